@@ -1,0 +1,52 @@
+#include "QonBasicLibs/core/QonZSpinLock.h"
+
+#include "platform/Threads.h"
+
+void QonZSpinLockTake(uint8_t* lockByte) {
+  while (!QonZSpinLockTry(lockByte)) plat::SleepMs(1);
+}
+
+void QonZLockSpinLockPair(uint8_t* first, uint8_t* second) {
+  for (;;) {
+    QonZSpinLockTake(first);
+    if (QonZSpinLockTry(second)) return;
+    // Never hold the first byte while waiting for the second.
+    QonZSpinLockRelease(first);
+    plat::SleepMs(1);
+  }
+}
+
+QonZSpinLockGuard2::QonZSpinLockGuard2(uint8_t* first, uint8_t* second)
+    : first_(first), second_(first == second ? nullptr : second) {
+  if (second_ == nullptr) {
+    QonZSpinLockTake(first_);
+  } else {
+    QonZLockSpinLockPair(first_, second_);
+  }
+}
+
+int QonZRecursiveSpinLock::TryLock() {
+  QonZSpinLockTake(&guard);
+  uint32_t me = plat::CurrentThreadId();
+  int got = 0;
+  if (QonZSpinLockTry(&lock)) {
+    owner = me;
+    ++depth;
+    got = 1;
+  } else if (owner == me && depth > 0) {
+    ++depth;
+    got = 1;
+  }
+  QonZSpinLockRelease(&guard);
+  return got;
+}
+
+void QonZRecursiveSpinLock::Lock() {
+  while (!TryLock()) plat::SleepMs(1);
+}
+
+void QonZRecursiveSpinLock::Unlock() {
+  QonZSpinLockTake(&guard);
+  if (depth > 0 && --depth == 0) QonZSpinLockRelease(&lock);
+  QonZSpinLockRelease(&guard);
+}
