@@ -11,12 +11,13 @@ if(QON_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
-# qon_library(<target> DEPS <targets...> [PUBLIC_LIBS <libs...>])
+# qon_library(<target> DEPS <targets...> [PUBLIC_LIBS <libs...>] [TEST_LIBS <libs...>])
 # Builds a static library from every .cpp in the calling folder (tests and
 # benchmarks excluded). The repository root is the include root, so includes
 # name their folder: #include "QonBasicLibs/core/QonZSpinLock.h".
+# TEST_LIBS are linked into the test program only (independent checkers).
 function(qon_library target)
-  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_LIBS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
@@ -29,7 +30,7 @@ function(qon_library target)
       target_compile_options(${target}_tests PRIVATE ${QON_WARNINGS})
       target_compile_definitions(${target}_tests PRIVATE
         QON_TEST_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
-      target_link_libraries(${target}_tests PRIVATE ${target} GTest::gtest GTest::gmock GTest::gtest_main)
+      target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
       gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
         PROPERTIES ENVIRONMENT "QON_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
     endif()
