@@ -140,3 +140,34 @@ uint8_t QonZHexDigitValue(const char* ch) {
   if (c >= 'a' && c <= 'f') return static_cast<uint8_t>(c - 'a' + 10);
   return 255;
 }
+
+QonZStringEx2 QonZPathStripTrailingSeparator(const char* path) {
+  QonZStringEx2 s(path);
+  int n = s.GetLength();
+  if (n > 1 && (s.GetString()[n - 1] == '/' || QonZFindTrailingBackslashSJIS(s.GetString()) == n - 1))
+    return s.Left(n - 1);
+  return s;
+}
+
+QonZStringEx2 QonZPathGetFileName(const char* path, bool withoutExtension) {
+  QonZStringEx2 stripped = QonZPathStripTrailingSeparator(path);
+  QonZStringEx2 name(QonZPathFindFileName(stripped.GetString()));
+  if (withoutExtension) {
+    int dot = name.ReverseFind('.');
+    if (dot >= 0 && dot < name.GetLength() - 1) return name.Left(dot);
+  }
+  return name;
+}
+
+QonZStringEx2 QonZPathGetFileExtension(const char* path, bool withDot) {
+  QonZStringEx2 name = QonZPathGetFileName(path, false);
+  int dot = name.ReverseFind('.');
+  if (dot < 0 || dot == name.GetLength() - 1) return QonZStringEx2();
+  return name.Mid(withDot ? dot : dot + 1);
+}
+
+QonZStringEx2 QonZHexDigitString(unsigned value) {
+  if (value > 15) return QonZStringEx2();
+  char digit[2] = {"0123456789ABCDEF"[value], 0};
+  return QonZStringEx2(digit);
+}

@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "QonBasicLibs/core/QonZStringEx2.h"
+
 // Upper- or lower-cases every single-byte character in place; multibyte
 // characters stay. Return the text (nullptr for nullptr).
 char* QonZStrUpperSJIS(char* text);
@@ -44,3 +46,16 @@ int QonZFindTrailingBackslashSJIS(const char* text);
 
 // 0-9 for "0"-"9", 10-15 for "A"-"F" and "a"-"f", 255 for anything else.
 uint8_t QonZHexDigitValue(const char* ch);
+
+// A copy of path; when longer than one character, one trailing "/" is
+// removed, or else one trailing "\" that is a character of its own.
+QonZStringEx2 QonZPathStripTrailingSeparator(const char* path);
+// The part after the last separator once a trailing separator is stripped
+// (so a folder path gives the folder's name). withoutExtension cuts before
+// the last "." when that is not the last character.
+QonZStringEx2 QonZPathGetFileName(const char* path, bool withoutExtension);
+// The text after the last "." of the file name, with the "." when withDot;
+// empty when the name has no "." or ends with one.
+QonZStringEx2 QonZPathGetFileExtension(const char* path, bool withDot);
+// One upper-case hexadecimal digit for 0 to 15; empty for larger values.
+QonZStringEx2 QonZHexDigitString(unsigned value);

@@ -93,3 +93,38 @@ bool QonZDecodeEscapeForm(const char* escapeForm, bool failOnDefault, int codePa
   }
   return true;
 }
+
+int16_t QonZStringEx2AssignWide(QonZStringEx2& target, const char16_t* text, bool failOnDefault,
+                                int codePage) {
+  if (!text || !text[0]) {
+    target.Empty();
+    return 0;
+  }
+  int units = 0;
+  while (text[units]) ++units;
+  // Room for the widest code page here (UTF-8: three bytes per unit).
+  std::string buf(static_cast<size_t>(units) * 3 + 2, '\0');
+  int16_t status = WideToMultiByte(text, buf.data(), static_cast<int>(buf.size()), failOnDefault, codePage);
+  if (status != 0) return status;
+  target = buf.c_str();
+  return 0;
+}
+
+int16_t EncodeEscapeForm(QonZStringEx2& target, const char16_t* text) {
+  target = QonZEscapeFormOf(text).c_str();
+  return 0;
+}
+
+int16_t EncodeEscapeFormFromMultiByte(QonZStringEx2& target, const char* text, int codePage) {
+  std::string esc;
+  if (!QonZEscapeFormOfMultiByte(text, codePage, esc)) return -1;
+  target = esc.c_str();
+  return 0;
+}
+
+int16_t DecodeEscapeFormToMultiByte(QonZStringEx2& target, const char* escapeForm,
+                                    bool failOnDefault, int codePage) {
+  QonZStringUni16 uni;
+  uni.AssignBytes(escapeForm);
+  return QonZStringEx2AssignWide(target, uni.GetString(), failOnDefault, codePage);
+}

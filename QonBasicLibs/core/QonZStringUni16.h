@@ -13,6 +13,8 @@
 #include <memory>
 #include <string>
 
+#include "QonBasicLibs/core/QonZStringEx2.h"
+
 template <class T>
 class QonZStringUni {
 public:
@@ -90,3 +92,18 @@ bool QonZEscapeFormOfMultiByte(const char* text, int codePage, std::string& out)
 // fails (with failOnDefault: also when a character has no form there).
 bool QonZDecodeEscapeForm(const char* escapeForm, bool failOnDefault, int codePage,
                           std::string& out);
+
+// Sets target to the UTF-16 text in the code page (under the target's lock).
+// A null or empty text empties the target. On failure (-1) the target keeps
+// its text.
+int16_t QonZStringEx2AssignWide(QonZStringEx2& target, const char16_t* text, bool failOnDefault,
+                                int codePage);
+// target = escape form of the UTF-16 text (null: empty). Returns 0.
+int16_t EncodeEscapeForm(QonZStringEx2& target, const char16_t* text);
+// target = escape form of a multibyte text; on failure the status comes back
+// and target stays unchanged.
+int16_t EncodeEscapeFormFromMultiByte(QonZStringEx2& target, const char* text, int codePage);
+// target = the escape-form text decoded to the code page; the failing status
+// or 0.
+int16_t DecodeEscapeFormToMultiByte(QonZStringEx2& target, const char* escapeForm,
+                                    bool failOnDefault, int codePage);

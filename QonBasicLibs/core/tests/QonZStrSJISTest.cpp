@@ -136,3 +136,46 @@ TEST(QonZTextEncode, ByteClassTables) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QonZStrSJIS, PathNamePartsTable) {
+  struct Case {
+    int codePage;
+    const char* path;
+    const char* stripped;
+    const char* name;
+    const char* nameNoExt;
+    const char* ext;
+    const char* extWithDot;
+  } cases[] = {
+      {65001, "/photos/img.0001.jpg", "/photos/img.0001.jpg", "img.0001.jpg", "img.0001", "jpg", ".jpg"},
+      {65001, "/photos/README", "/photos/README", "README", "README", "", ""},
+      {65001, "/photos/name.", "/photos/name.", "name.", "name.", "", ""},
+      {65001, "/photos/", "/photos", "photos", "photos", "", ""},
+      {65001, "/a.b/IMG", "/a.b/IMG", "IMG", "IMG", "", ""},
+      {65001, "/\xE5\x86\x99 1/\xE7\x9C\x9F.Cr2", "/\xE5\x86\x99 1/\xE7\x9C\x9F.Cr2", "\xE7\x9C\x9F.Cr2",
+       "\xE7\x9C\x9F", "Cr2", ".Cr2"},
+      {65001, "D:\\a\\", "D:\\a", "a", "a", "", ""},
+      {65001, "/", "/", "", "", "", ""},
+      {65001, "", "", "", "", "", ""},
+      // The trail byte 0x5C of 0x95 0x5C is no separator.
+      {932, "D:\\\x95\x5C", "D:\\\x95\x5C", "\x95\x5C", "\x95\x5C", "", ""},
+      {932, "D:\\\x95\x5C\\", "D:\\\x95\x5C", "\x95\x5C", "\x95\x5C", "", ""},
+      {932, "D:\\\x95\x5C.txt", "D:\\\x95\x5C.txt", "\x95\x5C.txt", "\x95\x5C", "txt", ".txt"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CodePageScope cp(c.codePage);
+    EXPECT_EQ(QonZPathStripTrailingSeparator(c.path), c.stripped);
+    EXPECT_EQ(QonZPathGetFileName(c.path, false), c.name);
+    EXPECT_EQ(QonZPathGetFileName(c.path, true), c.nameNoExt);
+    EXPECT_EQ(QonZPathGetFileExtension(c.path, false), c.ext);
+    EXPECT_EQ(QonZPathGetFileExtension(c.path, true), c.extWithDot);
+  }
+  EXPECT_EQ(QonZHexDigitString(10), "A");
+  EXPECT_EQ(QonZHexDigitString(0), "0");
+  EXPECT_EQ(QonZHexDigitString(16), "");
+}
+
+}  // namespace

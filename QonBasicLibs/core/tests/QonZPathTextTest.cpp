@@ -1,0 +1,65 @@
+#include "QonBasicLibs/core/QonZPathText.h"
+
+#include <gtest/gtest.h>
+
+#include "CodePageScope.h"
+#include "QonBasicLibs/core/QonZStringUni16.h"
+
+namespace {
+
+TEST(QonZPathText, StoredAndNativeForms) {
+  struct Case {
+    int codePage;
+    const char* text;
+    const char* stored;
+    const char* native;
+    const char* folder;
+  } cases[] = {
+      {65001, "D:\\dir\\file.txt", "D:/dir/file.txt", "D:\\dir\\file.txt", "D:\\dir\\file.txt/"},
+      {65001, "/home/u/\xE5\x86\x99\xE7\x9C\x9F/", "/home/u/\xE5\x86\x99\xE7\x9C\x9F/",
+       "/home/u/\xE5\x86\x99\xE7\x9C\x9F", "/home/u/\xE5\x86\x99\xE7\x9C\x9F/"},
+      {65001, "/my photos", "/my photos", "/my photos", "/my photos/"},
+      {65001, "/", "/", "/", "/"},
+      {65001, "a", "a", "a", "a"},
+      {65001, "", "", "", ""},
+      {65001, "/x\\", "/x/", "/x\\", "/x\\"},
+      {65001, "/bad\xFF", "/bad\xEF\xBF\xBD", "/bad\xFF", "/bad\xEF\xBF\xBD/"},
+      // A "\" that is the trail byte of 0x95 0x5C stays.
+      {932, "D:\\\x95\x5C\\a", "D:/\x95\x5C/a", "D:\\\x95\x5C\\a", "D:\\\x95\x5C\\a/"},
+      {932, "D:\\\x95\x5C", "D:/\x95\x5C", "D:\\\x95\x5C", "D:\\\x95\x5C/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    CodePageScope cp(c.codePage);
+    QonZStringEx2 out("old");
+    EXPECT_EQ(NormalizePathText(out, c.text), 0);
+    EXPECT_EQ(out, c.stored);
+    EXPECT_EQ(ToNativePathText(out, c.text), 0);
+    EXPECT_EQ(out, c.native);
+    EXPECT_EQ(GetFolderTextWithSeparator(c.text), c.folder);
+  }
+}
+
+TEST(QonZPathText, EscapeFormThroughStrings) {
+  CodePageScope cp(932);
+  QonZStringEx2 esc, back("keep");
+  // U+00E9 has no CP932 form: only the escape form carries it.
+  ASSERT_EQ(EncodeEscapeForm(esc, u"/caf\u00E9"), 0);
+  EXPECT_EQ(esc, "/caf\x90\xA0\xEE\xB9");
+  EXPECT_NE(DecodeEscapeFormToMultiByte(back, esc.GetString(), true, -1), 0);
+  EXPECT_EQ(back, "keep");
+  ASSERT_EQ(DecodeEscapeFormToMultiByte(back, esc.GetString(), false, -1), 0);
+  EXPECT_EQ(back, "/caf?");
+  ASSERT_EQ(DecodeEscapeFormToMultiByte(back, esc.GetString(), true, plat::kCodePageUtf8), 0);
+  EXPECT_EQ(back, "/caf\xC3\xA9");
+  ASSERT_EQ(EncodeEscapeFormFromMultiByte(esc, "\x95\x5C", -1), 0);
+  EXPECT_EQ(esc, "\x98\xA8\xE6\xB8");
+  EXPECT_NE(EncodeEscapeFormFromMultiByte(esc, "x", 4711), 0);
+  EXPECT_EQ(esc, "\x98\xA8\xE6\xB8");
+  ASSERT_EQ(QonZStringEx2AssignWide(back, u"", true, -1), 0);
+  EXPECT_EQ(back.GetLength(), 0);
+  ASSERT_EQ(QonZStringEx2AssignWide(back, u"\u3042\u3042\u3042", true, plat::kCodePageUtf8), 0);
+  EXPECT_EQ(back, "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82");
+}
+
+}  // namespace
