@@ -1,0 +1,26 @@
+// Address-space reservation with pages committed and decommitted in place,
+// the base of allocators whose memory grows without moving.
+#pragma once
+
+#include <cstddef>
+
+namespace plat {
+
+// Bytes per system page.
+size_t VirtualPageSize();
+
+// Reserves bytes of address space with no access and no memory behind it.
+// Returns null when the system refuses.
+void* ReserveAddressSpace(size_t bytes);
+// Gives a whole reservation back; address and bytes as reserved.
+bool ReleaseAddressSpace(void* address, size_t bytes);
+
+// Makes the pages that cover [address, address + bytes) readable and
+// writable. Pages read as zero until written the first time.
+bool CommitPages(void* address, size_t bytes);
+// Drops the memory of the pages wholly inside [address, address + bytes) and
+// makes them inaccessible again; the range stays reserved. Pages that the range
+// only partly covers are kept, so a neighbour's data is never lost.
+bool DecommitPages(void* address, size_t bytes);
+
+}  // namespace plat

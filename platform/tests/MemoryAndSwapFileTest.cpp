@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <vector>
+
+#include "platform/MemoryStatus.h"
+#include "platform/PositionedFile.h"
+#include "platform/PrivateWorkFolder.h"
+#include "platform/VirtualMemory.h"
+
+namespace {
+
+// A fresh folder under $QON_TEST_TMP (or /tmp), removed with its contents.
+class TempDir : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* root = std::getenv("QON_TEST_TMP");
+    std::string base = root && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string templ = base + "/platXXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir;
+};
+
+using PositionedFileTest = TempDir;
+using PrivateFolderTest = TempDir;
+
+TEST(VirtualMemory, CommitWriteDecommitRecommitReadsZero) {
+  const size_t page = plat::VirtualPageSize();
+  char* p = static_cast<char*>(plat::ReserveAddressSpace(8 * page));
+  ASSERT_NE(p, nullptr);
+  ASSERT_TRUE(plat::CommitPages(p, 4 * page));
+  std::memset(p, 0x5A, 4 * page);
+  // Decommitting half a page more than page 1 drops page 1 only: the partly
+  // covered page 2 keeps its data.
+  ASSERT_TRUE(plat::DecommitPages(p + page, page + page / 2));
+  EXPECT_EQ(p[0], 0x5A);
+  EXPECT_EQ(p[2 * page], 0x5A);
+  ASSERT_TRUE(plat::CommitPages(p + page, page));
+  EXPECT_EQ(p[page], 0);
+  EXPECT_EQ(p[2 * page - 1], 0);
+  EXPECT_TRUE(plat::ReleaseAddressSpace(p, 8 * page));
+}
+
+TEST(MemoryStatus, MeminfoLinesAndKernelFigures) {
+  const char* text = "MemTotal:       16315612 kB\nMemFree:  100 kB\nMemAvailable:   8000 kB\nHugePages_Total:       7\n";
+  struct Case {
+    const char* name;
+    bool ok;
+    uint64_t bytes;
+  } cases[] = {{"MemTotal", true, 16315612ull * 1024}, {"MemAvailable", true, 8000 * 1024},
+               {"HugePages_Total", true, 7},           {"Mem", false, 0},
+               {"MemFre", false, 0},                   {"Cached", false, 0}};
+  for (const Case& c : cases) {
+    uint64_t v = 0;
+    EXPECT_EQ(plat::ParseMeminfoValue(text, c.name, &v), c.ok) << c.name;
+    if (c.ok) {
+      EXPECT_EQ(v, c.bytes) << c.name;
+    }
+  }
+  uint64_t v = 0;
+  EXPECT_FALSE(plat::ParseMeminfoValue("MemAvailable: x kB\n", "MemAvailable", &v));
+  EXPECT_FALSE(plat::ParseMeminfoValue("MemAvailable: 99999999999999999999999 kB\n", "MemAvailable", &v));
+  EXPECT_GT(plat::AvailablePhysicalMemory(), 0u);
+  EXPECT_LE(plat::AvailablePhysicalMemory(), plat::TotalPhysicalMemory());
+}
+
+TEST_F(PositionedFileTest, ExclusiveNoFollowCreationAndOpen) {
+  const std::string target = dir + "/target";
+  const std::string link = dir + "/link";
+  ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);  // dangling link
+  plat::PositionedFile f;
+  EXPECT_EQ(f.CreateNew(link), EEXIST);
+  EXPECT_FALSE(plat::PositionedFile::PathExists(target));  // nothing made through it
+
+  ASSERT_EQ(f.CreateNew(target), 0);
+  struct stat st;
+  ASSERT_EQ(stat(target.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  f.Close();
+  plat::PositionedFile g;
+  EXPECT_EQ(g.CreateNew(target), EEXIST);
+  EXPECT_NE(g.OpenExisting(link, false), 0);  // final link refused
+  ASSERT_EQ(g.OpenExisting(target, true), 0);
+  plat::PositionedFile h;
+  EXPECT_EQ(h.OpenExisting(target, true), EWOULDBLOCK);
+  EXPECT_EQ(h.OpenExisting(target, false), 0);  // a plain open is not refused
+}
+
+TEST_F(PositionedFileTest, TransfersBeyondFourGiBAndShortReads) {
+  const std::string path = dir + "/big";
+  plat::PositionedFile f;
+  ASSERT_EQ(f.CreateNew(path), 0);
+  const uint64_t off = (uint64_t{1} << 32) + 12345;  // sparse, beyond 32 bits
+  const char data[] = "page data";
+  ASSERT_TRUE(f.WriteAt(data, sizeof data, off));
+  uint64_t size = 0;
+  ASSERT_TRUE(f.Size(&size));
+  EXPECT_EQ(size, off + sizeof data);
+  char back[sizeof data] = {};
+  ASSERT_TRUE(f.ReadAt(back, sizeof back, off));
+  EXPECT_STREQ(back, data);
+  ASSERT_TRUE(f.ReadAt(back, 4, 12345));  // a hole reads as zeros
+  EXPECT_EQ(std::memcmp(back, "\0\0\0\0", 4), 0);
+  EXPECT_FALSE(f.ReadAt(back, sizeof back, off + 1));  // passes the end
+  ASSERT_TRUE(f.Resize(100));
+  ASSERT_TRUE(plat::PositionedFile::RegularFileSize(path, &size));
+  EXPECT_EQ(size, 100u);
+  f.Close();
+  EXPECT_TRUE(plat::PositionedFile::RemoveFile(path));
+  EXPECT_TRUE(plat::PositionedFile::RemoveFile(path));  // already gone
+  EXPECT_FALSE(plat::PositionedFile::PathExists(path));
+}
+
+TEST_F(PrivateFolderTest, AcceptsOnlyPrivateRealFolders) {
+  const std::string fresh = dir + "/fresh";
+  ASSERT_TRUE(plat::MakePrivateFolder(fresh));
+  struct stat st;
+  ASSERT_EQ(lstat(fresh.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_TRUE(plat::MakePrivateFolder(fresh));  // existing private folder
+
+  const std::string open = dir + "/open";
+  ASSERT_EQ(mkdir(open.c_str(), 0700), 0);
+  ASSERT_EQ(chmod(open.c_str(), 0755), 0);
+  EXPECT_FALSE(plat::MakePrivateFolder(open));
+  const std::string link = dir + "/link";
+  ASSERT_EQ(symlink(fresh.c_str(), link.c_str()), 0);
+  EXPECT_FALSE(plat::MakePrivateFolder(link));
+
+  std::string work = plat::PrivateWorkFolder();
+  ASSERT_FALSE(work.empty());
+  ASSERT_EQ(lstat(work.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISDIR(st.st_mode));
+  EXPECT_EQ(st.st_mode & 077, 0u);
+  EXPECT_EQ(work, plat::PrivateWorkFolder());
+}
+
+}  // namespace
