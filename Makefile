@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_GEN = -G Ninja
 
-.PHONY: all build test test-asan test-tsan develop clean
+.PHONY: all build test test-asan test-tsan fuzz clean
 
 all: build
 
@@ -27,4 +27,12 @@ test-tsan:
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -R 'Stress|Thread'
 
 clean:
-	rm -rf build build-asan build-tsan
+	rm -rf build build-asan build-tsan build-fuzz
+
+# Fuzzing with libFuzzer (clang): every fuzz target runs FUZZ_SECONDS.
+FUZZ_SECONDS ?= 120
+fuzz:
+	cmake -S . -B build-fuzz $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+	  -DQON_FUZZ=ON -DQON_SANITIZE=ON -DQON_BUILD_TESTS=OFF -DQON_BUILD_BENCHMARKS=OFF
+	cmake --build build-fuzz -j $(JOBS)
+	scripts/run-fuzzers build-fuzz $(FUZZ_SECONDS)
