@@ -21,11 +21,11 @@ bool Semaphore::Wait(uint32_t timeoutMs) {
 }
 
 bool Semaphore::Release() {
-  {
-    std::lock_guard<std::mutex> lk(mutex_);
-    if (count_ >= maximum_) return false;
-    ++count_;
-  }
+  // Notified under the lock: a waiter that then destroys the semaphore cannot
+  // return before this call has stopped touching it.
+  std::lock_guard<std::mutex> lk(mutex_);
+  if (count_ >= maximum_) return false;
+  ++count_;
   cv_.notify_one();
   return true;
 }
