@@ -57,3 +57,7 @@ int32_t QonZParseDoubleList(const char* text, double* values, int32_t n) {
     return true;
   });
 }
+
+int32_t QonZParseIntListToList(const char* text, QonZListTemplate<int32_t>& list) {
+  return ForEachElement(text, INT32_MAX, [&](const char* s, int32_t) { return list.AddTail(ReadInt(s)) != nullptr; });
+}

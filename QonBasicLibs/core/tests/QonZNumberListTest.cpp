@@ -61,4 +61,22 @@ TEST(NumberList, Doubles) {
   EXPECT_EQ(QonZParseDoubleList("1,2,3", v, 1), 1);
 }
 
+TEST(NumberList, IntegersToList) {
+  struct Case {
+    const char* text;
+    std::vector<int32_t> want;
+  };
+  const Case cases[] = {{"4", {4}}, {"1,-2,,3", {1, -2, 0, 3}}, {"", {0}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    QonZListTemplate<int32_t> list;
+    list.AddTail(9);  // appended after what is there
+    EXPECT_EQ(QonZParseIntListToList(c.text, list), int32_t(c.want.size()));
+    std::vector<int32_t> got;
+    for (int32_t i = 1; i < list.GetCount(); ++i) got.push_back(*list.GetValueAt(i));
+    EXPECT_EQ(*list.GetValueAt(0), 9);
+    EXPECT_EQ(got, c.want);
+  }
+}
+
 }  // namespace
