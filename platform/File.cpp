@@ -1,0 +1,211 @@
+// Files over POSIX descriptors; see File.h.
+#include "platform/File.h"
+
+#include <fcntl.h>
+#include <stdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <fstream>
+
+namespace plat {
+
+File::~File() { Close(); }
+
+File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+
+File& File::operator=(File&& other) noexcept {
+  if (this != &other) {
+    Close();
+    fd_ = other.fd_;
+    error_ = other.error_;
+    other.fd_ = -1;
+  }
+  return *this;
+}
+
+bool File::Open(const char* path, FileAccess access, FileDisposition disposition,
+                FileShare share, FileHint hint) {
+  Close();
+  error_ = 0;
+  if (!path || !*path) {
+    error_ = ENOENT;
+    return false;
+  }
+  int flags = O_CLOEXEC;
+  switch (access) {
+    case FileAccess::Read: flags |= O_RDONLY; break;
+    case FileAccess::ReadWrite: flags |= O_RDWR; break;
+    case FileAccess::Write: flags |= O_WRONLY; break;
+  }
+  bool truncate = false;
+  switch (disposition) {
+    case FileDisposition::OpenExisting: break;
+    case FileDisposition::CreateNew: flags |= O_CREAT | O_EXCL; break;
+    case FileDisposition::CreateAlways: flags |= O_CREAT; truncate = true; break;
+    case FileDisposition::OpenOrCreate: flags |= O_CREAT; break;
+  }
+  int fd = ::open(path, flags, 0666);
+  if (fd < 0) {
+    error_ = errno;
+    return false;
+  }
+  struct stat st;
+  int statError = ::fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
+  if (statError != 0) {
+    error_ = statError;
+    ::close(fd);
+    return false;
+  }
+  if (share != FileShare::DenyNone) {
+    int op = (share == FileShare::DenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    if (::flock(fd, op) != 0) {
+      error_ = errno;
+      ::close(fd);
+      return false;
+    }
+  }
+  // Emptying waits for the lock, so a file another opener holds is never cut.
+  if (truncate && access != FileAccess::Read && ::ftruncate(fd, 0) != 0) {
+    error_ = errno;
+    ::close(fd);
+    return false;
+  }
+  if (hint != FileHint::Normal)
+    ::posix_fadvise(fd, 0, 0, hint == FileHint::Random ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
+  fd_ = fd;
+  return true;
+}
+
+void File::Close() {
+  if (fd_ >= 0) {
+    ::close(fd_);  // also drops the lock
+    fd_ = -1;
+  }
+}
+
+int64_t File::ReadAt(int64_t offset, void* dst, int64_t n) const {
+  if (fd_ < 0 || offset < 0 || n < 0 || (n > 0 && !dst)) {
+    error_ = EBADF;
+    return -1;
+  }
+  auto* p = static_cast<uint8_t*>(dst);
+  int64_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pread(fd_, p + done, static_cast<size_t>(n - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+int64_t File::WriteAt(int64_t offset, const void* src, int64_t n) {
+  if (fd_ < 0 || offset < 0 || n < 0 || (n > 0 && !src)) {
+    error_ = EBADF;
+    return -1;
+  }
+  auto* p = static_cast<const uint8_t*>(src);
+  int64_t done = 0;
+  while (done < n) {
+    ssize_t r = ::pwrite(fd_, p + done, static_cast<size_t>(n - done), offset + done);
+    if (r < 0) {
+      if (errno == EINTR) continue;
+      error_ = errno;
+      return done > 0 ? done : -1;
+    }
+    if (r == 0) break;
+    done += r;
+  }
+  return done;
+}
+
+int64_t File::Size() const {
+  struct stat st;
+  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+    error_ = fd_ < 0 ? EBADF : errno;
+    return -1;
+  }
+  return static_cast<int64_t>(st.st_size);
+}
+
+bool File::Resize(int64_t length) {
+  if (fd_ < 0 || length < 0 || ::ftruncate(fd_, length) != 0) {
+    error_ = fd_ < 0 ? EBADF : errno;
+    return false;
+  }
+  return true;
+}
+
+bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+
+bool GetFileAttributes(const char* path, FileAttributes* out) {
+  struct stat st;
+  if (!path || ::stat(path, &st) != 0) return false;
+  if (out) {
+    out->isDirectory = S_ISDIR(st.st_mode);
+    out->readOnly = ::access(path, W_OK) != 0;
+    out->size = static_cast<int64_t>(st.st_size);
+  }
+  return true;
+}
+
+bool IsRegularFile(const char* path) {
+  struct stat st;
+  return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool RemoveFile(const char* path) { return path && ::unlink(path) == 0; }
+
+bool RenameFile(const char* from, const char* to) {
+  return from && to && ::rename(from, to) == 0;
+}
+
+bool RenameFileNoReplace(const char* from, const char* to) {
+  if (!from || !to) return false;
+  if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS) return false;
+  // File systems without the flag: a hard link refuses an existing name too.
+  if (::link(from, to) != 0) return false;
+  ::unlink(from);
+  return true;
+}
+
+namespace {
+// The process's file-creation mask, read without changing it.
+mode_t CurrentUmask() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line)) {
+    if (line.rfind("Umask:", 0) == 0) return static_cast<mode_t>(std::strtoul(line.c_str() + 6, nullptr, 8));
+  }
+  return 022;
+}
+}  // namespace
+
+bool CreateTempFileBeside(const char* path, std::string* tempPath) {
+  if (!path || !*path || !tempPath) return false;
+  std::string p(path);
+  size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
+  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
+  std::string templ = folder + "." + name + ".XXXXXX";
+  int fd = ::mkostemp(templ.data(), O_CLOEXEC);
+  if (fd < 0) return false;
+  // The new version gets the old file's permissions, or those of a plain create.
+  struct stat st;
+  mode_t mode = ::stat(path, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  ::fchmod(fd, mode);
+  ::close(fd);
+  *tempPath = templ;
+  return true;
+}
+
+}  // namespace plat

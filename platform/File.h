@@ -1,0 +1,89 @@
+// Files of this platform: open with share rules, 64-bit positioned reads and
+// writes, size, resize, attributes, rename and remove, in place of the
+// kernel's file services.
+//
+// Share rules become advisory whole-file locks (flock): a reader that denies
+// writers holds a shared lock, a writer that denies everyone an exclusive
+// one. Locks are tried once; a file held against us fails to open.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace plat {
+
+enum class FileAccess { Read, ReadWrite, Write };
+
+enum class FileDisposition {
+  OpenExisting,   // fails when the file is missing
+  CreateNew,      // fails when the file exists
+  CreateAlways,   // creates or empties the file
+  OpenOrCreate,   // opens, creating it when missing
+};
+
+enum class FileShare {
+  DenyNone,       // no lock
+  DenyWrite,      // shared lock: other readers may come, writers may not
+  DenyReadWrite,  // exclusive lock
+};
+
+enum class FileHint { Normal, Sequential, Random };
+
+class File {
+public:
+  File() = default;
+  ~File();
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  File(File&& other) noexcept;
+  File& operator=(File&& other) noexcept;
+
+  // Opens the path. An existing file that CreateAlways empties is only
+  // emptied once its lock is held. On failure the object stays closed and
+  // LastError holds the errno value (EWOULDBLOCK when the lock is held).
+  bool Open(const char* path, FileAccess access, FileDisposition disposition,
+            FileShare share, FileHint hint = FileHint::Normal);
+  void Close();
+  bool IsOpen() const { return fd_ >= 0; }
+  int Descriptor() const { return fd_; }
+  int LastError() const { return error_; }
+
+  // Positioned transfers that do not move any shared file position and
+  // may run on several threads at once. They loop over partial transfers
+  // and return the bytes moved (fewer at the end of the file), or -1.
+  int64_t ReadAt(int64_t offset, void* dst, int64_t n) const;
+  int64_t WriteAt(int64_t offset, const void* src, int64_t n);
+
+  // The length of the open file, or -1.
+  int64_t Size() const;
+  // Sets the length; new bytes read as zero.
+  bool Resize(int64_t length);
+  bool Sync();
+
+private:
+  int fd_ = -1;
+  mutable int error_ = 0;
+};
+
+struct FileAttributes {
+  bool isDirectory = false;
+  bool readOnly = false;  // no write permission for us
+  int64_t size = 0;
+};
+
+// False when the path names nothing.
+bool GetFileAttributes(const char* path, FileAttributes* out);
+// True when the path names a regular file (links followed).
+bool IsRegularFile(const char* path);
+bool RemoveFile(const char* path);
+// Renames, replacing a file at the destination.
+bool RenameFile(const char* from, const char* to);
+// Renames only when nothing is at the destination.
+bool RenameFileNoReplace(const char* from, const char* to);
+
+// Creates an empty file with a fresh name in the folder of path (created
+// exclusively, mode 0600, never through a link) for writing a new version
+// of path; stores its name. The caller renames it over path or removes it.
+bool CreateTempFileBeside(const char* path, std::string* tempPath);
+
+}  // namespace plat

@@ -1,0 +1,202 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/AsyncFileRead.h"
+#include "platform/File.h"
+#include "platform/MappedFile.h"
+
+namespace {
+
+// A private folder for one test, removed with everything in it.
+class TempFolder {
+public:
+  TempFolder() {
+    const char* base = getenv("QON_TEST_TMP");
+    std::string root = base && *base ? base : "/tmp";
+    std::filesystem::create_directories(root);
+    std::string templ = root + "/plat-file-XXXXXX";
+    char* made = mkdtemp(templ.data());
+    if (made) path_ = made;
+  }
+  ~TempFolder() {
+    std::error_code ec;
+    if (!path_.empty()) std::filesystem::remove_all(path_, ec);
+  }
+  std::string File(const char* name) const { return path_ + "/" + name; }
+  bool Ok() const { return !path_.empty(); }
+
+private:
+  std::string path_;
+};
+
+void WriteBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+  plat::File f;
+  ASSERT_TRUE(f.Open(path.c_str(), plat::FileAccess::Write, plat::FileDisposition::CreateAlways,
+                     plat::FileShare::DenyReadWrite));
+  ASSERT_EQ(f.WriteAt(0, bytes.data(), (int64_t)bytes.size()), (int64_t)bytes.size());
+}
+
+using plat::FileAccess;
+using plat::FileDisposition;
+using plat::FileShare;
+
+TEST(PlatformFile, DispositionsAndShareLocks) {
+  TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  std::string p = tmp.File("a.bin");
+  plat::File f;
+  EXPECT_FALSE(f.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  EXPECT_EQ(f.LastError(), ENOENT);
+  WriteBytes(p, {1, 2, 3, 4});
+  EXPECT_FALSE(f.Open(p.c_str(), FileAccess::ReadWrite, FileDisposition::CreateNew, FileShare::DenyNone));
+  EXPECT_EQ(f.LastError(), EEXIST);
+
+  // Readers that deny writers share the file; a writer is refused, and the
+  // refused CreateAlways must not have emptied the file.
+  plat::File r1, r2, w;
+  ASSERT_TRUE(r1.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  ASSERT_TRUE(r2.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  EXPECT_FALSE(w.Open(p.c_str(), FileAccess::Write, FileDisposition::CreateAlways, FileShare::DenyReadWrite));
+  EXPECT_EQ(w.LastError(), EWOULDBLOCK);
+  EXPECT_EQ(r1.Size(), 4);
+  r1.Close();
+  r2.Close();
+  ASSERT_TRUE(w.Open(p.c_str(), FileAccess::Write, FileDisposition::CreateAlways, FileShare::DenyReadWrite));
+  EXPECT_EQ(w.Size(), 0);
+  EXPECT_FALSE(r1.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+}
+
+TEST(PlatformFile, PositionedTransfersAndResize) {
+  TempFolder tmp;
+  std::string p = tmp.File("b.bin");
+  plat::File f;
+  ASSERT_TRUE(f.Open(p.c_str(), FileAccess::ReadWrite, FileDisposition::OpenOrCreate, FileShare::DenyReadWrite));
+  EXPECT_EQ(f.WriteAt(10, "xyz", 3), 3);
+  EXPECT_EQ(f.Size(), 13);
+  uint8_t buf[20];
+  memset(buf, 0xAA, sizeof buf);
+  EXPECT_EQ(f.ReadAt(8, buf, 20), 5);  // short at the end
+  EXPECT_EQ(0, memcmp(buf, "\0\0xyz", 5));
+  EXPECT_EQ(f.ReadAt(13, buf, 4), 0);
+  EXPECT_EQ(f.ReadAt(-1, buf, 4), -1);
+  ASSERT_TRUE(f.Resize(4));
+  EXPECT_EQ(f.Size(), 4);
+  ASSERT_TRUE(f.Resize(6));
+  EXPECT_EQ(f.ReadAt(0, buf, 6), 6);
+  EXPECT_EQ(0, memcmp(buf, "\0\0\0\0\0\0", 6));
+}
+
+// Offsets beyond 4 GiB: a sparse file costs no disc space and no time.
+TEST(PlatformFile, SparseFileBeyondFourGiB) {
+  TempFolder tmp;
+  std::string p = tmp.File("big.bin");
+  const int64_t end = (int64_t{1} << 32) + 4096 + 7;
+  {
+    plat::File f;
+    ASSERT_TRUE(f.Open(p.c_str(), FileAccess::ReadWrite, FileDisposition::CreateNew, FileShare::DenyReadWrite));
+    ASSERT_TRUE(f.Resize(end - 5));
+    ASSERT_EQ(f.WriteAt(end - 5, "tail!", 5), 5);
+  }
+  plat::File f;
+  ASSERT_TRUE(f.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  EXPECT_EQ(f.Size(), end);
+  char buf[16] = {};
+  EXPECT_EQ(f.ReadAt(end - 8, buf, 16), 8);
+  EXPECT_EQ(0, memcmp(buf, "\0\0\0tail!", 8));
+  plat::FileAttributes at;
+  ASSERT_TRUE(plat::GetFileAttributes(p.c_str(), &at));
+  EXPECT_EQ(at.size, end);
+  EXPECT_FALSE(at.isDirectory);
+
+  // A view near the end, aligned to the granularity.
+  int64_t g = plat::AllocationGranularity();
+  int64_t off = (end - 5) / g * g;
+  plat::MappedView v;
+  ASSERT_TRUE(v.Map(f, off, end - off));
+  EXPECT_EQ(0, memcmp(v.Data() + (end - 5 - off), "tail!", 5));
+}
+
+TEST(PlatformFile, MappedViewsCheckAlignmentAndRange) {
+  TempFolder tmp;
+  std::string p = tmp.File("m.bin");
+  std::vector<uint8_t> bytes(200000);
+  for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = uint8_t(i * 7);
+  WriteBytes(p, bytes);
+  plat::File f;
+  ASSERT_TRUE(f.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  EXPECT_EQ(plat::AllocationGranularity() % sysconf(_SC_PAGESIZE), 0);
+  EXPECT_EQ(plat::AllocationGranularity(), 65536);
+  plat::MappedView v;
+  EXPECT_FALSE(v.Map(f, 4096, 100));          // not on the granularity
+  EXPECT_FALSE(v.Map(f, 65536, 200000));      // past the end
+  ASSERT_TRUE(v.Map(f, 65536, 200000 - 65536));
+  EXPECT_EQ(v.Data()[70000 - 65536], bytes[70000]);
+  ASSERT_TRUE(v.MapWhole(f));
+  EXPECT_EQ(v.Length(), 200000);
+  EXPECT_EQ(0, memcmp(v.Data(), bytes.data(), bytes.size()));
+  plat::MappedView moved(std::move(v));
+  EXPECT_FALSE(v.IsMapped());
+  EXPECT_TRUE(moved.IsMapped());
+  std::string empty = tmp.File("empty.bin");
+  WriteBytes(empty, {});
+  plat::File e;
+  ASSERT_TRUE(e.Open(empty.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  EXPECT_FALSE(v.MapWhole(e));
+}
+
+TEST(PlatformFile, AsyncReadReportsShortReadsAsFailure) {
+  TempFolder tmp;
+  std::string p = tmp.File("r.bin");
+  WriteBytes(p, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10});
+  plat::File f;
+  ASSERT_TRUE(f.Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite));
+  uint8_t buf[16] = {};
+  plat::AsyncFileRead ok;
+  ASSERT_TRUE(ok.Start(f, 2, buf, 8));
+  EXPECT_TRUE(ok.Wait());
+  EXPECT_EQ(buf[0], 3);
+  EXPECT_EQ(buf[7], 10);
+  plat::AsyncFileRead shortRead;
+  ASSERT_TRUE(shortRead.Start(f, 5, buf, 10));
+  EXPECT_FALSE(shortRead.Wait());
+  EXPECT_EQ(shortRead.GetState(), plat::AsyncFileRead::State::Failed);
+  plat::File closed;
+  plat::AsyncFileRead bad;
+  ASSERT_TRUE(bad.Start(closed, 0, buf, 4));
+  EXPECT_FALSE(bad.Wait());
+}
+
+TEST(PlatformFile, TempFileBesideAndRenames) {
+  TempFolder tmp;
+  std::string p = tmp.File("settings.ini");
+  WriteBytes(p, {'o', 'l', 'd'});
+  chmod(p.c_str(), 0640);
+  std::string t;
+  ASSERT_TRUE(plat::CreateTempFileBeside(p.c_str(), &t));
+  EXPECT_EQ(t.rfind(tmp.File(".settings.ini."), 0), 0u);
+  struct stat st;
+  ASSERT_EQ(stat(t.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0640u);
+  EXPECT_FALSE(plat::RenameFileNoReplace(t.c_str(), p.c_str()));
+  EXPECT_TRUE(plat::IsRegularFile(t.c_str()));
+  EXPECT_TRUE(plat::RenameFile(t.c_str(), p.c_str()));
+  EXPECT_FALSE(plat::IsRegularFile(t.c_str()));
+  plat::FileAttributes at;
+  ASSERT_TRUE(plat::GetFileAttributes(p.c_str(), &at));
+  EXPECT_EQ(at.size, 0);
+  std::string q = tmp.File("moved.ini");
+  EXPECT_TRUE(plat::RenameFileNoReplace(p.c_str(), q.c_str()));
+  EXPECT_TRUE(plat::RemoveFile(q.c_str()));
+  EXPECT_FALSE(plat::RemoveFile(q.c_str()));
+  EXPECT_FALSE(plat::CreateTempFileBeside(tmp.File("no/such/folder/x").c_str(), &t));
+}
+
+}  // namespace
