@@ -1,0 +1,25 @@
+// Rectangle of doubles given by two corners.
+#pragma once
+
+#include "QonBasicLibs/core/QonZDoubleMath.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/QonZVector2.h"
+
+struct QonZRectD {
+  double x1 = 0;
+  double y1 = 0;
+  double x2 = 0;
+  double y2 = 0;
+
+  QonZRectD() = default;
+  QonZRectD(double ax1, double ay1, double ax2, double ay2) : x1(ax1), y1(ay1), x2(ax2), y2(ay2) {}
+  explicit QonZRectD(const QonZRect& r) : x1(r.left), y1(r.top), x2(r.right), y2(r.bottom) {}
+
+  QonZVector2 GetCenter() const { return {(x2 - x1) * 0.5 + x1, (y2 - y1) * 0.5 + y1}; }
+  QonZVector2 GetTopLeft() const { return {x1, y1}; }
+  // Smallest integer rectangle that covers this one; edges within 1e-10 of
+  // an integer snap to it, so rounding noise does not add a pixel.
+  QonZRect GetBoundingRect() const {
+    return {ToIntWithEpsilon(x1), ToIntWithEpsilon(y1), CeilToIntWithEpsilon(x2), CeilToIntWithEpsilon(y2)};
+  }
+};

@@ -1,0 +1,98 @@
+// Scale-and-offset transform: setters and mappings in doubles and 16.16.
+#include "QonBasicLibs/core/QonZScaleOffset.h"
+
+#include "QonBasicLibs/core/QonZDoubleMath.h"
+
+namespace {
+// (v * f) >> 16 with a 64-bit product and an arithmetic (flooring) shift.
+int64_t Mul(int64_t v, int32_t f) { return (v * f) >> 16; }
+}  // namespace
+
+QonZScaleOffset::QonZScaleOffset(double scale, const QonZPoint& offset) { SetIntOffset(scale, offset); }
+
+QonZScaleOffset::QonZScaleOffset(double scale, const QonZVector2& offset) { Set(scale, offset); }
+
+int16_t QonZScaleOffset::Set(double scale, const QonZVector2& offset) {
+  if (!(scale > 0)) return QON_ZSCALEOFFSET_ERR_SCALE;
+  scale_ = scale;
+  offsetX_ = offset.x;
+  offsetY_ = offset.y;
+  UpdateFixedScale();
+  UpdateRoundedOffset();
+  return 0;
+}
+
+int16_t QonZScaleOffset::SetScaleAroundPoint(double scale, const QonZVector2* src, const QonZVector2* dst) {
+  if (src == nullptr) return Set(scale, GetOffset());
+  if (dst == nullptr) dst = src;
+  double k = scale / scale_;
+  QonZVector2 off(dst->x - (src->x - offsetX_) * k, dst->y - (src->y - offsetY_) * k);
+  return Set(scale, off);
+}
+
+int16_t QonZScaleOffset::SetScaleAround(double scale, const QonZPoint* src, const QonZPoint* dst) {
+  if (src == nullptr) return SetScaleAroundPoint(scale, nullptr, nullptr);
+  QonZVector2 s = src->ToVector2();
+  QonZVector2 d = (dst ? dst : src)->ToVector2();
+  return SetScaleAroundPoint(scale, &s, &d);
+}
+
+void QonZScaleOffset::UpdateFixedScale() {
+  fixedScale_ = QonZRoundToInt(scale_ * 65536.0);
+  fixedInverse_ = QonZRoundToInt(65536.0 / scale_);
+}
+
+void QonZScaleOffset::UpdateRoundedOffset() {
+  intOffsetX_ = QonZRoundToInt(offsetX_);
+  intOffsetY_ = QonZRoundToInt(offsetY_);
+}
+
+QonZVector2 QonZScaleOffset::InverseTransformPoint(const QonZVector2& p) const {
+  double inv = 1.0 / scale_;
+  return {(p.x - offsetX_) * inv, (p.y - offsetY_) * inv};
+}
+
+QonZPoint QonZScaleOffset::InverseTransformPoint(const QonZPoint& p) const {
+  return {int32_t(Mul(int64_t(p.x) - intOffsetX_, fixedInverse_)), int32_t(Mul(int64_t(p.y) - intOffsetY_, fixedInverse_))};
+}
+
+QonZRectD QonZScaleOffset::TransformRectD(const QonZRectD& r) const {
+  return {r.x1 * scale_ + offsetX_, r.y1 * scale_ + offsetY_, r.x2 * scale_ + offsetX_, r.y2 * scale_ + offsetY_};
+}
+
+QonZRectD QonZScaleOffset::InverseTransformRectD(const QonZRectD& r) const {
+  double inv = 1.0 / scale_;
+  return {(r.x1 - offsetX_) * inv, (r.y1 - offsetY_) * inv, (r.x2 - offsetX_) * inv, (r.y2 - offsetY_) * inv};
+}
+
+QonZRect QonZScaleOffset::TransformRect(const QonZRect& r) const {
+  const int32_t f = fixedScale_;
+  const int64_t ox = intOffsetX_, oy = intOffsetY_;
+  // Sums in 64 bits; results outside the 32-bit range wrap.
+  if (f <= 65536) {
+    return {int32_t(Mul(r.left, f) + ox), int32_t(Mul(r.top, f) + oy), int32_t(Mul(int64_t(r.right) - 1, f) + ox + 1),
+            int32_t(Mul(int64_t(r.bottom) - 1, f) + oy + 1)};
+  }
+  return {int32_t(Mul(r.left, f) + ox), int32_t(Mul(r.top, f) + oy), int32_t(Mul(r.right, f) + ox),
+          int32_t(Mul(r.bottom, f) + oy)};
+}
+
+QonZRect QonZScaleOffset::InverseTransformRect(const QonZRect& r) const {
+  const int32_t g = fixedInverse_;
+  const int64_t ox = intOffsetX_, oy = intOffsetY_;
+  if (g <= 65536) {
+    return {int32_t(Mul(r.left - ox, g)), int32_t(Mul(r.top - oy, g)), int32_t(Mul(r.right - ox - 1, g) + 1),
+            int32_t(Mul(r.bottom - oy - 1, g) + 1)};
+  }
+  return {int32_t(Mul(r.left - ox, g)), int32_t(Mul(r.top - oy, g)), int32_t(Mul(r.right - ox, g)),
+          int32_t(Mul(r.bottom - oy, g))};
+}
+
+QonZScaleOffset QonZScaleOffset::Compose(const QonZScaleOffset& b) const {
+  return QonZScaleOffset(b.scale_ * scale_, GetOffset() * b.scale_ + b.GetOffset());
+}
+
+QonZScaleOffset QonZScaleOffset::RelativeTo(const QonZScaleOffset& b) const {
+  double inv = 1.0 / b.scale_;
+  return QonZScaleOffset(scale_ * inv, (GetOffset() - b.GetOffset()) * inv);
+}
