@@ -1,0 +1,136 @@
+#include "QonBasicLibs/QonY/QonYFile.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "QonBasicLibs/core/tests/CodePageScope.h"
+#include "platform/FileSystem.h"
+
+namespace {
+
+TEST(QonYFile, PathPartsTable) {
+  struct Case {
+    int codePage;
+    const char* path;
+    const char* noTrailing;
+    const char* name;
+    const char* nameNoExt;
+    const char* extWithDot;
+    const char* folder;  // with separator
+  } cases[] = {
+      {65001, "/a/IMG.CR2", "/a/IMG.CR2", "IMG.CR2", "IMG", ".CR2", "/a/"},
+      {65001, "/a/photos/", "/a/photos", "photos", "photos", "", "/a/photos/"},
+      {65001, "/a.b/IMG", "/a.b/IMG", "IMG", "IMG", "", "/a.b/"},
+      {65001, "IMG.Cr2", "IMG.Cr2", "IMG.Cr2", "IMG", ".Cr2", ""},
+      {65001, "name.", "name.", "name.", "name.", "", ""},
+      {65001, "/", "/", "", "", "", "/"},
+      {65001, "\\", "\\", "", "", "", "/"},
+      {65001, "a\\b\\", "a\\b", "b", "b", "", "a/b/"},
+      {65001, "/x/../y/./my file.jpg", "/x/../y/./my file.jpg", "my file.jpg", "my file", ".jpg", "/y/"},
+      {65001, "/\xE5\x86\x99\xE7\x9C\x9F/\xE6\x97\xA5.jpg/", "/\xE5\x86\x99\xE7\x9C\x9F/\xE6\x97\xA5.jpg",
+       "\xE6\x97\xA5.jpg", "\xE6\x97\xA5", ".jpg", "/\xE5\x86\x99\xE7\x9C\x9F/\xE6\x97\xA5.jpg/"},
+      {932, "/d/\x95\x5C", "/d/\x95\x5C", "\x95\x5C", "\x95\x5C", "", "/d/"},
+      {932, "/d/\x95\x5C\\", "/d/\x95\x5C", "\x95\x5C", "\x95\x5C", "", "/d/\x95\x5C/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CodePageScope cp(c.codePage);
+    EXPECT_EQ(QonYFile::RemoveTrailingSeparator(c.path), c.noTrailing);
+    EXPECT_EQ(QonYFile::GetFileName(c.path, false), c.name);
+    EXPECT_EQ(QonYFile::GetFileName(c.path, true), c.nameNoExt);
+    EXPECT_EQ(QonYFile::GetExtension(c.path, true), c.extWithDot);
+    EXPECT_EQ(QonYFile::GetExtension(c.path, false), c.extWithDot[0] ? c.extWithDot + 1 : "");
+    EXPECT_EQ(QonYFile::GetFolderPath(c.path, true), c.folder);
+    QonZStringEx2 out;
+    QonYFile::GetFolderPath(QonZStringEx2(c.path), out, false);
+    EXPECT_EQ(out, QonYFile::RemoveTrailingSeparator(c.folder));
+  }
+  EXPECT_EQ(QonYFile::GetRootPath("/x", false), "");
+  EXPECT_EQ(QonYFile::GetRootPath("/x", true), "/");
+  EXPECT_EQ(QonYFile::GetRootPath("/", true), "");
+}
+
+TEST(QonYFile, FullPathsRootedAtSlash) {
+  char out[kQonYMaxPath];
+  struct Case {
+    const char* path;
+    const char* full;
+  } cases[] = {
+      {"/a/b/../c.jpg", "/a/c.jpg"}, {"/a/./b/", "/a/b/"}, {"/../x", "/x"},
+      {"/a/b/..", "/a"},            {"/", "/"},           {"/my photos/\xE5\x86\x99.jpg", "/my photos/\xE5\x86\x99.jpg"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(QonYFile::ResolveFullPath(out, c.path)) << c.path;
+    EXPECT_STREQ(out, c.full);
+  }
+  std::string cwd = plat::CurrentFolder();
+  ASSERT_TRUE(QonYFile::ResolveFullPath(out, "rel/x.txt"));
+  EXPECT_EQ(std::string(out), (cwd == "/" ? "" : cwd) + "/rel/x.txt");
+  EXPECT_FALSE(QonYFile::ResolveFullPath(out, ""));
+  EXPECT_STREQ(out, "");
+
+  // A full path that needs more than the 260-byte buffer fails and leaves a
+  // terminated, cut copy of the path.
+  std::string fits = "/" + std::string(258, 'a');
+  ASSERT_TRUE(QonYFile::ResolveFullPath(out, fits.c_str()));
+  EXPECT_EQ(out, fits);
+  std::string tooLong = fits + "b";
+  EXPECT_FALSE(QonYFile::ResolveFullPath(out, tooLong.c_str()));
+  EXPECT_EQ(std::string(out), tooLong.substr(0, kQonYMaxPath - 1));
+}
+
+class QonYFileDisk : public testing::Test {
+protected:
+  void SetUp() override {
+    const char* base = getenv("QON_TEST_TMP");
+    std::string root = base && *base ? base : "/tmp";
+    std::filesystem::create_directories(root);
+    std::string tmpl = root + "/qonyfile-XXXXXX";
+    ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
+    dir_ = tmpl;
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string dir_;
+};
+
+TEST_F(QonYFileDisk, StatusOfFilesAndFolders) {
+  std::string file = dir_ + "/\xE5\x86\x99 1.jpg";
+  std::ofstream(file) << "12345";
+  QonYFileStatus st;
+  ASSERT_TRUE(QonYFile::GetStatus(file.c_str(), &st));
+  EXPECT_EQ(st.size, 5u);
+  EXPECT_EQ(st.attribute & 0x10, 0);
+  EXPECT_EQ(std::string(st.fullName), file);
+  EXPECT_GT(st.writeTime, 0);
+  EXPECT_GT(st.creationTime, 0);
+  EXPECT_FALSE(IsDirectoryPath(file.c_str()));
+  EXPECT_TRUE(IsDirectoryPath(dir_.c_str()));
+  EXPECT_TRUE(IsDirectoryPath((dir_ + "/").c_str()));
+  EXPECT_FALSE(QonYFile::GetStatus((dir_ + "/missing").c_str(), &st));
+  EXPECT_FALSE(IsDirectoryPath((dir_ + "/missing").c_str()));
+}
+
+TEST_F(QonYFileDisk, MakeFolderCreatesParents) {
+  std::string c = dir_ + "/a/b/c";
+  EXPECT_TRUE(QonYFile::MakeFolder(c.c_str()));
+  EXPECT_TRUE(IsDirectoryPath((dir_ + "/a/b").c_str()));
+  EXPECT_TRUE(IsDirectoryPath(c.c_str()));
+  EXPECT_TRUE(QonYFile::MakeFolder((c + "/").c_str()));  // exists already
+  std::ofstream(dir_ + "/file") << "x";
+  EXPECT_FALSE(QonYFile::MakeFolder((dir_ + "/file").c_str()));
+  EXPECT_FALSE(QonYFile::MakeFolder((dir_ + "/file/sub").c_str()));
+  EXPECT_FALSE(QonYFile::MakeFolder(""));
+  EXPECT_TRUE(QonYFile::MakeFolder("/"));
+  // Too long for the full-path buffer: nothing is created.
+  std::string deep = dir_ + "/" + std::string(150, 'd') + "/" + std::string(150, 'e');
+  EXPECT_FALSE(QonYFile::MakeFolder(deep.c_str()));
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + std::string(150, 'd')));
+}
+
+}  // namespace
