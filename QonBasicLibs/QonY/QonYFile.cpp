@@ -1,6 +1,7 @@
 // The file class and its static path functions.
 #include "QonBasicLibs/QonY/QonYFile.h"
 
+#include <cerrno>
 #include <cstring>
 #include <string>
 
@@ -18,7 +19,79 @@ void CopyBounded(char* out, const char* text) {
   out[kQonYMaxPath - 1] = 0;
 }
 
+int CauseOf(int osError) {
+  switch (osError) {
+    case ENOENT: return QonYFileException::kFileNotFound;
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case EINVAL: return QonYFileException::kBadPath;
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+    case EROFS: return QonYFileException::kAccessDenied;
+    case EWOULDBLOCK: return QonYFileException::kSharingViolation;
+    case EMFILE:
+    case ENFILE: return QonYFileException::kTooManyOpenFiles;
+    case ENOSPC: return QonYFileException::kDiskFull;
+    default: return QonYFileException::kGeneric;
+  }
+}
+
 }  // namespace
+
+bool QonYFile::Open(const char* name, uint32_t flags, QonYFileException* error) {
+  Close();
+  char full[kQonYMaxPath];
+  ResolveFullPath(full, name);
+  filePath_ = full;
+
+  plat::FileAccess access = plat::FileAccess::Read;
+  if ((flags & 3) == modeWrite) access = plat::FileAccess::Write;
+  if ((flags & 3) == modeReadWrite) access = plat::FileAccess::ReadWrite;
+  bool writes = access != plat::FileAccess::Read;
+  plat::FileShare share = plat::FileShare::DenyReadWrite;
+  switch (flags & 0x70) {
+    case shareDenyWrite: share = writes ? plat::FileShare::DenyReadWrite : plat::FileShare::DenyWrite; break;
+    case shareDenyRead:
+    case shareDenyNone: share = plat::FileShare::DenyWrite; break;  // a shared lock
+    default: break;
+  }
+  plat::FileDisposition disposition = plat::FileDisposition::OpenExisting;
+  if (flags & modeCreate)
+    disposition = (flags & modeNoTruncate) ? plat::FileDisposition::OpenOrCreate
+                                           : plat::FileDisposition::CreateAlways;
+  if (file_.Open(name, access, disposition, share)) return true;
+  if (error) {
+    error->osError = file_.LastError();
+    error->cause = CauseOf(error->osError);
+    error->fileName = name;
+  }
+  return false;
+}
+
+void QonYFile::Close() {
+  file_.Close();
+  position_ = 0;
+}
+
+int64_t QonYFile::Read(void* buffer, int64_t count) {
+  int64_t n = file_.ReadAt(position_, buffer, count);
+  if (n > 0) position_ += n;
+  return n;
+}
+
+int64_t QonYFile::Write(const void* buffer, int64_t count) {
+  int64_t n = file_.WriteAt(position_, buffer, count);
+  if (n > 0) position_ += n;
+  return n;
+}
+
+int64_t QonYFile::Seek(int64_t offset, SeekFrom from) {
+  int64_t base = from == begin ? 0 : from == current ? position_ : file_.Size();
+  if (base < 0 || (offset < 0 && base + offset < 0)) return -1;
+  position_ = base + offset;
+  return position_;
+}
 
 bool QonYFile::ResolveFullPath(char* out, const char* path) {
   if (!path || !*path) {

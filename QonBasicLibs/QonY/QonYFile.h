@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZStringEx2.h"
+#include "platform/File.h"
 
 // Room of the fixed full-path buffers, terminator included.
 constexpr int kQonYMaxPath = 260;
@@ -49,6 +50,33 @@ public:
     modeNoTruncate = 0x2000,
   };
 
+  QonYFile() = default;
+  QonYFile(const QonYFile&) = delete;
+  QonYFile& operator=(const QonYFile&) = delete;
+  virtual ~QonYFile() = default;  // closes an open file
+
+  // Opens the file under the flags: access 0 read, 1 write, 2 both, 3 none
+  // (taken as read); creation with modeCreate (kept contents with
+  // modeNoTruncate, else emptied), otherwise the file must exist. Sharing
+  // becomes an advisory lock: shareExclusive (and 0) keeps every other opener
+  // out; shareDenyWrite lets other readers in (a writer that shares reading
+  // still keeps everyone out, so no second writer comes); shareDenyRead and
+  // shareDenyNone only keep exclusive openers out. Descriptors are never
+  // inherited by child processes. The file path becomes the resolved full
+  // path of name. False on failure, with *error filled when given.
+  virtual bool Open(const char* name, uint32_t flags, QonYFileException* error = nullptr);
+  void Close();
+  bool IsOpen() const { return file_.IsOpen(); }
+  // Transfers at the file position and moves it; the bytes moved, or -1.
+  int64_t Read(void* buffer, int64_t count);
+  int64_t Write(const void* buffer, int64_t count);
+  enum SeekFrom { begin = 0, current = 1, end = 2 };
+  // The new position, or -1 (position unchanged) when it would be negative.
+  int64_t Seek(int64_t offset, SeekFrom from);
+  int64_t GetPosition() const { return position_; }
+  int64_t GetLength() const { return file_.Size(); }
+  const QonZStringEx2& GetFilePath() const { return filePath_; }
+
   // Status of the path (the resolved full path in fullName); false when
   // nothing is there or the full path does not fit.
   static bool GetStatus(const char* path, QonYFileStatus* status);
@@ -80,6 +108,11 @@ public:
   static void GetExtension(const QonZStringEx2& path, QonZStringEx2& out, bool withDot);
   static void GetFolderPath(const QonZStringEx2& path, QonZStringEx2& out, bool keepSeparator);
   static void GetRootPath(const QonZStringEx2& path, QonZStringEx2& out, bool addSeparator);
+
+private:
+  plat::File file_;
+  int64_t position_ = 0;
+  QonZStringEx2 filePath_;
 };
 
 // True when the path names an existing folder.

@@ -133,4 +133,57 @@ TEST_F(QonYFileDisk, MakeFolderCreatesParents) {
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/" + std::string(150, 'd')));
 }
 
+TEST_F(QonYFileDisk, OpenSharingAndCreation) {
+  std::string path = dir_ + "/f.bin";
+  std::ofstream(path) << "old contents";
+  struct Case {
+    uint32_t first, second;
+    bool secondOpens;
+  } cases[] = {
+      {QonYFile::modeRead | QonYFile::shareDenyWrite, QonYFile::modeRead | QonYFile::shareDenyWrite, true},
+      {QonYFile::modeRead | QonYFile::shareDenyWrite, QonYFile::modeReadWrite | QonYFile::shareDenyWrite, false},
+      {QonYFile::modeRead | QonYFile::shareExclusive, QonYFile::modeRead | QonYFile::shareDenyNone, false},
+      {QonYFile::modeRead | QonYFile::shareDenyNone, QonYFile::modeRead | QonYFile::shareExclusive, false},
+      {QonYFile::modeWrite | QonYFile::shareDenyWrite, QonYFile::modeRead | QonYFile::shareDenyWrite, false},
+      {QonYFile::modeReadWrite | QonYFile::shareDenyNone, QonYFile::modeRead | QonYFile::shareDenyNone, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << std::hex << c.first << " then " << c.second);
+    QonYFile a, b;
+    ASSERT_TRUE(a.Open(path.c_str(), c.first));
+    QonYFileException err;
+    EXPECT_EQ(b.Open(path.c_str(), c.second, &err), c.secondOpens);
+    if (!c.secondOpens) {
+      EXPECT_EQ(err.cause, QonYFileException::kSharingViolation);
+      EXPECT_EQ(err.fileName, path.c_str());
+    }
+  }
+
+  {
+    QonYFile f;  // create + keep: contents stay
+    ASSERT_TRUE(f.Open(path.c_str(), QonYFile::modeReadWrite | QonYFile::modeCreate | QonYFile::modeNoTruncate));
+    EXPECT_EQ(f.GetLength(), 12);
+    EXPECT_EQ(f.GetFilePath(), path.c_str());
+    char buf[4] = {};
+    EXPECT_EQ(f.Seek(4, QonYFile::begin), 4);
+    EXPECT_EQ(f.Read(buf, 3), 3);
+    EXPECT_EQ(std::string(buf, 3), "con");
+    EXPECT_EQ(f.Seek(-2, QonYFile::end), 10);
+    EXPECT_EQ(f.Write("XY!", 3), 3);
+    EXPECT_EQ(f.GetLength(), 13);
+    EXPECT_EQ(f.Seek(-20, QonYFile::current), -1);
+    EXPECT_EQ(f.GetPosition(), 13);
+  }
+  {
+    QonYFile f;  // create alone: emptied
+    ASSERT_TRUE(f.Open(path.c_str(), QonYFile::modeWrite | QonYFile::modeCreate));
+    EXPECT_EQ(f.GetLength(), 0);
+  }
+  QonYFile missing;
+  QonYFileException err;
+  EXPECT_FALSE(missing.Open((dir_ + "/none").c_str(), QonYFile::modeRead, &err));
+  EXPECT_EQ(err.cause, QonYFileException::kFileNotFound);
+  EXPECT_FALSE(missing.IsOpen());
+}
+
 }  // namespace

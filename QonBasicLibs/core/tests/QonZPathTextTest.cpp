@@ -40,6 +40,31 @@ TEST(QonZPathText, StoredAndNativeForms) {
   }
 }
 
+TEST(QonZPathText, AbsolutePathsSurviveStoredAndNativeRoundTrip) {
+  struct Case {
+    int codePage;
+    const char* path;
+  } cases[] = {
+      {65001, "/"},
+      {65001, "/home/u/my photos/IMG 0001.CR2"},
+      {65001, "/\xE5\x86\x99\xE7\x9C\x9F/\xE6\x97\xA5\xE6\x9C\xAC 2.jpg"},
+      {65001, "/mnt/card/DCIM"},
+      {932, "/\x8E\xCA\x90\x5E/\x95\x5C.jpg"},
+      {932, "/\x83\x5C/"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CodePageScope cp(c.codePage);
+    QonZStringEx2 stored, native, again;
+    NormalizePathText(stored, c.path);
+    EXPECT_EQ(stored, c.path);
+    ToNativePathText(native, stored.GetString());
+    NormalizePathText(again, native.GetString());
+    EXPECT_EQ(GetFolderTextWithSeparator(again.GetString()), GetFolderTextWithSeparator(c.path));
+    EXPECT_EQ(native.GetString()[0], '/');
+  }
+}
+
 TEST(QonZPathText, EscapeFormThroughStrings) {
   CodePageScope cp(932);
   QonZStringEx2 esc, back("keep");
