@@ -1,6 +1,7 @@
 // Path components: parsing, normalising and joining.
 #include "QonBasicLibs/QonY/QonYPathComponents.h"
 
+#include <algorithm>
 #include <string>
 
 #include "platform/CodePage.h"

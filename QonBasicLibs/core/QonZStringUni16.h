@@ -9,6 +9,7 @@
 // (platform/CodePage.h).
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <string>
