@@ -84,18 +84,19 @@ void QonZHuffmanTree::UpdateModel(int32_t c) {
   }
 }
 
+void QonZHuffmanTree::PointReferencesAt(int32_t from, int32_t to) {
+  const Node& n = nodes_[from];
+  if (n.childIsLeaf) {
+    leaf_[n.child] = to;
+  } else {
+    nodes_[n.child].parent = to;
+    nodes_[n.child + 1].parent = to;
+  }
+}
+
 void QonZHuffmanTree::SwapNodes(int32_t i, int32_t j) {
-  auto repoint = [this](int32_t from, int32_t to) {
-    const Node& n = nodes_[from];
-    if (n.childIsLeaf) {
-      leaf_[n.child] = to;
-    } else {
-      nodes_[n.child].parent = to;
-      nodes_[n.child + 1].parent = to;
-    }
-  };
-  repoint(i, j);
-  repoint(j, i);
+  PointReferencesAt(i, j);
+  PointReferencesAt(j, i);
   // Each position keeps its own parent.
   std::swap(nodes_[i], nodes_[j]);
   std::swap(nodes_[i].parent, nodes_[j].parent);
@@ -120,13 +121,5 @@ void QonZHuffmanTree::RebuildTree() {
     std::copy(nodes_ + j + 1, nodes_ + k + 1, nodes_ + j);
     nodes_[k] = {w, -1, false, i};
   }
-  for (int32_t i = nextFreeNode_ - 1; i >= 0; --i) {
-    const Node& n = nodes_[i];
-    if (n.childIsLeaf) {
-      leaf_[n.child] = i;
-    } else {
-      nodes_[n.child].parent = i;
-      nodes_[n.child + 1].parent = i;
-    }
-  }
+  for (int32_t i = nextFreeNode_ - 1; i >= 0; --i) PointReferencesAt(i, i);
 }

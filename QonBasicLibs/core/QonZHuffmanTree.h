@@ -103,6 +103,9 @@ public:
 private:
   void AddNewNode(int32_t c);
   void SwapNodes(int32_t i, int32_t j);
+  // Makes the leaf entry or the children's parent fields of the node at
+  // `from` name position `to`.
+  void PointReferencesAt(int32_t from, int32_t to);
   void RebuildTree();
 
   int32_t leaf_[kSymbolCount];
