@@ -1,0 +1,30 @@
+// Polygon of 2-D points kept as an intrusive list, for the drawing and text
+// code. No lock: the owner guards it.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZListElementTemplate.h"
+#include "QonBasicLibs/core/QonZListTemplate.h"
+#include "QonBasicLibs/core/QonZVector2.h"
+
+using QonZPolygon2Element = QonZListElementTemplate<QonZVector2>;
+
+class QonZPolygon2 {
+public:
+  QonZPolygon2() = default;
+  QonZPolygon2(const QonZPolygon2&) = delete;
+  QonZPolygon2& operator=(const QonZPolygon2&) = delete;
+  ~QonZPolygon2() { RemoveAll(); }
+
+  int32_t GetCount() const { return list_.GetCount(); }
+  void AddPoint(const QonZVector2& p) { list_.AddTail(p); }
+  // A copy of point i; (0, 0) out of range.
+  QonZVector2 GetPoint(int32_t index);
+  // Unlinks the first point and returns it; (0, 0) when empty.
+  QonZVector2 RemoveHead();
+  void RemoveAll();
+
+private:
+  QonZListTemplate<QonZVector2> list_;
+};
