@@ -1,0 +1,260 @@
+// Chunked container file over the platform's share-locked files.
+#include "QonBasicLibs/core/QonZFileFormat.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr char kSignature[] = "QON ";
+constexpr char kTitle[] = "Multi purpose file format.\x1A";  // and its zero byte
+
+uint32_t GetLE32(const uint8_t* p) {
+  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
+}
+uint32_t GetBE32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
+}
+
+}  // namespace
+
+QonZFileFormat::~QonZFileFormat() {
+  if (open_ && chunkOpen_) EndChunk();
+  if (open_ && file_.IsOpen()) CloseFile();
+}
+
+int16_t QonZFileFormat::CreateNew(const char* path) {
+  if (file_.IsOpen()) return -10701;
+  // An exclusive create: an existing file is never touched.
+  if (!path || !file_.Open(path, plat::FileAccess::Write, plat::FileDisposition::CreateNew,
+                           plat::FileShare::DenyReadWrite))
+    return -10701;
+  position_ = 0;
+  return SetPath(path);
+}
+
+int16_t QonZFileFormat::OpenFileRead(const char* path) {
+  if (file_.IsOpen()) return -10702;
+  if (!path || !file_.Open(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting,
+                           plat::FileShare::DenyWrite))
+    return -10702;
+  position_ = 0;
+  return SetPath(path);
+}
+
+int16_t QonZFileFormat::CreateAlways(const char* path) {
+  if (file_.IsOpen()) return -10702;
+  if (!path || !file_.Open(path, plat::FileAccess::Write, plat::FileDisposition::CreateAlways,
+                           plat::FileShare::DenyReadWrite))
+    return -10702;
+  position_ = 0;
+  return SetPath(path);
+}
+
+int16_t QonZFileFormat::CloseFile() {
+  if (!file_.IsOpen()) return -10703;
+  file_.Close();
+  SetPath(nullptr);
+  return 0;
+}
+
+int16_t QonZFileFormat::Write(const void* bytes, int64_t length) {
+  if (!file_.IsOpen() || length < 1 || !bytes) return -10706;
+  const int64_t n = file_.WriteAt(position_, bytes, length);
+  if (n > 0) position_ += n;
+  return n == length ? 0 : -10706;
+}
+
+int16_t QonZFileFormat::Read(void* bytes, int64_t length) {
+  if (!file_.IsOpen() || length < 1 || !bytes) return -10707;
+  const int64_t n = file_.ReadAt(position_, bytes, length);
+  if (n > 0) position_ += n;
+  return n == length ? 0 : -10707;
+}
+
+int16_t QonZFileFormat::DeleteFile(const char* path) {
+  return path && plat::RemoveFile(path) ? 0 : -10712;
+}
+
+int16_t QonZFileFormat::RenameFile(const char* oldPath, const char* newPath) {
+  // A move never replaces a file at the destination.
+  return oldPath && newPath && plat::RenameFileNoReplace(oldPath, newPath) ? 0 : -10714;
+}
+
+int16_t QonZFileFormat::SetPath(const char* path) {
+  path_ = path ? path : "";
+  return 0;
+}
+
+int16_t QonZFileFormat::Tell(int64_t* position) {
+  if (!file_.IsOpen()) return -10704;
+  if (position) *position = position_;
+  return 0;
+}
+
+int16_t QonZFileFormat::Seek(int64_t position) {
+  if (!file_.IsOpen() || position < 0) return -10705;
+  position_ = position;
+  return 0;
+}
+
+int16_t QonZFileFormat::WriteHeader() {
+  uint8_t h[kHeaderSize] = {};
+  std::memcpy(h, kSignature, 4);
+  std::memcpy(h + 4, kTitle, sizeof(kTitle));
+  PutUInt32(h + 64, 0);
+  PutUInt32(h + 68, 1);
+  PutUInt32(h + 72, kHeaderSize);
+  const int16_t st = Write(h, kHeaderSize);
+  if (st != 0) {
+    CloseFile();
+    return st;
+  }
+  byteOrder_ = 0;
+  version_ = 1;
+  firstChunk_ = kHeaderSize;
+  open_ = true;
+  chunkOpen_ = false;
+  haveChunk_ = false;
+  chunkStart_ = 0;
+  chunkSize_ = 0;
+  return 0;
+}
+
+int16_t QonZFileFormat::CreateNewFile(const char* path) {
+  if (open_) return -10701;
+  const int16_t st = CreateNew(path);
+  return st != 0 ? st : WriteHeader();
+}
+
+int16_t QonZFileFormat::CreateFile(const char* path) {
+  if (open_) return -10702;
+  const int16_t st = CreateAlways(path);
+  return st != 0 ? st : WriteHeader();
+}
+
+int16_t QonZFileFormat::OpenRead(const char* path) {
+  if (open_) return -10702;
+  int16_t st = OpenFileRead(path);
+  if (st != 0) return st;
+  uint8_t h[kHeaderSize];
+  st = Read(h, kHeaderSize);
+  if (st != 0) {
+    CloseFile();
+    return st;
+  }
+  // The signature and title are written but not checked: the version decides.
+  byteOrder_ = GetLE32(h + 64);
+  version_ = GetUInt32(h + 68);
+  firstChunk_ = GetUInt32(h + 72);
+  if (version_ != 1) {
+    CloseFile();
+    return -10708;
+  }
+  open_ = true;
+  chunkOpen_ = false;
+  haveChunk_ = false;
+  chunkStart_ = 0;
+  chunkSize_ = 0;
+  return 0;
+}
+
+int16_t QonZFileFormat::Close() {
+  if (!open_) return -10703;
+  const int16_t st = CloseFile();
+  if (st == 0) open_ = false;
+  return st;
+}
+
+int16_t QonZFileFormat::WriteChunkHeader() {
+  uint8_t h[kChunkHeaderSize];
+  PutUInt32(h, chunkSize_);
+  PutUInt32(h + 4, 1);
+  PutUInt32(h + 8, static_cast<uint32_t>(chunkType_));
+  PutUInt32(h + 12, static_cast<uint32_t>(chunkSubtype_));
+  PutUInt32(h + 16, kChunkHeaderSize);
+  return Write(h, kChunkHeaderSize);
+}
+
+int16_t QonZFileFormat::BeginChunk(int32_t type, int32_t subtype) {
+  if (!open_ || chunkOpen_) return -10709;
+  chunkSize_ = 0;
+  chunkType_ = type;
+  chunkSubtype_ = subtype;
+  int64_t start = 0;
+  int16_t st = Tell(&start);
+  if (st != 0) return st;
+  chunkStart_ = start;
+  haveChunk_ = true;
+  st = WriteChunkHeader();
+  if (st != 0) return st;
+  chunkOpen_ = true;
+  return 0;
+}
+
+int16_t QonZFileFormat::EndChunk() {
+  if (!open_ || !chunkOpen_) return -10710;
+  int64_t end = 0;
+  int16_t st = Tell(&end);
+  if (st != 0) return st;
+  if (end - chunkStart_ > 0xFFFFFFFFll) return -10710;
+  chunkSize_ = static_cast<uint32_t>(end - chunkStart_);
+  if ((st = Seek(chunkStart_)) != 0) return st;
+  if ((st = WriteChunkHeader()) != 0) return st;
+  if ((st = Seek(end)) != 0) return st;
+  chunkOpen_ = false;
+  return 0;
+}
+
+int16_t QonZFileFormat::WriteData(const void* bytes, int64_t length) {
+  if (!open_ || !chunkOpen_) return -10706;
+  return Write(bytes, length);
+}
+
+int16_t QonZFileFormat::ReadNextChunk(int32_t* type, int32_t* subtype, int64_t* dataLength) {
+  if (!open_) return -10711;
+  const int64_t next = haveChunk_ ? chunkStart_ + chunkSize_ : int64_t{firstChunk_};
+  int16_t st = Seek(next);
+  if (st != 0) return st;
+  uint8_t h[kChunkHeaderSize];
+  if ((st = Read(h, kChunkHeaderSize)) != 0) return st;
+  haveChunk_ = true;
+  chunkStart_ = next;
+  const uint32_t size = GetUInt32(h);
+  if (size < static_cast<uint32_t>(kChunkHeaderSize)) {
+    // Would re-read this header for ever or give a negative data length.
+    chunkSize_ = 0;
+    return -10707;
+  }
+  chunkSize_ = size;
+  chunkType_ = static_cast<int32_t>(GetUInt32(h + 8));
+  chunkSubtype_ = static_cast<int32_t>(GetUInt32(h + 12));
+  if (type) *type = chunkType_;
+  if (subtype) *subtype = chunkSubtype_;
+  if (dataLength) *dataLength = int64_t{size} - kChunkHeaderSize;
+  return 0;
+}
+
+int16_t QonZFileFormat::UnreadChunk() {
+  if (chunkSize_ == 0) return -10713;
+  chunkSize_ = 0;
+  return 0;
+}
+
+int16_t QonZFileFormat::ReadData(void* bytes, int64_t length) {
+  if (!open_) return -10707;
+  return Read(bytes, length);
+}
+
+int64_t QonZFileFormat::GetFileSize() {
+  if (!file_.IsOpen()) return -10707;
+  const int64_t n = file_.Size();
+  return n < 0 ? -10707 : n;
+}
+
+uint32_t QonZFileFormat::GetUInt32(const uint8_t* p) const {
+  return byteOrder_ != 0 ? GetBE32(p) : GetLE32(p);
+}
+
+void QonZFileFormat::PutUInt32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
