@@ -22,32 +22,27 @@ QonZFileFormat::~QonZFileFormat() {
   if (open_ && file_.IsOpen()) CloseFile();
 }
 
-int16_t QonZFileFormat::CreateNew(const char* path) {
-  if (file_.IsOpen()) return -10701;
-  // An exclusive create: an existing file is never touched.
-  if (!path || !file_.Open(path, plat::FileAccess::Write, plat::FileDisposition::CreateNew,
-                           plat::FileShare::DenyReadWrite))
-    return -10701;
+int16_t QonZFileFormat::OpenStream(const char* path, bool forWriting, plat::FileDisposition disposition,
+                                   int16_t failure) {
+  if (file_.IsOpen() || !path) return failure;
+  const bool ok = forWriting ? file_.Open(path, plat::FileAccess::Write, disposition, plat::FileShare::DenyReadWrite)
+                             : file_.Open(path, plat::FileAccess::Read, disposition, plat::FileShare::DenyWrite);
+  if (!ok) return failure;
   position_ = 0;
   return SetPath(path);
+}
+
+int16_t QonZFileFormat::CreateNew(const char* path) {
+  // An exclusive create: an existing file is never touched.
+  return OpenStream(path, true, plat::FileDisposition::CreateNew, -10701);
 }
 
 int16_t QonZFileFormat::OpenFileRead(const char* path) {
-  if (file_.IsOpen()) return -10702;
-  if (!path || !file_.Open(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting,
-                           plat::FileShare::DenyWrite))
-    return -10702;
-  position_ = 0;
-  return SetPath(path);
+  return OpenStream(path, false, plat::FileDisposition::OpenExisting, -10702);
 }
 
 int16_t QonZFileFormat::CreateAlways(const char* path) {
-  if (file_.IsOpen()) return -10702;
-  if (!path || !file_.Open(path, plat::FileAccess::Write, plat::FileDisposition::CreateAlways,
-                           plat::FileShare::DenyReadWrite))
-    return -10702;
-  position_ = 0;
-  return SetPath(path);
+  return OpenStream(path, true, plat::FileDisposition::CreateAlways, -10702);
 }
 
 int16_t QonZFileFormat::CloseFile() {
@@ -112,12 +107,16 @@ int16_t QonZFileFormat::WriteHeader() {
   byteOrder_ = 0;
   version_ = 1;
   firstChunk_ = kHeaderSize;
+  MarkOpen();
+  return 0;
+}
+
+void QonZFileFormat::MarkOpen() {
   open_ = true;
   chunkOpen_ = false;
   haveChunk_ = false;
   chunkStart_ = 0;
   chunkSize_ = 0;
-  return 0;
 }
 
 int16_t QonZFileFormat::CreateNewFile(const char* path) {
@@ -150,11 +149,7 @@ int16_t QonZFileFormat::OpenRead(const char* path) {
     CloseFile();
     return -10708;
   }
-  open_ = true;
-  chunkOpen_ = false;
-  haveChunk_ = false;
-  chunkStart_ = 0;
-  chunkSize_ = 0;
+  MarkOpen();
   return 0;
 }
 

@@ -81,6 +81,11 @@ public:
   static void PutUInt32(uint8_t* p, uint32_t v);
 
 private:
+  // Opens the stream for writing (denying all) or reading (denying writers);
+  // `failure` when a stream is open or the open fails.
+  int16_t OpenStream(const char* path, bool forWriting, plat::FileDisposition disposition, int16_t failure);
+  // Container open, no chunk yet.
+  void MarkOpen();
   int16_t WriteHeader();
   int16_t WriteChunkHeader();
 
