@@ -87,6 +87,15 @@ void File::Close() {
   }
 }
 
+File File::Duplicate() const {
+  File copy;
+  if (fd_ >= 0) {
+    copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+    if (copy.fd_ < 0) copy.error_ = errno;
+  }
+  return copy;
+}
+
 int64_t File::ReadAt(int64_t offset, void* dst, int64_t n) const {
   if (fd_ < 0 || offset < 0 || n < 0 || (n > 0 && !dst)) {
     error_ = EBADF;

@@ -45,6 +45,9 @@ public:
             FileShare share, FileHint hint = FileHint::Normal);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
+  // A second descriptor of the same open file (sharing its lock), for a
+  // reader that may outlive this object. Invalid when it cannot be made.
+  File Duplicate() const;
   int Descriptor() const { return fd_; }
   int LastError() const { return error_; }
 
