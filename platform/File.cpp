@@ -28,7 +28,7 @@ File& File::operator=(File&& other) noexcept {
 }
 
 bool File::Open(const char* path, FileAccess access, FileDisposition disposition,
-                FileShare share, FileHint hint) {
+                FileShare share, FileHint hint, bool privateFile) {
   Close();
   error_ = 0;
   if (!path || !*path) {
@@ -48,7 +48,8 @@ bool File::Open(const char* path, FileAccess access, FileDisposition disposition
     case FileDisposition::CreateAlways: flags |= O_CREAT; truncate = true; break;
     case FileDisposition::OpenOrCreate: flags |= O_CREAT; break;
   }
-  int fd = ::open(path, flags, 0666);
+  if (privateFile) flags |= O_NOFOLLOW;
+  int fd = ::open(path, flags, privateFile ? 0600 : 0666);
   if (fd < 0) {
     error_ = errno;
     return false;
@@ -164,6 +165,11 @@ bool GetFileAttributes(const char* path, FileAttributes* out) {
     out->size = static_cast<int64_t>(st.st_size);
   }
   return true;
+}
+
+bool PathExistsNoFollow(const char* path) {
+  struct stat st;
+  return path && ::lstat(path, &st) == 0;
 }
 
 bool IsRegularFile(const char* path) {

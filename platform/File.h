@@ -41,8 +41,10 @@ public:
   // Opens the path. An existing file that CreateAlways empties is only
   // emptied once its lock is held. On failure the object stays closed and
   // LastError holds the errno value (EWOULDBLOCK when the lock is held).
+  // With privateFile, a symbolic link as the last component is refused
+  // (ELOOP) and a created file is readable and writable by the user only.
   bool Open(const char* path, FileAccess access, FileDisposition disposition,
-            FileShare share, FileHint hint = FileHint::Normal);
+            FileShare share, FileHint hint = FileHint::Normal, bool privateFile = false);
   void Close();
   bool IsOpen() const { return fd_ >= 0; }
   // A second descriptor of the same open file (sharing its lock), for a
@@ -74,6 +76,8 @@ struct FileAttributes {
   int64_t size = 0;
 };
 
+// True when anything has that name, a dangling symbolic link included.
+bool PathExistsNoFollow(const char* path);
 // False when the path names nothing.
 bool GetFileAttributes(const char* path, FileAttributes* out);
 // True when the path names a regular file (links followed).

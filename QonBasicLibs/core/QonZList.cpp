@@ -95,6 +95,12 @@ QonZListElement* QonZList::RemoveAt(int32_t index) {
   return e;
 }
 
+void QonZList::Remove(QonZListElement* e) {
+  e->InsertBefore(nullptr);
+  --count_;
+  cachedIndex_ = -1;
+}
+
 QonZListElement* QonZList::RemoveHead() {
   if (count_ == 0) return nullptr;
   QonZListElement* e = sentinel_.next;

@@ -60,6 +60,10 @@ public:
   // Unlinks the element at an index and hands it over as a ring of one;
   // null outside the list.
   QonZListElement* RemoveAt(int32_t index);
+  // Unlinks an element known to be in this list and makes it a ring of one;
+  // the cached position is dropped. For lists that move their members about
+  // by pointer (a most-recently-used order).
+  void Remove(QonZListElement* e);
   // Unlinks the head; null for an empty list.
   QonZListElement* RemoveHead();
   // RemoveAt and delete: 0, or QON_ZLIST_ERR_DELETE_INDEX outside the list.

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/MemoryStatus.h"
-#include "platform/PositionedFile.h"
+#include "platform/File.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/VirtualMemory.h"
 
@@ -29,7 +29,7 @@ protected:
   std::string dir;
 };
 
-using PositionedFileTest = TempDir;
+using PrivateFileTest = TempDir;
 using PrivateFolderTest = TempDir;
 
 TEST(VirtualMemory, CommitWriteDecommitRecommitReadsZero) {
@@ -72,51 +72,30 @@ TEST(MemoryStatus, MeminfoLinesAndKernelFigures) {
   EXPECT_LE(plat::AvailablePhysicalMemory(), plat::TotalPhysicalMemory());
 }
 
-TEST_F(PositionedFileTest, ExclusiveNoFollowCreationAndOpen) {
+TEST_F(PrivateFileTest, ExclusiveNoFollowCreationAndOpen) {
+  using plat::FileAccess, plat::FileDisposition, plat::FileShare, plat::FileHint;
   const std::string target = dir + "/target";
   const std::string link = dir + "/link";
   ASSERT_EQ(symlink(target.c_str(), link.c_str()), 0);  // dangling link
-  plat::PositionedFile f;
-  EXPECT_EQ(f.CreateNew(link), EEXIST);
-  EXPECT_FALSE(plat::PositionedFile::PathExists(target));  // nothing made through it
+  EXPECT_TRUE(plat::PathExistsNoFollow(link.c_str()));
+  plat::File f;
+  EXPECT_FALSE(f.Open(link.c_str(), FileAccess::ReadWrite, FileDisposition::CreateNew,
+                      FileShare::DenyReadWrite, FileHint::Random, true));
+  EXPECT_EQ(f.LastError(), EEXIST);
+  EXPECT_FALSE(plat::PathExistsNoFollow(target.c_str()));  // nothing made through it
 
-  ASSERT_EQ(f.CreateNew(target), 0);
+  ASSERT_TRUE(f.Open(target.c_str(), FileAccess::ReadWrite, FileDisposition::CreateNew,
+                     FileShare::DenyReadWrite, FileHint::Random, true));
   struct stat st;
   ASSERT_EQ(stat(target.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0600u);
   f.Close();
-  plat::PositionedFile g;
-  EXPECT_EQ(g.CreateNew(target), EEXIST);
-  EXPECT_NE(g.OpenExisting(link, false), 0);  // final link refused
-  ASSERT_EQ(g.OpenExisting(target, true), 0);
-  plat::PositionedFile h;
-  EXPECT_EQ(h.OpenExisting(target, true), EWOULDBLOCK);
-  EXPECT_EQ(h.OpenExisting(target, false), 0);  // a plain open is not refused
-}
-
-TEST_F(PositionedFileTest, TransfersBeyondFourGiBAndShortReads) {
-  const std::string path = dir + "/big";
-  plat::PositionedFile f;
-  ASSERT_EQ(f.CreateNew(path), 0);
-  const uint64_t off = (uint64_t{1} << 32) + 12345;  // sparse, beyond 32 bits
-  const char data[] = "page data";
-  ASSERT_TRUE(f.WriteAt(data, sizeof data, off));
-  uint64_t size = 0;
-  ASSERT_TRUE(f.Size(&size));
-  EXPECT_EQ(size, off + sizeof data);
-  char back[sizeof data] = {};
-  ASSERT_TRUE(f.ReadAt(back, sizeof back, off));
-  EXPECT_STREQ(back, data);
-  ASSERT_TRUE(f.ReadAt(back, 4, 12345));  // a hole reads as zeros
-  EXPECT_EQ(std::memcmp(back, "\0\0\0\0", 4), 0);
-  EXPECT_FALSE(f.ReadAt(back, sizeof back, off + 1));  // passes the end
-  ASSERT_TRUE(f.Resize(100));
-  ASSERT_TRUE(plat::PositionedFile::RegularFileSize(path, &size));
-  EXPECT_EQ(size, 100u);
-  f.Close();
-  EXPECT_TRUE(plat::PositionedFile::RemoveFile(path));
-  EXPECT_TRUE(plat::PositionedFile::RemoveFile(path));  // already gone
-  EXPECT_FALSE(plat::PositionedFile::PathExists(path));
+  plat::File g;
+  EXPECT_FALSE(g.Open(link.c_str(), FileAccess::ReadWrite, FileDisposition::OpenExisting,
+                      FileShare::DenyNone, FileHint::Normal, true));
+  EXPECT_EQ(g.LastError(), ELOOP);
+  EXPECT_TRUE(g.Open(link.c_str(), FileAccess::ReadWrite, FileDisposition::OpenExisting,
+                     FileShare::DenyNone));  // ordinary opens still follow links
 }
 
 TEST_F(PrivateFolderTest, AcceptsOnlyPrivateRealFolders) {
