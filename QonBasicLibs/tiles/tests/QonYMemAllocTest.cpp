@@ -9,6 +9,7 @@
 
 #include "QonBasicLibs/core/QonZMemVirtualManager.h"
 #include "QonBasicLibs/core/QonZMemVirtualStatus.h"
+#include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/tiles/QonYMemAlloc.h"
 #include "QonBasicLibs/tiles/QonYTccbFileIO.h"
 #include "platform/MemoryStatus.h"
@@ -65,19 +66,7 @@ TEST(QonYMemAlloc, GrowsInPlaceAndCommitsBlocks) {
   EXPECT_NE(a.Alloc(mib), nullptr);  // a new reservation may come now
 }
 
-class TccbFileIOTest : public ::testing::Test {
-protected:
-  void SetUp() override {
-    const char* root = std::getenv("QON_TEST_TMP");
-    std::string base = root && *root ? root : "/tmp";
-    std::filesystem::create_directories(base);
-    std::string templ = base + "/tioXXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
-    dir = templ;
-  }
-  void TearDown() override { std::filesystem::remove_all(dir); }
-  std::string dir;
-};
+using TccbFileIOTest = TestTempFolder;
 
 TEST_F(TccbFileIOTest, SixtyFourBitSizesAndExclusiveUse) {
   const std::string p = dir + "/big.vm0";
