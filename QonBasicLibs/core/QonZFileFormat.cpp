@@ -3,17 +3,12 @@
 
 #include <cstring>
 
+#include "QonBasicLibs/core/QonZByteOrder.h"
+
 namespace {
 
 constexpr char kSignature[] = "QON ";
 constexpr char kTitle[] = "Multi purpose file format.\x1A";  // and its zero byte
-
-uint32_t GetLE32(const uint8_t* p) {
-  return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16) | (uint32_t{p[3]} << 24);
-}
-uint32_t GetBE32(const uint8_t* p) {
-  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | uint32_t{p[3]};
-}
 
 }  // namespace
 
@@ -92,13 +87,26 @@ int16_t QonZFileFormat::Seek(int64_t position) {
   return 0;
 }
 
+void QonZFileFormat::MakeHeader(uint8_t out[kHeaderSize]) {
+  std::memset(out, 0, kHeaderSize);
+  std::memcpy(out, kSignature, 4);
+  std::memcpy(out + 4, kTitle, sizeof(kTitle));
+  PutUInt32(out + 64, 0);
+  PutUInt32(out + 68, 1);
+  PutUInt32(out + 72, kHeaderSize);
+}
+
+void QonZFileFormat::MakeChunkHeader(uint8_t out[kChunkHeaderSize], uint32_t size, int32_t type, int32_t subtype) {
+  PutUInt32(out, size);
+  PutUInt32(out + 4, 1);
+  PutUInt32(out + 8, static_cast<uint32_t>(type));
+  PutUInt32(out + 12, static_cast<uint32_t>(subtype));
+  PutUInt32(out + 16, kChunkHeaderSize);
+}
+
 int16_t QonZFileFormat::WriteHeader() {
-  uint8_t h[kHeaderSize] = {};
-  std::memcpy(h, kSignature, 4);
-  std::memcpy(h + 4, kTitle, sizeof(kTitle));
-  PutUInt32(h + 64, 0);
-  PutUInt32(h + 68, 1);
-  PutUInt32(h + 72, kHeaderSize);
+  uint8_t h[kHeaderSize];
+  MakeHeader(h);
   const int16_t st = Write(h, kHeaderSize);
   if (st != 0) {
     CloseFile();
@@ -142,7 +150,7 @@ int16_t QonZFileFormat::OpenRead(const char* path) {
     return st;
   }
   // The signature and title are written but not checked: the version decides.
-  byteOrder_ = GetLE32(h + 64);
+  byteOrder_ = QonZByteOrder().Get32(h + 64);
   version_ = GetUInt32(h + 68);
   firstChunk_ = GetUInt32(h + 72);
   if (version_ != 1) {
@@ -162,11 +170,7 @@ int16_t QonZFileFormat::Close() {
 
 int16_t QonZFileFormat::WriteChunkHeader() {
   uint8_t h[kChunkHeaderSize];
-  PutUInt32(h, chunkSize_);
-  PutUInt32(h + 4, 1);
-  PutUInt32(h + 8, static_cast<uint32_t>(chunkType_));
-  PutUInt32(h + 12, static_cast<uint32_t>(chunkSubtype_));
-  PutUInt32(h + 16, kChunkHeaderSize);
+  MakeChunkHeader(h, chunkSize_, chunkType_, chunkSubtype_);
   return Write(h, kChunkHeaderSize);
 }
 
@@ -247,9 +251,9 @@ int64_t QonZFileFormat::GetFileSize() {
 }
 
 uint32_t QonZFileFormat::GetUInt32(const uint8_t* p) const {
-  return byteOrder_ != 0 ? GetBE32(p) : GetLE32(p);
+  QonZByteOrder order;
+  order.SetBigEndian(byteOrder_ != 0);
+  return order.Get32(p);
 }
 
-void QonZFileFormat::PutUInt32(uint8_t* p, uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
+void QonZFileFormat::PutUInt32(uint8_t* p, uint32_t v) { QonZByteOrder().Put32(p, v); }

@@ -79,6 +79,9 @@ public:
   uint32_t GetUInt32(const uint8_t* p) const;
   // Writes a 32-bit number in the order this system writes (little-endian).
   static void PutUInt32(uint8_t* p, uint32_t v);
+  // The file header and a chunk header as this system writes them.
+  static void MakeHeader(uint8_t out[kHeaderSize]);
+  static void MakeChunkHeader(uint8_t out[kChunkHeaderSize], uint32_t size, int32_t type, int32_t subtype);
 
 private:
   // Opens the stream for writing (denying all) or reading (denying writers);

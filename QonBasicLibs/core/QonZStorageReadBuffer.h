@@ -22,11 +22,21 @@ public:
   int16_t Attach(QonZStorage* storage);
   // Seeks the storage back to where it was attached and forgets it.
   int16_t Detach();
+  // Forgets the storage, leaving it just after the last byte taken.
+  int16_t DetachAtPosition();
 
   // Reads the window at the next offset: min(bytes left, window size)
   // bytes; -1 without a storage or without bytes left, else the read's
   // status. The caller advances the next offset.
   int16_t FillReadWindow();
+
+  // The byte at the next offset, refilling the window when the offset has
+  // left it; -1 when the data end.
+  int16_t ReadByte(uint8_t* out);
+  // Numbers least significant byte first, or most significant first when
+  // bigEndian is set; -1 when the data end (the output is then untouched).
+  int16_t ReadUInt16(uint16_t* out, uint8_t bigEndian);
+  int16_t ReadUInt32(uint32_t* out, uint8_t bigEndian);
 
   QonZStorage* GetStorage() const { return storage_; }
   int32_t StartPosition() const { return startPos_; }
@@ -40,6 +50,9 @@ public:
   int32_t HeldEnd() const { return heldEnd_; }
 
 private:
+  // n bytes, or -1 when the data end first.
+  int16_t ReadBytes(uint8_t* out, int n);
+
   QonZStorage* storage_ = nullptr;
   int32_t startPos_ = 0;
   QonZBuffer<uint8_t> buffer_;
