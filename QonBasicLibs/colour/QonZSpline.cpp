@@ -45,6 +45,19 @@ int32_t QonZSpline::SetPoints(int32_t n, const double* x, const double* y, doubl
   return stepCount_;
 }
 
+int32_t QonZSpline::SetPoints(QonZPolygon2& points, double stepLength, int32_t stepCount) {
+  const int32_t n = points.GetCount();
+  if (n < 3) return 0;
+  QonZBuffer<double> x(n, true), y(n, true);
+  if (!x.GetData() || !y.GetData()) return 0;
+  for (int32_t i = 0; i < n; ++i) {
+    const QonZVector2 p = points.GetPoint(i);
+    x.GetData()[i] = p.x;
+    y.GetData()[i] = p.y;
+  }
+  return SetPoints(n, x.GetData(), y.GetData(), stepLength, stepCount);
+}
+
 bool QonZSpline::Fit() {
   const int32_t n = count_;
   double* t = t_.GetData();

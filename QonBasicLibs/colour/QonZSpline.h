@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZPolygon2.h"
 #include "QonBasicLibs/core/QonZVector2.h"
 
 class QonZSpline {
@@ -25,6 +26,8 @@ public:
   // a segment of zero length, negative step length or count, or a step
   // length of 0 with a step count below 3).
   int32_t SetPoints(int32_t n, const double* x, const double* y, double stepLength, int32_t stepCount);
+  // The same with the polygon's points in list order.
+  int32_t SetPoints(QonZPolygon2& points, double stepLength, int32_t stepCount);
   // y at abscissa X for points with increasing x. False when X lies outside
   // the points or the search fails; a and b (when both given) then receive
   // two points to interpolate between.

@@ -155,3 +155,21 @@ TEST(Spline, WalkingPositions) {
   EXPECT_EQ(px, 0);
   EXPECT_FALSE(empty.GetPointAt(1.5, &px, &py, nullptr, nullptr));
 }
+
+TEST(Spline, PolygonFormTakesListOrder) {
+  QonZPolygon2 poly;
+  const double x[4] = {0, 1, 3, 4}, y[4] = {1, 0, 2, 1};
+  for (int i = 0; i < 4; ++i) poly.AddPoint({x[i], y[i]});
+  QonZSpline a, b;
+  ASSERT_EQ(a.SetPoints(poly, 0, 9), b.SetPoints(4, x, y, 0, 9));
+  double ax, ay, bx, by;
+  while (a.GetNextPoint(&ax, &ay, nullptr, nullptr)) {
+    ASSERT_TRUE(b.GetNextPoint(&bx, &by, nullptr, nullptr));
+    EXPECT_EQ(ax, bx);
+    EXPECT_EQ(ay, by);
+  }
+  QonZPolygon2 two;
+  two.AddPoint({0, 0});
+  two.AddPoint({1, 1});
+  EXPECT_EQ(a.SetPoints(two, 0.1, 0), 0);
+}
