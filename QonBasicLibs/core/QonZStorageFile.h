@@ -13,6 +13,14 @@ class QonZStorageFile : public QonZStorage, public QonZFile4html {
 public:
   explicit QonZStorageFile(const char* path) : QonZFile4html(path) {}
 
+  // The file part's 64-bit forms stay callable beside the storage's.
+  using QonZFile4html::GetSize;
+  using QonZFile4html::Read;
+  using QonZFile4html::Seek;
+  using QonZFile4html::SetSize;
+  using QonZFile4html::Tell;
+  using QonZFile4html::Write;
+
   int32_t GetKind() override { return QON_STORAGE_KIND_FILE; }
   // Origin 2 counts from the end forward (size + offset).
   int16_t Seek(int32_t offset, int32_t origin) override;

@@ -1,0 +1,417 @@
+// INI sections: item list, typed values, and the line reader and writer;
+// see QonZIniFileIOSection.h.
+#include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
+
+#include <locale.h>
+#include <stdio.h>
+#include <stdlib.h>
+
+#include <cstring>
+#include <string>
+
+const QonZIniEnumName QonZIniBoolNames[3] = {{"FALSE", 0}, {"TRUE", 1}, {nullptr, -1}};
+
+namespace {
+
+constexpr int32_t kChunk = 128;
+
+char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+
+bool EqualNoCase(const char* a, const char* b, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+std::string Trim(const std::string& s) {
+  size_t b = 0, e = s.size();
+  while (b < e && IsBlank(s[b])) ++b;
+  while (e > b && IsBlank(s[e - 1])) --e;
+  return s.substr(b, e - b);
+}
+
+// The "C" locale, so that reals use "." whatever the process has set.
+locale_t CLocale() {
+  static const locale_t c = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(0));
+  return c;
+}
+
+std::string FormatDouble(double v) {
+  char buf[64];
+  locale_t old = uselocale(CLocale());
+  snprintf(buf, sizeof buf, "%.15g", v);
+  uselocale(old);
+  return buf;
+}
+
+// A value the plain form cannot carry back goes in double quotes.
+bool NeedsQuotes(const char* v) {
+  size_t n = std::strlen(v);
+  return n > 0 && (std::strchr(v, ';') || v[0] == '"' || IsBlank(v[0]) || IsBlank(v[n - 1]));
+}
+
+std::string Quote(const char* v) {
+  std::string out = "\"";
+  for (const char* p = v; *p; ++p) {
+    if (*p == '"') out += '"';
+    out += *p;
+  }
+  return out + "\"";
+}
+
+// A quoted value starting at s[i] (after blanks): true with the text when
+// a closing quote follows and only blanks or a ";" comment come after it.
+bool Unquote(const std::string& s, size_t i, std::string* out) {
+  while (i < s.size() && IsBlank(s[i])) ++i;
+  if (i >= s.size() || s[i] != '"') return false;
+  std::string v;
+  for (++i; i < s.size(); ++i) {
+    if (s[i] != '"') {
+      v += s[i];
+    } else if (i + 1 < s.size() && s[i + 1] == '"') {
+      v += '"';
+      ++i;
+    } else {
+      break;
+    }
+  }
+  if (i >= s.size()) return false;  // never closed
+  for (++i; i < s.size() && IsBlank(s[i]); ++i) {
+  }
+  if (i < s.size() && s[i] != ';') return false;
+  *out = v;
+  return true;
+}
+
+// Reads the line at the storage's position and positions the storage
+// just past its line end (CR LF and LF CR count as one). False at the end.
+bool ReadLine(QonZStorage* s, std::string* line) {
+  line->clear();
+  int32_t start = s->Tell();
+  std::string buf;
+  bool atEnd = false;
+  size_t lineEnd = std::string::npos;
+  char chunk[kChunk];
+  for (;;) {
+    for (size_t i = 0; i < buf.size() && lineEnd == std::string::npos; ++i)
+      if (buf[i] == '\r' || buf[i] == '\n') lineEnd = i;
+    // A line end at the edge of what was read may be the first half of a pair.
+    if (atEnd || (lineEnd != std::string::npos && lineEnd + 1 < buf.size())) break;
+    int32_t n = kChunk;
+    int16_t st = s->Read(chunk, &n);
+    if (n <= 0 || (st != 0 && st != QON_STORAGE_ERR_END)) atEnd = true;
+    if (n > 0) buf.append(chunk, static_cast<size_t>(n));
+  }
+  if (buf.empty()) return false;
+  size_t consumed = buf.size();
+  if (lineEnd != std::string::npos) {
+    consumed = lineEnd + 1;
+    char other = buf[lineEnd] == '\r' ? '\n' : '\r';
+    if (consumed < buf.size() && buf[consumed] == other) ++consumed;
+    *line = buf.substr(0, lineEnd);
+  } else {
+    *line = buf;
+  }
+  // Texts end at a zero byte: what follows one on its line is not read.
+  size_t zero = line->find('\0');
+  if (zero != std::string::npos) line->resize(zero);
+  s->Seek(start + static_cast<int32_t>(consumed), QON_SEEK_BEGIN);
+  return true;
+}
+
+}  // namespace
+
+QonZIniFileIOSection::QonZIniFileIOSection(const QonZIniFileIOSection& other)
+    : QonZStorageTools(), QonZObjContents(), QonZInitFileIOTypeDefine() {
+  *this = other;
+}
+
+QonZIniFileIOSection& QonZIniFileIOSection::operator=(const QonZIniFileIOSection& other) {
+  if (this == &other) return *this;
+  Clear();
+  name_ = other.name_;
+  nameHash_ = other.nameHash_;
+  auto& src = const_cast<QonZListTemplate<_ITEM>&>(other.items_);
+  for (int32_t i = 0; i < src.GetCount(); ++i) items_.AddTail(*src.GetValueAt(i));
+  return *this;
+}
+
+uint8_t QonZIniFileIOSection::HashName(const char* text) {
+  uint8_t h = 0;
+  if (text)
+    for (const char* p = text; *p; ++p) h ^= static_cast<uint8_t>(FoldAscii(*p));
+  return h;
+}
+
+void QonZIniFileIOSection::SetName(const char* text) {
+  name_ = text ? text : "";
+  nameHash_ = HashName(text);
+}
+
+bool QonZIniFileIOSection::MatchName(const char* text, bool prefix, bool ignoreCase) const {
+  if (!text) return false;
+  QonZStringEx2 copy(name_);
+  const char* name = copy.GetString();
+  size_t tn = std::strlen(text), nn = std::strlen(name);
+  if (prefix ? nn < tn : nn != tn) return false;
+  return ignoreCase ? EqualNoCase(name, text, tn) : std::memcmp(name, text, tn) == 0;
+}
+
+const QonZIniFileIOSection::_ITEM* QonZIniFileIOSection::GetItemAt(int32_t index) {
+  return items_.GetValueAt(index);
+}
+
+void QonZIniFileIOSection::Clear() {
+  items_.DeleteAll();
+  SetName(nullptr);
+}
+
+int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, int32_t* index) {
+  if (value) value->Empty();
+  if (index) *index = -1;
+  if (!key || items_.IsEmpty()) return -1;
+  uint8_t h = HashName(key);
+  for (int32_t i = 0; i < items_.GetCount(); ++i) {
+    _ITEM* it = items_.GetValueAt(i);
+    if (it->keyHash != h) continue;
+    QonZStringEx2 k(it->key);
+    if (std::strcmp(k.GetString(), key) != 0) continue;
+    if (value) *value = it->value;
+    if (index) *index = i;
+    return 0;
+  }
+  return -1;
+}
+
+int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32_t index, bool create) {
+  if (!key || !*key) return -1;
+  int32_t at = -1;
+  if (FindValue(key, nullptr, &at) == 0) {
+    items_.DeleteAt(at);
+    index = at;
+  } else if (!create) {
+    return 0;
+  }
+  _ITEM item;
+  item.key = key;
+  item.keyHash = HashName(key);
+  item.value = value ? value : "";
+  if (index == -1) return items_.AddTail(item) ? 0 : QON_STORAGE_ERR_MEMORY;
+  return items_.InsertAt(index, item);
+}
+
+namespace {
+// Reads up to n comma-separated numbers from the start of text: one
+// number, then the next after each comma. read(at, &value) answers false
+// when no number can be read there, which ends the list.
+template <class T, class F>
+int32_t ReadList(const std::string& text, T* out, int32_t n, F read) {
+  int32_t count = 0;
+  for (size_t p = 0;;) {
+    T v{};
+    if (!read(text.c_str() + p, &v)) break;
+    out[count++] = v;
+    size_t comma = text.find(',', p);
+    if (count >= n || comma == std::string::npos) break;
+    p = comma + 1;
+  }
+  return count;
+}
+}  // namespace
+
+int32_t QonZIniFileIOSection::GetIntArray(const char* key, int32_t* out, int32_t n) {
+  QonZStringEx2 v;
+  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  // Decimal: 0 where there are no digits, saturated to 32 bits.
+  return ReadList(std::string(v.GetString()), out, n, [](const char* at, int32_t* x) {
+    long long r = strtoll(at, nullptr, 10);
+    *x = r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : static_cast<int32_t>(r);
+    return true;
+  });
+}
+
+int32_t QonZIniFileIOSection::GetHexArray(const char* key, uint32_t* out, int32_t n) {
+  QonZStringEx2 v;
+  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  // Hexadecimal: the list ends where no digit can be read.
+  return ReadList(std::string(v.GetString()), out, n, [](const char* at, uint32_t* x) {
+    char* end = nullptr;
+    *x = static_cast<uint32_t>(strtoull(at, &end, 16));
+    return end != at;
+  });
+}
+
+int32_t QonZIniFileIOSection::GetDoubleArray(const char* key, double* out, int32_t n) {
+  QonZStringEx2 v;
+  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  return ReadList(std::string(v.GetString()), out, n, [](const char* at, double* x) {
+    *x = strtod_l(at, nullptr, CLocale());
+    return true;
+  });
+}
+
+int32_t QonZIniFileIOSection::GetEnum(const char* key, uint8_t* out, const QonZIniEnumName* table, int32_t n) {
+  QonZStringEx2 v;
+  if (n < 1 || !out || !table || FindValue(key, &v, nullptr) != 0) return 0;
+  std::string rest(v.GetString());
+  int32_t count = 0;
+  while (count < n) {
+    size_t cut = rest.find_first_of(" \t,");
+    if (cut == 0) break;
+    std::string token = cut == std::string::npos ? rest : rest.substr(0, cut);
+    if (cut == std::string::npos) {
+      rest.clear();
+    } else {
+      size_t next = cut + 1;
+      while (next < rest.size() && IsBlank(rest[next])) ++next;
+      rest = rest.substr(next);
+    }
+    const QonZIniEnumName* e = table;
+    while (e->name && !(std::strlen(e->name) == token.size() && EqualNoCase(e->name, token.c_str(), token.size())))
+      ++e;
+    if (!e->name) break;
+    out[count++] = static_cast<uint8_t>(e->value);
+    if (cut == std::string::npos) break;
+  }
+  return count;
+}
+
+int32_t QonZIniFileIOSection::GetBool(const char* key, uint8_t* out, int32_t n) {
+  return GetEnum(key, out, QonZIniBoolNames, n);
+}
+
+namespace {
+template <class T, class F>
+std::string Join(const T* values, int32_t n, F format) {
+  std::string s;
+  for (int32_t i = 0; i < n; ++i) {
+    if (i) s += ',';
+    s += format(values[i]);
+  }
+  return s;
+}
+}  // namespace
+
+int16_t QonZIniFileIOSection::SetIntArray(const char* key, const int32_t* values, int32_t n, int32_t index) {
+  if (!values || n < 1) return -1;
+  return SetValue(key, Join(values, n, [](int32_t v) { return std::to_string(v); }).c_str(), index, true);
+}
+
+int16_t QonZIniFileIOSection::SetInt(const char* key, int32_t value, int32_t index) {
+  return SetIntArray(key, &value, 1, index);
+}
+
+int16_t QonZIniFileIOSection::SetHexArray(const char* key, const uint32_t* values, int32_t n, int32_t index) {
+  if (!values || n < 1) return -1;
+  auto hex = [](uint32_t v) {
+    char b[16];
+    snprintf(b, sizeof b, "%x", v);
+    return std::string(b);
+  };
+  return SetValue(key, Join(values, n, hex).c_str(), index, true);
+}
+
+int16_t QonZIniFileIOSection::SetHex(const char* key, uint32_t value, int32_t index) {
+  return SetHexArray(key, &value, 1, index);
+}
+
+int16_t QonZIniFileIOSection::SetDoubleArray(const char* key, const double* values, int32_t n, int32_t index) {
+  if (!values || n < 1) return -1;
+  return SetValue(key, Join(values, n, FormatDouble).c_str(), index, true);
+}
+
+int16_t QonZIniFileIOSection::SetDouble(const char* key, double value, int32_t index) {
+  return SetDoubleArray(key, &value, 1, index);
+}
+
+int16_t QonZIniFileIOSection::SetEnum(const char* key, const uint8_t* values, int32_t n,
+                                      const QonZIniEnumName* table, int32_t index) {
+  if (!values || !table || n < 1) return -1;
+  std::string s;
+  for (int32_t i = 0; i < n; ++i) {
+    const QonZIniEnumName* e = table;
+    while (e->name && e->value != values[i]) ++e;
+    if (!e->name) return -1;
+    if (i) s += ',';
+    s += e->name;
+  }
+  return SetValue(key, s.c_str(), index, true);
+}
+
+int16_t QonZIniFileIOSection::SetBool(const char* key, bool value, int32_t index) {
+  uint8_t v = value ? 1 : 0;
+  return SetEnum(key, &v, 1, QonZIniBoolNames, index);
+}
+
+int16_t QonZIniFileIOSection::MergeItems(QonZIniFileIOSection* other, bool create) {
+  if (!other || other->items_.IsEmpty()) return -1;
+  int16_t st = 0;
+  for (int32_t i = 0; i < other->items_.GetCount(); ++i) {
+    _ITEM* it = other->items_.GetValueAt(i);
+    QonZStringEx2 k(it->key), v(it->value);
+    st = SetValue(k.GetString(), v.GetString(), -1, create);
+    if (st != 0) return st;
+  }
+  return st;
+}
+
+int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
+  QonZStorage* s = buffer ? buffer->GetStorage() : nullptr;
+  Clear();
+  if (!s) return -1;
+  int16_t result = -1;
+  std::string raw;
+  for (;;) {
+    int32_t lineStart = s->Tell();
+    if (!ReadLine(s, &raw)) break;
+    if (!raw.empty() && raw[0] == ';') continue;
+    // A quoted value keeps its ";": the comment rule applies after it.
+    size_t eq = raw.find('=');
+    size_t semi = raw.find(';');
+    std::string quoted;
+    bool header = raw.find_first_not_of(" \t") != std::string::npos && raw[raw.find_first_not_of(" \t")] == '[';
+    bool isQuoted = result == 0 && !header && eq != std::string::npos && eq >= 1 && semi > eq &&
+                    Unquote(raw, eq + 1, &quoted);
+    std::string line = Trim(semi == std::string::npos || isQuoted ? raw : raw.substr(0, semi));
+    if (line.empty()) continue;
+    if (line[0] == '[') {
+      if (result == 0) {
+        s->Seek(lineStart, QON_SEEK_BEGIN);
+        break;
+      }
+      size_t close = line.find(']');
+      SetName(line.substr(1, close == std::string::npos ? std::string::npos : close - 1).c_str());
+      result = 0;
+      continue;
+    }
+    if (result != 0) continue;
+    size_t at = line.find('=');
+    if (at == std::string::npos || at == 0) continue;
+    std::string key = Trim(line.substr(0, at));
+    if (key.empty()) continue;
+    std::string value = isQuoted ? quoted : Trim(line.substr(at + 1));
+    int16_t st = SetValue(key.c_str(), value.c_str(), -1, true);
+    if (st != 0) return st;
+  }
+  return result;
+}
+
+int16_t QonZIniFileIOSection::Write(QonZStorage* storage) {
+  // Line ends inside a text would break the file apart: they become blanks.
+  auto oneLine = [](std::string s) {
+    for (char& c : s)
+      if (c == '\r' || c == '\n') c = ' ';
+    return s;
+  };
+  QonZStringEx2 name(name_);
+  int16_t st = QonZStorageWriteLine(storage, oneLine("[" + std::string(name.GetString()) + "]").c_str());
+  for (int32_t i = 0; st == 0 && i < items_.GetCount(); ++i) {
+    _ITEM* it = items_.GetValueAt(i);
+    QonZStringEx2 k(it->key), v(it->value);
+    std::string value = NeedsQuotes(v.GetString()) ? Quote(v.GetString()) : v.GetString();
+    st = QonZStorageWriteLine(storage, oneLine(std::string(k.GetString()) + "=" + value).c_str());
+  }
+  return st;
+}
