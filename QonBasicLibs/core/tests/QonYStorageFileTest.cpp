@@ -2,7 +2,9 @@
 
 #include <cstring>
 #include <fstream>
+#include <atomic>
 #include <random>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -228,6 +230,53 @@ TEST(QonYStorageFileRead, WholeFileMapped) {
   QonYStorageFileRead missing(tmp.File("nope").c_str());
   n = 1;
   EXPECT_EQ(missing.Read(buf.data(), &n), -1);
+}
+
+}  // namespace
+
+namespace {
+
+// Several threads share one overlapped reader while read-ahead workers
+// fill the next windows. The file holds the words 0, 1, 2, ...: every read
+// must deliver consecutive words, and together the reads cover the file
+// exactly once.
+TEST(QonYStorageFileStress, SharedOverlappedReader) {
+  qon_test::TempFolder tmp;
+  std::string p = tmp.File("s.bin");
+  const int32_t words = 3 << 18;
+  {
+    std::vector<uint32_t> w(words);
+    for (int32_t i = 0; i < words; ++i) w[i] = static_cast<uint32_t>(i);
+    std::ofstream(p, std::ios::binary).write(reinterpret_cast<const char*>(w.data()), words * 4);
+  }
+  for (bool mapping : {false, true}) {
+    QonYStorageFile f(p.c_str());
+    f.useMapping = mapping;
+    f.overlapped = true;
+    f.SetAccessHints(QON_ACCESS_SMALL_WINDOWS);
+    ASSERT_EQ(f.Open(QON_FILE_READ), 0);
+    std::atomic<int> bad{0};
+    std::atomic<int64_t> total{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        std::mt19937 rng(t);
+        std::vector<uint32_t> buf(3000);
+        for (;;) {
+          int32_t n = static_cast<int32_t>(rng() % 3000 + 1) * 4;
+          int16_t st = f.Read(buf.data(), &n);
+          if (n % 4 != 0 || (st != 0 && st != QON_STORAGE_ERR_END)) ++bad;
+          for (int32_t k = 1; k < n / 4; ++k)
+            if (buf[k] != buf[0] + static_cast<uint32_t>(k)) ++bad;
+          total += n;
+          if (n == 0) break;
+        }
+      });
+    }
+    for (auto& th : threads) th.join();
+    EXPECT_EQ(bad.load(), 0);
+    EXPECT_EQ(total.load(), int64_t{words} * 4);
+  }
 }
 
 }  // namespace
