@@ -1,0 +1,192 @@
+// Entropy decoding of blocks; see QonBHJHuffmanDecoder.h.
+#include "codecs/jpeg/QonBHJHuffmanDecoder.h"
+
+#include "codecs/jpeg/QonBHError.h"
+
+const uint8_t kJpegNaturalOrder[80] = {
+    0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
+    6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23, 30, 37, 44, 51, 58, 59, 52, 45, 38, 31,
+    39, 46, 53, 60, 61, 54, 47, 55, 62, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63, 63};
+
+namespace {
+
+const QonBHJHuffmanTable& Need(const QonBHJHuffmanTable* table) {
+  if (!table || !table->IsBuilt()) ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_TABLE);
+  return *table;
+}
+
+// One symbol through the direct look-up; missing bits read as zeros.
+inline uint32_t DecodeSymbol(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& t) {
+  if (br->bitCount < t.maxLength) br->Fill();
+  uint32_t symbol = t.lookup[br->Peek() >> (32 - t.maxLength)];
+  br->Consume(static_cast<int32_t>(t.codeLength[symbol]));
+  return symbol;
+}
+
+// Sign extension of an s-bit magnitude value.
+inline int32_t Extend(uint32_t v, int32_t s) {
+  int32_t value = static_cast<int32_t>(v);
+  if (s > 0 && (v & (1u << (s - 1))) == 0) value -= (1 << s) - 1;
+  return value;
+}
+
+inline int32_t ReadExtended(QonBHJReadBitBuffer* br, int32_t s) {
+  return Extend(br->GetBits(s), s);
+}
+
+inline int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+
+// DC difference through GetBits; a size above 16 cannot be data.
+int32_t DcDifference(QonBHJHuffmanDecoder* d) {
+  uint32_t s = DecodeSymbol(d->bitReader, Need(d->dcTable));
+  if (s == 0) return 0;
+  if (s > 16) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+  return ReadExtended(d->bitReader, static_cast<int32_t>(s));
+}
+
+int32_t SpectralEnd(const QonBHJScanInfo* scan) { return scan->spectralEnd > 63 ? 63 : scan->spectralEnd; }
+
+}  // namespace
+
+void QonBHJHuffmanDecoder::Setup(QonBHJReadBitBuffer* reader, const QonBHJScanInfo* scanInfo,
+                                 const QonBHJHuffmanTable* dc, const QonBHJHuffmanTable* ac, bool dcOnly) {
+  bitReader = reader;
+  scan = scanInfo;
+  dcTable = dc;
+  acTable = ac;
+  dcPrediction = 0;
+  eobRun = 0;
+  if (scan->spectralStart == 0 && scan->spectralEnd == 63) {
+    decodeBlock = dcOnly ? DecodeDcOnlyBlock : DecodeSequentialBlock;
+  } else if (scan->spectralStart == 0) {
+    decodeBlock = scan->approxHigh == 0 ? DecodeDcFirst : DecodeDcRefine;
+  } else {
+    decodeBlock = scan->approxHigh == 0 ? DecodeAcFirst : DecodeAcRefine;
+  }
+}
+
+void QonBHJHuffmanDecoder::DecodeSequentialBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
+  QonBHJReadBitBuffer* br = d->bitReader;
+  const QonBHJHuffmanTable& dc = Need(d->dcTable);
+  const QonBHJHuffmanTable& ac = Need(d->acTable);
+
+  if (br->bitCount < dc.maxLength) br->Fill();
+  uint32_t look = br->Peek() >> (32 - dc.maxLength);
+  uint32_t s = dc.lookup[look];
+  int32_t length = static_cast<int32_t>(dc.codeLength[s]);
+  int32_t diff = 0;
+  if (s >= 1 && s <= 16 && dc.extraMask[s] != 0) {
+    // Short code: the value bits are in the same look-ahead.
+    diff = Extend((look >> (dc.maxLength - length - static_cast<int32_t>(s))) & dc.extraMask[s], static_cast<int32_t>(s));
+    br->Consume(length + static_cast<int32_t>(s));
+  } else {
+    br->Consume(length);
+    if (s > 16) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    if (s != 0) diff = ReadExtended(br, static_cast<int32_t>(s));
+  }
+  d->dcPrediction = Wrap16(d->dcPrediction + diff);
+  block[0] = static_cast<int16_t>(d->dcPrediction);
+
+  for (int32_t k = 1; k < 64; ++k) {
+    uint32_t symbol = DecodeSymbol(br, ac);
+    if (symbol == 0) break;
+    k += static_cast<int32_t>(symbol >> 4);
+    if (k >= 64) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    int32_t size = static_cast<int32_t>(symbol & 15);
+    if (size) block[kJpegNaturalOrder[k]] = Wrap16(ReadExtended(br, size));
+  }
+}
+
+void QonBHJHuffmanDecoder::DecodeDcOnlyBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
+  QonBHJReadBitBuffer* br = d->bitReader;
+  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(d));
+  block[0] = static_cast<int16_t>(d->dcPrediction);
+  const QonBHJHuffmanTable& ac = Need(d->acTable);
+  for (int32_t k = 1; k < 64; ++k) {
+    uint32_t symbol = DecodeSymbol(br, ac);
+    if (symbol == 0) break;
+    k += static_cast<int32_t>(symbol >> 4);
+    int32_t size = static_cast<int32_t>(symbol & 15);
+    if (size) br->GetBits(size);
+  }
+}
+
+void QonBHJHuffmanDecoder::DecodeDcFirst(QonBHJHuffmanDecoder* d, int16_t* block) {
+  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(d));
+  block[0] = Wrap16(d->dcPrediction * (1 << d->scan->approxLow));
+}
+
+void QonBHJHuffmanDecoder::DecodeDcRefine(QonBHJHuffmanDecoder* d, int16_t* block) {
+  if (d->bitReader->GetBits(1)) block[0] = Wrap16(block[0] | (1 << d->scan->approxLow));
+}
+
+void QonBHJHuffmanDecoder::DecodeAcFirst(QonBHJHuffmanDecoder* d, int16_t* block) {
+  if (d->eobRun-- > 0) return;
+  QonBHJReadBitBuffer* br = d->bitReader;
+  const QonBHJHuffmanTable& ac = Need(d->acTable);
+  const int32_t al = d->scan->approxLow;
+  const int32_t se = SpectralEnd(d->scan);
+  for (int32_t k = d->scan->spectralStart; k <= se; ++k) {
+    uint32_t symbol = DecodeSymbol(br, ac);
+    int32_t run = static_cast<int32_t>(symbol >> 4);
+    int32_t size = static_cast<int32_t>(symbol & 15);
+    if (size) {
+      k += run;
+      block[kJpegNaturalOrder[k]] = Wrap16(ReadExtended(br, size) * (1 << al));
+    } else if (run < 15) {
+      d->eobRun = run == 0 ? 0 : static_cast<int32_t>(br->GetBits(run)) + (1 << run) - 1;
+      return;
+    } else {
+      k += 15;
+    }
+  }
+  d->eobRun = 0;
+}
+
+void QonBHJHuffmanDecoder::DecodeAcRefine(QonBHJHuffmanDecoder* d, int16_t* block) {
+  QonBHJReadBitBuffer* br = d->bitReader;
+  const int32_t p1 = 1 << d->scan->approxLow;
+  const int32_t m1 = -p1;
+  const int32_t se = SpectralEnd(d->scan);
+  int32_t k = d->scan->spectralStart;
+
+  auto correct = [&](int16_t* coef) {
+    if (br->GetBits(1) && (*coef & p1) == 0) *coef = Wrap16(*coef + (*coef >= 0 ? p1 : m1));
+  };
+
+  if (d->eobRun == 0) {
+    const QonBHJHuffmanTable& ac = Need(d->acTable);
+    for (; k <= se; ++k) {
+      uint32_t symbol = DecodeSymbol(br, ac);
+      int32_t r = static_cast<int32_t>(symbol >> 4);
+      int32_t s = static_cast<int32_t>(symbol & 15);
+      int32_t value = 0;
+      if (s) {
+        value = br->GetBits(1) ? p1 : m1;
+      } else if (r != 15) {
+        d->eobRun = 1 << r;
+        if (r) d->eobRun += static_cast<int32_t>(br->GetBits(r));
+        break;
+      }
+      // Walk on over coefficients already non-zero (each takes a correction
+      // bit) and r zero ones; the new value lands on the next zero.
+      do {
+        int16_t* coef = &block[kJpegNaturalOrder[k]];
+        if (*coef != 0) {
+          correct(coef);
+        } else if (--r < 0) {
+          break;
+        }
+        ++k;
+      } while (k <= se);
+      if (value) block[kJpegNaturalOrder[k]] = static_cast<int16_t>(value);
+    }
+  }
+  if (d->eobRun > 0) {
+    for (; k <= se; ++k) {
+      int16_t* coef = &block[kJpegNaturalOrder[k]];
+      if (*coef != 0) correct(coef);
+    }
+    --d->eobRun;
+  }
+}

@@ -1,0 +1,360 @@
+// Decoder headers and tables; see QonBHJPEGDecoder.h.
+#include "codecs/jpeg/QonBHJPEGDecoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJSegment.h"
+
+namespace {
+
+// Markers that stand alone, without a length and payload.
+bool IsStandalone(uint32_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD8); }
+
+int32_t ColourKindOf(const QonBHJImageInfo& info) {
+  const QonBHJComponentInfo* c = info.components;
+  switch (info.componentCount) {
+    case 1:
+      return QON_JPEG_COLOUR_GREY;
+    case 3:
+      if (c[0].id == 1 && c[1].id == 2 && c[2].id == 3) return QON_JPEG_COLOUR_YCBCR;
+      if (c[0].id == 82 && c[1].id == 71 && c[2].id == 66) return QON_JPEG_COLOUR_RGB;
+      return QON_JPEG_COLOUR_OTHER;
+    case 4:
+      return QON_JPEG_COLOUR_FOUR;
+    default:
+      return QON_JPEG_COLOUR_OTHER;
+  }
+}
+
+}  // namespace
+
+QonBHJPEGDecoder::QonBHJPEGDecoder() : QonBHJReadBuffer(nullptr) {}
+
+QonBHJPEGDecoder::~QonBHJPEGDecoder() {
+  delete reader;
+  delete bitReader;
+}
+
+int32_t QonBHJPEGDecoder::Read(void* destination, int32_t count) {
+  int32_t take = Buffered();
+  if (count < take) take = count;
+  if (take <= 0) return 0;
+  if (destination) std::memcpy(destination, cursor, static_cast<size_t>(take));
+  cursor += take;
+  return take;
+}
+
+bool QonBHJPEGDecoder::Progress(int32_t) { return true; }
+
+void QonBHJPEGDecoder::ReplaceReader(bool share) {
+  delete reader;
+  reader = nullptr;
+  reader = new (std::nothrow) QonBHJReadBuffer(this, share);
+  if (!reader) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+}
+
+bool QonBHJPEGDecoder::FindSOI() {
+  constexpr int32_t kSearchLimit = 1024;
+  try {
+    uint32_t previous = 0;
+    for (int32_t i = 0; i < kSearchLimit; ++i) {
+      uint32_t b = reader->ReadByte();
+      if (previous == 0xFF && b == 0xD8) return true;
+      previous = b;
+    }
+  } catch (const QonBHError& e) {
+    if (e.kind == QON_JPEG_KIND_PROBLEM && (e.code == QON_JPEG_PROBLEM_END || e.code == QON_JPEG_PROBLEM_NO_MARKER)) {
+      state = QON_JPEG_STATE_FAILED;
+    }
+  }
+  return false;
+}
+
+void QonBHJPEGDecoder::ParseFrameHeader() {
+  QonBHJSegment seg(reader);
+  info.samplePrecision = static_cast<int32_t>(seg.ReadByte());
+  info.height = static_cast<int32_t>(seg.ReadWord());
+  info.width = static_cast<int32_t>(seg.ReadWord());
+  int32_t n = static_cast<int32_t>(seg.ReadByte());
+  if (n < 1 || n > 4) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+  info.componentCount = n;
+  QonBHJMcuGeometry g = geometry;
+  g.maxH = g.maxV = 0;
+  g.blocksPerMcu = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    QonBHJComponentInfo& c = info.components[i];
+    c.id = static_cast<int32_t>(seg.ReadByte());
+    uint32_t hv = seg.ReadByte();
+    int32_t h = static_cast<int32_t>(hv >> 4);
+    int32_t v = static_cast<int32_t>(hv & 15);
+    // Sampling factors are 1 to 4; a 0 would divide the ratios.
+    if (h < 1 || h > 4 || v < 1 || v > 4) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+    g.compH[i] = h;
+    g.compV[i] = v;
+    g.compBlocks[i] = h * v;
+    c.quantTable = static_cast<int32_t>(seg.ReadByte());
+    if (c.quantTable + 1 > quantTableCount) quantTableCount = c.quantTable + 1;
+    if (quantTableCount > 4) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+    if (h > g.maxH) g.maxH = h;
+    if (v > g.maxV) g.maxV = v;
+    g.blocksPerMcu += h * v;
+  }
+  // One MCU has room for 10 blocks.
+  if (g.blocksPerMcu > 10) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+  for (int32_t i = n; i < 4; ++i) g.compH[i] = g.compV[i] = g.compBlocks[i] = 0;
+  if (geometryMarker == 0xC0 || geometryMarker == 0xC2) {
+    g.mcusPerRow = (info.width - 1) / (8 * g.maxH) + 1;
+    g.mcuRows = (info.height - 1) / (8 * g.maxV) + 1;
+  } else if (geometryMarker == 0xC3) {
+    g.mcusPerRow = info.width;
+    g.mcuRows = info.height;
+  }
+  geometry = g;
+  for (int32_t i = 0; i < n; ++i) {
+    info.components[i].hRatio = g.maxH / g.compH[i];
+    info.components[i].vRatio = g.maxV / g.compV[i];
+  }
+  info.colourKind = ColourKindOf(info);
+}
+
+void QonBHJPEGDecoder::ParseQuantTables() {
+  QonBHJSegment seg(reader);
+  while (seg.Remaining() > 0) {
+    uint32_t b = seg.ReadByte();
+    int32_t pq = static_cast<int32_t>(b >> 4);
+    int32_t tq = static_cast<int32_t>(b & 15);
+    if (tq > 3) ThrowJpegErr(QON_JPEG_ERR_TABLE_INDEX);
+    if (tq > quantTableCount) quantTableCount = tq;
+    if (pq > 1) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    for (int32_t i = 0; i < 64; ++i) {
+      uint32_t v = pq == 0 ? seg.ReadByte() : seg.ReadWord();
+      quantTables[tq][kJpegNaturalOrder[i]] = static_cast<uint16_t>(v);
+    }
+  }
+}
+
+void QonBHJPEGDecoder::ParseHuffmanTables() {
+  QonBHJSegment seg(reader);
+  while (seg.Remaining() > 0) {
+    uint32_t b = seg.ReadByte();
+    int32_t tc = static_cast<int32_t>(b >> 4);
+    int32_t th = static_cast<int32_t>(b & 15);
+    if (tc > 1) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (th > 3) ThrowJpegErr(QON_JPEG_ERR_TABLE_INDEX);
+    QonBHJHuffmanSpec spec;
+    uint32_t total = 0;
+    for (uint32_t& count : spec.counts) {
+      count = seg.ReadByte();
+      total += count;
+    }
+    // More symbols than a table can hold.
+    if (total > 256) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    seg.ReadBytes(spec.values, static_cast<int32_t>(total));
+    QonBHJHuffmanTable& table = tc == 0 ? dcTables[th] : acTables[th];
+    (tc == 0 ? dcSpecs[th] : acSpecs[th]) = spec;
+    if (!table.Build(spec)) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    int32_t& count = tc == 0 ? dcTableCount : acTableCount;
+    if (th + 1 > count) count = th + 1;
+  }
+}
+
+void QonBHJPEGDecoder::ParseRestartInterval() {
+  QonBHJSegment seg(reader);
+  restartInterval = static_cast<int32_t>(seg.ReadWord());
+}
+
+void QonBHJPEGDecoder::ParseScanHeader() {
+  QonBHJSegment seg(reader);
+  int32_t ns = static_cast<int32_t>(seg.ReadByte());
+  if (ns < 1 || ns > 4) ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_COMPS);
+  QonBHJScanInfo s;
+  for (int32_t i = 0; i < ns; ++i) {
+    int32_t id = static_cast<int32_t>(seg.ReadByte());
+    uint32_t t = seg.ReadByte();
+    int32_t td = static_cast<int32_t>(t >> 4);
+    int32_t ta = static_cast<int32_t>(t & 15);
+    int32_t index = -1;
+    for (int32_t c = 0; c < info.componentCount && c < 4; ++c) {
+      if (info.components[c].id == id) {
+        index = c;
+        break;
+      }
+    }
+    if (index < 0) ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_ID);
+    // Only four tables of each class exist.
+    if (td > 3 || ta > 3) ThrowJpegErr(QON_JPEG_ERR_TABLE_INDEX);
+    s.componentMask |= 1 << index;
+    info.components[index].dcTable = td;
+    info.components[index].acTable = ta;
+    if ((dcTableCount != 0 && td >= dcTableCount) || (acTableCount != 0 && ta >= acTableCount)) {
+      ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_TABLE);
+    }
+  }
+  s.spectralStart = static_cast<int32_t>(seg.ReadByte());
+  s.spectralEnd = static_cast<int32_t>(seg.ReadByte());
+  uint32_t a = seg.ReadByte();
+  s.approxHigh = static_cast<int32_t>(a >> 4);
+  s.approxLow = static_cast<int32_t>(a & 15);
+  // A band must lie within the 64 coefficients of a block.
+  if (s.spectralEnd > 63 || s.spectralStart > s.spectralEnd) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+  scan = s;
+}
+
+bool QonBHJPEGDecoder::JfifFields(QonBHJSegment& seg) {
+  static const uint8_t kJfif[5] = {'J', 'F', 'I', 'F', 0};
+  if (seg.Remaining() < 12 || std::memcmp(seg.cursor, kJfif, 5) != 0) return false;
+  seg.cursor += 5;
+  if (seg.ReadByte() != 1) return false;
+  seg.ReadByte();  // minor version
+  uint32_t units = seg.ReadByte();
+  int32_t x = static_cast<int32_t>(seg.ReadWord());
+  int32_t y = static_cast<int32_t>(seg.ReadWord());
+  if (units == 2) {
+    // Dots per centimetre: both take the horizontal value in dots per inch.
+    x = static_cast<int32_t>(x * 2.54 + 0.5);
+    y = x;
+  }
+  info.xDensity = x;
+  info.yDensity = y;
+  return true;
+}
+
+bool QonBHJPEGDecoder::ExifFields(QonBHJSegment& seg) {
+  static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
+  if (seg.Remaining() < 6 || std::memcmp(seg.cursor, kExif, 6) != 0) return false;
+  // The TIFF data behind the signature are read by the metadata layer once
+  // it is there; until then Exif densities are left as they are.
+  return false;
+}
+
+bool QonBHJPEGDecoder::ParseJfifDensities() {
+  QonBHJSegment seg(reader);
+  return JfifFields(seg);
+}
+
+bool QonBHJPEGDecoder::ParseExifDensities() {
+  QonBHJSegment seg(reader);
+  return ExifFields(seg);
+}
+
+bool QonBHJPEGDecoder::ReadHeader(QonBHJImageInfo* out, bool withTables) {
+  QonBHJImageInfo cleared;
+  if (out) *out = cleared;
+  info.xDensity = info.yDensity = 72;
+  info.samplePrecision = info.width = info.height = 0;
+  info.componentCount = 0;
+  info.colourKind = QON_JPEG_COLOUR_OTHER;
+  info.frameMarker = 0;
+  QonBHJImageInfo local;
+  QonBHJImageInfo& result = out ? *out : local;
+  result = info;
+  quantTableCount = dcTableCount = acTableCount = 0;
+  restartInterval = 0;
+
+  bool found = false;
+  try {
+    ReplaceReader(false);
+    if (!FindSOI()) return false;
+    bool jfifDone = false;
+    bool exifDone = false;
+    bool stop = false;
+    while (!stop) {
+      uint32_t m = NextMarker(reader);
+      switch (m) {
+        case 0xC0:
+        case 0xC1:
+        case 0xC2:
+          info.frameMarker = static_cast<int32_t>(m);
+          ParseFrameHeader();
+          result = info;
+          found = true;
+          stop = !withTables;
+          break;
+        case 0xC3:
+        case 0xC5:
+        case 0xC6:
+        case 0xC7:
+        case 0xC9:
+        case 0xCA:
+        case 0xCB:
+        case 0xCD:
+        case 0xCE:
+        case 0xCF:
+          info.frameMarker = static_cast<int32_t>(m);
+          result = info;
+          found = true;
+          stop = true;
+          break;
+        case 0xD9:
+        case 0xDA:
+          stop = true;
+          break;
+        case 0xDB:
+          if (withTables) {
+            ParseQuantTables();
+          } else {
+            SkipSegment(reader);
+          }
+          break;
+        case 0xE0:
+          if (jfifDone) {
+            SkipSegment(reader);
+          } else {
+            jfifDone = ParseJfifDensities();
+          }
+          break;
+        case 0xE1:
+          if (exifDone) {
+            SkipSegment(reader);
+          } else {
+            exifDone = ParseExifDensities();
+          }
+          break;
+        default:
+          if (!IsStandalone(m)) SkipSegment(reader);
+          break;
+      }
+    }
+  } catch (const QonBHError&) {
+    return found;
+  }
+  if (withTables) std::memcpy(result.quantTables, quantTables, sizeof quantTables);
+  int32_t divisor = mode < 1 ? 1 : mode;
+  if (mode == 8) {
+    result.outputWidth = geometry.mcusPerRow * geometry.maxH;
+    result.outputHeight = geometry.mcuRows * geometry.maxV;
+  } else {
+    result.outputWidth = result.width / divisor;
+    result.outputHeight = result.height / divisor;
+  }
+  return found;
+}
+
+bool QonBHJPEGDecoder::ReadAppSegment(int32_t marker, QonZBuffer<uint8_t>* out, const char* signature) {
+  bool result = false;
+  try {
+    ReplaceReader(false);
+    if (!FindSOI()) return false;
+    for (;;) {
+      uint32_t m = NextMarker(reader);
+      if (m == 0xD9 || m == 0xDA) return false;
+      if (static_cast<int32_t>(m) == marker && !IsStandalone(m)) {
+        QonBHJSegment seg(reader);
+        if (signature) {
+          size_t n = std::strlen(signature);
+          if (static_cast<size_t>(seg.Length()) <= n || std::memcmp(seg.Payload(), signature, n + 1) != 0) continue;
+        }
+        if (!out) return true;
+        if (!out->Alloc(seg.Length(), true)) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+        std::memcpy(out->GetData(), seg.Payload(), static_cast<size_t>(seg.Length()));
+        result = true;
+        return result;
+      }
+      if (!IsStandalone(m)) SkipSegment(reader);
+    }
+  } catch (const QonBHError&) {
+  }
+  return result;
+}

@@ -1,0 +1,89 @@
+// The JPEG decoder: its data model, the parsers of the marker segments, the
+// header reader that fills the image information without decoding, and the
+// search for one application segment. The decoder is itself a byte source:
+// a subclass implements Read to deliver the raw stream, and all parsing runs
+// through a child reader whose source is the decoder, made anew for every
+// header read and every decode.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "codecs/jpeg/QonBHJHuffmanDecoder.h"
+#include "codecs/jpeg/QonBHJHuffmanTable.h"
+#include "codecs/jpeg/QonBHJImageInfo.h"
+#include "codecs/jpeg/QonBHJReadBitBuffer.h"
+#include "codecs/jpeg/QonBHJReadBuffer.h"
+
+// Decoder states.
+constexpr int32_t QON_JPEG_STATE_IDLE = 0;
+constexpr int32_t QON_JPEG_STATE_DECODING = 1;
+constexpr int32_t QON_JPEG_STATE_COMPLETE = 2;
+constexpr int32_t QON_JPEG_STATE_FAILED = 4;
+
+class QonBHJSegment;
+
+class QonBHJPEGDecoder : public QonBHJReadBuffer {
+public:
+  QonBHJPEGDecoder();
+  ~QonBHJPEGDecoder() override;
+
+  // Raw stream bytes. The decoder itself delivers what its own buffer holds
+  // (a borrowed block, see BorrowBuffer) and 0 at its end; sources override.
+  int32_t Read(void* destination, int32_t count) override;
+
+  // Fills info from the stream's headers without decoding; true when a frame
+  // header was found. Errors end the reading with what was found so far.
+  virtual bool ReadHeader(QonBHJImageInfo* info, bool withTables);
+  // The progress hook (0 to 100); false asks the decoder to stop.
+  virtual bool Progress(int32_t percent);
+
+  // Copies the payload of the first segment with the marker whose payload
+  // begins with the signature and its zero byte (any payload for a null
+  // signature). False at EOI or SOS, or on any error.
+  bool ReadAppSegment(int32_t marker, QonZBuffer<uint8_t>* out, const char* signature);
+
+  // Replaces the child reader by a new one over the decoder.
+  void ReplaceReader(bool share);
+  // Reads up to 0xFF 0xD8 within 1024 bytes; false when not found (and
+  // state failed when the data ended or no marker came).
+  bool FindSOI();
+
+  // Segment parsers, each reading one segment from the child reader.
+  void ParseFrameHeader();
+  void ParseQuantTables();
+  void ParseHuffmanTables();
+  void ParseRestartInterval();
+  void ParseScanHeader();
+  // Density segments: false (densities unchanged) when the segment is not of
+  // the kind or cannot be used.
+  bool ParseJfifDensities();
+  bool ParseExifDensities();
+
+  int32_t lastPercent = 0;
+  int32_t progress = 0;
+  uint8_t dcOnly = 0;
+  QonBHJImageInfo info;
+  QonBHJHuffmanSpec dcSpecs[4];
+  QonBHJHuffmanSpec acSpecs[4];
+  uint16_t quantTables[4][64] = {};
+  int32_t restartInterval = 0;
+  QonBHJMcuGeometry geometry;
+  int32_t quantTableCount = 0;
+  int32_t dcTableCount = 0;
+  int32_t acTableCount = 0;
+  QonBHJHuffmanTable acTables[4];
+  QonBHJHuffmanTable dcTables[4];
+  QonBHJReadBuffer* reader = nullptr;  // child reader, owned
+  QonBHJScanInfo scan;
+  QonBHJHuffmanDecoder huffmanDecoders[4];
+  QonBHJReadBitBuffer* bitReader = nullptr;  // owned
+  int32_t state = QON_JPEG_STATE_IDLE;
+  int32_t geometryMarker = 0xC0;
+  int32_t mode = 1;
+  uint8_t writerOption = 0;
+
+private:
+  bool JfifFields(QonBHJSegment& segment);
+  bool ExifFields(QonBHJSegment& segment);
+};
