@@ -1,0 +1,254 @@
+// Shell layer: item-list encoding, folder listings, links, special folders,
+// the trash and the no-replace file operations.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/tests/TempFolder.h"
+#include "platform/FileOperations.h"
+#include "platform/Shell.h"
+#include "platform/SpecialFolders.h"
+#include "platform/Trash.h"
+
+namespace {
+
+using qon_test::TempFolder;
+
+void Write(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
+std::string Read(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+bool Exists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+// Sets an environment variable for one scope.
+class EnvScope {
+public:
+  EnvScope(const char* name, const std::string& value) : name_(name) {
+    const char* old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~EnvScope() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+TEST(ShellItemList, PathRoundTripAndShape) {
+  struct Case {
+    const char* path;
+    const char* back;
+    int count;
+  } cases[] = {
+      {"/", "/", 0},
+      {"/home/u/a.jpg", "/home/u/a.jpg", 3},
+      {"//home/./u//x/../a.jpg/", "/home/u/a.jpg", 3},
+      {"/..", "/", 0},
+  };
+  for (const Case& c : cases) {
+    uint8_t* list = plat::ItemListFromPath(c.path);
+    ASSERT_NE(list, nullptr) << c.path;
+    std::string back;
+    ASSERT_TRUE(plat::ItemListToPath(list, &back));
+    EXPECT_EQ(back, c.back);
+    EXPECT_EQ(plat::ItemListCount(list), c.count);
+    EXPECT_TRUE(plat::ItemListCheck(list, plat::ItemListSize(list))) << c.path;
+    plat::ItemListFree(list);
+  }
+  EXPECT_EQ(plat::ItemListFromPath("relative/a"), nullptr);
+  uint8_t* list = plat::ItemListFromPath("/ab/cde");
+  EXPECT_EQ(plat::ItemListSize(list), 4u + 5u + 2u);
+  EXPECT_EQ(plat::ItemListSizeWithoutLast(list), 4u + 2u);
+  EXPECT_EQ(plat::ItemListLastName(list), "cde");
+  plat::ItemListFree(list);
+}
+
+TEST(ShellItemList, CheckRefusesMalformedBytes) {
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool ok;
+  } cases[] = {
+      {"root", {0, 0}, true},
+      {"one item", {3, 0, 'a', 0, 0}, true},
+      {"no terminator", {3, 0, 'a'}, false},
+      {"truncated item", {9, 0, 'a', 0, 0}, false},
+      {"empty name", {2, 0, 0, 0}, false},
+      {"length one", {1, 0, 0, 0}, false},
+      {"bytes after terminator", {0, 0, 0}, false},
+      {"slash in name", {5, 0, 'a', '/', 'b', 0, 0}, false},
+      {"dot dot", {4, 0, '.', '.', 0, 0}, false},
+      {"zero in name", {4, 0, 'a', 0, 0, 0}, false},
+      {"nothing", {}, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::ItemListCheck(c.bytes.data(), c.bytes.size()), c.ok) << c.what;
+}
+
+TEST(ShellFolder, ListsInNameOrderWithFiltersAndLinks) {
+  TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  Write(t.File("b.jpg"), "b");
+  Write(t.File("A.jpg"), "a");
+  Write(t.File(".hidden"), "h");
+  ::mkdir(t.File("sub").c_str(), 0700);
+  ASSERT_EQ(::symlink(t.Path().c_str(), t.File("loop").c_str()), 0);
+
+  plat::ShellFolder* desktop = plat::ShellFolder::Desktop();
+  uint8_t* list = nullptr;
+  ASSERT_TRUE(desktop->ParseDisplayName(t.Path().c_str(), &list));
+  plat::ShellFolder* folder = nullptr;
+  ASSERT_TRUE(desktop->BindToObject(list, &folder));
+  struct Case {
+    uint32_t flags;
+    std::vector<std::string> names;
+  } cases[] = {
+      {plat::kShellEnumNonFolders, {"A.jpg", "b.jpg", "loop"}},
+      {plat::kShellEnumFolders, {"sub"}},
+      {plat::kShellEnumFolders | plat::kShellEnumNonFolders | plat::kShellEnumHidden,
+       {".hidden", "A.jpg", "b.jpg", "loop", "sub"}},
+  };
+  for (const Case& c : cases) {
+    plat::ShellEnumIdList* e = nullptr;
+    ASSERT_TRUE(folder->EnumObjects(c.flags, &e));
+    std::vector<std::string> names;
+    for (uint8_t* item; e->Next(&item);) {
+      names.push_back(plat::ItemListLastName(item));
+      plat::ItemListFree(item);
+    }
+    e->Release();
+    EXPECT_EQ(names, c.names) << c.flags;
+  }
+  uint8_t* loop = plat::ItemListFromPath(t.File("loop").c_str());
+  uint32_t a = plat::ItemListAttributes(loop);
+  EXPECT_TRUE(a & plat::kShellAttrLink);
+  EXPECT_FALSE(a & plat::kShellAttrFolder);
+  uint32_t d = plat::ItemListAttributes(list);
+  EXPECT_TRUE(d & plat::kShellAttrFolder);
+  EXPECT_TRUE(d & plat::kShellAttrHasSubFolder);
+  EXPECT_EQ(plat::ItemListTypeName(loop), "Link");
+
+  plat::ShellLink* link = plat::ShellLink::Create();
+  plat::ShellObject* persist = nullptr;
+  ASSERT_TRUE(link->QueryInterface(plat::kShellIidPersistFile, &persist));
+  EXPECT_TRUE(static_cast<plat::ShellLink*>(persist)->Load(t.File("loop").c_str()));
+  persist->Release();
+  ASSERT_TRUE(link->Resolve(0));
+  uint8_t* target = nullptr;
+  ASSERT_TRUE(link->GetIdList(&target));
+  int cmp = 1;
+  char* real = ::realpath(t.Path().c_str(), nullptr);
+  uint8_t* realList = plat::ItemListFromPath(real);
+  free(real);
+  EXPECT_TRUE(desktop->CompareIds(target, realList, &cmp));
+  EXPECT_EQ(cmp, 0);
+  EXPECT_FALSE(link->Load(t.File("b.jpg").c_str()));
+  link->Release();
+  for (uint8_t* p : {list, loop, target, realList}) plat::ItemListFree(p);
+  folder->Release();
+  uint8_t* missing = nullptr;
+  EXPECT_FALSE(desktop->ParseDisplayName(t.File("none").c_str(), &missing));
+  desktop->Release();
+}
+
+TEST(SpecialFolders, EnvironmentUserDirsAndDefaults) {
+  TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  EnvScope home("HOME", t.Path());
+  EnvScope config("XDG_CONFIG_HOME", t.File("cfg"));
+  EnvScope data("XDG_DATA_HOME", "relative/ignored");
+  ::mkdir(t.File("cfg").c_str(), 0700);
+  Write(t.File("cfg/user-dirs.dirs"), "# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n");
+  EXPECT_EQ(plat::SpecialFolderPath(plat::SpecialFolder::Pictures), t.File("Bilder"));
+  EXPECT_EQ(plat::SpecialFolderPath(plat::SpecialFolder::Documents), t.File("Documents"));
+  EXPECT_EQ(plat::SpecialFolderPath(plat::SpecialFolder::Data), t.File(".local/share"));
+  EXPECT_EQ(plat::SpecialFolderPath(plat::SpecialFolder::Config), t.File("cfg"));
+  EXPECT_EQ(plat::SpecialFolderPath(plat::SpecialFolder::Trash), t.File(".local/share/Trash/files"));
+}
+
+TEST(Trash, TrashedFileHasValidInfoEntry) {
+  TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  EnvScope data("XDG_DATA_HOME", t.File("data"));
+  ::mkdir(t.File("data").c_str(), 0700);
+  std::string victim = t.File("my photo%.jpg");
+  for (int round = 0; round < 2; ++round) {
+    Write(victim, "pixels");
+    std::string name;
+    ASSERT_TRUE(plat::MoveToTrash(victim.c_str(), &name));
+    EXPECT_EQ(name, round == 0 ? "my photo%.jpg" : "my photo%.jpg.2");
+    EXPECT_FALSE(Exists(victim));
+    std::string trash = t.File("data/Trash");
+    EXPECT_EQ(Read(trash + "/files/" + name), "pixels");
+    std::string info = Read(trash + "/info/" + name + ".trashinfo");
+    std::istringstream lines(info);
+    std::string l1, l2, l3;
+    std::getline(lines, l1);
+    std::getline(lines, l2);
+    std::getline(lines, l3);
+    EXPECT_EQ(l1, "[Trash Info]");
+    EXPECT_EQ(l2, "Path=" + plat::TrashEscapePath(victim));
+    EXPECT_NE(l2.find("my%20photo%25.jpg"), std::string::npos);
+    ASSERT_EQ(l3.size(), std::string("DeletionDate=2004-08-31T22:32:08").size());
+    EXPECT_EQ(l3.compare(0, 13, "DeletionDate="), 0);
+    EXPECT_EQ(l3[17], '-');
+    EXPECT_EQ(l3[23], 'T');
+  }
+  EXPECT_FALSE(plat::MoveToTrash(t.File("missing").c_str()));
+  EXPECT_FALSE(plat::MoveToTrash("relative"));
+}
+
+bool CancelAtSecond(const char* path) { return std::string(path).find("two") == std::string::npos; }
+
+TEST(FileOperations, NeverReplaceAndStayInside) {
+  TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  ::mkdir(t.File("dst").c_str(), 0700);
+  Write(t.File("one.jpg"), "new");
+  Write(t.File("dst/one.jpg"), "old");
+  EXPECT_EQ(plat::CopyOrMovePaths({t.File("one.jpg")}, t.File("dst"), false), plat::FileOpResult::Failed);
+  EXPECT_EQ(Read(t.File("dst/one.jpg")), "old");
+  EXPECT_EQ(Read(t.File("one.jpg")), "new");
+
+  Write(t.File("two.jpg"), "2");
+  ::mkdir(t.File("tree").c_str(), 0700);
+  Write(t.File("tree/in.txt"), "in");
+  ASSERT_EQ(::symlink(t.File("dst").c_str(), t.File("tree/out").c_str()), 0);
+  EXPECT_EQ(plat::CopyOrMovePaths({t.File("tree")}, t.File("tree"), true), plat::FileOpResult::Failed);
+  EXPECT_EQ(plat::CopyOrMovePaths({t.File("two.jpg"), t.File("tree")}, t.File("dst"), true),
+            plat::FileOpResult::Ok);
+  EXPECT_EQ(Read(t.File("dst/tree/in.txt")), "in");
+  char target[256] = {};
+  EXPECT_GT(::readlink(t.File("dst/tree/out").c_str(), target, sizeof target - 1), 0);
+  EXPECT_EQ(std::string(target), t.File("dst"));
+
+  // Deleting a tree removes the link, not what it points at.
+  EXPECT_EQ(plat::DeletePaths({t.File("tree")}, false), plat::FileOpResult::Ok);
+  EXPECT_FALSE(Exists(t.File("tree")));
+  EXPECT_EQ(Read(t.File("dst/one.jpg")), "old");
+
+  ::mkdir(t.File("dst2").c_str(), 0700);
+  plat::SetFileOperationHook(CancelAtSecond);
+  EXPECT_EQ(plat::CopyOrMovePaths({t.File("one.jpg"), t.File("two.jpg")}, t.File("dst2"), false),
+            plat::FileOpResult::Aborted);
+  plat::SetFileOperationHook(nullptr);
+  EXPECT_TRUE(Exists(t.File("dst2/one.jpg")));
+  EXPECT_TRUE(Exists(t.File("two.jpg")));
+  EXPECT_EQ(plat::DeletePaths({}, false), plat::FileOpResult::Failed);
+}
+
+}  // namespace
