@@ -1,0 +1,44 @@
+#!/usr/bin/env python3
+# Writes the small seed files of the TiffIfdRead fuzz target: one TIFF of
+# every field type in each byte order, with an Exif IFD and a second IFD in
+# the main chain.
+import os
+import struct
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+
+
+def tiff(order):
+    e = '<' if order == b'II' else '>'
+    p = lambda f, *v: struct.pack(e + f, *v)
+    main = [(256, 3, 1, p('H', 4)), (257, 3, 1, p('H', 3)), (271, 2, 5, b'Make\0'),
+            (282, 5, 1, p('II', 72, 1)), (33421, 3, 2, p('HH', 2, 2)), (33422, 1, 4, bytes([1, 0, 2, 1])),
+            (34665, 4, 1, None), (50721, 10, 9, b''.join(p('ii', i, 2) for i in range(9)))]
+    exif = [(1, 6, 2, bytes([0x80, 0x7F])), (2, 7, 3, b'ab\n'), (3, 8, 1, p('h', -2)), (4, 9, 2, p('ii', -1, 1)),
+            (5, 11, 1, p('f', 1.5)), (6, 12, 1, p('d', -2.25)), (7, 13, 1, p('I', 0)), (33723, 4, 1, b'\x1c\x02\x00\x00')]
+    second = [(254, 4, 1, p('I', 1)), (256, 4, 1, p('I', 2))]
+
+    def layout(entries, at, next_offset):
+        n = len(entries)
+        values_at = at + 2 + 12 * n + 4
+        ent, vals = b'', b''
+        for tag, typ, count, v in entries:
+            if len(v) <= 4:
+                ent += p('HHI', tag, typ, count) + v.ljust(4, b'\0')
+            else:
+                ent += p('HHII', tag, typ, count, values_at + len(vals))
+                vals += v + (b'\0' if len(v) % 2 else b'')
+        return p('H', n) + ent + p('I', next_offset) + vals
+
+    size = lambda entries: len(layout([(t, y, c, v or b'') for t, y, c, v in entries], 0, 0))
+    main_size = size(main)
+    exif_at = 8 + main_size
+    second_at = exif_at + size(exif)
+    main = [(t, y, c, v if v is not None else p('I', exif_at)) for t, y, c, v in main]
+    return order + p('H', 42) + p('I', 8) + layout(main, 8, second_at) + layout(exif, exif_at, 0) + layout(second, second_at, 0)
+
+
+os.makedirs(os.path.join(HERE, 'seeds', 'TiffIfdRead'), exist_ok=True)
+for order in (b'II', b'MM'):
+    with open(os.path.join(HERE, 'seeds', 'TiffIfdRead', order.decode().lower() + '.tif'), 'wb') as f:
+        f.write(tiff(order))
