@@ -1,6 +1,9 @@
 // Function curves: setting, evaluation, standard and derived curves.
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
 
+#include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
+
 #include <algorithm>
 #include <cmath>
 #include <new>
@@ -305,4 +308,45 @@ QonZSplineCurve QonZSplineCurve::Compose(const QonZSplineCurve& g) const {
   for (int32_t i = 0; i < count_; ++i) out[m++] = {inverse.EvaluateLinear(points_[i].x, false), points_[i].y};
   result.Install(std::move(out), m, true);
   return result;
+}
+
+int16_t QonZSplineCurve::LoadFromIni(QonZIniFileIO* ini, const char* section, const char* countKey,
+                                     const char* pointsKey) {
+  if (!ini || !section || !countKey || !pointsKey) return -1;
+  QonZIniFileIOSection* sec = ini->FindSection(section, nullptr, false, true);
+  if (!sec) return -1;
+  int32_t count[2] = {0, 0};
+  if (sec->GetIntArray(countKey, count, 2) != 1) return -1;
+  // The count comes from the file: bound it before it sizes anything.
+  if (count[0] < 1 || count[0] > kMaxIniPoints) return -1;
+  const int32_t values = 2 * count[0];
+  std::unique_ptr<double[]> v(new (std::nothrow) double[size_t(values) + 1]);
+  if (!v || sec->GetDoubleArray(pointsKey, v.get(), values + 1) != values) return -1;
+  auto pts = NewPoints(count[0]);
+  if (!pts) return -1;
+  for (int32_t i = 0; i < count[0]; ++i) pts[i] = {v[2 * i], v[2 * i + 1]};
+  return SetPoints(pts.get(), count[0], true);
+}
+
+int16_t QonZSplineCurve::SaveToIni(QonZIniFileIO* ini, const char* section, const char* countKey,
+                                   const char* pointsKey) const {
+  if (!ini || !section || !countKey || !pointsKey) return -1;
+  QonZIniFileIOSection* sec = ini->FindSection(section, nullptr, false, true);
+  if (!sec) {
+    QonZIniFileIOSection fresh;
+    fresh.SetName(section);
+    const int16_t st = ini->AddSection(&fresh, -1, true);
+    if (st != 0) return st;
+    sec = ini->FindSection(section, nullptr, false, true);
+    if (!sec) return -1;
+  }
+  int16_t st = sec->SetInt(countKey, count_, -1);
+  if (st != 0 || count_ < 1) return st;
+  std::unique_ptr<double[]> v(new (std::nothrow) double[size_t(count_) * 2]);
+  if (!v) return -1;
+  for (int32_t i = 0; i < count_; ++i) {
+    v[2 * i] = points_[i].x;
+    v[2 * i + 1] = points_[i].y;
+  }
+  return sec->SetDoubleArray(pointsKey, v.get(), 2 * count_, -1);
 }

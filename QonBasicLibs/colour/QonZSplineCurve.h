@@ -1,6 +1,6 @@
 // The system's function curve: control points (x, y) kept sorted by x,
 // evaluated piecewise linearly or smoothly through an embedded spline, with
-// builders of standard curves and derived curves.
+// builders of standard curves, derived curves and INI storage.
 //
 // Linear evaluation only writes the search-start hint, a relaxed atomic that
 // every evaluation range-checks, so one curve may be evaluated linearly from
@@ -14,6 +14,8 @@
 
 #include "QonBasicLibs/colour/QonZSpline.h"
 #include "QonBasicLibs/core/QonZVector2.h"
+
+class QonZIniFileIO;
 
 class QonZSplineCurve {
 public:
@@ -64,6 +66,16 @@ public:
   bool IsEqual(const QonZSplineCurve& other) const;
   // This curve applied after g: this(g(x)).
   QonZSplineCurve Compose(const QonZSplineCurve& g) const;
+
+  // Reads the count key (one integer) and the points key (x0, y0, x1, y1, ...)
+  // of the section named (ignoring case); the points are set with sorting.
+  // -1 for a missing argument, section or key, a count below 1 or above
+  // kMaxIniPoints, or a number of values other than 2 x count.
+  int16_t LoadFromIni(QonZIniFileIO* ini, const char* section, const char* countKey, const char* pointsKey);
+  // Writes the count and (when there are points) the points, making the
+  // section when it is missing.
+  int16_t SaveToIni(QonZIniFileIO* ini, const char* section, const char* countKey, const char* pointsKey) const;
+  static constexpr int32_t kMaxIniPoints = 1 << 20;
 
 private:
   // Installs an owned array of n sorted-or-not points.

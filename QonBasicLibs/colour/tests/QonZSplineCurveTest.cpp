@@ -2,11 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
 #include "QonBasicLibs/colour/QonZSplineCurveSet3.h"
+#include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 
 namespace {
 QonZSplineCurve Make(const std::vector<QonZVector2>& pts, bool sort = true) {
@@ -223,4 +226,58 @@ TEST(SplineCurveSet3, AssignmentCopiesCurvesAndNumbers) {
   EXPECT_EQ(b.scale, 100);
   EXPECT_EQ(b.range, 65535);
   EXPECT_EQ(b.gains[1], 1.5);
+}
+
+TEST(SplineCurveIni, CurvesWrittenReadBackAndDamagedSections) {
+  QonZIniFileIO ini;
+  QonZSplineCurve r = Make({{0, 0}, {0.5, 0.6}, {1, 1}}), g, b;
+  ASSERT_EQ(g.SetSRGBCurve(64, 1.0), 0);
+  ASSERT_EQ(r.SaveToIni(&ini, "Tone", "RNum", "RPoints"), 0);
+  ASSERT_EQ(g.SaveToIni(&ini, "tone", "GNum", "GPoints"), 0);  // same section, any case
+  ASSERT_EQ(b.SaveToIni(&ini, "Tone", "BNum", "BPoints"), 0);  // empty: only the count
+
+  QonZStorageMemoryWrite mem;
+  ASSERT_EQ(ini.Write(&mem), 0);
+  const std::string text(reinterpret_cast<const char*>(mem.GetData()), size_t(mem.GetSize()));
+  EXPECT_NE(text.find("RNum=3"), std::string::npos) << text;
+  EXPECT_NE(text.find("RPoints=0,0,0.5,0.6,1,1"), std::string::npos) << text;
+  EXPECT_NE(text.find("BNum=0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("BPoints"), std::string::npos) << text;
+
+  ASSERT_EQ(QonZStorageSeek(&mem, 0, QON_SEEK_BEGIN), 0);
+  QonZIniFileIO back;
+  ASSERT_EQ(back.ReadStorage(&mem), 0);
+  QonZSplineCurve r2, g2, b2;
+  ASSERT_EQ(r2.LoadFromIni(&back, "TONE", "RNum", "RPoints"), 0);
+  ASSERT_EQ(g2.LoadFromIni(&back, "Tone", "GNum", "GPoints"), 0);
+  EXPECT_TRUE(r2.IsEqual(r));
+  EXPECT_EQ(PointsOf(r2)[1].y, 0.6);
+  EXPECT_TRUE(g2.IsEqual(g));
+  EXPECT_EQ(b2.LoadFromIni(&back, "Tone", "BNum", "BPoints"), -1);  // a count of 0
+
+  struct Case {
+    const char* count;
+    const char* points;
+  };
+  const Case bad[] = {
+      {"0", "0,0"},          {"1,2", "0,0,1,1"},       {"2", "0,0,1"}, {"2", "0,0,1,1,2,2"},
+      {"99999999", "0,0,1,1"}, {"-4", "0,0,1,1"},
+  };
+  for (const auto& c : bad) {
+    QonZIniFileIO d;
+    ASSERT_EQ(d.SetValue("C", "N", c.count), 0);
+    ASSERT_EQ(d.SetValue("C", "P", c.points), 0);
+    QonZSplineCurve keep = Make({{0, 0}, {1, 1}});
+    EXPECT_EQ(keep.LoadFromIni(&d, "C", "N", "P"), -1) << c.count << " " << c.points;
+    EXPECT_EQ(keep.GetCount(), 2);
+  }
+  QonZIniFileIO d;
+  ASSERT_EQ(d.SetValue("C", "N", "2"), 0);
+  EXPECT_EQ(r2.LoadFromIni(&d, "C", "N", "P"), -1);  // no points key
+  EXPECT_EQ(r2.LoadFromIni(&d, "Missing", "N", "P"), -1);
+  EXPECT_EQ(r2.LoadFromIni(nullptr, "C", "N", "P"), -1);
+  EXPECT_EQ(r2.SaveToIni(&d, nullptr, "N", "P"), -1);
+  ASSERT_EQ(d.SetValue("C", "P", "1,1,0,0"), 0);
+  ASSERT_EQ(r2.LoadFromIni(&d, "C", "N", "P"), 0);
+  EXPECT_EQ(r2.GetPoints()[0].x, 0);  // sorted
 }
