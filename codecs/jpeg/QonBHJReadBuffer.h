@@ -33,6 +33,8 @@ public:
 
   // Frees an own buffer and reads the caller's block in place (borrowed).
   void BorrowBuffer(const uint8_t* data, int32_t size);
+  // Lets go of the buffer (freeing an own one); reading then ends at once.
+  void DropBuffer() { FreeBuffer(); }
   bool IsBorrowed() const { return borrowed != 0; }
   // Bytes still buffered.
   int32_t Buffered() const { return static_cast<int32_t>(end - cursor); }

@@ -65,7 +65,7 @@ bool QonBHJpegReadStorage::Detach() {
   if (!attached) return false;
   attached = 0;
   // The storage's memory is not ours to keep pointing at.
-  if (borrowed) BorrowBuffer(nullptr, 0);
+  if (borrowed) DropBuffer();
   storage = nullptr;
   return true;
 }

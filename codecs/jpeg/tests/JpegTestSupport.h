@@ -75,7 +75,7 @@ inline bool HaveTool(const char* name) {
 // Runs a shell command; its standard output and error together.
 inline std::string RunTool(const std::string& cmd, int* status = nullptr) {
   std::string out;
-  FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+  FILE* p = popen(("(" + cmd + ") 2>&1").c_str(), "r");
   if (!p) return out;
   char buf[4096];
   size_t n;
