@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/metadata/QonZTiffExifBasicFunctions.h"
+#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonBasicLibs/metadata/QonZTiffExifTag.h"
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJSegment.h"
 
@@ -224,9 +228,35 @@ bool QonBHJPEGDecoder::JfifFields(QonBHJSegment& seg) {
 bool QonBHJPEGDecoder::ExifFields(QonBHJSegment& seg) {
   static const uint8_t kExif[6] = {'E', 'x', 'i', 'f', 0, 0};
   if (seg.Remaining() < 6 || std::memcmp(seg.cursor, kExif, 6) != 0) return false;
-  // The TIFF data behind the signature are read by the metadata layer once
-  // it is there; until then Exif densities are left as they are.
-  return false;
+  const uint8_t* tiff = seg.cursor + 6;
+  int32_t size = seg.Remaining() - 6;
+  if (size < 8) return false;
+  bool bigEndian;
+  if (tiff[0] == 'M' && tiff[1] == 'M') {
+    bigEndian = true;
+  } else if (tiff[0] == 'I' && tiff[1] == 'I') {
+    bigEndian = false;
+  } else {
+    return false;
+  }
+  uint32_t ifd0 = ReadUInt32(tiff + 4, bigEndian);
+  if (static_cast<int64_t>(ifd0) + 2 > size) return false;
+  QonZStorageMemBrowse storage(tiff, size);
+  storage.Seek(static_cast<int32_t>(ifd0), QON_SEEK_BEGIN);
+  QonZTiffExifIFD ifd;
+  if (ifd.ReadFrom(&storage, bigEndian, 0, true) != 0) return false;
+  // A resolution that is absent or does not fit an integer leaves that
+  // density as it was.
+  auto resolution = [&](uint16_t id, int32_t* density) {
+    QonZTiffExifTag tag;
+    double value = 0;
+    if (ifd.FindTag(&tag, id, nullptr) != 0 || tag.GetDoubleAt(&value, 0) != 0) return;
+    if (!(value > -2147483649.0 && value < 2147483648.0)) return;
+    *density = static_cast<int32_t>(value);
+  };
+  resolution(282, &info.xDensity);
+  resolution(283, &info.yDensity);
+  return true;
 }
 
 bool QonBHJPEGDecoder::ParseJfifDensities() {

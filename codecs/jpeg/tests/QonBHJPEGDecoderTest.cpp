@@ -43,6 +43,31 @@ std::string Parse(QonBHJPEGDecoder& d, void (QonBHJPEGDecoder::*parser)(), const
   return ErrorOf([&] { (d.*parser)(); });
 }
 
+// An Exif APP1 payload whose IFD0 holds the given rational resolutions
+// (big-endian); a zero denominator leaves the tag out.
+Bytes ExifPayload(uint32_t xNum, uint32_t xDen, uint32_t yNum, uint32_t yDen, bool little = false) {
+  auto w16 = [&](Bytes& b, uint32_t v) {
+    if (little) b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8)});
+    else b.insert(b.end(), {uint8_t(v >> 8), uint8_t(v)});
+  };
+  auto w32 = [&](Bytes& b, uint32_t v) {
+    if (little) b.insert(b.end(), {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)});
+    else b.insert(b.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+  };
+  int tags = (xDen ? 1 : 0) + (yDen ? 1 : 0);
+  Bytes t = little ? Bytes{'I', 'I'} : Bytes{'M', 'M'};
+  w16(t, 42);
+  w32(t, 8);
+  w16(t, static_cast<uint32_t>(tags));
+  uint32_t values = 8 + 2 + 12 * static_cast<uint32_t>(tags) + 4;
+  if (xDen) { w16(t, 282); w16(t, 5); w32(t, 1); w32(t, values); values += 8; }
+  if (yDen) { w16(t, 283); w16(t, 5); w32(t, 1); w32(t, values); }
+  w32(t, 0);
+  if (xDen) { w32(t, xNum); w32(t, xDen); }
+  if (yDen) { w32(t, yNum); w32(t, yDen); }
+  return Cat({{'E', 'x', 'i', 'f', 0, 0}, t});
+}
+
 }  // namespace
 
 TEST(QonBHJPEGDecoder, FindsTheStreamWithin1024Bytes) {
@@ -210,6 +235,17 @@ TEST(QonBHJPEGDecoder, ReadHeaderMarkersAndDensities) {
        true, 0xC0, 33, 72, 72},
       {"densities after the frame unseen", Cat({Soi(), Segment(0xC0, kYcc), Segment(0xE0, JfifPayload(1, 9, 9))}),
        false, true, 0xC0, 33, 72, 72},
+      {"Exif resolutions truncated", Cat({Soi(), Segment(0xE1, ExifPayload(7201, 10, 300, 1)), Segment(0xC0, kYcc)}),
+       false, true, 0xC0, 33, 720, 300},
+      {"Exif little-endian", Cat({Soi(), Segment(0xE1, ExifPayload(96, 1, 97, 1, true)), Segment(0xC0, kYcc)}), false,
+       true, 0xC0, 33, 96, 97},
+      {"Exif without resolutions", Cat({Soi(), Segment(0xE1, ExifPayload(0, 0, 0, 0)), Segment(0xC0, kYcc)}), false,
+       true, 0xC0, 33, 72, 72},
+      {"Exif with only a vertical resolution", Cat({Soi(), Segment(0xE1, ExifPayload(5, 0, 200, 1)), Segment(0xC0, kYcc)}), false,
+       true, 0xC0, 33, 72, 200},
+      {"Exif IFD past the data", Cat({Soi(), Segment(0xE1, {'E', 'x', 'i', 'f', 0, 0, 'M', 'M', 0, 42, 0, 0, 9, 0}),
+                                      Segment(0xE1, ExifPayload(150, 1, 150, 1)), Segment(0xC0, kYcc)}),
+       false, true, 0xC0, 33, 150, 150},
       {"lossless frame", Cat({Soi(), Segment(0xC3, kYcc), Eoi()}), false, true, 0xC3, 0, 72, 72},
       {"SOS before a frame", Cat({Soi(), Segment(0xDA, {1}), Segment(0xC0, kYcc)}), false, false, 0, 0, 72, 72},
       {"EOI before a frame", Cat({Soi(), Eoi(), Segment(0xC0, kYcc)}), false, false, 0, 0, 72, 72},
