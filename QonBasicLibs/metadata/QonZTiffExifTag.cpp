@@ -5,11 +5,11 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
-#include <ctime>
 #include <initializer_list>
 #include <string>
 
 #include "QonBasicLibs/core/QonZStringEx2.h"
+#include "QonBasicLibs/core/QonZTime.h"
 
 namespace {
 
@@ -404,12 +404,13 @@ int16_t QonZTiffExifTag::SetSRationalArray(uint16_t id, const QonZBuffer<QonZTif
 }
 
 int16_t QonZTiffExifTag::SetDateTimeNow(uint16_t id) {
-  std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (now == std::time_t(-1) || localtime_r(&now, &local) == nullptr) return kFail;
+  QonZTime now;
+  int32_t y, mo, d, h, mi, se;
+  int16_t st = now.SetCurrent();
+  if (st == 0) st = now.GetLocal(&y, &mo, &d, &h, &mi, &se);
+  if (st != 0) return st;
   char text[64];
-  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", local.tm_year + 1900, local.tm_mon + 1,
-                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+  std::snprintf(text, sizeof text, "%04d:%02d:%02d %02d:%02d:%02d", y, mo, d, h, mi, se);
   return SetAscii(id, text);
 }
 

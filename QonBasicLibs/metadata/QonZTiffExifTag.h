@@ -105,7 +105,7 @@ public:
   int16_t SetSRational(uint16_t id, int32_t numerator, int32_t denominator);
   int16_t SetSRationalArray(uint16_t id, const QonZBuffer<QonZTiffSRational>& values);
   // ASCII "YYYY:MM:DD hh:mm:ss" of the current local time (count 20);
-  // a failing clock leaves the tag alone and returns -1.
+  // a failing clock leaves the tag alone and its status is returned.
   int16_t SetDateTimeNow(uint16_t id);
 
   // Replaces the text of *out with one line describing the tag; names come
