@@ -22,3 +22,34 @@ const char* QonZcmsValueTextDescription::GetAsciiText() const {
     if (content_[i] == 0) return reinterpret_cast<const char*>(content_ + 4);
   return nullptr;
 }
+
+uint32_t QonZcmsValueTextDescription::GetUnicodeLanguageCode() const {
+  uint32_t ascii = 0, code = 0;
+  if (!ReadU32(0, &ascii) || !ReadU32(uint64_t{ascii} + 4, &code)) return 0;
+  return code;
+}
+
+uint32_t QonZcmsValueTextDescription::GetUnicodeCount() const {
+  uint32_t ascii = 0, count = 0;
+  if (!ReadU32(0, &ascii) || !ReadU32(uint64_t{ascii} + 8, &count)) return 0;
+  return count;
+}
+
+bool QonZcmsValueTextDescription::ScriptCodeOffset(uint64_t* offset) const {
+  uint32_t ascii = 0, unicode = 0;
+  if (!ReadU32(0, &ascii) || !ReadU32(uint64_t{ascii} + 8, &unicode)) return false;
+  *offset = uint64_t{ascii} + 12 + 2 * uint64_t{unicode};
+  return true;
+}
+
+uint16_t QonZcmsValueTextDescription::GetScriptCodeCode() const {
+  uint64_t at = 0;
+  if (!ScriptCodeOffset(&at) || at + 2 > size_) return 0;
+  return static_cast<uint16_t>((content_[at] << 8) | content_[at + 1]);
+}
+
+uint8_t QonZcmsValueTextDescription::GetScriptCodeCount() const {
+  uint64_t at = 0;
+  if (!ScriptCodeOffset(&at) || at + 3 > size_) return 0;
+  return content_[at + 2];
+}

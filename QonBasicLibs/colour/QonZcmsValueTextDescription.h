@@ -26,10 +26,18 @@ public:
   // The zero-terminated ASCII text; null when the count is 0 or the text is
   // not terminated within its count and the available bytes.
   const char* GetAsciiText() const;
+  // The Unicode and ScriptCode fields; 0 without content or when they lie
+  // outside the available bytes.
+  uint32_t GetUnicodeLanguageCode() const;
+  uint32_t GetUnicodeCount() const;
+  uint16_t GetScriptCodeCode() const;
+  uint8_t GetScriptCodeCount() const;
 
 protected:
   // Big-endian 32-bit value at offset; false when it does not fit.
   bool ReadU32(uint64_t offset, uint32_t* value) const;
+  // Offset of the ScriptCode code; false when the counts cannot be read.
+  bool ScriptCodeOffset(uint64_t* offset) const;
 
   const uint8_t* content_;
   uint32_t size_;
