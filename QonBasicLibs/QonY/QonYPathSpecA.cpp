@@ -85,18 +85,10 @@ int QonYPathSpecA::Compare(const QonYPathSpecA& other) const {
 bool QonYPathSpecA::IsValid() const { return folder_.IsValid() && file_.IsValid(); }
 
 void QonYPathSpecA::GetPathText(QonZStringEx2& out, int limit) const {
-  QonZStringEx2 file;
-  file_.GetText(file, limit);
-  QonZStringEx2 folder;
-  if (limit < 0) {
-    folder_.GetText(folder, kNoLimit);
-  } else {
-    int room = limit - file.GetLength();
-    if (room <= 1) {
-      out = file;
-      return;
-    }
-    folder_.GetText(folder, room - 1);
+  QonZStringEx2 file, folder;
+  if (!LimitedPathParts(folder_, file_, limit, folder, file)) {
+    out = file;
+    return;
   }
   out = InFolder(folder.GetString(), file);
 }

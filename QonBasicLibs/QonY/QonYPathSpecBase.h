@@ -30,6 +30,23 @@ public:
   static QonZStringEx2 DisplayForm(const char* stored);
   // True when the texts are equal after folding ASCII letters.
   static bool TextsEqual(const char* a, const char* b);
+
+  // The parts of a path text: the file text cut by the limit, and the folder
+  // text given the room it leaves less one byte for the separator. False
+  // when that room is too small and the file text alone is the result.
+  template <class Folder, class File>
+  static bool LimitedPathParts(const Folder& folder, const File& file, int limit,
+                               QonZStringEx2& folderText, QonZStringEx2& fileText) {
+    file.GetText(fileText, limit);
+    if (limit < 0) {
+      folder.GetText(folderText, kNoLimit);
+      return true;
+    }
+    int room = limit - fileText.GetLength();
+    if (room <= 1) return false;
+    folder.GetText(folderText, room - 1);
+    return true;
+  }
 };
 
 // Reference-counted base; a copy is a new, unreferenced object.
