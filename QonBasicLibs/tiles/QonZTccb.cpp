@@ -1,0 +1,495 @@
+// The tiled image: block shape, block locks with copy-on-write, pixels,
+// rectangle copies.
+#include "QonBasicLibs/tiles/QonZTccb.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "QonBasicLibs/core/QonZMemVirtual.h"
+#include "QonBasicLibs/core/QonZMemVirtualManager.h"
+#include "QonBasicLibs/tiles/CopyPixelRect.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "QonBasicLibs/tiles/QonZTccbSequential.h"
+#include "QonBasicLibs/tiles/QonZTccbStatus.h"
+
+namespace {
+
+std::atomic<uint32_t> g_serial{0};
+
+const QonZRect kEmptyForm{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
+
+int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+int64_t CeilDiv(int64_t a, int64_t b) { return -QonZFloorDiv(-a, b); }
+
+}  // namespace
+
+QonZTccb::QonZTccb(QonZTccbSection* section, uint32_t id, const char* name)
+    : section_(section), valid_(0, 0, 0, 0), serial_(++g_serial), id_(id) {
+  if (name && *name) {
+    size_t n = std::strlen(name);
+    name_ = new (std::nothrow) char[n + 1];
+    if (name_) std::memcpy(name_, name, n + 1);
+  }
+}
+
+QonZTccb::~QonZTccb() {
+  ReleaseBlocks();
+  section_ = nullptr;
+  delete[] name_;
+  name_ = nullptr;
+  if (lock_.depth > 0) lock_.Unlock();
+}
+
+QonZMemVirtual* QonZTccb::Memory() const { return section_ ? section_->GetVirtualMemory() : nullptr; }
+
+void QonZTccb::ReleaseBlocks() {
+  QonZMemVirtual* vm = Memory();
+  if (vm) {
+    for (int32_t r = 0; r < table_.GetRowCount(); ++r) {
+      const QonZTable2D::Row* row = table_.GetRow(table_.GetFirstRow() + r);
+      if (!row) continue;
+      for (int32_t c = 0; c < row->columnCount; ++c)
+        if (row->values[c] >= 0) vm->Release(row->values[c]);
+    }
+    if (defaultBlock_ >= 0) vm->Release(defaultBlock_);
+  }
+  defaultBlock_ = -1;
+  table_.Clear();
+}
+
+int16_t QonZTccb::Init(int32_t bytesPerPixel, const void* pattern, int32_t patternLength) {
+  QonZRecursiveLockGuard guard(&lock_);
+  valid_ = kEmptyForm;
+  QonZMemVirtual* vm = Memory();
+  if (!vm) return QON_TCCB_FAILED;
+  const int32_t B = vm->GetManager()->GetBlockSize();
+  if (bytesPerPixel < 1 || bytesPerPixel > B) return QON_TCCB_OUT_OF_RANGE;
+  const int32_t P = B / bytesPerPixel;
+  const double k = std::ceil(std::log(std::sqrt(static_cast<double>(P))) / std::log(2.0) - 1e-10);
+  const int32_t shift = static_cast<int32_t>(std::clamp(k, 0.0, 30.0));
+  bytesPerPixel_ = bytesPerPixel;
+  blockWidth_ = int32_t{1} << shift;
+  blockHeight_ = (B / blockWidth_) / bytesPerPixel;
+  if (blockHeight_ < 1) return QON_TCCB_OUT_OF_RANGE;
+  const int32_t h = vm->AllocHandle();
+  if (h < 0) return static_cast<int16_t>(h);
+  defaultBlock_ = h;
+  int32_t idx = h;
+  auto* p = static_cast<uint8_t*>(vm->LockWrite(idx, false));
+  if (!p) return QON_TCCB_BLOCK_LOCK;
+  if (pattern && patternLength > 0) {
+    const auto* pat = static_cast<const uint8_t*>(pattern);
+    for (int32_t i = 0; i < B; i += patternLength)
+      std::memcpy(p + i, pat, static_cast<size_t>(std::min(patternLength, B - i)));
+  } else {
+    std::memset(p, 0, static_cast<size_t>(B));
+  }
+  int16_t st = vm->UnlockWrite(&idx, p, true);
+  defaultBlock_ = idx;
+  return st;
+}
+
+QonZTccb* QonZTccb::Clone(int32_t position, uint32_t id, const char* name) {
+  QonZRecursiveLockGuard guard(&lock_);
+  return section_ ? section_->DuplicateTccb(this, position, id, name) : nullptr;
+}
+
+QonZTccb* QonZTccb::CloneEmpty(int32_t position, uint32_t id, const char* name) {
+  QonZRecursiveLockGuard guard(&lock_);
+  return section_ ? section_->DuplicateTccbRect(QonZRect(0, 0, 0, 0), this, false, position, id, name) : nullptr;
+}
+
+QonZTccb* QonZTccb::CloneRect(const QonZRect& rect, int32_t position, uint32_t id, const char* name) {
+  QonZRecursiveLockGuard guard(&lock_);
+  return section_ ? section_->DuplicateTccbRect(rect, this, false, position, id, name) : nullptr;
+}
+
+int16_t QonZTccb::DeleteSelf() {
+  lock_.Lock();  // kept: the object ends
+  QonZTccbSection* s = section_;
+  if (!s) {
+    lock_.Unlock();
+    return QON_TCCB_NOT_IN_SECTION;
+  }
+  int16_t st = s->DeleteTccb(this);
+  if (st != 0) lock_.Unlock();
+  return st;
+}
+
+bool QonZTccb::CanDelete() {
+  DeleteSelf();
+  return false;
+}
+
+QonZRect QonZTccb::GetValidRaw() {
+  QonZRecursiveLockGuard guard(&lock_);
+  return valid_;
+}
+
+void QonZTccb::GetRect(QonZRect* out) {
+  if (!out) return;
+  QonZRect v = GetValidRaw();
+  *out = (v.left > v.right || v.top > v.bottom) ? QonZRect(0, 0, 0, 0) : v;
+}
+
+void QonZTccb::GetRectTo(QonZRect* out, QonZRect* second) {
+  QonZRect r;
+  GetRect(&r);
+  if (out) *out = r;
+  if (second) *second = r;
+}
+
+int32_t QonZTccb::GetValidHeight() {
+  QonZRect r;
+  GetRect(&r);
+  return r.bottom - r.top;
+}
+
+void QonZTccb::ExtendRectBy(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  QonZRecursiveLockGuard guard(&lock_);
+  valid_.left = std::min(valid_.left, left);
+  valid_.top = std::min(valid_.top, top);
+  valid_.right = std::max(valid_.right, right);
+  valid_.bottom = std::max(valid_.bottom, bottom);
+}
+
+QonZRect QonZTccb::GetBlockRange(const QonZRect& r) const {
+  if (blockWidth_ < 1 || blockHeight_ < 1) return {};
+  return QonZRect(Clamp32(QonZFloorDiv(r.left, blockWidth_)), Clamp32(QonZFloorDiv(r.top, blockHeight_)),
+                  Clamp32(QonZFloorDiv(int64_t{r.right} - 1, blockWidth_) + 1),
+                  Clamp32(QonZFloorDiv(int64_t{r.bottom} - 1, blockHeight_) + 1));
+}
+
+QonZRect QonZTccb::GetBlockRect(const QonZRect& r) const {
+  if (blockWidth_ < 1 || blockHeight_ < 1) return {};
+  return QonZRect(Clamp32(CeilDiv(r.left, blockWidth_)), Clamp32(CeilDiv(r.top, blockHeight_)),
+                  Clamp32(QonZFloorDiv(r.right, blockWidth_)), Clamp32(QonZFloorDiv(r.bottom, blockHeight_)));
+}
+
+void QonZTccb::PixelToBlock(int32_t x, int32_t y, int32_t* column, int32_t* row) const {
+  if (column) *column = static_cast<int32_t>(QonZFloorDiv(x, blockWidth_));
+  if (row) *row = static_cast<int32_t>(QonZFloorDiv(y, blockHeight_));
+}
+
+int32_t QonZTccb::GetBlockHandle(int32_t column, int32_t row) {
+  QonZRecursiveLockGuard guard(&lock_);
+  int32_t h = table_.GetAt(column, row);
+  return h >= 0 ? h : defaultBlock_;
+}
+
+int64_t QonZTccb::GetBlockCount() {
+  QonZRecursiveLockGuard guard(&lock_);
+  int64_t n = 0;
+  for (int32_t r = 0; r < table_.GetRowCount(); ++r) {
+    const QonZTable2D::Row* row = table_.GetRow(table_.GetFirstRow() + r);
+    for (int32_t c = 0; row && c < row->columnCount; ++c) n += row->values[c] >= 0;
+  }
+  return n;
+}
+
+int16_t QonZTccb::LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t row) {
+  if (!ref) return QON_TCCB_NULL_OUT;
+  QonZRecursiveLockGuard guard(&lock_);
+  ref->column = column;
+  ref->row = row;
+  ref->writable = 0;
+  int32_t h = (column == kDefaultBlock && row == kDefaultBlock) ? -1 : table_.GetAt(column, row);
+  if (h < 0) h = defaultBlock_;
+  QonZMemVirtual* vm = Memory();
+  ref->data = vm && h >= 0 ? vm->LockRead(h) : nullptr;
+  if (!ref->data) {
+    ref->handle = -1;
+    return QON_TCCB_BLOCK_LOCK;
+  }
+  ref->handle = h;
+  return 0;
+}
+
+int16_t QonZTccb::LockBlockWrite(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard) {
+  if (!ref) return QON_TCCB_NULL_OUT;
+  QonZRecursiveLockGuard guard(&lock_);
+  if (column == kDefaultBlock && row == kDefaultBlock) return QON_TCCB_FAILED;
+  QonZMemVirtual* vm = Memory();
+  if (!vm) return QON_TCCB_FAILED;
+  ref->column = column;
+  ref->row = row;
+  ref->writable = 1;
+  int32_t h = table_.GetAt(column, row);
+  const bool fromDefault = h < 0;
+  if (fromDefault) {
+    h = vm->AddRef(defaultBlock_);
+    if (h < 0) {
+      ref->handle = -1;
+      ref->data = nullptr;
+      return static_cast<int16_t>(h);
+    }
+  }
+  ref->data = vm->LockWrite(h, discard);
+  if (!ref->data) {
+    if (fromDefault) vm->Release(defaultBlock_);  // the reference taken above is not kept
+    ref->handle = -1;
+    return QON_TCCB_BLOCK_LOCK;
+  }
+  ref->handle = h;
+  return 0;
+}
+
+int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
+  if (!ref) return QON_TCCB_NULL_OUT;
+  QonZRecursiveLockGuard guard(&lock_);
+  QonZMemVirtual* vm = Memory();
+  if (!ref->data || ref->handle < 0 || !vm) return QON_TCCB_NOT_LOCKED;
+  int16_t st;
+  if (!ref->writable) {
+    st = vm->UnlockRead(ref->handle);
+  } else {
+    const bool fromDefault = table_.GetAt(ref->column, ref->row) < 0 && ref->handle == defaultBlock_;
+    int32_t h = ref->handle;
+    st = vm->UnlockWrite(&h, ref->data, modified);
+    if (st != 0 && modified) {
+      h = ref->handle;
+      vm->UnlockWrite(&h, ref->data, false);
+    }
+    if (h != ref->handle) {
+      table_.SetAt(ref->column, ref->row, h);
+    } else if (fromDefault) {
+      vm->Release(defaultBlock_);
+    }
+  }
+  ref->handle = -1;
+  ref->data = nullptr;
+  return st;
+}
+
+int16_t QonZTccb::GetPixel(int32_t x, int32_t y, void* out) {
+  if (!out) return QON_TCCB_NULL_OUT;
+  int32_t c, r;
+  PixelToBlock(x, y, &c, &r);
+  QonZRect v = GetValidRaw();
+  const bool inside = x >= v.left && x < v.right && y >= v.top && y < v.bottom;
+  QonZTccbBlockRef ref;
+  int16_t st = inside ? LockBlockRead(&ref, c, r) : LockBlockRead(&ref, kDefaultBlock, kDefaultBlock);
+  if (st != 0) return st;
+  const int64_t off = (int64_t{y - BlockToY(r)} * blockWidth_ + (x - BlockToX(c))) * bytesPerPixel_;
+  std::memcpy(out, static_cast<const uint8_t*>(ref.data) + off, static_cast<size_t>(bytesPerPixel_));
+  return UnlockBlock(&ref, false);
+}
+
+int16_t QonZTccb::SetPixel(int32_t x, int32_t y, const void* pixel) {
+  if (!pixel) return QON_TCCB_NULL_OUT;
+  int32_t c, r;
+  PixelToBlock(x, y, &c, &r);
+  QonZTccbBlockRef ref;
+  int16_t st = LockBlockWrite(&ref, c, r, false);
+  if (st != 0) return st;
+  const int64_t off = (int64_t{y - BlockToY(r)} * blockWidth_ + (x - BlockToX(c))) * bytesPerPixel_;
+  uint8_t* at = static_cast<uint8_t*>(ref.data) + off;
+  bool modified = std::memcmp(at, pixel, static_cast<size_t>(bytesPerPixel_)) != 0;
+  if (modified) std::memcpy(at, pixel, static_cast<size_t>(bytesPerPixel_));
+  ExtendRectBy(x, y, x == INT32_MAX ? x : x + 1, y == INT32_MAX ? y : y + 1);
+  return UnlockBlock(&ref, modified);
+}
+
+int16_t QonZTccb::GetPixels(const int32_t* xy, int32_t count, void* out) {
+  if (!xy || !out) return 0;
+  auto* o = static_cast<uint8_t*>(out);
+  for (int32_t i = 0; i < count; ++i) GetPixel(xy[2 * i], xy[2 * i + 1], o + int64_t{i} * bytesPerPixel_);
+  return 0;
+}
+
+int16_t QonZTccb::ClearStrip(int32_t column, int32_t row, int32_t x, int32_t y, int32_t w, int32_t h,
+                             const uint8_t* fill, int16_t failure) {
+  QonZTccbBlockRef ref;
+  if (LockBlockWrite(&ref, column, row, false) != 0) return failure;
+  auto* b = static_cast<uint8_t*>(ref.data);
+  bool modified = false;
+  const size_t n = static_cast<size_t>(w) * bytesPerPixel_;
+  for (int32_t line = y; line < y + h; ++line) {
+    const size_t off = (static_cast<size_t>(line) * blockWidth_ + x) * bytesPerPixel_;
+    if (std::memcmp(b + off, fill + off, n) != 0) {
+      std::memcpy(b + off, fill + off, n);
+      modified = true;
+    }
+  }
+  return UnlockBlock(&ref, modified);
+}
+
+int16_t QonZTccb::CopyRectFrom(QonZTccb* source, const QonZRect& r, bool clearOutside) {
+  if (!source || source == this) return QON_TCCB_FAILED;
+  QonZMemVirtual* vm = Memory();
+  if (!vm || source->Memory() != vm) return QON_TCCB_FAILED;
+  QonZRecursiveLockGuard guard(&lock_);
+  bytesPerPixel_ = source->bytesPerPixel_;
+  blockWidth_ = source->blockWidth_;
+  blockHeight_ = source->blockHeight_;
+  QonZRect sv = source->valid_;
+  QonZRect inter(std::max(sv.left, r.left), std::max(sv.top, r.top), std::min(sv.right, r.right),
+                 std::min(sv.bottom, r.bottom));
+  int32_t d = vm->AddRef(source->defaultBlock_);
+  if (d < 0) return static_cast<int16_t>(d);
+  defaultBlock_ = d;
+  if (inter.right <= inter.left || inter.bottom <= inter.top) {
+    valid_ = kEmptyForm;
+    return 0;
+  }
+  valid_ = inter;
+  const QonZRect br = GetBlockRange(r);
+  int16_t st = table_.CopyRectReferenced(vm, source->table_, br.left, br.top, br.right, br.bottom);
+  if (st != 0 || !clearOutside) return st;
+
+  QonZTccbBlockRef fillRef;
+  if (LockBlockRead(&fillRef, kDefaultBlock, kDefaultBlock) != 0) return QON_TCCB_FAILED;
+  const auto* fill = static_cast<const uint8_t*>(fillRef.data);
+  const int64_t bw = blockWidth_, bh = blockHeight_;
+  const int32_t topN = static_cast<int32_t>(r.top - br.top * bh);
+  const int32_t bottomN = static_cast<int32_t>(br.bottom * bh - r.bottom);
+  const int32_t leftN = static_cast<int32_t>(r.left - br.left * bw);
+  const int32_t rightN = static_cast<int32_t>(br.right * bw - r.right);
+  for (int32_t c = br.left; st == 0 && topN > 0 && c < br.right; ++c)
+    st = ClearStrip(c, br.top, 0, 0, blockWidth_, topN, fill, QON_TCCB_BLOCK_LOCK);
+  for (int32_t c = br.left; st == 0 && bottomN > 0 && c < br.right; ++c)
+    st = ClearStrip(c, br.bottom - 1, 0, blockHeight_ - bottomN, blockWidth_, bottomN, fill, QON_TCCB_BLOCK_LOCK);
+  for (int32_t row = br.top; st == 0 && leftN > 0 && row < br.bottom; ++row)
+    st = ClearStrip(br.left, row, 0, 0, leftN, blockHeight_, fill, QON_TCCB_BLOCK_LOCK);
+  for (int32_t row = br.top; st == 0 && rightN > 0 && row < br.bottom; ++row)
+    st = ClearStrip(br.right - 1, row, blockWidth_ - rightN, 0, rightN, blockHeight_, fill, QON_TCCB_BLOCK_LOCK);
+  UnlockBlock(&fillRef, false);
+  return st;
+}
+
+int16_t QonZTccb::CopyBlocksFrom(const QonZRect& d, const QonZRect& s, const uint32_t* buffer,
+                                 int32_t bufferWidth, int32_t bufferHeight) {
+  if (int64_t{d.right} - d.left != int64_t{s.right} - s.left ||
+      int64_t{d.bottom} - d.top != int64_t{s.bottom} - s.top)
+    return QON_TCCB_SIZE_MISMATCH;
+  if (bytesPerPixel_ != 4) return QON_TCCB_PIXEL_SIZE;  // the buffer holds 32-bit pixels
+  if (!buffer || d.IsEmpty()) return 0;
+  const int64_t ox = int64_t{s.left} - d.left, oy = int64_t{s.top} - d.top;
+  const QonZRect br = GetBlockRange(d);
+  int16_t st = 0;
+  for (int64_t row = br.top; st == 0 && row < br.bottom; ++row) {
+    for (int64_t col = br.left; st == 0 && col < br.right; ++col) {
+      const int64_t bx = col * blockWidth_, by = row * blockHeight_;
+      const int64_t l = std::max<int64_t>(d.left, bx), t = std::max<int64_t>(d.top, by);
+      const int64_t rr = std::min<int64_t>(d.right, bx + blockWidth_), b = std::min<int64_t>(d.bottom, by + blockHeight_);
+      // Discard the old bytes only when the buffer covers the whole block.
+      const bool whole = l == bx && t == by && rr == bx + blockWidth_ && b == by + blockHeight_ && l + ox >= 0 &&
+                         t + oy >= 0 && rr + ox <= bufferWidth && b + oy <= bufferHeight;
+      QonZTccbBlockRef ref;
+      if (LockBlockWrite(&ref, static_cast<int32_t>(col), static_cast<int32_t>(row), whole) != 0)
+        return QON_TCCB_BLOCK_LOCK;
+      CopyPixelRect32(buffer, bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(t + oy), Clamp32(rr + ox),
+                      Clamp32(b + oy), static_cast<uint32_t*>(ref.data), blockWidth_, blockHeight_,
+                      static_cast<int32_t>(l - bx), static_cast<int32_t>(t - by));
+      st = UnlockBlock(&ref, true);
+    }
+  }
+  if (st == 0) ExtendRect(d);
+  return st;
+}
+
+int16_t QonZTccb::CopyRectPixels(const QonZRect& t, const QonZRect& u, void* buffer, int32_t bufferWidth,
+                                 int32_t bufferHeight) {
+  if (int64_t{t.right} - t.left != int64_t{u.right} - u.left ||
+      int64_t{t.bottom} - t.top != int64_t{u.bottom} - u.top)
+    return QON_TCCB_SIZE_MISMATCH;
+  if (bytesPerPixel_ != 4 && bytesPerPixel_ != 8) return QON_TCCB_PIXEL_SIZE;
+  if (!buffer || t.IsEmpty()) return 0;
+  const int64_t ox = int64_t{u.left} - t.left, oy = int64_t{u.top} - t.top;
+  const QonZRect br = GetBlockRange(t);
+  for (int64_t row = br.top; row < br.bottom; ++row) {
+    for (int64_t col = br.left; col < br.right; ++col) {
+      const int64_t bx = col * blockWidth_, by = row * blockHeight_;
+      const int64_t l = std::max<int64_t>(t.left, bx), tp = std::max<int64_t>(t.top, by);
+      const int64_t r = std::min<int64_t>(t.right, bx + blockWidth_), b = std::min<int64_t>(t.bottom, by + blockHeight_);
+      QonZTccbBlockRef ref;
+      int16_t st = LockBlockRead(&ref, static_cast<int32_t>(col), static_cast<int32_t>(row));
+      if (st != 0) return st;
+      const int32_t sl = static_cast<int32_t>(l - bx), st2 = static_cast<int32_t>(tp - by);
+      const int32_t sr = static_cast<int32_t>(r - bx), sb = static_cast<int32_t>(b - by);
+      if (bytesPerPixel_ == 4)
+        CopyPixelRect32(static_cast<const uint32_t*>(ref.data), blockWidth_, blockHeight_, sl, st2, sr, sb,
+                        static_cast<uint32_t*>(buffer), bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(tp + oy));
+      else
+        CopyPixelRect64(static_cast<const uint64_t*>(ref.data), blockWidth_, blockHeight_, sl, st2, sr, sb,
+                        static_cast<uint64_t*>(buffer), bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(tp + oy));
+      UnlockBlock(&ref, false);
+    }
+  }
+  return 0;
+}
+
+int16_t QonZTccb::PrepareVirtualMemory(int64_t blocks) {
+  QonZRecursiveLockGuard guard(&lock_);
+  return section_ ? section_->PrepareVirtualMemory(blocks) : QON_TCCB_FAILED;
+}
+
+int16_t QonZTccb::Optimize(const QonZRect* rect, uint8_t flags, QonZPairArray* remap) {
+  QonZRecursiveLockGuard guard(&lock_);
+  return section_ ? section_->Optimize(this, nullptr, rect, true, flags, nullptr, remap) : QON_TCCB_FAILED;
+}
+
+int16_t QonZTccb::OptimizeWith(QonZTccb* other, const QonZRect* rect, bool collect, uint8_t flags,
+                               const QonZRect* otherRect, QonZPairArray* remap) {
+  QonZRecursiveLockGuard guard(&lock_);
+  return section_ ? section_->Optimize(this, other, rect, collect, flags, otherRect, remap) : QON_TCCB_FAILED;
+}
+
+QonZTccbSequential* QonZTccb::OpenSequential(const QonZRect& rect, bool write, uint8_t optimizeMode,
+                                             uint8_t compare, int32_t transferMode, const uint8_t* colour,
+                                             const QonZLookUpTable* table) {
+  const int64_t w = int64_t{rect.right} - rect.left, h = int64_t{rect.bottom} - rect.top;
+  if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX || bytesPerPixel_ < 1) return nullptr;
+  if (write) {
+    QonZRecursiveLockGuard guard(&lock_);
+    if (section_) {
+      const int64_t blockBytes = section_->GetBlockSize();
+      if (blockBytes > 0) {
+        const __int128 bytes = static_cast<__int128>(w) * h * bytesPerPixel_;
+        section_->PrepareVirtualMemory(static_cast<int64_t>(std::min<__int128>(bytes / blockBytes, INT64_MAX)));
+      }
+    }
+  }
+  auto* s = new (std::nothrow)
+      QonZTccbSequential(this, rect, write, optimizeMode, compare, transferMode, colour, table);
+  if (s && !s->IsValid()) {
+    delete s;
+    s = nullptr;
+  }
+  return s;
+}
+
+int16_t QonZTccb::CloseSequential(QonZTccbSequential* accessor) {
+  delete accessor;
+  return 0;
+}
+
+bool QonZTccb::IsAllAlphaOpaque(int32_t width, int32_t height, const void* pixels) {
+  const auto* p = static_cast<const uint32_t*>(pixels);
+  const int64_t groups = int64_t{width / 8} * height;
+  for (int64_t g = 0; g < groups; ++g, p += 8) {
+    uint32_t v = p[0] & p[1] & p[2] & p[3] & p[4] & p[5] & p[6] & p[7];
+    if ((v >> 24) != 255) return false;
+  }
+  return true;
+}
+
+bool QonZTccb::IsAllAlphaZero(int32_t width, int32_t height, const void* pixels) {
+  const auto* p = static_cast<const uint32_t*>(pixels);
+  const int64_t groups = int64_t{width / 8} * height;
+  for (int64_t g = 0; g < groups; ++g, p += 8) {
+    uint32_t v = p[0] | p[1] | p[2] | p[3] | p[4] | p[5] | p[6] | p[7];
+    if ((v >> 24) != 0) return false;
+  }
+  return true;
+}
+
+void QonZTccb::SetDiscardCallback(QonZTccbDiscardCallback fn, void* context) {
+  QonZRecursiveLockGuard guard(&lock_);
+  discard_ = fn;
+  discardContext_ = context;
+}

@@ -1,0 +1,119 @@
+// A pool of tiled images sharing one virtual memory (its swap files and its
+// table of block handles): creation, duplication, lookup and deletion of its
+// images, preparation of the virtual memory before large writes, and the
+// merging of identical blocks (Optimize).
+//
+// Every operation holds the section's recursive lock throughout; the list
+// byte is taken only around single list steps. Lock order: an image's lock,
+// then the section's, then the list byte, then the virtual memory's. Where
+// the section must reach an image's lock while it holds its own (deleting an
+// image, calling a discard callback) it only tries it and, when busy, lets
+// its own lock go before trying again, so it never waits against that order.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZList.h"
+#include "QonBasicLibs/core/QonZListElement.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/QonZSpinLock.h"
+
+class QonZTccb;
+class QonZMemVirtual;
+class QonZPairArray;
+
+// Hooks of the JPEG encoding of the image stream, installed by the host.
+using QonZTccbJpegEncodeHook = int16_t (*)(QonZTccb* tccb, uint8_t** data, int64_t* length, int32_t parameter);
+using QonZTccbJpegDecodeHook = int16_t (*)(QonZTccb* tccb, const uint8_t* data, int64_t length, int32_t left,
+                                           int32_t top, int32_t optimizeMode);
+
+class QonZTccbSection : public QonZListElement {
+public:
+  static constexpr size_t kNameLimit = 514;
+  static constexpr size_t kFileNameLimit = 511;
+
+  explicit QonZTccbSection(QonZMemVirtual* memory);
+  ~QonZTccbSection() override;
+  QonZTccbSection(const QonZTccbSection&) = delete;
+  QonZTccbSection& operator=(const QonZTccbSection&) = delete;
+
+  // Factory of this section's images (program-level sections override it).
+  virtual QonZTccb* NewTccb(uint32_t id, const char* name);
+
+  // Positions: below 0 appends, 0 puts first, p after the element at p - 1;
+  // above the count refuses (null). The half-made image is deleted on failure.
+  QonZTccb* CreateTccb(int32_t bytesPerPixel, const void* pattern, int32_t patternLength, int32_t position,
+                       uint32_t id, const char* name);
+  // A copy sharing every block of source (null: the last image). The given id
+  // and name are used when id > 0 and the name is not null, else the source's.
+  QonZTccb* DuplicateTccb(QonZTccb* source, int32_t position, uint32_t id, const char* name);
+  QonZTccb* DuplicateTccbRect(const QonZRect& rect, QonZTccb* source, bool clearOutside, int32_t position,
+                              uint32_t id, const char* name);
+  // Negative: the last image; null at or beyond the count.
+  QonZTccb* GetTccb(int32_t index);
+  int32_t GetCount();
+  // 0, or -10401 when the image is not in this section.
+  int16_t DeleteTccb(QonZTccb* tccb);
+  // Asks the oldest images with a discard callback, oldest first, to give
+  // themselves up; 0 when one did, 1 when none did. The callback runs with
+  // the image's lock held and the section's lock released (call it without
+  // holding the section's lock).
+  int16_t DiscardOldest();
+  // Writes out modified blocks ahead of a writer that creates up to n blocks.
+  int16_t PrepareVirtualMemory(int64_t blocks);
+  int16_t PrepareVirtualMemoryForRect(const QonZRect& rect, int32_t bytesPerPixel);
+  int32_t FlushDirty(int32_t n);
+  int32_t PageIn(int32_t n);
+  int16_t FlushSwapFile();
+  // Merges identical blocks: of a alone (b null), or of a against b at the
+  // same block offsets, then (with collect) within a's remaining blocks.
+  // flags 1 compares swapped-out blocks too. 55135 when an image is not in
+  // this section, 55533 when memory runs out.
+  int16_t Optimize(QonZTccb* a, QonZTccb* b, const QonZRect* rectA, bool collect, uint8_t flags,
+                   const QonZRect* rectB, QonZPairArray* remap);
+  int16_t SetCodecHooks(QonZTccbJpegDecodeHook decode, QonZTccbJpegEncodeHook encode);
+  // Deletes every image, removes the section file, clears the open flag.
+  int16_t Close();
+
+  QonZMemVirtual* GetVirtualMemory() const { return memory_; }
+  int32_t GetBlockSize() const;
+  const std::string& GetName() const { return name_; }
+  const std::string& GetFileName() const { return fileName_; }
+  int32_t GetPeak() const { return peak_; }
+  bool IsOpen() const { return open_ != 0; }
+  QonZRecursiveSpinLock* GetLock() { return &lock_; }
+  QonZTccbJpegDecodeHook GetDecodeHook() const { return decodeHook_; }
+  QonZTccbJpegEncodeHook GetEncodeHook() const { return encodeHook_; }
+
+private:
+  friend class QonZTccbManager;
+
+  // Index of the image in the list, searched from the end; -1 when absent.
+  int32_t Find(const QonZTccb* tccb);
+  // Links a free image at a list position; false when the position is refused.
+  bool Insert(QonZTccb* tccb, int32_t position);
+  bool PositionOk(int32_t position);
+  // A new image for a copy of *source (null: the last image, written back)
+  // with the id and name rule of DuplicateTccb; null when refused.
+  QonZTccb* NewCopyOf(QonZTccb** source, int32_t position, uint32_t id, const char* name);
+  // One block of the merge: its position in a's table and its handle.
+  struct MergeEntry {
+    int32_t column;
+    int32_t row;
+    int32_t handle;
+  };
+  void MergeCandidates(QonZTccb* a, std::vector<MergeEntry>& candidates, uint8_t flags, QonZPairArray* remap);
+
+  QonZMemVirtual* memory_;
+  QonZList tccbs_;
+  uint8_t listLock_ = 0;
+  uint8_t open_ = 0;
+  std::string name_;
+  QonZRecursiveSpinLock lock_;
+  QonZTccbJpegDecodeHook decodeHook_ = nullptr;
+  QonZTccbJpegEncodeHook encodeHook_ = nullptr;
+  std::string fileName_;
+  int32_t peak_ = 0;
+};
