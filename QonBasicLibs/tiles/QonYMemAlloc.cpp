@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "platform/MemoryStatus.h"
+#include "QonBasicLibs/tiles/TccbSystemServices.h"
 #include "platform/VirtualMemory.h"
 
 QonYMemAlloc::QonYMemAlloc(double reserveFactor, int64_t reservationLimit)
@@ -12,7 +12,7 @@ QonYMemAlloc::QonYMemAlloc(double reserveFactor, int64_t reservationLimit)
 QonYMemAlloc::~QonYMemAlloc() { FreeAll(); }
 
 size_t QonYMemAlloc::ReservationFor(size_t size) const {
-  const uint64_t physical = plat::TotalPhysicalMemory();
+  const uint64_t physical = static_cast<uint64_t>(TccbSystemServices::GetTotalPhysicalMemory());
   uint64_t r;
   if (reserveFactor_ < 0) {
     r = physical;

@@ -1,0 +1,53 @@
+// Lock files over open(2) and flock(2).
+#include "platform/LockFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plat {
+
+LockFile::~LockFile() { Close(); }
+
+bool LockFile::LockAndVerify() {
+  struct stat held, named;
+  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || fstat(fd_, &held) != 0 ||
+      lstat(path_.c_str(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
+    Close();
+    return false;
+  }
+  return true;
+}
+
+bool LockFile::Create(const char* path) {
+  Close();
+  if (!path || !*path) return false;
+  fd_ = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd_ < 0) return false;
+  path_ = path;
+  return LockAndVerify();
+}
+
+bool LockFile::LockExisting(const char* path) {
+  Close();
+  if (!path || !*path) return false;
+  fd_ = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
+  if (fd_ < 0) return false;
+  path_ = path;
+  return LockAndVerify();
+}
+
+bool LockFile::Remove() {
+  if (fd_ < 0) return false;
+  bool ok = unlink(path_.c_str()) == 0;
+  Close();
+  return ok;
+}
+
+void LockFile::Close() {
+  if (fd_ >= 0) close(fd_);
+  fd_ = -1;
+}
+
+}  // namespace plat

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/DiskSpace.h"
+#include "platform/LockFile.h"
+#include "platform/MemoryStatus.h"
+#include "platform/WorkingSet.h"
+
+namespace {
+
+class LockFileTest : public ::testing::Test {
+protected:
+  void SetUp() override {
+    const char* root = std::getenv("QON_TEST_TMP");
+    std::string base = root && *root ? root : "/tmp";
+    std::filesystem::create_directories(base);
+    std::string templ = base + "/lckXXXXXX";
+    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    dir = templ;
+    path = dir + "/set0000.lck";
+  }
+  void TearDown() override { std::filesystem::remove_all(dir); }
+  std::string dir, path;
+};
+
+TEST_F(LockFileTest, HeldFilesAreRefusedFreeOnesTaken) {
+  plat::LockFile a, b;
+  EXPECT_FALSE(b.LockExisting(path.c_str()));  // nothing there
+  ASSERT_TRUE(a.Create(path.c_str()));
+  struct stat st;
+  ASSERT_EQ(lstat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  EXPECT_FALSE(b.Create(path.c_str()));        // exclusive creation
+  EXPECT_FALSE(b.LockExisting(path.c_str()));  // held by a
+  a.Close();                                   // the file stays, the lock goes
+  ASSERT_TRUE(std::filesystem::exists(path));
+  ASSERT_TRUE(b.LockExisting(path.c_str()));
+  EXPECT_FALSE(a.LockExisting(path.c_str()));
+  EXPECT_TRUE(b.Remove());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_FALSE(b.IsHeld());
+
+  ASSERT_EQ(symlink((dir + "/elsewhere").c_str(), path.c_str()), 0);
+  EXPECT_FALSE(a.Create(path.c_str()));  // never through a link
+  EXPECT_FALSE(std::filesystem::exists(dir + "/elsewhere"));
+}
+
+TEST_F(LockFileTest, LockOfAKilledProcessIsFree) {
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    plat::LockFile mine;
+    char ok = mine.Create(path.c_str()) ? 1 : 0;
+    (void)!write(ready[1], &ok, 1);
+    pause();
+    _exit(0);
+  }
+  char ok = 0;
+  ASSERT_EQ(read(ready[0], &ok, 1), 1);
+  ASSERT_EQ(ok, 1);
+  plat::LockFile other;
+  EXPECT_FALSE(other.LockExisting(path.c_str()));
+  kill(child, SIGKILL);
+  int status = 0;
+  waitpid(child, &status, 0);
+  close(ready[0]);
+  close(ready[1]);
+  EXPECT_TRUE(other.LockExisting(path.c_str()));
+}
+
+TEST_F(LockFileTest, FreeSpaceMatchesTheFileSystem) {
+  uint64_t free = 0;
+  ASSERT_TRUE(plat::FreeDiskSpace(dir.c_str(), &free));
+  const uint64_t expected = std::filesystem::space(dir).available;
+  // Other programs write meanwhile: allow 64 MiB of drift.
+  EXPECT_LT(free > expected ? free - expected : expected - free, uint64_t{64} << 20);
+  EXPECT_FALSE(plat::FreeDiskSpace((dir + "/missing/x").c_str(), &free));
+  EXPECT_FALSE(plat::FreeDiskSpace("", &free));
+}
+
+TEST(WorkingSet, RecordedLimits) {
+  const int64_t first = plat::MinimumWorkingSet();
+  ASSERT_GT(first, 0);
+  const int64_t total = static_cast<int64_t>(plat::TotalPhysicalMemory());
+  EXPECT_TRUE(plat::SetWorkingSetLimits(first + 4096, total));
+  EXPECT_EQ(plat::MinimumWorkingSet(), first + 4096);
+  EXPECT_FALSE(plat::SetWorkingSetLimits(0, total));
+  EXPECT_FALSE(plat::SetWorkingSetLimits(8192, 4096));
+  EXPECT_FALSE(plat::SetWorkingSetLimits(4096, total + 1));
+  EXPECT_EQ(plat::MinimumWorkingSet(), first + 4096);
+  EXPECT_TRUE(plat::SetWorkingSetLimits(first, total));
+}
+
+}  // namespace
