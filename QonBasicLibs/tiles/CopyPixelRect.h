@@ -7,10 +7,11 @@
 #include <cstdint>
 
 // Copies (left, top, right, bottom) of src (srcWidth x srcHeight pixels) to
-// (dstX, dstY) of dst. The rectangle is cut to the source, then at every edge
-// of the destination; where the destination position is negative, the source
-// start moves along with the cut, so every pixel lands where the unclipped
-// copy would put it. Nothing happens for an empty result.
+// (dstX, dstY) of dst. The rectangle is first cut to the source, and the cut
+// rectangle's top-left corner goes to (dstX, dstY). The copy is then cut at
+// every edge of the destination; where the destination position is negative,
+// the source start moves along with the cut, so the pixels that remain land
+// where they would without it. Nothing happens for an empty result.
 void CopyPixelRect32(const uint32_t* src, int32_t srcWidth, int32_t srcHeight, int32_t left, int32_t top,
                      int32_t right, int32_t bottom, uint32_t* dst, int32_t dstWidth, int32_t dstHeight,
                      int32_t dstX, int32_t dstY);

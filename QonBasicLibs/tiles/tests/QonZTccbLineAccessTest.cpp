@@ -1,0 +1,107 @@
+// Oriented line access and the oriented copy, checked against the eight Exif
+// orientations written out as coordinate maps.
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
+#include "QonBasicLibs/tiles/QonZTccbStatus.h"
+#include "TccbTestFixture.h"
+
+namespace {
+
+// Where display pixel (x, y) of orientation n comes from in a stored image
+// of w x h pixels (the viewer's transform for each Exif value).
+void StoredPixelFor(int n, int32_t x, int32_t y, int32_t w, int32_t h, int32_t* sx, int32_t* sy) {
+  switch (n) {
+    case 1: *sx = x, *sy = y; break;
+    case 2: *sx = w - 1 - x, *sy = y; break;
+    case 3: *sx = w - 1 - x, *sy = h - 1 - y; break;
+    case 4: *sx = x, *sy = h - 1 - y; break;
+    case 5: *sx = y, *sy = x; break;
+    case 6: *sx = y, *sy = h - 1 - x; break;
+    case 7: *sx = w - 1 - y, *sy = h - 1 - x; break;
+    default: *sx = w - 1 - y, *sy = x; break;
+  }
+}
+
+TEST_F(TccbTest, LineAccessOpenAndColumnLines) {
+  Start(4096);
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  const QonZRect r(30, 10, 33, 12);  // 3 x 2 across a block edge
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    for (int32_t x = r.left; x < r.right; ++x) {
+      uint32_t v = Px(x, y);
+      ASSERT_EQ(t->SetPixel(x, y, &v), 0);
+    }
+  QonZTccbLineAccess la;
+  EXPECT_EQ(la.Open(t, 9, false, &r), -1);
+  EXPECT_EQ(la.Open(nullptr, 1, false, &r), QON_TCCB_FAILED);
+  const QonZRect empty(0, 0, 0, 5);
+  EXPECT_EQ(la.Open(t, 1, false, &empty), QON_TCCB_FAILED);
+  ASSERT_EQ(la.Open(t, 6, false, &r), 0);
+  EXPECT_EQ(la.GetLineLength(), 2);
+  uint32_t line[2];
+  for (int32_t x = r.right - 1; x >= r.left; --x) {
+    ASSERT_EQ(la.ReadLine(line), 0);
+    EXPECT_EQ(line[0], Px(x, 10));
+    EXPECT_EQ(line[1], Px(x, 11));
+  }
+  EXPECT_EQ(la.WriteLine(line), -1);
+  la.Close();
+  QonZRect out;
+  TccbOrientedRect(&out, QonZRect(10, 20, 13, 22), 6, true);
+  EXPECT_EQ(out, QonZRect(0, 0, 2, 3));
+  QonZTccb* d = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  const QonZRect src(10, 20, 13, 22);
+  ASSERT_EQ(TccbCopyOriented(d, t, 6, &src, true, false), 0);
+  d->GetRect(&out);
+  EXPECT_EQ(out, QonZRect(0, 0, 2, 3));
+  EXPECT_EQ(TccbCopyOriented(nullptr, t, 1, nullptr, true, false), -1);
+}
+
+TEST_F(TccbTest, EightOrientationsAcrossBlocks) {
+  Start(4096);  // 32 x 32 blocks for 4-byte pixels, 64 x 21 for 3, 32 x 16 for 8
+  for (int32_t bpp : {4, 3, 8}) {
+    QonZTccb* s = sec->CreateTccb(bpp, nullptr, 0, -1, 0, nullptr);
+    ASSERT_NE(s, nullptr);
+    const QonZRect r(-13, 7, 57, 52);  // 70 x 45
+    const int32_t w = 70, h = 45;
+    auto byteAt = [](int32_t x, int32_t y, int32_t k) { return static_cast<uint8_t>(x * 7 + y * 13 + k * 101); };
+    std::vector<uint8_t> px(bpp);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        for (int32_t k = 0; k < bpp; ++k) px[k] = byteAt(x, y, k);
+        ASSERT_EQ(s->SetPixel(r.left + x, r.top + y, px.data()), 0);
+      }
+    for (int n = 1; n <= 8; ++n) {
+      QonZTccb* d = sec->CreateTccb(bpp, nullptr, 0, -1, 0, nullptr);
+      ASSERT_EQ(TccbCopyOriented(d, s, n, nullptr, true, false), 0);
+      QonZRect dr;
+      d->GetRect(&dr);
+      const int32_t dw = n <= 4 ? w : h, dh = n <= 4 ? h : w;
+      ASSERT_EQ(dr, QonZRect(0, 0, dw, dh)) << n;
+      for (int32_t y = 0; y < dh; ++y)
+        for (int32_t x = 0; x < dw; ++x) {
+          int32_t sx, sy;
+          StoredPixelFor(n, x, y, w, h, &sx, &sy);
+          ASSERT_EQ(d->GetPixel(x, y, px.data()), 0);
+          for (int32_t k = 0; k < bpp; ++k)
+            ASSERT_EQ(px[k], byteAt(sx, sy, k)) << "orientation " << n << " bpp " << bpp << " at " << x << "," << y;
+        }
+      // Reading in the orientation turns the display form back.
+      QonZTccb* back = sec->CreateTccb(bpp, nullptr, 0, -1, 0, nullptr);
+      ASSERT_EQ(TccbCopyOriented(back, d, n, nullptr, false, true), 0);
+      for (int32_t y = 0; y < h; y += 4)
+        for (int32_t x = 0; x < w; x += 3) {
+          ASSERT_EQ(back->GetPixel(x, y, px.data()), 0);
+          ASSERT_EQ(px[0], byteAt(x, y, 0)) << "back " << n;
+        }
+      ASSERT_EQ(d->DeleteSelf(), 0);
+      ASSERT_EQ(back->DeleteSelf(), 0);
+    }
+  }
+}
+
+}  // namespace
