@@ -41,6 +41,8 @@ QonYshBase::~QonYshBase() {
 
 uint32_t QonYshBase::AddRef() { return object_ ? object_->AddRef() : 0; }
 
+uint32_t QonYshBase::Release() { return object_ ? object_->Release() : 0; }
+
 QonYshBase* QonYshBase::QueryInterface(const QonZInterfaceId& id) {
   if (!object_) return nullptr;
   plat::ShellObject* view = nullptr;

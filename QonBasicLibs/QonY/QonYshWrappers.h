@@ -31,6 +31,9 @@ public:
   virtual ~QonYshBase();
 
   uint32_t AddRef();
+  // Drops a reference taken by AddRef (never the wrapper's own); 0 without
+  // object.
+  uint32_t Release();
   // A new wrapper of the object's view for the id, made by the wrapper
   // registered for it; null without object, view or registered wrapper.
   QonYshBase* QueryInterface(const QonZInterfaceId& id);

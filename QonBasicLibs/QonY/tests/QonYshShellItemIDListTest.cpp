@@ -176,6 +176,8 @@ TEST(QonYshWrappers, VersionsAndInterfaces) {
   std::memcpy(iunknown.bytes, plat::kShellIidUnknown.bytes, 16);
   EXPECT_EQ(desktop->QueryInterface(iunknown), nullptr);  // no wrapper registered
   EXPECT_EQ(desktop->AddRef(), before + 1);
+  desktop->Release();
+  desktop->Release();
   std::unique_ptr<QonYshShellFolder> shared(desktop->Share());
   EXPECT_TRUE(shared);
 
