@@ -262,3 +262,26 @@ TEST_F(TccbTest, AlphaClassification) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(TccbTest, OversizedRequestsAreRefused) {
+  Start(4096);
+  QonZTccb* raw = sec->NewTccb(0, nullptr);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_EQ(raw->Init(4097, nullptr, 0), QON_TCCB_OUT_OF_RANGE);
+  EXPECT_EQ(raw->Init(-3, nullptr, 0), QON_TCCB_OUT_OF_RANGE);
+  delete raw;
+  QonZTccb* t = sec->CreateTccb(8, nullptr, 0, -1, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  // Widths that do not fit in 32 bits, and bands beyond any memory.
+  EXPECT_EQ(t->OpenSequential({INT_MIN, 0, INT_MAX, 1}, true, 0, 0, 17, nullptr, nullptr), nullptr);
+  EXPECT_EQ(t->OpenSequential({INT_MIN, 0, INT_MAX, 1}, false, 0, 0, 17, nullptr, nullptr), nullptr);
+  EXPECT_EQ(sec->PrepareVirtualMemoryForRect({INT_MIN, INT_MIN, INT_MAX, INT_MAX}, 8), 0);
+  QonZRect huge(INT_MIN, 0, INT_MAX, 1), out;
+  EXPECT_EQ(t->GetBlockRange(huge), QonZRect(INT_MIN / 32, 0, INT_MAX / 32 + 1, 1));
+  EXPECT_EQ(t->CopyRectPixels(huge, {0, 0, 1, 1}, &out, 1, 1), QON_TCCB_SIZE_MISMATCH);
+  EXPECT_EQ(t->GetBlockCount(), 0);
+}
+
+}  // namespace

@@ -18,7 +18,7 @@ TEST_F(TccbTest, ImageLargerThanPoolPagesOutAndBack) {
   QonYTccbFileIO io;
   sec = mgr.CreateSection(int64_t{kBlock} * 8, "swap", dir.c_str(), &io, int64_t{kBlock} * 1024);
   ASSERT_NE(sec, nullptr);
-  // 3 x 16-bit pixels: 256 x 85 blocks; 1500 x 1000 pixels is 6 x 12 = 72 blocks.
+  // 3 x 16-bit pixels: 128 x 85 blocks; 1500 x 1000 pixels is 12 x 12 = 144 blocks.
   QonZTccb* t = sec->CreateTccb(6, nullptr, 0, -1, 0, nullptr);
   ASSERT_NE(t, nullptr);
   const QonZRect r(-7, 3, 1493, 1003);
