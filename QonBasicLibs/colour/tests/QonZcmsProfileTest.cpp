@@ -13,6 +13,7 @@
 #include "QonBasicLibs/colour/QonZcmsElementLut.h"
 #include "QonBasicLibs/colour/QonZcmsElementXYZ.h"
 #include "QonBasicLibs/colour/tests/QonZcmsTestProfiles.h"
+#include "QonBasicLibs/core/QonZStorageMemory.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 
@@ -311,4 +312,37 @@ TEST(IccProfileModel, DefaultElementsByTagSignature) {
       EXPECT_EQ(e->GetType(), c.type) << c.tag;
     }
   }
+}
+
+TEST(IccProfileData, LoadsFromThePositionAndClones) {
+  const Bytes profile = MakeProfile({{S("cprt"), Tag("text", {'x', 0})}});
+  Bytes stream(7, 0xAA);  // bytes before the profile, and after it
+  stream.insert(stream.end(), profile.begin(), profile.end());
+  stream.resize(stream.size() + 5, 0xBB);
+  QonZStorageMemBrowse source(stream.data(), int32_t(stream.size()));
+  source.Seek(7, QON_SEEK_BEGIN);
+  QonZcmsProfileData data;
+  ASSERT_TRUE(data.LoadFromStorage(&source));
+  EXPECT_EQ(source.Tell(), int32_t(7 + profile.size()));
+  EXPECT_EQ(data.GetStorage()->GetSize(), int32_t(profile.size()));
+  std::unique_ptr<QonZcmsProfileData> copy(data.Clone());
+  ASSERT_TRUE(copy->HasData());
+  int32_t n = 0;
+  const uint8_t* bytes = copy->GetStorage()->GetPointer(&n);
+  ASSERT_EQ(n, int32_t(profile.size()));
+  EXPECT_EQ(0, std::memcmp(bytes, profile.data(), profile.size()));
+  EXPECT_EQ(data.GetFileName(), nullptr);
+  EXPECT_FALSE(data.LoadStandardProfile());
+
+  // A size field beyond the bytes, or below 4, fails; the new (empty)
+  // storage stays.
+  for (uint32_t size : {uint32_t(profile.size() + 1), 3u, 0u}) {
+    Bytes bad = profile;
+    QonZPutBigEndian32(bad.data(), size);
+    QonZStorageMemBrowse s(bad.data(), int32_t(bad.size()));
+    EXPECT_FALSE(data.LoadFromStorage(&s)) << size;
+    EXPECT_TRUE(data.HasData()) << size;
+  }
+  std::unique_ptr<QonZcmsProfileData> empty(QonZcmsProfileData().Clone());
+  EXPECT_FALSE(empty->HasData());
 }
