@@ -78,14 +78,17 @@ bool QonZcmsElementLut::DumpDetail(QonZStringEx2* out) {
     for (uint32_t e = 0; e < GetInputEntries(); ++e) QonZcmsAppendFormat(&body, " %5d", int(GetInputTableValue(ch, e)));
   }
   body += "\r\n--- CLUT:Color LookUp Table ---";
-  const uint32_t grid = GetGridPoints();
-  for (uint32_t a = 0; a < grid; ++a)
-    for (uint32_t b = 0; b < grid; ++b) {
+  // Three input dimensions are walked, but never past the table's own
+  // values: with fewer inputs the walk would otherwise print grid^3 rows.
+  const uint64_t grid = GetGridPoints(), outs = GetOutputChannels();
+  for (uint64_t a = 0; a < grid; ++a)
+    for (uint64_t b = 0; b < grid; ++b) {
+      if (outs * ((grid * a + b) * grid) >= clutCount_) break;
       QonZcmsAppendFormat(&body, "\r\n[%5d,%5d]", int(a), int(b));
-      for (uint32_t c = 0; c < grid; ++c) {
+      for (uint64_t c = 0; c < grid && outs * ((grid * a + b) * grid + c) < clutCount_; ++c) {
         QonZcmsAppendFormat(&body, "\r\n%5d :", int(c));
-        for (uint32_t o = 0; o < GetOutputChannels(); ++o) {
-          const uint32_t v = GetClutValue(a, b, c, o);
+        for (uint32_t o = 0; o < outs; ++o) {
+          const uint32_t v = GetClutValue(uint32_t(a), uint32_t(b), uint32_t(c), o);
           QonZcmsAppendFormat(&body, " %5d[%04X]", int(v), v);
         }
       }

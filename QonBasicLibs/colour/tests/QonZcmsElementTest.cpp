@@ -200,6 +200,12 @@ TEST(IccElements, LookupTableOffsetsAndBounds) {
   auto m = Make(lut16, &adopted);
   ASSERT_TRUE(adopted);
   EXPECT_EQ(static_cast<QonZcmsElementLut*>(m.get())->GetClutValue(0, 0, 2, 0), 0xBEEFu);
+  // One input: the detailed dump walks the table's 3 values, not 3^3.
+  ASSERT_TRUE(m->DumpDetail(&out));
+  const std::string detail = out.GetString();
+  EXPECT_NE(detail.find("[    0,    0]\r\n    0 :     0[0000]\r\n    1 :     0[0000]\r\n    2 : 48879[BEEF]"),
+            std::string::npos);
+  EXPECT_EQ(detail.find("[    0,    1]"), std::string::npos);
 }
 
 TEST(IccElements, DescriptionsSequencesAndRecordDumps) {
