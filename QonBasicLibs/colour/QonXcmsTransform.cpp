@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYPathSpecA.h"
 #include "QonBasicLibs/colour/QonZcmsProfile.h"
 #include "platform/ColorManagement.h"
 
@@ -17,13 +18,13 @@ bool ProgressOfTransform(uint32_t maximum, uint32_t current, void* data) {
 QonXcmsTransform::~QonXcmsTransform() { plat::DeleteColorTransform(transform_); }
 
 bool QonXcmsTransform::Create(QonZcmsProfile* destination, QonZcmsProfile* target, uint32_t flags,
-                              bool calibrated, const char* sourcePath) {
+                              bool calibrated, const QonYPathSpecA* sourcePath) {
   Delete();
   plat::LogicalColorSpace space;
   space.type = calibrated ? plat::LogicalColorSpaceType::kCalibratedRgb : plat::LogicalColorSpaceType::kStandardRgb;
   space.intent = plat::kGamutMapImages;
   if (calibrated) space.gammaRed = space.gammaGreen = space.gammaBlue = 2;
-  space.fileName = sourcePath;
+  space.fileName = sourcePath ? sourcePath->GetFullPathText() : nullptr;
   transform_ = plat::CreateColorTransform(space, destination ? destination->GetProfileHandle() : nullptr,
                                           target ? target->GetProfileHandle() : nullptr, flags);
   return IsValid();

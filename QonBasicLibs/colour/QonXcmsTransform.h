@@ -13,12 +13,12 @@ public:
   ~QonXcmsTransform() override;
 
   // Drops any transform held. The source is the built-in sRGB space, or
-  // with calibrated the profile file at sourcePath (a path text; the
+  // with calibrated the profile file at the path's full path text (the
   // calibrated form needs one). The destination and target are the
   // profiles' platform handles. Perceptual rendering; flags are the
   // platform's transform flags.
   bool Create(QonZcmsProfile* destination, QonZcmsProfile* target, uint32_t flags, bool calibrated,
-              const char* sourcePath) override;
+              const QonYPathSpecA* sourcePath) override;
   // The intents are used one per profile when intentCount equals count,
   // else only the first; relative instead of absolute colorimetric.
   bool CreateMulti(QonZcmsProfile** profiles, uint32_t count, const uint32_t* intents,

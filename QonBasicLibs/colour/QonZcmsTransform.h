@@ -8,6 +8,7 @@
 
 #include "QonBasicLibs/core/QonZObjContents.h"
 
+class QonYPathSpecA;
 class QonZcmsProfile;
 namespace plat {
 struct ColorValue;
@@ -32,10 +33,10 @@ public:
   QonZcmsTransform(const QonZcmsTransform&) = delete;
   QonZcmsTransform& operator=(const QonZcmsTransform&) = delete;
 
-  // From the source (sRGB, or with calibrated the profile file at
-  // sourcePath) to the destination, through the target when given.
+  // From the source (sRGB, or with calibrated the profile file the path
+  // names) to the destination, through the target when given.
   virtual bool Create(QonZcmsProfile* destination, QonZcmsProfile* target, uint32_t flags, bool calibrated,
-                      const char* sourcePath) = 0;
+                      const QonYPathSpecA* sourcePath) = 0;
   // Through count profiles in order; intents has intentCount entries.
   virtual bool CreateMulti(QonZcmsProfile** profiles, uint32_t count, const uint32_t* intents,
                            uint32_t intentCount) = 0;

@@ -8,6 +8,7 @@
 #include <thread>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYPathSpecA.h"
 #include "QonBasicLibs/colour/QonXcmsTransform.h"
 #include "QonBasicLibs/colour/tests/QonZcmsTestProfiles.h"
 
@@ -83,6 +84,8 @@ TEST(IccTransform, SrgbAndProfileSourcesAgreeWithEngine) {
                {"normal", plat::kColorTransformNormalMode, 0},
                {"best", plat::kColorTransformBestMode, cmsFLAGS_HIGHRESPRECALC},
                {"proof mode", plat::kColorTransformProofMode, cmsFLAGS_LOWRESPRECALC}};
+  QonYPathSpecA adobePath;
+  ASSERT_EQ(adobePath.SetPath(kAdobe.c_str()), 0);
   for (const auto& c : cases) {
     QonXcmsTransform t;
     ASSERT_TRUE(t.Create(&p.adobe, nullptr, c.flags, false, nullptr)) << c.name;
@@ -93,7 +96,7 @@ TEST(IccTransform, SrgbAndProfileSourcesAgreeWithEngine) {
                               in))
         << c.name;
     // A profile file as the source (the calibrated form).
-    ASSERT_TRUE(t.Create(&p.srgb, nullptr, c.flags, true, kAdobe.c_str())) << c.name;
+    ASSERT_TRUE(t.Create(&p.srgb, nullptr, c.flags, true, &adobePath)) << c.name;
     ASSERT_TRUE(t.TranslateLine(in.data(), out.data(), n));
     EXPECT_EQ(out, EngineLine(cmsCreateTransform(adobe, TYPE_BGRA_8, srgbFile, TYPE_BGRA_8, INTENT_PERCEPTUAL,
                                                  c.engineFlags | cmsFLAGS_COPY_ALPHA),
@@ -197,7 +200,9 @@ TEST(IccTransform, MissingHandlesAndStoppedProgressFail) {
   Profiles p;
   if (!p.Open()) GTEST_SKIP() << "icc-profiles-free not installed";
   EXPECT_FALSE(t.Create(&p.srgb, nullptr, 0, true, nullptr));  // calibrated without a file
-  EXPECT_FALSE(t.Create(&p.srgb, nullptr, 0, true, "/nonexistent/profile.icc"));
+  QonYPathSpecA missing;
+  ASSERT_EQ(missing.SetPath("/nonexistent/profile.icc"), 0);
+  EXPECT_FALSE(t.Create(&p.srgb, nullptr, 0, true, &missing));
   StoppingTransform s;
   ASSERT_TRUE(s.Create(&p.adobe, nullptr, 0, false, nullptr));
   EXPECT_FALSE(s.TranslateLine(px, out, 2));
