@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/FaultGuard.h"
+
+namespace {
+
+int g_pipe = -1;
+
+// Reports the record through the pipe, then ends like the real guard.
+void ReportFault(const plat::FaultRecord& r) {
+  char buf[256];
+  plat::FixedText t(buf, sizeof buf);
+  t.Add(plat::FaultSignalName(r.signal));
+  t.Add(r.hasRegisters ? " regs" : " noregs");
+  t.Add(r.rip != 0 ? " rip" : " norip");
+  plat::WriteFully(g_pipe, t.Text(), t.Length());
+  plat::TerminateProcessNow(255);
+}
+
+// Runs body in a child with the guard installed; the exit code and what
+// the handler reported.
+int RunFaultingChild(void (*body)(), std::string* report) {
+  int fds[2];
+  if (pipe(fds) != 0) return -1;
+  pid_t pid = fork();
+  if (pid == 0) {
+    close(fds[0]);
+    g_pipe = fds[1];
+    plat::InstallFaultHandler(ReportFault);
+    body();
+    _exit(0);
+  }
+  close(fds[1]);
+  char buf[256];
+  ssize_t n;
+  while ((n = read(fds[0], buf, sizeof buf)) > 0) report->append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+void NullWrite() { *static_cast<volatile int*>(nullptr) = 1; }
+void RaiseFpe() { raise(SIGFPE); }
+int Recurse(int n) {
+  volatile char pad[4096];
+  pad[n % 4096] = static_cast<char>(n);
+  // Not a tail call: the frame must stay until the stack runs out.
+  return n > 1000000000 ? 0 : Recurse(n + 1) + pad[0];
+}
+void Overflow() { Recurse(0); }
+
+}  // namespace
+
+TEST(FaultGuard, ChildFaultsReachHandlerAndExit255) {
+  struct Case {
+    void (*body)();
+    const char* report;
+  } cases[] = {
+      {NullWrite, "SIGSEGV regs rip"},
+      {RaiseFpe, "SIGFPE regs rip"},
+      {Overflow, "SIGSEGV regs rip"},  // only reachable on the alternate stack
+  };
+  for (const Case& c : cases) {
+    std::string report;
+    EXPECT_EQ(RunFaultingChild(c.body, &report), 255) << c.report;
+    EXPECT_EQ(report, c.report);
+  }
+}
+
+TEST(FaultGuard, FixedTextFormatsAndCuts) {
+  char buf[64];
+  plat::FixedText t(buf, sizeof buf);
+  t.AddDecimal(2, 5);
+  t.AddChar('.');
+  t.AddDecimal(500000, 6, '0');
+  t.AddChar(' ');
+  t.AddHex(0xbeef, 8);
+  t.AddChar(' ');
+  t.AddDecimal(-42, 6);
+  t.AddChar(' ');
+  t.AddDecimal(INT64_MIN);
+  EXPECT_STREQ(t.Text(), "    2.500000 0000beef    -42 -9223372036854775808");
+  EXPECT_FALSE(t.Truncated());
+  char small[6];
+  plat::FixedText s(small, sizeof small);
+  s.Add("abcdefgh");
+  EXPECT_STREQ(s.Text(), "abcde");
+  EXPECT_TRUE(s.Truncated());
+}
