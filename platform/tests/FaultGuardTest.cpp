@@ -46,7 +46,8 @@ int RunFaultingChild(void (*body)(), std::string* report) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-void NullWrite() { *static_cast<volatile int*>(nullptr) = 1; }
+// An unmapped low address (a null store would be caught by the sanitizer first).
+void NullWrite() { *reinterpret_cast<volatile int*>(uintptr_t{64}) = 1; }
 void RaiseFpe() { raise(SIGFPE); }
 int Recurse(int n) {
   volatile char pad[4096];

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "QonBasicLibs/core/QonZDebugTextFile.h"
+#include "QonBasicLibs/core/tests/TempFolder.h"
+
+namespace {
+
+int64_t g_now = 1000;
+int64_t FakeSeconds() { return g_now; }
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The file's text after its banner line.
+std::string AfterBanner(const std::string& text) {
+  size_t nl = text.find('\n');
+  return nl == std::string::npos ? "" : text.substr(nl + 1);
+}
+
+class QonZDebugTextFileTest : public testing::Test {
+protected:
+  void SetUp() override {
+    ASSERT_TRUE(dir.Ok());
+    QonZDebugSetFolder(dir.Path().c_str());
+    QonZDebugSetClock(FakeSeconds);
+    path = QonZDebugFilePath();
+  }
+  void TearDown() override {
+    QonZDebugSetFolder(nullptr);
+    QonZDebugSetClock(nullptr);
+  }
+  qon_test::TempFolder dir;
+  std::string path;
+};
+
+}  // namespace
+
+TEST_F(QonZDebugTextFileTest, BannerRepeatsAndFormatting) {
+  EXPECT_EQ(path, dir.File("QonZDebugLog.txt"));
+  QonZDebugWriteText("");  // opens with the banner only
+  QonZDebugFlush();
+  std::string text = ReadAll(path);
+  EXPECT_EQ(text.rfind("--- Open Debug File ", 0), 0u);
+  EXPECT_EQ(text.size(), std::string("--- Open Debug File 2024/01/01 00:00:00 ---\n").size());
+
+  for (int i = 0; i < 3; ++i) QonZDebugWriteText("same\n");
+  QonZDebugWriteText("other\n");
+  QonZDebugPrintf("%s=%d;", "n", 42);
+  std::string long_(40000, 'x');
+  QonZDebugPrintf("%s", long_.c_str());  // cut to the formatting buffer
+  QonZDebugFlush();
+  EXPECT_EQ(AfterBanner(ReadAll(path)),
+            "same\n..(x3)\nother\nn=42;" + std::string(kQonZDebugFormatBytes - 1, 'x'));
+}
+
+TEST_F(QonZDebugTextFileTest, ReopensOnlyAfterTenSeconds) {
+  QonZDebugWriteText("a");
+  // Moving the file aside shows where later texts go: a reopened file is
+  // created afresh at the path.
+  ASSERT_EQ(rename(path.c_str(), dir.File("old").c_str()), 0);
+  g_now += 5;
+  QonZDebugWriteText("b");
+  EXPECT_EQ(access(path.c_str(), F_OK), -1);
+  g_now += 6;  // 11 s after the opening
+  QonZDebugWriteText("c");
+  QonZDebugWriteText("d");
+  QonZDebugFlush();
+  EXPECT_EQ(AfterBanner(ReadAll(dir.File("old"))), "abc");
+  EXPECT_EQ(ReadAll(path), "d");
+}
+
+TEST_F(QonZDebugTextFileTest, RefusesLinkInItsPlace) {
+  ASSERT_EQ(symlink(dir.File("target").c_str(), path.c_str()), 0);
+  QonZDebugWriteText("secret");
+  EXPECT_EQ(access(dir.File("target").c_str(), F_OK), -1);
+}
