@@ -1,16 +1,12 @@
-// System family, memory figures, recorded working-set limits, sockets holder.
+// System family, memory figures, working-set limits, sockets holder.
 #include "QonBasicLibs/QonY/QonYSystemInfo.h"
 
 #include <atomic>
-#include <mutex>
 
 #include "platform/MemoryStatus.h"
+#include "platform/WorkingSet.h"
 
 namespace {
-std::mutex g_workingSetMutex;
-// The sizes a fresh process reports before anything is set.
-int64_t g_workingSetMin = 200 * 4096;
-int64_t g_workingSetMax = 1380 * 4096;
 std::atomic<int32_t> g_socketHolders{0};
 }  // namespace
 
@@ -21,22 +17,13 @@ uint64_t GetTotalPhysicalMemory() { return plat::TotalPhysicalMemory(); }
 uint64_t GetAvailablePhysicalMemory() { return plat::AvailablePhysicalMemory(); }
 
 int64_t GetWorkingSetMinimum() {
-  std::lock_guard<std::mutex> lock(g_workingSetMutex);
-  return g_workingSetMin;
-}
-
-int64_t GetWorkingSetMaximum() {
-  std::lock_guard<std::mutex> lock(g_workingSetMutex);
-  return g_workingSetMax;
+  int64_t m = plat::MinimumWorkingSet();
+  return m < 0 ? QONY_ERR_GET_WORKING_SET : m;
 }
 
 int16_t SetWorkingSetSize(int64_t minimum, int64_t maximum) {
   if (maximum < 0) maximum = static_cast<int64_t>(GetTotalPhysicalMemory());
-  if (minimum < 0 || minimum > maximum) return QONY_ERR_SET_WORKING_SET;
-  std::lock_guard<std::mutex> lock(g_workingSetMutex);
-  g_workingSetMin = minimum;
-  g_workingSetMax = maximum;
-  return 0;
+  return plat::SetWorkingSetLimits(minimum, maximum) ? 0 : QONY_ERR_SET_WORKING_SET;
 }
 
 WinSockStarter::~WinSockStarter() { End(); }

@@ -1,6 +1,5 @@
 // Facts about the running system: its family, physical memory and the
-// process's working-set limits. This system has no working-set limits of
-// its own: the limits are recorded for the callers that read them back.
+// process's working-set limits (recorded by the platform layer).
 #pragma once
 
 #include <cstdint>
@@ -13,12 +12,11 @@ uint64_t GetAvailablePhysicalMemory();
 constexpr int16_t QONY_ERR_SET_WORKING_SET = -21000;
 constexpr int16_t QONY_ERR_GET_WORKING_SET = -21001;
 
-// The recorded minimum working-set size in bytes.
+// The minimum working-set size in bytes, or -21001 when it cannot be read.
 int64_t GetWorkingSetMinimum();
-// Records both limits; a negative maximum stands for the total physical
-// memory. -21000 when the minimum is negative or above the maximum.
+// Sets both limits; a negative maximum stands for the total physical
+// memory. 0, or -21000 when the platform refuses them.
 int16_t SetWorkingSetSize(int64_t minimum, int64_t maximum);
-int64_t GetWorkingSetMaximum();
 
 // Holder of the sockets library's start-up. This system's sockets need no
 // start-up; the holder keeps the counting and answers of the interface.

@@ -134,8 +134,8 @@ TEST(QonYSystemInfo, WorkingSetAndSocketHolders) {
   EXPECT_GT(GetTotalPhysicalMemory(), 0u);
   EXPECT_EQ(SetWorkingSetSize(1 << 20, 8 << 20), 0);
   EXPECT_EQ(GetWorkingSetMinimum(), 1 << 20);
-  EXPECT_EQ(SetWorkingSetSize(1 << 20, -1), 0);
-  EXPECT_EQ(GetWorkingSetMaximum(), static_cast<int64_t>(GetTotalPhysicalMemory()));
+  EXPECT_EQ(SetWorkingSetSize(2 << 20, -1), 0);
+  EXPECT_EQ(GetWorkingSetMinimum(), 2 << 20);
   EXPECT_EQ(SetWorkingSetSize(9 << 20, 8 << 20), QONY_ERR_SET_WORKING_SET);
 
   WinSockStarter a, b;
