@@ -31,6 +31,12 @@ public:
   int32_t GetCapacity() const { return capacity_; }
   // Frees the text and leaves an empty buffer.
   void Free();
+  // Empties the text but keeps the buffer, so that refilling it with texts
+  // that fit allocates nothing.
+  void Clear() {
+    length_ = 0;
+    if (data_) data_[0] = 0;
+  }
 
 private:
   char* data_ = nullptr;
