@@ -6,10 +6,12 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <cstdio>
 #include <cstdlib>
 #include <thread>
 
+#include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/tiles/QonZTccbStatus.h"
 #include "TccbTestFixture.h"
 
@@ -59,6 +61,41 @@ TEST_F(TccbTest, DeleteAcrossSectionsAndManagerStatuses) {
   EXPECT_EQ(mgr.CreateSection(1 << 20, "huge", dir.c_str(), nullptr, int64_t{1} << 50), nullptr);
 }
 
+TEST_F(TccbTest, LastHolderDeletesThroughSectionAndCloseRemovesSectionFile) {
+  Start();
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  {
+    QonZObjRef holder(t);
+    QonZObjRef second(holder);
+    EXPECT_EQ(sec->GetCount(), 1);
+  }
+  EXPECT_EQ(sec->GetCount(), 0);  // unlinked and destroyed by the section, once
+  std::ofstream(sec->GetFileName()) << "x";
+  ASSERT_TRUE(std::filesystem::exists(sec->GetFileName()));
+  ASSERT_NE(sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr), nullptr);
+  EXPECT_EQ(sec->Close(), 0);
+  EXPECT_EQ(sec->GetCount(), 0);
+  EXPECT_FALSE(sec->IsOpen());
+  EXPECT_FALSE(std::filesystem::exists(sec->GetFileName()));
+}
+
+TEST_F(TccbTest, PrepareWritesOutWhatTheWriterWillNeed) {
+  Start(65536, 16);
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  ASSERT_NE(t, nullptr);
+  std::vector<uint32_t> block(128 * 128, 7);
+  for (int32_t i = 0; i < 9; ++i)
+    ASSERT_EQ(t->CopyBlocksFrom({i * 128, 0, i * 128 + 128, 128}, {0, 0, 128, 128}, block.data(), 128, 128), 0);
+  QonZMemVirtual* vm = sec->GetVirtualMemory();
+  const int32_t dirty = vm->GetModifiedCount();  // nine blocks and the default block
+  ASSERT_EQ(dirty, 10);
+  EXPECT_EQ(sec->PrepareVirtualMemory(6), 0);  // 16 - 10 = 6 available: enough
+  EXPECT_EQ(vm->GetModifiedCount(), 10);
+  EXPECT_EQ(sec->PrepareVirtualMemoryForRect({0, 0, 128 * 10, 128}, 4), 0);  // 10 blocks: 4 written out
+  EXPECT_EQ(vm->GetModifiedCount(), 6);
+}
+
 TEST(TccbManager, GrowthSteps) {
   const std::pair<int64_t, int32_t> cases[] = {{100, 1}, {200000, 1024}, {6400, 100}, {0, 1}, {65536 * 64, 1024}};
   for (auto [blocks, step] : cases) EXPECT_EQ(QonZTccbManager::GrowthStep(blocks), step) << blocks;
@@ -97,7 +134,9 @@ TEST_F(TccbTest, DiscardOldestAsksOldestFirst) {
 // order); another asks the section to discard, and the callback needs the
 // image's lock. With the callback run under the section's lock these two
 // would wait for each other for ever.
-TEST_F(TccbTest, DiscardStressCallbackKeepsLockOrder) {
+using TccbStress = TccbTest;
+
+TEST_F(TccbStress, DiscardCallbackKeepsLockOrder) {
   Start();
   QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 1, nullptr);
   ASSERT_NE(t, nullptr);
