@@ -9,6 +9,8 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJCoefWriter.h"
+#include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJSegment.h"
 
 namespace {
@@ -37,6 +39,7 @@ int32_t ColourKindOf(const QonBHJImageInfo& info) {
 QonBHJPEGDecoder::QonBHJPEGDecoder() : QonBHJReadBuffer(nullptr) {}
 
 QonBHJPEGDecoder::~QonBHJPEGDecoder() {
+  DropWriter();
   delete reader;
   delete bitReader;
 }
@@ -386,5 +389,410 @@ bool QonBHJPEGDecoder::ReadAppSegment(int32_t marker, QonZBuffer<uint8_t>* out, 
     }
   } catch (const QonBHError&) {
   }
+  return result;
+}
+
+// ---- Decoding steps ----
+
+namespace {
+
+bool IsEndOfData(const QonBHError& e) { return e.kind == QON_JPEG_KIND_PROBLEM && e.code == QON_JPEG_PROBLEM_END; }
+bool IsNoMarker(const QonBHError& e) {
+  return e.kind == QON_JPEG_KIND_PROBLEM && e.code == QON_JPEG_PROBLEM_NO_MARKER;
+}
+bool IsCancel(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.code == QON_JPEG_ERR_CANCELLED; }
+bool IsMemory(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.code == QON_JPEG_ERR_MEMORY; }
+
+}  // namespace
+
+void QonBHJPEGDecoder::DropWriter() {
+  delete coefficientWriter;
+  coefficientWriter = nullptr;
+}
+
+void QonBHJPEGDecoder::ReportProgress() {
+  int32_t percent = progress >> 8;
+  if (percent > 100) percent = 100;
+  if (percent != lastPercent) {
+    lastPercent = percent;
+    if (!Progress(percent)) ThrowJpegErr(QON_JPEG_ERR_CANCELLED);
+  }
+}
+
+void QonBHJPEGDecoder::AddProgress(int32_t step) {
+  progress += step;
+  ReportProgress();
+}
+
+void QonBHJPEGDecoder::ResetPredictions() {
+  for (QonBHJHuffmanDecoder& d : huffmanDecoders) d.Restart();
+}
+
+void QonBHJPEGDecoder::CreateWriter() {
+  DropWriter();
+  if (!JpegGeometryFits(geometry)) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+  if (dcOnly) {
+    coefficientWriter = new QonBHJCoefWriteShrinkBuffer(&info, &geometry, sink);
+    info.outputWidth = geometry.mcusPerRow * geometry.maxH;
+    info.outputHeight = geometry.mcuRows * geometry.maxV;
+  } else {
+    if (info.frameMarker == 0xC2) {
+      coefficientWriter = new QonBHJCoefWriteBuffer(&info, &geometry, sink);
+    } else {
+      coefficientWriter = new QonBHJCoefWriteLineBuffer(&info, &geometry, sink);
+    }
+    info.outputWidth = info.width;
+    info.outputHeight = info.height;
+  }
+  coefficientWriter->smoothChroma = writerOption;
+  sink->SetArea(geometry.mcusPerRow, geometry.mcuRows, geometry.maxH, geometry.maxV);
+}
+
+void QonBHJPEGDecoder::Finish(bool flush) {
+  if (flush && coefficientWriter) {
+    coefficientWriter->Flush(0);
+    progress += 25600;
+    ReportProgress();
+  }
+  state = QON_JPEG_STATE_COMPLETE;
+}
+
+bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode, bool noFinish) {
+  sink = output;
+  dcOnly = dcOnlyDecode ? 1 : 0;
+  lastPercent = -1;
+  progress = 0;
+  state = QON_JPEG_STATE_DECODING;
+  damage = 0;
+  linesDelivered = 0;
+  suspended = 0;
+  DropWriter();
+  try {
+    if (!sink) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    info.xDensity = info.yDensity = 96;
+    info.colourKind = QON_JPEG_COLOUR_OTHER;
+    info.frameMarker = 0;
+    quantTableCount = dcTableCount = acTableCount = 0;
+    restartInterval = 0;
+    geometryMarker = 0xC0;
+    ReplaceReader(false);
+    if (!FindSOI()) {
+      state = QON_JPEG_STATE_FAILED;
+      return false;
+    }
+    ReportProgress();
+  } catch (const QonBHError& e) {
+    state = QON_JPEG_STATE_FAILED;
+    if (IsCancel(e)) damage |= QON_JPEG_DAMAGE_CANCELLED;
+    return false;
+  }
+  scanCount = 0;
+  bool frameSeen = false;
+  bool jfifDone = false;
+  bool exifDone = false;
+  for (;;) {
+    try {
+      uint32_t m = NextMarker(reader);
+      switch (m) {
+        case 0xC0:
+        case 0xC2:
+          if (frameSeen) {
+            state = QON_JPEG_STATE_FAILED;
+            return false;
+          }
+          frameSeen = true;
+          info.frameMarker = static_cast<int32_t>(m);
+          ParseFrameHeader();
+          try {
+            CreateWriter();
+          } catch (const QonBHError&) {
+            // MCUs too large for the writers, or no memory for the blocks.
+            state = QON_JPEG_STATE_FAILED;
+            return false;
+          }
+          break;
+        case 0xC4:
+          ParseHuffmanTables();
+          break;
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7:
+          break;
+        case 0xD9:
+          // Only buffered (progressive) images leave their rows to DecodeNext.
+          Finish(!noFinish || info.frameMarker != 0xC2 || dcOnly);
+          return true;
+        case 0xDA:
+          if (dcOnly && scanCount > 0) {
+            Finish(true);
+            return true;
+          }
+          DecodeScan(true);
+          ++scanCount;
+          if (suspended) return true;
+          break;
+        case 0xDB:
+          ParseQuantTables();
+          break;
+        case 0xDD:
+          ParseRestartInterval();
+          break;
+        case 0xE0:
+          if (jfifDone) {
+            SkipSegment(reader);
+          } else {
+            jfifDone = ParseJfifDensities();
+          }
+          break;
+        case 0xE1:
+          if (exifDone) {
+            SkipSegment(reader);
+          } else {
+            exifDone = ParseExifDensities();
+          }
+          break;
+        default:
+          if ((m >= 0xE2 && m <= 0xEF) || m == 0xFE) {
+            SkipSegment(reader);
+            break;
+          }
+          state = QON_JPEG_STATE_FAILED;
+          return false;
+      }
+    } catch (const QonBHError& e) {
+      if (IsEndOfData(e) || IsNoMarker(e)) {
+        state = QON_JPEG_STATE_FAILED;
+        return false;
+      }
+      // A cancel, or memory running out, ends the decode with what it has.
+      if (IsCancel(e) || IsMemory(e)) {
+        if (IsCancel(e)) damage |= QON_JPEG_DAMAGE_CANCELLED;
+        state = QON_JPEG_STATE_FAILED;
+        return false;
+      }
+      // Other errors: the segment or scan is lost; markers are read on.
+    }
+  }
+}
+
+void QonBHJPEGDecoder::DecodeScan(bool newScan) {
+  if (!coefficientWriter) ThrowJpegProblem(QON_JPEG_PROBLEM_NO_FRAME);
+  if (newScan) ParseScanHeader();
+  if (dcOnly && scan.spectralStart > 0) ThrowJpegProblem(QON_JPEG_PROBLEM_END);
+  int32_t n = info.componentCount;
+  QonBHJMcuGeometry g = geometry;
+  int32_t all = (1 << n) - 1;
+  int32_t inScan = 0;
+  if ((scan.componentMask & all) != all) {
+    int32_t only = -1;
+    for (int32_t c = 0; c < n; ++c) {
+      if (scan.componentMask & (1 << c)) {
+        if (only >= 0) ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_COMPS);
+        only = c;
+      }
+    }
+    if (only < 0) ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_COMPS);
+    g.blocksPerMcu = 1;
+    g.maxH = g.maxV = 1;
+    for (int32_t c = 0; c < 4; ++c) g.compBlocks[c] = g.compH[c] = g.compV[c] = c == only ? 1 : 0;
+    g.mcusPerRow = (info.width - 1) / (8 * info.components[only].hRatio) + 1;
+    g.mcuRows = (info.height - 1) / (8 * info.components[only].vRatio) + 1;
+    inScan = 1;
+  } else {
+    inScan = n;
+  }
+  scanGeometry = g;
+  if (newScan) {
+    delete bitReader;
+    bitReader = nullptr;
+    bitReader = new (std::nothrow) QonBHJReadBitBuffer(reader);
+    if (!bitReader) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+    for (int32_t c = 0; c < n; ++c) {
+      if (!(scan.componentMask & (1 << c))) continue;
+      const QonBHJComponentInfo& ci = info.components[c];
+      if ((dcTableCount != 0 && ci.dcTable >= dcTableCount) || (acTableCount != 0 && ci.acTable >= acTableCount) ||
+          (quantTableCount != 0 && ci.quantTable >= quantTableCount) || ci.dcTable > 3 || ci.acTable > 3 ||
+          ci.quantTable > 3) {
+        ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_TABLE);
+      }
+      huffmanDecoders[c].Setup(bitReader, &scan, &dcTables[ci.dcTable], &acTables[ci.acTable], dcOnly != 0);
+      coefficientWriter->SetQuantTable(c, quantTables[ci.quantTable]);
+    }
+    cycleBase = restartInterval;
+    scanMcuCount = g.mcusPerRow * g.mcuRows;
+    nextRestartMcu = restartInterval - 1;
+    restartCount = 0;
+    resumeRow = 0;
+    int32_t weight = (scan.spectralEnd - scan.spectralStart + 1) * inScan * 4 / n;
+    if (restartInterval > 0) {
+      int32_t intervals = scanMcuCount / (restartInterval == 1 ? 1 : restartInterval - 1);
+      progressStep = intervals == 0 ? weight : weight * 100 / intervals + 1;
+    }
+  }
+  if (!bitReader) ThrowJpegProblem(QON_JPEG_PROBLEM_NO_FRAME);
+
+  int16_t blockStore[10][64];
+  int16_t* blocks[10];
+  for (int32_t k = 0; k < 10; ++k) blocks[k] = blockStore[k];
+  int32_t firstRow = resumeRow;
+  int32_t index = g.mcusPerRow * firstRow;
+  suspended = 0;
+  for (int32_t row = firstRow; row < g.mcuRows; ++row) {
+    if (row != firstRow) {
+      if (coefficientWriter->RowDone()) coefficientWriter->Flush(0);
+      if (coefficientWriter->MustPause()) {
+        suspended = 1;
+        resumeRow = row;
+        return;
+      }
+    }
+    for (int32_t col = 0; col < g.mcusPerRow; ++col, ++index) {
+      try {
+        coefficientWriter->PrepareMcu(g, index, blocks);
+        int32_t k = 0;
+        for (int32_t c = 0; c < n; ++c) {
+          for (int32_t b = 0; b < g.compBlocks[c] && k < 10; ++b) huffmanDecoders[c].DecodeBlock(blocks[k++]);
+        }
+        if (restartInterval > 0 && index == nextRestartMcu && index + 1 != scanMcuCount) {
+          bitReader->Reset();
+          uint32_t m = NextMarker(reader);
+          if (m < 0xD0 || m > 0xD7) {
+            reader->pushedMarker = static_cast<uint8_t>(m);
+            ThrowJpegMarker(static_cast<int32_t>(m));
+          }
+          int32_t rst = static_cast<int32_t>(m) - 0xD0;
+          progress += progressStep;
+          ReportProgress();
+          if (rst == restartCount % 8) {
+            ResetPredictions();
+            index = restartInterval * rst + cycleBase - 1;
+          }
+          ++restartCount;
+          if (restartCount % 8 == 0) cycleBase = restartInterval + index + 1;
+          nextRestartMcu = restartInterval + index;
+        }
+      } catch (const QonBHError& e) {
+        if (e.kind == QON_JPEG_KIND_MARKER) {
+          damage |= QON_JPEG_DAMAGE_DATA;
+          Resynchronise(e, &index, blocks);
+        } else if (IsCancel(e) || IsEndOfData(e) || IsMemory(e)) {
+          // A cancel stops the decode; at the end of the data no further
+          // MCU can be decoded.
+          throw;
+        } else {
+          damage |= QON_JPEG_DAMAGE_DATA;
+        }
+      }
+    }
+  }
+  suspended = 0;
+}
+
+void QonBHJPEGDecoder::Resynchronise(const QonBHError& error, int32_t* index, int16_t** blocks) {
+  coefficientWriter->WriteMcu(scanGeometry, *index, blocks);
+  int32_t marker = error.GetMarker();
+  int32_t n = marker - 0xD0;
+  if (n < 0 || n > 7 || restartInterval == 0) throw error;
+  // The restart marker is taken here.
+  reader->pushedMarker = 0;
+  ResetPredictions();
+  bitReader->Reset();
+  progress += progressStep;
+  ReportProgress();
+  restartCount %= 8;
+  int32_t distance = nextRestartMcu - *index;
+  if (distance < restartInterval / 4 || distance > 3 * restartInterval / 4) {
+    int32_t wrap = n - restartCount + 8;
+    if (wrap >= 0 && wrap <= 2) n += 8;
+    *index = restartInterval * n + cycleBase - 1;
+    restartCount = n + 1;
+    if (restartCount % 8 == 0) cycleBase = restartInterval + *index + 1;
+    nextRestartMcu = restartInterval + *index;
+  }
+}
+
+bool QonBHJPEGDecoder::ContinueSequential() {
+  while (state == QON_JPEG_STATE_DECODING) {
+    try {
+      uint32_t m = NextMarker(reader);
+      if (m >= 0xC1 && m <= 0xCF && m != 0xC4 && m != 0xCC) continue;
+      if (m >= 0xD0 && m <= 0xD7) continue;
+      if (m == 0xD9) {
+        Finish(true);
+        return true;
+      }
+      if (m == 0xDA) {
+        DecodeScan(false);
+        if (suspended) return true;
+        continue;
+      }
+      if (!IsStandalone(m)) SkipSegment(reader);
+    } catch (const QonBHError& e) {
+      if (IsEndOfData(e)) {
+        if (coefficientWriter) {
+          try {
+            coefficientWriter->Flush(0);
+          } catch (const QonBHError&) {
+          }
+        }
+        state = QON_JPEG_STATE_FAILED;
+        return false;
+      }
+      if (IsNoMarker(e) || IsCancel(e) || IsMemory(e)) {
+        if (IsCancel(e)) damage |= QON_JPEG_DAMAGE_CANCELLED;
+        state = QON_JPEG_STATE_FAILED;
+        return false;
+      }
+    }
+  }
+  return false;
+}
+
+bool QonBHJPEGDecoder::DecodeNext(uint8_t* buffer) {
+  // The reduced-scale line path is not part of this decoder.
+  if (mode > 1) return false;
+  bool result = false;
+  try {
+    if (!rowsStarted) {
+      rowsStarted = 1;
+      if (!StartDecode(sink, false, true) && !(sink && sink->HasLine())) return false;
+    }
+    if (!sink || linesDelivered >= info.height) return false;
+    if (!sink->HasLine()) {
+      if (state == QON_JPEG_STATE_DECODING) {
+        if (suspended) {
+          try {
+            DecodeScan(false);
+          } catch (const QonBHError& e) {
+            if (IsCancel(e) || IsEndOfData(e) || IsMemory(e)) throw;
+            suspended = 0;  // the scan ended at a marker; read on from it
+          }
+        }
+        if (!suspended) ContinueSequential();
+      } else if (state == QON_JPEG_STATE_COMPLETE) {
+        int32_t band = 8 * geometry.maxV;
+        if (coefficientWriter && band > 0 && linesDelivered % band == 0) {
+          int32_t r = linesDelivered / band;
+          coefficientWriter->EmitMcus(r * geometry.mcusPerRow, (r + 1) * geometry.mcusPerRow);
+        }
+      }
+    }
+    if (sink->HasLine()) {
+      result = sink->TakeLine(buffer);
+    } else {
+      // Still decoding: no row this time, the count stays.
+      return state == QON_JPEG_STATE_DECODING;
+    }
+  } catch (const QonBHError& e) {
+    if (IsCancel(e)) damage |= QON_JPEG_DAMAGE_CANCELLED;
+    state = QON_JPEG_STATE_FAILED;
+    return false;
+  }
+  if (result) ++linesDelivered;
   return result;
 }

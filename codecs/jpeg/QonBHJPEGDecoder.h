@@ -22,6 +22,14 @@ constexpr int32_t QON_JPEG_STATE_COMPLETE = 2;
 constexpr int32_t QON_JPEG_STATE_FAILED = 4;
 
 class QonBHJSegment;
+class QonBHError;
+class QonBHJCoefWriterBase;
+class QonBHJImageWriter;
+
+// What went wrong in a decode that still delivered pixels (bits of
+// GetDamage): entropy data that could not be decoded, and a cancel.
+constexpr int32_t QON_JPEG_DAMAGE_DATA = 1;
+constexpr int32_t QON_JPEG_DAMAGE_CANCELLED = 2;
 
 class QonBHJPEGDecoder : public QonBHJReadBuffer {
 public:
@@ -37,6 +45,26 @@ public:
   virtual bool ReadHeader(QonBHJImageInfo* info, bool withTables);
   // The progress hook (0 to 100); false asks the decoder to stop.
   virtual bool Progress(int32_t percent);
+
+  // Reads the headers and decodes into the sink (not owned) up to the first
+  // pause of the writer, or to the end. noFinish leaves the final flush to
+  // DecodeNext. False when the stream cannot be decoded, the data end, or a
+  // cancel stops it; the rows decoded so far are in the sink either way.
+  bool StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode, bool noFinish);
+  // MCU rows of the current scan until it ends or the writer asks to pause.
+  void DecodeScan(bool newScan);
+  // After the rows of a sequential scan: markers up to EOI.
+  bool ContinueSequential();
+  // The next output row (width x 3 bytes from a row sink) into buffer.
+  bool DecodeNext(uint8_t* buffer);
+  // Adds step (1/256 percent) to the progress and reports it.
+  void AddProgress(int32_t step);
+  // Reports the progress; a false answer of Progress throws a cancel.
+  void ReportProgress();
+  // QON_JPEG_DAMAGE_* bits of the last decode, 0 when it went cleanly.
+  int32_t GetDamage() const { return damage; }
+  // Deletes the coefficient writer.
+  void DropWriter();
 
   // Copies the payload of the first segment with the marker whose payload
   // begins with the signature and its zero byte (any payload for a null
@@ -83,7 +111,29 @@ public:
   int32_t mode = 1;
   uint8_t writerOption = 0;
 
+  // Decoding state.
+  QonBHJCoefWriterBase* coefficientWriter = nullptr;  // owned
+  int32_t resumeRow = 0;
+  uint8_t suspended = 0;
+  int32_t progressStep = 0;
+  QonBHJImageWriter* sink = nullptr;  // not owned
+  int32_t linesDelivered = 0;
+  int32_t scanMcuCount = 0;
+  int32_t nextRestartMcu = -1;
+  int32_t restartCount = 0;
+  int32_t cycleBase = 0;
+  int32_t scanCount = 0;
+  int32_t damage = 0;
+  QonBHJMcuGeometry scanGeometry;
+  uint8_t rowsStarted = 0;  // DecodeNext has started its decode
+
 private:
+  void CreateWriter();
+  void Finish(bool flush);
+  void ResetPredictions();
+  // Handles a marker met inside the MCU with the index given; throws on when
+  // it cannot resynchronise.
+  void Resynchronise(const QonBHError& error, int32_t* index, int16_t** blocks);
   bool JfifFields(QonBHJSegment& segment);
   bool ExifFields(QonBHJSegment& segment);
 };

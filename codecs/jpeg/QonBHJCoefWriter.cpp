@@ -1,0 +1,271 @@
+// Coefficient writers; see QonBHJCoefWriter.h.
+#include "codecs/jpeg/QonBHJCoefWriter.h"
+
+#include <cstring>
+#include <new>
+
+#include "codecs/jpeg/QonBHError.h"
+
+namespace {
+
+// Blocks no MCU may reach; a block number out of range lands here.
+thread_local int16_t tScratch[64];
+
+std::unique_ptr<int16_t[]> ZeroedCells(int64_t count) {
+  std::unique_ptr<int16_t[]> p(new (std::nothrow) int16_t[static_cast<size_t>(count)]);
+  if (!p) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+  std::memset(p.get(), 0, static_cast<size_t>(count) * sizeof(int16_t));
+  return p;
+}
+
+inline int32_t Cell(const int32_t* s, int32_t i) { return s[i]; }
+
+// The triangle filter along one line of 8 samples (step between samples)
+// into 16 outputs.
+void SmoothLine(const int32_t* s, int32_t step, int32_t* out, int32_t outStep) {
+  out[0] = s[0];
+  out[15 * outStep] = s[7 * step];
+  for (int j = 0; j < 7; ++j) out[(2 * j + 1) * outStep] = (3 * s[j * step] + s[(j + 1) * step] + 2) >> 2;
+  for (int j = 1; j < 8; ++j) out[2 * j * outStep] = (3 * s[j * step] + s[(j - 1) * step] + 1) >> 2;
+}
+
+}  // namespace
+
+bool JpegGeometryFits(const QonBHJMcuGeometry& g) {
+  if (g.maxH < 1 || g.maxH > 4 || g.maxV < 1 || g.maxV > 4) return false;
+  if (g.blocksPerMcu < 1 || g.blocksPerMcu > 10) return false;
+  return g.maxH * g.maxV * 64 <= kJpegMcuAreaSamples;
+}
+
+QonBHJCoefWriterBase::QonBHJCoefWriterBase(const QonBHJImageInfo* imageInfo, const QonBHJMcuGeometry* frameGeometry,
+                                           QonBHJImageWriter* output)
+    : info(imageInfo), frame(frameGeometry), sink(output) {
+  if (!info || !frame || !sink) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+  if (!JpegGeometryFits(*frame)) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+}
+
+void QonBHJCoefWriter::SetQuantTable(int32_t componentIndex, const uint16_t* table) {
+  if (componentIndex >= 0 && componentIndex < 4) idct[componentIndex].SetQuantTable(table);
+}
+
+void QonBHJCoefWriter::PrepareMcu(const QonBHJMcuGeometry& g, int32_t, int16_t** blocks) {
+  for (int32_t k = 0; k < g.blocksPerMcu && k < 10; ++k) std::memset(blocks[k], 0, 64 * sizeof(int16_t));
+}
+
+int64_t QonBHJCoefWriter::BlockNumber(const QonBHJMcuGeometry& f, const QonBHJMcuGeometry& g, int32_t c,
+                                      int32_t mcuRow, int32_t mcuCol, int32_t i, int32_t j) {
+  return int64_t{f.compH[c]} * f.mcusPerRow * (int64_t{g.compV[c]} * mcuRow + i) + int64_t{g.compH[c]} * mcuCol + j;
+}
+
+void QonBHJCoefWriter::UpsampleBlock(const int32_t* s, int32_t* d, int32_t hRatio, int32_t vRatio, int32_t stride) {
+  if (smoothChroma && hRatio == 2 && vRatio == 1) {
+    for (int r = 0; r < 8; ++r) SmoothLine(s + 8 * r, 1, d + r * stride, 1);
+    return;
+  }
+  if (smoothChroma && hRatio == 1 && vRatio == 2) {
+    for (int c = 0; c < 8; ++c) SmoothLine(s + c, 8, d + c, stride);
+    return;
+  }
+  if (smoothChroma && hRatio == 2 && vRatio == 2) {
+    SmoothLine(s, 1, d, 1);
+    SmoothLine(s + 56, 1, d + 15 * stride, 1);
+    int32_t c[8];
+    for (int o = 1; o < 15; ++o) {
+      int j = o / 2;
+      int n = (o & 1) ? j + 1 : j - 1;
+      for (int x = 0; x < 8; ++x) c[x] = 3 * Cell(s, 8 * j + x) + Cell(s, 8 * n + x);
+      int32_t* out = d + o * stride;
+      out[0] = (4 * c[0] + 8) >> 4;
+      out[1] = (3 * c[0] + c[1] + 7) >> 4;
+      for (int k = 1; k < 7; ++k) {
+        out[2 * k] = (3 * c[k] + c[k - 1] + 8) >> 4;
+        out[2 * k + 1] = (3 * c[k] + c[k + 1] + 7) >> 4;
+      }
+      out[14] = (3 * c[7] + c[6] + 8) >> 4;
+      out[15] = c[7] >> 2;
+    }
+    return;
+  }
+  for (int r = 0; r < 8; ++r) {
+    for (int v = 0; v < vRatio; ++v) {
+      int32_t* out = d + (r * vRatio + v) * stride;
+      for (int x = 0; x < 8; ++x) {
+        for (int h = 0; h < hRatio; ++h) out[x * hRatio + h] = s[8 * r + x];
+      }
+    }
+  }
+}
+
+bool QonBHJCoefWriter::TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks,
+                                    int32_t* const* areas, int32_t* x, int32_t* y, int32_t* width, int32_t* height) {
+  if (g.maxH < 1 || g.maxV < 1 || g.mcusPerRow < 1 || g.maxH * g.maxV * 64 > kJpegMcuAreaSamples) return false;
+  int32_t w = g.maxH * 8;
+  int32_t h = g.maxV * 8;
+  int32_t temp[64];
+  int32_t k = 0;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    int32_t hr = info->components[c].hRatio;
+    int32_t vr = info->components[c].vRatio;
+    // A component whose upsampled blocks would leave the MCU is skipped.
+    bool fits = hr >= 1 && vr >= 1 && g.compH[c] * 8 * hr <= w && g.compV[c] * 8 * vr <= h;
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c]; ++j, ++k) {
+        if (!fits || k >= 10) continue;
+        if (hr == 1 && vr == 1) {
+          idct[c].Transform(blocks[k], areas[c] + 8 * i * w + 8 * j, w);
+        } else {
+          idct[c].Transform(blocks[k], temp, 8);
+          UpsampleBlock(temp, areas[c] + 8 * vr * i * w + 8 * hr * j, hr, vr, w);
+        }
+      }
+    }
+  }
+  *x = (mcuIndex % g.mcusPerRow) * w;
+  *y = (mcuIndex / g.mcusPerRow) * h;
+  *width = w;
+  *height = h;
+  return true;
+}
+
+void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
+  static thread_local int32_t areas[4][kJpegMcuAreaSamples];
+  int32_t* planes[4] = {areas[0], areas[1], areas[2], areas[3]};
+  int32_t x, y, w, h;
+  if (TransformMcu(g, mcuIndex, blocks, planes, &x, &y, &w, &h)) sink->WriteRect(x, y, w, h, planes);
+}
+
+QonBHJCoefWriteBuffer::QonBHJCoefWriteBuffer(const QonBHJImageInfo* imageInfo, const QonBHJMcuGeometry* g,
+                                             QonBHJImageWriter* output)
+    : QonBHJCoefWriter(imageInfo, g, output) {
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    blockCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow * frame->mcuRows;
+    coefficients[c] = ZeroedCells(blockCount[c] * 64);
+  }
+}
+
+void QonBHJCoefWriteBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
+  int32_t row = g.mcusPerRow > 0 ? mcuIndex / g.mcusPerRow : 0;
+  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  int32_t k = 0;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c] && k < 10; ++j, ++k) {
+        int64_t n = BlockNumber(*frame, g, c, row, col, i, j);
+        blocks[k] = (n >= 0 && n < blockCount[c]) ? coefficients[c].get() + n * 64 : tScratch;
+      }
+    }
+  }
+}
+
+bool QonBHJCoefWriteBuffer::EmitMcus(int32_t firstMcu, int32_t endMcu) {
+  int64_t total = int64_t{frame->mcusPerRow} * frame->mcuRows;
+  int64_t end = endMcu < 0 || endMcu > total ? total : endMcu;
+  int16_t* blocks[10];
+  for (int64_t i = firstMcu < 0 ? 0 : firstMcu; i < end; ++i) {
+    PrepareMcu(*frame, static_cast<int32_t>(i), blocks);
+    QonBHJCoefWriter::WriteMcu(*frame, static_cast<int32_t>(i), blocks);
+  }
+  return true;
+}
+
+QonBHJCoefWriteLineBuffer::QonBHJCoefWriteLineBuffer(const QonBHJImageInfo* imageInfo, const QonBHJMcuGeometry* g,
+                                                     QonBHJImageWriter* output)
+    : QonBHJCoefWriter(imageInfo, g, output) {
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    blockCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow;
+    coefficients[c] = ZeroedCells(blockCount[c] * 64);
+  }
+}
+
+void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
+  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  int32_t k = 0;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c] && k < 10; ++j, ++k) {
+        int64_t n = BlockNumber(*frame, g, c, 0, col, i, j);
+        blocks[k] = (n >= 0 && n < blockCount[c]) ? coefficients[c].get() + n * 64 : tScratch;
+      }
+    }
+  }
+}
+
+void QonBHJCoefWriteLineBuffer::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
+  int32_t* planes[4] = {sampleAreas[0], sampleAreas[1], sampleAreas[2], sampleAreas[3]};
+  int32_t x, y, w, h;
+  if (TransformMcu(g, mcuIndex, blocks, planes, &x, &y, &w, &h)) sink->WriteMcuRect(x, y, w, h, planes);
+}
+
+void QonBHJCoefWriteLineBuffer::Flush(int32_t) {
+  int16_t* blocks[10];
+  for (int32_t i = 0; i < frame->mcusPerRow; ++i) {
+    PrepareMcu(*frame, i, blocks);
+    WriteMcu(*frame, rowBase + i, blocks);
+  }
+  rowBase += frame->mcusPerRow;
+  for (int32_t c = 0; c < 4; ++c) {
+    if (coefficients[c]) std::memset(coefficients[c].get(), 0, static_cast<size_t>(blockCount[c]) * 128);
+  }
+}
+
+QonBHJCoefWriteShrinkBuffer::QonBHJCoefWriteShrinkBuffer(const QonBHJImageInfo* imageInfo,
+                                                         const QonBHJMcuGeometry* g, QonBHJImageWriter* output)
+    : QonBHJCoefWriterBase(imageInfo, g, output) {
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    cellCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow * frame->mcuRows;
+    dcCells[c] = ZeroedCells(cellCount[c] + 64);
+  }
+}
+
+void QonBHJCoefWriteShrinkBuffer::SetQuantTable(int32_t componentIndex, const uint16_t* table) {
+  if (componentIndex >= 0 && componentIndex < 4) dcMultipliers[componentIndex] = table[0];
+}
+
+void QonBHJCoefWriteShrinkBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
+  int32_t row = g.mcusPerRow > 0 ? mcuIndex / g.mcusPerRow : 0;
+  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  int32_t k = 0;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c] && k < 10; ++j, ++k) {
+        int64_t n = int64_t{frame->compH[c]} * frame->mcusPerRow * (int64_t{g.compV[c]} * row + i) +
+                    int64_t{g.compH[c]} * col + j;
+        blocks[k] = (n >= 0 && n < cellCount[c]) ? dcCells[c].get() + n : tScratch;
+      }
+    }
+  }
+}
+
+void QonBHJCoefWriteShrinkBuffer::Flush(int32_t) {
+  int32_t w = frame->mcusPerRow * frame->maxH;
+  int32_t h = frame->mcuRows * frame->maxV;
+  size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
+  std::unique_ptr<int32_t[]> planes[4];
+  int32_t* pointers[4] = {};
+  int32_t n = info->componentCount < 4 ? info->componentCount : 4;
+  for (int32_t c = 0; c < n; ++c) {
+    planes[c].reset(new (std::nothrow) int32_t[samples]);
+    if (!planes[c]) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+    std::memset(planes[c].get(), 0, samples * sizeof(int32_t));
+    pointers[c] = planes[c].get();
+  }
+  for (int32_t c = n; c < 4; ++c) pointers[c] = pointers[0];
+  for (int32_t c = 0; c < n; ++c) {
+    int32_t hr = info->components[c].hRatio;
+    int32_t vr = info->components[c].vRatio;
+    int32_t across = frame->compH[c] * frame->mcusPerRow;
+    int32_t down = frame->compV[c] * frame->mcuRows;
+    if (across * hr > w || down * vr > h) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+    for (int32_t by = 0; by < down; ++by) {
+      for (int32_t bx = 0; bx < across; ++bx) {
+        int32_t d = dcCells[c][static_cast<size_t>(by) * across + bx];
+        int32_t v = d * dcMultipliers[c] / 2;
+        for (int32_t yy = 0; yy < vr; ++yy) {
+          int32_t* out = pointers[c] + static_cast<size_t>(by * vr + yy) * w + bx * hr;
+          for (int32_t xx = 0; xx < hr; ++xx) out[xx] = v;
+        }
+      }
+    }
+  }
+  sink->WriteRect(0, 0, w, h, pointers);
+}

@@ -1,0 +1,123 @@
+// Coefficient writers: they own the coefficient blocks of a decode,
+// dequantise and transform them, upsample subsampled components to the MCU
+// grid and hand finished MCU rectangles to the output sink. One MCU row for
+// sequential frames, the whole image for progressive frames, and the DC
+// terms alone for decoding at one eighth of the size.
+#pragma once
+
+#include <cstdint>
+#include <algorithm>
+#include <memory>
+
+#include "codecs/jpeg/QonBHJIDCT.h"
+#include "codecs/jpeg/QonBHJImageInfo.h"
+#include "codecs/jpeg/QonBHJImageWriter.h"
+
+// Samples of one component's MCU area: MCUs of more samples are refused.
+constexpr int32_t kJpegMcuAreaSamples = 640;
+
+// True when the frame geometry fits the writers: at most 10 blocks and 640
+// samples per MCU, factors 1 to 4.
+bool JpegGeometryFits(const QonBHJMcuGeometry& g);
+
+class QonBHJCoefWriterBase {
+public:
+  // info and geometry are the decoder's (not owned), sink not owned.
+  QonBHJCoefWriterBase(const QonBHJImageInfo* info, const QonBHJMcuGeometry* frameGeometry, QonBHJImageWriter* sink);
+  virtual ~QonBHJCoefWriterBase() = default;
+  QonBHJCoefWriterBase(const QonBHJCoefWriterBase&) = delete;
+  QonBHJCoefWriterBase& operator=(const QonBHJCoefWriterBase&) = delete;
+
+  virtual void SetQuantTable(int32_t componentIndex, const uint16_t* table) = 0;
+  // Fills blocks with the addresses of the MCU's blocks, component by
+  // component, rows of compH blocks top to bottom.
+  virtual void PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) = 0;
+  virtual void WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) = 0;
+  virtual void Flush(int32_t) {}
+  virtual bool EmitMcus(int32_t, int32_t) { return false; }
+  virtual bool RowDone() { return false; }
+  virtual bool MustPause() { return false; }
+
+  const QonBHJImageInfo* info;
+  const QonBHJMcuGeometry* frame;
+  QonBHJImageWriter* sink;
+  uint8_t smoothChroma = 0;
+};
+
+class QonBHJCoefWriter : public QonBHJCoefWriterBase {
+public:
+  using QonBHJCoefWriterBase::QonBHJCoefWriterBase;
+
+  void SetQuantTable(int32_t componentIndex, const uint16_t* table) override;
+  // Clears the blocks.
+  void PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
+  // Transforms the MCU and hands it to the sink's WriteRect.
+  void WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
+  // An 8x8 block of samples into 8 hRatio columns by 8 vRatio rows.
+  virtual void UpsampleBlock(const int32_t* source, int32_t* destination, int32_t hRatio, int32_t vRatio,
+                             int32_t stride);
+
+  QonBHJIDCT idct[4];
+
+protected:
+  // Transforms one MCU into the four areas (640 samples each); false when
+  // the geometry does not fit them. The rectangle's place and size out.
+  bool TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
+                    int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+  // Address of block (i, j) of component c in a block array laid out over
+  // rows of frameCompH x mcusPerRow blocks.
+  static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,
+                             int32_t mcuCol, int32_t i, int32_t j);
+};
+
+// Whole image of coefficients (progressive frames).
+class QonBHJCoefWriteBuffer : public QonBHJCoefWriter {
+public:
+  // Throws 0x1005 when the blocks cannot be had.
+  QonBHJCoefWriteBuffer(const QonBHJImageInfo* info, const QonBHJMcuGeometry* frameGeometry, QonBHJImageWriter* sink);
+
+  void PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
+  void WriteMcu(const QonBHJMcuGeometry&, int32_t, int16_t**) override {}
+  void Flush(int32_t) override { EmitMcus(0, -1); }
+  // MCUs firstMcu to endMcu - 1 (-1: to the end) to the sink.
+  bool EmitMcus(int32_t firstMcu, int32_t endMcu) override;
+
+  std::unique_ptr<int16_t[]> coefficients[4];
+  int64_t blockCount[4] = {};
+};
+
+// One MCU row of coefficients (sequential frames).
+class QonBHJCoefWriteLineBuffer : public QonBHJCoefWriter {
+public:
+  QonBHJCoefWriteLineBuffer(const QonBHJImageInfo* info, const QonBHJMcuGeometry* frameGeometry,
+                            QonBHJImageWriter* sink);
+
+  void PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
+  // Transforms the MCU and hands it to the sink's WriteMcuRect.
+  void WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
+  // Writes the gathered row and starts the next.
+  void Flush(int32_t) override;
+  bool RowDone() override { return true; }
+  bool MustPause() override { return sink->PauseAfterRow(); }
+
+  std::unique_ptr<int16_t[]> coefficients[4];
+  int64_t blockCount[4] = {};
+  int32_t rowBase = 0;
+  int32_t sampleAreas[4][kJpegMcuAreaSamples] = {};
+};
+
+// The DC term of every block: an image of one sample per block.
+class QonBHJCoefWriteShrinkBuffer : public QonBHJCoefWriterBase {
+public:
+  QonBHJCoefWriteShrinkBuffer(const QonBHJImageInfo* info, const QonBHJMcuGeometry* frameGeometry,
+                              QonBHJImageWriter* sink);
+
+  void SetQuantTable(int32_t componentIndex, const uint16_t* table) override;
+  void PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
+  void WriteMcu(const QonBHJMcuGeometry&, int32_t, int16_t**) override {}
+  void Flush(int32_t) override;
+
+  int32_t dcMultipliers[4] = {};
+  std::unique_ptr<int16_t[]> dcCells[4];
+  int64_t cellCount[4] = {};
+};

@@ -1,0 +1,72 @@
+// The sink of decoded samples: the base of the output sinks, the pixel
+// converters chosen from the frame's colour kind and the two forms of the
+// YCbCr to RGB arithmetic (a table form and an eight-lane 16-bit form) that
+// the sinks share. Samples arrive as one plane of signed 32-bit values per
+// component, four times the sample value and centred on zero.
+#pragma once
+
+#include <cstdint>
+
+#include "codecs/jpeg/QonBHJImageInfo.h"
+
+// Which arithmetic the sinks made from now on use for YCbCr frames: the
+// 16-bit lane form (the default) or the table form. The two may differ by
+// one in a value; tests force either.
+void SetJpegLaneConversion(bool lanes);
+bool GetJpegLaneConversion();
+
+// One pixel of the table form: red, green, blue clamped to 0..255.
+void JpegYccToRgbTable(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b);
+// One pixel of the 16-bit lane form (saturating 16-bit steps).
+void JpegYccToRgbLanes(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b);
+// One pixel of the 32-bit form used for pixels left over after groups of
+// eight lanes (products divided truncating toward zero).
+void JpegYccToRgbWide(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b);
+
+// A sample four times the value, centred on zero, as a byte.
+inline uint8_t JpegSampleToByte(int32_t s) {
+  int32_t v = s / 4 + 128;
+  return static_cast<uint8_t>(v < 0 ? 0 : v > 255 ? 255 : v);
+}
+
+// Converts count pixels of three planes into pixels of pixelBytes bytes
+// (blue, green, red, then alpha 255 when pixelBytes is 4). lanes: groups of
+// eight in the lane form, the remainder of the count in the 32-bit form
+// (remainderWide) or in the lane form too.
+enum class QonBHJConversion { kTable, kLanes, kLanesWideRest };
+void JpegConvertRun(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
+                    const int32_t* p1, const int32_t* p2, int32_t count, uint8_t* out, int32_t pixelBytes);
+
+class QonBHJImageWriter {
+public:
+  explicit QonBHJImageWriter(const QonBHJImageInfo* frame);
+  virtual ~QonBHJImageWriter() = default;
+  QonBHJImageWriter(const QonBHJImageWriter&) = delete;
+  QonBHJImageWriter& operator=(const QonBHJImageWriter&) = delete;
+
+  virtual void WriteRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) = 0;
+  virtual void WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) {
+    WriteRect(x, y, width, height, planes);
+  }
+  virtual bool PauseAfterRow() { return false; }
+  virtual bool TakeLine(uint8_t*) { return false; }
+  virtual bool HasLine() { return false; }
+  void SetArea(int32_t mcusPerRow, int32_t mcuRows, int32_t mcuWidthBlocks, int32_t mcuHeightBlocks);
+
+  // Clipped size of a write at (x, y); false when nothing of it lies inside
+  // the frame.
+  bool Clip(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* w, int32_t* h) const;
+
+  int32_t areaMcusPerRow = -1;
+  int32_t areaMcuRows = -1;
+  int32_t areaMcuWidth = -1;
+  int32_t areaMcuHeight = -1;
+  const QonBHJImageInfo* frame;
+  int32_t frameWidth = 0;
+  int32_t frameHeight = 0;
+  int32_t colourKind = QON_JPEG_COLOUR_OTHER;
+  bool lanes = true;
+
+private:
+  void SelectConverter();
+};

@@ -1,0 +1,191 @@
+// Full decoding checked against the independent JPEG library: files made on
+// the spot by the JPEG tools in every sampling layout, progressive with and
+// without successive approximation, restart intervals and optimised tables,
+// decoded into tiled images and compared pixel by pixel.
+#include <gtest/gtest.h>
+#include <jpeglib.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "codecs/jpeg/JpegReadFacade.h"
+#include "codecs/jpeg/QonBHJDIBWriter.h"
+#include "codecs/jpeg/QonBHJImageWriter.h"
+#include "codecs/jpeg/QonBHJTccbWriter.h"
+#include "codecs/jpeg/QonBHJpegReadStorage.h"
+#include "codecs/jpeg/tests/JpegTestSupport.h"
+
+namespace {
+
+// The largest difference allowed against the library's accurate integer
+// transform: ours is a fast form with multipliers in sixteenths, whose
+// error grows with the contrast of a block; the test picture's hard
+// coloured edges bring out the worst of it, chroma errors scaled by the
+// colour conversion.
+constexpr int kMaxDifference = 16;
+constexpr double kMaxMeanDifference = 1.5;
+
+struct Rgb {
+  int width = 0;
+  int height = 0;
+  std::vector<uint8_t> px;  // r, g, b
+};
+
+// Decodes with the independent library: accurate transform, chroma
+// replicated (as our writers do without smoothing).
+Rgb LibDecode(const Bytes& file) {
+  Rgb out;
+  jpeg_decompress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_decompress(&cinfo);
+  jpeg_mem_src(&cinfo, file.data(), file.size());
+  jpeg_read_header(&cinfo, TRUE);
+  cinfo.out_color_space = JCS_RGB;
+  cinfo.do_fancy_upsampling = FALSE;
+  cinfo.dct_method = JDCT_ISLOW;
+  jpeg_start_decompress(&cinfo);
+  out.width = static_cast<int>(cinfo.output_width);
+  out.height = static_cast<int>(cinfo.output_height);
+  out.px.resize(static_cast<size_t>(out.width) * out.height * 3);
+  while (cinfo.output_scanline < cinfo.output_height) {
+    JSAMPROW row = out.px.data() + static_cast<size_t>(cinfo.output_scanline) * out.width * 3;
+    jpeg_read_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_decompress(&cinfo);
+  jpeg_destroy_decompress(&cinfo);
+  return out;
+}
+
+// A test picture: gradients with a sharp diagonal edge and some texture.
+std::string WritePpm(const std::string& dir, int w, int h) {
+  std::string path = dir + "/src.ppm";
+  FILE* f = std::fopen(path.c_str(), "wb");
+  std::fprintf(f, "P6\n%d %d\n255\n", w, h);
+  for (int y = 0; y < h; ++y) {
+    for (int x = 0; x < w; ++x) {
+      uint8_t p[3] = {static_cast<uint8_t>(x * 255 / w), static_cast<uint8_t>(y * 255 / h),
+                      static_cast<uint8_t>(x > y ? 220 : (x * y) % 97)};
+      std::fwrite(p, 1, 3, f);
+    }
+  }
+  std::fclose(f);
+  return path;
+}
+
+class JpegDecodeTest : public TccbTest {
+protected:
+  void SetUp() override {
+    TccbTest::SetUp();
+    if (!HaveTool("cjpeg") || !HaveTool("jpegtran")) GTEST_SKIP() << "JPEG tools missing";
+    Start();
+  }
+  void TearDown() override { SetJpegLaneConversion(true); TccbTest::TearDown(); }
+
+  Bytes Make(const std::string& options, int w = 67, int h = 45) {
+    std::string src = WritePpm(dir, w, h);
+    std::string out = dir + "/t.jpg";
+    int status = 0;
+    std::string log = RunTool("cjpeg " + options + " -outfile " + out + " " + src, &status);
+    EXPECT_EQ(status, 0) << log;
+    return ReadFileBytes(out);
+  }
+
+  // Decodes through the tiled-image sink (any colour kind); the image's pixels.
+  std::vector<uint32_t> Decode(const Bytes& file, bool* ok, int* w, int* h, bool dcOnly = false) {
+    QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    QonBHJpegReadStorage reader;
+    EXPECT_TRUE(reader.Attach(&storage, 1));
+    QonBHJImageInfo info;
+    EXPECT_TRUE(reader.ReadHeader(&info, false));
+    reader.RewindStorage();
+    {
+      QonBHJTccbWriter sink(&reader.info, t);
+      *ok = reader.StartDecode(&sink, dcOnly, false) && reader.GetDamage() == 0;
+      sink.Finish(nullptr);
+    }
+    QonZRect r;
+    t->GetRect(&r);
+    *w = r.Width();
+    *h = r.Height();
+    std::vector<uint32_t> px(static_cast<size_t>(*w) * *h);
+    if (*w > 0) {
+      EXPECT_EQ(t->CopyRectPixels(r, QonZRect(0, 0, *w, *h), px.data(), *w, *h), 0);
+    }
+    sec->DeleteTccb(t);
+    return px;
+  }
+
+  // Largest channel difference against the library, rows [firstRow, endRow).
+  int MaxDiff(const std::vector<uint32_t>& ours, const Rgb& lib, int firstRow = 0, int endRow = -1) {
+    if (endRow < 0) endRow = lib.height;
+    int worst = 0;
+    double total = 0;
+    for (int y = firstRow; y < endRow; ++y) {
+      for (int x = 0; x < lib.width; ++x) {
+        uint32_t p = ours[static_cast<size_t>(y) * lib.width + x];
+        const uint8_t* q = &lib.px[(static_cast<size_t>(y) * lib.width + x) * 3];
+        int d[3] = {int((p >> 16) & 255) - q[0], int((p >> 8) & 255) - q[1], int(p & 255) - q[2]};
+        for (int v : d) {
+          worst = std::max(worst, std::abs(v));
+          total += std::abs(v);
+        }
+      }
+    }
+    // Systematic faults show in the mean long before the maximum.
+    double samples = 3.0 * lib.width * (endRow - firstRow);
+    EXPECT_LE(total / samples, kMaxMeanDifference);
+    return worst;
+  }
+};
+
+TEST_F(JpegDecodeTest, MatchesLibraryAcrossLayouts) {
+  std::string scans = dir + "/scans.txt";
+  {
+    FILE* f = std::fopen(scans.c_str(), "w");
+    std::fputs("0 1 2: 0 0 0 0;\n0: 1 9 0 0;\n0: 10 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n", f);
+    std::fclose(f);
+  }
+  struct Case {
+    const char* name;
+    std::string options;
+    bool lanes;
+  };
+  const Case cases[] = {
+      {"444", "-sample 1x1 -quality 90", true},
+      {"422", "-sample 2x1", true},
+      {"440", "-sample 1x2", true},
+      {"420", "-sample 2x2", true},
+      {"420 table form", "-sample 2x2", false},
+      {"grey", "-grayscale", true},
+      {"progressive with successive approximation", "-progressive -sample 2x2", true},
+      {"progressive without successive approximation", "-scans " + scans + " -sample 2x1", true},
+      {"restart every row", "-restart 1 -sample 2x2", true},
+      {"restart every 3 MCUs", "-restart 3B -sample 1x1", true},
+      {"restart progressive", "-restart 2B -progressive", true},
+      {"optimised tables", "-optimize -sample 2x2 -quality 40", true},
+      {"4x2 luminance", "-sample 4x2,1x1,1x1", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetJpegLaneConversion(c.lanes);
+    Bytes file = Make(c.options);
+    ASSERT_FALSE(file.empty());
+    Rgb lib = LibDecode(file);
+    bool ok = false;
+    int w = 0, h = 0;
+    std::vector<uint32_t> ours = Decode(file, &ok, &w, &h);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(w, lib.width);
+    ASSERT_EQ(h, lib.height);
+    EXPECT_LE(MaxDiff(ours, lib), kMaxDifference);
+  }
+}
+
+}  // namespace
