@@ -401,6 +401,15 @@ bool IsNoMarker(const QonBHError& e) {
   return e.kind == QON_JPEG_KIND_PROBLEM && e.code == QON_JPEG_PROBLEM_NO_MARKER;
 }
 bool IsCancel(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.code == QON_JPEG_ERR_CANCELLED; }
+// Drops the bits held at a restart. The marker the bit reader met is already
+// handed back to the byte reader, so nothing more is read here: reading on
+// would swallow the first bytes of the next interval.
+void ClearBits(QonBHJReadBitBuffer* b) {
+  b->bits = 0;
+  b->bitCount = 0;
+  b->pendingMarker = 0;
+}
+
 bool IsMemory(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.code == QON_JPEG_ERR_MEMORY; }
 
 }  // namespace
@@ -651,7 +660,10 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
         return;
       }
     }
-    for (int32_t col = 0; col < g.mcusPerRow; ++col, ++index) {
+    // Driven by the MCU index, which a restart marker may move on: MCUs a
+    // resynchronisation skips stay empty instead of shifting later rows.
+    int64_t rowEnd = int64_t{row + 1} * g.mcusPerRow;
+    for (; index < rowEnd; ++index) {
       try {
         coefficientWriter->PrepareMcu(g, index, blocks);
         int32_t k = 0;
@@ -659,7 +671,7 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
           for (int32_t b = 0; b < g.compBlocks[c] && k < 10; ++b) huffmanDecoders[c].DecodeBlock(blocks[k++]);
         }
         if (restartInterval > 0 && index == nextRestartMcu && index + 1 != scanMcuCount) {
-          bitReader->Reset();
+          ClearBits(bitReader);
           uint32_t m = NextMarker(reader);
           if (m < 0xD0 || m > 0xD7) {
             reader->pushedMarker = static_cast<uint8_t>(m);
@@ -701,7 +713,7 @@ void QonBHJPEGDecoder::Resynchronise(const QonBHError& error, int32_t* index, in
   // The restart marker is taken here.
   reader->pushedMarker = 0;
   ResetPredictions();
-  bitReader->Reset();
+  ClearBits(bitReader);
   progress += progressStep;
   ReportProgress();
   restartCount %= 8;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <array>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "codecs/jpeg/QonBHJCoefWriter.h"
 #include "codecs/jpeg/QonBHJDIBWriter.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJTccbWriter.h"
@@ -185,6 +187,116 @@ TEST_F(JpegDecodeTest, MatchesLibraryAcrossLayouts) {
     ASSERT_EQ(w, lib.width);
     ASSERT_EQ(h, lib.height);
     EXPECT_LE(MaxDiff(ours, lib), kMaxDifference);
+  }
+}
+
+TEST_F(JpegDecodeTest, RowsByDecodeNextMatchLibrary) {
+  for (const char* options : {"-sample 2x2", "-progressive -sample 2x1"}) {
+    SCOPED_TRACE(options);
+    Bytes file = Make(options, 70, 41);
+    Rgb lib = LibDecode(file);
+    QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+    QonBHJpegReadStorage reader;
+    ASSERT_TRUE(reader.Attach(&storage, 1));
+    QonBHJImageInfo info;
+    ASSERT_TRUE(reader.ReadHeader(&info, false));
+    reader.RewindStorage();
+    QonBHJDIBWriter sink(&reader.info);
+    reader.sink = &sink;
+    std::vector<uint32_t> ours(static_cast<size_t>(lib.width) * lib.height);
+    std::vector<uint8_t> row(static_cast<size_t>(lib.width) * 3);
+    int rows = 0;
+    for (int guard = 0; guard < 1000 && reader.DecodeNext(row.data());) {
+      if (reader.linesDelivered == rows) {
+        ++guard;
+        continue;
+      }
+      for (int x = 0; x < lib.width; ++x) {
+        const uint8_t* b = &row[static_cast<size_t>(x) * 3];
+        ours[static_cast<size_t>(rows) * lib.width + x] = 0xFF000000u | (b[2] << 16) | (b[1] << 8) | b[0];
+      }
+      ++rows;
+    }
+    EXPECT_EQ(rows, lib.height);
+    EXPECT_FALSE(reader.DecodeNext(row.data()));
+    EXPECT_LE(MaxDiff(ours, lib), kMaxDifference);
+  }
+}
+
+TEST_F(JpegDecodeTest, DamagedIntervalResynchronisesAtNextRestart) {
+  // 256 x 64 at 4:2:0: four MCU rows of 16 MCUs, one restart interval each.
+  Bytes file = Make("-restart 1 -sample 2x2", 256, 64);
+  Rgb lib = LibDecode(file);
+  std::vector<size_t> rst;
+  size_t sos = 0;
+  for (size_t i = 0; i + 1 < file.size(); ++i) {
+    if (file[i] == 0xFF && file[i + 1] == 0xDA && !sos) sos = i;
+    if (sos && file[i] == 0xFF && file[i + 1] >= 0xD0 && file[i + 1] <= 0xD7) rst.push_back(i);
+  }
+  ASSERT_EQ(rst.size(), 3u);
+  // Interval 1 keeps only its first two bytes.
+  Bytes damaged(file.begin(), file.begin() + static_cast<long>(rst[0] + 4));
+  damaged.insert(damaged.end(), file.begin() + static_cast<long>(rst[1]), file.end());
+  bool ok = true;
+  int w = 0, h = 0;
+  std::vector<uint32_t> ours = Decode(damaged, &ok, &w, &h);
+  EXPECT_FALSE(ok);  // the damage is reported
+  ASSERT_EQ(w, 256);
+  ASSERT_EQ(h, 64);
+  EXPECT_LE(MaxDiff(ours, lib, 0, 16), kMaxDifference);
+  EXPECT_LE(MaxDiff(ours, lib, 32, 64), kMaxDifference);
+}
+
+TEST_F(JpegDecodeTest, FacadeDecodesYccOnlyAndSizes) {
+  Bytes colour = Make("-sample 2x2", 40, 24);
+  Bytes grey = Make("-grayscale", 40, 24);
+  QonZStorageMemBrowse a(colour.data(), static_cast<int32_t>(colour.size()));
+  QonZStorageMemBrowse b(grey.data(), static_cast<int32_t>(grey.size()));
+  a.Seek(3, QON_SEEK_BEGIN);
+  EXPECT_EQ(GetJpegImageSize(&b).x, -1);
+  a.Seek(0, QON_SEEK_BEGIN);
+  QonZPoint size = GetJpegImageSize(&a);
+  EXPECT_EQ(size.x, 40);
+  EXPECT_EQ(size.y, 24);
+  EXPECT_EQ(a.Tell(), 0);
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  EXPECT_EQ(ReadJpegToTccb(&b, t, false), 0xFFFF);
+  EXPECT_EQ(ReadJpegToTccb(&a, t, false), 0);
+  QonZRect r;
+  t->GetRect(&r);
+  EXPECT_EQ(r, QonZRect(0, 0, 40, 24));
+  // One eighth: one pixel per block, MCUs padded (3 x 2 MCUs of 2 x 2 blocks).
+  QonZTccb* small = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  a.Seek(0, QON_SEEK_BEGIN);
+  EXPECT_EQ(ReadJpegToTccb(&a, small, true), 0);
+  small->GetRect(&r);
+  EXPECT_EQ(r, QonZRect(0, 0, 6, 4));
+  // Cut short: failure, the rows before the cut are kept.
+  Bytes cut(colour.begin(), colour.begin() + static_cast<long>(colour.size() * 3 / 4));
+  QonZStorageMemBrowse c(cut.data(), static_cast<int32_t>(cut.size()));
+  QonZTccb* part = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  EXPECT_EQ(ReadJpegToTccb(&c, part, false), 0xFFFF);
+}
+
+TEST(JpegColourForms, MidGreyAndRefusedGeometry) {
+  uint8_t r, g, b;
+  JpegYccToRgbTable(0, 0, 0, &r, &g, &b);
+  EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{128, 127, 128}));
+  JpegYccToRgbLanes(0, 0, 0, &r, &g, &b);
+  EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{128, 128, 128}));
+  JpegYccToRgbWide(0, 0, 0, &r, &g, &b);
+  EXPECT_EQ((std::array<int, 3>{r, g, b}), (std::array<int, 3>{128, 128, 128}));
+  struct Case {
+    int maxH, maxV, blocks;
+    bool fits;
+  };
+  for (Case c : {Case{2, 2, 6, true}, Case{4, 2, 10, true}, Case{4, 4, 8, false}, Case{3, 3, 11, false},
+                 Case{4, 3, 10, false}}) {
+    QonBHJMcuGeometry g;
+    g.maxH = c.maxH;
+    g.maxV = c.maxV;
+    g.blocksPerMcu = c.blocks;
+    EXPECT_EQ(JpegGeometryFits(g), c.fits) << c.maxH << "x" << c.maxV;
   }
 }
 
