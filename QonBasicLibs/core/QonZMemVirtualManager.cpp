@@ -280,6 +280,11 @@ void QonZMemVirtualManager::SetPrepared(bool prepared) {
   prepared_ = prepared;
 }
 
+bool QonZMemVirtualManager::IsPrepared() const {
+  QonZRecursiveLockGuard guard(&lock_);
+  return prepared_;
+}
+
 bool QonZMemVirtualManager::IsInitialised() const {
   QonZRecursiveLockGuard guard(&lock_);
   return initialised_;

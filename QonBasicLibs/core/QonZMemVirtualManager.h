@@ -52,6 +52,7 @@ public:
   int32_t GetAutoExpandStep() const;
   int32_t GetAutoExpandLimit() const;
   void SetPrepared(bool prepared);
+  bool IsPrepared() const;
   bool IsInitialised() const;
   int32_t GetBlockSize() const { return pool_.GetBlockSize(); }
   int32_t GetSectionCount();

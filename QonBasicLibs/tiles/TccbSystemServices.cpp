@@ -4,15 +4,16 @@
 #include <atomic>
 #include <limits>
 
+#include "QonBasicLibs/QonY/QonYSystemInfo.h"
 #include "platform/DiskSpace.h"
-#include "platform/MemoryStatus.h"
-#include "platform/WorkingSet.h"
 
 namespace {
 
+bool SetWorkingSet(int64_t minimum, int64_t maximum) { return SetWorkingSetSize(minimum, maximum) == 0; }
+
 const TccbSystemFunctions kPlatform = {
-    plat::TotalPhysicalMemory, plat::AvailablePhysicalMemory, plat::MinimumWorkingSet,
-    plat::SetWorkingSetLimits, plat::FreeDiskSpace, true,
+    ::GetTotalPhysicalMemory, ::GetAvailablePhysicalMemory, ::GetWorkingSetMinimum, SetWorkingSet, plat::FreeDiskSpace,
+    ::IsWindowsNT,
 };
 
 std::atomic<const TccbSystemFunctions*> g_functions{&kPlatform};
@@ -59,7 +60,7 @@ int16_t TccbSystemServices::SetMinWorkingSet(int64_t minimum, int64_t maximum) {
   return Functions().setWorkingSet(minimum, maximum) ? 0 : kWorkingSetRefused;
 }
 
-bool TccbSystemServices::IsWindowsNT() { return Functions().ntFamily; }
+bool TccbSystemServices::IsWindowsNT() { return Functions().ntFamily(); }
 
 bool TccbSystemServices::GetFreeDiskSpace(const char* path, uint64_t* bytes) {
   return Functions().freeDiskSpace(path, bytes);

@@ -1,6 +1,6 @@
 // What the tile store asks of the system: physical memory, the working-set
 // minimum, the operating-system family and the free space of the swap
-// folder's file system. The answers come from the platform layer unless a
+// folder's file system. The answers come from the system utilities unless a
 // test installs its own functions. A configured physical total (> 0) stands
 // in for the machine's.
 #pragma once
@@ -13,7 +13,7 @@ struct TccbSystemFunctions {
   int64_t (*minimumWorkingSet)();                         // -1: unknown
   bool (*setWorkingSet)(int64_t minimum, int64_t maximum);
   bool (*freeDiskSpace)(const char* path, uint64_t* bytes);
-  bool ntFamily;  // the older family keeps a smaller reserve
+  bool (*ntFamily)();  // the older family keeps a smaller reserve
 };
 
 class TccbSystemServices {

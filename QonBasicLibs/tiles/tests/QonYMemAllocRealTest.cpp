@@ -38,7 +38,7 @@ class FakeSystemTest : public ::testing::Test {
 protected:
   void SetUp() override {
     static const TccbSystemFunctions f = {FakeSystem::Total, FakeSystem::Available, FakeSystem::Minimum,
-                                          FakeSystem::Set,   FakeSystem::Free,      true};
+                                          FakeSystem::Set,   FakeSystem::Free,      +[] { return true; }};
     TccbSystemServices::Install(&f);
     FakeSystem::tries.clear();
     FakeSystem::maximums.clear();

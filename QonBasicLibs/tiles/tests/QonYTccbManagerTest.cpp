@@ -14,22 +14,13 @@
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
 #include "QonBasicLibs/tiles/TccbSystemServices.h"
+#include "QonBasicLibs/tiles/tests/TccbFakeMachine.h"
 
 namespace {
 
 constexpr int64_t kMiB = int64_t{1} << 20;
 
-struct FakeMemory {
-  static inline uint64_t total = 0, available = 0;
-  static uint64_t Total() { return total; }
-  static uint64_t Available() { return available; }
-  static int64_t Minimum() { return -1; }
-  static bool Set(int64_t, int64_t) { return false; }
-  static bool Free(const char*, uint64_t* b) {
-    *b = 0;
-    return true;
-  }
-};
+using FakeMemory = TccbFakeMachine;
 
 // A clock that moves on by step milliseconds at every reading.
 struct SteppingClock {
@@ -41,11 +32,7 @@ class TccbManagerTest : public TestTempFolder {
 protected:
   void SetUp() override {
     TestTempFolder::SetUp();
-    static const TccbSystemFunctions f = {FakeMemory::Total, FakeMemory::Available, FakeMemory::Minimum,
-                                          FakeMemory::Set,   FakeMemory::Free,      true};
-    FakeMemory::total = 1024 * kMiB;
-    FakeMemory::available = 512 * kMiB;
-    TccbSystemServices::Install(&f);
+    FakeMemory::Install();
   }
   void TearDown() override {
     mgr.Term();

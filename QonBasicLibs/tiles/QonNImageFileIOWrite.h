@@ -1,0 +1,25 @@
+// Image writer adapter that the tile-store host keeps as a prototype and
+// clones per use; the image-file layers above provide it. Statuses are
+// 16-bit, 0 for success.
+#pragma once
+
+#include <cstdint>
+
+class QonZImageFileIOLayerInfo;
+
+class QonNImageFileIOWrite {
+public:
+  virtual ~QonNImageFileIOWrite() = default;
+  virtual QonZImageFileIOLayerInfo* NewLayerInfo() = 0;
+  virtual void DeleteLayerInfo(QonZImageFileIOLayerInfo* info) = 0;
+  virtual QonNImageFileIOWrite* Clone() = 0;
+  virtual void Delete(QonNImageFileIOWrite* writer) = 0;
+  virtual int16_t OpenMemory(const char* format) = 0;
+  virtual int16_t Close() = 0;
+  virtual int16_t BeginWrite(QonZImageFileIOLayerInfo* info, int32_t bitsPerPixel) = 0;
+  virtual int16_t WriteLine(const uint8_t* line) = 0;
+  virtual void EndWrite() = 0;
+  virtual const uint8_t* GetMemoryData() = 0;
+  virtual uint32_t GetMemorySize() = 0;
+  virtual void FreeMemory() = 0;
+};

@@ -1,0 +1,19 @@
+// What the tile-store host asks of the display and the main controller,
+// which sit above the store: the display painter's target, the pen-tablet
+// library and the assertion tracker's exit report. Each may be absent; an
+// absent painter accepts every target.
+#pragma once
+
+#include <cstdint>
+
+class QonZTccb;
+
+struct TccbHostServices {
+  // Prepares the painter over the image (no device context: the screen's).
+  int16_t (*setupTarget)(QonZTccb* tccb, int32_t flags, int32_t width, int32_t height, bool display);
+  void (*releaseTarget)();
+  void (*loadTablet)();
+  // Closes an open tablet context, then unloads the library.
+  void (*unloadTablet)();
+  void (*writeExitReport)();
+};
