@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
 #include "QonBasicLibs/core/QonZMemVirtual.h"
+#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonYTccbManager.h"
@@ -332,6 +335,115 @@ TEST_F(TccbHostTest, CodecHooksWithoutAdapters) {
   const uint8_t bytes[4] = {0xFF, 0xD8, 0xFF, 0xD9};
   EXPECT_EQ(QonXTccbHost::EncodeJpegBlock(t, &data, &size, 0), QonXTccbHost::kNoEncoder);
   EXPECT_EQ(QonXTccbHost::DecodeJpegBlock(t, bytes, 4, 0, 0, 1), QonXTccbHost::kNoDecoder);
+}
+
+// A "codec" that stores the size, then the raw lines: enough to see what
+// the hooks hand over and take back.
+struct RawWriter : QonNImageFileIOWrite {
+  std::vector<uint8_t> out;
+  int32_t width = 0, rows = 0;
+  static inline int live = 0;
+  QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
+  void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
+  QonNImageFileIOWrite* Clone() override { return ++live, new RawWriter; }
+  void Delete(QonNImageFileIOWrite* w) override { --live, delete w; }
+  int16_t OpenMemory(const char* f) override { return std::strcmp(f, "jpg") == 0 ? 0 : -1; }
+  int16_t Close() override { return 0; }
+  int16_t BeginWrite(QonZImageFileIOLayerInfo* info, int32_t bits) override {
+    int32_t h = 0;
+    if (bits != 32 || info->GetEntry(&width, &h, -1) != 0) return -1;
+    int32_t xy[2];
+    info->GetPair(&xy[0], &xy[1]);
+    const int32_t head[4] = {width, h, xy[0], xy[1]};
+    out.assign(reinterpret_cast<const uint8_t*>(head), reinterpret_cast<const uint8_t*>(head) + 16);
+    return 0;
+  }
+  int16_t WriteLine(const uint8_t* line) override {
+    out.insert(out.end(), line, line + width * 4);
+    ++rows;
+    return 0;
+  }
+  void EndWrite() override {}
+  const uint8_t* GetMemoryData() override { return out.data(); }
+  uint32_t GetMemorySize() override { return static_cast<uint32_t>(out.size()); }
+  void FreeMemory() override { out.clear(); }
+};
+
+struct RawReader : QonNImageFileIORead {
+  const uint8_t* data = nullptr;
+  uint32_t size = 0, at = 16;
+  int32_t head[4] = {};
+  static inline int live = 0;
+  QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
+  void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
+  QonNImageFileIORead* Clone() override { return ++live, new RawReader; }
+  void Delete(QonNImageFileIORead* r) override { --live, delete r; }
+  int16_t OpenMemory(const void* d, uint32_t n, const char*) override {
+    if (n < 16) return -1;
+    data = static_cast<const uint8_t*>(d);
+    size = n;
+    std::memcpy(head, data, 16);
+    return 0;
+  }
+  int16_t Close() override { return 0; }
+  int16_t ReadLayerInfo(QonZImageFileIOLayerInfo* info, int32_t) override {
+    info->SetPair(head[2], head[3]);
+    return info->SetEntry(head[0], head[1], -1);
+  }
+  int16_t BeginRead(int32_t bits, int32_t, int32_t) override { return bits == 32 ? 0 : -1; }
+  const uint8_t* ReadLine() override {
+    const uint32_t n = static_cast<uint32_t>(head[0]) * 4;
+    if (at + n > size) return nullptr;
+    at += n;
+    return data + at - n;
+  }
+  void EndRead() override {}
+};
+
+TEST_F(TccbHostTest, CodecHooksCarryTheImageThroughTheAdapters) {
+  ASSERT_EQ(Start(), 0);
+  RawReader reader;
+  RawWriter writer;
+  QonXTccbHost::SetReaderPrototype(&reader);
+  QonXTccbHost::SetWriterPrototype(&writer);
+  QonYTccbSection* s = QonXTccbHost::GetDefaultSection();
+  QonZTccb* a = s->CreateTccb(4, nullptr, 0, -1, 1, "a");
+  QonZTccb* empty = s->CreateTccb(4, nullptr, 0, -1, 2, "e");
+  const QonZRect r{10, 20, 300, 150};
+  FillImage(a, r, 0x77);
+  uint8_t* data = nullptr;
+  int64_t size = -1;
+  ASSERT_EQ(QonXTccbHost::EncodeJpegBlock(a, &data, &size, 90), 0);
+  ASSERT_NE(data, nullptr);
+  EXPECT_EQ(size, 16 + 290 * 130 * 4);
+  QonZTccb* b = s->CreateTccb(4, nullptr, 0, -1, 3, "b");
+  ASSERT_EQ(QonXTccbHost::DecodeJpegBlock(b, data, size, 5, -7, 1), 0);
+  delete[] data;
+  QonZRect got;
+  b->GetRect(&got);
+  EXPECT_EQ(got.left, 15);
+  EXPECT_EQ(got.top, 13);
+  EXPECT_EQ(got.right, 305);
+  EXPECT_EQ(got.bottom, 143);
+  int64_t bad = 0;
+  for (int32_t y = r.top; y < r.bottom; y += 7)
+    for (int32_t x = r.left; x < r.right; x += 5) {
+      uint32_t v = 0;
+      b->GetPixel(x + 5, y - 7, &v);
+      bad += v != (static_cast<uint32_t>(x * 31 + y) ^ 0x77);
+    }
+  EXPECT_EQ(bad, 0);
+  // An empty image encodes to nothing: status 0 and no buffer.
+  data = reinterpret_cast<uint8_t*>(&size);
+  EXPECT_EQ(QonXTccbHost::EncodeJpegBlock(empty, &data, &size, 0), 0);
+  EXPECT_EQ(size, 0);
+  EXPECT_EQ(data, nullptr);
+  const uint8_t shortData[4] = {};
+  EXPECT_EQ(QonXTccbHost::DecodeJpegBlock(b, shortData, 4, 0, 0, 1), -1);  // the reader's refusal
+  EXPECT_EQ(RawReader::live, 0);  // every clone went back
+  EXPECT_EQ(RawWriter::live, 0);
+  QonXTccbHost::SetReaderPrototype(nullptr);
+  QonXTccbHost::SetWriterPrototype(nullptr);
 }
 
 }  // namespace
