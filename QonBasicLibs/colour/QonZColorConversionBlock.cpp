@@ -54,6 +54,38 @@ void FixMatrix(int32_t* out, const QonZMatrix3& m) {
     out[3 * i + 1] = QonZRoundToInt(1024.0 * (a + b + c) - double(first) - double(last));
   }
 }
+struct PixelTables {
+  const uint16_t* input;
+  const uint16_t* curve[3];
+  const int32_t* matrix;
+  int32_t max;
+};
+
+// One kernel per flag combination keeps the branches out of the pixel loop.
+template <class P, bool kMatrix, bool kTable>
+void ConvertKernel(const PixelTables& t, P* pixels, int32_t count) {
+  const int32_t n = t.max;
+  const int32_t* f = t.matrix;
+  for (int32_t i = 0; i < count; ++i, pixels += 4) {
+    int32_t a[3];
+    for (int k = 0; k < 3; ++k) a[k] = t.input[std::min<int32_t>(pixels[k], n)];
+    int32_t o[3];
+    if constexpr (kMatrix) {
+      for (int r = 0; r < 3; ++r) {
+        const int64_t s = int64_t(f[3 * r]) * a[0] + int64_t(f[3 * r + 1]) * a[1] + int64_t(f[3 * r + 2]) * a[2];
+        o[r] = int32_t(std::clamp<int64_t>(s / 1024, 0, n));
+      }
+    } else {
+      for (int k = 0; k < 3; ++k) o[k] = std::min(a[k], n);
+    }
+    for (int k = 0; k < 3; ++k) {
+      if constexpr (kTable)
+        pixels[k] = static_cast<P>(t.curve[k][o[k]]);
+      else
+        pixels[k] = static_cast<P>(o[k]);
+    }
+  }
+}
 }  // namespace
 
 QonZColorConversionBlock::QonZColorConversionBlock() { InitColorConversionBlock(); }
@@ -245,24 +277,14 @@ int16_t QonZColorConversionBlock::ConvertPixels(P* pixels, int32_t count, bool m
       holding = false;
     }
   }
-  const int32_t n = inputTable.GetCount() - 1;
-  const uint16_t* in = inputTable.GetData();
-  const uint16_t* t[3] = {curveSet1Tables[0].GetData(), curveSet1Tables[1].GetData(), curveSet1Tables[2].GetData()};
-  const int32_t* f = fixedInputMatrix;
-  for (int32_t i = 0; i < count; ++i, pixels += 4) {
-    int32_t a[3];
-    for (int k = 0; k < 3; ++k) a[k] = in[std::min<int32_t>(pixels[k], n)];
-    int32_t o[3];
-    if (matrixFlag) {
-      for (int r = 0; r < 3; ++r) {
-        const int64_t s = int64_t(f[3 * r]) * a[0] + int64_t(f[3 * r + 1]) * a[1] + int64_t(f[3 * r + 2]) * a[2];
-        o[r] = int32_t(std::clamp<int64_t>(s / 1024, 0, n));
-      }
-    } else {
-      for (int k = 0; k < 3; ++k) o[k] = std::min(a[k], n);
-    }
-    for (int k = 0; k < 3; ++k) pixels[k] = static_cast<P>(tableFlag ? t[k][o[k]] : o[k]);
-  }
+  const PixelTables t{inputTable.GetData(),
+                      {curveSet1Tables[0].GetData(), curveSet1Tables[1].GetData(), curveSet1Tables[2].GetData()},
+                      fixedInputMatrix,
+                      inputTable.GetCount() - 1};
+  if (matrixFlag)
+    tableFlag ? ConvertKernel<P, true, true>(t, pixels, count) : ConvertKernel<P, true, false>(t, pixels, count);
+  else
+    tableFlag ? ConvertKernel<P, false, true>(t, pixels, count) : ConvertKernel<P, false, false>(t, pixels, count);
   if (holding) QonZSpinLockRelease(&tableLock_);
   return 0;
 }
