@@ -22,6 +22,7 @@ class QonYStopwatch {
 public:
   QonYStopwatch();
   void Start() { start_ = QonYCounterNow(); }
+  void Set(int64_t counter) { start_ = counter; }
   int64_t GetStart() const { return start_; }
   // Microseconds since Start.
   int64_t Elapsed() const { return QonYCounterMicroseconds(start_, QonYCounterNow()); }
