@@ -17,17 +17,10 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // Waits up to two seconds for a file to appear with content.
 std::string WaitForFile(const std::string& path) {
   for (int i = 0; i < 200; ++i) {
-    std::string s = ReadAll(path);
+    std::string s = qon_test::ReadFileText(path);
     if (!s.empty()) return s;
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }

@@ -23,13 +23,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0, crlf;
@@ -119,7 +112,7 @@ TEST(QonYDebugLog, ChildFaultsWriteTheLastEntriesOldestFirstAndExit255) {
     std::string log = dir.File("MVDErr10.log");
     unlink(log.c_str());
     ASSERT_EQ(RunChild(log, "Product Version 1.0.0.1", 1500, c.fault, true), 255) << c.lastMessage;
-    std::vector<std::string> lines = Lines(ReadAll(log));
+    std::vector<std::string> lines = Lines(qon_test::ReadFileText(log));
     ASSERT_EQ(lines.size(), 4u + 1024u) << c.lastMessage;
     EXPECT_EQ(lines[0], "Product Version 1.0.0.1");
     EXPECT_TRUE(std::regex_match(lines[1], std::regex(R"(\d{4}/\d\d/\d\d \d\d:\d\d:\d\d)"))) << lines[1];
@@ -163,23 +156,23 @@ TEST(QonYDebugLog, ShowingTheLogOrTheMessage) {
   std::string opened;
   for (int i = 0; i < 200 && opened.empty(); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    opened = ReadAll(dir.File("opened"));
+    opened = qon_test::ReadFileText(dir.File("opened"));
   }
   EXPECT_EQ(opened, log);
-  EXPECT_EQ(ReadAll(dir.File("box")), "");
-  EXPECT_EQ(Lines(ReadAll(log))[0],
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "");
+  EXPECT_EQ(Lines(qon_test::ReadFileText(log))[0],
             "回復不可能なエラーが発生しました。プログラムを終了します。ご迷惑をおかけして申し訳ありません。");
 
   // Without an editor the owner thread shows the message.
   setenv("PATH", dir.File("nothing").c_str(), 1);
   ASSERT_EQ(RunChild(log, "Head text", 3, Fault::Fpe, false, dir.File("box")), 255);
-  EXPECT_EQ(ReadAll(dir.File("box")), "Head text");
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "Head text");
   ASSERT_EQ(RunChild(log, "", 3, Fault::Fpe, false, dir.File("box")), 255);
-  EXPECT_EQ(ReadAll(dir.File("box")),
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("box")),
             "回復不可能なエラーが発生しました。プログラムを終了します。\nご迷惑をおかけして申し訳ありません。");
   // Quiet: neither.
   ASSERT_EQ(RunChild(log, "Head text", 3, Fault::Fpe, true, dir.File("box")), 255);
-  EXPECT_EQ(ReadAll(dir.File("box")), "");
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "");
 }
 
 TEST(QonYDebugLog, EntriesAndFrozenTrace) {
@@ -218,7 +211,7 @@ TEST(QonYDebugLog, EntriesAndFrozenTrace) {
   int fd = open(dir.File("e.log").c_str(), O_WRONLY | O_CREAT, 0600);
   ASSERT_TRUE(log.WriteErrorLog(fd));
   close(fd);
-  std::vector<std::string> lines = Lines(ReadAll(dir.File("e.log")));
+  std::vector<std::string> lines = Lines(qon_test::ReadFileText(dir.File("e.log")));
   ASSERT_EQ(lines.size(), 4u);
   EXPECT_EQ(lines[0], "Head");
 

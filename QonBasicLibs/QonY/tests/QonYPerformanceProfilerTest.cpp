@@ -15,13 +15,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 std::string LineOf(const char* name, const QonYPerformanceProfiler& s) {
   return std::string(name) + "\t平均=" + std::to_string(s.GetTotal() / s.GetCount()) +
          " 最小=" + std::to_string(s.GetMinimum()) + " 最大=" + std::to_string(s.GetMaximum()) +
@@ -76,7 +69,7 @@ TEST(QonYPerformanceProfiler, ReportLinesOfKnownSections) {
   EXPECT_EQ(QonYPerformanceProfiler::BuildReportText(nullptr), -1);
 
   ASSERT_EQ(QonYPerformanceProfiler::WriteReport(path), 2);
-  EXPECT_EQ(ReadAll(dir.File("MVDRep10.log")),
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("MVDRep10.log")),
             "QonYPerformanceProfiler::WriteReport() : パフォーマンスプロファイル結果\r\n" + body);
   struct stat st;
   ASSERT_EQ(stat(dir.File("MVDRep10.log").c_str(), &st), 0);

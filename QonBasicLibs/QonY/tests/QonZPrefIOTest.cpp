@@ -11,13 +11,6 @@
 
 namespace {
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
 }
@@ -89,7 +82,7 @@ TEST(QonZPrefIO, WritesBackWhatItReads) {
   const std::string want =
       "[s]\r\nk=\"a\\tb\"\r\nlead=\" x\"\r\nn=-12\r\nname=\"  two words  \"\r\nsemi=\"a;b\"\r\n"
       "[u]\r\n*TIMESTAMP=5\r\nother=ctlz\r\n";
-  EXPECT_EQ(ReadAll(path), want);
+  EXPECT_EQ(qon_test::ReadFileText(path), want);
   QonZPrefIO again(path.c_str(), QonZPrefIO::kReadOnly);
   EXPECT_STREQ(again.GetString("s", "semi", nullptr).GetString(), "a;b");
   EXPECT_STREQ(again.GetString("s", "k", nullptr).GetString(), "a\tb");
@@ -132,7 +125,7 @@ TEST(QonZPrefIO, LockProtocolAndSharing) {
   EXPECT_EQ(a.SetString("s", "k", "v"), 0);
   EXPECT_STREQ(b.GetString("s", "k", nullptr).GetString(), "v");  // one content
   EXPECT_EQ(a.Unlock(), 0);
-  EXPECT_EQ(ReadAll(path), "[s]\r\nk=v\r\n");
+  EXPECT_EQ(qon_test::ReadFileText(path), "[s]\r\nk=v\r\n");
 
   // An equal value changes nothing: the file is not rewritten.
   ASSERT_EQ(b.Lock(), 0);
@@ -150,7 +143,7 @@ TEST(QonZPrefIO, LockProtocolAndSharing) {
   EXPECT_EQ(b.SetString("t", "y", "2"), 0);
   EXPECT_EQ(b.SetString("t", "x", nullptr), 0);
   EXPECT_EQ(b.Unlock(), 0);
-  EXPECT_EQ(ReadAll(path), "[t]\r\ny=2\r\n");
+  EXPECT_EQ(qon_test::ReadFileText(path), "[t]\r\ny=2\r\n");
 
   // Another process's save (written here by hand) is seen on Lock and Reload.
   WriteFile(path, "[t]\r\ny=3\r\n[w]\r\nz=1\r\n");
@@ -180,7 +173,7 @@ TEST(QonZPrefIO, InterruptedSaveKeepsTheOldFileAndTheChanges) {
   QonZPrefData::InterruptSavesForTest(true);
   EXPECT_EQ(io.Unlock(), QON_FILE_ERR_RENAME);
   QonZPrefData::InterruptSavesForTest(false);
-  EXPECT_EQ(ReadAll(path), "[s]\r\nk=old\r\n");
+  EXPECT_EQ(qon_test::ReadFileText(path), "[s]\r\nk=old\r\n");
   // No temporary file is left beside it.
   int files = 0;
   for (auto& e : std::filesystem::directory_iterator(dir.Path())) files += e.is_regular_file();
@@ -189,7 +182,7 @@ TEST(QonZPrefIO, InterruptedSaveKeepsTheOldFileAndTheChanges) {
   ASSERT_EQ(io.Lock(), 0);
   EXPECT_STREQ(io.GetString("s", "k", nullptr).GetString(), "new");
   EXPECT_EQ(io.Unlock(), 0);
-  EXPECT_EQ(ReadAll(path), "[s]\r\nk=new\r\n");
+  EXPECT_EQ(qon_test::ReadFileText(path), "[s]\r\nk=new\r\n");
   struct stat st;
   ASSERT_EQ(stat(path.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);  // the old file's permissions carried over

@@ -13,13 +13,6 @@ namespace {
 int64_t g_now = 1000;
 int64_t FakeSeconds() { return g_now; }
 
-std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The file's text after its banner line.
 std::string AfterBanner(const std::string& text) {
   size_t nl = text.find('\n');
@@ -48,7 +41,7 @@ TEST_F(QonZDebugTextFileTest, BannerRepeatsAndFormatting) {
   EXPECT_EQ(path, dir.File("QonZDebugLog.txt"));
   QonZDebugWriteText("");  // opens with the banner only
   QonZDebugFlush();
-  std::string text = ReadAll(path);
+  std::string text = qon_test::ReadFileText(path);
   EXPECT_EQ(text.rfind("--- Open Debug File ", 0), 0u);
   EXPECT_EQ(text.size(), std::string("--- Open Debug File 2024/01/01 00:00:00 ---\n").size());
 
@@ -58,7 +51,7 @@ TEST_F(QonZDebugTextFileTest, BannerRepeatsAndFormatting) {
   std::string long_(40000, 'x');
   QonZDebugPrintf("%s", long_.c_str());  // cut to the formatting buffer
   QonZDebugFlush();
-  EXPECT_EQ(AfterBanner(ReadAll(path)),
+  EXPECT_EQ(AfterBanner(qon_test::ReadFileText(path)),
             "same\n..(x3)\nother\nn=42;" + std::string(kQonZDebugFormatBytes - 1, 'x'));
 }
 
@@ -74,8 +67,8 @@ TEST_F(QonZDebugTextFileTest, ReopensOnlyAfterTenSeconds) {
   QonZDebugWriteText("c");
   QonZDebugWriteText("d");
   QonZDebugFlush();
-  EXPECT_EQ(AfterBanner(ReadAll(dir.File("old"))), "abc");
-  EXPECT_EQ(ReadAll(path), "d");
+  EXPECT_EQ(AfterBanner(qon_test::ReadFileText(dir.File("old"))), "abc");
+  EXPECT_EQ(qon_test::ReadFileText(path), "d");
 }
 
 TEST_F(QonZDebugTextFileTest, RefusesLinkInItsPlace) {
