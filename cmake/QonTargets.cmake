@@ -44,7 +44,7 @@ function(qon_library target)
     if(bsrcs)
       add_executable(${target}_bench ${bsrcs})
       target_compile_options(${target}_bench PRIVATE ${QON_WARNINGS})
-      target_link_libraries(${target}_bench PRIVATE ${target} benchmark::benchmark benchmark::benchmark_main)
+      target_link_libraries(${target}_bench PRIVATE ${target} ${Q_TEST_LIBS} benchmark::benchmark benchmark::benchmark_main)
       # Every benchmark also runs once as a quick test so it keeps working.
       if(QON_BUILD_TESTS)
         add_test(NAME ${target}_bench_smoke COMMAND ${target}_bench --benchmark_min_time=0.0001)

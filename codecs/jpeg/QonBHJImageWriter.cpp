@@ -52,15 +52,16 @@ inline int32_t MulHigh(int32_t a, int32_t b) { return (a * b) >> 16; }
 void SetJpegLaneConversion(bool lanes) { gLanes.store(lanes); }
 bool GetJpegLaneConversion() { return gLanes.load(); }
 
-void JpegYccToRgbTable(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
-  const YccTables& t = Tables();
+namespace {
+
+inline void TablePixel(const YccTables& t, int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
   int32_t yv = t.y[y & 0xFFF];
   *r = Clamp255((yv + t.crR[cr & 0xFFF]) >> 16);
   *g = Clamp255((yv + t.cbG[cb & 0xFFF] + t.crG[cr & 0xFFF]) >> 16);
   *b = Clamp255((yv + t.cbB[cb & 0xFFF]) >> 16);
 }
 
-void JpegYccToRgbLanes(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
+inline void LanePixel(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
   y = Sat16(y);
   cb = Sat16(cb);
   cr = Sat16(cr);
@@ -70,12 +71,26 @@ void JpegYccToRgbLanes(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g
   *g = Clamp255(Sat16(Sat16(y8 - MulHigh(cb, 5638)) - MulHigh(cr, 11700)));
 }
 
-void JpegYccToRgbWide(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
+inline void WidePixel(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
   int64_t y8 = y / 4 + 128;
-  *r = Clamp255(static_cast<int32_t>(y8 + int64_t{cr} * 22970 / 65536));
-  *b = Clamp255(static_cast<int32_t>(y8 + int64_t{cb} * 29032 / 65536));
+  *r = Clamp255(static_cast<int32_t>(std::clamp<int64_t>(y8 + int64_t{cr} * 22970 / 65536, -1, 256)));
+  *b = Clamp255(static_cast<int32_t>(std::clamp<int64_t>(y8 + int64_t{cb} * 29032 / 65536, -1, 256)));
   int64_t gv = y8 - int64_t{cb} * 5638 / 65536 - int64_t{cr} * 11700 / 65536;
-  *g = Clamp255(gv < -1000 ? -1000 : gv > 1000 ? 1000 : static_cast<int32_t>(gv));
+  *g = Clamp255(static_cast<int32_t>(std::clamp<int64_t>(gv, -1, 256)));
+}
+
+}  // namespace
+
+void JpegYccToRgbTable(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
+  TablePixel(Tables(), y, cb, cr, r, g, b);
+}
+
+void JpegYccToRgbLanes(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
+  LanePixel(y, cb, cr, r, g, b);
+}
+
+void JpegYccToRgbWide(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
+  WidePixel(y, cb, cr, r, g, b);
 }
 
 void JpegConvertRun(const QonBHJImageInfo*, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
@@ -83,13 +98,14 @@ void JpegConvertRun(const QonBHJImageInfo*, int32_t colourKind, QonBHJConversion
   uint8_t r, g, b;
   if (colourKind == QON_JPEG_COLOUR_YCBCR) {
     int32_t grouped = form == QonBHJConversion::kLanesWideRest ? count / 8 * 8 : count;
+    const YccTables& t = Tables();
     for (int32_t i = 0; i < count; ++i) {
       if (form == QonBHJConversion::kTable) {
-        JpegYccToRgbTable(p0[i], p1[i], p2[i], &r, &g, &b);
+        TablePixel(t, p0[i], p1[i], p2[i], &r, &g, &b);
       } else if (i < grouped) {
-        JpegYccToRgbLanes(p0[i], p1[i], p2[i], &r, &g, &b);
+        LanePixel(p0[i], p1[i], p2[i], &r, &g, &b);
       } else {
-        JpegYccToRgbWide(p0[i], p1[i], p2[i], &r, &g, &b);
+        WidePixel(p0[i], p1[i], p2[i], &r, &g, &b);
       }
       out[0] = b;
       out[1] = g;

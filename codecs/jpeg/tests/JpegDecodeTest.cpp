@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 #include <cstdlib>
@@ -39,8 +40,9 @@ struct Rgb {
 };
 
 // Decodes with the independent library: accurate transform, chroma
-// replicated (as our writers do without smoothing).
-Rgb LibDecode(const Bytes& file) {
+// replicated (as our writers do without smoothing); scaleDenom 8 decodes at
+// one eighth of the size.
+Rgb LibDecode(const Bytes& file, unsigned scaleDenom = 1) {
   Rgb out;
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr jerr;
@@ -51,6 +53,8 @@ Rgb LibDecode(const Bytes& file) {
   cinfo.out_color_space = JCS_RGB;
   cinfo.do_fancy_upsampling = FALSE;
   cinfo.dct_method = JDCT_ISLOW;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = scaleDenom;
   jpeg_start_decompress(&cinfo);
   out.width = static_cast<int>(cinfo.output_width);
   out.height = static_cast<int>(cinfo.output_height);
@@ -124,6 +128,18 @@ protected:
     return px;
   }
 
+  // Our decode (one eighth with scaleDenom 8) against the library's.
+  void ExpectMatchesLibrary(const Bytes& file, unsigned scaleDenom = 1, int maxDifference = kMaxDifference) {
+    Rgb lib = LibDecode(file, scaleDenom);
+    bool ok = false;
+    int w = 0, h = 0;
+    std::vector<uint32_t> ours = Decode(file, &ok, &w, &h, scaleDenom == 8);
+    EXPECT_TRUE(ok);
+    ASSERT_EQ(w, lib.width);
+    ASSERT_EQ(h, lib.height);
+    EXPECT_LE(MaxDiff(ours, lib), maxDifference);
+  }
+
   // Largest channel difference against the library, rows [firstRow, endRow).
   int MaxDiff(const std::vector<uint32_t>& ours, const Rgb& lib, int firstRow = 0, int endRow = -1) {
     if (endRow < 0) endRow = lib.height;
@@ -179,14 +195,7 @@ TEST_F(JpegDecodeTest, MatchesLibraryAcrossLayouts) {
     SetJpegLaneConversion(c.lanes);
     Bytes file = Make(c.options);
     ASSERT_FALSE(file.empty());
-    Rgb lib = LibDecode(file);
-    bool ok = false;
-    int w = 0, h = 0;
-    std::vector<uint32_t> ours = Decode(file, &ok, &w, &h);
-    EXPECT_TRUE(ok);
-    ASSERT_EQ(w, lib.width);
-    ASSERT_EQ(h, lib.height);
-    EXPECT_LE(MaxDiff(ours, lib), kMaxDifference);
+    ExpectMatchesLibrary(file);
   }
 }
 
@@ -297,6 +306,181 @@ TEST(JpegColourForms, MidGreyAndRefusedGeometry) {
     g.maxV = c.maxV;
     g.blocksPerMcu = c.blocks;
     EXPECT_EQ(JpegGeometryFits(g), c.fits) << c.maxH << "x" << c.maxV;
+  }
+}
+
+TEST_F(JpegDecodeTest, CorpusFilesMatchLibrary) {
+  int seen = 0;
+  for (const char* name : {"pillow_hopper.jpg", "pillow_hopper_gray.jpg"}) {
+    Bytes file = ReadFileBytes(std::string(QON_TEST_CORPUS_DIR) + "/JPEG/" + name);
+    if (file.empty()) continue;
+    ++seen;
+    SCOPED_TRACE(name);
+    ExpectMatchesLibrary(file);
+  }
+  if (seen == 0) GTEST_SKIP() << "corpus absent";
+}
+
+TEST_F(JpegDecodeTest, OneEighthMatchesLibraryScaledDecode) {
+  // Full-resolution chroma only: the library scales subsampled chroma blocks
+  // by less than 8 and so keeps some of their AC terms. The progressive file
+  // has its whole DC terms in the first scan (no successive approximation),
+  // the only scan a one-eighth decode reads.
+  std::string scans = dir + "/dc-scans.txt";
+  {
+    FILE* f = std::fopen(scans.c_str(), "w");
+    std::fputs("0 1 2: 0 0 0 0;\n0: 1 63 0 0;\n1: 1 63 0 0;\n2: 1 63 0 0;\n", f);
+    std::fclose(f);
+  }
+  for (std::string options : {std::string("-sample 1x1"), std::string("-grayscale"), "-sample 1x1 -scans " + scans}) {
+    SCOPED_TRACE(options);
+    // Sizes of whole MCUs, so that the padded output is the library's size.
+    Bytes file = Make(options, 128, 64);
+    // One DC term per pixel: only rounding separates the two.
+    ExpectMatchesLibrary(file, 8, 3);
+  }
+}
+
+TEST_F(JpegDecodeTest, ProgressIsReportedAndCancelStops) {
+  Bytes file = Make("-sample 2x2 -restart 1", 64, 64);
+  struct Hook {
+    std::vector<int> seen;
+    int cancelAt = -1;
+  };
+  auto run = [&](Hook* hook) {
+    QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+    QonBHJpegReadStorage reader;
+    reader.Attach(&storage, 1);
+    reader.SetProgress(
+        [](void* c, int32_t percent) -> uint8_t {
+          Hook* h = static_cast<Hook*>(c);
+          h->seen.push_back(percent);
+          return !(h->cancelAt >= 0 && percent >= h->cancelAt);
+        },
+        hook);
+    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    QonBHJTccbWriter sink(&reader.info, t);
+    QonBHJImageInfo info;
+    reader.ReadHeader(&info, false);
+    reader.RewindStorage();
+    bool ok = reader.StartDecode(&sink, false, false);
+    sink.Finish(nullptr);
+    int32_t damage = reader.GetDamage();
+    sec->DeleteTccb(t);
+    return std::make_pair(ok, damage);
+  };
+  Hook all;
+  auto [ok, damage] = run(&all);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(damage, 0);
+  ASSERT_GE(all.seen.size(), 3u);
+  EXPECT_EQ(all.seen.front(), 0);
+  EXPECT_EQ(all.seen.back(), 100);
+  EXPECT_TRUE(std::is_sorted(all.seen.begin(), all.seen.end()));
+  Hook cancel;
+  cancel.cancelAt = 1;
+  auto [cancelOk, cancelDamage] = run(&cancel);
+  EXPECT_FALSE(cancelOk);
+  EXPECT_EQ(cancelDamage, QON_JPEG_DAMAGE_CANCELLED);
+  EXPECT_LT(cancel.seen.back(), 100);
+}
+
+TEST_F(JpegDecodeTest, EmbeddedThumbnailsFromExifThenJfxx) {
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  Bytes thumb = Make("-sample 2x2 -quality 70", 48, 32);
+  std::string thumbPath = dir + "/thumb.jpg";
+  {
+    FILE* f = std::fopen(thumbPath.c_str(), "wb");
+    std::fwrite(thumb.data(), 1, thumb.size(), f);
+    std::fclose(f);
+  }
+  Bytes main = Make("-sample 2x2", 160, 120);
+  std::string mainPath = dir + "/main.jpg";
+  {
+    FILE* f = std::fopen(mainPath.c_str(), "wb");
+    std::fwrite(main.data(), 1, main.size(), f);
+    std::fclose(f);
+  }
+  int status = 0;
+  std::string log = RunTool("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumbPath + "' " + mainPath, &status);
+  ASSERT_EQ(status, 0) << log;
+  RunTool("exiftool -b -ThumbnailImage " + mainPath + " > " + dir + "/out.jpg", &status);
+  Bytes exifBytes = ReadFileBytes(dir + "/out.jpg");
+  ASSERT_FALSE(exifBytes.empty());
+  Bytes withExif = ReadFileBytes(mainPath);
+
+  // The thumbnail decoded from the file equals the bytes the tool extracts.
+  auto decodeStorage = [&](const Bytes& file, QonZPoint* size, int16_t* st) {
+    QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    *st = ReadEmbeddedThumbnail(&storage, t, size);
+    QonZRect r;
+    t->GetRect(&r);
+    std::vector<uint32_t> px(static_cast<size_t>(r.Width()) * r.Height());
+    if (!px.empty()) t->CopyRectPixels(r, QonZRect(0, 0, r.Width(), r.Height()), px.data(), r.Width(), r.Height());
+    sec->DeleteTccb(t);
+    return px;
+  };
+  QonZPoint size;
+  int16_t st = 0;
+  std::vector<uint32_t> fromFile = decodeStorage(withExif, &size, &st);
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(size, QonZPoint(48, 32));
+  bool ok = false;
+  int w = 0, h = 0;
+  EXPECT_EQ(fromFile, Decode(exifBytes, &ok, &w, &h));
+
+  // JFIF extension thumbnails: JPEG-coded (0x10) found, palette (0x13) not.
+  for (uint8_t code : {uint8_t{0x10}, uint8_t{0x13}}) {
+    Bytes payload = {'J', 'F', 'X', 'X', 0, code};
+    payload.insert(payload.end(), thumb.begin(), thumb.end());
+    Bytes file = Cat({Soi(), Segment(0xE0, payload), Bytes(main.begin() + 2, main.end())});
+    QonZPoint jsize;
+    std::vector<uint32_t> px = decodeStorage(file, &jsize, &st);
+    SCOPED_TRACE(code);
+    if (code == 0x10) {
+      EXPECT_EQ(st, 0);
+      EXPECT_EQ(jsize, QonZPoint(48, 32));
+      EXPECT_EQ(px, Decode(thumb, &ok, &w, &h));
+    } else {
+      EXPECT_EQ(st, -1);
+      EXPECT_TRUE(px.empty());
+    }
+  }
+  // Size only, without an image.
+  QonZStorageMemBrowse storage(withExif.data(), static_cast<int32_t>(withExif.size()));
+  QonZPoint only;
+  EXPECT_EQ(ReadEmbeddedThumbnail(&storage, nullptr, &only), 0);
+  EXPECT_EQ(only, QonZPoint(48, 32));
+}
+
+TEST_F(JpegDecodeTest, LetterboxBandsAreCut) {
+  struct Case {
+    int top, bottom;
+    int keptHeight;  // 0: nothing cut
+  };
+  // 160 x 120 fitted to 160 x 106: expected band 8.
+  for (Case c : {Case{7, 7, 106}, Case{7, 5, 110}, Case{7, 6, 107}, Case{7, 3, 0}, Case{8, 8, 104}}) {
+    SCOPED_TRACE(testing::Message() << c.top << "/" << c.bottom);
+    std::vector<uint32_t> px(160 * 120, 0xFFC8C8C8u);
+    for (int y = 0; y < 120; ++y) {
+      if (y < c.top || y >= 120 - c.bottom) std::fill_n(px.begin() + y * 160, 160, 0xFF0A0A0Au);
+    }
+    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    ASSERT_EQ(t->CopyBlocksFrom(QonZRect(0, 0, 160, 120), QonZRect(0, 0, 160, 120), px.data(), 160, 120), 0);
+    QonZTccb* cut = CropThumbnailLetterbox(t, 160, 106, 40);
+    if (c.keptHeight == 0) {
+      EXPECT_EQ(cut, nullptr);
+    } else {
+      ASSERT_NE(cut, nullptr);
+      QonZRect r;
+      cut->GetRect(&r);
+      EXPECT_EQ(r, QonZRect(0, 0, 160, c.keptHeight));
+      EXPECT_EQ(Get(cut, 0, c.keptHeight / 2), 0xFFC8C8C8u);
+      sec->DeleteTccb(cut);
+    }
+    EXPECT_EQ(CropThumbnailLetterbox(t, 160, 120, 40), nullptr);  // same aspect
+    sec->DeleteTccb(t);
   }
 }
 
