@@ -43,9 +43,12 @@ std::vector<uint8_t> StandardTable(bool ac, int index) {
   cinfo.input_components = 3;
   jpeg_set_defaults(&cinfo);
   JHUFF_TBL* t = ac ? cinfo.ac_huff_tbl_ptrs[index] : cinfo.dc_huff_tbl_ptrs[index];
-  std::vector<uint8_t> table(t->bits + 1, t->bits + 17);
+  std::vector<uint8_t> table;
   int total = 0;
-  for (int i = 1; i <= 16; ++i) total += t->bits[i];
+  for (int i = 1; i <= 16; ++i) {
+    table.push_back(t->bits[i]);
+    total += t->bits[i];
+  }
   table.insert(table.end(), t->huffval, t->huffval + total);
   jpeg_destroy_compress(&cinfo);
   return table;

@@ -75,17 +75,20 @@ TEST_F(ObjRef, SetReturnsPreviousOnlyWhileItExists) {
 }
 
 TEST_F(ObjRef, RefusedDeletionLeavesObjectAlone) {
-  Tracked pooled(0, false);
+  // Owned by this test, as a pool would own it; the holder must not delete it.
+  auto* pooled = new Tracked(0, false);
   {
-    QonZObjRef h(&pooled);
-    EXPECT_EQ(pooled.count, 1);
+    QonZObjRef h(pooled);
+    EXPECT_EQ(pooled->count, 1);
   }
-  EXPECT_EQ(pooled.canDeleteCalls, 1);
-  EXPECT_EQ(pooled.count, 0);
-  EXPECT_EQ(g_live, 1);  // the stack object itself, still alive
+  EXPECT_EQ(pooled->canDeleteCalls, 1);
+  EXPECT_EQ(pooled->count, 0);
+  EXPECT_EQ(g_live, 1);  // still alive
   // Dropping an unreferenced object again changes nothing.
-  EXPECT_FALSE(qon::RefDrop(&pooled, false));
-  EXPECT_EQ(pooled.canDeleteCalls, 1);
+  EXPECT_FALSE(qon::RefDrop(pooled, false));
+  EXPECT_EQ(pooled->canDeleteCalls, 1);
+  QonZSpinLockRelease(&pooled->lock);  // the refused drop leaves its byte held
+  delete pooled;
 }
 
 TEST_F(ObjRef, CopyOfSharedObjectStartsUnreferenced) {
