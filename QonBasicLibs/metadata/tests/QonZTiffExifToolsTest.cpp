@@ -1,0 +1,230 @@
+// The TIFF/Exif object against independent tools: JPEG and TIFF files made
+// by ImageMagick and tagged by exiftool read alike through our reader and
+// `exiftool -j -n`; Exif blocks we write parse in exiftool without
+// warnings; the in-place orientation rewrite changes only the value bytes.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZStorageFile.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/tests/TempFolder.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+
+namespace {
+
+const char* kBigIcc = "/usr/share/color/icc/ITULab.icc";
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  std::unique_ptr<FILE, int (*)(FILE*)> p(popen(command.c_str(), "r"), pclose);
+  if (!p) return out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, p.get())) > 0) out.append(buf, n);
+  return out;
+}
+
+bool HaveTools() {
+  return std::system("command -v exiftool >/dev/null 2>&1 && convert -version 2>/dev/null | grep -q ImageMagick") ==
+         0;
+}
+
+std::vector<uint8_t> ReadAll(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void WriteAll(const std::string& path, const std::vector<uint8_t>& b) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+}
+
+// The value of "Key" in exiftool's JSON, unquoted; empty when absent.
+std::string JsonValue(const std::string& json, const std::string& key) {
+  std::smatch m;
+  std::regex re("\"" + key + "\": (\"([^\"]*)\"|[^,\\n]+)");
+  if (!std::regex_search(json, m, re)) return "";
+  return m[2].matched ? m[2].str() : m[1].str();
+}
+
+// Data of IPTC dataset 2:ds, or empty.
+std::string IptcDataset(const QonZBuffer<uint8_t>* iptc, int ds) {
+  if (iptc == nullptr) return "";
+  const uint8_t* p = iptc->GetData();
+  int32_t n = iptc->GetCount();
+  for (int32_t at = 0; at + 5 <= n && p[at] == 0x1C;) {
+    int32_t len = p[at + 3] << 8 | p[at + 4];
+    if (at + 5 + len > n) break;
+    if (p[at + 1] == 2 && p[at + 2] == ds) return std::string(reinterpret_cast<const char*>(p + at + 5), len);
+    at += 5 + len;
+  }
+  return "";
+}
+
+struct Fixture {
+  const char* name;
+  const char* extension;
+  bool thumbnail;
+};
+
+class TiffExifTools : public ::testing::TestWithParam<Fixture> {};
+
+// Make, Model, Orientation, GPS, exposure, ICC over several APP2 segments,
+// IPTC in APP13 or tag 33723 and the IFD1 thumbnail read as exiftool reads them.
+TEST_P(TiffExifTools, ReadsWhatExiftoolReads) {
+  if (!HaveTools() || !std::ifstream(kBigIcc)) GTEST_SKIP() << "exiftool, ImageMagick or a large ICC profile missing";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  const Fixture& fx = GetParam();
+  std::string file = dir.Path() + "/a." + fx.extension, thumb = dir.Path() + "/t.jpg";
+  std::string tags =
+      " -Make=QonCam -Model='Model Z' -Orientation#=6 -ExposureTime=0.004 -FNumber=5.6 -ISO=400"
+      " -GPSLatitude=35.658 -GPSLatitudeRef=S -GPSLongitude=139.7 -GPSLongitudeRef=E"
+      " -IPTC:ObjectName=Harbour -IPTC:Keywords=boats '-ICC_Profile<=" +
+      std::string(kBigIcc) + "'";
+  if (fx.thumbnail) tags += " '-ThumbnailImage<=" + thumb + "'";
+  ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue " + file + " && convert -size 16x12 xc:green " +
+                         thumb + " && exiftool -q -overwrite_original" + tags + " " + file)
+                            .c_str()),
+            0);
+  std::string json = Shell("exiftool -j -n " + file);
+
+  QonZTiffExif exif;
+  exif.SetReadOption(true);
+  ASSERT_EQ(exif.ReadFromFile(file.c_str()), 0);
+  QonZStringEx2 s;
+  ASSERT_EQ(exif.GetMakeText(&s, 0), 0);
+  EXPECT_STREQ(s.GetString(), JsonValue(json, "Make").c_str());
+  ASSERT_EQ(exif.GetModelText(&s, 0), 0);
+  EXPECT_STREQ(s.GetString(), JsonValue(json, "Model").c_str());
+  EXPECT_EQ(exif.GetOrientation(0), std::stoi(JsonValue(json, "Orientation")));
+  EXPECT_DOUBLE_EQ(exif.GetExposureTime(), std::stod(JsonValue(json, "ExposureTime")));
+  EXPECT_DOUBLE_EQ(exif.GetFNumber(), std::stod(JsonValue(json, "FNumber")));
+  EXPECT_EQ(exif.GetIsoSpeedRatings(), std::stoi(JsonValue(json, "ISO")));
+  double d, m, sec;
+  ASSERT_EQ(exif.GetGpsLatitude(&d, &m, &sec), 0);
+  EXPECT_NEAR((exif.GetGpsLatitudeRef() == 1 ? -1 : 1) * (d + m / 60 + sec / 3600),
+              std::stod(JsonValue(json, "GPSLatitude")), 1e-6);
+  ASSERT_EQ(exif.GetGpsLongitude(&d, &m, &sec), 0);
+  EXPECT_NEAR(d + m / 60 + sec / 3600, std::stod(JsonValue(json, "GPSLongitude")), 1e-6);
+  EXPECT_EQ(exif.GetGpsLongitudeRef(), 0);
+
+  std::string icc = Shell("exiftool -b -ICC_Profile " + file);
+  ASSERT_GT(icc.size(), 65533u) << "the profile must need several segments";
+  ASSERT_NE(exif.GetIccProfile(), nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(exif.GetIccProfile()->GetData()), exif.GetIccProfile()->GetCount()),
+            icc);
+  EXPECT_EQ(IptcDataset(exif.GetIptcData(), 5), JsonValue(json, "ObjectName"));
+  EXPECT_EQ(IptcDataset(exif.GetIptcData(), 25), JsonValue(json, "Keywords"));
+
+  if (fx.thumbnail) {
+    QonZBuffer<uint8_t> t;
+    ASSERT_TRUE(exif.HasJpegThumbnail());
+    ASSERT_EQ(exif.GetThumbnailData(&t), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(t.GetData()), t.GetCount()),
+              Shell("exiftool -b -ThumbnailImage " + file));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, TiffExifTools,
+                         ::testing::Values(Fixture{"Jpeg", "jpg", true}, Fixture{"Tiff", "tif", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The Exif block of a read file, written back into a JPEG's APP1, parses in
+// exiftool without warnings and keeps its tags and thumbnail.
+TEST(TiffExifToolsWrite, ExifBlockParsesWithoutWarnings) {
+  if (!HaveTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string src = dir.Path() + "/s.jpg", thumb = dir.Path() + "/t.jpg", out = dir.Path() + "/o.jpg";
+  ASSERT_EQ(std::system(("convert -size 32x24 xc:gray " + src + " && convert -size 16x12 xc:green " + thumb +
+                         " && exiftool -q -overwrite_original -Make=QonCam -Model=Z -Orientation#=3 -FNumber=4"
+                         " -GPSLatitude=10 -GPSLatitudeRef=N -InteropIndex=R98 -ExifImageWidth=32 -ExifImageHeight=24"
+                         " -ExifVersion=0232 '-ComponentsConfiguration#=1 2 3 0' -FlashpixVersion=0100"
+                         " -ColorSpace#=1 -YCbCrPositioning#=1 -XResolution=72 -YResolution=72 -ResolutionUnit#=2"
+                         " -GPSVersionID=2.3.0.0 -InteropVersion=0100 '-ThumbnailImage<=" +
+                         thumb + "' " + src)
+                            .c_str()),
+            0);
+  QonZTiffExif exif;
+  exif.SetReadOption(true);
+  ASSERT_EQ(exif.ReadFromFile(src.c_str()), 0);
+  exif.SetBigEndian(false);
+  QonZBuffer<uint8_t> block;
+  ASSERT_EQ(exif.WriteToMemory(&block), 0);
+  EXPECT_EQ(exif.PrepareIFDs(), block.GetCount());
+
+  // A plain JPEG with our block as its first segment.
+  ASSERT_EQ(std::system(("convert -size 32x24 xc:gray -strip " + out).c_str()), 0);
+  std::vector<uint8_t> jpeg = ReadAll(out), app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  size_t len = block.GetCount() + 8;
+  ASSERT_LE(len, 65535u);
+  app1[2] = uint8_t(len >> 8);
+  app1[3] = uint8_t(len);
+  app1.insert(app1.end(), block.GetData(), block.GetData() + block.GetCount());
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  WriteAll(out, jpeg);
+
+  ASSERT_EQ(JsonValue(Shell("exiftool -j -validate -warning -a " + src), "Validate"), "OK");
+  std::string validate = Shell("exiftool -j -validate -warning -a " + out);
+  EXPECT_EQ(JsonValue(validate, "Validate"), "OK") << validate;
+  std::string json = Shell("exiftool -j -n " + out);
+  EXPECT_EQ(JsonValue(json, "Make"), "QonCam");
+  EXPECT_EQ(JsonValue(json, "Orientation"), "3");
+  EXPECT_EQ(JsonValue(json, "InteropIndex"), "R98");
+  EXPECT_EQ(Shell("exiftool -b -ThumbnailImage " + out), Shell("exiftool -b -ThumbnailImage " + src));
+  if (std::system("command -v exiv2 >/dev/null 2>&1") == 0) {
+    std::string e = Shell("exiv2 -pa " + out + " 2>&1");
+    EXPECT_EQ(e.find("Warning"), std::string::npos) << e;
+    EXPECT_NE(e.find("QonCam"), std::string::npos) << e;
+  }
+}
+
+// The orientation rewrite composes 6 with 6 into 3 and touches only the
+// value bytes of the stored tag; a failed check writes nothing.
+TEST(TiffExifToolsWrite, OrientationRewriteChangesOnlyValueBytes) {
+  if (!HaveTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  for (const char* ext : {"jpg", "tif"}) {
+    std::string file = dir.Path() + "/r." + ext;
+    ASSERT_EQ(std::system(("convert -size 20x10 xc:white " + file +
+                           " && exiftool -q -overwrite_original -Orientation#=6 -Make=M " + file)
+                              .c_str()),
+              0);
+    std::vector<uint8_t> before = ReadAll(file);
+    QonZStorageFile storage(file.c_str());
+    ASSERT_EQ(storage.Open(QON_FILE_READ_WRITE), 0);
+    QonZTiffExif exif;
+    ASSERT_EQ(exif.ReadFrom(&storage), 0);
+    QonZTiffExifTag wrong;
+    wrong.SetLong(274, 3);  // LONG where SHORT is stored: refused
+    EXPECT_EQ(exif.RewriteIfdTagInStorage(&storage, wrong, 0), -1);
+    int32_t written = 0;
+    ASSERT_EQ(exif.WriteOrientationToStorage(&storage, 6, true, &written), 0);
+    storage.Close();
+    EXPECT_EQ(written, 3);
+    EXPECT_EQ(exif.GetOrientation(0), 3);
+    std::vector<uint8_t> after = ReadAll(file);
+    ASSERT_EQ(after.size(), before.size());
+    QonZTiffExifTag stored;
+    ASSERT_EQ(exif.GetIfdTag(&stored, 0, 274, nullptr), 0);
+    size_t at = exif.GetTiffHeaderOffset() + stored.GetValueOffset();
+    for (size_t k = 0; k < after.size(); ++k)
+      if (k != at && k != at + 1) {
+        ASSERT_EQ(after[k], before[k]) << ext << " byte " << k;
+      }
+    EXPECT_NE(after, before);
+    EXPECT_EQ(JsonValue(Shell("exiftool -j -n -Orientation " + file), "Orientation"), "3") << ext;
+  }
+}
+
+}  // namespace
