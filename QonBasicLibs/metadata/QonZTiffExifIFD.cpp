@@ -59,6 +59,10 @@ int16_t QonZTiffExifIFD::ReadFrom(QonZStorage* storage, bool bigEndian, int32_t 
   uint32_t n = ReadUInt16(countBytes, bigEndian);
   if (n == 0) return 0;
 
+  // An entry table that cannot lie inside the data is refused before any
+  // room is taken for it.
+  int64_t size = KnownSize(storage);
+  if (size >= 0 && int64_t{start} + 2 + 12 * int64_t{n} > size) return kFail;
   QonZBuffer<uint8_t> entries;
   if (entries.Alloc(static_cast<int32_t>(12 * n), true) == nullptr) return kFail;
   uint32_t entriesPos = static_cast<uint32_t>(int64_t{start} + 2 - headerPos);
@@ -86,7 +90,6 @@ int16_t QonZTiffExifIFD::ReadFrom(QonZStorage* storage, bool bigEndian, int32_t 
   if (afterEntries < 0) return kFail;
 
   // Value areas: each must lie wholly inside the storage, counted in 64 bits.
-  int64_t size = KnownSize(storage);
   QonZBuffer<uint8_t> scratch;
   st = 0;
   for (Element* e = tags_.GetHead(); e; e = NextIn(tags_, e)) {
@@ -163,6 +166,9 @@ int16_t QonZTiffExifIFD::WriteTo(QonZStorage* storage, bool bigEndian, int32_t h
   for (Element* e = tags_.GetHead(); e; e = NextIn(tags_, e)) {
     uint32_t padded = 0;
     if (!e->value.NeedsValueArea(&padded)) continue;
+    // A tag read without its values has nothing to write: refused before
+    // room is taken for the length its count claims.
+    if (uint64_t(e->value.GetDataSize()) + 1 < padded) return kFail;
     uint8_t* buf = padded <= uint32_t(INT32_MAX) ? Scratch(&scratch, padded) : nullptr;
     if (buf == nullptr) return kFail;
     st = e->value.WriteValueBytes(buf, &padded, bigEndian);

@@ -233,6 +233,14 @@ TEST(QonZTiffExifIFDTest, BadEntriesAndValueAreasOutsideTheData) {
   QonZTiffExifTag t;
   ifd.GetTagAt(&t, 1);
   EXPECT_FALSE(t.HasData());
+  QonZBuffer<uint8_t> none;
+  EXPECT_EQ(-1, ifd.WriteToBuffer(&none, big, 0, true, 0)) << "values never read cannot be written";
+  EXPECT_EQ(0, none.GetCount());
+
+  // An entry table that cannot fit in the data is refused up front.
+  Bytes claim = {0xFF, 0xFF, 0, 0, 0, 0};
+  QonZStorageMemBrowse c(claim.data(), int32_t(claim.size()));
+  EXPECT_EQ(-1, ifd.ReadFrom(&c, big, 0, false));
 
   // Offsets that wrap 32 bits from the header position are refused too.
   Bytes wrap(8, 0);
