@@ -4,31 +4,19 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 
-#include "codecs/jpeg/QonBHJImageWriter.h"
+#include "codecs/jpeg/QonBHJBandWriter.h"
 
-class QonBHJYCbCrWriter : public QonBHJImageWriter {
+class QonBHJYCbCrWriter : public QonBHJBandWriter {
 public:
-  // Throws 0x1004 unless the frame has three components, 0x1005 when the
-  // band cannot be had.
+  // Throws 0x1004 unless the frame has three components.
   explicit QonBHJYCbCrWriter(const QonBHJImageInfo* frame);
 
-  void WriteRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) override;
   void WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) override;
-  bool PauseAfterRow() override { return true; }
-  // Copies a whole band row (GetRowBytes bytes).
-  bool TakeLine(uint8_t* buffer) override;
-  bool HasLine() override { return rowsReady > 0; }
-
-  int32_t GetRowBytes() const { return rowBytes; }
+  // TakeLine copies whole band rows of this many bytes.
+  int32_t GetRowBytes() const { return stride; }
 
   int32_t paddedWidth = 0;
   int32_t cbDivisor = 1;
   int32_t crDivisor = 1;
-  int32_t rowBytes = 0;
-  int32_t bandRows = 16;
-  std::unique_ptr<uint8_t[]> band;
-  int32_t rowsReady = 0;
-  int32_t readRow = 0;
 };
