@@ -34,6 +34,12 @@ bool SpawnDetached(const std::vector<std::string>& argv, bool reap) {
   return true;
 }
 
+bool SpawnPrepared(char* const* argv) {
+  if (!argv || !argv[0]) return false;
+  pid_t pid = 0;
+  return posix_spawnp(&pid, argv[0], nullptr, nullptr, argv, environ) == 0;
+}
+
 bool OpenWithDesktop(const std::string& path, bool reap) {
   if (SpawnDetached({"xdg-open", path}, reap)) return true;
   const char* visual = std::getenv("VISUAL");

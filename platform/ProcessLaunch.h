@@ -19,4 +19,9 @@ bool SpawnDetached(const std::vector<std::string>& argv, bool reap = true);
 // neither could be started.
 bool OpenWithDesktop(const std::string& path, bool reap = true);
 
+// Starts a program from an argument array prepared beforehand (null
+// ended), allocating nothing itself: the form a fault handler may use. The
+// child is not reaped. False when it cannot be started.
+bool SpawnPrepared(char* const* argv);
+
 }  // namespace plat

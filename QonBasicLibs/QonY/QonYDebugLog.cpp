@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 
@@ -111,7 +112,7 @@ QonYDebugLog::QonYDebugLog() : startCounter_(QonYCounterNow()), ownerThread_(pla
 
 QonYDebugLog::~QonYDebugLog() {
   QonYDebugLog* self = this;
-  g_guarded.compare_exchange_strong(self, nullptr);
+  if (g_guarded.compare_exchange_strong(self, nullptr)) plat::RemoveFaultHandler();
 }
 
 QonYDebugLog& QonYDebugLog::Instance() {
@@ -143,6 +144,14 @@ int16_t QonYDebugLog::Open(int32_t ringSize, const QonYPathSpecA* logPath, const
     headText_ = headText ? headText : "";
     logPathText_ = logPath_.IsValid() ? logPath_.GetFullPathText() : "";
     headPrepared_ = headText_.GetLength() > 0 ? headText_.GetString() : kFallbackHead;
+    messagePrepared_ = headText_.GetLength() > 0 ? headText_.GetString() : kFallbackMessage;
+    static char kOpener[] = "xdg-open";
+    const char* visual = std::getenv("VISUAL");
+    visual_ = visual ? visual : "";
+    openerArgv_[0] = kOpener;
+    openerArgv_[1] = logPathText_.data();
+    visualArgv_[0] = visual_.empty() ? nullptr : visual_.data();
+    visualArgv_[1] = logPathText_.data();
     std::time_t now = std::time(nullptr);
     std::tm local{};
     utcOffsetSeconds_ = localtime_r(&now, &local) ? local.tm_gmtoff : 0;
@@ -300,11 +309,10 @@ void QonYDebugLog::WriteErrorLogAndExit() {
     }
   }
   if (!IsQuiet()) {
-    bool shown = written && plat::OpenWithDesktop(logPathText_, false);
-    if (!shown && plat::CurrentThreadId() == ownerThread_) {
-      const char* text = headText_.GetLength() > 0 ? headText_.GetString() : kFallbackMessage;
-      plat::ShowMessageBox(text, nullptr, plat::MessageIcon::Stop);
-    }
+    // Everything here was prepared by Open: no allocation after a fault.
+    bool shown = written && (plat::SpawnPrepared(openerArgv_) || plat::SpawnPrepared(visualArgv_));
+    if (!shown && plat::CurrentThreadId() == ownerThread_)
+      plat::ShowMessageBox(messagePrepared_.c_str(), nullptr, plat::MessageIcon::Stop);
   }
   plat::TerminateProcessNow(kExitCode);
 }

@@ -116,6 +116,11 @@ private:
   // Prepared by Open for the handler.
   std::string logPathText_;
   std::string headPrepared_;
+  std::string messagePrepared_;
+  // Argument arrays of the desktop opener and of $VISUAL for the log.
+  std::string visual_;
+  char* openerArgv_[3] = {};
+  char* visualArgv_[3] = {};
   int64_t utcOffsetSeconds_ = 0;
   // The recorded fault: its slot in the ring (-1: none) and its entry.
   int32_t faultSlot_ = -1;

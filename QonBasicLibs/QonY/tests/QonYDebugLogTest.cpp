@@ -170,6 +170,18 @@ TEST(QonYDebugLog, ShowingTheLogOrTheMessage) {
   ASSERT_EQ(RunChild(log, "", 3, Fault::Fpe, false, dir.File("box")), 255);
   EXPECT_EQ(qon_test::ReadFileText(dir.File("box")),
             "回復不可能なエラーが発生しました。プログラムを終了します。\nご迷惑をおかけして申し訳ありません。");
+  // Without the desktop opener, the editor named by $VISUAL.
+  unlink(dir.File("opened").c_str());
+  setenv("VISUAL", opener.c_str(), 1);
+  ASSERT_EQ(RunChild(log, "Head text", 3, Fault::Fpe, false, dir.File("box")), 255);
+  unsetenv("VISUAL");
+  opened.clear();
+  for (int i = 0; i < 200 && opened.empty(); ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    opened = qon_test::ReadFileText(dir.File("opened"));
+  }
+  EXPECT_EQ(opened, log);
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "");
   // Quiet: neither.
   ASSERT_EQ(RunChild(log, "Head text", 3, Fault::Fpe, true, dir.File("box")), 255);
   EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "");
