@@ -34,6 +34,28 @@ public:
   // Null when memory runs out.
   virtual QonZTiffExif* Clone() const;
   virtual int32_t GetMakerCode() const { return 0; }
+
+  // ---- output metadata (new objects owned by the caller, null on failure) ----
+  // Negative sizes take the source's IFD0 values; black and white values
+  // are three per channel in blue, green, red order (null: none); a
+  // negative resolution keeps or defaults to 72 dpi; a thumbnail size of 0
+  // writes no thumbnail. exifVersion: hexadecimal digits (0x220, 0x221).
+  virtual QonZTiffExif* CreateTiffOutputExif(int32_t width, int32_t height, int32_t bitsPerSample,
+                                             int32_t samplesPerPixel, const uint16_t* black, const uint16_t* white,
+                                             int32_t xResolution, int32_t yResolution, int32_t thumbnailWidth,
+                                             int32_t thumbnailHeight, const QonZBuffer<uint8_t>* thumbnail,
+                                             bool thumbnailIsJpeg, bool exifConformant, bool adobeRgb,
+                                             int32_t exifVersion) const;
+  virtual QonZTiffExif* CreateJpegOutputExif(int32_t width, int32_t height, int32_t xResolution, int32_t yResolution,
+                                             int32_t thumbnailWidth, int32_t thumbnailHeight,
+                                             const QonZBuffer<uint8_t>* thumbnail, bool thumbnailIsJpeg,
+                                             bool exifConformant, bool adobeRgb, int32_t ycbcrPositioning,
+                                             int32_t exifVersion) const;
+  // Delete the tags of IFD i that hold no value; the number deleted.
+  int32_t RemoveEmptyMainTags(int32_t i) { return RemoveEmptyTags(kMain, i); }
+  int32_t RemoveEmptyExifTags(int32_t i) { return RemoveEmptyTags(kExif, i); }
+  int32_t RemoveEmptyInteropTags(int32_t i) { return RemoveEmptyTags(kInterop, i); }
+  int32_t RemoveEmptyGpsTags(int32_t i) { return RemoveEmptyTags(kGps, i); }
   // A JPEG APP3 segment met while reading (marker and length bytes given);
   // nothing here.
   virtual int16_t ReadApp3Segment(QonZStorage*, const uint8_t*) { return 0; }
@@ -301,6 +323,11 @@ private:
   int32_t PrepareParts(int32_t* e, int32_t* in, int32_t* g, int32_t* u, int32_t* d, int32_t* t);
 
   QonZTiffExifIFD* Ifd(Set s, int32_t i);
+  int32_t RemoveEmptyTags(Set s, int32_t i);
+  // Steps shared by the two output builders.
+  static void SetOutputResolution(QonZTiffExif* out, int32_t x, int32_t y);
+  static void SetOutputThumbnail(QonZTiffExif* out, int32_t w, int32_t h, const QonZBuffer<uint8_t>* bytes,
+                                 bool isJpeg);
   int32_t IntegerOr(Set s, int32_t i, uint16_t id, int32_t failure);
   double DoubleOr(Set s, int32_t i, uint16_t id);
   int16_t GetText(Set s, QonZStringEx2* out, int32_t i, uint16_t id);

@@ -34,15 +34,25 @@ int16_t SeekTo(QonZStorage* storage, int64_t at) {
   return QonZStorageSeek(storage, static_cast<int32_t>(at), QON_SEEK_BEGIN);
 }
 
+// Every tag with the id: a file may repeat a pointer tag, and a layout tag
+// left twice would change the structure's size between two preparations.
 int16_t DeleteById(QonZTiffExifIFD* ifd, uint16_t id) {
   int32_t j = -1;
-  return ifd->FindTag(nullptr, id, &j) == 0 ? ifd->DeleteTagAt(j) : 0;
+  while (ifd->FindTag(nullptr, id, &j) == 0)
+    if (ifd->DeleteTagAt(j) != 0) return kFail;
+  return 0;
+}
+
+// The tag as the only one with its id.
+int16_t PlaceTag(QonZTiffExifIFD* ifd, const QonZTiffExifTag& t) {
+  int16_t st = DeleteById(ifd, t.GetId());
+  return st == 0 ? ifd->SetTag(t) : st;
 }
 
 int16_t SetLongTag(QonZTiffExifIFD* ifd, uint16_t id, uint32_t value) {
   QonZTiffExifTag t;
   int16_t st = t.SetLong(id, value);
-  return st == 0 ? ifd->SetTag(t) : st;
+  return st == 0 ? PlaceTag(ifd, t) : st;
 }
 
 // Tag id as LONG values base + k x step, k = 0 .. n - 1.
@@ -55,7 +65,7 @@ int16_t SetLongSeries(QonZTiffExifIFD* ifd, uint16_t id, uint32_t n, int64_t bas
   }
   QonZTiffExifTag t;
   int16_t st = t.SetLongArray(id, v.data(), static_cast<int32_t>(n));
-  return st == 0 ? ifd->SetTag(t) : st;
+  return st == 0 ? PlaceTag(ifd, t) : st;
 }
 
 // First value of a LONG or IFD tag with values.
@@ -332,11 +342,11 @@ int32_t QonZTiffExif::PrepareParts(int32_t* e, int32_t* in, int32_t* g, int32_t*
     } else {
       st = tag.SetByteArray(QON_TIFF_TAG_IPTC, iptc_.GetData(), iptc_.GetCount());
     }
-    if (st != 0 || ifd0->SetTag(tag) != 0) return -1;
+    if (st != 0 || PlaceTag(ifd0, tag) != 0) return -1;
   }
   if (icc_.GetCount() < 1)
     DeleteById(ifd0, 34675);
-  else if (tag.SetUndefined(34675, icc_.GetData(), icc_.GetCount()) != 0 || ifd0->SetTag(tag) != 0)
+  else if (tag.SetUndefined(34675, icc_.GetData(), icc_.GetCount()) != 0 || PlaceTag(ifd0, tag) != 0)
     return -1;
 
   auto place = [&](Set s, QonZTiffExifIFD* owner, uint16_t id, int32_t* out) -> int16_t {

@@ -47,6 +47,18 @@ void WriteAll(const std::string& path, const std::vector<uint8_t>& b) {
   f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
 }
 
+// A JPEG made by ImageMagick without metadata, with the Exif block as its
+// first segment; false when the block does not fit one segment.
+bool WriteJpegWithExif(const std::string& path, const QonZBuffer<uint8_t>& block) {
+  size_t len = size_t(block.GetCount()) + 8;
+  if (len > 65535 || std::system(("convert -size 32x24 xc:gray -strip " + path).c_str()) != 0) return false;
+  std::vector<uint8_t> jpeg = ReadAll(path), app1 = {0xFF, 0xE1, uint8_t(len >> 8), uint8_t(len), 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), block.GetData(), block.GetData() + block.GetCount());
+  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
+  WriteAll(path, jpeg);
+  return true;
+}
+
 // The value of "Key" in exiftool's JSON, unquoted; empty when absent.
 std::string JsonValue(const std::string& json, const std::string& key) {
   std::smatch m;
@@ -162,16 +174,7 @@ TEST(TiffExifToolsWrite, ExifBlockParsesWithoutWarnings) {
   ASSERT_EQ(exif.WriteToMemory(&block), 0);
   EXPECT_EQ(exif.PrepareIFDs(), block.GetCount());
 
-  // A plain JPEG with our block as its first segment.
-  ASSERT_EQ(std::system(("convert -size 32x24 xc:gray -strip " + out).c_str()), 0);
-  std::vector<uint8_t> jpeg = ReadAll(out), app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  size_t len = block.GetCount() + 8;
-  ASSERT_LE(len, 65535u);
-  app1[2] = uint8_t(len >> 8);
-  app1[3] = uint8_t(len);
-  app1.insert(app1.end(), block.GetData(), block.GetData() + block.GetCount());
-  jpeg.insert(jpeg.begin() + 2, app1.begin(), app1.end());
-  WriteAll(out, jpeg);
+  ASSERT_TRUE(WriteJpegWithExif(out, block));
 
   ASSERT_EQ(JsonValue(Shell("exiftool -j -validate -warning -a " + src), "Validate"), "OK");
   std::string validate = Shell("exiftool -j -validate -warning -a " + out);
@@ -225,6 +228,81 @@ TEST(TiffExifToolsWrite, OrientationRewriteChangesOnlyValueBytes) {
     EXPECT_NE(after, before);
     EXPECT_EQ(JsonValue(Shell("exiftool -j -n -Orientation " + file), "Orientation"), "3") << ext;
   }
+}
+
+// Pixels of a binary PPM made by ImageMagick; empty on a parse failure.
+std::vector<uint8_t> PpmPixels(const std::vector<uint8_t>& ppm, int32_t* w, int32_t* h) {
+  int maxval = 0, used = 0;
+  if (std::sscanf(reinterpret_cast<const char*>(ppm.data()), "P6 %d %d %d%n", w, h, &maxval, &used) != 3 ||
+      maxval != 255)
+    return {};
+  size_t n = size_t(*w) * size_t(*h) * 3, at = size_t(used) + 1;
+  if (at + n > ppm.size()) return {};
+  return std::vector<uint8_t>(ppm.begin() + std::ptrdiff_t(at), ppm.begin() + std::ptrdiff_t(at + n));
+}
+
+// A TIFF written from the TIFF output IFDs followed by its strips is clean
+// for libtiff and exiftool and holds the source pixels; the JPEG output's
+// Exif block validates in a JPEG.
+TEST(TiffExifToolsWrite, OutputsValidate) {
+  if (!HaveTools() || std::system("command -v tiffinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "tools missing";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string src = dir.Path() + "/s.jpg", ppm = dir.Path() + "/p.ppm", tif = dir.Path() + "/o.tif",
+              jpg = dir.Path() + "/o.jpg";
+  ASSERT_EQ(std::system(("convert -size 20x6 gradient:red-blue -depth 8 " + ppm + " && convert " + ppm + " " + src +
+                         " && exiftool -q -overwrite_original -Make=QonCam -Model=Z -Orientation#=6 -FNumber=4"
+                         " -ISO=100 " +
+                         src)
+                            .c_str()),
+            0);
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> pixels = PpmPixels(ReadAll(ppm), &w, &h);
+  ASSERT_EQ(pixels.size(), 20u * 6 * 3);
+  QonZTiffExif source;
+  ASSERT_EQ(source.ReadFromFile(src.c_str()), 0);
+
+  for (bool exifConformant : {false, true}) {
+    std::unique_ptr<QonZTiffExif> out(source.CreateTiffOutputExif(w, h, 8, 3, nullptr, nullptr, 300, 300, 0, 0,
+                                                                  nullptr, false, exifConformant, false, 0x221));
+    ASSERT_TRUE(out);
+    int32_t size = out->PrepareIFDs();
+    QonZBuffer<uint32_t> strips;
+    ASSERT_EQ(out->GetStripOffsets(&strips, 0), 0);
+    ASSERT_EQ(strips.GetCount(), h);
+    EXPECT_EQ(int64_t{*strips.At(1)}, int64_t{size} + 3 * w);
+    std::remove(tif.c_str());
+    {
+      QonZStorageFile file(tif.c_str());
+      ASSERT_EQ(file.Create(QON_FILE_READ_WRITE), 0);
+      ASSERT_EQ(out->WriteTo(&file), 0);
+      ASSERT_EQ(QonZStorageTell(&file), size);
+      ASSERT_EQ(QonZStorageWriteExact(&file, pixels.data(), int32_t(pixels.size())), 0);
+      file.Close();
+    }
+    std::string info = Shell("tiffinfo -D " + tif + " 2>&1 >/dev/null");
+    EXPECT_EQ(info, "") << info;
+    // Without the conformance flag the source's Exif IFD stays as it was.
+    std::string validate = Shell("exiftool -validate -warning -a " + tif);
+    if (exifConformant) {
+      EXPECT_NE(validate.find(": OK"), std::string::npos) << validate;
+    }
+    EXPECT_EQ(Shell("compare -metric AE " + ppm + " " + tif + " null: 2>&1"), "0") << exifConformant;
+    EXPECT_EQ(JsonValue(Shell("exiftool -j -n " + tif), "Make"), "QonCam");
+  }
+
+  std::unique_ptr<QonZTiffExif> out(
+      source.CreateJpegOutputExif(w, h, 72, 72, 0, 0, nullptr, false, true, false, 1, 0x230));
+  ASSERT_TRUE(out);
+  QonZBuffer<uint8_t> block;
+  ASSERT_EQ(out->WriteToMemory(&block), 0);
+  ASSERT_TRUE(WriteJpegWithExif(jpg, block));
+  std::string validate = Shell("exiftool -j -validate -warning -a " + jpg);
+  EXPECT_EQ(JsonValue(validate, "Validate"), "OK") << validate;
+  std::string json = Shell("exiftool -j -n " + jpg);
+  EXPECT_EQ(JsonValue(json, "ExifImageWidth"), "20");
+  EXPECT_EQ(JsonValue(json, "InteropIndex"), "R98");
+  EXPECT_EQ(JsonValue(json, "Orientation"), "6");
 }
 
 }  // namespace
