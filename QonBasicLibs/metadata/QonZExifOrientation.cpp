@@ -1,11 +1,24 @@
 // Exif orientation code tables and the functions on codes.
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 
+#include <strings.h>
+
+#include <cstring>
+#include <string>
+
+#include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
 #include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/QonZStringEx2.h"
 
 const uint32_t ExifOrientationCompose[8][8] = {
     {1, 2, 3, 4, 5, 6, 7, 8}, {2, 1, 4, 3, 8, 7, 6, 5}, {3, 4, 1, 2, 7, 8, 5, 6}, {4, 3, 2, 1, 6, 5, 8, 7},
     {5, 6, 7, 8, 1, 2, 3, 4}, {6, 5, 8, 7, 4, 3, 2, 1}, {7, 8, 5, 6, 3, 4, 1, 2}, {8, 7, 6, 5, 2, 1, 4, 3},
+};
+
+const QonZEnumName ExifOrientationNames[] = {
+    {"TOPLEFT_TO_TOPRIGHT", 1},     {"TOPRIGHT_TO_TOPLEFT", 2},     {"BOTTOMRIGHT_TO_BOTTOMLEFT", 3},
+    {"BOTTOMLEFT_TO_BOTTOMRIGHT", 4}, {"TOPLEFT_TO_BOTTOMLEFT", 5}, {"TOPRIGHT_TO_BOTTOMRIGHT", 6},
+    {"BOTTOMRIGHT_TO_TOPRIGHT", 7}, {"BOTTOMLEFT_TO_TOPLEFT", 8},   {nullptr, -1},
 };
 
 namespace {
@@ -73,4 +86,50 @@ void MapRectForExifOrientation(QonZRect* out, const QonZRect& in, const QonZRect
     case 8: out->Set(x0 + (t - y0), x1 - (r - x0), x0 + (b - y0), x1 - (l - x0)); break;
     default: *out = in; break;
   }
+}
+
+int32_t ReadEnumListValue(QonZIniFileIOSection* section, const char* key, int32_t* values, const QonZEnumName* table,
+                          int32_t maxCount) {
+  if (section == nullptr || key == nullptr || values == nullptr || table == nullptr) return 0;
+  QonZStringEx2 text;
+  int32_t index = -1;
+  if (section->FindValue(key, &text, &index) != 0 || text.GetString() == nullptr) return 0;
+  const char* rest = text.GetString();
+  int32_t n = 0;
+  while (n < maxCount) {
+    size_t at = std::strcspn(rest, " \t,");
+    if (at == 0) break;
+    std::string name(rest, at);
+    const QonZEnumName* e = table;
+    while (e->name && strcasecmp(e->name, name.c_str()) != 0) ++e;
+    if (e->name == nullptr) break;
+    values[n++] = e->value;
+    if (rest[at] == '\0') break;
+    rest += at;
+    rest += std::strspn(rest, " \t");
+  }
+  return n;
+}
+
+int16_t WriteEnumListValue(QonZIniFileIOSection* section, const char* key, const int32_t* values, int32_t count,
+                           const QonZEnumName* table, int32_t index) {
+  if (section == nullptr || key == nullptr || values == nullptr || table == nullptr || count < 1) return -1;
+  std::string text;
+  for (int32_t k = 0; k < count; ++k) {
+    const QonZEnumName* e = table;
+    while (e->name && e->value != values[k]) ++e;
+    if (e->name == nullptr) return -1;
+    if (k) text += ',';
+    text += e->name;
+  }
+  return section->SetValue(key, text.c_str(), index, true);
+}
+
+int32_t ReadOrientationNames(QonZIniFileIOSection* section, const char* key, int32_t defaultCode) {
+  int32_t code = 0;
+  return ReadEnumListValue(section, key, &code, ExifOrientationNames, 1) == 1 ? code : defaultCode;
+}
+
+int16_t WriteOrientationName(QonZIniFileIOSection* section, const char* key, int32_t code) {
+  return WriteEnumListValue(section, key, &code, 1, ExifOrientationNames, -1);
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZStorageMemory.h"
@@ -40,6 +41,137 @@ TEST(ExifOrientation, CodesAndComposition) {
   QonZRect out;
   MapRectForExifOrientation(&out, QonZRect(10, 20, 110, 70), QonZRect(0, 0, 400, 300), 6);
   EXPECT_EQ(out, QonZRect(230, 10, 280, 110));
+}
+
+TEST(ExifOrientation, NamesInIniSections) {
+  QonZIniFileIOSection section;
+  EXPECT_EQ(WriteOrientationName(&section, "Turn", 8), 0);
+  EXPECT_EQ(ReadOrientationNames(&section, "Turn", 1), 8);
+  EXPECT_EQ(WriteOrientationName(&section, "Turn", 9), -1);
+  EXPECT_EQ(WriteOrientationName(nullptr, "Turn", 1), -1);
+  struct {
+    const char* text;
+    int32_t code;
+  } cases[] = {{"bottomleft_to_topleft", 8}, {"TOPRIGHT_TO_BOTTOMRIGHT,TOPLEFT", 6}, {"SIDEWAYS", 4}, {"", 4}};
+  for (const auto& c : cases) {
+    section.SetValue("Turn", c.text, -1, true);
+    EXPECT_EQ(ReadOrientationNames(&section, "Turn", 4), c.code) << c.text;
+  }
+  EXPECT_EQ(ReadOrientationNames(&section, "Missing", 2), 2);
+  int32_t two[2] = {0, 0};
+  section.SetValue("List", "TOPLEFT_TO_TOPRIGHT BOTTOMLEFT_TO_TOPLEFT", -1, true);
+  EXPECT_EQ(ReadEnumListValue(&section, "List", two, ExifOrientationNames, 2), 2);
+  EXPECT_EQ(two[1], 8);
+}
+
+QonZTiffExif MakeObject();
+std::vector<uint8_t> Block(QonZTiffExif& exif);
+int16_t Read(QonZTiffExif* exif, std::vector<uint8_t>& bytes);
+
+QonZTiffExif WithExifTag(const QonZTiffExifTag& t, bool big = true) {
+  QonZTiffExif exif;
+  exif.SetBigEndian(big);
+  exif.InsertExifIfd(QonZTiffExifIFD(), -1);
+  exif.SetExifTag(t, 0);
+  return exif;
+}
+
+QonZTiffExifTag Rational(uint16_t id, uint32_t n, uint32_t d) {
+  QonZTiffExifTag t;
+  t.SetRational(id, n, d);
+  return t;
+}
+
+TEST(TiffExifAccessors, ExifValues) {
+  QonZTiffExifTag t;
+  t.SetShort(37385, 0x59);
+  QonZTiffExif flash = WithExifTag(t);
+  int32_t mode = -9, function = -9, redEye = -9;
+  EXPECT_EQ(flash.GetFlash(&mode, &function, &redEye), 1);
+  EXPECT_EQ(mode * 100 + function * 10 + redEye, 301);
+  t.SetLong(41986, 1);
+  EXPECT_EQ(WithExifTag(t).GetExposureMode(), -1);
+  t.SetShort(41986, 7);
+  EXPECT_EQ(WithExifTag(t).GetExposureMode(), 3);
+  EXPECT_EQ(WithExifTag(Rational(41486, 3000, 0)).GetFocalPlaneXResolution(), 0.0);
+  EXPECT_EQ(flash.GetFocalPlaneXResolution(), ExifNoValue);
+  EXPECT_EQ(flash.GetExifColorSpace(), 65535);
+  EXPECT_EQ(flash.GetPixelXDimension(), INT32_MIN);
+
+  EXPECT_DOUBLE_EQ(WithExifTag(Rational(33434, 1, 4000)).GetEffectiveExposureTime(), 1.0 / 4000);
+  QonZTiffExif fast = WithExifTag(Rational(33434, 1, 200000));
+  t.SetSRational(37377, 20, 1);
+  fast.SetExifTag(t, 0);
+  EXPECT_EQ(fast.GetEffectiveExposureTime(), ExifNoValue);
+  EXPECT_DOUBLE_EQ(WithExifTag(Rational(37378, 5, 1)).GetEffectiveFNumber(), 5.6);
+  EXPECT_DOUBLE_EQ(WithExifTag(Rational(37378, 4, 1)).GetEffectiveFNumber(), 4.0);
+  EXPECT_EQ(WithExifTag(Rational(33437, 5, 100)).GetEffectiveFNumber(), ExifNoValue);
+
+  struct {
+    std::vector<uint8_t> bytes;
+    bool big;
+    int32_t code;
+  } patterns[] = {
+      {{0, 2, 0, 2, 0, 1, 1, 2}, false, 0},  // counts written big-endian in a little-endian block
+      {{0, 2, 0, 2, 0, 1, 1, 2}, true, 0},
+      {{0, 2, 0, 2, 1, 0, 2, 1}, true, 1},
+      {{0, 3, 0, 2, 1, 0, 2, 1, 0, 2}, true, -1},
+      {{0, 2, 0, 2, 1, 0}, true, -1},
+  };
+  for (const auto& p : patterns) {
+    t.SetUndefined(41730, p.bytes.data(), int32_t(p.bytes.size()));
+    EXPECT_EQ(WithExifTag(t, p.big).GetCFAArrangement(), p.code);
+  }
+}
+
+TEST(TiffExifAccessors, ByteOrderThumbnailAndColourSpace) {
+  const uint8_t comment[10] = {'U', 'N', 'I', 'C', 'O', 'D', 'E', 0, 0x00, 0x41};
+  QonZTiffExifTag t;
+  t.SetUndefined(37510, comment, 10);
+  QonZTiffExif exif = WithExifTag(t);
+  exif.SetBigEndian(true);
+  exif.GetExifTag(&t, 0, 37510, nullptr);
+  EXPECT_EQ(t.GetData()[9], 0x41);
+  exif.SetBigEndian(false);
+  exif.GetExifTag(&t, 0, 37510, nullptr);
+  EXPECT_EQ(t.GetData()[8], 0x41);
+  EXPECT_EQ(t.GetData()[9], 0x00);
+
+  // An uncompressed thumbnail goes out and comes back row by row; without
+  // the read option it is not read.
+  QonZTiffExif raw;
+  raw.InsertIfd(QonZTiffExifIFD(), -1);
+  raw.SetMake("M", 0);
+  QonZBuffer<uint8_t> rgb(18, true);
+  for (int32_t k = 0; k < 18; ++k) *rgb.At(k) = uint8_t(k * 7);
+  ASSERT_EQ(raw.SetRawThumbnail(&rgb, 2, 3, -1, -1), 0);
+  raw.SetTiffContainer(false);
+  std::vector<uint8_t> b = Block(raw);
+  QonZTiffExif back;
+  ASSERT_EQ(Read(&back, b), 0);
+  QonZBuffer<uint8_t> got;
+  uint32_t w = 0, h = 0;
+  ASSERT_TRUE(back.HasRgbThumbnail());
+  ASSERT_EQ(back.GetRawThumbnail(&got, &w, &h), 0);
+  EXPECT_EQ(w * 10 + h, 23u);
+  EXPECT_EQ(std::memcmp(got.GetData(), rgb.GetData(), 18), 0);
+  EXPECT_EQ(back.GetThumbnailData(&got), -1);
+  EXPECT_DOUBLE_EQ(back.GetXResolution(1), 72.0);
+  QonZTiffExif noOption;
+  QonZStorageMemBrowse s(b.data(), int32_t(b.size()));
+  ASSERT_EQ(noOption.ReadFrom(&s), 0);
+  EXPECT_FALSE(noOption.HasThumbnail());
+
+  // A JPEG's interoperability index wins over its ColorSpace.
+  QonZTiffExif jpeg = MakeObject();
+  t.SetAscii(1, "R03");
+  jpeg.SetInteropTag(t, 0);
+  t.SetShort(40961, 1);
+  jpeg.SetExifTag(t, 0);
+  jpeg.SetTiffContainer(false);
+  EXPECT_EQ(jpeg.GetColorSpace(), 2);
+  jpeg.SetTiffContainer(true);
+  EXPECT_EQ(jpeg.GetColorSpace(), 1);
 }
 
 // IFD0 (Make, Orientation), an Exif IFD with an Interoperability IFD, a GPS
