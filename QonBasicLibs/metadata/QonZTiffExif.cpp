@@ -3,6 +3,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -327,6 +328,20 @@ int32_t QonZTiffExif::IsReducedResolutionImage(int32_t i) {
 
 namespace {
 
+// 0 RGGB, 1 GRBG, 2 GBRG, 3 BGGR of four colour codes, else -1.
+int32_t ArrangementCode(const uint8_t* four) {
+  static const uint8_t kCodes[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+  for (int32_t k = 0; k < 4; ++k)
+    if (std::memcmp(four, kCodes[k], 4) == 0) return k;
+  return -1;
+}
+
+QonZStringEx2 Text(const char* s) {
+  QonZStringEx2 out;
+  out.SetBuffer(s, static_cast<int>(std::strlen(s)));
+  return out;
+}
+
 // Values of a tag of the accepted types widened to 32 bits.
 int16_t WidenTag(const QonZTiffExifTag& t, QonZBuffer<uint32_t>* out, bool allowShort, bool allowByte) {
   uint32_t type = t.GetType();
@@ -360,6 +375,37 @@ int16_t QonZTiffExif::GetSubIfdStripByteCounts(QonZBuffer<uint32_t>* out, int32_
   QonZTiffExifTag t;
   if (GetSubIfdTag(&t, i, 279, nullptr) != 0) return kFail;
   return WidenTag(t, out, false, false);
+}
+
+int32_t QonZTiffExif::IsSubIfdReducedResolution(int32_t i) {
+  int32_t v = IntegerOr(kSubIfd, i, 254, -1);
+  return v == -1 ? -1 : (v & 1);
+}
+
+int16_t QonZTiffExif::GetSubIfdCFARepeatPatternDim(int32_t* columns, int32_t* rows, int32_t i) {
+  QonZTiffExifTag t;
+  QonZBuffer<uint16_t> v;
+  if (GetSubIfdTag(&t, i, 33421, nullptr) != 0 || t.GetType() != QON_TIFF_SHORT || t.GetShortArray(&v) != 0 ||
+      v.GetCount() != 2)
+    return kFail;
+  if (columns) *columns = *v.At(1);
+  if (rows) *rows = *v.At(0);
+  return 0;
+}
+
+int16_t QonZTiffExif::GetSubIfdCFAPattern(QonZBuffer<uint8_t>* out, int32_t i) {
+  QonZTiffExifTag t;
+  if (GetSubIfdTag(&t, i, 33422, nullptr) != 0 || t.GetType() != QON_TIFF_BYTE) return kFail;
+  return t.GetByteArray(out) == 0 ? 0 : kFail;
+}
+
+int32_t QonZTiffExif::GetSubIfdCFAArrangement(int32_t i) {
+  int32_t c = 0, r = 0;
+  QonZBuffer<uint8_t> b;
+  if (GetSubIfdCFARepeatPatternDim(&c, &r, i) != 0 || GetSubIfdCFAPattern(&b, i) != 0 || c != 2 || r != 2 ||
+      b.GetCount() < 4)
+    return -1;
+  return ArrangementCode(b.GetData());
 }
 
 int16_t QonZTiffExif::GetOrientationRotation(int32_t* angle, bool* mirror, int32_t i) {
@@ -479,10 +525,7 @@ int32_t QonZTiffExif::GetCFAArrangement() {
   int32_t c = 0, r = 0;
   QonZBuffer<uint8_t> b;
   if (GetCFAPattern(&c, &r, &b) != 0 || c != 2 || r != 2) return -1;
-  static const uint8_t kCodes[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
-  for (int32_t k = 0; k < 4; ++k)
-    if (std::memcmp(b.GetData(), kCodes[k], 4) == 0) return k;
-  return -1;
+  return ArrangementCode(b.GetData());
 }
 
 int32_t QonZTiffExif::GetExposureMode() {
@@ -525,6 +568,47 @@ int16_t QonZTiffExif::GetGpsVersionId(uint8_t out[4]) {
   if (GetGpsTag(&t, 0, 0, nullptr) != 0 || t.GetType() != QON_TIFF_BYTE || t.GetDataSize() < 4) return kFail;
   std::memcpy(out, t.GetData(), 4);
   return 0;
+}
+
+QonZStringEx2 QonZTiffExif::GetGpsVersionText() {
+  uint8_t v[4];
+  char s[32] = "";
+  if (GetGpsVersionId(v) == 0)
+    std::snprintf(s, sizeof s, "%c.%c.%c.%c", v[0] + '0', v[1] + '0', v[2] + '0', v[3] + '0');
+  return Text(s);
+}
+
+int16_t QonZTiffExif::GpsRationals(uint16_t id, QonZBuffer<QonZTiffRational>* out) {
+  QonZTiffExifTag t;
+  QonZBuffer<QonZTiffRational> r;
+  if (out == nullptr || GetGpsTag(&t, 0, id, nullptr) != 0 || t.GetRationalArray(&r) != 0 || r.GetCount() < 3)
+    return kFail;
+  *out = r;
+  return 0;
+}
+
+QonZStringEx2 QonZTiffExif::GpsPositionText(int32_t ref, uint16_t id, const char* positive, const char* negative) {
+  double d, m, sec;
+  char s[96] = "";
+  if ((ref == 0 || ref == 1) && GpsTriple(id, &d, &m, &sec) == 0)
+    std::snprintf(s, sizeof s, "%s %02.0lf\x81\x8b%02.0lf\x81\x8c%05.2lf\x81\x8d", ref == 0 ? positive : negative, d, m,
+                  sec);
+  return Text(s);
+}
+
+QonZStringEx2 QonZTiffExif::GetGpsLatitudeText() {
+  return GpsPositionText(GetGpsLatitudeRef(), 2, "\x96\x6b\x88\xdc", "\x93\xec\x88\xdc");
+}
+
+QonZStringEx2 QonZTiffExif::GetGpsLongitudeText() {
+  return GpsPositionText(GetGpsLongitudeRef(), 4, "\x93\x8c\x8c\x6f", "\x90\xbc\x8c\x6f");
+}
+
+QonZStringEx2 QonZTiffExif::GetGpsAltitudeText() {
+  char s[64] = "";
+  double a = GetGpsAltitude();
+  if (GetGpsAltitudeRef() == 0 && a != ExifNoValue) std::snprintf(s, sizeof s, "\x8a\x43\x94\xb2 %8.2lfm", a);
+  return Text(s);
 }
 
 int32_t QonZTiffExif::GpsRef(uint16_t id, char positive, char negative) {

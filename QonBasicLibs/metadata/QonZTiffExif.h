@@ -296,11 +296,28 @@ public:
   int32_t GetSubIfdImageLength(int32_t i) { return IntegerOr(kSubIfd, i, 257, INT32_MIN); }
   int32_t GetSubIfdBitsPerSample(int32_t i) { return IntegerOr(kSubIfd, i, 258, INT32_MIN); }
   int32_t GetSubIfdCompression(int32_t i) { return IntegerOr(kSubIfd, i, 259, -1); }
+  int32_t IsSubIfdReducedResolution(int32_t i);
+  int32_t GetSubIfdPhotometricInterpretation(int32_t i) { return IntegerOr(kSubIfd, i, 262, -1); }
   int16_t GetSubIfdStripOffsets(QonZBuffer<uint32_t>* out, int32_t i);
+  int32_t GetSubIfdSamplesPerPixel(int32_t i) { return IntegerOr(kSubIfd, i, 277, INT32_MIN); }
+  int32_t GetSubIfdRowsPerStrip(int32_t i) { return IntegerOr(kSubIfd, i, 278, INT32_MIN); }
   int16_t GetSubIfdStripByteCounts(QonZBuffer<uint32_t>* out, int32_t i);
+  int32_t GetSubIfdOrientation(int32_t i) { return IntegerOr(kSubIfd, i, 274, -1); }
+  int32_t GetSubIfdJpegInterchangeFormat(int32_t i) { return IntegerOr(kSubIfd, i, 513, INT32_MIN); }
+  // CFARepeatPatternDim: exactly two SHORT values, rows first in the tag.
+  int16_t GetSubIfdCFARepeatPatternDim(int32_t* columns, int32_t* rows, int32_t i);
+  int16_t GetSubIfdCFAPattern(QonZBuffer<uint8_t>* out, int32_t i);
+  // 0 RGGB, 1 GRBG, 2 GBRG, 3 BGGR of a 2 x 2 pattern, else -1.
+  int32_t GetSubIfdCFAArrangement(int32_t i);
 
   // ---- GPS IFD 0 --------------------------------------------------------------
   int16_t GetGpsVersionId(uint8_t out[4]);
+  // "2.2.0.0" of the four version bytes; empty without them.
+  QonZStringEx2 GetGpsVersionText();
+  int16_t GetGpsLatitudeRefText(QonZStringEx2* out) { return GetText(kGps, out, 0, 1); }
+  int16_t GetGpsLongitudeRefText(QonZStringEx2* out) { return GetText(kGps, out, 0, 3); }
+  int16_t GetGpsLatitudeRationals(QonZBuffer<QonZTiffRational>* out) { return GpsRationals(2, out); }
+  int16_t GetGpsLongitudeRationals(QonZBuffer<QonZTiffRational>* out) { return GpsRationals(4, out); }
   // 0 north, 1 south, -1 otherwise.
   int32_t GetGpsLatitudeRef() { return GpsRef(1, 'N', 'S'); }
   // 0 east, 1 west, -1 otherwise.
@@ -310,6 +327,11 @@ public:
   // 0 above sea level, else -1.
   int32_t GetGpsAltitudeRef();
   double GetGpsAltitude();
+  // Code page 932 texts: the hemisphere word, degrees, minutes and seconds;
+  // the altitude above sea level. Empty when a value is missing.
+  QonZStringEx2 GetGpsLatitudeText();
+  QonZStringEx2 GetGpsLongitudeText();
+  QonZStringEx2 GetGpsAltitudeText();
 
   // 1 sRGB, 2 Adobe RGB (JPEG interoperability index "R03"), -1 otherwise.
   virtual int32_t GetColorSpace();
@@ -336,6 +358,8 @@ private:
   double FocalPlaneResolution(uint16_t id);
   int32_t GpsRef(uint16_t id, char positive, char negative);
   int16_t GpsTriple(uint16_t id, double* a, double* b, double* c);
+  int16_t GpsRationals(uint16_t id, QonZBuffer<QonZTiffRational>* out);
+  QonZStringEx2 GpsPositionText(int32_t ref, uint16_t id, const char* positive, const char* negative);
 
   // Image data after IFD0.
   bool hasImage_ = false;

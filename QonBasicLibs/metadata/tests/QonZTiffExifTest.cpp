@@ -348,3 +348,26 @@ TEST(TiffExifRewrite, RefusedChecksLeaveDataAlone) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(TiffExifAccessors, SubIfdFilterPattern) {
+  struct {
+    std::vector<uint16_t> dim;
+    std::vector<uint8_t> pattern;
+    int32_t code;
+  } cases[] = {{{2, 2}, {1, 0, 2, 1}, 1}, {{2, 2}, {2, 1, 1, 0}, 3}, {{3, 3}, {1, 0, 2, 1, 0, 2, 1, 0, 2}, -1},
+               {{2}, {0, 1, 1, 2}, -1}};
+  for (const auto& c : cases) {
+    QonZTiffExif exif;
+    exif.InsertSubIfd(QonZTiffExifIFD(), -1);
+    QonZTiffExifTag t;
+    t.SetShortArray(33421, c.dim.data(), int32_t(c.dim.size()));
+    exif.SetSubIfdTag(t, 0);
+    t.SetByteArray(33422, c.pattern.data(), int32_t(c.pattern.size()));
+    exif.SetSubIfdTag(t, 0);
+    EXPECT_EQ(exif.GetSubIfdCFAArrangement(0), c.code);
+  }
+}
+
+}  // namespace

@@ -305,4 +305,38 @@ TEST(TiffExifToolsWrite, OutputsValidate) {
   EXPECT_EQ(JsonValue(json, "Orientation"), "6");
 }
 
+// Position texts in code page 932, checked against iconv's encoding.
+TEST(TiffExifToolsText, GpsTexts) {
+  if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv missing";
+  QonZTiffExif exif;
+  exif.InsertGpsIfd(QonZTiffExifIFD(), -1);
+  QonZTiffExifTag t;
+  const uint8_t version[4] = {2, 2, 0, 0};
+  t.SetByteArray(0, version, 4);
+  exif.SetGpsTag(t, 0);
+  t.SetAscii(1, "S");
+  exif.SetGpsTag(t, 0);
+  QonZBuffer<QonZTiffRational> r(3, true);
+  *r.At(0) = {35, 1};
+  *r.At(1) = {39, 1};
+  *r.At(2) = {2970, 100};
+  t.SetRationalArray(2, r);
+  exif.SetGpsTag(t, 0);
+  const uint8_t below = 1;
+  t.SetByteArray(5, &below, 1);
+  exif.SetGpsTag(t, 0);
+  t.SetRational(6, 1234, 10);
+  exif.SetGpsTag(t, 0);
+  EXPECT_STREQ(exif.GetGpsLatitudeText().GetString(),
+               Shell("printf '\u5357\u7def 35\u00b039\u203229.70\u2033' | iconv -f UTF-8 -t CP932").c_str());
+  EXPECT_STREQ(exif.GetGpsVersionText().GetString(), "2.2.0.0");
+  EXPECT_STREQ(exif.GetGpsLongitudeText().GetString(), "");
+  EXPECT_STREQ(exif.GetGpsAltitudeText().GetString(), "");
+  const uint8_t above = 0;
+  t.SetByteArray(5, &above, 1);
+  exif.SetGpsTag(t, 0);
+  EXPECT_STREQ(exif.GetGpsAltitudeText().GetString(),
+               Shell("printf '\u6d77\u629c   123.40m' | iconv -f UTF-8 -t CP932").c_str());
+}
+
 }  // namespace
