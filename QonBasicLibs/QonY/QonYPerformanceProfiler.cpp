@@ -39,6 +39,10 @@ QonYPerformanceProfiler::QonYPerformanceProfiler(const char* name) : enabled_(g_
   r.sections.AddTail(this);
 }
 
+// g++ 12 misjudges the registry's lock bytes as zero-sized where the guards
+// are inlined into this destructor and warns about the release store.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wstringop-overflow"
 QonYPerformanceProfiler::~QonYPerformanceProfiler() {
   if (!enabled_) return;
   Registry& r = Sections();
@@ -46,6 +50,7 @@ QonYPerformanceProfiler::~QonYPerformanceProfiler() {
   QonZSpinLockGuard list(&r.listLock);
   r.sections.Remove(this);
 }
+#pragma GCC diagnostic pop
 
 void QonYPerformanceProfiler::Start() {
   if (!enabled_) return;

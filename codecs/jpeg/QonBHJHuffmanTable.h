@@ -17,7 +17,7 @@ public:
   QonBHJHuffmanTable(const QonBHJHuffmanTable&) = delete;
   QonBHJHuffmanTable& operator=(const QonBHJHuffmanTable&) = delete;
 
-  // Builds the decode table. False, leaving no look-up, when the spec lists
+  // Builds the decode table. False, leaving no look-up, when the table lists
   // more than 256 symbols or more codes than its lengths can hold.
   bool Build(const QonBHJHuffmanSpec& spec);
   bool IsBuilt() const { return lookup != nullptr; }

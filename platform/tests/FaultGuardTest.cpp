@@ -10,6 +10,13 @@
 
 namespace {
 
+// An unmapped low address, read through a volatile so the optimiser cannot
+// see (and warn about) the deliberate bad store.
+volatile int* UnmappedAddress() {
+  volatile uintptr_t address = 64;
+  return reinterpret_cast<volatile int*>(address);
+}
+
 int g_pipe = -1;
 
 // Reports the record through the pipe, then ends like the real guard.
@@ -47,7 +54,7 @@ int RunFaultingChild(void (*body)(), std::string* report) {
 }
 
 // An unmapped low address (a null store would be caught by the sanitizer first).
-void NullWrite() { *reinterpret_cast<volatile int*>(uintptr_t{64}) = 1; }
+void NullWrite() { *UnmappedAddress() = 1; }
 void RaiseFpe() { raise(SIGFPE); }
 int Recurse(int n) {
   volatile char pad[4096];

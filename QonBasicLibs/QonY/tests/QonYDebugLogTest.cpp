@@ -23,6 +23,13 @@
 
 namespace {
 
+// An unmapped low address, read through a volatile so the optimiser cannot
+// see (and warn about) the deliberate bad store.
+volatile int* UnmappedAddress() {
+  volatile uintptr_t address = 64;
+  return reinterpret_cast<volatile int*>(address);
+}
+
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> out;
   size_t start = 0, crlf;
@@ -65,7 +72,7 @@ int RunChild(const std::string& logPath, const char* head, int traces, Fault fau
     for (int i = 0; i < traces; ++i) log.Trace(("T" + std::to_string(i)).c_str(), " Enterd.", "src.cpp", i);
     switch (fault) {
       case Fault::Segv:
-        log.RunGuarded("Main::Run", "main.cpp", 7, 0, [] { return *reinterpret_cast<volatile int*>(uintptr_t{64}); });
+        log.RunGuarded("Main::Run", "main.cpp", 7, 0, [] { return *UnmappedAddress(); });
         break;
       case Fault::Fpe:
         log.TraceText("inconsistent", "x.cpp", 1);
@@ -77,7 +84,7 @@ int RunChild(const std::string& logPath, const char* head, int traces, Fault fau
         log.RunGuardedVoid("Main::Run", "main.cpp", 7, [] { throw 5; });
         break;
       case Fault::WorkerSegv: {
-        std::thread t([] { *reinterpret_cast<volatile int*>(uintptr_t{64}) = 1; });
+        std::thread t([] { *UnmappedAddress() = 1; });
         t.join();
         break;
       }

@@ -205,9 +205,11 @@ std::vector<uint8_t> Block(QonZTiffExif& exif) {
 }
 
 std::vector<uint8_t> AsJpeg(const std::vector<uint8_t>& tiff) {
-  std::vector<uint8_t> j = {0xFF, 0xD8, 0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
-  j[4] = uint8_t((tiff.size() + 8) >> 8);
-  j[5] = uint8_t(tiff.size() + 8);
+  const uint8_t head[] = {0xFF, 0xD8, 0xFF, 0xE1, uint8_t((tiff.size() + 8) >> 8), uint8_t(tiff.size() + 8),
+                          'E', 'x', 'i', 'f', 0, 0};
+  std::vector<uint8_t> j;
+  j.reserve(sizeof(head) + tiff.size() + 4);
+  j.assign(head, head + sizeof(head));
   j.insert(j.end(), tiff.begin(), tiff.end());
   for (uint8_t b : {0xFF, 0xDA, 0x00, 0x02}) j.push_back(b);
   return j;
