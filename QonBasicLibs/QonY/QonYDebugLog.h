@@ -17,7 +17,7 @@
 #include <exception>
 #include <string>
 
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/core/QonZTextBuffer.h"

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "QonBasicLibs/QonY/QonYPathSpecFileKind.h"
+#include "QonBasicLibs/QonY/QonYPathFileKind.h"
 #include "QonBasicLibs/core/QonZListTemplate.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 

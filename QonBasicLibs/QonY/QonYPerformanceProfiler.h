@@ -15,7 +15,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/QonY/QonYStopwatch.h"
 #include "QonBasicLibs/core/QonZListElement.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/QonY/QonZPrefData.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 

@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/colour/QonZcmsProfile.h"
 #include "platform/ColorManagement.h"
 

@@ -8,7 +8,7 @@
 #include <thread>
 #include <vector>
 
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/colour/QonXcmsTransform.h"
 #include "QonBasicLibs/colour/tests/QonZcmsTestProfiles.h"
 

@@ -1,5 +1,5 @@
 // Path specification holding one text.
-#include "QonBasicLibs/QonY/QonYPathSpecString.h"
+#include "QonBasicLibs/QonY/QonYPathString.h"
 
 #include "QonBasicLibs/core/QonZPathText.h"
 

@@ -5,7 +5,7 @@
 // being a type character, three hexadecimal length digits and the payload.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecR.h"
+#include "QonBasicLibs/QonY/QonYRelativePath.h"
 #include "QonBasicLibs/QonY/QonYshShellItemIDList.h"
 
 class QonYPathSpecA;

@@ -1,10 +1,10 @@
 // Absolute folder objects and their stored-record text.
-#include "QonBasicLibs/QonY/QonYPathSpecDirA.h"
+#include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 
 #include <cstring>
 
 #include "QonBasicLibs/QonY/QonYFile.h"
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/core/QonZStrSJIS.h"
 
 namespace {

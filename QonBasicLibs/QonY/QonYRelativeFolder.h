@@ -1,7 +1,7 @@
 // A relative folder in stored form, ending with "/" whenever not empty.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecFile.h"
+#include "QonBasicLibs/QonY/QonYPathFileName.h"
 
 class QonYPathSpecR;
 

@@ -1,5 +1,5 @@
 // Text helpers of the path specifications.
-#include "QonBasicLibs/QonY/QonYPathSpecBase.h"
+#include "QonBasicLibs/QonY/QonYPathBase.h"
 
 #include <cstring>
 

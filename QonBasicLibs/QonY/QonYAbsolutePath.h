@@ -4,7 +4,7 @@
 // names (never over an existing file) and opens it as a byte storage.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecDirA.h"
+#include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 

@@ -1,5 +1,5 @@
 // Absolute path objects.
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 
 #include <string>
 

@@ -1,5 +1,5 @@
 // Relative path.
-#include "QonBasicLibs/QonY/QonYPathSpecR.h"
+#include "QonBasicLibs/QonY/QonYRelativePath.h"
 
 #include "QonBasicLibs/core/QonZPathText.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "QonBasicLibs/QonY/QonYFileKinds.h"
-#include "QonBasicLibs/QonY/QonYPathSpecR.h"
+#include "QonBasicLibs/QonY/QonYRelativePath.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "platform/CodePage.h"
 

@@ -1,7 +1,7 @@
 // Path specification holding one text in stored form.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecBase.h"
+#include "QonBasicLibs/QonY/QonYPathBase.h"
 
 class QonYPathSpecString : public QonYPathSpecBase {
 public:

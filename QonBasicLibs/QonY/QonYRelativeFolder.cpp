@@ -1,7 +1,7 @@
 // Relative folder.
-#include "QonBasicLibs/QonY/QonYPathSpecDirR.h"
+#include "QonBasicLibs/QonY/QonYRelativeFolder.h"
 
-#include "QonBasicLibs/QonY/QonYPathSpecR.h"
+#include "QonBasicLibs/QonY/QonYRelativePath.h"
 
 namespace {
 // One "/" appended to a non-empty stored text that lacks it.

@@ -1,7 +1,7 @@
 // A relative path: a relative folder and a file name.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecDirR.h"
+#include "QonBasicLibs/QonY/QonYRelativeFolder.h"
 
 class QonYPathSpecR : public QonYPathSpecBase {
 public:

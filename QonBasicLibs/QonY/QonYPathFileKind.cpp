@@ -1,5 +1,5 @@
 // File kind by extension.
-#include "QonBasicLibs/QonY/QonYPathSpecFileKind.h"
+#include "QonBasicLibs/QonY/QonYPathFileKind.h"
 
 #include "QonBasicLibs/QonY/QonYFileKinds.h"
 

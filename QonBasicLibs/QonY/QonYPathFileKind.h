@@ -4,7 +4,7 @@
 // code is independent of it.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecBase.h"
+#include "QonBasicLibs/QonY/QonYPathBase.h"
 
 class QonYPathSpecFileKind : public QonYPathSpecBasicFunctions {
 public:

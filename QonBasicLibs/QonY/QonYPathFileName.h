@@ -3,8 +3,8 @@
 // look at the base name only; CopyFile and IsEqualFile at both parts.
 #pragma once
 
-#include "QonBasicLibs/QonY/QonYPathSpecFileKind.h"
-#include "QonBasicLibs/QonY/QonYPathSpecString.h"
+#include "QonBasicLibs/QonY/QonYPathFileKind.h"
+#include "QonBasicLibs/QonY/QonYPathString.h"
 
 class QonYPathSpecFile : public QonYPathSpecString {
 public:

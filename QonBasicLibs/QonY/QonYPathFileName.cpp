@@ -1,5 +1,5 @@
 // File name of base name and kind.
-#include "QonBasicLibs/QonY/QonYPathSpecFile.h"
+#include "QonBasicLibs/QonY/QonYPathFileName.h"
 
 #include <cstring>
 

@@ -1,6 +1,6 @@
 // Absolute folders and paths: texts, stored records, lists, renames and
 // storages.
-#include "QonBasicLibs/QonY/QonYPathSpecA.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
