@@ -267,6 +267,17 @@ bool QonBHJPEGDecoder::ParseJfifDensities() {
   return JfifFields(seg);
 }
 
+// The first JFIF (APP0) and the first Exif (APP1) segment that carry
+// densities are read; later ones are skipped.
+void QonBHJPEGDecoder::ReadDensitySegment(uint8_t marker, bool& jfifDone, bool& exifDone) {
+  bool& done = marker == 0xE0 ? jfifDone : exifDone;
+  if (done) {
+    SkipSegment(reader);
+  } else {
+    done = marker == 0xE0 ? ParseJfifDensities() : ParseExifDensities();
+  }
+}
+
 bool QonBHJPEGDecoder::ParseExifDensities() {
   QonBHJSegment seg(reader);
   return ExifFields(seg);
@@ -332,18 +343,8 @@ bool QonBHJPEGDecoder::ReadHeader(QonBHJImageInfo* out, bool withTables) {
           }
           break;
         case 0xE0:
-          if (jfifDone) {
-            SkipSegment(reader);
-          } else {
-            jfifDone = ParseJfifDensities();
-          }
-          break;
         case 0xE1:
-          if (exifDone) {
-            SkipSegment(reader);
-          } else {
-            exifDone = ParseExifDensities();
-          }
+          ReadDensitySegment(m, jfifDone, exifDone);
           break;
         default:
           if (!IsStandalone(m)) SkipSegment(reader);
@@ -552,18 +553,8 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
           ParseRestartInterval();
           break;
         case 0xE0:
-          if (jfifDone) {
-            SkipSegment(reader);
-          } else {
-            jfifDone = ParseJfifDensities();
-          }
-          break;
         case 0xE1:
-          if (exifDone) {
-            SkipSegment(reader);
-          } else {
-            exifDone = ParseExifDensities();
-          }
+          ReadDensitySegment(m, jfifDone, exifDone);
           break;
         default:
           if ((m >= 0xE2 && m <= 0xEF) || m == 0xFE) {

@@ -87,6 +87,7 @@ public:
   // the kind or cannot be used.
   bool ParseJfifDensities();
   bool ParseExifDensities();
+  void ReadDensitySegment(uint8_t marker, bool& jfifDone, bool& exifDone);
 
   int32_t lastPercent = 0;
   int32_t progress = 0;
