@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_GEN = -G Ninja
 
-.PHONY: all build test test-asan test-tsan fuzz clean
+.PHONY: all build check-layers test test-asan test-tsan fuzz clean
 
 all: build
 
@@ -12,7 +12,12 @@ build:
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build -j $(JOBS)
 
-test: build
+# No file may include a header of a higher layer (docs/ARCHITECTURE.md).
+check-layers:
+	scripts/check-layers
+
+test: check-layers
+	$(MAKE) build
 	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 600
 
 test-asan:

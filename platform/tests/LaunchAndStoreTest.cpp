@@ -10,7 +10,7 @@
 #include <string>
 #include <thread>
 
-#include "QonBasicLibs/core/tests/TempFolder.h"
+#include "platform/tests/TempFolder.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/RegistryStore.h"

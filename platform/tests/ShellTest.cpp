@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "QonBasicLibs/core/tests/TempFolder.h"
+#include "platform/tests/TempFolder.h"
 #include "platform/FileOperations.h"
 #include "platform/Shell.h"
 #include "platform/SpecialFolders.h"
