@@ -16,15 +16,17 @@ if(QON_TSAN)
 endif()
 
 # qon_library(<target> DEPS <targets...> [PUBLIC_LIBS <libs...>] [TEST_LIBS <libs...>]
-#             [SUBDIRS <folders...>])
+#             [BENCH_LIBS <libs...>] [SUBDIRS <folders...>])
 # Builds a static library from every .cpp in the calling folder (tests and
 # benchmarks excluded). The repository root is the include root, so includes
 # name their folder: #include "QonBasicLibs/core/QonZSpinLock.h".
 # TEST_LIBS are linked into the test program only (independent checkers).
+# BENCH_LIBS are linked into the benchmark program only (peers measured in
+# the same run).
 # SUBDIRS name subfolders that belong to the same library: their sources join
 # the library, their tests/, bench/ and fuzz/ join the library's programs.
 function(qon_library target)
-  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;BENCH_LIBS;SUBDIRS" ${ARGN})
   set(qdirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sd IN LISTS Q_SUBDIRS)
     list(APPEND qdirs ${CMAKE_CURRENT_SOURCE_DIR}/${sd})
@@ -65,7 +67,7 @@ function(qon_library target)
     if(bsrcs)
       add_executable(${target}_bench ${bsrcs})
       target_compile_options(${target}_bench PRIVATE ${QON_WARNINGS})
-      target_link_libraries(${target}_bench PRIVATE ${target} ${Q_TEST_LIBS} benchmark::benchmark benchmark::benchmark_main)
+      target_link_libraries(${target}_bench PRIVATE ${target} ${Q_TEST_LIBS} ${Q_BENCH_LIBS} benchmark::benchmark benchmark::benchmark_main)
       # Every benchmark also runs once as a quick test so it keeps working.
       if(QON_BUILD_TESTS)
         add_test(NAME ${target}_bench_smoke COMMAND ${target}_bench --benchmark_min_time=0.0001)

@@ -1,0 +1,77 @@
+// NEF lossy sensor data decoder; see QonZDecompressorNikon.h.
+#include "codecs/raw/decompress/QonZDecompressorNikon.h"
+
+#include <algorithm>
+
+#include "QonBasicLibs/core/QonZStorage.h"
+#include "codecs/raw/decompress/QonZRawHuffmanTables.h"
+
+int16_t QonZDecompressorNikon::MakeTree(const uint8_t* table, size_t tableSize) {
+  return QonZBuildTree(table, tableSize, tree_, kNodes);
+}
+
+int16_t QonZDecompressorNikon::Begin(QonZStorage* storage, const NefDecodeParam* param) {
+  if (!storage) return -1;
+  damage_ = 0;
+  treeBuilt_ = MakeTree(NefLossyTree, sizeof NefLossyTree) == 0;
+  if (!bits_.Allocate()) damage_ |= QON_RAW_DAMAGE_NO_MEMORY;
+  rowCounter_ = 0;
+  std::fill(std::begin(vertical_), std::end(vertical_), 0u);
+  horizontal_[0] = horizontal_[1] = 0;
+  storage_ = storage;
+  bits_.Start(storage);
+  bits_.Fill<false>();
+  curve_ = nullptr;
+  if (param && param->curve) {
+    curve_ = param;
+    for (int k = 0; k < 4; ++k) vertical_[k] = uint32_t(param->seeds[k]);
+  }
+  if (!table_.GetData()) table_.Alloc(QON_LOOKAHEAD_SIZE, true);
+  if (table_.GetData() && treeBuilt_) {
+    QonZFillLookahead(table_.GetData(), tree_);
+  } else if (!table_.GetData()) {
+    damage_ |= QON_RAW_DAMAGE_NO_MEMORY;  // decoding walks the tree instead
+  }
+  return 0;
+}
+
+int16_t QonZDecompressorNikon::End() {
+  treeBuilt_ = false;
+  storage_ = nullptr;
+  curve_ = nullptr;
+  return 0;
+}
+
+int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
+  if (!storage_ || !treeBuilt_) return -1;
+  if (width < 1) {
+    ++rowCounter_;
+    return 0;
+  }
+  if (!row) return -1;
+  const QonZLookaheadEntry* table = table_.GetData();
+  const uint16_t* curve = curve_ ? curve_->curve : nullptr;
+  int32_t curveLength = curve_ ? curve_->curveLength : 0;
+  if (curveLength < 1) curve = nullptr;
+  uint32_t* vertical = vertical_ + 2 * (rowCounter_ & 1);
+  for (int32_t col = 0; col < width; ++col) {
+    if (bits_.Count() < 32) bits_.Fill<false>();
+    int32_t length = QonZDecodeSymbol<false>(bits_, table, tree_);
+    if (length < 0 || length > 16) {
+      damage_ |= QON_RAW_DAMAGE_UNKNOWN_CODE;
+      length = 0;
+    }
+    uint32_t diff = uint32_t(QonZReadDifference(bits_, length));
+    if (col < 2) {
+      vertical[col] += diff;
+      horizontal_[col] = vertical[col];
+    } else {
+      horizontal_[col & 1] += diff;
+    }
+    int32_t v = std::max(int32_t(horizontal_[col & 1]), 0);
+    row[col] = curve ? curve[std::min(v, curveLength - 1)] : uint16_t(uint32_t(v) * 4);
+  }
+  if (bits_.Overran()) damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+  ++rowCounter_;
+  return 0;
+}

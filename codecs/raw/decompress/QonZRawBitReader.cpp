@@ -1,0 +1,63 @@
+// Lookahead tables and the buffered bit reader; see QonZRawBitReader.h.
+#include "codecs/raw/decompress/QonZRawBitReader.h"
+
+#include "QonBasicLibs/core/QonZStorage.h"
+
+namespace {
+
+void FillLeaf(QonZLookaheadEntry* table, const QonZDecodeNode* node, uint32_t code, int depth) {
+  uint32_t first = code << (16 - depth);
+  uint32_t last = ((code + 1) << (16 - depth)) - 1;
+  for (uint32_t i = first; i <= last; ++i) {
+    table[i].leaf = node->leaf;
+    table[i].length = int16_t(depth);
+  }
+}
+
+void Visit(QonZLookaheadEntry* table, const QonZDecodeNode* node, uint32_t code, int depth) {
+  while (node->branch0) {
+    if (depth >= 16 || !node->branch1) {
+      table[code & 0xFFFF].length = -1;
+      return;
+    }
+    Visit(table, node->branch0, code * 2, depth + 1);
+    node = node->branch1;
+    code = code * 2 + 1;
+    ++depth;
+  }
+  FillLeaf(table, node, code, depth);
+}
+
+}  // namespace
+
+void QonZFillLookahead(QonZLookaheadEntry* table, const QonZDecodeNode* root) {
+  for (int32_t i = 0; i < QON_LOOKAHEAD_SIZE; ++i) table[i] = QonZLookaheadEntry();
+  if (!root->branch0 || !root->branch1) return;
+  Visit(table, root->branch0, 0, 1);
+  Visit(table, root->branch1, 1, 1);
+}
+
+int16_t QonZBuildTree(const uint8_t* table, size_t tableSize, QonZDecodeNode* nodes, size_t nodeCount) {
+  for (size_t i = 0; i < nodeCount; ++i) nodes[i] = QonZDecodeNode();
+  QonZDecodeTreeState state;
+  state.end = nodes + nodeCount;
+  state.tableSize = tableSize;
+  return MakeDecodeTree(&state, table, nodes, 0);
+}
+
+uint8_t QonZRawBitReader::Reload() {
+  if (!ended_) {
+    int32_t n = kReadSize;
+    int16_t st = storage_->Read(readBuffer_.GetData(), &n);
+    // A read cut at the end still delivers its bytes; a failure with none
+    // (or a storage that answers nothing) ends the data.
+    if (n > 0 && n <= kReadSize && (st == 0 || st == QON_STORAGE_ERR_END)) {
+      have_ = n;
+      pos_ = 1;
+      return readBuffer_.GetData()[0];
+    }
+    ended_ = true;
+  }
+  pos_ = have_ = 0;
+  return 0;
+}

@@ -1,0 +1,125 @@
+// The pieces the CRW and NEF decompressors share: the 16-bit lookahead table
+// over a decoding tree, and a buffered reader of the bit stream, most
+// significant bit first.
+//
+// The reader pulls the storage in reads of up to 65536 bytes. When the data
+// end (or the storage fails) it feeds zero bytes and counts them, so a
+// decoder can tell afterwards whether any bit it used was one of those.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZDecodeTree.h"
+
+class QonZStorage;
+
+// One entry per value of the next 16 bits: the symbol whose code is a prefix
+// of the index and that code's length 1..16; length -1 marks a prefix of a
+// longer code, 0 an entry nothing filled (both send the decoder to the tree).
+struct QonZLookaheadEntry {
+  int32_t leaf = 0;
+  int16_t length = 0;
+};
+
+constexpr int32_t QON_LOOKAHEAD_SIZE = 65536;
+
+// Clears the table and fills it from the tree at root.
+void QonZFillLookahead(QonZLookaheadEntry* table, const QonZDecodeNode* root);
+
+// Builds a tree from a code table into nodes[0..nodeCount); 0 or the
+// builder's failure.
+int16_t QonZBuildTree(const uint8_t* table, size_t tableSize, QonZDecodeNode* nodes, size_t nodeCount);
+
+class QonZRawBitReader {
+public:
+  static constexpr int32_t kReadSize = 65536;
+
+  // The read buffer; false when it cannot be had.
+  bool Allocate() { return readBuffer_.GetData() || readBuffer_.Alloc(kReadSize, true); }
+  void Free() { readBuffer_.Free(); }
+
+  // Starts on the storage at its position: no bytes or bits held, not ended.
+  void Start(QonZStorage* storage) {
+    storage_ = storage;
+    pos_ = have_ = 0;
+    bits_ = 0;
+    count_ = 0;
+    padBits_ = 0;
+    ended_ = storage == nullptr || readBuffer_.GetData() == nullptr;
+  }
+
+  // Tops the bit buffer up to more than 56 bits. Stuffed streams drop the
+  // byte that follows each 0xFF.
+  template <bool kStuffed>
+  void Fill() {
+    while (count_ <= 56) {
+      uint8_t b = NextByte();
+      if (ended_) padBits_ += 8;
+      if (kStuffed && b == 0xFF) NextByte();
+      bits_ |= uint64_t(b) << (56 - count_);
+      count_ += 8;
+    }
+  }
+
+  // The next n bits (1..32) without taking them.
+  uint32_t Peek(int n) const { return uint32_t(bits_ >> (64 - n)); }
+  void Drop(int n) {
+    bits_ <<= n;
+    count_ -= n;
+  }
+  int32_t Count() const { return count_; }
+
+  // True once a bit fed after the end of the data has been taken.
+  bool Overran() const { return padBits_ > count_; }
+
+private:
+  uint8_t NextByte() {
+    if (pos_ < have_) return readBuffer_.GetData()[pos_++];
+    return Reload();
+  }
+  uint8_t Reload();
+
+  QonZBuffer<uint8_t> readBuffer_;
+  QonZStorage* storage_ = nullptr;
+  int32_t pos_ = 0;
+  int32_t have_ = 0;
+  uint64_t bits_ = 0;  // left-aligned
+  int32_t count_ = 0;
+  int64_t padBits_ = 0;
+  bool ended_ = true;
+};
+
+// Decodes one symbol: the lookahead entry when it holds the code, else a
+// walk down the tree. The reader must hold at least 16 bits; the walk tops it
+// up itself. A table may be null (tree only).
+template <bool kStuffed>
+inline int32_t QonZDecodeSymbol(QonZRawBitReader& in, const QonZLookaheadEntry* table, const QonZDecodeNode* root) {
+  if (table) {
+    const QonZLookaheadEntry& e = table[in.Peek(16)];
+    if (e.length > 0) {
+      in.Drop(e.length);
+      return e.leaf;
+    }
+  }
+  const QonZDecodeNode* node = root;
+  while (node->branch0) {
+    if (in.Count() < 1) in.Fill<kStuffed>();
+    const QonZDecodeNode* next = in.Peek(1) ? node->branch1 : node->branch0;
+    in.Drop(1);
+    if (!next) return QON_DECODE_TREE_NO_SYMBOL;
+    node = next;
+  }
+  return node->leaf;
+}
+
+// The signed difference coded in the next length bits (0..16): a value whose
+// top bit is 0 stands for value - (2^length - 1).
+inline int32_t QonZReadDifference(QonZRawBitReader& in, int length) {
+  if (length <= 0) return 0;
+  int32_t v = int32_t(in.Peek(length));
+  in.Drop(length);
+  if ((v >> (length - 1)) == 0) v -= (1 << length) - 1;
+  return v;
+}
