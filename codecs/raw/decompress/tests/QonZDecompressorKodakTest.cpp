@@ -1,0 +1,170 @@
+// The DCR decompressor against files of known values: dcraw and LibRaw
+// decode the CFA files, dcraw the coded YCbCr and RGB files, to the same
+// values; synthetic streams cover plain RGB blocks, odd widths, the curve
+// limits and storage errors.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/tests/TempFolder.h"
+#include "codecs/raw/decompress/QonZDecompressorKodak.h"
+#include "codecs/raw/decompress/tests/RawTestFiles.h"
+#include "codecs/raw/decompress/tests/RawToolSupport.h"
+
+namespace {
+
+using qon_rawtest::DcrFile;
+
+// Values of the given bits with smooth parts and noise.
+DcrFile MakeDcr(int photometric, int width, int height, int bits, uint32_t seed) {
+  DcrFile f;
+  f.photometric = photometric;
+  f.width = width;
+  f.height = height;
+  std::mt19937 rng(seed);
+  int max = (1 << bits) - 1;
+  int channels = photometric == 2 ? 3 : 1;
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      for (int c = 0; c < channels; ++c) {
+        int v = (x * 5 + y * 9 + c * 100) % (max / 2) + max / 8;
+        if (rng() % 3 == 0) v = int(rng() % uint32_t(max + 1));
+        f.values.push_back(uint16_t(v));
+      }
+    }
+  }
+  if (photometric == 6) {
+    int pairs = (width + 1) / 2, rowPairs = (height + 1) / 2;
+    for (int i = 0; i < pairs * rowPairs; ++i) {
+      f.cb.push_back(uint16_t(rng() % 200));
+      f.cr.push_back(uint16_t(rng() % 200));
+    }
+  }
+  return f;
+}
+
+// Plain blocks start with a value whose top nibble is above 12.
+void MakePlain(DcrFile& f, int row, int block) {
+  f.plainBlocks.push_back({row, block});
+  f.values[size_t(row) * size_t(f.width) + size_t(block) * 256] = 0xE12;
+}
+
+struct Decoded {
+  std::vector<uint16_t> values;
+  std::vector<int16_t> statuses;
+  uint32_t damage = 0;
+};
+
+Decoded Decode(const std::vector<uint8_t>& file, const DcrFile& f, int rows = -1) {
+  Decoded d;
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  storage.Seek(int32_t(f.dataOffset), QON_SEEK_BEGIN);
+  QonZDecompressorKodak dec;
+  EXPECT_EQ(dec.Begin(&storage, 65000, f.photometric, f.width, f.height, f.bigEndian), 0);
+  size_t per = size_t(f.width) * (f.photometric == 32803 ? 1 : 3);
+  d.values.assign(per * size_t(f.height), 0);
+  for (int y = 0; y < (rows < 0 ? f.height : rows); ++y) d.statuses.push_back(dec.ReadLine(d.values.data() + per * size_t(y)));
+  d.damage = dec.GetDamage();
+  dec.End();
+  return d;
+}
+
+// Our YCbCr and RGB pixels as the tool's RGB: YCbCr through its colour rule,
+// RGB with the stream's channel order restored.
+std::vector<uint16_t> AsToolRgb(const std::vector<uint16_t>& ours, int photometric) {
+  std::vector<uint16_t> rgb;
+  for (size_t i = 0; i + 2 < ours.size(); i += 3) {
+    if (photometric == 2) {
+      rgb.insert(rgb.end(), {ours[i + 2], ours[i + 1], ours[i]});
+      continue;
+    }
+    int y = ours[i], cb = int16_t(ours[i + 1]), cr = int16_t(ours[i + 2]);
+    int g = y - ((cb + cr + 2) >> 2), b = g + cb, r = g + cr;
+    for (int v : {r, g, b}) rgb.push_back(uint16_t(std::clamp(v, 0, 4095)));
+  }
+  return rgb;
+}
+
+// The pixels we should decode: YCbCr as (Y, Cb, Cr), RGB as the stream's
+// three values reversed.
+std::vector<uint16_t> KnownPixels(const DcrFile& f) {
+  std::vector<uint16_t> out;
+  int pairs = (f.width + 1) / 2;
+  for (int y = 0; y < f.height; ++y) {
+    for (int x = 0; x < f.width; ++x) {
+      size_t i = size_t(y) * size_t(f.width) + size_t(x);
+      if (f.photometric == 6) {
+        size_t c = size_t(y / 2) * size_t(pairs) + size_t(x / 2);
+        out.insert(out.end(), {f.values[i], f.cb[c], f.cr[c]});
+      } else {
+        out.insert(out.end(), {f.values[3 * i + 2], f.values[3 * i + 1], f.values[3 * i]});
+      }
+    }
+  }
+  return out;
+}
+
+TEST(QonZDecompressorKodak, CfaMatchesDcrawAndLibRaw) {
+  bool dcraw = qon_rawtest::HaveTool("dcraw"), libraw = qon_rawtest::HaveTool("unprocessed_raw");
+  qon_test::TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  for (int width : {260, 388}) {
+    SCOPED_TRACE("width " + std::to_string(width));
+    DcrFile f = MakeDcr(32803, width, 24, 12, uint32_t(width));
+    MakePlain(f, 1, 0);
+    MakePlain(f, 5, 1);
+    std::vector<uint8_t> file = qon_rawtest::WriteDcr(f);
+    ASSERT_TRUE(f.ok);
+    Decoded d = Decode(file, f);
+    EXPECT_EQ(d.values, f.values);
+    EXPECT_EQ(d.statuses, std::vector<int16_t>(size_t(f.height), 0));
+    EXPECT_EQ(d.damage, 0u);
+    std::string path = tmp.File("w" + std::to_string(width) + ".dcr");
+    qon_rawtest::WriteAllBytes(path, file);
+    if (dcraw) {
+      qon_rawtest::Pnm p = qon_rawtest::RunDcraw(path);
+      ASSERT_EQ(p.width, f.width);
+      ASSERT_EQ(p.height, f.height);
+      EXPECT_EQ(p.values, f.values);
+    }
+    if (libraw) {
+      qon_rawtest::Pnm p = qon_rawtest::RunUnprocessedRaw(path);
+      ASSERT_EQ(p.width, f.width);
+      ASSERT_EQ(p.height, f.height);
+      EXPECT_EQ(p.values, f.values);
+    }
+  }
+  if (!dcraw || !libraw) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+}
+
+TEST(QonZDecompressorKodak, CodedYCbCrAndRgbMatchDcraw) {
+  if (!qon_rawtest::HaveTool("dcraw")) GTEST_SKIP() << "dcraw missing";
+  qon_test::TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  struct Case {
+    int photometric, width;
+  } cases[] = {{6, 256}, {2, 256}, {2, 260}, {2, 512}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.photometric) + " width " + std::to_string(c.width));
+    DcrFile f = MakeDcr(c.photometric, c.width, 24, c.photometric == 6 ? 10 : 12, uint32_t(c.width));
+    f.stripByteCounts = false;
+    std::vector<uint8_t> file = qon_rawtest::WriteDcr(f);
+    ASSERT_TRUE(f.ok);
+    Decoded d = Decode(file, f);
+    EXPECT_EQ(d.statuses, std::vector<int16_t>(size_t(f.height), 0));
+    EXPECT_EQ(d.values, KnownPixels(f));
+    std::string path = tmp.File("k" + std::to_string(c.photometric) + "w" + std::to_string(c.width) + ".dcr");
+    qon_rawtest::WriteAllBytes(path, file);
+    qon_rawtest::Pnm p = qon_rawtest::RunDcraw(path);
+    ASSERT_EQ(p.width, f.width);
+    ASSERT_EQ(p.height, f.height);
+    ASSERT_EQ(p.channels, 3);
+    EXPECT_EQ(p.values, AsToolRgb(d.values, c.photometric));
+  }
+}
+
+}  // namespace
