@@ -13,6 +13,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/decompress/QonZDecompressorKodak.h"
 #include "codecs/raw/decompress/tests/RawTestFiles.h"
+#include "codecs/raw/decompress/tests/RawTestStorage.h"
 #include "codecs/raw/decompress/tests/RawToolSupport.h"
 
 namespace {
@@ -165,6 +166,126 @@ TEST(QonZDecompressorKodak, CodedYCbCrAndRgbMatchDcraw) {
     ASSERT_EQ(p.channels, 3);
     EXPECT_EQ(p.values, AsToolRgb(d.values, c.photometric));
   }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QonZDecompressorKodak, RoundTripsOddWidthsAndPlainBlocks) {
+  struct Case {
+    int photometric, width, height;
+    std::vector<std::pair<int, int>> plain;
+    bool bigEndian;
+  } cases[] = {
+      {32803, 258, 6, {{0, 1}, {2, 0}}, false},  // a 2-pixel last block, plain too
+      {32803, 261, 5, {{1, 1}}, true},           // odd width; plain values big-endian
+      {32803, 4, 3, {{2, 0}}, false},            // n mod 8 = 4 blocks, coded and plain
+      {32803, 3, 2, {}, false},
+      {6, 255, 25, {}, false},  // odd width and height
+      {6, 2, 2, {}, false},
+      {2, 259, 4, {{1, 0}, {2, 1}, {3, 0}}, false},  // plain RGB blocks
+      {2, 1, 3, {{1, 0}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("kind " + std::to_string(c.photometric) + " " + std::to_string(c.width) + "x" +
+                 std::to_string(c.height));
+    DcrFile f = MakeDcr(c.photometric, c.width, c.height, 12, uint32_t(c.width + c.height));
+    f.bigEndian = c.bigEndian;
+    for (auto [row, block] : c.plain) {
+      if (c.photometric == 32803) {
+        MakePlain(f, row, block);
+      } else {
+        f.plainBlocks.push_back({row, block});
+      }
+    }
+    std::vector<uint8_t> file = qon_rawtest::WriteDcr(f);
+    ASSERT_TRUE(f.ok);
+    Decoded d = Decode(file, f);
+    EXPECT_EQ(d.statuses, std::vector<int16_t>(size_t(f.height), 0));
+    EXPECT_EQ(d.damage, 0u);
+    EXPECT_EQ(d.values, c.photometric == 32803 ? f.values : KnownPixels(f));
+  }
+}
+
+TEST(QonZDecompressorKodak, ShorterCurveClampsToItsLastEntry) {
+  DcrFile f = MakeDcr(32803, 64, 2, 12, 3);
+  std::vector<uint8_t> file = qon_rawtest::WriteDcr(f);
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  storage.Seek(int32_t(f.dataOffset), QON_SEEK_BEGIN);
+  QonZDecompressorKodak dec;
+  ASSERT_EQ(dec.Begin(&storage, 65000, 32803, 64, 2, 0), 0);
+  ASSERT_EQ(dec.curve.GetCount(), 4096);
+  dec.curve.Alloc(100, true);
+  for (int i = 0; i < 100; ++i) dec.curve.GetData()[i] = uint16_t(5000 + i);
+  std::vector<uint16_t> row(64);
+  for (int y = 0; y < 2; ++y) {
+    ASSERT_EQ(dec.ReadLine(row.data()), 0);
+    for (int x = 0; x < 64; ++x) EXPECT_EQ(row[size_t(x)], 5000 + std::min<int>(f.values[size_t(y * 64 + x)], 99));
+  }
+  // One more row than the image has.
+  EXPECT_EQ(dec.ReadLine(row.data()), -1);
+}
+
+TEST(QonZDecompressorKodak, StorageErrorEndsTheRowUncounted) {
+  for (int kind : {32803, 6, 2}) {
+    SCOPED_TRACE(kind);
+    DcrFile f = MakeDcr(kind, 300, 4, 10, 8);
+    std::vector<uint8_t> file = qon_rawtest::WriteDcr(f);
+    // Fail within the second row (pair), past its first block.
+    int32_t failAt = int32_t(f.dataOffset + (file.size() - f.dataOffset) * 5 / 8);
+    qon_rawtest::FailingStorage storage(file, failAt);
+    storage.Seek(int32_t(f.dataOffset), QON_SEEK_BEGIN);
+    QonZDecompressorKodak dec;
+    ASSERT_EQ(dec.Begin(&storage, 65000, kind, 300, 4, 0), 0);
+    size_t per = kind == 32803 ? 300 : 900;
+    std::vector<uint16_t> row(per);
+    int16_t st = 0;
+    int rows = 0;
+    while ((st = dec.ReadLine(row.data())) == 0) ++rows;
+    EXPECT_EQ(st, QON_STORAGE_ERR_READ);
+    EXPECT_LT(rows, 4);
+    EXPECT_EQ(dec.GetDamage(), QON_RAW_DAMAGE_DATA_ENDED);
+    // The failed row is not counted: asking again reads again.
+    int32_t reads = storage.reads;
+    EXPECT_EQ(dec.ReadLine(row.data()), QON_STORAGE_ERR_READ);
+    EXPECT_GT(storage.reads, reads);
+  }
+}
+
+TEST(QonZDecompressorKodak, SecondRowOfAYCbCrPairComesWithoutReading) {
+  DcrFile f = MakeDcr(6, 20, 4, 10, 6);
+  std::vector<uint8_t> file = qon_rawtest::WriteDcr(f);
+  qon_rawtest::FailingStorage storage(file, int32_t(file.size()));
+  storage.Seek(int32_t(f.dataOffset), QON_SEEK_BEGIN);
+  QonZDecompressorKodak dec;
+  ASSERT_EQ(dec.Begin(&storage, 0, 6, 20, 4, 0), 0);
+  std::vector<uint16_t> row(60);
+  std::vector<uint16_t> known = KnownPixels(f);
+  for (int y = 0; y < 4; ++y) {
+    int32_t reads = storage.reads;
+    ASSERT_EQ(dec.ReadLine(row.data()), 0);
+    if (y & 1) {
+      EXPECT_EQ(storage.reads, reads);
+    }
+    EXPECT_EQ(row, std::vector<uint16_t>(known.begin() + 60 * y, known.begin() + 60 * (y + 1)));
+  }
+}
+
+TEST(QonZDecompressorKodak, BeginAndReadLineRefuseWrongStates) {
+  std::vector<uint8_t> data(64, 0);
+  QonZStorageMemBrowse storage(data.data(), int32_t(data.size()));
+  QonZDecompressorKodak dec;
+  std::vector<uint16_t> row(24);
+  EXPECT_EQ(dec.ReadLine(row.data()), -1);
+  for (int kind : {0, 1, 3, 32767, 32804}) EXPECT_EQ(dec.Begin(&storage, 65000, kind, 8, 2, 0), -1);
+  EXPECT_EQ(dec.Begin(nullptr, 65000, 2, 8, 2, 0), -1);
+  ASSERT_EQ(dec.Begin(&storage, 65000, 2, 8, 2, 0), 0);
+  EXPECT_EQ(dec.Begin(&storage, 65000, 2, 8, 2, 0), -1);
+  dec.End();
+  EXPECT_EQ(dec.ReadLine(row.data()), -1);
+  EXPECT_EQ(dec.curve.GetCount(), 0);
+  ASSERT_EQ(dec.Begin(&storage, 65000, 32803, 8, 2, 0), 0);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/decompress/QonZDecompressorNikon.h"
 #include "codecs/raw/decompress/tests/RawTestFiles.h"
+#include "codecs/raw/decompress/tests/RawTestStorage.h"
 #include "codecs/raw/decompress/tests/RawToolSupport.h"
 
 namespace {
@@ -86,6 +87,99 @@ TEST(QonZDecompressorNikon, MatchesDcrawAndLibRaw) {
     }
   }
   if (!dcraw || !libraw) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+}
+
+}  // namespace
+
+namespace {
+
+// Decodes a bare stream (no file around it).
+std::vector<uint16_t> DecodeStream(const std::vector<uint8_t>& data, int width, int height,
+                                   const NefDecodeParam* param, uint32_t* damage = nullptr) {
+  return Decode(data, 0, width, height, param, damage);
+}
+
+TEST(QonZDecompressorNikon, WithoutCurveSeedsAreIgnoredAndValuesScaled) {
+  NefFile f = MakeNef(34, 6, 4096, 7);
+  int32_t zero[4] = {0, 0, 0, 0};
+  std::vector<uint8_t> data = qon_rawtest::EncodeNefData(f.values, 34, 6, zero);
+  std::vector<uint16_t> expected;
+  for (uint16_t v : f.values) expected.push_back(uint16_t(v * 4));
+  EXPECT_EQ(DecodeStream(data, 34, 6, nullptr), expected);
+  NefDecodeParam noCurve;
+  for (int k = 0; k < 4; ++k) noCurve.seeds[k] = 1000 + k;
+  EXPECT_EQ(DecodeStream(data, 34, 6, &noCurve), expected);
+}
+
+TEST(QonZDecompressorNikon, CurveEndsClampNegativeAndLargeValues) {
+  // Values below 0 give entry 0, values at or past the curve length the last.
+  std::vector<int32_t> values = {-5, 3, 7, 200, 99, 100, -1, 0, 12, 400, 50, 1};
+  int32_t seeds[4] = {10, 20, 30, 40};
+  std::vector<uint8_t> data = qon_rawtest::EncodeNefData(values, 6, 2, seeds);
+  std::vector<uint16_t> curve;
+  for (int i = 0; i < 100; ++i) curve.push_back(uint16_t(1000 + i));
+  NefDecodeParam p;
+  std::copy(seeds, seeds + 4, p.seeds);
+  p.curve = curve.data();
+  p.curveLength = 100;
+  std::vector<uint16_t> expected;
+  for (int32_t v : values) expected.push_back(curve[size_t(std::clamp(v, 0, 99))]);
+  EXPECT_EQ(DecodeStream(data, 6, 2, &p), expected);
+}
+
+TEST(QonZDecompressorNikon, EmptyRowStillSwitchesThePredictorPair) {
+  // Row 0 has no columns; row 1 then runs on from the odd-row seeds.
+  std::vector<uint16_t> values = {500, 600, 510, 590, 520};
+  int32_t seeds[4] = {100, 200, 480, 620};
+  std::vector<uint8_t> data = qon_rawtest::EncodeNefData(values, 5, 1, seeds, 1);
+  std::vector<uint16_t> curve(1024);
+  for (size_t i = 0; i < curve.size(); ++i) curve[i] = uint16_t(i);
+  NefDecodeParam p;
+  std::copy(seeds, seeds + 4, p.seeds);
+  p.curve = curve.data();
+  p.curveLength = 1024;
+  QonZStorageMemBrowse storage(data.data(), int32_t(data.size()));
+  QonZDecompressorNikon dec;
+  ASSERT_EQ(dec.Begin(&storage, &p), 0);
+  std::vector<uint16_t> row(5);
+  EXPECT_EQ(dec.ReadLine(row.data(), 0), 0);
+  EXPECT_EQ(dec.ReadLine(row.data(), 5), 0);
+  EXPECT_EQ(row, values);
+  EXPECT_EQ(dec.GetDamage(), 0u);
+}
+
+TEST(QonZDecompressorNikon, TruncatedDataReportDamage) {
+  NefFile f = MakeNef(64, 16, 4096, 11);
+  std::vector<uint8_t> data = qon_rawtest::EncodeNefData(f.values, 64, 16, f.seeds);
+  NefDecodeParam p = ParamOf(f);
+  for (size_t cut : {data.size(), data.size() - 2, data.size() / 3, size_t(0)}) {
+    SCOPED_TRACE(cut);
+    uint32_t damage = 7;
+    std::vector<uint8_t> part(data.begin(), data.begin() + long(cut));
+    std::vector<uint16_t> out = DecodeStream(part, 64, 16, &p, &damage);
+    EXPECT_EQ(damage, cut == data.size() ? 0u : QON_RAW_DAMAGE_DATA_ENDED);
+  }
+  qon_rawtest::FailingStorage storage(data, int32_t(data.size() / 2));
+  QonZDecompressorNikon dec;
+  ASSERT_EQ(dec.Begin(&storage, &p), 0);
+  std::vector<uint16_t> row(64);
+  for (int y = 0; y < 16; ++y) EXPECT_EQ(dec.ReadLine(row.data(), 64), 0);
+  EXPECT_EQ(dec.GetDamage(), QON_RAW_DAMAGE_DATA_ENDED);
+}
+
+TEST(QonZDecompressorNikon, RowsNeedABegunImage) {
+  std::vector<uint8_t> data(64, 0);
+  QonZStorageMemBrowse storage(data.data(), int32_t(data.size()));
+  QonZDecompressorNikon dec;
+  std::vector<uint16_t> row(8);
+  EXPECT_EQ(dec.Begin(nullptr, nullptr), -1);
+  EXPECT_EQ(dec.ReadLine(row.data(), 8), -1);
+  ASSERT_EQ(dec.Begin(&storage, nullptr), 0);
+  EXPECT_EQ(dec.ReadLine(row.data(), 8), 0);
+  EXPECT_EQ(dec.End(), 0);
+  EXPECT_EQ(dec.ReadLine(row.data(), 8), -1);
+  ASSERT_EQ(dec.Begin(&storage, nullptr), 0);  // begun again
+  EXPECT_EQ(dec.ReadLine(row.data(), 8), 0);
 }
 
 }  // namespace

@@ -160,57 +160,88 @@ inline size_t WriteIfd(std::vector<uint8_t>& b, size_t at, const std::vector<Tif
 
 // ---------------------------------------------------------------- CRW
 
+// CRW Huffman coder of 64-value blocks, following the decoder's running
+// state (first-difference carry, two bases reset to 512 at each row start).
+class CrwEncoder {
+public:
+  CrwEncoder(int width, int set)
+      : width_(width), first_(MakeCodes(CrwFirstTrees[set])), second_(MakeCodes(CrwSecondTrees[set])) {}
+
+  // Codes a block of 64 values.
+  void Block(const int32_t* values) {
+    int32_t c[64];
+    Track(values, c);
+    int32_t d0 = c[0] - carry_;
+    carry_ = c[0];
+    int len = BitLength(d0);
+    Symbol(true, len);
+    Bits(DifferenceBits(d0, len), len);
+    for (int i = 1; i < 64;) {
+      int j = i;
+      while (j < 64 && c[j] == 0) ++j;
+      if (j == 64) {
+        Symbol(false, 0x00);  // end of block
+        break;
+      }
+      int run = j - i;
+      while (run > 15) {
+        Symbol(false, 0xF0);  // sixteen zeros
+        run -= 16;
+      }
+      len = BitLength(c[j]);
+      Symbol(false, run << 4 | len);
+      Bits(DifferenceBits(c[j], len), len);
+      i = j + 1;
+    }
+  }
+  // Follows a block that was coded by hand into these values.
+  void Follow(const int32_t* values) {
+    int32_t c[64];
+    Track(values, c);
+    carry_ = c[0];
+  }
+  void Symbol(bool first, int symbol) {
+    const HuffCode& h = (first ? first_ : second_)[size_t(symbol)];
+    if (h.length == 0) std::fprintf(stderr, "CrwEncoder: no code for %02X\n", symbol);
+    out_.Put(h.code, h.length);
+  }
+  void Bits(uint32_t bits, int n) { out_.Put(bits, n); }
+  std::vector<uint8_t> Finish() { return out_.Finish(); }
+
+private:
+  void Track(const int32_t* values, int32_t* c) {
+    for (int i = 0; i < 64; ++i) {
+      if (column_ == 0) base_[0] = base_[1] = 512;
+      if (++column_ == width_) column_ = 0;
+      c[i] = values[i] - base_[i & 1];
+      base_[i & 1] = values[i];
+    }
+  }
+  int width_;
+  std::array<HuffCode, 256> first_, second_;
+  MsbBitWriter out_{true};
+  int32_t base_[2] = {512, 512};
+  int32_t carry_ = 0;
+  int64_t column_ = 0;
+};
+
 // Huffman data of 10-bit values in row order. Rows are taken 8 at a time as
 // the decoder does: width / 8 blocks of 64 values per 8 rows (a width that
 // is no multiple of 8 leaves the last values of each 8 rows uncoded); rows
 // past the height count as 0.
 inline std::vector<uint8_t> EncodeCrwData(const std::vector<uint16_t>& values, int width, int height, int set) {
-  std::array<HuffCode, 256> first = MakeCodes(CrwFirstTrees[set]);
-  std::array<HuffCode, 256> second = MakeCodes(CrwSecondTrees[set]);
-  MsbBitWriter out(true);
-  auto put = [&](const std::array<HuffCode, 256>& codes, int symbol) {
-    if (codes[size_t(symbol)].length == 0) std::fprintf(stderr, "EncodeCrwData: no code for %02X\n", symbol);
-    out.Put(codes[size_t(symbol)].code, codes[size_t(symbol)].length);
-  };
-  int32_t base[2] = {512, 512}, carry = 0;
-  int64_t column = 0;
-  int blocks = width / 8;
+  CrwEncoder enc(width, set);
   for (int row = 0; row < height; row += 8) {
-    for (int b = 0; b < blocks; ++b) {
-      int32_t c[64];
+    for (int b = 0; b < width / 8; ++b) {
+      int32_t v[64];
       for (int i = 0; i < 64; ++i) {
-        if (column == 0) base[0] = base[1] = 512;
-        if (++column == width) column = 0;
         size_t at = size_t(row) * size_t(width) + size_t(b) * 64 + size_t(i);
-        int32_t v = at < values.size() && at / size_t(width) < size_t(height) ? values[at] : 0;
-        c[i] = v - base[i & 1];
-        base[i & 1] = v;
+        v[i] = at < values.size() && at / size_t(width) < size_t(height) ? values[at] : 0;
       }
-      int32_t d0 = c[0] - carry;
-      carry = c[0];
-      int len = BitLength(d0);
-      put(first, len);
-      out.Put(DifferenceBits(d0, len), len);
-      for (int i = 1; i < 64;) {
-        int j = i;
-        while (j < 64 && c[j] == 0) ++j;
-        if (j == 64) {
-          put(second, 0x00);  // end of block
-          break;
-        }
-        int run = j - i;
-        while (run > 15) {
-          put(second, 0xF0);  // sixteen zeros
-          run -= 16;
-        }
-        len = BitLength(c[j]);
-        put(second, run << 4 | len);
-        out.Put(DifferenceBits(c[j], len), len);
-        i = j + 1;
-      }
+      enc.Block(v);
     }
   }
-  return out.Finish();
+  return enc.Finish();
 }
 
 struct CrwFile {
@@ -302,8 +333,11 @@ inline std::vector<uint8_t> WriteCrw(const CrwFile& f) {
 
 // Lossy 12-bit data of values in row order (each the index into the curve
 // the decoder will take), from the four vertical predictor seeds.
-inline std::vector<uint8_t> EncodeNefData(const std::vector<uint16_t>& values, int width, int height,
-                                          const int32_t seeds[4]) {
+// firstRow: the row index the data start at (its parity picks the vertical
+// predictor pair). Values may be negative (the decoder then gives 0).
+template <class T>
+std::vector<uint8_t> EncodeNefData(const std::vector<T>& values, int width, int height, const int32_t seeds[4],
+                                   int firstRow = 0) {
   std::array<HuffCode, 256> codes = MakeCodes(NefLossyTree);
   MsbBitWriter out(false);
   int32_t vertical[4] = {seeds[0], seeds[1], seeds[2], seeds[3]};
@@ -313,7 +347,7 @@ inline std::vector<uint8_t> EncodeNefData(const std::vector<uint16_t>& values, i
       int32_t v = values[size_t(row) * size_t(width) + size_t(col)];
       int32_t d;
       if (col < 2) {
-        int32_t& p = vertical[col + 2 * (row & 1)];
+        int32_t& p = vertical[col + 2 * ((row + firstRow) & 1)];
         d = v - p;
         p = v;
         horizontal[col] = v;
@@ -473,7 +507,9 @@ inline std::vector<uint8_t> EncodeKodakData(DcrFile& f, size_t origin) {
         if (IsPlain(f, row, block)) {
           size_t start = out.size();
           for (int g = 0; g < n; g += 8) {
-            uint32_t p[8] = {};
+            // Places past the row are never output: all ones there let
+            // even a 2-pixel block show a length above 12.
+            uint32_t p[8] = {0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF, 0xFFF};
             for (int k = 0; k < 8 && g + k < n; ++k) p[k] = v[col + g + k] & 0xFFF;
             uint32_t top[6] = {p[0] >> 8, p[1] >> 8, (p[0] >> 4) & 15, (p[1] >> 4) & 15, p[0] & 15, p[1] & 15};
             for (int j = 0; j < 6; ++j) Put16(out, out.size(), top[j] << 12 | p[2 + j], f.bigEndian);
