@@ -1,6 +1,7 @@
 // TIFF/Exif object: copies, attached data, IFD and tag operations, typed
 // getters and named accessors.
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZExifValues.h"
 
 #include <cmath>
 #include <cstdio>
@@ -539,17 +540,14 @@ int32_t QonZTiffExif::GetExposureMode() {
 double QonZTiffExif::GetEffectiveExposureTime() {
   double t = GetExposureTime();
   if (t >= 1e-5 && t <= 10000) return t;
-  double tv = GetShutterSpeedValue();
-  t = tv == ExifNoValue ? tv : std::pow(2.0, -tv);
+  t = ShutterSpeedValueToExposureTime(GetShutterSpeedValue());
   return t >= 1e-5 && t <= 10000 ? t : ExifNoValue;
 }
 
 double QonZTiffExif::GetEffectiveFNumber() {
   double f = GetFNumber();
   if (f >= 0.1 && f <= 100) return f;
-  double av = GetApertureValue();
-  if (av == 5.0) return 5.6;
-  f = av == ExifNoValue ? av : std::pow(2.0, av * 0.5);
+  f = ApertureValueToFNumber(GetApertureValue());
   return f >= 0.1 && f <= 100 ? f : ExifNoValue;
 }
 

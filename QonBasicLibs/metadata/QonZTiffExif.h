@@ -16,6 +16,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 
 class QonZStorage;
+class QonZTiffExifDNGWriteInfo;
 
 // The double that the double accessors answer for an absent value.
 constexpr double ExifNoValue = -1e10;
@@ -51,6 +52,15 @@ public:
                                              const QonZBuffer<uint8_t>* thumbnail, bool thumbnailIsJpeg,
                                              bool exifConformant, bool adobeRgb, int32_t ycbcrPositioning,
                                              int32_t exifVersion) const;
+  // The IFDs of a DNG file: IFD0 the preview (its bytes become the image data)
+  // with the DNG colour tags, SubIFD 0 the raw data described by info (null:
+  // the default description). Null without a preview.
+  virtual QonZTiffExif* CreateDngOutputExif(int32_t width, int32_t height, int32_t bitsPerSample,
+                                            int32_t samplesPerPixel, const uint16_t* black, const uint16_t* white,
+                                            int32_t xResolution, int32_t yResolution, int32_t previewWidth,
+                                            int32_t previewHeight, const QonZBuffer<uint8_t>* preview,
+                                            bool previewIsJpeg, bool exifConformant, int32_t exifVersion,
+                                            const QonZTiffExifDNGWriteInfo* info) const;
   // Delete the tags of IFD i that hold no value; the number deleted.
   int32_t RemoveEmptyMainTags(int32_t i) { return RemoveEmptyTags(kMain, i); }
   int32_t RemoveEmptyExifTags(int32_t i) { return RemoveEmptyTags(kExif, i); }
