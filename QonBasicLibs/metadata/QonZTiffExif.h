@@ -10,11 +10,13 @@
 #include <cstdint>
 #include <vector>
 
+#include "QonBasicLibs/colour/QonZColorConversionBlock.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZObjContents.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 
+class QonZSplineCurve;
 class QonZStorage;
 class QonZTiffExifDNGWriteInfo;
 
@@ -346,6 +348,15 @@ public:
   // 1 sRGB, 2 Adobe RGB (JPEG interoperability index "R03"), -1 otherwise.
   virtual int32_t GetColorSpace();
 
+  // ---- develop state ------------------------------------------------------------
+  // The colour and tone state the camera's metadata implies (its develop-state
+  // record), copied with the object.
+  QonZColorConversionBlock* GetDevelopState() { return &developState_; }
+  const QonZColorConversionBlock* GetDevelopState() const { return &developState_; }
+  // The maker note's tone curve into *out: 0 when it was filled; the plain
+  // object has none (-1).
+  virtual int16_t GetMakerToneCurve(QonZSplineCurve* /*out*/) { return -1; }
+
 private:
   int16_t ReadJpegSegments(QonZStorage* storage, int32_t start, int64_t* exifHeader);
   int16_t ReadTiff(QonZStorage* storage, int64_t size);
@@ -395,4 +406,5 @@ private:
   int32_t app1Size_ = -1;
   std::vector<QonZTiffExifIFD> sets_[kSetCount];
   uint32_t headerPos_ = 0;
+  QonZColorConversionBlock developState_;
 };
