@@ -119,13 +119,16 @@ TEST(QonEEngineObjects, CreateEngineTccbNeedsTheStore) { EXPECT_EQ(CreateEngineT
 
 // Nodes made on other threads read the banner while it is replaced.
 TEST(QonEEngineObjectsStress, BannerReadWhileReplaced) {
-  std::atomic<bool> stop{false};
+  std::atomic<bool> stop{false}, reading{false};
   std::thread writer([&] {
+    // Replace while the reader is known to be reading, however the threads are scheduled.
+    while (!reading) std::this_thread::yield();
     for (int i = 0; i < 3000; ++i) SetEngineBanner((i & 1) ? "A banner of some length" : "B");
     stop = true;
   });
   int reads = 0;
   while (!stop) {
+    reading = true;
     QonEImageInfo r;
     const char* s = r.GetSoftware();
     ASSERT_TRUE(s == nullptr || std::string(s) == "B" || std::string(s) == "A banner of some length");
