@@ -50,7 +50,8 @@ public:
   // Ends one read or write lock. 0 or -10302 (bad index, free, unlocked).
   int16_t UnlockRead(int32_t index);
   // Where to write the page, write-locked: its own block when this is the
-  // only reference, else a private copy (not filled with noCopy).
+  // only reference, else a private copy (not filled with noCopy: its bytes
+  // are then undefined, those a reused block held, until written).
   void* LockWrite(int32_t index, bool noCopy);
   // Ends a write lock given address from LockWrite. A private copy that was
   // modified becomes a new page whose index is stored in *index (the old

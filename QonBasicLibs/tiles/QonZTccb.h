@@ -91,8 +91,11 @@ public:
   int32_t GetBlockHandle(int32_t column, int32_t row);
 
   int16_t LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t row);
-  // discard: the caller overwrites every byte, so a shared block's bytes are
-  // not copied into the private copy.
+  // discard: the caller overwrites every byte of the block before this lock
+  // ends, so a shared block's bytes (the fill, for a block never written)
+  // are not copied into the private copy, whose bytes are undefined until
+  // written (a reused block's old ones). A writer that may leave any byte
+  // unwritten (a part of the block, a decode that can stop) must not ask.
   int16_t LockBlockWrite(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard);
   int16_t UnlockBlock(QonZTccbBlockRef* ref, bool modified);
 

@@ -34,9 +34,7 @@ int16_t QonZTccbLineAccess::Open(QonZTccb* tccb, int32_t orientation, bool write
   const bool right = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
   const bool bottom = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
   const int32_t fx = right ? r.right - 1 : r.left, fy = bottom ? r.bottom - 1 : r.top;
-  int16_t st = OpenAt(tccb, fx, fy, static_cast<int32_t>(len), orientation, write);
-  inner_ = tccb->GetBlockRect(r);
-  return st;
+  return OpenAt(tccb, fx, fy, static_cast<int32_t>(len), orientation, write);
 }
 
 int16_t QonZTccbLineAccess::OpenAt(QonZTccb* tccb, int32_t firstX, int32_t firstY, int32_t lineLength,
@@ -58,7 +56,6 @@ int16_t QonZTccbLineAccess::OpenAt(QonZTccb* tccb, int32_t firstX, int32_t first
   ly_ = o.ly;
   write_ = write ? 1 : 0;
   byteStep_ = (int64_t{blockWidth_} * dy_ + dx_) * bytesPerPixel_;
-  inner_ = QonZRect();
   // The cut at block boundaries is the same for every line: lines move
   // across the pixel direction only.
   const bool horizontal = dx_ != 0;
@@ -118,8 +115,9 @@ int16_t QonZTccbLineAccess::LockBlocks(int64_t* firstOffset, int64_t* otherOffse
     const int32_t col = static_cast<int32_t>(c), row = static_cast<int32_t>(r);
     int16_t st;
     if (write_) {
-      const bool inner = col >= inner_.left && col < inner_.right && row >= inner_.top && row < inner_.bottom;
-      st = tccb_->LockBlockWrite(&cache_[k], col, row, inner);
+      // A writer may stop before the last line of a block, so the block keeps
+      // its old bytes (the fill for a new one) wherever no line reached.
+      st = tccb_->LockBlockWrite(&cache_[k], col, row, false);
     } else {
       st = tccb_->LockBlockRead(&cache_[k], col, row);
     }
@@ -209,7 +207,6 @@ int16_t QonZTccbLineAccess::Close() {
   first_ = middle_ = last_ = 0;
   write_ = 0;
   written_ = QonZRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
-  inner_ = QonZRect();
   return 0;
 }
 

@@ -70,7 +70,6 @@ private:
   int32_t lx_ = 0, ly_ = 0;
   int32_t write_ = 0;
   QonZRect written_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-  QonZRect inner_;
 };
 
 // The rectangle an oriented copy of rect occupies: moved to (0, 0) first with

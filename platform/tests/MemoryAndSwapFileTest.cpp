@@ -49,6 +49,28 @@ TEST(VirtualMemory, CommitWriteDecommitRecommitReadsZero) {
   EXPECT_TRUE(plat::ReleaseAddressSpace(p, 8 * page));
 }
 
+// The pool form: aligned to a huge page; a lazy decommit keeps the pages
+// usable and never touches a partly covered neighbour.
+TEST(VirtualMemory, PoolReservationAlignedAndLazyDecommitKeepsPagesUsable) {
+  const size_t page = plat::VirtualPageSize();
+  const size_t huge = plat::HugePageSize();
+  EXPECT_EQ(huge % page, 0u);
+  const size_t bytes = huge + 3 * page;
+  char* p = static_cast<char*>(plat::ReservePoolAddressSpace(bytes));
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % huge, 0u);
+  ASSERT_TRUE(plat::CommitPages(p, bytes));
+  std::memset(p, 0x5A, bytes);
+  ASSERT_TRUE(plat::DecommitPagesLazily(p + page, page + page / 2));
+  EXPECT_EQ(p[0], 0x5A);
+  EXPECT_EQ(p[2 * page], 0x5A);
+  EXPECT_EQ(p[page] | 0x5A, 0x5A);  // old bytes or zeros, and no fault
+  p[page] = 7;
+  EXPECT_EQ(p[page], 7);
+  EXPECT_EQ(p[bytes - 1], 0x5A);
+  EXPECT_TRUE(plat::ReleaseAddressSpace(p, bytes));
+}
+
 TEST(MemoryStatus, MeminfoLinesAndKernelFigures) {
   const char* text = "MemTotal:       16315612 kB\nMemFree:  100 kB\nMemAvailable:   8000 kB\nHugePages_Total:       7\n";
   struct Case {

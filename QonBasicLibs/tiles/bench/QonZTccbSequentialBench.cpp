@@ -1,7 +1,7 @@
 // Line-by-line write and read of a 6000 x 4000 image of 3 x 16-bit pixels
 // through the band accessor, with a pool that holds the whole image (in
-// memory) and with one of 16 MiB (through the swap file). Reported as bytes
-// per second of pixel data.
+// memory) and with one of 16 MiB (through the swap file), on the tile
+// store's pool allocator. Reported as bytes per second of pixel data.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/tiles/QonYMemAlloc.h"
 #include "QonBasicLibs/tiles/QonYTccbFileIO.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
@@ -26,6 +27,7 @@ constexpr int64_t kImageBytes = int64_t{kWidth} * kHeight * kBpp;
 
 struct Store {
   std::string dir;
+  QonYMemAlloc alloc;
   QonYTccbFileIO io;
   QonZTccbManager mgr;
   QonZTccbSection* sec = nullptr;
@@ -34,7 +36,7 @@ struct Store {
     dir = plat::PrivateWorkFolder() + "/tccb-bench-" + std::to_string(getpid());
     std::filesystem::create_directories(dir);
     const int64_t pool = swap ? int64_t{16} << 20 : kImageBytes * 2;
-    mgr.InitRealMemory(pool, nullptr, 0, kBlock);
+    mgr.InitRealMemory(pool, &alloc, 0, kBlock);
     sec = mgr.CreateSection(int64_t{kBlock} * 64, "bench", dir.c_str(), &io, kImageBytes * 2);
   }
   ~Store() {
