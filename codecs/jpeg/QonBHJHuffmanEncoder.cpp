@@ -128,7 +128,8 @@ void CodeDcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_
 }
 
 template <class Sink>
-void CodeAcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t ss, int32_t se, int32_t al) {
+void CodeAcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t ss, int32_t se, int32_t al,
+                 int32_t maxRun) {
   int32_t r = 0;
   for (int32_t k = ss; k <= se; ++k) {
     int32_t v = block[kJpegEncodeZigzag[k]];
@@ -156,12 +157,13 @@ void CodeAcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_
   }
   if (r > 0) {
     ++st.eobRun;
-    if (st.eobRun == 0x7FFF) FlushRunTo(sink, st);
+    if (st.eobRun >= maxRun) FlushRunTo(sink, st);
   }
 }
 
 template <class Sink>
-void CodeAcRefine(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t ss, int32_t se, int32_t al) {
+void CodeAcRefine(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t ss, int32_t se, int32_t al,
+                  int32_t maxRun) {
   int32_t abs[64];
   int32_t eob = 0;
   for (int32_t k = ss; k <= se; ++k) {
@@ -208,13 +210,13 @@ void CodeAcRefine(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32
     if (brStart != st.correctionCount && br > 0)
       std::memmove(st.corrections + st.correctionCount, st.corrections + brStart, size_t(br));
     st.correctionCount += br;
-    if (st.eobRun == 0x7FFF || st.correctionCount > 1000 - 64 + 1) FlushRunTo(sink, st);
+    if (st.eobRun >= maxRun || st.correctionCount > 1000 - 64 + 1) FlushRunTo(sink, st);
   }
 }
 
 template <class Sink>
 void CodeBlock(QonBHJScanKind kind, const QonBHJEncodeScan& scan, Sink& sink, QonBHJCodingState& st,
-               const int16_t* block) {
+               const int16_t* block, int32_t maxRun = 0x7FFF) {
   switch (kind) {
     case QonBHJScanKind::kSequential:
       CodeSequential(sink, st, block);
@@ -226,10 +228,10 @@ void CodeBlock(QonBHJScanKind kind, const QonBHJEncodeScan& scan, Sink& sink, Qo
       sink.Bits(uint32_t(block[0] >> scan.al) & 1u, 1);
       break;
     case QonBHJScanKind::kAcFirst:
-      CodeAcFirst(sink, st, block, scan.ss, scan.se, scan.al);
+      CodeAcFirst(sink, st, block, scan.ss, scan.se, scan.al, maxRun);
       break;
     case QonBHJScanKind::kAcRefine:
-      CodeAcRefine(sink, st, block, scan.ss, scan.se, scan.al);
+      CodeAcRefine(sink, st, block, scan.ss, scan.se, scan.al, maxRun);
       break;
   }
 }
@@ -344,6 +346,7 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
   scan_ = scan;
   table_ = codeTable;
   kind_ = JpegScanKind(scan);
+  maxRun_ = 0x7FFF;
   state_.prediction = 0;
   state_.eobRun = 0;
   state_.correctionCount = 0;
@@ -351,7 +354,7 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
 
 void QonBHJHuffmanEncoder::Encode(const int16_t* block) {
   WriteSink sink{bits_, table_};
-  CodeBlock(kind_, scan_, sink, state_, block);
+  CodeBlock(kind_, scan_, sink, state_, block, maxRun_);
 }
 
 void QonBHJHuffmanEncoder::FlushRun() {

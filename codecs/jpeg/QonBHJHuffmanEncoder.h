@@ -99,6 +99,10 @@ public:
   void Encode(const int16_t* block);
   // Writes a pending end-of-band run and its correction bits.
   void FlushRun();
+  // The longest end-of-band run kept pending (0x7FFF after Setup). The
+  // standard tables hold no run symbols but EOB itself: with them every run
+  // is written at the end of its block (limit 1).
+  void SetRunLimit(int32_t limit) { maxRun_ = limit; }
   // After a restart: prediction 0, run and corrections gone.
   void ResetPrediction() { state_.prediction = 0; }
 
@@ -107,6 +111,7 @@ private:
   QonBHJEncodeScan scan_;
   QonBHJBitWriter* bits_ = nullptr;
   const QonBHJCodeTable* table_ = nullptr;
+  int32_t maxRun_ = 0x7FFF;
   QonBHJCodingState state_;
 };
 

@@ -540,8 +540,10 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
   const int64_t mcus = int64_t{mpr} * rows;
   QonBHJBitWriter bits(&out_);
   std::unique_ptr<QonBHJHuffmanEncoder[]> encoders(new QonBHJHuffmanEncoder[4]);
-  for (int32_t c = 0; c < frame_.componentCount; ++c)
+  for (int32_t c = 0; c < frame_.componentCount; ++c) {
     encoders[c].Setup(&bits, scan, &codeTables_[frame_.components[c].dcTable]);
+    if (standardTables_) encoders[c].SetRunLimit(1);
+  }
   int32_t countdown = restartInterval_;
   int32_t marker = 0;
   for (int64_t m = 0; m < mcus && continue_; ++m) {

@@ -45,7 +45,7 @@ struct Picture {
         uint8_t* q = &p.rgb[(size_t(y) * w + x) * 3];
         q[0] = uint8_t(x * 255 / std::max(1, w - 1));
         q[1] = uint8_t(y * 255 / std::max(1, h - 1));
-        q[2] = uint8_t(128 + 100 * std::sin(x * 0.3) * std::cos(y * 0.21));
+        q[2] = uint8_t(128 + 90 * std::sin(x * 0.11) * std::cos(y * 0.07) + ((x * 7 + y * 13) % 9));
       }
     return p;
   }
@@ -99,8 +99,7 @@ inline std::string MarkerWalk(const std::string& path) {
       "  else:\n"
       "    L=d[i+2]*256+d[i+3];out.append('%s:%d'%(n,L));i+=2+L\n"
       "  if m==0xDA or 0xD0<=m<=0xD7:\n"
-      "    while i+1<len(d) and not (d[i]==0xFF and d[i+1]!=0 and not 0xD0<=d[i+1]<=0xD7): i+=1\n"
-      "    if m==0xDA: pass\n"
+      "    while i+1<len(d) and not (d[i]==0xFF and d[i+1]!=0): i+=1\n"
       "print(' '.join(out))\n";
   std::string py = path + ".walk.py";
   {
