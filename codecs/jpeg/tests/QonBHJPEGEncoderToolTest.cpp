@@ -10,6 +10,9 @@
 
 #include "JpegEncodeSupport.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/metadata/JpegAppSegments.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 
 namespace {
@@ -304,6 +307,81 @@ TEST_F(QonBHJPEGEncoderToolTest, BothQuantiserFormsDecodeAlike) {
     EXPECT_EQ(w, "");
     EXPECT_GT(Psnr(pic, d), 30.0);
   }
+}
+
+// Exif-order files with the segments the image output prepares: Exif block,
+// a large ICC profile in chunks, IPTC in APP13.
+TEST_F(QonBHJPEGEncoderToolTest, ExifOrderFilesCarryProfileAndRecord) {
+  if (!HaveTool("exiftool") || !HaveTool("exiv2") || !HaveTool("python3")) GTEST_SKIP() << "exiftool/exiv2 missing";
+  const std::string iccPath = "/usr/share/color/icc/ITULab.icc";
+  Bytes icc = ReadFileBytes(iccPath);
+  if (icc.size() != 431756) GTEST_SKIP() << "icc-profiles-free missing";
+  const Picture pic = Picture::Make(64, 48);
+  QonZTiffExif base;
+  std::unique_ptr<QonZTiffExif> exif(
+      base.CreateJpegOutputExif(pic.width, pic.height, 72, 72, 0, 0, nullptr, false, true, false, 1, 0x220));
+  ASSERT_NE(exif, nullptr);
+  const uint8_t iptc[] = {0x1C, 0x02, 0x78, 0x00, 0x05, 'h', 'e', 'l', 'l', 'o'};
+  ASSERT_EQ(exif->SetIccProfileBytes(icc.data(), int32_t(icc.size())), 0);
+  ASSERT_EQ(exif->SetIptcData(iptc, sizeof iptc), 0);
+  JpegAppSegments table;
+  ASSERT_EQ(table.SetIptcAppSegment(exif.get()), 0);
+  exif->SetIptcData(nullptr, 0);
+  ASSERT_EQ(table.SetIccAppSegment(exif.get()), 0);
+  exif->SetIccProfile(nullptr);
+  ASSERT_EQ(table.SetExifAppSegment(exif.get()), 0);
+
+  for (int mode : {16, 4, 32}) {
+    SCOPED_TRACE(mode);
+    const std::string path = dir + "/exif" + std::to_string(mode) + ".jpg";
+    Bytes file = Encode(pic, mode, 1, 0, true, 85, &table);
+    WriteBytes(path, file);
+    std::string walk = MarkerWalk(path);
+    EXPECT_EQ(walk.rfind("SOI APP1:", 0), 0u) << walk;
+    size_t app2 = 0;
+    for (size_t at = walk.find("APP2:"); at != std::string::npos; at = walk.find("APP2:", at + 1)) ++app2;
+    EXPECT_EQ(app2, 7u) << walk;
+    EXPECT_NE(walk.find("APP13:"), std::string::npos) << walk;
+    int st = 0;
+    std::string v = RunTool("exiftool -validate -warning -a '" + path + "'", &st);
+    EXPECT_NE(v.find("Validate"), std::string::npos) << v;
+    EXPECT_NE(v.find(": OK"), std::string::npos) << v;
+    EXPECT_EQ(v.find("Warning"), std::string::npos) << v;
+    std::string e = RunTool("exiv2 -pa '" + path + "' 2>&1 >/dev/null", &st);
+    EXPECT_EQ(st, 0) << e;
+    EXPECT_EQ(e, "");
+    RunTool("exiftool -b -icc_profile '" + path + "' > '" + path + ".icc'");
+    EXPECT_TRUE(ReadFileBytes(path + ".icc") == icc);
+    EXPECT_EQ(RunTool("exiftool -s3 -IPTC:Caption-Abstract '" + path + "'"), "hello\n");
+    // exiftool finds the record only in APP13 and the profile only in APP2.
+    std::string groups = RunTool("exiftool -a -G1 -s -Caption-Abstract -ProfileDescription '" + path + "'");
+    EXPECT_NE(groups.find("[IPTC]"), std::string::npos) << groups;
+    EXPECT_NE(groups.find("[ICC_Profile]"), std::string::npos) << groups;
+    EXPECT_EQ(groups.find("[IFD0]"), std::string::npos) << groups;
+    // The APP1 block itself holds neither.
+    ASSERT_GT(file.size(), 12u);
+    const size_t len = size_t(file[4]) << 8 | file[5];
+    QonZStorageMemBrowse s(file.data() + 12, int32_t(len - 8));
+    QonZTiffExif back;
+    ASSERT_EQ(back.ReadFrom(&s), 0);
+    EXPECT_EQ(back.GetIccProfile(), nullptr);
+    EXPECT_EQ(back.GetIptcData(), nullptr);
+  }
+
+  // Without a table the Exif modes write the default block, which is valid.
+  const std::string path = dir + "/default.jpg";
+  WriteBytes(path, Encode(pic, 16, 1, 0, true, 85));
+  std::string v = RunTool("exiftool -validate -warning -a '" + path + "'");
+  EXPECT_NE(v.find(": OK"), std::string::npos) << v;
+  EXPECT_EQ(MarkerWalk(path).find("APP2"), std::string::npos);
+  // The JFIF order writes APP2 and APP13 from the table, never its APP1.
+  const std::string jfif = dir + "/jfif.jpg";
+  WriteBytes(jfif, Encode(pic, 0, 1, 0, true, 85, &table));
+  std::string walk = MarkerWalk(jfif);
+  EXPECT_EQ(walk.find("APP1:"), std::string::npos) << walk;
+  EXPECT_EQ(walk.rfind("SOI APP0:16 APP2:", 0), 0u) << walk;
+  RunTool("exiftool -b -icc_profile '" + jfif + "' > '" + jfif + ".icc'");
+  EXPECT_TRUE(ReadFileBytes(jfif + ".icc") == icc);
 }
 
 }  // namespace
