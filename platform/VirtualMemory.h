@@ -23,4 +23,10 @@ bool CommitPages(void* address, size_t bytes);
 // only partly covers are kept, so a neighbour's data is never lost.
 bool DecommitPages(void* address, size_t bytes);
 
+// A large zeroed read-write block in 2 MiB-aligned memory advised for huge
+// pages, so that first touch does not fault page by page; null when the
+// system refuses. Freed with FreeLargeBlock and the same byte count.
+void* AllocateLargeBlock(size_t bytes);
+void FreeLargeBlock(void* address, size_t bytes);
+
 }  // namespace plat

@@ -5,6 +5,7 @@
 
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "platform/VirtualMemory.h"
 
 namespace {
 
@@ -52,6 +53,7 @@ void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
       const int32_t i = r * 8 + c;
       const double q = table[i] < 1 ? 1.0 : double(table[i]);
       divisors[i] = static_cast<int32_t>(16384.0 / (q * kAanScale[r] * kAanScale[c] * 8.0));
+      divisors16_[i] = int16_t(std::min(divisors[i], 32767));
     }
 }
 
@@ -74,10 +76,25 @@ int16_t QonBHJFDCT::QuantiseLanes(int32_t x, int32_t divisor) {
 }
 
 void QonBHJFDCT::Quantise(const int32_t* dct, int16_t* out) const {
+  // The same arithmetic as the one-value forms, written as straight loops
+  // the compiler turns into vector code.
   if (mmx) {
-    for (int32_t i = 0; i < 64; ++i) out[i] = QuantiseLanes(dct[i], divisors[i]);
+    // 16-bit operands with a 32-bit product, as the lane form has them;
+    // |t x d| >> 15 always fits 16 bits.
+    int16_t t16[64];
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t t = dct[i] >> 7;
+      t16[i] = int16_t(t < -32768 ? -32768 : t > 32767 ? 32767 : t);
+    }
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t p = int32_t(t16[i]) * int32_t(divisors16_[i]);
+      out[i] = int16_t((p + ((p >> 31) & 32767)) >> 15);
+    }
   } else {
-    for (int32_t i = 0; i < 64; ++i) out[i] = QuantisePortable(dct[i], divisors[i]);
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t t = dct[i] / 128;
+      out[i] = int16_t((t * divisors[i]) / 32768);
+    }
   }
 }
 
@@ -136,7 +153,11 @@ QonBHJCoefReadBuffer::QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const Q
 }
 
 QonBHJCoefReadBuffer::~QonBHJCoefReadBuffer() {
-  for (int16_t* b : blocks_) delete[] b;
+  for (int32_t c = 0; c < 4; ++c) plat::FreeLargeBlock(blocks_[c], BlockBytes(c));
+}
+
+size_t QonBHJCoefReadBuffer::BlockBytes(int32_t c) const {
+  return size_t(blocksPerRow_[c]) * size_t(blockRows_[c]) * 64 * sizeof(int16_t);
 }
 
 int64_t QonBHJCoefReadBuffer::TotalBlocks() const {
@@ -149,7 +170,7 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
   const int32_t n = std::min(frame_.componentCount, 4);
   int32_t bands = 0;
   for (int32_t c = 0; c < n; ++c) {
-    blocks_[c] = new (std::nothrow) int16_t[size_t(blocksPerRow_[c]) * size_t(blockRows_[c]) * 64];
+    blocks_[c] = static_cast<int16_t*>(plat::AllocateLargeBlock(BlockBytes(c)));
     if (blocks_[c] == nullptr) return kNoMemory;
     if (c == 0 || blockRows_[c] < bands) bands = blockRows_[c];
   }

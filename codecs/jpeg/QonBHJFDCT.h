@@ -4,6 +4,7 @@
 // it in any order. Blocks are 64 signed 16-bit coefficients in natural order.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "codecs/jpeg/QonBHJImageInfo.h"
@@ -36,6 +37,9 @@ public:
 
   int32_t divisors[64] = {};
   bool mmx = true;
+
+private:
+  int16_t divisors16_[64] = {};
 };
 
 class QonBHJCoefReader {
@@ -86,6 +90,8 @@ public:
   int64_t TotalBlocks() const;
 
 private:
+  size_t BlockBytes(int32_t c) const;
+
   int32_t blocksPerRow_[4] = {};
   int32_t blockRows_[4] = {};
   int16_t* blocks_[4] = {};

@@ -124,6 +124,33 @@ TEST(QonBHJFDCT, FlatBlocksAndQuantiserForms) {
   EXPECT_EQ(f.divisors[0], 2048);
 }
 
+// The block quantiser equals the one-value forms in both forms.
+TEST(QonBHJFDCT, BlockQuantiserMatchesOneValueForms) {
+  uint16_t q[64];
+  for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 37) % 255);
+  q[0] = 1;
+  uint32_t seed = 12345;
+  for (bool lanes : {true, false}) {
+    SetJpegLaneConversion(lanes);
+    QonBHJFDCT f;
+    f.SetQuantTable(q);
+    for (int32_t round = 0; round < 2000; ++round) {
+      int32_t x[64];
+      for (int32_t& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = int32_t(seed >> 9) - (1 << 22);  // about +-4 million, past the 16-bit t
+      }
+      int16_t out[64];
+      f.Quantise(x, out);
+      for (int32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(out[i], lanes ? QonBHJFDCT::QuantiseLanes(x[i], f.divisors[i])
+                                : QonBHJFDCT::QuantisePortable(x[i], f.divisors[i]))
+            << x[i] << " / " << f.divisors[i];
+    }
+  }
+  SetJpegLaneConversion(true);
+}
+
 TEST(QonBHJFDCT, ChromaAverageAndDecimation) {
   // Groups (10, 20, 30, 40) in 2 x 2, pairs (-3, 0) across and (-3, 0) down.
   int32_t group[256], across[128], down[128];
