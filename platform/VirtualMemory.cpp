@@ -116,4 +116,37 @@ bool DecommitPagesLazily(void* address, size_t bytes) {
   return madvise(p, n, MADV_DONTNEED) == 0;
 }
 
+namespace {
+constexpr uintptr_t kHugePage = uintptr_t{2} << 20;
+}
+
+void* AllocateLargeBlock(size_t bytes) {
+  if (bytes == 0) return nullptr;
+  // Over-reserve by one huge page and trim to an aligned range.
+  const size_t span = bytes + kHugePage;
+  void* p = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (p == MAP_FAILED) return nullptr;
+  const uintptr_t base = reinterpret_cast<uintptr_t>(p);
+  const uintptr_t start = (base + kHugePage - 1) & ~(kHugePage - 1);
+  const uintptr_t end = base + span;
+  const uintptr_t page = VirtualPageSize();
+  const uintptr_t used = (start + bytes + page - 1) & ~(page - 1);
+  if (start > base) munmap(p, start - base);
+  if (end > used) munmap(reinterpret_cast<void*>(used), end - used);
+#ifdef MADV_HUGEPAGE
+  madvise(reinterpret_cast<void*>(start), used - start, MADV_HUGEPAGE);
+#endif
+#ifdef MADV_POPULATE_WRITE
+  // Commit the pages in one call rather than one fault each.
+  madvise(reinterpret_cast<void*>(start), used - start, MADV_POPULATE_WRITE);
+#endif
+  return reinterpret_cast<void*>(start);
+}
+
+void FreeLargeBlock(void* address, size_t bytes) {
+  if (!address || bytes == 0) return;
+  const uintptr_t page = VirtualPageSize();
+  munmap(address, (bytes + page - 1) & ~(page - 1));
+}
+
 }  // namespace plat

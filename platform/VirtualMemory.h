@@ -52,4 +52,10 @@ bool DecommitPages(void* address, size_t bytes);
 // writable with undefined contents (see above). Partly covered pages are kept.
 bool DecommitPagesLazily(void* address, size_t bytes);
 
+// A large zeroed read-write block in 2 MiB-aligned memory advised for huge
+// pages, so that first touch does not fault page by page; null when the
+// system refuses. Freed with FreeLargeBlock and the same byte count.
+void* AllocateLargeBlock(size_t bytes);
+void FreeLargeBlock(void* address, size_t bytes);
+
 }  // namespace plat

@@ -1,0 +1,200 @@
+#include "codecs/jpeg/QonBHJFDCT.h"
+
+#include <algorithm>
+#include <new>
+
+#include "codecs/jpeg/QonBHJImageWriter.h"
+#include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "platform/VirtualMemory.h"
+
+namespace {
+
+// sqrt(2) cos(k pi / 16) at single precision (1 for k = 0).
+constexpr double kAanScale[8] = {1.0f, 1.387039845f, 1.306562965f, 1.175875602f,
+                                 1.0f, 0.785694958f, 0.541196100f, 0.275899379f};
+
+inline int32_t M(int32_t x, int32_t k) { return (x * k) / 256; }
+
+// One pass of the butterfly over eight values step apart.
+inline void Butterfly(int32_t* d, int32_t step) {
+  int32_t d0 = d[0], d1 = d[step], d2 = d[2 * step], d3 = d[3 * step];
+  int32_t d4 = d[4 * step], d5 = d[5 * step], d6 = d[6 * step], d7 = d[7 * step];
+  int32_t tmp0 = d0 + d7, tmp7 = d0 - d7, tmp1 = d1 + d6, tmp6 = d1 - d6;
+  int32_t tmp2 = d2 + d5, tmp5 = d2 - d5, tmp3 = d3 + d4, tmp4 = d3 - d4;
+
+  int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  d[0] = tmp10 + tmp11;
+  d[4 * step] = tmp10 - tmp11;
+  int32_t z1 = M(tmp12 + tmp13, 181);
+  d[2 * step] = tmp13 + z1;
+  d[6 * step] = tmp13 - z1;
+
+  tmp10 = tmp4 + tmp5;
+  tmp11 = tmp5 + tmp6;
+  tmp12 = tmp6 + tmp7;
+  int32_t z5 = M(tmp10 - tmp12, 97);
+  int32_t z2 = M(tmp10, 138) + z5;
+  int32_t z4 = M(tmp12, 334) + z5;
+  int32_t z3 = M(tmp11, 181);
+  int32_t z11 = tmp7 + z3, z13 = tmp7 - z3;
+  d[5 * step] = z13 + z2;
+  d[3 * step] = z13 - z2;
+  d[1 * step] = z11 + z4;
+  d[7 * step] = z11 - z4;
+}
+
+}  // namespace
+
+QonBHJFDCT::QonBHJFDCT() : mmx(GetJpegLaneConversion()) {}
+
+void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t c = 0; c < 8; ++c) {
+      const int32_t i = r * 8 + c;
+      const double q = table[i] < 1 ? 1.0 : double(table[i]);
+      divisors[i] = static_cast<int32_t>(16384.0 / (q * kAanScale[r] * kAanScale[c] * 8.0));
+      divisors16_[i] = int16_t(std::min(divisors[i], 32767));
+    }
+}
+
+void QonBHJFDCT::Forward(int32_t* data) {
+  for (int32_t r = 0; r < 8; ++r) Butterfly(data + 8 * r, 1);
+  for (int32_t c = 0; c < 8; ++c) Butterfly(data + c, 8);
+}
+
+int16_t QonBHJFDCT::QuantisePortable(int32_t x, int32_t divisor) {
+  const int64_t t = x / 128;
+  return static_cast<int16_t>((t * divisor) / 32768);
+}
+
+int16_t QonBHJFDCT::QuantiseLanes(int32_t x, int32_t divisor) {
+  int32_t t = x >> 7;  // floor(x / 128)
+  t = std::clamp(t, -32768, 32767);
+  const int32_t d = std::min(divisor, 32767);
+  int32_t r = (t * d + (t < 0 ? 32767 : 0)) >> 15;
+  return static_cast<int16_t>(std::clamp(r, -32768, 32767));
+}
+
+void QonBHJFDCT::Quantise(const int32_t* dct, int16_t* out) const {
+  // The same arithmetic as the one-value forms, written as straight loops
+  // the compiler turns into vector code.
+  if (mmx) {
+    // 16-bit operands with a 32-bit product, as the lane form has them;
+    // |t x d| >> 15 always fits 16 bits.
+    int16_t t16[64];
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t t = dct[i] >> 7;
+      t16[i] = int16_t(t < -32768 ? -32768 : t > 32767 ? 32767 : t);
+    }
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t p = int32_t(t16[i]) * int32_t(divisors16_[i]);
+      out[i] = int16_t((p + ((p >> 31) & 32767)) >> 15);
+    }
+  } else {
+    for (int32_t i = 0; i < 64; ++i) {
+      const int32_t t = dct[i] / 128;
+      out[i] = int16_t((t * divisors[i]) / 32768);
+    }
+  }
+}
+
+QonBHJCoefReader::QonBHJCoefReader(const QonBHJImageInfo& frame, const uint16_t (*quant)[64],
+                                   QonBHJImageReader* source, int32_t method)
+    : frame_(frame), source_(source), method_(method) {
+  for (int32_t c = 0; c < frame.componentCount && c < 4; ++c) fdct_[c].SetQuantTable(quant[frame.components[c].quantTable & 3]);
+}
+
+const int16_t* QonBHJCoefReader::GetBlock(int16_t* out, int32_t blockX, int32_t blockY, int32_t component,
+                                          int16_t* status) {
+  const QonBHJComponentInfo& ci = frame_.components[component];
+  const int32_t dh = ci.hRatio, dv = ci.vRatio;
+  int32_t samples[256];
+  int32_t block[64];
+  int16_t st = source_->ReadBlock(dh * 8 * blockX, dv * 8 * blockY, dh * 8, dv * 8, component, samples);
+  if (status) *status = st;
+  if (st != 0) std::fill(samples, samples + dh * dv * 64, 0);
+  Subsample(samples, dh, dv, method_, block);
+  QonBHJFDCT::Forward(block);
+  fdct_[component].Quantise(block, out);
+  return out;
+}
+
+void QonBHJCoefReader::Subsample(const int32_t* samples, int32_t dh, int32_t dv, int32_t method, int32_t* block) {
+  if (dh == 1 && dv == 1) {
+    std::copy(samples, samples + 64, block);
+    return;
+  }
+  const int32_t w = dh * 8;
+  const bool average = method == QON_JPEG_SUBSAMPLE_AVERAGE;
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t c = 0; c < 8; ++c) {
+      const int32_t* p = samples + (r * dv) * w + c * dh;
+      int32_t v;
+      if (!average)
+        v = p[0];
+      else if (dh == 2 && dv == 2)
+        v = (p[0] + p[1] + p[w] + p[w + 1]) / 4;
+      else if (dh == 2)
+        v = (p[0] + p[1]) / 2;
+      else
+        v = (p[0] + p[w]) / 2;
+      block[r * 8 + c] = v;
+    }
+}
+
+QonBHJCoefReadBuffer::QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry,
+                                           const uint16_t (*quant)[64], QonBHJImageReader* source,
+                                           QonBHJPEGEncoder* encoder, int32_t method)
+    : QonBHJCoefReader(frame, quant, source, method), encoder_(encoder) {
+  for (int32_t c = 0; c < frame.componentCount && c < 4; ++c) {
+    blocksPerRow_[c] = geometry.compH[c] * geometry.mcusPerRow;
+    blockRows_[c] = geometry.compV[c] * geometry.mcuRows;
+  }
+}
+
+QonBHJCoefReadBuffer::~QonBHJCoefReadBuffer() {
+  for (int32_t c = 0; c < 4; ++c) plat::FreeLargeBlock(blocks_[c], BlockBytes(c));
+}
+
+size_t QonBHJCoefReadBuffer::BlockBytes(int32_t c) const {
+  return size_t(blocksPerRow_[c]) * size_t(blockRows_[c]) * 64 * sizeof(int16_t);
+}
+
+int64_t QonBHJCoefReadBuffer::TotalBlocks() const {
+  int64_t n = 0;
+  for (int32_t c = 0; c < frame_.componentCount && c < 4; ++c) n += int64_t{blocksPerRow_[c]} * blockRows_[c];
+  return n;
+}
+
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
+  const int32_t n = std::min(frame_.componentCount, 4);
+  int32_t bands = 0;
+  for (int32_t c = 0; c < n; ++c) {
+    blocks_[c] = static_cast<int16_t*>(plat::AllocateLargeBlock(BlockBytes(c)));
+    if (blocks_[c] == nullptr) return kNoMemory;
+    if (c == 0 || blockRows_[c] < bands) bands = blockRows_[c];
+  }
+  for (int32_t i = 0; i < bands; ++i) {
+    for (int32_t c = 0; c < n; ++c) {
+      const int32_t k = blockRows_[c] / bands;
+      for (int32_t row = i * k; row < (i + 1) * k; ++row) {
+        int16_t* dst = blocks_[c] + int64_t{blocksPerRow_[c]} * row * 64;
+        for (int32_t col = 0; col < blocksPerRow_[c]; ++col, dst += 64) {
+          int16_t st = 0;
+          QonBHJCoefReader::GetBlock(dst, col, row, c, &st);
+          if (st != 0) {
+            sourceStatus_ = st;
+            return kSourceFailed;
+          }
+          if (encoder_ && !encoder_->CountWork()) return kCancelled;
+        }
+      }
+    }
+  }
+  return kFilled;
+}
+
+const int16_t* QonBHJCoefReadBuffer::GetBlock(int16_t*, int32_t blockX, int32_t blockY, int32_t component, int16_t* status) {
+  if (status) *status = 0;
+  return Block(blockX, blockY, component);
+}

@@ -1,0 +1,100 @@
+// Forward DCT, quantisation and the coefficient buffer of the encoder. Every
+// quantised 8x8 block of every component is computed once, before the first
+// scan, and kept in memory; scans and the statistics pass read blocks from
+// it in any order. Blocks are 64 signed 16-bit coefficients in natural order.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "codecs/jpeg/QonBHJImageInfo.h"
+#include "codecs/jpeg/QonBHJImageReader.h"
+
+class QonBHJPEGEncoder;
+
+// Subsampling of chroma from the source's full-resolution samples.
+constexpr int32_t QON_JPEG_SUBSAMPLE_AVERAGE = 1;
+constexpr int32_t QON_JPEG_SUBSAMPLE_DECIMATE = 2;
+
+// The quantiser's form follows the codec's lane switch
+// (SetJpegLaneConversion): the 16-bit lane form by default, the portable
+// division when cleared. They differ by one for some negative values.
+class QonBHJFDCT {
+public:
+  QonBHJFDCT();
+  virtual ~QonBHJFDCT() = default;
+
+  // divisor[i] = trunc(16384 / (q[i] x s[row] x s[col] x 8)).
+  void SetQuantTable(const uint16_t* table);
+  // The integer forward DCT of 64 samples in place (8 x s[u] x s[v] times
+  // the true coefficient).
+  static void Forward(int32_t* data);
+  // Quantises the DCT output into 64 coefficients.
+  void Quantise(const int32_t* dct, int16_t* out) const;
+  // One coefficient by either form.
+  static int16_t QuantisePortable(int32_t x, int32_t divisor);
+  static int16_t QuantiseLanes(int32_t x, int32_t divisor);
+
+  int32_t divisors[64] = {};
+  bool mmx = true;
+
+private:
+  int16_t divisors16_[64] = {};
+};
+
+class QonBHJCoefReader {
+public:
+  // quant: the encoder's four tables (natural order), selected per component.
+  QonBHJCoefReader(const QonBHJImageInfo& frame, const uint16_t (*quant)[64], QonBHJImageReader* source,
+                   int32_t method);
+  virtual ~QonBHJCoefReader() = default;
+  // Computes block (blockX, blockY) of the component into out and returns
+  // out; 0 or the source's status in *status.
+  virtual const int16_t* GetBlock(int16_t* out, int32_t blockX, int32_t blockY, int32_t component,
+                                  int16_t* status = nullptr);
+  // (dh x 8) x (dv x 8) samples to one 8 x 8 block: averages truncated
+  // toward zero, or the top-left sample of each group.
+  static void Subsample(const int32_t* samples, int32_t dh, int32_t dv, int32_t method, int32_t* block);
+
+protected:
+  QonBHJImageInfo frame_;
+  QonBHJImageReader* source_;
+  QonBHJFDCT fdct_[4];
+  int32_t method_;
+};
+
+class QonBHJCoefReadBuffer : public QonBHJCoefReader {
+public:
+  // The block grid covers whole MCUs of geometry. The buffer is not filled
+  // yet: call Fill.
+  QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry, const uint16_t (*quant)[64],
+                       QonBHJImageReader* source, QonBHJPEGEncoder* encoder, int32_t method);
+  ~QonBHJCoefReadBuffer() override;
+  QonBHJCoefReadBuffer(const QonBHJCoefReadBuffer&) = delete;
+  QonBHJCoefReadBuffer& operator=(const QonBHJCoefReadBuffer&) = delete;
+
+  // Allocates and computes every block, counting the encoder's progress per
+  // block.
+  enum FillResult { kFilled = 0, kCancelled, kNoMemory, kSourceFailed };
+  FillResult Fill();
+  // The source's status after kSourceFailed.
+  int16_t SourceStatus() const { return sourceStatus_; }
+  // The stored block (out unused).
+  const int16_t* GetBlock(int16_t* out, int32_t blockX, int32_t blockY, int32_t component,
+                          int16_t* status = nullptr) override;
+  const int16_t* Block(int32_t blockX, int32_t blockY, int32_t component) const {
+    return blocks_[component] + (int64_t{blocksPerRow_[component]} * blockY + blockX) * 64;
+  }
+  int32_t BlocksPerRow(int32_t c) const { return blocksPerRow_[c]; }
+  int32_t BlockRows(int32_t c) const { return blockRows_[c]; }
+  int64_t TotalBlocks() const;
+
+private:
+  size_t BlockBytes(int32_t c) const;
+
+  int32_t blocksPerRow_[4] = {};
+  int32_t blockRows_[4] = {};
+  int16_t* blocks_[4] = {};
+  QonBHJPEGEncoder* encoder_;
+  int16_t sourceStatus_ = 0;
+};

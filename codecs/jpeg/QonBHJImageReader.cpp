@@ -1,0 +1,146 @@
+#include "codecs/jpeg/QonBHJImageReader.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+
+#include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJProductTables.h"
+
+const uint16_t kJpegStandardLuminanceQuant[64] = {
+    16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
+    69, 56, 14, 17, 22,  29,  51,  87,  80, 62, 18, 22, 37,  56,  68,  109, 103, 77, 24, 35, 55,  64,
+    81, 104, 113, 92, 49, 64, 78, 87, 103, 121, 120, 101, 72, 92, 95, 98, 112, 100, 103, 99};
+const uint16_t kJpegStandardChrominanceQuant[64] = {
+    17, 18, 24, 47, 99, 99, 99, 99, 18, 21, 26, 66, 99, 99, 99, 99, 24, 26, 56, 99, 99, 99,
+    99, 99, 47, 66, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99,
+    99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99, 99};
+
+QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
+  if (tccb == nullptr) ThrowJpegErr(QON_JPEG_ERR_NULL_IMAGE);
+  tccb->GetRect(&rect_);
+  bytesPerPixel_ = tccb->GetBytesPerPixel();
+  blockWidth_ = tccb->GetBlockWidth();
+  blockHeight_ = tccb->GetBlockHeight();
+  bytesPerBlockRow_ = bytesPerPixel_ * blockWidth_;
+  direct_ = blockWidth_ > 0 && blockHeight_ > 0 && rect_.left % blockWidth_ == 0 && rect_.top % blockHeight_ == 0;
+  if (!direct_) {
+    private_ = new (std::nothrow) uint8_t[size_t(bytesPerBlockRow_) * size_t(blockHeight_)];
+    if (private_ == nullptr) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+  }
+  BuildProductTables();
+}
+
+QonBHJTccbReader::~QonBHJTccbReader() {
+  ReleaseBlock();
+  delete[] private_;
+}
+
+void QonBHJTccbReader::ReleaseBlock() {
+  if (holding_ && direct_) tccb_->UnlockBlock(&ref_, false);
+  holding_ = false;
+  heldColumn_ = heldRow_ = -1;
+  data_ = nullptr;
+}
+
+bool QonBHJTccbReader::GetFrameInfo(QonBHJImageInfo* info) {
+  if (info == nullptr) return false;
+  FillStandardFrame(info, rect_.right - rect_.left, rect_.bottom - rect_.top, xDensity, yDensity);
+  return true;
+}
+
+void QonBHJTccbReader::FillStandardFrame(QonBHJImageInfo* info, int32_t width, int32_t height, int32_t xDensity,
+                                         int32_t yDensity) {
+  *info = QonBHJImageInfo();
+  info->samplePrecision = 8;
+  info->width = width;
+  info->height = height;
+  info->xDensity = xDensity;
+  info->yDensity = yDensity;
+  info->componentCount = 3;
+  for (int32_t c = 0; c < 3; ++c) {
+    QonBHJComponentInfo& ci = info->components[c];
+    ci.id = c + 1;
+    ci.dcTable = ci.acTable = ci.quantTable = c == 0 ? 0 : 1;
+    ci.hRatio = ci.vRatio = c == 0 ? 1 : 2;
+  }
+  std::memcpy(info->quantTables[0], kJpegStandardLuminanceQuant, sizeof kJpegStandardLuminanceQuant);
+  std::memcpy(info->quantTables[1], kJpegStandardChrominanceQuant, sizeof kJpegStandardChrominanceQuant);
+  info->colourKind = QON_JPEG_COLOUR_YCBCR;
+}
+
+int16_t QonBHJTccbReader::Acquire(int32_t column, int32_t row) {
+  if (holding_ && column == heldColumn_ && row == heldRow_) return 0;
+  ReleaseBlock();
+  if (direct_) {
+    int16_t st = tccb_->LockBlockRead(&ref_, column, row);
+    if (st != 0) return st;
+    data_ = static_cast<const uint8_t*>(ref_.data);
+  } else {
+    const int32_t l = rect_.left + column, t = rect_.top + row;
+    QonZRect src(l, t, l + blockWidth_, t + blockHeight_);
+    QonZRect dst(0, 0, blockWidth_, blockHeight_);
+    int16_t st = tccb_->CopyRectPixels(src, dst, private_, blockWidth_, blockHeight_);
+    if (st != 0) return st;
+    data_ = private_;
+  }
+  holding_ = true;
+  heldColumn_ = column;
+  heldRow_ = row;
+  return 0;
+}
+
+int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t component,
+                                    int32_t* out) {
+  const int32_t frameW = rect_.right - rect_.left, frameH = rect_.bottom - rect_.top;
+  const int32_t cols = std::min(width, frameW - x);
+  const int32_t rows = std::min(height, frameH - y);
+  if (cols < 1 || rows < 1) {
+    std::fill(out, out + size_t(width) * size_t(height), 0);
+    return 0;
+  }
+  int32_t column, row, offX, offY;
+  if (direct_) {
+    const int64_t ax = int64_t{rect_.left} + x, ay = int64_t{rect_.top} + y;
+    column = int32_t(QonZFloorDiv(ax, blockWidth_));
+    row = int32_t(QonZFloorDiv(ay, blockHeight_));
+    offX = int32_t(ax - int64_t{column} * blockWidth_);
+    offY = int32_t(ay - int64_t{row} * blockHeight_);
+  } else {
+    column = x & ~(blockWidth_ - 1);
+    row = y & ~(blockHeight_ - 1);
+    offX = x - column;
+    offY = y - row;
+  }
+  int16_t st = Acquire(column, row);
+  if (st != 0) return st;
+
+  const int32_t *tr, *tg, *tb;
+  int32_t offset = 0;
+  if (component == 0) {
+    tr = GetProductTable(kProductYR);
+    tg = GetProductTable(kProductYG);
+    tb = GetProductTable(kProductYB);
+    offset = -32768;
+  } else if (component == 1) {
+    tr = GetProductTable(kProductCbR);
+    tg = GetProductTable(kProductCbG);
+    tb = GetProductTable(kProductHalf);
+  } else {
+    tr = GetProductTable(kProductHalf);
+    tg = GetProductTable(kProductCrG);
+    tb = GetProductTable(kProductCrB);
+  }
+  const uint8_t* line = data_ + (size_t(blockWidth_) * offY + offX) * bytesPerPixel_;
+  const int32_t bpp = bytesPerPixel_;
+  int32_t* o = out;
+  for (int32_t j = 0; j < rows; ++j) {
+    const uint8_t* p = line;
+    for (int32_t i = 0; i < cols; ++i, p += bpp) o[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
+    for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
+    o += width;
+    line += bytesPerBlockRow_;
+  }
+  for (int32_t j = rows; j < height; ++j, o += width) std::memcpy(o, o - width, size_t(width) * sizeof(int32_t));
+  return 0;
+}

@@ -1,0 +1,70 @@
+// Sources of the JPEG encoder. A source describes the frame and delivers
+// the samples of one component over a small area: level-shifted and scaled
+// by 256 (a luminance of 0..255 gives -32768..32512), 32-bit signed.
+// QonBHJTccbReader reads a tiled image of blue, green, red bytes per pixel.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "codecs/jpeg/QonBHJImageInfo.h"
+
+class QonBHJImageReader {
+public:
+  virtual ~QonBHJImageReader() = default;
+  // width x height samples of the component, row by row, for the area whose
+  // top-left corner is (x, y) in frame coordinates; 0 or a storage status.
+  virtual int16_t ReadBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t component,
+                            int32_t* out) = 0;
+  virtual bool GetFrameInfo(QonBHJImageInfo* info) = 0;
+  virtual void SetDensity(int32_t vertical, int32_t horizontal) {
+    yDensity = vertical;
+    xDensity = horizontal;
+  }
+
+  int32_t yDensity = 72;
+  int32_t xDensity = 72;
+};
+
+// The standard quantisation tables (ITU-T T.81 K.1 luminance, K.2
+// chrominance), natural order.
+extern const uint16_t kJpegStandardLuminanceQuant[64];
+extern const uint16_t kJpegStandardChrominanceQuant[64];
+
+class QonBHJTccbReader : public QonBHJImageReader {
+public:
+  // Throws QonBHJXERR 0x1000 for a null image.
+  explicit QonBHJTccbReader(QonZTccb* tccb);
+  ~QonBHJTccbReader() override;
+  QonBHJTccbReader(const QonBHJTccbReader&) = delete;
+  QonBHJTccbReader& operator=(const QonBHJTccbReader&) = delete;
+
+  int16_t ReadBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t component, int32_t* out) override;
+  // Three components (1: 1 x 1, tables 0; 2 and 3: 2 x 2, tables 1), the
+  // standard tables, YCbCr; false for a null info.
+  bool GetFrameInfo(QonBHJImageInfo* info) override;
+  // That frame for a given size and density.
+  static void FillStandardFrame(QonBHJImageInfo* info, int32_t width, int32_t height, int32_t xDensity,
+                                int32_t yDensity);
+  // Lets go of the block held between reads.
+  void ReleaseBlock();
+  bool UsesDirectAccess() const { return direct_; }
+
+private:
+  int16_t Acquire(int32_t column, int32_t row);
+
+  QonZTccb* tccb_;
+  QonZRect rect_;
+  int32_t bytesPerPixel_ = 0;
+  int32_t blockWidth_ = 0;
+  int32_t blockHeight_ = 0;
+  int32_t bytesPerBlockRow_ = 0;
+  bool direct_ = true;
+  QonZTccbBlockRef ref_;
+  int32_t heldColumn_ = -1;
+  int32_t heldRow_ = -1;
+  bool holding_ = false;
+  uint8_t* private_ = nullptr;
+  const uint8_t* data_ = nullptr;
+};

@@ -1,0 +1,42 @@
+// Byte sinks of the JPEG encoder: the sink interface and a 1024-byte buffer
+// in front of another sink, so that the final output sees few, large writes.
+#pragma once
+
+#include <cstdint>
+
+class QonBHJWriteBuffer {
+public:
+  virtual ~QonBHJWriteBuffer() = default;
+  virtual void Flush() {}
+  virtual void PutByte(uint8_t byte) = 0;
+  // One PutByte per byte unless a subclass does better.
+  virtual void PutBytes(const uint8_t* data, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) PutByte(data[i]);
+  }
+};
+
+class QonBHJWriteSimpleBuffer final : public QonBHJWriteBuffer {
+public:
+  static constexpr int32_t kSize = 1024;
+
+  explicit QonBHJWriteSimpleBuffer(QonBHJWriteBuffer* target) : target_(target) {}
+
+  void PutByte(uint8_t byte) override {
+    buffer_[count_++] = byte;
+    if (count_ == kSize) Flush();
+  }
+  // Hands the buffered bytes to the target in one call.
+  void Flush() override {
+    if (count_ > 0) {
+      int32_t n = count_;
+      count_ = 0;
+      target_->PutBytes(buffer_, n);
+    }
+  }
+  int32_t Pending() const { return count_; }
+
+private:
+  QonBHJWriteBuffer* target_;
+  uint8_t buffer_[kSize] = {};
+  int32_t count_ = 0;
+};

@@ -1,0 +1,373 @@
+// The encoder's parts in isolation: source samples, forward DCT and
+// quantiser, entropy coder and optimal tables, parameters, header orders and
+// refusals.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "JpegEncodeSupport.h"
+#include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "codecs/jpeg/QonBHJFDCT.h"
+#include "codecs/jpeg/QonBHJHuffmanEncoder.h"
+#include "codecs/jpeg/QonBHJImageWriter.h"
+#include "codecs/jpeg/QonBHJProductTables.h"
+
+namespace {
+
+class QonBHJTccbReaderTest : public TccbTest {
+protected:
+  void SetUp() override {
+    TccbTest::SetUp();
+    Start();
+  }
+};
+
+TEST_F(QonBHJTccbReaderTest, WhitePixelAndEdgeReplication) {
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  Picture p = Picture::Make(17, 9);
+  for (size_t i = 0; i < 3; ++i) p.rgb[(size_t(8) * 17 + 16) * 3 + i] = 255;  // (16, 8) white
+  FillTccb(t, p);
+  QonBHJTccbReader r(t);
+  EXPECT_TRUE(r.UsesDirectAccess());
+  int32_t s[64];
+  const int32_t expect[3] = {32510, 1, 1};
+  for (int32_t c = 0; c < 3; ++c) {
+    ASSERT_EQ(r.ReadBlock(16, 8, 8, 8, c, s), 0);
+    for (int32_t i = 0; i < 64; ++i) ASSERT_EQ(s[i], expect[c]) << c << " " << i;
+  }
+  ASSERT_EQ(r.ReadBlock(24, 0, 8, 8, 0, s), 0);
+  for (int32_t v : s) EXPECT_EQ(v, 0);
+  QonBHJImageInfo info;
+  ASSERT_TRUE(r.GetFrameInfo(&info));
+  EXPECT_EQ(info.width, 17);
+  EXPECT_EQ(info.height, 9);
+  EXPECT_EQ(info.components[1].hRatio, 2);
+  EXPECT_EQ(info.quantTables[0][0], 16);
+  EXPECT_EQ(info.quantTables[1][63], 99);
+  EXPECT_FALSE(r.GetFrameInfo(nullptr));
+  r.ReleaseBlock();
+  sec->DeleteTccb(t);
+}
+
+TEST_F(QonBHJTccbReaderTest, OffsetRectangleReadsThroughPrivateBufferAlike) {
+  Picture p = Picture::Make(40, 30);
+  QonZTccb* a = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  QonZTccb* b = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  FillTccb(a, p);
+  FillTccb(b, p, 5, 3);
+  QonBHJTccbReader ra(a), rb(b);
+  EXPECT_FALSE(rb.UsesDirectAccess());
+  int32_t sa[256], sb[256];
+  for (int32_t y = 0; y < 32; y += 16)
+    for (int32_t x = 0; x < 48; x += 16)
+      for (int32_t c = 0; c < 3; ++c) {
+        ASSERT_EQ(ra.ReadBlock(x, y, 16, 16, c, sa), 0);
+        ASSERT_EQ(rb.ReadBlock(x, y, 16, 16, c, sb), 0);
+        ASSERT_EQ(0, std::memcmp(sa, sb, sizeof sa)) << x << "," << y << " c" << c;
+      }
+  ra.ReleaseBlock();
+  rb.ReleaseBlock();
+  sec->DeleteTccb(a);
+  sec->DeleteTccb(b);
+}
+
+TEST(QonBHJTccbReader, NullImageThrows) {
+  EXPECT_EQ(ErrorOf([] { QonBHJTccbReader r(nullptr); }), Err(QON_JPEG_ERR_NULL_IMAGE));
+}
+
+TEST(QonBHJProductTables, Entries) {
+  BuildProductTables();
+  EXPECT_EQ(GetProductTable(kProductYR)[255], 19518);
+  EXPECT_EQ(GetProductTable(kProductHalf)[255], 32640);
+  EXPECT_EQ(GetProductTable(kProductCrG)[255], -27332);
+  EXPECT_EQ(GetProductTable(kProductYG)[0], 0);
+}
+
+// A source of fixed samples for the coefficient computation.
+class PatternSource : public QonBHJImageReader {
+public:
+  int16_t ReadBlock(int32_t, int32_t, int32_t w, int32_t h, int32_t, int32_t* out) override {
+    for (int32_t i = 0; i < w * h; ++i) out[i] = pattern(i % w, i / w);
+    return 0;
+  }
+  bool GetFrameInfo(QonBHJImageInfo*) override { return false; }
+  std::function<int32_t(int32_t, int32_t)> pattern;
+};
+
+TEST(QonBHJFDCT, FlatBlocksAndQuantiserForms) {
+  uint16_t ones[4][64];
+  for (auto& t : ones) std::fill(std::begin(t), std::end(t), uint16_t(1));
+  QonBHJImageInfo frame;
+  QonBHJTccbReader::FillStandardFrame(&frame, 8, 8, 72, 72);
+  frame.components[1].hRatio = frame.components[1].vRatio = 1;
+  PatternSource src;
+  QonBHJCoefReader coef(frame, ones, &src, QON_JPEG_SUBSAMPLE_AVERAGE);
+  int16_t out[64];
+  src.pattern = [](int32_t, int32_t) { return 32512; };
+  coef.GetBlock(out, 0, 0, 0);
+  EXPECT_EQ(out[0], 1016);
+  for (int32_t i = 1; i < 64; ++i) EXPECT_EQ(out[i], 0);
+  src.pattern = [](int32_t, int32_t) { return 0; };
+  coef.GetBlock(out, 0, 0, 0);
+  for (int32_t v : out) EXPECT_EQ(v, 0);
+
+  // -129 / 128: toward zero in the portable form, toward minus infinity in
+  // the lane form; the divisor 32768 keeps t.
+  // With divisor 16384 the result is t / 2 toward zero: 0 from t = -1, -1
+  // from t = -2; positive values agree.
+  EXPECT_EQ(QonBHJFDCT::QuantisePortable(-129, 16384), 0);
+  EXPECT_EQ(QonBHJFDCT::QuantiseLanes(-129, 16384), -1);
+  EXPECT_EQ(QonBHJFDCT::QuantisePortable(-256, 16384), QonBHJFDCT::QuantiseLanes(-256, 16384));
+  EXPECT_EQ(QonBHJFDCT::QuantisePortable(129, 16384), QonBHJFDCT::QuantiseLanes(129, 16384));
+  QonBHJFDCT f;
+  f.SetQuantTable(ones[0]);
+  EXPECT_EQ(f.divisors[0], 2048);
+}
+
+// The block quantiser equals the one-value forms in both forms.
+TEST(QonBHJFDCT, BlockQuantiserMatchesOneValueForms) {
+  uint16_t q[64];
+  for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 37) % 255);
+  q[0] = 1;
+  uint32_t seed = 12345;
+  for (bool lanes : {true, false}) {
+    SetJpegLaneConversion(lanes);
+    QonBHJFDCT f;
+    f.SetQuantTable(q);
+    for (int32_t round = 0; round < 2000; ++round) {
+      int32_t x[64];
+      for (int32_t& v : x) {
+        seed = seed * 1664525u + 1013904223u;
+        v = int32_t(seed >> 9) - (1 << 22);  // about +-4 million, past the 16-bit t
+      }
+      int16_t out[64];
+      f.Quantise(x, out);
+      for (int32_t i = 0; i < 64; ++i)
+        ASSERT_EQ(out[i], lanes ? QonBHJFDCT::QuantiseLanes(x[i], f.divisors[i])
+                                : QonBHJFDCT::QuantisePortable(x[i], f.divisors[i]))
+            << x[i] << " / " << f.divisors[i];
+    }
+  }
+  SetJpegLaneConversion(true);
+}
+
+TEST(QonBHJFDCT, ChromaAverageAndDecimation) {
+  // Groups (10, 20, 30, 40) in 2 x 2, pairs (-3, 0) across and (-3, 0) down.
+  int32_t group[256], across[128], down[128];
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 16; ++x) group[y * 16 + x] = 10 + 10 * (x & 1) + 20 * (y & 1);
+  for (int32_t y = 0; y < 8; ++y)
+    for (int32_t x = 0; x < 16; ++x) across[y * 16 + x] = (x & 1) ? 0 : -3;
+  for (int32_t y = 0; y < 16; ++y)
+    for (int32_t x = 0; x < 8; ++x) down[y * 8 + x] = (y & 1) ? 0 : -3;
+  const struct {
+    const int32_t* samples;
+    int32_t h, v, method, expect;
+  } cases[] = {
+      {group, 2, 2, QON_JPEG_SUBSAMPLE_AVERAGE, 25},  {group, 2, 2, QON_JPEG_SUBSAMPLE_DECIMATE, 10},
+      {across, 2, 1, QON_JPEG_SUBSAMPLE_AVERAGE, -1}, {across, 2, 1, QON_JPEG_SUBSAMPLE_DECIMATE, -3},
+      {down, 1, 2, QON_JPEG_SUBSAMPLE_AVERAGE, -1},   {down, 1, 2, QON_JPEG_SUBSAMPLE_DECIMATE, -3},
+  };
+  for (const auto& c : cases) {
+    int32_t block[64];
+    QonBHJCoefReader::Subsample(c.samples, c.h, c.v, c.method, block);
+    for (int32_t v : block) ASSERT_EQ(v, c.expect) << c.h << "x" << c.v << " method " << c.method;
+  }
+}
+
+TEST(QonBHJHuffmanEncoder, OptimalSpecTieBreakAndEmptyTable) {
+  uint32_t counts[257] = {};
+  counts[3] = 5;
+  counts[7] = 5;
+  counts[9] = 1;
+  QonBHJHuffmanSpec s;
+  ASSERT_TRUE(MakeOptimalSpec(counts, &s));
+  // 9 and the reserved symbol merge first; then 3 and 7 tie and 7 (larger) is
+  // taken as c1 against the merged pair.
+  int32_t total = 0;
+  for (uint32_t c : s.counts) total += int32_t(c);
+  EXPECT_EQ(total, 3);
+  EXPECT_EQ(s.counts[0], 1u);  // one code of length 1
+  EXPECT_EQ(s.values[0], 3);
+  EXPECT_EQ(s.values[1], 7);
+  EXPECT_EQ(s.values[2], 9);
+
+  uint32_t none[257] = {};
+  ASSERT_TRUE(MakeOptimalSpec(none, &s));
+  for (uint32_t c : s.counts) EXPECT_EQ(c, 0u);
+}
+
+// Bits written for a block, as a string of 0 and 1 (stuffing removed).
+class BitSink : public QonBHJWriteBuffer {
+public:
+  void PutByte(uint8_t b) override { bytes.push_back(b); }
+  Bytes bytes;
+};
+
+TEST(QonBHJHuffmanEncoder, StuffingAndPadding) {
+  BitSink sink;
+  QonBHJWriteSimpleBuffer buf(&sink);
+  QonBHJBitWriter w(&buf);
+  w.PutBits(0xFF, 8);
+  w.PutBits(0x7, 3);
+  w.PutBits(0x1F, 5);  // 0xFF again
+  w.PutBits(0x3F, 6);
+  w.PadBits();  // 111111 + 11 = 0xFF, stuffed too
+  buf.Flush();
+  EXPECT_EQ(sink.bytes, (Bytes{0xFF, 0, 0xFF, 0, 0xFF, 0}));
+}
+
+TEST(QonBHJHuffmanEncoder, EndOfBandRunOf32767) {
+  BitSink sink;
+  QonBHJWriteSimpleBuffer buf(&sink);
+  QonBHJBitWriter w(&buf);
+  QonBHJCodeTable table;
+  uint32_t counts[257] = {};
+  counts[0xE0] = 1;  // run symbol with n = 14
+  counts[0x01] = 1;
+  QonBHJHuffmanSpec ac, dc;
+  ASSERT_TRUE(MakeOptimalSpec(counts, &ac));
+  ASSERT_TRUE(BuildCodeTable(dc, ac, &table));
+  QonBHJHuffmanCollector col;
+  QonBHJEncodeScan scan{1, 63, 0, 0, 0};
+  col.Setup(scan);
+  QonBHJCodingState st;
+  int16_t block[64] = {};
+  for (int32_t i = 0; i < 32767; ++i) col.Count(block, &st);
+  EXPECT_EQ(col.acCounts[0xE0], 1u);
+  EXPECT_EQ(st.eobRun, 0);
+  QonBHJHuffmanEncoder enc;
+  enc.Setup(&w, scan, &table);
+  for (int32_t i = 0; i < 32767; ++i) enc.Encode(block);
+  enc.FlushRun();
+  w.PadBits();
+  buf.Flush();
+  // One symbol (1 bit) and 14 bits of 32767: 15 one-bits, padded.
+  EXPECT_EQ(sink.bytes.size(), 3u);
+}
+
+// ---- parameters, orders and refusals ---------------------------------------------
+
+struct EncodeRun {
+  bool ok;
+  uint16_t error;
+  Bytes out;
+};
+
+EncodeRun EncodeFake(int32_t w, int32_t h, int32_t mode, int32_t script = 1, int32_t restartRows = 0,
+               const JpegEncodeParams* params = nullptr, const JpegAppSegments* seg = nullptr,
+               const QonBHJThumbnail* thumb = nullptr, int16_t fail = 0, int32_t stopAt = -1) {
+  FakeSource src(w, h);
+  src.fail = fail;
+  MemoryEncoder enc(&src);
+  enc.stopAt = stopAt;
+  JpegEncodeParams p;
+  p.quality = 75;
+  bool ok = enc.Prepare(params ? params : &p, script, true, restartRows, mode, seg, thumb, true, true);
+  return {ok, enc.GetErrorCode(), enc.out};
+}
+
+TEST(QonBHJPEGEncoder, RefusalsWriteNothing) {
+  std::vector<uint8_t> big(64001, 0);
+  QonBHJThumbnail thumb{big.data(), 64001};
+  JpegEncodeParams bad;
+  bad.kind = 3;
+  JpegEncodeParams tables;
+  tables.kind = QON_JPEG_PARAMS_TABLES;
+  tables.componentCount = 1;  // the frame has 3
+  tables.colourKind = 1;
+  tables.tableCount = 2;
+  tables.precision = 8;
+  JpegAppSegments longApp;
+  std::vector<uint8_t> payload(65534, 'x');
+  longApp.SetEntry(3, payload.data(), int32_t(payload.size()));
+  const struct {
+    const char* what;
+    EncodeRun run;
+    uint16_t error;
+  } cases[] = {
+      {"thumbnail 64001", EncodeFake(16, 16, 0, 1, 0, nullptr, nullptr, &thumb), QON_JPEG_ENC_THUMBNAIL},
+      {"mode 3", EncodeFake(16, 16, 3), QON_JPEG_ENC_MODE},
+      {"mode 64", EncodeFake(16, 16, 64), QON_JPEG_ENC_MODE},
+      {"width 65536", EncodeFake(65536, 16, 0), QON_JPEG_ENC_FRAME_SIZE},
+      {"height 70000", EncodeFake(16, 70000, 2), QON_JPEG_ENC_FRAME_SIZE},
+      {"height 0", EncodeFake(16, 0, 2), QON_JPEG_ENC_FRAME_SIZE},
+      // 4:4:4 at width 65535: 8192 MCUs per row x 8 rows overflows the DRI word.
+      {"restart interval", EncodeFake(65535, 16, 2, 1, 8), QON_JPEG_ENC_FRAME_SIZE},
+      {"negative restart rows", EncodeFake(16, 16, 2, 1, -1), QON_JPEG_ENC_FRAME_SIZE},
+      {"kind 3", EncodeFake(16, 16, 2, 1, 0, &bad), QON_JPEG_ENC_PARAMS},
+      {"kind 2 component count", EncodeFake(16, 16, 2, 1, 0, &tables), QON_JPEG_ENC_PARAMS},
+      {"script 3", EncodeFake(16, 16, 2, 3), QON_JPEG_ENC_PARAMS},
+      {"APP3 of 65534 bytes", EncodeFake(16, 16, 2, 1, 0, nullptr, &longApp), QON_JPEG_ENC_SEGMENT},
+      {"source fails", EncodeFake(16, 16, 2, 1, 0, nullptr, nullptr, nullptr, -10605), QON_JPEG_ENC_SOURCE},
+  };
+  for (const auto& c : cases) {
+    EXPECT_FALSE(c.run.ok) << c.what;
+    EXPECT_EQ(c.run.error, c.error) << c.what;
+    EXPECT_TRUE(c.run.out.empty()) << c.what;
+  }
+  std::vector<uint8_t> fits(64000, 0);
+  QonBHJThumbnail ok{fits.data(), 64000};
+  EXPECT_TRUE(EncodeFake(16, 16, 0, 1, 0, nullptr, nullptr, &ok).ok);
+  // Width 65535 itself is fine, and so is its largest restart interval.
+  EXPECT_TRUE(EncodeFake(65535, 8, 2, 1, 1).ok);
+}
+
+TEST(QonBHJPEGEncoder, ProgressStopsBeforeAnythingIsWritten) {
+  EncodeRun r = EncodeFake(64, 64, 2, 1, 0, nullptr, nullptr, nullptr, 0, 1);
+  EXPECT_FALSE(r.ok);
+  EXPECT_EQ(r.error, 0);
+  EXPECT_TRUE(r.out.empty());
+}
+
+TEST(QonBHJPEGEncoder, QualityTables) {
+  FakeSource src(16, 16);
+  struct {
+    int32_t quality;
+    uint16_t lumDc, lum1, chrom63;
+  } cases[] = {{100, 1, 1, 1}, {75, 8, 6, 50}, {10, 64, 55, 255}, {0, 64, 255, 255}, {101, 1, 1, 1}};
+  for (const auto& c : cases) {
+    MemoryEncoder enc(&src);
+    JpegEncodeParams p;
+    p.quality = c.quality;
+    ASSERT_TRUE(enc.Prepare(&p, 1, false, 0, 0, nullptr, nullptr, true, true));
+    EXPECT_EQ(enc.QuantTables()[0][0], c.lumDc) << c.quality;
+    EXPECT_EQ(enc.QuantTables()[0][1], c.lum1) << c.quality;
+    EXPECT_EQ(enc.QuantTables()[1][63], c.chrom63) << c.quality;
+  }
+}
+
+TEST(QonBHJPEGEncoder, WideTablesInTheCombinedSegmentMakeSof1) {
+  JpegEncodeParams p;
+  p.kind = QON_JPEG_PARAMS_TABLES;
+  p.componentCount = 3;
+  p.colourKind = 1;
+  p.tableCount = 2;
+  p.precision = 12;
+  p.tableSelectors[0] = 0;
+  p.tableSelectors[1] = p.tableSelectors[2] = 1;
+  for (int32_t i = 0; i < 64; ++i) {
+    p.tables[0][i] = 300;
+    p.tables[1][i] = 2;
+  }
+  p.tables[1][5] = -7;  // negative: the maximum, 32767 at precision 12
+  for (int32_t mode : {8, 0}) {
+    EncodeRun r = EncodeFake(16, 16, mode, 1, 0, &p);
+    ASSERT_TRUE(r.ok) << r.error;
+    // Bare: SOI, then the one DQT: 2 + 129 + 65.
+    size_t i = mode == 8 ? 2 : r.out.size();
+    if (mode == 8) {
+      ASSERT_EQ(r.out[i + 1], 0xDB);
+      EXPECT_EQ(r.out[i + 2] * 256 + r.out[i + 3], 2 + 129 + 129);
+      EXPECT_EQ(r.out[i + 4], 0x10);  // Pq 1, table 0
+      EXPECT_EQ(r.out[i + 5] * 256 + r.out[i + 6], 300);
+      EXPECT_EQ(r.out[i + 4 + 129], 0x11);
+    }
+    bool sof1 = false;
+    for (size_t k = 0; k + 1 < r.out.size(); ++k)
+      if (r.out[k] == 0xFF && r.out[k + 1] == 0xC1) sof1 = true;
+    EXPECT_TRUE(sof1) << mode;
+  }
+}
+
+}  // namespace
