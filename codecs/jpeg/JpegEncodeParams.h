@@ -5,9 +5,13 @@
 
 #include <cstdint>
 
+// Parameter kinds.
+constexpr int32_t QON_JPEG_PARAMS_QUALITY = 1;
+constexpr int32_t QON_JPEG_PARAMS_TABLES = 2;
+
 struct JpegEncodeParams {
   // 1: scale the base tables by the quality; 2: use the tables below.
-  int32_t kind = 0;
+  int32_t kind = QON_JPEG_PARAMS_QUALITY;
   // Kind 1: 0..100 as the caller means it; below 1 counts as 1.
   int32_t quality = 0;
   // Kind 2: quantisation tables in natural order.

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
+#include "codecs/jpeg/JpegEncodeParams.h"
 #include "codecs/jpeg/QonBHJFDCT.h"
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 #include "codecs/jpeg/QonBHJHuffmanTable.h"
@@ -27,21 +28,6 @@ constexpr uint16_t QON_JPEG_ENC_FRAME_SIZE = 0xFC19;   // width, height or resta
 constexpr uint16_t QON_JPEG_ENC_MODE = 0xFC1A;         // mode outside the table
 constexpr uint16_t QON_JPEG_ENC_SEGMENT = 0xFC1B;      // an application segment too long to write
 constexpr uint16_t QON_JPEG_ENC_SOURCE = 0xFC1C;       // the source could not deliver samples
-
-// Parameter kinds.
-constexpr int32_t QON_JPEG_PARAMS_QUALITY = 1;
-constexpr int32_t QON_JPEG_PARAMS_TABLES = 2;
-
-struct JpegEncodeParams {
-  int32_t kind = QON_JPEG_PARAMS_QUALITY;
-  int32_t quality = 0;
-  int16_t tables[4][64] = {};  // natural order
-  int32_t tableCount = 0;
-  int32_t colourKind = 0;
-  int32_t precision = 0;
-  int32_t componentCount = 0;
-  int32_t tableSelectors[4] = {};
-};
 
 // A complete JPEG stream carried as JFXX or Exif thumbnail.
 struct QonBHJThumbnail {
