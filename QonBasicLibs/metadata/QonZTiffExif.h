@@ -17,6 +17,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 
 class QonZSplineCurve;
+class QonZMapAnalizeList;
 class QonZStorage;
 class QonZTiffExifDNGWriteInfo;
 
@@ -356,6 +357,37 @@ public:
   // The maker note's tone curve into *out: 0 when it was filled; the plain
   // object has none (-1).
   virtual int16_t GetMakerToneCurve(QonZSplineCurve* /*out*/) { return -1; }
+  // ---- text dumps (debug) -------------------------------------------------------
+  // Receives the dump one text piece at a time; a line may come in pieces.
+  using DumpTextCallback = void (*)(const char* text, void* context);
+  // Hands one text to the callback (nothing without one).
+  virtual void EmitDumpText(const char* text, DumpTextCallback callback, void* context);
+  // The class name of GetMakerCode: "Base", "WithMakerNote", "QON", ...,
+  // "UNKNOWN" for a code without one.
+  virtual const char* GetTypeName() const;
+  // Names of the tags in dumps and layout maps; null selects the default
+  // TIFF/Exif names.
+  virtual int16_t SetTagNameTable(const QonZTiffExifTagName* names);
+  virtual const QonZTiffExifTagName* GetTagNameTable() const;
+  // Adds the ranges of the TIFF header, of every IFD with its values and of
+  // the image data the IFDs point at. Maker-note classes add their own.
+  virtual int16_t AddLayoutRegions(QonZMapAnalizeList* map);
+  // The listing of every IFD, one line per tag.
+  virtual int16_t Dump(DumpTextCallback callback, void* context);
+  // The byte map of the source (null: the ranges without their bytes and
+  // without the end of the file).
+  virtual int16_t DumpFileLayout(DumpTextCallback callback, void* context, QonZStorage* source);
+  // Dump into a file at the path, written beside it and renamed over it.
+  virtual int16_t DumpToFile(const char* path);
+  // The callback of DumpToFile: the text into the storage given as context.
+  static void WriteDumpTextToStorage(const char* text, void* storage);
+  // Ranges of one IFD read against the offset base (entry count, entries,
+  // next-IFD pointer, values over 4 bytes), labelled by the label.
+  static int16_t AddIfdLayoutRegions(QonZMapAnalizeList* map, QonZTiffExifIFD* ifd, const char* label,
+                                     int64_t offsetBase, const QonZTiffExifTagName* names);
+  // Strips and JPEG streams the IFD points at.
+  static int16_t AddImageDataLayoutRegions(QonZMapAnalizeList* map, QonZTiffExifIFD* ifd, const char* label,
+                                           int64_t offsetBase);
 
 private:
   int16_t ReadJpegSegments(QonZStorage* storage, int32_t start, int64_t* exifHeader);
@@ -407,4 +439,5 @@ private:
   std::vector<QonZTiffExifIFD> sets_[kSetCount];
   uint32_t headerPos_ = 0;
   QonZColorConversionBlock developState_;
+  const QonZTiffExifTagName* tagNames_ = nullptr;
 };

@@ -149,11 +149,13 @@ int16_t QonZTiffExifIFD::WriteTo(QonZStorage* storage, bool bigEndian, int32_t h
     st = t.WriteEntry(entries.At(12 * i), static_cast<uint32_t>(a), bigEndian);
     if (st != 0) return st;
     uint32_t padded = 0;
+    // Where the values went, counted from the header as a reader counts
+    // them: the value area, or the entry's value field (entry + 8).
     if (t.NeedsValueArea(&padded)) {
-      t.SetValueOffset(static_cast<uint32_t>(int64_t{headerPos} + a));
+      t.SetValueOffset(static_cast<uint32_t>(a));
       a += padded;
     } else {
-      t.SetValueOffset(static_cast<uint32_t>(int64_t{p} + 12 * (i + 1)));
+      t.SetValueOffset(static_cast<uint32_t>(int64_t{p} - headerPos + 12 * i + 8));
     }
   }
   int64_t next = last ? 0 : int64_t{nextIfdBase} + a;

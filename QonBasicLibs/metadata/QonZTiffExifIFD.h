@@ -43,7 +43,8 @@ public:
   int32_t GetWriteSize() const;
   // Writes the IFD at the storage's position; the next-IFD offset is 0 when
   // last, else nextIfdBase + the end of the value areas (relative to the
-  // header). Every tag's value/offset word then tells where its values went.
+  // header). Every tag's value/offset word then tells where its values went,
+  // relative to the header: its value area, or its entry's value field.
   int16_t WriteTo(QonZStorage* storage, bool bigEndian, int32_t headerPos, bool last, uint32_t nextIfdBase);
   // The same into a new byte buffer.
   int16_t WriteToBuffer(QonZBuffer<uint8_t>* out, bool bigEndian, int32_t headerPos, bool last, uint32_t nextIfdBase);
