@@ -42,3 +42,32 @@ os.makedirs(os.path.join(HERE, 'seeds', 'TiffIfdRead'), exist_ok=True)
 for order in (b'II', b'MM'):
     with open(os.path.join(HERE, 'seeds', 'TiffIfdRead', order.decode().lower() + '.tif'), 'wb') as f:
         f.write(tiff(order))
+
+
+# Seeds of the TiffExifRead target (a first option byte, then the file):
+# TIFFs whose Exif IFD carries the own maker note (offsets from byte 16 of
+# the note) in each byte order, and one with a note whose offsets count from
+# its first byte ("FZ" header, IFD at 8).
+def maker_tiff(order, kind):
+    e = '<' if order == b'II' else '>'
+    p = lambda f, *v: struct.pack(e + f, *v)
+    param = bytes(range(40))
+    if kind == 'qon':
+        head, base_shift = b'QONMAKERNOTE000\0' + order + p('H', 0x1234) + p('I', 8), 16
+    else:
+        head, base_shift = b'FZNOTE\x08\x00', 0
+    ifd_at = len(head) - base_shift
+    values_at = ifd_at + 2 + 24 + 4
+    note = head + p('H', 2) + p('HHI', 1, 7, 4) + b'0001' + p('HHII', 256, 7, len(param), values_at) + p('I', 0) + param
+    # IFD0 at 8 with the Exif pointer, the Exif IFD at 26 with the note at 44.
+    ifd0 = p('H', 1) + p('HHII', 34665, 4, 1, 26) + p('I', 0)
+    exif = p('H', 1) + p('HHII', 37500, 7, len(note), 44) + p('I', 0)
+    return order + p('H', 42) + p('I', 8) + ifd0 + exif + note
+
+
+os.makedirs(os.path.join(HERE, 'seeds', 'TiffExifRead'), exist_ok=True)
+for order in (b'II', b'MM'):
+    with open(os.path.join(HERE, 'seeds', 'TiffExifRead', 'qon-' + order.decode().lower() + '.tif'), 'wb') as f:
+        f.write(b'\x01' + maker_tiff(order, 'qon'))
+with open(os.path.join(HERE, 'seeds', 'TiffExifRead', 'fz.tif'), 'wb') as f:
+    f.write(b'\x01' + maker_tiff(b'MM', 'fz'))
