@@ -27,4 +27,8 @@ public:
   // Deletes the first range with this start and length, or with this start
   // alone when the length is negative. 0, or -1 when none matches.
   int16_t Remove(int64_t start, int64_t length);
+  // The range after e in start order, or null after the last.
+  Element* GetNext(const Element* e) const {
+    return e->next == End() ? nullptr : static_cast<Element*>(e->next);
+  }
 };

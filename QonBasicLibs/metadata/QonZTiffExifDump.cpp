@@ -290,7 +290,7 @@ int16_t QonZTiffExif::DumpFileLayout(DumpTextCallback callback, void* context, Q
       emit(Format("0x%08x - 0x%08x : %s", Word(s), Word(e - 1), t));
     if (e > c) c = e;
   };
-  for (QonZMapAnalizeList::Element* node = map.GetHead(); node; node = node->Next() == map.End() ? nullptr : node->Next()) {
+  for (QonZMapAnalizeList::Element* node = map.GetHead(); node; node = map.GetNext(node)) {
     const QonZMapAnalizeElement& r = node->value;
     visit(r.start, r.start + r.length, r.text.GetString());
   }

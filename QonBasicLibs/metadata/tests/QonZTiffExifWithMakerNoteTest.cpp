@@ -330,7 +330,7 @@ TEST(QonZTiffExifWithMakerNote, LayoutRegionsOfTheNote) {
   QonZMapAnalizeList map;
   ASSERT_EQ(r.AddLayoutRegions(&map), 0);
   bool noteValue = false, noteIfd = false, valueOf7 = false;
-  for (auto* e = map.GetHead(); e; e = e->Next() == map.End() ? nullptr : e->Next()) {
+  for (auto* e = map.GetHead(); e; e = map.GetNext(e)) {
     std::string t = e->value.text.GetString();
     if (e->value.start == note.GetValueOffset() && t.find("Exif-IFD0 Value") == 0) noteValue = true;
     if (t == "MakerNote IFD EntryNum(TagCount=4)\n") {
@@ -356,7 +356,7 @@ TEST(QonZMapAnalizeList, SortedInsertAndRemove) {
   map.Insert(10, 6, "ten");
   auto order = [&] {
     std::string s;
-    for (auto* e = map.GetHead(); e; e = e->Next() == map.End() ? nullptr : e->Next())
+    for (auto* e = map.GetHead(); e; e = map.GetNext(e))
       s += std::to_string(e->value.start) + ":" + e->value.text.GetString() + " ";
     return s;
   };
