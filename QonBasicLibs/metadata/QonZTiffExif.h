@@ -357,6 +357,7 @@ public:
   // The maker note's tone curve into *out: 0 when it was filled; the plain
   // object has none (-1).
   virtual int16_t GetMakerToneCurve(QonZSplineCurve* /*out*/) { return -1; }
+
   // ---- text dumps (debug) -------------------------------------------------------
   // Receives the dump one text piece at a time; a line may come in pieces.
   using DumpTextCallback = void (*)(const char* text, void* context);
