@@ -147,10 +147,18 @@ int16_t PaintAreaToTccb(QonZTccb* t, QonZArea* area, const QonZScaleOffset* plac
     QonZTccbSequential* w = t->OpenSequential(r, true, optimizeMode, 1, mode, value, nullptr);
     if (!w) return kTccbPaintNoAccess;
     SeqCloser close{w};
+    // The writer treats a null line as a skipped one, so the fill modes get a
+    // scratch line whose contents they ignore.
+    std::vector<uint8_t> scratch;
+    try {
+      scratch.resize(size_t(width) * 4);
+    } catch (...) {
+      return kTccbPaintNoAccess;
+    }
     int16_t st = 0;
     for (int32_t y = r.top; y < r.bottom; ++y) {
       if (report(y)) break;
-      if ((st = w->WriteLine(nullptr)) != 0) break;
+      if ((st = w->WriteLine(scratch.data())) != 0) break;
     }
     return st;
   }
