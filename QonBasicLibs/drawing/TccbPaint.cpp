@@ -9,6 +9,7 @@
 #include <new>
 #include <vector>
 
+
 #include "QonBasicLibs/core/QonZMemTemp.h"
 #include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZRectD.h"
@@ -256,7 +257,11 @@ int16_t TccbToRgbBuffer(QonZTccb* t, QonZBuffer<uint8_t>* buffer, const QonZRect
   const int64_t rowBytes = int64_t{r.Width()} * out;
   const int64_t total = rowBytes * r.Height();
   if (total > INT32_MAX) return -1;
-  uint8_t* dst = buffer->Alloc(int32_t(total), true);
+  // An owned buffer of the right size is reused: a fresh one of this size
+  // costs more in first-touch page faults than the packing itself.
+  uint8_t* dst = (buffer->IsOwner() && buffer->GetData() && buffer->GetCount() == int32_t(total))
+                     ? buffer->GetData()
+                     : buffer->Alloc(int32_t(total), true);
   if (!dst) return kTccbPaintNoAccess;
   QonZTccbSequential* rd = t->OpenSequential(r, false, 0, 0, 17, nullptr, nullptr);
   if (!rd) {
@@ -275,21 +280,47 @@ int16_t TccbToRgbBuffer(QonZTccb* t, QonZBuffer<uint8_t>* buffer, const QonZRect
       st = kTccbPaintNoAccess;
       continue;
     }
+    // Whole words per pixel; each store runs over into the next pixel's
+    // place, so the row's last pixel is written byte by byte.
     if (bpp == 4) {
-      for (int32_t x = 0; x < w; ++x, s += 4, o += 3) {
-        o[0] = s[2];
-        o[1] = s[1];
-        o[2] = s[0];
+      for (int32_t x = 0; x + 1 < w; ++x, s += 4, o += 3) {
+        uint32_t v;
+        std::memcpy(&v, s, 4);
+        v = ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+        std::memcpy(o, &v, 4);
       }
+      o[0] = s[2];
+      o[1] = s[1];
+      o[2] = s[0];
     } else {
-      for (int32_t x = 0; x < w; ++x, s += 8, o += 6) {
-        o[0] = s[4];
-        o[1] = s[5];
-        o[2] = s[2];
-        o[3] = s[3];
-        o[4] = s[0];
-        o[5] = s[1];
+      int32_t x = 0;
+      // Four pixels make three whole words.
+      {
+        for (; x + 4 < w; x += 4, s += 32, o += 24) {
+          uint64_t p[4];
+          std::memcpy(p, s, 32);
+          uint64_t q[4];
+          for (int k = 0; k < 4; ++k) q[k] = ((p[k] >> 32) & 0xFFFF) | (p[k] & 0xFFFF0000u) | ((p[k] & 0xFFFF) << 32);
+          const uint64_t w0 = q[0] | (q[1] << 48);
+          const uint64_t w1 = (q[1] >> 16) | (q[2] << 32);
+          const uint64_t w2 = (q[2] >> 32) | (q[3] << 16);
+          std::memcpy(o, &w0, 8);
+          std::memcpy(o + 8, &w1, 8);
+          std::memcpy(o + 16, &w2, 8);
+        }
       }
+      for (; x + 1 < w; ++x, s += 8, o += 6) {
+        uint64_t v;
+        std::memcpy(&v, s, 8);
+        v = ((v >> 32) & 0xFFFF) | (v & 0xFFFF0000u) | ((v & 0xFFFF) << 32);
+        std::memcpy(o, &v, 8);
+      }
+      o[0] = s[4];
+      o[1] = s[5];
+      o[2] = s[2];
+      o[3] = s[3];
+      o[4] = s[0];
+      o[5] = s[1];
     }
   }
   return st;
