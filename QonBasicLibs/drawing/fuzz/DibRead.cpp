@@ -29,7 +29,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t skip = (size >= 14 && data[0] == 'B' && data[1] == 'M') ? 14 : 0;
   const size_t n = size - skip;
   std::vector<uint32_t> block(n / 4 + 1);
-  std::memcpy(block.data(), data + skip, n);
+  if (n) std::memcpy(block.data(), data + skip, n);
   QonZDIB d;
   if (d.Attach(block.data(), n)) ReadPixels(d);
   if (n >= 40) {
