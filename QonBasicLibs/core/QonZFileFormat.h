@@ -69,6 +69,8 @@ public:
   int16_t UnreadChunk();
   int16_t ReadData(void* bytes, int64_t length);  // -10707 when not open
   bool IsByteSwapped() const { return byteOrder_ != 0; }
+  // End (absolute position) of the chunk being read, or -1 when none.
+  int64_t GetChunkEnd() const { return (open_ && haveChunk_ && !chunkOpen_) ? chunkStart_ + chunkSize_ : -1; }
   // Size of the open file, or -10707.
   int64_t GetFileSize();
   int16_t Rename(const char* oldPath, const char* newPath) { return RenameFile(oldPath, newPath); }

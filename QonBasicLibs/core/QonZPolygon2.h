@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+class QonZFileFormat;
+
 #include "QonBasicLibs/core/QonZListElementTemplate.h"
 #include "QonBasicLibs/core/QonZListTemplate.h"
 #include "QonBasicLibs/core/QonZVector2.h"
@@ -24,6 +26,12 @@ public:
   // Unlinks the first point and returns it; (0, 0) when empty.
   QonZVector2 RemoveHead();
   void RemoveAll();
+
+  // Stream form: u32 count, then x and y as doubles for each point.
+  int16_t Write(QonZFileFormat* stream);
+  // Empties the list first. A count whose points would run past the chunk
+  // being read gives -10707 before anything is allocated.
+  int16_t Read(QonZFileFormat* stream);
 
 private:
   QonZListTemplate<QonZVector2> list_;

@@ -2,6 +2,9 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 
 #include "QonBasicLibs/core/QonZDoubleMath.h"
+#include "QonBasicLibs/core/QonZFileFormat.h"
+
+#include <cstring>
 
 namespace {
 // (v * f) >> 16 with a 64-bit product and an arithmetic (flooring) shift.
@@ -95,4 +98,62 @@ QonZScaleOffset QonZScaleOffset::Compose(const QonZScaleOffset& b) const {
 QonZScaleOffset QonZScaleOffset::RelativeTo(const QonZScaleOffset& b) const {
   double inv = 1.0 / b.scale_;
   return QonZScaleOffset(scale_ * inv, (GetOffset() - b.GetOffset()) * inv);
+}
+
+namespace {
+void PutDoubleLE(uint8_t* p, double v) {
+  uint64_t u;
+  std::memcpy(&u, &v, 8);
+  for (int i = 0; i < 8; ++i) p[i] = uint8_t(u >> (8 * i));
+}
+double GetDoubleLE(const uint8_t* p) {
+  uint64_t u = 0;
+  for (int i = 0; i < 8; ++i) u |= uint64_t(p[i]) << (8 * i);
+  double v;
+  std::memcpy(&v, &u, 8);
+  return v;
+}
+}  // namespace
+
+int16_t QonZScaleOffset::WriteTo(QonZFileFormat* stream) const {
+  int64_t start = 0;
+  int16_t st = stream->Tell(&start);
+  if (st != 0) return st;
+  uint8_t h[8];
+  QonZFileFormat::PutUInt32(h, 0);
+  QonZFileFormat::PutUInt32(h + 4, 8);
+  if ((st = stream->WriteData(h, 8)) != 0) return st;
+  uint8_t b[24];
+  PutDoubleLE(b, scale_);
+  PutDoubleLE(b + 8, offsetX_);
+  PutDoubleLE(b + 16, offsetY_);
+  if ((st = stream->WriteData(b, 24)) != 0) return st;
+  int64_t end = 0;
+  if ((st = stream->Tell(&end)) != 0) return st;
+  QonZFileFormat::PutUInt32(h + 4, uint32_t(end - start));
+  if ((st = stream->Seek(start)) != 0) return st;
+  if ((st = stream->WriteData(h, 8)) != 0) return st;
+  return stream->Seek(end);
+}
+
+int16_t QonZScaleOffset::ReadFrom(QonZFileFormat* stream) {
+  int64_t start = 0;
+  int16_t st = stream->Tell(&start);
+  if (st != 0) return st;
+  uint8_t h[8];
+  if ((st = stream->ReadData(h, 8)) != 0) return st;
+  const uint32_t version = stream->GetUInt32(h);
+  const uint32_t length = stream->GetUInt32(h + 4);
+  // A length that could not hold its own header, or runs past the chunk,
+  // would send the reader backwards or out of the record.
+  const int64_t end = stream->GetChunkEnd();
+  if (length < 8 || (end >= 0 && int64_t(length) > end - start)) return -10707;
+  int16_t readStatus = 0;
+  if (version == 0) {
+    uint8_t b[24];
+    readStatus = stream->ReadData(b, 24);
+    if (readStatus == 0) Set(GetDoubleLE(b), QonZVector2(GetDoubleLE(b + 8), GetDoubleLE(b + 16)));
+  }
+  st = stream->Seek(start + length);
+  return readStatus != 0 ? readStatus : st;
 }

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+class QonZFileFormat;
+
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZRectD.h"
@@ -56,6 +58,12 @@ public:
   // edge placed after it, so every touched destination pixel is covered.
   QonZRect TransformRect(const QonZRect& r) const;
   QonZRect InverseTransformRect(const QonZRect& r) const;
+
+  // The 32-byte record: u32 version 0, u32 length, scale, offset x, offset y.
+  int16_t WriteTo(QonZFileFormat* stream) const;
+  // Applies a version-0 record (a refused scale is ignored) and seeks to the
+  // record's end; the read's status when it failed, else the seek's.
+  int16_t ReadFrom(QonZFileFormat* stream);
 
   // This transform followed by b.
   QonZScaleOffset Compose(const QonZScaleOffset& b) const;
