@@ -66,13 +66,15 @@ class QonBHJLossLessDecoderTest : public TccbTest {
 protected:
   void SetUp() override {
     TccbTest::SetUp();
-    if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+    // The system interpreter starts far faster than a version-manager shim.
+    python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    if (!HaveTool(python.c_str())) GTEST_SKIP() << "python3 missing";
   }
 
   Stream Make(const Params& p, bool dng = false) {
     Stream s;
     std::string out = dir + "/s.ljpg", samples = dir + "/s.u16";
-    std::string cmd = "python3 " + Script() + " " + out + " " + samples + " --width " + std::to_string(p.width) +
+    std::string cmd = python + " " + Script() + " " + out + " " + samples + " --width " + std::to_string(p.width) +
                       " --height " + std::to_string(p.height) + " --comps " + std::to_string(p.comps) +
                       " --precision " + std::to_string(p.precision) + " --predictor " +
                       std::to_string(p.predictor) + " --pt " + std::to_string(p.pt) + " --restart " +
@@ -88,6 +90,8 @@ protected:
     s.samples = ReadU16(samples);
     return s;
   }
+
+  std::string python;
 
   // The 2-byte pixels of a tiled image, rows top to bottom.
   std::vector<uint16_t> Pixels(QonZTccb* t, int w, int h) {
