@@ -60,6 +60,13 @@ const NameRow kCiffTagNameTable[] = {
     {0, nullptr},
 };
 
+// The node after e, or null at the list's end (the end is no node of ours).
+template <class N>
+N* NextNode(N* e, const QonZList& list) {
+  const QonZListElement* n = e->next;
+  return n == list.End() ? nullptr : static_cast<N*>(const_cast<QonZListElement*>(n));
+}
+
 int16_t SeekTo(QonZStorage* s, int64_t position) {
   if (position < 0 || position > INT32_MAX) return kFail;
   return QonZStorageSeek(s, static_cast<int32_t>(position), QON_SEEK_BEGIN);
@@ -99,7 +106,7 @@ void QonZCiffIFD::DeleteAll() {
 void QonZCiffIFD::CopyFrom(const QonZCiffIFD& other) {
   if (&other == this) return;
   DeleteAll();
-  for (auto* e = static_cast<const Node*>(other.tags.GetHead()); e && e != other.tags.End(); e = e->Next()) {
+  for (auto* e = static_cast<const Node*>(other.tags.GetHead()); e && e != other.tags.End(); e = NextNode(e, other.tags)) {
     InsertTag(e->value, -1);
   }
   heapStart = other.heapStart;
@@ -112,7 +119,7 @@ QonZCiffTag* QonZCiffIFD::TagAt(int32_t index) {
 }
 
 const QonZCiffTag* QonZCiffIFD::Find(uint16_t word) const {
-  for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = e->Next()) {
+  for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = NextNode(e, tags)) {
     if (e->value.tagWord == word) return &e->value;
   }
   return nullptr;
@@ -120,7 +127,7 @@ const QonZCiffTag* QonZCiffIFD::Find(uint16_t word) const {
 
 int16_t QonZCiffIFD::FindTag(QonZCiffTag* out, uint16_t word, int32_t* index) const {
   int32_t i = 0;
-  for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = e->Next(), ++i) {
+  for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = NextNode(e, tags), ++i) {
     if (e->value.tagWord == word) {
       if (out) *out = e->value;
       if (index) *index = i;
@@ -132,7 +139,7 @@ int16_t QonZCiffIFD::FindTag(QonZCiffTag* out, uint16_t word, int32_t* index) co
 
 int16_t QonZCiffIFD::FindTagRecursive(QonZCiffTag* out, uint16_t word) const {
   if (FindTag(out, word, nullptr) == 0) return 0;
-  for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = e->Next()) {
+  for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = NextNode(e, tags)) {
     if (e->value.subHeap && e->value.subHeap->FindTagRecursive(out, word) == 0) return 0;
   }
   return kFail;
@@ -143,7 +150,7 @@ int16_t QonZCiffIFD::InsertTag(const QonZCiffTag& tag, int32_t index) {
   if (index == -2) {
     index = n;
     int32_t i = 0;
-    for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = e->Next(), ++i) {
+    for (auto* e = static_cast<const Node*>(tags.GetHead()); e && e != tags.End(); e = NextNode(e, tags), ++i) {
       if (e->value.tagWord > tag.tagWord) {
         index = i;
         break;
@@ -217,7 +224,7 @@ int16_t QonZCiffIFD::Read(QonZStorage* storage, bool bigEndian, uint32_t start, 
 
   QonZBuffer<uint8_t> buffer;
   if (!buffer.Alloc(4096, true)) return kFail;
-  for (auto* e = static_cast<Node*>(tags.GetHead()); e && e != tags.End(); e = e->Next()) {
+  for (auto* e = static_cast<Node*>(tags.GetHead()); e && e != tags.End(); e = NextNode(e, tags)) {
     QonZCiffTag& tag = e->value;
     if (IsSubHeap(tag.tagWord)) {
       delete tag.subHeap;
@@ -318,7 +325,7 @@ int16_t QonZCRW::DumpTag(const QonZCiffTag& tag, int32_t indent, QonZStringEx2* 
     s += "\n";
     text->Append(s.c_str());
     for (auto* e = static_cast<const QonZCiffIFD::Node*>(tag.subHeap->tags.GetHead());
-         e && e != tag.subHeap->tags.End(); e = e->Next()) {
+         e && e != tag.subHeap->tags.End(); e = NextNode(e, tag.subHeap->tags)) {
       DumpTag(e->value, indent + 1, text);
     }
     return 0;
@@ -376,7 +383,7 @@ int16_t QonZCRW::Dump(QonZCRWOutputFn fn, void* context) {
   std::snprintf(buf, sizeof buf, "IFD (Tag Count = %d)\n", root.tagCount);
   st = Output(buf, fn, context);
   if (st != 0) return st;
-  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End(); e = e->Next()) {
+  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End(); e = NextNode(e, root.tags)) {
     QonZStringEx2 text;
     DumpTag(e->value, 0, &text);
     st = Output(text.GetString(), fn, context);
@@ -389,7 +396,7 @@ int16_t QonZCRW::Dump(QonZCRWOutputFn fn, void* context) {
 
 int16_t QonZCRW::FindAnyTag(QonZCiffTag* out, uint16_t word) const {
   if (root.FindTag(out, word, nullptr) == 0) return 0;
-  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End(); e = e->Next()) {
+  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End(); e = NextNode(e, root.tags)) {
     if (e->value.subHeap && e->value.subHeap->FindTagRecursive(out, word) == 0) return 0;
   }
   return kFail;
