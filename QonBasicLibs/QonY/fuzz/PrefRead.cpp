@@ -10,7 +10,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   QonZPrefData d("unused");
-  if (!d.LoadBytes(data, static_cast<int64_t>(size))) return 0;
+  // Lines that cannot be read are dropped; the rest must round-trip.
+  d.LoadBytes(data, static_cast<int64_t>(size));
   for (int32_t i = 0; i < d.GetSectionCount(); ++i) {
     QonZPrefSection* s = d.GetSectionAt(i);
     if (d.FindSection(s->name.GetString()) == nullptr) abort();
