@@ -115,7 +115,7 @@ int32_t RegistryStore::Parse(const std::string& text, std::map<std::string, Key>
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     std::string f[3];
     std::string key = SplitLine(line, f) ? Normalise(f[0]) : "";

@@ -48,10 +48,9 @@ QonZIniFileIOSection* QonZIniFileIO::AppendSection(const QonZIniFileIOSection& s
 
 int32_t QonZIniFileIO::IndexOf(const QonZIniFileIOSection* s) {
   int32_t i = 0;
-  for (auto* e = sections_.GetHead(); e; e = static_cast<decltype(e)>(e->next), ++i) {
-    if (&e->value == s) return i;
-    if (e->next == sections_.End()) break;
-  }
+  using Element = QonZListTemplate<QonZIniFileIOSection>::Element;
+  for (QonZListElement* e = sections_.GetHead(); e && e != sections_.End(); e = e->next, ++i)
+    if (&static_cast<Element*>(e)->value == s) return i;
   return -1;
 }
 
@@ -69,8 +68,9 @@ QonZIniFileIOSection* QonZIniFileIO::FindSection(const char* name, int32_t* inde
     return nullptr;
   }
   if (!indexValid_) {
-    for (auto* e = sections_.GetHead(); e && e != sections_.End(); e = static_cast<decltype(e)>(e->next))
-      IndexSection(&e->value);
+    using Element = QonZListTemplate<QonZIniFileIOSection>::Element;
+    for (QonZListElement* e = sections_.GetHead(); e && e != sections_.End(); e = e->next)
+      IndexSection(&static_cast<Element*>(e)->value);
     indexValid_ = true;
   }
   auto& map = ignoreCase ? folded_ : exact_;

@@ -182,7 +182,10 @@ int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, i
   if (value) *value = it->value;
   if (index) {
     int32_t i = 0;
-    for (auto* e = items_.GetHead(); e && &e->value != it; e = static_cast<decltype(e)>(e->next)) ++i;
+    using Element = QonZListTemplate<_ITEM>::Element;
+    for (QonZListElement* e = items_.GetHead(); e && e != items_.End() && &static_cast<Element*>(e)->value != it;
+         e = e->next)
+      ++i;
     *index = i;
   }
   return 0;

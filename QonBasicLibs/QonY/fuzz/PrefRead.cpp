@@ -1,5 +1,6 @@
 // Fuzz target: preference texts of any bytes are parsed, looked up, written
 // and parsed again; the second writing must give the same text.
+// fuzz-max-len: 1048576
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
