@@ -108,7 +108,11 @@ function(qon_fuzzers target dir)
     if(QON_BUILD_TESTS AND NOT QON_FUZZ)
       add_test(NAME ${exe}_smoke COMMAND ${exe} ${seeds})
     endif()
-    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${CMAKE_CURRENT_BINARY_DIR}/${exe} ${seeds}\n")
+    # A line "// fuzz-max-len: N" in the target raises libFuzzer's input
+    # size limit (otherwise taken from the seeds) for inputs that can be large.
+    file(STRINGS ${f} maxlen REGEX "^// fuzz-max-len: [0-9]+$" LIMIT_COUNT 1)
+    string(REGEX REPLACE "^// fuzz-max-len: " "" maxlen "${maxlen}")
+    file(APPEND ${CMAKE_BINARY_DIR}/fuzzers.txt "${CMAKE_CURRENT_BINARY_DIR}/${exe} ${seeds} ${maxlen}\n")
   endforeach()
 endfunction()
 

@@ -88,6 +88,17 @@ void File::Close() {
   }
 }
 
+bool File::CloseChecked() {
+  if (fd_ < 0) return false;
+  int fd = fd_;
+  fd_ = -1;
+  if (::close(fd) != 0) {
+    error_ = errno;
+    return false;
+  }
+  return true;
+}
+
 File File::Duplicate() const {
   File copy;
   if (fd_ >= 0) {
@@ -131,7 +142,10 @@ int64_t File::WriteAt(int64_t offset, const void* src, int64_t n) {
       error_ = errno;
       return done > 0 ? done : -1;
     }
-    if (r == 0) break;
+    if (r == 0) {
+      error_ = ENOSPC;
+      break;
+    }
     done += r;
   }
   return done;
@@ -146,6 +160,12 @@ int64_t File::Size() const {
   return static_cast<int64_t>(st.st_size);
 }
 
+bool File::NamesSameFile(const char* path) const {
+  struct stat held, named;
+  return fd_ >= 0 && path && ::fstat(fd_, &held) == 0 && ::stat(path, &named) == 0 &&
+         held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
 bool File::Resize(int64_t length) {
   if (fd_ < 0 || length < 0 || ::ftruncate(fd_, length) != 0) {
     error_ = fd_ < 0 ? EBADF : errno;
@@ -154,7 +174,11 @@ bool File::Resize(int64_t length) {
   return true;
 }
 
-bool File::Sync() { return fd_ >= 0 && ::fsync(fd_) == 0; }
+bool File::Sync() {
+  if (fd_ >= 0 && ::fsync(fd_) == 0) return true;
+  error_ = fd_ < 0 ? EBADF : errno;
+  return false;
+}
 
 bool GetFileAttributes(const char* path, FileAttributes* out) {
   struct stat st;
@@ -205,21 +229,96 @@ mode_t CurrentUmask() {
 }
 }  // namespace
 
-bool CreateTempFileBeside(const char* path, std::string* tempPath) {
-  if (!path || !*path || !tempPath) return false;
+bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file) {
+  if (!path || !*path || !tempPath || !file) return false;
+  file->Close();
   std::string p(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
   std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
   std::string templ = folder + "." + name + ".XXXXXX";
+  // mkostemp creates with O_CREAT|O_EXCL, so nothing existing is opened.
   int fd = ::mkostemp(templ.data(), O_CLOEXEC);
-  if (fd < 0) return false;
+  if (fd < 0) {
+    file->error_ = errno;
+    return false;
+  }
   // The new version gets the old file's permissions, or those of a plain create.
   struct stat st;
   mode_t mode = ::stat(path, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   ::fchmod(fd, mode);
-  ::close(fd);
+  ::flock(fd, LOCK_EX | LOCK_NB);
+  file->fd_ = fd;
   *tempPath = templ;
+  return true;
+}
+
+bool CreateTempFileBeside(const char* path, std::string* tempPath) {
+  File f;
+  return CreateTempFileBeside(path, tempPath, &f);
+}
+
+std::string SaveTargetOf(const char* path) {
+  if (!path || !*path) return "";
+  std::string p = path;
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    std::string target(4096, '\0');
+    ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
+    if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
+    target.resize(static_cast<size_t>(n));
+    if (target[0] != '/') {
+      size_t slash = p.rfind('/');
+      if (slash != std::string::npos) target = p.substr(0, slash + 1) + target;
+    }
+    p = target;
+  }
+  return path;
+}
+
+bool SyncFolderOf(const char* path) {
+  if (!path || !*path) return false;
+  std::string p = path;
+  size_t slash = p.rfind('/');
+  std::string folder = slash == std::string::npos ? "." : (slash == 0 ? "/" : p.substr(0, slash));
+  int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool ok = ::fsync(fd) == 0;
+  ::close(fd);
+  return ok;
+}
+
+bool ReplaceFileContents(const char* path, const void* data, int64_t n, int* error) {
+  int dummy = 0;
+  int& err = error ? *error : dummy;
+  err = 0;
+  if (!path || !*path || n < 0 || (n > 0 && !data)) {
+    err = EINVAL;
+    return false;
+  }
+  std::string target = SaveTargetOf(path);
+  std::string temp;
+  File f;
+  if (!CreateTempFileBeside(target.c_str(), &temp, &f)) {
+    err = f.LastError();
+    return false;
+  }
+  bool ok = f.WriteAt(0, data, n) == n && f.Sync();
+  if (!ok) err = f.LastError() ? f.LastError() : ENOSPC;
+  if (!f.CloseChecked() && ok) {
+    ok = false;
+    err = f.LastError();
+  }
+  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    return false;
+  }
+  SyncFolderOf(target.c_str());
   return true;
 }
 

@@ -29,6 +29,9 @@ enum class FileShare {
 
 enum class FileHint { Normal, Sequential, Random };
 
+class File;
+bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
+
 class File {
 public:
   File() = default;
@@ -46,6 +49,9 @@ public:
   bool Open(const char* path, FileAccess access, FileDisposition disposition,
             FileShare share, FileHint hint = FileHint::Normal, bool privateFile = false);
   void Close();
+  // Closes; false when closing reported an error (some file systems report
+  // a failed write only there) or nothing was open.
+  bool CloseChecked();
   bool IsOpen() const { return fd_ >= 0; }
   // A second descriptor of the same open file (sharing its lock), for a
   // reader that may outlive this object. Invalid when it cannot be made.
@@ -61,11 +67,16 @@ public:
 
   // The length of the open file, or -1.
   int64_t Size() const;
+  // True when the path (links followed) still names the open file: after
+  // another process renamed a new file over the path, it no longer does.
+  bool NamesSameFile(const char* path) const;
   // Sets the length; new bytes read as zero.
   bool Resize(int64_t length);
   bool Sync();
 
 private:
+  friend bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
+
   int fd_ = -1;
   mutable int error_ = 0;
 };
@@ -92,5 +103,23 @@ bool RenameFileNoReplace(const char* from, const char* to);
 // exclusively, mode 0600, never through a link) for writing a new version
 // of path; stores its name. The caller renames it over path or removes it.
 bool CreateTempFileBeside(const char* path, std::string* tempPath);
+// The same, handing over the descriptor that created the file (open for
+// reading and writing, locked exclusively), so that nothing swapped in
+// under the name in between is ever written.
+bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
+
+// The file a save of path replaces: path itself, or, when path is a
+// symbolic link, the end of its chain of links (relative links taken from
+// the folder of the link), so that a save keeps the link and updates the
+// file it leads to. path itself when the chain is too long.
+std::string SaveTargetOf(const char* path);
+// Makes a rename or creation in the folder of path durable (fsync of the
+// folder).
+bool SyncFolderOf(const char* path);
+// Replaces the file at path (its link target when path is a link) by the
+// bytes: a temporary file beside it, written through its descriptor,
+// synced, renamed over the old one, then the folder synced. False on any
+// failure, with the old file as it was; *error gets the errno value.
+bool ReplaceFileContents(const char* path, const void* data, int64_t n, int* error = nullptr);
 
 }  // namespace plat

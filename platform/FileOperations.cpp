@@ -11,11 +11,14 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 
 #include "platform/File.h"
 #include "platform/Trash.h"
 
 namespace plat {
+
+bool RemoveTree(const char* path);
 
 namespace {
 
@@ -62,12 +65,13 @@ bool CopyFileContents(const std::string& from, const std::string& to, const stru
   int in = ::open(from.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
   if (in < 0) return false;
   std::string temp;
-  if (!CreateTempFileBeside(to.c_str(), &temp)) {
+  File outFile;
+  if (!CreateTempFileBeside(to.c_str(), &temp, &outFile)) {
     ::close(in);
     return false;
   }
-  int out = ::open(temp.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
-  bool ok = out >= 0;
+  int out = outFile.Descriptor();
+  bool ok = true;
   char buf[1 << 16];
   while (ok) {
     ssize_t n = ::read(in, buf, sizeof buf);
@@ -83,15 +87,16 @@ bool CopyFileContents(const std::string& from, const std::string& to, const stru
       if (ok) done += w;
     }
   }
-  if (out >= 0) {
-    struct timespec times[2] = {st.st_atim, st.st_mtim};
-    ::fchmod(out, st.st_mode & 07777);
-    ::futimens(out, times);
-    ok = ::close(out) == 0 && ok;
-  }
+  struct timespec times[2] = {st.st_atim, st.st_mtim};
+  ::fchmod(out, st.st_mode & 07777);
+  ::futimens(out, times);
+  // The copy is on disk before anything (a move's original) is removed.
+  ok = ok && outFile.Sync();
+  ok = outFile.CloseChecked() && ok;
   ::close(in);
   ok = ok && RenameFileNoReplace(temp.c_str(), to.c_str());
   if (!ok) ::unlink(temp.c_str());
+  if (ok) SyncFolderOf(to.c_str());
   return ok;
 }
 
@@ -115,11 +120,16 @@ bool CopyItem(const std::string& from, const std::string& to) {
   bool ok = true;
   while (dirent* e = ::readdir(d)) {
     if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
-    ok = CopyItem(Join(from, e->d_name), Join(to, e->d_name)) && ok;
+    ok = ok && CopyItem(Join(from, e->d_name), Join(to, e->d_name));
   }
   ::closedir(d);
+  // A folder that could not be copied whole leaves no partial copy.
+  if (!ok) {
+    RemoveTree(to.c_str());
+    return false;
+  }
   ::chmod(to.c_str(), st.st_mode & 07777);
-  return ok;
+  return true;
 }
 
 // True when folder is path itself or lies inside it (both resolved).
@@ -161,8 +171,12 @@ FileOpResult CopyOrMovePaths(const std::vector<std::string>& paths, const std::s
   struct stat st;
   if (paths.empty() || folder.empty() || ::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
     return FileOpResult::Failed;
+  // Two sources of one name would clash in the folder: refused before
+  // anything is moved.
+  std::set<std::string> names;
   for (const std::string& p : paths) {
     if (p.empty() || p[0] != '/' || ::lstat(p.c_str(), &st) != 0) return FileOpResult::Failed;
+    if (!names.insert(BaseName(p)).second) return FileOpResult::Failed;
     std::string target = Join(folder, BaseName(p));
     if (::lstat(target.c_str(), &st) == 0) return FileOpResult::Failed;
     if (Inside(folder, p)) return FileOpResult::Failed;

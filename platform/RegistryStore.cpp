@@ -1,7 +1,12 @@
 // The registry's text file: parsing, writing and lookups.
 #include "platform/RegistryStore.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 
 #include <cstdio>
 #include <fstream>
@@ -101,8 +106,8 @@ bool RegistryStore::Load() {
   return true;
 }
 
-int32_t RegistryStore::LoadText(const std::string& text) {
-  std::map<std::string, Key> keys;
+int32_t RegistryStore::Parse(const std::string& text, std::map<std::string, Key>* keys,
+                             std::vector<std::string>* kept) {
   int32_t skipped = 0;
   size_t start = 0;
   while (start < text.size()) {
@@ -110,29 +115,62 @@ int32_t RegistryStore::LoadText(const std::string& text) {
     if (end == std::string::npos) end = text.size();
     std::string line = text.substr(start, end - start);
     start = end + 1;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
+    while (!line.empty() && line.back() == '\r') line.pop_back();
     if (line.empty()) continue;
     std::string f[3];
     std::string key = SplitLine(line, f) ? Normalise(f[0]) : "";
     if (key.empty()) {
       ++skipped;
+      kept->push_back(line);
       continue;
     }
-    Key& k = keys[Fold(key)];
+    Key& k = (*keys)[Fold(key)];
     if (k.name.empty()) k.name = key;
     k.values[Fold(f[1])] = {f[1], f[2]};
   }
+  return skipped;
+}
+
+int32_t RegistryStore::LoadText(const std::string& text) {
+  std::map<std::string, Key> keys;
+  std::vector<std::string> kept;
+  int32_t skipped = Parse(text, &keys, &kept);
   std::lock_guard<std::mutex> lock(mutex_);
   keys_.swap(keys);
+  kept_.swap(kept);
+  changes_.clear();
   return skipped;
+}
+
+std::string RegistryStore::TextOf(const std::map<std::string, Key>& keys, const std::vector<std::string>& kept) const {
+  std::string out;
+  for (const auto& [folded, k] : keys)
+    for (const auto& [vf, v] : k.values) out += Escape(k.name) + "\t" + Escape(v.first) + "\t" + Escape(v.second) + "\n";
+  for (const std::string& line : kept) out += line + "\n";
+  return out;
 }
 
 std::string RegistryStore::SaveText() const {
   std::lock_guard<std::mutex> lock(mutex_);
-  std::string out;
-  for (const auto& [folded, k] : keys_)
-    for (const auto& [vf, v] : k.values) out += Escape(k.name) + "\t" + Escape(v.first) + "\t" + Escape(v.second) + "\n";
-  return out;
+  return TextOf(keys_, kept_);
+}
+
+void RegistryStore::Apply(const Change& c, std::map<std::string, Key>* keys) {
+  std::string f = Fold(c.key);
+  if (c.deleteKey) {
+    for (auto it = keys->begin(); it != keys->end();) {
+      if (it->first == f ||
+          (it->first.size() > f.size() && it->first.compare(0, f.size(), f) == 0 && it->first[f.size()] == '\\')) {
+        it = keys->erase(it);
+      } else {
+        ++it;
+      }
+    }
+    return;
+  }
+  Key& k = (*keys)[f];
+  if (k.name.empty()) k.name = c.key;
+  k.values[Fold(c.name)] = {c.name, c.value};
 }
 
 bool RegistryStore::Save() {
@@ -144,20 +182,44 @@ bool RegistryStore::Save() {
     if (!parent.empty()) mkdir(parent.c_str(), 0700);
     mkdir(folder.c_str(), 0700);
   }
-  std::string text = SaveText();
-  std::string temp;
-  if (!CreateTempFileBeside(path_.c_str(), &temp)) return false;
-  File f;
-  bool ok = f.Open(temp.c_str(), FileAccess::Write, FileDisposition::OpenExisting, FileShare::DenyReadWrite,
-                   FileHint::Normal, true) &&
-            f.WriteAt(0, text.data(), static_cast<int64_t>(text.size())) == static_cast<int64_t>(text.size()) &&
-            f.Sync();
-  f.Close();
-  if (!ok || !RenameFile(temp.c_str(), path_.c_str())) {
-    RemoveFile(temp.c_str());
-    return false;
+  // One saver at a time across processes: the lock file beside the store.
+  std::string lockPath = path_ + ".lock";
+  int lockFd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (lockFd < 0) return false;
+  while (::flock(lockFd, LOCK_EX) != 0) {
+    if (errno != EINTR) {
+      ::close(lockFd);
+      return false;
+    }
   }
-  return true;
+  std::lock_guard<std::mutex> lock(mutex_);
+  // What other processes saved meanwhile, with this store's changes on top.
+  std::map<std::string, Key> merged;
+  std::vector<std::string> kept;
+  bool ok = true;
+  {
+    std::ifstream in(path_, std::ios::binary);
+    if (in) {
+      std::ostringstream all;
+      all << in.rdbuf();
+      ok = !in.bad();
+      Parse(all.str(), &merged, &kept);
+    } else {
+      ok = !PathExistsNoFollow(path_.c_str());
+    }
+  }
+  if (ok) {
+    for (const Change& c : changes_) Apply(c, &merged);
+    std::string text = TextOf(merged, kept);
+    ok = ReplaceFileContents(path_.c_str(), text.data(), static_cast<int64_t>(text.size()));
+  }
+  if (ok) {
+    keys_.swap(merged);
+    kept_.swap(kept);
+    changes_.clear();
+  }
+  ::close(lockFd);
+  return ok;
 }
 
 bool RegistryStore::GetValue(const std::string& key, const std::string& name, std::string* out) const {
@@ -174,15 +236,16 @@ void RegistryStore::SetValue(const std::string& key, const std::string& name, co
   std::string n = Normalise(key);
   if (n.empty()) return;
   std::lock_guard<std::mutex> lock(mutex_);
-  Key& k = keys_[Fold(n)];
-  if (k.name.empty()) k.name = n;
-  k.values[Fold(name)] = {name, value};
+  Change c{false, n, name, value};
+  Apply(c, &keys_);
+  changes_.push_back(std::move(c));
 }
 
 bool RegistryStore::DeleteKey(const std::string& key) {
   std::string f = Fold(Normalise(key));
   if (f.empty()) return false;
   std::lock_guard<std::mutex> lock(mutex_);
+  changes_.push_back(Change{true, Normalise(key), "", ""});
   bool found = false;
   for (auto it = keys_.begin(); it != keys_.end();) {
     if (it->first == f || (it->first.size() > f.size() && it->first.compare(0, f.size(), f) == 0 &&

@@ -7,7 +7,11 @@
 // File form, one value per line: key, TAB, value name, TAB, value, with
 // "\\", "\t", "\n" and "\r" standing for a backslash, a tab, a line feed
 // and a carriage return inside the three fields. Lines of any other shape
-// are skipped when read.
+// are not understood but kept as they stand and written back.
+//
+// Several processes share the file: a save takes a lock file beside it,
+// reads the file afresh and applies this store's own changes since its
+// last load or save to it, so values other processes wrote meanwhile stay.
 #pragma once
 
 #include <cstdint>
@@ -33,7 +37,8 @@ public:
   // Replaces the content by the file's; a missing file gives an empty store
   // (true). False when the file exists but cannot be read.
   bool Load();
-  // Replaces the content by the parsed text; the number of skipped lines.
+  // Replaces the content by the parsed text; the number of lines not
+  // understood (kept for the next save).
   int32_t LoadText(const std::string& text);
   std::string SaveText() const;
   // Writes the file (creating its folder); false on any failure, the old
@@ -54,12 +59,21 @@ private:
     std::string name;  // as stored
     std::map<std::string, std::pair<std::string, std::string>> values;  // folded name -> (name, value)
   };
+  struct Change {
+    bool deleteKey;
+    std::string key, name, value;
+  };
   static std::string Normalise(const std::string& key);
   static std::string Fold(const std::string& s);
+  static int32_t Parse(const std::string& text, std::map<std::string, Key>* keys, std::vector<std::string>* kept);
+  static void Apply(const Change& c, std::map<std::string, Key>* keys);
+  std::string TextOf(const std::map<std::string, Key>& keys, const std::vector<std::string>& kept) const;
 
   std::string path_;
   mutable std::mutex mutex_;
   std::map<std::string, Key> keys_;  // folded key path -> key
+  std::vector<std::string> kept_;    // lines not understood, verbatim
+  std::vector<Change> changes_;      // since the last load or save
 };
 
 }  // namespace plat

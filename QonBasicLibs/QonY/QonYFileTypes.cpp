@@ -2,6 +2,7 @@
 #include "QonBasicLibs/QonY/QonYFileTypes.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <mutex>
 #include <string>
@@ -59,7 +60,11 @@ QonZStringEx2 GetProgIdIconPath(const char* progId, int32_t* iconIndex) {
   std::string path = expanded.GetString();
   size_t comma = path.rfind(',');
   if (comma != std::string::npos) {
-    if (iconIndex) *iconIndex = static_cast<int32_t>(std::atol(path.c_str() + comma + 1));
+    if (iconIndex) {
+      // Checked conversion: an out-of-range index saturates instead of wrapping.
+      long long v = std::strtoll(path.c_str() + comma + 1, nullptr, 10);
+      *iconIndex = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
+    }
     path.resize(comma);
   }
   return QonZStringEx2(path.c_str());

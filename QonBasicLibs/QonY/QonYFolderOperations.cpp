@@ -162,11 +162,17 @@ int16_t RenameFilesWithBaseName(QonYPathSpecA path, const char* newBaseName) {
     }
   }
   status = 0;
+  std::vector<std::pair<QonYPathSpecA, QonYPathSpecA>> done;  // (old name, new name)
   for (int i = 0; i < files.GetCount() && status == 0; ++i) {
     QonYPathSpecA* file = files.GetValueAt(i);
     target.SetFileKind(file->GetFileKind());
+    QonYPathSpecA from(*file);
     status = file->RenameTo(target);
+    if (status == 0) done.emplace_back(from, target);
   }
+  // A group that cannot be renamed whole keeps its old names.
+  if (status != 0)
+    for (auto it = done.rbegin(); it != done.rend(); ++it) it->second.RenameTo(it->first);
   return status;
 }
 

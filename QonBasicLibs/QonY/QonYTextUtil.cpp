@@ -1,6 +1,7 @@
 // Integer lists, case copies, extension lists, environment references.
 #include "QonBasicLibs/QonY/QonYTextUtil.h"
 
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -12,7 +13,9 @@ int32_t ParseIntList(const char* text, int32_t* out, int32_t n) {
   int32_t count = 0;
   const char* p = text;
   while (count < n) {
-    out[count++] = static_cast<int32_t>(std::atol(p));
+    // Checked conversion: out-of-range numbers saturate instead of wrapping.
+    long long v = std::strtoll(p, nullptr, 10);
+    out[count++] = v > INT32_MAX ? INT32_MAX : v < INT32_MIN ? INT32_MIN : static_cast<int32_t>(v);
     const char* comma = std::strchr(p, ',');
     if (!comma) break;
     p = comma + 1;

@@ -4,7 +4,11 @@
 #include <memory>
 #include <string>
 
+#include <cerrno>
+
 #include "QonBasicLibs/core/QonZStorageFile.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "platform/File.h"
 
 QonZIniFileIO::QonZIniFileIO(const QonZIniFileIO& other)
@@ -16,21 +20,64 @@ QonZIniFileIO& QonZIniFileIO::operator=(const QonZIniFileIO& other) {
   if (this == &other) return *this;
   Clear();
   auto& src = const_cast<QonZListTemplate<QonZIniFileIOSection>&>(other.sections_);
-  for (int32_t i = 0; i < src.GetCount(); ++i) sections_.AddTail(*src.GetValueAt(i));
+  for (int32_t i = 0; i < src.GetCount(); ++i) AppendSection(*src.GetValueAt(i));
   return *this;
+}
+
+namespace {
+std::string FoldName(const char* name) {
+  std::string f = name;
+  for (char& c : f)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return f;
+}
+}  // namespace
+
+void QonZIniFileIO::IndexSection(QonZIniFileIOSection* s) {
+  const char* name = s->GetName().GetString();
+  exact_.emplace(name, s);
+  folded_.emplace(FoldName(name), s);
+}
+
+QonZIniFileIOSection* QonZIniFileIO::AppendSection(const QonZIniFileIOSection& s) {
+  auto* e = sections_.AddTail(s);
+  if (!e) return nullptr;
+  if (indexValid_) IndexSection(&e->value);
+  return &e->value;
+}
+
+int32_t QonZIniFileIO::IndexOf(const QonZIniFileIOSection* s) {
+  int32_t i = 0;
+  using Element = QonZListTemplate<QonZIniFileIOSection>::Element;
+  for (QonZListElement* e = sections_.GetHead(); e && e != sections_.End(); e = e->next, ++i)
+    if (&static_cast<Element*>(e)->value == s) return i;
+  return -1;
 }
 
 QonZIniFileIOSection* QonZIniFileIO::FindSection(const char* name, int32_t* index, bool prefix, bool ignoreCase) {
   if (index) *index = -1;
   if (!name) return nullptr;
-  uint8_t h = QonZIniFileIOSection::HashName(name);
-  for (int32_t i = 0; i < sections_.GetCount(); ++i) {
-    QonZIniFileIOSection* s = sections_.GetValueAt(i);
-    if (s->GetNameHash() != h || !s->MatchName(name, prefix, ignoreCase)) continue;
-    if (index) *index = i;
-    return s;
+  if (prefix) {
+    uint8_t h = QonZIniFileIOSection::HashName(name);
+    for (int32_t i = 0; i < sections_.GetCount(); ++i) {
+      QonZIniFileIOSection* s = sections_.GetValueAt(i);
+      if (s->GetNameHash() != h || !s->MatchName(name, prefix, ignoreCase)) continue;
+      if (index) *index = i;
+      return s;
+    }
+    return nullptr;
   }
-  return nullptr;
+  if (!indexValid_) {
+    using Element = QonZListTemplate<QonZIniFileIOSection>::Element;
+    for (QonZListElement* e = sections_.GetHead(); e && e != sections_.End(); e = e->next)
+      IndexSection(&static_cast<Element*>(e)->value);
+    indexValid_ = true;
+  }
+  auto& map = ignoreCase ? folded_ : exact_;
+  auto found = map.find(ignoreCase ? FoldName(name) : std::string(name));
+  if (found == map.end()) return nullptr;
+  if (index) *index = IndexOf(found->second);
+  return found->second;
 }
 
 int16_t QonZIniFileIO::GetValue(const char* section, const char* key, QonZStringEx2* value, int32_t* sectionIndex,
@@ -47,14 +94,14 @@ int16_t QonZIniFileIO::GetValue(const char* section, const char* key, QonZString
 int16_t QonZIniFileIO::AddSection(const QonZIniFileIOSection* section, int32_t index, bool create) {
   if (!section) return -1;
   QonZStringEx2 name(section->GetName());
-  int32_t at = -1;
-  if (FindSection(name.GetString(), &at, false, false)) {
-    QonZIniFileIOSection copy(*section);  // the section may be the one replaced
-    sections_.DeleteAt(at);
-    return sections_.InsertAt(at, copy);
+  if (QonZIniFileIOSection* old = FindSection(name.GetString(), nullptr, false, false)) {
+    // Same name, same place: the index stays true.
+    if (old != section) *old = QonZIniFileIOSection(*section);
+    return 0;
   }
   if (!create) return 0;
-  if (index == -1) return sections_.AddTail(*section) ? 0 : QON_STORAGE_ERR_MEMORY;
+  if (index == -1) return AppendSection(*section) ? 0 : QON_STORAGE_ERR_MEMORY;
+  InvalidateIndex();
   return sections_.InsertAt(index, *section);
 }
 
@@ -63,7 +110,7 @@ int16_t QonZIniFileIO::SetValue(const char* section, const char* key, const char
   if (!s) {
     QonZIniFileIOSection fresh;
     fresh.SetName(section);
-    if (!sections_.AddTail(fresh)) return -1;
+    if (!AppendSection(fresh)) return -1;
     s = FindSection(section, nullptr, false, true);
     if (!s) return -1;
   }
@@ -83,7 +130,7 @@ int16_t QonZIniFileIO::Merge(QonZIniFileIO* other, bool wholeSections, bool crea
       if (mine) {
         st = mine->MergeItems(src, true);
       } else if (create) {
-        st = sections_.AddTail(*src) ? 0 : QON_STORAGE_ERR_MEMORY;
+        st = AppendSection(*src) ? 0 : QON_STORAGE_ERR_MEMORY;
       } else {
         continue;
       }
@@ -96,6 +143,7 @@ int16_t QonZIniFileIO::Merge(QonZIniFileIO* other, bool wholeSections, bool crea
 int16_t QonZIniFileIO::DeleteSection(const char* name) {
   int32_t at = -1;
   if (!FindSection(name, &at, false, false)) return -1;
+  InvalidateIndex();
   return sections_.DeleteAt(at);
 }
 
@@ -128,34 +176,31 @@ int16_t QonZIniFileIO::Read(const char* path) {
   if (!file) return -1;
   int16_t st = file->Open(QON_FILE_READ);
   if (st != 0) return st;
-  st = ReadStorage(file.get());
+  // The text is read in one piece and parsed from memory: line by line
+  // from the file would cost two system calls a line.
+  int32_t size = file->GetSize();
+  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  int32_t n = size;
+  if (size > 0 && (file->Read(bytes.data(), &n) != 0 || n != size)) {
+    // A file that cannot be read in one piece is read from the file.
+    file->Seek(0, QON_SEEK_BEGIN);
+    st = ReadStorage(file.get());
+  } else {
+    QonZStorageMemBrowse memory(bytes.data(), size);
+    st = ReadStorage(&memory);
+  }
   file->Close();
   return st;
 }
 
 int16_t QonZIniFileIO::Save(const char* path) {
-  std::string temp;
-  if (!plat::CreateTempFileBeside(path, &temp)) return QON_FILE_ERR_CREATE;
-  std::unique_ptr<QonZStorageFile> file(QonZOpenFileStorage(temp.c_str()));
-  if (!file) {
-    plat::RemoveFile(temp.c_str());
-    return -1;
-  }
-  int16_t st = file->Open(QON_FILE_WRITE);
-  if (st != 0) {
-    plat::RemoveFile(temp.c_str());
-    return st;
-  }
-  int16_t written = Write(file.get());
-  file->Close();
+  if (!path || !*path) return -1;
+  QonZStorageMemoryWrite text;
+  int16_t written = Write(&text);
   // Nothing to write still leaves an (empty) file, as a plain save would.
-  if (written != 0 && !sections_.IsEmpty()) {
-    plat::RemoveFile(temp.c_str());
-    return written;
-  }
-  if (!plat::RenameFile(temp.c_str(), path)) {
-    plat::RemoveFile(temp.c_str());
-    return QON_FILE_ERR_RENAME;
-  }
+  if (written != 0 && !sections_.IsEmpty()) return written;
+  int error = 0;
+  if (!plat::ReplaceFileContents(path, text.GetData(), text.GetSize(), &error))
+    return error == ENOSPC || error == EFBIG || error == EIO ? QON_FILE_ERR_SHORT_WRITE : QON_FILE_ERR_CREATE;
   return written;
 }

@@ -6,6 +6,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
 #include "QonBasicLibs/core/QonZListTemplate.h"
@@ -18,8 +20,13 @@ public:
   ~QonZIniFileIO() override = default;
 
   int32_t GetSectionCount() const { return sections_.GetCount(); }
+  // A section held here keeps its name: rename by DeleteSection and
+  // AddSection, so that the name index stays true.
   QonZIniFileIOSection* GetSectionAt(int32_t index) { return sections_.GetValueAt(index); }
-  void Clear() { sections_.DeleteAll(); }
+  void Clear() {
+    sections_.DeleteAll();
+    InvalidateIndex();
+  }
 
   // The first section that matches (compared only behind the name hash),
   // or null; *index is -1 before the search and the index when found.
@@ -51,5 +58,20 @@ public:
   int16_t Save(const char* path);
 
 private:
+  void InvalidateIndex() {
+    indexValid_ = false;
+    exact_.clear();
+    folded_.clear();
+  }
+  void IndexSection(QonZIniFileIOSection* s);
+  QonZIniFileIOSection* AppendSection(const QonZIniFileIOSection& s);
+  int32_t IndexOf(const QonZIniFileIOSection* s);
+
   QonZListTemplate<QonZIniFileIOSection> sections_;
+  // First section of each exact name and of each name with ASCII case
+  // folded, beside the list, so that reading stays linear. Rebuilt after
+  // insertions inside the list and deletions.
+  bool indexValid_ = true;
+  std::unordered_map<std::string, QonZIniFileIOSection*> exact_;
+  std::unordered_map<std::string, QonZIniFileIOSection*> folded_;
 };

@@ -134,7 +134,10 @@ QonZIniFileIOSection& QonZIniFileIOSection::operator=(const QonZIniFileIOSection
   name_ = other.name_;
   nameHash_ = other.nameHash_;
   auto& src = const_cast<QonZListTemplate<_ITEM>&>(other.items_);
-  for (int32_t i = 0; i < src.GetCount(); ++i) items_.AddTail(*src.GetValueAt(i));
+  for (int32_t i = 0; i < src.GetCount(); ++i) {
+    auto* e = items_.AddTail(*src.GetValueAt(i));
+    if (e) index_[e->value.key.GetString()] = &e->value;
+  }
   return *this;
 }
 
@@ -165,6 +168,7 @@ const QonZIniFileIOSection::_ITEM* QonZIniFileIOSection::GetItemAt(int32_t index
 
 void QonZIniFileIOSection::Clear() {
   items_.DeleteAll();
+  index_.clear();
   SetName(nullptr);
 }
 
@@ -172,34 +176,45 @@ int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, i
   if (value) value->Empty();
   if (index) *index = -1;
   if (!key || items_.IsEmpty()) return -1;
-  uint8_t h = HashName(key);
-  for (int32_t i = 0; i < items_.GetCount(); ++i) {
-    _ITEM* it = items_.GetValueAt(i);
-    if (it->keyHash != h) continue;
-    QonZStringEx2 k(it->key);
-    if (std::strcmp(k.GetString(), key) != 0) continue;
-    if (value) *value = it->value;
-    if (index) *index = i;
-    return 0;
+  auto found = index_.find(key);
+  if (found == index_.end()) return -1;
+  _ITEM* it = found->second;
+  if (value) *value = it->value;
+  if (index) {
+    int32_t i = 0;
+    using Element = QonZListTemplate<_ITEM>::Element;
+    for (QonZListElement* e = items_.GetHead(); e && e != items_.End() && &static_cast<Element*>(e)->value != it;
+         e = e->next)
+      ++i;
+    *index = i;
   }
-  return -1;
+  return 0;
 }
 
 int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32_t index, bool create) {
   if (!key || !*key) return -1;
-  int32_t at = -1;
-  if (FindValue(key, nullptr, &at) == 0) {
-    items_.DeleteAt(at);
-    index = at;
-  } else if (!create) {
+  auto found = index_.find(key);
+  if (found != index_.end()) {
+    // A replaced key keeps its place.
+    found->second->value = value ? value : "";
     return 0;
   }
+  if (!create) return 0;
   _ITEM item;
   item.key = key;
   item.keyHash = HashName(key);
   item.value = value ? value : "";
-  if (index == -1) return items_.AddTail(item) ? 0 : QON_STORAGE_ERR_MEMORY;
-  return items_.InsertAt(index, item);
+  QonZListTemplate<_ITEM>::Element* e = nullptr;
+  if (index == -1) {
+    e = items_.AddTail(item);
+    if (!e) return QON_STORAGE_ERR_MEMORY;
+  } else {
+    int16_t st = items_.InsertAt(index, item);
+    if (st != 0) return st;
+    e = items_.GetAt(index);
+  }
+  index_[key] = &e->value;
+  return 0;
 }
 
 namespace {

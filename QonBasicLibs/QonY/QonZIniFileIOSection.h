@@ -10,6 +10,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <unordered_map>
 
 #include "QonBasicLibs/core/QonZListTemplate.h"
 #include "QonBasicLibs/core/QonZObjContents.h"
@@ -99,4 +101,6 @@ private:
   QonZStringEx2 name_;
   uint8_t nameHash_ = 0;
   QonZListTemplate<_ITEM> items_;
+  // Key -> item, beside the list, so that lookups and reading stay linear.
+  std::unordered_map<std::string, _ITEM*> index_;
 };

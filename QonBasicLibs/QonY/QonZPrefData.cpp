@@ -3,7 +3,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
+#include <map>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZComparePath.h"
 #include "QonBasicLibs/core/QonZFile4html.h"
@@ -82,8 +85,10 @@ QonZPrefData* QonZPrefData::Acquire(const char* path) {
     found = new (std::nothrow) QonZPrefData(path);
     if (!found) return nullptr;
     o.list.AddTail(found);
+    // Saves replace the file by a rename, so a reader needs no lock and is
+    // not kept out by a writer holding the file.
     plat::File f;
-    if (f.Open(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting, plat::FileShare::DenyWrite)) {
+    if (f.Open(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting, plat::FileShare::DenyNone)) {
       int64_t n = f.Size();
       if (n >= 0 && n <= kMaxFileBytes) {
         std::unique_ptr<char[]> buf(new (std::nothrow) char[static_cast<size_t>(n) + 1]);
@@ -124,17 +129,26 @@ bool QonZPrefData::LoadBytes(const void* bytes, int64_t n) {
   textSize_ = 0;
   dirty_ = 0;
   if (n < 0 || n > kMaxFileBytes) return false;
-  const unsigned char* b = static_cast<const unsigned char*>(bytes);
-  for (int64_t i = 0; i < n; ++i) {
-    unsigned char c = b[i];
-    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F) return false;
-  }
   text_.reset(new char[static_cast<size_t>(n) + 1]);
   if (n) std::memcpy(text_.get(), bytes, static_cast<size_t>(n));
   text_[n] = 0;
   textSize_ = n;
+  // A line holding a control byte cannot be read: it is blanked out and
+  // every other line is kept, so a later save never loses the rest.
+  bool clean = true;
+  char* t = text_.get();
+  for (int64_t i = 0; i < n; ++i) {
+    unsigned char c = static_cast<unsigned char>(t[i]);
+    if (!((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7F)) continue;
+    clean = false;
+    int64_t b = i, e = i;
+    while (b > 0 && t[b - 1] != '\r' && t[b - 1] != '\n') --b;
+    while (e < n && t[e] != '\r' && t[e] != '\n') ++e;
+    std::memset(t + b, ' ', static_cast<size_t>(e - b));
+    i = e;
+  }
   Parse();
-  return true;
+  return clean;
 }
 
 int32_t QonZPrefData::Bound(QonZList& list, const char* text, bool upper, bool sections) {
@@ -171,10 +185,19 @@ QonZPrefItem* QonZPrefData::FindItem(QonZPrefSection* section, const char* key) 
   return QonZComparePath(item->Key(), key) == 0 ? item : nullptr;
 }
 
+namespace {
+struct PathLess {
+  bool operator()(const char* a, const char* b) const { return QonZComparePath(a, b) < 0; }
+};
+}  // namespace
+
 void QonZPrefData::Parse() {
+  // Sections and items are gathered first and linked in sorted order at
+  // the end, so reading stays n log n however large the file.
+  std::map<const char*, std::pair<QonZPrefSection*, std::vector<QonZPrefItem*>>, PathLess> found;
   char* p = text_.get();
   char* end = p + textSize_;
-  QonZPrefSection* current = nullptr;
+  std::vector<QonZPrefItem*>* current = nullptr;
   while (p < end) {
     while (p < end && IsSpace(*p)) ++p;
     if (p >= end) break;
@@ -191,14 +214,13 @@ void QonZPrefData::Parse() {
       e[-1] = 0;
       char* name = s + 1;
       QonZStrLowerSJIS(name);
-      current = FindSection(name);
-      if (!current) {
-        current = new QonZPrefSection;
-        current->name = name;
-        sections_.InsertAt(Bound(sections_, name, true, true), current);
-        cacheSection_ = nullptr;
-        cacheIndex_ = -1;
+      auto it = found.find(name);
+      if (it == found.end()) {
+        auto* section = new QonZPrefSection;
+        section->name = name;
+        it = found.emplace(section->name.GetString(), std::make_pair(section, std::vector<QonZPrefItem*>())).first;
       }
+      current = &it->second.second;
       p = next;
       continue;
     }
@@ -212,10 +234,20 @@ void QonZPrefData::Parse() {
       auto* item = new QonZPrefItem;
       item->borrowedKey = s;
       item->borrowedValue = value ? value : "";
-      current->items.InsertAt(Bound(current->items, s, true, false), item);
+      current->push_back(item);
     }
     p = next;
   }
+  for (auto& [name, entry] : found) {
+    std::vector<QonZPrefItem*>& items = entry.second;
+    // Equal keys keep their file order.
+    std::stable_sort(items.begin(), items.end(),
+                     [](QonZPrefItem* a, QonZPrefItem* b) { return QonZComparePath(a->Key(), b->Key()) < 0; });
+    for (QonZPrefItem* item : items) entry.first->items.AddTail(item);
+    sections_.AddTail(entry.first);
+  }
+  cacheSection_ = nullptr;
+  cacheIndex_ = -1;
 }
 
 char* QonZPrefData::TokenizeValue(char* p, char* end, char** resume) {
@@ -345,7 +377,11 @@ std::string QonZPrefData::BuildText() const {
     out += "[" + LineSafe(s->name.GetString()) + "]\r\n";
     for (QonZListElement* i = s->items.GetHead(); i && i != s->items.End(); i = i->next) {
       auto* item = static_cast<QonZPrefItem*>(i);
-      out += LineSafe(item->Key()) + "=" + EncodeValue(item->Value()) + "\r\n";
+      std::string key = LineSafe(item->Key());
+      std::string value = EncodeValue(item->Value());
+      // "[k=v]" would read back as a header: such a value goes in quotes.
+      if (!key.empty() && key[0] == '[' && !value.empty() && value.back() == ']') value = '"' + value + '"';
+      out += key + "=" + value + "\r\n";
     }
   }
   return out;
@@ -404,12 +440,22 @@ void QonZPrefData::SetValue(const char* section, const char* key, const char* va
 bool QonZPrefData::HoldFile(bool forUpdate) {
   QonZSpinLockGuard guard(&dataLock_);
   if (fileHeld_) return false;
-  bool ok = forUpdate ? file_.Open(GetPath(), plat::FileAccess::ReadWrite, plat::FileDisposition::OpenExisting,
-                                   plat::FileShare::DenyReadWrite)
-                      : file_.Open(GetPath(), plat::FileAccess::Read, plat::FileDisposition::OpenExisting,
-                                   plat::FileShare::DenyWrite);
-  if (ok) fileHeld_ = 1;
-  return ok;
+  // Another process's save may rename a new file over the path between the
+  // open and the lock: the lock then holds a file the path no longer names,
+  // whose content is stale, so the path is opened again.
+  for (int attempt = 0; attempt < 1000; ++attempt) {
+    bool ok = forUpdate ? file_.Open(GetPath(), plat::FileAccess::ReadWrite, plat::FileDisposition::OpenExisting,
+                                     plat::FileShare::DenyReadWrite)
+                        : file_.Open(GetPath(), plat::FileAccess::Read, plat::FileDisposition::OpenExisting,
+                                     plat::FileShare::DenyWrite);
+    if (!ok) return false;
+    if (file_.NamesSameFile(GetPath())) {
+      fileHeld_ = 1;
+      return true;
+    }
+    file_.Close();
+  }
+  return false;
 }
 
 void QonZPrefData::ReleaseFile() {
@@ -464,16 +510,11 @@ void QonZPrefData::InterruptSavesForTest(bool on) { g_interruptSaves = on; }
 int16_t QonZPrefData::Save() {
   if (!dirty_) return 0;
   std::string text = BuildText();
+  // A link is kept: the new version replaces the file it leads to.
+  std::string target = plat::SaveTargetOf(GetPath());
   std::string temp;
-  if (!plat::CreateTempFileBeside(GetPath(), &temp)) return QON_FILE_ERR_CREATE;
   plat::File f;
-  if (!f.Open(temp.c_str(), plat::FileAccess::ReadWrite, plat::FileDisposition::OpenExisting,
-              plat::FileShare::DenyReadWrite, plat::FileHint::Normal, true)) {
-    plat::RemoveFile(temp.c_str());
-    return QON_FILE_ERR_CREATE;
-  }
-  struct stat st;
-  if (stat(GetPath(), &st) == 0) fchmod(f.Descriptor(), st.st_mode & 07777);
+  if (!plat::CreateTempFileBeside(target.c_str(), &temp, &f)) return QON_FILE_ERR_CREATE;
   int16_t status = 0;
   for (size_t off = 0; off < text.size() && status == 0; off += kWriteBuffer) {
     size_t k = text.size() - off < size_t(kWriteBuffer) ? text.size() - off : size_t(kWriteBuffer);
@@ -482,12 +523,13 @@ int16_t QonZPrefData::Save() {
   }
   if (status == 0 && !f.Sync()) status = QON_FILE_ERR_SHORT_WRITE;
   if (status == 0 && g_interruptSaves) status = QON_FILE_ERR_RENAME;
-  if (status == 0 && !plat::RenameFile(temp.c_str(), GetPath())) status = QON_FILE_ERR_RENAME;
+  if (status == 0 && !plat::RenameFile(temp.c_str(), target.c_str())) status = QON_FILE_ERR_RENAME;
   if (status != 0) {
     f.Close();
     plat::RemoveFile(temp.c_str());
     return status;
   }
+  plat::SyncFolderOf(target.c_str());
   // The new file, locked since its creation, is the held file now.
   QonZSpinLockGuard guard(&dataLock_);
   if (fileHeld_) {

@@ -23,15 +23,15 @@ int16_t QonZPrefIO::Open(const char* path, int32_t mode) {
   CloseLocked();
   mode_ = mode;
   if (!path || !*path) return 2;
+  // The probe takes no lock: another process holding the file must not
+  // make an open fail; Lock is where the file is held exclusively.
   plat::File probe;
   bool ok;
   if (mode != kReadWrite) {
-    ok = probe.Open(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting, plat::FileShare::DenyWrite);
+    ok = probe.Open(path, plat::FileAccess::Read, plat::FileDisposition::OpenExisting, plat::FileShare::DenyNone);
   } else {
-    ok = probe.Open(path, plat::FileAccess::ReadWrite, plat::FileDisposition::OpenExisting,
-                    plat::FileShare::DenyReadWrite) ||
-         probe.Open(path, plat::FileAccess::ReadWrite, plat::FileDisposition::CreateNew,
-                    plat::FileShare::DenyReadWrite);
+    ok = probe.Open(path, plat::FileAccess::ReadWrite, plat::FileDisposition::OpenOrCreate,
+                    plat::FileShare::DenyNone);
   }
   if (!ok) return 2;
   probe.Close();

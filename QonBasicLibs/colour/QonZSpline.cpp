@@ -1,6 +1,7 @@
 // Natural cubic spline fit, evaluation, abscissa search and walking.
 #include "QonBasicLibs/colour/QonZSpline.h"
 
+#include <climits>
 #include <cmath>
 
 bool QonZSpline::Allocate(int32_t n) {
@@ -26,7 +27,16 @@ void QonZSpline::Clear() {
 
 int32_t QonZSpline::SetPoints(int32_t n, const double* x, const double* y, double stepLength, int32_t stepCount) {
   if ((stepLength == 0 && stepCount < 3) || stepLength < 0 || stepCount < 0) return 0;
-  if (!x || !y || !Allocate(n)) return 0;
+  if (!x || !y) return 0;
+  // Coordinates from a settings file may be anything: points that are not
+  // finite or so large that the walk's step count leaves 32 bits are refused.
+  for (int32_t i = 0; i < n; ++i)
+    if (!std::isfinite(x[i]) || !std::isfinite(y[i]) || std::fabs(x[i]) > kMaxCoordinate ||
+        std::fabs(y[i]) > kMaxCoordinate) {
+      kind_ = 0;
+      return 0;
+    }
+  if (!std::isfinite(stepLength) || !Allocate(n)) return 0;
   stepLength_ = stepLength;
   stepCount_ = stepCount;
   for (int32_t i = 0; i < n; ++i) {
@@ -39,9 +49,14 @@ int32_t QonZSpline::SetPoints(int32_t n, const double* x, const double* y, doubl
     return 0;
   }
   dt_ = stepLength != 0 ? stepLength / totalLength_ : 1.0 / (stepCount - 1);
+  const double steps = std::ceil(1.0 / dt_) + 1;
+  if (!(steps >= 1 && steps <= static_cast<double>(INT32_MAX))) {
+    kind_ = 0;
+    return 0;
+  }
   current_ = -dt_;
   kind_ = 1;
-  stepCount_ = static_cast<int32_t>(std::ceil(1.0 / dt_) + 1);
+  stepCount_ = static_cast<int32_t>(steps);
   return stepCount_;
 }
 

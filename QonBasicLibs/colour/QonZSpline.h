@@ -25,6 +25,8 @@ public:
   // failure (fewer than 3 points, fewer than two segments of non-zero length,
   // a segment of zero length, negative step length or count, or a step
   // length of 0 with a step count below 3).
+  // Points beyond +-kMaxCoordinate (or not finite) are refused.
+  static constexpr double kMaxCoordinate = 1e9;
   int32_t SetPoints(int32_t n, const double* x, const double* y, double stepLength, int32_t stepCount);
   // The same with the polygon's points in list order.
   int32_t SetPoints(QonZPolygon2& points, double stepLength, int32_t stepCount);

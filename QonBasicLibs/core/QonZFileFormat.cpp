@@ -37,21 +37,50 @@ int16_t QonZFileFormat::OpenFileRead(const char* path) {
 }
 
 int16_t QonZFileFormat::CreateAlways(const char* path) {
-  return OpenStream(path, true, plat::FileDisposition::CreateAlways, -10702);
+  if (file_.IsOpen() || !path || !*path) return -10702;
+  std::string target = plat::SaveTargetOf(path);
+  std::string temp;
+  if (!plat::CreateTempFileBeside(target.c_str(), &temp, &file_)) return -10702;
+  replaceTarget_ = target;
+  tempPath_ = temp;
+  writeFailed_ = false;
+  position_ = 0;
+  SetPath(path);
+  return 0;
 }
 
 int16_t QonZFileFormat::CloseFile() {
   if (!file_.IsOpen()) return -10703;
+  int16_t st = 0;
+  if (!tempPath_.empty()) {
+    bool ok = !writeFailed_ && file_.Sync();
+    ok = file_.CloseChecked() && ok;
+    ok = ok && plat::RenameFile(tempPath_.c_str(), replaceTarget_.c_str());
+    if (ok) {
+      plat::SyncFolderOf(replaceTarget_.c_str());
+    } else {
+      plat::RemoveFile(tempPath_.c_str());
+      st = -10706;
+    }
+    tempPath_.clear();
+    replaceTarget_.clear();
+  }
   file_.Close();
+  writeFailed_ = false;
   SetPath(nullptr);
-  return 0;
+  return st;
 }
 
 int16_t QonZFileFormat::Write(const void* bytes, int64_t length) {
   if (!file_.IsOpen() || length < 1 || !bytes) return -10706;
   const int64_t n = file_.WriteAt(position_, bytes, length);
-  if (n > 0) position_ += n;
-  return n == length ? 0 : -10706;
+  if (n != length) {
+    // A short write (a full disk) spoils the file: it is never completed.
+    writeFailed_ = true;
+    return -10706;
+  }
+  position_ += n;
+  return 0;
 }
 
 int16_t QonZFileFormat::Read(void* bytes, int64_t length) {
@@ -164,7 +193,7 @@ int16_t QonZFileFormat::OpenRead(const char* path) {
 int16_t QonZFileFormat::Close() {
   if (!open_) return -10703;
   const int16_t st = CloseFile();
-  if (st == 0) open_ = false;
+  if (!file_.IsOpen()) open_ = false;
   return st;
 }
 

@@ -32,9 +32,14 @@ public:
   virtual int16_t CreateNew(const char* path);
   // Opens for reading, denying writers: -10702.
   virtual int16_t OpenFileRead(const char* path);
-  // Creates or empties a file, denying other openers: -10702.
+  // Starts a new version of a file (a link's target when the path is a
+  // link): written to a temporary file beside it, denying other openers,
+  // and renamed over the old file by CloseFile once every write succeeded,
+  // so that a failed or short write leaves the old file as it was: -10702.
   virtual int16_t CreateAlways(const char* path);
-  virtual int16_t CloseFile();  // -10703 when nothing is open
+  // -10703 when nothing is open; -10706 when a new version could not be
+  // completed (the old file is kept).
+  virtual int16_t CloseFile();
   // Whole transfers only; a length below 1 fails too: -10706 / -10707.
   virtual int16_t Write(const void* bytes, int64_t length);
   virtual int16_t Read(void* bytes, int64_t length);
@@ -107,5 +112,9 @@ private:
   int64_t chunkStart_ = 0;
   plat::File file_;
   int64_t position_ = 0;
+  // A new version being written beside replaceTarget_ (CreateAlways).
+  std::string replaceTarget_;
+  std::string tempPath_;
+  bool writeFailed_ = false;
   std::string path_;
 };

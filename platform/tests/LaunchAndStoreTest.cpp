@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -138,4 +139,43 @@ TEST(RegistryStore, RoundTripEscapesAndSkipsBadLines) {
   EXPECT_EQ(r.LoadText(text), 6);
   EXPECT_TRUE(r.GetValue("good", "NAME", &v));
   EXPECT_EQ(v, "value");
+}
+
+TEST(RegistryStore, SavesKeepOtherWritersValuesAndLinesNotUnderstood) {
+  qon_test::TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  std::string path = t.File("registry.txt");
+  {
+    std::ofstream(path, std::ios::binary) << "Old\tkeep\t1\nOld\tgone\t2\nfrom a newer version\n";
+  }
+  plat::RegistryStore a(path), b(path);
+  ASSERT_TRUE(a.Load());
+  ASSERT_TRUE(b.Load());
+  a.SetValue("Shared", "fromA", "a");
+  a.SetValue("Shared", "both", "a");
+  ASSERT_TRUE(a.Save());
+  b.SetValue("Shared", "fromB", "b");
+  b.SetValue("Shared", "both", "b");
+  EXPECT_TRUE(b.DeleteKey("Old"));
+  b.SetValue("Old", "keep", "3");
+  ASSERT_TRUE(b.Save());
+
+  plat::RegistryStore r(path);
+  ASSERT_TRUE(r.Load());
+  std::string v;
+  struct Want {
+    const char* key;
+    const char* name;
+    const char* value;  // null: absent
+  } wants[] = {{"Shared", "fromA", "a"}, {"Shared", "fromB", "b"}, {"Shared", "both", "b"},
+               {"Old", "keep", "3"}, {"Old", "gone", nullptr}};
+  for (const Want& w : wants) {
+    bool found = r.GetValue(w.key, w.name, &v);
+    EXPECT_EQ(found, w.value != nullptr) << w.name;
+    if (found && w.value) {
+      EXPECT_EQ(v, w.value) << w.name;
+    }
+  }
+  // The line it could not read is still in the file.
+  EXPECT_NE(qon_test::ReadFileText(path).find("from a newer version\n"), std::string::npos);
 }

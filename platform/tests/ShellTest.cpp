@@ -2,6 +2,8 @@
 // the trash and the no-replace file operations.
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -249,6 +251,48 @@ TEST(FileOperations, NeverReplaceAndStayInside) {
   EXPECT_TRUE(Exists(t.File("dst2/one.jpg")));
   EXPECT_TRUE(Exists(t.File("two.jpg")));
   EXPECT_EQ(plat::DeletePaths({}, false), plat::FileOpResult::Failed);
+}
+
+TEST(FileOperations, FailedMovesLeaveSourcesWholeAndNoPartialCopies) {
+  TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  ::mkdir(t.File("a").c_str(), 0700);
+  ::mkdir(t.File("b").c_str(), 0700);
+  ::mkdir(t.File("dst").c_str(), 0700);
+  Write(t.File("a/x.jpg"), "first");
+  Write(t.File("b/x.jpg"), "second");
+  // Two sources of one name: refused before either is moved.
+  EXPECT_EQ(plat::CopyOrMovePaths({t.File("a/x.jpg"), t.File("b/x.jpg")}, t.File("dst"), false),
+            plat::FileOpResult::Failed);
+  EXPECT_EQ(Read(t.File("a/x.jpg")), "first");
+  EXPECT_FALSE(Exists(t.File("dst/x.jpg")));
+
+  // A folder move to another file system that fails part-way (a full
+  // disk, by the file size limit) keeps the source and leaves no copy.
+  TempFolder other("/dev/shm");
+  struct stat here, there;
+  if (!other.Ok() || ::stat(t.Path().c_str(), &here) != 0 || ::stat(other.Path().c_str(), &there) != 0 ||
+      here.st_dev == there.st_dev)
+    GTEST_SKIP() << "no second file system";
+  ::mkdir(t.File("tree").c_str(), 0700);
+  Write(t.File("tree/small.txt"), "s");
+  Write(t.File("tree/zbig.bin"), std::string(64 * 1024, 'z'));
+  {
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    sighandler_t old = signal(SIGXFSZ, SIG_IGN);
+    rlimit r = saved;
+    r.rlim_cur = 8192;
+    setrlimit(RLIMIT_FSIZE, &r);
+    EXPECT_EQ(plat::CopyOrMovePaths({t.File("tree")}, other.Path(), false), plat::FileOpResult::Failed);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    signal(SIGXFSZ, old);
+  }
+  EXPECT_FALSE(Exists(other.File("tree")));
+  EXPECT_EQ(Read(t.File("tree/zbig.bin")).size(), 64u * 1024u);
+  EXPECT_EQ(plat::CopyOrMovePaths({t.File("tree")}, other.Path(), false), plat::FileOpResult::Ok);
+  EXPECT_EQ(Read(other.File("tree/small.txt")), "s");
+  EXPECT_FALSE(Exists(t.File("tree")));
 }
 
 }  // namespace

@@ -13,9 +13,9 @@ namespace qon_test {
 
 class TempFolder {
 public:
-  TempFolder() {
-    const char* base = getenv("QON_TEST_TMP");
-    std::string root = base && *base ? base : "/tmp";
+  TempFolder() : TempFolder(getenv("QON_TEST_TMP") && *getenv("QON_TEST_TMP") ? getenv("QON_TEST_TMP") : "/tmp") {}
+  // Under the given root instead (another file system, for instance).
+  explicit TempFolder(const std::string& root) {
     std::error_code ec;
     std::filesystem::create_directories(root, ec);
     std::string templ = root + "/qon-XXXXXX";

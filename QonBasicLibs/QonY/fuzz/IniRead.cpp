@@ -1,5 +1,6 @@
 // Fuzz target: INI texts of any bytes are read, written and read again;
 // the second reading must give the same text.
+// fuzz-max-len: 1048576
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>

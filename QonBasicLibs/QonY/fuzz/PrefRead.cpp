@@ -1,5 +1,6 @@
 // Fuzz target: preference texts of any bytes are parsed, looked up, written
 // and parsed again; the second writing must give the same text.
+// fuzz-max-len: 1048576
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 1 << 20) return 0;
   QonZPrefData d("unused");
-  if (!d.LoadBytes(data, static_cast<int64_t>(size))) return 0;
+  // Lines that cannot be read are dropped; the rest must round-trip.
+  d.LoadBytes(data, static_cast<int64_t>(size));
   for (int32_t i = 0; i < d.GetSectionCount(); ++i) {
     QonZPrefSection* s = d.GetSectionAt(i);
     if (d.FindSection(s->name.GetString()) == nullptr) abort();

@@ -143,6 +143,14 @@ TEST_F(Tree, RenameGroupNeverReplaces) {
   in >> text;
   EXPECT_EQ(text, "img_0001.thm");
   EXPECT_EQ(RenameFilesWithBaseName(Path("gone.CR2"), "x"), -1);
+
+  // Two members that differ only in case want one new name: the second
+  // rename fails and the first is undone.
+  Touch("DSC_1.JPG", "a");
+  Touch("dsc_1.JPG", "b");
+  before = Listing("");
+  EXPECT_NE(RenameFilesWithBaseName(Path("DSC_1.JPG"), "Trip_02"), 0);
+  EXPECT_EQ(Listing(""), before);
 }
 
 TEST_F(Tree, MoveFrameWithSideFilesAndUndoableDelete) {

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <stdlib.h>
 
 #include "QonBasicLibs/QonY/QonYDateTime.h"
@@ -22,6 +24,7 @@ TEST(QonYTextUtil, ParseIntListTable) {
       {"5,,6", 3, 3, {5, 0, 6}},
       {" -3, +4 ,x", 3, 3, {-3, 4, 0}},
       {"", 2, 1, {0}},
+      {"4294967297,-9999999999", 2, 2, {INT32_MAX, INT32_MIN}},  // saturates, never wraps
   };
   for (const Case& c : cases) {
     int32_t out[3] = {99, 99, 99};

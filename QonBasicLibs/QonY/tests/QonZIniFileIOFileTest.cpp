@@ -2,7 +2,12 @@
 #include <locale.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
 
 #include <fstream>
 #include <string>
@@ -104,3 +109,53 @@ TEST(QonZIniFileIO, NumbersIgnoreTheNumericLocale) {
 }
 
 }  // namespace
+
+namespace {
+// Writes beyond the size limit fail as on a full disk (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit r = saved_;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_);
+  }
+
+private:
+  rlimit saved_{};
+  sighandler_t old_;
+};
+}  // namespace
+
+TEST(QonZIniFileIO, SavesKeepLinksAndSurviveAFullDisk) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::filesystem::create_directory(dir.File("real"));
+  std::string target = dir.File("real/MVD15.ini"), link = dir.File("MVD15.ini");
+  {
+    std::ofstream(target, std::ios::binary) << "[a]\r\nk=old\r\n";
+  }
+  ASSERT_EQ(symlink("real/MVD15.ini", link.c_str()), 0);
+  QonZIniFileIO ini;
+  ASSERT_EQ(ini.Read(link.c_str()), 0);
+  ASSERT_EQ(ini.SetValue("a", "k", "new"), 0);
+  EXPECT_EQ(ini.Save(link.c_str()), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(qon_test::ReadFileText(target), "[a]\r\nk=new\r\n");
+
+  // A save that does not fit fails and leaves the old file whole.
+  for (int i = 0; i < 2000; ++i) ini.SetValue("a", ("key" + std::to_string(i)).c_str(), "a value of some length");
+  {
+    FileSizeLimit limit(4096);
+    EXPECT_NE(ini.Save(link.c_str()), 0);
+  }
+  EXPECT_EQ(qon_test::ReadFileText(target), "[a]\r\nk=new\r\n");
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir.File("real"))) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+}

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <sstream>
@@ -7,6 +10,7 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonZPrefIO.h"
+#include "platform/File.h"
 #include "QonBasicLibs/core/tests/TempFolder.h"
 
 namespace {
@@ -198,4 +202,102 @@ TEST(QonZPrefIO, TruncatedAndCorruptContentNeverCrashes) {
     EXPECT_TRUE(again.LoadBytes(text.data(), static_cast<int64_t>(text.size()))) << n;
     EXPECT_EQ(again.BuildText(), text) << n;  // what is written reads back the same
   }
+}
+
+TEST(QonZPrefIO, LockedIncrementsFromManyProcessesAreNeverLost) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string path = dir.File("count.txt");
+  WriteFile(path, "[c]\r\nn=0\r\n");
+  constexpr int kProcesses = 12, kIncrements = 200;
+  std::vector<pid_t> children;
+  for (int p = 0; p < kProcesses; ++p) {
+    pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      QonZPrefIO io;
+      if (io.Open(path.c_str(), QonZPrefIO::kReadWrite) != 0) _exit(4);
+      time_t giveUp = time(nullptr) + 120;
+      for (int i = 0; i < kIncrements; ++i) {
+        while (io.Lock() != 0) {
+          if (time(nullptr) > giveUp) _exit(3);
+          sched_yield();
+        }
+        io.SetInt("c", "n", io.GetInt("c", "n", -1000000) + 1);
+        if (io.Unlock() != 0) _exit(2);
+      }
+      _exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  }
+  QonZPrefIO io(path.c_str(), QonZPrefIO::kReadOnly);
+  EXPECT_EQ(io.GetInt("c", "n", -1), kProcesses * kIncrements);
+}
+
+TEST(QonZPrefIO, SavesNeverDropWhatTheFileHeld) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  struct Case {
+    const char* name;
+    std::string file;
+    const char* key;    // set in section "s" before the save
+    const char* value;
+    std::vector<Get> after;
+  } cases[] = {
+      {"a stray control byte keeps the other lines", "[s]\r\na=1\r\nb=x\x01y\r\n[t]\r\nc=3\r\n", "new", "n",
+       {{"s", "a", "1"}, {"t", "c", "3"}, {"s", "new", "n"}}},
+      {"a key opening with a bracket stays a key", "[s]\r\nz=9\r\n", "[k", "v]",
+       {{"s", "[k", "v]"}, {"s", "z", "9"}}},
+  };
+  for (const Case& c : cases) {
+    std::string path = dir.File("p.txt");
+    WriteFile(path, c.file);
+    {
+      QonZPrefIO io(path.c_str(), QonZPrefIO::kReadWrite);
+      ASSERT_EQ(io.Lock(), 0) << c.name;
+      EXPECT_EQ(io.SetString("s", c.key, c.value), 0) << c.name;
+      EXPECT_EQ(io.Unlock(), 0) << c.name;
+    }
+    QonZPrefIO again(path.c_str(), QonZPrefIO::kReadOnly);
+    for (const Get& g : c.after)
+      EXPECT_EQ(std::string(again.GetString(g.section, g.key, "<missing>").GetString()), g.want)
+          << c.name << ": " << g.key << "\n" << qon_test::ReadFileText(path);
+  }
+}
+
+TEST(QonZPrefIO, SavingThroughALinkUpdatesItsTarget) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::filesystem::create_directory(dir.File("real"));
+  std::string target = dir.File("real/prefs.txt"), link = dir.File("prefs.txt");
+  WriteFile(target, "[s]\r\nk=old\r\n");
+  ASSERT_EQ(symlink("real/prefs.txt", link.c_str()), 0);
+  {
+    QonZPrefIO io(link.c_str(), QonZPrefIO::kReadWrite);
+    ASSERT_EQ(io.Lock(), 0);
+    EXPECT_EQ(io.SetString("s", "k", "new"), 0);
+    EXPECT_EQ(io.Unlock(), 0);
+  }
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(qon_test::ReadFileText(target), "[s]\r\nk=new\r\n");
+}
+
+TEST(QonZPrefIO, ReadingWorksWhileAnotherProcessHoldsTheFile) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  std::string path = dir.File("held.txt");
+  WriteFile(path, "[s]\r\nk=v\r\n");
+  // A separate open file description conflicts like another process's.
+  plat::File holder;
+  ASSERT_TRUE(holder.Open(path.c_str(), plat::FileAccess::ReadWrite, plat::FileDisposition::OpenExisting,
+                          plat::FileShare::DenyReadWrite));
+  QonZPrefIO ro;
+  EXPECT_EQ(ro.Open(path.c_str(), QonZPrefIO::kReadOnly), 0);
+  EXPECT_STREQ(ro.GetString("s", "k", nullptr).GetString(), "v");
+  EXPECT_EQ(ro.Lock(), 3);  // the lock itself stays exclusive
 }

@@ -109,6 +109,9 @@ TEST(Spline, RefusedSetUps) {
       {{0, 1, 2}, {0, 1, 2}, 0, 2},           // no step length and too few steps
       {{0, 1, 2}, {0, 1, 2}, -1, 5},
       {{0, 1, 2}, {0, 1, 2}, 0.1, -1},
+      {{0, 1e300, 2e300}, {0, 1, 2}, 0.01, 0},  // a curve read from a damaged file
+      {{0, NAN, 2}, {0, 1, 2}, 0.01, 0},
+      {{0, 1, 2}, {0, 1, 2}, 1e-300, 0},        // more steps than 32 bits count
   };
   for (const auto& c : cases) {
     QonZSpline s;
@@ -124,6 +127,10 @@ TEST(Spline, RefusedSetUps) {
   ASSERT_GT(s.SetPoints(3, x, x, 0.01, 0), 0);
   EXPECT_EQ(s.SetPoints(3, bad, bad, 0.01, 0), 0);
   double v;
+  EXPECT_FALSE(s.EvaluateAtX(0.5, &v, nullptr, nullptr, nullptr, nullptr));
+  const double huge[3] = {0, 1e300, 2e300};
+  ASSERT_GT(s.SetPoints(3, x, x, 0.01, 0), 0);
+  EXPECT_EQ(s.SetPoints(3, huge, x, 0.01, 0), 0);
   EXPECT_FALSE(s.EvaluateAtX(0.5, &v, nullptr, nullptr, nullptr, nullptr));
 }
 

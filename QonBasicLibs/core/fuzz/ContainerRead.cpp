@@ -1,4 +1,5 @@
 // Fuzz target: the chunked container reader over arbitrary file bytes.
+// fuzz-max-len: 1048576
 #include <stdlib.h>
 #include <unistd.h>
 

@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -137,9 +141,8 @@ TEST_F(FileFormatTest, CreateRulesAndChunkStateErrors) {
   ASSERT_EQ(f.CreateFile(path_.c_str()), 0);
   EXPECT_EQ(f.CreateFile(path_.c_str()), -10702);
 
-  // Others are kept out while the container is written.
-  QonZFileFormat other;
-  EXPECT_EQ(other.OpenRead(path_.c_str()), -10702);
+  // The old file stays whole until the new one is complete.
+  EXPECT_EQ(Slurp(path_), (Bytes{'o', 'l', 'd'}));
 
   EXPECT_EQ(f.WriteData("a", 1), -10706);
   EXPECT_EQ(f.EndChunk(), -10710);
@@ -173,4 +176,58 @@ TEST_F(FileFormatTest, DestructorEndsAnOpenChunk) {
   int64_t len = 0;
   ASSERT_EQ(r.ReadNextChunk(nullptr, nullptr, &len), 0);
   EXPECT_EQ(len, 4);
+}
+
+namespace {
+// Writes beyond the size limit fail as on a full disk (SIGXFSZ ignored).
+class FileSizeLimit {
+public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    old_ = signal(SIGXFSZ, SIG_IGN);
+    getrlimit(RLIMIT_FSIZE, &saved_);
+    rlimit r = saved_;
+    r.rlim_cur = bytes;
+    setrlimit(RLIMIT_FSIZE, &r);
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &saved_);
+    signal(SIGXFSZ, old_);
+  }
+
+private:
+  rlimit saved_{};
+  sighandler_t old_;
+};
+}  // namespace
+
+TEST_F(FileFormatTest, AFullDiskKeepsTheOldContainer) {
+  QonZFileFormat f;
+  ASSERT_EQ(f.CreateFile(path_.c_str()), 0);
+  ASSERT_EQ(f.BeginChunk(7, 1), 0);
+  ASSERT_EQ(f.WriteData("old", 3), 0);
+  ASSERT_EQ(f.EndChunk(), 0);
+  ASSERT_EQ(f.Close(), 0);
+  const Bytes old = Slurp(path_);
+
+  const std::vector<uint8_t> big(64 * 1024, 0x5A);
+  {
+    FileSizeLimit limit(8192);
+    ASSERT_EQ(f.CreateFile(path_.c_str()), 0);
+    ASSERT_EQ(f.BeginChunk(7, 2), 0);
+    EXPECT_EQ(f.WriteData(big.data(), static_cast<int64_t>(big.size())), -10706);
+    f.EndChunk();
+    EXPECT_EQ(f.Close(), -10706);  // reported, not counted as written
+  }
+  EXPECT_EQ(Slurp(path_), old);
+  int files = 0;
+  for (auto& e : std::filesystem::directory_iterator(dir_.Path())) files += e.is_regular_file();
+  EXPECT_EQ(files, 1);  // no temporary file left behind
+
+  // A container saved through a link replaces the link's target.
+  std::string link = dir_.File("link.dat");
+  ASSERT_EQ(symlink("c.dat", link.c_str()), 0);
+  ASSERT_EQ(f.CreateFile(link.c_str()), 0);
+  ASSERT_EQ(f.Close(), 0);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Slurp(path_), kLittleHeader);
 }
