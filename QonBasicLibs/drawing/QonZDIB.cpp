@@ -28,7 +28,11 @@ int64_t DIBRowBytes(int32_t width, int32_t bitCount) {
 
 int64_t DIBImageBytes(int32_t width, int32_t height, int32_t bitCount) {
   const int64_t h = height < 0 ? -int64_t{height} : int64_t{height};
-  return h * DIBRowBytes(width, bitCount);
+  const int64_t row = DIBRowBytes(width, bitCount);
+  // Sizes from a file can exceed 64 bits; they saturate, and callers refuse
+  // anything over 2^31 anyway.
+  if (row > 0 && h > INT64_MAX / row) return INT64_MAX;
+  return h * row;
 }
 
 int32_t DIBColorCountForBits(int32_t bitCount) {
