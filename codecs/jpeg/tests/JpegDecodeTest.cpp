@@ -256,6 +256,126 @@ TEST_F(JpegDecodeTest, DamagedIntervalResynchronisesAtNextRestart) {
   EXPECT_LE(MaxDiff(ours, lib, 32, 64), kMaxDifference);
 }
 
+// Offsets of the segments with the marker, in stream order (entropy data
+// cannot hold 0xFF followed by a marker code, so a byte search finds them).
+std::vector<size_t> SegmentsOf(const Bytes& f, uint8_t marker) {
+  std::vector<size_t> at;
+  for (size_t i = 2; i + 1 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == marker) at.push_back(i);
+  }
+  return at;
+}
+
+size_t EntropyStartOf(const Bytes& f) {
+  size_t sos = SegmentsOf(f, 0xDA).at(0);
+  return sos + 2 + (size_t{f[sos + 2]} << 8 | f[sos + 3]);
+}
+
+uint16_t FacadeStatus(QonZTccbSection* sec, const Bytes& file) {
+  QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  uint16_t status = ReadJpegToTccb(&storage, t, false);
+  sec->DeleteTccb(t);
+  return status;
+}
+
+TEST_F(JpegDecodeTest, StrayMarkerEndsTheDecodeAsDamageKeepingRows) {
+  // 256 x 128 at 4:2:0 without restarts: 8 MCU rows of 16 lines.
+  Bytes clean = Make("-sample 2x2", 256, 128);
+  bool ok = false;
+  int w = 0, h = 0;
+  std::vector<uint32_t> reference = Decode(clean, &ok, &w, &h);
+  ASSERT_TRUE(ok);
+  size_t body = EntropyStartOf(clean);
+  size_t eoi = SegmentsOf(clean, 0xD9).back();
+  for (uint8_t marker : {uint8_t{0x12}, uint8_t{0xE3}, uint8_t{0xC4}}) {
+    SCOPED_TRACE(marker);
+    Bytes damaged = clean;
+    size_t at = body + (eoi - body) / 2;
+    damaged.insert(damaged.begin() + static_cast<long>(at), {0xFF, marker});
+    std::vector<uint32_t> ours = Decode(damaged, &ok, &w, &h);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FacadeStatus(sec, damaged), 0xFFFF);
+    ASSERT_EQ(w, 256);
+    // The rows before the damaged MCU row are the clean ones; the decode
+    // stopped there (the damaged row holds at most what came before).
+    int same = 0;
+    while (same < h && std::equal(ours.begin() + same * w, ours.begin() + (same + 1) * w,
+                                  reference.begin() + same * w)) {
+      ++same;
+    }
+    EXPECT_GE(same, 32);
+    EXPECT_LT(same, 128);
+    EXPECT_LE(h, (same / 16 + 1) * 16);
+  }
+}
+
+TEST_F(JpegDecodeTest, TablesThatCannotBeUsedAreRefused) {
+  Bytes colour = Make("-sample 2x2", 64, 48);
+  Bytes progressive = Make("-progressive -sample 2x2", 64, 48);
+  ASSERT_EQ(FacadeStatus(sec, colour), 0);
+  ASSERT_EQ(FacadeStatus(sec, progressive), 0);
+  // The chroma components name quantisation table 2, never defined.
+  Bytes undefinedQuant = colour;
+  size_t sof = SegmentsOf(colour, 0xC0).at(0);
+  undefinedQuant[sof + 10 + 3 + 2] = 2;
+  undefinedQuant[sof + 10 + 6 + 2] = 2;
+  // A DHT between progressive scans whose counts promise more symbols than
+  // the segment holds, and one whose counts over-subscribe the code space.
+  size_t firstScan = SegmentsOf(progressive, 0xDA).at(0);
+  size_t laterDht = 0;
+  for (size_t at : SegmentsOf(progressive, 0xC4)) {
+    if (at > firstScan) {
+      laterDht = at;
+      break;
+    }
+  }
+  ASSERT_NE(laterDht, 0u);
+  Bytes overLong = progressive;
+  overLong[laterDht + 5 + 15] = static_cast<uint8_t>(overLong[laterDht + 5 + 15] + 100);
+  Bytes overSubscribed = progressive;
+  overSubscribed[laterDht + 5] = 3;  // three codes of one bit
+  struct Case {
+    const char* name;
+    const Bytes* file;
+  } cases[] = {{"undefined quantisation table", &undefinedQuant},
+               {"DHT past its segment", &overLong},
+               {"DHT over-subscribed", &overSubscribed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = true;
+    int w = 0, h = 0;
+    Decode(*c.file, &ok, &w, &h);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FacadeStatus(sec, *c.file), 0xFFFF);
+  }
+}
+
+TEST_F(JpegDecodeTest, RepeatedSymbolInHuffmanTableDecodesAsLibrary) {
+  // Default tables: the luminance AC table's last symbol (0xFA, a 16-bit
+  // code) does not occur in this picture; listing a frequent symbol (0x01)
+  // there once more must leave that symbol's own code alone.
+  Bytes file = Make("-sample 2x2 -quality 75", 96, 64);
+  bool replaced = false;
+  for (size_t at : SegmentsOf(file, 0xC4)) {
+    size_t p = at + 4;
+    size_t end = at + 2 + (size_t{file[at + 2]} << 8 | file[at + 3]);
+    while (p < end) {
+      uint8_t cls = file[p];
+      size_t total = 0;
+      for (int i = 0; i < 16; ++i) total += file[p + 1 + i];
+      size_t values = p + 17;
+      if (cls == 0x10 && file[values + total - 1] == 0xFA) {
+        file[values + total - 1] = 0x01;
+        replaced = true;
+      }
+      p = values + total;
+    }
+  }
+  ASSERT_TRUE(replaced);
+  ExpectMatchesLibrary(file);
+}
+
 TEST_F(JpegDecodeTest, FacadeDecodesYccOnlyAndSizes) {
   Bytes colour = Make("-sample 2x2", 40, 24);
   Bytes grey = Make("-grayscale", 40, 24);
