@@ -429,6 +429,40 @@ TEST(JpegColourForms, MidGreyAndRefusedGeometry) {
   }
 }
 
+TEST(JpegColourForms, RunsEqualTheirOnePixelForms) {
+  // Samples over the whole 32-bit range (damaged data) and near the clamps.
+  std::vector<int32_t> p[3];
+  uint32_t seed = 12345;
+  for (int i = 0; i < 203; ++i) {
+    for (auto& plane : p) {
+      seed = seed * 1103515245u + 12345u;
+      int32_t v = static_cast<int32_t>(seed);
+      plane.push_back(i % 3 == 0 ? v : i % 3 == 1 ? v % 70000 : v % 1200);
+    }
+  }
+  QonBHJImageInfo frame;
+  for (int pixelBytes : {3, 4}) {
+    for (QonBHJConversion form : {QonBHJConversion::kLanes, QonBHJConversion::kLanesWideRest, QonBHJConversion::kTable}) {
+      std::vector<uint8_t> out(203 * 4);
+      JpegConvertRun(&frame, QON_JPEG_COLOUR_YCBCR, form, p[0].data(), p[1].data(), p[2].data(), 203, out.data(),
+                     pixelBytes);
+      for (int i = 0; i < 203; ++i) {
+        uint8_t r, g, b;
+        if (form == QonBHJConversion::kTable) {
+          JpegYccToRgbTable(p[0][i], p[1][i], p[2][i], &r, &g, &b);
+        } else if (form == QonBHJConversion::kLanesWideRest && i >= 200) {
+          JpegYccToRgbWide(p[0][i], p[1][i], p[2][i], &r, &g, &b);
+        } else {
+          JpegYccToRgbLanes(p[0][i], p[1][i], p[2][i], &r, &g, &b);
+        }
+        const uint8_t* o = &out[static_cast<size_t>(i) * pixelBytes];
+        ASSERT_EQ((std::array<int, 3>{o[0], o[1], o[2]}), (std::array<int, 3>{b, g, r})) << i;
+        if (pixelBytes == 4) ASSERT_EQ(o[3], 255);
+      }
+    }
+  }
+}
+
 TEST_F(JpegDecodeTest, CorpusFilesMatchLibrary) {
   int seen = 0;
   for (const char* name : {"pillow_hopper.jpg", "pillow_hopper_gray.jpg"}) {
