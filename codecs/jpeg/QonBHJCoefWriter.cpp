@@ -86,6 +86,22 @@ void QonBHJCoefWriter::UpsampleBlock(const int32_t* s, int32_t* d, int32_t hRati
     }
     return;
   }
+  // Replication: the usual ratios with fixed loops the compiler unrolls.
+  if (hRatio == 2 && (vRatio == 1 || vRatio == 2)) {
+    for (int r = 0; r < 8; ++r) {
+      int32_t* out = d + r * vRatio * stride;
+      for (int x = 0; x < 8; ++x) out[2 * x] = out[2 * x + 1] = s[8 * r + x];
+      if (vRatio == 2) std::memcpy(out + stride, out, 16 * sizeof(int32_t));
+    }
+    return;
+  }
+  if (hRatio == 1 && vRatio == 2) {
+    for (int r = 0; r < 8; ++r) {
+      std::memcpy(d + 2 * r * stride, s + 8 * r, 8 * sizeof(int32_t));
+      std::memcpy(d + (2 * r + 1) * stride, s + 8 * r, 8 * sizeof(int32_t));
+    }
+    return;
+  }
   for (int r = 0; r < 8; ++r) {
     for (int v = 0; v < vRatio; ++v) {
       int32_t* out = d + (r * vRatio + v) * stride;

@@ -18,7 +18,7 @@ bool QonBHJReadBitBuffer::NextByte(uint32_t* b) {
   }
 }
 
-void QonBHJReadBitBuffer::Fill() {
+void QonBHJReadBitBuffer::FillBytes() {
   if (pendingMarker || exhausted || bitCount < 0) return;
   // Whole bytes straight from the reader's buffer while no 0xFF can come.
   const uint8_t* p = reader->cursor;

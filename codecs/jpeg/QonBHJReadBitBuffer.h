@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "codecs/jpeg/QonBHJReadBuffer.h"
 
@@ -18,7 +19,25 @@ public:
 
   // Adds whole bytes until more than 56 bits are held, a marker is met or
   // the data end; nothing while a marker is pending or after the end.
-  void Fill();
+  void Fill() {
+    // Eight bytes at once when none of them is 0xFF. The bits of a byte only
+    // partly placed are placed again, identical, by the next fill.
+    if (bitCount >= 0 && bitCount <= 56 && reader->end - reader->cursor >= 8 && !pendingMarker) {
+      uint64_t w;
+      std::memcpy(&w, reader->cursor, sizeof w);
+      if (((~w - 0x0101010101010101ull) & w & 0x8080808080808080ull) == 0) {
+        w = __builtin_bswap64(w);
+        int32_t bytes = (64 - bitCount) >> 3;
+        bits |= w >> bitCount;
+        reader->cursor += bytes;
+        bitCount += 8 * bytes;
+        return;
+      }
+    }
+    FillBytes();
+  }
+  // Fill byte by byte (stuffing, markers, the end of the buffer).
+  void FillBytes();
   // The next n bits (0 to 24); bits not in the stream read as zeros.
   uint32_t GetBits(int32_t n) {
     if (bitCount < n) Fill();

@@ -457,7 +457,9 @@ TEST(JpegColourForms, RunsEqualTheirOnePixelForms) {
         }
         const uint8_t* o = &out[static_cast<size_t>(i) * pixelBytes];
         ASSERT_EQ((std::array<int, 3>{o[0], o[1], o[2]}), (std::array<int, 3>{b, g, r})) << i;
-        if (pixelBytes == 4) ASSERT_EQ(o[3], 255);
+        if (pixelBytes == 4) {
+          ASSERT_EQ(o[3], 255);
+        }
       }
     }
   }
