@@ -82,37 +82,95 @@ void QonBHJHuffmanDecoder::Setup(QonBHJReadBitBuffer* reader, const QonBHJScanIn
   }
 }
 
+namespace {
+
+// The bit reader's state held in registers for the length of a block.
+struct LocalBits {
+  explicit LocalBits(QonBHJReadBitBuffer* reader) : br(reader), bits(reader->bits), count(reader->bitCount) {}
+  void Store() {
+    br->bits = bits;
+    br->bitCount = count;
+  }
+  void Ensure32() {
+    if (count < 32) {
+      Store();
+      br->Fill();
+      bits = br->bits;
+      count = br->bitCount;
+    }
+  }
+  void Consume(int32_t n) {
+    bits <<= n;
+    count -= n;
+    if (count < QonBHJReadBitBuffer::kBitCountFloor) count = QonBHJReadBitBuffer::kBitCountFloor;
+  }
+  // n (1 to 16) value bits, extended; zeros past the data.
+  int32_t Extended(int32_t n) {
+    if (count < n) Ensure32();
+    uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
+    Consume(n);
+    return Extend(v, n);
+  }
+  QonBHJReadBitBuffer* br;
+  uint64_t bits;
+  int32_t count;
+};
+
+}  // namespace
+
 void QonBHJHuffmanDecoder::DecodeSequentialBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
-  QonBHJReadBitBuffer* br = d->bitReader;
   const QonBHJHuffmanTable& dc = Need(d->dcTable);
   const QonBHJHuffmanTable& ac = Need(d->acTable);
-  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(br, dc));
+  constexpr int32_t kShift = 64 - QonBHJHuffmanTable::kLookBits;
+  LocalBits b(d->bitReader);
+
+  b.Ensure32();
+  int32_t diff = 0;
+  int32_t f = dc.fast[b.bits >> kShift];
+  if (f) {
+    b.Consume(f & 0xFF);
+    diff = f >> 16;
+  } else {
+    int32_t length;
+    uint32_t s = dc.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
+    b.Consume(length);
+    if (s > 16) {
+      b.Store();
+      ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    }
+    if (s != 0) diff = b.Extended(static_cast<int32_t>(s));
+  }
+  d->dcPrediction = Wrap16(d->dcPrediction + diff);
   block[0] = static_cast<int16_t>(d->dcPrediction);
 
   for (int32_t k = 1; k < 64; ++k) {
-    Ensure32(br);
-    uint32_t peek = br->Peek();
-    int32_t f = ac.fast[peek >> (32 - QonBHJHuffmanTable::kLookBits)];
+    b.Ensure32();
+    f = ac.fast[b.bits >> kShift];
     if (f) {
       // Run, size and value in one look-up.
       k += (f >> 12) & 15;
       if (k >= 64) {
-        br->Consume((f & 0xFF) - ((f >> 8) & 15));
+        b.Consume((f & 0xFF) - ((f >> 8) & 15));
+        b.Store();
         ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
       }
-      br->Consume(f & 0xFF);
+      b.Consume(f & 0xFF);
       block[kJpegNaturalOrder[k]] = static_cast<int16_t>(f >> 16);
       continue;
     }
     int32_t length;
-    uint32_t symbol = ac.Decode(peek, &length);
-    br->Consume(length);
+    uint32_t symbol = ac.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
+    b.Consume(length);
     if (symbol == 0) break;
     k += static_cast<int32_t>(symbol >> 4);
-    if (k >= 64) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    if (k >= 64) {
+      b.Store();
+      ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    }
     int32_t size = static_cast<int32_t>(symbol & 15);
-    if (size) block[kJpegNaturalOrder[k]] = Wrap16(ReadExtended(br, size));
+    if (size) block[kJpegNaturalOrder[k]] = Wrap16(b.Extended(size));
   }
+  b.Store();
 }
 
 void QonBHJHuffmanDecoder::DecodeDcOnlyBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
