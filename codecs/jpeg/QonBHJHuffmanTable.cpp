@@ -10,6 +10,7 @@ void QonBHJHuffmanTable::Clear() {
   std::memset(offset, 0, sizeof offset);
   std::memset(values, 0, sizeof values);
   maxLength = 1;
+  codeCount = 0;
   lastSymbol = 0;
   built = 0;
 }
@@ -29,6 +30,7 @@ bool QonBHJHuffmanTable::Build(const QonBHJHuffmanSpec& spec, bool dcClass) {
     if (n) maxLength = length;
   }
   std::memcpy(values, spec.values, sizeof values);
+  codeCount = static_cast<int32_t>(total);
   lastSymbol = total ? spec.values[total - 1] : 0;
 
   // Walk the code list in order: code numbers of each length are

@@ -26,6 +26,9 @@ public:
   // symbol), else AC run and size (value bits = the low nibble).
   bool Build(const QonBHJHuffmanSpec& spec, bool dcClass = false);
   bool IsBuilt() const { return built != 0; }
+  // Built and holding at least one code (a table of none decodes nothing
+  // from no bits, for ever).
+  bool HasCodes() const { return built != 0 && codeCount > 0; }
   // Back to unbuilt (a table that was refused).
   void Clear();
 
@@ -57,6 +60,7 @@ public:
   uint32_t limit[18];
   int32_t offset[18];
   uint8_t values[256];
+  int32_t codeCount = 0;
   uint8_t lastSymbol = 0;
   uint8_t built = 0;
 };

@@ -640,8 +640,8 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
       // decode a wrong image without a word.
       bool usesDc = scan.spectralStart == 0 && (scan.approxHigh == 0 || scan.spectralEnd == 63);
       bool usesAc = scan.spectralStart > 0 || scan.spectralEnd == 63;
-      if (!(quantDefined & (1u << ci.quantTable)) || (usesDc && !dcTables[ci.dcTable].IsBuilt()) ||
-          (usesAc && !acTables[ci.acTable].IsBuilt())) {
+      if (!(quantDefined & (1u << ci.quantTable)) || (usesDc && !dcTables[ci.dcTable].HasCodes()) ||
+          (usesAc && !acTables[ci.acTable].HasCodes())) {
         ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_TABLE);
       }
       huffmanDecoders[c].Setup(bitReader, &scan, &dcTables[ci.dcTable], &acTables[ci.acTable], dcOnly != 0);

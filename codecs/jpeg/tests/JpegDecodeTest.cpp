@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -348,6 +349,29 @@ TEST_F(JpegDecodeTest, TablesThatCannotBeUsedAreRefused) {
     Decode(*c.file, &ok, &w, &h);
     EXPECT_FALSE(ok);
     EXPECT_EQ(FacadeStatus(sec, *c.file), 0xFFFF);
+  }
+}
+
+TEST_F(JpegDecodeTest, ClaimedSizeBeyondTheDataCostsOnlyTheData) {
+  // Small files whose frame headers claim 65535 x 65535: the work and the
+  // memory (coefficient rows, DC cells, tiles) follow the data present.
+  for (const char* options : {"-sample 2x2", "-progressive -sample 2x2"}) {
+    for (bool dcOnly : {false, true}) {
+      SCOPED_TRACE(std::string(options) + (dcOnly ? " one eighth" : ""));
+      Bytes file = Make(options, 64, 64);
+      size_t sof = SegmentsOf(file, options[1] == 'p' ? 0xC2 : 0xC0).at(0);
+      for (int i = 5; i < 9; ++i) file[sof + i] = 0xFF;
+      auto start = std::chrono::steady_clock::now();
+      QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+      QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+      EXPECT_EQ(ReadJpegToTccb(&storage, t, dcOnly), 0xFFFF);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_LT(seconds, 2.0);
+      QonZRect r;
+      t->GetRect(&r);
+      EXPECT_LE(r.bottom, 64);
+      sec->DeleteTccb(t);
+    }
   }
 }
 
