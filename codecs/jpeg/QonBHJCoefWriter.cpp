@@ -207,6 +207,22 @@ void QonBHJCoefWriteBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIn
   }
 }
 
+bool QonBHJCoefWriteBuffer::McuMade(const QonBHJMcuGeometry& g, int32_t mcuIndex) {
+  int32_t row = g.mcusPerRow > 0 ? mcuIndex / g.mcusPerRow : 0;
+  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c]; ++j) {
+        int64_t n = BlockNumber(*frame, g, c, row, col, i, j);
+        if (n < 0 || n >= blockCount[c]) continue;
+        const QonBHJBlockRows& rows = coefficients[c];
+        if (rows.chunks[static_cast<size_t>(n * 64 / rows.perRow)]) return true;
+      }
+    }
+  }
+  return false;
+}
+
 void QonBHJCoefWriteBuffer::Flush(int32_t) {
   int32_t rows = -1;
   for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {

@@ -38,6 +38,9 @@ public:
   virtual bool EmitMcus(int32_t, int32_t) { return false; }
   virtual bool RowDone() { return false; }
   virtual bool MustPause() { return false; }
+  // False when the blocks of the MCU lie in storage not made yet (all zero);
+  // a scan in an end-of-band run then leaves them as they are unmade.
+  virtual bool McuMade(const QonBHJMcuGeometry&, int32_t) { return true; }
 
   const QonBHJImageInfo* info;
   const QonBHJMcuGeometry* frame;
@@ -102,6 +105,7 @@ public:
   void Flush(int32_t) override;
   // MCUs firstMcu to endMcu - 1 (-1: to the end) to the sink.
   bool EmitMcus(int32_t firstMcu, int32_t endMcu) override;
+  bool McuMade(const QonBHJMcuGeometry& g, int32_t mcuIndex) override;
 
   QonBHJBlockRows coefficients[4];  // 64 cells per block
   int64_t blockCount[4] = {};

@@ -663,6 +663,13 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
   int16_t blockStore[10][64];
   int16_t* blocks[10];
   for (int32_t k = 0; k < 10; ++k) blocks[k] = blockStore[k];
+  // An AC scan of one component can run past blocks by end-of-band runs.
+  int32_t runScan = -1;
+  if (inScan == 1 && scan.spectralStart > 0) {
+    for (int32_t c = 0; c < n; ++c) {
+      if (scan.componentMask & (1 << c)) runScan = c;
+    }
+  }
   int32_t firstRow = resumeRow;
   int32_t index = g.mcusPerRow * firstRow;
   suspended = 0;
@@ -680,10 +687,17 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
     int64_t rowEnd = int64_t{row + 1} * g.mcusPerRow;
     for (; index < rowEnd; ++index) {
       try {
-        coefficientWriter->PrepareMcu(g, index, blocks);
-        int32_t k = 0;
-        for (int32_t c = 0; c < n; ++c) {
-          for (int32_t b = 0; b < g.compBlocks[c] && k < 10; ++b) huffmanDecoders[c].DecodeBlock(blocks[k++]);
+        if (runScan >= 0 && huffmanDecoders[runScan].eobRun > 0 && !coefficientWriter->McuMade(g, index)) {
+          // A block of zeros inside an end-of-band run stays as it is: no
+          // storage is made for it, so a few bits cannot claim the memory
+          // of a whole image.
+          --huffmanDecoders[runScan].eobRun;
+        } else {
+          coefficientWriter->PrepareMcu(g, index, blocks);
+          int32_t k = 0;
+          for (int32_t c = 0; c < n; ++c) {
+            for (int32_t b = 0; b < g.compBlocks[c] && k < 10; ++b) huffmanDecoders[c].DecodeBlock(blocks[k++]);
+          }
         }
         // Bits taken past a marker or the end of the data: the MCU was
         // decoded from zeros and the entropy data ends here.
@@ -716,6 +730,16 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
           throw;
         } else {
           damage |= QON_JPEG_DAMAGE_DATA;
+          // An error after the data ran out: the entropy data ends here as
+          // well, or every later MCU would decode from zeros.
+          if (bitReader->Overrun()) {
+            try {
+              bitReader->ThrowOverrun();
+            } catch (const QonBHError& overrun) {
+              if (IsEndOfData(overrun)) throw;
+              Resynchronise(overrun, &index, blocks);
+            }
+          }
         }
       }
     }
