@@ -366,7 +366,10 @@ TEST_F(JpegDecodeTest, ClaimedSizeBeyondTheDataCostsOnlyTheData) {
       QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
       EXPECT_EQ(ReadJpegToTccb(&storage, t, dcOnly), 0xFFFF);
       double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-      EXPECT_LT(seconds, 2.0);
+      // Well under a second in an optimised build; before, seconds at one
+      // eighth (and a gigabyte) and minutes for the progressive file. The
+      // bound leaves room for sanitizer builds on a busy machine.
+      EXPECT_LT(seconds, 20.0);
       QonZRect r;
       t->GetRect(&r);
       EXPECT_LE(r.bottom, 64);
