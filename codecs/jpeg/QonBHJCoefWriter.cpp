@@ -86,6 +86,22 @@ void QonBHJCoefWriter::UpsampleBlock(const int32_t* s, int32_t* d, int32_t hRati
     }
     return;
   }
+  // Replication: the usual ratios with fixed loops the compiler unrolls.
+  if (hRatio == 2 && (vRatio == 1 || vRatio == 2)) {
+    for (int r = 0; r < 8; ++r) {
+      int32_t* out = d + r * vRatio * stride;
+      for (int x = 0; x < 8; ++x) out[2 * x] = out[2 * x + 1] = s[8 * r + x];
+      if (vRatio == 2) std::memcpy(out + stride, out, 16 * sizeof(int32_t));
+    }
+    return;
+  }
+  if (hRatio == 1 && vRatio == 2) {
+    for (int r = 0; r < 8; ++r) {
+      std::memcpy(d + 2 * r * stride, s + 8 * r, 8 * sizeof(int32_t));
+      std::memcpy(d + (2 * r + 1) * stride, s + 8 * r, 8 * sizeof(int32_t));
+    }
+    return;
+  }
   for (int r = 0; r < 8; ++r) {
     for (int v = 0; v < vRatio; ++v) {
       int32_t* out = d + (r * vRatio + v) * stride;
@@ -134,12 +150,41 @@ void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, in
   if (TransformMcu(g, mcuIndex, blocks, planes, &x, &y, &w, &h)) sink->WriteRect(x, y, w, h, planes);
 }
 
+void QonBHJBlockRows::Init(int32_t rows, int64_t cellsPerRow) {
+  perRow = cellsPerRow;
+  chunks.clear();
+  chunks.resize(static_cast<size_t>(rows > 0 ? rows : 0));
+  zero.reset(new (std::nothrow) int16_t[static_cast<size_t>(cellsPerRow)]());
+  if (!zero) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+}
+
+int16_t* QonBHJBlockRows::Cell(int64_t n) {
+  if (perRow <= 0 || n < 0) return nullptr;
+  int64_t row = n / perRow;
+  if (row >= static_cast<int64_t>(chunks.size())) return nullptr;
+  std::unique_ptr<int16_t[]>& chunk = chunks[static_cast<size_t>(row)];
+  if (!chunk) {
+    chunk.reset(new (std::nothrow) int16_t[static_cast<size_t>(perRow)]());
+    if (!chunk) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+    if (row > lastRow) lastRow = static_cast<int32_t>(row);
+  }
+  return chunk.get() + n % perRow;
+}
+
+const int16_t* QonBHJBlockRows::Peek(int64_t n) const {
+  if (perRow <= 0 || n < 0) return nullptr;
+  int64_t row = n / perRow;
+  if (row >= static_cast<int64_t>(chunks.size())) return nullptr;
+  const std::unique_ptr<int16_t[]>& chunk = chunks[static_cast<size_t>(row)];
+  return (chunk ? chunk.get() : zero.get()) + n % perRow;
+}
+
 QonBHJCoefWriteBuffer::QonBHJCoefWriteBuffer(const QonBHJImageInfo* imageInfo, const QonBHJMcuGeometry* g,
                                              QonBHJImageWriter* output)
     : QonBHJCoefWriter(imageInfo, g, output) {
   for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
     blockCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow * frame->mcuRows;
-    coefficients[c] = ZeroedCells(blockCount[c] * 64);
+    coefficients[c].Init(frame->mcuRows, int64_t{frame->compBlocks[c]} * frame->mcusPerRow * 64);
   }
 }
 
@@ -151,20 +196,51 @@ void QonBHJCoefWriteBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIn
     for (int32_t i = 0; i < g.compV[c]; ++i) {
       for (int32_t j = 0; j < g.compH[c] && k < 10; ++j, ++k) {
         int64_t n = BlockNumber(*frame, g, c, row, col, i, j);
-        blocks[k] = (n >= 0 && n < blockCount[c]) ? coefficients[c].get() + n * 64 : tScratch;
+        int16_t* cell = nullptr;
+        if (n >= 0 && n < blockCount[c]) {
+          // Emitting only reads: rows no scan reached stay unmade.
+          cell = emitting ? const_cast<int16_t*>(coefficients[c].Peek(n * 64)) : coefficients[c].Cell(n * 64);
+        }
+        blocks[k] = cell ? cell : tScratch;
       }
     }
   }
+}
+
+bool QonBHJCoefWriteBuffer::McuMade(const QonBHJMcuGeometry& g, int32_t mcuIndex) {
+  int32_t row = g.mcusPerRow > 0 ? mcuIndex / g.mcusPerRow : 0;
+  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c]; ++j) {
+        int64_t n = BlockNumber(*frame, g, c, row, col, i, j);
+        if (n < 0 || n >= blockCount[c]) continue;
+        const QonBHJBlockRows& rows = coefficients[c];
+        if (rows.chunks[static_cast<size_t>(n * 64 / rows.perRow)]) return true;
+      }
+    }
+  }
+  return false;
+}
+
+void QonBHJCoefWriteBuffer::Flush(int32_t) {
+  int32_t rows = -1;
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    if (coefficients[c].lastRow > rows) rows = coefficients[c].lastRow;
+  }
+  EmitMcus(0, (rows + 1) * frame->mcusPerRow);
 }
 
 bool QonBHJCoefWriteBuffer::EmitMcus(int32_t firstMcu, int32_t endMcu) {
   int64_t total = int64_t{frame->mcusPerRow} * frame->mcuRows;
   int64_t end = endMcu < 0 || endMcu > total ? total : endMcu;
   int16_t* blocks[10];
+  emitting = true;
   for (int64_t i = firstMcu < 0 ? 0 : firstMcu; i < end; ++i) {
     PrepareMcu(*frame, static_cast<int32_t>(i), blocks);
     QonBHJCoefWriter::WriteMcu(*frame, static_cast<int32_t>(i), blocks);
   }
+  emitting = false;
   return true;
 }
 
@@ -213,7 +289,7 @@ QonBHJCoefWriteShrinkBuffer::QonBHJCoefWriteShrinkBuffer(const QonBHJImageInfo* 
     : QonBHJCoefWriterBase(imageInfo, g, output) {
   for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
     cellCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow * frame->mcuRows;
-    dcCells[c] = ZeroedCells(cellCount[c] + 64);
+    dcCells[c].Init(frame->mcuRows, int64_t{frame->compBlocks[c]} * frame->mcusPerRow);
   }
 }
 
@@ -230,42 +306,57 @@ void QonBHJCoefWriteShrinkBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t
       for (int32_t j = 0; j < g.compH[c] && k < 10; ++j, ++k) {
         int64_t n = int64_t{frame->compH[c]} * frame->mcusPerRow * (int64_t{g.compV[c]} * row + i) +
                     int64_t{g.compH[c]} * col + j;
-        blocks[k] = (n >= 0 && n < cellCount[c]) ? dcCells[c].get() + n : tScratch;
+        int16_t* cell = n >= 0 && n < cellCount[c] ? dcCells[c].Cell(n) : nullptr;
+        blocks[k] = cell ? cell : tScratch;
       }
     }
   }
 }
 
 void QonBHJCoefWriteShrinkBuffer::Flush(int32_t) {
+  // One band of MCU rows at a time, and only the rows a scan reached.
   int32_t w = frame->mcusPerRow * frame->maxH;
-  int32_t h = frame->mcuRows * frame->maxV;
-  size_t samples = static_cast<size_t>(w) * static_cast<size_t>(h);
+  int32_t n = info->componentCount < 4 ? info->componentCount : 4;
+  int32_t rows = -1;
+  for (int32_t c = 0; c < n; ++c) {
+    if (dcCells[c].lastRow > rows) rows = dcCells[c].lastRow;
+  }
+  for (int32_t c = 0; c < n; ++c) {
+    int32_t across = frame->compH[c] * frame->mcusPerRow;
+    if (across * info->components[c].hRatio > w || frame->compV[c] * info->components[c].vRatio > frame->maxV) {
+      ThrowJpegErr(QON_JPEG_ERR_FRAME);
+    }
+  }
+  constexpr int32_t kBandRows = 16;
+  int32_t bandHeight = kBandRows * frame->maxV;
+  size_t samples = static_cast<size_t>(w) * static_cast<size_t>(bandHeight);
   std::unique_ptr<int32_t[]> planes[4];
   int32_t* pointers[4] = {};
-  int32_t n = info->componentCount < 4 ? info->componentCount : 4;
   for (int32_t c = 0; c < n; ++c) {
     planes[c].reset(new (std::nothrow) int32_t[samples]);
     if (!planes[c]) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
-    std::memset(planes[c].get(), 0, samples * sizeof(int32_t));
     pointers[c] = planes[c].get();
   }
   for (int32_t c = n; c < 4; ++c) pointers[c] = pointers[0];
-  for (int32_t c = 0; c < n; ++c) {
-    int32_t hr = info->components[c].hRatio;
-    int32_t vr = info->components[c].vRatio;
-    int32_t across = frame->compH[c] * frame->mcusPerRow;
-    int32_t down = frame->compV[c] * frame->mcuRows;
-    if (across * hr > w || down * vr > h) ThrowJpegErr(QON_JPEG_ERR_FRAME);
-    for (int32_t by = 0; by < down; ++by) {
-      for (int32_t bx = 0; bx < across; ++bx) {
-        int32_t d = dcCells[c][static_cast<size_t>(by) * across + bx];
-        int32_t v = d * dcMultipliers[c] / 2;
-        for (int32_t yy = 0; yy < vr; ++yy) {
-          int32_t* out = pointers[c] + static_cast<size_t>(by * vr + yy) * w + bx * hr;
-          for (int32_t xx = 0; xx < hr; ++xx) out[xx] = v;
+  for (int32_t first = 0; first <= rows; first += kBandRows) {
+    int32_t count = rows + 1 - first < kBandRows ? rows + 1 - first : kBandRows;
+    for (int32_t c = 0; c < n; ++c) {
+      int32_t hr = info->components[c].hRatio;
+      int32_t vr = info->components[c].vRatio;
+      int32_t across = frame->compH[c] * frame->mcusPerRow;
+      int32_t down = frame->compV[c] * count;
+      std::memset(pointers[c], 0, samples * sizeof(int32_t));
+      for (int32_t by = 0; by < down; ++by) {
+        const int16_t* cells = dcCells[c].Peek((int64_t{frame->compV[c]} * first + by) * across);
+        for (int32_t bx = 0; bx < across; ++bx) {
+          int32_t v = cells[bx] * dcMultipliers[c] / 2;
+          for (int32_t yy = 0; yy < vr; ++yy) {
+            int32_t* out = pointers[c] + static_cast<size_t>(by * vr + yy) * w + bx * hr;
+            for (int32_t xx = 0; xx < hr; ++xx) out[xx] = v;
+          }
         }
       }
     }
+    sink->WriteRect(0, first * frame->maxV, w, count * frame->maxV, pointers);
   }
-  sink->WriteRect(0, 0, w, h, pointers);
 }

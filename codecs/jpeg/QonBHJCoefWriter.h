@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "codecs/jpeg/QonBHJIDCT.h"
 #include "codecs/jpeg/QonBHJImageInfo.h"
@@ -37,6 +38,9 @@ public:
   virtual bool EmitMcus(int32_t, int32_t) { return false; }
   virtual bool RowDone() { return false; }
   virtual bool MustPause() { return false; }
+  // False when the blocks of the MCU lie in storage not made yet (all zero);
+  // a scan in an end-of-band run then leaves them as they are unmade.
+  virtual bool McuMade(const QonBHJMcuGeometry&, int32_t) { return true; }
 
   const QonBHJImageInfo* info;
   const QonBHJMcuGeometry* frame;
@@ -70,20 +74,44 @@ protected:
                              int32_t mcuCol, int32_t i, int32_t j);
 };
 
+// Blocks of a whole image kept one MCU row per chunk, each made when a scan
+// first reaches it: memory follows the data a stream holds, not the size its
+// frame header claims. Rows no scan reached read as zero blocks.
+class QonBHJBlockRows {
+public:
+  // rows chunks of cellsPerRow cells.
+  void Init(int32_t rows, int64_t cellsPerRow);
+  // The cell's address, making its row (zeroed) when missing; throws 0x1005
+  // when memory runs out. Null for a cell outside the image.
+  int16_t* Cell(int64_t n);
+  // The cell's address for reading: a zero cell in a row never made.
+  const int16_t* Peek(int64_t n) const;
+  bool Empty() const { return perRow == 0; }
+
+  std::vector<std::unique_ptr<int16_t[]>> chunks;
+  int64_t perRow = 0;
+  std::unique_ptr<int16_t[]> zero;  // one row of zero cells
+  int32_t lastRow = -1;             // the last row made
+};
+
 // Whole image of coefficients (progressive frames).
 class QonBHJCoefWriteBuffer : public QonBHJCoefWriter {
 public:
-  // Throws 0x1005 when the blocks cannot be had.
   QonBHJCoefWriteBuffer(const QonBHJImageInfo* info, const QonBHJMcuGeometry* frameGeometry, QonBHJImageWriter* sink);
 
   void PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) override;
   void WriteMcu(const QonBHJMcuGeometry&, int32_t, int16_t**) override {}
-  void Flush(int32_t) override { EmitMcus(0, -1); }
+  // The MCU rows any scan reached.
+  void Flush(int32_t) override;
   // MCUs firstMcu to endMcu - 1 (-1: to the end) to the sink.
   bool EmitMcus(int32_t firstMcu, int32_t endMcu) override;
+  bool McuMade(const QonBHJMcuGeometry& g, int32_t mcuIndex) override;
 
-  std::unique_ptr<int16_t[]> coefficients[4];
+  QonBHJBlockRows coefficients[4];  // 64 cells per block
   int64_t blockCount[4] = {};
+
+private:
+  bool emitting = false;
 };
 
 // One MCU row of coefficients (sequential frames).
@@ -118,6 +146,6 @@ public:
   void Flush(int32_t) override;
 
   int32_t dcMultipliers[4] = {};
-  std::unique_ptr<int16_t[]> dcCells[4];
+  QonBHJBlockRows dcCells[4];  // one cell per block
   int64_t cellCount[4] = {};
 };

@@ -15,11 +15,18 @@ const QonBHJHuffmanTable& Need(const QonBHJHuffmanTable* table) {
   return *table;
 }
 
-// One symbol through the direct look-up; missing bits read as zeros.
+// Keeps at least 32 bits at hand (zeros past the data): enough for any
+// code with its value bits.
+inline void Ensure32(QonBHJReadBitBuffer* br) {
+  if (br->bitCount < 32) br->Fill();
+}
+
+// One symbol; missing bits read as zeros.
 inline uint32_t DecodeSymbol(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& t) {
-  if (br->bitCount < t.maxLength) br->Fill();
-  uint32_t symbol = t.lookup[br->Peek() >> (32 - t.maxLength)];
-  br->Consume(static_cast<int32_t>(t.codeLength[symbol]));
+  Ensure32(br);
+  int32_t length;
+  uint32_t symbol = t.Decode(br->Peek(), &length);
+  br->Consume(length);
   return symbol;
 }
 
@@ -36,12 +43,22 @@ inline int32_t ReadExtended(QonBHJReadBitBuffer* br, int32_t s) {
 
 inline int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
-// DC difference through GetBits; a size above 16 cannot be data.
-int32_t DcDifference(QonBHJHuffmanDecoder* d) {
-  uint32_t s = DecodeSymbol(d->bitReader, Need(d->dcTable));
+// A DC difference: size code and value bits, from one look-up when both
+// fit in it. A size above 16 cannot be data.
+inline int32_t DcDifference(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& dc) {
+  Ensure32(br);
+  uint32_t peek = br->Peek();
+  int32_t f = dc.fast[peek >> (32 - QonBHJHuffmanTable::kLookBits)];
+  if (f) {
+    br->Consume(f & 0xFF);
+    return f >> 16;
+  }
+  int32_t length;
+  uint32_t s = dc.Decode(peek, &length);
+  br->Consume(length);
   if (s == 0) return 0;
   if (s > 16) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
-  return ReadExtended(d->bitReader, static_cast<int32_t>(s));
+  return ReadExtended(br, static_cast<int32_t>(s));
 }
 
 int32_t SpectralEnd(const QonBHJScanInfo* scan) { return scan->spectralEnd > 63 ? 63 : scan->spectralEnd; }
@@ -65,41 +82,100 @@ void QonBHJHuffmanDecoder::Setup(QonBHJReadBitBuffer* reader, const QonBHJScanIn
   }
 }
 
+namespace {
+
+// The bit reader's state held in registers for the length of a block.
+struct LocalBits {
+  explicit LocalBits(QonBHJReadBitBuffer* reader) : br(reader), bits(reader->bits), count(reader->bitCount) {}
+  void Store() {
+    br->bits = bits;
+    br->bitCount = count;
+  }
+  void Ensure32() {
+    if (count < 32) {
+      Store();
+      br->Fill();
+      bits = br->bits;
+      count = br->bitCount;
+    }
+  }
+  void Consume(int32_t n) {
+    bits <<= n;
+    count -= n;
+    if (count < QonBHJReadBitBuffer::kBitCountFloor) count = QonBHJReadBitBuffer::kBitCountFloor;
+  }
+  // n (1 to 16) value bits, extended; zeros past the data.
+  int32_t Extended(int32_t n) {
+    if (count < n) Ensure32();
+    uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
+    Consume(n);
+    return Extend(v, n);
+  }
+  QonBHJReadBitBuffer* br;
+  uint64_t bits;
+  int32_t count;
+};
+
+}  // namespace
+
 void QonBHJHuffmanDecoder::DecodeSequentialBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
-  QonBHJReadBitBuffer* br = d->bitReader;
   const QonBHJHuffmanTable& dc = Need(d->dcTable);
   const QonBHJHuffmanTable& ac = Need(d->acTable);
+  constexpr int32_t kShift = 64 - QonBHJHuffmanTable::kLookBits;
+  LocalBits b(d->bitReader);
 
-  if (br->bitCount < dc.maxLength) br->Fill();
-  uint32_t look = br->Peek() >> (32 - dc.maxLength);
-  uint32_t s = dc.lookup[look];
-  int32_t length = static_cast<int32_t>(dc.codeLength[s]);
+  b.Ensure32();
   int32_t diff = 0;
-  if (s >= 1 && s <= 16 && dc.extraMask[s] != 0) {
-    // Short code: the value bits are in the same look-ahead.
-    diff = Extend((look >> (dc.maxLength - length - static_cast<int32_t>(s))) & dc.extraMask[s], static_cast<int32_t>(s));
-    br->Consume(length + static_cast<int32_t>(s));
+  int32_t f = dc.fast[b.bits >> kShift];
+  if (f) {
+    b.Consume(f & 0xFF);
+    diff = f >> 16;
   } else {
-    br->Consume(length);
-    if (s > 16) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
-    if (s != 0) diff = ReadExtended(br, static_cast<int32_t>(s));
+    int32_t length;
+    uint32_t s = dc.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
+    b.Consume(length);
+    if (s > 16) {
+      b.Store();
+      ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    }
+    if (s != 0) diff = b.Extended(static_cast<int32_t>(s));
   }
   d->dcPrediction = Wrap16(d->dcPrediction + diff);
   block[0] = static_cast<int16_t>(d->dcPrediction);
 
   for (int32_t k = 1; k < 64; ++k) {
-    uint32_t symbol = DecodeSymbol(br, ac);
+    b.Ensure32();
+    f = ac.fast[b.bits >> kShift];
+    if (f) {
+      // Run, size and value in one look-up.
+      k += (f >> 12) & 15;
+      if (k >= 64) {
+        b.Consume((f & 0xFF) - ((f >> 8) & 15));
+        b.Store();
+        ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+      }
+      b.Consume(f & 0xFF);
+      block[kJpegNaturalOrder[k]] = static_cast<int16_t>(f >> 16);
+      continue;
+    }
+    int32_t length;
+    uint32_t symbol = ac.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
+    b.Consume(length);
     if (symbol == 0) break;
     k += static_cast<int32_t>(symbol >> 4);
-    if (k >= 64) ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    if (k >= 64) {
+      b.Store();
+      ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+    }
     int32_t size = static_cast<int32_t>(symbol & 15);
-    if (size) block[kJpegNaturalOrder[k]] = Wrap16(ReadExtended(br, size));
+    if (size) block[kJpegNaturalOrder[k]] = Wrap16(b.Extended(size));
   }
+  b.Store();
 }
 
 void QonBHJHuffmanDecoder::DecodeDcOnlyBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
   QonBHJReadBitBuffer* br = d->bitReader;
-  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(d));
+  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(br, Need(d->dcTable)));
   block[0] = static_cast<int16_t>(d->dcPrediction);
   const QonBHJHuffmanTable& ac = Need(d->acTable);
   for (int32_t k = 1; k < 64; ++k) {
@@ -107,12 +183,12 @@ void QonBHJHuffmanDecoder::DecodeDcOnlyBlock(QonBHJHuffmanDecoder* d, int16_t* b
     if (symbol == 0) break;
     k += static_cast<int32_t>(symbol >> 4);
     int32_t size = static_cast<int32_t>(symbol & 15);
-    if (size) br->GetBits(size);
+    if (size) br->Consume(size);
   }
 }
 
 void QonBHJHuffmanDecoder::DecodeDcFirst(QonBHJHuffmanDecoder* d, int16_t* block) {
-  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(d));
+  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(d->bitReader, Need(d->dcTable)));
   block[0] = Wrap16(d->dcPrediction * (1 << d->scan->approxLow));
 }
 

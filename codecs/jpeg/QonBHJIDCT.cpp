@@ -1,7 +1,11 @@
 // Inverse DCT; see QonBHJIDCT.h. A fast scaled factorisation with multipliers
-// in sixteenths; intermediate values are kept in 64 bits and wrap to 32 bits
-// where they are stored, so that damaged coefficients cannot overflow.
+// in sixteenths. Blocks of ordinary range run in 32-bit vector lanes (eight
+// columns, then eight rows at a time); others take the 64-bit form, whose
+// intermediate values wrap to 32 bits where they are stored, so that damaged
+// coefficients cannot overflow. Both give the same values where both apply.
 #include "codecs/jpeg/QonBHJIDCT.h"
+
+#include <cstring>
 
 namespace {
 
@@ -50,7 +54,8 @@ void QonBHJIDCT::SetQuantTable(const uint16_t* table) {
   }
 }
 
-void QonBHJIDCT::Transform(const int16_t* block, int32_t* output, int32_t stride) const {
+// The transform in 64-bit steps: exact for any coefficients and multipliers.
+void QonBHJIDCT::TransformWide(const int16_t* block, int32_t* output, int32_t stride) const {
   int32_t work[64];
   int64_t z[8];
   int64_t out[8];
@@ -72,4 +77,128 @@ void QonBHJIDCT::Transform(const int16_t* block, int32_t* output, int32_t stride
     int32_t* row = output + r * stride;
     for (int k = 0; k < 8; ++k) row[k] = static_cast<int32_t>(static_cast<int32_t>(out[k]) / 256);
   }
+}
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The vectors never cross a call boundary that another compiler built.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
+
+namespace {
+
+// Eight 32-bit lanes: one pass runs over all eight columns (or rows) at once.
+typedef int32_t V8 __attribute__((vector_size(32)));
+typedef int16_t V8s __attribute__((vector_size(16)));
+typedef uint16_t V8u __attribute__((vector_size(16)));
+
+// A pass is exact in 32-bit lanes while no step leaves the 32-bit range:
+// every intermediate is at most 35.25 times the largest input, so inputs
+// below 2^25 are safe.
+constexpr int kLaneInputBits = 25;
+
+// Division by 2^n truncating toward zero, lane by lane.
+template <int n>
+[[gnu::always_inline]] inline V8 DivPow2(V8 x) {
+  return (x + ((x >> 31) & ((1 << n) - 1))) >> n;
+}
+
+[[gnu::always_inline]] inline void PassLanes(V8* z) {
+  V8 t10 = z[0] + z[4];
+  V8 t11 = z[0] - z[4];
+  V8 t13 = z[2] + z[6];
+  V8 t12 = DivPow2<4>(z[2] - z[6]) * 22 - t13;
+  V8 t0 = t10 + t13;
+  V8 t3 = t10 - t13;
+  V8 t1 = t11 + t12;
+  V8 t2 = t11 - t12;
+  V8 z13 = z[5] + z[3];
+  V8 z10 = z[5] - z[3];
+  V8 z11 = z[1] + z[7];
+  V8 z12 = z[1] - z[7];
+  V8 t7 = z11 + z13;
+  V8 e = DivPow2<4>(z10 + z12) * 29;
+  V8 t6 = e - DivPow2<4>(z10) * 41 - t7;
+  V8 t5 = DivPow2<4>(z11 - z13) * 22 - t6;
+  V8 t4 = DivPow2<4>(z12) * 17 - e + t5;
+  z[0] = t0 + t7;
+  z[7] = t0 - t7;
+  z[1] = t1 + t6;
+  z[6] = t1 - t6;
+  z[2] = t2 + t5;
+  z[5] = t2 - t5;
+  z[4] = t3 + t4;
+  z[3] = t3 - t4;
+}
+
+[[gnu::always_inline]] inline void Transpose(V8* r) {
+  V8 t0 = __builtin_shufflevector(r[0], r[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 t1 = __builtin_shufflevector(r[0], r[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 t2 = __builtin_shufflevector(r[2], r[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 t3 = __builtin_shufflevector(r[2], r[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 t4 = __builtin_shufflevector(r[4], r[5], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 t5 = __builtin_shufflevector(r[4], r[5], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 t6 = __builtin_shufflevector(r[6], r[7], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 t7 = __builtin_shufflevector(r[6], r[7], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 u0 = __builtin_shufflevector(t0, t2, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 u1 = __builtin_shufflevector(t0, t2, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 u2 = __builtin_shufflevector(t1, t3, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 u3 = __builtin_shufflevector(t1, t3, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 u4 = __builtin_shufflevector(t4, t6, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 u5 = __builtin_shufflevector(t4, t6, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 u6 = __builtin_shufflevector(t5, t7, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 u7 = __builtin_shufflevector(t5, t7, 2, 3, 10, 11, 6, 7, 14, 15);
+  r[0] = __builtin_shufflevector(u0, u4, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[4] = __builtin_shufflevector(u0, u4, 4, 5, 6, 7, 12, 13, 14, 15);
+  r[1] = __builtin_shufflevector(u1, u5, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[5] = __builtin_shufflevector(u1, u5, 4, 5, 6, 7, 12, 13, 14, 15);
+  r[2] = __builtin_shufflevector(u2, u6, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[6] = __builtin_shufflevector(u2, u6, 4, 5, 6, 7, 12, 13, 14, 15);
+  r[3] = __builtin_shufflevector(u3, u7, 0, 1, 2, 3, 8, 9, 10, 11);
+  r[7] = __builtin_shufflevector(u3, u7, 4, 5, 6, 7, 12, 13, 14, 15);
+}
+
+// True when some lane of v lies outside +-2^kLaneInputBits.
+[[gnu::always_inline]] inline bool OutOfLaneRange(V8 any) {
+  V8 high = any >> kLaneInputBits;
+  int32_t seen = 0;
+  for (int i = 0; i < 8; ++i) seen |= high[i];
+  return seen != 0;
+}
+
+// Both passes in 32-bit lanes, columns first (a lane per column), then the
+// rows after a transpose; false, with nothing written, for a block whose
+// values could leave the 32-bit range. Built for AVX2 too, chosen at load
+// time where the processor has it.
+__attribute__((target_clones("avx2", "default"))) bool TransformLanes(const int16_t* block,
+                                                                     const uint16_t* multipliers, int32_t* output,
+                                                                     int32_t stride) {
+  V8 z[8];
+  V8 magnitude = {};
+  for (int r = 0; r < 8; ++r) {
+    V8s c;
+    V8u m;
+    std::memcpy(&c, block + 8 * r, sizeof c);
+    std::memcpy(&m, multipliers + 8 * r, sizeof m);
+    z[r] = __builtin_convertvector(c, V8) * __builtin_convertvector(m, V8);
+    magnitude |= z[r] ^ (z[r] >> 31);
+  }
+  if (OutOfLaneRange(magnitude)) return false;
+  PassLanes(z);
+  magnitude = V8{};
+  for (int r = 0; r < 8; ++r) magnitude |= z[r] ^ (z[r] >> 31);
+  if (OutOfLaneRange(magnitude)) return false;
+  Transpose(z);
+  PassLanes(z);
+  Transpose(z);
+  for (int r = 0; r < 8; ++r) {
+    V8 row = DivPow2<8>(z[r]);
+    std::memcpy(output + r * stride, &row, sizeof row);
+  }
+  return true;
+}
+
+}  // namespace
+
+void QonBHJIDCT::Transform(const int16_t* block, int32_t* output, int32_t stride) const {
+  if (!TransformLanes(block, multipliers, output, stride)) TransformWide(block, output, stride);
 }

@@ -14,6 +14,9 @@ public:
   // Block of 64 natural-order coefficients into 8 rows of 8 samples; row r
   // starts at output + r * stride.
   void Transform(const int16_t* block, int32_t* output, int32_t stride) const;
+  // The same in 64-bit steps, for coefficients whose products could leave
+  // the 32-bit range (damaged data, 16-bit tables).
+  void TransformWide(const int16_t* block, int32_t* output, int32_t stride) const;
 
   uint16_t multipliers[64] = {};
 };

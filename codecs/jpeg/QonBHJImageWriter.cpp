@@ -2,8 +2,14 @@
 #include "codecs/jpeg/QonBHJImageWriter.h"
 
 #include <algorithm>
+#include <cstring>
 #include <atomic>
 #include <mutex>
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The vectors never cross a call boundary that another compiler built.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace {
 
@@ -93,29 +99,93 @@ void JpegYccToRgbWide(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g,
   WidePixel(y, cb, cr, r, g, b);
 }
 
+namespace {
+
+typedef int32_t V8 __attribute__((vector_size(32)));
+
+[[gnu::always_inline]] inline V8 Clamp(V8 v, int32_t lo, int32_t hi) {
+  V8 l = V8{} + lo;
+  V8 h = V8{} + hi;
+  V8 below = v < l;
+  v = (v & ~below) | (l & below);
+  V8 above = v > h;
+  return (v & ~above) | (h & above);
+}
+
+// Eight pixels of the lane form at a time. After the inputs are limited to
+// 16 bits no step of the lane form can saturate, so 32-bit lanes give its
+// values exactly; what is left over (count mod 8) goes pixel by pixel.
+__attribute__((target_clones("avx2", "default"))) void LaneRun(const int32_t* p0, const int32_t* p1,
+                                                              const int32_t* p2, int32_t count, uint8_t* out,
+                                                              int32_t pixelBytes) {
+  int32_t i = 0;
+  for (; i + 8 <= count; i += 8) {
+    V8 y, cb, cr;
+    std::memcpy(&y, p0 + i, sizeof y);
+    std::memcpy(&cb, p1 + i, sizeof cb);
+    std::memcpy(&cr, p2 + i, sizeof cr);
+    y = Clamp(y, -32768, 32767);
+    cb = Clamp(cb, -32768, 32767);
+    cr = Clamp(cr, -32768, 32767);
+    V8 y8 = ((y + ((y >> 31) & 3)) >> 2) + 128;
+    V8 r = Clamp(y8 + ((cr * 22970) >> 16), 0, 255);
+    V8 b = Clamp(y8 + ((cb * 29032) >> 16), 0, 255);
+    V8 g = Clamp(y8 - ((cb * 5638) >> 16) - ((cr * 11700) >> 16), 0, 255);
+    V8 bgra = b | (g << 8) | (r << 16) | static_cast<int32_t>(0xFF000000u);
+    if (pixelBytes == 4) {
+      std::memcpy(out + int64_t{i} * 4, &bgra, sizeof bgra);
+    } else {
+      for (int k = 0; k < 8; ++k) {
+        uint8_t* o = out + int64_t{i + k} * 3;
+        o[0] = static_cast<uint8_t>(b[k]);
+        o[1] = static_cast<uint8_t>(g[k]);
+        o[2] = static_cast<uint8_t>(r[k]);
+      }
+    }
+  }
+  for (; i < count; ++i) {
+    uint8_t r, g, b;
+    LanePixel(p0[i], p1[i], p2[i], &r, &g, &b);
+    uint8_t* o = out + int64_t{i} * pixelBytes;
+    o[0] = b;
+    o[1] = g;
+    o[2] = r;
+    if (pixelBytes == 4) o[3] = 255;
+  }
+}
+
+inline void Store(uint8_t* o, uint8_t r, uint8_t g, uint8_t b, int32_t pixelBytes) {
+  o[0] = b;
+  o[1] = g;
+  o[2] = r;
+  if (pixelBytes == 4) o[3] = 255;
+}
+
+}  // namespace
+
 void JpegConvertRun(const QonBHJImageInfo*, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
                     const int32_t* p1, const int32_t* p2, int32_t count, uint8_t* out, int32_t pixelBytes) {
+  if (count <= 0) return;
   uint8_t r, g, b;
   if (colourKind == QON_JPEG_COLOUR_YCBCR) {
-    int32_t grouped = form == QonBHJConversion::kLanesWideRest ? count / 8 * 8 : count;
-    const YccTables& t = Tables();
-    for (int32_t i = 0; i < count; ++i) {
-      if (form == QonBHJConversion::kTable) {
+    if (form == QonBHJConversion::kTable) {
+      const YccTables& t = Tables();
+      for (int32_t i = 0; i < count; ++i, out += pixelBytes) {
         TablePixel(t, p0[i], p1[i], p2[i], &r, &g, &b);
-      } else if (i < grouped) {
-        LanePixel(p0[i], p1[i], p2[i], &r, &g, &b);
-      } else {
-        WidePixel(p0[i], p1[i], p2[i], &r, &g, &b);
+        Store(out, r, g, b, pixelBytes);
       }
-      out[0] = b;
-      out[1] = g;
-      out[2] = r;
-      if (pixelBytes == 4) out[3] = 255;
-      out += pixelBytes;
+      return;
+    }
+    int32_t grouped = form == QonBHJConversion::kLanesWideRest ? count / 8 * 8 : count;
+    LaneRun(p0, p1, p2, grouped, out, pixelBytes);
+    out += int64_t{grouped} * pixelBytes;
+    for (int32_t i = grouped; i < count; ++i, out += pixelBytes) {
+      WidePixel(p0[i], p1[i], p2[i], &r, &g, &b);
+      Store(out, r, g, b, pixelBytes);
     }
     return;
   }
-  for (int32_t i = 0; i < count; ++i) {
+  for (int32_t i = 0; i < count; ++i, out += pixelBytes) {
     if (colourKind == QON_JPEG_COLOUR_RGB) {
       r = JpegSampleToByte(p0[i]);
       g = JpegSampleToByte(p1[i]);
@@ -123,11 +193,7 @@ void JpegConvertRun(const QonBHJImageInfo*, int32_t colourKind, QonBHJConversion
     } else {
       r = g = b = JpegSampleToByte(p0[i]);
     }
-    out[0] = b;
-    out[1] = g;
-    out[2] = r;
-    if (pixelBytes == 4) out[3] = 255;
-    out += pixelBytes;
+    Store(out, r, g, b, pixelBytes);
   }
 }
 

@@ -135,10 +135,13 @@ void QonBHJPEGDecoder::ParseQuantTables() {
     if (tq > 3) ThrowJpegErr(QON_JPEG_ERR_TABLE_INDEX);
     if (tq > quantTableCount) quantTableCount = tq;
     if (pq > 1) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    // A table cut short by the segment's end stays undefined.
+    quantDefined &= static_cast<uint8_t>(~(1u << tq));
     for (int32_t i = 0; i < 64; ++i) {
       uint32_t v = pq == 0 ? seg.ReadByte() : seg.ReadWord();
       quantTables[tq][kJpegNaturalOrder[i]] = static_cast<uint16_t>(v);
     }
+    quantDefined |= static_cast<uint8_t>(1u << tq);
   }
 }
 
@@ -150,6 +153,11 @@ void QonBHJPEGDecoder::ParseHuffmanTables() {
     int32_t th = static_cast<int32_t>(b & 15);
     if (tc > 1) ThrowJpegErr(QON_JPEG_ERR_TABLE);
     if (th > 3) ThrowJpegErr(QON_JPEG_ERR_TABLE_INDEX);
+    QonBHJHuffmanTable& table = tc == 0 ? dcTables[th] : acTables[th];
+    // A table that cannot be read whole or does not make a code is refused
+    // and leaves no table behind: scans using it are refused in turn,
+    // instead of decoding with an older table of that index.
+    table.Clear();
     QonBHJHuffmanSpec spec;
     uint32_t total = 0;
     for (uint32_t& count : spec.counts) {
@@ -159,9 +167,8 @@ void QonBHJPEGDecoder::ParseHuffmanTables() {
     // More symbols than a table can hold.
     if (total > 256) ThrowJpegErr(QON_JPEG_ERR_TABLE);
     seg.ReadBytes(spec.values, static_cast<int32_t>(total));
-    QonBHJHuffmanTable& table = tc == 0 ? dcTables[th] : acTables[th];
     (tc == 0 ? dcSpecs[th] : acSpecs[th]) = spec;
-    if (!table.Build(spec)) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (!table.Build(spec, tc == 0)) ThrowJpegErr(QON_JPEG_ERR_TABLE);
     int32_t& count = tc == 0 ? dcTableCount : acTableCount;
     if (th + 1 > count) count = th + 1;
   }
@@ -405,11 +412,11 @@ bool IsCancel(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.cod
 // Drops the bits held at a restart. The marker the bit reader met is already
 // handed back to the byte reader, so nothing more is read here: reading on
 // would swallow the first bytes of the next interval.
-void ClearBits(QonBHJReadBitBuffer* b) {
-  b->bits = 0;
-  b->bitCount = 0;
-  b->pendingMarker = 0;
-}
+void ClearBits(QonBHJReadBitBuffer* b) { b->Reset(); }
+
+// Markers whose segments define the frame, its tables or a scan: when one
+// cannot be used, the image cannot be decoded as stored.
+bool IsImageSegment(uint32_t m) { return m == 0xC0 || m == 0xC2 || m == 0xC4 || m == 0xDA || m == 0xDB || m == 0xDD; }
 
 bool IsMemory(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.code == QON_JPEG_ERR_MEMORY; }
 
@@ -483,6 +490,11 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
     info.colourKind = QON_JPEG_COLOUR_OTHER;
     info.frameMarker = 0;
     quantTableCount = dcTableCount = acTableCount = 0;
+    quantDefined = 0;
+    for (int32_t i = 0; i < 4; ++i) {
+      dcTables[i].Clear();
+      acTables[i].Clear();
+    }
     restartInterval = 0;
     geometryMarker = 0xC0;
     ReplaceReader(false);
@@ -501,8 +513,9 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
   bool jfifDone = false;
   bool exifDone = false;
   for (;;) {
+    uint32_t m = 0;
     try {
-      uint32_t m = NextMarker(reader);
+      m = NextMarker(reader);
       switch (m) {
         case 0xC0:
         case 0xC2:
@@ -575,7 +588,9 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
         state = QON_JPEG_STATE_FAILED;
         return false;
       }
-      // Other errors: the segment or scan is lost; markers are read on.
+      // Other errors: the segment or scan is lost; markers are read on. A
+      // lost table, frame or scan segment leaves the image damaged.
+      if (IsImageSegment(m)) damage |= QON_JPEG_DAMAGE_DATA;
     }
   }
 }
@@ -617,7 +632,16 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
       const QonBHJComponentInfo& ci = info.components[c];
       if ((dcTableCount != 0 && ci.dcTable >= dcTableCount) || (acTableCount != 0 && ci.acTable >= acTableCount) ||
           (quantTableCount != 0 && ci.quantTable >= quantTableCount) || ci.dcTable > 3 || ci.acTable > 3 ||
-          ci.quantTable > 3) {
+          ci.quantTable < 0 || ci.quantTable > 3) {
+        ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_TABLE);
+      }
+      // The tables the scan decodes with must exist: a quantisation table
+      // never defined, or a Huffman table refused or never given, would
+      // decode a wrong image without a word.
+      bool usesDc = scan.spectralStart == 0 && (scan.approxHigh == 0 || scan.spectralEnd == 63);
+      bool usesAc = scan.spectralStart > 0 || scan.spectralEnd == 63;
+      if (!(quantDefined & (1u << ci.quantTable)) || (usesDc && !dcTables[ci.dcTable].HasCodes()) ||
+          (usesAc && !acTables[ci.acTable].HasCodes())) {
         ThrowJpegProblem(QON_JPEG_PROBLEM_SCAN_TABLE);
       }
       huffmanDecoders[c].Setup(bitReader, &scan, &dcTables[ci.dcTable], &acTables[ci.acTable], dcOnly != 0);
@@ -639,6 +663,13 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
   int16_t blockStore[10][64];
   int16_t* blocks[10];
   for (int32_t k = 0; k < 10; ++k) blocks[k] = blockStore[k];
+  // An AC scan of one component can run past blocks by end-of-band runs.
+  int32_t runScan = -1;
+  if (inScan == 1 && scan.spectralStart > 0) {
+    for (int32_t c = 0; c < n; ++c) {
+      if (scan.componentMask & (1 << c)) runScan = c;
+    }
+  }
   int32_t firstRow = resumeRow;
   int32_t index = g.mcusPerRow * firstRow;
   suspended = 0;
@@ -656,11 +687,21 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
     int64_t rowEnd = int64_t{row + 1} * g.mcusPerRow;
     for (; index < rowEnd; ++index) {
       try {
-        coefficientWriter->PrepareMcu(g, index, blocks);
-        int32_t k = 0;
-        for (int32_t c = 0; c < n; ++c) {
-          for (int32_t b = 0; b < g.compBlocks[c] && k < 10; ++b) huffmanDecoders[c].DecodeBlock(blocks[k++]);
+        if (runScan >= 0 && huffmanDecoders[runScan].eobRun > 0 && !coefficientWriter->McuMade(g, index)) {
+          // A block of zeros inside an end-of-band run stays as it is: no
+          // storage is made for it, so a few bits cannot claim the memory
+          // of a whole image.
+          --huffmanDecoders[runScan].eobRun;
+        } else {
+          coefficientWriter->PrepareMcu(g, index, blocks);
+          int32_t k = 0;
+          for (int32_t c = 0; c < n; ++c) {
+            for (int32_t b = 0; b < g.compBlocks[c] && k < 10; ++b) huffmanDecoders[c].DecodeBlock(blocks[k++]);
+          }
         }
+        // Bits taken past a marker or the end of the data: the MCU was
+        // decoded from zeros and the entropy data ends here.
+        bitReader->CheckOverrun();
         if (restartInterval > 0 && index == nextRestartMcu && index + 1 != scanMcuCount) {
           ClearBits(bitReader);
           uint32_t m = NextMarker(reader);
@@ -689,6 +730,16 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
           throw;
         } else {
           damage |= QON_JPEG_DAMAGE_DATA;
+          // An error after the data ran out: the entropy data ends here as
+          // well, or every later MCU would decode from zeros.
+          if (bitReader->Overrun()) {
+            try {
+              bitReader->ThrowOverrun();
+            } catch (const QonBHError& overrun) {
+              if (IsEndOfData(overrun)) throw;
+              Resynchronise(overrun, &index, blocks);
+            }
+          }
         }
       }
     }

@@ -99,6 +99,7 @@ public:
   int32_t restartInterval = 0;
   QonBHJMcuGeometry geometry;
   int32_t quantTableCount = 0;
+  uint8_t quantDefined = 0;  // bit i: quantisation table i was read whole
   int32_t dcTableCount = 0;
   int32_t acTableCount = 0;
   QonBHJHuffmanTable acTables[4];

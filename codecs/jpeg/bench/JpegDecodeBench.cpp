@@ -1,11 +1,14 @@
-// Decoding speed: a 24-megapixel 4:2:0 JPEG into a tiled image, beside the
-// independent library decoding the same file row by row.
+// Decoding speed on 24-megapixel files (4:2:0, 4:4:4 and progressive 4:2:0):
+// ours into a warm tiled image (its tiles already made by a first decode),
+// beside the independent library decoding the same file into a full-image
+// buffer. The ratio of the two times is the figure to watch.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <stdlib.h>
 
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -20,45 +23,58 @@ namespace {
 constexpr int kWidth = 6000;
 constexpr int kHeight = 4000;
 
-// A picture with smooth areas and texture, encoded at quality 90, 4:2:0.
-const std::vector<uint8_t>& TestJpeg() {
-  static const std::vector<uint8_t> file = [] {
-    std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * 3);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* p = &rgb[static_cast<size_t>(x) * 3];
-        p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-        p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-        p[2] = static_cast<uint8_t>((x * 7 + y * 13) % 251);
-      }
-      JSAMPROW row = rgb.data();
-      jpeg_write_scanlines(&cinfo, &row, 1);
+enum Kind { k420 = 0, k444 = 1, kProgressive420 = 2 };
+
+// A picture with smooth areas and texture, encoded at quality 90.
+const std::vector<uint8_t>& TestJpeg(int kind) {
+  static std::map<int, std::vector<uint8_t>> files;
+  auto found = files.find(kind);
+  if (found != files.end()) return found->second;
+  std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * 3);
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = nullptr;
+  unsigned long size = 0;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, 90, TRUE);
+  int h = kind == k444 ? 1 : 2;
+  cinfo.comp_info[0].h_samp_factor = h;
+  cinfo.comp_info[0].v_samp_factor = h;
+  if (kind == kProgressive420) jpeg_simple_progression(&cinfo);
+  jpeg_start_compress(&cinfo, TRUE);
+  for (int y = 0; y < kHeight; ++y) {
+    for (int x = 0; x < kWidth; ++x) {
+      uint8_t* p = &rgb[static_cast<size_t>(x) * 3];
+      p[0] = static_cast<uint8_t>(x * 255 / kWidth);
+      p[1] = static_cast<uint8_t>(y * 255 / kHeight);
+      p[2] = static_cast<uint8_t>((x * 7 + y * 13) % 251);
     }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    free(out);
-    return bytes;
-  }();
-  return file;
+    JSAMPROW row = rgb.data();
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  std::vector<uint8_t>& bytes = files[kind];
+  bytes.assign(out, out + size);
+  free(out);
+  return bytes;
+}
+
+const char* KindName(int kind) {
+  return kind == k420 ? "4:2:0" : kind == k444 ? "4:4:4" : "progressive 4:2:0";
 }
 
 void BM_OurDecodeToTiles(benchmark::State& state) {
-  const std::vector<uint8_t>& file = TestJpeg();
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& file = TestJpeg(kind);
+  state.SetLabel(KindName(kind));
   std::string dir = (std::filesystem::temp_directory_path() / "qonjpegbenchXXXXXX").string();
   if (!mkdtemp(dir.data())) {
     state.SkipWithError("no temporary folder");
@@ -72,21 +88,28 @@ void BM_OurDecodeToTiles(benchmark::State& state) {
     state.SkipWithError("no section");
     return;
   }
-  for (auto _ : state) {
-    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  auto decode = [&] {
     QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
-    if (ReadJpegToTccb(&storage, t, false) != 0) state.SkipWithError("decode failed");
-    sec->DeleteTccb(t);
+    return ReadJpegToTccb(&storage, t, false) == 0;
+  };
+  // The first decode makes the tiles; the timed ones write into them.
+  if (!decode()) state.SkipWithError("decode failed");
+  for (auto _ : state) {
+    if (!decode()) state.SkipWithError("decode failed");
   }
+  sec->DeleteTccb(t);
   mgr.Term();
   std::filesystem::remove_all(dir);
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_OurDecodeToTiles)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurDecodeToTiles)->Arg(k420)->Arg(k444)->Arg(kProgressive420)->Unit(benchmark::kMillisecond);
 
-void BM_LibraryReadScanlines(benchmark::State& state) {
-  const std::vector<uint8_t>& file = TestJpeg();
-  std::vector<uint8_t> row(static_cast<size_t>(kWidth) * 3);
+void BM_LibraryDecodeToBuffer(benchmark::State& state) {
+  const int kind = static_cast<int>(state.range(0));
+  const std::vector<uint8_t>& file = TestJpeg(kind);
+  state.SetLabel(KindName(kind));
+  std::vector<uint8_t> image(static_cast<size_t>(kWidth) * kHeight * 3);
   for (auto _ : state) {
     jpeg_decompress_struct cinfo;
     jpeg_error_mgr jerr;
@@ -96,15 +119,19 @@ void BM_LibraryReadScanlines(benchmark::State& state) {
     jpeg_read_header(&cinfo, TRUE);
     jpeg_start_decompress(&cinfo);
     while (cinfo.output_scanline < cinfo.output_height) {
-      JSAMPROW r = row.data();
-      jpeg_read_scanlines(&cinfo, &r, 1);
+      JSAMPROW rows[16];
+      int n = 0;
+      for (; n < 16 && cinfo.output_scanline + n < cinfo.output_height; ++n) {
+        rows[n] = image.data() + static_cast<size_t>(cinfo.output_scanline + n) * kWidth * 3;
+      }
+      jpeg_read_scanlines(&cinfo, rows, static_cast<JDIMENSION>(n));
     }
     jpeg_finish_decompress(&cinfo);
     jpeg_destroy_decompress(&cinfo);
-    benchmark::DoNotOptimize(row.data());
+    benchmark::DoNotOptimize(image.data());
   }
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
-BENCHMARK(BM_LibraryReadScanlines)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LibraryDecodeToBuffer)->Arg(k420)->Arg(k444)->Arg(kProgressive420)->Unit(benchmark::kMillisecond);
 
 }  // namespace

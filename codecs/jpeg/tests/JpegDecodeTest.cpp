@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -256,6 +257,152 @@ TEST_F(JpegDecodeTest, DamagedIntervalResynchronisesAtNextRestart) {
   EXPECT_LE(MaxDiff(ours, lib, 32, 64), kMaxDifference);
 }
 
+// Offsets of the segments with the marker, in stream order (entropy data
+// cannot hold 0xFF followed by a marker code, so a byte search finds them).
+std::vector<size_t> SegmentsOf(const Bytes& f, uint8_t marker) {
+  std::vector<size_t> at;
+  for (size_t i = 2; i + 1 < f.size(); ++i) {
+    if (f[i] == 0xFF && f[i + 1] == marker) at.push_back(i);
+  }
+  return at;
+}
+
+size_t EntropyStartOf(const Bytes& f) {
+  size_t sos = SegmentsOf(f, 0xDA).at(0);
+  return sos + 2 + (size_t{f[sos + 2]} << 8 | f[sos + 3]);
+}
+
+uint16_t FacadeStatus(QonZTccbSection* sec, const Bytes& file) {
+  QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  uint16_t status = ReadJpegToTccb(&storage, t, false);
+  sec->DeleteTccb(t);
+  return status;
+}
+
+TEST_F(JpegDecodeTest, StrayMarkerEndsTheDecodeAsDamageKeepingRows) {
+  // 256 x 128 at 4:2:0 without restarts: 8 MCU rows of 16 lines.
+  Bytes clean = Make("-sample 2x2", 256, 128);
+  bool ok = false;
+  int w = 0, h = 0;
+  std::vector<uint32_t> reference = Decode(clean, &ok, &w, &h);
+  ASSERT_TRUE(ok);
+  size_t body = EntropyStartOf(clean);
+  size_t eoi = SegmentsOf(clean, 0xD9).back();
+  for (uint8_t marker : {uint8_t{0x12}, uint8_t{0xE3}, uint8_t{0xC4}}) {
+    SCOPED_TRACE(marker);
+    Bytes damaged = clean;
+    size_t at = body + (eoi - body) / 2;
+    damaged.insert(damaged.begin() + static_cast<long>(at), {0xFF, marker});
+    std::vector<uint32_t> ours = Decode(damaged, &ok, &w, &h);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FacadeStatus(sec, damaged), 0xFFFF);
+    ASSERT_EQ(w, 256);
+    // The rows before the damaged MCU row are the clean ones; the decode
+    // stopped there (the damaged row holds at most what came before).
+    int same = 0;
+    while (same < h && std::equal(ours.begin() + same * w, ours.begin() + (same + 1) * w,
+                                  reference.begin() + same * w)) {
+      ++same;
+    }
+    EXPECT_GE(same, 32);
+    EXPECT_LT(same, 128);
+    EXPECT_LE(h, (same / 16 + 1) * 16);
+  }
+}
+
+TEST_F(JpegDecodeTest, TablesThatCannotBeUsedAreRefused) {
+  Bytes colour = Make("-sample 2x2", 64, 48);
+  Bytes progressive = Make("-progressive -sample 2x2", 64, 48);
+  ASSERT_EQ(FacadeStatus(sec, colour), 0);
+  ASSERT_EQ(FacadeStatus(sec, progressive), 0);
+  // The chroma components name quantisation table 2, never defined.
+  Bytes undefinedQuant = colour;
+  size_t sof = SegmentsOf(colour, 0xC0).at(0);
+  undefinedQuant[sof + 10 + 3 + 2] = 2;
+  undefinedQuant[sof + 10 + 6 + 2] = 2;
+  // A DHT between progressive scans whose counts promise more symbols than
+  // the segment holds, and one whose counts over-subscribe the code space.
+  size_t firstScan = SegmentsOf(progressive, 0xDA).at(0);
+  size_t laterDht = 0;
+  for (size_t at : SegmentsOf(progressive, 0xC4)) {
+    if (at > firstScan) {
+      laterDht = at;
+      break;
+    }
+  }
+  ASSERT_NE(laterDht, 0u);
+  Bytes overLong = progressive;
+  overLong[laterDht + 5 + 15] = static_cast<uint8_t>(overLong[laterDht + 5 + 15] + 100);
+  Bytes overSubscribed = progressive;
+  overSubscribed[laterDht + 5] = 3;  // three codes of one bit
+  struct Case {
+    const char* name;
+    const Bytes* file;
+  } cases[] = {{"undefined quantisation table", &undefinedQuant},
+               {"DHT past its segment", &overLong},
+               {"DHT over-subscribed", &overSubscribed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool ok = true;
+    int w = 0, h = 0;
+    Decode(*c.file, &ok, &w, &h);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(FacadeStatus(sec, *c.file), 0xFFFF);
+  }
+}
+
+TEST_F(JpegDecodeTest, ClaimedSizeBeyondTheDataCostsOnlyTheData) {
+  // Small files whose frame headers claim 65535 x 65535: the work and the
+  // memory (coefficient rows, DC cells, tiles) follow the data present.
+  for (const char* options : {"-sample 2x2", "-progressive -sample 2x2"}) {
+    for (bool dcOnly : {false, true}) {
+      SCOPED_TRACE(std::string(options) + (dcOnly ? " one eighth" : ""));
+      Bytes file = Make(options, 64, 64);
+      size_t sof = SegmentsOf(file, options[1] == 'p' ? 0xC2 : 0xC0).at(0);
+      for (int i = 5; i < 9; ++i) file[sof + i] = 0xFF;
+      auto start = std::chrono::steady_clock::now();
+      QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+      QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+      EXPECT_EQ(ReadJpegToTccb(&storage, t, dcOnly), 0xFFFF);
+      double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+      // Well under a second in an optimised build; before, seconds at one
+      // eighth (and a gigabyte) and minutes for the progressive file. The
+      // bound leaves room for sanitizer builds on a busy machine.
+      EXPECT_LT(seconds, 20.0);
+      QonZRect r;
+      t->GetRect(&r);
+      EXPECT_LE(r.bottom, 64);
+      sec->DeleteTccb(t);
+    }
+  }
+}
+
+TEST_F(JpegDecodeTest, RepeatedSymbolInHuffmanTableDecodesAsLibrary) {
+  // Default tables: the luminance AC table's last symbol (0xFA, a 16-bit
+  // code) does not occur in this picture; listing a frequent symbol (0x01)
+  // there once more must leave that symbol's own code alone.
+  Bytes file = Make("-sample 2x2 -quality 75", 96, 64);
+  bool replaced = false;
+  for (size_t at : SegmentsOf(file, 0xC4)) {
+    size_t p = at + 4;
+    size_t end = at + 2 + (size_t{file[at + 2]} << 8 | file[at + 3]);
+    while (p < end) {
+      uint8_t cls = file[p];
+      size_t total = 0;
+      for (int i = 0; i < 16; ++i) total += file[p + 1 + i];
+      size_t values = p + 17;
+      if (cls == 0x10 && file[values + total - 1] == 0xFA) {
+        file[values + total - 1] = 0x01;
+        replaced = true;
+      }
+      p = values + total;
+    }
+  }
+  ASSERT_TRUE(replaced);
+  ExpectMatchesLibrary(file);
+}
+
 TEST_F(JpegDecodeTest, FacadeDecodesYccOnlyAndSizes) {
   Bytes colour = Make("-sample 2x2", 40, 24);
   Bytes grey = Make("-grayscale", 40, 24);
@@ -306,6 +453,42 @@ TEST(JpegColourForms, MidGreyAndRefusedGeometry) {
     g.maxV = c.maxV;
     g.blocksPerMcu = c.blocks;
     EXPECT_EQ(JpegGeometryFits(g), c.fits) << c.maxH << "x" << c.maxV;
+  }
+}
+
+TEST(JpegColourForms, RunsEqualTheirOnePixelForms) {
+  // Samples over the whole 32-bit range (damaged data) and near the clamps.
+  std::vector<int32_t> p[3];
+  uint32_t seed = 12345;
+  for (int i = 0; i < 203; ++i) {
+    for (auto& plane : p) {
+      seed = seed * 1103515245u + 12345u;
+      int32_t v = static_cast<int32_t>(seed);
+      plane.push_back(i % 3 == 0 ? v : i % 3 == 1 ? v % 70000 : v % 1200);
+    }
+  }
+  QonBHJImageInfo frame;
+  for (int pixelBytes : {3, 4}) {
+    for (QonBHJConversion form : {QonBHJConversion::kLanes, QonBHJConversion::kLanesWideRest, QonBHJConversion::kTable}) {
+      std::vector<uint8_t> out(203 * 4);
+      JpegConvertRun(&frame, QON_JPEG_COLOUR_YCBCR, form, p[0].data(), p[1].data(), p[2].data(), 203, out.data(),
+                     pixelBytes);
+      for (int i = 0; i < 203; ++i) {
+        uint8_t r, g, b;
+        if (form == QonBHJConversion::kTable) {
+          JpegYccToRgbTable(p[0][i], p[1][i], p[2][i], &r, &g, &b);
+        } else if (form == QonBHJConversion::kLanesWideRest && i >= 200) {
+          JpegYccToRgbWide(p[0][i], p[1][i], p[2][i], &r, &g, &b);
+        } else {
+          JpegYccToRgbLanes(p[0][i], p[1][i], p[2][i], &r, &g, &b);
+        }
+        const uint8_t* o = &out[static_cast<size_t>(i) * pixelBytes];
+        ASSERT_EQ((std::array<int, 3>{o[0], o[1], o[2]}), (std::array<int, 3>{b, g, r})) << i;
+        if (pixelBytes == 4) {
+          ASSERT_EQ(o[3], 255);
+        }
+      }
+    }
   }
 }
 

@@ -48,7 +48,7 @@ TEST(QonBHJHuffmanTable, BuildsOrRefuses) {
 TEST(QonBHJHuffmanTable, StandardLuminanceDcCodes) {
   // Counts of the usual luminance DC table: codes 00, 010..110, 1110, 11110, ...
   QonBHJHuffmanTable t;
-  ASSERT_TRUE(t.Build(Spec({0, 1, 5, 1, 1, 1, 1, 1, 1})));
+  ASSERT_TRUE(t.Build(Spec({0, 1, 5, 1, 1, 1, 1, 1, 1}), true));
   ASSERT_EQ(t.maxLength, 9);
   struct Code {
     uint32_t bits;
@@ -59,14 +59,50 @@ TEST(QonBHJHuffmanTable, StandardLuminanceDcCodes) {
                {0b111111110, 9, 11}};
   for (const Code& c : codes) {
     for (uint32_t tail = 0; tail < (1u << (9 - c.length)); ++tail) {
-      EXPECT_EQ(t.lookup[(c.bits << (9 - c.length)) | tail], c.symbol);
+      int32_t length = 0;
+      uint32_t bits = ((c.bits << (9 - c.length)) | tail) << 23;
+      EXPECT_EQ(t.Decode(bits, &length), c.symbol);
+      EXPECT_EQ(length, c.length);
     }
-    EXPECT_EQ(t.codeLength[c.symbol], static_cast<uint32_t>(c.length));
   }
-  // Value bits from the same look-ahead when the code and s bits fit in 9.
-  EXPECT_EQ(t.extraMask[0], 0u);
-  EXPECT_EQ(t.extraMask[1], 1u);
-  EXPECT_EQ(t.extraMask[5], 0x1Fu);
-  EXPECT_EQ(t.extraMask[6], 0u);
-  EXPECT_EQ(t.extraMask[11], 0u);
+  // Value bits from the same look-ahead when the code and s bits fit in 9:
+  // size 1 after 010 with value bit 0 is -1, size 5 after 110 with 10011 is 19.
+  EXPECT_EQ(t.fast[0b010000000], (-1 * 65536) | (1 << 8) | 4);
+  EXPECT_EQ(t.fast[0b110100110], (19 << 16) | (5 << 8) | 8);
+  EXPECT_EQ(t.fast[0b000000000], 0);  // size 0 has no value bits
+  EXPECT_EQ(t.fast[0b111000000], 0);  // size 6 after a 4-bit code: 10 bits
+  // The all-ones pattern no code covers reads as the last symbol.
+  int32_t length = 0;
+  EXPECT_EQ(t.Decode(0xFFFFFFFFu, &length), 11u);
+  EXPECT_EQ(length, 9);
+}
+
+TEST(QonBHJHuffmanTable, LongCodesAndRepeatedSymbols) {
+  // Lengths 1, 2, then one code each of 12 and 16 bits: 0, 10, 110000000000,
+  // 1100000000010000. Symbol 7 is listed twice (codes 0 and 10).
+  QonBHJHuffmanSpec s;
+  s.counts[0] = 1;
+  s.counts[1] = 1;
+  s.counts[11] = 1;
+  s.counts[15] = 1;
+  s.values[0] = 7;
+  s.values[1] = 7;
+  s.values[2] = 0x21;
+  s.values[3] = 0x35;
+  QonBHJHuffmanTable t;
+  ASSERT_TRUE(t.Build(s));
+  struct Case {
+    uint32_t bits;
+    uint32_t symbol;
+    int32_t length;
+  } cases[] = {{0x00000000u, 7, 1},
+               {0x80000000u, 7, 2},
+               {0b110000000000u << 20, 0x21, 12},
+               {0b1100000000010000u << 16, 0x35, 16},
+               {0xF0000000u, 0x35, 16}};  // not a code: the last symbol
+  for (const Case& c : cases) {
+    int32_t length = 0;
+    EXPECT_EQ(t.Decode(c.bits, &length), c.symbol) << std::hex << c.bits;
+    EXPECT_EQ(length, c.length) << std::hex << c.bits;
+  }
 }

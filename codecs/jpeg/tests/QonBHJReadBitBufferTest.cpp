@@ -45,46 +45,49 @@ TEST(QonBHJReadBitBuffer, StuffingAndMarkers) {
   }
 }
 
-TEST(QonBHJReadBitBuffer, MarkerErrors) {
+TEST(QonBHJReadBitBuffer, BitsPastTheDataAreOverrun) {
   struct Case {
     Bytes data;
     std::string error;
   } cases[] = {
-      {{0xFF, 0xD0}, Marker(0xD0)},               // restart
-      {{0xFF, 0xC4}, Marker(0xC4)},               // DHT
-      {{0xFF, 0xDA}, Marker(0xDA)},               // SOS
-      {{0xFF, 0xD9}, Problem(QON_JPEG_PROBLEM_END)},  // EOI dropped, reading goes on past it
-      {{0xFF, 0xD9, 0x80, 0x00}, "none"},
+      {{0xFF, 0xD0}, Marker(0xD0)},                   // restart
+      {{0xFF, 0xC4}, Marker(0xC4)},                   // DHT
+      {{0xFF, 0x12}, Marker(0x12)},                   // a stray marker
+      {{}, Problem(QON_JPEG_PROBLEM_END)},            // no marker: end of data
+      {{0x80, 0xFF, 0xD9}, "none"},
   };
   for (const Case& c : cases) {
     Bits b(c.data);
     EXPECT_EQ(ErrorOf([&] {
-                b.bits.Fill();
                 b.bits.GetBits(1);
+                b.bits.CheckOverrun();
               }),
               c.error);
   }
-  // Bits asked beyond a pending restart marker.
+  // Bits asked beyond a pending restart marker read as zeros; the marker
+  // stays pushed back for the marker search.
   Bits b({0x12, 0xFF, 0xD0});
   EXPECT_EQ(b.bits.GetBits(8), 0x12u);
-  EXPECT_EQ(ErrorOf([&] { b.bits.GetBits(1); }), Marker(0xD0));
+  EXPECT_FALSE(b.bits.Overrun());
+  EXPECT_EQ(b.bits.GetBits(3), 0u);
+  EXPECT_TRUE(b.bits.Overrun());
+  EXPECT_EQ(ErrorOf([&] { b.bits.CheckOverrun(); }), Marker(0xD0));
   EXPECT_EQ(NextMarker(&b.bytes), 0xD0u);
 }
 
-TEST(QonBHJReadBitBuffer, ConsumingPastTheDataThenReset) {
-  Bits b({0xF0, 0xFF, 0xD2, 0x12, 0x34});
+TEST(QonBHJReadBitBuffer, FillingAheadStopsAtTheMarker) {
+  // However far ahead the reader fills, it never passes a marker: after a
+  // reset at the restart the next interval's bytes are read.
+  Bits b({0xF0, 0x0F, 0xFF, 0xD2, 0x12, 0x34});
   b.bits.Fill();
-  EXPECT_EQ(b.bits.bitCount, 8);
+  EXPECT_EQ(b.bits.bitCount, 16);
+  EXPECT_EQ(b.bits.Peek(), 0xF00F0000u);
   b.bits.Consume(20);  // missing bits read as zeros
-  EXPECT_EQ(b.bits.bitCount, -12);
+  EXPECT_EQ(b.bits.bitCount, -4);
   EXPECT_EQ(b.bits.Peek(), 0u);
   b.bits.Reset();
   EXPECT_EQ(b.bits.bitCount, 0);
   EXPECT_EQ(b.bits.pendingMarker, 0);
   EXPECT_EQ(NextMarker(&b.bytes), 0xD2u);
-  // Far below zero with nothing behind the marker: the marker error.
-  Bits c({0xF0, 0xFF, 0xD2, 0xFF, 0xD3});
-  c.bits.Fill();
-  c.bits.Consume(40);
-  EXPECT_EQ(ErrorOf([&] { c.bits.Reset(); }), Marker(0xD3));
+  EXPECT_EQ(b.bits.GetBits(16), 0x1234u);
 }
