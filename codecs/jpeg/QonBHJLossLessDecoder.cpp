@@ -58,8 +58,8 @@ bool QonBHJLosslessHaffmanDecoder::Setup(const QonBHJScanInfo& scanInfo, const i
     QonBHJHuffmanTable* t = &dcTables[td];
     if (!t->IsBuilt()) return false;
     // Differences have categories 0 to 16 only.
-    for (int32_t s = 17; s < 256; ++s) {
-      if (t->codeLength[s] != 0) return false;
+    for (int32_t i = 0; i < t->codeCount; ++i) {
+      if (t->values[i] > 16) return false;
     }
     tables[c] = t;
   }
@@ -72,15 +72,9 @@ bool QonBHJLosslessHaffmanDecoder::Setup(const QonBHJScanInfo& scanInfo, const i
 // same look-ahead when they fit. Category 16 is 32768 with no value bits.
 inline int32_t QonBHJLosslessHaffmanDecoder::Difference(const QonBHJHuffmanTable& t) {
   QonBHJReadBitBuffer& br = bitReader;
-  if (br.bitCount < t.maxLength) br.Fill();
-  uint32_t look = br.bits >> (32 - t.maxLength);
-  uint32_t s = t.lookup[look];
-  int32_t length = static_cast<int32_t>(t.codeLength[s]);
-  if (s < 16 && t.extraMask[s] != 0) {
-    int32_t si = static_cast<int32_t>(s);
-    br.Consume(length + si);
-    return Extend((look >> (t.maxLength - length - si)) & t.extraMask[s], si);
-  }
+  if (br.bitCount < 32) br.Fill();
+  int32_t length = 0;
+  uint32_t s = t.Decode(static_cast<uint32_t>(br.bits >> 32), &length);
   br.Consume(length);
   if (s == 0) return 0;
   if (s >= 16) return 32768;
@@ -259,8 +253,9 @@ bool QonBHJLosslessHaffmanDecoder::DecodeRow(const uint32_t** rows) {
           clear(before, mcuIndex);
           ok = false;
         }
-      } else if (overrun && bitReader.pendingMarker) {
-        ThrowJpegMarker(bitReader.pendingMarker);
+      } else if (overrun) {
+        // The data ran out: into a marker, or at the end of the stream.
+        bitReader.ThrowOverrun();
       }
     } catch (const QonBHError& e) {
       ok = false;

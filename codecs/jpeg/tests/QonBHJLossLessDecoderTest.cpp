@@ -289,7 +289,8 @@ TEST_F(QonBHJLossLessDecoderTest, CutStreamsGiveAStatus) {
     int clean = 0;
     bool attached = false;
     DecodeRows(cut, QON_LOSSLESS_INTERLEAVED, &clean, &attached);
-    if (attached) {
+    // A cut that only loses the end-of-image marker keeps every sample.
+    if (attached && n + 2 < s.data.size()) {
       EXPECT_LT(clean, 5) << "cut at " << n;
     }
   }
