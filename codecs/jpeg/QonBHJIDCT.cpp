@@ -96,17 +96,16 @@ typedef uint16_t V8u __attribute__((vector_size(16)));
 // below 2^25 are safe.
 constexpr int kLaneInputBits = 25;
 
-// Division by 2^n truncating toward zero, lane by lane.
-template <int n>
-[[gnu::always_inline]] inline V8 DivPow2(V8 x) {
-  return (x + ((x >> 31) & ((1 << n) - 1))) >> n;
-}
+// Division by 2^n truncating toward zero, lane by lane. A macro rather than a
+// function: vector arguments and results would change the calling convention
+// in builds without AVX enabled, which some compilers refuse.
+#define QON_LANE_DIV_POW2(x, n) ((((x)) + ((((x)) >> 31) & ((1 << (n)) - 1))) >> (n))
 
 [[gnu::always_inline]] inline void PassLanes(V8* z) {
   V8 t10 = z[0] + z[4];
   V8 t11 = z[0] - z[4];
   V8 t13 = z[2] + z[6];
-  V8 t12 = DivPow2<4>(z[2] - z[6]) * 22 - t13;
+  V8 t12 = QON_LANE_DIV_POW2(z[2] - z[6], 4) * 22 - t13;
   V8 t0 = t10 + t13;
   V8 t3 = t10 - t13;
   V8 t1 = t11 + t12;
@@ -116,10 +115,10 @@ template <int n>
   V8 z11 = z[1] + z[7];
   V8 z12 = z[1] - z[7];
   V8 t7 = z11 + z13;
-  V8 e = DivPow2<4>(z10 + z12) * 29;
-  V8 t6 = e - DivPow2<4>(z10) * 41 - t7;
-  V8 t5 = DivPow2<4>(z11 - z13) * 22 - t6;
-  V8 t4 = DivPow2<4>(z12) * 17 - e + t5;
+  V8 e = QON_LANE_DIV_POW2(z10 + z12, 4) * 29;
+  V8 t6 = e - QON_LANE_DIV_POW2(z10, 4) * 41 - t7;
+  V8 t5 = QON_LANE_DIV_POW2(z11 - z13, 4) * 22 - t6;
+  V8 t4 = QON_LANE_DIV_POW2(z12, 4) * 17 - e + t5;
   z[0] = t0 + t7;
   z[7] = t0 - t7;
   z[1] = t1 + t6;
@@ -158,7 +157,7 @@ template <int n>
 }
 
 // True when some lane of v lies outside +-2^kLaneInputBits.
-[[gnu::always_inline]] inline bool OutOfLaneRange(V8 any) {
+[[gnu::always_inline]] inline bool OutOfLaneRange(const V8& any) {
   V8 high = any >> kLaneInputBits;
   int32_t seen = 0;
   for (int i = 0; i < 8; ++i) seen |= high[i];
@@ -191,7 +190,7 @@ __attribute__((target_clones("avx2", "default"))) bool TransformLanes(const int1
   PassLanes(z);
   Transpose(z);
   for (int r = 0; r < 8; ++r) {
-    V8 row = DivPow2<8>(z[r]);
+    V8 row = QON_LANE_DIV_POW2(z[r], 8);
     std::memcpy(output + r * stride, &row, sizeof row);
   }
   return true;

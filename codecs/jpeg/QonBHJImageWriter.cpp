@@ -103,13 +103,15 @@ namespace {
 
 typedef int32_t V8 __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline V8 Clamp(V8 v, int32_t lo, int32_t hi) {
+// Limits every lane of *v to lo..hi, in place (a vector result would change
+// the calling convention in builds without AVX enabled).
+[[gnu::always_inline]] inline void Clamp(V8* v, int32_t lo, int32_t hi) {
   V8 l = V8{} + lo;
   V8 h = V8{} + hi;
-  V8 below = v < l;
-  v = (v & ~below) | (l & below);
-  V8 above = v > h;
-  return (v & ~above) | (h & above);
+  V8 below = *v < l;
+  *v = (*v & ~below) | (l & below);
+  V8 above = *v > h;
+  *v = (*v & ~above) | (h & above);
 }
 
 // Eight pixels of the lane form at a time. After the inputs are limited to
@@ -124,13 +126,16 @@ __attribute__((target_clones("avx2", "default"))) void LaneRun(const int32_t* p0
     std::memcpy(&y, p0 + i, sizeof y);
     std::memcpy(&cb, p1 + i, sizeof cb);
     std::memcpy(&cr, p2 + i, sizeof cr);
-    y = Clamp(y, -32768, 32767);
-    cb = Clamp(cb, -32768, 32767);
-    cr = Clamp(cr, -32768, 32767);
+    Clamp(&y, -32768, 32767);
+    Clamp(&cb, -32768, 32767);
+    Clamp(&cr, -32768, 32767);
     V8 y8 = ((y + ((y >> 31) & 3)) >> 2) + 128;
-    V8 r = Clamp(y8 + ((cr * 22970) >> 16), 0, 255);
-    V8 b = Clamp(y8 + ((cb * 29032) >> 16), 0, 255);
-    V8 g = Clamp(y8 - ((cb * 5638) >> 16) - ((cr * 11700) >> 16), 0, 255);
+    V8 r = y8 + ((cr * 22970) >> 16);
+    V8 b = y8 + ((cb * 29032) >> 16);
+    V8 g = y8 - ((cb * 5638) >> 16) - ((cr * 11700) >> 16);
+    Clamp(&r, 0, 255);
+    Clamp(&b, 0, 255);
+    Clamp(&g, 0, 255);
     V8 bgra = b | (g << 8) | (r << 16) | static_cast<int32_t>(0xFF000000u);
     if (pixelBytes == 4) {
       std::memcpy(out + int64_t{i} * 4, &bgra, sizeof bgra);
