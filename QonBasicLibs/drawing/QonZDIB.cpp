@@ -57,44 +57,73 @@ int32_t DIBMaskBytes(int32_t bitCount) { return (bitCount == 16 || bitCount == 3
 
 int32_t DIBColorTableBytes(int32_t entries) { return entries * 4; }
 
-void* DIBAllocate(int32_t width, int32_t height, int32_t bitCount, int32_t mode, int32_t colours,
-                  int64_t* totalSize, int32_t extra) {
+namespace {
+
+// The packed layout of a new bitmap: bit 15 of the bit count suppresses the
+// masks; mode 0 reserves the header (and masks), mode 1 adds the colour
+// table, mode 2 the table and the pixels. False for an unknown depth, a
+// negative width or more colours than the depth allows.
+struct DIBLayout {
+  int32_t bits = 0;
+  int32_t colours = 0;
+  int32_t maskBytes = 0;
+  int64_t image = 0;
+  int64_t bytes = 0;  // header, masks and what the mode adds
+};
+
+bool PlanDIBLayout(int32_t width, int32_t height, int32_t bitCount, int32_t mode, int32_t colours, DIBLayout* out) {
   const bool noMasks = (bitCount & 0x8000) != 0;
-  const int32_t bits = bitCount & 0x7FFF;
-  int32_t count = DIBColorCountForBits(bits);
-  if (count < 0 || width < 0 || extra < 0) return nullptr;
+  out->bits = bitCount & 0x7FFF;
+  out->colours = DIBColorCountForBits(out->bits);
+  if (out->colours < 0 || width < 0) return false;
   if (mode != 0) {
-    if (colours > count) return nullptr;
-    if (colours > 0) count = colours;
+    if (colours > out->colours) return false;
+    if (colours > 0) out->colours = colours;
   }
-  const int64_t image = DIBImageBytes(width, height, bits);
-  const int32_t maskBytes = noMasks ? 0 : DIBMaskBytes(bits);
-  int64_t size = kHeaderBytes + maskBytes + extra;
-  if (mode == 1) size += int64_t{count} * 4;
-  if (mode == 2) size += int64_t{count} * 4 + image;
-  if (size > kDIBMaxTotal || image > 0xFFFFFFFFll) return nullptr;
-  void* block = std::malloc(size_t(size));
-  if (!block) return nullptr;
-  auto* h = static_cast<plat::BitmapInfoHeader*>(block);
+  out->image = DIBImageBytes(width, height, out->bits);
+  out->maskBytes = noMasks ? 0 : DIBMaskBytes(out->bits);
+  out->bytes = kHeaderBytes + out->maskBytes;
+  if (mode == 1) out->bytes += int64_t{out->colours} * 4;
+  if (mode == 2) out->bytes += int64_t{out->colours} * 4 + out->image;
+  return out->image <= 0xFFFFFFFFll;
+}
+
+// Header fields and default masks of a planned layout (the resolution is the
+// caller's).
+void WriteDIBHeader(plat::BitmapInfoHeader* h, int32_t width, int32_t height, const DIBLayout& l) {
   h->size = kHeaderBytes;
   h->width = width;
   h->height = height;
   h->planes = 1;
-  h->bitCount = uint16_t(bits);
-  h->compression = maskBytes ? plat::kBitmapBitFields : plat::kBitmapRgb;
-  h->sizeImage = uint32_t(image);
-  h->xPelsPerMeter = 3780;
-  h->yPelsPerMeter = 3780;
-  h->clrUsed = uint32_t(count);
+  h->bitCount = uint16_t(l.bits);
+  h->compression = l.maskBytes ? plat::kBitmapBitFields : plat::kBitmapRgb;
+  h->sizeImage = uint32_t(l.image);
+  h->clrUsed = uint32_t(l.colours);
   h->clrImportant = 0;
-  if (maskBytes) {
+  if (l.maskBytes) {
     uint32_t* m = reinterpret_cast<uint32_t*>(h + 1);
-    if (bits == 16) {
+    if (l.bits == 16) {
       m[0] = 0xF800; m[1] = 0x07E0; m[2] = 0x001F;
     } else {
       m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF;
     }
   }
+}
+
+}  // namespace
+
+void* DIBAllocate(int32_t width, int32_t height, int32_t bitCount, int32_t mode, int32_t colours,
+                  int64_t* totalSize, int32_t extra) {
+  DIBLayout l;
+  if (extra < 0 || !PlanDIBLayout(width, height, bitCount, mode, colours, &l)) return nullptr;
+  const int64_t size = l.bytes + extra;
+  if (size > kDIBMaxTotal) return nullptr;
+  void* block = std::malloc(size_t(size));
+  if (!block) return nullptr;
+  auto* h = static_cast<plat::BitmapInfoHeader*>(block);
+  WriteDIBHeader(h, width, height, l);
+  h->xPelsPerMeter = 3780;
+  h->yPelsPerMeter = 3780;
   if (totalSize) *totalSize = size;
   return block;
 }
@@ -185,39 +214,11 @@ bool QonZDIB::Create(int32_t width, int32_t height, int32_t bitCount) {
 bool QonZDIB::Reformat(int32_t width, int32_t height, int32_t bitCount, int32_t mode, int32_t colours,
                        int32_t extra) {
   if (!owned_ || !header_) return false;
-  const bool noMasks = (bitCount & 0x8000) != 0;
-  const int32_t bits = bitCount & 0x7FFF;
-  int32_t count = DIBColorCountForBits(bits);
-  if (count < 0 || width < 0 || extra < 0) return false;
-  if (mode != 0) {
-    if (colours > count) return false;
-    if (colours > 0) count = colours;
-  }
-  const int64_t image = DIBImageBytes(width, height, bits);
-  const int32_t maskBytes = noMasks ? 0 : DIBMaskBytes(bits);
-  int64_t needed = kHeaderBytes + maskBytes;
-  if (mode == 1) needed += int64_t{count} * 4;
-  if (mode == 2) needed += int64_t{count} * 4 + image;
+  DIBLayout l;
+  if (extra < 0 || !PlanDIBLayout(width, height, bitCount, mode, colours, &l)) return false;
   const int64_t room = totalSize_ + spareBytes_;
-  if (room < needed + extra || image > 0xFFFFFFFFll) return false;
-  auto* h = reinterpret_cast<plat::BitmapInfoHeader*>(owned_);
-  h->size = kHeaderBytes;
-  h->width = width;
-  h->height = height;
-  h->planes = 1;
-  h->bitCount = uint16_t(bits);
-  h->compression = maskBytes ? plat::kBitmapBitFields : plat::kBitmapRgb;
-  h->sizeImage = uint32_t(image);
-  h->clrUsed = uint32_t(count);
-  h->clrImportant = 0;
-  if (maskBytes) {
-    uint32_t* m = reinterpret_cast<uint32_t*>(h + 1);
-    if (bits == 16) {
-      m[0] = 0xF800; m[1] = 0x07E0; m[2] = 0x001F;
-    } else {
-      m[0] = 0xFF0000; m[1] = 0xFF00; m[2] = 0xFF;
-    }
-  }
+  if (room < l.bytes + extra) return false;
+  WriteDIBHeader(reinterpret_cast<plat::BitmapInfoHeader*>(owned_), width, height, l);
   if (!Attach(owned_)) return false;
   spareBytes_ = room - totalSize_;
   return true;
