@@ -3,8 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <fstream>
+#include <regex>
+#include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
@@ -39,6 +44,47 @@ std::string RunTool(const std::string& cmd) {
 }
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The records (word without its storage bits, byte size; heaps size 0) a
+// listing names, sorted. exiftool -v3 prints "N)  Name" before each CIFF
+// record, then "- Tag 0xWWWW (S bytes"; values it unpacks further follow
+// without a number and are skipped. Dump prints "(0xWWWW)...:Value[S]" or
+// "SUB-IFD" for a heap.
+using RecordList = std::vector<std::pair<unsigned, unsigned>>;
+
+RecordList ExiftoolRecords(const std::string& verbose) {
+  RecordList out;
+  std::istringstream in(verbose);
+  std::string line;
+  bool numbered = false;
+  const std::regex index(R"(^[ |]*\d+\)  )");
+  const std::regex tag(R"(- Tag 0x([0-9a-f]{4}) \((\d+) bytes(.*)$)");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (numbered && std::regex_search(line, m, tag)) {
+      bool heap = m[3].str() == ")";  // a heap's line ends at its size, a value's goes on
+      out.push_back({std::stoul(m[1].str(), nullptr, 16) & 0x3fff, heap ? 0u : static_cast<unsigned>(std::stoul(m[2].str()))});
+    }
+    numbered = std::regex_search(line, index);
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
+RecordList DumpRecords(const std::string& dump) {
+  RecordList out;
+  std::istringstream in(dump);
+  std::string line;
+  const std::regex rec(R"(^\t*\(0x([0-9a-f]{4})\)\[0x[0-9a-f]+\] (SUB-IFD|[^:]*:Value\[(\d+)\]))");
+  while (std::getline(in, line)) {
+    std::smatch m;
+    if (std::regex_search(line, m, rec))
+      out.push_back({std::stoul(m[1].str(), nullptr, 16) & 0x3fff,
+                     m[3].matched ? static_cast<unsigned>(std::stoul(m[3].str())) : 0u});
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
 
 const char kMakeModel[] = "Canon\0Canon EOS D30\0";
 
@@ -337,9 +383,17 @@ TEST_F(QonZCRWTest, AgreesWithExiftoolAndDcraw) {
               std::string::npos) << out;
     EXPECT_NE(out.find("SensorHeight                    : " + std::to_string(crw.GetSensorHeight())),
               std::string::npos) << out;
+    uint32_t info[2] = {};
+    ASSERT_EQ(crw.GetCameraInfo(info), 0);
+    std::string id = RunTool("exiftool -n -s3 -CanonModelID '" + path + "'");
+    EXPECT_EQ(id, std::to_string(info[0]) + "\n");
+    // Every record exiftool walks, with its size, is one Dump lists.
+    std::string dump;
+    ASSERT_EQ(crw.Dump(Collect, &dump), 0);
     std::string verbose = RunTool("exiftool -v3 '" + path + "'");
-    EXPECT_NE(verbose.find("0x080a"), std::string::npos) << verbose;
-    EXPECT_NE(verbose.find("0x1031"), std::string::npos);
+    RecordList theirs = ExiftoolRecords(verbose), ours = DumpRecords(dump);
+    EXPECT_EQ(theirs.size(), 10u) << verbose;
+    EXPECT_EQ(theirs, ours) << verbose << dump;
   }
   if (Have("dcraw")) {
     std::string out = RunTool("dcraw -i -v '" + path + "'");
