@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 namespace plat {
 
@@ -24,31 +25,42 @@ std::string BaseFolder(const char* env, const char* fallback) {
   return home.empty() ? std::string() : home + "/" + fallback;
 }
 
-// A user folder: the environment, then the user-dirs file ("$HOME/..." or
-// an absolute path in quotes), then the default below home.
+// A user folder: the environment, then the user-dirs file, then the default
+// below home.
 std::string UserFolder(const char* key, const char* fallback) {
   std::string v = AbsoluteEnv(key);
   if (!v.empty()) return v;
   std::string home = HomeFolder();
   std::string config = BaseFolder("XDG_CONFIG_HOME", ".config");
   if (!config.empty()) {
-    std::ifstream in(config + "/user-dirs.dirs");
-    std::string line;
-    std::string prefix = std::string(key) + "=\"";
-    while (std::getline(in, line)) {
-      if (line.compare(0, prefix.size(), prefix) != 0) continue;
-      size_t end = line.find('"', prefix.size());
-      if (end == std::string::npos) break;
-      std::string value = line.substr(prefix.size(), end - prefix.size());
-      if (value.compare(0, 5, "$HOME") == 0 && !home.empty()) value = home + value.substr(5);
-      if (!value.empty() && value[0] == '/') return value;
-      break;
-    }
+    std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    v = UserDirsValue(text, key, home);
+    if (!v.empty()) return v;
   }
   return home.empty() ? std::string() : home + "/" + fallback;
 }
 
 }  // namespace
+
+std::string UserDirsValue(const std::string& text, const char* key, const std::string& home) {
+  const std::string prefix = std::string(key) + "=\"";
+  size_t pos = 0;
+  while (pos < text.size()) {
+    size_t eol = text.find('\n', pos);
+    if (eol == std::string::npos) eol = text.size();
+    if (text.compare(pos, prefix.size(), prefix) == 0 && pos + prefix.size() <= eol) {
+      size_t start = pos + prefix.size();
+      size_t end = text.find('"', start);
+      if (end == std::string::npos || end > eol) return {};
+      std::string value = text.substr(start, end - start);
+      if (value.compare(0, 5, "$HOME") == 0 && !home.empty()) value = home + value.substr(5);
+      return !value.empty() && value[0] == '/' ? value : std::string();
+    }
+    pos = eol + 1;
+  }
+  return {};
+}
 
 std::string HomeFolder() {
   std::string v = AbsoluteEnv("HOME");

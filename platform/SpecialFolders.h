@@ -26,4 +26,9 @@ std::string HomeFolder();
 // The folder's absolute path ("" when it cannot be formed); it may not exist.
 std::string SpecialFolderPath(SpecialFolder which);
 
+// The folder the user-dirs text gives for the key (a line KEY="$HOME/..."
+// or KEY="/absolute"), "$HOME" replaced by home; "" when the first line of
+// the key is malformed or names no absolute folder.
+std::string UserDirsValue(const std::string& text, const char* key, const std::string& home);
+
 }  // namespace plat
