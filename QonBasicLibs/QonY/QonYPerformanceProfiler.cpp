@@ -42,7 +42,9 @@ QonYPerformanceProfiler::QonYPerformanceProfiler(const char* name) : enabled_(g_
 // g++ 12 misjudges the registry's lock bytes as zero-sized where the guards
 // are inlined into this destructor and warns about the release store.
 #pragma GCC diagnostic push
+#if !defined(__clang__)
 #pragma GCC diagnostic ignored "-Wstringop-overflow"
+#endif
 QonYPerformanceProfiler::~QonYPerformanceProfiler() {
   if (!enabled_) return;
   Registry& r = Sections();

@@ -8,6 +8,7 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 
 const QonZIniEnumName QonZIniBoolNames[3] = {{"FALSE", 0}, {"TRUE", 1}, {nullptr, -1}};
 
@@ -191,6 +192,15 @@ int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, i
   return 0;
 }
 
+// A key the file can carry: reading takes a line starting with "[" as a
+// section, with ";" as a comment (and cuts a line at ";"), splits at the
+// first "=" and trims blanks, so such keys would not come back.
+static bool KeyReadsBack(const char* key) {
+  std::string_view k(key);
+  if (k.front() == '[' || k.front() == ' ' || k.front() == '\t' || k.back() == ' ' || k.back() == '\t') return false;
+  return k.find_first_of("=;\r\n") == std::string_view::npos;
+}
+
 int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32_t index, bool create) {
   if (!key || !*key) return -1;
   auto found = index_.find(key);
@@ -200,6 +210,7 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
     return 0;
   }
   if (!create) return 0;
+  if (!KeyReadsBack(key)) return -1;
   _ITEM item;
   item.key = key;
   item.keyHash = HashName(key);

@@ -66,7 +66,9 @@ public:
   // emptied, the index -1). Keys compare case-sensitively.
   int16_t FindValue(const char* key, QonZStringEx2* value, int32_t* index);
   // Replaces the key's value in its place, or inserts it (when create) at
-  // index: -1 appends, 0 first, k after item k-1 (-10202 when none).
+  // index: -1 appends, 0 first, k after item k-1 (-10202 when none). A new
+  // key the file could not read back is refused with -1: one beginning
+  // with "[" or a blank, ending with a blank, or holding "=", ";" or a line end.
   int16_t SetValue(const char* key, const char* value, int32_t index, bool create);
 
   // Typed readers return the number of values stored in out.

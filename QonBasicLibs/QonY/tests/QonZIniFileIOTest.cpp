@@ -261,6 +261,27 @@ TEST(QonZIniFileIOSection, SettingKeysAndIndexes) {
   EXPECT_EQ(copy.GetNameHash(), s.GetNameHash());
 }
 
+// Keys the reader would take for a section, a comment or another key are
+// refused when set; every key that is accepted reads back unchanged.
+TEST(QonZIniFileIOSection, OnlyKeysThatReadBackAreStored) {
+  const struct {
+    const char* key;
+    bool stored;
+  } cases[] = {{"[k", false}, {";k", false}, {"a;b", false}, {"a=b", false}, {" k", false}, {"k\t", false},
+               {"a\nb", false}, {"k]", true}, {"a[b]", true}, {"a b", true}, {"k\"", true}, {"\xE9t\xE9", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.key);
+    QonZIniFileIO ini;
+    ASSERT_EQ(Parse(ini, "[S]\n"), 0);
+    QonZIniFileIOSection* sec = ini.GetSectionAt(0);
+    EXPECT_EQ(sec->SetValue(c.key, "v]", -1, true), c.stored ? 0 : -1);
+    EXPECT_EQ(sec->GetItemCount(), c.stored ? 1 : 0);
+    QonZIniFileIO back;
+    ASSERT_EQ(Parse(back, Written(ini)), 0);
+    EXPECT_EQ(Dump(back), c.stored ? "[S]" + std::string(c.key) + "=v]|" : std::string("[S]"));
+  }
+}
+
 TEST(QonZIniFileIO, SectionOperations) {
   QonZIniFileIO ini;
   EXPECT_EQ(ini.Write(nullptr), -1);
