@@ -17,16 +17,31 @@ namespace plat {
 namespace {
 
 // A folder of ours: created with mode 0700 when missing; an existing one must
-// be a real directory owned by us.
-bool OwnFolder(const std::string& path) {
+// be a directory owned by us, reached without a link unless followLink (the
+// home trash itself may be a link the user made to a folder of theirs).
+bool OwnFolder(const std::string& path, bool followLink = false) {
   if (::mkdir(path.c_str(), 0700) == 0) return true;
   if (errno != EEXIST) return false;
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+  int got = followLink ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st);
+  return got == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-bool MakeTrash(const std::string& trash) {
-  return OwnFolder(trash) && OwnFolder(trash + "/files") && OwnFolder(trash + "/info");
+// Creates the missing folders of an absolute path (mode 0700, as the data
+// folder is made on first use); true when it is a directory afterwards.
+bool MakeFolders(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    std::string part = path.substr(0, slash);
+    if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) break;
+  }
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool MakeTrash(const std::string& trash, bool home = false) {
+  return OwnFolder(trash, home) && OwnFolder(trash + "/files") && OwnFolder(trash + "/info");
 }
 
 std::string Parent(const std::string& path) {
@@ -91,7 +106,8 @@ bool MoveToTrash(const char* path, std::string* trashedName) {
   std::string trash = HomeTrashFolder();
   std::string recorded = source;  // absolute in the home trash
   struct stat home;
-  bool useHome = !trash.empty() && MakeTrash(trash) && ::stat(trash.c_str(), &home) == 0 &&
+  bool useHome = !trash.empty() && MakeFolders(Parent(trash)) && MakeTrash(trash, true) &&
+                 ::stat(trash.c_str(), &home) == 0 &&
                  home.st_dev == st.st_dev;
   if (!useHome) {
     std::string top = MountTop(source, st.st_dev);

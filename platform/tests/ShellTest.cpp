@@ -214,6 +214,47 @@ TEST(Trash, TrashedFileHasValidInfoEntry) {
   EXPECT_FALSE(plat::MoveToTrash("relative"));
 }
 
+// The home trash is made below a data folder that does not exist yet, and
+// a home trash that is a link to a folder of ours is used through the link;
+// a link to someone else's folder or to a file is not.
+TEST(Trash, MissingDataFolderAndLinkedTrash) {
+  TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  {
+    EnvScope data("XDG_DATA_HOME", t.File("new/.local/share"));
+    Write(t.File("a.jpg"), "a");
+    std::string name;
+    ASSERT_TRUE(plat::MoveToTrash(t.File("a.jpg").c_str(), &name));
+    EXPECT_EQ(Read(t.File("new/.local/share/Trash/files/a.jpg")), "a");
+    struct stat st;
+    ASSERT_EQ(::stat(t.File("new/.local").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+  }
+  {
+    EnvScope data("XDG_DATA_HOME", t.File("linked"));
+    ::mkdir(t.File("linked").c_str(), 0700);
+    ::mkdir(t.File("elsewhere").c_str(), 0700);
+    ASSERT_EQ(::symlink(t.File("elsewhere").c_str(), t.File("linked/Trash").c_str()), 0);
+    Write(t.File("b.jpg"), "b");
+    ASSERT_TRUE(plat::MoveToTrash(t.File("b.jpg").c_str()));
+    EXPECT_EQ(Read(t.File("elsewhere/files/b.jpg")), "b");
+    EXPECT_TRUE(Exists(t.File("elsewhere/info/b.jpg.trashinfo")));
+  }
+  {
+    // A trash link to a file: the home trash cannot be used, and the
+    // mount's trash at "/" cannot be made, so the move fails and the file stays.
+    EnvScope data("XDG_DATA_HOME", t.File("bad"));
+    ::mkdir(t.File("bad").c_str(), 0700);
+    Write(t.File("plain"), "x");
+    ASSERT_EQ(::symlink(t.File("plain").c_str(), t.File("bad/Trash").c_str()), 0);
+    Write(t.File("c.jpg"), "c");
+    if (::access("/", W_OK) != 0) {
+      EXPECT_FALSE(plat::MoveToTrash(t.File("c.jpg").c_str()));
+      EXPECT_EQ(Read(t.File("c.jpg")), "c");
+    }
+  }
+}
+
 bool CancelAtSecond(const char* path) { return std::string(path).find("two") == std::string::npos; }
 
 TEST(FileOperations, NeverReplaceAndStayInside) {
