@@ -105,10 +105,8 @@ void QonZDebugWriteText(const char* text) {
       *d.lastText = text;
     }
     d.dirty = true;
-  }
-  if (d.clock() - d.openTime > kReopenSeconds) {
-    QonZSpinLockGuard guard(&d.lock);
-    Reopen(d);
+    // Checked under the lock: another thread's reopening writes the time.
+    if (d.clock() - d.openTime > kReopenSeconds) Reopen(d);
   }
 }
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <fstream>
+#include <set>
+#include <thread>
+#include <vector>
 #include <sstream>
 #include <string>
 
@@ -69,6 +73,26 @@ TEST_F(QonZDebugTextFileTest, ReopensOnlyAfterTenSeconds) {
   QonZDebugFlush();
   EXPECT_EQ(AfterBanner(qon_test::ReadFileText(dir.File("old"))), "abc");
   EXPECT_EQ(qon_test::ReadFileText(path), "d");
+}
+
+// Threads writing while the file is reopened every few texts: every line
+// arrives once (and, under the thread sanitizer, no access races).
+std::atomic<int64_t> g_ticks{0};
+int64_t TickingSeconds() { return g_ticks.fetch_add(1) / 16; }
+
+TEST_F(QonZDebugTextFileTest, ThreadsWriteWhileItReopens) {
+  QonZDebugSetClock(TickingSeconds);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([t] {
+      for (int i = 0; i < 300; ++i) QonZDebugWriteText(("t" + std::to_string(t) + "-" + std::to_string(i) + "\n").c_str());
+    });
+  for (auto& th : threads) th.join();
+  QonZDebugFlush();
+  std::istringstream lines(AfterBanner(qon_test::ReadFileText(path)));
+  std::set<std::string> seen;
+  for (std::string l; std::getline(lines, l);) EXPECT_TRUE(seen.insert(l).second) << l;
+  EXPECT_EQ(seen.size(), 1200u);
 }
 
 TEST_F(QonZDebugTextFileTest, RefusesLinkInItsPlace) {
