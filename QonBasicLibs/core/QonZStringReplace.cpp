@@ -1,6 +1,8 @@
 // Macro table and the line preprocessor of parameter-definition texts.
 #include "QonBasicLibs/core/QonZStringReplace.h"
 
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -113,6 +115,26 @@ bool IncludePath(const char* current, const std::string& relative, std::string* 
   return true;
 }
 
+// The folder holding path, with every link resolved; "" when it cannot be.
+std::string ResolvedFolderOf(const char* path) {
+  std::string folder = path;
+  size_t last = folder.rfind('/');
+  folder = last == std::string::npos ? "." : last == 0 ? "/" : folder.substr(0, last);
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
+  return real ? std::string(real.get()) : std::string();
+}
+
+// True when the file, links resolved, lies below root; a file that does not
+// exist also passes, so that opening it reports it missing.
+bool ResolvesInside(const std::string& file, const char* root) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(file.c_str(), nullptr), &std::free);
+  if (!real) return errno == ENOENT;
+  if (!root || !*root) return false;
+  std::string r = root;
+  if (r != "/") r += '/';
+  return std::strncmp(real.get(), r.c_str(), r.size()) == 0;
+}
+
 }  // namespace
 
 uint8_t QonZStringReplace::Hash(const char* name) {
@@ -196,13 +218,16 @@ int16_t QonZStringReplace::Substitute(QonZStringRef* line) {
 
 int16_t QonZStringReplace::Process(const char* path, QonZStorage* output, QonZStringReplace* table) {
   if (!path || !output) return -1;
-  if (table) return ProcessFile(path, output, table, 0);
+  // Includes are confined to the top file's folder as resolved, so a linked
+  // subfolder cannot lead them elsewhere.
+  std::string root = path ? ResolvedFolderOf(path) : std::string();
+  if (table) return ProcessFile(path, output, table, 0, root.c_str());
   QonZStringReplace local;
-  return ProcessFile(path, output, &local, 0);
+  return ProcessFile(path, output, &local, 0, root.c_str());
 }
 
 int16_t QonZStringReplace::ProcessFile(const char* path, QonZStorage* output, QonZStringReplace* table,
-                                       int32_t depth) {
+                                       int32_t depth, const char* root) {
   if (depth > kMaxIncludeDepth) return QON_MACRO_ERR_INCLUDE_DEPTH;
   std::unique_ptr<QonZStorageFile> file(QonZOpenFileStorage(path));
   if (!file) return -1;
@@ -245,8 +270,8 @@ int16_t QonZStringReplace::ProcessFile(const char* path, QonZStorage* output, Qo
         continue;
       } else if (QonZStrStartsWithNoCase(l, "#include=", &n) == 0) {
         std::string included;
-        result = IncludePath(path, Argument(line, n), &included)
-                     ? ProcessFile(included.c_str(), output, table, depth + 1)
+        result = IncludePath(path, Argument(line, n), &included) && ResolvesInside(included, root)
+                     ? ProcessFile(included.c_str(), output, table, depth + 1, root)
                      : QON_MACRO_ERR_INCLUDE_PATH;
       } else if (QonZStrStartsWithNoCase(l, "#define=", &n) == 0) {
         std::string rest = Argument(line, n);

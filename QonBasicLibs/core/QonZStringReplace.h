@@ -64,7 +64,10 @@ public:
   static int16_t Process(const char* path, QonZStorage* output, QonZStringReplace* table);
 
 private:
-  static int16_t ProcessFile(const char* path, QonZStorage* output, QonZStringReplace* table, int32_t depth);
+  // root: the resolved folder of the file Process was given; every file an
+  // include names must resolve inside it.
+  static int16_t ProcessFile(const char* path, QonZStorage* output, QonZStringReplace* table, int32_t depth,
+                             const char* root);
 
   QonZList buckets_[kBuckets];
 };

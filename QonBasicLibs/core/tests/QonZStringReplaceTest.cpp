@@ -134,6 +134,11 @@ TEST(QonZStringReplace, IncludesStayInsideTheirTree) {
   WriteFile(dir.File("defs/sub/inc.txt"), "#define=V,2\ninner=%V%\n#include=leaf.txt\n");
   WriteFile(dir.File("defs/sub/leaf.txt"), "leaf\n");
   WriteFile(dir.File("defs/self.txt"), "#include=self.txt\n");
+  // A linked subfolder that leads out of the tree, and one that stays in it.
+  ASSERT_EQ(mkdir(dir.File("elsewhere").c_str(), 0700), 0);
+  WriteFile(dir.File("elsewhere/secret.txt"), "secret\n");
+  ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("defs/out").c_str()), 0);
+  ASSERT_EQ(symlink(dir.File("defs/sub").c_str(), dir.File("defs/in").c_str()), 0);
 
   // Definitions made by included files stay in the shared table; the
   // includer's output flag is its own.
@@ -154,12 +159,17 @@ TEST(QonZStringReplace, IncludesStayInsideTheirTree) {
       {"", QON_MACRO_ERR_INCLUDE_PATH},
       {"sub/", QON_MACRO_ERR_INCLUDE_PATH},
       {"missing.txt", -10504},
+      {"out/secret.txt", QON_MACRO_ERR_INCLUDE_PATH},
+      {"out/missing.txt", -10504},
   };
   for (const Case& c : cases) {
     Expanded bad = Expand(dir, std::string("a\n#include=") + c.include + "\nb\n", {}, "defs/top.txt");
     EXPECT_EQ(bad.status, c.status) << c.include;
     EXPECT_EQ(bad.out, "a\r\n") << c.include;
   }
+  Expanded linked = Expand(dir, "#include=in/leaf.txt\n", {}, "defs/top.txt");
+  EXPECT_EQ(linked.status, 0);
+  EXPECT_EQ(linked.out, "leaf\r\n");
   QonZStorageMemoryWrite out;
   EXPECT_EQ(QonZStringReplace::Process(dir.File("defs/self.txt").c_str(), &out, nullptr),
             QON_MACRO_ERR_INCLUDE_DEPTH);
