@@ -19,9 +19,16 @@ bool SpawnDetached(const std::vector<std::string>& argv, bool reap = true);
 // neither could be started.
 bool OpenWithDesktop(const std::string& path, bool reap = true);
 
+// The program's file as a path to execute: a name with a "/" as it stands,
+// else the first executable regular file of that name in PATH; "" when
+// there is none. Used to prepare SpawnPrepared's argument arrays.
+std::string FindProgram(const char* name);
+
 // Starts a program from an argument array prepared beforehand (null
-// ended), allocating nothing itself: the form a fault handler may use. The
-// child is not reaped. False when it cannot be started.
+// ended; argv[0] a path as FindProgram gives it) by fork and execve, using
+// only async-signal-safe calls: the form a fault handler may use. The
+// child is not reaped. False when it cannot be started (execve's failure
+// is reported back to the caller through a close-on-exec pipe).
 bool SpawnPrepared(char* const* argv);
 
 }  // namespace plat

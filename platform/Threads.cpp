@@ -1,5 +1,7 @@
 #include "platform/Threads.h"
 
+#include "platform/FaultGuard.h"
+
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -41,6 +43,8 @@ bool ThreadHandle::Start(std::function<void()> body) {
   st->running = true;
   try {
     st->thread = std::thread([st, body = std::move(body)] {
+      // A stack overflow on this thread must still reach the fault handler.
+      PrepareThreadFaultStack();
       st->id = CurrentThreadId();
       int prio = st->priority.load();
       if (prio < 0) ::setpriority(PRIO_PROCESS, st->id, -prio * 5);

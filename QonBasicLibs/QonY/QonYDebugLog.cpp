@@ -33,7 +33,7 @@ void OnFault(const plat::FaultRecord& record) {
   QonYDebugLog* log = g_guarded.load();
   if (!log) return;  // the platform ends the process with 255
   log->RecordException(record);
-  log->WriteErrorLogAndExit();
+  log->WriteErrorLogAndExit(true);
 }
 
 // Where formatted text goes: the log file through a fixed buffer, or a
@@ -145,10 +145,10 @@ int16_t QonYDebugLog::Open(int32_t ringSize, const QonYPathSpecA* logPath, const
     logPathText_ = logPath_.IsValid() ? logPath_.GetFullPathText() : "";
     headPrepared_ = headText_.GetLength() > 0 ? headText_.GetString() : kFallbackHead;
     messagePrepared_ = headText_.GetLength() > 0 ? headText_.GetString() : kFallbackMessage;
-    static char kOpener[] = "xdg-open";
-    const char* visual = std::getenv("VISUAL");
-    visual_ = visual ? visual : "";
-    openerArgv_[0] = kOpener;
+    // Looked up now: the handler may not search PATH.
+    opener_ = plat::FindProgram("xdg-open");
+    visual_ = plat::FindProgram(std::getenv("VISUAL"));
+    openerArgv_[0] = opener_.empty() ? nullptr : opener_.data();
     openerArgv_[1] = logPathText_.data();
     visualArgv_[0] = visual_.empty() ? nullptr : visual_.data();
     visualArgv_[1] = logPathText_.data();
@@ -297,7 +297,7 @@ bool QonYDebugLog::WriteErrorLog(int fd) const {
   return !out.Failed();
 }
 
-void QonYDebugLog::WriteErrorLogAndExit() {
+void QonYDebugLog::WriteErrorLogAndExit(bool fromSignal) {
   bool written = false;
   if (ring_.GetCount() > 0 && !logPathText_.empty()) {
     // Created afresh, never through a link, readable by the user alone.
@@ -311,7 +311,7 @@ void QonYDebugLog::WriteErrorLogAndExit() {
   if (!IsQuiet()) {
     // Everything here was prepared by Open: no allocation after a fault.
     bool shown = written && (plat::SpawnPrepared(openerArgv_) || plat::SpawnPrepared(visualArgv_));
-    if (!shown && plat::CurrentThreadId() == ownerThread_)
+    if (!shown && !fromSignal && plat::CurrentThreadId() == ownerThread_)
       plat::ShowMessageBox(messagePrepared_.c_str(), nullptr, plat::MessageIcon::Stop);
   }
   plat::TerminateProcessNow(kExitCode);

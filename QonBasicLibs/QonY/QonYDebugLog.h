@@ -76,7 +76,10 @@ public:
   int32_t RecordCppException(const char* what);
   // The guard's handler: writes the error log, shows it unless quiet, and
   // ends the process with 255.
-  [[noreturn]] void WriteErrorLogAndExit();
+  // fromSignal: called by the fault handler, where only async-signal-safe
+  // calls may run, so the message box (a window of the owner thread) is
+  // not shown; the log's viewer is still started from the prepared arrays.
+  [[noreturn]] void WriteErrorLogAndExit(bool fromSignal = false);
 
   // Runs body as a guarded method: at once the failure value while frozen;
   // otherwise traced with " Entered(Logger)." and " Exit(Logger).", and an
@@ -118,7 +121,7 @@ private:
   std::string headPrepared_;
   std::string messagePrepared_;
   // Argument arrays of the desktop opener and of $VISUAL for the log.
-  std::string visual_;
+  std::string opener_, visual_;  // resolved to paths at Open
   char* openerArgv_[3] = {};
   char* visualArgv_[3] = {};
   int64_t utcOffsetSeconds_ = 0;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/FaultGuard.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -63,6 +64,12 @@ int Recurse(int n) {
   return n > 1000000000 ? 0 : Recurse(n + 1) + pad[0];
 }
 void Overflow() { Recurse(0); }
+// The same on a thread the platform started.
+void WorkerOverflow() {
+  plat::ThreadHandle worker;
+  worker.Start(Overflow);
+  worker.Join();
+}
 
 }  // namespace
 
@@ -74,6 +81,7 @@ TEST(FaultGuard, ChildFaultsReachHandlerAndExit255) {
       {NullWrite, "SIGSEGV regs rip"},
       {RaiseFpe, "SIGFPE regs rip"},
       {Overflow, "SIGSEGV regs rip"},  // only reachable on the alternate stack
+      {WorkerOverflow, "SIGSEGV regs rip"},
   };
   for (const Case& c : cases) {
     std::string report;

@@ -86,6 +86,36 @@ TEST(ProcessLaunch, OpenerGetsPathAsOneArgumentNeverThroughShell) {
   EXPECT_FALSE(plat::SpawnDetached({}));
 }
 
+// The prepared form: programs found in PATH beforehand, started by path;
+// a failed execve is reported as a failure, not as a started program.
+TEST(ProcessLaunch, PreparedArraysStartByPathAndReportFailedExec) {
+  qon_test::TempFolder t;
+  ASSERT_TRUE(t.Ok());
+  WriteScript(t.File("viewer"), t.File("out"));
+  std::ofstream(t.File("plain")) << "not a program\n";
+  std::string found;
+  {
+    EnvScope path("PATH", (t.File("none") + "::" + t.Path()).c_str());
+    found = plat::FindProgram("viewer");
+    EXPECT_EQ(plat::FindProgram("plain"), "");
+    EXPECT_EQ(plat::FindProgram("missing"), "");
+  }
+  EXPECT_EQ(found, t.File("viewer"));
+  EXPECT_EQ(plat::FindProgram(t.File("viewer").c_str()), t.File("viewer"));
+  EXPECT_EQ(plat::FindProgram(nullptr), "");
+
+  std::string arg = "a b;$(c)";
+  char* argv[] = {found.data(), arg.data(), nullptr};
+  EXPECT_TRUE(plat::SpawnPrepared(argv));
+  EXPECT_EQ(WaitForFile(t.File("out")), "1|" + arg);
+  char name[] = "viewer";
+  char* bare[] = {name, nullptr};
+  EXPECT_FALSE(plat::SpawnPrepared(bare));  // not a path: nothing is searched
+  std::string broken = t.File("missing");
+  char* gone[] = {broken.data(), nullptr};
+  EXPECT_FALSE(plat::SpawnPrepared(gone));
+}
+
 TEST(MessageBox, RecordingHandlerKeepsLastMessages) {
   plat::ClearRecordedMessages();
   EXPECT_EQ(plat::ShowMessageBox("first", "cap", plat::MessageIcon::Stop, plat::kAnswerNo), plat::kAnswerNo);

@@ -170,11 +170,15 @@ TEST(QonYDebugLog, ShowingTheLogOrTheMessage) {
   EXPECT_EQ(Lines(qon_test::ReadFileText(log))[0],
             "回復不可能なエラーが発生しました。プログラムを終了します。ご迷惑をおかけして申し訳ありません。");
 
-  // Without an editor the owner thread shows the message.
+  // Without an editor the owner thread shows the message after a C++
+  // exception; never from the signal handler, where only async-signal-safe
+  // calls may run.
   setenv("PATH", dir.File("nothing").c_str(), 1);
   ASSERT_EQ(RunChild(log, "Head text", 3, Fault::Fpe, false, dir.File("box")), 255);
+  EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "");
+  ASSERT_EQ(RunChild(log, "Head text", 3, Fault::CppException, false, dir.File("box")), 255);
   EXPECT_EQ(qon_test::ReadFileText(dir.File("box")), "Head text");
-  ASSERT_EQ(RunChild(log, "", 3, Fault::Fpe, false, dir.File("box")), 255);
+  ASSERT_EQ(RunChild(log, "", 3, Fault::UnknownThrow, false, dir.File("box")), 255);
   EXPECT_EQ(qon_test::ReadFileText(dir.File("box")),
             "回復不可能なエラーが発生しました。プログラムを終了します。\nご迷惑をおかけして申し訳ありません。");
   // Without the desktop opener, the editor named by $VISUAL.
