@@ -152,11 +152,31 @@ int16_t QonZIniFileIO::ReadStorage(QonZStorage* storage) {
   if (!storage) return -1;
   QonZStorageReadBuffer rb;
   rb.Attach(storage);
-  QonZIniFileIOSection temp;
+  // Each section is read in place at the tail: copying a section of many
+  // keys into the list would cost as much again as reading it.
   int16_t result = -1;
-  while (temp.Read(&rb) == 0) {
-    result = AddSection(&temp, -1, true);
-    temp.Clear();
+  for (;;) {
+    auto* e = sections_.AddTail(QonZIniFileIOSection());
+    if (!e) {
+      result = QON_STORAGE_ERR_MEMORY;
+      break;
+    }
+    QonZIniFileIOSection* fresh = &e->value;
+    bool read = fresh->Read(&rb) == 0;
+    QonZIniFileIOSection* old = nullptr;
+    if (read) {
+      QonZStringEx2 name(fresh->GetName());
+      old = FindSection(name.GetString(), nullptr, false, false);
+      // A repeated name replaces the earlier section in its place.
+      if (old && old != fresh) *old = *fresh;
+    }
+    if (!read || (old && old != fresh)) {
+      delete sections_.RemoveAt(sections_.GetCount() - 1);
+      if (!read) break;
+    } else if (indexValid_) {
+      IndexSection(fresh);
+    }
+    result = 0;
   }
   rb.Detach();
   return result;

@@ -7,8 +7,10 @@
 #include <stdlib.h>
 
 #include <cstring>
+#include <new>
 #include <string>
 #include <string_view>
+#include <utility>
 
 const QonZIniEnumName QonZIniBoolNames[3] = {{"FALSE", 0}, {"TRUE", 1}, {nullptr, -1}};
 
@@ -91,7 +93,8 @@ bool Unquote(const std::string& s, size_t i, std::string* out) {
 bool ReadLine(QonZStorage* s, std::string* line) {
   line->clear();
   int32_t start = s->Tell();
-  std::string buf;
+  thread_local std::string buf;  // kept between lines: no allocation a line
+  buf.clear();
   bool atEnd = false;
   size_t lineEnd = std::string::npos;
   char chunk[kChunk];
@@ -211,15 +214,14 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
   }
   if (!create) return 0;
   if (!KeyReadsBack(key)) return -1;
-  _ITEM item;
-  item.key = key;
-  item.keyHash = HashName(key);
-  item.value = value ? value : "";
   QonZListTemplate<_ITEM>::Element* e = nullptr;
   if (index == -1) {
-    e = items_.AddTail(item);
+    // Built in its node: a read of many keys makes no copies.
+    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, HashName(key), value ? value : "");
     if (!e) return QON_STORAGE_ERR_MEMORY;
+    items_.AddTail(e);
   } else {
+    _ITEM item(key, HashName(key), value ? value : "");
     int16_t st = items_.InsertAt(index, item);
     if (st != 0) return st;
     e = items_.GetAt(index);

@@ -38,6 +38,8 @@ extern const QonZIniEnumName QonZIniBoolNames[3];
 class QonZIniFileIOSection : public QonZStorageTools, public QonZObjContents, public QonZInitFileIOTypeDefine {
 public:
   struct _ITEM {
+    _ITEM() = default;
+    _ITEM(const char* k, uint8_t hash, const char* v) : key(k), keyHash(hash), value(v) {}
     QonZStringEx2 key;  // never empty
     uint8_t keyHash = 0;
     QonZStringEx2 value;
