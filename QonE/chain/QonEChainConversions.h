@@ -13,6 +13,7 @@ class QonERawInfo;
 // 2, a camera entry alone (modes 1, 4, 10, 12 ... 28) or the block's gains
 // times a camera entry (modes 3, 5, 11, 13 ... 29). -1 and the outputs left
 // alone for an unknown mode or an entry the record lacks (no record, or the
-// entry's flag clear). Either output may be null.
+// entry's flag clear). Either output may be null. The develop parameters use
+// it as the gains a colour matrix is computed for (GetWBGainsForMatrix).
 int16_t GetWhiteBalancePreGains(double* redGain, double* blueGain, const QonBRawReadParam* block,
                                 const QonERawInfo* info);

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <string>
+#include <thread>
 
 #include "QonBasicLibs/colour/QonZWBCalc.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -221,6 +222,12 @@ TEST(QonGDPSetCM, ConversionsNeedACalibrationPreset) {
   ASSERT_EQ(one.GetWBCalculator(&holder, &m), 0);
   ASSERT_NE(holder.object, nullptr);
   EXPECT_TRUE(SameMatrix(m, one.GetAt(3)->matrix));
+  // A new matrix drops the calculator built from the old primaries.
+  QonGDPCM changed = *one.GetAt(3);
+  ASSERT_NE(changed.wbCalc.object, nullptr);
+  const QonZMatrix3 other(1.2, 0, 0, 0, 1, 0, 0, 0, 0.8);
+  ASSERT_EQ(changed.SetValues(&other, 2.2, 0, -1, 0, nullptr, nullptr, nullptr, 0), 0);
+  EXPECT_EQ(changed.wbCalc.object, nullptr);
 }
 
 TEST(QonGDPSetCM, DeltaRangeStaysWithinTheLimitsAndMeetsTheTolerance) {
@@ -277,4 +284,47 @@ TEST(QonGDPSetCM, CopyMethodAndCopyFrom) {
   ASSERT_EQ(target.CopyFrom(&source, &none, true, true), 0);
   EXPECT_EQ(target.GetMethod(), 3);
   EXPECT_EQ(target.GetAt(3)->gamma, 1.8);
+}
+
+TEST(QonGDPSetCM, MergingTakesTheTitleAndABaseBlockOnlyWhereOneIsMissing) {
+  QonGDPSetCM definitions = BuiltInSet();
+  QonGDPSetCM file;
+  QonGDPCM noBase, withBase;
+  const QonZMatrix3 m(2, 0, 0, 0, 1, 0, 0, 0, 1);
+  ASSERT_EQ(noBase.SetValues(&m, 1.8, 1, -1, 0, nullptr, nullptr, nullptr, 0), 0);
+  noBase.valid = 1;
+  withBase = noBase;
+  const QonZVector2 base(1.1, 1.2);
+  ASSERT_EQ(withBase.SetBaseWB(&base, 5000, 0.0, 0, nullptr, nullptr, nullptr), 0);
+  file.SetAt(3, &noBase);
+  QonGDPCM theirs4 = *definitions.GetAt(3);
+  theirs4.title = "four";
+  definitions.SetAt(4, &theirs4);
+  file.SetAt(4, &withBase);
+  ASSERT_EQ(file.MergePresets(&definitions), 0);
+  const QonGDPCM* p3 = file.GetAt(3);
+  EXPECT_EQ(p3->baseKelvin, 4860);  // took the definitions' base block
+  EXPECT_EQ(p3->gamma, 1.8);        // kept its own matrix values
+  EXPECT_EQ(p3->matrix.m[0], 2.0);
+  const QonGDPCM* p4 = file.GetAt(4);
+  EXPECT_EQ(p4->baseKelvin, 5000);  // both had one: kept
+  EXPECT_STREQ(p4->title.GetString(), "four");
+  EXPECT_EQ(file.GetAt(11)->valid, definitions.GetAt(11)->valid);
+}
+
+TEST(QonGDPSetCM, CopiesSharingAPresetBuildItsCalculatorConcurrentlyThread) {
+  const QonGDPSetCM base = BuiltInSet();
+  for (int round = 0; round < 20; ++round) {
+    QonGDPSetCM a(base), b(base);
+    QonGDPCM fresh = *base.GetAt(3);
+    fresh.wbCalc.SetLocked(nullptr);
+    a.SetAt(3, &fresh);  // a private array with an empty calculator ...
+    QonGDPSetCM c(a);    // ... shared with c
+    double r1 = 0, r2 = 0;
+    std::thread t([&] { c.KelvinToWB(&r1, nullptr, 5600, 0); });
+    a.KelvinToWB(&r2, nullptr, 5600, 0);
+    t.join();
+    EXPECT_EQ(r1, r2);
+    EXPECT_GT(r1, 0);
+  }
 }
