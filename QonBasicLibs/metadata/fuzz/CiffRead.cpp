@@ -1,11 +1,12 @@
 // Fuzz target: the CIFF heap reader, its dump and every record getter over
-// arbitrary bytes.
+// arbitrary bytes, then the same bytes through the Canon metadata object.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZCRW.h"
+#include "QonBasicLibs/metadata/fuzz/CanonExercise.h"
 
 namespace {
 int16_t Sink(const char*, void*) { return 0; }
@@ -14,6 +15,7 @@ int16_t Sink(const char*, void*) { return 0; }
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 22)) return 0;
   QonZStorageMemBrowse storage(data, static_cast<int32_t>(size));
+  canon_fuzz::ReadAsCanon(data, size, size % 2 == 0);
   QonZCRW crw;
   if (crw.ReadFrom(&storage) != 0) return 0;
   crw.Dump(Sink, nullptr);

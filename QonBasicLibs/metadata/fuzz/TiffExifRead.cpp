@@ -4,7 +4,8 @@
 // rewrites the orientation in a copy of the input. The input is also read
 // through the maker-note framework (the own maker note and a maker whose
 // offsets count from the note's first byte), both dumps are run over it,
-// and a note read is written and read back.
+// and a note read is written and read back. Last, the Canon metadata object
+// reads the input (the option byte's bit 4 turns the 20Da recognition on).
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "QonBasicLibs/core/QonZStorageMemory.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
+#include "QonBasicLibs/metadata/fuzz/CanonExercise.h"
 
 namespace {
 
@@ -110,6 +112,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   exif.SetReadOption(keepThumbnail);
   int16_t st = exif.ReadFrom(&storage);
   Exercise(exif);
+  // Before the early return: a CIFF heap is no TIFF structure.
+  canon_fuzz::ReadAsCanon(copy.data(), copy.size(), data[0] & 0x10);
   if (st != 0) return 0;
 
   QonZTiffExif again(exif);
