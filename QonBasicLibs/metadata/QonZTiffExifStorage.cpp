@@ -362,6 +362,10 @@ int32_t QonZTiffExif::PrepareParts(int32_t* e, int32_t* in, int32_t* g, int32_t*
     *e = sets_[kExif][0].GetWriteSize();
   }
   if (place(kGps, ifd0, 34853, g) != 0 || place(kSubIfd, ifd0, 330, u) != 0) return -1;
+  // Only IFD0's Exif, GPS and sub-IFDs are written: pointers to such IFDs in
+  // later IFDs of the chain would name offsets of the old file.
+  for (size_t k = 1; k < sets_[kMain].size(); ++k)
+    for (uint16_t id : {uint16_t{34665}, uint16_t{34853}, uint16_t{330}}) DeleteById(&sets_[kMain][k], id);
   if (hasImage_ && image_.GetCount() > 0) {
     int16_t st = imageIsJpeg_ ? SetLongTag(ifd0, 513, 0) : SetLongSeries(ifd0, 273, imageRows_, 0, 0);
     if (st != 0) return -1;

@@ -214,6 +214,68 @@ TEST(QonZTiffExifWithMakerNote, DamagedNotesLeaveNoTags) {
   }
 }
 
+// Entries with no values or of an unknown type cannot be written back: they
+// are left out on reading, so the note is rebuilt (with its offsets) when
+// written instead of copied with offsets that no longer hold.
+TEST(QonZTiffExifWithMakerNote, EntriesThatCannotBeWrittenAreLeftOut) {
+  Bytes note = {'T', 'E', 'S', 'T', 'N', 'O', 'T', 'E', 12, 0, 0, 0};
+  auto u16 = [&](uint32_t v) { note.push_back(uint8_t(v)), note.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  u16(3);
+  u16(1), u16(0), u32(0), u32(0);  // type 0
+  u16(2), u16(4), u32(0), u32(0);  // LONG without values
+  u16(7), u16(4), u32(2), u32(12 + 2 + 36 + 4);  // two LONGs after the table
+  u32(0);
+  u32(0x01020304), u32(0x0A0B0C0D);
+  // IFD0 at 8 points to the Exif IFD at 26, whose MakerNote lies at 44.
+  Bytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto f16 = [&](uint32_t v) { file.push_back(uint8_t(v)), file.push_back(uint8_t(v >> 8)); };
+  auto f32 = [&](uint32_t v) { f16(v & 0xFFFF), f16(v >> 16); };
+  f16(1), f16(34665), f16(4), f32(1), f32(26), f32(0);
+  f16(1), f16(37500), f16(7), f32(uint32_t(note.size())), f32(44), f32(0);
+  file.insert(file.end(), note.begin(), note.end());
+  QonZStorageMemBrowse in(file.data(), int32_t(file.size()));
+  TestNote r(0);
+  ASSERT_EQ(r.ReadFrom(&in), 0);
+  ASSERT_EQ(r.GetMakerNoteTagCount(), 1);
+  QonZStorageMemoryWrite m;
+  ASSERT_EQ(r.WriteTo(&m), 0);
+  Bytes written = Contents(m);
+  QonZStorageMemBrowse back(written.data(), int32_t(written.size()));
+  TestNote again(0);
+  ASSERT_EQ(again.ReadFrom(&back), 0);
+  ASSERT_EQ(again.GetMakerNoteTagCount(), 1);
+  QonZTiffExifTag t;
+  ASSERT_EQ(again.GetMakerNoteTagAt(&t, 0), 0);
+  EXPECT_EQ(t.GetId(), 7);
+  ASSERT_EQ(t.GetDataSize(), 8);
+  EXPECT_EQ(ReadUInt32(t.GetData() + 4, again.IsBigEndian()), 0x0A0B0C0Du);
+}
+
+// A later IFD of the chain with its own Exif IFD: the writer carries only
+// IFD0's, so the later pointer goes rather than name an old offset.
+TEST(QonZTiffExifWithMakerNote, LaterExifPointersAreNotWrittenStale) {
+  // IFD0 at 8 -> Exif at 26; IFD1 at 44 (ImageWidth and an Exif pointer)
+  // -> Exif at 74.
+  Bytes file = {'I', 'I', 42, 0, 8, 0, 0, 0};
+  auto u16 = [&](uint32_t v) { file.push_back(uint8_t(v)), file.push_back(uint8_t(v >> 8)); };
+  auto u32 = [&](uint32_t v) { u16(v & 0xFFFF), u16(v >> 16); };
+  u16(1), u16(34665), u16(4), u32(1), u32(26), u32(44);
+  u16(1), u16(41987), u16(3), u32(1), u32(0), u32(0);
+  u16(2), u16(256), u16(3), u32(1), u32(160), u16(34665), u16(4), u32(1), u32(74), u32(0);
+  u16(1), u16(41987), u16(3), u32(1), u32(1), u32(0);
+  QonZStorageMemBrowse in(file.data(), int32_t(file.size()));
+  QonZTiffExif x;
+  ASSERT_EQ(x.ReadFrom(&in), 0);
+  QonZStorageMemoryWrite m;
+  ASSERT_EQ(x.WriteTo(&m), 0);
+  Bytes written = Contents(m);
+  QonZStorageMemBrowse back(written.data(), int32_t(written.size()));
+  QonZTiffExif again;
+  EXPECT_EQ(again.ReadFrom(&back), 0);
+  EXPECT_EQ(again.GetExifIfdCount(), 1);
+}
+
 // The tag operations as one table of steps on one object.
 TEST(QonZTiffExifWithMakerNote, TagOperations) {
   QonZTiffExifWithMakerNote x;
