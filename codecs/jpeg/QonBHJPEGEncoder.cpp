@@ -250,17 +250,17 @@ bool QonBHJPEGEncoder::SetQuantTables(const JpegEncodeParams* params) {
   return true;
 }
 
+bool QonBHJPEGEncoder::AppSegmentWritable(int32_t n, const QonZBuffer<uint8_t>* e) {
+  if (e == nullptr || e->GetData() == nullptr || e->GetCount() <= kMaxPayload) return true;
+  // A whole ICC profile goes out in chunks; up to 255 of them.
+  return n == 2 && IsWholeIccProfile(e) && IccChunkCount(e->GetCount()) <= 255;
+}
+
 bool QonBHJPEGEncoder::CheckSegments() const {
   if (bareOrder_ || segments_ == nullptr) return true;
   if (exifOrder_ && segments_->Has(1) && segments_->Entry(1)->GetCount() > kMaxPayload) return false;
-  for (int32_t n = 2; n < JpegAppSegments::kCount; ++n) {
-    if (!segments_->Has(n)) continue;
-    const QonZBuffer<uint8_t>* e = segments_->Entry(n);
-    if (e->GetCount() <= kMaxPayload) continue;
-    // A whole ICC profile goes out in chunks; up to 255 of them.
-    if (n == 2 && IsWholeIccProfile(e) && IccChunkCount(e->GetCount()) <= 255) continue;
-    return false;
-  }
+  for (int32_t n = 2; n < JpegAppSegments::kCount; ++n)
+    if (!AppSegmentWritable(n, segments_->Entry(n))) return false;
   return true;
 }
 
@@ -307,13 +307,20 @@ void QonBHJPEGEncoder::PutData(const uint8_t* data, int32_t count) {
   for (int32_t i = 0; i < count; ++i) out_.PutByte(data[i]);
 }
 
-void QonBHJPEGEncoder::WriteAppSegment(int32_t n) {
-  const QonZBuffer<uint8_t>* e = segments_ ? segments_->Entry(n) : nullptr;
+void QonBHJPEGEncoder::PutAppSegment(QonBHJWriteBuffer* out, int32_t n, const QonZBuffer<uint8_t>* e) {
   if (e == nullptr || e->GetData() == nullptr) return;
+  auto put16 = [&](uint32_t v) {
+    out->PutByte(uint8_t(v >> 8));
+    out->PutByte(uint8_t(v));
+  };
+  auto data = [&](const uint8_t* p, int32_t count) {
+    for (int32_t i = 0; i < count; ++i) out->PutByte(p[i]);
+  };
   if (e->GetCount() <= kMaxPayload) {
-    PutMarker(uint8_t(0xE0 + n));
-    Put16(uint32_t(e->GetCount() + 2));
-    PutData(e->GetData(), e->GetCount());
+    out->PutByte(0xFF);
+    out->PutByte(uint8_t(0xE0 + n));
+    put16(uint32_t(e->GetCount() + 2));
+    data(e->GetData(), e->GetCount());
     return;
   }
   // An ICC profile too long for one segment: chunks k of N.
@@ -322,14 +329,17 @@ void QonBHJPEGEncoder::WriteAppSegment(int32_t n) {
   const int32_t chunks = IccChunkCount(e->GetCount());
   for (int32_t k = 0; k < chunks; ++k) {
     const int32_t part = std::min(kIccChunk, length - k * kIccChunk);
-    PutMarker(uint8_t(0xE0 + n));
-    Put16(uint32_t(part + kIccHeaderSize + 2));
-    PutData(kIccSignature, 12);
-    out_.PutByte(uint8_t(k + 1));
-    out_.PutByte(uint8_t(chunks));
-    PutData(profile + int64_t{k} * kIccChunk, part);
+    out->PutByte(0xFF);
+    out->PutByte(uint8_t(0xE0 + n));
+    put16(uint32_t(part + kIccHeaderSize + 2));
+    data(kIccSignature, 12);
+    out->PutByte(uint8_t(k + 1));
+    out->PutByte(uint8_t(chunks));
+    data(profile + int64_t{k} * kIccChunk, part);
   }
 }
+
+void QonBHJPEGEncoder::WriteAppSegment(int32_t n) { PutAppSegment(&out_, n, segments_ ? segments_->Entry(n) : nullptr); }
 
 void QonBHJPEGEncoder::WriteAppSegments2To15() {
   for (int32_t n = 2; n < JpegAppSegments::kCount; ++n) WriteAppSegment(n);

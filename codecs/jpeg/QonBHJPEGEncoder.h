@@ -65,6 +65,13 @@ public:
   bool WriteStream(QonBHJCoefReadBuffer* coefficients);
   bool WriteStream() { return WriteStream(coefficients_.get()); }
 
+  // Whether table entry n can go out as APPn: a payload of at most 65533
+  // bytes, or (APP2) a whole ICC profile that fits 255 chunks.
+  static bool AppSegmentWritable(int32_t n, const QonZBuffer<uint8_t>* entry);
+  // Writes entry n as APPn (a long ICC profile as chunks k of N); nothing
+  // for an absent entry. Check it with AppSegmentWritable first.
+  static void PutAppSegment(QonBHJWriteBuffer* out, int32_t n, const QonZBuffer<uint8_t>* entry);
+
   uint16_t GetErrorCode() const { return error_; }
   void SetErrorCode(uint16_t code) { error_ = code; }
   // Counts one unit of work and asks the hook when the step changes;
