@@ -66,7 +66,8 @@ int16_t QonEImageServerFilterCache::ReadRect(const QonZRect* rect, QonZProgress*
     QonZRectList missing(area);
     missing.ExcludeList(&cached_);
     if (missing.GetCount() > 0) {
-      if (!IsCostlySource()) {
+      // The source's cost decides, not the cache's own (reading it is cheap).
+      if (!QonEImageServerFilter::IsCostlySource()) {
         QonZRectList merged = missing.GetMerged();
         const int32_t n = merged.GetCount();
         for (int32_t i = 0; i < n && st == 0; ++i) {
