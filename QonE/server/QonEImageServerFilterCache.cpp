@@ -118,9 +118,12 @@ int16_t QonEImageServerFilterCache::BeginRect(const QonZRect* rect, QonZProgress
   ReleaseTccb();
   pullRect_ = r;
   lineReader_.Close();
-  st = lineReader_.Open(static_cast<QonZTccb*>(pullImage_.object), 1, false, &r);
+  auto* pull = static_cast<QonZTccb*>(pullImage_.object);
+  st = lineReader_.Open(pull, 1, false, &r);
   if (st == 0) {
-    const int64_t bytes = int64_t{lineReader_.GetLineLength()} * cachedPixelSize_;
+    // The duplicate's pixel size: the cache's own may change once the busy
+    // lock is released.
+    const int64_t bytes = int64_t{lineReader_.GetLineLength()} * pull->GetBytesPerPixel();
     if (bytes < 1 || bytes > INT32_MAX || skipLine_.Alloc(static_cast<int32_t>(bytes), true) == nullptr) st = kFail;
   }
   if (st != 0) {
