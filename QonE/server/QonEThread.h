@@ -154,8 +154,11 @@ void QonEThread::ForEachPixel(int32_t part, int32_t threadCount, F&& f) {
         for (int32_t x = 0; x < n; ++x) f(x);
         break;
       }
+      // Runs of up to 32 pixels keep the two parts off the shared word most
+      // of the time; short lines go pixel by pixel.
+      const int32_t run = n / 64 < 1 ? 1 : (n / 64 > 32 ? 32 : n / 64);
       int32_t first = 0, end = 0;
-      while (ClaimPixels(part, 8, &first, &end))
+      while (ClaimPixels(part, run, &first, &end))
         if (part == 0)
           for (int32_t x = first; x < end; ++x) f(x);
         else
