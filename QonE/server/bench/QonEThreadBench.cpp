@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "QonE/server/QonEISFilterNxNBase.h"
@@ -55,6 +56,20 @@ private:
   QonZRect open_;
 };
 
+// One output pixel: a 3 x 3 weighted sum per channel, refined by a fixed
+// number of dependent steps.
+inline void CostPixel(const uint8_t* const* lines, uint16_t* out, int32_t x) {
+  for (int c = 0; c < 3; ++c) {
+    uint32_t sum = 0;
+    for (int dy = -1; dy <= 1; ++dy) {
+      const auto* l = reinterpret_cast<const uint16_t*>(lines[dy]);
+      for (int dx = -1; dx <= 1; ++dx) sum += uint32_t(2 - dx * dx - dy * dy + 2) * l[3 * (x + dx) + c];
+    }
+    for (int k = 0; k < 24; ++k) sum = sum * 1103515245u + 12345u + (sum >> 7);
+    out[3 * x + c] = static_cast<uint16_t>(sum ^ (sum >> 16));
+  }
+}
+
 // A 3 x 3 weighted sum per channel, refined by a fixed number of dependent
 // steps per pixel so that a pixel costs about the same everywhere.
 class CostStage : public QonEISFilterNxNBase {
@@ -73,17 +88,7 @@ public:
   int16_t ComputeLine(void* output, const void* input, int32_t, uint32_t*, int32_t part, int32_t threads) override {
     auto* const* lines = static_cast<uint8_t* const*>(input);
     auto* out = static_cast<uint16_t*>(output);
-    ForEachPixel(part, threads, [&](int32_t x) {
-      for (int c = 0; c < 3; ++c) {
-        uint32_t sum = 0;
-        for (int dy = -1; dy <= 1; ++dy) {
-          const auto* l = reinterpret_cast<const uint16_t*>(lines[dy]);
-          for (int dx = -1; dx <= 1; ++dx) sum += uint32_t(2 - dx * dx - dy * dy + 2) * l[3 * (x + dx) + c];
-        }
-        for (int k = 0; k < 24; ++k) sum = sum * 1103515245u + 12345u + (sum >> 7);
-        out[3 * x + c] = static_cast<uint16_t>(sum ^ (sum >> 16));
-      }
-    });
+    ForEachPixel(part, threads, [&](int32_t x) { CostPixel(lines, out, x); });
     return 0;
   }
   int16_t OnEndRect() override { return 0; }
@@ -140,5 +145,44 @@ void BM_Chain(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_Chain)->ArgNames({"threads", "pipe"})->Args({1, 0})->Args({2, 0})->Args({1, 1})->Args({2, 1})->UseRealTime()->Unit(benchmark::kMillisecond);
+
+// The peer: the same two kernels over the same lines, the rows of a pull
+// shared between plain threads that never meet per line. It shows what the
+// machine gives two threads at the moment of the run, against which the
+// chain's two-thread rows are read.
+void BM_BareThreads(benchmark::State& state) {
+  const int32_t threads = static_cast<int32_t>(state.range(0));
+  std::vector<uint8_t> src(size_t(kWidth + 2) * 6 * 3);
+  for (size_t i = 0; i < src.size(); ++i) src[i] = static_cast<uint8_t>(i * 7 + (i >> 9));
+  auto rows = [&](int32_t from, int32_t to) {
+    std::vector<uint16_t> mid(size_t(kWidth + 2) * 3 * 3), out(size_t(kWidth) * 3);
+    const uint8_t* in[3];
+    for (int k = 0; k < 3; ++k) in[k] = src.data() + size_t(kWidth + 2) * 6 * k + 6;
+    const uint8_t* const* lines = in + 1;
+    uint8_t* m[3];
+    for (int k = 0; k < 3; ++k) m[k] = reinterpret_cast<uint8_t*>(mid.data()) + size_t(kWidth + 2) * 6 * k + 6;
+    for (int32_t y = from; y < to; ++y) {
+      // One line of the first stage and one of the second per row, as the
+      // chain computes them (the neighbour lines are the earlier rows').
+      for (int32_t x = 0; x < kWidth; ++x) CostPixel(lines, reinterpret_cast<uint16_t*>(m[1]), x);
+      const uint8_t* const* mids = const_cast<const uint8_t* const*>(m) + 1;
+      for (int32_t x = 0; x < kWidth; ++x) CostPixel(mids, out.data(), x);
+      benchmark::DoNotOptimize(out.data());
+    }
+  };
+  int64_t lines = 0;
+  for (auto _ : state) {
+    if (threads == 1) {
+      rows(0, kRows);
+    } else {
+      std::thread helper(rows, kRows / 2, kRows);
+      rows(0, kRows / 2);
+      helper.join();
+    }
+    lines += kRows;
+  }
+  state.counters["lines/s"] = benchmark::Counter(double(lines), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_BareThreads)->ArgName("threads")->Arg(1)->Arg(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
