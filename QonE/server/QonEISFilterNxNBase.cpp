@@ -1,0 +1,137 @@
+// Neighbourhood stage base: the window, the kernel per line, the second
+// thread and the diagnostic image.
+#include "QonE/server/QonEISFilterNxNBase.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonE/server/QonEEngineObjects.h"
+
+QonEISFilterNxNBase::~QonEISFilterNxNBase() {
+  // The worker runs ComputeLine on this object: it must be gone before the
+  // members and bases it uses are destroyed.
+  if (GetThreadCount() > 1) QuitWorker();
+}
+
+int16_t QonEISFilterNxNBase::GetRequestedRect(QonZRect* out) {
+  if (out == nullptr) return kFail;
+  *out = pullRect_;
+  return 0;
+}
+
+void QonEISFilterNxNBase::DropDiagnostic() {
+  recording_ = 0;
+  diagnosticAccess_.Close();
+  diagnosticLine_.Alloc(0, true);
+  ReleaseDiagnosticImage();
+}
+
+int16_t QonEISFilterNxNBase::BeginRect(const QonZRect* rect, QonZProgress* progress) {
+  ResolveRect(&pullRect_, rect, false);
+  const int32_t width = pullRect_.Width();
+  nx_ = 0;
+  ny_ = 0;
+  int16_t st = GetNeighbourhood(&nx_, &ny_, width);
+  if (st != 0) return st;
+  st = SetMargins(nx_, ny_);
+  if (st != 0) return st;
+
+  if (nx_ < 1 && ny_ < 1) {
+    // The line comes from the window in the source's pixel size, which a
+    // stage that changes the format may have larger than its own.
+    const int64_t bytes = int64_t{width} * std::max(GetBytesPerPixel(), SourceBytesPerPixel());
+    if (bytes < 1 || bytes > INT32_MAX || singleLine_.Alloc(static_cast<int32_t>(bytes), true) == nullptr) {
+      DropDiagnostic();
+      return kFail;
+    }
+  }
+  st = QonEImageServerFilterBuffer::BeginRect(&pullRect_, progress);
+  if (st != 0) {
+    singleLine_.Alloc(0, true);
+    DropDiagnostic();
+    return st;
+  }
+  pullRow_ = pullRect_.top;
+
+  recording_ = 0;
+  diagnosticAccess_.Close();
+  if (diagnosticMode_) {
+    bool ok = false;
+    if (diagnosticLine_.Alloc(width, true) != nullptr) {
+      std::memset(diagnosticLine_.GetData(), 0, sizeof(uint32_t) * static_cast<size_t>(width));
+      if (QonZTccb* image = CreateEngineTccb(4)) {
+        diagnosticImage_.SetLocked(image);
+        ok = diagnosticAccess_.Open(image, 1, true, &pullRect_) == 0;
+        recording_ = ok ? 1 : 0;
+      }
+    }
+    if (!ok) DropDiagnostic();
+  } else {
+    DropDiagnostic();
+  }
+
+  EnsureWorkerStarted();
+  return st;
+}
+
+int16_t QonEISFilterNxNBase::ReadLine(void* line) {
+  uint32_t* diagnostic = recording_ ? diagnosticLine_.GetData() : nullptr;
+  argOutput_ = line;
+  argWidth_ = pullRect_.Width();
+  argDiagnostic_ = diagnostic;
+
+  const bool windowed = nx_ >= 1 || ny_ >= 1;
+  int16_t st;
+  if (!windowed) {
+    if (singleLine_.GetData() == nullptr) return kFail;
+    st = QonEImageServerFilterBuffer::ReadLine(singleLine_.GetData());
+    if (st != 0) return st;
+    argInput_ = singleLine_.GetData();
+  } else {
+    st = QonEImageServerFilterBuffer::ReadLine(nullptr);
+    if (st != 0) return st;
+    st = LockWindow();
+    if (st != 0) return st;
+    argInput_ = GetWindowLines();
+    if (argInput_ == nullptr) {
+      UnlockWindow();
+      return kFail;
+    }
+  }
+
+  if (line == nullptr) {
+    // A skipped line: no kernel, an empty diagnostic row.
+    if (diagnostic) std::memset(diagnostic, 0, sizeof(uint32_t) * static_cast<size_t>(argWidth_));
+  } else {
+    st = StartJob(argWidth_);
+    if (st == 0 || st == 1) {
+      st = ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 0, GetThreadCount());
+      const int16_t finished = FinishJob();
+      if (finished != 0 && finished != 1) st = finished;
+      if (st != 0) RequestWorkerQuit();
+    }
+  }
+  if (windowed) UnlockWindow();
+  if (st != 0) return st;
+  if (diagnostic) diagnosticAccess_.WriteLine(diagnostic);
+  ++pullRow_;
+  return 0;
+}
+
+int16_t QonEISFilterNxNBase::EndRect() {
+  const int16_t st = QonEImageServerFilterBuffer::EndRect();
+  OnEndRect();
+  pullRow_ = 0;
+  singleLine_.Alloc(0, true);
+  diagnosticLine_.Alloc(0, true);
+  // Closing the access makes the written lines part of the image.
+  recording_ = 0;
+  diagnosticAccess_.Close();
+  EndRectThreads();
+  return st;
+}
+
+int16_t QonEISFilterNxNBase::DoWorkerPart() {
+  return ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 1, GetThreadCount());
+}

@@ -1,0 +1,69 @@
+// Base of the stages that compute each output pixel from an N x N
+// neighbourhood of source pixels (distortion, sharpening, chroma noise
+// reduction, the red-blue stage). Per pull it asks the stage for its
+// half-widths (GetNeighbourhood), sets up the line window of the
+// line-buffered base and runs the stage's kernel (ComputeLine) for every
+// output line, split over the pulling thread and the stage's worker
+// (QonEThread) when the stage has two threads. In diagnostic-image mode the
+// kernel also fills a line of 32-bit pixels per output line, kept as a tile
+// image of the output rectangle until the next BeginRect.
+//
+// The kernel's input is the source line itself when the stage needs no
+// neighbourhood (nx = ny = 0), else the window-line pointer table (p[0] the
+// centre line, p[-k] and p[k] k rows away, each with nx valid pixels beyond
+// either end). Nothing is allocated per line.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
+#include "QonE/server/QonEImageServerFilterBuffer.h"
+#include "QonE/server/QonEThread.h"
+
+class QonEISFilterNxNBase : public QonEImageServerFilterBuffer, public QonEThread {
+public:
+  QonEISFilterNxNBase() = default;
+  // Quits the worker before the members it reads go.
+  ~QonEISFilterNxNBase() override;
+
+  int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override;
+  // A null line moves the window on without running the kernel (the
+  // diagnostic line of a skipped row is zero).
+  int16_t ReadLine(void* line) override;
+  int16_t EndRect() override;
+  int16_t GetRequestedRect(QonZRect* out) override;
+
+  // The stage's half-widths for lines of width pixels; a non-zero status
+  // fails BeginRect.
+  virtual int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) = 0;
+  // Computes the pixels of the output line that belong to part (0 or 1)
+  // under the split mode; diagnostic is null unless an image is recorded.
+  virtual int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                              int32_t threadCount) = 0;
+  // The stage's own clean-up at the end of a pull.
+  virtual int16_t OnEndRect() = 0;
+
+protected:
+  // Part 1 of the current line on the worker.
+  int16_t DoWorkerPart() override;
+
+  QonZRect pullRect_;
+  int32_t pullRow_ = 0;
+  int32_t nx_ = 0;
+  int32_t ny_ = 0;
+
+private:
+  void DropDiagnostic();
+
+  QonZBuffer<uint8_t> singleLine_;
+  QonZTccbLineAccess diagnosticAccess_;
+  QonZBuffer<uint32_t> diagnosticLine_;
+  uint8_t recording_ = 0;
+  // The current line's kernel arguments, stored before the worker is woken.
+  void* argOutput_ = nullptr;
+  const void* argInput_ = nullptr;
+  int32_t argWidth_ = 0;
+  uint32_t* argDiagnostic_ = nullptr;
+};

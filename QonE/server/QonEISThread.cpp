@@ -1,0 +1,160 @@
+// Pipelining node: producer loop and consumer side of the line FIFO.
+#include "QonE/server/QonEISThread.h"
+
+#include <cstring>
+
+#include "QonBasicLibs/QonY/QonYThreadBase.h"
+#include "QonE/server/QonEEngineObjects.h"
+#include "platform/Clock.h"
+#include "platform/Threads.h"
+
+namespace {
+// Polls on a FIFO wait: the first try yields the processor, later ones sleep.
+void PollWait(int64_t retry) {
+  if (retry == 0) plat::YieldThread();
+  else plat::SleepMs(1);
+}
+}  // namespace
+
+QonEISThread::~QonEISThread() {
+  // The producer may hold a buffer of the FIFO: stop it and wait for its end
+  // before the lists go.
+  fifo_.Release(-1);
+  Quit();
+  fifo_.Clear();
+}
+
+int64_t QonEISThread::TicksToMicroseconds(int64_t ticks) {
+  static const int64_t frequency = plat::HighResFrequency();
+  return frequency > 0 ? ticks * 1000000 / frequency : 0;
+}
+
+int16_t QonEISThread::SetFifoDepth(int32_t lines) {
+  if (lines < 4) return kFail;
+  fifoDepth_ = lines;
+  return 0;
+}
+
+int16_t QonEISThread::SetQuitThreadAtEnd(bool quit) {
+  quitThreadAtEnd_ = quit ? 1 : 0;
+  return 0;
+}
+
+int16_t QonEISThread::BeginRect(const QonZRect* rect, QonZProgress* progress) {
+  ResolveRect(&openRect_, rect, false);
+  int16_t st = QonEImageServerFilter::BeginRect(&openRect_, nullptr);
+  if (st != 0) return st;
+  const int64_t bytes = int64_t{openRect_.Width()} * GetBytesPerPixel();
+  if (bytes < 1 || bytes > INT32_MAX) st = kFail;
+  else st = fifo_.Allocate(fifoDepth_, static_cast<int32_t>(bytes));
+  if (st == 0 && !IsRunning()) {
+    lowered_.store(0, std::memory_order_relaxed);
+    st = Begin();
+  }
+  if (st != 0) {
+    fifo_.Clear();
+    QonEImageServerFilter::EndRect();
+    return st;
+  }
+  lineBytes_ = static_cast<int32_t>(bytes);
+  startPending_ = 1;
+  consumerRow_ = openRect_.top;
+  // Every pull reports and can be cancelled, not only the one that started
+  // the producer.
+  SetProgress(progress, openRect_.Height());
+  return 0;
+}
+
+int16_t QonEISThread::DoJob() {
+  const int32_t code = GetDevelopThreadPriority();
+  bool changed = false;
+  if (code != 0) {
+    changed = SetWorkerThreadPriority(code) == 0;
+    if (changed) lowered_.store(1, std::memory_order_release);
+  }
+  const int64_t jobStart = plat::HighResCounter();
+  int16_t st = 0;
+  for (int32_t row = openRect_.top; row < openRect_.bottom; ++row) {
+    const int64_t t0 = plat::HighResCounter();
+    uint8_t* buffer = nullptr;
+    int64_t retries = 0;
+    while ((st = fifo_.GetFree(&buffer)) == 1) PollWait(retries++);
+    if (st != 0 || buffer == nullptr) {
+      if (st == 0) st = kFail;
+      break;
+    }
+    producerStallTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - t0), std::memory_order_relaxed);
+    producerLines_.fetch_add(1, std::memory_order_relaxed);
+    if (retries > 0) {
+      producerStalls_.fetch_add(1, std::memory_order_relaxed);
+      producerRetries_.fetch_add(retries, std::memory_order_relaxed);
+    }
+    st = QonEImageServerFilter::ReadLine(buffer);
+    if (st != 0) {
+      fifo_.Put(nullptr);
+      break;
+    }
+    fifo_.Put(buffer);
+  }
+  producerJobTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - jobStart), std::memory_order_relaxed);
+  if (changed) SetWorkerThreadPriority(13);
+  return st;
+}
+
+int16_t QonEISThread::ReadLine(void* line) {
+  if (consumerRow_ < openRect_.top || consumerRow_ >= openRect_.bottom) return kFail;
+  if (startPending_) {
+    startPending_ = 0;
+    if (RequestJob() != 0) return kFail;
+  }
+  const int64_t t0 = plat::HighResCounter();
+  int64_t retries = 0;
+  for (;;) {
+    // Lines made before a stop are still delivered, so a source failing at
+    // row k is reported at row k.
+    if (fifo_.GetFilledCount() > 0) break;
+    const int16_t st = fifo_.Check(1);
+    if (st == 0) break;
+    if (st != 1) return st;
+    PollWait(retries++);
+  }
+  consumerWaitTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - t0), std::memory_order_relaxed);
+  consumerLines_.fetch_add(1, std::memory_order_relaxed);
+  if (retries > 0) {
+    consumerWaits_.fetch_add(1, std::memory_order_relaxed);
+    consumerRetries_.fetch_add(retries, std::memory_order_relaxed);
+  }
+  if (line) {
+    const uint8_t* data = fifo_.GetLine(0);
+    if (data == nullptr) return kFail;
+    std::memcpy(line, data, static_cast<size_t>(lineBytes_));
+  }
+  fifo_.Release(1);
+  ++consumerRow_;
+  return StepProgress(consumerRow_ - openRect_.top);
+}
+
+int16_t QonEISThread::EndRect() {
+  if (consumerRow_ < openRect_.bottom) fifo_.Release(-1);
+  const bool lowered = lowered_.exchange(0, std::memory_order_acq_rel) != 0;
+  if (quitThreadAtEnd_ || lowered || GetDevelopThreadPriority() != 0) Quit();
+  else WaitJob();
+  startPending_ = 0;
+  fifo_.Clear();
+  const int16_t st = QonEImageServerFilter::EndRect();
+  const int16_t progressStatus = EndProgress();
+  return st != 0 ? st : progressStatus;
+}
+
+void QonEISThread::GetStatistics(Statistics* out) const {
+  if (out == nullptr) return;
+  out->consumerLines = consumerLines_.load(std::memory_order_relaxed);
+  out->consumerWaits = consumerWaits_.load(std::memory_order_relaxed);
+  out->consumerRetries = consumerRetries_.load(std::memory_order_relaxed);
+  out->consumerWaitTime = consumerWaitTime_.load(std::memory_order_relaxed);
+  out->producerLines = producerLines_.load(std::memory_order_relaxed);
+  out->producerStalls = producerStalls_.load(std::memory_order_relaxed);
+  out->producerRetries = producerRetries_.load(std::memory_order_relaxed);
+  out->producerStallTime = producerStallTime_.load(std::memory_order_relaxed);
+  out->producerJobTime = producerJobTime_.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,167 @@
+// Line-splitting thread base of the two-thread stages.
+#include "QonE/server/QonEThread.h"
+
+#include <algorithm>
+
+#include "QonE/server/QonEEngineObjects.h"
+#include "platform/Clock.h"
+
+namespace {
+constexpr int16_t kFail = -1;
+}
+
+const char* GetSplitModeName(int32_t mode) {
+  switch (mode) {
+    case QonEThread::ODD_EVEN: return "ODD_EVEN";
+    case QonEThread::LEFT_RIGHT: return "LEFT_RIGHT";
+    case QonEThread::MTDA_SIMPLE: return "MTDA_SIMPLE";
+    default: return nullptr;
+  }
+}
+
+QonEThread::QonEThread() = default;
+
+QonEThread::~QonEThread() {
+  if (threadCount_ > 1) QuitWorker();
+}
+
+int64_t QonEThread::TicksToMicroseconds(int64_t ticks) {
+  // Only differences are converted: an absolute counter value times 1e6
+  // would overflow at 1e9 ticks a second.
+  static const int64_t frequency = plat::HighResFrequency();
+  return frequency > 0 ? ticks * 1000000 / frequency : 0;
+}
+
+int16_t QonEThread::StartHelper() {
+  if (threadCount_ < 2) return 1;
+  lowered_.store(0, std::memory_order_relaxed);
+  if (Begin() == 0) return 0;
+  threadCount_ = 1;
+  return 1;
+}
+
+int16_t QonEThread::EnsureWorkerStarted() {
+  if (threadCount_ < 2) return 1;
+  return IsRunning() ? 0 : StartHelper();
+}
+
+int16_t QonEThread::EndRectThreads() {
+  if (threadCount_ < 2) return 1;
+  // A lowered worker cannot be raised again without privileges: it ends
+  // with the rectangle instead of serving the next one at low priority.
+  const bool lowered = lowered_.exchange(0, std::memory_order_acq_rel) != 0;
+  if (stopWorkerAfterRect_ || lowered || GetDevelopThreadPriority() != 0) return QuitWorker();
+  return 0;
+}
+
+int16_t QonEThread::StartJob(int32_t length) {
+  jobLength_ = length;
+  splitPoint_ = length / 2;
+  cursors_.store(Pack(0, length - 1), std::memory_order_release);
+  int16_t st = 1;
+  if (threadCount_ >= 2) st = RequestJob() == 0 ? 0 : kFail;
+  startStamp_[0] = plat::HighResCounter();
+  return st;
+}
+
+int16_t QonEThread::FinishJob() {
+  endStamp_[0] = plat::HighResCounter();
+  jobCount_.fetch_add(1, std::memory_order_relaxed);
+  jobTime_[0].fetch_add(TicksToMicroseconds(endStamp_[0] - startStamp_[0]), std::memory_order_relaxed);
+  if (threadCount_ < 2) return 1;
+  const int16_t st = WaitJob();
+  const int64_t now = plat::HighResCounter();
+  jobTime_[1].fetch_add(TicksToMicroseconds(endStamp_[1] - startStamp_[1]), std::memory_order_relaxed);
+  startDelay_[1].fetch_add(TicksToMicroseconds(startStamp_[1] - startStamp_[0]), std::memory_order_relaxed);
+  endWait_[0].fetch_add(TicksToMicroseconds(now - endStamp_[0]), std::memory_order_relaxed);
+  return st;
+}
+
+int16_t QonEThread::RequestWorkerQuit() {
+  if (threadCount_ < 2) return 1;
+  return RequestQuit() == 0 ? 0 : kFail;
+}
+
+int16_t QonEThread::QuitWorker() {
+  if (threadCount_ < 2) return 1;
+  return Quit() == 0 ? 0 : kFail;
+}
+
+int16_t QonEThread::SetStopWorkerAfterRect(bool stop) {
+  stopWorkerAfterRect_ = stop ? 1 : 0;
+  return 0;
+}
+
+int32_t QonEThread::GetMaxThreadCount() { return 1; }
+
+int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
+  if (count < 1) count = 1;
+  else count = std::min({count, GetMaxThreadCount(), 2});
+  if (count < 1) count = 1;
+  threadCount_ = count;
+  if (result) *result = count;
+  return 0;
+}
+
+int32_t QonEThread::GetThreadCount() { return threadCount_; }
+
+int16_t QonEThread::SetSplitMode(int32_t mode) {
+  splitMode_ = mode;
+  return 0;
+}
+
+int32_t QonEThread::GetSplitMode() { return splitMode_; }
+
+void QonEThread::GetStatistics(Statistics* out) const {
+  if (out == nullptr) return;
+  for (int i = 0; i < 2; ++i) {
+    out->jobTime[i] = jobTime_[i].load(std::memory_order_relaxed);
+    out->startDelay[i] = startDelay_[i].load(std::memory_order_relaxed);
+    out->endWait[i] = endWait_[i].load(std::memory_order_relaxed);
+  }
+  out->jobCount = jobCount_.load(std::memory_order_relaxed);
+}
+
+void QonEThread::ResetStatistics() {
+  for (int i = 0; i < 2; ++i) {
+    jobTime_[i].store(0, std::memory_order_relaxed);
+    startDelay_[i].store(0, std::memory_order_relaxed);
+    endWait_[i].store(0, std::memory_order_relaxed);
+  }
+  jobCount_.store(0, std::memory_order_relaxed);
+}
+
+bool QonEThread::ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_t* end) {
+  if (count < 1) count = 1;
+  uint64_t w = cursors_.load(std::memory_order_acquire);
+  for (;;) {
+    const int32_t l = Left(w), r = Right(w);
+    if (l > r) return false;
+    const int32_t take = std::min(count, r - l + 1);
+    uint64_t next;
+    if (part == 0) {
+      *first = l;
+      *end = l + take;
+      next = Pack(l + take, r);
+    } else {
+      *first = r - take + 1;
+      *end = r + 1;
+      next = Pack(l, r - take);
+    }
+    if (cursors_.compare_exchange_weak(w, next, std::memory_order_acq_rel, std::memory_order_acquire)) return true;
+  }
+}
+
+int16_t QonEThread::DoJob() {
+  const int32_t code = GetDevelopThreadPriority();
+  bool changed = false;
+  if (code != 0) {
+    changed = SetWorkerThreadPriority(code) == 0;
+    if (changed) lowered_.store(1, std::memory_order_release);
+  }
+  startStamp_[1] = plat::HighResCounter();
+  const int16_t st = DoWorkerPart();
+  endStamp_[1] = plat::HighResCounter();
+  if (changed) SetWorkerThreadPriority(13);
+  return st;
+}

@@ -1,0 +1,133 @@
+// The line-splitting thread base: thread counts, split modes and the job
+// hand-over between the pulling thread and the worker.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <vector>
+
+#include "QonE/server/QonEThread.h"
+
+namespace {
+
+// Counts, per pixel, how often a part computed it.
+class CountingThread : public QonEThread {
+public:
+  explicit CountingThread(int32_t max = 2) : max_(max) {}
+  ~CountingThread() override { QuitWorker(); }
+  int32_t GetMaxThreadCount() override { return max_; }
+  int16_t DoWorkerPart() override {
+    Part(1);
+    return workerStatus;
+  }
+  void Part(int32_t part) {
+    ForEachPixel(part, GetThreadCount(), [&](int32_t x) {
+      hits[x].fetch_add(1, std::memory_order_relaxed);
+      owner[x].store(part, std::memory_order_relaxed);
+    });
+  }
+  void Reset(int32_t n) {
+    hits = std::vector<std::atomic<int32_t>>(n);
+    owner = std::vector<std::atomic<int32_t>>(n);
+  }
+
+  int32_t max_;
+  int16_t workerStatus = 0;
+  std::vector<std::atomic<int32_t>> hits;
+  std::vector<std::atomic<int32_t>> owner;
+};
+
+TEST(QonEThread, ThreadCountsAndModeNames) {
+  struct Case {
+    int32_t max, count, expected;
+  };
+  for (const Case& c : {Case{2, 0, 1}, Case{2, -3, 1}, Case{2, 4, 2}, Case{1, 4, 1}, Case{2, 1, 1}}) {
+    CountingThread t(c.max);
+    int32_t result = 0;
+    EXPECT_EQ(t.SetThreadCount(c.count, &result), 0);
+    EXPECT_EQ(result, c.expected) << c.max << " " << c.count;
+    EXPECT_EQ(t.GetThreadCount(), c.expected);
+  }
+  EXPECT_STREQ(GetSplitModeName(0), "ODD_EVEN");
+  EXPECT_STREQ(GetSplitModeName(1), "LEFT_RIGHT");
+  EXPECT_STREQ(GetSplitModeName(2), "MTDA_SIMPLE");
+  EXPECT_EQ(GetSplitModeName(3), nullptr);
+  EXPECT_EQ(GetSplitModeName(-1), nullptr);
+}
+
+TEST(QonEThread, OneThreadNeedsNoWorker) {
+  CountingThread t;
+  EXPECT_EQ(t.GetSplitMode(), QonEThread::LEFT_RIGHT);
+  EXPECT_EQ(t.EnsureWorkerStarted(), 1);
+  EXPECT_EQ(t.StartJob(7), 1);
+  EXPECT_EQ(t.GetSplitPoint(), 3);
+  EXPECT_EQ(t.GetLeftCursor(), 0);
+  EXPECT_EQ(t.GetRightCursor(), 6);
+  t.Reset(7);
+  t.Part(0);
+  EXPECT_EQ(t.FinishJob(), 1);
+  EXPECT_EQ(t.EndRectThreads(), 1);
+  EXPECT_EQ(t.QuitWorker(), 1);
+  EXPECT_EQ(t.RequestWorkerQuit(), 1);
+  EXPECT_FALSE(t.IsRunning());
+  for (auto& h : t.hits) EXPECT_EQ(h.load(), 1);
+}
+
+// Every pixel is computed exactly once, by the part the mode gives it, for
+// widths where the parts meet on one pixel, on none, or never start.
+TEST(QonEThread, EveryPixelOnceInEveryMode) {
+  for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
+    CountingThread t;
+    t.SetThreadCount(2, nullptr);
+    t.SetSplitMode(mode);
+    ASSERT_EQ(t.EnsureWorkerStarted(), 0);
+    ASSERT_TRUE(t.IsRunning());
+    int32_t jobs = 0;
+    for (int32_t width : {0, 1, 2, 7, 64, 6001}) {
+      for (int line = 0; line < (width > 100 ? 20 : 200); ++line) {
+        t.Reset(width);
+        ASSERT_EQ(t.StartJob(width), 0);
+        t.Part(0);
+        ASSERT_EQ(t.FinishJob(), 0);
+        ++jobs;
+        for (int32_t x = 0; x < width; ++x) {
+          ASSERT_EQ(t.hits[x].load(), 1) << "mode " << mode << " width " << width << " x " << x;
+          if (mode == QonEThread::ODD_EVEN) {
+            ASSERT_EQ(t.owner[x].load(), x & 1);
+          }
+          if (mode == QonEThread::MTDA_SIMPLE) {
+            ASSERT_EQ(t.owner[x].load(), x >= width / 2 ? 1 : 0);
+          }
+        }
+      }
+    }
+    QonEThread::Statistics s;
+    t.GetStatistics(&s);
+    EXPECT_EQ(s.jobCount, jobs);
+    for (int p = 0; p < 2; ++p) EXPECT_GE(s.jobTime[p], 0);
+    EXPECT_EQ(t.EndRectThreads(), 0);
+    EXPECT_TRUE(t.IsRunning());
+    t.SetStopWorkerAfterRect(true);
+    EXPECT_EQ(t.EndRectThreads(), 0);
+    EXPECT_FALSE(t.IsRunning());
+  }
+}
+
+TEST(QonEThread, FailingWorkerPartEndsTheWorker) {
+  CountingThread t;
+  t.SetThreadCount(2, nullptr);
+  ASSERT_EQ(t.EnsureWorkerStarted(), 0);
+  t.workerStatus = 0x2345;
+  t.Reset(10);
+  ASSERT_EQ(t.StartJob(10), 0);
+  t.Part(0);
+  EXPECT_EQ(t.FinishJob(), 0x2345);
+  EXPECT_FALSE(t.IsRunning());
+  // Waking a worker that has ended fails the job.
+  EXPECT_EQ(t.StartJob(10), -1);
+  t.workerStatus = 0;
+  EXPECT_EQ(t.EnsureWorkerStarted(), 0);
+  EXPECT_EQ(t.StartJob(10), 0);
+  EXPECT_EQ(t.FinishJob(), 0);
+}
+
+}  // namespace
