@@ -6,7 +6,8 @@
 // flag (the file supplied the value); the value follows. The items held so
 // far are the white balances, brightness values, colour-space code, camera
 // matrices and calibration illuminants (items 3 to 43, numbered in record
-// order); later items are added behind them.
+// order) and the camera's picture settings (items 48, 52, 53); later items
+// are added in their places.
 //
 // How the develop parameters and the chain name these items:
 // - leading white-balance entry (the as-shot setting): asShotWB (item 4);
@@ -98,4 +99,14 @@ public:
   QonERawBalanceItem calibration1WB;                   // 41
   QonERawMatrixItem calibration2Matrix;                // 42
   QonERawBalanceItem calibration2WB;                   // 43
+
+  // The camera's picture settings (items 48, 52 and 53), each stored as 1, 3
+  // or 5 for low, middle and high; the develop parameters pick their camera
+  // presets from them: item 48 (Pentax maker-note tag 31) is the saturation
+  // setting, item 52 (tag 33) the sharpness setting, item 53 (tag 32) the
+  // contrast setting, which also stands for the camera's tone. A flag that
+  // is not set means that the camera's setting is not known.
+  QonERawNumberItem pictureSetting1;  // item 48: saturation
+  QonERawNumberItem pictureSetting2;  // item 52: sharpness
+  QonERawNumberItem pictureSetting3;  // item 53: contrast (tone)
 };
