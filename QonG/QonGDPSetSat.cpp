@@ -1,6 +1,8 @@
 // The saturation group.
 #include "QonG/QonGDPSetSat.h"
 
+#include <cmath>
+
 #include "QonE/chain/QonERawInfo.h"
 #include "QonG/QonGDPGroupTable.h"
 #include "QonG/QonGDPGroupText.h"
@@ -9,16 +11,23 @@
 namespace {
 const char* const kMatrixKeys[3] = {"MatrixR", "MatrixG", "MatrixB"};
 
+// Invertible with finite elements and a finite inverse: a matrix of
+// infinities or NaNs from a file is no colour matrix.
 bool Invertible(const QonZMatrix3& m) {
+  for (double v : m.m)
+    if (!std::isfinite(v)) return false;
   QonZMatrix3 inverse;
-  return m.Invert(inverse) == 0;
+  if (m.Invert(inverse) != 0) return false;
+  for (double v : inverse.m)
+    if (!std::isfinite(v)) return false;
+  return true;
 }
 }  // namespace
 
 int16_t QonGDPSat::SetMatrix(const QonZMatrix3* matrix, double factor) {
   const QonZMatrix3& m = matrix ? *matrix : QonZMatrix3::Identity;
   if (!Invertible(m)) return -1;
-  if (!(factor >= 0.0) && factor != -1.0) return -1;
+  if (!(factor >= 0.0 && std::isfinite(factor)) && factor != -1.0) return -1;
   M = m;
   ManualSet = !matrix && factor == -1.0 ? 1.0 : factor;
   return 0;
@@ -54,8 +63,8 @@ int16_t QonGDPSat::ReadIni(QonZIniFileIO* ini, const char* subSection) {
   double f = -1.0;
   if (s->GetDoubleArray("ManualSet", &f, 1) != 1) {
     f = -1.0;
-  } else if (!(f >= 0.0)) {
-    f = 1.0;
+  } else if (!(f >= 0.0) || !std::isfinite(f)) {
+    f = 1.0;  // below 0.0, or not a finite number
   }
   ManualSet = f;
   valid = 1;

@@ -25,7 +25,8 @@ public:
     ManualSet = -1.0;
   }
   // Null takes the identity. -1 and nothing stored for a matrix that cannot
-  // be inverted or a factor below 0.0 other than -1.0. ManualSet becomes 1.0
+  // be inverted (or holds or inverts to a non-finite number) or a factor
+  // below 0.0 other than -1.0 (or not finite). ManualSet becomes 1.0
   // for no matrix with the factor -1.0, else the factor.
   int16_t SetMatrix(const QonZMatrix3* matrix, double factor);
   // The matrix (identity for null) when it can be inverted; else -1 and
@@ -35,7 +36,8 @@ public:
   // "MatrixR", "MatrixG", "MatrixB" hold the matrix transposed with its
   // element order reversed (element j of key k is M[2 - j][2 - k]); a short
   // or missing key or a singular matrix gives the identity. "ManualSet"
-  // (written only when at least 0.0): missing -1.0, below 0.0 gives 1.0.
+  // (written only when at least 0.0): missing -1.0, below 0.0 or not a
+  // finite number gives 1.0.
   int16_t ReadIni(QonZIniFileIO* ini, const char* subSection);
   int16_t WriteIni(QonZIniFileIO* ini, const char* subSection) const;
 

@@ -1,6 +1,7 @@
 // The user tone-curve group.
 #include "QonG/QonGDPSetUserTone.h"
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -28,7 +29,8 @@ void CopyOrStraight(QonZSplineCurve& c, const QonZSplineCurve* from) {
 
 // The curve of one channel from its count and point keys, sorted by x; the
 // straight line for a count outside 2..65536, a list of any other length
-// than twice the count, or a missing key. Buffers follow the list text.
+// than twice the count, a number that is not finite, or a missing key.
+// Buffers follow the list text, never the count.
 void ReadCurve(QonZIniFileIOSection* s, const char* channel, QonZSplineCurve& c) {
   c.FreePoints();
   std::string numKey = std::string("CNVPOLYNUM_") + channel;
@@ -43,9 +45,12 @@ void ReadCurve(QonZIniFileIOSection* s, const char* channel, QonZSplineCurve& c)
     if (items == 2 * static_cast<int64_t>(n)) {
       std::vector<double> v(static_cast<size_t>(items));
       if (s->GetDoubleArray(polyKey.c_str(), v.data(), static_cast<int32_t>(items)) == items) {
-        std::vector<QonZVector2> pts(static_cast<size_t>(n));
-        for (int32_t i = 0; i < n; ++i) pts[i] = QonZVector2(v[2 * i], v[2 * i + 1]);
-        c.SetPoints(pts.data(), n, true);
+        // A list holding an infinity or NaN cannot be ordered: a bad list.
+        bool finite = true;
+        for (double d : v) finite = finite && std::isfinite(d);
+        std::vector<QonZVector2> pts(finite ? static_cast<size_t>(n) : 0);
+        for (int32_t i = 0; finite && i < n; ++i) pts[i] = QonZVector2(v[2 * i], v[2 * i + 1]);
+        if (finite) c.SetPoints(pts.data(), n, true);
       }
     }
   }

@@ -35,7 +35,7 @@ public:
 
   // "BkLevel", then per channel "CNVPOLYNUM_x", "CNVPOLY_x", "CNVPOLYTYPE_x".
   // A curve is taken only when its count lies in 2..65536 and the list holds
-  // exactly twice as many numbers; otherwise it is the straight line.
+  // exactly twice as many finite numbers; otherwise it is the straight line.
   int16_t ReadIni(QonZIniFileIO* ini, const char* subSection);
   int16_t WriteIni(QonZIniFileIO* ini, const char* subSection) const;
 

@@ -364,6 +364,8 @@ TEST(QonGDPSetUserTone, CurveReaderEdgeCases) {
       {"count beyond 65536", "65537", many, {}},
       {"count of ten digits", "2147483647", "0,0,1,1", {}},
       {"count overflowing", "99999999999", "0,0,1,1", {}},
+      {"not a number", "2", "0,nan,1,1", {}},
+      {"infinite x", "2", "0,0,inf,1", {}},
   };
   for (const Case& c : cases) {
     QonZIniFileIO ini;

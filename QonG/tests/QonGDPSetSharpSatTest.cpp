@@ -199,6 +199,10 @@ TEST(QonGDPSetSat, ReaderEdgeCases) {
       {"determinant 0", "MatrixR=1,2,3\r\nMatrixG=2,4,6\r\nMatrixB=0,0,1\r\nManualSet=2.5\r\n",
        QonZMatrix3::Identity, 2.5},
       {"missing key", "MatrixR=2,0,0\r\nMatrixG=0,2,0\r\n", QonZMatrix3::Identity, -1.0},
+      {"not finite", "MatrixR=nan,0,0\r\nMatrixG=0,inf,0\r\nMatrixB=0,0,1\r\nManualSet=inf\r\n",
+       QonZMatrix3::Identity, 1.0},
+      {"inverse not finite", "MatrixR=1e-300,0,0\r\nMatrixG=0,1e-300,0\r\nMatrixB=0,0,1e-300\r\n",
+       QonZMatrix3::Identity, -1.0},
   };
   for (const Case& c : cases) {
     QonZIniFileIO ini;
