@@ -1,12 +1,14 @@
 // The sharpness and saturation groups.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 #include "QonE/chain/QonERawInfo.h"
 #include "QonG/QonGDPSetSat.h"
 #include "QonG/QonGDPSetSharp.h"
 #include "QonG/tests/QonGDPIniText.h"
+#include "QonG/tests/QonGToolSupport.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 using qon_test::CrLf;
@@ -309,4 +311,45 @@ TEST(QonGDPSetSat, CameraPresetsAndFindFirstValid) {
   set3.presets.GetAtForWrite(11)->valid = 1;
   EXPECT_EQ(set3.FindFirstValidPreset(&found), 0);
   EXPECT_EQ(found, 11);
+}
+
+// The file's three keys, read by python as an ordinary RGB matrix (rows
+// R, G, B out; columns R, G, B in), transform an RGB pixel as the engine's
+// matrix transforms the same pixel in B, G, R order.
+TEST(QonGDPSetSat, FileKeysAreTheRgbFormOfTheEngineMatrix) {
+  QonGDPSetSat set;
+  const QonZMatrix3 m(1.25, -0.5, 0.125, 0.0625, 0.875, -0.25, 0.5, 0.0, 1.5);
+  QonGDPSat* p = set.presets.GetAtForWrite(0);
+  ASSERT_EQ(p->SetMatrix(&m, -1.0), 0);
+  QonZIniFileIO ini;
+  ASSERT_EQ(set.WriteIni(&ini), 0);
+  std::string text = WriteIniText(&ini);
+
+  const double rgb[3] = {0.2, 0.5, 0.9};
+  double bgr[3] = {rgb[2], rgb[1], rgb[0]}, out[3];
+  m.MultiplyVector(out, bgr);
+
+  qon_test::TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  std::string path = tmp.File("sat.ini");
+  if (FILE* f = fopen(path.c_str(), "wb")) {
+    fwrite(text.data(), 1, text.size(), f);
+    fclose(f);
+  }
+  bool ok = false;
+  std::string got = qon_test::RunPython(tmp,
+                                        "import configparser\n"
+                                        "c = configparser.ConfigParser(interpolation=None)\n"
+                                        "c.optionxform = str\n"
+                                        "c.read('" + path + "')\n"
+                                        "s = c['SAT_NONE']\n"
+                                        "px = (0.2, 0.5, 0.9)\n"
+                                        "for k in ('MatrixR', 'MatrixG', 'MatrixB'):\n"
+                                        "    row = [float(v) for v in s[k].split(',')]\n"
+                                        "    print('%.12f' % sum(a * b for a, b in zip(row, px)))\n",
+                                        &ok);
+  if (!ok && got.empty()) GTEST_SKIP() << "python3 not available";
+  char expect[128];
+  snprintf(expect, sizeof expect, "%.12f\n%.12f\n%.12f\n", out[2], out[1], out[0]);
+  EXPECT_EQ(got, expect);
 }
