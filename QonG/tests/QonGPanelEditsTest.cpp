@@ -33,6 +33,14 @@ QonGDPSetTmc TmcSetWithTwoValidPresets() {
 TEST(QonGPanelEdits, GreenBalanceFieldsWithOneRangeMessage) {
   const std::string grbMessage = "混色補正 GrB は、0 ～ 999 までで指定してください";
   const std::string gbrMessage = "混色補正 GbR は、0 ～ 999 までで指定してください";
+  // The bytes as UTF-8, whatever the source's encoding.
+  EXPECT_EQ(grbMessage, std::string("\xe6\xb7\xb7\xe8\x89\xb2\xe8\xa3\x9c\xe6\xad\xa3"
+                                    " GrB "
+                                    "\xe3\x81\xaf\xe3\x80\x81"
+                                    "0 "
+                                    "\xef\xbd\x9e"
+                                    " 999 "
+                                    "\xe3\x81\xbe\xe3\x81\xa7\xe3\x81\xa7\xe6\x8c\x87\xe5\xae\x9a\xe3\x81\x97\xe3\x81\xa6\xe3\x81\x8f\xe3\x81\xa0\xe3\x81\x95\xe3\x81\x84"));
   struct Case {
     const char* what;
     int32_t methodIndex;
