@@ -54,6 +54,7 @@ TEST(QonGPanelEdits, GreenBalanceFieldsWithOneRangeMessage) {
       {"GbR below the range", 3, "7", "-3", gbrMessage, 3, 7, 0, "7", "0", true},
       {"both outside: GrB's message", 3, "-1", "1000", grbMessage, 3, 0, 999, "0", "999", true},
       {"ten digits", 3, "9999999999", "5", grbMessage, 3, 999, 5, "999", "5", true},
+      {"clamped under another method", 1, "1200", "5", grbMessage, 1, 999, 5, "999", "5", true},
       {"letters only", 3, "abc", "12", "", 3, 0, 12, "", "", true},
       {"method none still fills preset 3", 0, "10", "20", "", 0, 10, 20, "10", "20", false},
       {"index outside the buttons", 7, "10", "20", "", 0, 10, 20, "10", "20", false},
