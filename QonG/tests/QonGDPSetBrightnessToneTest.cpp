@@ -16,8 +16,8 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 using qon_test::CrLf;
-using qon_test::ReadIniText;
-using qon_test::WriteIniText;
+using qon_test::IniFromText;
+using qon_test::IniToText;
 
 namespace {
 
@@ -48,7 +48,7 @@ TEST(QonGDPSetBrightness, ExampleTextReadsBackAndWritesAgainByteForByte) {
                                  "CNVPOLY_B=0,0,1,1", "CNVPOLYTYPE_B=1", "CNVPOLYNUM_G=2", "CNVPOLY_G=0,0,1,1",
                                  "CNVPOLYTYPE_G=1", "CNVPOLYNUM_R=2", "CNVPOLY_R=0,0,1,1", "CNVPOLYTYPE_R=1"});
   QonZIniFileIO in;
-  ASSERT_TRUE(ReadIniText(&in, text));
+  ASSERT_TRUE(IniFromText(&in, text));
   QonGDPSetBrightness b;
   QonGDPSetUserTone u;
   EXPECT_EQ(b.ReadIni(&in), 0);
@@ -61,7 +61,7 @@ TEST(QonGDPSetBrightness, ExampleTextReadsBackAndWritesAgainByteForByte) {
   QonZIniFileIO out;
   ASSERT_EQ(b.WriteIni(&out), 0);
   ASSERT_EQ(u.WriteIni(&out), 0);
-  EXPECT_EQ(WriteIniText(&out), text);
+  EXPECT_EQ(IniToText(&out), text);
 }
 
 TEST(QonGDPSetBrightness, ReaderEdgeCases) {
@@ -93,7 +93,7 @@ TEST(QonGDPSetBrightness, ReaderEdgeCases) {
   };
   for (const Case& c : cases) {
     QonZIniFileIO ini;
-    ASSERT_TRUE(ReadIniText(&ini, c.text)) << c.what;
+    ASSERT_TRUE(IniFromText(&ini, c.text)) << c.what;
     QonGDPSetBrightness set;
     EXPECT_EQ(set.ReadIni(&ini), c.result) << c.what;
     EXPECT_EQ(set.GetMethod(), c.method) << c.what;
@@ -206,7 +206,7 @@ TEST(QonGDPSetBrightness, BiasLimitsWrittenFromManyThreads) {
 
 TEST(QonGDPSetTone, ReaderFallbacksAndGroupDefault) {
   QonZIniFileIO ini;
-  ASSERT_TRUE(ReadIniText(&ini, CrLf({"[TONE_METHOD]", "METHOD=SET", "[TONE_SET]", "Contrast=0.1",
+  ASSERT_TRUE(IniFromText(&ini, CrLf({"[TONE_METHOD]", "METHOD=SET", "[TONE_SET]", "Contrast=0.1",
                                       "ContrastCenter=1.0", "ContrastGamma=5", "BaseCurve=itu_r_bt709",
                                       "[TONE_PRESET_MID]", "Contrast=2.5", "BaseCurve=SOMETHING"})));
   QonGDPSetTone set;
@@ -232,14 +232,14 @@ TEST(QonGDPSetTone, ReaderFallbacksAndGroupDefault) {
   // Written again, the set reads back the same.
   QonZIniFileIO out;
   ASSERT_EQ(set.WriteIni(&out), 0);
-  std::string once = WriteIniText(&out);
+  std::string once = IniToText(&out);
   EXPECT_NE(once.find("[TONE_SET]\r\nContrast=1\r\nContrastCenter=1\r\nContrastGamma=5\r\nBaseCurve=ITU_R_BT709\r\n"),
             std::string::npos);
   QonGDPSetTone again;
   again.ReadIni(&out);
   QonZIniFileIO out2;
   again.WriteIni(&out2);
-  EXPECT_EQ(WriteIniText(&out2), once);
+  EXPECT_EQ(IniToText(&out2), once);
 }
 
 TEST(QonGDPSetTone, HandOverPicksThePresetByMethodAndCameraCode) {
@@ -370,7 +370,7 @@ TEST(QonGDPSetUserTone, CurveReaderEdgeCases) {
   for (const Case& c : cases) {
     QonZIniFileIO ini;
     std::string text = "[UTONE_MANUAL]\r\nCNVPOLYNUM_G=" + c.num + "\r\nCNVPOLY_G=" + c.poly + "\r\n";
-    ASSERT_TRUE(ReadIniText(&ini, text)) << c.what;
+    ASSERT_TRUE(IniFromText(&ini, text)) << c.what;
     QonGDPUserTone item;
     EXPECT_EQ(item.ReadIni(&ini, "UTONE_MANUAL"), 0) << c.what;
     EXPECT_EQ(item.valid, 1) << c.what;
@@ -390,7 +390,7 @@ TEST(QonGDPSetUserTone, CurveReaderEdgeCases) {
 
 TEST(QonGDPSetUserTone, TypesAndBlackLevel) {
   QonZIniFileIO ini;
-  ASSERT_TRUE(ReadIniText(&ini, CrLf({"[UTONE_MANUAL]", "BkLevel=101", "CNVPOLYTYPE_B=5", "CNVPOLYTYPE_G=0",
+  ASSERT_TRUE(IniFromText(&ini, CrLf({"[UTONE_MANUAL]", "BkLevel=101", "CNVPOLYTYPE_B=5", "CNVPOLYTYPE_G=0",
                                       "[UTONE_NONE]", "BkLevel=100", "CNVPOLYTYPE_R=0"})));
   QonGDPUserTone item;
   item.types[QonGDPUserTone::kRGB] = 0;
@@ -416,7 +416,7 @@ TEST(QonGDPSetUserTone, EmptyCurvesWriteLevelAndTypesOnly) {
   ASSERT_EQ(p->SetValue(7, &empty, 0, &empty, 1, &empty, 0, &empty, 1), 0);
   QonZIniFileIO out;
   ASSERT_EQ(set.WriteIni(&out), 0);
-  EXPECT_EQ(WriteIniText(&out), CrLf({"[UTONE_METHOD]", "METHOD=NONE", "[UTONE_NONE]", "BkLevel=7",
+  EXPECT_EQ(IniToText(&out), CrLf({"[UTONE_METHOD]", "METHOD=NONE", "[UTONE_NONE]", "BkLevel=7",
                                       "CNVPOLYTYPE_RGB=0", "CNVPOLYTYPE_B=1", "CNVPOLYTYPE_G=0", "CNVPOLYTYPE_R=1"}));
 }
 

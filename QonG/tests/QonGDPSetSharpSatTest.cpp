@@ -12,8 +12,8 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 using qon_test::CrLf;
-using qon_test::ReadIniText;
-using qon_test::WriteIniText;
+using qon_test::IniFromText;
+using qon_test::IniToText;
 
 namespace {
 
@@ -26,7 +26,7 @@ std::string WriteBoth(const QonGDPSetSharp& sharp, const QonGDPSetSat& sat) {
   QonZIniFileIO out;
   EXPECT_EQ(sharp.WriteIni(&out), 0);
   EXPECT_EQ(sat.WriteIni(&out), 0);
-  return WriteIniText(&out);
+  return IniToText(&out);
 }
 
 struct SharpOut {
@@ -49,7 +49,7 @@ SharpOut HandedSharpness(const QonGDPSetSharp& set, const QonERawInfo* info) {
 
 TEST(QonGDPSetSharp, ExampleTextReadsBackAndWritesAgainByteForByte) {
   QonZIniFileIO in;
-  ASSERT_TRUE(ReadIniText(&in, kExample));
+  ASSERT_TRUE(IniFromText(&in, kExample));
   QonGDPSetSharp sharp;
   QonGDPSetSat sat;
   EXPECT_EQ(sharp.ReadIni(&in), 0);
@@ -58,7 +58,7 @@ TEST(QonGDPSetSharp, ExampleTextReadsBackAndWritesAgainByteForByte) {
 
   // Only the method sections: the group defaults give the same text.
   QonZIniFileIO bare;
-  ASSERT_TRUE(ReadIniText(&bare, CrLf({"[SHARP_METHOD]", "METHOD=NONE", "[SAT_METHOD]", "METHOD=NONE"})));
+  ASSERT_TRUE(IniFromText(&bare, CrLf({"[SHARP_METHOD]", "METHOD=NONE", "[SAT_METHOD]", "METHOD=NONE"})));
   QonGDPSetSharp sharp2;
   QonGDPSetSat sat2;
   EXPECT_EQ(sharp2.ReadIni(&bare), 0);
@@ -69,7 +69,7 @@ TEST(QonGDPSetSharp, ExampleTextReadsBackAndWritesAgainByteForByte) {
 
 TEST(QonGDPSetSharp, ReaderKeepsValuesInRangeAndPresetSectionNames) {
   QonZIniFileIO ini;
-  ASSERT_TRUE(ReadIniText(&ini, CrLf({"[SHARP_METHOD]", "METHOD=mid", "[SHARP_PRESET_MID]", "SharpFactor=2000",
+  ASSERT_TRUE(IniFromText(&ini, CrLf({"[SHARP_METHOD]", "METHOD=mid", "[SHARP_PRESET_MID]", "SharpFactor=2000",
                                       "AntiCromaFactor=300", "NoiseLevel=50", "NRFactor=256", "SharpDetail=0",
                                       "[SHARP_PRESET_NONE]", "[SHARP_AUTO]", "SharpFactor=100", "[SHARP_MID]",
                                       "SharpFactor=7"})));
@@ -90,7 +90,7 @@ TEST(QonGDPSetSharp, ReaderKeepsValuesInRangeAndPresetSectionNames) {
 
   QonZIniFileIO out;
   ASSERT_EQ(set.WriteIni(&out), 0);
-  std::string text = WriteIniText(&out);
+  std::string text = IniToText(&out);
   EXPECT_NE(text.find("[SHARP_PRESET_MID]\r\nSharpFactor=512\r\n"), std::string::npos);
   EXPECT_NE(text.find("[SHARP_PRESET_NONE]\r\n"), std::string::npos);
   EXPECT_EQ(text.find("[SHARP_MID]"), std::string::npos);
@@ -208,7 +208,7 @@ TEST(QonGDPSetSat, ReaderEdgeCases) {
   };
   for (const Case& c : cases) {
     QonZIniFileIO ini;
-    ASSERT_TRUE(ReadIniText(&ini, "[SAT_SET_MATRIX]\r\n" + c.keys)) << c.what;
+    ASSERT_TRUE(IniFromText(&ini, "[SAT_SET_MATRIX]\r\n" + c.keys)) << c.what;
     QonGDPSat item;
     EXPECT_EQ(item.ReadIni(&ini, "SAT_SET_MATRIX"), 0) << c.what;
     EXPECT_EQ(item.valid, 1) << c.what;
@@ -218,12 +218,12 @@ TEST(QonGDPSetSat, ReaderEdgeCases) {
 
   // The key form writes back as it was read; an unset factor is not written.
   QonZIniFileIO ini;
-  ASSERT_TRUE(ReadIniText(&ini, "[SAT_SET_MATRIX]\r\nMatrixR=1,2,3\r\nMatrixG=4,5,6\r\nMatrixB=7,8,10\r\n"));
+  ASSERT_TRUE(IniFromText(&ini, "[SAT_SET_MATRIX]\r\nMatrixR=1,2,3\r\nMatrixG=4,5,6\r\nMatrixB=7,8,10\r\n"));
   QonGDPSat item;
   item.ReadIni(&ini, "SAT_SET_MATRIX");
   QonZIniFileIO out;
   ASSERT_EQ(item.WriteIni(&out, "SAT_SET_MATRIX"), 0);
-  EXPECT_EQ(WriteIniText(&out), "[SAT_SET_MATRIX]\r\nMatrixR=1,2,3\r\nMatrixG=4,5,6\r\nMatrixB=7,8,10\r\n");
+  EXPECT_EQ(IniToText(&out), "[SAT_SET_MATRIX]\r\nMatrixR=1,2,3\r\nMatrixG=4,5,6\r\nMatrixB=7,8,10\r\n");
 }
 
 TEST(QonGDPSetSat, SetMatrixRefusesSingularMatricesAndNegativeFactors) {
@@ -323,7 +323,7 @@ TEST(QonGDPSetSat, FileKeysAreTheRgbFormOfTheEngineMatrix) {
   ASSERT_EQ(p->SetMatrix(&m, -1.0), 0);
   QonZIniFileIO ini;
   ASSERT_EQ(set.WriteIni(&ini), 0);
-  std::string text = WriteIniText(&ini);
+  std::string text = IniToText(&ini);
 
   const double rgb[3] = {0.2, 0.5, 0.9};
   double bgr[3] = {rgb[2], rgb[1], rgb[0]}, out[3];

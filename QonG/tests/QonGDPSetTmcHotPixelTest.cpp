@@ -11,12 +11,12 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 using qon_test::CrLf;
-using qon_test::ReadIniText;
-using qon_test::WriteIniText;
+using qon_test::IniFromText;
+using qon_test::IniToText;
 
 TEST(QonGDPSetTmc, ReaderEdgeCases) {
   QonZIniFileIO ini;
-  ASSERT_TRUE(ReadIniText(&ini, CrLf({"[TMC_METHOD]", "METHOD=camera", "[TMC_DEFAULT]", "FactGrB=1000",
+  ASSERT_TRUE(IniFromText(&ini, CrLf({"[TMC_METHOD]", "METHOD=camera", "[TMC_DEFAULT]", "FactGrB=1000",
                                       "FactGbR=10", "[TMC_CAMERA]", "FactGrB=20", "[TMC_SET]", "FactGrB=999",
                                       "FactGbR=0"})));
   QonGDPSetTmc set;
@@ -36,7 +36,7 @@ TEST(QonGDPSetTmc, ReaderEdgeCases) {
   }
   // A missing sub-section other than "TMC_NONE" leaves the preset not valid.
   QonZIniFileIO bare;
-  ASSERT_TRUE(ReadIniText(&bare, CrLf({"[TMC_METHOD]", "METHOD=SET"})));
+  ASSERT_TRUE(IniFromText(&bare, CrLf({"[TMC_METHOD]", "METHOD=SET"})));
   QonGDPSetTmc set2;
   EXPECT_EQ(set2.ReadIni(&bare), 0);
   EXPECT_EQ(set2.GetAt(3)->valid, 0);
@@ -45,7 +45,7 @@ TEST(QonGDPSetTmc, ReaderEdgeCases) {
   // Written and read again.
   QonZIniFileIO out;
   ASSERT_EQ(set.WriteIni(&out), 0);
-  EXPECT_EQ(WriteIniText(&out),
+  EXPECT_EQ(IniToText(&out),
             CrLf({"[TMC_METHOD]", "METHOD=CAMERA", "[TMC_NONE]", "FactGrB=0", "FactGbR=0", "[TMC_DEFAULT]",
                   "FactGrB=0", "FactGbR=0", "[TMC_CAMERA]", "FactGrB=0", "FactGbR=0", "[TMC_SET]", "FactGrB=999",
                   "FactGbR=0"}));
@@ -94,7 +94,7 @@ TEST(QonGDPSetTmc, ParseIntTextIsCheckedAgainstOverflow) {
 
 TEST(QonGDPSetHotPixel, ReaderMakesEveryPresetValid) {
   QonZIniFileIO ini;
-  ASSERT_TRUE(ReadIniText(&ini, CrLf({"[HOTPIXEL_METHOD]", "METHOD=L22", "[HOTPIXEL_L11]", "WhiteTh=1.5",
+  ASSERT_TRUE(IniFromText(&ini, CrLf({"[HOTPIXEL_METHOD]", "METHOD=L22", "[HOTPIXEL_L11]", "WhiteTh=1.5",
                                       "BlackTh=0.2", "[HOTPIXEL_L12]", "WhiteTh=0.75", "AllowanceFact=1",
                                       "[HOTPIXEL_L33]", "BlackTh=0.25"})));
   QonGDPSetHotPixel set;
@@ -112,12 +112,12 @@ TEST(QonGDPSetHotPixel, ReaderMakesEveryPresetValid) {
   }
   QonZIniFileIO out;
   ASSERT_EQ(set.WriteIni(&out), 0);
-  std::string text = WriteIniText(&out);
+  std::string text = IniToText(&out);
   EXPECT_NE(text.find("[HOTPIXEL_L12]\r\nWhiteTh=0.75\r\nBlackTh=0\r\nAllowanceFact=1\r\n"), std::string::npos);
 
   // A method section that names no method: method 0, -25002.
   QonZIniFileIO bad;
-  ASSERT_TRUE(ReadIniText(&bad, CrLf({"[HOTPIXEL_METHOD]", "METHOD=L99"})));
+  ASSERT_TRUE(IniFromText(&bad, CrLf({"[HOTPIXEL_METHOD]", "METHOD=L99"})));
   QonGDPSetHotPixel set2;
   EXPECT_EQ(set2.ReadIni(&bad), -25002);
   EXPECT_EQ(set2.GetMethod(), 0);
