@@ -210,14 +210,12 @@ const uint8_t* QonBMRead_ZStorage::Read(int32_t count, int32_t* got, uint8_t* bu
 
 int16_t QonBMRead_ZStorage::Seek(int32_t offset, int32_t origin) {
   if (storage_ == nullptr) return -1;
-  int32_t mapped;
-  switch (origin) {
-    case QON_BM_SEEK_CURRENT: mapped = QON_SEEK_CURRENT; break;
-    case QON_BM_SEEK_END: mapped = QON_SEEK_END; break;
-    case QON_BM_SEEK_START: mapped = QON_SEEK_BEGIN; break;
-    default: return -3;
-  }
-  return storage_->Seek(offset, mapped) == 0 ? 0 : -1;
+  if (origin < 0 || origin > 2) return -3;
+  // The target is worked out here, in 64 bits and clamped into the data, so
+  // that a read stream never moves a storage past its end (which would grow
+  // a memory storage) and no sum wraps around.
+  int32_t target = ClampTarget(storage_->Tell(), storage_->GetSize(), offset, origin);
+  return storage_->Seek(target, QON_SEEK_BEGIN) == 0 ? 0 : -1;
 }
 
 int32_t QonBMRead_ZStorage::Tell() { return storage_ ? storage_->Tell() : -1; }
