@@ -159,3 +159,18 @@ TEST(QonBGlobalAccess, InstallsOnceAndFallsBackToRescannedDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(QonBFolders, NoProgramFolderMeansNoSearch) {
+  plat::SetProgramFolderForTesting("");
+  EXPECT_STREQ(QonBFolders::Get().GetProgramFolder().GetSplitPathText(), "");
+  QonBGIOWAccess chooser;
+  EXPECT_EQ(chooser.ResetSearch(), -1);
+  EXPECT_EQ(chooser.Rescan(), 0);
+  EXPECT_EQ(chooser.GetPluginClassCount(), 0);
+  plat::SetProgramFolderForTesting(nullptr);
+  EXPECT_STRNE(QonBFolders::Get().GetProgramFolder().GetSplitPathText(), "");
+}
+
+}  // namespace
