@@ -303,8 +303,10 @@ int16_t QonBRawReadHost::RunMeasurePass(QonFDevelopParam& record, uint8_t measur
   if (measured2) *measured2 = record.rsScale[1];
   // The analysis has read the lines: start the reader again from the top.
   reader_->Close();
-  const int16_t seekStatus = storage_->Seek(0, QON_SEEK_BEGIN);
-  if (seekStatus != 0) return seekStatus;
+  if (storage_) {
+    const int16_t seekStatus = storage_->Seek(0, QON_SEEK_BEGIN);
+    if (seekStatus != 0) return seekStatus;
+  }
   int32_t w = 0, h = 0;
   const int16_t openStatus = reader_->Open(storage_, &w, &h, nullptr, nullptr, nullptr);
   if (openStatus != 0) return openStatus;
