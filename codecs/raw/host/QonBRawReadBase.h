@@ -1,0 +1,50 @@
+// Base of the per-camera raw line readers: the operations through which the
+// raw-kind dispatcher (QonBRawReadHost) opens a reader on a byte storage,
+// asks it for its sizes and camera develop defaults, and pulls the lines of
+// 16-bit sensor samples, one sample per photosite, top to bottom.
+//
+// The base answers every operation with a failure (or nothing); each reader
+// overrides what it serves. SkipLines is the one operation with a working
+// base body.
+#pragma once
+
+#include <cstdint>
+
+class QonZStorage;
+class QonBRawReadParam;
+struct QonFDevelopParam;
+
+class QonBRawReadBase {
+public:
+  QonBRawReadBase() = default;
+  virtual ~QonBRawReadBase() = default;
+  QonBRawReadBase(const QonBRawReadBase&) = delete;
+  QonBRawReadBase& operator=(const QonBRawReadBase&) = delete;
+
+  // Opens the reader on the storage (not owned). area is (left, top, right,
+  // bottom) in full-size sensor coordinates and may reach past the image, or
+  // null; a reader that cannot crop refuses any area with -1. On success
+  // width and height are those of the lines ReadNextLine delivers and left
+  // and top (each optional) the place of the first sample. Base: -1.
+  virtual int16_t Open(QonZStorage* storage, int32_t* width, int32_t* height, const int32_t* area, int32_t* left,
+                       int32_t* top);
+  // Base: -1.
+  virtual int16_t Close();
+  // The next line (valid until the next call, Close or destruction), or
+  // null when none is left or reading fails. Base: null.
+  virtual uint16_t* ReadNextLine();
+  // Calls ReadNextLine count times: -1 as soon as one yields null, else 0.
+  virtual int16_t SkipLines(int32_t count);
+  // Each output optional. Base: -1.
+  virtual int16_t GetSize(int32_t* width, int32_t* height);
+  // The full sensor size of a reader that crops. Base: -1.
+  virtual int16_t GetFullSize(int32_t* width, int32_t* height);
+  // The variant code of the reader (70 from the Kyocera readers). Base: -1.
+  virtual int32_t GetRawKind();
+  // Fills the develop record with the camera's defaults and then the
+  // parameters (QonBRawReadParam::SetToDevelopRecord on the reader's own
+  // copy) and reports a colour-space index through flag; 0 when the reader
+  // has done so. Base: -1, which makes the dispatcher apply its per-kind
+  // defaults instead.
+  virtual int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag);
+};

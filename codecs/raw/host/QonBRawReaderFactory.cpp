@@ -1,0 +1,68 @@
+// The kind table of the reader factory.
+#include "codecs/raw/host/QonBRawReaderFactory.h"
+
+#include <iterator>
+
+#include "codecs/raw/host/QonBRawReadBase.h"
+
+namespace {
+
+// Every raw kind code the dispatcher knows, with its reader class. The reader
+// classes are added to this library one by one; each fills its row's creator.
+QonBRawReaderFactory::Row gRows[] = {
+    {0, nullptr, nullptr},
+    {10, nullptr, nullptr},
+    {20, nullptr, nullptr},
+    {21, "QonBRawReadNikonD1", nullptr},
+    {22, "QonBRawReadNikonNEF", nullptr},
+    {30, "QonBRawReadFuji", nullptr},
+    {40, "QonBRawReadPentax", nullptr},
+    {41, "QonBRawReadPentax1", nullptr},
+    {42, "QonBRawReadPentaxPEF", nullptr},
+    {50, "QonBRawReadMamiya", nullptr},
+    {51, "QonBRawReadMamiya1", nullptr},
+    {52, "QonBRawReadMamiya2", nullptr},
+    {53, "QonBRawReadMamiya3", nullptr},
+    {60, "QonBRawReadOlympus", nullptr},
+    {61, "QonBRawReadOlympusORF", nullptr},
+    {70, "QonBRawReadKyocera", nullptr},
+    {72, "QonBRawReadKyocera16", nullptr},
+    {73, "QonBRawReadKyocera16", nullptr},
+    {74, "QonBRawReadKyocera", nullptr},
+    {80, "QonBRawReadSanyo", nullptr},
+    {90, "QonBRawReadCheez", nullptr},
+    {100, "QonBRawReadChinon", nullptr},
+    {101, "QonBRawReadChinon", nullptr},
+    {200, "QonBRawReadPanasonic0", nullptr},
+    {210, "QonBRawReadMinoltaMRW", nullptr},
+    {220, "QonBRawReadCanonCRW", nullptr},
+    {1000, "QonBRawReadRGB", nullptr},
+};
+
+QonBRawReaderFactory::Row* FindMutable(int32_t kind) {
+  for (QonBRawReaderFactory::Row& row : gRows)
+    if (row.kind == kind) return &row;
+  return nullptr;
+}
+
+}  // namespace
+
+QonBRawReadBase* QonBRawReaderFactory::Create(int32_t kind) {
+  const Row* row = FindRow(kind);
+  if (!row || !row->readerClass || !row->create) return nullptr;
+  return row->create();
+}
+
+bool QonBRawReaderFactory::SetCreator(int32_t kind, Creator create, Creator* previous) {
+  Row* row = FindMutable(kind);
+  if (!row || !row->readerClass) return false;
+  if (previous) *previous = row->create;
+  row->create = create;
+  return true;
+}
+
+const QonBRawReaderFactory::Row* QonBRawReaderFactory::FindRow(int32_t kind) { return FindMutable(kind); }
+
+int32_t QonBRawReaderFactory::GetRowCount() { return static_cast<int32_t>(std::size(gRows)); }
+
+const QonBRawReaderFactory::Row* QonBRawReaderFactory::GetRows() { return gRows; }

@@ -1,0 +1,38 @@
+// The reader factory of the raw-kind dispatcher: one row per raw kind code
+// with the reader class built for it.
+//
+// A row whose reader class has not been built into this library holds no
+// creator; Create then answers null and the dispatcher refuses the kind as
+// one without a reader. Creators are installed once at start-up (or by
+// tests, which put fakes in and restore the previous creator afterwards);
+// the table is not locked against concurrent changes.
+//
+// The row of kind 1000 is the RGB reader; its creator also hands the reader
+// its fixed size 352 x 287 and the scale 1.0.
+#pragma once
+
+#include <cstdint>
+
+class QonBRawReadBase;
+
+class QonBRawReaderFactory {
+public:
+  using Creator = QonBRawReadBase* (*)();
+
+  struct Row {
+    int32_t kind;
+    const char* readerClass;  // null: the kind builds no reader
+    Creator create;           // null until the reader class exists
+  };
+
+  // A new reader for the kind, or null (no row, no reader class, no creator
+  // or no memory).
+  static QonBRawReadBase* Create(int32_t kind);
+  // Installs the creator of a row and answers the one it replaces; false
+  // (nothing changed) for a kind without a reader row.
+  static bool SetCreator(int32_t kind, Creator create, Creator* previous = nullptr);
+  // The row of the kind, or null.
+  static const Row* FindRow(int32_t kind);
+  static int32_t GetRowCount();
+  static const Row* GetRows();
+};
