@@ -130,8 +130,9 @@ def pentax(e):
     m515 = [9000, 100, -50, 200, 8000, 300, -100, 50, 8500]
     m516 = [100, 200, 300, 400, 500, 600, 700, 800, 900]
     sensor = sbe(8192, -1024, 512, -2048, 9216, 256, 1024, -512, 8704)
-    targets = [be(0xBA4A, 0x000A), be(0xBA4A, 0xFFF6)] + [be(0xFFFF ^ (12345 + t), 0) for t in
-                                                        (6500, 3200, 4200, 4900, 5100, 5300)]
+    # Fine and Flash share 5500 K with shifts 0.001 and -0.001.
+    targets = [be(0xBA4A, 0x000A)] + [be(0xFFFF ^ (12345 + t), 0) for t in
+                                      (7500, 6500, 3200, 4200, 4900, 6000)] + [be(0xBA4A, 0xFFF6)]
     # Fine (525) holds the gains of a 5500 K target, the rest spread around it.
     presets = [(14336, 8192, 8192, 12288), (17000, 8192, 8192, 9000), (15500, 8192, 8192, 10500),
                (9500, 8192, 8192, 19000), (12500, 8192, 8192, 14000), (13500, 8192, 8192, 13000),
@@ -146,7 +147,7 @@ def pentax(e):
             (538, 7, be(3, 1, 128, 7, 2, 100, 10, 20, 30, 101, 11, 21, 31)),
             (539, 7, struct.pack('>I', 2) + sbe(*range(1, 10)) + sbe(*range(10, 19)))]
     note += [(525 + k, 3, list(presets[k])) for k in range(8)]
-    note += [(83 + k, 7, targets[k]) for k in range(8) if k < len(targets)]
+    note += [(83 + k, 7, targets[k]) for k in range(8)]
     head = b'AOC\0' + (b'II' if e == '<' else b'MM')
     return tiff(e, 42, image0(e, W, H, 'PENTAX Corporation', 'PENTAX *ist DS'), [(33434, 5, [1, 60])], head,
                 note, strip=bytes(W * H))
