@@ -200,14 +200,25 @@ inline bool WriteMakerNoteFixtures(const std::string& folder) {
   return std::system(("python3 '" + script + "' '" + folder + "'").c_str()) == 0;
 }
 
-// The folder of this run's fixtures, made once.
+// The folder of this run's fixtures, made once and removed at exit.
 inline const std::string& MakerNoteFixtureFolder() {
-  static const std::string folder = [] {
-    const char* tmp = std::getenv("QON_TEST_TMP");
-    std::string f = std::string(tmp ? tmp : "/tmp") + "/maker-note-fixtures-" + std::to_string(getpid());
-    return WriteMakerNoteFixtures(f) ? f : std::string();
-  }();
-  return folder;
+  struct Folder {
+    std::string path;
+    Folder() {
+      const char* tmp = std::getenv("QON_TEST_TMP");
+      path = std::string(tmp ? tmp : "/tmp") + "/maker-note-fixtures-" + std::to_string(getpid());
+      if (!WriteMakerNoteFixtures(path)) {
+        Remove();
+        path.clear();
+      }
+    }
+    ~Folder() { Remove(); }
+    void Remove() {
+      if (!path.empty()) std::system(("rm -rf '" + path + "'").c_str());
+    }
+  };
+  static const Folder folder;
+  return folder.path;
 }
 
 }  // namespace qon_test
