@@ -84,8 +84,10 @@ void Pentax(std::vector<uint8_t>& bytes) {
 
   const uint8_t preview[4] = {0xFF, 0xD8, 0xFF, 0xD9};
   x.SetEmbeddedImage(preview, 4, 2, 2, nullptr);
+  // A note whose tags cannot be laid out is written as it was read.
+  QonZTiffExifTag built;
   QonZBuffer<uint8_t> block;
-  if (x.WriteToMemory(&block) != 0) return;
+  if (x.BuildMakerNoteTag(&built, 0) != 0 || x.WriteToMemory(&block) != 0) return;
   QonZStorageMemBrowse back(block.GetData(), block.GetCount());
   QonZTiffExifPentax again;
   if (again.ReadFrom(&back) == 0 && again.GetMakerNoteTagCount() > 0 && again.GetEmbeddedImageSize() != 4)
