@@ -151,11 +151,12 @@ void Convert32To48(const void* source, void* target, int32_t count, uint64_t sou
       for (int c = 0; c < 3; ++c) out[to(c)] = g_table4087[in[c]];
     return;
   }
-  uint64_t r[3];
-  for (int c = 0; c < 3; ++c) r[c] = src[c] > 0 ? (uint64_t(1) << 31) / src[c] : 0;
+  // The exact quotient: a truncated reciprocal would bring white (255 of
+  // 255) to one below the target's maximum.
+  ChannelScale sc[3];
+  for (int c = 0; c < 3; ++c) sc[c] = {src[c], dst[c]};
   for (int32_t i = 0; i < count; ++i, in += 4, out += 3)
-    for (int c = 0; c < 3; ++c)
-      out[to(c)] = uint16_t(std::min<uint64_t>((uint64_t(in[c]) * dst[c] * r[c]) >> 31, dst[c]));
+    for (int c = 0; c < 3; ++c) out[to(c)] = uint16_t(sc[c].Apply(in[c]));
 }
 
 }  // namespace

@@ -20,8 +20,7 @@
 //   rounding, (s * T + (S - 1) / 2) / S, through a 31-bit reciprocal for
 //   maxima of 4096 and more or a process-wide table for smaller ones.
 // - ConvertLine32To48: 8-bit maxima 255 to 4087 go through a 256-entry table
-//   (4087 * i / 255); other unequal maxima through a 31-bit reciprocal
-//   without a rounding term.
+//   (4087 * i / 255) built once; other maxima follow the general rule.
 #pragma once
 
 #include <cstdint>
