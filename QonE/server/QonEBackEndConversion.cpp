@@ -21,8 +21,13 @@ struct BackEnd {
   int64_t f, g;    // highlight pre-scale and post-scale
   int64_t p, s;    // luminance and hue factors, 256 = 1.0
   int64_t limit;   // the highlight limit in the working domain
-  int64_t divisor; // of the matrix
+  int32_t shift;   // of the matrix: its divisor is 1 << shift
 };
+
+// x / (1 << shift), truncated toward zero as the division would.
+inline int64_t DivPow2(int64_t x, int32_t shift) {
+  return (x + ((x >> 63) & ((int64_t(1) << shift) - 1))) >> shift;
+}
 
 // Brings the channels above the limit back to it while keeping the hue and
 // the pixel's total; v holds non-negative values afterwards, none above the
@@ -76,8 +81,8 @@ void Kernel(const BackEnd& b, uint16_t* px, int32_t count, int32_t row) {
     int64_t v[3];
     if constexpr (kMatrix) {
       for (int c = 0; c < 3; ++c)
-        v[c] = (int64_t(m[3 * c]) * px[0] + int64_t(m[3 * c + 1]) * px[1] + int64_t(m[3 * c + 2]) * px[2]) /
-               b.divisor;
+        v[c] = DivPow2(int64_t(m[3 * c]) * px[0] + int64_t(m[3 * c + 1]) * px[1] + int64_t(m[3 * c + 2]) * px[2],
+                       b.shift);
     } else {
       for (int c = 0; c < 3; ++c) v[c] = (kFine && kHighlight) ? b.f * px[c] : px[c];
     }
@@ -121,7 +126,11 @@ int16_t Apply(QonZColorConversionBlock* block, uint16_t* line, int32_t count, ui
   const bool highlight = b.p >= 0;
   const int64_t l = std::min<int64_t>(block->stageValues[2], b.n - 1);
   b.limit = fine && highlight ? b.f * l : l;
-  b.divisor = !fine ? 1024 : highlight ? 1024 / b.f : 1024 / 16;
+  // Divisors 1024, 1024 / 16 or 1024 / f; f is a power of two up to 16.
+  int32_t fshift = 0;
+  while ((int64_t(1) << fshift) < b.f) ++fshift;
+  if ((int64_t(1) << fshift) != b.f || fshift > 4) return kFail;
+  b.shift = !fine ? 10 : highlight ? 10 - fshift : 6;
 
   using K = void (*)(const BackEnd&, uint16_t*, int32_t, int32_t);
   static constexpr K kernels[8] = {
