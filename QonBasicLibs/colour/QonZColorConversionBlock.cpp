@@ -63,10 +63,10 @@ struct PixelTables {
 
 // One kernel per flag combination keeps the branches out of the pixel loop.
 template <class P, bool kMatrix, bool kTable>
-void ConvertKernel(const PixelTables& t, P* pixels, int32_t count) {
+void ConvertKernel(const PixelTables& t, P* pixels, int32_t count, int32_t step) {
   const int32_t n = t.max;
   const int32_t* f = t.matrix;
-  for (int32_t i = 0; i < count; ++i, pixels += 4) {
+  for (int32_t i = 0; i < count; ++i, pixels += step) {
     int32_t a[3];
     for (int k = 0; k < 3; ++k) a[k] = t.input[std::min<int32_t>(pixels[k], n)];
     int32_t o[3];
@@ -233,6 +233,9 @@ bool QonZColorConversionBlock::BuildTablesLocked() {
   FixMatrix(fixedInputMatrix, inputMatrix);
   FixMatrix(fixedScaledMatrix, scaledMatrix);
   FixMatrix(fixedOutputMatrix, outputMatrix);
+  QonZMatrix3 backEnd;
+  outputMatrix.Multiply(backEnd, scaledMatrix);  // scaled first, then output
+  FixMatrix(fixedBackEndMatrix, backEnd);
 
   if (fineTableFactor == 1) {
     fineStep = 1;
@@ -261,7 +264,8 @@ bool QonZColorConversionBlock::BuildTablesLocked() {
 }
 
 template <class P>
-int16_t QonZColorConversionBlock::ConvertPixels(P* pixels, int32_t count, bool matrixFlag, bool tableFlag) {
+int16_t QonZColorConversionBlock::ConvertPixels(P* pixels, int32_t count, bool matrixFlag, bool tableFlag,
+                                                int32_t step) {
   // Tables that stay invalid after building are rebuilt by the next user,
   // so such a conversion keeps the lock for its whole run.
   bool holding = false;
@@ -282,21 +286,23 @@ int16_t QonZColorConversionBlock::ConvertPixels(P* pixels, int32_t count, bool m
                       fixedInputMatrix,
                       inputTable.GetCount() - 1};
   if (matrixFlag)
-    tableFlag ? ConvertKernel<P, true, true>(t, pixels, count) : ConvertKernel<P, true, false>(t, pixels, count);
+    tableFlag ? ConvertKernel<P, true, true>(t, pixels, count, step)
+              : ConvertKernel<P, true, false>(t, pixels, count, step);
   else
-    tableFlag ? ConvertKernel<P, false, true>(t, pixels, count) : ConvertKernel<P, false, false>(t, pixels, count);
+    tableFlag ? ConvertKernel<P, false, true>(t, pixels, count, step)
+              : ConvertKernel<P, false, false>(t, pixels, count, step);
   if (holding) QonZSpinLockRelease(&tableLock_);
   return 0;
 }
 
 int16_t QonZColorConversionBlock::ConvertPixels8(uint8_t* pixels, int32_t count, int32_t, bool matrixFlag,
                                                  bool tableFlag) {
-  return ConvertPixels(pixels, count, matrixFlag, tableFlag);
+  return ConvertPixels(pixels, count, matrixFlag, tableFlag, 4);
 }
 
 int16_t QonZColorConversionBlock::ConvertPixels16(uint16_t* pixels, int32_t count, int32_t, bool matrixFlag,
-                                                  bool tableFlag) {
-  return ConvertPixels(pixels, count, matrixFlag, tableFlag);
+                                                  bool tableFlag, int32_t step) {
+  return ConvertPixels(pixels, count, matrixFlag, tableFlag, step < 3 ? 4 : step);
 }
 
 // ---- the double-precision chain ----

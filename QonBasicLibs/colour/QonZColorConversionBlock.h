@@ -115,9 +115,15 @@ public:
   // matrix, then with tableFlag the curve set 1 tables (low byte for 8-bit
   // pixels). The fourth value of each pixel stays. Callers pass the input
   // matrix flag and curve set 1's enabled flag. Returns 0, or -10003 when
-  // the tables cannot be built.
+  // the tables cannot be built. step is the number of 16-bit values from one
+  // pixel to the next: 4, or 3 for pixels without a fourth value.
   int16_t ConvertPixels8(uint8_t* pixels, int32_t count, int32_t unused, bool matrixFlag, bool tableFlag);
-  int16_t ConvertPixels16(uint16_t* pixels, int32_t count, int32_t unused, bool matrixFlag, bool tableFlag);
+  int16_t ConvertPixels16(uint16_t* pixels, int32_t count, int32_t unused, bool matrixFlag, bool tableFlag,
+                          int32_t step = 4);
+
+  // Whether the pixel path after curve set 1 has a matrix to apply: the
+  // scaled matrix or the output matrix differs from the identity.
+  uint8_t GetBackEndMatrixFlag() const { return scaledMatrixFlag || outputMatrixFlag ? 1 : 0; }
 
   // Table size minus one: ceil(valueLimit - 1e-10) limited to 0..65535.
   int32_t GetTableMax() const;
@@ -168,6 +174,9 @@ public:
   int32_t fixedScaledMatrix[9] = {};
   QonZBuffer<uint16_t> curveSet2Tables[3];
   int32_t fixedOutputMatrix[9] = {};
+  // The scaled matrix followed by the output matrix as one fixed-point
+  // matrix (same layout), for pixel paths that apply both at once.
+  int32_t fixedBackEndMatrix[9] = {};
   QonZBuffer<uint16_t> outputTables[3];
   // (N + 2) * 16 entries each with fine-table factor 16.
   QonZBuffer<uint16_t> fineOutputTables[3];
@@ -185,7 +194,7 @@ private:
   void OutputStage(double* c) const;
   bool BuildTablesLocked();
   template <class P>
-  int16_t ConvertPixels(P* pixels, int32_t count, bool matrixFlag, bool tableFlag);
+  int16_t ConvertPixels(P* pixels, int32_t count, bool matrixFlag, bool tableFlag, int32_t step);
 
   uint8_t tablesValid_ = 0;
   uint8_t tableLock_ = 0;

@@ -10,6 +10,7 @@
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/drawing/QonZTccbConvert.h"
 
 class QonZArea;
 class QonZDIB;
@@ -20,13 +21,6 @@ class QonZTccb;
 constexpr int16_t kTccbPaintNot4Bytes = -10402;
 constexpr int16_t kTccbPaintNoAccess = -10409;
 
-// Turns one line of 16-bit-per-channel pixels into 8-bit-per-channel
-// pixels; supplied by the raw readers.
-class QonZTccbConvert64to32 {
-public:
-  virtual ~QonZTccbConvert64to32() = default;
-  virtual int16_t ConvertLine(uint8_t* out32, const uint8_t* in64, int32_t count) = 0;
-};
 
 int16_t TccbFillRect(QonZTccb* t, const QonZRect& r, const void* pixel);
 int16_t TccbFillHLine(QonZTccb* t, const QonZPoint& p, int32_t length, const void* pixel);

@@ -1,0 +1,69 @@
+// Whole-image reads of a node into 8-bit pixels; see QonEImageServer.h.
+//
+// The result stands where the bitmap drawing object of the bitmap surfaces
+// will wrap it: an image of 4 bytes a pixel whose valid rectangle keeps the
+// node's coordinates (the wrapper's placement is scale 1 with the offset
+// minus that rectangle's top-left corner).
+#include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/drawing/QonZLevelMap.h"
+#include "QonBasicLibs/drawing/QonZTccbConvert.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "QonE/server/QonEImageServer.h"
+
+namespace {
+// A 4-byte copy of the 8-byte image through level maps from [min, max] to
+// 0..255; null when the ranges differ between the colour channels.
+QonZTccb* ConvertTo32(QonZTccb* image, const uint16_t mn[4], const uint16_t mx[4]) {
+  if (mn[0] != mn[1] || mn[0] != mn[2] || mx[0] != mx[1] || mx[0] != mx[2]) return nullptr;
+  QonZLevelMapSet set;
+  if (set.SetFirstStage(1.0, mn[0], mx[0], 0.0, 255.0) != 0) return nullptr;
+  if (set.SetAlpha(mn[3], mx[3], 0.0, 255.0) != 0) return nullptr;
+  QonZTccbConvert64to32 converter;
+  converter.SetLevelMapSet(&set);
+  QonZTccb* target = converter.MakeTarget(image);
+  if (!target) return nullptr;
+  QonZRect valid;
+  image->GetRect(&valid);
+  if (!valid.IsEmpty() && converter.ConvertRect(image, valid, target, nullptr) != 0) {
+    target->DeleteSelf();
+    return nullptr;
+  }
+  return target;
+}
+}  // namespace
+
+QonZTccb* QonEImageServer::ReadAllToTccb(const QonZRect* rect) {
+  if (ReadRect(rect, nullptr) != 0) {
+    ReleaseTccb();
+    return nullptr;
+  }
+  QonZTccb* result = GetTccb();
+  QonZTccb* copy = nullptr;
+  if (result && result->GetSection()) {
+    QonZRecursiveLockGuard guard(result->GetLock());
+    copy = rect ? result->GetSection()->DuplicateTccbRect(*rect, result, false, -1, 0, nullptr)
+                : result->GetSection()->DuplicateTccb(result, -1, 0, nullptr);
+  }
+  if (!copy) {
+    ReleaseTccb();
+    return nullptr;
+  }
+  uint16_t mn[4], mx[4];
+  GetMinPixel(mn);
+  GetMaxPixel(mx);
+  QonZTccb* out = nullptr;
+  switch (copy->GetBytesPerPixel()) {
+    case 4:
+      if (mn[0] == 0 && mn[1] == 0 && mn[2] == 0 && mx[0] == 255 && mx[1] == 255 && mx[2] == 255) {
+        out = copy;
+        copy = nullptr;
+      }
+      break;
+    case 8: out = ConvertTo32(copy, mn, mx); break;
+    default: break;
+  }
+  if (copy) copy->DeleteSelf();
+  ReleaseTccb();
+  return out;
+}
