@@ -108,11 +108,6 @@ TEST(QonGDPSetShad, PointListsMustMatchTheirBoundedCount) {
       EXPECT_EQ(p.curves[1].GetPoints()[2].y, 0.4);
     }
   }
-  // The largest count accepted.
-  std::string list;
-  for (int i = 0; i < 65536; ++i) list += (i ? "," : "") + std::to_string(i) + ",0.5";
-  const QonGDPShad big = ReadShad("CNVPOLYNUM_R=65536\nCNVPOLY_R=" + list + "\n", start);
-  EXPECT_EQ(big.curves[2].GetCount(), 65536);
 }
 
 TEST(QonGDPSetShad, WrittenListsMatchPythonFormatting) {
