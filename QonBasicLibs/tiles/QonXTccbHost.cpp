@@ -31,7 +31,6 @@
 
 namespace {
 
-constexpr int64_t kMB = QonXTccbHost::kMB;
 constexpr size_t kPathLimit = 512;
 constexpr int kStaleSets = 99;         // sets 0000 to 0098 are cleaned at start
 constexpr int kInstances = 9999;       // numbers 0000 to 9998

@@ -13,7 +13,7 @@
 
 #include "QonE/server/QonEImageServerFilterFrontEnd.h"
 
-class QonZSplineCurveSet3;
+struct QonZSplineCurveSet3;
 
 class QonEImageServerFilterBackEnd : public QonEImageServerFilterFrontEnd {
 public:
