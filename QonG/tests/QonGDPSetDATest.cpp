@@ -11,30 +11,11 @@
 
 using qon_test::IniFromText;
 using qon_test::IniToText;
+using qon_test::Curve;
+using qon_test::ReadText;
+using qon_test::WriteText;
 
 namespace {
-
-template <class Set>
-int16_t ReadText(Set& set, const std::string& text) {
-  QonZIniFileIO ini;
-  if (!text.empty()) {
-    EXPECT_TRUE(IniFromText(&ini, text));
-  }
-  return set.ReadIni(&ini);
-}
-
-template <class Set>
-std::string WriteText(const Set& set) {
-  QonZIniFileIO ini;
-  EXPECT_EQ(set.WriteIni(&ini), 0);
-  return IniToText(&ini);
-}
-
-QonZSplineCurve Curve(std::initializer_list<QonZVector2> points) {
-  QonZSplineCurve c;
-  EXPECT_EQ(c.SetPoints(points.begin(), int32_t(points.size()), false), 0);
-  return c;
-}
 
 }  // namespace
 
