@@ -182,13 +182,7 @@ int16_t QonGDPSetDist::SetToRawReadParam(QonBRawReadParam* block, const QonERawI
 
 int16_t QonGDPSetDist::FindFirstValidPreset(int32_t* out) const {
   static const int32_t kOrder[7] = {8, 9, 7, 10, 6, 11, 5};
-  for (int32_t i : kOrder) {
-    if (GetAt(i)->valid) {
-      if (out) *out = i;
-      return 0;
-    }
-  }
-  return -1;
+  return FirstValidOf(kOrder, out);
 }
 
 // --- Highlight item ---------------------------------------------------------

@@ -154,11 +154,5 @@ int16_t QonGDPSetSat::ResolveCameraPresets(const QonERawInfo& info) {
 
 int16_t QonGDPSetSat::FindFirstValidPreset(int32_t* out) const {
   static constexpr int32_t kOrder[] = {9, 10, 8, 11, 7, 12, 6};
-  for (int32_t i : kOrder) {
-    if (GetAt(i)->valid) {
-      if (out) *out = i;
-      return 0;
-    }
-  }
-  return -1;
+  return FirstValidOf(kOrder, out);
 }

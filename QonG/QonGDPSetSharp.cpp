@@ -167,11 +167,5 @@ int16_t QonGDPSetSharp::ResolveCameraPresets(const QonERawInfo& info) {
 
 int16_t QonGDPSetSharp::FindFirstValidPreset(int32_t* out) const {
   static constexpr int32_t kOrder[] = {8, 9, 7, 10, 6, 11, 5};
-  for (int32_t i : kOrder) {
-    if (GetAt(i)->valid) {
-      if (out) *out = i;
-      return 0;
-    }
-  }
-  return -1;
+  return FirstValidOf(kOrder, out);
 }

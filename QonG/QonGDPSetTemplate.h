@@ -11,6 +11,8 @@
 // title).
 #pragma once
 
+#include <cstddef>
+
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZArrayContainer.h"
@@ -71,6 +73,20 @@ public:
   const Item* GetAt(int32_t index) const {
     if (index < 0 || index >= N) return nullptr;
     return const_cast<QonGDPSetTemplate*>(this)->presets.GetAt(index);
+  }
+
+  // The first valid preset in the given order: 0 with its index in out
+  // (optional), -1 with out untouched when none is.
+  template <size_t K>
+  int16_t FirstValidOf(const int32_t (&order)[K], int32_t* out) const {
+    for (int32_t i : order) {
+      const Item* p = GetAt(i);
+      if (p && p->valid) {
+        if (out) *out = i;
+        return 0;
+      }
+    }
+    return -1;
   }
 
   // True when at least two presets are valid.

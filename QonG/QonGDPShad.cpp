@@ -35,18 +35,6 @@ void CopyCurve(QonZSplineCurve& to, const QonZSplineCurve& from) {
   if (&to != &from) to.SetPoints(from.GetPoints(), from.GetCount(), false);
 }
 
-
-template <class Set>
-int16_t FindFirstOf(const Set& set, const int32_t (&order)[7], int32_t* out) {
-  for (int32_t i : order) {
-    if (set.GetAt(i)->valid) {
-      if (out) *out = i;
-      return 0;
-    }
-  }
-  return -1;
-}
-
 }  // namespace
 
 // --- Shading item -----------------------------------------------------------
@@ -177,7 +165,7 @@ int16_t QonGDPSetShad::SetToRawReadParam(QonBRawReadParam* block, const QonERawI
 
 int16_t QonGDPSetShad::FindFirstValidPreset(int32_t* out) const {
   static const int32_t kOrder[7] = {9, 10, 8, 11, 7, 12, 6};
-  return FindFirstOf(*this, kOrder, out);
+  return FirstValidOf(kOrder, out);
 }
 
 // --- Red/blue item ----------------------------------------------------------
@@ -308,5 +296,5 @@ int16_t QonGDPSetRB::SetToRawReadParam(QonBRawReadParam* block, const QonERawInf
 
 int16_t QonGDPSetRB::FindFirstValidPreset(int32_t* out) const {
   static const int32_t kOrder[7] = {8, 9, 7, 10, 6, 11, 5};
-  return FindFirstOf(*this, kOrder, out);
+  return FirstValidOf(kOrder, out);
 }
