@@ -77,6 +77,9 @@ int16_t QonZTiffExifIFD::ReadFrom(QonZStorage* storage, bool bigEndian, int32_t 
       if (skipBadEntries) continue;
       return st;
     }
+    // An entry without values cannot be written again (the writer refuses
+    // it), so it is not kept: a rewrite of this IFD must stay possible.
+    if (tag.GetCount() == 0) continue;
     // The list is sorted here: walking back from the tail past the greater
     // ids finds the place of -2 in one step for the usual sorted file.
     int32_t index = tagCount_;

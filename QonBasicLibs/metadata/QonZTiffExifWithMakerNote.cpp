@@ -73,18 +73,7 @@ void QonZTiffExifWithMakerNote::ReadMakerNote(QonZStorage* storage) {
   int16_t st = QonZStorageSeek(storage, static_cast<int32_t>(at), QON_SEEK_BEGIN);
   if (st == 0 && QonZStorageTell(storage) != at) st = kFail;
   if (st == 0) st = makerIfd_.ReadFrom(storage, byteOrder_ != 0, static_cast<int32_t>(offsetBase_), false);
-  if (st != 0) {
-    makerIfd_.DeleteAllTags();
-    return;
-  }
-  // Entries without values or of a type we do not know cannot be written
-  // again; kept, they would make every rebuild of the note fail and the
-  // file be written with the old note bytes, whose offsets no longer hold.
-  for (int32_t i = makerIfd_.GetTagCount() - 1; i >= 0; --i) {
-    QonZTiffExifTag t;
-    if (makerIfd_.GetTagAt(&t, i) == 0 && (t.GetCount() == 0 || GetTiffTypeSize(t.GetType()) < 0))
-      makerIfd_.DeleteTagAt(i);
-  }
+  if (st != 0) makerIfd_.DeleteAllTags();
 }
 
 // ---- building and writing -------------------------------------------------------------
