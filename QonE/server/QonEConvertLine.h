@@ -64,3 +64,15 @@ int16_t ApplyColorConversionLine48(QonZColorConversionBlock* block, uint16_t* li
                                    uint8_t matrixFlag, uint8_t curveFlag);
 int16_t ApplyColorConversionLine64(QonZColorConversionBlock* block, uint16_t* line, int32_t count,
                                    uint8_t matrixFlag, uint8_t curveFlag);
+
+template <class T>
+class QonZBuffer;
+struct QonZPoint;
+
+// A JPEG of the image fitted into box (null: 200 x 150, or 150 x 200 for a
+// portrait image) into buffer, at 72 dpi. With a byte limit above 0 the
+// largest quality from 61 to 90 whose result fits is taken, else the largest
+// from 1 to 60; without a limit the image is encoded once at quality. The
+// encoder's status: 0, or non-zero when nothing fits or encoding failed.
+int16_t EncodeTccbToJpegBuffer(QonZTccb* image, QonZBuffer<uint8_t>* buffer, const QonZPoint* box,
+                               int32_t byteLimit, int32_t quality);
