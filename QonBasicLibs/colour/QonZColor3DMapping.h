@@ -27,6 +27,10 @@ public:
   // written) when the table has not been loaded completely or the scale
   // is 0; 0 otherwise, also for a count below 1.
   int16_t Apply(const uint16_t* in, uint16_t* out, int32_t count, int32_t extendedRange) const;
+  // The same with the full-scale value given by the caller, so that chains
+  // of different levels can share one mapping without writing it. In and
+  // out may be the same array.
+  int16_t ApplyWithScale(const uint16_t* in, uint16_t* out, int32_t count, uint32_t scale) const;
 
   QonZColor3DLut* GetTable() const { return static_cast<QonZColor3DLut*>(table_.object); }
   uint16_t GetInputRange() const { return inputRange_; }

@@ -1,47 +1,24 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "QonBasicLibs/colour/QonZColor3DMapping.h"
+#include "QonBasicLibs/colour/tests/Color3DMappingFixtures.h"
 #include "QonBasicLibs/core/QonZHuffman.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-constexpr int kAxis = 52;
-constexpr int kNodes = kAxis * kAxis * kAxis;
-
-void Put(Bytes* b, uint32_t v, int n, bool big) {
-  for (int i = 0; i < n; ++i) b->push_back(static_cast<uint8_t>(v >> (big ? 8 * (n - 1 - i) : 8 * i)));
-}
-
-// Table data for node values f(channel, r, g, b), stored as differences.
-Bytes TableData(const std::function<uint16_t(int, int, int, int)>& f, bool big = false, uint32_t rCount = 52) {
-  Bytes b;
-  Put(&b, rCount, 4, big);
-  Put(&b, 52, 4, big);
-  Put(&b, 52, 4, big);
-  for (int c = 0; c < 3; ++c) {
-    uint16_t prev = 0;
-    for (int i = 0; i < kNodes; ++i) {
-      const uint16_t v = f(c, i % kAxis, i / kAxis % kAxis, i / (kAxis * kAxis));
-      Put(&b, static_cast<uint16_t>(v - prev), 2, big);
-      prev = v;
-    }
-  }
-  return b;
-}
-
-Bytes CodedStream(const Bytes& plain, int32_t subtype) {
-  QonZStorageMemBrowse src(plain.data(), static_cast<int32_t>(plain.size()));
-  QonZStorageMemoryWrite dst;
-  EXPECT_EQ(QonZHuffman().Encode(&src, &dst, 1, 32767, 302, subtype), 0);
-  return Bytes(dst.GetData(), dst.GetData() + dst.GetSize());
-}
+using c3dtest::Bytes;
+using c3dtest::CodedStream;
+using c3dtest::Put;
+using c3dtest::TableData;
+using c3dtest::kAxis;
+using c3dtest::kNodes;
 
 // A stored-body stream written by hand with big-endian numbers.
 Bytes BigEndianStoredStream(const Bytes& plain) {
@@ -54,15 +31,8 @@ Bytes BigEndianStoredStream(const Bytes& plain) {
   return b;
 }
 
-int16_t Load(QonZColor3DMapping* m, const Bytes& stream) {
-  QonZStorageMemBrowse src(stream.data(), static_cast<int32_t>(stream.size()));
-  return m->Load(&src);
-}
-
-// Each output channel rises linearly along one axis.
-uint16_t Linear(int c, int r, int g, int b) {
-  return static_cast<uint16_t>(c == 0 ? 1000 + 380 * r : c == 1 ? 2000 + 300 * g : 500 + 390 * b);
-}
+using c3dtest::Linear;
+using c3dtest::Load;
 
 struct Px {
   uint16_t v[3];
@@ -166,4 +136,29 @@ TEST(Color3DMapping, ZeroInputRangeIsRefusedNotDividedBy) {
   EXPECT_EQ(st, -1);
   EXPECT_EQ(Map(m, {{0, 0, 0}}, 1, &st).v[1], 2000);
   EXPECT_EQ(st, 0);
+}
+
+TEST(Color3DMapping, ApplyWithScaleDividesExactlyAtEveryScale) {
+  // On the linear grid channel 0 has a closed form in the exact grid
+  // position p = 50 * 256 * v / scale, so every input value checks the
+  // quotient the fast division finds.
+  QonZColor3DMapping m(4095);
+  ASSERT_EQ(Load(&m, CodedStream(TableData(Linear), 0)), 0);
+  for (uint32_t scale : {1u, 7u, 255u, 4095u, 16383u, 20000u, 65535u}) {
+    SCOPED_TRACE(scale);
+    std::vector<uint16_t> line;
+    for (uint32_t v = 0; v <= scale; ++v) line.insert(line.end(), {uint16_t(v), 0, 0});
+    const int32_t count = int32_t(line.size() / 3);
+    ASSERT_EQ(m.ApplyWithScale(line.data(), line.data(), count, scale), 0);
+    int bad = 0;
+    for (uint32_t v = 0; v <= scale; ++v) {
+      const uint32_t p = 50 * 256 * v / scale, ir = p >> 8, fr = p & 255;
+      const uint32_t t = (256 * (1000 + 380 * ir) + 380 * fr) >> 8;
+      bad += line[v * 3] != std::min<uint32_t>(scale * t / 20000, 65535);
+    }
+    EXPECT_EQ(bad, 0);
+  }
+  uint16_t px[3] = {1, 2, 3};
+  EXPECT_EQ(m.ApplyWithScale(px, px, 1, 0), -1);
+  EXPECT_EQ(m.ApplyWithScale(px, px, 1, 65536), -1);
 }
