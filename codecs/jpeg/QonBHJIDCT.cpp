@@ -7,6 +7,8 @@
 
 #include <cstring>
 
+#include "codecs/jpeg/QonBHJTargetClones.h"
+
 namespace {
 
 // Scale factors of the factorisation, held at single precision.
@@ -168,7 +170,7 @@ constexpr int kLaneInputBits = 25;
 // rows after a transpose; false, with nothing written, for a block whose
 // values could leave the 32-bit range. Built for AVX2 too, chosen at load
 // time where the processor has it.
-__attribute__((target_clones("avx2", "default"))) bool TransformLanes(const int16_t* block,
+QON_AVX2_CLONES bool TransformLanes(const int16_t* block,
                                                                      const uint16_t* multipliers, int32_t* output,
                                                                      int32_t stride) {
   V8 z[8];

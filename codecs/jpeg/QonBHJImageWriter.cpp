@@ -6,6 +6,8 @@
 #include <atomic>
 #include <mutex>
 
+#include "codecs/jpeg/QonBHJTargetClones.h"
+
 #if defined(__GNUC__) && !defined(__clang__)
 // The vectors never cross a call boundary that another compiler built.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -117,7 +119,7 @@ typedef int32_t V8 __attribute__((vector_size(32)));
 // Eight pixels of the lane form at a time. After the inputs are limited to
 // 16 bits no step of the lane form can saturate, so 32-bit lanes give its
 // values exactly; what is left over (count mod 8) goes pixel by pixel.
-__attribute__((target_clones("avx2", "default"))) void LaneRun(const int32_t* p0, const int32_t* p1,
+QON_AVX2_CLONES void LaneRun(const int32_t* p0, const int32_t* p1,
                                                               const int32_t* p2, int32_t count, uint8_t* out,
                                                               int32_t pixelBytes) {
   int32_t i = 0;
