@@ -1,0 +1,235 @@
+// The develop-stage template: turns the pull protocol into one kernel call
+// per output line. A stage states the neighbourhood its kernel reads
+// (GetMargins) and computes lines (DevelopLine); the template checks the
+// source, keeps the line window of the line-buffered base, works out the
+// colour phase of each line's first pixel from the source's layout code,
+// splits each line between the pulling thread (part 0) and the stage's
+// worker (part 1) when the stage runs on two threads, and in keep-output
+// mode records a 4-byte diagnostic pixel per output pixel as a tile image of
+// the working rectangle.
+//
+// The kernel's line table points at the current line; entry -k and +k are
+// the lines k above and below (k up to the vertical margin), each pointing
+// at the working rectangle's left column with the horizontal margin's valid
+// pixels before it and after the right end; two null entries lie beyond
+// each end. With both margins 0 the table is one entry, the current line in
+// an input line of the stage's own.
+//
+// Both parts get the same arguments and must write disjoint output pixels;
+// the window stays locked until both are done. A kernel that ignores part
+// computes the whole line; such a stage keeps its one thread (the class's
+// maximum thread count is 1 unless the stage raises it). Nothing is
+// allocated per line.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
+#include "QonE/develop/QonEDevelopPixels.h"
+#include "QonE/develop/QonEISDevelopBaseT.h"
+#include "QonE/server/QonEEngineObjects.h"
+#include "QonE/server/QonEImageServerFilterBuffer.h"
+#include "QonE/server/QonEThread.h"
+
+template <class InPixel, int32_t InFmt, class OutPixel, int32_t OutFmt>
+class QonEISDevelopDemosaicBaseT
+    : public QonEISDevelopBaseT<QonEImageServerFilterBuffer, InFmt, OutFmt, static_cast<int32_t>(sizeof(OutPixel))>,
+      public QonEThread {
+public:
+  using InPixelType = InPixel;
+  using OutPixelType = OutPixel;
+  using Base = QonEISDevelopBaseT<QonEImageServerFilterBuffer, InFmt, OutFmt, static_cast<int32_t>(sizeof(OutPixel))>;
+  static constexpr int16_t kFail = QonEImageServer::kFail;
+
+  QonEISDevelopDemosaicBaseT() = default;
+  // The worker runs DevelopLine on this object: it goes first.
+  ~QonEISDevelopDemosaicBaseT() override {
+    QuitWorker();
+    keepAccess_.Close();
+  }
+
+  // How far the kernel reads around a pixel for lines of width pixels; may
+  // allocate per-rectangle work buffers. A non-zero status fails BeginRect.
+  virtual int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) = 0;
+  // Computes the pixels of part (0 on the pulling thread, 1 on the worker)
+  // of one output line; phase is that of the first pixel, keep the
+  // keep-output line (4-byte pixels blue, green, red, alpha) or null.
+  virtual int16_t DevelopLine(OutPixel* output, const InPixel* const* table, int32_t width, int32_t phase,
+                              uint32_t* keep, int32_t part, int32_t threadCount) = 0;
+  // Frees what GetMargins allocated.
+  virtual int16_t EndDevelop() = 0;
+
+  // rect in the source's coordinates (null: the source's rectangle).
+  int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override {
+    QonEImageServer* src = this->source_;
+    // The source must serve this template's input pixels (the format alone
+    // does not say their size for every develop format).
+    if (src == nullptr || src->GetBytesPerPixel() != static_cast<int32_t>(sizeof(InPixel)) ||
+        src->GetPixelFormat() != InFmt)
+      return kFail;
+    if (rect != nullptr)
+      work_ = *rect;
+    else
+      src->GetRect(&work_);
+    const int32_t width = work_.Width();
+    mh_ = 0;
+    mv_ = 0;
+    int16_t st = GetMargins(&mh_, &mv_, width);
+    if (st != 0) return st;
+    st = this->SetMargins(mh_, mv_);
+    if (st != 0) return st;
+    if (mh_ == 0 && mv_ == 0) {
+      if (width < 1 || ownLine_.Alloc(width, true) == nullptr) {
+        this->ReleaseDiagnosticImage();
+        return kFail;
+      }
+    }
+    st = Base::BeginRect(&work_, progress);
+    if (st != 0) {
+      ownLine_.Alloc(0, true);
+      this->ReleaseDiagnosticImage();
+      return st;
+    }
+    if (!(mh_ == 0 && mv_ == 0) && tableStore_.Alloc(2 * this->GetMarginY() + 5, true) == nullptr) {
+      Base::EndRect();
+      ownLine_.Alloc(0, true);
+      this->ReleaseDiagnosticImage();
+      return kFail;
+    }
+    line_ = work_.top;
+    code_ = src->GetBayerPattern();
+
+    // Keep output: silently off when the line, the image or its writer
+    // cannot be had.
+    keepAccess_.Close();
+    keepLine_.Alloc(0, true);
+    this->ReleaseDiagnosticImage();
+    if (this->diagnosticMode_) {
+      bool ok = false;
+      if (keepLine_.Alloc(width, true) != nullptr) {
+        if (QonZTccb* image = CreateEngineTccb(4)) {
+          this->diagnosticImage_.SetLocked(image);
+          ok = keepAccess_.Open(image, 1, true, &work_) == 0;
+        }
+      }
+      if (!ok) {
+        keepAccess_.Close();
+        keepLine_.Alloc(0, true);
+        this->ReleaseDiagnosticImage();
+      }
+    }
+    EnsureWorkerStarted();
+    return 0;
+  }
+
+  // A null line moves on without the kernel (its kept row is cleared).
+  int16_t ReadLine(void* output) override {
+    const int32_t width = work_.Width();
+    if (output == nullptr) {
+      const int16_t st = Base::ReadLine(nullptr);
+      if (st != 0) return st;
+      if (uint32_t* keep = keepLine_.GetData()) {
+        std::memset(keep, 0, sizeof(uint32_t) * static_cast<size_t>(width));
+        keepAccess_.WriteLine(keep);
+      }
+      ++line_;
+      return 0;
+    }
+    const int32_t phase = QonEDevelopPhase(code_, work_.left, line_);
+    const bool ring = !(mh_ == 0 && mv_ == 0);
+    const InPixel* const* table = nullptr;
+    int16_t st;
+    if (!ring) {
+      st = Base::ReadLine(ownLine_.GetData());
+      if (st != 0) return st;
+      single_ = ownLine_.GetData();
+      table = &single_;
+    } else {
+      st = Base::ReadLine(nullptr);
+      if (st != 0) return st;
+      st = this->LockWindow();
+      if (st != 0) return st;
+      uint8_t** lines = this->GetWindowLines();
+      if (lines == nullptr || tableStore_.GetData() == nullptr) {
+        this->UnlockWindow();
+        return kFail;
+      }
+      // The window's byte pointers as pixel pointers, centre entry kept.
+      const int32_t half = this->GetMarginY() + 2;
+      const InPixel** t = tableStore_.GetData() + half;
+      for (int32_t k = -half; k <= half; ++k) t[k] = reinterpret_cast<const InPixel*>(lines[k]);
+      table = t;
+    }
+    st = RunCallerPart(static_cast<OutPixel*>(output), table, width, phase, keepLine_.GetData());
+    if (ring) this->UnlockWindow();
+    if (st != 0) return st;
+    if (uint32_t* keep = keepLine_.GetData()) keepAccess_.WriteLine(keep);
+    ++line_;
+    return 0;
+  }
+
+  int16_t EndRect() override {
+    const int16_t st = Base::EndRect();
+    EndDevelop();
+    line_ = 0;
+    ownLine_.Alloc(0, true);
+    tableStore_.Alloc(0, true);
+    keepLine_.Alloc(0, true);
+    // Closing the writer makes the kept lines part of the image, which stays
+    // held until the next BeginRect.
+    keepAccess_.Close();
+    QuitWorker();
+    return st;
+  }
+
+  const QonZRect& GetWorkingRect() const { return work_; }
+  // The absolute source line the next ReadLine produces.
+  int32_t GetDevelopLine() const { return line_; }
+  int32_t GetHorizontalMargin() const { return mh_; }
+  int32_t GetVerticalMargin() const { return mv_; }
+
+protected:
+  // Records the kernel call for the worker, runs part 0 and waits for part 1.
+  int16_t RunCallerPart(OutPixel* output, const InPixel* const* table, int32_t width, int32_t phase,
+                        uint32_t* keep) {
+    argOutput_ = output;
+    argTable_ = table;
+    argWidth_ = width;
+    argPhase_ = phase;
+    argKeep_ = keep;
+    int16_t st = StartJob(width);
+    if (st != 0 && st != 1) return st;
+    st = DevelopLine(output, table, width, phase, keep, 0, GetThreadCount());
+    const int16_t waited = FinishJob();
+    if (waited != 0 && waited != 1) st = waited;
+    if (st != 0) RequestWorkerQuit();
+    return st;
+  }
+
+  int16_t DoWorkerPart() override {
+    return DevelopLine(argOutput_, argTable_, argWidth_, argPhase_, argKeep_, 1, GetThreadCount());
+  }
+
+  QonZRect work_;
+  int32_t line_ = 0;
+  int32_t mh_ = 0;
+  int32_t mv_ = 0;
+  int32_t code_ = 0;
+
+private:
+  QonZBuffer<InPixel> ownLine_;
+  const InPixel* single_ = nullptr;
+  QonZBuffer<const InPixel*> tableStore_;
+  QonZBuffer<uint32_t> keepLine_;
+  QonZTccbLineAccess keepAccess_;
+  // The pending kernel call, written before StartJob wakes the worker.
+  OutPixel* argOutput_ = nullptr;
+  const InPixel* const* argTable_ = nullptr;
+  int32_t argWidth_ = 0;
+  int32_t argPhase_ = 0;
+  uint32_t* argKeep_ = nullptr;
+};
