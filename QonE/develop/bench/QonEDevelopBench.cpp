@@ -1,0 +1,198 @@
+// Speed of the develop stages on a 24-megapixel mosaic (the test scene
+// tiled to 6000 x 4000, noise of deviation 8, fixed seed), in megapixels a
+// second, against the peer P measured in the same run: LibRaw's
+// dcraw_process() of the same mosaic as a DNG, AHD (quality 3), with its
+// default OpenMP threads. Each of our rows also reports xP, its time as a
+// share of P's.
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cstring>
+#include <vector>
+
+#if __has_include(<libraw/libraw.h>)
+#include <libraw/libraw.h>
+#define QON_HAVE_LIBRAW 1
+#endif
+
+#include "QonE/develop/QonEISDevelopDemosaicHalfBL.h"
+#include "QonE/develop/QonEISDevelopDemosaicMV1xBackEnd.h"
+#include "QonE/develop/QonEISDevelopNonlinear.h"
+#include "QonE/develop/tests/DevelopTestDng.h"
+#include "QonE/develop/tests/DevelopTestNodes.h"
+#include "QonE/develop/tests/DevelopTestScene.h"
+
+namespace {
+
+constexpr int32_t kWidth = 6000;
+constexpr int32_t kHeight = 4000;
+constexpr double kPixels = double(kWidth) * kHeight;
+
+struct Data {
+  std::vector<uint16_t> mosaic;
+  std::vector<uint8_t> dng;
+  std::vector<uint8_t> mv1xBand;  // 400 lines of format 4010
+  Data() {
+    const qontest::Scene base = qontest::MakeScene(600, 400);
+    mosaic = qontest::MakeMosaic(qontest::TileScene(base, kWidth, kHeight), 0);
+    qontest::AddNoise(&mosaic, 8, 0x5EED);
+    dng = qontest::MakeCfaDng(mosaic.data(), kWidth, kHeight, 0);
+    mv1xBand.resize(size_t(kWidth) * 400 * 14);
+    for (int32_t y = 0; y < 400; ++y)
+      for (int32_t x = 0; x < kWidth; ++x) {
+        _QONEMV1xPIXEL p{};
+        p.blue = base.At(x % 600, y, 2);
+        p.green = base.At(x % 600, y, 1);
+        p.red = base.At(x % 600, y, 0);
+        p.hvWeight = p.diagWeight = 128;
+        std::memcpy(mv1xBand.data() + (size_t(y) * kWidth + x) * 14, &p, 14);
+      }
+  }
+};
+
+Data& TheData() {
+  static Data d;
+  return d;
+}
+
+// Seconds of one P run, once measured.
+double gPeerSeconds = 0;
+
+// Rows y of a 24 MP image served from a band of rows (y modulo its height).
+class BandSource : public QonEImageServer {
+public:
+  BandSource(const uint8_t* band, int32_t rows, int32_t format, int32_t bpp, int32_t pattern = 0)
+      : band_(band), rows_(rows), format_(format), bpp_(bpp), pattern_(pattern) {}
+  int32_t GetClassId() override { return 9301; }
+  int16_t GetBounds(QonZRect* out) override {
+    *out = QonZRect(0, 0, kWidth, kHeight);
+    return 0;
+  }
+  int32_t GetPixelFormat() override { return format_; }
+  int32_t GetBitsPerPixel() override { return 8 * bpp_; }
+  int32_t GetBytesPerPixel() override { return bpp_; }
+  int16_t GetMinPixel(uint16_t out[4]) override {
+    std::memset(out, 0, 8);
+    return 0;
+  }
+  int16_t GetMaxPixel(uint16_t out[4]) override {
+    out[0] = out[1] = out[2] = 4095;
+    out[3] = 65535;
+    return 0;
+  }
+  int32_t GetBayerPattern() override { return pattern_; }
+  int16_t BeginRect(const QonZRect* rect, QonZProgress*) override {
+    ResolveRect(&open_, rect, false);
+    row_ = open_.top;
+    return 0;
+  }
+  int16_t ReadLine(void* line) override {
+    if (line)
+      std::memcpy(line, band_ + (size_t(row_ % rows_) * kWidth + open_.left) * bpp_, size_t(open_.Width()) * bpp_);
+    ++row_;
+    return 0;
+  }
+  int16_t EndRect() override { return 0; }
+
+private:
+  const uint8_t* band_;
+  int32_t rows_, format_, bpp_, pattern_;
+  QonZRect open_;
+  int32_t row_ = 0;
+};
+
+QonZObjRef MosaicSource() {
+  return QonZObjRef(new BandSource(reinterpret_cast<const uint8_t*>(TheData().mosaic.data()), kHeight, 17, 2));
+}
+
+// Pulls the whole image of node once.
+void PullAll(QonEImageServer* node, std::vector<uint8_t>* line) {
+  QonZRect r;
+  node->GetRect(&r);
+  line->resize(size_t(r.Width()) * node->GetBytesPerPixel());
+  if (node->BeginRect(nullptr, nullptr) != 0) return;
+  for (int32_t y = r.top; y < r.bottom; ++y)
+    if (node->ReadLine(line->data()) != 0) break;
+  node->EndRect();
+}
+
+// Runs the pulls of node, then sets the rate and the share of P's time.
+void Measure(benchmark::State& state, QonEImageServer* node) {
+  std::vector<uint8_t> line;
+  const auto t0 = std::chrono::steady_clock::now();
+  for (auto _ : state) PullAll(node, &line);
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+  if (gPeerSeconds > 0 && state.iterations() > 0) state.counters["xP"] = seconds / state.iterations() / gPeerSeconds;
+}
+
+#ifdef QON_HAVE_LIBRAW
+void BM_PeerLibRawAHD(benchmark::State& state) {
+  const Data& d = TheData();
+  double total = 0;
+  int64_t runs = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    LibRaw raw;
+    raw.imgdata.params.user_qual = 3;
+    if (raw.open_buffer(const_cast<uint8_t*>(d.dng.data()), d.dng.size()) != LIBRAW_SUCCESS ||
+        raw.unpack() != LIBRAW_SUCCESS) {
+      state.SkipWithError("LibRaw cannot read the DNG");
+      break;
+    }
+    state.ResumeTiming();
+    const auto t0 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(raw.dcraw_process());
+    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ++runs;
+  }
+  if (runs > 0) gPeerSeconds = total / runs;
+  state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+BENCHMARK(BM_PeerLibRawAHD)->Unit(benchmark::kMillisecond)->UseRealTime();
+#endif
+
+void BM_Nonlinear(benchmark::State& state) {
+  auto* stage = new QonEISDevelopNonlinear();
+  QonZObjRef hold(stage);
+  stage->Connect(MosaicSource());
+  stage->SetParam(0.03, 0.03, 0.03, 1.9, 1.5, 1.1, 1, nullptr);
+  Measure(state, stage);
+}
+BENCHMARK(BM_Nonlinear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_HalfBL2(benchmark::State& state) {
+  auto* stage = new QonEISDevelopDemosaicHalfBL();
+  QonZObjRef hold(stage);
+  stage->Connect(MosaicSource());
+  stage->SetReduction(2);
+  Measure(state, stage);
+}
+BENCHMARK(BM_HalfBL2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_MV1xBackEnd(benchmark::State& state) {
+  auto* stage = new QonEISDevelopDemosaicMV1xBackEnd();
+  QonZObjRef hold(stage);
+  stage->Connect(QonZObjRef(new BandSource(TheData().mv1xBand.data(), 400, kFormatMV1x, 14)));
+  Measure(state, stage);
+}
+BENCHMARK(BM_MV1xBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The template's own cost: a copy kernel 17 to 48 with a 3 x 3 window,
+// one and two threads.
+void BM_TemplateCopy(benchmark::State& state) {
+  auto* stage = new qontest::CopyStage(int32_t(state.range(0)));
+  QonZObjRef hold(stage);
+  stage->Connect(MosaicSource());
+  Measure(state, stage);
+}
+BENCHMARK(BM_TemplateCopy)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The source alone, for reference.
+void BM_SourceOnly(benchmark::State& state) {
+  QonZObjRef src = MosaicSource();
+  Measure(state, qontest::Node(src));
+}
+BENCHMARK(BM_SourceOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
