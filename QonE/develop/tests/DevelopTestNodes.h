@@ -122,7 +122,6 @@ public:
   int16_t DevelopLine(ProbePixel* out, const uint16_t* const* t, int32_t width, int32_t phase, uint32_t* keep,
                       int32_t part, int32_t threadCount) override {
     ++calls[part];
-    lastTable = t;
     (void)width;
     ForEachPixel(part, threadCount, [&](int32_t x) {
       ProbePixel& p = out[x];
@@ -153,7 +152,6 @@ public:
   std::atomic<int32_t> calls[2] = {0, 0};
   int32_t margins = 0;
   int32_t ends = 0;
-  const uint16_t* const* lastTable = nullptr;
 };
 
 // The copy kernel of the template's own cost: raw samples to grey colour.
