@@ -10,34 +10,23 @@
 #include <cstring>
 #include <vector>
 
-#if __has_include(<libraw/libraw.h>)
-#include <libraw/libraw.h>
-#define QON_HAVE_LIBRAW 1
-#endif
-
+#include "DevelopBenchPeer.h"
 #include "QonE/develop/QonEISDevelopDemosaicHalfBL.h"
 #include "QonE/develop/QonEISDevelopDemosaicMV1xBackEnd.h"
 #include "QonE/develop/QonEISDevelopNonlinear.h"
-#include "QonE/develop/tests/DevelopTestDng.h"
 #include "QonE/develop/tests/DevelopTestNodes.h"
-#include "QonE/develop/tests/DevelopTestScene.h"
 
 namespace {
 
-constexpr int32_t kWidth = 6000;
-constexpr int32_t kHeight = 4000;
-constexpr double kPixels = double(kWidth) * kHeight;
+using qonbench::kHeight;
+using qonbench::kPixels;
+using qonbench::kWidth;
 
-struct Data {
-  std::vector<uint16_t> mosaic;
-  std::vector<uint8_t> dng;
-  std::vector<uint8_t> mv1xBand;  // 400 lines of format 4010
-  Data() {
-    const qontest::Scene base = qontest::MakeScene(600, 400);
-    mosaic = qontest::MakeMosaic(qontest::TileScene(base, kWidth, kHeight), 0);
-    qontest::AddNoise(&mosaic, 8, 0x5EED);
-    dng = qontest::MakeCfaDng(mosaic.data(), kWidth, kHeight, 0);
-    mv1xBand.resize(size_t(kWidth) * 400 * 14);
+// 400 lines of format 4010 from the scene, the back end's input.
+const std::vector<uint8_t>& Mv1xBand() {
+  static const std::vector<uint8_t> band = [] {
+    const qontest::Scene& base = qonbench::TheMosaic().base;
+    std::vector<uint8_t> b(size_t(kWidth) * 400 * 14);
     for (int32_t y = 0; y < 400; ++y)
       for (int32_t x = 0; x < kWidth; ++x) {
         _QONEMV1xPIXEL p{};
@@ -45,18 +34,12 @@ struct Data {
         p.green = base.At(x % 600, y, 1);
         p.red = base.At(x % 600, y, 0);
         p.hvWeight = p.diagWeight = 128;
-        std::memcpy(mv1xBand.data() + (size_t(y) * kWidth + x) * 14, &p, 14);
+        std::memcpy(b.data() + (size_t(y) * kWidth + x) * 14, &p, 14);
       }
-  }
-};
-
-Data& TheData() {
-  static Data d;
-  return d;
+    return b;
+  }();
+  return band;
 }
-
-// Seconds of one P run, once measured.
-double gPeerSeconds = 0;
 
 // Rows y of a 24 MP image served from a band of rows (y modulo its height).
 class BandSource : public QonEImageServer {
@@ -102,7 +85,7 @@ private:
 };
 
 QonZObjRef MosaicSource() {
-  return QonZObjRef(new BandSource(reinterpret_cast<const uint8_t*>(TheData().mosaic.data()), kHeight, 17, 2));
+  return QonZObjRef(new BandSource(reinterpret_cast<const uint8_t*>(qonbench::TheMosaic().samples.data()), kHeight, 17, 2));
 }
 
 // Pulls the whole image of node once.
@@ -123,34 +106,28 @@ void Measure(benchmark::State& state, QonEImageServer* node) {
   for (auto _ : state) PullAll(node, &line);
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-  if (gPeerSeconds > 0 && state.iterations() > 0) state.counters["xP"] = seconds / state.iterations() / gPeerSeconds;
+  if (qonbench::PeerSeconds() > 0 && state.iterations() > 0)
+    state.counters["xP"] = seconds / state.iterations() / qonbench::PeerSeconds();
 }
 
-#ifdef QON_HAVE_LIBRAW
 void BM_PeerLibRawAHD(benchmark::State& state) {
-  const Data& d = TheData();
+  const qonbench::Mosaic24& m = qonbench::TheMosaic();
   double total = 0;
   int64_t runs = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    LibRaw raw;
-    raw.imgdata.params.user_qual = 3;
-    if (raw.open_buffer(const_cast<uint8_t*>(d.dng.data()), d.dng.size()) != LIBRAW_SUCCESS ||
-        raw.unpack() != LIBRAW_SUCCESS) {
-      state.SkipWithError("LibRaw cannot read the DNG");
+    const double t = qonbench::RunPeerOnce(m.dng);
+    if (t < 0) {
+      state.SkipWithError("LibRaw missing or cannot read the DNG");
       break;
     }
-    state.ResumeTiming();
-    const auto t0 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(raw.dcraw_process());
-    total += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    state.SetIterationTime(t);
+    total += t;
     ++runs;
   }
-  if (runs > 0) gPeerSeconds = total / runs;
+  if (runs > 0) qonbench::PeerSeconds() = total / runs;
   state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
 }
-BENCHMARK(BM_PeerLibRawAHD)->Unit(benchmark::kMillisecond)->UseRealTime();
-#endif
+BENCHMARK(BM_PeerLibRawAHD)->Unit(benchmark::kMillisecond)->UseManualTime();
 
 void BM_Nonlinear(benchmark::State& state) {
   auto* stage = new QonEISDevelopNonlinear();
@@ -173,7 +150,7 @@ BENCHMARK(BM_HalfBL2)->Unit(benchmark::kMillisecond)->UseRealTime();
 void BM_MV1xBackEnd(benchmark::State& state) {
   auto* stage = new QonEISDevelopDemosaicMV1xBackEnd();
   QonZObjRef hold(stage);
-  stage->Connect(QonZObjRef(new BandSource(TheData().mv1xBand.data(), 400, kFormatMV1x, 14)));
+  stage->Connect(QonZObjRef(new BandSource(Mv1xBand().data(), 400, kFormatMV1x, 14)));
   Measure(state, stage);
 }
 BENCHMARK(BM_MV1xBackEnd)->Unit(benchmark::kMillisecond)->UseRealTime();
