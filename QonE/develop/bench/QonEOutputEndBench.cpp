@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -19,6 +20,7 @@
 #include "QonE/develop/QonEISFilter3DCM.h"
 #include "QonE/develop/QonEISFilterCmsTransform.h"
 #include "QonE/develop/QonEISFilterWarning.h"
+#include "QonE/develop/bench/DevelopBenchPeer.h"
 #include "QonE/server/QonEImageServer.h"
 
 namespace {
@@ -70,17 +72,28 @@ private:
   std::vector<uint8_t> line_;
 };
 
+double& FrameSeconds() {
+  static double s = 0;
+  return s;
+}
+double PerFrameSeconds(const benchmark::State& state) { return FrameSeconds() / double(state.iterations()); }
+
 // Pulls whole frames through the node: MP/s and seconds per 24 MP frame.
 void PullFrames(benchmark::State& state, QonEImageServer* node) {
   std::vector<uint8_t> line(size_t(kWidth) * node->GetBytesPerPixel());
+  const auto t0 = std::chrono::steady_clock::now();
   for (auto _ : state) {
     node->BeginRect(nullptr, nullptr);
     for (int32_t y = 0; y < kHeight; ++y) node->ReadLine(line.data());
     node->EndRect();
     benchmark::DoNotOptimize(line.data());
   }
+  FrameSeconds() = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   state.counters["MPix/s"] =
       benchmark::Counter(double(kWidth) * kHeight * double(state.iterations()) / 1e6, benchmark::Counter::kIsRate);
+  // The share of the peer's develop of a 24 MP raw (BM_PeerLibRawAHD, run first).
+  if (qonbench::PeerSeconds() > 0 && state.iterations() > 0)
+    state.counters["xP"] = PerFrameSeconds(state) / qonbench::PeerSeconds();
 }
 }  // namespace
 
