@@ -2,6 +2,8 @@
 #include "QonE/inputs/QonEImageServerInputJpegBase.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <new>
 
 #include "QonBasicLibs/core/QonZStorage.h"
@@ -111,7 +113,7 @@ int16_t QonEImageServerInputJpegBase::SetupDecoder(QonZStorage* storage) {
   // The sink hands out rows of the frame's width; a reduced row is shorter.
   const size_t pixels = static_cast<size_t>(std::max(header_->outputWidth, header_->width));
   try {
-    lineBuffer_.assign(pixels * 3, 0);
+    lineBuffer_.assign(pixels * 3 + 4, 0);
   } catch (const std::bad_alloc&) {
     ReleaseDecoder();
     return kFail;
@@ -175,14 +177,21 @@ int16_t QonEImageServerInputJpegBase::ReadFormatLine(QonZStorage*, void* buffer,
     const int32_t width = header_->outputWidth;
     const int32_t left = std::max(currentRect->left, 0);
     const int32_t right = std::min(currentRect->right, width);
-    const uint8_t alpha = static_cast<uint8_t>(maxima ? maxima[3] & 0xFF : 0xFF);
+    const uint32_t alpha = static_cast<uint32_t>(maxima ? maxima[3] & 0xFF : 0xFF) << 24;
     uint8_t* out = static_cast<uint8_t*>(buffer) + static_cast<size_t>(left - currentRect->left) * 4;
     const uint8_t* in = lineBuffer_.data() + static_cast<size_t>(left) * 3;
+    // Whole words: a pixel's three bytes and the next one loaded together
+    // (the line buffer has spare bytes at its end), the fourth replaced by
+    // the alpha.
     for (int32_t x = left; x < right; ++x, in += 3, out += 4) {
-      out[0] = in[0];
-      out[1] = in[1];
-      out[2] = in[2];
-      out[3] = alpha;
+      uint32_t v;
+      std::memcpy(&v, in, 4);
+      if constexpr (std::endian::native == std::endian::little) {
+        v = (v & 0x00FFFFFFu) | alpha;
+      } else {
+        v = uint32_t{in[0]} | uint32_t{in[1]} << 8 | uint32_t{in[2]} << 16 | alpha;
+      }
+      std::memcpy(out, &v, 4);
     }
   }
   ++nextDecoderRow_;
