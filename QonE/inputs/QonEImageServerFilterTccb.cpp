@@ -90,9 +90,9 @@ int16_t QonEImageServerFilterTccb::ReadLine(void* line) {
   if (p == nullptr) return kFail;
   if (line == nullptr) return 0;
   if (GetBitsPerPixel() == 48 && result_->GetBytesPerPixel() == 8) {
-    const uint16_t* in = reinterpret_cast<const uint16_t*>(p);
+    // The first three 16-bit words of each 8-byte pixel.
     uint8_t* out = static_cast<uint8_t*>(line);
-    for (int32_t x = 0; x < readerWidth_; ++x, in += 4, out += 6) std::memcpy(out, in, 6);
+    for (int32_t x = 0; x < readerWidth_; ++x, p += 8, out += 6) std::memcpy(out, p, 6);
   } else {
     std::memcpy(line, p, static_cast<size_t>(readerWidth_) * static_cast<size_t>(result_->GetBytesPerPixel()));
   }

@@ -86,9 +86,9 @@ int16_t QonEImageServerInputStorage::Open(const char* path, int32_t pixelFormat,
   Close();
   if (path == nullptr) return kFail;
   if (QonEImageInfo* info = GetImageInfo()) {
-    QonYPathSpecA spec;
-    spec.SetPath(path);
-    info->SetSourcePath(&spec);
+    QonYPathSpecA pathObject;
+    pathObject.SetPath(path);
+    info->SetSourcePath(&pathObject);
   }
   ownedStorage_ = OpenFileStorage(path, true);
   QonZStorageFile* file = dynamic_cast<QonZStorageFile*>(ownedStorage_);
