@@ -126,8 +126,11 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
       st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &params, mode, &segments, nullptr, 1, 0,
                                                 ycbcrPositioning_ == 1, true, 72));
   } else {
-    segments.SetIptcAppSegment(meta);
-    segments.SetIccAppSegment(meta);
+    // The Exif layout carries application segments only with an Exif block.
+    if (mode == 0 || mode == 1 || mode == 2) {
+      segments.SetIptcAppSegment(meta);
+      segments.SetIccAppSegment(meta);
+    }
     st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &params, mode, &segments, nullptr, 1, 0, true, false,
                                               resolution));
   }

@@ -56,6 +56,48 @@ bool ChooseBuild(int32_t dngKind, int32_t exifKind, bool haveSource, BuildChoice
   return false;
 }
 
+// What the built metadata still needs before it is written: IPTC data as
+// LONG values (the TIFF form readers expect); in a DNG no IPTC or profile in
+// the raw IFD (the writer puts them into IFD0); a JPEG thumbnail IFD with
+// its size and colour layout, so that TIFF readers can walk the directory;
+// and strip offsets that follow the structure as it now is.
+int16_t FinishLayout(QonZTiffExif* built, bool dng, const OutputThumbnail& thumb) {
+  built->SetIptcTagAsLong(true);
+  if (dng) {
+    built->DeleteSubIfdTag(0, 33723);
+    built->DeleteSubIfdTag(0, 34675);
+  }
+  const int32_t thumbIfd = dng ? 0 : 1;
+  if (thumb.isJpeg && thumb.width > 0 && thumb.height > 0 && built->GetIfdCount() > thumbIfd) {
+    const uint16_t eights[3] = {8, 8, 8};
+    QonZTiffExifTag t;
+    auto set = [&](int16_t made) { return made == 0 && built->SetIfdTag(t, thumbIfd) == 0; };
+    if (!set(t.SetLong(256, uint32_t(thumb.width))) || !set(t.SetLong(257, uint32_t(thumb.height))) ||
+        !set(t.SetShortArray(258, eights, 3)) || !set(t.SetShort(262, 6)) || !set(t.SetShort(277, 3)))
+      return kFail;
+  }
+  QonZTiffExifTag counts;
+  QonZBuffer<uint32_t> perRow;
+  const int16_t found = dng ? built->GetSubIfdTag(&counts, 0, 279, nullptr) : built->GetIfdTag(&counts, 0, 279, nullptr);
+  if (found != 0 || counts.GetLongArray(&perRow) != 0 || perRow.GetCount() < 1) return kFail;
+  int64_t at = built->PrepareIFDs();
+  if (at < 0) return kFail;
+  std::vector<uint32_t> offsets;
+  try {
+    offsets.resize(size_t(perRow.GetCount()));
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  for (int32_t r = 0; r < perRow.GetCount(); ++r) {
+    if (at > UINT32_MAX) return kFail;
+    offsets[size_t(r)] = uint32_t(at);
+    at += *perRow.At(r);
+  }
+  QonZTiffExifTag placed;
+  if (placed.SetLongArray(273, offsets.data(), perRow.GetCount()) != 0) return kFail;
+  return dng ? built->SetSubIfdTag(placed, 0) : built->SetIfdTag(placed, 0);
+}
+
 }  // namespace
 
 QonEImageOutputTiff::~QonEImageOutputTiff() = default;
@@ -119,6 +161,21 @@ int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServe
   int16_t st = MakeOutputThumbnail(thumbnailMode, false, meta, thumbnail, &thumb);
   if (st != 0) return st;
 
+  if (dngKind != 0 && thumb.width < 0 && meta) {
+    // The DNG builder makes its preview of the bytes it is given, so the
+    // metadata's own thumbnail is handed over explicitly.
+    uint32_t tw = 0, th = 0;
+    if (meta->HasJpegThumbnail()) {
+      thumb.isJpeg = true;
+      meta->GetThumbnailData(&thumb.bytes);
+    } else if (meta->HasRgbThumbnail() && meta->GetRawThumbnail(&thumb.bytes, &tw, &th) == 0) {
+      thumb.isJpeg = false;
+      thumb.width = int32_t(tw);
+      thumb.height = int32_t(th);
+    }
+  }
+  // A DNG's IFD0 is its preview: without one there is no DNG to write.
+  if (dngKind != 0 && (thumb.bytes.GetData() == nullptr || thumb.bytes.GetCount() < 1)) return kFail;
   const QonZBuffer<uint8_t>* chosen = embedIcc_ ? GetIccProfile(meta) : nullptr;
   QonZBuffer<uint8_t> profile;
   if (chosen) profile = *chosen;
@@ -166,6 +223,8 @@ int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServe
   if (!built) return kFail;
 
   built->SetBigEndian(false);
+  st = FinishLayout(built.get(), choice.dng, thumb);
+  if (st != 0) return st;
   QonZBuffer<uint32_t> counts, offsets;
   st = choice.dng ? built->GetSubIfdStripByteCounts(&counts, 0) : built->GetStripByteCounts(&counts, 0);
   if (st == 0) st = choice.dng ? built->GetSubIfdStripOffsets(&offsets, 0) : built->GetStripOffsets(&offsets, 0);
