@@ -15,6 +15,10 @@ namespace {
 constexpr int16_t kFail = -1;
 // What one APPn segment holds after its length word.
 constexpr int32_t kMaxSegmentPayload = 65533;
+// The bytes a Pentax maker note's preview and the rest of the Exif block may
+// take together, and the least a preview is given.
+constexpr int64_t kPentaxSegmentBudget = 0xF000;
+constexpr int64_t kPentaxLeastPreview = 0x1000;
 
 int32_t ResolveCode(QonEImageServer* source, int32_t code) {
   if (code != kOutputFormatFromSource) return code;
@@ -55,8 +59,8 @@ int16_t QonEImageOutputJpeg::CheckFormat(QonZStorage* /*storage*/, QonEImageServ
 
 int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect,
                                             int32_t code, int32_t exifKind, int32_t thumbnailMode,
-                                            QonZTccb* thumbnail, int32_t /*previewMode*/, QonZTccb* /*preview*/,
-                                            const QonZRect& /*previewPlaced*/, int32_t /*dngKind*/) {
+                                            QonZTccb* thumbnail, int32_t previewMode, QonZTccb* preview,
+                                            const QonZRect& previewPlaced, int32_t /*dngKind*/) {
   if (storage == nullptr || node == nullptr) return kFail;
   QonEImageInfo* info = node->GetImageInfo();
   const int32_t width = rect.Width(), height = rect.Height();
@@ -70,13 +74,12 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
 
   const bool exifOn = exifKind == 2 || exifKind == 3;
   const int32_t mode = ChromaMode(ResolveCode(node, code), exifOn);
-  if (meta) {
-    const QonZBuffer<uint8_t>* chosen = embedIcc_ ? GetIccProfile(meta) : nullptr;
-    // A copy: the chosen profile may be the object's own buffer.
-    QonZBuffer<uint8_t> profile;
-    if (chosen) profile = *chosen;
-    meta->SetIccProfile(chosen ? &profile : nullptr);
-  }
+  // The profile the file carries, also given to a fresh metadata object; a
+  // copy, since the chosen one may be the source metadata's own buffer.
+  const QonZBuffer<uint8_t>* chosen = embedIcc_ ? GetIccProfile(meta) : nullptr;
+  QonZBuffer<uint8_t> profile;
+  if (chosen) profile = *chosen;
+  if (meta) meta->SetIccProfile(chosen ? &profile : nullptr);
   const bool adobeRgb = info && info->GetColorSpace() == 1;
 
   std::unique_ptr<QonZTiffExif> block;
@@ -87,8 +90,7 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
     return block != nullptr;
   };
   auto buildFresh = [&]() {
-    std::unique_ptr<QonZTiffExif> fresh(
-        MakeFreshMetadata(info, embedIcc_ ? GetIccProfile(static_cast<const QonZTiffExif*>(nullptr)) : nullptr));
+    std::unique_ptr<QonZTiffExif> fresh(MakeFreshMetadata(info, chosen ? &profile : nullptr));
     return fresh && build(fresh.get(), true);
   };
   bool built = true;
@@ -114,6 +116,16 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
   if (qualityForced_ == 0 && info && info->GetJpegEncodeParamsKind() != 0) params = *info->GetJpegEncodeParams();
 
   JpegAppSegments segments;
+  if (block && previewMode == 2 && block->GetMakerCode() == kPentaxMakerCode) {
+    // The preview shares the APP1 segment with the rest of the block.
+    const int64_t budget = kPentaxSegmentBudget - (int64_t{block->PrepareIFDs()} + 10);
+    st = budget < kPentaxLeastPreview ? int16_t(kFail)
+                                      : EmbedPentaxPreview(block.get(), preview, previewPlaced, int32_t(budget));
+    if (st != 0) {
+      node->ReleaseTccb();
+      return st;
+    }
+  }
   if (block) {
     segments.SetIptcAppSegment(block.get());
     block->SetIptcData(nullptr, 0);

@@ -8,6 +8,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/drawing/TccbPaint.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonE/server/QonEConvertLine.h"
 #include "QonE/server/QonEImageInfo.h"
@@ -75,4 +76,17 @@ int16_t MakeOutputThumbnail(int32_t mode, bool mode2Jpeg, const QonZTiffExif* me
     return EncodeTccbToJpegBuffer(image, &out->bytes, &box, 0, kThumbnailQuality);
   }
   return TccbToRgbBuffer(image, &out->bytes, &r);
+}
+
+int16_t EmbedPentaxPreview(QonZTiffExif* meta, QonZTccb* preview, const QonZRect& placed, int32_t budget) {
+  QonZTiffExifPentax* pentax = dynamic_cast<QonZTiffExifPentax*>(meta);
+  if (pentax == nullptr || preview == nullptr || budget < 1) return kFail;
+  QonZRect r;
+  preview->GetRect(&r);
+  if (r.IsEmpty()) return kFail;
+  const QonZPoint box{r.Width(), r.Height()};
+  QonZBuffer<uint8_t> bytes;
+  const int16_t st = EncodeTccbToJpegBuffer(preview, &bytes, &box, budget, kThumbnailQuality);
+  if (st != 0) return st;
+  return pentax->SetEmbeddedImage(bytes.GetData(), bytes.GetCount(), r.Width(), r.Height(), &placed);
 }

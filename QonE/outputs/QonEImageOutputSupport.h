@@ -39,3 +39,11 @@ struct OutputThumbnail {
 };
 int16_t MakeOutputThumbnail(int32_t mode, bool mode2Jpeg, const QonZTiffExif* meta, QonZTccb* image,
                             OutputThumbnail* out);
+
+// Maker code of the Pentax maker note, the one that carries a preview.
+constexpr int32_t kPentaxMakerCode = 30;
+struct QonZRect;
+// The preview encoded as a JPEG within the byte budget, stored in the Pentax
+// maker note of meta with its size and placed rectangle. 0xFFFF when meta is
+// no Pentax object or there is no preview; else the encoder's status.
+int16_t EmbedPentaxPreview(QonZTiffExif* meta, QonZTccb* preview, const QonZRect& placed, int32_t budget);

@@ -15,6 +15,7 @@ namespace {
 
 constexpr int16_t kFail = -1;
 constexpr uint32_t kPhotometricCfa = 32803;
+constexpr int32_t kPentaxPreviewBudget = 0xA000;
 
 bool IsMono(int32_t format) { return format == 16 || format == 17; }
 
@@ -128,8 +129,8 @@ int16_t QonEImageOutputTiff::CheckFormat(QonZStorage* /*storage*/, QonEImageServ
 
 int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect,
                                             int32_t code, int32_t exifKind, int32_t thumbnailMode,
-                                            QonZTccb* thumbnail, int32_t /*previewMode*/, QonZTccb* /*preview*/,
-                                            const QonZRect& /*previewPlaced*/, int32_t dngKind) {
+                                            QonZTccb* thumbnail, int32_t previewMode, QonZTccb* preview,
+                                            const QonZRect& previewPlaced, int32_t dngKind) {
   if (storage == nullptr || node == nullptr) return kFail;
   QonEImageInfo* info = node->GetImageInfo();
   const int32_t width = rect.Width(), height = rect.Height();
@@ -180,6 +181,9 @@ int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServe
   QonZBuffer<uint8_t> profile;
   if (chosen) profile = *chosen;
   if (meta) meta->SetIccProfile(chosen ? &profile : nullptr);
+  // A preview that does not fit is left out; the file is written anyway.
+  if (meta && previewMode == 2 && meta->GetMakerCode() == kPentaxMakerCode)
+    EmbedPentaxPreview(meta, preview, previewPlaced, kPentaxPreviewBudget);
   const bool adobeRgb = info && info->GetColorSpace() == 1;
 
   BuildChoice choice;

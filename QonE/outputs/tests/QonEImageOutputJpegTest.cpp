@@ -1,5 +1,6 @@
 // The JPEG writer, checked with a marker walk in Python, ImageMagick, djpeg
 // and exiftool.
+#include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
 
@@ -219,4 +220,38 @@ TEST_F(QonEImageOutputJpegTest, ImageInformationQualityWinsUnlessForced) {
   Exec({"identify", "-format", "%Q", Path("q93.jpg")}, &q93);
   EXPECT_EQ(q20, "20");
   EXPECT_EQ(q93, "93");
+}
+
+namespace {
+// JPEG streams in a file: the main image and every embedded one.
+size_t JpegStreams(const std::vector<uint8_t>& d) {
+  size_t n = 0;
+  for (size_t i = 0; i + 2 < d.size(); ++i) n += d[i] == 0xFF && d[i + 1] == 0xD8 && d[i + 2] == 0xFF;
+  return n;
+}
+}  // namespace
+
+// Preview mode 2 puts the preview into a Pentax maker note, within what one
+// APP1 segment leaves; a block that leaves too little fails only that write.
+TEST_F(QonEImageOutputJpegTest, PentaxPreviewWithinTheSegment) {
+  QonZTiffExifPentax pentax;
+  pentax.Assign(static_cast<const QonZTiffExif&>(*tagged_));
+  source_ = MakeSource(MakeImage(4, 320, 240, Rgba8), 32, &pentax);
+  auto preview = [](int32_t mode) { return [mode](QonEImageOutputJpeg& o) { o.SetPreview(mode, 640, 480); }; };
+  ASSERT_EQ(WriteJpeg(Path("p0.jpg"), 29, 3, preview(0)), 0);
+  ASSERT_EQ(WriteJpeg(Path("p2.jpg"), 29, 3, preview(2)), 0);
+  EXPECT_EQ(JpegStreams(ReadAll(Path("p0.jpg"))), 2u) << "image and thumbnail";
+  EXPECT_EQ(JpegStreams(ReadAll(Path("p2.jpg"))), 3u) << "and the preview";
+  EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", Path("p2.jpg")}), 0);
+
+  // An uncompressed 160 x 120 thumbnail leaves less than 4 KB for a preview.
+  auto big = [](int32_t mode) {
+    return [mode](QonEImageOutputJpeg& o) {
+      o.SetPreview(mode, 640, 480);
+      o.SetThumbnail(4, 160, 120);
+    };
+  };
+  EXPECT_EQ(WriteJpeg(Path("big2.jpg"), 29, 3, big(2)), int16_t(0xFFFF));
+  EXPECT_FALSE(std::filesystem::exists(Path("big2.jpg")));
+  EXPECT_EQ(WriteJpeg(Path("big0.jpg"), 29, 3, big(0)), 0);
 }

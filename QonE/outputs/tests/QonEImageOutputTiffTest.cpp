@@ -2,6 +2,7 @@
 // dcraw, LibRaw's unprocessed_raw and exiftool.
 #include <tiffio.h>
 
+#include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
 
@@ -117,6 +118,11 @@ TEST_F(QonEImageOutputTiffTest, ReadBackEqualsTheSource) {
     ASSERT_EQ(WriteTiff(source.get(), path, c.code, 3), 0);
     ExpectToolsContent(path);
     ExpectStripLayout(path, h, uint32_t(w * 3 * c.bits / 8));
+    if (HaveTool("exiftool")) {
+      std::string out;
+      EXPECT_EQ(Exec({"exiftool", "-validate", "-warning", "-a", "-s", "-s", "-s", path}, &out), 0);
+      EXPECT_EQ(out, "OK\n");
+    }
     TiffFile f(path);
     ASSERT_NE(f.tif, nullptr);
     uint16_t bits = 0, spp = 0;
@@ -343,4 +349,24 @@ TEST_F(QonEImageOutputDNGTest, LinearRawFromThreeChannels) {
   EXPECT_EQ(out, "Linear Raw\n3\n");
   EXPECT_EQ(Exec({"exiftool", "-validate", "-warning", "-a", "-s", "-s", "-s", path}, &out), 0);
   EXPECT_EQ(out, "OK\n");
+}
+
+// Preview mode 2 adds the preview to a Pentax maker note of the TIFF.
+TEST_F(QonEImageOutputTiffTest, PentaxPreviewInTheMakerNote) {
+  QonZTiffExifPentax pentax;
+  pentax.Assign(static_cast<const QonZTiffExif&>(*tagged_));
+  auto source = MakeSource(MakeImage(4, 320, 240, Rgba8), 32, &pentax);
+  auto streams = [](const std::vector<uint8_t>& d) {
+    size_t n = 0;
+    for (size_t i = 0; i + 2 < d.size(); ++i) n += d[i] == 0xFF && d[i + 1] == 0xD8 && d[i + 2] == 0xFF;
+    return n;
+  };
+  for (int32_t mode : {0, 2}) {
+    QonEImageOutputTiff output;
+    output.SetPreview(mode, 640, 480);
+    const std::string path = Path("p" + std::to_string(mode) + ".tif");
+    ASSERT_EQ(WriteWith(output, source.get(), path, 25, 3, 2), 0);
+    EXPECT_EQ(streams(ReadAll(path)), mode == 2 ? 1u : 0u);
+    ExpectToolsContent(path);
+  }
 }
