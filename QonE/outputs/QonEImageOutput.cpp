@@ -208,16 +208,9 @@ int16_t QonEImageOutput::SetExifVersion(int32_t version) {
 
 // ---- the storage output ---------------------------------------------------------
 
-QonEImageOutputStorage::~QonEImageOutputStorage() {
-  // A destructor runs no derived Finish any more: only the file is settled.
-  storage_ = nullptr;
-  bound_ = 0;
-  if (file_) {
-    file_->Discard();
-    delete file_;
-    file_ = nullptr;
-  }
-}
+// Unbinds and completes or removes the owned file, as Close does (every
+// writer's Finish is the base one).
+QonEImageOutputStorage::~QonEImageOutputStorage() { Close(); }
 
 bool QonEImageOutputStorage::CanDelete() {
   Close();

@@ -96,7 +96,7 @@ TEST_F(QonEImageOutputJpegTest, LayoutsByFormatAndExifKind) {
     const char* sampling;
   } cases[] = {
       {30, 3, "SOI, APP1 Exif, APP2 ICC 1/1, APP13, SOF0", "1x1,1x1,1x1"},
-      {28, 2, "SOI, APP1 Exif, SOF0", "2x2,1x1,1x1"},
+      {28, 2, "SOI, APP1 Exif, APP2 ICC 1/1, SOF0", "2x2,1x1,1x1"},  // fresh metadata, the source profile
       {-2, 3, "SOI, APP1 Exif, APP2 ICC 1/1, APP13, SOF0", "2x1,1x1,1x1"},
       {29, 0, "SOI, APP0 JFIF 1.01 1 300 300, APP2 ICC 1/1, APP13, COM QON JpegLibrary, SOF0", "2x1,1x1,1x1"},
       {29, 1, "SOI, APP0 JFIF 1.01 1 72 72, APP2 ICC 1/1, APP13, COM QON JpegLibrary, SOF0", "2x1,1x1,1x1"},
