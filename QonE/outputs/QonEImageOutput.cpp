@@ -1,0 +1,423 @@
+// The output base, the storage output and its temporary output file; see
+// QonEImageOutput.h.
+#include "QonE/outputs/QonEImageOutput.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/drawing/TccbPaint.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "QonE/server/QonEEngineObjects.h"
+#include "QonE/server/QonEImageInfo.h"
+#include "QonE/server/QonEImageServerFilterBackEnd.h"
+#include "QonE/server/QonEImageServerTccb.h"
+#include "codecs/jpeg/JpegThumbnailRender.h"
+#include "platform/Threads.h"
+
+namespace {
+
+constexpr int16_t kFail = -1;
+
+// Reduced images beyond this side are refused (the renderer's own limit).
+constexpr int64_t kMaxReducedSide = int64_t{1} << 26;
+
+int32_t ClampToInt32(double v) {
+  if (!(v > -2147483648.0)) return INT32_MIN;
+  if (!(v < 2147483647.0)) return INT32_MAX;
+  return int32_t(v);
+}
+
+}  // namespace
+
+// ---- the temporary output file -------------------------------------------------
+
+QonEImageOutputFile::~QonEImageOutputFile() { Discard(); }
+
+int16_t QonEImageOutputFile::Create(const char* path) {
+  Discard();
+  if (path == nullptr || *path == '\0') return kFail;
+  std::string target = plat::SaveTargetOf(path);
+  std::string temp;
+  if (!plat::CreateTempFileBeside(target.c_str(), &temp, &file_)) return kFail;
+  target_ = std::move(target);
+  temp_ = std::move(temp);
+  position_ = 0;
+  size_ = 0;
+  failed_ = false;
+  return 0;
+}
+
+int16_t QonEImageOutputFile::Commit() {
+  if (!file_.IsOpen()) return QON_STORAGE_ERR_WRITE;
+  bool ok = !failed_ && file_.Sync();
+  ok = file_.CloseChecked() && ok;
+  if (ok) ok = plat::RenameFile(temp_.c_str(), target_.c_str());
+  if (!ok) {
+    plat::RemoveFile(temp_.c_str());
+    temp_.clear();
+    return QON_STORAGE_ERR_WRITE;
+  }
+  plat::SyncFolderOf(target_.c_str());
+  temp_.clear();
+  return 0;
+}
+
+void QonEImageOutputFile::Discard() {
+  if (!file_.IsOpen()) return;
+  file_.Close();
+  plat::RemoveFile(temp_.c_str());
+  temp_.clear();
+}
+
+int16_t QonEImageOutputFile::Seek(int32_t offset, int32_t origin) {
+  int64_t target;
+  switch (origin) {
+    case QON_SEEK_BEGIN: target = offset; break;
+    case QON_SEEK_END: target = int64_t{size_} + offset; break;
+    case QON_SEEK_CURRENT: target = int64_t{position_} + offset; break;
+    default: return QON_STORAGE_ERR_SEEK;
+  }
+  if (target < 0 || target > INT32_MAX) return QON_STORAGE_ERR_SEEK;
+  position_ = int32_t(target);
+  return 0;
+}
+
+int16_t QonEImageOutputFile::SetSize(int32_t n) {
+  if (!file_.IsOpen() || n < 0 || !file_.Resize(n)) {
+    failed_ = true;
+    return QON_STORAGE_ERR_WRITE;
+  }
+  size_ = n;
+  if (position_ > n) position_ = n;
+  return 0;
+}
+
+int16_t QonEImageOutputFile::Write(const void* src, int32_t* length) {
+  if (length == nullptr) return kFail;
+  const int32_t n = *length;
+  *length = 0;
+  if (n <= 0) return 0;
+  if (!file_.IsOpen() || src == nullptr || int64_t{position_} + n > INT32_MAX) {
+    failed_ = true;
+    return QON_STORAGE_ERR_WRITE;
+  }
+  const int64_t done = file_.WriteAt(position_, src, n);
+  if (done > 0) {
+    *length = int32_t(done);
+    position_ += int32_t(done);
+    size_ = std::max(size_, position_);
+  }
+  if (done != n) {
+    // A full disk or a file-size limit: the file is never completed.
+    failed_ = true;
+    return QON_STORAGE_ERR_WRITE;
+  }
+  return 0;
+}
+
+int16_t QonEImageOutputFile::Read(void* dst, int32_t* length) {
+  if (length == nullptr) return kFail;
+  const int32_t n = *length;
+  *length = 0;
+  if (n <= 0) return 0;
+  if (!file_.IsOpen() || dst == nullptr) return QON_STORAGE_ERR_READ;
+  const int64_t got = file_.ReadAt(position_, dst, n);
+  if (got < 0) return QON_STORAGE_ERR_READ;
+  *length = int32_t(got);
+  position_ += int32_t(got);
+  return got < n ? QON_STORAGE_ERR_END : 0;
+}
+
+// ---- shared settings ------------------------------------------------------------------
+
+QonEImageOutput::~QonEImageOutput() = default;
+
+const QonZBuffer<uint8_t>* QonEImageOutput::GetIccProfile(const QonZTiffExif* exif) {
+  const QonZBuffer<uint8_t>* own = icc_.GetData() != nullptr && icc_.GetCount() > 0 ? &icc_ : nullptr;
+  const QonZBuffer<uint8_t>* held = exif ? exif->GetIccProfile() : nullptr;
+  switch (iccMode_) {
+    case 1: return held;
+    case 2: return own;
+    case 3: return held ? held : own;
+    default: return nullptr;
+  }
+}
+
+int16_t QonEImageOutput::SetSource(QonEImageServer* source) {
+  source_ = source;
+  return 0;
+}
+
+int16_t QonEImageOutput::SetOutputFormat(int32_t code) {
+  outputFormat_ = code;
+  return 0;
+}
+
+int16_t QonEImageOutput::SetExifKind(int32_t kind) {
+  exifKind_ = kind;
+  return 0;
+}
+
+int16_t QonEImageOutput::SetThumbnail(int32_t mode, int32_t width, int32_t height) {
+  thumbnailMode_ = mode;
+  thumbnailWidth_ = width;
+  thumbnailHeight_ = height;
+  return 0;
+}
+
+int16_t QonEImageOutput::SetPreview(int32_t mode, int32_t width, int32_t height) {
+  previewMode_ = mode;
+  previewWidth_ = width;
+  previewHeight_ = height;
+  return 0;
+}
+
+int16_t QonEImageOutput::SetIccProfile(int32_t mode, const uint8_t* data, int32_t size) {
+  iccMode_ = mode;
+  if (mode != 2 && mode != 3) return 0;
+  if (data == icc_.GetData()) return size == icc_.GetCount() ? 0 : kFail;
+  if (data == nullptr || size <= 0) {
+    icc_.Free();
+    return 0;
+  }
+  // Copied aside first: the bytes may lie inside the buffer being replaced.
+  std::vector<uint8_t> copy;
+  try {
+    copy.assign(data, data + size);
+  } catch (const std::bad_alloc&) {
+    return kFail;
+  }
+  if (icc_.Alloc(size, true) == nullptr) return kFail;
+  std::memcpy(icc_.GetData(), copy.data(), size_t(size));
+  return 0;
+}
+
+int16_t QonEImageOutput::SetExifVersion(int32_t version) {
+  if (version != 544 && version != 545) return kFail;
+  exifVersion_ = version;
+  return 0;
+}
+
+// ---- the storage output ---------------------------------------------------------
+
+// Unbinds and completes or removes the owned file, as Close does (every
+// writer's Finish is the base one).
+QonEImageOutputStorage::~QonEImageOutputStorage() { Close(); }
+
+bool QonEImageOutputStorage::CanDelete() {
+  Close();
+  return true;
+}
+
+int16_t QonEImageOutputStorage::OpenPath(const char* path) {
+  Close();
+  if (path == nullptr || *path == '\0') return kFail;
+  file_ = new (std::nothrow) QonEImageOutputFile();
+  if (file_ == nullptr) return kFail;
+  int16_t st = file_->Create(path);
+  if (st == 0) st = Bind(file_);
+  if (st != 0) Close();
+  return st;
+}
+
+int16_t QonEImageOutputStorage::Close() {
+  Unbind();
+  int16_t st = 0;
+  if (file_) {
+    if (bound_ && storage_ == file_) {
+      // A Finish that failed leaves the binding, but the file goes now.
+      storage_ = nullptr;
+      bound_ = 0;
+    }
+    if (written_)
+      st = file_->Commit();
+    else
+      file_->Discard();
+    delete file_;
+    file_ = nullptr;
+  }
+  written_ = false;
+  return st;
+}
+
+int16_t QonEImageOutputStorage::Bind(QonZStorage* storage) {
+  if (source_ == nullptr || bound_) return kFail;
+  const int16_t st = CheckFormat(storage, source_, outputFormat_);
+  if (st != 0) return st;
+  storage_ = storage;
+  bound_ = 1;
+  return 0;
+}
+
+int16_t QonEImageOutputStorage::Unbind() {
+  if (!bound_) return kFail;
+  const int16_t st = Finish();
+  if (st != 0) return st;
+  storage_ = nullptr;
+  bound_ = 0;
+  return 0;
+}
+
+int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progress) {
+  written_ = false;
+  if (!bound_ || source_ == nullptr) return kFail;
+  QonZRect r;
+  if (rect)
+    r = *rect;
+  else
+    source_->GetRect(&r);
+  const bool wantThumbnail = thumbnailMode_ != 0 && thumbnailMode_ != 1;
+  const bool wantPreview = previewMode_ != 0;
+
+  QonEImageServerTccb node;
+  int16_t st = node.LoadFromServer(source_, &r, 1, progress, 0, 1, 0);
+  if (st != 0) return st;
+
+  QonZTccb* thumbnail = nullptr;
+  QonZTccb* preview = nullptr;
+  QonZRect placed;
+  if (wantThumbnail) {
+    int32_t orientation = 1;
+    thumbnail = MakeReducedImage(&node, &r, thumbnailWidth_, thumbnailHeight_, nullptr, &orientation);
+    if (thumbnail == nullptr)
+      st = kFail;
+    else if (QonEImageInfo* info = node.GetImageInfo())
+      info->SetOrientation(orientation);
+  }
+  if (st == 0 && wantPreview) {
+    preview = MakeReducedImage(&node, &r, previewWidth_, previewHeight_, &placed, nullptr);
+    if (preview == nullptr) st = kFail;
+  }
+  if (st == 0 && (exifKind_ == 2 || exifKind_ == 3)) {
+    // Only IFD0 and the thumbnail's IFD1 go on into the written metadata.
+    QonEImageInfo* info = node.GetImageInfo();
+    if (QonZTiffExif* exif = info ? info->GetTiffExif() : nullptr)
+      while (exif->GetIfdCount() > 2 && exif->DeleteIfd(exif->GetIfdCount() - 1) == 0) {
+      }
+  }
+  if (st == 0)
+    st = WriteToStorage(storage_, &node, r, outputFormat_, exifKind_, thumbnailMode_, thumbnail, previewMode_, preview,
+                        placed, 0);
+  DeleteOutputTccb(thumbnail);
+  DeleteOutputTccb(preview);
+  written_ = st == 0;
+  return st;
+}
+
+QonZTccb* QonEImageOutputStorage::MakeReducedImage(QonEImageServerTccb* node, const QonZRect* rect, int32_t width,
+                                                   int32_t height, QonZRect* placed, int32_t* orientation) {
+  if (width < 1 && height < 1) return nullptr;
+  if (node == nullptr) return nullptr;
+  QonEImageServerTccb* copy = nullptr;
+  QonEImageServer* from = node;
+  const int32_t bits = node->GetBitsPerPixel();
+  if (bits == 48 || bits == 64) {
+    copy = ConvertToRgba32Tccb(node, rect);
+    if (copy == nullptr) return nullptr;
+    from = copy;
+  }
+
+  QonZTccb* result = nullptr;
+  [&] {
+    if (from->ReadRect(rect, nullptr) != 0) return;
+    QonZTccb* source = from->GetTccb();
+    // The renderer takes 4-byte pixels only; anything else would come back
+    // as a blank image.
+    if (source == nullptr || source->GetBytesPerPixel() != 4) return;
+    QonZRect sr;
+    source->GetRect(&sr);
+    if (rect) sr = *rect;
+    const int64_t srcW = int64_t{sr.right} - sr.left, srcH = int64_t{sr.bottom} - sr.top;
+    if (srcW < 1 || srcH < 1) return;
+    int64_t w = width, h = height;
+    if (w < 1) w = srcW * h / srcH;
+    if (h < 1) h = srcH * w / srcW;
+    if (w < 1 || h < 1 || w > kMaxReducedSide || h > kMaxReducedSide) return;
+
+    int32_t o = 1;
+    if (orientation) {
+      o = *orientation;
+      if (o == -1) {
+        if (srcW < srcH)
+          o = w > h ? 6 : 1;
+        else
+          o = w <= h ? 6 : 1;
+      }
+      if (o < 1 || o > 8) o = 1;
+      *orientation = o;
+    }
+    const int64_t boxW = o >= 5 ? h : w, boxH = o >= 5 ? w : h;
+    const QonZRect box(0, 0, int32_t(boxW), int32_t(boxH));
+
+    // Fitted, never enlarged, centred in the box.
+    double s = std::min(double(boxW) / double(srcW), double(boxH) / double(srcH));
+    if (s > 1.0) s = 1.0;
+    const double offX = (double(boxW) - double(srcW) * s) / 2.0 - double(sr.left) * s;
+    const double offY = (double(boxH) - double(srcH) * s) / 2.0 - double(sr.top) * s;
+    QonZScaleOffset transform;
+    if (transform.SetXY(s, offX, offY) != 0) return;
+    QonZRect at(ClampToInt32(std::ceil(sr.left * s + offX - 1e-10)), ClampToInt32(std::ceil(sr.top * s + offY - 1e-10)),
+                ClampToInt32(std::floor(sr.right * s + offX + 1e-10)),
+                ClampToInt32(std::floor(sr.bottom * s + offY + 1e-10)));
+    at = at & box;
+
+    QonZTccb* image = CreateEngineTccb(4);
+    if (image == nullptr) return;
+    // Black, opaque, wherever the image does not reach (the bands of a
+    // letter-boxed box, the edge a truncated size leaves).
+    const uint8_t black[4] = {0, 0, 0, 255};
+    if (TccbFillRect(image, box, black) != 0 ||
+        (!at.IsEmpty() && GetJpegZoomRenderer()(source, image, transform, at) != 0)) {
+      DeleteOutputTccb(image);
+      return;
+    }
+    if (placed) *placed = at;
+    if (o != 1) {
+      QonZTccb* turned = CreateEngineTccb(4);
+      const bool ok = turned != nullptr && TccbCopyOriented(turned, image, o, &box, true, false) == 0;
+      DeleteOutputTccb(image);
+      if (!ok) {
+        DeleteOutputTccb(turned);
+        return;
+      }
+      image = turned;
+    }
+    result = image;
+  }();
+  from->ReleaseTccb();
+  delete copy;
+  return result;
+}
+
+QonEImageServerTccb* ConvertToRgba32Tccb(QonEImageServer* source, const QonZRect* rect) {
+  if (source == nullptr) return nullptr;
+  QonEImageServerTccb* node = new (std::nothrow) QonEImageServerTccb();
+  if (node == nullptr) return nullptr;
+  QonEImageServerFilterBackEnd back;
+  const uint16_t maxima[4] = {255, 255, 255, 255};
+  back.SetOutputFormat(32);
+  back.SetTakeStateFromSource(0);
+  back.SetMaxPixel(maxima);
+  back.SetSource(source);
+  if (node->LoadFromServer(&back, rect, 1, nullptr, 0, 1, 0) != 0) {
+    delete node;
+    return nullptr;
+  }
+  return node;
+}
+
+void DeleteOutputTccb(QonZTccb* tccb) {
+  if (tccb == nullptr) return;
+  QonZRecursiveSpinLock* lock = tccb->GetLock();
+  while (!lock->TryLock()) plat::SleepMs(1);
+  // The lock goes with the image.
+  tccb->GetSection()->DeleteTccb(tccb);
+}

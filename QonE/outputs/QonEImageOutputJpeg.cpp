@@ -1,0 +1,151 @@
+// The JPEG writer; see QonEImageOutputJpeg.h.
+#include "QonE/outputs/QonEImageOutputJpeg.h"
+
+#include <memory>
+
+#include "QonBasicLibs/metadata/JpegAppSegments.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonE/outputs/QonEImageOutputSupport.h"
+#include "QonE/server/QonEImageInfo.h"
+#include "QonE/server/QonEImageServerTccb.h"
+#include "codecs/jpeg/JpegWriteFacade.h"
+
+namespace {
+
+constexpr int16_t kFail = -1;
+// What one APPn segment holds after its length word.
+constexpr int32_t kMaxSegmentPayload = 65533;
+// The bytes a Pentax maker note's preview and the rest of the Exif block may
+// take together, and the least a preview is given.
+constexpr int64_t kPentaxSegmentBudget = 0xF000;
+constexpr int64_t kPentaxLeastPreview = 0x1000;
+
+int32_t ResolveCode(QonEImageServer* source, int32_t code) {
+  if (code != kOutputFormatFromSource) return code;
+  QonEImageInfo* info = source ? source->GetImageInfo() : nullptr;
+  return info ? info->GetOutputFormat() : code;
+}
+
+}  // namespace
+
+QonEImageOutputJpeg::~QonEImageOutputJpeg() = default;
+
+int16_t QonEImageOutputJpeg::SetQuality(int32_t quality, int32_t forced) {
+  if (forced < 0 || forced > 2) return kFail;
+  if (forced == 2) return int16_t(0xFFFE);
+  if (quality < 0 || quality > 100) return int16_t(0xFFFD);
+  quality_ = quality;
+  qualityForced_ = forced;
+  return 0;
+}
+
+int32_t QonEImageOutputJpeg::ChromaMode(int32_t code, bool exifOn) {
+  switch (code) {
+    case kOutputFormatJpeg420: return exifOn ? 16 : 0;
+    case kOutputFormatJpeg422: return exifOn ? 4 : 1;
+    case kOutputFormatJpeg444: return exifOn ? 32 : 2;
+    default: return 4;
+  }
+}
+
+int16_t QonEImageOutputJpeg::CheckFormat(QonZStorage* /*storage*/, QonEImageServer* source, int32_t code) {
+  if (source == nullptr) return kFail;
+  code = ResolveCode(source, code);
+  if (code != kOutputFormatAuto && code != kOutputFormatJpeg420 && code != kOutputFormatJpeg422 &&
+      code != kOutputFormatJpeg444)
+    return kFail;
+  return source->GetPixelFormat() == 32 ? 0 : kFail;
+}
+
+int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect,
+                                            int32_t code, int32_t exifKind, int32_t thumbnailMode,
+                                            QonZTccb* thumbnail, int32_t previewMode, QonZTccb* preview,
+                                            const QonZRect& previewPlaced, int32_t /*dngKind*/) {
+  if (storage == nullptr || node == nullptr) return kFail;
+  QonEImageInfo* info = node->GetImageInfo();
+  const int32_t width = rect.Width(), height = rect.Height();
+  QonZObjRef metaHolder;
+  QonZTiffExif* meta = MakeSourceMetadata(node, &metaHolder);
+  const int32_t resolution = OutputResolution(info, meta);
+
+  OutputThumbnail thumb;
+  int16_t st = MakeOutputThumbnail(thumbnailMode, true, meta, thumbnail, &thumb);
+  if (st != 0) return st;
+
+  const bool exifOn = exifKind == 2 || exifKind == 3;
+  const int32_t mode = ChromaMode(ResolveCode(node, code), exifOn);
+  // The profile the file carries, also given to a fresh metadata object; a
+  // copy, since the chosen one may be the source metadata's own buffer.
+  const QonZBuffer<uint8_t>* chosen = embedIcc_ ? GetIccProfile(meta) : nullptr;
+  QonZBuffer<uint8_t> profile;
+  if (chosen) profile = *chosen;
+  if (meta) meta->SetIccProfile(chosen ? &profile : nullptr);
+  const bool adobeRgb = info && info->GetColorSpace() == 1;
+
+  std::unique_ptr<QonZTiffExif> block;
+  auto build = [&](const QonZTiffExif* from, bool exifFlag) {
+    block.reset(from->CreateJpegOutputExif(width, height, resolution, resolution, thumb.width, thumb.height,
+                                           &thumb.bytes, thumb.isJpeg, exifFlag, adobeRgb, ycbcrPositioning_,
+                                           exifVersion_));
+    return block != nullptr;
+  };
+  auto buildFresh = [&]() {
+    std::unique_ptr<QonZTiffExif> fresh(MakeFreshMetadata(info, chosen ? &profile : nullptr));
+    return fresh && build(fresh.get(), true);
+  };
+  bool built = true;
+  switch (exifKind) {
+    case 1:
+      if (meta && meta->GetIfdCount() >= 1) built = build(meta, false);
+      break;
+    case 2: built = buildFresh(); break;
+    case 3: built = meta ? build(meta, true) : buildFresh(); break;
+    default: break;
+  }
+  if (!built) return kFail;
+
+  st = node->ReadRect(&rect, nullptr);
+  if (st != 0) return st;
+  QonZTccb* image = node->GetTccb();
+  if (image == nullptr) {
+    node->ReleaseTccb();
+    return kFail;
+  }
+  JpegEncodeParams params;
+  InitJpegEncodeParams(&params, quality_);
+  if (qualityForced_ == 0 && info && info->GetJpegEncodeParamsKind() != 0) params = *info->GetJpegEncodeParams();
+
+  JpegAppSegments segments;
+  if (block && previewMode == 2 && block->GetMakerCode() == kPentaxMakerCode) {
+    // The preview shares the APP1 segment with the rest of the block.
+    const int64_t budget = kPentaxSegmentBudget - (int64_t{block->PrepareIFDs()} + 10);
+    st = budget < kPentaxLeastPreview ? int16_t(kFail)
+                                      : EmbedPentaxPreview(block.get(), preview, previewPlaced, int32_t(budget));
+    if (st != 0) {
+      node->ReleaseTccb();
+      return st;
+    }
+  }
+  if (block) {
+    segments.SetIptcAppSegment(block.get());
+    block->SetIptcData(nullptr, 0);
+    segments.SetIccAppSegment(block.get());
+    block->SetIccProfile(nullptr);
+    st = segments.SetExifAppSegment(block.get());
+    // One APP1 segment holds the whole block or the file is not written.
+    if (st == 0 && segments.Has(1) && segments.Entry(1)->GetCount() > kMaxSegmentPayload) st = kFail;
+    if (st == 0)
+      st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &params, mode, &segments, nullptr, 1, 0,
+                                                ycbcrPositioning_ == 1, true, 72));
+  } else {
+    // The Exif layout carries application segments only with an Exif block.
+    if (mode == 0 || mode == 1 || mode == 2) {
+      segments.SetIptcAppSegment(meta);
+      segments.SetIccAppSegment(meta);
+    }
+    st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &params, mode, &segments, nullptr, 1, 0, true, false,
+                                              resolution));
+  }
+  node->ReleaseTccb();
+  return st;
+}

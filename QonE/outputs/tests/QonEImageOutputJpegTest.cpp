@@ -1,0 +1,257 @@
+// The JPEG writer, checked with a marker walk in Python, ImageMagick, djpeg
+// and exiftool.
+#include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
+#include "QonE/outputs/QonEImageOutputJpeg.h"
+#include "QonE/outputs/tests/OutputTestSupport.h"
+
+using namespace outtest;
+
+namespace {
+
+// Prints the segments up to the frame header without the tables, joined by
+// ", ": SOI, "APP0 JFIF 1.01 1 300 300" (version, units, densities), "APP1
+// Exif" (with " IPTC-IN-APP1" when the IPTC keyword dataset sits inside the
+// Exif block), "APP2 ICC 1/1", "APP13", "COM <text>", SOF0.
+constexpr const char* kMarkerWalk = R"(import sys
+d = open(sys.argv[1], 'rb').read()
+out = ['SOI'] if d[:2] == b'\xff\xd8' else ['NOT-JPEG']
+i = 2
+while i + 4 <= len(d) and d[i] == 0xFF:
+    m = d[i + 1]
+    n = (d[i + 2] << 8) | d[i + 3]
+    p = d[i + 4:i + 2 + n]
+    if 0xE0 <= m <= 0xEF:
+        w = 'APP%d' % (m - 0xE0)
+        if m == 0xE0 and p[:5] == b'JFIF\0':
+            w += ' JFIF %d.%02d %d %d %d' % (p[5], p[6], p[7], (p[8] << 8) | p[9], (p[10] << 8) | p[11])
+        if m == 0xE1 and p[:6] == b'Exif\0\0':
+            w += ' Exif'
+            if b'\x1c\x02\x19' in p:
+                w += ' IPTC-IN-APP1'
+        if m == 0xE2 and p[:12] == b'ICC_PROFILE\0':
+            w += ' ICC %d/%d' % (p[12], p[13])
+        out.append(w)
+    elif m == 0xFE:
+        out.append('COM ' + p.decode('latin1'))
+    elif m not in (0xDB, 0xC4):
+        out.append({0xC0: 'SOF0', 0xDD: 'DRI'}.get(m, 'M%02X' % m))
+        if m == 0xC0 or m == 0xDA:
+            break
+    i += 2 + n
+print(', '.join(out))
+)";
+
+class QonEImageOutputJpegTest : public OutputTest {
+protected:
+  static void SetUpTestSuite() {
+    OutputTest::SetUpTestSuite();
+    tools_ = HaveTool("python3") && HaveTool("identify") && HaveTool("djpeg");
+  }
+  void SetUp() override {
+    OutputTest::SetUp();
+    if (IsSkipped()) return;
+    if (!tools_) GTEST_SKIP() << "python3, ImageMagick or djpeg missing";
+    source_ = MakeSource(MakeImage(4, 320, 240, Rgba8), 32, tagged_.get());
+    script_ = Path("walk.py");
+    std::ofstream(script_) << kMarkerWalk;
+  }
+
+  // Writes the source; the status of Write.
+  int16_t WriteJpeg(const std::string& path, int32_t format, int32_t exifKind,
+                    const std::function<void(QonEImageOutputJpeg&)>& configure = {}) {
+    QonEImageOutputJpeg output;
+    output.SetSource(source_.get());
+    output.SetOutputFormat(format);
+    output.SetExifKind(exifKind);
+    if (configure) configure(output);
+    int16_t st = output.OpenPath(path.c_str());
+    if (st == 0) st = output.Write(nullptr, nullptr);
+    const int16_t closed = output.Close();
+    return st != 0 ? st : closed;
+  }
+  std::string Segments(const std::string& path) {
+    std::string out;
+    EXPECT_EQ(Exec({"python3", script_, path}, &out), 0);
+    while (!out.empty() && out.back() == '\n') out.pop_back();
+    return out;
+  }
+  std::string Sampling(const std::string& path) {
+    std::string out;
+    Exec({"identify", "-format", "%[jpeg:sampling-factor]", path}, &out);
+    return out;
+  }
+  static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+
+  std::unique_ptr<QonEImageServerTccb> source_;
+  std::string script_;
+  static inline bool tools_ = false;
+};
+
+}  // namespace
+
+TEST_F(QonEImageOutputJpegTest, LayoutsByFormatAndExifKind) {
+  struct Case {
+    int32_t format, exifKind;
+    const char* segments;
+    const char* sampling;
+  } cases[] = {
+      {30, 3, "SOI, APP1 Exif, APP2 ICC 1/1, APP13, SOF0", "1x1,1x1,1x1"},
+      {28, 2, "SOI, APP1 Exif, APP2 ICC 1/1, SOF0", "2x2,1x1,1x1"},  // fresh metadata, the source profile
+      {-2, 3, "SOI, APP1 Exif, APP2 ICC 1/1, APP13, SOF0", "2x1,1x1,1x1"},
+      {29, 0, "SOI, APP0 JFIF 1.01 1 300 300, APP2 ICC 1/1, APP13, COM QON JpegLibrary, SOF0", "2x1,1x1,1x1"},
+      {29, 1, "SOI, APP0 JFIF 1.01 1 72 72, APP2 ICC 1/1, APP13, COM QON JpegLibrary, SOF0", "2x1,1x1,1x1"},
+      {28, 0, "SOI, APP0 JFIF 1.01 1 300 300, APP2 ICC 1/1, APP13, COM QON JpegLibrary, SOF0", "2x2,1x1,1x1"},
+      {-2, 0, "SOI, SOF0", "2x1,1x1,1x1"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "format " << c.format << ", Exif kind " << c.exifKind);
+    const std::string path = Path("f" + std::to_string(c.format) + "k" + std::to_string(c.exifKind) + ".jpg");
+    ASSERT_EQ(WriteJpeg(path, c.format, c.exifKind), 0);
+    EXPECT_EQ(Segments(path), c.segments);
+    EXPECT_EQ(Sampling(path), c.sampling);
+    std::string out, err;
+    EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", path}, &out, &err), 0);
+    EXPECT_EQ(err, "") << "djpeg warns";
+    if (c.exifKind >= 2 && HaveTool("exiftool")) {
+      EXPECT_EQ(Exec({"exiftool", "-validate", "-warning", "-a", "-s", "-s", "-s", path}, &out), 0);
+      EXPECT_EQ(out, "OK\n");
+    }
+  }
+}
+
+TEST_F(QonEImageOutputJpegTest, ExifThumbnailProfileAndIptcReadBack) {
+  if (!HaveTool("exiftool")) GTEST_SKIP();
+  const std::string path = Path("out.jpg");
+  ASSERT_EQ(WriteJpeg(path, 30, 3), 0);
+  std::string out;
+  ASSERT_EQ(Exec({"exiftool", "-b", "-ThumbnailImage", path}, &out), 0);
+  const std::string thumb = Path("thumb.jpg");
+  WriteFile(thumb, Bytes(out));
+  Exec({"identify", "-format", "%wx%h", thumb}, &out);
+  EXPECT_EQ(out, "160x120");
+  ASSERT_EQ(Exec({"exiftool", "-icc_profile", "-b", path}, &out), 0);
+  EXPECT_EQ(Bytes(out), ReadAll(IccPath("sRGB.icc")));
+  Exec({"exiftool", "-s", "-s", "-s", "-IPTC:Keywords", "-IPTC:City", "-Make", "-Model", path}, &out);
+  EXPECT_EQ(out, "alpha\nSomewhere\nQonTestCam\nModel T1\n");
+
+  // Thumbnail mode 0: no thumbnail at all.
+  ASSERT_EQ(WriteJpeg(path, 30, 3, [](QonEImageOutputJpeg& o) { o.SetThumbnail(0, 160, 120); }), 0);
+  EXPECT_NE(Exec({"exiftool", "-b", "-ThumbnailImage", path}, &out), -1);
+  EXPECT_EQ(out, "");
+  // Thumbnail mode 1 keeps the source metadata's own 64 x 48 one.
+  ASSERT_EQ(WriteJpeg(path, 30, 3, [](QonEImageOutputJpeg& o) { o.SetThumbnail(1, 160, 120); }), 0);
+  ASSERT_EQ(Exec({"exiftool", "-b", "-ThumbnailImage", path}, &out), 0);
+  WriteFile(thumb, Bytes(out));
+  Exec({"identify", "-format", "%wx%h", thumb}, &out);
+  EXPECT_EQ(out, "64x48");
+  // The embed flag cleared: no APP2 whatever the profile mode says.
+  ASSERT_EQ(WriteJpeg(path, 30, 3, [](QonEImageOutputJpeg& o) { o.SetEmbedIccProfile(0); }), 0);
+  EXPECT_EQ(Segments(path), "SOI, APP1 Exif, APP13, SOF0");
+}
+
+// A profile over 64 KB goes out in numbered APP2 chunks that put it back
+// together exactly.
+TEST_F(QonEImageOutputJpegTest, LargeProfileInChunks) {
+  if (!HaveTool("exiftool")) GTEST_SKIP();
+  const std::vector<uint8_t> lab = ReadAll(IccPath("ITULab.icc"));
+  if (lab.size() <= 65519) GTEST_SKIP() << "ITULab.icc missing";
+  const std::string path = Path("lab.jpg");
+  ASSERT_EQ(WriteJpeg(path, 29, 3,
+                      [&](QonEImageOutputJpeg& o) { o.SetIccProfile(2, lab.data(), int32_t(lab.size())); }),
+            0);
+  const size_t chunks = (lab.size() + 65518) / 65519;
+  std::string expected = "SOI, APP1 Exif";
+  for (size_t k = 1; k <= chunks; ++k) expected += ", APP2 ICC " + std::to_string(k) + "/" + std::to_string(chunks);
+  EXPECT_EQ(Segments(path), expected + ", APP13, SOF0");
+  std::string out;
+  ASSERT_EQ(Exec({"exiftool", "-icc_profile", "-b", path}, &out), 0);
+  EXPECT_EQ(Bytes(out), lab);
+  EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", path}), 0);
+}
+
+// An Exif block too long for one APP1 segment: refused before any byte.
+TEST_F(QonEImageOutputJpegTest, ExifBlockOverOneSegmentWritesNothing) {
+  QonZTiffExif big;
+  big.Assign(*tagged_);
+  std::vector<uint8_t> note(70000, 0x5A);
+  QonZTiffExifTag tag;
+  ASSERT_EQ(tag.SetUndefined(37500, note.data(), int32_t(note.size())), 0);
+  ASSERT_EQ(big.AddExifTag(tag, 0), 0);
+  source_ = MakeSource(MakeImage(4, 64, 48, Rgba8), 32, &big);
+  EXPECT_EQ(WriteJpeg(Path("big.jpg"), 29, 3), int16_t(0xFFFF));
+  // Exif off: the same source writes a JFIF file.
+  EXPECT_EQ(WriteJpeg(Path("jfif.jpg"), 29, 0), 0);
+  EXPECT_EQ(FilesIn(dir_).size(), 2u) << "walk.py and jfif.jpg only";
+}
+
+TEST_F(QonEImageOutputJpegTest, RefusedSourcesAndQualities) {
+  QonEImageOutputJpeg output;
+  EXPECT_EQ(output.SetQuality(101, 0), int16_t(0xFFFD));
+  EXPECT_EQ(output.SetQuality(50, 2), int16_t(0xFFFE));
+  EXPECT_EQ(output.SetQuality(50, 3), int16_t(0xFFFF));
+  EXPECT_EQ(output.SetQuality(-1, 1), int16_t(0xFFFD));
+  EXPECT_EQ(output.GetQuality(), 75);
+  EXPECT_EQ(output.SetQuality(93, 1), 0);
+  EXPECT_EQ(output.GetQuality(), 93);
+  EXPECT_EQ(output.GetQualityForced(), 1);
+
+  auto deep = MakeSource(MakeImage(8, 16, 16, Rgba16), 64, nullptr);
+  output.SetSource(deep.get());
+  output.SetOutputFormat(29);
+  EXPECT_EQ(output.OpenPath(Path("deep.jpg").c_str()), int16_t(0xFFFF));
+  output.SetSource(source_.get());
+  output.SetOutputFormat(25);
+  EXPECT_EQ(output.OpenPath(Path("tiffcode.jpg").c_str()), int16_t(0xFFFF));
+  // Code -3 takes the image information's code (-2 by default).
+  output.SetOutputFormat(-3);
+  EXPECT_EQ(output.OpenPath(Path("auto.jpg").c_str()), 0);
+  output.Close();
+  EXPECT_EQ(FilesIn(dir_).size(), 1u) << "walk.py only";
+}
+
+// Quality forced 0 lets the image information's parameter block decide.
+TEST_F(QonEImageOutputJpegTest, ImageInformationQualityWinsUnlessForced) {
+  QonEImageInfo* info = source_->GetImageInfo();
+  ASSERT_EQ(info->SetJpegQuality(20), 0);
+  ASSERT_EQ(WriteJpeg(Path("q20.jpg"), 29, 0, [](QonEImageOutputJpeg& o) { o.SetQuality(93, 0); }), 0);
+  ASSERT_EQ(WriteJpeg(Path("q93.jpg"), 29, 0, [](QonEImageOutputJpeg& o) { o.SetQuality(93, 1); }), 0);
+  std::string q20, q93;
+  Exec({"identify", "-format", "%Q", Path("q20.jpg")}, &q20);
+  Exec({"identify", "-format", "%Q", Path("q93.jpg")}, &q93);
+  EXPECT_EQ(q20, "20");
+  EXPECT_EQ(q93, "93");
+}
+
+namespace {
+// JPEG streams in a file: the main image and every embedded one.
+size_t JpegStreams(const std::vector<uint8_t>& d) {
+  size_t n = 0;
+  for (size_t i = 0; i + 2 < d.size(); ++i) n += d[i] == 0xFF && d[i + 1] == 0xD8 && d[i + 2] == 0xFF;
+  return n;
+}
+}  // namespace
+
+// Preview mode 2 puts the preview into a Pentax maker note, within what one
+// APP1 segment leaves; a block that leaves too little fails only that write.
+TEST_F(QonEImageOutputJpegTest, PentaxPreviewWithinTheSegment) {
+  QonZTiffExifPentax pentax;
+  pentax.Assign(static_cast<const QonZTiffExif&>(*tagged_));
+  source_ = MakeSource(MakeImage(4, 320, 240, Rgba8), 32, &pentax);
+  auto preview = [](int32_t mode) { return [mode](QonEImageOutputJpeg& o) { o.SetPreview(mode, 640, 480); }; };
+  ASSERT_EQ(WriteJpeg(Path("p0.jpg"), 29, 3, preview(0)), 0);
+  ASSERT_EQ(WriteJpeg(Path("p2.jpg"), 29, 3, preview(2)), 0);
+  EXPECT_EQ(JpegStreams(ReadAll(Path("p0.jpg"))), 2u) << "image and thumbnail";
+  EXPECT_EQ(JpegStreams(ReadAll(Path("p2.jpg"))), 3u) << "and the preview";
+  EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", Path("p2.jpg")}), 0);
+
+  // An uncompressed 160 x 120 thumbnail leaves less than 4 KB for a preview.
+  auto big = [](int32_t mode) {
+    return [mode](QonEImageOutputJpeg& o) {
+      o.SetPreview(mode, 640, 480);
+      o.SetThumbnail(4, 160, 120);
+    };
+  };
+  EXPECT_EQ(WriteJpeg(Path("big2.jpg"), 29, 3, big(2)), int16_t(0xFFFF));
+  EXPECT_FALSE(std::filesystem::exists(Path("big2.jpg")));
+  EXPECT_EQ(WriteJpeg(Path("big0.jpg"), 29, 3, big(0)), 0);
+}
