@@ -131,11 +131,11 @@ TEST_F(QonBGDtiffv34Test, ColourRowsComeOutInDibOrderInBothByteOrders) {
     int32_t bits, format;
   } cases[] = {
       {"rgb.tif", "-size 33x7 plasma:fractal -depth 8 -type TrueColor", "-depth 8 bgr:-", 24, 0},
-      {"rgbmm.tif", "-size 33x7 plasma:fractal -depth 8 -type TrueColor -endian MSB", "-depth 8 bgr:-", 24, 0},
+      {"rgbmm.tif", "-size 33x7 plasma:fractal -depth 8 -type TrueColor -define tiff:endian=msb", "-depth 8 bgr:-", 24, 0},
       {"rgba.tif", "-size 33x7 plasma:fractal -depth 8 -type TrueColorAlpha -channel A -fx 0.5", "-depth 8 bgra:-",
        32, -1},
       {"grey16.tif", "-size 33x7 gradient: -depth 16 -type Grayscale", "-depth 16 -endian LSB gray:-", 16, 263},
-      {"grey16mm.tif", "-size 33x7 gradient: -depth 16 -type Grayscale -endian MSB", "-depth 16 -endian LSB gray:-",
+      {"grey16mm.tif", "-size 33x7 gradient: -depth 16 -type Grayscale -define tiff:endian=msb", "-depth 16 -endian LSB gray:-",
        16, 263},
       {"rgb48.tif", "-size 33x7 gradient:red-blue -depth 16 -type TrueColor", "-depth 16 -endian LSB rgb:-", 48, 265},
   };
