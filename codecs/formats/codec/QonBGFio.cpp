@@ -304,7 +304,7 @@ void InitBitmapHeader(plat::BitmapInfoHeader* header, int32_t width, int32_t hei
   header->planes = 1;
   header->bitCount = static_cast<uint16_t>(bits);
   header->compression = bits == 16 || bits == 32 ? plat::kBitmapBitFields : plat::kBitmapRgb;
-  int64_t image = DIBImageBytes(width, height, bits);
+  int64_t image = DIBImageBytes(header->width, height, bits);
   header->sizeImage = image < 0 || image > UINT32_MAX ? 0 : static_cast<uint32_t>(image);
   header->clrUsed = 0;
   header->xPelsPerMeter = 3779;
