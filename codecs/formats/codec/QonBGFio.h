@@ -130,6 +130,8 @@ public:
   int32_t OpenFile(const char* path);
   int32_t CloseFile();
   bool IsFileOpen() const;
+  // The held mapped stream, or null.
+  QonBGFioMemMap1* GetMapped() { return held_; }
 
   int32_t Read(uint8_t* buffer, int32_t count, const uint8_t** data) override;
   int32_t Write(const uint8_t* buffer, int32_t count) override;

@@ -60,7 +60,10 @@ int32_t QonBGDtiffv34::Open() {
     if (ownStream_->IsFileOpen()) ownStream_->CloseFile();
     if (path_ == nullptr || ownStream_->OpenFile(path_) != 0) return Fail(QON_BG_NO_STREAM, 1);
   }
-  tiff_ = QonBGTiffClientOpen(path_ ? path_ : "", "r", stream_, false);
+  // libtiff reads the mapped file itself, which holds all its bytes in
+  // memory, so that strips are read in place.
+  QonBGFioBase* client = ownStream_ ? static_cast<QonBGFioBase*>(ownStream_->GetMapped()) : stream_;
+  tiff_ = QonBGTiffClientOpen(path_ ? path_ : "", "r", client, false);
   if (tiff_ == nullptr) return Fail(QON_BG_LIBRARY_FAILED, 5);
   int32_t status = DoOpen();
   if (status == 0) open_ = true;
@@ -157,10 +160,16 @@ int32_t QonBGDtiffv34::ReadLine(uint8_t* out) {
   }
   if (line_ < 0) return Fail(QON_BG_BAD_ARGUMENT, 10);
   if (line_ >= height_) return QON_BG_PAST_END;
-  if (TIFFReadScanline(tiff_, scanline_, static_cast<uint32_t>(line_), 0) < 1) return Fail(QON_BG_LIBRARY_FAILED, 5);
+  // Rows handed out as stored are read straight into the caller's buffer.
+  bool direct = conversion == kCopy && scanlineSize_ <= rowBytes_;
+  if (TIFFReadScanline(tiff_, direct ? out : scanline_, static_cast<uint32_t>(line_), 0) < 1) {
+    return Fail(QON_BG_LIBRARY_FAILED, 5);
+  }
   int32_t n = scanlineSize_ < rowBytes_ ? scanlineSize_ : rowBytes_;
   switch (conversion) {
-    case kCopy: std::memcpy(out, scanline_, static_cast<size_t>(n)); break;
+    case kCopy:
+      if (!direct) std::memcpy(out, scanline_, static_cast<size_t>(n));
+      break;
     case kSwap3: {
       int32_t pixels = n / 3 < width_ ? n / 3 : width_;
       const uint8_t* in = scanline_;

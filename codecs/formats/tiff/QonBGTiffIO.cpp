@@ -65,7 +65,22 @@ toff_t SizeProc(thandle_t handle) {
   return size < 0 ? 0 : static_cast<toff_t>(size);
 }
 
-int MapProc(thandle_t, void**, toff_t*) { return 0; }
+// A stream whose bytes are all in memory hands them to libtiff, which then
+// reads strips in place instead of copying each through the read
+// procedure. Other streams are read.
+int MapProc(thandle_t handle, void** base, toff_t* size) {
+  QonBGFioBase* stream = StreamOf(handle);
+  if (!stream->IsMemory()) return 0;
+  int32_t n = stream->GetSize(), position = stream->Tell();
+  if (n <= 0 || stream->Seek(0, QON_BG_SEEK_START) != 0) return 0;
+  const uint8_t* data = nullptr;
+  int32_t got = stream->Read(nullptr, n, &data);
+  stream->Seek(position, QON_BG_SEEK_START);  // at the end, the position stays there
+  if (got != n || data == nullptr) return 0;
+  *base = const_cast<uint8_t*>(data);
+  *size = static_cast<toff_t>(n);
+  return 1;
+}
 
 void UnmapProc(thandle_t, void*, toff_t) {}
 
