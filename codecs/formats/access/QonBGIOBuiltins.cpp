@@ -5,6 +5,7 @@
 #include <new>
 
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
+#include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 
 namespace {
 
@@ -17,23 +18,15 @@ struct Texts {
   const char* filter;
 };
 
-// Codec-reader texts by format id; any other id gives those of "hpi".
-Texts CodecReaderTexts(int32_t formatId) {
-  switch (formatId) {
-    case 14: return {"TIFF[*.tif]", "mag", "MAG[*.mag]"};
-    case 21: return {"TIFF[*.tif]", "q0", "Q0[*.q0]"};
-    case 22: return {"TIFF[*.tif]", "rgb", "RGB[*.rgb]"};
-    case 25: return {"TIFF[*.tif]", "trp", "Wren Art"};
-    case 19: return {"TIFF[*.tif]", "png", "Portable Network Graphics[*.png]"};
-    case 31: return {"TIFF[*.tif]", "tif", "Tag Image File Format[*.tif]"};
-    case 12: return {"TIFF[*.tif]", "gif", "Graphics Interchange Format[*.GIF]"};
-    default: return {"TIFF[*.tif]", "hpi", "HPI[*.hpi]"};
-  }
-}
-
 QonBGIOR* Placeholder(const Texts& t) { return new (std::nothrow) QonBGIORPlaceholder(t.classText, t.extension, t.filter); }
 
-QonBGIOR* CodecReader(int32_t formatId) { return Placeholder(CodecReaderTexts(formatId)); }
+// The decoder-backed reader of a format id (0: the decoder is chosen by
+// extension, then content).
+QonBGIOR* CodecReader(int32_t formatId) {
+  auto* reader = new (std::nothrow) QonBGIOR_G3NoExifDLL;
+  if (reader) reader->SetFormatId(formatId);
+  return reader;
+}
 
 QonBGIOR* PictReader(int32_t variant) {
   return variant == 0 ? Placeholder({"PICT Images [*.pic]", "pic", "PICT Images [*.pic]"})
