@@ -9,6 +9,15 @@
 
 namespace {
 
+// The curve at a squared radius, taking the end values beyond its knots.
+inline double FactorAt(const QonZSplineCurve& curve, double r2) {
+  const QonZVector2* p = curve.GetPoints();
+  const int32_t n = curve.GetCount();
+  if (r2 <= p[0].x) return p[0].y;
+  if (r2 >= p[n - 1].x) return p[n - 1].y;
+  return curve.EvaluateLinear(r2, false);
+}
+
 bool NearZero(double v) { return v >= -1e-10 && v < 1e-10; }
 
 int32_t SaturateInt64(int64_t v) {
@@ -143,14 +152,14 @@ QonZVector2 QonZDistortionCnv::MapToSource(const QonZVector2& output) const {
   QonZVector2 p = output - outputCentre_;
   if (perspectiveOn_) p = perspective_.MapForward(p);
   if (rotated_) p = {p.x * cosAngle_ + p.y * sinAngle_, p.y * cosAngle_ - p.x * sinAngle_};
-  const double f = radial_ ? forwardRadial_.EvaluateLinear(p.x * p.x + p.y * p.y, false) : scale_;
+  const double f = radial_ ? FactorAt(forwardRadial_, p.x * p.x + p.y * p.y) : scale_;
   return p * f + sourceCentre_;
 }
 
 QonZVector2 QonZDistortionCnv::MapToOutput(const QonZVector2& source) const {
   QonZVector2 p = source - sourceCentre_;
   if (radial_) {
-    p = p * inverseRadial_.EvaluateLinear(p.x * p.x + p.y * p.y, false);
+    p = p * FactorAt(inverseRadial_, p.x * p.x + p.y * p.y);
   } else {
     p = p / scale_;
   }

@@ -50,8 +50,8 @@ public:
   // rotation in force it divides by the scale, as MapToSource multiplies.
   QonZVector2 MapToOutput(const QonZVector2& source) const;
 
-  // Integer form of MapToSource: an output pixel relative to the rounded
-  // output centre in, the source position in 16.16 out. segmentHint is the
+  // Integer form of MapToSource: a whole output pixel in (taken relative to
+  // the rounded output centre), the source position in 16.16 out. segmentHint is the
   // caller's own search start for the knot table (any value; -1 for none),
   // updated to the segment used. For pixels and results within 32768 of the
   // centres, as the stages' tiles are.

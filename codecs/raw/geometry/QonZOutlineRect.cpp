@@ -31,6 +31,16 @@ std::vector<QonZOutlineEdge> EdgesOf(const QonZVector2* p, int32_t n) {
   return e;
 }
 
+// Point in the closed outline, by counting crossings of a ray to the right.
+bool InsideOutline(const QonZVector2* p, int32_t n, const QonZVector2& c) {
+  bool in = false;
+  for (int32_t i = 0, j = n - 1; i < n; j = i++) {
+    if ((p[i].y > c.y) != (p[j].y > c.y) && c.x < (p[j].x - p[i].x) * (c.y - p[i].y) / (p[j].y - p[i].y) + p[i].x)
+      in = !in;
+  }
+  return in;
+}
+
 }  // namespace
 
 int16_t BoundingBoxOfPoints(const QonZVector2* points, int32_t count, QonZRectD* out) {
@@ -120,10 +130,14 @@ int16_t LargestAspectRectInOutline(const QonZVector2* points, int32_t count, dou
     if (Degenerate(*box)) return false;
     return ShrinkBoxToOutline(box, points, count) == 0;
   };
-  QonZRectD current;
-  if (!boxAt(startCentre, &current)) return -1;
-  const double dx = 0.005 * (current.x2 - current.x1), dy = 0.005 * (current.y2 - current.y1);
+  // From a centre outside the outline (a rectangle away from the image
+  // centre) the rays would reach the far side of the outline, or nothing,
+  // and span a box outside it: start from the middle of the outline then.
   QonZVector2 centre = startCentre;
+  if (!InsideOutline(points, count, centre)) centre = bounds.GetCenter();
+  QonZRectD current;
+  if (!boxAt(centre, &current)) return -1;
+  const double dx = 0.005 * (current.x2 - current.x1), dy = 0.005 * (current.y2 - current.y1);
   QonZRectD best = current;
   // Each round gains at least 0.5 %, so the climb ends; the cap only guards
   // against outlines made of NaNs or infinities.
