@@ -5,7 +5,15 @@ uint32_t GetCpuFeatures() { return plat::GetCpuFeatures(); }
 
 uint32_t ProbeCpuFeatures() { return plat::ProbeCpuFeatures(); }
 
-uint32_t IdentifyCpu(QonZCpuIdentity* out) { return plat::IdentifyCpu(out); }
+uint32_t IdentifyCpu(QonZCpuIdentity* out) {
+  plat::CpuIdentity id;
+  const uint32_t word = plat::IdentifyCpu(&id);
+  if (out) {
+    out->word = id.word;
+    out->type = id.signature;
+  }
+  return word;
+}
 
 int32_t QonZDivisorReciprocal::SetDivisorWithReciprocal(int32_t n) {
   if (n == 0) return 0;

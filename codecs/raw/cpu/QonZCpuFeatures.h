@@ -7,8 +7,12 @@
 
 #include "platform/CpuFeatures.h"
 
-// The word and the signature of the probe that made it.
-using QonZCpuIdentity = plat::CpuIdentity;
+// The word and the processor's signature (CPUID 1 EAX) of the probe that
+// made it.
+struct QonZCpuIdentity {
+  uint32_t word = 0;
+  uint32_t type = 0;
+};
 
 // The cached word; the first call probes.
 uint32_t GetCpuFeatures();
