@@ -14,6 +14,14 @@ inline int32_t QonZSaturateToInt(double r) {
 
 // floor(x + 0.5), saturated.
 inline int32_t QonZRoundToInt(double x) { return QonZSaturateToInt(std::floor(x + 0.5)); }
+// floor(x + 0.5) as a 64-bit value; beyond the 64-bit range (or NaN) the
+// nearest end, NaN giving the minimum.
+inline int64_t QonZRoundToInt64(double x) {
+  const double r = std::floor(x + 0.5);
+  if (!(r >= -9223372036854775808.0)) return INT64_MIN;
+  if (r >= 9223372036854775808.0) return INT64_MAX;
+  return static_cast<int64_t>(r);
+}
 // floor(x + 1e-10), saturated: values integral up to noise do not drop by one.
 inline int32_t ToIntWithEpsilon(double x) { return QonZSaturateToInt(std::floor(x + 1e-10)); }
 // ceil(x - 1e-10), saturated: values integral up to noise do not grow by one.

@@ -5,6 +5,10 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZVector2.h"
 
+#include <cstdint>
+
+class QonZFileFormat;
+
 struct QonZRectD {
   double x1 = 0;
   double y1 = 0;
@@ -22,4 +26,14 @@ struct QonZRectD {
   QonZRect GetBoundingRect() const {
     return {ToIntWithEpsilon(x1), ToIntWithEpsilon(y1), CeilToIntWithEpsilon(x2), CeilToIntWithEpsilon(y2)};
   }
+  // Largest integer rectangle inside this one, with the same snapping.
+  QonZRect GetInnerRect() const {
+    return {CeilToIntWithEpsilon(x1), CeilToIntWithEpsilon(y1), ToIntWithEpsilon(x2), ToIntWithEpsilon(y2)};
+  }
+
+  // The four doubles, little-endian, 32 bytes through the chunk being
+  // written or read; the chunk file's status. Read leaves the rectangle
+  // unchanged when the read fails.
+  int16_t Write(QonZFileFormat* file) const;
+  int16_t Read(QonZFileFormat* file);
 };
