@@ -1,0 +1,63 @@
+// Fuzz target: settings read from an INI text, written into a new INI text
+// and read again; the second read must succeed and keep every setting of the
+// first. The history lists of the text are read as well.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonBasicLibs/core/QonZStorageMemory.h"
+#include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
+#include "QonG/QonGEnvironment.h"
+#include "QonG/QonGHistoryList.h"
+
+namespace {
+
+std::string Text(QonZIniFileIO* ini) {
+  QonZStorageMemoryWrite out;
+  ini->Write(&out);
+  return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
+}
+
+// The settings as text, with the one setting that is never written.
+std::string Settings(const QonGEnvironment& env) {
+  QonZIniFileIO ini;
+  if (env.WriteFile(&ini) != 0) abort();
+  return Text(&ini) + (env.bLowPrioriy ? "bLowPrioriy" : "");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 16)) return 0;
+  std::vector<uint8_t> bytes(data, data + size);
+  QonZStorageMemory storage(bytes.data(), int32_t(bytes.size()));
+  QonZIniFileIO ini;
+  if (ini.ReadStorage(&storage) != 0) return 0;
+
+  QonGEnvironment first;
+  first.ReadFile(&ini);
+  QonZStringEx2 line;
+  first.GetSaveFormatText(&line, false, 0);
+  first.GetSaveFormatText(&line, true, 1);
+
+  // Written, stored as text and read again into a fresh object.
+  QonZIniFileIO written;
+  if (first.WriteFile(&written) != 0) abort();
+  std::string text = Text(&written);
+  std::vector<uint8_t> again(text.begin(), text.end());
+  QonZStorageMemory storage2(again.data(), int32_t(again.size()));
+  QonZIniFileIO reread;
+  if (reread.ReadStorage(&storage2) != 0) abort();
+  QonGEnvironment second;
+  if (second.ReadFile(&reread) != 0) abort();
+  second.bLowPrioriy = first.bLowPrioriy;
+  if (Settings(first) != Settings(second)) abort();
+
+  QonZListTemplate<QonYPathSpecDirA> folders;
+  ReadFolderHistory(&ini, &folders);
+  QonZListTemplate<QonYPathSpecA> files;
+  ReadFileHistory(&ini, &files);
+  return 0;
+}
