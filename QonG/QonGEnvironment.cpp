@@ -88,11 +88,12 @@ public:
     return true;
   }
   bool Text(const char* key, QonZStringEx2* out) { return s_->FindValue(key, out, nullptr) == 0; }
-  // A path from its text: an empty or unusable text empties the path.
+  // A path from its text: an empty or unusable text, or one whose written
+  // form would not read back as the same path, empties the path.
   bool Path(const char* key, QonYPathSpecA* out) {
     QonZStringEx2 v;
     if (!Text(key, &v)) return false;
-    if (v.GetLength() == 0 || out->SetText(v.GetString()) != 0) out->Clear();
+    if (!QonGPathFromText(v.GetString(), out)) out->Clear();
     return true;
   }
   // A folder from its stored-record text. A folder whose record could not
@@ -180,6 +181,12 @@ private:
 };
 
 }  // namespace
+
+bool QonGPathFromText(const char* text, QonYPathSpecA* out) {
+  if (!text || !*text || out->SetText(text) != 0) return false;
+  QonYPathSpecA back;
+  return back.SetText(out->GetFullPathText()) == 0 && back.IsEqual(*out);
+}
 
 QonGEnvironment::QonGEnvironment() { ZeroDialogs(this); }
 

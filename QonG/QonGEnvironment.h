@@ -28,6 +28,11 @@ extern const QonZIniEnumName QonGResultAutoRenameNames[5];
 extern const QonZIniEnumName QonGFileDlgListTypeNames[4];
 extern const QonZIniEnumName QonGSaveColorSpaceNames[4];
 
+// Sets a path from a settings text: false (the path then undefined) for an
+// empty or unusable text, or one whose full text would not read back as the
+// same path, so that a path read is a path that can be written.
+bool QonGPathFromText(const char* text, QonYPathSpecA* out);
+
 class QonGEnvironment : public QonGStringTable, public QonZObjContents, public QonGEnvironmentBase {
 public:
   enum FILE_TYPE : int32_t { EXIF_TIFFRGB = 0, TIFFRGB8 = 1, TIFFRGB16 = 2, EXIF_JPEG422 = 3, EXIF_JPEG420 = 4, JFIF444 = 5 };

@@ -3,6 +3,7 @@
 
 #include <vector>
 
+#include "QonG/QonGEnvironment.h"
 #include "QonG/QonGSettingsFile.h"
 
 namespace {
@@ -29,12 +30,10 @@ struct FolderEntry {
 struct FileEntry {
   using Type = QonYPathSpecA;
   static void FromText(const char* text, Type* out) {
-    if (!*text || out->SetText(text) != 0) out->Clear();
+    if (!QonGPathFromText(text, out)) out->Clear();
   }
   static QonZStringEx2 ToText(const Type& f) {
-    QonZStringEx2 t;
-    f.GetPathText(t);
-    return t;
+    return f.GetFullPathText();
   }
   static bool IsValid(const Type& f) { return f.IsValid(); }
   static bool Differs(const Type& a, const Type& b) { return a.IsNotEqual(b); }
@@ -71,12 +70,18 @@ int16_t ReadList(QonZIniFileIO* ini, const char* section, QonZListTemplate<typen
 
 template <class E>
 int16_t AddEntry(QonZIniFileIO* ini, const char* section, const typename E::Type& added) {
-  // An entry that would read back as invalid would end the list at the
+  // An entry that would not read back as itself could end the list at the
   // front and hide every older entry: it is refused.
-  if (!ini || !E::IsValid(added) || E::ToText(added).GetLength() == 0) return -1;
+  if (!ini || !E::IsValid(added)) return -1;
+  typename E::Type probe;
+  E::FromText(E::ToText(added).GetString(), &probe);
+  if (!E::IsValid(probe) || E::Differs(probe, added)) return -1;
   std::vector<typename E::Type> kept;
   kept.push_back(added);
-  for (int32_t i = 0; i < kQonGHistoryMaxEntries - 1; ++i) {
+  // The 20 newest entries that differ from the added one stay. An equal
+  // entry among them makes room for the one after them, so moving an
+  // entry to the front of a full list loses nothing.
+  for (int32_t i = 0; i < kQonGHistoryMaxEntries && kept.size() < size_t(kQonGHistoryMaxEntries); ++i) {
     typename E::Type entry = ReadEntry<E>(ini, section, i);
     if (!E::IsValid(entry)) break;
     if (E::Differs(entry, added)) kept.push_back(entry);

@@ -135,18 +135,19 @@ const QonGKeyAssign::BuiltInPair QonGKeyAssign::kBuiltIn[38] = {
 
 bool QonGKeyAssign::QonGKeyAssignItem::IsEqual(const QonGKeyAssignItem& other) const {
   if (GetCount() != other.GetCount()) return false;
-  const Element* a = GetHead();
-  const Element* b = other.GetHead();
-  for (int32_t i = 0; i < GetCount(); ++i, a = a->Next(), b = b->Next())
-    if (a->value != b->value) return false;
+  // Walked as plain nodes: the sentinel that ends a list is no Element.
+  const QonZListElement* a = GetHead();
+  const QonZListElement* b = other.GetHead();
+  for (; a && a != End(); a = a->next, b = b->next)
+    if (static_cast<const Element*>(a)->value != static_cast<const Element*>(b)->value) return false;
   return true;
 }
 
 void QonGKeyAssign::QonGKeyAssignItem::CopyKeys(const QonGKeyAssignItem& other) {
   if (&other == this) return;
   DeleteAll();
-  const Element* e = other.GetHead();
-  for (int32_t i = 0; i < other.GetCount(); ++i, e = e->Next()) AddTail(e->value);
+  for (const QonZListElement* e = other.GetHead(); e && e != other.End(); e = e->next)
+    AddTail(static_cast<const Element*>(e)->value);
 }
 
 QonGKeyAssign::QonGKeyAssign() { items_.Alloc(kFunctionCount, true); }
@@ -227,10 +228,10 @@ int16_t QonGKeyAssign::WriteText(QonZStringEx2* out) const {
   std::string text;
   for (int32_t f = 0; f < items_.GetCount(); ++f) {
     const QonGKeyAssignItem* item = items_.At(f);
-    const QonGKeyAssignItem::Element* e = item->GetHead();
-    for (int32_t i = 0; i < item->GetCount(); ++i, e = e->Next()) {
+    for (const QonZListElement* e = item->GetHead(); e && e != item->End(); e = e->next) {
       if (!text.empty()) text += ',';
-      text += std::to_string(f) + "," + std::to_string(static_cast<int32_t>(e->value));
+      auto key = static_cast<const QonGKeyAssignItem::Element*>(e)->value;
+      text += std::to_string(f) + "," + std::to_string(static_cast<int32_t>(key));
     }
   }
   if (out) *out = text.c_str();

@@ -2,6 +2,7 @@
 // and read again; the second read must succeed and keep every setting of the
 // first. The history lists of the text are read as well.
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -53,7 +54,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QonGEnvironment second;
   if (second.ReadFile(&reread) != 0) abort();
   second.bLowPrioriy = first.bLowPrioriy;
-  if (Settings(first) != Settings(second)) abort();
+  std::string a = Settings(first), b = Settings(second);
+  if (a != b) {
+    fprintf(stderr, "first read:\n%s\nsecond read:\n%s\n", a.c_str(), b.c_str());
+    abort();
+  }
 
   QonZListTemplate<QonYPathSpecDirA> folders;
   ReadFolderHistory(&ini, &folders);
