@@ -1,11 +1,11 @@
 // The label table, kept in UTF-8 in the source and converted to code page
 // 932 once, on first use.
 //
-// The Japanese texts of the save-format entries 0, 7, 10, 11 and 13 and of
-// the telling rows (15, 16, 20, 22, 55, 120, 121, 124, 125, 130, 145, 150,
-// 158, 179, 201, 209, 235) are given; the others are our own translations of
-// the English texts, each with its twin's printf placeholders, in order, and
-// its leading blanks (section headings none, group headings two, item labels
+// Entries 0, 7, 10, 11, 13, 14 and 15, 16, 20, 22, 55, 120, 121, 124, 125,
+// 130, 145, 150, 158, 179, 201, 209 and 235 are the program's fixed Japanese
+// texts; the other Japanese entries are our translations of the English
+// ones, each keeping its twin's printf placeholders, in order, and its
+// leading blanks (section headings none, group headings two, item labels
 // four). Entries 1 to 6, 8, 128, 129, 141, 142, 147, 148 and 172 to 176 are
 // the same in both languages.
 #include "QonG/QonGInfoLabel.h"

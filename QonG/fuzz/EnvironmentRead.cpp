@@ -21,11 +21,20 @@ std::string Text(QonZIniFileIO* ini) {
   return std::string(reinterpret_cast<const char*>(out.GetData()), out.GetSize());
 }
 
-// The settings as text, with the one setting that is never written.
+// The settings as "key=value" lines, with the one setting that is never
+// written. Built from the section's items: a memory storage per call would
+// cost more than the whole run.
 std::string Settings(const QonGEnvironment& env) {
   QonZIniFileIO ini;
   if (env.WriteFile(&ini) != 0) abort();
-  return Text(&ini) + (env.bLowPrioriy ? "bLowPrioriy" : "");
+  std::string out;
+  QonZIniFileIOSection* s = ini.GetSectionAt(0);
+  for (int32_t i = 0; s && i < s->GetItemCount(); ++i) {
+    const QonZIniFileIOSection::_ITEM* it = s->GetItemAt(i);
+    QonZStringEx2 k(it->key), v(it->value);
+    out += std::string(k.GetString()) + "=" + v.GetString() + "\n";
+  }
+  return out + (env.bLowPrioriy ? "bLowPrioriy" : "");
 }
 
 }  // namespace

@@ -60,7 +60,7 @@ void ChangeAll(QonGEnvironment* e) {
   e->SaveColorSpace = QonGEnvironment::ColorSpaceAdobeRGB;
   e->KeyAssign.ReadText("0,4,89,64");
   e->ICCFileDefaultAdobeRGB.SetText("/icc/Adobe RGB.icc");
-  e->ICCFileDefaultOthers.SetText("/icc/other.icc");
+  e->ICCFileDefaultOthers.SetText("/icc/モニター.icc");  // UTF-8, the system code page
   e->EnableColorManagement = true;
   e->EraseReserveMark = true;
   e->EnablePreviewCache = false;
@@ -132,7 +132,7 @@ const char kChanged[] =
     "StripMakeTag=TRUE\r\nDefaultMvdFolder=000C/photos/mvd/\r\nTempFolder=000A/tmp/work/\r\nbEnTempFolder=TRUE\r\n"
     "bDispScreennail=TRUE\r\nbRawOnly=TRUE\r\nbSlowDevelopment=TRUE\r\nCPULoadOnSlow=60\r\n"
     "SaveColorSpace=ColorSpaceAdobeRGB\r\nKeyAssign=0,4,89,64\r\nICCFileDefaultAdobeRGB=/icc/Adobe RGB.icc\r\n"
-    "ICCFileDefaultOthers=/icc/other.icc\r\nEnableColorManagement=TRUE\r\nRotateOnDevelop=FALSE\r\n"
+    "ICCFileDefaultOthers=/icc/モニター.icc\r\nEnableColorManagement=TRUE\r\nRotateOnDevelop=FALSE\r\n"
     "WriteOrientation=FALSE\r\nFileAccessMethod=NORMAL\r\nUseMultiThread=FALSE\r\nResultFolderType=ABSOLUTE\r\n"
     "ResultAutoRename=SKIP\r\nResultRelativeFolder=developed/\r\nResultAbsoluteFolder=0005/out/\r\n"
     "DebugModeTCCBSTATUS=TRUE\r\nDebugModePERFORMANCE=FALSE\r\nDebugModeEXCEPTIONVIEW=FALSE\r\n"
