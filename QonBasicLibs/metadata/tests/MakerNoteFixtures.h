@@ -238,9 +238,9 @@ def mamiya_data():
             (179, 7, struct.pack('>IIII', 256, 512, 256, 0xFC00 | 128)), (180, 3, [3]), (181, 3, [4660])]
 
 
-def mamiya(e, one=False):
+def mamiya(e, one=False, tone=True):
     profile = [(129, 2, 'MEF profile'), (136, 7, bytes(12))]
-    second = mamiya_data()
+    second = [t for t in mamiya_data() if tone or t[0] != 177]
 
     def note(at, pos):
         if one:
@@ -353,6 +353,7 @@ for e, tag in (('<', 'ii'), ('>', 'mm')):
     save('fuji-%s.tif' % tag, fuji_exif(e))
     save('kodak-%s.dcr' % tag, kodak(e))
 save('mamiya-one.mef', mamiya('>', True))
+save('mamiya-small.mef', mamiya('<', False, False))  # a fuzz seed
 save('nikon-headless.tif', nikon('<', 'E5700', False))
 save('nikon-foreign.nef', nikon('>', 'NIKON D70', True, '<'))
 save('kodak-bare.dcr', kodak('<', False, False))
