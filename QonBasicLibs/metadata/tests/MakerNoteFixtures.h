@@ -114,9 +114,15 @@ def tiff(e, magic, ifd0, exif, head, note, subs=(), strip=b'', pre=None):
     return data
 
 
+BASE_JPEG = []
+
+
 def jpeg(path, block):
-    subprocess.check_call(['convert', '-size', '32x24', 'xc:gray', '-strip', path])
-    j = open(path, 'rb').read()
+    # One plain JPEG made by ImageMagick, reused for every file.
+    if not BASE_JPEG:
+        subprocess.check_call(['convert', '-size', '32x24', 'xc:gray', '-strip', path])
+        BASE_JPEG.append(open(path, 'rb').read())
+    j = BASE_JPEG[0]
     app1 = b'\xff\xe1' + struct.pack('>H', len(block) + 8) + b'Exif\0\0' + block
     open(path, 'wb').write(j[:2] + app1 + j[2:])
 

@@ -4,6 +4,7 @@
 // rows that end the copy, the model table and the note written back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -118,6 +119,19 @@ TEST(QonZTiffExifKodak, RowsThatEndTheCopy) {
     // Exposure time and the rows before the failing one are copied.
     EXPECT_DOUBLE_EQ(x.GetExposureTime(), 0.008) << c.id;
   }
+}
+
+TEST(QonZTiffExifKodak, ExposureIndexWithDenominatorZeroIsSkipped) {
+  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  std::vector<uint8_t> b = ReadAll(MakerNoteFixtureFolder() + "/kodak-ii.dcr");
+  const uint8_t value[8] = {0x90, 0x01, 0, 0, 1, 0, 0, 0};  // 400 / 1, little-endian
+  auto at = std::search(b.begin(), b.end(), value, value + 8);
+  ASSERT_NE(at, b.end());
+  at[4] = 0;
+  QonZTiffExifKodak x;
+  ASSERT_EQ(ReadBytes(&x, b), 0);
+  EXPECT_EQ(x.GetIsoSpeedRatings(), INT32_MIN);
+  EXPECT_DOUBLE_EQ(x.GetFocalLength(), 50.0);
 }
 
 TEST(QonZTiffExifKodak, ModelCodes) {

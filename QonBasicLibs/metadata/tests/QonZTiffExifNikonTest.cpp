@@ -262,7 +262,10 @@ TEST(QonZTiffExifNikon, LinearizationTable) {
   auto table = [](size_t lead, std::vector<uint16_t> curve) {
     std::vector<uint8_t> b(lead + 10 + 2 * curve.size());
     b[lead + 1] = 7, b[lead + 9] = uint8_t(curve.size());
-    for (size_t i = 0; i < curve.size(); ++i) b[lead + 10 + 2 * i] = uint8_t(curve[i] >> 8), b[lead + 11 + 2 * i] = uint8_t(curve[i]);
+    for (size_t i = 0; i < curve.size(); ++i) {
+      b[lead + 10 + 2 * i] = uint8_t(curve[i] >> 8);
+      b[lead + 11 + 2 * i] = uint8_t(curve[i]);
+    }
     return b;
   };
   {
