@@ -1,6 +1,8 @@
 // Scale-and-offset transform: setters and mappings in doubles and 16.16.
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 
+#include <cstdint>
+
 #include "QonBasicLibs/core/QonZDoubleMath.h"
 #include "QonBasicLibs/core/QonZFileFormat.h"
 
@@ -89,6 +91,20 @@ QonZRect QonZScaleOffset::InverseTransformRect(const QonZRect& r) const {
   }
   return {int32_t(Mul(r.left - ox, g)), int32_t(Mul(r.top - oy, g)), int32_t(Mul(r.right - ox, g)),
           int32_t(Mul(r.bottom - oy, g))};
+}
+
+QonZRect QonZScaleOffset::CoveringSourceRect(const QonZRect& destination) const {
+  QonZRect r = InverseTransformRect(destination);
+  for (int step = 0; step < 64; ++step) {
+    const QonZRect f = TransformRect(r);
+    bool widened = false;
+    if (f.left > destination.left && r.left > INT32_MIN) --r.left, widened = true;
+    if (f.top > destination.top && r.top > INT32_MIN) --r.top, widened = true;
+    if (f.right < destination.right && r.right < INT32_MAX) ++r.right, widened = true;
+    if (f.bottom < destination.bottom && r.bottom < INT32_MAX) ++r.bottom, widened = true;
+    if (!widened) break;
+  }
+  return r;
 }
 
 QonZScaleOffset QonZScaleOffset::Compose(const QonZScaleOffset& b) const {

@@ -58,6 +58,10 @@ public:
   // edge placed after it, so every touched destination pixel is covered.
   QonZRect TransformRect(const QonZRect& r) const;
   QonZRect InverseTransformRect(const QonZRect& r) const;
+  // The source rectangle whose forward mapping covers the destination: the
+  // inverse mapping, widened a pixel at a time on each side that does not
+  // yet reach the destination's edge (a bounded number of steps).
+  QonZRect CoveringSourceRect(const QonZRect& destination) const;
 
   // The 32-byte record: u32 version 0, u32 length, scale, offset x, offset y.
   int16_t WriteTo(QonZFileFormat* stream) const;

@@ -11,6 +11,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "QonBasicLibs/tiles/TccbRectTransfer.h"
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJTccbWriter.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
@@ -209,10 +210,7 @@ QonZTccb* CropThumbnailLetterbox(QonZTccb* tccb, int32_t targetWidth, int32_t ta
   if (kept.IsEmpty()) return nullptr;
   QonZTccb* result = tccb->CloneRect(QonZRect(), -1, 0, nullptr);
   if (!result) return nullptr;
-  int32_t w = kept.Width(), h = kept.Height();
-  std::vector<uint32_t> pixels(static_cast<size_t>(w) * static_cast<size_t>(h));
-  if (tccb->CopyRectPixels(kept, QonZRect(0, 0, w, h), pixels.data(), w, h) != 0 ||
-      result->CopyBlocksFrom(QonZRect(0, 0, w, h), QonZRect(0, 0, w, h), pixels.data(), w, h) != 0) {
+  if (TccbCopyRect(tccb, kept, result, QonZPoint(0, 0)) != 0) {
     result->DeleteSelf();
     return nullptr;
   }
