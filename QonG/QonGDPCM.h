@@ -141,6 +141,9 @@ public:
 
   QonGDPSetCM* Dup() const { return new (std::nothrow) QonGDPSetCM(*this); }
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetCM& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
 

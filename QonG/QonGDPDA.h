@@ -55,6 +55,9 @@ public:
   };
   static const QonZIniEnumName kMethodNames[10];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetDA& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Hands the current preset's demosaic code and values; -1 and nothing
@@ -88,6 +91,9 @@ public:
   // Raw-read dark-level mode of each method.
   static const int32_t kModes[4];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetDC& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   int16_t SetToRawReadParam(QonBRawReadParam* block, const QonERawInfo* info) const;
@@ -126,6 +132,9 @@ public:
   enum : int32_t { kNone = 0, kSet = 1 };
   static const QonZIniEnumName kMethodNames[3];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetNonLinear& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   int16_t SetToRawReadParam(QonBRawReadParam* block, const QonERawInfo* info) const;

@@ -53,6 +53,9 @@ public:
   static const QonZIniEnumName kMethodNames[13];
   static const QonZIniEnumName kSections[13];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetDist& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   int16_t SetToRawReadParam(QonBRawReadParam* block, const QonERawInfo* info) const;
@@ -86,6 +89,9 @@ public:
   enum : int32_t { kNone = 0, kSet, kHueSaveLow, kHueSaveMid, kHueSaveHigh };
   static const QonZIniEnumName kMethodNames[6];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetCL& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   int16_t SetToRawReadParam(QonBRawReadParam* block, const QonERawInfo* info) const;
@@ -129,6 +135,9 @@ public:
   enum : int32_t { kNone = 0, kManual = 1 };
   static const QonZIniEnumName kMethodNames[3];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetRotAffine& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   int16_t SetToRawReadParam(QonBRawReadParam* block, const QonERawInfo* info) const;

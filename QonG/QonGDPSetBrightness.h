@@ -66,6 +66,9 @@ public:
 
   // The group text; no group default: a preset absent from the text stays
   // not valid. 0, -25002 or -25001.
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetBrightness& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Exposure mode 3 with the gain 2^(BiasEV + BiasEVAdjust) of the current

@@ -41,6 +41,9 @@ public:
 
   bool CanDelete() override { return true; }
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetHotPixel& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Method 0: hot-pixel method 0 (the block keeps its fractions); 1..5: the

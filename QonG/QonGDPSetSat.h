@@ -56,6 +56,9 @@ public:
 
   bool CanDelete() override { return true; }
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetSat& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // The matrix the current method stands for; -1 and out untouched for a

@@ -47,6 +47,9 @@ public:
 
   bool CanDelete() override { return true; }
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetSharp& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Method 0: sharpening off. Others: mode 11 with the ten values computed

@@ -50,6 +50,9 @@ public:
   bool CanDelete() override { return true; }
 
   // The group text; without "TMC_NONE" preset 0 gets 0, 0 and is valid.
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetTmc& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Methods 1..3: green-balance mode 2, kind word 4 and the method's preset's

@@ -52,6 +52,9 @@ public:
   bool CanDelete() override { return true; }
 
   // The group text; preset 0 not valid after the read gets the defaults.
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetTone& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Method 0: no tone table, base curve 0, contrast mode 0. Others: contrast

@@ -53,6 +53,9 @@ public:
   bool CanDelete() override { return true; }
 
   // The group text; preset 0 not valid after the read gets the defaults.
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetUserTone& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // Method 0 hands nothing; method 1 hands preset 1's black level and its

@@ -51,6 +51,9 @@ public:
   static const QonZIniEnumName kMethodNames[14];
   static const QonZIniEnumName kSections[14];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetShad& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // -1 and nothing handed for a method outside 0..12, and for "MANUAL" and
@@ -96,6 +99,9 @@ public:
   static const QonZIniEnumName kMethodNames[13];
   static const QonZIniEnumName kSections[13];
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetRB& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
   // "CAMERA" hands preset 8's curves without a record, and with one the

@@ -89,6 +89,9 @@ public:
   QonGDPSetWB* Dup() const { return new (std::nothrow) QonGDPSetWB(*this); }
   bool IsAutoMethod(int32_t m) const override { return m == kAuto; }
 
+  // Same method and every preset equal (valid flag and values; titles
+  // are not compared).
+  bool IsEqual(const QonGDPSetWB& other) const;
   int16_t ReadIni(QonZIniFileIO* ini);
   int16_t WriteIni(QonZIniFileIO* ini) const;
 

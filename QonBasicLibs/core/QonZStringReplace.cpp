@@ -270,6 +270,10 @@ int16_t QonZStringReplace::ProcessFile(const char* path, QonZStorage* output, Qo
         continue;
       } else if (QonZStrStartsWithNoCase(l, "#include=", &n) == 0) {
         std::string included;
+        if (!table->includesAllowed_) {
+          result = QON_MACRO_ERR_INCLUDE_REFUSED;
+          continue;
+        }
         result = IncludePath(path, Argument(line, n), &included) && ResolvesInside(included, root)
                      ? ProcessFile(included.c_str(), output, table, depth + 1, root)
                      : QON_MACRO_ERR_INCLUDE_PATH;

@@ -28,6 +28,7 @@ class QonZStorage;
 
 constexpr int16_t QON_MACRO_ERR_INCLUDE_PATH = -10002;   // absolute, "..", or empty
 constexpr int16_t QON_MACRO_ERR_INCLUDE_DEPTH = -10005;  // nested too deep
+constexpr int16_t QON_MACRO_ERR_INCLUDE_REFUSED = -10003;  // the table allows no includes
 
 class QonZStringReplace {
 public:
@@ -50,6 +51,10 @@ public:
   int16_t Define(const char* name, const char* value);
   int16_t Clear();
   int32_t GetCount() const;
+  // Includes are expanded while allowed (the default); with a table that
+  // refuses them, an "#include=" line in output fails the expansion with
+  // QON_MACRO_ERR_INCLUDE_REFUSED.
+  void SetIncludesAllowed(bool allowed) { includesAllowed_ = allowed; }
 
   // The holder's text replaced by the value of the macro it names: 0, or 1
   // when it names none.
@@ -70,4 +75,5 @@ private:
                              const char* root);
 
   QonZList buckets_[kBuckets];
+  bool includesAllowed_ = true;
 };
