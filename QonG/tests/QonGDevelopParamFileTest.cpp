@@ -23,9 +23,13 @@
 
 namespace {
 
+// The seed folder of the parameter-file fuzz target.
+std::string DevelopParamSeed(const char* name) {
+  return std::string(QON_PARAMS_SEED_DIR) + "/DevelopParamRead/" + name;
+}
+
 using qon_test::BytesOf;
 using qon_test::DefaultRawSet;
-using qon_test::DevelopParamSeed;
 using qon_test::EditedSet;
 using qon_test::ParamFileEnvironment;
 using qon_test::ReadFileText;

@@ -1,7 +1,6 @@
 // Parameter sets for the develop-parameter set tests: an edited raw set with
 // a preset chosen in every group, curves, colour-matrix references, paths,
-// an output rectangle and shot data, and the golden ".mvd" texts kept as the
-// fuzz target's seeds.
+// an output rectangle and shot data.
 #pragma once
 
 #include <cstdint>
@@ -13,11 +12,6 @@
 #include "platform/tests/TempFolder.h"
 
 namespace qon_test {
-
-// The seed folder of the parameter-file fuzz target.
-inline std::string DevelopParamSeed(const char* name) {
-  return std::string(QON_PARAMS_SEED_DIR) + "/DevelopParamRead/" + name;
-}
 
 // Engine version and software text for one test, put back afterwards.
 class ParamFileEnvironment {
