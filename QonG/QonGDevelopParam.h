@@ -239,7 +239,8 @@ public:
   // the storage or decode. 0, -25002 or the parser's error.
   int16_t ReadStorage(QonZStorage* storage);
   // Expands the file's text with the language and engine defines and reads
-  // it. A file larger than kMaxTextBytes is refused before expansion.
+  // it. A file larger than kMaxTextBytes is refused before expansion
+  // (QON_DP_ERR_TOO_LARGE), and so is anything but a plain file (-1).
   // "#include=" directives are refused (the read fails, nothing changes)
   // unless installationDefinition is set, which only the library start
   // passes for the definitions of the installation; even then they stay

@@ -349,9 +349,13 @@ int16_t QonGDevelopParam::ReadFile(const QonYPathSpecA& path, bool installationD
   if (!path.IsValid()) return -1;
   std::string file = path.GetFullPathText();
   if (file.empty()) return -1;
-  // Refused before any expansion or decoding.
+  // Refused before any expansion or decoding: files above the bound, and
+  // anything but a plain file (a device or pipe has no size to bound).
   struct stat st;
-  if (::stat(file.c_str(), &st) == 0 && st.st_size > kMaxTextBytes) return QON_DP_ERR_TOO_LARGE;
+  if (::stat(file.c_str(), &st) == 0) {
+    if (!S_ISREG(st.st_mode)) return -1;
+    if (st.st_size > kMaxTextBytes) return QON_DP_ERR_TOO_LARGE;
+  }
 
   QonZStringReplace table;
   table.Define(GetLanguage() != 0 ? "ENGLISH" : "JAPANESE", "");

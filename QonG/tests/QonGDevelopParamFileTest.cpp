@@ -366,6 +366,7 @@ TEST(QonGDevelopParamFile, FilesAndBlocksAboveTheBoundAreRefused) {
   QonGDevelopParam p = DefaultRawSet();
   EXPECT_EQ(p.ReadFile(PathOf(tmp.File("big.mvd"))), QON_DP_ERR_TOO_LARGE);
   EXPECT_EQ(ReadText(&p, big), QON_DP_ERR_TOO_LARGE);
+  EXPECT_EQ(p.ReadFile(PathOf("/dev/zero")), -1) << "no bound can be known";
   EXPECT_EQ(p.Compare(DefaultRawSet()), 0u);
   // A block that only expands beyond the bound is refused after decoding.
   QonZStorageMemBrowse src(big.data(), static_cast<int32_t>(big.size()));
