@@ -95,14 +95,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QonGDevelopParam p;
   if (p.ReadStorage(&in) == 0) Exercise(p);
 
+  // The expander's road: a file that reads must also write.
   const std::string& file = ScratchFile();
-  if (file.empty()) return 0;
+  if (file.empty() || size > 1 << 16) return 0;
   if (FILE* f = fopen(file.c_str(), "wb")) {
     fwrite(data, 1, size, f);
     fclose(f);
     QonYPathSpecA path;
     QonGDevelopParam q;
-    if (path.SetPath(file.c_str()) == 0 && q.ReadFile(path) == 0) Exercise(q);
+    if (path.SetPath(file.c_str()) == 0 && q.ReadFile(path) == 0) Reread(Written(q, false));
   }
   return 0;
 }
