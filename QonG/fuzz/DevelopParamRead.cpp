@@ -99,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string& file = ScratchFile();
   if (file.empty() || size > 1 << 16) return 0;
   if (FILE* f = fopen(file.c_str(), "wb")) {
-    fwrite(data, 1, size, f);
+    if (size > 0) fwrite(data, 1, size, f);
     fclose(f);
     QonYPathSpecA path;
     QonGDevelopParam q;
