@@ -12,7 +12,6 @@
 
 namespace {
 
-constexpr int16_t kFail = -1;
 // What one APPn segment holds after its length word.
 constexpr int32_t kMaxSegmentPayload = 65533;
 // The bytes a Pentax maker note's preview and the rest of the Exif block may
