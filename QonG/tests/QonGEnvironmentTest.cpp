@@ -67,7 +67,7 @@ void ChangeAll(QonGEnvironment* e) {
   e->PreviewCacheLevel = 10;
   e->EnableContinuousSpuit = true;
   e->DefaultMvdFolder.SetFolderText("/photos/mvd");
-  e->TempFolder.SetFolderText("/tmp/work/");
+  e->TempFolder.SetFolderText("/data/temp/");
   e->bEnTempFolder = true;
   e->bDispScreennail = true;
   e->bRawOnly = true;
@@ -129,7 +129,7 @@ const char kChanged[] =
     "OneClickEV=50\r\nHilightWarningLevel=90\r\nShadowWarningLevel=10\r\nColorOBWarningLevel=91\r\nDisplayType=1\r\n"
     "AutoPreview=TRUE\r\nSaveDafulatMvd=FALSE\r\nExifDpi=72\r\nDclckSlct=TRUE\r\nAutoExpAWB=TRUE\r\n"
     "EraseReserveMark=TRUE\r\nEnablePreviewCache=FALSE\r\nPreviewCacheLevel=10\r\nEnableContinuousSpuit=TRUE\r\n"
-    "StripMakeTag=TRUE\r\nDefaultMvdFolder=000C/photos/mvd/\r\nTempFolder=000A/tmp/work/\r\nbEnTempFolder=TRUE\r\n"
+    "StripMakeTag=TRUE\r\nDefaultMvdFolder=000C/photos/mvd/\r\nTempFolder=000B/data/temp/\r\nbEnTempFolder=TRUE\r\n"
     "bDispScreennail=TRUE\r\nbRawOnly=TRUE\r\nbSlowDevelopment=TRUE\r\nCPULoadOnSlow=60\r\n"
     "SaveColorSpace=ColorSpaceAdobeRGB\r\nKeyAssign=0,4,89,64\r\nICCFileDefaultAdobeRGB=/icc/Adobe RGB.icc\r\n"
     "ICCFileDefaultOthers=/icc/モニター.icc\r\nEnableColorManagement=TRUE\r\nRotateOnDevelop=FALSE\r\n"

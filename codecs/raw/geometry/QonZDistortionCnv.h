@@ -17,7 +17,7 @@
 #include "QonBasicLibs/core/QonZObjContents.h"
 #include "QonBasicLibs/core/QonZRectD.h"
 #include "QonBasicLibs/core/QonZVector2.h"
-#include "codecs/raw/geometry/QonZPerspectiveTransform.h"
+#include "codecs/raw/geometry/QonZQuadTransform.h"
 
 // One segment of the forward radial curve in integers: squared output radius
 // (rounded), factor in 16.16 and the factor's slope per squared pixel in

@@ -1,5 +1,5 @@
 // Projective solve from two quads, its mappings and its integer form.
-#include "codecs/raw/geometry/QonZPerspectiveTransform.h"
+#include "codecs/raw/geometry/QonZQuadTransform.h"
 
 #include <algorithm>
 #include <cmath>

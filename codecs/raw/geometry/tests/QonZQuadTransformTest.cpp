@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "codecs/raw/geometry/QonZPerspectiveTransform.h"
+#include "codecs/raw/geometry/QonZQuadTransform.h"
 
 namespace {
 
