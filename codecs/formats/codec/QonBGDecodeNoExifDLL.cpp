@@ -6,6 +6,7 @@
 #include <mutex>
 #include <new>
 
+#include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
 namespace {
@@ -60,13 +61,6 @@ void BuildFromRows() {
   r.built = true;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EndsWithLower(const std::string& lowerPath, const std::string& extension) {
-  if (extension.empty() || extension.size() > lowerPath.size()) return false;
-  return lowerPath.compare(lowerPath.size() - extension.size(), extension.size(), extension) == 0;
-}
-
 }  // namespace
 
 void BuildDecoderRegistry() {
@@ -84,15 +78,9 @@ bool RegisterDecoder(QonBGDecodeBase* decoder, uint32_t id) {
   if (decoder->GetProperty(QON_BG_PROP_EXTENSION_COUNT, &extensions, 0, 0, -1) != 0) return false;
   bool any = false;
   for (int32_t i = 0; i < extensions; ++i) {
-    char extension[260] = {};
-    if (decoder->GetProperty(QON_BG_PROP_EXTENSION, extension, i, 0, -1) != 0) continue;
+    std::string extension, filter;
+    if (!QonBGReadCodecExtension(decoder, i, &extension, &filter)) continue;
     if (r.count >= QON_DECODER_REGISTRY_CAPACITY) return any;
-    extension[sizeof extension - 1] = '\0';
-    char filter[520] = {};
-    if (decoder->GetProperty(QON_BG_PROP_FILTER_TEXT, filter, i, 0, -1) != 0) {
-      std::snprintf(filter, sizeof filter, "%s [*.%s]", extension, extension);
-    }
-    filter[sizeof filter - 1] = '\0';
     QonBGDecoderEntry& e = r.entries[r.count];
     e.id = id;
     e.extension = extension;
@@ -121,11 +109,10 @@ const QonBGDecoderEntry* GetDecoderRegistryEntry(int32_t index) {
 
 int32_t FindFormatIndexByExtension(const char* path) {
   if (path == nullptr) return -1;
-  std::string lower(path);
-  for (char& c : lower) c = AsciiLower(c);
+  const std::string lower = QonBGLowerAscii(path);
   Registry& r = TheRegistry();
   for (int32_t i = 0; i < r.count; ++i) {
-    if (r.entries[i].enabled && EndsWithLower(lower, r.entries[i].extension)) return i;
+    if (r.entries[i].enabled && QonBGEndsWithExtension(lower, r.entries[i].extension)) return i;
   }
   return -1;
 }

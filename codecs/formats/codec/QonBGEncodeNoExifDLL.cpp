@@ -5,6 +5,7 @@
 #include <mutex>
 #include <new>
 
+#include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
@@ -54,8 +55,6 @@ void BuildFromRows() {
   r.built = true;
 }
 
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
 }  // namespace
 
 void BuildEncoderRegistry() {
@@ -73,15 +72,9 @@ bool RegisterEncoder(QonBGEncodeBase* encoder, uint32_t id) {
   if (encoder->GetProperty(QON_BG_PROP_EXTENSION_COUNT, &extensions, 0, 0, -1) != 0) return false;
   bool any = false;
   for (int32_t i = 0; i < extensions; ++i) {
-    char extension[260] = {};
-    if (encoder->GetProperty(QON_BG_PROP_EXTENSION, extension, i, 0, -1) != 0) continue;
+    std::string extension, filter;
+    if (!QonBGReadCodecExtension(encoder, i, &extension, &filter)) continue;
     if (r.count >= QON_ENCODER_REGISTRY_CAPACITY) return any;
-    extension[sizeof extension - 1] = '\0';
-    char filter[520] = {};
-    if (encoder->GetProperty(QON_BG_PROP_FILTER_TEXT, filter, i, 0, -1) != 0) {
-      std::snprintf(filter, sizeof filter, "%s [*.%s]", extension, extension);
-    }
-    filter[sizeof filter - 1] = '\0';
     QonBGEncoderEntry& e = r.entries[r.count];
     e.id = id;
     e.extension = extension;
@@ -110,13 +103,11 @@ const QonBGEncoderEntry* GetEncoderRegistryEntry(int32_t index) {
 
 int32_t FindEncoderIndexByExtension(const char* path) {
   if (path == nullptr) return -1;
-  std::string lower(path);
-  for (char& c : lower) c = AsciiLower(c);
+  const std::string lower = QonBGLowerAscii(path);
   Registry& r = TheRegistry();
   for (int32_t i = 0; i < r.count; ++i) {
     const QonBGEncoderEntry& e = r.entries[i];
-    if (!e.foundByExtension || e.extension.empty() || e.extension.size() > lower.size()) continue;
-    if (lower.compare(lower.size() - e.extension.size(), e.extension.size(), e.extension) == 0) return i;
+    if (e.foundByExtension && QonBGEndsWithExtension(lower, e.extension)) return i;
   }
   return -1;
 }
