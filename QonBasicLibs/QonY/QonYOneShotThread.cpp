@@ -15,6 +15,9 @@ QonYOneShotThread::~QonYOneShotThread() {
 
 int16_t QonYOneShotThread::Begin() {
   if (IsRunning()) return -1;
+  // A body that has just returned gives the run semaphore back a moment
+  // later; wait for that rather than fail the start.
+  Wait(plat::kInfinite);
   quit_ = 0;
   wake_.Release();
   wake_.Wait(0);
