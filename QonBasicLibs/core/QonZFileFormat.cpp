@@ -197,6 +197,14 @@ int16_t QonZFileFormat::Close() {
   return st;
 }
 
+int16_t QonZFileFormat::Abandon() {
+  if (!open_) return -10703;
+  writeFailed_ = true;
+  chunkOpen_ = false;
+  Close();
+  return 0;
+}
+
 int16_t QonZFileFormat::WriteChunkHeader() {
   uint8_t h[kChunkHeaderSize];
   MakeChunkHeader(h, chunkSize_, chunkType_, chunkSubtype_);

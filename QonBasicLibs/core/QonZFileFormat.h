@@ -59,6 +59,9 @@ public:
   // other than 1 (the file is closed again).
   int16_t OpenRead(const char* path);
   int16_t Close();  // -10703 when not open
+  // Closes a container being written without keeping it: a new version
+  // (CreateFile) is dropped and the old file stays; -10703 when not open.
+  int16_t Abandon();
   // Starts a chunk: -10709 when not open or a chunk is already open.
   int16_t BeginChunk(int32_t type, int32_t subtype);
   // Writes the chunk's final size into its header: -10710 when none is open

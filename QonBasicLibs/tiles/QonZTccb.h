@@ -27,6 +27,8 @@ class QonZTccbSequential;
 class QonZMemVirtual;
 class QonZPairArray;
 class QonZLookUpTable;
+class QonZFileFormat;
+class QonZProgress;
 
 // One locked block as the caller holds it.
 struct QonZTccbBlockRef {
@@ -136,6 +138,11 @@ public:
   // ((width / 8) x height groups of consecutive pixels).
   static bool IsAllAlphaOpaque(int32_t width, int32_t height, const void* pixels);
   static bool IsAllAlphaZero(int32_t width, int32_t height, const void* pixels);
+
+  // QonZTccbSection::ReadTccb of this image's section under this image's
+  // lock: a new image of the same section, or null.
+  QonZTccb* ReadFrom(QonZFileFormat* stream, uint8_t optimizeMode, int32_t position, uint32_t id, const char* name,
+                     QonZProgress* progress, QonZPairArray* saveTable);
 
   void SetDiscardCallback(QonZTccbDiscardCallback fn, void* context);
 

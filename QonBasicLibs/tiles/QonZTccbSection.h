@@ -23,8 +23,11 @@
 class QonZTccb;
 class QonZMemVirtual;
 class QonZPairArray;
+class QonZFileFormat;
+class QonZProgress;
 
-// Hooks of the JPEG encoding of the image stream, installed by the host.
+// Hooks of the JPEG encoding of the image stream, installed by the host. The
+// encoder hands over a new[] buffer that the stream writer deletes.
 using QonZTccbJpegEncodeHook = int16_t (*)(QonZTccb* tccb, uint8_t** data, int64_t* length, int32_t parameter);
 using QonZTccbJpegDecodeHook = int16_t (*)(QonZTccb* tccb, const uint8_t* data, int64_t length, int32_t left,
                                            int32_t top, int32_t optimizeMode);
@@ -74,6 +77,28 @@ public:
   int16_t Optimize(QonZTccb* a, QonZTccb* b, const QonZRect* rectA, bool collect, uint8_t flags,
                    const QonZRect* rectB, QonZPairArray* remap);
   int16_t SetCodecHooks(QonZTccbJpegDecodeHook decode, QonZTccbJpegEncodeHook encode);
+
+  // The tile stream (QonZTccbStream.h). Encodings 0-2 as given, any other
+  // value the block encoding. The save table pairs block handles with the
+  // stream positions of their records; one table passed to every image of
+  // a file stores shared blocks once (null: a table of the call's own).
+  // parameter: the JPEG quality for encoding 2 (0: the encoder's default).
+  int16_t WriteTccb(QonZTccb* tccb, QonZFileFormat* stream, int32_t encoding, QonZProgress* progress,
+                    int32_t parameter, QonZPairArray* saveTable);
+  // A new image of this section from the stream at its position, or null
+  // (nothing is left behind). optimizeMode goes to the line writer;
+  // position, id and name as for CreateTccb.
+  QonZTccb* ReadTccb(QonZFileFormat* stream, uint8_t optimizeMode, int32_t position, uint32_t id, const char* name,
+                     QonZProgress* progress, QonZPairArray* saveTable);
+  // A stream whose colour part is already coded (a JPEG file's bytes with
+  // encoding 2), without an image.
+  int16_t WriteBufferAsTccb(QonZFileFormat* stream, int32_t encoding, const void* data, int64_t length,
+                            int32_t width, int32_t height);
+  // A ".qif" file: the preview and the image. An existing file is replaced
+  // only once the new one is complete.
+  int16_t SaveTccbFile(QonZTccb* tccb, const char* path, int32_t encoding, QonZProgress* progress, int32_t parameter);
+  QonZTccb* LoadTccbFile(const char* path, uint8_t optimizeMode, int32_t position, uint32_t id, const char* name,
+                         QonZProgress* progress);
   // Deletes every image, removes the section file, clears the open flag.
   int16_t Close();
 
