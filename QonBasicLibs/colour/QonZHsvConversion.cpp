@@ -178,3 +178,57 @@ int16_t BGRRowToHSV8(const uint8_t* bgr, uint8_t* hsv, int32_t count, int32_t ch
   }
   return 0;
 }
+
+void RGBToHSV8(uint8_t b, uint8_t g, uint8_t r, uint8_t* h, uint8_t* s, uint8_t* v) {
+  const int32_t R = r, G = g, B = b;
+  const int32_t mx = std::max({R, G, B}), mn = std::min({R, G, B});
+  *v = static_cast<uint8_t>(mx);
+  if (mx == mn) {
+    *h = 0;
+    *s = 0;
+    return;
+  }
+  const int32_t range = mx - mn;
+  *s = static_cast<uint8_t>(255 * range / mx);
+  int32_t hue;
+  if (R >= G && G >= B)  // R > B here
+    hue = 43 * (G - B) / range;
+  else if (G > R && G >= B && B >= R)
+    hue = 85 + 43 * (B - R) / range;
+  else if (G > R && R > B)
+    hue = 85 - 42 * (R - B) / range;
+  else if (B >= R && R >= G)  // B > G here
+    hue = 170 + 43 * (R - G) / range;
+  else if (R > B && B > G)
+    hue = 255 - 42 * (B - G) / range;
+  else  // B > G > R
+    hue = 170 - 42 * (G - R) / range;
+  *h = static_cast<uint8_t>(std::clamp(hue, 0, 255));
+}
+
+void HSVToRGB8(uint8_t h, uint8_t s, uint8_t v, uint8_t* b, uint8_t* g, uint8_t* r) {
+  if (s == 0) {
+    *b = *g = *r = v;
+    return;
+  }
+  auto ceilDiv = [](int32_t n, int32_t d) { return (n + d - 1) / d; };
+  const int32_t H = h, V = v;
+  const int32_t K = ceilDiv(s * V, 255), m = V - K;
+  int32_t R, G, B;
+  if (H < 44) {
+    R = V, B = m, G = m + ceilDiv(H * K, 43);
+  } else if (H < 85) {
+    G = V, B = m, R = m + ceilDiv((85 - H) * K, 42);
+  } else if (H < 129) {
+    G = V, R = m, B = m + ceilDiv((H - 85) * K, 43);
+  } else if (H < 170) {
+    B = V, R = m, G = m + ceilDiv((170 - H) * K, 42);
+  } else if (H <= 213) {
+    B = V, G = m, R = m + ceilDiv((H - 170) * K, 43);
+  } else {
+    R = V, G = m, B = m + ceilDiv((255 - H) * K, 42);
+  }
+  *r = static_cast<uint8_t>(std::clamp(R, 0, 255));
+  *g = static_cast<uint8_t>(std::clamp(G, 0, 255));
+  *b = static_cast<uint8_t>(std::clamp(B, 0, 255));
+}

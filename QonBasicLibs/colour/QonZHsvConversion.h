@@ -15,3 +15,10 @@ void HSVToRGB16(uint16_t h, uint16_t s, uint16_t v, uint16_t* b, uint16_t* g, ui
 // row. Any channel count other than 3 or 4 gives -10002 and writes nothing.
 int16_t HSVRowToBGR8(const uint8_t* hsv, uint8_t* bgr, int32_t count, int32_t channels);
 int16_t BGRRowToHSV8(const uint8_t* bgr, uint8_t* hsv, int32_t count, int32_t channels);
+
+// One 8-bit pixel in the effect filters' model: value the largest channel,
+// saturation 255 * range / value, hue in six sectors with the primaries at
+// 0, 85, 170 (grey: hue and saturation 0). HSVToRGB8 is its inverse, grey
+// for saturation 0.
+void RGBToHSV8(uint8_t b, uint8_t g, uint8_t r, uint8_t* h, uint8_t* s, uint8_t* v);
+void HSVToRGB8(uint8_t h, uint8_t s, uint8_t v, uint8_t* b, uint8_t* g, uint8_t* r);

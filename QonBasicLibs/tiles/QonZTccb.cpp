@@ -441,7 +441,7 @@ int16_t QonZTccb::OptimizeWith(QonZTccb* other, const QonZRect* rect, bool colle
 
 QonZTccbSequential* QonZTccb::OpenSequential(const QonZRect& rect, bool write, uint8_t optimizeMode,
                                              uint8_t compare, int32_t transferMode, const uint8_t* colour,
-                                             const QonZLookUpTable* table) {
+                                             const LookUpTableSet* table) {
   const int64_t w = int64_t{rect.right} - rect.left, h = int64_t{rect.bottom} - rect.top;
   if (w < 1 || h < 1 || w > INT32_MAX || h > INT32_MAX || bytesPerPixel_ < 1) return nullptr;
   if (write) {

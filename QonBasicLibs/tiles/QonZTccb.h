@@ -26,7 +26,7 @@ class QonZTccbSection;
 class QonZTccbSequential;
 class QonZMemVirtual;
 class QonZPairArray;
-class QonZLookUpTable;
+class LookUpTableSet;
 class QonZFileFormat;
 class QonZProgress;
 
@@ -131,7 +131,7 @@ public:
   // Line reader or writer over a rectangle (QonZTccbSequential); null for an
   // empty or oversized rectangle or when memory runs out.
   QonZTccbSequential* OpenSequential(const QonZRect& rect, bool write, uint8_t optimizeMode, uint8_t compare,
-                                     int32_t transferMode, const uint8_t* colour, const QonZLookUpTable* table);
+                                     int32_t transferMode, const uint8_t* colour, const LookUpTableSet* table);
   static int16_t CloseSequential(QonZTccbSequential* accessor);
 
   // Block classification over width x height 32-bit pixels, eight at a time

@@ -18,7 +18,7 @@ constexpr int64_t kBandLimit = int64_t{1} << 40;  // bytes; beyond this the band
 
 QonZTccbSequential::QonZTccbSequential(QonZTccb* tccb, const QonZRect& rect, bool write, uint8_t optimizeMode,
                                        uint8_t compare, int32_t transferMode, const uint8_t* colour,
-                                       const QonZLookUpTable* table)
+                                       const LookUpTableSet* table)
     : tccb_(tccb), rect_(rect), write_(write), optimizeMode_(optimizeMode), compare_(compare), mode_(transferMode),
       table_(table) {
   if (colour) std::memcpy(colour_, colour, 4);

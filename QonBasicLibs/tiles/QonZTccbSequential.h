@@ -12,13 +12,13 @@
 #include "QonBasicLibs/core/QonZRect.h"
 
 class QonZTccb;
-class QonZLookUpTable;
+class LookUpTableSet;
 
 class QonZTccbSequential {
 public:
   // Use QonZTccb::OpenSequential, which also prepares the virtual memory.
   QonZTccbSequential(QonZTccb* tccb, const QonZRect& rect, bool write, uint8_t optimizeMode, uint8_t compare,
-                     int32_t transferMode, const uint8_t* colour, const QonZLookUpTable* table);
+                     int32_t transferMode, const uint8_t* colour, const LookUpTableSet* table);
   // A writer flushes its last band and merges when asked to.
   virtual ~QonZTccbSequential();
   QonZTccbSequential(const QonZTccbSequential&) = delete;
@@ -53,7 +53,7 @@ private:
   uint8_t compare_;
   int32_t mode_;
   uint8_t colour_[4] = {0, 0, 0, 0};
-  const QonZLookUpTable* table_;
+  const LookUpTableSet* table_;
   int32_t blockWidth_ = 0;
   int32_t blockHeight_ = 0;
   int32_t width_ = 0;

@@ -311,7 +311,7 @@ const QonZScaleOffset& IdentityPlacement() {
 // Nearest-neighbour resampling of the destination rectangle from the source
 // through the placement, each written line through the writer's mode.
 int16_t Resample(QonZTccb* s, QonZTccb* d, const QonZRect& e, const QonZScaleOffset& p, int32_t writeMode,
-                 uint8_t optimizeMode, const QonZLookUpTable* table) {
+                 uint8_t optimizeMode, const LookUpTableSet* table) {
   if (s->GetBytesPerPixel() != 4 || d->GetBytesPerPixel() != 4) return QON_TCCB_TRANSFER_PIXEL_SIZE;
   const QonZRect sr = p.CoveringSourceRect(e);
   if (sr.IsEmpty()) return QON_TCCB_TRANSFER_LINE;
@@ -375,7 +375,7 @@ int16_t TccbTransferRect(QonZTccb* source, QonZTccb* destination, const QonZRect
 
 int16_t TccbTransferRectZoomed(QonZTccb* source, QonZTccb* destination, const QonZRect& rect,
                                const QonZScaleOffset* placement, int32_t mode, bool simdFlag,
-                               const QonZLookUpTable* table) {
+                               const LookUpTableSet* table) {
   if (rect.IsEmpty()) return 0;
   if (mode == 0 || mode == 3 || table == nullptr)
     return TccbTransferRect(source, destination, rect, placement, mode, simdFlag);

@@ -19,7 +19,7 @@
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
 
-class QonZLookUpTable;
+class LookUpTableSet;
 class QonZScaleOffset;
 class QonZTccb;
 
@@ -81,4 +81,4 @@ int16_t TccbTransferRect(QonZTccb* source, QonZTccb* destination, const QonZRect
 // resampled line through the table's run transfer.
 int16_t TccbTransferRectZoomed(QonZTccb* source, QonZTccb* destination, const QonZRect& rect,
                                const QonZScaleOffset* placement, int32_t mode, bool simdFlag,
-                               const QonZLookUpTable* table);
+                               const LookUpTableSet* table);

@@ -26,7 +26,7 @@ void TccbAlphaOver(uint8_t* d, const uint8_t* s) {
 }
 
 bool TccbTransferPixels(uint8_t* d, const uint8_t* s, int32_t count, int32_t mode, int32_t bytesPerPixel,
-                        const uint8_t* colour, const QonZLookUpTable* table) {
+                        const uint8_t* colour, const LookUpTableSet* table) {
   static const uint8_t kZero[4] = {0, 0, 0, 0};
   if (!d || !s || count <= 0) return false;
   const uint8_t* fill = colour ? colour : kZero;
@@ -52,7 +52,7 @@ bool TccbTransferPixels(uint8_t* d, const uint8_t* s, int32_t count, int32_t mod
   }
   if (mode == 85) {
     if (table)
-      table->TransferRun(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), count);
+      table->CompositeLine(reinterpret_cast<const uint32_t*>(s), reinterpret_cast<uint32_t*>(d), count);
     return true;
   }
   for (int32_t i = 0; i < count; ++i, d += 4, s += 4) {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-class QonZLookUpTable;
+class LookUpTableSet;
 
 // Modes (4-byte pixels, alpha in byte 3, except the plain copy):
 //   1  colour bytes copied, alpha kept        16  alpha copied, colour kept
@@ -17,7 +17,7 @@ class QonZLookUpTable;
 // changes, the others always report one. Other pixel sizes than 4 do nothing
 // but for the copy.
 bool TccbTransferPixels(uint8_t* dst, const uint8_t* src, int32_t count, int32_t mode, int32_t bytesPerPixel,
-                        const uint8_t* colour, const QonZLookUpTable* table);
+                        const uint8_t* colour, const LookUpTableSet* table);
 
 // One pixel of the source laid over the destination by both alphas.
 void TccbAlphaOver(uint8_t* dst, const uint8_t* src);

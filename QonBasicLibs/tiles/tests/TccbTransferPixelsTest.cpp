@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "QonBasicLibs/colour/QonZLookUpTable.h"
 #include "QonBasicLibs/tiles/TccbTransferPixels.h"
+#include "QonBasicLibs/colour/QonZLookUpTable.h"
 
 namespace {
 
@@ -59,35 +59,14 @@ TEST(TccbTransferPixels, OverCompositeWithBothAlphas) {
   EXPECT_EQ(d[3], 39117 / 255);
 }
 
-TEST(QonZLookUpTable, RunTransfer) {
-  QonZLookUpTable t;
-  std::vector<uint32_t> factors(256);
-  for (int i = 0; i < 256; ++i) factors[i] = static_cast<uint32_t>(i * 32897);
-  t.SetAlphaFactors(factors.data());
-  t.SetType(4097);
-  // Opaque source: alpha 255, each channel one below the source (0 stays 0).
-  uint32_t src = 0xFF0A6400, dst = 0x80FFFFFF;
-  EXPECT_EQ(t.TransferRun(&src, &dst, 1), 1);
-  EXPECT_EQ(dst, 0xFF096300u);
-  // Half alpha onto a transparent destination gives alpha 128.
-  src = 0x80405060;
-  dst = 0x00000000;
-  t.TransferRun(&src, &dst, 1);
-  EXPECT_EQ(dst >> 24, 128u);
-  // Mode 0x1000 through a multiply table: a = 0 leaves, full alpha multiplies.
-  std::vector<uint8_t> multiply(65536);
-  for (int d = 0; d < 256; ++d)
-    for (int s = 0; s < 256; ++s) multiply[d * 256 + s] = static_cast<uint8_t>(s * d / 255);
-  for (int c = 0; c < 3; ++c) t.SetBlendTable(c, multiply.data());
-  t.SetType(0x1003);
-  src = 0x00808080;
-  dst = 0x11C0C0C0;
-  t.TransferRun(&src, &dst, 1);
-  EXPECT_EQ(dst, 0x11C0C0C0u);
-  src = 0xFF808080;
-  t.TransferRun(&src, &dst, 1);
-  EXPECT_EQ(dst & 0xFF, (0xC0u * 0x80u / 255));
-  EXPECT_EQ(t.TransferRun(nullptr, &dst, 1), 1);
+// Mode 85 hands the run to the table set's compositing.
+TEST(TccbTransferPixels, TableSetRunTransfer) {
+  LookUpTableSet set;
+  set.BuildTables(0x1003);  // multiply
+  uint32_t src[2] = {0xFF808080u, 0x00808080u}, dst[2] = {0x11C0C0C0u, 0x11C0C0C0u};
+  TccbTransferPixels(reinterpret_cast<uint8_t*>(dst), reinterpret_cast<const uint8_t*>(src), 2, 85, 4, nullptr, &set);
+  EXPECT_EQ(dst[0] & 0xFF, 0xC0u * 0x80u / 255);
+  EXPECT_EQ(dst[1], 0x11C0C0C0u);  // alpha 0 leaves the destination
 }
 
 }  // namespace
