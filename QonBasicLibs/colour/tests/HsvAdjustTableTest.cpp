@@ -178,4 +178,28 @@ TEST(HsvAdjustTable, PixelModelAgainstRowConversions) {
     }
 }
 
+// HSVToRGB8 against the row conversion back, over every (h, s, v).
+TEST(HsvAdjustTable, PixelModelBackAgainstRowConversion) {
+  int64_t differ = 0;
+  int worst = 0;
+  std::vector<uint8_t> hsv(256 * 4), bgr(256 * 4);
+  for (int h = 0; h < 256; ++h)
+    for (int s = 0; s < 256; ++s) {
+      for (int v = 0; v < 256; ++v) {
+        hsv[4 * v] = static_cast<uint8_t>(h);
+        hsv[4 * v + 1] = static_cast<uint8_t>(s);
+        hsv[4 * v + 2] = static_cast<uint8_t>(v);
+      }
+      HSVRowToBGR8(hsv.data(), bgr.data(), 256, 4);
+      for (int v = 0; v < 256; ++v) {
+        uint8_t b, g, r;
+        HSVToRGB8(static_cast<uint8_t>(h), static_cast<uint8_t>(s), static_cast<uint8_t>(v), &b, &g, &r);
+        const int d = std::max({std::abs(b - bgr[4 * v]), std::abs(g - bgr[4 * v + 1]), std::abs(r - bgr[4 * v + 2])});
+        differ += d != 0;
+        worst = std::max(worst, d);
+      }
+    }
+  EXPECT_EQ(differ, 0) << "worst " << worst;
+}
+
 }  // namespace
