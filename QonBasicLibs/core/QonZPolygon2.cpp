@@ -10,6 +10,10 @@ QonZVector2 QonZPolygon2::GetPoint(int32_t index) {
   return p ? *p : QonZVector2();
 }
 
+void QonZPolygon2::SetPoint(int32_t index, const QonZVector2& p) {
+  if (QonZVector2* q = list_.GetValueAt(index)) *q = p;
+}
+
 QonZVector2 QonZPolygon2::RemoveHead() {
   QonZPolygon2Element* e = list_.RemoveHead();
   if (!e) return QonZVector2();

@@ -23,6 +23,8 @@ public:
   void AddPoint(const QonZVector2& p) { list_.AddTail(p); }
   // A copy of point i; (0, 0) out of range.
   QonZVector2 GetPoint(int32_t index);
+  // Sets point i; nothing when i is out of range.
+  void SetPoint(int32_t index, const QonZVector2& p);
   // Unlinks the first point and returns it; (0, 0) when empty.
   QonZVector2 RemoveHead();
   void RemoveAll();
@@ -36,3 +38,6 @@ public:
 private:
   QonZListTemplate<QonZVector2> list_;
 };
+
+// Sets point i of the list; nothing when i is out of range.
+inline void Polygon2SetPoint(QonZPolygon2& list, int32_t index, const QonZVector2& p) { list.SetPoint(index, p); }

@@ -37,3 +37,7 @@ struct QonZRectD {
   int16_t Write(QonZFileFormat* file) const;
   int16_t Read(QonZFileFormat* file);
 };
+
+// A rectangle as 32 bytes (four doubles) through the stream; its status.
+inline int16_t WriteRectD32(QonZFileFormat* stream, const QonZRectD& r) { return r.Write(stream); }
+inline int16_t ReadRectD32(QonZFileFormat* stream, QonZRectD* r) { return r->Read(stream); }

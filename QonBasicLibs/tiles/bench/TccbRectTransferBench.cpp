@@ -5,6 +5,7 @@
 // benchmark in the same program copies the same 96 MB in the same run.
 // Rates in megabytes of destination pixels a second.
 #include <benchmark/benchmark.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <filesystem>
@@ -28,12 +29,14 @@ struct Store {
   QonZTccb* source = nullptr;
   QonZTccb* destination = nullptr;
   Store() {
-    const std::string folder = (std::filesystem::temp_directory_path() / "qon-bench-transfer").string();
+    const std::string folder = (std::filesystem::temp_directory_path() / ("qon-bench-transfer-" + std::to_string(getpid()))).string();
     std::filesystem::create_directories(folder);
     manager.InitRealMemory(int64_t{1} << 30, nullptr, 0, 65536);
     section = manager.CreateSection(int64_t{64} << 20, "bench", folder.c_str(), nullptr, int64_t{4} << 30);
+    if (!section) return;
     source = section->CreateTccb(4, nullptr, 0, -1, 1, "source");
     destination = section->CreateTccb(4, nullptr, 0, -1, 2, "destination");
+    if (!source || !destination) return;
     const QonZRect r(0, 0, kWidth, kHeight);
     QonZTccbSequential* w = source->OpenSequential(r, true, 0, 0, 17, nullptr, nullptr);
     std::vector<uint32_t> line(kWidth);
@@ -42,12 +45,16 @@ struct Store {
       w->WriteLine(line.data());
     }
     QonZTccb::CloseSequential(w);
+    ready = true;
   }
+  bool ready = false;
 };
 
-Store& TheStore() {
+// The store, or null (and the benchmark skipped) when it cannot be made.
+Store* TheStore(benchmark::State& state) {
   static Store s;
-  return s;
+  if (!s.ready) state.SkipWithError("no tile store");
+  return s.ready ? &s : nullptr;
 }
 
 void Rate(benchmark::State& state, int64_t bytes) {
@@ -57,7 +64,9 @@ void Rate(benchmark::State& state, int64_t bytes) {
 }  // namespace
 
 static void BM_TccbCopyRect(benchmark::State& state) {
-  Store& s = TheStore();
+  Store* store = TheStore(state);
+  if (!store) return;
+  Store& s = *store;
   for (auto _ : state)
     benchmark::DoNotOptimize(
         TccbCopyRect(s.source, QonZRect(0, 0, kWidth, kHeight), s.destination, QonZPoint(37, 11)));
@@ -66,7 +75,9 @@ static void BM_TccbCopyRect(benchmark::State& state) {
 BENCHMARK(BM_TccbCopyRect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_TccbBlendRect(benchmark::State& state) {
-  Store& s = TheStore();
+  Store* store = TheStore(state);
+  if (!store) return;
+  Store& s = *store;
   for (auto _ : state)
     benchmark::DoNotOptimize(
         TccbTransferAtPoint(s.source, QonZRect(0, 0, kWidth, kHeight), s.destination, QonZPoint(37, 11), 1, false));
@@ -75,7 +86,9 @@ static void BM_TccbBlendRect(benchmark::State& state) {
 BENCHMARK(BM_TccbBlendRect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_TccbResampleHalf(benchmark::State& state) {
-  Store& s = TheStore();
+  Store* store = TheStore(state);
+  if (!store) return;
+  Store& s = *store;
   QonZScaleOffset half;
   half.SetXY(0.5, 0, 0);
   for (auto _ : state)
