@@ -1,6 +1,7 @@
 // Decoder over a byte storage; see QonBHJpegReadStorage.h.
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 
+#include <cstring>
 #include <new>
 
 #include "codecs/jpeg/QonBHError.h"
@@ -54,11 +55,21 @@ bool QonBHJpegReadStorage::Attach(QonZStorage* s, int32_t newMode) {
     BorrowBuffer(data, direct);
   }
   mode = newMode;
+  lineDecoder.reset();
   if (newMode < 2) {
     attached = 1;
     return true;
   }
-  return false;
+  attached = StartYCbCrDecode(newMode <= 4 ? 6 : 4, false) && lineDecoder ? 1 : 0;
+  return attached != 0;
+}
+
+bool QonBHJpegReadStorage::ReadHeader(QonBHJImageInfo* out, bool withTables) {
+  if (!attached || mode < 2) return QonBHJPEGDecoder::ReadHeader(out, withTables);
+  if (!out) return false;
+  *out = info;
+  if (withTables) std::memcpy(out->quantTables, quantTables, sizeof quantTables);
+  return true;
 }
 
 bool QonBHJpegReadStorage::Detach() {
