@@ -8,6 +8,12 @@
 #include "codecs/jpeg/QonBHJHuffmanDecoder.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJSegment.h"
+#include "codecs/jpeg/QonBHJTargetClones.h"
+
+#if defined(__GNUC__) && !defined(__clang__)
+// The vectors never cross a call boundary that another compiler built.
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 
 namespace {
 
@@ -113,7 +119,7 @@ void DecodeDcOnly(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& dc, const Q
 // One pass over six inputs (the seventh and eighth taken as zero) into
 // eight outputs; right shifts are arithmetic.
 template <typename T>
-inline void Pass6(T z0, T z1, T z2, T z3, T z4, T z5, T* w) {
+[[gnu::always_inline]] inline void Pass6(T z0, T z1, T z2, T z3, T z4, T z5, T* w) {
   T t10 = z0 + z4;
   T t11 = z0 - z4;
   T u = (z2 >> 4) * 6;
@@ -138,44 +144,69 @@ inline void Pass6(T z0, T z1, T z2, T z3, T z4, T z5, T* w) {
   w[3] = t3 - t4;
 }
 
-template <typename T>
-void Transform6Passes(const int16_t* coef, const int32_t* z, int16_t* out, uint32_t rowMask) {
-  T w[8][6];
+// The transform in 64-bit steps, for blocks whose sums could leave 32 bits.
+// Output transposed: sample (r, c) at out[8 * c + r].
+void Transform6Wide(const int32_t* z, int16_t* out) {
+  int64_t w[8][6];
   for (int c = 0; c < 6; ++c) {
-    if ((coef[8 + c] | coef[16 + c] | coef[24 + c] | coef[32 + c] | coef[40 + c]) == 0) {
-      for (int r = 0; r < 8; ++r) w[r][c] = z[c];
-      continue;
-    }
-    T col[8];
-    Pass6<T>(z[c], z[6 + c], z[12 + c], z[18 + c], z[24 + c], z[30 + c], col);
+    int64_t col[8];
+    Pass6<int64_t>(z[c], z[6 + c], z[12 + c], z[18 + c], z[24 + c], z[30 + c], col);
     for (int r = 0; r < 8; ++r) w[r][c] = col[r];
   }
   for (int r = 0; r < 8; ++r) {
-    if (!((rowMask >> r) & 1)) continue;
-    T o[8];
-    Pass6<T>(w[r][0], w[r][1], w[r][2], w[r][3], w[r][4], w[r][5], o);
-    for (int k = 0; k < 8; ++k) out[8 * r + k] = static_cast<int16_t>(Sat16(o[k] >> 8));
+    int64_t o[8];
+    Pass6<int64_t>(w[r][0], w[r][1], w[r][2], w[r][3], w[r][4], w[r][5], o);
+    for (int k = 0; k < 8; ++k) out[8 * k + r] = static_cast<int16_t>(Sat16(o[k] >> 8));
   }
 }
 
+typedef int32_t V8 __attribute__((vector_size(32)));
+typedef int16_t V8s __attribute__((vector_size(16)));
+
 // Coefficient-multiplier products of rows and columns 0 to 5 always fit 32
 // bits (at most 32768 x 65535); their sums may not. Blocks whose products
-// stay below 2^21 (every block of an 8-bit image) run in 32 bits, where no
-// step can overflow; others (damaged data, 16-bit tables) in 64 bits.
-void Transform6(const int16_t* coef, const uint16_t* mult, int16_t* out, uint32_t rowMask) {
-  int32_t z[36];
-  uint32_t big = 0;
+// stay below 2^21 (every block of an 8-bit image) run in 32-bit lanes,
+// where no step can overflow: the column pass on eight lanes of columns, the
+// row pass on eight lanes of rows; others (damaged data, 16-bit tables) take
+// the 64-bit form. A column whose rows 1 to 5 are zero gives its first value
+// in all eight rows either way. Output transposed: sample (r, c) at
+// out[8 * c + r].
+QON_AVX2_CLONES void Transform6(const int16_t* coef, const uint16_t* mult, int16_t* out) {
+  V8 z[6];
+  V8 big = V8{};
   for (int r = 0; r < 6; ++r) {
-    for (int c = 0; c < 6; ++c) {
-      int32_t v = static_cast<int32_t>(coef[8 * r + c]) * static_cast<int32_t>(mult[8 * r + c]);
-      z[6 * r + c] = v;
-      big |= static_cast<uint32_t>(v < 0 ? -static_cast<int64_t>(v) : v);
-    }
+    V8 v = V8{};
+    for (int c = 0; c < 6; ++c) v[c] = static_cast<int32_t>(coef[8 * r + c]) * static_cast<int32_t>(mult[8 * r + c]);
+    z[r] = v;
+    V8 negative = v < 0;
+    big |= (v & ~negative) | (-v & negative);
   }
-  if (big < (1u << 21)) {
-    Transform6Passes<int32_t>(coef, z, out, rowMask);
-  } else {
-    Transform6Passes<int64_t>(coef, z, out, rowMask);
+  uint32_t any = 0;
+  for (int c = 0; c < 8; ++c) any |= static_cast<uint32_t>(big[c]);
+  if (any >= (1u << 21)) {
+    int32_t flat[36];
+    for (int r = 0; r < 6; ++r)
+      for (int c = 0; c < 6; ++c) flat[6 * r + c] = z[r][c];
+    Transform6Wide(flat, out);
+    return;
+  }
+  V8 w[8];
+  Pass6<V8>(z[0], z[1], z[2], z[3], z[4], z[5], w);
+  V8 t[6];
+  for (int k = 0; k < 6; ++k)
+    for (int r = 0; r < 8; ++r) t[k][r] = w[r][k];
+  V8 o[8];
+  Pass6<V8>(t[0], t[1], t[2], t[3], t[4], t[5], o);
+  const V8 lo = V8{} - 32768;
+  const V8 hi = V8{} + 32767;
+  for (int k = 0; k < 8; ++k) {
+    V8 v = o[k] >> 8;
+    V8 below = v < lo;
+    v = (v & ~below) | (lo & below);
+    V8 above = v > hi;
+    v = (v & ~above) | (hi & above);
+    V8s narrow = __builtin_convertvector(v, V8s);
+    std::memcpy(out + 8 * k, &narrow, sizeof narrow);
   }
 }
 
@@ -219,9 +250,13 @@ inline void LanePixel(int32_t y8, int32_t cb, int32_t cr, uint8_t* o) {
   o[2] = Clamp255(Sat16(y8 + ((cr * 22970) >> 16)));
 }
 
+// Sample (r, c) of a block of samples (the transform stores them by column).
+inline int32_t At(const int16_t* block, int r, int c) { return block[8 * c + r]; }
+
 // Scales 2 and 4 of the colour layouts. Each output pixel takes the mean of
 // two rows of scale columns of the luminance block under it (at scale 4
-// only the first two of its four rows) and of its chroma window.
+// only the first two of its four rows) and of its chroma window. The lane
+// form sums in 16 bits with saturation (taken once on the exact sum).
 template <int L, int S, bool Lanes>
 void ColourKernel(QonBHJYCbCr422Decoder* d, int32_t x, int32_t) {
   constexpr Shape sh = ShapeOf(L, S);
@@ -231,33 +266,26 @@ void ColourKernel(QonBHJYCbCr422Decoder* d, int32_t x, int32_t) {
   constexpr int cb = sh.hBlocks * sh.vBlocks;
   const int16_t* cbs = d->samples[cb];
   const int16_t* crs = d->samples[cb + 1];
+  uint8_t* base = d->bandRows + 3 * static_cast<int64_t>(x) * outW;
   for (int j = 0; j < outH; ++j) {
-    uint8_t* o = d->GetLine(j) + 3 * static_cast<int64_t>(x) * outW;
+    uint8_t* o = base + static_cast<int64_t>(j) * d->stride;
     const int fy = S * j;
     for (int i = 0; i < outW; ++i, o += 3) {
       const int fx = S * i;
-      const int16_t* yb = d->samples[(fy / 8) * sh.hBlocks + fx / 8] + (fy % 8) * 8 + fx % 8;
-      const int16_t* cbw = cbs + (fy / sh.vRatio) * 8 + fx / sh.hRatio;
-      const int16_t* crw = crs + (fy / sh.vRatio) * 8 + fx / sh.hRatio;
+      const int16_t* yb = d->samples[(fy / 8) * sh.hBlocks + fx / 8];
+      const int yr = fy % 8, yc = fx % 8;
+      const int cr0 = fy / sh.vRatio, cc0 = fx / sh.hRatio;
+      int32_t ys = 0, cs = 0, rs = 0;
+      for (int r = 0; r < 2; ++r)
+        for (int c = 0; c < S; ++c) ys += At(yb, yr + r, yc + c);
+      for (int r = 0; r < sh.cRows; ++r)
+        for (int c = 0; c < sh.cCols; ++c) {
+          cs += At(cbs, cr0 + r, cc0 + c);
+          rs += At(crs, cr0 + r, cc0 + c);
+        }
       if constexpr (Lanes) {
-        int32_t ys = 0, cs = 0, rs = 0;
-        for (int r = 0; r < 2; ++r)
-          for (int c = 0; c < S; ++c) ys = Sat16(ys + yb[8 * r + c]);
-        for (int r = 0; r < sh.cRows; ++r)
-          for (int c = 0; c < sh.cCols; ++c) {
-            cs = Sat16(cs + cbw[8 * r + c]);
-            rs = Sat16(rs + crw[8 * r + c]);
-          }
-        LanePixel(Sat16((ys >> (yShift + 2)) + 128), cs >> sh.cShift, rs >> sh.cShift, o);
+        LanePixel(Sat16((Sat16(ys) >> (yShift + 2)) + 128), Sat16(cs) >> sh.cShift, Sat16(rs) >> sh.cShift, o);
       } else {
-        int32_t ys = 0, cs = 0, rs = 0;
-        for (int r = 0; r < 2; ++r)
-          for (int c = 0; c < S; ++c) ys += yb[8 * r + c];
-        for (int r = 0; r < sh.cRows; ++r)
-          for (int c = 0; c < sh.cCols; ++c) {
-            cs += cbw[8 * r + c];
-            rs += crw[8 * r + c];
-          }
         TablePixel(d->ycc, ys >> yShift, cs >> sh.cShift, rs >> sh.cShift, o);
       }
     }
@@ -269,13 +297,13 @@ void GreyKernel(QonBHJYCbCr422Decoder* d, int32_t x, int32_t) {
   constexpr int out = 8 / S;
   constexpr int shift = S == 2 ? 4 : 5;
   const int16_t* y = d->samples[0];
+  uint8_t* base = d->bandRows + 3 * static_cast<int64_t>(x) * out;
   for (int j = 0; j < out; ++j) {
-    uint8_t* o = d->GetLine(j) + 3 * static_cast<int64_t>(x) * out;
+    uint8_t* o = base + static_cast<int64_t>(j) * d->stride;
     for (int i = 0; i < out; ++i, o += 3) {
-      const int16_t* w = y + S * j * 8 + S * i;
       int32_t s = 0;
       for (int r = 0; r < 2; ++r)
-        for (int c = 0; c < S; ++c) s += w[8 * r + c];
+        for (int c = 0; c < S; ++c) s += At(y, S * j + r, S * i + c);
       o[0] = o[1] = o[2] = Clamp255((s >> shift) + 128);
     }
   }
@@ -294,8 +322,8 @@ template <int L>
 void DcRowEnd(QonBHJYCbCr422Decoder* d, int32_t) {
   const int16_t* l[6];
   for (int k = 0; k < 6; ++k) l[k] = d->dcLines[k].get();
-  uint8_t* r0 = d->GetLine(0);
-  uint8_t* r1 = d->mcuHeight > 1 ? d->GetLine(1) : nullptr;
+  uint8_t* r0 = d->bandRows;
+  uint8_t* r1 = d->bandRows + d->stride;
   for (int32_t m = 0; m < d->mcusPerRow; ++m) {
     if constexpr (L == QON_JPEG_LAYOUT_422) {
       TablePixel(d->ycc, l[0][m], l[2][m], l[3][m], r0 + 6 * m);
@@ -323,15 +351,6 @@ QonBHJReducedKernel ColourKernelFor(int32_t scale, bool lanes) {
     return scale == 2 ? ColourKernel<L, 2, true> : ColourKernel<L, 4, true>;
   }
   return scale == 2 ? ColourKernel<L, 2, false> : ColourKernel<L, 4, false>;
-}
-
-// Sample rows of each block that the scale-4 kernels read.
-uint8_t RowsRead(int32_t layout, int32_t scale, bool chroma) {
-  if (scale == 2) return 0xFF;
-  if (!chroma) return 0x33;
-  if (layout == QON_JPEG_LAYOUT_440) return 0x55;
-  if (layout == QON_JPEG_LAYOUT_420) return 0xFF;
-  return 0x33;
 }
 
 }  // namespace
@@ -450,7 +469,6 @@ bool QonBHJYCbCrLineDecoder::Begin(QonBHJReadBuffer* byteReader, const QonBHJSca
     for (int32_t k = 0; k < blockCount; ++k) blockComponent[k] = k < blockCount - 2 ? 0 : k - blockCount + 3;
   }
   if (info->width <= 0 || info->height <= 0 || mcusPerRow <= 0 || mcuRows <= 0) return false;
-  for (int32_t k = 0; k < blockCount; ++k) blockRows[k] = RowsRead(layout, scale, blockComponent[k] != 0);
   mcuWidth = hBlocks * 8 / scale;
   mcuHeight = vBlocks * 8 / scale;
   const int64_t paddedWidth = int64_t{mcusPerRow} * mcuWidth;
@@ -470,6 +488,7 @@ bool QonBHJYCbCrLineDecoder::Begin(QonBHJReadBuffer* byteReader, const QonBHJSca
   stride = static_cast<int32_t>((paddedWidth * 3 + 3) & ~int64_t{3});
   band.reset(new (std::nothrow) uint8_t[static_cast<size_t>(stride) * mcuHeight]());
   if (!band) return false;
+  bandRows = band.get();
   lineMask = mcuHeight - 1;
   // Whole rows of the output size (at one eighth the padded width).
   lineBytes = outputWidth * 3;
@@ -547,7 +566,7 @@ bool QonBHJYCbCrLineDecoder::DecodeMcuRow() {
       if (x >= 0) {
         if (!dcOnly) {
           for (int32_t k = 0; k < blockCount; ++k) {
-            Transform6(coefficients[k], idct[blockComponent[k]].multipliers, samples[k], blockRows[k]);
+            Transform6(coefficients[k], idct[blockComponent[k]].multipliers, samples[k]);
           }
         }
         outputKernel(this, x, row);

@@ -71,16 +71,17 @@ public:
   int32_t mcuHeight = 0;
   int32_t blockCount = 0;               // blocks of one MCU
   int32_t blockComponent[6] = {};       // component index of each block
-  uint8_t blockRows[6] = {};            // sample rows the kernel reads, bit per row
   std::unique_ptr<int16_t[]> dcLines[6];  // one eighth: DC means per MCU column
   uint16_t dcMultiplier[3] = {};
   bool dcOnly = false;
   QonBHJReducedKernel outputKernel = nullptr;
   QonBHJReducedRowEnd rowEnd = nullptr;  // one eighth: converts the band
   alignas(16) int16_t coefficients[6][64] = {};
+  // Transform outputs, sample (r, c) of block k at samples[k][8 * c + r].
   alignas(16) int16_t samples[6][64] = {};
   QonBHJIDCT idct[3];
-  int32_t stride = 0;  // bytes per band row
+  uint8_t* bandRows = nullptr;  // first row of the band (the kernels write there)
+  int32_t stride = 0;           // bytes per band row
   // Y, Cb to green, Cr to green, Cr to red, Cb to blue (the table form).
   const int32_t* ycc[5] = {};
 };

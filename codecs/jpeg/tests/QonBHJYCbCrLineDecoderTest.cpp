@@ -294,6 +294,7 @@ public:
     const int32_t* p[5] = {t.y, t.cbG, t.crG, t.crR, t.cbB};
     std::copy(p, p + 5, ycc);
     stride = 3 * 16;
+    bandRows = rows;
   }
   uint8_t* GetLine(int32_t n) override { return rows + (n & 15) * stride; }
   uint8_t rows[16 * 48] = {};
@@ -323,8 +324,8 @@ TEST(QonBHJYCbCrLineDecoder, ScaleFourSkipsRowsTwoThreeSixSeven) {
       for (int c = 0; c < 8; ++c) {
         const bool hidden = r == 2 || r == 3 || r == 6 || r == 7;
         for (int k = 0; k < 2; ++k) {
-          plain.samples[k][8 * r + c] = int16_t(40 * c - 100);
-          patterned.samples[k][8 * r + c] = int16_t(hidden ? ((c & 1) ? 400 : -400) : 40 * c - 100);
+          plain.samples[k][8 * c + r] = int16_t(40 * c - 100);
+          patterned.samples[k][8 * c + r] = int16_t(hidden ? ((c & 1) ? 400 : -400) : 40 * c - 100);
         }
       }
     JpegReducedKernel(layout, 4, false)(&plain, 0, 0);
