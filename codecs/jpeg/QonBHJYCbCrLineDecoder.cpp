@@ -171,12 +171,17 @@ typedef int16_t V8s __attribute__((vector_size(16)));
 // the 64-bit form. A column whose rows 1 to 5 are zero gives its first value
 // in all eight rows either way. Output transposed: sample (r, c) at
 // out[8 * c + r].
-QON_AVX2_CLONES void Transform6(const int16_t* coef, const uint16_t* mult, int16_t* out) {
+}  // namespace
+
+QON_AVX2_CLONES void JpegTransform6(const int16_t* coef, const int32_t* mult, int16_t* out) {
   V8 z[6];
   V8 big = V8{};
   for (int r = 0; r < 6; ++r) {
-    V8 v = V8{};
-    for (int c = 0; c < 6; ++c) v[c] = static_cast<int32_t>(coef[8 * r + c]) * static_cast<int32_t>(mult[8 * r + c]);
+    V8s c16;
+    V8 m;
+    std::memcpy(&c16, coef + 8 * r, sizeof c16);
+    std::memcpy(&m, mult + 8 * r, sizeof m);
+    V8 v = __builtin_convertvector(c16, V8) * m;
     z[r] = v;
     V8 negative = v < 0;
     big |= (v & ~negative) | (-v & negative);
@@ -192,11 +197,31 @@ QON_AVX2_CLONES void Transform6(const int16_t* coef, const uint16_t* mult, int16
   }
   V8 w[8];
   Pass6<V8>(z[0], z[1], z[2], z[3], z[4], z[5], w);
-  V8 t[6];
-  for (int k = 0; k < 6; ++k)
-    for (int r = 0; r < 8; ++r) t[k][r] = w[r][k];
+  // Rows to columns (columns 6 and 7 are not needed).
+  V8 a0 = __builtin_shufflevector(w[0], w[1], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 a1 = __builtin_shufflevector(w[0], w[1], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 a2 = __builtin_shufflevector(w[2], w[3], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 a3 = __builtin_shufflevector(w[2], w[3], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 a4 = __builtin_shufflevector(w[4], w[5], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 a5 = __builtin_shufflevector(w[4], w[5], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 a6 = __builtin_shufflevector(w[6], w[7], 0, 8, 1, 9, 4, 12, 5, 13);
+  V8 a7 = __builtin_shufflevector(w[6], w[7], 2, 10, 3, 11, 6, 14, 7, 15);
+  V8 b0 = __builtin_shufflevector(a0, a2, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 b1 = __builtin_shufflevector(a0, a2, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 b2 = __builtin_shufflevector(a1, a3, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 b3 = __builtin_shufflevector(a1, a3, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 b4 = __builtin_shufflevector(a4, a6, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 b5 = __builtin_shufflevector(a4, a6, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 b6 = __builtin_shufflevector(a5, a7, 0, 1, 8, 9, 4, 5, 12, 13);
+  V8 b7 = __builtin_shufflevector(a5, a7, 2, 3, 10, 11, 6, 7, 14, 15);
+  V8 t0 = __builtin_shufflevector(b0, b4, 0, 1, 2, 3, 8, 9, 10, 11);
+  V8 t1 = __builtin_shufflevector(b1, b5, 0, 1, 2, 3, 8, 9, 10, 11);
+  V8 t2 = __builtin_shufflevector(b2, b6, 0, 1, 2, 3, 8, 9, 10, 11);
+  V8 t3 = __builtin_shufflevector(b3, b7, 0, 1, 2, 3, 8, 9, 10, 11);
+  V8 t4 = __builtin_shufflevector(b0, b4, 4, 5, 6, 7, 12, 13, 14, 15);
+  V8 t5 = __builtin_shufflevector(b1, b5, 4, 5, 6, 7, 12, 13, 14, 15);
   V8 o[8];
-  Pass6<V8>(t[0], t[1], t[2], t[3], t[4], t[5], o);
+  Pass6<V8>(t0, t1, t2, t3, t4, t5, o);
   const V8 lo = V8{} - 32768;
   const V8 hi = V8{} + 32767;
   for (int k = 0; k < 8; ++k) {
@@ -209,6 +234,8 @@ QON_AVX2_CLONES void Transform6(const int16_t* coef, const uint16_t* mult, int16
     std::memcpy(out + 8 * k, &narrow, sizeof narrow);
   }
 }
+
+namespace {
 
 // ---- Output kernels ----
 
@@ -451,6 +478,8 @@ bool QonBHJYCbCrLineDecoder::Begin(QonBHJReadBuffer* byteReader, const QonBHJSca
     dcPrediction[c] = 0;
     idct[c].SetQuantTable(quantTables[ci.quantTable]);
     dcMultiplier[c] = quantTables[ci.quantTable][0];
+    for (int32_t r = 0; r < 6; ++r)
+      for (int32_t k = 0; k < 8; ++k) multipliers[c][8 * r + k] = k < 6 ? idct[c].multipliers[8 * r + k] : 0;
   }
 
   // Geometry. One component is coded block by block whatever its factors.
@@ -566,7 +595,7 @@ bool QonBHJYCbCrLineDecoder::DecodeMcuRow() {
       if (x >= 0) {
         if (!dcOnly) {
           for (int32_t k = 0; k < blockCount; ++k) {
-            Transform6(coefficients[k], idct[blockComponent[k]].multipliers, samples[k]);
+            JpegTransform6(coefficients[k], multipliers[blockComponent[k]], samples[k]);
           }
         }
         outputKernel(this, x, row);

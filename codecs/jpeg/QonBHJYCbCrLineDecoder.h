@@ -29,6 +29,11 @@ constexpr int32_t QON_JPEG_LAYOUT_GREY = 10;  // one component
 // does not take it. Colour layouts need YCbCr unless anyColourKind.
 int32_t JpegReducedLayout(const QonBHJImageInfo& info, const QonBHJMcuGeometry& g, bool anyColourKind);
 
+// The 6 x 6 transform of one block: natural-order coefficients, multipliers
+// of rows 0 to 5 (8 per row, columns 6 and 7 zero), samples out with sample
+// (r, c) at out[8 * c + r], four times the value, centred on zero.
+void JpegTransform6(const int16_t* coef, const int32_t* mult, int16_t* out);
+
 class QonBHJYCbCr422Decoder;
 using QonBHJReducedKernel = void (*)(QonBHJYCbCr422Decoder* d, int32_t x, int32_t row);
 using QonBHJReducedRowEnd = void (*)(QonBHJYCbCr422Decoder* d, int32_t row);
@@ -80,6 +85,8 @@ public:
   // Transform outputs, sample (r, c) of block k at samples[k][8 * c + r].
   alignas(16) int16_t samples[6][64] = {};
   QonBHJIDCT idct[3];
+  // Rows 0 to 5 of each component's multipliers, columns 6 and 7 zero.
+  alignas(32) int32_t multipliers[3][48] = {};
   uint8_t* bandRows = nullptr;  // first row of the band (the kernels write there)
   int32_t stride = 0;           // bytes per band row
   // Y, Cb to green, Cr to green, Cr to red, Cb to blue (the table form).

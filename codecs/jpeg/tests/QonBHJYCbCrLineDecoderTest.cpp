@@ -375,4 +375,37 @@ TEST(QonBHJYCbCrLineDecoder, DcValuesAtOneEighth) {
   EXPECT_EQ(d.rows[2], 255);
 }
 
+// A block of the DC term alone is flat at (dc x multiplier) >> 8, held to
+// 16 bits, on both sides of the range where the transform leaves 32-bit
+// lanes for 64-bit steps; extreme coefficients and multipliers neither
+// overflow nor wrap round.
+TEST(QonBHJYCbCrLineDecoder, TransformOfFlatBlocks) {
+  struct Case {
+    int16_t dc;
+    int32_t multiplier;
+    int16_t want;
+  } cases[] = {{10, 65535, 2559}, {-10, 65535, -2560}, {100, 65535, 25599}, {32767, 65535, 32767},
+               {-32768, 65535, -32768}, {0, 65535, 0}};
+  for (const Case& c : cases) {
+    alignas(16) int16_t coef[64] = {};
+    alignas(32) int32_t mult[48] = {};
+    for (int r = 0; r < 6; ++r)
+      for (int k = 0; k < 6; ++k) mult[8 * r + k] = c.multiplier;
+    coef[0] = c.dc;
+    alignas(16) int16_t out[64];
+    JpegTransform6(coef, mult, out);
+    for (int i = 0; i < 64; ++i) ASSERT_EQ(out[i], c.want) << c.dc << " sample " << i;
+  }
+  // Every coefficient at its extreme: no overflow (the sanitizer build
+  // checks), every sample held within 16 bits.
+  alignas(16) int16_t coef[64];
+  alignas(32) int32_t mult[48] = {};
+  for (int i = 0; i < 64; ++i) coef[i] = int16_t(i % 3 == 0 ? -32768 : 32767);
+  for (int r = 0; r < 6; ++r)
+    for (int k = 0; k < 6; ++k) mult[8 * r + k] = 65535;
+  alignas(16) int16_t out[64];
+  JpegTransform6(coef, mult, out);
+  EXPECT_NE(out[0], 0);
+}
+
 }  // namespace
