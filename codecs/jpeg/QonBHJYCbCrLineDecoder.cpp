@@ -119,7 +119,8 @@ void DecodeDcOnly(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& dc, const Q
 // One pass over six inputs (the seventh and eighth taken as zero) into
 // eight outputs; right shifts are arithmetic.
 template <typename T>
-[[gnu::always_inline]] inline void Pass6(T z0, T z1, T z2, T z3, T z4, T z5, T* w) {
+[[gnu::always_inline]] inline void Pass6(const T* z, T* w) {
+  const T z0 = z[0], z1 = z[1], z2 = z[2], z3 = z[3], z4 = z[4], z5 = z[5];
   T t10 = z0 + z4;
   T t11 = z0 - z4;
   T u = (z2 >> 4) * 6;
@@ -150,12 +151,13 @@ void Transform6Wide(const int32_t* z, int16_t* out) {
   int64_t w[8][6];
   for (int c = 0; c < 6; ++c) {
     int64_t col[8];
-    Pass6<int64_t>(z[c], z[6 + c], z[12 + c], z[18 + c], z[24 + c], z[30 + c], col);
+    const int64_t in[6] = {z[c], z[6 + c], z[12 + c], z[18 + c], z[24 + c], z[30 + c]};
+    Pass6<int64_t>(in, col);
     for (int r = 0; r < 8; ++r) w[r][c] = col[r];
   }
   for (int r = 0; r < 8; ++r) {
     int64_t o[8];
-    Pass6<int64_t>(w[r][0], w[r][1], w[r][2], w[r][3], w[r][4], w[r][5], o);
+    Pass6<int64_t>(w[r], o);
     for (int k = 0; k < 8; ++k) out[8 * k + r] = static_cast<int16_t>(Sat16(o[k] >> 8));
   }
 }
@@ -196,7 +198,7 @@ QON_AVX2_CLONES void JpegTransform6(const int16_t* coef, const int32_t* mult, in
     return;
   }
   V8 w[8];
-  Pass6<V8>(z[0], z[1], z[2], z[3], z[4], z[5], w);
+  Pass6<V8>(z, w);
   // Rows to columns (columns 6 and 7 are not needed).
   V8 a0 = __builtin_shufflevector(w[0], w[1], 0, 8, 1, 9, 4, 12, 5, 13);
   V8 a1 = __builtin_shufflevector(w[0], w[1], 2, 10, 3, 11, 6, 14, 7, 15);
@@ -214,14 +216,15 @@ QON_AVX2_CLONES void JpegTransform6(const int16_t* coef, const int32_t* mult, in
   V8 b5 = __builtin_shufflevector(a4, a6, 2, 3, 10, 11, 6, 7, 14, 15);
   V8 b6 = __builtin_shufflevector(a5, a7, 0, 1, 8, 9, 4, 5, 12, 13);
   V8 b7 = __builtin_shufflevector(a5, a7, 2, 3, 10, 11, 6, 7, 14, 15);
-  V8 t0 = __builtin_shufflevector(b0, b4, 0, 1, 2, 3, 8, 9, 10, 11);
-  V8 t1 = __builtin_shufflevector(b1, b5, 0, 1, 2, 3, 8, 9, 10, 11);
-  V8 t2 = __builtin_shufflevector(b2, b6, 0, 1, 2, 3, 8, 9, 10, 11);
-  V8 t3 = __builtin_shufflevector(b3, b7, 0, 1, 2, 3, 8, 9, 10, 11);
-  V8 t4 = __builtin_shufflevector(b0, b4, 4, 5, 6, 7, 12, 13, 14, 15);
-  V8 t5 = __builtin_shufflevector(b1, b5, 4, 5, 6, 7, 12, 13, 14, 15);
+  V8 t[6];
+  t[0] = __builtin_shufflevector(b0, b4, 0, 1, 2, 3, 8, 9, 10, 11);
+  t[1] = __builtin_shufflevector(b1, b5, 0, 1, 2, 3, 8, 9, 10, 11);
+  t[2] = __builtin_shufflevector(b2, b6, 0, 1, 2, 3, 8, 9, 10, 11);
+  t[3] = __builtin_shufflevector(b3, b7, 0, 1, 2, 3, 8, 9, 10, 11);
+  t[4] = __builtin_shufflevector(b0, b4, 4, 5, 6, 7, 12, 13, 14, 15);
+  t[5] = __builtin_shufflevector(b1, b5, 4, 5, 6, 7, 12, 13, 14, 15);
   V8 o[8];
-  Pass6<V8>(t0, t1, t2, t3, t4, t5, o);
+  Pass6<V8>(t, o);
   const V8 lo = V8{} - 32768;
   const V8 hi = V8{} + 32767;
   for (int k = 0; k < 8; ++k) {

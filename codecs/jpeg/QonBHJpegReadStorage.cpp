@@ -65,7 +65,7 @@ bool QonBHJpegReadStorage::Attach(QonZStorage* s, int32_t newMode) {
 }
 
 bool QonBHJpegReadStorage::ReadHeader(QonBHJImageInfo* out, bool withTables) {
-  if (!attached || mode < 2) return QonBHJPEGDecoder::ReadHeader(out, withTables);
+  if (!attached || mode < 2 || !lineDecoder) return QonBHJPEGDecoder::ReadHeader(out, withTables);
   if (!out) return false;
   *out = info;
   if (withTables) std::memcpy(out->quantTables, quantTables, sizeof quantTables);
