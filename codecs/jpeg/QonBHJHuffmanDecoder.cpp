@@ -80,28 +80,12 @@ void QonBHJHuffmanDecoder::DecodeSequentialBlock(QonBHJHuffmanDecoder* d, int16_
   constexpr int32_t kShift = 64 - QonBHJHuffmanTable::kLookBits;
   QonBHJLocalBits b(d->bitReader);
 
-  b.Ensure32();
-  int32_t diff = 0;
-  int32_t f = dc.fast[b.bits >> kShift];
-  if (f) {
-    b.Consume(f & 0xFF);
-    diff = f >> 16;
-  } else {
-    int32_t length;
-    uint32_t s = dc.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
-    b.Consume(length);
-    if (s > 16) {
-      b.Store();
-      ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
-    }
-    if (s != 0) diff = b.Extended(static_cast<int32_t>(s));
-  }
-  d->dcPrediction = JpegWrap16(d->dcPrediction + diff);
+  d->dcPrediction = JpegWrap16(d->dcPrediction + JpegDcDifference(b, dc));
   block[0] = static_cast<int16_t>(d->dcPrediction);
 
   for (int32_t k = 1; k < 64; ++k) {
     b.Ensure32();
-    f = ac.fast[b.bits >> kShift];
+    int32_t f = ac.fast[b.bits >> kShift];
     if (f) {
       // Run, size and value in one look-up.
       k += (f >> 12) & 15;

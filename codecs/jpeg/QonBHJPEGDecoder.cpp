@@ -474,6 +474,19 @@ void QonBHJPEGDecoder::UseWholeImageWriter() {
   wholeImage = 1;
 }
 
+void QonBHJPEGDecoder::ClearForStart() {
+  info.xDensity = info.yDensity = 96;
+  info.colourKind = QON_JPEG_COLOUR_OTHER;
+  info.frameMarker = 0;
+  quantTableCount = dcTableCount = acTableCount = 0;
+  quantDefined = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    dcTables[i].Clear();
+    acTables[i].Clear();
+  }
+  restartInterval = 0;
+}
+
 void QonBHJPEGDecoder::Finish(bool flush) {
   if (flush && coefficientWriter) {
     coefficientWriter->Flush(0);
@@ -495,16 +508,7 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
   DropWriter();
   try {
     if (!sink) ThrowJpegErr(QON_JPEG_ERR_TABLE);
-    info.xDensity = info.yDensity = 96;
-    info.colourKind = QON_JPEG_COLOUR_OTHER;
-    info.frameMarker = 0;
-    quantTableCount = dcTableCount = acTableCount = 0;
-    quantDefined = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-      dcTables[i].Clear();
-      acTables[i].Clear();
-    }
-    restartInterval = 0;
+    ClearForStart();
     geometryMarker = 0xC0;
     ReplaceReader(false);
     if (!FindSOI()) {
@@ -894,17 +898,8 @@ bool QonBHJPEGDecoder::StartYCbCrDecode(int32_t selector, bool anyColourKind) {
   lineDecoder.reset();
   DropWriter();
   try {
-    info.xDensity = info.yDensity = 96;
-    info.colourKind = QON_JPEG_COLOUR_OTHER;
-    info.frameMarker = 0;
+    ClearForStart();
     info.outputWidth = info.outputHeight = 0;
-    quantTableCount = dcTableCount = acTableCount = 0;
-    quantDefined = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-      dcTables[i].Clear();
-      acTables[i].Clear();
-    }
-    restartInterval = 0;
     // Reads the storage's memory in place when the decoder borrows it.
     ReplaceReader(true);
     if (!FindSOI()) {
@@ -984,13 +979,9 @@ bool QonBHJPEGDecoder::StartYCbCrDecode(int32_t selector, bool anyColourKind) {
           return false;
       }
     } catch (const QonBHError& e) {
-      if (IsEndOfData(e) || IsNoMarker(e)) {
-        state = QON_JPEG_STATE_FAILED;
-        return false;
-      }
-      // A cancel or memory running out ends the start as well; other errors
-      // lose the segment and markers are read on.
-      if (IsCancel(e) || IsMemory(e)) {
+      // The end of the data, no marker, a cancel or memory running out end
+      // the start; other errors lose the segment and markers are read on.
+      if (IsEndOfData(e) || IsNoMarker(e) || IsCancel(e) || IsMemory(e)) {
         state = QON_JPEG_STATE_FAILED;
         return false;
       }

@@ -146,6 +146,9 @@ public:
 
 private:
   void CreateWriter();
+  // Densities, colour kind, tables and restart interval as a start finds
+  // them before the headers.
+  void ClearForStart();
   // Replaces the writer by one of the whole image (before any MCU of the
   // frame was decoded).
   void UseWholeImageWriter();

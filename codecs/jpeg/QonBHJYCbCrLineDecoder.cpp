@@ -33,23 +33,6 @@ bool IsFatal(const QonBHError& e) {
 
 // ---- Entropy decoding ----
 
-inline int32_t DcDifference(QonBHJLocalBits& b, const QonBHJHuffmanTable& dc) {
-  b.Ensure32();
-  int32_t f = dc.fast[b.bits >> kShift];
-  if (f) {
-    b.Consume(f & 0xFF);
-    return f >> 16;
-  }
-  int32_t length;
-  uint32_t s = dc.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
-  b.Consume(length);
-  if (s > 16) {
-    b.Store();
-    ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
-  }
-  return s ? b.Extended(static_cast<int32_t>(s)) : 0;
-}
-
 // Decodes and drops the AC symbols from position k to the end of the block.
 inline void SkipAc(QonBHJLocalBits& b, const QonBHJHuffmanTable& ac, int32_t k) {
   while (k < 64) {
@@ -76,7 +59,7 @@ void DecodeLevel6(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& dc, const Q
                   int32_t* prediction, int16_t* block) {
   std::memset(block, 0, 64 * sizeof(int16_t));
   QonBHJLocalBits b(br);
-  *prediction = JpegWrap16(*prediction + DcDifference(b, dc));
+  *prediction = JpegWrap16(*prediction + JpegDcDifference(b, dc));
   block[0] = static_cast<int16_t>(*prediction);
   int32_t k = 1;
   while (k < 47) {
@@ -108,7 +91,7 @@ void DecodeLevel6(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& dc, const Q
 void DecodeDcOnly(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& dc, const QonBHJHuffmanTable& ac,
                   int32_t* prediction, int16_t* block) {
   QonBHJLocalBits b(br);
-  *prediction = JpegWrap16(*prediction + DcDifference(b, dc));
+  *prediction = JpegWrap16(*prediction + JpegDcDifference(b, dc));
   block[0] = static_cast<int16_t>(*prediction);
   SkipAc(b, ac, 1);
   b.Store();
