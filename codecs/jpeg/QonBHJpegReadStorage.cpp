@@ -75,8 +75,11 @@ bool QonBHJpegReadStorage::ReadHeader(QonBHJImageInfo* out, bool withTables) {
 bool QonBHJpegReadStorage::Detach() {
   if (!attached) return false;
   attached = 0;
-  // The storage's memory is not ours to keep pointing at.
+  // The storage's memory is not ours to keep pointing at, nor is it the
+  // child reader's, which the line decoder reads in place.
   if (borrowed) DropBuffer();
+  lineDecoder.reset();
+  if (reader && reader->IsBorrowed()) reader->DropBuffer();
   storage = nullptr;
   return true;
 }

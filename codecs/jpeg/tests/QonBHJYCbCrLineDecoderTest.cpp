@@ -284,6 +284,16 @@ TEST_F(QonBHJYCbCrLineDecoderTools, RefusedFrames) {
     decoder.RewindStorage();
     EXPECT_TRUE(decoder.Attach(&storage, 1));
   }
+  // After Detach a reduced binding delivers nothing more (the storage's
+  // memory may be gone).
+  const Bytes file = Make(pic, "-sample 2x1");
+  QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+  QonBHJpegReadStorage decoder;
+  ASSERT_TRUE(decoder.Attach(&storage, 2));
+  uint8_t row[3 * 32 + 8];
+  EXPECT_TRUE(decoder.DecodeNext(row));
+  EXPECT_TRUE(decoder.Detach());
+  EXPECT_FALSE(decoder.DecodeNext(row));
 }
 
 // A decoder of one MCU whose band rows are a plain array, for the kernels.
