@@ -168,11 +168,18 @@ int16_t QonEImageServerInputJpegBase::ReadFormatLine(QonZStorage*, void* buffer,
   if (!decoderReady_) return kFail;
   if (row < nextDecoderRow_) return -2;
   if (row >= header_->outputHeight) return -2;
+  // A damaged row of a reduced decode fails but still counts: the decoder
+  // goes on with the row after it, and so does the row count.
   while (nextDecoderRow_ < row) {
-    if (!DecodeRow()) return kFail;
+    const int32_t before = decoder_->linesDelivered;
+    if (!DecodeRow() && decoder_->linesDelivered == before) return kFail;
     ++nextDecoderRow_;
   }
-  if (!DecodeRow()) return -3;
+  const int32_t before = decoder_->linesDelivered;
+  if (!DecodeRow()) {
+    if (decoder_->linesDelivered != before) ++nextDecoderRow_;
+    return -3;
+  }
   if (buffer && currentRect) {
     const int32_t width = header_->outputWidth;
     const int32_t left = std::max(currentRect->left, 0);

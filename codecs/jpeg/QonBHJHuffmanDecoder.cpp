@@ -30,18 +30,10 @@ inline uint32_t DecodeSymbol(QonBHJReadBitBuffer* br, const QonBHJHuffmanTable& 
   return symbol;
 }
 
-// Sign extension of an s-bit magnitude value.
-inline int32_t Extend(uint32_t v, int32_t s) {
-  int32_t value = static_cast<int32_t>(v);
-  if (s > 0 && (v & (1u << (s - 1))) == 0) value -= (1 << s) - 1;
-  return value;
-}
-
 inline int32_t ReadExtended(QonBHJReadBitBuffer* br, int32_t s) {
-  return Extend(br->GetBits(s), s);
+  return JpegExtend(br->GetBits(s), s);
 }
 
-inline int16_t Wrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
 
 // A DC difference: size code and value bits, from one look-up when both
 // fit in it. A size above 16 cannot be data.
@@ -82,70 +74,18 @@ void QonBHJHuffmanDecoder::Setup(QonBHJReadBitBuffer* reader, const QonBHJScanIn
   }
 }
 
-namespace {
-
-// The bit reader's state held in registers for the length of a block.
-struct LocalBits {
-  explicit LocalBits(QonBHJReadBitBuffer* reader) : br(reader), bits(reader->bits), count(reader->bitCount) {}
-  void Store() {
-    br->bits = bits;
-    br->bitCount = count;
-  }
-  void Ensure32() {
-    if (count < 32) {
-      Store();
-      br->Fill();
-      bits = br->bits;
-      count = br->bitCount;
-    }
-  }
-  void Consume(int32_t n) {
-    bits <<= n;
-    count -= n;
-    if (count < QonBHJReadBitBuffer::kBitCountFloor) count = QonBHJReadBitBuffer::kBitCountFloor;
-  }
-  // n (1 to 16) value bits, extended; zeros past the data.
-  int32_t Extended(int32_t n) {
-    if (count < n) Ensure32();
-    uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
-    Consume(n);
-    return Extend(v, n);
-  }
-  QonBHJReadBitBuffer* br;
-  uint64_t bits;
-  int32_t count;
-};
-
-}  // namespace
-
 void QonBHJHuffmanDecoder::DecodeSequentialBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
   const QonBHJHuffmanTable& dc = Need(d->dcTable);
   const QonBHJHuffmanTable& ac = Need(d->acTable);
   constexpr int32_t kShift = 64 - QonBHJHuffmanTable::kLookBits;
-  LocalBits b(d->bitReader);
+  QonBHJLocalBits b(d->bitReader);
 
-  b.Ensure32();
-  int32_t diff = 0;
-  int32_t f = dc.fast[b.bits >> kShift];
-  if (f) {
-    b.Consume(f & 0xFF);
-    diff = f >> 16;
-  } else {
-    int32_t length;
-    uint32_t s = dc.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
-    b.Consume(length);
-    if (s > 16) {
-      b.Store();
-      ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
-    }
-    if (s != 0) diff = b.Extended(static_cast<int32_t>(s));
-  }
-  d->dcPrediction = Wrap16(d->dcPrediction + diff);
+  d->dcPrediction = JpegWrap16(d->dcPrediction + JpegDcDifference(b, dc));
   block[0] = static_cast<int16_t>(d->dcPrediction);
 
   for (int32_t k = 1; k < 64; ++k) {
     b.Ensure32();
-    f = ac.fast[b.bits >> kShift];
+    int32_t f = ac.fast[b.bits >> kShift];
     if (f) {
       // Run, size and value in one look-up.
       k += (f >> 12) & 15;
@@ -168,14 +108,14 @@ void QonBHJHuffmanDecoder::DecodeSequentialBlock(QonBHJHuffmanDecoder* d, int16_
       ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
     }
     int32_t size = static_cast<int32_t>(symbol & 15);
-    if (size) block[kJpegNaturalOrder[k]] = Wrap16(b.Extended(size));
+    if (size) block[kJpegNaturalOrder[k]] = JpegWrap16(b.Extended(size));
   }
   b.Store();
 }
 
 void QonBHJHuffmanDecoder::DecodeDcOnlyBlock(QonBHJHuffmanDecoder* d, int16_t* block) {
   QonBHJReadBitBuffer* br = d->bitReader;
-  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(br, Need(d->dcTable)));
+  d->dcPrediction = JpegWrap16(d->dcPrediction + DcDifference(br, Need(d->dcTable)));
   block[0] = static_cast<int16_t>(d->dcPrediction);
   const QonBHJHuffmanTable& ac = Need(d->acTable);
   for (int32_t k = 1; k < 64; ++k) {
@@ -188,12 +128,12 @@ void QonBHJHuffmanDecoder::DecodeDcOnlyBlock(QonBHJHuffmanDecoder* d, int16_t* b
 }
 
 void QonBHJHuffmanDecoder::DecodeDcFirst(QonBHJHuffmanDecoder* d, int16_t* block) {
-  d->dcPrediction = Wrap16(d->dcPrediction + DcDifference(d->bitReader, Need(d->dcTable)));
-  block[0] = Wrap16(d->dcPrediction * (1 << d->scan->approxLow));
+  d->dcPrediction = JpegWrap16(d->dcPrediction + DcDifference(d->bitReader, Need(d->dcTable)));
+  block[0] = JpegWrap16(d->dcPrediction * (1 << d->scan->approxLow));
 }
 
 void QonBHJHuffmanDecoder::DecodeDcRefine(QonBHJHuffmanDecoder* d, int16_t* block) {
-  if (d->bitReader->GetBits(1)) block[0] = Wrap16(block[0] | (1 << d->scan->approxLow));
+  if (d->bitReader->GetBits(1)) block[0] = JpegWrap16(block[0] | (1 << d->scan->approxLow));
 }
 
 void QonBHJHuffmanDecoder::DecodeAcFirst(QonBHJHuffmanDecoder* d, int16_t* block) {
@@ -208,7 +148,7 @@ void QonBHJHuffmanDecoder::DecodeAcFirst(QonBHJHuffmanDecoder* d, int16_t* block
     int32_t size = static_cast<int32_t>(symbol & 15);
     if (size) {
       k += run;
-      block[kJpegNaturalOrder[k]] = Wrap16(ReadExtended(br, size) * (1 << al));
+      block[kJpegNaturalOrder[k]] = JpegWrap16(ReadExtended(br, size) * (1 << al));
     } else if (run < 15) {
       d->eobRun = run == 0 ? 0 : static_cast<int32_t>(br->GetBits(run)) + (1 << run) - 1;
       return;
@@ -227,7 +167,7 @@ void QonBHJHuffmanDecoder::DecodeAcRefine(QonBHJHuffmanDecoder* d, int16_t* bloc
   int32_t k = d->scan->spectralStart;
 
   auto correct = [&](int16_t* coef) {
-    if (br->GetBits(1) && (*coef & p1) == 0) *coef = Wrap16(*coef + (*coef >= 0 ? p1 : m1));
+    if (br->GetBits(1) && (*coef & p1) == 0) *coef = JpegWrap16(*coef + (*coef >= 0 ? p1 : m1));
   };
 
   if (d->eobRun == 0) {

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJHuffmanTable.h"
 #include "codecs/jpeg/QonBHJImageInfo.h"
 #include "codecs/jpeg/QonBHJReadBitBuffer.h"
@@ -13,6 +14,26 @@
 // Zig-zag position to natural index; 16 further entries of 63 let a position
 // up to 79 still name a coefficient.
 extern const uint8_t kJpegNaturalOrder[80];
+
+// A DC difference from the bits held in b: size code and value bits, from
+// one look-up when both fit in it. A size above 16 cannot be data.
+inline int32_t JpegDcDifference(QonBHJLocalBits& b, const QonBHJHuffmanTable& dc) {
+  constexpr int32_t kShift = 64 - QonBHJHuffmanTable::kLookBits;
+  b.Ensure32();
+  const int32_t f = dc.fast[b.bits >> kShift];
+  if (f) {
+    b.Consume(f & 0xFF);
+    return f >> 16;
+  }
+  int32_t length;
+  const uint32_t s = dc.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
+  b.Consume(length);
+  if (s > 16) {
+    b.Store();
+    ThrowJpegProblem(QON_JPEG_PROBLEM_AC_RUN);
+  }
+  return s ? b.Extended(static_cast<int32_t>(s)) : 0;
+}
 
 class QonBHJHuffmanDecoder;
 using QonBHJDecodeBlockFn = void (*)(QonBHJHuffmanDecoder* decoder, int16_t* block);

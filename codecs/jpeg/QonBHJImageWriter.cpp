@@ -93,6 +93,11 @@ void JpegYccToRgbTable(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g
   TablePixel(Tables(), y, cb, cr, r, g, b);
 }
 
+QonBHJYccTableSet GetJpegYccTables() {
+  const YccTables& t = Tables();
+  return {t.y, t.cbG, t.crG, t.crR, t.cbB};
+}
+
 void JpegYccToRgbLanes(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b) {
   LanePixel(y, cb, cr, r, g, b);
 }

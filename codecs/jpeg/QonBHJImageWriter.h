@@ -23,6 +23,17 @@ void JpegYccToRgbLanes(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g
 // eight lanes (products divided truncating toward zero).
 void JpegYccToRgbWide(int32_t y, int32_t cb, int32_t cr, uint8_t* r, uint8_t* g, uint8_t* b);
 
+// The five tables of the table form, 4096 entries each indexed by the low
+// 12 bits of a sample (built on first use, then only read).
+struct QonBHJYccTableSet {
+  const int32_t* y;
+  const int32_t* cbG;
+  const int32_t* crG;
+  const int32_t* crR;
+  const int32_t* cbB;
+};
+QonBHJYccTableSet GetJpegYccTables();
+
 // A sample four times the value, centred on zero, as a byte.
 inline uint8_t JpegSampleToByte(int32_t s) {
   int32_t v = s / 4 + 128;

@@ -448,6 +448,7 @@ void QonBHJPEGDecoder::ResetPredictions() {
 void QonBHJPEGDecoder::CreateWriter() {
   DropWriter();
   if (!JpegGeometryFits(geometry)) ThrowJpegErr(QON_JPEG_ERR_FRAME);
+  wholeImage = 0;
   if (dcOnly) {
     coefficientWriter = new QonBHJCoefWriteShrinkBuffer(&info, &geometry, sink);
     info.outputWidth = geometry.mcusPerRow * geometry.maxH;
@@ -455,6 +456,7 @@ void QonBHJPEGDecoder::CreateWriter() {
   } else {
     if (info.frameMarker == 0xC2) {
       coefficientWriter = new QonBHJCoefWriteBuffer(&info, &geometry, sink);
+      wholeImage = 1;
     } else {
       coefficientWriter = new QonBHJCoefWriteLineBuffer(&info, &geometry, sink);
     }
@@ -463,6 +465,26 @@ void QonBHJPEGDecoder::CreateWriter() {
   }
   coefficientWriter->smoothChroma = writerOption;
   sink->SetArea(geometry.mcusPerRow, geometry.mcuRows, geometry.maxH, geometry.maxV);
+}
+
+void QonBHJPEGDecoder::UseWholeImageWriter() {
+  DropWriter();
+  coefficientWriter = new QonBHJCoefWriteBuffer(&info, &geometry, sink);
+  coefficientWriter->smoothChroma = writerOption;
+  wholeImage = 1;
+}
+
+void QonBHJPEGDecoder::ClearForStart() {
+  info.xDensity = info.yDensity = 96;
+  info.colourKind = QON_JPEG_COLOUR_OTHER;
+  info.frameMarker = 0;
+  quantTableCount = dcTableCount = acTableCount = 0;
+  quantDefined = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    dcTables[i].Clear();
+    acTables[i].Clear();
+  }
+  restartInterval = 0;
 }
 
 void QonBHJPEGDecoder::Finish(bool flush) {
@@ -486,16 +508,7 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
   DropWriter();
   try {
     if (!sink) ThrowJpegErr(QON_JPEG_ERR_TABLE);
-    info.xDensity = info.yDensity = 96;
-    info.colourKind = QON_JPEG_COLOUR_OTHER;
-    info.frameMarker = 0;
-    quantTableCount = dcTableCount = acTableCount = 0;
-    quantDefined = 0;
-    for (int32_t i = 0; i < 4; ++i) {
-      dcTables[i].Clear();
-      acTables[i].Clear();
-    }
-    restartInterval = 0;
+    ClearForStart();
     geometryMarker = 0xC0;
     ReplaceReader(false);
     if (!FindSOI()) {
@@ -548,7 +561,7 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
           break;
         case 0xD9:
           // Only buffered (progressive) images leave their rows to DecodeNext.
-          Finish(!noFinish || info.frameMarker != 0xC2 || dcOnly);
+          Finish(!noFinish || !wholeImage || dcOnly);
           return true;
         case 0xDA:
           if (dcOnly && scanCount > 0) {
@@ -600,6 +613,13 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
   if (newScan) ParseScanHeader();
   if (dcOnly && scan.spectralStart > 0) ThrowJpegProblem(QON_JPEG_PROBLEM_END);
   int32_t n = info.componentCount;
+  // A baseline frame whose first scan carries fewer than all components
+  // has its pixels only after the last scan: the row writer would make
+  // rows of the first component alone, so the whole image is kept instead.
+  if (newScan && scanCount == 0 && !dcOnly && !wholeImage && info.frameMarker == 0xC0 &&
+      (scan.componentMask & ((1 << n) - 1)) != (1 << n) - 1) {
+    UseWholeImageWriter();
+  }
   QonBHJMcuGeometry g = geometry;
   int32_t all = (1 << n) - 1;
   int32_t inScan = 0;
@@ -808,8 +828,26 @@ bool QonBHJPEGDecoder::ContinueSequential() {
 }
 
 bool QonBHJPEGDecoder::DecodeNext(uint8_t* buffer) {
-  // The reduced-scale line path is not part of this decoder.
-  if (mode > 1) return false;
+  if (mode > 1) {
+    if (!lineDecoder || state == QON_JPEG_STATE_FAILED) return false;
+    try {
+      if (lineDecoder->NextLine(buffer)) {
+        ++linesDelivered;
+        return true;
+      }
+      if (lineDecoder->RowFailed()) {
+        damage |= QON_JPEG_DAMAGE_DATA;
+        ++linesDelivered;
+      } else {
+        state = QON_JPEG_STATE_COMPLETE;
+      }
+    } catch (const QonBHError& e) {
+      if (IsCancel(e)) damage |= QON_JPEG_DAMAGE_CANCELLED;
+      damage |= QON_JPEG_DAMAGE_DATA;
+      state = QON_JPEG_STATE_FAILED;
+    }
+    return false;
+  }
   bool result = false;
   try {
     if (!rowsStarted) {
@@ -849,4 +887,104 @@ bool QonBHJPEGDecoder::DecodeNext(uint8_t* buffer) {
   }
   if (result) ++linesDelivered;
   return result;
+}
+
+bool QonBHJPEGDecoder::StartYCbCrDecode(int32_t selector, bool anyColourKind) {
+  lastPercent = -1;
+  progress = 0;
+  state = QON_JPEG_STATE_DECODING;
+  damage = 0;
+  linesDelivered = 0;
+  lineDecoder.reset();
+  DropWriter();
+  try {
+    ClearForStart();
+    info.outputWidth = info.outputHeight = 0;
+    // Reads the storage's memory in place when the decoder borrows it.
+    ReplaceReader(true);
+    if (!FindSOI()) {
+      state = QON_JPEG_STATE_FAILED;
+      return false;
+    }
+    geometryMarker = -1;
+    ReportProgress();
+  } catch (const QonBHError&) {
+    state = QON_JPEG_STATE_FAILED;
+    return false;
+  }
+  bool frameSeen = false;
+  bool jfifDone = false;
+  bool exifDone = true;  // Exif densities are not read on this path
+  for (;;) {
+    try {
+      uint32_t m = NextMarker(reader);
+      switch (m) {
+        case 0xC0:
+        case 0xC3:
+          if (frameSeen) {
+            state = QON_JPEG_STATE_FAILED;
+            return false;
+          }
+          frameSeen = true;
+          geometryMarker = static_cast<int32_t>(m);
+          info.frameMarker = static_cast<int32_t>(m);
+          ParseFrameHeader();
+          break;
+        case 0xC4:
+          ParseHuffmanTables();
+          break;
+        case 0xDB:
+          ParseQuantTables();
+          break;
+        case 0xDD:
+          ParseRestartInterval();
+          break;
+        case 0xD0:
+        case 0xD1:
+        case 0xD2:
+        case 0xD3:
+        case 0xD4:
+        case 0xD5:
+        case 0xD6:
+        case 0xD7:
+          break;
+        case 0xD9:
+          state = QON_JPEG_STATE_COMPLETE;
+          return true;
+        case 0xE0:
+          ReadDensitySegment(static_cast<uint8_t>(m), jfifDone, exifDone);
+          break;
+        case 0xDA: {
+          ParseScanHeader();
+          if (geometryMarker != 0xC0) break;
+          lineDecoder.reset(new (std::nothrow) QonBHJYCbCrLineDecoder());
+          if (!lineDecoder) {
+            state = QON_JPEG_STATE_FAILED;
+            return false;
+          }
+          bool taken = lineDecoder->Begin(reader, &scan, &info, &geometry, dcTables, acTables, quantTables,
+                                          quantDefined, restartInterval, selector, mode, anyColourKind);
+          if (!taken) {
+            lineDecoder.reset();
+            state = QON_JPEG_STATE_FAILED;
+          }
+          return taken;
+        }
+        default:
+          if ((m >= 0xE1 && m <= 0xEF) || m == 0xFE) {
+            SkipSegment(reader);
+            break;
+          }
+          state = QON_JPEG_STATE_FAILED;
+          return false;
+      }
+    } catch (const QonBHError& e) {
+      // The end of the data, no marker, a cancel or memory running out end
+      // the start; other errors lose the segment and markers are read on.
+      if (IsEndOfData(e) || IsNoMarker(e) || IsCancel(e) || IsMemory(e)) {
+        state = QON_JPEG_STATE_FAILED;
+        return false;
+      }
+    }
+  }
 }

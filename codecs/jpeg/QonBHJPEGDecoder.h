@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "codecs/jpeg/QonBHJHuffmanDecoder.h"
@@ -14,6 +15,7 @@
 #include "codecs/jpeg/QonBHJImageInfo.h"
 #include "codecs/jpeg/QonBHJReadBitBuffer.h"
 #include "codecs/jpeg/QonBHJReadBuffer.h"
+#include "codecs/jpeg/QonBHJYCbCrLineDecoder.h"
 
 // Decoder states.
 constexpr int32_t QON_JPEG_STATE_IDLE = 0;
@@ -55,8 +57,17 @@ public:
   void DecodeScan(bool newScan);
   // After the rows of a sequential scan: markers up to EOI.
   bool ContinueSequential();
-  // The next output row (width x 3 bytes from a row sink) into buffer.
+  // The next output row (width x 3 bytes from a row sink) into buffer. With
+  // a scale divisor (mode 2 and above) the reduced rows of the line decoder
+  // (outputWidth x 3 bytes); false at the end, on failure, and once for the
+  // first row of an MCU row whose data were damaged (that row counts: the
+  // next call delivers the row after it).
   bool DecodeNext(uint8_t* buffer);
+  // Reads the headers up to the first scan and sets up the reduced-size line
+  // decoder with the scale divisor in mode. selector: 6 for scales 2 to 4,
+  // 4 above. False when the stream is not a baseline frame the line decoder
+  // takes (the caller may bind again at full size).
+  bool StartYCbCrDecode(int32_t selector, bool anyColourKind);
   // Adds step (1/256 percent) to the progress and reports it.
   void AddProgress(int32_t step);
   // Reports the progress; a false answer of Progress throws a cancel.
@@ -128,9 +139,19 @@ public:
   int32_t damage = 0;
   QonBHJMcuGeometry scanGeometry;
   uint8_t rowsStarted = 0;  // DecodeNext has started its decode
+  // The frame's coefficients are kept whole before any row is made
+  // (progressive frames, and baseline frames coded one component per scan).
+  uint8_t wholeImage = 0;
+  std::unique_ptr<QonBHJYCbCrLineDecoder> lineDecoder;
 
 private:
   void CreateWriter();
+  // Densities, colour kind, tables and restart interval as a start finds
+  // them before the headers.
+  void ClearForStart();
+  // Replaces the writer by one of the whole image (before any MCU of the
+  // frame was decoded).
+  void UseWholeImageWriter();
   void Finish(bool flush);
   void ResetPredictions();
   // Handles a marker met inside the MCU with the index given; throws on when

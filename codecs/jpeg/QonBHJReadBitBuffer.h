@@ -85,3 +85,44 @@ private:
   // One byte from the reader; false (and exhausted set) at the end of data.
   bool NextByte(uint32_t* b);
 };
+
+// Sign extension of an s-bit magnitude value.
+inline int32_t JpegExtend(uint32_t v, int32_t s) {
+  int32_t value = static_cast<int32_t>(v);
+  if (s > 0 && (v & (1u << (s - 1))) == 0) value -= (1 << s) - 1;
+  return value;
+}
+
+inline int16_t JpegWrap16(int32_t v) { return static_cast<int16_t>(static_cast<uint16_t>(static_cast<uint32_t>(v))); }
+
+// The bit reader's state held in registers for the length of a block.
+struct QonBHJLocalBits {
+  explicit QonBHJLocalBits(QonBHJReadBitBuffer* reader) : br(reader), bits(reader->bits), count(reader->bitCount) {}
+  void Store() {
+    br->bits = bits;
+    br->bitCount = count;
+  }
+  void Ensure32() {
+    if (count < 32) {
+      Store();
+      br->Fill();
+      bits = br->bits;
+      count = br->bitCount;
+    }
+  }
+  void Consume(int32_t n) {
+    bits <<= n;
+    count -= n;
+    if (count < QonBHJReadBitBuffer::kBitCountFloor) count = QonBHJReadBitBuffer::kBitCountFloor;
+  }
+  // n (1 to 16) value bits, extended; zeros past the data.
+  int32_t Extended(int32_t n) {
+    if (count < n) Ensure32();
+    uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
+    Consume(n);
+    return JpegExtend(v, n);
+  }
+  QonBHJReadBitBuffer* br;
+  uint64_t bits;
+  int32_t count;
+};

@@ -1,6 +1,7 @@
 // Decoder over a byte storage; see QonBHJpegReadStorage.h.
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 
+#include <cstring>
 #include <new>
 
 #include "codecs/jpeg/QonBHError.h"
@@ -54,18 +55,31 @@ bool QonBHJpegReadStorage::Attach(QonZStorage* s, int32_t newMode) {
     BorrowBuffer(data, direct);
   }
   mode = newMode;
+  lineDecoder.reset();
   if (newMode < 2) {
     attached = 1;
     return true;
   }
-  return false;
+  attached = StartYCbCrDecode(newMode <= 4 ? 6 : 4, false) && lineDecoder ? 1 : 0;
+  return attached != 0;
+}
+
+bool QonBHJpegReadStorage::ReadHeader(QonBHJImageInfo* out, bool withTables) {
+  if (!attached || mode < 2 || !lineDecoder) return QonBHJPEGDecoder::ReadHeader(out, withTables);
+  if (!out) return false;
+  *out = info;
+  if (withTables) std::memcpy(out->quantTables, quantTables, sizeof quantTables);
+  return true;
 }
 
 bool QonBHJpegReadStorage::Detach() {
   if (!attached) return false;
   attached = 0;
-  // The storage's memory is not ours to keep pointing at.
+  // The storage's memory is not ours to keep pointing at, nor is it the
+  // child reader's, which the line decoder reads in place.
   if (borrowed) DropBuffer();
+  lineDecoder.reset();
+  if (reader && reader->IsBorrowed()) reader->DropBuffer();
   storage = nullptr;
   return true;
 }

@@ -23,10 +23,15 @@ public:
   QonBHJReadBuffer* CreateReader() override;
   bool Progress(int32_t percent) override;
 
-  // Binds the storage (not owned). False for a null storage, when already
-  // attached, and for the scaled modes (2 and above) that need the YCbCr
-  // line path.
+  // Binds the storage (not owned). False for a null storage and when already
+  // attached. Modes 2 and above are scale divisors: the headers are read up
+  // to the first scan and the reduced-size line decoder is set up (false
+  // when it does not take the frame; the caller may rewind and bind again
+  // at mode 1).
   virtual bool Attach(QonZStorage* storage, int32_t mode);
+  // Bound with a scale divisor: the image information read at Attach (with
+  // the reduced output size, and the quantisation tables when withTables).
+  bool ReadHeader(QonBHJImageInfo* info, bool withTables) override;
   // True when it was attached; the storage is left where it is.
   virtual bool Detach();
   // Seeks the storage back to where it was when attached.

@@ -23,47 +23,17 @@
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "codecs/jpeg/bench/JpegBenchFiles.h"
 
 namespace {
 
-constexpr int kWidth = 6000;
-constexpr int kHeight = 4000;
+constexpr int kWidth = kBenchWidth;
+constexpr int kHeight = kBenchHeight;
 constexpr int32_t kBlock = 65536;
 
-// The picture of the decode benchmark: smooth areas and texture, quality 90.
+// The picture of the decode benchmark (4:2:0).
 const std::vector<uint8_t>& TestJpeg() {
-  static const std::vector<uint8_t> file = [] {
-    std::vector<uint8_t> rgb(static_cast<size_t>(kWidth) * 3);
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = nullptr;
-    unsigned long size = 0;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, 90, TRUE);
-    jpeg_start_compress(&cinfo, TRUE);
-    for (int y = 0; y < kHeight; ++y) {
-      for (int x = 0; x < kWidth; ++x) {
-        uint8_t* p = &rgb[static_cast<size_t>(x) * 3];
-        p[0] = static_cast<uint8_t>(x * 255 / kWidth);
-        p[1] = static_cast<uint8_t>(y * 255 / kHeight);
-        p[2] = static_cast<uint8_t>((x * 7 + y * 13) % 251);
-      }
-      JSAMPROW row = rgb.data();
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    std::vector<uint8_t> bytes(out, out + size);
-    free(out);
-    return bytes;
-  }();
+  static const std::vector<uint8_t> file = MakeBenchJpeg(2, 2, false);
   return file;
 }
 

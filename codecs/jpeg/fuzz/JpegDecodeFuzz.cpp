@@ -1,5 +1,6 @@
 // Fuzz target: full decoding of arbitrary bytes, row by row through the
-// band sink and at one eighth of the size, for images of bounded size.
+// band sink and at one eighth of the size, for images of bounded size; and
+// the reduced-size line decoder bound at 1/2, 1/4 and 1/8, every row pulled.
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -9,9 +10,26 @@
 #include "codecs/jpeg/QonBHJImageInfo.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 
+namespace {
+
+void DecodeReduced(QonZStorageMemBrowse& storage, int32_t scale) {
+  storage.Seek(0, QON_SEEK_BEGIN);
+  QonBHJpegReadStorage decoder;
+  if (!decoder.Attach(&storage, scale)) return;
+  QonBHJImageInfo info;
+  if (!decoder.ReadHeader(&info, true)) return;
+  // Bounded work: frames of at most a quarter of a megapixel.
+  if (int64_t{info.width} * info.height > (1 << 18) || info.outputWidth <= 0 || info.outputHeight <= 0) return;
+  std::vector<uint8_t> row(static_cast<size_t>(info.outputWidth) * 3);
+  for (int32_t i = 0; i < info.outputHeight + 2; ++i) decoder.DecodeNext(row.data());
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 20)) return 0;
   QonZStorageMemBrowse storage(data, static_cast<int32_t>(size));
+  for (int32_t scale : {2, 4, 8}) DecodeReduced(storage, scale);
   for (int pass = 0; pass < 2; ++pass) {
     storage.Seek(0, QON_SEEK_BEGIN);
     QonBHJpegReadStorage decoder;
