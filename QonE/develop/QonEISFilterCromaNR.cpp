@@ -238,11 +238,10 @@ int16_t QonEISFilterCromaNRPreprocess::ComputeLine(void* output, const void* inp
   }
 }
 
-// The box of every pixel comes from column sums: a part's walk is monotone
-// with steps of one or two pixels, so each column entering the box is
-// summed once and kept until it leaves. A jump (the first pixel, or a
-// LEFT_RIGHT run that does not follow on) sums the whole box afresh. The
-// sums equal the per-pixel sums over the box.
+// The box of every pixel comes from column sums: the part's pixels come in
+// runs with a fixed step of one or two, so each column entering the box
+// along a run is summed once and kept until it leaves; a run starts with
+// the whole box. The sums equal the per-pixel sums over the box.
 template <class Sample, int32_t Stride, int32_t R, bool Mv1x>
 void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lines, int32_t part,
                                         int32_t threadCount) {
@@ -265,56 +264,45 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
     int32_t* c = col + 3 * int64_t{i};
     c[0] = s0, c[1] = s1, c[2] = s2;
   };
-  int32_t prev = 0;
-  bool started = false;
-  int32_t box[3] = {0, 0, 0};
 
-  ForEachPixel(part, threadCount, [&](int32_t x) {
-    const Sample* p = centre + int64_t{x} * Stride;
-    uint16_t* o = out + 7 * int64_t{x};
-    int32_t w = strength;
-    if constexpr (Mv1x) {
-      if (prefetch) __builtin_prefetch(p + Stride);
-      const int32_t byte7 = reinterpret_cast<const uint8_t*>(p)[7];
-      w = byte7 * sens / 256 + strength_;
-      if (w > 256) w = 256;
+  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+    int32_t box[3] = {0, 0, 0};
+    for (int32_t i = first - R; i <= first + R; ++i) {
+      enter(i);
+      const int32_t* c = col + 3 * int64_t{i};
+      box[0] += c[0], box[1] += c[1], box[2] += c[2];
     }
-    o[0] = p[0], o[1] = p[1], o[2] = p[2];
-    if (w < 1) {
-      o[3] = p[0], o[4] = p[1], o[5] = p[2];
-      o[6] = 0;
-      return;
-    }
-    const int32_t step = x - prev;
-    if (!started || step > 2 * R || step < -2 * R) {
-      box[0] = box[1] = box[2] = 0;
-      for (int32_t i = x - R; i <= x + R; ++i) {
-        enter(i);
-        const int32_t* c = col + 3 * int64_t{i};
-        box[0] += c[0], box[1] += c[1], box[2] += c[2];
+    for (int32_t x = first; x < end; x += step) {
+      if (x != first) {
+        for (int32_t i = x + R - step + 1; i <= x + R; ++i) {
+          enter(i);
+          const int32_t* c = col + 3 * int64_t{i};
+          const int32_t* g = col + 3 * (int64_t{i} - 2 * R - 1);
+          box[0] += c[0] - g[0], box[1] += c[1] - g[1], box[2] += c[2] - g[2];
+        }
       }
-      started = true;
-    } else if (step > 0) {
-      for (int32_t i = prev + R + 1; i <= x + R; ++i) {
-        enter(i);
-        const int32_t* c = col + 3 * int64_t{i};
-        const int32_t* g = col + 3 * (int64_t{i} - 2 * R - 1);
-        box[0] += c[0] - g[0], box[1] += c[1] - g[1], box[2] += c[2] - g[2];
+      const Sample* p = centre + int64_t{x} * Stride;
+      uint16_t* o = out + 7 * int64_t{x};
+      int32_t w = strength;
+      if constexpr (Mv1x) {
+        if (prefetch) __builtin_prefetch(p + Stride);
+        const int32_t byte7 = reinterpret_cast<const uint8_t*>(p)[7];
+        w = byte7 * sens / 256 + strength_;
+        if (w > 256) w = 256;
       }
-    } else if (step < 0) {
-      for (int32_t i = prev - R - 1; i >= x - R; --i) {
-        enter(i);
-        const int32_t* c = col + 3 * int64_t{i};
-        const int32_t* g = col + 3 * (int64_t{i} + 2 * R + 1);
-        box[0] += c[0] - g[0], box[1] += c[1] - g[1], box[2] += c[2] - g[2];
+      o[0] = p[0], o[1] = p[1], o[2] = p[2];
+      if (w < 1) {
+        o[3] = p[0], o[4] = p[1], o[5] = p[2];
+        o[6] = 0;
+        continue;
       }
-    }
-    prev = x;
-    o[6] = static_cast<uint16_t>((level * w / 256) / 16);
-    if (w >= 256) {
-      for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>(box[c] / kArea);
-    } else {
-      for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>((box[c] / kArea * w + int32_t{p[c]} * (256 - w)) / 256);
+      o[6] = static_cast<uint16_t>((level * w / 256) / 16);
+      if (w >= 256) {
+        for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>(box[c] / kArea);
+      } else {
+        for (int c = 0; c < 3; ++c)
+          o[3 + c] = static_cast<uint16_t>((box[c] / kArea * w + int32_t{p[c]} * (256 - w)) / 256);
+      }
     }
   });
 }
@@ -346,10 +334,11 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
     int32_t m = 1;
     for (int32_t k = 1; k <= r; ++k) {
       for (const uint16_t* q : {p + 7 * k, p - 7 * k}) {
-        if (Distance3(q + 3, p + 3) < t) {
-          s[0] += q[3], s[1] += q[4], s[2] += q[5];
-          ++m;
-        }
+        // Without branches: whether a neighbour is similar is noise.
+        const int32_t in = Distance3(q + 3, p + 3) < t;
+        const int32_t mask = -in;
+        s[0] += q[3] & mask, s[1] += q[4] & mask, s[2] += q[5] & mask;
+        m += in;
       }
     }
     const int32_t c[3] = {p[0], p[1], p[2]};
@@ -382,10 +371,10 @@ int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32
       for (int32_t k = 1; k <= r; ++k) {
         for (int32_t dy : {k, -k}) {
           const uint16_t* q = reinterpret_cast<const uint16_t*>(lines[dy]) + 4 * int64_t{x};
-          if (Distance3(q, v) < t) {
-            s[0] += q[0], s[1] += q[1], s[2] += q[2];
-            ++m;
-          }
+          const int32_t in = Distance3(q, v) < t;
+          const int32_t mask = -in;
+          s[0] += q[0] & mask, s[1] += q[1] & mask, s[2] += q[2] & mask;
+          m += in;
         }
       }
     }

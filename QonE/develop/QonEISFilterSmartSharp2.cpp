@@ -1,6 +1,7 @@
 // SmartSharp2: the detail pre-pass and the sharpening stage.
 #include "QonE/develop/QonEISFilterSmartSharp2.h"
 
+#include <algorithm>
 #include <climits>
 
 namespace {
@@ -9,8 +10,16 @@ constexpr int64_t kLimit = int64_t{1} << 48;
 
 inline int64_t Limit(__int128 v) { return static_cast<int64_t>(v > kLimit ? kLimit : (v < -kLimit ? -kLimit : v)); }
 
-// a x b / 256, truncated toward zero, in 128 bits and limited to +-2^48.
-inline int64_t Scale256(int64_t a, int64_t b) { return Limit(static_cast<__int128>(a) * b / 256); }
+// a x b / 256, truncated toward zero, limited to +-2^48: in 64 bits while
+// both fit 32 bits, else in 128 bits.
+inline int64_t Scale256(int64_t a, int64_t b) {
+  if (a == int32_t(a) && b == int32_t(b)) {
+    const int64_t q = a * b / 256;
+    return q > kLimit ? kLimit : (q < -kLimit ? -kLimit : q);
+  }
+  const __int128 p = static_cast<__int128>(a) * b;
+  return Limit((p < 0 ? p + 255 : p) >> 8);
+}
 
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
 
@@ -124,12 +133,8 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
         if (d > 0) {
           int32_t hi = INT32_MIN, hi2 = INT32_MIN;
           for (int32_t v : n) {
-            if (v > hi) {
-              hi2 = hi;
-              hi = v;
-            } else if (v > hi2) {
-              hi2 = v;
-            }
+            hi2 = std::max(hi2, std::min(hi, v));
+            hi = std::max(hi, v);
           }
           const int64_t m = hi2;
           if (d > m) {
@@ -143,12 +148,8 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
         } else if (d < 0) {
           int32_t lo = INT32_MAX, lo2 = INT32_MAX;
           for (int32_t v : n) {
-            if (v < lo) {
-              lo2 = lo;
-              lo = v;
-            } else if (v < lo2) {
-              lo2 = v;
-            }
+            lo2 = std::min(lo2, std::max(lo, v));
+            lo = std::min(lo, v);
           }
           const int64_t s = lo2;
           if (d < s) {

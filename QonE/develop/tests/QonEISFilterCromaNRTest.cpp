@@ -21,6 +21,7 @@ namespace {
 
 using qontest::ArraySource;
 using qontest::PullRect;
+using qontest::Words;
 using Pre = ::QonEISFilterCromaNRPreprocess;
 using Horizontal = ::QonEISFilterCromaNRH;
 using Vertical = ::QonEISFilterCromaNRV;
@@ -40,18 +41,6 @@ struct Linked {
     EXPECT_EQ(stage->Connect(source), 0);
   }
 };
-
-std::vector<uint16_t> Words(const std::vector<uint8_t>& bytes) {
-  std::vector<uint16_t> w(bytes.size() / 2);
-  std::memcpy(w.data(), bytes.data(), w.size() * 2);
-  return w;
-}
-
-int32_t Reflect(int32_t i, int32_t n) {
-  if (i < 0) return (-i) & 1;
-  if (i >= n) return (n - 1) - ((i - (n - 1)) & 1);
-  return i;
-}
 
 TEST_F(QonEISFilterCromaNR, StagesStateTheirFormatsAndRefuseOthers) {
   struct Row {
@@ -328,7 +317,7 @@ TEST_F(QonEISFilterCromaNR, PrepassMatchesTheDirectBoxOfEverySourceFormat) {
     else src->level[0] = 65535, src->level[1] = 40000, src->level[2] = 9000;
     QonZObjRef s(src);
     auto sample = [&](int32_t x, int32_t y, int32_t c) -> int32_t {
-      const uint8_t* p = src->Pixel(Reflect(x, w), Reflect(y, h));
+      const uint8_t* p = src->Pixel(qontest::ReflectIndex(x, w), qontest::ReflectIndex(y, h));
       if (f.bpp <= 4) return p[c];
       return p[2 * c] | p[2 * c + 1] << 8;
     };

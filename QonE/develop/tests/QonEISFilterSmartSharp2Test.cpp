@@ -6,11 +6,17 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <unistd.h>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "DevelopTestNodes.h"
+#include "DevelopTestTools.h"
+#include "NoiseSharpReference.h"
 #include "QonE/develop/QonEISFilterCromaNR.h"
 #include "QonE/develop/QonEISFilterSmartSharp2.h"
 
@@ -18,16 +24,11 @@ namespace {
 
 using qontest::ArraySource;
 using qontest::PullRect;
+using qontest::Words;
 using Sharp = ::QonEISFilterSmartSharp2;
 using SharpPre = ::QonEISFilterSmartSharp2Preprocess;
 
 class QonEISFilterSmartSharp2 : public ::testing::Test {};
-
-std::vector<uint16_t> Words(const std::vector<uint8_t>& bytes) {
-  std::vector<uint16_t> w(bytes.size() / 2);
-  std::memcpy(w.data(), bytes.data(), w.size() * 2);
-  return w;
-}
 
 // Pre-pass and main stage behind a format-48 source.
 struct SharpChain {
@@ -116,8 +117,7 @@ TEST_F(QonEISFilterSmartSharp2, DefaultsAndFlatAreasGiveTheSource) {
   std::vector<uint8_t> preBytes, out;
   ASSERT_EQ(PullRect(c.pre, nullptr, &preBytes), 0);
   auto at = [&](int32_t x, int32_t y, int c2) {
-    auto refl = [](int32_t i, int32_t n) { return i < 0 ? (-i) & 1 : (i >= n ? (n - 1) - ((i - (n - 1)) & 1) : i); };
-    return int32_t(px[(size_t(refl(y, h)) * w + refl(x, w)) * 3 + c2]);
+    return int32_t(px[(size_t(qontest::ReflectIndex(y, h)) * w + qontest::ReflectIndex(x, w)) * 3 + c2]);
   };
   const auto* pp = reinterpret_cast<const _QONESS2PPIXEL*>(preBytes.data());
   for (int32_t y = 0; y < h; ++y)
@@ -204,6 +204,11 @@ TEST_F(QonEISFilterSmartSharp2, RangesAndColourMixing) {
       {"mixing 256 toward zero", {256, 0, 4096, 0, 0, 0, -1, 256}, {-100, -20, 7}, {-37, -37, -37}},
       {"mixing 128", {256, 0, 4096, 0, 0, 0, -1, 128}, {100, 20, -7}, {68, 28, 15}},
       {"mixing above 256 as 256", {256, 0, 4096, 0, 0, 0, -1, 999}, {100, 20, -7}, {37, 37, 37}},
+      // p1 x level = 2^32 and p0 x (T2 - T1) = 2^39 need more than 32 bits:
+      // T1 = 2^20, so 1000 is noise and p3 = 0 leaves it.
+      {"large settings", {1 << 19, 1 << 20, 1 << 21, 0, 0, 0, -1, 0}, {1000, -1000, 5}, {0, 0, 0}},
+      // Upper range: G0 = 2^19 x 2^20 / 256 = 2^31 saturates every word.
+      {"large gain", {1 << 19, -(1 << 20), 0, 0, 0, 0, -1, 0}, {1000, -1000, 5}, {35535, -30000, 35535}},
   };
   for (const Case& k : cases) {
     SCOPED_TRACE(k.what);
@@ -313,6 +318,84 @@ TEST_F(QonEISFilterSmartSharp2, RandomImagesThroughAllFiveStages) {
     ASSERT_EQ(PullRect(qontest::Node(tail), nullptr, &out), 0) << round;
     EXPECT_EQ(out.size(), px.size() * 2);
   }
+}
+
+// The five stages on random images against the plain Python reference,
+// word for word, for several strengths, radii and sharpening settings.
+TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
+  if (!qontest::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::temp_directory_path() / ("qonSharpRef" + std::to_string(getpid()));
+  fs::create_directories(dir);
+  const std::string script = (dir / "reference.py").string();
+  std::ofstream(script) << qontest::kNoiseSharpReferencePy;
+  struct Case {
+    int32_t w, h, strength, sensitivity, radiusPre, radiusH, radiusV;
+    uint32_t mask;
+    std::array<int32_t, 8> p;
+  };
+  const Case cases[] = {
+      {23, 13, 128, -1, -1, -1, -1, 0xFFFF, {384, 40, 400, 128, 64, 30, 256, 64}},
+      {17, 9, 256, 0, 1, 9, 3, 0x0FFF, {700, 0, 4096, -200, 300, 0, -1, 256}},
+      {30, 11, 60, 17, 2, 4, 7, 0xFFFF, {-300, 500, 100, 500, -64, 2000, 900, 0}},
+      {9, 15, 0, -1, -1, -1, -1, 0x3FFF, {256, 0, 4096, 0, 0, 100, -1, 128}},
+      {19, 8, 200, 30, 2, 5, 5, 0xFFFF, {300000, 70000, 90000, -70000, 2000000, 50000, 123456, 10}},
+      {12, 12, 255, -1, 1, 6, 6, 0xFFFF, {3000, -70000, -50000, 70000, -2000000, -50000, 9, 300}},
+  };
+  std::mt19937 rng(2024);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(testing::Message() << k.w << "x" << k.h << " strength " << k.strength);
+    std::vector<uint16_t> px(size_t(k.w) * k.h * 3);
+    // Blotches: smooth colour with a random offset per 3 x 3 cell and noise.
+    for (int32_t y = 0; y < k.h; ++y)
+      for (int32_t x = 0; x < k.w; ++x)
+        for (int c = 0; c < 3; ++c)
+          px[(size_t(y) * k.w + x) * 3 + c] = uint16_t((((x / 3) * 7919 + (y / 3) * 104729 + c * 31337) % 9000 +
+                                                        1000 * c + rng() % 600 + (x == 5 ? 40000 : 0)) & k.mask);
+    auto* src = new ArraySource(px, k.w, k.h, 48);
+    const uint16_t level[3] = {uint16_t(k.mask), uint16_t(k.mask - 3), uint16_t(k.mask / 2)};
+    std::memcpy(src->level, level, 6);
+    QonZObjRef tail(src);
+    auto link = [&](QonEImageServerFilter* f) {
+      QonZObjRef r(f);
+      ASSERT_EQ(f->Connect(tail), 0);
+      tail = r;
+    };
+    auto* pre = new QonEISFilterCromaNRPreprocess();
+    ASSERT_EQ(pre->SetParam(k.strength, k.radiusPre, k.sensitivity), 0);
+    auto* hs = new QonEISFilterCromaNRH();
+    ASSERT_EQ(hs->SetParam(k.strength, k.radiusH, 0), 0);
+    hs->SetThreadCount(2, nullptr);
+    auto* vs = new QonEISFilterCromaNRV();
+    ASSERT_EQ(vs->SetParam(k.strength, k.radiusV, 0), 0);
+    auto* sharp = new Sharp();
+    sharp->SetParam(k.p[0], k.p[1], k.p[2], k.p[3], k.p[4], k.p[5], k.p[6], k.p[7]);
+    link(pre);
+    link(hs);
+    link(vs);
+    link(new SharpPre());
+    link(sharp);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(PullRect(qontest::Node(tail), nullptr, &out), 0);
+
+    std::ostringstream in;
+    in << k.w << " " << k.h << " " << level[0] << " " << level[1] << " " << level[2] << " " << pre->GetStrength()
+       << " " << pre->GetSensitivity() << " " << pre->GetRadius() << " " << hs->GetRadius() << " " << vs->GetRadius();
+    for (int32_t v : k.p) in << " " << v;
+    for (uint16_t v : px) in << " " << v;
+    const std::string inPath = (dir / "in.txt").string(), outPath = (dir / "out.txt").string();
+    std::ofstream(inPath) << in.str();
+    ASSERT_EQ(qontest::RunProgram({"python3", script, inPath, outPath}), 0);
+    std::ifstream res(outPath);
+    const std::vector<uint16_t> got = Words(out);
+    size_t i = 0;
+    for (int32_t v; res >> v; ++i) {
+      ASSERT_LT(i, got.size());
+      ASSERT_EQ(got[i], v) << "pixel " << i / 3 % k.w << "," << i / 3 / k.w << " word " << i % 3;
+    }
+    EXPECT_EQ(i, got.size());
+  }
+  fs::remove_all(dir);
 }
 
 }  // namespace
