@@ -24,6 +24,20 @@ inline int32_t Distance3(const uint16_t* a, const uint16_t* b) {
   return std::abs(int32_t{a[0]} - b[0]) + std::abs(int32_t{a[1]} - b[1]) + std::abs(int32_t{a[2]} - b[2]);
 }
 
+// The chroma transfer with the axis off (integers only).
+inline void TransferPlain(int64_t s0, int64_t s1, int64_t s2, int32_t m, const int32_t c[3], uint16_t* out) {
+  const int64_t y = int64_t{c[0]} + 2 * int64_t{c[1]} + c[2];
+  const int64_t ratioY = y > 64 ? y : 64;
+  int64_t d = s0 + 2 * s1 + s2;
+  if (d < 64 * int64_t{m}) d = 64 * int64_t{m};
+  const int64_t d0 = Quotient((s0 - s1) * ratioY, d);
+  const int64_t d2 = Quotient((s2 - s1) * ratioY, d);
+  const int64_t h = (y - d0 - d2) / 4;
+  out[0] = Clamp16(d0 + h);
+  out[1] = Clamp16(h);
+  out[2] = Clamp16(d2 + h);
+}
+
 double Det3(const double m[9]) {
   return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
 }
@@ -113,16 +127,7 @@ int16_t QonEISFilterCromaNR::SetColorAxis(double first, double second) {
 
 void QonEISFilterCromaNR::Transfer(const int64_t s[3], int32_t m, const int32_t c[3], uint16_t* out) const {
   if (!axisOn_) {
-    const int64_t y = int64_t{c[0]} + 2 * int64_t{c[1]} + c[2];
-    const int64_t ratioY = y > 64 ? y : 64;
-    int64_t d = s[0] + 2 * s[1] + s[2];
-    if (d < 64 * int64_t{m}) d = 64 * int64_t{m};
-    const int64_t d0 = Quotient((s[0] - s[1]) * ratioY, d);
-    const int64_t d2 = Quotient((s[2] - s[1]) * ratioY, d);
-    const int64_t h = (y - d0 - d2) / 4;
-    out[0] = Clamp16(d0 + h);
-    out[1] = Clamp16(h);
-    out[2] = Clamp16(d2 + h);
+    TransferPlain(s[0], s[1], s[2], m, c, out);
     return;
   }
   const double* b = basis_;
@@ -321,6 +326,7 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
   auto* out = static_cast<uint16_t*>(output);
   const auto* line = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t* const*>(input)[0]);
   const int32_t r = radius_;
+  const bool axisOn = axisOn_ != 0;
   ForEachPixel(part, threadCount, [&](int32_t x) {
     const uint16_t* p = line + 7 * int64_t{x};
     uint16_t* o = out + 4 * int64_t{x};
@@ -330,19 +336,25 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
       o[0] = p[0], o[1] = p[1], o[2] = p[2];
       return;
     }
-    int64_t s[3] = {p[3], p[4], p[5]};
+    // At most 19 words a sum: 32 bits hold it.
+    int32_t s0 = p[3], s1 = p[4], s2 = p[5];
     int32_t m = 1;
     for (int32_t k = 1; k <= r; ++k) {
       for (const uint16_t* q : {p + 7 * k, p - 7 * k}) {
         // Without branches: whether a neighbour is similar is noise.
         const int32_t in = Distance3(q + 3, p + 3) < t;
         const int32_t mask = -in;
-        s[0] += q[3] & mask, s[1] += q[4] & mask, s[2] += q[5] & mask;
+        s0 += q[3] & mask, s1 += q[4] & mask, s2 += q[5] & mask;
         m += in;
       }
     }
     const int32_t c[3] = {p[0], p[1], p[2]};
-    Transfer(s, m, c, o);
+    if (axisOn) {
+      const int64_t s[3] = {s0, s1, s2};
+      Transfer(s, m, c, o);
+    } else {
+      TransferPlain(s0, s1, s2, m, c, o);
+    }
   });
   return 0;
 }
@@ -360,31 +372,43 @@ int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32
   if (sourceFormat_ != kFormatCNRH) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   auto* const* lines = static_cast<const uint8_t* const*>(input);
-  const int32_t r = radius_;
+  const int32_t r = radius_ < 9 ? radius_ : 9;
+  const bool axisOn = axisOn_ != 0;
+  // The neighbour lines +1, -1, +2, -2, ...
+  const uint16_t* rows[18];
+  for (int32_t k = 1; k <= r; ++k) {
+    rows[2 * k - 2] = reinterpret_cast<const uint16_t*>(lines[k]);
+    rows[2 * k - 1] = reinterpret_cast<const uint16_t*>(lines[-k]);
+  }
+  const uint16_t* centre = reinterpret_cast<const uint16_t*>(lines[0]);
+  const int32_t count = 2 * r;
   ForEachPixel(part, threadCount, [&](int32_t x) {
-    const uint16_t* v = reinterpret_cast<const uint16_t*>(lines[0]) + 4 * int64_t{x};
+    const int64_t at = 4 * int64_t{x};
+    const uint16_t* v = centre + at;
     uint16_t* o = out + 3 * int64_t{x};
     const int32_t t = v[3];
-    int64_t s[3] = {0, 0, 0};
-    int32_t m = 0;
+    int32_t s0 = 0, s1 = 0, s2 = 0, m = 0;
     if (t != 0) {
-      for (int32_t k = 1; k <= r; ++k) {
-        for (int32_t dy : {k, -k}) {
-          const uint16_t* q = reinterpret_cast<const uint16_t*>(lines[dy]) + 4 * int64_t{x};
-          const int32_t in = Distance3(q, v) < t;
-          const int32_t mask = -in;
-          s[0] += q[0] & mask, s[1] += q[1] & mask, s[2] += q[2] & mask;
-          m += in;
-        }
+      for (int32_t k = 0; k < count; ++k) {
+        const uint16_t* q = rows[k] + at;
+        const int32_t in = Distance3(q, v) < t;
+        const int32_t mask = -in;
+        s0 += q[0] & mask, s1 += q[1] & mask, s2 += q[2] & mask;
+        m += in;
       }
     }
     if (m == 0) {
       o[0] = v[0], o[1] = v[1], o[2] = v[2];
       return;
     }
-    s[0] += v[0], s[1] += v[1], s[2] += v[2];
+    s0 += v[0], s1 += v[1], s2 += v[2];
     const int32_t c[3] = {v[0], v[1], v[2]};
-    Transfer(s, m + 1, c, o);
+    if (axisOn) {
+      const int64_t s[3] = {s0, s1, s2};
+      Transfer(s, m + 1, c, o);
+    } else {
+      TransferPlain(s0, s1, s2, m + 1, c, o);
+    }
   });
   return 0;
 }
