@@ -216,6 +216,28 @@ TEST_F(QonEISFilterCromaNR, HorizontalPassTakesTheMeanChromaOfSimilarGuides) {
   }
 }
 
+// With the colour axis on, a uniform colour maps to itself through the
+// basis and its inverse (both passes).
+TEST_F(QonEISFilterCromaNR, ColorAxisKeepsAUniformColour) {
+  for (const std::array<uint16_t, 3> c : {std::array<uint16_t, 3>{1000, 2000, 3000}, std::array<uint16_t, 3>{40000, 500, 9},
+                                          std::array<uint16_t, 3>{777, 777, 777}}) {
+    auto* src = new ArraySource(12, 3, kFormatCNRP, 14);
+    const _QONECNRPPIXEL p = {{c[0], c[1], c[2]}, {c[0], c[1], c[2]}, 100};
+    for (int32_t i = 0; i < 36; ++i) std::memcpy(src->data_.data() + 14 * i, &p, 14);
+    Linked<Horizontal> h(src);
+    ASSERT_EQ(h.stage->SetColorAxis(0.5, 2.0), 0);
+    ASSERT_TRUE(h.stage->IsColorAxisOn());
+    auto* v = new Vertical();
+    QonZObjRef hv(v);
+    ASSERT_EQ(v->Connect(h.hold), 0);
+    ASSERT_EQ(v->SetColorAxis(0.3, 0.7), 0);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(PullRect(v, nullptr, &out), 0);
+    const std::vector<uint16_t> w = Words(out);
+    for (size_t i = 0; i < w.size(); ++i) ASSERT_EQ(w[i], c[i % 3]) << i;
+  }
+}
+
 TEST_F(QonEISFilterCromaNR, VerticalPassLeavesPixelsWithoutSimilarNeighbours) {
   struct VCase {
     const char* what;
