@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "QonE/develop/QonEDevelopPixels.h"
 #include "codecs/raw/cpu/QonZCpuFeatures.h"
@@ -317,25 +318,59 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
 int16_t QonEISFilterCromaNRH::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) {
   const int16_t st = QonEISFilterCromaNR::GetNeighbourhood(nx, ny, width);
   *ny = 0;
-  return st;
+  if (st != 0) return st;
+  const int64_t length = int64_t{width} + 2 * int64_t{radius_} + 8;
+  if (width < 1 || 6 * length > INT32_MAX || planes_.Alloc(static_cast<int32_t>(6 * length), true) == nullptr)
+    return kFail;
+  planeLength_ = static_cast<int32_t>(length);
+  return 0;
 }
 
-int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32_t, uint32_t*, int32_t part,
+namespace {
+
+typedef int32_t Lanes4 __attribute__((vector_size(16)));
+
+inline Lanes4 Load4(const int32_t* p) {
+  Lanes4 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+inline Lanes4 Abs4(Lanes4 a) {
+  const Lanes4 s = a >> 31;
+  return (a ^ s) - s;
+}
+
+}  // namespace
+
+int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
                                           int32_t threadCount) {
   if (sourceFormat_ != kFormatCNRP) return kFail;
+  if (part < 0 || part > 1 || int64_t{width} + 2 * radius_ + 8 > planeLength_) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   const auto* line = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t* const*>(input)[0]);
   const int32_t r = radius_;
   const bool axisOn = axisOn_ != 0;
-  ForEachPixel(part, threadCount, [&](int32_t x) {
+
+  auto finish = [&](int32_t x, int32_t s0, int32_t s1, int32_t s2, int32_t m) {
     const uint16_t* p = line + 7 * int64_t{x};
     uint16_t* o = out + 4 * int64_t{x};
-    const int32_t t = p[6];
     o[3] = p[6];
-    if (t == 0) {
+    if (p[6] == 0) {
       o[0] = p[0], o[1] = p[1], o[2] = p[2];
       return;
     }
+    const int32_t c[3] = {p[0], p[1], p[2]};
+    if (axisOn) {
+      const int64_t s[3] = {s0, s1, s2};
+      Transfer(s, m, c, o);
+    } else {
+      TransferPlain(s0, s1, s2, m, c, o);
+    }
+  };
+  auto pixel = [&](int32_t x) {
+    const uint16_t* p = line + 7 * int64_t{x};
+    const int32_t t = p[6];
     // At most 19 words a sum: 32 bits hold it.
     int32_t s0 = p[3], s1 = p[4], s2 = p[5];
     int32_t m = 1;
@@ -348,13 +383,38 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
         m += in;
       }
     }
-    const int32_t c[3] = {p[0], p[1], p[2]};
-    if (axisOn) {
-      const int64_t s[3] = {s0, s1, s2};
-      Transfer(s, m, c, o);
-    } else {
-      TransferPlain(s0, s1, s2, m, c, o);
+    finish(x, s0, s1, s2, m);
+  };
+
+  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+    if (step != 1 || end - first < 8) {
+      for (int32_t x = first; x < end; x += step) pixel(x);
+      return;
     }
+    int32_t* g0 = planes_.GetData() + int64_t{part} * 3 * planeLength_;
+    int32_t* g1 = g0 + planeLength_;
+    int32_t* g2 = g1 + planeLength_;
+    const int32_t length = end - first + 2 * r;
+    const uint16_t* q = line + 7 * (int64_t{first} - r);
+    for (int32_t i = 0; i < length; ++i, q += 7) g0[i] = q[3], g1[i] = q[4], g2[i] = q[5];
+    int32_t x = first;
+    for (; x + 4 <= end; x += 4) {
+      const int32_t j = x - first + r;
+      const Lanes4 c0 = Load4(g0 + j), c1 = Load4(g1 + j), c2 = Load4(g2 + j);
+      const uint16_t* p = line + 7 * int64_t{x};
+      const Lanes4 t = {p[6], p[13], p[20], p[27]};
+      Lanes4 s0 = c0, s1 = c1, s2 = c2, m = {1, 1, 1, 1};
+      for (int32_t k = 1; k <= r; ++k) {
+        for (const int32_t at : {j + k, j - k}) {
+          const Lanes4 q0 = Load4(g0 + at), q1 = Load4(g1 + at), q2 = Load4(g2 + at);
+          const Lanes4 in = (Abs4(q0 - c0) + Abs4(q1 - c1) + Abs4(q2 - c2)) < t;
+          s0 += q0 & in, s1 += q1 & in, s2 += q2 & in;
+          m -= in;
+        }
+      }
+      for (int l = 0; l < 4; ++l) finish(x + l, s0[l], s1[l], s2[l], m[l]);
+    }
+    for (; x < end; ++x) pixel(x);
   });
   return 0;
 }
@@ -364,11 +424,18 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
 int16_t QonEISFilterCromaNRV::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) {
   const int16_t st = QonEISFilterCromaNR::GetNeighbourhood(nx, ny, width);
   *nx = 0;
-  return st;
+  if (st != 0) return st;
+  const int64_t length = int64_t{width} + 4;
+  if (width < 1 || 3 * kSlots * length > INT32_MAX ||
+      planes_.Alloc(static_cast<int32_t>(3 * kSlots * length), true) == nullptr)
+    return kFail;
+  planeLength_ = static_cast<int32_t>(length);
+  for (int32_t& l : slotLine_) l = INT32_MIN;
+  return 0;
 }
 
-int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32_t, uint32_t*, int32_t part,
-                                          int32_t threadCount) {
+int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32_t width, uint32_t*,
+                                          int32_t part, int32_t threadCount) {
   if (sourceFormat_ != kFormatCNRH) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   auto* const* lines = static_cast<const uint8_t* const*>(input);
@@ -382,6 +449,10 @@ int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32
   }
   const uint16_t* centre = reinterpret_cast<const uint16_t*>(lines[0]);
   const int32_t count = 2 * r;
+  if (threadCount < 2 && part == 0 && r >= 1 && width + 4 <= planeLength_) {
+    VectorLine(out, lines, width);
+    return 0;
+  }
   ForEachPixel(part, threadCount, [&](int32_t x) {
     const int64_t at = 4 * int64_t{x};
     const uint16_t* v = centre + at;
@@ -411,4 +482,78 @@ int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32
     }
   });
   return 0;
+}
+
+void QonEISFilterCromaNRV::VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width) {
+  const int32_t r = radius_ < 9 ? radius_ : 9;
+  const int32_t slots = 2 * r + 2;
+  const bool axisOn = axisOn_ != 0;
+  // The planes of line dy (-r..r) of the window, made when missing.
+  const int32_t* plane[19];
+  for (int32_t dy = -r; dy <= r; ++dy) {
+    const int32_t line = pullRow_ + dy;
+    const int32_t slot = static_cast<int32_t>(((int64_t{line} % slots) + slots) % slots);
+    int32_t* p0 = planes_.GetData() + int64_t{slot} * 3 * planeLength_;
+    if (slotLine_[slot] != line) {
+      const uint16_t* q = reinterpret_cast<const uint16_t*>(lines[dy]);
+      int32_t* p1 = p0 + planeLength_;
+      int32_t* p2 = p1 + planeLength_;
+      for (int32_t x = 0; x < width; ++x, q += 4) p0[x] = q[0], p1[x] = q[1], p2[x] = q[2];
+      slotLine_[slot] = line;
+    }
+    plane[dy + r] = p0;
+  }
+  const uint16_t* centre = reinterpret_cast<const uint16_t*>(lines[0]);
+  const int32_t* c0p = plane[r];
+  const int32_t* c1p = c0p + planeLength_;
+  const int32_t* c2p = c1p + planeLength_;
+
+  auto finish = [&](int32_t x, int32_t s0, int32_t s1, int32_t s2, int32_t m) {
+    const uint16_t* v = centre + 4 * int64_t{x};
+    uint16_t* o = out + 3 * int64_t{x};
+    if (m == 0) {
+      o[0] = v[0], o[1] = v[1], o[2] = v[2];
+      return;
+    }
+    const int32_t c[3] = {v[0], v[1], v[2]};
+    s0 += v[0], s1 += v[1], s2 += v[2];
+    if (axisOn) {
+      const int64_t s[3] = {s0, s1, s2};
+      Transfer(s, m + 1, c, o);
+    } else {
+      TransferPlain(s0, s1, s2, m + 1, c, o);
+    }
+  };
+  int32_t x = 0;
+  for (; x + 4 <= width; x += 4) {
+    const uint16_t* v = centre + 4 * int64_t{x};
+    const Lanes4 t = {v[3], v[7], v[11], v[15]};
+    const Lanes4 c0 = Load4(c0p + x), c1 = Load4(c1p + x), c2 = Load4(c2p + x);
+    Lanes4 s0 = {0, 0, 0, 0}, s1 = s0, s2 = s0, m = s0;
+    for (int32_t k = 0; k <= 2 * r; ++k) {
+      if (k == r) continue;
+      const int32_t* q0p = plane[k] + x;
+      const Lanes4 q0 = Load4(q0p), q1 = Load4(q0p + planeLength_), q2 = Load4(q0p + 2 * planeLength_);
+      const Lanes4 in = (Abs4(q0 - c0) + Abs4(q1 - c1) + Abs4(q2 - c2)) < t;
+      s0 += q0 & in, s1 += q1 & in, s2 += q2 & in;
+      m -= in;
+    }
+    for (int l = 0; l < 4; ++l) finish(x + l, s0[l], s1[l], s2[l], m[l]);
+  }
+  for (; x < width; ++x) {
+    const uint16_t* v = centre + 4 * int64_t{x};
+    const int32_t t = v[3];
+    int32_t s0 = 0, s1 = 0, s2 = 0, m = 0;
+    for (int32_t k = 0; k <= 2 * r; ++k) {
+      if (k == r) continue;
+      const int32_t* q = plane[k] + x;
+      const int32_t in = std::abs(q[0] - c0p[x]) + std::abs(q[planeLength_] - c1p[x]) +
+                             std::abs(q[2 * planeLength_] - c2p[x]) <
+                         t;
+      const int32_t mask = -in;
+      s0 += q[0] & mask, s1 += q[planeLength_] & mask, s2 += q[2 * planeLength_] & mask;
+      m += in;
+    }
+    finish(x, s0, s1, s2, m);
+  }
 }

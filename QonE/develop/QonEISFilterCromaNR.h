@@ -193,6 +193,12 @@ public:
   int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
+
+private:
+  // The guides of a run as three planes of 32-bit words, per part, so that
+  // four pixels are compared with a neighbour at once.
+  QonZBuffer<int32_t> planes_;
+  int32_t planeLength_ = 0;
 };
 
 class QonEISFilterCromaNRV : public QonEISFilterCromaNR {
@@ -208,4 +214,15 @@ public:
 
 protected:
   bool Reads(int32_t format) const override { return format == kFormatCNRH; }
+
+private:
+  // The line on one thread through the planes below.
+  void VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width);
+  // On one thread: the colours of the window's lines as three planes of
+  // 32-bit words each, made once a line and kept by line number for the
+  // rectangle, so that four pixels are compared with a neighbour at once.
+  static constexpr int32_t kSlots = 20;
+  QonZBuffer<int32_t> planes_;
+  int32_t planeLength_ = 0;
+  int32_t slotLine_[kSlots] = {};
 };

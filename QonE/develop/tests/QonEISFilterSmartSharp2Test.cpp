@@ -365,7 +365,10 @@ TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
     ASSERT_EQ(pre->SetParam(k.strength, k.radiusPre, k.sensitivity), 0);
     auto* hs = new QonEISFilterCromaNRH();
     ASSERT_EQ(hs->SetParam(k.strength, k.radiusH, 0), 0);
-    hs->SetThreadCount(2, nullptr);
+    // One thread, two with the halves, two claiming from both ends.
+    const int32_t which = int32_t(&k - cases) % 3;
+    hs->SetThreadCount(which == 0 ? 1 : 2, nullptr);
+    hs->SetSplitMode(which == 1 ? QonEThread::MTDA_SIMPLE : QonEThread::LEFT_RIGHT);
     auto* vs = new QonEISFilterCromaNRV();
     ASSERT_EQ(vs->SetParam(k.strength, k.radiusV, 0), 0);
     auto* sharp = new Sharp();
