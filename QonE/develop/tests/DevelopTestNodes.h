@@ -95,6 +95,21 @@ inline int16_t PullRect(QonEImageServer* node, const QonZRect* rect, std::vector
   return st != 0 ? st : ended;
 }
 
+// The 16-bit words of pulled bytes.
+inline std::vector<uint16_t> Words(const std::vector<uint8_t>& bytes) {
+  std::vector<uint16_t> w(bytes.size() / 2);
+  std::memcpy(w.data(), bytes.data(), w.size() * 2);
+  return w;
+}
+
+// The source index the line window reads for index i of n: beyond the ends
+// the first or last two repeat alternately.
+inline int32_t ReflectIndex(int32_t i, int32_t n) {
+  if (i < 0) return (-i) & 1;
+  if (i >= n) return (n - 1) - ((i - (n - 1)) & 1);
+  return i;
+}
+
 struct ProbePixel {
   uint16_t v[4];
 };

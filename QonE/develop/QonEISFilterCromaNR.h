@@ -1,0 +1,228 @@
+// Chroma noise reduction of developed colour: blotches of false colour go
+// while every pixel keeps its luminance c0 + 2 c1 + c2 (c0, c1, c2 the
+// colour words in pixel order: blue, green, red).
+//
+//   QonEISFilterCromaNRPreprocess  any colour source -> 4021: the colour,
+//       a guide colour (the pixel blended with its box mean by the
+//       effective strength) and a similarity threshold per pixel
+//   QonEISFilterCromaNRH           4021 -> 4022: along the line, the mean
+//       chromaticity of the neighbours whose guide lies within the
+//       threshold of the pixel's own
+//   QonEISFilterCromaNRV           4022 -> 48: the same along the column,
+//       over the colours of the horizontal pass
+//   QonEISFilterCromaNR            4021 -> 48: the square-window form of
+//       the same transfer (the chain uses the two passes instead)
+//
+// Every stage splits its lines over up to two threads by its split mode;
+// each thread writes only the pixels its walk claims, so the bytes do not
+// depend on the thread count or mode.
+//
+// 8-bit sources (formats 24 and 32) are taken as they are: their samples
+// become the 16-bit words unscaled (the develop chain feeds only 4010 and
+// 48), so their thresholds and colours stay on the 8-bit scale of their
+// level.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonE/server/QonEISFilterNxNBase.h"
+
+// Format 4021: the unfiltered colour, the guide colour, the threshold.
+struct _QONECNRPPIXEL {
+  uint16_t colour[3];
+  uint16_t guide[3];
+  uint16_t threshold;
+};
+static_assert(sizeof(_QONECNRPPIXEL) == 14);
+
+// Format 4022: the colour after the horizontal pass and the threshold.
+struct _QONECNRHPIXEL {
+  uint16_t colour[3];
+  uint16_t threshold;
+};
+static_assert(sizeof(_QONECNRHPIXEL) == 8);
+
+constexpr int32_t kFormatCNRP = 4021;
+constexpr int32_t kFormatCNRH = 4022;
+
+class QonEISFilterCromaNR : public QonEISFilterNxNBase {
+public:
+  static constexpr int32_t kClassId = 323;
+
+  QonEISFilterCromaNR() = default;
+  // The worker reads this stage's members: it goes first.
+  ~QonEISFilterCromaNR() override;
+
+  int32_t GetClassId() override { return kClassId; }
+  int32_t GetPixelFormat() override { return 48; }
+  int32_t GetBitsPerPixel() override { return 48; }
+  int32_t GetBytesPerPixel() override { return 6; }
+  int32_t GetMaxThreadCount() override { return 2; }
+
+  // A source of a format the stage does not read: -1 and not stored; none
+  // is accepted.
+  int16_t SetSource(QonEImageServer* source) override;
+
+  // (radius, radius); -1 when the source's format is not one the kernel
+  // reads (BeginRect fails).
+  int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
+  int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                      int32_t threadCount) override;
+  int16_t OnEndRect() override { return 0; }
+
+  // Strength 0..256 (not kept) and radius 3..9, or -1 for (6 strength +
+  // 128) / 256 + 3; the third value is not read. -1 and no change for a
+  // value out of range, else 0.
+  virtual int16_t SetParam(int32_t strength, int32_t radius, int32_t third);
+
+  // Turns the colour axis on for two values above 0 whose basis can be
+  // inverted; otherwise off with both values -1.0. 0.
+  int16_t SetColorAxis(double first, double second);
+
+  int32_t GetRadius() const { return radius_; }
+  bool IsColorAxisOn() const { return axisOn_ != 0; }
+  void GetColorAxis(double* first, double* second) const {
+    *first = axis_[0];
+    *second = axis_[1];
+  }
+  // Row-major 3 x 3.
+  const double* GetBasis() const { return basis_; }
+  const double* GetInverseBasis() const { return inverse_; }
+
+protected:
+  // Calls f(first, end, step) for runs of the part's pixels under the split
+  // mode (steps of 1, or 2 for ODD_EVEN on two threads); the runs of the
+  // two parts cover the line once.
+  template <class F>
+  void WalkRuns(int32_t part, int32_t threadCount, F&& f);
+  // Whether the kernel reads sources of the format.
+  virtual bool Reads(int32_t format) const { return format == kFormatCNRP; }
+  // New colour of a pixel whose centre colour is c, from the sums s of the
+  // m colours (or guides) taken into its mean; written to out[0..2].
+  void Transfer(const int64_t s[3], int32_t m, const int32_t c[3], uint16_t* out) const;
+
+  int32_t radius_ = 5;
+  double axis_[2] = {-1.0, -1.0};
+  double inverse_[9] = {};
+  double basis_[9] = {};
+  uint8_t axisOn_ = 0;
+  // The source's format as BeginRect found it.
+  int32_t sourceFormat_ = 0;
+};
+
+template <class F>
+void QonEISFilterCromaNR::WalkRuns(int32_t part, int32_t threadCount, F&& f) {
+  const int32_t n = GetJobLength();
+  const bool two = threadCount >= 2;
+  switch (GetSplitMode()) {
+    case ODD_EVEN:
+      if (two) f(part, n, 2);
+      else f(0, n, 1);
+      break;
+    case MTDA_SIMPLE:
+      if (!two) f(0, n, 1);
+      else if (part == 0) f(0, GetSplitPoint(), 1);
+      else f(GetSplitPoint(), n, 1);
+      break;
+    default: {
+      if (!two) {
+        f(0, n, 1);
+        break;
+      }
+      const int32_t run = n / 64 < 1 ? 1 : (n / 64 > 32 ? 32 : n / 64);
+      int32_t first = 0, end = 0;
+      while (ClaimPixels(part, run, &first, &end)) f(first, end, 1);
+      break;
+    }
+  }
+}
+
+class QonEISFilterCromaNRPreprocess : public QonEISFilterCromaNR {
+public:
+  static constexpr int32_t kClassId = 322;
+
+  QonEISFilterCromaNRPreprocess() { radius_ = 1; }
+
+  int32_t GetClassId() override { return kClassId; }
+  int32_t GetPixelFormat() override { return kFormatCNRP; }
+  int32_t GetBitsPerPixel() override { return 112; }
+  int32_t GetBytesPerPixel() override { return 14; }
+
+  // Also takes the reference level: the truncated mean of the source
+  // level's first three words.
+  int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
+  int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                      int32_t threadCount) override;
+
+  // Strength 0..256; radius 1 or 2, or -1 for (strength + 128) / 256 + 1;
+  // sensitivity 0..256, or -1 for min(4 strength, 256). -1 and no change
+  // for a value out of range, else 0.
+  int16_t SetParam(int32_t strength, int32_t radius, int32_t sensitivity) override;
+
+  int32_t GetStrength() const { return strength_; }
+  int32_t GetSensitivity() const { return sensitivity_; }
+  int32_t GetReferenceLevel() const { return level_; }
+
+protected:
+  bool Reads(int32_t format) const override;
+
+private:
+  template <class Sample, int32_t Stride, int32_t R, bool Mv1x>
+  void Run(uint16_t* out, const uint8_t* const* lines, int32_t part, int32_t threadCount);
+
+  int32_t strength_ = 128;
+  int32_t sensitivity_ = 128;
+  int32_t level_ = 0;
+  uint8_t prefetch_ = 0;
+  // Column sums of the box, one row of three channels per column and part.
+  QonZBuffer<int32_t> columns_;
+  int32_t columnStride_ = 0;
+};
+
+class QonEISFilterCromaNRH : public QonEISFilterCromaNR {
+public:
+  static constexpr int32_t kClassId = 324;
+
+  int32_t GetClassId() override { return kClassId; }
+  int32_t GetPixelFormat() override { return kFormatCNRH; }
+  int32_t GetBitsPerPixel() override { return 64; }
+  int32_t GetBytesPerPixel() override { return 8; }
+
+  // (radius, 0).
+  int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
+  int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                      int32_t threadCount) override;
+
+private:
+  // The guides of a run as three planes of 32-bit words, per part, so that
+  // four pixels are compared with a neighbour at once.
+  QonZBuffer<int32_t> planes_;
+  int32_t planeLength_ = 0;
+};
+
+class QonEISFilterCromaNRV : public QonEISFilterCromaNR {
+public:
+  static constexpr int32_t kClassId = 325;
+
+  int32_t GetClassId() override { return kClassId; }
+
+  // (0, radius).
+  int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
+  int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                      int32_t threadCount) override;
+
+protected:
+  bool Reads(int32_t format) const override { return format == kFormatCNRH; }
+
+private:
+  // The line on one thread through the planes below.
+  void VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width);
+  // On one thread: the colours of the window's lines as three planes of
+  // 32-bit words each, made once a line and kept by line number for the
+  // rectangle, so that four pixels are compared with a neighbour at once.
+  static constexpr int32_t kSlots = 20;
+  QonZBuffer<int32_t> planes_;
+  int32_t planeLength_ = 0;
+  int32_t slotLine_[kSlots] = {};
+};

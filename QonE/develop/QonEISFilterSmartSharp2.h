@@ -1,0 +1,84 @@
+// Sharpening of developed 16-bit colour in two neighbourhood stages.
+//
+//   QonEISFilterSmartSharp2Preprocess  48 -> 4020: per pixel and channel the
+//       detail, the pixel minus the mean of its 20 neighbours in the 5 x 5
+//       window without corners
+//   QonEISFilterSmartSharp2            4020 -> 48: isolated peaks and dips
+//       of the detail are folded back against their 3 x 3 neighbourhood,
+//       the detail goes through a three-range response (noise range
+//       smoothed, middle range amplified, upper range with its own slope),
+//       the channels' enhancements are optionally mixed, and the result is
+//       added to the pixel
+//
+// Details are saturated to -32768..32767 when stored: a bright pixel beside
+// dark ones in 16-bit data would otherwise wrap to the other sign and be
+// sharpened the wrong way. The response is formed in 64-bit (and 128-bit
+// for the products of two settings), so large settings cannot overflow;
+// enhancements beyond +-2^48 are limited there, far beyond what changes an
+// output word. Both stages compute whole lines on one thread.
+#pragma once
+
+#include <cstdint>
+
+#include "QonE/server/QonEISFilterNxNBase.h"
+
+// Format 4020: the source colour and its signed details, blue, green, red.
+struct _QONESS2PPIXEL {
+  uint16_t colour[3];
+  int16_t detail[3];
+};
+static_assert(sizeof(_QONESS2PPIXEL) == 12);
+
+constexpr int32_t kFormatSS2P = 4020;
+
+class QonEISFilterSmartSharp2Preprocess : public QonEISFilterNxNBase {
+public:
+  static constexpr int32_t kClassId = 320;
+
+  int32_t GetClassId() override { return kClassId; }
+  int32_t GetPixelFormat() override { return kFormatSS2P; }
+  int32_t GetBitsPerPixel() override { return 96; }
+  int32_t GetBytesPerPixel() override { return 12; }
+
+  // Accepts format 48 or none; another format: -1, not stored.
+  int16_t SetSource(QonEImageServer* source) override;
+  // (2, 2); -1 when the source is not of format 48.
+  int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
+  int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                      int32_t threadCount) override;
+  int16_t OnEndRect() override { return 0; }
+};
+
+class QonEISFilterSmartSharp2 : public QonEISFilterNxNBase {
+public:
+  static constexpr int32_t kClassId = 321;
+
+  int32_t GetClassId() override { return kClassId; }
+  int32_t GetPixelFormat() override { return 48; }
+  int32_t GetBitsPerPixel() override { return 48; }
+  int32_t GetBytesPerPixel() override { return 6; }
+
+  // Accepts format 4020 or none; another format: -1, not stored.
+  int16_t SetSource(QonEImageServer* source) override;
+  // (1, 1); -1 when the source is not of format 4020.
+  int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
+  // Takes the thresholds from the node's level at every line.
+  int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
+                      int32_t threadCount) override;
+  int16_t OnEndRect() override { return 0; }
+
+  // p0 gain of positive details (1/256), p1 noise threshold and p2 upper
+  // threshold (1/4096 of the level), p3 smoothing within the noise range
+  // (1/256), p4 slope above the upper threshold (1/256), p5 fold-back
+  // threshold (1/4096 of the level), p6 gain of negative details (1/256;
+  // negative: p0 applies), p7 colour mixing 0..256. 0.
+  virtual int16_t SetParam(int32_t p0, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                           int32_t p7);
+  // Each pointer may be null. 0.
+  virtual int16_t GetParam(int32_t* p0, int32_t* p1, int32_t* p2, int32_t* p3, int32_t* p4, int32_t* p5, int32_t* p6,
+                           int32_t* p7);
+
+private:
+  int32_t p_[8] = {0, 0, 0, 0, 0, 0, -1, 0};
+  int32_t sourceFormat_ = 0;
+};
