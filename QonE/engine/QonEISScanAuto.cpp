@@ -54,8 +54,7 @@ bool FillTable(QonZBuffer<int32_t>* table, int32_t first, int32_t n, int32_t fix
 
 }  // namespace
 
-QonEISScanAutoResult::QonEISScanAutoResult()
-    : zones(new(std::nothrow) QonEISScanAutoZone[static_cast<size_t>(kZones) * kZones]) {}
+QonEISScanAutoResult::QonEISScanAutoResult() { zones.Allocate(static_cast<size_t>(kZones) * kZones); }
 
 int32_t QonEISScanAuto::Luminance(int64_t x0, int64_t x1, int64_t x2) const {
   return Saturate32((lumWeights[0] * x0 + lumWeights[1] * x1 + lumWeights[2] * x2) / 4096);
@@ -96,16 +95,14 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   high_ = Saturate32(int64_t{Luminance(work->white.c[0], work->white.c[1], work->white.c[2])} - 10);
   if (low_ >= high_) return kFail;
 
-  work->zones.reset(new (std::nothrow) QonZZoneStat[static_cast<size_t>(kZones) * kZones]);
-  if (!work->zones) return kFail;
+  work->lowLimit = low_;
+  work->highLimit = high_;
+  if (!work->zones.Allocate(static_cast<size_t>(kZones) * kZones)) return kFail;
   if (format == kFormatRGB48) {
-    const int32_t c0 = columns_.GetData()[0], c1 = columns_.GetData()[w];
-    const int32_t r0 = rows_.GetData()[0], r1 = rows_.GetData()[h];
-    for (int32_t r = r0; r <= r1; ++r)
-      for (int32_t c = c0; c <= c1; ++c)
-        if (work->zones[r * kZones + c].AllocateBins(kBins, static_cast<uint32_t>(low_),
-                                                     static_cast<uint32_t>(high_)) != 0)
-          return kFail;
+    // Zeroed bins for the grid rows the rectangle touches.
+    const size_t r0 = static_cast<size_t>(rows_.GetData()[0]), r1 = static_cast<size_t>(rows_.GetData()[h]);
+    work->firstBinZone = r0 * kZones;
+    if (!work->bins.AllocateZeroed((r1 - r0 + 1) * kZones * kQonEScanZoneBins)) return kFail;
     // A bin for every luminance the weights can give, when that range is small.
     if (lumWeights[0] >= 0 && lumWeights[1] >= 0 && lumWeights[2] >= 0) {
       const int32_t top = Luminance(65535, 65535, 65535);
@@ -124,42 +121,78 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   return 0;
 }
 
-int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, QonZZoneStat* zoneRow, QonEISScanAutoTmp*) {
+int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
+  QonZZoneStat* zones = &work->zones[zoneRow];
+  QonZColorHistogramBin* rowBins = work->ZoneBins(zoneRow);
+  if (!rowBins) return kFail;
   const int32_t* col = columns_.GetData();
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
   const uint8_t* table = binOfLum_.get();
-  const int32_t tableMax = lumTableMax_;
   int32_t i = 0;
   while (i < w) {
     // One run of pixels in the same zone: the zone's totals are kept in
     // registers and added once.
     const int32_t zc = col[i];
-    QonZZoneStat& z = zoneRow[zc];
-    if (!z.HasBins()) return kFail;
-    QonZColorHistogramBin* bins = &z.Bin(0);
+    QonZZoneStat& z = zones[zc];
+    QonZColorHistogramBin* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins;
     int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
     int32_t j = i;
-    for (; j < w && col[j] == zc; ++j, p += 6) {
-      const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
-      const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
-      int32_t b;
-      if (L >= 0 && L <= tableMax) {
-        b = table[L];
-      } else {
-        b = L < low_ ? 0 : L > high_ ? kBins + 1 : static_cast<int32_t>(1 + (L - low_) * kBins / span);
+    if (table) {
+      // Neighbouring pixels mostly share a bin: a bin's sums stay in
+      // registers while its run lasts.
+      int32_t current = -1;
+      int64_t b0 = 0, b1 = 0, b2 = 0, bn = 0;
+      auto flush = [&] {
+        if (current < 0) return;
+        QonZColorHistogramBin& bin = bins[current];
+        bin.sum[0] += b0;
+        bin.sum[1] += b1;
+        bin.sum[2] += b2;
+        bin.count += bn;
+      };
+      const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
+      for (; j < w && col[j] == zc; ++j, p += 6) {
+        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
+        const int32_t b = table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12];
+        if (b != current) {
+          flush();
+          current = b;
+          b0 = b1 = b2 = bn = 0;
+        }
+        b0 += v0;
+        b1 += v1;
+        b2 += v2;
+        ++bn;
+        q0 += (v0 * v0) >> 8;
+        q1 += (v1 * v1) >> 8;
+        q2 += (v2 * v2) >> 8;
       }
-      QonZColorHistogramBin& bin = bins[b];
-      bin.sum[0] += v0;
-      bin.sum[1] += v1;
-      bin.sum[2] += v2;
-      ++bin.count;
-      s0 += v0;
-      s1 += v1;
-      s2 += v2;
-      q0 += (v0 * v0) >> 8;
-      q1 += (v1 * v1) >> 8;
-      q2 += (v2 * v2) >> 8;
+      flush();
+      // The run's totals are the sums of its bins' shares.
+      const uint8_t* q = p - static_cast<size_t>(j - i) * 6;
+      for (int32_t k = i; k < j; ++k, q += 6) {
+        s0 += Sample16(q);
+        s1 += Sample16(q + 2);
+        s2 += Sample16(q + 4);
+      }
+    } else {
+      for (; j < w && col[j] == zc; ++j, p += 6) {
+        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
+        const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
+        const int32_t b = L < low_ ? 0 : L > high_ ? kBins + 1 : static_cast<int32_t>(1 + (L - low_) * kBins / span);
+        QonZColorHistogramBin& bin = bins[b];
+        bin.sum[0] += v0;
+        bin.sum[1] += v1;
+        bin.sum[2] += v2;
+        ++bin.count;
+        s0 += v0;
+        s1 += v1;
+        s2 += v2;
+        q0 += (v0 * v0) >> 8;
+        q1 += (v1 * v1) >> 8;
+        q2 += (v2 * v2) >> 8;
+      }
     }
     const int64_t n = j - i;
     z.sums[0] += s0;
@@ -182,10 +215,11 @@ int16_t QonEISScanAuto::ScanLine(const void* pixels, const QonZRect& rect, int32
   const int32_t w = rect.Width();
   const int32_t y = row - rect.top;
   if (w < 0 || w > columns_.GetCount() - 1 || y < 0 || y >= rows_.GetCount()) return kFail;
-  QonZZoneStat* zoneRow = work->zones.get() + static_cast<size_t>(rows_.GetData()[y]) * kZones;
+  const size_t zoneRowIndex = static_cast<size_t>(rows_.GetData()[y]) * kZones;
+  QonZZoneStat* zoneRow = &work->zones[zoneRowIndex];
   const auto* p = static_cast<const uint8_t*>(pixels);
 
-  if (format == kFormatRGB48) return ScanRGB48(p, w, zoneRow, work);
+  if (format == kFormatRGB48) return ScanRGB48(p, w, zoneRowIndex, work);
   if (format != kFormatRaw16) return kFail;
 
   const int32_t pattern = GetBayerPattern();
@@ -251,21 +285,35 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
   res->black = QonZColor4I(bl.c[0], bl.c[1], bl.c[2], Luminance(bl.c[0], bl.c[1], bl.c[2]));
   for (int i = 0; i < 4; ++i) res->cellBlack[i] = work->cellBlack.c[i];
 
-  auto condense = [&](QonEISScanAutoZone& out, const QonZZoneStat& z, bool deviations) {
+  // Zones are read through one record with bins: totals and bins copied in.
+  QonZZoneStat reader;
+  const bool rgb = static_cast<bool>(work->bins);
+  if (rgb && reader.AllocateBins(kBins, static_cast<uint32_t>(work->lowLimit),
+                                 static_cast<uint32_t>(work->highLimit)) != 0)
+    return kFail;
+  auto condense = [&](QonEISScanAutoZone& out, const QonZZoneStat& totals, const QonZColorHistogramBin* bins,
+                      bool deviations) {
     for (int c = 0; c < 4; ++c) {
-      out.sum[c] = z.sums[c];
-      out.count[c] = z.counts[c];
+      out.sum[c] = totals.sums[c];
+      out.count[c] = totals.counts[c];
     }
-    if (deviations) z.GetStdDev(&out.stdDev[0], &out.stdDev[1], &out.stdDev[2]);
-    int32_t m[3];
+    if (deviations) totals.GetStdDev(&out.stdDev[0], &out.stdDev[1], &out.stdDev[2]);
     out.meanValid = 0;
-    if (z.GetTrimmedMean(m, 0, 100) == 0) {
+    out.bandsValid = 0;
+    if (!bins) return;  // Bayer data: no luminance bins
+    for (int c = 0; c < 4; ++c) {
+      reader.sums[c] = totals.sums[c];
+      reader.squareSums[c] = totals.squareSums[c];
+      reader.counts[c] = totals.counts[c];
+    }
+    std::copy(bins, bins + kQonEScanZoneBins, &reader.Bin(0));
+    int32_t m[3];
+    if (reader.GetTrimmedMean(m, 0, 100) == 0) {
       out.mean = QonZColor4I(m[0], m[1], m[2], Luminance(m[0], m[1], m[2]));
       out.meanValid = 1;
     }
     int32_t b[3], d[3];
-    out.bandsValid = 0;
-    if (z.GetTopMeans(bandPercent, b, d) == 0) {
+    if (reader.GetTopMeans(bandPercent, b, d) == 0) {
       out.brightMean = QonZColor4I(b[0], b[1], b[2], Luminance(b[0], b[1], b[2]));
       out.nextMean = QonZColor4I(d[0], d[1], d[2], Luminance(d[0], d[1], d[2]));
       out.bandsValid = 1;
@@ -275,12 +323,17 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
   if (gridSize == kZones) {
     res->zoneRange = zoneRange_;
     for (int32_t r = zoneRange_.top; r < zoneRange_.bottom; ++r)
-      for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c)
-        condense(res->Zone(c, r), work->zones[r * kZones + c], true);
+      for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c) {
+        const size_t i = static_cast<size_t>(r) * kZones + c;
+        condense(res->Zone(c, r), work->zones[i], work->ZoneBins(i), true);
+      }
   } else {
+    // Each zone merged into the smaller grid: totals and bins added.
     const int32_t n = gridSize;
-    std::unique_ptr<QonZZoneStat[]> grid(new (std::nothrow) QonZZoneStat[static_cast<size_t>(n) * n]);
-    if (!grid) return kFail;
+    QonELargeArray<QonZZoneStat> grid;
+    QonELargeArray<QonZColorHistogramBin> gridBins;
+    if (!grid.Allocate(static_cast<size_t>(n) * n)) return kFail;
+    if (rgb && !gridBins.AllocateZeroed(static_cast<size_t>(n) * n * kQonEScanZoneBins)) return kFail;
     const QonZScaleOffset so = GridTransform(zoneRange_.left, zoneRange_.top, zoneRange_.Width(),
                                              zoneRange_.Height(), n, n / 2);
     const int64_t fixed = so.GetFixedScale();
@@ -291,7 +344,17 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
       for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c) {
         const int64_t tc = (c * fixed >> 16) + off.x;
         if (tc < 0 || tc >= n) continue;
-        grid[tr * n + tc].Add(work->zones[r * kZones + c]);
+        const size_t from = static_cast<size_t>(r) * kZones + c;
+        const size_t to = static_cast<size_t>(tr * n + tc);
+        grid[to].Add(work->zones[from]);
+        if (!rgb) continue;
+        const QonZColorHistogramBin* src = work->ZoneBins(from);
+        if (!src) continue;
+        QonZColorHistogramBin* dst = &gridBins[to * kQonEScanZoneBins];
+        for (int32_t k = 0; k < kQonEScanZoneBins; ++k) {
+          for (int ch = 0; ch < 3; ++ch) dst[k].sum[ch] += src[k].sum[ch];
+          dst[k].count += src[k].count;
+        }
       }
     }
     QonZRect range = so.TransformRect(zoneRange_);
@@ -299,7 +362,10 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
                      std::min(range.bottom, n));
     res->zoneRange = range;
     for (int32_t r = range.top; r < range.bottom; ++r)
-      for (int32_t c = range.left; c < range.right; ++c) condense(res->Zone(c, r), grid[r * n + c], false);
+      for (int32_t c = range.left; c < range.right; ++c) {
+        const size_t i = static_cast<size_t>(r) * n + c;
+        condense(res->Zone(c, r), grid[i], rgb ? &gridBins[i * kQonEScanZoneBins] : nullptr, false);
+      }
   }
   *holder = made;
   return 0;

@@ -23,6 +23,7 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonE/engine/QonEAnalysisColors.h"
 #include "QonE/engine/QonEISScan.h"
+#include "QonE/engine/QonELargeArray.h"
 #include "QonE/server/QonEImageTypeDefine.h"
 
 using QonZZoneStat = QonZColorHistogram;
@@ -30,15 +31,32 @@ using QonZZoneStat = QonZColorHistogram;
 constexpr int32_t kQonEScanZones = 160;  // zones per side of the grid
 constexpr int32_t kQonEScanLumBins = 64;
 
+constexpr int32_t kQonEScanZoneBins = kQonEScanLumBins + 2;
+
 class QonEISScanAutoTmp : public QonZObjContents {
 public:
   bool CanDelete() override { return true; }
 
+  // The 66 luminance bins of zone i (null for Bayer data and for zones
+  // outside the rows the scan touches).
+  QonZColorHistogramBin* ZoneBins(size_t i) {
+    return bins && i >= firstBinZone && i - firstBinZone < bins.size() / kQonEScanZoneBins
+               ? &bins[(i - firstBinZone) * kQonEScanZoneBins]
+               : nullptr;
+  }
+  const QonZColorHistogramBin* ZoneBins(size_t i) const { return const_cast<QonEISScanAutoTmp*>(this)->ZoneBins(i); }
+
   QonZColor3W white;
   QonZColor3W black;
   QonZColor4W cellBlack{0, 0, 0, 0};
-  // Row-major: zone (column c, row r) is element r x 160 + c.
-  std::unique_ptr<QonZZoneStat[]> zones;
+  int32_t lowLimit = 0;
+  int32_t highLimit = 0;
+  // Row-major: zone (column c, row r) is element r x 160 + c. The records
+  // hold the zones' totals; their bins lie side by side in one block (RGB
+  // data only) and are copied into a record with bins to be read.
+  QonELargeArray<QonZZoneStat> zones;
+  QonELargeArray<QonZColorHistogramBin> bins;  // zones firstBinZone onward
+  size_t firstBinZone = 0;
 };
 
 struct QonEISScanAutoZone {
@@ -63,14 +81,14 @@ public:
   // Zone (column c, row r) of the 160 x 160 grid; c and r in 0..159.
   const QonEISScanAutoZone& Zone(int32_t c, int32_t r) const { return zones[r * kQonEScanZones + c]; }
   QonEISScanAutoZone& Zone(int32_t c, int32_t r) { return zones[r * kQonEScanZones + c]; }
-  bool HasZones() const { return zones != nullptr; }
+  bool HasZones() const { return static_cast<bool>(zones); }
 
   int32_t pixelFormat = 0;
   QonZColor4I white;
   QonZColor4I black;
   QonZColor4I cellBlack;
   QonZRect zoneRange;
-  std::unique_ptr<QonEISScanAutoZone[]> zones;
+  QonELargeArray<QonEISScanAutoZone> zones;
 };
 
 class QonEISScanAuto : public QonEISScan {
@@ -107,7 +125,7 @@ public:
   const QonEISScanAutoTmp* GetWork() const { return static_cast<const QonEISScanAutoTmp*>(work_.object); }
 
 private:
-  int16_t ScanRGB48(const uint8_t* p, int32_t w, QonZZoneStat* zoneRow, QonEISScanAutoTmp* work);
+  int16_t ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
 
   QonZObjRef work_;
   QonZRect zoneRange_;
