@@ -8,6 +8,7 @@
 #include <new>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonE/engine/QonEProfilerScope.h"
 #include "QonE/engine/QonEISScanAuto.h"
 
 namespace {
@@ -35,12 +36,7 @@ int16_t QonEAutoExposureCalc0::SetParam(double f2, double f0, const QonZMatrix3*
 
 int16_t QonEAutoExposureCalc0::CalcAE(double* correction, const QonEISScanAutoResult& result,
                                       QonEAutoExposureDetail* detail, double lower, double upper) {
-  QonYPerformanceProfiler& section = CalcSection();
-  section.Start();
-  struct StopOnExit {
-    QonYPerformanceProfiler& s;
-    ~StopOnExit() { s.Stop(); }
-  } stop{section};
+  const QonEProfilerScope timing(CalcSection());
 
   if (result.pixelFormat == kFormatRaw16 || !result.HasZones()) return kFail;
   const QonZRect range = result.GetZoneRange();

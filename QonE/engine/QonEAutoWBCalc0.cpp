@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonE/engine/QonEProfilerScope.h"
 #include "QonBasicLibs/colour/QonZWBCalc.h"
 #include "QonE/engine/QonEISScanAuto.h"
 
@@ -50,12 +51,7 @@ int16_t QonEAutoWBCalc0::SetSource(QonZObjRef calculator) {
 
 int16_t QonEAutoWBCalc0::CalcAWB(double* channel2Gain, double* channel0Gain, const QonEISScanAutoResult& result,
                                  QonEAutoWBDetail* detail, double lower, double upper) {
-  QonYPerformanceProfiler& section = CalcSection();
-  section.Start();
-  struct StopOnExit {
-    QonYPerformanceProfiler& s;
-    ~StopOnExit() { s.Stop(); }
-  } stop{section};
+  const QonEProfilerScope timing(CalcSection());
 
   QonZObjRef held(calculator_);
   const auto* wb = dynamic_cast<const QonZWBCalc*>(held.object);

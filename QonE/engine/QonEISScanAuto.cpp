@@ -7,6 +7,7 @@
 #include <new>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonE/engine/QonEProfilerScope.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
@@ -263,12 +264,7 @@ QonYPerformanceProfiler& ResultSection() {
 }  // namespace
 
 int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32_t gridSize) {
-  QonYPerformanceProfiler& section = ResultSection();
-  section.Start();
-  struct StopOnExit {
-    QonYPerformanceProfiler& s;
-    ~StopOnExit() { s.Stop(); }
-  } stop{section};
+  const QonEProfilerScope timing(ResultSection());
 
   auto* work = static_cast<QonEISScanAutoTmp*>(work_.object);
   if (!work || !work->zones || !holder || gridSize < 4 || gridSize > kZones || zoneRange_.IsEmpty()) return kFail;

@@ -35,19 +35,31 @@ int32_t FindSegment(const Seg* s, int32_t n, int32_t cached, X x) {
 
 }  // namespace
 
-int16_t QonZLinearTable::Build(const QonZVector2* points, int32_t count) {
-  segments_.reset();
-  count_ = 0;
-  cached_ = -1;
-  if (!points || count < 2) return 0;
-  segments_.reset(new (std::nothrow) Segment[static_cast<size_t>(count) - 1]);
-  if (!segments_) return -1;
-  for (int32_t i = 0; i + 1 < count; ++i) {
-    const double dx = points[i + 1].x - points[i].x;
-    segments_[i] = {points[i].x, points[i].y, dx == 0 ? 0.0 : (points[i + 1].y - points[i].y) / dx};
-  }
-  count_ = count - 1;
+namespace {
+
+// count - 1 segments made by make(i) from points i and i + 1 into an owned
+// array; the table is emptied first and stays empty on failure.
+template <class Seg, class Make>
+int16_t BuildSegments(std::unique_ptr<Seg[]>* segments, int32_t* count, int32_t* cached, const QonZVector2* points,
+                      int32_t n, Make make) {
+  segments->reset();
+  *count = 0;
+  *cached = -1;
+  if (!points || n < 2) return 0;
+  segments->reset(new (std::nothrow) Seg[static_cast<size_t>(n) - 1]);
+  if (!*segments) return -1;
+  for (int32_t i = 0; i + 1 < n; ++i) (*segments)[i] = make(i);
+  *count = n - 1;
   return 0;
+}
+
+}  // namespace
+
+int16_t QonZLinearTable::Build(const QonZVector2* points, int32_t count) {
+  return BuildSegments(&segments_, &count_, &cached_, points, count, [&](int32_t i) {
+    const double dx = points[i + 1].x - points[i].x;
+    return Segment{points[i].x, points[i].y, dx == 0 ? 0.0 : (points[i + 1].y - points[i].y) / dx};
+  });
 }
 
 double QonZLinearTable::Lookup(double x) {
@@ -59,19 +71,11 @@ double QonZLinearTable::Lookup(double x) {
 }
 
 int16_t QonZLinearTableFixed::Build(const QonZVector2* points, int32_t count, double xScale, double yScale) {
-  segments_.reset();
-  count_ = 0;
-  cached_ = -1;
-  if (!points || count < 2) return 0;
-  segments_.reset(new (std::nothrow) Segment[static_cast<size_t>(count) - 1]);
-  if (!segments_) return -1;
-  for (int32_t i = 0; i + 1 < count; ++i) {
+  return BuildSegments(&segments_, &count_, &cached_, points, count, [&](int32_t i) {
     const double dx = (points[i + 1].x - points[i].x) * xScale;
     const double slope = dx == 0 ? 0.0 : (points[i + 1].y - points[i].y) * yScale / dx * 65536.0;
-    segments_[i] = {RoundSaturate(points[i].x * xScale), RoundSaturate(points[i].y * yScale), RoundSaturate(slope)};
-  }
-  count_ = count - 1;
-  return 0;
+    return Segment{RoundSaturate(points[i].x * xScale), RoundSaturate(points[i].y * yScale), RoundSaturate(slope)};
+  });
 }
 
 int32_t QonZLinearTableFixed::Lookup(int32_t x) {

@@ -1,6 +1,6 @@
 // A node that serves an image held in memory (any pixel format), with a
-// settable maximum pixel, Bayer pattern and image information, for the
-// scan and calculator tests.
+// settable maximum pixel and Bayer pattern, for the scan and calculator
+// tests: the shared pattern source with its bytes replaced.
 #pragma once
 
 #include <cstdint>
@@ -9,56 +9,32 @@
 #include <vector>
 
 #include "QonE/server/QonEImageInfo.h"
-#include "QonE/server/QonEImageServer.h"
+#include "QonE/server/tests/EngineTestSupport.h"
 
 namespace scantest {
 
-class MemorySource : public QonEImageServer {
+class MemorySource : public qontest::PatternSource {
 public:
   MemorySource(int32_t w, int32_t h, int32_t format, int32_t left = 0, int32_t top = 0)
-      : bounds_(left, top, left + w, top + h), format_(format),
-        bytes_(static_cast<size_t>(w) * h * BytesPerPixelOf(format)) {
+      : PatternSource(w, h, format, left, top), bytes_(static_cast<size_t>(w) * h * BytesPerPixelOf(format)) {
     const uint16_t m = BytesPerPixelOf(format) == 3 || BytesPerPixelOf(format) == 4 ? 255 : 65535;
     for (auto& v : max_) v = m;
   }
 
-  int32_t GetClassId() override { return 9101; }
-  int16_t GetBounds(QonZRect* out) override {
-    *out = bounds_;
-    return 0;
-  }
-  int32_t GetPixelFormat() override { return format_; }
-  int32_t GetBitsPerPixel() override { return BytesPerPixelOf(format_) * 8; }
-  int32_t GetBytesPerPixel() override { return BytesPerPixelOf(format_); }
-  int16_t GetMinPixel(uint16_t out[4]) override {
-    for (int i = 0; i < 4; ++i) out[i] = 0;
-    return 0;
-  }
   int16_t GetMaxPixel(uint16_t out[4]) override {
     for (int i = 0; i < 4; ++i) out[i] = max_[i];
     return 0;
   }
   int32_t GetBayerPattern() override { return pattern; }
-  int16_t BeginRect(const QonZRect* rect, QonZProgress*) override {
-    QonZRect r;
-    ResolveRect(&r, rect, false);
-    if (r.IsEmpty() || (r & bounds_) != r) return kFail;
-    open_ = r;
-    row_ = r.top;
-    return 0;
-  }
   int16_t ReadLine(void* line) override {
     if (row_ >= open_.bottom) return kFail;
     if (line) {
       const size_t bpp = GetBytesPerPixel();
-      const size_t stride = bpp * bounds_.Width();
-      std::memcpy(line, bytes_.data() + (row_ - bounds_.top) * stride + (open_.left - bounds_.left) * bpp,
-                  bpp * open_.Width());
+      std::memcpy(line, At(open_.left, row_), bpp * open_.Width());
     }
     ++row_;
     return 0;
   }
-  int16_t EndRect() override { return 0; }
 
   void SetMax(uint16_t m0, uint16_t m1, uint16_t m2) {
     max_[0] = m0;
@@ -66,10 +42,7 @@ public:
     max_[2] = m2;
   }
   // 16-bit sample c of pixel (x, y) in image coordinates (c = 0 for format 17).
-  void Set16(int32_t x, int32_t y, int32_t c, uint16_t v) {
-    std::memcpy(At(x, y) + 2 * c, &v, 2);
-  }
-  void Set8(int32_t x, int32_t y, int32_t c, uint8_t v) { At(x, y)[c] = v; }
+  void Set16(int32_t x, int32_t y, int32_t c, uint16_t v) { std::memcpy(At(x, y) + 2 * c, &v, 2); }
   // Every pixel of a 48-bit source from f(x, y, channel).
   void Fill48(const std::function<uint16_t(int32_t, int32_t, int32_t)>& f) {
     for (int32_t y = bounds_.top; y < bounds_.bottom; ++y)
@@ -85,12 +58,8 @@ public:
   int32_t pattern = 0;
 
 private:
-  QonZRect bounds_;
-  int32_t format_;
   std::vector<uint8_t> bytes_;
   uint16_t max_[4];
-  QonZRect open_;
-  int32_t row_ = 0;
 };
 
 }  // namespace scantest
