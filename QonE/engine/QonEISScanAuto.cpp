@@ -139,9 +139,10 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
     QonZColorHistogramBin* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins;
     int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
     int32_t j = i;
+    while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
     if (table) {
       // Neighbouring pixels mostly share a bin: a bin's sums stay in
-      // registers while its run lasts.
+      // registers while its run lasts; the zone's sums are those of its bins.
       int32_t current = -1;
       int64_t b0 = 0, b1 = 0, b2 = 0, bn = 0;
       auto flush = [&] {
@@ -151,9 +152,12 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
         bin.sum[1] += b1;
         bin.sum[2] += b2;
         bin.count += bn;
+        s0 += b0;
+        s1 += b1;
+        s2 += b2;
       };
       const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
-      for (; j < w && col[j] == zc; ++j, p += 6) {
+      for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
         const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
         const int32_t b = table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12];
         if (b != current) {
@@ -170,15 +174,8 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
         q2 += (v2 * v2) >> 8;
       }
       flush();
-      // The run's totals are the sums of its bins' shares.
-      const uint8_t* q = p - static_cast<size_t>(j - i) * 6;
-      for (int32_t k = i; k < j; ++k, q += 6) {
-        s0 += Sample16(q);
-        s1 += Sample16(q + 2);
-        s2 += Sample16(q + 4);
-      }
     } else {
-      for (; j < w && col[j] == zc; ++j, p += 6) {
+      for (int32_t k = i; k < j; ++k, p += 6) {
         const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
         const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
         const int32_t b = L < low_ ? 0 : L > high_ ? kBins + 1 : static_cast<int32_t>(1 + (L - low_) * kBins / span);
