@@ -1,11 +1,13 @@
 // Engine start-up and shut-down and the engine-wide holders of this layer.
 #include "QonE/engine/QonEEngineStartup.h"
 
+#include <cstdio>
 #include <memory>
 #include <new>
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/core/QonZFile4html.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
@@ -153,8 +155,15 @@ int16_t InitImageServerEngine(const QonEImageInfo* imageInfoPrototype, const Qon
       SetIccProfileBuffer(i, nullptr, 0);
       continue;
     }
-    // An unreadable profile ends the loading, not the start.
-    if (LoadIccProfile(i, iccPaths[i]) != 0) break;
+    // An unreadable profile ends the loading, not the start; the trace
+    // keeps a line of it.
+    if (LoadIccProfile(i, iccPaths[i]) != 0) {
+      char text[600];
+      std::snprintf(text, sizeof text, "ICC プロファイル(%d番目:%.500s)が読み込めませんでした", static_cast<int>(i),
+                    iccPaths[i]);
+      QonYDebugLog::Instance().TraceText(text, __FILE__, __LINE__);
+      break;
+    }
   }
 
   if (developCorePath) {

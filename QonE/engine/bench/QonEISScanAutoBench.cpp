@@ -2,8 +2,10 @@
 // on the 160 grid) beside pulling the same source bare in the same run.
 // The source serves a prepared image (a smooth gradient with a fine texture
 // of about half a luminance bin, as a photograph has), so the bare pull is
-// one line copy per row, the cheapest a source can be. The ratio
-// benchmark times both on each iteration and reports scan / bare.
+// one line copy per row, the cheapest a source can be. A second kind of
+// source computes its samples (a gradient with the same texture, as a
+// generated image does) so that the bare pull does some work per pixel.
+// The ratio benchmarks time both on each iteration and report scan / bare.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -33,6 +35,7 @@ const std::vector<uint16_t>& Image() {
 
 class ImageSource : public QonEImageServer {
 public:
+  explicit ImageSource(bool computed = false) : computed_(computed) {}
   int32_t GetClassId() override { return 9102; }
   int16_t GetBounds(QonZRect* out) override {
     *out = QonZRect(0, 0, kWidth, kHeight);
@@ -56,15 +59,22 @@ public:
   }
   int16_t ReadLine(void* line) override {
     if (y_ >= open_.bottom) return kFail;
-    if (line)
+    if (line && computed_) {
+      auto* out = static_cast<uint16_t*>(line);
+      for (int32_t x = open_.left; x < open_.right; ++x)
+        for (int32_t c = 0; c < 3; ++c)
+          *out++ = static_cast<uint16_t>((x * 9 + y_ * 5 + c * 3000 + ((x * 31 + y_ * 17) & 63) * 8) & 0xFFFF);
+    } else if (line) {
       std::memcpy(line, Image().data() + (static_cast<size_t>(y_) * kWidth + open_.left) * 3,
                   static_cast<size_t>(open_.Width()) * 6);
+    }
     ++y_;
     return 0;
   }
   int16_t EndRect() override { return 0; }
 
 private:
+  bool computed_;
   QonZRect open_;
   int32_t y_ = 0;
 };
@@ -108,7 +118,7 @@ BENCHMARK(BM_ScanAutoWithResult)->Unit(benchmark::kMillisecond);
 
 void BM_ScanToBareRatio(benchmark::State& state) {
   Image();
-  QonZObjRef source(new ImageSource());
+  QonZObjRef source(new ImageSource(state.range(0) != 0));
   std::vector<uint8_t> line(static_cast<size_t>(kWidth) * 6);
   double bare = 0, scan = 0;
   for (auto _ : state) {
@@ -122,6 +132,6 @@ void BM_ScanToBareRatio(benchmark::State& state) {
   }
   state.counters["scan_over_bare"] = bare > 0 ? scan / bare : 0;
 }
-BENCHMARK(BM_ScanToBareRatio)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanToBareRatio)->ArgName("computed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -113,10 +115,10 @@ TEST_F(QonEEngineStartup, IccEntriesFromFiles) {
   EXPECT_TRUE(SameBytes(GetIccProfileBuffer(0), qontest::ReadAll(p[2])));
 
   // Shut-down frees the three entries and the prototypes.
-  EXPECT_NE(CloneImageInfoPrototype(), nullptr);
+  EXPECT_NE(std::unique_ptr<QonEImageInfo>(CloneImageInfoPrototype()), nullptr);
   EXPECT_EQ(TermImageServerEngine(), 0);
   for (int i = 0; i < 3; ++i) EXPECT_EQ(GetIccProfileBuffer(i), nullptr);
-  EXPECT_EQ(CloneImageInfoPrototype(), nullptr);
+  EXPECT_EQ(std::unique_ptr<QonEImageInfo>(CloneImageInfoPrototype()), nullptr);
   EXPECT_EQ(CloneTiffExifPrototype(), nullptr);
 }
 
@@ -124,7 +126,7 @@ TEST_F(QonEEngineStartup, StoreAndAdaptersInThePrivateWorkFolder) {
   // Without an adapter factory the start ends in 0xFFFF after the store.
   EXPECT_EQ(InitImageServerEngine(nullptr, nullptr, 1, nullptr, 0, nullptr, 0), kFail);
   EXPECT_EQ(GetEngineFileReader(), nullptr);
-  EXPECT_EQ(CloneImageInfoPrototype(), nullptr);  // nothing after the adapters set up
+  EXPECT_EQ(std::unique_ptr<QonEImageInfo>(CloneImageInfoPrototype()), nullptr);  // nothing after the adapters
   EXPECT_EQ(TermImageServerEngine(), 0);
 
   SetEngineFileAdapterFactory(&kFakes);
