@@ -1,0 +1,365 @@
+// The automatic analysis scan: zone statistics and their condensed result.
+#include "QonE/engine/QonEISScanAuto.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <new>
+
+#include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonE/engine/QonEProfilerScope.h"
+#include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonE/chain/QonERawInfo.h"
+#include "QonE/server/QonEImageInfo.h"
+
+namespace {
+
+constexpr int32_t kZones = kQonEScanZones;
+constexpr int32_t kBins = kQonEScanLumBins;
+constexpr int32_t kZoneSpan = 158;  // zones the longer side covers
+constexpr double kScaleLimit = 30000.0;
+
+int32_t Saturate32(int64_t v) {
+  return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
+                                                  std::numeric_limits<int32_t>::max()));
+}
+
+inline uint32_t Sample16(const uint8_t* p) {
+  uint16_t v;
+  std::memcpy(&v, p, 2);
+  return v;
+}
+
+// The grid transform that puts the centre of a span of w x h (at left, top)
+// onto (centre, centre) with the longer side on `span` zones.
+QonZScaleOffset GridTransform(double left, double top, double w, double h, double span, double centre) {
+  double s = std::min(span / w, span / h);
+  if (s > kScaleLimit) s = kScaleLimit;
+  QonZScaleOffset so;
+  so.SetXY(s, centre - (left + w / 2.0) * s, centre - (top + h / 2.0) * s);
+  return so;
+}
+
+// Fills n + 1 entries of ((v x fixed) >> 16) + offset for v = first..first + n,
+// kept inside the grid so that no entry can name a zone outside it.
+bool FillTable(QonZBuffer<int32_t>* table, int32_t first, int32_t n, int32_t fixed, int32_t offset) {
+  if (n < 0 || n == std::numeric_limits<int32_t>::max()) return false;
+  int32_t* t = table->Alloc(n + 1, true);
+  if (!t) return false;
+  for (int32_t i = 0; i <= n; ++i) {
+    const int64_t v = ((int64_t{first} + i) * fixed >> 16) + offset;
+    t[i] = static_cast<int32_t>(std::clamp<int64_t>(v, 0, kZones - 1));
+  }
+  return true;
+}
+
+}  // namespace
+
+QonEISScanAutoResult::QonEISScanAutoResult() { zones.Allocate(static_cast<size_t>(kZones) * kZones); }
+
+int32_t QonEISScanAuto::Luminance(int64_t x0, int64_t x1, int64_t x2) const {
+  return Saturate32((lumWeights[0] * x0 + lumWeights[1] * x1 + lumWeights[2] * x2) / 4096);
+}
+
+int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
+  if (format != kFormatRaw16 && format != kFormatRGB48) return kFail;
+  auto* work = new (std::nothrow) QonEISScanAutoTmp();
+  if (!work) return kFail;
+  work_.SetLocked(work);
+  columns_.Free();
+  rows_.Free();
+  binOfLum_.reset();
+  lumTableMax_ = -1;
+
+  uint16_t maxPixel[4] = {0, 0, 0, 0};
+  GetMaxPixel(maxPixel);
+  work->white = QonZColor3W(maxPixel[0], maxPixel[1], maxPixel[2]);
+  if (QonEImageInfo* info = GetImageInfo()) {
+    if (const QonERawInfo* raw = info->GetRawInfo(); raw && raw->blackLevelSet) {
+      const uint16_t* b = raw->blackLevels;
+      work->cellBlack = QonZColor4W(b[0], b[1], b[2], b[3]);
+      work->black = QonZColor3W(b[0], static_cast<uint16_t>((uint32_t{b[1]} + b[3]) / 2), b[2]);
+    }
+  }
+
+  // A rectangle without pixels has no zone mapping (and no last column).
+  const int32_t w = rect.Width(), h = rect.Height();
+  if (w <= 0 || h <= 0) return kFail;
+  const QonZScaleOffset so = GridTransform(rect.left, rect.top, w, h, kZoneSpan, kZones / 2);
+  fixedScale_ = so.GetFixedScale();
+  zoneOffset_ = so.GetIntOffset();
+  if (!FillTable(&columns_, rect.left, w, fixedScale_, zoneOffset_.x) ||
+      !FillTable(&rows_, rect.top, h, fixedScale_, zoneOffset_.y))
+    return kFail;
+
+  low_ = Saturate32(int64_t{Luminance(work->black.c[0], work->black.c[1], work->black.c[2])} + 10);
+  high_ = Saturate32(int64_t{Luminance(work->white.c[0], work->white.c[1], work->white.c[2])} - 10);
+  if (low_ >= high_) return kFail;
+
+  work->lowLimit = low_;
+  work->highLimit = high_;
+  if (!work->zones.Allocate(static_cast<size_t>(kZones) * kZones)) return kFail;
+  if (format == kFormatRGB48) {
+    // Zeroed bins for the grid rows the rectangle touches.
+    const size_t r0 = static_cast<size_t>(rows_.GetData()[0]), r1 = static_cast<size_t>(rows_.GetData()[h]);
+    work->firstBinZone = r0 * kZones;
+    if (!work->bins.AllocateZeroed((r1 - r0 + 1) * kZones * kQonEScanZoneBins)) return kFail;
+    // A bin for every luminance the weights can give, when that range is small.
+    if (lumWeights[0] >= 0 && lumWeights[1] >= 0 && lumWeights[2] >= 0) {
+      const int32_t top = Luminance(65535, 65535, 65535);
+      if (top <= (1 << 20)) {
+        binOfLum_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(top) + 1]);
+        if (binOfLum_) {
+          lumTableMax_ = top;
+          const int64_t span = int64_t{high_} - low_ + 1;
+          for (int32_t L = 0; L <= top; ++L)
+            binOfLum_[L] = static_cast<uint8_t>(L < low_ ? 0 : L > high_ ? kBins + 1
+                                                                  : 1 + (int64_t{L} - low_) * kBins / span);
+        }
+      }
+    }
+  }
+  return 0;
+}
+
+int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
+  QonZZoneStat* zones = &work->zones[zoneRow];
+  QonZColorHistogramBin* rowBins = work->ZoneBins(zoneRow);
+  if (!rowBins) return kFail;
+  const int32_t* col = columns_.GetData();
+  const int64_t span = int64_t{high_} - low_ + 1;
+  const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
+  const uint8_t* table = binOfLum_.get();
+  int32_t i = 0;
+  while (i < w) {
+    // One run of pixels in the same zone: the zone's totals are kept in
+    // registers and added once.
+    const int32_t zc = col[i];
+    QonZZoneStat& z = zones[zc];
+    QonZColorHistogramBin* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins;
+    int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
+    int32_t j = i;
+    while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
+    if (table) {
+      // Neighbouring pixels mostly share a bin: a bin's sums stay in
+      // registers while its run lasts; the zone's sums are those of its bins.
+      int32_t current = -1;
+      int64_t b0 = 0, b1 = 0, b2 = 0, bn = 0;
+      auto flush = [&] {
+        if (current < 0) return;
+        QonZColorHistogramBin& bin = bins[current];
+        bin.sum[0] += b0;
+        bin.sum[1] += b1;
+        bin.sum[2] += b2;
+        bin.count += bn;
+        s0 += b0;
+        s1 += b1;
+        s2 += b2;
+      };
+      const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
+      for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
+        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
+        const int32_t b = table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12];
+        if (b != current) {
+          flush();
+          current = b;
+          b0 = b1 = b2 = bn = 0;
+        }
+        b0 += v0;
+        b1 += v1;
+        b2 += v2;
+        ++bn;
+        q0 += (v0 * v0) >> 8;
+        q1 += (v1 * v1) >> 8;
+        q2 += (v2 * v2) >> 8;
+      }
+      flush();
+    } else {
+      for (int32_t k = i; k < j; ++k, p += 6) {
+        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
+        const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
+        const int32_t b = L < low_ ? 0 : L > high_ ? kBins + 1 : static_cast<int32_t>(1 + (L - low_) * kBins / span);
+        QonZColorHistogramBin& bin = bins[b];
+        bin.sum[0] += v0;
+        bin.sum[1] += v1;
+        bin.sum[2] += v2;
+        ++bin.count;
+        s0 += v0;
+        s1 += v1;
+        s2 += v2;
+        q0 += (v0 * v0) >> 8;
+        q1 += (v1 * v1) >> 8;
+        q2 += (v2 * v2) >> 8;
+      }
+    }
+    const int64_t n = j - i;
+    z.sums[0] += s0;
+    z.sums[1] += s1;
+    z.sums[2] += s2;
+    z.squareSums[0] += q0;
+    z.squareSums[1] += q1;
+    z.squareSums[2] += q2;
+    z.counts[0] += n;
+    z.counts[1] += n;
+    z.counts[2] += n;
+    i = j;
+  }
+  return 0;
+}
+
+int16_t QonEISScanAuto::ScanLine(const void* pixels, const QonZRect& rect, int32_t row, int32_t format) {
+  auto* work = static_cast<QonEISScanAutoTmp*>(work_.object);
+  if (!work || !work->zones || !columns_.GetData() || !rows_.GetData() || !pixels) return kFail;
+  const int32_t w = rect.Width();
+  const int32_t y = row - rect.top;
+  if (w < 0 || w > columns_.GetCount() - 1 || y < 0 || y >= rows_.GetCount()) return kFail;
+  const size_t zoneRowIndex = static_cast<size_t>(rows_.GetData()[y]) * kZones;
+  QonZZoneStat* zoneRow = &work->zones[zoneRowIndex];
+  const auto* p = static_cast<const uint8_t*>(pixels);
+
+  if (format == kFormatRGB48) return ScanRGB48(p, w, zoneRowIndex, work);
+  if (format != kFormatRaw16) return kFail;
+
+  const int32_t pattern = GetBayerPattern();
+  if (pattern < 0 || pattern > 3) return kFail;
+  static constexpr int32_t kChannel[4] = {2, 3, 1, 0};  // cell -> channel
+  const int32_t c0 = (((row & 1) * 2) + (rect.left & 1)) ^ pattern;
+  const int32_t ch[2] = {kChannel[c0], kChannel[c0 ^ 1]};
+  const int32_t* col = columns_.GetData();
+  auto add = [](QonZZoneStat& z, int32_t c, uint32_t v) {
+    z.sums[c] += v;
+    z.squareSums[c] += (v * v) >> 8;
+    ++z.counts[c];
+  };
+  int32_t i = 0;
+  for (; i + 1 < w; i += 2) {
+    QonZZoneStat& z = zoneRow[col[i]];
+    add(z, ch[0], Sample16(p + 2 * static_cast<size_t>(i)));
+    add(z, ch[1], Sample16(p + 2 * static_cast<size_t>(i) + 2));
+  }
+  if (i < w) add(zoneRow[col[i]], ch[0], Sample16(p + 2 * static_cast<size_t>(i)));
+  return 0;
+}
+
+int16_t QonEISScanAuto::EndScan(const QonZRect&, int32_t format) {
+  if (!work_.object) return kFail;
+  const int32_t w = columns_.GetCount() - 1, h = rows_.GetCount() - 1;
+  if (w < 1 || h < 1) return kFail;
+  zoneRange_ = QonZRect(columns_.GetData()[0], rows_.GetData()[0], columns_.GetData()[w - 1] + 1,
+                        rows_.GetData()[h - 1] + 1);
+  scannedFormat_ = format;
+  return zoneRange_.IsEmpty() ? kFail : 0;
+}
+
+namespace {
+
+QonYPerformanceProfiler& ResultSection() {
+  static QonYPerformanceProfiler section("QonEISScanAuto::GetResult() : かかる時間");
+  return section;
+}
+
+}  // namespace
+
+int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32_t gridSize) {
+  const QonEProfilerScope timing(ResultSection());
+
+  auto* work = static_cast<QonEISScanAutoTmp*>(work_.object);
+  if (!work || !work->zones || !holder || gridSize < 4 || gridSize > kZones || zoneRange_.IsEmpty()) return kFail;
+  QonZObjRef keep(work);  // the work object stays while the result is made
+  auto* res = new (std::nothrow) QonEISScanAutoResult();
+  if (!res) return kFail;
+  QonZObjRef made(res);
+  if (!res->HasZones()) return kFail;
+
+  res->pixelFormat = scannedFormat_;
+  const QonZColor3W& wh = work->white;
+  const QonZColor3W& bl = work->black;
+  res->white = QonZColor4I(wh.c[0], wh.c[1], wh.c[2], Luminance(wh.c[0], wh.c[1], wh.c[2]));
+  res->black = QonZColor4I(bl.c[0], bl.c[1], bl.c[2], Luminance(bl.c[0], bl.c[1], bl.c[2]));
+  for (int i = 0; i < 4; ++i) res->cellBlack[i] = work->cellBlack.c[i];
+
+  // Zones are read through one record with bins: totals and bins copied in.
+  QonZZoneStat reader;
+  const bool rgb = static_cast<bool>(work->bins);
+  if (rgb && reader.AllocateBins(kBins, static_cast<uint32_t>(work->lowLimit),
+                                 static_cast<uint32_t>(work->highLimit)) != 0)
+    return kFail;
+  auto condense = [&](QonEISScanAutoZone& out, const QonZZoneStat& totals, const QonZColorHistogramBin* bins,
+                      bool deviations) {
+    for (int c = 0; c < 4; ++c) {
+      out.sum[c] = totals.sums[c];
+      out.count[c] = totals.counts[c];
+    }
+    if (deviations) totals.GetStdDev(&out.stdDev[0], &out.stdDev[1], &out.stdDev[2]);
+    out.meanValid = 0;
+    out.bandsValid = 0;
+    if (!bins) return;  // Bayer data: no luminance bins
+    for (int c = 0; c < 4; ++c) {
+      reader.sums[c] = totals.sums[c];
+      reader.squareSums[c] = totals.squareSums[c];
+      reader.counts[c] = totals.counts[c];
+    }
+    std::copy(bins, bins + kQonEScanZoneBins, &reader.Bin(0));
+    int32_t m[3];
+    if (reader.GetTrimmedMean(m, 0, 100) == 0) {
+      out.mean = QonZColor4I(m[0], m[1], m[2], Luminance(m[0], m[1], m[2]));
+      out.meanValid = 1;
+    }
+    int32_t b[3], d[3];
+    if (reader.GetTopMeans(bandPercent, b, d) == 0) {
+      out.brightMean = QonZColor4I(b[0], b[1], b[2], Luminance(b[0], b[1], b[2]));
+      out.nextMean = QonZColor4I(d[0], d[1], d[2], Luminance(d[0], d[1], d[2]));
+      out.bandsValid = 1;
+    }
+  };
+
+  if (gridSize == kZones) {
+    res->zoneRange = zoneRange_;
+    for (int32_t r = zoneRange_.top; r < zoneRange_.bottom; ++r)
+      for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c) {
+        const size_t i = static_cast<size_t>(r) * kZones + c;
+        condense(res->Zone(c, r), work->zones[i], work->ZoneBins(i), true);
+      }
+  } else {
+    // Each zone merged into the smaller grid: totals and bins added.
+    const int32_t n = gridSize;
+    QonELargeArray<QonZZoneStat> grid;
+    QonELargeArray<QonZColorHistogramBin> gridBins;
+    if (!grid.Allocate(static_cast<size_t>(n) * n)) return kFail;
+    if (rgb && !gridBins.AllocateZeroed(static_cast<size_t>(n) * n * kQonEScanZoneBins)) return kFail;
+    const QonZScaleOffset so = GridTransform(zoneRange_.left, zoneRange_.top, zoneRange_.Width(),
+                                             zoneRange_.Height(), n, n / 2);
+    const int64_t fixed = so.GetFixedScale();
+    const QonZPoint off = so.GetIntOffset();
+    for (int32_t r = zoneRange_.top; r < zoneRange_.bottom; ++r) {
+      const int64_t tr = (r * fixed >> 16) + off.y;
+      if (tr < 0 || tr >= n) continue;
+      for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c) {
+        const int64_t tc = (c * fixed >> 16) + off.x;
+        if (tc < 0 || tc >= n) continue;
+        const size_t from = static_cast<size_t>(r) * kZones + c;
+        const size_t to = static_cast<size_t>(tr * n + tc);
+        grid[to].Add(work->zones[from]);
+        if (!rgb) continue;
+        const QonZColorHistogramBin* src = work->ZoneBins(from);
+        if (!src) continue;
+        QonZColorHistogramBin* dst = &gridBins[to * kQonEScanZoneBins];
+        for (int32_t k = 0; k < kQonEScanZoneBins; ++k) {
+          for (int ch = 0; ch < 3; ++ch) dst[k].sum[ch] += src[k].sum[ch];
+          dst[k].count += src[k].count;
+        }
+      }
+    }
+    QonZRect range = so.TransformRect(zoneRange_);
+    range = QonZRect(std::max(range.left, 0), std::max(range.top, 0), std::min(range.right, n),
+                     std::min(range.bottom, n));
+    res->zoneRange = range;
+    for (int32_t r = range.top; r < range.bottom; ++r)
+      for (int32_t c = range.left; c < range.right; ++c) {
+        const size_t i = static_cast<size_t>(r) * n + c;
+        condense(res->Zone(c, r), grid[i], rgb ? &gridBins[i * kQonEScanZoneBins] : nullptr, false);
+      }
+  }
+  *holder = made;
+  return 0;
+}

@@ -1,0 +1,143 @@
+// The analysis scan behind automatic exposure and white balance. It lays a
+// grid of 160 x 160 zones over the scanned rectangle (the longer side on
+// zones 1 to 159, a free border around) and gathers per zone and channel
+// sums, square sums (each sample's square / 256) and counts; for RGB data
+// (format 48) also a luminance distribution of 64 bins between the black
+// and white limits, with the colour sums of each bin. GetResult condenses
+// the zones into a QonEISScanAutoResult: per zone the mean of the pixels
+// inside the limits, the means of the brightest band and of the band just
+// below it, the standard deviations, and the data's white and black.
+//
+// Luminance of a colour x: (w0 x0 + w1 x1 + w2 x2) / 4096 with the scan's
+// weights (channels 0 blue, 1 green, 2 red), truncated toward zero.
+//
+// The per-zone record is the colour-statistics record (QonZColorHistogram,
+// 64-bit totals): a zone of 16-bit pixels overflows 32-bit square sums.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "QonBasicLibs/colour/QonZColorHistogram.h"
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonE/engine/QonEAnalysisColors.h"
+#include "QonE/engine/QonEISScan.h"
+#include "QonE/engine/QonELargeArray.h"
+#include "QonE/server/QonEImageTypeDefine.h"
+
+using QonZZoneStat = QonZColorHistogram;
+
+constexpr int32_t kQonEScanZones = 160;  // zones per side of the grid
+constexpr int32_t kQonEScanLumBins = 64;
+
+constexpr int32_t kQonEScanZoneBins = kQonEScanLumBins + 2;
+
+class QonEISScanAutoTmp : public QonZObjContents {
+public:
+  bool CanDelete() override { return true; }
+
+  // The 66 luminance bins of zone i (null for Bayer data and for zones
+  // outside the rows the scan touches).
+  QonZColorHistogramBin* ZoneBins(size_t i) {
+    return bins && i >= firstBinZone && i - firstBinZone < bins.size() / kQonEScanZoneBins
+               ? &bins[(i - firstBinZone) * kQonEScanZoneBins]
+               : nullptr;
+  }
+  const QonZColorHistogramBin* ZoneBins(size_t i) const { return const_cast<QonEISScanAutoTmp*>(this)->ZoneBins(i); }
+
+  QonZColor3W white;
+  QonZColor3W black;
+  QonZColor4W cellBlack{0, 0, 0, 0};
+  int32_t lowLimit = 0;
+  int32_t highLimit = 0;
+  // Row-major: zone (column c, row r) is element r x 160 + c. The records
+  // hold the zones' totals; their bins lie side by side in one block (RGB
+  // data only) and are copied into a record with bins to be read.
+  QonELargeArray<QonZZoneStat> zones;
+  QonELargeArray<QonZColorHistogramBin> bins;  // zones firstBinZone onward
+  size_t firstBinZone = 0;
+};
+
+struct QonEISScanAutoZone {
+  int64_t sum[4] = {0, 0, 0, 0};
+  int64_t count[4] = {0, 0, 0, 0};
+  double stdDev[3] = {0, 0, 0};
+  QonZColor4I mean;
+  uint8_t meanValid = 0;
+  QonZColor4I brightMean;
+  QonZColor4I nextMean;
+  uint8_t bandsValid = 0;
+};
+
+class QonEISScanAutoResult : public QonZObjContents, public QonEImageTypeDefine {
+public:
+  QonEISScanAutoResult();
+  bool CanDelete() override { return true; }
+
+  QonZColor4I GetWhite() const { return white; }
+  QonZColor4I GetBlack() const { return black; }
+  QonZRect GetZoneRange() const { return zoneRange; }
+  // Zone (column c, row r) of the 160 x 160 grid; c and r in 0..159.
+  const QonEISScanAutoZone& Zone(int32_t c, int32_t r) const { return zones[r * kQonEScanZones + c]; }
+  QonEISScanAutoZone& Zone(int32_t c, int32_t r) { return zones[r * kQonEScanZones + c]; }
+  bool HasZones() const { return static_cast<bool>(zones); }
+
+  int32_t pixelFormat = 0;
+  QonZColor4I white;
+  QonZColor4I black;
+  QonZColor4I cellBlack;
+  QonZRect zoneRange;
+  QonELargeArray<QonEISScanAutoZone> zones;
+};
+
+class QonEISScanAuto : public QonEISScan {
+public:
+  static constexpr int32_t kClassId = 603;
+
+  int32_t GetClassId() override { return kClassId; }
+
+  // Formats 17 and 48 only. Takes white from the source's maximum pixel and
+  // black from the raw information's black levels (when set), maps the
+  // rectangle onto the zone grid and prepares the touched zones.
+  int16_t BeginScan(const QonZRect& rect, int32_t format) override;
+  int16_t ScanLine(const void* pixels, const QonZRect& rect, int32_t row, int32_t format) override;
+  // Records the zone range; 0xFFFF when it holds no zone.
+  int16_t EndScan(const QonZRect& rect, int32_t format) override;
+
+  // Condenses the zones onto a grid of gridSize x gridSize (4..160) zones
+  // with the bright bands taken at bandPercent; the holder takes the new
+  // result. 0xFFFF (holder untouched) without a scan or for another grid.
+  int16_t GetResult(QonZObjRef* holder, int32_t bandPercent, int32_t gridSize);
+
+  // Luminance with the scan's weights, saturated to 32 bits.
+  int32_t Luminance(int64_t x0, int64_t x1, int64_t x2) const;
+
+  // Written by the owner before the scan (units of 1/4096).
+  int32_t lumWeights[3] = {1365, 1366, 1365};
+
+  // Read back by tests and callers after BeginScan / EndScan.
+  const QonZBuffer<int32_t>& GetColumnTable() const { return columns_; }
+  const QonZBuffer<int32_t>& GetRowTable() const { return rows_; }
+  int32_t GetFixedScale() const { return fixedScale_; }
+  QonZPoint GetZoneOffset() const { return zoneOffset_; }
+  QonZRect GetScannedZoneRange() const { return zoneRange_; }
+  const QonEISScanAutoTmp* GetWork() const { return static_cast<const QonEISScanAutoTmp*>(work_.object); }
+
+private:
+  int16_t ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
+
+  QonZObjRef work_;
+  QonZRect zoneRange_;
+  int32_t scannedFormat_ = 0;
+  QonZBuffer<int32_t> columns_;
+  QonZBuffer<int32_t> rows_;
+  int32_t fixedScale_ = 0;
+  QonZPoint zoneOffset_;
+  int32_t low_ = 0;
+  int32_t high_ = 0;
+  // Bin of every luminance 0..lumTableMax_ (empty when the weights allow
+  // values outside that range).
+  std::unique_ptr<uint8_t[]> binOfLum_;
+  int32_t lumTableMax_ = -1;
+};
