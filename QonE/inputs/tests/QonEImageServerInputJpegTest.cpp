@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -317,6 +318,25 @@ TEST_F(QonEImageServerInputJpegTest, TargetSizeChoosesReduction) {
     } else {
       EXPECT_EQ(b, QonZRect(0, 0, ref.width, ref.height)) << f;
     }
+    // The reduced rows lie close to djpeg's scaled decode over the area both
+    // cover (the reduced transforms differ by design).
+    const std::vector<uint8_t> ours = qontest::PullRows(&hand);
+    const int32_t w = std::min(b.Width(), ref.width), h = std::min(b.Height(), ref.height);
+    double sum = 0;
+    int maxDiff = 0;
+    for (int32_t y = 0; y < h; ++y) {
+      for (int32_t x = 0; x < w; ++x) {
+        for (int c = 0; c < 3; ++c) {
+          const int d = std::abs(int(ours[4 * (size_t(y) * b.Width() + x) + 2 - c]) -
+                                 int(ref.px[3 * (size_t(y) * ref.width + x) + c]));
+          maxDiff = std::max(maxDiff, d);
+          sum += d;
+        }
+      }
+    }
+    const double mean = sum / (3.0 * w * h);
+    EXPECT_LT(mean, 3.0) << f;
+    std::printf("reduction %d against djpeg -scale 1/%d: mean %.3f, max %d\n", f, f, mean, maxDiff);
   }
   EXPECT_EQ(QonEImageServerInputJpeg().SetReduction(3), -1);
 }
