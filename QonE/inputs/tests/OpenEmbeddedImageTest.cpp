@@ -1,0 +1,168 @@
+// The embedded-image opener: an Exif thumbnail put in by exiftool against
+// exiftool's own extraction of it, IFD1 and IFD2 of a tiffcp multi-page
+// file, the order of the selector bits, and a result of
+// OpenEmbeddedFromPath that no longer holds the file open.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "InputTestSupport.h"
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/QonZStorageFile.h"
+#include "QonBasicLibs/core/QonZFile4html.h"
+#include "QonE/inputs/OpenEmbeddedImage.h"
+#include "QonE/inputs/QonEImageServerInputJpeg.h"
+#include "QonE/inputs/QonEImageServerInputTiff.h"
+#include "QonE/server/QonEImageServerTccb.h"
+
+namespace {
+
+using qontest::RunTool;
+
+class OpenEmbeddedImage : public qontest::InputTest {
+protected:
+  void SetUp() override {
+    InputTest::SetUp();
+    if (!HaveTools({"cjpeg", "exiftool", "convert", "tiffcp"})) GTEST_SKIP() << "tools missing";
+  }
+  std::string Path(const std::string& name) { return dir_ + "/" + name; }
+  static QonEImageServer* Node(const QonZObjRef& ref) { return static_cast<QonEImageServer*>(ref.object); }
+  // The rows of JPEG bytes through the JPEG base input.
+  static std::vector<uint8_t> DecodeJpegBytes(const std::vector<uint8_t>& bytes) {
+    QonZStorageMemBrowse mem(bytes.data(), int32_t(bytes.size()));
+    std::unique_ptr<QonEImageServerInputJpegBase> in(new QonEImageServerInputJpegBase());
+    in->SetAcceptAllColourTypes(1);
+    if (in->Attach(&mem, -2) != 0) return {};
+    return qontest::PullRows(in.get());
+  }
+  // A JPEG with a thumbnail put in by exiftool; the thumbnail exiftool
+  // extracts again.
+  std::string JpegWithThumbnail(std::vector<uint8_t>* extracted) {
+    const std::string main = MakeJpeg("main", {"-quality", "85"}, 160, 120);
+    const std::string thumb = MakeJpeg("thumb", {"-quality", "75"}, 40, 30);
+    EXPECT_TRUE(RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation#=6", "-ThumbnailImage<=" + thumb,
+                         main}));
+    const std::string out = Path("extracted.jpg");
+    EXPECT_TRUE(RunTool({"exiftool", "-b", "-ThumbnailImage", main}, out));
+    *extracted = qontest::ReadAll(out);
+    return main;
+  }
+  // Descriptors of this process that name the path.
+  static int OpenDescriptors(const std::string& path) {
+    int n = 0;
+    const std::string want = std::filesystem::canonical(path).string();
+    for (const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) {
+      std::error_code ec;
+      const auto target = std::filesystem::read_symlink(e.path(), ec);
+      if (!ec && target.string() == want) ++n;
+    }
+    return n;
+  }
+};
+
+TEST_F(OpenEmbeddedImage, ExifThumbnailEqualsExiftoolExtraction) {
+  std::vector<uint8_t> extracted;
+  const std::string main = JpegWithThumbnail(&extracted);
+  ASSERT_GT(extracted.size(), 100u);
+  const std::vector<uint8_t> want = DecodeJpegBytes(extracted);
+  ASSERT_EQ(want.size(), size_t(40 * 30 * 4));
+
+  std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());
+  QonZObjRef out;
+  ASSERT_EQ(in->OpenEmbeddedFromPath(&out, main.c_str(), kEmbeddedThumbnail, -1), 0);
+  ASSERT_NE(Node(out), nullptr);
+  // The file is closed before the call returns; the copy still serves.
+  EXPECT_EQ(OpenDescriptors(main), 0);
+  EXPECT_EQ(Node(out)->GetClassId(), QonEImageServerTccb::kClassId);
+  QonZRect b;
+  Node(out)->GetBounds(&b);
+  EXPECT_EQ(b, QonZRect(0, 0, 40, 30));
+  EXPECT_EQ(qontest::PullRows(Node(out)), want);
+  // The Exif orientation reaches the result's record.
+  ASSERT_NE(Node(out)->GetImageInfo(), nullptr);
+  EXPECT_EQ(Node(out)->GetImageInfo()->GetOrientation(), 6);
+
+  // The same from the open input, and nothing without selector bits.
+  ASSERT_EQ(in->Open(main.c_str(), -2, 1), 0);
+  QonZObjRef again;
+  in->OpenEmbedded(&again, kEmbeddedThumbnail, -1);
+  ASSERT_NE(Node(again), nullptr);
+  EXPECT_EQ(qontest::PullRows(Node(again)), want);
+  QonZObjRef none;
+  in->OpenEmbedded(&none, 0, -1);
+  EXPECT_EQ(Node(none), nullptr);
+  in->Close();
+}
+
+// IFD1 and IFD2 of a multi-page TIFF as the thumbnail and the third-IFD
+// sources; the thumbnail bit is tried first.
+TEST_F(OpenEmbeddedImage, IfdSourcesInSelectorOrder) {
+  std::vector<std::string> pages;
+  const int sizes[3][2] = {{50, 40}, {24, 18}, {12, 9}};
+  for (int i = 0; i < 3; ++i) {
+    const std::string ppm = Path("p" + std::to_string(i) + ".ppm");
+    qontest::WritePpm(ppm, sizes[i][0], sizes[i][1]);
+    pages.push_back(Path("p" + std::to_string(i) + ".tif"));
+    ASSERT_TRUE(RunTool({"convert", ppm, "-type", "TrueColor", "-depth", "8", "-compress", "none", pages.back()}));
+  }
+  const std::string multi = Path("multi.tif");
+  ASSERT_TRUE(RunTool({"tiffcp", "-c", "none", pages[0], pages[1], pages[2], multi}));
+
+  struct Case {
+    uint32_t flags;
+    int page;  // -1: nothing
+  };
+  const Case cases[] = {{kEmbeddedThumbnail, 1}, {kEmbeddedThirdIfd, 2}, {kEmbeddedThumbnail | kEmbeddedThirdIfd, 1},
+                        {kEmbeddedMakerPreview | kEmbeddedMakerSmall, -1}, {0, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.flags);
+    std::unique_ptr<QonEImageServerInputTiff> in(new QonEImageServerInputTiff());
+    QonZObjRef out;
+    ASSERT_EQ(in->OpenEmbeddedFromPath(&out, multi.c_str(), c.flags, -1), 0);
+    if (c.page < 0) {
+      EXPECT_EQ(Node(out), nullptr);
+      continue;
+    }
+    ASSERT_NE(Node(out), nullptr);
+    // The page read on its own by the TIFF input.
+    std::unique_ptr<QonEImageServerInputTiff> page(new QonEImageServerInputTiff());
+    ASSERT_EQ(page->Open(pages[size_t(c.page)].c_str(), -2, 1), 0);
+    EXPECT_EQ(qontest::PullRows(Node(out)), qontest::PullRows(page.get()));
+  }
+  EXPECT_EQ(OpenDescriptors(multi), 0);
+
+  // From an open storage the result reads the storage itself.
+  QonZStorageFile file(multi.c_str());
+  ASSERT_EQ(file.Open(QON_FILE_READ), 0);
+  std::unique_ptr<QonEImageServerInputTiff> in(new QonEImageServerInputTiff());
+  QonZObjRef out;
+  in->OpenEmbeddedFromStorage(&out, &file, kEmbeddedThirdIfd, -1);
+  ASSERT_NE(Node(out), nullptr);
+  EXPECT_EQ(Node(out)->GetClassId(), QonEImageServerInputTiffBase::kClassId);
+  QonZRect b;
+  Node(out)->GetBounds(&b);
+  EXPECT_EQ(b, QonZRect(0, 0, 12, 9));
+  out.SetLocked(nullptr);
+  file.Close();
+}
+
+// A missing file or storage gives an empty holder, never a failure.
+TEST_F(OpenEmbeddedImage, NothingToOpenIsAnEmptyHolder) {
+  std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());
+  QonZObjRef out;
+  EXPECT_EQ(in->OpenEmbeddedFromPath(&out, Path("absent.jpg").c_str(), 0xFFFF, -1), 0);
+  EXPECT_EQ(Node(out), nullptr);
+  const uint8_t junk[16] = {0xFF, 0xD8, 0xFF, 0xE1, 0, 8, 'E', 'x', 'i', 'f', 0, 0, 'I', 'I', 42, 0};
+  QonZStorageMemBrowse mem(junk, sizeof junk);
+  EXPECT_EQ(in->OpenEmbeddedFromStorage(&out, &mem, 0xFFFF, -1), 0);
+  EXPECT_EQ(Node(out), nullptr);
+  EXPECT_EQ(in->OpenEmbeddedImage(&out, &mem, nullptr, 0xFFFF, -1), 0);
+  EXPECT_EQ(Node(out), nullptr);
+}
+
+}  // namespace
