@@ -18,11 +18,35 @@
 #include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/inputs/QonEImageServerInputJpeg.h"
 #include "QonE/inputs/QonEImageServerInputTiff.h"
+#include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/server/QonEImageServerTccb.h"
 
 namespace {
 
 using qontest::RunTool;
+
+// A JPEG whose Exif block carries a Pentax maker note ("AOC", big-endian)
+// with the preview's length (tag 3) and start (tag 4, from the TIFF header):
+// argv[1] the main JPEG, argv[2] the preview JPEG, argv[3] the file made.
+const char* kPentaxWriter = R"PY(
+import struct, sys
+main, prev, out = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
+def entry(tag, typ, count, value):
+    return struct.pack('>HHI', tag, typ, count) + value
+make = b'PENTAX Corporation\0\0'
+tiff = b'MM' + struct.pack('>HI', 42, 8)
+exif_at = 8 + 30 + len(make)
+tiff += struct.pack('>H', 2) + entry(271, 2, 19, struct.pack('>I', 38)) + entry(34665, 4, 1, struct.pack('>I', exif_at))
+tiff += struct.pack('>I', 0) + make
+note_at = exif_at + 18
+preview_at = note_at + 6 + 30
+note = b'AOC\0MM' + struct.pack('>H', 2) + entry(3, 4, 1, struct.pack('>I', len(prev)))
+note += entry(4, 4, 1, struct.pack('>I', preview_at)) + struct.pack('>I', 0)
+tiff += struct.pack('>H', 1) + entry(37500, 7, len(note), struct.pack('>I', note_at)) + struct.pack('>I', 0)
+tiff += note + prev
+app1 = b'Exif\0\0' + tiff
+open(out, 'wb').write(b'\xff\xd8\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 + main[2:])
+)PY";
 
 class OpenEmbeddedImage : public qontest::InputTest {
 protected:
@@ -149,6 +173,33 @@ TEST_F(OpenEmbeddedImage, IfdSourcesInSelectorOrder) {
   EXPECT_EQ(b, QonZRect(0, 0, 12, 9));
   out.SetLocked(nullptr);
   file.Close();
+}
+
+// The Pentax maker note's preview against exiftool's extraction of it, from
+// a file laid out by python.
+TEST_F(OpenEmbeddedImage, PentaxPreviewEqualsExiftoolExtraction) {
+  const std::string main = MakeJpeg("pmain", {"-quality", "80"}, 96, 64);
+  const std::string preview = MakeJpeg("ppreview", {"-quality", "70"}, 48, 32);
+  const std::string file = Path("pentax.jpg"), extracted = Path("pentax-preview.jpg");
+  ASSERT_TRUE(RunTool({"python3", "-c", kPentaxWriter, main, preview, file}));
+  ASSERT_TRUE(RunTool({"exiftool", "-b", "-PreviewImage", file}, extracted));
+  const std::vector<uint8_t> bytes = qontest::ReadAll(extracted);
+  ASSERT_GT(bytes.size(), 100u);
+  const std::vector<uint8_t> want = DecodeJpegBytes(bytes);
+  ASSERT_EQ(want.size(), size_t(48 * 32 * 4));
+
+  std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());
+  QonZTiffExifPentax pentax;
+  ASSERT_EQ(in->SetTiffExif(&pentax), 0);
+  ASSERT_EQ(in->GetTiffExif()->GetMakerCode(), 30);
+  QonZObjRef out;
+  ASSERT_EQ(in->OpenEmbeddedFromPath(&out, file.c_str(), kEmbeddedMakerPreview, -1), 0);
+  ASSERT_NE(Node(out), nullptr);
+  EXPECT_EQ(qontest::PullRows(Node(out)), want);
+  // Without the maker bits the preview is not looked at.
+  QonZObjRef none;
+  in->OpenEmbeddedFromPath(&none, file.c_str(), kEmbeddedThumbnail | kEmbeddedThirdIfd, -1);
+  EXPECT_EQ(Node(none), nullptr);
 }
 
 // A missing file or storage gives an empty holder, never a failure.
