@@ -18,6 +18,7 @@
 #include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/inputs/QonEImageServerInputJpeg.h"
 #include "QonE/inputs/QonEImageServerInputTiff.h"
+#include "QonBasicLibs/metadata/QonZTiffExifNikon.h"
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/server/QonEImageServerTccb.h"
 
@@ -25,27 +26,37 @@ namespace {
 
 using qontest::RunTool;
 
-// A JPEG whose Exif block carries a Pentax maker note ("AOC", big-endian)
-// with the preview's length (tag 3) and start (tag 4, from the TIFF header):
-// argv[1] the main JPEG, argv[2] the preview JPEG, argv[3] the file made.
-const char* kPentaxWriter = R"PY(
+// JPEGs whose Exif block carries a maker note with a preview, all
+// big-endian: argv[1] the main JPEG, argv[2] the preview JPEG, then pairs of
+// "pentax" or "nikon" and the file made. Pentax: an "AOC" note whose tags
+// 3 and 4 give the preview's length and start from the TIFF header. Nikon:
+// a note with its own TIFF header, whose tag 17 points at a sub-IFD with
+// JPEGInterchangeFormat (513, 514), offsets from that header.
+const char* kMakerPreviewWriter = R"PY(
 import struct, sys
-main, prev, out = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read(), sys.argv[3]
+main, prev = open(sys.argv[1], 'rb').read(), open(sys.argv[2], 'rb').read()
 def entry(tag, typ, count, value):
     return struct.pack('>HHI', tag, typ, count) + value
-make = b'PENTAX Corporation\0\0'
-tiff = b'MM' + struct.pack('>HI', 42, 8)
-exif_at = 8 + 30 + len(make)
-tiff += struct.pack('>H', 2) + entry(271, 2, 19, struct.pack('>I', 38)) + entry(34665, 4, 1, struct.pack('>I', exif_at))
-tiff += struct.pack('>I', 0) + make
-note_at = exif_at + 18
-preview_at = note_at + 6 + 30
-note = b'AOC\0MM' + struct.pack('>H', 2) + entry(3, 4, 1, struct.pack('>I', len(prev)))
-note += entry(4, 4, 1, struct.pack('>I', preview_at)) + struct.pack('>I', 0)
-tiff += struct.pack('>H', 1) + entry(37500, 7, len(note), struct.pack('>I', note_at)) + struct.pack('>I', 0)
-tiff += note + prev
-app1 = b'Exif\0\0' + tiff
-open(out, 'wb').write(b'\xff\xd8\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 + main[2:])
+def ifd(entries):
+    return struct.pack('>H', len(entries)) + b''.join(entries) + struct.pack('>I', 0)
+def write(maker, out):
+    make = b'PENTAX Corporation\0\0' if maker == 'pentax' else b'NIKON CORPORATION\0'
+    exif_at = 8 + 30 + len(make)
+    note_at = exif_at + 18
+    if maker == 'pentax':
+        preview_at = note_at + 6 + 30
+        note = b'AOC\0MM' + ifd([entry(3, 4, 1, struct.pack('>I', len(prev))), entry(4, 4, 1, struct.pack('>I', preview_at))])
+    else:
+        note = b'Nikon\0\x02\x10\0\0' + b'MM' + struct.pack('>HI', 42, 8) + ifd([entry(17, 4, 1, struct.pack('>I', 26))])
+        note += ifd([entry(513, 4, 1, struct.pack('>I', 56)), entry(514, 4, 1, struct.pack('>I', len(prev)))])
+    note += prev
+    tiff = b'MM' + struct.pack('>HI', 42, 8)
+    tiff += ifd([entry(271, 2, len(make.rstrip(b'\0')) + 1, struct.pack('>I', 38)), entry(34665, 4, 1, struct.pack('>I', exif_at))])
+    tiff += make + ifd([entry(37500, 7, len(note), struct.pack('>I', note_at))]) + note
+    app1 = b'Exif\0\0' + tiff
+    open(out, 'wb').write(b'\xff\xd8\xff\xe1' + struct.pack('>H', len(app1) + 2) + app1 + main[2:])
+for i in range(3, len(sys.argv), 2):
+    write(sys.argv[i], sys.argv[i + 1])
 )PY";
 
 class OpenEmbeddedImage : public qontest::InputTest {
@@ -175,31 +186,37 @@ TEST_F(OpenEmbeddedImage, IfdSourcesInSelectorOrder) {
   file.Close();
 }
 
-// The Pentax maker note's preview against exiftool's extraction of it, from
-// a file laid out by python.
-TEST_F(OpenEmbeddedImage, PentaxPreviewEqualsExiftoolExtraction) {
+// The maker notes' previews against exiftool's extraction of them, from
+// files laid out by python.
+TEST_F(OpenEmbeddedImage, MakerPreviewsEqualExiftoolExtraction) {
   const std::string main = MakeJpeg("pmain", {"-quality", "80"}, 96, 64);
   const std::string preview = MakeJpeg("ppreview", {"-quality", "70"}, 48, 32);
-  const std::string file = Path("pentax.jpg"), extracted = Path("pentax-preview.jpg");
-  ASSERT_TRUE(RunTool({"python3", "-c", kPentaxWriter, main, preview, file}));
-  ASSERT_TRUE(RunTool({"exiftool", "-b", "-PreviewImage", file}, extracted));
-  const std::vector<uint8_t> bytes = qontest::ReadAll(extracted);
-  ASSERT_GT(bytes.size(), 100u);
-  const std::vector<uint8_t> want = DecodeJpegBytes(bytes);
-  ASSERT_EQ(want.size(), size_t(48 * 32 * 4));
-
-  std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());
   QonZTiffExifPentax pentax;
-  ASSERT_EQ(in->SetTiffExif(&pentax), 0);
-  ASSERT_EQ(in->GetTiffExif()->GetMakerCode(), 30);
-  QonZObjRef out;
-  ASSERT_EQ(in->OpenEmbeddedFromPath(&out, file.c_str(), kEmbeddedMakerPreview, -1), 0);
-  ASSERT_NE(Node(out), nullptr);
-  EXPECT_EQ(qontest::PullRows(Node(out)), want);
-  // Without the maker bits the preview is not looked at.
-  QonZObjRef none;
-  in->OpenEmbeddedFromPath(&none, file.c_str(), kEmbeddedThumbnail | kEmbeddedThirdIfd, -1);
-  EXPECT_EQ(Node(none), nullptr);
+  QonZTiffExifNikon nikon;
+  const std::pair<const char*, QonZTiffExif*> makers[] = {{"pentax", &pentax}, {"nikon", &nikon}};
+  ASSERT_TRUE(RunTool({"python3", "-c", kMakerPreviewWriter, main, preview, "pentax", Path("pentax.jpg"), "nikon",
+                       Path("nikon.jpg")}));
+  ASSERT_TRUE(RunTool({"exiftool", "-q", "-b", "-PreviewImage", "-w", "%d%f.preview", Path("pentax.jpg"),
+                       Path("nikon.jpg")}));
+  for (const auto& [name, exif] : makers) {
+    SCOPED_TRACE(name);
+    const std::string file = Path(std::string(name) + ".jpg");
+    const std::vector<uint8_t> bytes = qontest::ReadAll(Path(std::string(name) + ".preview"));
+    ASSERT_GT(bytes.size(), 100u);
+    const std::vector<uint8_t> want = DecodeJpegBytes(bytes);
+    ASSERT_EQ(want.size(), size_t(48 * 32 * 4));
+
+    std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());
+    ASSERT_EQ(in->SetTiffExif(exif), 0);
+    QonZObjRef out;
+    ASSERT_EQ(in->OpenEmbeddedFromPath(&out, file.c_str(), kEmbeddedMakerPreview, -1), 0);
+    ASSERT_NE(Node(out), nullptr);
+    EXPECT_EQ(qontest::PullRows(Node(out)), want);
+    // Without the maker bits the preview is not looked at.
+    QonZObjRef none;
+    in->OpenEmbeddedFromPath(&none, file.c_str(), kEmbeddedThumbnail | kEmbeddedThirdIfd, -1);
+    EXPECT_EQ(Node(none), nullptr);
+  }
 }
 
 // A missing file or storage gives an empty holder, never a failure.
