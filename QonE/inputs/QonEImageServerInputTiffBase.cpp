@@ -15,6 +15,7 @@
 namespace {
 
 constexpr int64_t kMaxPosition = std::numeric_limits<int32_t>::max();
+constexpr int32_t kMaxKodakWidth = 1 << 16;
 
 // Every value of an integer tag (BYTE, SHORT, LONG); false when absent or
 // of another type.
@@ -268,7 +269,9 @@ int16_t QonEImageServerInputTiffBase::ReadHeader(QonZStorage* storage, int32_t p
 
   int64_t lineBytes = int64_t{configuredRect_.Width()} * 6;
   if (layout_ == kLayoutKodakYCbCr) {
-    if (stripByteCounts_.size() != 1 || stripOffsets_.size() != 1) {
+    // The row buffer of the decoder comes from the width alone: no camera
+    // writes such data wider than this.
+    if (stripByteCounts_.size() != 1 || stripOffsets_.size() != 1 || configuredRect_.Width() > kMaxKodakWidth) {
       servedFormat_ = -1;
       return kFail;
     }
