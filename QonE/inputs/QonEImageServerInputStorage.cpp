@@ -155,10 +155,7 @@ int16_t QonEImageServerInputStorage::SetMaxPixel(const uint16_t maxima[4]) {
   return 0;
 }
 
-int16_t QonEImageServerInputStorage::OpenEmbeddedFromStorage(QonZObjRef* out, QonZStorage*, uint32_t, int32_t) {
-  if (out) out->SetLocked(nullptr);
-  return 0;
-}
+// OpenEmbeddedFromPath, OpenEmbeddedFromStorage and OpenEmbeddedImage: OpenEmbeddedImage.cpp.
 
 int16_t QonEImageServerInputStorage::OpenEmbeddedFromStorageOriented(QonZObjRef* out, QonZStorage* storage,
                                                                      uint32_t flags, int32_t targetSize,
@@ -166,12 +163,6 @@ int16_t QonEImageServerInputStorage::OpenEmbeddedFromStorageOriented(QonZObjRef*
   QonZObjRef result;
   OpenEmbeddedFromStorage(&result, storage, flags, targetSize);
   return ApplyOrientation(out, result, useSourceOrientation, orientation);
-}
-
-int16_t QonEImageServerInputStorage::OpenEmbeddedImage(QonZObjRef* out, QonZStorage*, QonZTiffExif*, uint32_t,
-                                                       int32_t) {
-  if (out) out->SetLocked(nullptr);
-  return 0;
 }
 
 bool QonEImageServerInputStorage::IsStorageInputClass(int32_t id) {

@@ -76,7 +76,11 @@ public:
   QonZStorage* GetStorage() override { return storage_; }
   // Stores the channel maxima. 0.
   virtual int16_t SetMaxPixel(const uint16_t maxima[4]);
-  // An empty holder here; the embedded-image opener overrides these. 0.
+  // The embedded image of the file at the path, copied whole into a tile
+  // node; the file is closed before this returns. Always 0.
+  int16_t OpenEmbeddedFromPath(QonZObjRef* out, const char* path, uint32_t flags, int32_t targetSize) override;
+  // The storage's metadata read into a copy of the node's Exif object, then
+  // OpenEmbeddedImage; the result's record takes that metadata. Always 0.
   virtual int16_t OpenEmbeddedFromStorage(QonZObjRef* out, QonZStorage* storage, uint32_t flags,
                                           int32_t targetSize);
   virtual int16_t OpenEmbeddedFromStorageOriented(QonZObjRef* out, QonZStorage* storage, uint32_t flags,
@@ -92,6 +96,9 @@ public:
                                  int32_t row) = 0;
   // The format releases its decoder state.
   virtual int16_t CloseFormat() = 0;
+  // A small image inside the file (Exif thumbnail, maker previews, IFD1,
+  // IFD2), chosen by the selector bits of OpenEmbeddedImage.h; an empty
+  // holder when none is found. Always 0.
   virtual int16_t OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
                                     int32_t targetSize);
 
