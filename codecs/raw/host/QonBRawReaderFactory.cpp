@@ -4,6 +4,8 @@
 #include <iterator>
 
 #include "codecs/raw/host/QonBRawReadBase.h"
+#include "codecs/raw/readers/QonBRawReadCanonCRW.h"
+#include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 
 namespace {
 
@@ -34,8 +36,8 @@ QonBRawReaderFactory::Row gRows[] = {
     {100, "QonBRawReadChinon", nullptr},
     {101, "QonBRawReadChinon", nullptr},
     {200, "QonBRawReadPanasonic0", nullptr},
-    {210, "QonBRawReadMinoltaMRW", nullptr},
-    {220, "QonBRawReadCanonCRW", nullptr},
+    {210, "QonBRawReadMinoltaMRW", CreateQonBRawReadMinoltaMRW},
+    {220, "QonBRawReadCanonCRW", CreateQonBRawReadCanonCRW},
     {1000, "QonBRawReadRGB", nullptr},
 };
 
