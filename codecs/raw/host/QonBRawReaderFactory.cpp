@@ -6,6 +6,7 @@
 #include "codecs/raw/host/QonBRawReadBase.h"
 #include "codecs/raw/readers/QonBRawReadCanonCRW.h"
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
+#include "codecs/raw/readers/QonBRawReadNikonNEF.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ QonBRawReaderFactory::Row gRows[] = {
     {10, nullptr, nullptr},
     {20, nullptr, nullptr},
     {21, "QonBRawReadNikonD1", nullptr},
-    {22, "QonBRawReadNikonNEF", nullptr},
+    {22, "QonBRawReadNikonNEF", CreateQonBRawReadNikonNEF},
     {30, "QonBRawReadFuji", nullptr},
     {40, "QonBRawReadPentax", nullptr},
     {41, "QonBRawReadPentax1", nullptr},

@@ -3,6 +3,7 @@
 // decompressor tests, and helpers to compare readers with dcraw and LibRaw.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -195,6 +196,124 @@ inline std::vector<uint8_t> WriteCrwWithRawData(CrwFile f) {
       if (r.first == tag && (tag & 0xC000) == 0x4000)
         for (size_t k = 0; k < 8; ++k) b[p + 2 + k] = k < r.second.size() ? r.second[k] : 0;
   }
+  return b;
+}
+
+// ---------------------------------------------------------------- TIFF
+
+inline TiffEntry Longs(uint16_t tag, const std::vector<uint32_t>& v, bool be) {
+  TiffEntry e{tag, 4, uint32_t(v.size()), {}};
+  for (size_t i = 0; i < v.size(); ++i) Put32(e.data, 4 * i, v[i], be);
+  return e;
+}
+
+// Points the next-IFD link of the IFD at `at` to `next`.
+inline void LinkIfd(std::vector<uint8_t>& b, size_t at, uint32_t next, bool be) {
+  size_t n = be ? size_t(b[at] << 8 | b[at + 1]) : size_t(b[at] | b[at + 1] << 8);
+  Put32(b, at + 2 + 12 * n, next, be);
+}
+
+// ---------------------------------------------------------------- NEF
+
+struct NefLayout {
+  int width = 0;
+  int height = 0;
+  int compression = 1;  // 1 packed, 34713 lossy (padded with paddedRows)
+  bool paddedRows = false;
+  std::vector<uint16_t> values;  // 12-bit samples, or curve indices when lossy
+  std::vector<uint16_t> curve;   // lossy: the linearisation curve
+  int32_t seeds[4] = {0, 0, 0, 0};
+  int cfaPhase = 0;
+  std::string version = "0200";
+  int rowsPerStrip = 0;  // 0: one strip
+  int dropStrips = 0;    // strips left out of the offsets (and counts)
+  int bits = 12;
+  bool rawInSubIfd = false;
+  bool linearization = true;  // lossy: tag 0x96 in the note
+  std::string model = "NIKON D200";
+};
+
+// Record bytes of the padded layout: 15 data bytes and one pad byte.
+inline size_t PaddedRecord(int width) { return size_t(((width * 3 + 1) / 2 + 14) / 15) * 16; }
+
+// "MM": IFD0 a 16 x 16 RGB thumbnail with Make, Model, the Exif IFD (a
+// "Nikon" type-2 maker note: version, and for lossy data tag 0x96 with the
+// seeds and curve) and, with rawInSubIfd, SubIFDs; the raw image is IFD1
+// (or that SubIFD). Pad bytes of the padded layout are 0xAA.
+inline std::vector<uint8_t> WriteNefLayout(const NefLayout& f) {
+  const bool be = true;
+  const int w = f.width, h = f.height;
+  const int rps = f.rowsPerStrip > 0 ? f.rowsPerStrip : (h > 0 ? h : 1);
+  std::vector<std::vector<uint8_t>> strips;
+  if (f.compression == 34713 && !f.paddedRows) {
+    strips.push_back(EncodeNefData(f.values, w, h, f.seeds));
+  } else {
+    for (int y0 = 0; y0 < h || (h <= 0 && strips.empty()); y0 += rps) {
+      std::vector<uint8_t> s;
+      for (int y = y0; y < std::min(h, y0 + rps); ++y) {
+        std::vector<uint16_t> row(f.values.begin() + ptrdiff_t(y) * w, f.values.begin() + ptrdiff_t(y + 1) * w);
+        std::vector<uint8_t> p = Pack12(row);
+        if (f.paddedRows) {
+          std::vector<uint8_t> q;
+          for (size_t k = 0; k < p.size(); k += 15) {
+            for (size_t j = k; j < k + 15; ++j) q.push_back(j < p.size() ? p[j] : 0);
+            q.push_back(0xAA);
+          }
+          q.resize(PaddedRecord(w), 0xAA);
+          p = q;
+        }
+        s.insert(s.end(), p.begin(), p.end());
+      }
+      strips.push_back(s);
+      if (h <= 0) break;
+    }
+  }
+  strips.resize(strips.size() - size_t(std::min<int>(f.dropStrips, int(strips.size()) - 1)));
+
+  std::vector<uint8_t> note = {'N', 'i', 'k', 'o', 'n', 0, 2, 0x10, 0, 0, 'M', 'M', 0, 42, 0, 0, 0, 8};
+  std::vector<TiffEntry> noteTags = {Undefined(1, std::vector<uint8_t>(f.version.begin(), f.version.end()))};
+  if (f.compression == 34713 && f.linearization) {
+    std::vector<uint8_t> meta = {0x44, 0x10};
+    for (int k = 0; k < 4; ++k) Put16(meta, meta.size(), uint32_t(f.seeds[k]), be);
+    Put16(meta, meta.size(), uint32_t(f.curve.size()), be);
+    for (uint16_t c : f.curve) Put16(meta, meta.size(), c, be);
+    noteTags.push_back(Undefined(0x96, meta));
+  }
+  WriteIfd(note, 18, noteTags, be, 10);
+
+  // IFD0, the raw IFD with its strip tables, the Exif IFD with the note,
+  // the thumbnail and the strips, one after another.
+  const size_t rawIfdAt = 512;
+  const size_t exifAt = (rawIfdAt + 256 + 8 * strips.size() + 15) & ~size_t(15);
+  const size_t thumbAt = (exifAt + 64 + note.size() + 15) & ~size_t(15);
+  size_t dataAt = (thumbAt + 16 * 16 * 3 + 4095) & ~size_t(4095);
+  std::vector<uint32_t> offsets, counts;
+  for (auto& s : strips) {
+    offsets.push_back(uint32_t(dataAt));
+    counts.push_back(uint32_t(s.size()));
+    dataAt += (s.size() + 15) & ~size_t(15);
+  }
+  std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8};
+  std::vector<TiffEntry> ifd0 = {Long(254, 1, be),           Shorts(256, {16}, be),
+                                 Shorts(257, {16}, be),      Shorts(258, {8, 8, 8}, be),
+                                 Shorts(259, {1}, be),       Shorts(262, {2}, be),
+                                 Ascii(271, "NIKON CORPORATION"), Ascii(272, f.model),
+                                 Long(273, uint32_t(thumbAt), be), Shorts(277, {3}, be),
+                                 Long(278, 16, be),          Long(279, 16 * 16 * 3, be)};
+  if (f.rawInSubIfd) ifd0.push_back(Long(330, uint32_t(rawIfdAt), be));
+  ifd0.push_back(Long(34665, uint32_t(exifAt), be));
+  WriteIfd(b, 8, ifd0, be);
+  if (!f.rawInSubIfd) LinkIfd(b, 8, uint32_t(rawIfdAt), be);
+  TiffEntry pattern{33422, 1, 4, CfaBytes(f.cfaPhase)};
+  WriteIfd(b, rawIfdAt,
+           {Long(254, 0, be), Shorts(256, {uint32_t(w)}, be), Shorts(257, {uint32_t(h)}, be),
+            Shorts(258, {uint32_t(f.bits)}, be), Shorts(259, {uint32_t(f.compression)}, be),
+            Shorts(262, {32803}, be), Longs(273, offsets, be), Shorts(277, {1}, be),
+            Long(278, uint32_t(rps), be), Longs(279, counts, be), Shorts(33421, {2, 2}, be), pattern},
+           be);
+  WriteIfd(b, exifAt, {Undefined(37500, note)}, be);
+  PutBytes(b, thumbAt, std::vector<uint8_t>(16 * 16 * 3, 0x40));
+  for (size_t i = 0; i < strips.size(); ++i) PutBytes(b, offsets[i], strips[i]);
   return b;
 }
 
