@@ -7,6 +7,7 @@
 #include "codecs/raw/readers/QonBRawReadCanonCRW.h"
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
+#include "codecs/raw/readers/QonBRawReadOlympusORF.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ QonBRawReaderFactory::Row gRows[] = {
     {52, "QonBRawReadMamiya2", nullptr},
     {53, "QonBRawReadMamiya3", nullptr},
     {60, "QonBRawReadOlympus", nullptr},
-    {61, "QonBRawReadOlympusORF", nullptr},
+    {61, "QonBRawReadOlympusORF", CreateQonBRawReadOlympusORF},
     {70, "QonBRawReadKyocera", nullptr},
     {72, "QonBRawReadKyocera16", nullptr},
     {73, "QonBRawReadKyocera16", nullptr},

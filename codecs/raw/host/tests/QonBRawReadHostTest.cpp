@@ -416,7 +416,7 @@ TEST_F(QonBRawReadHostTest, OpenRawBuildsItsBlockFromPlainValues) {
 
 // The kinds whose reader classes are built into the library.
 static bool IsBuiltReaderKind(int32_t kind) {
-  for (int32_t k : {22, 210, 220})
+  for (int32_t k : {22, 61, 210, 220})
     if (k == kind) return true;
   return false;
 }

@@ -317,4 +317,112 @@ inline std::vector<uint8_t> WriteNefLayout(const NefLayout& f) {
   return b;
 }
 
+// ---------------------------------------------------------------- ORF
+
+struct OrfFile {
+  int width = 0;
+  int height = 0;
+  int bits = 12;  // 12: big-endian pairs; 16: words (or groups of ten)
+  bool groupsOfTen = false;     // 16-bit file holding groups of ten in 16 bytes
+  bool bigEndianWords = false;  // an "MM" file
+  std::vector<uint16_t> values;  // row order (12-bit, or the words' valid bits)
+  int validBits = 0;             // maker-note tag 0x102C; 0: none
+  int fields = 0;                // maker-note tag 0x103F; 0: none
+  int rowsPerStrip = 0;          // 0: one strip
+  int cfaPhase = -1;             // IFD0 CFA tags; -1: none
+  int extraBytes = 2;            // bytes after the rows in the (last) strip's count
+  int64_t countShort = 0;        // bytes taken off the first strip's count
+  std::string model = "E-1";
+};
+
+// Stored bytes of one row.
+inline std::vector<uint8_t> OrfRow(const OrfFile& f, const uint16_t* v) {
+  std::vector<uint8_t> out;
+  const int w = f.width;
+  if (f.bits == 12) return Pack12(std::vector<uint16_t>(v, v + w));
+  if (f.groupsOfTen) {
+    for (int x = 0; x < w; x += 2) {
+      uint16_t a = v[x], b = x + 1 < w ? v[x + 1] : 0;
+      out.push_back(uint8_t(a));
+      out.push_back(uint8_t((a >> 8 & 15) | (b & 15) << 4));
+      out.push_back(uint8_t(b >> 4));
+      if ((x + 2) % 10 == 0) out.push_back(0xEE);
+    }
+    out.resize(size_t((w * 12 + (w / 10) * 8 + 7) / 8), 0);
+    return out;
+  }
+  const int shift = 16 - (f.validBits > 0 ? f.validBits : 10);
+  for (int x = 0; x < w; ++x) Put16(out, out.size(), uint32_t(v[x]) << shift, f.bigEndianWords);
+  return out;
+}
+
+// An "IIRO" (or "MMOR") file: IFD0 the raw image with Make "OLYMPUS IMAGING
+// CORP.", Model and (for a phase) CFA tags; an Exif IFD with an "OLYMP"
+// maker note. With fields, file row r goes to field r mod fields, each
+// field to its own share of the strips.
+inline std::vector<uint8_t> WriteOrf(const OrfFile& f) {
+  const bool be = f.bigEndianWords;
+  const int w = f.width, h = f.height;
+  const int fields = f.fields > 1 ? f.fields : 1;
+  const int rps = f.rowsPerStrip > 0 ? f.rowsPerStrip : (h + fields - 1) / fields;
+  // Strips of each field in turn.
+  std::vector<std::vector<uint8_t>> strips;
+  for (int field = 0; field < fields; ++field) {
+    std::vector<int> rows;
+    for (int r = field; r < h; r += fields) rows.push_back(r);
+    for (size_t k = 0; k < rows.size() || (rows.empty() && k == 0); k += size_t(rps)) {
+      std::vector<uint8_t> s;
+      for (size_t j = k; j < std::min(rows.size(), k + size_t(rps)); ++j) {
+        std::vector<uint8_t> row = OrfRow(f, f.values.data() + size_t(rows[j]) * size_t(w));
+        s.insert(s.end(), row.begin(), row.end());
+      }
+      strips.push_back(s);
+      if (rows.empty()) break;
+    }
+  }
+  std::vector<uint8_t> note = {'O', 'L', 'Y', 'M', 'P', 0, 1, 0};
+  std::vector<TiffEntry> noteTags;
+  if (f.validBits > 0) noteTags.push_back(Shorts(0x102C, {uint32_t(f.validBits)}, be));
+  if (f.fields > 0) noteTags.push_back(Shorts(0x103F, {uint32_t(f.fields)}, be));
+  const size_t ifdAt = 8, exifAt = 1024 + 8 * strips.size(), noteAt = exifAt + 64;
+  std::vector<uint8_t> b = {uint8_t(be ? 'M' : 'I'), uint8_t(be ? 'M' : 'I')};
+  b.push_back(uint8_t(be ? 'O' : 'R'));
+  b.push_back(uint8_t(be ? 'R' : 'O'));
+  Put32(b, 4, uint32_t(ifdAt), be);
+  {
+    // The note's IFD offsets count from the TIFF header.
+    std::vector<uint8_t> whole(noteAt + 8, 0);
+    size_t end = WriteIfd(whole, noteAt + 8, noteTags, be, 0);
+    note.insert(note.end(), whole.begin() + ptrdiff_t(noteAt + 8), whole.begin() + ptrdiff_t(end));
+  }
+  size_t dataAt = (noteAt + note.size() + 4095) & ~size_t(4095);
+  std::vector<uint32_t> offsets, counts;
+  for (size_t i = 0; i < strips.size(); ++i) {
+    offsets.push_back(uint32_t(dataAt));
+    int64_t c = int64_t(strips[i].size()) + (i + 1 == strips.size() ? f.extraBytes : 0) - (i == 0 ? f.countShort : 0);
+    counts.push_back(uint32_t(c));
+    dataAt += strips[i].size() + 16;
+  }
+  std::vector<TiffEntry> ifd0 = {Shorts(256, {uint32_t(w)}, be), Shorts(257, {uint32_t(h)}, be),
+                                 Shorts(258, {uint32_t(f.bits)}, be), Shorts(259, {1}, be),
+                                 Shorts(262, {32803}, be), Ascii(271, "OLYMPUS IMAGING CORP."),
+                                 Ascii(272, f.model), Longs(273, offsets, be), Shorts(277, {1}, be),
+                                 Long(278, uint32_t(rps), be), Longs(279, counts, be)};
+  if (f.cfaPhase >= 0) {
+    ifd0.push_back(Shorts(33421, {2, 2}, be));
+    ifd0.push_back(TiffEntry{33422, 1, 4, CfaBytes(f.cfaPhase)});
+  }
+  ifd0.push_back(Long(34665, uint32_t(exifAt), be));
+  WriteIfd(b, ifdAt, ifd0, be);
+  TiffEntry noteEntry = Undefined(37500, note);
+  WriteIfd(b, exifAt, {Shorts(34855, {200}, be), noteEntry}, be);
+  // The note's bytes at noteAt, where its IFD offsets expect them.
+  size_t entry = exifAt + 2 + 12;
+  Put32(b, entry + 8, uint32_t(noteAt), be);
+  PutBytes(b, noteAt, note);
+  for (size_t i = 0; i < strips.size(); ++i) PutBytes(b, offsets[i], strips[i]);
+  b.resize(b.size() + size_t(f.extraBytes > 0 ? f.extraBytes : 0), 0);
+  return b;
+}
+
 }  // namespace qon_readertest
