@@ -5,7 +5,8 @@
 //
 // The base answers every operation with a failure (or nothing); each reader
 // overrides what it serves. SkipLines is the one operation with a working
-// base body.
+// base body. The storage helpers keep the storage a reader works on (not
+// owned) and the position it had when attached, from which offsets count.
 #pragma once
 
 #include <cstdint>
@@ -17,7 +18,8 @@ struct QonFDevelopParam;
 class QonBRawReadBase {
 public:
   QonBRawReadBase() = default;
-  virtual ~QonBRawReadBase() = default;
+  // Detaches the storage (its position goes back to the start position).
+  virtual ~QonBRawReadBase();
   QonBRawReadBase(const QonBRawReadBase&) = delete;
   QonBRawReadBase& operator=(const QonBRawReadBase&) = delete;
 
@@ -47,4 +49,26 @@ public:
   // has done so. Base: -1, which makes the dispatcher apply its per-kind
   // defaults instead.
   virtual int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag);
+
+  // True while a storage is attached.
+  bool IsOpen() const { return storage_ != nullptr; }
+  // Detaches the current storage, then (when one is given) attaches the
+  // storage and takes its position as the start position.
+  void AttachStorage(QonZStorage* storage);
+  // Seeks the storage back to the start position and forgets it; the
+  // storage is neither closed nor released.
+  void DetachStorage();
+  // Origin QON_SEEK_BEGIN counts from the start position; the others pass
+  // the offset as it is. The storage's status; -10001 without a storage.
+  int16_t SeekData(int32_t offset, int32_t origin);
+  // Reads length bytes; the count that came goes to *count when given. The
+  // storage's status (-10605 at the end); -10001 without a storage.
+  int16_t ReadData(void* buffer, int32_t length, int32_t* count);
+
+  QonZStorage* GetStorage() const { return storage_; }
+  int32_t GetStartPosition() const { return startPosition_; }
+
+private:
+  QonZStorage* storage_ = nullptr;
+  int32_t startPosition_ = 0;
 };

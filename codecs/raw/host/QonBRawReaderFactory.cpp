@@ -4,6 +4,10 @@
 #include <iterator>
 
 #include "codecs/raw/host/QonBRawReadBase.h"
+#include "codecs/raw/readers/QonBRawReadCanonCRW.h"
+#include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
+#include "codecs/raw/readers/QonBRawReadNikonNEF.h"
+#include "codecs/raw/readers/QonBRawReadOlympusORF.h"
 
 namespace {
 
@@ -14,7 +18,7 @@ QonBRawReaderFactory::Row gRows[] = {
     {10, nullptr, nullptr},
     {20, nullptr, nullptr},
     {21, "QonBRawReadNikonD1", nullptr},
-    {22, "QonBRawReadNikonNEF", nullptr},
+    {22, "QonBRawReadNikonNEF", CreateQonBRawReadNikonNEF},
     {30, "QonBRawReadFuji", nullptr},
     {40, "QonBRawReadPentax", nullptr},
     {41, "QonBRawReadPentax1", nullptr},
@@ -24,7 +28,7 @@ QonBRawReaderFactory::Row gRows[] = {
     {52, "QonBRawReadMamiya2", nullptr},
     {53, "QonBRawReadMamiya3", nullptr},
     {60, "QonBRawReadOlympus", nullptr},
-    {61, "QonBRawReadOlympusORF", nullptr},
+    {61, "QonBRawReadOlympusORF", CreateQonBRawReadOlympusORF},
     {70, "QonBRawReadKyocera", nullptr},
     {72, "QonBRawReadKyocera16", nullptr},
     {73, "QonBRawReadKyocera16", nullptr},
@@ -34,8 +38,8 @@ QonBRawReaderFactory::Row gRows[] = {
     {100, "QonBRawReadChinon", nullptr},
     {101, "QonBRawReadChinon", nullptr},
     {200, "QonBRawReadPanasonic0", nullptr},
-    {210, "QonBRawReadMinoltaMRW", nullptr},
-    {220, "QonBRawReadCanonCRW", nullptr},
+    {210, "QonBRawReadMinoltaMRW", CreateQonBRawReadMinoltaMRW},
+    {220, "QonBRawReadCanonCRW", CreateQonBRawReadCanonCRW},
     {1000, "QonBRawReadRGB", nullptr},
 };
 

@@ -414,6 +414,13 @@ TEST_F(QonBRawReadHostTest, OpenRawBuildsItsBlockFromPlainValues) {
   EXPECT_EQ(CountedStorage::alive, 1);
 }
 
+// The kinds whose reader classes are built into the library.
+static bool IsBuiltReaderKind(int32_t kind) {
+  for (int32_t k : {22, 61, 210, 220})
+    if (k == kind) return true;
+  return false;
+}
+
 TEST(QonBRawReaderFactory, RowsWithoutReaderCreateNothing) {
   const int32_t kinds[] = {0,  10, 20, 21, 22, 30, 40, 41, 42, 50, 51, 52,  53,  60,  61,
                            70, 72, 73, 74, 80, 90, 100, 101, 200, 210, 220, 1000};
@@ -422,7 +429,12 @@ TEST(QonBRawReaderFactory, RowsWithoutReaderCreateNothing) {
     const QonBRawReaderFactory::Row* row = QonBRawReaderFactory::FindRow(kind);
     ASSERT_NE(row, nullptr) << kind;
     EXPECT_EQ(row->readerClass == nullptr, kind < 21) << kind;
-    EXPECT_EQ(QonBRawReaderFactory::Create(kind), nullptr) << kind;  // no reader class built yet
+    QonBRawReadBase* reader = QonBRawReaderFactory::Create(kind);
+    EXPECT_EQ(reader != nullptr, IsBuiltReaderKind(kind)) << kind;
+    if (reader) {
+      EXPECT_EQ(reader->GetRawKind(), kind);
+    }
+    delete reader;
   }
   EXPECT_STREQ(QonBRawReaderFactory::FindRow(220)->readerClass, "QonBRawReadCanonCRW");
   EXPECT_STREQ(QonBRawReaderFactory::FindRow(73)->readerClass, "QonBRawReadKyocera16");

@@ -1,0 +1,12 @@
+// Fuzz target of the Minolta MRW line reader: the input is the file.
+// fuzz-max-len: 65536
+#include <cstddef>
+#include <cstdint>
+
+#include "codecs/raw/fuzz/RawLineReaderFuzz.h"
+#include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  qon_fuzz::RunReader<QonBRawReadMinoltaMRW>(data, size);
+  return 0;
+}
