@@ -361,8 +361,8 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (width < 1 || length < 1) return kFail;
   rawRect_ = QonZRect(0, 0, width, length);
 
-  // ActiveArea (top, left, bottom, right): the corner the pattern, the
-  // black levels and the default crop count from.
+  // ActiveArea (top, left, bottom, right): the corner the default crop
+  // counts from.
   int32_t areaTop = 0, areaLeft = 0;
   QonZTiffExifTag area;
   if (raw->FindTag(&area, 50829, nullptr) == 0 && area.GetCount() == 4) {
@@ -376,8 +376,7 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
 
   int32_t cfaCode = raw->GetCFAPatternCode();
   if (cfaCode < 0) cfaCode = 0;
-  const int32_t parity = ((areaTop & 1) << 1) | (areaLeft & 1);
-  layout_ = (cfaCode & ~3) | ((cfaCode & 3) ^ parity);
+  layout_ = cfaCode;
   bigEndian_ = exif->IsBigEndian() ? 1 : 0;
 
   double h = 0, v = 0;

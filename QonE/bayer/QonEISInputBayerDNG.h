@@ -11,9 +11,8 @@
 // tags come from IFD0, the image tags from the raw IFD.
 //
 // Geometry: the raw rectangle is the whole stored frame; the visible
-// rectangle is DefaultCrop counted from the ActiveArea's corner, and the
-// layout code names the cell at the frame's origin (CFAPattern and
-// BlackLevel describe the cell at the ActiveArea's corner).
+// rectangle is DefaultCrop counted from the ActiveArea's corner; the layout
+// code is CFAPattern, the cell at the frame's origin.
 //
 // Strip lines are read straight from the file; tiles are decoded one band
 // of tile columns at a time and kept until a line below the band is asked.
