@@ -27,6 +27,10 @@ public:
   ~QonEISInputBayerBase() override = default;
 
   int32_t GetClassId() override = 0;
+  // Format 16 holds the same samples as 17 and clears the same way.
+  int16_t ClearPixels(void* pixels, int32_t format, int32_t count) override {
+    return QonEImageServerInputStorage::ClearPixels(pixels, format == 16 ? 17 : format, count);
+  }
   // Decoding costs nothing here; members that decompress answer true.
   bool IsCostlySource() override { return false; }
 

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRect.h"
@@ -33,6 +34,19 @@ inline bool WriteDng(const std::string& folder, const std::string& name, const s
   std::istringstream in(args);
   for (std::string word; in >> word;) argv.push_back(word);
   return RunTool(argv);
+}
+
+// Writes several DNGs in one run: each entry is a file name in the folder
+// and its arguments.
+inline bool WriteDngs(const std::string& folder, const std::vector<std::pair<std::string, std::string>>& files) {
+  const std::string list = folder + "/dng-list.txt";
+  {
+    std::ofstream f(list);
+    for (const auto& [name, args] : files) f << folder << "/" << name << " " << args << "\n";
+  }
+  const bool ok = RunTool({"python3", DngScript(), "--batch", list});
+  std::filesystem::remove(list);
+  return ok;
 }
 
 inline std::vector<uint16_t> ReadU16File(const std::string& path) {
@@ -92,6 +106,7 @@ protected:
   void TearDown() override { std::filesystem::remove_all(dir_); }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
   bool Make(const std::string& name, const std::string& args) { return WriteDng(dir_, name, args); }
+  bool MakeAll(const std::vector<std::pair<std::string, std::string>>& files) { return WriteDngs(dir_, files); }
   std::string dir_;
 };
 

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
+#include <utility>
 #include <regex>
 #include <string>
 #include <vector>
@@ -58,10 +60,13 @@ TEST_F(QonEISInputBayerDNGTest, LinesMatchLibRawAndLayoutMatchesDcraw) {
       {"--width 33 --height 24 --tile 16,16 --white 65535", 65535},
       {"--width 48 --height 32 --tile 16,16 --order MM --lin 500 --white 30000 --cfa 1", 30000},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) files.emplace_back("f" + std::to_string(files.size()) + ".dng", std::string(c.args) + " " + kMatrix);
+  ASSERT_TRUE(MakeAll(files));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(c.args);
-    const std::string dng = Path("f.dng");
-    ASSERT_TRUE(Make("f.dng", std::string(c.args) + " " + kMatrix));
+    const std::string dng = Path(files[k].first);
     const std::string unpacked = qontest::ToolText({"unprocessed_raw", dng}, dir_);
     ASSERT_FALSE(unpacked.empty());
     int w = 0, h = 0;
@@ -183,17 +188,21 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
       {"--width 34 --height 24 --scale 0.5,1", 0, 1},
       {"--width 34 --height 24 --scale 1,1", 0, 0},
   };
-  for (const Case& c : cases) {
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) files.emplace_back("e" + std::to_string(files.size()) + ".dng", c.args);
+  files.emplace_back("e.dng", "--width 34 --height 24");
+  files.emplace_back("t.dng", "--width 33 --height 24 --tile 16,16");
+  ASSERT_TRUE(MakeAll(files));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
     SCOPED_TRACE(c.args);
-    ASSERT_TRUE(Make("e.dng", c.args));
     QonEISInputBayerDNG input;
-    EXPECT_EQ(input.Open(Path("e.dng").c_str(), -2, 0), c.open);
+    EXPECT_EQ(input.Open(Path(files[k].first).c_str(), -2, 0), c.open);
     EXPECT_EQ(input.IsOpen(), c.open == 0);
     if (c.open == 0) {
       EXPECT_EQ(input.NeedsVerticalDoubling(), c.doubling);
     }
   }
-  ASSERT_TRUE(Make("e.dng", "--width 34 --height 24"));
   QonEISInputBayerDNG input;
   EXPECT_EQ(input.Open(Path("e.dng").c_str(), 24, 0), -1);
   EXPECT_EQ(input.Open(Path("e.dng").c_str(), 48, 0), -1);
@@ -201,7 +210,6 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
   EXPECT_EQ(input.GetPixelFormat(), 16);
   EXPECT_FALSE(input.IsCostlySource());
   input.Close();
-  ASSERT_TRUE(Make("t.dng", "--width 33 --height 24 --tile 16,16"));
   EXPECT_EQ(input.Open(Path("t.dng").c_str(), -2, 0), 0);
   EXPECT_TRUE(input.IsCostlySource());
 }
@@ -210,8 +218,9 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
 // lowers the white levels to 3481 and leaves 1.7 in the record; a 14-bit
 // black level of 1024 is scaled into 4095.
 TEST_F(QonEISInputBayerDNGTest, BlackLevelsAndExposure) {
-  ASSERT_TRUE(Make("b.dng", "--width 34 --height 24 --cfa 1 --black-dim 2,2 --black 256,257,258,259 --white 4095 "
-                            "--baseline 0.5"));
+  ASSERT_TRUE(MakeAll({{"b.dng", "--width 34 --height 24 --cfa 1 --black-dim 2,2 --black 256,257,258,259 "
+                                 "--white 4095 --baseline 0.5"},
+                       {"c.dng", "--width 34 --height 24 --black 1024 --white 16383"}}));
   QonEISInputBayerDNG input;
   ASSERT_EQ(input.Open(Path("b.dng").c_str(), -2, 0), 0);
   const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
@@ -226,7 +235,6 @@ TEST_F(QonEISInputBayerDNGTest, BlackLevelsAndExposure) {
   EXPECT_NEAR(record->asShotBrightness.value, 1.7, 1e-12);
   input.Close();
 
-  ASSERT_TRUE(Make("c.dng", "--width 34 --height 24 --black 1024 --white 16383"));
   ASSERT_EQ(input.Open(Path("c.dng").c_str(), -2, 0), 0);
   record = input.GetImageInfo()->GetRawInfo();
   for (int i = 0; i < 4; ++i) EXPECT_EQ(record->blackLevels[i], 256);
@@ -257,13 +265,12 @@ TEST_F(QonEISInputBayerDNGTest, DamagedStripsFail) {
 }
 
 TEST_F(QonEISInputBayerDNGTest, KindProbeAndLinearRaw) {
-  ASSERT_TRUE(Make("l.dng", "--width 24 --height 24 --linear --white 4000"));
+  ASSERT_TRUE(Make("l.dng", "--width 24 --height 24 --linear --white 4000 --expect " + Path("l.u16")));
   QonZTiffExif exif;
   ASSERT_EQ(exif.ReadFromFile(Path("l.dng").c_str()), 0);
   int32_t linear = -1;
   EXPECT_EQ(QonEISInputBayerDNG::GetDngKind(&exif, &linear), 0);
   EXPECT_EQ(linear, 1);
-  ASSERT_TRUE(Make("l.dng", "--width 24 --height 24 --linear --white 4000 --expect " + Path("l.u16")));
   const std::vector<uint16_t> stored = qontest::ReadU16File(Path("l.u16"));
   QonEISInputBayerDNG input;
   ASSERT_EQ(input.Open(Path("l.dng").c_str(), -2, 0), 0);

@@ -2,6 +2,7 @@
 """Writes a small DNG for the Bayer input tests with python3 struct.
 
 dng_write.py OUT.dng --width W --height H [options]
+dng_write.py --batch LIST   (one "OUT.dng options" per line)
 
 IFD0 is an 8 x 8 RGB preview carrying the colour tags; the raw image is
 IFD0's SubIFD. --expect OUT.u16 receives the stored raw samples (before any
@@ -21,7 +22,7 @@ def ints(text, conv=int):
     return [conv(v) for v in text.split(",")] if text else None
 
 
-def main():
+def main(argv=None):
     p = argparse.ArgumentParser()
     p.add_argument("out")
     p.add_argument("--width", type=int, required=True)
@@ -49,7 +50,7 @@ def main():
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--maxraw", type=int, help="largest stored value")
     p.add_argument("--expect")
-    a = p.parse_args()
+    a = p.parse_args(argv)
     be = a.order == "MM"
     E = ">" if be else "<"
     W, H = a.width, a.height
@@ -221,4 +222,10 @@ def main():
 
 
 if __name__ == "__main__":
-    main()
+    if len(sys.argv) == 3 and sys.argv[1] == "--batch":
+        with open(sys.argv[2]) as f:
+            for line in f:
+                if line.strip():
+                    main(line.split())
+    else:
+        main()
