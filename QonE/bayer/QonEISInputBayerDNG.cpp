@@ -653,7 +653,9 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
   const int64_t tileSamples = int64_t{tileWidth_} * tileLength_ * spp;
   const int64_t rowSamples = int64_t{frameWidth} * components;
   const int64_t wanted = std::min<int64_t>(tileSamples, rowSamples * frameHeight);
-  tile->samples.assign(size_t(wanted), 0);
+  // Grows as rows decode, so a damaged stream stops before much is held.
+  tile->samples.clear();
+  tile->samples.reserve(size_t(std::min<int64_t>(wanted, int64_t{1} << 20)));
   const int32_t shift = decoder.entropy->PointTransform();
   int64_t at = 0;
   try {
@@ -665,9 +667,14 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
       // The frame's samples run column by column, components together, and
       // fill the tile row by row.
       const int64_t take = std::min<int64_t>(rowSamples, wanted - at);
+      tile->samples.resize(size_t(at + take));
       uint16_t* dst = tile->samples.data() + at;
-      for (int64_t j = 0; j < take; ++j)
-        dst[j] = static_cast<uint16_t>(rows[j % components][j / components] << shift);
+      if (components == 1) {
+        for (int64_t j = 0; j < take; ++j) dst[j] = static_cast<uint16_t>(rows[0][j] << shift);
+      } else {
+        for (int64_t j = 0; j < take; ++j)
+          dst[j] = static_cast<uint16_t>(rows[j % components][j / components] << shift);
+      }
       at += take;
     }
   } catch (const QonBHError&) {

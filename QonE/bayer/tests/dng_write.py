@@ -50,6 +50,8 @@ def main(argv=None):
     p.add_argument("--seed", type=int, default=1)
     p.add_argument("--maxraw", type=int, help="largest stored value")
     p.add_argument("--expect")
+    p.add_argument("--repeat", type=int, help="rows repeat after this many (large files)")
+    p.add_argument("--same-tiles", action="store_true", help="every tile holds the first tile's stream")
     a = p.parse_args(argv)
     be = a.order == "MM"
     E = ">" if be else "<"
@@ -59,7 +61,11 @@ def main(argv=None):
     maxraw = a.maxraw if a.maxraw is not None else (a.lin + 3 if a.lin else (a.white or top))
     maxraw = min(maxraw, top)
     rnd = random.Random(a.seed)
-    samples = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(H)]
+    if a.repeat:
+        base = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(a.repeat)]
+        samples = [base[y % a.repeat] for y in range(H)]
+    else:
+        samples = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(H)]
     if a.expect:
         with open(a.expect, "wb") as f:
             for r in samples:
@@ -78,6 +84,9 @@ def main(argv=None):
         comps = 3 if a.linear else 2
         for ty in range(0, H, tl):
             for tx in range(0, W, tw):
+                if a.same_tiles and raw_blocks:
+                    raw_blocks.append(raw_blocks[0])
+                    continue
                 rows = []
                 for y in range(ty, ty + tl):
                     flat = []
