@@ -1,0 +1,91 @@
+// Bayer input base; see QonEISInputBayerBase.h.
+#include "QonE/bayer/QonEISInputBayerBase.h"
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+
+#include "QonBasicLibs/core/QonZStorage.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonE/chain/QonERawInfo.h"
+#include "QonE/server/QonEImageInfo.h"
+
+int32_t QonEISInputBayerBase::ResolveFormat(int32_t requested) {
+  if (requested == -2) return 17;
+  if (requested == 16 || requested == 17 || requested == 48) return requested;
+  return -1;
+}
+
+int16_t QonEISInputBayerBase::ReadAt(QonZStorage* storage, int64_t offset, void* dst, int64_t length) {
+  if (storage == nullptr || offset < 0 || length < 0 || offset + length > INT32_MAX) return kFail;
+  int16_t st = QonZStorageSeek(storage, static_cast<int32_t>(offset), QON_SEEK_BEGIN);
+  if (st == 0) st = QonZStorageReadExact(storage, dst, static_cast<int32_t>(length));
+  return st;
+}
+
+QonZTiffExif* QonEISInputBayerBase::NodeTiffExif() {
+  if (GetTiffExif() == nullptr) SetTiffExif(nullptr);
+  if (GetTiffExif() == nullptr) {
+    QonZTiffExif fresh;
+    SetTiffExif(&fresh);
+  }
+  return GetTiffExif();
+}
+
+int16_t QonEISInputBayerBase::ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat, QonZRect*,
+                                         uint16_t outMinima[4], uint16_t outMaxima[4], QonEImageInfo* info) {
+  const int32_t format = ResolveFormat(pixelFormat);
+  if (format < 0) return kFail;
+  if (outFormat) *outFormat = format;
+  for (int i = 0; i < 4; ++i) {
+    outMinima[i] = 0;
+    outMaxima[i] = 4095;
+  }
+  QonZTiffExif* exif = NodeTiffExif();
+  if (exif == nullptr || storage == nullptr) return kFail;
+  exif->SetReadOption(false);
+  int16_t st = QonZStorageSeek(storage, 0, QON_SEEK_BEGIN);
+  if (st == 0) st = exif->ReadFrom(storage);
+  if (st != 0) return st;
+  if (info) {
+    info->SetTiffExif(exif);
+    info->SetOutputFormat(17);
+  }
+  return 0;
+}
+
+int16_t QonEISInputBayerBase::Attach(QonZStorage* storage, int32_t pixelFormat) {
+  const int16_t st = QonEImageServerInputStorage::Attach(storage, pixelFormat);
+  if (st != 0) return st;
+  QonEImageInfo* info = GetImageInfo();
+  QonERawInfo* record = info ? info->GetRawInfo() : nullptr;
+  if (record == nullptr) return 0;
+  const double e = record->asShotBrightness.value;
+  if (!(e > 1.001)) return 0;
+  double k = (1.0 / e + 2.0) / 3.0;
+  if (!(k > 0.85)) k = 0.85;
+  uint16_t levels[4];
+  for (int i = 0; i < 4; ++i) {
+    double w = std::ceil(maxima_[i] * k - 1e-10);
+    levels[i] = static_cast<uint16_t>(w < 0 ? 0 : (w > 65535 ? 65535 : w));
+  }
+  std::unique_ptr<QonEImageInfo> copy(info->Clone());
+  std::unique_ptr<QonERawInfo> adjusted(record->Clone());
+  if (!copy || !adjusted) return 0;  // the adjustment never fails the open
+  adjusted->asShotBrightness.set = 1;
+  adjusted->asShotBrightness.value = k * e;
+  if (copy->SetRawInfo(adjusted.get()) != 0) return 0;
+  SetImageInfo(copy.get());
+  SetMaxPixel(levels);
+  return 0;
+}
+
+int16_t QonEISInputBayerBase::CheckRawReadParam(const QonBRawReadParam*) { return 0; }
+
+int32_t QonEISInputBayerBase::NeedsVerticalDoubling() { return 0; }
+
+int16_t QonEISInputBayerBase::SetReadMode(int32_t mode) { return mode == 0 ? 0 : kFail; }
+
+int32_t QonEISInputBayerBase::GetReadModeForOptions(uint32_t) { return -1; }
+
+int16_t QonEISInputBayerBase::LocatePreview(QonZBuffer<uint8_t>*, int32_t) { return kFail; }

@@ -1,0 +1,685 @@
+// DNG Bayer input; see QonEISInputBayerDNG.h.
+#include "QonE/bayer/QonEISInputBayerDNG.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "QonBasicLibs/colour/QonZColorSpace.h"
+#include "QonBasicLibs/colour/QonZPlanckianLocus.h"
+#include "QonBasicLibs/core/QonZStorage.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonE/chain/QonERawInfo.h"
+#include "QonE/server/QonEImageInfo.h"
+#include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJLossLessDecoder.h"
+
+namespace {
+
+// Largest decoded tile (samples) the input keeps; larger tiles are refused.
+constexpr int64_t kMaxTileSamples = int64_t{1} << 26;
+
+// 3x3 matrices in column-vector notation (y = M x), row-major.
+struct Mat {
+  double a[3][3];
+};
+
+Mat Identity() {
+  Mat m{};
+  for (int i = 0; i < 3; ++i) m.a[i][i] = 1.0;
+  return m;
+}
+
+Mat Mul(const Mat& x, const Mat& y) {
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) r.a[i][j] += x.a[i][k] * y.a[k][j];
+  return r;
+}
+
+double Det(const Mat& m) {
+  const auto& a = m.a;
+  return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+         a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+}
+
+// Each element a ratio of determinants (cofactor over determinant).
+Mat Inverse(const Mat& m, double det) {
+  const auto& a = m.a;
+  Mat r{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      r.a[i][j] = (a[r0][c0] * a[r1][c1] - a[r0][c1] * a[r1][c0]) / det;
+    }
+  return r;
+}
+
+// Nine values of a tag, row-major; false when absent or of another count.
+bool ReadNine(QonZTiffExifIFD* ifd, uint16_t id, Mat* out) {
+  QonZTiffExifTag tag;
+  if (ifd == nullptr || ifd->FindTag(&tag, id, nullptr) != 0 || tag.GetCount() != 9) return false;
+  for (uint32_t i = 0; i < 9; ++i) {
+    double v = 0;
+    if (tag.GetDoubleAt(&v, i) != 0 || !std::isfinite(v)) return false;
+    out->a[i / 3][i % 3] = v;
+  }
+  return true;
+}
+
+// The standard illuminant index of a calibration illuminant code.
+int32_t IlluminantIndex(int32_t code) {
+  switch (code) {
+    case 3: case 17: return 0;  // A
+    case 18: return 1;          // B
+    case 19: return 2;          // C
+    case 20: return 4;          // D55
+    case 22: return 6;          // D75
+    default: return 5;          // D65
+  }
+}
+
+// XYZ to camera (P = AB x CC x CM) into a matrix and a balance item: gains
+// of the camera neutral under the illuminant, its temperature and tint, and
+// the camera-to-sRGB matrix of the camera primaries at the illuminant's
+// white, stored in blue, green, red order. -1 for a singular P.
+int16_t Calibrate(QonERawMatrixItem* matrix, QonERawBalanceItem* balance, const Mat& cm, const Mat& cc,
+                  const Mat& ab, int32_t illuminant) {
+  QonZVector2 white;
+  if (GetStandardIlluminant(white, IlluminantIndex(illuminant)) != 0) GetStandardIlluminant(white, 5);
+  const Mat p = Mul(ab, Mul(cc, cm));
+  const double wxyz[3] = {white.x / white.y, 1.0, (1.0 - white.x - white.y) / white.y};
+  double neutral[3];
+  for (int i = 0; i < 3; ++i) neutral[i] = p.a[i][0] * wxyz[0] + p.a[i][1] * wxyz[1] + p.a[i][2] * wxyz[2];
+  const double det = Det(p);
+  if (det == 0.0 || !std::isfinite(det)) return -1;
+  if (neutral[0] != 0.0 && neutral[2] != 0.0) {
+    balance->redGain = neutral[1] / neutral[0];
+    balance->blueGain = neutral[1] / neutral[2];
+  }
+  balance->set = 1;
+  double kelvin = 0, tint = 0;
+  if (ChromaticityToKelvin(&kelvin, white, &tint) == 0) {
+    balance->kelvin = kelvin;
+    balance->tint = tint;
+  }
+  const Mat inv = Inverse(p, det);
+  QonZVector2 primaries[3];
+  for (int k = 0; k < 3; ++k) {
+    const double sum = inv.a[0][k] + inv.a[1][k] + inv.a[2][k];
+    primaries[k] = sum == 0.0 ? QonZVector2(1.0 / 3, 1.0 / 3) : QonZVector2(inv.a[0][k] / sum, inv.a[1][k] / sum);
+  }
+  QonZVector2 srgb[3], srgbWhite;
+  GetSRGBChromaticities(srgb, &srgbWhite);
+  QonZMatrix3 toSrgb;
+  if (BuildRGBToRGBMatrix(toSrgb, primaries, white, srgb, white) != 0) return -1;
+  toSrgb.Reversed(matrix->matrix);
+  matrix->set = 1;
+  return 0;
+}
+
+uint16_t ClampLevel(double x) {
+  const double v = std::floor(x + 0.5);
+  return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+}
+
+// The colour (0 red, 1 green, 2 blue) at cell position p (row-major) of a
+// layout code 0-3.
+int32_t CellColour(int32_t code, int32_t p) {
+  static const int32_t kCells[4][4] = {{0, 1, 1, 2}, {1, 0, 2, 1}, {1, 2, 0, 1}, {2, 1, 1, 0}};
+  return kCells[code & 3][p & 3];
+}
+
+// Level slot (0 red, 1 green on red rows, 2 green on blue rows, 3 blue) of
+// cell position p of layout code 0-3.
+int32_t LevelSlot(int32_t code, int32_t p) {
+  const int32_t c = CellColour(code, p);
+  if (c == 0) return 0;
+  if (c == 2) return 3;
+  // A green shares its row with red or blue.
+  return CellColour(code, p ^ 1) == 0 ? 1 : 2;
+}
+
+void SwapBytes(uint16_t* s, int64_t n) {
+  for (int64_t i = 0; i < n; ++i) s[i] = static_cast<uint16_t>((s[i] >> 8) | (s[i] << 8));
+}
+
+}  // namespace
+
+QonEISInputBayerDNG::~QonEISInputBayerDNG() {
+  Detach();
+  FreeAll();
+}
+
+void QonEISInputBayerDNG::FreeBand() {
+  band_.clear();
+  band_.shrink_to_fit();
+  lastDecodedRow_ = -1;
+}
+
+void QonEISInputBayerDNG::FreeAll() {
+  FreeBand();
+  for (auto& t : tables_) {
+    t.clear();
+    t.shrink_to_fit();
+  }
+  packedLine_.clear();
+  packedLine_.shrink_to_fit();
+  tileBytes_.clear();
+  tileBytes_.shrink_to_fit();
+  stripOffsets_.Alloc(0, true);
+  stripByteCounts_.Alloc(0, true);
+  tileOffsets_.Alloc(0, true);
+  tileByteCounts_.Alloc(0, true);
+}
+
+int16_t QonEISInputBayerDNG::GetRect(QonZRect* out) {
+  if (out == nullptr) return kFail;
+  *out = visibleRect_;
+  return 0;
+}
+
+int16_t QonEISInputBayerDNG::BeginRect(const QonZRect* rect, QonZProgress* progress) {
+  lastDecodedRow_ = -1;
+  return QonEImageServerInputStorage::BeginRect(rect, progress);
+}
+
+int16_t QonEISInputBayerDNG::EndRect() {
+  FreeBand();
+  return QonEImageServerInputStorage::EndRect();
+}
+
+int16_t QonEISInputBayerDNG::CloseFormat() {
+  FreeAll();
+  return 0;
+}
+
+int16_t QonEISInputBayerDNG::OpenEmbeddedImage(QonZObjRef* out, QonZStorage*, QonZTiffExif*, uint32_t, int32_t) {
+  if (out) out->SetLocked(nullptr);
+  return 0;
+}
+
+void QonEISInputBayerDNG::ListImageIfds(QonZTiffExif* exif, std::vector<QonZTiffExifIFD*>* out) {
+  out->clear();
+  if (exif == nullptr) return;
+  uint32_t hp = 0;
+  for (int32_t i = 1; i < exif->GetIfdCount(); ++i)
+    if (QonZTiffExifIFD* ifd = exif->GetIfdPointer(i, &hp)) out->push_back(ifd);
+  // The SubIFD set lists IFD0's SubIFDs first, in the order of its tag.
+  QonZTiffExifTag subIfds;
+  if (exif->GetIfdCount() < 1 || exif->GetIfdTag(&subIfds, 0, 330, nullptr) != 0) return;
+  const int32_t n = std::min<int64_t>(subIfds.GetCount(), exif->GetSubIfdCount());
+  for (int32_t i = 0; i < n; ++i)
+    if (QonZTiffExifIFD* ifd = exif->GetSubIfdPointer(i, &hp)) out->push_back(ifd);
+}
+
+int16_t QonEISInputBayerDNG::FindRawIfd(QonZTiffExif* exif, QonZTiffExifIFD** raw, QonZTiffExifIFD** preview) {
+  std::vector<QonZTiffExifIFD*> images;
+  ListImageIfds(exif, &images);
+  uint32_t hp = 0;
+  QonZTiffExifIFD* ifd0 = exif ? exif->GetIfdPointer(0, &hp) : nullptr;
+  if (ifd0 == nullptr || images.empty()) return kFail;
+  for (QonZTiffExifIFD* ifd : images) {
+    if (ifd->IsReducedImage() == 0) {
+      if (raw) *raw = ifd;
+      if (preview) *preview = ifd0;
+      return 0;
+    }
+  }
+  int32_t type = -1;
+  if (ifd0->GetIntegerTag(&type, 254) == 0 && type == 0) {
+    if (raw) *raw = ifd0;
+    if (preview) *preview = images[0];
+    return 0;
+  }
+  return kFail;
+}
+
+int16_t QonEISInputBayerDNG::GetDngKind(QonZTiffExif* exif, int32_t* linear) {
+  QonZTiffExifIFD* raw = nullptr;
+  const int16_t st = FindRawIfd(exif, &raw, nullptr);
+  if (st != 0) return st;
+  const int32_t photometric = raw->GetPhotometricInterpretation();
+  if (photometric != 32803 && photometric != 34892) return kFail;
+  if (linear) *linear = photometric == 34892 ? 1 : 0;
+  return 0;
+}
+
+int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t format, int32_t cfaCode,
+                                             uint16_t levels[4], const uint16_t white[4]) {
+  for (int i = 0; i < 4; ++i) levels[i] = 0;
+  // Factors into the white-level scale: red, green, blue.
+  const double scale[3] = {double(white[2]) / channelMax_[2], double(white[1]) / channelMax_[1],
+                           double(white[0]) / channelMax_[0]};
+  int32_t rows = 1, columns = 1;
+  if (raw->GetBlackLevelRepeatDim(&rows, &columns) != 0 || rows < 1 || columns < 1) rows = columns = 1;
+  QonZBuffer<double> b;
+  if (raw->GetBlackLevel(&b) == 0) {
+    const int32_t n = b.GetCount();
+    if (rows == 1 && columns == 1) {
+      // One level per colour, scaled as the 2 x 2 levels are.
+      if (format == 48 && n == 3) {
+        levels[0] = ClampLevel(*b.At(0) * scale[0]);
+        levels[1] = levels[2] = ClampLevel(*b.At(1) * scale[1]);
+        levels[3] = ClampLevel(*b.At(2) * scale[2]);
+      } else if (format != 48 && n == 1) {
+        const uint16_t red = ClampLevel(*b.At(0) * scale[0]), green = ClampLevel(*b.At(0) * scale[1]),
+                       blue = ClampLevel(*b.At(0) * scale[2]);
+        levels[0] = red;
+        levels[1] = levels[2] = green;
+        levels[3] = blue;
+      }
+    } else if (rows == 2 && columns == 2 && n == 4 && format != 48) {
+      if (cfaCode >= 0 && cfaCode <= 3) {
+        for (int32_t p = 0; p < 4; ++p) {
+          const int32_t colour = CellColour(cfaCode, p);
+          levels[LevelSlot(cfaCode, p)] = ClampLevel(*b.At(p) * scale[colour]);
+        }
+      }
+    }
+  }
+  if (cfaCode < 0 || cfaCode > 3) return 0;
+  // Column and row deltas: the mean of even and odd positions, raised to
+  // minus the smallest level, added to the levels of those positions.
+  const int32_t extent[2] = {rawRect_.Width(), rawRect_.Height()};
+  for (int32_t axis = 0; axis < 2; ++axis) {
+    QonZBuffer<double> d;
+    const int16_t st = axis == 0 ? raw->GetBlackLevelDeltaH(&d) : raw->GetBlackLevelDeltaV(&d);
+    if (st != 0 || d.GetCount() != extent[axis] || extent[axis] < 1) continue;
+    double sum[2] = {0, 0};
+    int32_t count[2] = {0, 0};
+    for (int32_t i = 0; i < d.GetCount(); ++i) {
+      sum[i & 1] += *d.At(i);
+      ++count[i & 1];
+    }
+    const double lowest = *std::min_element(levels, levels + 4);
+    int32_t add[2];
+    for (int k = 0; k < 2; ++k) {
+      double mean = count[k] ? sum[k] / count[k] * white[0] / channelMax_[0] : 0.0;
+      if (mean < -lowest) mean = -lowest;
+      const double r = std::floor(mean + 0.5);
+      add[k] = static_cast<int32_t>(r < -32768 ? -32768 : (r > 32767 ? 32767 : r));
+    }
+    for (int32_t p = 0; p < 4; ++p) {
+      const int32_t parity = axis == 0 ? (p & 1) : (p >> 1);
+      const int32_t slot = LevelSlot(cfaCode, p);
+      const int32_t v = levels[slot] + add[parity];
+      levels[slot] = static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+    }
+  }
+  return 0;
+}
+
+int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat,
+                                        QonZRect* outRect, uint16_t outMinima[4], uint16_t outMaxima[4],
+                                        QonEImageInfo* info) {
+  FreeAll();
+  int32_t format = 0;
+  int16_t st = QonEISInputBayerBase::ReadHeader(storage, pixelFormat, &format, outRect, outMinima, outMaxima, info);
+  if (st != 0) return st;
+  QonZTiffExif* exif = GetTiffExif();
+  QonZTiffExifIFD* raw = nullptr;
+  uint32_t hp = 0;
+  QonZTiffExifIFD* ifd0 = exif ? exif->GetIfdPointer(0, &hp) : nullptr;
+  if (info == nullptr || ifd0 == nullptr || FindRawIfd(exif, &raw, nullptr) != 0) return kFail;
+  offsetBase_ = exif->GetTiffHeaderOffset();
+
+  compression_ = raw->GetCompression();
+  photometric_ = raw->GetPhotometricInterpretation();
+  bits_ = raw->GetBitsPerSample();
+  const int32_t spp = raw->GetSamplesPerPixel();
+  const bool cfa = photometric_ == 32803, linear = photometric_ == 34892;
+  if (!cfa && !linear) return kFail;
+  if (cfa && spp != 1) return kFail;
+  if (linear && spp != 3) return kFail;
+  if (pixelFormat == -2) format = cfa ? 17 : 48;
+  if (cfa ? (format != 16 && format != 17) : format != 48) return kFail;
+  if (compression_ == 1) {
+    if (bits_ != 16 && bits_ != 12) return kFail;
+    rowsPerStrip_ = raw->GetRowsPerStrip();
+    if (raw->GetStripByteCounts(&stripByteCounts_) != 0 || raw->GetStripOffsets(&stripOffsets_) != 0 ||
+        rowsPerStrip_ < 1)
+      return kFail;
+    tiled_ = 0;
+  } else if (compression_ == 7) {
+    if (bits_ != 16) return kFail;
+    tileWidth_ = raw->GetTileWidth();
+    tileLength_ = raw->GetTileLength();
+    if (tileWidth_ < 1 || tileLength_ < 1 || raw->GetTileOffsets(&tileOffsets_) != 0 ||
+        raw->GetTileByteCounts(&tileByteCounts_) != 0)
+      return kFail;
+    if (int64_t{tileWidth_} * tileLength_ * spp > kMaxTileSamples) return kFail;
+    tiled_ = 1;
+  } else {
+    return kFail;
+  }
+
+  const int32_t width = raw->GetImageWidth(), length = raw->GetImageLength();
+  if (width < 1 || length < 1) return kFail;
+  rawRect_ = QonZRect(0, 0, width, length);
+
+  // ActiveArea (top, left, bottom, right): the corner the default crop
+  // counts from.
+  int32_t areaTop = 0, areaLeft = 0;
+  QonZTiffExifTag area;
+  if (raw->FindTag(&area, 50829, nullptr) == 0 && area.GetCount() == 4) {
+    int32_t v[4] = {0, 0, 0, 0};
+    bool ok = true;
+    for (uint32_t i = 0; i < 4; ++i) ok = ok && area.GetIntegerAt(&v[i], i) == 0;
+    if (!ok || v[0] < 0 || v[1] < 0 || v[0] >= v[2] || v[1] >= v[3] || v[2] > length || v[3] > width) return kFail;
+    areaTop = v[0];
+    areaLeft = v[1];
+  }
+
+  int32_t cfaCode = raw->GetCFAPatternCode();
+  if (cfaCode < 0) cfaCode = 0;
+  layout_ = cfaCode;
+  bigEndian_ = exif->IsBigEndian() ? 1 : 0;
+
+  double h = 0, v = 0;
+  verticalDoubling_ = 0;
+  if (raw->GetDefaultScale(&h, &v) == 0 && h != 0.0) {
+    const double ratio = v / h;
+    if (std::fabs(ratio - 2.0) <= 1e-10 * std::fabs(ratio)) verticalDoubling_ = 1;
+  }
+
+  if (cfa) {
+    const int32_t cfaLayout = raw->GetCFALayout();
+    if (cfaLayout != -1 && cfaLayout != 1) return kFail;
+    QonZBuffer<uint8_t> planes;
+    if (raw->GetCFAPlaneColor(&planes) == 0) {
+      static const uint8_t kRgb[3] = {0, 1, 2}, kCmy[4] = {1, 4, 3, 5};
+      const uint8_t* want = cfaCode <= 3 ? kRgb : kCmy;
+      const int32_t n = cfaCode <= 3 ? 3 : 4;
+      if (planes.GetCount() != n || std::memcmp(planes.GetData(), want, size_t(n)) != 0) return kFail;
+    }
+  }
+
+  // Channel maxima (0 blue, 1 green, 2 red, 3), then the tables.
+  const int32_t full = (1 << bits_) - 1;
+  for (int i = 0; i < 4; ++i) channelMax_[i] = full;
+  QonZBuffer<uint32_t> wl;
+  if (raw->GetWhiteLevel(&wl) == 0) {
+    const int32_t n = wl.GetCount();
+    auto w = [&](int32_t i) { return static_cast<int64_t>(*wl.At(i)); };
+    int64_t m[4] = {full, full, full, full};
+    if (format != 48 && n == 1) {
+      m[0] = m[1] = m[2] = m[3] = w(0);
+    } else if (format == 48 && n == 3) {
+      m[0] = w(2), m[1] = w(1), m[2] = w(0), m[3] = w(0);
+    } else if (format == 48 && n == 4) {
+      m[0] = w(2), m[1] = w(3), m[2] = w(1), m[3] = w(0);
+    }
+    for (int i = 0; i < 4; ++i) {
+      // A white level of 0 cannot scale anything.
+      if (m[i] < 1 || m[i] > INT32_MAX) return kFail;
+      channelMax_[i] = static_cast<int32_t>(m[i]);
+    }
+  }
+  QonZBuffer<uint16_t> lin;
+  const bool haveTable = raw->GetLinearizationTable(&lin) == 0 && lin.GetCount() > 0;
+  const int32_t tableCount = format == 48 ? 3 : 1;
+  for (int32_t k = 0; k < tableCount; ++k) {
+    const int64_t n = haveTable ? lin.GetCount() : int64_t{1} << bits_;
+    tables_[k].resize(size_t(n));
+    for (int64_t i = 0; i < n; ++i) {
+      const int64_t x = haveTable ? *lin.At(int32_t(i)) : i;
+      const int64_t e = int64_t{outMaxima[k]} * x / channelMax_[k];
+      tables_[k][size_t(i)] = static_cast<uint16_t>(e < 0 ? 0 : (e > 65535 ? 65535 : e));
+    }
+  }
+
+  if (!tiled_) {
+    // Every strip must hold its rows.
+    const int64_t rowBytes = bits_ == 16 ? int64_t{width} * 2 * spp : (int64_t{bits_} * width * spp + 7) / 8;
+    for (int32_t s = 0; s < stripOffsets_.GetCount(); ++s) {
+      const int64_t first = int64_t{s} * rowsPerStrip_;
+      const int64_t rows = first >= length ? 0 : std::min<int64_t>(rowsPerStrip_, length - first);
+      if (s >= stripByteCounts_.GetCount() || *stripByteCounts_.At(s) < rows * rowBytes) return kFail;
+    }
+  }
+
+  int32_t cropX = 0, cropY = 0, cropW = 0, cropH = 0;
+  if (raw->GetDefaultCropOrigin(&cropX, &cropY) != 0 || raw->GetDefaultCropSize(&cropW, &cropH) != 0 || cropW < 1 ||
+      cropH < 1)
+    return kFail;
+  const int64_t left = int64_t{areaLeft} + cropX, top = int64_t{areaTop} + cropY;
+  const int64_t right = left + cropW, bottom = top + cropH;
+  if (left < INT32_MIN || right > INT32_MAX || top < INT32_MIN || bottom > INT32_MAX) return kFail;
+  visibleRect_ = QonZRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
+  if (left < 0 || top < 0 || left >= width || top >= length || right - 1 >= width || bottom - 1 >= length ||
+      right - 1 < 0 || bottom - 1 < 0)
+    visibleRect_ = visibleRect_ & rawRect_;
+
+  QonERawInfo record;
+  double exposure = 0;
+  if (ifd0->GetBaselineExposure(&exposure) == 0 && std::isfinite(exposure)) {
+    record.asShotBrightness.value = std::pow(2.0, exposure + 0.5);
+    record.asShotBrightness.set = 1;
+  }
+  QonZBuffer<double> neutral;
+  if (layout_ <= 3 && ifd0->GetAsShotNeutral(&neutral) == 0 && neutral.GetCount() == 3 && *neutral.At(0) > 0 &&
+      *neutral.At(2) > 0) {
+    for (QonERawBalanceItem* item : {&record.asShotWB, &record.asShotWB2}) {
+      item->redGain = *neutral.At(1) / *neutral.At(0);
+      item->blueGain = *neutral.At(1) / *neutral.At(2);
+      item->set = 1;
+    }
+  }
+  if ((st = ReadBlackLevels(raw, format, cfaCode, record.blackLevels, outMaxima)) != 0) return st;
+  record.blackLevelSet = 1;
+
+  if (layout_ <= 3) {
+    Mat ab = Identity();
+    QonZBuffer<double> balance;
+    if (ifd0->GetAnalogBalance(&balance) == 0) {
+      if (balance.GetCount() != 3) return kFail;
+      for (int i = 0; i < 3; ++i) ab.a[i][i] = *balance.At(i);
+    }
+    Mat cm{}, cc = Identity();
+    if (ReadNine(ifd0, 50721, &cm)) {
+      if (!ReadNine(ifd0, 50723, &cc)) cc = Identity();
+      if (Calibrate(&record.calibration1Matrix, &record.calibration1WB, cm, cc, ab,
+                    ifd0->GetCalibrationIlluminant1()) != 0)
+        return kFail;
+      if (ReadNine(ifd0, 50722, &cm)) {
+        if (!ReadNine(ifd0, 50724, &cc)) cc = Identity();
+        if (Calibrate(&record.calibration2Matrix, &record.calibration2WB, cm, cc, ab,
+                      ifd0->GetCalibrationIlluminant2()) != 0)
+          return kFail;
+      }
+    }
+  } else {
+    record.calibration1Matrix.matrix = QonZMatrix3::Identity;
+    record.calibration1Matrix.set = 1;
+    record.calibration1WB.redGain = record.calibration1WB.blueGain = 1.0;
+    record.calibration1WB.kelvin = 5200.0;
+    record.calibration1WB.tint = 0.003;
+    record.calibration1WB.set = 1;
+    record.calibration2Matrix.matrix = QonZMatrix3::Identity;
+    record.calibration2Matrix.set = 1;
+    record.calibration2WB.redGain = 0.5;
+    record.calibration2WB.blueGain = 2.0;
+    record.calibration2WB.kelvin = 3000.0;
+    record.calibration2WB.tint = 0.0;
+    record.calibration2WB.set = 1;
+  }
+  if ((st = info->SetRawInfo(&record)) != 0) return st;
+
+  packedLineLength_ = static_cast<int32_t>((int64_t{bits_} * width + 7) / 8);
+  // Three spare bytes let the unpacking of a row's end read whole triples.
+  if (bits_ != 16) packedLine_.assign(size_t(packedLineLength_) + 3, 0);
+  if (outRect) *outRect = rawRect_;
+  if (outFormat) *outFormat = format;
+  return 0;
+}
+
+void QonEISInputBayerDNG::Linearise(uint16_t* s, int32_t n, int32_t format) const {
+  if (format == 48) {
+    const auto& t0 = tables_[0];
+    const auto& t1 = tables_[1];
+    const auto& t2 = tables_[2];
+    const size_t l0 = t0.size() - 1, l1 = t1.size() - 1, l2 = t2.size() - 1;
+    for (int32_t i = 0; i < n; ++i, s += 3) {
+      const uint16_t a = s[0], b = s[1], c = s[2];
+      s[0] = t0[std::min<size_t>(c, l0)];
+      s[1] = t1[std::min<size_t>(b, l1)];
+      s[2] = t2[std::min<size_t>(a, l2)];
+    }
+    return;
+  }
+  const uint16_t* t = tables_[0].data();
+  const uint32_t last = static_cast<uint32_t>(tables_[0].size() - 1);
+  for (int32_t i = 0; i < n; ++i) s[i] = t[std::min<uint32_t>(s[i], last)];
+}
+
+int16_t QonEISInputBayerDNG::ReadFormatLine(QonZStorage* storage, void* buffer, int32_t format,
+                                            const QonZRect* imageRect, const QonZRect* currentRect,
+                                            const uint16_t*, const uint16_t*, int32_t row) {
+  if (imageRect == nullptr || currentRect == nullptr) return kFail;
+  const int32_t x0 = currentRect->left - imageRect->left;
+  const int32_t n = currentRect->Width();
+  const int32_t spp = format == 48 ? 3 : 1;
+  if (tables_[0].empty() || (format == 48 && (tables_[1].empty() || tables_[2].empty()))) return kFail;
+  if (format != 48 && format != 16 && format != 17) return kFail;
+  if (n <= 0 || buffer == nullptr) return 0;
+  uint16_t* out = static_cast<uint16_t*>(buffer);
+  const int32_t width = rawRect_.Width();
+
+  if (tiled_) {
+    if (row > lastDecodedRow_) {
+      const int16_t st = DecodeBand(storage, row / tileLength_, currentRect);
+      if (st != 0) return st;
+    }
+    const int32_t t = row % tileLength_;
+    int32_t column = x0 % tileWidth_;
+    int32_t done = 0;
+    for (size_t k = 0; k < band_.size() && done < n; ++k) {
+      const int32_t take = std::min(n - done, tileWidth_ - column);
+      const auto& samples = band_[k].samples;
+      const size_t from = (size_t(t) * tileWidth_ + column) * spp;
+      const size_t count = size_t(take) * spp;
+      uint16_t* dst = out + size_t(done) * spp;
+      // A frame that holds fewer samples than the tile leaves zeros.
+      for (size_t i = 0; i < count; ++i) dst[i] = from + i < samples.size() ? samples[from + i] : 0;
+      done += take;
+      column = 0;
+    }
+    if (done < n) return kFail;
+    Linearise(out, n, format);
+    return 0;
+  }
+
+  const int32_t s = row / rowsPerStrip_;
+  if (s < 0 || s >= stripOffsets_.GetCount()) return kFail;
+  const int64_t t = row % rowsPerStrip_;
+  const int64_t strip = offsetBase_ + *stripOffsets_.At(s);
+  if (bits_ == 16) {
+    const int64_t at = strip + int64_t{2} * spp * (int64_t{width} * t + x0);
+    const int16_t st = ReadAt(storage, at, out, int64_t{2} * spp * n);
+    if (st != 0) return st;
+    if (bigEndian_) SwapBytes(out, int64_t{spp} * n);
+    Linearise(out, n, format);
+    return 0;
+  }
+  if (bits_ != 12 || format == 48 || packedLine_.empty()) return kFail;
+  const int64_t rowStart = strip + int64_t{packedLineLength_} * t;
+  int64_t from, bytes;
+  if ((x0 & 1) == 0) {
+    from = (int64_t{12} * x0 + 7) / 8;
+    bytes = (int64_t{12} * n + 7) / 8;
+  } else {
+    from = (int64_t{12} * x0 + 19) / 8 - 3;
+    bytes = ((int64_t{n} - 1) * 12 + 7) / 8 + 3;
+  }
+  bytes = std::min<int64_t>(bytes, packedLineLength_ - from);
+  if (bytes < 0) return kFail;
+  std::fill(packedLine_.begin(), packedLine_.end(), 0);
+  const int16_t st = ReadAt(storage, rowStart + from, packedLine_.data(), bytes);
+  if (st != 0) return st;
+  const uint8_t* p = packedLine_.data();
+  int32_t i = 0;
+  if (x0 & 1) {
+    out[i++] = static_cast<uint16_t>(((p[1] & 0x0F) << 8) | p[2]);
+    p += 3;
+  }
+  for (; i + 1 < n; i += 2, p += 3) {
+    out[i] = static_cast<uint16_t>((p[0] << 4) | (p[1] >> 4));
+    out[i + 1] = static_cast<uint16_t>(((p[1] & 0x0F) << 8) | p[2]);
+  }
+  if (i < n) out[i] = static_cast<uint16_t>((p[0] << 4) | (p[1] >> 4));
+  Linearise(out, n, format);
+  return 0;
+}
+
+int16_t QonEISInputBayerDNG::DecodeBand(QonZStorage* storage, int32_t bandRow, const QonZRect* currentRect) {
+  FreeBand();
+  const int32_t width = rawRect_.Width();
+  const int64_t across = (int64_t{width} + tileWidth_ - 1) / tileWidth_;
+  const int32_t first = (currentRect->left - rawRect_.left) / tileWidth_;
+  const int32_t last = (currentRect->right - 1 - rawRect_.left) / tileWidth_;
+  if (first < 0 || last < first || last >= across) return kFail;
+  band_.resize(size_t(last - first + 1));
+  for (int32_t c = first; c <= last; ++c) {
+    const int64_t index = int64_t{bandRow} * across + c;
+    const int16_t st = DecodeTile(storage, index > INT32_MAX ? -1 : int32_t(index), &band_[size_t(c - first)]);
+    if (st != 0) {
+      FreeBand();
+      return st;
+    }
+  }
+  bandFirstColumn_ = first;
+  lastDecodedRow_ = (bandRow + 1) * tileLength_ - 1;
+  return 0;
+}
+
+int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Tile* tile) {
+  if (index < 0 || index >= tileOffsets_.GetCount() || index >= tileByteCounts_.GetCount()) return kFail;
+  const uint32_t size = *tileByteCounts_.At(index);
+  if (size > uint32_t{INT32_MAX} || size < 2) return kFail;
+  tileBytes_.resize(size);
+  int16_t st = ReadAt(storage, offsetBase_ + *tileOffsets_.At(index), tileBytes_.data(), size);
+  if (st != 0) return st;
+  QonZStorageMemBrowse bytes(tileBytes_.data(), int32_t(size));
+  QonBHJLossLessDecoder decoder;
+  if (!decoder.AttachWithMode(&bytes, QON_LOSSLESS_ANY, 1) || decoder.entropy == nullptr) return kFail;
+  const int32_t components = decoder.info.componentCount;
+  const int32_t frameWidth = decoder.info.width, frameHeight = decoder.info.height;
+  if (components < 1 || components > 4 || frameWidth < 1 || frameHeight < 1) return kFail;
+  const int32_t spp = photometric_ == 34892 ? 3 : 1;
+  const int64_t tileSamples = int64_t{tileWidth_} * tileLength_ * spp;
+  const int64_t rowSamples = int64_t{frameWidth} * components;
+  const int64_t wanted = std::min<int64_t>(tileSamples, rowSamples * frameHeight);
+  // Grows as rows decode, so a damaged stream stops before much is held.
+  tile->samples.clear();
+  tile->samples.reserve(size_t(std::min<int64_t>(wanted, int64_t{1} << 20)));
+  const int32_t shift = decoder.entropy->PointTransform();
+  int64_t at = 0;
+  try {
+    for (int32_t y = 0; y < frameHeight && at < wanted; ++y) {
+      const uint32_t* rows[4] = {};
+      if (!decoder.entropy->DecodeRow(rows)) return kFail;
+      for (int32_t c = 0; c < components; ++c)
+        if (rows[c] == nullptr) return kFail;
+      // The frame's samples run column by column, components together, and
+      // fill the tile row by row.
+      const int64_t take = std::min<int64_t>(rowSamples, wanted - at);
+      tile->samples.resize(size_t(at + take));
+      uint16_t* dst = tile->samples.data() + at;
+      if (components == 1) {
+        for (int64_t j = 0; j < take; ++j) dst[j] = static_cast<uint16_t>(rows[0][j] << shift);
+      } else {
+        for (int64_t j = 0; j < take; ++j)
+          dst[j] = static_cast<uint16_t>(rows[j % components][j / components] << shift);
+      }
+      at += take;
+    }
+  } catch (const QonBHError&) {
+    return kFail;
+  }
+  decoder.Detach();
+  return 0;
+}

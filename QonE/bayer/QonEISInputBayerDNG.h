@@ -1,0 +1,106 @@
+// The Bayer input of DNG files: colour filter array data (format 17) or
+// linear raw data (format 48), in uncompressed strips of 16 or 12 bits or in
+// lossless JPEG tiles of 16 bits. Every sample goes through a linearisation
+// table into the scale of the white levels (4095). The RAW information
+// record gets the baseline exposure, the as-shot neutral, the black levels
+// and the two calibrations.
+//
+// The raw image is the first image IFD (main chain after IFD0, then IFD0's
+// SubIFDs) whose NewSubFileType has bit 0 clear, or IFD0 itself when no
+// image IFD qualifies and IFD0's NewSubFileType is 0. Colour and exposure
+// tags come from IFD0, the image tags from the raw IFD.
+//
+// Geometry: the raw rectangle is the whole stored frame; the visible
+// rectangle is DefaultCrop counted from the ActiveArea's corner; the layout
+// code is CFAPattern, the cell at the frame's origin.
+//
+// Strip lines are read straight from the file; tiles are decoded one band
+// of tile columns at a time and kept until a line below the band is asked.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonE/bayer/QonEISInputBayerBase.h"
+
+class QonERawInfo;
+class QonZTiffExifIFD;
+
+class QonEISInputBayerDNG : public QonEISInputBayerBase {
+public:
+  static constexpr int32_t kClassId = 441;
+
+  QonEISInputBayerDNG() = default;
+  ~QonEISInputBayerDNG() override;
+
+  int32_t GetClassId() override { return kClassId; }
+  int16_t GetRect(QonZRect* out) override;
+  int32_t GetBayerPattern() override { return layout_; }
+  int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override;
+  int16_t EndRect() override;
+  bool IsCostlySource() override { return compression_ == 7; }
+  QonEImageServerInput* CreateNew() override { return new QonEISInputBayerDNG(); }
+  int32_t NeedsVerticalDoubling() override { return verticalDoubling_; }
+
+  int16_t ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat, QonZRect* outRect,
+                     uint16_t outMinima[4], uint16_t outMaxima[4], QonEImageInfo* info) override;
+  int16_t ReadFormatLine(QonZStorage* storage, void* buffer, int32_t pixelFormat, const QonZRect* imageRect,
+                         const QonZRect* currentRect, const uint16_t minima[4], const uint16_t maxima[4],
+                         int32_t row) override;
+  int16_t CloseFormat() override;
+  // The preview needs the TIFF input, which this build does not have yet:
+  // the holder stays empty (no preview) whatever the file holds.
+  int16_t OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
+                            int32_t targetSize) override;
+
+  // The image IFDs of the metadata: the main chain after IFD0, then IFD0's
+  // SubIFDs, in file order.
+  static void ListImageIfds(QonZTiffExif* exif, std::vector<QonZTiffExifIFD*>* out);
+  // The raw IFD and the preview IFD (either output may be null); -1 when
+  // the file holds no raw IFD.
+  static int16_t FindRawIfd(QonZTiffExif* exif, QonZTiffExifIFD** raw, QonZTiffExifIFD** preview);
+  // The DNG kind probe: 0 for colour filter array data, 1 for linear raw
+  // data into *linear; -1 for another photometric interpretation or when
+  // there is no raw IFD.
+  static int16_t GetDngKind(QonZTiffExif* exif, int32_t* linear);
+
+private:
+  struct Tile {
+    std::vector<uint16_t> samples;  // tile length rows of tile width x samples per pixel
+  };
+
+  void FreeAll();
+  void FreeBand();
+  int16_t ReadBlackLevels(QonZTiffExifIFD* raw, int32_t format, int32_t cfaCode, uint16_t levels[4],
+                          const uint16_t white[4]);
+  int16_t DecodeBand(QonZStorage* storage, int32_t bandRow, const QonZRect* currentRect);
+  int16_t DecodeTile(QonZStorage* storage, int32_t index, Tile* tile);
+  void Linearise(uint16_t* samples, int32_t n, int32_t format) const;
+
+  QonZRect rawRect_;
+  QonZRect visibleRect_;
+  int32_t layout_ = 0;
+  int32_t compression_ = 0;
+  int32_t photometric_ = 0;
+  int32_t bits_ = 0;
+  uint8_t bigEndian_ = 0;
+  uint8_t tiled_ = 0;
+  int32_t rowsPerStrip_ = 0;
+  QonZBuffer<uint32_t> stripOffsets_;
+  QonZBuffer<uint32_t> stripByteCounts_;
+  int32_t tileWidth_ = 0;
+  int32_t tileLength_ = 0;
+  QonZBuffer<uint32_t> tileOffsets_;
+  QonZBuffer<uint32_t> tileByteCounts_;
+  int32_t verticalDoubling_ = 0;
+  int32_t channelMax_[4] = {0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF, 0x7FFFFFFF};
+  std::vector<uint16_t> tables_[3];
+  int32_t packedLineLength_ = 0;
+  std::vector<uint8_t> packedLine_;
+  std::vector<Tile> band_;
+  int32_t bandFirstColumn_ = 0;
+  int32_t lastDecodedRow_ = -1;
+  int64_t offsetBase_ = 0;
+  std::vector<uint8_t> tileBytes_;
+};

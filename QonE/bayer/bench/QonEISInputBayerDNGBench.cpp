@@ -1,0 +1,107 @@
+// The DNG Bayer input pulling 24-megapixel DNGs line by line (16-bit
+// strips, and lossless JPEG tiles of 256 x 256 that all hold one stream),
+// against LibRaw's open and unpack() of the same files in the same run.
+// The files are written once per run by dng_write.py into a folder of
+// their own, removed at exit.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#if __has_include(<libraw/libraw.h>)
+#include <libraw/libraw.h>
+#define QON_HAVE_LIBRAW 1
+#endif
+
+#include "QonE/bayer/QonEISInputBayerDNG.h"
+
+namespace {
+
+constexpr int32_t kWidth = 6000, kHeight = 4000;
+
+struct Files {
+  std::string dir, strips, tiles;
+  bool ok = false;
+  Files() {
+    dir = (std::filesystem::temp_directory_path() / "qondngbenchXXXXXX").string();
+    if (!mkdtemp(dir.data())) return;
+    const std::string script = std::string(QON_SOURCE_DIR) + "/QonE/bayer/tests/dng_write.py";
+    strips = dir + "/strips.dng";
+    tiles = dir + "/tiles.dng";
+    const std::string size = " --width " + std::to_string(kWidth) + " --height " + std::to_string(kHeight);
+    const std::string cmd = "python3 '" + script + "' '" + strips + "'" + size + " --repeat 64 --rps 256 --white 65535 && " +
+                            "python3 '" + script + "' '" + tiles + "'" + size +
+                            " --repeat 64 --tile 256,256 --same-tiles --white 65535";
+    ok = std::system(cmd.c_str()) == 0;
+  }
+  ~Files() {
+    std::error_code ec;
+    std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const Files& TheFiles() {
+  static const Files f;
+  return f;
+}
+
+void PullOurs(benchmark::State& state, const std::string& path) {
+  if (!TheFiles().ok) {
+    state.SkipWithError("no benchmark files");
+    return;
+  }
+  std::vector<uint16_t> line(kWidth);
+  for (auto _ : state) {
+    QonEISInputBayerDNG input;
+    if (input.Open(path.c_str(), -2, 0) != 0 || input.BeginRect(nullptr, nullptr) != 0) {
+      state.SkipWithError("open failed");
+      return;
+    }
+    for (int32_t y = 0; y < kHeight; ++y)
+      if (input.ReadLine(line.data()) != 0) {
+        state.SkipWithError("read failed");
+        return;
+      }
+    input.EndRect();
+    benchmark::DoNotOptimize(line.data());
+  }
+  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+void UnpackPeer(benchmark::State& state, const std::string& path) {
+#ifdef QON_HAVE_LIBRAW
+  if (!TheFiles().ok) {
+    state.SkipWithError("no benchmark files");
+    return;
+  }
+  for (auto _ : state) {
+    LibRaw raw;
+    if (raw.open_file(path.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) {
+      state.SkipWithError("LibRaw refused the file");
+      return;
+    }
+    benchmark::DoNotOptimize(raw.imgdata.rawdata.raw_image);
+  }
+  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
+#else
+  (void)path;
+  state.SkipWithError("LibRaw is not installed");
+#endif
+}
+
+void BM_DngStrips(benchmark::State& state) { PullOurs(state, TheFiles().strips); }
+void BM_DngStripsPeerLibRawUnpack(benchmark::State& state) { UnpackPeer(state, TheFiles().strips); }
+void BM_DngTiles(benchmark::State& state) { PullOurs(state, TheFiles().tiles); }
+void BM_DngTilesPeerLibRawUnpack(benchmark::State& state) { UnpackPeer(state, TheFiles().tiles); }
+
+BENCHMARK(BM_DngStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DngStripsPeerLibRawUnpack)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DngTiles)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DngTilesPeerLibRawUnpack)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace

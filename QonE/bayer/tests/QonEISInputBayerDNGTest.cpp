@@ -1,0 +1,291 @@
+// The DNG Bayer input against dcraw, LibRaw's tools and exiftool, over DNGs
+// written by dng_write.py.
+#include "QonE/bayer/QonEISInputBayerDNG.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <iterator>
+#include <utility>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonE/bayer/tests/BayerTestSupport.h"
+#include "QonE/chain/QonERawInfo.h"
+#include "QonE/server/QonEImageInfo.h"
+
+namespace {
+
+using qontest::BayerTest;
+
+const char* kMatrix = "--cm1 0.9,-0.3,0.05,-0.4,1.2,0.2,-0.05,0.15,0.6 --illum1 21 --neutral 0.5,1,0.7";
+
+// The layout code of dcraw's "Filter pattern" text.
+int32_t PatternCode(const std::string& text) {
+  std::smatch m;
+  if (!std::regex_search(text, m, std::regex("Filter pattern: (\\w\\w)/(\\w\\w)"))) return -1;
+  const std::string p = m[1].str() + m[2].str();
+  const char* codes[4] = {"RGGB", "GRBG", "GBRG", "BGGR"};
+  for (int i = 0; i < 4; ++i)
+    if (p == codes[i]) return i;
+  return -1;
+}
+
+std::vector<double> Numbers(const std::string& text, const std::string& label, int count) {
+  std::vector<double> v;
+  const size_t at = text.find(label);
+  if (at == std::string::npos) return v;
+  std::istringstream in(text.substr(at + label.size()));
+  for (double x; (int)v.size() < count && in >> x;) v.push_back(x);
+  return v;
+}
+
+class QonEISInputBayerDNGTest : public BayerTest {};
+
+// Whole frames equal floor(4095 L[v] / WhiteLevel) of LibRaw's unprocessed
+// raw, and the layout code and gains agree with dcraw.
+TEST_F(QonEISInputBayerDNGTest, LinesMatchLibRawAndLayoutMatchesDcraw) {
+  struct Case {
+    const char* args;
+    int32_t white;  // the file's white level, or its default
+  };
+  const Case cases[] = {
+      {"--width 34 --height 24 --black 256 --white 4000", 4000},
+      {"--width 34 --height 24 --order MM --lin 300 --white 4000 --cfa 2", 4000},
+      {"--width 36 --height 26 --active 2,1,24,35 --crop 1,1,30,20 --cfa 1 --white 60000", 60000},
+      {"--width 35 --height 24 --bits 12 --order MM --rps 5", 4095},
+      {"--width 34 --height 25 --bits 12 --cfa 3 --lin 200 --white 4095", 4095},
+      {"--width 33 --height 24 --tile 16,16 --white 65535", 65535},
+      {"--width 48 --height 32 --tile 16,16 --order MM --lin 500 --white 30000 --cfa 1", 30000},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) files.emplace_back("f" + std::to_string(files.size()) + ".dng", std::string(c.args) + " " + kMatrix);
+  ASSERT_TRUE(MakeAll(files));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.args);
+    const std::string dng = Path(files[k].first);
+    const std::string unpacked = qontest::ToolText({"unprocessed_raw", dng}, dir_);
+    ASSERT_FALSE(unpacked.empty());
+    int w = 0, h = 0;
+    const std::vector<uint16_t> ref = qontest::ReadPgm16(dng + ".pgm", &w, &h);
+    ASSERT_FALSE(ref.empty());
+
+    QonEISInputBayerDNG input;
+    ASSERT_EQ(input.Open(dng.c_str(), -2, 0), 0);
+    QonZRect bounds;
+    input.GetBounds(&bounds);
+    ASSERT_EQ(bounds.Width(), w);
+    ASSERT_EQ(bounds.Height(), h);
+    int16_t st = 0;
+    const std::vector<uint16_t> lines = qontest::PullAll(&input, bounds, 1, &st);
+    ASSERT_EQ(st, 0);
+    ASSERT_EQ(lines.size(), ref.size());
+    size_t wrong = 0;
+    for (size_t i = 0; i < ref.size(); ++i)
+      if (lines[i] != uint16_t(int64_t{4095} * ref[i] / c.white)) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+
+    // A rectangle from an odd column and row gives the same samples.
+    const QonZRect part(3, 1, w - 2, h - 1);
+    const std::vector<uint16_t> inner = qontest::PullAll(&input, part, 1, &st);
+    ASSERT_EQ(st, 0);
+    wrong = 0;
+    for (int y = part.top; y < part.bottom; ++y)
+      for (int x = part.left; x < part.right; ++x)
+        if (inner[size_t(y - part.top) * part.Width() + (x - part.left)] != lines[size_t(y) * w + x]) ++wrong;
+    EXPECT_EQ(wrong, 0u);
+
+    const std::string info = qontest::ToolText({"dcraw", "-i", "-v", dng}, dir_);
+    QonZRect visible;
+    input.GetRect(&visible);
+    std::smatch m;
+    int32_t top = 0, left = 0;
+    if (std::regex_search(unpacked, m, std::regex("Margins: top=(\\d+), left=(\\d+)"))) {
+      top = std::stoi(m[1]);
+      left = std::stoi(m[2]);
+    }
+    EXPECT_EQ(input.GetBayerPattern(), PatternCode(info) ^ (((top & 1) << 1) | (left & 1)));
+
+    const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
+    ASSERT_NE(record, nullptr);
+    const std::vector<double> mul = Numbers(info, "Camera multipliers:", 3);
+    ASSERT_EQ(mul.size(), 3u);
+    EXPECT_TRUE(record->asShotWB.set);
+    EXPECT_NEAR(record->asShotWB.redGain, mul[0] / mul[1], 1e-4);
+    EXPECT_NEAR(record->asShotWB.blueGain, mul[2] / mul[1], 1e-4);
+    input.Close();
+    std::filesystem::remove(dng + ".pgm");
+  }
+}
+
+// The visible rectangle is DefaultCrop counted from the ActiveArea's corner.
+TEST_F(QonEISInputBayerDNGTest, DefaultCropCountsFromTheActiveArea) {
+  const std::string dng = Path("a.dng");
+  ASSERT_TRUE(Make("a.dng", std::string("--width 36 --height 26 --active 3,1,25,35 --crop 2,1,30,20 ") + kMatrix));
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(dng.c_str(), -2, 0), 0);
+  QonZRect visible;
+  input.GetRect(&visible);
+  EXPECT_EQ(visible, QonZRect(3, 4, 33, 24));
+  // dcraw -D -4 crops to the ActiveArea; our raw rectangle is the frame.
+  const std::string identify = qontest::ToolText({"dcraw", "-i", "-v", dng}, dir_);
+  const std::vector<double> size = Numbers(identify, "Image size:", 1);
+  ASSERT_FALSE(size.empty());
+  EXPECT_EQ(size[0], 34);
+}
+
+// Gains equal exiftool's AsShotNeutral; black levels equal raw-identify's,
+// scaled into 4095; the calibration matrix equals LibRaw's camera-to-sRGB.
+TEST_F(QonEISInputBayerDNGTest, RecordMatchesExiftoolAndLibRaw) {
+  const std::string dng = Path("r.dng");
+  ASSERT_TRUE(Make("r.dng", std::string("--width 34 --height 24 --black 1024 --white 16383 ") + kMatrix));
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(dng.c_str(), -2, 0), 0);
+  const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
+  ASSERT_NE(record, nullptr);
+
+  const std::string neutral = qontest::ToolText({"exiftool", "-s3", "-AsShotNeutral", dng}, dir_);
+  std::istringstream in(neutral);
+  double r = 0, g = 0, b = 0;
+  ASSERT_TRUE(in >> r >> g >> b);
+  EXPECT_NEAR(record->asShotWB.redGain, g / r, 1e-4);
+  EXPECT_NEAR(record->asShotWB.blueGain, g / b, 1e-4);
+  EXPECT_EQ(record->asShotWB2.redGain, record->asShotWB.redGain);
+
+  const std::string identify = qontest::ToolText({"raw-identify", "-v", dng}, dir_);
+  const std::vector<double> black = Numbers(identify, "black:", 1);
+  ASSERT_EQ(black.size(), 1u);
+  ASSERT_TRUE(record->blackLevelSet);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(record->blackLevels[i], std::floor(black[0] * 4095 / 16383 + 0.5));
+
+  const std::vector<double> cam = Numbers(identify, "Camera2RGB matrix (mode: 1):", 9);
+  ASSERT_EQ(cam.size(), 9u);
+  ASSERT_TRUE(record->calibration1Matrix.set);
+  QonZMatrix3 rgb;
+  record->calibration1Matrix.matrix.Reversed(rgb);
+  // The stored rows are the columns of the column-vector matrix.
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_NEAR(rgb.m[3 * col + row], cam[size_t(3 * row + col)], 1e-3);
+  EXPECT_GT(record->calibration1WB.kelvin, 6400);
+  EXPECT_LT(record->calibration1WB.kelvin, 6600);
+}
+
+// Edge cases of the header and the record.
+TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
+  struct Case {
+    const char* args;
+    int16_t open;
+    int32_t doubling;
+  };
+  const Case cases[] = {
+      {"--width 34 --height 24 --crop none", -1, 0},
+      {"--width 34 --height 24 --cm1 1,2,3,2,4,6,0,0,1", -1, 0},  // singular
+      {"--width 34 --height 24 --white 0", -1, 0},
+      {"--width 34 --height 24 --scale 1,2", 0, 1},
+      {"--width 34 --height 24 --scale 0.5,1", 0, 1},
+      {"--width 34 --height 24 --scale 1,1", 0, 0},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) files.emplace_back("e" + std::to_string(files.size()) + ".dng", c.args);
+  files.emplace_back("e.dng", "--width 34 --height 24");
+  files.emplace_back("t.dng", "--width 33 --height 24 --tile 16,16");
+  ASSERT_TRUE(MakeAll(files));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    const Case& c = cases[k];
+    SCOPED_TRACE(c.args);
+    QonEISInputBayerDNG input;
+    EXPECT_EQ(input.Open(Path(files[k].first).c_str(), -2, 0), c.open);
+    EXPECT_EQ(input.IsOpen(), c.open == 0);
+    if (c.open == 0) {
+      EXPECT_EQ(input.NeedsVerticalDoubling(), c.doubling);
+    }
+  }
+  QonEISInputBayerDNG input;
+  EXPECT_EQ(input.Open(Path("e.dng").c_str(), 24, 0), -1);
+  EXPECT_EQ(input.Open(Path("e.dng").c_str(), 48, 0), -1);
+  EXPECT_EQ(input.Open(Path("e.dng").c_str(), 16, 0), 0);
+  EXPECT_EQ(input.GetPixelFormat(), 16);
+  EXPECT_FALSE(input.IsCostlySource());
+  input.Close();
+  EXPECT_EQ(input.Open(Path("t.dng").c_str(), -2, 0), 0);
+  EXPECT_TRUE(input.IsCostlySource());
+}
+
+// A 2 x 2 BlackLevel names the cells of the layout; an exposure gain of 2
+// lowers the white levels to 3481 and leaves 1.7 in the record; a 14-bit
+// black level of 1024 is scaled into 4095.
+TEST_F(QonEISInputBayerDNGTest, BlackLevelsAndExposure) {
+  ASSERT_TRUE(MakeAll({{"b.dng", "--width 34 --height 24 --cfa 1 --black-dim 2,2 --black 256,257,258,259 "
+                                 "--white 4095 --baseline 0.5"},
+                       {"c.dng", "--width 34 --height 24 --black 1024 --white 16383"}}));
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(Path("b.dng").c_str(), -2, 0), 0);
+  const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
+  ASSERT_NE(record, nullptr);
+  EXPECT_EQ(record->blackLevels[0], 257);
+  EXPECT_EQ(record->blackLevels[1], 256);
+  EXPECT_EQ(record->blackLevels[2], 259);
+  EXPECT_EQ(record->blackLevels[3], 258);
+  uint16_t white[4];
+  input.GetMaxPixel(white);
+  for (uint16_t w : white) EXPECT_EQ(w, 3481);
+  EXPECT_NEAR(record->asShotBrightness.value, 1.7, 1e-12);
+  input.Close();
+
+  ASSERT_EQ(input.Open(Path("c.dng").c_str(), -2, 0), 0);
+  record = input.GetImageInfo()->GetRawInfo();
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(record->blackLevels[i], 256);
+  uint16_t same[4];
+  input.GetMaxPixel(same);
+  EXPECT_EQ(same[0], 4095);  // no baseline exposure: no change
+}
+
+// A strip shorter than its rows is refused; a truncated file fails its lines.
+TEST_F(QonEISInputBayerDNGTest, DamagedStripsFail) {
+  ASSERT_TRUE(Make("s.dng", "--width 34 --height 24 --rps 8"));
+  std::vector<uint8_t> bytes = qontest::ReadAll(Path("s.dng"));
+  QonZTiffExif exif;
+  ASSERT_EQ(exif.ReadFromFile(Path("s.dng").c_str()), 0);
+  QonZTiffExifIFD raw;
+  ASSERT_EQ(exif.GetSubIfd(&raw, 0), 0);
+  QonZTiffExifTag counts;
+  ASSERT_EQ(raw.FindTag(&counts, 279, nullptr), 0);
+  // The second strip count sits in the value area: halve it.
+  const uint32_t at = counts.GetValueOffset() + 4;
+  bytes[at] = static_cast<uint8_t>((34 * 8 * 2 / 2) & 0xFF);
+  bytes[at + 1] = static_cast<uint8_t>((34 * 8 * 2 / 2) >> 8);
+  std::ofstream(Path("short.dng"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+  QonEISInputBayerDNG input;
+  EXPECT_EQ(input.Open(Path("short.dng").c_str(), -2, 0), -1);
+  EXPECT_FALSE(input.IsOpen());
+}
+
+TEST_F(QonEISInputBayerDNGTest, KindProbeAndLinearRaw) {
+  ASSERT_TRUE(Make("l.dng", "--width 24 --height 24 --linear --white 4000 --expect " + Path("l.u16")));
+  QonZTiffExif exif;
+  ASSERT_EQ(exif.ReadFromFile(Path("l.dng").c_str()), 0);
+  int32_t linear = -1;
+  EXPECT_EQ(QonEISInputBayerDNG::GetDngKind(&exif, &linear), 0);
+  EXPECT_EQ(linear, 1);
+  const std::vector<uint16_t> stored = qontest::ReadU16File(Path("l.u16"));
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(Path("l.dng").c_str(), -2, 0), 0);
+  EXPECT_EQ(input.GetPixelFormat(), 48);
+  QonZRect bounds;
+  input.GetBounds(&bounds);
+  int16_t st = 0;
+  const std::vector<uint16_t> lines = qontest::PullAll(&input, bounds, 3, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(lines.size(), stored.size());
+  size_t wrong = 0;
+  for (size_t i = 0; i < stored.size(); i += 3)
+    for (int c = 0; c < 3; ++c)
+      if (lines[i + c] != 4095 * stored[i + 2 - c] / 4000) ++wrong;  // blue, green, red
+  EXPECT_EQ(wrong, 0u);
+}
+
+}  // namespace

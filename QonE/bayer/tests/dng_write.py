@@ -1,0 +1,240 @@
+#!/usr/bin/env python3
+"""Writes a small DNG for the Bayer input tests with python3 struct.
+
+dng_write.py OUT.dng --width W --height H [options]
+dng_write.py --batch LIST   (one "OUT.dng options" per line)
+
+IFD0 is an 8 x 8 RGB preview carrying the colour tags; the raw image is
+IFD0's SubIFD. --expect OUT.u16 receives the stored raw samples (before any
+linearisation) as little-endian u16, the whole frame row by row.
+"""
+import argparse
+import os
+import random
+import struct
+import sys
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..", "codecs", "jpeg",
+                                "tests"))
+
+
+def ints(text, conv=int):
+    return [conv(v) for v in text.split(",")] if text else None
+
+
+def main(argv=None):
+    p = argparse.ArgumentParser()
+    p.add_argument("out")
+    p.add_argument("--width", type=int, required=True)
+    p.add_argument("--height", type=int, required=True)
+    p.add_argument("--bits", type=int, default=16)
+    p.add_argument("--order", default="II")
+    p.add_argument("--cfa", type=int, default=0)
+    p.add_argument("--linear", action="store_true")
+    p.add_argument("--black")
+    p.add_argument("--black-dim")
+    p.add_argument("--white", type=int)
+    p.add_argument("--lin", type=int, default=0, help="linearisation table entries")
+    p.add_argument("--active")
+    p.add_argument("--crop", help="x,y,w,h; 'none' for no DefaultCrop")
+    p.add_argument("--tile", help="tile width,length: lossless JPEG tiles")
+    p.add_argument("--rps", type=int)
+    p.add_argument("--baseline", type=float)
+    p.add_argument("--neutral")
+    p.add_argument("--cm1")
+    p.add_argument("--illum1", type=int)
+    p.add_argument("--cm2")
+    p.add_argument("--illum2", type=int)
+    p.add_argument("--analog")
+    p.add_argument("--scale")
+    p.add_argument("--seed", type=int, default=1)
+    p.add_argument("--maxraw", type=int, help="largest stored value")
+    p.add_argument("--expect")
+    p.add_argument("--repeat", type=int, help="rows repeat after this many (large files)")
+    p.add_argument("--same-tiles", action="store_true", help="every tile holds the first tile's stream")
+    a = p.parse_args(argv)
+    be = a.order == "MM"
+    E = ">" if be else "<"
+    W, H = a.width, a.height
+    spp = 3 if a.linear else 1
+    top = (1 << a.bits) - 1
+    maxraw = a.maxraw if a.maxraw is not None else (a.lin + 3 if a.lin else (a.white or top))
+    maxraw = min(maxraw, top)
+    rnd = random.Random(a.seed)
+    if a.repeat:
+        base = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(a.repeat)]
+        samples = [base[y % a.repeat] for y in range(H)]
+    else:
+        samples = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(H)]
+    if a.expect:
+        with open(a.expect, "wb") as f:
+            for r in samples:
+                f.write(struct.pack("<%dH" % len(r), *r))
+
+    blobs = []  # (key, bytes)
+
+    def blob(data):
+        blobs.append(bytes(data))
+        return len(blobs) - 1
+
+    raw_blocks = []  # blob indexes of strips or tiles
+    if a.tile:
+        import ljpeg_encode
+        tw, tl = ints(a.tile)
+        comps = 3 if a.linear else 2
+        for ty in range(0, H, tl):
+            for tx in range(0, W, tw):
+                if a.same_tiles and raw_blocks:
+                    raw_blocks.append(raw_blocks[0])
+                    continue
+                rows = []
+                for y in range(ty, ty + tl):
+                    flat = []
+                    for x in range(tx, tx + tw):
+                        for c in range(spp):
+                            flat.append(samples[y][x * spp + c] if y < H and x < W else 0)
+                    rows.append([flat[i:i + comps] for i in range(0, len(flat), comps)])
+                ns = argparse.Namespace(width=len(rows[0]), height=tl, comps=comps, precision=16, predictor=1, pt=0,
+                                        restart=0, damage=False)
+                raw_blocks.append(blob(ljpeg_encode.encode(ns, rows)))
+    else:
+        rps = a.rps or H
+        for y0 in range(0, H, rps):
+            data = bytearray()
+            for r in samples[y0:y0 + rps]:
+                if a.bits == 16:
+                    data += struct.pack(E + "%dH" % len(r), *r)
+                else:
+                    row = bytearray()
+                    acc = 0
+                    nb = 0
+                    for v in r:
+                        acc = (acc << 12) | v
+                        nb += 12
+                        while nb >= 8:
+                            nb -= 8
+                            row.append((acc >> nb) & 0xFF)
+                    if nb:
+                        row.append((acc << (8 - nb)) & 0xFF)
+                    data += row
+            raw_blocks.append(blob(data))
+    preview = blob(bytes(range(8 * 8 * 3)))
+
+    def rational(v):
+        return (int(round(v * 10000)), 10000)
+
+    def srational(v):
+        return (int(round(v * 10000)), 10000)
+
+    ifd0 = [(254, 4, [1]), (256, 4, [8]), (257, 4, [8]), (258, 3, [8, 8, 8]), (259, 3, [1]), (262, 3, [2]),
+            (271, 2, b"Qon\0"), (272, 2, b"Test\0"), (273, 4, ("blob", [preview])), (277, 3, [3]),
+            (278, 4, [8]), (279, 4, [8 * 8 * 3]), (284, 3, [1]), (330, 13, ("ifd", 1)),
+            (50706, 1, [1, 4, 0, 0]), (50708, 2, b"Test\0")]
+    if a.baseline is not None:
+        ifd0.append((50730, 10, [srational(a.baseline)]))
+    if a.neutral:
+        ifd0.append((50728, 5, [rational(v) for v in ints(a.neutral, float)]))
+    if a.analog:
+        ifd0.append((50727, 5, [rational(v) for v in ints(a.analog, float)]))
+    for tag, text in ((50721, a.cm1), (50722, a.cm2)):
+        if text:
+            ifd0.append((tag, 10, [srational(v) for v in ints(text, float)]))
+    for tag, v in ((50778, a.illum1), (50779, a.illum2)):
+        if v is not None:
+            ifd0.append((tag, 3, [v]))
+
+    raw = [(254, 4, [0]), (256, 4, [W]), (257, 4, [H]), (258, 3, [a.bits] * spp), (259, 3, [7 if a.tile else 1]),
+           (262, 3, [34892 if a.linear else 32803]), (277, 3, [spp]), (284, 3, [1])]
+    if a.tile:
+        tw, tl = ints(a.tile)
+        raw += [(322, 4, [tw]), (323, 4, [tl]), (324, 4, ("blob", raw_blocks)),
+                (325, 4, [len(blobs[b]) for b in raw_blocks])]
+    else:
+        raw += [(273, 4, ("blob", raw_blocks)), (278, 4, [a.rps or H]),
+                (279, 4, [len(blobs[b]) for b in raw_blocks])]
+    if not a.linear:
+        pattern = [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][a.cfa]
+        raw += [(33421, 3, [2, 2]), (33422, 1, pattern)]
+    if a.lin:
+        wl = a.white or top
+        table = [min(65535, (i * i * wl) // ((a.lin - 1) ** 2) + i % 3) for i in range(a.lin)]
+        raw.append((50712, 3, table))
+    if a.black_dim:
+        raw.append((50713, 3, ints(a.black_dim)))
+    if a.black:
+        raw.append((50714, 5, [rational(v) for v in ints(a.black, float)]))
+    if a.white is not None:
+        raw.append((50717, 4, [a.white] * (3 if a.linear else 1)))
+    if a.scale:
+        raw.append((50718, 5, [rational(v) for v in ints(a.scale, float)]))
+    if a.crop != "none":
+        x, y, w, h = ints(a.crop) if a.crop else (0, 0, W, H)
+        raw += [(50719, 4, [x, y]), (50720, 4, [w, h])]
+    if a.active:
+        raw.append((50829, 4, ints(a.active)))
+
+    # Layout: header, blobs, IFD0, raw IFD; value areas after each IFD.
+    pos = 8
+    blob_at = []
+    # Blobs follow one another unpadded (LibRaw reads strips as one run).
+    for b in blobs:
+        blob_at.append(pos)
+        pos += len(b)
+    pad = pos & 1
+    pos += pad
+    sizes = {1: 1, 2: 1, 3: 2, 4: 4, 5: 8, 10: 8, 13: 4}
+
+    def pack_values(typ, vals):
+        if typ in (1, 2):
+            return bytes(vals)
+        if typ == 3:
+            return struct.pack(E + "%dH" % len(vals), *vals)
+        if typ in (4, 13):
+            return struct.pack(E + "%dI" % len(vals), *vals)
+        if typ == 5:
+            return b"".join(struct.pack(E + "II", *v) for v in vals)
+        return b"".join(struct.pack(E + "ii", *v) for v in vals)
+
+    def ifd_bytes(entries, at, raw_at):
+        entries = sorted(entries, key=lambda e: e[0])
+        head = struct.pack(E + "H", len(entries))
+        area = bytearray()
+        area_at = at + 2 + 12 * len(entries) + 4
+        body = b""
+        for tag, typ, vals in entries:
+            if isinstance(vals, tuple) and vals[0] == "blob":
+                vals = [blob_at[i] for i in vals[1]]
+            elif isinstance(vals, tuple) and vals[0] == "ifd":
+                vals = [raw_at]
+            data = pack_values(typ, vals)
+            count = len(vals)
+            if len(data) <= 4:
+                body += struct.pack(E + "HHI", tag, typ, count)[:8] + data.ljust(4, b"\0")
+            else:
+                body += struct.pack(E + "HHII", tag, typ, count, area_at + len(area))
+                area += data
+                if len(area) & 1:
+                    area += b"\0"
+        return head + body + struct.pack(E + "I", 0) + bytes(area)
+
+    ifd0_at = pos
+    probe = ifd_bytes(ifd0, ifd0_at, 0)
+    raw_at = ifd0_at + len(probe)
+    out = bytearray((b"MM\0*" if be else b"II*\0") + struct.pack(E + "I", ifd0_at))
+    for b in blobs:
+        out += b
+    out += b"\0" * pad
+    out += ifd_bytes(ifd0, ifd0_at, raw_at)
+    out += ifd_bytes(raw, raw_at, 0)
+    with open(a.out, "wb") as f:
+        f.write(out)
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "--batch":
+        with open(sys.argv[2]) as f:
+            for line in f:
+                if line.strip():
+                    main(line.split())
+    else:
+        main()
