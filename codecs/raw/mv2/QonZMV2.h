@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZStorage.h"
@@ -99,7 +100,30 @@ public:
   // Table 0 (non-green sites) or 1 (green sites); null until loaded.
   const uint32_t* GetTable(int32_t i) const { return IsLoaded() ? patterns.tables[i & 1].GetData() : nullptr; }
 
+  // Line work of the table-driven demosaic stage. The work arrays belong to
+  // the engine, which every such stage shares: DevelopLine holds the line
+  // lock from their growth to the end of the line.
+  //
+  // 0 when both tables have as many entries as the judge has patterns for
+  // their site kind (256 non-green, 1024 green), else -1.
+  int16_t CheckTables() const;
+  // One line: window holds the seven lines -3..+3, each pointing three
+  // pixels left of pixel 0; output receives width pixels of four words.
+  // The judge's pattern of each pixel picks its kernels through the table of
+  // its site kind, and the developer interpolates. 0, or -1 when a work
+  // array cannot grow (nothing written).
+  int16_t DevelopLine(uint16_t* output, const uint16_t* const* window, int32_t phase, int32_t width, int32_t step);
+  // Frees both work arrays. 0.
+  int16_t ReleaseLineWork();
+  // The entries the work arrays hold (they grow to the widest line).
+  int32_t GetLineWorkCapacity() const;
+
   QonZMV2PatternSet patterns;
   QonZMV2SecondPatternSet second;
   uint8_t flags[3] = {0, 0, 0};
+
+private:
+  mutable std::mutex lineLock_;
+  QonZBuffer<uint32_t> linePatterns_;
+  QonZBuffer<uint32_t> lineKernels_;
 };

@@ -1,0 +1,95 @@
+// Shared pieces of the demosaic tests: random mosaics, a pull of a whole
+// node into pixels, the window read of a mosaic with the line buffer's
+// period-two edges, and LibRaw's demosaic of a mosaic through dcraw_emu.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "QonE/develop/QonEDevelopPixels.h"
+#include "QonE/develop/tests/DevelopTestDng.h"
+#include "QonE/develop/tests/DevelopTestNodes.h"
+#include "QonE/develop/tests/DevelopTestScene.h"
+#include "QonE/develop/tests/DevelopTestTools.h"
+#include "QonE/server/tests/EngineTestSupport.h"
+
+namespace qontest {
+
+inline std::vector<uint16_t> RandomMosaic(int32_t w, int32_t h, uint32_t seed, uint32_t lo = 0, uint32_t hi = 65535) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<uint32_t> d(lo, hi);
+  std::vector<uint16_t> m(size_t(w) * h);
+  for (auto& v : m) v = uint16_t(d(rng));
+  return m;
+}
+
+// The mosaic sample at (x, y) as the line window sees it: beyond the image
+// the outermost two columns and lines repeat alternately.
+inline uint16_t Site(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t x, int32_t y) {
+  return m[size_t(ReflectIndex(y, h)) * w + ReflectIndex(x, w)];
+}
+
+// Pulls the node's whole rectangle as pixels of type P; status in *st.
+template <class P>
+std::vector<P> PullPixels(QonEImageServer* node, int16_t* st, const QonZRect* rect = nullptr) {
+  std::vector<uint8_t> bytes;
+  *st = PullRect(node, rect, &bytes);
+  std::vector<P> px(bytes.size() / sizeof(P));
+  if (!px.empty()) std::memcpy(px.data(), bytes.data(), px.size() * sizeof(P));
+  return px;
+}
+
+// LibRaw's demosaic at quality q of a 16-bit CFA DNG of the mosaic (white
+// level 65535), linear and unscaled: raw colour, unit multipliers, no black
+// subtraction, saturation 65535, no maximum adjustment. The image as red,
+// green, blue per pixel; false when the program failed.
+inline bool LibRawDemosaic(const std::string& folder, const std::vector<uint16_t>& mosaic, int32_t w, int32_t h,
+                           int32_t code, int32_t quality, Rgb16Image* out) {
+  const std::string dng = folder + "/m" + std::to_string(code) + "q" + std::to_string(quality) + ".dng";
+  if (!WriteFileBytes(dng, MakeCfaDng(mosaic.data(), w, h, code))) return false;
+  const int rc = RunProgram({"dcraw_emu", "-q", std::to_string(quality), "-4", "-T", "-o", "0", "-r", "1", "1", "1",
+                             "1", "-k", "0", "-S", "65535", "-c", "0", dng});
+  const bool ok = rc == 0 && ReadRgb16Tiff(dng + ".tiff", out) && out->width == w && out->height == h;
+  std::filesystem::remove(dng);
+  std::filesystem::remove(dng + ".tiff");
+  return ok;
+}
+
+}  // namespace qontest
+
+namespace qontest {
+
+// PSNR (peak 4095) of demosaiced pixels against the scene they came from,
+// leaving out a border of b pixels.
+// With a predicate, only over the pixels (x, y) it accepts.
+template <class Where = bool (*)(int32_t, int32_t)>
+double ScenePsnr(const std::vector<_QONZPIXEL48>& px, const Scene& sc, int32_t b, Where where = nullptr) {
+  std::vector<uint16_t> ours, truth;
+  for (int32_t y = b; y < sc.height - b; ++y)
+    for (int32_t x = b; x < sc.width - b; ++x) {
+      if constexpr (!std::is_pointer_v<Where>) {
+        if (!where(x, y)) continue;
+      }
+      const _QONZPIXEL48& p = px[size_t(y) * sc.width + x];
+      ours.insert(ours.end(), {p.red, p.green, p.blue});
+      truth.insert(truth.end(), {sc.At(x, y, 0), sc.At(x, y, 1), sc.At(x, y, 2)});
+    }
+  return Psnr(ours.data(), truth.data(), ours.size(), 4095);
+}
+
+inline double ScenePsnr(const Rgb16Image& img, const Scene& sc, int32_t b) {
+  std::vector<_QONZPIXEL48> px(size_t(img.width) * img.height);
+  for (size_t i = 0; i < px.size(); ++i) px[i] = {img.rgb[3 * i + 2], img.rgb[3 * i + 1], img.rgb[3 * i]};
+  return ScenePsnr(px, sc, b);
+}
+
+// The corpus photo as a 12-bit scene (8-bit samples times 4095 / 255);
+// false when it is absent or unreadable.
+bool LoadCorpusScene(Scene* out);
+
+}  // namespace qontest
