@@ -2,6 +2,7 @@
 #include "QonE/inputs/QonEImageServerInputTiffBase.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -289,7 +290,7 @@ int16_t QonEImageServerInputTiffBase::ReadHeader(QonZStorage* storage, int32_t p
     return kFail;
   }
   try {
-    tiffLine_.assign(static_cast<size_t>(lineBytes), 0);
+    tiffLine_.assign(static_cast<size_t>(lineBytes) + 4, 0);
   } catch (const std::bad_alloc&) {
     servedFormat_ = -1;
     return kFail;
@@ -336,7 +337,7 @@ int16_t QonEImageServerInputTiffBase::CloseFormat() {
 
 int16_t QonEImageServerInputTiffBase::ReadStoredBytes(QonZStorage* storage, int32_t sourceRow, int64_t skip,
                                                       int64_t length) {
-  if (storage == nullptr || length < 0 || length > static_cast<int64_t>(tiffLine_.size())) return kFail;
+  if (storage == nullptr || length < 0 || length + 4 > static_cast<int64_t>(tiffLine_.size())) return kFail;
   const int64_t strip = sourceRow / rowsPerStrip_;
   if (strip >= static_cast<int64_t>(stripOffsets_.size())) return kFail;
   const int64_t position = int64_t{stripOffsets_[strip]} + (sourceRow % rowsPerStrip_) * StoredRowBytes() + skip;
@@ -390,6 +391,21 @@ int16_t QonEImageServerInputTiffBase::ReadFormatLine(QonZStorage* storage, void*
       if (st != 0 || out == nullptr) return st;
       const uint8_t* in = tiffLine_.data();
       const size_t step = static_cast<size_t>(f) * 3;
+      if (f == 1) {
+        // Whole words: a pixel's three bytes and the next one loaded together
+        // (the line buffer has spare bytes at its end), red and blue swapped.
+        const uint32_t a = uint32_t{alpha} << 24;
+        for (int32_t i = 0; i < n; ++i, in += 3, out += 4) {
+          uint32_t v;
+          std::memcpy(&v, in, 4);
+          if constexpr (std::endian::native == std::endian::little)
+            v = (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16 | a;
+          else
+            v = uint32_t{in[2]} | uint32_t{in[1]} << 8 | uint32_t{in[0]} << 16 | a;
+          std::memcpy(out, &v, 4);
+        }
+        return 0;
+      }
       for (int32_t i = 0; i < n; ++i, in += step, out += 4) {
         out[0] = in[2];
         out[1] = in[1];

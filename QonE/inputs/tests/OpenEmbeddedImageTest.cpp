@@ -219,6 +219,29 @@ TEST_F(OpenEmbeddedImage, MakerPreviewsEqualExiftoolExtraction) {
   }
 }
 
+// An uncompressed Exif thumbnail kept by the Exif object is served as 8-bit
+// RGB rows from a copy of its bytes.
+TEST_F(OpenEmbeddedImage, UncompressedThumbnailIsRgb) {
+  QonZTiffExif exif;
+  ASSERT_EQ(exif.InsertIfd(QonZTiffExifIFD(), -1), 0);
+  QonZBuffer<uint8_t> rgb(4 * 3 * 3, true);
+  for (int32_t i = 0; i < rgb.GetCount(); ++i) *rgb.At(i) = uint8_t(i * 7 + 1);
+  ASSERT_EQ(exif.SetRawThumbnail(&rgb, 4, 3, 72, 72), 0);
+  const uint8_t unrelated[8] = {0};
+  QonZStorageMemBrowse mem(unrelated, sizeof unrelated);
+  std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());
+  QonZObjRef out;
+  ASSERT_EQ(in->OpenEmbeddedImage(&out, &mem, &exif, kEmbeddedThumbnail, -1), 0);
+  ASSERT_NE(Node(out), nullptr);
+  EXPECT_EQ(Node(out)->GetClassId(), QonEImageServerTccb::kClassId);
+  std::vector<uint8_t> want;
+  for (int32_t i = 0; i < 12; ++i) want.insert(want.end(), {*rgb.At(3 * i + 2), *rgb.At(3 * i + 1), *rgb.At(3 * i), 255});
+  EXPECT_EQ(qontest::PullRows(Node(out)), want);
+  // The copy does not read the thumbnail bytes any more.
+  exif.SetRawThumbnail(nullptr, 0, 0, 0, 0);
+  EXPECT_EQ(qontest::PullRows(Node(out)), want);
+}
+
 // A missing file or storage gives an empty holder, never a failure.
 TEST_F(OpenEmbeddedImage, NothingToOpenIsAnEmptyHolder) {
   std::unique_ptr<QonEImageServerInputJpeg> in(new QonEImageServerInputJpeg());

@@ -30,6 +30,20 @@ std::string Counting(int n) {
 }
 
 class QonEImageServerInputTiffTest : public qontest::InputTest {
+public:
+  // Every row in the node's bytes, as words for format 64.
+  static std::vector<uint16_t> Words(QonEImageServer* node, const QonZRect* rect = nullptr, int16_t* st = nullptr) {
+    std::vector<uint8_t> bytes = qontest::PullRows(node, rect, st);
+    std::vector<uint16_t> out;
+    if (node->GetPixelFormat() == 64) {
+      out.resize(bytes.size() / 2);
+      std::memcpy(out.data(), bytes.data(), out.size() * 2);
+    } else {
+      out.assign(bytes.begin(), bytes.end());
+    }
+    return out;
+  }
+
 protected:
   void SetUp() override {
     InputTest::SetUp();
@@ -51,18 +65,6 @@ protected:
   std::string StructTiff(const std::string& name, const std::string& spec, bool bigEndian = false) {
     return StructTiffs({{name, spec}}, bigEndian)[0];
   }
-  // Every row in the node's bytes, as words for format 64.
-  static std::vector<uint16_t> Words(QonEImageServer* node, const QonZRect* rect = nullptr, int16_t* st = nullptr) {
-    std::vector<uint8_t> bytes = qontest::PullRows(node, rect, st);
-    std::vector<uint16_t> out;
-    if (node->GetPixelFormat() == 64) {
-      out.resize(bytes.size() / 2);
-      std::memcpy(out.data(), bytes.data(), out.size() * 2);
-    } else {
-      out.assign(bytes.begin(), bytes.end());
-    }
-    return out;
-  }
   // Statuses of ReadLine over the whole image.
   static std::vector<int16_t> RowStatuses(QonEImageServer* node) {
     std::vector<int16_t> out;
@@ -80,91 +82,103 @@ protected:
   }
 };
 
-// ImageMagick and tiffcp files: every pixel (f x, f y) of libtiff's rows.
-TEST_F(QonEImageServerInputTiffTest, ToolFilesEqualLibtiffScanlines) {
+// The TIFF input over the file, asked for the format at the reduction:
+// every pixel (f x, f y) of libtiff's rows under the input's mapping, and a
+// rectangle inside the image at its columns.
+void ExpectLibtiffPixels(const std::string& tif, int32_t requested, int32_t f) {
+  SCOPED_TRACE(tif + " format " + std::to_string(requested) + " reduction " + std::to_string(f));
+  LibtiffImage ref;
+  ASSERT_TRUE(qontest::ReadWithLibtiff(tif, &ref));
+  std::unique_ptr<QonEImageServerInputTiff> in(new QonEImageServerInputTiff());
+  ASSERT_EQ(in->SetReduction(f), 0);
+  ASSERT_EQ(in->Open(tif.c_str(), requested, 1), 0);
+  const int32_t format = in->GetPixelFormat();
+  EXPECT_EQ(format, requested == -2 ? (ref.bits == 16 ? 64 : 32) : requested);
+  QonZRect bounds;
+  in->GetBounds(&bounds);
+  ASSERT_EQ(bounds, QonZRect(0, 0, int32_t(ref.width) / f, int32_t(ref.height) / f));
+  uint16_t maxPixel[4];
+  in->GetMaxPixel(maxPixel);
+  EXPECT_EQ(maxPixel[0], format == 64 ? 65535 : 255);
+  int16_t st = 0;
+  const std::vector<uint16_t> ours = QonEImageServerInputTiffTest::Words(in.get(), nullptr, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(ours.size(), size_t(bounds.Width()) * bounds.Height() * 4);
+  int wrong = 0;
+  for (int32_t y = 0; y < bounds.Height(); ++y)
+    for (int32_t x = 0; x < bounds.Width(); ++x) {
+      const std::vector<uint16_t> want = qontest::ExpectedPixel(ref, uint32_t(x * f), uint32_t(y * f), format);
+      for (int b = 0; b < 4; ++b)
+        if (ours[(size_t(y) * bounds.Width() + x) * 4 + b] != want[b] && wrong++ < 3)
+          ADD_FAILURE() << "pixel " << x << "," << y << " byte " << b;
+    }
+  EXPECT_EQ(wrong, 0);
+  if (f != 1) return;
+  const QonZRect part(5, 3, 40, 30);
+  const std::vector<uint16_t> sub = QonEImageServerInputTiffTest::Words(in.get(), &part, &st);
+  ASSERT_EQ(st, 0);
+  ASSERT_EQ(sub.size(), size_t(35 * 27 * 4));
+  for (int32_t y = 0; y < 27; ++y)
+    for (int32_t x = 0; x < 35; ++x)
+      for (int b = 0; b < 4; ++b)
+        ASSERT_EQ(sub[(size_t(y) * 35 + x) * 4 + b], ours[(size_t(y + 3) * bounds.Width() + x + 5) * 4 + b]);
+}
+
+// ImageMagick RGB files of 8 and 16 bits in both byte orders and several
+// strip heights; 16 bits also as format 32 (the high bytes) and reduced.
+TEST_F(QonEImageServerInputTiffTest, RgbFilesEqualLibtiffScanlines) {
   const std::string ppm = Path("src.ppm");
   qontest::WritePpm(ppm, 67, 45);
-  struct Case {
+  struct File {
     const char* name;
-    std::vector<std::string> convert;  // ImageMagick options, or empty for tiffcp
-    std::vector<std::string> tiffcp;   // tiffcp options over rgb8-lsb.tif
-    int32_t format;
-    int32_t reduction;
+    std::vector<std::string> options;
+    std::vector<std::pair<int32_t, int32_t>> opens;  // format, reduction
   };
-  const std::vector<Case> cases = {
-      {"rgb8-lsb", {"-type", "TrueColor", "-depth", "8", "-endian", "LSB", "-define", "tiff:rows-per-strip=7"}, {}, -2, 1},
-      {"rgb8-msb", {"-type", "TrueColor", "-depth", "8", "-endian", "MSB", "-define", "tiff:rows-per-strip=1"}, {}, -2, 1},
-      {"rgb8-reduced", {"-type", "TrueColor", "-depth", "8", "-define", "tiff:rows-per-strip=4"}, {}, 32, 3},
-      {"rgb16-lsb", {"-type", "TrueColor", "-depth", "16", "-endian", "LSB", "-define", "tiff:rows-per-strip=5"}, {}, -2, 1},
-      {"rgb16-msb", {"-type", "TrueColor", "-depth", "16", "-endian", "MSB", "-define", "tiff:rows-per-strip=3"}, {}, 64, 1},
-      {"rgb16-as32", {"-type", "TrueColor", "-depth", "16", "-endian", "MSB"}, {}, 32, 1},
-      {"rgb16-as32-reduced", {"-type", "TrueColor", "-depth", "16", "-endian", "LSB"}, {}, 32, 2},
-      {"grey-black", {"-type", "Grayscale", "-depth", "8", "-define", "tiff:photometric=min-is-black"}, {}, -2, 1},
-      {"grey-white", {"-type", "Grayscale", "-depth", "8", "-define", "tiff:photometric=min-is-white",
-                      "-define", "tiff:rows-per-strip=6"}, {}, -2, 1},
-      {"bilevel-white", {"-type", "Bilevel", "-define", "tiff:photometric=min-is-white"}, {}, -2, 1},
-      {"bilevel-black", {"-type", "Bilevel", "-define", "tiff:photometric=min-is-black",
-                         "-define", "tiff:rows-per-strip=2"}, {}, -2, 1},
-      {"tiffcp-big", {}, {"-c", "none", "-B", "-r", "4"}, -2, 1},
-      {"tiffcp-little", {}, {"-c", "none", "-L", "-r", "9"}, -2, 1},
+  const File files[] = {
+      {"rgb8-lsb", {"-depth", "8", "-endian", "LSB", "-define", "tiff:rows-per-strip=7"}, {{-2, 1}, {32, 3}}},
+      {"rgb8-msb", {"-depth", "8", "-endian", "MSB", "-define", "tiff:rows-per-strip=1"}, {{-2, 1}}},
+      {"rgb16-lsb", {"-depth", "16", "-endian", "LSB", "-define", "tiff:rows-per-strip=5"}, {{-2, 1}, {32, 2}}},
+      {"rgb16-msb", {"-depth", "16", "-endian", "MSB", "-define", "tiff:rows-per-strip=3"}, {{64, 1}, {32, 1}}},
   };
-  std::vector<std::string> base{"convert", ppm, "-type", "TrueColor", "-depth", "8", "-compress", "none",
-                                Path("rgb8-base.tif")};
-  ASSERT_TRUE(RunTool(base));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string tif = Path(std::string(c.name) + ".tif");
-    std::vector<std::string> args;
-    if (!c.convert.empty()) {
-      args = {"convert", ppm, "-compress", "none"};
-      args.insert(args.end(), c.convert.begin(), c.convert.end());
-    } else {
-      args = {"tiffcp"};
-      args.insert(args.end(), c.tiffcp.begin(), c.tiffcp.end());
-      args.push_back(Path("rgb8-base.tif"));
-    }
+  for (const File& file : files) {
+    const std::string tif = Path(std::string(file.name) + ".tif");
+    std::vector<std::string> args{"convert", ppm, "-compress", "none", "-type", "TrueColor"};
+    args.insert(args.end(), file.options.begin(), file.options.end());
     args.push_back(tif);
-    ASSERT_TRUE(RunTool(args));
-    LibtiffImage ref;
-    ASSERT_TRUE(qontest::ReadWithLibtiff(tif, &ref));
+    ASSERT_TRUE(RunTool(args)) << file.name;
+    for (const auto& [format, f] : file.opens) ExpectLibtiffPixels(tif, format, f);
+  }
+}
 
-    std::unique_ptr<QonEImageServerInputTiff> in(new QonEImageServerInputTiff());
-    ASSERT_EQ(in->SetReduction(c.reduction), 0);
-    ASSERT_EQ(in->Open(tif.c_str(), c.format, 1), 0);
-    const int32_t format = in->GetPixelFormat();
-    EXPECT_EQ(format, c.format == -2 ? (ref.bits == 16 ? 64 : 32) : c.format);
-    QonZRect bounds;
-    in->GetBounds(&bounds);
-    const int32_t f = c.reduction;
-    ASSERT_EQ(bounds, QonZRect(0, 0, int32_t(ref.width) / f, int32_t(ref.height) / f));
-    uint16_t maxPixel[4];
-    in->GetMaxPixel(maxPixel);
-    EXPECT_EQ(maxPixel[0], format == 64 ? 65535 : 255);
-    int16_t st = 0;
-    const std::vector<uint16_t> ours = Words(in.get(), nullptr, &st);
-    ASSERT_EQ(st, 0);
-    ASSERT_EQ(ours.size(), size_t(bounds.Width()) * bounds.Height() * 4);
-    int wrong = 0;
-    for (int32_t y = 0; y < bounds.Height(); ++y)
-      for (int32_t x = 0; x < bounds.Width(); ++x) {
-        const std::vector<uint16_t> want = qontest::ExpectedPixel(ref, uint32_t(x * f), uint32_t(y * f), format);
-        for (int b = 0; b < 4; ++b)
-          if (ours[(size_t(y) * bounds.Width() + x) * 4 + b] != want[b] && wrong++ < 3)
-            ADD_FAILURE() << "pixel " << x << "," << y << " byte " << b;
-      }
-    EXPECT_EQ(wrong, 0);
-
-    // A rectangle inside the image serves the same pixels at its columns.
-    if (f == 1) {
-      const QonZRect part(5, 3, 40, 30);
-      const std::vector<uint16_t> sub = Words(in.get(), &part, &st);
-      ASSERT_EQ(st, 0);
-      ASSERT_EQ(sub.size(), size_t(35 * 27 * 4));
-      for (int32_t y = 0; y < 27; ++y)
-        for (int32_t x = 0; x < 35; ++x)
-          for (int b = 0; b < 4; ++b)
-            ASSERT_EQ(sub[(size_t(y) * 35 + x) * 4 + b], ours[(size_t(y + 3) * bounds.Width() + x + 5) * 4 + b]);
-    }
+// ImageMagick grey files with photometric 0 and 1, bilevel files of both
+// photometrics, and tiffcp copies in either byte order.
+TEST_F(QonEImageServerInputTiffTest, GreyBilevelAndTiffcpFilesEqualLibtiffScanlines) {
+  const std::string ppm = Path("src.ppm");
+  qontest::WritePpm(ppm, 67, 45);
+  struct File {
+    const char* name;
+    std::vector<std::string> args;  // the tool's arguments before the output
+  };
+  const std::string rgb = Path("rgb.tif");
+  const File files[] = {
+      {"rgb", {"convert", ppm, "-compress", "none", "-type", "TrueColor", "-depth", "8"}},
+      {"grey-black", {"convert", ppm, "-compress", "none", "-type", "Grayscale", "-depth", "8", "-define",
+                      "tiff:photometric=min-is-black"}},
+      {"grey-white", {"convert", ppm, "-compress", "none", "-type", "Grayscale", "-depth", "8", "-define",
+                      "tiff:photometric=min-is-white", "-define", "tiff:rows-per-strip=6"}},
+      {"bilevel-white", {"convert", ppm, "-compress", "none", "-type", "Bilevel", "-define",
+                         "tiff:photometric=min-is-white"}},
+      {"bilevel-black", {"convert", ppm, "-compress", "none", "-type", "Bilevel", "-define",
+                         "tiff:photometric=min-is-black", "-define", "tiff:rows-per-strip=2"}},
+      {"tiffcp-big", {"tiffcp", "-c", "none", "-B", "-r", "4", rgb}},
+      {"tiffcp-little", {"tiffcp", "-c", "none", "-L", "-r", "9", rgb}},
+  };
+  for (const File& file : files) {
+    const std::string tif = Path(std::string(file.name) + ".tif");
+    std::vector<std::string> args = file.args;
+    args.push_back(tif);
+    ASSERT_TRUE(RunTool(args)) << file.name;
+    if (tif != rgb) ExpectLibtiffPixels(tif, -2, 1);
   }
 }
 

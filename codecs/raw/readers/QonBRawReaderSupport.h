@@ -13,6 +13,3 @@ int32_t ReadCfaPhase(QonZTiffExif* exif, int32_t ifd);
 
 // The 3 x 3 identity, row by row.
 void SetIdentityMatrix(double m[9]);
-
-// A size in bytes as 32 bits, or -1 when it does not fit.
-inline int32_t CheckedBytes(int64_t bytes) { return bytes >= 0 && bytes <= INT32_MAX ? int32_t(bytes) : -1; }

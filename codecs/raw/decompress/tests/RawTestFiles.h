@@ -98,6 +98,7 @@ inline void Put32(std::vector<uint8_t>& b, size_t at, uint32_t v, bool be) {
   for (int i = 0; i < 4; ++i) b[at + size_t(i)] = uint8_t(v >> (be ? 24 - 8 * i : 8 * i));
 }
 inline void PutBytes(std::vector<uint8_t>& b, size_t at, const std::vector<uint8_t>& src) {
+  if (src.empty()) return;
   if (b.size() < at + src.size()) b.resize(at + src.size());
   std::memcpy(b.data() + at, src.data(), src.size());
 }

@@ -163,13 +163,18 @@ TEST(QonBTiffMono16BitRead, OpenRefuses) {
   struct Case {
     const char* name;
     std::vector<uint8_t> file;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {"no note", MonoTiff(4, 2, 16, strip, {}, false)},
       {"version 2", MonoTiff(4, 2, 16, strip, PentaxNote(2, false), false)},
       {"other maker", MonoTiff(4, 2, 16, strip, {'N', 'i', 'k', 'o', 'n', 0, 1, 0}, false)},
       {"8 bits", MonoTiff(4, 2, 8, strip, PentaxNote(1, false), false)},
       {"no TIFF", std::vector<uint8_t>(64, 'x')},
   };
+  // A maker note whose count is larger than the file.
+  std::vector<uint8_t> huge = MonoTiff(4, 2, 16, strip, PentaxNote(1, false), false);
+  Put32(huge, 512 + 2 + 4, 0x7FFFFFF0u, false);
+  cases.push_back({"note count past the file", huge});
   for (const Case& c : cases) {
     std::string path = dir.File("f.tif");
     WriteAllBytes(path, c.file);
