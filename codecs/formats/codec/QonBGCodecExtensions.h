@@ -29,7 +29,7 @@ bool QonBGReadCodecExtension(Codec* codec, int32_t i, std::string* extension, st
   char ext[260] = {};
   if (codec->GetProperty(QON_BG_PROP_EXTENSION, ext, i, 0, -1) != 0) return false;
   ext[sizeof ext - 1] = '\0';
-  char filter[520] = {};
+  char filter[2 * sizeof ext + 8] = {};  // room for the fallback text
   if (codec->GetProperty(QON_BG_PROP_FILTER_TEXT, filter, i, 0, -1) != 0)
     std::snprintf(filter, sizeof filter, "%s [*.%s]", ext, ext);
   filter[sizeof filter - 1] = '\0';
