@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/metadata/QonZIptc.h"
 #include "QonBasicLibs/metadata/QonZPSFile.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -13,10 +14,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QonZPSFile file;
   if (file.ReadFrom(&storage) != 0) return 0;
   QonZBuffer<uint8_t> row;
-  // Rows are bounded by the storage; stop after a generous number of reads.
-  int64_t budget = 1 << 14;
+  // Rows may unpack to 64 times the input; stop after a few MiB of rows.
+  int64_t budget = int64_t{1} << 22;
+  const int64_t cost = file.GetRowBytes() + 64;
   for (int32_t c = -1; c <= file.GetChannels() && budget > 0; ++c)
-    for (int64_t r = -1; r <= int64_t(file.GetRows()) && budget > 0; ++r, --budget) {
+    for (int64_t r = -1; r <= int64_t(file.GetRows()) && budget > 0; ++r, budget -= cost) {
       if (file.ReadRow(&storage, c, int32_t(r), &row) == 0 && row.GetCount() != file.GetRowBytes()) abort();
       file.ReadStoredRow(&storage, c, int32_t(r), &row);
     }
