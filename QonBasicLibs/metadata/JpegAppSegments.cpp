@@ -1,26 +1,15 @@
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
 
 #include <cstring>
+#include <new>
 
+#include "QonBasicLibs/metadata/QonZPSFile.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 
 namespace {
 
 constexpr uint8_t kExifHeader[6] = {'E', 'x', 'i', 'f', 0, 0};
 constexpr uint8_t kIccHeader[14] = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
-constexpr uint8_t kPhotoshopHeader[14] = {'P', 'h', 'o', 't', 'o', 's', 'h', 'o', 'p', ' ', '3', '.', '0', 0};
-constexpr uint16_t kIptcResource = 1028;
-
-void PutU16Be(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 8);
-  p[1] = uint8_t(v);
-}
-void PutU32Be(uint8_t* p, uint32_t v) {
-  p[0] = uint8_t(v >> 24);
-  p[1] = uint8_t(v >> 16);
-  p[2] = uint8_t(v >> 8);
-  p[3] = uint8_t(v);
-}
 
 }  // namespace
 
@@ -97,21 +86,17 @@ int16_t JpegAppSegments::SetIptcAppSegment(const QonZTiffExif* exif) {
     FreeEntry(13);
     return 0;
   }
-  // "Photoshop 3.0" 0, then one unnamed resource block: "8BIM", the ID, an
-  // empty name padded to two bytes, the 32-bit size, the data and a pad
-  // byte when the size is odd.
-  const int64_t s = record->GetCount();
-  const int64_t total = 14 + 12 + s + (s & 1);
-  if (total > INT32_MAX) return -1;
-  QonZBuffer<uint8_t>& e = entries_[13];
-  if (e.AllocAndLink(int32_t(total), true) == nullptr) return -1;
-  uint8_t* p = e.GetData();
-  std::memset(p, 0, size_t(total));
-  std::memcpy(p, kPhotoshopHeader, sizeof kPhotoshopHeader);
-  p += 14;
-  std::memcpy(p, "8BIM", 4);
-  PutU16Be(p + 4, kIptcResource);
-  PutU32Be(p + 8, uint32_t(s));
-  std::memcpy(p + 12, record->GetData(), size_t(s));
-  return 0;
+  // One unnamed resource 1028 holding the data sets as the object keeps
+  // them, so an untouched record goes out as it came in.
+  QonZPSImageResource resources;
+  auto* elem = new (std::nothrow) QonZPSImageResourceElem();
+  if (elem == nullptr) return -1;
+  elem->SetId(QON_PS_RESOURCE_IPTC);
+  elem->SetData(record->GetData(), uint32_t(record->GetCount()));
+  if (elem->GetData() == nullptr) {
+    delete elem;
+    return -1;
+  }
+  if (resources.Add(elem) < 0) return -1;
+  return resources.WriteTo(&entries_[13]) == 0 ? 0 : -1;
 }

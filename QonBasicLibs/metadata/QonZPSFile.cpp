@@ -269,6 +269,9 @@ int16_t QonZPSFile::LayOutRle(QonZStorage* storage) {
   const int64_t entries = rows * channels;
   const int64_t start = storage->Tell();
   if (start < 0 || entries > Remaining(storage) / 2) return kFail;
+  // Two stored bytes unpack to at most 128: a row longer than 64 times the
+  // data after the table can never be filled, and is not worth a buffer.
+  if (GetRowBytes() > 64 * (Remaining(storage) - entries * 2)) return kFail;
   std::unique_ptr<QonZPSRowRange[]> table(new (std::nothrow) QonZPSRowRange[static_cast<size_t>(entries)]);
   std::unique_ptr<uint8_t[]> counts(new (std::nothrow) uint8_t[static_cast<size_t>(kCountChunk) * 2]);
   if (!table || !counts) return kFail;

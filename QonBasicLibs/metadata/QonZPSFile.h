@@ -25,9 +25,9 @@
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/metadata/QonZContainer.h"
+#include "QonBasicLibs/metadata/QonZIptc.h"
 
 class QonZStorage;
-class QonZIptcRecord;
 
 constexpr uint16_t QON_PS_RESOURCE_IPTC = 1028;
 
@@ -130,7 +130,8 @@ public:
   // 0 or a failure status (0xFFFF, or a storage status passed on). Refused:
   // a depth other than 8 or 16, a compression other than 0 or 1, no
   // channels, rows or columns, and a layout that cannot lie inside the
-  // storage. A file that fails stays unusable (no plane table).
+  // storage (its size must be known). A file that fails stays unusable (no
+  // plane table).
   int16_t ReadFrom(QonZStorage* storage);
 
   uint32_t GetColumns() const { return header_.GetColumns(); }

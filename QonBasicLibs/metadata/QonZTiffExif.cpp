@@ -9,6 +9,7 @@
 #include <new>
 
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
+#include "QonBasicLibs/metadata/QonZIptc.h"
 
 namespace {
 constexpr int16_t kFail = -1;
@@ -136,6 +137,22 @@ bool QonZTiffExif::HasThumbnail() const {
 }
 
 int16_t QonZTiffExif::SetIptcData(const uint8_t* bytes, int32_t length) { return CopyBytes(&iptc_, bytes, length); }
+
+QonZIptcRecord* QonZTiffExif::GetIptcRecord() const {
+  if (iptc_.GetCount() < 1) return nullptr;
+  auto* record = new (std::nothrow) QonZIptcRecord();
+  if (record && record->ParseFromBytes(iptc_) != 0) {
+    delete record;
+    return nullptr;
+  }
+  return record;
+}
+
+int16_t QonZTiffExif::SetIptcRecord(const QonZIptcRecord* record) {
+  iptc_.Alloc(0, true);
+  if (record == nullptr) return 0;
+  return record->WriteToBytes(&iptc_) == 0 ? 0 : -1;
+}
 
 int16_t QonZTiffExif::SetIptcTagAsLong(bool v) {
   iptcAsLong_ = v;

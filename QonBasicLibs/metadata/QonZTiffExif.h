@@ -17,6 +17,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 
 class QonZSplineCurve;
+class QonZIptcRecord;
 class QonZMapAnalizeList;
 class QonZStorage;
 class QonZTiffExifDNGWriteInfo;
@@ -114,6 +115,13 @@ public:
   // null when none.
   const QonZBuffer<uint8_t>* GetIptcData() const { return iptc_.GetCount() > 0 ? &iptc_ : nullptr; }
   int16_t SetIptcData(const uint8_t* bytes, int32_t length);
+  // The held IPTC record as a new record the caller owns (parsed from the
+  // bytes kept); null when none is held or memory runs out.
+  QonZIptcRecord* GetIptcRecord() const;
+  // Null drops the record; otherwise its encoding replaces the kept bytes,
+  // so only a changed record is written in the encoder's form. -1 when the
+  // copy cannot be made, else 0.
+  int16_t SetIptcRecord(const QonZIptcRecord* record);
   bool GetIptcTagAsLong() const { return iptcAsLong_; }
   int16_t SetIptcTagAsLong(bool v);
   const QonZBuffer<uint8_t>* GetIccProfile() const { return icc_.GetCount() > 0 ? &icc_ : nullptr; }

@@ -6,11 +6,14 @@
 // storage's size before it is used; IFD offsets are admitted once each.
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
+#include "QonBasicLibs/metadata/QonZIptc.h"
+#include "QonBasicLibs/metadata/QonZPSFile.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffIfdChainGuard.h"
 
@@ -75,26 +78,40 @@ bool PointerValue(QonZTiffExifIFD& ifd, uint16_t id, QonZBuffer<uint32_t>* value
   return tag->GetLongArray(values) == 0 && values->GetCount() > 0;
 }
 
-// The IPTC-NAA bytes of Photoshop image resource 1028 in a resource block.
-bool FindIptcResource(const uint8_t* p, size_t n, const uint8_t** data, uint32_t* size) {
-  size_t at = 0;
-  while (at + 12 <= n && std::memcmp(p + at, "8BIM", 4) == 0) {
-    uint16_t id = static_cast<uint16_t>(p[at + 4] << 8 | p[at + 5]);
-    size_t name = p[at + 6] + 1u;
-    name += name & 1;
-    size_t lenAt = at + 6 + name;
-    if (lenAt + 4 > n) return false;
-    uint32_t len = ReadUInt32(p + lenAt, true);
-    size_t body = lenAt + 4;
-    if (len > n - body) return false;
-    if (id == 0x0404) {
-      *data = p + body;
-      *size = len;
-      return true;
-    }
-    at = body + len + (len & 1);
+// The IPTC-NAA bytes of the first Photoshop image resource 1028 of an APP13
+// payload (after its "Photoshop 3.0" header), as stored, into out; false
+// when the resources do not parse or that resource holds no data set.
+bool ReadIptcResource(const uint8_t* p, size_t n, QonZBuffer<uint8_t>* out) {
+  QonZPSImageResource resources;
+  if (n > INT32_MAX || resources.Parse(p, static_cast<int32_t>(n)) != 0) return false;
+  std::unique_ptr<QonZIptcRecord> record(resources.GetIptcRecord());
+  if (!record || record->GetCount() < 1) return false;
+  for (int32_t i = 0; i < resources.GetCount(); ++i) {
+    const QonZPSImageResourceElem* e = resources.GetElem(i);
+    if (e->GetId() != QON_PS_RESOURCE_IPTC) continue;
+    if (out->Alloc(static_cast<int32_t>(e->GetLength()), true) == nullptr) return false;
+    std::memcpy(out->GetData(), e->GetData(), e->GetLength());
+    return true;
   }
   return false;
+}
+
+// Whether the values of tag 33723 (file bytes) hold IPTC data sets: BYTE
+// values as bytes, LONG values as the memory of their 32-bit elements.
+bool IptcTagParses(const QonZTiffExifTag& tag, bool asLong) {
+  QonZIptcRecord record;
+  const int32_t n = tag.GetDataSize();
+  if (n < 1 || tag.GetData() == nullptr) return false;
+  if (!asLong) {
+    QonZBuffer<uint8_t> bytes(n, true);
+    if (bytes.GetData() == nullptr) return false;
+    std::memcpy(bytes.GetData(), tag.GetData(), static_cast<size_t>(n));
+    return record.ParseFromBytes(bytes) == 0 && record.GetCount() > 0;
+  }
+  QonZBuffer<uint32_t> longs(n / 4, true);
+  if (longs.GetData() == nullptr) return false;
+  std::memcpy(longs.GetData(), tag.GetData(), static_cast<size_t>(longs.GetCount()) * 4);
+  return record.ParseFromLongs(longs) == 0 && record.GetCount() > 0;
 }
 
 struct IccChunk {
@@ -176,10 +193,9 @@ int16_t QonZTiffExif::ReadJpegSegments(QonZStorage* storage, int32_t start, int6
     } else if (code == 0xED && payload >= 14) {
       std::vector<uint8_t> b(payload);
       if ((st = QonZStorageReadExact(storage, b.data(), static_cast<int32_t>(payload))) != 0) return st;
-      const uint8_t* data = nullptr;
-      uint32_t n = 0;
-      if (std::memcmp(b.data(), "Photoshop 3.0\0", 14) == 0 &&
-          FindIptcResource(b.data() + 14, b.size() - 14, &data, &n) && SetIptcData(data, n) != 0)
+      QonZBuffer<uint8_t> iptc;
+      if (std::memcmp(b.data(), "Photoshop 3.0\0", 14) == 0 && ReadIptcResource(b.data() + 14, b.size() - 14, &iptc) &&
+          SetIptcData(iptc.GetData(), iptc.GetCount()) != 0)
         return kFail;
     }
     if ((st = SeekTo(storage, next)) != 0) return st;
@@ -271,7 +287,9 @@ int16_t QonZTiffExif::ReadTiff(QonZStorage* storage, int64_t header) {
         iptcAsLong_ = true;
       else
         return kFail;
-      if ((st = SetIptcData(t.GetData(), t.GetDataSize())) != 0) return st;
+      // The record is kept as stored when its data sets parse; otherwise
+      // the object holds none.
+      if ((st = SetIptcData(IptcTagParses(t, iptcAsLong_) ? t.GetData() : nullptr, t.GetDataSize())) != 0) return st;
     } else {
       SetIptcData(nullptr, 0);
     }

@@ -180,6 +180,15 @@ TEST(QonZPSFileTest, HeaderAndSectionRefusals) {
          f->channels = 0xFFFF;
        },
        kFail},
+      {"RLE rows no data could fill",
+       [](PsdLayout* f) {
+         f->compression = 1;
+         f->rows = 1;
+         f->channels = 1;
+         f->columns = 0x10000000;
+         f->image = {0, 2, uint8_t(-127), 0};
+       },
+       kFail},
       {"unreadable resources", [](PsdLayout* f) { f->resources = {'x', 'y'}; }, kFail},
   };
   for (const Case& c : cases) {
