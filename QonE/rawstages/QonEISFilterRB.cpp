@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
 #include "QonE/rawstages/QonERawSixTap.h"
 
@@ -21,7 +22,7 @@ int16_t CopyResampled(QonZSplineCurve* dst, const QonZSplineCurve* src) {
 }
 
 // Floor of a 16.16 position in whole pixels.
-inline int32_t Whole(int32_t v) { return static_cast<int32_t>(std::floor(v / 65536.0)); }
+inline int32_t Whole(int32_t v) { return v >> 16; }
 
 }  // namespace
 
@@ -162,9 +163,17 @@ int16_t QonEISFilterRB::ComputeLine(void* output, const void* input, int32_t wid
   const auto* lines = static_cast<uint8_t* const*>(input);
   if (format_ == 48)
     return RgbLine(static_cast<_QONZPIXEL48*>(output), reinterpret_cast<const _QONZPIXEL48* const*>(lines), width);
+  if (format_ == 17 && method_ == 5) {
+    // The six-tap line's time goes to the process's profile when that is on.
+    static QonYPerformanceProfiler profile("QonEISFilterRB::ResampleLineSixTap");
+    profile.Start();
+    const int16_t st =
+        RawLine(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width, true);
+    profile.Stop();
+    return st;
+  }
   if (format_ == 17)
-    return RawLine(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width,
-                   method_ == 5);
+    return RawLine(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width, false);
   return kFail;
 }
 
@@ -212,11 +221,10 @@ int16_t QonEISFilterRB::RawLine(uint16_t* out, const uint16_t* const* rows, int3
     }
     int32_t r[6];
     for (int32_t i = 0; i < 6; ++i) {
-      const int32_t dy = 2 * i - 4;
-      const int32_t lin = (at(dy, 0) * (256 - fx) + at(dy, 2) * fx) / 256;
+      const uint16_t* q = rows[yo + 2 * i - 4] + xo;
+      const int32_t lin = (q[0] * (256 - fx) + q[2] * fx) / 256;
       if (i == 2 || i == 3) {
-        int32_t s[6];
-        for (int32_t j = 0; j < 6; ++j) s[j] = at(dy, 2 * j - 4);
+        const int32_t s[6] = {q[-4], q[-2], q[0], q[2], q[4], q[6]};
         if (QonERawSixTapSmooth(s)) {
           r[i] = lin;
         } else {
