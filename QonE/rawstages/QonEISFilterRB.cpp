@@ -156,28 +156,31 @@ int16_t QonEISFilterRB::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {
   return 0;
 }
 
-int16_t QonEISFilterRB::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
-                                    int32_t) {
+int16_t QonEISFilterRB::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part, int32_t) {
   // One thread: the pulling thread computes the whole line.
   if (part != 0 || output == nullptr) return 0;
   const auto* lines = static_cast<uint8_t* const*>(input);
   if (format_ == 48)
-    return RgbLine(static_cast<_QONZPIXEL48*>(output), reinterpret_cast<const _QONZPIXEL48* const*>(lines), width);
-  if (format_ == 17 && method_ == 5) {
-    // The six-tap line's time goes to the process's profile when that is on.
-    static QonYPerformanceProfiler profile("QonEISFilterRB::ResampleLineSixTap");
-    profile.Start();
-    const int16_t st =
-        RawLine(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width, true);
-    profile.Stop();
-    return st;
-  }
+    return ResampleLineRGB(static_cast<_QONZPIXEL48*>(output), reinterpret_cast<const _QONZPIXEL48* const*>(lines),
+                           width);
+  if (format_ == 17 && method_ == 5)
+    return ResampleLineSixTap(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width);
   if (format_ == 17)
-    return RawLine(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width, false);
+    return ResampleLineRaw(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width,
+                           false);
   return kFail;
 }
 
-int16_t QonEISFilterRB::RawLine(uint16_t* out, const uint16_t* const* rows, int32_t width, bool sixTap) {
+int16_t QonEISFilterRB::ResampleLineSixTap(uint16_t* out, const uint16_t* const* rows, int32_t width) {
+  // The line's time goes to the process's profile when that is on.
+  static QonYPerformanceProfiler profile("QonEISFilterRB::ResampleLineSixTap");
+  profile.Start();
+  const int16_t st = ResampleLineRaw(out, rows, width, true);
+  profile.Stop();
+  return st;
+}
+
+int16_t QonEISFilterRB::ResampleLineRaw(uint16_t* out, const uint16_t* const* rows, int32_t width, bool sixTap) {
   const int32_t y = pullRow_, left = rect_.left;
   const int32_t h = marginX_, v = marginY_;
   const uint16_t* mid = rows[0];
@@ -249,7 +252,7 @@ int16_t QonEISFilterRB::RawLine(uint16_t* out, const uint16_t* const* rows, int3
   return 0;
 }
 
-int16_t QonEISFilterRB::RgbLine(_QONZPIXEL48* out, const _QONZPIXEL48* const* rows, int32_t width) {
+int16_t QonEISFilterRB::ResampleLineRGB(_QONZPIXEL48* out, const _QONZPIXEL48* const* rows, int32_t width) {
   const int32_t y = pullRow_, left = rect_.left;
   const int32_t h = marginX_, v = marginY_;
   const _QONZPIXEL48* mid = rows[0];
