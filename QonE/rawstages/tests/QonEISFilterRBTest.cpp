@@ -132,6 +132,19 @@ TEST(QonEISFilterRB, ShiftCurvesNeedASourceAndLinearCurves) {
   ASSERT_EQ(c.GetCount(), 3);
   EXPECT_DOUBLE_EQ(c.GetPoints()[2].y, 0.06);
   EXPECT_NE(stage.MakeLinearCurve(nullptr, 3.0), 0);
+  // Linear shifts of 1 % and -2 % per unit radius: the red mapping at the
+  // corner scales by 1.01, the blue by 0.98 (factor 1).
+  const int32_t w = 40, h = 30;
+  auto* lin = new QonEISFilterRB();
+  QonZObjRef node = qontest::Link(lin, QonZObjRef(new ArraySource(qontest::MakeRawImage(w, h, 3), w, h, 17)));
+  const double red = 1.0, blue = -2.0;
+  ASSERT_EQ(lin->SetLinearShift(1.0, 1.0, &red, &blue), 0);
+  int32_t hint = -1;
+  EXPECT_NEAR(lin->GetConverter(0).LookupFactorFixed(20 * 20 + 15 * 15, &hint) / 65536.0, 1.01, 1e-4);
+  EXPECT_NEAR(lin->GetConverter(1).LookupFactorFixed(20 * 20 + 15 * 15, &hint) / 65536.0, 0.98, 1e-4);
+  // None: no shift.
+  ASSERT_EQ(lin->SetLinearShift(1.0, 1.0, nullptr, nullptr), 0);
+  EXPECT_NEAR(lin->GetConverter(0).LookupFactorFixed(625, &hint) / 65536.0, 1.0, 1e-9);
   // Other formats are refused.
   auto* rb = new QonEISFilterRB();
   QonZObjRef hold(rb);
