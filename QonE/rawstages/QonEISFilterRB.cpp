@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
 #include "QonE/rawstages/QonERawSixTap.h"
 
@@ -21,7 +22,7 @@ int16_t CopyResampled(QonZSplineCurve* dst, const QonZSplineCurve* src) {
 }
 
 // Floor of a 16.16 position in whole pixels.
-inline int32_t Whole(int32_t v) { return static_cast<int32_t>(std::floor(v / 65536.0)); }
+inline int32_t Whole(int32_t v) { return v >> 16; }
 
 }  // namespace
 
@@ -155,20 +156,31 @@ int16_t QonEISFilterRB::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {
   return 0;
 }
 
-int16_t QonEISFilterRB::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
-                                    int32_t) {
+int16_t QonEISFilterRB::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part, int32_t) {
   // One thread: the pulling thread computes the whole line.
   if (part != 0 || output == nullptr) return 0;
   const auto* lines = static_cast<uint8_t* const*>(input);
   if (format_ == 48)
-    return RgbLine(static_cast<_QONZPIXEL48*>(output), reinterpret_cast<const _QONZPIXEL48* const*>(lines), width);
+    return ResampleLineRGB(static_cast<_QONZPIXEL48*>(output), reinterpret_cast<const _QONZPIXEL48* const*>(lines),
+                           width);
+  if (format_ == 17 && method_ == 5)
+    return ResampleLineSixTap(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width);
   if (format_ == 17)
-    return RawLine(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width,
-                   method_ == 5);
+    return ResampleLineRaw(static_cast<uint16_t*>(output), reinterpret_cast<const uint16_t* const*>(lines), width,
+                           false);
   return kFail;
 }
 
-int16_t QonEISFilterRB::RawLine(uint16_t* out, const uint16_t* const* rows, int32_t width, bool sixTap) {
+int16_t QonEISFilterRB::ResampleLineSixTap(uint16_t* out, const uint16_t* const* rows, int32_t width) {
+  // The line's time goes to the process's profile when that is on.
+  static QonYPerformanceProfiler profile("QonEISFilterRB::ResampleLineSixTap");
+  profile.Start();
+  const int16_t st = ResampleLineRaw(out, rows, width, true);
+  profile.Stop();
+  return st;
+}
+
+int16_t QonEISFilterRB::ResampleLineRaw(uint16_t* out, const uint16_t* const* rows, int32_t width, bool sixTap) {
   const int32_t y = pullRow_, left = rect_.left;
   const int32_t h = marginX_, v = marginY_;
   const uint16_t* mid = rows[0];
@@ -212,11 +224,10 @@ int16_t QonEISFilterRB::RawLine(uint16_t* out, const uint16_t* const* rows, int3
     }
     int32_t r[6];
     for (int32_t i = 0; i < 6; ++i) {
-      const int32_t dy = 2 * i - 4;
-      const int32_t lin = (at(dy, 0) * (256 - fx) + at(dy, 2) * fx) / 256;
+      const uint16_t* q = rows[yo + 2 * i - 4] + xo;
+      const int32_t lin = (q[0] * (256 - fx) + q[2] * fx) / 256;
       if (i == 2 || i == 3) {
-        int32_t s[6];
-        for (int32_t j = 0; j < 6; ++j) s[j] = at(dy, 2 * j - 4);
+        const int32_t s[6] = {q[-4], q[-2], q[0], q[2], q[4], q[6]};
         if (QonERawSixTapSmooth(s)) {
           r[i] = lin;
         } else {
@@ -241,7 +252,7 @@ int16_t QonEISFilterRB::RawLine(uint16_t* out, const uint16_t* const* rows, int3
   return 0;
 }
 
-int16_t QonEISFilterRB::RgbLine(_QONZPIXEL48* out, const _QONZPIXEL48* const* rows, int32_t width) {
+int16_t QonEISFilterRB::ResampleLineRGB(_QONZPIXEL48* out, const _QONZPIXEL48* const* rows, int32_t width) {
   const int32_t y = pullRow_, left = rect_.left;
   const int32_t h = marginX_, v = marginY_;
   const _QONZPIXEL48* mid = rows[0];

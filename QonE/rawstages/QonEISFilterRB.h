@@ -60,8 +60,12 @@ private:
   // within the rectangle.
   double LargestShift(const QonZDistortionCnv& cnv, const QonZRect& r) const;
 
-  int16_t RawLine(uint16_t* out, const uint16_t* const* rows, int32_t width, bool sixTap);
-  int16_t RgbLine(_QONZPIXEL48* out, const _QONZPIXEL48* const* rows, int32_t width);
+  // The raw kernels (bilinear, or six-tap where the samples are not smooth)
+  // and the RGB kernel of the current line; 0xFFFF when a mapped position
+  // leaves the window.
+  int16_t ResampleLineRaw(uint16_t* out, const uint16_t* const* rows, int32_t width, bool sixTap);
+  int16_t ResampleLineSixTap(uint16_t* out, const uint16_t* const* rows, int32_t width);
+  int16_t ResampleLineRGB(_QONZPIXEL48* out, const _QONZPIXEL48* const* rows, int32_t width);
 
   QonZSplineCurve redCurve_;
   QonZSplineCurve blueCurve_;

@@ -47,8 +47,8 @@ TEST(QonEISFilterRB, RawAndRgbMatchTheModel) {
         QonZObjRef node;
         MakeRb(&node, img, w, h, rgb ? 48 : 17, code, method, s.r, s.b);
         for (const QonZRect& r : qontest::ModelRects(w, h))
-          qontest::ExpectModel(model, qontest::Node(node), "RB", RbJson(method, s.r, s.b), img, w, h,
-                               rgb ? 0 : code, r);
+          qontest::ExpectModel(model, qontest::Node(node), "RB", RbJson(method, s.r, s.b), img, w, h, rgb ? 0 : code,
+                               r);
       }
     }
   model.Check();
@@ -132,6 +132,19 @@ TEST(QonEISFilterRB, ShiftCurvesNeedASourceAndLinearCurves) {
   ASSERT_EQ(c.GetCount(), 3);
   EXPECT_DOUBLE_EQ(c.GetPoints()[2].y, 0.06);
   EXPECT_NE(stage.MakeLinearCurve(nullptr, 3.0), 0);
+  // Linear shifts of 1 % and -2 % per unit radius: the red mapping at the
+  // corner scales by 1.01, the blue by 0.98 (factor 1).
+  const int32_t w = 40, h = 30;
+  auto* lin = new QonEISFilterRB();
+  QonZObjRef node = qontest::Link(lin, QonZObjRef(new ArraySource(qontest::MakeRawImage(w, h, 3), w, h, 17)));
+  const double red = 1.0, blue = -2.0;
+  ASSERT_EQ(lin->SetLinearShift(1.0, 1.0, &red, &blue), 0);
+  int32_t hint = -1;
+  EXPECT_NEAR(lin->GetConverter(0).LookupFactorFixed(20 * 20 + 15 * 15, &hint) / 65536.0, 1.01, 1e-4);
+  EXPECT_NEAR(lin->GetConverter(1).LookupFactorFixed(20 * 20 + 15 * 15, &hint) / 65536.0, 0.98, 1e-4);
+  // None: no shift.
+  ASSERT_EQ(lin->SetLinearShift(1.0, 1.0, nullptr, nullptr), 0);
+  EXPECT_NEAR(lin->GetConverter(0).LookupFactorFixed(625, &hint) / 65536.0, 1.0, 1e-9);
   // Other formats are refused.
   auto* rb = new QonEISFilterRB();
   QonZObjRef hold(rb);
@@ -167,8 +180,8 @@ TEST(QonEISFilterRB, BringsScaledPlanesBackOntoGreen) {
   std::ofstream(script) << kPlanesPy;
   const int32_t w = 160, h = 120;
   const double r = 0.004, b = -0.003;  // 0.8 % larger red, 0.6 % smaller blue
-  ASSERT_EQ(qontest::RunProgram({python, script, std::to_string(w), std::to_string(h), std::to_string(r),
-                                 std::to_string(b), data}),
+  ASSERT_EQ(qontest::RunProgram(
+                {python, script, std::to_string(w), std::to_string(h), std::to_string(r), std::to_string(b), data}),
             0);
   std::vector<uint16_t> rgb(size_t(w) * h * 3);
   std::ifstream(data, std::ios::binary).read(reinterpret_cast<char*>(rgb.data()), std::streamsize(rgb.size() * 2));
@@ -191,7 +204,8 @@ TEST(QonEISFilterRB, BringsScaledPlanesBackOntoGreen) {
   int32_t rgbError = 0;
   for (int32_t y = edge; y < h - edge; ++y)
     for (int32_t x = edge; x < w - edge; ++x)
-      for (int32_t c : {0, 2}) rgbError = std::max(rgbError, std::abs(int32_t(got[(size_t(y) * w + x) * 3 + c]) - g(x, y)));
+      for (int32_t c : {0, 2})
+        rgbError = std::max(rgbError, std::abs(int32_t(got[(size_t(y) * w + x) * 3 + c]) - g(x, y)));
 
   // Raw: the Bayer samples of the same planes (code 0), bilinear and six-tap.
   std::vector<uint16_t> mosaic(size_t(w) * h);
@@ -212,8 +226,8 @@ TEST(QonEISFilterRB, BringsScaledPlanesBackOntoGreen) {
         if (p == 0 || p == 3) rawError[k] = std::max(rawError[k], std::abs(int32_t(m[size_t(y) * w + x]) - g(x, y)));
       }
   }
-  std::printf("RB plane error (words): before %d, RGB bilinear %d, raw bilinear %d, raw six-tap %d\n", before,
-              rgbError, rawError[0], rawError[1]);
+  std::printf("RB plane error (words): before %d, RGB bilinear %d, raw bilinear %d, raw six-tap %d\n", before, rgbError,
+              rawError[0], rawError[1]);
   EXPECT_GT(before, 300);
   EXPECT_LE(rgbError, 100);
   EXPECT_LE(rawError[0], 250);
@@ -228,13 +242,10 @@ TEST(QonERawSixTapCubic, StepOf32StaysLinearAnd33GoesCubic) {
     bool smooth;
   };
   const Case cases[] = {
-      {{100, 100, 100, 100, 100, 100}, true},
-      {{0, 16, 32, 48, 64, 80}, true},   // second neighbours 32 apart
-      {{0, 17, 34, 51, 68, 85}, false},  // second neighbours 34 apart
-      {{0, 0, 0, 32, 32, 32}, true},
-      {{0, 0, 0, 33, 33, 33}, false},
-      {{0, 0, 16, 32, 32, 32}, true},
-      {{0, 0, 17, 33, 33, 33}, false},  // second neighbours 33 apart
+      {{100, 100, 100, 100, 100, 100}, true}, {{0, 16, 32, 48, 64, 80}, true},  // second neighbours 32 apart
+      {{0, 17, 34, 51, 68, 85}, false},                                         // second neighbours 34 apart
+      {{0, 0, 0, 32, 32, 32}, true},          {{0, 0, 0, 33, 33, 33}, false},
+      {{0, 0, 16, 32, 32, 32}, true},         {{0, 0, 17, 33, 33, 33}, false},  // second neighbours 33 apart
   };
   for (const Case& k : cases) EXPECT_EQ(QonERawSixTapSmooth(k.s), k.smooth) << k.s[2] << " " << k.s[3];
   // The cubic runs from the third sample to the fourth.

@@ -159,6 +159,19 @@ TEST(QonEISFilterShading, VeryWideFrameKeepsItsCornerGain) {
   EXPECT_EQ(qontest::Words(out)[0], 1250);
 }
 
+TEST(QonEISFilterShading, LensValuesGiveTheCos4CurveOfTheirAngle) {
+  // A 43.2 mm diagonal behind a 35 mm lens: 2 atan(21.6 / 35).
+  QonEISFilterShading a, b;
+  ASSERT_EQ(a.SetCos4FromLens(1.0, 43.2, 35.0), 0);
+  ASSERT_EQ(b.MakeCos4Curve(1.0, 2 * std::atan(21.6 / 35.0)), 0);
+  ASSERT_EQ(a.GetCurve(0).GetCount(), 64);
+  EXPECT_TRUE(a.GetCurve(0).IsEqual(b.GetCurve(0)));
+  EXPECT_TRUE(a.IsShared());
+  // Strength 2^1 - 1 = 1: the corner keeps the cos^4 value itself.
+  const double c = std::cos(std::atan(21.6 / 35.0));
+  EXPECT_NEAR(a.GetCurve(0).GetPoints()[63].y, c * c * c * c, 1e-12);
+}
+
 TEST(QonEISFilterShading, TilesEqualTheWholeImage) {
   const int32_t w = 30, h = 21;
   auto* stage = new QonEISFilterShading();

@@ -266,7 +266,18 @@ def mrb(im, d, rgb):
     cx, cy = math.floor(w * 0.5 + 0.5), math.floor(h * 0.5 + 0.5)
     fr, fb = near(65536 * (1 + 2 * d["r"])), near(65536 * (1 + 2 * d["b"]))
     a = im.astype(np.int64)
-    get = lambda yy, xx: a[refl(yy, h), refl(xx, w)]
+    rows = a.tolist()
+
+    def one(i, n):
+        if i < 0:
+            return (-i) & 1
+        if i >= n:
+            return (n - 1) - ((i - (n - 1)) & 1)
+        return i
+
+    def get(yy, xx):
+        return rows[one(yy, h)][one(xx, w)]
+
     l, t, r, b = d["rect"]
     out = a.copy()
     for y in range(t, b):
@@ -298,19 +309,19 @@ def mrb(im, d, rgb):
                 bot = get(yi + 2, xi) * (256 - fx) + get(yi + 2, xi + 2) * fx
                 out[y, x] = (top * (256 - fy) + bot * fy) >> 16
                 continue
-            rows = []
+            vals = []
             for i in range(6):
                 yy = yi + 2 * i - 4
                 lin = (get(yy, xi) * (256 - fx) + get(yy, xi + 2) * fx) // 256
                 if i in (2, 3):
                     s = [int(get(yy, xi + 2 * j - 4)) for j in range(6)]
-                    rows.append(int(lin) if smooth(s) else max(0, sixtap(s, fx // 2)))
+                    vals.append(int(lin) if smooth(s) else max(0, sixtap(s, fx // 2)))
                 else:
-                    rows.append(int(lin))
-            if smooth(rows):
-                v = (rows[2] * (256 - fy) + rows[3] * fy) // 256
+                    vals.append(int(lin))
+            if smooth(vals):
+                v = (vals[2] * (256 - fy) + vals[3] * fy) // 256
             else:
-                v = max(0, sixtap(rows, fy // 2))
+                v = max(0, sixtap(vals, fy // 2))
             out[y, x] = min(v, 65535)
     return out
 

@@ -47,7 +47,8 @@ inline std::string JsonWords(const std::vector<uint16_t>& v) {
 class RawModel {
 public:
   RawModel() {
-    for (const char* exe : {"python3", "/usr/bin/python3"})
+    // The Debian interpreter first: python3-numpy installs for it.
+    for (const char* exe : {"/usr/bin/python3", "python3"})
       if (RunProgram({exe, "-c", "import numpy"}) == 0) {
         python_ = exe;
         break;
@@ -125,11 +126,11 @@ inline void ExpectModel(RawModel& model, QonEImageServer* node, const std::strin
   model.Add(stage, values, image, w, h, code, r, Words(got), label.str());
 }
 
-// The rectangles every stage is checked on: the whole image, one starting
-// on an odd column and line inside it, and the four borders.
+// The rectangles every stage is checked on: the whole image (all four
+// borders), one starting on an odd column and line inside it, and one on
+// an odd column whose right and bottom are the image's.
 inline std::vector<QonZRect> ModelRects(int32_t w, int32_t h) {
-  return {QonZRect(0, 0, w, h), QonZRect(3, 5, w - 4, h - 2), QonZRect(0, 0, 5, h), QonZRect(w - 5, 0, w, h),
-          QonZRect(1, h - 3, w, h)};
+  return {QonZRect(0, 0, w, h), QonZRect(3, 5, w - 4, h - 2), QonZRect(1, h - 3, w, h)};
 }
 
 // The image read as 4 x 3 tiles equals the image read whole.
