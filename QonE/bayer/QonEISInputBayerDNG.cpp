@@ -639,9 +639,12 @@ int16_t QonEISInputBayerDNG::DecodeBand(QonZStorage* storage, int32_t bandRow, c
 int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Tile* tile) {
   if (index < 0 || index >= tileOffsets_.GetCount() || index >= tileByteCounts_.GetCount()) return kFail;
   const uint32_t size = *tileByteCounts_.At(index);
-  if (size > uint32_t{INT32_MAX} || size < 2) return kFail;
+  if (size > uint32_t{INT32_MAX} || size < 2 || storage == nullptr) return kFail;
+  // The tile must lie inside the file before its bytes are held.
+  const int64_t where = offsetBase_ + *tileOffsets_.At(index);
+  if (where + size > storage->GetSize()) return kFail;
   tileBytes_.resize(size);
-  int16_t st = ReadAt(storage, offsetBase_ + *tileOffsets_.At(index), tileBytes_.data(), size);
+  int16_t st = ReadAt(storage, where, tileBytes_.data(), size);
   if (st != 0) return st;
   QonZStorageMemBrowse bytes(tileBytes_.data(), int32_t(size));
   QonBHJLossLessDecoder decoder;
@@ -652,6 +655,8 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
   const int32_t spp = photometric_ == 34892 ? 3 : 1;
   const int64_t tileSamples = int64_t{tileWidth_} * tileLength_ * spp;
   const int64_t rowSamples = int64_t{frameWidth} * components;
+  // A frame row never holds more than a tile row.
+  if (rowSamples > int64_t{tileWidth_} * spp) return kFail;
   const int64_t wanted = std::min<int64_t>(tileSamples, rowSamples * frameHeight);
   // Grows as rows decode, so a damaged stream stops before much is held.
   tile->samples.clear();
