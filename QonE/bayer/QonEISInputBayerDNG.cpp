@@ -123,7 +123,8 @@ int16_t Calibrate(QonERawMatrixItem* matrix, QonERawBalanceItem* balance, const 
 
 uint16_t ClampLevel(double x) {
   const double v = std::floor(x + 0.5);
-  return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+  if (!(v >= 0)) return 0;  // negative, or not a number
+  return static_cast<uint16_t>(v > 65535 ? 65535 : v);
 }
 
 // The colour (0 red, 1 green, 2 blue) at cell position p (row-major) of a
@@ -299,6 +300,7 @@ int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t forma
     int32_t add[2];
     for (int k = 0; k < 2; ++k) {
       double mean = count[k] ? sum[k] / count[k] * white[0] / channelMax_[0] : 0.0;
+      if (!std::isfinite(mean)) mean = 0.0;
       if (mean < -lowest) mean = -lowest;
       const double r = std::floor(mean + 0.5);
       add[k] = static_cast<int32_t>(r < -32768 ? -32768 : (r > 32767 ? 32767 : r));
