@@ -123,7 +123,8 @@ int16_t Calibrate(QonERawMatrixItem* matrix, QonERawBalanceItem* balance, const 
 
 uint16_t ClampLevel(double x) {
   const double v = std::floor(x + 0.5);
-  return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v));
+  if (!(v >= 0)) return 0;  // negative, or not a number
+  return static_cast<uint16_t>(v > 65535 ? 65535 : v);
 }
 
 // The colour (0 red, 1 green, 2 blue) at cell position p (row-major) of a
@@ -299,6 +300,7 @@ int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t forma
     int32_t add[2];
     for (int k = 0; k < 2; ++k) {
       double mean = count[k] ? sum[k] / count[k] * white[0] / channelMax_[0] : 0.0;
+      if (!std::isfinite(mean)) mean = 0.0;
       if (mean < -lowest) mean = -lowest;
       const double r = std::floor(mean + 0.5);
       add[k] = static_cast<int32_t>(r < -32768 ? -32768 : (r > 32767 ? 32767 : r));
@@ -639,9 +641,12 @@ int16_t QonEISInputBayerDNG::DecodeBand(QonZStorage* storage, int32_t bandRow, c
 int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Tile* tile) {
   if (index < 0 || index >= tileOffsets_.GetCount() || index >= tileByteCounts_.GetCount()) return kFail;
   const uint32_t size = *tileByteCounts_.At(index);
-  if (size > uint32_t{INT32_MAX} || size < 2) return kFail;
+  if (size > uint32_t{INT32_MAX} || size < 2 || storage == nullptr) return kFail;
+  // The tile must lie inside the file before its bytes are held.
+  const int64_t where = offsetBase_ + *tileOffsets_.At(index);
+  if (where + size > storage->GetSize()) return kFail;
   tileBytes_.resize(size);
-  int16_t st = ReadAt(storage, offsetBase_ + *tileOffsets_.At(index), tileBytes_.data(), size);
+  int16_t st = ReadAt(storage, where, tileBytes_.data(), size);
   if (st != 0) return st;
   QonZStorageMemBrowse bytes(tileBytes_.data(), int32_t(size));
   QonBHJLossLessDecoder decoder;
@@ -652,6 +657,8 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
   const int32_t spp = photometric_ == 34892 ? 3 : 1;
   const int64_t tileSamples = int64_t{tileWidth_} * tileLength_ * spp;
   const int64_t rowSamples = int64_t{frameWidth} * components;
+  // A frame row never holds more than a tile row.
+  if (rowSamples > int64_t{tileWidth_} * spp) return kFail;
   const int64_t wanted = std::min<int64_t>(tileSamples, rowSamples * frameHeight);
   // Grows as rows decode, so a damaged stream stops before much is held.
   tile->samples.clear();

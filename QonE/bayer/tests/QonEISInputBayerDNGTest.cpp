@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -192,6 +193,7 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
   for (const Case& c : cases) files.emplace_back("e" + std::to_string(files.size()) + ".dng", c.args);
   files.emplace_back("e.dng", "--width 34 --height 24");
   files.emplace_back("t.dng", "--width 33 --height 24 --tile 16,16");
+  files.emplace_back("big.dng", "--width 34 --height 24 --lin 64 --lin-top 65535 --white 100");
   ASSERT_TRUE(MakeAll(files));
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
@@ -212,6 +214,19 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
   input.Close();
   EXPECT_EQ(input.Open(Path("t.dng").c_str(), -2, 0), 0);
   EXPECT_TRUE(input.IsCostlySource());
+  input.Close();
+  // Table entries far above the white level clamp at 65535 instead of
+  // wrapping.
+  ASSERT_EQ(input.Open(Path("big.dng").c_str(), -2, 0), 0);
+  QonZRect bounds;
+  input.GetBounds(&bounds);
+  int16_t st = 0;
+  const std::vector<uint16_t> lines = qontest::PullAll(&input, bounds, 1, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(*std::max_element(lines.begin(), lines.end()), 65535);
+  size_t small = 0;  // raw values of 2 and more map far above 4095 x 2 / 100
+  for (uint16_t v : lines) small += v > 0 && v < 100;
+  EXPECT_EQ(small, 0u);
 }
 
 // A 2 x 2 BlackLevel names the cells of the layout; an exposure gain of 2

@@ -35,6 +35,7 @@ def main(argv=None):
     p.add_argument("--black-dim")
     p.add_argument("--white", type=int)
     p.add_argument("--lin", type=int, default=0, help="linearisation table entries")
+    p.add_argument("--lin-top", type=int, help="the table's last value (default: the white level)")
     p.add_argument("--active")
     p.add_argument("--crop", help="x,y,w,h; 'none' for no DefaultCrop")
     p.add_argument("--tile", help="tile width,length: lossless JPEG tiles")
@@ -156,7 +157,7 @@ def main(argv=None):
         pattern = [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][a.cfa]
         raw += [(33421, 3, [2, 2]), (33422, 1, pattern)]
     if a.lin:
-        wl = a.white or top
+        wl = a.lin_top or a.white or top
         table = [min(65535, (i * i * wl) // ((a.lin - 1) ** 2) + i % 3) for i in range(a.lin)]
         raw.append((50712, 3, table))
     if a.black_dim:
