@@ -10,7 +10,9 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "codecs/jpeg/QonBHError.h"
@@ -198,8 +200,22 @@ int16_t QonEISInputBayerDNG::CloseFormat() {
   return 0;
 }
 
-int16_t QonEISInputBayerDNG::OpenEmbeddedImage(QonZObjRef* out, QonZStorage*, QonZTiffExif*, uint32_t, int32_t) {
-  if (out) out->SetLocked(nullptr);
+namespace {
+// Selector bits that ask for the DNG preview image.
+constexpr uint32_t kPreviewFlags = 0xF00F1;
+}  // namespace
+
+int16_t QonEISInputBayerDNG::OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif,
+                                               uint32_t flags, int32_t targetSize) {
+  if (out == nullptr) return 0;
+  out->SetLocked(nullptr);
+  if (storage == nullptr || exif == nullptr || (flags & kPreviewFlags) == 0) return 0;
+  QonZTiffExifIFD* raw = nullptr;
+  QonZTiffExifIFD* preview = nullptr;
+  if (FindRawIfd(exif, &raw, &preview) != 0 || raw == nullptr || preview == nullptr) return 0;
+  const int32_t orientation = CheckExifOrientation(exif->GetOrientation(0), true);
+  out->SetLocked(OpenEmbeddedTiff(storage, orientation, preview, exif->GetTiffHeaderOffset(), exif->IsBigEndian(),
+                                  targetSize, -2));
   return 0;
 }
 

@@ -49,8 +49,9 @@ public:
                          const QonZRect* currentRect, const uint16_t minima[4], const uint16_t maxima[4],
                          int32_t row) override;
   int16_t CloseFormat() override;
-  // The preview needs the TIFF input, which this build does not have yet:
-  // the holder stays empty (no preview) whatever the file holds.
+  // The preview IFD's image as a TIFF input node with the Exif orientation,
+  // when the raw and preview IFDs are found and the flags ask for a preview;
+  // otherwise the holder stays empty.
   int16_t OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
                             int32_t targetSize) override;
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <cmath>
 #include <iterator>
 #include <utility>
@@ -12,10 +13,13 @@
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "QonE/server/QonEImageServer.h"
 
 namespace {
 
@@ -301,6 +305,39 @@ TEST_F(QonEISInputBayerDNGTest, KindProbeAndLinearRaw) {
     for (int c = 0; c < 3; ++c)
       if (lines[i + c] != 4095 * stored[i + 2 - c] / 4000) ++wrong;  // blue, green, red
   EXPECT_EQ(wrong, 0u);
+}
+
+// The preview is IFD0's 8 x 8 RGB image (bytes 0, 1, 2, ...), served by a TIFF
+// input node with the file's orientation; no selector bits, no node.
+TEST_F(QonEISInputBayerDNGTest, PreviewServesIfd0Image) {
+  ASSERT_TRUE(Make("p.dng", "--width 24 --height 24"));
+  QonZTiffExif exif;
+  ASSERT_EQ(exif.ReadFromFile(Path("p.dng").c_str()), 0);
+  std::ifstream f(Path("p.dng"), std::ios::binary);
+  const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(f), {}};
+  QonZStorageMemBrowse storage(bytes.data(), static_cast<int32_t>(bytes.size()));
+  QonEISInputBayerDNG input;
+  QonZObjRef none;
+  ASSERT_EQ(input.OpenEmbeddedImage(&none, &storage, &exif, 0, -1), 0);
+  EXPECT_EQ(none.object, nullptr);
+  QonZObjRef out;
+  ASSERT_EQ(input.OpenEmbeddedImage(&out, &storage, &exif, 0x1, -1), 0);
+  auto* node = static_cast<QonEImageServer*>(out.object);
+  ASSERT_NE(node, nullptr);
+  QonZRect b;
+  node->GetBounds(&b);
+  ASSERT_EQ(b, QonZRect(0, 0, 8, 8));
+  ASSERT_NE(node->GetImageInfo(), nullptr);
+  EXPECT_EQ(node->GetImageInfo()->GetOrientation(), 1);
+  ASSERT_EQ(node->BeginRect(&b, nullptr), 0);
+  std::vector<uint8_t> line(8 * 4);
+  for (int y = 0; y < 8; ++y) {
+    ASSERT_EQ(node->ReadLine(line.data()), 0);
+    for (int x = 0; x < 8; ++x)
+      for (int c = 0; c < 3; ++c)  // blue, green, red, alpha
+        ASSERT_EQ(line[4 * x + c], (3 * (8 * y + x) + 2 - c) & 0xFF) << x << "," << y;
+  }
+  node->EndRect();
 }
 
 }  // namespace
