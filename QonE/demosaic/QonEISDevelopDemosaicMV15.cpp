@@ -93,17 +93,30 @@ inline int64_t Estimate(const int32_t a[8], const int32_t b[8], int64_t c, int32
   }
   const int64_t f = ratioFloor;
   const int64_t scale = std::max(c, f);
-  int64_t v[6];
-  int32_t n = 0;
-  for (int32_t i = 0; i < 8; ++i)
-    if (i != iMax && i != iMin) v[n++] = Quotient(d[i] * scale, std::max<int64_t>(b[i], f));
-  for (int32_t i = 1; i < 6; ++i)
-    for (int32_t j = i; j > 0 && v[j - 1] > v[j]; --j) std::swap(v[j - 1], v[j]);
-  const int64_t s6 = v[0] + v[1] + v[2] + v[3] + v[4] + v[5];
-  if (v[5] - v[0] < th) return s6 / 6;
-  const int64_t s4 = s6 - v[0] - v[5];
-  if (v[4] - v[1] < th) return s4 / 4;
-  return (s4 - v[4] - v[1]) / 2;
+  // The six kept normalised differences: their sum, the two smallest and
+  // the two largest.
+  int64_t s6 = 0, lo1 = INT64_MAX, lo2 = INT64_MAX, hi1 = INT64_MIN, hi2 = INT64_MIN;
+  for (int32_t i = 0; i < 8; ++i) {
+    if (i == iMax || i == iMin) continue;
+    const int64_t v = Quotient(d[i] * scale, std::max<int64_t>(b[i], f));
+    s6 += v;
+    if (v < lo1) {
+      lo2 = lo1;
+      lo1 = v;
+    } else if (v < lo2) {
+      lo2 = v;
+    }
+    if (v > hi1) {
+      hi2 = hi1;
+      hi1 = v;
+    } else if (v > hi2) {
+      hi2 = v;
+    }
+  }
+  if (hi1 - lo1 < th) return s6 / 6;
+  const int64_t s4 = s6 - lo1 - hi1;
+  if (hi2 - lo2 < th) return s4 / 4;
+  return (s4 - hi2 - lo2) / 2;
 }
 
 template <int32_t ChA, int32_t ChB>
