@@ -6,6 +6,7 @@
 #include "codecs/raw/host/QonBRawReadBase.h"
 #include "codecs/raw/readers/QonBRawReadCanonCRW.h"
 #include "codecs/raw/readers/QonBRawReadFixedLayout.h"
+#include "codecs/raw/readers/QonBRawReadMamiyaCrop.h"
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
 #include "codecs/raw/readers/QonBRawReadOlympusORF.h"
@@ -26,8 +27,8 @@ QonBRawReaderFactory::Row gRows[] = {
     {42, "QonBRawReadPentaxPEF", nullptr},
     {50, "QonBRawReadMamiya", CreateQonBRawReadMamiya},
     {51, "QonBRawReadMamiya1", nullptr},
-    {52, "QonBRawReadMamiya2", nullptr},
-    {53, "QonBRawReadMamiya3", nullptr},
+    {52, "QonBRawReadMamiya2", CreateQonBRawReadMamiya2},
+    {53, "QonBRawReadMamiya3", CreateQonBRawReadMamiya3},
     {60, "QonBRawReadOlympus", CreateQonBRawReadOlympus},
     {61, "QonBRawReadOlympusORF", CreateQonBRawReadOlympusORF},
     {70, "QonBRawReadKyocera", CreateQonBRawReadKyocera},
