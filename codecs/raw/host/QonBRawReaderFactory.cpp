@@ -6,6 +6,7 @@
 #include "codecs/raw/host/QonBRawReadBase.h"
 #include "codecs/raw/readers/QonBRawReadCanonCRW.h"
 #include "codecs/raw/readers/QonBRawReadFixedLayout.h"
+#include "codecs/raw/readers/QonBRawReadMamiya1.h"
 #include "codecs/raw/readers/QonBRawReadMamiyaCrop.h"
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
@@ -26,7 +27,7 @@ QonBRawReaderFactory::Row gRows[] = {
     {41, "QonBRawReadPentax1", nullptr},
     {42, "QonBRawReadPentaxPEF", nullptr},
     {50, "QonBRawReadMamiya", CreateQonBRawReadMamiya},
-    {51, "QonBRawReadMamiya1", nullptr},
+    {51, "QonBRawReadMamiya1", CreateQonBRawReadMamiya1},
     {52, "QonBRawReadMamiya2", CreateQonBRawReadMamiya2},
     {53, "QonBRawReadMamiya3", CreateQonBRawReadMamiya3},
     {60, "QonBRawReadOlympus", CreateQonBRawReadOlympus},

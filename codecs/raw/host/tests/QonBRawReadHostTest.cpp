@@ -416,7 +416,7 @@ TEST_F(QonBRawReadHostTest, OpenRawBuildsItsBlockFromPlainValues) {
 
 // The kinds whose reader classes are built into the library.
 static bool IsBuiltReaderKind(int32_t kind) {
-  for (int32_t k : {21, 22, 30, 50, 52, 53, 60, 61, 70, 72, 73, 74, 80, 90, 100, 101, 200, 210, 220})
+  for (int32_t k : {21, 22, 30, 50, 51, 52, 53, 60, 61, 70, 72, 73, 74, 80, 90, 100, 101, 200, 210, 220})
     if (k == kind) return true;
   return false;
 }
