@@ -6,6 +6,7 @@
 
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZStorage.h"
+#include "codecs/raw/readers/QonBRawReaderDevelop.h"
 
 namespace {
 
@@ -108,4 +109,15 @@ uint16_t* QonBRawReadMamiyaCrop::ReadNextLine() {
   }
   ++currentLine_;
   return line_;
+}
+
+int16_t QonBRawReadMamiyaCrop::PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) {
+  QonBRawCameraDevelop camera;
+  camera.family = QonBRawDevelopFamily::kMamiya;
+  camera.gains[0] = 1.07;
+  camera.gains[1] = 1.7;
+  const double* m = MamiyaCameraMatrix();
+  for (int i = 0; i < 9; ++i) camera.matrix[i] = m[i];
+  camera.white = framed_ ? 3855 : 4095;
+  return PrepareCameraDevelop(camera, record, param, flag);
 }

@@ -21,6 +21,8 @@ public:
   int16_t GetSize(int32_t* width, int32_t* height) override;
   int16_t GetFullSize(int32_t* width, int32_t* height) override;
   int32_t GetRawKind() override { return kind_; }
+  // Gains 1.07, 1.7, the fixed Mamiya matrix, white 4095 (3855 for kind 53).
+  int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) override;
 
 protected:
   // framed: the first and last samples of a line are 0 and the words go to

@@ -137,7 +137,7 @@ TEST_F(QonBRawReadHostTest, FileOperationsMapNamesToReaders) {
 
 TEST_F(QonBRawReadHostTest, KindWithoutReaderLeavesHostIdle) {
   QonBRawReadHost host;
-  for (int32_t kind : {20, 0, 10, 53, 7}) {
+  for (int32_t kind : {20, 0, 10, 11, 7}) {
     EXPECT_EQ(Read(host, kind), -1) << kind;
     EXPECT_EQ(host.GetSize(nullptr, nullptr), -1);
     EXPECT_EQ(host.ReadLine32(), nullptr);

@@ -1,0 +1,126 @@
+// The camera develop defaults: the user's choices against the camera's
+// values, the colour-space index, white levels, tone tables and filter
+// levels, and the readers that hand them on.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
+#include "codecs/raw/param/QonFDevelopParam.h"
+#include "codecs/raw/readers/QonBRawReadMamiyaCrop.h"
+#include "codecs/raw/readers/QonBRawReaderDevelop.h"
+
+namespace {
+
+using Family = QonBRawDevelopFamily;
+
+QonBRawCameraDevelop Camera(Family f) {
+  QonBRawCameraDevelop c;
+  c.family = f;
+  if (f == Family::kMamiya) {
+    c.gains[0] = 1.07;
+    c.gains[1] = 1.7;
+  }
+  return c;
+}
+
+}  // namespace
+
+TEST(QonBRawReaderDevelop, WhiteBalanceAgainstTheCamera) {
+  struct Case {
+    Family family;
+    int32_t mode;
+    double r, b, expectR, expectB;
+  };
+  const Case cases[] = {
+      {Family::kPlain, 3, 1.2, 0.8, 1.2, 0.8},   {Family::kMamiya, 3, 1.2, 0.8, 1.284, 1.36},
+      {Family::kMamiya, 1, 1.2, 0.8, 1.07, 1.7}, {Family::kMamiya, 5, 1.2, 0.8, 1.07, 1.7},
+      {Family::kMamiya, 0, 1.2, 0.8, 1.0, 1.0},  {Family::kMamiya, 2, 1.2, 0.8, 1.2, 0.8},
+  };
+  for (const Case& c : cases) {
+    QonBRawReadParam p;
+    p.SetWBParam(c.mode, &c.r, &c.b, nullptr, nullptr);
+    auto rec = std::make_unique<QonFDevelopParam>();
+    int32_t flag = 7;
+    EXPECT_EQ(PrepareCameraDevelop(Camera(c.family), rec.get(), &p, &flag), 0);
+    EXPECT_NEAR(rec->gainRed, c.expectR, 1e-12) << c.mode;
+    EXPECT_NEAR(rec->gainBlue, c.expectB, 1e-12) << c.mode;
+  }
+}
+
+TEST(QonBRawReaderDevelop, ColourSpaceIndexAndMatrix) {
+  struct Case {
+    Family family;
+    int32_t mode;
+    int32_t index;
+  };
+  const Case cases[] = {{Family::kOlympus, 11, 1}, {Family::kPlain, 11, 0}, {Family::kOlympus, 103, 2},
+                        {Family::kPlain, 100, -1}, {Family::kMamiya, 101, -1}, {Family::kMamiya, 100, 0},
+                        {Family::kPlain, 0, -1},   {Family::kOlympus, 2, -1}};
+  for (const Case& c : cases) {
+    QonBRawReadParam p;
+    p.SetCMParam(c.mode, nullptr, nullptr, nullptr);
+    auto rec = std::make_unique<QonFDevelopParam>();
+    int32_t flag = 7;
+    PrepareCameraDevelop(Camera(c.family), rec.get(), &p, &flag);
+    EXPECT_EQ(flag, c.index) << c.mode;
+  }
+  // W x camera with a pair whose products differ by order.
+  const double w[9] = {1, 2, 0, 0, 1, 0, 0, 0, 1};
+  QonBRawCameraDevelop cam = Camera(Family::kPlain);
+  const double camera[9] = {1, 0, 0, 3, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) cam.matrix[i] = camera[i];
+  QonBRawReadParam p;
+  p.SetCMParam(101, w, nullptr, nullptr);
+  auto rec = std::make_unique<QonFDevelopParam>();
+  int32_t flag = 0;
+  PrepareCameraDevelop(cam, rec.get(), &p, &flag);
+  const double expected[9] = {7, 2, 0, 3, 1, 0, 0, 0, 1};
+  for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(rec->colourMatrix[0].m[i], expected[i]) << i;
+}
+
+TEST(QonBRawReaderDevelop, WhiteLevelsAndToneTables) {
+  QonBRawCameraDevelop olympus = Camera(Family::kOlympus);
+  olympus.white = 4095;
+  auto rec = std::make_unique<QonFDevelopParam>();
+  QonBRawReadParam p;
+  PrepareCameraDevelop(olympus, rec.get(), &p, nullptr);
+  for (int32_t s : rec->saturation) EXPECT_EQ(s, 4095);
+  EXPECT_EQ(rec->outCurveOn, 1);
+  EXPECT_EQ(rec->outCurveTable[0][0], 0);
+  EXPECT_EQ(rec->outCurveTable[2][4087], 4087);
+  EXPECT_EQ(OlympusToneIndex(10001, 0), 1);
+  EXPECT_EQ(OlympusToneIndex(20002, 1), 0);
+  EXPECT_EQ(OlympusToneIndex(999, 5), 5);
+
+  std::vector<uint8_t> bytes(64, 0);
+  QonZStorageMemBrowse storage(bytes.data(), int32_t(bytes.size()));
+  QonBRawReadMamiya3 m3;
+  ASSERT_EQ(m3.Open(&storage, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  auto rec3 = std::make_unique<QonFDevelopParam>();
+  int32_t flag = 7;
+  EXPECT_EQ(m3.PrepareDevelop(rec3.get(), &p, &flag), 0);
+  for (int32_t s : rec3->saturation) EXPECT_EQ(s, 3855);
+  EXPECT_EQ(rec3->outCurveOn, 0);
+  EXPECT_EQ(rec3->demosaicMethod, 4);
+  EXPECT_EQ(rec3->mv0DirParam, 150);
+}
+
+TEST(QonBRawReaderDevelop, OlympusAutomaticFilterLevels) {
+  QonBRawCameraDevelop olympus = Camera(Family::kOlympus);
+  olympus.isoSpeed = 400;
+  // The flag goes on cleared: both runs hand on the same fine flag.
+  uint8_t fine[2] = {};
+  for (uint8_t automatic : {uint8_t(1), uint8_t(0)}) {
+    QonBRawReadParam p;
+    const int32_t s1 = 0, s2 = 3, q3 = 20, q4 = 50, s5 = 128, s6 = 64, s7 = 200, s8 = -1, s9 = 0;
+    p.SetSharpParam(10, &s1, &s2, &q3, &q4, &s5, &s6, &s7, &automatic, &s8, &s9, nullptr);
+    auto rec = std::make_unique<QonFDevelopParam>();
+    PrepareCameraDevelop(olympus, rec.get(), &p, nullptr);
+    EXPECT_EQ(rec->sharpOutMode, automatic ? 80 : 20);
+    EXPECT_EQ(rec->smartSharpParam[0], automatic ? 60 : 50);
+    fine[automatic] = rec->lumaSharpenOn;
+  }
+  EXPECT_EQ(fine[0], fine[1]);
+}
