@@ -9,7 +9,12 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "codecs/raw/param/QonFDevelopParam.h"
 #include "codecs/raw/readers/QonBRawReadMamiyaCrop.h"
+#include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
+#include "codecs/raw/readers/QonBRawReadOlympusORF.h"
 #include "codecs/raw/readers/QonBRawReaderDevelop.h"
+#include "codecs/raw/readers/tests/ReaderTestFiles.h"
+
+using namespace qon_readertest;
 
 namespace {
 
@@ -123,4 +128,44 @@ TEST(QonBRawReaderDevelop, OlympusAutomaticFilterLevels) {
     fine[automatic] = rec->lumaSharpenOn;
   }
   EXPECT_EQ(fine[0], fine[1]);
+}
+
+TEST(QonBRawReaderDevelop, ReadersHandOnTheirDefaults) {
+  OrfFile f;
+  f.width = 8;
+  f.height = 4;
+  f.bits = 16;
+  f.validBits = 12;
+  f.values = Ramp(8, 4, 3);
+  std::vector<uint8_t> orf = WriteOrf(f);
+  QonZStorageMemBrowse storage(orf.data(), int32_t(orf.size()));
+  QonBRawReadOlympusORF r;
+  QonBRawReadParam p;
+  p.SetCMParam(11, nullptr, nullptr, nullptr);
+  int32_t flag = 7;
+  auto rec = std::make_unique<QonFDevelopParam>();
+  // Without buffers (not open) nothing is handed on.
+  EXPECT_EQ(r.PrepareDevelop(rec.get(), &p, &flag), -1);
+  EXPECT_EQ(flag, -1);
+  ASSERT_EQ(r.Open(&storage, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(r.PrepareDevelop(rec.get(), &p, &flag), 0);
+  EXPECT_EQ(flag, 1);
+  for (int32_t s : rec->saturation) EXPECT_EQ(s, 4095);
+  EXPECT_EQ(rec->outCurveOn, 1);
+  EXPECT_EQ(rec->demosaicParam, 300);
+
+  MrwFile m;
+  m.width = 8;
+  m.height = 4;
+  m.values = Ramp(8, 4, 5);
+  std::vector<uint8_t> mrw = WriteMrw(m);
+  QonZStorageMemBrowse mrwStorage(mrw.data(), int32_t(mrw.size()));
+  QonBRawReadMinoltaMRW mr;
+  ASSERT_EQ(mr.Open(&mrwStorage, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  auto rec2 = std::make_unique<QonFDevelopParam>();
+  EXPECT_EQ(mr.PrepareDevelop(rec2.get(), &p, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  for (int32_t s : rec2->saturation) EXPECT_EQ(s, 4095);
+  EXPECT_EQ(rec2->outCurveOn, 0);
+  EXPECT_EQ(rec2->demosaicParam, 100);
 }
