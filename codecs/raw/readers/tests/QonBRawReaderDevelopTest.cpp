@@ -169,3 +169,91 @@ TEST(QonBRawReaderDevelop, ReadersHandOnTheirDefaults) {
   EXPECT_EQ(rec2->outCurveOn, 0);
   EXPECT_EQ(rec2->demosaicParam, 100);
 }
+
+TEST(QonBRawReaderDevelop, MamiyaRecordEqualsOneFilledByHand) {
+  std::vector<uint8_t> bytes(64, 0);
+  QonZStorageMemBrowse storage(bytes.data(), int32_t(bytes.size()));
+  QonBRawReadMamiya2 reader;
+  ASSERT_EQ(reader.Open(&storage, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
+  const QonBRawReadParam given;
+  auto ours = std::make_unique<QonFDevelopParam>();
+  int32_t flag = 7;
+  ASSERT_EQ(reader.PrepareDevelop(ours.get(), &given, &flag), 0);
+  EXPECT_EQ(flag, 0);
+
+  // The parameters as the defaults resolve them, the record's groups by hand.
+  QonBRawReadParam p = given;
+  const double r = 1.07, b = 1.7, g = 1.0, gamma = 2.2;
+  p.SetWBParam(2, &r, &b, nullptr, nullptr);
+  p.SetBrightnessParam(2, &g);
+  p.SetSatParam(2, 100, nullptr, 0);
+  double m[9];
+  const double table[9] = {2.134545, -1.096463, -0.038083, -0.230441, 1.652633,
+                           -0.422192, 0.209964, -1.664493, 2.454529};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) m[3 * i + j] = table[3 * j + i];
+  p.SetCMParam(2, m, &gamma, nullptr);
+  // Q2 stays as the parameters hold it.
+  int32_t q2 = 0;
+  given.GetSharpParam(nullptr, &q2, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+  int32_t q[9] = {128, q2, 16, 96, 0, 64, 1, -1, 0};
+  uint8_t automatic = 0;
+  p.SetSharpParam(10, &q[0], &q[1], &q[2], &q[3], &q[4], &q[5], &q[6], &automatic, &q[7], &q[8], nullptr);
+  auto hand = std::make_unique<QonFDevelopParam>();
+  for (int32_t& s : hand->saturation) s = 4095;
+  hand->curvePercent = 100.0;
+  hand->curveRange = 4095.0;
+  hand->gainRed = r;
+  hand->gainBlue = b;
+  hand->gainAll = g;
+  hand->black[0] = 0;
+  hand->sharpRawStrength = 0;
+  hand->demosaicMethod = 4;
+  hand->demosaicParam = 200;
+  hand->rdFlag = 1;
+  hand->mv0DirParam = 150;
+  hand->mv0Param2 = 0;
+  hand->refineCount = 0;
+  hand->nrStrength = 3;
+  hand->matrixCount = 1;
+  for (int i = 0; i < 9; ++i) hand->colourMatrix[0].m[i] = m[i];
+  hand->sharpOutStrength = 384;
+  hand->sharpOutParam1 = 3;
+  hand->sharpOutMode = 32;
+  const int32_t smart[6] = {112, 0, 64, 200, 0, 0};
+  for (int i = 0; i < 6; ++i) hand->smartSharpParam[i] = smart[i];
+  hand->lumaSharpenOn = 0;
+  hand->outCurveOn = 0;
+  for (double& v : hand->outGammaValue) v = gamma;
+  ASSERT_EQ(p.SetToDevelopRecord(hand.get()), 0);
+
+  EXPECT_DOUBLE_EQ(ours->gainRed, hand->gainRed);
+  EXPECT_DOUBLE_EQ(ours->gainBlue, hand->gainBlue);
+  EXPECT_DOUBLE_EQ(ours->gainAll, hand->gainAll);
+  EXPECT_DOUBLE_EQ(ours->curvePercent, hand->curvePercent);
+  EXPECT_DOUBLE_EQ(ours->curveRange, hand->curveRange);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_EQ(ours->saturation[i], hand->saturation[i]);
+    EXPECT_EQ(ours->inputScale[i], hand->inputScale[i]);
+    EXPECT_DOUBLE_EQ(ours->outGammaValue[i], hand->outGammaValue[i]);
+    EXPECT_DOUBLE_EQ(ours->curveGain[i], 1.0);
+    EXPECT_EQ(ours->toneCurve[i].GetCount(), 3);
+  }
+  EXPECT_EQ(ours->black[0], hand->black[0]);
+  EXPECT_EQ(ours->sharpRawStrength, hand->sharpRawStrength);
+  EXPECT_EQ(ours->demosaicMethod, hand->demosaicMethod);
+  EXPECT_EQ(ours->demosaicParam, hand->demosaicParam);
+  EXPECT_EQ(ours->rdFlag, hand->rdFlag);
+  EXPECT_EQ(ours->mv0DirParam, hand->mv0DirParam);
+  EXPECT_EQ(ours->mv0Param2, hand->mv0Param2);
+  EXPECT_EQ(ours->refineCount, hand->refineCount);
+  EXPECT_EQ(ours->nrStrength, hand->nrStrength);
+  EXPECT_EQ(ours->matrixCount, hand->matrixCount);
+  for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(ours->colourMatrix[0].m[i], hand->colourMatrix[0].m[i]) << i;
+  EXPECT_EQ(ours->sharpOutStrength, hand->sharpOutStrength);
+  EXPECT_EQ(ours->sharpOutParam1, hand->sharpOutParam1);
+  EXPECT_EQ(ours->sharpOutMode, hand->sharpOutMode);
+  for (int i = 0; i < 6; ++i) EXPECT_EQ(ours->smartSharpParam[i], hand->smartSharpParam[i]) << i;
+  EXPECT_EQ(ours->lumaSharpenOn, hand->lumaSharpenOn);
+  EXPECT_EQ(ours->outCurveOn, hand->outCurveOn);
+}
