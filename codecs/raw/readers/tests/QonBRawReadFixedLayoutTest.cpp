@@ -162,7 +162,7 @@ TEST(QonBRawReadCheez, SizeFromTheStorageSize) {
   EXPECT_EQ(r.ReadNextLine(), nullptr);
 }
 
-TEST(QonBRawReadCheez, LinesEqualDcrawRowsTimes128) {
+TEST(QonBRawReadCheez, LinesEqualTheToolsRowsTimes128) {
   if (!HaveTool("dcraw")) GTEST_SKIP() << "dcraw missing";
   std::vector<uint8_t> file(311696);
   for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t((i * 7 + i / 644 * 13) & 255);
@@ -175,7 +175,18 @@ TEST(QonBRawReadCheez, LinesEqualDcrawRowsTimes128) {
   Lines tool = Columns(ToLines(p), 1, 640);
   for (auto& l : tool)
     for (auto& v : l) v = uint16_t(v * 128);
-  EXPECT_EQ(ReadLines<QonBRawReadCheez>(file), tool);
+  Lines ours = ReadLines<QonBRawReadCheez>(file);
+  EXPECT_EQ(ours, tool);
+  // LibRaw keeps the stored order: our line n is its row 483 - n.
+  if (!HaveTool("unprocessed_raw")) GTEST_SKIP() << "unprocessed_raw missing";
+  Pnm u = RunUnprocessedRaw(path);
+  ASSERT_EQ(u.width, 644);
+  ASSERT_EQ(u.height, 484);
+  Lines libraw = Columns(ToLines(u), 1, 640);
+  std::reverse(libraw.begin(), libraw.end());
+  for (auto& l : libraw)
+    for (auto& v : l) v = uint16_t(v * 128);
+  EXPECT_EQ(ours, libraw);
 }
 
 TEST(QonBRawReadNikonD1, SamplesEqualTheToolsTimes8) {
