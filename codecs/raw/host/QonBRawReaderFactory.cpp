@@ -5,6 +5,9 @@
 
 #include "codecs/raw/host/QonBRawReadBase.h"
 #include "codecs/raw/readers/QonBRawReadCanonCRW.h"
+#include "codecs/raw/readers/QonBRawReadFixedLayout.h"
+#include "codecs/raw/readers/QonBRawReadMamiya1.h"
+#include "codecs/raw/readers/QonBRawReadMamiyaCrop.h"
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
 #include "codecs/raw/readers/QonBRawReadOlympusORF.h"
@@ -17,27 +20,27 @@ QonBRawReaderFactory::Row gRows[] = {
     {0, nullptr, nullptr},
     {10, nullptr, nullptr},
     {20, nullptr, nullptr},
-    {21, "QonBRawReadNikonD1", nullptr},
+    {21, "QonBRawReadNikonD1", CreateQonBRawReadNikonD1},
     {22, "QonBRawReadNikonNEF", CreateQonBRawReadNikonNEF},
-    {30, "QonBRawReadFuji", nullptr},
+    {30, "QonBRawReadFuji", CreateQonBRawReadFuji},
     {40, "QonBRawReadPentax", nullptr},
     {41, "QonBRawReadPentax1", nullptr},
     {42, "QonBRawReadPentaxPEF", nullptr},
-    {50, "QonBRawReadMamiya", nullptr},
-    {51, "QonBRawReadMamiya1", nullptr},
-    {52, "QonBRawReadMamiya2", nullptr},
-    {53, "QonBRawReadMamiya3", nullptr},
-    {60, "QonBRawReadOlympus", nullptr},
+    {50, "QonBRawReadMamiya", CreateQonBRawReadMamiya},
+    {51, "QonBRawReadMamiya1", CreateQonBRawReadMamiya1},
+    {52, "QonBRawReadMamiya2", CreateQonBRawReadMamiya2},
+    {53, "QonBRawReadMamiya3", CreateQonBRawReadMamiya3},
+    {60, "QonBRawReadOlympus", CreateQonBRawReadOlympus},
     {61, "QonBRawReadOlympusORF", CreateQonBRawReadOlympusORF},
-    {70, "QonBRawReadKyocera", nullptr},
-    {72, "QonBRawReadKyocera16", nullptr},
-    {73, "QonBRawReadKyocera16", nullptr},
-    {74, "QonBRawReadKyocera", nullptr},
-    {80, "QonBRawReadSanyo", nullptr},
-    {90, "QonBRawReadCheez", nullptr},
-    {100, "QonBRawReadChinon", nullptr},
-    {101, "QonBRawReadChinon", nullptr},
-    {200, "QonBRawReadPanasonic0", nullptr},
+    {70, "QonBRawReadKyocera", CreateQonBRawReadKyocera},
+    {72, "QonBRawReadKyocera16", CreateQonBRawReadKyocera16},
+    {73, "QonBRawReadKyocera16", CreateQonBRawReadKyocera16},
+    {74, "QonBRawReadKyocera", CreateQonBRawReadKyocera},
+    {80, "QonBRawReadSanyo", CreateQonBRawReadSanyo},
+    {90, "QonBRawReadCheez", CreateQonBRawReadCheez},
+    {100, "QonBRawReadChinon", CreateQonBRawReadChinon},
+    {101, "QonBRawReadChinon", CreateQonBRawReadChinon},
+    {200, "QonBRawReadPanasonic0", CreateQonBRawReadPanasonic0},
     {210, "QonBRawReadMinoltaMRW", CreateQonBRawReadMinoltaMRW},
     {220, "QonBRawReadCanonCRW", CreateQonBRawReadCanonCRW},
     {1000, "QonBRawReadRGB", nullptr},

@@ -10,6 +10,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "codecs/raw/decompress/QonZDecompressorCanon.h"
 #include "codecs/raw/readers/QonBRawLinePacking.h"
+#include "codecs/raw/readers/QonBRawReaderDevelop.h"
 #include "codecs/raw/readers/QonBRawReaderSupport.h"
 
 namespace {
@@ -136,4 +137,11 @@ int16_t QonBRawReadCanonCRW::GetSize(int32_t* width, int32_t* height) {
   if (width) *width = width_;
   if (height) *height = height_;
   return 0;
+}
+
+int16_t QonBRawReadCanonCRW::PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) {
+  QonBRawCameraDevelop camera;
+  for (int i = 0; i < 3; ++i) camera.gains[i] = gains_[i];
+  for (int i = 0; i < 9; ++i) camera.matrix[i] = matrix_[i];
+  return PrepareCameraDevelop(camera, record, param, flag);
 }

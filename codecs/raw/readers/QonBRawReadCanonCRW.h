@@ -27,6 +27,8 @@ public:
   uint16_t* ReadNextLine() override;
   int16_t GetSize(int32_t* width, int32_t* height) override;
   int32_t GetRawKind() override { return 220; }
+  // The camera's white balance, gain and matrix (white level 4095, no black).
+  int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) override;
 
   // Creates and starts the decompressor on the storage at its position; a
   // start that fails drops it again and answers its status.

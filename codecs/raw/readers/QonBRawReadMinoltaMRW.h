@@ -22,6 +22,8 @@ public:
   uint16_t* ReadNextLine() override;
   int16_t GetSize(int32_t* width, int32_t* height) override;
   int32_t GetRawKind() override { return 210; }
+  // The camera's white balance, gain and matrix (white level 4095, no black).
+  int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) override;
 
   int32_t GetCfaPhase() const { return cfaPhase_; }
   // Where the rows start, from the start position.

@@ -36,6 +36,8 @@ public:
   uint16_t* ReadNextLine() override;
   int16_t GetSize(int32_t* width, int32_t* height) override;
   int32_t GetRawKind() override { return 22; }
+  // The camera's white balance, gain and matrix (white level 4095, no black).
+  int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) override;
 
   // Creates and starts the decompressor at the storage's position with the
   // maker note's seeds and curve; a failed start drops it again.

@@ -11,6 +11,8 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/metadata/QonZTiffExifOlympus.h"
 #include "codecs/raw/readers/QonBRawLinePacking.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
+#include "codecs/raw/readers/QonBRawReaderDevelop.h"
 #include "codecs/raw/readers/QonBRawReaderSupport.h"
 
 namespace {
@@ -208,4 +210,23 @@ int16_t QonBRawReadOlympusORF::GetFullSize(int32_t* width, int32_t* height) {
   if (width) *width = fullWidth_;
   if (height) *height = fullHeight_;
   return 0;
+}
+
+int16_t QonBRawReadOlympusORF::PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) {
+  // Lines need both buffers; without them no defaults are handed on.
+  if (!line_ || !packed_) {
+    if (flag) *flag = -1;
+    return kFail;
+  }
+  QonBRawCameraDevelop camera;
+  camera.family = QonBRawDevelopFamily::kOlympus;
+  camera.gains[0] = gains_[0];
+  camera.gains[1] = gains_[1];
+  for (int i = 0; i < 9; ++i) camera.matrix[i] = matrix_[i];
+  for (int i = 0; i < 4; ++i) camera.black[i] = blackLevels_[i];
+  if (param && param->GetChannelLevels(nullptr) != 0) param->GetChannelLevels(camera.black);
+  camera.white = int32_t((1u << (validBits_ > 0 && validBits_ <= 16 ? validBits_ : 12)) - 1);
+  camera.isoSpeed = isoSpeed_;
+  camera.toneSetting = toneSetting_;
+  return PrepareCameraDevelop(camera, record, param, flag);
 }

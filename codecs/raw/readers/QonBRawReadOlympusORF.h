@@ -31,6 +31,10 @@ public:
   int16_t GetSize(int32_t* width, int32_t* height) override;
   int16_t GetFullSize(int32_t* width, int32_t* height) override;
   int32_t GetRawKind() override { return 61; }
+  // The maker note's gains, matrix, black levels (unless the parameters
+  // bring their own) and tone setting, white (1 << valid bits) - 1. -1 (and
+  // index -1) while the reader holds no buffers.
+  int16_t PrepareDevelop(QonFDevelopParam* record, const QonBRawReadParam* param, int32_t* flag) override;
 
   // 1 (default) or 2 (16-bit little-endian files whose samples are 12-bit
   // groups of ten in 16 bytes); -1 for another mode. Kept across Open.

@@ -137,7 +137,7 @@ TEST_F(QonBRawReadHostTest, FileOperationsMapNamesToReaders) {
 
 TEST_F(QonBRawReadHostTest, KindWithoutReaderLeavesHostIdle) {
   QonBRawReadHost host;
-  for (int32_t kind : {20, 0, 10, 53, 7}) {
+  for (int32_t kind : {20, 0, 10, 11, 7}) {
     EXPECT_EQ(Read(host, kind), -1) << kind;
     EXPECT_EQ(host.GetSize(nullptr, nullptr), -1);
     EXPECT_EQ(host.ReadLine32(), nullptr);
@@ -416,7 +416,7 @@ TEST_F(QonBRawReadHostTest, OpenRawBuildsItsBlockFromPlainValues) {
 
 // The kinds whose reader classes are built into the library.
 static bool IsBuiltReaderKind(int32_t kind) {
-  for (int32_t k : {22, 61, 210, 220})
+  for (int32_t k : {21, 22, 30, 50, 51, 52, 53, 60, 61, 70, 72, 73, 74, 80, 90, 100, 101, 200, 210, 220})
     if (k == kind) return true;
   return false;
 }
@@ -432,7 +432,10 @@ TEST(QonBRawReaderFactory, RowsWithoutReaderCreateNothing) {
     QonBRawReadBase* reader = QonBRawReaderFactory::Create(kind);
     EXPECT_EQ(reader != nullptr, IsBuiltReaderKind(kind)) << kind;
     if (reader) {
-      EXPECT_EQ(reader->GetRawKind(), kind);
+      // The plain sensor dumps answer no variant code, the Kyocera readers 70.
+      const bool dump = kind == 21 || kind == 30 || kind == 50 || kind == 60 || (kind >= 72 && kind <= 101) ||
+                        kind == 200;
+      EXPECT_EQ(reader->GetRawKind(), kind == 74 ? 70 : dump ? -1 : kind) << kind;
     }
     delete reader;
   }
