@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/QonZVector2.h"
 #include "codecs/raw/host/QonBRawReadBase.h"
 #include "codecs/raw/host/QonBRawReaderFactory.h"
+#include "codecs/raw/readers/QonBRawReadFixedLayout.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "codecs/raw/param/QonFDevelopParam.h"
 
@@ -238,10 +239,23 @@ int16_t QonBRawReadHost::ReadRawOwned(std::unique_ptr<QonZStorage>& pending, Qon
   if (status == 0) {
     if (toneVariant) *toneVariant = -1;
   } else {
-    const double exposure = 1.0, gain1 = 1.0, gain2 = 1.0;
+    double exposure = 1.0, gain1 = 1.0, gain2 = 1.0;
     int32_t variant = 1;
-    // A Kyocera reader (variant code 70) would supply its camera header
-    // here; no reader of this library reads one.
+    // A Kyocera reader (variant code 70) supplies its camera header: the
+    // tone variant, and the white-balance and gain defaults where the block
+    // leaves them to the camera (modes 1 and 3).
+    if (reader_->GetRawKind() == 70) {
+      KyoceraHeaderInfo header;
+      auto* kyocera = dynamic_cast<QonBRawReadKyocera*>(reader_);
+      if (kyocera && kyocera->GetHeaderInfo(&header) == 0) {
+        variant = header.modes[0];
+        if (param.wbMode == 1 || param.wbMode == 3) {
+          gain1 = header.gainRed;
+          gain2 = header.gainBlue;
+        }
+        if (param.brightnessMode == 1 || param.brightnessMode == 3) exposure = header.gainGreen;
+      }
+    }
     variant = ToneVariantForMode(param.toneTableMode, variant);
     status = SetKindDefaults(record.get(), exposure, gain1, gain2, kind);
     if (status == 0) status = param.SetToDevelopRecord(record.get());

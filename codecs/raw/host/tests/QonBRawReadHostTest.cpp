@@ -9,11 +9,13 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "codecs/raw/host/QonBRawReadHost.h"
 #include "codecs/raw/host/QonBRawReaderFactory.h"
 #include "codecs/raw/host/tests/RawHostFakes.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 
 namespace {
 
@@ -458,6 +460,54 @@ TEST(QonBRawReadBase, BaseAnswersFailAndSkipLinesStopsAtNull) {
   EXPECT_EQ(base.PrepareDevelop(nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(base.SkipLines(0), 0);
   EXPECT_EQ(base.SkipLines(2), -1);
+}
+
+// A Kyocera file (kind 70) hands the dispatcher its camera header: the tone
+// variant from the first mode byte, the white balance when the block's mode
+// leaves it to the camera, and the green gain as the exposure default.
+TEST_F(QonBRawReadHostTest, KyoceraHeaderGivesVariantWhiteBalanceAndGain) {
+  std::vector<uint8_t> file(9434624, 0);
+  const auto be16 = [&](size_t at, uint16_t v) {
+    file[at] = uint8_t(v >> 8);
+    file[at + 1] = uint8_t(v);
+  };
+  be16(62, 192);  // red 3.0 before the green gain
+  be16(66, 128);  // green 2.0
+  be16(74, 64);   // blue 1.0
+  file[79] = 2;   // develop mode
+  struct Case {
+    int32_t wbMode, brightnessMode;
+    double gain1, gain2, exposure;
+  } cases[] = {{1, 1, 1.5, 0.5, 2.0}, {3, 0, 1.5, 0.5, 1.0}, {0, 3, 1.0, 1.0, 2.0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.wbMode * 10 + c.brightnessMode);
+    QonZStorageMemBrowse mem(file.data(), static_cast<int32_t>(file.size()));
+    param_ = QonBRawReadParam{};
+    param_.wbMode = c.wbMode;
+    param_.brightnessMode = c.brightnessMode;
+    QonBRawReadHost host;
+    ASSERT_EQ(host.ReadRaw(&mem, false, &param_, 70, &width_, &height_, &toneVariant_, 0, 0, &measured_[0],
+                           &measured_[1], nullptr, &originX_, &originY_),
+              0);
+    EXPECT_EQ(toneVariant_, 2);
+    QonFDevelopParam expected;
+    host.SetKindDefaults(&expected, c.exposure, c.gain1, c.gain2, 70);
+    param_.SetToDevelopRecord(&expected);
+    EXPECT_EQ(Log().builtRecord.gainRed, expected.gainRed);
+    EXPECT_EQ(Log().builtRecord.gainBlue, expected.gainBlue);
+    EXPECT_EQ(Log().builtRecord.gainAll, expected.gainAll);
+    // The header's values reach the record: without them it would differ.
+    QonFDevelopParam plain;
+    host.SetKindDefaults(&plain, 1.0, 1.0, 1.0, 70);
+    param_.SetToDevelopRecord(&plain);
+    if (c.wbMode != 0) {
+      EXPECT_NE(Log().builtRecord.gainRed, plain.gainRed);
+    }
+    if (c.brightnessMode != 0) {
+      EXPECT_NE(Log().builtRecord.gainAll, plain.gainAll);
+    }
+    host.Release();
+  }
 }
 
 }  // namespace
