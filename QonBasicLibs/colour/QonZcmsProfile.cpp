@@ -29,13 +29,30 @@ QonZcmsHeader::QonZcmsHeader() {
   std::memcpy(bytes_ + 36, "acsp", 4);
 }
 
-QonZcmsHeader::QonZcmsHeader(const uint8_t* bytes) { std::memcpy(bytes_, bytes, sizeof bytes_); }
+QonZcmsHeader::QonZcmsHeader(const uint8_t* bytes) : QonZcmsHeader() {
+  if (bytes) std::memcpy(bytes_, bytes, sizeof bytes_);
+}
 
 uint32_t QonZcmsHeader::Get32(uint32_t offset) const {
   return offset <= kHeaderSize - 4 ? QonZGetBigEndian32(bytes_ + offset) : 0;
 }
 
-void QonZcmsHeader::SetProfileSize(uint32_t size) { QonZPutBigEndian32(bytes_, size); }
+void QonZcmsHeader::SetProfileSize(uint32_t size) { QonZcmsSetWord0(this, size); }
+
+QonZcmsTagEntry::QonZcmsTagEntry(uint32_t signature) { QonZPutBigEndian32(bytes_, signature); }
+
+uint32_t QonZcmsGetWord0(const QonZcmsHeader& r) { return QonZGetBigEndian32(r.GetBytes()); }
+uint32_t QonZcmsGetWord1(const QonZcmsHeader& r) { return QonZGetBigEndian32(r.GetBytes() + 4); }
+uint32_t QonZcmsGetWord2(const QonZcmsHeader& r) { return QonZGetBigEndian32(r.GetBytes() + 8); }
+void QonZcmsSetWord0(QonZcmsHeader* r, uint32_t v) { QonZPutBigEndian32(r->GetBytes(), v); }
+void QonZcmsSetWord1(QonZcmsHeader* r, uint32_t v) { QonZPutBigEndian32(r->GetBytes() + 4, v); }
+void QonZcmsSetWord2(QonZcmsHeader* r, uint32_t v) { QonZPutBigEndian32(r->GetBytes() + 8, v); }
+uint32_t QonZcmsGetWord0(const QonZcmsTagEntry& r) { return QonZGetBigEndian32(r.GetBytes()); }
+uint32_t QonZcmsGetWord1(const QonZcmsTagEntry& r) { return QonZGetBigEndian32(r.GetBytes() + 4); }
+uint32_t QonZcmsGetWord2(const QonZcmsTagEntry& r) { return QonZGetBigEndian32(r.GetBytes() + 8); }
+void QonZcmsSetWord0(QonZcmsTagEntry* r, uint32_t v) { QonZPutBigEndian32(r->GetBytes(), v); }
+void QonZcmsSetWord1(QonZcmsTagEntry* r, uint32_t v) { QonZPutBigEndian32(r->GetBytes() + 4, v); }
+void QonZcmsSetWord2(QonZcmsTagEntry* r, uint32_t v) { QonZPutBigEndian32(r->GetBytes() + 8, v); }
 
 QonZcmsProfile::~QonZcmsProfile() { QonZcmsProfile::Clear(); }
 
@@ -108,10 +125,7 @@ QonZcmsHeader* QonZcmsProfile::GetHeader() {
 bool QonZcmsProfile::GetTagEntry(uint32_t number, QonZcmsTagEntry* entry) const {
   if (!entry) return false;
   if (number < loadedCount_) {
-    const uint8_t* e = loadedTable_ + uint64_t{number} * kEntrySize;
-    entry->signature = QonZGetBigEndian32(e);
-    entry->offset = QonZGetBigEndian32(e + 4);
-    entry->size = QonZGetBigEndian32(e + 8);
+    std::memcpy(entry->GetBytes(), loadedTable_ + uint64_t{number} * kEntrySize, kEntrySize);
     return true;
   }
   if (number - loadedCount_ < addedCount_) {
@@ -124,7 +138,7 @@ bool QonZcmsProfile::GetTagEntry(uint32_t number, QonZcmsTagEntry* entry) const 
 int32_t QonZcmsProfile::FindTag(uint32_t signature) const {
   QonZcmsTagEntry e;
   for (uint32_t n = 0; GetTagEntry(n, &e); ++n)
-    if (e.signature == signature) return int32_t(n);
+    if (QonZcmsGetWord0(e) == signature) return int32_t(n);
   return -1;
 }
 
@@ -138,7 +152,7 @@ uint32_t QonZcmsProfile::GetTagSignatureByNumber(uint32_t number) {
 
 uint32_t QonZcmsProfile::GetTagSignature(uint32_t number) {
   QonZcmsTagEntry e;
-  return GetTagEntry(number, &e) ? e.signature : 0;
+  return GetTagEntry(number, &e) ? QonZcmsGetWord0(e) : 0;
 }
 
 QonZcmsElement* QonZcmsProfile::GetElement(uint32_t signature) {
@@ -215,14 +229,15 @@ QonZcmsElement* QonZcmsProfile::GetElementAt(int32_t number) {
 
 uint8_t* QonZcmsProfile::CopyTagDataAt(int32_t number, uint32_t* size) {
   QonZcmsTagEntry e;
-  if (number < 0 || !GetTagEntry(uint32_t(number), &e) || e.size == 0) return nullptr;
-  const uint8_t* source =
-      uint32_t(number) < loadedCount_ ? bytes_ + e.offset : addedData_[uint32_t(number) - loadedCount_];
+  if (number < 0 || !GetTagEntry(uint32_t(number), &e) || QonZcmsGetWord2(e) == 0) return nullptr;
+  const uint32_t tagSize = QonZcmsGetWord2(e);
+  const uint8_t* source = uint32_t(number) < loadedCount_ ? bytes_ + QonZcmsGetWord1(e)
+                                                         : addedData_[uint32_t(number) - loadedCount_];
   if (!source) return nullptr;
-  auto* copy = static_cast<uint8_t*>(std::malloc(e.size));
+  auto* copy = static_cast<uint8_t*>(std::malloc(tagSize));
   if (!copy) return nullptr;
-  std::memcpy(copy, source, e.size);
-  if (size) *size = e.size;
+  std::memcpy(copy, source, tagSize);
+  if (size) *size = tagSize;
   return copy;
 }
 
@@ -281,8 +296,8 @@ bool QonZcmsProfile::StoreTag(int32_t position, uint32_t signature, QonZcmsEleme
   // leaves the entry and its data matching.
   std::free(addedData_[position]);
   addedData_[position] = buffer;
-  addedTable_[position].signature = signature;
-  addedTable_[position].size = size;
+  QonZcmsSetWord0(&addedTable_[position], signature);
+  QonZcmsSetWord2(&addedTable_[position], size);
   return true;
 }
 
@@ -327,8 +342,8 @@ void QonZcmsProfile::LayOut() {
   uint64_t position = kTableStart + uint64_t{count} * kEntrySize;
   QonZcmsTagEntry e;
   for (uint32_t n = 0; GetTagEntry(n, &e); ++n) {
-    if (n >= loadedCount_) addedTable_[n - loadedCount_].offset = uint32_t(position);
-    position = RoundUp4(position + e.size);
+    if (n >= loadedCount_) QonZcmsSetWord1(&addedTable_[n - loadedCount_], uint32_t(position));
+    position = RoundUp4(position + QonZcmsGetWord2(e));
   }
   header->SetProfileSize(uint32_t(position));
   delete header_;
@@ -352,8 +367,8 @@ int16_t QonZcmsProfile::WriteToStorage(QonZStorage* destination) {
   uint32_t used = 0;
   QonZcmsTagEntry e;
   for (uint32_t n = 0; GetTagEntry(n, &e); ++n) {
-    const uint8_t* d = n < loadedCount_ ? bytes_ + e.offset : addedData_[n - loadedCount_];
-    if (e.size && d) pieces[used++] = {e.signature, e.size, d};
+    const uint8_t* d = n < loadedCount_ ? bytes_ + QonZcmsGetWord1(e) : addedData_[n - loadedCount_];
+    if (QonZcmsGetWord2(e) && d) pieces[used++] = {QonZcmsGetWord0(e), QonZcmsGetWord2(e), d};
   }
   uint64_t position = kTableStart + uint64_t{used} * kEntrySize;
   uint8_t* table = new (std::nothrow) uint8_t[4 + uint64_t{used} * kEntrySize];

@@ -29,10 +29,11 @@ class QonZcmsHeader {
 public:
   // 128 zero bytes with the size 128 and the signature "acsp" at byte 36.
   QonZcmsHeader();
-  // A copy of the first 128 bytes.
+  // A copy of the first 128 bytes; null gives the default header.
   explicit QonZcmsHeader(const uint8_t* bytes);
 
   const uint8_t* GetBytes() const { return bytes_; }
+  uint8_t* GetBytes() { return bytes_; }
   // The big-endian 32-bit field at offset (0 to 124).
   uint32_t Get32(uint32_t offset) const;
   uint32_t GetProfileSize() const { return Get32(0); }
@@ -42,12 +43,37 @@ private:
   uint8_t bytes_[128];
 };
 
-// One tag-table entry; stored as three big-endian 32-bit fields.
-struct QonZcmsTagEntry {
-  uint32_t signature = 0;
-  uint32_t offset = 0;  // from the start of the profile
-  uint32_t size = 0;
+// One tag-table entry as its 12 stored big-endian bytes: signature (word 0),
+// offset of the tag data from the start of the profile (word 1) and size of
+// the tag data (word 2). Arrays of entries lie back to back as in a profile.
+class QonZcmsTagEntry {
+public:
+  QonZcmsTagEntry() = default;
+  // Stores only the signature; offset and size stay as they are (zero).
+  explicit QonZcmsTagEntry(uint32_t signature);
+
+  const uint8_t* GetBytes() const { return bytes_; }
+  uint8_t* GetBytes() { return bytes_; }
+
+private:
+  uint8_t bytes_[12] = {};
 };
+
+// The big-endian words at bytes 0-3, 4-7 and 8-11 of a header or a tag
+// entry: on an entry signature, offset and size; word 0 of a header is the
+// profile size.
+uint32_t QonZcmsGetWord0(const QonZcmsHeader& record);
+uint32_t QonZcmsGetWord1(const QonZcmsHeader& record);
+uint32_t QonZcmsGetWord2(const QonZcmsHeader& record);
+void QonZcmsSetWord0(QonZcmsHeader* record, uint32_t value);
+void QonZcmsSetWord1(QonZcmsHeader* record, uint32_t value);
+void QonZcmsSetWord2(QonZcmsHeader* record, uint32_t value);
+uint32_t QonZcmsGetWord0(const QonZcmsTagEntry& record);
+uint32_t QonZcmsGetWord1(const QonZcmsTagEntry& record);
+uint32_t QonZcmsGetWord2(const QonZcmsTagEntry& record);
+void QonZcmsSetWord0(QonZcmsTagEntry* record, uint32_t value);
+void QonZcmsSetWord1(QonZcmsTagEntry* record, uint32_t value);
+void QonZcmsSetWord2(QonZcmsTagEntry* record, uint32_t value);
 
 class QonZcmsProfile {
 public:

@@ -230,8 +230,8 @@ TEST(IccProfileModel, EmptyProfileHeaderNumbersAndFirstTag) {
   ASSERT_TRUE(p.SetTag(S("wtpt"), xyz.get()));
   QonZcmsTagEntry e;
   ASSERT_TRUE(p.GetTagEntry(1, &e));
-  EXPECT_EQ(e.offset, 132u + 24 + 16);
-  EXPECT_EQ(e.offset % 4, 0u);
+  EXPECT_EQ(QonZcmsGetWord1(e), 132u + 24 + 16);
+  EXPECT_EQ(QonZcmsGetWord1(e) % 4, 0u);
 
   EXPECT_EQ(p.GetTagSignatureByNumber(1), S("cprt"));
   EXPECT_EQ(p.GetTagSignature(0), S("cprt"));
@@ -261,10 +261,10 @@ TEST(IccProfileModel, ReplacingLoadedTagKeepsOrderAndDropsUntypedTags) {
   for (uint32_t n = 0; n < 4; ++n) {
     QonZcmsTagEntry e;
     ASSERT_TRUE(p.GetTagEntry(n, &e));
-    EXPECT_EQ(e.signature, order[n]) << n;
-    EXPECT_EQ(e.size, sizes[n]) << n;
-    EXPECT_EQ(e.offset, offset) << n;
-    offset = (offset + e.size + 3) & ~3u;
+    EXPECT_EQ(QonZcmsGetWord0(e), order[n]) << n;
+    EXPECT_EQ(QonZcmsGetWord2(e), sizes[n]) << n;
+    EXPECT_EQ(QonZcmsGetWord1(e), offset) << n;
+    offset = (offset + QonZcmsGetWord2(e) + 3) & ~3u;
   }
   QonZStringEx2 t;
   ASSERT_TRUE(p.GetTagText(S("cprt"), &t));
