@@ -32,6 +32,15 @@ void QonBRawReadBase::AttachStorage(QonZStorage* storage) {
   startPosition_ = storage->Tell();
 }
 
+int16_t QonBRawReadBase::BeginUncroppedOpen(QonZStorage* storage, const int32_t* area, int32_t* left, int32_t* top) {
+  if (area) return -1;
+  if (left) *left = 0;
+  if (top) *top = 0;
+  if (IsOpen()) Close();
+  AttachStorage(storage);
+  return storage ? 0 : -1;
+}
+
 void QonBRawReadBase::DetachStorage() {
   if (!storage_) return;
   storage_->Seek(startPosition_, QON_SEEK_BEGIN);

@@ -58,6 +58,10 @@ public:
   // Seeks the storage back to the start position and forgets it; the
   // storage is neither closed nor released.
   void DetachStorage();
+  // The common start of Open for a reader that cannot crop: refuses an area,
+  // sets the origin outputs to 0, closes what is open and attaches the
+  // storage. 0, or -1 for an area or a missing storage.
+  int16_t BeginUncroppedOpen(QonZStorage* storage, const int32_t* area, int32_t* left, int32_t* top);
   // Origin QON_SEEK_BEGIN counts from the start position; the others pass
   // the offset as it is. The storage's status; -10001 without a storage.
   int16_t SeekData(int32_t offset, int32_t origin);

@@ -58,12 +58,7 @@ int16_t QonBRawReadCanonCRW::EndDecompressor() {
 
 int16_t QonBRawReadCanonCRW::Open(QonZStorage* storage, int32_t* width, int32_t* height, const int32_t* area,
                                   int32_t* left, int32_t* top) {
-  if (area) return kFail;
-  if (left) *left = 0;
-  if (top) *top = 0;
-  if (IsOpen()) Close();
-  AttachStorage(storage);
-  if (!storage) return kFail;
+  if (BeginUncroppedOpen(storage, area, left, top) != 0) return kFail;
   auto fail = [&](int16_t st) {
     Close();
     currentLine_ = 0;
