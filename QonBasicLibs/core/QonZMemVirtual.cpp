@@ -26,7 +26,8 @@ int16_t QonZMemVirtual::Init(int32_t initialHandles, const char* baseName, QonZM
   blockSize_ = manager_->GetBlockSize();
   handleCount_ = initialHandles;
   handleCapacity_ = initialHandles > largestCount ? initialHandles : largestCount;
-  usedHandles_ = allocHint_ = modifiedCount_ = writeBackCursor_ = prefetchCursor_ = 0;
+  usedHandles_.store(0, std::memory_order_relaxed);
+  allocHint_ = modifiedCount_ = writeBackCursor_ = prefetchCursor_ = 0;
   growStep_ = growStep;
   handles_.reset(new (std::nothrow) Handle[handleCapacity_ > 0 ? handleCapacity_ : 1]);
   if (!handles_) return QON_VM_OUT_OF_MEMORY;
@@ -62,7 +63,8 @@ int16_t QonZMemVirtual::Term() {
     }
   }
   handles_.reset();
-  handleCount_ = handleCapacity_ = usedHandles_ = modifiedCount_ = 0;
+  usedHandles_.store(0, std::memory_order_relaxed);
+  handleCount_ = handleCapacity_ = modifiedCount_ = 0;
   return st;
 }
 
@@ -280,7 +282,7 @@ int16_t QonZMemVirtual::PageOut(int32_t index) {
 
 int32_t QonZMemVirtual::WriteBackModified(int32_t count) {
   QonZRecursiveLockGuard guard(&lock_);
-  if (count < 0) count = usedHandles_;
+  if (count < 0) count = GetUsedHandles();
   if (count == 0 || handleCount_ <= 0) return 0;
   if (writeBackCursor_ < 0 || writeBackCursor_ >= handleCount_) writeBackCursor_ = 0;
   int32_t written = 0;
