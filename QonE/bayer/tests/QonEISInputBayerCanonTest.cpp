@@ -238,7 +238,7 @@ TEST_F(QonEISInputBayerCRW, CiffTableAgreesWithExifTool) {
     SCOPED_TRACE(p.tag);
     double v[4] = {1100.0 + 50 * p.entry, 1000.0 + p.entry, 1002.0 + p.entry, 1500.0 - 40 * p.entry};
     if (p.entry == 3) v[1] = 0;
-    if (exiftool && tags.count(p.tag)) {
+    if (exiftool) {
       ASSERT_EQ(tags[p.tag].size(), 4u);
       for (int k = 0; k < 4; ++k) EXPECT_EQ(tags[p.tag][k], v[k]);
     }
@@ -259,8 +259,13 @@ TEST_F(QonEISInputBayerCRW, CiffTableAgreesWithExifTool) {
   EXPECT_EQ(r->blackLevelSet, 1);
   EXPECT_EQ(r->blackLevels[0], 128);
   EXPECT_EQ(r->blackLevels[3], 131);
-  if (exiftool && tags.count("BlackLevels") == 0 && tags.count("WB_RGGBBlackLevels")) {
-    EXPECT_EQ(tags["WB_RGGBBlackLevels"][0], 128);
+  if (exiftool) {
+    ASSERT_EQ(tags["WB_RGGBBlackLevels"].size(), 4u);
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(tags["WB_RGGBBlackLevels"][k], r->blackLevels[k]);
+    ASSERT_EQ(tags["CanonModelID"].size(), 1u);
+    EXPECT_EQ(tags["CanonModelID"][0], double(0x80000168));
+  } else {
+    GTEST_SKIP() << "exiftool missing";
   }
 }
 

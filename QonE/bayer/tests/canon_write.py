@@ -8,7 +8,8 @@ canon_write.py OUT SAMPLES.u16 --model 0x80000188 [--kind cr2|tiff]
 The lossless JPEG stream comes from codecs/jpeg/tests/ljpeg_encode.py: K
 rows of two components, each row its own restart interval, so that the
 frame's rows cycle through them and a full-size frame is quick to make.
-The frame's shape follows the model (raw width x raw height of the table
+Models outside the table take the --frame size. The frame's shape follows
+the model (raw width x raw height of the table
 the tools share): 0x80000188 three slices (1680, 1680, rest), 0x80000189
 two, other CR2 models one row a line, raw TIFF files one row two lines.
 SAMPLES.u16 receives the raw frame as the tools lay it out, little-endian.
@@ -215,9 +216,13 @@ def colour_matrices():
 
 
 def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_offset=False):
-    name, width, height, vw, vh = MODELS[model]
+    name, width, height, vw, vh = MODELS.get(model, ("Canon EOS test", 0, 0, 0, 0))
     if frame:
         width, height = frame
+    if model not in MODELS and not visible:
+        vw, vh = width, height
+    # Models outside the fourth-IFD four name their data in tag 0x81.
+    tag81 = kind == "tiff" or model not in (0x80000174, 0x80000175, 0x80000188, 0x80000189)
     if visible:
         vw, vh = visible
     if kind == "tiff":
@@ -239,9 +244,10 @@ def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_
     maker.append(shorts(0xA6, colour_matrices()))
     if kind == "tiff":
         maker.append(shorts(0xA4, table48()))
-        maker.append(long_(0x81, 0))  # patched below
     else:
         maker.append(shorts(0x4001, colour_data(model)))
+    if tag81:
+        maker.append(long_(0x81, 0))  # patched below
     # The maker note IFD lives inside the Exif MakerNote value; offsets
     # count from the TIFF header.
     ifd0_at = 16
@@ -280,7 +286,7 @@ def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_
     assert len(mn) <= len(mn_placeholder), len(mn)
     t.buf[mn_at:mn_at + len(mn)] = mn
     raw_pos_word = None
-    if kind == "tiff":
+    if tag81:
         cnt = struct.unpack_from(E + "H", t.buf, mn_at)[0]
         for i in range(cnt):
             e = mn_at + 2 + 12 * i
@@ -310,7 +316,7 @@ def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_
             e = a3 + 2 + 12 * i
             if struct.unpack_from(E + "H", t.buf, e)[0] == 0x111:
                 struct.pack_into(E + "I", t.buf, e + 8, len(t.buf) + 16 if bad_offset else data_at)
-    else:
+    if tag81:
         struct.pack_into(E + "I", t.buf, raw_pos_word, data_at)
     with open(path, "wb") as f:
         f.write(t.buf)
