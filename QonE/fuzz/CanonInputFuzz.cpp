@@ -16,8 +16,6 @@
 
 namespace {
 
-qonfuzz::InputEngine engine("qonCanonFuzz");
-
 QonEISInputBayerCRW* MakeInput(int32_t kind) {
   switch (kind) {
     case 0: return new QonEISInputBayerCRW();
@@ -31,6 +29,8 @@ QonEISInputBayerCRW* MakeInput(int32_t kind) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kHead = 2;
   if (size < kHead || size > (1u << 20)) return 0;
+  // The tile store for the sliced frames, started at the first input.
+  static qonfuzz::InputEngine engine("qonCanonFuzz");
   const uint8_t mode = data[0];
   static const int32_t kFormats[4] = {-2, 16, 17, 48};
   QonZStorageMemBrowse storage(data + kHead, static_cast<int32_t>(size - kHead));
