@@ -22,6 +22,13 @@ constexpr int16_t kFail = static_cast<int16_t>(0xFFFF);
 
 QonEImageServer* NodeOf(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 
+// Whether the held filter reads from the tail (nodes that are no filters
+// count as linked).
+bool IsLinkedTo(const QonZObjRef& holder, const QonZObjRef& tail) {
+  auto* filter = dynamic_cast<QonEImageServerFilter*>(NodeOf(holder));
+  return !filter || filter->GetSource() == NodeOf(tail);
+}
+
 // Connects a new filter to the tail; false when the link is refused.
 bool ConnectTo(QonEImageServerFilter* node, const QonZObjRef& tail) { return node->Connect(tail) == 0; }
 
@@ -97,6 +104,11 @@ int16_t QonEDevelopChainBuild::PlaceStage(int32_t slot, std::shared_ptr<const Qo
     }
   }
   if (inBranch_) changed = changed || branchChanged_;
+  // A kept node must still read from the tail. After a failed build the
+  // nodes renewed before the failure carry their new values, so a later
+  // node with unchanged values may still hang on the replaced chain; it is
+  // made new, or the change would never reach the output.
+  if (!changed && !upstreamChanged_ && !IsLinkedTo(holder, tail_)) changed = true;
   if (changed || upstreamChanged_) {
     QonEImageServerFilter* node = make ? make() : nullptr;
     if (!node) return kFail;
@@ -169,7 +181,14 @@ int16_t AttachThreadNode(QonZObjRef* tail, bool* upstreamChanged, QonZObjRef* th
     threadNode->SetLocked(nullptr);
     return 0;
   }
-  if (threadNode->object && !*upstreamChanged) return 0;
+  if (threadNode->object && !*upstreamChanged) {
+    // The held node stays. When it still reads from the tail it stays in
+    // the chain too (the tail moves to it), so that an unchanged build ends
+    // with the same nodes; otherwise the stage before it was made new and
+    // the chain goes on from that stage.
+    if (IsLinkedTo(*threadNode, *tail)) *tail = *threadNode;
+    return 0;
+  }
   auto* node = new (std::nothrow) QonEISThread();
   if (!node) return -1;
   QonZObjRef fresh(node);

@@ -5,7 +5,9 @@
 // Reuse protocol: a stage that does not belong empties its holder (a change
 // when it held a node); a stage that belongs keeps its node when neither its
 // values nor anything upstream changed, else gets a new node connected to
-// the tail. The tail then moves to the stage's node. Inside the demosaic
+// the tail. The tail then moves to the stage's node. A kept node that no
+// longer reads from the tail (a build failed after renewing nodes before
+// it) is made new as well. Inside the demosaic
 // branch a change sticks: every later node of the branch is made new, and
 // the change reaches the upstream flag only where the table merges it.
 //
@@ -233,7 +235,8 @@ void SetDefaultStageTable(std::shared_ptr<const QonEDevelopStageTable> table);
 
 // The pipelining protocol of one stage point. attach false: the holder is
 // emptied (a change when it held a node). attach true with a held node and
-// no upstream change: nothing changes. Otherwise a new pipelining node is
+// no upstream change: the node stays, and becomes the tail when it still
+// reads from the tail. Otherwise a new pipelining node is
 // connected to the tail and becomes it, and the upstream flag is set. 0, or
 // -1 when the node cannot be made or connected.
 int16_t AttachThreadNode(QonZObjRef* tail, bool* upstreamChanged, QonZObjRef* threadNode, bool attach);
