@@ -474,6 +474,22 @@ TEST_F(QonEISInputBayerCanonRawTiff, LinesOnlyMoveForward) {
   EXPECT_EQ(in.EndRect(), 0);
 }
 
+TEST_F(QonEISInputBayerCanonRawTiff, TruncatedStreamFailsTheLine) {
+  // The stream ends the file: cut in its middle, the decoder runs out of
+  // data and the line it reaches fails instead of serving made-up samples.
+  const std::string path = Make("cut.tif", "--model 0x80000999 --kind tiff --frame 64,64");
+  std::vector<uint8_t> bytes = qontest::ReadAll(path);
+  bytes.resize(bytes.size() - bytes.size() / 4);
+  qon_rawtest::WriteAllBytes(path, bytes);
+  ::QonEISInputBayerCanonRawTiff in;
+  ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
+  int16_t st = 0;
+  const std::vector<uint16_t> got = WholeFrame(&in, &st);
+  EXPECT_EQ(st, -1);
+  EXPECT_LT(got.size(), size_t(64 * 64));
+  EXPECT_GT(got.size(), size_t(0));
+}
+
 TEST_F(QonEISInputBayerCR2, UnslicedFrameAndColourData) {
   const std::string path = Make("20d.cr2", "--model 0x80000175 --wb 1");
   ::QonEISInputBayerCR2 in;
