@@ -65,7 +65,7 @@ std::vector<uint16_t> WholeFrame(QonEImageServer* node, int16_t* st) {
 // Every "Name : values" line of exiftool -a -G1 -s as numbers.
 std::map<std::string, std::vector<double>> ExifToolNumbers(const std::string& path, const std::string& folder) {
   std::map<std::string, std::vector<double>> out;
-  std::istringstream text(qontest::ToolText({"exiftool", "-a", "-G1", "-s", "-n", path}, folder));
+  std::istringstream text(qontest::ToolText({"exiftool", "-a", "-G1", "-s", "-n", "-u", path}, folder));
   for (std::string line; std::getline(text, line);) {
     const size_t close = line.find(']'), colon = line.find(" : ");
     if (close == std::string::npos || colon == std::string::npos) continue;
@@ -450,6 +450,18 @@ TEST_F(QonEISInputBayerCanonRawTiff, WholeFrameAndTable) {
   EXPECT_EQ(r->cameraMatrix[7].set, 1);
   EXPECT_EQ(r->cameraMatrix[7].matrix.m[0], 514.0 / 512);
   EXPECT_EQ(r->cameraMatrix[8].matrix.m[8], 596.0 / 512);
+  // The same records as exiftool lists the tag's words.
+  if (!qon_rawtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  auto tags = ExifToolNumbers(path, dir_);
+  const std::vector<double>& words = tags["Canon_0x00a6"];
+  ASSERT_EQ(words.size(), 90u);
+  for (int rec : {2, 4}) {
+    int16_t w[9];
+    for (int k = 0; k < 9; ++k) w[k] = static_cast<int16_t>(static_cast<uint16_t>(words[size_t(18 * rec + 9 + k)]));
+    const QonZMatrix3 expected = DecodeCanonMatrix(w);
+    const QonZMatrix3& got = r->cameraMatrix[rec == 2 ? 7 : 8].matrix;
+    for (int k = 0; k < 9; ++k) EXPECT_EQ(got.m[k], expected.m[k]) << rec << " " << k;
+  }
 }
 
 TEST_F(QonEISInputBayerCanonRawTiff, LinesOnlyMoveForward) {
