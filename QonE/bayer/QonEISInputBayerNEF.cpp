@@ -52,12 +52,16 @@ const uint8_t kE8700Tone[256] = {
     253, 253, 253, 253, 253, 254, 254, 254, 254, 254, 254, 255, 255, 255};
 
 // Whether the maker note's tag 150 is there and in the form the decoder's
-// tree belongs to.
-bool HasServedLinearization(QonZTiffExifNikon* nikon) {
+// tree belongs to; its four predictors when it holds them.
+bool HasServedLinearization(QonZTiffExifNikon* nikon, int32_t seeds[4]) {
   QonZTiffExifTag t;
   if (nikon->GetMakerNoteTag(&t, 150) != 0) return false;
   const uint8_t* p = t.GetData();
-  return p != nullptr && t.GetDataSize() >= 2 && p[0] == 0x44 && p[1] == 0x10;
+  if (p == nullptr || t.GetDataSize() < 2 || p[0] != 0x44 || p[1] != 0x10) return false;
+  const bool be = nikon->GetMakerNoteByteOrder() != 0;
+  for (int k = 0; k < 4 && t.GetDataSize() >= 4 + 2 * k; ++k)
+    seeds[k] = be ? (p[2 + 2 * k] << 8 | p[3 + 2 * k]) : (p[2 + 2 * k] | p[3 + 2 * k] << 8);
+  return true;
 }
 
 }  // namespace
@@ -202,6 +206,7 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   const int32_t pattern = raw->GetCFAPatternCode();
   layout_ = pattern >= 0 && pattern <= 3 ? pattern : (code >= 102 && code <= 105 ? 3 : 0);
 
+  int32_t seeds[4] = {0, 0, 0, 0};
   const int32_t compression = raw->GetCompression();
   if (compression == -1 || compression == 1) {
     compression_ = 1;
@@ -217,7 +222,7 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (compression_ == 34713) {
     // The decoder's one tree fits only this form of the table; a table
     // without curve values maps through the identity, keeping 0..4095.
-    if (!HasServedLinearization(nikon)) return kFail;
+    if (!HasServedLinearization(nikon, seeds)) return kFail;
   } else {
     // Every row the lines address must lie within its strip and the file.
     std::vector<int64_t> rows(stripOffsets_.size(), 0);
@@ -238,6 +243,9 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   }
   curve_ = NikonLinearizationTable();
   if (nikon->GetLinearizationTable(&curve_) != 0 || curve_.curve.GetCount() < 1) {
+    // No curve values: the identity keeps the decoded 0..4095 (the
+    // decoder would scale them by 4), with the table's predictors.
+    std::copy(seeds, seeds + 4, curve_.values);
     if (curve_.curve.Alloc(4096, true) == nullptr) return kFail;
     for (int32_t i = 0; i < 4096; ++i) *curve_.curve.At(i) = uint16_t(i);
   }
