@@ -46,6 +46,14 @@ void QonEISInputBayerMRW::BlockBalance(int32_t cameraCode, const uint8_t scales[
   *gain = a200 ? (c[3] + c[0]) / 2 : (c[2] + c[1]) / 2;
 }
 
+bool QonEISInputBayerMRW::SettingsBalance(double r, double g, double b, double* bright, double* red, double* blue) {
+  if (g == 0.0) return false;
+  *bright = g / 256;
+  *red = r * (1 / *bright) / 256;
+  *blue = b * (1 / *bright) / 256;
+  return true;
+}
+
 int16_t QonEISInputBayerMRW::ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat,
                                         QonZRect* outRect, uint16_t outMinima[4], uint16_t outMaxima[4],
                                         QonEImageInfo* info) {
@@ -89,12 +97,8 @@ int16_t QonEISInputBayerMRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
 
   QonERawInfo record;
   if (haveSettings) {
-    const double r = settings[28], g = settings[29], b = settings[30];
-    if (g != 0.0) {
-      const double bright = g / 256;
-      record.asShotBrightness.value = bright;
-      record.asShotWB.redGain = r * (1 / bright) / 256;
-      record.asShotWB.blueGain = b * (1 / bright) / 256;
+    if (SettingsBalance(settings[28], settings[29], settings[30], &record.asShotBrightness.value,
+                        &record.asShotWB.redGain, &record.asShotWB.blueGain)) {
       record.asShotBrightness.set = 1;
       record.asShotWB.set = 1;
     }

@@ -41,6 +41,10 @@ public:
   static void BlockBalance(int32_t cameraCode, const uint8_t scales[4], const int16_t m[4], double* red,
                            double* blue, double* gain);
 
+  // The white balance of the camera settings' words R, G and B: brightness
+  // G / 256, red and blue R and B over G; false for G = 0.
+  static bool SettingsBalance(double r, double g, double b, double* bright, double* red, double* blue);
+
 private:
   QonZRect visibleRect_;
   int32_t sampleWidth_ = 0;
