@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <memory>
@@ -33,7 +34,7 @@ struct PefFile {
   std::string model = "PENTAX *ist D";
   std::string software;
   int left = 0, top = 0, visibleWidth = 0, visibleHeight = 0;  // tags 56 and 57; width 0: none
-  std::vector<TiffEntry> noteTags;  // further maker-note tags, sorted, above 57
+  std::vector<TiffEntry> noteTags;  // further maker-note tags
   int64_t countShort = 0;           // bytes taken off the strip's count
 };
 
@@ -59,6 +60,7 @@ inline std::vector<uint8_t> WritePef(const PefFile& f) {
     tags.push_back(Shorts(57, {uint32_t(f.visibleWidth), uint32_t(f.visibleHeight)}, be));
   }
   tags.insert(tags.end(), f.noteTags.begin(), f.noteTags.end());
+  std::stable_sort(tags.begin(), tags.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
   std::vector<uint8_t> whole(noteAt + 6, 0);
   const size_t end = WriteIfd(whole, noteAt + 6, tags, be, 0);
   std::vector<uint8_t> note = {'A', 'O', 'C', 0, 'M', 'M'};
