@@ -1,0 +1,188 @@
+// The develop-chain manager: everything needed to develop one RAW file. It
+// keeps a private raw-read parameter block and the develop options, opens
+// the file's Bayer input once, and on every request brings the chain of
+// develop stages behind it up to date: nodes whose inputs did not change
+// are reused, the others replaced. Nodes are handed out in reference
+// holders, so a caller can go on pulling from a node the manager replaced.
+//
+// Locking: the manager's recursive lock serialises every operation that
+// reads or changes the chain. The option setters that take no lock (cache
+// and pre-gain modes, stage points, thread settings) store relaxed atomics,
+// so a build on another thread reads either the old or the new value.
+// Operations that read a second manager (the copy, Rebuild) copy its state
+// under its lock first and then work under their own; they never hold both.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+
+#include "QonBasicLibs/colour/QonZColorConversionBlock.h"
+#include "QonBasicLibs/colour/QonZMatrix3.h"
+#include "QonBasicLibs/core/QonZObjContents.h"
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonE/devchain/QonEDevelopChainDefaults.h"
+#include "QonE/devchain/QonEDevelopChainFrame.h"
+#include "QonE/server/QonEISThread.h"
+#include "QonE/server/QonEThread.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
+
+class QonEImageInfo;
+class QonEImageServer;
+class QonEISInputBayerBase;
+class QonERawInfo;
+class QonYPathSpecA;
+class QonZStorage;
+
+// The analysis state the automatic exposure and white balance keep.
+struct QonEDevelopAnalysisState {
+  QonZObjRef scanContext;
+  QonZMatrix3 scanMatrix = QonZMatrix3::Identity;
+  double scanVector[3] = {0.1, 0.6, 0.3};
+  int32_t scanGridArgs[2] = {8, 160};
+  QonZObjRef scanResult;
+  double exposureByGrid = 100.0;
+  double exposureByCalculator = 100.0;
+  double whiteBalanceGains[2] = {-1.0, -1.0};
+};
+
+class QonEDevelopISManager : public QonZObjContents {
+public:
+  // A maker of the Bayer input of one RAW kind.
+  using BayerInputMaker = QonEISInputBayerBase* (*)();
+
+  QonEDevelopISManager();
+  // Shares the other's whole chain: every holder takes a new reference.
+  QonEDevelopISManager(const QonEDevelopISManager& other);
+  QonEDevelopISManager& operator=(const QonEDevelopISManager&) = delete;
+  ~QonEDevelopISManager() override;
+
+  bool CanDelete() override { return true; }
+  // A new manager made by the copy constructor; null when memory runs out.
+  virtual QonEDevelopISManager* Clone();
+  // Takes the other's parameters and options, builds, then lets the source
+  // and the three caches take the other's decoded data over (noWait: try
+  // the other's locks once). The build's status.
+  virtual int16_t Rebuild(QonEDevelopISManager* other, bool noWait);
+
+  // --- parameters and options ---
+  // A copy of the block (none: the default block) and the three options. 0.
+  int16_t SetDevelopParam(const QonBRawReadParam* param, int32_t outputPixelFormat, bool useImageOrientation,
+                          int32_t orientation);
+  // A copy of the block the manager holds.
+  QonBRawReadParam GetDevelopParam();
+  int32_t GetOutputPixelFormat();
+  // -1 (nothing stored) when any lies outside 0..2; else 0.
+  int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);
+  void GetCacheModes(int32_t out[3]) const;
+  int16_t SetPreGainModes(int32_t exposureMode, int32_t whiteBalanceMode);
+  int16_t GetPreGainModes(int32_t* exposureMode, int32_t* whiteBalanceMode) const;
+
+  // --- stage points and thread settings ---
+  void SetStagePoints();
+  void ClearStagePoints();
+  void SetStagePoint(int32_t point, bool on);
+  uint8_t GetStagePoint(int32_t point) const;
+  void SetMultiThread();
+  void SetSingleThread();
+  // The value for kind 0..9; -1 for any other kind.
+  int32_t GetThreadCount(int32_t kind) const;
+  int32_t GetSplitMode(int32_t kind) const;
+  // The pipelining node's timing record at the point; -1 without a block,
+  // for an index outside 0..10 or when no node is held there.
+  int16_t GetStagePointStats(int32_t point, QonEISThread::Statistics* out);
+  // The timing record of the timed stage's node; -1 as above.
+  int16_t GetTimedStageStats(int32_t kind, QonEThread::Statistics* out);
+
+  // --- source ---
+  // The input for the file's RAW kind into the holder: 0xFFFF (holder left
+  // alone) for a switched-off kind; kind 110 only with a block, which
+  // describes the dump; an empty holder and -1 for a kind without input.
+  static int16_t CreateBayerInput(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* param);
+  // Replaces the maker of a kind (null: none); the previous maker.
+  static BayerInputMaker SetBayerInputMaker(int32_t kind, BayerInputMaker maker);
+  // Resets the chain and opens the file's input with the read mode; with a
+  // storage the input reads it from its beginning. The chain is not built.
+  int16_t OpenSource(QonYPathSpecA& path, QonZStorage* storage, int32_t readMode);
+  // An image of the file without touching this manager's chain: the
+  // input's sub-image when it has one, else the chain of a clone that opens
+  // the file with the read mode the options ask for.
+  int16_t OpenRawStorage(QonZObjRef* out, QonYPathSpecA& path, QonZStorage* storage, uint32_t options,
+                         int32_t subImage, bool useImageOrientation, int32_t orientation);
+
+  // --- results ---
+  int16_t GetSourceImageServer(QonZObjRef* out);
+  // Builds; the last node into out. The build's failure (out left alone).
+  int16_t GetDevelopedImageServer(QonZObjRef* out, bool fullSize);
+  // Brings the chain up to date; 0 or 0xFFFF.
+  int16_t BuildDevelopChain(bool fullSize);
+  // Every node holder released and every stored value back to neutral. 0.
+  int16_t ResetChain();
+
+  // --- services for the file record ---
+  QonEImageInfo* GetImageInfo();
+  QonERawInfo* GetRawInfoOfImage();
+  QonZRect GetImageRect();
+  QonZRect GetImageValidRect();
+  bool IsDataAtHand();
+  static bool IsValidShrinkFactor(int32_t factor);
+  int32_t GetOutputWhiteLevel();
+  int16_t GetAnalysisSourceImageServer(QonZObjRef* out);
+  int16_t GetReducedImageServer(QonZObjRef* out);
+  int16_t ClearReducedCaches();
+  // The largest reduction of the half-size stage that keeps the larger side
+  // at least minimum (1 when none fits); -1 when the build fails. The
+  // answer may lie outside the factors the block takes (1, 2, 4): callers
+  // apply IsValidShrinkFactor.
+  int32_t GetPreviewReduction(int32_t minimum);
+  int16_t SetColorTransform(QonZObjRef transform);
+  int16_t ClearColorTransform();
+  // A level of exactly -1.0 is off; the warning stage needs both set.
+  int16_t SetWarningLevels(double first, double second);
+  int16_t ClearWarningLevels();
+
+  // --- the stage table ---
+  // The table this manager's builds run (none: the process default).
+  void SetStageTable(std::shared_ptr<const QonEDevelopStageTable> table);
+
+  // Read access for the stage groups and tests.
+  QonEDevelopChainState& ChainState() { return chain_; }
+  QonZObjRef& ThreadNodeHolder(int32_t point) { return threadNodes_[point]; }
+  QonZObjRef& LastNodeHolder() { return lastNode_; }
+  QonZObjRef& SourceHolder() { return source_; }
+  QonZColorConversionBlock& DevelopStateBlock() { return developState_; }
+  QonEDevelopAnalysisState& AnalysisState() { return analysis_; }
+  QonZRecursiveSpinLock& Lock() { return lock_; }
+
+private:
+  struct Options;
+  void CopyOptionsFrom(const Options& o);
+  Options SnapshotOptions() const;
+  int16_t BuildLocked(bool fullSize);
+  int16_t HandOut(QonZObjRef* out, QonZObjRef* from);
+  QonEImageServer* LastNodeBuilt();
+
+  mutable QonZRecursiveSpinLock lock_;
+  QonBRawReadParam rawReadParam_;
+  std::atomic<int32_t> outputPixelFormat_{-2};
+  std::atomic<uint8_t> useImageOrientation_{1};
+  std::atomic<int32_t> orientation_{1};
+  std::atomic<int32_t> openMode_{0};
+  std::atomic<int32_t> cacheModes_[3] = {2, 2, 2};
+  std::atomic<int32_t> exposurePreGainMode_{2};
+  std::atomic<int32_t> whiteBalancePreGainMode_{2};
+  QonZObjRef threadNodes_[kStagePointCount];
+  std::atomic<uint8_t> stagePoints_[kStagePointCount] = {};
+  std::atomic<int32_t> threadCounts_[kTimedStageCount] = {};
+  std::atomic<int32_t> splitModes_[kTimedStageCount] = {};
+  QonZObjRef source_;
+  QonEDevelopChainState chain_;
+  QonZColorConversionBlock developState_;
+  std::atomic<double> warningLevels_[2] = {-1.0, -1.0};
+  QonZObjRef colourTransform_;
+  QonZObjRef lastNode_;
+  QonEDevelopAnalysisState analysis_;
+  std::shared_ptr<const QonEDevelopStageTable> stageTable_;
+};

@@ -1,0 +1,21 @@
+// RAW kind of a file and the process-wide switches that say which RAW kinds
+// the engine accepts. The kind comes from the file's extension (".raw" 110,
+// ".dng" 120, ".crw" 202, ".cr2" 204, ".nef" 212, ...); a code already stored
+// in the path object is reused unless detection is forced.
+//
+// Switches are relaxed atomics: engine start-up writes them while browser
+// and develop threads may read them.
+#pragma once
+
+#include <cstdint>
+
+class QonYPathSpecA;
+
+// The file's RAW kind code (0 or -1 when the extension names none), also
+// stored into the path object.
+int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force);
+// True for 110 always; for 120/121, 202, 203, 204, 212, 222, 232, 242, 252,
+// 272, 282/283, 302 and 312 the kind's switch; false for every other code.
+bool IsRawKindEnabled(int32_t kind);
+// Every switch on except RAF; DNG, DCR and MEF from the arguments. 0.
+int16_t SetRawKindSwitches(bool dng, bool dcr, bool mef);

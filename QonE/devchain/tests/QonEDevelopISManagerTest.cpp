@@ -1,0 +1,358 @@
+// The develop-chain manager over DNGs written by dng_write.py and raw dumps:
+// opening by kind, the option setters, hand-outs, clones and rebuilds.
+#include "QonE/devchain/QonEDevelopISManager.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonE/bayer/QonEISInputBayerDNG.h"
+#include "QonE/bayer/QonEISInputBayerGP.h"
+#include "QonE/devchain/QonERawKind.h"
+#include "QonE/devchain/tests/DevchainTestSupport.h"
+#include "QonE/devchain/tests/FakeStages.h"
+#include "QonE/server/QonEImageServerFilterCache.h"
+#include "QonE/server/QonEImageServer.h"
+
+namespace {
+
+using qontest::DevchainTest;
+
+class QonEDevelopISManagerTest : public DevchainTest {
+protected:
+  void TearDown() override {
+    SetRawKindSwitches(true, true, true);
+    DevchainTest::TearDown();
+  }
+};
+
+QonEImageServer* Node(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
+
+TEST_F(QonEDevelopISManagerTest, OpenSourcePicksTheInputByKind) {
+  ASSERT_TRUE(MakeDng("a.dng", "--width 34 --height 24"));
+  MakeDump("d.raw", 16, 8);
+  for (const char* name : {"n.nef", "f.raf", "t.txt"}) std::ofstream(Path(name)) << "x";
+  struct Case {
+    const char* name;
+    bool dumpBlock;
+    int16_t status;
+    int32_t classId;  // of the source on success
+  } cases[] = {
+      {"a.dng", false, 0, QonEISInputBayerDNG::kClassId},
+      {"d.raw", true, 0, QonEISInputBayerGP::kClassId},
+      // NEF has no input here; RAF and unknown kinds are switched off.
+      {"n.nef", false, -1, 0},
+      {"f.raf", false, static_cast<int16_t>(0xFFFF), 0},
+      {"t.txt", false, static_cast<int16_t>(0xFFFF), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QonZObjRef m(new QonEDevelopISManager());
+    auto* manager = static_cast<QonEDevelopISManager*>(m.object);
+    if (c.dumpBlock) {
+      const QonBRawReadParam block = qontest::DumpBlock(16, 8);
+      manager->SetDevelopParam(&block, -2, true, 1);
+    }
+    QonYPathSpecA path = PathSpec(c.name);
+    EXPECT_EQ(manager->OpenSource(path, nullptr, 0), c.status);
+    QonZObjRef source;
+    EXPECT_EQ(manager->GetSourceImageServer(&source), c.status == 0 ? 0 : -1);
+    if (c.status == 0) {
+      ASSERT_NE(source.object, nullptr);
+      EXPECT_EQ(Node(source)->GetClassId(), c.classId);
+    } else {
+      EXPECT_EQ(source.object, nullptr);
+    }
+  }
+}
+
+TEST_F(QonEDevelopISManagerTest, SwitchedOffDngAndGpWithoutBlock) {
+  ASSERT_TRUE(MakeDng("a.dng", "--width 34 --height 24"));
+  MakeDump("d.raw", 16, 8);
+  SetRawKindSwitches(false, true, true);
+  QonEDevelopISManager manager;
+  QonYPathSpecA dng = PathSpec("a.dng");
+  EXPECT_EQ(manager.OpenSource(dng, nullptr, 0), static_cast<int16_t>(0xFFFF));
+  SetRawKindSwitches(true, true, true);
+  EXPECT_EQ(manager.OpenSource(dng, nullptr, 0), 0);
+  // The factory itself: kind 110 needs a block.
+  QonYPathSpecA dump = PathSpec("d.raw");
+  QonZObjRef holder;
+  EXPECT_EQ(QonEDevelopISManager::CreateBayerInput(&holder, dump, nullptr), -1);
+  EXPECT_EQ(holder.object, nullptr);
+  const QonBRawReadParam block = qontest::DumpBlock(16, 8);
+  EXPECT_EQ(QonEDevelopISManager::CreateBayerInput(&holder, dump, &block), 0);
+  ASSERT_NE(holder.object, nullptr);
+  EXPECT_EQ(Node(holder)->GetClassId(), QonEISInputBayerGP::kClassId);
+}
+
+TEST_F(QonEDevelopISManagerTest, OpenSourceFromAStorageReadsFromItsStart) {
+  ASSERT_TRUE(MakeDng("a.dng", "--width 34 --height 24"));
+  QonYPathSpecA path = PathSpec("a.dng");
+  const std::vector<uint8_t> bytes = qontest::ReadAll(Path("a.dng"));
+  QonZStorageMemBrowse storage(bytes.data(), static_cast<int32_t>(bytes.size()));
+  ASSERT_EQ(QonZStorageSeek(&storage, 100, 0), 0);
+  QonEDevelopISManager manager;
+  ASSERT_EQ(manager.OpenSource(path, &storage, 0), 0);
+  QonZObjRef source;
+  ASSERT_EQ(manager.GetSourceImageServer(&source), 0);
+  QonZRect r;
+  Node(source)->GetRect(&r);
+  EXPECT_FALSE(r.IsEmpty());
+  source.SetLocked(nullptr);
+  // The manager's own holder as the out holder: no dead-lock.
+  EXPECT_EQ(manager.GetSourceImageServer(&manager.SourceHolder()), 0);
+}
+
+TEST_F(QonEDevelopISManagerTest, ModeSettersRefuseValuesOutsideTheirRange) {
+  QonEDevelopISManager manager;
+  int32_t modes[3];
+  ASSERT_EQ(manager.SetCacheModes(1, 0, 2), 0);
+  for (auto bad : {std::array<int32_t, 3>{3, 0, 0}, std::array<int32_t, 3>{0, 0, 7}, std::array<int32_t, 3>{0, -1, 0}}) {
+    EXPECT_EQ(manager.SetCacheModes(bad[0], bad[1], bad[2]), -1);
+    manager.GetCacheModes(modes);
+    EXPECT_EQ(modes[0], 1);
+    EXPECT_EQ(modes[1], 0);
+    EXPECT_EQ(modes[2], 2);
+  }
+  ASSERT_EQ(manager.SetPreGainModes(0, 1), 0);
+  EXPECT_EQ(manager.SetPreGainModes(3, 1), -1);
+  int32_t e = -5, w = -5;
+  manager.GetPreGainModes(&e, nullptr);
+  manager.GetPreGainModes(nullptr, &w);
+  EXPECT_EQ(e, 0);
+  EXPECT_EQ(w, 1);
+}
+
+TEST_F(QonEDevelopISManagerTest, WithoutASourceEveryRequestFails) {
+  QonEDevelopISManager manager;
+  QonZObjRef out;
+  EXPECT_EQ(manager.GetDevelopedImageServer(&out, false), static_cast<int16_t>(0xFFFF));
+  EXPECT_EQ(out.object, nullptr);
+  EXPECT_EQ(manager.GetSourceImageServer(&manager.SourceHolder()), -1);
+  EXPECT_TRUE(manager.GetImageRect().IsEmpty());
+  EXPECT_FALSE(manager.IsDataAtHand());
+  EXPECT_EQ(manager.GetPreviewReduction(320), -1);
+}
+
+}  // namespace
+
+// --- fake inputs ------------------------------------------------------------
+
+namespace {
+
+const double kLens[3] = {21.6, 35.0, 35.0};
+
+// A dump input of 16 x 8 samples that records what it is offered to take over.
+class RecordingInput : public QonEISInputBayerGP {
+public:
+  RecordingInput() { SetRawLayout(0, 16, 8, 0x1000, 0, nullptr, 4095, nullptr, 32, kLens); }
+  int16_t TakeOverFrom(QonEImageServer* oldNode, int32_t noWait) override {
+    offered = oldNode;
+    flag = noWait;
+    return -1;
+  }
+  static QonEISInputBayerBase* Make() { return new RecordingInput(); }
+  QonEImageServer* offered = nullptr;
+  int32_t flag = -1;
+};
+
+// An input whose file has a sub-image.
+class SubImageInput : public RecordingInput {
+public:
+  int16_t OpenEmbeddedFromPathOriented(QonZObjRef* out, const char*, uint32_t, int32_t, bool, int32_t) override {
+    out->SetLocked(new qontest::PatternSource(4, 4, 32));
+    return 0;
+  }
+  static QonEISInputBayerBase* Make() { return new SubImageInput(); }
+};
+
+// A DNG input that opens linear data for read mode 1.
+class ReadModeInput : public QonEISInputBayerDNG {
+public:
+  int32_t GetReadModeForOptions(uint32_t) override { return modeForOptions; }
+  int16_t SetReadMode(int32_t mode) override { return mode == 0 || mode == 1 ? 0 : -1; }
+  static QonEISInputBayerBase* Make() { return new ReadModeInput(); }
+  static inline int32_t modeForOptions = 1;
+};
+
+// Puts a maker in place for the test's life.
+class MakerScope {
+public:
+  MakerScope(int32_t kind, QonEDevelopISManager::BayerInputMaker maker)
+      : kind_(kind), previous_(QonEDevelopISManager::SetBayerInputMaker(kind, maker)) {}
+  ~MakerScope() { QonEDevelopISManager::SetBayerInputMaker(kind_, previous_); }
+
+private:
+  int32_t kind_;
+  QonEDevelopISManager::BayerInputMaker previous_;
+};
+
+// Pulls every line of the node; the number of lines read.
+int32_t PullLines(QonEImageServer* node) {
+  QonZRect r;
+  node->GetRect(&r);
+  if (node->BeginRect(&r, nullptr) != 0) return -1;
+  std::vector<uint8_t> line(size_t(r.Width()) * node->GetBytesPerPixel());
+  int32_t n = 0;
+  for (int32_t y = r.top; y < r.bottom && node->ReadLine(line.data()) == 0; ++y) ++n;
+  node->EndRect();
+  return n;
+}
+
+}  // namespace
+
+TEST_F(QonEDevelopISManagerTest, ACloneOutlivesItsOriginal) {
+  MakeDump("d.raw", 16, 8);
+  qontest::FakeChain chain;
+  QonZObjRef original(new QonEDevelopISManager());
+  auto* a = static_cast<QonEDevelopISManager*>(original.object);
+  const QonBRawReadParam block = qontest::DumpBlock(16, 8);
+  a->SetDevelopParam(&block, -2, true, 1);
+  a->SetStageTable(chain.Table());
+  a->SetCacheModes(1, 2, 2);
+  QonYPathSpecA path = PathSpec("d.raw");
+  ASSERT_EQ(a->OpenSource(path, nullptr, 0), 0);
+  QonZObjRef end;
+  ASSERT_EQ(a->GetDevelopedImageServer(&end, false), 0);
+  QonZObjRef copy(a->Clone());
+  auto* b = static_cast<QonEDevelopISManager*>(copy.object);
+  ASSERT_NE(b, nullptr);
+  end.SetLocked(nullptr);
+  original.SetLocked(nullptr);
+  // The clone's chain is the original's, and it still delivers.
+  const int32_t made = qontest::FakeStage::constructions.load();
+  QonZObjRef cloneEnd;
+  ASSERT_EQ(b->GetDevelopedImageServer(&cloneEnd, false), 0);
+  EXPECT_EQ(qontest::FakeStage::constructions.load(), made);
+  EXPECT_EQ(PullLines(Node(cloneEnd)), 8);
+  // Its own change replaces its own nodes only.
+  chain.sharp->value = 7;
+  QonZObjRef renewed;
+  ASSERT_EQ(b->GetDevelopedImageServer(&renewed, false), 0);
+  EXPECT_NE(renewed.object, cloneEnd.object);
+  EXPECT_EQ(PullLines(Node(cloneEnd)), 8);
+  EXPECT_EQ(PullLines(Node(renewed)), 8);
+}
+
+TEST_F(QonEDevelopISManagerTest, RebuildOffersTheDecodedDataWithTheNoWaitFlag) {
+  MakerScope scope(212, RecordingInput::Make);
+  MakeDump("n.nef", 16, 8);
+  QonYPathSpecA path = PathSpec("n.nef");
+  QonEDevelopISManager a;
+  a.SetCacheModes(1, 0, 0);
+  a.SetPreGainModes(0, 1);
+  ASSERT_EQ(a.OpenSource(path, nullptr, 0), 0);
+  QonZObjRef end;
+  ASSERT_EQ(a.GetDevelopedImageServer(&end, false), 0);
+  EXPECT_EQ(PullLines(Node(end)), 8);
+  ASSERT_TRUE(a.IsDataAtHand());
+
+  QonEDevelopISManager b;
+  b.SetCacheModes(0, 0, 0);
+  ASSERT_EQ(b.OpenSource(path, nullptr, 0), 0);
+  for (bool noWait : {true, false}) {
+    ASSERT_EQ(b.Rebuild(&a, noWait), 0);
+    QonZObjRef mine;
+    ASSERT_EQ(b.GetSourceImageServer(&mine), 0);
+    QonZObjRef theirs;
+    ASSERT_EQ(a.GetSourceImageServer(&theirs), 0);
+    auto* input = static_cast<RecordingInput*>(Node(mine));
+    EXPECT_EQ(input->offered, Node(theirs));
+    EXPECT_EQ(input->flag, noWait ? 1 : 0);
+    // The options came over with the chain, and the cache took the tiles over.
+    int32_t modes[3];
+    b.GetCacheModes(modes);
+    EXPECT_EQ(modes[0], 1);
+    int32_t e = -1;
+    b.GetPreGainModes(&e, nullptr);
+    EXPECT_EQ(e, 0);
+    auto* cache = dynamic_cast<QonEImageServerFilterCache*>(Node(b.ChainState().nodes[kSlotCache1]));
+    ASSERT_NE(cache, nullptr);
+    EXPECT_TRUE(cache->HasCachedData());
+    EXPECT_TRUE(b.IsDataAtHand());
+  }
+}
+
+TEST_F(QonEDevelopISManagerTest, OpenRawStorageTakesTheSubImageOrDevelopsAClone) {
+  MakerScope sub(212, SubImageInput::Make);
+  MakerScope linear(222, ReadModeInput::Make);
+  MakeDump("n.nef", 16, 8);
+  ASSERT_TRUE(MakeDng("l.orf", "--width 24 --height 24 --linear --white 4000"));
+  qontest::FakeChain chain;
+  QonEDevelopISManager manager;
+  manager.SetStageTable(chain.Table());
+  const int32_t made = qontest::FakeStage::constructions.load();
+
+  QonYPathSpecA withSub = PathSpec("n.nef");
+  QonZObjRef out;
+  ASSERT_EQ(manager.OpenRawStorage(&out, withSub, nullptr, 0x000F00F1, 0, true, 1), 0);
+  ASSERT_NE(out.object, nullptr);
+  EXPECT_EQ(Node(out)->GetClassId(), 9001);
+  EXPECT_EQ(qontest::FakeStage::constructions.load(), made);
+
+  QonYPathSpecA linearPath = PathSpec("l.orf");
+  for (int32_t mode : {0, -1}) {
+    ReadModeInput::modeForOptions = mode;
+    QonZObjRef none;
+    EXPECT_EQ(manager.OpenRawStorage(&none, linearPath, nullptr, 0x000F00F1, 0, true, 1), -1);
+    EXPECT_EQ(none.object, nullptr);
+  }
+  ReadModeInput::modeForOptions = 1;
+  QonZObjRef developed;
+  ASSERT_EQ(manager.OpenRawStorage(&developed, linearPath, nullptr, 0x000F00F1, 0, true, 1), 0);
+  ASSERT_NE(developed.object, nullptr);
+  EXPECT_GT(qontest::FakeStage::constructions.load(), made);
+  EXPECT_EQ(Node(developed)->GetPixelFormat(), 48);
+  EXPECT_EQ(PullLines(Node(developed)), 24);
+  // This manager's own chain was never touched.
+  QonZObjRef source;
+  EXPECT_EQ(manager.GetSourceImageServer(&source), -1);
+  for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(manager.ChainState().nodes[s].object, nullptr);
+}
+
+TEST_F(QonEDevelopISManagerTest, PreviewReductionAndRectangles) {
+  // A dump of 3000 x 2000 samples, only its size on disk.
+  {
+    std::ofstream f(Path("big.raw"), std::ios::binary);
+  }
+  std::filesystem::resize_file(Path("big.raw"), 3000ull * 2000 * 2);
+  QonEDevelopISManager manager;
+  const QonBRawReadParam block = qontest::DumpBlock(3000, 2000);
+  manager.SetDevelopParam(&block, 32, true, 1);
+  QonYPathSpecA path = PathSpec("big.raw");
+  ASSERT_EQ(manager.OpenSource(path, nullptr, 0), 0);
+  EXPECT_EQ(manager.GetPreviewReduction(320), 8);
+  EXPECT_EQ(manager.GetPreviewReduction(5000), 1);
+  EXPECT_EQ(manager.GetImageRect(), QonZRect(0, 0, 3000, 2000));
+  EXPECT_EQ(manager.GetImageValidRect(), QonZRect(0, 0, 3000, 2000));
+  // The answer may lie outside what the block takes.
+  EXPECT_FALSE(QonEDevelopISManager::IsValidShrinkFactor(8));
+  for (int32_t f : {1, 2, 4}) EXPECT_TRUE(QonEDevelopISManager::IsValidShrinkFactor(f));
+  for (int32_t f : {0, 3, 6, 16}) EXPECT_FALSE(QonEDevelopISManager::IsValidShrinkFactor(f));
+}
+
+TEST_F(QonEDevelopISManagerTest, AnalysisSourcePrefersTheFirstCache) {
+  MakeDump("d.raw", 16, 8);
+  const QonBRawReadParam block = qontest::DumpBlock(16, 8);
+  for (int32_t mode : {0, 1}) {
+    QonEDevelopISManager manager;
+    manager.SetDevelopParam(&block, -2, true, 1);
+    manager.SetCacheModes(mode, 0, 0);
+    QonYPathSpecA path = PathSpec("d.raw");
+    ASSERT_EQ(manager.OpenSource(path, nullptr, 0), 0);
+    ASSERT_EQ(manager.BuildDevelopChain(false), 0);
+    QonZObjRef analysis;
+    ASSERT_EQ(manager.GetAnalysisSourceImageServer(&analysis), 0);
+    EXPECT_EQ(Node(analysis)->GetClassId(), mode == 1 ? QonEImageServerFilterCache::kClassId : QonEISInputBayerGP::kClassId);
+    QonZObjRef reduced;
+    ASSERT_EQ(manager.GetReducedImageServer(&reduced), 0);
+    EXPECT_EQ(manager.ClearReducedCaches(), 0);
+  }
+}
