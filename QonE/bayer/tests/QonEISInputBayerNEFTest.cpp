@@ -103,6 +103,32 @@ TEST_F(QonEISInputBayerNEFTest, WholeFramesEqualTheToolsAndTheLineReader) {
   if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
 }
 
+// The maker note's white balance (tag 12) as dcraw reads it.
+TEST_F(QonEISInputBayerNEFTest, WhiteBalanceOfTheNote) {
+  NefLayout f = MakeNef(1, false, 640, 32);
+  std::vector<uint8_t> file = WriteNefLayout(f);
+  ReplaceNefNote(file, {Undefined(1, {'0', '2', '0', '0'}), Rationals(12, {415, 256, 387, 256, 1, 1, 1, 1}, true)});
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  QonEISInputBayerNEF input;
+  ASSERT_EQ(input.Attach(&storage, -2), 0);
+  const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
+  ASSERT_EQ(record->asShotWB.set, 1);
+  EXPECT_DOUBLE_EQ(record->asShotWB.redGain, 415 / 256.0);
+  EXPECT_DOUBLE_EQ(record->asShotWB.blueGain, 387 / 256.0);
+  EXPECT_EQ(std::vector<uint16_t>(record->blackLevels, record->blackLevels + 4), (std::vector<uint16_t>{0, 0, 0, 0}));
+  if (!HaveTool("dcraw")) GTEST_SKIP() << "dcraw missing";
+  const std::string path = Path("wb.nef");
+  WriteAllBytes(path, file);
+  const std::string info = DcrawInfo(path);
+  const std::vector<double> mul = NumbersAfter(info, "Camera multipliers:", 4);
+  ASSERT_EQ(mul.size(), 4u) << info;
+  EXPECT_NEAR(record->asShotWB.redGain, mul[0], 1e-5) << info;
+  EXPECT_NEAR(record->asShotWB.blueGain, mul[2], 1e-5) << info;
+  if (HaveTool("exiftool")) {
+    EXPECT_EQ(ExiftoolTag(path, "0x000c"), "1.62109375 1.51171875 1 1");
+  }
+}
+
 // Spans of rectangles inside one line: the groups that cover them, and an
 // odd start in pairs, on widths below and above 27.
 TEST_F(QonEISInputBayerNEFTest, SpansTakeTheValuesTheyCover) {

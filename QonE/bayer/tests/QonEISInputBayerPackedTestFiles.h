@@ -196,6 +196,29 @@ inline void ReplaceOrfNote(std::vector<uint8_t>& b, const std::vector<TiffEntry>
   Put32(b, entry + 4, uint32_t(end - noteAt), be);
 }
 
+// ---------------------------------------------------------------- NEF
+
+inline TiffEntry Rationals(uint16_t tag, const std::vector<uint32_t>& v, bool be) {
+  TiffEntry e{tag, 5, uint32_t(v.size() / 2), {}};
+  for (size_t i = 0; i < v.size(); ++i) Put32(e.data, 4 * i, v[i], be);
+  return e;
+}
+
+// Replaces the IFD of the NEF layout writer's "Nikon" note (its header
+// kept) by one with the given tags, written where the old one was; the
+// thumbnail behind it may be overwritten.
+inline void ReplaceNefNote(std::vector<uint8_t>& b, const std::vector<TiffEntry>& tags) {
+  const bool be = true;
+  const size_t ifd0 = Get32(b, 4, be);
+  size_t exifAt = 0;
+  for (size_t i = 0, n = Get16(b, ifd0, be); i < n; ++i)
+    if (Get16(b, ifd0 + 2 + 12 * i, be) == 34665) exifAt = Get32(b, ifd0 + 2 + 12 * i + 8, be);
+  const size_t entry = exifAt + 2;
+  const size_t noteAt = Get32(b, entry + 8, be);
+  const size_t end = WriteIfd(b, noteAt + 18, tags, be, noteAt + 10);
+  Put32(b, entry + 4, uint32_t(end - noteAt), be);
+}
+
 // ---------------------------------------------------------------- inputs
 
 // Attaches the input to the bytes (which must outlive it) and reads the
