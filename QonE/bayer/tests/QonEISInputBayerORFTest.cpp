@@ -66,10 +66,13 @@ TEST_F(QonEISInputBayerORFTest, WholeFramesEqualTheTools) {
     OrfFile f;
     const char* type;
     bool groups;
-  } cases[] = {{"pairs", MakeOrf(640, 32), "SX851", false},
-               {"pairs with a pattern", MakeOrf(640, 32), "SX851", false},
-               {"groups of ten", MakeOrf(640, 32, 16, true), "D4041", true}};
+    int dcrawWidth;  // dcraw drops the last 20 columns of the E-500
+  } cases[] = {{"pairs", MakeOrf(640, 32), "SX851", false, 640},
+               {"pairs with a pattern", MakeOrf(640, 32), "SX851", false, 640},
+               {"groups of ten", MakeOrf(640, 32, 16, true), "D4041", true, 640},
+               {"E-500 groups", MakeOrf(640, 32, 16, true), "D4041", true, 620}};
   cases[1].f.cfaPhase = 2;
+  cases[3].f.model = "E-500";
   const bool tools = HaveTool("dcraw") && HaveTool("unprocessed_raw");
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -100,7 +103,7 @@ TEST_F(QonEISInputBayerORFTest, WholeFramesEqualTheTools) {
     const std::string path = Path(std::string("f") + std::to_string(&c - cases) + ".orf");
     WriteAllBytes(path, file);
     const std::string info = DcrawInfo(path);
-    EXPECT_NE(info.find("Camera: Olympus E-1"), std::string::npos) << info;
+    EXPECT_NE(info.find("Camera: Olympus " + c.f.model), std::string::npos) << info;
     EXPECT_EQ(input.GetBayerPattern(), DcrawPattern(info)) << info;
     const std::vector<double> mul = NumbersAfter(info, "Camera multipliers:", 4);
     ASSERT_EQ(mul.size(), 4u) << info;
@@ -109,10 +112,11 @@ TEST_F(QonEISInputBayerORFTest, WholeFramesEqualTheTools) {
     if (HaveTool("exiftool")) {
       EXPECT_EQ(ExiftoolTag(path, "0x1012"), "64 65 66 67");
     }
-    for (const Pnm& p : {RunDcraw(path), RunUnprocessedRaw(path)}) {
-      ASSERT_EQ(p.width, c.f.width);
-      EXPECT_EQ(ours, ToLines(p));
-    }
+    const Pnm d = RunDcraw(path), l = RunUnprocessedRaw(path);
+    ASSERT_EQ(d.width, c.dcrawWidth);
+    EXPECT_EQ(Columns(ours, 0, size_t(c.dcrawWidth)), ToLines(d));
+    ASSERT_EQ(l.width, c.f.width);
+    EXPECT_EQ(ours, ToLines(l));
   }
   if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
 }
