@@ -1,0 +1,100 @@
+// The NEF, PEF, ORF, MRW and ERF inputs opened through the develop-chain
+// manager by the RAW kind of their file names, and pulled whole from the
+// end of its chain (which holds the chain's frame: pipelining points and
+// caches).
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonE/bayer/QonEISInputBayerERF.h"
+#include "QonE/bayer/QonEISInputBayerMRW.h"
+#include "QonE/bayer/QonEISInputBayerNEF.h"
+#include "QonE/bayer/QonEISInputBayerORF.h"
+#include "QonE/bayer/QonEISInputBayerPEF.h"
+#include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
+#include "QonE/devchain/QonEDevelopISManager.h"
+#include "QonE/devchain/tests/DevchainTestSupport.h"
+
+namespace {
+
+using namespace qon_makertest;
+
+template <class Input>
+QonEISInputBayerBase* Make() {
+  return new Input();
+}
+
+class QonEISInputBayerPackedManagerTest : public qontest::DevchainTest {};
+
+TEST_F(QonEISInputBayerPackedManagerTest, FixturesDevelopThroughTheManager) {
+  NefLayout nef;
+  nef.width = 64;
+  nef.height = 24;
+  nef.values = Ramp(64, 24, 1);
+  PefFile pef;
+  pef.width = 64;
+  pef.height = 24;
+  pef.values = Ramp(64, 24, 2);
+  pef.left = 2;
+  pef.top = 2;
+  pef.visibleWidth = 60;
+  pef.visibleHeight = 20;
+  OrfFile orf;
+  orf.width = 64;
+  orf.height = 24;
+  orf.values = Ramp(64, 24, 3);
+  MrwFile mrw;
+  mrw.width = 64;
+  mrw.height = 24;
+  mrw.values = Ramp(64, 24, 4);
+  ErfFile erf;
+  erf.width = 64;
+  erf.height = 24;
+  erf.values = Ramp(64, 24, 5);
+  struct Case {
+    const char* name;
+    int32_t kind;
+    QonEDevelopISManager::BayerInputMaker maker;
+    int32_t classId;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"a.nef", 212, Make<QonEISInputBayerNEF>, QonEISInputBayerNEF::kClassId, WriteNefLayout(nef)},
+      {"a.pef", 242, Make<QonEISInputBayerPEF>, QonEISInputBayerPEF::kClassId, WritePef(pef)},
+      {"a.orf", 222, Make<QonEISInputBayerORF>, QonEISInputBayerORF::kClassId, WriteOrf(orf)},
+      {"a.mrw", 232, Make<QonEISInputBayerMRW>, QonEISInputBayerMRW::kClassId, WriteMrw(mrw)},
+      {"a.erf", 302, Make<QonEISInputBayerERF>, QonEISInputBayerERF::kClassId, WriteErf(erf)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAllBytes(Path(c.name), c.bytes);
+    const auto previous = QonEDevelopISManager::SetBayerInputMaker(c.kind, c.maker);
+    {
+      QonZObjRef m(new QonEDevelopISManager());
+      auto* manager = static_cast<QonEDevelopISManager*>(m.object);
+      QonYPathSpecA path = PathSpec(c.name);
+      ASSERT_EQ(manager->OpenSource(path, nullptr, 0), 0);
+      QonZObjRef source;
+      ASSERT_EQ(manager->GetSourceImageServer(&source), 0);
+      ASSERT_NE(source.object, nullptr);
+      EXPECT_EQ(static_cast<QonEImageServer*>(source.object)->GetClassId(), c.classId);
+      QonZObjRef end;
+      ASSERT_EQ(manager->GetDevelopedImageServer(&end, false), 0);
+      auto* node = static_cast<QonEImageServer*>(end.object);
+      ASSERT_NE(node, nullptr);
+      QonZRect r;
+      node->GetRect(&r);
+      ASSERT_FALSE(r.IsEmpty());
+      ASSERT_EQ(node->BeginRect(&r, nullptr), 0);
+      std::vector<uint8_t> line(size_t(r.Width()) * 16);
+      int32_t lines = 0;
+      for (int32_t y = r.top; y < r.bottom && node->ReadLine(line.data()) == 0; ++y) ++lines;
+      node->EndRect();
+      EXPECT_EQ(lines, r.Height());
+    }
+    QonEDevelopISManager::SetBayerInputMaker(c.kind, previous);
+  }
+}
+
+}  // namespace
