@@ -1,0 +1,421 @@
+#include "QonE/demosaic/QonEISDevelopDemosaicMV17.h"
+
+#include <cstdlib>
+
+namespace {
+
+inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+inline int64_t Floor64(int64_t v) { return v <= 64 ? 64 : v; }
+inline uint16_t Clamp16(int64_t v) { return uint16_t(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
+
+// One entry of a difference set: the minuend word at (dx, dy) less the
+// subtracted word at (sx, sy). Words: 0 green, 1 the colour called red in
+// the tables (the site's own chroma at red and blue sites, the row's colour
+// at green sites), 2 the colour called blue.
+struct DiffEntry {
+  int8_t mx, my, mw, sx, sy, sw;
+};
+using DiffSet = DiffEntry[8];
+
+constexpr int8_t kG = 0, kR = 1, kB = 2;
+
+// Green at a red site: horizontal, vertical.
+constexpr DiffSet kGreenH = {{-1, -2, kG, 0, -2, kR}, {1, -2, kG, 0, -2, kR}, {-1, 0, kG, -2, 0, kR},
+                             {-1, 0, kG, 0, 0, kR},   {1, 0, kG, 0, 0, kR},   {1, 0, kG, 2, 0, kR},
+                             {-1, 2, kG, 0, 2, kR},   {1, 2, kG, 0, 2, kR}};
+constexpr DiffSet kGreenV = {{0, -1, kG, 0, -2, kR}, {-2, -1, kG, -2, 0, kR}, {0, -1, kG, 0, 0, kR},
+                             {2, -1, kG, 2, 0, kR},  {-2, 1, kG, -2, 0, kR},  {0, 1, kG, 0, 0, kR},
+                             {2, 1, kG, 2, 0, kR},   {0, 1, kG, 0, 2, kR}};
+// The diagonal colour at a red site: horizontal, vertical.
+constexpr DiffSet kDiagH = {{-1, -1, kB, -2, -1, kG}, {-1, -1, kB, 0, -1, kG}, {1, -1, kB, 0, -1, kG},
+                            {1, -1, kB, 2, -1, kG},   {-1, 1, kB, -2, 1, kG},  {-1, 1, kB, 0, 1, kG},
+                            {1, 1, kB, 0, 1, kG},     {1, 1, kB, 2, 1, kG}};
+constexpr DiffSet kDiagV = {{-1, -1, kB, -1, -2, kG}, {1, -1, kB, 1, -2, kG}, {-1, -1, kB, -1, 0, kG},
+                            {1, -1, kB, 1, 0, kG},    {-1, 1, kB, -1, 0, kG}, {1, 1, kB, 1, 0, kG},
+                            {-1, 1, kB, -1, 2, kG},   {1, 1, kB, 1, 2, kG}};
+// The colour of a green site's vertical neighbours: horizontal, vertical.
+constexpr DiffSet kColumnH = {{-2, -1, kB, -1, -1, kG}, {0, -1, kB, -1, -1, kG}, {0, -1, kB, 1, -1, kG},
+                              {2, -1, kB, 1, -1, kG},   {-2, 1, kB, -1, 1, kG},  {0, 1, kB, -1, 1, kG},
+                              {0, 1, kB, 1, 1, kG},     {2, 1, kB, 1, 1, kG}};
+constexpr DiffSet kColumnV = {{0, -1, kB, 0, -2, kG}, {-2, -1, kB, -2, 0, kG}, {0, -1, kB, 0, 0, kG},
+                              {2, -1, kB, 2, 0, kG},  {-2, 1, kB, -2, 0, kG},  {0, 1, kB, 0, 0, kG},
+                              {2, 1, kB, 2, 0, kG},   {0, 1, kB, 0, 2, kG}};
+// The colour of a green site's horizontal neighbours: horizontal, vertical.
+constexpr DiffSet kRowH = {{-1, -2, kR, 0, -2, kG}, {1, -2, kR, 0, -2, kG}, {-1, 0, kR, -2, 0, kG},
+                           {-1, 0, kR, 0, 0, kG},   {1, 0, kR, 0, 0, kG},   {1, 0, kR, 2, 0, kG},
+                           {-1, 2, kR, 0, 2, kG},   {1, 2, kR, 0, 2, kG}};
+constexpr DiffSet kRowV = {{-1, -2, kR, -1, -1, kG}, {1, -2, kR, 1, -1, kG}, {-1, 0, kR, -1, -1, kG},
+                           {1, 0, kR, 1, -1, kG},    {-1, 0, kR, -1, 1, kG}, {1, 0, kR, 1, 1, kG},
+                           {-1, 2, kR, -1, 1, kG},   {1, 2, kR, 1, 1, kG}};
+
+// The window around one pixel; swapped exchanges red and blue.
+struct Window {
+  const _QONEMV16PPIXEL* const* t;
+  int32_t x;
+  bool swapped;
+  const _QONEMV16PPIXEL& At(int32_t dx, int32_t dy) const { return t[dy][x + dx]; }
+  int32_t S(int32_t dx, int32_t dy) const { return At(dx, dy).sample; }
+  int32_t Word(int32_t dx, int32_t dy, int32_t w) const {
+    const _QONEMV16PPIXEL& p = At(dx, dy);
+    if (w == kG) return p.green;
+    return (w == kR) != swapped ? p.red : p.blue;
+  }
+};
+
+int64_t Robust(const Window& win, const DiffSet& set, int64_t z, int32_t strength, int32_t spread) {
+  int32_t m[8], s[8];
+  for (int32_t i = 0; i < 8; ++i) {
+    m[i] = win.Word(set[i].mx, set[i].my, set[i].mw);
+    s[i] = win.Word(set[i].sx, set[i].sy, set[i].sw);
+  }
+  return QonEMV17RobustDifference(m, s, z, strength, spread);
+}
+
+// The row/column blend of the two robust differences, then the blend with
+// the directional estimate by its weight.
+int64_t Estimate(const Window& win, const DiffSet& h, const DiffSet& v, int64_t z, int64_t directional, int64_t a,
+                 int32_t k, int32_t m, int32_t spread) {
+  if (a >= 256) return directional;
+  const int64_t eh = Robust(win, h, z, k, spread);
+  const int64_t ev = m > 0 ? Robust(win, v, z, k, spread) : 0;
+  int64_t e = (eh * (256 - m) + ev * m) / 256;
+  if (a >= 1) e = ((256 - a) * e + a * directional) / 256;
+  return e;
+}
+
+// The ratio alternative: at four neighbouring green sites j an estimate of
+// the wanted colour from two candidates each (value, gradient), the sites'
+// gradients raised by |level - S(j)|, then their mean over the sites.
+struct RatioSites {
+  int64_t green[4];
+  int64_t colour[4];
+  int64_t gradient[4];
+  bool any[4];
+};
+
+QonEMV17Mean RatioMean(RatioSites* r, const int64_t cand[4][2][2], const int32_t sj[4], int64_t level,
+                       int32_t threshold) {
+  for (int32_t j = 0; j < 4; ++j) {
+    const int64_t v[2] = {cand[j][0][0], cand[j][1][0]};
+    const int64_t g[2] = {cand[j][0][1], cand[j][1][1]};
+    const QonEMV17Mean o = QonEMV17DirectionalMean(2, v, nullptr, g, nullptr, threshold, 1);
+    r->green[j] = sj[j];
+    r->colour[j] = o.value;
+    r->gradient[j] = o.gradient + Abs64(level - sj[j]);
+    r->any[j] = o.accepted >= 1;
+  }
+  return QonEMV17DirectionalMean(4, r->green, r->colour, r->gradient, r->any, threshold, 3);
+}
+
+struct Classes {
+  int32_t k;  // step strength
+  int32_t m;  // row/column class
+};
+
+// Red site, or blue site with swapped set. Writes green and the diagonal colour.
+void ChromaSite(const Window& w, const Classes& cl, int32_t spread, int32_t t, _QONEMV1xPIXEL* out) {
+  const int32_t s = w.S(0, 0);
+  const int32_t k = cl.k;
+  const bool directional = k < 192;
+  int64_t gs = 0, gG = 0, a = 0;
+  if (directional) {
+    const int32_t u = w.S(0, -1), d = w.S(0, 1), l = w.S(-1, 0), e = w.S(1, 0);
+    const int64_t v[4] = {u, l, e, d};
+    const int64_t g[4] = {std::abs(u - d) + std::abs(s - w.S(0, -2)), std::abs(l - e) + std::abs(s - w.S(-2, 0)),
+                          std::abs(l - e) + std::abs(s - w.S(2, 0)), std::abs(u - d) + std::abs(s - w.S(0, 2))};
+    const QonEMV17Mean mg = QonEMV17DirectionalMean(4, v, nullptr, g, nullptr, t, 3);
+    gs = mg.value;
+    gG = mg.gradient;
+    a = QonEMV17BlendWeight(gG, k);
+  }
+  const int64_t green = Estimate(w, kGreenH, kGreenV, s, gs, a, k, cl.m, spread);
+
+  int64_t os = 0, b = 0;
+  if (directional) {
+    const int32_t nw = w.S(-1, -1), ne = w.S(1, -1), se = w.S(1, 1), sw = w.S(-1, 1);
+    const int64_t v[4] = {nw, ne, se, sw};
+    const int64_t g[4] = {std::abs(s - w.S(-2, -2)) + std::abs(nw - se), std::abs(s - w.S(2, -2)) + std::abs(ne - sw),
+                          std::abs(s - w.S(2, 2)) + std::abs(nw - se), std::abs(s - w.S(-2, 2)) + std::abs(sw - ne)};
+    const QonEMV17Mean mo = QonEMV17DirectionalMean(4, v, nullptr, g, nullptr, t, 3);
+    os = mo.value;
+    int64_t gO = mo.gradient;
+    if (mo.accepted < 3) {
+      // Green neighbours above, left, right and below, each with the two
+      // diagonal-colour samples beside it.
+      const int32_t sj[4] = {w.S(0, -1), w.S(-1, 0), w.S(1, 0), w.S(0, 1)};
+      const int64_t cand[4][2][2] = {
+          {{nw, std::abs(sj[0] - w.S(-2, -1)) + std::abs(nw - ne)},
+           {ne, std::abs(sj[0] - w.S(2, -1)) + std::abs(nw - ne)}},
+          {{nw, std::abs(sj[1] - w.S(-1, -2)) + std::abs(nw - sw)},
+           {sw, std::abs(nw - sw) + std::abs(sj[1] - w.S(-1, 2))}},
+          {{ne, std::abs(sj[2] - w.S(1, -2)) + std::abs(ne - se)},
+           {se, std::abs(ne - se) + std::abs(sj[2] - w.S(1, 2))}},
+          {{sw, std::abs(sj[3] - w.S(-2, 1)) + std::abs(sw - se)},
+           {se, std::abs(sj[3] - w.S(2, 1)) + std::abs(sw - se)}},
+      };
+      RatioSites rs;
+      const QonEMV17Mean mr = RatioMean(&rs, cand, sj, gs, t);
+      if (gO + 4 * k > mr.gradient + gG) {
+        os = QonEMV17RatioTransfer(mr.second, gs, mr.value);
+        gO = mr.gradient + gG;
+      }
+    }
+    b = QonEMV17BlendWeight(gO, k);
+  }
+  const int64_t other = Estimate(w, kDiagH, kDiagV, green, os, b, k, cl.m, spread);
+  out->green = Clamp16(green);
+  (w.swapped ? out->red : out->blue) = Clamp16(other);
+}
+
+// One missing colour of a green site: vertical (the colour above and
+// below) or horizontal (left and right).
+int64_t GreenSiteColour(const Window& w, bool vertical, const Classes& cl, int32_t spread, int32_t t) {
+  const int32_t g = w.S(0, 0);
+  const int32_t k = cl.k;
+  int64_t vs = 0, b = 0;
+  if (k < 192) {
+    // (dx, dy) of one step along the direction.
+    const int32_t sx = vertical ? 0 : 1, sy = vertical ? 1 : 0;
+    const int32_t p = w.S(-sx, -sy), n = w.S(sx, sy);
+    const int64_t v[2] = {p, n};
+    const int64_t gr[2] = {std::abs(g - w.S(-2 * sx, -2 * sy)) + std::abs(p - n),
+                           std::abs(p - n) + std::abs(g - w.S(2 * sx, 2 * sy))};
+    const QonEMV17Mean md = QonEMV17DirectionalMean(2, v, nullptr, gr, nullptr, t, 2);
+    vs = md.value;
+    int64_t gV = md.gradient;
+    if (md.accepted < 2) {
+      // The diagonal green sites, each with the two samples of the colour
+      // beside it: left and right for the vertical colour, above and below
+      // for the horizontal one.
+      static constexpr int32_t kDiag[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      const int32_t ax = vertical ? 1 : 0, ay = vertical ? 0 : 1;
+      int32_t sj[4];
+      int64_t cand[4][2][2];
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t jx = kDiag[j][0], jy = kDiag[j][1];
+        sj[j] = w.S(jx, jy);
+        const int32_t c0 = w.S(jx - ax, jy - ay), c1 = w.S(jx + ax, jy + ay);
+        cand[j][0][0] = c0;
+        cand[j][0][1] = std::abs(sj[j] - w.S(jx - 2 * ax, jy - 2 * ay)) + std::abs(c0 - c1);
+        cand[j][1][0] = c1;
+        cand[j][1][1] = std::abs(sj[j] - w.S(jx + 2 * ax, jy + 2 * ay)) + std::abs(c0 - c1);
+      }
+      RatioSites rs;
+      const QonEMV17Mean mr = RatioMean(&rs, cand, sj, g, t);
+      if (gV + 4 * k > mr.gradient) {
+        vs = QonEMV17RatioTransfer(mr.second, g, mr.value);
+        gV = mr.gradient;
+      }
+    }
+    b = QonEMV17BlendWeight(gV, k);
+  }
+  return vertical ? Estimate(w, kColumnH, kColumnV, g, vs, b, k, cl.m, spread)
+                  : Estimate(w, kRowH, kRowV, g, vs, b, k, cl.m, spread);
+}
+
+// (sum - largest - smallest) / 14 of one class byte over rows -1..+2 and
+// columns -1..+2.
+template <class Get>
+int32_t TrimmedClass(const _QONEMV16PPIXEL* const* t, int32_t x, Get get) {
+  int32_t sum = 0, lo = 255, hi = 0;
+  for (int32_t dy = -1; dy <= 2; ++dy) {
+    const _QONEMV16PPIXEL* line = t[dy] + x;
+    for (int32_t dx = -1; dx <= 2; ++dx) {
+      const int32_t v = get(line[dx]);
+      sum += v;
+      lo = v < lo ? v : lo;
+      hi = v > hi ? v : hi;
+    }
+  }
+  return (sum - hi - lo) / 14;
+}
+
+void DevelopPixel(const _QONEMV16PPIXEL* const* t, int32_t x, int32_t c, int32_t spread, int32_t threshold,
+                  _QONEMV1xPIXEL* out) {
+  const _QONEMV16PPIXEL& in = t[0][x];
+  out->blue = in.blue;
+  out->green = in.green;
+  out->red = in.red;
+  out->flat = in.flat;
+  out->strength = in.gap;
+  out->hvWeight = in.hvWeight;
+  out->diagWeight = in.diagWeight;
+  out->marks[0] = out->marks[1] = out->marks[2] = out->marks[3] = 0;
+  if (in.flat) return;
+
+  int32_t hv = TrimmedClass(t, x, [](const _QONEMV16PPIXEL& p) { return int32_t(p.hvWeight); });
+  int32_t dg = TrimmedClass(t, x, [](const _QONEMV16PPIXEL& p) { return int32_t(p.diagWeight); });
+  if (std::abs(hv - 128) < std::abs(dg - 128))
+    hv = 128;
+  else
+    dg = 128;
+  out->hvWeight = uint8_t(hv);
+  out->diagWeight = uint8_t(dg);
+
+  int32_t total = 0, n = 0, big = 0;
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    const _QONEMV16PPIXEL* line = t[dy] + x;
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const int32_t v = line[dx].gap;
+      total += v;
+      if (v > 40) {
+        ++n;
+        big += v;
+      }
+    }
+  }
+  int32_t k;
+  if (n <= 5)
+    k = total / 25;
+  else if (n >= 9)
+    k = big / n;
+  else
+    k = ((9 - n) * total / 25 + (n - 5) * (big / n)) / 4;
+  out->strength = uint8_t(k);
+
+  if (c < 0 || c > 3) return;
+  const Classes cl = {k, hv};
+  if (c == 0 || c == 3) {
+    ChromaSite(Window{t, x, c == 3}, cl, spread, threshold, out);
+    return;
+  }
+  // Green site: at c = 1 the column's colour is blue and the row's red.
+  const Window w{t, x, c == 2};
+  const uint16_t column = Clamp16(GreenSiteColour(w, true, cl, spread, threshold));
+  const uint16_t row = Clamp16(GreenSiteColour(w, false, cl, spread, threshold));
+  if (c == 1) {
+    out->blue = column;
+    out->red = row;
+  } else {
+    out->red = column;
+    out->blue = row;
+  }
+}
+
+}  // namespace
+
+QonEMV17Mean QonEMV17DirectionalMean(int32_t n, const int64_t* value, const int64_t* second, const int64_t* gradient,
+                                     const bool* extra, int32_t threshold, int32_t required) {
+  QonEMV17Mean r;
+  int64_t sv = 0, s2 = 0, sg = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (gradient[i] <= threshold && (extra == nullptr || extra[i])) {
+      ++r.accepted;
+      sv += value[i];
+      if (second) s2 += second[i];
+      sg += gradient[i];
+    }
+  if (r.accepted >= required && r.accepted > 0) {
+    r.value = sv / r.accepted;
+    r.second = s2 / r.accepted;
+    r.gradient = sg / r.accepted;
+    return r;
+  }
+  int64_t sw = 0, least = 0;
+  sv = s2 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    int64_t wi = 16384 / (gradient[i] > threshold ? gradient[i] : threshold);
+    if (wi < 2) wi = 1;
+    sw += wi;
+    sv += wi * value[i];
+    if (second) s2 += wi * second[i];
+    if (i == 0 || gradient[i] < least) least = gradient[i];
+  }
+  r.value = sv / sw;
+  r.second = s2 / sw;
+  r.gradient = least;
+  return r;
+}
+
+int64_t QonEMV17RobustDifference(const int32_t minuend[8], const int32_t subtracted[8], int64_t z, int32_t strength,
+                                 int32_t spread) {
+  const int64_t q = int64_t(spread) + int64_t(strength) * 4095 / 255;
+  int64_t d[8];
+  int32_t hi = 0, lo = 0;
+  int64_t sum = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    d[i] = int64_t(minuend[i]) - subtracted[i];
+    sum += d[i];
+    if (d[i] > d[hi]) hi = i;
+    if (d[i] < d[lo]) lo = i;
+  }
+  // Equal first two: the second counts as the smallest, so that eight
+  // equal differences still name two different ones.
+  if (lo == 0 && d[1] == d[0]) lo = 1;
+  if (d[hi] - d[lo] < q) return z + sum / 8;
+
+  // Ratio forms of the six others; products of a difference and a level
+  // need 64 bits.
+  const int64_t zf = Floor64(z);
+  int64_t r[6];
+  int32_t n = 0;
+  for (int32_t i = 0; i < 8; ++i)
+    if (i != hi && i != lo) r[n++] = d[i] * zf / Floor64(subtracted[i]);
+  auto trim = [](const int64_t* v, int32_t count, int64_t* sumOut, int64_t* lowOut, int64_t* highOut) {
+    int64_t s = 0, l = v[0], h = v[0];
+    for (int32_t i = 0; i < count; ++i) {
+      s += v[i];
+      l = v[i] < l ? v[i] : l;
+      h = v[i] > h ? v[i] : h;
+    }
+    *sumOut = s;
+    *lowOut = l;
+    *highOut = h;
+  };
+  int64_t s6, l6, h6;
+  trim(r, 6, &s6, &l6, &h6);
+  if (h6 - l6 < q) return z + s6 / 6;
+  // Drop one largest and one smallest.
+  int64_t four[4];
+  {
+    bool droppedLow = false, droppedHigh = false;
+    int32_t m = 0;
+    for (int32_t i = 0; i < 6; ++i) {
+      if (!droppedLow && r[i] == l6) {
+        droppedLow = true;
+        continue;
+      }
+      if (!droppedHigh && r[i] == h6) {
+        droppedHigh = true;
+        continue;
+      }
+      four[m++] = r[i];
+    }
+  }
+  int64_t s4, l4, h4;
+  trim(four, 4, &s4, &l4, &h4);
+  if (h4 - l4 < q) return z + s4 / 4;
+  return z + (s4 - l4 - h4) / 2;
+}
+
+int64_t QonEMV17BlendWeight(int64_t gradient, int32_t strength) { return (1184 - gradient) * 256 / 1024 - strength; }
+
+int64_t QonEMV17RatioTransfer(int64_t value, int64_t to, int64_t from) { return value * Floor64(to) / Floor64(from); }
+
+int16_t QonEISDevelopDemosaicMV17::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
+  *horizontal = 3;
+  *vertical = 3;
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV17::SetThresholds(int32_t spread, int32_t direction) {
+  spread_ = spread < kLeastThreshold ? kLeastThreshold : spread;
+  direction_ = direction < kLeastThreshold ? kLeastThreshold : direction;
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV17::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
+                                               int32_t, int32_t phase, uint32_t* keep, int32_t part,
+                                               int32_t threadCount) {
+  const int32_t spread = spread_, threshold = direction_;
+  // The base hands out the pixels of this part; in LEFT_RIGHT through its
+  // atomic claim, so each pixel is computed once.
+  ForEachPixel(part, threadCount, [&](int32_t x) {
+    _QONEMV1xPIXEL& p = output[x];
+    DevelopPixel(table, x, phase ^ (x & 1), spread, threshold, &p);
+    if (keep != nullptr)
+      keep[x] = uint32_t(p.hvWeight) | uint32_t(p.strength) << 8 | uint32_t(p.diagWeight) << 16 |
+                uint32_t(p.flat ? 255u : 127u) << 24;
+  });
+  return 0;
+}
