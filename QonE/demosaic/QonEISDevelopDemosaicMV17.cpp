@@ -213,85 +213,6 @@ int64_t GreenSiteColour(const Window& w, bool vertical, const Classes& cl, int32
                   : Estimate(w, kRowH, kRowV, g, vs, b, k, cl.m, spread);
 }
 
-// (sum - largest - smallest) / 14 of one class byte over rows -1..+2 and
-// columns -1..+2.
-template <class Get>
-int32_t TrimmedClass(const _QONEMV16PPIXEL* const* t, int32_t x, Get get) {
-  int32_t sum = 0, lo = 255, hi = 0;
-  for (int32_t dy = -1; dy <= 2; ++dy) {
-    const _QONEMV16PPIXEL* line = t[dy] + x;
-    for (int32_t dx = -1; dx <= 2; ++dx) {
-      const int32_t v = get(line[dx]);
-      sum += v;
-      lo = v < lo ? v : lo;
-      hi = v > hi ? v : hi;
-    }
-  }
-  return (sum - hi - lo) / 14;
-}
-
-void DevelopPixel(const _QONEMV16PPIXEL* const* t, int32_t x, int32_t c, int32_t spread, int32_t threshold,
-                  _QONEMV1xPIXEL* out) {
-  const _QONEMV16PPIXEL& in = t[0][x];
-  out->blue = in.blue;
-  out->green = in.green;
-  out->red = in.red;
-  out->flat = in.flat;
-  out->strength = in.gap;
-  out->hvWeight = in.hvWeight;
-  out->diagWeight = in.diagWeight;
-  out->marks[0] = out->marks[1] = out->marks[2] = out->marks[3] = 0;
-  if (in.flat) return;
-
-  int32_t hv = TrimmedClass(t, x, [](const _QONEMV16PPIXEL& p) { return int32_t(p.hvWeight); });
-  int32_t dg = TrimmedClass(t, x, [](const _QONEMV16PPIXEL& p) { return int32_t(p.diagWeight); });
-  if (std::abs(hv - 128) < std::abs(dg - 128))
-    hv = 128;
-  else
-    dg = 128;
-  out->hvWeight = uint8_t(hv);
-  out->diagWeight = uint8_t(dg);
-
-  int32_t total = 0, n = 0, big = 0;
-  for (int32_t dy = -2; dy <= 2; ++dy) {
-    const _QONEMV16PPIXEL* line = t[dy] + x;
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t v = line[dx].gap;
-      total += v;
-      if (v > 40) {
-        ++n;
-        big += v;
-      }
-    }
-  }
-  int32_t k;
-  if (n <= 5)
-    k = total / 25;
-  else if (n >= 9)
-    k = big / n;
-  else
-    k = ((9 - n) * total / 25 + (n - 5) * (big / n)) / 4;
-  out->strength = uint8_t(k);
-
-  if (c < 0 || c > 3) return;
-  const Classes cl = {k, hv};
-  if (c == 0 || c == 3) {
-    ChromaSite(Window{t, x, c == 3}, cl, spread, threshold, out);
-    return;
-  }
-  // Green site: at c = 1 the column's colour is blue and the row's red.
-  const Window w{t, x, c == 2};
-  const uint16_t column = Clamp16(GreenSiteColour(w, true, cl, spread, threshold));
-  const uint16_t row = Clamp16(GreenSiteColour(w, false, cl, spread, threshold));
-  if (c == 1) {
-    out->blue = column;
-    out->red = row;
-  } else {
-    out->red = column;
-    out->blue = row;
-  }
-}
-
 }  // namespace
 
 QonEMV17Mean QonEMV17DirectionalMean(int32_t n, const int64_t* value, const int64_t* second, const int64_t* gradient,
@@ -392,30 +313,27 @@ int64_t QonEMV17BlendWeight(int64_t gradient, int32_t strength) { return (1184 -
 
 int64_t QonEMV17RatioTransfer(int64_t value, int64_t to, int64_t from) { return value * Floor64(to) / Floor64(from); }
 
-int16_t QonEISDevelopDemosaicMV17::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
-  *horizontal = 3;
-  *vertical = 3;
-  return 0;
-}
-
-int16_t QonEISDevelopDemosaicMV17::SetThresholds(int32_t spread, int32_t direction) {
-  spread_ = spread < kLeastThreshold ? kLeastThreshold : spread;
-  direction_ = direction < kLeastThreshold ? kLeastThreshold : direction;
-  return 0;
-}
-
-int16_t QonEISDevelopDemosaicMV17::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
-                                               int32_t, int32_t phase, uint32_t* keep, int32_t part,
-                                               int32_t threadCount) {
-  const int32_t spread = spread_, threshold = direction_;
-  // The base hands out the pixels of this part; in LEFT_RIGHT through its
-  // atomic claim, so each pixel is computed once.
-  ForEachPixel(part, threadCount, [&](int32_t x) {
-    _QONEMV1xPIXEL& p = output[x];
-    DevelopPixel(table, x, phase ^ (x & 1), spread, threshold, &p);
-    if (keep != nullptr)
-      keep[x] = uint32_t(p.hvWeight) | uint32_t(p.strength) << 8 | uint32_t(p.diagWeight) << 16 |
-                uint32_t(p.flat ? 255u : 127u) << 24;
-  });
-  return 0;
+void QonEISDevelopDemosaicMV17::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
+                                             int32_t phase) {
+  CopyInput(table[0][x], out);
+  if (out->flat) return;
+  SmoothAnalysis(table, x, out);
+  if (phase < 0 || phase > 3) return;
+  const Classes cl = {out->strength, out->hvWeight};
+  const int32_t spread = t1_, threshold = t2_;
+  if (phase == 0 || phase == 3) {
+    ChromaSite(Window{table, x, phase == 3}, cl, spread, threshold, out);
+    return;
+  }
+  // Green site: at phase 1 the column's colour is blue and the row's red.
+  const Window w{table, x, phase == 2};
+  const uint16_t column = Clamp16(GreenSiteColour(w, true, cl, spread, threshold));
+  const uint16_t row = Clamp16(GreenSiteColour(w, false, cl, spread, threshold));
+  if (phase == 1) {
+    out->blue = column;
+    out->red = row;
+  } else {
+    out->red = column;
+    out->blue = row;
+  }
 }

@@ -12,38 +12,22 @@
 
 #include <cstdint>
 
-#include "QonE/demosaic/QonEISDevelopDemosaicMV17Pixels.h"
-#include "QonE/develop/QonEISDevelopDemosaicBaseT.h"
+#include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 
-class QonEISDevelopDemosaicMV17
-    : public QonEISDevelopDemosaicBaseT<_QONEMV16PPIXEL, kFormatMV16P, _QONEMV1xPIXEL, kFormatMV1x> {
+// The MV16 demosaic's margins (3 and 3), thresholds, class id and
+// two-thread split, with a kernel of its own.
+class QonEISDevelopDemosaicMV17 : public QonEISDevelopDemosaicMV16 {
 public:
-  // Shared with the MV16 demosaic, which the chain configures alike.
-  static constexpr int32_t kClassId = 500;
-  static constexpr int32_t kDefaultSpread = 200;
-  static constexpr int32_t kDefaultDirection = 100;
-  static constexpr int32_t kLeastThreshold = 16;
-
-  QonEISDevelopDemosaicMV17() { SetSplitMode(ODD_EVEN); }
-  // The worker reads this object's thresholds: it stops first.
+  // The worker calls this object's kernel: it stops first.
   ~QonEISDevelopDemosaicMV17() override { QuitWorker(); }
 
-  int32_t GetClassId() override { return kClassId; }
-  int32_t GetMaxThreadCount() override { return 2; }
-  int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
-  int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table, int32_t width, int32_t phase,
-                      uint32_t* keep, int32_t part, int32_t threadCount) override;
-  int16_t EndDevelop() override { return 0; }
   // The spread threshold of the robust colour difference and the direction
   // threshold of the directional means, each raised to 16 when below. 0.
-  virtual int16_t SetThresholds(int32_t spread, int32_t direction);
+  virtual int16_t SetThresholds(int32_t spread, int32_t direction) { return SetParam(spread, direction); }
+  int32_t GetDirectionThreshold() const { return GetGradientThreshold(); }
 
-  int32_t GetSpreadThreshold() const { return spread_; }
-  int32_t GetDirectionThreshold() const { return direction_; }
-
-private:
-  int32_t spread_ = kDefaultSpread;
-  int32_t direction_ = kDefaultDirection;
+protected:
+  void DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase) override;
 };
 
 // The building blocks of the kernel, exposed for the tests.

@@ -233,8 +233,7 @@ int16_t QonEISDevelopDemosaicMV17Preprocess::DevelopLine(_QONEMV16PPIXEL* output
   if (keep != nullptr)
     for (int32_t x = 0; x < width; ++x) {
       const _QONEMV16PPIXEL& p = output[x];
-      keep[x] = uint32_t(p.hvWeight) | uint32_t(p.gap) << 8 | uint32_t(p.diagWeight) << 16 |
-                uint32_t(p.flat ? 255u : 127u) << 24;
+      keep[x] = QonEMV16DiagnosticPixel(p.hvWeight, p.gap, p.diagWeight, p.flat);
     }
   return 0;
 }

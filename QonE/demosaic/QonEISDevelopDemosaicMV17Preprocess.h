@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-#include "QonE/demosaic/QonEISDevelopDemosaicMV17Pixels.h"
+#include "QonE/demosaic/QonEISDevelopDemosaicMV16Pixels.h"
 #include "QonE/develop/QonEISDevelopDemosaicBaseT.h"
 
 class QonEISDevelopDemosaicMV17Preprocess
