@@ -151,21 +151,26 @@ constexpr DiffSet kRowV = {{-1, -2, kR, -1, -1, kG}, {1, -2, kR, 1, -1, kG}, {-1
                            {1, 0, kR, 1, -1, kG},    {-1, 0, kR, -1, 1, kG}, {1, 0, kR, 1, 1, kG},
                            {-1, 2, kR, -1, 1, kG},   {1, 2, kR, 1, 1, kG}};
 
-// The window around one pixel; swapped exchanges red and blue.
+// The window around one pixel; Swapped exchanges red and blue.
+template <bool Swapped>
 struct Window {
   const _QONEMV16PPIXEL* const* t;
   int32_t x;
-  bool swapped;
+  static constexpr bool swapped = Swapped;
   const _QONEMV16PPIXEL& At(int32_t dx, int32_t dy) const { return t[dy][x + dx]; }
   int32_t S(int32_t dx, int32_t dy) const { return At(dx, dy).sample; }
   int32_t Word(int32_t dx, int32_t dy, int32_t w) const {
     const _QONEMV16PPIXEL& p = At(dx, dy);
     if (w == kG) return p.green;
-    return (w == kR) != swapped ? p.red : p.blue;
+    return (w == kR) != Swapped ? p.red : p.blue;
   }
 };
 
-int64_t Robust(const Window& win, const DiffSet& set, int64_t z, int32_t strength, int32_t spread) {
+// The difference set is a template argument so that its offsets are
+// constants of the unrolled gather.
+template <const DiffSet& set, bool Swapped>
+[[gnu::always_inline]] inline int64_t Robust(const Window<Swapped>& win, int64_t z, int32_t strength,
+                                             int32_t spread) {
   int32_t m[8], s[8];
   for (int32_t i = 0; i < 8; ++i) {
     m[i] = win.Word(set[i].mx, set[i].my, set[i].mw);
@@ -176,11 +181,12 @@ int64_t Robust(const Window& win, const DiffSet& set, int64_t z, int32_t strengt
 
 // The row/column blend of the two robust differences, then the blend with
 // the directional estimate by its weight.
-int64_t Estimate(const Window& win, const DiffSet& h, const DiffSet& v, int64_t z, int64_t directional, int64_t a,
-                 int32_t k, int32_t m, int32_t spread) {
+template <const DiffSet& h, const DiffSet& v, bool Swapped>
+int64_t Estimate(const Window<Swapped>& win, int64_t z, int64_t directional, int64_t a, int32_t k, int32_t m,
+                 int32_t spread) {
   if (a >= 256) return directional;
-  const int64_t eh = Robust(win, h, z, k, spread);
-  const int64_t ev = m > 0 ? Robust(win, v, z, k, spread) : 0;
+  const int64_t eh = Robust<h>(win, z, k, spread);
+  const int64_t ev = m > 0 ? Robust<v>(win, z, k, spread) : 0;
   int64_t e = (eh * (256 - m) + ev * m) / 256;
   if (a >= 1) e = ((256 - a) * e + a * directional) / 256;
   return e;
@@ -216,7 +222,8 @@ struct Classes {
 };
 
 // Red site, or blue site with swapped set. Writes green and the diagonal colour.
-void ChromaSite(const Window& w, const Classes& cl, int32_t spread, int32_t t, _QONEMV1xPIXEL* out) {
+template <bool Swapped>
+void ChromaSite(const Window<Swapped>& w, const Classes& cl, int32_t spread, int32_t t, _QONEMV1xPIXEL* out) {
   const int32_t s = w.S(0, 0);
   const int32_t k = cl.k;
   const bool directional = k < 192;
@@ -231,7 +238,7 @@ void ChromaSite(const Window& w, const Classes& cl, int32_t spread, int32_t t, _
     gG = mg.gradient;
     a = QonEMV17BlendWeight(gG, k);
   }
-  const int64_t green = Estimate(w, kGreenH, kGreenV, s, gs, a, k, cl.m, spread);
+  const int64_t green = Estimate<kGreenH, kGreenV>(w, s, gs, a, k, cl.m, spread);
 
   int64_t os = 0, b = 0;
   if (directional) {
@@ -265,14 +272,15 @@ void ChromaSite(const Window& w, const Classes& cl, int32_t spread, int32_t t, _
     }
     b = QonEMV17BlendWeight(gO, k);
   }
-  const int64_t other = Estimate(w, kDiagH, kDiagV, green, os, b, k, cl.m, spread);
+  const int64_t other = Estimate<kDiagH, kDiagV>(w, green, os, b, k, cl.m, spread);
   out->green = Clamp16(green);
   (w.swapped ? out->red : out->blue) = Clamp16(other);
 }
 
 // One missing colour of a green site: vertical (the colour above and
 // below) or horizontal (left and right).
-int64_t GreenSiteColour(const Window& w, bool vertical, const Classes& cl, int32_t spread, int32_t t) {
+template <bool vertical, bool Swapped>
+int64_t GreenSiteColour(const Window<Swapped>& w, const Classes& cl, int32_t spread, int32_t t) {
   const int32_t g = w.S(0, 0);
   const int32_t k = cl.k;
   int64_t vs = 0, b = 0;
@@ -312,8 +320,10 @@ int64_t GreenSiteColour(const Window& w, bool vertical, const Classes& cl, int32
     }
     b = QonEMV17BlendWeight(gV, k);
   }
-  return vertical ? Estimate(w, kColumnH, kColumnV, g, vs, b, k, cl.m, spread)
-                  : Estimate(w, kRowH, kRowV, g, vs, b, k, cl.m, spread);
+  if constexpr (vertical)
+    return Estimate<kColumnH, kColumnV>(w, g, vs, b, k, cl.m, spread);
+  else
+    return Estimate<kRowH, kRowV>(w, g, vs, b, k, cl.m, spread);
 }
 
 }  // namespace
@@ -341,18 +351,20 @@ void QonEISDevelopDemosaicMV17::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   const Classes cl = {out->strength, out->hvWeight};
   const int32_t spread = t1_, threshold = t2_;
   if (phase == 0 || phase == 3) {
-    ChromaSite(Window{table, x, phase == 3}, cl, spread, threshold, out);
+    if (phase == 0)
+      ChromaSite(Window<false>{table, x}, cl, spread, threshold, out);
+    else
+      ChromaSite(Window<true>{table, x}, cl, spread, threshold, out);
     return;
   }
   // Green site: at phase 1 the column's colour is blue and the row's red.
-  const Window w{table, x, phase == 2};
-  const uint16_t column = Clamp16(GreenSiteColour(w, true, cl, spread, threshold));
-  const uint16_t row = Clamp16(GreenSiteColour(w, false, cl, spread, threshold));
   if (phase == 1) {
-    out->blue = column;
-    out->red = row;
+    const Window<false> w{table, x};
+    out->blue = Clamp16(GreenSiteColour<true>(w, cl, spread, threshold));
+    out->red = Clamp16(GreenSiteColour<false>(w, cl, spread, threshold));
   } else {
-    out->red = column;
-    out->blue = row;
+    const Window<true> w{table, x};
+    out->red = Clamp16(GreenSiteColour<true>(w, cl, spread, threshold));
+    out->blue = Clamp16(GreenSiteColour<false>(w, cl, spread, threshold));
   }
 }
