@@ -97,6 +97,16 @@ inline void LargeGapClass(const Site& n, _QONEMV16PPIXEL* p) {
   p->hvWeight = uint8_t(std::clamp(e / 32 + 128, 1, 255));
 }
 
+// A positive gap is the step strength; its size picks the test of the
+// diagonal samples.
+inline void GapClass(int32_t gap, const Site& n, _QONEMV16PPIXEL* p) {
+  p->gap = uint8_t(Min2(gap, 255));
+  if (gap <= 64)
+    SmallGapClass(n, p);
+  else
+    LargeGapClass(n, p);
+}
+
 }  // namespace
 
 int16_t QonEISDevelopDemosaicMV17Preprocess::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
@@ -160,12 +170,8 @@ int16_t QonEISDevelopDemosaicMV17Preprocess::DevelopLine(_QONEMV16PPIXEL* output
           else if ((g = PairGap(n9.u, n9.l, n9.e, n9.d)) > 0)
             p.diagWeight = Down(g);
         }
-      } else if (gG <= 64) {
-        p.gap = uint8_t(gG);
-        SmallGapClass(n9, &p);
       } else {
-        p.gap = uint8_t(Min2(gG, 255));
-        LargeGapClass(n9, &p);
+        GapClass(gG, n9, &p);
       }
       // The site's own colour two away: a line of it one site wide.
       const int32_t u2 = up2[x], d2 = dn2[x], l2 = cur[x - 2], e2 = cur[x + 2];
@@ -222,12 +228,8 @@ int16_t QonEISDevelopDemosaicMV17Preprocess::DevelopLine(_QONEMV16PPIXEL* output
       } else if ((m = PairGap(n9.nw, n9.ne, n9.sw, n9.se)) > 0) {
         p.hvWeight = Down(m);
       }
-    } else if (o <= 64) {
-      p.gap = uint8_t(o);
-      SmallGapClass(n9, &p);
     } else {
-      p.gap = uint8_t(Min2(o, 255));
-      LargeGapClass(n9, &p);
+      GapClass(o, n9, &p);
     }
   }
   if (keep != nullptr)

@@ -128,12 +128,8 @@ def develop(w, h, code, noise, samples):
                                     q = pair_gap(U, L, E, D)
                                     if q > 0:
                                         px['diag'] = down(q)
-                    elif gG <= 64:
-                        px['gap'] = gG
-                        small_gap(px, NW, NE, SW, SE)
                     else:
-                        px['gap'] = min(gG, 255)
-                        step6(px, s, U, D, L, E, NW, NE, SW, SE)
+                        gap_class(px, gG, s, U, D, L, E, NW, NE, SW, SE)
                     # second ring of the site's own colour
                     U2, D2, L2, E2 = S(x, y - 2), S(x, y + 2), S(x - 2, y), S(x + 2, y)
                     d = abs(px['hv'] - 128)
@@ -175,14 +171,19 @@ def develop(w, h, code, noise, samples):
                             px['hv'] = up(hh)
                         elif vv > 0:
                             px['hv'] = down(vv)
-                    elif o <= 64:
-                        px['gap'] = o
-                        small_gap(px, NW, NE, SW, SE)
                     else:
-                        px['gap'] = min(o, 255)
-                        step6(px, g, U, D, L, E, NW, NE, SW, SE)
+                        gap_class(px, o, g, U, D, L, E, NW, NE, SW, SE)
             out.append(words + [px['flat'], px['gap'], px['hv'], px['diag']])
     return out
+
+
+def gap_class(px, gap, s, U, D, L, E, NW, NE, SW, SE):
+    """A positive gap: the step strength, and by its size the test."""
+    px['gap'] = min(gap, 255)
+    if gap <= 64:
+        small_gap(px, NW, NE, SW, SE)
+    else:
+        step6(px, s, U, D, L, E, NW, NE, SW, SE)
 
 
 def small_gap(px, NW, NE, SW, SE):
