@@ -128,10 +128,10 @@ int16_t QonEISDevelopDemosaicMV17Preprocess::DevelopLine(_QONEMV16PPIXEL* output
   const uint16_t* cur = table[0];
   const uint16_t* dn1 = table[1];
   const uint16_t* dn2 = table[2];
-  // N * v can pass 32 bits for a large level: the product is 64-bit.
+  // N * v, and the threshold itself, can pass 32 bits for a large level.
   const int64_t n = noise_;
-  const int32_t base = int32_t(n / 4);
-  auto thr = [&](int32_t v) { return int32_t(n * v / 4095) + base; };
+  const int64_t base = n / 4;
+  auto thr = [&](int32_t v) { return n * v / 4095 + base; };
 
   for (int32_t x = 0; x < width; ++x) {
     const int32_t c = phase ^ (x & 1);
@@ -203,7 +203,7 @@ int16_t QonEISDevelopDemosaicMV17Preprocess::DevelopLine(_QONEMV16PPIXEL* output
       p.red = columnColour;
     }
     const int32_t g = s;
-    const int32_t tol = thr(g) + std::abs(n9.u - n9.l) / 4;
+    const int64_t tol = thr(g) + std::abs(n9.u - n9.l) / 4;
     if (diagSpread <= thr(n9.nw) && std::abs(n9.u - n9.d) <= thr(n9.u) && std::abs(n9.l - n9.e) <= thr(n9.l) &&
         n9.nw >= g - tol && n9.nw <= g + tol) {
       p.green = uint16_t((4 * g + n9.nw + n9.ne + n9.sw + n9.se) / 8);

@@ -146,6 +146,7 @@ TEST_F(QonEISDevelopDemosaicMV17Preprocess, AgreesWithTheModel) {
     cases.push_back({"random, a narrow range", qontest::RandomMosaic(n, n, 31 + code, 1000, 1200), code, 40});
     // A level whose products pass 32 bits.
     cases.push_back({"random, huge level", qontest::RandomMosaic(n, n, 41 + code), code, 1 << 20});
+    cases.push_back({"random, largest level", qontest::RandomMosaic(n, n, 61 + code), code, INT32_MAX});
     cases.push_back({"flat", std::vector<uint16_t>(n * n, 1234), code, 150});
     cases.push_back({"nearly flat", qontest::RandomMosaic(n, n, 51 + code, 2000, 2006), code, 0});
     for (double angle : {0.0, 30.0, 45.0, 90.0, 120.0, 160.0})
