@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -750,6 +751,47 @@ TEST_F(QonEISDevelopDemosaicMV17Thread, TwoThreadsGiveTheResultOfOne) {
       EXPECT_EQ(keep, keep1);
       EXPECT_EQ(run(2, mode, &keep), one);
       EXPECT_EQ(keep, keep1);
+    }
+  }
+}
+
+// Counts how often each column's kernel runs.
+class CountingMv17 : public Mv17 {
+public:
+  explicit CountingMv17(int32_t width) : counts_(size_t(width)) {}
+  std::vector<std::atomic<int32_t>> counts_;
+
+protected:
+  void DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase) override {
+    counts_[size_t(x)].fetch_add(1, std::memory_order_relaxed);
+    Mv17::DevelopPixel(out, table, x, phase);
+  }
+};
+
+// Two threads in every split mode compute each pixel of a line once: in
+// LEFT_RIGHT the parts claim pixels through the base's atomic word.
+TEST_F(QonEISDevelopDemosaicMV17Thread, EveryPixelIsComputedOnce) {
+  for (int32_t width : {1, 2, 7, 64, 6001}) {
+    // Width 1 is a column of a wider mosaic, as the line buffer needs.
+    const int32_t height = 6, srcWidth = width < 5 ? 5 : width;
+    const std::vector<uint16_t> m = qontest::RandomMosaic(srcWidth, height, uint32_t(width), 0, 4095);
+    const QonZRect r(0, 0, width, height);
+    for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
+      SCOPED_TRACE(::testing::Message() << "width " << width << " mode " << mode);
+      auto* src = new ArraySource(m, srcWidth, height, 17, 2);
+      QonZObjRef s(src);
+      auto* pre = new Pre();
+      QonZObjRef hp(pre);
+      ASSERT_EQ(pre->Connect(s), 0);
+      auto* mv = new CountingMv17(width);
+      QonZObjRef hm(mv);
+      ASSERT_EQ(mv->Connect(hp), 0);
+      mv->SetThreadCount(2, nullptr);
+      mv->SetSplitMode(mode);
+      int16_t st = -2;
+      qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st, &r);
+      ASSERT_EQ(st, 0);
+      for (int32_t x = 0; x < width; ++x) ASSERT_EQ(mv->counts_[size_t(x)].load(), height) << x;
     }
   }
 }
