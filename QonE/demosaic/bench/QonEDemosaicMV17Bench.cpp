@@ -59,7 +59,16 @@ void BM_DemosaicMV17(benchmark::State& state) {
   stage->SetThresholds(199, 99);
   stage->SetThreadCount(int32_t(state.range(0)), nullptr);
   stage->SetSplitMode(int32_t(state.range(1)));
+  stage->ResetStatistics();
   MeasureAgainstPeer(state, stage);
+  // Each part's time in its jobs, and how long part 0 waited for part 1,
+  // per image: on a loaded machine the wait shows the worker short of a core.
+  QonEThread::Statistics st;
+  stage->GetStatistics(&st);
+  const double images = state.iterations() > 0 ? double(state.iterations()) : 1;
+  state.counters["part0 ms"] = double(st.jobTime[0]) / 1000 / images;
+  state.counters["part1 ms"] = double(st.jobTime[1]) / 1000 / images;
+  state.counters["wait ms"] = double(st.endWait[0]) / 1000 / images;
 }
 BENCHMARK(BM_DemosaicMV17)
     ->Args({1, QonEThread::ODD_EVEN})
