@@ -62,6 +62,16 @@ public:
                               uint32_t* keep, int32_t part, int32_t threadCount) = 0;
   // Frees what GetMargins allocated.
   virtual int16_t EndDevelop() = 0;
+  // Runs on the pulling thread once both parts of a line have returned,
+  // before the kept line is written: a stage that fills the keep-output line
+  // from the whole output line does it here. A non-zero status fails the
+  // line. The default does nothing.
+  virtual int16_t CompleteLine(OutPixel* output, int32_t width, uint32_t* keep) {
+    (void)output;
+    (void)width;
+    (void)keep;
+    return 0;
+  }
 
   // rect in the source's coordinates (null: the source's rectangle).
   int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override {
@@ -165,6 +175,7 @@ public:
       table = t;
     }
     st = RunCallerPart(static_cast<OutPixel*>(output), table, width, phase, keepLine_.GetData());
+    if (st == 0) st = CompleteLine(static_cast<OutPixel*>(output), width, keepLine_.GetData());
     if (ring) this->UnlockWindow();
     if (st != 0) return st;
     if (uint32_t* keep = keepLine_.GetData()) keepAccess_.WriteLine(keep);

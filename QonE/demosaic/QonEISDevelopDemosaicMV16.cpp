@@ -1,0 +1,428 @@
+// MV16 demosaic: analysis smoothing, gated means, robust colour differences
+// and the blend of the two estimates.
+#include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+using In = _QONEMV16PPIXEL;
+
+constexpr int32_t kBlue = 0, kGreen = 1, kRed = 2;
+
+inline int32_t Word(const In& p, int32_t c) { return c == kBlue ? p.blue : (c == kGreen ? p.green : p.red); }
+inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
+inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+
+// The input around one pixel: (dy, dx) is the pixel dy lines down and dx
+// columns right.
+struct Around {
+  const In* const* t;
+  int32_t x;
+  const In& At(int32_t dy, int32_t dx) const { return t[dy][x + dx]; }
+  int32_t R(int32_t dy, int32_t dx) const { return At(dy, dx).sample; }
+};
+
+struct Params {
+  int32_t t1, t2;
+};
+
+// The weight of a gradient in the weighted means.
+inline int64_t GradientWeight(int64_t g, int32_t t2) {
+  const int64_t w = 16384 / std::max<int64_t>(g, t2);
+  return w < 2 ? 1 : w;
+}
+
+struct Candidate {
+  int64_t g, v;
+};
+struct Gated {
+  int64_t value = 0, grad = 0;
+  int32_t accepted = 0;
+};
+
+// Candidates with a gradient up to T2 count; k of them give their means,
+// fewer the gradient-weighted mean of all and the smallest gradient.
+inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
+  Gated r;
+  int64_t sv = 0, sg = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (c[i].g <= t2) {
+      sv += c[i].v;
+      sg += c[i].g;
+      ++r.accepted;
+    }
+  if (r.accepted >= k) {
+    r.value = sv / r.accepted;
+    r.grad = sg / r.accepted;
+    return r;
+  }
+  int64_t sw = 0, swv = 0, gmin = c[0].g;
+  for (int32_t i = 0; i < n; ++i) {
+    const int64_t w = GradientWeight(c[i].g, t2);
+    sw += w;
+    swv += w * c[i].v;
+    gmin = std::min(gmin, c[i].g);
+  }
+  r.value = swv / sw;
+  r.grad = gmin;
+  return r;
+}
+
+// The candidate toward the neighbour one step (ay, ax) from (py, px).
+inline Candidate Toward(const Around& a, int32_t py, int32_t px, int32_t ay, int32_t ax) {
+  const int32_t p = a.R(py, px), n = a.R(py + ay, px + ax), o = a.R(py - ay, px - ax);
+  const int32_t f = a.R(py + 2 * ay, px + 2 * ax);
+  return {Abs(p - f) + Abs(n - o), n};
+}
+
+inline Gated Cross(const Around& a, int32_t t2) {
+  const Candidate c[4] = {Toward(a, 0, 0, -1, 0), Toward(a, 0, 0, 0, -1), Toward(a, 0, 0, 0, 1),
+                          Toward(a, 0, 0, 1, 0)};
+  return GatedMean(c, 4, 3, t2);
+}
+
+inline Gated Diagonals(const Around& a, int32_t t2) {
+  const Candidate c[4] = {Toward(a, 0, 0, -1, -1), Toward(a, 0, 0, -1, 1), Toward(a, 0, 0, 1, 1),
+                          Toward(a, 0, 0, 1, -1)};
+  return GatedMean(c, 4, 3, t2);
+}
+
+// The two candidates of (0, 0) along one axis, k = 2.
+inline Gated Pair(const Around& a, int32_t ay, int32_t ax, int32_t t2) {
+  const Candidate c[2] = {Toward(a, 0, 0, -ay, -ax), Toward(a, 0, 0, ay, ax)};
+  return GatedMean(c, 2, 2, t2);
+}
+
+struct Position {
+  int8_t py, px, ay, ax;  // the position and the axis of its two candidates
+};
+
+// The ratio value of a colour at the centre from four positions, with the
+// centre's green gc; *gm the positions' gradient.
+inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc, int32_t t2, int64_t* gm) {
+  int64_t xs[4], gs[4], ps[4];
+  bool ok[4];
+  int32_t n = 0;
+  for (int32_t i = 0; i < 4; ++i) {
+    const Position& q = pos[i];
+    const Candidate c[2] = {Toward(a, q.py, q.px, -q.ay, -q.ax), Toward(a, q.py, q.px, q.ay, q.ax)};
+    const Gated gp = GatedMean(c, 2, 1, t2);
+    xs[i] = gp.value;
+    ps[i] = a.R(q.py, q.px);
+    gs[i] = gp.grad + Abs(gc - ps[i]);
+    ok[i] = gp.accepted >= 1 && gs[i] <= t2;
+    n += ok[i];
+  }
+  int64_t xm, gmean, g;
+  if (n >= 3) {
+    int64_t sx = 0, sp = 0, sg = 0;
+    for (int32_t i = 0; i < 4; ++i)
+      if (ok[i]) {
+        sx += xs[i];
+        sp += ps[i];
+        sg += gs[i];
+      }
+    xm = sx / n;
+    gmean = sp / n;
+    g = sg / n;
+  } else {
+    int64_t sw = 0, sx = 0, sp = 0;
+    g = gs[0];
+    for (int32_t i = 0; i < 4; ++i) {
+      const int64_t w = GradientWeight(gs[i], t2);
+      sw += w;
+      sx += w * xs[i];
+      sp += w * ps[i];
+      g = std::min(g, gs[i]);
+    }
+    xm = sx / sw;
+    gmean = sp / sw;
+  }
+  *gm = g;
+  return xm * std::max<int64_t>(gc, 64) / std::max<int64_t>(gmean, 64);
+}
+
+// One difference of a table: word ca of pixel (ay, ax) minus word cb of
+// pixel (by, bx).
+struct Diff {
+  int8_t ay, ax, by, bx;
+};
+struct Table {
+  Diff h[8], v[8];
+};
+
+// Red site: green minus red, then blue minus green.
+constexpr Table kRedGreen = {
+    {{-2, -1, -2, 0}, {-2, 1, -2, 0}, {0, -1, 0, -2}, {0, -1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 2}, {2, -1, 2, 0},
+     {2, 1, 2, 0}},
+    {{-1, 0, -2, 0}, {-1, -2, 0, -2}, {-1, 0, 0, 0}, {-1, 2, 0, 2}, {1, -2, 0, -2}, {1, 0, 0, 0}, {1, 2, 0, 2},
+     {1, 0, 2, 0}}};
+constexpr Table kRedBlue = {
+    {{-1, -1, -1, -2}, {-1, -1, -1, 0}, {-1, 1, -1, 0}, {-1, 1, -1, 2}, {1, -1, 1, -2}, {1, -1, 1, 0}, {1, 1, 1, 0},
+     {1, 1, 1, 2}},
+    {{-1, -1, -2, -1}, {-1, 1, -2, 1}, {-1, -1, 0, -1}, {-1, 1, 0, 1}, {1, -1, 0, -1}, {1, 1, 0, 1}, {1, -1, 2, -1},
+     {1, 1, 2, 1}}};
+// Green site of a red row: blue (the colour above and below) and red (the
+// colour of its own line), each minus green.
+constexpr Table kGreenColumn = {
+    {{-1, -2, -1, -1}, {-1, 0, -1, -1}, {-1, 0, -1, 1}, {-1, 2, -1, 1}, {1, -2, 1, -1}, {1, 0, 1, -1}, {1, 0, 1, 1},
+     {1, 2, 1, 1}},
+    {{-1, 0, -2, 0}, {-1, -2, 0, -2}, {-1, 0, 0, 0}, {-1, 2, 0, 2}, {1, -2, 0, -2}, {1, 0, 0, 0}, {1, 2, 0, 2},
+     {1, 0, 2, 0}}};
+constexpr Table kGreenRow = {
+    {{-2, -1, -2, 0}, {-2, 1, -2, 0}, {0, -1, 0, -2}, {0, -1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 2}, {2, -1, 2, 0},
+     {2, 1, 2, 0}},
+    {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1}, {2, -1, 1, -1},
+     {2, 1, 1, 1}}};
+
+inline int64_t SetMean(const Around& a, const Diff (&set)[8], int32_t ca, int32_t cb, int64_t base, int32_t s,
+                       int32_t t1) {
+  int32_t va[8], vb[8];
+  for (int32_t i = 0; i < 8; ++i) {
+    va[i] = Word(a.At(set[i].ay, set[i].ax), ca);
+    vb[i] = Word(a.At(set[i].by, set[i].bx), cb);
+  }
+  return QonEMV16RobustMean(va, vb, base, s, t1);
+}
+
+// The colour-difference estimate: the row set's mean blended with the
+// column set's by h.
+inline int64_t ColourDifference(const Around& a, const Table& tb, int32_t ca, int32_t cb, int64_t base, int32_t s,
+                                int32_t h, int32_t t1) {
+  const int64_t eh = SetMean(a, tb.h, ca, cb, base, s, t1);
+  if (h == 0) return eh;
+  const int64_t ev = SetMean(a, tb.v, ca, cb, base, s, t1);
+  return (eh * (256 - h) + ev * h) / 256;
+}
+
+// The gated value xsel (gradient gx) blended with the colour-difference
+// estimate, which cd computes only when needed.
+template <class Cd>
+inline int64_t FinalBlend(int64_t xsel, int64_t gx, int32_t s, Cd&& cd) {
+  const int64_t a = s < 192 ? (1184 - gx) / 4 - s : 0;
+  if (a >= 256) return xsel;
+  int64_t x = cd();
+  if (a > 0) x = ((256 - a) * x + xsel * a) / 256;
+  return x;
+}
+
+constexpr Position kCrossPositions[4] = {{-1, 0, 0, 1}, {0, -1, 1, 0}, {0, 1, 1, 0}, {1, 0, 0, 1}};
+constexpr Position kDiagonalsAlongLine[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 1, 0, 1}, {1, -1, 0, 1}};
+constexpr Position kDiagonalsAlongColumn[4] = {{-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, 1, 1, 0}, {1, -1, 1, 0}};
+
+// Red (own = red) or blue (own = blue) site.
+void ColourSite(const Around& a, int32_t own, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  const int32_t other = 2 - own;
+  int64_t gsel = 0, gG = 0;
+  if (s < 192) {
+    const Gated g = Cross(a, prm.t2);
+    gsel = g.value;
+    gG = g.grad;
+  }
+  const int64_t base = Word(a.At(0, 0), own);
+  const int64_t green = FinalBlend(gsel, gG, s, [&] {
+    return ColourDifference(a, kRedGreen, kGreen, own, base, s, h, prm.t1);
+  });
+  int64_t xsel = 0, gX = 0;
+  if (s < 192) {
+    const Gated d = Diagonals(a, prm.t2);
+    xsel = d.value;
+    gX = d.grad;
+    if (d.accepted < 3) {
+      int64_t gm = 0;
+      const int64_t ratio = RatioValue(a, kCrossPositions, gsel, prm.t2, &gm);
+      if (gX + 4 * s > gm + gG) {
+        xsel = ratio;
+        gX = gm + gG;
+      }
+    }
+  }
+  const int64_t x = FinalBlend(xsel, gX, s, [&] {
+    return ColourDifference(a, kRedBlue, other, kGreen, green, s, h, prm.t1);
+  });
+  out->green = Clamp16(green);
+  (other == kBlue ? out->blue : out->red) = Clamp16(x);
+}
+
+// One missing colour c of a green site: the gated pair along (ay, ax), the
+// ratio step over the diagonal positions, the colour-difference table.
+int64_t GreenSiteColour(const Around& a, int32_t c, int32_t ay, int32_t ax, const Position (&pos)[4],
+                        const Table& tb, int32_t s, int32_t h, const Params& prm) {
+  const int64_t sample = a.R(0, 0);
+  int64_t xsel = 0, gX = 0;
+  if (s < 192) {
+    const Gated g = Pair(a, ay, ax, prm.t2);
+    xsel = g.value;
+    gX = g.grad;
+    if (g.accepted < 2) {
+      int64_t gm = 0;
+      const int64_t ratio = RatioValue(a, pos, sample, prm.t2, &gm);
+      if (gX + 4 * s > gm) {
+        xsel = ratio;
+        gX = gm;
+      }
+    }
+  }
+  const int64_t base = a.At(0, 0).green;
+  return FinalBlend(xsel, gX, s, [&] { return ColourDifference(a, tb, c, kGreen, base, s, h, prm.t1); });
+}
+
+// Green site; column is the colour of the lines above and below.
+void GreenSite(const Around& a, int32_t column, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  const int32_t row = 2 - column;
+  const int64_t vc = GreenSiteColour(a, column, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
+  const int64_t vr = GreenSiteColour(a, row, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
+  (column == kBlue ? out->blue : out->red) = Clamp16(vc);
+  (row == kBlue ? out->blue : out->red) = Clamp16(vr);
+}
+
+}  // namespace
+
+int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
+  int64_t d[8], sum = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    d[i] = int64_t(a[i]) - b[i];
+    sum += d[i];
+  }
+  // The extremes in order: the second difference goes to one side.
+  int32_t lo = 0, hi = 0;
+  if (d[1] <= d[0])
+    lo = 1;
+  else
+    hi = 1;
+  for (int32_t i = 2; i < 8; ++i) {
+    if (d[i] > d[hi]) hi = i;
+    if (d[i] < d[lo]) lo = i;
+  }
+  const int64_t mean8 = sum / 8;
+  int64_t te = t1;
+  const int64_t room = 511 - Abs(mean8);
+  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
+  if (d[hi] - d[lo] < te) return base + mean8;
+  // Scaled to the centre's level.
+  const int64_t level = std::max<int64_t>(base, 64);
+  for (int32_t i = 0; i < 8; ++i) d[i] = d[i] * level / std::max<int32_t>(b[i], 64);
+  // The extremes leave positions 2..7 (indices 1..6).
+  if (lo >= 1 && lo <= 6) d[lo] = hi == 0 ? d[7] : d[0];
+  if (hi >= 1 && hi <= 6) d[hi] = lo == 7 ? d[0] : d[7];
+  int64_t sum6 = 0;
+  for (int32_t i = 1; i <= 6; ++i) sum6 += d[i];
+  int32_t lo6 = 1, hi6 = 1;
+  for (int32_t i = 2; i <= 6; ++i) {
+    if (d[i] > d[hi6]) hi6 = i;
+    if (d[i] < d[lo6]) lo6 = i;
+  }
+  if (d[hi6] - d[lo6] < te) return base + sum6 / 6;
+  const int64_t sum4 = sum6 - d[lo6] - d[hi6];
+  // And these two leave positions 3..6 (indices 2..5).
+  if (lo6 >= 2 && lo6 <= 5) d[lo6] = hi6 == 1 ? d[6] : d[1];
+  if (hi6 >= 2 && hi6 <= 5) d[hi6] = lo6 == 6 ? d[1] : d[6];
+  int64_t lo4 = d[2], hi4 = d[2];
+  for (int32_t i = 3; i <= 5; ++i) {
+    lo4 = std::min(lo4, d[i]);
+    hi4 = std::max(hi4, d[i]);
+  }
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
+QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
+
+int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
+  *horizontal = 3;
+  *vertical = 3;
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV16::SetParam(int32_t t1, int32_t t2) {
+  t1_ = std::max(t1, kMinThreshold);
+  t2_ = std::max(t2, kMinThreshold);
+  return 0;
+}
+
+void QonEISDevelopDemosaicMV16::CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPIXEL* out) {
+  *out = {in.blue, in.green, in.red, in.flat, in.gap, in.hvWeight, in.diagWeight, {0, 0, 0, 0}};
+}
+
+void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
+                                               _QONEMV1xPIXEL* out) {
+  int32_t hs = 0, hlo = 255, hhi = 0, ds = 0, dlo = 255, dhi = 0;
+  for (int32_t dy = -1; dy <= 2; ++dy) {
+    const In* row = table[dy] + x;
+    for (int32_t dx = -1; dx <= 2; ++dx) {
+      const int32_t h = row[dx].hvWeight, d = row[dx].diagWeight;
+      hs += h;
+      hlo = std::min(hlo, h);
+      hhi = std::max(hhi, h);
+      ds += d;
+      dlo = std::min(dlo, d);
+      dhi = std::max(dhi, d);
+    }
+  }
+  int32_t hv = (hs - hlo - hhi) / 14, dg = (ds - dlo - dhi) / 14;
+  if (std::abs(hv - 128) >= std::abs(dg - 128))
+    dg = 128;
+  else
+    hv = 128;
+  out->hvWeight = static_cast<uint8_t>(hv);
+  out->diagWeight = static_cast<uint8_t>(dg);
+  int32_t all = 0, n = 0, high = 0;
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    const In* row = table[dy] + x;
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const int32_t g = row[dx].gap;
+      all += g;
+      if (g > 40) {
+        ++n;
+        high += g;
+      }
+    }
+  }
+  int32_t strength;
+  if (n <= 5)
+    strength = all / 25;
+  else if (n <= 8)
+    strength = ((9 - n) * all / 25 + (n - 5) * (high / n)) / 4;
+  else
+    strength = high / n;
+  out->strength = static_cast<uint8_t>(strength);
+}
+
+void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
+                                             int32_t phase) {
+  const In& in = table[0][x];
+  CopyInput(in, out);
+  if (in.flat != 0) return;
+  SmoothAnalysis(table, x, out);
+  const Around a{table, x};
+  const Params prm{t1_, t2_};
+  const int32_t s = out->strength, h = out->hvWeight;
+  switch (phase) {
+    case 0: ColourSite(a, kRed, s, h, prm, out); break;
+    case 3: ColourSite(a, kBlue, s, h, prm, out); break;
+    case 1: GreenSite(a, kBlue, s, h, prm, out); break;
+    case 2: GreenSite(a, kRed, s, h, prm, out); break;
+    default: break;
+  }
+}
+
+int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
+                                               int32_t, int32_t phase, uint32_t*, int32_t part,
+                                               int32_t threadCount) {
+  // LEFT_RIGHT claims pixels through the base's atomic word: each pixel is
+  // computed once, by one part.
+  ForEachPixel(part, threadCount,
+               [&](int32_t x) { DevelopPixel(&output[x], table, x, QonEDevelopPhaseAt(phase, x)); });
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV16::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
+  if (keep == nullptr) return 0;
+  for (int32_t x = 0; x < width; ++x) {
+    const _QONEMV1xPIXEL& p = output[x];
+    keep[x] = QonEMV16DiagnosticPixel(p.hvWeight, p.strength, p.diagWeight, p.flat);
+  }
+  return 0;
+}

@@ -1,0 +1,72 @@
+// The second MV16 stage: MV16P pixels (format 4002) to MV1x pixels (format
+// 4010). Flat pixels pass through with their preliminary colours; at the
+// others the stage smooths the pre-pass's weights and gap into the
+// direction weights and strength that later MV1x stages read, and
+// estimates each missing colour twice, by a gradient-gated mean of
+// same-colour neighbours and by colour differences over robust means,
+// blending the two by strength and gradient.
+//
+// Up to two threads split each line (ODD_EVEN by default, LEFT_RIGHT,
+// MTDA_SIMPLE); every pixel depends on the input window only, so the split
+// does not change the result. DevelopPixel is the per-pixel kernel: a
+// demosaic that keeps this stage's margins, setter and threading but
+// computes its pixels differently overrides it.
+#pragma once
+
+#include <cstdint>
+
+#include "QonE/demosaic/QonEISDevelopDemosaicMV16Pixels.h"
+#include "QonE/develop/QonEISDevelopDemosaicBaseT.h"
+
+class QonEISDevelopDemosaicMV16
+    : public QonEISDevelopDemosaicBaseT<_QONEMV16PPIXEL, kFormatMV16P, _QONEMV1xPIXEL, kFormatMV1x> {
+public:
+  static constexpr int32_t kClassId = 500;
+  static constexpr int32_t kDefaultSpreadThreshold = 200;    // T1
+  static constexpr int32_t kDefaultGradientThreshold = 100;  // T2
+  static constexpr int32_t kMinThreshold = 16;
+
+  // Two threads at most, split ODD_EVEN.
+  QonEISDevelopDemosaicMV16();
+  // The worker calls this object's kernel: it stops first.
+  ~QonEISDevelopDemosaicMV16() override { QuitWorker(); }
+
+  int32_t GetClassId() override { return kClassId; }
+  int32_t GetMaxThreadCount() override { return 2; }
+  // 3 and 3; allocates nothing.
+  int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
+  // The pixels of part under the split mode, each through DevelopPixel.
+  int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table, int32_t width, int32_t phase,
+                      uint32_t* keep, int32_t part, int32_t threadCount) override;
+  int16_t EndDevelop() override { return 0; }
+  // Fills the keep-output line once both parts are done.
+  int16_t CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) override;
+
+  // Spread threshold T1 and gradient threshold T2, each raised to 16 when
+  // below. 0.
+  virtual int16_t SetParam(int32_t t1, int32_t t2);
+  int32_t GetSpreadThreshold() const { return t1_; }
+  int32_t GetGradientThreshold() const { return t2_; }
+
+protected:
+  // Computes output pixel x of the line from the input table (entries -3..3,
+  // columns x-3..x+3); phase is the pixel's own. Runs on either thread and
+  // writes nothing but *out.
+  virtual void DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase);
+
+  // Steps every kernel of this stage shares. CopyInput copies the words and
+  // analysis bytes (gap as strength) and clears the marks; SmoothAnalysis
+  // replaces the weights by the trimmed means of the 4 x 4 pixels around x
+  // (the weaker of the two set to 128) and the strength by the 5 x 5 gap
+  // measure.
+  static void CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPIXEL* out);
+  static void SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x, _QONEMV1xPIXEL* out);
+
+  int32_t t1_ = kDefaultSpreadThreshold;
+  int32_t t2_ = kDefaultGradientThreshold;
+};
+
+// The robust mean of eight colour differences a[i] - b[i] around base at
+// strength s with spread threshold t1: base plus the mean of all eight when
+// they agree, else of trimmed, level-scaled subsets. Exposed for the tests.
+int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);

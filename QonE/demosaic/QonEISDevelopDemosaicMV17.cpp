@@ -1,0 +1,370 @@
+#include "QonE/demosaic/QonEISDevelopDemosaicMV17.h"
+
+#include <cstdint>
+#include <cstdlib>
+
+namespace {
+
+inline int64_t Abs64(int64_t v) { return v < 0 ? -v : v; }
+inline int64_t Floor64(int64_t v) { return v <= 64 ? 64 : v; }
+inline uint16_t Clamp16(int64_t v) { return uint16_t(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
+
+// The directional mean over T: the kernel's candidates fit 32 bits (values
+// up to 65535, weights up to 1024, gradients below 2^20, at most four).
+template <class T>
+[[gnu::always_inline]] inline QonEMV17Mean Mean(int32_t n, const T* value, const T* second, const T* gradient, const bool* extra,
+                  int32_t threshold, int32_t required) {
+  QonEMV17Mean r;
+  T sv = 0, s2 = 0, sg = 0;
+  int32_t count = 0;
+  for (int32_t i = 0; i < n; ++i)
+    if (gradient[i] <= threshold && (extra == nullptr || extra[i])) {
+      ++count;
+      sv += value[i];
+      if (second) s2 += second[i];
+      sg += gradient[i];
+    }
+  r.accepted = count;
+  if (count >= required && count > 0) {
+    // Constant divisors for the counts there are.
+    switch (count) {
+      case 1: r.value = sv, r.second = s2, r.gradient = sg; break;
+      case 2: r.value = sv / 2, r.second = s2 / 2, r.gradient = sg / 2; break;
+      case 3: r.value = sv / 3, r.second = s2 / 3, r.gradient = sg / 3; break;
+      case 4: r.value = sv / 4, r.second = s2 / 4, r.gradient = sg / 4; break;
+      default: r.value = sv / count, r.second = s2 / count, r.gradient = sg / count; break;
+    }
+    return r;
+  }
+  T sw = 0, least = 0;
+  sv = s2 = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    T wi = 16384 / (gradient[i] > threshold ? gradient[i] : T(threshold));
+    if (wi < 2) wi = 1;
+    sw += wi;
+    sv += wi * value[i];
+    if (second) s2 += wi * second[i];
+    if (i == 0 || gradient[i] < least) least = gradient[i];
+  }
+  r.value = sv / sw;
+  r.second = s2 / sw;
+  r.gradient = least;
+  return r;
+}
+
+// The robust colour difference; inline in the kernel.
+[[gnu::always_inline]] inline int64_t RobustDifference(const int32_t minuend[8], const int32_t subtracted[8], int64_t z,
+                                                       int32_t strength, int32_t spread) {
+  const int64_t q = int64_t(spread) + int64_t(strength) * 4095 / 255;
+  int64_t d[8];
+  int64_t sum = 0;
+  for (int32_t i = 0; i < 8; ++i) {
+    d[i] = int64_t(minuend[i]) - subtracted[i];
+    sum += d[i];
+  }
+  // The earliest largest and smallest; equal first two make the second the
+  // smallest, so that eight equal differences still name two different ones.
+  int32_t hi = 0, lo = 0;
+  int64_t hv = d[0], lv = d[0];
+  for (int32_t i = 1; i < 8; ++i) {
+    if (d[i] > hv) hv = d[i], hi = i;
+    if (d[i] < lv) lv = d[i], lo = i;
+  }
+  if (lo == 0 && d[1] == d[0]) lo = 1;
+  if (hv - lv < q) return z + sum / 8;
+
+  // Ratio forms of the six others; products of a difference and a level
+  // need 64 bits.
+  const int64_t zf = Floor64(z);
+  int64_t r[6];
+  int32_t n = 0;
+  int64_t s6 = 0, l6 = INT64_MAX, h6 = INT64_MIN;
+  for (int32_t i = 0; i < 8; ++i)
+    if (i != hi && i != lo) {
+      const int64_t p = d[i] * zf, den = Floor64(subtracted[i]);
+      // The narrow division where the product allows: the same quotient.
+      const int64_t v = p >= INT32_MIN && p <= INT32_MAX && den <= INT32_MAX ? int32_t(p) / int32_t(den) : p / den;
+      r[n++] = v;
+      s6 += v;
+      l6 = v < l6 ? v : l6;
+      h6 = v > h6 ? v : h6;
+    }
+  if (h6 - l6 < q) return z + s6 / 6;
+  // Drop one largest and one smallest of the six.
+  int64_t s4 = 0, l4 = INT64_MAX, h4 = INT64_MIN;
+  bool droppedLow = false, droppedHigh = false;
+  for (int32_t i = 0; i < 6; ++i) {
+    const int64_t v = r[i];
+    if (!droppedLow && v == l6) {
+      droppedLow = true;
+      continue;
+    }
+    if (!droppedHigh && v == h6) {
+      droppedHigh = true;
+      continue;
+    }
+    s4 += v;
+    l4 = v < l4 ? v : l4;
+    h4 = v > h4 ? v : h4;
+  }
+  if (h4 - l4 < q) return z + s4 / 4;
+  return z + (s4 - l4 - h4) / 2;
+}
+
+// One entry of a difference set: the minuend word at (dx, dy) less the
+// subtracted word at (sx, sy). Words: 0 green, 1 the colour called red in
+// the tables (the site's own chroma at red and blue sites, the row's colour
+// at green sites), 2 the colour called blue.
+struct DiffEntry {
+  int8_t mx, my, mw, sx, sy, sw;
+};
+using DiffSet = DiffEntry[8];
+
+constexpr int8_t kG = 0, kR = 1, kB = 2;
+
+// Green at a red site: horizontal, vertical.
+constexpr DiffSet kGreenH = {{-1, -2, kG, 0, -2, kR}, {1, -2, kG, 0, -2, kR}, {-1, 0, kG, -2, 0, kR},
+                             {-1, 0, kG, 0, 0, kR},   {1, 0, kG, 0, 0, kR},   {1, 0, kG, 2, 0, kR},
+                             {-1, 2, kG, 0, 2, kR},   {1, 2, kG, 0, 2, kR}};
+constexpr DiffSet kGreenV = {{0, -1, kG, 0, -2, kR}, {-2, -1, kG, -2, 0, kR}, {0, -1, kG, 0, 0, kR},
+                             {2, -1, kG, 2, 0, kR},  {-2, 1, kG, -2, 0, kR},  {0, 1, kG, 0, 0, kR},
+                             {2, 1, kG, 2, 0, kR},   {0, 1, kG, 0, 2, kR}};
+// The diagonal colour at a red site: horizontal, vertical.
+constexpr DiffSet kDiagH = {{-1, -1, kB, -2, -1, kG}, {-1, -1, kB, 0, -1, kG}, {1, -1, kB, 0, -1, kG},
+                            {1, -1, kB, 2, -1, kG},   {-1, 1, kB, -2, 1, kG},  {-1, 1, kB, 0, 1, kG},
+                            {1, 1, kB, 0, 1, kG},     {1, 1, kB, 2, 1, kG}};
+constexpr DiffSet kDiagV = {{-1, -1, kB, -1, -2, kG}, {1, -1, kB, 1, -2, kG}, {-1, -1, kB, -1, 0, kG},
+                            {1, -1, kB, 1, 0, kG},    {-1, 1, kB, -1, 0, kG}, {1, 1, kB, 1, 0, kG},
+                            {-1, 1, kB, -1, 2, kG},   {1, 1, kB, 1, 2, kG}};
+// The colour of a green site's vertical neighbours: horizontal, vertical.
+constexpr DiffSet kColumnH = {{-2, -1, kB, -1, -1, kG}, {0, -1, kB, -1, -1, kG}, {0, -1, kB, 1, -1, kG},
+                              {2, -1, kB, 1, -1, kG},   {-2, 1, kB, -1, 1, kG},  {0, 1, kB, -1, 1, kG},
+                              {0, 1, kB, 1, 1, kG},     {2, 1, kB, 1, 1, kG}};
+constexpr DiffSet kColumnV = {{0, -1, kB, 0, -2, kG}, {-2, -1, kB, -2, 0, kG}, {0, -1, kB, 0, 0, kG},
+                              {2, -1, kB, 2, 0, kG},  {-2, 1, kB, -2, 0, kG},  {0, 1, kB, 0, 0, kG},
+                              {2, 1, kB, 2, 0, kG},   {0, 1, kB, 0, 2, kG}};
+// The colour of a green site's horizontal neighbours: horizontal, vertical.
+constexpr DiffSet kRowH = {{-1, -2, kR, 0, -2, kG}, {1, -2, kR, 0, -2, kG}, {-1, 0, kR, -2, 0, kG},
+                           {-1, 0, kR, 0, 0, kG},   {1, 0, kR, 0, 0, kG},   {1, 0, kR, 2, 0, kG},
+                           {-1, 2, kR, 0, 2, kG},   {1, 2, kR, 0, 2, kG}};
+constexpr DiffSet kRowV = {{-1, -2, kR, -1, -1, kG}, {1, -2, kR, 1, -1, kG}, {-1, 0, kR, -1, -1, kG},
+                           {1, 0, kR, 1, -1, kG},    {-1, 0, kR, -1, 1, kG}, {1, 0, kR, 1, 1, kG},
+                           {-1, 2, kR, -1, 1, kG},   {1, 2, kR, 1, 1, kG}};
+
+// The window around one pixel; Swapped exchanges red and blue.
+template <bool Swapped>
+struct Window {
+  const _QONEMV16PPIXEL* const* t;
+  int32_t x;
+  static constexpr bool swapped = Swapped;
+  const _QONEMV16PPIXEL& At(int32_t dx, int32_t dy) const { return t[dy][x + dx]; }
+  int32_t S(int32_t dx, int32_t dy) const { return At(dx, dy).sample; }
+  int32_t Word(int32_t dx, int32_t dy, int32_t w) const {
+    const _QONEMV16PPIXEL& p = At(dx, dy);
+    if (w == kG) return p.green;
+    return (w == kR) != Swapped ? p.red : p.blue;
+  }
+};
+
+// The difference set is a template argument so that its offsets are
+// constants of the unrolled gather.
+template <const DiffSet& set, bool Swapped>
+[[gnu::always_inline]] inline int64_t Robust(const Window<Swapped>& win, int64_t z, int32_t strength,
+                                             int32_t spread) {
+  int32_t m[8], s[8];
+  for (int32_t i = 0; i < 8; ++i) {
+    m[i] = win.Word(set[i].mx, set[i].my, set[i].mw);
+    s[i] = win.Word(set[i].sx, set[i].sy, set[i].sw);
+  }
+  return RobustDifference(m, s, z, strength, spread);
+}
+
+// The row/column blend of the two robust differences, then the blend with
+// the directional estimate by its weight.
+template <const DiffSet& h, const DiffSet& v, bool Swapped>
+int64_t Estimate(const Window<Swapped>& win, int64_t z, int64_t directional, int64_t a, int32_t k, int32_t m,
+                 int32_t spread) {
+  if (a >= 256) return directional;
+  const int64_t eh = Robust<h>(win, z, k, spread);
+  const int64_t ev = m > 0 ? Robust<v>(win, z, k, spread) : 0;
+  int64_t e = (eh * (256 - m) + ev * m) / 256;
+  if (a >= 1) e = ((256 - a) * e + a * directional) / 256;
+  return e;
+}
+
+// The ratio alternative: at four neighbouring green sites j an estimate of
+// the wanted colour from two candidates each (value, gradient), the sites'
+// gradients raised by |level - S(j)|, then their mean over the sites.
+struct RatioSites {
+  int32_t green[4];
+  int32_t colour[4];
+  int32_t gradient[4];
+  bool any[4];
+};
+
+QonEMV17Mean RatioMean(RatioSites* r, const int32_t cand[4][2][2], const int32_t sj[4], int64_t level,
+                       int32_t threshold) {
+  for (int32_t j = 0; j < 4; ++j) {
+    const int32_t v[2] = {cand[j][0][0], cand[j][1][0]};
+    const int32_t g[2] = {cand[j][0][1], cand[j][1][1]};
+    const QonEMV17Mean o = Mean<int32_t>(2, v, nullptr, g, nullptr, threshold, 1);
+    r->green[j] = sj[j];
+    r->colour[j] = int32_t(o.value);
+    r->gradient[j] = int32_t(o.gradient + Abs64(level - sj[j]));
+    r->any[j] = o.accepted >= 1;
+  }
+  return Mean<int32_t>(4, r->green, r->colour, r->gradient, r->any, threshold, 3);
+}
+
+struct Classes {
+  int32_t k;  // step strength
+  int32_t m;  // row/column class
+};
+
+// Red site, or blue site with swapped set. Writes green and the diagonal colour.
+template <bool Swapped>
+void ChromaSite(const Window<Swapped>& w, const Classes& cl, int32_t spread, int32_t t, _QONEMV1xPIXEL* out) {
+  const int32_t s = w.S(0, 0);
+  const int32_t k = cl.k;
+  const bool directional = k < 192;
+  int64_t gs = 0, gG = 0, a = 0;
+  if (directional) {
+    const int32_t u = w.S(0, -1), d = w.S(0, 1), l = w.S(-1, 0), e = w.S(1, 0);
+    const int32_t v[4] = {u, l, e, d};
+    const int32_t g[4] = {std::abs(u - d) + std::abs(s - w.S(0, -2)), std::abs(l - e) + std::abs(s - w.S(-2, 0)),
+                          std::abs(l - e) + std::abs(s - w.S(2, 0)), std::abs(u - d) + std::abs(s - w.S(0, 2))};
+    const QonEMV17Mean mg = Mean<int32_t>(4, v, nullptr, g, nullptr, t, 3);
+    gs = mg.value;
+    gG = mg.gradient;
+    a = QonEMV17BlendWeight(gG, k);
+  }
+  const int64_t green = Estimate<kGreenH, kGreenV>(w, s, gs, a, k, cl.m, spread);
+
+  int64_t os = 0, b = 0;
+  if (directional) {
+    const int32_t nw = w.S(-1, -1), ne = w.S(1, -1), se = w.S(1, 1), sw = w.S(-1, 1);
+    const int32_t v[4] = {nw, ne, se, sw};
+    const int32_t g[4] = {std::abs(s - w.S(-2, -2)) + std::abs(nw - se), std::abs(s - w.S(2, -2)) + std::abs(ne - sw),
+                          std::abs(s - w.S(2, 2)) + std::abs(nw - se), std::abs(s - w.S(-2, 2)) + std::abs(sw - ne)};
+    const QonEMV17Mean mo = Mean<int32_t>(4, v, nullptr, g, nullptr, t, 3);
+    os = mo.value;
+    int64_t gO = mo.gradient;
+    if (mo.accepted < 3) {
+      // Green neighbours above, left, right and below, each with the two
+      // diagonal-colour samples beside it.
+      const int32_t sj[4] = {w.S(0, -1), w.S(-1, 0), w.S(1, 0), w.S(0, 1)};
+      const int32_t cand[4][2][2] = {
+          {{nw, std::abs(sj[0] - w.S(-2, -1)) + std::abs(nw - ne)},
+           {ne, std::abs(sj[0] - w.S(2, -1)) + std::abs(nw - ne)}},
+          {{nw, std::abs(sj[1] - w.S(-1, -2)) + std::abs(nw - sw)},
+           {sw, std::abs(nw - sw) + std::abs(sj[1] - w.S(-1, 2))}},
+          {{ne, std::abs(sj[2] - w.S(1, -2)) + std::abs(ne - se)},
+           {se, std::abs(ne - se) + std::abs(sj[2] - w.S(1, 2))}},
+          {{sw, std::abs(sj[3] - w.S(-2, 1)) + std::abs(sw - se)},
+           {se, std::abs(sj[3] - w.S(2, 1)) + std::abs(sw - se)}},
+      };
+      RatioSites rs;
+      const QonEMV17Mean mr = RatioMean(&rs, cand, sj, gs, t);
+      if (gO + 4 * k > mr.gradient + gG) {
+        os = QonEMV17RatioTransfer(mr.second, gs, mr.value);
+        gO = mr.gradient + gG;
+      }
+    }
+    b = QonEMV17BlendWeight(gO, k);
+  }
+  const int64_t other = Estimate<kDiagH, kDiagV>(w, green, os, b, k, cl.m, spread);
+  out->green = Clamp16(green);
+  (w.swapped ? out->red : out->blue) = Clamp16(other);
+}
+
+// One missing colour of a green site: vertical (the colour above and
+// below) or horizontal (left and right).
+template <bool vertical, bool Swapped>
+int64_t GreenSiteColour(const Window<Swapped>& w, const Classes& cl, int32_t spread, int32_t t) {
+  const int32_t g = w.S(0, 0);
+  const int32_t k = cl.k;
+  int64_t vs = 0, b = 0;
+  if (k < 192) {
+    // (dx, dy) of one step along the direction.
+    const int32_t sx = vertical ? 0 : 1, sy = vertical ? 1 : 0;
+    const int32_t p = w.S(-sx, -sy), n = w.S(sx, sy);
+    const int32_t v[2] = {p, n};
+    const int32_t gr[2] = {std::abs(g - w.S(-2 * sx, -2 * sy)) + std::abs(p - n),
+                           std::abs(p - n) + std::abs(g - w.S(2 * sx, 2 * sy))};
+    const QonEMV17Mean md = Mean<int32_t>(2, v, nullptr, gr, nullptr, t, 2);
+    vs = md.value;
+    int64_t gV = md.gradient;
+    if (md.accepted < 2) {
+      // The diagonal green sites, each with the two samples of the colour
+      // beside it: left and right for the vertical colour, above and below
+      // for the horizontal one.
+      static constexpr int32_t kDiag[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
+      const int32_t ax = vertical ? 1 : 0, ay = vertical ? 0 : 1;
+      int32_t sj[4];
+      int32_t cand[4][2][2];
+      for (int32_t j = 0; j < 4; ++j) {
+        const int32_t jx = kDiag[j][0], jy = kDiag[j][1];
+        sj[j] = w.S(jx, jy);
+        const int32_t c0 = w.S(jx - ax, jy - ay), c1 = w.S(jx + ax, jy + ay);
+        cand[j][0][0] = c0;
+        cand[j][0][1] = std::abs(sj[j] - w.S(jx - 2 * ax, jy - 2 * ay)) + std::abs(c0 - c1);
+        cand[j][1][0] = c1;
+        cand[j][1][1] = std::abs(sj[j] - w.S(jx + 2 * ax, jy + 2 * ay)) + std::abs(c0 - c1);
+      }
+      RatioSites rs;
+      const QonEMV17Mean mr = RatioMean(&rs, cand, sj, g, t);
+      if (gV + 4 * k > mr.gradient) {
+        vs = QonEMV17RatioTransfer(mr.second, g, mr.value);
+        gV = mr.gradient;
+      }
+    }
+    b = QonEMV17BlendWeight(gV, k);
+  }
+  if constexpr (vertical)
+    return Estimate<kColumnH, kColumnV>(w, g, vs, b, k, cl.m, spread);
+  else
+    return Estimate<kRowH, kRowV>(w, g, vs, b, k, cl.m, spread);
+}
+
+}  // namespace
+
+QonEMV17Mean QonEMV17DirectionalMean(int32_t n, const int64_t* value, const int64_t* second, const int64_t* gradient,
+                                     const bool* extra, int32_t threshold, int32_t required) {
+  return Mean(n, value, second, gradient, extra, threshold, required);
+}
+
+int64_t QonEMV17RobustDifference(const int32_t minuend[8], const int32_t subtracted[8], int64_t z, int32_t strength,
+                                 int32_t spread) {
+  return RobustDifference(minuend, subtracted, z, strength, spread);
+}
+
+int64_t QonEMV17BlendWeight(int64_t gradient, int32_t strength) { return (1184 - gradient) * 256 / 1024 - strength; }
+
+int64_t QonEMV17RatioTransfer(int64_t value, int64_t to, int64_t from) { return value * Floor64(to) / Floor64(from); }
+
+void QonEISDevelopDemosaicMV17::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
+                                             int32_t phase) {
+  CopyInput(table[0][x], out);
+  if (out->flat) return;
+  SmoothAnalysis(table, x, out);
+  if (phase < 0 || phase > 3) return;
+  const Classes cl = {out->strength, out->hvWeight};
+  const int32_t spread = t1_, threshold = t2_;
+  if (phase == 0 || phase == 3) {
+    if (phase == 0)
+      ChromaSite(Window<false>{table, x}, cl, spread, threshold, out);
+    else
+      ChromaSite(Window<true>{table, x}, cl, spread, threshold, out);
+    return;
+  }
+  // Green site: at phase 1 the column's colour is blue and the row's red.
+  if (phase == 1) {
+    const Window<false> w{table, x};
+    out->blue = Clamp16(GreenSiteColour<true>(w, cl, spread, threshold));
+    out->red = Clamp16(GreenSiteColour<false>(w, cl, spread, threshold));
+  } else {
+    const Window<true> w{table, x};
+    out->red = Clamp16(GreenSiteColour<true>(w, cl, spread, threshold));
+    out->blue = Clamp16(GreenSiteColour<false>(w, cl, spread, threshold));
+  }
+}
