@@ -64,6 +64,17 @@ struct WriteSink {
     bits->PutBits(table->acCode[s], table->acLength[s]);
   }
   void Bits(uint32_t v, int32_t n) { bits->PutBits(v & ((1u << n) - 1), n); }
+  // A symbol and its n value bits (n up to 16) in one write.
+  void DcWith(int32_t s, uint32_t v, int32_t n) {
+    const int32_t len = table->dcLength[s];
+    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    bits->PutBits((table->dcCode[s] << n) | (v & ((1u << n) - 1)), len + n);
+  }
+  void AcWith(int32_t s, uint32_t v, int32_t n) {
+    const int32_t len = table->acLength[s];
+    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    bits->PutBits((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
+  }
   static constexpr bool kKeepsBits = true;
 };
 
@@ -74,6 +85,8 @@ struct CountSink {
   void Dc(int32_t s) { ++dc[s]; }
   void Ac(int32_t s) { ++ac[s]; }
   void Bits(uint32_t, int32_t) {}
+  void DcWith(int32_t s, uint32_t, int32_t) { ++dc[s]; }
+  void AcWith(int32_t s, uint32_t, int32_t) { ++ac[s]; }
   static constexpr bool kKeepsBits = false;
 };
 
@@ -96,25 +109,27 @@ void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
   const int16_t diff = int16_t(block[0] - st.prediction);
   st.prediction = block[0];
   int32_t n = Category(diff);
-  sink.Dc(n);
-  if (n) sink.Bits(uint32_t(diff < 0 ? diff - 1 : diff), n);
-  int32_t r = 0;
+  sink.DcWith(n, uint32_t(diff < 0 ? diff - 1 : diff), n);
+  // The AC coefficients in zigzag order and a mask of the non-zero ones;
+  // the coding then visits only those.
+  int16_t zz[64];
+  uint64_t nonzero = 0;
   for (int32_t k = 1; k < 64; ++k) {
-    const int32_t v = block[kJpegEncodeZigzag[k]];
-    if (v == 0) {
-      ++r;
-      continue;
-    }
-    while (r > 15) {
-      sink.Ac(0xF0);
-      r -= 16;
-    }
-    n = Category(v);
-    sink.Ac((r << 4) + n);
-    sink.Bits(uint32_t(v < 0 ? v - 1 : v), n);
-    r = 0;
+    zz[k] = block[kJpegEncodeZigzag[k]];
+    nonzero |= uint64_t(zz[k] != 0) << k;
   }
-  if (r > 0) sink.Ac(0);
+  int32_t last = 0;  // zigzag position of the last coded coefficient
+  while (nonzero) {
+    const int32_t k = __builtin_ctzll(nonzero);
+    nonzero &= nonzero - 1;
+    int32_t r = k - last - 1;
+    for (; r > 15; r -= 16) sink.Ac(0xF0);
+    const int32_t v = zz[k];
+    n = Category(v);
+    sink.AcWith((r << 4) + n, uint32_t(v < 0 ? v - 1 : v), n);
+    last = k;
+  }
+  if (last < 63) sink.Ac(0);
 }
 
 template <class Sink>
