@@ -6,6 +6,30 @@
 
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJProductTables.h"
+#include "codecs/jpeg/QonBHJTargetClones.h"
+
+namespace {
+
+// One product of the table form, computed: sign x ((m x v) >> shift).
+inline int32_t Product(const QonBHJProductForm& f, uint32_t v) {
+  const int32_t p = static_cast<int32_t>((f.multiplier * v) >> f.shift);
+  return (p ^ f.negate) - f.negate;
+}
+
+// A row of n pixels of 4 bytes (blue, green, red, alpha) to samples of one
+// component: the three products of the tables and the offset, for eight
+// pixels at a time in vector lanes.
+QON_AVX2_CLONES void ConvertRow4(const uint8_t* p, int32_t n, const QonBHJProductForm* forms, int32_t offset,
+                                 int32_t* out) {
+  const QonBHJProductForm fr = forms[0], fg = forms[1], fb = forms[2];
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t px;
+    std::memcpy(&px, p + 4 * i, 4);
+    out[i] = Product(fr, (px >> 16) & 0xFF) + Product(fg, (px >> 8) & 0xFF) + Product(fb, px & 0xFF) + offset;
+  }
+}
+
+}  // namespace
 
 const uint16_t kJpegStandardLuminanceQuant[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
@@ -29,6 +53,15 @@ QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
     if (private_ == nullptr) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
   }
   BuildProductTables();
+  // The computed products need the byte order blue, green, red in 32-bit
+  // pixels of a little-endian word.
+  constexpr int32_t kTables[3][3] = {{kProductYR, kProductYG, kProductYB},
+                                     {kProductCbR, kProductCbG, kProductHalf},
+                                     {kProductHalf, kProductCrG, kProductCrB}};
+  bool exact = bytesPerPixel_ == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) exact = GetProductForm(kTables[c][k], &forms_[c][k]) && exact;
+  computed_ = exact;
 }
 
 QonBHJTccbReader::~QonBHJTccbReader() {
@@ -136,7 +169,10 @@ int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t
   int32_t* o = out;
   for (int32_t j = 0; j < rows; ++j) {
     const uint8_t* p = line;
-    for (int32_t i = 0; i < cols; ++i, p += bpp) o[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
+    if (computed_)
+      ConvertRow4(p, cols, forms_[component < 0 || component > 2 ? 2 : component], offset, o);
+    else
+      for (int32_t i = 0; i < cols; ++i, p += bpp) o[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
     for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
     o += width;
     line += bytesPerBlockRow_;

@@ -9,6 +9,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "codecs/jpeg/QonBHJImageInfo.h"
+#include "codecs/jpeg/QonBHJProductTables.h"
 
 class QonBHJImageReader {
 public:
@@ -67,4 +68,7 @@ private:
   bool holding_ = false;
   uint8_t* private_ = nullptr;
   const uint8_t* data_ = nullptr;
+  // Products per component computed instead of looked up (same values).
+  bool computed_ = false;
+  QonBHJProductForm forms_[3][3] = {};
 };
