@@ -1,10 +1,12 @@
 #include "codecs/jpeg/QonBHJFDCT.h"
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "codecs/jpeg/QonBHJTargetClones.h"
 #include "platform/VirtualMemory.h"
 
 namespace {
@@ -13,34 +15,68 @@ namespace {
 constexpr double kAanScale[8] = {1.0f, 1.387039845f, 1.306562965f, 1.175875602f,
                                  1.0f, 0.785694958f, 0.541196100f, 0.275899379f};
 
-inline int32_t M(int32_t x, int32_t k) { return (x * k) / 256; }
+// Eight lanes of 32 bits: one pass of the butterfly over eight rows (or
+// columns) at once, the same arithmetic per lane as Butterfly.
+typedef int32_t Lanes __attribute__((vector_size(32)));
 
-// One pass of the butterfly over eight values step apart.
-inline void Butterfly(int32_t* d, int32_t step) {
-  int32_t d0 = d[0], d1 = d[step], d2 = d[2 * step], d3 = d[3 * step];
-  int32_t d4 = d[4 * step], d5 = d[5 * step], d6 = d[6 * step], d7 = d[7 * step];
-  int32_t tmp0 = d0 + d7, tmp7 = d0 - d7, tmp1 = d1 + d6, tmp6 = d1 - d6;
-  int32_t tmp2 = d2 + d5, tmp5 = d2 - d5, tmp3 = d3 + d4, tmp4 = d3 - d4;
+inline void LaneButterfly(Lanes* d) {
+  Lanes tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
+  Lanes tmp2 = d[2] + d[5], tmp5 = d[2] - d[5], tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
 
-  int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  Lanes tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
   d[0] = tmp10 + tmp11;
-  d[4 * step] = tmp10 - tmp11;
-  int32_t z1 = M(tmp12 + tmp13, 181);
-  d[2 * step] = tmp13 + z1;
-  d[6 * step] = tmp13 - z1;
+  d[4] = tmp10 - tmp11;
+  Lanes z1 = ((tmp12 + tmp13) * 181) / 256;
+  d[2] = tmp13 + z1;
+  d[6] = tmp13 - z1;
 
   tmp10 = tmp4 + tmp5;
   tmp11 = tmp5 + tmp6;
   tmp12 = tmp6 + tmp7;
-  int32_t z5 = M(tmp10 - tmp12, 97);
-  int32_t z2 = M(tmp10, 138) + z5;
-  int32_t z4 = M(tmp12, 334) + z5;
-  int32_t z3 = M(tmp11, 181);
-  int32_t z11 = tmp7 + z3, z13 = tmp7 - z3;
-  d[5 * step] = z13 + z2;
-  d[3 * step] = z13 - z2;
-  d[1 * step] = z11 + z4;
-  d[7 * step] = z11 - z4;
+  Lanes z5 = ((tmp10 - tmp12) * 97) / 256;
+  Lanes z2 = ((tmp10) * 138) / 256 + z5;
+  Lanes z4 = ((tmp12) * 334) / 256 + z5;
+  Lanes z3 = ((tmp11) * 181) / 256;
+  Lanes z11 = tmp7 + z3, z13 = tmp7 - z3;
+  d[5] = z13 + z2;
+  d[3] = z13 - z2;
+  d[1] = z11 + z4;
+  d[7] = z11 - z4;
+}
+
+inline void Transpose(const Lanes* in, Lanes* out) {
+  for (int32_t r = 0; r < 8; ++r)
+    for (int32_t c = 0; c < 8; ++c) out[c][r] = in[r][c];
+}
+
+QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
+  Lanes rows[8], t[8];
+  std::memcpy(rows, data, sizeof rows);
+  // Row pass: the rows' butterflies run down the columns of the transpose.
+  Transpose(rows, t);
+  LaneButterfly(t);
+  Transpose(t, rows);
+  // Column pass: each lane is one column.
+  LaneButterfly(rows);
+  std::memcpy(data, rows, sizeof rows);
+}
+
+QON_AVX2_CLONES void QuantiseLanes16(const int32_t* dct, const int16_t* divisors16, int16_t* out) {
+  // 16-bit operands with a 32-bit product, as the lane form has them;
+  // |t x d| >> 15 always fits 16 bits.
+  for (int32_t i = 0; i < 64; ++i) {
+    int32_t t = dct[i] >> 7;
+    t = t < -32768 ? -32768 : t > 32767 ? 32767 : t;
+    const int32_t p = t * int32_t(divisors16[i]);
+    out[i] = int16_t((p + ((p >> 31) & 32767)) >> 15);
+  }
+}
+
+QON_AVX2_CLONES void QuantisePortable64(const int32_t* dct, const int32_t* divisors, int16_t* out) {
+  for (int32_t i = 0; i < 64; ++i) {
+    const int32_t t = dct[i] / 128;
+    out[i] = int16_t((t * divisors[i]) / 32768);
+  }
 }
 
 }  // namespace
@@ -57,10 +93,7 @@ void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
     }
 }
 
-void QonBHJFDCT::Forward(int32_t* data) {
-  for (int32_t r = 0; r < 8; ++r) Butterfly(data + 8 * r, 1);
-  for (int32_t c = 0; c < 8; ++c) Butterfly(data + c, 8);
-}
+void QonBHJFDCT::Forward(int32_t* data) { ForwardLanes(data); }
 
 int16_t QonBHJFDCT::QuantisePortable(int32_t x, int32_t divisor) {
   const int64_t t = x / 128;
@@ -78,24 +111,10 @@ int16_t QonBHJFDCT::QuantiseLanes(int32_t x, int32_t divisor) {
 void QonBHJFDCT::Quantise(const int32_t* dct, int16_t* out) const {
   // The same arithmetic as the one-value forms, written as straight loops
   // the compiler turns into vector code.
-  if (mmx) {
-    // 16-bit operands with a 32-bit product, as the lane form has them;
-    // |t x d| >> 15 always fits 16 bits.
-    int16_t t16[64];
-    for (int32_t i = 0; i < 64; ++i) {
-      const int32_t t = dct[i] >> 7;
-      t16[i] = int16_t(t < -32768 ? -32768 : t > 32767 ? 32767 : t);
-    }
-    for (int32_t i = 0; i < 64; ++i) {
-      const int32_t p = int32_t(t16[i]) * int32_t(divisors16_[i]);
-      out[i] = int16_t((p + ((p >> 31) & 32767)) >> 15);
-    }
-  } else {
-    for (int32_t i = 0; i < 64; ++i) {
-      const int32_t t = dct[i] / 128;
-      out[i] = int16_t((t * divisors[i]) / 32768);
-    }
-  }
+  if (mmx)
+    QuantiseLanes16(dct, divisors16_, out);
+  else
+    QuantisePortable64(dct, divisors, out);
 }
 
 QonBHJCoefReader::QonBHJCoefReader(const QonBHJImageInfo& frame, const uint16_t (*quant)[64],
