@@ -44,9 +44,24 @@ inline void LaneButterfly(Lanes* d) {
   d[7] = z11 - z4;
 }
 
-inline void Transpose(const Lanes* in, Lanes* out) {
-  for (int32_t r = 0; r < 8; ++r)
-    for (int32_t c = 0; c < 8; ++c) out[c][r] = in[r][c];
+// 8 x 8 transpose in three rounds of pairwise shuffles: 32-bit pairs,
+// 64-bit pairs, then the 128-bit halves.
+inline void Transpose(const Lanes* a, Lanes* out) {
+  Lanes t[8], u[8];
+  for (int32_t i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(a[i], a[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(a[i], a[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int32_t i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    out[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    out[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
 }
 
 QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
