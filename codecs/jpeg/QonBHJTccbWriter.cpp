@@ -67,12 +67,22 @@ uint8_t* QonBHJTccbWriter::Block(int32_t column, int32_t row) {
 }
 
 void QonBHJTccbWriter::ReleaseBlocks() {
-  for (Held& h : held_)
-    if (h.locked) {
-      Note(tccb->UnlockBlock(&h.ref, true));
-      h.locked = false;
-    }
+  int32_t first = -1, last = -1;
+  for (size_t i = 0; i < held_.size(); ++i) {
+    Held& h = held_[i];
+    if (!h.locked) continue;
+    Note(tccb->UnlockBlock(&h.ref, true));
+    h.locked = false;
+    if (first < 0) first = int32_t(i);
+    last = int32_t(i);
+  }
   heldCount_ = 0;
+  if (mergeRow_ && first >= 0) {
+    const QonZRect r(tccb->BlockToX(first), tccb->BlockToY(heldRow_), tccb->BlockToX(last + 1),
+                     tccb->BlockToY(heldRow_) + blockHeight);
+    tccb->Optimize(&r, 0, nullptr);
+  }
+  mergeRow_ = false;
 }
 
 void QonBHJTccbWriter::ConvertInto(uint8_t* base, int32_t ox, int32_t oy, int32_t rows, int32_t cols,
@@ -90,17 +100,21 @@ void QonBHJTccbWriter::WriteRect(int32_t x, int32_t y, int32_t width, int32_t he
   int32_t w, h;
   if (!Clip(x, y, width, height, &w, &h)) return;
   QonZRect r(x, y, x + w, y + h);
-  // An unclipped rectangle inside one block (the MCUs of a buffered image)
-  // goes straight into the block with the conversion the line writer would
-  // use, far cheaper than opening a line writer per MCU.
+  // A rectangle inside one block (the MCUs of a buffered image) goes
+  // straight into the block with the conversion the line writer would use,
+  // far cheaper than opening a line writer per MCU; the row's identical
+  // blocks are merged when the row is let go, as the line writer does per
+  // band.
   const int32_t row0 = static_cast<int32_t>(QonZFloorDiv(y, blockHeight));
   const int32_t column0 = static_cast<int32_t>(QonZFloorDiv(x, blockWidth));
   const int32_t ox = x - column0 * blockWidth, oy = y - row0 * blockHeight;
-  if (w == width && ox + w <= blockWidth && oy + h <= blockHeight && column0 >= 0) {
+  if (ox + w <= blockWidth && oy + h <= blockHeight && column0 >= 0) {
     if (uint8_t* base = Block(column0, row0)) {
-      ConvertInto(base, ox, oy, h, w, planes, 0, width,
-                  lanes ? QonBHJConversion::kLanesWideRest : QonBHJConversion::kTable);
+      const QonBHJConversion form =
+          lanes && w == width ? QonBHJConversion::kLanesWideRest : QonBHJConversion::kTable;
+      ConvertInto(base, ox, oy, h, w, planes, 0, width, form);
       Merge(&written, r);
+      mergeRow_ = true;
     }
     return;
   }

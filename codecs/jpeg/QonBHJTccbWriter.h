@@ -51,6 +51,7 @@ private:
   std::vector<Held> held_;  // by block column, for heldRow_
   int32_t heldRow_ = 0;
   int32_t heldCount_ = 0;
+  bool mergeRow_ = false;  // the held row was written by WriteRect
   void Note(int16_t status) {
     if (status != 0 && writeStatus == 0) writeStatus = status;
   }
