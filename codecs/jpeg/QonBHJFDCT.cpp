@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 
 #include "codecs/jpeg/QonBHJImageWriter.h"
@@ -154,11 +155,15 @@ const int16_t* QonBHJCoefReader::GetBlock(int16_t* out, int32_t blockX, int32_t 
 }
 
 void QonBHJCoefReader::Subsample(const int32_t* samples, int32_t dh, int32_t dv, int32_t method, int32_t* block) {
+  SubsampleRows(samples, dh * 8, dh, dv, method, block);
+}
+
+void QonBHJCoefReader::SubsampleRows(const int32_t* samples, int32_t w, int32_t dh, int32_t dv, int32_t method,
+                                     int32_t* block) {
   if (dh == 1 && dv == 1) {
-    std::copy(samples, samples + 64, block);
+    for (int32_t r = 0; r < 8; ++r) std::memcpy(block + 8 * r, samples + r * w, 8 * sizeof(int32_t));
     return;
   }
-  const int32_t w = dh * 8;
   const bool average = method == QON_JPEG_SUBSAMPLE_AVERAGE;
   for (int32_t r = 0; r < 8; ++r)
     for (int32_t c = 0; c < 8; ++c) {
@@ -179,7 +184,7 @@ void QonBHJCoefReader::Subsample(const int32_t* samples, int32_t dh, int32_t dv,
 QonBHJCoefReadBuffer::QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry,
                                            const uint16_t (*quant)[64], QonBHJImageReader* source,
                                            QonBHJPEGEncoder* encoder, int32_t method)
-    : QonBHJCoefReader(frame, quant, source, method), encoder_(encoder) {
+    : QonBHJCoefReader(frame, quant, source, method), geometry_(geometry), encoder_(encoder) {
   for (int32_t c = 0; c < frame.componentCount && c < 4; ++c) {
     blocksPerRow_[c] = geometry.compH[c] * geometry.mcusPerRow;
     blockRows_[c] = geometry.compV[c] * geometry.mcuRows;
@@ -208,6 +213,7 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
     if (blocks_[c] == nullptr) return kNoMemory;
     if (c == 0 || blockRows_[c] < bands) bands = blockRows_[c];
   }
+  if (FillByMcu(n, bands)) return result_;
   for (int32_t i = 0; i < bands; ++i) {
     for (int32_t c = 0; c < n; ++c) {
       const int32_t k = blockRows_[c] / bands;
@@ -226,6 +232,70 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
     }
   }
   return kFilled;
+}
+
+bool QonBHJCoefReadBuffer::FillByMcu(int32_t n, int32_t bands) {
+  // Three components whose blocks tile one MCU area and whose bands are the
+  // MCU rows: the source converts each MCU area once for all three, and
+  // every block is cut from those samples. The blocks are the ones the band
+  // order computes, in another order.
+  if (n != 3) return false;
+  const int32_t mw = geometry_.compH[0] * frame_.components[0].hRatio * 8;
+  const int32_t mh = geometry_.compV[0] * frame_.components[0].vRatio * 8;
+  if (mw < 8 || mh < 8 || mw * mh > kMcuSamples || bands != geometry_.mcuRows) return false;
+  for (int32_t c = 0; c < n; ++c) {
+    const QonBHJComponentInfo& ci = frame_.components[c];
+    if (ci.hRatio < 1 || ci.hRatio > 2 || ci.vRatio < 1 || ci.vRatio > 2) return false;
+    if (geometry_.compH[c] * ci.hRatio * 8 != mw || geometry_.compV[c] * ci.vRatio * 8 != mh) return false;
+    if (blocksPerRow_[c] != geometry_.compH[c] * geometry_.mcusPerRow) return false;
+  }
+  // Blocks wholly outside the source's own frame get what ReadBlock gives
+  // them (zero samples) through the one-block path.
+  QonBHJImageInfo sourceFrame;
+  if (!source_->GetFrameInfo(&sourceFrame)) return false;
+  std::unique_ptr<int32_t[]> planes(new (std::nothrow) int32_t[3 * size_t(kMcuSamples)]);
+  if (!planes) return false;
+  int32_t* plane[3] = {planes.get(), planes.get() + kMcuSamples, planes.get() + 2 * kMcuSamples};
+  result_ = kFilled;
+  for (int32_t my = 0; my < geometry_.mcuRows; ++my) {
+    for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) {
+      int16_t st = 0;
+      const bool together = source_->ReadComponents(mx * mw, my * mh, mw, mh, plane, &st);
+      if (together && st != 0) {
+        sourceStatus_ = st;
+        result_ = kSourceFailed;
+        return true;
+      }
+      for (int32_t c = 0; c < n; ++c) {
+        const QonBHJComponentInfo& ci = frame_.components[c];
+        const int32_t dh = ci.hRatio, dv = ci.vRatio;
+        for (int32_t by = 0; by < geometry_.compV[c]; ++by)
+          for (int32_t bx = 0; bx < geometry_.compH[c]; ++bx) {
+            const int32_t blockX = mx * geometry_.compH[c] + bx, blockY = my * geometry_.compV[c] + by;
+            int16_t* dst = blocks_[c] + (int64_t{blocksPerRow_[c]} * blockY + blockX) * 64;
+            const int32_t x = dh * 8 * blockX, y = dv * 8 * blockY;
+            if (!together || x >= sourceFrame.width || y >= sourceFrame.height) {
+              QonBHJCoefReader::GetBlock(dst, blockX, blockY, c, &st);
+              if (st != 0) {
+                sourceStatus_ = st;
+                result_ = kSourceFailed;
+                return true;
+              }
+            } else {
+              int32_t block[64];
+              SubsampleRows(plane[c] + (by * dv * 8) * mw + bx * dh * 8, mw, dh, dv, method_, block);
+              QonBHJFDCT::Forward(block);
+              fdct_[c].Quantise(block, dst);
+            }
+            if (encoder_ && !encoder_->CountWork()) {
+              result_ = kCancelled;
+              return true;
+            }
+          }
+      }
+    }
+  }
+  return true;
 }
 
 const int16_t* QonBHJCoefReadBuffer::GetBlock(int16_t*, int32_t blockX, int32_t blockY, int32_t component, int16_t* status) {

@@ -29,6 +29,22 @@ QON_AVX2_CLONES void ConvertRow4(const uint8_t* p, int32_t n, const QonBHJProduc
   }
 }
 
+// The three components of a row at once.
+QON_AVX2_CLONES void ConvertRow4Three(const uint8_t* p, int32_t n, const QonBHJProductForm (*forms)[3], int32_t* y,
+                                      int32_t* cb, int32_t* cr) {
+  const QonBHJProductForm yr = forms[0][0], yg = forms[0][1], yb = forms[0][2];
+  const QonBHJProductForm br = forms[1][0], bg = forms[1][1], bb = forms[1][2];
+  const QonBHJProductForm rr = forms[2][0], rg = forms[2][1], rb = forms[2][2];
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t px;
+    std::memcpy(&px, p + 4 * i, 4);
+    const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+    y[i] = Product(yr, r) + Product(yg, g) + Product(yb, b) - 32768;
+    cb[i] = Product(br, r) + Product(bg, g) + Product(bb, b);
+    cr[i] = Product(rr, r) + Product(rg, g) + Product(rb, b);
+  }
+}
+
 }  // namespace
 
 const uint16_t kJpegStandardLuminanceQuant[64] = {
@@ -179,4 +195,34 @@ int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t
   }
   for (int32_t j = rows; j < height; ++j, o += width) std::memcpy(o, o - width, size_t(width) * sizeof(int32_t));
   return 0;
+}
+
+bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
+                                      int16_t* status) {
+  if (!computed_ || !direct_) return false;
+  const int32_t frameW = rect_.right - rect_.left, frameH = rect_.bottom - rect_.top;
+  const int32_t cols = std::min(width, frameW - x);
+  const int32_t rows = std::min(height, frameH - y);
+  if (cols < 1 || rows < 1) return false;
+  const int64_t ax = int64_t{rect_.left} + x, ay = int64_t{rect_.top} + y;
+  const int32_t column = int32_t(QonZFloorDiv(ax, blockWidth_));
+  const int32_t row = int32_t(QonZFloorDiv(ay, blockHeight_));
+  const int32_t offX = int32_t(ax - int64_t{column} * blockWidth_);
+  const int32_t offY = int32_t(ay - int64_t{row} * blockHeight_);
+  // ReadBlock reads each area from the one block its corner lies in; one
+  // pass gives the same samples only when the whole area lies there.
+  if (offX + width > blockWidth_ || offY + height > blockHeight_) return false;
+  *status = Acquire(column, row);
+  if (*status != 0) return true;
+  const uint8_t* line = data_ + (size_t(blockWidth_) * offY + offX) * 4;
+  for (int32_t j = 0; j < rows; ++j, line += bytesPerBlockRow_) {
+    int32_t* o[3] = {out[0] + size_t(j) * width, out[1] + size_t(j) * width, out[2] + size_t(j) * width};
+    ConvertRow4Three(line, cols, forms_, o[0], o[1], o[2]);
+    for (int32_t c = 0; c < 3; ++c)
+      for (int32_t i = cols; i < width; ++i) o[c][i] = o[c][cols - 1];
+  }
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t j = rows; j < height; ++j)
+      std::memcpy(out[c] + size_t(j) * width, out[c] + size_t(j - 1) * width, size_t(width) * sizeof(int32_t));
+  return true;
 }
