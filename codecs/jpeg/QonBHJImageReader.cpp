@@ -215,8 +215,13 @@ bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32
   *status = Acquire(column, row);
   if (*status != 0) return true;
   const uint8_t* line = data_ + (size_t(blockWidth_) * offY + offX) * 4;
+  // The next areas to the right are asked for next: their bytes are
+  // fetched while this one is converted (the rows of a block lie far
+  // apart, which the processor does not foresee).
+  const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
   for (int32_t j = 0; j < rows; ++j, line += bytesPerBlockRow_) {
     int32_t* o[3] = {out[0] + size_t(j) * width, out[1] + size_t(j) * width, out[2] + size_t(j) * width};
+    if (ahead) __builtin_prefetch(line + ahead);
     ConvertRow4Three(line, cols, forms_, o[0], o[1], o[2]);
     for (int32_t c = 0; c < 3; ++c)
       for (int32_t i = cols; i < width; ++i) o[c][i] = o[c][cols - 1];
