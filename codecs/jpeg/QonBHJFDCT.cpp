@@ -164,21 +164,26 @@ void QonBHJCoefReader::SubsampleRows(const int32_t* samples, int32_t w, int32_t 
     for (int32_t r = 0; r < 8; ++r) std::memcpy(block + 8 * r, samples + r * w, 8 * sizeof(int32_t));
     return;
   }
-  const bool average = method == QON_JPEG_SUBSAMPLE_AVERAGE;
-  for (int32_t r = 0; r < 8; ++r)
-    for (int32_t c = 0; c < 8; ++c) {
-      const int32_t* p = samples + (r * dv) * w + c * dh;
-      int32_t v;
-      if (!average)
-        v = p[0];
-      else if (dh == 2 && dv == 2)
-        v = (p[0] + p[1] + p[w] + p[w + 1]) / 4;
-      else if (dh == 2)
-        v = (p[0] + p[1]) / 2;
-      else
-        v = (p[0] + p[w]) / 2;
-      block[r * 8 + c] = v;
+  // One plain loop per case, so that each compiles to straight vector code.
+  if (method != QON_JPEG_SUBSAMPLE_AVERAGE) {
+    for (int32_t r = 0; r < 8; ++r)
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = samples[(r * dv) * w + c * dh];
+  } else if (dh == 2 && dv == 2) {
+    for (int32_t r = 0; r < 8; ++r) {
+      const int32_t* p = samples + 2 * r * w;
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1] + p[w + 2 * c] + p[w + 2 * c + 1]) / 4;
     }
+  } else if (dh == 2) {
+    for (int32_t r = 0; r < 8; ++r) {
+      const int32_t* p = samples + r * dv * w;
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1]) / 2;
+    }
+  } else {
+    for (int32_t r = 0; r < 8; ++r) {
+      const int32_t* p = samples + r * dv * w;
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[c * dh] + p[w + c * dh]) / 2;
+    }
+  }
 }
 
 QonBHJCoefReadBuffer::QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry,
