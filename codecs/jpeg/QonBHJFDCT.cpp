@@ -1,10 +1,13 @@
 #include "codecs/jpeg/QonBHJFDCT.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <new>
 
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "codecs/jpeg/QonBHJTargetClones.h"
 #include "platform/VirtualMemory.h"
 
 namespace {
@@ -13,34 +16,83 @@ namespace {
 constexpr double kAanScale[8] = {1.0f, 1.387039845f, 1.306562965f, 1.175875602f,
                                  1.0f, 0.785694958f, 0.541196100f, 0.275899379f};
 
-inline int32_t M(int32_t x, int32_t k) { return (x * k) / 256; }
+// Eight lanes of 32 bits: one pass of the butterfly over eight rows (or
+// columns) at once, the same arithmetic per lane as Butterfly.
+typedef int32_t Lanes __attribute__((vector_size(32)));
 
-// One pass of the butterfly over eight values step apart.
-inline void Butterfly(int32_t* d, int32_t step) {
-  int32_t d0 = d[0], d1 = d[step], d2 = d[2 * step], d3 = d[3 * step];
-  int32_t d4 = d[4 * step], d5 = d[5 * step], d6 = d[6 * step], d7 = d[7 * step];
-  int32_t tmp0 = d0 + d7, tmp7 = d0 - d7, tmp1 = d1 + d6, tmp6 = d1 - d6;
-  int32_t tmp2 = d2 + d5, tmp5 = d2 - d5, tmp3 = d3 + d4, tmp4 = d3 - d4;
+inline void LaneButterfly(Lanes* d) {
+  Lanes tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
+  Lanes tmp2 = d[2] + d[5], tmp5 = d[2] - d[5], tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
 
-  int32_t tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  Lanes tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
   d[0] = tmp10 + tmp11;
-  d[4 * step] = tmp10 - tmp11;
-  int32_t z1 = M(tmp12 + tmp13, 181);
-  d[2 * step] = tmp13 + z1;
-  d[6 * step] = tmp13 - z1;
+  d[4] = tmp10 - tmp11;
+  Lanes z1 = ((tmp12 + tmp13) * 181) / 256;
+  d[2] = tmp13 + z1;
+  d[6] = tmp13 - z1;
 
   tmp10 = tmp4 + tmp5;
   tmp11 = tmp5 + tmp6;
   tmp12 = tmp6 + tmp7;
-  int32_t z5 = M(tmp10 - tmp12, 97);
-  int32_t z2 = M(tmp10, 138) + z5;
-  int32_t z4 = M(tmp12, 334) + z5;
-  int32_t z3 = M(tmp11, 181);
-  int32_t z11 = tmp7 + z3, z13 = tmp7 - z3;
-  d[5 * step] = z13 + z2;
-  d[3 * step] = z13 - z2;
-  d[1 * step] = z11 + z4;
-  d[7 * step] = z11 - z4;
+  Lanes z5 = ((tmp10 - tmp12) * 97) / 256;
+  Lanes z2 = ((tmp10) * 138) / 256 + z5;
+  Lanes z4 = ((tmp12) * 334) / 256 + z5;
+  Lanes z3 = ((tmp11) * 181) / 256;
+  Lanes z11 = tmp7 + z3, z13 = tmp7 - z3;
+  d[5] = z13 + z2;
+  d[3] = z13 - z2;
+  d[1] = z11 + z4;
+  d[7] = z11 - z4;
+}
+
+// 8 x 8 transpose in three rounds of pairwise shuffles: 32-bit pairs,
+// 64-bit pairs, then the 128-bit halves.
+inline void Transpose(const Lanes* a, Lanes* out) {
+  Lanes t[8], u[8];
+  for (int32_t i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(a[i], a[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[i + 1] = __builtin_shufflevector(a[i], a[i + 1], 2, 10, 3, 11, 6, 14, 7, 15);
+  }
+  for (int32_t i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 10, 11, 6, 7, 14, 15);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 8, 9, 4, 5, 12, 13);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 10, 11, 6, 7, 14, 15);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    out[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    out[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
+  Lanes rows[8], t[8];
+  std::memcpy(rows, data, sizeof rows);
+  // Row pass: the rows' butterflies run down the columns of the transpose.
+  Transpose(rows, t);
+  LaneButterfly(t);
+  Transpose(t, rows);
+  // Column pass: each lane is one column.
+  LaneButterfly(rows);
+  std::memcpy(data, rows, sizeof rows);
+}
+
+QON_AVX2_CLONES void QuantiseLanes16(const int32_t* dct, const int16_t* divisors16, int16_t* out) {
+  // 16-bit operands with a 32-bit product, as the lane form has them;
+  // |t x d| >> 15 always fits 16 bits.
+  for (int32_t i = 0; i < 64; ++i) {
+    int32_t t = dct[i] >> 7;
+    t = t < -32768 ? -32768 : t > 32767 ? 32767 : t;
+    const int32_t p = t * int32_t(divisors16[i]);
+    out[i] = int16_t((p + ((p >> 31) & 32767)) >> 15);
+  }
+}
+
+QON_AVX2_CLONES void QuantisePortable64(const int32_t* dct, const int32_t* divisors, int16_t* out) {
+  for (int32_t i = 0; i < 64; ++i) {
+    const int32_t t = dct[i] / 128;
+    out[i] = int16_t((t * divisors[i]) / 32768);
+  }
 }
 
 }  // namespace
@@ -57,10 +109,7 @@ void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
     }
 }
 
-void QonBHJFDCT::Forward(int32_t* data) {
-  for (int32_t r = 0; r < 8; ++r) Butterfly(data + 8 * r, 1);
-  for (int32_t c = 0; c < 8; ++c) Butterfly(data + c, 8);
-}
+void QonBHJFDCT::Forward(int32_t* data) { ForwardLanes(data); }
 
 int16_t QonBHJFDCT::QuantisePortable(int32_t x, int32_t divisor) {
   const int64_t t = x / 128;
@@ -78,24 +127,10 @@ int16_t QonBHJFDCT::QuantiseLanes(int32_t x, int32_t divisor) {
 void QonBHJFDCT::Quantise(const int32_t* dct, int16_t* out) const {
   // The same arithmetic as the one-value forms, written as straight loops
   // the compiler turns into vector code.
-  if (mmx) {
-    // 16-bit operands with a 32-bit product, as the lane form has them;
-    // |t x d| >> 15 always fits 16 bits.
-    int16_t t16[64];
-    for (int32_t i = 0; i < 64; ++i) {
-      const int32_t t = dct[i] >> 7;
-      t16[i] = int16_t(t < -32768 ? -32768 : t > 32767 ? 32767 : t);
-    }
-    for (int32_t i = 0; i < 64; ++i) {
-      const int32_t p = int32_t(t16[i]) * int32_t(divisors16_[i]);
-      out[i] = int16_t((p + ((p >> 31) & 32767)) >> 15);
-    }
-  } else {
-    for (int32_t i = 0; i < 64; ++i) {
-      const int32_t t = dct[i] / 128;
-      out[i] = int16_t((t * divisors[i]) / 32768);
-    }
-  }
+  if (mmx)
+    QuantiseLanes16(dct, divisors16_, out);
+  else
+    QuantisePortable64(dct, divisors, out);
 }
 
 QonBHJCoefReader::QonBHJCoefReader(const QonBHJImageInfo& frame, const uint16_t (*quant)[64],
@@ -120,32 +155,41 @@ const int16_t* QonBHJCoefReader::GetBlock(int16_t* out, int32_t blockX, int32_t 
 }
 
 void QonBHJCoefReader::Subsample(const int32_t* samples, int32_t dh, int32_t dv, int32_t method, int32_t* block) {
+  SubsampleRows(samples, dh * 8, dh, dv, method, block);
+}
+
+void QonBHJCoefReader::SubsampleRows(const int32_t* samples, int32_t w, int32_t dh, int32_t dv, int32_t method,
+                                     int32_t* block) {
   if (dh == 1 && dv == 1) {
-    std::copy(samples, samples + 64, block);
+    for (int32_t r = 0; r < 8; ++r) std::memcpy(block + 8 * r, samples + r * w, 8 * sizeof(int32_t));
     return;
   }
-  const int32_t w = dh * 8;
-  const bool average = method == QON_JPEG_SUBSAMPLE_AVERAGE;
-  for (int32_t r = 0; r < 8; ++r)
-    for (int32_t c = 0; c < 8; ++c) {
-      const int32_t* p = samples + (r * dv) * w + c * dh;
-      int32_t v;
-      if (!average)
-        v = p[0];
-      else if (dh == 2 && dv == 2)
-        v = (p[0] + p[1] + p[w] + p[w + 1]) / 4;
-      else if (dh == 2)
-        v = (p[0] + p[1]) / 2;
-      else
-        v = (p[0] + p[w]) / 2;
-      block[r * 8 + c] = v;
+  // One plain loop per case, so that each compiles to straight vector code.
+  if (method != QON_JPEG_SUBSAMPLE_AVERAGE) {
+    for (int32_t r = 0; r < 8; ++r)
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = samples[(r * dv) * w + c * dh];
+  } else if (dh == 2 && dv == 2) {
+    for (int32_t r = 0; r < 8; ++r) {
+      const int32_t* p = samples + 2 * r * w;
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1] + p[w + 2 * c] + p[w + 2 * c + 1]) / 4;
     }
+  } else if (dh == 2) {
+    for (int32_t r = 0; r < 8; ++r) {
+      const int32_t* p = samples + r * dv * w;
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1]) / 2;
+    }
+  } else {
+    for (int32_t r = 0; r < 8; ++r) {
+      const int32_t* p = samples + r * dv * w;
+      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[c * dh] + p[w + c * dh]) / 2;
+    }
+  }
 }
 
 QonBHJCoefReadBuffer::QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry,
                                            const uint16_t (*quant)[64], QonBHJImageReader* source,
                                            QonBHJPEGEncoder* encoder, int32_t method)
-    : QonBHJCoefReader(frame, quant, source, method), encoder_(encoder) {
+    : QonBHJCoefReader(frame, quant, source, method), geometry_(geometry), encoder_(encoder) {
   for (int32_t c = 0; c < frame.componentCount && c < 4; ++c) {
     blocksPerRow_[c] = geometry.compH[c] * geometry.mcusPerRow;
     blockRows_[c] = geometry.compV[c] * geometry.mcuRows;
@@ -174,6 +218,7 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
     if (blocks_[c] == nullptr) return kNoMemory;
     if (c == 0 || blockRows_[c] < bands) bands = blockRows_[c];
   }
+  if (FillByMcu(n, bands)) return result_;
   for (int32_t i = 0; i < bands; ++i) {
     for (int32_t c = 0; c < n; ++c) {
       const int32_t k = blockRows_[c] / bands;
@@ -192,6 +237,70 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
     }
   }
   return kFilled;
+}
+
+bool QonBHJCoefReadBuffer::FillByMcu(int32_t n, int32_t bands) {
+  // Three components whose blocks tile one MCU area and whose bands are the
+  // MCU rows: the source converts each MCU area once for all three, and
+  // every block is cut from those samples. The blocks are the ones the band
+  // order computes, in another order.
+  if (n != 3) return false;
+  const int32_t mw = geometry_.compH[0] * frame_.components[0].hRatio * 8;
+  const int32_t mh = geometry_.compV[0] * frame_.components[0].vRatio * 8;
+  if (mw < 8 || mh < 8 || mw * mh > kMcuSamples || bands != geometry_.mcuRows) return false;
+  for (int32_t c = 0; c < n; ++c) {
+    const QonBHJComponentInfo& ci = frame_.components[c];
+    if (ci.hRatio < 1 || ci.hRatio > 2 || ci.vRatio < 1 || ci.vRatio > 2) return false;
+    if (geometry_.compH[c] * ci.hRatio * 8 != mw || geometry_.compV[c] * ci.vRatio * 8 != mh) return false;
+    if (blocksPerRow_[c] != geometry_.compH[c] * geometry_.mcusPerRow) return false;
+  }
+  // Blocks wholly outside the source's own frame get what ReadBlock gives
+  // them (zero samples) through the one-block path.
+  QonBHJImageInfo sourceFrame;
+  if (!source_->GetFrameInfo(&sourceFrame)) return false;
+  std::unique_ptr<int32_t[]> planes(new (std::nothrow) int32_t[3 * size_t(kMcuSamples)]);
+  if (!planes) return false;
+  int32_t* plane[3] = {planes.get(), planes.get() + kMcuSamples, planes.get() + 2 * kMcuSamples};
+  result_ = kFilled;
+  for (int32_t my = 0; my < geometry_.mcuRows; ++my) {
+    for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) {
+      int16_t st = 0;
+      const bool together = source_->ReadComponents(mx * mw, my * mh, mw, mh, plane, &st);
+      if (together && st != 0) {
+        sourceStatus_ = st;
+        result_ = kSourceFailed;
+        return true;
+      }
+      for (int32_t c = 0; c < n; ++c) {
+        const QonBHJComponentInfo& ci = frame_.components[c];
+        const int32_t dh = ci.hRatio, dv = ci.vRatio;
+        for (int32_t by = 0; by < geometry_.compV[c]; ++by)
+          for (int32_t bx = 0; bx < geometry_.compH[c]; ++bx) {
+            const int32_t blockX = mx * geometry_.compH[c] + bx, blockY = my * geometry_.compV[c] + by;
+            int16_t* dst = blocks_[c] + (int64_t{blocksPerRow_[c]} * blockY + blockX) * 64;
+            const int32_t x = dh * 8 * blockX, y = dv * 8 * blockY;
+            if (!together || x >= sourceFrame.width || y >= sourceFrame.height) {
+              QonBHJCoefReader::GetBlock(dst, blockX, blockY, c, &st);
+              if (st != 0) {
+                sourceStatus_ = st;
+                result_ = kSourceFailed;
+                return true;
+              }
+            } else {
+              int32_t block[64];
+              SubsampleRows(plane[c] + (by * dv * 8) * mw + bx * dh * 8, mw, dh, dv, method_, block);
+              QonBHJFDCT::Forward(block);
+              fdct_[c].Quantise(block, dst);
+            }
+            if (encoder_ && !encoder_->CountWork()) {
+              result_ = kCancelled;
+              return true;
+            }
+          }
+      }
+    }
+  }
+  return true;
 }
 
 const int16_t* QonBHJCoefReadBuffer::GetBlock(int16_t*, int32_t blockX, int32_t blockY, int32_t component, int16_t* status) {

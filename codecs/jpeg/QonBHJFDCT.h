@@ -55,6 +55,9 @@ public:
   // (dh x 8) x (dv x 8) samples to one 8 x 8 block: averages truncated
   // toward zero, or the top-left sample of each group.
   static void Subsample(const int32_t* samples, int32_t dh, int32_t dv, int32_t method, int32_t* block);
+  // The same from samples in rows of w.
+  static void SubsampleRows(const int32_t* samples, int32_t w, int32_t dh, int32_t dv, int32_t method,
+                            int32_t* block);
 
 protected:
   QonBHJImageInfo frame_;
@@ -91,6 +94,13 @@ public:
 
 private:
   size_t BlockBytes(int32_t c) const;
+  // Fill MCU by MCU when the frame allows it (result in result_); false
+  // when the band order must be used.
+  bool FillByMcu(int32_t n, int32_t bands);
+  static constexpr int32_t kMcuSamples = 1024;
+
+  QonBHJMcuGeometry geometry_;
+  FillResult result_ = kFilled;
 
   int32_t blocksPerRow_[4] = {};
   int32_t blockRows_[4] = {};

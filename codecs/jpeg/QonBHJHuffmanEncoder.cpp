@@ -64,6 +64,17 @@ struct WriteSink {
     bits->PutBits(table->acCode[s], table->acLength[s]);
   }
   void Bits(uint32_t v, int32_t n) { bits->PutBits(v & ((1u << n) - 1), n); }
+  // A symbol and its n value bits (n up to 16) in one write.
+  void DcWith(int32_t s, uint32_t v, int32_t n) {
+    const int32_t len = table->dcLength[s];
+    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    bits->PutBits((table->dcCode[s] << n) | (v & ((1u << n) - 1)), len + n);
+  }
+  void AcWith(int32_t s, uint32_t v, int32_t n) {
+    const int32_t len = table->acLength[s];
+    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    bits->PutBits((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
+  }
   static constexpr bool kKeepsBits = true;
 };
 
@@ -74,8 +85,46 @@ struct CountSink {
   void Dc(int32_t s) { ++dc[s]; }
   void Ac(int32_t s) { ++ac[s]; }
   void Bits(uint32_t, int32_t) {}
+  void DcWith(int32_t s, uint32_t, int32_t) { ++dc[s]; }
+  void AcWith(int32_t s, uint32_t, int32_t) { ++ac[s]; }
   static constexpr bool kKeepsBits = false;
 };
+
+// Bit z of entry [r][m] is set when bit c of m stands for the coefficient
+// of row r, column c, and z is that coefficient's zigzag position.
+struct ZigzagBitTable {
+  uint64_t bits[8][256];
+  ZigzagBitTable() {
+    uint8_t position[64];
+    for (int32_t k = 0; k < 64; ++k) position[kJpegEncodeZigzag[k]] = uint8_t(k);
+    for (int32_t r = 0; r < 8; ++r)
+      for (int32_t m = 0; m < 256; ++m) {
+        uint64_t b = 0;
+        for (int32_t c = 0; c < 8; ++c)
+          if (m >> c & 1) b |= uint64_t{1} << position[8 * r + c];
+        bits[r][m] = b;
+      }
+  }
+};
+const ZigzagBitTable kZigzagBits;
+
+// The non-zero coefficients of a block as a mask in zigzag order: per row a
+// compare in eight 16-bit lanes, the eight 0/1 bytes gathered into one by a
+// multiply, then the row's bits placed by the table.
+inline uint64_t ZigzagNonZeroMask(const int16_t* block) {
+  typedef int16_t Row __attribute__((vector_size(16)));
+  typedef int8_t RowBytes __attribute__((vector_size(8)));
+  uint64_t mask = 0;
+  for (int32_t r = 0; r < 8; ++r) {
+    Row v;
+    std::memcpy(&v, block + 8 * r, sizeof v);
+    const RowBytes flags = __builtin_convertvector(v != 0, RowBytes) & 1;
+    uint64_t word;
+    std::memcpy(&word, &flags, sizeof word);
+    mask |= kZigzagBits.bits[r][(word * 0x0102040810204080ull) >> 56];
+  }
+  return mask;
+}
 
 template <class Sink>
 void FlushRunTo(Sink& sink, QonBHJCodingState& st) {
@@ -96,25 +145,22 @@ void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
   const int16_t diff = int16_t(block[0] - st.prediction);
   st.prediction = block[0];
   int32_t n = Category(diff);
-  sink.Dc(n);
-  if (n) sink.Bits(uint32_t(diff < 0 ? diff - 1 : diff), n);
-  int32_t r = 0;
-  for (int32_t k = 1; k < 64; ++k) {
+  sink.DcWith(n, uint32_t(diff < 0 ? diff - 1 : diff), n);
+  // A mask of the non-zero AC coefficients in zigzag order; the coding
+  // then visits only those.
+  uint64_t nonzero = ZigzagNonZeroMask(block) & ~uint64_t{1};
+  int32_t last = 0;  // zigzag position of the last coded coefficient
+  while (nonzero) {
+    const int32_t k = __builtin_ctzll(nonzero);
+    nonzero &= nonzero - 1;
+    int32_t r = k - last - 1;
+    for (; r > 15; r -= 16) sink.Ac(0xF0);
     const int32_t v = block[kJpegEncodeZigzag[k]];
-    if (v == 0) {
-      ++r;
-      continue;
-    }
-    while (r > 15) {
-      sink.Ac(0xF0);
-      r -= 16;
-    }
     n = Category(v);
-    sink.Ac((r << 4) + n);
-    sink.Bits(uint32_t(v < 0 ? v - 1 : v), n);
-    r = 0;
+    sink.AcWith((r << 4) + n, uint32_t(v < 0 ? v - 1 : v), n);
+    last = k;
   }
-  if (r > 0) sink.Ac(0);
+  if (last < 63) sink.Ac(0);
 }
 
 template <class Sink>

@@ -29,33 +29,44 @@ struct QonBHJEncodeScan {
 class QonBHJBitWriter {
 public:
   explicit QonBHJBitWriter(QonBHJWriteSimpleBuffer* out) : out_(out) {}
-  // Appends the low length bits of value (no other bits set), 0..16 bits.
+  // Appends the low length bits of value (no other bits set), 0..32 bits.
+  // Whole bytes go out once 32 or more bits wait: four at a time when none
+  // of them is 0xFF, else one by one with the 0x00 after each 0xFF.
   void PutBits(uint32_t value, int32_t length) {
-    if (length <= 0) return;
+    acc_ = (acc_ << length) | value;
     count_ += length;
-    acc_ |= value << (32 - count_);
-    while (count_ >= 8) {
-      const uint8_t b = uint8_t(acc_ >> 24);
-      out_->PutByte(b);
-      if (b == 0xFF) out_->PutByte(0);
-      acc_ <<= 8;
-      count_ -= 8;
-    }
+    if (count_ >= 32) Drain();
   }
-  // Completes the pending byte with 1-bits and writes it.
+  // Writes every whole byte waiting, then completes the last partial byte
+  // with 1-bits and writes it.
   void PadBits() {
-    if (count_ > 0) {
-      const uint8_t b = uint8_t((acc_ >> 24) | (0xFFu >> count_));
-      out_->PutByte(b);
-      if (b == 0xFF) out_->PutByte(0);
+    while (count_ >= 8) {
+      count_ -= 8;
+      PutStuffed(uint8_t(acc_ >> count_));
     }
+    if (count_ > 0) PutStuffed(uint8_t((acc_ << (8 - count_)) | (0xFFu >> count_)));
     acc_ = 0;
     count_ = 0;
   }
 
 private:
+  void PutStuffed(uint8_t b) {
+    out_->PutByte(b);
+    if (b == 0xFF) out_->PutByte(0);
+  }
+  void Drain() {
+    count_ -= 32;
+    const uint32_t w = uint32_t(acc_ >> count_);
+    // No byte of w is 0xFF: the usual case, one store.
+    if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && out_->PutWord(w)) return;
+    PutStuffed(uint8_t(w >> 24));
+    PutStuffed(uint8_t(w >> 16));
+    PutStuffed(uint8_t(w >> 8));
+    PutStuffed(uint8_t(w));
+  }
+
   QonBHJWriteSimpleBuffer* out_;
-  uint32_t acc_ = 0;
+  uint64_t acc_ = 0;  // the low count_ bits wait, older bits above
   int32_t count_ = 0;
 };
 

@@ -6,6 +6,46 @@
 
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJProductTables.h"
+#include "codecs/jpeg/QonBHJTargetClones.h"
+
+namespace {
+
+// One product of the table form, computed: sign x ((m x v) >> shift).
+inline int32_t Product(const QonBHJProductForm& f, uint32_t v) {
+  const int32_t p = static_cast<int32_t>((f.multiplier * v) >> f.shift);
+  return (p ^ f.negate) - f.negate;
+}
+
+// A row of n pixels of 4 bytes (blue, green, red, alpha) to samples of one
+// component: the three products of the tables and the offset, for eight
+// pixels at a time in vector lanes.
+QON_AVX2_CLONES void ConvertRow4(const uint8_t* p, int32_t n, const QonBHJProductForm* forms, int32_t offset,
+                                 int32_t* out) {
+  const QonBHJProductForm fr = forms[0], fg = forms[1], fb = forms[2];
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t px;
+    std::memcpy(&px, p + 4 * i, 4);
+    out[i] = Product(fr, (px >> 16) & 0xFF) + Product(fg, (px >> 8) & 0xFF) + Product(fb, px & 0xFF) + offset;
+  }
+}
+
+// The three components of a row at once.
+QON_AVX2_CLONES void ConvertRow4Three(const uint8_t* p, int32_t n, const QonBHJProductForm (*forms)[3], int32_t* y,
+                                      int32_t* cb, int32_t* cr) {
+  const QonBHJProductForm yr = forms[0][0], yg = forms[0][1], yb = forms[0][2];
+  const QonBHJProductForm br = forms[1][0], bg = forms[1][1], bb = forms[1][2];
+  const QonBHJProductForm rr = forms[2][0], rg = forms[2][1], rb = forms[2][2];
+  for (int32_t i = 0; i < n; ++i) {
+    uint32_t px;
+    std::memcpy(&px, p + 4 * i, 4);
+    const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
+    y[i] = Product(yr, r) + Product(yg, g) + Product(yb, b) - 32768;
+    cb[i] = Product(br, r) + Product(bg, g) + Product(bb, b);
+    cr[i] = Product(rr, r) + Product(rg, g) + Product(rb, b);
+  }
+}
+
+}  // namespace
 
 const uint16_t kJpegStandardLuminanceQuant[64] = {
     16, 11, 10, 16, 24,  40,  51,  61,  12, 12, 14, 19, 26,  58,  60,  55,  14, 13, 16, 24, 40,  57,
@@ -29,6 +69,15 @@ QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
     if (private_ == nullptr) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
   }
   BuildProductTables();
+  // The computed products need the byte order blue, green, red in 32-bit
+  // pixels of a little-endian word.
+  constexpr int32_t kTables[3][3] = {{kProductYR, kProductYG, kProductYB},
+                                     {kProductCbR, kProductCbG, kProductHalf},
+                                     {kProductHalf, kProductCrG, kProductCrB}};
+  bool exact = bytesPerPixel_ == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) exact = GetProductForm(kTables[c][k], &forms_[c][k]) && exact;
+  computed_ = exact;
 }
 
 QonBHJTccbReader::~QonBHJTccbReader() {
@@ -136,11 +185,49 @@ int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t
   int32_t* o = out;
   for (int32_t j = 0; j < rows; ++j) {
     const uint8_t* p = line;
-    for (int32_t i = 0; i < cols; ++i, p += bpp) o[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
+    if (computed_)
+      ConvertRow4(p, cols, forms_[component < 0 || component > 2 ? 2 : component], offset, o);
+    else
+      for (int32_t i = 0; i < cols; ++i, p += bpp) o[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
     for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
     o += width;
     line += bytesPerBlockRow_;
   }
   for (int32_t j = rows; j < height; ++j, o += width) std::memcpy(o, o - width, size_t(width) * sizeof(int32_t));
   return 0;
+}
+
+bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
+                                      int16_t* status) {
+  if (!computed_ || !direct_) return false;
+  const int32_t frameW = rect_.right - rect_.left, frameH = rect_.bottom - rect_.top;
+  const int32_t cols = std::min(width, frameW - x);
+  const int32_t rows = std::min(height, frameH - y);
+  if (cols < 1 || rows < 1) return false;
+  const int64_t ax = int64_t{rect_.left} + x, ay = int64_t{rect_.top} + y;
+  const int32_t column = int32_t(QonZFloorDiv(ax, blockWidth_));
+  const int32_t row = int32_t(QonZFloorDiv(ay, blockHeight_));
+  const int32_t offX = int32_t(ax - int64_t{column} * blockWidth_);
+  const int32_t offY = int32_t(ay - int64_t{row} * blockHeight_);
+  // ReadBlock reads each area from the one block its corner lies in; one
+  // pass gives the same samples only when the whole area lies there.
+  if (offX + width > blockWidth_ || offY + height > blockHeight_) return false;
+  *status = Acquire(column, row);
+  if (*status != 0) return true;
+  const uint8_t* line = data_ + (size_t(blockWidth_) * offY + offX) * 4;
+  // The next areas to the right are asked for next: their bytes are
+  // fetched while this one is converted (the rows of a block lie far
+  // apart, which the processor does not foresee).
+  const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
+  for (int32_t j = 0; j < rows; ++j, line += bytesPerBlockRow_) {
+    int32_t* o[3] = {out[0] + size_t(j) * width, out[1] + size_t(j) * width, out[2] + size_t(j) * width};
+    if (ahead) __builtin_prefetch(line + ahead);
+    ConvertRow4Three(line, cols, forms_, o[0], o[1], o[2]);
+    for (int32_t c = 0; c < 3; ++c)
+      for (int32_t i = cols; i < width; ++i) o[c][i] = o[c][cols - 1];
+  }
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t j = rows; j < height; ++j)
+      std::memcpy(out[c] + size_t(j) * width, out[c] + size_t(j - 1) * width, size_t(width) * sizeof(int32_t));
+  return true;
 }

@@ -9,6 +9,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "codecs/jpeg/QonBHJImageInfo.h"
+#include "codecs/jpeg/QonBHJProductTables.h"
 
 class QonBHJImageReader {
 public:
@@ -22,6 +23,10 @@ public:
     yDensity = vertical;
     xDensity = horizontal;
   }
+  // The samples of components 0, 1 and 2 over one area in one pass, each
+  // as ReadBlock gives them; false when this source cannot (the caller then
+  // uses ReadBlock), else true with 0 or a storage status in *status.
+  virtual bool ReadComponents(int32_t, int32_t, int32_t, int32_t, int32_t* const*, int16_t*) { return false; }
 
   int32_t yDensity = 72;
   int32_t xDensity = 72;
@@ -41,6 +46,9 @@ public:
   QonBHJTccbReader& operator=(const QonBHJTccbReader&) = delete;
 
   int16_t ReadBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t component, int32_t* out) override;
+  // With the computed products, for an area inside one block of the image.
+  bool ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
+                      int16_t* status) override;
   // Three components (1: 1 x 1, tables 0; 2 and 3: 2 x 2, tables 1), the
   // standard tables, YCbCr; false for a null info.
   bool GetFrameInfo(QonBHJImageInfo* info) override;
@@ -67,4 +75,7 @@ private:
   bool holding_ = false;
   uint8_t* private_ = nullptr;
   const uint8_t* data_ = nullptr;
+  // Products per component computed instead of looked up (same values).
+  bool computed_ = false;
+  QonBHJProductForm forms_[3][3] = {};
 };

@@ -21,3 +21,15 @@ enum QonBHJProduct {
 void BuildProductTables();
 // Table t (BuildProductTables must have run).
 const int32_t* GetProductTable(int32_t t);
+
+// The same products without a table: entry v of table t is
+// sign x ((multiplier x v) >> shift), exactly (multiplier below 2^24, so the
+// product fits 32 bits). negate is 0 or -1.
+struct QonBHJProductForm {
+  uint32_t multiplier;
+  uint32_t shift;
+  int32_t negate;
+};
+// The form of table t; false when some entry of a table does not follow
+// its form (then only the tables may be used).
+bool GetProductForm(int32_t t, QonBHJProductForm* form);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
+#include "QonBasicLibs/tiles/QonZTccbStatus.h"
 #include "codecs/jpeg/QonBHError.h"
 
 namespace {
@@ -38,10 +39,86 @@ QonBHJTccbWriter::QonBHJTccbWriter(const QonBHJImageInfo* frameInfo, QonZTccb* i
 
 QonBHJTccbWriter::~QonBHJTccbWriter() { Finish(nullptr); }
 
+uint8_t* QonBHJTccbWriter::Block(int32_t column, int32_t row) {
+  if (heldCount_ > 0 && row != heldRow_) ReleaseBlocks();
+  heldRow_ = row;
+  if (column < 0) {  // frame positions are never left of the image
+    Note(QON_TCCB_FAILED);
+    return nullptr;
+  }
+  if (size_t(column) >= held_.size()) held_.resize(size_t(column) + 1);
+  if (held_[size_t(column)].locked) return static_cast<uint8_t*>(held_[size_t(column)].ref.data);
+  QonZTccbBlockRef ref;
+  int16_t st = tccb->LockBlockWrite(&ref, column, row, false);
+  if (st != 0 && heldCount_ > 0) {
+    // Perhaps short of memory: let the other blocks go and try once more.
+    ReleaseBlocks();
+    heldRow_ = row;
+    st = tccb->LockBlockWrite(&ref, column, row, false);
+  }
+  if (st != 0) {
+    Note(st);
+    return nullptr;
+  }
+  held_[size_t(column)].ref = ref;
+  held_[size_t(column)].locked = true;
+  ++heldCount_;
+  return static_cast<uint8_t*>(ref.data);
+}
+
+void QonBHJTccbWriter::ReleaseBlocks() {
+  int32_t first = -1, last = -1;
+  for (size_t i = 0; i < held_.size(); ++i) {
+    Held& h = held_[i];
+    if (!h.locked) continue;
+    Note(tccb->UnlockBlock(&h.ref, true));
+    h.locked = false;
+    if (first < 0) first = int32_t(i);
+    last = int32_t(i);
+  }
+  heldCount_ = 0;
+  if (mergeRow_ && first >= 0) {
+    const QonZRect r(tccb->BlockToX(first), tccb->BlockToY(heldRow_), tccb->BlockToX(last + 1),
+                     tccb->BlockToY(heldRow_) + blockHeight);
+    tccb->Optimize(&r, 0, nullptr);
+  }
+  mergeRow_ = false;
+}
+
+void QonBHJTccbWriter::ConvertInto(uint8_t* base, int32_t ox, int32_t oy, int32_t rows, int32_t cols,
+                                   int32_t* const* planes, int64_t offset, int32_t stride, QonBHJConversion form) {
+  const int32_t components = frame->componentCount;
+  for (int32_t i = 0; i < rows; ++i) {
+    const int32_t* p[3];
+    RowPlanes(planes, components, offset + int64_t{i} * stride, p);
+    uint8_t* out = base + (static_cast<int64_t>(oy + i) * blockWidth + ox) * 4;
+    JpegConvertRun(frame, colourKind, form, p[0], p[1], p[2], cols, out, 4);
+  }
+}
+
 void QonBHJTccbWriter::WriteRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) {
   int32_t w, h;
   if (!Clip(x, y, width, height, &w, &h)) return;
   QonZRect r(x, y, x + w, y + h);
+  // A rectangle inside one block (the MCUs of a buffered image) goes
+  // straight into the block with the conversion the line writer would use,
+  // far cheaper than opening a line writer per MCU; the row's identical
+  // blocks are merged when the row is let go, as the line writer does per
+  // band.
+  const int32_t row0 = static_cast<int32_t>(QonZFloorDiv(y, blockHeight));
+  const int32_t column0 = static_cast<int32_t>(QonZFloorDiv(x, blockWidth));
+  const int32_t ox = x - column0 * blockWidth, oy = y - row0 * blockHeight;
+  if (ox + w <= blockWidth && oy + h <= blockHeight && column0 >= 0) {
+    if (uint8_t* base = Block(column0, row0)) {
+      const QonBHJConversion form =
+          lanes && w == width ? QonBHJConversion::kLanesWideRest : QonBHJConversion::kTable;
+      ConvertInto(base, ox, oy, h, w, planes, 0, width, form);
+      Merge(&written, r);
+      mergeRow_ = true;
+    }
+    return;
+  }
+  ReleaseBlocks();
   QonZTccbSequential* seq = tccb->OpenSequential(r, true, 1, 0, 17, nullptr, nullptr);
   if (!seq) return;
   QonBHJConversion form = QonBHJConversion::kTable;
@@ -62,7 +139,6 @@ void QonBHJTccbWriter::WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t
   int32_t w, h;
   if (!Clip(x, y, width, height, &w, &h)) return;
   QonBHJConversion form = lanes ? QonBHJConversion::kLanes : QonBHJConversion::kTable;
-  int32_t components = frame->componentCount;
   // The rectangle normally lies in one block; an MCU that crosses a block
   // edge is written block by block.
   for (int32_t by = y; by < y + h;) {
@@ -73,25 +149,9 @@ void QonBHJTccbWriter::WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t
       int32_t column = static_cast<int32_t>(QonZFloorDiv(bx, blockWidth));
       int32_t ox = bx - column * blockWidth;
       int32_t cols = std::min(blockWidth - ox, x + w - bx);
-      if (holding && (block.column != column || block.row != row)) {
-        Note(tccb->UnlockBlock(&block, true));
-        holding = false;
-      }
-      if (!holding) {
-        int16_t st = tccb->LockBlockWrite(&block, column, row, false);
-        if (st != 0) {
-          Note(st);
-          return;
-        }
-        holding = true;
-      }
-      uint8_t* base = static_cast<uint8_t*>(block.data);
-      for (int32_t i = 0; i < rows; ++i) {
-        const int32_t* p[3];
-        RowPlanes(planes, components, int64_t{by - y + i} * width + (bx - x), p);
-        uint8_t* out = base + (static_cast<int64_t>(oy + i) * blockWidth + ox) * 4;
-        JpegConvertRun(frame, colourKind, form, p[0], p[1], p[2], cols, out, 4);
-      }
+      uint8_t* base = Block(column, row);
+      if (!base) return;
+      ConvertInto(base, ox, oy, rows, cols, planes, int64_t{by - y} * width + (bx - x), width, form);
       bx += cols;
     }
     by += rows;
@@ -100,10 +160,7 @@ void QonBHJTccbWriter::WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t
 }
 
 void QonBHJTccbWriter::Finish(QonZRect* rect) {
-  if (holding) {
-    Note(tccb->UnlockBlock(&block, true));
-    holding = false;
-  }
+  ReleaseBlocks();
   if (!written.IsEmpty()) tccb->ExtendRect(written);
   if (rect) *rect = written;
 }

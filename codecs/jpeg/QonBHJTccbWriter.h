@@ -1,9 +1,11 @@
 // Sink that writes decoded pixels (blue, green, red, alpha 255) straight into
-// a tiled image of 4 bytes per pixel, keeping one block locked from one MCU
-// to the next.
+// a tiled image of 4 bytes per pixel. The blocks of the block row being
+// written stay locked from one MCU to the next, so that each block is locked
+// once per block row rather than once per MCU row.
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
@@ -29,12 +31,27 @@ public:
   QonZTccb* tccb;
   int32_t blockWidth;
   int32_t blockHeight;
-  QonZTccbBlockRef block;
-  bool holding = false;
   QonZRect written;
   int16_t writeStatus = 0;
 
 private:
+  // The locked block at (column, row), locking it (and letting go of the
+  // blocks of another row) when needed; null with the status noted when it
+  // cannot be had.
+  uint8_t* Block(int32_t column, int32_t row);
+  void ReleaseBlocks();
+  // Converts rows of samples into a block at (ox, oy).
+  void ConvertInto(uint8_t* base, int32_t ox, int32_t oy, int32_t rows, int32_t cols, int32_t* const* planes,
+                   int64_t offset, int32_t stride, QonBHJConversion form);
+
+  struct Held {
+    QonZTccbBlockRef ref;
+    bool locked = false;
+  };
+  std::vector<Held> held_;  // by block column, for heldRow_
+  int32_t heldRow_ = 0;
+  int32_t heldCount_ = 0;
+  bool mergeRow_ = false;  // the held row was written by WriteRect
   void Note(int16_t status) {
     if (status != 0 && writeStatus == 0) writeStatus = status;
   }

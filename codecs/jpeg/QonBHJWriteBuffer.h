@@ -34,6 +34,16 @@ public:
     }
   }
   int32_t Pending() const { return count_; }
+  // Four bytes, the first from the top of word, unless they would pass the
+  // end of the buffer: false then, and nothing is written.
+  bool PutWord(uint32_t word) {
+    if (kSize - count_ < 4) return false;
+    word = __builtin_bswap32(word);
+    __builtin_memcpy(buffer_ + count_, &word, 4);
+    count_ += 4;
+    if (count_ == kSize) Flush();
+    return true;
+  }
 
 private:
   QonBHJWriteBuffer* target_;

@@ -86,7 +86,7 @@ void OurEncode(benchmark::State& state, bool standardTables) {
     return;
   }
   size_t bytes = 0;
-  for (auto _ : state) {
+  auto encode = [&] {
     QonBHJTccbReader reader(tiles.image);
     BufferEncoder enc(&reader, OutputBuffer().data());
     JpegEncodeParams p;
@@ -94,7 +94,12 @@ void OurEncode(benchmark::State& state, bool standardTables) {
     if (!enc.Prepare(&p, 1, true, 0, 0, nullptr, nullptr, true, standardTables)) state.SkipWithError("encode failed");
     reader.ReleaseBlock();
     bytes = enc.size;
-  }
+  };
+  // One untimed encode first (on both sides): the first large allocations
+  // of a process cost more than later ones, which would otherwise fall on
+  // whichever benchmark runs first.
+  encode();
+  for (auto _ : state) encode();
   state.counters["bytes"] = double(bytes);
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
@@ -115,7 +120,7 @@ void LibraryEncode(benchmark::State& state, bool optimize) {
       q[2] = uint8_t(p);
     }
   unsigned long bytes = 0;
-  for (auto _ : state) {
+  auto encode = [&] {
     jpeg_compress_struct cinfo;
     jpeg_error_mgr jerr;
     cinfo.err = jpeg_std_error(&jerr);
@@ -139,7 +144,9 @@ void LibraryEncode(benchmark::State& state, bool optimize) {
     jpeg_destroy_compress(&cinfo);
     bytes = size;
     if (out != OutputBuffer().data()) free(out);
-  }
+  };
+  encode();
+  for (auto _ : state) encode();
   state.counters["bytes"] = double(bytes);
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }

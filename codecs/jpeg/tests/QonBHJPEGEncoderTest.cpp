@@ -71,6 +71,50 @@ TEST_F(QonBHJTccbReaderTest, OffsetRectangleReadsThroughPrivateBufferAlike) {
   sec->DeleteTccb(b);
 }
 
+// A source that only forwards ReadBlock and the frame: the encoder then
+// cuts every block through its own read.
+class BlockOnlySource : public QonBHJImageReader {
+public:
+  explicit BlockOnlySource(QonBHJImageReader* s) : inner(s) {}
+  int16_t ReadBlock(int32_t x, int32_t y, int32_t w, int32_t h, int32_t c, int32_t* out) override {
+    return inner->ReadBlock(x, y, w, h, c, out);
+  }
+  bool GetFrameInfo(QonBHJImageInfo* info) override { return inner->GetFrameInfo(info); }
+  QonBHJImageReader* inner;
+};
+
+// The tiled-image source converts whole MCU areas at once; the files are
+// the ones block-by-block reads give, for every sampling, partial MCUs at
+// the right and bottom edges, both subsampling methods and quantiser forms.
+TEST_F(QonBHJTccbReaderTest, WholeMcuReadsEncodeAsBlockReads) {
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  FillTccb(t, Picture::Make(45, 29));
+  struct Case {
+    int32_t mode, script;
+    bool average, lanes;
+  };
+  const Case cases[] = {{0, 1, true, true},  {1, 1, true, false}, {2, 1, false, true},
+                        {8, 1, false, false}, {0, 2, true, true}, {-1, 4, true, true}};
+  for (const Case& c : cases) {
+    SetJpegLaneConversion(c.lanes);
+    Bytes files[2];
+    for (int32_t k = 0; k < 2; ++k) {
+      QonBHJTccbReader reader(t);
+      BlockOnlySource blocks(&reader);
+      MemoryEncoder enc(k == 0 ? static_cast<QonBHJImageReader*>(&reader) : &blocks);
+      JpegEncodeParams p;
+      p.quality = 85;
+      ASSERT_TRUE(enc.Prepare(&p, c.script, true, 1, c.mode, nullptr, nullptr, c.average, true)) << c.mode;
+      reader.ReleaseBlock();
+      files[k] = enc.out;
+    }
+    EXPECT_FALSE(files[0].empty());
+    EXPECT_EQ(files[0], files[1]) << "mode " << c.mode << " script " << c.script;
+  }
+  SetJpegLaneConversion(true);
+  sec->DeleteTccb(t);
+}
+
 TEST(QonBHJTccbReader, NullImageThrows) {
   EXPECT_EQ(ErrorOf([] { QonBHJTccbReader r(nullptr); }), Err(QON_JPEG_ERR_NULL_IMAGE));
 }
