@@ -168,7 +168,34 @@ QonYPerformanceProfiler* RealZoomSection() {
   return &section;
 }
 
+// The inner form of a source rectangle mapped to the output. The
+// converter's aspect search comes out a little inside even where the
+// outline is itself an axis-aligned rectangle (no curve, rotation or
+// perspective); such an outline is its own inner rectangle.
+QonZRectD InnerMappedRect(const QonZDistortionCnv& cnv, const QonZRectD& r) {
+  constexpr int kSteps = 8;
+  double left = -INFINITY, right = INFINITY, top = -INFINITY, bottom = INFINITY;
+  for (int i = 0; i <= kSteps; ++i) {
+    const double fx = r.x1 + (r.x2 - r.x1) * i / kSteps, fy = r.y1 + (r.y2 - r.y1) * i / kSteps;
+    left = std::max(left, cnv.MapToOutput({r.x1, fy}).x);
+    right = std::min(right, cnv.MapToOutput({r.x2, fy}).x);
+    top = std::max(top, cnv.MapToOutput({fx, r.y1}).y);
+    bottom = std::min(bottom, cnv.MapToOutput({fx, r.y2}).y);
+  }
+  const QonZRectD outer = cnv.OutputRectOf(r, false);
+  const double tolerance = 1e-9 * (1 + std::fabs(outer.x2 - outer.x1) + std::fabs(outer.y2 - outer.y1));
+  if (std::fabs(outer.x1 - left) <= tolerance && std::fabs(outer.x2 - right) <= tolerance &&
+      std::fabs(outer.y1 - top) <= tolerance && std::fabs(outer.y2 - bottom) <= tolerance)
+    return outer;
+  return cnv.OutputRectOf(r, true);
+}
+
 }  // namespace
+
+bool QonEISFilterDistortion::MapPixel(const QonZDistortionCnv& converter, int32_t x, int32_t y, int32_t* hint,
+                                      int64_t* sourceX, int64_t* sourceY) {
+  return PixelMapper(converter, 0, y, hint).Map(x, sourceX, sourceY);
+}
 
 QonEISFilterDistortion::~QonEISFilterDistortion() {
   if (GetThreadCount() > 1) QuitWorker();
@@ -298,26 +325,28 @@ int16_t QonEISFilterDistortion::FitMagnification(const QonZRect& target) {
   const QonZRectD rd(target.left, target.top, double(target.right) - 1, double(target.bottom) - 1);
   const double rw = rd.x2 - rd.x1, rh = rd.y2 - rd.y1;
   if (!(rw > 0) || !(rh > 0)) return -1;
-  const QonZRect m = converter_[0].OutputRectOf(rd, true).GetInnerRect();
+  const QonZRect m = InnerMappedRect(converter_[0], rd).GetInnerRect();
   const double mw = double(m.right) - m.left, mh = double(m.bottom) - m.top;
   if (!(mw > 0) || !(mh > 0)) return -1;
   double f = std::max(rw / mw, rh / mh);
   QonZVector2 offset;
-  bool inside = false;
-  for (int32_t round = 0; round < 25 && !inside; ++round) {
-    const double t = 0.002 * round;
-    fitRounds_ = round + 1;
-    int16_t st = SetUpConverter(1.0 / f);
-    if (st != 0) return st;
-    const QonZRectD a = FitRectToAspectD(converter_[0].OutputRectOf(rd, true), rd);
+  bool covered = false;
+  int16_t failure = 0;
+  const int32_t rounds = SearchMagnification(&f, [&](double mag) -> double {
+    if ((failure = SetUpConverter(1.0 / mag)) != 0) return -1;
+    const QonZRectD a = FitRectToAspectD(InnerMappedRect(converter_[0], rd), rd);
     offset = rd.GetCenter() - a.GetCenter();
     converter_[0].SetOutputCentre(&offset);
     const QonZRectD q = converter_[0].SourceRectOf(rd, false);
-    inside = q.x1 >= rd.x1 && q.y1 >= rd.y1 && q.x2 <= rd.x2 && q.y2 <= rd.y2;
-    if (!inside) f *= std::max({(q.x2 - q.x1) / rw, (q.y2 - q.y1) / rh, 1 + t});
-    if (!std::isfinite(f) || !(f > 0)) return -1;
-  }
-  if (!inside) {
+    covered = q.x1 >= rd.x1 && q.y1 >= rd.y1 && q.x2 <= rd.x2 && q.y2 <= rd.y2;
+    if (covered) return 0;
+    const double g = std::max((q.x2 - q.x1) / rw, (q.y2 - q.y1) / rh);
+    return g > 0 ? g : 1.0;
+  });
+  if (rounds < 0) return failure != 0 ? failure : int16_t(-1);
+  fitRounds_ = rounds;
+  if (!covered) {
+    // The last round's f grew once more: the final set-up uses it.
     const int16_t st = SetUpConverter(1.0 / f);
     if (st != 0) return st;
     converter_[0].SetOutputCentre(&offset);
@@ -363,7 +392,8 @@ int16_t QonEISFilterDistortion::MakeUpOrFail() { return setUp_ ? int16_t(0) : Ma
 int16_t QonEISFilterDistortion::MappedRect(bool inner, QonZRect* out) {
   const int16_t st = MakeUpOrFail();
   if (st != 0) return st;
-  const QonZRectD mapped = converter_[0].OutputRectOf(QonZRectD(*out), inner);
+  const QonZRectD source(*out);
+  const QonZRectD mapped = inner ? InnerMappedRect(converter_[0], source) : converter_[0].OutputRectOf(source, false);
   *out = inner ? mapped.GetInnerRect() : mapped.GetBoundingRect();
   return 0;
 }

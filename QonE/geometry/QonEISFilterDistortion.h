@@ -76,6 +76,33 @@ public:
   // mode 4 with the centre outside the bounds; else the converter's status.
   int16_t MakeUpDistortionCnv();
 
+  // The kernels' fixed-point mapping of output pixel (x, y): the source
+  // position in 16.16, or false behind the perspective's horizon. hint is the
+  // caller's knot-table search start.
+  static bool MapPixel(const QonZDistortionCnv& converter, int32_t x, int32_t y, int32_t* hint, int64_t* sourceX,
+                       int64_t* sourceY);
+
+  // The magnification rounds of fit modes 1-3: round i (t = 0.002 i) calls
+  // tryRound(f), which sets the converter up with 1 / f and answers 0 when
+  // the frame is covered, else the growth the uncovered frame asks for
+  // (its width or height ratio); f then grows by at least 1 + t. The last
+  // round is the one with t = 0.048 (25 in all). The number of rounds run;
+  // -1 (f unchanged after the failing round) when tryRound answers a
+  // negative value or f stops being finite and positive.
+  template <class F>
+  static int32_t SearchMagnification(double* f, F&& tryRound) {
+    for (int32_t round = 0; round < 25; ++round) {
+      const double growth = tryRound(*f);
+      if (growth == 0) return round + 1;
+      if (!(growth > 0)) return -1;
+      const double t = 0.002 * round;
+      const double next = *f * (growth > 1 + t ? growth : 1 + t);
+      if (!(next > 0) || !(next < 1e300)) return -1;
+      *f = next;
+    }
+    return 25;
+  }
+
   int32_t GetFitMode() const { return fitMode_; }
   int32_t GetInterpolation() const { return interpolation_; }
   double GetRotation() const { return rotation_; }
