@@ -28,6 +28,14 @@ public:
   void Release();
 
   // The coarse coefficients of six samples without the object.
+  // Whether six samples are smooth: each of |s0 - s1|, |s1 - s2|, |s1 - s3|,
+  // |s2 - s3|, |s0 - s2|, |s2 - s4|, |s3 - s4|, |s3 - s5|, |s4 - s5| at most
+  // 32, where the interpolations take the straight line.
+  static bool IsSmooth(const int32_t* s) {
+    auto ok = [](int32_t d) { return d >= -32 && d <= 32; };
+    return ok(s[0] - s[1]) && ok(s[1] - s[2]) && ok(s[1] - s[3]) && ok(s[2] - s[3]) && ok(s[0] - s[2]) &&
+           ok(s[2] - s[4]) && ok(s[3] - s[4]) && ok(s[3] - s[5]) && ok(s[4] - s[5]);
+  }
   static void CoarseCoefficients(const int32_t* y, int32_t* a, int32_t* b, int32_t* c);
   static int64_t EvaluateCoefficients(int64_t a, int64_t b, int64_t c, int64_t y2, int32_t v) {
     const int64_t t = v / 8;

@@ -8,11 +8,6 @@ namespace {
 // Floor of v / 2.
 int32_t HalfDown(int32_t v) { return v >> 1; }
 
-bool Smooth(const int32_t* s) {
-  auto ok = [](int32_t d) { return d >= -32 && d <= 32; };
-  return ok(s[0] - s[1]) && ok(s[1] - s[2]) && ok(s[1] - s[3]) && ok(s[2] - s[3]) && ok(s[0] - s[2]) &&
-         ok(s[2] - s[4]) && ok(s[3] - s[4]) && ok(s[3] - s[5]) && ok(s[4] - s[5]);
-}
 
 }  // namespace
 
@@ -46,7 +41,7 @@ int16_t QonEISFilter2xV::MapToSource(QonZRect* out, const QonZRect& o, const Qon
 }
 
 uint16_t QonEISFilter2xV::Interpolate(const int32_t* s, int32_t mode, CubicSegment* cubic) {
-  if (mode == 0 || Smooth(s)) return uint16_t((s[2] + s[3]) / 2);
+  if (mode == 0 || CubicSegment::IsSmooth(s)) return uint16_t((s[2] + s[3]) / 2);
   cubic->Fit(s, false);
   const int64_t v = s[2] + ((((64 * cubic->a + cubic->b) * 64) / 128 + cubic->c) * 64) / 2097152;
   return v <= 0 ? 0 : uint16_t(v > 65535 ? 65535 : v);

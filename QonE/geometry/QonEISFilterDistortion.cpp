@@ -142,17 +142,12 @@ struct Ring {
   }
 };
 
-bool Smooth(const int32_t* s) {
-  auto ok = [](int32_t d) { return d >= -32 && d <= 32; };
-  return ok(s[0] - s[1]) && ok(s[1] - s[2]) && ok(s[1] - s[3]) && ok(s[2] - s[3]) && ok(s[0] - s[2]) &&
-         ok(s[2] - s[4]) && ok(s[3] - s[4]) && ok(s[3] - s[5]) && ok(s[4] - s[5]);
-}
 
 int32_t Linear(int32_t s0, int32_t s1, int32_t f) { return (s0 * (256 - f) + s1 * f) / 256; }
 
 // The six samples at a fraction: linear when smooth, else the coarse cubic.
 int64_t SixTap(const int32_t* s, int32_t f) {
-  if (Smooth(s)) return Linear(s[2], s[3], f);
+  if (CubicSegment::IsSmooth(s)) return Linear(s[2], s[3], f);
   int32_t a, b, c;
   CubicSegment::CoarseCoefficients(s, &a, &b, &c);
   return CubicSegment::EvaluateCoefficients(a, b, c, s[2], 4 * f);

@@ -379,7 +379,7 @@ TEST_F(QonEISFilterDistortionThread, SameBytesWithEverySplitAndPipeline) {
     SCOPED_TRACE(testing::Message() << "fit " << p.fit << " interpolation " << p.interpolation);
     std::vector<uint8_t> ref;
     {
-      Chain c(RandomSource(301, 57, 9), 1, 1, false);
+      Chain c(RandomSource(151, 37, 9), 1, 1, false);
       Apply(c.stage, p);
       ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &ref), 0);
     }
@@ -387,7 +387,7 @@ TEST_F(QonEISFilterDistortionThread, SameBytesWithEverySplitAndPipeline) {
       for (int32_t split : {0, 1, 2})
         for (bool pipe : {false, true}) {
           SCOPED_TRACE(testing::Message() << threads << " threads, split " << split << ", pipe " << pipe);
-          Chain c(RandomSource(301, 57, 9), threads, split, pipe);
+          Chain c(RandomSource(151, 37, 9), threads, split, pipe);
           Apply(c.stage, p);
           EXPECT_EQ(c.stage->GetThreadCount(), threads);
           std::vector<uint8_t> got;

@@ -37,6 +37,33 @@ ArraySource* KnownSource(int32_t w, int32_t h) {
   return s;
 }
 
+// Known words computed per line: large bounds without the memory.
+class KnownNode : public ArraySource {
+public:
+  KnownNode(int32_t w, int32_t h) : ArraySource(1, 1, 48, 6), w_(w), h_(h) {}
+  int16_t GetBounds(QonZRect* out) override {
+    *out = QonZRect(0, 0, w_, h_);
+    return 0;
+  }
+  int16_t BeginRect(const QonZRect* rect, QonZProgress*) override {
+    ResolveRect(&open_, rect, false);
+    row_ = open_.top;
+    return 0;
+  }
+  int16_t ReadLine(void* line) override {
+    if (line) {
+      uint16_t* w = static_cast<uint16_t*>(line);
+      for (int32_t x = open_.left; x < open_.right; ++x)
+        for (int c = 0; c < 3; ++c) *w++ = Known(x, row_, c);
+    }
+    ++row_;
+    return 0;
+  }
+
+private:
+  int32_t w_, h_;
+};
+
 template <class F>
 struct Linked {
   QonZObjRef source;
@@ -48,7 +75,7 @@ struct Linked {
 };
 
 TEST_F(QonEISFilterPyramid, EveryDthPixelOfEveryDthLine) {
-  Linked<::QonEISFilterPyramid> l(KnownSource(3000, 2000));
+  Linked<::QonEISFilterPyramid> l(new KnownNode(3000, 2000));
   EXPECT_EQ(l.stage->SetReduction(1), int16_t(0xFFFF));
   EXPECT_EQ(l.stage->SetReduction(17), int16_t(0xFFFF));
   ASSERT_EQ(l.stage->SetReduction(3), 0);
