@@ -412,6 +412,7 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
   int16_t st = MakeUpOrFail();
   if (st != 0) return st;
   source_->GetBounds(&sourceBounds_);
+  pullFormat_ = GetPixelFormat();
   ResolveRect(&outRect_, rect, false);
   if (outRect_.IsEmpty()) return -1;
   const QonZDistortionCnv& cnv = converter_[0];
@@ -456,7 +457,7 @@ int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32
 
 int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
                                             int32_t threadCount) {
-  if (GetPixelFormat() != 48 || input == nullptr) return -1;
+  if (pullFormat_ != 48 || input == nullptr) return -1;
   const int32_t t = part & 1;
   // The lines follow the pull, skipped ones included.
   const int32_t row = pullRow_ - sourceRequest_.top;

@@ -146,6 +146,8 @@ private:
   QonZRect outRect_;
   int32_t marginH_ = 0;
   int32_t marginV_ = 0;
+  // The pixel format at BeginRect, which the kernels check on either thread.
+  int32_t pullFormat_ = 0;
 
   // The make-up's inputs besides the settings.
   double squaredLength_ = 0;
