@@ -34,6 +34,8 @@ struct PixelMapper {
   bool kPositive = true;
   const QonZDistortionCnv* cnv = nullptr;
   int32_t* hint = nullptr;
+  const QonZDistortionKnot* knots = nullptr;
+  int32_t knotCount = 0;
 
   PixelMapper(const QonZDistortionCnv& c, int32_t outLeft, int32_t y, int32_t* segmentHint) {
     cnv = &c;
@@ -43,6 +45,8 @@ struct PixelMapper {
     fx = c.GetSourceCentreFixedX();
     fy = c.GetSourceCentreFixedY();
     radial = c.IsRadial() && c.GetKnotCount() >= 2;
+    knots = c.GetKnots();
+    knotCount = c.GetKnotCount();
     rotated = c.IsRotated();
     perspective = c.HasPerspective() && c.GetPerspective().IsEnabled();
     sine = c.GetSine();
@@ -57,8 +61,21 @@ struct PixelMapper {
     }
   }
 
+  // The radial factor; the hinted knot segment is read in place while the
+  // radius stays in it (neighbouring pixels mostly do), else the
+  // converter's search.
+  int32_t Factor(int64_t r2) const {
+    const int32_t i = *hint;
+    const QonZDistortionKnot* t = knots;
+    if (i >= 0 && i + 1 < knotCount && t[i].x <= r2 && r2 < t[i + 1].x && r2 > t[0].x) {
+      const int64_t f = t[i].factor + (((r2 - t[i].x) * t[i].slope) >> 16);
+      if (f >= INT32_MIN && f <= INT32_MAX) return int32_t(f);
+    }
+    return cnv->LookupFactorFixed(r2, hint);
+  }
+
   // The source position of pixel x in 16.16; false behind the horizon.
-  bool Map(int32_t x, int64_t* X, int64_t* Y) const {
+  __attribute__((always_inline)) bool Map(int32_t x, int64_t* X, int64_t* Y) const {
     const int64_t dx = left + x;
     int64_t u, v;
     bool any = false;
@@ -83,7 +100,7 @@ struct PixelMapper {
       } else {
         r2 = dx * dx + dy * dy;
       }
-      f = Clamp64(cnv->LookupFactorFixed(r2, hint), kMaxFactor);
+      f = Clamp64(Factor(r2), kMaxFactor);
     }
     if (rotated) {
       if (perspective) {
@@ -481,7 +498,7 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
 
   switch (interpolation_) {
     case kNearest:
-      ForEachPixel(part, threadCount, [&](int32_t x) {
+      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
         int64_t X, Y;
         if (!map.Map(x, &X, &Y)) {
           out[x] = ring.fill;
@@ -498,7 +515,7 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
     case kBilinear: {
       QonYPerformanceProfiler* section = BilinearSection();
       section->Start();
-      ForEachPixel(part, threadCount, [&](int32_t x) {
+      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
         int64_t X, Y;
         if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
           out[x] = ring.fill;
@@ -525,7 +542,7 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
     case kRealZoom2: {
       QonYPerformanceProfiler* section = RealZoomSection();
       section->Start();
-      ForEachPixel(part, threadCount, [&](int32_t x) {
+      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
         int64_t X, Y;
         if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
           out[x] = ring.fill;
