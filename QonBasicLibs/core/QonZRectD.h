@@ -21,6 +21,8 @@ struct QonZRectD {
 
   QonZVector2 GetCenter() const { return {(x2 - x1) * 0.5 + x1, (y2 - y1) * 0.5 + y1}; }
   QonZVector2 GetTopLeft() const { return {x1, y1}; }
+  QonZVector2 GetTopRight() const { return {x2, y1}; }
+  QonZVector2 GetBottomLeft() const { return {x1, y2}; }
   // Smallest integer rectangle that covers this one; edges within 1e-10 of
   // an integer snap to it, so rounding noise does not add a pixel.
   QonZRect GetBoundingRect() const {

@@ -30,10 +30,23 @@ struct QonZVector2 {
   }
 
   double GetLength() const { return std::sqrt(x * x + y * y); }
+  double LengthSquared() const { return x * x + y * y; }
   // Rotation by an angle in radians.
   QonZVector2 Rotate(double a) const {
     double c = std::cos(a), s = std::sin(a);
     return {x * c - y * s, x * s + y * c};
+  }
+  // Replaces the vector by its rotation.
+  QonZVector2& RotateSelf(double a) {
+    *this = Rotate(a);
+    return *this;
+  }
+  // Multiplies both coordinates in place; the result is also copied to out.
+  QonZVector2& Scale(double f, QonZVector2* out = nullptr) {
+    x *= f;
+    y *= f;
+    if (out) *out = *this;
+    return *this;
   }
   // True when the distance to other is at most this length times 1e-10.
   bool IsNearVector2(const QonZVector2& o) const { return (*this - o).GetLength() <= GetLength() * 1e-10; }

@@ -1,0 +1,578 @@
+// Distortion, rotation and perspective correction stage.
+#include "QonE/geometry/QonEISFilterDistortion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonE/geometry/CubicSegment.h"
+#include "QonE/geometry/QonZPlaneGeometry.h"
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+// Output coordinates further than this from the centre are refused: every
+// product of the fixed-point mapping then stays within 64 bits.
+constexpr int64_t kMaxOffset = int64_t(1) << 24;
+constexpr int64_t kMaxFixed = int64_t(1) << 40;
+constexpr int64_t kMaxFactor = int64_t(1) << 22;
+
+bool Near0(double v) { return v >= -1e-10 && v <= 1e-10; }
+
+int64_t Clamp64(int64_t v, int64_t limit) { return v < -limit ? -limit : (v > limit ? limit : v); }
+
+// The fixed-point mapping of one thread for one line.
+struct PixelMapper {
+  int64_t left = 0;  // output left minus the integer centre x
+  int64_t dy = 0;
+  int64_t fx = 0, fy = 0;
+  bool radial = false, rotated = false, perspective = false;
+  int64_t sine = 0, cosine = 0x10000, scale = 0x10000;
+  int64_t a = 0, b = 0, g = 0, d = 0, e = 0, h = 0;
+  int64_t u0 = 0, v0 = 0, k = 0;
+  bool kPositive = true;
+  const QonZDistortionCnv* cnv = nullptr;
+  int32_t* hint = nullptr;
+  const QonZDistortionKnot* knots = nullptr;
+  int32_t knotCount = 0;
+
+  PixelMapper(const QonZDistortionCnv& c, int32_t outLeft, int32_t y, int32_t* segmentHint) {
+    cnv = &c;
+    hint = segmentHint;
+    left = int64_t(outLeft) - c.GetOutputCentreRoundedX();
+    dy = int64_t(y) - c.GetOutputCentreRoundedY();
+    fx = c.GetSourceCentreFixedX();
+    fy = c.GetSourceCentreFixedY();
+    radial = c.IsRadial() && c.GetKnotCount() >= 2;
+    knots = c.GetKnots();
+    knotCount = c.GetKnotCount();
+    rotated = c.IsRotated();
+    perspective = c.HasPerspective() && c.GetPerspective().IsEnabled();
+    sine = c.GetSine();
+    cosine = c.GetCosine();
+    scale = std::llround(c.GetScale() * 65536.0);
+    if (perspective) {
+      const int32_t* m = c.GetPerspective().GetFixedCoefficients();
+      const int64_t* r = c.GetPerspective().GetFixedConstants();
+      a = m[0], b = m[1], g = m[2], d = m[3], e = m[4], h = m[5];
+      u0 = r[0], v0 = r[1], k = r[2];
+      kPositive = k > 0;
+    }
+  }
+
+  // The radial factor; the hinted knot segment is read in place while the
+  // radius stays in it (neighbouring pixels mostly do), else the
+  // converter's search.
+  int32_t Factor(int64_t r2) const {
+    const int32_t i = *hint;
+    const QonZDistortionKnot* t = knots;
+    if (i >= 0 && i + 1 < knotCount && t[i].x <= r2 && r2 < t[i + 1].x && r2 > t[0].x) {
+      const int64_t f = t[i].factor + (((r2 - t[i].x) * t[i].slope) >> 16);
+      if (f >= INT32_MIN && f <= INT32_MAX) return int32_t(f);
+    }
+    return cnv->LookupFactorFixed(r2, hint);
+  }
+
+  // The source position of pixel x in 16.16; false behind the horizon.
+  __attribute__((always_inline)) bool Map(int32_t x, int64_t* X, int64_t* Y) const {
+    const int64_t dx = left + x;
+    int64_t u, v;
+    bool any = false;
+    if (perspective) {
+      const int64_t w = g * dx + h * dy + k;
+      if (w == 0 || (w > 0) != kPositive) return false;
+      const __int128 nu = __int128(a * dx + d * dy) * 65536 + u0;
+      const __int128 nv = __int128(b * dx + e * dy) * 65536 + v0;
+      u = int64_t(std::clamp<__int128>(nu / w, -kMaxFixed, kMaxFixed));
+      v = int64_t(std::clamp<__int128>(nv / w, -kMaxFixed, kMaxFixed));
+      any = true;
+    } else {
+      u = dx;
+      v = dy;
+    }
+    int64_t f = 0;
+    if (radial) {
+      int64_t r2;
+      if (perspective) {
+        const int64_t su = u / 256, sv = v / 256;
+        r2 = ((su * su) >> 16) + ((sv * sv) >> 16);
+      } else {
+        r2 = dx * dx + dy * dy;
+      }
+      f = Clamp64(Factor(r2), kMaxFactor);
+    }
+    if (rotated) {
+      if (perspective) {
+        const int64_t ru = ((cosine * u) >> 16) + ((sine * v) >> 16);
+        const int64_t rv = ((cosine * v) >> 16) - ((sine * u) >> 16);
+        u = ru;
+        v = rv;
+      } else {
+        const int64_t ru = cosine * dx + sine * dy;
+        const int64_t rv = cosine * dy - sine * dx;
+        u = ru;
+        v = rv;
+      }
+      any = true;
+    }
+    if (radial) {
+      if (any) {
+        u = (Clamp64(u, kMaxFixed) * f) >> 16;
+        v = (Clamp64(v, kMaxFixed) * f) >> 16;
+      } else {
+        u = f * dx;
+        v = f * dy;
+      }
+    } else if (!any) {
+      // Neither curve, rotation nor perspective: the converter's plain scale.
+      u = scale * dx;
+      v = scale * dy;
+    }
+    *X = fx + u;
+    *Y = fy + v;
+    return true;
+  }
+};
+
+struct Pixel48 {
+  uint16_t c[3];
+};
+
+// The kernels' view of the line window and the source bounds.
+struct Ring {
+  uint8_t* const* lines = nullptr;  // centre entry
+  int64_t left = 0;                 // source request left
+  int64_t centreLine = 0;
+  int32_t width = 0;
+  int32_t mx = 0, my = 0;
+  QonZRect bounds;
+  Pixel48 fill{};
+
+  bool HasColumns(int64_t sx0, int64_t sx1) const { return sx0 >= -mx && sx1 < int64_t(width) + mx; }
+  bool HasLines(int64_t sy0, int64_t sy1) const { return sy0 >= -my && sy1 <= my; }
+  bool InBounds(int64_t xi, int64_t yi) const {
+    return xi >= bounds.left && xi < bounds.right && yi >= bounds.top && yi < bounds.bottom;
+  }
+  const uint16_t* At(int64_t sy, int64_t sx) const {
+    return reinterpret_cast<const uint16_t*>(lines[sy]) + 3 * sx;
+  }
+};
+
+
+int32_t Linear(int32_t s0, int32_t s1, int32_t f) { return (s0 * (256 - f) + s1 * f) / 256; }
+
+// The six samples at a fraction: linear when smooth, else the coarse cubic.
+int64_t SixTap(const int32_t* s, int32_t f) {
+  if (CubicSegment::IsSmooth(s)) return Linear(s[2], s[3], f);
+  int32_t a, b, c;
+  CubicSegment::CoarseCoefficients(s, &a, &b, &c);
+  return CubicSegment::EvaluateCoefficients(a, b, c, s[2], 4 * f);
+}
+
+QonYPerformanceProfiler* BilinearSection() {
+  static QonYPerformanceProfiler section("QonEISFilterDistortion::FilteringLineBILINEAR() : 処理時間");
+  return &section;
+}
+
+QonYPerformanceProfiler* RealZoomSection() {
+  static QonYPerformanceProfiler section("QonEISFilterDistortion::FilteringLineREALZOOM() : 処理時間");
+  return &section;
+}
+
+// The inner form of a source rectangle mapped to the output. The
+// converter's aspect search comes out a little inside even where the
+// outline is itself an axis-aligned rectangle (no curve, rotation or
+// perspective); such an outline is its own inner rectangle.
+QonZRectD InnerMappedRect(const QonZDistortionCnv& cnv, const QonZRectD& r) {
+  constexpr int kSteps = 8;
+  double left = -INFINITY, right = INFINITY, top = -INFINITY, bottom = INFINITY;
+  for (int i = 0; i <= kSteps; ++i) {
+    const double fx = r.x1 + (r.x2 - r.x1) * i / kSteps, fy = r.y1 + (r.y2 - r.y1) * i / kSteps;
+    left = std::max(left, cnv.MapToOutput({r.x1, fy}).x);
+    right = std::min(right, cnv.MapToOutput({r.x2, fy}).x);
+    top = std::max(top, cnv.MapToOutput({fx, r.y1}).y);
+    bottom = std::min(bottom, cnv.MapToOutput({fx, r.y2}).y);
+  }
+  const QonZRectD outer = cnv.OutputRectOf(r, false);
+  const double tolerance = 1e-9 * (1 + std::fabs(outer.x2 - outer.x1) + std::fabs(outer.y2 - outer.y1));
+  if (std::fabs(outer.x1 - left) <= tolerance && std::fabs(outer.x2 - right) <= tolerance &&
+      std::fabs(outer.y1 - top) <= tolerance && std::fabs(outer.y2 - bottom) <= tolerance)
+    return outer;
+  return cnv.OutputRectOf(r, true);
+}
+
+}  // namespace
+
+bool QonEISFilterDistortion::MapPixel(const QonZDistortionCnv& converter, int32_t x, int32_t y, int32_t* hint,
+                                      int64_t* sourceX, int64_t* sourceY) {
+  return PixelMapper(converter, 0, y, hint).Map(x, sourceX, sourceY);
+}
+
+QonEISFilterDistortion::~QonEISFilterDistortion() {
+  if (GetThreadCount() > 1) QuitWorker();
+}
+
+int16_t QonEISFilterDistortion::SetSource(QonEImageServer* source) {
+  if (source != nullptr && source->GetPixelFormat() != 48) return -1;
+  setUp_ = 0;
+  return QonEISFilterNxNBase::SetSource(source);
+}
+
+int16_t QonEISFilterDistortion::SetFitMode(int32_t mode) {
+  fitMode_ = mode;
+  setUp_ = 0;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::SetInterpolation(int32_t mode) {
+  interpolation_ = mode;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::SetRotation(double radians) {
+  rotation_ = radians;
+  setUp_ = 0;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::SetPerspective(double horizontalTilt, double verticalTilt, double angleOfView) {
+  horizontalTilt_ = horizontalTilt;
+  verticalTilt_ = verticalTilt;
+  angleOfView_ = angleOfView;
+  setUp_ = 0;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::SetDistortion(double curveScale, const QonZSplineCurve* curve) {
+  if (curve)
+    curve_ = *curve;
+  else
+    curve_.FreePoints();
+  curveScale_ = curveScale;
+  const int16_t st = MakeUpDistortionCnv();
+  if (st != 0) {
+    curve_.FreePoints();
+    curveScale_ = 0;
+    rotation_ = 0;
+    horizontalTilt_ = verticalTilt_ = 0;
+    angleOfView_ = kDefaultAngleOfView;
+    MakeUpDistortionCnv();
+  }
+  return st;
+}
+
+int16_t QonEISFilterDistortion::SetDistortionParam(double curveScale, double a, double b, double c) {
+  QonZSplineCurve curve;
+  const int16_t st = BuildDistortionProfile(&curve, a, b, c);
+  if (st != 0) return st;
+  return SetDistortion(curveScale, &curve);
+}
+
+int16_t QonEISFilterDistortion::SetUpConverter(double magnification) {
+  return converter_[0].Setup(squaredLength_, centre_, curve_.GetCount() > 0 ? &curve_ : nullptr, curveScale_,
+                             magnification, rotation_, hasPerspective_ ? &perspective_ : nullptr);
+}
+
+int16_t QonEISFilterDistortion::MakeUpDistortionCnv() {
+  setUp_ = 0;
+  magnification_ = 1.0;
+  fitRounds_ = 0;
+  if (source_ == nullptr) return kFail;
+  QonZRect r, bounds;
+  source_->GetRect(&r);
+  source_->GetBounds(&bounds);
+  const double W = double(r.right) - r.left, H = double(r.bottom) - r.top;
+  if (!(W > 0) || !(H > 0)) return -1;
+  centre_ = {r.left + W / 2, r.top + H / 2};
+  squaredLength_ = W * W + H * H;
+
+  hasPerspective_ = false;
+  if (!std::isfinite(horizontalTilt_) || !std::isfinite(verticalTilt_)) return -1;
+  if (!Near0(horizontalTilt_) || !Near0(verticalTilt_)) {
+    // The horizon's distance: an angle of view outside (0, pi) has none.
+    if (!(angleOfView_ > 0 && angleOfView_ < kPi)) return -1;
+    const double hw = W / 2, hh = H / 2, D = std::sqrt(squaredLength_);
+    const double tanHalf = std::tan(angleOfView_ / 2);
+    auto factors = [](double s, double T, double* nearSide, double* farSide) {
+      auto F = [T](double z) { return std::sqrt(z * z + (1 - z) * (1 - z) / (T * T)); };
+      const double k = 1 + std::fabs(s), q = k / (2 * k - 1);
+      *nearSide = s > 0 ? F(q) : F(k);
+      *farSide = s > 0 ? F(k) : F(q);
+    };
+    double top, bottom, right, left;
+    factors(0.2 * horizontalTilt_, tanHalf * H / D, &top, &bottom);
+    factors(-0.2 * verticalTilt_, tanHalf * W / D, &right, &left);
+    const QonZVector2 source[4] = {{0, -hh}, {hw, 0}, {0, hh}, {-hw, 0}};
+    const QonZVector2 dest[4] = {{0, -hh * top}, {hw * right, 0}, {0, hh * bottom}, {-hw * left, 0}};
+    for (const QonZVector2& p : dest)
+      if (!std::isfinite(p.x) || !std::isfinite(p.y)) return -1;
+    perspective_ = QonZPerspectiveTransform();
+    if (perspective_.SetFromQuads(source, dest) != 0) return -1;
+    hasPerspective_ = true;
+  }
+
+  int16_t st = SetUpConverter(1.0);
+  if (st != 0) return st;
+  converter_[0].SetOutputCentre(nullptr);
+  setUp_ = 1;
+
+  switch (fitMode_) {
+    case 1: st = FitMagnification(bounds); break;
+    case 2:
+    case 3: st = FitMagnification(r); break;
+    case 4: st = FitMode4(bounds, centre_); break;
+    default: st = 0; break;
+  }
+  if (st != 0) {
+    setUp_ = 0;
+    return st;
+  }
+  converter_[1] = converter_[0];
+  segmentHint_[0] = segmentHint_[1] = -1;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::FitMagnification(const QonZRect& target) {
+  const QonZRectD rd(target.left, target.top, double(target.right) - 1, double(target.bottom) - 1);
+  const double rw = rd.x2 - rd.x1, rh = rd.y2 - rd.y1;
+  if (!(rw > 0) || !(rh > 0)) return -1;
+  const QonZRect m = InnerMappedRect(converter_[0], rd).GetInnerRect();
+  const double mw = double(m.right) - m.left, mh = double(m.bottom) - m.top;
+  if (!(mw > 0) || !(mh > 0)) return -1;
+  double f = std::max(rw / mw, rh / mh);
+  QonZVector2 offset;
+  bool covered = false;
+  int16_t failure = 0;
+  const int32_t rounds = SearchMagnification(&f, [&](double mag) -> double {
+    if ((failure = SetUpConverter(1.0 / mag)) != 0) return -1;
+    const QonZRectD a = FitRectToAspectD(InnerMappedRect(converter_[0], rd), rd);
+    offset = rd.GetCenter() - a.GetCenter();
+    converter_[0].SetOutputCentre(&offset);
+    const QonZRectD q = converter_[0].SourceRectOf(rd, false);
+    covered = q.x1 >= rd.x1 && q.y1 >= rd.y1 && q.x2 <= rd.x2 && q.y2 <= rd.y2;
+    if (covered) return 0;
+    const double g = std::max((q.x2 - q.x1) / rw, (q.y2 - q.y1) / rh);
+    return g > 0 ? g : 1.0;
+  });
+  if (rounds < 0) return failure != 0 ? failure : int16_t(-1);
+  fitRounds_ = rounds;
+  if (!covered) {
+    // The last round's f grew once more: the final set-up uses it.
+    const int16_t st = SetUpConverter(1.0 / f);
+    if (st != 0) return st;
+    converter_[0].SetOutputCentre(&offset);
+  }
+  magnification_ = f;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::FitMode4(const QonZRect& b, const QonZVector2& o) {
+  if (!(o.x >= b.left && o.x < b.right && o.y >= b.top && o.y < b.bottom)) return -1;
+  double R2 = 0;
+  const QonZVector2 corners[4] = {{double(b.left), double(b.top)},
+                                  {double(b.right), double(b.top)},
+                                  {double(b.right), double(b.bottom)},
+                                  {double(b.left), double(b.bottom)}};
+  for (const QonZVector2& c : corners) R2 = std::max(R2, (c - o).LengthSquared());
+  const double R = std::sqrt(R2);
+  const QonZDistortionCnv& cnv = converter_[0];
+  const QonZSplineCurve& curve = cnv.GetForwardRadialCurve();
+  const bool radial = cnv.IsRadial() && curve.GetCount() >= 2;
+  auto s = [&](double r2) {
+    if (!radial) return cnv.GetScale();
+    const QonZVector2* p = curve.GetPoints();
+    const int32_t n = curve.GetCount();
+    if (r2 <= p[0].x) return p[0].y;
+    if (r2 >= p[n - 1].x) return p[n - 1].y;
+    return curve.EvaluateLinear(r2, false);
+  };
+  double f = std::max(s(1), s(R2) * R - s((R - 1) * (R - 1)) * (R - 1));
+  if (radial)
+    for (int32_t i = 0; i < curve.GetCount(); ++i)
+      if (curve.GetPoints()[i].x <= R2) f = std::max(f, curve.GetPoints()[i].y);
+  if (!std::isfinite(f) || !(f > 0)) return -1;
+  const int16_t st = SetUpConverter(1.0 / f);
+  if (st != 0) return st;
+  converter_[0].SetOutputCentre(nullptr);
+  magnification_ = f;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::MakeUpOrFail() { return setUp_ ? int16_t(0) : MakeUpDistortionCnv(); }
+
+int16_t QonEISFilterDistortion::MappedRect(bool inner, QonZRect* out) {
+  const int16_t st = MakeUpOrFail();
+  if (st != 0) return st;
+  const QonZRectD source(*out);
+  const QonZRectD mapped = inner ? InnerMappedRect(converter_[0], source) : converter_[0].OutputRectOf(source, false);
+  *out = inner ? mapped.GetInnerRect() : mapped.GetBoundingRect();
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::GetBounds(QonZRect* out) {
+  if (source_ == nullptr) return QonEISFilterNxNBase::GetBounds(out);
+  if (fitMode_ == 1 || fitMode_ == 2) return source_->GetBounds(out);
+  int16_t st = source_->GetRect(out);
+  if (st != 0 || out->IsEmpty()) return st;
+  return MappedRect(fitMode_ != 3, out);
+}
+
+int16_t QonEISFilterDistortion::GetRect(QonZRect* out) {
+  if (source_ == nullptr) return QonEISFilterNxNBase::GetRect(out);
+  int16_t st = source_->GetRect(out);
+  if (st != 0 || out->IsEmpty() || fitMode_ == 2 || fitMode_ == 3) return st;
+  return MappedRect(true, out);
+}
+
+int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* progress) {
+  int16_t st = MakeUpOrFail();
+  if (st != 0) return st;
+  source_->GetBounds(&sourceBounds_);
+  pullFormat_ = GetPixelFormat();
+  ResolveRect(&outRect_, rect, false);
+  if (outRect_.IsEmpty()) return -1;
+  const QonZDistortionCnv& cnv = converter_[0];
+  const int64_t cx = cnv.GetOutputCentreRoundedX(), cy = cnv.GetOutputCentreRoundedY();
+  if (std::max(std::llabs(outRect_.left - cx), std::llabs(int64_t(outRect_.right) - cx)) > kMaxOffset ||
+      std::max(std::llabs(outRect_.top - cy), std::llabs(int64_t(outRect_.bottom) - cy)) > kMaxOffset)
+    return -1;
+
+  QonZDisplacementRange d;
+  if (DisplacementExtent(cnv, QonZRectD(outRect_), &d) != 0) return kFail;
+  const double limit = double(kMaxOffset);
+  for (double v : {d.minX, d.maxX, d.minY, d.maxY})
+    if (!(std::fabs(v) < limit)) return kFail;
+  auto margin = [](double lo, double hi) {
+    int64_t span = int64_t(std::ceil(hi - 1e-10)) - int64_t(std::floor(lo + 1e-10));
+    if (span >= 0) span += 1;
+    return int32_t(span / 2 + 8);
+  };
+  marginH_ = margin(d.minX, d.maxX);
+  marginV_ = margin(d.minY, d.maxY);
+  int32_t ox = int32_t(std::floor((d.minX + d.maxX) / 2 + 0.5));
+  int32_t oy = int32_t(std::floor((d.minY + d.maxY) / 2 + 0.5));
+  if (interpolation_ == kRealZoom || interpolation_ == kRealZoom2) {
+    ox += 2;
+    oy += 2;
+  }
+  // A window that cannot be had fails here rather than in the allocator.
+  const int64_t lineBytes = (int64_t(outRect_.Width()) + 2 * int64_t(marginH_) + 4) * 6;
+  if (lineBytes * (2 * int64_t(marginV_) + 2) > kMaxWindowBytes) return kFail;
+
+  sourceRequest_ = QonZRect(outRect_.left + ox, outRect_.top + oy, outRect_.right + ox, outRect_.bottom + oy);
+  outputLine_[0] = outputLine_[1] = outRect_.top;
+  sourceLine_[0] = sourceLine_[1] = sourceRequest_.top;
+  return QonEISFilterNxNBase::BeginRect(&sourceRequest_, progress);
+}
+
+int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {
+  *nx = marginH_;
+  *ny = marginV_;
+  return 0;
+}
+
+int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
+                                            int32_t threadCount) {
+  if (pullFormat_ != 48 || input == nullptr) return -1;
+  const int32_t t = part & 1;
+  // The lines follow the pull, skipped ones included.
+  const int32_t row = pullRow_ - sourceRequest_.top;
+  outputLine_[t] = outRect_.top + row;
+  sourceLine_[t] = pullRow_;
+
+  Ring ring;
+  ring.lines = static_cast<uint8_t* const*>(input);
+  ring.left = sourceRequest_.left;
+  ring.centreLine = sourceLine_[t];
+  ring.width = width;
+  ring.mx = GetMarginX();
+  ring.my = GetMarginY();
+  ring.bounds = sourceBounds_;
+  if (const QonZBuffer<uint8_t>* fill = GetFillPixel(); fill && fill->GetCount() >= 6)
+    std::memcpy(ring.fill.c, fill->GetData(), 6);
+
+  const PixelMapper map(converter_[t], outRect_.left, outputLine_[t], &segmentHint_[t]);
+  Pixel48* out = static_cast<Pixel48*>(output);
+  bool failed = false;
+
+  switch (interpolation_) {
+    case kNearest:
+      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
+        int64_t X, Y;
+        if (!map.Map(x, &X, &Y)) {
+          out[x] = ring.fill;
+          return;
+        }
+        const int64_t sx = ((X + 32768) >> 16) - ring.left, sy = ((Y + 32768) >> 16) - ring.centreLine;
+        if (!ring.HasColumns(sx, sx) || !ring.HasLines(sy, sy)) {
+          failed = true;
+          return;
+        }
+        std::memcpy(&out[x], ring.At(sy, sx), 6);
+      });
+      break;
+    case kBilinear: {
+      QonYPerformanceProfiler* section = BilinearSection();
+      section->Start();
+      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
+        int64_t X, Y;
+        if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
+          out[x] = ring.fill;
+          return;
+        }
+        const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
+        if (!ring.HasColumns(sx, sx + 1) || !ring.HasLines(sy, sy + 1)) {
+          failed = true;
+          return;
+        }
+        const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
+        const uint16_t* p0 = ring.At(sy, sx);
+        const uint16_t* p1 = ring.At(sy + 1, sx);
+        for (int c = 0; c < 3; ++c) {
+          const uint32_t top = uint32_t(p0[c]) * (256 - fx) + uint32_t(p0[c + 3]) * fx;
+          const uint32_t bottom = uint32_t(p1[c]) * (256 - fx) + uint32_t(p1[c + 3]) * fx;
+          out[x].c[c] = uint16_t((uint64_t(top) * (256 - fy) + uint64_t(bottom) * fy) >> 16);
+        }
+      });
+      section->Stop();
+      break;
+    }
+    case kRealZoom:
+    case kRealZoom2: {
+      QonYPerformanceProfiler* section = RealZoomSection();
+      section->Start();
+      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
+        int64_t X, Y;
+        if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
+          out[x] = ring.fill;
+          return;
+        }
+        const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
+        if (!ring.HasColumns(sx - 2, sx + 3) || !ring.HasLines(sy - 2, sy + 3)) {
+          failed = true;
+          return;
+        }
+        const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
+        for (int c = 0; c < 3; ++c) {
+          int32_t rows[6];
+          for (int j = 0; j < 6; ++j) {
+            const uint16_t* p = ring.At(sy - 2 + j, sx - 2) + c;
+            if (j == 2 || j == 3) {
+              const int32_t s[6] = {p[0], p[3], p[6], p[9], p[12], p[15]};
+              rows[j] = int32_t(std::max<int64_t>(SixTap(s, fx), 0));
+            } else {
+              rows[j] = Linear(p[6], p[9], fx);
+            }
+          }
+          out[x].c[c] = uint16_t(std::clamp<int64_t>(SixTap(rows, fy), 0, 65535));
+        }
+      });
+      section->Stop();
+      break;
+    }
+    default:
+      return -1;
+  }
+  return failed ? int16_t(-1) : int16_t(0);
+}

@@ -1,0 +1,53 @@
+// The resampling zoom the FZoom stage uses. The zoom itself lives in the
+// effect-filter layer above the engine; that layer registers a maker here
+// at start-up. Until one is registered the stage cannot prepare a zoom.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/core/QonZRect.h"
+
+class QonEImageServer;
+
+// The zoom's parameter record.
+struct QonFZoomParam {
+  int32_t outputWidth = 0;
+  int32_t outputHeight = 0;
+  QonEImageServer* source = nullptr;
+  double stepX = 1.0;
+  double stepY = 1.0;
+  int32_t bitsPerPixel = 0;
+  QonZRect sourceRect;
+  QonZRect outputRect;
+};
+
+// Reads the next source line into line: 0, else a failure status.
+using QonFZoomLineReader = int16_t (*)(void* context, void* line);
+
+class QonFZoom {
+public:
+  // The status of a depth the zoom does not take.
+  static constexpr int32_t kUnsupportedDepth = 35535;
+
+  virtual ~QonFZoom() = default;
+  // Puts the record back to its defaults.
+  virtual void ResetParam(QonFZoomParam* param);
+  virtual void FreeBuffers() = 0;
+  // Prepares a run over the record, pulling source lines through the
+  // reader: 0 on success.
+  virtual int16_t Start(const QonFZoomParam& param, QonFZoomLineReader reader, void* context) = 0;
+  // The next output line: 0, else -1.
+  virtual int16_t NextLine(void* line) = 0;
+  virtual void End() = 0;
+  // 0 for 8, 24, 32, 48 or 64 bits a pixel, else kUnsupportedDepth.
+  virtual int32_t CheckBitsPerPixel(int32_t bits);
+
+  static int32_t CheckDepth(int32_t bits);
+};
+
+// Makes a zoom (owned by the caller), or null.
+using QonFZoomMaker = QonFZoom* (*)();
+// The layer that owns the zoom registers its maker (null removes it).
+void RegisterFZoomMaker(QonFZoomMaker maker);
+// A new zoom from the registered maker; null when none is registered.
+QonFZoom* CreateFZoom();
