@@ -19,42 +19,24 @@ constexpr int8_t kT4B[16] = {2, 2, 10, 12, 12, 14, 22, 22, 6, 8, 6, 8, 16, 18, 1
 
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 
-inline void Order4(const int32_t* in, int32_t* out) { QonEMV10OrderFour(in[0], in[1], in[2], in[3], out); }
-
-}  // namespace
-
-void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4]) {
-  auto set = [out](int32_t p, int32_t q, int32_t r, int32_t s) {
-    out[0] = p;
-    out[1] = q;
-    out[2] = r;
-    out[3] = s;
-  };
-  if (a <= b) {
-    if (c <= d) {
-      if (d < a) set(b, a, c, d);
-      else if (b < c) set(d, c, a, b);
-      else set(b, d, a, c);
-    } else {
-      if (c < a) set(b, a, c, d);
-      else if (b < d) set(c, d, a, b);
-      else set(b, c, a, d);
-    }
-  } else {
-    if (c <= d) {
-      if (d < b) set(a, b, c, d);
-      else if (a < c) set(d, c, a, b);
-      else set(a, d, b, c);
-    } else {
-      if (c < b) set(a, b, c, d);
-      else if (a < d) set(c, d, a, b);
-      else set(a, c, b, d);
-    }
-  }
+// OrderFour by selects: with H and L the larger and smaller of each pair,
+// the table's twelve rows come to three results: (H1, L1, c, d) when the
+// second pair lies below the first, (H2, L2, a, b) when it lies above, else
+// (H1, H2, L1, L2).
+inline void Order4(int32_t a, int32_t b, int32_t c, int32_t d, int32_t* out) {
+  const int32_t h1 = a <= b ? b : a, l1 = a <= b ? a : b;
+  const int32_t h2 = c <= d ? d : c, l2 = c <= d ? c : d;
+  const bool below = h2 < l1, above = !below && h1 < l2;
+  out[0] = above ? h2 : h1;
+  out[1] = below ? l1 : (above ? l2 : h2);
+  out[2] = below ? c : (above ? a : l1);
+  out[3] = below ? d : (above ? b : l2);
 }
 
-int64_t QonEMV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
-                         int32_t hv, int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {
+inline void Order4(const int32_t* in, int32_t* out) { Order4(in[0], in[1], in[2], in[3], out); }
+
+inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* tableB, int64_t base, int32_t hv,
+                         int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {
   *flat = 0;
   int32_t d[16];
   int64_t s1 = 0, s2 = 0;
@@ -102,6 +84,15 @@ int64_t QonEMV10Estimate(const uint16_t w[25], const int8_t tableA[16], const in
   int64_t m = den != 0 ? num / den : mean;
   if (s != 0) m = (m * (255 - s) + mean * s) / 255;
   return base + m;
+}
+
+}  // namespace
+
+void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4]) { Order4(a, b, c, d, out); }
+
+int64_t QonEMV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
+                         int32_t hv, int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {
+  return Estimate(w, tableA, tableB, base, hv, s, threshold, normalise, flat);
 }
 
 int16_t QonEISDevelopDemosaicMV10::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
@@ -187,20 +178,20 @@ int16_t QonEISDevelopDemosaicMV10::DevelopLine(_QONEMV1xPIXEL* output, const _QO
     uint8_t flat = 0, first = 0;
     switch (QonEDevelopPhaseAt(phase, x)) {
       case 0:
-        green = QonEMV10Estimate(w, kT1A, kT1B, sample, hv, s, threshold_, normalise, &first);
-        blue = QonEMV10Estimate(w, kT2A, kT2B, green, hv, s, threshold_, normalise, &flat);
+        green = Estimate(w, kT1A, kT1B, sample, hv, s, threshold_, normalise, &first);
+        blue = Estimate(w, kT2A, kT2B, green, hv, s, threshold_, normalise, &flat);
         break;
       case 3:
-        green = QonEMV10Estimate(w, kT1A, kT1B, sample, hv, s, threshold_, normalise, &first);
-        red = QonEMV10Estimate(w, kT2A, kT2B, green, hv, s, threshold_, normalise, &flat);
+        green = Estimate(w, kT1A, kT1B, sample, hv, s, threshold_, normalise, &first);
+        red = Estimate(w, kT2A, kT2B, green, hv, s, threshold_, normalise, &flat);
         break;
       case 1:
-        blue = QonEMV10Estimate(w, kT3A, kT3B, sample, hv, s, threshold_, normalise, &first);
-        red = QonEMV10Estimate(w, kT4A, kT4B, sample, hv, s, threshold_, normalise, &flat);
+        blue = Estimate(w, kT3A, kT3B, sample, hv, s, threshold_, normalise, &first);
+        red = Estimate(w, kT4A, kT4B, sample, hv, s, threshold_, normalise, &flat);
         break;
       case 2:
-        blue = QonEMV10Estimate(w, kT4A, kT4B, sample, hv, s, threshold_, normalise, &first);
-        red = QonEMV10Estimate(w, kT3A, kT3B, sample, hv, s, threshold_, normalise, &flat);
+        blue = Estimate(w, kT4A, kT4B, sample, hv, s, threshold_, normalise, &first);
+        red = Estimate(w, kT3A, kT3B, sample, hv, s, threshold_, normalise, &flat);
         break;
       default:
         break;

@@ -3,6 +3,7 @@
 // sites, the pre-pass's judgement bytes and the main stage's analysis.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -37,6 +38,31 @@ TEST_F(QonEISDevelopDemosaicMV10, OrderFourTable) {
     QonEMV10OrderFour(c.in[0], c.in[1], c.in[2], c.in[3], out);
     EXPECT_TRUE(out[0] == c.out[0] && out[1] == c.out[1] && out[2] == c.out[2] && out[3] == c.out[3])
         << c.in[0] << c.in[1] << c.in[2] << c.in[3] << " -> " << out[0] << out[1] << out[2] << out[3];
+  }
+}
+
+// The table row by row, for every arrangement of values 0..3 (ties
+// included).
+void TableOrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t o[4]) {
+  auto set = [o](int32_t p, int32_t q, int32_t r, int32_t s) { o[0] = p, o[1] = q, o[2] = r, o[3] = s; };
+  if (a <= b && c <= d) {
+    if (d < a) set(b, a, c, d); else if (b < c) set(d, c, a, b); else set(b, d, a, c);
+  } else if (a <= b) {
+    if (c < a) set(b, a, c, d); else if (b < d) set(c, d, a, b); else set(b, c, a, d);
+  } else if (c <= d) {
+    if (d < b) set(a, b, c, d); else if (a < c) set(d, c, a, b); else set(a, d, b, c);
+  } else {
+    if (c < b) set(a, b, c, d); else if (a < d) set(c, d, a, b); else set(a, c, b, d);
+  }
+}
+
+TEST_F(QonEISDevelopDemosaicMV10, OrderFourAgreesWithTheTableEverywhere) {
+  for (int32_t i = 0; i < 256; ++i) {
+    const int32_t a = i & 3, b = (i >> 2) & 3, c = (i >> 4) & 3, d = (i >> 6) & 3;
+    int32_t want[4], got[4];
+    TableOrderFour(a, b, c, d, want);
+    QonEMV10OrderFour(a, b, c, d, got);
+    ASSERT_TRUE(std::equal(want, want + 4, got)) << a << b << c << d;
   }
 }
 
