@@ -101,6 +101,9 @@ std::vector<_QONZPIXEL48> FromRgb(const qontest::Rgb16Image& img) {
 // plus 3 dB; the zipper pair lowers the zipper count and costs at most
 // 0.1 dB.
 TEST_F(QonEDemosaicMV1xChain, QualityOnTheSceneAgainstLibRaw) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "figures are measured in optimised builds; the random mosaics cover the stages here";
+#endif
   const int32_t w = 600, h = 400, border = 8;
   const qontest::Scene sc = qontest::MakeScene(w, h);
   const bool libraw = qontest::HaveProgram("dcraw_emu");
