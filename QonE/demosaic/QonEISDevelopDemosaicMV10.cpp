@@ -135,26 +135,9 @@ int16_t QonEISDevelopDemosaicMV10::DevelopLine(_QONEMV1xPIXEL* output, const _QO
       hv = 128;
     else
       dg = 128;
-    int32_t all = 0, n = 0, strong = 0;
-    for (int32_t dy = -2; dy <= 2; ++dy)
-      for (int32_t dx = -2; dx <= 2; ++dx) {
-        const int32_t g = table[dy][x + dx].gap;
-        all += g;
-        if (g > 40) {
-          ++n;
-          strong += g;
-        }
-      }
-    int32_t strength;
-    if (n <= 5)
-      strength = all / 25;
-    else if (n <= 8)
-      strength = ((9 - n) * all / 25 + (n - 5) * (strong / n)) / 4;
-    else
-      strength = strong / n;
     _QONEMV1xPIXEL& o = output[x];
     o.flat = 0;
-    o.strength = static_cast<uint8_t>(strength);
+    o.strength = QonEMVGapStrength(table, x);
     o.hvWeight = static_cast<uint8_t>(hv);
     o.diagWeight = static_cast<uint8_t>(dg);
   }

@@ -39,6 +39,29 @@ private:
   QonZBuffer<uint16_t> window_;
 };
 
+// The strength of the MV demosaics at column x from the gap bytes of the
+// 5 x 5 pixels around it (table entries -2..2): their mean while at most
+// five exceed 40, then drawn toward the mean of those that do, which alone
+// counts from nine of them on.
+template <class P>
+inline uint8_t QonEMVGapStrength(const P* const* table, int32_t x) {
+  int32_t all = 0, n = 0, strong = 0;
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    const P* row = table[dy] + x;
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const int32_t g = row[dx].gap;
+      all += g;
+      if (g > 40) {
+        ++n;
+        strong += g;
+      }
+    }
+  }
+  if (n <= 5) return static_cast<uint8_t>(all / 25);
+  if (n <= 8) return static_cast<uint8_t>(((9 - n) * all / 25 + (n - 5) * (strong / n)) / 4);
+  return static_cast<uint8_t>(strong / n);
+}
+
 // OrderFour's permutation of (a, b, c, d) into out[0..3], by at most three
 // comparisons. Exposed for the tests.
 void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4]);

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
+
 namespace {
 
 using In = _QONEMV16PPIXEL;
@@ -368,26 +370,7 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
     hv = 128;
   out->hvWeight = static_cast<uint8_t>(hv);
   out->diagWeight = static_cast<uint8_t>(dg);
-  int32_t all = 0, n = 0, high = 0;
-  for (int32_t dy = -2; dy <= 2; ++dy) {
-    const In* row = table[dy] + x;
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t g = row[dx].gap;
-      all += g;
-      if (g > 40) {
-        ++n;
-        high += g;
-      }
-    }
-  }
-  int32_t strength;
-  if (n <= 5)
-    strength = all / 25;
-  else if (n <= 8)
-    strength = ((9 - n) * all / 25 + (n - 5) * (high / n)) / 4;
-  else
-    strength = high / n;
-  out->strength = static_cast<uint8_t>(strength);
+  out->strength = QonEMVGapStrength(table, x);
 }
 
 void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
