@@ -115,10 +115,13 @@ TEST_F(QonEISDevelopDemosaicMV10, EstimateCases) {
     EXPECT_EQ(QonEMV10Estimate(c.w.data(), kT1A, kT1B, c.base, c.hv, c.s, 100, c.normalise, &flat), c.want);
     EXPECT_EQ(flat, c.flat);
   }
-  // 16-bit differences times a large base stay exact in 64 bits.
+  // Normalised differences of 65535 x 65535 / 400 = 10737090 (past 32 bits
+  // before the division): the middle four are two of them and two zeros,
+  // so m = 10737090 / 2.
   std::vector<uint16_t> big = Window(0, 65535, 0, 65535);
-  uint8_t flat = 0;
-  EXPECT_GT(QonEMV10Estimate(big.data(), kT1A, kT1B, 65535, 128, 0, 100, true, &flat), 65535);
+  uint8_t flat = 9;
+  EXPECT_EQ(QonEMV10Estimate(big.data(), kT1A, kT1B, 65535, 128, 0, 100, true, &flat), 65535 + 5368545);
+  EXPECT_EQ(flat, 0);
 }
 
 std::vector<_QONZPIXEL48> Develop(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code,
