@@ -8,7 +8,9 @@
 // QonEISDevelopDCPreprocess corrects along the line; QonEISDevelopDC
 // corrects along columns and diagonals and by default then smooths once
 // more along the line. Both run on one thread; their kernels leave the
-// keep-output line as the template clears it.
+// keep-output line as the template clears it. Sites without a Bayer phase
+// get no per-site correction (their words pass as they come, or with the
+// all-words smoothing of the passes that use it).
 #pragma once
 
 #include <cstdint>
