@@ -18,6 +18,11 @@ constexpr int8_t kT4A[16] = {1, 3, 11, 11, 13, 13, 21, 23, 1, 3, 11, 13, 11, 13,
 constexpr int8_t kT4B[16] = {2, 2, 10, 12, 12, 14, 22, 22, 6, 8, 6, 8, 16, 18, 16, 18};
 
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
+// a / b (b > 0) truncated toward zero, in 32 bits when both fit.
+inline int64_t Div(int64_t a, int64_t b) {
+  if (a == int32_t(a) && b == int32_t(b)) return int32_t(a) / int32_t(b);
+  return a / b;
+}
 
 // OrderFour by selects: with H and L the larger and smaller of each pair,
 // the table's twelve rows come to three results: (H1, L1, c, d) when the
@@ -56,7 +61,7 @@ inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* t
   if (normalise) {
     // 64-bit products: a 16-bit difference times the base leaves 32 bits.
     const int64_t b = std::max<int64_t>(base, 400);
-    for (int32_t k = 0; k < 16; ++k) d[k] = static_cast<int32_t>(int64_t(d[k]) * b / std::max<int32_t>(w[tableB[k]], 400));
+    for (int32_t k = 0; k < 16; ++k) d[k] = static_cast<int32_t>(Div(int64_t(d[k]) * b, std::max<int32_t>(w[tableB[k]], 400)));
   }
   // The group tag in the low bit: 0 along lines, 1 along columns.
   int32_t e[16], t[16], u[16];
@@ -81,7 +86,7 @@ inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* t
   }
   // A weight of 0 (only from a source that is no pre-pass) would leave no
   // divisor: the direction-weighted mean stands in.
-  int64_t m = den != 0 ? num / den : mean;
+  int64_t m = den != 0 ? Div(num, den) : mean;
   if (s != 0) m = (m * (255 - s) + mean * s) / 255;
   return base + m;
 }

@@ -16,6 +16,12 @@ constexpr int32_t kBlue = 0, kGreen = 1, kRed = 2;
 inline int32_t Word(const In& p, int32_t c) { return c == kBlue ? p.blue : (c == kGreen ? p.green : p.red); }
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+// a / b (b > 0) truncated toward zero, in 32 bits when both fit: the usual
+// case, and several times faster than a 64-bit division.
+inline int64_t Div(int64_t a, int64_t b) {
+  if (a == int32_t(a) && b == int32_t(b)) return int32_t(a) / int32_t(b);
+  return a / b;
+}
 
 // The input around one pixel: (dy, dx) is the pixel dy lines down and dx
 // columns right.
@@ -56,8 +62,8 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
       ++r.accepted;
     }
   if (r.accepted >= k) {
-    r.value = sv / r.accepted;
-    r.grad = sg / r.accepted;
+    r.value = Div(sv, r.accepted);
+    r.grad = Div(sg, r.accepted);
     return r;
   }
   int64_t sw = 0, swv = 0, gmin = c[0].g;
@@ -67,7 +73,7 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
     swv += w * c[i].v;
     gmin = std::min(gmin, c[i].g);
   }
-  r.value = swv / sw;
+  r.value = Div(swv, sw);
   r.grad = gmin;
   return r;
 }
@@ -126,9 +132,9 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
         sp += ps[i];
         sg += gs[i];
       }
-    xm = sx / n;
-    gmean = sp / n;
-    g = sg / n;
+    xm = Div(sx, n);
+    gmean = Div(sp, n);
+    g = Div(sg, n);
   } else {
     int64_t sw = 0, sx = 0, sp = 0;
     g = gs[0];
@@ -139,11 +145,11 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
       sp += w * ps[i];
       g = std::min(g, gs[i]);
     }
-    xm = sx / sw;
-    gmean = sp / sw;
+    xm = Div(sx, sw);
+    gmean = Div(sp, sw);
   }
   *gm = g;
-  return xm * std::max<int64_t>(gc, 64) / std::max<int64_t>(gmean, 64);
+  return Div(xm * std::max<int64_t>(gc, 64), std::max<int64_t>(gmean, 64));
 }
 
 // One difference of a table: word ca of pixel (ay, ax) minus word cb of
@@ -196,7 +202,7 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int32_t ca, in
   const int64_t eh = SetMean(a, tb.h, ca, cb, base, s, t1);
   if (h == 0) return eh;
   const int64_t ev = SetMean(a, tb.v, ca, cb, base, s, t1);
-  return (eh * (256 - h) + ev * h) / 256;
+  return Div(eh * (256 - h) + ev * h, 256);
 }
 
 // The gated value xsel (gradient gx) blended with the colour-difference
@@ -305,7 +311,7 @@ int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base,
   if (d[hi] - d[lo] < te) return base + mean8;
   // Scaled to the centre's level.
   const int64_t level = std::max<int64_t>(base, 64);
-  for (int32_t i = 0; i < 8; ++i) d[i] = d[i] * level / std::max<int32_t>(b[i], 64);
+  for (int32_t i = 0; i < 8; ++i) d[i] = Div(d[i] * level, std::max<int32_t>(b[i], 64));
   // The extremes leave positions 2..7 (indices 1..6).
   if (lo >= 1 && lo <= 6) d[lo] = hi == 0 ? d[7] : d[0];
   if (hi >= 1 && hi <= 6) d[hi] = lo == 7 ? d[0] : d[7];
