@@ -13,7 +13,12 @@ using In = _QONEMV16PPIXEL;
 
 constexpr int32_t kBlue = 0, kGreen = 1, kRed = 2;
 
-inline int32_t Word(const In& p, int32_t c) { return c == kBlue ? p.blue : (c == kGreen ? p.green : p.red); }
+template <int32_t C>
+inline int32_t Word(const In& p) {
+  if constexpr (C == kBlue) return p.blue;
+  else if constexpr (C == kGreen) return p.green;
+  else return p.red;
+}
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
 // a / b (b > 0) truncated toward zero, in 32 bits when both fit: the usual
@@ -185,23 +190,23 @@ constexpr Table kGreenRow = {
     {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1}, {2, -1, 1, -1},
      {2, 1, 1, 1}}};
 
-inline int64_t SetMean(const Around& a, const Diff (&set)[8], int32_t ca, int32_t cb, int64_t base, int32_t s,
-                       int32_t t1) {
+template <int32_t CA, int32_t CB>
+inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
   int32_t va[8], vb[8];
   for (int32_t i = 0; i < 8; ++i) {
-    va[i] = Word(a.At(set[i].ay, set[i].ax), ca);
-    vb[i] = Word(a.At(set[i].by, set[i].bx), cb);
+    va[i] = Word<CA>(a.At(set[i].ay, set[i].ax));
+    vb[i] = Word<CB>(a.At(set[i].by, set[i].bx));
   }
   return QonEMV16RobustMean(va, vb, base, s, t1);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
 // column set's by h.
-inline int64_t ColourDifference(const Around& a, const Table& tb, int32_t ca, int32_t cb, int64_t base, int32_t s,
-                                int32_t h, int32_t t1) {
-  const int64_t eh = SetMean(a, tb.h, ca, cb, base, s, t1);
+template <int32_t CA, int32_t CB>
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h, int32_t t1) {
+  const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, t1);
   if (h == 0) return eh;
-  const int64_t ev = SetMean(a, tb.v, ca, cb, base, s, t1);
+  const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, t1);
   return Div(eh * (256 - h) + ev * h, 256);
 }
 
@@ -221,18 +226,18 @@ constexpr Position kDiagonalsAlongLine[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 
 constexpr Position kDiagonalsAlongColumn[4] = {{-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, 1, 1, 0}, {1, -1, 1, 0}};
 
 // Red (own = red) or blue (own = blue) site.
-void ColourSite(const Around& a, int32_t own, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
-  const int32_t other = 2 - own;
+template <int32_t Own>
+void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  constexpr int32_t kOther = 2 - Own;
   int64_t gsel = 0, gG = 0;
   if (s < 192) {
     const Gated g = Cross(a, prm.t2);
     gsel = g.value;
     gG = g.grad;
   }
-  const int64_t base = Word(a.At(0, 0), own);
-  const int64_t green = FinalBlend(gsel, gG, s, [&] {
-    return ColourDifference(a, kRedGreen, kGreen, own, base, s, h, prm.t1);
-  });
+  const int64_t base = Word<Own>(a.At(0, 0));
+  const int64_t green =
+      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm.t1); });
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated d = Diagonals(a, prm.t2);
@@ -247,17 +252,17 @@ void ColourSite(const Around& a, int32_t own, int32_t s, int32_t h, const Params
       }
     }
   }
-  const int64_t x = FinalBlend(xsel, gX, s, [&] {
-    return ColourDifference(a, kRedBlue, other, kGreen, green, s, h, prm.t1);
-  });
+  const int64_t x =
+      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm.t1); });
   out->green = Clamp16(green);
-  (other == kBlue ? out->blue : out->red) = Clamp16(x);
+  (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
 
 // One missing colour c of a green site: the gated pair along (ay, ax), the
 // ratio step over the diagonal positions, the colour-difference table.
-int64_t GreenSiteColour(const Around& a, int32_t c, int32_t ay, int32_t ax, const Position (&pos)[4],
-                        const Table& tb, int32_t s, int32_t h, const Params& prm) {
+template <int32_t C>
+int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], const Table& tb, int32_t s,
+                        int32_t h, const Params& prm) {
   const int64_t sample = a.R(0, 0);
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
@@ -274,16 +279,17 @@ int64_t GreenSiteColour(const Around& a, int32_t c, int32_t ay, int32_t ax, cons
     }
   }
   const int64_t base = a.At(0, 0).green;
-  return FinalBlend(xsel, gX, s, [&] { return ColourDifference(a, tb, c, kGreen, base, s, h, prm.t1); });
+  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm.t1); });
 }
 
 // Green site; column is the colour of the lines above and below.
-void GreenSite(const Around& a, int32_t column, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
-  const int32_t row = 2 - column;
-  const int64_t vc = GreenSiteColour(a, column, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
-  const int64_t vr = GreenSiteColour(a, row, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
-  (column == kBlue ? out->blue : out->red) = Clamp16(vc);
-  (row == kBlue ? out->blue : out->red) = Clamp16(vr);
+template <int32_t Column>
+void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  constexpr int32_t kRow = 2 - Column;
+  const int64_t vc = GreenSiteColour<Column>(a, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
+  const int64_t vr = GreenSiteColour<kRow>(a, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
+  (Column == kBlue ? out->blue : out->red) = Clamp16(vc);
+  (kRow == kBlue ? out->blue : out->red) = Clamp16(vr);
 }
 
 }  // namespace
@@ -389,10 +395,10 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   const Params prm{t1_, t2_};
   const int32_t s = out->strength, h = out->hvWeight;
   switch (phase) {
-    case 0: ColourSite(a, kRed, s, h, prm, out); break;
-    case 3: ColourSite(a, kBlue, s, h, prm, out); break;
-    case 1: GreenSite(a, kBlue, s, h, prm, out); break;
-    case 2: GreenSite(a, kRed, s, h, prm, out); break;
+    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
+    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
+    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
+    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
     default: break;
   }
 }
