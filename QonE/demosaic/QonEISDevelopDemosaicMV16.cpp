@@ -5,15 +5,28 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
+
 namespace {
 
 using In = _QONEMV16PPIXEL;
 
 constexpr int32_t kBlue = 0, kGreen = 1, kRed = 2;
 
-inline int32_t Word(const In& p, int32_t c) { return c == kBlue ? p.blue : (c == kGreen ? p.green : p.red); }
+template <int32_t C>
+inline int32_t Word(const In& p) {
+  if constexpr (C == kBlue) return p.blue;
+  else if constexpr (C == kGreen) return p.green;
+  else return p.red;
+}
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
+// a / b (b > 0) truncated toward zero, in 32 bits when both fit: the usual
+// case, and several times faster than a 64-bit division.
+inline int64_t Div(int64_t a, int64_t b) {
+  if (a == int32_t(a) && b == int32_t(b)) return int32_t(a) / int32_t(b);
+  return a / b;
+}
 
 // The input around one pixel: (dy, dx) is the pixel dy lines down and dx
 // columns right.
@@ -54,8 +67,8 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
       ++r.accepted;
     }
   if (r.accepted >= k) {
-    r.value = sv / r.accepted;
-    r.grad = sg / r.accepted;
+    r.value = Div(sv, r.accepted);
+    r.grad = Div(sg, r.accepted);
     return r;
   }
   int64_t sw = 0, swv = 0, gmin = c[0].g;
@@ -65,7 +78,7 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
     swv += w * c[i].v;
     gmin = std::min(gmin, c[i].g);
   }
-  r.value = swv / sw;
+  r.value = Div(swv, sw);
   r.grad = gmin;
   return r;
 }
@@ -124,9 +137,9 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
         sp += ps[i];
         sg += gs[i];
       }
-    xm = sx / n;
-    gmean = sp / n;
-    g = sg / n;
+    xm = Div(sx, n);
+    gmean = Div(sp, n);
+    g = Div(sg, n);
   } else {
     int64_t sw = 0, sx = 0, sp = 0;
     g = gs[0];
@@ -137,11 +150,11 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
       sp += w * ps[i];
       g = std::min(g, gs[i]);
     }
-    xm = sx / sw;
-    gmean = sp / sw;
+    xm = Div(sx, sw);
+    gmean = Div(sp, sw);
   }
   *gm = g;
-  return xm * std::max<int64_t>(gc, 64) / std::max<int64_t>(gmean, 64);
+  return Div(xm * std::max<int64_t>(gc, 64), std::max<int64_t>(gmean, 64));
 }
 
 // One difference of a table: word ca of pixel (ay, ax) minus word cb of
@@ -177,24 +190,24 @@ constexpr Table kGreenRow = {
     {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1}, {2, -1, 1, -1},
      {2, 1, 1, 1}}};
 
-inline int64_t SetMean(const Around& a, const Diff (&set)[8], int32_t ca, int32_t cb, int64_t base, int32_t s,
-                       int32_t t1) {
+template <int32_t CA, int32_t CB>
+inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
   int32_t va[8], vb[8];
   for (int32_t i = 0; i < 8; ++i) {
-    va[i] = Word(a.At(set[i].ay, set[i].ax), ca);
-    vb[i] = Word(a.At(set[i].by, set[i].bx), cb);
+    va[i] = Word<CA>(a.At(set[i].ay, set[i].ax));
+    vb[i] = Word<CB>(a.At(set[i].by, set[i].bx));
   }
   return QonEMV16RobustMean(va, vb, base, s, t1);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
 // column set's by h.
-inline int64_t ColourDifference(const Around& a, const Table& tb, int32_t ca, int32_t cb, int64_t base, int32_t s,
-                                int32_t h, int32_t t1) {
-  const int64_t eh = SetMean(a, tb.h, ca, cb, base, s, t1);
+template <int32_t CA, int32_t CB>
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h, int32_t t1) {
+  const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, t1);
   if (h == 0) return eh;
-  const int64_t ev = SetMean(a, tb.v, ca, cb, base, s, t1);
-  return (eh * (256 - h) + ev * h) / 256;
+  const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, t1);
+  return Div(eh * (256 - h) + ev * h, 256);
 }
 
 // The gated value xsel (gradient gx) blended with the colour-difference
@@ -213,18 +226,18 @@ constexpr Position kDiagonalsAlongLine[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 
 constexpr Position kDiagonalsAlongColumn[4] = {{-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, 1, 1, 0}, {1, -1, 1, 0}};
 
 // Red (own = red) or blue (own = blue) site.
-void ColourSite(const Around& a, int32_t own, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
-  const int32_t other = 2 - own;
+template <int32_t Own>
+void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  constexpr int32_t kOther = 2 - Own;
   int64_t gsel = 0, gG = 0;
   if (s < 192) {
     const Gated g = Cross(a, prm.t2);
     gsel = g.value;
     gG = g.grad;
   }
-  const int64_t base = Word(a.At(0, 0), own);
-  const int64_t green = FinalBlend(gsel, gG, s, [&] {
-    return ColourDifference(a, kRedGreen, kGreen, own, base, s, h, prm.t1);
-  });
+  const int64_t base = Word<Own>(a.At(0, 0));
+  const int64_t green =
+      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm.t1); });
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated d = Diagonals(a, prm.t2);
@@ -239,17 +252,17 @@ void ColourSite(const Around& a, int32_t own, int32_t s, int32_t h, const Params
       }
     }
   }
-  const int64_t x = FinalBlend(xsel, gX, s, [&] {
-    return ColourDifference(a, kRedBlue, other, kGreen, green, s, h, prm.t1);
-  });
+  const int64_t x =
+      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm.t1); });
   out->green = Clamp16(green);
-  (other == kBlue ? out->blue : out->red) = Clamp16(x);
+  (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
 
 // One missing colour c of a green site: the gated pair along (ay, ax), the
 // ratio step over the diagonal positions, the colour-difference table.
-int64_t GreenSiteColour(const Around& a, int32_t c, int32_t ay, int32_t ax, const Position (&pos)[4],
-                        const Table& tb, int32_t s, int32_t h, const Params& prm) {
+template <int32_t C>
+int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], const Table& tb, int32_t s,
+                        int32_t h, const Params& prm) {
   const int64_t sample = a.R(0, 0);
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
@@ -266,16 +279,17 @@ int64_t GreenSiteColour(const Around& a, int32_t c, int32_t ay, int32_t ax, cons
     }
   }
   const int64_t base = a.At(0, 0).green;
-  return FinalBlend(xsel, gX, s, [&] { return ColourDifference(a, tb, c, kGreen, base, s, h, prm.t1); });
+  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm.t1); });
 }
 
 // Green site; column is the colour of the lines above and below.
-void GreenSite(const Around& a, int32_t column, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
-  const int32_t row = 2 - column;
-  const int64_t vc = GreenSiteColour(a, column, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
-  const int64_t vr = GreenSiteColour(a, row, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
-  (column == kBlue ? out->blue : out->red) = Clamp16(vc);
-  (row == kBlue ? out->blue : out->red) = Clamp16(vr);
+template <int32_t Column>
+void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  constexpr int32_t kRow = 2 - Column;
+  const int64_t vc = GreenSiteColour<Column>(a, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
+  const int64_t vr = GreenSiteColour<kRow>(a, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
+  (Column == kBlue ? out->blue : out->red) = Clamp16(vc);
+  (kRow == kBlue ? out->blue : out->red) = Clamp16(vr);
 }
 
 }  // namespace
@@ -303,7 +317,7 @@ int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base,
   if (d[hi] - d[lo] < te) return base + mean8;
   // Scaled to the centre's level.
   const int64_t level = std::max<int64_t>(base, 64);
-  for (int32_t i = 0; i < 8; ++i) d[i] = d[i] * level / std::max<int32_t>(b[i], 64);
+  for (int32_t i = 0; i < 8; ++i) d[i] = Div(d[i] * level, std::max<int32_t>(b[i], 64));
   // The extremes leave positions 2..7 (indices 1..6).
   if (lo >= 1 && lo <= 6) d[lo] = hi == 0 ? d[7] : d[0];
   if (hi >= 1 && hi <= 6) d[hi] = lo == 7 ? d[0] : d[7];
@@ -368,26 +382,7 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
     hv = 128;
   out->hvWeight = static_cast<uint8_t>(hv);
   out->diagWeight = static_cast<uint8_t>(dg);
-  int32_t all = 0, n = 0, high = 0;
-  for (int32_t dy = -2; dy <= 2; ++dy) {
-    const In* row = table[dy] + x;
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t g = row[dx].gap;
-      all += g;
-      if (g > 40) {
-        ++n;
-        high += g;
-      }
-    }
-  }
-  int32_t strength;
-  if (n <= 5)
-    strength = all / 25;
-  else if (n <= 8)
-    strength = ((9 - n) * all / 25 + (n - 5) * (high / n)) / 4;
-  else
-    strength = high / n;
-  out->strength = static_cast<uint8_t>(strength);
+  out->strength = QonEMVGapStrength(table, x);
 }
 
 void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
@@ -400,10 +395,10 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   const Params prm{t1_, t2_};
   const int32_t s = out->strength, h = out->hvWeight;
   switch (phase) {
-    case 0: ColourSite(a, kRed, s, h, prm, out); break;
-    case 3: ColourSite(a, kBlue, s, h, prm, out); break;
-    case 1: GreenSite(a, kBlue, s, h, prm, out); break;
-    case 2: GreenSite(a, kRed, s, h, prm, out); break;
+    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
+    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
+    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
+    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
     default: break;
   }
 }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "DemosaicTestSupport.h"
+#include "QonE/demosaic/QonEISDevelopDC.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
 #include "QonE/server/QonEISThread.h"
@@ -300,8 +301,9 @@ TEST_F(QonEISDevelopDemosaicMV16, DiagnosticImagesHoldTheAnalysis) {
 
 // ---- threads -------------------------------------------------------------------
 
-// Pre-pass -> [pipelining node] -> MV16 -> [pipelining node]: the pixels and
-// the diagnostic image with one thread, and with two in every split mode.
+// Pre-pass -> [pipelining node] -> MV16 -> [pipelining node] -> DC pair: the
+// pixels and MV16's diagnostic image with one thread, and with two in every
+// split mode.
 TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
   for (int32_t width : {1, 7, 601}) {
     const int32_t srcWidth = width == 1 ? 5 : width, height = 12;
@@ -324,6 +326,8 @@ TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
       mv->SetDiagnosticImageMode(true);
       link(mv);
       if (nodes) link(new QonEISThread());
+      link(new ::QonEISDevelopDCPreprocess());
+      link(new ::QonEISDevelopDC());
       int16_t st = -2;
       std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(qontest::Node(tail), &st, &r);
       EXPECT_EQ(st, 0);
