@@ -109,6 +109,9 @@ struct QonEDevelopChainState {
   // 1 after a build of the full demosaic branch, else the shrink factor of
   // the reduced branch; 0 before any build.
   int32_t branchKind = 0;
+  // The lens values last handed to a GP source.
+  bool lensHandedOver = false;
+  double lens[3] = {0.0, 0.0, 0.0};
 
   // Every holder emptied and every value dropped.
   void Reset();

@@ -116,6 +116,8 @@ QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other) : 
     chain_.values[s] = other.chain_.values[s];
   }
   chain_.branchKind = other.chain_.branchKind;
+  chain_.lensHandedOver = other.chain_.lensHandedOver;
+  for (int i = 0; i < 3; ++i) chain_.lens[i] = other.chain_.lens[i];
   developState_ = other.developState_;
   for (int i = 0; i < 2; ++i) warningLevels_[i].store(other.warningLevels_[i].load(kRelaxed), kRelaxed);
   colourTransform_ = other.colourTransform_;
