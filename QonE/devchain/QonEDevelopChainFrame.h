@@ -144,6 +144,10 @@ struct QonEDevelopBuildInputs {
   double whiteBalanceGains[2] = {1.0, 1.0};
   // Highlight repair values, all -1 unless the group's method is 2.
   int32_t highlight[3] = {-1, -1, -1};
+
+  // The clipping-warning stage belongs in the chain only with both levels
+  // set: it marks pixels against both thresholds.
+  bool WarningWanted() const { return warningLevels[0] != -1.0 && warningLevels[1] != -1.0; }
 };
 
 // Options of one stage placement.

@@ -108,7 +108,7 @@ QonEDevelopISManager::QonEDevelopISManager() {
 QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other) : QonZObjContents() {
   QonZRecursiveLockGuard g(&other.lock_);
   rawReadParam_ = other.rawReadParam_;
-  CopyOptionsFrom(other.SnapshotOptions());
+  CopyOptionsFrom(other.SnapshotOptions(), true);
   for (int i = 0; i < kStagePointCount; ++i) threadNodes_[i] = other.threadNodes_[i];
   source_ = other.source_;
   for (int s = 0; s < kSlotCount; ++s) {
@@ -154,7 +154,7 @@ QonEDevelopISManager::Options QonEDevelopISManager::SnapshotOptions() const {
   return o;
 }
 
-void QonEDevelopISManager::CopyOptionsFrom(const Options& o) {
+void QonEDevelopISManager::CopyOptionsFrom(const Options& o, bool withThreadSettings) {
   outputPixelFormat_.store(o.outputPixelFormat, kRelaxed);
   useImageOrientation_.store(o.useImageOrientation, kRelaxed);
   orientation_.store(o.orientation, kRelaxed);
@@ -162,6 +162,7 @@ void QonEDevelopISManager::CopyOptionsFrom(const Options& o) {
   for (int k = 0; k < kCacheCount; ++k) cacheModes_[k].store(o.cacheModes[k], kRelaxed);
   exposurePreGainMode_.store(o.preGain[0], kRelaxed);
   whiteBalancePreGainMode_.store(o.preGain[1], kRelaxed);
+  if (!withThreadSettings) return;
   for (int i = 0; i < kStagePointCount; ++i) stagePoints_[i].store(o.stagePoints[i], kRelaxed);
   for (int k = 0; k < kTimedStageCount; ++k) {
     threadCounts_[k].store(o.threadCounts[k], kRelaxed);
@@ -188,13 +189,8 @@ int16_t QonEDevelopISManager::Rebuild(QonEDevelopISManager* other, bool noWait) 
   }
   QonZRecursiveLockGuard g(&lock_);
   rawReadParam_ = param;
-  outputPixelFormat_.store(opts.outputPixelFormat, kRelaxed);
-  useImageOrientation_.store(opts.useImageOrientation, kRelaxed);
-  orientation_.store(opts.orientation, kRelaxed);
-  openMode_.store(opts.openMode, kRelaxed);
-  for (int k = 0; k < kCacheCount; ++k) cacheModes_[k].store(opts.cacheModes[k], kRelaxed);
-  exposurePreGainMode_.store(opts.preGain[0], kRelaxed);
-  whiteBalancePreGainMode_.store(opts.preGain[1], kRelaxed);
+  // The stage points and thread settings stay this manager's own.
+  CopyOptionsFrom(opts, false);
   const int16_t st = BuildLocked(false);
   if (st != 0) return st;
   // Decoded data and cached tiles move over where both sides have the node;

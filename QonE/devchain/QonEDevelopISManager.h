@@ -158,7 +158,7 @@ public:
 
 private:
   struct Options;
-  void CopyOptionsFrom(const Options& o);
+  void CopyOptionsFrom(const Options& o, bool withThreadSettings);
   Options SnapshotOptions() const;
   int16_t BuildLocked(bool fullSize);
   int16_t HandOut(QonZObjRef* out, QonZObjRef* from);

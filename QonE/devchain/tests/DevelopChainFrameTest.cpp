@@ -288,3 +288,25 @@ TEST_F(DevelopChainFrame, ThreadSettingsReachTimedStages) {
 }
 
 }  // namespace
+
+TEST_F(DevelopChainFrame, TheWarningStageNeedsBothLevels) {
+  bool seen = false;
+  auto t = std::make_shared<QonEDevelopStageTable>();
+  t->push_back(MakeStageEntry([&seen](QonEDevelopChainBuild& b) -> int16_t {
+    seen = b.Inputs().WarningWanted();
+    return 0;
+  }));
+  manager_.SetStageTable(t);
+  struct Case {
+    double first, second;
+    bool wanted;
+  } cases[] = {{-1.0, -1.0, false}, {-1.0, 0.5, false}, {0.9, -1.0, false}, {0.9, 0.1, true}, {0.0, 0.0, true}};
+  for (const Case& c : cases) {
+    manager_.SetWarningLevels(c.first, c.second);
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(seen, c.wanted) << c.first << " " << c.second;
+  }
+  manager_.ClearWarningLevels();
+  ASSERT_EQ(Build(), 0);
+  EXPECT_FALSE(seen);
+}
