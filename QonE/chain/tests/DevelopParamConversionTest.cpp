@@ -7,6 +7,7 @@
 #include <cmath>
 #include <limits>
 
+#include "QonBasicLibs/colour/QonZColorConversionBlock.h"
 #include "QonBasicLibs/colour/QonZMatrix3.h"
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
 #include "QonBasicLibs/colour/QonZSplineCurveSet3.h"
@@ -237,4 +238,31 @@ TEST(DevelopParamConversion, SmallComparisonsAndCodes) {
   QonEISInputBayerGP gp;
   EXPECT_EQ(AsGPInput(&gp), &gp);
   EXPECT_EQ(AsGPInput(nullptr), nullptr);
+}
+
+// The develop-state block the build compares: any curve of any set counts,
+// the derived tables do not, and arrays it does not own outlive it.
+TEST(DevelopParamConversion, DevelopStateBlockComparesCurvesNotTables) {
+  const QonZColorConversionBlock base;
+  const QonZVector2 p[2] = {{0, 0}, {1, 1}};
+  for (int set = 0; set < 4; ++set) {
+    for (int curve = 0; curve < 3; ++curve) {
+      QonZColorConversionBlock d = base;
+      QonZSplineCurveSet3* sets[4] = {&d.curveSet1, &d.curveSet2, &d.curveSet3, &d.curveSet4};
+      sets[set]->curves[curve].SetPoints(p, 2, false);
+      EXPECT_TRUE(d != base) << set << " " << curve;
+    }
+  }
+  QonZColorConversionBlock built = base;
+  built.BuildTables();
+  ASSERT_TRUE(built.TablesValid());
+  EXPECT_FALSE(built != base);
+
+  auto* block = new QonZColorConversionBlock();
+  uint16_t* data = block->inputTable.Alloc(8, false);
+  ASSERT_NE(data, nullptr);
+  for (int i = 0; i < 8; ++i) data[i] = static_cast<uint16_t>(100 + i);
+  delete block;
+  for (int i = 0; i < 8; ++i) EXPECT_EQ(data[i], 100 + i);
+  ::operator delete[](data);
 }
