@@ -456,6 +456,7 @@ int16_t QonEDevelopISManager::ResetChain() {
   lastNode_.SetLocked(nullptr);
   for (int i = kStagePointCount - 1; i >= 0; --i) threadNodes_[i].SetLocked(nullptr);
   chain_.Reset();
+  colourTransform_.SetLocked(nullptr);
   developState_.InitColorConversionBlock();
   warningLevels_[0].store(-1.0, kRelaxed);
   warningLevels_[1].store(-1.0, kRelaxed);

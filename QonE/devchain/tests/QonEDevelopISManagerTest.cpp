@@ -422,3 +422,32 @@ TEST_F(QonEDevelopISManagerTest, StagePointAndTimedStageNamesAndDefaults) {
   SetStagePointDefaults();
   SetMultiThreadDefaults();
 }
+
+TEST_F(QonEDevelopISManagerTest, ResetChainReleasesEveryNodeAndRestoresTheNeutralState) {
+  MakeDump("d.raw", 16, 8);
+  qontest::FakeChain chain;
+  QonEDevelopISManager manager;
+  const QonBRawReadParam block = qontest::DumpBlock(16, 8);
+  manager.SetDevelopParam(&block, -2, true, 1);
+  manager.SetStageTable(chain.Table());
+  manager.SetCacheModes(1, 1, 1);
+  QonYPathSpecA path = PathSpec("d.raw");
+  ASSERT_EQ(manager.OpenSource(path, nullptr, 0), 0);
+  manager.SetColorTransform(QonZObjRef(new qontest::PatternSource(1, 1, 32)));
+  manager.SetWarningLevels(0.9, 0.1);
+  manager.AnalysisState().exposureByGrid = 1.5;
+  QonZObjRef end;
+  ASSERT_EQ(manager.GetDevelopedImageServer(&end, false), 0);
+  const int32_t alive = qontest::PatternSource::alive.load();
+  ASSERT_EQ(manager.ResetChain(), 0);
+  for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(manager.ChainState().nodes[s].object, nullptr) << s;
+  for (int p = 0; p < kStagePointCount; ++p) EXPECT_EQ(manager.ThreadNodeHolder(p).object, nullptr) << p;
+  EXPECT_EQ(manager.LastNodeHolder().object, nullptr);
+  EXPECT_EQ(qontest::PatternSource::alive.load(), alive - 1);  // the colour transform went
+  EXPECT_EQ(manager.AnalysisState().exposureByGrid, 100.0);
+  EXPECT_EQ(manager.AnalysisState().scanVector[1], 0.6);
+  // The handed-out end still delivers; the source stays open.
+  EXPECT_EQ(PullLines(Node(end)), 8);
+  QonZObjRef source;
+  EXPECT_EQ(manager.GetSourceImageServer(&source), 0);
+}
