@@ -285,6 +285,9 @@ TEST_F(DevelopChainFrame, ThreadSettingsReachTimedStages) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetThreadCount(), 2);
   EXPECT_EQ(node->GetSplitMode(), QonEThread::ODD_EVEN);
+  QonEThread::Statistics s;
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV16, &s), 0);
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV15, &s), -1);
 }
 
 }  // namespace
@@ -309,4 +312,30 @@ TEST_F(DevelopChainFrame, TheWarningStageNeedsBothLevels) {
   manager_.ClearWarningLevels();
   ASSERT_EQ(Build(), 0);
   EXPECT_FALSE(seen);
+}
+
+TEST_F(DevelopChainFrame, StatisticsOfStagePointsAndTimedStages) {
+  FakeChain chain;
+  Use(chain);
+  manager_.SetStagePoint(kAfterDemosaic, true);
+  QonZObjRef end;
+  ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
+  auto* last = static_cast<QonEImageServer*>(end.object);
+  QonZRect r;
+  last->GetRect(&r);
+  ASSERT_EQ(last->BeginRect(&r, nullptr), 0);
+  std::vector<uint8_t> line(size_t(r.Width()) * last->GetBytesPerPixel());
+  for (int32_t y = r.top; y < r.bottom; ++y) ASSERT_EQ(last->ReadLine(line.data()), 0);
+  last->EndRect();
+  QonEISThread::Statistics s;
+  ASSERT_EQ(manager_.GetStagePointStats(kAfterDemosaic, &s), 0);
+  EXPECT_EQ(s.consumerLines, r.Height());
+  EXPECT_EQ(manager_.GetStagePointStats(kAfterDemosaic, nullptr), -1);
+  EXPECT_EQ(manager_.GetStagePointStats(kAfterDc, &s), -1);
+  EXPECT_EQ(manager_.GetStagePointStats(11, &s), -1);
+  QonEThread::Statistics t;
+  // The fake demosaic has no thread base.
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV16, &t), -1);
+  EXPECT_EQ(manager_.GetTimedStageStats(10, &t), -1);
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV16, nullptr), -1);
 }
