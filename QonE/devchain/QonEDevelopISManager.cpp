@@ -220,11 +220,6 @@ int16_t QonEDevelopISManager::SetDevelopParam(const QonBRawReadParam* param, int
   return 0;
 }
 
-QonBRawReadParam QonEDevelopISManager::GetDevelopParam() {
-  QonZRecursiveLockGuard g(&lock_);
-  return rawReadParam_;
-}
-
 int32_t QonEDevelopISManager::GetOutputPixelFormat() { return outputPixelFormat_.load(kRelaxed); }
 
 int16_t QonEDevelopISManager::SetCacheModes(int32_t first, int32_t second, int32_t third) {
