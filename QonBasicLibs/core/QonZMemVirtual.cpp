@@ -105,7 +105,7 @@ int32_t QonZMemVirtual::AllocHandle() {
       h.lockMode = Handle::kUnlocked;
       h.lockCount = 0;
       h.checksum = 0;
-      ++usedHandles_;
+      std::atomic_ref<int32_t>(usedHandles_).fetch_add(1, std::memory_order_relaxed);
       allocHint_ = i;
       return i;
     }
@@ -145,7 +145,7 @@ int16_t QonZMemVirtual::Release(int32_t index) {
     h->memory = nullptr;
   }
   h->checksum = 0;
-  --usedHandles_;
+  std::atomic_ref<int32_t>(usedHandles_).fetch_sub(1, std::memory_order_relaxed);
   h->refCount = 0;
   return 0;
 }
@@ -280,7 +280,7 @@ int16_t QonZMemVirtual::PageOut(int32_t index) {
 
 int32_t QonZMemVirtual::WriteBackModified(int32_t count) {
   QonZRecursiveLockGuard guard(&lock_);
-  if (count < 0) count = usedHandles_;
+  if (count < 0) count = GetUsedHandles();
   if (count == 0 || handleCount_ <= 0) return 0;
   if (writeBackCursor_ < 0 || writeBackCursor_ >= handleCount_) writeBackCursor_ = 0;
   int32_t written = 0;

@@ -85,7 +85,11 @@ public:
 
   int32_t GetHandleCount() const { return handleCount_; }
   int32_t GetHandleCapacity() const { return handleCapacity_; }
-  int32_t GetUsedHandles() const { return usedHandles_; }
+  // Read without the section's lock (tile sections keep a peak of it), so
+  // the count is changed and read atomically.
+  int32_t GetUsedHandles() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(usedHandles_)).load(std::memory_order_relaxed);
+  }
   int32_t GetModifiedCount() const { return modifiedCount_; }
   const std::string& GetSwapPath() const { return path0_; }
   const std::string& GetSecondSwapPath() const { return path1_; }
