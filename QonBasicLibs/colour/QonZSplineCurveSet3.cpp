@@ -68,6 +68,22 @@ int16_t SetCurveSetPoints(QonZSplineCurveSet3& set, const QonZVector2* p0, int32
   return 0;
 }
 
+int16_t SetCurveSetCurves(QonZSplineCurveSet3& set, const QonZVector2* p0, int32_t n0, const QonZVector2* p1,
+                          int32_t n1, const QonZVector2* p2, int32_t n2) {
+  const QonZVector2* lists[3] = {p0, p1, p2};
+  const int32_t counts[3] = {n0, n1, n2};
+  for (int k = 0; k < 3; ++k) {
+    const bool given = lists[k] != nullptr && counts[k] > 0;
+    const int16_t st = set.curves[k].SetPoints(given ? lists[k] : nullptr, given ? counts[k] : 0, false);
+    if (st != 0) return st;
+  }
+  return 0;
+}
+
+int16_t SetCurveSetPointsAll(QonZSplineCurveSet3& set, const QonZVector2* points, int32_t count) {
+  return SetCurveSetCurves(set, points, count, points, count, points, count);
+}
+
 QonZSplineCurveSet3& ComposeCurveSets(const QonZSplineCurveSet3& set, QonZSplineCurveSet3& out,
                                       const QonZSplineCurveSet3& other) {
   QonZSplineCurveSet3 result;

@@ -50,6 +50,13 @@ void ScaleCurvePoints(QonZVector2* out, const QonZVector2* points, double range,
 // empty or memory is short; else the first failure of SetPoints, or 0.
 int16_t SetCurveSetPoints(QonZSplineCurveSet3& set, const QonZVector2* p0, int32_t n0, const QonZVector2* p1,
                           int32_t n1, const QonZVector2* p2, int32_t n2);
+// Sets each curve from its own list as given (unsorted); a missing list (null
+// or no points) empties its curve. The first failure of SetPoints, or 0.
+int16_t SetCurveSetCurves(QonZSplineCurveSet3& set, const QonZVector2* p0, int32_t n0, const QonZVector2* p1,
+                          int32_t n1, const QonZVector2* p2, int32_t n2);
+// All three curves from one list, unsorted; no list (null or no points)
+// empties all three. 0, or the first failure of SetPoints.
+int16_t SetCurveSetPointsAll(QonZSplineCurveSet3& set, const QonZVector2* points, int32_t count);
 // out curve k = set's curve k applied after other's curve k; out takes the
 // set's five numbers. out may be either operand. Returns out.
 QonZSplineCurveSet3& ComposeCurveSets(const QonZSplineCurveSet3& set, QonZSplineCurveSet3& out,

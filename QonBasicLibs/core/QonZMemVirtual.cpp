@@ -26,8 +26,7 @@ int16_t QonZMemVirtual::Init(int32_t initialHandles, const char* baseName, QonZM
   blockSize_ = manager_->GetBlockSize();
   handleCount_ = initialHandles;
   handleCapacity_ = initialHandles > largestCount ? initialHandles : largestCount;
-  usedHandles_.store(0, std::memory_order_relaxed);
-  allocHint_ = modifiedCount_ = writeBackCursor_ = prefetchCursor_ = 0;
+  usedHandles_ = allocHint_ = modifiedCount_ = writeBackCursor_ = prefetchCursor_ = 0;
   growStep_ = growStep;
   handles_.reset(new (std::nothrow) Handle[handleCapacity_ > 0 ? handleCapacity_ : 1]);
   if (!handles_) return QON_VM_OUT_OF_MEMORY;
@@ -63,8 +62,7 @@ int16_t QonZMemVirtual::Term() {
     }
   }
   handles_.reset();
-  usedHandles_.store(0, std::memory_order_relaxed);
-  handleCount_ = handleCapacity_ = modifiedCount_ = 0;
+  handleCount_ = handleCapacity_ = usedHandles_ = modifiedCount_ = 0;
   return st;
 }
 
@@ -107,7 +105,7 @@ int32_t QonZMemVirtual::AllocHandle() {
       h.lockMode = Handle::kUnlocked;
       h.lockCount = 0;
       h.checksum = 0;
-      ++usedHandles_;
+      std::atomic_ref<int32_t>(usedHandles_).fetch_add(1, std::memory_order_relaxed);
       allocHint_ = i;
       return i;
     }
@@ -147,7 +145,7 @@ int16_t QonZMemVirtual::Release(int32_t index) {
     h->memory = nullptr;
   }
   h->checksum = 0;
-  --usedHandles_;
+  std::atomic_ref<int32_t>(usedHandles_).fetch_sub(1, std::memory_order_relaxed);
   h->refCount = 0;
   return 0;
 }

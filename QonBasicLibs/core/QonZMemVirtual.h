@@ -9,7 +9,6 @@
 // manager's lock and its list and pool bytes come after it.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -86,8 +85,11 @@ public:
 
   int32_t GetHandleCount() const { return handleCount_; }
   int32_t GetHandleCapacity() const { return handleCapacity_; }
-  // Read without the section lock by memory statistics, hence atomic.
-  int32_t GetUsedHandles() const { return usedHandles_.load(std::memory_order_relaxed); }
+  // Read without the section's lock (tile sections keep a peak of it), so
+  // the count is changed and read atomically.
+  int32_t GetUsedHandles() const {
+    return std::atomic_ref<int32_t>(const_cast<int32_t&>(usedHandles_)).load(std::memory_order_relaxed);
+  }
   int32_t GetModifiedCount() const { return modifiedCount_; }
   const std::string& GetSwapPath() const { return path0_; }
   const std::string& GetSecondSwapPath() const { return path1_; }
@@ -111,7 +113,7 @@ private:
   std::unique_ptr<QonZMemVirtualHandle[]> handles_;
   int32_t handleCount_ = 0;
   int32_t handleCapacity_ = 0;
-  std::atomic<int32_t> usedHandles_{0};
+  int32_t usedHandles_ = 0;
   int32_t allocHint_ = 0;
   int32_t modifiedCount_ = 0;
   QonZMemVirtualFileIO embeddedFileIO_;

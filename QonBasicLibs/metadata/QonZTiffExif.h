@@ -401,6 +401,9 @@ public:
 private:
   int16_t ReadJpegSegments(QonZStorage* storage, int32_t start, int64_t* exifHeader);
   int16_t ReadTiff(QonZStorage* storage, int64_t size);
+  // The develop-state record's tone parameters after a read: gamma 2.2 and
+  // the white value of the data. 0.
+  int16_t SetReadToneParams();
   int16_t ReadThumbnail(QonZStorage* storage, int64_t size);
   int16_t RewriteTagInStorage(QonZStorage* storage, const QonZTiffExifTag& tag, int32_t i, bool exifSet);
   // Places the pointer tags; sizes of the parts after IFD0 through the outputs.

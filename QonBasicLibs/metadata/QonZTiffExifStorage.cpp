@@ -145,11 +145,38 @@ int16_t QonZTiffExif::ReadFrom(QonZStorage* storage) {
   int64_t header = start;
   if (soi[0] == 0xFF && soi[1] == 0xD8) {
     st = ReadJpegSegments(storage, start, &header);
-    if (st != 0 || header < 0) return st;
+    if (st != 0) return st;
+    if (header < 0) return SetReadToneParams();
   } else {
     isTiff_ = true;
   }
-  return ReadTiff(storage, header);
+  st = ReadTiff(storage, header);
+  if (st != 0) return st;
+  return SetReadToneParams();
+}
+
+int16_t QonZTiffExif::SetReadToneParams() {
+  // The white value: 255 for JPEG data; for a TIFF file the largest sample
+  // value IFD0 states (MaxSampleValue, else the white of an integer
+  // ReferenceBlackWhite), else the one its bit depth gives.
+  double white = 255.0;
+  if (isTiff_) {
+    QonZBuffer<uint16_t> maxima;
+    QonZBuffer<uint32_t> reference;
+    QonZTiffExifTag tag;
+    const int32_t bits = GetBitsPerSample(0);
+    if (GetMaxSampleValue(&maxima, 0) == 0 && maxima.GetCount() > 0) {
+      white = *maxima.At(0);
+    } else if (GetIfdTag(&tag, 0, 532, nullptr) == 0 &&
+               (tag.GetType() == QON_TIFF_LONG || tag.GetType() == QON_TIFF_IFD) &&
+               GetReferenceBlackWhite(&reference, 0) == 0 && reference.GetCount() >= 2) {
+      white = *reference.At(1);
+    } else if (bits > 0 && bits <= 32) {
+      white = static_cast<double>((uint64_t{1} << bits) - 1);
+    }
+  }
+  developState_.SetToneParams(2.2, white, 0, nullptr, 100.0, 1.0, 1.0, 1.0);
+  return 0;
 }
 
 int16_t QonZTiffExif::ReadJpegSegments(QonZStorage* storage, int32_t start, int64_t* exifHeader) {

@@ -51,6 +51,7 @@ void QonEDevelopChainState::Reset() {
     values[s].reset();
   }
   branchKind = 0;
+  lensHandedOver = false;
 }
 
 // --- the protocol -----------------------------------------------------------
@@ -299,7 +300,18 @@ int16_t QonEDevelopISManager::BuildLocked(bool fullSize) {
   int32_t h[3] = {-1, -1, -1};
   if (rawReadParam_.GetCLParam(&h[0], &h[1], &h[2]) == 2)
     for (int i = 0; i < 3; ++i) in.highlight[i] = h[i];
-  if (auto* gp = static_cast<QonEISInputBayerGP*>(AsGPInput(source))) gp->SetLensValues(rawReadParam_.appendixLens);
+  // The GP input hands the lens values to its record; only a change is
+  // handed over, so that builds do not write the record while another
+  // thread pulls the chain.
+  if (auto* gp = static_cast<QonEISInputBayerGP*>(AsGPInput(source))) {
+    const double* lens = rawReadParam_.appendixLens;
+    if (!chain_.lensHandedOver || lens[0] != chain_.lens[0] || lens[1] != chain_.lens[1] ||
+        lens[2] != chain_.lens[2]) {
+      gp->SetLensValues(lens);
+      for (int i = 0; i < 3; ++i) chain_.lens[i] = lens[i];
+      chain_.lensHandedOver = true;
+    }
+  }
 
   std::shared_ptr<const QonEDevelopStageTable> table = stageTable_ ? stageTable_ : GetDefaultStageTable();
   QonEDevelopChainBuild build(&chain_, threadNodes_, &in);

@@ -109,6 +109,9 @@ struct QonEDevelopChainState {
   // 1 after a build of the full demosaic branch, else the shrink factor of
   // the reduced branch; 0 before any build.
   int32_t branchKind = 0;
+  // The lens values last handed to a GP source.
+  bool lensHandedOver = false;
+  double lens[3] = {0.0, 0.0, 0.0};
 
   // Every holder emptied and every value dropped.
   void Reset();
@@ -141,6 +144,10 @@ struct QonEDevelopBuildInputs {
   double whiteBalanceGains[2] = {1.0, 1.0};
   // Highlight repair values, all -1 unless the group's method is 2.
   int32_t highlight[3] = {-1, -1, -1};
+
+  // The clipping-warning stage belongs in the chain only with both levels
+  // set: it marks pixels against both thresholds.
+  bool WarningWanted() const { return warningLevels[0] != -1.0 && warningLevels[1] != -1.0; }
 };
 
 // Options of one stage placement.

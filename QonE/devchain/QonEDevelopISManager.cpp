@@ -108,7 +108,7 @@ QonEDevelopISManager::QonEDevelopISManager() {
 QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other) : QonZObjContents() {
   QonZRecursiveLockGuard g(&other.lock_);
   rawReadParam_ = other.rawReadParam_;
-  CopyOptionsFrom(other.SnapshotOptions());
+  CopyOptionsFrom(other.SnapshotOptions(), true);
   for (int i = 0; i < kStagePointCount; ++i) threadNodes_[i] = other.threadNodes_[i];
   source_ = other.source_;
   for (int s = 0; s < kSlotCount; ++s) {
@@ -116,6 +116,8 @@ QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other) : 
     chain_.values[s] = other.chain_.values[s];
   }
   chain_.branchKind = other.chain_.branchKind;
+  chain_.lensHandedOver = other.chain_.lensHandedOver;
+  for (int i = 0; i < 3; ++i) chain_.lens[i] = other.chain_.lens[i];
   developState_ = other.developState_;
   for (int i = 0; i < 2; ++i) warningLevels_[i].store(other.warningLevels_[i].load(kRelaxed), kRelaxed);
   colourTransform_ = other.colourTransform_;
@@ -152,7 +154,7 @@ QonEDevelopISManager::Options QonEDevelopISManager::SnapshotOptions() const {
   return o;
 }
 
-void QonEDevelopISManager::CopyOptionsFrom(const Options& o) {
+void QonEDevelopISManager::CopyOptionsFrom(const Options& o, bool withThreadSettings) {
   outputPixelFormat_.store(o.outputPixelFormat, kRelaxed);
   useImageOrientation_.store(o.useImageOrientation, kRelaxed);
   orientation_.store(o.orientation, kRelaxed);
@@ -160,6 +162,7 @@ void QonEDevelopISManager::CopyOptionsFrom(const Options& o) {
   for (int k = 0; k < kCacheCount; ++k) cacheModes_[k].store(o.cacheModes[k], kRelaxed);
   exposurePreGainMode_.store(o.preGain[0], kRelaxed);
   whiteBalancePreGainMode_.store(o.preGain[1], kRelaxed);
+  if (!withThreadSettings) return;
   for (int i = 0; i < kStagePointCount; ++i) stagePoints_[i].store(o.stagePoints[i], kRelaxed);
   for (int k = 0; k < kTimedStageCount; ++k) {
     threadCounts_[k].store(o.threadCounts[k], kRelaxed);
@@ -186,13 +189,8 @@ int16_t QonEDevelopISManager::Rebuild(QonEDevelopISManager* other, bool noWait) 
   }
   QonZRecursiveLockGuard g(&lock_);
   rawReadParam_ = param;
-  outputPixelFormat_.store(opts.outputPixelFormat, kRelaxed);
-  useImageOrientation_.store(opts.useImageOrientation, kRelaxed);
-  orientation_.store(opts.orientation, kRelaxed);
-  openMode_.store(opts.openMode, kRelaxed);
-  for (int k = 0; k < kCacheCount; ++k) cacheModes_[k].store(opts.cacheModes[k], kRelaxed);
-  exposurePreGainMode_.store(opts.preGain[0], kRelaxed);
-  whiteBalancePreGainMode_.store(opts.preGain[1], kRelaxed);
+  // The stage points and thread settings stay this manager's own.
+  CopyOptionsFrom(opts, false);
   const int16_t st = BuildLocked(false);
   if (st != 0) return st;
   // Decoded data and cached tiles move over where both sides have the node;
@@ -220,11 +218,6 @@ int16_t QonEDevelopISManager::SetDevelopParam(const QonBRawReadParam* param, int
   useImageOrientation_.store(useImageOrientation ? 1 : 0, kRelaxed);
   orientation_.store(orientation, kRelaxed);
   return 0;
-}
-
-QonBRawReadParam QonEDevelopISManager::GetDevelopParam() {
-  QonZRecursiveLockGuard g(&lock_);
-  return rawReadParam_;
 }
 
 int32_t QonEDevelopISManager::GetOutputPixelFormat() { return outputPixelFormat_.load(kRelaxed); }
@@ -458,6 +451,7 @@ int16_t QonEDevelopISManager::ResetChain() {
   lastNode_.SetLocked(nullptr);
   for (int i = kStagePointCount - 1; i >= 0; --i) threadNodes_[i].SetLocked(nullptr);
   chain_.Reset();
+  colourTransform_.SetLocked(nullptr);
   developState_.InitColorConversionBlock();
   warningLevels_[0].store(-1.0, kRelaxed);
   warningLevels_[1].store(-1.0, kRelaxed);

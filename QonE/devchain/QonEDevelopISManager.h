@@ -71,8 +71,6 @@ public:
   // A copy of the block (none: the default block) and the three options. 0.
   int16_t SetDevelopParam(const QonBRawReadParam* param, int32_t outputPixelFormat, bool useImageOrientation,
                           int32_t orientation);
-  // A copy of the block the manager holds.
-  QonBRawReadParam GetDevelopParam();
   int32_t GetOutputPixelFormat();
   // -1 (nothing stored) when any lies outside 0..2; else 0.
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);
@@ -158,7 +156,7 @@ public:
 
 private:
   struct Options;
-  void CopyOptionsFrom(const Options& o);
+  void CopyOptionsFrom(const Options& o, bool withThreadSettings);
   Options SnapshotOptions() const;
   int16_t BuildLocked(bool fullSize);
   int16_t HandOut(QonZObjRef* out, QonZObjRef* from);

@@ -285,6 +285,57 @@ TEST_F(DevelopChainFrame, ThreadSettingsReachTimedStages) {
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetThreadCount(), 2);
   EXPECT_EQ(node->GetSplitMode(), QonEThread::ODD_EVEN);
+  QonEThread::Statistics s;
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV16, &s), 0);
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV15, &s), -1);
 }
 
 }  // namespace
+
+TEST_F(DevelopChainFrame, TheWarningStageNeedsBothLevels) {
+  bool seen = false;
+  auto t = std::make_shared<QonEDevelopStageTable>();
+  t->push_back(MakeStageEntry([&seen](QonEDevelopChainBuild& b) -> int16_t {
+    seen = b.Inputs().WarningWanted();
+    return 0;
+  }));
+  manager_.SetStageTable(t);
+  struct Case {
+    double first, second;
+    bool wanted;
+  } cases[] = {{-1.0, -1.0, false}, {-1.0, 0.5, false}, {0.9, -1.0, false}, {0.9, 0.1, true}, {0.0, 0.0, true}};
+  for (const Case& c : cases) {
+    manager_.SetWarningLevels(c.first, c.second);
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(seen, c.wanted) << c.first << " " << c.second;
+  }
+  manager_.ClearWarningLevels();
+  ASSERT_EQ(Build(), 0);
+  EXPECT_FALSE(seen);
+}
+
+TEST_F(DevelopChainFrame, StatisticsOfStagePointsAndTimedStages) {
+  FakeChain chain;
+  Use(chain);
+  manager_.SetStagePoint(kAfterDemosaic, true);
+  QonZObjRef end;
+  ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
+  auto* last = static_cast<QonEImageServer*>(end.object);
+  QonZRect r;
+  last->GetRect(&r);
+  ASSERT_EQ(last->BeginRect(&r, nullptr), 0);
+  std::vector<uint8_t> line(size_t(r.Width()) * last->GetBytesPerPixel());
+  for (int32_t y = r.top; y < r.bottom; ++y) ASSERT_EQ(last->ReadLine(line.data()), 0);
+  last->EndRect();
+  QonEISThread::Statistics s;
+  ASSERT_EQ(manager_.GetStagePointStats(kAfterDemosaic, &s), 0);
+  EXPECT_EQ(s.consumerLines, r.Height());
+  EXPECT_EQ(manager_.GetStagePointStats(kAfterDemosaic, nullptr), -1);
+  EXPECT_EQ(manager_.GetStagePointStats(kAfterDc, &s), -1);
+  EXPECT_EQ(manager_.GetStagePointStats(11, &s), -1);
+  QonEThread::Statistics t;
+  // The fake demosaic has no thread base.
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV16, &t), -1);
+  EXPECT_EQ(manager_.GetTimedStageStats(10, &t), -1);
+  EXPECT_EQ(manager_.GetTimedStageStats(kTimedMV16, nullptr), -1);
+}

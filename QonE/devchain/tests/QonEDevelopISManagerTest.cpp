@@ -356,3 +356,98 @@ TEST_F(QonEDevelopISManagerTest, AnalysisSourcePrefersTheFirstCache) {
     EXPECT_EQ(manager.ClearReducedCaches(), 0);
   }
 }
+
+TEST_F(QonEDevelopISManagerTest, StagePointAndTimedStageNamesAndDefaults) {
+  const char* points[] = {"AFTER_BAYER_INPUT", "AFTER_TMC", "AFTER_NR",   "AFTER_DEMOSAIC_PREPROCESS",
+                          "AFTER_DEMOSAIC",    "AFTER_DC",  "AFTER_CNR_PREPROCESS", "AFTER_CNRH",
+                          "AFTER_CNR",         "AFTER_SHARP", "AFTER_2XV"};
+  for (int i = 0; i < kStagePointCount; ++i) EXPECT_STREQ(GetStagePointName(i), points[i]);
+  EXPECT_EQ(GetStagePointName(11), nullptr);
+  EXPECT_EQ(GetStagePointName(-1), nullptr);
+  const char* kinds[] = {"DEMOSAIC_MV15", "DEMOSAIC_MV16", "DEMOSAIC_MV17", "DEMOSAIC_MV20", "CNR_PREPROCESS",
+                         "CNRH",          "CNRV",          "SMARTSHARP2_PREPROCESS", "SMARTSHARP2", "DISTORTION"};
+  for (int k = 0; k < kTimedStageCount; ++k) EXPECT_STREQ(GetTimedStageName(k), kinds[k]);
+  EXPECT_EQ(GetTimedStageName(10), nullptr);
+
+  // The first construction put the multi-thread defaults in place.
+  QonEDevelopISManager first;
+  SetStagePointDefaults();
+  SetMultiThreadDefaults();
+  const int32_t counts[] = {1, 2, 2, 1, 1, 2, 1, 1, 1, 2};
+  const int32_t modes[] = {1, 0, 0, 1, 1, 1, 1, 1, 1, 1};
+  QonEDevelopISManager multi;
+  for (int k = 0; k < kTimedStageCount; ++k) {
+    EXPECT_EQ(GetThreadCountDefault(k), counts[k]) << k;
+    EXPECT_EQ(GetSplitModeDefault(k), modes[k]) << k;
+    EXPECT_EQ(multi.GetThreadCount(k), counts[k]) << k;
+    EXPECT_EQ(multi.GetSplitMode(k), modes[k]) << k;
+  }
+  for (int i = 0; i < kStagePointCount; ++i) EXPECT_EQ(multi.GetStagePoint(i), i == 3 || i == 4 || i == 7) << i;
+  EXPECT_EQ(multi.GetThreadCount(10), -1);
+  EXPECT_EQ(multi.GetThreadCount(-1), -1);
+  EXPECT_EQ(multi.GetSplitMode(10), -1);
+
+  // A manager made before a switch keeps its copies.
+  ClearStagePointDefaults();
+  SetSingleThreadDefaults();
+  QonEDevelopISManager single;
+  EXPECT_EQ(multi.GetThreadCount(kTimedMV16), 2);
+  EXPECT_EQ(multi.GetStagePoint(kAfterDemosaic), 1);
+  EXPECT_EQ(single.GetThreadCount(kTimedMV16), 1);
+  EXPECT_EQ(single.GetStagePoint(kAfterDemosaic), 0);
+  single.SetMultiThread();
+  single.SetStagePoints();
+  EXPECT_EQ(single.GetThreadCount(kTimedCnrH), 2);
+  EXPECT_EQ(single.GetSplitMode(kTimedCnrH), 1);
+  EXPECT_EQ(single.GetStagePoint(kAfterCnrH), 1);
+
+  // Cache and pre-gain defaults refuse values outside 0..2 and change nothing.
+  ASSERT_EQ(SetCacheModeDefaults(2, 1, 0), 0);
+  EXPECT_EQ(SetCacheModeDefaults(0, 0, 5), -1);
+  EXPECT_EQ(GetCacheModeDefault(0), 2);
+  EXPECT_EQ(GetCacheModeDefault(2), 0);
+  QonEDevelopISManager cached;
+  int32_t m[3];
+  cached.GetCacheModes(m);
+  EXPECT_EQ(m[1], 1);
+  ASSERT_EQ(SetPreGainModeDefaults(1, 0), 0);
+  EXPECT_EQ(SetPreGainModeDefaults(3, 0), -1);
+  int32_t e = -1, w = -1;
+  GetPreGainModeDefaults(&e, &w);
+  EXPECT_EQ(e, 1);
+  EXPECT_EQ(w, 0);
+  // Back to the static defaults for the other tests.
+  SetCacheModeDefaults(2, 2, 2);
+  SetPreGainModeDefaults(2, 2);
+  SetStagePointDefaults();
+  SetMultiThreadDefaults();
+}
+
+TEST_F(QonEDevelopISManagerTest, ResetChainReleasesEveryNodeAndRestoresTheNeutralState) {
+  MakeDump("d.raw", 16, 8);
+  qontest::FakeChain chain;
+  QonEDevelopISManager manager;
+  const QonBRawReadParam block = qontest::DumpBlock(16, 8);
+  manager.SetDevelopParam(&block, -2, true, 1);
+  manager.SetStageTable(chain.Table());
+  manager.SetCacheModes(1, 1, 1);
+  QonYPathSpecA path = PathSpec("d.raw");
+  ASSERT_EQ(manager.OpenSource(path, nullptr, 0), 0);
+  manager.SetColorTransform(QonZObjRef(new qontest::PatternSource(1, 1, 32)));
+  manager.SetWarningLevels(0.9, 0.1);
+  manager.AnalysisState().exposureByGrid = 1.5;
+  QonZObjRef end;
+  ASSERT_EQ(manager.GetDevelopedImageServer(&end, false), 0);
+  const int32_t alive = qontest::PatternSource::alive.load();
+  ASSERT_EQ(manager.ResetChain(), 0);
+  for (int s = 0; s < kSlotCount; ++s) EXPECT_EQ(manager.ChainState().nodes[s].object, nullptr) << s;
+  for (int p = 0; p < kStagePointCount; ++p) EXPECT_EQ(manager.ThreadNodeHolder(p).object, nullptr) << p;
+  EXPECT_EQ(manager.LastNodeHolder().object, nullptr);
+  EXPECT_EQ(qontest::PatternSource::alive.load(), alive - 1);  // the colour transform went
+  EXPECT_EQ(manager.AnalysisState().exposureByGrid, 100.0);
+  EXPECT_EQ(manager.AnalysisState().scanVector[1], 0.6);
+  // The handed-out end still delivers; the source stays open.
+  EXPECT_EQ(PullLines(Node(end)), 8);
+  QonZObjRef source;
+  EXPECT_EQ(manager.GetSourceImageServer(&source), 0);
+}
