@@ -8,7 +8,13 @@
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonE/bayer/QonEISInputBayerBase.h"
+#include "QonE/bayer/QonEISInputBayerCanon.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
+#include "QonE/bayer/QonEISInputBayerERF.h"
+#include "QonE/bayer/QonEISInputBayerMRW.h"
+#include "QonE/bayer/QonEISInputBayerNEF.h"
+#include "QonE/bayer/QonEISInputBayerORF.h"
+#include "QonE/bayer/QonEISInputBayerPEF.h"
 #include "QonE/bayer/QonEISInputBayerGP.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/devchain/QonERawKind.h"
@@ -31,11 +37,26 @@ struct MakerRow {
   int32_t kind;
   QonEDevelopISManager::BayerInputMaker maker;
 };
-QonEISInputBayerBase* MakeDng() { return new (std::nothrow) QonEISInputBayerDNG(); }
+template <class Input>
+QonEISInputBayerBase* Make() {
+  return new (std::nothrow) Input();
+}
 std::mutex gMakerMutex;
-MakerRow gMakers[] = {{120, MakeDng}, {121, MakeDng}, {202, nullptr}, {203, nullptr}, {204, nullptr},
-                      {212, nullptr}, {222, nullptr}, {232, nullptr}, {242, nullptr}, {252, nullptr},
-                      {272, nullptr}, {282, nullptr}, {283, nullptr}, {302, nullptr}, {312, nullptr}};
+MakerRow gMakers[] = {{120, Make<QonEISInputBayerDNG>},
+                      {121, Make<QonEISInputBayerDNG>},
+                      {202, Make<QonEISInputBayerCRW>},
+                      {203, Make<QonEISInputBayerCanonRawTiff>},
+                      {204, Make<QonEISInputBayerCR2>},
+                      {212, Make<QonEISInputBayerNEF>},
+                      {222, Make<QonEISInputBayerORF>},
+                      {232, Make<QonEISInputBayerMRW>},
+                      {242, Make<QonEISInputBayerPEF>},
+                      {252, nullptr},
+                      {272, nullptr},
+                      {282, nullptr},
+                      {283, nullptr},
+                      {302, Make<QonEISInputBayerERF>},
+                      {312, nullptr}};
 
 QonEDevelopISManager::BayerInputMaker MakerOf(int32_t kind) {
   std::lock_guard<std::mutex> g(gMakerMutex);

@@ -30,21 +30,14 @@ protected:
   }
 };
 
-QonEISInputBayerBase* MakeCrw() { return new QonEISInputBayerCRW(); }
-
-// The manager's makers of the Canon kinds for one test.
+// The CR2 maker of the manager, counting decodes, for one test.
 class CanonMakers {
 public:
-  CanonMakers()
-      : crw_(::QonEDevelopISManager::SetBayerInputMaker(202, MakeCrw)),
-        cr2_(::QonEDevelopISManager::SetBayerInputMaker(204, CountingCR2::Make)) {}
-  ~CanonMakers() {
-    ::QonEDevelopISManager::SetBayerInputMaker(202, crw_);
-    ::QonEDevelopISManager::SetBayerInputMaker(204, cr2_);
-  }
+  CanonMakers() : cr2_(::QonEDevelopISManager::SetBayerInputMaker(204, CountingCR2::Make)) {}
+  ~CanonMakers() { ::QonEDevelopISManager::SetBayerInputMaker(204, cr2_); }
 
 private:
-  ::QonEDevelopISManager::BayerInputMaker crw_, cr2_;
+  ::QonEDevelopISManager::BayerInputMaker cr2_;
 };
 
 QonEImageServer* Node(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }

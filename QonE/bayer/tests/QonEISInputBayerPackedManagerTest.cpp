@@ -70,6 +70,7 @@ TEST_F(QonEISInputBayerPackedManagerTest, FixturesDevelopThroughTheManager) {
     SCOPED_TRACE(c.name);
     WriteAllBytes(Path(c.name), c.bytes);
     const auto previous = QonEDevelopISManager::SetBayerInputMaker(c.kind, c.maker);
+    EXPECT_NE(previous, nullptr) << "the manager's own table has no maker for kind " << c.kind;
     {
       QonZObjRef m(new QonEDevelopISManager());
       auto* manager = static_cast<QonEDevelopISManager*>(m.object);

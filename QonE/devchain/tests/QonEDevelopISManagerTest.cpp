@@ -35,6 +35,7 @@ protected:
 QonEImageServer* Node(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 
 TEST_F(QonEDevelopISManagerTest, OpenSourcePicksTheInputByKind) {
+  constexpr int16_t kInputRefuses = 1;  // any failure status of the input itself
   ASSERT_TRUE(MakeDng("a.dng", "--width 34 --height 24"));
   MakeDump("d.raw", 16, 8);
   for (const char* name : {"n.nef", "f.raf", "t.txt"}) std::ofstream(Path(name)) << "x";
@@ -46,8 +47,9 @@ TEST_F(QonEDevelopISManagerTest, OpenSourcePicksTheInputByKind) {
   } cases[] = {
       {"a.dng", false, 0, QonEISInputBayerDNG::kClassId},
       {"d.raw", true, 0, QonEISInputBayerGP::kClassId},
-      // NEF has no input here; RAF and unknown kinds are switched off.
-      {"n.nef", false, -1, 0},
+      // The NEF input refuses a file that is no NEF with a status of its
+      // own; RAF and unknown kinds are switched off.
+      {"n.nef", false, kInputRefuses, 0},
       {"f.raf", false, static_cast<int16_t>(0xFFFF), 0},
       {"t.txt", false, static_cast<int16_t>(0xFFFF), 0},
   };
@@ -60,7 +62,12 @@ TEST_F(QonEDevelopISManagerTest, OpenSourcePicksTheInputByKind) {
       manager->SetDevelopParam(&block, -2, true, 1);
     }
     QonYPathSpecA path = PathSpec(c.name);
-    EXPECT_EQ(manager->OpenSource(path, nullptr, 0), c.status);
+    const int16_t st = manager->OpenSource(path, nullptr, 0);
+    if (c.status == kInputRefuses) {
+      EXPECT_LT(st, 0);
+    } else {
+      EXPECT_EQ(st, c.status);
+    }
     QonZObjRef source;
     EXPECT_EQ(manager->GetSourceImageServer(&source), c.status == 0 ? 0 : -1);
     if (c.status == 0) {
