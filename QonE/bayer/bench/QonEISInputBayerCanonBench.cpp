@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<libraw/libraw.h>)
-#include <libraw/libraw.h>
-#define QON_HAVE_LIBRAW 1
-#endif
-
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/QonEISInputBayerCanon.h"
+#include "QonE/bayer/bench/BayerInputBench.h"
 
 namespace {
 
@@ -55,10 +51,7 @@ const Files& TheFiles() {
   return f;
 }
 
-void Counters(benchmark::State& state) {
-  state.counters["MP/s"] =
-      benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
+void Counters(benchmark::State& state) { qon_bayerbench::CountPixels(state, kWidth, kHeight); }
 
 // Each iteration a fresh input: open, BeginRect (the whole decode), and
 // with lines every line of the frame.
@@ -89,23 +82,7 @@ void BM_Cr2SlicedBeginRect(benchmark::State& state) { Decode(state, false); }
 void BM_Cr2SlicedAllLines(benchmark::State& state) { Decode(state, true); }
 
 void BM_Cr2SlicedPeerLibRawUnpack(benchmark::State& state) {
-#ifdef QON_HAVE_LIBRAW
-  if (!TheFiles().ok) {
-    state.SkipWithError("no benchmark file");
-    return;
-  }
-  for (auto _ : state) {
-    LibRaw raw;
-    if (raw.open_file(TheFiles().cr2.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) {
-      state.SkipWithError("LibRaw refused the file");
-      return;
-    }
-    benchmark::DoNotOptimize(raw.imgdata.rawdata.raw_image);
-  }
-  Counters(state);
-#else
-  state.SkipWithError("LibRaw is not installed");
-#endif
+  qon_bayerbench::UnpackPeer(state, TheFiles().ok, TheFiles().cr2, kWidth, kHeight);
 }
 
 // The old chain's input holds the decoded frame; each iteration a new input

@@ -13,12 +13,8 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<libraw/libraw.h>)
-#include <libraw/libraw.h>
-#define QON_HAVE_LIBRAW 1
-#endif
-
 #include "QonE/bayer/QonEISInputBayerDNG.h"
+#include "QonE/bayer/bench/BayerInputBench.h"
 
 namespace {
 
@@ -50,54 +46,22 @@ const Files& TheFiles() {
   return f;
 }
 
-void PullOurs(benchmark::State& state, const std::string& path) {
-  if (!TheFiles().ok) {
-    state.SkipWithError("no benchmark files");
-    return;
-  }
-  std::vector<uint16_t> line(kWidth);
-  for (auto _ : state) {
-    QonEISInputBayerDNG input;
-    if (input.Open(path.c_str(), -2, 0) != 0 || input.BeginRect(nullptr, nullptr) != 0) {
-      state.SkipWithError("open failed");
-      return;
-    }
-    for (int32_t y = 0; y < kHeight; ++y)
-      if (input.ReadLine(line.data()) != 0) {
-        state.SkipWithError("read failed");
-        return;
-      }
-    input.EndRect();
-    benchmark::DoNotOptimize(line.data());
-  }
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
 
-void UnpackPeer(benchmark::State& state, const std::string& path) {
-#ifdef QON_HAVE_LIBRAW
-  if (!TheFiles().ok) {
-    state.SkipWithError("no benchmark files");
-    return;
-  }
-  for (auto _ : state) {
-    LibRaw raw;
-    if (raw.open_file(path.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) {
-      state.SkipWithError("LibRaw refused the file");
-      return;
-    }
-    benchmark::DoNotOptimize(raw.imgdata.rawdata.raw_image);
-  }
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-#else
-  (void)path;
-  state.SkipWithError("LibRaw is not installed");
-#endif
-}
+using qon_bayerbench::PullInput;
+using qon_bayerbench::UnpackPeer;
 
-void BM_DngStrips(benchmark::State& state) { PullOurs(state, TheFiles().strips); }
-void BM_DngStripsPeerLibRawUnpack(benchmark::State& state) { UnpackPeer(state, TheFiles().strips); }
-void BM_DngTiles(benchmark::State& state) { PullOurs(state, TheFiles().tiles); }
-void BM_DngTilesPeerLibRawUnpack(benchmark::State& state) { UnpackPeer(state, TheFiles().tiles); }
+void BM_DngStrips(benchmark::State& state) {
+  PullInput<QonEISInputBayerDNG>(state, TheFiles().ok, TheFiles().strips, kWidth, kHeight);
+}
+void BM_DngStripsPeerLibRawUnpack(benchmark::State& state) {
+  UnpackPeer(state, TheFiles().ok, TheFiles().strips, kWidth, kHeight);
+}
+void BM_DngTiles(benchmark::State& state) {
+  PullInput<QonEISInputBayerDNG>(state, TheFiles().ok, TheFiles().tiles, kWidth, kHeight);
+}
+void BM_DngTilesPeerLibRawUnpack(benchmark::State& state) {
+  UnpackPeer(state, TheFiles().ok, TheFiles().tiles, kWidth, kHeight);
+}
 
 BENCHMARK(BM_DngStrips)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_DngStripsPeerLibRawUnpack)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -11,13 +11,9 @@
 #include <string>
 #include <vector>
 
-#if __has_include(<libraw/libraw.h>)
-#include <libraw/libraw.h>
-#define QON_HAVE_LIBRAW 1
-#endif
-
 #include "QonE/bayer/QonEISInputBayerNEF.h"
 #include "QonE/bayer/QonEISInputBayerORF.h"
+#include "QonE/bayer/bench/BayerInputBench.h"
 #include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
 
 namespace {
@@ -69,55 +65,22 @@ const Files& TheFiles() {
   return f;
 }
 
-template <class Input>
-void PullOurs(benchmark::State& state, const std::string& path) {
-  if (!TheFiles().ok) {
-    state.SkipWithError("no benchmark files");
-    return;
-  }
-  std::vector<uint16_t> line(kWidth);
-  for (auto _ : state) {
-    Input input;
-    if (input.Open(path.c_str(), -2, 0) != 0 || input.BeginRect(nullptr, nullptr) != 0) {
-      state.SkipWithError("open failed");
-      return;
-    }
-    for (int32_t y = 0; y < kHeight; ++y)
-      if (input.ReadLine(line.data()) != 0) {
-        state.SkipWithError("read failed");
-        return;
-      }
-    input.EndRect();
-    benchmark::DoNotOptimize(line.data());
-  }
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-}
 
-void UnpackPeer(benchmark::State& state, const std::string& path) {
-#ifdef QON_HAVE_LIBRAW
-  if (!TheFiles().ok) {
-    state.SkipWithError("no benchmark files");
-    return;
-  }
-  for (auto _ : state) {
-    LibRaw raw;
-    if (raw.open_file(path.c_str()) != LIBRAW_SUCCESS || raw.unpack() != LIBRAW_SUCCESS) {
-      state.SkipWithError("LibRaw refused the file");
-      return;
-    }
-    benchmark::DoNotOptimize(raw.imgdata.rawdata.raw_image);
-  }
-  state.counters["MP/s"] = benchmark::Counter(double(kWidth) * kHeight / 1e6, benchmark::Counter::kIsIterationInvariantRate);
-#else
-  (void)path;
-  state.SkipWithError("LibRaw is not installed");
-#endif
-}
+using qon_bayerbench::PullInput;
+using qon_bayerbench::UnpackPeer;
 
-void BM_NefGroups(benchmark::State& state) { PullOurs<QonEISInputBayerNEF>(state, TheFiles().nef); }
-void BM_NefGroupsPeerLibRawUnpack(benchmark::State& state) { UnpackPeer(state, TheFiles().nef); }
-void BM_OrfGroups(benchmark::State& state) { PullOurs<QonEISInputBayerORF>(state, TheFiles().orf); }
-void BM_OrfGroupsPeerLibRawUnpack(benchmark::State& state) { UnpackPeer(state, TheFiles().orf); }
+void BM_NefGroups(benchmark::State& state) {
+  PullInput<QonEISInputBayerNEF>(state, TheFiles().ok, TheFiles().nef, kWidth, kHeight);
+}
+void BM_NefGroupsPeerLibRawUnpack(benchmark::State& state) {
+  UnpackPeer(state, TheFiles().ok, TheFiles().nef, kWidth, kHeight);
+}
+void BM_OrfGroups(benchmark::State& state) {
+  PullInput<QonEISInputBayerORF>(state, TheFiles().ok, TheFiles().orf, kWidth, kHeight);
+}
+void BM_OrfGroupsPeerLibRawUnpack(benchmark::State& state) {
+  UnpackPeer(state, TheFiles().ok, TheFiles().orf, kWidth, kHeight);
+}
 
 BENCHMARK(BM_NefGroups)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_NefGroupsPeerLibRawUnpack)->Unit(benchmark::kMillisecond)->UseRealTime();
