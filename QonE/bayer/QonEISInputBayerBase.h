@@ -33,6 +33,12 @@ public:
   }
   // Decoding costs nothing here; members that decompress answer true.
   bool IsCostlySource() override { return false; }
+  // The visible rectangle the member set while reading its header.
+  int16_t GetRect(QonZRect* out) override {
+    if (out == nullptr) return -1;
+    *out = visibleRect_;
+    return 0;
+  }
 
   // The storage input's Attach, then, when the record's as-shot brightness
   // E exceeds 1.001: k = max((1/E + 2) / 3, 0.85), each white level w
@@ -69,4 +75,6 @@ public:
 protected:
   // The metadata object of the node, made when it has none.
   QonZTiffExif* NodeTiffExif();
+
+  QonZRect visibleRect_;
 };

@@ -76,12 +76,6 @@ int32_t QonEISInputBayerCRW::GetBayerPattern() {
   return cameraModel_[0] == 0x80000001 || cameraModel_[0] == 0x80000167 ? 1 : 0;
 }
 
-int16_t QonEISInputBayerCRW::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
-
 QonZTiffExifCanon* QonEISInputBayerCRW::CanonExif() {
   QonEImageInfo* info = GetImageInfo();
   return info ? dynamic_cast<QonZTiffExifCanon*>(info->GetTiffExif()) : nullptr;

@@ -38,8 +38,6 @@ public:
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerCRW(); }
   // 1 for the models 0x80000001 and 0x80000167, else 0.
   int32_t GetBayerPattern() override;
-  // The visible rectangle.
-  int16_t GetRect(QonZRect* out) override;
   bool IsCostlySource() override { return true; }
 
   // The Canon load shared by the three inputs: formats -2, 16 and 17 only;
@@ -69,7 +67,6 @@ protected:
   // The Canon metadata object of the image information, or null.
   QonZTiffExifCanon* CanonExif();
 
-  QonZRect visibleRect_;
   QonZBuffer<uint16_t> lineBuffer_;
   QonZBuffer<uint32_t> decoderTable_;
   QonZObjRef decompressor_;

@@ -179,12 +179,6 @@ void QonEISInputBayerDNG::FreeAll() {
   tileByteCounts_.Alloc(0, true);
 }
 
-int16_t QonEISInputBayerDNG::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
-
 int16_t QonEISInputBayerDNG::BeginRect(const QonZRect* rect, QonZProgress* progress) {
   lastDecodedRow_ = -1;
   return QonEImageServerInputStorage::BeginRect(rect, progress);

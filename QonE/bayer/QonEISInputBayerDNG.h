@@ -35,7 +35,6 @@ public:
   ~QonEISInputBayerDNG() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   int32_t GetBayerPattern() override { return layout_; }
   int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override;
   int16_t EndRect() override;
@@ -80,7 +79,6 @@ private:
   void Linearise(uint16_t* samples, int32_t n, int32_t format) const;
 
   QonZRect rawRect_;
-  QonZRect visibleRect_;
   int32_t layout_ = 0;
   int32_t compression_ = 0;
   int32_t photometric_ = 0;

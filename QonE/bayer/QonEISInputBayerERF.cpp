@@ -21,16 +21,7 @@ QonEISInputBayerERF::QonEISInputBayerERF() {
   SetTiffExif(&fresh);
 }
 
-QonEISInputBayerERF::~QonEISInputBayerERF() {
-  Detach();
-  stripOffsets_.clear();
-}
-
-int16_t QonEISInputBayerERF::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
+QonEISInputBayerERF::~QonEISInputBayerERF() { Detach(); }
 
 int16_t QonEISInputBayerERF::ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat,
                                         QonZRect* outRect, uint16_t outMinima[4], uint16_t outMaxima[4],

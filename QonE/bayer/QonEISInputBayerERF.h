@@ -18,7 +18,6 @@ public:
   ~QonEISInputBayerERF() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   int32_t GetBayerPattern() override { return layout_; }
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerERF(); }
 
@@ -30,7 +29,6 @@ public:
   int16_t CloseFormat() override;
 
 private:
-  QonZRect visibleRect_;
   int32_t layout_ = 0;
   int32_t rowsPerStrip_ = 0;
   std::vector<int64_t> stripOffsets_;

@@ -24,12 +24,6 @@ int64_t QonEISInputBayerGP::RowBytesOf(int32_t kind, int64_t width) {
   }
 }
 
-int16_t QonEISInputBayerGP::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
-
 int16_t QonEISInputBayerGP::SetRawLayout(int32_t headerOffset, int32_t width, int32_t height, int32_t kind,
                                          int32_t layout, const uint16_t* blackLevels, int32_t maximum,
                                          const QonZRect* visible, int32_t stride, const double lens[3]) {

@@ -22,7 +22,6 @@ public:
   ~QonEISInputBayerGP() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   int32_t GetBayerPattern() override { return layout_; }
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerGP(); }
 
@@ -59,7 +58,6 @@ private:
   int32_t layout_ = 0;
   uint16_t black_[4] = {0, 0, 0, 0};
   int32_t maximum_ = 0;
-  QonZRect visibleRect_;
   double lens_[3] = {0, 0, 0};
   std::vector<uint8_t> line_;
 };

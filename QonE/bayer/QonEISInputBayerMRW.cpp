@@ -24,12 +24,6 @@ QonEISInputBayerMRW::~QonEISInputBayerMRW() {
   line_.clear();
 }
 
-int16_t QonEISInputBayerMRW::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
-
 void QonEISInputBayerMRW::BlockBalance(int32_t cameraCode, const uint8_t scales[4], const int16_t m[4], double* red,
                                        double* blue, double* gain) {
   double c[4];

@@ -19,7 +19,6 @@ public:
   ~QonEISInputBayerMRW() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   int32_t GetBayerPattern() override { return cameraCode_ == 100 ? 2 : 0; }
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerMRW(); }
 
@@ -46,7 +45,6 @@ public:
   static bool SettingsBalance(double r, double g, double b, double* bright, double* red, double* blue);
 
 private:
-  QonZRect visibleRect_;
   int32_t sampleWidth_ = 0;
   int64_t dataOffset_ = 0;
   uint8_t bigEndian_ = 0;

@@ -84,12 +84,6 @@ void QonEISInputBayerNEF::FreeAll() {
   curve_.curve.Alloc(0, true);
 }
 
-int16_t QonEISInputBayerNEF::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
-
 int32_t QonEISInputBayerNEF::NeedsVerticalDoubling() {
   QonEImageInfo* info = GetImageInfo();
   QonZTiffExif* exif = info ? info->GetTiffExif() : nullptr;

@@ -30,7 +30,6 @@ public:
   ~QonEISInputBayerNEF() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   int32_t GetBayerPattern() override { return layout_; }
   bool IsCostlySource() override { return compression_ == 34713; }
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerNEF(); }
@@ -64,7 +63,6 @@ private:
   QonZDecompressorNikon* Decompressor() const { return static_cast<QonZDecompressorNikon*>(decompressor_.object); }
   void FreeAll();
 
-  QonZRect visibleRect_;
   int32_t layout_ = 0;
   int32_t rowsPerStrip_ = 0;
   std::vector<int64_t> stripOffsets_;

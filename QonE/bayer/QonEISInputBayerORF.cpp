@@ -40,16 +40,7 @@ QonEISInputBayerORF::QonEISInputBayerORF() {
   SetTiffExif(&fresh);
 }
 
-QonEISInputBayerORF::~QonEISInputBayerORF() {
-  Detach();
-  stripOffsets_.clear();
-}
-
-int16_t QonEISInputBayerORF::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
+QonEISInputBayerORF::~QonEISInputBayerORF() { Detach(); }
 
 void QonEISInputBayerORF::VisibleOffset(const char* type, int32_t w, int32_t h, int32_t cw, int32_t ch,
                                         int32_t cropLeft, int32_t cropTop, int32_t* left, int32_t* top) {

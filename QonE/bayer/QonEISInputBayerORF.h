@@ -21,7 +21,6 @@ public:
   ~QonEISInputBayerORF() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   int32_t GetBayerPattern() override { return layout_; }
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerORF(); }
 
@@ -44,7 +43,6 @@ public:
   int32_t GetFields() const { return fields_; }
 
 private:
-  QonZRect visibleRect_;
   int32_t layout_ = 0;
   int32_t rowsPerStrip_ = 0;
   std::vector<int64_t> stripOffsets_;

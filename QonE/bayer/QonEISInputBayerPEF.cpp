@@ -102,16 +102,7 @@ QonEISInputBayerPEF::QonEISInputBayerPEF() {
   SetTiffExif(&fresh);
 }
 
-QonEISInputBayerPEF::~QonEISInputBayerPEF() {
-  Detach();
-  stripOffsets_.clear();
-}
-
-int16_t QonEISInputBayerPEF::GetRect(QonZRect* out) {
-  if (out == nullptr) return kFail;
-  *out = visibleRect_;
-  return 0;
-}
+QonEISInputBayerPEF::~QonEISInputBayerPEF() { Detach(); }
 
 int16_t QonEISInputBayerPEF::ReadHeader(QonZStorage* storage, int32_t pixelFormat, int32_t* outFormat,
                                         QonZRect* outRect, uint16_t outMinima[4], uint16_t outMaxima[4],

@@ -23,7 +23,6 @@ public:
   ~QonEISInputBayerPEF() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int16_t GetRect(QonZRect* out) override;
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerPEF(); }
   int16_t CheckRawReadParam(const QonBRawReadParam*) override { return 0; }
   // The bytes of an embedded preview: flag 0x1000 IFD2's JPEG tags, 0x100
@@ -41,7 +40,6 @@ public:
   int32_t GetCompression() const { return compression_; }
 
 private:
-  QonZRect visibleRect_;
   int32_t rowsPerStrip_ = 0;
   std::vector<int64_t> stripOffsets_;
   int32_t compression_ = -1;
