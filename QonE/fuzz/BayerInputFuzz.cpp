@@ -7,32 +7,12 @@
 // megapixel are opened but not pulled, so the work stays bounded.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerGP.h"
-
-namespace {
-
-// Every line of the rectangle (the whole frame when null).
-void Pull(QonEImageServer* node, const QonZRect* rect) {
-  QonZRect bounds;
-  node->GetBounds(&bounds);
-  const QonZRect r = rect ? (bounds & *rect) : bounds;
-  if (r.IsEmpty() || int64_t{r.Width()} * r.Height() > (1 << 20)) return;
-  if (node->BeginRect(&r, nullptr) != 0) return;
-  std::vector<uint8_t> line(size_t(r.Width()) * 6);
-  volatile uint8_t sum = 0;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
-    if (node->ReadLine(line.data()) != 0) break;
-    for (uint8_t v : line) sum = sum + v;
-  }
-  node->EndRect();
-}
-
-}  // namespace
+#include "QonE/fuzz/InputFuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   constexpr size_t kHead = 13;
@@ -61,8 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input->GetBounds(&b);
   const QonZRect r(b.left + static_cast<int8_t>(data[1]), b.top + static_cast<int8_t>(data[2]),
                    b.right - static_cast<int8_t>(data[3]), b.bottom - static_cast<int8_t>(data[4]));
-  Pull(input, nullptr);
-  Pull(input, &r);
+  qonfuzz::PullRows(input, nullptr);
+  qonfuzz::PullRows(input, &r);
   // Dropped while open: the holder closes the input.
   return 0;
 }

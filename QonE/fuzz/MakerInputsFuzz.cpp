@@ -6,7 +6,6 @@
 // megapixel are opened but not pulled, so the work stays bounded.
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
@@ -15,23 +14,10 @@
 #include "QonE/bayer/QonEISInputBayerNEF.h"
 #include "QonE/bayer/QonEISInputBayerORF.h"
 #include "QonE/bayer/QonEISInputBayerPEF.h"
+#include "QonE/fuzz/InputFuzzSupport.h"
 
 namespace {
 
-void Pull(QonEImageServer* node, const QonZRect* rect) {
-  QonZRect bounds;
-  node->GetBounds(&bounds);
-  const QonZRect r = rect ? (bounds & *rect) : bounds;
-  if (r.IsEmpty() || int64_t{r.Width()} * r.Height() > (1 << 20)) return;
-  if (node->BeginRect(&r, nullptr) != 0) return;
-  std::vector<uint16_t> line(size_t(r.Width()));
-  volatile uint16_t sum = 0;
-  for (int32_t y = r.top; y < r.bottom; ++y) {
-    if (node->ReadLine(line.data()) != 0) break;
-    for (uint16_t v : line) sum = sum + v;
-  }
-  node->EndRect();
-}
 
 QonEISInputBayerBase* MakeInput(int which) {
   switch (which) {
@@ -59,8 +45,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   input->GetBounds(&b);
   const QonZRect r(b.left + static_cast<int8_t>(data[1]), b.top + static_cast<int8_t>(data[2]),
                    b.right - static_cast<int8_t>(data[3]), b.bottom - static_cast<int8_t>(data[4]));
-  Pull(input, nullptr);
-  Pull(input, &r);
+  qonfuzz::PullRows(input, nullptr);
+  qonfuzz::PullRows(input, &r);
   QonZBuffer<uint8_t> preview;
   input->LocatePreview(&preview, 0x1101);
   return 0;
