@@ -1,0 +1,3 @@
+#include "QonE/devchain/QonEDevelopChainOutput.h"
+
+void AppendOutputStages(QonEDevelopStageTable& table) { (void)table; }

@@ -1,0 +1,9 @@
+#include "QonE/devchain/QonEDevelopChainStages.h"
+
+#include "QonE/devchain/QonEDevelopChainOutput.h"
+
+std::shared_ptr<const QonEDevelopStageTable> MakeDevelopStageTable() {
+  auto t = std::make_shared<QonEDevelopStageTable>(*MakeFrameStageTable());
+  AppendOutputStages(*t);
+  return t;
+}
