@@ -19,6 +19,8 @@
 #include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "QonG/QonGImageInfo.h"
+#include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibrarySwitches.h"
 #include "QonG/QonGSettingsFile.h"
 #include "platform/MessageBox.h"
@@ -168,7 +170,7 @@ int16_t StartEngine(QonGGlobal* g) {
   const char* paths[2] = {texts.size() == 2 ? texts[0].c_str() : nullptr,
                           texts.size() == 2 ? texts[1].c_str() : nullptr};
   QonGEngineImageInfoMaker maker = gImageInfoMaker.load();
-  std::unique_ptr<QonEImageInfo> info(maker ? maker() : new (std::nothrow) QonEImageInfo());
+  std::unique_ptr<QonEImageInfo> info(maker ? maker() : new (std::nothrow) QonGImageInfo());
   if (!info) return -1;
   return InitImageServerEngine(info.get(), nullptr, 0, texts.empty() ? nullptr : paths,
                                static_cast<int32_t>(texts.size()), nullptr, 0);
@@ -298,6 +300,7 @@ int16_t ExitQonGLibrary() {
   if (!g) return -1;
   int16_t result = 0;
   if (g->writeSettingsAtExit && g->ready) result = WriteSettingsFile(g);
+  SetMonitorProfile(nullptr);
   TermImageServerEngine();
   g->ready = 0;
   bool wasOwned = false;
