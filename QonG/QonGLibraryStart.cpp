@@ -18,7 +18,6 @@
 #include "QonE/engine/QonE3DCMManager.h"
 #include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/server/QonEEngineObjects.h"
-#include "QonE/server/QonEImageInfo.h"
 #include "QonG/QonGImageInfo.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibrarySwitches.h"
@@ -26,8 +25,6 @@
 #include "platform/MessageBox.h"
 
 namespace {
-
-std::atomic<QonGEngineImageInfoMaker> gImageInfoMaker{nullptr};
 
 std::string FolderWithSeparator(const QonYPathSpecDirA& folder) {
   std::string f = folder.GetFolderText();
@@ -169,8 +166,8 @@ int16_t StartEngine(QonGGlobal* g) {
   }
   const char* paths[2] = {texts.size() == 2 ? texts[0].c_str() : nullptr,
                           texts.size() == 2 ? texts[1].c_str() : nullptr};
-  QonGEngineImageInfoMaker maker = gImageInfoMaker.load();
-  std::unique_ptr<QonEImageInfo> info(maker ? maker() : new (std::nothrow) QonGImageInfo());
+  // The engine keeps a clone as the prototype of every node's information.
+  std::unique_ptr<QonGImageInfo> info(new (std::nothrow) QonGImageInfo());
   if (!info) return -1;
   return InitImageServerEngine(info.get(), nullptr, 0, texts.empty() ? nullptr : paths,
                                static_cast<int32_t>(texts.size()), nullptr, 0);
@@ -259,8 +256,6 @@ void SetAsideUserFiles(QonGGlobal* g) {
 }
 
 }  // namespace
-
-void SetQonGEngineImageInfoMaker(QonGEngineImageInfoMaker maker) { gImageInfoMaker.store(maker); }
 
 int16_t LoadParameterDefinitions(QonGGlobal* global, const QonYPathSpecDirA& installFolder,
                                  const QonYPathSpecDirA& userFolder, const char* versionText,

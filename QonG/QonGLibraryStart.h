@@ -24,8 +24,6 @@
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonG/QonGGlobal.h"
 
-class QonEImageInfo;
-
 // Result of a start that could not even make its global data.
 constexpr int16_t QON_G_ERR_NO_MEMORY = -1;
 
@@ -80,9 +78,3 @@ int16_t SetFileAccessMethod(QonGGlobal* global, int32_t method);
 // with a period of 50000; the flag into the settings object. 0, -1 without
 // global data.
 int16_t SetSlowDevelopment(QonGGlobal* global, bool on);
-
-// The image information the start hands to the engine as its prototype is
-// made by this function (null: a plain QonEImageInfo); the engine keeps a
-// clone and the start destroys what the function made.
-using QonGEngineImageInfoMaker = QonEImageInfo* (*)();
-void SetQonGEngineImageInfoMaker(QonGEngineImageInfoMaker maker);
