@@ -12,9 +12,11 @@
 #include <thread>
 #include <vector>
 
+#include "QonBasicLibs/colour/tests/Color3DMappingFixtures.h"
 #include "QonBasicLibs/core/QonZEngineVersion.h"
 #include "QonE/devchain/QonEDevelopChainDefaults.h"
 #include "QonE/devchain/QonERawKind.h"
+#include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDefaultSelection.h"
 #include "QonG/QonGLibraryStart.h"
@@ -75,7 +77,10 @@ protected:
   }
   void TearDown() override {
     ExitQonGLibrary();
+    // The process-wide texts the start set go back for the tests after.
     SetLanguage(0);
+    SetSoftwareVersionText(nullptr);
+    SetEngineBanner(nullptr);
   }
 
   // The installation's settings: the definitions' folder value, the
@@ -193,6 +198,79 @@ TEST_F(QonGLibraryStart, AFailureBeforeTheMergeLeavesTheUsersFilesAlone) {
   EXPECT_EQ(UserFolderNames(), std::vector<std::string>{"MVDUser0.ini"});
   EXPECT_EQ(plat::RecordedMessageCount(), 0);
   EXPECT_FALSE(IsQonGLibraryReady());
+}
+
+TEST_F(QonGLibraryStart, TheShellsResetMovesTheUsersFilesToTheTrashAndTheExitWritesNothing) {
+  WriteInstall();
+  Write(Install("Defs/A.mvd"), Definition(""));
+  Write(User("MVDUser0.ini"), "[ENVIRONMENT]\r\nJpegQuality=80\r\n");
+  const char* old = getenv("XDG_DATA_HOME");
+  const std::string saved = old ? old : "";
+  setenv("XDG_DATA_HOME", tmp_.File("data").c_str(), 1);
+  fs::create_directories(tmp_.File("data"));
+
+  EXPECT_EQ(DeleteSettingsFiles(), -1);  // no library yet
+  ASSERT_EQ(Start(), 0);
+  GetQonGGlobal()->writeSettingsAtExit = 0;
+  EXPECT_EQ(DeleteSettingsFiles(), 0);
+  EXPECT_EQ(ExitQonGLibrary(), 0);
+  EXPECT_TRUE(UserFolderNames().empty());
+  EXPECT_EQ(ReadFileText(tmp_.File("data/Trash/files/MVDUser0.ini")), "[ENVIRONMENT]\r\nJpegQuality=80\r\n");
+  if (old) {
+    setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  } else {
+    unsetenv("XDG_DATA_HOME");
+  }
+}
+
+TEST_F(QonGLibraryStart, EngineVersion15ReadsItsOwnUserFileTheUserDefaultAndTheColourMaps) {
+  Write(Install("Defs/A.mvd"), "[COMMON]\r\nRAW=TRUE\r\nUSER_ORIENTATION=TOPLEFT_TO_TOPRIGHT\r\nUSER_MARK=0\r\n"
+                               "#ifdef=VER20\r\nPARAM_ID=VER15\r\n#endif\r\n");
+  const c3dtest::Bytes map = c3dtest::CodedStream(
+      c3dtest::TableData([](int c, int r, int g, int b) { return static_cast<uint16_t>(c3dtest::Linear(c, r, g, b)); }),
+      5);
+  Write(Install("M3D/a.m3d"), std::string(map.begin(), map.end()));
+  fs::create_directories(Install("Empty"));
+  Write(User("Mine/UserDefault.mvd"), Definition("Mine"));
+  struct Case {
+    const char* sections;
+    bool starts, userDefault;
+  } cases[] = {
+      {"[MVD_USER_DEFAULT]\r\nDIRECTORY=Mine/\r\n[M3D_DEFAULT]\r\nDIRECTORY=M3D/\r\n", true, true},
+      // A folder without the file, or no folder: no user default.
+      {"[MVD_USER_DEFAULT]\r\nDIRECTORY=Absent/\r\n[M3D_DEFAULT]\r\nDIRECTORY=M3D/\r\n", true, false},
+      // A missing key, a value outside the user's folder, no colour map.
+      {"[M3D_DEFAULT]\r\nDIRECTORY=M3D/\r\n", false, false},
+      {"[MVD_USER_DEFAULT]\r\nDIRECTORY=../user/Mine/\r\n[M3D_DEFAULT]\r\nDIRECTORY=M3D/\r\n", false, false},
+      // The steps before a failure keep what they built.
+      {"[MVD_USER_DEFAULT]\r\nDIRECTORY=Mine/\r\n[M3D_DEFAULT]\r\nDIRECTORY=Empty/\r\n", false, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sections);
+    // Both user files afresh: the exit and a failed start change them.
+    for (const std::string& n : UserFolderNames())
+      if (n.rfind("MVDUser", 0) == 0) fs::remove(User(n));
+    Write(User("MVDUser1.ini"), "[ENVIRONMENT]\r\nJpegQuality=71\r\n");
+    Write(User("MVDUser0.ini"), "[ENVIRONMENT]\r\nJpegQuality=70\r\n");
+    WriteInstall("Defs/", "", c.sections);
+    const int16_t st = Start(15);
+    EXPECT_EQ(st == 0, c.starts) << st;
+    const QonGGlobal* g = GetQonGGlobal();
+    ASSERT_NE(g, nullptr);
+    EXPECT_EQ(g->engineVersion, 15);
+    EXPECT_EQ(g->GetUserDefault() != nullptr, c.userDefault);
+    if (c.starts) {
+      EXPECT_EQ(g->environment.JpegQuality, 71);
+      EXPECT_EQ(g->GetDefinitions()[0].paramVersion, QonGDevelopParam::kVersion15);
+      QonZObjRef found;
+      EXPECT_EQ(GetEngine3DColorMap(&found, 5), 0);
+    }
+    if (c.userDefault) {
+      EXPECT_STREQ(g->GetUserDefault()->appendix.cameraName.GetString(), "Mine");
+    }
+    ExitQonGLibrary();
+  }
+  SetEngine3DColorMapManager(nullptr);
 }
 
 TEST_F(QonGLibraryStart, FolderValuesOutsideTheInstallationCountAsMissing) {
