@@ -5,10 +5,12 @@
 // settings file written at the exit; the names of a frame's parameter and
 // cache files.
 //
-// A failed start deletes nothing: a user file merged before the failure is
-// renamed aside (one message names the new file), so that the shell's retry
-// starts from the installation's settings. Only the explicit reset
-// (DeleteSettingsFiles) removes the user's files, into the Trash.
+// A failed start deletes nothing. When a user file was merged before the
+// failure, the user's settings files of this engine version are renamed
+// aside ("MVDUser0.ini.broken-<date>-<time>", never over a file) and one
+// message names the new files, so that the shell's retry starts from the
+// installation's settings. Only the explicit reset (DeleteSettingsFiles)
+// removes the user's files, into the Trash.
 //
 // Folder and file values of the settings ("DIRECTORY", "ICC_PROFILE") must
 // be relative and stay inside their base folder: an absolute text, a ".."
