@@ -173,6 +173,9 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
     DropSlots(b, kChromaSlots);
     b.DropStage(kSlotMv1xBackEnd);
   }
+  // The reduced branches' nodes are made new whenever they come back.
+  ClearSlot(b, kSlotHalfBL);
+  ClearSlot(b, kSlotPyramid);
   const bool withNr = (path == Path::kMV16 || path == Path::kMV17) && d.n > 0;
   // The other paths' holders, outside the chain from now on.
   auto keepOnly = [&](std::initializer_list<int32_t> mine) {
