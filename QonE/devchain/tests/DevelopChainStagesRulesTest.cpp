@@ -201,16 +201,16 @@ TEST_F(DevelopChainStagesRules, WhiteBalanceInStepsKeepsTheRawStage) {
   red = 1.02;
   block_.SetWBParam(2, &red, &blue, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  QonZObjContents* nonlinear = At(kSlotNonlinear);
-  QonZObjContents* demosaic = At(kSlotMv16);
-  QonZObjContents* residual = At(kSlotResidualGain);
-  ASSERT_NE(nonlinear, nullptr);
+  QonZObjRef nonlinear = Held(kSlotNonlinear);
+  QonZObjRef demosaic = Held(kSlotMv16);
+  QonZObjRef residual = Held(kSlotResidualGain);
+  ASSERT_NE(nonlinear.object, nullptr);
   red = 1.05;
   block_.SetWBParam(2, &red, &blue, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNonlinear), nonlinear);
-  EXPECT_EQ(At(kSlotMv16), demosaic);
-  EXPECT_NE(At(kSlotResidualGain), residual);
+  EXPECT_EQ(At(kSlotNonlinear), nonlinear.object);
+  EXPECT_EQ(At(kSlotMv16), demosaic.object);
+  EXPECT_NE(At(kSlotResidualGain), residual.object);
   EXPECT_DOUBLE_EQ(ValuesAt<QonEResidualGainValues>(kSlotResidualGain)->gains[0], 1.05);
 
   // Exposure in steps: user part 5 doubles the camera part, 0.3 halves it.
@@ -257,16 +257,16 @@ TEST_F(DevelopChainStagesRules, AFourColourLayoutGetsANewStageEveryBuildAndKeeps
   const double hot[3] = {1.0, 0.0, 0.0};
   block_.SetHotPixelParam(1, &hot[0], &hot[1], &hot[2]);
   ASSERT_EQ(Build(), 0);
-  QonZObjContents* first = At(kSlotDemosaic43A);
-  ASSERT_NE(first, nullptr);
+  QonZObjRef first = Held(kSlotDemosaic43A);
+  ASSERT_NE(first.object, nullptr);
   EXPECT_TRUE(InChain(540));
-  QonZObjContents* defects = At(kSlotDefects);
-  QonZObjContents* demosaic = At(kSlotMv16);
+  QonZObjRef defects = Held(kSlotDefects);
+  QonZObjRef demosaic = Held(kSlotMv16);
   const std::vector<int32_t> classes = manager_.ListChainClasses();
   ASSERT_EQ(Build(), 0);
-  EXPECT_NE(At(kSlotDemosaic43A), first);
-  EXPECT_EQ(At(kSlotDefects), defects);
-  EXPECT_EQ(At(kSlotMv16), demosaic);
+  EXPECT_NE(At(kSlotDemosaic43A), first.object);
+  EXPECT_EQ(At(kSlotDefects), defects.object);
+  EXPECT_EQ(At(kSlotMv16), demosaic.object);
   EXPECT_EQ(manager_.ListChainClasses(), classes);
   LayoutDng::pattern = -1;
   ASSERT_TRUE(Open("p.dng", block_));
@@ -310,18 +310,18 @@ TEST_F(DevelopChainStagesRules, ShadingAndLateralColourByMethod) {
   ASSERT_NE(At(kSlotRb), nullptr);
   EXPECT_EQ(ValuesAt<QonERbValues>(kSlotRb)->kind, 0);
   EXPECT_EQ(ValuesAt<QonERbValues>(kSlotRb)->kernelSize, 5);
-  QonZObjContents* demosaic = At(kSlotMv16);
+  QonZObjRef demosaic = Held(kSlotMv16);
   // An unlisted method, or the camera's curves the file lacks, drop it and
   // renew what follows.
   for (int32_t method : {10, 7}) {
     SCOPED_TRACE(method);
     block_.SetRBParam(2, &zero, &zero, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(Build(), 0);
-    demosaic = At(kSlotMv16);
+    demosaic = Held(kSlotMv16);
     block_.rbMode = method;
     ASSERT_EQ(Build(), 0);
     EXPECT_EQ(At(kSlotRb), nullptr);
-    EXPECT_NE(At(kSlotMv16), demosaic);
+    EXPECT_NE(At(kSlotMv16), demosaic.object);
     EXPECT_FALSE(InChain(360));
   }
   // With the camera's curves method 10 is the curve form.
@@ -370,14 +370,14 @@ TEST_F(DevelopChainStagesRules, NoiseLevelPreprocessChangeAndChromaStrength) {
   EXPECT_EQ(static_cast<QonEISDevelopDemosaicMV16*>(NodeOf(manager_.ChainState().nodes[kSlotMv16]))
                 ->GetGradientThreshold(),
             50);
-  QonZObjContents* nr = At(kSlotNr);
-  QonZObjContents* pre = At(kSlotMv16Pre);
-  QonZObjContents* mv = At(kSlotMv16);
+  QonZObjRef nr = Held(kSlotNr);
+  QonZObjRef pre = Held(kSlotMv16Pre);
+  QonZObjRef mv = Held(kSlotMv16);
   SetDemosaic(203, 100, 151, 10, 0);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNr), nr);
-  EXPECT_NE(At(kSlotMv16Pre), pre);
-  EXPECT_NE(At(kSlotMv16), mv);
+  EXPECT_EQ(At(kSlotNr), nr.object);
+  EXPECT_NE(At(kSlotMv16Pre), pre.object);
+  EXPECT_NE(At(kSlotMv16), mv.object);
   SetDemosaic(203, 100, 151, 0, 0);
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(At(kSlotNr), nullptr);
@@ -411,19 +411,19 @@ TEST_F(DevelopChainStagesRules, ShrinkOneTwoOneRenewsTheBranchBothTimes) {
   block_.dcMode = 1;
   ASSERT_EQ(Build(), 0);
   const int32_t branch[] = {kSlotMv16Pre, kSlotMv16, kSlotDc, kSlotMv1xBackEnd};
-  std::vector<QonZObjContents*> before;
-  for (int32_t s : branch) before.push_back(At(s));
+  std::vector<QonZObjRef> before;
+  for (int32_t s : branch) before.push_back(Held(s));
   block_.SetShrinkFactor(2);
   ASSERT_EQ(Build(), 0);
-  QonZObjContents* half = At(kSlotHalfBL);
-  ASSERT_NE(half, nullptr);
+  QonZObjRef half = Held(kSlotHalfBL);
+  ASSERT_NE(half.object, nullptr);
   for (int32_t s : branch) EXPECT_EQ(At(s), nullptr) << s;
   block_.SetShrinkFactor(1);
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(At(kSlotHalfBL), nullptr);
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_NE(At(branch[i]), nullptr);
-    EXPECT_NE(At(branch[i]), before[i]);
+    EXPECT_NE(At(branch[i]), before[i].object);
   }
   EXPECT_EQ(manager_.ChainState().branchKind, 1);
 }

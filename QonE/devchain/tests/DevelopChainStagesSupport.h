@@ -77,6 +77,9 @@ protected:
     return manager_.BuildDevelopChain(false);
   }
   QonZObjContents* At(int32_t slot) { return manager_.ChainState().nodes[slot].object; }
+  // A reference to the holder's node: kept alive, a new node cannot take
+  // its address.
+  QonZObjRef Held(int32_t slot) { return manager_.ChainState().nodes[slot]; }
   template <class T>
   const T* ValuesAt(int32_t slot) {
     return StageValuesOf<T>(manager_.ListChainHolders()[size_t(slot)].values);
