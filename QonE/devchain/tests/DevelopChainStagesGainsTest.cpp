@@ -3,7 +3,6 @@
 // gives the same bytes on two threads with pipelining points as on one.
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <vector>
 
 #include "QonE/devchain/tests/DevelopChainStagesSupport.h"
@@ -54,46 +53,9 @@ TEST_F(DevelopChainStagesGains, WhiteBalanceAndExposureApplyExactlyOnce) {
   }
 }
 
-// Takes every n-th source pixel and line.
-class StepZoom : public QonFZoom {
-public:
-  void FreeBuffers() override {}
-  int16_t Start(const QonFZoomParam& p, QonFZoomLineReader reader, void* context) override {
-    p_ = p;
-    reader_ = reader;
-    context_ = context;
-    row_ = 0;
-    have_ = -1;
-    line_.assign(size_t(p.sourceRect.Width()) * 6, 0);
-    return 0;
-  }
-  int16_t NextLine(void* line) override {
-    const int32_t want = int32_t((p_.outputRect.top + row_) * p_.stepY) - p_.sourceRect.top;
-    while (have_ < want) {
-      if (reader_(context_, line_.data()) != 0) return -1;
-      ++have_;
-    }
-    for (int32_t x = 0; x < p_.outputWidth; ++x) {
-      const int32_t sx = int32_t((p_.outputRect.left + x) * p_.stepX) - p_.sourceRect.left;
-      std::memcpy(static_cast<uint8_t*>(line) + size_t(x) * 6, line_.data() + size_t(sx) * 6, 6);
-    }
-    ++row_;
-    return 0;
-  }
-  void End() override {}
-  static QonFZoom* Make() { return new StepZoom(); }
-
-private:
-  QonFZoomParam p_;
-  QonFZoomLineReader reader_ = nullptr;
-  void* context_ = nullptr;
-  int32_t row_ = 0, have_ = -1;
-  std::vector<uint8_t> line_;
-};
-
 TEST_F(DevelopChainStagesGains, TwoThreadsAndPipeliningGiveTheSameBytes) {
   ASSERT_TRUE(MakeDng("r.dng", "--width 96 --height 48 --white 4095 --maxraw 3000"));
-  RegisterFZoomMaker(StepZoom::Make);
+  RegisterFZoomMaker(qontest::StepZoom::Make);
   const struct {
     int32_t method, noise, chroma;
   } cases[] = {{1000, 10, 20}, {205, 0, 20}, {201, 10, 0}};

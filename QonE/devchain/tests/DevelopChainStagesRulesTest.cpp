@@ -46,45 +46,6 @@ public:
   static inline int32_t doubling = 0;
 };
 
-// A zoom that takes every n-th source pixel; enough to place the stage.
-class StepZoom : public QonFZoom {
-public:
-  void FreeBuffers() override {}
-  int16_t Start(const QonFZoomParam& p, QonFZoomLineReader reader, void* context) override {
-    p_ = p;
-    reader_ = reader;
-    context_ = context;
-    row_ = 0;
-    have_ = -1;
-    bytes_ = p.bitsPerPixel / 8;
-    line_.assign(size_t(p.sourceRect.Width()) * bytes_, 0);
-    return 0;
-  }
-  int16_t NextLine(void* line) override {
-    const int32_t want = int32_t((p_.outputRect.top + row_) * p_.stepY) - p_.sourceRect.top;
-    while (have_ < want) {
-      if (reader_(context_, line_.data()) != 0) return -1;
-      ++have_;
-    }
-    for (int32_t x = 0; x < p_.outputWidth; ++x) {
-      const int32_t sx = int32_t((p_.outputRect.left + x) * p_.stepX) - p_.sourceRect.left;
-      std::memcpy(static_cast<uint8_t*>(line) + size_t(x) * bytes_, line_.data() + size_t(sx) * bytes_,
-                  size_t(bytes_));
-    }
-    ++row_;
-    return 0;
-  }
-  void End() override {}
-  static QonFZoom* Make() { return new StepZoom(); }
-
-private:
-  QonFZoomParam p_;
-  QonFZoomLineReader reader_ = nullptr;
-  void* context_ = nullptr;
-  int32_t row_ = 0, have_ = -1, bytes_ = 6;
-  std::vector<uint8_t> line_;
-};
-
 class DevelopChainStagesRules : public ChainStagesTest {
 protected:
   void SetUp() override {
@@ -493,7 +454,7 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
   EXPECT_NE(manager_.ThreadNodeHolder(kAfter2xV).object, nullptr);
 
   // A zoom of exactly 1.0 leaves the zoom out.
-  RegisterFZoomMaker(StepZoom::Make);
+  RegisterFZoomMaker(qontest::StepZoom::Make);
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(At(kSlotFZoom), nullptr);
   block_.SetOutputScale(0.5);
@@ -510,7 +471,8 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
 TEST_F(DevelopChainStagesRules, AnRgbSourceTakesChromaStagesOnlyForTheMv16Methods) {
   ASSERT_TRUE(MakeDng("l.dng", std::string("--width 40 --height 16 --linear --white 4095 ") + qontest::kPatches));
   ASSERT_TRUE(Open("l.dng", block_));
-  SetDemosaic(203, 100, 150, 0, 3);
+  block_.daMode = 202;
+  block_.daValues[3] = 3;
   ASSERT_EQ(Build(), 0);
   for (int32_t s : {kSlotCnrPre, kSlotCnrH, kSlotCnrV}) ASSERT_NE(At(s), nullptr) << s;
   QonEISFilterCromaNRV fresh;
