@@ -426,6 +426,19 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
     EXPECT_EQ(d->GetFitMode(), c.fitMode);
     EXPECT_TRUE(InChain(d->GetClassId()));
   }
+  // A perspective without an angle of view cannot be set up: the stage is
+  // left out and the build goes on.
+  {
+    const double factor = 1.0, c = 1.0, e = 0.0, tilt = 0.1, none = 0.0;
+    block_.SetDistParam(3, &factor, nullptr, nullptr, nullptr, &c, &e);
+    block_.SetRotAffineParam(1, &none, &tilt, &none, &none);
+    ASSERT_EQ(Build(), 0);
+    EXPECT_EQ(At(kSlotDistortion), nullptr);
+    EXPECT_FALSE(InChain(QonEISFilterDistortion::kClassId));
+    QonZObjRef end;
+    ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
+    EXPECT_FALSE(PullWords(NodeOf(end)).empty());
+  }
   // The camera's two tables blended by the block's weight.
   Record().distortionTables.set = 1;
   Record().distortionTables.tables[0] = {{0.0, 0.0}, {1.0, 0.02}};
@@ -433,7 +446,7 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
   block_.distortionBlend = 0.25;
   const double one = 1.0, none = 0.0;
   block_.SetDistParam(10, &one, nullptr, nullptr, nullptr, nullptr, nullptr);
-  block_.SetRotAffineParam(0, &none, &none, &none, &none);
+  block_.SetRotAffineParam(1, &none, &none, &none, &none);
   ASSERT_EQ(Build(), 0);
   const auto* dv = ValuesAt<QonEDistortionValues>(kSlotDistortion);
   ASSERT_NE(dv, nullptr);
