@@ -73,7 +73,7 @@ protected:
   QonEDevelopISManager::BayerInputMaker previous_ = nullptr;
 };
 
-TEST(DevelopChainStageRules, GainSteppingNoiseScalingAndNearness) {
+TEST(DevelopChainStagesRuleValues, GainSteppingNoiseScalingAndNearness) {
   const struct {
     double gain, stepped;
   } steps[] = {{1.2, std::pow(2.0, 0.3)}, {1.1, 1.0},  {0.8, std::pow(2.0, -0.3)},
