@@ -3,13 +3,13 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZTime.h"
+#include "QonBasicLibs/core/tests/ScopedTimeZone.h"
 #include "TempFolder.h"
 
 TEST(Time, LocalFieldsRoundTrip) {
@@ -80,32 +80,7 @@ TEST(Time, StoredFormInAContainer) {
   EXPECT_EQ(t.ReadFrom(&f), -10707);  // nothing left
 }
 
-namespace {
-
-// Sets the process time zone for one test and puts the old one back.
-class ScopedTimeZone {
-public:
-  explicit ScopedTimeZone(const char* zone) {
-    const char* old = std::getenv("TZ");
-    hadOld_ = old != nullptr;
-    if (old) old_ = old;
-    setenv("TZ", zone, 1);
-    tzset();
-  }
-  ~ScopedTimeZone() {
-    if (hadOld_)
-      setenv("TZ", old_.c_str(), 1);
-    else
-      unsetenv("TZ");
-    tzset();
-  }
-
-private:
-  bool hadOld_ = false;
-  std::string old_;
-};
-
-}  // namespace
+using qon_test::ScopedTimeZone;
 
 TEST(Time, FromLocalReadsBothInstantsOfTheRepeatedHour) {
   if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no time zone data";
