@@ -34,7 +34,9 @@ class QonERawInfo;
 class QonEISScanHistResult;
 class QonGDevelopParam;
 class QonGDevelopParamAppendix;
+class QonGEnvironment;
 class QonZProgress;
+class QonZStorage;
 class QonZTiffExif;
 
 // Constants of the application library; no data.
@@ -231,7 +233,99 @@ private:
 
 public:
   // Writing the frame
-  // Makes the developed-thumbnail cache file (make: also when none is
-  // held). 1 while nothing is written.
+  // --- developed-thumbnail cache file (raw records only) -------------------
+  // Writes the cache file from ImageCache3: 0 written, 1 nothing to write,
+  // 2 the file exists and replace is clear, 3 not allowed (NoWrite, or the
+  // engine selector does not fit the engine version), -1 or another status
+  // on failure. make develops ImageCache3 first when it is empty.
   int16_t WriteDevelopedThumbnail(uint8_t make, uint8_t replace, QonZProgress* progress);
+  // Reads a valid cache file into out (a bitmap surface of kind 4): 0, -1
+  // (not raw, no path), or a storage, decoder or check status; a rejected
+  // file is deleted, one that cannot be opened is left alone.
+  int16_t ReadDevelopedThumbnail(QonZObjRef* out);
+  // 0, or 0xFFFF when there was nothing to delete or it could not be.
+  int16_t DeleteDevelopedThumbnail();
+  // The cache file's trailer against this record: 0 valid, -1 format
+  // error, -2 stale, or a storage or time status.
+  int16_t CheckThumbnailTrailer(QonZStorage* storage);
+  // Appends this record's trailer to the storage: 0, -1 for an unknown main
+  // file time, or a time, seek or write status.
+  int16_t BuildThumbnailTrailer(QonZStorage* storage);
+
+  // --- developed outputs ----------------------------------------------------------
+  // The output of a FileType: family 0 TIFF, 1 JPEG, -1 none; output code;
+  // the two Exif values handed to the engine (3 and 2 with Exif data, else
+  // 0 and 0); the sampling value.
+  struct OutputKind {
+    int32_t family = -1;
+    int32_t code = -1;
+    int32_t exifKind = 0;
+    int32_t thumbnailMode = 0;
+    int32_t sampling = 2;
+  };
+  static OutputKind GetOutputKind(int32_t fileType, bool exifForTiff, bool exifForJfif);
+  // The file kind of the output's extension: ".jpg" for FileType 3, 4 and
+  // 5, ".tif" otherwise.
+  static QonYPathSpecFileKind MakeOutputPathForFileType(const QonGEnvironment& settings);
+  // The develop scale and output rectangle for a target size (tw, th): from
+  // the trimming rectangle (null: none; sides paired as given) or else the
+  // valid image rectangle (sides paired by length), s = the larger of the
+  // two side ratios and at most 1; the rectangle of the target's size at
+  // the scaled origin, clipped to the scaled trimming rectangle (or scaled
+  // image). 0xFFFF for a target side below 1 or an empty rectangle to scale.
+  static int16_t FitTargetSize(const QonZRect* trim, const QonZRect& validRect, int32_t tw, int32_t th,
+                               double* scale, QonZRect* outputRect);
+  // Everything one develop-and-write hands to the engine, in its order.
+  using DevelopWriteCallback = int16_t (*)(void* context, QonZObjRef* outputServer);
+  struct DevelopWriteCall {
+    QonYPathSpecA sourcePath;
+    QonYPathSpecA outputPath;
+    QonBRawReadParam* rawParam = nullptr;
+    uint8_t applyOrientation = 0;
+    int32_t orientation = 1;
+    int32_t kind = -1;
+    int32_t outputFormat = -1;
+    int32_t exifKind = 0;
+    int32_t thumbnailMode = 0;
+    int32_t jpegForced = 1;
+    int32_t jpegQuality = 0;
+    int32_t jpegMode = 2;
+    int32_t previewMode = 0;
+    int32_t exifVersion = 0x0221;
+    bool hasRect = false;
+    QonZRect rect;
+    QonZProgress* progress = nullptr;
+    int32_t reduction = 0;
+    uint8_t useManager = 0;
+    QonZObjRef* managerHolder = nullptr;
+    DevelopWriteCallback callback = nullptr;
+    void* callbackContext = nullptr;
+    int32_t sourceOutputOption = 0;
+    const void* dngInfo = nullptr;
+    uint8_t writeOrientation = 0;
+  };
+  // The engine's develop-and-write behind one seam; a replacement (tests)
+  // sees every argument. Null puts the engine's back. Returns the previous.
+  using DevelopWriteFunction = int16_t (*)(const DevelopWriteCall& call);
+  static DevelopWriteFunction SetDevelopWriteFunction(DevelopWriteFunction fn);
+  // What a develop-and-write of set hands over, apart from the record's
+  // paths and the raw-read block: the output kind, the colour-matrix method
+  // for the saved colour space (into colourSet, a copy of set), the
+  // trimming rectangle turned back into the unrotated image when the engine
+  // does not turn the picture, and the scale and rectangle of a target size.
+  // 0xFFFF for a refused target.
+  static int16_t PlanDevelopWrite(const QonGDevelopParam& set, int32_t orientation, const QonZRect& imageRect,
+                                  const QonZRect& validRect, const QonGEnvironment& settings, const int32_t* target,
+                                  QonGDevelopParam* colourSet, DevelopWriteCall* call, double* scale);
+  // Develops the frame and writes it to out through the engine. -1 for a
+  // non-raw record (nothing else happens) or without parameters; a
+  // negative status of WriteDevelopParam; 0xFFFF for a missing output
+  // folder or a refused target; the raw-read block's status when the set
+  // cannot fill it; else the engine's status. managerHolder (may be null)
+  // receives the engine's manager; target (two int32, may be null).
+  int16_t WriteDevelopedImage(const QonYPathSpecA& out, const QonGEnvironment& settings, QonZObjRef* managerHolder,
+                              QonZProgress* progress, const int32_t* target);
+  // The engine's callback: attaches the record's set to the output's image
+  // information when its compressed text is at most 40960 bytes. 0 or -1.
+  static int16_t WriteDevelopedImageISModifier(QonGFileData* record, QonZObjRef* outputServer);
 };

@@ -59,4 +59,3 @@ int16_t QonGFileData::SetCacheModes(int32_t, int32_t, int32_t) { return 0; }
 int16_t QonGFileData::ClearCacheModes() { return 0; }
 int16_t QonGFileData::SetChainModes(int32_t, int32_t) { return 0; }
 int16_t QonGFileData::GetChainModes(int32_t*, int32_t*) { return -1; }
-int16_t QonGFileData::WriteDevelopedThumbnail(uint8_t, uint8_t, QonZProgress*) { return 1; }

@@ -1,0 +1,235 @@
+// Developing a frame into a file, up to the engine's develop-and-write,
+// which a recording fake stands in for: the output kinds of the settings,
+// the colour space, the trimming turned back for an unturned output, the
+// target-size scale and the record's refusals.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/QonY/QonYDebugLog.h"
+#include "QonG/QonGDevelopParam.h"
+#include "QonG/QonGEnvironment.h"
+#include "QonG/QonGFileData/QonGFileData.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
+#include "platform/tests/TempFolder.h"
+
+namespace {
+
+using Call = QonGFileData::DevelopWriteCall;
+
+// What the fake saw of each call; the raw-read block dies with the call,
+// so its scale is taken then.
+struct Recorded {
+  Call call;
+  double scale = 0;
+};
+std::vector<Recorded> g_calls;
+int16_t g_answer = 0;
+
+int16_t RecordingDevelopWrite(const Call& call) {
+  Recorded r;
+  r.call = call;
+  r.scale = call.rawParam ? call.rawParam->GetOutputScale() : -1;
+  g_calls.push_back(r);
+  return g_answer;
+}
+
+class QonGFileDataWrite : public ::testing::Test {
+protected:
+  void SetUp() override {
+    g_calls.clear();
+    g_answer = 0;
+    previous_ = QonGFileData::SetDevelopWriteFunction(RecordingDevelopWrite);
+  }
+  void TearDown() override { QonGFileData::SetDevelopWriteFunction(previous_); }
+
+  static QonYPathSpecA PathOf(const std::string& text) {
+    QonYPathSpecA p;
+    p.SetPath(text.c_str());
+    return p;
+  }
+  // A set with a trimming rectangle (ltrb, null for none) and a colour
+  // method.
+  static QonGDevelopParam Set(const int32_t* trim, int32_t method = QonGDPSetCM::kPresetSRGB) {
+    QonGDevelopParam p;
+    p.isRaw = 1;
+    p.SetOutputRect(trim);
+    p.cm.SetMethod(method);
+    return p;
+  }
+  // PlanDevelopWrite with an image of 3000 x 2000 unless given.
+  static int16_t Plan(const QonGDevelopParam& set, int32_t orientation, const QonGEnvironment& env,
+                      const int32_t* target, Call* call, double* scale, QonGDevelopParam* colour = nullptr,
+                      QonZRect image = QonZRect(0, 0, 3000, 2000)) {
+    QonGDevelopParam local;
+    return QonGFileData::PlanDevelopWrite(set, orientation, image, image, env, target, colour ? colour : &local, call,
+                                          scale);
+  }
+  static bool TurningBuilt() { return !QonGFileData::RotateRect(QonZRect(0, 0, 1, 1), QonZRect(0, 0, 2, 2), 8).IsEmpty(); }
+
+  qon_test::TempFolder tmp;
+  QonGFileData::DevelopWriteFunction previous_ = nullptr;
+};
+
+}  // namespace
+
+TEST_F(QonGFileDataWrite, OutputKindsOfEveryFileType) {
+  struct {
+    int32_t fileType;
+    bool exifTiff, exifJfif;
+    int32_t family, code, exifKind, thumbnailMode, sampling;
+    const char* extension;
+  } cases[] = {
+      {0, false, false, 0, 25, 3, 2, 2, ".tif"},  {1, true, true, 0, 25, 0, 0, 2, ".tif"},
+      {2, false, true, 0, 49, 0, 0, 2, ".tif"},   {2, true, false, 0, 49, 3, 2, 2, ".tif"},
+      {3, false, false, 1, 29, 3, 2, 2, ".jpg"},  {4, false, false, 1, 28, 3, 2, 1, ".jpg"},
+      {5, true, false, 1, 30, 0, 0, 2, ".jpg"},   {5, false, true, 1, 30, 3, 2, 2, ".jpg"},
+      {6, true, true, -1, -1, 0, 0, 2, ".tif"},   {-1, true, true, -1, -1, 0, 0, 2, ".tif"},
+  };
+  for (const auto& c : cases) {
+    const QonGFileData::OutputKind k = QonGFileData::GetOutputKind(c.fileType, c.exifTiff, c.exifJfif);
+    EXPECT_EQ(std::vector<int32_t>({k.family, k.code, k.exifKind, k.thumbnailMode, k.sampling}),
+              std::vector<int32_t>({c.family, c.code, c.exifKind, c.thumbnailMode, c.sampling}))
+        << "FileType " << c.fileType << " exif " << c.exifTiff << c.exifJfif;
+    QonGEnvironment env;
+    env.FileType = c.fileType;
+    env.EXIFIFD4TIFF = c.exifTiff;
+    env.EXIFIFD4JFIF = c.exifJfif;
+    EXPECT_STREQ(QonGFileData::MakeOutputPathForFileType(env).GetExtension().GetString(), c.extension);
+    // The same values reach the engine, with the fixed arguments around them.
+    Call call;
+    double s = 0;
+    ASSERT_EQ(Plan(Set(nullptr), 1, env, nullptr, &call, &s), 0);
+    EXPECT_EQ(std::vector<int32_t>({call.kind, call.outputFormat, call.exifKind, call.thumbnailMode, call.jpegMode}),
+              std::vector<int32_t>({c.family, c.code, c.exifKind, c.thumbnailMode, c.sampling}));
+    EXPECT_EQ(std::vector<int32_t>({call.jpegForced, call.previewMode, call.exifVersion, call.reduction}),
+              std::vector<int32_t>({1, 0, 0x0221, 0}));
+  }
+}
+
+TEST_F(QonGFileDataWrite, SavedColourSpaceChoosesThePresetOfTheSameFamily) {
+  struct {
+    int32_t saveColorSpace, method, expected;
+  } cases[] = {{2, QonGDPSetCM::kPresetSRGB, 11}, {2, 4, 12}, {1, 11, QonGDPSetCM::kPresetSRGB},
+               {0, 4, 4},                          {1, 4, 4},  {2, QonGDPSetCM::kDngSRGB, 34}};
+  for (const auto& c : cases) {
+    QonGEnvironment env;
+    env.SaveColorSpace = c.saveColorSpace;
+    QonGDevelopParam colour;
+    Call call;
+    double s = 0;
+    const QonGDevelopParam set = Set(nullptr, c.method);
+    ASSERT_EQ(Plan(set, 1, env, nullptr, &call, &s, &colour), 0);
+    EXPECT_EQ(int32_t(colour.cm.GetMethod()), c.expected) << c.saveColorSpace << "/" << c.method;
+    EXPECT_EQ(int32_t(set.cm.GetMethod()), c.method);
+  }
+}
+
+TEST_F(QonGFileDataWrite, TargetSizeScaleAndRectangle) {
+  const QonZRect trim(300, 200, 3300, 2200);  // 3000 x 2000
+  struct {
+    const char* name;
+    const QonZRect* trim;
+    int32_t tw, th;
+    int16_t status;
+    double scale;
+    QonZRect rect;
+  } cases[] = {
+      // max(640 / 3000, 427 / 2000) = 0.2135, at the scaled origin (64.05, 42.7).
+      {"trim", &trim, 640, 427, 0, 0.2135, QonZRect(64, 43, 704, 470)},
+      // Without a trimming rectangle the sides pair by length: a portrait
+      // target on a landscape picture gives the landscape rectangle.
+      {"portrait target", nullptr, 427, 640, 0, 0.2135, QonZRect(0, 0, 640, 427)},
+      {"other aspect", nullptr, 600, 600, 0, 0.3, QonZRect(0, 0, 600, 600)},
+      // Larger than the picture: scale 1 and the rectangle clipped to it.
+      {"larger than trim", &trim, 4000, 3000, 0, 1.0, QonZRect(300, 200, 3300, 2200)},
+      {"larger than image", nullptr, 4000, 1000, 0, 1.0, QonZRect(0, 0, 3000, 1000)},
+      {"zero width", &trim, 0, 427, -1, 0, QonZRect()},
+      {"negative height", nullptr, 640, -5, -1, 0, QonZRect()},
+  };
+  for (const auto& c : cases) {
+    double s = 0;
+    QonZRect r;
+    EXPECT_EQ(QonGFileData::FitTargetSize(c.trim, QonZRect(0, 0, 3000, 2000), c.tw, c.th, &s, &r), c.status)
+        << c.name;
+    if (c.status != 0) continue;
+    EXPECT_DOUBLE_EQ(s, c.scale) << c.name;
+    EXPECT_EQ(std::vector<int32_t>({r.left, r.top, r.right, r.bottom}),
+              std::vector<int32_t>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}))
+        << c.name;
+  }
+  // An empty picture to scale (a division by zero otherwise).
+  EXPECT_EQ(QonGFileData::FitTargetSize(nullptr, QonZRect(0, 0, 0, 2000), 640, 427, nullptr, nullptr), -1);
+}
+
+TEST_F(QonGFileDataWrite, UnturnedOutputTakesTheTrimmingBackIntoTheStoredPicture) {
+  const int32_t ltrb[4] = {100, 200, 700, 1100};
+  const QonZRect image(0, 0, 3000, 2000);
+  if (!TurningBuilt()) GTEST_SKIP() << "the record's rectangle turning is not built yet";
+  const QonZRect back = QonGFileData::RotateRect(QonZRect(100, 200, 700, 1100), image, 8);
+  QonGEnvironment env;
+  for (bool rotateOnDevelop : {false, true}) {
+    env.RotateOnDevelop = rotateOnDevelop;
+    Call call;
+    double s = 0;
+    ASSERT_EQ(Plan(Set(ltrb), 6, env, nullptr, &call, &s), 0);
+    const QonZRect expected = rotateOnDevelop ? QonZRect(100, 200, 700, 1100) : back;
+    EXPECT_TRUE(call.hasRect);
+    EXPECT_EQ(std::vector<int32_t>({call.rect.left, call.rect.top, call.rect.right, call.rect.bottom}),
+              std::vector<int32_t>({expected.left, expected.top, expected.right, expected.bottom}))
+        << rotateOnDevelop;
+    EXPECT_EQ(call.applyOrientation, rotateOnDevelop ? 1 : 0);
+    EXPECT_EQ(call.orientation, 6);
+  }
+  // 14.106's step 8: origin (top, I.right - right), sides exchanged.
+  EXPECT_EQ(std::vector<int32_t>({back.left, back.top, back.right, back.bottom}),
+            std::vector<int32_t>({200, 2300, 1100, 2900}));
+}
+
+TEST_F(QonGFileDataWrite, QuarterTurnWithoutTurningExchangesTheTarget) {
+  // The target is the shown size of a picture stored 3000 x 2000 and shown
+  // upright (2000 x 3000) through orientation 6; the trimming covers it all.
+  const int32_t target[2] = {427, 640};
+  const int32_t whole[4] = {0, 0, 2000, 3000};
+  const QonZRect shown(0, 0, 2000, 3000);
+  QonGEnvironment env;
+  Call call;
+  double s = 0;
+  // Turned by the engine, the target is taken as it is.
+  ASSERT_EQ(Plan(Set(whole), 6, env, target, &call, &s, nullptr, shown), 0);
+  EXPECT_DOUBLE_EQ(s, 0.2135);
+  EXPECT_EQ(std::vector<int32_t>({call.rect.left, call.rect.top, call.rect.right, call.rect.bottom}),
+            std::vector<int32_t>({0, 0, 427, 640}));
+  // A refused target stops the plan.
+  const int32_t none[2] = {0, 0};
+  EXPECT_EQ(Plan(Set(whole), 1, env, none, &call, &s), -1);
+
+  if (!TurningBuilt()) GTEST_SKIP() << "the record's rectangle turning is not built yet";
+  // Unturned: the trimming becomes 3000 x 2000 and the target 640 x 427,
+  // which the file's orientation shows as 427 x 640.
+  env.RotateOnDevelop = false;
+  ASSERT_EQ(Plan(Set(whole), 6, env, target, &call, &s, nullptr, shown), 0);
+  EXPECT_DOUBLE_EQ(s, 0.2135);
+  EXPECT_EQ(std::vector<int32_t>({call.rect.left, call.rect.top, call.rect.right, call.rect.bottom}),
+            std::vector<int32_t>({0, 0, 640, 427}));
+}
+
+TEST_F(QonGFileDataWrite, NonRawRecordDoesNothingAtAll) {
+  QonYDebugLog& log = QonYDebugLog::Instance();
+  if (log.GetRingSize() == 0) log.Open(256, nullptr, nullptr);
+  const std::string jpg = tmp.File("IMG_0001.JPG");
+  std::ofstream(jpg) << "";
+  QonGFileData rec;
+  QonYPathSpecA p = PathOf(jpg);
+  ASSERT_EQ(rec.ClearCaches(&p, 1, 0), 0);
+  const int32_t index = log.GetWriteIndex();
+  QonGEnvironment env;
+  EXPECT_EQ(rec.WriteDevelopedImage(PathOf(tmp.File("out.jpg")), env, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(log.GetWriteIndex(), index);
+  EXPECT_TRUE(g_calls.empty());
+  EXPECT_FALSE(std::filesystem::exists(tmp.File("IMG_0001.mvj")));
+  EXPECT_FALSE(std::filesystem::exists(tmp.File("out.jpg")));
+}
