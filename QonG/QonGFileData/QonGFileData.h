@@ -228,7 +228,7 @@ private:
   void CopyMembers(const QonGFileData& other, bool samePaths);
   void DropDerived();
   bool IsCurrentRecord() const { return RecordId == CurrentRecordId.load(std::memory_order_relaxed); }
-  int16_t OpenNewManager(QonZObjRef* holder);
+  int16_t OpenManager(QonEDevelopISManager* manager);
   int16_t FillRawReadParam(const QonGDevelopParam* set, QonBRawReadParam* block);
 
 public:

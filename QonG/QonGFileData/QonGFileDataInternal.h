@@ -58,5 +58,18 @@ QonZTiffExif* CreateMakerTiffExif(int32_t kindCode);
 int16_t OpenImageServerForFile(QonZObjRef* out, QonYPathSpecA& path, const QonBRawReadParam* block, int32_t orientation);
 // Bit 0 of the settings' debug mask: write parameter files as plain text.
 uint32_t GetDebugFlag();
+void SetDebugFlag(uint32_t flag);
+
+}  // namespace qonfd
+
+class QonEDevelopISManager;
+
+namespace qonfd {
+
+// The automatic exposure (EV) and white balance (red and blue gains within
+// the limits) of a manager's analysis: 0, or a failure status while the
+// manager offers no analysis.
+int16_t CalcAutoExposure(QonEDevelopISManager* manager, double* ev);
+int16_t CalcAutoWhiteBalance(QonEDevelopISManager* manager, double lower, double upper, double* red, double* blue);
 
 }  // namespace qonfd

@@ -145,12 +145,15 @@ void QonGFileData::GetMainPathA(QonYPathSpecA* out) {
     QonYPathSpecA* candidate = nullptr;
     QonYPathSpecA* tiff = nullptr;
     QonYPathSpecA* jpeg = nullptr;
+    bool candidateIsRaw = false;
     for (int32_t i = 0; i < Paths.GetCount(); ++i) {
       QonYPathSpecA* p = Paths.At(i);
       const int32_t k = DetectAndSetRawKind(*p, false);
       if (IsRawKindEnabled(k)) {
-        if (!candidate) {
+        // An empty place, or one that a file of another kind took.
+        if (!candidate || !candidateIsRaw) {
           candidate = p;
+          candidateIsRaw = true;
           continue;
         }
         const int32_t ck = DetectAndSetRawKind(*candidate, false);
