@@ -10,12 +10,15 @@
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
+#include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEEngineObjects.h"
+#include "QonE/server/QonEImageServer.h"
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGImageInfo.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "platform/File.h"
 
@@ -23,6 +26,7 @@ namespace {
 
 constexpr int16_t kFail = static_cast<int16_t>(0xFFFF);
 constexpr int32_t kExifVersion = 0x0221;
+constexpr int32_t kMaxParamTextBytes = 0xA000;
 
 int16_t EngineDevelopWrite(const QonGFileData::DevelopWriteCall& call);
 
@@ -257,13 +261,28 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
 
 namespace {
 
-// The engine's develop-and-write is not linked into this library yet.
-int16_t EngineDevelopWrite(const QonGFileData::DevelopWriteCall&) { return -1; }
+int16_t EngineDevelopWrite(const QonGFileData::DevelopWriteCall& call) {
+  QonYPathSpecA source(call.sourcePath);
+  return DevelopAndWriteImage(source, call.outputPath.GetFullPathText(), call.rawParam, call.applyOrientation != 0,
+                              call.orientation, call.kind, call.outputFormat, call.exifKind, call.thumbnailMode,
+                              call.jpegForced, call.jpegQuality, call.jpegMode, call.previewMode, call.exifVersion,
+                              call.hasRect ? &call.rect : nullptr, call.progress, call.reduction,
+                              call.useManager != 0, call.managerHolder, call.callback, call.callbackContext,
+                              call.sourceOutputOption, static_cast<const QonZTiffExifDNGWriteInfo*>(call.dngInfo),
+                              call.writeOrientation != 0);
+}
 
 }  // namespace
 
 int16_t QonGFileData::WriteDevelopedImageISModifier(QonGFileData* record, QonZObjRef* outputServer) {
   qonfd::TraceScope trace("WriteDevelopedImageISModifier()", __FILE__, __LINE__);
   if (!record || !outputServer || !outputServer->object) return -1;
-  return -1;
+  QonEImageInfo* info = static_cast<QonEImageServer*>(outputServer->object)->GetImageInfo();
+  if (!info || info->GetKind() != QonGImageInfo::kKind) return -1;
+  QonGDevelopParam* set = record->GetDevelopParam();
+  if (!set) return -1;
+  QonZBuffer<uint8_t> text;
+  if (set->WriteMemory(&text, true) != 0) return -1;
+  // Larger parameter texts do not travel in the output's maker note.
+  return static_cast<QonGImageInfo*>(info)->SetDevelopParam(text.GetCount() <= kMaxParamTextBytes ? set : nullptr);
 }

@@ -14,7 +14,9 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
-#include "platform/tests/TempFolder.h"
+#include "QonG/QonGFileData/tests/FileDataTestSupport.h"
+#include "QonG/QonGImageInfo.h"
+#include "QonE/server/QonEEngineObjects.h"
 
 namespace {
 
@@ -37,20 +39,27 @@ int16_t RecordingDevelopWrite(const Call& call) {
   return g_answer;
 }
 
-class QonGFileDataWrite : public ::testing::Test {
+class QonGFileDataWrite : public qontest::FileDataTest {
 protected:
   void SetUp() override {
+    FileDataTest::SetUp();
     g_calls.clear();
     g_answer = 0;
-    previous_ = QonGFileData::SetDevelopWriteFunction(RecordingDevelopWrite);
+    previousWrite_ = QonGFileData::SetDevelopWriteFunction(RecordingDevelopWrite);
   }
-  void TearDown() override { QonGFileData::SetDevelopWriteFunction(previous_); }
+  void TearDown() override {
+    QonGFileData::SetDevelopWriteFunction(previousWrite_);
+    FileDataTest::TearDown();
+  }
+  // A raw record over a 64 x 48 dump holding the set.
+  void RawRecord(QonGFileData& rec, const QonGDevelopParam& set) {
+    MakeNef("IMG_0001.nef", 64, 48);
+    Open(rec, {"IMG_0001.nef"});
+    ASSERT_EQ(rec.GetKindFlag(), 1);
+    QonGDevelopParam* held = new QonGDevelopParam(set);
+    rec.DevelopParam.SetLocked(held);
+  }
 
-  static QonYPathSpecA PathOf(const std::string& text) {
-    QonYPathSpecA p;
-    p.SetPath(text.c_str());
-    return p;
-  }
   // A set with a trimming rectangle (ltrb, null for none) and a colour
   // method.
   static QonGDevelopParam Set(const int32_t* trim, int32_t method = QonGDPSetCM::kPresetSRGB) {
@@ -70,8 +79,7 @@ protected:
   }
   static bool TurningBuilt() { return !QonGFileData::RotateRect(QonZRect(0, 0, 1, 1), QonZRect(0, 0, 2, 2), 8).IsEmpty(); }
 
-  qon_test::TempFolder tmp;
-  QonGFileData::DevelopWriteFunction previous_ = nullptr;
+  QonGFileData::DevelopWriteFunction previousWrite_ = nullptr;
 };
 
 }  // namespace
@@ -220,16 +228,105 @@ TEST_F(QonGFileDataWrite, QuarterTurnWithoutTurningExchangesTheTarget) {
 TEST_F(QonGFileDataWrite, NonRawRecordDoesNothingAtAll) {
   QonYDebugLog& log = QonYDebugLog::Instance();
   if (log.GetRingSize() == 0) log.Open(256, nullptr, nullptr);
-  const std::string jpg = tmp.File("IMG_0001.JPG");
-  std::ofstream(jpg) << "";
+  Touch("IMG_0001.JPG");
   QonGFileData rec;
-  QonYPathSpecA p = PathOf(jpg);
-  ASSERT_EQ(rec.ClearCaches(&p, 1, 0), 0);
+  Open(rec, {"IMG_0001.JPG"});
   const int32_t index = log.GetWriteIndex();
   QonGEnvironment env;
-  EXPECT_EQ(rec.WriteDevelopedImage(PathOf(tmp.File("out.jpg")), env, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(rec.WriteDevelopedImage(Spec("out.jpg"), env, nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(log.GetWriteIndex(), index);
   EXPECT_TRUE(g_calls.empty());
-  EXPECT_FALSE(std::filesystem::exists(tmp.File("IMG_0001.mvj")));
-  EXPECT_FALSE(std::filesystem::exists(tmp.File("out.jpg")));
+  EXPECT_FALSE(Exists("IMG_0001.mvj"));
+  EXPECT_FALSE(Exists("out.jpg"));
+}
+
+TEST_F(QonGFileDataWrite, RawRecordHandsItsFrameToTheEngine) {
+  QonGFileData rec;
+  const int32_t trim[4] = {8, 4, 56, 44};  // 48 x 40
+  RawRecord(rec, Set(trim));
+  QonGEnvironment env;
+  env.FileType = QonGEnvironment::EXIF_JPEG420;
+  env.JpegQuality = 77;
+  env.SaveColorSpace = QonGEnvironment::ColorSpaceAdobeRGB;
+  env.EnbeddingICC = true;
+  env.ExifDpi = 240;
+  env.WriteOrientation = false;
+  const int32_t target[2] = {24, 16};
+  QonZObjRef managers;
+  g_answer = 1234;
+  EXPECT_EQ(rec.WriteDevelopedImage(Spec("out.jpg"), env, &managers, nullptr, target), 1234);
+  ASSERT_EQ(g_calls.size(), 1u);
+  const Call& c = g_calls[0].call;
+  EXPECT_STREQ(c.sourcePath.GetFullPathText(), Path("IMG_0001.nef").c_str());
+  EXPECT_STREQ(c.outputPath.GetFullPathText(), Path("out.jpg").c_str());
+  // max(24 / 48, 16 / 40) = 0.5 in the raw-read block; the rectangle at
+  // the scaled origin (4, 2).
+  EXPECT_DOUBLE_EQ(g_calls[0].scale, 0.5);
+  EXPECT_TRUE(c.hasRect);
+  EXPECT_EQ(std::vector<int32_t>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}),
+            std::vector<int32_t>({4, 2, 28, 18}));
+  EXPECT_EQ(std::vector<int32_t>({c.kind, c.outputFormat, c.exifKind, c.thumbnailMode, c.jpegQuality, c.jpegMode}),
+            std::vector<int32_t>({1, 28, 3, 2, 77, 1}));
+  EXPECT_EQ(c.sourceOutputOption, 240);
+  EXPECT_EQ(c.writeOrientation, 0);
+  EXPECT_EQ(c.useManager, GetFileDataUseNewEngine());
+  EXPECT_EQ(c.managerHolder, &managers);
+  EXPECT_EQ(c.callbackContext, &rec);
+  EXPECT_NE(c.callback, nullptr);
+  EXPECT_EQ(GetOutputIccProfileMode(), 1);
+  // The run made managers of its own only: none stays behind.
+  EXPECT_EQ(rec.ISMan.object, nullptr);
+  SetOutputIccProfileMode(1);
+}
+
+TEST_F(QonGFileDataWrite, RefusalsBeforeTheEngine) {
+  QonGEnvironment env;
+  static const int32_t kNoWidth[2] = {0, 16};
+  struct {
+    const char* name;
+    std::string out;
+    uint8_t setIsRaw;
+    const int32_t* target;
+  } cases[] = {
+      {"missing output folder", "missing/out.jpg", 1, nullptr},
+      {"set that cannot fill the raw-read block", "out.jpg", 0, nullptr},
+      {"target below one pixel", "out.jpg", 1, kNoWidth},
+  };
+  for (const auto& c : cases) {
+    g_calls.clear();
+    QonGFileData rec;
+    QonGDevelopParam set = Set(nullptr);
+    set.isRaw = c.setIsRaw;
+    RawRecord(rec, set);
+    EXPECT_EQ(rec.WriteDevelopedImage(Spec(c.out), env, nullptr, nullptr, c.target), -1) << c.name;
+    EXPECT_TRUE(g_calls.empty()) << c.name;
+  }
+}
+
+namespace {
+
+// A node whose image information is the given record.
+class InfoSource : public qontest::PatternSource {
+public:
+  explicit InfoSource(QonEImageInfo* info) : PatternSource(8, 8, 32), info_(info) {}
+  QonEImageInfo* GetImageInfo() override { return info_; }
+
+private:
+  QonEImageInfo* info_;
+};
+
+}  // namespace
+
+TEST_F(QonGFileDataWrite, CallbackAttachesTheFramesSetToTheOutputsInformation) {
+  QonGFileData rec;
+  RawRecord(rec, Set(nullptr, 11));
+  QonGImageInfo own;
+  QonEImageInfo plain;
+  QonZObjRef ownNode(new InfoSource(&own)), plainNode(new InfoSource(&plain)), none;
+  EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(&rec, &ownNode), 0);
+  ASSERT_NE(own.AttachedParam.object, nullptr);
+  EXPECT_EQ(int32_t(static_cast<QonGDevelopParam*>(own.AttachedParam.object)->cm.GetMethod()), 11);
+  EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(&rec, &plainNode), -1);
+  EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(&rec, &none), -1);
+  EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(nullptr, &ownNode), -1);
 }
