@@ -15,7 +15,13 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZTime.h"
 #include "QonBasicLibs/core/tests/ScopedTimeZone.h"
-#include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "QonBasicLibs/core/QonZEngineVersion.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonYTccbSection.h"
+#include "QonG/QonGDevelopParam.h"
+#include "QonG/QonGFileData/tests/FileDataTestSupport.h"
 #include "QonG/QonGFileData/QonGFileDataThumbnailCache.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
@@ -34,11 +40,12 @@ void WriteBytes(const std::string& path, const Bytes& b) {
 
 bool HaveBerlin() { return access("/usr/share/zoneinfo/Europe/Berlin", R_OK) == 0; }
 
-class QonGFileDataThumbnailCache : public TccbTest {
+class QonGFileDataThumbnailCache : public qontest::FileDataTest {
 protected:
   void SetUp() override {
-    TccbTest::SetUp();
-    Start();
+    FileDataTest::SetUp();
+    sec = QonXTccbHost::GetDefaultSection();
+    dir = dir_;
     frames = dir + "/frames";
     std::filesystem::create_directory(frames);
     path = frames + "/IMG_0001.mvi";
@@ -56,7 +63,41 @@ protected:
     EXPECT_EQ(t->CopyBlocksFrom(QonZRect(0, 0, w, h), QonZRect(0, 0, w, h), px.data(), w, h), 0);
     return t;
   }
-  std::string frames, path;
+  uint32_t Get(QonZTccb* t, int32_t x, int32_t y) {
+    uint32_t v = 0;
+    EXPECT_EQ(t->GetPixel(x, y, &v), 0);
+    return v;
+  }
+  // A raw record of the frames folder over a 64 x 48 dump, its set's
+  // engine selector and orientation given.
+  void RawRecord(QonGFileData& rec, int32_t selector, int32_t orientation = 1) {
+    MakeNef("frames/IMG_0001.nef", 64, 48);
+    Open(rec, {"frames/IMG_0001.nef"});
+    ASSERT_EQ(rec.GetKindFlag(), 1);
+    QonGDevelopParam* set = new QonGDevelopParam();
+    set->isRaw = 1;
+    set->paramVersion = selector;
+    set->userOrientation = orientation;
+    rec.DevelopParam.SetLocked(set);
+  }
+  // A bitmap surface of the developed thumbnail over a new image.
+  static void HoldThumbnail(QonGFileData& rec, QonZTccb* image) {
+    QonZBSBitmap* b = new QonZBSBitmap(4);
+    b->SetTccb(image);
+    rec.ImageCache3.SetLocked(b);
+  }
+  QonZTccbSection* sec = nullptr;
+  std::string dir, frames, path;
+};
+
+// The engine version the library would publish, for one test.
+class ScopedEngineVersion {
+public:
+  explicit ScopedEngineVersion(int32_t v) : old_(GetEngineVersion()) { QonZSetEngineVersion(v); }
+  ~ScopedEngineVersion() { QonZSetEngineVersion(old_); }
+
+private:
+  int32_t old_;
 };
 
 struct TrailerCase {
@@ -255,4 +296,78 @@ TEST_F(QonGFileDataThumbnailCache, FailedWriteLeavesTheOldFileAndNoTemporary) {
   EXPECT_EQ(entries, 1);
   sec->DeleteTccb(empty);
   sec->DeleteTccb(img);
+}
+
+TEST_F(QonGFileDataThumbnailCache, RecordWritesOnlyWhatItMayAndReadsItBack) {
+  qon_test::ScopedTimeZone tz("UTC");
+  ScopedEngineVersion engine(15);
+  struct {
+    const char* name;
+    int32_t selector;
+    uint8_t noWrite, make, replace, held, existing;
+    int16_t expected;
+  } cases[] = {
+      {"never installed set", -1, 0, 0, 0, 1, 0, 3},
+      {"selector 2", 2, 0, 0, 0, 1, 0, 3},
+      {"worker copy", 0, 1, 0, 0, 1, 0, 3},
+      {"nothing held", 0, 0, 0, 0, 0, 0, 1},
+      {"nothing held, make", 1, 0, 1, 0, 0, 0, -1},
+      {"file there", 0, 0, 0, 0, 1, 1, 2},
+      {"file there, replace", 1, 0, 0, 1, 1, 1, 0},
+      {"written", 0, 0, 1, 0, 1, 0, 0},
+  };
+  for (const auto& c : cases) {
+    std::filesystem::remove(path);
+    if (c.existing) WriteBytes(path, Bytes{'o', 'l', 'd'});
+    QonGFileData rec;
+    RawRecord(rec, c.selector);
+    rec.NoWrite = c.noWrite;
+    if (c.held) HoldThumbnail(rec, Quadrants(40, 30));
+    EXPECT_EQ(rec.WriteDevelopedThumbnail(c.make, c.replace, nullptr), c.expected) << c.name;
+    const bool written = c.expected == 0;
+    EXPECT_EQ(std::filesystem::exists(path), written || c.existing) << c.name;
+    if (!written) continue;
+    // The engine mode byte follows the selector; the record reads the file
+    // back into a bitmap surface of kind 4.
+    const Bytes file = ReadFileBytes(path);
+    EXPECT_EQ(file[file.size() - 64 + 26], c.selector == 1 ? 1 : 0) << c.name;
+    QonZObjRef out;
+    ASSERT_EQ(rec.ReadDevelopedThumbnail(&out), 0) << c.name;
+    QonZBSBitmap* b = QonZBSBitmap::FromBS(out.object);
+    ASSERT_NE(b, nullptr);
+    EXPECT_EQ(b->GetKind(), 4);
+    QonZRect r;
+    b->GetTccb()->GetRect(&r);
+    EXPECT_EQ(std::vector<int32_t>({r.right - r.left, r.bottom - r.top}), std::vector<int32_t>({40, 30}));
+  }
+}
+
+TEST_F(QonGFileDataThumbnailCache, TouchedRawFileMakesTheRecordsCacheStale) {
+  qon_test::ScopedTimeZone tz("UTC");
+  ScopedEngineVersion engine(15);
+  {
+    QonGFileData rec;
+    RawRecord(rec, 0, 6);
+    HoldThumbnail(rec, Quadrants(40, 30));
+    ASSERT_EQ(rec.WriteDevelopedThumbnail(0, 0, nullptr), 0);
+    // Orientation 6: stored turned back, 30 x 40.
+    QonZObjRef out;
+    ASSERT_EQ(rec.ReadDevelopedThumbnail(&out), 0);
+    QonZRect r;
+    QonZBSBitmap::FromBS(out.object)->GetTccb()->GetRect(&r);
+    EXPECT_EQ(std::vector<int32_t>({r.right, r.bottom}), std::vector<int32_t>({30, 40}));
+  }
+  ASSERT_EQ(system(("touch -d '2020-01-02 03:04:05 UTC' '" + frames + "/IMG_0001.nef'").c_str()), 0);
+  QonGFileData rec;
+  Open(rec, {"frames/IMG_0001.nef"});
+  QonZObjRef out;
+  EXPECT_EQ(rec.ReadDevelopedThumbnail(&out), -2);
+  EXPECT_EQ(out.object, nullptr);
+  EXPECT_FALSE(std::filesystem::exists(path));
+  // Deleting what is not there, and a non-raw record reading.
+  EXPECT_EQ(rec.DeleteDevelopedThumbnail(), -1);
+  Touch("frames/IMG_0002.JPG");
+  QonGFileData jpeg;
+  Open(jpeg, {"frames/IMG_0002.JPG"});
+  EXPECT_EQ(jpeg.ReadDevelopedThumbnail(&out), -1);
 }
