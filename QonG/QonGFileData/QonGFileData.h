@@ -328,4 +328,16 @@ public:
   // The engine's callback: attaches the record's set to the output's image
   // information when its compressed text is at most 40960 bytes. 0 or -1.
   static int16_t WriteDevelopedImageISModifier(QonGFileData* record, QonZObjRef* outputServer);
+  // Writes the raw file's embedded image for the selector to out with the
+  // record's Exif data (APP1 replaced, no thumbnail IFD), else the image
+  // the raw input opens for the selector as a JPEG of quality 93. The file
+  // is made beside out and renamed over it only when complete. 0, -1 or a
+  // callee's status; reserved is not read.
+  int16_t WriteExtractedSubImage(const QonYPathSpecA& out, int32_t reserved, uint32_t selector);
+  // A developed image server of the main file with set's parameters (null:
+  // the raw input's own): -1 for a non-raw record, else the opening's
+  // status. managerHolder (may be null) receives the manager; rect (may be
+  // null) limits what is loaded.
+  int16_t GetDevelopedImage(QonZObjRef* out, const QonGDevelopParam* set, QonZObjRef* managerHolder,
+                            QonZProgress* progress, const QonZRect* rect);
 };

@@ -5,11 +5,19 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <memory>
 
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZPoint.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
+#include "QonBasicLibs/metadata/JpegAppSegments.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
+#include "QonE/bayer/QonEISInputBayerBase.h"
+#include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageServer.h"
@@ -19,6 +27,8 @@
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
 #include "QonG/QonGImageInfo.h"
+#include "codecs/jpeg/JpegReadFacade.h"
+#include "codecs/jpeg/QonBHJpegAppReplace.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "platform/File.h"
 
@@ -285,4 +295,99 @@ int16_t QonGFileData::WriteDevelopedImageISModifier(QonGFileData* record, QonZOb
   if (set->WriteMemory(&text, true) != 0) return -1;
   // Larger parameter texts do not travel in the output's maker note.
   return static_cast<QonGImageInfo*>(info)->SetDevelopParam(text.GetCount() <= kMaxParamTextBytes ? set : nullptr);
+}
+
+namespace {
+
+// The embedded JPEG with the frame's Exif block in its APP1, in memory: 0,
+// -1 without Exif data or a readable JPEG size, or a callee's status.
+int16_t EmbedExif(QonZTiffExif* exif, const QonZBuffer<uint8_t>& jpeg, QonZStorageMemoryWrite* out) {
+  if (!exif) return -1;
+  QonZStorageMemBrowse source(jpeg.GetData(), jpeg.GetCount());
+  QonZPoint size;
+  {
+    qonfd::TraceScope trace("QonGFileData::WriteExtractedSubImage() GetImageSize", __FILE__, __LINE__);
+    size = GetJpegImageSize(&source);
+  }
+  if (size.x <= 0 || size.y <= 0) return -1;
+  std::unique_ptr<QonZTiffExif> copy(
+      exif->CreateJpegOutputExif(size.x, size.y, -1, -1, 0, 0, nullptr, true, true, false, 2, kExifVersion));
+  if (!copy) return -1;
+  // No thumbnail IFD in the output.
+  for (int32_t i = copy->GetIfdCount() - 1; i >= 1; --i) copy->DeleteIfd(i);
+  JpegAppSegments table;
+  int16_t st = table.SetExifAppSegment(copy.get());
+  if (st != 0) return st;
+  qonfd::TraceScope trace("QonGFileData::WriteExtractedSubImage() ReplaceApp1", __FILE__, __LINE__);
+  QonBHJpegAppReplace replace;
+  return static_cast<int16_t>(replace.ReplaceApp1(&source, out, &table));
+}
+
+}  // namespace
+
+int16_t QonGFileData::WriteExtractedSubImage(const QonYPathSpecA& out, int32_t reserved, uint32_t selector) {
+  (void)reserved;
+  QonYPathSpecA mainPath;
+  GetMainPathA(&mainPath);
+  if (!IsRaw) return -1;
+  static QonYPerformanceProfiler section("QonGFileData::WriteExtractedSubImage() 抽出・書き込み時間");
+  qonfd::TraceScope trace("QonGFileData::WriteExtractedSubImage() Write Image", __FILE__, __LINE__);
+  section.Start();
+  const bool hadISMan = ISMan.object != nullptr;
+
+  int16_t result = [&]() -> int16_t {
+    QonZObjRef manager;
+    int16_t st = GetISMan(&manager, false, true);
+    if (st != 0) return st;
+    auto* m = static_cast<QonEDevelopISManager*>(manager.object);
+    QonZObjRef source;
+    st = m ? m->GetSourceImageServer(&source) : -1;
+    if (st != 0) return st;
+    auto* input = dynamic_cast<QonEISInputBayerBase*>(static_cast<QonEImageServer*>(source.object));
+    QonZBuffer<uint8_t> jpeg;
+    st = input ? input->LocatePreview(&jpeg, static_cast<int32_t>(selector)) : -1;
+    if (st == 0) {
+      QonZStorageMemoryWrite file;
+      st = EmbedExif(GetMainTiffExif(false, false), jpeg, &file);
+      if (st != 0) return st;
+      // A failed copy leaves nothing behind, and an older file stays.
+      return plat::ReplaceFileContents(out.GetFullPathText(), file.GetData(), file.GetSize()) ? 0 : -1;
+    }
+    // No embedded JPEG: the image the raw input opens for the selector.
+    QonZObjRef image;
+    st = m->OpenRawStorage(&image, mainPath, nullptr, selector, -1, false, 1);
+    if (st != 0) return st;
+    auto* server = static_cast<QonEImageServer*>(image.object);
+    if (!server) return -1;
+    if (QonEImageInfo* info = server->GetImageInfo()) {
+      info->SetOutputOrientation(info->GetOrientation());
+      if (QonZTiffExif* exif = info->GetTiffExif()) {
+        exif->SetReadOption(false);
+        for (int32_t i = exif->GetIfdCount() - 1; i >= 1; --i) exif->DeleteIfd(i);
+      }
+    }
+    // The output writer replaces its file only when the write completes.
+    return CreateImageOutput(out.GetFullPathText(), server, 1, 29, 3, 2, 0, 93, 2, 0, kExifVersion, nullptr, nullptr,
+                             nullptr);
+  }();
+
+  if (!hadISMan) ClearImages();
+  section.Stop();
+  return result;
+}
+
+int16_t QonGFileData::GetDevelopedImage(QonZObjRef* out, const QonGDevelopParam* set, QonZObjRef* managerHolder,
+                                        QonZProgress* progress, const QonZRect* rect) {
+  QonYPathSpecA mainPath;
+  GetMainPathA(&mainPath);
+  if (!IsRaw) return -1;
+  QonZObjRef block(new (std::nothrow) QonBRawReadParam());
+  auto* b = static_cast<QonBRawReadParam*>(block.object);
+  if (!b) return -1;
+  if (set) {
+    const int16_t st = set->SetToRawReadParam(b, GetMainRawReadParam(false));
+    if (st != 0) return st;
+  }
+  return OpenImageServerForFile(out, mainPath, b, 0, true, -2, 1, progress, rect, GetUserOrientation(), 0,
+                                GetFileDataUseNewEngine() != 0, -1, managerHolder);
 }

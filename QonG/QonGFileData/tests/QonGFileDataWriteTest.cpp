@@ -4,6 +4,7 @@
 // target-size scale and the record's refusals.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"
 #include "QonG/QonGImageInfo.h"
@@ -329,4 +332,63 @@ TEST_F(QonGFileDataWrite, CallbackAttachesTheFramesSetToTheOutputsInformation) {
   EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(&rec, &plainNode), -1);
   EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(&rec, &none), -1);
   EXPECT_EQ(QonGFileData::WriteDevelopedImageISModifier(nullptr, &ownNode), -1);
+}
+
+namespace {
+
+// The stand-in raw input with an embedded JPEG to hand out (empty: none).
+class PreviewInput : public qontest::DumpInput {
+public:
+  static inline std::vector<uint8_t> preview;
+  static inline int32_t askedKind = 0;
+  int16_t LocatePreview(QonZBuffer<uint8_t>* out, int32_t kind) override {
+    askedKind = kind;
+    if (preview.empty()) return -1;
+    if (!out->Alloc(int32_t(preview.size()), true)) return -1;
+    std::memcpy(out->GetData(), preview.data(), preview.size());
+    return 0;
+  }
+  static QonEISInputBayerBase* Make() { return new PreviewInput(); }
+};
+
+}  // namespace
+
+TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWhenWhole) {
+  for (const char* tool : {"cjpeg", "djpeg", "exiftool"})
+    if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
+  // A 40 x 24 JPEG as the raw file's embedded image.
+  {
+    std::ofstream ppm(Path("embedded.ppm"), std::ios::binary);
+    ppm << "P6\n40 24\n255\n";
+    for (int y = 0; y < 24; ++y)
+      for (int x = 0; x < 40; ++x) ppm << char(x * 6) << char(y * 10) << char(128);
+  }
+  ASSERT_TRUE(qontest::RunTool({"cjpeg", "-quality", "90", "-outfile", Path("embedded.jpg"), Path("embedded.ppm")}));
+  PreviewInput::preview = qontest::ReadAll(Path("embedded.jpg"));
+  ASSERT_GT(PreviewInput::preview.size(), 100u);
+  QonEDevelopISManager::SetBayerInputMaker(212, PreviewInput::Make);
+
+  QonGFileData rec;
+  RawRecord(rec, Set(nullptr));
+  QonZTiffExif* exif = new QonZTiffExif();
+  ASSERT_EQ(exif->InsertIfd(QonZTiffExifIFD(), -1), 0);
+  ASSERT_EQ(exif->InsertIfd(QonZTiffExifIFD(), -1), 0);
+  ASSERT_EQ(exif->SetMake("TESTCAM", 0), 0);
+  rec.TiffExif.SetLocked(exif);
+
+  const std::string out = Path("ExtractedSubImage.jpg");
+  ASSERT_EQ(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), 0);
+  EXPECT_EQ(PreviewInput::askedKind, 0xF00700);
+  // Nothing of a thumbnail IFD follows the two values.
+  EXPECT_EQ(Tool({"exiftool", "-s3", "-Make", "-ExifVersion", "-IFD1:all", out}), "TESTCAM\n0221\n");
+  // The pixels are the embedded image's, not coded again.
+  EXPECT_EQ(Tool({"djpeg", "-pnm", out}), Tool({"djpeg", "-pnm", Path("embedded.jpg")}));
+  EXPECT_EQ(rec.ISMan.object, nullptr);
+
+  // A preview that is no JPEG: the file there stays.
+  const std::vector<uint8_t> before = qontest::ReadAll(out);
+  PreviewInput::preview = std::vector<uint8_t>(64, 'x');
+  EXPECT_EQ(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), -1);
+  EXPECT_EQ(qontest::ReadAll(out), before);
+  PreviewInput::preview.clear();
 }
