@@ -21,6 +21,7 @@
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGGlobal.h"
 
 namespace qontest {
 
@@ -42,6 +43,12 @@ protected:
     dir_ = MakeTempFolder();
     ASSERT_FALSE(dir_.empty());
     previous_ = QonEDevelopISManager::SetBayerInputMaker(212, DumpInput::Make);
+    // The library's global data with one raw default set.
+    auto* g = new QonGGlobal();
+    ASSERT_NE(g->definitions.Alloc(1, true), nullptr);
+    g->definitions.At(0)->isRaw = 1;
+    global_ = g;
+    previousGlobal_ = QonGSwapGlobal(g, false, &previousOwned_);
     CurrentRecordId = -1;
     SetFileDataUseNewEngine(1);
     qonfd::SetDebugFlag(0);
@@ -53,6 +60,8 @@ protected:
     SetFileDataUseNewEngine(1);
     qonfd::SetDebugFlag(0);
     CurrentRecordId = -1;
+    QonGSwapGlobal(previousGlobal_, previousOwned_, nullptr);
+    delete global_;
     std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -92,6 +101,9 @@ protected:
 
   std::string dir_;
   QonEDevelopISManager::BayerInputMaker previous_ = nullptr;
+  QonGGlobal* global_ = nullptr;
+  QonGGlobal* previousGlobal_ = nullptr;
+  bool previousOwned_ = false;
 };
 
 }  // namespace qontest
