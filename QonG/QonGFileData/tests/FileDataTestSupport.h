@@ -19,6 +19,7 @@
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
 #include "QonG/QonGGlobal.h"
@@ -43,10 +44,19 @@ protected:
     dir_ = MakeTempFolder();
     ASSERT_FALSE(dir_.empty());
     previous_ = QonEDevelopISManager::SetBayerInputMaker(212, DumpInput::Make);
-    // The library's global data with one raw default set.
+    // The library's global data with one raw default set for the stand-in
+    // input's camera, read from its text as definitions are.
     auto* g = new QonGGlobal();
     ASSERT_NE(g->definitions.Alloc(1, true), nullptr);
-    g->definitions.At(0)->isRaw = 1;
+    {
+      QonGDevelopParam d;
+      d.isRaw = 1;
+      d.appendix.SetCameraName("GP Camera");
+      QonYPathSpecA file = Spec("definition.mvd");
+      ASSERT_EQ(d.WriteFile(file, false), 0);
+      ASSERT_EQ(g->definitions.At(0)->ReadFile(file), 0);
+      std::filesystem::remove(Path("definition.mvd"));
+    }
     global_ = g;
     previousGlobal_ = QonGSwapGlobal(g, false, &previousOwned_);
     CurrentRecordId = -1;
