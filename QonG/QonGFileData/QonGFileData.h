@@ -50,16 +50,9 @@ constexpr int16_t QON_FD_ERR_ORIENTATION_WRITE = static_cast<int16_t>(0x9DF4);
 // General failure.
 constexpr int16_t QON_FD_FAIL = static_cast<int16_t>(0xFFFF);
 
-// The parameter-file path of an image: parameter files (kinds 500-502) keep
-// their path; a raw file gets ".mvd", a JPEG-class file ".mvj", a
-// TIFF-class file ".mvt", any other ".mvo". The input's kind code is kept
-// on the copy. False (out cleared) for an invalid path.
-bool MakeDevelopParamPath(const QonYPathSpecA& image, QonYPathSpecA* out);
-// The same path with the extension ".mvi".
-bool MakeDevelopedThumbnailPath(const QonYPathSpecA& image, QonYPathSpecA* out);
-
-// The develop library's switch between the record's managers (set) and a
-// one-off image server for every file (clear); 1 at start.
+// The develop library's switch UseNewEngine: raw files through the record's
+// managers (set) or a one-off image server for every file (clear); 1
+// without the library's global data, where setting it changes nothing.
 uint8_t GetFileDataUseNewEngine();
 void SetFileDataUseNewEngine(uint8_t on);
 

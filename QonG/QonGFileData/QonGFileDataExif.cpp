@@ -11,10 +11,12 @@
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
+#include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGLibraryFront.h"
 
 using qonfd::Held;
 using qonfd::TraceScope;
@@ -47,7 +49,8 @@ QonZTiffExif* QonGFileData::GetMainTiffExif(bool force, bool cachedOnly) {
     TiffExif.SetLocked(exif ? exif->Clone() : nullptr);
     return Held<QonZTiffExif>(TiffExif);
   }
-  QonZObjRef made(qonfd::CreateMakerTiffExif(main.GetKindCode()));
+  QonZObjRef made;
+  CreateMakerTiffExif(&made, main.GetKindCode());
   auto* exif = Held<QonZTiffExif>(made);
   if (!exif) return Held<QonZTiffExif>(TiffExif);
   TraceScope trace("QonGFileData::GetMainTiffExif() Read Exif Info", __FILE__, __LINE__);
@@ -71,7 +74,8 @@ QonZTiffExif* QonGFileData::GetMainTiffExifForDirectWrite(QonZObjRef* storageOut
   TraceScope trace("QonGFileData::GetMainTiffExifForDirectWrite()", __FILE__, __LINE__);
   QonYPathSpecA main;
   GetMainPathA(&main);
-  QonZObjRef made(qonfd::CreateMakerTiffExif(main.GetKindCode()));
+  QonZObjRef made;
+  CreateMakerTiffExif(&made, main.GetKindCode());
   auto* exif = Held<QonZTiffExif>(made);
   if (!exif) return nullptr;
   QonZObjRef storage;
@@ -296,6 +300,8 @@ int32_t QonGFileData::GetColorSpace(QonYPathSpecA* profilePath, QonZBuffer<uint8
     }
   }
   if (result != 0 && result != 1) result = -1;
-  if (profilePath && result >= 0) qonfd::GetColorSpaceProfilePath(result, profilePath);
+  if (profilePath && result >= 0) {
+    if (const QonYPathSpecA* known = GetColorSpaceProfilePath(result)) profilePath->Copy(*known);
+  }
   return result;
 }

@@ -40,23 +40,14 @@ T* Held(const QonZObjRef& h) {
 
 // --- services of the fronts ----------------------------------------------------------
 
-// Reads the parameter file of the image into set, or (when defaultsUsed is
-// given) fills set with the defaults for the camera when there is none;
-// *defaultsUsed tells which. 0 or a failure status.
-int16_t LoadDevelopParamFile(QonGDevelopParam* set, const QonYPathSpecA& image, const QonGDevelopParamAppendix* appendix,
-                             const QonERawInfo* info, uint8_t* defaultsUsed);
-// The default set for the camera into set; 0 or a failure status.
-int16_t GetDefaultDevelopParam(QonGDevelopParam* set, const QonGDevelopParamAppendix* appendix,
-                               const QonERawInfo* info);
-// The profile file of colour space 0 (sRGB) or 1 (Adobe RGB); false when
-// none is known.
-bool GetColorSpaceProfilePath(int32_t space, QonYPathSpecA* out);
-// The Exif object class for a detailed kind code; null when none.
-QonZTiffExif* CreateMakerTiffExif(int32_t kindCode);
-// Opens an image file as an image server (no develop chain for non-raw
-// files) into out; 0 or a failure status.
+// A one-off image server of the file (selector 0, the default pixel
+// format, no reduction or target size) into out; 0 or a failure status.
 int16_t OpenImageServerForFile(QonZObjRef* out, QonYPathSpecA& path, const QonBRawReadParam* block, int32_t orientation);
-// Bit 0 of the settings' debug mask: write parameter files as plain text.
+// A new develop-chain manager from the engine front's maker, in out; false
+// when none could be made.
+bool NewManager(QonZObjRef* out);
+// The settings' debug mask (bit 0: parameter files as plain text); 0
+// without the library's global data, where setting it changes nothing.
 uint32_t GetDebugFlag();
 void SetDebugFlag(uint32_t flag);
 

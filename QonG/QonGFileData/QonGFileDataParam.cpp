@@ -10,6 +10,7 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGLibraryFront.h"
 
 using qonfd::Held;
 using qonfd::TraceScope;
@@ -49,7 +50,7 @@ QonGDevelopParam* QonGFileData::GetDevelopParam() {
       const QonERawInfo* info = GetMainRawReadParam(false);
       QonGDevelopParamAppendix* appendix = GetRawAppendix(false);
       uint8_t defaultsUsed = 0;
-      const int16_t r = qonfd::LoadDevelopParamFile(n, main, appendix, info, &defaultsUsed);
+      const int16_t r = LoadDevelopParamFile(n, main, appendix, info, &defaultsUsed);
       if (r == 0) {
         const int32_t kind = main.GetKindCode();
         if (defaultsUsed && kind != 120 && kind != 121 && !CameraMismatch) {
@@ -65,7 +66,7 @@ QonGDevelopParam* QonGFileData::GetDevelopParam() {
         DevelopParam.SetLocked(n);
       }
     } else if (n) {
-      qonfd::LoadDevelopParamFile(n, main, nullptr, nullptr, nullptr);
+      LoadDevelopParamFile(n, main, nullptr, nullptr, nullptr);
       DevelopParam.SetLocked(n);
     }
     if (DevelopParam.object && HasPendingUserMark) SetUserMark(PendingUserMark);
@@ -165,7 +166,7 @@ int16_t QonGFileData::ResetDevelopParam(QonGDevelopParam** out) {
     QonZObjRef made(new (std::nothrow) QonGDevelopParam());
     auto* d = Held<QonGDevelopParam>(made);
     if (!d) return QON_FD_FAIL;
-    r = qonfd::GetDefaultDevelopParam(d, GetRawAppendix(false), GetMainRawReadParam(false));
+    r = GetDefaultDevelopParam(d, GetRawAppendix(false), GetMainRawReadParam(false));
     if (r == 0) {
       d->fullSizeMode = fullSize;
       r = SetDevelopParam(d);
@@ -209,7 +210,10 @@ int16_t QonGFileData::WriteDevelopParam() {
   QonGDevelopParam f;
   if (IsRaw) {
     QonGDevelopParamAppendix* appendix = GetRawAppendix(false);
-    const int16_t readStatus = qonfd::LoadDevelopParamFile(&f, main, appendix, GetMainRawReadParam(false), nullptr);
+    // A missing file is a difference (the reader would hand back defaults).
+    const int16_t readStatus = PathSpecFileExists(file)
+                                   ? LoadDevelopParamFile(&f, main, appendix, GetMainRawReadParam(false), nullptr)
+                                   : QON_FD_FAIL;
     // What would be written is the set with the file's appendix; comparing
     // that keeps an equal file from being rewritten for its appendix alone.
     QonZObjRef w(own->Dup());
@@ -227,7 +231,8 @@ int16_t QonGFileData::WriteDevelopParam() {
     ParamModified = 0;
     return r;
   }
-  const int16_t readStatus = qonfd::LoadDevelopParamFile(&f, main, nullptr, nullptr, nullptr);
+  const int16_t readStatus =
+      PathSpecFileExists(file) ? LoadDevelopParamFile(&f, main, nullptr, nullptr, nullptr) : QON_FD_FAIL;
   if (readStatus == 0 && !(*own != f)) {
     ParamModified = 0;
     return 1;
@@ -245,7 +250,7 @@ QonGDevelopParam* QonGFileData::GetDevelopParamFastRead() {
     GetMainPathA(&main);
     QonZObjRef made(new (std::nothrow) QonGDevelopParam());
     auto* n = Held<QonGDevelopParam>(made);
-    if (n && qonfd::LoadDevelopParamFile(n, main, nullptr, nullptr, nullptr) == 0) {
+    if (n && LoadDevelopParamFile(n, main, nullptr, nullptr, nullptr) == 0) {
       FastReadParam.Assign(made);
     } else {
       FastReadParam.SetLocked(new (std::nothrow) QonGDevelopParam());

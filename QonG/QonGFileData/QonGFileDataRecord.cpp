@@ -9,63 +9,9 @@
 #include "QonE/engine/QonEProfilerScope.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGLibraryStart.h"
 
 std::atomic<int32_t> CurrentRecordId{-1};
-
-namespace {
-
-std::atomic<uint8_t> gUseNewEngine{1};
-
-// The detailed kind of a path as stored, else as its extension names it.
-int32_t KindOf(const QonYPathSpecA& path) {
-  const int32_t stored = path.GetKindCode();
-  return stored >= 0 ? stored : path.GetFileKind().GetKind();
-}
-
-bool IsRawKindCode(int32_t code) {
-  if (code == 110 || code == 120 || code == 121 || code == 203 || code == 312) return true;
-  const int32_t base = NormalizeFileKind(code);
-  return base >= 202 && base <= 302;
-}
-
-bool WithExtension(const QonYPathSpecA& image, const char* extension, QonYPathSpecA* out) {
-  out->Clear();
-  if (!image.IsValid()) return false;
-  out->Copy(image);
-  if (out->SetFileKind(QonYPathSpecFileKind(extension)) != 0) {
-    out->Clear();
-    return false;
-  }
-  return out->IsValid();
-}
-
-}  // namespace
-
-uint8_t GetFileDataUseNewEngine() { return gUseNewEngine.load(std::memory_order_relaxed); }
-void SetFileDataUseNewEngine(uint8_t on) { gUseNewEngine.store(on ? 1 : 0, std::memory_order_relaxed); }
-
-bool MakeDevelopParamPath(const QonYPathSpecA& image, QonYPathSpecA* out) {
-  if (!out) return false;
-  const int32_t code = KindOf(image);
-  if (code >= 500 && code <= 502) {
-    out->Copy(image);
-    return image.IsValid();
-  }
-  const char* ext = ".mvo";
-  if (IsRawKindCode(code)) {
-    ext = ".mvd";
-  } else if (NormalizeFileKind(code) == 101) {
-    ext = ".mvj";
-  } else if (NormalizeFileKind(code) == 100) {
-    ext = ".mvt";
-  }
-  return WithExtension(image, ext, out);
-}
-
-bool MakeDevelopedThumbnailPath(const QonYPathSpecA& image, QonYPathSpecA* out) {
-  if (!out) return false;
-  return WithExtension(image, ".mvi", out);
-}
 
 // --- construction and copying ------------------------------------------------------
 
@@ -210,14 +156,14 @@ void QonGFileData::GetDevelopParamPath(QonYPathSpecA* out) {
   if (!out) return;
   QonYPathSpecA main;
   GetMainPathA(&main);
-  MakeDevelopParamPath(main, out);
+  GetDevelopParamFilePath(out, main);
 }
 
 void QonGFileData::GetDevelopedThumbnailPath(QonYPathSpecA* out) {
   if (!out) return;
   QonYPathSpecA main;
   GetMainPathA(&main);
-  MakeDevelopedThumbnailPath(main, out);
+  GetDevelopCacheFilePath(out, main);
 }
 
 void QonGFileData::DropDerived() {

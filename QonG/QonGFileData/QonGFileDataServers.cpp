@@ -79,8 +79,8 @@ int16_t QonGFileData::GetISMan(QonZObjRef* out, bool rebuild, bool applyParams) 
     TraceScope trace("QonGFileData::GetISMan() Get", __FILE__, __LINE__);
     static QonYPerformanceProfiler section("QonGFileData::GetISMan() : 時間");
     QonEProfilerScope timed(section);
-    QonZObjRef made(new (std::nothrow) QonEDevelopISManager());
-    QonEDevelopISManager* m = Manager(made);
+    QonZObjRef made;
+    QonEDevelopISManager* m = qonfd::NewManager(&made) ? Manager(made) : nullptr;
     if (!m) return QON_FD_FAIL;
     ISMan.SetLocked(nullptr);
     auto* set = Held<QonGDevelopParam>(DevelopParam);
@@ -116,8 +116,8 @@ int16_t QonGFileData::GetAnalysisISMan(QonZContentsLock* out, bool rebuild, bool
   const bool thumbData = HasData(ThumbnailISMan);
   int16_t status = QON_FD_FAIL;
   if ((!AnalysisISMan.object || rebuild) && (!onlyWhenDataAtHand || mainData || thumbData)) {
-    QonZObjRef made(new (std::nothrow) QonEDevelopISManager());
-    if (QonEDevelopISManager* m = Manager(made)) {
+    QonZObjRef made;
+    if (QonEDevelopISManager* m = qonfd::NewManager(&made) ? Manager(made) : nullptr) {
       status = OpenManager(m);
       AnalysisISMan.SetLocked(status == 0 ? m : nullptr);
     }
@@ -156,8 +156,8 @@ int16_t QonGFileData::CreateOpenISForInput2(QonZObjRef* out, int32_t shrinkFacto
   int16_t r = FillRawReadParam(set, &block);
   if (r != 0) return r;
   if (block.SetShrinkFactor(shrinkFactor) != 0) return QON_FD_FAIL;
-  QonZObjRef made(new (std::nothrow) QonEDevelopISManager());
-  QonEDevelopISManager* m = Manager(made);
+  QonZObjRef made;
+  QonEDevelopISManager* m = qonfd::NewManager(&made) ? Manager(made) : nullptr;
   if (!m) return QON_FD_FAIL;
   m->SetCacheModes(0, 0, 0);
   m->SetDevelopParam(&block, outputFormat, false, 1);

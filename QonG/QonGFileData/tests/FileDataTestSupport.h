@@ -19,8 +19,10 @@
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGGlobal.h"
 
 namespace qontest {
 
@@ -42,6 +44,21 @@ protected:
     dir_ = MakeTempFolder();
     ASSERT_FALSE(dir_.empty());
     previous_ = QonEDevelopISManager::SetBayerInputMaker(212, DumpInput::Make);
+    // The library's global data with one raw default set for the stand-in
+    // input's camera, read from its text as definitions are.
+    auto* g = new QonGGlobal();
+    ASSERT_NE(g->definitions.Alloc(1, true), nullptr);
+    {
+      QonGDevelopParam d;
+      d.isRaw = 1;
+      d.appendix.SetCameraName("GP Camera");
+      QonYPathSpecA file = Spec("definition.mvd");
+      ASSERT_EQ(d.WriteFile(file, false), 0);
+      ASSERT_EQ(g->definitions.At(0)->ReadFile(file), 0);
+      std::filesystem::remove(Path("definition.mvd"));
+    }
+    global_ = g;
+    previousGlobal_ = QonGSwapGlobal(g, false, &previousOwned_);
     CurrentRecordId = -1;
     SetFileDataUseNewEngine(1);
     qonfd::SetDebugFlag(0);
@@ -53,6 +70,8 @@ protected:
     SetFileDataUseNewEngine(1);
     qonfd::SetDebugFlag(0);
     CurrentRecordId = -1;
+    QonGSwapGlobal(previousGlobal_, previousOwned_, nullptr);
+    delete global_;
     std::filesystem::remove_all(dir_);
   }
   std::string Path(const std::string& name) const { return dir_ + "/" + name; }
@@ -92,6 +111,9 @@ protected:
 
   std::string dir_;
   QonEDevelopISManager::BayerInputMaker previous_ = nullptr;
+  QonGGlobal* global_ = nullptr;
+  QonGGlobal* previousGlobal_ = nullptr;
+  bool previousOwned_ = false;
 };
 
 }  // namespace qontest
