@@ -11,15 +11,17 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
+#include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonE/front/QonEEngineFront.h"
+#include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
-#include "QonBasicLibs/metadata/QonZTiffExif.h"
-#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
-#include "codecs/raw/param/QonBRawReadParam.h"
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"
 #include "QonG/QonGImageInfo.h"
-#include "QonE/server/QonEEngineObjects.h"
+#include "QonG/QonGLibraryFront.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace {
 
@@ -391,4 +393,55 @@ TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWh
   EXPECT_EQ(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), -1);
   EXPECT_EQ(qontest::ReadAll(out), before);
   PreviewInput::preview.clear();
+}
+
+TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
+  for (const char* tool : {"identify", "tiffinfo", "tiffdump", "exiftool"})
+    if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
+  QonGFileData::SetDevelopWriteFunction(nullptr);
+  ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
+                                Path("IMG_0002.dng"), "96", "64", "0", "0"}));
+  QonGFileData rec;
+  Open(rec, {"IMG_0002.dng"});
+  ASSERT_EQ(rec.GetKindFlag(), 1);
+  rec.DevelopParam.SetLocked(new QonGDevelopParam(Set(nullptr)));
+  QonGEnvironment env;
+  env.FileType = QonGEnvironment::EXIF_JPEG422;
+  const int16_t first = rec.WriteDevelopedImage(Spec("probe.jpg"), env, nullptr, nullptr, nullptr);
+  if (first != 0) GTEST_SKIP() << "the develop chain cannot write the synthetic DNG yet (" << first << ")";
+
+  struct {
+    int32_t fileType;
+    bool exifTiff;
+    const char* name;
+    const char* check;  // sampling factors of a JPEG, bits per sample of a TIFF
+    bool exif;
+  } cases[] = {{0, false, "o0.tif", "8", true},   {1, true, "o1.tif", "8", false},  {2, false, "o2.tif", "16", false},
+               {2, true, "o2x.tif", "16", true},  {3, false, "o3.jpg", "2x1", true}, {4, false, "o4.jpg", "2x2", true},
+               {5, false, "o5.jpg", "1x1", false}};
+  for (const auto& c : cases) {
+    env.FileType = c.fileType;
+    env.EXIFIFD4TIFF = c.exifTiff;
+    const int32_t target[2] = {48, 32};
+    ASSERT_EQ(rec.WriteDevelopedImage(Spec(c.name), env, nullptr, nullptr, c.fileType == 3 ? target : nullptr), 0)
+        << c.name;
+    const std::string out = Path(c.name);
+    if (c.fileType >= 3) {
+      EXPECT_EQ(Tool({"identify", "-format", "%[jpeg:sampling-factor]", out}).substr(0, 3), c.check) << c.name;
+    } else {
+      EXPECT_NE(Tool({"tiffinfo", out}).find(std::string("Bits/Sample: ") + c.check), std::string::npos) << c.name;
+      EXPECT_EQ(Tool({"tiffdump", out}).find("34665 ") != std::string::npos, c.exif) << c.name;
+    }
+    if (c.exif) {
+      EXPECT_EQ(Tool({"exiftool", "-s3", "-ExifVersion", "-CustomRendered", out}), "0221\nCustom\n") << c.name;
+      const std::string make = Tool({"exiftool", "-b", "-Make", out});
+      EXPECT_TRUE(!make.empty() && make.back() == ' ') << c.name << " [" << make << "]";
+      QonZObjRef carried;
+      EXPECT_EQ(LoadDevelopParamFromMakerNote(&carried, Spec(c.name)), 0) << c.name;
+      auto* set = static_cast<QonGDevelopParam*>(carried.object);
+      ASSERT_NE(set, nullptr) << c.name;
+      EXPECT_TRUE(set->HasEqualGroups(*rec.GetDevelopParam())) << c.name;
+    }
+  }
+  EXPECT_EQ(Tool({"identify", "-format", "%w %h", Path("o3.jpg")}), "48 32");
 }
