@@ -102,9 +102,7 @@ int16_t QonGFileData::WriteDevelopedThumbnail(uint8_t make, uint8_t replace, Qon
     QonZBSBitmap* bitmap = QonZBSBitmap::FromBS(cache.object);
     QonZTccb* image = bitmap ? bitmap->GetTccb() : nullptr;
     if (image) {
-      const QonGDevelopParam* set = qonfd::Held<QonGDevelopParam>(DevelopParam);
-      if (!set) set = GetDevelopParamFastRead();
-      const int32_t orientation = set ? set->userOrientation : 1;
+      const int32_t orientation = GetUserOrientation();
       int64_t fileTime = -1;
       GetMainFileTime(fileTime, false);
       const QonZStringEx2 version = GetSoftwareVersionText();

@@ -284,6 +284,26 @@ TEST_F(QonGFileDataWrite, RawRecordHandsItsFrameToTheEngine) {
   SetOutputIccProfileMode(1);
 }
 
+TEST_F(QonGFileDataWrite, RecordTurnsItsTrimmingBackForAnUnturnedOutput) {
+  QonGFileData rec;
+  const int32_t trim[4] = {4, 8, 36, 56};
+  QonGDevelopParam set = Set(trim);
+  set.userOrientation = 6;
+  RawRecord(rec, set);
+  QonZRect image;
+  rec.GetMainImageRect(&image, false);
+  ASSERT_FALSE(image.IsEmpty());
+  const QonZRect expected = QonGFileData::RotateRect(QonZRect(4, 8, 36, 56), image, 8);
+  QonGEnvironment env;
+  env.RotateOnDevelop = false;
+  ASSERT_EQ(rec.WriteDevelopedImage(Spec("out.tif"), env, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(g_calls.size(), 1u);
+  const Call& c = g_calls[0].call;
+  EXPECT_EQ(std::vector<int32_t>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}),
+            std::vector<int32_t>({expected.left, expected.top, expected.right, expected.bottom}));
+  EXPECT_EQ(std::vector<int32_t>({c.applyOrientation, c.orientation}), std::vector<int32_t>({0, 6}));
+}
+
 TEST_F(QonGFileDataWrite, RefusalsBeforeTheEngine) {
   QonGEnvironment env;
   static const int32_t kNoWidth[2] = {0, 16};
