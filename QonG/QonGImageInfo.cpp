@@ -19,7 +19,9 @@ constexpr int16_t kFail = int16_t(0xFFFF);
 // Tags of the camera's own rendering, removed from developed outputs.
 constexpr uint16_t kRemovedTags[5] = {0xA403, 0xA407, 0xA408, 0xA409, 0xA40A};
 constexpr uint16_t kCustomRendered = 0xA401;
-constexpr uint16_t kMake = 271;
+// Room kept for the Exif thumbnail a JPEG writer may put into the block
+// after this record made it (160 x 120 at most).
+constexpr int32_t kThumbnailReserve = 16384;
 
 bool GoesToTiff(int32_t outputFormat) {
   return outputFormat == kOutputFormatTiffRgb8 || outputFormat == kOutputFormatTiffRgb16 ||
@@ -100,7 +102,8 @@ int16_t QonGImageInfo::MakeOutputTiffExif(QonZObjRef& result) {
   if (st != 0) return st;
   // One APP1 segment carries a JPEG file's whole block, or the encoder
   // refuses the file: the parameters are left out when they do not fit.
-  if (attached.object && !GoesToTiff(GetOutputFormat()) && own->PrepareIFDs() > kMaxApp1Block)
+  if (attached.object && !GoesToTiff(GetOutputFormat()) &&
+      int64_t{own->PrepareIFDs()} + kThumbnailReserve > kMaxApp1Block)
     own->DeleteMakerNoteTag(0, QonZTiffExifQON::kDevelopParamTag);
   result.SetLocked(own.release());
   return 0;

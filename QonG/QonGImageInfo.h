@@ -51,7 +51,8 @@ public:
   // A copy of the record's metadata as an object with the own maker note:
   // version "0001" (tag 1), the attached set as compressed text (tag 256),
   // then WriteToTiffExif. When the record goes to a JPEG file and the block
-  // with tag 256 would not fit one APP1 segment, tag 256 is left out. 0xFFFF
+  // with tag 256 (and room for a writer's thumbnail) would not fit one APP1
+  // segment, tag 256 is left out. 0xFFFF
   // without metadata or memory; the holder receives the object on success.
   int16_t MakeOutputTiffExif(QonZObjRef& result) override;
 

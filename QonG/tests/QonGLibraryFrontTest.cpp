@@ -20,6 +20,7 @@
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/tests/QonGDevelopParamSets.h"
+#include "QonG/tests/QonGFrontLibrary.h"
 #include "display/QonXDisplayTransforms.h"
 
 using qon_test::DefaultRawSet;
@@ -27,55 +28,13 @@ using qon_test::EditedSet;
 using qon_test::ParamFileEnvironment;
 using qon_test::ReadFileText;
 using qon_test::TempFolder;
+using qon_test::Definition;
+using qon_test::FrontLibrary;
+using qon_test::PathOf;
 
 namespace {
 
 const char* kAdobeProfile = "/usr/share/color/icc/compatibleWithAdobeRGB1998.icc";
-
-QonYPathSpecA PathOf(const std::string& text) {
-  QonYPathSpecA p;
-  EXPECT_EQ(0, p.SetPath(text.c_str()));
-  return p;
-}
-
-// A definition for a camera (empty: generic) whose sharpness method marks it.
-QonGDevelopParam Definition(const char* camera, int32_t sharpMethod) {
-  QonGDevelopParam p = DefaultRawSet();
-  p.appendix.SetCameraName(camera);
-  p.sharp.method = static_cast<decltype(p.sharp.method)>(sharpMethod);
-  return p;
-}
-
-// Global data installed for one test and taken down afterwards.
-class Library {
-public:
-  explicit Library(std::vector<QonGDevelopParam> definitions, int32_t engine = 10) : env_(engine, "test") {
-    auto* g = new QonGGlobal();
-    g->engineVersion = engine;
-    if (!definitions.empty()) {
-      g->definitions.Alloc(int32_t(definitions.size()), true);
-      for (size_t i = 0; i < definitions.size(); ++i) g->definitions.GetData()[i] = definitions[i];
-    }
-    g->userDefaultPath = PathOf(tmp_.File("UserDefault.mvd"));
-    g->ready = 1;
-    bool owned = false;
-    delete QonGSwapGlobal(g, true, &owned);
-    global_ = g;
-  }
-  ~Library() {
-    SetMonitorProfile(nullptr);
-    bool owned = false;
-    QonGGlobal* g = QonGSwapGlobal(nullptr, false, &owned);
-    if (owned) delete g;
-  }
-  QonGGlobal* Global() const { return global_; }
-  const TempFolder& Tmp() const { return tmp_; }
-
-private:
-  ParamFileEnvironment env_;
-  TempFolder tmp_;
-  QonGGlobal* global_ = nullptr;
-};
 
 QonGDevelopParamAppendix Camera(const char* name) {
   QonGDevelopParamAppendix a;
@@ -106,16 +65,17 @@ private:
 }  // namespace
 
 TEST(QonGLibraryFront, DefaultsFollowTheCameraAndTheEngineVersion) {
-  Library lib({Definition("", 1), Definition("Cam A", 2)}, 15);
   QonGDevelopParam set;
   const QonGDevelopParamAppendix camA = Camera("Cam A");
-  ASSERT_EQ(0, GetDefaultDevelopParam(&set, &camA, nullptr));
-  EXPECT_EQ(2, int(set.sharp.method));
-  EXPECT_EQ(QonGDevelopParam::kVersion15, set.paramVersion);
-  ASSERT_EQ(0, GetDefaultDevelopParam(&set, nullptr, nullptr));
-  EXPECT_EQ(1, int(set.sharp.method));
-
-  Library empty({});
+  {
+    FrontLibrary lib({Definition("", 1), Definition("Cam A", 2)}, 15);
+    ASSERT_EQ(0, GetDefaultDevelopParam(&set, &camA, nullptr));
+    EXPECT_EQ(2, int(set.sharp.method));
+    EXPECT_EQ(QonGDevelopParam::kVersion15, set.paramVersion);
+    ASSERT_EQ(0, GetDefaultDevelopParam(&set, nullptr, nullptr));
+    EXPECT_EQ(1, int(set.sharp.method));
+  }
+  FrontLibrary empty({});
   EXPECT_EQ(QON_G_ERR_NO_DEFAULTS, GetDefaultDevelopParam(&set, &camA, nullptr));
 }
 
@@ -140,7 +100,7 @@ TEST(QonGLibraryFront, LoadDevelopParamFileFallsBackToTheDefaults) {
     SCOPED_TRACE(c.name);
     std::vector<QonGDevelopParam> defs;
     if (c.definitions) defs.push_back(Definition("Cam A", 2));
-    Library lib(defs);
+    FrontLibrary lib(defs);
     const std::string image = lib.Tmp().File("IMG_1.jpg");
     QonGDevelopParam stored = EditedSet();
     if (c.stored) {
@@ -166,7 +126,7 @@ TEST(QonGLibraryFront, LoadDevelopParamFileFallsBackToTheDefaults) {
 }
 
 TEST(QonGLibraryFront, StressGetDefaultDevelopParamFromTwoThreads) {
-  Library lib({Definition("", 1), Definition("Cam A", 2), Definition("Cam B", 3)});
+  FrontLibrary lib({Definition("", 1), Definition("Cam A", 2), Definition("Cam B", 3)});
   QonGDevelopParam user = Definition("", 4);
   lib.Global()->userDefault.SetLocked(user.Dup());
   auto run = [](const char* camera, int32_t want, int* failures) {
@@ -187,7 +147,7 @@ TEST(QonGLibraryFront, StressGetDefaultDevelopParamFromTwoThreads) {
 }
 
 TEST(QonGLibraryFront, UserDefaultFileSavedDeletedAndKeptOnAFailedSave) {
-  Library lib({Definition("", 1)});
+  FrontLibrary lib({Definition("", 1)});
   const std::string file = lib.Tmp().File("UserDefault.mvd");
   QonGDevelopParam none;
   EXPECT_EQ(0, SaveDevelopParamFile(nullptr));  // nothing there yet
@@ -227,7 +187,7 @@ TEST(QonGLibraryFront, UserDefaultFileSavedDeletedAndKeptOnAFailedSave) {
 }
 
 TEST(QonGLibraryFront, ChainSwitchesAndSettings) {
-  Library lib({Definition("", 1)});
+  FrontLibrary lib({Definition("", 1)});
   EXPECT_EQ(nullptr, GetColorSpaceProfilePath(2));
   EXPECT_EQ(&lib.Global()->sRGBProfilePath, GetColorSpaceProfilePath(0));
 
@@ -275,7 +235,7 @@ TEST(QonGLibraryFront, ChainSwitchesAndSettings) {
 
 TEST(QonGLibraryFront, DisplayTransformsMatchTransicc) {
   if (!std::filesystem::exists(kAdobeProfile)) GTEST_SKIP() << "icc-profiles-free is not installed";
-  Library lib({Definition("", 1)});
+  FrontLibrary lib({Definition("", 1)});
   lib.Global()->adobeRGBProfilePath = PathOf("/nonexistent/AdobeRGB.icc");
   const QonYPathSpecA monitor = PathOf(kAdobeProfile);
   // A bad Adobe RGB path: 1, the sRGB transform stays.
