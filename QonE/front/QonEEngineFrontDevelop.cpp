@@ -228,6 +228,7 @@ int16_t CreateImageOutput(const char* path, QonEImageServer* source, int32_t kin
   output->SetPreview(previewMode, 640, 480);
   output->SetIccProfile(GetOutputIccProfileMode(), nullptr, 0);
   output->SetExifVersion(exifVersion);
+  if (output->OpenPath(path) != 0) return kFail;
   const int16_t st = output->Write(rect, progress);
   output->Close();
   return st;
