@@ -152,12 +152,32 @@ TEST_F(QonGFileDataServers, JpegFilesAreReadAsImagesInEitherOrder) {
     EXPECT_EQ(record.CreateOpenISForInput2(&server, 1, nullptr, -2), QON_FD_FAIL);
     EXPECT_EQ(server.object, nullptr);
   }
-  SetFileDataUseNewEngine(0);
+  // Its histogram covers the whole image.
   QonGFileData record;
   Open(record, {"a.jpg"});
+  QonZObjRef hist;
+  ASSERT_EQ(record.GetISScanHistResult(&hist, nullptr, 1), 0);
+  ASSERT_NE(hist.object, nullptr);
+  EXPECT_EQ(static_cast<QonEISScanHistResult*>(hist.object)->channels[0].pixelCount, 40 * 30);
+  SetFileDataUseNewEngine(0);
+  QonGFileData old;
+  Open(old, {"a.jpg"});
   QonZRect developed(1, 1, 2, 2);
-  record.GetDefaultDevelopedImageRect(&developed, false);
+  old.GetDefaultDevelopedImageRect(&developed, false);
   EXPECT_EQ(developed, QonZRect());
+}
+
+TEST_F(QonGFileDataServers, MissingFileFailsOnce) {
+  QonGFileData record;
+  Open(record, {"gone.nef"});
+  EXPECT_EQ(record.GetMainImageInfo(false), nullptr);
+  EXPECT_EQ(record.ImageInfoFailed, 1);
+  EXPECT_EQ(record.ISMan.object, nullptr);
+  EXPECT_EQ(record.GetMainImageInfo(true), nullptr);
+  QonZRect rect(1, 1, 2, 2);
+  record.GetMainImageRect(&rect, true);
+  EXPECT_EQ(rect, QonZRect());
+  EXPECT_EQ(record.ISMan.object, nullptr);  // no second try
 }
 
 TEST_F(QonGFileDataServers, CacheModesGoToEveryManagerButTheAnalysisOne) {
