@@ -76,6 +76,25 @@ TEST_F(QonGFileDataParam, CameraMismatchWhenTheDefaultsAreForAnotherCamera) {
   }
 }
 
+TEST_F(QonGFileDataParam, AutomaticPresets) {
+  QonGFileData record;
+  Open(record, {"n.nef"});
+  record.RecordId = 3;
+  CurrentRecordId = 4;
+  QonGDevelopParam* p = record.GetDevelopParam();
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->NeedsAutoScan());
+  EXPECT_EQ(record.PrepareAutoDevelopParam(1), 1);  // nothing selected: no scan
+  EXPECT_EQ(record.AnalysisISMan.object, nullptr);
+  // Unresolved presets whose analysis fails stay unresolved; the analysis
+  // manager goes with the record that is not current.
+  ASSERT_TRUE(p->IsAutoPresetUnresolved());
+  EXPECT_EQ(record.ResolveAutoDevelopParam(1, 0, 8, 160), 1);
+  EXPECT_TRUE(record.GetDevelopParam()->IsAutoPresetUnresolved());
+  EXPECT_EQ(record.AnalysisISMan.object, nullptr);
+  EXPECT_EQ(record.ISMan.object, nullptr);
+}
+
 TEST_F(QonGFileDataParam, DebugMaskBitZeroWritesPlainText) {
   for (uint32_t flag : {1u, 0u}) {
     SCOPED_TRACE(flag);
