@@ -18,7 +18,6 @@
 #include "QonE/engine/QonE3DCMManager.h"
 #include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/server/QonEEngineObjects.h"
-#include "QonE/server/QonEImageInfo.h"
 #include "QonG/QonGImageInfo.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibrarySwitches.h"
@@ -26,8 +25,6 @@
 #include "platform/MessageBox.h"
 
 namespace {
-
-std::atomic<QonGEngineImageInfoMaker> gImageInfoMaker{nullptr};
 
 std::string FolderWithSeparator(const QonYPathSpecDirA& folder) {
   std::string f = folder.GetFolderText();
@@ -42,43 +39,48 @@ QonYPathSpecA FileIn(const QonYPathSpecDirA& folder, const char* name) {
   return path;
 }
 
-// The place a settings value names relative to base, as base's text plus
-// the value: false for an empty or absolute value, one with a ".." part, a
-// place that does not exist, or one that resolves (through links) outside
-// base.
-bool ConfinedPlace(const QonYPathSpecDirA& base, const QonZStringEx2& value, std::string* out) {
+// Where a settings value names a place relative to base.
+enum class Place { kInside, kAbsent, kOutside };
+
+// The place as base's text plus the value in *out: kOutside for an empty or
+// absolute value, one with a ".." part, or one that resolves (through
+// links) outside base; kAbsent for a place inside base that does not exist.
+Place ConfinedPlace(const QonYPathSpecDirA& base, const QonZStringEx2& value, std::string* out) {
   const std::string rel = value.GetLength() > 0 ? value.GetString() : "";
-  if (rel.empty() || rel[0] == '/' || rel[0] == '\\') return false;
-  size_t start = 0;
-  while (start <= rel.size()) {
+  if (rel.empty() || rel[0] == '/' || rel[0] == '\\') return Place::kOutside;
+  for (size_t start = 0; start <= rel.size();) {
     size_t end = rel.find_first_of("/\\", start);
     if (end == std::string::npos) end = rel.size();
-    if (rel.compare(start, end - start, "..") == 0 && end - start == 2) return false;
+    if (end - start == 2 && rel.compare(start, 2, "..") == 0) return Place::kOutside;
     start = end + 1;
   }
   const std::string root = FolderWithSeparator(base);
-  if (root.empty()) return false;
+  if (root.empty()) return Place::kOutside;
   std::error_code ec;
   const std::string realRoot = std::filesystem::canonical(root, ec).string();
-  if (ec) return false;
-  const std::string realPlace = std::filesystem::canonical(root + rel, ec).string();
-  if (ec) return false;
+  if (ec) return Place::kOutside;
+  // The links of the part that exists are followed.
+  const std::string realPlace = std::filesystem::weakly_canonical(root + rel, ec).string();
+  if (ec) return Place::kOutside;
   const std::string prefix = realRoot == "/" ? realRoot : realRoot + "/";
-  if (realPlace != realRoot && realPlace.compare(0, prefix.size(), prefix) != 0) return false;
+  if (realPlace != realRoot && realPlace.compare(0, prefix.size(), prefix) != 0) return Place::kOutside;
   *out = root + rel;
-  return true;
+  return std::filesystem::exists(realPlace, ec) ? Place::kInside : Place::kAbsent;
 }
 
-// The folder a "DIRECTORY" key names inside base: 0, the lookup's code for a
-// missing key, or -1 for a value that names no folder inside base.
+// The folder a "DIRECTORY" key names inside base: 0; the lookup's code for
+// a missing key, -1 for a value outside base (both as missing keys); 1 for
+// a value inside base that names no folder.
 int16_t ConfinedFolder(QonZIniFileIO* settings, const char* section, const QonYPathSpecDirA& base,
                        QonYPathSpecDirA* out) {
   QonZStringEx2 value;
   int16_t st = settings->GetValue(section, "DIRECTORY", &value, nullptr, nullptr);
   if (st != 0) return st;
   std::string place;
-  if (!ConfinedPlace(base, value, &place) || !std::filesystem::is_directory(place)) return -1;
-  return out->SetFolderText(place.c_str()) == 0 && out->IsValid() ? 0 : -1;
+  const Place where = ConfinedPlace(base, value, &place);
+  if (where == Place::kOutside) return -1;
+  if (where == Place::kAbsent || !std::filesystem::is_directory(place)) return 1;
+  return out->SetFolderText(place.c_str()) == 0 && out->IsValid() ? 0 : 1;
 }
 
 // One profile key: its file inside the installation folder, or an empty path.
@@ -87,7 +89,7 @@ QonYPathSpecA ProfilePath(QonGGlobal* g, const char* key) {
   QonZStringEx2 value;
   std::string place;
   if (g->settings.GetValue("ICC_PROFILE", key, &value, nullptr, nullptr) == 0 &&
-      ConfinedPlace(g->installFolder, value, &place) && std::filesystem::is_regular_file(place))
+      ConfinedPlace(g->installFolder, value, &place) == Place::kInside && std::filesystem::is_regular_file(place))
     path.SetPath(place.c_str());
   return path;
 }
@@ -113,7 +115,7 @@ std::string FormatVersion(const QonZStringEx2& format, const QonZStringEx2& text
 int16_t ReadDefinitions(QonGGlobal* g) {
   QonYPathSpecDirA folder;
   int16_t st = ConfinedFolder(&g->settings, "MVD_DEFAULT", g->installFolder, &folder);
-  if (st != 0) return st;
+  if (st != 0) return st > 0 ? -1 : st;
   QonYPathList files;
   st = CollectKind(folder, ".mvd", &files);
   if (st != 0) return st;
@@ -129,12 +131,10 @@ int16_t ReadDefinitions(QonGGlobal* g) {
 // Engine version 15: the user's default set; a missing key fails, an
 // unreadable file or folder leaves the set empty.
 int16_t ReadUserDefault(QonGGlobal* g) {
-  QonZStringEx2 value;
-  int16_t st = g->settings.GetValue("MVD_USER_DEFAULT", "DIRECTORY", &value, nullptr, nullptr);
-  if (st != 0) return st;
   g->userDefault.SetLocked(nullptr);
   QonYPathSpecDirA folder;
-  if (ConfinedFolder(&g->settings, "MVD_USER_DEFAULT", g->userFolder, &folder) != 0) return 0;
+  const int16_t st = ConfinedFolder(&g->settings, "MVD_USER_DEFAULT", g->userFolder, &folder);
+  if (st != 0) return st > 0 ? 0 : st;
   g->userDefaultPath = FileIn(folder, "UserDefault.mvd");
   auto* set = new (std::nothrow) QonGDevelopParam();
   if (!set) return 0;
@@ -147,7 +147,7 @@ int16_t ReadUserDefault(QonGGlobal* g) {
 int16_t ReadColourMaps(QonGGlobal* g) {
   QonYPathSpecDirA folder;
   int16_t st = ConfinedFolder(&g->settings, "M3D_DEFAULT", g->installFolder, &folder);
-  if (st != 0) return st;
+  if (st != 0) return st > 0 ? -1 : st;
   QonYPathList files;
   st = CollectKind(folder, ".m3d", &files);
   if (st != 0) return st;
@@ -169,8 +169,8 @@ int16_t StartEngine(QonGGlobal* g) {
   }
   const char* paths[2] = {texts.size() == 2 ? texts[0].c_str() : nullptr,
                           texts.size() == 2 ? texts[1].c_str() : nullptr};
-  QonGEngineImageInfoMaker maker = gImageInfoMaker.load();
-  std::unique_ptr<QonEImageInfo> info(maker ? maker() : new (std::nothrow) QonGImageInfo());
+  // The engine keeps a clone as the prototype of every node's information.
+  std::unique_ptr<QonGImageInfo> info(new (std::nothrow) QonGImageInfo());
   if (!info) return -1;
   return InitImageServerEngine(info.get(), nullptr, 0, texts.empty() ? nullptr : paths,
                                static_cast<int32_t>(texts.size()), nullptr, 0);
@@ -259,8 +259,6 @@ void SetAsideUserFiles(QonGGlobal* g) {
 }
 
 }  // namespace
-
-void SetQonGEngineImageInfoMaker(QonGEngineImageInfoMaker maker) { gImageInfoMaker.store(maker); }
 
 int16_t LoadParameterDefinitions(QonGGlobal* global, const QonYPathSpecDirA& installFolder,
                                  const QonYPathSpecDirA& userFolder, const char* versionText,

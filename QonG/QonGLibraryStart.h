@@ -5,10 +5,12 @@
 // settings file written at the exit; the names of a frame's parameter and
 // cache files.
 //
-// A failed start deletes nothing: a user file merged before the failure is
-// renamed aside (one message names the new file), so that the shell's retry
-// starts from the installation's settings. Only the explicit reset
-// (DeleteSettingsFiles) removes the user's files, into the Trash.
+// A failed start deletes nothing. When a user file was merged before the
+// failure, the user's settings files of this engine version are renamed
+// aside ("MVDUser0.ini.broken-<date>-<time>", never over a file) and one
+// message names the new files, so that the shell's retry starts from the
+// installation's settings. Only the explicit reset (DeleteSettingsFiles)
+// removes the user's files, into the Trash.
 //
 // Folder and file values of the settings ("DIRECTORY", "ICC_PROFILE") must
 // be relative and stay inside their base folder: an absolute text, a ".."
@@ -23,8 +25,6 @@
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonG/QonGGlobal.h"
-
-class QonEImageInfo;
 
 // Result of a start that could not even make its global data.
 constexpr int16_t QON_G_ERR_NO_MEMORY = -1;
@@ -80,9 +80,3 @@ int16_t SetFileAccessMethod(QonGGlobal* global, int32_t method);
 // with a period of 50000; the flag into the settings object. 0, -1 without
 // global data.
 int16_t SetSlowDevelopment(QonGGlobal* global, bool on);
-
-// The image information the start hands to the engine as its prototype is
-// made by this function (null: a plain QonEImageInfo); the engine keeps a
-// clone and the start destroys what the function made.
-using QonGEngineImageInfoMaker = QonEImageInfo* (*)();
-void SetQonGEngineImageInfoMaker(QonGEngineImageInfoMaker maker);

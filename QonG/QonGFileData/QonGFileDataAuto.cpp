@@ -15,8 +15,14 @@ using qonfd::Held;
 
 namespace qonfd {
 
+// The manager's analysis (the scan context from the white balance, the
+// exposure by its calculator, method 10 within -2 .. 5 EV, the white
+// balance within the limits, and dropping earlier results) is not offered
+// by this manager yet: every answer is a failure, so the presets stay
+// unresolved.
 int16_t CalcAutoExposure(QonEDevelopISManager*, double*) { return QON_FD_FAIL; }
 int16_t CalcAutoWhiteBalance(QonEDevelopISManager*, double, double, double*, double*) { return QON_FD_FAIL; }
+int16_t ClearAnalysisResults(QonEDevelopISManager*) { return QON_FD_FAIL; }
 
 }  // namespace qonfd
 
@@ -39,6 +45,7 @@ int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t forc
     const int16_t st = SetUpAnalysisWB(&guard, force != 0, reduction, size);
     if (st != 0) return st;
     QonEDevelopISManager* m = Held<QonEDevelopISManager>(AnalysisISMan);
+    if (force) qonfd::ClearAnalysisResults(m);
     double ev = 0.0;
     if ((needExposure || force) && bright && qonfd::CalcAutoExposure(m, &ev) == 0) {
       QonEImageInfo* info = m->GetImageInfo();

@@ -62,5 +62,7 @@ namespace qonfd {
 // manager offers no analysis.
 int16_t CalcAutoExposure(QonEDevelopISManager* manager, double* ev);
 int16_t CalcAutoWhiteBalance(QonEDevelopISManager* manager, double lower, double upper, double* red, double* blue);
+// Drops the analysis results the manager holds.
+int16_t ClearAnalysisResults(QonEDevelopISManager* manager);
 
 }  // namespace qonfd

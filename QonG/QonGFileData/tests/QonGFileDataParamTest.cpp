@@ -36,8 +36,10 @@ TEST_F(QonGFileDataParam, WritesOnlyWhenTheFileDiffers) {
   ASSERT_NE(record.GetDevelopParam(), nullptr);
   EXPECT_EQ(record.WriteDevelopParam(), 1);  // nothing pending
   EXPECT_FALSE(Exists("n.mvd"));
+  Touch("n.mvi");
   EXPECT_EQ(record.SetUserMark(3), 0);
   EXPECT_EQ(record.ParamModified, 1);
+  EXPECT_TRUE(Exists("n.mvi"));  // a mark leaves the developed thumbnail
   EXPECT_EQ(record.WriteDevelopParam(), 0);
   ASSERT_TRUE(Exists("n.mvd"));
   EXPECT_EQ(record.ParamModified, 0);
@@ -53,6 +55,7 @@ TEST_F(QonGFileDataParam, WritesOnlyWhenTheFileDiffers) {
   EXPECT_EQ(record.SetDevelopParam(record.GetDevelopParam()), 1);
   EXPECT_EQ(record.ParamModified, 0);
   EXPECT_EQ(Change(record, [](QonGDevelopParam& p) { p.SetBiasEV(0.5); }), 0);
+  EXPECT_FALSE(Exists("n.mvi"));  // a develop change drops it
   EXPECT_EQ(record.WriteDevelopParam(), 0);
   EXPECT_NE(qontest::ReadAll(Path("n.mvd")), bytes);
   // A fresh record of the frame reads what was written.
@@ -60,6 +63,36 @@ TEST_F(QonGFileDataParam, WritesOnlyWhenTheFileDiffers) {
   Open(again, {"n.nef"});
   EXPECT_EQ(again.GetUserMark(), 3);
   EXPECT_EQ(again.GetDevelopParam()->Compare(*record.GetDevelopParam()) & QON_DP_DIFF_GROUPS, 0u);
+}
+
+TEST_F(QonGFileDataParam, CameraMismatchWhenTheDefaultsAreForAnotherCamera) {
+  for (const char* name : {"GP Camera", "gp camera ", "GP"}) {
+    SCOPED_TRACE(name);
+    global_->definitions.At(0)->appendix.SetCameraName(name);
+    QonGFileData record;
+    Open(record, {"n.nef"});
+    ASSERT_NE(record.GetDevelopParam(), nullptr);
+    EXPECT_EQ(record.CameraMismatch, std::string(name) == "GP" ? 1 : 0);
+  }
+}
+
+TEST_F(QonGFileDataParam, AutomaticPresets) {
+  QonGFileData record;
+  Open(record, {"n.nef"});
+  record.RecordId = 3;
+  CurrentRecordId = 4;
+  QonGDevelopParam* p = record.GetDevelopParam();
+  ASSERT_NE(p, nullptr);
+  ASSERT_FALSE(p->NeedsAutoScan());
+  EXPECT_EQ(record.PrepareAutoDevelopParam(1), 1);  // nothing selected: no scan
+  EXPECT_EQ(record.AnalysisISMan.object, nullptr);
+  // Unresolved presets whose analysis fails stay unresolved; the analysis
+  // manager goes with the record that is not current.
+  ASSERT_TRUE(p->IsAutoPresetUnresolved());
+  EXPECT_EQ(record.ResolveAutoDevelopParam(1, 0, 8, 160), 1);
+  EXPECT_TRUE(record.GetDevelopParam()->IsAutoPresetUnresolved());
+  EXPECT_EQ(record.AnalysisISMan.object, nullptr);
+  EXPECT_EQ(record.ISMan.object, nullptr);
 }
 
 TEST_F(QonGFileDataParam, DebugMaskBitZeroWritesPlainText) {

@@ -8,11 +8,37 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/engine/QonEISScan.h"
+#include "QonE/front/QonEEngineFront.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"
 
 namespace {
+
+// A manager that counts the living ones, made through the engine front's
+// maker.
+class CountedManager : public QonEDevelopISManager {
+public:
+  CountedManager() { ++alive; }
+  ~CountedManager() override { --alive; }
+  static QonEDevelopISManager* Make() {
+    ++made;
+    return new CountedManager();
+  }
+  static inline int32_t alive = 0;
+  static inline int32_t made = 0;
+};
+
+class ManagerMakerScope {
+public:
+  ManagerMakerScope() : previous_(SetDevelopISManagerMaker(CountedManager::Make)) {
+    CountedManager::made = 0;
+  }
+  ~ManagerMakerScope() { SetDevelopISManagerMaker(previous_); }
+
+private:
+  QonEDevelopISManagerMaker previous_;
+};
 
 class QonGFileDataServers : public qontest::FileDataTest {
 protected:
@@ -92,8 +118,10 @@ TEST_F(QonGFileDataServers, ScanBayerDataOutsideTheImageWritesNothing) {
 
 TEST_F(QonGFileDataServers, OnlyTheCurrentRecordKeepsItsManagers) {
   MakeNef("n.nef", 64, 48);
+  ManagerMakerScope counting;
   for (bool current : {false, true}) {
     SCOPED_TRACE(current);
+    CountedManager::made = 0;
     QonGFileData record;
     Open(record, {"n.nef"});
     record.RecordId = 21;
@@ -101,6 +129,8 @@ TEST_F(QonGFileDataServers, OnlyTheCurrentRecordKeepsItsManagers) {
     ASSERT_NE(record.GetDevelopParam(), nullptr);
     ASSERT_NE(record.GetMainImageInfo(false), nullptr);
     EXPECT_EQ(record.ISMan.object != nullptr, current);
+    EXPECT_EQ(CountedManager::alive, current ? 1 : 0);  // released, not only let go
+    EXPECT_EQ(CountedManager::made, 1);  // the image information came with the parameters
     EXPECT_NE(record.GetMainRawReadParam(false), nullptr);
     QonZRect rect;
     record.GetMainImageRect(&rect, false);
@@ -152,12 +182,32 @@ TEST_F(QonGFileDataServers, JpegFilesAreReadAsImagesInEitherOrder) {
     EXPECT_EQ(record.CreateOpenISForInput2(&server, 1, nullptr, -2), QON_FD_FAIL);
     EXPECT_EQ(server.object, nullptr);
   }
-  SetFileDataUseNewEngine(0);
+  // Its histogram covers the whole image.
   QonGFileData record;
   Open(record, {"a.jpg"});
+  QonZObjRef hist;
+  ASSERT_EQ(record.GetISScanHistResult(&hist, nullptr, 1), 0);
+  ASSERT_NE(hist.object, nullptr);
+  EXPECT_EQ(static_cast<QonEISScanHistResult*>(hist.object)->channels[0].pixelCount, 40 * 30);
+  SetFileDataUseNewEngine(0);
+  QonGFileData old;
+  Open(old, {"a.jpg"});
   QonZRect developed(1, 1, 2, 2);
-  record.GetDefaultDevelopedImageRect(&developed, false);
+  old.GetDefaultDevelopedImageRect(&developed, false);
   EXPECT_EQ(developed, QonZRect());
+}
+
+TEST_F(QonGFileDataServers, MissingFileFailsOnce) {
+  QonGFileData record;
+  Open(record, {"gone.nef"});
+  EXPECT_EQ(record.GetMainImageInfo(false), nullptr);
+  EXPECT_EQ(record.ImageInfoFailed, 1);
+  EXPECT_EQ(record.ISMan.object, nullptr);
+  EXPECT_EQ(record.GetMainImageInfo(true), nullptr);
+  QonZRect rect(1, 1, 2, 2);
+  record.GetMainImageRect(&rect, true);
+  EXPECT_EQ(rect, QonZRect());
+  EXPECT_EQ(record.ISMan.object, nullptr);  // no second try
 }
 
 TEST_F(QonGFileDataServers, CacheModesGoToEveryManagerButTheAnalysisOne) {
