@@ -376,3 +376,41 @@ TEST_F(QonEEngineFront, CreateImageServerForFileFallsBackToTheGeneralReaders) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QonEEngineFront, CreateImageOutputWritesTheKindsConfiguration) {
+  if (!HaveTools({"cjpeg", "djpeg", "exiftool", "tiffinfo"})) GTEST_SKIP() << "tools missing";
+  const std::string jpg = MakeJpeg("src", {"-quality", "95", "-sample", "1x1"}, 40, 30);
+  QonYPathSpecA path;
+  ASSERT_EQ(path.SetPath(jpg.c_str()), 0);
+  QonZObjRef holder;
+  ASSERT_EQ(OpenImageServerForFile(&holder, path, nullptr, 0, true, -2, 1, nullptr, nullptr, 1, 0, false, -1, nullptr),
+            0);
+  // JPEG: Exif layout, the quality forced, co-sited chroma.
+  ASSERT_EQ(CreateImageOutput(Path("o.jpg").c_str(), Node(holder), 1, 30, 2, 0, 1, 100, 2, 0, 544, nullptr, nullptr,
+                              nullptr),
+            0);
+  ASSERT_TRUE(RunTool({"exiftool", "-s3", "-n", "-YCbCrPositioning", "-ExifVersion", Path("o.jpg")}, Path("o.txt")));
+  std::ifstream f(Path("o.txt"));
+  std::string positioning, version;
+  f >> positioning >> version;
+  EXPECT_EQ(positioning, "2");
+  EXPECT_EQ(version, "0220");
+  EXPECT_LE(MaxDifference(Node(holder), Djpeg(Path("o.jpg"))), kJpegTolerance);
+  // TIFF of 8 bits a channel.
+  ASSERT_EQ(CreateImageOutput(Path("o.tif").c_str(), Node(holder), 0, 25, 0, 0, 0, 93, 2, 0, 544, nullptr, nullptr,
+                              nullptr),
+            0);
+  EXPECT_EQ(MaxDifference(Node(holder), Convert(Path("o.tif"))), 0);
+  // No output class, or a path that cannot be opened: nothing is written.
+  EXPECT_EQ(CreateImageOutput(Path("o.x").c_str(), Node(holder), 7, -2, 0, 0, 0, 93, 2, 0, 544, nullptr, nullptr,
+                              nullptr),
+            -1);
+  EXPECT_FALSE(std::filesystem::exists(Path("o.x")));
+  EXPECT_EQ(CreateImageOutput(Path("none/o.tif").c_str(), Node(holder), 0, 25, 0, 0, 0, 93, 2, 0, 544, nullptr,
+                              nullptr, nullptr),
+            -1);
+}
+
+}  // namespace
