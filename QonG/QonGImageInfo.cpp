@@ -15,7 +15,6 @@
 
 namespace {
 
-constexpr int16_t kFail = int16_t(0xFFFF);
 // Tags of the camera's own rendering, removed from developed outputs.
 constexpr uint16_t kRemovedTags[5] = {0xA403, 0xA407, 0xA408, 0xA409, 0xA40A};
 constexpr uint16_t kCustomRendered = 0xA401;
@@ -83,9 +82,9 @@ int16_t QonGImageInfo::WriteToTiffExif(QonZTiffExif* target) {
 
 int16_t QonGImageInfo::MakeOutputTiffExif(QonZObjRef& result) {
   QonZTiffExif* source = GetTiffExif();
-  if (source == nullptr) return kFail;
+  if (source == nullptr) return int16_t(0xFFFF);
   std::unique_ptr<QonZTiffExifQON> own(new (std::nothrow) QonZTiffExifQON(*source));
-  if (!own) return kFail;
+  if (!own) return int16_t(0xFFFF);
   int16_t st = own->SetVersion(kMakerNoteVersion);
   if (st != 0) return st;
 

@@ -23,8 +23,6 @@
 
 namespace {
 
-constexpr int32_t kThrottlePeriod = 50000;
-
 // The chain's pipelining and thread defaults for a thread setting.
 void ApplyThreadDefaults(bool multiThread) {
   if (multiThread) {

@@ -67,7 +67,7 @@ int16_t LoadDevelopParamFromMakerNote(QonZObjRef* holder, const QonYPathSpecA& i
 // ---- develop-chain switches ---------------------------------------------------------
 
 // Recorded in the library; new chains use their three caches automatic (2)
-// when on, none when off. 0.
+// when on, none when off. 0, -1 without the library.
 int16_t SetDevelopChainCache(bool on);
 // The first or second process-wide chain mode (0..2), keeping the other:
 // -1 and no change outside 0..2.
@@ -78,13 +78,14 @@ int16_t SetDevelopChainModeB(int32_t mode);
 int16_t SetUseMultiThread(bool on);
 bool GetUseMultiThread();
 // Method 0..3 stored as the setting FileAccessMethod and published to the
-// image server. 0.
+// image server. 0, -1 without the library.
 int16_t SetFileAccessMethod(int32_t method);
 // Develop threads throttled to the setting CPULoadOnSlow percent when on,
-// 100 percent when off, period 50000 us; stored as bSlowDevelopment. 0.
+// 100 percent when off, period 50000 us; stored as bSlowDevelopment. 0, -1
+// without the library.
 int16_t SetSlowDevelopment(bool on);
 // Installs a copy of the settings and applies its thread and file-access
-// switches (the throttle is left alone). 0.
+// switches (the throttle is left alone). 0, -1 without the library.
 int16_t SetGlobalEnvironment(const QonGEnvironment& settings);
 // The setting StripMakeTag in force (false without the library).
 bool GetGlobalStripMakeTag();
