@@ -315,6 +315,7 @@ TEST_F(QonGFileDataThumbnailCache, RecordWritesOnlyWhatItMayAndReadsItBack) {
       {"file there", 0, 0, 0, 0, 1, 1, 2},
       {"file there, replace", 1, 0, 0, 1, 1, 1, 0},
       {"written", 0, 0, 1, 0, 1, 0, 0},
+      {"held object no bitmap surface", 0, 0, 0, 0, 2, 0, -1},
   };
   for (const auto& c : cases) {
     std::filesystem::remove(path);
@@ -322,7 +323,8 @@ TEST_F(QonGFileDataThumbnailCache, RecordWritesOnlyWhatItMayAndReadsItBack) {
     QonGFileData rec;
     RawRecord(rec, c.selector);
     rec.NoWrite = c.noWrite;
-    if (c.held) HoldThumbnail(rec, Quadrants(40, 30));
+    if (c.held == 1) HoldThumbnail(rec, Quadrants(40, 30));
+    if (c.held == 2) rec.ImageCache3.SetLocked(new QonGDevelopParam());
     EXPECT_EQ(rec.WriteDevelopedThumbnail(c.make, c.replace, nullptr), c.expected) << c.name;
     const bool written = c.expected == 0;
     EXPECT_EQ(std::filesystem::exists(path), written || c.existing) << c.name;

@@ -412,7 +412,10 @@ TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWh
   PreviewInput::preview = std::vector<uint8_t>(64, 'x');
   EXPECT_EQ(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), -1);
   EXPECT_EQ(qontest::ReadAll(out), before);
+  // No embedded image: the raw input opens none for the selector either.
   PreviewInput::preview.clear();
+  EXPECT_NE(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), 0);
+  EXPECT_EQ(qontest::ReadAll(out), before);
 }
 
 TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
