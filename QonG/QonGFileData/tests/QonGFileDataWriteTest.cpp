@@ -56,6 +56,11 @@ protected:
     QonGFileData::SetDevelopWriteFunction(previousWrite_);
     FileDataTest::TearDown();
   }
+  QonYPathSpecA PathOf(const std::string& name) const {
+    QonYPathSpecA p;
+    EXPECT_EQ(p.SetPath(Path(name).c_str()), 0);
+    return p;
+  }
   // A raw record over a 64 x 48 dump holding the set.
   void RawRecord(QonGFileData& rec, const QonGDevelopParam& set) {
     MakeNef("IMG_0001.nef", 64, 48);
@@ -156,7 +161,7 @@ TEST_F(QonGFileDataWrite, TargetSizeScaleAndRectangle) {
       // Without a trimming rectangle the sides pair by length: a portrait
       // target on a landscape picture gives the landscape rectangle.
       {"portrait target", nullptr, 427, 640, 0, 0.2135, QonZRect(0, 0, 640, 427)},
-      {"other aspect", nullptr, 600, 600, 0, 0.3, QonZRect(0, 0, 600, 600)},
+      {"square target", nullptr, 600, 600, 0, 0.3, QonZRect(0, 0, 600, 600)},
       // Larger than the picture: scale 1 and the rectangle clipped to it.
       {"larger than trim", &trim, 4000, 3000, 0, 1.0, QonZRect(300, 200, 3300, 2200)},
       {"larger than image", nullptr, 4000, 1000, 0, 1.0, QonZRect(0, 0, 3000, 1000)},
@@ -197,7 +202,7 @@ TEST_F(QonGFileDataWrite, UnturnedOutputTakesTheTrimmingBackIntoTheStoredPicture
     EXPECT_EQ(call.applyOrientation, rotateOnDevelop ? 1 : 0);
     EXPECT_EQ(call.orientation, 6);
   }
-  // 14.106's step 8: origin (top, I.right - right), sides exchanged.
+  // The counter-clockwise quarter turn: origin (top, I.right - right), sides exchanged.
   EXPECT_EQ(std::vector<int32_t>({back.left, back.top, back.right, back.bottom}),
             std::vector<int32_t>({200, 2300, 1100, 2900}));
 }
@@ -238,7 +243,7 @@ TEST_F(QonGFileDataWrite, NonRawRecordDoesNothingAtAll) {
   Open(rec, {"IMG_0001.JPG"});
   const int32_t index = log.GetWriteIndex();
   QonGEnvironment env;
-  EXPECT_EQ(rec.WriteDevelopedImage(Spec("out.jpg"), env, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(rec.WriteDevelopedImage(PathOf("out.jpg"), env, nullptr, nullptr, nullptr), -1);
   EXPECT_EQ(log.GetWriteIndex(), index);
   EXPECT_TRUE(g_calls.empty());
   EXPECT_FALSE(Exists("IMG_0001.mvj"));
@@ -259,7 +264,7 @@ TEST_F(QonGFileDataWrite, RawRecordHandsItsFrameToTheEngine) {
   const int32_t target[2] = {24, 16};
   QonZObjRef managers;
   g_answer = 1234;
-  EXPECT_EQ(rec.WriteDevelopedImage(Spec("out.jpg"), env, &managers, nullptr, target), 1234);
+  EXPECT_EQ(rec.WriteDevelopedImage(PathOf("out.jpg"), env, &managers, nullptr, target), 1234);
   ASSERT_EQ(g_calls.size(), 1u);
   const Call& c = g_calls[0].call;
   EXPECT_STREQ(c.sourcePath.GetFullPathText(), Path("IMG_0001.nef").c_str());
@@ -296,7 +301,7 @@ TEST_F(QonGFileDataWrite, RecordTurnsItsTrimmingBackForAnUnturnedOutput) {
   const QonZRect expected = QonGFileData::RotateRect(QonZRect(4, 8, 36, 56), image, 8);
   QonGEnvironment env;
   env.RotateOnDevelop = false;
-  ASSERT_EQ(rec.WriteDevelopedImage(Spec("out.tif"), env, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(rec.WriteDevelopedImage(PathOf("out.tif"), env, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(g_calls.size(), 1u);
   const Call& c = g_calls[0].call;
   EXPECT_EQ(std::vector<int32_t>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}),
@@ -323,7 +328,7 @@ TEST_F(QonGFileDataWrite, RefusalsBeforeTheEngine) {
     QonGDevelopParam set = Set(nullptr);
     set.isRaw = c.setIsRaw;
     RawRecord(rec, set);
-    EXPECT_EQ(rec.WriteDevelopedImage(Spec(c.out), env, nullptr, nullptr, c.target), -1) << c.name;
+    EXPECT_EQ(rec.WriteDevelopedImage(PathOf(c.out), env, nullptr, nullptr, c.target), -1) << c.name;
     EXPECT_TRUE(g_calls.empty()) << c.name;
   }
 }
@@ -399,7 +404,7 @@ TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWh
   rec.TiffExif.SetLocked(exif);
 
   const std::string out = Path("ExtractedSubImage.jpg");
-  ASSERT_EQ(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), 0);
+  ASSERT_EQ(rec.WriteExtractedSubImage(PathOf("ExtractedSubImage.jpg"), 0, 0xF00700), 0);
   EXPECT_EQ(PreviewInput::askedKind, 0xF00700);
   // Nothing of a thumbnail IFD follows the two values.
   EXPECT_EQ(Tool({"exiftool", "-s3", "-Make", "-ExifVersion", "-IFD1:all", out}), "TESTCAM\n0221\n");
@@ -410,11 +415,11 @@ TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWh
   // A preview that is no JPEG: the file there stays.
   const std::vector<uint8_t> before = qontest::ReadAll(out);
   PreviewInput::preview = std::vector<uint8_t>(64, 'x');
-  EXPECT_EQ(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), -1);
+  EXPECT_EQ(rec.WriteExtractedSubImage(PathOf("ExtractedSubImage.jpg"), 0, 0xF00700), -1);
   EXPECT_EQ(qontest::ReadAll(out), before);
   // No embedded image: the raw input opens none for the selector either.
   PreviewInput::preview.clear();
-  EXPECT_NE(rec.WriteExtractedSubImage(Spec("ExtractedSubImage.jpg"), 0, 0xF00700), 0);
+  EXPECT_NE(rec.WriteExtractedSubImage(PathOf("ExtractedSubImage.jpg"), 0, 0xF00700), 0);
   EXPECT_EQ(qontest::ReadAll(out), before);
 }
 
@@ -430,7 +435,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   rec.DevelopParam.SetLocked(new QonGDevelopParam(Set(nullptr)));
   QonGEnvironment env;
   env.FileType = QonGEnvironment::EXIF_JPEG422;
-  const int16_t first = rec.WriteDevelopedImage(Spec("probe.jpg"), env, nullptr, nullptr, nullptr);
+  const int16_t first = rec.WriteDevelopedImage(PathOf("probe.jpg"), env, nullptr, nullptr, nullptr);
   if (first != 0) GTEST_SKIP() << "the develop chain cannot write the synthetic DNG yet (" << first << ")";
 
   struct {
@@ -446,7 +451,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
     env.FileType = c.fileType;
     env.EXIFIFD4TIFF = c.exifTiff;
     const int32_t target[2] = {48, 32};
-    ASSERT_EQ(rec.WriteDevelopedImage(Spec(c.name), env, nullptr, nullptr, c.fileType == 3 ? target : nullptr), 0)
+    ASSERT_EQ(rec.WriteDevelopedImage(PathOf(c.name), env, nullptr, nullptr, c.fileType == 3 ? target : nullptr), 0)
         << c.name;
     const std::string out = Path(c.name);
     if (c.fileType >= 3) {
@@ -460,7 +465,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       const std::string make = Tool({"exiftool", "-b", "-Make", out});
       EXPECT_TRUE(!make.empty() && make.back() == ' ') << c.name << " [" << make << "]";
       QonZObjRef carried;
-      EXPECT_EQ(LoadDevelopParamFromMakerNote(&carried, Spec(c.name)), 0) << c.name;
+      EXPECT_EQ(LoadDevelopParamFromMakerNote(&carried, PathOf(c.name)), 0) << c.name;
       auto* set = static_cast<QonGDevelopParam*>(carried.object);
       ASSERT_NE(set, nullptr) << c.name;
       EXPECT_TRUE(set->HasEqualGroups(*rec.GetDevelopParam())) << c.name;
