@@ -473,3 +473,24 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   }
   EXPECT_EQ(Tool({"identify", "-format", "%w %h", Path("o3.jpg")}), "48 32");
 }
+
+TEST_F(QonGFileDataWrite, DevelopedImageServerOfTheMainFile) {
+  QonGFileData rec;
+  RawRecord(rec, Set(nullptr));
+  QonZObjRef server;
+  ASSERT_EQ(rec.GetDevelopedImage(&server, rec.GetDevelopParam(), nullptr, nullptr, nullptr), 0);
+  ASSERT_NE(server.object, nullptr);
+  QonZRect bounds;
+  static_cast<QonEImageServer*>(server.object)->GetBounds(&bounds);
+  EXPECT_EQ(std::vector<int32_t>({bounds.right - bounds.left, bounds.bottom - bounds.top}),
+            std::vector<int32_t>({64, 48}));
+  // A set that cannot fill the raw-read block, and a record that is not raw.
+  QonGDevelopParam plain;
+  QonZObjRef none;
+  EXPECT_EQ(rec.GetDevelopedImage(&none, &plain, nullptr, nullptr, nullptr), -1);
+  EXPECT_EQ(none.object, nullptr);
+  Touch("IMG_0003.JPG");
+  QonGFileData jpeg;
+  Open(jpeg, {"IMG_0003.JPG"});
+  EXPECT_EQ(jpeg.GetDevelopedImage(&none, nullptr, nullptr, nullptr, nullptr), -1);
+}
