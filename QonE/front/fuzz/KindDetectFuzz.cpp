@@ -24,8 +24,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   } else {
     return 0;
   }
-  QonYPathSpecA spec;
-  if (spec.SetPath(path.c_str()) == 0) DetectRawKind(spec, true);
+  QonYPathSpecA file;
+  if (file.SetPath(path.c_str()) == 0) DetectRawKind(file, true);
   std::remove(path.c_str());
   return 0;
 }
