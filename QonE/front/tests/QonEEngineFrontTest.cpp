@@ -19,6 +19,7 @@
 #include "QonE/inputs/QonEImageServerInputJpeg.h"
 #include "QonE/inputs/QonEImageServerInputPSD.h"
 #include "QonE/inputs/QonEImageServerInputTiff.h"
+#include "QonE/server/QonEImageServerFilter.h"
 #include "QonE/server/QonEImageServerTccb.h"
 
 namespace {
@@ -411,6 +412,46 @@ TEST_F(QonEEngineFront, CreateImageOutputWritesTheKindsConfiguration) {
   EXPECT_EQ(CreateImageOutput(Path("none/o.tif").c_str(), Node(holder), 0, 25, 0, 0, 0, 93, 2, 0, 544, nullptr,
                               nullptr, nullptr),
             -1);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QonEEngineFront, DevelopServerTurnsOnlyWhenAsked) {
+  if (!HaveTools({"cjpeg"})) GTEST_SKIP() << "tools missing";
+  const std::string jpg = MakeJpeg("d", {"-quality", "90"}, 20, 10);
+  struct Case {
+    int32_t orientation;
+    bool turned;
+    int16_t status;
+  } cases[] = {{1, false, 0}, {6, true, 0}, {9, false, -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.orientation);
+    QonYPathSpecA path;
+    ASSERT_EQ(path.SetPath(jpg.c_str()), 0);
+    QonZObjRef holder, source;
+    ASSERT_EQ(CreateDevelopImageServer(&holder, path, nullptr, 1, -2, false, c.orientation, nullptr, &source, false,
+                                       -1, nullptr),
+              c.status);
+    if (c.status != 0) {
+      EXPECT_EQ(holder.object, nullptr);
+      EXPECT_EQ(source.object, nullptr);
+      continue;
+    }
+    ASSERT_NE(source.object, nullptr);
+    EXPECT_EQ(Node(source)->GetClassId(), QonEImageServerInputJpeg::kClassId);
+    if (!c.turned) {
+      EXPECT_EQ(holder.object, source.object) << "the input itself";
+      continue;
+    }
+    auto* turn = dynamic_cast<QonEImageServerFilter*>(holder.object);
+    ASSERT_NE(turn, nullptr);
+    EXPECT_EQ(turn->GetSource(), Node(source));
+    QonZRect r;
+    turn->GetRect(&r);
+    EXPECT_EQ(r, QonZRect(0, 0, 10, 20));
+  }
 }
 
 }  // namespace

@@ -92,6 +92,8 @@ TEST_F(QonEJLossLessDecoder, FailuresLeaveTheDecoderEmpty) {
   } cases[] = {
       {"format 16", &stream, 1, 16, 16, 4},
       {"three components asked of two", &stream, 3, 48, 8, 4},
+      {"a component mode not the format's", &stream, 3, 17, 16, 4},
+      {"a component mode not the format's", &stream, 1, 48, 8, 4},
       {"wider than the frame", &stream, 1, 17, 17, 4},
       {"taller than the frame", &stream, 1, 17, 16, 5},
       {"a tile of more than 2^31 bytes", &stream, 3, 48, 20000, 20000},
