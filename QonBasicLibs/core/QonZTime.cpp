@@ -19,8 +19,10 @@ int16_t QonZTime::SetFromFileModified(const char* path) {
   return 0;
 }
 
-int16_t QonZTime::SetLocal(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
-                           int32_t second, int32_t dst) {
+namespace {
+
+std::tm LocalFields(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                    int32_t dst) {
   std::tm tm{};
   tm.tm_year = year - 1900;
   tm.tm_mon = month - 1;
@@ -28,10 +30,61 @@ int16_t QonZTime::SetLocal(int32_t year, int32_t month, int32_t day, int32_t hou
   tm.tm_hour = hour;
   tm.tm_min = minute;
   tm.tm_sec = second;
-  tm.tm_isdst = dst == 0 ? 0 : dst == 1 ? 1 : -1;
+  tm.tm_isdst = dst;
+  return tm;
+}
+
+// The instant t shows the fields again (and the flag, when dst is 0 or 1).
+bool ReadsBackAs(std::time_t t, const std::tm& fields, int32_t dst) {
+  std::tm back{};
+  if (!localtime_r(&t, &back)) return false;
+  return (dst < 0 || back.tm_isdst == dst) && back.tm_year == fields.tm_year && back.tm_mon == fields.tm_mon &&
+         back.tm_mday == fields.tm_mday && back.tm_hour == fields.tm_hour && back.tm_min == fields.tm_min &&
+         back.tm_sec == fields.tm_sec;
+}
+
+// The instant of the fields read with the given daylight-saving flag, when
+// that reading exists.
+bool ExactReading(const std::tm& fields, int32_t dst, std::time_t* out) {
+  std::tm tm = fields;
+  tm.tm_isdst = dst;
+  const std::time_t t = std::mktime(&tm);
+  if (t == static_cast<std::time_t>(-1) || !ReadsBackAs(t, fields, dst)) return false;
+  *out = t;
+  return true;
+}
+
+}  // namespace
+
+int16_t QonZTime::SetLocal(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute,
+                           int32_t second, int32_t dst) {
+  std::tm tm = LocalFields(year, month, day, hour, minute, second, dst == 0 ? 0 : dst == 1 ? 1 : -1);
   const std::time_t t = std::mktime(&tm);
   time_ = static_cast<int64_t>(t);
   return t == static_cast<std::time_t>(-1) ? -1 : 0;
+}
+
+int16_t QonZTime::FromLocal(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                            int32_t dst, int64_t* out, int64_t* otherReading) {
+  if (!out) return -1;
+  // Years outside int's tm_year range cannot be handed to the library.
+  if (year < -100000 || year > 100000) return -1;
+  const int32_t flag = dst == 0 || dst == 1 ? dst : -1;
+  std::tm tm = LocalFields(year, month, day, hour, minute, second, flag);
+  const std::tm fields = tm;
+  const std::time_t t = std::mktime(&tm);
+  // -1 is also one second before 1970 UTC: accepted when it reads back.
+  if (t == static_cast<std::time_t>(-1) && !ReadsBackAs(t, fields, -1)) return -1;
+  int64_t other = static_cast<int64_t>(t);
+  if (flag == -1) {
+    // Both flags give an exact reading only in the hour that repeats.
+    std::time_t standard = 0, summer = 0;
+    if (ExactReading(fields, 0, &standard) && ExactReading(fields, 1, &summer) && standard != summer)
+      other = static_cast<int64_t>(t == standard ? summer : standard);
+  }
+  *out = static_cast<int64_t>(t);
+  if (otherReading) *otherReading = other;
+  return 0;
 }
 
 int16_t QonZTime::GetLocal(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,

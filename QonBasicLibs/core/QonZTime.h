@@ -28,6 +28,15 @@ public:
   // -1 or a time the library cannot convert. Safe from any thread.
   int16_t GetLocal(int32_t* year, int32_t* month, int32_t* day, int32_t* hour, int32_t* minute,
                    int32_t* second) const;
+  // Seconds since 1970 of local fields (month 1-12). dst 0 standard time, 1
+  // daylight-saving time, -1 (or any other value) lets the time zone rules
+  // decide. Where the clock is set back, one local reading names two
+  // instants: with dst -1, *out gets the one the library picks and
+  // otherReading (may be null) the other one; otherwise otherReading gets
+  // *out. 0, or -1 with both outputs untouched when the fields cannot be
+  // represented.
+  static int16_t FromLocal(int32_t year, int32_t month, int32_t day, int32_t hour, int32_t minute, int32_t second,
+                           int32_t dst, int64_t* out, int64_t* otherReading = nullptr);
 
   // Writes the 16-byte stored form as chunk data. A time outside the 32-bit
   // field is stored as -1 (no valid time) rather than as a wrong date.

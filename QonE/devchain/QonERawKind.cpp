@@ -4,6 +4,7 @@
 #include <atomic>
 
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonE/front/QonEEngineFront.h"
 
 namespace {
 enum Switch { kORF, kPEF, kNEF, kMRW, kCRW, kCanonRawTiff, kMEF, kERF, kDCR, kPanaRAW, kCR2, kDNG, kRAF, kCount };
@@ -32,8 +33,8 @@ int SwitchOf(int32_t kind) {
 }  // namespace
 
 int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force) {
-  if (!force && path.GetKindCode() >= 0) return path.GetKindCode();
-  const int32_t code = path.GetFileKind().GetKind();
+  // The engine front reads the file's metadata for the detailed code.
+  const int32_t code = DetectRawKind(path, force);
   path.SetKindCode(code);
   return code;
 }

@@ -1,7 +1,8 @@
 // RAW kind of a file and the process-wide switches that say which RAW kinds
 // the engine accepts. The kind comes from the file's extension (".raw" 110,
-// ".dng" 120, ".crw" 202, ".cr2" 204, ".nef" 212, ...); a code already stored
-// in the path object is reused unless detection is forced.
+// ".dng" 120, ".crw" 202, ".cr2" 204, ".nef" 212, ...), refined by the file's
+// metadata (DetectRawKind of QonE/front/QonEEngineFront.h); a code already
+// stored in the path object is reused unless detection is forced.
 //
 // Switches are relaxed atomics: engine start-up writes them while browser
 // and develop threads may read them.

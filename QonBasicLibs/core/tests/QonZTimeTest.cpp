@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZTime.h"
+#include "QonBasicLibs/core/tests/ScopedTimeZone.h"
 #include "TempFolder.h"
 
 TEST(Time, LocalFieldsRoundTrip) {
@@ -74,4 +78,59 @@ TEST(Time, StoredFormInAContainer) {
   QonZTime t;
   EXPECT_EQ(t.ReadFrom(&f), -10708);
   EXPECT_EQ(t.ReadFrom(&f), -10707);  // nothing left
+}
+
+using qon_test::ScopedTimeZone;
+
+TEST(Time, FromLocalReadsBothInstantsOfTheRepeatedHour) {
+  if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no time zone data";
+  ScopedTimeZone zone("Europe/Berlin");
+  struct Case {
+    int32_t fields[6];
+    int32_t dst;
+    int64_t first, other;
+  } cases[] = {
+      // Winter and summer: one instant each, the flag left to the rules.
+      {{2024, 1, 15, 12, 0, 0}, -1, 1705316400, 1705316400},
+      {{2024, 7, 1, 12, 0, 0}, -1, 1719828000, 1719828000},
+      // 27 Oct 2024 02:30 happens at 00:30 UTC (summer time) and at 01:30 UTC.
+      {{2024, 10, 27, 2, 30, 0}, 1, 1729989000, 1729989000},
+      {{2024, 10, 27, 2, 30, 0}, 0, 1729992600, 1729992600},
+  };
+  for (const Case& c : cases) {
+    int64_t t = 0, o = 0;
+    ASSERT_EQ(QonZTime::FromLocal(c.fields[0], c.fields[1], c.fields[2], c.fields[3], c.fields[4], c.fields[5], c.dst,
+                                  &t, &o),
+              0);
+    EXPECT_EQ(t, c.first) << c.fields[1] << "/" << c.fields[2] << " dst " << c.dst;
+    EXPECT_EQ(o, c.other);
+  }
+  int64_t t = 0, o = 0;
+  ASSERT_EQ(QonZTime::FromLocal(2024, 10, 27, 2, 30, 0, -1, &t, &o), 0);
+  EXPECT_NE(t, o);
+  EXPECT_EQ(std::min(t, o), 1729989000);
+  EXPECT_EQ(std::max(t, o), 1729992600);
+
+  // Both instants read back as the same local fields.
+  for (int64_t v : {t, o}) {
+    QonZTime back;
+    back.SetValue(v);
+    int32_t f[6] = {};
+    ASSERT_EQ(back.GetLocal(&f[0], &f[1], &f[2], &f[3], &f[4], &f[5]), 0);
+    EXPECT_EQ(std::vector<int32_t>(f, f + 6), (std::vector<int32_t>{2024, 10, 27, 2, 30, 0}));
+  }
+}
+
+TEST(Time, FromLocalInUtcAndRefusedFields) {
+  ScopedTimeZone zone("UTC");
+  int64_t t = 0, o = 7;
+  ASSERT_EQ(QonZTime::FromLocal(2005, 7, 7, 12, 0, 0, -1, &t, &o), 0);
+  EXPECT_EQ(t, 1120737600);
+  EXPECT_EQ(o, t);
+  ASSERT_EQ(QonZTime::FromLocal(2100, 2, 28, 23, 59, 58, -1, &t, nullptr), 0);
+  EXPECT_EQ(t, 4107542398);
+  t = 5;
+  EXPECT_EQ(QonZTime::FromLocal(2024, 1, 1, 0, 0, 0, -1, nullptr, &o), -1);
+  EXPECT_EQ(QonZTime::FromLocal(INT32_MAX, 1, 1, 0, 0, 0, -1, &t, &o), -1);
+  EXPECT_EQ(t, 5);
 }

@@ -1,0 +1,299 @@
+// Develop image servers (a RAW develop input, the develop-chain manager or a
+// plain input), output creation and develop-and-write.
+#include <sched.h>
+
+#include <atomic>
+#include <new>
+
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonBasicLibs/QonY/QonYThreadBase.h"
+#include "QonBasicLibs/core/QonZStorage.h"
+#include "QonBasicLibs/metadata/QonZExifOrientation.h"
+#include "QonE/devchain/QonEDevelopISManager.h"
+#include "QonE/front/QonEEngineFront.h"
+#include "QonE/inputs/QonEImageServerFilterRotateMirror.h"
+#include "QonE/inputs/QonEImageServerInput.h"
+#include "QonE/inputs/QonEImageServerInputStorage.h"
+#include "QonE/outputs/QonEImageOutputJpeg.h"
+#include "QonE/outputs/QonEImageOutputTiff.h"
+#include "QonE/server/QonEEngineObjects.h"
+#include "QonE/server/QonEImageInfo.h"
+#include "QonE/server/QonEImageServerTccb.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
+
+namespace {
+constexpr int16_t kFail = -1;
+
+QonEDevelopISManager* PlainManager() { return new (std::nothrow) QonEDevelopISManager(); }
+std::atomic<QonEDevelopISManagerMaker> gManagerMaker{PlainManager};
+
+QonEImageServer* Node(const QonZObjRef& h) { return dynamic_cast<QonEImageServer*>(h.object); }
+
+// A default block: white balance, exposure, dark level and colour matrix
+// at method 0.
+QonBRawReadParam DefaultRawReadParam() {
+  QonBRawReadParam p;
+  p.SetWBParam(0, nullptr, nullptr, nullptr, nullptr);
+  p.SetBrightnessParam(0, nullptr);
+  p.SetDCParam(0);
+  p.SetCMParam(0, nullptr, nullptr, nullptr);
+  return p;
+}
+
+// The calling thread lowered for a develop run and given back what it had
+// when the run ends. A raised nice value or SCHED_IDLE cannot be undone by
+// an unprivileged thread, so "lower" means SCHED_BATCH here, which the
+// thread may leave again; normal (13) and unknown codes change nothing.
+class CallerPriority {
+public:
+  explicit CallerPriority(int32_t code) {
+    if (code != kQonYPriorityIdle && code != kQonYPriorityLowest) return;
+    policy_ = sched_getscheduler(0);
+    if (policy_ != SCHED_OTHER || sched_getparam(0, &param_) != 0) return;
+    sched_param batch{};
+    lowered_ = sched_setscheduler(0, SCHED_BATCH, &batch) == 0;
+  }
+  ~CallerPriority() {
+    if (lowered_) sched_setscheduler(0, policy_, &param_);
+  }
+  CallerPriority(const CallerPriority&) = delete;
+  CallerPriority& operator=(const CallerPriority&) = delete;
+
+private:
+  int policy_ = SCHED_OTHER;
+  sched_param param_{};
+  bool lowered_ = false;
+};
+
+// out = node turned by code (already composed): the node itself for 1, a
+// new rotation node for 2..8, -1 for any other code.
+int16_t TurnUpright(QonZObjRef* out, const QonZObjRef& node, int32_t code) {
+  if (code < 1 || code > 8) return kFail;
+  if (code == 1) {
+    out->Assign(node);
+    return 0;
+  }
+  auto* turn = new (std::nothrow) QonEImageServerFilterRotateMirror();
+  if (!turn) return kFail;
+  QonZObjRef ref(turn);
+  int16_t st = turn->SetOrientationCode(code);
+  if (st == 0) st = turn->Connect(node);
+  if (st == 0) out->Assign(ref);
+  return st;
+}
+}  // namespace
+
+QonEDevelopISManagerMaker SetDevelopISManagerMaker(QonEDevelopISManagerMaker maker) {
+  return gManagerMaker.exchange(maker ? maker : PlainManager);
+}
+
+QonEDevelopISManager* MakeDevelopISManager() { return gManagerMaker.load()(); }
+
+int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
+                                        int32_t reduction, int32_t pixelFormat, bool applyOrientation,
+                                        int32_t orientation, QonZStorage* storage, QonZObjRef* sourceHolder,
+                                        int32_t, QonZObjRef* managerHolder) {
+  QonEDevelopISManager* manager = MakeDevelopISManager();
+  if (!manager) return kFail;
+  QonZObjRef managerRef(manager);
+  manager->SetCacheModes(0, 0, 0);
+  QonBRawReadParam block = rawParam ? *rawParam : DefaultRawReadParam();
+  block.SetShrinkFactor(reduction);
+  int16_t st = manager->SetDevelopParam(&block, pixelFormat, applyOrientation, orientation);
+  if (st == 0) st = manager->OpenSource(path, storage, 0);
+  QonZObjRef developed;
+  if (st == 0 && holder) st = manager->GetDevelopedImageServer(&developed, true);
+  QonZObjRef source;
+  if (st == 0 && sourceHolder) st = manager->GetSourceImageServer(&source);
+  if (st != 0) return st;
+  if (holder) holder->Assign(developed);
+  if (sourceHolder) sourceHolder->Assign(source);
+  if (managerHolder) managerHolder->Assign(managerRef);
+  return 0;
+}
+
+int16_t CreateDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
+                                 int32_t reduction, int32_t pixelFormat, bool applyOrientation, int32_t orientation,
+                                 QonZStorage* storage, QonZObjRef* sourceHolder, bool useManager, int32_t targetSize,
+                                 QonZObjRef* managerHolder) {
+  if (!holder) return kFail;
+  const int32_t kind = DetectAndSetRawKind(path, false);
+  QonZObjRef inputRef;
+  int16_t st = 0;
+  if (IsRawKindEnabled(kind)) {
+    if (useManager)
+      return CreateManagedDevelopImageServer(holder, path, rawParam, reduction, pixelFormat, applyOrientation,
+                                             orientation, storage, sourceHolder, targetSize, managerHolder);
+    QonBRawReadParam block = rawParam ? *rawParam : QonBRawReadParam();
+    block.SetShrinkFactor(reduction);
+    st = CreateFileInputForKind(&inputRef, kind, &block);
+  } else {
+    st = CreateFileInputForKind(&inputRef, kind, nullptr);
+    if (st == 0 && inputRef.object) {
+      st = Node(inputRef)->SetReduction(reduction);
+      if (st == 0 && targetSize >= 0) st = Node(inputRef)->SetTargetSize(targetSize);
+    }
+  }
+  if (st != 0) return st;
+  auto* input = dynamic_cast<QonEImageServerInput*>(inputRef.object);
+  if (!input) return kFail;
+  if (storage) {
+    st = QonZStorageSeek(storage, 0, QON_SEEK_BEGIN);
+    if (st == 0) st = input->Attach(storage, pixelFormat);
+  } else {
+    st = input->Open(path.GetFullPathText(), pixelFormat, 1);
+  }
+  if (st != 0) return st;
+  int32_t r = 1;
+  if (applyOrientation) {
+    if (const QonEImageInfo* info = input->GetImageInfo()) r = info->GetOrientation();
+  }
+  r = ComposeExifOrientation(r, orientation);
+  QonZObjRef result;
+  st = TurnUpright(&result, inputRef, r);
+  if (st != 0) return st;
+  if (sourceHolder) sourceHolder->Assign(inputRef);
+  holder->Assign(result);
+  return 0;
+}
+
+int16_t OpenPreviewWithManager(QonZObjRef* holder, QonYPathSpecA& path, QonZStorage* storage, uint32_t selector,
+                               int32_t targetSize, const QonBRawReadParam* rawParam, QonZObjRef* managerHolder,
+                               bool applyOrientation, int32_t orientation) {
+  if (!holder) return kFail;
+  const int32_t kind = DetectAndSetRawKind(path, false);
+  if (IsRawKindEnabled(kind)) {
+    QonEDevelopISManager* manager = MakeDevelopISManager();
+    if (!manager) return kFail;
+    QonZObjRef managerRef(manager);
+    manager->SetCacheModes(0, 0, 0);
+    manager->SetDevelopParam(rawParam, -2, true, 1);
+    const int16_t st =
+        manager->OpenRawStorage(holder, path, storage, selector, targetSize, applyOrientation, orientation);
+    if (st == 0 && managerHolder) managerHolder->Assign(managerRef);
+    return st;
+  }
+  QonZObjRef inputRef;
+  int16_t st = CreateFileInputForKind(&inputRef, kind, nullptr);
+  if (st != 0) return st;
+  QonZObjRef tmp;
+  if (storage) {
+    auto* input = dynamic_cast<QonEImageServerInputStorage*>(inputRef.object);
+    if (!input || !QonEImageServerInputStorage::IsStorageInputClass(input->GetClassId())) return kFail;
+    st = QonZStorageSeek(storage, 0, QON_SEEK_BEGIN);
+    if (st == 0)
+      st = input->OpenEmbeddedFromStorageOriented(&tmp, storage, selector, targetSize, applyOrientation, orientation);
+  } else {
+    auto* input = dynamic_cast<QonEImageServerInput*>(inputRef.object);
+    if (!input) return kFail;
+    st = input->OpenEmbeddedFromPathOriented(&tmp, path.GetFullPathText(), selector, targetSize, applyOrientation,
+                                             orientation);
+  }
+  if (st != 0) return st;
+  if (!tmp.object) return kFail;
+  holder->Assign(tmp);
+  return 0;
+}
+
+int16_t CreateImageOutput(const char* path, QonEImageServer* source, int32_t kind, int32_t outputFormat,
+                          int32_t exifKind, int32_t thumbnailMode, int32_t jpegForced, int32_t jpegQuality,
+                          int32_t jpegMode, int32_t previewMode, int32_t exifVersion, const QonZRect* rect,
+                          QonZProgress* progress, const QonZTiffExifDNGWriteInfo* dngInfo) {
+  QonEImageOutput* output = nullptr;
+  if (kind == 0) {
+    output = new (std::nothrow) QonEImageOutputTiff();
+  } else if (kind == 1) {
+    auto* jpeg = new (std::nothrow) QonEImageOutputJpeg();
+    if (jpeg) {
+      jpeg->SetYCbCrPositioning(jpegMode);
+      jpeg->SetQuality(jpegQuality, jpegForced);
+    }
+    output = jpeg;
+  } else if (kind == 2 || kind == 10 || kind == 34 || kind == 42) {
+    auto* dng = new (std::nothrow) QonEImageOutputDNG();
+    if (dng) {
+      dng->SetDNGKind(kind);
+      if (dngInfo) dng->SetDNGWriteInfo(dngInfo);
+    }
+    output = dng;
+  } else {
+    return kFail;
+  }
+  if (!output) return kFail;
+  QonZObjRef keep(output);
+  output->SetSource(source);
+  output->SetOutputFormat(outputFormat);
+  output->SetExifKind(exifKind);
+  output->SetThumbnail(thumbnailMode, 160, 120);
+  output->SetPreview(previewMode, 640, 480);
+  output->SetIccProfile(GetOutputIccProfileMode(), nullptr, 0);
+  output->SetExifVersion(exifVersion);
+  if (output->OpenPath(path) != 0) return kFail;
+  const int16_t st = output->Write(rect, progress);
+  output->Close();
+  return st;
+}
+
+int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, const QonBRawReadParam* rawParam,
+                             bool applyOrientation, int32_t orientation, int32_t kind, int32_t outputFormat,
+                             int32_t exifKind, int32_t thumbnailMode, int32_t jpegForced, int32_t jpegQuality,
+                             int32_t jpegMode, int32_t previewMode, int32_t exifVersion, const QonZRect* rect,
+                             QonZProgress* progress, int32_t reduction, bool useManager, QonZObjRef* managerHolder,
+                             QonEDevelopWriteCallback callback, void* callbackContext, int32_t sourceOutputOption,
+                             const QonZTiffExifDNGWriteInfo* dngInfo, bool writeOrientation) {
+  const CallerPriority priority(GetDevelopThreadPriority());
+  const int32_t code = DetectAndSetRawKind(sourcePath, false);
+  if (!IsRawKindEnabled(code)) return kFail;
+  int32_t format = 32;
+  if (kind == 0) {
+    if (outputFormat == 25) {
+      format = 32;
+    } else if (outputFormat == 49) {
+      format = 64;
+    } else {
+      return kFail;
+    }
+  }
+  if (reduction < 1) reduction = rawParam ? rawParam->shrinkFactor : 1;
+  const int32_t passedOrientation = applyOrientation ? orientation : 1;
+  QonZObjRef result, source;
+  int16_t st = 0;
+  const bool dng = kind == 2 || kind == 34 || kind == 10 || kind == 42;
+  if (dng) {
+    QonZObjRef managerRef;
+    st = CreateDevelopImageServer(&result, sourcePath, rawParam, reduction, format, applyOrientation,
+                                  passedOrientation, nullptr, &source, useManager, -1, &managerRef);
+    auto* manager = dynamic_cast<QonEDevelopISManager*>(managerRef.object);
+    if (st == 0 && !manager) st = kFail;
+    if (st == 0) {
+      st = kind == 2 || kind == 34 ? manager->GetReducedImageServer(&result) : manager->GetSourceImageServer(&result);
+    }
+    if (st != 0) return st;
+    if (managerHolder) managerHolder->Assign(managerRef);
+  } else {
+    st = CreateDevelopImageServer(&result, sourcePath, rawParam, reduction, format, applyOrientation,
+                                  passedOrientation, nullptr, &source, useManager, -1, managerHolder);
+    if (st != 0) return st;
+  }
+  QonEImageServer* node = Node(result);
+  if (!node) return kFail;
+  if (QonEImageInfo* info = node->GetImageInfo()) {
+    int32_t out = 1;
+    if (!applyOrientation && writeOrientation) out = ComposeExifOrientation(info->GetOrientation(), orientation);
+    info->SetOutputOrientation(out);
+  }
+  if (QonEImageServer* src = Node(source)) {
+    if (QonEImageInfo* info = src->GetImageInfo()) info->SetOutputOption(sourceOutputOption);
+  }
+  if (!callback)
+    return CreateImageOutput(outputPath, node, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
+                             jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  auto* loaded = new (std::nothrow) QonEImageServerTccb();
+  if (!loaded) return kFail;
+  QonZObjRef loadedRef(loaded);
+  st = loaded->LoadFromServer(node, rect, 1, progress, 0, 1, 0);
+  if (st == 0) st = callback(callbackContext, &loadedRef);
+  if (st != 0) return st;
+  return CreateImageOutput(outputPath, loaded, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
+                           jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+}
