@@ -223,6 +223,7 @@ private:
   bool IsCurrentRecord() const { return RecordId == CurrentRecordId.load(std::memory_order_relaxed); }
   int16_t OpenManager(QonEDevelopISManager* manager);
   int16_t FillRawReadParam(const QonGDevelopParam* set, QonBRawReadParam* block);
+  void MainRect(QonZRect* out, bool force, bool valid);
 
 public:
   // Writing the frame

@@ -212,11 +212,12 @@ QonERawInfo* QonGFileData::GetMainRawReadParam(bool force) {
   return info ? info->GetRawInfo() : nullptr;
 }
 
-void QonGFileData::GetMainImageRect(QonZRect* out, bool force) {
+// The last node's bounds (valid: its rectangle) through ISMan for a raw
+// file with UseNewEngine set, else through a one-off server.
+void QonGFileData::MainRect(QonZRect* out, bool force, bool valid) {
   if (!out) return;
   *out = QonZRect();
   if (ImageInfoFailed) return;
-  TraceScope trace("QonGFileData::GetMainImageRect() Get", __FILE__, __LINE__);
   QonYPathSpecA main;
   GetMainPathA(&main);
   if (GetFileDataUseNewEngine() && IsRaw) {
@@ -225,7 +226,7 @@ void QonGFileData::GetMainImageRect(QonZRect* out, bool force) {
       ImageInfoFailed = 1;
       return;
     }
-    *out = Manager(local)->GetImageRect();
+    *out = valid ? Manager(local)->GetImageValidRect() : Manager(local)->GetImageRect();
     return;
   }
   QonZObjRef server;
@@ -233,31 +234,21 @@ void QonGFileData::GetMainImageRect(QonZRect* out, bool force) {
     ImageInfoFailed = 1;
     return;
   }
-  Node(server)->GetBounds(out);
+  if (valid) {
+    Node(server)->GetRect(out);
+  } else {
+    Node(server)->GetBounds(out);
+  }
+}
+
+void QonGFileData::GetMainImageRect(QonZRect* out, bool force) {
+  TraceScope trace("QonGFileData::GetMainImageRect() Get", __FILE__, __LINE__);
+  MainRect(out, force, false);
 }
 
 void QonGFileData::GetMainImageValidRect(QonZRect* out, bool force) {
-  if (!out) return;
-  *out = QonZRect();
-  if (ImageInfoFailed) return;
   TraceScope trace("QonGFileData::GetMainImageValidRect() Get", __FILE__, __LINE__);
-  QonYPathSpecA main;
-  GetMainPathA(&main);
-  if (GetFileDataUseNewEngine() && IsRaw) {
-    QonZObjRef local;
-    if (GetISMan(&local, force, true) != 0 || !Manager(local)) {
-      ImageInfoFailed = 1;
-      return;
-    }
-    *out = Manager(local)->GetImageValidRect();
-    return;
-  }
-  QonZObjRef server;
-  if (qonfd::OpenImageServerForFile(&server, main, nullptr, GetUserOrientation()) != 0 || !Node(server)) {
-    ImageInfoFailed = 1;
-    return;
-  }
-  Node(server)->GetRect(out);
+  MainRect(out, force, true);
 }
 
 void QonGFileData::GetDefaultDevelopedImageRect(QonZRect* out, bool force) {

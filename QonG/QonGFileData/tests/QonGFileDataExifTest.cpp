@@ -44,17 +44,21 @@ protected:
 };
 
 TEST_F(QonGFileDataExif, OrientationIsWrittenIntoTheFileItself) {
-  for (const char* ext : {".jpg", ".tif"}) {
+  // One JPEG and one TIFF, tagged 6 by one exiftool run.
+  ASSERT_TRUE(qontest::RunTool(
+      {"convert", "-size", "24x16", "xc:red", "-write", Path("before.jpg"), Path("before.tif")}));
+  ASSERT_TRUE(qontest::RunTool(
+      {"exiftool", "-q", "-overwrite_original", "-n", "-Orientation=6", Path("before.jpg"), Path("before.tif")}));
+  const char* const exts[] = {".jpg", ".tif"};
+  for (const char* ext : exts) {
     SCOPED_TRACE(ext);
     const std::string before = std::string("before") + ext, name = std::string("a") + ext;
-    MakeTagged(before, {"-Orientation=6"});
-    std::filesystem::copy_file(Path(before), Path(name), std::filesystem::copy_options::overwrite_existing);
+    std::filesystem::copy_file(Path(before), Path(name));
     QonGFileData record;
     Open(record, {name});
     EXPECT_EQ(record.DirectWriteOrientationMain(1), 0);  // nothing to do
     EXPECT_TRUE(Differences(before, name).empty());
     ASSERT_EQ(record.DirectWriteOrientationMain(6), 0);
-    EXPECT_EQ(Orientation(name), "3");  // 6 followed by 6
     const std::vector<long> changed = Differences(before, name);
     ASSERT_FALSE(changed.empty());
     EXPECT_LE(changed.size(), 2u);
@@ -64,6 +68,8 @@ TEST_F(QonGFileDataExif, OrientationIsWrittenIntoTheFileItself) {
     EXPECT_EQ(record.GetMainFileSize(false), int64_t(std::filesystem::file_size(Path(name))));
     EXPECT_EQ(record.GetMainTiffExif(false, true)->GetOrientation(0), 3);
   }
+  // 6 followed by 6, as exiftool reads the two files.
+  EXPECT_EQ(Tool({"exiftool", "-q", "-n", "-s3", "-Orientation", "-T", Path("a.jpg"), Path("a.tif")}), "3\n3\n");
 }
 
 TEST_F(QonGFileDataExif, ReaderOfTheFileMakesTheWriteFail) {
@@ -131,16 +137,6 @@ TEST_F(QonGFileDataExif, ColourSpaceOfTheMainFile) {
       {{"-Make=Acme Optical", "-ColorSpace=65535"}, -1},
       {{"-Make=NIKON CORPORATION", "-ColorSpace=1"}, 0},
   };
-  for (size_t k = 0; k < std::size(cases); ++k) {
-    SCOPED_TRACE(cases[k].tags[0]);
-    const std::string name = "c" + std::to_string(k) + ".jpg";
-    MakeTagged(name, cases[k].tags);
-    QonGFileData record;
-    Open(record, {name});
-    QonZBuffer<uint8_t> icc;
-    EXPECT_EQ(record.GetColorSpace(nullptr, &icc), cases[k].space);
-    EXPECT_EQ(icc.GetCount(), 0);
-  }
   // An embedded profile: its bytes, and the space stays unknown.
   std::vector<uint8_t> profile(132, 0);
   const uint8_t head[] = {0, 0, 0, 132, 'n', 'o', 'n', 'e', 2, 0x10, 0, 0, 'm', 'n', 't', 'r',
@@ -148,7 +144,27 @@ TEST_F(QonGFileDataExif, ColourSpaceOfTheMainFile) {
   std::copy(std::begin(head), std::end(head), profile.begin());
   std::copy_n("acsp", 4, profile.begin() + 36);
   std::ofstream(Path("p.icc"), std::ios::binary).write(reinterpret_cast<const char*>(profile.data()), 132);
-  MakeTagged("i.jpg", {"-ICC_Profile<=" + Path("p.icc"), "-Make=NIKON CORPORATION", "-ColorSpace=65535"});
+  // One image, tagged into one copy per case by a single exiftool run.
+  ASSERT_TRUE(qontest::RunTool({"convert", "-size", "24x16", "xc:red", Path("base.jpg")}));
+  std::vector<std::string> args = {"exiftool"};
+  auto add = [&](const std::string& name, const std::vector<std::string>& tags) {
+    std::filesystem::copy_file(Path("base.jpg"), Path(name));
+    if (args.size() > 1) args.push_back("-execute");
+    args.insert(args.end(), tags.begin(), tags.end());
+    args.push_back(Path(name));
+  };
+  for (size_t k = 0; k < std::size(cases); ++k) add("c" + std::to_string(k) + ".jpg", cases[k].tags);
+  add("i.jpg", {"-ICC_Profile<=" + Path("p.icc"), "-Make=NIKON CORPORATION", "-ColorSpace=65535"});
+  for (const char* a : {"-common_args", "-q", "-overwrite_original", "-n"}) args.push_back(a);
+  ASSERT_TRUE(qontest::RunTool(args));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].tags[0]);
+    QonGFileData record;
+    Open(record, {"c" + std::to_string(k) + ".jpg"});
+    QonZBuffer<uint8_t> icc;
+    EXPECT_EQ(record.GetColorSpace(nullptr, &icc), cases[k].space);
+    EXPECT_EQ(icc.GetCount(), 0);
+  }
   QonGFileData record;
   Open(record, {"i.jpg"});
   QonZBuffer<uint8_t> icc;

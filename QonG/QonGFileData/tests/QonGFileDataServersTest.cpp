@@ -99,9 +99,9 @@ TEST_F(QonGFileDataServers, ScanBayerDataEqualsDcrawSamples) {
 }
 
 TEST_F(QonGFileDataServers, ScanBayerDataOutsideTheImageWritesNothing) {
-  ASSERT_TRUE(qontest::RunTool({"python3", Script("cfa_dng.py"), Path("s.dng"), "20", "10", "0", "0"}));
+  MakeNef("n.nef", 20, 10);
   QonGFileData record;
-  Open(record, {"s.dng"});
+  Open(record, {"n.nef"});
   double v[8] = {7, 7, 7, 7, 7, 7, 7, 7};
   QonZRect used(1, 1, 2, 2);
   EXPECT_EQ(record.ScanBayerData(&v[0], &v[1], &v[2], &v[3], &v[4], &v[5], &v[6], &v[7], QonZRect(30, 0, 40, 5), &used),
