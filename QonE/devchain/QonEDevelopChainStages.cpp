@@ -3,7 +3,10 @@
 #include "QonE/devchain/QonEDevelopChainOutput.h"
 
 std::shared_ptr<const QonEDevelopStageTable> MakeDevelopStageTable() {
-  auto t = std::make_shared<QonEDevelopStageTable>(*MakeFrameStageTable());
+  auto t = std::make_shared<QonEDevelopStageTable>();
+  AppendRawDomainStages(*t);
+  AppendDemosaicStages(*t);
+  AppendRgbStages(*t);
   AppendOutputStages(*t);
   return t;
 }

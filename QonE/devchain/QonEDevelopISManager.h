@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "QonBasicLibs/colour/QonZColorConversionBlock.h"
 #include "QonBasicLibs/colour/QonZMatrix3.h"
@@ -175,6 +176,20 @@ public:
   QonZColorConversionBlock& DevelopStateBlock() { return developState_; }
   QonEDevelopAnalysisState& AnalysisState() { return analysis_; }
   QonZRecursiveSpinLock& Lock() { return lock_; }
+
+  // --- test access ---
+  // One holder of the chain: its slot, its node's class id (-1 when empty),
+  // the node and the values it was built with.
+  struct ChainHolderView {
+    int32_t slot = 0;
+    int32_t classId = -1;
+    QonEImageServer* node = nullptr;
+    const QonEDevelopStageValues* values = nullptr;
+  };
+  // Every holder in slot order, as the last build left it.
+  std::vector<ChainHolderView> ListChainHolders();
+  // The class ids of the chain from the source to the last node built.
+  std::vector<int32_t> ListChainClasses();
 
 private:
   struct Options;

@@ -53,6 +53,7 @@ def main(argv=None):
     p.add_argument("--expect")
     p.add_argument("--repeat", type=int, help="rows repeat after this many (large files)")
     p.add_argument("--same-tiles", action="store_true", help="every tile holds the first tile's stream")
+    p.add_argument("--patches", help="R:G:B,R:G:B,...: flat vertical bands of equal width instead of noise")
     a = p.parse_args(argv)
     be = a.order == "MM"
     E = ">" if be else "<"
@@ -67,6 +68,16 @@ def main(argv=None):
         samples = [base[y % a.repeat] for y in range(H)]
     else:
         samples = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(H)]
+    if a.patches:
+        bands = [ints(t.replace(":", ",")) for t in a.patches.split(",")]
+        cell = [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][a.cfa]
+        for y in range(H):
+            for x in range(W):
+                v = bands[x * len(bands) // W]
+                if a.linear:
+                    samples[y][3 * x:3 * x + 3] = v
+                else:
+                    samples[y][x] = v[cell[(y & 1) * 2 + (x & 1)]]
     if a.expect:
         with open(a.expect, "wb") as f:
             for r in samples:

@@ -77,7 +77,8 @@ bool QonBRawReadParam::operator==(const QonBRawReadParam& o) const {
          ArraysEqual(hotPixelValues, o.hotPixelValues) && channelLevelMode == o.channelLevelMode &&
          ArraysEqual(channelLevels, o.channelLevels) && engineVersionFlag == o.engineVersionFlag &&
          cmVariant == o.cmVariant && rotAffineMode == o.rotAffineMode &&
-         ArraysEqual(rotAffineValues, o.rotAffineValues) && outputScale == o.outputScale;
+         ArraysEqual(rotAffineValues, o.rotAffineValues) && outputScale == o.outputScale &&
+         darkLevel == o.darkLevel && distortionBlend == o.distortionBlend;
 }
 
 int16_t QonBRawReadParam::SetTmcParam(int32_t mode, const int32_t* a, const int32_t* b, const int32_t* c) {

@@ -164,6 +164,8 @@ public:
   double GetOutputScale() const { return outputScale; }
   int16_t SetEngineVersionFlag(int32_t v);
   double GetDistScale() const { return distScale; }
+  // The weight of the camera's first distortion table against its second.
+  double GetDistortionBlend() const { return distortionBlend; }
   uint16_t GetReaderKey() const { return readerKey; }
   // Copies the four levels when out is given; answers the mode.
   int32_t GetChannelLevels(uint16_t* out) const;
@@ -298,4 +300,10 @@ public:
   double rotAffineValues[4] = {0.0, 0.0, 0.0, 0.0};
   // Output scale.
   double outputScale = 1.0;
+  // Dark level in units of the full scale, taken off every channel before
+  // the develop (the develop-parameter set fills it).
+  double darkLevel = 0.0;
+  // Blend of the camera's two distortion tables (the develop-parameter set
+  // fills it).
+  double distortionBlend = 0.5;
 };
