@@ -28,10 +28,7 @@ constexpr int16_t kFail = static_cast<int16_t>(0xFFFF);
 
 // The dark level the raw stages subtract, in units of the full scale; the
 // black point adds it to the user's black level.
-double DarkLevelValue(const QonBRawReadParam& p) {
-  (void)p;
-  return 0.0;
-}
+double DarkLevelValue(const QonBRawReadParam& p) { return p.darkLevel; }
 
 // Points (x_i, f(x_i)) for x_i = i / (n - 1).
 template <class F>

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -62,7 +63,12 @@ class ChainStagesTest : public DevchainTest {
 protected:
   void SetUp() override {
     DevchainTest::SetUp();
-    manager_.SetStageTable(MakeDevelopStageTable());
+    // The stages to the third cache, whose 48-bit lines these tests read.
+    auto table = std::make_shared<QonEDevelopStageTable>();
+    AppendRawDomainStages(*table);
+    AppendDemosaicStages(*table);
+    AppendRgbStages(*table);
+    manager_.SetStageTable(table);
     manager_.ClearStagePoints();
     manager_.SetSingleThread();
   }
