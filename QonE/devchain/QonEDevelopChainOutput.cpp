@@ -90,10 +90,11 @@ int16_t RunColourAndBackEnd(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   QonEDevelopOutputColour colour;
   if (ComputeOutputColour(&colour, in.param, in.record, in.exposureGains[0]) != 0) return kFail;
-  QonEImageServer* tail = NodeOf(b.Tail());
-  if (!tail) return kFail;
+  // The source's levels: the stages before keep the source's scale, and
+  // the white-balance gains must not be normalised away per channel.
+  if (!in.source || !NodeOf(b.Tail())) return kFail;
   uint16_t levels[4] = {0, 0, 0, 0};
-  tail->GetMaxPixel(levels);
+  in.source->GetMaxPixel(levels);
   QonZMatrix3 m = colour.matrix;
 
   // 3-D colour map.
