@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <tiffio.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "QonE/bayer/QonEISInputBayerChart.h"
+#include "QonE/bayer/QonEISInputBayerFilter.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
@@ -251,6 +254,67 @@ TEST_F(DevelopEndToEnd, LinearAndGammaOutputsMatchDcrawEmu) {
     std::fflush(stdout);
     EXPECT_LE(d8.worst(), 4.0);
   }
+}
+
+
+TEST_F(DevelopEndToEnd, TheChartDevelopsAsTheBlockConvertsIt) {
+  ASSERT_TRUE(MakeDng("@macbeth.dng", "--width 8 --height 8"));
+  TestChartsEnabled() = true;
+  QonBRawReadParam block;
+  block.SetWBParam(0, nullptr, nullptr, nullptr, nullptr);
+  block.SetBrightnessParam(0, nullptr);
+  block.SetTmcParam(0, nullptr, nullptr, nullptr);
+  block.SetSharpParam(0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      nullptr);
+  manager_.SetDevelopParam(&block, 32, true, 1);
+  QonYPathSpecA path = PathSpec("@macbeth.dng");
+  const int16_t opened = manager_.OpenSource(path, nullptr, 0);
+  TestChartsEnabled() = false;
+  ASSERT_EQ(opened, 0);
+  QonZObjRef source;
+  ASSERT_EQ(manager_.GetSourceImageServer(&source), 0);
+  ASSERT_EQ(static_cast<QonEImageServer*>(source.object)->GetClassId(), QonEISInputBayerFilter::kClassId);
+  const QonERawInfo* record = manager_.GetRawInfoOfImage();
+  ASSERT_NE(record, nullptr);
+  const double gamma = 1.0;
+  const int32_t space = 0;
+  block.SetCMParam(2, record->calibration1Matrix.matrix.m, &gamma, &space);
+  manager_.SetDevelopParam(&block, 32, true, 1);
+  QonZObjRef end;
+  ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
+  auto* node = static_cast<QonEImageServer*>(end.object);
+  const QonZColorConversionBlock* b = manager_.GetImageInfo()->GetDevelopState();
+
+  // The generator as the chart test sets it up, for its lines.
+  QonEISGenerateColorBar chart;
+  const uint16_t levels[4] = {2047, 2047, 2047, 4095};
+  chart.SetLevels(levels);
+  const QonZMatrix3 identity = QonZMatrix3::Identity;
+  chart.SetColorMatrix(&identity, nullptr);
+  int32_t worst = 0, brightest = 0;
+  for (int32_t k = 0; k < chart.GetPatchCount(); ++k) {
+    const QonZRect p = chart.GetPatchRect(k);
+    const int32_t x = (p.left + p.right) / 2, y = (p.top + p.bottom) / 2;
+    const QonZRect one(x, y, x + 1, y + 1);
+    uint16_t in[3];
+    ASSERT_EQ(chart.BeginRect(&one, nullptr), 0);
+    ASSERT_EQ(chart.ReadLine(in), 0);
+    chart.EndRect();
+    uint8_t out[4];
+    ASSERT_EQ(node->BeginRect(&one, nullptr), 0);
+    ASSERT_EQ(node->ReadLine(out), 0);
+    node->EndRect();
+    const double c[3] = {double(in[0]), double(in[1]), double(in[2])};
+    double want[3];
+    b->ConvertColor(want, c);
+    for (int ch = 0; ch < 3; ++ch) {
+      const double level = std::clamp(want[ch] / b->valueLimit * 255.0, 0.0, 255.0);
+      worst = std::max(worst, int32_t(std::lround(std::fabs(level - out[ch]))));
+      brightest = std::max(brightest, int32_t(out[ch]));
+    }
+  }
+  EXPECT_LE(worst, 1);
+  EXPECT_GT(brightest, 150);  // the white patch
 }
 
 }  // namespace
