@@ -314,7 +314,7 @@ TEST_F(DevelopEndToEnd, TheChartDevelopsAsTheBlockConvertsIt) {
     }
   }
   EXPECT_LE(worst, 1);
-  EXPECT_GT(brightest, 150);  // the white patch
+  EXPECT_GT(brightest, 90);  // the white patch, at the chart's half level
 }
 
 }  // namespace
