@@ -317,4 +317,69 @@ TEST_F(DevelopEndToEnd, TheChartDevelopsAsTheBlockConvertsIt) {
   EXPECT_GT(brightest, 90);  // the white patch, at the chart's half level
 }
 
+
+// Rectangles of the lines of one rectangle of the node, format 32.
+std::vector<uint8_t> PullRect(QonEImageServer* node, const QonZRect& r) {
+  std::vector<uint8_t> out(size_t(r.Width()) * r.Height() * 4);
+  if (node->BeginRect(&r, nullptr) != 0) return {};
+  for (int32_t y = 0; y < r.Height(); ++y)
+    if (node->ReadLine(&out[size_t(y) * r.Width() * 4]) != 0) {
+      node->EndRect();
+      return {};
+    }
+  node->EndRect();
+  return out;
+}
+
+// The develop is the same whole and in random pieces, with the caches and
+// the pipelining and splitting threads on and off.
+TEST_F(DevelopEndToEnd, PiecesCachesAndThreadsGiveTheSameImage) {
+  ASSERT_TRUE(MakeDng("r.dng", std::string(kSrgbCamera) +
+                                   "--width 96 --height 64 --white 4095 --zigzag 24 --gradient 1500:3000:2100"));
+  struct Mode {
+    bool cache, threads;
+  };
+  std::vector<uint8_t> whole;
+  QonZRect all;
+  uint32_t state = 12345;
+  auto next = [&state] {
+    state = state * 214013u + 2531011u;
+    return int32_t((state >> 16) & 0x7FFF);
+  };
+  for (const Mode m : {Mode{false, false}, Mode{false, true}, Mode{true, false}, Mode{true, true}}) {
+    SCOPED_TRACE(::testing::Message() << "cache " << m.cache << " threads " << m.threads);
+    manager_.SetCacheModes(m.cache ? 2 : 0, m.cache ? 2 : 0, m.cache ? 2 : 0);
+    if (m.threads) {
+      manager_.SetStagePoints();
+      manager_.SetMultiThread();
+    } else {
+      manager_.ClearStagePoints();
+      manager_.SetSingleThread();
+    }
+    QonZObjRef end;
+    ASSERT_EQ(Develop("r.dng", 32, 2.2, &end), 0);
+    auto* node = static_cast<QonEImageServer*>(end.object);
+    if (whole.empty()) {
+      ASSERT_EQ(node->GetRect(&all), 0);
+      whole = PullRect(node, all);
+      ASSERT_FALSE(whole.empty());
+      continue;
+    }
+    for (int k = 0; k < 4; ++k) {
+      const int32_t l = next() * (all.right - 1) / 32767, t = next() * (all.bottom - 1) / 32767;
+      const int32_t r = l + 1 + next() * (all.right - l - 1) / 32767, b = t + 1 + next() * (all.bottom - t - 1) / 32767;
+      const QonZRect piece(l, t, r, b);
+      const std::vector<uint8_t> got = PullRect(node, piece);
+      ASSERT_FALSE(got.empty());
+      int32_t wrong = 0;
+      for (int32_t y = t; y < b; ++y)
+        for (int32_t x = l; x < r; ++x)
+          for (int c = 0; c < 3; ++c)
+            if (got[(size_t(y - t) * piece.Width() + (x - l)) * 4 + c] != whole[(size_t(y) * all.Width() + x) * 4 + c])
+              ++wrong;
+      EXPECT_EQ(wrong, 0) << "piece " << l << "," << t << "-" << r << "," << b;
+    }
+  }
+}
+
 }  // namespace
