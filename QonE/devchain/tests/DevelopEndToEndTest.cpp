@@ -192,69 +192,75 @@ bool WriteJpeg(QonEImageServer* node, const std::string& path) {
   return st == 0 && closed == 0;
 }
 
-TEST_F(DevelopEndToEnd, LinearAndGammaOutputsMatchDcrawEmu) {
-  struct Case {
-    const char* name;
-    std::string args;
-    int32_t greyBands;  // the first bands that are grey after the white balance
-    int32_t bands;
-  };
-  const Case cases[] = {
-      // Levels stay below 3/4 of the white: above that dcraw_emu takes the
-      // data's maximum for its white (its automatic maximum).
-      {"grey.dng", "--width 96 --height 48 --white 4095 --patches 900:1800:1260,300:600:420,1400:2800:1960", 3, 3},
-      {"colour.dng",
-       "--width 96 --height 48 --white 4095 --patches 1000:2000:1400,1600:1400:500,600:2800:700,500:1400:2100", 1,
-       4},
-      {"gradient.dng", "--width 96 --height 64 --white 4095 --gradient 1500:3000:2100", 0, 1},
-      {"tiled.dng", "--width 96 --height 64 --white 4095 --tile 32,32 --gradient 1500:3000:2100", 0, 1},
-  };
-  std::vector<std::pair<std::string, std::string>> files;
-  for (const Case& c : cases) files.emplace_back(c.name, std::string(kSrgbCamera) + c.args);
-  ASSERT_TRUE(qontest::WriteDngs(dir_, files));
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string dng = Path(c.name);
-    // Linear 16-bit.
-    ASSERT_TRUE(RunTool({"dcraw_emu", "-w", "-o", "1", "-q", "3", "-4", "-T", dng}));
-    const Rgb peer = ReadTiff16(dng + ".tiff");
-    ASSERT_GT(peer.w, 0);
-    QonZObjRef end;
-    ASSERT_EQ(Develop(c.name, 64, 1.0, &end), 0);
-    const Rgb ours = Pull(static_cast<QonEImageServer*>(end.object));
-    ASSERT_EQ(ours.w, peer.w);
-    ASSERT_EQ(ours.h, peer.h);
-    const Difference d = Compare(ours, peer, 2, 65535.0, true);
-    std::printf("%s linear: mean difference %.4f %.4f %.4f of full scale\n", c.name, d.channel[0], d.channel[1],
-                d.channel[2]);
-    std::fflush(stdout);
-    EXPECT_LE(d.worst(), 0.01);
-    for (int32_t k = 0; k < c.greyBands; ++k) {
-      const int32_t x0 = k * ours.w / c.bands, x1 = (k + 1) * ours.w / c.bands, m = (x1 - x0) / 4;
-      EXPECT_LE(GreySpread(ours, x0 + m, x1 - m, 2, ours.h - 2), 0.02) << "band " << k;
-    }
+struct EndToEndCase {
+  const char* name;
+  std::string args;
+  int32_t greyBands;  // the first bands that are grey after the white balance
+  int32_t bands;
+};
 
-    // Gamma 2.2 into a JPEG, read back by djpeg; exiftool sees its size.
-    ASSERT_TRUE(RunTool({"dcraw_emu", "-w", "-o", "1", "-q", "3", "-g", "2.2", "0", "-W", dng}));
-    ASSERT_TRUE(RunTool({"convert", dng + ".ppm", dng + ".peer.ppm"}));
-    const Rgb peer8 = ReadPpm(dng + ".peer.ppm");
-    ASSERT_GT(peer8.w, 0);
-    ASSERT_EQ(Develop(c.name, 32, 2.2, &end), 0);
-    const std::string jpg = dng + ".jpg";
-    ASSERT_TRUE(WriteJpeg(static_cast<QonEImageServer*>(end.object), jpg));
-    ASSERT_TRUE(RunTool({"djpeg", "-ppm", "-outfile", jpg + ".ppm", jpg}));
-    const Rgb ours8 = ReadPpm(jpg + ".ppm");
-    ASSERT_EQ(ours8.w, peer8.w);
-    ASSERT_EQ(ours8.h, peer8.h);
-    const std::string size = qontest::ToolText({"exiftool", "-s3", "-ImageSize", jpg}, dir_);
-    EXPECT_EQ(size.substr(0, size.find('\n')), std::to_string(peer8.w) + "x" + std::to_string(peer8.h));
-    const Difference d8 = Compare(ours8, peer8, 2, 1.0, false);
-    std::printf("%s gamma 2.2 JPEG: mean difference %.2f %.2f %.2f levels\n", c.name, d8.channel[0], d8.channel[1],
-                d8.channel[2]);
-    std::fflush(stdout);
-    EXPECT_LE(d8.worst(), 4.0);
+const EndToEndCase kEndToEndCases[] = {
+    // Levels stay below 3/4 of the white: above that dcraw_emu takes the
+    // data's maximum for its white (its automatic maximum).
+    {"grey.dng", "--width 96 --height 48 --white 4095 --patches 900:1800:1260,300:600:420,1400:2800:1960", 3, 3},
+    {"colour.dng",
+     "--width 96 --height 48 --white 4095 --patches 1000:2000:1400,1600:1400:500,600:2800:700,500:1400:2100", 1,
+     4},
+    {"gradient.dng", "--width 96 --height 64 --white 4095 --gradient 1500:3000:2100", 0, 1},
+    {"tiled.dng", "--width 96 --height 64 --white 4095 --tile 32,32 --gradient 1500:3000:2100", 0, 1},
+};
+
+class DevelopEndToEndFile : public DevelopEndToEnd, public ::testing::WithParamInterface<EndToEndCase> {};
+
+TEST_P(DevelopEndToEndFile, LinearAndGammaOutputsMatchDcrawEmu) {
+  const EndToEndCase& c = GetParam();
+  ASSERT_TRUE(MakeDng(c.name, std::string(kSrgbCamera) + c.args));
+  const std::string dng = Path(c.name);
+  // Linear 16-bit.
+  ASSERT_TRUE(RunTool({"dcraw_emu", "-w", "-o", "1", "-q", "3", "-4", "-T", dng}));
+  const Rgb peer = ReadTiff16(dng + ".tiff");
+  ASSERT_GT(peer.w, 0);
+  QonZObjRef end;
+  ASSERT_EQ(Develop(c.name, 64, 1.0, &end), 0);
+  const Rgb ours = Pull(static_cast<QonEImageServer*>(end.object));
+  ASSERT_EQ(ours.w, peer.w);
+  ASSERT_EQ(ours.h, peer.h);
+  const Difference d = Compare(ours, peer, 2, 65535.0, true);
+  std::printf("%s linear: mean difference %.4f %.4f %.4f of full scale\n", c.name, d.channel[0], d.channel[1],
+              d.channel[2]);
+  std::fflush(stdout);
+  EXPECT_LE(d.worst(), 0.01);
+  for (int32_t k = 0; k < c.greyBands; ++k) {
+    const int32_t x0 = k * ours.w / c.bands, x1 = (k + 1) * ours.w / c.bands, m = (x1 - x0) / 4;
+    EXPECT_LE(GreySpread(ours, x0 + m, x1 - m, 2, ours.h - 2), 0.02) << "band " << k;
   }
+
+  // Gamma 2.2 into a JPEG, read back by djpeg; exiftool sees its size.
+  ASSERT_TRUE(RunTool({"dcraw_emu", "-w", "-o", "1", "-q", "3", "-g", "2.2", "0", "-W", dng}));
+  ASSERT_TRUE(RunTool({"convert", dng + ".ppm", dng + ".peer.ppm"}));
+  const Rgb peer8 = ReadPpm(dng + ".peer.ppm");
+  ASSERT_GT(peer8.w, 0);
+  ASSERT_EQ(Develop(c.name, 32, 2.2, &end), 0);
+  const std::string jpg = dng + ".jpg";
+  ASSERT_TRUE(WriteJpeg(static_cast<QonEImageServer*>(end.object), jpg));
+  ASSERT_TRUE(RunTool({"djpeg", "-ppm", "-outfile", jpg + ".ppm", jpg}));
+  const Rgb ours8 = ReadPpm(jpg + ".ppm");
+  ASSERT_EQ(ours8.w, peer8.w);
+  ASSERT_EQ(ours8.h, peer8.h);
+  const std::string size = qontest::ToolText({"exiftool", "-s3", "-ImageSize", jpg}, dir_);
+  EXPECT_EQ(size.substr(0, size.find('\n')), std::to_string(peer8.w) + "x" + std::to_string(peer8.h));
+  const Difference d8 = Compare(ours8, peer8, 2, 1.0, false);
+  std::printf("%s gamma 2.2 JPEG: mean difference %.2f %.2f %.2f levels\n", c.name, d8.channel[0], d8.channel[1],
+              d8.channel[2]);
+  std::fflush(stdout);
+  EXPECT_LE(d8.worst(), 4.0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, DevelopEndToEndFile, ::testing::ValuesIn(kEndToEndCases),
+                         [](const ::testing::TestParamInfo<EndToEndCase>& i) {
+                           std::string n = i.param.name;
+                           return n.substr(0, n.find('.'));
+                         });
 
 
 TEST_F(DevelopEndToEnd, TheChartDevelopsAsTheBlockConvertsIt) {
