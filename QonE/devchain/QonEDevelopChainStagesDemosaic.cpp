@@ -173,6 +173,9 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
     DropSlots(b, kChromaSlots);
     b.DropStage(kSlotMv1xBackEnd);
   }
+  // The reduced branches' nodes are made new whenever they come back.
+  ClearSlot(b, kSlotHalfBL);
+  ClearSlot(b, kSlotPyramid);
   const bool withNr = (path == Path::kMV16 || path == Path::kMV17) && d.n > 0;
   // The other paths' holders, outside the chain from now on.
   auto keepOnly = [&](std::initializer_list<int32_t> mine) {
@@ -321,55 +324,58 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
   return 0;
 }
 
-int16_t RunReducedBranch(QonEDevelopChainBuild& b) {
+// Empties, without counting it as a change, the holders of the branches
+// this build does not take: always the demosaic paths, DC and the back end.
+void ClearOtherBranches(QonEDevelopChainBuild& b, bool pyramid, bool halfBL, bool chroma) {
+  if (pyramid) ClearSlot(b, kSlotPyramid);
+  if (halfBL) ClearSlot(b, kSlotHalfBL);
+  ClearSlots(b, kDemosaicSlots);
+  ClearSlots(b, kDcSlots);
+  if (chroma) ClearSlots(b, kChromaSlots);
+  ClearSlot(b, kSlotMv1xBackEnd);
+}
+
+// The half-size demosaic or the pyramid at the shrink factor, made new
+// when the previous build's branch was another.
+template <class T>
+int16_t PlaceReduction(QonEDevelopChainBuild& b, int32_t slot) {
   const int32_t shrink = b.Inputs().shrinkFactor;
-  if (EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess, kAfterDc, kAfterCnr}) != 0) return kFail;
   QonEStagePlacement how;
   how.alwaysNew = b.State().branchKind != shrink;
-  if (b.PlaceStage(kSlotHalfBL, MakeStageValuesBy(QonEBranchValues{shrink}), Maker<QonEISDevelopDemosaicHalfBL>(),
+  if (b.PlaceStage(slot, MakeStageValuesBy(QonEBranchValues{shrink}), Maker<T>(),
                    [shrink](QonEImageServerFilter* n) { return n->SetReduction(shrink); }, how) != 0)
     return kFail;
   b.State().branchKind = shrink;
+  return 0;
+}
+
+int16_t RunReducedBranch(QonEDevelopChainBuild& b) {
+  if (EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess, kAfterDc, kAfterCnr}) != 0) return kFail;
+  if (PlaceReduction<QonEISDevelopDemosaicHalfBL>(b, kSlotHalfBL) != 0) return kFail;
   if (Point(b, kAfterDemosaic, true) != 0) return kFail;
-  ClearSlot(b, kSlotPyramid);
-  ClearSlots(b, kDemosaicSlots);
-  ClearSlots(b, kDcSlots);
-  ClearSlots(b, kChromaSlots);
-  ClearSlot(b, kSlotMv1xBackEnd);
+  ClearOtherBranches(b, true, false, true);
   return 0;
 }
 
 int16_t RunRgbSourceBranch(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   if (EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess, kAfterDemosaic, kAfterDc, kAfterCnr}) != 0) return kFail;
-  const int32_t shrink = in.shrinkFactor;
-  if (shrink == 1) {
-    b.DropStage(kSlotPyramid);
-    int32_t s = 0;
-    const int32_t method = in.param->GetDAParam(nullptr, nullptr, nullptr, nullptr, &s);
-    if (method != 202 && method != 203 && method != 1000) s = 0;
-    if (s > 0) {
-      if (PlaceChroma(b, s, false) != 0) return kFail;
-    } else {
-      DropSlots(b, kChromaSlots);
-    }
-    ClearSlot(b, kSlotHalfBL);
-    ClearSlots(b, kDemosaicSlots);
-    ClearSlots(b, kDcSlots);
-    ClearSlot(b, kSlotMv1xBackEnd);
+  if (in.shrinkFactor != 1) {
+    if (PlaceReduction<QonEISFilterPyramid>(b, kSlotPyramid) != 0) return kFail;
+    ClearOtherBranches(b, false, true, true);
     return 0;
   }
-  QonEStagePlacement how;
-  how.alwaysNew = b.State().branchKind != shrink;
-  if (b.PlaceStage(kSlotPyramid, MakeStageValuesBy(QonEBranchValues{shrink}), Maker<QonEISFilterPyramid>(),
-                   [shrink](QonEImageServerFilter* n) { return n->SetReduction(shrink); }, how) != 0)
-    return kFail;
-  b.State().branchKind = shrink;
-  ClearSlot(b, kSlotHalfBL);
-  ClearSlots(b, kDemosaicSlots);
-  ClearSlots(b, kDcSlots);
-  ClearSlots(b, kChromaSlots);
-  ClearSlot(b, kSlotMv1xBackEnd);
+  b.DropStage(kSlotPyramid);
+  int32_t s = 0;
+  const int32_t method = in.param->GetDAParam(nullptr, nullptr, nullptr, nullptr, &s);
+  if (method != 202 && method != 203 && method != 1000) s = 0;
+  if (s > 0) {
+    if (PlaceChroma(b, s, false) != 0) return kFail;
+  } else {
+    DropSlots(b, kChromaSlots);
+  }
+  // The chroma holders keep their nodes for the next build.
+  ClearOtherBranches(b, false, true, false);
   return 0;
 }
 
@@ -381,12 +387,7 @@ int16_t RunBranch(QonEDevelopChainBuild& b) {
     st = RunRgbSourceBranch(b);
   } else if (in.openMode != 0) {
     b.State().branchKind = in.shrinkFactor;
-    ClearSlot(b, kSlotPyramid);
-    ClearSlot(b, kSlotHalfBL);
-    ClearSlots(b, kDemosaicSlots);
-    ClearSlots(b, kDcSlots);
-    ClearSlots(b, kChromaSlots);
-    ClearSlot(b, kSlotMv1xBackEnd);
+    ClearOtherBranches(b, true, true, true);
     st = EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess, kAfterDemosaic, kAfterDc, kAfterCnr});
   } else if (in.shrinkFactor == 1) {
     st = RunFullBranch(b);

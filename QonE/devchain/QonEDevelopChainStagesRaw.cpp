@@ -202,8 +202,7 @@ int16_t RunShading(QonEDevelopChainBuild& b) {
   double f = 0.0, p = 0.0;
   int32_t method = in.param->GetShadParam(&f, &now.curves[0], &now.curves[1], &now.curves[2], &p);
   now.factor = f;
-  QonEImageServer* tail = static_cast<QonEImageServer*>(b.Tail().object);
-  QonEImageInfo* info = tail ? tail->GetImageInfo() : nullptr;
+  QonEImageInfo* info = in.info;
   switch (method) {
     case 0:
       break;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,10 +14,20 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/devchain/tests/DevchainTestSupport.h"
+#include "QonE/geometry/QonFZoom.h"
 #include "QonE/server/QonEImageServer.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace qontest {
+
+// The stages to the third cache, whose 48-bit lines the stage tests read.
+inline std::shared_ptr<const QonEDevelopStageTable> StagesToThirdCache() {
+  auto table = std::make_shared<QonEDevelopStageTable>();
+  AppendRawDomainStages(*table);
+  AppendDemosaicStages(*table);
+  AppendRgbStages(*table);
+  return table;
+}
 
 inline QonEImageServer* NodeOf(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 
@@ -63,12 +74,7 @@ class ChainStagesTest : public DevchainTest {
 protected:
   void SetUp() override {
     DevchainTest::SetUp();
-    // The stages to the third cache, whose 48-bit lines these tests read.
-    auto table = std::make_shared<QonEDevelopStageTable>();
-    AppendRawDomainStages(*table);
-    AppendDemosaicStages(*table);
-    AppendRgbStages(*table);
-    manager_.SetStageTable(table);
+    manager_.SetStageTable(StagesToThirdCache());
     manager_.ClearStagePoints();
     manager_.SetSingleThread();
   }
@@ -83,6 +89,9 @@ protected:
     return manager_.BuildDevelopChain(false);
   }
   QonZObjContents* At(int32_t slot) { return manager_.ChainState().nodes[slot].object; }
+  // A reference to the holder's node: kept alive, a new node cannot take
+  // its address.
+  QonZObjRef Held(int32_t slot) { return manager_.ChainState().nodes[slot]; }
   template <class T>
   const T* ValuesAt(int32_t slot) {
     return StageValuesOf<T>(manager_.ListChainHolders()[size_t(slot)].values);
@@ -109,5 +118,42 @@ inline double PatchMean(const std::vector<uint16_t>& px, int32_t w, int32_t h, i
     for (int32_t x = x0 + m; x < x1 - m; ++x, ++n) sum += px[(size_t(y) * w + x) * 3 + c];
   return n ? sum / n : 0.0;
 }
+
+// A zoom that takes every n-th source pixel and line (48-bit).
+class StepZoom : public QonFZoom {
+public:
+  void FreeBuffers() override {}
+  int16_t Start(const QonFZoomParam& p, QonFZoomLineReader reader, void* context) override {
+    p_ = p;
+    reader_ = reader;
+    context_ = context;
+    row_ = 0;
+    have_ = -1;
+    line_.assign(size_t(p.sourceRect.Width()) * 6, 0);
+    return 0;
+  }
+  int16_t NextLine(void* line) override {
+    const int32_t want = int32_t((p_.outputRect.top + row_) * p_.stepY) - p_.sourceRect.top;
+    while (have_ < want) {
+      if (reader_(context_, line_.data()) != 0) return -1;
+      ++have_;
+    }
+    for (int32_t x = 0; x < p_.outputWidth; ++x) {
+      const int32_t sx = int32_t((p_.outputRect.left + x) * p_.stepX) - p_.sourceRect.left;
+      std::memcpy(static_cast<uint8_t*>(line) + size_t(x) * 6, line_.data() + size_t(sx) * 6, 6);
+    }
+    ++row_;
+    return 0;
+  }
+  void End() override {}
+  static QonFZoom* Make() { return new StepZoom(); }
+
+private:
+  QonFZoomParam p_;
+  QonFZoomLineReader reader_ = nullptr;
+  void* context_ = nullptr;
+  int32_t row_ = 0, have_ = -1;
+  std::vector<uint8_t> line_;
+};
 
 }  // namespace qontest

@@ -33,6 +33,8 @@ TEST(QonBRawReadParam, DefaultsCompareEqualToCopiesAndEachOther) {
   EXPECT_EQ(a.colourMatrix.m[4], 1.0);
   EXPECT_EQ(a.sharpValues[1], 0);  // construction value, not the setter's reset 3
   EXPECT_EQ(a.readerKey, 0xFFFF);
+  EXPECT_EQ(a.darkLevel, 0.0);
+  EXPECT_EQ(a.GetDistortionBlend(), 0.5);
 }
 
 TEST(QonBRawReadParam, EqualityToleratesOnlyMatrixRowNoise) {
@@ -59,6 +61,8 @@ TEST(QonBRawReadParam, EqualityToleratesOnlyMatrixRowNoise) {
        false},
       {"the reader key", [](QonBRawReadParam& p) { p.readerKey = 0; }, false},
       {"a channel level", [](QonBRawReadParam& p) { p.channelLevels[3] = 1; }, false},
+      {"the dark level", [](QonBRawReadParam& p) { p.darkLevel = 1e-300; }, false},
+      {"the distortion blend", [](QonBRawReadParam& p) { p.distortionBlend = 0.25; }, false},
       {"the reference count", [](QonBRawReadParam& p) { p.count = 4; }, true},
   };
   for (const Case& c : cases) {
