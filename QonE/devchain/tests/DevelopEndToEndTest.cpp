@@ -19,8 +19,10 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/devchain/tests/DevchainTestSupport.h"
+#include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/inputs/tests/TiffTestSupport.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
+#include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageServer.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
@@ -386,6 +388,25 @@ TEST_F(DevelopEndToEnd, PiecesCachesAndThreadsGiveTheSameImage) {
       EXPECT_EQ(wrong, 0) << "piece " << l << "," << t << "-" << r << "," << b;
     }
   }
+}
+
+
+// The engine start installs the whole chain for new managers.
+TEST_F(DevelopEndToEnd, TheEngineStartInstallsTheWholeChain) {
+  ASSERT_TRUE(MakeDng("s.dng", "--width 32 --height 16 --white 4095 --patches 800:800:800"));
+  ASSERT_EQ(InitImageServerEngine(nullptr, nullptr, 0, nullptr, 0, nullptr, 0), 0);
+  QonEDevelopISManager m;
+  QonYPathSpecA path = PathSpec("s.dng");
+  ASSERT_EQ(m.OpenSource(path, nullptr, 0), 0);
+  QonZObjRef end;
+  const int16_t built = m.GetDevelopedImageServer(&end, false);
+  // Back to the state the other tests of the program start from.
+  SetDefaultStageTable(MakeFrameStageTable());
+  SetImageInfoPrototype(nullptr);
+  SetTiffExifPrototype(nullptr);
+  ASSERT_EQ(built, 0);
+  EXPECT_NE(m.ChainState().nodes[kSlotBackEnd].object, nullptr);
+  EXPECT_EQ(static_cast<QonEImageServer*>(end.object)->GetPixelFormat(), 32);
 }
 
 }  // namespace
