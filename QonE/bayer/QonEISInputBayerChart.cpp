@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <exception>
 #include <filesystem>
 #include <new>
 #include <string>
@@ -103,7 +104,7 @@ int16_t QonEISGenerateColorBar::SetPatches(const double (*colours)[3], int32_t c
   if (!colours) count = std::min(count, kBuiltInPatches);
   try {
     patches_.resize(static_cast<size_t>(count));
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return kFail;
   }
   for (int32_t i = 0; i < count; ++i)
@@ -185,7 +186,7 @@ int16_t QonEISGenerateColorBar::PrepareRect() {
   if (patches_.empty()) return kFail;
   try {
     patchPixels_.assign(patches_.size() * 3, 0);
-  } catch (const std::bad_alloc&) {
+  } catch (const std::exception&) {
     return kFail;
   }
   ToPixel(backgroundPixel_, background_);

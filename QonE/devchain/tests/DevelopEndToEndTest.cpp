@@ -267,6 +267,14 @@ INSTANTIATE_TEST_SUITE_P(Files, DevelopEndToEndFile, ::testing::ValuesIn(kEndToE
 
 TEST_F(DevelopEndToEnd, TheChartDevelopsAsTheBlockConvertsIt) {
   ASSERT_TRUE(MakeDng("@macbeth.dng", "--width 8 --height 8"));
+  // With the switch clear the file is the DNG it is.
+  {
+    QonYPathSpecA plain = PathSpec("@macbeth.dng");
+    ASSERT_EQ(manager_.OpenSource(plain, nullptr, 0), 0);
+    QonZObjRef input;
+    ASSERT_EQ(manager_.GetSourceImageServer(&input), 0);
+    EXPECT_NE(static_cast<QonEImageServer*>(input.object)->GetClassId(), QonEISInputBayerFilter::kClassId);
+  }
   TestChartsEnabled() = true;
   QonBRawReadParam block;
   block.SetWBParam(0, nullptr, nullptr, nullptr, nullptr);
