@@ -432,7 +432,10 @@ int16_t qon_chain_stages::InsertResidualGainStage(QonEDevelopChainBuild& b) {
   v.gains[0] = in.whiteBalanceGains[0] / applied.gains[0];
   v.gains[1] = in.whiteBalanceGains[1] / applied.gains[1];
   v.gains[2] = in.exposureGains[0] / applied.gains[2];
-  for (int i = 0; i < 3; ++i) v.highlight[i] = in.highlight[i];
+  for (int i = 0; i < 3; ++i) {
+    v.highlight[i] = in.highlight[i];
+    if (!std::isfinite(v.gains[i]) || !(v.gains[i] > 0)) return kFail;
+  }
   return b.PlaceStage(kSlotResidualGain, MakeStageValuesBy(v), Maker<QonEISDevelopNonlinear>(),
                       SetupOf<QonEISDevelopNonlinear>([v](QonEISDevelopNonlinear* n) {
                         int16_t st = n->SetParam(0.0, 0.0, 0.0, v.gains[0], v.gains[1], v.gains[2], 1, nullptr);

@@ -73,7 +73,7 @@ protected:
   QonEDevelopISManager::BayerInputMaker previous_ = nullptr;
 };
 
-TEST(DevelopChainStageRules, GainSteppingNoiseScalingAndNearness) {
+TEST(DevelopChainStagesRuleValues, GainSteppingNoiseScalingAndNearness) {
   const struct {
     double gain, stepped;
   } steps[] = {{1.2, std::pow(2.0, 0.3)}, {1.1, 1.0},  {0.8, std::pow(2.0, -0.3)},
@@ -424,6 +424,15 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
     if (!d) continue;
     EXPECT_EQ(ValuesAt<QonEDistortionValues>(kSlotDistortion)->curveForm, c.curveForm);
     EXPECT_EQ(d->GetFitMode(), c.fitMode);
+    // Fit mode 3 fills what the frame leaves uncovered with grey.
+    const QonZBuffer<uint8_t>* fill = d->GetFillPixel();
+    ASSERT_EQ(fill != nullptr && fill->GetCount() == 6, c.fitMode == 3);
+    if (fill && fill->GetCount() == 6) {
+      uint16_t grey[3];
+      std::memcpy(grey, fill->GetData(), 6);
+      EXPECT_EQ(grey[0], 737);
+      EXPECT_EQ(grey[2], 737);
+    }
     EXPECT_TRUE(InChain(d->GetClassId()));
   }
   // A perspective without an angle of view cannot be set up: the stage is
