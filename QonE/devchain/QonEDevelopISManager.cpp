@@ -9,6 +9,7 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonE/bayer/QonEISInputBayerBase.h"
 #include "QonE/bayer/QonEISInputBayerCanon.h"
+#include "QonE/bayer/QonEISInputBayerChart.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerERF.h"
 #include "QonE/bayer/QonEISInputBayerMRW.h"
@@ -370,6 +371,8 @@ int16_t QonEDevelopISManager::OpenSource(QonYPathSpecA& path, QonZStorage* stora
     source_.SetLocked(nullptr);
     return made;
   }
+  // The chart test: a chart generator replaces a chart-named DNG's input.
+  ReplaceByChartSource(&source_, path.GetFullPathText());
   auto* input = static_cast<QonEISInputBayerBase*>(source_.object);
   int16_t st = input->SetReadMode(readMode);
   if (st != 0) {

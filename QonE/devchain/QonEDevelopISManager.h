@@ -142,6 +142,28 @@ public:
   int16_t SetWarningLevels(double first, double second);
   int16_t ClearWarningLevels();
 
+  // --- automatic analysis (QonEDevelopAutoAnalysis.cpp) ---
+  // The white-balance calculator of the file's parameters, the colour
+  // matrix and luminance vector the file record derives from them, and the
+  // scan node's two result values. 0.
+  int16_t SetScanContext(QonZObjRef calculator, const double matrix[9], const double vector[3], int32_t bandPercent,
+                         int32_t gridSize);
+  // Drops the scan result and the cached answers. 0.
+  int16_t ClearAnalysisResults();
+  // The scan result into out, scanning first when there is none; 0, else
+  // the failure (out emptied).
+  int16_t RunAnalysisScan(QonZObjRef* out);
+  // Method 0: from the scan grid; 10: by the exposure calculator; -1 for
+  // any other method.
+  int16_t CalcAutoExposure(double* out, double lower, double upper, int32_t method);
+  int16_t CalcAutoExposureByGrid(double* out, double lower, double upper);
+  int16_t CalcAutoExposureByCalculator(double* out, double lower, double upper);
+  int16_t GetAutoExposureCalc(QonZObjRef* out);
+  // Red and blue gains (green 1) within the limits; cached.
+  int16_t CalcAutoWhiteBalance(double* redGain, double* blueGain, double lower, double upper);
+  int16_t CalcAutoWhiteBalanceForFile(double* redGain, double* blueGain, double lower, double upper);
+  int16_t GetAutoWBCalc(QonZObjRef* out);
+
   // --- the stage table ---
   // The table this manager's builds run (none: the process default).
   void SetStageTable(std::shared_ptr<const QonEDevelopStageTable> table);

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/tiles/QonNImageFileIORead.h"
 #include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/engine/QonE3DCMManager.h"
 #include "QonE/engine/QonEWBTargetCalc.h"
 #include "QonE/server/QonEEngineObjects.h"
@@ -148,6 +149,8 @@ int16_t InitImageServerEngine(const QonEImageInfo* imageInfoPrototype, const Qon
   }
 
   SetImageInfoPrototype(imageInfoPrototype ? imageInfoPrototype->Clone() : new (std::nothrow) QonEImageInfo());
+  // New develop-chain managers build the whole chain.
+  SetDefaultStageTable(MakeDevelopStageTable());
   SetTiffExifPrototype(exifPrototype ? exifPrototype->Clone() : new (std::nothrow) QonZTiffExif());
 
   for (int32_t i = 0; iccPaths && i < iccCount && i < kIccEntries; ++i) {

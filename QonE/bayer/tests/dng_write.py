@@ -54,6 +54,10 @@ def main(argv=None):
     p.add_argument("--repeat", type=int, help="rows repeat after this many (large files)")
     p.add_argument("--same-tiles", action="store_true", help="every tile holds the first tile's stream")
     p.add_argument("--patches", help="R:G:B,R:G:B,...: flat vertical bands of equal width instead of noise")
+    p.add_argument("--zigzag", type=int, help="with --gradient: the ramp runs up and down every ZIGZAG pixels "
+                   "along x + y")
+    p.add_argument("--gradient", help="R:G:B: each channel ramps from 0 at the top left to the value at the "
+                   "bottom right instead of noise")
     a = p.parse_args(argv)
     be = a.order == "MM"
     E = ">" if be else "<"
@@ -74,6 +78,21 @@ def main(argv=None):
         for y in range(H):
             for x in range(W):
                 v = bands[x * len(bands) // W]
+                if a.linear:
+                    samples[y][3 * x:3 * x + 3] = v
+                else:
+                    samples[y][x] = v[cell[(y & 1) * 2 + (x & 1)]]
+    if a.gradient:
+        top_v = ints(a.gradient.replace(":", ","))
+        cell = [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][a.cfa]
+        span = max(W + H - 2, 1)
+        for y in range(H):
+            for x in range(W):
+                if a.zigzag:
+                    u = (x + y) % a.zigzag
+                    v = [t * min(u, a.zigzag - u) * 2 // a.zigzag for t in top_v]
+                else:
+                    v = [t * (x + y) // span for t in top_v]
                 if a.linear:
                     samples[y][3 * x:3 * x + 3] = v
                 else:

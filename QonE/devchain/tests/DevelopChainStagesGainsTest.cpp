@@ -76,7 +76,7 @@ TEST_F(DevelopChainStagesGains, TwoThreadsAndPipeliningGiveTheSameBytes) {
     std::vector<uint16_t> results[2][2];
     for (int threaded = 0; threaded < 2; ++threaded) {
       QonEDevelopISManager m;
-      m.SetStageTable(MakeDevelopStageTable());
+      m.SetStageTable(qontest::StagesToThirdCache());
       if (threaded) {
         m.SetMultiThread();
         m.SetStagePoints();

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,15 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace qontest {
+
+// The stages to the third cache, whose 48-bit lines the stage tests read.
+inline std::shared_ptr<const QonEDevelopStageTable> StagesToThirdCache() {
+  auto table = std::make_shared<QonEDevelopStageTable>();
+  AppendRawDomainStages(*table);
+  AppendDemosaicStages(*table);
+  AppendRgbStages(*table);
+  return table;
+}
 
 inline QonEImageServer* NodeOf(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 
@@ -64,7 +74,7 @@ class ChainStagesTest : public DevchainTest {
 protected:
   void SetUp() override {
     DevchainTest::SetUp();
-    manager_.SetStageTable(MakeDevelopStageTable());
+    manager_.SetStageTable(StagesToThirdCache());
     manager_.ClearStagePoints();
     manager_.SetSingleThread();
   }

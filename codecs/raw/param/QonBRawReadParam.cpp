@@ -51,7 +51,7 @@ bool QonBRawReadParam::operator==(const QonBRawReadParam& o) const {
          wbMode == o.wbMode && ArraysEqual(wbFactors, o.wbFactors) && ArraysEqual(wbValues, o.wbValues) &&
          wbFifth == o.wbFifth && brightnessMode == o.brightnessMode && brightnessFactor == o.brightnessFactor &&
          cmMode == o.cmMode && MatricesEqual(colourMatrix, o.colourMatrix) && cmGamma == o.cmGamma &&
-         colourSpace == o.colourSpace && IsCurveSetEqual(nlCurveSet, o.nlCurveSet) && satMode == o.satMode &&
+         colourSpace == o.colourSpace && colourMapNumber == o.colourMapNumber && IsCurveSetEqual(nlCurveSet, o.nlCurveSet) && satMode == o.satMode &&
          satLevel == o.satLevel && MatricesEqual(satMatrix, o.satMatrix) && satValue == o.satValue &&
          sharpMode == o.sharpMode && ArraysEqual(sharpValues, o.sharpValues) && sharpFlag == o.sharpFlag &&
          sharpS10 == o.sharpS10 && extraFlag == o.extraFlag && switch1Mode == o.switch1Mode &&

@@ -92,6 +92,9 @@ public:
   // 0 forces gamma 1.
   int16_t SetCMParam(int32_t mode, const double* matrix, const double* gamma, const int32_t* space);
   int32_t GetCMParam(double* matrix, double* gamma, int32_t* space) const;
+  // The back end's precision switch: the engine-version flag (1 asks for
+  // the fine output tables).
+  int32_t GetBackEndMode() const { return engineVersionFlag; }
 
   // Copies a set's curves and five numbers; null empties the three curves
   // and keeps the numbers.
@@ -214,6 +217,8 @@ public:
   QonZMatrix3 colourMatrix = QonZMatrix3::Identity;
   double cmGamma = 2.2;
   int32_t colourSpace = -1;
+  // The 3-D colour map the output stages apply (0: none).
+  int32_t colourMapNumber = 0;
   // Linearisation.
   QonZSplineCurveSet3 nlCurveSet;
   // Saturation.
