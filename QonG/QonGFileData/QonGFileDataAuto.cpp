@@ -15,14 +15,16 @@ using qonfd::Held;
 
 namespace qonfd {
 
-// The manager's analysis (the scan context from the white balance, the
-// exposure by its calculator, method 10 within -2 .. 5 EV, the white
-// balance within the limits, and dropping earlier results) is not offered
-// by this manager yet: every answer is a failure, so the presets stay
-// unresolved.
-int16_t CalcAutoExposure(QonEDevelopISManager*, double*) { return QON_FD_FAIL; }
-int16_t CalcAutoWhiteBalance(QonEDevelopISManager*, double, double, double*, double*) { return QON_FD_FAIL; }
-int16_t ClearAnalysisResults(QonEDevelopISManager*) { return QON_FD_FAIL; }
+// The manager's analysis: the exposure by its calculator (method 10) within
+// -2 .. 5 EV, the white balance within the given limits, and dropping the
+// earlier results. The scan runs with the manager's own scan context.
+int16_t CalcAutoExposure(QonEDevelopISManager* m, double* ev) {
+  return m ? m->CalcAutoExposure(ev, -2.0, 5.0, 10) : QON_FD_FAIL;
+}
+int16_t CalcAutoWhiteBalance(QonEDevelopISManager* m, double lower, double upper, double* red, double* blue) {
+  return m ? m->CalcAutoWhiteBalance(red, blue, lower, upper) : QON_FD_FAIL;
+}
+int16_t ClearAnalysisResults(QonEDevelopISManager* m) { return m ? m->ClearAnalysisResults() : QON_FD_FAIL; }
 
 }  // namespace qonfd
 
