@@ -102,7 +102,7 @@ int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path,
   int16_t st = manager->SetDevelopParam(&block, pixelFormat, applyOrientation, orientation);
   if (st == 0) st = manager->OpenSource(path, storage, 0);
   QonZObjRef developed;
-  if (st == 0 && holder) st = manager->GetDevelopedImageServer(&developed, true);
+  if (st == 0 && holder) st = manager->GetDevelopedImageServer(&developed, false);
   QonZObjRef source;
   if (st == 0 && sourceHolder) st = manager->GetSourceImageServer(&source);
   if (st != 0) return st;
