@@ -201,6 +201,17 @@ public:
   // Takes the resolved automatic presets of source: 0 when an automatic
   // white-balance preset was taken, 1 when none was.
   int16_t CopyAutoResults(const QonGDevelopParam* source);
+  // Fills what this set leaves undefined from other (typically the
+  // definition for the frame): sensor size and analog gains when not set,
+  // then every group's presets and titles (QonGDPSetTemplate::MergePresets).
+  // 0, or -1 and no change for null. (QonGDefaultSelection.cpp)
+  int16_t MergePresets(const QonGDevelopParam* other);
+  // Fits the camera-dependent presets to the frame: with the lens flag and
+  // the shot data's focal length the angle of view goes into the shading's
+  // COS4ANG and the rotation's MANUAL presets; with a camera record the
+  // saturation, sharpness, tone, colour-matrix and white-balance presets
+  // resolve against it. 0, or the white-balance group's result.
+  int16_t SetupCameraPresets(const QonERawInfo* info, bool lens, const QonGDevelopParamAppendix* appendix);
   bool IsAutoPresetUnresolved() const;
   bool NeedsAutoScan() const;
 

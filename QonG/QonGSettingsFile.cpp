@@ -44,6 +44,14 @@ int16_t ReadSettingsFile(const QonYPathSpecDirA& installFolder, const QonYPathSp
   int16_t status = ini->Read(install.c_str());
   if (status != 0) return status;
 
+  MergeUserSettingsFile(ini, userFolder, engineVersion, userFile);
+  return env->ReadFile(ini);
+}
+
+int16_t MergeUserSettingsFile(QonZIniFileIO* ini, const QonYPathSpecDirA& userFolder, int32_t engineVersion,
+                              QonZStringEx2* userFile) {
+  if (userFile) userFile->Empty();
+  if (!ini) return -1;
   QonZIniFileIO user;
   for (const char* name : {kQonGUserSettingsFile15, kQonGUserSettingsFile, kQonGInstallSettingsFile}) {
     if (name == kQonGUserSettingsFile15 && engineVersion != 15) continue;
@@ -52,9 +60,9 @@ int16_t ReadSettingsFile(const QonYPathSpecDirA& installFolder, const QonYPathSp
     // Key by key: the user's value replaces the installation's.
     ini->Merge(&user, false, true);
     if (userFile) *userFile = path.c_str();
-    break;
+    return 0;
   }
-  return env->ReadFile(ini);
+  return -1;
 }
 
 int16_t ReadSettingsFile(const QonYPathSpecDirA& installFolder, const QonYPathSpecDirA& userFolder,

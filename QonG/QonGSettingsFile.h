@@ -24,6 +24,12 @@ constexpr const char* kQonGUserSettingsFile = "MVDUser0.ini";    // any other ve
 int16_t ReadSettingsFile(const QonYPathSpecDirA& installFolder, const QonYPathSpecDirA& userFolder,
                          QonGEnvironment* env, int32_t engineVersion, QonZIniFileIO* ini,
                          QonZStringEx2* userFile = nullptr);
+// Merges over *ini, key by key, the first readable of "MVDUser1.ini" (engine
+// version 15 only), "MVDUser0.ini" and "MVD15.ini" of the user's folder: 0
+// with its path in *userFile (when given), or -1 with *ini unchanged and
+// *userFile empty when none can be read.
+int16_t MergeUserSettingsFile(QonZIniFileIO* ini, const QonYPathSpecDirA& userFolder, int32_t engineVersion,
+                              QonZStringEx2* userFile);
 // The same into an INI object of its own.
 int16_t ReadSettingsFile(const QonYPathSpecDirA& installFolder, const QonYPathSpecDirA& userFolder,
                          QonGEnvironment* env, int32_t engineVersion);

@@ -159,6 +159,20 @@ ColorProfile* OpenColorProfileFromFile(const char* path) {
 
 ColorProfile* OpenStandardRgbProfile() { return Wrap(cmsCreate_sRGBProfile()); }
 
+bool GetStandardRgbProfileBytes(std::vector<uint8_t>* out) {
+  if (!out) return false;
+  cmsHPROFILE h = cmsCreate_sRGBProfile();
+  if (!h) return false;
+  cmsUInt32Number size = 0;
+  bool ok = cmsSaveProfileToMem(h, nullptr, &size) && size > 0;
+  if (ok) {
+    out->assign(size, 0);
+    ok = cmsSaveProfileToMem(h, out->data(), &size) != 0;
+  }
+  cmsCloseProfile(h);
+  return ok;
+}
+
 void CloseColorProfile(ColorProfile* profile) { delete profile; }
 
 ColorTransform* CreateColorTransform(const LogicalColorSpace& source, const ColorProfile* destination,

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace plat {
 
@@ -75,6 +76,8 @@ ColorProfile* OpenColorProfileFromMemory(const void* data, size_t size);
 ColorProfile* OpenColorProfileFromFile(const char* path);
 // The built-in sRGB profile.
 ColorProfile* OpenStandardRgbProfile();
+// The bytes of the built-in sRGB profile; false when they cannot be made.
+bool GetStandardRgbProfileBytes(std::vector<uint8_t>* out);
 void CloseColorProfile(ColorProfile* profile);
 
 // A transform from the logical colour space (the profile file when named;

@@ -1,0 +1,5 @@
+// The display transform holders.
+#include "display/QonXDisplayTransforms.h"
+
+QonZObjRef DisplayTransformSRGB;
+QonZObjRef DisplayTransformAdobeRGB;
