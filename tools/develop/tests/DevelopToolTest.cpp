@@ -19,14 +19,14 @@
 
 namespace {
 
-struct Run {
+struct Result {
   int exit = -1;
   std::string out;
 };
 
 // Runs a shell command line built only from the test's own paths.
-Run Shell(const std::string& command) {
-  Run r;
+Result Shell(const std::string& command) {
+  Result r;
   FILE* p = ::popen(command.c_str(), "r");
   if (!p) return r;
   char buf[4096];
@@ -51,7 +51,7 @@ std::map<std::string, std::string> Lines(const std::string& text) {
   return m;
 }
 
-// Width, height and channel means of a P6 image (8 or 16 bits).
+// Width, height and channel means of an 8-bit P6 image.
 const char kStats[] = R"PY(
 import sys
 data = open(sys.argv[1], 'rb').read()
@@ -65,18 +65,15 @@ while len(fields) < 3:
     while not data[at:at + 1].isspace(): at += 1
     fields.append(int(data[start:at]))
 w, h, maxval = fields
-at += 1
-size = 2 if maxval > 255 else 1
-import numpy
-a = numpy.frombuffer(data[at:at + w * h * 3 * size], dtype='>u2' if size == 2 else 'u1').reshape(h, w, 3)
-a = a.astype(numpy.float64) * (255.0 / maxval)
-m = a.reshape(-1, 3).mean(axis=0)
+assert maxval == 255
+pixels = data[at + 1:at + 1 + w * h * 3]
 print('size %d %d' % (w, h))
-print('means %.3f %.3f %.3f' % (m[0], m[1], m[2]))
+print('means %.3f %.3f %.3f' % tuple(sum(pixels[c::3]) / (w * h) for c in range(3)))
 )PY";
 
-// Finds the maker note (tag 37500) by walking IFD0 and the Exif IFD of the
-// JPEG's APP1 segment; prints its first 16 bytes.
+// Walks IFD0 and the Exif IFD of the JPEG's APP1 segment: prints the Make
+// text as stored (tag 271; exiftool trims its blanks) and the first 16 bytes
+// of the maker note (tag 37500).
 const char kMakerNote[] = R"PY(
 import struct, sys
 data = open(sys.argv[1], 'rb').read()
@@ -92,6 +89,9 @@ while at + 4 <= len(data) and data[at] == 0xFF:
                 yield struct.unpack(e + 'HHII', tiff[off + 2 + 12 * i:off + 14 + 12 * i])
         ifd0 = struct.unpack(e + 'I', tiff[4:8])[0]
         for tag, typ, count, value in entries(ifd0):
+            if tag == 271:
+                text = tiff[value:value + count] if count > 4 else struct.pack(e + 'I', value)[:count]
+                print('make [' + text.rstrip(b'\0').decode('latin-1') + ']')
             if tag == 34665:
                 for t2, typ2, count2, value2 in entries(value):
                     if t2 == 37500:
@@ -113,7 +113,7 @@ protected:
     std::error_code ec;
     std::filesystem::remove_all(folder_, ec);
   }
-  Run Develop(const std::string& in, const std::string& out) {
+  Result Develop(const std::string& in, const std::string& out) {
     return Shell(Quote(QON_DEVELOP_PROGRAM) + " " + Quote(in) + " " + Quote(out) + " 2>&1");
   }
   std::string Script(const char* name, const char* text) {
@@ -134,7 +134,7 @@ protected:
 
 TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   const std::string out = folder_ + "/out.jpg";
-  const Run r = Develop(raw_, out);
+  const Result r = Develop(raw_, out);
   ASSERT_EQ(r.exit, 0) << r.out;
   EXPECT_EQ(r.out.rfind("wrote " + out + " (", 0), 0u) << r.out;
   // Nothing but the output appears beside the raw file.
@@ -142,16 +142,18 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
 
   if (!HaveTool("djpeg") || !HaveTool("python3")) GTEST_SKIP() << "djpeg or python3 missing";
   const std::string ppm = folder_ + "/out.ppm";
-  const Run dj = Shell("djpeg -pnm -outfile " + Quote(ppm) + " " + Quote(out) + " 2>&1");
+  const Result dj = Shell("djpeg -pnm -outfile " + Quote(ppm) + " " + Quote(out) + " 2>&1");
   ASSERT_EQ(dj.exit, 0);
   EXPECT_EQ(dj.out, "");
   const std::string stats = Script("stats.py", kStats);
   const auto ours = Lines(Shell("python3 " + Quote(stats) + " " + Quote(ppm)).out);
   ASSERT_TRUE(ours.count("size")) << "the decoded output has no size";
 
-  const auto note = Lines(Shell("python3 " + Quote(Script("note.py", kMakerNote)) + " " + Quote(out)).out);
-  ASSERT_TRUE(note.count("note"));
-  EXPECT_EQ(note.at("note").substr(0, 30), "514f4e4d414b45524e4f5445303030");  // "QONMAKERNOTE000"
+  const auto walk = Lines(Shell("python3 " + Quote(Script("walk.py", kMakerNote)) + " " + Quote(out)).out);
+  ASSERT_TRUE(walk.count("note"));
+  EXPECT_EQ(walk.at("note").substr(0, 30), "514f4e4d414b45524e4f5445303030");  // "QONMAKERNOTE000"
+  // The maker's name with one blank after it.
+  EXPECT_EQ(walk.count("make") ? walk.at("make") : "", "[Canon ]");
 
   if (HaveTool("exiftool")) {
     auto tag = [&](const std::string& args, const std::string& file) {
@@ -160,18 +162,20 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
     EXPECT_EQ(tag("-s -s -s -ExifVersion", out), "0221\n");
     EXPECT_EQ(tag("-s -s -s -CustomRendered", out), "Custom\n");
     EXPECT_EQ(tag("-s -s -s -n -YCbCrSubSampling", out), "2 1\n");
-    // The maker's name with one blank after it.
-    const std::string make = tag("-b -Make", out);
-    ASSERT_GE(make.size(), 2u);
-    EXPECT_EQ(make.back(), ' ') << make;
-    EXPECT_NE(make[make.size() - 2], ' ') << make;
+    // The picture is the file's own image area.
+    EXPECT_EQ(tag("-s -s -s -ImageSize", raw_), ours.at("size").substr(0, ours.at("size").find(' ')) + "x" +
+                                                    ours.at("size").substr(ours.at("size").find(' ') + 1) + "\n");
     const std::string rawDate = tag("-s -s -s -DateTimeOriginal", raw_);
-    if (!rawDate.empty()) EXPECT_EQ(tag("-s -s -s -DateTimeOriginal", out), rawDate);
+    if (!rawDate.empty()) {
+      EXPECT_EQ(tag("-s -s -s -DateTimeOriginal", out), rawDate);
+    }
   }
 
   if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
-  // LibRaw's develop of the same file: the size within 1 % and each
-  // channel's mean within a band around its mean, in the same order.
+  // LibRaw's develop of the same file: the size within 2 % (it crops the
+  // sensor by its own table, 40 columns and 16 rows more than the file's
+  // image area) and each channel's mean within a band around its mean, in
+  // the same order.
   ASSERT_EQ(Shell("dcraw_emu -o 1 -q 1 " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
   const auto theirs = Lines(Shell("python3 " + Quote(stats) + " " + Quote(raw_ + ".ppm")).out);
   ASSERT_TRUE(theirs.count("size"));
@@ -179,8 +183,8 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   std::sscanf(ours.at("size").c_str(), "%d %d", &ow, &oh);
   std::sscanf(theirs.at("size").c_str(), "%d %d", &tw, &th);
   if ((ow > oh) != (tw > th)) std::swap(tw, th);
-  EXPECT_NEAR(ow, tw, tw * 0.01);
-  EXPECT_NEAR(oh, th, th * 0.01);
+  EXPECT_NEAR(ow, tw, tw * 0.02);
+  EXPECT_NEAR(oh, th, th * 0.02);
   double om[3], tm[3];
   std::sscanf(ours.at("means").c_str(), "%lf %lf %lf", &om[0], &om[1], &om[2]);
   std::sscanf(theirs.at("means").c_str(), "%lf %lf %lf", &tm[0], &tm[1], &tm[2]);
@@ -203,7 +207,7 @@ TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   const std::string jpeg = folder_ + "/picture.jpg";
   if (HaveTool("convert")) {
     ASSERT_EQ(Shell("convert -size 16x16 xc:gray " + Quote(jpeg)).exit, 0);
-    const Run r = Develop(jpeg, folder_ + "/from-jpeg.jpg");
+    const Result r = Develop(jpeg, folder_ + "/from-jpeg.jpg");
     EXPECT_NE(r.exit, 0);
     EXPECT_NE(r.out, "");
     EXPECT_FALSE(std::filesystem::exists(folder_ + "/from-jpeg.jpg"));
@@ -214,7 +218,7 @@ TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   ASSERT_EQ(::symlink(raw_.c_str(), link.c_str()), 0);
   for (const std::string& out : {raw_, link}) {
     SCOPED_TRACE(out);
-    const Run r = Develop(raw_, out);
+    const Result r = Develop(raw_, out);
     EXPECT_NE(r.exit, 0);
     EXPECT_NE(r.out.find("names the input"), std::string::npos) << r.out;
   }
@@ -222,7 +226,7 @@ TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   ASSERT_EQ(::stat(raw_.c_str(), &after), 0);
   EXPECT_EQ(after.st_size, before.st_size);
   EXPECT_EQ(after.st_mtime, before.st_mtime);
-  const Run missing = Develop(folder_ + "/absent.crw", folder_ + "/absent.jpg");
+  const Result missing = Develop(folder_ + "/absent.crw", folder_ + "/absent.jpg");
   EXPECT_NE(missing.exit, 0);
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/absent.jpg"));
 }
