@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_GEN = -G Ninja
 
-.PHONY: all build check-layers test test-asan test-tsan fuzz clean
+.PHONY: all build check-layers test test-asan test-tsan fuzz clean run bench-develop
 
 all: build
 
@@ -30,6 +30,20 @@ test-tsan:
 	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQON_TSAN=ON -DQON_BUILD_BENCHMARKS=OFF
 	cmake --build build-tsan -j $(JOBS)
 	TSAN_OPTIONS=halt_on_error=1 ctest --test-dir build-tsan --output-on-failure -j $(JOBS) --timeout 900 -R 'Stress|Thread'
+
+# The main job: develops the bundled sample into out/.
+SAMPLE = resources/sample/canon_powershot_g2_CRW_0304.CRW
+run:
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build build -j $(JOBS) --target develop
+	mkdir -p out
+	build/tools/develop/develop $(SAMPLE) out/$(basename $(notdir $(SAMPLE))).jpg
+
+# The develop program against dcraw_emu on the bundled sample.
+bench-develop:
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build build -j $(JOBS) --target develop
+	tools/develop/bench build/tools/develop/develop $(SAMPLE)
 
 clean:
 	rm -rf build build-asan build-tsan build-fuzz

@@ -427,7 +427,7 @@ TEST_F(QonGLibraryStart, TheShippedResourcesStartAndTheSamplesCameraPicksItsDefi
     int32_t language;
     const char* tungsten;
   } cases[] = {{0, "白熱電球 (2856K)"}, {1, "Tungsten (2856 K)"}};
-  const std::string sample = SourceRoot() + "/../shared/samples/canon_powershot_g2_CRW_0304.CRW";
+  const std::string sample = SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
   // The camera's name as exiftool reads it from the sample, when both exist.
   std::string model = RunCommand("exiftool -s3 -Model '" + sample + "'");
   while (!model.empty() && (model.back() == '\n' || model.back() == '\r')) model.pop_back();
@@ -453,6 +453,9 @@ TEST_F(QonGLibraryStart, TheShippedResourcesStartAndTheSamplesCameraPicksItsDefi
     for (const QonGDevelopParam* p : {&g2, &generic}) {
       EXPECT_EQ(p->paramVersion, QonGDevelopParam::kVersion10);
       EXPECT_EQ(static_cast<int32_t>(p->wb.method), QonGDPSetWB::kCamera);
+      // The camera preset is there for the frame's as-shot gains: without
+      // it the camera method falls back to no balance.
+      EXPECT_EQ(p->wb.GetAt(QonGDPSetWB::kCamera)->valid, 1);
       EXPECT_EQ(static_cast<int32_t>(p->cm.method), 3);
       const QonGDPWB* k = p->wb.GetAt(42);  // K_TUNGSTEN, from the shared include
       EXPECT_EQ(k->valid, 1);

@@ -669,3 +669,39 @@ TEST_F(QonEISInputBayerCR2, RefusedShapes) {
 }
 
 }  // namespace canon_test
+
+namespace canon_test {
+
+// The bundled sample, a real camera's CRW: its whole frame equals the tools'
+// unpacked raw, and its visible area is the file's sensor borders.
+TEST_F(QonEISInputBayerCRW, BundledSampleEqualsTheTools) {
+  const std::string sample = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
+  const std::string path = Path("sample.crw");
+  {
+    const std::string bytes = qon_rawtest::ReadAllText(sample);
+    ASSERT_FALSE(bytes.empty()) << sample;
+    qon_rawtest::WriteAllBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  ::QonEISInputBayerCRW in;
+  ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
+  QonZRect raw, visible;
+  in.GetBounds(&raw);
+  in.GetRect(&visible);
+  EXPECT_EQ(raw.Width(), 2376);
+  EXPECT_EQ(raw.Height(), 1728);
+  // The sensor borders of the file (exiftool: 32, 14, 2303, 1717).
+  EXPECT_EQ(visible, QonZRect(32, 14, 2304, 1718));
+  int16_t st = -2;
+  const std::vector<uint16_t> ours = WholeFrame(&in, &st);
+  ASSERT_EQ(st, 0);
+  if (!qon_rawtest::HaveTool("unprocessed_raw")) GTEST_SKIP() << "unprocessed_raw missing";
+  qon_rawtest::Pnm p = qon_rawtest::RunUnprocessedRaw(path);
+  ASSERT_EQ(p.width, raw.Width());
+  ASSERT_EQ(p.height, raw.Height());
+  // This model stores no low bits: the tools give its 10-bit values.
+  std::vector<uint16_t> theirs = p.values;
+  for (uint16_t& v : theirs) v = uint16_t(v * 4);
+  EXPECT_EQ(ours, theirs);
+}
+
+}  // namespace canon_test

@@ -1,0 +1,234 @@
+// The develop program on the bundled sample, checked with outside readers:
+// djpeg decodes the JPEG, exiftool reads its Exif, a struct walk finds the
+// own maker note, and LibRaw's dcraw_emu gives the size and colour balance
+// to compare with.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Result {
+  int exit = -1;
+  std::string out;
+};
+
+// Runs a shell command line built only from the test's own paths.
+Result Shell(const std::string& command) {
+  Result r;
+  FILE* p = ::popen(command.c_str(), "r");
+  if (!p) return r;
+  char buf[4096];
+  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
+  const int status = ::pclose(p);
+  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return r;
+}
+
+bool HaveTool(const char* name) { return Shell(std::string("command -v ") + name + " >/dev/null 2>&1").exit == 0; }
+
+std::string Quote(const std::string& s) { return "'" + s + "'"; }
+
+// "key value..." lines into a map.
+std::map<std::string, std::string> Lines(const std::string& text) {
+  std::map<std::string, std::string> m;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    const size_t sp = line.find(' ');
+    if (sp != std::string::npos) m[line.substr(0, sp)] = line.substr(sp + 1);
+  }
+  return m;
+}
+
+// Width, height and channel means of an 8-bit P6 image.
+const char kStats[] = R"PY(
+import sys
+data = open(sys.argv[1], 'rb').read()
+fields, at = [], 2
+while len(fields) < 3:
+    while data[at:at + 1].isspace(): at += 1
+    if data[at:at + 1] == b'#':
+        while data[at:at + 1] != b'\n': at += 1
+        continue
+    start = at
+    while not data[at:at + 1].isspace(): at += 1
+    fields.append(int(data[start:at]))
+w, h, maxval = fields
+assert maxval == 255
+pixels = data[at + 1:at + 1 + w * h * 3]
+print('size %d %d' % (w, h))
+print('means %.3f %.3f %.3f' % tuple(sum(pixels[c::3]) / (w * h) for c in range(3)))
+)PY";
+
+// Walks IFD0 and the Exif IFD of the JPEG's APP1 segment: prints the Make
+// text as stored (tag 271; exiftool trims its blanks) and the first 16 bytes
+// of the maker note (tag 37500).
+const char kMakerNote[] = R"PY(
+import struct, sys
+data = open(sys.argv[1], 'rb').read()
+at = 2
+while at + 4 <= len(data) and data[at] == 0xFF:
+    marker, length = data[at + 1], struct.unpack('>H', data[at + 2:at + 4])[0]
+    if marker == 0xE1 and data[at + 4:at + 10] == b'Exif\0\0':
+        tiff = data[at + 10:at + 2 + length]
+        e = '<' if tiff[:2] == b'II' else '>'
+        def entries(off):
+            n = struct.unpack(e + 'H', tiff[off:off + 2])[0]
+            for i in range(n):
+                yield struct.unpack(e + 'HHII', tiff[off + 2 + 12 * i:off + 14 + 12 * i])
+        ifd0 = struct.unpack(e + 'I', tiff[4:8])[0]
+        for tag, typ, count, value in entries(ifd0):
+            if tag == 271:
+                text = tiff[value:value + count] if count > 4 else struct.pack(e + 'I', value)[:count]
+                print('make [' + text.rstrip(b'\0').decode('latin-1') + ']')
+            if tag == 34665:
+                for t2, typ2, count2, value2 in entries(value):
+                    if t2 == 37500:
+                        print('note ' + tiff[value2:value2 + 16].hex())
+        break
+    at += 2 + length
+)PY";
+
+class DevelopTool : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char templ[] = "/tmp/develop-tool-test-XXXXXX";
+    ASSERT_NE(::mkdtemp(templ), nullptr);
+    folder_ = templ;
+    raw_ = folder_ + "/sample.crw";
+    std::filesystem::copy_file(QON_SAMPLE_RAW, raw_);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    std::filesystem::remove_all(folder_, ec);
+  }
+  Result Develop(const std::string& in, const std::string& out) {
+    return Shell(Quote(QON_DEVELOP_PROGRAM) + " " + Quote(in) + " " + Quote(out) + " 2>&1");
+  }
+  std::string Script(const char* name, const char* text) {
+    const std::string path = folder_ + "/" + name;
+    std::ofstream(path) << text;
+    return path;
+  }
+  std::vector<std::string> Folder() const {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder_)) names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::string folder_;
+  std::string raw_;
+};
+
+TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
+  const std::string out = folder_ + "/out.jpg";
+  const Result r = Develop(raw_, out);
+  ASSERT_EQ(r.exit, 0) << r.out;
+  EXPECT_EQ(r.out.rfind("wrote " + out + " (", 0), 0u) << r.out;
+  // Nothing but the output appears beside the raw file.
+  EXPECT_EQ(Folder(), (std::vector<std::string>{"out.jpg", "sample.crw"}));
+
+  if (!HaveTool("djpeg") || !HaveTool("python3")) GTEST_SKIP() << "djpeg or python3 missing";
+  const std::string ppm = folder_ + "/out.ppm";
+  const Result dj = Shell("djpeg -pnm -outfile " + Quote(ppm) + " " + Quote(out) + " 2>&1");
+  ASSERT_EQ(dj.exit, 0);
+  EXPECT_EQ(dj.out, "");
+  const std::string stats = Script("stats.py", kStats);
+  const auto ours = Lines(Shell("python3 " + Quote(stats) + " " + Quote(ppm)).out);
+  ASSERT_TRUE(ours.count("size")) << "the decoded output has no size";
+
+  const auto walk = Lines(Shell("python3 " + Quote(Script("walk.py", kMakerNote)) + " " + Quote(out)).out);
+  ASSERT_TRUE(walk.count("note"));
+  EXPECT_EQ(walk.at("note").substr(0, 30), "514f4e4d414b45524e4f5445303030");  // "QONMAKERNOTE000"
+  // The maker's name with one blank after it.
+  EXPECT_EQ(walk.count("make") ? walk.at("make") : "", "[Canon ]");
+
+  if (HaveTool("exiftool")) {
+    auto tag = [&](const std::string& args, const std::string& file) {
+      return Shell("exiftool " + args + " " + Quote(file) + " 2>/dev/null").out;
+    };
+    EXPECT_EQ(tag("-s -s -s -ExifVersion", out), "0221\n");
+    EXPECT_EQ(tag("-s -s -s -CustomRendered", out), "Custom\n");
+    EXPECT_EQ(tag("-s -s -s -n -YCbCrSubSampling", out), "2 1\n");
+    // The picture is the file's own image area.
+    EXPECT_EQ(tag("-s -s -s -ImageSize", raw_), ours.at("size").substr(0, ours.at("size").find(' ')) + "x" +
+                                                    ours.at("size").substr(ours.at("size").find(' ') + 1) + "\n");
+    const std::string rawDate = tag("-s -s -s -DateTimeOriginal", raw_);
+    if (!rawDate.empty()) {
+      EXPECT_EQ(tag("-s -s -s -DateTimeOriginal", out), rawDate);
+    }
+  }
+
+  if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
+  // LibRaw's develop of the same file: the size within 2 % (it crops the
+  // sensor by its own table, 40 columns and 16 rows more than the file's
+  // image area) and each channel's mean within a band around its mean, in
+  // the same order.
+  ASSERT_EQ(Shell("dcraw_emu -o 1 -q 1 " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
+  const auto theirs = Lines(Shell("python3 " + Quote(stats) + " " + Quote(raw_ + ".ppm")).out);
+  ASSERT_TRUE(theirs.count("size"));
+  int ow = 0, oh = 0, tw = 0, th = 0;
+  std::sscanf(ours.at("size").c_str(), "%d %d", &ow, &oh);
+  std::sscanf(theirs.at("size").c_str(), "%d %d", &tw, &th);
+  if ((ow > oh) != (tw > th)) std::swap(tw, th);
+  EXPECT_NEAR(ow, tw, tw * 0.02);
+  EXPECT_NEAR(oh, th, th * 0.02);
+  double om[3], tm[3];
+  std::sscanf(ours.at("means").c_str(), "%lf %lf %lf", &om[0], &om[1], &om[2]);
+  std::sscanf(theirs.at("means").c_str(), "%lf %lf %lf", &tm[0], &tm[1], &tm[2]);
+  for (int c = 0; c < 3; ++c) {
+    SCOPED_TRACE(c);
+    // Neither black nor clipped, and no further than a third of the other
+    // program's level: tone curves differ, the balance does not.
+    EXPECT_GT(om[c], 10.0);
+    EXPECT_LT(om[c], 245.0);
+    EXPECT_NEAR(om[c], tm[c], tm[c] / 3.0);
+  }
+  // Red and blue keep their order against green (not swapped).
+  EXPECT_EQ(om[0] > om[1], tm[0] > tm[1]);
+  EXPECT_EQ(om[2] > om[1], tm[2] > tm[1]);
+}
+
+TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
+  // A JPEG input (a kind that is no raw file) and an output that is the
+  // input, also through a link: non-zero exits and nothing written.
+  const std::string jpeg = folder_ + "/picture.jpg";
+  if (HaveTool("convert")) {
+    ASSERT_EQ(Shell("convert -size 16x16 xc:gray " + Quote(jpeg)).exit, 0);
+    const Result r = Develop(jpeg, folder_ + "/from-jpeg.jpg");
+    EXPECT_NE(r.exit, 0);
+    EXPECT_NE(r.out, "");
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/from-jpeg.jpg"));
+  }
+  struct stat before {};
+  ASSERT_EQ(::stat(raw_.c_str(), &before), 0);
+  const std::string link = folder_ + "/link.jpg";
+  ASSERT_EQ(::symlink(raw_.c_str(), link.c_str()), 0);
+  for (const std::string& out : {raw_, link}) {
+    SCOPED_TRACE(out);
+    const Result r = Develop(raw_, out);
+    EXPECT_NE(r.exit, 0);
+    EXPECT_NE(r.out.find("names the input"), std::string::npos) << r.out;
+  }
+  struct stat after {};
+  ASSERT_EQ(::stat(raw_.c_str(), &after), 0);
+  EXPECT_EQ(after.st_size, before.st_size);
+  EXPECT_EQ(after.st_mtime, before.st_mtime);
+  const Result missing = Develop(folder_ + "/absent.crw", folder_ + "/absent.jpg");
+  EXPECT_NE(missing.exit, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder_ + "/absent.jpg"));
+}
+
+}  // namespace
