@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "QonBasicLibs/core/QonZEngineVersion.h"
+#include "QonE/chain/QonERawInfo.h"
 #include "QonG/QonGDPGroupTable.h"
 #include "QonG/QonGDPGroupText.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
@@ -86,11 +87,15 @@ int16_t QonGDPSetBrightness::WriteIni(QonZIniFileIO* ini) const {
   return QonGDPWriteGroup(*this, ini, QonGDPGroupTable[QON_DP_BRIGHTNESS], kMethodNames);
 }
 
-int16_t QonGDPSetBrightness::SetToRawReadParam(QonBRawReadParam* param, const QonERawInfo*) const {
+int16_t QonGDPSetBrightness::SetToRawReadParam(QonBRawReadParam* param, const QonERawInfo* info) const {
   const QonGDPBrightness* p = GetAt(method);
   if (!p || !param) return -1;
   double gain = std::exp2(p->GetBias());
-  param->SetBrightnessParam(3, &gain);
+  // The bias is relative to the camera's exposure (mode 3). A file that
+  // records none (a DNG without BaselineExposure) would fail every build
+  // with it: its camera part is 1, which mode 2 (the bias alone) gives.
+  const int32_t mode = info && !info->asShotBrightness.set ? 2 : 3;
+  param->SetBrightnessParam(mode, &gain);
   return 0;
 }
 

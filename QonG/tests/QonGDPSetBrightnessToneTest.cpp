@@ -124,6 +124,17 @@ TEST(QonGDPSetBrightness, HandsExposureModeThreeWithTheGainOfTheEffectiveBias) {
   block.GetBrightnessParam(&gain);
   EXPECT_DOUBLE_EQ(gain, 0.25);
 
+  // A record without the camera's exposure takes the bias alone (mode 2),
+  // so that the build does not fail; one with it keeps mode 3.
+  QonERawInfo record;
+  EXPECT_EQ(set.SetToRawReadParam(&block, &record), 0);
+  EXPECT_EQ(block.GetBrightnessParam(&gain), 2);
+  EXPECT_DOUBLE_EQ(gain, 0.25);
+  record.asShotBrightness.set = 1;
+  record.asShotBrightness.value = 1.5;
+  EXPECT_EQ(set.SetToRawReadParam(&block, &record), 0);
+  EXPECT_EQ(block.GetBrightnessParam(&gain), 3);
+
   // A method outside the group hands nothing.
   set.method = static_cast<QonGDPSetBrightness::MethodType>(5);
   EXPECT_EQ(set.SetToRawReadParam(&block, nullptr), -1);

@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <memory>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
@@ -427,6 +429,14 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   for (const char* tool : {"identify", "tiffinfo", "tiffdump", "exiftool"})
     if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
   QonGFileData::SetDevelopWriteFunction(nullptr);
+  // The engine start puts the chain's stages in place; this test runs
+  // without it.
+  const std::shared_ptr<const QonEDevelopStageTable> previousTable = GetDefaultStageTable();
+  SetDefaultStageTable(MakeDevelopStageTable());
+  struct TableBack {
+    std::shared_ptr<const QonEDevelopStageTable> table;
+    ~TableBack() { SetDefaultStageTable(table); }
+  } tableBack{previousTable};
   ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
                                 Path("IMG_0002.dng"), "96", "64", "0", "0"}));
   QonGFileData rec;
