@@ -171,7 +171,11 @@ TEST_F(QonEImageServerFilterCacheStress, DisplayPullsWhileAnotherThreadInvalidat
   ASSERT_TRUE(PullMatches(old.cache, old.source, kBounds));
   std::atomic<bool> stop{false};
   std::atomic<int> pulls{0};
+  std::atomic<int> changes{0};
   std::thread puller([&] {
+    // The pulls start once the other thread has changed the cache, so that
+    // a loaded machine cannot run all of them before the first change.
+    for (int w = 0; changes.load() == 0 && w < 1000000; ++w) plat::YieldThread();
     for (int i = 0; i < 150; ++i) {
       const QonZRect r(10 + i % 7, 20 + i % 5, 50 - i % 3, 45);
       EXPECT_TRUE(PullMatches(display.cache, display.source, r));
@@ -179,7 +183,6 @@ TEST_F(QonEImageServerFilterCacheStress, DisplayPullsWhileAnotherThreadInvalidat
     }
     stop = true;
   });
-  int changes = 0;
   for (int i = 0; !stop; ++i) {
     const QonZRect r(10 + i % 11, 20 + i % 9, 30 + i % 13, 35);
     switch (i % 3) {
@@ -191,7 +194,7 @@ TEST_F(QonEImageServerFilterCacheStress, DisplayPullsWhileAnotherThreadInvalidat
   }
   puller.join();
   EXPECT_EQ(pulls.load(), 150);
-  EXPECT_GT(changes, 0);
+  EXPECT_GT(changes.load(), 0);
 }
 
 }  // namespace
