@@ -1,0 +1,202 @@
+// Test-side writers of the Panasonic, DCR, MEF and RAF files of the Bayer
+// input tests: one TIFF layout routine (an optional IFD at byte 12, IFD0,
+// an Exif IFD with a maker note made for its position, SubIFDs with one
+// strip each), the files of the four makers on it, and 48-bit pulls.
+#pragma once
+
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "QonE/bayer/QonEISInputBayerBase.h"
+#include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
+
+namespace qon_makertest {
+
+struct TiffImage {
+  std::vector<TiffEntry> tags;  // StripOffsets and StripByteCounts are added
+  std::vector<uint8_t> data;
+};
+
+struct TiffPlan {
+  bool be = false;
+  uint16_t magic = 42;
+  std::vector<TiffEntry> pre;  // an IFD at byte 12, pointed at by tag 33424
+  TiffImage ifd0;              // data empty: no strip
+  std::vector<TiffEntry> exif;  // with note: no Exif IFD when both are empty
+  // The maker note's bytes for the file offset where they land.
+  std::function<std::vector<uint8_t>(size_t)> note;
+  std::vector<TiffImage> subs;
+};
+
+inline TiffEntry Longs(uint16_t tag, const std::vector<uint32_t>& v, bool be, uint16_t type) {
+  TiffEntry e{tag, type, uint32_t(v.size()), {}};
+  for (size_t i = 0; i < v.size(); ++i) Put32(e.data, 4 * i, v[i], be);
+  return e;
+}
+
+inline void SortTags(std::vector<TiffEntry>& t) {
+  std::stable_sort(t.begin(), t.end(), [](const TiffEntry& a, const TiffEntry& b) { return a.tag < b.tag; });
+}
+
+// Where WriteIfd puts the value of the tag of the sorted entries at `at`.
+inline size_t ValueAt(const std::vector<TiffEntry>& sorted, size_t at, uint16_t tag) {
+  size_t v = at + 2 + 12 * sorted.size() + 4;
+  for (const TiffEntry& e : sorted) {
+    if (e.tag == tag) return v;
+    if (e.data.size() > 4) v += (e.data.size() + 1) & ~size_t(1);
+  }
+  return 0;
+}
+
+inline std::vector<uint8_t> WriteTiff(const TiffPlan& p) {
+  const bool be = p.be;
+  const bool exif = !p.exif.empty() || bool(p.note);
+  std::vector<size_t> dataAt(p.subs.size() + 1, 0), subAt(p.subs.size(), 0);
+  size_t exifAt = 0, noteAt = 0;
+  std::vector<uint8_t> b;
+  for (int pass = 0; pass < 2; ++pass) {
+    b.assign(8, 0);
+    b[0] = b[1] = be ? 'M' : 'I';
+    Put16(b, 2, p.magic, be);
+    size_t cursor = 8;
+    if (!p.pre.empty()) {
+      std::vector<TiffEntry> pre = p.pre;
+      SortTags(pre);
+      cursor = (WriteIfd(b, 12, pre, be) + 3) & ~size_t(3);
+    }
+    auto withStrip = [&](std::vector<TiffEntry> tags, const std::vector<uint8_t>& data, size_t at) {
+      if (!data.empty()) {
+        tags.push_back(Long(273, uint32_t(at), be));
+        tags.push_back(Long(279, uint32_t(data.size()), be));
+      }
+      return tags;
+    };
+    std::vector<TiffEntry> i0 = withStrip(p.ifd0.tags, p.ifd0.data, dataAt[0]);
+    if (exif) i0.push_back(Long(34665, uint32_t(exifAt), be));
+    if (!p.pre.empty()) i0.push_back(Long(33424, 12, be));
+    if (!p.subs.empty()) i0.push_back(Longs(330, std::vector<uint32_t>(subAt.begin(), subAt.end()), be, 4));
+    SortTags(i0);
+    Put32(b, 4, uint32_t(cursor), be);
+    cursor = (WriteIfd(b, cursor, i0, be) + 3) & ~size_t(3);
+    if (exif) {
+      exifAt = cursor;
+      std::vector<TiffEntry> ex = p.exif;
+      if (p.note) ex.push_back(Undefined(37500, p.note(noteAt)));
+      SortTags(ex);
+      if (p.note) noteAt = ValueAt(ex, exifAt, 37500);
+      cursor = (WriteIfd(b, cursor, ex, be) + 3) & ~size_t(3);
+    }
+    for (size_t k = 0; k < p.subs.size(); ++k) {
+      subAt[k] = cursor;
+      std::vector<TiffEntry> s = withStrip(p.subs[k].tags, p.subs[k].data, dataAt[k + 1]);
+      SortTags(s);
+      cursor = (WriteIfd(b, cursor, s, be) + 3) & ~size_t(3);
+    }
+    cursor = (cursor + 1023) & ~size_t(1023);
+    dataAt[0] = cursor;
+    PutBytes(b, cursor, p.ifd0.data);
+    cursor += (p.ifd0.data.size() + 15) & ~size_t(15);
+    for (size_t k = 0; k < p.subs.size(); ++k) {
+      dataAt[k + 1] = cursor;
+      PutBytes(b, cursor, p.subs[k].data);
+      cursor += (p.subs[k].data.size() + 15) & ~size_t(15);
+    }
+  }
+  return b;
+}
+
+// The exposure tags of a camera's IFD0 or Exif IFD.
+inline std::vector<TiffEntry> ExposureTags(bool be) {
+  return {Rationals(33434, {1, 125}, be), Rationals(33437, {56, 10}, be), Shorts(34850, {2}, be),
+          Longs(37380, {0, 1}, be, 10),   Rationals(37381, {35, 10}, be), Shorts(37383, {5}, be),
+          Shorts(37384, {3}, be),         Rationals(37386, {500, 10}, be)};
+}
+
+// ---------------------------------------------------------------- Panasonic
+
+struct PanaFile {
+  int width = 0, height = 0;
+  bool be = false;
+  std::vector<uint16_t> values;  // 12-bit
+  int left = 0, top = 0, right = 0, bottom = 0;  // tags 5, 4, 7, 6 (right and bottom inclusive); right 0: none
+  int cfa = 1;                                   // tag 9; 0: none
+  std::vector<uint16_t> wbTable;                 // tag 19 as words (the count first); empty: none
+  int wbMode = 2;                                // maker-note tag 3
+  std::vector<uint16_t> defects;                 // tag 31 as words (the count first); empty: none
+  int64_t countShort = 0;                        // bytes taken off StripByteCounts
+  std::string model = "DMC-FZ30";
+};
+
+inline std::vector<uint8_t> WritePana(const PanaFile& f) {
+  const bool be = f.be;
+  TiffPlan p;
+  p.be = be;
+  p.magic = 0x55;
+  auto words = [&](const std::vector<uint16_t>& v) {
+    std::vector<uint8_t> out;
+    for (uint16_t w : v) Put16(out, out.size(), w, be);
+    return out;
+  };
+  std::vector<TiffEntry>& t = p.ifd0.tags;
+  t = {Undefined(1, {'0', '2', '5', '0'}), Shorts(2, {uint32_t(f.width)}, be), Shorts(3, {uint32_t(f.height)}, be),
+       Shorts(17, {512}, be), Shorts(18, {384}, be), Shorts(258, {16}, be), Shorts(259, {1}, be),
+       Ascii(271, "Panasonic"), Ascii(272, f.model), Shorts(277, {1}, be), Long(278, uint32_t(f.height), be)};
+  if (f.right > 0) {
+    t.push_back(Shorts(4, {uint32_t(f.top)}, be));
+    t.push_back(Shorts(5, {uint32_t(f.left)}, be));
+    t.push_back(Shorts(6, {uint32_t(f.bottom)}, be));
+    t.push_back(Shorts(7, {uint32_t(f.right)}, be));
+  }
+  if (f.cfa > 0) t.push_back(Shorts(9, {uint32_t(f.cfa)}, be));
+  if (!f.wbTable.empty()) t.push_back(Undefined(19, words(f.wbTable)));
+  if (!f.defects.empty()) t.push_back(Undefined(31, words(f.defects)));
+  for (uint16_t v : f.values) Put16(p.ifd0.data, p.ifd0.data.size(), uint32_t(v) << 4, be);
+  p.exif = {Rationals(33434, {1, 100}, be)};
+  const int wbMode = f.wbMode;
+  p.note = [be, wbMode](size_t) {
+    std::vector<uint8_t> n = {'P', 'a', 'n', 'a', 's', 'o', 'n', 'i', 'c', 0, 0, 0};
+    std::vector<uint8_t> whole(12, 0);
+    WriteIfd(whole, 12, {Undefined(1, {'0', '1', '0', '0'}), Shorts(3, {uint32_t(wbMode)}, be)}, be);
+    n.insert(n.end(), whole.begin() + 12, whole.end());
+    return n;
+  };
+  std::vector<uint8_t> b = WriteTiff(p);
+  if (f.countShort != 0) {
+    // StripByteCounts is the last tag below 34665 written as a LONG: find it.
+    const size_t ifd0 = Get32(b, 4, be);
+    for (size_t i = 0, n = Get16(b, ifd0, be); i < n; ++i)
+      if (Get16(b, ifd0 + 2 + 12 * i, be) == 279)
+        Put32(b, ifd0 + 2 + 12 * i + 8, uint32_t(int64_t(Get32(b, ifd0 + 2 + 12 * i + 8, be)) - f.countShort), be);
+  }
+  return b;
+}
+
+// ---------------------------------------------------------------- inputs
+
+// Every line of the input's whole frame in the format (17: one value a
+// pixel, 48: three); the open status or the first failing line's.
+inline std::vector<uint16_t> PullWhole(QonEISInputBayerBase* input, QonZStorage* storage, int32_t format,
+                                       int16_t* status, QonZRect* frame = nullptr) {
+  std::vector<uint16_t> out;
+  *status = input->Attach(storage, format);
+  if (*status != 0) return out;
+  QonZRect raw;
+  input->GetBounds(&raw);
+  if (frame) *frame = raw;
+  const size_t per = input->GetPixelFormat() == 48 ? 3 : 1;
+  *status = input->BeginRect(&raw, nullptr);
+  if (*status != 0) return out;
+  std::vector<uint16_t> line(size_t(raw.Width()) * per);
+  for (int32_t y = raw.top; y < raw.bottom; ++y) {
+    *status = input->ReadLine(line.data());
+    if (*status != 0) break;
+    out.insert(out.end(), line.begin(), line.end());
+  }
+  input->EndRect();
+  return out;
+}
+
+}  // namespace qon_makertest
