@@ -108,11 +108,18 @@ inline std::vector<uint8_t> WriteTiff(const TiffPlan& p) {
   return b;
 }
 
+inline TiffEntry SRational(uint16_t tag, int32_t n, int32_t d, bool be) {
+  TiffEntry e = Rationals(tag, {uint32_t(n), uint32_t(d)}, be);
+  e.type = 10;
+  return e;
+}
+
 // The exposure tags of a camera's IFD0 or Exif IFD.
 inline std::vector<TiffEntry> ExposureTags(bool be) {
   return {Rationals(33434, {1, 125}, be), Rationals(33437, {56, 10}, be), Shorts(34850, {2}, be),
-          Longs(37380, {0, 1}, be, 10),   Rationals(37381, {35, 10}, be), Shorts(37383, {5}, be),
-          Shorts(37384, {3}, be),         Rationals(37386, {500, 10}, be)};
+          SRational(37380, 0, 1, be),     Rationals(37381, {35, 10}, be), Shorts(37383, {5}, be),
+          Shorts(37384, {3}, be),         Rationals(37386, {500, 10}, be),
+          Ascii(36867, "2005:06:07 08:09:10")};
 }
 
 // ---------------------------------------------------------------- Panasonic
@@ -172,6 +179,56 @@ inline std::vector<uint8_t> WritePana(const PanaFile& f) {
         Put32(b, ifd0 + 2 + 12 * i + 8, uint32_t(int64_t(Get32(b, ifd0 + 2 + 12 * i + 8, be)) - f.countShort), be);
   }
   return b;
+}
+
+// ---------------------------------------------------------------- DCR
+
+// A Kodak-coded image (the decompressor tests' encoder) as a SubIFD.
+inline TiffImage KodakCodedImage(DcrFile& f, bool be) {
+  TiffImage im;
+  im.data = EncodeKodakData(f, 0);
+  const bool three = f.photometric != 32803;
+  im.tags = {Long(254, 0, be),
+             Shorts(256, {uint32_t(f.width)}, be),
+             Shorts(257, {uint32_t(f.height)}, be),
+             three ? Shorts(258, {12, 12, 12}, be) : Shorts(258, {12}, be),
+             Shorts(259, {65000}, be),
+             Shorts(262, {uint32_t(f.photometric)}, be),
+             Shorts(277, {three ? 3u : 1u}, be),
+             Long(278, uint32_t(f.height), be)};
+  return im;
+}
+
+// Plain 16-bit RGB pixels (three words each, in the file's byte order).
+inline TiffImage PlainRgbImage(int w, int h, const std::vector<uint16_t>& words, bool be) {
+  TiffImage im;
+  for (uint16_t v : words) Put16(im.data, im.data.size(), v, be);
+  im.tags = {Long(254, 1, be),         Shorts(256, {uint32_t(w)}, be),         Shorts(257, {uint32_t(h)}, be),
+             Shorts(258, {16, 16, 16}, be), Shorts(259, {1}, be), Shorts(262, {2}, be),
+             Shorts(277, {3}, be),     Long(278, uint32_t(h), be)};
+  return im;
+}
+
+struct DcrPlan {
+  bool be = false;
+  std::string model = "DCS Pro 14N";
+  std::vector<TiffImage> images;     // images 0, 1, 2 as SubIFDs
+  std::vector<TiffEntry> kodakTags;  // the Kodak IFD at byte 12
+};
+
+// IFD0 with the exposure values of these cameras and Make "EASTMAN KODAK
+// COMPANY", the Kodak IFD at byte 12 (tag 33424 points at it), the images
+// as SubIFDs.
+inline std::vector<uint8_t> WriteKodakDcr(const DcrPlan& d) {
+  TiffPlan p;
+  p.be = d.be;
+  p.pre = d.kodakTags;
+  if (p.pre.empty()) p.pre.push_back(Ascii(1001, "RAW0001.DCR"));
+  p.ifd0.tags = ExposureTags(d.be);
+  p.ifd0.tags.push_back(Ascii(271, "EASTMAN KODAK COMPANY"));
+  p.ifd0.tags.push_back(Ascii(272, d.model));
+  p.subs = d.images;
+  return WriteTiff(p);
 }
 
 // ---------------------------------------------------------------- inputs
