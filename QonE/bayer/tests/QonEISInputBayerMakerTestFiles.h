@@ -5,6 +5,7 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -229,6 +230,104 @@ inline std::vector<uint8_t> WriteKodakDcr(const DcrPlan& d) {
   p.ifd0.tags.push_back(Ascii(272, d.model));
   p.subs = d.images;
   return WriteTiff(p);
+}
+
+// ---------------------------------------------------------------- MEF
+
+// A field of n bits from bit s (1 = most significant) of byte k, signed
+// ones as sign and magnitude: the writer of the calibration block.
+inline void PutField(std::vector<uint8_t>& b, int k, int s, int n, int value, bool isSigned) {
+  uint32_t v = isSigned ? (uint32_t(value < 0) << (n - 1) | uint32_t(value < 0 ? -value : value)) : uint32_t(value);
+  for (int j = 0; j < n; ++j) {
+    const int bit = (k * 8 + s - 1) + j;  // from the block's first bit
+    const uint32_t on = (v >> (n - 1 - j)) & 1;
+    if (on) b[size_t(bit / 8)] |= uint8_t(0x80 >> (bit % 8));
+  }
+}
+
+inline std::vector<uint8_t> Fixed(const std::vector<double>& v) {
+  std::vector<uint8_t> out;
+  for (double x : v) {
+    const int32_t i = int32_t(std::floor(x));
+    const uint32_t frac = uint32_t(std::lround((x - i) * 65536)) & 0xFFFF;
+    Put16(out, out.size(), uint32_t(i) & 0xFFFF, true);
+    Put16(out, out.size(), frac, true);
+  }
+  return out;
+}
+
+struct MefFile {
+  bool be = true;
+  int width = 0, height = 0;
+  std::vector<uint16_t> values;                 // the mosaic, 12-bit
+  int rgbWidth = 8, rgbHeight = 4;              // images 1 (16-bit) and 2 (8-bit)
+  std::vector<uint16_t> rgb16;                  // rgbWidth x rgbHeight x 3 words
+  std::vector<uint8_t> rgb8;                    // bytes
+  std::vector<TiffEntry> note;                  // the second note IFD (sorted by the writer)
+  int colourSpace = 1;                          // Exif 40961
+  std::vector<TiffEntry> exif;                  // more Exif tags
+  int compression = 1, photometric = 32803;
+  int64_t countShort = 0;
+};
+
+// IFD0 an 8 x 4 thumbnail with Make "Mamiya-OP Co.,Ltd.", Model "Mamiya
+// ZD"; the Exif IFD's maker note two chained IFDs (a profile, then the
+// given tags); SubIFDs: the packed mosaic, a 16-bit and an 8-bit RGB
+// image.
+inline std::vector<uint8_t> WriteMef(const MefFile& f) {
+  const bool be = f.be;
+  TiffPlan p;
+  p.be = be;
+  p.ifd0.tags = {Shorts(256, {8}, be), Shorts(257, {4}, be),  Shorts(258, {8, 8, 8}, be),
+                 Shorts(259, {1}, be), Shorts(262, {2}, be),  Ascii(271, "Mamiya-OP Co.,Ltd."),
+                 Ascii(272, "Mamiya ZD"), Shorts(277, {3}, be), Long(278, 4, be)};
+  p.ifd0.data.assign(8 * 4 * 3, 0x40);
+  p.exif = f.exif;
+  p.exif.push_back(Rationals(33434, {1, 60}, be));
+  p.exif.push_back(Shorts(40961, {uint32_t(f.colourSpace)}, be));
+  std::vector<TiffEntry> second = f.note;
+  SortTags(second);
+  p.note = [be, second](size_t at) {
+    std::vector<uint8_t> b(at, 0);
+    const std::vector<TiffEntry> profile = {Ascii(129, "MEF profile"), Undefined(136, std::vector<uint8_t>(12, 0))};
+    const size_t end = (WriteIfd(b, at, profile, be) + 3) & ~size_t(3);
+    b.resize(end);
+    WriteIfd(b, end, second, be);
+    Put32(b, at + 2 + 12 * profile.size(), uint32_t(end), be);
+    return std::vector<uint8_t>(b.begin() + ptrdiff_t(at), b.end());
+  };
+  TiffImage raw;
+  for (int y = 0; y < f.height; ++y) {
+    std::vector<uint16_t> row(f.values.begin() + ptrdiff_t(y) * f.width, f.values.begin() + ptrdiff_t(y + 1) * f.width);
+    std::vector<uint8_t> packed = Pack12(row);
+    raw.data.insert(raw.data.end(), packed.begin(), packed.end());
+  }
+  raw.tags = {Long(254, 0, be), Shorts(256, {uint32_t(f.width)}, be), Shorts(257, {uint32_t(f.height)}, be),
+              Shorts(258, {12}, be), Shorts(259, {uint32_t(f.compression)}, be),
+              Shorts(262, {uint32_t(f.photometric)}, be), Shorts(277, {1}, be), Long(278, uint32_t(f.height), be),
+              Shorts(33421, {2, 2}, be), TiffEntry{33422, 1, 4, {1, 2, 0, 1}}};
+  TiffImage im1, im2;
+  for (uint16_t v : f.rgb16) Put16(im1.data, im1.data.size(), v, be);
+  im2.data = f.rgb8;
+  for (auto* im : {&im1, &im2}) {
+    const uint32_t bits = im == &im1 ? 16 : 8;
+    im->tags = {Long(254, 1, be), Shorts(256, {uint32_t(f.rgbWidth)}, be), Shorts(257, {uint32_t(f.rgbHeight)}, be),
+                Shorts(258, {bits, bits, bits}, be), Shorts(259, {1}, be), Shorts(262, {2}, be),
+                Shorts(277, {3}, be), Long(278, uint32_t(f.rgbHeight), be)};
+  }
+  p.subs = {raw, im1, im2};
+  std::vector<uint8_t> b = WriteTiff(p);
+  if (f.countShort != 0) {
+    // The mosaic's StripByteCounts: the first SubIFD's tag 279.
+    const size_t ifd0 = Get32(b, 4, be);
+    size_t sub = 0;
+    for (size_t i = 0, n = Get16(b, ifd0, be); i < n; ++i)
+      if (Get16(b, ifd0 + 2 + 12 * i, be) == 330) sub = Get32(b, Get32(b, ifd0 + 2 + 12 * i + 8, be), be);
+    for (size_t i = 0, n = Get16(b, sub, be); i < n; ++i)
+      if (Get16(b, sub + 2 + 12 * i, be) == 279)
+        Put32(b, sub + 2 + 12 * i + 8, uint32_t(int64_t(Get32(b, sub + 2 + 12 * i + 8, be)) - f.countShort), be);
+  }
+  return b;
 }
 
 // ---------------------------------------------------------------- inputs
