@@ -330,6 +330,48 @@ inline std::vector<uint8_t> WriteMef(const MefFile& f) {
   return b;
 }
 
+// ---------------------------------------------------------------- RAF
+
+// The JPEG with an Exif APP1 after its SOI: IFD0 Make "FUJIFILM", Model,
+// Orientation, an Exif IFD with a Fuji maker note ("FUJIFILM", IFD at 12,
+// little-endian, offsets from the note).
+inline std::vector<uint8_t> WithFujiExif(const std::vector<uint8_t>& jpeg, int orientation) {
+  TiffPlan p;
+  p.be = true;
+  p.ifd0.tags = {Ascii(271, "FUJIFILM"), Ascii(272, "FinePix S2Pro"), Shorts(274, {uint32_t(orientation)}, true)};
+  p.exif = {Rationals(33434, {1, 500}, true)};
+  p.note = [](size_t) {
+    std::vector<uint8_t> n = {'F', 'U', 'J', 'I', 'F', 'I', 'L', 'M', 12, 0, 0, 0};
+    WriteIfd(n, 12, {Undefined(0, {'0', '1', '3', '0'}), Shorts(4097, {3}, false)}, false);
+    return n;
+  };
+  const std::vector<uint8_t> tiff = WriteTiff(p);
+  std::vector<uint8_t> app1 = {0xFF, 0xE1, 0, 0, 'E', 'x', 'i', 'f', 0, 0};
+  app1.insert(app1.end(), tiff.begin(), tiff.end());
+  Put16(app1, 2, uint32_t(app1.size() - 2), true);
+  std::vector<uint8_t> out(jpeg.begin(), jpeg.begin() + 2);
+  out.insert(out.end(), app1.begin(), app1.end());
+  out.insert(out.end(), jpeg.begin() + 2, jpeg.end());
+  return out;
+}
+
+// A RAF container: the 108-byte header (its JPEG offset and length at 84),
+// 40 spare bytes, the JPEG, 16 bytes of raw data.
+inline std::vector<uint8_t> WriteRaf(const std::vector<uint8_t>& jpeg) {
+  std::vector<uint8_t> h(108, 0);
+  const std::string magic = "FUJIFILMCCD-RAW 0100", id = "FF0123", name = "FinePixS2Pro";
+  std::copy(magic.begin(), magic.end(), h.begin());
+  std::copy(id.begin(), id.end(), h.begin() + 22);
+  std::copy(name.begin(), name.end(), h.begin() + 28);
+  const uint32_t at = 148, n = uint32_t(jpeg.size());
+  const uint32_t words[6] = {at, n, 0, 0, at + n, 16};
+  for (int k = 0; k < 6; ++k) Put32(h, 84 + 4 * size_t(k), words[k], true);
+  h.resize(148, 0);
+  h.insert(h.end(), jpeg.begin(), jpeg.end());
+  for (int k = 0; k < 16; ++k) h.push_back(uint8_t(k));
+  return h;
+}
+
 // ---------------------------------------------------------------- inputs
 
 // Every line of the input's whole frame in the format (17: one value a
