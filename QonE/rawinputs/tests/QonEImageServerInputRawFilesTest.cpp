@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "QonE/server/tests/EngineTestSupport.h"
 #include "codecs/raw/host/QonBRawReaderFactory.h"
 #include "codecs/raw/host/tests/RawHostFakes.h"
 
@@ -213,6 +215,55 @@ TEST(QonEImageServerInputRawFiles, RafPreviewIsTheContainerJpeg) {
   QonZObjRef none;
   ASSERT_EQ(input.OpenEmbeddedFromStorage(&none, &storage, 0x1, 0), 0);
   EXPECT_EQ(none.object, nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+// NEF: without a preview of the storage input's kinds, the small preview
+// flags open IFD0's image; its pixels equal the image exiftool builds from
+// IFD0 (ThumbnailTIFF), read by ImageMagick.
+TEST(QonEImageServerInputRawFiles, NefPreviewIsIfd0) {
+  NefLayout f;
+  f.width = 32;
+  f.height = 24;
+  f.values = Ramp(32, 24, 1);
+  f.rawInSubIfd = true;
+  std::vector<uint8_t> file = WriteNefLayout(f);
+  const size_t ifd0 = Get32(file, 4, true);
+  size_t thumb = 0;
+  for (size_t i = 0, n = Get16(file, ifd0, true); i < n; ++i)
+    if (Get16(file, ifd0 + 2 + 12 * i, true) == 273) thumb = Get32(file, ifd0 + 2 + 12 * i + 8, true);
+  ASSERT_GT(thumb, 0u);
+  for (size_t k = 0; k < 16 * 16 * 3; ++k) file[thumb + k] = uint8_t(k * 7 + k / 48);
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  QonEImageServerInputNEF input;
+  QonZObjRef preview;
+  ASSERT_EQ(input.OpenEmbeddedFromStorage(&preview, &storage, 0xF00F1, 100000), 0);
+  auto* node = static_cast<QonEImageServer*>(preview.object);
+  ASSERT_NE(node, nullptr);
+  QonZRect r;
+  node->GetRect(&r);
+  ASSERT_EQ(r, QonZRect(0, 0, 16, 16));
+  ASSERT_EQ(node->BeginRect(&r, nullptr), 0);
+  const int32_t bpp = node->GetBytesPerPixel();
+  std::vector<uint8_t> line(size_t(16 * bpp)), ours;
+  for (int y = 0; y < 16; ++y) {
+    ASSERT_EQ(node->ReadLine(line.data()), 0);
+    for (int x = 0; x < 16; ++x)
+      for (int c = 2; c >= 0; --c) ours.push_back(line[size_t(x * bpp + c)]);
+  }
+  node->EndRect();
+  const std::string dir = qontest::MakeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  WriteAllBytes(dir + "/a.nef", file);
+  const bool tools = qontest::RunTool({"exiftool", "-b", "-ThumbnailTIFF", dir + "/a.nef"}, dir + "/t.tif") &&
+                     qontest::RunTool({"convert", dir + "/t.tif", "-depth", "8", dir + "/t.ppm"});
+  std::vector<uint8_t> ppm = tools ? qontest::ReadAll(dir + "/t.ppm") : std::vector<uint8_t>();
+  std::filesystem::remove_all(dir);
+  if (ppm.size() < 16 * 16 * 3) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  EXPECT_EQ(std::vector<uint8_t>(ppm.end() - 16 * 16 * 3, ppm.end()), ours);
 }
 
 }  // namespace
