@@ -27,6 +27,7 @@
 class QonBRawReadParam;
 class QonEDevelopISManager;
 class QonEImageServer;
+class QonEImageServerInput;
 class QonEImageServerTccb;
 class QonYPathSpecA;
 class QonZProgress;
@@ -96,6 +97,9 @@ QonEImageServerTccb* CreateImageServerForFile(const char* pathText, const QonBRa
                                               uint32_t embeddedSelector, bool applyOrientation, int32_t pixelFormat,
                                               uint8_t loadFlag, QonZProgress* progress, const QonZRect* rect,
                                               int32_t readerOption);
+// The unopened input CreateImageServerForFile makes for the text's
+// extension (a Panasonic ".raw" gets the Panasonic input); null for none.
+QonEImageServerInput* CreateInputByExtension(const char* pathText, const QonBRawReadParam* rawParam);
 // Opens the input on the file and loads it into a new tile-image node.
 QonEImageServerTccb* LoadInputIntoTccb(const char* pathText, QonEImageServer* input, uint32_t embeddedSelector,
                                        bool applyOrientation, int32_t pixelFormat, uint8_t loadFlag,

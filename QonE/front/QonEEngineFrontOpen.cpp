@@ -12,7 +12,6 @@
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
-#include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "QonBasicLibs/metadata/QonZTiffExifPanasonic.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/front/QonEImageServerInputRawDevelop.h"
@@ -165,8 +164,12 @@ bool ReadsAs(const char* text) {
   return ok;
 }
 
-QonEImageServerInput* MakeByExtension(const QonZStringEx2& ext, const QonBRawReadParam* rawParam,
-                                      const char* text) {
+}  // namespace
+
+QonEImageServerInput* CreateInputByExtension(const char* text, const QonBRawReadParam* rawParam) {
+  if (!text) return nullptr;
+  const char* dot = std::strrchr(text, '.');
+  const QonZStringEx2 ext(dot ? dot + 1 : "");
   struct Row {
     const char* ext;
     int32_t kind;
@@ -193,7 +196,10 @@ QonEImageServerInput* MakeByExtension(const QonZStringEx2& ext, const QonBRawRea
     return raw;
   }
   if (ext.CompareNoCase("TIF") == 0 || ext.CompareNoCase("TIFF") == 0) {
-    if (IsRawKindEnabled(203) && ReadsAs<QonZTiffExifCanon>(text))
+    // Any TIFF reads as Canon metadata; only a Canon raw TIFF (the kind
+    // detection's test) gets the raw TIFF input, the others the TIFF input.
+    QonYPathSpecA path;
+    if (IsRawKindEnabled(203) && path.SetPath(text) == 0 && DetectRawKind(path, true) == 203)
       return new (std::nothrow) QonEImageServerInputCanonRawTiff();
     return new (std::nothrow) QonEImageServerInputTiff();
   }
@@ -203,17 +209,14 @@ QonEImageServerInput* MakeByExtension(const QonZStringEx2& ext, const QonBRawRea
   if (ext.CompareNoCase("PSD") == 0) return new (std::nothrow) QonEImageServerInputPSD();
   return nullptr;
 }
-}  // namespace
 
 QonEImageServerTccb* CreateImageServerForFile(const char* pathText, const QonBRawReadParam* rawParam,
                                               uint32_t embeddedSelector, bool applyOrientation, int32_t pixelFormat,
                                               uint8_t loadFlag, QonZProgress* progress, const QonZRect* rect,
                                               int32_t readerOption) {
   if (!pathText) return nullptr;
-  const char* dot = std::strrchr(pathText, '.');
-  const QonZStringEx2 ext(dot ? dot + 1 : "");
   QonEImageServerTccb* result = nullptr;
-  if (QonEImageServerInput* input = MakeByExtension(ext, rawParam, pathText)) {
+  if (QonEImageServerInput* input = CreateInputByExtension(pathText, rawParam)) {
     QonZObjRef keep(input);
     result = LoadInputIntoTccb(pathText, input, embeddedSelector, applyOrientation, pixelFormat, loadFlag, progress,
                                0, rect, 1);

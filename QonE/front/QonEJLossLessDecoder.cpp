@@ -33,7 +33,10 @@ int16_t QonEJLossLessDecoder::DecodeTile(QonZStorage* storage, int32_t component
   if (bytes >= kMaxTileBytes) return kFail;
   std::unique_ptr<QonBHJLossLessDecoder> decoder(new (std::nothrow) QonBHJLossLessDecoder());
   if (!decoder) return kFail;
-  const int32_t mode = componentMode == 3 ? QON_LOSSLESS_TRIPLES : QON_LOSSLESS_INTERLEAVED;
+  // The rows are written as the format lays them out, so the component
+  // mode must be the format's: one sample a pixel (1) or three (3).
+  if (componentMode != (format == 17 ? 1 : 3)) return kFail;
+  const int32_t mode = format == 48 ? QON_LOSSLESS_TRIPLES : QON_LOSSLESS_INTERLEAVED;
   if (!decoder->AttachWithMode(storage, mode, 1)) return kFail;
   // A tile larger than the stream's frame cannot decode: refused before
   // its buffer is made.

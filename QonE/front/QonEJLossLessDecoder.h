@@ -23,8 +23,9 @@ public:
 
   bool CanDelete() override { return true; }
 
-  // Decodes the tile at the storage's position: component mode 1 or 3,
-  // format 17 (-2 too) or 48, width x height pixels. -1 for another format,
+  // Decodes the tile at the storage's position: component mode 1 with
+  // format 17 (-2 too), 3 with 48; width x height pixels. -1 for another
+  // format or a component mode that is not the format's,
   // a tile of more than kMaxTileBytes, a stream that does not open or a row
   // that does not decode; the object is then empty.
   int16_t DecodeTile(QonZStorage* storage, int32_t componentMode, int32_t format, int32_t width, int32_t height);
