@@ -10,12 +10,16 @@
 #include "QonE/bayer/QonEISInputBayerBase.h"
 #include "QonE/bayer/QonEISInputBayerCanon.h"
 #include "QonE/bayer/QonEISInputBayerChart.h"
+#include "QonE/bayer/QonEISInputBayerDCR.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerERF.h"
+#include "QonE/bayer/QonEISInputBayerMEF.h"
 #include "QonE/bayer/QonEISInputBayerMRW.h"
 #include "QonE/bayer/QonEISInputBayerNEF.h"
 #include "QonE/bayer/QonEISInputBayerORF.h"
 #include "QonE/bayer/QonEISInputBayerPEF.h"
+#include "QonE/bayer/QonEISInputBayerPana.h"
+#include "QonE/bayer/QonEISInputBayerRAF.h"
 #include "QonE/bayer/QonEISInputBayerGP.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/devchain/QonERawKind.h"
@@ -52,12 +56,12 @@ MakerRow gMakers[] = {{120, Make<QonEISInputBayerDNG>},
                       {222, Make<QonEISInputBayerORF>},
                       {232, Make<QonEISInputBayerMRW>},
                       {242, Make<QonEISInputBayerPEF>},
-                      {252, nullptr},
-                      {272, nullptr},
-                      {282, nullptr},
-                      {283, nullptr},
+                      {252, Make<QonEISInputBayerRAF>},
+                      {272, Make<QonEISInputBayerDCR>},
+                      {282, Make<QonEISInputBayerMEF>},
+                      {283, Make<QonEISInputBayerMEF>},
                       {302, Make<QonEISInputBayerERF>},
-                      {312, nullptr}};
+                      {312, Make<QonEISInputBayerPanaRAW>}};
 
 QonEDevelopISManager::BayerInputMaker MakerOf(int32_t kind) {
   std::lock_guard<std::mutex> g(gMakerMutex);

@@ -78,13 +78,6 @@ public:
   bool IsCostlySource() override { return Costly; }
 };
 
-using QonEImageServerInputORF = QonEImageServerInputRawDevelopOf<261, false>;
-using QonEImageServerInputPEF = QonEImageServerInputRawDevelopOf<262, false>;
-using QonEImageServerInputNEF = QonEImageServerInputRawDevelopOf<263, true>;
-using QonEImageServerInputMRW = QonEImageServerInputRawDevelopOf<264, true>;
-using QonEImageServerInputRAF = QonEImageServerInputRawDevelopOf<265, true>;
-using QonEImageServerInputCRW = QonEImageServerInputRawDevelopOf<266, true>;
-using QonEImageServerInputMEF = QonEImageServerInputRawDevelopOf<267, false>;
-using QonEImageServerInputCanonRawTiff = QonEImageServerInputRawDevelopOf<271, true>;
-using QonEImageServerInputPanaRAW = QonEImageServerInputRawDevelopOf<272, true>;
-using QonEImageServerInputCR2 = QonEImageServerInputRawDevelopOf<273, true>;
+// The members (QonEImageServerInputORF ... QonEImageServerInputCR2), each
+// with its maker's metadata, visible area and preview.
+#include "QonE/rawinputs/QonEImageServerInputRawFiles.h"

@@ -1,0 +1,95 @@
+// The DCR, Panasonic and MEF inputs opened through the develop-chain
+// manager by the RAW kind of their files (MEF with its switch on), pulled
+// whole from the end of the manager's chain frame.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonE/bayer/QonEISInputBayerDCR.h"
+#include "QonE/bayer/QonEISInputBayerMEF.h"
+#include "QonE/bayer/QonEISInputBayerPana.h"
+#include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
+#include "QonE/devchain/QonEDevelopISManager.h"
+#include "QonE/devchain/QonERawKind.h"
+#include "QonE/devchain/tests/DevchainTestSupport.h"
+
+namespace {
+
+using namespace qon_makertest;
+
+class QonEISInputBayerMakerManagerTest : public qontest::DevchainTest {
+protected:
+  void TearDown() override {
+    SetRawKindSwitches(true, true, true);
+    qontest::DevchainTest::TearDown();
+  }
+};
+
+TEST_F(QonEISInputBayerMakerManagerTest, FixturesDevelopThroughTheManager) {
+  DcrFile dcr;
+  dcr.photometric = 32803;
+  dcr.width = 64;
+  dcr.height = 32;
+  dcr.values = Ramp(64, 32, 1);
+  DcrPlan plan;
+  plan.model = "DCS 760";
+  plan.images = {PlainRgbImage(4, 2, std::vector<uint16_t>(24, 9), false), KodakCodedImage(dcr, false)};
+  PanaFile pana;
+  pana.width = 64;
+  pana.height = 32;
+  pana.values = Ramp(64, 32, 2);
+  pana.left = 2;
+  pana.top = 2;
+  pana.right = 61;
+  pana.bottom = 29;
+  MefFile mef;
+  mef.width = 64;
+  mef.height = 32;
+  mef.values = Ramp(64, 32, 3);
+  mef.rgb16.assign(size_t(mef.rgbWidth * mef.rgbHeight * 3), 100);
+  mef.rgb8.assign(size_t(mef.rgbWidth * mef.rgbHeight * 3), 10);
+  struct Case {
+    const char* name;
+    int32_t classId;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"a.dcr", QonEISInputBayerDCR::kClassId, WriteKodakDcr(plan)},
+      {"a.raw", QonEISInputBayerPanaRAW::kClassId, WritePana(pana)},
+      {"a.mef", QonEISInputBayerMEF::kClassId, WriteMef(mef)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAllBytes(Path(c.name), c.bytes);
+    SetRawKindSwitches(true, true, true);
+    QonZObjRef m(new QonEDevelopISManager());
+    auto* manager = static_cast<QonEDevelopISManager*>(m.object);
+    QonYPathSpecA path = PathSpec(c.name);
+    ASSERT_EQ(manager->OpenSource(path, nullptr, 0), 0);
+    QonZObjRef source;
+    ASSERT_EQ(manager->GetSourceImageServer(&source), 0);
+    ASSERT_NE(source.object, nullptr);
+    EXPECT_EQ(static_cast<QonEImageServer*>(source.object)->GetClassId(), c.classId);
+    QonZObjRef end;
+    ASSERT_EQ(manager->GetDevelopedImageServer(&end, false), 0);
+    auto* node = static_cast<QonEImageServer*>(end.object);
+    ASSERT_NE(node, nullptr);
+    QonZRect r;
+    node->GetRect(&r);
+    ASSERT_FALSE(r.IsEmpty());
+    ASSERT_EQ(node->BeginRect(&r, nullptr), 0);
+    std::vector<uint8_t> line(size_t(r.Width()) * 16);
+    int32_t lines = 0;
+    for (int32_t y = r.top; y < r.bottom && node->ReadLine(line.data()) == 0; ++y) ++lines;
+    node->EndRect();
+    EXPECT_EQ(lines, r.Height());
+  }
+  // MEF opens only with its switch on.
+  SetRawKindSwitches(true, true, false);
+  QonZObjRef m(new QonEDevelopISManager());
+  QonYPathSpecA path = PathSpec("a.mef");
+  EXPECT_NE(static_cast<QonEDevelopISManager*>(m.object)->OpenSource(path, nullptr, 0), 0);
+}
+
+}  // namespace

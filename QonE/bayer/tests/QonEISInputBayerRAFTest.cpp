@@ -1,0 +1,85 @@
+// The RAF Bayer input: no sensor data, the container's JPEG as the
+// preview, against exiftool's JpgFromRaw decoded by djpeg.
+#include "QonE/bayer/QonEISInputBayerRAF.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
+#include "QonE/inputs/tests/InputTestSupport.h"
+
+namespace qontest {
+
+// A RAF around a cjpeg JPEG with Fuji Exif data; the djpeg decode of the
+// JPEG that exiftool extracts from it (empty without the tools).
+inline std::vector<uint8_t> MakeRafFile(const std::string& dir, Rgb* extracted) {
+  const std::string ppm = dir + "/raf.ppm", jpg = dir + "/raf.jpg", raf = dir + "/a.raf", out = dir + "/x.jpg";
+  WritePpm(ppm, 48, 32);
+  if (!RunTool({"cjpeg", "-quality", "90", "-outfile", jpg, ppm})) return {};
+  const std::vector<uint8_t> file = qon_makertest::WriteRaf(qon_makertest::WithFujiExif(ReadAll(jpg), 1));
+  qon_makertest::WriteAllBytes(raf, file);
+  // exiftool names the container's JPEG JpgFromRaw or, for this header
+  // version, PreviewImage.
+  if (extracted && ((RunTool({"exiftool", "-b", "-JpgFromRaw", raf}, out) && ReadAll(out).size() > 2) ||
+                    RunTool({"exiftool", "-b", "-PreviewImage", raf}, out))) {
+    if (RunTool({"djpeg", "-nosmooth", "-dct", "int", "-pnm", out}, out + ".pnm")) *extracted = ReadPnm(out + ".pnm");
+  }
+  return file;
+}
+
+// Our blue-green-red(-alpha) pixels against an RGB decode, within the
+// bounds of the JPEG input's own comparison with djpeg (our decoder
+// upsamples chroma otherwise): largest difference 16, mean 1.5.
+inline bool CloseToDecode(const std::vector<uint8_t>& ours, size_t bytesPerPixel, const Rgb& ref) {
+  int most = 0;
+  double sum = 0;
+  const size_t n = ref.px.size() / 3;
+  if (ours.size() < n * bytesPerPixel) return false;
+  for (size_t i = 0; i < n; ++i)
+    for (size_t c = 0; c < 3; ++c) {
+      const int d = std::abs(int(ours[bytesPerPixel * i + 2 - c]) - int(ref.px[3 * i + c]));
+      most = std::max(most, d);
+      sum += d;
+    }
+  return n > 0 && most <= 16 && sum / (3.0 * n) <= 1.5;
+}
+
+}  // namespace qontest
+
+namespace {
+
+class QonEISInputBayerRAFTest : public qontest::InputTest {};
+
+TEST_F(QonEISInputBayerRAFTest, NoSensorDataAndTheContainerJpeg) {
+  if (!HaveTools({"cjpeg", "djpeg", "exiftool"})) GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+  qontest::Rgb ref;
+  const std::vector<uint8_t> file = qontest::MakeRafFile(dir_, &ref);
+  ASSERT_FALSE(file.empty());
+  ASSERT_EQ(ref.width, 48);
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  QonEISInputBayerRAF input;
+  for (int32_t format : {-2, 16, 17, 48, 32}) EXPECT_EQ(input.Attach(&storage, format), -1) << format;
+  EXPECT_FALSE(input.IsOpen());
+  // Flag 0x100 finds the container's JPEG; flag 0x1 alone nothing of ours.
+  QonZObjRef preview;
+  ASSERT_EQ(input.OpenEmbeddedFromStorage(&preview, &storage, 0x100, 100000), 0);
+  auto* node = static_cast<QonEImageServer*>(preview.object);
+  ASSERT_NE(node, nullptr);
+  QonZRect r;
+  node->GetRect(&r);
+  EXPECT_EQ(r, QonZRect(0, 0, 48, 32));
+  int16_t st = -2;
+  const std::vector<uint8_t> px = qontest::PullRows(node, nullptr, &st);
+  ASSERT_EQ(st, 0);
+  EXPECT_TRUE(qontest::CloseToDecode(px, size_t(node->GetBytesPerPixel()), ref));
+  QonZObjRef none;
+  ASSERT_EQ(input.OpenEmbeddedFromStorage(&none, &storage, 0x1, 0), 0);
+  EXPECT_EQ(none.object, nullptr);
+}
+
+}  // namespace
