@@ -116,7 +116,9 @@ TEST_F(QonEISInputBayerMEFTest, CurvesEqualASeparateSpline) {
       ASSERT_EQ(want.size(), 256u);
       for (size_t j = 0; j < 256; ++j) {
         ASSERT_NEAR((*curves[k])[j].y, want[j], 1e-9) << "set " << s << " curve " << k << " point " << j;
-        if (j > 0 && (*curves[k])[j].x != 0) ASSERT_NEAR((*curves[k])[j].x, j / 255.0, 1e-12);
+        if (j > 0 && (*curves[k])[j].x != 0) {
+          ASSERT_NEAR((*curves[k])[j].x, j / 255.0, 1e-12);
+        }
       }
     }
   }
