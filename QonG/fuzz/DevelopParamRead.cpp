@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonG/QonGDevelopParam.h"
+#include "QonG/fuzz/FuzzScratchFile.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace {
@@ -70,18 +71,7 @@ void Exercise(const QonGDevelopParam& p) {
 
 // One scratch file per process for ReadFile.
 const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/qon-fuzz-mvd-XXXXXX";
-    std::string p = mkdtemp(folder) ? std::string(folder) + "/frame.mvd" : std::string();
-    static std::string keep;
-    keep = p;
-    atexit([] {
-      if (keep.empty()) return;
-      unlink(keep.c_str());
-      rmdir(keep.substr(0, keep.rfind('/')).c_str());
-    });
-    return p;
-  }();
+  static const std::string path = qonfuzz::MakeScratchFile("qon-fuzz-mvd-", "frame.mvd");
   return path;
 }
 

@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/QonZEngineVersion.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonG/QonGDevelopParam.h"
+#include "QonG/fuzz/FuzzScratchFile.h"
 #include "QonG/QonGMakerNoteParam.h"
 
 namespace {
@@ -40,18 +41,7 @@ void CheckRoundTrip(const QonGDevelopParam& p) {
 
 // One scratch file per process.
 const std::string& ScratchFile() {
-  static const std::string path = [] {
-    char folder[] = "/tmp/qon-fuzz-note-XXXXXX";
-    std::string p = mkdtemp(folder) ? std::string(folder) + "/developed.jpg" : std::string();
-    static std::string keep;
-    keep = p;
-    atexit([] {
-      if (keep.empty()) return;
-      unlink(keep.c_str());
-      rmdir(keep.substr(0, keep.rfind('/')).c_str());
-    });
-    return p;
-  }();
+  static const std::string path = qonfuzz::MakeScratchFile("qon-fuzz-note-", "developed.jpg");
   return path;
 }
 

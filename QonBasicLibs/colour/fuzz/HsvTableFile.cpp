@@ -14,8 +14,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1 || size > (1u << 16)) return 0;
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("qon-fuzz-hsv-" + std::to_string(getpid()) + ".txt")).string();
+  // One file per process, removed at exit.
+  static const struct Scratch {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("qon-fuzz-hsv-" + std::to_string(getpid()) + ".txt")).string();
+    ~Scratch() { std::remove(path.c_str()); }
+  } scratch;
+  const std::string& path = scratch.path;
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return 0;
   std::fwrite(data + 1, 1, size - 1, f);
