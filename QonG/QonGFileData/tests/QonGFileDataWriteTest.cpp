@@ -429,14 +429,19 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   for (const char* tool : {"identify", "tiffinfo", "tiffdump", "exiftool"})
     if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
   QonGFileData::SetDevelopWriteFunction(nullptr);
-  // The engine start puts the chain's stages in place; this test runs
+  // The engine start puts the chain's stages in place and makes the
+  // library's image information the nodes' prototype; this test runs
   // without it.
   const std::shared_ptr<const QonEDevelopStageTable> previousTable = GetDefaultStageTable();
   SetDefaultStageTable(MakeDevelopStageTable());
-  struct TableBack {
+  SetImageInfoPrototype(new QonGImageInfo());
+  struct EngineBack {
     std::shared_ptr<const QonEDevelopStageTable> table;
-    ~TableBack() { SetDefaultStageTable(table); }
-  } tableBack{previousTable};
+    ~EngineBack() {
+      SetDefaultStageTable(table);
+      SetImageInfoPrototype(nullptr);
+    }
+  } engineBack{previousTable};
   ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
                                 Path("IMG_0002.dng"), "96", "64", "0", "0"}));
   QonGFileData rec;
