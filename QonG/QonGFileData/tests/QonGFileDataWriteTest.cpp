@@ -491,6 +491,9 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   } cases[] = {{0, false, "o0.tif", "8", true},   {1, true, "o1.tif", "8", false},  {2, false, "o2.tif", "16", false},
                {2, true, "o2x.tif", "16", true},  {3, false, "o3.jpg", "2x1", true}, {4, false, "o4.jpg", "2x2", true},
                {5, false, "o5.jpg", "1x1", false}};
+  // exiftool reads every file with Exif in one run, a line of each.
+  std::vector<std::string> exifRead = {"exiftool", "-T", "-ExifVersion", "-CustomRendered"};
+  std::string exifExpected;
   for (const auto& c : cases) {
     env.FileType = c.fileType;
     env.EXIFIFD4TIFF = c.exifTiff;
@@ -505,7 +508,8 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       EXPECT_EQ(Tool({"tiffdump", out}).find("34665 ") != std::string::npos, c.exif) << c.name;
     }
     if (c.exif) {
-      EXPECT_EQ(Tool({"exiftool", "-s3", "-ExifVersion", "-CustomRendered", out}), "0221\nCustom\n") << c.name;
+      exifRead.push_back(out);
+      exifExpected += "0221\tCustom\n";
       // The stored Make bytes (readers trim trailing blanks): the camera's
       // text, one blank, the terminating zero.
       EXPECT_EQ(Tool({"python3", "-c", kStoredMake, out}), "51 6f 6e 20 00\n") << c.name;
@@ -519,6 +523,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       EXPECT_EQ(carried.Compare(expected), 0u) << c.name;
     }
   }
+  EXPECT_EQ(Tool(exifRead), exifExpected);
   EXPECT_EQ(Tool({"identify", "-format", "%w %h", Path("o3.jpg")}), "48 32");
 }
 
