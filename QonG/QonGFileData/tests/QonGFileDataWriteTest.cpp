@@ -430,23 +430,24 @@ TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWh
 
 namespace {
 
-// Prints the stored bytes of IFD0's Make tag (271) of a TIFF file or of a
-// JPEG file's Exif block, in hexadecimal.
+// Prints the stored bytes of IFD0's Make tag (271) of each TIFF file or
+// JPEG file's Exif block, in hexadecimal, a line a file.
 const char* const kStoredMake = R"(
 import struct, sys
-d = open(sys.argv[1], 'rb').read()
-if d[:2] == b'\xff\xd8':
-    i = 2
-    while d[i] == 0xff and d[i + 1] != 0xe1:
-        i += 2 + struct.unpack('>H', d[i + 2:i + 4])[0]
-    d = d[i + 10:]
-e = '<' if d[:2] == b'II' else '>'
-at = struct.unpack(e + 'I', d[4:8])[0]
-for k in range(struct.unpack(e + 'H', d[at:at + 2])[0]):
-    tag, kind, n, v = struct.unpack(e + 'HHI4s', d[at + 2 + 12 * k:at + 14 + 12 * k])
-    if tag == 271:
-        b = v[:n] if n <= 4 else d[struct.unpack(e + 'I', v)[0]:][:n]
-        print(' '.join('%02x' % x for x in b))
+for name in sys.argv[1:]:
+    d = open(name, 'rb').read()
+    if d[:2] == b'\xff\xd8':
+        i = 2
+        while d[i] == 0xff and d[i + 1] != 0xe1:
+            i += 2 + struct.unpack('>H', d[i + 2:i + 4])[0]
+        d = d[i + 10:]
+    e = '<' if d[:2] == b'II' else '>'
+    at = struct.unpack(e + 'I', d[4:8])[0]
+    for k in range(struct.unpack(e + 'H', d[at:at + 2])[0]):
+        tag, kind, n, v = struct.unpack(e + 'HHI4s', d[at + 2 + 12 * k:at + 14 + 12 * k])
+        if tag == 271:
+            b = v[:n] if n <= 4 else d[struct.unpack(e + 'I', v)[0]:][:n]
+            print(' '.join('%02x' % x for x in b))
 )";
 
 }  // namespace
@@ -491,9 +492,11 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   } cases[] = {{0, false, "o0.tif", "8", true},   {1, true, "o1.tif", "8", false},  {2, false, "o2.tif", "16", false},
                {2, true, "o2x.tif", "16", true},  {3, false, "o3.jpg", "2x1", true}, {4, false, "o4.jpg", "2x2", true},
                {5, false, "o5.jpg", "1x1", false}};
-  // exiftool reads every file with Exif in one run, a line of each.
+  // exiftool and the Make reading take every file with Exif in one run, a
+  // line of each.
   std::vector<std::string> exifRead = {"exiftool", "-T", "-ExifVersion", "-CustomRendered"};
-  std::string exifExpected;
+  std::vector<std::string> makeRead = {"python3", "-c", kStoredMake};
+  std::string exifExpected, makeExpected;
   for (const auto& c : cases) {
     env.FileType = c.fileType;
     env.EXIFIFD4TIFF = c.exifTiff;
@@ -512,7 +515,8 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       exifExpected += "0221\tCustom\n";
       // The stored Make bytes (readers trim trailing blanks): the camera's
       // text, one blank, the terminating zero.
-      EXPECT_EQ(Tool({"python3", "-c", kStoredMake, out}), "51 6f 6e 20 00\n") << c.name;
+      makeRead.push_back(out);
+      makeExpected += "51 6f 6e 20 00\n";
       // The own maker note gives back what the record's set reads back as.
       QonGDevelopParam carried, expected;
       EXPECT_EQ(ImportParamFromMakerNote(&carried, PathOf(c.name)), 0) << c.name;
@@ -524,6 +528,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
     }
   }
   EXPECT_EQ(Tool(exifRead), exifExpected);
+  EXPECT_EQ(Tool(makeRead), makeExpected);
   EXPECT_EQ(Tool({"identify", "-format", "%w %h", Path("o3.jpg")}), "48 32");
 }
 
