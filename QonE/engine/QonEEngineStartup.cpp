@@ -19,6 +19,7 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/engine/QonE3DCMManager.h"
 #include "QonE/engine/QonEWBTargetCalc.h"
+#include "QonE/geometry/QonFZoomPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "codecs/formats/access/QonBGIORAccess.h"
@@ -151,6 +152,9 @@ int16_t InitImageServerEngine(const QonEImageInfo* imageInfoPrototype, const Qon
   SetImageInfoPrototype(imageInfoPrototype ? imageInfoPrototype->Clone() : new (std::nothrow) QonEImageInfo());
   // New develop-chain managers build the whole chain.
   SetDefaultStageTable(MakeDevelopStageTable());
+  // A scaled develop needs a zoom; the engine's own serves until another
+  // layer registers one.
+  RegisterPlainFZoomIfNone();
   SetTiffExifPrototype(exifPrototype ? exifPrototype->Clone() : new (std::nothrow) QonZTiffExif());
 
   for (int32_t i = 0; iccPaths && i < iccCount && i < kIccEntries; ++i) {
@@ -189,6 +193,7 @@ int16_t TermImageServerEngine() {
   DropAdapters();
   SetImageInfoPrototype(nullptr);
   SetTiffExifPrototype(nullptr);
+  UnregisterPlainFZoom();
   SetEngineDevelopCore(nullptr);
   for (int32_t i = 0; i < kIccEntries; ++i) SetIccProfileBuffer(i, nullptr, 0);
   return st;

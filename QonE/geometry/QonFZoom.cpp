@@ -26,6 +26,15 @@ int32_t QonFZoom::CheckBitsPerPixel(int32_t bits) { return CheckDepth(bits); }
 
 void RegisterFZoomMaker(QonFZoomMaker maker) { g_maker.store(maker, std::memory_order_release); }
 
+bool RegisterFZoomMakerIfNone(QonFZoomMaker maker) {
+  QonFZoomMaker none = nullptr;
+  return maker != nullptr && g_maker.compare_exchange_strong(none, maker, std::memory_order_acq_rel);
+}
+
+void UnregisterFZoomMaker(QonFZoomMaker maker) {
+  if (maker != nullptr) g_maker.compare_exchange_strong(maker, nullptr, std::memory_order_acq_rel);
+}
+
 QonFZoom* CreateFZoom() {
   const QonFZoomMaker maker = g_maker.load(std::memory_order_acquire);
   return maker ? maker() : nullptr;

@@ -1,6 +1,8 @@
-// The resampling zoom the FZoom stage uses. The zoom itself lives in the
+// The resampling zoom the FZoom stage uses. The full zoom lives in the
 // effect-filter layer above the engine; that layer registers a maker here
-// at start-up. Until one is registered the stage cannot prepare a zoom.
+// at start-up. The engine start registers its own plain zoom
+// (QonFZoomPlain.h) when none is registered; with no maker at all the stage
+// cannot prepare a zoom.
 #pragma once
 
 #include <cstdint>
@@ -49,5 +51,9 @@ public:
 using QonFZoomMaker = QonFZoom* (*)();
 // The layer that owns the zoom registers its maker (null removes it).
 void RegisterFZoomMaker(QonFZoomMaker maker);
+// Registers the maker only when none is registered; true when it did.
+bool RegisterFZoomMakerIfNone(QonFZoomMaker maker);
+// Removes the maker when it is the registered one.
+void UnregisterFZoomMaker(QonFZoomMaker maker);
 // A new zoom from the registered maker; null when none is registered.
 QonFZoom* CreateFZoom();

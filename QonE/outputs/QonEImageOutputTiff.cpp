@@ -193,6 +193,9 @@ int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServe
   if (!choice.fromSource) {
     fresh.reset(MakeFreshMetadata(info, chosen ? &profile : nullptr));
     if (!fresh) return kFail;
+    // A file without Exif carries no Exif IFD, whatever the record's filling
+    // (which may edit Exif tags) put into the fresh object.
+    if (!choice.exifFlag && fresh->ClearExifIfds() != 0) return kFail;
     from = fresh.get();
   }
   std::unique_ptr<QonZTiffExif> built;

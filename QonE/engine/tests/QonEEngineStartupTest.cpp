@@ -14,6 +14,7 @@
 #include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/engine/QonEEngineStartup.h"
+#include "QonE/geometry/QonFZoomPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/tests/EngineTestSupport.h"
@@ -120,6 +121,27 @@ TEST_F(QonEEngineStartup, IccEntriesFromFiles) {
   for (int i = 0; i < 3; ++i) EXPECT_EQ(GetIccProfileBuffer(i), nullptr);
   EXPECT_EQ(std::unique_ptr<QonEImageInfo>(CloneImageInfoPrototype()), nullptr);
   EXPECT_EQ(CloneTiffExifPrototype(), nullptr);
+}
+
+namespace {
+QonFZoom* MakeLayerZoom() { return new QonFZoomPlain(); }
+}  // namespace
+
+// The start gives the develop chain a zoom of its own when no other layer
+// registered one, and the shut-down takes only that one away.
+TEST_F(QonEEngineStartup, PlainZoomUnlessAnotherIsRegistered) {
+  RegisterFZoomMaker(nullptr);
+  ASSERT_EQ(InitImageServerEngine(nullptr, nullptr, 0, nullptr, 0, nullptr, 0), 0);
+  std::unique_ptr<QonFZoom> zoom(CreateFZoom());
+  EXPECT_NE(dynamic_cast<QonFZoomPlain*>(zoom.get()), nullptr);
+  EXPECT_EQ(TermImageServerEngine(), 0);
+  EXPECT_EQ(std::unique_ptr<QonFZoom>(CreateFZoom()), nullptr);
+
+  RegisterFZoomMaker(&MakeLayerZoom);
+  ASSERT_EQ(InitImageServerEngine(nullptr, nullptr, 0, nullptr, 0, nullptr, 0), 0);
+  EXPECT_EQ(TermImageServerEngine(), 0);
+  EXPECT_NE(std::unique_ptr<QonFZoom>(CreateFZoom()), nullptr);
+  RegisterFZoomMaker(nullptr);
 }
 
 TEST_F(QonEEngineStartup, StoreAndAdaptersInThePrivateWorkFolder) {

@@ -243,6 +243,45 @@ TEST_F(QonEImageOutputTiffTest, RefusedCodesAndModes) {
   }
 }
 
+namespace {
+
+// A record whose output filling also edits the Exif IFD (making one), as
+// the application's record does.
+class ExifEditingInfo : public QonEImageInfo {
+public:
+  QonEImageInfo* Clone() const override { return new ExifEditingInfo(*this); }
+  int16_t WriteToTiffExif(QonZTiffExif* target) override {
+    const int16_t st = QonEImageInfo::WriteToTiffExif(target);
+    if (st != 0) return st;
+    if (target->GetExifIfdCount() < 1) target->InsertExifIfd(QonZTiffExifIFD(), -1);
+    QonZTiffExifTag t;
+    if (t.SetShort(0xA401, 1) == 0) target->SetExifTag(t, 0);
+    return 0;
+  }
+};
+
+}  // namespace
+
+// Without Exif the file has no Exif IFD, whatever the record's filling adds;
+// with it the filling's tag is there.
+TEST_F(QonEImageOutputTiffTest, FileWithoutExifHasNoExifIfd) {
+  auto source = MakeSource(MakeImage(4, 8, 4, Rgba8), 32, nullptr);
+  ExifEditingInfo editing;
+  source->SetImageInfo(&editing);
+  std::string out;
+  for (int32_t exifKind : {0, 2}) {
+    const std::string path = Path("k" + std::to_string(exifKind) + ".tif");
+    ASSERT_EQ(WriteTiff(source.get(), path, 25, exifKind, 0), 0);
+    ExpectToolsContent(path);
+    EXPECT_EQ(Exec({"tiffdump", path}, &out), 0);
+    EXPECT_EQ(out.find("34665 ") != std::string::npos, exifKind == 2) << exifKind;
+    if (HaveTool("exiftool")) {
+      Exec({"exiftool", "-s3", "-CustomRendered", path}, &out);
+      EXPECT_EQ(out, exifKind == 2 ? "Custom\n" : "") << exifKind;
+    }
+  }
+}
+
 // A one-channel mosaic as DNG: every pattern kind named as it is by dcraw,
 // the samples read back exactly by dcraw and LibRaw.
 TEST_F(QonEImageOutputDNGTest, MosaicReadBackByRawConverters) {

@@ -12,10 +12,12 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
+#include "QonBasicLibs/core/QonZStorageMemory.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/front/QonEEngineFront.h"
+#include "QonE/geometry/QonFZoomPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGEnvironment.h"
@@ -23,6 +25,7 @@
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"
 #include "QonG/QonGImageInfo.h"
 #include "QonG/QonGLibraryFront.h"
+#include "QonG/QonGMakerNoteParam.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace {
@@ -425,18 +428,50 @@ TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWh
   EXPECT_EQ(qontest::ReadAll(out), before);
 }
 
+namespace {
+
+// Prints the stored bytes of IFD0's Make tag (271) of each TIFF file or
+// JPEG file's Exif block, in hexadecimal, a line a file.
+const char* const kStoredMake = R"(
+import struct, sys
+for name in sys.argv[1:]:
+    d = open(name, 'rb').read()
+    if d[:2] == b'\xff\xd8':
+        i = 2
+        while d[i] == 0xff and d[i + 1] != 0xe1:
+            i += 2 + struct.unpack('>H', d[i + 2:i + 4])[0]
+        d = d[i + 10:]
+    e = '<' if d[:2] == b'II' else '>'
+    at = struct.unpack(e + 'I', d[4:8])[0]
+    for k in range(struct.unpack(e + 'H', d[at:at + 2])[0]):
+        tag, kind, n, v = struct.unpack(e + 'HHI4s', d[at + 2 + 12 * k:at + 14 + 12 * k])
+        if tag == 271:
+            b = v[:n] if n <= 4 else d[struct.unpack(e + 'I', v)[0]:][:n]
+            print(' '.join('%02x' % x for x in b))
+)";
+
+}  // namespace
+
 TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   for (const char* tool : {"identify", "tiffinfo", "tiffdump", "exiftool"})
     if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
   QonGFileData::SetDevelopWriteFunction(nullptr);
-  // The engine start puts the chain's stages in place; this test runs
-  // without it.
+  // The engine start puts the chain's stages and its zoom in place and
+  // makes the library's image information the nodes' prototype; this test
+  // runs without it.
   const std::shared_ptr<const QonEDevelopStageTable> previousTable = GetDefaultStageTable();
   SetDefaultStageTable(MakeDevelopStageTable());
-  struct TableBack {
+  SetImageInfoPrototype(new QonGImageInfo());
+  const bool ownZoom = RegisterPlainFZoomIfNone();
+  struct EngineBack {
     std::shared_ptr<const QonEDevelopStageTable> table;
-    ~TableBack() { SetDefaultStageTable(table); }
-  } tableBack{previousTable};
+    bool zoom;
+    ~EngineBack() {
+      SetDefaultStageTable(table);
+      SetImageInfoPrototype(nullptr);
+      if (zoom) UnregisterPlainFZoom();
+    }
+  } engineBack{previousTable, ownZoom};
   ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
                                 Path("IMG_0002.dng"), "96", "64", "0", "0"}));
   QonGFileData rec;
@@ -457,6 +492,11 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   } cases[] = {{0, false, "o0.tif", "8", true},   {1, true, "o1.tif", "8", false},  {2, false, "o2.tif", "16", false},
                {2, true, "o2x.tif", "16", true},  {3, false, "o3.jpg", "2x1", true}, {4, false, "o4.jpg", "2x2", true},
                {5, false, "o5.jpg", "1x1", false}};
+  // exiftool and the Make reading take every file with Exif in one run, a
+  // line of each.
+  std::vector<std::string> exifRead = {"exiftool", "-T", "-ExifVersion", "-CustomRendered"};
+  std::vector<std::string> makeRead = {"python3", "-c", kStoredMake};
+  std::string exifExpected, makeExpected;
   for (const auto& c : cases) {
     env.FileType = c.fileType;
     env.EXIFIFD4TIFF = c.exifTiff;
@@ -471,16 +511,24 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       EXPECT_EQ(Tool({"tiffdump", out}).find("34665 ") != std::string::npos, c.exif) << c.name;
     }
     if (c.exif) {
-      EXPECT_EQ(Tool({"exiftool", "-s3", "-ExifVersion", "-CustomRendered", out}), "0221\nCustom\n") << c.name;
-      const std::string make = Tool({"exiftool", "-b", "-Make", out});
-      EXPECT_TRUE(!make.empty() && make.back() == ' ') << c.name << " [" << make << "]";
-      QonZObjRef carried;
-      EXPECT_EQ(LoadDevelopParamFromMakerNote(&carried, PathOf(c.name)), 0) << c.name;
-      auto* set = static_cast<QonGDevelopParam*>(carried.object);
-      ASSERT_NE(set, nullptr) << c.name;
-      EXPECT_TRUE(set->HasEqualGroups(*rec.GetDevelopParam())) << c.name;
+      exifRead.push_back(out);
+      exifExpected += "0221\tCustom\n";
+      // The stored Make bytes (readers trim trailing blanks): the camera's
+      // text, one blank, the terminating zero.
+      makeRead.push_back(out);
+      makeExpected += "51 6f 6e 20 00\n";
+      // The own maker note gives back what the record's set reads back as.
+      QonGDevelopParam carried, expected;
+      EXPECT_EQ(ImportParamFromMakerNote(&carried, PathOf(c.name)), 0) << c.name;
+      QonZBuffer<uint8_t> text;
+      ASSERT_EQ(rec.GetDevelopParam()->WriteMemory(&text, true), 0);
+      QonZStorageMemory memory(text.GetData(), text.GetCount());
+      ASSERT_EQ(expected.ReadStorage(&memory), 0);
+      EXPECT_EQ(carried.Compare(expected), 0u) << c.name;
     }
   }
+  EXPECT_EQ(Tool(exifRead), exifExpected);
+  EXPECT_EQ(Tool(makeRead), makeExpected);
   EXPECT_EQ(Tool({"identify", "-format", "%w %h", Path("o3.jpg")}), "48 32");
 }
 
