@@ -10,6 +10,7 @@
 #include "QonE/bayer/QonEISInputBayerDCR.h"
 #include "QonE/bayer/QonEISInputBayerMEF.h"
 #include "QonE/bayer/QonEISInputBayerPana.h"
+#include "QonE/bayer/tests/ManagerPullSupport.h"
 #include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/devchain/QonERawKind.h"
@@ -63,27 +64,8 @@ TEST_F(QonEISInputBayerMakerManagerTest, FixturesDevelopThroughTheManager) {
     SCOPED_TRACE(c.name);
     WriteAllBytes(Path(c.name), c.bytes);
     SetRawKindSwitches(true, true, true);
-    QonZObjRef m(new QonEDevelopISManager());
-    auto* manager = static_cast<QonEDevelopISManager*>(m.object);
     QonYPathSpecA path = PathSpec(c.name);
-    ASSERT_EQ(manager->OpenSource(path, nullptr, 0), 0);
-    QonZObjRef source;
-    ASSERT_EQ(manager->GetSourceImageServer(&source), 0);
-    ASSERT_NE(source.object, nullptr);
-    EXPECT_EQ(static_cast<QonEImageServer*>(source.object)->GetClassId(), c.classId);
-    QonZObjRef end;
-    ASSERT_EQ(manager->GetDevelopedImageServer(&end, false), 0);
-    auto* node = static_cast<QonEImageServer*>(end.object);
-    ASSERT_NE(node, nullptr);
-    QonZRect r;
-    node->GetRect(&r);
-    ASSERT_FALSE(r.IsEmpty());
-    ASSERT_EQ(node->BeginRect(&r, nullptr), 0);
-    std::vector<uint8_t> line(size_t(r.Width()) * 16);
-    int32_t lines = 0;
-    for (int32_t y = r.top; y < r.bottom && node->ReadLine(line.data()) == 0; ++y) ++lines;
-    node->EndRect();
-    EXPECT_EQ(lines, r.Height());
+    ASSERT_NO_FATAL_FAILURE(qontest::OpenByKindAndPullTheChain(path, c.classId));
   }
   // MEF opens only with its switch on.
   SetRawKindSwitches(true, true, false);
