@@ -21,9 +21,21 @@ QonBGDecodeBase* MakeTiff(const char* path, QonBGFioBase* stream, const uint8_t*
 // Every decoder id in registration order; a format not built yet has no
 // maker.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
-    {1, nullptr},  {7, nullptr},  {9, nullptr},  {10, nullptr}, {12, nullptr},
-    {13, nullptr}, {14, nullptr}, {15, nullptr}, {17, nullptr}, {19, nullptr},
-    {21, nullptr}, {22, nullptr}, {31, MakeTiff}, {25, nullptr}, {27, nullptr},
+    {1, nullptr},
+    {7, nullptr},
+    {9, nullptr},
+    {10, nullptr},
+    {12, nullptr},
+    {13, nullptr},
+    {14, nullptr},
+    {15, nullptr},
+    {17, nullptr},
+    {19, nullptr},
+    {21, nullptr},
+    {22, nullptr},
+    {31, MakeTiff},
+    {25, nullptr},
+    {27, nullptr},
 };
 
 struct Registry {

@@ -15,8 +15,15 @@ QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::
 // Every encoder id in registration order; a format not built yet has no
 // maker.
 const QonBGEncoderFactoryRow kBuiltinRows[] = {
-    {1, nullptr, true},  {3, nullptr, true},   {5, nullptr, true},   {7, MakeTiff, true},  {9, nullptr, false},
-    {10, nullptr, false}, {11, nullptr, false}, {12, nullptr, false}, {13, nullptr, true},
+    {1, nullptr, true},
+    {3, nullptr, true},
+    {5, nullptr, true},
+    {7, MakeTiff, true},
+    {9, nullptr, false},
+    {10, nullptr, false},
+    {11, nullptr, false},
+    {12, nullptr, false},
+    {13, nullptr, true},
 };
 
 struct Registry {
