@@ -16,6 +16,9 @@ namespace {
 constexpr int16_t kFail = -1;
 constexpr uint32_t kPhotometricCfa = 32803;
 constexpr int32_t kPentaxPreviewBudget = 0xA000;
+// The block of IFD0 tags that DNG files use, from DNGVersion on.
+constexpr uint32_t kFirstDngTag = 50706;
+constexpr uint32_t kLastDngTag = 52600;
 
 bool IsMono(int32_t format) { return format == 16 || format == 17; }
 
@@ -221,6 +224,10 @@ int16_t QonEImageOutputTiff::WriteToStorage(QonZStorage* storage, QonEImageServe
     built.reset(from->CreateTiffOutputExif(width, height, bits, samples, lower, upper, resolution, resolution,
                                            thumb.width, thumb.height, &thumb.bytes, thumb.isJpeg, choice.exifFlag,
                                            adobeRgb, exifVersion_));
+    // A developed TIFF is no DNG: the source's DNG tags (their private
+    // block of IFD0) would make readers take it for raw data.
+    if (built)
+      for (uint32_t id = kFirstDngTag; id <= kLastDngTag; ++id) built->DeleteIfdTag(0, uint16_t(id));
     // One grey sample a pixel: black is zero, not RGB.
     if (built && samples == 1) {
       QonZTiffExifTag t;

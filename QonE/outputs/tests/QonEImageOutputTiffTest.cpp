@@ -409,3 +409,27 @@ TEST_F(QonEImageOutputTiffTest, PentaxPreviewInTheMakerNote) {
     ExpectToolsContent(path);
   }
 }
+
+// A developed TIFF of a DNG source is no DNG: the source's DNG tags stay out
+// of it, while its other main tags (Make) come along.
+TEST_F(QonEImageOutputTiffTest, DngTagsOfTheSourceStayOut) {
+  std::unique_ptr<QonZTiffExif> meta(tagged_->Clone());
+  ASSERT_NE(meta, nullptr);
+  const uint8_t version[4] = {1, 4, 0, 0};
+  QonZTiffExifTag t;
+  ASSERT_EQ(t.SetByteArray(50706, version, 4), 0);
+  ASSERT_EQ(meta->SetIfdTag(t, 0), 0);
+  ASSERT_EQ(t.SetAscii(50708, "Test Camera"), 0);
+  ASSERT_EQ(meta->SetIfdTag(t, 0), 0);
+  ASSERT_EQ(t.SetAscii(271, "Maker"), 0);
+  ASSERT_EQ(meta->SetIfdTag(t, 0), 0);
+  auto source = MakeSource(MakeImage(4, 8, 4, Rgba8), 32, meta.get());
+  const std::string path = Path("fromdng.tif");
+  ASSERT_EQ(WriteTiff(source.get(), path, 25, 3), 0);
+  ExpectToolsContent(path);
+  std::string out;
+  ASSERT_EQ(Exec({"tiffdump", path}, &out), 0);
+  EXPECT_EQ(out.find("50706 "), std::string::npos) << out;
+  EXPECT_EQ(out.find("50708 "), std::string::npos) << out;
+  EXPECT_NE(out.find("Make (271)"), std::string::npos) << out;
+}
