@@ -17,13 +17,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int fd = mkstemp(path.data());
   if (fd < 0) return 0;
   close(fd);
+  bool written;
   {
+    // A writer left open completes its file when it goes, so the scratch
+    // file is removed only after it has gone.
     QonZFileFormat w;
-    if (w.CreateFile(path.c_str()) != 0 || w.BeginChunk(1, 0) != 0 || w.WriteData(data + 1, int64_t(size - 1)) != 0 ||
-        w.EndChunk() != 0 || w.Close() != 0) {
-      unlink(path.c_str());
-      return 0;
-    }
+    written = w.CreateFile(path.c_str()) == 0 && w.BeginChunk(1, 0) == 0 &&
+              w.WriteData(data + 1, int64_t(size - 1)) == 0 && w.EndChunk() == 0 && w.Close() == 0;
+  }
+  if (!written) {
+    unlink(path.c_str());
+    return 0;
   }
   QonZFileFormat f;
   if (f.OpenRead(path.c_str()) == 0) {
