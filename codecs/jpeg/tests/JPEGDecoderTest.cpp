@@ -24,25 +24,6 @@ namespace {
 constexpr int kMaxPixelDifference = 4;
 constexpr double kMaxMeanDifference = 1.0;
 
-class JpegMemory : public JPEGDecoder {
-public:
-  explicit JpegMemory(Bytes d) : data(std::move(d)) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>(static_cast<size_t>(count), data.size() - pos);
-    std::memcpy(buffer, data.data() + pos, n);
-    pos += n;
-    return static_cast<int32_t>(n);
-  }
-  bool Progress(int32_t percent) override {
-    percents.push_back(percent);
-    return cancelAt < 0 || percent < cancelAt;
-  }
-  Bytes data;
-  size_t pos = 0;
-  std::vector<int32_t> percents;
-  int32_t cancelAt = -1;
-};
-
 // Runs f; the error it threw as "ERR:n", "PROBLEM:n", "MARKER:n" or "none".
 std::string JErrorOf(const std::function<void()>& f) {
   try {
@@ -67,7 +48,7 @@ struct Image {
 Image OurDecode(JpegMemory* d, bool shrink, int w = 0, int h = 0) {
   JImageInfo info;
   d->ReadHeader(&info);
-  d->pos = 0;
+  d->Rewind();
   Image im;
   im.width = w ? w : info.width;
   im.height = h ? h : info.height;
