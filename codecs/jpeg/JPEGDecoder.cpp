@@ -212,13 +212,17 @@ int32_t DecodeSymbol(JReadBitBuffer* b, const JHuffmanLookup* t) {
   return s;
 }
 
+// A DC difference has at most 16 bits; larger sizes of a corrupt table are
+// read as 16.
+int32_t DcSize(int32_t s) { return s > 16 ? 16 : s; }
+
 void DecodeBlock(BlockKind kind, JReadBitBuffer* b, JHuffmanDecoder* h, int16_t* block, int32_t ss, int32_t se,
                  int32_t al) {
   const uint8_t* nat = kJpegNaturalOrder;
   switch (kind) {
     case BlockKind::kSequential:
     case BlockKind::kSequentialDcOnly: {
-      int32_t s = DecodeSymbol(b, h->dc);
+      int32_t s = DcSize(DecodeSymbol(b, h->dc));
       int32_t diff = s ? Extend(b->Bits(s), s) : 0;
       h->prediction = static_cast<int16_t>(h->prediction + diff);
       block[0] = static_cast<int16_t>(h->prediction);
@@ -235,7 +239,7 @@ void DecodeBlock(BlockKind kind, JReadBitBuffer* b, JHuffmanDecoder* h, int16_t*
       return;
     }
     case BlockKind::kDcFirst: {
-      int32_t s = DecodeSymbol(b, h->dc);
+      int32_t s = DcSize(DecodeSymbol(b, h->dc));
       int32_t diff = s ? Extend(b->Bits(s), s) : 0;
       h->prediction = static_cast<int16_t>(h->prediction + diff);
       block[0] = static_cast<int16_t>(static_cast<uint32_t>(h->prediction) << al);

@@ -357,4 +357,24 @@ TEST_F(JPEGDecoderTest, TruncatedDataAndMisplacedMarkers) {
   EXPECT_EQ(JErrorOf([&] { d.Decode(nullptr, false); }), "MARKER:219");
 }
 
+// A DC table whose symbol asks for 40 value bits (a corrupt table) is read
+// as 16 bits: the decode goes on to EOI.
+TEST(JPEGDecoderValues, OversizedDcSymbolIsReadAsSixteenBits) {
+  auto table = [](uint8_t classIndex, uint8_t symbol) {
+    Bytes b(17, 0);
+    b[0] = classIndex;
+    b[1] = 1;  // one code of length 1
+    b.push_back(symbol);
+    return b;
+  };
+  Bytes file = Cat({Soi(), Segment(0xDB, Bytes(65, 1)), Segment(0xC4, table(0x00, 40)),
+                    Segment(0xC4, table(0x10, 0)), Segment(0xC0, FramePayload(16, 8, {{1, 0x11, 0}})),
+                    Segment(0xDA, {1, 1, 0x00, 0, 63, 0}), Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x00, 0x00, 0x00},
+                    Eoi()});
+  JpegMemory d(file);
+  bool done = false;
+  EXPECT_EQ(JErrorOf([&] { done = d.Decode(nullptr, false); }), "none");
+  EXPECT_TRUE(done);
+}
+
 }  // namespace
