@@ -28,6 +28,25 @@ int16_t Stopped(int32_t r) {
   return s < 0 ? s : int16_t{-1};
 }
 
+// Visits every pixel, rows from 0, with its weight and gamma-space colour,
+// reporting progress of the phase after each row; a failed fetch, a
+// negative notify result or a non-zero status of the body ends the walk.
+template <class Body>
+int16_t EachPixel(const QonZDecolor& d, int32_t phase, int32_t width, int32_t height, Body body) {
+  if (int32_t r = d.Notify(phase, 0)) return Stopped(r);
+  int32_t rgb[3];
+  for (int32_t y = 0; y < height; ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      const int32_t w = d.FetchGamma(x, y, rgb);
+      if (w < 0) return d.Code(QonZDecolor::Failure::FetchFailed);
+      if (int16_t s = body(x, y, w, rgb)) return s;
+    }
+    if (int32_t r = d.NotifyRow(phase, y, height)) return Stopped(r);
+  }
+  if (int32_t r = d.Notify(phase, 100)) return Stopped(r);
+  return 0;
+}
+
 int32_t WeightedMean(int64_t wa, int32_t a, int64_t wb, int32_t b, int64_t n) {
   return static_cast<int32_t>((wa * a + wb * b + n / 2) / n);
 }
@@ -174,18 +193,10 @@ int32_t QonZDecolor::FetchGamma(int32_t x, int32_t y, int32_t rgb[3]) const {
 int16_t QonZDecolor::ScanHist(int32_t width, int32_t height) {
   EnsureSizes();
   if (!fetch) return Code(Failure::CallbackMissing);
-  if (int32_t r = Notify(0, 0)) return Stopped(r);
-  int32_t rgb[3];
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t w = FetchGamma(x, y, rgb);
-      if (w < 0) return Code(Failure::FetchFailed);
-      if (w != kTransparentWeight) cells[CellOf(rgb[0], rgb[1], rgb[2])].weight += static_cast<uint64_t>(w);
-    }
-    if (int32_t r = NotifyRow(0, y, height)) return Stopped(r);
-  }
-  if (int32_t r = Notify(0, 100)) return Stopped(r);
-  return 0;
+  return EachPixel(*this, 0, width, height, [&](int32_t, int32_t, int32_t w, const int32_t rgb[3]) {
+    if (w != kTransparentWeight) cells[CellOf(rgb[0], rgb[1], rgb[2])].weight += static_cast<uint64_t>(w);
+    return int16_t{0};
+  });
 }
 
 // One pass that hands out extra quota: the listed cells are ordered by
@@ -337,19 +348,10 @@ int16_t QonZDecolor::Scan(int32_t width, int32_t height) {
   EnsureSizes();
   if (!fetch) return Code(Failure::CallbackMissing);
   if (!prepared) ComputeQuotas();
-  if (int32_t r = Notify(1, 0)) return Stopped(r);
-  int32_t rgb[3];
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t w = FetchGamma(x, y, rgb);
-      if (w == 0 || w == kTransparentWeight) continue;
-      if (w < 0) return Code(Failure::FetchFailed);
-      BuildColour(rgb, w);
-    }
-    if (int32_t r = NotifyRow(1, y, height)) return Stopped(r);
-  }
-  if (int32_t r = Notify(1, 100)) return Stopped(r);
-  return 0;
+  return EachPixel(*this, 1, width, height, [&](int32_t, int32_t, int32_t w, const int32_t rgb[3]) {
+    if (w != 0 && w != kTransparentWeight) BuildColour(rgb, w);
+    return int16_t{0};
+  });
 }
 
 int32_t QonZDecolor::GetPalette(QonZPixel32* palette) const {
@@ -425,20 +427,11 @@ int16_t QonZDecolor::Decolor(int32_t width, int32_t height) {
 }
 
 int16_t QonZDecolor::MapNearest(int32_t width, int32_t height) {
-  if (int32_t r = Notify(2, 0)) return Stopped(r);
-  int32_t rgb[3];
-  for (int32_t y = 0; y < height; ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      const int32_t w = FetchGamma(x, y, rgb);
-      if (w < 0) return Code(Failure::FetchFailed);
-      const int32_t index = w == kTransparentWeight && transparentIndex >= 0 ? transparentIndex
-                                                                            : GetNearest(rgb[0], rgb[1], rgb[2]);
-      if (store(x, y, index) != 0) return Code(Failure::StoreFailed);
-    }
-    if (int32_t r = NotifyRow(2, y, height)) return Stopped(r);
-  }
-  if (int32_t r = Notify(2, 100)) return Stopped(r);
-  return 0;
+  return EachPixel(*this, 2, width, height, [&](int32_t x, int32_t y, int32_t w, const int32_t rgb[3]) {
+    const int32_t index = w == kTransparentWeight && transparentIndex >= 0 ? transparentIndex
+                                                                          : GetNearest(rgb[0], rgb[1], rgb[2]);
+    return store(x, y, index) != 0 ? Code(Failure::StoreFailed) : int16_t{0};
+  });
 }
 
 void QonZDecolor::DisplayedColour(const QonZDecolorNode& node, int32_t out[3]) const {
