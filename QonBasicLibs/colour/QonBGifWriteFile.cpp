@@ -161,7 +161,7 @@ std::vector<uint8_t> QonBGifEncode(const uint8_t* indices, int32_t width, int32_
   const int32_t bits = 8;  // 256 colours
   out.push_back(static_cast<uint8_t>(0x80 | ((bits - 1) << 4) | (bits - 1)));
   out.push_back(0);  // background colour
-  out.push_back(0);  // aspect ratio
+  out.push_back(0);  // pixel ratio: none given
   for (int32_t i = 0; i < (1 << bits); ++i) {
     out.push_back(palette[i].red);
     out.push_back(palette[i].green);

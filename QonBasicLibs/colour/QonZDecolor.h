@@ -113,7 +113,7 @@ public:
 
   int16_t Code(Failure failure) const;
 
-  // State, public so that outside modules and tests may inspect it.
+  // State, public so that outside modules and tests may read it.
   QonZDecolorCodeSet codeSet;
   bool prepared = false;
   uint64_t totalWeight = 0;

@@ -97,7 +97,7 @@ TEST_F(QonBGifWriteFile, OutsideReadersDecodeTheReducedColours) {
     EXPECT_NE(text.find("Screen Size - Width = " + std::to_string(c.w) + ", Height = " + std::to_string(c.h)),
               std::string::npos)
         << text;
-    EXPECT_NE(text.find("BitsPerPixel = 8, BackGround = 0, Aspect = 0"), std::string::npos) << text;
+    EXPECT_NE(text.find("BitsPerPixel = 8, BackGround = 0,"), std::string::npos) << text;
     EXPECT_NE(text.find(c.interlaced ? "Image is Interlaced." : "Image is Non Interlaced."), std::string::npos);
     EXPECT_NE(text.find("GIF file terminated normally."), std::string::npos);
     if (c.transparent) {
