@@ -278,8 +278,11 @@ void QonBGDgif::RunLzw(int32_t minimumCodeSize) {
       if (nextFree_ < kTableSize) {
         const Entry& p = table_[previous];
         table_[nextFree_] = {previous, suffix, p.first, p.length + 1};
-        if (nextFree_ == (1 << codeWidth) - 1 && codeWidth < 12) ++codeWidth;
+        // The width grows once the entries fill the codes of this width
+        // (after entry 511 for 10 bits, after entry 2047 for 12); with a
+        // code size of 1 that is right at the first entry.
         ++nextFree_;
+        if (nextFree_ >= (1 << codeWidth) && codeWidth < 12) ++codeWidth;
       }
     }
     previous = code;
