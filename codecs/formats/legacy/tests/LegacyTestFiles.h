@@ -167,6 +167,7 @@ inline ByteVector TrpKindG(const std::vector<TrpLayer>& layers, bool runLength) 
     b.push_back(static_cast<uint8_t>(l.type));
     b.resize(b.size() + 6, 0);
   }
+  b.resize(25 + 15 * layers.size(), 0);  // the layer data follow one unused entry
   for (const TrpLayer& l : layers) {
     const ByteVector d = l.Data(true, runLength);
     b.insert(b.end(), d.begin(), d.end());
