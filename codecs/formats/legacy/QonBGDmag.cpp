@@ -254,6 +254,9 @@ void QonBGDmag::FreeBuffers() {
 }
 
 int32_t QonBGDmag::RestartDecode() {
+  if (flagRow_.size() != static_cast<size_t>(flagCount_) ||
+      ring_.size() != static_cast<size_t>(kRingRows) * unitCount_ * 2)
+    return QON_BG_STREAM_FAILED;  // the buffers went with a failed read
   line_ = 0;
   flagMask_ = 0x80;
   failed_ = false;
@@ -265,9 +268,6 @@ int32_t QonBGDmag::RestartDecode() {
     s->fill = -1;
     s->index = 0;
   }
-  if (flagRow_.size() != static_cast<size_t>(flagCount_) ||
-      ring_.size() != static_cast<size_t>(kRingRows) * unitCount_ * 2)
-    return QON_BG_STREAM_FAILED;  // the buffers went with a failed read
   std::fill(flagRow_.begin(), flagRow_.end(), 0);
   std::fill(ring_.begin(), ring_.end(), 0);
   needFlagA_ = false;
@@ -296,7 +296,7 @@ bool QonBGDmag::ReadSectionByte(Section* s, uint8_t* out) {
 }
 
 int32_t QonBGDmag::DecodeLine(uint8_t* out) {
-  if (failed_) return QON_BG_STREAM_FAILED;
+  if (failed_ || ring_.empty()) return QON_BG_STREAM_FAILED;
   const int32_t y = line_;
   uint8_t* row = ring_.data() + static_cast<size_t>(y % kRingRows) * unitCount_ * 2;
   for (int32_t i = 0; i < flagCount_; ++i) {
