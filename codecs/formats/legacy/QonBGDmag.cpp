@@ -206,6 +206,12 @@ int32_t QonBGDmag::ResetDecode() {
   return 0;
 }
 
+int32_t QonBGDmag::GetBitmapInfo(plat::BitmapInfoHeader* out, int32_t image, int32_t resolution) {
+  const int32_t status = QonBGDecodeBase::GetBitmapInfo(out, image, resolution);
+  if (status == 0) out->compression = 0;
+  return status;
+}
+
 int32_t QonBGDmag::GetPaletteCount(int32_t image, int32_t resolution) {
   if (!QonBGIsImageZero(image, resolution)) return -1;
   return Is256() ? 256 : 16;

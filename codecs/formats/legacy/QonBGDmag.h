@@ -34,6 +34,9 @@ public:
   int32_t DoOpen() override;
   void DoClose() override;
   int32_t ResetDecode() override;
+  // The header of the base with plain (uncompressed) rows: the fifth
+  // GetImageInfo output of a 16-colour picture is no compression code.
+  int32_t GetBitmapInfo(plat::BitmapInfoHeader* out, int32_t image, int32_t resolution) override;
   int32_t GetPaletteCount(int32_t image, int32_t resolution) override;
   int32_t GetPalette(uint8_t* out, int32_t image, int32_t resolution) override;
 

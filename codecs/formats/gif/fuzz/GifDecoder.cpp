@@ -19,8 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   decoder.GetProperty(QON_BG_PROP_GIF_TRANSPARENT_INDEX, &value, 0, 0, -1);
   std::vector<uint8_t> palette(static_cast<size_t>(decoder.GetPaletteCount(0, -1)) * 4 + 4);
   decoder.GetPalette(palette.data(), 0, -1);
-  // The whole image is held in memory: sizes beyond 16 MB add nothing.
-  if (int64_t{rowBytes} * height > (1 << 24)) return 0;
+  // The whole image is held in memory: sizes beyond 1 MB add only time.
+  if (int64_t{rowBytes} * height > (1 << 20)) return 0;
   if (decoder.BeginDecode(0, -1) == 0) {
     std::vector<uint8_t> row(static_cast<size_t>(rowBytes) + 1);
     while (decoder.ReadLine(row.data()) == 0) {

@@ -173,6 +173,16 @@ TEST(QonBGDmag, PalettesAreStoredGreenRedBlue) {
     EXPECT_EQ(out[static_cast<size_t>(count) * 4 - 1], 0);
     EXPECT_EQ(out[static_cast<size_t>(count) * 4], 0xAB);
     EXPECT_TRUE(d.HasPalette(0, -1));
+    // The bitmap header: plain rows, the palette after it.
+    ASSERT_EQ(d.GetBitmapInfoSize(0, -1), 40u + 4 * count);
+    ByteVector info(40 + 4 * count);
+    auto* header = reinterpret_cast<plat::BitmapInfoHeader*>(info.data());
+    ASSERT_EQ(d.GetBitmapInfo(header, 0, -1), 0);
+    EXPECT_EQ(header->compression, 0u);
+    EXPECT_EQ(header->bitCount, colours256 ? 8 : 4);
+    EXPECT_EQ(header->width, 8);
+    EXPECT_EQ(header->height, -1);
+    EXPECT_EQ(ByteVector(info.begin() + 40, info.begin() + 44), ByteVector({3, 1, 2, 0}));
   }
 }
 
