@@ -99,38 +99,44 @@ protected:
   qon_test::TempFolder dir_;
 };
 
-TEST_F(QonBGDgifTools, ImageMagickFilesReadAsConvertAndGiftopnmShowThem) {
-  struct Case {
-    const char* name;
-    const char* args;
-    bool transparent;
-  } cases[] = {
-      {"global", "-size 37x23 gradient:red-blue -colors 64", false},
-      {"interlaced", "-size 41x29 gradient:yellow-navy -colors 200 -interlace GIF", false},
-      {"narrow", "-size 1x40 gradient:white-black", false},
-      {"transparent", "-size 20x10 xc:red -fill blue -draw \"rectangle 3,3 8,6\" -transparent blue", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string path = dir_.File(std::string(c.name) + ".gif");
-    ASSERT_TRUE(Sh(std::string("convert ") + c.args + " " + path));
-    Decoded d = DecodeFile(path);
-    ASSERT_EQ(d.open, 0);
-    ASSERT_EQ(d.begin, 0);
-    EXPECT_EQ(d.bits, 8);
-    EXPECT_EQ(d.rowBytes, (d.width + 3) / 4 * 4);
-    EXPECT_EQ(d.afterLast, QON_BG_PAST_END);
-    EXPECT_EQ(Rgb(d), PpmPixels(Output("giftopnm " + path + " 2>/dev/null | ppmtoppm")));
-    if (c.transparent) {
-      EXPECT_EQ(d.transparent, 1);
-      EXPECT_EQ(d.transparentIndex, d.indexes[4 * d.width + 4]);
-      EXPECT_NE(d.transparentIndex, d.indexes[0]);
-    } else {
-      EXPECT_EQ(d.transparent, 0);
-      EXPECT_EQ(Rgb(d), Output("convert " + path + "[0] -depth 8 rgb:-"));
-    }
+struct MagickCase {
+  const char* name;
+  const char* args;
+  bool transparent;
+};
+
+class QonBGDgifMagick : public QonBGDgifTools, public ::testing::WithParamInterface<MagickCase> {};
+
+TEST_P(QonBGDgifMagick, ReadsAsConvertAndGiftopnmShowIt) {
+  const MagickCase& c = GetParam();
+  const std::string path = dir_.File(std::string(c.name) + ".gif");
+  ASSERT_TRUE(Sh(std::string("convert ") + c.args + " " + path));
+  Decoded d = DecodeFile(path);
+  ASSERT_EQ(d.open, 0);
+  ASSERT_EQ(d.begin, 0);
+  EXPECT_EQ(d.bits, 8);
+  EXPECT_EQ(d.rowBytes, (d.width + 3) / 4 * 4);
+  EXPECT_EQ(d.afterLast, QON_BG_PAST_END);
+  EXPECT_EQ(Rgb(d), PpmPixels(Output("giftopnm " + path + " 2>/dev/null | ppmtoppm")));
+  if (c.transparent) {
+    // convert shows transparent pixels black: giftopnm is the reference.
+    EXPECT_EQ(d.transparent, 1);
+    EXPECT_EQ(d.transparentIndex, d.indexes[4 * d.width + 4]);
+    EXPECT_NE(d.transparentIndex, d.indexes[0]);
+  } else {
+    EXPECT_EQ(d.transparent, 0);
+    EXPECT_EQ(Rgb(d), Output("convert " + path + "[0] -depth 8 rgb:-"));
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, QonBGDgifMagick,
+    ::testing::Values(MagickCase{"global", "-size 37x23 gradient:red-blue -colors 64", false},
+                      MagickCase{"interlaced", "-size 41x29 gradient:yellow-navy -colors 200 -interlace GIF", false},
+                      MagickCase{"narrow", "-size 1x40 gradient:white-black", false},
+                      MagickCase{"transparent",
+                                 "-size 20x10 xc:red -fill blue -draw \"rectangle 3,3 8,6\" -transparent blue", true}),
+    [](const ::testing::TestParamInfo<MagickCase>& info) { return std::string(info.param.name); });
 
 TEST_F(QonBGDgifTools, NetpbmFilesGiveBackTheirPixels) {
   // 33 x 17 pixels of 120 colours.
@@ -151,6 +157,8 @@ TEST_F(QonBGDgifTools, NetpbmFilesGiveBackTheirPixels) {
     EXPECT_EQ(d.width, 33);
     EXPECT_EQ(d.height, 17);
     EXPECT_EQ(Rgb(d), PpmPixels(ppm));
+    EXPECT_EQ(Rgb(d), PpmPixels(Output("giftopnm " + gif + " 2>/dev/null")));
+    EXPECT_EQ(Rgb(d), Output("convert " + gif + "[0] -depth 8 rgb:-"));
   }
 }
 
@@ -168,8 +176,9 @@ TEST_F(QonBGDgifTools, OnlyTheFirstFrameIsImageZero) {
   EXPECT_EQ(d.BeginDecode(1, -1), QON_BG_BAD_ARGUMENT);
   d.Close();
   Decoded first = DecodeFile(path);
-  EXPECT_EQ(Rgb(first), Output("convert " + path + "[0] -depth 8 rgb:-"));
-  EXPECT_EQ(Rgb(first).substr(0, 3), std::string("\xff\0\0", 3));
+  std::string red;
+  for (int32_t i = 0; i < 8 * 6; ++i) red.append("\xff\0\0", 3);
+  EXPECT_EQ(Rgb(first), red);
 }
 
 // The test-side encoder against ImageMagick first, so that the code-width
