@@ -3,7 +3,6 @@
 #include "codecs/formats/gif/QonBGDgif.h"
 
 #include <cstring>
-#include <new>
 
 #include "codecs/formats/legacy/QonBGCodecTexts.h"
 
@@ -220,7 +219,7 @@ int32_t QonBGDgif::DecodeImage() {
   if (stream_->Read(&minimumCodeSize, 1, nullptr) != 1) return QON_BG_STREAM_FAILED;
   if (minimumCodeSize < 1 || minimumCodeSize > 11) return QON_BG_UNSUPPORTED;
   const int64_t imageBytes = static_cast<int64_t>(rowBytes_) * height_;
-  image_.reset(new (std::nothrow) uint8_t[imageBytes > 0 ? imageBytes : 1]());
+  image_ = QonBGAllocZeroed(imageBytes);
   if (!image_) return kOutOfMemory;
   RunLzw(minimumCodeSize);
   std::vector<Entry>().swap(table_);

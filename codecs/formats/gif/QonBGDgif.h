@@ -6,10 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <vector>
 
 #include "codecs/formats/codec/QonBGCodecBase.h"
+#include "codecs/formats/legacy/QonBGLegacyRows.h"
 
 constexpr uint32_t QON_BG_PROP_GIF_TRANSPARENT = 17;
 constexpr uint32_t QON_BG_PROP_GIF_TRANSPARENT_INDEX = 18;
@@ -87,7 +87,7 @@ private:
   int32_t pass_ = 0;
   int32_t step_ = 1;
 
-  std::unique_ptr<uint8_t[]> image_;
+  QonBGZeroedBytes image_;
 };
 
 // The GIF encoder of the registry (id 3): it writes nothing, every

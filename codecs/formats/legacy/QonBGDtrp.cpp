@@ -280,7 +280,7 @@ bool QonBGDtrp::GetLayerDataSize(int32_t j) {
 bool QonBGDtrp::DecodeRunLengths(int32_t width, int32_t height) {
   picture_.reset();
   const int64_t pixels = int64_t{width} * height;
-  picture_.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pixels > 0 ? pixels * 3 : 1), 1)));
+  picture_ = QonBGAllocZeroed(pixels * 3);
   if (!picture_) return false;
   uint8_t* p = picture_.get();
   int64_t filled = 0;

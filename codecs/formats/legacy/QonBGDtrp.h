@@ -6,11 +6,10 @@
 #pragma once
 
 #include <cstdint>
-#include <cstdlib>
-#include <memory>
 #include <vector>
 
 #include "codecs/formats/codec/QonBGCodecBase.h"
+#include "codecs/formats/legacy/QonBGLegacyRows.h"
 
 constexpr uint32_t QON_BG_PROP_TRP_LAYER_HEADER = 19;
 constexpr uint32_t QON_BG_PROP_TRP_LAYER_POSITION = 20;
@@ -63,9 +62,6 @@ private:
     bool headerRead = false;
     int32_t x = 0, y = 0;
   };
-  struct FreeDeleter {
-    void operator()(uint8_t* p) const { std::free(p); }
-  };
 
   bool ValidImage(int32_t image) const { return image >= 0 && image < static_cast<int32_t>(layers_.size()); }
   bool IsRunLength(const Layer& layer) const { return layer.bits == 24 && runLength_; }
@@ -78,7 +74,7 @@ private:
   bool DecodeRunLengths(int32_t width, int32_t height);
 
   QonBGFioBase* stream_;
-  std::unique_ptr<uint8_t, FreeDeleter> picture_;
+  QonBGZeroedBytes picture_;
   bool runLength_ = false;
   char kind_ = 0;
   int32_t width_ = 0, rowBytes_ = 0, height_ = 0, bits_ = 0;
