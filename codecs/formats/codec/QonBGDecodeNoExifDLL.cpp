@@ -7,6 +7,12 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/gif/QonBGDgif.h"
+#include "codecs/formats/legacy/QonBGDhpi.h"
+#include "codecs/formats/legacy/QonBGDmag.h"
+#include "codecs/formats/legacy/QonBGDq0.h"
+#include "codecs/formats/legacy/QonBGDrgb.h"
+#include "codecs/formats/legacy/QonBGDtrp.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
 namespace {
@@ -18,6 +24,17 @@ QonBGDecodeBase* MakeTiff(const char* path, QonBGFioBase* stream, const uint8_t*
   return new (std::nothrow) QonBGDtiffv34(stream);
 }
 
+template <class Decoder>
+QonBGDecodeBase* MakeOnStream(const char*, QonBGFioBase* stream, const uint8_t*, int32_t) {
+  return new (std::nothrow) Decoder(stream);
+}
+
+// The decoders of a pixel file and its side file open both by name.
+template <class Decoder>
+QonBGDecodeBase* MakeOnName(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) Decoder(path);
+}
+
 // Every decoder id in registration order; a format not built yet has no
 // maker.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
@@ -25,16 +42,16 @@ const QonBGDecoderFactoryRow kBuiltinRows[] = {
     {7, nullptr},
     {9, nullptr},
     {10, nullptr},
-    {12, nullptr},
-    {13, nullptr},
-    {14, nullptr},
+    {12, MakeOnStream<QonBGDgif>},
+    {13, MakeOnStream<QonBGDhpi>},
+    {14, MakeOnStream<QonBGDmag>},
     {15, nullptr},
     {17, nullptr},
     {19, nullptr},
-    {21, nullptr},
-    {22, nullptr},
+    {21, MakeOnName<QonBGDq0>},
+    {22, MakeOnName<QonBGDrgb>},
     {31, MakeTiff},
-    {25, nullptr},
+    {25, MakeOnStream<QonBGDtrp>},
     {27, nullptr},
 };
 

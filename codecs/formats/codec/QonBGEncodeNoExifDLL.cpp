@@ -6,21 +6,27 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/gif/QonBGDgif.h"
+#include "codecs/formats/legacy/QonBGDq0.h"
+#include "codecs/formats/legacy/QonBGDrgb.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
+QonBGEncodeBase* MakeGif(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEgif(stream); }
+QonBGEncodeBase* MakeRgb(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGErgb(path); }
+QonBGEncodeBase* MakeQ0(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEq0(path); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
 const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {1, nullptr, true},
-    {3, nullptr, true},
+    {3, MakeGif, true},
     {5, nullptr, true},
     {7, MakeTiff, true},
-    {9, nullptr, false},
-    {10, nullptr, false},
+    {9, MakeRgb, false},
+    {10, MakeQ0, false},
     {11, nullptr, false},
     {12, nullptr, false},
     {13, nullptr, true},
