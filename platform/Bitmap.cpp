@@ -5,6 +5,21 @@
 
 namespace plat {
 
+namespace {
+
+BitmapInfoHeader MakeHeader(int32_t width, int32_t height, int32_t bitCount, uint32_t compression, uint32_t colours) {
+  BitmapInfoHeader h{};
+  h.width = width;
+  h.height = height;
+  h.planes = 1;
+  h.bitCount = static_cast<uint16_t>(bitCount);
+  h.compression = compression;
+  h.clrUsed = colours;
+  return h;
+}
+
+}  // namespace
+
 std::shared_ptr<Bitmap> Bitmap::Make(const PixelLayout& layout, const BitmapInfoHeader& header) {
   std::shared_ptr<Bitmap> b(new (std::nothrow) Bitmap());
   if (!b) return nullptr;
@@ -33,14 +48,7 @@ std::shared_ptr<Bitmap> Bitmap::CreateSection(int32_t width, int32_t height, int
     const uint32_t grey = n > 1 ? static_cast<uint32_t>(i * 255 / (n - 1)) : 0;
     layout.table[i] = grey | grey << 8 | grey << 16;
   }
-  BitmapInfoHeader header{};
-  header.width = width;
-  header.height = height;
-  header.planes = 1;
-  header.bitCount = static_cast<uint16_t>(bitCount);
-  header.compression = kBitmapRgb;
-  header.clrUsed = static_cast<uint32_t>(n);
-  return Make(layout, header);
+  return Make(layout, MakeHeader(width, height, bitCount, kBitmapRgb, static_cast<uint32_t>(n)));
 }
 
 std::shared_ptr<Bitmap> Bitmap::CreateSection(int32_t width, int32_t height, int32_t bitCount, uint32_t red,
@@ -48,13 +56,7 @@ std::shared_ptr<Bitmap> Bitmap::CreateSection(int32_t width, int32_t height, int
   PixelLayout layout;
   if (!layout.FromSize(width, height, bitCount) || !layout.SetMasks(red, green, blue)) return nullptr;
   layout.bitFields = true;
-  BitmapInfoHeader header{};
-  header.width = width;
-  header.height = height;
-  header.planes = 1;
-  header.bitCount = static_cast<uint16_t>(bitCount);
-  header.compression = kBitmapBitFields;
-  return Make(layout, header);
+  return Make(layout, MakeHeader(width, height, bitCount, kBitmapBitFields, 0));
 }
 
 std::shared_ptr<Bitmap> Bitmap::CreateCompatible(int32_t width, int32_t height) {

@@ -50,6 +50,7 @@ int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 void SetFontConfigFile(const std::string& path) {
   std::lock_guard<std::mutex> lock(g_libraryMutex);
+  if (g_configFileSet && g_configFile == path) return;
   g_configFile = path;
   g_configFileSet = true;
   if (g_config) FcConfigDestroy(g_config);

@@ -32,30 +32,41 @@ TEST(Bitmap, PatternSetThroughTheLayerDecodesInImageMagickToTheSamePixels) {
   if (!qon_test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick (convert) is not installed";
   qon_test::TempFolder tmp;
   ASSERT_TRUE(tmp.Ok());
+  struct Written {
+    std::string name;
+    std::unique_ptr<plat::DeviceContext> dc;
+    int32_t w, h;
+  };
+  std::vector<Written> written;
+  std::vector<std::string> paths;
   for (const Format& f : kFormats) {
     for (int32_t order : {1, -1}) {
       for (int32_t w = 1; w <= 5; ++w) {
         const int32_t h = 3;
-        SCOPED_TRACE(std::string(f.name) + (order < 0 ? " top-down" : " bottom-up") + " width " + std::to_string(w));
+        Written one{std::string(f.name) + (order < 0 ? " top-down" : " bottom-up") + " width " + std::to_string(w),
+                    plat::DeviceContext::CreateMemory(), w, h};
         std::shared_ptr<plat::Bitmap> b = Make(f, w, order * h);
-        ASSERT_TRUE(b);
-        auto dc = plat::DeviceContext::CreateMemory();
-        dc->SelectBitmap(b);
+        ASSERT_TRUE(b) << one.name;
+        one.dc->SelectBitmap(b);
         for (int32_t y = 0; y < h; ++y)
           for (int32_t x = 0; x < w; ++x)
-            dc->SetPixel(x, y, plat::Rgb(40 * x + 37 * y + 3, 255 - 50 * x, 90 * y + 17 * x + 250));
-        const std::string path = tmp.File("p.bmp");
-        ASSERT_TRUE(qon_test::WriteBmp(*b, path));
-        const std::vector<uint8_t> rgba = qon_test::MagickRgba(path);
-        ASSERT_EQ(rgba.size(), size_t(4 * w * h));
-        for (int32_t y = 0; y < h; ++y)
-          for (int32_t x = 0; x < w; ++x) {
-            const uint8_t* p = &rgba[4 * (y * w + x)];
-            EXPECT_EQ(plat::Rgb(p[0], p[1], p[2]), dc->GetPixel(x, y)) << x << "," << y;
-          }
+            one.dc->SetPixel(x, y, plat::Rgb(40 * x + 37 * y + 3, 255 - 50 * x, 90 * y + 17 * x + 250));
+        paths.push_back(tmp.File(std::to_string(paths.size()) + ".bmp"));
+        ASSERT_TRUE(qon_test::WriteBmp(*b, paths.back()));
+        written.push_back(std::move(one));
       }
     }
   }
+  const std::vector<uint8_t> rgba = qon_test::MagickRgba(paths);
+  size_t at = 0;
+  for (const Written& one : written) {
+    SCOPED_TRACE(one.name);
+    ASSERT_LE(at + size_t(4 * one.w * one.h), rgba.size());
+    for (int32_t y = 0; y < one.h; ++y)
+      for (int32_t x = 0; x < one.w; ++x, at += 4)
+        EXPECT_EQ(plat::Rgb(rgba[at], rgba[at + 1], rgba[at + 2]), one.dc->GetPixel(x, y)) << x << "," << y;
+  }
+  EXPECT_EQ(at, rgba.size());
 }
 
 TEST(Bitmap, ColourReferencesSwapRedAndBlueIntoPixelBytes) {

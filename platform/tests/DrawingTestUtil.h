@@ -53,10 +53,13 @@ inline bool HaveProgram(const char* name) {
   return std::system(cmd.c_str()) == 0;
 }
 
-// RGBA bytes of an image file as ImageMagick decodes it (empty on failure).
-inline std::vector<uint8_t> MagickRgba(const std::string& path) {
+// RGBA bytes of image files as ImageMagick decodes them, one after the
+// other in one run (empty on failure).
+inline std::vector<uint8_t> MagickRgba(const std::vector<std::string>& paths) {
   std::vector<uint8_t> out;
-  const std::string cmd = "convert '" + path + "' -depth 8 rgba:-";
+  std::string cmd = "convert";
+  for (const std::string& p : paths) cmd += " '" + p + "'";
+  cmd += " -depth 8 rgba:-";
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return out;
   uint8_t buf[4096];
