@@ -41,7 +41,7 @@ public:
   }
   int64_t Advance(char32_t c, int64_t pen) const {
     if (c == U'\t' && (format_ & kDtExpandTabs)) return (pen / tabWidth_ + 1) * tabWidth_;
-    return pen + font_.GetGlyph(c).advance;
+    return pen + font_.Advance(c);
   }
 
   // Splits a paragraph into lines no wider than maxWidth where breaks
@@ -57,9 +57,10 @@ public:
       size_t end = n;
       size_t lastBreak = 0;
       bool over = false;
+      int64_t pen = 0, inked = 0;  // width so far, and up to its last non-blank
       for (size_t i = start; i < n; ++i) {
-        const bool canBreak =
-            i > start && !IsBlank(p[i].c) && (IsBlank(p[i - 1].c) || IsCjk(p[i - 1].c) || IsCjk(p[i].c));
+        const bool blank = IsBlank(p[i].c);
+        const bool canBreak = i > start && !blank && (IsBlank(p[i - 1].c) || IsCjk(p[i - 1].c) || IsCjk(p[i].c));
         if (canBreak) {
           if (over) {
             end = i;
@@ -67,7 +68,9 @@ public:
           }
           lastBreak = i;
         }
-        if (i > start && !IsBlank(p[i].c) && Measure(p, start, i + 1) > maxWidth) {
+        pen = Advance(p[i].c, pen);
+        if (!blank) inked = pen;
+        if (i > start && !blank && inked > maxWidth) {
           if (lastBreak > start) {
             end = lastBreak;
             break;
@@ -96,7 +99,8 @@ int32_t DeviceContext::DrawRun(const Font& font, int32_t x, int32_t baseline, co
   int64_t pen = x;
   const uint32_t fg = ColorRefToXrgb(textColour_);
   for (char32_t c : text) {
-    const Glyph& g = font.GetGlyph(c);
+    const std::shared_ptr<const Glyph> glyph = font.GetGlyph(c);
+    const Glyph& g = *glyph;
     const int64_t gx = pen + g.left, gy = int64_t{baseline} - g.top;
     pen += g.advance;
     if (!bitmap_ || g.width == 0 || g.rows == 0) continue;
@@ -130,7 +134,7 @@ Size DeviceContext::GetTextExtent(std::string_view text) const {
   std::shared_ptr<Font> font = CurrentFont();
   if (!font) return Size{};
   int64_t w = 0;
-  for (char32_t c : DecodeUtf8(text)) w += font->GetGlyph(c).advance;
+  for (char32_t c : DecodeUtf8(text)) w += font->Advance(c);
   return Size{static_cast<int32_t>(std::min<int64_t>(w, INT32_MAX)), font->Metrics().height};
 }
 

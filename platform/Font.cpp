@@ -148,7 +148,7 @@ std::shared_ptr<Font> Font::Create(const FontDescription& description) {
   m.weight = description.weight <= 0 ? kWeightNormal : description.weight;
   m.charSet = description.charSet;
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->ppem_)) != 0) return nullptr;
-  m.aveCharWidth = aveWidth > 0 ? Round(aveWidth * scale) : font->GetGlyph(U'x').advance;
+  m.aveCharWidth = aveWidth > 0 ? Round(aveWidth * scale) : font->Advance(U'x');
   return font;
 }
 
@@ -164,34 +164,42 @@ bool Font::HasGlyph(char32_t c) const {
   return FT_Get_Char_Index(static_cast<FT_Face>(face_), c) != 0;
 }
 
-const Glyph& Font::GetGlyph(char32_t c) const {
+std::shared_ptr<const Glyph> Font::GetGlyph(char32_t c) const {
   std::lock_guard<std::mutex> lock(mutex_);
   auto it = glyphs_.find(c);
   if (it != glyphs_.end()) return it->second;
-  Glyph& g = glyphs_[c];
+  auto g = std::make_shared<Glyph>();
   FT_Face face = static_cast<FT_Face>(face_);
   const bool mono = description_.quality == kNonAntialiasedQuality;
   const FT_UInt index = FT_Get_Char_Index(face, c);
-  if (FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT) != 0) return g;
-  if (FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) != 0) return g;
-  const FT_GlyphSlot slot = face->glyph;
-  const FT_Bitmap& b = slot->bitmap;
-  g.advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
-  g.left = slot->bitmap_left;
-  g.top = slot->bitmap_top;
-  g.width = static_cast<int32_t>(b.width);
-  g.rows = static_cast<int32_t>(b.rows);
-  g.coverage.assign(static_cast<size_t>(g.width) * g.rows, 0);
-  for (int32_t y = 0; y < g.rows; ++y) {
-    const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
-    uint8_t* dst = g.coverage.data() + static_cast<size_t>(y) * g.width;
-    for (int32_t x = 0; x < g.width; ++x) {
-      if (b.pixel_mode == FT_PIXEL_MODE_MONO)
-        dst[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
-      else if (b.pixel_mode == FT_PIXEL_MODE_GRAY)
-        dst[x] = src[x];
+  if (FT_Load_Glyph(face, index, mono ? FT_LOAD_TARGET_MONO : FT_LOAD_DEFAULT) == 0 &&
+      FT_Render_Glyph(face->glyph, mono ? FT_RENDER_MODE_MONO : FT_RENDER_MODE_NORMAL) == 0) {
+    const FT_GlyphSlot slot = face->glyph;
+    const FT_Bitmap& b = slot->bitmap;
+    g->advance = static_cast<int32_t>((slot->advance.x + 32) >> 6);
+    g->left = slot->bitmap_left;
+    g->top = slot->bitmap_top;
+    g->width = static_cast<int32_t>(b.width);
+    g->rows = static_cast<int32_t>(b.rows);
+    g->coverage.assign(static_cast<size_t>(g->width) * g->rows, 0);
+    for (int32_t y = 0; y < g->rows; ++y) {
+      const uint8_t* src = b.buffer + static_cast<ptrdiff_t>(y) * b.pitch;
+      uint8_t* dst = g->coverage.data() + static_cast<size_t>(y) * g->width;
+      for (int32_t x = 0; x < g->width; ++x) {
+        if (b.pixel_mode == FT_PIXEL_MODE_MONO)
+          dst[x] = ((src[x >> 3] >> (7 - (x & 7))) & 1) ? 255 : 0;
+        else if (b.pixel_mode == FT_PIXEL_MODE_GRAY)
+          dst[x] = src[x];
+      }
     }
   }
+  const size_t bytes = g->coverage.size() + sizeof(Glyph);
+  if (glyphBytes_ + bytes > kGlyphCacheBytes) {
+    glyphs_.clear();
+    glyphBytes_ = 0;
+  }
+  glyphBytes_ += bytes;
+  glyphs_.emplace(c, g);
   return g;
 }
 

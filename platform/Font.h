@@ -76,6 +76,8 @@ struct Glyph {
 
 // Largest |height| a font may be made with, in pixels.
 constexpr int32_t kMaxFontHeight = 4096;
+// Coverage bytes a font keeps of its rendered glyphs.
+constexpr size_t kGlyphCacheBytes = size_t{32} << 20;
 
 class Font {
 public:
@@ -97,8 +99,10 @@ public:
 
   bool HasGlyph(char32_t c) const;
   // The glyph of a character (the font's missing-glyph shape when it has
-  // none); rendered once and kept.
-  const Glyph& GetGlyph(char32_t c) const;
+  // none); rendered once and kept while the font's glyphs stay within
+  // kGlyphCacheBytes (beyond that the kept ones are let go).
+  std::shared_ptr<const Glyph> GetGlyph(char32_t c) const;
+  int32_t Advance(char32_t c) const { return GetGlyph(c)->advance; }
 
 private:
   Font() = default;
@@ -111,7 +115,8 @@ private:
   int32_t ppem_ = 0;
   void* face_ = nullptr;  // FT_Face
   mutable std::mutex mutex_;
-  mutable std::unordered_map<char32_t, Glyph> glyphs_;
+  mutable std::unordered_map<char32_t, std::shared_ptr<const Glyph>> glyphs_;
+  mutable size_t glyphBytes_ = 0;
 };
 
 // The fontconfig file of our own with the aliases of the program's face
