@@ -1,0 +1,322 @@
+#include "platform/DeviceContext.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <vector>
+
+namespace plat {
+
+namespace {
+
+std::mutex g_screenMutex;
+
+int32_t Clamp32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
+
+}  // namespace
+
+Rect ClampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom) {
+  return Rect{Clamp32(left), Clamp32(top), Clamp32(right), Clamp32(bottom)};
+}
+
+namespace {
+
+}  // namespace
+
+std::unique_ptr<DeviceContext> DeviceContext::CreateMemory(const DeviceContext* compat) {
+  const DeviceContext& ref = compat ? *compat : Screen();
+  return std::unique_ptr<DeviceContext>(new DeviceContext(ref.GetDeviceCaps(kCapBitsPixel)));
+}
+
+DeviceContext& DeviceContext::Screen() {
+  static DeviceContext* screen = [] {
+    auto* dc = new DeviceContext(32);
+    dc->bitmap_ = Bitmap::CreateSection(1920, -1080, 32);
+    return dc;
+  }();
+  return *screen;
+}
+
+bool DeviceContext::SetScreenSize(int32_t width, int32_t height, int32_t bitCount) {
+  if (bitCount != 16 && bitCount != 24 && bitCount != 32) return false;
+  std::shared_ptr<Bitmap> b = Bitmap::CreateSection(width, -height, bitCount);
+  if (!b || height <= 0) return false;
+  std::lock_guard<std::mutex> lock(g_screenMutex);
+  DeviceContext& s = Screen();
+  s.bitmap_ = b;
+  s.referenceBits_ = bitCount;
+  s.clip_.reset();
+  return true;
+}
+
+std::shared_ptr<Bitmap> DeviceContext::SelectBitmap(std::shared_ptr<Bitmap> bitmap) {
+  std::shared_ptr<Bitmap> old = std::move(bitmap_);
+  bitmap_ = std::move(bitmap);
+  return old;
+}
+
+Pen DeviceContext::SelectPen(const Pen& pen) {
+  Pen old = pen_;
+  pen_ = pen;
+  return old;
+}
+
+Brush DeviceContext::SelectBrush(const Brush& brush) {
+  Brush old = brush_;
+  brush_ = brush;
+  return old;
+}
+
+std::shared_ptr<Font> DeviceContext::SelectFont(std::shared_ptr<Font> font) {
+  std::shared_ptr<Font> old = CurrentFont();
+  font_ = std::move(font);
+  return old;
+}
+
+std::shared_ptr<Font> DeviceContext::CurrentFont() const {
+  if (font_) return font_;
+  static std::shared_ptr<Font> gui = Font::Create(DefaultGuiFontDescription());
+  return gui;
+}
+
+ColorRef DeviceContext::SetTextColor(ColorRef c) {
+  const ColorRef old = textColour_;
+  textColour_ = c;
+  return old;
+}
+
+ColorRef DeviceContext::SetBkColor(ColorRef c) {
+  const ColorRef old = bkColour_;
+  bkColour_ = c;
+  return old;
+}
+
+int32_t DeviceContext::SetBkMode(int32_t mode) {
+  if (mode != kTransparent && mode != kOpaque) return 0;
+  const int32_t old = bkMode_;
+  bkMode_ = mode;
+  return old;
+}
+
+int32_t DeviceContext::SetROP2(int32_t rop) {
+  if (rop != kR2CopyPen && rop != kR2MergePen) return 0;
+  const int32_t old = rop2_;
+  rop2_ = rop;
+  return old;
+}
+
+Point DeviceContext::MoveTo(int32_t x, int32_t y) {
+  const Point old = position_;
+  position_ = Point{x, y};
+  return old;
+}
+
+int32_t DeviceContext::SetICMMode(int32_t mode) {
+  if (mode == kIcmQuery) return icmMode_;
+  if (mode != kIcmOn && mode != kIcmOff) return 0;
+  icmMode_ = mode;
+  return 1;
+}
+
+int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
+  switch (index) {
+    case kCapBitsPixel:
+      return bitmap_ ? bitmap_->BitCount() : referenceBits_;
+    case kCapPlanes:
+      return 1;
+    case kCapHorzRes:
+      return bitmap_ ? bitmap_->Width() : 0;
+    case kCapVertRes:
+      return bitmap_ ? bitmap_->Height() : 0;
+    default:
+      return 0;
+  }
+}
+
+void DeviceContext::SelectClipRegion(const Region* region) {
+  if (region)
+    clip_ = *region;
+  else
+    clip_.reset();
+}
+
+bool DeviceContext::GetClipRegion(Region* out) const {
+  if (!clip_) return false;
+  *out = *clip_;
+  return true;
+}
+
+void DeviceContext::IntersectClipRect(const Rect& r) {
+  if (!clip_) {
+    clip_ = Region(r);
+    return;
+  }
+  clip_->Intersect(r);
+}
+
+void DeviceContext::ExcludeClipRect(const Rect& r) {
+  if (!clip_) clip_ = Region(bitmap_ ? bitmap_->Bounds() : Rect{});
+  clip_->Exclude(r);
+}
+
+bool DeviceContext::Visible(int32_t x, int32_t y) const {
+  if (!bitmap_ || !bitmap_->Bounds().Contains(x, y)) return false;
+  return !clip_ || clip_->Contains(x, y);
+}
+
+void DeviceContext::FillClipped(const Rect& r, uint32_t stored, int32_t rop) {
+  const PixelLayout& l = bitmap_->Layout();
+  ForEachClipped(r, [&](const Rect& part) {
+    for (int32_t y = part.top; y < part.bottom; ++y) {
+      uint8_t* row = bitmap_->Row(y);
+      if (l.bitCount == 32 && rop == kR2CopyPen) {
+        uint32_t* p = reinterpret_cast<uint32_t*>(row) + part.left;
+        for (int32_t x = 0; x < part.Width(); ++x) std::memcpy(p + x, &stored, 4);
+        continue;
+      }
+      for (int32_t x = part.left; x < part.right; ++x)
+        l.WriteStored(row, x, rop == kR2MergePen ? l.ReadStored(row, x) | stored : stored);
+    }
+  });
+}
+
+void DeviceContext::Plot(int32_t x, int32_t y, uint32_t stored, int32_t rop) {
+  if (!Visible(x, y)) return;
+  const PixelLayout& l = bitmap_->Layout();
+  uint8_t* row = bitmap_->Row(y);
+  l.WriteStored(row, x, rop == kR2MergePen ? l.ReadStored(row, x) | stored : stored);
+}
+
+bool DeviceContext::LineTo(int32_t x, int32_t y) {
+  const Point from = position_;
+  position_ = Point{x, y};
+  if (!bitmap_) return false;
+  if (pen_.style == kPenNull) return true;
+  const uint32_t stored = bitmap_->Layout().Encode(ColorRefToXrgb(pen_.colour));
+  const int64_t dx = int64_t{x} - from.x, dy = int64_t{y} - from.y;
+  const int64_t adx = std::llabs(dx), ady = std::llabs(dy);
+  const int64_t sx = dx < 0 ? -1 : 1, sy = dy < 0 ? -1 : 1;
+  // Steps along the major axis; the minor coordinate is the exact one
+  // rounded half away from the start.
+  const int64_t n = adx >= ady ? adx : ady;
+  for (int64_t i = 0; i < n; ++i) {
+    int64_t px, py;
+    if (adx >= ady) {
+      px = from.x + sx * i;
+      py = from.y + sy * ((2 * i * ady + adx) / (2 * adx));
+    } else {
+      py = from.y + sy * i;
+      px = from.x + sx * ((2 * i * adx + ady) / (2 * ady));
+    }
+    if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX) continue;
+    Plot(static_cast<int32_t>(px), static_cast<int32_t>(py), stored, rop2_);
+  }
+  return true;
+}
+
+bool DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (!bitmap_) return false;
+  if (left > right) std::swap(left, right);
+  if (top > bottom) std::swap(top, bottom);
+  if (right - left < 1 || bottom - top < 1) return true;
+  const PixelLayout& l = bitmap_->Layout();
+  Rect inside{left, top, right, bottom};
+  if (pen_.style != kPenNull) {
+    const uint32_t p = l.Encode(ColorRefToXrgb(pen_.colour));
+    FillClipped(Rect{left, top, right, top + 1}, p, rop2_);
+    if (bottom - top > 1) FillClipped(Rect{left, bottom - 1, right, bottom}, p, rop2_);
+    FillClipped(Rect{left, top + 1, left + 1, bottom - 1}, p, rop2_);
+    if (right - left > 1) FillClipped(Rect{right - 1, top + 1, right, bottom - 1}, p, rop2_);
+    inside = Rect{left + 1, top + 1, right - 1, bottom - 1};
+  }
+  if (brush_.style != kBrushNull && !inside.IsEmpty())
+    FillClipped(inside, l.Encode(ColorRefToXrgb(brush_.colour)), rop2_);
+  return true;
+}
+
+bool DeviceContext::FillRect(const Rect& r, const Brush& brush) {
+  if (!bitmap_) return false;
+  if (brush.style == kBrushNull) return true;
+  FillClipped(r, bitmap_->Layout().Encode(ColorRefToXrgb(brush.colour)), kR2CopyPen);
+  return true;
+}
+
+ColorRef DeviceContext::SetPixel(int32_t x, int32_t y, ColorRef c) {
+  if (!Visible(x, y)) return kInvalidColor;
+  bitmap_->SetPixel(x, y, c);
+  return bitmap_->GetPixel(x, y);
+}
+
+ColorRef DeviceContext::GetPixel(int32_t x, int32_t y) const {
+  if (!Visible(x, y)) return kInvalidColor;
+  return bitmap_->GetPixel(x, y);
+}
+
+void DeviceContext::CopyScaled(const PixelLayout& sl, const uint8_t* sbits, int32_t sx, int32_t sy, int32_t sw,
+                               int32_t sh, int32_t x, int32_t y, int32_t w, int32_t h) {
+  const PixelLayout& dl = bitmap_->Layout();
+  const bool same = dl.SameFormat(sl) && sl.bitCount >= 8;
+  const int32_t bytesPerPixel = sl.bitCount / 8;
+  std::vector<uint32_t> line;
+  ForEachClipped(ClampedRect(x, y, int64_t{x} + w, int64_t{y} + h), [&](const Rect& part) {
+    for (int32_t dy = part.top; dy < part.bottom; ++dy) {
+      const int64_t srcRow = sy + (2 * (int64_t{dy} - y) + 1) * sh / (2 * int64_t{h});
+      if (srcRow < 0 || srcRow >= sl.height) continue;
+      const uint8_t* srow = sbits + sl.RowOffset(static_cast<int32_t>(srcRow));
+      uint8_t* drow = bitmap_->Row(dy);
+      if (sw == w) {
+        // One to one: the span that has source pixels under it.
+        int64_t x0 = part.left, x1 = part.right;
+        const int64_t off = int64_t{sx} - x;
+        if (x0 + off < 0) x0 = -off;
+        if (x1 + off > sl.width) x1 = sl.width - off;
+        if (x1 <= x0) continue;
+        const int32_t n = static_cast<int32_t>(x1 - x0);
+        const int32_t s0 = static_cast<int32_t>(x0 + off);
+        if (same) {
+          std::memcpy(drow + x0 * bytesPerPixel, srow + int64_t{s0} * bytesPerPixel, size_t(n) * bytesPerPixel);
+        } else {
+          line.resize(static_cast<size_t>(n));
+          sl.ReadRow(srow, s0, n, line.data());
+          dl.WriteRow(drow, static_cast<int32_t>(x0), n, line.data());
+        }
+        continue;
+      }
+      for (int32_t dx = part.left; dx < part.right; ++dx) {
+        const int64_t srcX = sx + (2 * (int64_t{dx} - x) + 1) * sw / (2 * int64_t{w});
+        if (srcX < 0 || srcX >= sl.width) continue;
+        dl.Write(drow, dx, sl.Read(srow, static_cast<int32_t>(srcX)));
+      }
+    }
+  });
+}
+
+bool DeviceContext::BitBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DeviceContext* src, int32_t sx,
+                           int32_t sy, uint32_t rop) {
+  if (rop != kSrcCopy || !src || !bitmap_ || !src->bitmap_ || w <= 0 || h <= 0) return false;
+  std::shared_ptr<Bitmap> source = src->bitmap_;
+  // A copy within one bitmap reads from a snapshot, so overlapping parts
+  // come out as they were before the copy.
+  if (source == bitmap_) source = source->Copy();
+  if (!source) return false;
+  CopyScaled(source->Layout(), source->Bits(), sx, sy, w, h, x, y, w, h);
+  return true;
+}
+
+int32_t DeviceContext::StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, int32_t hDest, int32_t xSrc,
+                                     int32_t ySrc, int32_t wSrc, int32_t hSrc, const void* bits, size_t bitsBytes,
+                                     const BitmapInfo* info, size_t infoBytes, uint32_t usage, uint32_t rop) {
+  if (usage != 0 || rop != kSrcCopy || !bitmap_ || !bits) return 0;
+  if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return 0;
+  PixelLayout sl;
+  if (!sl.FromInfo(info, infoBytes) || static_cast<uint64_t>(sl.imageBytes) > bitsBytes) return 0;
+  // Rows counted from the bottom: the source rectangle's top row, counted
+  // from the top, is height - ySrc - hSrc.
+  const int64_t top = int64_t{sl.height} - ySrc - hSrc;
+  if (top < INT32_MIN || top > INT32_MAX) return 0;
+  CopyScaled(sl, static_cast<const uint8_t*>(bits), xSrc, static_cast<int32_t>(top), wSrc, hSrc, xDest, yDest,
+             wDest, hDest);
+  return hSrc;
+}
+
+}  // namespace plat

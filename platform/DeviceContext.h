@@ -1,0 +1,202 @@
+// Device contexts of the drawing layer: the drawing state (pen, brush,
+// font, colours, background mode, raster operation, position, clip region,
+// colour-management mode) over a selected memory bitmap, and the drawing
+// calls that paint into that bitmap.
+//
+// Memory contexts draw into the bitmap selected into them and draw nothing
+// while none is. A headless screen context (1920x1080 at 32 bits unless a
+// test sets another size) stands in for callers that pass no context.
+// Contexts are not shared between threads; fonts and bitmaps may be.
+//
+// Every drawing call is clipped to the bitmap and the clip region: no call
+// reads or writes outside the bitmaps it is given.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string_view>
+
+#include "platform/Bitmap.h"
+#include "platform/DrawingTypes.h"
+#include "platform/Font.h"
+#include "platform/Region.h"
+
+namespace plat {
+
+enum : int32_t {
+  kPenSolid = 0,
+  kPenNull = 5,
+};
+enum : int32_t {
+  kBrushSolid = 0,
+  kBrushNull = 1,
+};
+
+// Pens are one pixel wide whatever width they carry.
+struct Pen {
+  int32_t style = kPenSolid;
+  int32_t width = 1;
+  ColorRef colour = 0;
+  bool operator==(const Pen&) const = default;
+};
+struct Brush {
+  int32_t style = kBrushSolid;
+  ColorRef colour = 0;
+  bool operator==(const Brush&) const = default;
+};
+inline Pen SolidPen(ColorRef c) { return Pen{kPenSolid, 1, c}; }
+inline Pen NullPen() { return Pen{kPenNull, 1, 0}; }
+inline Brush SolidBrush(ColorRef c) { return Brush{kBrushSolid, c}; }
+inline Brush NullBrush() { return Brush{kBrushNull, 0}; }
+// The stock brushes.
+inline Brush BlackBrush() { return SolidBrush(0x000000); }
+inline Brush WhiteBrush() { return SolidBrush(0xFFFFFF); }
+
+class DeviceContext {
+public:
+  // A memory context whose reference device is compat (null: the screen).
+  static std::unique_ptr<DeviceContext> CreateMemory(const DeviceContext* compat = nullptr);
+  // The headless screen.
+  static DeviceContext& Screen();
+  // Gives the screen a new, cleared bitmap of that size and depth (16, 24 or
+  // 32 bits); false when refused.
+  static bool SetScreenSize(int32_t width, int32_t height, int32_t bitCount);
+
+  DeviceContext(const DeviceContext&) = delete;
+  DeviceContext& operator=(const DeviceContext&) = delete;
+
+  // Each Select returns the object selected before.
+  std::shared_ptr<Bitmap> SelectBitmap(std::shared_ptr<Bitmap> bitmap);
+  const std::shared_ptr<Bitmap>& CurrentBitmap() const { return bitmap_; }
+  Pen SelectPen(const Pen& pen);
+  const Pen& CurrentPen() const { return pen_; }
+  Brush SelectBrush(const Brush& brush);
+  const Brush& CurrentBrush() const { return brush_; }
+  // A null font selects the default GUI font again.
+  std::shared_ptr<Font> SelectFont(std::shared_ptr<Font> font);
+  // The selected font, or the default GUI font (null when that cannot be
+  // made).
+  std::shared_ptr<Font> CurrentFont() const;
+
+  // Each Set returns the previous value.
+  ColorRef SetTextColor(ColorRef c);
+  ColorRef GetTextColor() const { return textColour_; }
+  ColorRef SetBkColor(ColorRef c);
+  ColorRef GetBkColor() const { return bkColour_; }
+  int32_t SetBkMode(int32_t mode);  // kTransparent or kOpaque; 0 for others
+  int32_t GetBkMode() const { return bkMode_; }
+  int32_t SetROP2(int32_t rop);  // kR2CopyPen or kR2MergePen; 0 for others
+  int32_t GetROP2() const { return rop2_; }
+  Point MoveTo(int32_t x, int32_t y);
+  Point CurrentPosition() const { return position_; }
+  // kIcmOn or kIcmOff: remembered, 1 returned; kIcmQuery: the mode; 0 for
+  // other values.
+  int32_t SetICMMode(int32_t mode);
+  // Bits per pixel, planes, width and height of the selected bitmap, of the
+  // reference device while none is selected.
+  int32_t GetDeviceCaps(int32_t index) const;
+
+  // Clip region: none clips to the bitmap only. Excluding with no region
+  // starts from the whole bitmap.
+  void SelectClipRegion(const Region* region);
+  bool GetClipRegion(Region* out) const;
+  void IntersectClipRect(const Rect& r);
+  void ExcludeClipRect(const Rect& r);
+
+  // From the current position to (x, y), the end pixel left out; the
+  // position moves to (x, y). The pen and the raster operation apply.
+  bool LineTo(int32_t x, int32_t y);
+  // Outline with the pen on left..right-1, top..bottom-1, the inside with
+  // the brush (the whole rectangle when the pen is null); the raster
+  // operation applies to both.
+  bool Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
+  // The rectangle's pixels in the brush's colour (no raster operation).
+  bool FillRect(const Rect& r, const Brush& brush);
+  // The colour as stored (nearest for indexed and 16-bit bitmaps), or
+  // kInvalidColor outside the bitmap or the clip region.
+  ColorRef SetPixel(int32_t x, int32_t y, ColorRef c);
+  ColorRef GetPixel(int32_t x, int32_t y) const;
+
+  // Text in UTF-8, the top-left of its cell at (x, y). Glyph pixels blend
+  // per channel: out = (pixel * (255 - a) + text * a + 127) / 255 for
+  // coverage a. The opaque background mode fills the cell box first.
+  bool TextOut(int32_t x, int32_t y, std::string_view text);
+  // kEtoOpaque fills rect with the background colour first, kEtoClipped
+  // keeps the text inside rect; an empty text with kEtoOpaque is a fill.
+  bool ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rect* rect, std::string_view text);
+  // The sum of the advances and the cell height; {0, 0} without a font.
+  Size GetTextExtent(std::string_view text) const;
+  bool GetTextMetrics(TextMetrics* out) const;
+  // Text into a rectangle with kDt* flags: lines at "\n" ("\r\n", "\r")
+  // unless kDtSingleLine, breaks at blanks and between CJK characters with
+  // kDtWordBreak, tab stops every 8 average widths with kDtExpandTabs, "&"
+  // marks the next character (underlined, "&&" is "&") unless kDtNoPrefix.
+  // With kDtCalcRect only sizes: right = left + widest line, bottom = top +
+  // lines x line height. Returns the text's height (with kDtVCenter or
+  // kDtBottom, the offset from the top to the text's bottom); 0 without a
+  // font.
+  int32_t DrawText(std::string_view text, Rect* rect, uint32_t format);
+
+  // Copies w x h pixels from src at (sx, sy) to (x, y), converting between
+  // depths; only kSrcCopy. False without bitmaps.
+  bool BitBlt(int32_t x, int32_t y, int32_t w, int32_t h, const DeviceContext* src, int32_t sx, int32_t sy,
+              uint32_t rop);
+  // Copies the source rectangle of a DIB (header, masks and colour table in
+  // infoBytes at info, pixel rows in bitsBytes at bits) onto the destination
+  // rectangle, nearest-pixel scaled: destination pixel i takes source pixel
+  // floor((2i + 1) * sourceSize / (2 * destinationSize)). The source y
+  // counts rows from the DIB's bottom row whatever its row order. Colour
+  // mode 0 (RGB table) and kSrcCopy only. The number of source rows, 0 on
+  // failure.
+  int32_t StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, int32_t hDest, int32_t xSrc, int32_t ySrc,
+                        int32_t wSrc, int32_t hSrc, const void* bits, size_t bitsBytes, const BitmapInfo* info,
+                        size_t infoBytes, uint32_t usage, uint32_t rop);
+
+private:
+  explicit DeviceContext(int32_t referenceBits) : referenceBits_(referenceBits) {}
+
+  // The parts of r inside the bitmap and the clip region, each passed once.
+  template <class F>
+  void ForEachClipped(const Rect& r, F&& f) const;
+  bool Visible(int32_t x, int32_t y) const;
+  void FillClipped(const Rect& r, uint32_t stored, int32_t rop);
+  void Plot(int32_t x, int32_t y, uint32_t stored, int32_t rop);
+  // Draws glyphs from a pen position on a baseline, inside limit.
+  int32_t DrawRun(const Font& font, int32_t x, int32_t baseline, const std::u32string& text, const Rect& limit);
+  void CopyScaled(const PixelLayout& sl, const uint8_t* sbits, int32_t sx, int32_t sy, int32_t sw, int32_t sh,
+                  int32_t x, int32_t y, int32_t w, int32_t h);
+
+  int32_t referenceBits_;
+  std::shared_ptr<Bitmap> bitmap_;
+  Pen pen_;
+  Brush brush_ = WhiteBrush();
+  std::shared_ptr<Font> font_;
+  ColorRef textColour_ = 0x000000;
+  ColorRef bkColour_ = 0xFFFFFF;
+  int32_t bkMode_ = kOpaque;
+  int32_t rop2_ = kR2CopyPen;
+  Point position_;
+  int32_t icmMode_ = kIcmOff;
+  std::optional<Region> clip_;
+};
+
+template <class F>
+inline void DeviceContext::ForEachClipped(const Rect& r, F&& f) const {
+  if (!bitmap_) return;
+  const Rect inBitmap = Intersect(r, bitmap_->Bounds());
+  if (inBitmap.IsEmpty()) return;
+  if (!clip_) {
+    f(inBitmap);
+    return;
+  }
+  for (const Rect& c : clip_->Rects()) {
+    const Rect part = Intersect(inBitmap, c);
+    if (!part.IsEmpty()) f(part);
+  }
+}
+
+// Drawing is immediate; kept for callers that flush a batch.
+inline bool GdiFlush() { return true; }
+
+}  // namespace plat

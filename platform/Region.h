@@ -1,0 +1,30 @@
+// Clip regions of the drawing layer: a list of disjoint rectangles.
+#pragma once
+
+#include <vector>
+
+#include "platform/DrawingTypes.h"
+
+namespace plat {
+
+class Region {
+public:
+  Region() = default;
+  explicit Region(const Rect& r);
+
+  bool IsEmpty() const { return rects_.empty(); }
+  const std::vector<Rect>& Rects() const { return rects_; }
+  bool Contains(int32_t x, int32_t y) const;
+  // The smallest rectangle holding the region ({0,0,0,0} when empty).
+  Rect Bounds() const;
+
+  void Union(const Rect& r);
+  void Intersect(const Rect& r);
+  void Exclude(const Rect& r);
+  void Offset(int32_t dx, int32_t dy);
+
+private:
+  std::vector<Rect> rects_;
+};
+
+}  // namespace plat
