@@ -7,6 +7,7 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/bmp/QonBGDbmp.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
 namespace {
@@ -18,11 +19,17 @@ QonBGDecodeBase* MakeTiff(const char* path, QonBGFioBase* stream, const uint8_t*
   return new (std::nothrow) QonBGDtiffv34(stream);
 }
 
+QonBGDecodeBase* MakeBmp(const char*, QonBGFioBase* stream, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDbmp(stream);
+}
+
+QonBGDecodeBase* MakeDib(const char*, QonBGFioBase*, const uint8_t*, int32_t) { return new (std::nothrow) QonBGDdib; }
+
 // Every decoder id in registration order; a format not built yet has no
 // maker.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
-    {1, nullptr},
-    {7, nullptr},
+    {1, MakeBmp},
+    {7, MakeDib},
     {9, nullptr},
     {10, nullptr},
     {12, nullptr},

@@ -6,16 +6,19 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/bmp/QonBGDbmp.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
+
+QonBGEncodeBase* MakeBmp(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEbmp(stream); }
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
 const QonBGEncoderFactoryRow kBuiltinRows[] = {
-    {1, nullptr, true},
+    {1, MakeBmp, true},
     {3, nullptr, true},
     {5, nullptr, true},
     {7, MakeTiff, true},
