@@ -8,6 +8,7 @@
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/bmp/QonBGDbmp.h"
+#include "codecs/formats/png/QonBGDpng.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
 namespace {
@@ -21,6 +22,11 @@ QonBGDecodeBase* MakeTiff(const char* path, QonBGFioBase* stream, const uint8_t*
 
 QonBGDecodeBase* MakeBmp(const char*, QonBGFioBase* stream, const uint8_t*, int32_t) {
   return new (std::nothrow) QonBGDbmp(stream);
+}
+
+// The PNG decoder opens its file by path.
+QonBGDecodeBase* MakePng(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDpng(path);
 }
 
 QonBGDecodeBase* MakeDib(const char*, QonBGFioBase*, const uint8_t*, int32_t) { return new (std::nothrow) QonBGDdib; }
@@ -37,7 +43,7 @@ const QonBGDecoderFactoryRow kBuiltinRows[] = {
     {14, nullptr},
     {15, nullptr},
     {17, nullptr},
-    {19, nullptr},
+    {19, MakePng},
     {21, nullptr},
     {22, nullptr},
     {31, MakeTiff},

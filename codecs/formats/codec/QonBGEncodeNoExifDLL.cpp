@@ -7,11 +7,14 @@
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/bmp/QonBGDbmp.h"
+#include "codecs/formats/png/QonBGEpng.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
 
 QonBGEncodeBase* MakeBmp(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEbmp(stream); }
+
+QonBGEncodeBase* MakePng(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEpng(path); }
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
 
@@ -24,7 +27,7 @@ const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {7, MakeTiff, true},
     {9, nullptr, false},
     {10, nullptr, false},
-    {11, nullptr, false},
+    {11, MakePng, false},
     {12, nullptr, false},
     {13, nullptr, true},
 };
