@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QonBasicLibs/drawing/QonZDIB.h"
+#include "codecs/formats/devices/QonBMDevice.h"
 
 namespace {
 
@@ -243,4 +244,19 @@ void QonBBmpPutInfoHeader(uint8_t* out, int32_t width, int32_t height, int32_t b
   QonBBmpPut32(out + 28, uint32_t(yPelsPerMeter));
   QonBBmpPut32(out + 32, clrUsed);
   QonBBmpPut32(out + 36, clrImportant);
+}
+
+const uint8_t* QonBBmpReadWhole(QonBMRead* stream, int32_t* size, std::vector<uint8_t>* copy) {
+  *size = stream ? stream->GetSize() : -1;
+  if (*size < 0 || stream->SeekTo(0) != 0) return nullptr;
+  if (*size == 0) return reinterpret_cast<const uint8_t*>("");
+  int32_t got = 0;
+  int16_t status = 0;
+  const uint8_t* data = stream->Read(*size, &got, nullptr, &status);
+  if (data && got == *size) return data;
+  copy->resize(size_t(*size));
+  got = 0;
+  if (stream->SeekTo(0) != 0) return nullptr;
+  stream->ReadFully(*size, &got, copy->data(), &status);
+  return got == *size ? copy->data() : nullptr;
 }

@@ -7,6 +7,9 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
+
+class QonBMRead;
 
 // Answer of the reader and the probe for a file that is not a valid BMP.
 constexpr int16_t QON_BMP_INVALID = -10202;
@@ -90,3 +93,7 @@ void QonBBmpPutInfoHeader(uint8_t* out, int32_t width, int32_t height, int32_t b
                           uint32_t sizeImage, int32_t xPelsPerMeter, int32_t yPelsPerMeter, uint32_t clrUsed,
                           uint32_t clrImportant);
 void QonBBmpPut32(uint8_t* out, uint32_t value);
+
+// The whole content of a read stream: the stream's own bytes when it hands
+// them out in one read, else a copy in copy. Null when the stream fails.
+const uint8_t* QonBBmpReadWhole(QonBMRead* stream, int32_t* size, std::vector<uint8_t>* copy);

@@ -90,24 +90,11 @@ int16_t QonBGIOR_BMP::LoadImage(int32_t index) {
   if (index != 0) return Fail(QON_BMP_STEP_BAD_ARGUMENT, -1);
   if (imageOpen_) return Fail(QON_BMP_STEP_IMAGE_OPEN, -1);
   if (stream_ == nullptr) return Fail(QON_BMP_STEP_NO_STREAM, -1);
-  const int32_t size = stream_->GetSize();
-  if (size < 0) return Fail(QON_BMP_STEP_STREAM, -1);
-  int16_t status = stream_->SeekTo(0);
-  if (status != 0) return Fail(QON_BMP_STEP_STREAM, status);
-  // The whole file: the stream's own bytes when it hands them out at once,
-  // else a copy. Only the bitmap made from them is kept.
-  int32_t got = 0;
-  int16_t readStatus = 0;
-  const uint8_t* data = size > 0 ? stream_->Read(size, &got, nullptr, &readStatus) : nullptr;
+  // The whole file; only the bitmap made from it is kept.
+  int32_t size = 0;
   std::vector<uint8_t> copy;
-  if (size > 0 && (data == nullptr || got != size)) {
-    copy.resize(size_t(size));
-    if (stream_->SeekTo(0) != 0) return Fail(QON_BMP_STEP_STREAM, -1);
-    got = 0;
-    stream_->ReadFully(size, &got, copy.data(), &readStatus);
-    if (got != size) return Fail(QON_BMP_STEP_STREAM, -1);
-    data = copy.data();
-  }
+  const uint8_t* data = QonBBmpReadWhole(stream_, &size, &copy);
+  if (data == nullptr) return Fail(QON_BMP_STEP_STREAM, -1);
   FreeBlock();
   QonBBmpLayout layout;
   QonBBmpResult r = QonBBmpParse(data, size, &layout);
