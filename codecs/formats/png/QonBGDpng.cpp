@@ -160,6 +160,12 @@ int32_t ReadPng(PngReadJob* job, bool decode, PngForm* form, QonBGPalette* palet
   png_set_read_fn(png, job, ReadData);
   png_set_user_limits(png, kMaxSide, kMaxSide);
   png_set_chunk_malloc_max(png, kMaxChunkBytes);
+  // Only the chunks the picture needs are read; the others (texts, profiles
+  // and the like, before or after the pixels) are skipped unread.
+  static const png_byte kSkipped[] =
+      "bKGD\0cHRM\0eXIf\0gAMA\0hIST\0iCCP\0iTXt\0oFFs\0pCAL\0pHYs\0sBIT\0sCAL\0sPLT\0sRGB\0tEXt\0tIME\0zTXt";
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, nullptr, 0);
+  png_set_keep_unknown_chunks(png, PNG_HANDLE_CHUNK_NEVER, kSkipped, int(sizeof kSkipped / 5));
   png_read_info(png, job->info);
   if (!Analyse(png, job->info, form, palette)) return QON_BG_PNG_NO_MEMORY;
   if (DIBImageBytes(int32_t(form->width), int32_t(form->height), form->bits) + 40 + 1024 > kDIBMaxTotal) {

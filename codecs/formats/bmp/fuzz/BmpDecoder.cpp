@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/formats/bmp/QonBBmpFile.h"
 #include "codecs/formats/bmp/QonBGDbmp.h"
 #include "codecs/formats/codec/QonBGFio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT32_MAX) return 0;
+  // Pictures of more than 16 MB (run-length files may claim them in a few
+  // bytes) add nothing but time.
+  QonBBmpLayout layout;
+  if (QonBBmpParse(data, int64_t(size), &layout).Ok() && layout.rows * layout.paddedRowBytes > (1 << 24)) return 0;
   QonBGFioMem stream(data, static_cast<int32_t>(size));
   QonBGDbmp decoder(&stream);
   decoder.CheckSignature();

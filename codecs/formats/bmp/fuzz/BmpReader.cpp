@@ -5,11 +5,16 @@
 #include <cstdint>
 #include <vector>
 
+#include "codecs/formats/bmp/QonBBmpFile.h"
 #include "codecs/formats/bmp/QonBGIOR_BMP.h"
 #include "codecs/formats/devices/QonBMDevice.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0 || size > INT32_MAX) return 0;
+  // Pictures of more than 16 MB (run-length files may claim them in a few
+  // bytes) add nothing but time.
+  QonBBmpLayout layout;
+  if (QonBBmpParse(data, int64_t(size), &layout).Ok() && layout.rows * layout.paddedRowBytes > (1 << 24)) return 0;
   for (int32_t order : {1, 2}) {
     QonBMRead_Mem stream;
     if (stream.Open(nullptr, data, int32_t(size)) != 0) return 0;

@@ -237,13 +237,14 @@ TEST_F(QonBGDpngTest, DamagedFilesFailWithAStatus) {
     std::string file;
     int32_t open, decode;
   };
-  std::string badCrc = bytes;
-  badCrc[40] = char(badCrc[40] ^ 0x55);
+  // A text chunk after the pixels that claims 2 GB: skipped, never allocated.
+  std::string hugeText = bytes.substr(0, bytes.size() - 12) + std::string("\x78\x00\x00\x25tEXtabc", 11);
   const Case cases[] = {
       {"three bytes", bytes.substr(0, 3), QON_BG_STREAM_FAILED, 0},
       {"not a PNG", "GIF89a....", QON_BG_UNSUPPORTED, 0},
       {"header only", bytes.substr(0, 33), QON_BG_UNSUPPORTED, 0},
       {"cut in the pixels", bytes.substr(0, bytes.size() - 40), 0, QON_BG_UNSUPPORTED},
+      {"2 GB text chunk", hugeText, 0, QON_BG_UNSUPPORTED},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
