@@ -21,7 +21,8 @@ inline std::vector<uint8_t> MagickPixels(const std::string& path, const std::str
   return Bytes(Output("convert " + path + " " + options + " " + form + ":-"));
 }
 
-// Colours of top-down rows of a packed bitmap described by info (rows hold
+// Colours of top-down rows of a packed bitmap described by info (40 + 12 +
+// 1024 bytes: header, masks or table; rows hold
 // rowBytes each) as bytes per pixel (3: blue, green, red; 4: and the fourth
 // byte).
 inline std::vector<uint8_t> RowsToColours(const uint8_t* info, const std::vector<uint8_t>& rows, int32_t rowBytes,
@@ -67,7 +68,7 @@ inline std::vector<uint8_t> TinyBmp(int32_t width, int32_t height, int32_t bits,
   put32(38, 2835);
   put32(42, 2835);
   put32(46, uint32_t(palette.size() / 4));
-  std::memcpy(f.data() + 54, palette.data(), palette.size());
+  if (!palette.empty()) std::memcpy(f.data() + 54, palette.data(), palette.size());
   f.insert(f.end(), pixels.begin(), pixels.end());
   return f;
 }

@@ -308,7 +308,7 @@ TEST_F(QonBGDpngTest, EncodedFilesHoldExactlyTheirChunksAndReadBack) {
       EXPECT_EQ(ChunksAndFilters(qon_test::ReadFileText(path)),
                 bits == 8 ? "IHDR PLTE pHYs IDAT IEND unfiltered" : "IHDR pHYs IDAT IEND unfiltered");
       // ImageMagick's pixels against what the rows mean.
-      std::vector<uint8_t> info(40 + 1024, 0);
+      std::vector<uint8_t> info(40 + 12 + 1024, 0);
       auto* hd = reinterpret_cast<plat::BitmapInfoHeader*>(info.data());
       hd->size = 40;
       hd->width = w;
