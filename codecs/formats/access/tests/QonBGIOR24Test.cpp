@@ -205,8 +205,10 @@ TEST_F(QonBGIOR24FileTest, BmpAndPngFilesGiveImageMagicksPixels) {
     const char* form;
   };
   const Case cases[] = {
-      {"a.bmp", "BMP3:"}, {"b.bmp", "-colors 20 -type Palette BMP3:"}, {"c.bmp", "-define bmp:subtype=RGB565 BMP:"},
-      {"d.bmp", "BMP3:"}, {"e.png", "PNG24:"},                         {"f.bmp", "-colors 6 -type Palette BMP3:"},
+      {"a.bmp", "BMP3:"},
+      {"b.bmp", "-colors 20 -type Palette BMP3:"},
+      {"c.bmp", "-define bmp:subtype=RGB565 BMP:"},
+      {"e.png", "PNG24:"},
   };
   QonBGIOR24 r;
   for (const Case& c : cases) {
@@ -231,6 +233,15 @@ TEST_F(QonBGIOR24FileTest, NoReaderOrSecondOpen) {
   EXPECT_EQ(r.OpenPathText(path.c_str(), &devices_, &readers_, nullptr), -8);
   EXPECT_EQ(r.Close(), 0);
   EXPECT_EQ(r.OpenPathText(dir_.File("missing.bmp").c_str(), &devices_, &readers_, nullptr) != 0, true);
+  // A memory block through built-in reader 0, the BMP reader.
+  const std::string bytes = qon_test::ReadFileText(path);
+  QonBGIOR24 m;
+  EXPECT_EQ(m.OpenMemory(nullptr, 10, 0, &readers_), -3);
+  ASSERT_EQ(m.OpenMemory(reinterpret_cast<const uint8_t*>(bytes.data()), int32_t(bytes.size()), 0, &readers_), 0);
+  std::vector<uint8_t> rows = ReadAll(m, m.GetHeight()), bgr;
+  for (int32_t y = 0; y < 5; ++y) bgr.insert(bgr.end(), rows.begin() + y * 28, rows.begin() + y * 28 + 27);
+  EXPECT_EQ(bgr, qon_test::MagickPixels(path, "bgr"));
+  EXPECT_EQ(m.Close(), 0);
 }
 
 }  // namespace

@@ -72,8 +72,11 @@ std::vector<uint8_t> Quantise(std::vector<uint8_t> bgr, int blueBits, int greenB
   return bgr;
 }
 
+struct ToolCase;
+
 class QonBGIOR_BMPTest : public ::testing::Test {
 protected:
+  void Check(const ToolCase& c);
   void SetUp() override {
     if (!qon_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick missing";
     ASSERT_TRUE(dir_.Ok());
@@ -83,25 +86,36 @@ protected:
   qon_test::TempFolder dir_;
 };
 
-TEST_F(QonBGIOR_BMPTest, FilesOfImageMagickAndNetpbmReadAsImageMagickShowsThem) {
-  struct Case {
-    const char* name;
-    std::string command;  // {s}: source, {o}: output
-    int32_t bits;
-    int quantise;  // 0, or 5 for 5-6-5 pixels
-  };
-  const Case cases[] = {
+struct ToolCase {
+  const char* name;
+  std::string command;  // {s}: source, {o}: output
+  int32_t bits;
+  int quantise;  // 0, or 5 for 5-6-5 pixels
+};
+
+TEST_F(QonBGIOR_BMPTest, WindowsFilesOfImageMagickReadAsItShowsThem) {
+  const ToolCase cases[] = {
       {"24-bit", "convert {s} BMP3:{o}", 24, 0},
       {"8-bit", "convert {s} -colors 50 -type Palette BMP3:{o}", 8, 0},
-      {"OS/2 24-bit", "convert {s} BMP2:{o}", 24, 0},
-      {"OS/2 8-bit", "convert {s} -colors 50 -type Palette BMP2:{o}", 8, 0},
       {"RLE8", "convert {s} -colors 50 -type Palette -compress RLE BMP3:{o}", 8, 0},
       {"5-6-5", "convert {s} -define bmp:subtype=RGB565 {o}", 16, 5},
       {"32-bit", "convert {s} -alpha on -channel A -fx 0.5 {o}", 32, 0},
+  };
+  for (const ToolCase& c : cases) Check(c);
+}
+
+TEST_F(QonBGIOR_BMPTest, Os2AndNetpbmFilesReadAsImageMagickShowsThem) {
+  const ToolCase cases[] = {
+      {"OS/2 24-bit", "convert {s} BMP2:{o}", 24, 0},
+      {"OS/2 8-bit", "convert {s} -colors 50 -type Palette BMP2:{o}", 8, 0},
       {"netpbm 4-bit", "convert {s} -colors 12 ppm:- | ppmtobmp -bpp 4 > {o}", 4, 0},
       {"netpbm OS/2", "convert {s} ppm:- | ppmtobmp -os2 -bpp 24 > {o}", 24, 0},
   };
-  for (const Case& c : cases) {
+  for (const ToolCase& c : cases) Check(c);
+}
+
+void QonBGIOR_BMPTest::Check(const ToolCase& c) {
+  {
     SCOPED_TRACE(c.name);
     std::string out = dir_.File("x.bmp");
     std::string cmd = c.command;

@@ -161,6 +161,12 @@ TEST_F(QonBGDpngTest, DecodesFilesOfImageMagickAsItShowsThem) {
                      "-depth 8 -define png:color-type=4 {o}", {}, 32, false},
       {"palette with tRNS at 8 bits", "convert {s} -colors 20 -transparent \"$(convert {s} -colors 20 -format "
                                       "'%[pixel:p{0,0}]' info:)\" PNG8:{o}", {}, 32, false},
+  };
+  for (const DecodeCase& c : cases) Check(c);
+}
+
+TEST_F(QonBGDpngTest, DecodesSixteenBitFilesOfImageMagickAsItShowsThem) {
+  const DecodeCase cases[] = {
       {"PNG48", "convert {s} -depth 16 PNG48:{o}", {}, 24, true},
       {"PNG64", "convert {s} {r} -alpha off -compose CopyOpacity -composite -depth 16 PNG64:{o}", {}, 32, true},
       {"16-bit grey", "convert {s} -colorspace gray -depth 16 -define png:color-type=0 {o}", {}, 8, true},
