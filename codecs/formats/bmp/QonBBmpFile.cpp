@@ -87,6 +87,8 @@ QonBBmpResult QonBBmpParse(const uint8_t* data, int64_t size, QonBBmpLayout* out
   l.rows = l.height < 0 ? -int64_t{l.height} : int64_t{l.height};
   l.rowBytes = PackedRow(l.width, l.bitCount);
   l.paddedRowBytes = DIBRowBytes(l.width, l.bitCount);
+  // One row beyond the limit already refuses; below it the products fit.
+  if (l.paddedRowBytes > kDIBMaxTotal) return Refuse(QON_BMP_STEP_SHORT_UNPADDED, QON_BMP_INVALID);
   const int64_t padded = l.rows * l.paddedRowBytes, packed = l.rows * l.rowBytes;
   if (padded + 40 + 12 + int64_t{l.colours} * 4 > kDIBMaxTotal) return Refuse(QON_BMP_STEP_SHORT_UNPADDED, QON_BMP_INVALID);
   if (l.colourOffset + int64_t{l.colours} * l.colourEntryBytes > size) return Refuse(QON_BMP_STEP_STREAM, -1);

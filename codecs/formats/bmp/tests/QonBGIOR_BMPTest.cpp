@@ -202,6 +202,8 @@ TEST_F(QonBGIOR_BMPTest, InvalidFilesAreRefusedWithTheirStep) {
       {"width 0", negative(base, 18, 0), QON_BMP_INVALID, QON_BMP_STEP_SHORT_UNPADDED},
       {"sizes past 2^31", negative(negative(base, 18, 60000), 22, 60000), QON_BMP_INVALID,
        QON_BMP_STEP_SHORT_UNPADDED},
+      {"48-bit rows of 6 GB", negative(negative(negative(base, 28, 48), 18, 0x40000000u), 22, 0x7FFF7FFFu),
+       QON_BMP_INVALID, QON_BMP_STEP_SHORT_UNPADDED},
       {"pixel offset past the end", negative(base, 10, 0x7FFFFFF0u), QON_BMP_INVALID, QON_BMP_STEP_SHORT_UNPADDED},
       {"pixel offset past the end of RLE", negative(qon_test::TinyBmp(5, 3, 4, 2, palette, {0, 1}), 10, 5000),
        QON_BMP_INVALID, QON_BMP_STEP_SHORT_UNPADDED},
