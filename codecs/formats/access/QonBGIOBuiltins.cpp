@@ -5,6 +5,8 @@
 #include <new>
 
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
+#include "codecs/formats/bmp/QonBGIOR_BMP.h"
+#include "codecs/formats/bmp/QonBGIOW_BMP.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 
 namespace {
@@ -68,7 +70,7 @@ QonBGIOR* QonBNewJpegReader(int32_t variant) {
 
 QonBGIOR* QonBNewBuiltinReader(int32_t index) {
   switch (index) {
-    case 0: return Placeholder({"QonBGIOR_BMP", "bmp", "Bitmap Image[*.bmp]"});
+    case 0: return new (std::nothrow) QonBGIOR_BMP;
     case 1: return QonBNewJpegReader(0);
     case 2: return Placeholder({"QonBGIOR_FPX", "fpx", "Flash Pix[*.fpx]"});
     case 3: return Placeholder({"QonBRPCD.dll", "pcd", "PhotoCD Images[*.pcd]"});
@@ -107,7 +109,7 @@ QonBGIOW* QonBNewJpegWriter(int32_t variant) {
 
 QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
   switch (index) {
-    case 0: return WriterPlaceholder({"QonBGIOW_BMP", "bmp", "Bitmap Image[*.bmp]"});
+    case 0: return new (std::nothrow) QonBGIOW_BMP;
     case 1: return WriterPlaceholder({"QONBGIOW_FPX", "fpx", "FlashPix [*.fpx]"});
     case 2: return WriterPlaceholder({"QonBGIOW_PCX", "pcx", "PC PaintBrush Format[*.pcx]"});
     case 3: return WriterPlaceholder({"QonBGIOW_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});

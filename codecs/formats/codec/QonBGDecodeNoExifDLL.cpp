@@ -7,12 +7,14 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/bmp/QonBGDbmp.h"
 #include "codecs/formats/gif/QonBGDgif.h"
 #include "codecs/formats/legacy/QonBGDhpi.h"
 #include "codecs/formats/legacy/QonBGDmag.h"
 #include "codecs/formats/legacy/QonBGDq0.h"
 #include "codecs/formats/legacy/QonBGDrgb.h"
 #include "codecs/formats/legacy/QonBGDtrp.h"
+#include "codecs/formats/png/QonBGDpng.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
 namespace {
@@ -35,11 +37,22 @@ QonBGDecodeBase* MakeOnName(const char* path, QonBGFioBase*, const uint8_t*, int
   return new (std::nothrow) Decoder(path);
 }
 
+QonBGDecodeBase* MakeBmp(const char*, QonBGFioBase* stream, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDbmp(stream);
+}
+
+// The PNG decoder opens its file by path.
+QonBGDecodeBase* MakePng(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDpng(path);
+}
+
+QonBGDecodeBase* MakeDib(const char*, QonBGFioBase*, const uint8_t*, int32_t) { return new (std::nothrow) QonBGDdib; }
+
 // Every decoder id in registration order; a format not built yet has no
 // maker.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
-    {1, nullptr},
-    {7, nullptr},
+    {1, MakeBmp},
+    {7, MakeDib},
     {9, nullptr},
     {10, nullptr},
     {12, MakeOnStream<QonBGDgif>},
@@ -47,7 +60,7 @@ const QonBGDecoderFactoryRow kBuiltinRows[] = {
     {14, MakeOnStream<QonBGDmag>},
     {15, nullptr},
     {17, nullptr},
-    {19, nullptr},
+    {19, MakePng},
     {21, MakeOnName<QonBGDq0>},
     {22, MakeOnName<QonBGDrgb>},
     {31, MakeTiff},

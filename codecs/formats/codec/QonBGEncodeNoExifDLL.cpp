@@ -6,12 +6,18 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/bmp/QonBGDbmp.h"
 #include "codecs/formats/gif/QonBGDgif.h"
 #include "codecs/formats/legacy/QonBGDq0.h"
 #include "codecs/formats/legacy/QonBGDrgb.h"
+#include "codecs/formats/png/QonBGEpng.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
+
+QonBGEncodeBase* MakeBmp(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEbmp(stream); }
+
+QonBGEncodeBase* MakePng(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEpng(path); }
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
 QonBGEncodeBase* MakeGif(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEgif(stream); }
@@ -21,13 +27,13 @@ QonBGEncodeBase* MakeQ0(const char* path, QonBGFioBase*) { return new (std::noth
 // Every encoder id in registration order; a format not built yet has no
 // maker.
 const QonBGEncoderFactoryRow kBuiltinRows[] = {
-    {1, nullptr, true},
+    {1, MakeBmp, true},
     {3, MakeGif, true},
     {5, nullptr, true},
     {7, MakeTiff, true},
     {9, MakeRgb, false},
     {10, MakeQ0, false},
-    {11, nullptr, false},
+    {11, MakePng, false},
     {12, nullptr, false},
     {13, nullptr, true},
 };
