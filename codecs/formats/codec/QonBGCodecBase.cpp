@@ -1,6 +1,7 @@
 // What the decoder and encoder bases do for every format.
 #include "codecs/formats/codec/QonBGCodecBase.h"
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 
@@ -11,6 +12,13 @@ uint32_t ClampSize(int64_t n) { return n < 0 ? 0 : n > UINT32_MAX ? UINT32_MAX :
 int64_t Abs64(int32_t v) { return v < 0 ? -int64_t{v} : int64_t{v}; }
 
 uint8_t* ColoursAfter(plat::BitmapInfoHeader* header) { return reinterpret_cast<uint8_t*>(header) + 40; }
+
+// Entries of the colour table of an indexed image: its own count, or the
+// full 2^bits where it has none (or claims more than the depth holds).
+int32_t TableLength(int32_t bits, int32_t colours) {
+  const int32_t full = 1 << bits;
+  return colours >= 1 && colours <= full ? colours : full;
+}
 
 }  // namespace
 
@@ -81,8 +89,10 @@ uint32_t QonBGDecodeBase::GetBitmapInfoSize(int32_t image, int32_t resolution) {
     case 1:
     case 4:
     case 8:
+      // The colour table the header's count promises, whole, and room for
+      // every entry the decoder writes.
       colours = GetPaletteCount(image, -1);
-      return 40 + 4 * static_cast<uint32_t>(colours > 0 ? colours : 0);
+      return 40 + 4 * static_cast<uint32_t>(std::max(TableLength(bits, colours), colours));
     case 16:
     case 32:
       colours = GetPaletteCount(image, -1);
@@ -123,13 +133,20 @@ int32_t QonBGDecodeBase::GetBitmapInfoBody(plat::BitmapInfoHeader* out, int32_t 
   switch (bits) {
     case 1:
     case 4:
-      out->clrUsed = static_cast<uint32_t>(GetPaletteCount(0, -1));
-      return GetPalette(ColoursAfter(out), image, -1);
-    case 8:
-      out->compression = 0;
-      out->sizeImage = ClampSize((w + 3) / 4 * 4 * h);
-      out->clrUsed = 256;
-      return GetPalette(ColoursAfter(out), image, -1);
+    case 8: {
+      // The count is the image's own table, so a reader that takes the
+      // header's word reads no further than the block holds; a missing
+      // table is a full one of zeros.
+      const int32_t colours = GetPaletteCount(image, -1);
+      const int32_t length = TableLength(bits, colours);
+      if (colours < 1) std::memset(ColoursAfter(out), 0, size_t(length) * 4);
+      if (bits == 8) {
+        out->compression = 0;
+        out->sizeImage = ClampSize((w + 3) / 4 * 4 * h);
+      }
+      out->clrUsed = static_cast<uint32_t>(length);
+      return colours < 1 ? 0 : GetPalette(ColoursAfter(out), image, -1);
+    }
     case 16:
     case 32:
       out->clrUsed = 0;

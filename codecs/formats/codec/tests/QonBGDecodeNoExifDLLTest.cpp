@@ -162,6 +162,27 @@ TEST(QonBGDecodeBase, BitmapInformationOfTheImage) {
   EXPECT_EQ(h->clrUsed, 256u);
   EXPECT_EQ(h->sizeImage, 16u);
   EXPECT_EQ(block[40 + 1023], 1023 & 0xFF);
+  // A smaller table: the header counts what the block holds, so a reader
+  // going by the header stays inside it; none at all is a full table of
+  // zeros.
+  struct Table {
+    int32_t bits, palette;
+    uint32_t used;
+  } tables[] = {{8, 4, 4}, {4, 3, 3}, {8, 0, 256}, {1, 0, 2}, {4, 0, 16}};
+  for (const Table& t : tables) {
+    SCOPED_TRACE(testing::Message() << t.bits << " bits, " << t.palette << " colours");
+    d.bits = t.bits, d.paletteCount = t.palette;
+    const uint32_t size = d.GetBitmapInfoSize(0, -1);
+    EXPECT_EQ(size, 40 + 4 * t.used);
+    std::vector<uint8_t> fitted(size, 0xEE);
+    auto* fh = reinterpret_cast<plat::BitmapInfoHeader*>(fitted.data());
+    ASSERT_EQ(d.GetBitmapInfo(fh, 0, -1), 0);
+    EXPECT_EQ(fh->clrUsed, t.used);
+    if (t.palette == 0) {
+      EXPECT_EQ(fitted.back(), 0);
+    }
+  }
+  d.paletteCount = 256;
   d.bits = 32, d.compression = 3;
   ASSERT_EQ(d.GetBitmapInfo(h, 0, -1), 0);
   EXPECT_EQ(h->sizeImage, 40u);
