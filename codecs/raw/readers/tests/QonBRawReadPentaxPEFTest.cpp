@@ -1,0 +1,245 @@
+// The PEF reader's lines against dcraw and LibRaw on written files, its crop
+// reads, refusals, and the develop record it fills from the maker note.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "QonBasicLibs/colour/QonZSplineCurve.h"
+#include "QonBasicLibs/colour/QonZWBCalc.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "QonBasicLibs/core/tests/TempFolder.h"
+#include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
+#include "codecs/raw/param/QonFDevelopParam.h"
+#include "codecs/raw/readers/QonBRawReadPentaxPEF.h"
+#include "codecs/raw/readers/tests/PefTestFiles.h"
+
+using namespace qon_peftest;
+
+namespace {
+
+PefFile MakePef(int w, int h, int compression, int rowsPerStrip = 0) {
+  PefFile f;
+  f.width = w;
+  f.height = h;
+  f.compression = compression;
+  f.rowsPerStrip = rowsPerStrip;
+  f.values = Ramp(w, h, 11);
+  f.note = Note(NoteValues());
+  return f;
+}
+
+Lines Rows(const PefFile& f) {
+  Lines out;
+  for (int y = 0; y < f.height; ++y)
+    out.emplace_back(f.values.begin() + ptrdiff_t(y) * f.width, f.values.begin() + ptrdiff_t(y + 1) * f.width);
+  return out;
+}
+
+// Rows top .. bottom, columns left .. right of the lines.
+Lines Crop(const Lines& in, int left, int top, int right, int bottom) {
+  Lines out;
+  for (int y = top; y < bottom; ++y) out.emplace_back(in[size_t(y)].begin() + left, in[size_t(y)].begin() + right);
+  return out;
+}
+
+// Equal lines, or where the first difference lies.
+::testing::AssertionResult SameLines(const Lines& a, const Lines& b) {
+  if (a.size() != b.size()) return ::testing::AssertionFailure() << a.size() << " lines against " << b.size();
+  for (size_t y = 0; y < a.size(); ++y) {
+    if (a[y].size() != b[y].size()) return ::testing::AssertionFailure() << "line " << y << " lengths differ";
+    for (size_t x = 0; x < a[y].size(); ++x)
+      if (a[y][x] != b[y][x])
+        return ::testing::AssertionFailure() << "(" << x << ", " << y << "): " << a[y][x] << " against " << b[y][x];
+  }
+  return ::testing::AssertionSuccess();
+}
+
+// A memory storage that records where each read starts and how long it is.
+class RecordingStorage : public QonZStorageMemBrowse {
+public:
+  using QonZStorageMemBrowse::QonZStorageMemBrowse;
+  int16_t Read(void* buffer, int32_t* length) override {
+    reads.emplace_back(Tell(), *length);
+    return QonZStorageMemBrowse::Read(buffer, length);
+  }
+  std::vector<std::pair<int32_t, int32_t>> reads;
+};
+
+// Opens a reader on the file and fills a record from the parameters.
+struct Developed {
+  int16_t open = -2;
+  int16_t prepare = -2;
+  int32_t flag = -2;
+  std::unique_ptr<QonFDevelopParam> record{new QonFDevelopParam()};
+};
+
+Developed Develop(const std::vector<uint8_t>& file, const QonBRawReadParam& param) {
+  Developed d;
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  QonBRawReadPentaxPEF r;
+  int32_t w = 0, h = 0;
+  d.open = r.Open(&storage, &w, &h, nullptr, nullptr, nullptr);
+  if (d.open == 0) d.prepare = r.PrepareDevelop(d.record.get(), &param, &d.flag);
+  return d;
+}
+
+}  // namespace
+
+TEST(QonBRawReadPentaxPEF, LinesEqualTheToolThatReadsEachLayout) {
+  qon_test::TempFolder dir;
+  const bool tools = HaveTool("dcraw") && HaveTool("unprocessed_raw");
+  // dcraw reads 16-bit words for the *ist D whatever BitsPerSample says and
+  // packed pairs for the later models; LibRaw takes the words only with
+  // BitsPerSample 16 and reads packed files as words.
+  struct Case {
+    const char* model;
+    int compression, bits, rowsPerStrip;
+    bool dcraw, libraw;
+  } cases[] = {
+      {"PENTAX *ist D", 1, 12, 0, true, false},
+      {"PENTAX *ist D", 1, 16, 7, true, true},
+      {"PENTAX K10D", 1, 16, 0, false, true},
+      {"PENTAX K10D", 32773, 12, 0, true, false},
+      {"PENTAX K100D", 32773, 12, 5, true, false},
+      {"PENTAX K20D", 32773, 12, 0, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.model) + " " + std::to_string(c.compression) + " " + std::to_string(c.rowsPerStrip));
+    PefFile f = MakePef(128, 96, c.compression, c.rowsPerStrip);
+    f.model = c.model;
+    f.bits = c.bits;
+    f.stripGap = 0;  // the tools read the strips as one run
+    const std::vector<uint8_t> file = WritePef(f);
+    int16_t st = -2;
+    Lines ours = ReadLines<QonBRawReadPentaxPEF>(file, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_TRUE(SameLines(ours, Rows(f)));
+    int32_t area[4] = {10, 3, 100, 61}, left = -1, top = -1;
+    Lines cropped = ReadLines<QonBRawReadPentaxPEF>(file, &st, area, &left, &top);
+    ASSERT_EQ(st, 0);
+    EXPECT_EQ(left, 10);
+    EXPECT_EQ(top, 3);
+    EXPECT_TRUE(SameLines(cropped, Crop(ours, 10, 3, 100, 61)));
+    if (!tools) continue;
+    const std::string path = dir.File("a.pef");
+    WriteAllBytes(path, file);
+    std::vector<Pnm> peers;
+    if (c.dcraw) peers.push_back(RunDcraw(path));
+    if (c.libraw) peers.push_back(RunUnprocessedRaw(path));
+    for (const Pnm& p : peers) {
+      ASSERT_EQ(p.width, f.width);
+      ASSERT_EQ(p.height, f.height);
+      EXPECT_TRUE(SameLines(ours, ToLines(p)));
+    }
+    std::remove((path + ".pgm").c_str());
+  }
+  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+}
+
+TEST(QonBRawReadPentaxPEF, CropLineReadsItsBytesFromTheRowsStrip) {
+  PefFile f = MakePef(3008, 850, 32773, 16);
+  const std::vector<uint8_t> file = WritePef(f);
+  RecordingStorage storage(file.data(), int32_t(file.size()));
+  QonZTiffExifPentax exif;
+  ASSERT_EQ(exif.ReadFrom(&storage), 0);
+  QonZBuffer<uint32_t> offsets;
+  ASSERT_EQ(exif.GetStripOffsets(&offsets, 0), 0);
+  storage.Seek(0, QON_SEEK_BEGIN);
+
+  QonBRawReadPentaxPEF r;
+  const int32_t area[4] = {100, 50, 1100, 850};
+  int32_t w = 0, h = 0, left = -1, top = -1;
+  ASSERT_EQ(r.Open(&storage, &w, &h, area, &left, &top), 0);
+  EXPECT_EQ(left, 100);
+  EXPECT_EQ(top, 50);
+  EXPECT_EQ(w, 1000);
+  EXPECT_EQ(h, 800);
+  int32_t fw = 0, fh = 0;
+  ASSERT_EQ(r.GetFullSize(&fw, &fh), 0);
+  EXPECT_EQ(fw, 3008);
+  EXPECT_EQ(fh, 850);
+  storage.reads.clear();
+  const uint16_t* line = r.ReadNextLine();
+  ASSERT_NE(line, nullptr);
+  ASSERT_EQ(storage.reads.size(), 1u);
+  // Row 50 is row 2 of strip 3.
+  EXPECT_EQ(storage.reads[0].first, int32_t(*offsets.At(3)) + (2 * 3008 + 100) * 12 / 8);
+  EXPECT_EQ(storage.reads[0].second, 1500);
+  EXPECT_EQ(std::vector<uint16_t>(line, line + w), Crop(Rows(f), 100, 50, 1100, 51)[0]);
+  // The last line, then none.
+  ASSERT_EQ(r.SkipLines(798), 0);
+  line = r.ReadNextLine();
+  ASSERT_NE(line, nullptr);
+  EXPECT_EQ(std::vector<uint16_t>(line, line + w), Crop(Rows(f), 100, 849, 1100, 850)[0]);
+  EXPECT_EQ(r.ReadNextLine(), nullptr);
+}
+
+TEST(QonBRawReadPentaxPEF, OpenRefusesWhatItCannotReadSafely) {
+  struct Case {
+    const char* name;
+    std::function<void(PefFile&)> change;
+    const int32_t* area;
+    int16_t status;
+  };
+  static const int32_t kOutside[4] = {200, 0, 300, 10};
+  static const int32_t kOddLeft[4] = {3, 0, 40, 10};
+  const Case cases[] = {
+      {"crop outside", [](PefFile&) {}, kOutside, -1},
+      {"more than 256 strips", [](PefFile& f) { f.height = 300; f.values = Ramp(64, 300, 1); f.rowsPerStrip = 1; },
+       nullptr, -1},
+      {"rows per strip 0", [](PefFile& f) { f.rowsPerStripValue = 0; }, nullptr, -1},
+      {"three samples", [](PefFile& f) { f.samplesPerPixel = 3; }, nullptr, -1},
+      {"strips short of the height", [](PefFile& f) { f.rowsPerStrip = 10; f.dropStrips = 1; }, nullptr, -1},
+      {"byte count short", [](PefFile& f) { f.countShort = 1; }, nullptr, -1},
+      {"compressed data", [](PefFile& f) { f.compression = 65535; }, nullptr, -1},
+      {"odd left edge of packed rows", [](PefFile& f) { f.compression = 32773; }, kOddLeft, -1},
+      {"odd width of packed rows",
+       [](PefFile& f) { f.compression = 32773; f.width = 63; f.values = Ramp(63, f.height, 1); }, nullptr, -1},
+      {"no defect tables", [](PefFile& f) { NoteValues v; v.defects = false; f.note = Note(v); }, nullptr, -1},
+      {"no picture-mode bytes", [](PefFile& f) { NoteValues v; v.pictureBytes.clear(); f.note = Note(v); }, nullptr,
+       -1},
+      // Accepted: an odd left edge of 16-bit rows, no RowsPerStrip (one strip).
+      {"odd left edge of 16-bit rows", [](PefFile&) {}, kOddLeft, 0},
+      {"no rows-per-strip tag", [](PefFile& f) { f.rowsPerStripTag = false; }, nullptr, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PefFile f = MakePef(64, 48, 1);
+    c.change(f);
+    const std::vector<uint8_t> file = WritePef(f);
+    QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+    QonBRawReadPentaxPEF r;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(r.Open(&storage, &w, &h, c.area, nullptr, nullptr), c.status);
+    EXPECT_EQ(r.IsOpen(), c.status == 0);
+    if (c.status == 0) {
+      const Lines all = Rows(f);
+      const Lines want = c.area ? Crop(all, c.area[0], c.area[1], c.area[2], c.area[3]) : all;
+      EXPECT_TRUE(SameLines(ReadLines<QonBRawReadPentaxPEF>(file, nullptr, c.area), want));
+    } else {
+      EXPECT_EQ(r.ReadNextLine(), nullptr);
+      EXPECT_EQ(r.GetSize(&w, &h), -1);
+    }
+  }
+}
+
+TEST(QonBRawReadPentaxPEF, AFailedReadKeepsTheRow) {
+  PefFile f = MakePef(64, 8, 1);
+  std::vector<uint8_t> file = WritePef(f);
+  file.resize(file.size() - 64);  // half of the last row
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  QonBRawReadPentaxPEF r;
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(r.Open(&storage, &w, &h, nullptr, nullptr, nullptr), 0);
+  ASSERT_EQ(r.SkipLines(7), 0);
+  EXPECT_EQ(r.ReadNextLine(), nullptr);
+  EXPECT_EQ(r.ReadNextLine(), nullptr);
+  EXPECT_TRUE(r.IsOpen());
+}
