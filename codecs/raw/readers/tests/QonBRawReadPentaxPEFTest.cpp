@@ -243,3 +243,176 @@ TEST(QonBRawReadPentaxPEF, AFailedReadKeepsTheRow) {
   EXPECT_EQ(r.ReadNextLine(), nullptr);
   EXPECT_TRUE(r.IsOpen());
 }
+
+namespace {
+
+NoteValues NewModel() {
+  NoteValues v;
+  v.modelId = 76450;  // class 2: picture modes
+  v.pictureTone = 1;
+  v.pictureBytes = {0, 5, 0};  // picture mode id 2
+  return v;
+}
+
+std::vector<uint8_t> PefWith(const NoteValues& v, int iso = 200) {
+  PefFile f = MakePef(32, 16, 1);
+  f.note = Note(v);
+  f.iso = iso;
+  return WritePef(f);
+}
+
+// Preset i (0-based) of Note(): gains and green level.
+void PresetGains(int i, double s, double* r, double* b, double* g) {
+  const double green = (8192.0 + 64 * i) / 8192.0;
+  *r = (9000.0 + 400 * i) / 8192.0 / green;
+  *b = (15000.0 - 500 * i) / 8192.0 / green;
+  *g = green * s;
+}
+
+// The saturation level the record's matrix says (the matrix of level L has
+// off-diagonal elements (100 - L) / 300).
+int SaturationOf(const QonFDevelopParam& r) { return int(std::lround(100 - 300 * r.colourMatrix[0].m[1])); }
+
+}  // namespace
+
+TEST(QonBRawReadPentaxPEF, WhiteBalanceModes) {
+  NoteValues v;
+  v.developGain = 16384;  // the green levels double
+  const std::vector<uint8_t> file = PefWith(v);
+  const double asR = 12000.0 / 8192, asB = 10000.0 / 8192, asG = 2.0;
+  const double g1 = 1.5, g2 = 0.5;
+  double p3[3], p8[3];
+  PresetGains(2, 2.0, &p3[0], &p3[1], &p3[2]);
+  PresetGains(7, 2.0, &p8[0], &p8[1], &p8[2]);
+  struct Case {
+    int32_t mode;
+    double red, blue, green;
+  } cases[] = {
+      {0, 1.0, 1.0, asG},          {1, asR, asB, asG},
+      {4, asR, asB, asG},          {2, g1, g2, asG},
+      {3, g1 * asR, g2 * asB, asG}, {12, p3[0], p3[1], p3[2]},
+      {13, g1 * p3[0], g2 * p3[1], p3[2]}, {24, p8[0], p8[1], p8[2]},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mode);
+    QonBRawReadParam p;
+    p.SetWBParam(c.mode, &g1, &g2, nullptr, nullptr);
+    Developed d = Develop(file, p);
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.prepare, 0);
+    EXPECT_NEAR(d.record->gainRed, c.red, 1e-12);
+    EXPECT_NEAR(d.record->gainBlue, c.blue, 1e-12);
+    // Gain mode 1 takes the green level.
+    EXPECT_NEAR(d.record->gainAll, c.green, 1e-12);
+  }
+  // A colour temperature goes through the camera's calculator.
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  QonZTiffExifPentax exif;
+  ASSERT_EQ(exif.ReadFrom(&storage), 0);
+  QonZWBCalc calc;
+  ASSERT_EQ(exif.SetupWBCalc(&calc), 0);
+  for (double kelvin : {3200.0, 5000.0, 7000.0}) {
+    double r = 0, b = 0;
+    ASSERT_EQ(calc.KelvinToGains(&r, &b, kelvin, 0.0), 0) << kelvin;
+    QonBRawReadParam p;
+    const double dev = 0.0;
+    p.SetWBParam(6, nullptr, nullptr, &kelvin, &dev);
+    Developed d = Develop(file, p);
+    ASSERT_EQ(d.prepare, 0);
+    EXPECT_NEAR(d.record->gainRed, r, 1e-12) << kelvin;
+    EXPECT_NEAR(d.record->gainBlue, b, 1e-12) << kelvin;
+  }
+}
+
+TEST(QonBRawReadPentaxPEF, SaturationStepsWithPictureModeAdjustments) {
+  struct Case {
+    const char* name;
+    int step;
+    int16_t index;  // the picture mode's saturation step index; -100: no entry
+    int level;
+  } cases[] = {
+      {"no entry", 0, -100, 100},        {"step 2", 2, -100, 118},
+      {"adjustment +2", 2, 2, 136},      {"adjustment -1", 2, 3, 109},
+      {"index outside the table", 2, 7, 118}, {"adjustment -3 not taken", 2, 5, 118},
+      {"index -1", 2, -1, 118},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoteValues v = NewModel();
+    if (c.index != -100) v.pictureModes = {{1, 0, 0, 0, -1, -1}, {2, c.index, 0, 0, -1, -1}};
+    QonBRawReadParam p;
+    p.SetSatParam(40, 0, nullptr, c.step);
+    p.SetCMParam(0, nullptr, nullptr, nullptr);
+    Developed d = Develop(PefWith(v), p);
+    ASSERT_EQ(d.open, 0);
+    ASSERT_EQ(d.prepare, 0);
+    EXPECT_EQ(SaturationOf(*d.record), c.level);
+  }
+  // The file's own level by setting: 0 -> 50, 1 -> 100, 2 -> 256, other -> 100.
+  for (std::pair<int, int> s : {std::pair<int, int>{0, 50}, {1, 100}, {2, 256}, {3, 100}}) {
+    NoteValues v;
+    v.saturation = s.first;
+    QonBRawReadParam p;
+    p.SetSatParam(1, 0, nullptr, 0);
+    p.SetCMParam(0, nullptr, nullptr, nullptr);
+    Developed d = Develop(PefWith(v), p);
+    EXPECT_EQ(SaturationOf(*d.record), s.second) << s.first;
+  }
+}
+
+TEST(QonBRawReadPentaxPEF, IsoFilterLevels) {
+  struct Case {
+    int32_t iso, q1, level, second, third;
+  } cases[] = {
+      {2400, 0, 127, 112, 125}, {3200, 0, 130, 128, 101}, {5000, 900, 40, 128, 101}, {100, 0, 40, 25, 181},
+      {600, 200, 65, 44, 181},  {1000, 900, 40, 72, 150}, {300, 0, 45, 25, 181},
+  };
+  for (const Case& c : cases) {
+    int32_t l = 0, s = 0, t = 0;
+    PentaxIsoFilterLevels(c.iso, c.q1, &l, &s, &t);
+    EXPECT_EQ(l, c.level) << c.iso << " " << c.q1;
+    EXPECT_EQ(s, c.second) << c.iso << " " << c.q1;
+    EXPECT_EQ(t, c.third) << c.iso << " " << c.q1;
+  }
+  // Through the record: the filter group's Q1 .. Q9 become the sharpening
+  // fields (Q1 strength, Q3 mode, Q4 .. Q7, Q8, Q9).
+  struct Road {
+    const char* name;
+    int32_t mode, step, q1, iso, gainMode;
+    double gain;
+    uint32_t asShotGreen;
+    int32_t strength, level, second, third, q4;
+  } roads[] = {
+      {"mode 11", 11, 0, 0, 2400, 1, 1.0, 8192, 0, 127, 112, 125, 2 * (112 - 32)},
+      {"gain doubles the speed", 11, 0, 0, 1200, 3, 2.0, 8192, 0, 127, 112, 125, 2 * (112 - 32)},
+      {"green level 0", 11, 0, 0, 2400, 1, 1.0, 0, 0, 127, 112, 125, 2 * (112 - 32)},
+      {"step 0", 20, 0, 0, 2400, 1, 1.0, 8192, 320, 97, 112, 125, 160},
+      {"step beyond the rows", 20, 20, 0, 2400, 1, 1.0, 8192, 896, 40, 112, 125, 160},
+      {"step below the rows", 20, -20, 0, 2400, 1, 1.0, 8192, 8, 127, 112, 125, 160},
+  };
+  for (const Road& c : roads) {
+    SCOPED_TRACE(c.name);
+    NoteValues v;
+    v.asShot[1] = c.asShotGreen;
+    QonBRawReadParam p;
+    int32_t q1 = c.q1;
+    uint8_t off = 0;
+    if (c.mode == 20)
+      p.SetSharpParam(20, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                      &c.step);
+    else
+      p.SetSharpParam(c.mode, &q1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, &off, nullptr, nullptr,
+                      nullptr);
+    p.SetBrightnessParam(c.gainMode, &c.gain);
+    Developed d = Develop(PefWith(v, c.iso), p);
+    ASSERT_EQ(d.prepare, 0);
+    const QonFDevelopParam& r = *d.record;
+    EXPECT_EQ(r.sharpOutStrength, c.strength);
+    EXPECT_EQ(r.sharpOutMode, c.level);
+    EXPECT_EQ(r.smartSharpParam[0], c.q4);
+    EXPECT_EQ(r.smartSharpParam[1], c.second);
+    EXPECT_EQ(r.smartSharpParam[3], c.third);
+    EXPECT_EQ(r.smartSharpParam[4], -1);
+    EXPECT_EQ(r.smartSharpParam[5], 128);
+  }
+}
