@@ -416,3 +416,175 @@ TEST(QonBRawReadPentaxPEF, IsoFilterLevels) {
     EXPECT_EQ(r.smartSharpParam[5], 128);
   }
 }
+
+TEST(QonBRawReadPentaxPEF, ContrastTablesRiseToTheTop) {
+  std::vector<uint16_t> t(QonFDevelopParam::kToneEntries);
+  ASSERT_EQ(MakePentaxContrastTable(1.0, t.data()), 0);
+  for (int i = 0; i < QonFDevelopParam::kToneEntries; ++i) ASSERT_EQ(t[size_t(i)], i) << i;
+  for (int k = 0; k <= 10; ++k) {
+    const double c = PentaxContrastFactor(k);
+    if (k == 5) {
+      EXPECT_EQ(c, 0.0);
+      continue;
+    }
+    SCOPED_TRACE(c);
+    ASSERT_EQ(MakePentaxContrastTable(c, t.data()), 0);
+    EXPECT_EQ(t.front(), 0);
+    EXPECT_EQ(t.back(), 4087);
+    for (size_t i = 1; i < t.size(); ++i) ASSERT_GE(t[i], t[i - 1]) << i;
+    // Below 1 the curve lifts the shadows, above it lowers them.
+    EXPECT_EQ(t[1000] > 1000, c < 1.0);
+  }
+  EXPECT_EQ(PentaxContrastFactor(-1), 0.0);
+  EXPECT_EQ(PentaxContrastFactor(11), 0.0);
+
+  // Through the record: step 0 (no factor) leaves the tone tables as
+  // without contrast, step 1 changes them.
+  const std::vector<uint8_t> file = PefWith(NoteValues());
+  Developed plain = Develop(file, QonBRawReadParam());
+  for (int32_t step : {0, 1}) {
+    QonBRawReadParam p;
+    p.SetContrastParam(10, nullptr, nullptr, nullptr, &step);
+    Developed d = Develop(file, p);
+    ASSERT_EQ(d.prepare, 0);
+    const bool same = std::equal(&d.record->outCurveTable[0][0], &d.record->outCurveTable[0][0] + 3 * 4088,
+                                 &plain.record->outCurveTable[0][0]);
+    EXPECT_EQ(same, step == 0) << step;
+  }
+}
+
+TEST(QonBRawReadPentaxPEF, RecordToneCurveBlackLevelsAndDefects) {
+  Developed d = Develop(PefWith(NoteValues()), QonBRawReadParam());
+  ASSERT_EQ(d.prepare, 0);
+  const QonFDevelopParam& r = *d.record;
+  // The file's tone table, sampled on 0 .. 4087.
+  ASSERT_EQ(r.outCurveOn, 1);
+  EXPECT_EQ(r.outCurveTable[0][0], 0);
+  EXPECT_EQ(r.outCurveTable[0][4087], 4087);
+  for (int i = 0; i < 4088; ++i) {
+    const double want = 4087.0 * std::pow(i / 4087.0, 0.8);
+    ASSERT_NEAR(r.outCurveTable[0][i], want, 4087.0 / 255) << i;
+    ASSERT_EQ(r.outCurveTable[2][i], r.outCurveTable[0][i]);
+  }
+  // Black-level curves: channel 0 takes the fourth level, then the second,
+  // then the first.
+  const uint16_t black[3] = {134, 130, 128};
+  for (int c = 0; c < 3; ++c) {
+    const QonZVector2 pts[3] = {{0, 0}, {double(black[c]), 0}, {4095, 4095}};
+    QonZSplineCurveSet3 set;
+    set.scale = 100.0;
+    set.range = 4095.0;
+    SetCurveSetPoints(set, pts, 3, pts, 3, pts, 3);
+    EXPECT_TRUE(r.toneCurve[c].IsEqual(set.curves[0])) << c;
+  }
+  EXPECT_EQ(r.saturation[0], 4095);
+  EXPECT_EQ(r.outGammaValue[0], 1.0);
+  // The defect list: single (3, 2), a run of three along row 5 from x 10,
+  // a run of two down column 7 from row 9.
+  const PixelPointList& points = r.pixelPoints;
+  ASSERT_TRUE(points.HasRowIndex());
+  EXPECT_EQ(points.GetCount(), 6);
+  EXPECT_EQ(r.hotPixels.count, 6);
+  struct Row {
+    int32_t y;
+    std::vector<int32_t> xs;
+  } rows[] = {{2, {3}}, {5, {10, 11, 12}}, {9, {7}}, {10, {7}}, {0, {}}, {15, {}}};
+  for (const Row& row : rows) {
+    int32_t xs[16];
+    const int32_t n = points.GetRowXs(row.y, xs);
+    ASSERT_EQ(n, int32_t(row.xs.size())) << row.y;
+    EXPECT_EQ(std::vector<int32_t>(xs, xs + n), row.xs) << row.y;
+  }
+
+  // Without a tone table the curve is a straight line; a picture mode's
+  // own curve takes its place, except a curve of one byte.
+  NoteValues none;
+  none.toneTable = false;
+  Developed straight = Develop(PefWith(none), QonBRawReadParam());
+  for (int i = 0; i < 4088; ++i) ASSERT_EQ(straight.record->outCurveTable[1][i], i) << i;
+  std::vector<uint8_t> falling(256);
+  for (int i = 0; i < 256; ++i) falling[size_t(i)] = uint8_t(255 - i);
+  for (size_t length : {size_t(256), size_t(1)}) {
+    NoteValues v = NewModel();
+    v.pictureModes = {{2, 0, 0, 0, -1, 0}};
+    v.pictureCurves = {std::vector<uint8_t>(falling.begin(), falling.begin() + ptrdiff_t(length))};
+    Developed c = Develop(PefWith(v), QonBRawReadParam());
+    ASSERT_EQ(c.prepare, 0);
+    if (length == 256) {
+      EXPECT_EQ(c.record->outCurveTable[0][0], 4087);
+      EXPECT_EQ(c.record->outCurveTable[0][4087], 0);
+    } else {
+      EXPECT_TRUE(std::equal(&c.record->outCurveTable[0][0], &c.record->outCurveTable[0][0] + 4088,
+                             &r.outCurveTable[0][0]));
+    }
+  }
+}
+
+TEST(QonBRawReadPentaxPEF, ColourMatricesAndTheirIndices) {
+  auto close = [](const QonZMatrix3& a, const double* b) {
+    for (int i = 0; i < 9; ++i)
+      if (std::fabs(a.m[i] - b[i]) > 1.0 / 8192) return false;
+    return true;
+  };
+  static const double kPicture[9] = {2.0, -0.5, -0.5, -0.25, 1.5, -0.25, -0.5, -0.5, 2.0};
+  struct Case {
+    const char* name;
+    int32_t cmMode;
+    int colourSpace;
+    bool picture;
+    int16_t matrixIndex;
+    const double* want;
+    int32_t flag;
+  } cases[] = {
+      {"camera default, sRGB", 1, 0, false, -1, TestMatrix(0), 0},
+      {"camera default, Adobe RGB", 1, 1, false, -1, TestMatrix(1), 1},
+      {"mode 10", 10, 1, false, -1, TestMatrix(0), 0},
+      {"mode 11", 11, 0, false, -1, TestMatrix(1), 1},
+      {"picture-mode matrix", 10, 0, true, 0, kPicture, 0},
+      {"picture-mode matrix through the secondary", 11, 0, true, 0, kPicture, 1},
+      {"index past the list", 10, 0, true, 1, TestMatrix(0), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoteValues v = c.picture ? NewModel() : NoteValues();
+    v.colourSpace = c.colourSpace;
+    if (c.picture) {
+      v.pictureModes = {{2, 0, 0, 0, c.matrixIndex, -1}};
+      v.pictureMatrices = {std::vector<double>(kPicture, kPicture + 9)};
+    }
+    QonBRawReadParam p;
+    p.SetCMParam(c.cmMode, nullptr, nullptr, nullptr);
+    Developed d = Develop(PefWith(v), p);
+    ASSERT_EQ(d.prepare, 0);
+    EXPECT_EQ(d.flag, c.flag);
+    EXPECT_TRUE(close(d.record->colourMatrix[0], c.want));
+  }
+}
+
+TEST(QonBRawReadPentaxPEF, ExiftoolListsTheMakerNoteAsWritten) {
+  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  qon_test::TempFolder dir;
+  NoteValues v = NewModel();
+  v.pictureModes = {{2, 1, 2, 3, 0, 0}};
+  v.pictureMatrices = {std::vector<double>(TestMatrix(0), TestMatrix(0) + 9)};
+  v.pictureCurves = {std::vector<uint8_t>(16, 7)};
+  PefFile f = MakePef(32, 16, 1);
+  f.note = Note(v);
+  const std::string path = dir.File("n.pef");
+  WriteAllBytes(path, WritePef(f));
+  std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("exiftool -v3 '" + path + "' 2>&1").c_str(), "r"), pclose);
+  ASSERT_TRUE(pipe);
+  std::string out;
+  char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, pipe.get())) > 0) out.append(buf, n);
+  const size_t at = out.find("MakerNotes directory with " + std::to_string(f.note.size()) + " entries");
+  ASSERT_NE(at, std::string::npos) << out.substr(0, 2000);
+  for (const TiffEntry& e : f.note) {
+    char tag[16];
+    std::snprintf(tag, sizeof tag, "Tag 0x%04x", e.tag);
+    EXPECT_NE(out.find(tag, at), std::string::npos) << tag;
+  }
+  // The model id as written.
+  EXPECT_NE(out.find("PentaxModelID = 76450", at), std::string::npos);
+}
