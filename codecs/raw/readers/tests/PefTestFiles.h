@@ -182,9 +182,9 @@ inline std::vector<uint8_t> WritePef(const PefFile& f) {
     const int rows = std::min(rps, h - y0);
     strips.push_back(StoredRow(f, f.values.data() + size_t(y0) * size_t(w), rows * w));
   }
-  // Layout: IFD0 at 8, IFD1 at 1024, Exif at 2048, the note at 4096, the
-  // preview at 64 KiB, the strips after it.
-  const size_t exifAt = 2048, noteAt = 4096, previewAt = 65536;
+  // Layout: IFD0 at 8, IFD1 at 1024, Exif at 2048, the note at 4096, then
+  // the preview and the strips.
+  const size_t exifAt = 2048, noteAt = 4096;
   std::vector<uint8_t> b = {'M', 'M', 0, 42, 0, 0, 0, 8};
   std::vector<uint8_t> note = {'A', 'O', 'C', 0, 'M', 'M'};
   {
@@ -192,7 +192,8 @@ inline std::vector<uint8_t> WritePef(const PefFile& f) {
     const size_t end = WriteIfd(whole, noteAt + 6, f.note, kBe, 0);
     note.insert(note.end(), whole.begin() + ptrdiff_t(noteAt + 6), whole.begin() + ptrdiff_t(end));
   }
-  size_t dataAt = (previewAt + f.preview.size() + 4095) & ~size_t(4095);
+  const size_t previewAt = (noteAt + note.size() + 15) & ~size_t(15);
+  size_t dataAt = (previewAt + f.preview.size() + 15) & ~size_t(15);
   strips.resize(strips.size() - size_t(std::min<int>(f.dropStrips, int(strips.size()) - 1)));
   std::vector<uint32_t> offsets, counts;
   for (size_t i = 0; i < strips.size(); ++i) {
