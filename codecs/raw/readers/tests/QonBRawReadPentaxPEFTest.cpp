@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
+#include "codecs/raw/host/QonBRawReaderFactory.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "codecs/raw/param/QonFDevelopParam.h"
 #include "codecs/raw/readers/QonBRawReadPentaxPEF.h"
@@ -587,4 +588,26 @@ TEST(QonBRawReadPentaxPEF, ExiftoolListsTheMakerNoteAsWritten) {
   }
   // The model id as written.
   EXPECT_NE(out.find("PentaxModelID = 76450", at), std::string::npos);
+}
+
+TEST(QonBRawReadPentaxPEF, FactoryRowsCreateThePentaxReaders) {
+  PefFile f = MakePef(64, 48, 32773, 8);
+  const std::vector<uint8_t> file = WritePef(f);
+  QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+  std::unique_ptr<QonBRawReadBase> r(QonBRawReaderFactory::Create(42));
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(r->GetRawKind(), 42);
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(r->Open(&storage, &w, &h, nullptr, nullptr, nullptr), 0);
+  EXPECT_EQ(w, 64);
+  EXPECT_EQ(h, 48);
+  std::unique_ptr<QonFDevelopParam> record(new QonFDevelopParam());
+  QonBRawReadParam p;
+  int32_t flag = -2;
+  EXPECT_EQ(r->PrepareDevelop(record.get(), &p, &flag), 0);
+  EXPECT_EQ(flag, 0);
+  for (int32_t kind : {40, 41, 1000}) {
+    std::unique_ptr<QonBRawReadBase> other(QonBRawReaderFactory::Create(kind));
+    EXPECT_NE(other, nullptr) << kind;
+  }
 }
