@@ -13,6 +13,15 @@ namespace {
 std::unique_ptr<QonZVector2[]> NewPoints(int32_t n) {
   return std::unique_ptr<QonZVector2[]>(new (std::nothrow) QonZVector2[n]);
 }
+
+// p (u / p)^g below the pivot p, 1 - (1 - p)((1 - u) / (1 - p))^g above:
+// continuous and rising, slope g at the pivot, the identity for g = 1.
+double TwoSegmentPower(double u, double g, double p) {
+  const double q = 1.0 - p;
+  if (std::fabs(u - p) <= std::fabs(1e-10 * p)) return u;
+  if (u < p) return p * std::pow(u / p, g);
+  return 1.0 - q * std::pow((1.0 - u) / q, g);
+}
 }  // namespace
 
 QonZSplineCurve::QonZSplineCurve(const QonZSplineCurve& other) { SetPoints(other.points_.get(), other.count_, false); }
@@ -209,12 +218,14 @@ int16_t QonZSplineCurve::SetGenerated(int32_t n, double s, F f) {
 
 int16_t QonZSplineCurve::SetTwoSegmentPower(int32_t n, double g, double p, double s) {
   if (n < 4) return -1;
-  const double q = 1.0 - p;
-  return SetGenerated(n, s, [g, p, q](double u) {
-    if (std::fabs(u - p) <= std::fabs(1e-10 * p)) return u;
-    if (u < p) return p * std::pow(u / p, g);
-    return 1.0 - q * std::pow((1.0 - u) / q, g);
-  });
+  return SetGenerated(n, s, [g, p](double u) { return TwoSegmentPower(u, g, p); });
+}
+
+int16_t QonZSplineCurve::SetContrastCurve(int32_t n, double factor, double pivot, double endValue) {
+  if (n < 4 || !(factor > 0.0) || !(pivot > 0.0 && pivot < 1.0) || !std::isfinite(endValue) ||
+      !std::isfinite(factor))
+    return -1;
+  return SetGenerated(n, 1.0, [=](double u) { return endValue * TwoSegmentPower(u, factor, pivot); });
 }
 
 int16_t QonZSplineCurve::SetBT709Curve(int32_t n, double s) {

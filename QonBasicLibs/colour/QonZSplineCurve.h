@@ -54,6 +54,13 @@ public:
   // Points (y, x), sorted.
   int16_t SetInverse(const QonZSplineCurve& source);
   int16_t SetTwoSegmentPower(int32_t n, double g, double p, double s);
+  // n points (i / (n - 1), y) of a contrast curve around the pivot, y being
+  // endValue x (p (x / p)^factor) below the pivot p and endValue x (1 -
+  // (1 - p)((1 - x) / (1 - p))^factor) above it: continuous and rising, of
+  // slope factor at the pivot and the identity for factor 1. -1 without
+  // change for n below 4, a factor that is not positive or a pivot outside
+  // (0, 1).
+  int16_t SetContrastCurve(int32_t n, double factor, double pivot, double endValue);
   int16_t SetBT709Curve(int32_t n, double s);
   // sRGB transfer curve with its linear part up to 0.0034.
   int16_t SetSRGBCurve(int32_t n, double s);

@@ -168,6 +168,48 @@ TEST(SplineCurve, GeneratedCurves) {
   for (int i = 0; i < 5; ++i) EXPECT_NEAR(c.GetPoints()[i].y, want[i], 1e-15) << i;
 }
 
+TEST(SplineCurve, ContrastCurve) {
+  QonZSplineCurve c;
+  struct Bad {
+    int32_t n;
+    double factor, pivot;
+  } bad[] = {{3, 1.5, 0.461}, {4087, 0.0, 0.461}, {4087, -1.0, 0.461}, {4087, 1.5, 0.0}, {4087, 1.5, 1.0},
+             {4087, NAN, 0.461}};
+  for (const Bad& b : bad) EXPECT_EQ(c.SetContrastCurve(b.n, b.factor, b.pivot, 1.0), -1) << b.n << " " << b.factor;
+  EXPECT_EQ(c.GetCount(), 0);
+
+  const double p = 0.461;
+  for (double f : {0.5, 0.9, 1.0, 1.25, 1.9}) {
+    SCOPED_TRACE(f);
+    ASSERT_EQ(c.SetContrastCurve(4087, f, p, 1.0), 0);
+    ASSERT_EQ(c.GetCount(), 4087);
+    const QonZVector2* q = c.GetPoints();
+    for (int i = 0; i < 4087; ++i) {
+      const double x = i / 4086.0;
+      ASSERT_DOUBLE_EQ(q[i].x, x);
+      const double y = x < p ? p * std::pow(x / p, f) : 1 - (1 - p) * std::pow((1 - x) / (1 - p), f);
+      ASSERT_NEAR(q[i].y, y, 1e-12) << i;
+      if (i > 0) {
+        ASSERT_GT(q[i].y, q[i - 1].y) << i;
+      }
+      if (f == 1.0) {
+        ASSERT_NEAR(q[i].y, x, 1e-12) << i;
+      }
+    }
+    EXPECT_EQ(q[0].y, 0.0);
+    EXPECT_NEAR(q[4086].y, 1.0, 1e-15);
+    // Slope f at the pivot, from both sides.
+    EXPECT_NEAR((c.EvaluateLinear(p + 0.01, false) - c.EvaluateLinear(p - 0.01, false)) / 0.02, f, 0.01 * f);
+  }
+  // The end value scales the values, not the positions.
+  ASSERT_EQ(c.SetContrastCurve(5, 2.0, 0.5, 2.0), 0);
+  const double want[5] = {0, 0.25, 1.0, 1.75, 2.0};
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_DOUBLE_EQ(c.GetPoints()[i].x, i / 4.0);
+    EXPECT_NEAR(c.GetPoints()[i].y, want[i], 1e-15) << i;
+  }
+}
+
 TEST(SplineCurve, SimplifyAndSmooth) {
   std::vector<QonZVector2> five, six;
   for (int i = 0; i < 5; ++i) five.push_back({double(i), double(i)});

@@ -11,6 +11,10 @@
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
 #include "codecs/raw/readers/QonBRawReadOlympusORF.h"
+#include "codecs/raw/readers/QonBRawReadPentax.h"
+#include "codecs/raw/readers/QonBRawReadPentax1.h"
+#include "codecs/raw/readers/QonBRawReadPentaxPEF.h"
+#include "codecs/raw/readers/QonBRawReadRGB.h"
 
 namespace {
 
@@ -23,9 +27,9 @@ QonBRawReaderFactory::Row gRows[] = {
     {21, "QonBRawReadNikonD1", CreateQonBRawReadNikonD1},
     {22, "QonBRawReadNikonNEF", CreateQonBRawReadNikonNEF},
     {30, "QonBRawReadFuji", CreateQonBRawReadFuji},
-    {40, "QonBRawReadPentax", nullptr},
-    {41, "QonBRawReadPentax1", nullptr},
-    {42, "QonBRawReadPentaxPEF", nullptr},
+    {40, "QonBRawReadPentax", CreateQonBRawReadPentax},
+    {41, "QonBRawReadPentax1", CreateQonBRawReadPentax1},
+    {42, "QonBRawReadPentaxPEF", CreateQonBRawReadPentaxPEF},
     {50, "QonBRawReadMamiya", CreateQonBRawReadMamiya},
     {51, "QonBRawReadMamiya1", CreateQonBRawReadMamiya1},
     {52, "QonBRawReadMamiya2", CreateQonBRawReadMamiya2},
@@ -43,7 +47,7 @@ QonBRawReaderFactory::Row gRows[] = {
     {200, "QonBRawReadPanasonic0", CreateQonBRawReadPanasonic0},
     {210, "QonBRawReadMinoltaMRW", CreateQonBRawReadMinoltaMRW},
     {220, "QonBRawReadCanonCRW", CreateQonBRawReadCanonCRW},
-    {1000, "QonBRawReadRGB", nullptr},
+    {1000, "QonBRawReadRGB", CreateQonBRawReadRGB},
 };
 
 QonBRawReaderFactory::Row* FindMutable(int32_t kind) {

@@ -46,6 +46,7 @@
 #include "QonBasicLibs/colour/QonZMatrix3.h"
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
 #include "QonBasicLibs/core/QonZVector2.h"
+#include "QonBasicLibs/metadata/PixelPointList.h"
 
 // Parameter block of the neighbour-difference (TMC) stage: 68 words of which
 // the stage reads the first four; the stage is built when coefficient > 0.
@@ -102,6 +103,8 @@ struct QonFDevelopParam {
   int32_t saturation[3] = {0, 0, 0};
   TMCParam tmcParam;
   QonFDevelopHotPixels hotPixels;
+  // The camera's defect pixels with their row index (readers that know them).
+  PixelPointList pixelPoints;
   STParam stParam;
   double rsScale[2] = {1.0, 1.0};
   int32_t sharpRawStrength = 30;

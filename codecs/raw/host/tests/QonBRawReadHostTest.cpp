@@ -418,7 +418,8 @@ TEST_F(QonBRawReadHostTest, OpenRawBuildsItsBlockFromPlainValues) {
 
 // The kinds whose reader classes are built into the library.
 static bool IsBuiltReaderKind(int32_t kind) {
-  for (int32_t k : {21, 22, 30, 50, 51, 52, 53, 60, 61, 70, 72, 73, 74, 80, 90, 100, 101, 200, 210, 220})
+  for (int32_t k : {21, 22, 30, 40, 41, 42, 50, 51, 52, 53, 60, 61, 70, 72, 73, 74, 80, 90, 100, 101, 200, 210, 220,
+                    1000})
     if (k == kind) return true;
   return false;
 }
@@ -435,8 +436,8 @@ TEST(QonBRawReaderFactory, RowsWithoutReaderCreateNothing) {
     EXPECT_EQ(reader != nullptr, IsBuiltReaderKind(kind)) << kind;
     if (reader) {
       // The plain sensor dumps answer no variant code, the Kyocera readers 70.
-      const bool dump = kind == 21 || kind == 30 || kind == 50 || kind == 60 || (kind >= 72 && kind <= 101) ||
-                        kind == 200;
+      const bool dump = kind == 21 || kind == 30 || kind == 40 || kind == 41 || kind == 50 || kind == 60 ||
+                        (kind >= 72 && kind <= 101) || kind == 200;
       EXPECT_EQ(reader->GetRawKind(), kind == 74 ? 70 : dump ? -1 : kind) << kind;
     }
     delete reader;
