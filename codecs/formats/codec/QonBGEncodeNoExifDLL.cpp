@@ -6,18 +6,20 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/jpeg/QonBGEjpgv6.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
+QonBGEncodeBase* MakeJpeg(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgv6(stream); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
 const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {1, nullptr, true},
     {3, nullptr, true},
-    {5, nullptr, true},
+    {5, MakeJpeg, true},
     {7, MakeTiff, true},
     {9, nullptr, false},
     {10, nullptr, false},

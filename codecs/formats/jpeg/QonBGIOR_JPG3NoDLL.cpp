@@ -5,7 +5,12 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <new>
+
+#include "codecs/jpeg/JDIBWriter.h"
+#include "codecs/jpeg/JPEGDecoder.h"
+#include "codecs/jpeg/JXERR.h"
 
 #include "codecs/formats/devices/QonBMDevice.h"
 #include "platform/FileSystem.h"
@@ -26,6 +31,24 @@ constexpr JpegFormatRow kFormats[] = {
 constexpr int32_t kFormatCount = 4;
 
 int32_t ClampIndex(int32_t index) { return index < 0 || index >= kFormatCount ? 0 : index; }
+
+// The older decoder over the reader's stream and progress object.
+class JDec : public JPEGDecoder {
+public:
+  JDec(QonBMRead* stream, QonBProgress* progress) : stream_(stream), progress_(progress) {}
+
+  int32_t Read(uint8_t* destination, int32_t count) override {
+    if (stream_ == nullptr || count <= 0) return 0;
+    int32_t got = 0;
+    stream_->Read(count, &got, destination, nullptr);
+    return got < 0 ? 0 : (got > count ? count : got);
+  }
+  bool Progress(int32_t percent) override { return progress_ == nullptr || progress_->Step(percent) == 0; }
+
+private:
+  QonBMRead* stream_;
+  QonBProgress* progress_;
+};
 
 }  // namespace
 
@@ -271,7 +294,40 @@ int16_t QonBGIOR_JPG3NoDLL::BeginReducedRead() {
   return 0;
 }
 
-uint8_t* QonBGIOR_JPG3NoDLL::DecodeReduced() { return nullptr; }
+uint8_t* QonBGIOR_JPG3NoDLL::DecodeReduced() {
+  if (info_ == nullptr) return nullptr;
+  const auto* header = reinterpret_cast<const plat::BitmapInfoHeader*>(info_);
+  int32_t width = fullWidth_ / 8, height = fullHeight_ / 8;
+  int64_t rowBytes = ReducedRowBytes();
+  if (width < 1 || height < 1) return nullptr;
+  size_t bytes = static_cast<size_t>(rowBytes * height);
+  try {
+    JDec decoder(GetStream(), progress_);
+    JImageInfo frame;
+    decoder.ReadHeader(&frame);
+    JDIBHeader dib;
+    dib.width = header->width;
+    dib.height = header->height < 0 ? -header->height : header->height;
+    dib.bitCount = header->bitCount;
+    dib.compression = header->compression;
+    std::unique_ptr<uint8_t[]> bottomUp(new uint8_t[bytes]());
+    JDIBWriter writer(&frame, &dib, bottomUp.get());
+    if (!decoder.Decode(&writer, true)) return nullptr;
+    auto* rows = static_cast<uint8_t*>(std::malloc(bytes));
+    if (rows == nullptr) return nullptr;
+    if (lineOrder_ == 1) {
+      for (int32_t i = 0; i < height; ++i)
+        std::memcpy(rows + rowBytes * i, bottomUp.get() + rowBytes * (height - 1 - i), static_cast<size_t>(rowBytes));
+    } else {
+      std::memcpy(rows, bottomUp.get(), bytes);
+    }
+    return rows;
+  } catch (const JXBase&) {
+    return nullptr;
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+}
 
 int16_t QonBGIOR_JPG3NoDLL::EndRead() {
   reading_ = false;
