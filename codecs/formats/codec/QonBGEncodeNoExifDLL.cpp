@@ -7,12 +7,14 @@
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/jpeg/QonBGEjpgv6.h"
+#include "codecs/formats/jpeg/QonB_EjpgJFXX.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
 QonBGEncodeBase* MakeJpeg(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgv6(stream); }
+QonBGEncodeBase* MakeJfxx(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgJFXX(stream); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
@@ -25,7 +27,7 @@ const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {10, nullptr, false},
     {11, nullptr, false},
     {12, nullptr, false},
-    {13, nullptr, true},
+    {13, MakeJfxx, true},
 };
 
 struct Registry {

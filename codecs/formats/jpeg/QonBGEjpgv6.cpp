@@ -100,14 +100,8 @@ int32_t QonBGEjpgv6::SetProperty(uint32_t id, const void* value, int32_t item, i
   }
 }
 
-int32_t QonBGEjpgv6::GetProperty(uint32_t id, void* out, int32_t item, int32_t image, int32_t) {
-  if (image != 0 || id < 2 || id > 5) return -1;
-  if (id == QON_BG_PROP_RESOLUTION) {
-    if (out == nullptr) return -1;
-    std::memcpy(out, &resolution_, sizeof resolution_);
-    return 0;
-  }
-  if (out == nullptr) return -1;
+int32_t QonBGJpegTextProperty(uint32_t id, void* out, int32_t item) {
+  if (out == nullptr || id < QON_BG_PROP_EXTENSION_COUNT || id > QON_BG_PROP_FILTER_TEXT) return -1;
   if (id == QON_BG_PROP_EXTENSION_COUNT) {
     *static_cast<int32_t*>(out) = 2;
     return 0;
@@ -115,6 +109,16 @@ int32_t QonBGEjpgv6::GetProperty(uint32_t id, void* out, int32_t item, int32_t i
   if (item != 0 && item != 1) return -1;
   std::strcpy(static_cast<char*>(out), id == QON_BG_PROP_EXTENSION ? kExtensions[item] : kFilters[item]);
   return 0;
+}
+
+int32_t QonBGEjpgv6::GetProperty(uint32_t id, void* out, int32_t item, int32_t image, int32_t) {
+  if (image != 0 || id < 2 || id > 5) return -1;
+  if (id == QON_BG_PROP_RESOLUTION) {
+    if (out == nullptr) return -1;
+    std::memcpy(out, &resolution_, sizeof resolution_);
+    return 0;
+  }
+  return QonBGJpegTextProperty(id, out, item);
 }
 
 int32_t QonBGEjpgv6::Reserved15(uint32_t value) {

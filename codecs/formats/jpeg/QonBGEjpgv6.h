@@ -13,6 +13,11 @@
 
 constexpr uint32_t QON_BG_PROP_EXIF_LAYOUT = 21;
 
+// Properties 2 (extension count 2), 3 and 4 (item 0 "jpg", 1 "jpeg" and
+// their filter texts) of the JPEG encoders; -1 for another item or id, or
+// without out.
+int32_t QonBGJpegTextProperty(uint32_t id, void* out, int32_t item);
+
 // A JPEG sink over a codec stream (not owned).
 class QonBGFioJpegSink : public QonB_JpegFIO {
 public:
