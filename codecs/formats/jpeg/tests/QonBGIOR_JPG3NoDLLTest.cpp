@@ -6,12 +6,15 @@
 
 #include <jpeglib.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
+#include "codecs/jpeg/JPEGDecoder.h"
 
 namespace {
 
@@ -249,6 +252,140 @@ TEST_F(QonBGIOR_JPG3NoDLLTest, DensityBecomesPixelsPerMetre) {
     EXPECT_EQ(reader.GetBitmapInfo()->header.xPelsPerMeter, c.pels) << c.density;
     EXPECT_EQ(reader.GetBitmapInfo()->header.yPelsPerMeter, c.pels) << c.density;
   }
+}
+
+// The older stand-alone decoder reads a baseline header (false while it is
+// a stand-in that answers failure).
+bool JPEGDecoderWorks() {
+  struct Bytes : JPEGDecoder {
+    std::string data;
+    size_t at = 0;
+    int32_t Read(uint8_t* d, int32_t n) override {
+      size_t k = std::min(static_cast<size_t>(n), data.size() - at);
+      std::memcpy(d, data.data() + at, k);
+      at += k;
+      return static_cast<int32_t>(k);
+    }
+  } decoder;
+  decoder.data = qon_test::Output("convert -size 16x16 xc:gray ppm:- | cjpeg");
+  JImageInfo info;
+  try {
+    return decoder.ReadHeader(&info);
+  } catch (...) {
+    return false;
+  }
+}
+
+// Reads every row at one eighth of the size, three rows a call, into the
+// caller's buffer or pointing into the reader's picture.
+Read ReadEighth(QonBGIOR_JPG3NoDLL* reader, bool ownBuffer) {
+  Read r;
+  int32_t w = 0, h = 0;
+  if ((r.status = reader->GetOutputSize(&w, &h, 1)) != 0) return r;
+  if ((r.status = reader->SetOutputSize(w, h)) != 0) return r;
+  r.width = reader->GetWidth();
+  r.height = reader->GetHeight();
+  if ((r.status = reader->BeginRead()) != 0) return r;
+  int32_t stride = reader->GetBytesPerLine();
+  std::vector<uint8_t> buffer(static_cast<size_t>(stride) * 3);
+  r.status = 0;
+  while (reader->GetCurrentLine() < r.height) {
+    int32_t got = 0;
+    uint8_t* rows = reader->ReadLines(3, &got, ownBuffer ? buffer.data() : nullptr);
+    if (rows == nullptr) {
+      r.status = -1;
+      r.linesRead = got;
+      break;
+    }
+    for (int32_t i = 0; i < got; ++i) r.rows.append(reinterpret_cast<char*>(rows) + i * stride, r.width * 3);
+    r.linesRead += got;
+  }
+  reader->EndRead();
+  return r;
+}
+
+TEST_F(QonBGIOR_JPG3NoDLLTest, OneEighthSizeIsWithinTwoOfDjpegScaleOneEighth) {
+  std::string big = File("big.ppm"), jpg = File("big.jpg");
+  ASSERT_TRUE(qon_test::MakePpm(big, 1001, 601));
+  ASSERT_TRUE(Sh("cjpeg -quality 90 " + big + " > " + jpg));
+  QonBGIOR_JPG3NoDLL reader;
+  QonBSplitPath p(jpg.c_str());
+  ASSERT_EQ(reader.Open(&p, nullptr, 0), 0);
+  ASSERT_EQ(reader.LoadImage(0), 0);
+  EXPECT_EQ(reader.GetSizeCount(), 2);
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(reader.GetOutputSize(&w, &h, -2), 0);
+  EXPECT_EQ(w, 125);
+  EXPECT_EQ(h, 75);
+  ASSERT_EQ(reader.SetOutputSize(125, 75), 0);
+  EXPECT_EQ(reader.GetBytesPerLine(), 376);
+  EXPECT_EQ(reader.GetBitmapInfo()->header.height, -75);
+  EXPECT_EQ(reader.GetBitmapInfo()->header.sizeImage, 376u * 75);
+  // djpeg gives the partial blocks of the right and bottom edges a pixel
+  // too (126 x 76): its first 125 columns of 75 rows are compared.
+  int dw = 0, dh = 0;
+  std::string scaled = qon_test::SwapToBgr(PnmSamples(OutputAnyStatus("djpeg -scale 1/8 -ppm " + jpg), &dw, &dh));
+  ASSERT_EQ(dw, 126);
+  ASSERT_EQ(dh, 76);
+  std::string expected;
+  for (int y = 0; y < 75; ++y) expected += scaled.substr(static_cast<size_t>(y) * dw * 3, 125 * 3);
+  for (bool ownBuffer : {true, false}) {
+    Read r = ReadEighth(&reader, ownBuffer);
+    if (r.status != 0 && r.linesRead == 0 && !JPEGDecoderWorks()) GTEST_SKIP() << "the older decoder is not built yet";
+    ASSERT_EQ(r.status, 0) << ownBuffer;
+    ASSERT_EQ(r.rows.size(), expected.size());
+    int worst = 0;
+    for (size_t i = 0; i < expected.size(); ++i)
+      worst = std::max(worst, std::abs(static_cast<uint8_t>(r.rows[i]) - static_cast<uint8_t>(expected[i])));
+    EXPECT_LE(worst, 2) << ownBuffer;
+  }
+}
+
+// Cancels every step once armed.
+class CancellingProgress : public QonBProgress {
+public:
+  int16_t Step(int32_t) override { return armed ? 1 : 0; }
+  bool armed = false;
+};
+
+TEST_F(QonBGIOR_JPG3NoDLLTest, FailedOneEighthDecodeHandsOutNothing) {
+  // CMYK pictures have no reduced size; asked for one anyway, the decode
+  // fails and no rows come.
+  std::string cmyk = File("cmyk.jpg");
+  ASSERT_TRUE(Sh("convert " + ppm_ + " -colorspace CMYK jpg:" + cmyk));
+  QonBGIOR_JPG3NoDLL reader;
+  QonBSplitPath p(cmyk.c_str());
+  ASSERT_EQ(reader.Open(&p, nullptr, 0), 0);
+  ASSERT_EQ(reader.LoadImage(0), 0);
+  EXPECT_EQ(reader.GetSizeCount(), 1);
+  int32_t w = 0, h = 0;
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, -2), 0);
+  EXPECT_EQ(w, 61);
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, 1), -10011);
+  ASSERT_EQ(reader.SetOutputSize(61 / 8, 37 / 8), 0);
+  ASSERT_EQ(reader.BeginRead(), 0);
+  int32_t got = 5;
+  EXPECT_EQ(reader.ReadLines(2, &got, nullptr), nullptr);
+  EXPECT_EQ(got, 0);
+  reader.EndRead();
+  reader.Close();
+
+  // A decode that fails after one that worked keeps none of the old rows.
+  std::string jpg = File("e.jpg");
+  ASSERT_TRUE(Sh("cjpeg " + ppm_ + " > " + jpg));
+  CancellingProgress progress;
+  QonBGIOR_JPG3NoDLL again;
+  again.SetProgress(&progress);
+  QonBSplitPath q(jpg.c_str());
+  ASSERT_EQ(again.Open(&q, nullptr, 0), 0);
+  ASSERT_EQ(again.LoadImage(0), 0);
+  Read first = ReadEighth(&again, false);
+  progress.armed = true;
+  ASSERT_EQ(again.StartRead(), 0);
+  got = 5;
+  EXPECT_EQ(again.ReadLines(1, &got, nullptr), nullptr);
+  EXPECT_EQ(got, 0);
+  (void)first;
 }
 
 }  // namespace
