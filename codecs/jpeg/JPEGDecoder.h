@@ -41,7 +41,8 @@ private:
   int32_t capacity_ = 0;
   int32_t position_ = 0;
   int32_t end_ = 0;
-  int32_t pushed_ = -1;
+  int32_t pushed_ = -1;     // marker byte handed back, -1 when none
+  int32_t pushedStage_ = 0;  // 2: its 0xFF comes next, 1: the marker byte
 };
 
 // Frame information: the main decoder's image record plus the MCU geometry.
@@ -74,12 +75,19 @@ public:
   // hard errors pass as they are. Answers true.
   bool ReadHeader(JImageInfo* info);
 
+  // Each of the two calls reads through a fresh buffer from the source's
+  // current position, so a caller may rewind its source in between.
   // Decodes the whole image from the current read position into writer;
   // shrink gives one sample per 8 x 8 block. False when no SOI is found
   // (nothing decoded); failures are thrown. True at EOI.
   bool Decode(JImageWriter* writer, bool shrink);
 
   const JImageInfo& GetInfo() const { return info_; }
+
+  // After Decode: block (row, column) of the component's block grid, 64
+  // coefficients in natural order (in shrink mode out[0] only, the DC
+  // value). False outside the grid or without decoded data.
+  bool GetBlock(int32_t component, int32_t blockRow, int32_t blockColumn, int16_t* out) const;
 
 private:
   struct State;

@@ -58,4 +58,8 @@ private:
   void ReadExactly(uint8_t* buffer, int64_t count);
   void ReadPixels(uint8_t* out, uint32_t count, uint32_t bytes);
   void AdvanceProgress(uint32_t step);
+
+  uint32_t packetLeft_ = 0;  // pixels of the current run-length packet still to come
+  bool packetRun_ = false;
+  uint8_t packetPixel_[4] = {};
 };
