@@ -305,6 +305,8 @@ uint8_t* QonBGIOR_JPG3NoDLL::DecodeReduced() {
     JDec decoder(GetStream(), progress_);
     JImageInfo frame;
     decoder.ReadHeader(&frame);
+    // The decode starts again from the first byte.
+    if (GetStream()) GetStream()->SeekTo(0);
     JDIBHeader dib;
     dib.width = header->width;
     dib.height = header->height < 0 ? -header->height : header->height;
