@@ -84,12 +84,16 @@ const JpegFile& TheFile() {
   return file;
 }
 
-void DirectDecode(const std::vector<uint8_t>& bytes, int denominator, std::vector<uint8_t>* row) {
+// Decodes the file as a program calling libjpeg-turbo does: the library's
+// stdio source, blue-green-red output, one scanline a call.
+void DirectDecode(const std::string& path, int denominator, std::vector<uint8_t>* row) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (f == nullptr) return;
   jpeg_decompress_struct cinfo;
   jpeg_error_mgr err;
   cinfo.err = jpeg_std_error(&err);
   jpeg_create_decompress(&cinfo);
-  jpeg_mem_src(&cinfo, bytes.data(), bytes.size());
+  jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_EXT_BGR;
   cinfo.scale_num = 1;
@@ -102,6 +106,7 @@ void DirectDecode(const std::vector<uint8_t>& bytes, int denominator, std::vecto
   }
   jpeg_finish_decompress(&cinfo);
   jpeg_destroy_decompress(&cinfo);
+  fclose(f);
 }
 
 void ReaderDecode(const std::string& path, bool eighth, benchmark::State& state) {
@@ -135,7 +140,7 @@ void ReaderDecode(const std::string& path, bool eighth, benchmark::State& state)
 void BM_ReadLibjpegDirect(benchmark::State& state) {
   const JpegFile& f = TheFile();
   std::vector<uint8_t> row;
-  for (auto _ : state) DirectDecode(f.bytes, 1, &row);
+  for (auto _ : state) DirectDecode(f.path, 1, &row);
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 BENCHMARK(BM_ReadLibjpegDirect)->Unit(benchmark::kMillisecond);
@@ -150,7 +155,7 @@ BENCHMARK(BM_ReadJPG3NoDLL)->Unit(benchmark::kMillisecond);
 void BM_ReadOneEighthLibjpegScale8(benchmark::State& state) {
   const JpegFile& f = TheFile();
   std::vector<uint8_t> row;
-  for (auto _ : state) DirectDecode(f.bytes, 8, &row);
+  for (auto _ : state) DirectDecode(f.path, 8, &row);
 }
 BENCHMARK(BM_ReadOneEighthLibjpegScale8)->Unit(benchmark::kMillisecond);
 
