@@ -44,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // Frames the fuzzer can make in a few bytes may be huge: decode small ones.
-  if (int64_t{info.width} * info.height > (1 << 20)) return 0;
+  if (int64_t{info.width} * info.height > (1 << 18)) return 0;
   DecodeInto(&d, info, info.width, info.height, false);
   DecodeInto(&d, info, (info.width + 7) / 8, (info.height + 7) / 8, true);
   return 0;

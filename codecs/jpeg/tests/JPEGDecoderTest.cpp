@@ -255,6 +255,10 @@ TEST_F(JPEGDecoderTest, RefusedFramesTablesAndBitmaps) {
       {"quantisation table 3 in frame", Cat({Soi(), Segment(0xC0, FramePayload(8, 8, {{1, 0x11, 3}}))}), "ERR:1"},
       {"sampling 0", Cat({Soi(), Segment(0xC0, FramePayload(8, 8, {{1, 0x01, 0}}))}), "ERR:1"},
       {"sampling 5", Cat({Soi(), Segment(0xC0, FramePayload(8, 8, {{1, 0x51, 0}}))}), "ERR:1"},
+      // 8192 x 8192 blocks of three components: more than the store takes.
+      {"frame beyond memory", Cat({Soi(), Segment(0xC0, FramePayload(65535, 65535, {{1, 0x11, 0}, {2, 0x11, 0},
+                                                                                     {3, 0x11, 0}}))}),
+       "ERR:5"},
       {"DQT index 4", Cat({Soi(), Segment(0xDB, [] { Bytes b(65, 1); b[0] = 0x04; return b; }()), Eoi()}), "ERR:3"},
       {"DQT precision 2", Cat({Soi(), Segment(0xDB, [] { Bytes b(65, 1); b[0] = 0x20; return b; }()), Eoi()}),
        "ERR:4"},

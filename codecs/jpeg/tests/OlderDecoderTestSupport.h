@@ -16,12 +16,13 @@
 #include "codecs/jpeg/fuzz/MemoryBytes.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
 
-// Appends little- or big-endian values.
+// Appends little- or big-endian values of n bytes (zeros above 32 bits).
+inline uint8_t ByteOf(uint32_t v, int i) { return i < 4 ? static_cast<uint8_t>(v >> (8 * i)) : 0; }
 inline void PutLe(Bytes* b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < n; ++i) b->push_back(ByteOf(v, i));
 }
 inline void PutBe(Bytes* b, uint32_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = n - 1; i >= 0; --i) b->push_back(ByteOf(v, i));
 }
 
 inline void WriteFileBytes(const std::string& path, const Bytes& data) {
