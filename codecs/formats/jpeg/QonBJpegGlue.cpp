@@ -216,6 +216,9 @@ int32_t QonBJpegDecompressor::Start() {
   }
   jpeg_CreateDecompress(&cinfo_, JPEG_LIB_VERSION, sizeof(jpeg_decompress_struct));
   created_ = true;
+  // A header may claim any size: the whole-picture buffers of progressive
+  // and multi-scan files stay within a bound instead of following it.
+  cinfo_.mem->max_memory_to_use = QON_JPEG_MAX_MEMORY;
   JpegUseCallbackSource(&cinfo_, &record_);
   jpeg_read_header(&cinfo_, TRUE);
   // Three-component output comes as blue, green, red without a swap.

@@ -99,6 +99,9 @@ constexpr int32_t QON_JPEG_IO_BLOCK = 4096;
 void JpegUseCallbackSource(j_decompress_ptr cinfo, JpegFileCallbacks* record);
 void JpegUseCallbackDestination(j_compress_ptr cinfo, JpegFileCallbacks* record);
 
+// Most memory a decompressor takes (libjpeg fails the file beyond it).
+constexpr long QON_JPEG_MAX_MEMORY = 512L << 20;
+
 // Dots per metre of a JFIF density (unit 1 per inch, 2 per cm; else 0).
 int32_t JpegDensityToPelsPerMeter(int32_t unit, int32_t density);
 

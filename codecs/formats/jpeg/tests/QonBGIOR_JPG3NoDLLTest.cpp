@@ -235,6 +235,21 @@ TEST_F(QonBGIOR_JPG3NoDLLTest, StatusesOfTheReader) {
   EXPECT_EQ(h, 37);
 }
 
+TEST_F(QonBGIOR_JPG3NoDLLTest, ProgressiveFrameBeyondTheMemoryBoundIsRefused) {
+  // A progressive file whose frame claims 60000 x 60000 pixels: its
+  // coefficient buffers would take gigabytes.
+  std::string small = File("p.jpg"), huge = File("huge.jpg");
+  ASSERT_TRUE(Sh("cjpeg -progressive " + ppm_ + " > " + small));
+  std::string bytes = qon_test::ReadFile(small);
+  size_t sof = bytes.find("\xFF\xC2");
+  ASSERT_NE(sof, std::string::npos);
+  bytes.replace(sof + 5, 4, std::string("\xEA\x60\xEA\x60", 4));
+  ASSERT_TRUE(qon_test::WriteFile(huge, bytes));
+  QonBGIOR_JPG3NoDLL reader;
+  QonBSplitPath p(huge.c_str());
+  ASSERT_EQ(reader.Open(&p, nullptr, 0), -10084);
+}
+
 TEST_F(QonBGIOR_JPG3NoDLLTest, DensityBecomesPixelsPerMetre) {
   struct Case {
     const char* density;
