@@ -8,6 +8,9 @@
 #include "codecs/formats/bmp/QonBGIOR_BMP.h"
 #include "codecs/formats/bmp/QonBGIOW_BMP.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
+#include "codecs/formats/codec/QonBGIOW_G3NoExifDLL.h"
+#include "codecs/formats/jpeg/QonBGIOR_JPG3NoDLL.h"
+#include "codecs/formats/jpeg/QonBGIOW_G3_JPGNoExifDLL.h"
 
 namespace {
 
@@ -49,6 +52,13 @@ QonBGIOW* WriterPlaceholder(const Texts& t) {
   return new (std::nothrow) QonBGIOWPlaceholder(t.classText, t.extension, t.filter);
 }
 
+// The writer over the encoder front end, of a format row.
+QonBGIOW* FrontEndWriter(int32_t formatIndex) {
+  auto* writer = new (std::nothrow) QonBGIOW_G3NoExifDLL;
+  if (writer) writer->SetFormatIndex(formatIndex);
+  return writer;
+}
+
 }  // namespace
 
 int32_t QonBGifReaderSwitch() { return g_gifReaderSwitch; }
@@ -59,13 +69,10 @@ void SetGifSwitchesForTesting(int32_t reader, int32_t writer) {
 }
 
 QonBGIOR* QonBNewJpegReader(int32_t variant) {
-  switch (variant) {
-    case 0: return Placeholder({"JPEG [*.jpg]", "jpg", "JPEG [*.jpg]"});
-    case 1: return Placeholder({"JPEG [*.jpeg]", "jpeg", "JPEG [*.jpeg]"});
-    case 2: return Placeholder({"JPEG [*.jfif]", "jfif", "JPEG [*.jfif]"});
-    case 3: return Placeholder({"JPEG [*.jpe]", "jpe", "JPEG [*.jpe]"});
-    default: return nullptr;
-  }
+  if (variant < 0 || variant > 3) return nullptr;
+  auto* reader = new (std::nothrow) QonBGIOR_JPG3NoDLL;
+  if (reader) reader->SetFormatIndex(variant);
+  return reader;
 }
 
 QonBGIOR* QonBNewBuiltinReader(int32_t index) {
@@ -98,13 +105,10 @@ QonBGIOR* QonBNewBuiltinReader(int32_t index) {
 }
 
 QonBGIOW* QonBNewJpegWriter(int32_t variant) {
-  switch (variant) {
-    case 0: return WriterPlaceholder({"JPEG [*.jpg]", "jpg", "JPEG [*.jpg]"});
-    case 1: return WriterPlaceholder({"JPEG [*.jpeg]", "jpeg", "JPEG [*.jpeg]"});
-    case 2: return WriterPlaceholder({"JPEG [*.jfif]", "jfif", "JPEG [*.jfif]"});
-    case 3: return WriterPlaceholder({"JPEG [*.jpe]", "jpe", "JPEG [*.jpe]"});
-    default: return nullptr;
-  }
+  if (variant < 0 || variant > 3) return nullptr;
+  auto* writer = new (std::nothrow) QonBGIOW_G3_JPGNoExifDLL;
+  if (writer) writer->SetFormatIndex(variant);
+  return writer;
 }
 
 QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
@@ -115,8 +119,8 @@ QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
     case 3: return WriterPlaceholder({"QonBGIOW_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
     case 4: return QonBNewJpegWriter(0);
     case 5: return QonBNewJpegWriter(1);
-    case 6: return WriterPlaceholder({"Tag Image Format[*.tif]", "tif", "Tag Image Format[*.tif]"});
-    case 7: return WriterPlaceholder({"Portable Network Graphics[*.png]", "png", "Portable Network Graphics[*.png]"});
+    case 6: return FrontEndWriter(2);
+    case 7: return FrontEndWriter(3);
     case 8:
       return g_gifWriterSwitch
                  ? WriterPlaceholder({"Graphics Interchange Format[*.GIF]", "gif", "Graphics Interchange Format[*.GIF]"})

@@ -8,6 +8,8 @@
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/bmp/QonBGDbmp.h"
 #include "codecs/formats/gif/QonBGDgif.h"
+#include "codecs/formats/jpeg/QonBGEjpgv6.h"
+#include "codecs/formats/jpeg/QonB_EjpgJFXX.h"
 #include "codecs/formats/legacy/QonBGDq0.h"
 #include "codecs/formats/legacy/QonBGDrgb.h"
 #include "codecs/formats/png/QonBGEpng.h"
@@ -23,19 +25,21 @@ QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::
 QonBGEncodeBase* MakeGif(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEgif(stream); }
 QonBGEncodeBase* MakeRgb(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGErgb(path); }
 QonBGEncodeBase* MakeQ0(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEq0(path); }
+QonBGEncodeBase* MakeJpeg(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgv6(stream); }
+QonBGEncodeBase* MakeJfxx(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgJFXX(stream); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
 const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {1, MakeBmp, true},
     {3, MakeGif, true},
-    {5, nullptr, true},
+    {5, MakeJpeg, true},
     {7, MakeTiff, true},
     {9, MakeRgb, false},
     {10, MakeQ0, false},
     {11, MakePng, false},
     {12, nullptr, false},
-    {13, nullptr, true},
+    {13, MakeJfxx, true},
 };
 
 struct Registry {

@@ -36,9 +36,11 @@ TEST(QonBGIORAccessAllNoExifDLL, FindsTheFirstClassOfTheExtension) {
     }
     ASSERT_NE(r, nullptr) << c.path;
     EXPECT_EQ(r->GetClassIndex(), static_cast<uint32_t>(c.index)) << c.path;
-    // Stand-ins fail to open until their format lands.
+    // Stand-ins fail to open until their format lands; the JPEG reader
+    // answers that the file does not exist.
     QonBSplitPath path(c.path);
-    EXPECT_EQ(r->Open(&path, nullptr, 0), -1);
+    bool jpeg = c.index == 1 || c.index == 11 || c.index == 21;
+    EXPECT_EQ(r->Open(&path, nullptr, 0), jpeg ? -10081 : -1) << c.path;
     EXPECT_EQ(chooser.ReleaseObject(r), 0);
   }
   EXPECT_EQ(chooser.CreateByIndex(23), nullptr);
@@ -77,7 +79,8 @@ TEST(QonBGIOWAccessAllNoExifDLL, ReachesSevenOfItsElevenClasses) {
   QonBGIOW* w = chooser.FindByFileName("a.TIF");
   ASSERT_NE(w, nullptr);
   EXPECT_EQ(w->GetClassIndex(), 6u);
-  QonBSplitPath path("/tmp/never.tif");
+  // A folder that does not exist: the file cannot be created.
+  QonBSplitPath path("/nonexistent-folder-of-qon/never.tif");
   EXPECT_EQ(w->Create(&path, nullptr, 0), -1);
   EXPECT_EQ(chooser.ReleaseObject(w), 0);
 
