@@ -6,6 +6,9 @@
 
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
+#include "codecs/formats/legacy/QonBGIOR_IMG.h"
+#include "codecs/formats/pcx/QonBGIOR_PCX.h"
+#include "codecs/formats/pcx/QonBGIOW_PCX.h"
 
 namespace {
 
@@ -39,8 +42,15 @@ QonBGIOR* PsdReader(int32_t variant) {
 }
 
 QonBGIOR* PcxReader(int32_t variant) {
-  return variant == 0 ? Placeholder({"QonBGIOR_PCX", "pcx", "PC PaintBrush Format[*.pcx]"})
-                      : Placeholder({"QonBGIOR_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
+  auto* reader = new (std::nothrow) QonBGIOR_PCX;
+  if (reader) reader->SetDcxMode(variant == 1);
+  return reader;
+}
+
+QonBGIOW* PcxWriter(int32_t variant) {
+  auto* writer = new (std::nothrow) QonBGIOW_PCX;
+  if (writer) writer->SetDcxMode(variant == 1);
+  return writer;
 }
 
 QonBGIOW* WriterPlaceholder(const Texts& t) {
@@ -74,7 +84,7 @@ QonBGIOR* QonBNewBuiltinReader(int32_t index) {
     case 3: return Placeholder({"QonBRPCD.dll", "pcd", "PhotoCD Images[*.pcd]"});
     case 4: return PictReader(0);
     case 5: return PsdReader(0);
-    case 6: return Placeholder({"QonBGIOR_IMG", "img", "WrenCollage2 image file[*.img]"});
+    case 6: return new (std::nothrow) QonBGIOR_IMG;
     case 7: return Placeholder({"QonBGIOR_TGA", "tga", "Targa[*.tga]"});
     case 8: return PcxReader(0);
     case 9: return PictReader(1);
@@ -109,8 +119,8 @@ QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
   switch (index) {
     case 0: return WriterPlaceholder({"QonBGIOW_BMP", "bmp", "Bitmap Image[*.bmp]"});
     case 1: return WriterPlaceholder({"QONBGIOW_FPX", "fpx", "FlashPix [*.fpx]"});
-    case 2: return WriterPlaceholder({"QonBGIOW_PCX", "pcx", "PC PaintBrush Format[*.pcx]"});
-    case 3: return WriterPlaceholder({"QonBGIOW_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
+    case 2: return PcxWriter(0);
+    case 3: return PcxWriter(1);
     case 4: return QonBNewJpegWriter(0);
     case 5: return QonBNewJpegWriter(1);
     case 6: return WriterPlaceholder({"Tag Image Format[*.tif]", "tif", "Tag Image Format[*.tif]"});
