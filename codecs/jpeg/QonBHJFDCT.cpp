@@ -307,3 +307,5 @@ const int16_t* QonBHJCoefReadBuffer::GetBlock(int16_t*, int32_t blockX, int32_t 
   if (status) *status = 0;
   return Block(blockX, blockY, component);
 }
+
+double JpegAanScaleFactor(int32_t k) { return k >= 0 && k < 8 ? kAanScale[k] : 0.0; }

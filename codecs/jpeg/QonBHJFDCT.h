@@ -108,3 +108,7 @@ private:
   QonBHJPEGEncoder* encoder_;
   int16_t sourceStatus_ = 0;
 };
+
+// The AAN scale factor s[k] = sqrt(2) cos(k pi / 16) (1 for k = 0), at
+// single precision, k in 0..7; the older decoder's inverse DCT shares it.
+double JpegAanScaleFactor(int32_t k);
