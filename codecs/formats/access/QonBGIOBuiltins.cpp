@@ -7,6 +7,7 @@
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 #include "codecs/formats/legacy/QonBGIOR_IMG.h"
+#include "codecs/formats/legacy/QonBGIOR_TGA.h"
 #include "codecs/formats/pcx/QonBGIOR_PCX.h"
 #include "codecs/formats/pcx/QonBGIOW_PCX.h"
 
@@ -85,7 +86,7 @@ QonBGIOR* QonBNewBuiltinReader(int32_t index) {
     case 4: return PictReader(0);
     case 5: return PsdReader(0);
     case 6: return new (std::nothrow) QonBGIOR_IMG;
-    case 7: return Placeholder({"QonBGIOR_TGA", "tga", "Targa[*.tga]"});
+    case 7: return new (std::nothrow) QonBGIOR_TGA;
     case 8: return PcxReader(0);
     case 9: return PictReader(1);
     case 10: return PcxReader(1);
