@@ -1,0 +1,47 @@
+// Fuzz target: the Targa decoder over arbitrary bytes into a DIB of the
+// header's size.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "codecs/jpeg/TargaDecoder.h"
+
+namespace {
+
+class MemoryTarga : public TargaDecoder {
+public:
+  MemoryTarga(const uint8_t* data, size_t size) : data_(data), size_(size) {}
+  int32_t Read(uint8_t* buffer, int32_t count) override {
+    size_t n = std::min(size_ - pos_, static_cast<size_t>(count));
+    std::memcpy(buffer, data_ + pos_, n);
+    pos_ += n;
+    return static_cast<int32_t>(n);
+  }
+  void Seek(int32_t offset, int32_t origin) override {
+    int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(pos_) : static_cast<int64_t>(size_);
+    pos_ = static_cast<size_t>(std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(size_)));
+  }
+
+private:
+  const uint8_t* data_;
+  size_t size_;
+  size_t pos_ = 0;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size > (1u << 20)) return 0;
+  MemoryTarga d(data, size);
+  uint32_t w = 0, h = 0;
+  if (d.GetInfo(nullptr, nullptr, &w, &h) != 0) return 0;
+  // Rows are streamed; only the bitmap grows with the size.
+  const bool small = uint64_t{w} * h <= (1u << 20);
+  JDIBHeader header{small ? static_cast<int32_t>(w) : 16, small ? static_cast<int32_t>(h) : 16, 24, 0};
+  std::vector<uint8_t> bits(static_cast<size_t>(JDIBRowStride24(header.width) * header.height));
+  TargaDIBWriter writer(&header, bits.data());
+  d.Decode(&writer);
+  return 0;
+}
