@@ -7,6 +7,7 @@
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 #include "codecs/formats/legacy/QonBGIOR_IMG.h"
+#include "codecs/formats/legacy/QonBGIOR_PCT.h"
 #include "codecs/formats/legacy/QonBGIOR_TGA.h"
 #include "codecs/formats/pcx/QonBGIOR_PCX.h"
 #include "codecs/formats/pcx/QonBGIOW_PCX.h"
@@ -33,8 +34,9 @@ QonBGIOR* CodecReader(int32_t formatId) {
 }
 
 QonBGIOR* PictReader(int32_t variant) {
-  return variant == 0 ? Placeholder({"PICT Images [*.pic]", "pic", "PICT Images [*.pic]"})
-                      : Placeholder({"PICT Images [*.pct]", "pct", "PICT Images [*.pct]"});
+  auto* reader = new (std::nothrow) QonBGIOR_PCT;
+  if (reader) reader->SetVariant(variant);
+  return reader;
 }
 
 QonBGIOR* PsdReader(int32_t variant) {
