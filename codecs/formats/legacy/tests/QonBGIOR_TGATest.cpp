@@ -88,7 +88,8 @@ TEST(QonBGIOR_TGA, ReadsToolFilesOfEveryTypeInBothLineOrders) {
     EXPECT_EQ(o.reader.GetLastStep(), 1004u);
     ASSERT_EQ(o.reader.SetOutputSize(7, 5), 0);
     EXPECT_EQ(o.reader.GetLastStep(), 0u);
-    const std::string expected = Output("convert " + dir.File("t.tga") + " -auto-orient -depth 8 bgr:-");  // oriented as the header says
+    // Oriented as the header says.
+    const std::string expected = Output("convert " + dir.File("t.tga") + " -auto-orient -depth 8 bgr:-");
     ASSERT_EQ(expected.size(), 105u);
     EXPECT_TRUE(Rows(o.reader, 1, 7, 5) == expected);
     EXPECT_TRUE(Rows(o.reader, 2, 7, 5) == FlipRows(expected, 7, 5));

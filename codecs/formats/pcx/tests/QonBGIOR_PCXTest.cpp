@@ -88,9 +88,10 @@ TEST(QonBGIOR_PCX, ReadsToolFilesOfEveryDepthPixelExact) {
       ASSERT_EQ(o.reader.LoadImage(0), 0) << o.reader.GetLastStep();
       // ImageMagick shows 1-bit pages inverted (bit 0 white, whatever the
       // header's colours); netpbm follows the header.
-      std::string expected = Output(c.bpp * c.planes == 1
-                                        ? "pcxtoppm " + dir.File("f.pcx") + " 2>/dev/null | convert ppm:- -depth 8 rgb:-"
-                                        : "convert " + dir.File("f.pcx") + " -depth 8 rgb:-");
+      const std::string file = dir.File("f.pcx");
+      const std::string reference = c.bpp * c.planes == 1 ? "pcxtoppm " + file + " 2>/dev/null | convert ppm:-"
+                                                          : "convert " + file;
+      std::string expected = Output(reference + " -depth 8 rgb:-");
       ASSERT_FALSE(expected.empty());
       EXPECT_TRUE(qon_test::PageAsRgb(o.reader) == expected);
     }

@@ -121,8 +121,9 @@ TEST(QonBGIOW_PCX, FilesOfEveryDepthReadBackInImageMagickAndNetpbm) {
   const Case cases[] = {{3, 24}, {13, 24}, {5, 8}, {11, 8}, {5, 4}, {21, 4}, {13, 1}, {40, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.width) + " wide at " + std::to_string(c.bits) + " bits");
+    const std::vector<plat::RgbQuad> blackWhite = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     Picture p(c.width, 4, c.bits, static_cast<uint32_t>(c.width * 100 + c.bits),
-              c.bits == 1 ? std::vector<plat::RgbQuad>{{0, 0, 0, 0}, {255, 255, 255, 0}} : std::vector<plat::RgbQuad>{});
+              c.bits == 1 ? blackWhite : std::vector<plat::RgbQuad>{});
     std::vector<uint8_t> bytes = Write({&p}, false);
     ASSERT_GT(bytes.size(), 128u);
     EXPECT_EQ(bytes[66] | bytes[67] << 8, c.bits == 24 || c.bits == 8 ? c.width : (c.width + 7) / 8);
