@@ -25,8 +25,10 @@ bool QonBDecodeIMG::Check() {
   int32_t width = 0, height = 0;
   if (!ReadSize(&width, &height)) return false;
   if (width < 1 || height < 1) return false;
-  const int64_t expected = int64_t{width} * height * 3 + 8;
-  return input_->GetSize() == expected;
+  // At most 3 x (2^31 - 1)^2 + 8: within 64 unsigned bits.
+  const uint64_t expected = uint64_t(width) * uint64_t(height) * 3 + 8;
+  const int32_t size = input_->GetSize();
+  return size >= 0 && uint64_t(size) == expected;
 }
 
 int32_t QonBDecodeIMG::ReadRow(uint8_t* destination) {

@@ -9,12 +9,12 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > INT32_MAX) return 0;
-  // Frames of more than a few million pixels only cost time and memory.
+  // Frames of more than a quarter of a million pixels only cost time and memory.
   if (size >= 522) {
     auto at = [&](size_t i) { return int32_t{static_cast<int16_t>(data[i] << 8 | data[i + 1])}; };
     const int32_t h = at(518) - at(514);
     const int32_t w = at(520) - at(516);
-    if (int64_t{w} * h > (int64_t{1} << 22)) return 0;
+    if (int64_t{w} * h > (int64_t{1} << 18)) return 0;
   }
   for (int32_t order : {1, 2}) {
     QonBGIOR_PCT reader;

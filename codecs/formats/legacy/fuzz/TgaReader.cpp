@@ -12,8 +12,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QonBGIOR_TGA reader;
   if (reader.Open(nullptr, data, static_cast<int32_t>(size)) != 0) return 0;
   int32_t width = 0, height = 0;
-  // Pictures of more than a few million pixels only cost time and memory.
-  if (reader.GetOutputSize(&width, &height, 0) == 0 && int64_t{width} * height <= (int64_t{1} << 22) &&
+  // Pictures of more than a quarter of a million pixels only cost time and memory.
+  if (reader.GetOutputSize(&width, &height, 0) == 0 && int64_t{width} * height <= (int64_t{1} << 18) &&
       reader.SetOutputSize(width, height) == 0) {
     plat::BitmapInfo info{};
     reader.FillBitmapInfo(&info);

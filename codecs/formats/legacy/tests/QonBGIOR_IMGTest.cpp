@@ -46,6 +46,7 @@ TEST(QonBGIOR_IMG, LoadsOnlyFilesOfExactlyTheHeadersSize) {
       {"one byte more", MakeImg(7, 3, 1), -1},
       {"one byte less", MakeImg(7, 3, -1), -1},
       {"a size that wraps in 32 bits", wraps, -1},
+      {"width and height 2^31 - 1", {0xFF, 0xFF, 0xFF, 0x7F, 0xFF, 0xFF, 0xFF, 0x7F, 1, 2, 3}, -1},
       {"width 0", MakeImg(0, 3), -1},
       {"negative height", MakeImg(4, -1, 12 + 12), -1},
       {"a short header", std::vector<uint8_t>(6, 1), -1},

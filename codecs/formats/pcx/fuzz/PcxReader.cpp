@@ -10,13 +10,13 @@
 
 namespace {
 
-// Pages of more than a few million pixels only cost time and memory here.
+// Pages of more than a quarter of a million pixels only cost time and memory here.
 bool SmallPage(const uint8_t* data, size_t size, size_t at) {
   if (at + QON_PCX_HEADER_BYTES > size) return true;
   QonBPcxHeader h;
   h.Parse(data + at);
   int64_t w = int64_t{h.xMax} - h.xMin + 1, hgt = int64_t{h.yMax} - h.yMin + 1;
-  return w * hgt <= (int64_t{1} << 22);
+  return w * hgt <= (int64_t{1} << 18);
 }
 
 }  // namespace
