@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "codecs/formats/pcx/tests/PcxTestSupport.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
 
 namespace {
@@ -86,9 +87,10 @@ TEST(QonBGIOR_PCT, RefusesPalettePicturesWithStep9007) {
   if (!Sh("command -v convert && command -v ppmtopict")) GTEST_SKIP() << "ImageMagick or netpbm missing";
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
-  for (const char* make : {"convert x.png -type palette PICT:x.pct", "convert x.png ppm:- | ppmtopict > x.pct"}) {
+  ASSERT_TRUE(qon_test::MakeSourcePictures(dir.Path(), 12, 4));
+  for (const char* make : {"convert x16.bmp PICT:x.pct", "ppmtopict x16.ppm > x.pct"}) {
     SCOPED_TRACE(make);
-    ASSERT_TRUE(Sh("cd " + dir.Path() + " && convert -size 12x4 xc: +noise Random -colors 8 x.png && " + make));
+    ASSERT_TRUE(Sh("cd " + dir.Path() + " && " + make));
     Opened o(qon_test::Bytes(qon_test::ReadFileText(dir.File("x.pct"))));
     EXPECT_EQ(o.reader.LoadImage(0), -1);
     EXPECT_EQ(o.reader.GetLastStep(), 9007u);

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "codecs/formats/pcx/tests/PcxTestSupport.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
 
 namespace {
@@ -58,26 +60,36 @@ TEST(QonBGIOR_TGA, ReadsToolFilesOfEveryTypeInBothLineOrders) {
   if (!Sh("command -v convert && command -v pamtotga")) GTEST_SKIP() << "ImageMagick or netpbm missing";
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
-  ASSERT_TRUE(Sh("cd " + dir.Path() + " && convert -size 7x5 xc: +noise Random -depth 8 x.png"));
+  ASSERT_TRUE(qon_test::MakeSourcePictures(dir.Path(), 7, 5));
   struct Case {
-    const char* make;  // from x.png to t.tga
+    const char* make;  // from the source pictures to t<i>.tga
     int type;
   };
   const Case cases[] = {
-      {"convert x.png -type palette t.tga", 1},
-      {"convert x.png -type truecolor t.tga", 2},
-      {"convert x.png -colorspace gray t.tga", 3},
-      {"convert x.png -type palette -compress RLE t.tga", 9},
-      {"convert x.png -type truecolor -compress RLE t.tga", 10},
-      {"convert x.png -colorspace gray -compress RLE t.tga", 11},
-      {"convert x.png ppm:- | pamtotga -rgb -norle > t.tga", 2},
-      {"convert x.png ppm:- | pamtotga -rgb > t.tga", 10},
-      {"convert x.png ppm:- | pamtotga -cmap > t.tga", 9},
+      {"convert x16.bmp t0.tga", 1},
+      {"convert x.ppm -type truecolor t1.tga", 2},
+      {"convert x.ppm -colorspace gray t2.tga", 3},
+      {"convert x16.bmp -compress RLE t3.tga", 9},
+      {"convert x.ppm -type truecolor -compress RLE t4.tga", 10},
+      {"convert x.ppm -colorspace gray -compress RLE t5.tga", 11},
+      {"pamtotga -rgb -norle x.ppm > t6.tga", 2},
+      {"pamtotga -rgb x.ppm > t7.tga", 10},
+      {"pamtotga -cmap x16.ppm > t8.tga", 9},
   };
-  for (const Case& c : cases) {
+  const size_t count = std::size(cases);
+  std::string make = "cd " + dir.Path(), names;
+  for (size_t i = 0; i < count; ++i) {
+    make += std::string(" && (") + cases[i].make + ") 2>/dev/null";
+    names += " t" + std::to_string(i) + ".tga";
+  }
+  ASSERT_TRUE(Sh(make));
+  // Oriented as each header says.
+  const std::string expected = Output("cd " + dir.Path() + " && convert" + names + " -auto-orient -depth 8 bgr:-");
+  ASSERT_EQ(expected.size(), count * 105);
+  for (size_t i = 0; i < count; ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(c.make);
-    ASSERT_TRUE(Sh("cd " + dir.Path() + " && " + c.make));
-    std::vector<uint8_t> bytes = qon_test::Bytes(qon_test::ReadFileText(dir.File("t.tga")));
+    std::vector<uint8_t> bytes = qon_test::Bytes(qon_test::ReadFileText(dir.File("t" + std::to_string(i) + ".tga")));
     ASSERT_GT(bytes.size(), 18u);
     EXPECT_EQ(bytes[2], c.type);
     Opened o(bytes);
@@ -88,11 +100,9 @@ TEST(QonBGIOR_TGA, ReadsToolFilesOfEveryTypeInBothLineOrders) {
     EXPECT_EQ(o.reader.GetLastStep(), 1004u);
     ASSERT_EQ(o.reader.SetOutputSize(7, 5), 0);
     EXPECT_EQ(o.reader.GetLastStep(), 0u);
-    // Oriented as the header says.
-    const std::string expected = Output("convert " + dir.File("t.tga") + " -auto-orient -depth 8 bgr:-");
-    ASSERT_EQ(expected.size(), 105u);
-    EXPECT_TRUE(Rows(o.reader, 1, 7, 5) == expected);
-    EXPECT_TRUE(Rows(o.reader, 2, 7, 5) == FlipRows(expected, 7, 5));
+    const std::string picture = expected.substr(i * 105, 105);
+    EXPECT_TRUE(Rows(o.reader, 1, 7, 5) == picture);
+    EXPECT_TRUE(Rows(o.reader, 2, 7, 5) == FlipRows(picture, 7, 5));
   }
 }
 

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QonBasicLibs/drawing/QonZDIB.h"
@@ -14,6 +17,52 @@
 #include "codecs/formats/devices/QonBMDevice.h"
 
 namespace qon_test {
+
+// Writes into the folder pictures of width x height: x.ppm of random
+// colours, x16.ppm of 16 random colours, x2.ppm black and white, and x16.bmp
+// the 16-colour one as an 8-bit palette BMP (ImageMagick writes palette
+// files from it without quantizing, which is slow). False when a file
+// cannot be written.
+inline bool MakeSourcePictures(const std::string& folder, int width, int height) {
+  std::mt19937 random(3);
+  auto byte = [&] { return static_cast<char>(random() & 0xFF); };
+  const size_t n = static_cast<size_t>(width) * static_cast<size_t>(height);
+  std::string palette, indexes, full, bilevel;
+  for (int i = 0; i < 48; ++i) palette += byte();
+  for (size_t i = 0; i < n; ++i) indexes += static_cast<char>(random() % 16);
+  for (size_t i = 0; i < 3 * n; ++i) full += byte();
+  for (size_t i = 0; i < n; ++i) bilevel += std::string(3, (random() & 1) ? '\xFF' : '\0');
+  std::string sixteen;
+  for (char i : indexes) sixteen += palette.substr(3 * static_cast<size_t>(i), 3);
+  const std::string ppmHead = "P6 " + std::to_string(width) + " " + std::to_string(height) + " 255\n";
+  // The BMP: bottom-up rows of 4-byte multiples, colours blue, green, red, 0.
+  const size_t row = (static_cast<size_t>(width) + 3) / 4 * 4;
+  std::string pixels, table;
+  for (int y = height - 1; y >= 0; --y) {
+    pixels += indexes.substr(static_cast<size_t>(y) * static_cast<size_t>(width), static_cast<size_t>(width));
+    pixels += std::string(row - static_cast<size_t>(width), '\0');
+  }
+  for (int i = 0; i < 16; ++i)
+    table += std::string{palette[3 * i + 2], palette[3 * i + 1], palette[3 * i], '\0'};
+  auto le = [](uint32_t v, int bytes) {
+    std::string s;
+    for (int i = 0; i < bytes; ++i) s += static_cast<char>(v >> (8 * i));
+    return s;
+  };
+  const uint32_t offset = 14 + 40 + static_cast<uint32_t>(table.size());
+  const std::string bmp = "BM" + le(offset + static_cast<uint32_t>(pixels.size()), 4) + le(0, 4) + le(offset, 4) +
+                          le(40, 4) + le(static_cast<uint32_t>(width), 4) + le(static_cast<uint32_t>(height), 4) +
+                          le(1, 2) + le(8, 2) + le(0, 4) + le(static_cast<uint32_t>(pixels.size()), 4) +
+                          le(2835, 4) + le(2835, 4) + le(16, 4) + le(16, 4) + table + pixels;
+  const std::pair<const char*, std::string> files[] = {
+      {"x.ppm", ppmHead + full}, {"x16.ppm", ppmHead + sixteen}, {"x2.ppm", ppmHead + bilevel}, {"x16.bmp", bmp}};
+  for (const auto& f : files) {
+    std::ofstream out(folder + "/" + f.first, std::ios::binary);
+    out << f.second;
+    if (!out) return false;
+  }
+  return true;
+}
 
 class MemoryWrite : public QonBMWrite {
 public:

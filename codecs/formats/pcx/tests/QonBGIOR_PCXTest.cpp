@@ -63,38 +63,39 @@ TEST(QonBGIOR_PCX, ReadsToolFilesOfEveryDepthPixelExact) {
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {
-    const char* make;  // from x.png (and x.ppm) to f.pcx
+    const char* make;  // from x.png (and x.ppm) to f<i>.pcx
     int bpp, planes;
   };
+  // The 1-bit file comes last: ImageMagick shows 1-bit pages inverted (bit
+  // 0 white, whatever the header's colours), so netpbm is its reference.
   const Case cases[] = {
-      {"convert x.png -type truecolor f.pcx", 8, 3},
-      {"convert x.png -type palette f.pcx", 8, 1},
-      {"ppmtopcx -24bit x.ppm > f.pcx", 8, 3},
-      {"convert x.png -colors 200 ppm:- | ppmtopcx -8bit > f.pcx", 8, 1},
-      {"convert x.png -colors 16 ppm:- | ppmtopcx > f.pcx", 1, 4},
-      {"convert x.png -monochrome ppm:- | ppmtopcx > f.pcx", 1, 1},
+      {"convert x.ppm -type truecolor f0.pcx", 8, 3},
+      {"convert x16.bmp f1.pcx", 8, 1},
+      {"ppmtopcx -24bit x.ppm > f2.pcx", 8, 3},
+      {"ppmtopcx -8bit x.ppm > f3.pcx", 8, 1},
+      {"ppmtopcx x16.ppm > f4.pcx", 1, 4},
+      {"ppmtopcx x2.ppm > f5.pcx", 1, 1},
   };
-  {
-    // An odd width: odd bytes per line at 8 and 24 bits, several bytes at 1.
-    ASSERT_TRUE(Sh("cd " + dir.Path() + " && convert -size 37x5 xc: +noise Random x.png && convert x.png x.ppm"));
-    for (const Case& c : cases) {
-      SCOPED_TRACE(c.make);
-      ASSERT_TRUE(Sh("cd " + dir.Path() + " && " + c.make));
-      std::vector<uint8_t> bytes = FileBytes(dir.File("f.pcx"));
-      ASSERT_GT(bytes.size(), 128u);
-      EXPECT_EQ(bytes[3], c.bpp);
-      EXPECT_EQ(bytes[65], c.planes);
-      Opened o(bytes);
-      ASSERT_EQ(o.reader.LoadImage(0), 0) << o.reader.GetLastStep();
-      // ImageMagick shows 1-bit pages inverted (bit 0 white, whatever the
-      // header's colours); netpbm follows the header.
-      const std::string file = dir.File("f.pcx");
-      const std::string reference = c.bpp * c.planes == 1 ? "pcxtoppm " + file + " 2>/dev/null | convert ppm:-"
-                                                          : "convert " + file;
-      std::string expected = Output(reference + " -depth 8 rgb:-");
-      ASSERT_FALSE(expected.empty());
-      EXPECT_TRUE(qon_test::PageAsRgb(o.reader) == expected);
-    }
+  // An odd width: odd bytes per line at 8 and 24 bits, several bytes at 1.
+  ASSERT_TRUE(qon_test::MakeSourcePictures(dir.Path(), 37, 5));
+  std::string make = "cd " + dir.Path();
+  for (const Case& c : cases) make += std::string(" && (") + c.make + ") 2>/dev/null";
+  ASSERT_TRUE(Sh(make));
+  const size_t bytes = 37 * 5 * 3;
+  const std::string expected =
+      Output("cd " + dir.Path() + " && convert f0.pcx f1.pcx f2.pcx f3.pcx f4.pcx -depth 8 rgb:- && " +
+             "pcxtoppm f5.pcx 2>/dev/null | convert ppm:- -depth 8 rgb:-");
+  ASSERT_EQ(expected.size(), 6 * bytes);
+  for (size_t i = 0; i < 6; ++i) {
+    const Case& c = cases[i];
+    SCOPED_TRACE(c.make);
+    std::vector<uint8_t> file = FileBytes(dir.File("f" + std::to_string(i) + ".pcx"));
+    ASSERT_GT(file.size(), 128u);
+    EXPECT_EQ(file[3], c.bpp);
+    EXPECT_EQ(file[65], c.planes);
+    Opened o(file);
+    ASSERT_EQ(o.reader.LoadImage(0), 0) << o.reader.GetLastStep();
+    EXPECT_TRUE(qon_test::PageAsRgb(o.reader) == expected.substr(i * bytes, bytes));
   }
 }
 
@@ -102,9 +103,12 @@ TEST(QonBGIOR_PCX, ReadsEveryPageOfADcxFromImageMagick) {
   if (!HavePcxTools()) GTEST_SKIP() << "ImageMagick missing";
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
-  ASSERT_TRUE(Sh("cd " + dir.Path() +
-                 " && convert -size 9x4 xc: +noise Random a.png && convert -size 5x6 xc: +noise Random b.png"
-                 " && convert a.png b.png \\( a.png -type palette \\) DCX:f.dcx"));
+  // True colour, palette and two-colour pages.
+  ASSERT_TRUE(qon_test::MakeSourcePictures(dir.Path(), 9, 4));
+  ASSERT_TRUE(Sh("cd " + dir.Path() + " && convert x.ppm x16.bmp x2.ppm DCX:f.dcx"));
+  const size_t pageBytes = 9 * 4 * 3;
+  const std::string expected = Output("convert " + dir.File("f.dcx") + " -depth 8 rgb:-");
+  ASSERT_EQ(expected.size(), 3 * pageBytes);
   std::vector<uint8_t> bytes = FileBytes(dir.File("f.dcx"));
   Opened o(bytes, true);
   ASSERT_EQ(o.reader.GetImageCount(), 3);
@@ -113,9 +117,7 @@ TEST(QonBGIOR_PCX, ReadsEveryPageOfADcxFromImageMagick) {
     ASSERT_EQ(o.reader.LoadImage(page), 0) << o.reader.GetLastStep();
     EXPECT_EQ(o.reader.LoadImage(page), -1);
     EXPECT_EQ(o.reader.GetLastStep(), 10001u);
-    std::string expected = Output("convert '" + dir.File("f.dcx") + "[" + std::to_string(page) + "]' -depth 8 rgb:-");
-    ASSERT_FALSE(expected.empty());
-    EXPECT_TRUE(qon_test::PageAsRgb(o.reader) == expected);
+    EXPECT_TRUE(qon_test::PageAsRgb(o.reader) == expected.substr(static_cast<size_t>(page) * pageBytes, pageBytes));
     EXPECT_EQ(o.reader.UnloadImage(), 0);
   }
   EXPECT_EQ(o.reader.LoadImage(3), -1);

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <vector>
@@ -119,23 +120,33 @@ TEST(QonBGIOW_PCX, FilesOfEveryDepthReadBackInImageMagickAndNetpbm) {
   // Odd widths give odd bytes per line (3 x 24 bits, 5 x 8 bits), which the
   // writer keeps.
   const Case cases[] = {{3, 24}, {13, 24}, {5, 8}, {11, 8}, {5, 4}, {21, 4}, {13, 1}, {40, 1}};
-  for (const Case& c : cases) {
+  // Every file is written and read back here, then by both tools in one
+  // run each (ImageMagick shows 1-bit files with bit 0 white, whatever the
+  // colours, so it reads only the others).
+  std::string all, allButOneBit, names, namesButOneBit;
+  const std::vector<plat::RgbQuad> blackWhite = {{0, 0, 0, 0}, {255, 255, 255, 0}};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const Case& c = cases[i];
     SCOPED_TRACE(std::to_string(c.width) + " wide at " + std::to_string(c.bits) + " bits");
-    const std::vector<plat::RgbQuad> blackWhite = {{0, 0, 0, 0}, {255, 255, 255, 0}};
     Picture p(c.width, 4, c.bits, static_cast<uint32_t>(c.width * 100 + c.bits),
               c.bits == 1 ? blackWhite : std::vector<plat::RgbQuad>{});
     std::vector<uint8_t> bytes = Write({&p}, false);
     ASSERT_GT(bytes.size(), 128u);
     EXPECT_EQ(bytes[66] | bytes[67] << 8, c.bits == 24 || c.bits == 8 ? c.width : (c.width + 7) / 8);
-    const std::string file = dir.File("w.pcx");
-    ASSERT_TRUE(Save(file, bytes));
+    const std::string name = "w" + std::to_string(i) + ".pcx";
+    ASSERT_TRUE(Save(dir.File(name), bytes));
     EXPECT_TRUE(ReadBack(bytes, false, 0) == p.Rgb());
-    EXPECT_TRUE(Output("pcxtoppm " + file + " 2>/dev/null | convert ppm:- -depth 8 rgb:-") == p.Rgb());
-    // ImageMagick shows 1-bit files with bit 0 white, whatever the colours.
+    all += p.Rgb();
+    names += " " + name;
     if (c.bits != 1) {
-      EXPECT_TRUE(Output("convert " + file + " -depth 8 rgb:-") == p.Rgb());
+      allButOneBit += p.Rgb();
+      namesButOneBit += " " + name;
     }
   }
+  const std::string cd = "cd " + dir.Path() + " && ";
+  EXPECT_TRUE(Output(cd + "for f in" + names + "; do pcxtoppm $f 2>/dev/null; done | convert ppm:- -depth 8 rgb:-") ==
+              all);
+  EXPECT_TRUE(Output(cd + "convert" + namesButOneBit + " -depth 8 rgb:-") == allButOneBit);
 }
 
 TEST(QonBGIOW_PCX, OneBitPicturesKeepTheirLightAndDark) {
@@ -200,11 +211,7 @@ TEST(QonBGIOW_PCX, DcxFilesOfSeveralPagesReadBackInImageMagick) {
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   ASSERT_TRUE(Save(dir.File("w.dcx"), bytes));
-  for (int32_t i = 0; i < 3; ++i) {
-    EXPECT_TRUE(Output("convert '" + dir.File("w.dcx") + "[" + std::to_string(i) + "]' -depth 8 rgb:-") ==
-                pages[i]->Rgb())
-        << i;
-  }
+  EXPECT_TRUE(Output("convert " + dir.File("w.dcx") + " -depth 8 rgb:-") == a.Rgb() + b.Rgb() + c.Rgb());
 }
 
 TEST(QonBGIOW_PCX, RefusesWhatItCannotWrite) {
