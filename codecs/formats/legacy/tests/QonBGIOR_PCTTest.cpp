@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -178,6 +180,39 @@ TEST(QonBGIOR_PCT, EachReaderHasItsOwnBitmapInformation) {
   EXPECT_NE(ia, ib);
   EXPECT_EQ(ia->header.width, 7);
   EXPECT_EQ(ib->header.width, 3);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QonBGIOR_PCT, ReadsCorpusFilesAsImageMagickDoesOrRefusesThem) {
+  const std::string root = std::string(QON_TEST_CORPUS_DIR) + "/PICT";
+  if (!std::filesystem::exists(root) || !Sh("command -v convert")) GTEST_SKIP() << "no corpus or no ImageMagick";
+  // Decoded, but not as ImageMagick shows them: the 72-dpi frames of these
+  // two (201 x 201) are smaller than their pixel images (270 x 269), which
+  // ImageMagick shows whole; the 16-bit pixels of the third are widened to
+  // 8 bits otherwise by the decoder.
+  const std::set<std::string> unlike = {"twelvemonkeys_16bit.pict", "twelvemonkeys_32bit.pict",
+                                        "twelvemonkeys_mire16.pict"};
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    SCOPED_TRACE(path);
+    Opened o(qon_test::Bytes(qon_test::ReadFileText(path)));
+    if (o.reader.LoadImage(0) != 0) {
+      EXPECT_TRUE(o.reader.GetLastStep() == 9001u || o.reader.GetLastStep() == 9007u) << o.reader.GetLastStep();
+      continue;
+    }
+    if (o.reader.BeginRead() != 0) {
+      EXPECT_EQ(o.reader.GetLastStep(), 9005u);
+      continue;
+    }
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(o.reader.GetOutputSize(&w, &h, 0), 0);
+    const std::string expected = Output("convert 'PICT:" + path + "' -depth 8 bgr:- 2>/dev/null");
+    if (expected.empty() || unlike.count(entry.path().filename().string())) continue;
+    EXPECT_TRUE(Rows(o.reader, w, h) == expected) << w << " x " << h;
+  }
 }
 
 }  // namespace

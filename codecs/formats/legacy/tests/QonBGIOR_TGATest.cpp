@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -157,6 +158,32 @@ TEST(QonBGIOR_TGA, StopsAtTheLastLine) {
   QonBTypedValue v;
   ASSERT_EQ(o.reader.GetPropertyByIndex(1, &v), 0);
   EXPECT_STREQ(reinterpret_cast<const char*>(v.GetData()), "Targa[*.tga]");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QonBGIOR_TGA, ReadsCorpusFilesAsImageMagickDoes) {
+  const std::string root = std::string(QON_TEST_CORPUS_DIR) + "/TGA";
+  if (!std::filesystem::exists(root) || !Sh("command -v convert")) GTEST_SKIP() << "no corpus or no ImageMagick";
+  for (const auto& entry : std::filesystem::directory_iterator(root)) {
+    const std::string path = entry.path().string();
+    SCOPED_TRACE(path);
+    Opened o(qon_test::Bytes(qon_test::ReadFileText(path)));
+    // A file is decoded as ImageMagick does, or refused with a status (the
+    // decoder takes no 16-bit grey, for one).
+    int32_t w = 0, h = 0;
+    if (o.reader.GetOutputSize(&w, &h, 0) != 0) {
+      EXPECT_EQ(o.reader.GetLastStep(), 11001u);
+      continue;
+    }
+    if (o.reader.SetOutputSize(w, h) != 0) {
+      EXPECT_EQ(o.reader.GetLastStep(), 11000u);
+      continue;
+    }
+    EXPECT_TRUE(Rows(o.reader, 1, w, h) == Output("convert '" + path + "' -auto-orient -depth 8 bgr:-"));
+  }
 }
 
 }  // namespace
