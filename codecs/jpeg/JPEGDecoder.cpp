@@ -100,7 +100,6 @@ void BuildLookup(const JHuffmanSpec& spec, JHuffmanLookup* t) {
   std::memcpy(t->symbols, spec.symbols, sizeof t->symbols);
   int32_t k = 0;
   uint32_t code = 0;
-  uint32_t next = 0;  // next direct entry
   for (int32_t l = 1; l <= 16; ++l) {
     for (int32_t i = 0; i < spec.counts[l - 1]; ++i, ++k, ++code) {
       const uint8_t s = spec.symbols[k];
@@ -108,11 +107,9 @@ void BuildLookup(const JHuffmanSpec& spec, JHuffmanLookup* t) {
       const uint32_t first = code << (16 - l);
       const uint32_t span = 1u << (16 - l);
       std::memset(t->direct + first, s, span);
-      next = first + span;
     }
     code <<= 1;
   }
-  (void)next;
   t->built = true;
 }
 
@@ -215,13 +212,17 @@ int32_t DecodeSymbol(JReadBitBuffer* b, const JHuffmanLookup* t) {
   return s;
 }
 
+// A DC difference has at most 16 bits; larger sizes of a corrupt table are
+// read as 16.
+int32_t DcSize(int32_t s) { return s > 16 ? 16 : s; }
+
 void DecodeBlock(BlockKind kind, JReadBitBuffer* b, JHuffmanDecoder* h, int16_t* block, int32_t ss, int32_t se,
                  int32_t al) {
   const uint8_t* nat = kJpegNaturalOrder;
   switch (kind) {
     case BlockKind::kSequential:
     case BlockKind::kSequentialDcOnly: {
-      int32_t s = DecodeSymbol(b, h->dc);
+      int32_t s = DcSize(DecodeSymbol(b, h->dc));
       int32_t diff = s ? Extend(b->Bits(s), s) : 0;
       h->prediction = static_cast<int16_t>(h->prediction + diff);
       block[0] = static_cast<int16_t>(h->prediction);
@@ -238,7 +239,7 @@ void DecodeBlock(BlockKind kind, JReadBitBuffer* b, JHuffmanDecoder* h, int16_t*
       return;
     }
     case BlockKind::kDcFirst: {
-      int32_t s = DecodeSymbol(b, h->dc);
+      int32_t s = DcSize(DecodeSymbol(b, h->dc));
       int32_t diff = s ? Extend(b->Bits(s), s) : 0;
       h->prediction = static_cast<int16_t>(h->prediction + diff);
       block[0] = static_cast<int16_t>(static_cast<uint32_t>(h->prediction) << al);
@@ -382,7 +383,6 @@ public:
     if (total <= 0 || total > (int64_t{1} << 29)) throw JXERR(5);
     coef_.reset(new (std::nothrow) int16_t[static_cast<size_t>(total)]());
     if (!coef_) throw JXERR(5);
-    total_ = total;
   }
 
   void SetQuantTable(int32_t component, const uint16_t* table) {
@@ -462,7 +462,6 @@ private:
   bool shrink_;
   std::unique_ptr<int16_t[]> coef_;
   int64_t base_[kFrameMax] = {};
-  int64_t total_ = 0;
   JIDCT idct_[kFrameMax];
   int32_t dcQuant_[kFrameMax] = {};
 };
@@ -477,7 +476,7 @@ struct JPEGDecoder::State {
   int32_t restartInterval = 0;
   bool shrink = false;
   bool haveFrame = false;
-  bool jfixDone = false;
+  bool jfifDone = false;
   int64_t progress = 0;  // 1/256 percent
   int32_t lastPercent = -1;
 };
@@ -639,7 +638,7 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
   st.restartInterval = 0;
   st.shrink = shrink;
   st.haveFrame = false;
-  st.jfixDone = false;
+  st.jfifDone = false;
   st.writer.reset();
   JReadBuffer in(this);
   try {
@@ -832,7 +831,7 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
     } else if (m == 0xDD) {
       st.restartInterval = r.Word();
     } else if (m == 0xE0) {
-      ParseJfif(p, &info_, &st.jfixDone);
+      ParseJfif(p, &info_, &st.jfifDone);
     } else if (m == 0xDA) {
       decodeScan(p);
     }

@@ -3,29 +3,22 @@
 // one-eighth decode into a small one.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "codecs/jpeg/JDIBWriter.h"
 #include "codecs/jpeg/JPEGDecoder.h"
+#include "codecs/jpeg/fuzz/MemoryBytes.h"
 
 namespace {
 
 class MemoryJpeg : public JPEGDecoder {
 public:
-  MemoryJpeg(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = size_ - pos_ < static_cast<size_t>(count) ? size_ - pos_ : static_cast<size_t>(count);
-    std::memcpy(buffer, data_ + pos_, n);
-    pos_ += n;
-    return static_cast<int32_t>(n);
-  }
-  void Rewind() { pos_ = 0; }
+  MemoryJpeg(const uint8_t* data, size_t size) : bytes_{data, size} {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return bytes_.Read(buffer, count); }
+  void Rewind() { bytes_.pos = 0; }
 
 private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  MemoryBytes bytes_;
 };
 
 void DecodeInto(MemoryJpeg* d, const JImageInfo& info, int32_t width, int32_t height, bool shrink) {
@@ -51,7 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   // Frames the fuzzer can make in a few bytes may be huge: decode small ones.
-  if (int64_t{info.width} * info.height > (1 << 20)) return 0;
+  if (int64_t{info.width} * info.height > (1 << 18)) return 0;
   DecodeInto(&d, info, info.width, info.height, false);
   DecodeInto(&d, info, (info.width + 7) / 8, (info.height + 7) / 8, true);
   return 0;

@@ -1,32 +1,24 @@
 // Fuzz target: the PICT decoder over arbitrary bytes: the frame scan, then
 // a decode into a bitmap of the first pixel image's size.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 
 #include "codecs/jpeg/PictRead.h"
+#include "codecs/jpeg/fuzz/MemoryBytes.h"
 
 namespace {
 
 class MemoryStream : public PictStream {
 public:
-  MemoryStream(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(size_ - pos_, static_cast<size_t>(count));
-    std::memcpy(buffer, data_ + pos_, n);
-    pos_ += n;
-    return static_cast<int32_t>(n);
-  }
+  MemoryStream(const uint8_t* data, size_t size) : bytes_{data, size} {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return bytes_.Read(buffer, count); }
   bool Rewind() override {
-    pos_ = 0;
+    bytes_.pos = 0;
     return true;
   }
 
 private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  MemoryBytes bytes_;
 };
 
 }  // namespace

@@ -1,33 +1,22 @@
 // Fuzz target: the Targa decoder over arbitrary bytes into a DIB of the
 // header's size.
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <vector>
 
 #include "codecs/jpeg/TargaDecoder.h"
+#include "codecs/jpeg/fuzz/MemoryBytes.h"
 
 namespace {
 
 class MemoryTarga : public TargaDecoder {
 public:
-  MemoryTarga(const uint8_t* data, size_t size) : data_(data), size_(size) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min(size_ - pos_, static_cast<size_t>(count));
-    std::memcpy(buffer, data_ + pos_, n);
-    pos_ += n;
-    return static_cast<int32_t>(n);
-  }
-  void Seek(int32_t offset, int32_t origin) override {
-    int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(pos_) : static_cast<int64_t>(size_);
-    pos_ = static_cast<size_t>(std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(size_)));
-  }
+  MemoryTarga(const uint8_t* data, size_t size) : bytes_{data, size} {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return bytes_.Read(buffer, count); }
+  void Seek(int32_t offset, int32_t origin) override { bytes_.Seek(offset, origin); }
 
 private:
-  const uint8_t* data_;
-  size_t size_;
-  size_t pos_ = 0;
+  MemoryBytes bytes_;
 };
 
 }  // namespace

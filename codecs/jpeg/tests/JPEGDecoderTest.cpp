@@ -24,25 +24,6 @@ namespace {
 constexpr int kMaxPixelDifference = 4;
 constexpr double kMaxMeanDifference = 1.0;
 
-class JpegMemory : public JPEGDecoder {
-public:
-  explicit JpegMemory(Bytes d) : data(std::move(d)) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>(static_cast<size_t>(count), data.size() - pos);
-    std::memcpy(buffer, data.data() + pos, n);
-    pos += n;
-    return static_cast<int32_t>(n);
-  }
-  bool Progress(int32_t percent) override {
-    percents.push_back(percent);
-    return cancelAt < 0 || percent < cancelAt;
-  }
-  Bytes data;
-  size_t pos = 0;
-  std::vector<int32_t> percents;
-  int32_t cancelAt = -1;
-};
-
 // Runs f; the error it threw as "ERR:n", "PROBLEM:n", "MARKER:n" or "none".
 std::string JErrorOf(const std::function<void()>& f) {
   try {
@@ -67,7 +48,7 @@ struct Image {
 Image OurDecode(JpegMemory* d, bool shrink, int w = 0, int h = 0) {
   JImageInfo info;
   d->ReadHeader(&info);
-  d->pos = 0;
+  d->Rewind();
   Image im;
   im.width = w ? w : info.width;
   im.height = h ? h : info.height;
@@ -274,6 +255,10 @@ TEST_F(JPEGDecoderTest, RefusedFramesTablesAndBitmaps) {
       {"quantisation table 3 in frame", Cat({Soi(), Segment(0xC0, FramePayload(8, 8, {{1, 0x11, 3}}))}), "ERR:1"},
       {"sampling 0", Cat({Soi(), Segment(0xC0, FramePayload(8, 8, {{1, 0x01, 0}}))}), "ERR:1"},
       {"sampling 5", Cat({Soi(), Segment(0xC0, FramePayload(8, 8, {{1, 0x51, 0}}))}), "ERR:1"},
+      // 8192 x 8192 blocks of three components: more than the store takes.
+      {"frame beyond memory", Cat({Soi(), Segment(0xC0, FramePayload(65535, 65535, {{1, 0x11, 0}, {2, 0x11, 0},
+                                                                                     {3, 0x11, 0}}))}),
+       "ERR:5"},
       {"DQT index 4", Cat({Soi(), Segment(0xDB, [] { Bytes b(65, 1); b[0] = 0x04; return b; }()), Eoi()}), "ERR:3"},
       {"DQT precision 2", Cat({Soi(), Segment(0xDB, [] { Bytes b(65, 1); b[0] = 0x20; return b; }()), Eoi()}),
        "ERR:4"},
@@ -374,6 +359,26 @@ TEST_F(JPEGDecoderTest, TruncatedDataAndMisplacedMarkers) {
   }
   JpegMemory d(bad);
   EXPECT_EQ(JErrorOf([&] { d.Decode(nullptr, false); }), "MARKER:219");
+}
+
+// A DC table whose symbol asks for 40 value bits (a corrupt table) is read
+// as 16 bits: the decode goes on to EOI.
+TEST(JPEGDecoderValues, OversizedDcSymbolIsReadAsSixteenBits) {
+  auto table = [](uint8_t classIndex, uint8_t symbol) {
+    Bytes b(17, 0);
+    b[0] = classIndex;
+    b[1] = 1;  // one code of length 1
+    b.push_back(symbol);
+    return b;
+  };
+  Bytes file = Cat({Soi(), Segment(0xDB, Bytes(65, 1)), Segment(0xC4, table(0x00, 40)),
+                    Segment(0xC4, table(0x10, 0)), Segment(0xC0, FramePayload(16, 8, {{1, 0x11, 0}})),
+                    Segment(0xDA, {1, 1, 0x00, 0, 63, 0}), Bytes{0x12, 0x34, 0x56, 0x78, 0x00, 0x00, 0x00, 0x00},
+                    Eoi()});
+  JpegMemory d(file);
+  bool done = false;
+  EXPECT_EQ(JErrorOf([&] { done = d.Decode(nullptr, false); }), "none");
+  EXPECT_TRUE(done);
 }
 
 }  // namespace

@@ -10,16 +10,19 @@
 #include <vector>
 
 #include "codecs/jpeg/CMacPictDecoder.h"
+#include "codecs/jpeg/JPEGDecoder.h"
 #include "codecs/jpeg/PictRead.h"
 #include "codecs/jpeg/TargaDecoder.h"
+#include "codecs/jpeg/fuzz/MemoryBytes.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
 
-// Appends little- or big-endian values.
+// Appends little- or big-endian values of n bytes (zeros above 32 bits).
+inline uint8_t ByteOf(uint32_t v, int i) { return i < 4 ? static_cast<uint8_t>(v >> (8 * i)) : 0; }
 inline void PutLe(Bytes* b, uint32_t v, int n) {
-  for (int i = 0; i < n; ++i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = 0; i < n; ++i) b->push_back(ByteOf(v, i));
 }
 inline void PutBe(Bytes* b, uint32_t v, int n) {
-  for (int i = n - 1; i >= 0; --i) b->push_back(static_cast<uint8_t>(v >> (8 * i)));
+  for (int i = n - 1; i >= 0; --i) b->push_back(ByteOf(v, i));
 }
 
 inline void WriteFileBytes(const std::string& path, const Bytes& data) {
@@ -36,42 +39,41 @@ inline Bytes MagickRgb(const std::string& path) {
   return Bytes(out.begin(), out.end());
 }
 
-class TargaMemory : public TargaDecoder {
-public:
-  explicit TargaMemory(Bytes d) : data(std::move(d)) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>(static_cast<size_t>(count), data.size() - pos);
-    std::memcpy(buffer, data.data() + pos, n);
-    pos += n;
-    return static_cast<int32_t>(n);
-  }
-  void Seek(int32_t offset, int32_t origin) override {
-    int64_t base = origin == 0 ? 0 : origin == 1 ? static_cast<int64_t>(pos) : static_cast<int64_t>(data.size());
-    pos = static_cast<size_t>(std::clamp<int64_t>(base + offset, 0, static_cast<int64_t>(data.size())));
-  }
-  bool Progress(int32_t percent) override {
+// The file's bytes and the percents reported; cancelAt >= 0 cancels there.
+struct MemorySource {
+  explicit MemorySource(Bytes d) : data(std::move(d)) { bytes = MemoryBytes{data.data(), data.size()}; }
+  bool Note(int32_t percent) {
     percents.push_back(percent);
     return cancelAt < 0 || percent < cancelAt;
   }
   Bytes data;
-  size_t pos = 0;
+  MemoryBytes bytes;
   std::vector<int32_t> percents;
   int32_t cancelAt = -1;
 };
 
-class PictMemory : public PictStream {
+class TargaMemory : public TargaDecoder, public MemorySource {
 public:
-  explicit PictMemory(Bytes d) : data(std::move(d)) {}
-  int32_t Read(uint8_t* buffer, int32_t count) override {
-    size_t n = std::min<size_t>(static_cast<size_t>(count), data.size() - pos);
-    if (buffer) std::memcpy(buffer, data.data() + pos, n);
-    pos += n;
-    return static_cast<int32_t>(n);
-  }
+  explicit TargaMemory(Bytes d) : MemorySource(std::move(d)) {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return bytes.Read(buffer, count); }
+  void Seek(int32_t offset, int32_t origin) override { bytes.Seek(offset, origin); }
+  bool Progress(int32_t percent) override { return Note(percent); }
+};
+
+class JpegMemory : public JPEGDecoder, public MemorySource {
+public:
+  explicit JpegMemory(Bytes d) : MemorySource(std::move(d)) {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return bytes.Read(buffer, count); }
+  bool Progress(int32_t percent) override { return Note(percent); }
+  void Rewind() { bytes.pos = 0; }
+};
+
+class PictMemory : public PictStream, public MemorySource {
+public:
+  explicit PictMemory(Bytes d) : MemorySource(std::move(d)) {}
+  int32_t Read(uint8_t* buffer, int32_t count) override { return bytes.Read(buffer, count); }
   bool Rewind() override {
-    pos = 0;
+    bytes.pos = 0;
     return true;
   }
-  Bytes data;
-  size_t pos = 0;
 };

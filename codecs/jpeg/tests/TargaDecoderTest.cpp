@@ -74,27 +74,20 @@ TEST_F(TargaDecoderTest, MagickFilesOfEveryTypeDecodeToItsPixels) {
       {"-compress RLE", 10, 24},        {"-alpha set -channel A -fx 0.5 +channel -compress RLE", 10, 32},
       {"-type Grayscale -compress RLE", 11, 8},
   };
-  // A picture with runs (flat bands) and noise, 37 x 11, few colours in the
-  // palette variants.
+  // A picture with runs (a flat rectangle) between pixels that all differ
+  // (a gradient across the other axis), few enough colours for a palette.
   std::string src = dir + "/src.png";
-  RunTool("convert -size 37x11 xc:red -fill blue -draw 'rectangle 5,2 20,8' -fill '#33cc77' -draw 'point 3,3' "
-          "-fill '#102030' -draw 'line 0,10 36,0' '" + src + "'");
-  std::string noise = dir + "/noise.png";
-  RunTool("convert -size 37x11 plasma:fractal -seed 4 '" + noise + "'");
+  RunTool("convert -size 37x11 gradient:red-blue -rotate 90 -fill '#33cc77' -draw 'rectangle 5,2 20,8' "
+          "-fill '#102030' -draw 'line 0,10 10,0' '" + src + "'");
   for (const Case& c : cases) {
-    for (const std::string& in : {src, noise}) {
-      if (c.type == 1 || c.type == 9) {
-        if (in == noise) continue;
-      }
-      SCOPED_TRACE(std::string(c.options) + " " + in);
-      std::string tga = dir + "/m.tga";
-      RunTool("convert '" + in + "' " + c.options + " '" + tga + "'");
-      Bytes file = ReadFileBytes(tga);
-      ASSERT_GE(file.size(), 18u);
-      ASSERT_EQ(file[2], c.type);
-      ASSERT_EQ(file[16], c.depth);
-      ExpectLikeMagick(file);
-    }
+    SCOPED_TRACE(c.options);
+    std::string tga = dir + "/m.tga";
+    RunTool("convert '" + src + "' " + c.options + " '" + tga + "'");
+    Bytes file = ReadFileBytes(tga);
+    ASSERT_GE(file.size(), 18u);
+    ASSERT_EQ(file[2], c.type);
+    ASSERT_EQ(file[16], c.depth);
+    ExpectLikeMagick(file);
   }
 }
 
