@@ -11,6 +11,11 @@
 #include "codecs/formats/codec/QonBGIOW_G3NoExifDLL.h"
 #include "codecs/formats/jpeg/QonBGIOR_JPG3NoDLL.h"
 #include "codecs/formats/jpeg/QonBGIOW_G3_JPGNoExifDLL.h"
+#include "codecs/formats/legacy/QonBGIOR_IMG.h"
+#include "codecs/formats/legacy/QonBGIOR_PCT.h"
+#include "codecs/formats/legacy/QonBGIOR_TGA.h"
+#include "codecs/formats/pcx/QonBGIOR_PCX.h"
+#include "codecs/formats/pcx/QonBGIOW_PCX.h"
 
 namespace {
 
@@ -34,8 +39,9 @@ QonBGIOR* CodecReader(int32_t formatId) {
 }
 
 QonBGIOR* PictReader(int32_t variant) {
-  return variant == 0 ? Placeholder({"PICT Images [*.pic]", "pic", "PICT Images [*.pic]"})
-                      : Placeholder({"PICT Images [*.pct]", "pct", "PICT Images [*.pct]"});
+  auto* reader = new (std::nothrow) QonBGIOR_PCT;
+  if (reader) reader->SetVariant(variant);
+  return reader;
 }
 
 QonBGIOR* PsdReader(int32_t variant) {
@@ -44,8 +50,15 @@ QonBGIOR* PsdReader(int32_t variant) {
 }
 
 QonBGIOR* PcxReader(int32_t variant) {
-  return variant == 0 ? Placeholder({"QonBGIOR_PCX", "pcx", "PC PaintBrush Format[*.pcx]"})
-                      : Placeholder({"QonBGIOR_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
+  auto* reader = new (std::nothrow) QonBGIOR_PCX;
+  if (reader) reader->SetDcxMode(variant == 1);
+  return reader;
+}
+
+QonBGIOW* PcxWriter(int32_t variant) {
+  auto* writer = new (std::nothrow) QonBGIOW_PCX;
+  if (writer) writer->SetDcxMode(variant == 1);
+  return writer;
 }
 
 QonBGIOW* WriterPlaceholder(const Texts& t) {
@@ -83,8 +96,8 @@ QonBGIOR* QonBNewBuiltinReader(int32_t index) {
     case 3: return Placeholder({"QonBRPCD.dll", "pcd", "PhotoCD Images[*.pcd]"});
     case 4: return PictReader(0);
     case 5: return PsdReader(0);
-    case 6: return Placeholder({"QonBGIOR_IMG", "img", "WrenCollage2 image file[*.img]"});
-    case 7: return Placeholder({"QonBGIOR_TGA", "tga", "Targa[*.tga]"});
+    case 6: return new (std::nothrow) QonBGIOR_IMG;
+    case 7: return new (std::nothrow) QonBGIOR_TGA;
     case 8: return PcxReader(0);
     case 9: return PictReader(1);
     case 10: return PcxReader(1);
@@ -115,8 +128,8 @@ QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
   switch (index) {
     case 0: return new (std::nothrow) QonBGIOW_BMP;
     case 1: return WriterPlaceholder({"QONBGIOW_FPX", "fpx", "FlashPix [*.fpx]"});
-    case 2: return WriterPlaceholder({"QonBGIOW_PCX", "pcx", "PC PaintBrush Format[*.pcx]"});
-    case 3: return WriterPlaceholder({"QonBGIOW_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
+    case 2: return PcxWriter(0);
+    case 3: return PcxWriter(1);
     case 4: return QonBNewJpegWriter(0);
     case 5: return QonBNewJpegWriter(1);
     case 6: return FrontEndWriter(2);
