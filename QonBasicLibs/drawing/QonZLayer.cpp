@@ -29,10 +29,8 @@ char* CopyName(const char* text) {
 
 void DeleteThroughSection(QonZTccb* image) {
   if (!image) return;
-  QonZTccbSection* section = image->GetSection();
-  if (!section) return;
-  QonZRecursiveLockGuard guard(image->GetLock());
-  section->DeleteTccb(image);
+  // The section takes the image's lock itself, and the image is gone after.
+  if (QonZTccbSection* section = image->GetSection()) section->DeleteTccb(image);
 }
 
 QonZTccb* DuplicateImage(QonZTccb* image) { return image ? image->Clone(-1, 0, nullptr) : nullptr; }
