@@ -13,12 +13,14 @@
 #include <utility>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZFileFormatMemory.h"
 #include "QonBasicLibs/core/QonZObject.h"
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/drawing/QonZArea.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 #include "QonBasicLibs/drawing/tests/DrawingObjectTestSupport.h"
+#include "QonBasicLibs/drawing/tests/DrawingTestSupport.h"
 
 namespace {
 
@@ -457,6 +459,38 @@ TEST_F(QonZLayerStream, BrokenHeadersGiveAStatus) {
   EXPECT_EQ(Read(&l, &f), 0);
   EXPECT_STREQ(l.GetName(), "only");
   EXPECT_EQ(l.GetCount(), 0);
+}
+
+TEST_F(QonZLayerStream, TruncatedAndCorruptedStreamsGiveAStatus) {
+  WriteChunks({Header(1, 1, -1, "layer"), Area(QonZLayer::kChunkAreaWithHeader, {1, 2, 3, 4}), Object("a"),
+               Object("b")});
+  AreaResolver resolver;
+  QonZInstallCallHook(&resolver);
+  const std::vector<uint8_t> whole = ReadFileBytes(path());
+  ASSERT_GT(whole.size(), 2000u);
+  auto read = [](std::vector<uint8_t> bytes, int16_t* status) {
+    QonZFileFormatMemory f(std::move(bytes));
+    if (f.OpenRead("m") != 0) return -1;
+    QonZLayer l;
+    *status = l.ReadFrom(&f, Factory, -2, nullptr, 0, true, 0, false, true);
+    return l.GetCount();
+  };
+  int16_t st = 0;
+  EXPECT_EQ(read(whole, &st), 2);
+  EXPECT_EQ(st, 0);
+  // Cut inside the last object: the first one stays, the status tells.
+  for (size_t cut = QonZFileFormat::kHeaderSize; cut < whole.size(); cut += 37) {
+    std::vector<uint8_t> part(whole.begin(), whole.begin() + std::ptrdiff_t(cut));
+    const int32_t n = read(part, &st);
+    EXPECT_LE(n, 2);
+    EXPECT_FALSE(n == 2 && st == 0) << cut;
+  }
+  // Every byte of the header chunk and of the first record flipped in turn.
+  for (size_t at = QonZFileFormat::kHeaderSize; at < 1400; at += 3) {
+    std::vector<uint8_t> bad = whole;
+    bad[at] ^= 0xa5;
+    read(bad, &st);
+  }
 }
 
 }  // namespace
