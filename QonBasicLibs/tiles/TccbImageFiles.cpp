@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -356,7 +357,8 @@ int16_t SaveTccbImageFile(QonZTccb* t, const char* name, QonZImageFileIOLayerInf
     QonZTccbSection* section = QonXTccbHost::GetDefaultSection();
     if (!section) return kTccbFileNoEncoder;
     const std::string temp = std::string(name) + ".tmp";
-    if (!ClaimTemp(temp)) return kTccbFileNoEncoder;
+    // The stream file makes the temporary exclusively once a stale one is gone.
+    if (unlink(temp.c_str()) != 0 && errno != ENOENT) return kTccbFileNoEncoder;
     if (progress) {
       QonZRect r;
       t->GetRect(&r);
