@@ -280,7 +280,8 @@ int16_t LoadImageFileIntoTccb(QonZTccb* t, const char* name, uint8_t optimizeMod
         status = RotateTccbArea(temp, s, t, d, 90.0, 1);
       }
       QonZTccbSection* section = temp->GetSection();
-      QonZRecursiveLockGuard guard(temp->GetLock());
+      // Deleted under its own lock, which goes with the image.
+      temp->GetLock()->Lock();
       section->DeleteTccb(temp);
     }
   }
