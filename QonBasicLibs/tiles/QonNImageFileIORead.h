@@ -23,4 +23,12 @@ public:
   // The next line of 32-bit pixels (B, G, R, A), or null.
   virtual const uint8_t* ReadLine() = 0;
   virtual void EndRead() = 0;
+  // Opens a file on this clone; the base has no file access (-10004).
+  virtual int16_t Open(const char* /*name*/) { return -10004; }
+  // The layers of the open file (0 without one).
+  virtual int32_t GetLayerCount() { return 0; }
+  // The whole-image size of a file without reading its pixels: Open, layer
+  // information of layer 0, the size of its first layer, Close. -1 when no
+  // layer information can be made.
+  virtual int16_t GetImageSize(const char* name, int32_t* width, int32_t* height);
 };

@@ -22,4 +22,6 @@ public:
   virtual const uint8_t* GetMemoryData() = 0;
   virtual uint32_t GetMemorySize() = 0;
   virtual void FreeMemory() = 0;
+  // Opens a target file on this clone; the base has no file access (-10005).
+  virtual int16_t Open(const char* /*name*/) { return -10005; }
 };
