@@ -6,6 +6,7 @@
 
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
+#include "codecs/formats/gif/QonBGIOW_DC1.h"
 
 namespace {
 
@@ -45,6 +46,13 @@ QonBGIOR* PcxReader(int32_t variant) {
 
 QonBGIOW* WriterPlaceholder(const Texts& t) {
   return new (std::nothrow) QonBGIOWPlaceholder(t.classText, t.extension, t.filter);
+}
+
+// The GIF and plain-TIFF writer with its format selected.
+QonBGIOW* Dc1Writer(int32_t format) {
+  auto* writer = new (std::nothrow) QonBGIOW_DC1;
+  if (writer) writer->SelectFormat(format);
+  return writer;
 }
 
 }  // namespace
@@ -113,12 +121,10 @@ QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
     case 3: return WriterPlaceholder({"QonBGIOW_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
     case 4: return QonBNewJpegWriter(0);
     case 5: return QonBNewJpegWriter(1);
-    case 6: return WriterPlaceholder({"Tag Image Format[*.tif]", "tif", "Tag Image Format[*.tif]"});
+    case 6: return Dc1Writer(QON_DC1_FORMAT_TIFF);
     case 7: return WriterPlaceholder({"Portable Network Graphics[*.png]", "png", "Portable Network Graphics[*.png]"});
     case 8:
-      return g_gifWriterSwitch
-                 ? WriterPlaceholder({"Graphics Interchange Format[*.GIF]", "gif", "Graphics Interchange Format[*.GIF]"})
-                 : nullptr;
+      return g_gifWriterSwitch ? Dc1Writer(QON_DC1_FORMAT_GIF) : nullptr;
     default: return nullptr;
   }
 }

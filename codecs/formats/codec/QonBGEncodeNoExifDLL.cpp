@@ -6,11 +6,13 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/psd/QonBGEpsd.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
 
 QonBGEncodeBase* MakeTiff(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEtiffv34(stream); }
+QonBGEncodeBase* MakePsd(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEpsd(path); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
@@ -22,7 +24,7 @@ const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {9, nullptr, false},
     {10, nullptr, false},
     {11, nullptr, false},
-    {12, nullptr, false},
+    {12, MakePsd, false},
     {13, nullptr, true},
 };
 
