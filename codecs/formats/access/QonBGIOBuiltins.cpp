@@ -7,6 +7,7 @@
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 #include "codecs/formats/gif/QonBGIOW_DC1.h"
+#include "codecs/formats/psd/QonBGIOR_PSD.h"
 
 namespace {
 
@@ -35,8 +36,9 @@ QonBGIOR* PictReader(int32_t variant) {
 }
 
 QonBGIOR* PsdReader(int32_t variant) {
-  return variant == 0 ? Placeholder({"QonBGIOR_PSD", "psd", "Photoshop Document [*.psd]"})
-                      : Placeholder({"QonBGIOR_PSD", "pdd", "PhotoDeluxe Data [*.pdd]"});
+  auto* reader = new (std::nothrow) QonBGIOR_PSD;
+  if (reader) reader->SetVariant(variant);
+  return reader;
 }
 
 QonBGIOR* PcxReader(int32_t variant) {

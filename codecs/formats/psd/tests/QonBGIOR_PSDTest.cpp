@@ -1,0 +1,218 @@
+// The Photoshop document reader against ImageMagick's documents and its
+// reading of them, and patched copies for the refusals.
+#include "codecs/formats/psd/QonBGIOR_PSD.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/TempFolder.h"
+
+namespace {
+
+bool HaveMagick() { return qon_test::Sh("command -v convert"); }
+
+// A document's bytes opened from memory.
+struct Doc {
+  std::string bytes;
+  QonBGIOR_PSD reader;
+  int16_t open = -100;
+  explicit Doc(std::string b) : bytes(std::move(b)) {
+    open = reader.Open(nullptr, reinterpret_cast<const uint8_t*>(bytes.data()), static_cast<int32_t>(bytes.size()));
+  }
+};
+
+// Page index as 4-byte BGRA (or 1-byte indexes) pixels, rows top first.
+std::string Page(QonBGIOR_PSD& r, int32_t index) {
+  if (r.LoadImage(index) != 0) return "load failed";
+  std::string out;
+  const int32_t bpp = r.GetBytesPerLine() >= r.GetWidth() * 4 ? 4 : 1;
+  for (int32_t y = 0; y < r.GetHeight(); ++y) {
+    int32_t got = 0;
+    const uint8_t* row = r.ReadLines(1, &got, nullptr);
+    if (!row || got != 1) return "read failed";
+    out.append(reinterpret_cast<const char*>(row), static_cast<size_t>(r.GetWidth()) * bpp);
+  }
+  r.UnloadImage();
+  return out;
+}
+
+// A small picture with several colours and a soft alpha, made by ImageMagick.
+const char* kSource = "-size 7x5 gradient:red-blue \\( -size 7x5 gradient:white-black \\) -alpha off -compose "
+                      "copyopacity -composite -depth 8";
+
+TEST(QonBGIOR_PSD, MergedImageMatchesImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  qon_test::TempFolder dir;
+  struct Case {
+    const char* name;
+    const char* options;
+    const char* map;  // how ImageMagick hands out the merged image
+  } cases[] = {
+      {"rgb-raw", "-alpha off -compress None", "bgra"},
+      {"rgb-rle", "-alpha off -compress RLE", "bgra"},
+      {"grey-rle", "-alpha off -colorspace gray -compress RLE", "bgra"},
+      {"grey-raw", "-alpha off -colorspace gray -compress None", "bgra"},
+      {"cmyk", "-alpha off -fx 'u*0+0.4' -colorspace cmyk -compress RLE", "bgra"},
+  };
+  for (const Case& c : cases) {
+    const std::string path = dir.File(std::string(c.name) + ".psd");
+    ASSERT_TRUE(qon_test::Sh(std::string("convert ") + kSource + " " + c.options + " '" + path + "'")) << c.name;
+    const std::string expected =
+        qon_test::Output("convert '" + path + "[0]' -alpha off -colorspace srgb -alpha on -channel A -evaluate set 100% +channel -depth 8 " + c.map + ":-");
+    Doc d(qon_test::ReadFileText(path));
+    ASSERT_EQ(d.open, 0) << c.name << " step " << d.reader.GetLastStep();
+    ASSERT_EQ(d.reader.LoadImage(0), 0);
+    EXPECT_EQ(d.reader.GetWidth(), 7);
+    EXPECT_EQ(d.reader.GetHeight(), 5);
+    d.reader.UnloadImage();
+    const std::string got = Page(d.reader, 0);
+    ASSERT_EQ(got.size(), expected.size()) << c.name;
+    int worst = 0;
+    for (size_t i = 0; i < got.size(); ++i)
+      worst = std::max(worst, std::abs(static_cast<uint8_t>(got[i]) - static_cast<uint8_t>(expected[i])));
+    EXPECT_LE(worst, 1) << c.name;
+  }
+}
+
+TEST(QonBGIOR_PSD, IndexedDocumentGivesPaletteRows) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  qon_test::TempFolder dir;
+  const std::string path = dir.File("pal.psd");
+  const std::string png = dir.File("pal.png");
+  // This ImageMagick writes indexed documents it cannot read back itself:
+  // the colours come from the quantised picture it wrote them from.
+  ASSERT_TRUE(qon_test::Sh(std::string("convert ") + kSource + " -alpha off -colors 6 '" + png + "'"));
+  ASSERT_TRUE(qon_test::Sh("convert '" + png + "' -type palette '" + path + "'"));
+  const std::string expected = qon_test::Output("convert '" + png + "' -depth 8 bgr:-");
+  Doc d(qon_test::ReadFileText(path));
+  ASSERT_EQ(d.open, 0) << d.reader.GetLastStep();
+  ASSERT_EQ(d.reader.GetColourMode(), 2);
+  ASSERT_EQ(d.reader.LoadImage(0), 0);
+  ASSERT_EQ(d.reader.GetBitmapInfoSize(), 1064);
+  std::vector<uint8_t> info(1064);
+  ASSERT_EQ(d.reader.FillBitmapInfo(reinterpret_cast<plat::BitmapInfo*>(info.data())), 0);
+  d.reader.UnloadImage();
+  const std::string indexes = Page(d.reader, 0);
+  ASSERT_EQ(indexes.size() * 3, expected.size());
+  for (size_t i = 0; i < indexes.size(); ++i) {
+    const uint8_t* entry = &info[40 + 4 * static_cast<uint8_t>(indexes[i])];
+    for (int k = 0; k < 3; ++k) EXPECT_EQ(entry[k], static_cast<uint8_t>(expected[3 * i + k])) << i;
+  }
+}
+
+TEST(QonBGIOR_PSD, LayersMatchImageMagick) {
+  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  qon_test::TempFolder dir;
+  const std::string path = dir.File("layers.psd");
+  // Two layers of different sizes and positions.
+  ASSERT_TRUE(qon_test::Sh(std::string("convert \\( ") + kSource + " \\) \\( " + kSource +
+                           " \\) \\( -size 3x2 xc:'#20408080' -repage +2+1 \\) -compress RLE '" + path + "'"));
+  Doc d(qon_test::ReadFileText(path));
+  ASSERT_EQ(d.open, 0) << d.reader.GetLastStep();
+  const int32_t pages = d.reader.GetImageCount();
+  ASSERT_GE(pages, 3);
+  for (int32_t page = 1; page < pages; ++page) {
+    const std::string expected =
+        qon_test::Output("convert '" + path + "[" + std::to_string(page) + "]' -depth 8 bgra:-");
+    ASSERT_EQ(Page(d.reader, page), expected) << page;
+  }
+  ASSERT_EQ(d.reader.LoadImage(pages - 1), 0);
+  int32_t x = -1, y = -1;
+  d.reader.GetResolution(&x, &y);
+  EXPECT_EQ(x, 2);
+  EXPECT_EQ(y, 1);
+  EXPECT_EQ(d.reader.GetWidth(), 3);
+}
+
+// A tiny raw RGB document of one pixel, built byte by byte.
+std::string TinyDocument(uint16_t depth = 8, uint16_t mode = 3) {
+  std::string b = "8BPS";
+  auto put16 = [&b](uint16_t v) {
+    b += static_cast<char>(v >> 8);
+    b += static_cast<char>(v);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  put16(1);
+  b.append(6, '\0');
+  put16(3);
+  put32(1);
+  put32(1);
+  put16(depth);
+  put16(mode);
+  put32(0);
+  put32(0);
+  put32(0);
+  put16(0);
+  b += "\x10\x20\x30";
+  return b;
+}
+
+TEST(QonBGIOR_PSD, PatchedHeaders) {
+  struct Case {
+    std::string bytes;
+    int16_t open;
+    uint32_t step;
+  } cases[] = {
+      {std::string(128, 'x') + TinyDocument(), 0, 3000},
+      {std::string(256, 'x') + TinyDocument(), -1, 3015},
+      {TinyDocument(16), -1, 3016},
+      {TinyDocument(8, 9), -1, 3019},
+      {TinyDocument().substr(0, 30), -1, 3003},
+  };
+  for (const Case& c : cases) {
+    Doc d(c.bytes);
+    EXPECT_EQ(d.open, c.open) << c.bytes.size();
+    if (c.open != 0) {
+      EXPECT_EQ(d.reader.GetLastStep(), c.step) << c.bytes.size();
+    }
+  }
+  Doc ok(std::string(128, 'x') + TinyDocument());
+  EXPECT_EQ(Page(ok.reader, 0), std::string("\x30\x20\x10\xff", 4));
+}
+
+TEST(QonBGIOR_PSD, NegativeLayerCountGivesItsAbsoluteValueOfLayers) {
+  std::string doc = TinyDocument();
+  // Layer and mask section: a layer count of -3, three empty layers.
+  std::string layers;
+  auto put16 = [&layers](uint16_t v) {
+    layers += static_cast<char>(v >> 8);
+    layers += static_cast<char>(v);
+  };
+  auto put32 = [&](uint32_t v) {
+    put16(v >> 16);
+    put16(v & 0xFFFF);
+  };
+  put16(0xFFFD);
+  for (int i = 0; i < 3; ++i) {
+    for (int k = 0; k < 4; ++k) put32(0);
+    put16(0);
+    layers += "8BIMnorm";
+    layers += std::string("\xff\0\0\0", 4);
+    put32(0);
+  }
+  std::string section;
+  const uint32_t li = static_cast<uint32_t>(layers.size());
+  std::string lengths;
+  for (uint32_t v : {li + 4, li}) {
+    for (int s = 24; s >= 0; s -= 8) lengths += static_cast<char>(v >> s);
+  }
+  doc = doc.substr(0, 34) + lengths + layers + doc.substr(38);
+  Doc d(doc);
+  ASSERT_EQ(d.open, 0) << d.reader.GetLastStep();
+  EXPECT_EQ(d.reader.GetImageCount(), 4);
+  ASSERT_EQ(d.reader.LoadImage(2), 0);  // an empty layer has the merged size, all zero
+  EXPECT_EQ(d.reader.GetWidth(), 1);
+  int32_t got = 0;
+  const uint8_t* row = d.reader.ReadLines(1, &got, nullptr);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(row), 4), std::string(4, '\0'));
+}
+
+}  // namespace
