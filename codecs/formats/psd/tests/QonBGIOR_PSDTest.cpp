@@ -216,3 +216,140 @@ TEST(QonBGIOR_PSD, NegativeLayerCountGivesItsAbsoluteValueOfLayers) {
 }
 
 }  // namespace
+
+namespace {
+
+// Big-endian byte writer for the hand-made documents below.
+struct Bytes {
+  std::string b;
+  Bytes& u16(uint16_t v) {
+    b += static_cast<char>(v >> 8);
+    b += static_cast<char>(v);
+    return *this;
+  }
+  Bytes& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+  Bytes& raw(const std::string& s) {
+    b += s;
+    return *this;
+  }
+};
+
+struct LayerDoc {
+  int32_t top = 0, left = 0, bottom = 1, right = 1;
+  uint16_t channels = 1;
+  uint32_t channelLength = 3;  // compression word and one byte
+  uint16_t compression = 0;
+  std::string resources;
+  uint16_t mode = 3;
+  std::string modeData;
+};
+
+// A 1 x 1 RGB document with one layer of one channel.
+std::string Build(const LayerDoc& d) {
+  Bytes layer;
+  layer.u16(1).u32(d.top).u32(d.left).u32(d.bottom).u32(d.right).u16(d.channels);
+  for (uint16_t c = 0; c < d.channels; ++c) layer.u16(c).u32(d.channelLength);
+  layer.raw("8BIMnorm").raw(std::string("\xff\0\0\0", 4)).u32(0);
+  for (uint16_t c = 0; c < d.channels; ++c) {
+    layer.u16(d.compression);
+    if (d.compression == 1) {
+      layer.u16(2).raw(std::string("\0\x7f", 2));
+    } else {
+      layer.raw("\x7f");
+    }
+  }
+  Bytes doc;
+  doc.raw("8BPS").u16(1).raw(std::string(6, '\0')).u16(3).u32(1).u32(1).u16(8).u16(d.mode);
+  doc.u32(static_cast<uint32_t>(d.modeData.size())).raw(d.modeData);
+  doc.u32(static_cast<uint32_t>(d.resources.size())).raw(d.resources);
+  doc.u32(static_cast<uint32_t>(layer.b.size()) + 4).u32(static_cast<uint32_t>(layer.b.size())).raw(layer.b);
+  doc.u16(0).raw("\x10\x20\x30");
+  return doc.b;
+}
+
+LayerDoc Layer(int32_t top, int32_t left, int32_t bottom, int32_t right, uint16_t channels = 1,
+               uint32_t channelLength = 3, uint16_t compression = 0) {
+  LayerDoc d;
+  d.top = top;
+  d.left = left;
+  d.bottom = bottom;
+  d.right = right;
+  d.channels = channels;
+  d.channelLength = channelLength;
+  d.compression = compression;
+  return d;
+}
+
+TEST(QonBGIOR_PSD, SizesFromTheFileAreChecked) {
+  struct Case {
+    const char* what;
+    LayerDoc doc;
+    int16_t open;
+  } cases[] = {
+      {"plain", Layer(0, 0, 1, 1), 0},
+      {"negative width", Layer(0, 5, 1, 1), -1},
+      {"side above 30000", Layer(0, 0, 30001, 1), -1},
+      {"57 channels", Layer(0, 0, 1, 1, 57), -1},
+      {"channel data past the file", Layer(0, 0, 1, 1, 1, 0x7FFFFFF0), -1},
+      {"RLE channel", Layer(0, 0, 1, 1, 1, 6, 1), 0},
+  };
+  for (const Case& c : cases) {
+    Doc d(Build(c.doc));
+    EXPECT_EQ(d.open, c.open) << c.what;
+    if (d.open == 0) {
+      EXPECT_EQ(Page(d.reader, 1), std::string("\xff\xff\x7f\xff", 4)) << c.what;
+    }
+  }
+}
+
+TEST(QonBGIOR_PSD, ZipLayerChannelsRefuseTheirPage) {
+  LayerDoc zip;
+  zip.compression = 2;
+  Doc d(Build(zip));
+  ASSERT_EQ(d.open, 0);
+  EXPECT_NE(d.reader.LoadImage(1), 0);
+  EXPECT_EQ(d.reader.GetLastStep(), 3014u);
+  EXPECT_EQ(d.reader.LoadImage(0), 0);
+}
+
+TEST(QonBGIOR_PSD, ResourceWalkStopsAtTheSectionEnd) {
+  LayerDoc d;
+  // A resolution of 300 dpi, then a resource claiming more than the section.
+  Bytes r;
+  r.raw("8BIM").u16(1005).u16(0).u32(16).u32(300 << 16).u16(1).u16(1).u32(300 << 16).u16(1).u16(1);
+  r.raw("8BIM").u16(1036).u16(0).u32(1000);
+  d.resources = r.b;
+  Doc doc(Build(d));
+  ASSERT_EQ(doc.open, 0) << doc.reader.GetLastStep();
+  ASSERT_EQ(doc.reader.LoadImage(0), 0);
+  std::vector<uint8_t> info(52);
+  ASSERT_EQ(doc.reader.FillBitmapInfo(reinterpret_cast<plat::BitmapInfo*>(info.data())), 0);
+  int32_t ppm = 0;
+  std::memcpy(&ppm, &info[24], 4);
+  EXPECT_EQ(ppm, 300 * 10000 / 254);
+}
+
+TEST(QonBGIOR_PSD, PaletteIsCappedAt256Entries) {
+  LayerDoc d;
+  d.mode = 2;
+  d.channels = 0;
+  // 300 entries a colour: red 1, green 2, blue 3, each beyond 256 set to 9.
+  std::string data;
+  for (int c = 0; c < 3; ++c) data += std::string(256, static_cast<char>(c + 1)) + std::string(44, '\x09');
+  d.modeData = data;
+  Doc doc(Build(d));
+  ASSERT_EQ(doc.open, 0) << doc.reader.GetLastStep();
+  ASSERT_EQ(doc.reader.LoadImage(0), 0);
+  std::vector<uint8_t> info(1064);
+  ASSERT_EQ(doc.reader.FillBitmapInfo(reinterpret_cast<plat::BitmapInfo*>(info.data())), 0);
+  EXPECT_EQ(info[40 + 4 * 255 + 0], 3);
+  EXPECT_EQ(info[40 + 4 * 255 + 1], 2);
+  EXPECT_EQ(info[40 + 4 * 255 + 2], 1);
+  EXPECT_EQ(info[40 + 4 * 255 + 3], 0);
+  int32_t got = 0;
+  const uint8_t* row = doc.reader.ReadLines(1, &got, nullptr);
+  ASSERT_NE(row, nullptr);
+  EXPECT_EQ(row[0], 0x10);
+}
+
+}  // namespace
