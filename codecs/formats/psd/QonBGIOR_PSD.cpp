@@ -8,6 +8,8 @@
 #include "QonBasicLibs/core/QonZPackBits.h"
 #include "codecs/formats/codec/QonBTileImage.h"
 #include "codecs/formats/devices/QonBMDevice.h"
+#include "codecs/jpeg/JDIBWriter.h"
+#include "codecs/jpeg/JPEGDecoder.h"
 
 namespace {
 
@@ -25,6 +27,23 @@ uint16_t Be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 uint32_t Be32(const uint8_t* p) { return static_cast<uint32_t>(Be16(p)) << 16 | Be16(p + 2); }
 
 void Put32(std::vector<uint8_t>& v, size_t at, uint32_t x) { std::memcpy(&v[at], &x, 4); }
+
+// The older JPEG decoder over a block of memory it does not own.
+class QonBGIOR_PSD_JPEGDecoderOnMemory : public JPEGDecoder {
+public:
+  QonBGIOR_PSD_JPEGDecoderOnMemory(const uint8_t* start, const uint8_t* end) : current_(start), end_(end) {}
+  int32_t Read(uint8_t* destination, int32_t count) override {
+    const int32_t n = static_cast<int32_t>(std::min<int64_t>(count, end_ - current_));
+    if (n <= 0) return 0;
+    std::memcpy(destination, current_, static_cast<size_t>(n));
+    current_ += n;
+    return n;
+  }
+
+private:
+  const uint8_t* current_;
+  const uint8_t* end_;
+};
 
 }  // namespace
 
@@ -77,6 +96,8 @@ int16_t QonBGIOR_PSD::Open(const QonBSplitPath* path, const uint8_t* data, int32
   SetLastStep(3000);
   layers_.clear();
   parsed_ = false;
+  thumbnailOffset_ = thumbnailEnd_ = 0;
+  thumbnail_.clear();
   if (QonBGIOR::Open(path, data, size) != 0) {
     SetLastStep(3001);
     return -1;
@@ -194,7 +215,12 @@ void QonBGIOR_PSD::ParseDocument() {
     const int64_t dataSize = (static_cast<int64_t>(Read32()) + 1) & ~int64_t{1};
     if (position_ + dataSize > resourcesEnd) break;
     const int64_t next = position_ + dataSize;
-    if (id == 1005 && dataSize >= 16) {
+    if (id == 1033 && dataSize >= 28) {
+      if (Read32() == 1) {
+        thumbnailOffset_ = position_;
+        thumbnailEnd_ = next;
+      }
+    } else if (id == 1005 && dataSize >= 16) {
       uint8_t res[16];
       ReadExact(res, 16);
       dpiX_ = Be16(res);
@@ -611,4 +637,84 @@ void QonBGIOR_PSD::DecodeLine(int32_t row, uint8_t* out) {
       }
     }
   }
+}
+
+int32_t QonBGIOR_PSD::GetThumbnailSize() {
+  if (thumbnail_.empty()) ReadThumbnail();
+  return static_cast<int32_t>(thumbnail_.size());
+}
+
+int16_t QonBGIOR_PSD::GetThumbnail(uint8_t* out) {
+  if (thumbnail_.empty() || !out) return -1;
+  std::memcpy(out, thumbnail_.data(), thumbnail_.size());
+  return 0;
+}
+
+int16_t QonBGIOR_PSD::ReadThumbnail() {
+  SetLastStep(3012);
+  if (!thumbnail_.empty() || thumbnailOffset_ == 0) {
+    SetLastStep(3013);
+    return -1;
+  }
+  if (!stream_) {
+    SetLastStep(3009);
+    return -1;
+  }
+  try {
+    SeekAbsolute(thumbnailOffset_);
+    uint8_t h[24];
+    ReadExact(h, 24);
+    const int64_t width = Be32(h), height = Be32(h + 4), compressed = Be32(h + 16);
+    // The JPEG data must lie inside the resource.
+    if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || compressed < 1 ||
+        position_ + compressed > thumbnailEnd_)
+      throw kUnsupported;
+    std::vector<uint8_t> block(static_cast<size_t>(compressed));
+    ReadExact(block.data(), compressed);
+    const uint8_t* start = block.data();
+    const uint8_t* end = start + block.size();
+    JImageInfo info;
+    QonBGIOR_PSD_JPEGDecoderOnMemory header(start, end);
+    header.ReadHeader(&info);
+    // The sizes in the resource must be the JPEG's own.
+    if (info.width != width || info.height != height) throw kUnsupported;
+    const int64_t stride = JDIBRowStride24(static_cast<int32_t>(width));
+    std::vector<uint8_t> work(static_cast<size_t>(stride * height));
+    JDIBHeader dib;
+    dib.width = static_cast<int32_t>(width);
+    dib.height = static_cast<int32_t>(height);
+    dib.bitCount = 24;
+    QonBGIOR_PSD_JPEGDecoderOnMemory decoder(start, end);
+    JDIBWriter writer(&info, &dib, work.data());
+    if (!decoder.Decode(&writer, false)) throw kUnsupported;
+    const bool topDown = GetLineOrder() == 1;
+    std::vector<uint8_t> out(40 + work.size());
+    plat::BitmapInfoHeader bh{};
+    bh.size = 40;
+    bh.width = static_cast<int32_t>(width);
+    bh.height = static_cast<int32_t>(topDown ? -height : height);
+    bh.planes = 1;
+    bh.bitCount = 24;
+    bh.sizeImage = static_cast<uint32_t>(work.size());
+    bh.xPelsPerMeter = bh.yPelsPerMeter = 3780;
+    std::memcpy(out.data(), &bh, 40);
+    for (int64_t r = 0; r < height; ++r) {
+      const uint8_t* src = &work[static_cast<size_t>((topDown ? height - 1 - r : r) * stride)];
+      uint8_t* dst = &out[static_cast<size_t>(40 + r * stride)];
+      std::memcpy(dst, src, static_cast<size_t>(stride));
+      // The thumbnail's JPEG holds red where the DIB wants blue.
+      for (int64_t x = 0; x < width; ++x) std::swap(dst[3 * x], dst[3 * x + 2]);
+    }
+    thumbnail_ = std::move(out);
+  } catch (int16_t) {
+    SetLastStep(3013);
+    return -1;
+  } catch (const JXBase&) {
+    SetLastStep(3013);
+    return -1;
+  } catch (const std::bad_alloc&) {
+    SetLastStep(1003);
+    return -1;
+  }
+  return 0;
 }

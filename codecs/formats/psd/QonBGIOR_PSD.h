@@ -53,6 +53,12 @@ public:
   int32_t GetBytesPerLine() override { return lineBytes_; }
   int16_t LoadImage(int32_t index) override;
   int16_t UnloadImage() override;
+  // The JPEG thumbnail of resource 1033 as a 24-bit DIB (40-byte header and
+  // rows), read at the first call; 0 when the document has none usable.
+  int32_t GetThumbnailSize() override;
+  int16_t GetThumbnail(uint8_t* out) override;
+  // Reads and decodes the thumbnail: 0, or -1 when there is none.
+  int16_t ReadThumbnail();
 
   int32_t GetColourMode() const { return mode_; }
 
@@ -90,4 +96,7 @@ private:
   bool emptyPage_ = false;
   int32_t dpiX_ = 96, dpiY_ = 96;
   bool parsed_ = false;
+  int64_t thumbnailOffset_ = 0;  // after the format field; 0 without one
+  int64_t thumbnailEnd_ = 0;     // end of the resource's data
+  std::vector<uint8_t> thumbnail_;  // header and pixels
 };

@@ -353,3 +353,66 @@ TEST(QonBGIOR_PSD, PaletteIsCappedAt256Entries) {
 }
 
 }  // namespace
+
+namespace {
+
+// A 1 x 1 document whose resource 1033 holds the JPEG with the given sizes
+// in its header (claimed), followed by extra bytes of resource data.
+std::string ThumbnailDocument(const std::string& jpeg, uint32_t width, uint32_t height, uint32_t claimed = 0) {
+  Bytes data;
+  const uint32_t stride = (width * 3 + 3) & ~3u;
+  data.u32(1).u32(width).u32(height).u32(stride).u32(stride * height);
+  data.u32(claimed ? claimed : static_cast<uint32_t>(jpeg.size())).u16(24).u16(1).raw(jpeg);
+  Bytes r;
+  r.raw("8BIM").u16(1033).u16(0).u32(static_cast<uint32_t>(data.b.size())).raw(data.b);
+  if (r.b.size() % 2) r.raw(std::string(1, '\0'));
+  LayerDoc d;
+  d.resources = r.b;
+  return Build(d);
+}
+
+TEST(QonBGIOR_PSD, ThumbnailDecodesCloseToDjpeg) {
+  if (!qon_test::Sh("command -v convert && command -v cjpeg && command -v djpeg")) GTEST_SKIP() << "tools missing";
+  qon_test::TempFolder dir;
+  const std::string ppm = dir.File("t.ppm"), jpg = dir.File("t.jpg");
+  ASSERT_TRUE(qon_test::Sh("convert -size 21x13 gradient:orange-navy -depth 8 '" + ppm + "'"));
+  ASSERT_TRUE(qon_test::Sh("cjpeg -quality 90 '" + ppm + "' > '" + jpg + "'"));
+  const std::string jpeg = qon_test::ReadFileText(jpg);
+  // The older decoder upsamples chroma by repetition, as djpeg -nosmooth.
+  const std::string rgb = qon_test::Output("djpeg -nosmooth -ppm '" + jpg + "' | convert ppm:- rgb:-");
+  ASSERT_EQ(rgb.size(), 21u * 13 * 3);
+
+  Doc d(ThumbnailDocument(jpeg, 21, 13));
+  ASSERT_EQ(d.open, 0) << d.reader.GetLastStep();
+  const int32_t stride = (21 * 3 + 3) & ~3;
+  ASSERT_EQ(d.reader.GetThumbnailSize(), 40 + stride * 13);
+  EXPECT_EQ(d.reader.GetThumbnailSize(), 40 + stride * 13);  // held, not read again
+  std::vector<uint8_t> dib(static_cast<size_t>(d.reader.GetThumbnailSize()));
+  ASSERT_EQ(d.reader.GetThumbnail(dib.data()), 0);
+  int32_t height = 0;
+  std::memcpy(&height, &dib[8], 4);
+  EXPECT_EQ(height, -13);  // rows top first
+  int worst = 0;
+  for (int y = 0; y < 13; ++y)
+    for (int i = 0; i < 21 * 3; ++i)
+      worst = std::max(worst, std::abs(dib[40 + y * stride + i] - static_cast<uint8_t>(rgb[(y * 21) * 3 + i])));
+  EXPECT_LE(worst, 2);
+
+  struct Bad {
+    const char* what;
+    std::string doc;
+  } bad[] = {
+      {"sizes differ from the JPEG's", ThumbnailDocument(jpeg, 20, 13)},
+      {"data passes the resource", ThumbnailDocument(jpeg, 21, 13, static_cast<uint32_t>(jpeg.size()) + 9)},
+      {"broken JPEG", ThumbnailDocument(jpeg.substr(0, 200) + std::string(jpeg.size() - 200, '\x55'), 21, 13)},
+  };
+  for (const Bad& b : bad) {
+    Doc doc(b.doc);
+    ASSERT_EQ(doc.open, 0) << b.what;
+    EXPECT_EQ(doc.reader.GetThumbnailSize(), 0) << b.what;
+  }
+  Doc none(Build(LayerDoc{}));
+  EXPECT_EQ(none.reader.GetThumbnailSize(), 0);
+}
+
+}  // namespace
