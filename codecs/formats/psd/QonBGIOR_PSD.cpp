@@ -106,13 +106,14 @@ int16_t QonBGIOR_PSD::Open(const QonBSplitPath* path, const uint8_t* data, int32
     SetLastStep(3009);
     return -1;
   }
+  SetLastStep(3000);  // the base open clears it
   position_ = 0;
   stream_->SeekTo(0);
   fileSize_ = stream_->GetSize();
   try {
     ParseDocument();
   } catch (int16_t) {
-    if (GetLastStep() < 3001 || GetLastStep() == 3000) SetLastStep(3003);
+    if (GetLastStep() == 3000) SetLastStep(3003);  // a read fell short
     layers_.clear();
     return -1;
   } catch (const std::bad_alloc&) {
