@@ -9,6 +9,7 @@
 #include "codecs/formats/bmp/QonBGIOW_BMP.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 #include "codecs/formats/codec/QonBGIOW_G3NoExifDLL.h"
+#include "codecs/formats/gif/QonBGIOW_DC1.h"
 #include "codecs/formats/jpeg/QonBGIOR_JPG3NoDLL.h"
 #include "codecs/formats/jpeg/QonBGIOW_G3_JPGNoExifDLL.h"
 #include "codecs/formats/legacy/QonBGIOR_IMG.h"
@@ -16,6 +17,7 @@
 #include "codecs/formats/legacy/QonBGIOR_TGA.h"
 #include "codecs/formats/pcx/QonBGIOR_PCX.h"
 #include "codecs/formats/pcx/QonBGIOW_PCX.h"
+#include "codecs/formats/psd/QonBGIOR_PSD.h"
 
 namespace {
 
@@ -45,8 +47,9 @@ QonBGIOR* PictReader(int32_t variant) {
 }
 
 QonBGIOR* PsdReader(int32_t variant) {
-  return variant == 0 ? Placeholder({"QonBGIOR_PSD", "psd", "Photoshop Document [*.psd]"})
-                      : Placeholder({"QonBGIOR_PSD", "pdd", "PhotoDeluxe Data [*.pdd]"});
+  auto* reader = new (std::nothrow) QonBGIOR_PSD;
+  if (reader) reader->SetVariant(variant);
+  return reader;
 }
 
 QonBGIOR* PcxReader(int32_t variant) {
@@ -69,6 +72,13 @@ QonBGIOW* WriterPlaceholder(const Texts& t) {
 QonBGIOW* FrontEndWriter(int32_t formatIndex) {
   auto* writer = new (std::nothrow) QonBGIOW_G3NoExifDLL;
   if (writer) writer->SetFormatIndex(formatIndex);
+  return writer;
+}
+
+// The GIF and plain-TIFF writer with its format selected.
+QonBGIOW* Dc1Writer(int32_t format) {
+  auto* writer = new (std::nothrow) QonBGIOW_DC1;
+  if (writer) writer->SelectFormat(format);
   return writer;
 }
 
@@ -135,9 +145,7 @@ QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
     case 6: return FrontEndWriter(2);
     case 7: return FrontEndWriter(3);
     case 8:
-      return g_gifWriterSwitch
-                 ? WriterPlaceholder({"Graphics Interchange Format[*.GIF]", "gif", "Graphics Interchange Format[*.GIF]"})
-                 : nullptr;
+      return g_gifWriterSwitch ? Dc1Writer(QON_DC1_FORMAT_GIF) : nullptr;
     default: return nullptr;
   }
 }

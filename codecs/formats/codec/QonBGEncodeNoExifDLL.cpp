@@ -13,6 +13,7 @@
 #include "codecs/formats/legacy/QonBGDq0.h"
 #include "codecs/formats/legacy/QonBGDrgb.h"
 #include "codecs/formats/png/QonBGEpng.h"
+#include "codecs/formats/psd/QonBGEpsd.h"
 #include "codecs/formats/tiff/QonBGEtiffv34.h"
 
 namespace {
@@ -27,6 +28,7 @@ QonBGEncodeBase* MakeRgb(const char* path, QonBGFioBase*) { return new (std::not
 QonBGEncodeBase* MakeQ0(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEq0(path); }
 QonBGEncodeBase* MakeJpeg(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgv6(stream); }
 QonBGEncodeBase* MakeJfxx(const char*, QonBGFioBase* stream) { return new (std::nothrow) QonBGEjpgJFXX(stream); }
+QonBGEncodeBase* MakePsd(const char* path, QonBGFioBase*) { return new (std::nothrow) QonBGEpsd(path); }
 
 // Every encoder id in registration order; a format not built yet has no
 // maker.
@@ -38,7 +40,7 @@ const QonBGEncoderFactoryRow kBuiltinRows[] = {
     {9, MakeRgb, false},
     {10, MakeQ0, false},
     {11, MakePng, false},
-    {12, nullptr, false},
+    {12, MakePsd, false},
     {13, MakeJfxx, true},
 };
 
