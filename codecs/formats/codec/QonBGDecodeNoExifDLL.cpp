@@ -7,6 +7,9 @@
 #include <new>
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
+#include "codecs/formats/fpx/QonBGDfpx.h"
+#include "codecs/formats/jpegalt/QonBGDjpgIntel.h"
+#include "codecs/formats/pcd/QonBGDpcd.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
 namespace {
@@ -18,24 +21,36 @@ QonBGDecodeBase* MakeTiff(const char* path, QonBGFioBase* stream, const uint8_t*
   return new (std::nothrow) QonBGDtiffv34(stream);
 }
 
+QonBGDecodeBase* MakeFpx(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDfpx(path);
+}
+
+QonBGDecodeBase* MakePcd(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDpcd(path);
+}
+
+QonBGDecodeBase* MakeJpgIntel(const char* path, QonBGFioBase*, const uint8_t* data, int32_t size) {
+  return new (std::nothrow) QonBGDjpgIntel(data, data ? size : 0, path);
+}
+
 // Every decoder id in registration order; a format not built yet has no
 // maker.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
     {1, nullptr},
     {7, nullptr},
     {9, nullptr},
-    {10, nullptr},
+    {10, MakeFpx},
     {12, nullptr},
     {13, nullptr},
     {14, nullptr},
-    {15, nullptr},
+    {15, MakePcd},
     {17, nullptr},
     {19, nullptr},
     {21, nullptr},
     {22, nullptr},
     {31, MakeTiff},
     {25, nullptr},
-    {27, nullptr},
+    {27, MakeJpgIntel},
 };
 
 struct Registry {
