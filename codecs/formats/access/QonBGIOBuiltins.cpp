@@ -6,6 +6,9 @@
 
 #include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
+#include "codecs/formats/fpx/QonBGIOR_FPX.h"
+#include "codecs/formats/fpx/QonBGIOW_FPX.h"
+#include "codecs/formats/pcd/QonBGIOR_PCD.h"
 
 namespace {
 
@@ -70,8 +73,8 @@ QonBGIOR* QonBNewBuiltinReader(int32_t index) {
   switch (index) {
     case 0: return Placeholder({"QonBGIOR_BMP", "bmp", "Bitmap Image[*.bmp]"});
     case 1: return QonBNewJpegReader(0);
-    case 2: return Placeholder({"QonBGIOR_FPX", "fpx", "Flash Pix[*.fpx]"});
-    case 3: return Placeholder({"QonBRPCD.dll", "pcd", "PhotoCD Images[*.pcd]"});
+    case 2: return new (std::nothrow) QonBGIOR_FPX;
+    case 3: return new (std::nothrow) QonBGIOR_PCD;
     case 4: return PictReader(0);
     case 5: return PsdReader(0);
     case 6: return Placeholder({"QonBGIOR_IMG", "img", "WrenCollage2 image file[*.img]"});
@@ -108,7 +111,7 @@ QonBGIOW* QonBNewJpegWriter(int32_t variant) {
 QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
   switch (index) {
     case 0: return WriterPlaceholder({"QonBGIOW_BMP", "bmp", "Bitmap Image[*.bmp]"});
-    case 1: return WriterPlaceholder({"QONBGIOW_FPX", "fpx", "FlashPix [*.fpx]"});
+    case 1: return new (std::nothrow) QonBGIOW_FPX;
     case 2: return WriterPlaceholder({"QonBGIOW_PCX", "pcx", "PC PaintBrush Format[*.pcx]"});
     case 3: return WriterPlaceholder({"QonBGIOW_DCX", "dcx", "PC PaintBrush Format[*.dcx]"});
     case 4: return QonBNewJpegWriter(0);

@@ -125,8 +125,8 @@ TEST_F(QonBGDecodeNoExifDLLTest, StreamOpensNeedAStreamDecoder) {
 
 TEST(QonBGDecodeNoExifDLL, BuiltinRegistryHoldsTheTiffDecoder) {
   BuildDecoderRegistry();
-  ASSERT_EQ(GetDecoderRegistryCount(), 1);
-  const QonBGDecoderEntry* e = GetDecoderRegistryEntry(0);
+  const QonBGDecoderEntry* e = GetDecoderRegistryEntry(FindFormatIndex(31));
+  ASSERT_NE(e, nullptr);
   EXPECT_EQ(e->id, 31u);
   EXPECT_EQ(e->extension, "tif");
   EXPECT_EQ(e->filterText, "Tag Image File Format[*.tif]");
