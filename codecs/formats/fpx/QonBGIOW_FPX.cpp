@@ -1,12 +1,12 @@
 // The FlashPix writer.
 #include "codecs/formats/fpx/QonBGIOW_FPX.h"
 
-#include "codecs/formats/access/QonBGIOR.h"
-
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
+
+#include "codecs/formats/access/QonBGIOR.h"
 
 namespace {
 
