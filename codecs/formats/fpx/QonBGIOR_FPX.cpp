@@ -105,6 +105,8 @@ int16_t QonBGIOR_FPX::FillBitmapInfo(plat::BitmapInfo* out) {
 }
 
 void QonBGIOR_FPX::FreeOpenState() {
+  // A failed open leaves the reader closed, so it may be opened again.
+  SetOpenFlag(false);
   if (world_) FpxDeleteWorld(world_);
   world_ = nullptr;
   if (image_) FpxCloseImage(image_);

@@ -6,6 +6,8 @@
 
 #include <atomic>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -14,6 +16,7 @@
 #include "codecs/formats/codec/QonBGDecodeNoExifDLL.h"
 #include "codecs/formats/fpx/QonBGDfpx.h"
 #include "codecs/formats/fpx/QonBGIOW_FPX.h"
+#include "platform/tests/TempFolder.h"
 
 namespace {
 
@@ -147,6 +150,9 @@ TEST(QonBFpxLibrary, ShippedBackEndLeavesFlashPixUnavailable) {
   QonBSplitPath path("/p/a.fpx");
   EXPECT_EQ(r->Open(&path, nullptr, 0), -1);
   EXPECT_EQ(r->GetLastStep(), 4001u);
+  EXPECT_FALSE(r->IsOpen());
+  EXPECT_EQ(r->Open(&path, nullptr, 0), -1);  // not "already open"
+  EXPECT_EQ(r->GetLastStep(), 4001u);
   EXPECT_EQ(readers.ReleaseObject(r), 0);
 
   QonBGIOW_FPX w;
@@ -161,6 +167,14 @@ TEST(QonBFpxLibrary, ShippedBackEndLeavesFlashPixUnavailable) {
   EXPECT_FALSE(d->CheckSignature());
   EXPECT_NE(d->Open(), 0);
   delete d;
+
+  // Probing by content passes over the three library-backed decoders.
+  qon_test::TempFolder tmp;
+  const std::string file = tmp.File("a.fpx");
+  std::ofstream(file) << "\xD0\xCF\x11\xE0 not a picture";
+  BuildDecoderRegistry();
+  for (uint32_t id : {10u, 15u, 27u}) EXPECT_GE(FindFormatIndex(id), 0) << id;
+  EXPECT_EQ(FindFormatIndexByContent(file.c_str()), -1);
 }
 
 TEST(QonBFpxLibrary, InitialisesOnceWithTheLimitAndMillimetres) {
