@@ -1,20 +1,22 @@
-// The built-in reader and writer lists, with stand-ins for every format not
-// built yet.
+// The built-in reader and writer lists: the class of every place in the
+// chooser lists.
 #include "codecs/formats/access/QonBGIOBuiltins.h"
 
 #include <new>
 
-#include "codecs/formats/access/QonBGIOPlaceholder.h"
 #include "codecs/formats/bmp/QonBGIOR_BMP.h"
 #include "codecs/formats/bmp/QonBGIOW_BMP.h"
 #include "codecs/formats/codec/QonBGIOR_G3NoExifDLL.h"
 #include "codecs/formats/codec/QonBGIOW_G3NoExifDLL.h"
+#include "codecs/formats/fpx/QonBGIOR_FPX.h"
+#include "codecs/formats/fpx/QonBGIOW_FPX.h"
 #include "codecs/formats/gif/QonBGIOW_DC1.h"
 #include "codecs/formats/jpeg/QonBGIOR_JPG3NoDLL.h"
 #include "codecs/formats/jpeg/QonBGIOW_G3_JPGNoExifDLL.h"
 #include "codecs/formats/legacy/QonBGIOR_IMG.h"
 #include "codecs/formats/legacy/QonBGIOR_PCT.h"
 #include "codecs/formats/legacy/QonBGIOR_TGA.h"
+#include "codecs/formats/pcd/QonBGIOR_PCD.h"
 #include "codecs/formats/pcx/QonBGIOR_PCX.h"
 #include "codecs/formats/pcx/QonBGIOW_PCX.h"
 #include "codecs/formats/psd/QonBGIOR_PSD.h"
@@ -23,14 +25,6 @@ namespace {
 
 int32_t g_gifReaderSwitch = 1;
 int32_t g_gifWriterSwitch = 1;
-
-struct Texts {
-  const char* classText;
-  const char* extension;
-  const char* filter;
-};
-
-QonBGIOR* Placeholder(const Texts& t) { return new (std::nothrow) QonBGIORPlaceholder(t.classText, t.extension, t.filter); }
 
 // The decoder-backed reader of a format id (0: the decoder is chosen by
 // extension, then content).
@@ -62,10 +56,6 @@ QonBGIOW* PcxWriter(int32_t variant) {
   auto* writer = new (std::nothrow) QonBGIOW_PCX;
   if (writer) writer->SetDcxMode(variant == 1);
   return writer;
-}
-
-QonBGIOW* WriterPlaceholder(const Texts& t) {
-  return new (std::nothrow) QonBGIOWPlaceholder(t.classText, t.extension, t.filter);
 }
 
 // The writer over the encoder front end, of a format row.
@@ -102,8 +92,8 @@ QonBGIOR* QonBNewBuiltinReader(int32_t index) {
   switch (index) {
     case 0: return new (std::nothrow) QonBGIOR_BMP;
     case 1: return QonBNewJpegReader(0);
-    case 2: return Placeholder({"QonBGIOR_FPX", "fpx", "Flash Pix[*.fpx]"});
-    case 3: return Placeholder({"QonBRPCD.dll", "pcd", "PhotoCD Images[*.pcd]"});
+    case 2: return new (std::nothrow) QonBGIOR_FPX;
+    case 3: return new (std::nothrow) QonBGIOR_PCD;
     case 4: return PictReader(0);
     case 5: return PsdReader(0);
     case 6: return new (std::nothrow) QonBGIOR_IMG;
@@ -137,7 +127,7 @@ QonBGIOW* QonBNewJpegWriter(int32_t variant) {
 QonBGIOW* QonBNewBuiltinWriter(int32_t index) {
   switch (index) {
     case 0: return new (std::nothrow) QonBGIOW_BMP;
-    case 1: return WriterPlaceholder({"QONBGIOW_FPX", "fpx", "FlashPix [*.fpx]"});
+    case 1: return new (std::nothrow) QonBGIOW_FPX;
     case 2: return PcxWriter(0);
     case 3: return PcxWriter(1);
     case 4: return QonBNewJpegWriter(0);

@@ -1,5 +1,5 @@
 // The built-in readers and writers the choosers make, by their place in the
-// chooser lists. Each format replaces its stand-in here when it lands.
+// chooser lists.
 #pragma once
 
 #include <cstdint>

@@ -8,12 +8,15 @@
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/bmp/QonBGDbmp.h"
+#include "codecs/formats/fpx/QonBGDfpx.h"
 #include "codecs/formats/gif/QonBGDgif.h"
+#include "codecs/formats/jpegalt/QonBGDjpgIntel.h"
 #include "codecs/formats/legacy/QonBGDhpi.h"
 #include "codecs/formats/legacy/QonBGDmag.h"
 #include "codecs/formats/legacy/QonBGDq0.h"
 #include "codecs/formats/legacy/QonBGDrgb.h"
 #include "codecs/formats/legacy/QonBGDtrp.h"
+#include "codecs/formats/pcd/QonBGDpcd.h"
 #include "codecs/formats/png/QonBGDpng.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 
@@ -48,24 +51,36 @@ QonBGDecodeBase* MakePng(const char* path, QonBGFioBase*, const uint8_t*, int32_
 
 QonBGDecodeBase* MakeDib(const char*, QonBGFioBase*, const uint8_t*, int32_t) { return new (std::nothrow) QonBGDdib; }
 
+QonBGDecodeBase* MakeFpx(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDfpx(path);
+}
+
+QonBGDecodeBase* MakePcd(const char* path, QonBGFioBase*, const uint8_t*, int32_t) {
+  return new (std::nothrow) QonBGDpcd(path);
+}
+
+QonBGDecodeBase* MakeJpgIntel(const char* path, QonBGFioBase*, const uint8_t* data, int32_t size) {
+  return new (std::nothrow) QonBGDjpgIntel(data, data ? size : 0, path);
+}
+
 // Every decoder id in registration order; a format not built yet has no
 // maker.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
     {1, MakeBmp},
     {7, MakeDib},
     {9, nullptr},
-    {10, nullptr},
+    {10, MakeFpx},
     {12, MakeOnStream<QonBGDgif>},
     {13, MakeOnStream<QonBGDhpi>},
     {14, MakeOnStream<QonBGDmag>},
-    {15, nullptr},
+    {15, MakePcd},
     {17, nullptr},
     {19, MakePng},
     {21, MakeOnName<QonBGDq0>},
     {22, MakeOnName<QonBGDrgb>},
     {31, MakeTiff},
     {25, MakeOnStream<QonBGDtrp>},
-    {27, nullptr},
+    {27, MakeJpgIntel},
 };
 
 struct Registry {
