@@ -24,9 +24,10 @@ QonZTccb* EmptyLike(QonZTccb* source) {
   return source->GetSection()->DuplicateTccbRect(QonZRect(0, 0, 0, 0), source, false, -1, 0, nullptr);
 }
 
+// The image's lock dies with the image: it is only released on failure.
 void DeleteUnderLock(QonZTccb* t) {
-  QonZRecursiveLockGuard g(t->GetLock());
-  t->GetSection()->DeleteTccb(t);
+  t->GetLock()->Lock();
+  if (t->GetSection()->DeleteTccb(t) != 0) t->GetLock()->Unlock();
 }
 
 int32_t FloorTo(int32_t v, int32_t m) { return int32_t(QonZFloorDiv(v, m) * m); }
