@@ -261,7 +261,9 @@ int16_t QonZBSBitmap::TransferTccb(QonZTccb* source, QonZTccb* destination, cons
 bool QonZBSBitmap::UpdateCache(const QonZRect& window, const QonZRect& bounds, const QonZScaleOffset& zoom,
                                const QonZScaleOffset& shift, int32_t mode) {
   QonZTccb* img = images_[0]->GetData();
-  if (zoom != cachePlacement_) DisposeCache();
+  // A cache of another scale that a rendering still uses cannot go: draw
+  // from the image itself rather than from stale cells.
+  if (zoom != cachePlacement_ && DisposeCache() != 0 && IsCacheInUse()) return false;
   {
     // From here to EndRender the cache stays: DisposeCache refuses.
     std::lock_guard<std::mutex> g(cacheGuard_);

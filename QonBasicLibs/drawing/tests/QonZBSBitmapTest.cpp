@@ -139,6 +139,12 @@ TEST_F(QonZBSBitmapTest, HalfScaleCacheHoldsAlignedCellsAndTheSecondRenderMovesN
   valid = Rects(b.GetCacheValidList());
   ASSERT_EQ(valid.size(), 2u);
   EXPECT_TRUE(Same(valid[1], QonZRect(0, 0, 128, 128)));
+  // Another scale while the cache is in use draws from the image itself.
+  const QonZScaleOffset third(1.0 / 3, QonZPoint(0, 0));
+  QonZList other;
+  ASSERT_EQ(b.Render(&other, QonZRect(0, 0, 10, 10), const_cast<QonZScaleOffset*>(&third), 1), 0);
+  EXPECT_EQ(static_cast<QonZBSRenderingResultElement*>(other.GetHead())->images[0], b.GetTccb(0));
+  EXPECT_EQ(b.GetCacheValidList()->GetCount(), 2);
   EXPECT_EQ(b.EndRender(), 0);
   // A new scale starts the cache over.
   const QonZScaleOffset quarter(0.25, QonZPoint(0, 0));
