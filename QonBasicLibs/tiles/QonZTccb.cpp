@@ -488,6 +488,8 @@ bool QonZTccb::IsAllAlphaZero(int32_t width, int32_t height, const void* pixels)
   return true;
 }
 
+uint32_t QonZTccb::NextSerial() { return ++g_serial; }
+
 void QonZTccb::SetDiscardCallback(QonZTccbDiscardCallback fn, void* context) {
   QonZRecursiveLockGuard guard(&lock_);
   discard_ = fn;

@@ -145,6 +145,8 @@ public:
                      QonZProgress* progress, QonZPairArray* saveTable);
 
   void SetDiscardCallback(QonZTccbDiscardCallback fn, void* context);
+  // The next value of the process-wide serial counter.
+  static uint32_t NextSerial();
 
   // Reference holders let go: the section deletes the image; false.
   bool CanDelete() override;

@@ -180,6 +180,11 @@ int16_t QonZTccbSection::DiscardOldest() {
   }
 }
 
+void QonZTccbSection::RenewSerial(QonZTccb* tccb) {
+  QonZSpinLockGuard g(&listLock_);
+  tccb->serial_ = QonZTccb::NextSerial();
+}
+
 int16_t QonZTccbSection::PrepareVirtualMemory(int64_t blocks) {
   QonZRecursiveLockGuard guard(&lock_);
   if (!memory_ || !memory_->GetManager()) return 0;

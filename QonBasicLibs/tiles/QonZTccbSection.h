@@ -64,6 +64,9 @@ public:
   // the image's lock held and the section's lock released (call it without
   // holding the section's lock).
   int16_t DiscardOldest();
+  // Gives the image the next value of the process-wide serial counter, so
+  // that DiscardOldest treats it as the newest.
+  void RenewSerial(QonZTccb* tccb);
   // Writes out modified blocks ahead of a writer that creates up to n blocks.
   int16_t PrepareVirtualMemory(int64_t blocks);
   int16_t PrepareVirtualMemoryForRect(const QonZRect& rect, int32_t bytesPerPixel);
