@@ -177,6 +177,29 @@ public:
                         double* rangeGr, double* rangeGb, double* rangeB, QonZRect rect, QonZRect* used);
   int16_t ReleaseSideISMans();
 
+  // --- measurements on the developed frame ------------------------------------------------
+  // Develops area alone at 16 bits a channel with set (null: the record's)
+  // and averages the pixels at full alpha: out = red, green, blue, 1.0 full
+  // scale. measured (may be null) receives the area clipped to the image;
+  // black (may be null) the optical-black fractions of red, the greens and
+  // blue (-1 when they are not known, out stays written). -1 when no pixel
+  // is counted or the clipped area is empty.
+  int16_t ScanDevelopedArea(double out[3], const QonZRect& area, int32_t shrinkFactor, const QonGDevelopParam* set,
+                            QonZRect* measured, double black[3]);
+  // Blue, green, red of the area around a picked point (3 x 3 at least);
+  // neutral replaces the tone, user tone, sharpness, saturation and colour
+  // matrix groups by neutral presets.
+  int16_t CalcPixel2Color(double out[3], int32_t left, int32_t top, int32_t right, int32_t bottom, bool neutral);
+  // The exposure bias that brings the brightest channel to target percent
+  // (0 or less: the settings' OneClickEV), -2 .. 2 with two decimals.
+  int16_t CalcWhitePoint2BiasEV(double* bias, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                int32_t target);
+  // Red and blue gains that make the area grey (0 .. 9.9); rgb and black
+  // (may be null) receive the measurement; with red and blue null it only
+  // measures.
+  int16_t CalcGrayPoint2WB(double* red, double* blue, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           double rgb[3], double black[3], bool keepLinearisation);
+
   // --- cache modes ----------------------------------------------------------------------------
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);
   int16_t ClearCacheModes();
