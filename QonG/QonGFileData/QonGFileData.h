@@ -38,6 +38,7 @@ class QonGEnvironment;
 class QonZProgress;
 class QonZStorage;
 class QonZTiffExif;
+class QonZTextBuffer;
 
 // Constants of the application library; no data.
 class QonGTypeDefine {};
@@ -199,6 +200,17 @@ public:
   // measures.
   int16_t CalcGrayPoint2WB(double* red, double* blue, int32_t left, int32_t top, int32_t right, int32_t bottom,
                            double rgb[3], double black[3], bool keepLinearisation);
+
+  // --- raw analysis report ----------------------------------------------------------------
+  // Receives the report's tab-separated line of key figures (ASCII, no
+  // line end); null: the line goes nowhere. Returns the previous one.
+  using ReportClipboardFunction = void (*)(const char* line);
+  static ReportClipboardFunction SetReportClipboard(ReportClipboardFunction fn);
+  // The figures of the rectangle in the raw Bayer data, the linearly
+  // developed and the developed image as a labelled text into text
+  // (emptied first); the line of key figures goes to the report clipboard.
+  // 0 when the last stage that ran succeeded, else -1 or its status.
+  int16_t AnalizeImage(QonZTextBuffer* text, int32_t left, int32_t top, int32_t right, int32_t bottom);
 
   // --- cache modes ----------------------------------------------------------------------------
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);

@@ -3,6 +3,7 @@
 // the groups that would disturb the measurement are neutral.
 #include <cmath>
 #include <cstdint>
+#include <initializer_list>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZDoubleMath.h"
@@ -12,25 +13,22 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
+#include "QonG/QonGFileData/QonGFileDataMeasureInternal.h"
+#include "QonBasicLibs/colour/QonZMatrix3.h"
+#include "QonG/QonGDPCM.h"
 #include "QonG/QonGGlobal.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 using qonfd::Held;
 using qonfd::TraceScope;
+using namespace qonfd;
 
-namespace {
-
-QonEDevelopISManager* Mgr(const QonZObjRef& h) { return Held<QonEDevelopISManager>(h); }
-QonEImageServer* Srv(const QonZObjRef& h) { return Held<QonEImageServer>(h); }
-
-// The neutral presets, applied in the order given; the first failure ends.
-enum NeutralStep { kNonLinearOff, kBias, kWBManual, kToneLinear, kUserToneOff, kSharpOff, kSatOff, kCMForCalc };
-
-int16_t Neutralise(QonGDevelopParam& set, const std::vector<NeutralStep>& steps, double bias) {
+int16_t qonfd::Neutralise(QonGDevelopParam& set, std::initializer_list<NeutralStep> steps, bool keepLinearisation,
+                          double bias) {
   for (NeutralStep s : steps) {
     int16_t r = 0;
     switch (s) {
-      case kNonLinearOff: r = set.SetNonLinearOff(); break;
+      case kNonLinearOff: r = keepLinearisation ? 0 : set.SetNonLinearOff(); break;
       case kBias: r = set.SetBiasEV(bias); break;
       case kWBManual: r = set.SetWBManual(1.0, 1.0); break;
       case kToneLinear: r = set.SetToneLinear(); break;
@@ -43,6 +41,20 @@ int16_t Neutralise(QonGDevelopParam& set, const std::vector<NeutralStep>& steps,
   }
   return 0;
 }
+
+int16_t qonfd::CalcMatrixReversed(const QonGDPSetCM& cm, QonZMatrix3* out, int32_t preset, const QonZVector2* gains) {
+  if (!out) return QON_FD_FAIL;
+  QonZMatrix3 m;
+  const int16_t r = cm.CalcMatrix(&m, preset, gains);
+  if (r != 0) return r;
+  m.Reversed(*out);
+  return 0;
+}
+
+namespace {
+
+QonEDevelopISManager* Mgr(const QonZObjRef& h) { return Held<QonEDevelopISManager>(h); }
+QonEImageServer* Srv(const QonZObjRef& h) { return Held<QonEImageServer>(h); }
 
 // The caller's rectangle grown to hold the box of half-size `half` (box
 // from c - half to c + half + 1) around its centre.
@@ -132,7 +144,7 @@ int16_t QonGFileData::CalcPixel2Color(double out[3], int32_t left, int32_t top, 
   if (!own) return QON_FD_FAIL;
   QonGDevelopParam set(*own);
   if (neutral) {
-    const int16_t r = Neutralise(set, {kToneLinear, kUserToneOff, kSharpOff, kSatOff, kCMForCalc}, 0.0);
+    const int16_t r = Neutralise(set, {kToneLinear, kUserToneOff, kSharpOff, kSatOff, kCMForCalc}, false, 0.0);
     if (r != 0) return r;
   }
   double rgb[3];
@@ -157,7 +169,7 @@ int16_t QonGFileData::CalcWhitePoint2BiasEV(double* bias, int32_t left, int32_t 
     target = g ? g->environment.OneClickEV : 95;
   }
   QonGDevelopParam set(*own);
-  int16_t r = Neutralise(set, {kBias, kToneLinear, kUserToneOff, kSharpOff, kSatOff, kCMForCalc}, -1.0);
+  int16_t r = Neutralise(set, {kBias, kToneLinear, kUserToneOff, kSharpOff, kSatOff, kCMForCalc}, false, -1.0);
   if (r != 0) return r;
   double rgb[3];
   const QonZRect half(left / 2, top / 2, right / 2, bottom / 2);
@@ -177,9 +189,8 @@ int16_t QonGFileData::CalcGrayPoint2WB(double* red, double* blue, int32_t left, 
   QonGDevelopParam* own = GetDevelopParam();
   if (!own) return QON_FD_FAIL;
   QonGDevelopParam set(*own);
-  std::vector<NeutralStep> steps = {kBias, kWBManual, kToneLinear, kUserToneOff, kSharpOff, kCMForCalc, kSatOff};
-  if (!keepLinearisation) steps.insert(steps.begin(), kNonLinearOff);
-  int16_t r = Neutralise(set, steps, -1.0);
+  int16_t r = Neutralise(set, {kNonLinearOff, kBias, kWBManual, kToneLinear, kUserToneOff, kSharpOff, kCMForCalc, kSatOff},
+                         keepLinearisation, -1.0);
   if (r != 0) return r;
   double rgb[3];
   double blackLocal[3];
