@@ -39,9 +39,14 @@ class QonZProgress;
 class QonZStorage;
 class QonZTiffExif;
 class QonZTextBuffer;
+class QonZStringEx2;
 
 // Constants of the application library; no data.
 class QonGTypeDefine {};
+
+// The mean bin centre of n bins divided by n - 1: -1.0 for fewer than two
+// bins or no count.
+double HistogramMean(const uint32_t* counts, int32_t n);
 
 // The record of the main controller's current frame; -1 for none.
 extern std::atomic<int32_t> CurrentRecordId;
@@ -211,6 +216,12 @@ public:
   // (emptied first); the line of key figures goes to the report clipboard.
   // 0 when the last stage that ran succeeded, else -1 or its status.
   int16_t AnalizeImage(QonZTextBuffer* text, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+  // --- information table ------------------------------------------------------------------
+  // Row 0 and 1: the two header lines; any other row: this record's values
+  // (path, kind, camera and size; for raw records the valid rectangle, the
+  // default gain and the raw statistics). text is replaced; null: nothing.
+  void GetInfoTableRow(QonZStringEx2* text, int32_t row);
 
   // --- cache modes ----------------------------------------------------------------------------
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);
