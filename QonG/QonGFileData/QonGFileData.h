@@ -205,6 +205,11 @@ public:
   // measures.
   int16_t CalcGrayPoint2WB(double* red, double* blue, int32_t left, int32_t top, int32_t right, int32_t bottom,
                            double rgb[3], double black[3], bool keepLinearisation);
+  // Factors for the current red and blue gains of set (null: the
+  // record's) that show the colour of u'v' chromaticity source at target.
+  // -1 for a colour outside the positive range, -10101 for a singular matrix.
+  int16_t CalcTargetWB(double* redFactor, double* blueFactor, const double source[2], const double target[2],
+                       const QonGDevelopParam* set);
 
   // --- raw analysis report ----------------------------------------------------------------
   // Receives the report's tab-separated line of key figures (ASCII, no

@@ -15,7 +15,12 @@
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
 #include "QonG/QonGFileData/QonGFileDataMeasureInternal.h"
 #include "QonBasicLibs/colour/QonZMatrix3.h"
+#include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonBasicLibs/colour/QonZColorSpace.h"
+#include "QonBasicLibs/core/QonZVector2.h"
+#include "QonE/engine/QonEProfilerScope.h"
 #include "QonG/QonGDPCM.h"
+#include "QonG/QonGDPWB.h"
 #include "QonG/QonGGlobal.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
@@ -205,5 +210,64 @@ int16_t QonGFileData::CalcGrayPoint2WB(double* red, double* blue, int32_t left, 
   if (!AllPositive(rgb)) return QON_FD_FAIL;
   if (red) *red = QonZLimitValue(0.0, 9.9, rgb[1] / rgb[0]);
   if (blue) *blue = QonZLimitValue(0.0, 9.9, rgb[1] / rgb[2]);
+  return 0;
+}
+
+namespace {
+
+constexpr int16_t kSingular = static_cast<int16_t>(-10101);
+
+// The inverse of the sRGB preset's matrix for gains (red, blue).
+int16_t InverseForGains(const QonGDPSetCM& cm, double red, double blue, QonZMatrix3* inverse) {
+  QonZMatrix3 m;
+  const QonZVector2 gains(red, blue);
+  const int16_t r = CalcMatrixReversed(cm, &m, kPresetSRGB, &gains);
+  if (r != 0) return r;
+  const double d = m.GetDeterminant();
+  if (d == 0.0 || std::isnan(d)) return kSingular;
+  return m.Invert(*inverse) == 0 ? 0 : kSingular;
+}
+
+// White-relative sRGB of a u'v' chromaticity.
+int16_t UVToRGB(double rgb[3], const double uv[2]) {
+  QonZVector2 xy;
+  const int16_t r = UVPrimeToChromaticity(xy, QonZVector2(uv[0], uv[1]));
+  return r != 0 ? r : SRGBChromaticityToRGB(rgb, xy);
+}
+
+}  // namespace
+
+int16_t QonGFileData::CalcTargetWB(double* redFactor, double* blueFactor, const double source[2],
+                                   const double target[2], const QonGDevelopParam* set) {
+  static QonYPerformanceProfiler section("QonGFileData::CalcTargetWB(uv Version) : かかる時間");
+  QonEProfilerScope timed(section);
+  if (!redFactor || !blueFactor || !source || !target) return QON_FD_FAIL;
+  if (!set) set = GetDevelopParam();
+  if (!set) return QON_FD_FAIL;
+  const double rc = set->wb.GetWBR() * set->wb.GetWBRAdjust();
+  const double bc = set->wb.GetWBB() * set->wb.GetWBBAdjust();
+  QonZMatrix3 inv;
+  int16_t r = InverseForGains(set->cm, rc, bc, &inv);
+  if (r != 0) return r;
+  double s[3], t[3], cs[3], ct[3];
+  if ((r = UVToRGB(s, source)) != 0 || (r = UVToRGB(t, target)) != 0) return r;
+  inv.MultiplyVector(cs, s);
+  if (!AllPositive(cs)) return QON_FD_FAIL;
+  double rp = 1.0, bp = 1.0;
+  for (int k = 0; k < 20; ++k) {
+    inv.MultiplyVector(ct, t);
+    if (!AllPositive(ct)) return QON_FD_FAIL;
+    const double q = ct[1] / cs[1];
+    const double rn = (ct[0] / cs[0]) / q;
+    const double bn = (ct[2] / cs[2]) / q;
+    const double dr = rn - rp, db = bn - bp;
+    const bool done = k > 0 && dr * dr + db * db < 1e-20;
+    rp = rn;
+    bp = bn;
+    if (done) break;
+    if ((r = InverseForGains(set->cm, rc * rp, bc * bp, &inv)) != 0) return r;
+  }
+  *redFactor = rp;
+  *blueFactor = bp;
   return 0;
 }

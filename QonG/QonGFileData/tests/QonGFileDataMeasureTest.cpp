@@ -9,6 +9,7 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/geometry/QonFZoomPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
+#include "QonG/QonGDPCM.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGImageInfo.h"
 #include "QonG/QonGFileData/QonGFileData.h"
@@ -152,6 +153,29 @@ TEST_F(QonGFileDataMeasure, NotRawFails) {
   EXPECT_EQ(record.CalcPixel2Color(out, 1, 1, 2, 2, true), QON_FD_FAIL);
   EXPECT_EQ(record.CalcWhitePoint2BiasEV(&bias, 1, 1, 2, 2, 95), QON_FD_FAIL);
   EXPECT_EQ(record.CalcGrayPoint2WB(&red, &blue, 1, 1, 2, 2, nullptr, nullptr, false), QON_FD_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QonGFileDataMeasure, TargetEqualToSourceKeepsTheGains) {
+  QonGDevelopParam set;
+  set.isRaw = 1;
+  set.cm.SetMethod(QonGDPSetCM::kPresetSRGB);
+  QonGFileData record;
+  const double points[][2] = {{0.1978, 0.4683}, {0.2200, 0.4900}, {0.1800, 0.4500}};
+  for (const auto& uv : points) {
+    double red = 0, blue = 0;
+    ASSERT_EQ(record.CalcTargetWB(&red, &blue, uv, uv, &set), 0);
+    EXPECT_NEAR(red, 1.0, 1e-12);
+    EXPECT_NEAR(blue, 1.0, 1e-12);
+  }
+  // A warmer target asks for more red and less blue.
+  double red = 0, blue = 0;
+  ASSERT_EQ(record.CalcTargetWB(&red, &blue, points[0], points[1], &set), 0);
+  EXPECT_NE(red, 1.0);
+  EXPECT_NE(blue, 1.0);
 }
 
 }  // namespace
