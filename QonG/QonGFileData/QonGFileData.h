@@ -38,9 +38,15 @@ class QonGEnvironment;
 class QonZProgress;
 class QonZStorage;
 class QonZTiffExif;
+class QonZTextBuffer;
+class QonZStringEx2;
 
 // Constants of the application library; no data.
 class QonGTypeDefine {};
+
+// The mean bin centre of n bins divided by n - 1: -1.0 for fewer than two
+// bins or no count.
+double HistogramMean(const uint32_t* counts, int32_t n);
 
 // The record of the main controller's current frame; -1 for none.
 extern std::atomic<int32_t> CurrentRecordId;
@@ -176,6 +182,51 @@ public:
   int16_t ScanBayerData(double* meanR, double* meanGr, double* meanGb, double* meanB, double* rangeR,
                         double* rangeGr, double* rangeGb, double* rangeB, QonZRect rect, QonZRect* used);
   int16_t ReleaseSideISMans();
+
+  // --- measurements on the developed frame ------------------------------------------------
+  // Develops area alone at 16 bits a channel with set (null: the record's)
+  // and averages the pixels at full alpha: out = red, green, blue, 1.0 full
+  // scale. measured (may be null) receives the area clipped to the image;
+  // black (may be null) the optical-black fractions of red, the greens and
+  // blue (-1 when they are not known, out stays written). -1 when no pixel
+  // is counted or the clipped area is empty.
+  int16_t ScanDevelopedArea(double out[3], const QonZRect& area, int32_t shrinkFactor, const QonGDevelopParam* set,
+                            QonZRect* measured, double black[3]);
+  // Blue, green, red of the area around a picked point (3 x 3 at least);
+  // neutral replaces the tone, user tone, sharpness, saturation and colour
+  // matrix groups by neutral presets.
+  int16_t CalcPixel2Color(double out[3], int32_t left, int32_t top, int32_t right, int32_t bottom, bool neutral);
+  // The exposure bias that brings the brightest channel to target percent
+  // (0 or less: the settings' OneClickEV), -2 .. 2 with two decimals.
+  int16_t CalcWhitePoint2BiasEV(double* bias, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                                int32_t target);
+  // Red and blue gains that make the area grey (0 .. 9.9); rgb and black
+  // (may be null) receive the measurement; with red and blue null it only
+  // measures.
+  int16_t CalcGrayPoint2WB(double* red, double* blue, int32_t left, int32_t top, int32_t right, int32_t bottom,
+                           double rgb[3], double black[3], bool keepLinearisation);
+  // Factors for the current red and blue gains of set (null: the
+  // record's) that show the colour of u'v' chromaticity source at target.
+  // -1 for a colour outside the positive range, -10101 for a singular matrix.
+  int16_t CalcTargetWB(double* redFactor, double* blueFactor, const double source[2], const double target[2],
+                       const QonGDevelopParam* set);
+
+  // --- raw analysis report ----------------------------------------------------------------
+  // Receives the report's tab-separated line of key figures (ASCII, no
+  // line end); null: the line goes nowhere. Returns the previous one.
+  using ReportClipboardFunction = void (*)(const char* line);
+  static ReportClipboardFunction SetReportClipboard(ReportClipboardFunction fn);
+  // The figures of the rectangle in the raw Bayer data, the linearly
+  // developed and the developed image as a labelled text into text
+  // (emptied first); the line of key figures goes to the report clipboard.
+  // 0 when the last stage that ran succeeded, else -1 or its status.
+  int16_t AnalizeImage(QonZTextBuffer* text, int32_t left, int32_t top, int32_t right, int32_t bottom);
+
+  // --- information table ------------------------------------------------------------------
+  // Row 0 and 1: the two header lines; any other row: this record's values
+  // (path, kind, camera and size; for raw records the valid rectangle, the
+  // default gain and the raw statistics). text is replaced; null: nothing.
+  void GetInfoTableRow(QonZStringEx2* text, int32_t row);
 
   // --- cache modes ----------------------------------------------------------------------------
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);

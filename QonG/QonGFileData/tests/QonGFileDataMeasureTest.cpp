@@ -1,0 +1,181 @@
+// Measurements on a picked area of flat raw frames: the developed colour,
+// the grey-point gains, the white-point bias and the failures of empty or
+// black areas.
+#include <cmath>
+#include <fstream>
+#include <memory>
+#include <string>
+
+#include "QonE/devchain/QonEDevelopChainStages.h"
+#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/server/QonEEngineObjects.h"
+#include "QonG/QonGDPCM.h"
+#include "QonG/QonGDevelopParam.h"
+#include "QonG/QonGImageInfo.h"
+#include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGFileData/tests/FileDataTestSupport.h"
+
+namespace {
+
+class QonGFileDataMeasure : public qontest::FileDataTest {
+protected:
+  // The engine start puts the chain's stages, its zoom and the library's
+  // image information in place; these tests run without it.
+  void SetUp() override {
+    qontest::FileDataTest::SetUp();
+    previousTable_ = GetDefaultStageTable();
+    SetDefaultStageTable(MakeDevelopStageTable());
+    SetImageInfoPrototype(new QonGImageInfo());
+    ownZoom_ = RegisterPlainFZoomIfNone();
+  }
+  void TearDown() override {
+    SetDefaultStageTable(previousTable_);
+    SetImageInfoPrototype(nullptr);
+    if (ownZoom_) UnregisterPlainFZoom();
+    qontest::FileDataTest::TearDown();
+  }
+  // A stand-in raw frame of w x h whose red, green and blue cells hold the
+  // given samples (red at the top left of each 2 x 2 block).
+  void MakeFlat(const std::string& name, int32_t w, int32_t h, uint16_t r, uint16_t g, uint16_t b) {
+    qontest::DumpInput::width = w;
+    qontest::DumpInput::height = h;
+    std::ofstream f(Path(name), std::ios::binary);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        const uint16_t v = (y & 1) == 0 ? ((x & 1) == 0 ? r : g) : ((x & 1) == 0 ? g : b);
+        f.put(static_cast<char>(v & 0xFF));
+        f.put(static_cast<char>(v >> 8));
+      }
+  }
+
+  std::shared_ptr<const QonEDevelopStageTable> previousTable_;
+  bool ownZoom_ = false;
+};
+
+TEST_F(QonGFileDataMeasure, FlatFrameGivesOneColourEverywhere) {
+  MakeFlat("f.nef", 64, 48, 1000, 2000, 700);
+  QonGFileData record;
+  Open(record, {"f.nef"});
+  double centre[3], corner[3];
+  ASSERT_EQ(record.CalcPixel2Color(centre, 30, 20, 31, 21, true), 0);
+  // A point at the corner: the box is clipped with the rest.
+  ASSERT_EQ(record.CalcPixel2Color(corner, 0, 0, 1, 1, true), 0);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_GT(centre[i], 0.0);
+    EXPECT_LE(centre[i], 1.0);
+    EXPECT_NEAR(centre[i], corner[i], 1e-3);
+  }
+  QonZRect measured;
+  double rgb[3];
+  ASSERT_EQ(record.ScanDevelopedArea(rgb, QonZRect(-10, -10, 5, 4), 1, nullptr, &measured, nullptr), 0);
+  EXPECT_EQ(measured, QonZRect(0, 0, 5, 4));
+  // Outside the image nothing is measured.
+  EXPECT_EQ(record.ScanDevelopedArea(rgb, QonZRect(100, 100, 110, 110), 1, nullptr, nullptr, nullptr), QON_FD_FAIL);
+}
+
+TEST_F(QonGFileDataMeasure, GreyPointGainsAreGreenOverRedAndBlue) {
+  struct Case {
+    uint16_t r, g, b;
+  };
+  const Case cases[] = {{1000, 2000, 500}, {1500, 1500, 1500}, {3000, 1200, 2400}};
+  for (const Case& c : cases) {
+    MakeFlat("g.nef", 32, 32, c.r, c.g, c.b);
+    QonGFileData record;
+    Open(record, {"g.nef"});
+    double red = 0, blue = 0, rgb[3] = {0, 0, 0};
+    ASSERT_EQ(record.CalcGrayPoint2WB(&red, &blue, 10, 10, 12, 12, rgb, nullptr, false), 0) << c.r;
+    EXPECT_NEAR(red, rgb[1] / rgb[0], 1e-12);
+    EXPECT_NEAR(blue, rgb[1] / rgb[2], 1e-12);
+    // Equal raw samples develop with gains 1.0 to an equal colour.
+    EXPECT_NEAR(red, double(c.g) / double(c.r), 0.05 * double(c.g) / double(c.r)) << c.r;
+    EXPECT_NEAR(blue, double(c.g) / double(c.b), 0.05 * double(c.g) / double(c.b)) << c.b;
+    // Measuring only: no gains asked.
+    double again[3] = {0, 0, 0};
+    ASSERT_EQ(record.CalcGrayPoint2WB(nullptr, nullptr, 10, 10, 12, 12, again, nullptr, false), 0);
+    EXPECT_EQ(again[1], rgb[1]);
+  }
+}
+
+TEST_F(QonGFileDataMeasure, GreyPointOnPureRedFails) {
+  MakeFlat("r.nef", 32, 32, 4000, 0, 0);
+  QonGFileData record;
+  Open(record, {"r.nef"});
+  double red = -5, blue = -5;
+  EXPECT_EQ(record.CalcGrayPoint2WB(&red, &blue, 10, 10, 12, 12, nullptr, nullptr, false), QON_FD_FAIL);
+  EXPECT_EQ(red, -5);
+  EXPECT_EQ(blue, -5);
+}
+
+TEST_F(QonGFileDataMeasure, WhitePointBiasFollowsTheBrightestChannel) {
+  MakeFlat("w.nef", 64, 48, 1000, 2000, 700);
+  QonGFileData record;
+  Open(record, {"w.nef"});
+  // The brightest channel as the white point's own measurement sees it.
+  QonGDevelopParam set(*record.GetDevelopParam());
+  ASSERT_EQ(set.SetBiasEV(-1.0), 0);
+  ASSERT_EQ(set.SetToneLinear(), 0);
+  ASSERT_EQ(set.SetUserToneOff(), 0);
+  ASSERT_EQ(set.SetSharpOff(), 0);
+  ASSERT_EQ(set.SetSatOff(), 0);
+  ASSERT_EQ(set.SetCMForCalc(), 0);
+  double rgb[3];
+  ASSERT_EQ(record.ScanDevelopedArea(rgb, QonZRect(14, 9, 17, 12), 2, &set, nullptr, nullptr), 0);
+  const double m = std::fmax(rgb[0], std::fmax(rgb[1], rgb[2]));
+  ASSERT_GT(m, 1.0 / 64.0);
+  for (int32_t target : {95, 50, 20, 100}) {
+    double bias = 99;
+    ASSERT_EQ(record.CalcWhitePoint2BiasEV(&bias, 30, 20, 31, 21, target), 0);
+    double want = std::log2(target / m * 0.01) - 1.0;
+    want = std::round(std::fmax(-2.0, std::fmin(2.0, want)) * 100.0) / 100.0;
+    EXPECT_DOUBLE_EQ(bias, want) << target;
+    EXPECT_DOUBLE_EQ(bias * 100.0, std::round(bias * 100.0));
+  }
+  double settings = 0, ninetyFive = 1;
+  ASSERT_EQ(record.CalcWhitePoint2BiasEV(&settings, 30, 20, 31, 21, 0), 0);
+  ASSERT_EQ(record.CalcWhitePoint2BiasEV(&ninetyFive, 30, 20, 31, 21, 95), 0);
+  EXPECT_EQ(settings, ninetyFive);
+}
+
+TEST_F(QonGFileDataMeasure, WhitePointOnBlackLeavesTheBias) {
+  MakeFlat("b.nef", 32, 32, 0, 0, 0);
+  QonGFileData record;
+  Open(record, {"b.nef"});
+  double bias = 7.0;
+  EXPECT_EQ(record.CalcWhitePoint2BiasEV(&bias, 10, 10, 11, 11, 95), QON_FD_FAIL);
+  EXPECT_EQ(bias, 7.0);
+}
+
+TEST_F(QonGFileDataMeasure, NotRawFails) {
+  ASSERT_TRUE(qontest::RunTool({"convert", "-size", "16x16", "xc:gray", Path("a.jpg")}));
+  QonGFileData record;
+  Open(record, {"a.jpg"});
+  double out[3], bias = 0, red = 0, blue = 0;
+  EXPECT_EQ(record.CalcPixel2Color(out, 1, 1, 2, 2, true), QON_FD_FAIL);
+  EXPECT_EQ(record.CalcWhitePoint2BiasEV(&bias, 1, 1, 2, 2, 95), QON_FD_FAIL);
+  EXPECT_EQ(record.CalcGrayPoint2WB(&red, &blue, 1, 1, 2, 2, nullptr, nullptr, false), QON_FD_FAIL);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QonGFileDataMeasure, TargetEqualToSourceKeepsTheGains) {
+  QonGDevelopParam set;
+  set.isRaw = 1;
+  set.cm.SetMethod(QonGDPSetCM::kPresetSRGB);
+  QonGFileData record;
+  const double points[][2] = {{0.1978, 0.4683}, {0.2200, 0.4900}, {0.1800, 0.4500}};
+  for (const auto& uv : points) {
+    double red = 0, blue = 0;
+    ASSERT_EQ(record.CalcTargetWB(&red, &blue, uv, uv, &set), 0);
+    EXPECT_NEAR(red, 1.0, 1e-12);
+    EXPECT_NEAR(blue, 1.0, 1e-12);
+  }
+  // A warmer target asks for more red and less blue.
+  double red = 0, blue = 0;
+  ASSERT_EQ(record.CalcTargetWB(&red, &blue, points[0], points[1], &set), 0);
+  EXPECT_NE(red, 1.0);
+  EXPECT_NE(blue, 1.0);
+}
+
+}  // namespace
