@@ -488,6 +488,13 @@ bool QonZTccb::IsAllAlphaZero(int32_t width, int32_t height, const void* pixels)
   return true;
 }
 
+void QonZTccb::TakeNextSerial() {
+  QonZRecursiveLockGuard guard(&lock_);
+  // The discard walk reads serials under the section's lock.
+  QonZRecursiveLockGuard sectionGuard(section_ ? section_->GetLock() : nullptr);
+  serial_ = ++g_serial;
+}
+
 void QonZTccb::SetDiscardCallback(QonZTccbDiscardCallback fn, void* context) {
   QonZRecursiveLockGuard guard(&lock_);
   discard_ = fn;

@@ -145,6 +145,9 @@ public:
                      QonZProgress* progress, QonZPairArray* saveTable);
 
   void SetDiscardCallback(QonZTccbDiscardCallback fn, void* context);
+  // Takes the next value of the process-wide serial: the image counts as
+  // the most recently used for DiscardOldest.
+  void TakeNextSerial();
 
   // Reference holders let go: the section deletes the image; false.
   bool CanDelete() override;
