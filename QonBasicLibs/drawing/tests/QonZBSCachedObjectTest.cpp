@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QonBasicLibs/drawing/QonZArea.h"
+#include "QonBasicLibs/drawing/QonZBSGDI.h"
 #include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 #include "QonBasicLibs/drawing/TccbPaint.h"
@@ -19,12 +20,10 @@
 
 namespace {
 
-// Records its paint calls and paints them opaque white.
-class RecordingObject : public QonZBSCachedObject {
+// A GDI drawing that records its paint calls and paints them opaque white.
+class RecordingObject : public QonZBSGDI {
 public:
-  RecordingObject(QonZTccb* cache, const QonZRect& r) : QonZBSCachedObject(cache), rect_(r) {}
-  int32_t GetObjectType() override { return 64; }
-  void GetRect(QonZRect* out) override { *out = rect_; }
+  RecordingObject(QonZTccb* cache, const QonZRect& r) : QonZBSGDI(cache) { SetPrimaryRect(&r); }
   int16_t PaintToTccb(QonZTccb* tccb, const QonZRect& rect, const QonZScaleOffset& q) override {
     calls.push_back(rect);
     scales.push_back(q.GetScale());
@@ -35,12 +34,6 @@ public:
   std::vector<QonZRect> calls;
   std::vector<double> scales;
   bool fail = false;
-
-protected:
-  bool HasContent() override { return true; }
-
-private:
-  QonZRect rect_;
 };
 
 class QonZBSCachedObjectTest : public TccbTest {
