@@ -2,6 +2,7 @@
 // reading them back.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <sstream>
 
@@ -147,7 +148,8 @@ TEST_F(QonZBSDrawnRecord, GdiRecordAndShortBodies) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.length);
     WriteChunks({{1, 0, [&](QonZFileFormat& f) {
-                    std::vector<uint8_t> rec(16 + c.length, 0);
+                    // the bytes stand there; the head says how many belong to the body
+                    std::vector<uint8_t> rec(16 + std::max<uint32_t>(c.length, 136), 0);
                     rec[0] = 2;
                     rec[4] = 16;
                     rec[8] = 16;
@@ -155,7 +157,6 @@ TEST_F(QonZBSDrawnRecord, GdiRecordAndShortBodies) {
                     rec[16] = 2;                       // key mode
                     rec[16 + 24] = 5;                  // primary left 5, right 5: empty
                     rec[16 + 32] = 5;
-                    if (c.length > 64) rec[16 + 64] = 0;  // reference flag
                     ASSERT_EQ(f.WriteData(rec.data(), int64_t(rec.size())), 0);
                   }}});
     QonZFileFormat s;
