@@ -489,6 +489,12 @@ bool QonZTccb::IsAllAlphaZero(int32_t width, int32_t height, const void* pixels)
 }
 
 uint32_t QonZTccb::NextSerial() { return ++g_serial; }
+void QonZTccb::TakeNextSerial() {
+  QonZRecursiveLockGuard guard(&lock_);
+  // The discard walk reads serials under the section's lock.
+  QonZRecursiveLockGuard sectionGuard(section_ ? section_->GetLock() : nullptr);
+  serial_ = NextSerial();
+}
 
 void QonZTccb::SetDiscardCallback(QonZTccbDiscardCallback fn, void* context) {
   QonZRecursiveLockGuard guard(&lock_);

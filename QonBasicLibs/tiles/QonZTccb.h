@@ -147,6 +147,9 @@ public:
   void SetDiscardCallback(QonZTccbDiscardCallback fn, void* context);
   // The next value of the process-wide serial counter.
   static uint32_t NextSerial();
+  // Takes the next value of the process-wide serial: the image counts as
+  // the most recently used for DiscardOldest.
+  void TakeNextSerial();
 
   // Reference holders let go: the section deletes the image; false.
   bool CanDelete() override;

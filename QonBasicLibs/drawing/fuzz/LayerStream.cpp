@@ -1,9 +1,15 @@
 // Fuzz target: layer streams (header, layer-image and area chunks, drawing
 // object records) read into a layer, which is then copied, bounded and
 // rendered. The first input byte picks the byte order and the area hook; the
-// rest follows a 76-byte container header.
+// rest follows a 76-byte container header. Chunk types 6 and 8 make GDI
+// drawings and polygons, whose caches live in a store of the process.
 // fuzz-max-len: 16384
+#include <unistd.h>
+
 #include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -13,19 +19,53 @@
 #include "QonBasicLibs/core/QonZObject.h"
 #include "QonBasicLibs/drawing/QonZArea.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
+#include "QonBasicLibs/drawing/QonZBSGDI.h"
+#include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/tiles/QonZTccbManager.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
 
 namespace {
 
-// Every drawing-object kind there is so far answers chunk type 1.
-QonZBSBase* Factory(int32_t type, QonZFileFormat*, void*) { return type == 1 ? new QonZBSBase() : nullptr; }
+// The image store of the cached objects' caches, for the whole process.
+QonZTccbSection* Section() {
+  static QonZTccbManager* manager = nullptr;
+  static QonZTccbSection* section = nullptr;
+  if (!section) {
+    // A folder of this process's own: the section's swap file is exclusive.
+    static std::string folder =
+        (std::filesystem::temp_directory_path() / ("qon-fuzz-layer-" + std::to_string(getpid()))).string();
+    std::filesystem::create_directories(folder);
+    manager = new QonZTccbManager;
+    if (manager->InitRealMemory(int64_t{16384} * 512, nullptr, 0, 16384) != 0) abort();
+    section = manager->CreateSection(int64_t{16384} * 64, "fuzz", folder.c_str(), nullptr, int64_t{16384} * 16384);
+    if (!section) abort();
+    std::atexit([] {
+      manager->Term();
+      std::error_code ec;
+      std::filesystem::remove_all(folder, ec);
+    });
+  }
+  return section;
+}
+
+QonZTccb* Cache() { return Section()->CreateTccb(4, nullptr, 0, -1, 0, nullptr); }
+
+// Chunk type 1: the base object; 8: a polygon; 6: a GDI drawing.
+QonZBSBase* Factory(int32_t type, QonZFileFormat*, void*) {
+  if (type == 1) return new QonZBSBase();
+  if (type == QonZBSPolygon::kType) return new QonZBSPolygon(Cache());
+  if (type == QonZBSGDI::kType) return new QonZBSGDI(Cache());
+  return nullptr;
+}
 
 class Resolver : public QonZObject {
 public:
   uint32_t GetClassCode() const override { return 1; }
   QonZObject* CreateObject(uint32_t code) override {
     if (code == 1) return new QonZArea();
-    if (code == 2) return new QonZAreaRectRotate();
+    if (code == 2 || code == QonZAreaRectRotate::kClassCode) return new QonZAreaRectRotate();
+    if (code == QonZArea::kClassCode) return new QonZArea();
     return nullptr;
   }
 };
