@@ -26,7 +26,8 @@ inline const std::string& ScratchPath(const char* tag) {
 inline bool WriteScratch(const std::string& path, const uint8_t* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool ok = std::fwrite(data, 1, size, f) == size;
+  // An empty input has no bytes to write (and may come as a null pointer).
+  const bool ok = size == 0 || std::fwrite(data, 1, size, f) == size;
   return std::fclose(f) == 0 && ok;
 }
 
