@@ -217,7 +217,9 @@ uint32_t QonBGEncodeBase::GetBitmapInfoSize(int32_t image, int32_t resolution) {
   switch (bits) {
     case 1:
     case 4:
-    case 8: return 40 + table;
+    case 8:
+      // As the decoder's: the whole table the header counts.
+      return 40 + 4 * static_cast<uint32_t>(std::max(TableLength(bits, colours), colours));
     case 16:
     case 32: return 52 + table;
     case 24: return 40;
@@ -240,13 +242,20 @@ int32_t QonBGEncodeBase::GetBitmapInfo(plat::BitmapInfoHeader* out, int32_t imag
   switch (bits) {
     case 1:
     case 4:
-      out->clrUsed = static_cast<uint32_t>(GetPaletteCount(0, -1));
-      return GetPalette(ColoursAfter(out), 0, -1);
-    case 8:
-      out->compression = 0;
-      out->sizeImage = ClampSize((w + 3) / 4 * 4 * h);
-      out->clrUsed = 256;
-      return GetPalette(ColoursAfter(out), 0, -1) != 0 ? -1 : 0;
+    case 8: {
+      // The header counts the table the block holds, as the decoder's does.
+      const int32_t colours = GetPaletteCount(0, -1);
+      const int32_t length = TableLength(bits, colours);
+      if (colours < 1) std::memset(ColoursAfter(out), 0, size_t(length) * 4);
+      if (bits == 8) {
+        out->compression = 0;
+        out->sizeImage = ClampSize((w + 3) / 4 * 4 * h);
+      }
+      out->clrUsed = static_cast<uint32_t>(length);
+      if (colours < 1) return 0;
+      const int32_t st = GetPalette(ColoursAfter(out), 0, -1);
+      return bits == 8 && st != 0 ? -1 : st;
+    }
     case 16:
     case 32:
       out->clrUsed = static_cast<uint32_t>(GetPaletteCount(0, -1));
