@@ -12,6 +12,7 @@
 #include "codecs/raw/host/QonBRawReadBase.h"
 #include "codecs/raw/host/QonBRawReaderFactory.h"
 #include "codecs/raw/readers/QonBRawReadFixedLayout.h"
+#include "codecs/raw/readers/QonBRawReadScreenNail.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "codecs/raw/param/QonFDevelopParam.h"
 
@@ -48,6 +49,8 @@ QonZStorageFile* OpenReadStorage(const char* name, int16_t* status) {
 }
 
 }  // namespace
+
+QonBRawReadHost::QonBRawReadHost() = default;
 
 QonBRawReadHost::~QonBRawReadHost() { Release(); }
 
@@ -186,6 +189,10 @@ int16_t QonBRawReadHost::ReadRawOwned(std::unique_ptr<QonZStorage>& pending, Qon
       openArea[i] = static_cast<int32_t>(a[i]);
     }
   }
+
+  // A PEF file shown by its embedded preview: the preview's rows are the
+  // developed lines, at the preview's own size (no shrink, no area).
+  if (kind == 42 && param.readMode == kPreviewReadMode) return OpenPreview(width, height, originX, originY);
 
   // 7. Open the reader.
   width_ = height_ = originX_ = originY_ = 0;
@@ -328,7 +335,30 @@ int16_t QonBRawReadHost::RunMeasurePass(QonFDevelopParam& record, uint8_t measur
   return 0;
 }
 
+int16_t QonBRawReadHost::OpenPreview(int32_t* width, int32_t* height, int32_t* originX, int32_t* originY) {
+  if (!screenNail_) screenNail_.reset(new (std::nothrow) QonBRawReadScreenNail);
+  if (!screenNail_) {
+    Release();
+    return kStatusFailure;
+  }
+  width_ = height_ = originX_ = originY_ = 0;
+  const int16_t status = screenNail_->Open(storage_, &width_, &height_);
+  if (status != 0) {
+    Release();
+    return status;
+  }
+  if (width) *width = width_;
+  if (height) *height = height_;
+  if (originX) *originX = 0;
+  if (originY) *originY = 0;
+  lineCounter_ = 0;
+  return 0;
+}
+
+bool QonBRawReadHost::IsShowingPreview() const { return screenNail_ && screenNail_->IsOpen(); }
+
 int16_t QonBRawReadHost::Release() {
+  if (screenNail_) screenNail_->Close();
   if (reader_) {
     reader_->Close();
     delete reader_;
@@ -350,6 +380,11 @@ int16_t QonBRawReadHost::Release() {
 }
 
 uint8_t* QonBRawReadHost::ReadLine32() {
+  if (IsShowingPreview()) {
+    uint8_t* row = screenNail_->ReadNextLine();
+    if (row) ++lineCounter_;
+    return row;
+  }
   if (!pipeline_ || !lineBuffer_) return nullptr;
   if (pipeline_->ReadLine(this, lineBuffer_) != 0) return nullptr;
   ++lineCounter_;

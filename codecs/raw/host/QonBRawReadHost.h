@@ -22,12 +22,13 @@
 
 class QonZStorage;
 class QonBRawReadBase;
+class QonBRawReadScreenNail;
 class QonBRawReadParam;
 struct QonFDevelopParam;
 
 class QonBRawReadHost : public QonBRawReadTypeDefine {
 public:
-  QonBRawReadHost() = default;
+  QonBRawReadHost();
   // Releases everything and frees the develop environment.
   virtual ~QonBRawReadHost();
   QonBRawReadHost(const QonBRawReadHost&) = delete;
@@ -74,6 +75,13 @@ public:
   // The developed size; -1 when no reader is open.
   virtual int16_t GetSize(int32_t* width, int32_t* height);
 
+  // The read mode of the parameter block that shows a PEF file's embedded
+  // JPEG preview in place of its sensor data. Other kinds take it as read
+  // mode 0, as the develop record does.
+  static constexpr int32_t kPreviewReadMode = 100;
+  // True while the lines come from the embedded preview.
+  bool IsShowingPreview() const;
+
   // Fills the record with the camera defaults of the raw kind: the three
   // gains, then the kind's levels, linearisation, matrices, sharpness,
   // switches, gammas, tone tables and flags. 0, or 0xFFFF for a kind
@@ -108,6 +116,9 @@ private:
   // the tone curve cannot be allocated.
   bool KeepColour(const QonFDevelopParam& record);
   // Step 14: analysis on a copy of the record, then the reader reopened.
+  // Opens the embedded preview of the held storage in place of the
+  // pipeline; the reader stays created but unopened. 0 or its status.
+  int16_t OpenPreview(int32_t* width, int32_t* height, int32_t* originX, int32_t* originY);
   int16_t RunMeasurePass(QonFDevelopParam& record, uint8_t measure1, uint8_t measure2, double* measured1,
                          double* measured2);
 
@@ -117,6 +128,8 @@ private:
   int32_t FillGreyLine(void* line, int64_t samples);
 
   QonBRawReadBase* reader_ = nullptr;
+  // The embedded-preview reader; made on the first preview read.
+  std::unique_ptr<QonBRawReadScreenNail> screenNail_;
   QonZStorage* storage_ = nullptr;
   bool holdsStorage_ = false;
   QonBRawDevelopPipeline* pipeline_ = nullptr;
