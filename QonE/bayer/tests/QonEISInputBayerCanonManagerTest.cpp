@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "QonE/bayer/QonEISInputBayerCanon.h"
+#include "QonE/bayer/tests/ManagerPullSupport.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/devchain/tests/DevchainTestSupport.h"
 #include "QonE/devchain/tests/FakeStages.h"
@@ -104,6 +105,42 @@ TEST_F(QonEDevelopISManager, CanonFilesOpenByKindAndDevelop) {
     QonZRect r;
     Node(end)->GetRect(&r);
     EXPECT_EQ(Pull(Node(end), r), c.lines);
+  }
+}
+
+// A CRW and a CR2 (of the one-row-a-line layout) through the whole develop
+// chain, with the camera's settings, into 8-bit BGRA. The full-size models
+// of the tables take seconds to write and develop: the frame-stage tests
+// above and below cover them.
+TEST_F(QonEDevelopISManager, CanonFilesDevelopThroughTheWholeChainToFormat32) {
+  qon_rawtest::CrwFile f;
+  f.width = 128;
+  f.height = 24;
+  for (int i = 0; i < 128 * 24; ++i) {
+    f.values.push_back(uint16_t(300 + i % 400));
+    f.low.push_back(uint8_t(i & 3));
+  }
+  std::vector<uint8_t> camera(8, 0), shot(66, 0);
+  qon_rawtest::Put32(camera, 0, 0x80000168, false);
+  f.extraRecords.push_back({0x5834, camera});
+  f.extraRecords.push_back({0x102a, shot});
+  qon_rawtest::WriteAllBytes(Path("w.crw"), qon_readertest::WriteCrwWithRawData(f));
+  ASSERT_TRUE(WriteCanon(Path("w999.cr2"), "--model 0x80000999 --frame 64,16"));
+  const struct {
+    const char* name;
+    int32_t classId;
+  } cases[] = {{"w.crw", ::QonEISInputBayerCRW::kClassId},
+               {"w999.cr2", ::QonEISInputBayerCR2::kClassId}};
+  // The camera's settings with the bilinear demosaic, which keeps the
+  // full-size frames quick.
+  QonBRawReadParam bilinear;
+  bilinear.SetDAParam(0, nullptr, nullptr, nullptr, 0, 0);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QonYPathSpecA path = PathSpec(c.name);
+    std::vector<uint8_t> pixels;
+    QonZRect r;
+    ASSERT_NO_FATAL_FAILURE(qontest::DevelopByKindToFormat32(path, c.classId, &bilinear, &pixels, &r));
   }
 }
 

@@ -66,6 +66,10 @@ TEST_F(QonEISInputBayerMakerManagerTest, FixturesDevelopThroughTheManager) {
     SetRawKindSwitches(true, true, true);
     QonYPathSpecA path = PathSpec(c.name);
     ASSERT_NO_FATAL_FAILURE(qontest::OpenByKindAndPullTheChain(path, c.classId));
+    // And through the whole develop chain into 8-bit BGRA.
+    std::vector<uint8_t> pixels;
+    QonZRect r;
+    ASSERT_NO_FATAL_FAILURE(qontest::DevelopByKindToFormat32(path, c.classId, nullptr, &pixels, &r));
   }
   // MEF opens only with its switch on.
   SetRawKindSwitches(true, true, false);

@@ -80,4 +80,62 @@ TEST_F(QonEISInputBayerPackedManagerTest, FixturesDevelopThroughTheManager) {
   }
 }
 
+// The same five inputs through the whole develop chain into 8-bit BGRA:
+// with the camera's own settings, and with a neutral develop, where a flat
+// mosaic (every photosite alike) stays grey.
+TEST_F(QonEISInputBayerPackedManagerTest, FlatFixturesDevelopGreyIntoFormat32) {
+  const int w = 64, h = 24;
+  const std::vector<uint16_t> flat(size_t(w * h), 1500);
+  NefLayout nef;
+  nef.width = w;
+  nef.height = h;
+  nef.values = flat;
+  PefFile pef;
+  pef.width = w;
+  pef.height = h;
+  pef.values = flat;
+  pef.left = 2;
+  pef.top = 2;
+  pef.visibleWidth = 60;
+  pef.visibleHeight = 20;
+  OrfFile orf;
+  orf.width = w;
+  orf.height = h;
+  orf.values = flat;
+  MrwFile mrw;
+  mrw.width = w;
+  mrw.height = h;
+  mrw.values = flat;
+  ErfFile erf;
+  erf.width = w;
+  erf.height = h;
+  erf.values = flat;
+  struct Case {
+    const char* name;
+    int32_t classId;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"f.nef", QonEISInputBayerNEF::kClassId, WriteNefLayout(nef)},
+      {"f.pef", QonEISInputBayerPEF::kClassId, WritePef(pef)},
+      {"f.orf", QonEISInputBayerORF::kClassId, WriteOrf(orf)},
+      {"f.mrw", QonEISInputBayerMRW::kClassId, WriteMrw(mrw)},
+      {"f.erf", QonEISInputBayerERF::kClassId, WriteErf(erf)},
+  };
+  const QonBRawReadParam neutral = qontest::NeutralBlock();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WriteAllBytes(Path(c.name), c.bytes);
+    QonYPathSpecA path = PathSpec(c.name);
+    std::vector<uint8_t> pixels;
+    QonZRect r;
+    ASSERT_NO_FATAL_FAILURE(qontest::DevelopByKindToFormat32(path, c.classId, nullptr, &pixels, &r));
+    ASSERT_NO_FATAL_FAILURE(qontest::DevelopByKindToFormat32(path, c.classId, &neutral, &pixels, &r));
+    EXPECT_LT(qontest::CentreGreySpread(pixels, r), 0.02);
+    // Neither black nor clipped: the check would hold trivially.
+    const uint8_t centre = pixels[(size_t(r.Height() / 2) * r.Width() + r.Width() / 2) * 4 + 1];
+    EXPECT_GT(centre, 10);
+    EXPECT_LT(centre, 245);
+  }
+}
+
 }  // namespace
