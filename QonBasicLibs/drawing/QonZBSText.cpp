@@ -9,6 +9,7 @@
 #include "QonBasicLibs/core/QonZMemTemp.h"
 #include "QonBasicLibs/drawing/QonZBSRecordBytes.h"
 #include "QonBasicLibs/drawing/QonZBSRecordHead.h"
+#include "QonBasicLibs/drawing/TccbPaint.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 
 using qon_bs::GetU32;
@@ -83,7 +84,11 @@ double QonZBSText::CacheFactor(const QonZRect& d, double s, QonZBSSize limit) {
   aux.height = std::max(aux.height, least.height);
   if (ws < aux.width || hs < aux.height) {
     constexpr double kNone = std::numeric_limits<double>::infinity();
-    return std::min(aux.width > 0 ? ws / aux.width : kNone, aux.height > 0 ? hs / aux.height : kNone);
+    const double k = std::min(aux.width > 0 ? ws / aux.width : kNone, aux.height > 0 ? hs / aux.height : kNone);
+    // The auxiliary size is the file's: however large, the cache of the
+    // placed rectangle (d / k) stays within the limit.
+    if (limit.width <= 0 || limit.height <= 0) return k;
+    return std::max({k, double(d.Width()) / limit.width, double(d.Height()) / limit.height});
   }
   return 1.0 / s;
 }
@@ -95,12 +100,16 @@ int16_t QonZBSText::PaintToTccb(QonZTccb* tccb, const QonZRect& rect, const QonZ
   const QonZRect box = q.TransformRect(QonZRect(b.left + dx, b.top + dy, b.right - dx, b.bottom - dy));
   static const uint8_t kClear[4] = {0xFF, 0xFF, 0xFF, 0x00};
   static const uint8_t kHalf[4] = {0xFF, 0xFF, 0x80, 0x80};
-  for (int32_t y = rect.top; y < rect.bottom; ++y)
-    for (int32_t x = rect.left; x < rect.right; ++x) {
-      const bool inside = x >= box.left && x < box.right && y >= box.top && y < box.bottom;
-      tccb->SetPixel(x, y, inside && int64_t(x) - box.left > int64_t(y) - box.top ? kClear : kHalf);
-    }
-  return 0;
+  // Half-transparent everywhere, then row by row the clear part of the box:
+  // the pixels right of its diagonal (x - left > y - top).
+  int16_t st = TccbFillRect(tccb, rect, kHalf);
+  const int32_t top = std::max(rect.top, box.top), bottom = std::min(rect.bottom, box.bottom);
+  for (int32_t y = top; y < bottom && st == 0; ++y) {
+    const int64_t from = std::max<int64_t>(rect.left, int64_t(box.left) + (int64_t(y) - box.top) + 1);
+    const int64_t to = std::min(rect.right, box.right);
+    if (from < to) st = TccbFillRect(tccb, QonZRect(int32_t(from), y, int32_t(to), y + 1), kClear);
+  }
+  return st;
 }
 
 int16_t QonZBSText::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, int32_t b, int32_t c,

@@ -43,7 +43,8 @@ public:
   virtual int16_t GetText(char* buffer);
   virtual int32_t GetTextLength();
   // The placeholder: a half-transparent box with a transparent triangle
-  // above the diagonal of the box inset by a tenth. 0.
+  // above the diagonal of the box inset by a tenth. 0, or the status of a
+  // fill that failed.
   int16_t PaintToTccb(QonZTccb* tccb, const QonZRect& rect, const QonZScaleOffset& q) override;
   virtual uint8_t SetWholeRect(uint8_t on) { return wholeRect_ = on; }
   virtual uint8_t IsWholeRect() { return wholeRect_; }

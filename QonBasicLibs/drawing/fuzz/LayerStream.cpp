@@ -25,6 +25,7 @@
 #include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/drawing/QonZBSText.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 
@@ -98,6 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f.OpenRead("memory") == 0) {
       QonZLayer layer("fuzz");
       layer.ReadFrom(&f, Factory, -2, nullptr, 0, true, 0, (data[0] & 4) != 0, (data[0] & 8) != 0);
+      // The stored size limits are the input's: kept small here so that one
+      // input paints caches of bounded size.
+      for (int32_t i = 0; i < layer.GetCount(); ++i)
+        if (QonZBSBase* e = layer.GetElement(i)) {
+          e->SetSizeLimit(512, 512);
+          e->SetSecondarySizeLimit(512, 512);
+        }
       std::unique_ptr<QonZLayer> copy(layer.Clone());
       QonZRect r;
       layer.GetBoundingRect(&r, nullptr);

@@ -137,6 +137,8 @@ TEST_F(QonZBSTextTest, SmallCachesGrowToTheAuxiliarySizeLargeOnesStayWithinTheMa
       {"auxiliary 2048 x 512", {2048, 512}, {30000, 30000}, 4.0},
       {"auxiliary width only", {1024, 0}, {30000, 30000}, 2.0},
       {"maximum 256", {0, 0}, {256, 256}, 0.5},
+      // a stored auxiliary size beyond the limit gives a cache of the limit
+      {"auxiliary beyond the limit", {100000, 100000}, {1024, 1024}, 2.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
