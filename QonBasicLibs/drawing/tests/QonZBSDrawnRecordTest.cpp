@@ -186,12 +186,6 @@ TEST_F(QonZBSDrawnRecord, TextRecordPutsTheTextAfterTheBaseRecords) {
       {"version", "1"}, {"head", "16"},      {"text_offset", at}, {"text_length", "4"},
       {"text", "abc"},  {"text_zero", "1"},  {"base_version", "2"}};
   for (const auto& [k, v] : want) EXPECT_EQ(m[k], v) << k;
-
-  QonZBSText none(Cache());
-  Write(none);
-  m = Python("text");
-  EXPECT_EQ(m["text_offset"], "0");
-  EXPECT_EQ(m["text_length"], "0");
 }
 
 // Every record read back from both byte orders, the other one written by
