@@ -172,6 +172,9 @@ public:
 
   // The value the next constructed object takes.
   static int32_t PeekCreateCounter();
+  // The name the base library gives DisposeCache: the cached objects take a
+  // fresh, empty image; 1 when nothing was done.
+  int16_t RenewImage() { return DisposeCache(); }
 
 protected:
   struct Profile {

@@ -137,18 +137,18 @@ int16_t QonZBSCachedObject::Render(QonZList* results, const QonZRect& update, vo
   if (!HasContent() || !display_) return PassDown(results, update, display, mode);
   QonZRect d;
   GetPlacedRect(&d, w);
-  const QonZRect v = d & update;
+  const QonZRect v = RendersWholeRect() ? d : d & update;
   if (v.IsEmpty()) return PassDown(results, update, display, mode);
 
   QonZScaleOffset p;
   GetPlacement(&p, w);
-  double k = 1.0 / s;
-  const double ws = double(d.Width()) * s, hs = double(d.Height()) * s;
-  if (limit.width > 0 && limit.height > 0 && (ws > limit.width || hs > limit.height))
-    k = std::max(ws / limit.width, hs / limit.height);
+  double k = CacheFactor(d, s, limit);
 
   std::unique_lock<std::recursive_mutex> lock(guard_);
-  if (chosen == 0) k = p.GetScale() / cacheTransform_.GetScale();
+  // Mode 0 keeps the cache's resolution (for some objects only when there
+  // is a cache to keep).
+  const bool keep = chosen == 0 && (!ModeZeroNeedsPixels() || HoldsPixels());
+  if (keep) k = p.GetScale() / cacheTransform_.GetScale();
   QonZScaleOffset t;
   if (t.Set(k, p.GetOffset()) != 0) t = QonZScaleOffset();
   QonZScaleOffset q;
@@ -161,7 +161,7 @@ int16_t QonZBSCachedObject::Render(QonZList* results, const QonZRect& update, vo
   if (!image_) return PassDown(results, update, display, mode);
   bool addN = true;
   if (!(cacheTransform_ != q)) {
-    if (chosen == 0) {
+    if (keep) {
       // Mode 0 shows what the cache holds: nothing painted joins the list.
       addN = false;
     } else {
@@ -171,7 +171,7 @@ int16_t QonZBSCachedObject::Render(QonZList* results, const QonZRect& update, vo
       while (missing.GetCount() > 0) {
         const QonZRect r = missing.RemoveHead();
         if (r.IsEmpty()) continue;
-        const int16_t st = PaintToTccb(image_, r, q);
+        const int16_t st = PaintToTccb(image_, Grown(r), q);
         if (st != 0) return st;
       }
     }
@@ -180,7 +180,7 @@ int16_t QonZBSCachedObject::Render(QonZList* results, const QonZRect& update, vo
     // when a rendering in progress keeps the image itself.
     if (DisposeLocked() != 0) valid_.Clear();
     rendering_.store(1, std::memory_order_release);
-    const int16_t st = PaintToTccb(image_, n, q);
+    const int16_t st = PaintToTccb(image_, Grown(n), q);
     if (st != 0) return st;
   }
   image_->TakeNextSerial();
@@ -220,6 +220,25 @@ int16_t QonZBSCachedObject::Render(QonZList* results, const QonZRect& update, vo
   }
   for (int i = 0; i < np && status == 0; ++i) status = PassDown(results, pieces[i], display, mode);
   return status;
+}
+
+double QonZBSCachedObject::CacheFactor(const QonZRect& d, double s, QonZBSSize limit) {
+  const double ws = double(d.Width()) * s, hs = double(d.Height()) * s;
+  if (limit.width > 0 && limit.height > 0 && (ws > limit.width || hs > limit.height))
+    return std::max(ws / limit.width, hs / limit.height);
+  return 1.0 / s;
+}
+
+bool QonZBSCachedObject::HoldsPixels() {
+  if (!image_) return false;
+  QonZRect r;
+  image_->GetRect(&r);
+  return !r.IsEmpty();
+}
+
+QonZRect QonZBSCachedObject::Grown(const QonZRect& r) {
+  const int32_t m = PaintMargin();
+  return m == 0 ? r : QonZRect(r.left - m, r.top - m, r.right + m, r.bottom + m);
 }
 
 int16_t QonZBSCachedObject::EndRender() {

@@ -59,6 +59,18 @@ protected:
   // Whether the object has content to render at all (polygon: a non-empty
   // rectangle; GDI drawings: always).
   virtual bool HasContent() = 0;
+  // Whether a rendering shows the whole placed rectangle instead of only
+  // its visible part.
+  virtual bool RendersWholeRect() { return false; }
+  // The cache-to-destination scale k for the placed rectangle d at
+  // resolution s under the size limit: 1 / s, or what keeps the cache
+  // within the limit.
+  virtual double CacheFactor(const QonZRect& d, double s, QonZBSSize limit);
+  // Whether mode 0 keeps the cache's resolution only when it holds pixels
+  // (else it renders as the other modes do).
+  virtual bool ModeZeroNeedsPixels() { return false; }
+  // Pixels added on each side of every rectangle handed to PaintToTccb.
+  virtual int32_t PaintMargin() { return 0; }
 
 private:
   // Registers this object with the image and takes a new serial.
@@ -68,6 +80,9 @@ private:
   int16_t PassDown(QonZList* results, const QonZRect& update, void* display, int32_t mode);
   // Whether the cache's pixels at rect are up to date for q.
   bool CacheHolds(const QonZRect& rect, const QonZScaleOffset& q);
+  // Whether the cache image has pixels (a non-empty valid rectangle).
+  bool HoldsPixels();
+  QonZRect Grown(const QonZRect& r);
 
   QonZRectList valid_;
   QonZScaleOffset cacheTransform_;
@@ -77,3 +92,7 @@ private:
   // discard walk only tries it, since it already holds the image's lock.
   std::recursive_mutex guard_;
 };
+
+// The owner callback of the tiled images of text, GDI and polygon objects,
+// under the name the base library gives it: the same function.
+inline constexpr int (*QonZBSImageOwnerCallback)(void*, QonZTccb*) = &QonZBSCachedObject::DisposeRequestFunc;

@@ -8,6 +8,7 @@
 #include "QonBasicLibs/core/QonZObject.h"
 #include "QonBasicLibs/drawing/QonZArea.h"
 #include "QonBasicLibs/drawing/QonZBSRecordBytes.h"
+#include "QonBasicLibs/drawing/QonZBSRecordHead.h"
 #include "QonBasicLibs/drawing/TccbPaint.h"
 
 using qon_bs::GetU32;
@@ -79,36 +80,25 @@ int16_t QonZBSPolygon::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, 
   std::memcpy(head + 16, colour_, 3);
   head[19] = opacity_;
   head[20] = alphaOnly_;
-  int64_t p0 = 0, p1 = 0, end = 0;
-  int16_t st = stream->Tell(&p0);
-  if (st || (st = stream->WriteData(head, kHeadSize)) != 0) return st;
-  if ((st = QonZBSBase::WriteTo(stream, kind, a, b, c, storeNumber)) != 0) return st;
-  if ((st = stream->Tell(&p1)) != 0) return st;
-  if (area_) {
-    PutU32(head + 8, uint32_t(p1 - p0));
+  return qon_bs::WriteHeadedRecord(stream, head, kHeadSize, this, kind, a, b, c, storeNumber, [&](uint32_t at) {
+    if (!area_) return int16_t(0);
+    PutU32(head + 8, at);
     PutU32(head + 12, area_->GetClassCode());
-    if ((st = area_->WriteTo(stream, false)) != 0) return st;
-  }
-  if ((st = stream->Tell(&end)) != 0 || (st = stream->Seek(p0)) != 0) return st;
-  if ((st = stream->WriteData(head, kHeadSize)) != 0) return st;
-  return stream->Seek(end);
+    return area_->WriteTo(stream, false);
+  });
 }
 
 int16_t QonZBSPolygon::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool restoreNumber) {
   uint8_t head[kHeadSize];
   int64_t p0 = 0;
-  int16_t st = stream->Tell(&p0);
-  if (st || (st = stream->ReadData(head, kHeadSize)) != 0) return st;
+  int16_t st = qon_bs::ReadHeadedRecord(stream, head, kHeadSize, 1, this, a, b, restoreNumber, &p0);
+  if (st != 0) return st;
   const bool sw = stream->IsByteSwapped();
-  if (GetU32(head, sw) != 1) return -10708;
-  const uint32_t headLength = GetU32(head + 4, sw);
   const uint32_t areaOffset = GetU32(head + 8, sw);
   const uint32_t classCode = GetU32(head + 12, sw);
   std::memcpy(colour_, head + 16, 3);
   opacity_ = head[19];
   alphaOnly_ = head[20];
-  if ((st = stream->Seek(p0 + headLength)) != 0) return st;
-  if ((st = QonZBSBase::ReadFrom(stream, a, b, restoreNumber)) != 0) return st;
   if (areaOffset == 0) return SetArea(nullptr);
   QonZObject* made = QonZCallHook(classCode);
   auto* area = dynamic_cast<QonZArea*>(made);

@@ -1,8 +1,9 @@
 // Fuzz target: layer streams (header, layer-image and area chunks, drawing
 // object records) read into a layer, which is then copied, bounded and
 // rendered. The first input byte picks the byte order and the area hook; the
-// rest follows a 76-byte container header. Chunk types 6 and 8 make GDI
-// drawings and polygons, whose caches live in a store of the process.
+// rest follows a 76-byte container header. Chunk types 6, 8 and 2 make GDI
+// drawings, polygons and texts, whose caches live in a store of the process;
+// type 32 makes masks over an image of that store.
 // fuzz-max-len: 16384
 #include <unistd.h>
 
@@ -20,8 +21,11 @@
 #include "QonBasicLibs/drawing/QonZArea.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZBSGDI.h"
+#include "QonBasicLibs/drawing/QonZBSMask.h"
 #include "QonBasicLibs/drawing/QonZBSPolygon.h"
+#include "QonBasicLibs/drawing/QonZBSText.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 
@@ -51,11 +55,21 @@ QonZTccbSection* Section() {
 
 QonZTccb* Cache() { return Section()->CreateTccb(4, nullptr, 0, -1, 0, nullptr); }
 
-// Chunk type 1: the base object; 8: a polygon; 6: a GDI drawing.
+// Chunk type 1: the base object; 8: a polygon; 6: a GDI drawing; 2: a text;
+// 32: a mask.
 QonZBSBase* Factory(int32_t type, QonZFileFormat*, void*) {
   if (type == 1) return new QonZBSBase();
   if (type == QonZBSPolygon::kType) return new QonZBSPolygon(Cache());
   if (type == QonZBSGDI::kType) return new QonZBSGDI(Cache());
+  if (type == QonZBSText::kType) return new QonZBSText(Cache());
+  if (type == QonZBSMask::kType) {
+    auto* mask = new QonZBSMask(QonZObjRef(Cache()));
+    // A frame, so that renderings of masks read from the stream show it.
+    const QonZRect outer(0, 0, 64, 64), inner(8, 8, 40, 40);
+    mask->SetRect(outer);
+    mask->SetInnerRect(&inner);
+    return mask;
+  }
   return nullptr;
 }
 
@@ -85,6 +99,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f.OpenRead("memory") == 0) {
       QonZLayer layer("fuzz");
       layer.ReadFrom(&f, Factory, -2, nullptr, 0, true, 0, (data[0] & 4) != 0, (data[0] & 8) != 0);
+      // The stored size limits are the input's: kept small here so that one
+      // input paints caches of bounded size.
+      for (int32_t i = 0; i < layer.GetCount(); ++i)
+        if (QonZBSBase* e = layer.GetElement(i)) {
+          e->SetSizeLimit(512, 512);
+          e->SetSecondarySizeLimit(512, 512);
+        }
       std::unique_ptr<QonZLayer> copy(layer.Clone());
       QonZRect r;
       layer.GetBoundingRect(&r, nullptr);

@@ -1,12 +1,19 @@
 #!/usr/bin/env python3
-"""Independent reader of the head of a polygon or GDI drawing-object record at
-the start of the first chunk of a little-endian container.
+"""Independent reader of the head of a polygon, text or GDI drawing-object
+record at the start of the first chunk of a little-endian container.
 
-Usage: read_drawn_record.py FILE polygon|gdi
-Prints "field value" lines.
+Usage: read_drawn_record.py FILE polygon|text|gdi [BIG_ENDIAN_COPY]
+Prints "field value" lines. With a third path, also writes the same record
+into a container of the other byte order: the head's numbers here, the base
+records by read_bs_record.py.
 """
+import contextlib
+import io
+import os
+import runpy
 import struct
 import sys
+import tempfile
 
 HEAD = 76
 CHUNK = 20
@@ -23,6 +30,13 @@ if sys.argv[2] == "polygon":
     if ao:
         # area record without header: the rectangle as four doubles
         out["area_rect"] = " ".join("%g" % x for x in struct.unpack_from("<4d", body, ao))
+elif sys.argv[2] == "text":
+    v, hl, to, tl = struct.unpack_from("<IIII", body, 0)
+    out.update(version=v, head=hl, text_offset=to, text_length=tl)
+    out["base_version"] = struct.unpack_from("<i", body, hl)[0]
+    if to:
+        t = body[to:to + tl]
+        out.update(text=t[:-1].decode("latin-1"), text_zero=int(t[-1:] == b"\0"), text_end=to + tl)
 else:
     v, hl, bo, bl = struct.unpack_from("<IIII", body, 0)
     out.update(version=v, head=hl, body_offset=bo, body_length=bl)
@@ -37,3 +51,50 @@ else:
     out["base_version"] = struct.unpack_from("<i", body, bo + bl)[0]
 for k, val in out.items():
     print(k, val)
+
+
+def reverse(buf, off, fmt):
+    for i in range(struct.calcsize("<" + fmt) // struct.calcsize("<" + fmt[0])):
+        n = struct.calcsize("<" + fmt[0])
+        buf[off + i * n:off + (i + 1) * n] = buf[off + i * n:off + (i + 1) * n][::-1]
+
+
+def swapped_base(tail):
+    """The base records (and whatever follows them) in the other order."""
+    with tempfile.TemporaryDirectory() as d:
+        src, dst = os.path.join(d, "in.qon"), os.path.join(d, "out.qon")
+        with open(src, "wb") as f:
+            f.write(data[:HEAD] + struct.pack("<IIIII", CHUNK + len(tail), 1, 1, 0, CHUNK) + tail)
+        # run in this interpreter, its printout dropped
+        script = os.path.join(os.path.dirname(os.path.abspath(__file__)), "read_bs_record.py")
+        saved = sys.argv
+        sys.argv = [script, src, dst]
+        with contextlib.redirect_stdout(io.StringIO()):
+            runpy.run_path(script, run_name="__main__")
+        sys.argv = saved
+        other = open(dst, "rb").read()
+    return bytearray(other[HEAD + CHUNK:])
+
+
+if len(sys.argv) > 3:
+    b = bytearray(body)
+    reverse(b, 0, "IIII")
+    if sys.argv[2] == "polygon":
+        base_at = hl
+        b[base_at:] = swapped_base(bytes(body[base_at:]))
+        if ao:
+            reverse(b, ao, "dddd")
+    elif sys.argv[2] == "text":
+        base_at = hl
+        b[base_at:] = swapped_base(bytes(body[base_at:]))
+    else:
+        base_at = bo + bl
+        b[base_at:] = swapped_base(bytes(body[base_at:]))
+        reverse(b, bo, "i")
+        reverse(b, bo + 16, "d")
+        reverse(b, bo + 24, "iiiiiiii")
+        reverse(b, bo + 56, "ii")
+    head = bytearray(data[:HEAD])
+    struct.pack_into(">III", head, 64, 1, 1, HEAD)
+    chunk = struct.pack(">IIIII", CHUNK + len(b), 1, 1, 0, CHUNK)
+    open(sys.argv[3], "wb").write(bytes(head) + chunk + bytes(b))
