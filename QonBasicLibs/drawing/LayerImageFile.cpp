@@ -179,7 +179,9 @@ int16_t LoadPhotoshopImages(QonZLayer* layer, QonNImageFileIORead* prototype, co
   if (int16_t st = r.Open(prototype, name, &n)) return st;
   int32_t loaded = 0;
   for (int32_t i = 0; i < n; ++i) {
-    // An image without layer information is passed over.
+    // An image without layer information is passed over. Records of the
+    // image before must not carry over.
+    r.Info()->Reset();
     if (r.Get()->ReadLayerInfo(r.Info(), i) != 0) continue;
     uint8_t record[QonZImageFileIOLayerInfo::kRecordBValues * 4] = {};
     bool haveRecord = false;
@@ -364,6 +366,7 @@ int16_t LoadTrpImages(QonZLayer* layer, QonNImageFileIORead* prototype, const ch
   if (int16_t st = r.Open(prototype, name, &n)) return st;
   TrpLayer trp(layer, n);
   for (int32_t i = 0; i < n; ++i) {
+    r.Info()->Reset();
     if (r.Get()->ReadLayerInfo(r.Info(), i) != 0) continue;
     LayerRecord record;
     int32_t values[QonZImageFileIOLayerInfo::kRecordAValues];
