@@ -240,6 +240,9 @@ public:
   }
   QonZBSBitmap* Element(int32_t k) { return dynamic_cast<QonZBSBitmap*>(layer_->GetElement(k)); }
 
+  // Names, visibility and kinds of every image first, so that a reference
+  // that hides an image later in the file is not undone by that image's own
+  // record.
   void ApplyRecords() {
     for (size_t k = 0; k < entries_.size(); ++k) {
       if (!entries_[k].hasRecord) continue;
@@ -255,6 +258,12 @@ public:
       } else if (rec.kind == 3 || rec.kind == 0xFF03) {
         BuildCode(e, kCodeLighten);
       }
+    }
+    for (size_t k = 0; k < entries_.size(); ++k) {
+      if (!entries_[k].hasRecord) continue;
+      const LayerRecord& rec = entries_[k].record;
+      QonZBSBitmap* e = Element(int32_t(k));
+      if (!e) continue;
       QonZTccb* t = e->GetTccbForWrite(-1);
       if (!t) continue;
       ApplyAlphaSource(t, rec.alphaSource);
