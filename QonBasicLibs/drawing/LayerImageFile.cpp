@@ -222,9 +222,12 @@ struct TrpEntry {
 
 class TrpLayer {
 public:
-  TrpLayer(QonZLayer* layer, int32_t images) : layer_(layer), entryOfImage_(size_t(images), -1) {}
+  explicit TrpLayer(QonZLayer* layer) : layer_(layer) {}
 
+  // Images arrive in increasing order; the map grows with them, not with the
+  // count the file states.
   void Add(int32_t image, bool hasRecord, const LayerRecord& record) {
+    entryOfImage_.resize(size_t(image) + 1, -1);
     entryOfImage_[size_t(image)] = int32_t(entries_.size());
     entries_.push_back({hasRecord, record});
   }
@@ -373,7 +376,7 @@ int16_t LoadTrpImages(QonZLayer* layer, QonNImageFileIORead* prototype, const ch
   LayeredReader r;
   int32_t n = 0;
   if (int16_t st = r.Open(prototype, name, &n)) return st;
-  TrpLayer trp(layer, n);
+  TrpLayer trp(layer);
   for (int32_t i = 0; i < n; ++i) {
     r.Info()->Reset();
     if (r.Get()->ReadLayerInfo(r.Info(), i) != 0) continue;
@@ -509,7 +512,7 @@ QonZLayer* LoadLayerImageFile(const char* name, uint8_t optimizeMode, uint8_t al
 }
 
 void KeyOutColour(QonZTccb* tccb, const uint8_t colour[3]) {
-  if (!tccb) return;
+  if (!tccb || tccb->GetBytesPerPixel() != 4) return;
   QonZRect r;
   tccb->GetRect(&r);
   QonZTccbSequential* reader = tccb->OpenSequential(r, false, 0, 0, kTransfer, nullptr, nullptr);
@@ -531,7 +534,7 @@ void KeyOutColour(QonZTccb* tccb, const uint8_t colour[3]) {
 }
 
 void CopyChannelToAlpha(QonZTccb* target, QonZTccb* source, int32_t channel) {
-  if (!target || !source) return;
+  if (!target || !source || target->GetBytesPerPixel() != 4 || source->GetBytesPerPixel() != 4) return;
   const int32_t k = (channel >= 0 && channel <= 2) ? channel : 3;
   QonZRect r;
   target->GetRect(&r);

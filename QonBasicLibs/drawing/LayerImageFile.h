@@ -34,6 +34,7 @@ QonZLayer* LoadLayerImageFile(const char* name, uint8_t optimizeMode, uint8_t al
                               QonZLayerFactory factory);
 
 // Alpha 0 on every pixel of the valid rectangle whose B, G, R equal colour.
+// Both functions work on 4-byte images only and leave others alone.
 void KeyOutColour(QonZTccb* tccb, const uint8_t colour[3]);
 // Over target's valid rectangle, alpha = source's byte channel (0, 1, 2;
 // any other value byte 3). Nothing changes when an accessor cannot be had.
