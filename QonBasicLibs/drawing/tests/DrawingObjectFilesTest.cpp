@@ -93,6 +93,42 @@ TEST_F(DrawingObjectFiles, BitmapContainerWithoutBitmapChunkGivesNull) {
   EXPECT_EQ(sec->GetCount(), before);
 }
 
+// A container whose chunk of the type holds a record the object wrote,
+// after a preview chunk.
+void WriteObjectContainer(const std::string& path, int32_t type, QonZBSBase* object) {
+  QonZFileFormat f;
+  ASSERT_EQ(f.CreateFile(path.c_str()), 0);
+  const uint8_t zeros[16] = {};
+  ASSERT_EQ(f.BeginChunk(256, 0), 0);
+  ASSERT_EQ(f.WriteData(zeros, sizeof zeros), 0);
+  ASSERT_EQ(f.EndChunk(), 0);
+  ASSERT_EQ(f.BeginChunk(type, 0), 0);
+  ASSERT_EQ(object->WriteTo(&f, -1, 0, 0, 0, false), 0);
+  ASSERT_EQ(f.EndChunk(), 0);
+  ASSERT_EQ(f.CloseFile(), 0);
+}
+
+TEST_F(DrawingObjectFiles, ObjectContainersGiveTheStoredObject) {
+  InstallFakes();
+  {
+    QonZBSBase stored;
+    stored.SetName("stored text");
+    stored.SetRenderMode(5);
+    WriteObjectContainer(P("a.qtf"), 3, &stored);
+    stored.SetName("stored bitmap");
+    WriteObjectContainer(P("b.QBF"), 2, &stored);
+  }
+  std::unique_ptr<QonZBSBase> text(LoadTextObjectFile(P("a.qtf").c_str(), 4, nullptr, 0, 0, nullptr));
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->GetObjectType(), 2);
+  EXPECT_STREQ(text->GetName(), "stored text");
+  EXPECT_EQ(text->GetRenderMode(), 5);  // as stored, nothing set after
+  std::unique_ptr<QonFBSBitmap> bitmap(
+      LoadBitmapObjectFile(P("b.QBF").c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0, nullptr, false));
+  ASSERT_NE(bitmap, nullptr);
+  EXPECT_STREQ(bitmap->GetName(), "stored bitmap");
+}
+
 bool DecodePngBgra(const char* name, int32_t* w, int32_t* h, std::vector<uint8_t>* out) {
   png_image image{};
   image.version = PNG_IMAGE_VERSION;
