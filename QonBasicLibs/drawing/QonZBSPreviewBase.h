@@ -114,8 +114,9 @@ public:
   virtual uint8_t IsCacheOnly();
   // In cache-only mode, makes the rendering for the outer placement valid
   // over the region ahead of display, drawing outside the pair's lock; out
-  // (when given) receives what was drawn, in outer coordinates. -1 when not
-  // in cache-only mode; 0 without drawing when the region is valid already.
+  // (when given) receives what was drawn, in the coordinates of the
+  // object's layer (its own placement, not the outer one). -1 when not in
+  // cache-only mode; 0 without drawing when the region is valid already.
   // extra goes to RenderSource; mode is not used here.
   virtual int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset* outer, QonZRectList* out, void* extra,
                                    int32_t mode);
