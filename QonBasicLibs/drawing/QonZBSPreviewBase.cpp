@@ -6,6 +6,7 @@
 
 #include "QonBasicLibs/core/QonZList.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/drawing/QonZBSCornerPlacement.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbRectTransfer.h"
@@ -144,28 +145,23 @@ void QonZBSPreviewBase::GetPlacedRect(QonZRect* out, const QonZScaleOffset* oute
 QonZVector2 QonZBSPreviewBase::GetOffset() {
   QonZRect r;
   GetRect(&r);
-  return placement_.Transform(QonZVector2(r.left, r.top));
+  return QonZBSCornerOffset(placement_, r);
 }
 
 int16_t QonZBSPreviewBase::SetOffset(const QonZVector2& p) {
-  const QonZVector2 now = GetOffset();
-  const QonZVector2 o = placement_.GetOffset();
-  return placement_.Set(placement_.GetScale(), QonZVector2(o.x + (p.x - now.x), o.y + (p.y - now.y)));
+  QonZRect r;
+  GetRect(&r);
+  return QonZBSMoveCorner(&placement_, r, p);
 }
 
 int16_t QonZBSPreviewBase::SetScale(double scale) {
-  const QonZVector2 at = GetOffset();
-  return placement_.SetScaleAroundPoint(scale, &at, nullptr);
+  QonZRect r;
+  GetRect(&r);
+  return QonZBSScaleAboutCorner(&placement_, r, scale);
 }
 
 int16_t QonZBSPreviewBase::ExcludeCoveredAreas(QonZRectList* list, const QonZScaleOffset* outer) {
-  if (!IsTransparent()) {
-    QonZRect r;
-    GetPlacedRect(&r, outer);
-    list->ExcludeRect(r);
-  }
-  if (QonZBSBase* above = GetNextElement()) return above->ExcludeCoveredAreas(list, outer);
-  return 0;
+  return QonZBSExcludePlacedRect(this, list, outer);
 }
 
 int16_t QonZBSPreviewBase::ReadFrom(QonZFileFormat*, int32_t, int32_t, bool) { return -1; }

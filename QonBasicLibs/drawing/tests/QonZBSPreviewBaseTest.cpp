@@ -137,6 +137,21 @@ TEST_F(QonZBSPreviewBaseTest, CornerBasedOffsetAndScale) {
   EXPECT_EQ(r, QonZRect(10, 20, 160, 120));
 }
 
+TEST_F(QonZBSPreviewBaseTest, AnOpaquePreviewCoversItsPlacedRectangleThenAsksTheElementAbove) {
+  for (uint8_t transparent : {0, 1}) {
+    SCOPED_TRACE(int(transparent));
+    auto* p = new FakePreview(sec, QonZRect(0, 0, 100, 100));
+    auto* above = new RectObject(QonZRect(150, 0, 200, 200));
+    Layer layer{p, above};
+    p->SetTransparent(transparent);
+    const QonZScaleOffset outer = At(1.0, 10, 0);
+    QonZRectList list(QonZRect(0, 0, 300, 100));
+    ASSERT_EQ(p->ExcludeCoveredAreas(&list, &outer), 0);
+    const int64_t left = transparent ? 300 * 100 - 50 * 100 : 300 * 100 - 50 * 100 - 100 * 100;
+    EXPECT_EQ(Area(Rects(&list)), left);
+  }
+}
+
 TEST_F(QonZBSPreviewBaseTest, WithoutKeysNothingIsRendered) {
   FakePreview p(sec, kSource);
   p.noKeys = true;
