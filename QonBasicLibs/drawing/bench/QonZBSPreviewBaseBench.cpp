@@ -75,6 +75,6 @@ void BM_PreviewUpdate1920x1080(benchmark::State& state) {
       benchmark::Counter(double(p.renders - before), benchmark::Counter::kAvgIterations);
   state.SetLabel(warm ? "warm" : "cold");
 }
-BENCHMARK(BM_PreviewUpdate1920x1080)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PreviewUpdate1920x1080)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -228,6 +228,19 @@ TEST_F(QonZBSPreviewBaseTest, AFourthPlacementDropsTheLeastRecentlyUsed) {
   EXPECT_FALSE(Valid(&p, At(0.5)).empty());
 }
 
+TEST_F(QonZBSPreviewBaseTest, ModeZeroTakesAnyReadyRenderingAndMakesOneOnlyWhenNoneIsReady) {
+  FakePreview p(sec, kSource);
+  ASSERT_EQ(RenderAndEnd(&p, QonZRect(0, 0, 64, 64), At(0.5), 0), 0);
+  EXPECT_EQ(p.renders, 1);
+  // Another scale in mode 0: the ready rendering, placed by its key.
+  ASSERT_EQ(RenderOnce(&p, QonZRect(0, 0, 64, 64), At(1.0), 0), 0);
+  EXPECT_EQ(p.renders, 1);
+  auto* r = static_cast<QonZBSRenderingResultElement*>(results_.GetHead());
+  ASSERT_NE(r->images[0], nullptr);
+  EXPECT_EQ(r->placements[0].GetFixedScale(), 2 * 65536);
+  p.EndRender();
+}
+
 TEST_F(QonZBSPreviewBaseTest, DisposeCacheAnswersWhetherAllWereEmptyAndTheNextRequestDrawsAgain) {
   FakePreview p(sec, kSource);
   EXPECT_EQ(p.DisposeCache(), 1);
