@@ -142,7 +142,7 @@ public:
   // Told when a rendering or a preparation is over: -1 here (not used).
   virtual int16_t OnRenderingDone();
 
-  // Inspection: the number of rendering images held for the open rendering.
+  // The number of rendering images held for the open rendering.
   int32_t GetHeldCount() const { return heldCount_; }
   // Two placements match when their rounded offsets and 16.16 scales agree.
   static bool SamePlacement(const QonZScaleOffset& a, const QonZScaleOffset& b) { return !(a != b); }
