@@ -40,11 +40,11 @@ void QonZBSMask::GetPlacedRect(QonZRect* out, const QonZScaleOffset* outer) { *o
 
 QonZRect QonZBSMask::GetPlacedInnerRect(const QonZScaleOffset* outer) { return Placed(this, inner_, outer); }
 
-QonZVector2 QonZBSMask::GetOffset() { return qon_bs::CornerOffset(placement_, outer_); }
+QonZVector2 QonZBSMask::GetOffset() { return QonZBSCornerOffset(placement_, outer_); }
 
-int16_t QonZBSMask::SetOffset(const QonZVector2& p) { return qon_bs::MoveCornerTo(&placement_, outer_, p); }
+int16_t QonZBSMask::SetOffset(const QonZVector2& p) { return QonZBSMoveCorner(&placement_, outer_, p); }
 
-int16_t QonZBSMask::SetScale(double scale) { return qon_bs::ScaleAroundCorner(&placement_, outer_, scale); }
+int16_t QonZBSMask::SetScale(double scale) { return QonZBSScaleAboutCorner(&placement_, outer_, scale); }
 
 int QonZBSMask::FramePieces(QonZRect out[4], const QonZRect& visible, const QonZScaleOffset* outer) {
   if (visible.IsEmpty()) return 0;
