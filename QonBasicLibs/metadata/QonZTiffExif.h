@@ -325,6 +325,7 @@ public:
   int16_t GetSubIfdStripByteCounts(QonZBuffer<uint32_t>* out, int32_t i);
   int32_t GetSubIfdOrientation(int32_t i) { return IntegerOr(kSubIfd, i, 274, -1); }
   int32_t GetSubIfdJpegInterchangeFormat(int32_t i) { return IntegerOr(kSubIfd, i, 513, INT32_MIN); }
+  int32_t GetSubIfdJpegInterchangeFormatLength(int32_t i) { return IntegerOr(kSubIfd, i, 514, INT32_MIN); }
   // CFARepeatPatternDim: exactly two SHORT values, rows first in the tag.
   int16_t GetSubIfdCFARepeatPatternDim(int32_t* columns, int32_t* rows, int32_t i);
   int16_t GetSubIfdCFAPattern(QonZBuffer<uint8_t>* out, int32_t i);

@@ -6,7 +6,10 @@
 #include <memory>
 
 #include "QonBasicLibs/core/QonZStorage.h"
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
 
@@ -89,3 +92,12 @@ int16_t QonEISInputBayerBase::SetReadMode(int32_t mode) { return mode == 0 ? 0 :
 int32_t QonEISInputBayerBase::GetReadModeForOptions(uint32_t) { return -1; }
 
 int16_t QonEISInputBayerBase::LocatePreview(QonZBuffer<uint8_t>*, int32_t) { return kFail; }
+
+int16_t QonEISInputBayerBase::OpenEmbeddedOrFirstJpeg(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif,
+                                                      uint32_t flags, int32_t targetSize, uint32_t previewFlags) {
+  const int16_t st = QonEImageServerInputStorage::OpenEmbeddedImage(out, storage, exif, flags, targetSize);
+  if (out == nullptr || out->object != nullptr || (flags & previewFlags) == 0 || exif == nullptr) return st;
+  const int32_t orientation = CheckExifOrientation(exif->GetOrientation(0), true);
+  if (QonEImageServer* jpeg = OpenFirstInterchangeJpeg(storage, exif, orientation, targetSize)) out->SetLocked(jpeg);
+  return st;
+}

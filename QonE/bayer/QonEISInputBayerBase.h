@@ -73,6 +73,12 @@ public:
   static int16_t ReadAt(QonZStorage* storage, int64_t offset, void* dst, int64_t length);
 
 protected:
+  // The storage input's search; when it finds nothing and the flags ask for
+  // any of previewFlags, the first JPEG a directory of the file names
+  // (JPEGInterchangeFormat), with the Exif orientation. Always 0.
+  int16_t OpenEmbeddedOrFirstJpeg(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
+                                  int32_t targetSize, uint32_t previewFlags);
+
   // The metadata object of the node, made when it has none.
   QonZTiffExif* NodeTiffExif();
 

@@ -317,3 +317,8 @@ int16_t QonEISInputBayerNEF::CloseFormat() {
   line_.shrink_to_fit();
   return 0;
 }
+
+int16_t QonEISInputBayerNEF::OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
+                                                 int32_t targetSize) {
+  return OpenEmbeddedOrFirstJpeg(out, storage, exif, flags, targetSize, kJpegPreviewFlags);
+}

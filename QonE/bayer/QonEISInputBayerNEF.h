@@ -30,6 +30,13 @@ public:
   ~QonEISInputBayerNEF() override;
 
   int32_t GetClassId() override { return kClassId; }
+  // Preview kinds that the file's first embedded JPEG answers when the
+  // storage input's search finds nothing.
+  static constexpr uint32_t kJpegPreviewFlags = 0x000F00F1;
+  // The storage input's search first; then, for those kinds, the first JPEG
+  // a directory names (JPEGInterchangeFormat) with the Exif orientation.
+  int16_t OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
+                            int32_t targetSize) override;
   int32_t GetBayerPattern() override { return layout_; }
   bool IsCostlySource() override { return compression_ == 34713; }
   QonEImageServerInput* CreateNew() override { return new QonEISInputBayerNEF(); }

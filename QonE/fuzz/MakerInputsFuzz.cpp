@@ -3,7 +3,8 @@
 // the requested format (bits 3-4: -2, 16, 17, 48); bytes 1-4 move the
 // edges of a second rectangle. The rest is the file. Every line of the
 // raw frame is read, then of the second rectangle; frames above a
-// megapixel are opened but not pulled, so the work stays bounded.
+// megapixel are opened but not pulled, so the work stays bounded. Then
+// the embedded thumbnail or first named JPEG is opened and pulled.
 #include <cstddef>
 #include <cstdint>
 
@@ -49,5 +50,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   qonfuzz::PullRows(input, &r);
   QonZBuffer<uint8_t> preview;
   input->LocatePreview(&preview, 0x1101);
+  // The embedded previews the file names (NEF and ERF: the first named
+  // JPEG too), decoded into a small node.
+  QonZObjRef embedded;
+  input->OpenEmbeddedFromStorage(&embedded, &storage, 0x0011, 512);
+  if (embedded.object) qonfuzz::PullRows(static_cast<QonEImageServer*>(embedded.object), nullptr);
   return 0;
 }

@@ -121,6 +121,28 @@ QonEImageServer* OpenEmbeddedJpeg(QonZStorage* storage, int64_t offset, int32_t 
   return Release(&holder);
 }
 
+QonEImageServer* OpenFirstInterchangeJpeg(QonZStorage* storage, QonZTiffExif* exif, int32_t orientation,
+                                          int32_t targetSize) {
+  if (storage == nullptr || exif == nullptr) return nullptr;
+  const int64_t size = storage->GetSize();
+  const int64_t header = exif->GetTiffHeaderOffset();
+  auto inside = [&](int32_t offset, int32_t length) {
+    return offset >= 0 && length > 0 && header + offset + length <= size;
+  };
+  for (int32_t i = 0; i < exif->GetIfdCount(); ++i) {
+    const int32_t offset = exif->GetJpegInterchangeFormat(i), length = exif->GetJpegInterchangeFormatLength(i);
+    if (inside(offset, length))
+      if (QonEImageServer* node = OpenEmbeddedJpeg(storage, header + offset, orientation, targetSize)) return node;
+  }
+  for (int32_t i = 0; i < exif->GetSubIfdCount(); ++i) {
+    const int32_t offset = exif->GetSubIfdJpegInterchangeFormat(i),
+                  length = exif->GetSubIfdJpegInterchangeFormatLength(i);
+    if (inside(offset, length))
+      if (QonEImageServer* node = OpenEmbeddedJpeg(storage, header + offset, orientation, targetSize)) return node;
+  }
+  return nullptr;
+}
+
 int16_t QonEImageServerInputStorage::OpenEmbeddedFromPath(QonZObjRef* out, const char* path, uint32_t flags,
                                                           int32_t targetSize) {
   if (out == nullptr) return 0;
@@ -147,7 +169,9 @@ int16_t QonEImageServerInputStorage::OpenEmbeddedFromStorage(QonZObjRef* out, Qo
   if (own == nullptr || storage == nullptr) return 0;
   std::unique_ptr<QonZTiffExif> exif(own->Clone());
   if (!exif) return 0;
-  if (exif->ReadFrom(storage) != 0) return 0;
+  // The metadata are read from the file's beginning, wherever an earlier
+  // read left the storage.
+  if (storage->Seek(0, QON_SEEK_BEGIN) != 0 || exif->ReadFrom(storage) != 0) return 0;
   OpenEmbeddedImage(out, storage, exif.get(), flags, targetSize);
   if (QonEImageServer* node = static_cast<QonEImageServer*>(out->object))
     if (QonEImageInfo* info = node->GetImageInfo()) info->SetTiffExif(exif.get());

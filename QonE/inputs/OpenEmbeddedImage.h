@@ -13,6 +13,7 @@
 class QonEImageServer;
 class QonEImageServerTccb;
 class QonZStorage;
+class QonZTiffExif;
 class QonZTiffExifIFD;
 
 // Selector bits of the embedded-image operations.
@@ -29,5 +30,10 @@ QonEImageServer* OpenEmbeddedTiff(QonZStorage* storage, int32_t orientation, Qon
 // A new JPEG base input over the data at offset from the storage's
 // beginning, or null.
 QonEImageServer* OpenEmbeddedJpeg(QonZStorage* storage, int64_t offset, int32_t orientation, int32_t targetSize);
+// A new JPEG base input over the first JPEG that a directory of the file
+// names by JPEGInterchangeFormat and its length (the main chain's IFDs in
+// order, then the SubIFDs), lying wholly inside the storage; or null.
+QonEImageServer* OpenFirstInterchangeJpeg(QonZStorage* storage, QonZTiffExif* exif, int32_t orientation,
+                                          int32_t targetSize);
 // A new tile node holding the whole image of the node, or null.
 QonEImageServerTccb* CopyToTileNode(QonEImageServer* node);

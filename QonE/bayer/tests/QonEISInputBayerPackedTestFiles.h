@@ -81,6 +81,26 @@ inline std::vector<uint8_t> WritePef(const PefFile& f) {
   return b;
 }
 
+// ---------------------------------------------------------------- JPEG IFD
+
+// Appends an IFD naming the JPEG by JPEGInterchangeFormat (513/514) to the
+// end of the file's main IFD chain, the JPEG after it.
+inline void AppendJpegIfd(std::vector<uint8_t>& b, const std::vector<uint8_t>& jpeg) {
+  const bool be = b[0] == 'M';
+  auto get16 = [&](size_t at) { return be ? uint32_t(b[at] << 8 | b[at + 1]) : uint32_t(b[at] | b[at + 1] << 8); };
+  auto get32 = [&](size_t at) {
+    return be ? get16(at) << 16 | get16(at + 2) : get16(at) | get16(at + 2) << 16;
+  };
+  size_t link = 4;  // where the pointer to the next IFD sits
+  for (size_t ifd = get32(link); ifd != 0; ifd = get32(link)) link = ifd + 2 + 12 * get16(ifd);
+  const size_t at = (b.size() + 15) & ~size_t(15), jpegAt = at + 2 + 3 * 12 + 4;
+  b.resize(at, 0);
+  Put32(b, link, uint32_t(at), be);
+  WriteIfd(b, at,
+           {Shorts(259, {6}, be), Long(513, uint32_t(jpegAt), be), Long(514, uint32_t(jpeg.size()), be)}, be);
+  PutBytes(b, jpegAt, jpeg);
+}
+
 // ---------------------------------------------------------------- ERF
 
 struct ErfFile {

@@ -32,23 +32,6 @@ inline std::vector<uint8_t> MakeRafFile(const std::string& dir, Rgb* extracted) 
   return file;
 }
 
-// Our blue-green-red(-alpha) pixels against an RGB decode, within the
-// bounds of the JPEG input's own comparison with djpeg (our decoder
-// upsamples chroma otherwise): largest difference 16, mean 1.5.
-inline bool CloseToDecode(const std::vector<uint8_t>& ours, size_t bytesPerPixel, const Rgb& ref) {
-  int most = 0;
-  double sum = 0;
-  const size_t n = ref.px.size() / 3;
-  if (ours.size() < n * bytesPerPixel) return false;
-  for (size_t i = 0; i < n; ++i)
-    for (size_t c = 0; c < 3; ++c) {
-      const int d = std::abs(int(ours[bytesPerPixel * i + 2 - c]) - int(ref.px[3 * i + c]));
-      most = std::max(most, d);
-      sum += d;
-    }
-  return n > 0 && most <= 16 && sum / (3.0 * n) <= 1.5;
-}
-
 }  // namespace qontest
 
 namespace {
