@@ -3,7 +3,7 @@
 
 canon_write.py OUT SAMPLES.u16 --model 0x80000188 [--kind cr2|tiff]
     [--rows K] [--seed S] [--wb N] [--iso N] [--visible W,H] [--noslices]
-    [--frame W,H] [--badoffset]
+    [--frame W,H] [--badoffset] [--ifd0 FILE --ifd0size W,H]
 
 The lossless JPEG stream comes from codecs/jpeg/tests/ljpeg_encode.py: K
 rows of two components, each row its own restart interval, so that the
@@ -18,6 +18,10 @@ The maker note carries the model id (tag 0x10), the shot information with
 the white-balance setting (tag 4), the colour data (tag 0x4001, CR2), the
 white-balance table (tag 0xA4, raw TIFF), the colour matrices (tag 0xA6)
 and, for raw TIFF, the stream position (tag 0x81).
+
+--ifd0 puts an image in IFD0 as one strip: a JPEG file (its size given by
+--ifd0size) as compression 6, or, for a ".rgb" file, W x H x 3 bytes of
+8-bit RGB, uncompressed.
 """
 import argparse
 import os
@@ -215,7 +219,7 @@ def colour_matrices():
     return words
 
 
-def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_offset=False):
+def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_offset=False, ifd0=None):
     name, width, height, vw, vh = MODELS.get(model, ("Canon EOS test", 0, 0, 0, 0))
     if frame:
         width, height = frame
@@ -255,6 +259,12 @@ def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_
     # IFD0 first, with the Exif pointer patched in later.
     exif_ptr_pos = None
     ifd0_entries = [ascii_(0x10F, "Canon"), ascii_(0x110, name), shorts(0x112, [1]), long_(0x8769, 0)]
+    if ifd0:
+        image, (iw, ih), is_rgb = ifd0
+        ifd0_entries += [long_(0x100, iw), long_(0x101, ih), shorts(0x103, [1 if is_rgb else 6]),
+                         long_(0x111, 0), long_(0x116, ih), long_(0x117, len(image))]
+        if is_rgb:
+            ifd0_entries += [shorts(0x102, [8, 8, 8]), shorts(0x106, [2]), shorts(0x115, [3])]
     at, next0 = t.ifd(ifd0_entries)
     assert at == ifd0_at
     # Locate the Exif pointer's value word.
@@ -318,6 +328,13 @@ def write(path, kind, model, seed, wb, iso, k, visible, slices, frame=None, bad_
                 struct.pack_into(E + "I", t.buf, e + 8, len(t.buf) + 16 if bad_offset else data_at)
     if tag81:
         struct.pack_into(E + "I", t.buf, raw_pos_word, data_at)
+    if ifd0:
+        image_at = t.put(ifd0[0])
+        n = struct.unpack_from(E + "H", t.buf, ifd0_at)[0]
+        for i in range(n):
+            e = ifd0_at + 2 + 12 * i
+            if struct.unpack_from(E + "H", t.buf, e)[0] == 0x111:
+                struct.pack_into(E + "I", t.buf, e + 8, image_at)
     with open(path, "wb") as f:
         f.write(t.buf)
     return frame_of(model, kind, width, height, enc_rows, k)
@@ -337,11 +354,17 @@ def main():
     p.add_argument("--noslices", action="store_true")
     p.add_argument("--frame", help="W,H of the stream's raw frame in place of the model's")
     p.add_argument("--badoffset", action="store_true", help="IFD 3 names data past the file's end")
+    p.add_argument("--ifd0", help="a JPEG (or .rgb) file to put in IFD0")
+    p.add_argument("--ifd0size", help="W,H of the IFD0 image")
     a = p.parse_args()
+    ifd0 = None
+    if a.ifd0:
+        with open(a.ifd0, "rb") as f:
+            ifd0 = (f.read(), tuple(int(v) for v in a.ifd0size.split(",")), a.ifd0.endswith(".rgb"))
     visible = tuple(int(v) for v in a.visible.split(",")) if a.visible else None
     shape = tuple(int(v) for v in a.frame.split(",")) if a.frame else None
     frame = write(a.out, a.kind, a.model, a.seed, a.wb, a.iso, a.rows, visible, not a.noslices, shape,
-                  a.badoffset)
+                  a.badoffset, ifd0)
     with open(a.samples, "wb") as f:
         f.write(frame)
 

@@ -1,7 +1,8 @@
 // The whole-file RAW inputs over the raw-kind dispatcher with its tests'
 // fake reader and pipeline (the classic pipeline is not built): class ids,
 // maker metadata, visible areas, the ORF hand-over, the host's status and
-// rectangle; the NEF and raw TIFF IFD0 previews and the RAF JPEG.
+// rectangle; the NEF and raw TIFF IFD0 previews, the RAF JPEG and the CRW
+// and CR2 JPEGs.
 #include "QonE/rawinputs/QonEImageServerInputRawFiles.h"
 
 #include <gtest/gtest.h>
@@ -264,6 +265,138 @@ TEST(QonEImageServerInputRawFiles, NefPreviewIsIfd0) {
   std::filesystem::remove_all(dir);
   if (ppm.size() < 16 * 16 * 3) GTEST_SKIP() << "exiftool or ImageMagick missing";
   EXPECT_EQ(std::vector<uint8_t>(ppm.end() - 16 * 16 * 3, ppm.end()), ours);
+}
+
+}  // namespace
+
+#include "QonE/bayer/tests/BayerTestSupport.h"
+#include "QonE/inputs/tests/InputTestSupport.h"
+#include "codecs/raw/readers/tests/ReaderTestFiles.h"
+
+namespace {
+
+// The Canon previews: a CRW's two JPEG records (0x2008 for the small
+// preview kinds, 0x2007 for the large ones), a CR2's IFD0 JPEG for the
+// large kinds and a raw TIFF's IFD0 RGB image for the small kinds, against
+// what exiftool extracts (JPEGs decoded by djpeg).
+class QonEImageServerInputRawFilesCanon : public qontest::InputTest {
+protected:
+  void SetUp() override {
+    qontest::InputTest::SetUp();
+    if (!HaveTools({"cjpeg", "djpeg", "exiftool", "python3"})) GTEST_SKIP() << "cjpeg, djpeg, exiftool or python3 missing";
+  }
+  std::vector<uint8_t> Jpeg(const std::string& name, int w, int h) {
+    const std::string ppm = dir_ + "/" + name + ".ppm", jpg = dir_ + "/" + name + ".jpg";
+    qontest::WritePpm(ppm, w, h);
+    EXPECT_TRUE(qontest::RunTool({"cjpeg", "-quality", "90", "-outfile", jpg, ppm}));
+    return qontest::ReadAll(jpg);
+  }
+  // exiftool's extract of the tag, decoded by djpeg.
+  qontest::Rgb Extract(const std::string& file, const std::string& tag) {
+    const std::string out = file + "." + tag + ".jpg";
+    qontest::Rgb ref;
+    if (qontest::RunTool({"exiftool", "-b", "-" + tag, file}, out) &&
+        qontest::RunTool({"djpeg", "-nosmooth", "-dct", "int", "-pnm", out}, out + ".pnm"))
+      ref = qontest::ReadPnm(out + ".pnm");
+    return ref;
+  }
+  // The preview the input opens for the flags, pulled whole; its rectangle
+  // into rect.
+  template <class Input>
+  std::vector<uint8_t> Preview(const std::vector<uint8_t>& file, uint32_t flags, QonZRect* rect, int32_t* bpp) {
+    QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+    Input input;
+    QonZObjRef preview;
+    EXPECT_EQ(input.OpenEmbeddedFromStorage(&preview, &storage, flags, 100000), 0);
+    auto* node = static_cast<QonEImageServer*>(preview.object);
+    if (node == nullptr) return {};
+    node->GetRect(rect);
+    *bpp = node->GetBytesPerPixel();
+    int16_t st = -2;
+    std::vector<uint8_t> px = qontest::PullRows(node, nullptr, &st);
+    EXPECT_EQ(st, 0);
+    return px;
+  }
+  bool WriteCanon(const std::string& path, const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"python3", qontest::SourceRoot() + "/QonE/bayer/tests/canon_write.py", path,
+                                     path + ".u16"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    return qontest::RunTool(argv);
+  }
+};
+
+TEST_F(QonEImageServerInputRawFilesCanon, CrwRecordsAreTheSmallAndLargePreviews) {
+  const std::vector<uint8_t> small = Jpeg("small", 48, 32), large = Jpeg("large", 96, 64);
+  qon_rawtest::CrwFile f;
+  f.width = 64;
+  f.height = 16;
+  for (int i = 0; i < 64 * 16; ++i) f.values.push_back(uint16_t(300 + i % 400));
+  std::vector<uint8_t> camera(8, 0);
+  qon_rawtest::Put32(camera, 0, 0x80000168, false);
+  f.extraRecords.push_back({0x5834, camera});
+  f.extraRecords.push_back({0x2007, large});
+  f.extraRecords.push_back({0x2008, small});
+  const std::vector<uint8_t> file = qon_readertest::WriteCrwWithRawData(f);
+  const std::string path = dir_ + "/a.crw";
+  qon_rawtest::WriteAllBytes(path, file);
+  const struct {
+    uint32_t flags;
+    const char* tag;
+    QonZRect rect;
+  } cases[] = {{0x0001, "ThumbnailImage", QonZRect(0, 0, 48, 32)}, {0x0100, "JpgFromRaw", QonZRect(0, 0, 96, 64)}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tag);
+    const qontest::Rgb ref = Extract(path, c.tag);
+    ASSERT_EQ(ref.width, c.rect.Width());
+    QonZRect r;
+    int32_t bpp = 0;
+    const std::vector<uint8_t> px = Preview<QonEImageServerInputCRW>(file, c.flags, &r, &bpp);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(r, c.rect);
+    EXPECT_TRUE(qontest::CloseToDecode(px, size_t(bpp), ref));
+  }
+}
+
+TEST_F(QonEImageServerInputRawFilesCanon, Cr2Ifd0JpegIsTheLargePreview) {
+  const std::vector<uint8_t> large = Jpeg("large", 640, 32);
+  const std::string jpg = dir_ + "/large.jpg", path = dir_ + "/a.cr2";
+  ASSERT_TRUE(WriteCanon(path, {"--model", "0x80000999", "--frame", "64,16", "--ifd0", jpg, "--ifd0size", "640,32"}));
+  const std::vector<uint8_t> file = qontest::ReadAll(path);
+  const qontest::Rgb ref = Extract(path, "PreviewImage");
+  ASSERT_EQ(ref.width, 640);
+  QonZRect r;
+  int32_t bpp = 0;
+  const std::vector<uint8_t> px = Preview<QonEImageServerInputCR2>(file, 0x0100, &r, &bpp);
+  ASSERT_FALSE(px.empty());
+  EXPECT_EQ(r, QonZRect(0, 0, 640, 32));
+  EXPECT_TRUE(qontest::CloseToDecode(px, size_t(bpp), ref));
+}
+
+TEST_F(QonEImageServerInputRawFilesCanon, RawTiffIfd0ImageIsTheSmallPreview) {
+  std::vector<uint8_t> rgb(16 * 12 * 3);
+  for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = uint8_t(i * 7 + i / 48);
+  const std::string src = dir_ + "/t.rgb", path = dir_ + "/a.tif";
+  qon_rawtest::WriteAllBytes(src, rgb);
+  ASSERT_TRUE(WriteCanon(path, {"--model", "0x80000999", "--kind", "tiff", "--frame", "64,16", "--ifd0", src,
+                                "--ifd0size", "16,12"}));
+  const std::vector<uint8_t> file = qontest::ReadAll(path);
+  QonZRect r;
+  int32_t bpp = 0;
+  const std::vector<uint8_t> px = Preview<QonEImageServerInputCanonRawTiff>(file, 0x0001, &r, &bpp);
+  ASSERT_FALSE(px.empty());
+  ASSERT_EQ(r, QonZRect(0, 0, 16, 12));
+  std::vector<uint8_t> ours;
+  for (size_t i = 0; i < 16 * 12; ++i)
+    for (int c = 2; c >= 0; --c) ours.push_back(px[i * size_t(bpp) + size_t(c)]);
+  EXPECT_EQ(ours, rgb);
+  // exiftool's extract of IFD0, read by ImageMagick, holds the same pixels.
+  const std::string tif = path + ".thumb.tif", ppm = path + ".thumb.ppm";
+  if (qontest::RunTool({"exiftool", "-b", "-ThumbnailTIFF", path}, tif) &&
+      qontest::RunTool({"convert", tif, "-depth", "8", ppm})) {
+    const std::vector<uint8_t> im = qontest::ReadAll(ppm);
+    ASSERT_GE(im.size(), rgb.size());
+    EXPECT_EQ(std::vector<uint8_t>(im.end() - ptrdiff_t(rgb.size()), im.end()), rgb);
+  }
 }
 
 }  // namespace
