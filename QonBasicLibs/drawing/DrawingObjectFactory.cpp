@@ -6,6 +6,7 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/drawing/QonZBSMask.h"
 #include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
@@ -107,13 +108,11 @@ QonZBSBase* CreateBSImageLayer(QonZBSBase* source) {
 }
 
 QonZBSBase* CreateBSMaskLayer(const void* pattern, uint32_t id, const char* name) {
-  auto* newMask = GetDrawingObjectServices().newMask;
-  if (!newMask) return nullptr;
   // The local reference goes on return: an image no mask took ends with it.
   QonZTccb* tccb = CreateTccbInDefaultSection(4, pattern ? pattern : kGreyPattern, 4, id, name);
   if (!tccb) return nullptr;
   QonZObjRef image(tccb);
-  return newMask(tccb);
+  return new (std::nothrow) QonZBSMask(image);
 }
 
 QonZBSBase* CreateLayerObjectByType(int32_t chunkType, QonZFileFormat* /*file*/, void* /*argument*/) {

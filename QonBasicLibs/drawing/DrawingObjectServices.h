@@ -1,8 +1,7 @@
 // The creators and calls of drawing-object classes that live above the
 // drawing layer: the image elements fill in the image, filter and link
 // entries, the text and calendar rendering the text, GDI and calendar
-// entries, and the mask entry stands for the mask object until it is wired
-// here directly. The table is set once at start-up; an absent entry (or no
+// entries. The table is set once at start-up; an absent entry (or no
 // table) makes the creator that needs it return null and the call that needs
 // it fail, so the drawing loaders take their failure paths.
 #pragma once
@@ -63,9 +62,6 @@ struct DrawingObjectServices {
   // or written.
   int16_t (*locateLinkedFile)(char* work, int32_t workSize, const char* path, int32_t flag);
   int16_t (*setSmallImageSize)(QonZBSBase* image, int32_t size, int32_t flag, int32_t request);
-
-  // The mask object (type 32) over its image, taking its own reference.
-  QonZBSBase* (*newMask)(QonZTccb* image);
 };
 
 // Null removes every entry. The table is copied.

@@ -60,14 +60,6 @@ public:
   bool copied = false;
 };
 
-class FakeMask : public QonZBSBase {
-public:
-  explicit FakeMask(QonZTccb* t) : image(t), tccb(t) {}
-  int32_t GetObjectType() override { return 32; }
-  QonZObjRef image;
-  QonZTccb* tccb;
-};
-
 // What the fakes were asked, for the tests to read.
 struct FakeLog {
   bool refuseText = false;
@@ -162,7 +154,6 @@ inline DrawingObjectServices MakeFakeServices() {
                                     "/" + std::to_string(flag) + std::to_string(request));
     return 0;
   };
-  s.newMask = [](QonZTccb* t) -> QonZBSBase* { return new FakeMask(t); };
   return s;
 }
 

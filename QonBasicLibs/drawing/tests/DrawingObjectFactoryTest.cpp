@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "QonBasicLibs/drawing/QonZBSMask.h"
 #include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/drawing/tests/DrawingFakeServices.h"
 
@@ -88,23 +89,18 @@ TEST_F(DrawingObjectFactory, FillsAndCallerImages) {
 }
 
 TEST_F(DrawingObjectFactory, MaskKeepsItsGreyImageAlive) {
-  EXPECT_EQ(CreateBSMaskLayer(nullptr, 0, nullptr), nullptr);
-  InstallFakes();
+  // The mask is of this layer: it needs no entry of the table.
+  SetDrawingObjectServices(nullptr);
   const int32_t before = sec->GetCount();
   std::unique_ptr<QonZBSBase> mask(CreateBSMaskLayer(nullptr, 3, "m"));
   ASSERT_NE(mask, nullptr);
-  QonZTccb* t = static_cast<FakeMask*>(mask.get())->tccb;
+  ASSERT_EQ(mask->GetObjectType(), QonZBSMask::kType);
+  QonZTccb* t = static_cast<QonZBSMask*>(mask.get())->GetImage();
+  ASSERT_NE(t, nullptr);
   EXPECT_EQ(Pixel(t, -40, 9), 0xFF808080u);
   EXPECT_EQ(sec->GetCount(), before + 1);
   mask.reset();
   EXPECT_EQ(sec->GetCount(), before);  // the last reference went with the mask
-
-  // A maker that takes no reference leaves no image behind.
-  DrawingObjectServices s = MakeFakeServices();
-  s.newMask = [](QonZTccb*) -> QonZBSBase* { return nullptr; };
-  SetDrawingObjectServices(&s);
-  EXPECT_EQ(CreateBSMaskLayer(nullptr, 0, nullptr), nullptr);
-  EXPECT_EQ(sec->GetCount(), before);
 }
 
 TEST_F(DrawingObjectFactory, ImageObjectGetsTwoFreshElements) {
