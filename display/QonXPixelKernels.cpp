@@ -4,6 +4,9 @@
 #include "display/QonXPixelKernels.h"
 
 #include <cassert>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -144,8 +147,18 @@ uint32_t CopyBlock(int32_t w, int32_t h, const uint32_t* src, uint8_t* dst, int3
     const uint32_t* s = src + int64_t{y} * w;
     uint8_t* row = dst + int64_t{y} * dstRow;
     if constexpr (D == k32) {
-      uint32_t* d = reinterpret_cast<uint32_t*>(row);
-      for (int32_t x = 0; x < w; ++x) d[x] = s[x] & 0x00FFFFFF;
+      int32_t x = 0;
+#if defined(__SSE2__)
+      // Four pixels per step; the same AND as the loop below.
+      const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+      for (; x + 8 <= w; x += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + x + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + int64_t{x} * 4), _mm_and_si128(a, mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + int64_t{x} * 4 + 16), _mm_and_si128(b, mask));
+      }
+#endif
+      for (; x < w; ++x) Put32(row, x, s[x] & 0x00FFFFFF);
     } else {
       for (int32_t x = 0; x < w; ++x) PutPixel<D>(row, x, s[x]);
     }
