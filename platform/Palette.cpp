@@ -1,5 +1,6 @@
 #include "platform/Palette.h"
 
+#include <cstring>
 #include <new>
 
 namespace plat {
@@ -9,7 +10,9 @@ std::shared_ptr<Palette> Palette::Create(const LogPalette* block) {
   if (block->count < 1 || block->count > kMaxPaletteEntries) return nullptr;
   std::shared_ptr<Palette> p(new (std::nothrow) Palette());
   if (!p) return nullptr;
-  p->entries_.assign(block->entries, block->entries + block->count);
+  p->entries_.resize(block->count);
+  // The entries run on past the declared one.
+  std::memcpy(p->entries_.data(), reinterpret_cast<const uint8_t*>(block) + 4, sizeof(PaletteEntry) * block->count);
   return p;
 }
 
