@@ -136,6 +136,8 @@ int16_t QonXTccbDisp::SetupTarget(plat::DeviceContext* dc, const QonZTccb* block
 
   auto fail = [&]() {
     ReleaseSurfaces();
+    std::free(logPalette_);
+    logPalette_ = nullptr;
     return kFailed;
   };
   int64_t headerBytes = 0;

@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "QonBasicLibs/colour/QonZLookUpTable.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -369,13 +370,15 @@ TEST_F(QonXTccbDispTest, FailedSetupHoldsNothingAndPaintsNothing) {
   for (int step = 1; step <= 4; ++step) {
     ASSERT_EQ(Setup(nullptr, 32, false), 0);
     QonXTccbDisp::FailSetupStep(step);
-    EXPECT_EQ(Setup(nullptr, step == 2 ? 8 : 24, true), int16_t(0xFFFF)) << step;
+    // At 8 bits the palette is made before the section.
+    EXPECT_EQ(Setup(nullptr, step == 4 ? 8 : 24, true), int16_t(0xFFFF)) << step;
     QonXTccbDisp::FailSetupStep(0);
     EXPECT_FALSE(painter->IsSetUp()) << step;
     EXPECT_EQ(painter->GetMemoryDC(), nullptr) << step;
     EXPECT_EQ(painter->GetDisplayHeader(), nullptr) << step;
     EXPECT_FALSE(painter->UsesWorkSurface()) << step;
     EXPECT_EQ(painter->GetPaletteObject(), nullptr) << step;
+    EXPECT_EQ(painter->GetLogPalette(), nullptr) << step;
     EXPECT_EQ(painter->GetPaintView().GetBits(), nullptr) << step;
     auto dc = MemoryOf(32);
     const plat::Rect target{0, 0, 4, 4};
@@ -423,3 +426,18 @@ TEST(QonXTccbDisp, HostSetsUpAndReleasesTheRegisteredPainter) {
   QonXTccbHost::SetPainterHooks(nullptr);
   std::filesystem::remove_all(templ);
 }
+
+#ifndef NDEBUG
+// Painting from a second thread trips the debug check.
+TEST(QonXTccbDispDeathTest, PaintingStaysOnOneThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QonXTccbDisp painter;
+  EXPECT_DEATH(
+      {
+        painter.ReleaseTarget();  // the first painting thread
+        std::thread other([&] { painter.ReleaseTarget(); });
+        other.join();
+      },
+      "one thread");
+}
+#endif
