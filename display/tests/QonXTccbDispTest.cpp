@@ -185,12 +185,16 @@ TEST_F(QonXTccbDispTest, EightBitScreenGetsThePalette) {
   EXPECT_EQ(pal[239][1], 255);
   EXPECT_EQ(pal[239][2], 255);
 
-  // The band blitted to the 8-bit screen shows the palette's colours.
-  painter->GetDisplayBitmap()->Bits()[0] = 239;
+  // With the work surface the blit converts white to index 239, selects the
+  // palette into the 8-bit screen and shows white there.
+  ASSERT_EQ(Setup(nullptr, 0, true), 0);
+  ASSERT_EQ(painter->GetMode(), 8u);
+  std::memcpy(painter->GetPaintView().GetRowPointer(0), &white, 4);
   std::unique_ptr<plat::DeviceContext> screen = plat::DeviceContext::CreateScreen();
   const plat::Rect target{10, 10, 11, 11};
   const plat::Point origin{0, 0};
   EXPECT_NE(painter->BlitToDC(screen.get(), &target, &origin), 0);
+  EXPECT_EQ(painter->GetDisplayBitmap()->Bits()[0], 239);
   EXPECT_EQ(screen->CurrentPalette(), painter->GetPaletteObject());
   EXPECT_EQ(screen->GetPixel(10, 10), plat::Rgb(255, 255, 255));
 }
