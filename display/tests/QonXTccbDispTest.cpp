@@ -461,3 +461,19 @@ TEST(QonXTccbDispDeathTest, PaintingStaysOnOneThread) {
       "one thread");
 }
 #endif
+
+// A program that ends with the store still running: the host's end comes
+// after the painter's and finds nothing to release.
+TEST(QonXTccbDispDeathTest, ExitWithTheStoreRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  char templ[] = "/tmp/qon106XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  EXPECT_EXIT(
+      {
+        QonXRegisterTccbDispWithHost();
+        if (QonXTccbHost::Init(16 << 20, 8 << 20, templ, true, false, 64 << 20, 65536) != 0) std::exit(3);
+        std::exit(QonXGetTccbDisp().IsSetUp() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(templ);
+}
