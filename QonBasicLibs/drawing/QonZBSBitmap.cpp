@@ -7,6 +7,7 @@
 #include <cmath>
 #include <thread>
 
+#include "QonBasicLibs/core/QonZMemVirtual.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 #include "QonBasicLibs/drawing/QonZTccbElement.h"
@@ -384,17 +385,21 @@ int16_t QonZBSBitmap::EndRender() {
 int32_t QonZBSBitmap::ClassifyBlocks(QonZTccb* t, const QonZRect& blocks) {
   QonZRecursiveSpinLock* lock = t->GetLock();
   while (!lock->TryLock()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  QonZMemVirtual* memory = t->GetSection() ? t->GetSection()->GetVirtualMemory() : nullptr;
   int32_t first = -1;
   int32_t answer = -1;
   for (int32_t row = blocks.top; row < blocks.bottom && answer < 0; ++row) {
     for (int32_t col = blocks.left; col < blocks.right && answer < 0; ++col) {
       int32_t c = 0;
-      if (t->GetBytesPerPixel() == 4 && t->GetBlockHandle(col, row) >= 0 &&
-          t->GetBlockHandle(col, row) != t->GetDefaultBlock()) {
+      const int32_t handle = t->GetBlockHandle(col, row);
+      if (t->GetBytesPerPixel() == 4 && handle >= 0 && handle != t->GetDefaultBlock()) {
+        // The class stays with the block handle until the block is written.
+        c = memory ? memory->GetBlockClass(handle) : 0;
         QonZTccbBlockRef ref;
-        if (t->LockBlockRead(&ref, col, row) == 0 && ref.data) {
+        if (c == 0 && t->LockBlockRead(&ref, col, row) == 0 && ref.data) {
           const int32_t bw = t->GetBlockWidth(), bh = t->GetBlockHeight();
           c = QonZTccb::IsAllAlphaZero(bw, bh, ref.data) ? 2 : QonZTccb::IsAllAlphaOpaque(bw, bh, ref.data) ? 3 : 1;
+          if (memory) memory->SetBlockClass(ref.handle, static_cast<uint8_t>(c));
           t->UnlockBlock(&ref, false);
         }
       }
