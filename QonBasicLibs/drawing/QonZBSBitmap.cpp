@@ -109,6 +109,15 @@ int16_t QonZBSBitmap::SetTccb(QonZTccb* tccb, int32_t index) {
   return 0;
 }
 
+int16_t QonZBSBitmap::SetElement(QonZTccbElement* element, int32_t index) {
+  const int32_t i = Index(index);
+  if (element) element->IncrementCount();
+  if (images_[i]) images_[i]->Release();
+  images_[i] = element;
+  DisposeCache();
+  return 0;
+}
+
 QonZTccb* QonZBSBitmap::GetTccb(int32_t index) {
   QonZTccbElement* e = images_[Index(index)];
   return e ? e->GetData() : nullptr;

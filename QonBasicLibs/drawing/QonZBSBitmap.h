@@ -102,6 +102,9 @@ public:
   virtual int16_t SetTccb(QonZTccb* tccb, int32_t index = -1);
   virtual QonZTccb* GetTccbForWrite(int32_t index);
   virtual QonZTccb* GetTccb(int32_t index = -1);
+  // Puts an element at the index (one more reference to it; null: none),
+  // as the image elements hand surfaces their file-backed images. 0.
+  int16_t SetElement(QonZTccbElement* element, int32_t index);
   virtual int16_t SetAppendixTccb(QonZTccb* tccb);
   virtual QonZTccb* GetAppendixTccbForWrite();
   virtual QonZTccb* GetAppendixTccb();

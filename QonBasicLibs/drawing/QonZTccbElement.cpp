@@ -394,7 +394,11 @@ int16_t QonZTccbElement::CopyStored(QonZFileFormat* stream, int32_t encoding, bo
       } else {
         std::unique_ptr<uint8_t[]> bytes;
         int64_t size = 0;
-        if (CheckStamp() != 0 || ReadWholeFile(name, &bytes, &size) != 0) return -1;
+        if (CheckStamp() != 0) {
+          modified_ = 1;  // not trusted again
+          return -1;
+        }
+        if (ReadWholeFile(name, &bytes, &size) != 0) return -1;
         if (section->WriteBufferAsTccb(stream, kEncodingJpeg, bytes.get(), size, r.Width(), r.Height()) != 0)
           return -1;
       }
@@ -408,7 +412,10 @@ int16_t QonZTccbElement::CopyStored(QonZFileFormat* stream, int32_t encoding, bo
         }
         break;
       }
-      if (CheckStamp() != 0) return -1;
+      if (CheckStamp() != 0) {
+        modified_ = 1;
+        return -1;
+      }
       QonZFileFormat file;
       if (file.OpenRead(name.c_str()) != 0) return -1;
       int64_t position = 0, length = 0;
@@ -430,6 +437,9 @@ int16_t QonZTccbElement::CopyStored(QonZFileFormat* stream, int32_t encoding, bo
           *ends = true;
           return st;
         }
+      } else if (CheckStamp() != 0) {
+        modified_ = 1;
+        return -1;
       } else if (CopyImageFile(name.c_str(), storedPosition_, storedSize_, stream, stamp_) != 0) {
         return -1;
       }
@@ -456,7 +466,10 @@ int16_t QonZTccbElement::WriteTo(QonZFileFormat* stream, int32_t encoding, QonZP
   int64_t offset = 0, extent = 0, length = 0;
 
   const bool sameQuality = !(writtenByEncoding_ && encoding == kEncodingJpeg) || quality == writtenQuality_;
-  if (writtenThisSave_ && allowReference && !force && writtenEncoding_ == encoding && sameQuality) {
+  // A reference the 32-bit offset cannot reach is not made: the data is
+  // written again instead.
+  const bool reachable = writtenPosition_ - p0 >= INT32_MIN;
+  if (writtenThisSave_ && allowReference && !force && writtenEncoding_ == encoding && sameQuality && reachable) {
     // The data is already in this save: a reference to it.
     offset = writtenPosition_ - p0;
     extent = d - p0;
