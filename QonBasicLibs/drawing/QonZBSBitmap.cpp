@@ -33,11 +33,6 @@ QonZTccb* EmptyLike(QonZTccb* source) {
   return source->GetSection()->DuplicateTccbRect(QonZRect(0, 0, 0, 0), source, false, -1, 0, nullptr);
 }
 
-// The image's lock dies with the image: it is only released on failure.
-void DeleteUnderLock(QonZTccb* t) {
-  t->GetLock()->Lock();
-  if (t->GetSection()->DeleteTccb(t) != 0) t->GetLock()->Unlock();
-}
 
 int32_t FloorTo(int32_t v, int32_t m) { return int32_t(QonZFloorDiv(v, m) * m); }
 int32_t CeilTo(int32_t v, int32_t m) { return int32_t(-QonZFloorDiv(-int64_t(v), m) * m); }
@@ -80,12 +75,7 @@ QonZBSBitmap::QonZBSBitmap(const QonZBSBitmap& o)
 }
 
 QonZBSBitmap::~QonZBSBitmap() {
-  {
-    std::lock_guard<std::mutex> g(cacheGuard_);
-    valid_.Clear();
-    if (cache_) DeleteUnderLock(cache_);
-    cache_ = nullptr;
-  }
+  DropCacheImage(true);
   for (auto*& e : images_)
     if (e) e->Release();
   if (appendix_) appendix_->Release();
@@ -501,14 +491,29 @@ int16_t QonZBSBitmap::SetWriteOption(uint8_t option) {
 
 // Cache.
 
-int16_t QonZBSBitmap::DisposeCache() {
-  std::lock_guard<std::mutex> g(cacheGuard_);
-  if (inUse_.load(std::memory_order_acquire)) return 1;
-  valid_.Clear();
-  if (!cache_) return 1;
-  DeleteUnderLock(cache_);
-  cache_ = nullptr;
-  return 0;
+int16_t QonZBSBitmap::DisposeCache() { return DropCacheImage(false); }
+
+int16_t QonZBSBitmap::DropCacheImage(bool evenInUse) {
+  // The discard walk holds the cache image's lock when it calls back, and
+  // then takes the guard: here the image's lock is only tried while the
+  // guard is held, and the guard let go between tries, so the two orders
+  // never wait for each other.
+  for (;;) {
+    std::unique_lock<std::mutex> g(cacheGuard_);
+    if (!evenInUse && inUse_.load(std::memory_order_acquire)) return 1;
+    valid_.Clear();
+    QonZTccb* c = cache_;
+    if (!c) return 1;
+    if (c->GetLock()->TryLock()) {
+      cache_ = nullptr;
+      g.unlock();
+      // The image's lock dies with it; it is only released on failure.
+      if (c->GetSection()->DeleteTccb(c) != 0) c->GetLock()->Unlock();
+      return 0;
+    }
+    g.unlock();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 int QonZBSBitmap::DisposeRequestFunc(void* surface, QonZTccb* tccb) {
@@ -518,8 +523,12 @@ int QonZBSBitmap::DisposeRequestFunc(void* surface, QonZTccb* tccb) {
     if (!tccb || tccb != self->cache_) return 1;
   }
   int r = self->DisposeCache();
-  if (self->InvalidateFiltered(0, nullptr) == 0) r = 0;
-  if (self->InvalidateFiltered(1, nullptr) == 0) r = 0;
+  // Filtered images named by the results of a rendering under way stay
+  // until its EndRender.
+  std::lock_guard<std::mutex> g(self->cacheGuard_);
+  if (self->rendering_.load(std::memory_order_acquire)) return r;
+  for (QonZTccbElement* e : self->images_)
+    if (e && e->InvalidateFiltered(nullptr) == 0) r = 0;
   return r;
 }
 
@@ -583,6 +592,12 @@ int16_t QonZBSBitmap::PassDown(QonZList* results, const QonZRect& rect, const Qo
 
 int16_t QonZBSBitmap::RenderImage(QonZList* results, const QonZRect& update, const QonZScaleOffset* outer,
                                   int32_t mode, int32_t i) {
+  if (!rendering_.load(std::memory_order_acquire)) {
+    // From here to EndRender the discard callback leaves the filtered
+    // images alone: the results may name them.
+    std::lock_guard<std::mutex> g(cacheGuard_);
+    rendering_.store(true, std::memory_order_release);
+  }
   const int32_t resolved = ResolveMode(mode);
   const uint8_t shown = i == 1 ? secondaryDisplay_ : display_;
   const uint8_t transparent = i == 1 ? secondaryTransparent_ : transparent_;
@@ -647,6 +662,7 @@ int16_t QonZBSBitmap::EndRender() {
   {
     std::lock_guard<std::mutex> g(cacheGuard_);
     inUse_.store(false, std::memory_order_release);
+    rendering_.store(false, std::memory_order_release);
   }
   if (!GetCacheFlag()) DisposeCache();
   return QonZBSBase::EndRender();

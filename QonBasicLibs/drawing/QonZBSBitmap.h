@@ -136,6 +136,9 @@ private:
   int16_t PassDown(QonZList* results, const QonZRect& rect, const QonZScaleOffset* outer, int32_t mode,
                    int32_t image);
   // Brings the cache up to date over the window; false when it cannot be used.
+  // Deletes the cache image unless a rendering uses it (or in any case);
+  // 0 when one went, 1 otherwise.
+  int16_t DropCacheImage(bool evenInUse);
   bool UpdateCache(const QonZRect& window, const QonZRect& bounds, const QonZScaleOffset& zoom,
                    const QonZScaleOffset& shift, int32_t mode);
 
@@ -144,6 +147,8 @@ private:
   QonZScaleOffset cachePlacement_;
   QonZTccb* cache_ = nullptr;
   std::atomic<bool> inUse_{false};
+  // Set from the first RenderImage to EndRender.
+  std::atomic<bool> rendering_{false};
   QonZTccbElement* appendix_ = nullptr;
   int32_t current_ = 0;
   uint8_t reencode_ = 0;

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <sstream>
 #include <string>
@@ -447,6 +448,44 @@ TEST_F(QonZTccbElementTest, RecordsOutsideTheirDataAreRefused) {
     EXPECT_EQ(ReadRecord(&f, &e, false), c.status);
     e->Release();
   }
+}
+
+TEST_F(QonZTccbElementTest, ReferenceOutOfThirtyTwoBitReachIsWrittenAgain) {
+  // A sparse file: the second write lies more than 2^31 bytes after the
+  // first, which a 32-bit offset cannot reach back to.
+  const std::string file = Path("far.qbf");
+  QonZTccbElement* e = QonZTccbElement::Create(Decoded(jpeg_));
+  QonZFileFormat f;
+  ASSERT_EQ(f.CreateFile(file.c_str()), 0);
+  ASSERT_EQ(f.BeginChunk(1, 0), 0);
+  int64_t first = 0, far = 0, near = 0;
+  ASSERT_EQ(f.Tell(&first), 0);
+  ASSERT_EQ(e->WriteTo(&f, 1, nullptr, nullptr, true, nullptr, false), 0);
+  far = first + (int64_t{1} << 31) + 64;
+  ASSERT_EQ(f.Seek(far), 0);
+  if (e->WriteTo(&f, 1, nullptr, nullptr, true, nullptr, false) != 0) {
+    f.Abandon();
+    e->Release();
+    GTEST_SKIP() << "no room for a sparse file";
+  }
+  ASSERT_EQ(f.Tell(&near), 0);
+  ASSERT_EQ(e->WriteTo(&f, 1, nullptr, nullptr, true, nullptr, false), 0);
+  ASSERT_EQ(f.EndChunk(), 0);
+  ASSERT_EQ(f.Close(), 0);
+  e->Release();
+  auto head = [&](int64_t at) {
+    std::ifstream in(file, std::ios::binary);
+    in.seekg(at);
+    uint8_t b[16] = {};
+    in.read(reinterpret_cast<char*>(b), 16);
+    return std::vector<int64_t>{int32_t(Le32(b + 4)), Le32(b + 8), Le32(b + 12)};
+  };
+  const std::vector<int64_t> a = head(first), b = head(far), c = head(near);
+  EXPECT_EQ(b[0], 16) << "the data again, not a wrapped reference";
+  EXPECT_EQ(b[2], a[2]);
+  EXPECT_EQ(c[0], far + 16 - near) << "a reference within reach";
+  EXPECT_EQ(c[1], 16);
+  std::filesystem::remove(file);
 }
 
 TEST_F(QonZBSBitmapSaveTest, SurfaceRecordsAreCheckedBeforeUse) {
