@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "QonBasicLibs/core/QonZIncrementCount.h"
+
 QonZFilterHolder* QonZFilterHolder::Make(const QonZFilterObject* filter) {
   if (!filter) return nullptr;
   QonZFilterObject* copy = filter->Copy();
@@ -13,11 +15,8 @@ QonZFilterHolder* QonZFilterHolder::Make(const QonZFilterObject* filter) {
 }
 
 int16_t QonZFilterHolder::Release() {
-  int32_t c = count_.load(std::memory_order_acquire);
-  for (;;) {
-    if (c < 1) return -1;
-    if (count_.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel)) break;
-  }
-  if (c == 1) delete this;
+  const int dropped = QonZDropCount(&count_);
+  if (dropped < 0) return -1;
+  if (dropped == 1) delete this;
   return 0;
 }

@@ -259,13 +259,6 @@ void PutHeaderV2(uint8_t out[kHeaderV2], uint32_t first, uint32_t appendix, uint
   out[21] = transparent;
 }
 
-// The end of the data a record may use: the chunk being read, else the file.
-int64_t RecordLimit(QonZFileFormat* stream) {
-  const int64_t chunkEnd = stream->GetChunkEnd();
-  if (chunkEnd >= 0) return chunkEnd;
-  const int64_t size = stream->GetFileSize();
-  return size >= 0 ? size : INT64_MAX;
-}
 
 // An offset from the record's start that lies inside the data.
 bool OffsetInside(int64_t p0, uint32_t offset, int64_t limit) { return int64_t{offset} < limit - p0; }
@@ -335,7 +328,7 @@ int16_t QonZBSBitmap::ReadVersion1(QonZFileFormat* stream, const uint8_t* head, 
   const uint32_t baseOffset = stream->GetUInt32(head + 4);
   const uint32_t primary = stream->GetUInt32(head + 8);
   const uint32_t appendix = stream->GetUInt32(head + 12);
-  const int64_t limit = RecordLimit(stream);
+  const int64_t limit = QonZRecordDataLimit(stream);
   if (!OffsetInside(p0, baseOffset, limit) || !OffsetInside(p0, primary, limit) ||
       !OffsetInside(p0, appendix, limit))
     return QON_TCCB_FILE_NO_IMAGE;
@@ -384,7 +377,7 @@ int16_t QonZBSBitmap::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, S
   const uint32_t first = stream->GetUInt32(head + 8);
   const uint32_t appendix = stream->GetUInt32(head + 12);
   const uint32_t count = stream->GetUInt32(head + 16);
-  const int64_t limit = RecordLimit(stream);
+  const int64_t limit = QonZRecordDataLimit(stream);
   if (count > kMaxImageRecords || !OffsetInside(p0, baseOffset, limit) || !OffsetInside(p0, first, limit) ||
       !OffsetInside(p0, appendix, limit))
     return QON_TCCB_FILE_NO_IMAGE;

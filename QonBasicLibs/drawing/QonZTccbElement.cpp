@@ -52,13 +52,6 @@ void DeleteImage(QonZTccb* t) {
 bool FitsSigned32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 bool FitsUnsigned32(int64_t v) { return v >= 0 && v <= int64_t{UINT32_MAX}; }
 
-// The end of the data a record may use: the chunk being read, else the file.
-int64_t DataLimit(QonZFileFormat* stream) {
-  const int64_t chunkEnd = stream->GetChunkEnd();
-  if (chunkEnd >= 0) return chunkEnd;
-  const int64_t size = stream->GetFileSize();
-  return size >= 0 ? size : INT64_MAX;
-}
 
 int16_t WriteHead(QonZFileFormat* stream, int64_t offset, int64_t extent, int64_t length) {
   if (!FitsSigned32(offset) || !FitsUnsigned32(extent) || !FitsUnsigned32(length))
@@ -120,6 +113,13 @@ const SaveTblRecordOps kElementOps = {&AddRefElement, &ReleaseElement};
 
 }  // namespace
 
+int64_t QonZRecordDataLimit(QonZFileFormat* stream) {
+  const int64_t chunkEnd = stream->GetChunkEnd();
+  if (chunkEnd >= 0) return chunkEnd;
+  const int64_t size = stream->GetFileSize();
+  return size >= 0 ? size : INT64_MAX;
+}
+
 int32_t QonZLayerInfoJpegQuality(QonZImageFileIOLayerInfo* info) {
   if (!info) return QonZTccbElement::kDefaultQuality;
   const int32_t size = info->GetBlockSize(2);
@@ -157,12 +157,9 @@ QonZTccbElement* QonZTccbElement::Create(QonZTccb* tccb, const char* fileName) {
 }
 
 int16_t QonZTccbElement::Release() {
-  int32_t c = count_.load(std::memory_order_acquire);
-  for (;;) {
-    if (c < 1) return -1;
-    if (count_.compare_exchange_weak(c, c - 1, std::memory_order_acq_rel)) break;
-  }
-  if (c == 1) delete this;
+  const int dropped = QonZDropCount(&count_);
+  if (dropped < 0) return -1;
+  if (dropped == 1) delete this;
   return 0;
 }
 
@@ -565,7 +562,7 @@ int16_t QonZTccbElement::ReadFrom(QonZFileFormat* stream, uint8_t optimizeMode, 
   // The record lies inside the data; its stream either follows the head
   // inside the record or is data written before it.
   const int64_t dp = p0 + offset;
-  const int64_t limit = DataLimit(stream);
+  const int64_t limit = QonZRecordDataLimit(stream);
   if (extent < kRecordHeadSize || extent > limit - p0) return QON_TCCB_FILE_NO_IMAGE;
   const bool reference = offset < 0;
   if (reference) {

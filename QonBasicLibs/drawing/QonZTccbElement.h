@@ -202,3 +202,7 @@ private:
 // The JPEG quality block 2 of the layer information carries; 75 when there
 // is none or it holds -1.
 int32_t QonZLayerInfoJpegQuality(QonZImageFileIOLayerInfo* info);
+
+// The end (absolute position) of the data a record being read may use: the
+// chunk being read, else the file; INT64_MAX when neither is known.
+int64_t QonZRecordDataLimit(QonZFileFormat* stream);

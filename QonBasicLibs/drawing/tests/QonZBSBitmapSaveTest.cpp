@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -32,6 +33,19 @@ std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 bool Contains(const std::vector<uint8_t>& hay, const std::vector<uint8_t>& needle) {
   return !needle.empty() && std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+// A container's bytes with one 32-bit word of the first chunk's record
+// replaced (word below 0: none), opened for reading at that chunk's data.
+std::unique_ptr<QonZFileFormatMemory> Patched(std::vector<uint8_t> bytes, int word, uint32_t value) {
+  const size_t at = QonZFileFormat::kHeaderSize + QonZFileFormat::kChunkHeaderSize;
+  if (word >= 0) QonZFileFormat::PutUInt32(&bytes[at + 4 * size_t(word)], value);
+  auto f = std::make_unique<QonZFileFormatMemory>(std::move(bytes));
+  int32_t type = 0, subtype = 0;
+  int64_t length = 0;
+  EXPECT_EQ(f->OpenRead("record"), 0);
+  EXPECT_EQ(f->ReadNextChunk(&type, &subtype, &length), 0);
+  return f;
 }
 
 struct Info {
@@ -440,12 +454,9 @@ TEST_F(QonZTccbElementTest, RecordsOutsideTheirDataAreRefused) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> bytes = good;
-    if (c.word >= 0) QonZFileFormat::PutUInt32(&bytes[at + 4 * size_t(c.word)], c.value);
-    QonZFileFormatMemory f(bytes);
-    ASSERT_EQ(f.OpenRead("record"), 0);
-    QonZTccbElement* e = nullptr;
-    EXPECT_EQ(ReadRecord(&f, &e, false), c.status);
+    std::unique_ptr<QonZFileFormatMemory> f = Patched(good, c.word, c.value);
+    QonZTccbElement* e = QonZTccbElement::Create(Empty());
+    EXPECT_EQ(e->ReadFrom(f.get(), 1, -1, 0, nullptr, nullptr, nullptr, nullptr, false), c.status);
     e->Release();
   }
 }
@@ -493,7 +504,6 @@ TEST_F(QonZBSBitmapSaveTest, SurfaceRecordsAreCheckedBeforeUse) {
   const std::string file = Path("s.qbf");
   ASSERT_EQ(Save(file, {b.get()}), 0);
   const std::vector<uint8_t> good = ReadFileBytes(file);
-  const size_t at = QonZFileFormat::kHeaderSize + QonZFileFormat::kChunkHeaderSize;
   struct Case {
     const char* name;
     int word;
@@ -510,15 +520,9 @@ TEST_F(QonZBSBitmapSaveTest, SurfaceRecordsAreCheckedBeforeUse) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::vector<uint8_t> bytes = good;
-    if (c.word >= 0) QonZFileFormat::PutUInt32(&bytes[at + 4 * size_t(c.word)], c.value);
-    QonZFileFormatMemory f(bytes);
-    ASSERT_EQ(f.OpenRead("surface"), 0);
-    int32_t type = 0, subtype = 0;
-    int64_t length = 0;
-    ASSERT_EQ(f.ReadNextChunk(&type, &subtype, &length), 0);
+    std::unique_ptr<QonZFileFormatMemory> f = Patched(good, c.word, c.value);
     QonZBSBitmap s(c.withImages ? Empty() : nullptr);
-    EXPECT_EQ(s.ReadFrom(&f, nullptr, nullptr, false), c.status);
+    EXPECT_EQ(s.ReadFrom(f.get(), nullptr, nullptr, false), c.status);
   }
 }
 
