@@ -109,6 +109,7 @@ public:
   virtual QonZTccb* GetAppendixTccbForWrite();
   virtual QonZTccb* GetAppendixTccb();
   virtual QonZTccb* GetCurrentTccbForWrite() { return GetTccbForWrite(-1); }
+  virtual QonZTccb* GetAppendixTccbForWrite2() { return GetAppendixTccbForWrite(); }
   virtual int16_t SetUseSecondary(bool use);
   virtual bool IsSecondaryUsed() { return current_ != 0; }
   virtual bool HasSecondaryImage();
