@@ -132,6 +132,7 @@ private:
   int32_t Index(int32_t index) const { return (index == 0 || index == 1) ? index : current_; }
   int16_t ReadVersion1(QonZFileFormat* stream, const uint8_t* head, int64_t p0, QonZProgress* progress,
                        SaveTbl* table, bool restoreNumber);
+  static bool OwnForReading(QonZTccbElement** slot);
   // Shares the other's element in *own when it shows the same content.
   static bool ShareIfSame(QonZTccbElement** own, QonZTccbElement* theirs, int32_t flag, SaveTbl* table);
   int16_t PassDown(QonZList* results, const QonZRect& rect, const QonZScaleOffset* outer, int32_t mode,

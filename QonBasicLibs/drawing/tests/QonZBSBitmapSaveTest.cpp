@@ -220,6 +220,19 @@ TEST_F(QonZBSBitmapSaveTest, JpegIsCopiedOnceThenReferencedAndLoadsAsOneElement)
     ASSERT_EQ(layer.InsertElement(read[1], -2, nullptr, nullptr, true, 0), 0);
     EXPECT_EQ(read[0]->GetElement(0), read[1]->GetElement(0));
   }
+  // Reading into a copy leaves the images it shares with the original alone.
+  QonZBSBitmap original(Empty());
+  QonZBSBitmap reader(original);
+  QonZFileFormat f;
+  ASSERT_EQ(f.OpenRead(file.c_str()), 0);
+  int32_t type = 0, subtype = 0;
+  int64_t length = 0;
+  ASSERT_EQ(f.ReadNextChunk(&type, &subtype, &length), 0);
+  ASSERT_EQ(reader.ReadFrom(&f, nullptr, nullptr, false), 0);
+  QonZRect r;
+  EXPECT_EQ(*reader.GetImageRect(&r, 0), QonZRect(0, 0, 90, 70));
+  EXPECT_TRUE(original.GetImageRect(&r, 0)->IsEmpty());
+  EXPECT_EQ(original.GetElement(0)->GetCount(), 1);
 }
 
 TEST_F(QonZBSBitmapSaveTest, JpegQualityDecidesBetweenCopyAndEncode) {
