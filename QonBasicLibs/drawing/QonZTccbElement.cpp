@@ -612,7 +612,8 @@ int16_t QonZTccbElement::ReadFrom(QonZFileFormat* stream, uint8_t optimizeMode, 
         QonZTccb* fresh = pixels_->ReadFrom(stream, optimizeMode, position, id, name, progress, table);
         int64_t after = 0;
         if (!fresh) {
-          st = -1;
+          // A read the progress stopped is a cancellation, not a failure.
+          st = (progress && progress->IsCancelled()) ? 1 : -1;
         } else if ((st = stream->Tell(&after)) == 0 && after > dp + length) {
           // The stream ran past the length its record gives.
           st = QON_TCCB_FILE_NO_IMAGE;
