@@ -123,7 +123,7 @@ public:
   // half-open block range.
   static int32_t ClassifyBlocks(QonZTccb* tccb, const QonZRect& blocks);
 
-  // Inspection for callers that draw the results.
+  // Read by callers that draw the results.
   QonZTccb* GetCacheImage() const { return cache_; }
   QonZRectList* GetCacheValidList() { return &valid_; }
   bool IsCacheInUse() const { return inUse_.load(std::memory_order_acquire); }

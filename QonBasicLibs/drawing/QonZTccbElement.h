@@ -147,7 +147,7 @@ public:
   // unchanged then).
   static QonZTccb* MakeWritable(QonZTccbElement** slot);
 
-  // Inspection.
+  // What the element knows of its stored data, for callers and tests.
   std::string GetSourceName() const;
   int64_t GetSourceStamp() const { return stamp_; }
   int64_t GetStoredPosition() const { return storedPosition_; }
