@@ -11,6 +11,8 @@
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/drawing/QonZTccbElement.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 
 namespace {
@@ -255,6 +257,10 @@ TEST_F(QonZBSBitmapTest, HitTestsListTheElementsThatShowThroughAlpha) {
     ASSERT_EQ(n, int32_t(c.listed.size()));
     for (int32_t k = 0; k < n; ++k) EXPECT_EQ(out[k], c.listed[size_t(k)]);
   }
+  // The block answers are kept with the block handles.
+  QonZTccb* img = top->GetTccb(0);
+  EXPECT_EQ(sec->GetVirtualMemory()->GetBlockClass(img->GetBlockHandle(0, 0)), 3);
+  EXPECT_EQ(sec->GetVirtualMemory()->GetBlockClass(img->GetBlockHandle(1, 0)), 2);
   // After the clear column is painted opaque, the block answer follows.
   QonZTccb* w = top->GetTccbForWrite(0);
   ASSERT_NE(w, nullptr);
@@ -268,6 +274,19 @@ TEST_F(QonZBSBitmapTest, HitTestsListTheElementsThatShowThroughAlpha) {
   ASSERT_EQ(n, 1);
   EXPECT_EQ(out[0], 1);
   while (QonZListElement* e = layer.RemoveHead()) delete e;
+}
+
+TEST_F(QonZBSBitmapTest, InsertingIntoALayerSharesImagesThatShareTheirBlocks) {
+  QonZTccb* t = Image(100, 100);
+  QonZTccb* same = sec->DuplicateTccb(t, -1, 0, nullptr);
+  auto* a = new QonZBSBitmap(t);
+  auto* b = new QonZBSBitmap(same);
+  auto* other = new QonZBSBitmap(Image(100, 100, &LeftOpaque));
+  QonZLayer layer;
+  for (QonZBSBitmap* s : {a, b, other}) ASSERT_EQ(layer.InsertElement(s, -2, nullptr, nullptr, true, 0), 0);
+  EXPECT_EQ(a->GetElement(0), b->GetElement(0));
+  EXPECT_EQ(a->GetElement(0)->GetCount(), 2);
+  EXPECT_NE(other->GetElement(0), a->GetElement(0));
 }
 
 TEST_F(QonZBSBitmapTest, DiscardGivesTheCacheBackOnlyOutsideRendering) {
