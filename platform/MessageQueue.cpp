@@ -428,9 +428,11 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
   SetKeyDown(button, down);
   WindowHandle t = MouseTarget(screen);
   if (!t) return;
+  Window* w = Window::FromHandle(t);
+  Window* top = w ? w->GetTopLevel() : nullptr;
+  // A disabled window (the owner of a modal box) takes no clicks.
+  if (t != GetCapture() && top && (top->Style() & kWsDisabled)) return;
   if (down) {
-    Window* w = Window::FromHandle(t);
-    Window* top = w ? w->GetTopLevel() : nullptr;
     if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
       ActivateWindow(top->Handle(), kWaClickActive);
     if (!IsWindow(t)) return;
