@@ -116,6 +116,7 @@ void CloseQueue(MessageQueue& q) {
   {
     std::lock_guard<std::mutex> lock(st.mu);
     st.closed = true;
+    st.waiter.reset();
     left.swap(st.sent);
     st.posted.clear();
     st.input.clear();

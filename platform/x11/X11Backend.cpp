@@ -6,6 +6,7 @@
 // otherwise reach them.
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
+#include "platform/WindowInternal.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -219,7 +220,8 @@ void X11Backend::Uninstall() {
   if (!d.installed) return;
   if (GetWindowBackend() == this) SetWindowBackend(nullptr);
   SetScreenMetrics(0, 0);
-  if (d.queue) d.queue->SetWaiter(nullptr);
+  // A queue whose thread has ended has dropped the waiter already.
+  if (d.queue && d.queue == CurrentQueueIfAny()) d.queue->SetWaiter(nullptr);
   d.queue = nullptr;
   d.installed = false;
 }
