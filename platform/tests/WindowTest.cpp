@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/Cursor.h"
 #include "platform/KeyState.h"
 #include "platform/SystemColors.h"
 #include "platform/MessageQueue.h"
@@ -392,6 +393,32 @@ TEST(KeyState, PressBitIsTakenByTheFirstQuery) {
   EXPECT_EQ(uint32_t(m.lParam), 1u);
   ASSERT_TRUE(q.Peek(&m, w.Handle(), kWmKeyUp, kWmKeyUp, kPmRemove));
   EXPECT_EQ(uint32_t(m.lParam), 1u | 1u << 30 | 1u << 31);
+}
+
+struct ShownCursor {
+  static void Hook(CursorShape s) { last = s, ++calls; }
+  static inline CursorShape last = CursorShape::Arrow;
+  static inline int calls = 0;
+};
+
+TEST(Cursor, WaitCountShowsTheWaitShapeAndItsHotSpot) {
+  using Seen = ShownCursor;
+  SetCursorChangedHook(&Seen::Hook);
+  SetCursor(CursorShape::Arrow);
+  EXPECT_EQ(CurrentCursorHotSpot(), (Point{1, 1}));
+  SetWaitCursorCount(2);
+  EXPECT_EQ(CurrentCursor(), CursorShape::Wait);
+  EXPECT_EQ(Seen::last, CursorShape::Wait);
+  EXPECT_EQ(CurrentCursorHotSpot(), (Point{16, 16}));
+  // Another shape asked for meanwhile shows once the count is back at 0.
+  int before = Seen::calls;
+  SetCursor(CursorShape::IBeam);
+  EXPECT_EQ(Seen::calls, before);  // nothing shown changed
+  SetWaitCursorCount(0);
+  EXPECT_EQ(CurrentCursor(), CursorShape::IBeam);
+  EXPECT_EQ(Seen::last, CursorShape::IBeam);
+  SetCursor(CursorShape::Arrow);
+  SetCursorChangedHook(nullptr);
 }
 
 }  // namespace

@@ -8,8 +8,14 @@
 #include "platform/MessageQueue.h"
 #include "platform/WindowInternal.h"
 
+namespace plat {
+// Xlib defines CursorShape as a macro: the layer's type under another name.
+using CursorKind = CursorShape;
+}  // namespace plat
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
 #include <X11/keysym.h>
 #include <poll.h>
@@ -19,6 +25,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <unordered_map>
@@ -33,6 +40,31 @@ int g_lastXError = 0;
 int OnXError(Display*, XErrorEvent* e) {
   g_lastXError = e->error_code;
   return 0;
+}
+
+// The cursor may change on any thread; the UI thread applies it.
+std::atomic<bool> g_cursorChanged{false};
+std::atomic<int> g_cursorWakeFd{-1};
+void OnCursorChanged(CursorKind) {
+  g_cursorChanged.store(true);
+  int fd = g_cursorWakeFd.load();
+  uint64_t one = 1;
+  if (fd >= 0) {
+    ssize_t r = ::write(fd, &one, sizeof one);
+    (void)r;
+  }
+}
+
+unsigned FontCursorOf(CursorKind shape) {
+  switch (shape) {
+    case CursorKind::Wait: return XC_watch;
+    case CursorKind::IBeam: return XC_xterm;
+    case CursorKind::Cross: return XC_crosshair;
+    case CursorKind::SizeWE: return XC_sb_h_double_arrow;
+    case CursorKind::SizeNS: return XC_sb_v_double_arrow;
+    case CursorKind::Hand: return XC_hand2;
+    default: return XC_left_ptr;
+  }
 }
 
 // Scales an 8-bit component into a visual's channel mask.
@@ -67,6 +99,15 @@ struct X11Backend::Impl {
   std::unordered_map<uint64_t, ::Window> xOf;
   std::unordered_map<::Window, WindowHandle> ofX;
   std::unordered_map<::Window, bool> mapped;
+  std::unordered_map<unsigned, Cursor> cursors;
+
+  void ApplyCursor() {
+    unsigned shape = FontCursorOf(CurrentCursor());
+    auto it = cursors.find(shape);
+    if (it == cursors.end()) it = cursors.emplace(shape, XCreateFontCursor(dpy, shape)).first;
+    for (auto& [x, h] : ofX) XDefineCursor(dpy, x, it->second);
+    XFlush(dpy);
+  }
 
   void DropShmImage() {
     if (!shmImage) return;
@@ -199,6 +240,7 @@ X11Backend::~X11Backend() {
   Impl& d = *impl_;
   if (d.dpy) {
     for (auto& [h, x] : d.xOf) XDestroyWindow(d.dpy, x);
+    for (auto& [shape, c] : d.cursors) XFreeCursor(d.dpy, c);
     d.DropShmImage();
     XCloseDisplay(d.dpy);
   }
@@ -213,11 +255,15 @@ void X11Backend::Install() {
   d.queue = &MessageQueue::Current();
   d.queue->SetWaiter(std::make_unique<X11Waiter>(*this, d.eventFd, ConnectionNumber(d.dpy)));
   d.installed = true;
+  g_cursorWakeFd.store(d.eventFd);
+  SetCursorChangedHook(OnCursorChanged);
 }
 
 void X11Backend::Uninstall() {
   Impl& d = *impl_;
   if (!d.installed) return;
+  SetCursorChangedHook(nullptr);
+  g_cursorWakeFd.store(-1);
   if (GetWindowBackend() == this) SetWindowBackend(nullptr);
   SetScreenMetrics(0, 0);
   // A queue whose thread has ended has dropped the waiter already.
@@ -295,7 +341,7 @@ void X11Backend::TopLevelCreated(Window& window) {
   d.xOf[window.Handle().value] = x;
   d.ofX[x] = window.Handle();
   d.mapped[x] = false;
-  XFlush(d.dpy);
+  d.ApplyCursor();
 }
 
 void X11Backend::TopLevelDestroyed(WindowHandle window) {
@@ -357,6 +403,7 @@ void X11Backend::ProcessEvents() {
   Impl& d = *impl_;
   if (d.processing) return;
   d.processing = true;
+  if (g_cursorChanged.exchange(false)) d.ApplyCursor();
   while (XPending(d.dpy)) {
     XEvent e;
     XNextEvent(d.dpy, &e);

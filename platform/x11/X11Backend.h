@@ -8,7 +8,9 @@
 // Expose repaints from the composed image, ConfigureNotify follows moves
 // made by a window manager, buttons 1-3 are the mouse buttons and 4/5
 // wheel notches, motion, keys (through the keysym table in the source),
-// focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer. The
+// focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer; the
+// cursor shape shown (the wait cursor among them) is set on every X window
+// by the UI thread, whichever thread changed it. The
 // thread waits on the X connection and an eventfd together, so timers and
 // messages sent or posted from other threads wake it.
 //
