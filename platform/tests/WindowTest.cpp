@@ -56,6 +56,25 @@ TEST(MessageQueue, TakesSentPostedInputPaintTimersInThatOrder) {
   EXPECT_EQ(YFromLParam(mm->l), 10);
 }
 
+TEST(WindowMessages, PackingFollowsThePublishedDefinitions) {
+  EXPECT_EQ(kWmUser + 201, 1225u);
+  EXPECT_EQ(kWheelDelta, 120);
+  struct Case {
+    int32_t lo, hi;
+  } cases[] = {{0, 0}, {5, 7}, {-5, -7}, {32767, -32768}, {-1, 1}};
+  for (const Case& c : cases) {
+    LParam l = MakeLParam(uint32_t(c.lo), uint32_t(c.hi));
+    EXPECT_EQ(XFromLParam(l), c.lo);
+    EXPECT_EQ(YFromLParam(l), c.hi);
+    WParam w = MakeWParam(kMkShift, uint32_t(c.hi));
+    EXPECT_EQ(LoWord(w), kMkShift);
+    EXPECT_EQ(WheelDeltaFromWParam(w), c.hi);
+  }
+  // A handle survives the trip through a message parameter.
+  WindowHandle h{0x1234567800000009ull};
+  EXPECT_EQ(WindowHandle::FromLParam(h.ToLParam()), h);
+}
+
 TEST(MessageQueue, PeekHonoursWindowAndRange) {
   LayerScope scope;
   Probe a, b;
