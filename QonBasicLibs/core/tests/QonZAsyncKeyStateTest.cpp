@@ -76,8 +76,10 @@ TEST(QonZAsyncKeyStateStress, NoPressIsLostWhileReadersComeAndGo) {
   std::atomic<bool> lost{false};
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(8);
 
+  std::atomic<bool> pollerReady{false};
   std::thread poller([&] {
     QonZAsyncKeyState r;
+    pollerReady.store(true);
     while (seen.load() < kRounds && !stop.load()) {
       if (r.GetKeyState(kKey) & 1) seen.fetch_add(1);
       else std::this_thread::yield();
@@ -94,6 +96,8 @@ TEST(QonZAsyncKeyStateStress, NoPressIsLostWhileReadersComeAndGo) {
       }
     });
   }
+  // A reader sees only the presses taken from the system while it exists.
+  while (!pollerReady.load()) std::this_thread::yield();
   {
     QonZAsyncKeyState presser;
     for (int i = 0; i < kRounds && !lost.load(); ++i) {
