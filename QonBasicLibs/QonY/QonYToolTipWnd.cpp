@@ -33,7 +33,6 @@ QonYToolTipWnd::~QonYToolTipWnd() { DestroyWindow(); }
 
 bool QonYToolTipWnd::Create(plat::WindowHandle owner) {
   if (!QonYPopupWnd::Create(owner, plat::Rect{0, 0, 1, 1}, "", plat::kWsPopup)) return false;
-  ModifyExStyle(0, plat::kWsExTopmost | plat::kWsExNoActivate | plat::kWsExToolWindow);
   plat::FontDescription d;
   d.faceName = faceName_;
   d.height = kFontHeight;

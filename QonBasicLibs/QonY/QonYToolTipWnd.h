@@ -25,7 +25,7 @@ public:
   // Destroys the window first, so its own handlers give the capture back.
   ~QonYToolTipWnd() override;
 
-  // A hidden topmost, non-activating popup of the owner.
+  // A hidden popup of the owner; Show makes it topmost without activating it.
   bool Create(plat::WindowHandle owner);
 
   // Shows text at the screen point (x, y) inside the hot rectangle (screen

@@ -182,6 +182,22 @@ TEST_F(QonYToolTipWndTest, ButtonPressesHideAndForward) {
   }
 }
 
+TEST_F(QonYToolTipWndTest, APressOnTheTipLeavesTheOwnerActive) {
+  plat::SetActiveWindow(owner_.Handle());
+  tip_.Show("tip", 210, 110, {200, 100, 300, 150}, 5000, true);
+  plat::Rect box = tip_.GetWindowRect();
+  plat::Point onTip{box.left + 1, box.top + 1};
+  plat::InjectMouseButton(onTip, plat::kVkLButton, true);
+  Pump();
+  EXPECT_FALSE(tip_.IsVisible());
+  EXPECT_EQ(plat::GetActiveWindow(), owner_.Handle());
+  ASSERT_FALSE(owner_.got.empty());
+  EXPECT_EQ(owner_.got.back().message, plat::kWmLButtonDown);
+  EXPECT_EQ(owner_.got.back().client, owner_.ScreenToClient(onTip));
+  plat::InjectMouseButton(onTip, plat::kVkLButton, false);
+  Pump();
+}
+
 TEST_F(QonYToolTipWndTest, CaptureIsGivenBackOnlyToALiveWindow) {
   plat::Window other;
   ASSERT_TRUE(other.Create(0, "other", plat::kWsPopup | plat::kWsVisible, {0, 0, 50, 50}, {}));
