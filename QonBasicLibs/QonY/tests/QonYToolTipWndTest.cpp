@@ -242,6 +242,10 @@ TEST_F(QonYToolTipWndTest, PaintedLinesMatchTextOut) {
     }
   EXPECT_EQ(differing, 0);
   EXPECT_GT(inked, 2 * r.Width() + 2 * r.Height());  // the border and some glyph pixels
+  // The face resolves through our fontconfig file to a Japanese font.
+  EXPECT_TRUE(tip_.TipFont()->FamilyName() == "Noto Sans CJK JP" || tip_.TipFont()->FamilyName() == "IPAPGothic")
+      << tip_.TipFont()->FamilyName();
+  EXPECT_EQ(tip_.TipFont()->Description().faceName, "ＭＳ Ｐゴシック");
   EXPECT_EQ(tip_.TipFont()->Description().height, 12);
   EXPECT_EQ(tip_.TipFont()->Description().charSet, 128);
 }
