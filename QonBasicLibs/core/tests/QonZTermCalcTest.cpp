@@ -48,6 +48,8 @@ const Case kCases[] = {
     {"", false, 0},
     {"(1", false, 0},
     {"1.5*2", true, 3},
+    {"1.+2", true, 3},  // a trailing "." belongs to the number
+    {"007.50", true, 7.5},
     {"(10-4)/3", true, 2},
     {"6&3", true, 2},
     {"6|3", true, 7},
