@@ -428,9 +428,11 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
   SetKeyDown(button, down);
   WindowHandle t = MouseTarget(screen);
   if (!t) return;
+  Window* w = Window::FromHandle(t);
+  Window* top = w ? w->GetTopLevel() : nullptr;
+  // A disabled window (the owner of a modal box) takes no clicks.
+  if (t != GetCapture() && top && (top->Style() & kWsDisabled)) return;
   if (down) {
-    Window* w = Window::FromHandle(t);
-    Window* top = w ? w->GetTopLevel() : nullptr;
     if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
       ActivateWindow(top->Handle(), kWaClickActive);
     if (!IsWindow(t)) return;
@@ -457,7 +459,12 @@ void InjectKey(int32_t vk, bool down) {
   uint32_t msg = down ? (alt ? kWmSysKeyDown : kWmKeyDown) : (alt ? kWmSysKeyUp : kWmKeyUp);
   // Repeat count 1; bit 29 Alt, bit 30 the previous state, bit 31 a release.
   uint32_t l = 1 | (alt ? 1u << 29 : 0) | (wasDown ? 1u << 30 : 0) | (down ? 0 : 1u << 31);
-  QueueFor(t, msg, WParam(vk), LParam(l));
+  // The message names the common key of a left or right modifier.
+  int32_t named = vk;
+  if (vk == kVkLShift || vk == kVkRShift) named = kVkShift;
+  if (vk == kVkLControl || vk == kVkRControl) named = kVkControl;
+  if (vk == kVkLMenu || vk == kVkRMenu) named = kVkMenu;
+  QueueFor(t, msg, WParam(named), LParam(l));
 }
 
 void InjectChar(uint32_t ch) {

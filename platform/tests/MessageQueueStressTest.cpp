@@ -105,17 +105,17 @@ TEST(MessageQueueStress, TwoThreadsSendingToEachOtherGoOn) {
     MessageQueue& q = MessageQueue::Current();
     // Wait for the other side, answering it meanwhile.
     q.WaitDeliveringSent([&] { return ready.load() == 2 && theirQueue.load() != nullptr; }, 5000);
-    if (MessageQueue* other = theirQueue.load()) other->Wake();
+    PostMessage(WindowHandle{theirs.load()}, kWmNull);  // wakes it safely while it lives
     for (int i = 0; i < kRounds; ++i)
       if (SendMessage(WindowHandle{theirs.load()}, kEcho, 1) != 2) wrong.fetch_add(1);
     done.fetch_add(1);
-    if (MessageQueue* other = theirQueue.load()) other->Wake();
+    PostMessage(WindowHandle{theirs.load()}, kWmNull);  // wakes it safely while it lives
     // Stay to answer until the other side is through as well.
     q.WaitDeliveringSent([&] { return done.load() == 2; });
-    if (MessageQueue* other = theirQueue.load()) other->Wake();
+    PostMessage(WindowHandle{theirs.load()}, kWmNull);  // wakes it safely while it lives
     // Both are past their sends; the windows may go. The other thread
     // cannot end before this increment, so the last one in wakes it.
-    if (ready.fetch_add(1) == 3) theirQueue.load()->Wake();
+    if (ready.fetch_add(1) == 3) PostMessage(WindowHandle{theirs.load()}, kWmNull);
     q.WaitDeliveringSent([&] { return ready.load() == 4; });
     EXPECT_EQ(w.handled, kRounds * 2);
     w.DestroyWindow();
@@ -160,7 +160,7 @@ TEST(MessageQueueThread, SenderIsReleasedWhenTheThreadEnds) {
   // The owner handles the send (kEcho is not Counter's: default answer 0)
   // or ends first; either way the sender comes back.
   go.store(true);
-  queue.load()->Wake();
+  PostMessage(WindowHandle{handle.load()}, kWmNull);  // wakes it while it lives
   owner.join();
   sender.join();
   EXPECT_EQ(answer, 0);
