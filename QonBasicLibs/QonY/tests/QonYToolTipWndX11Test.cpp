@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <regex>
 #include <string>
@@ -21,6 +22,31 @@
 
 namespace {
 
+// The search path at start-up: other tests of this program change PATH.
+const std::string g_startPath = [] {
+  const char* p = std::getenv("PATH");
+  return std::string(p ? p : "/usr/bin:/bin");
+}();
+
+// Runs the test with the start-up search path and puts the current one back.
+class StartPath {
+public:
+  StartPath() {
+    const char* p = std::getenv("PATH");
+    had_ = p != nullptr;
+    if (p) old_ = p;
+    setenv("PATH", g_startPath.c_str(), 1);
+  }
+  ~StartPath() {
+    if (had_) setenv("PATH", old_.c_str(), 1);
+    else unsetenv("PATH");
+  }
+
+private:
+  bool had_ = false;
+  std::string old_;
+};
+
 std::string Field(const std::string& info, const std::string& label) {
   std::smatch m;
   std::regex re(label + ":\\s*([^\\n]+)");
@@ -28,6 +54,7 @@ std::string Field(const std::string& info, const std::string& label) {
 }
 
 TEST(QonYToolTipWndX11, ShownTipIsAnOverrideRedirectWindowAndTheFocusStays) {
+  StartPath path;
   if (plat_test::FindOnPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
   plat_test::XvfbServer server(1024, 768);
   if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
