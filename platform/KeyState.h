@@ -1,0 +1,28 @@
+// Key and mouse-button state of the process, readable from any thread.
+//
+// Each virtual key has two bits: "down" and "pressed since the last query".
+// Input (headless injection or a back end) sets them; GetAsyncKeyState
+// answers bit 15 while the key is down and bit 0 when it was pressed since
+// the previous GetAsyncKeyState of that key anywhere in the process, and
+// takes the press away. The mouse buttons are the keys kVkLButton,
+// kVkRButton and kVkMButton.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+int16_t GetAsyncKeyState(int32_t vk);
+// Bit 15 while down; does not take the press away. Codes outside 0..255
+// answer 0.
+int16_t GetKeyState(int32_t vk);
+
+// Records a key going down or up. A down also records a press. The
+// left/right forms of Shift, Control and Alt also set the common key.
+void SetKeyDown(int32_t vk, bool down);
+// Every key up, no press pending (tests start from here).
+void ResetKeyStates();
+// The mouse-key flags (kMk*) of the current state.
+uint32_t CurrentMouseKeyFlags();
+
+}  // namespace plat

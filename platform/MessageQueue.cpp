@@ -1,0 +1,444 @@
+// Message queues: posting, cross-thread sends, the order in which messages
+// come out, paint and timer generation, waiting, the message clock and
+// input injection.
+#include "platform/MessageQueue.h"
+
+#include <algorithm>
+#include <chrono>
+#include <mutex>
+#include <unordered_set>
+
+#include "platform/Clock.h"
+#include "platform/Cursor.h"
+#include "platform/KeyState.h"
+#include "platform/WindowInternal.h"
+
+namespace plat {
+namespace {
+
+std::atomic<MessageClock*> g_clock{nullptr};
+
+// Every live queue, so a manual clock can wake them all.
+std::mutex g_queuesMu;
+std::unordered_set<MessageQueue*>& Queues() {
+  static auto* s = new std::unordered_set<MessageQueue*>;
+  return *s;
+}
+
+thread_local MessageQueue* t_queue = nullptr;
+
+struct QueueOwner {
+  std::unique_ptr<MessageQueue> q;
+  ~QueueOwner() {
+    q.reset();
+    t_queue = nullptr;
+  }
+};
+thread_local QueueOwner t_owner;
+
+bool InRange(uint32_t msg, uint32_t first, uint32_t last) {
+  if (first == 0 && last == 0) return true;
+  return msg >= first && msg <= last;
+}
+
+bool Matches(const Message& m, WindowHandle window, uint32_t first, uint32_t last) {
+  if (window && m.window != window) return false;
+  return InRange(m.message, first, last);
+}
+
+bool TakeFrom(std::deque<Message>& d, Message* out, WindowHandle window, uint32_t first, uint32_t last,
+              uint32_t remove) {
+  for (auto it = d.begin(); it != d.end(); ++it) {
+    if (!Matches(*it, window, first, last)) continue;
+    if (out) *out = *it;
+    if (remove & kPmRemove) d.erase(it);
+    return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+uint64_t ManualClock::NowMs() { return now_.load(); }
+
+void ManualClock::Advance(uint64_t ms) {
+  now_.fetch_add(ms);
+  std::lock_guard<std::mutex> lock(g_queuesMu);
+  for (MessageQueue* q : Queues()) q->Wake();
+}
+
+void SetMessageClock(MessageClock* clock) {
+  g_clock.store(clock);
+  std::lock_guard<std::mutex> lock(g_queuesMu);
+  for (MessageQueue* q : Queues()) q->Wake();
+}
+
+uint64_t MessageClockNowMs() {
+  if (MessageClock* c = g_clock.load()) return c->NowMs();
+  return uint64_t(HighResCounter() / 1000000);
+}
+
+MessageQueue* CurrentQueueIfAny() { return t_queue; }
+
+MessageQueue& MessageQueue::Current() {
+  if (!t_queue) {
+    t_owner.q.reset(new MessageQueue());
+    t_queue = t_owner.q.get();
+  }
+  return *t_queue;
+}
+
+MessageQueue::MessageQueue() : state_(std::make_unique<State>()) {
+  std::lock_guard<std::mutex> lock(g_queuesMu);
+  Queues().insert(this);
+}
+
+MessageQueue::~MessageQueue() {
+  // The tooltip slot goes first while the thread's state is whole.
+  state_->toolTip.reset();
+  {
+    std::lock_guard<std::mutex> lock(g_queuesMu);
+    Queues().erase(this);
+  }
+  // Windows still alive lose their handles, so no one sends to them again.
+  for (WindowHandle h : state_->windows) UnregisterWindow(h);
+  std::deque<std::shared_ptr<SentItem>> left;
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    left.swap(state_->sent);
+  }
+  for (auto& item : left) {
+    item->result = 0;
+    item->done.store(true, std::memory_order_release);
+    item->sender->Wake();
+  }
+}
+
+bool MessageQueue::Post(const Message& in) {
+  Message m = in;
+  if (m.window && !IsWindow(m.window)) return false;
+  m.time = uint32_t(MessageClockNowMs());
+  m.pt = GetCursorPos();
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->posted.push_back(m);
+  }
+  Wake();
+  return true;
+}
+
+void MessageQueue::PostInput(const Message& in) {
+  Message m = in;
+  m.time = uint32_t(MessageClockNowMs());
+  m.pt = GetCursorPos();
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    state_->input.push_back(m);
+  }
+  Wake();
+}
+
+void MessageQueue::PostQuit(int32_t exitCode) {
+  Message m;
+  m.message = kWmQuit;
+  m.wParam = WParam(uint32_t(exitCode));
+  Post(m);
+}
+
+bool PostMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
+  auto [win, q] = LookUpWindow(h);
+  if (!win) return false;
+  Message m;
+  m.window = h;
+  m.message = message;
+  m.wParam = w;
+  m.lParam = l;
+  return q->Post(m);
+}
+
+void DeliverSentMessages(MessageQueue& q) {
+  auto& st = q.Internal();
+  for (;;) {
+    std::shared_ptr<SentItem> item;
+    {
+      std::lock_guard<std::mutex> lock(st.mu);
+      if (st.sent.empty()) return;
+      item = st.sent.front();
+      st.sent.pop_front();
+    }
+    LResult r = 0;
+    if (Window* w = Window::FromHandle(item->window)) r = w->SendMessage(item->message, item->wParam, item->lParam);
+    item->result = r;
+    MessageQueue* sender = item->sender;
+    item->done.store(true, std::memory_order_release);
+    sender->Wake();
+  }
+}
+
+void MessageQueue::Wake() {
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    ++state_->wakeSeq;
+    if (state_->waiter) state_->waiter->Wake();
+  }
+  state_->cv.notify_all();
+}
+
+void MessageQueue::SetWaiter(std::unique_ptr<QueueWaiter> waiter) {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  state_->waiter = std::move(waiter);
+}
+
+QueueWaiter* MessageQueue::Waiter() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return state_->waiter.get();
+}
+
+bool MessageQueue::HasQueued() const {
+  std::lock_guard<std::mutex> lock(state_->mu);
+  return !state_->posted.empty() || !state_->input.empty();
+}
+
+bool MessageQueue::Peek(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
+  DeliverSentMessages(*this);
+  if (QueueWaiter* w = Waiter()) w->Poll();
+  DeliverSentMessages(*this);
+  {
+    std::lock_guard<std::mutex> lock(state_->mu);
+    if (TakeFrom(state_->posted, out, window, first, last, remove)) return true;
+    if (TakeFrom(state_->input, out, window, first, last, remove)) return true;
+  }
+  if (InRange(kWmPaint, first, last)) {
+    for (WindowHandle h : state_->windows) {
+      if (window && h != window) continue;
+      Window* w = Window::FromHandle(h);
+      if (!w || !w->IsVisible() || w->UpdateRegion().IsEmpty()) continue;
+      if (out) {
+        *out = Message{};
+        out->window = h;
+        out->message = kWmPaint;
+        out->time = uint32_t(MessageClockNowMs());
+        out->pt = GetCursorPos();
+      }
+      return true;
+    }
+  }
+  if (InRange(kWmTimer, first, last)) {
+    uint64_t now = MessageClockNowMs();
+    for (Timer& t : state_->timers) {
+      if (window && t.window != window) continue;
+      if (t.dueMs > now) continue;
+      if (out) {
+        *out = Message{};
+        out->window = t.window;
+        out->message = kWmTimer;
+        out->wParam = t.id;
+        out->time = uint32_t(now);
+        out->pt = GetCursorPos();
+      }
+      if (remove & kPmRemove) t.dueMs = now + std::max<uint32_t>(t.elapseMs, 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+namespace {
+
+// Windows' composed images reach the back end before the thread sleeps.
+void PresentDirty(MessageQueue::State& st) {
+  for (WindowHandle h : st.topLevels)
+    if (Window* w = Window::FromHandle(h))
+      if (w->IsVisible()) w->Compose();
+}
+
+// Milliseconds until the next timer (-1: none, or a clock that only moves
+// when told, whose Advance wakes us).
+int32_t UntilNextTimer(const MessageQueue::State& st) {
+  if (st.timers.empty() || g_clock.load()) return -1;
+  uint64_t now = MessageClockNowMs();
+  uint64_t next = UINT64_MAX;
+  for (const Timer& t : st.timers) next = std::min(next, t.dueMs);
+  if (next <= now) return 0;
+  return int32_t(std::min<uint64_t>(next - now, 0x7FFFFFFF));
+}
+
+}  // namespace
+
+bool MessageQueue::Get(Message* out, WindowHandle window, uint32_t first, uint32_t last) {
+  Message m;
+  for (;;) {
+    uint64_t seq;
+    {
+      std::lock_guard<std::mutex> lock(state_->mu);
+      seq = state_->wakeSeq;
+    }
+    if (Peek(&m, window, first, last, kPmRemove)) break;
+    PresentDirty(*state_);
+    int32_t timeout = UntilNextTimer(*state_);
+    if (QueueWaiter* w = Waiter()) {
+      w->Wait(timeout);
+      continue;
+    }
+    std::unique_lock<std::mutex> lock(state_->mu);
+    auto woken = [&] { return state_->wakeSeq != seq || !state_->sent.empty(); };
+    if (timeout < 0) state_->cv.wait(lock, woken);
+    else state_->cv.wait_for(lock, std::chrono::milliseconds(timeout), woken);
+  }
+  if (out) *out = m;
+  return m.message != kWmQuit;
+}
+
+int32_t MessageQueue::AddPreTranslateHook(PreTranslateHook hook) {
+  int32_t id = state_->nextHook++;
+  state_->hooks.emplace_back(id, std::move(hook));
+  return id;
+}
+
+void MessageQueue::RemovePreTranslateHook(int32_t id) {
+  auto& h = state_->hooks;
+  h.erase(std::remove_if(h.begin(), h.end(), [&](const auto& e) { return e.first == id; }), h.end());
+}
+
+LResult MessageQueue::Dispatch(const Message& in) {
+  Message m = in;
+  // Hooks may add or remove hooks: run over a copy.
+  auto hooks = state_->hooks;
+  for (auto& [id, hook] : hooks)
+    if (hook && hook(m)) return 0;
+  if (ToolTipControl* tip = state_->toolTip.get()) {
+    if ((m.message >= kWmMouseFirst && m.message <= kWmMouseLast) || m.message == kWmNcMouseMove)
+      if (m.message != kWmMouseWheel) tip->RelayEvent(m);
+  }
+  Window* w = Window::FromHandle(m.window);
+  if (!w) return 0;
+  return w->SendMessage(m.message, m.wParam, m.lParam);
+}
+
+int32_t MessageQueue::Run() {
+  Message m;
+  while (Get(&m)) Dispatch(m);
+  return int32_t(m.wParam);
+}
+
+void MessageQueue::DispatchPending() {
+  Message m;
+  // Bounded so a window that keeps invalidating itself cannot hold us.
+  for (int i = 0; i < 100000 && Peek(&m, {}, 0, 0, kPmRemove); ++i) {
+    if (m.message == kWmQuit) {
+      Post(m);
+      return;
+    }
+    Dispatch(m);
+  }
+}
+
+bool MessageQueue::WaitDeliveringSent(const std::function<bool()>& ready, int32_t timeoutMs) {
+  auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs < 0 ? 0 : timeoutMs);
+  for (;;) {
+    uint64_t seq;
+    {
+      std::lock_guard<std::mutex> lock(state_->mu);
+      seq = state_->wakeSeq;
+    }
+    DeliverSentMessages(*this);
+    if (ready()) return true;
+    std::unique_lock<std::mutex> lock(state_->mu);
+    auto woken = [&] { return state_->wakeSeq != seq || !state_->sent.empty(); };
+    if (timeoutMs < 0) {
+      state_->cv.wait(lock, woken);
+    } else if (!state_->cv.wait_until(lock, deadline, woken)) {
+      lock.unlock();
+      DeliverSentMessages(*this);
+      return ready();
+    }
+  }
+}
+
+// --- Input -----------------------------------------------------------------
+
+namespace {
+
+void QueueFor(WindowHandle target, uint32_t msg, WParam w, LParam l) {
+  auto [win, q] = LookUpWindow(target);
+  if (!win) return;
+  Message m;
+  m.window = target;
+  m.message = msg;
+  m.wParam = w;
+  m.lParam = l;
+  q->PostInput(m);
+}
+
+WindowHandle MouseTarget(Point screen) {
+  WindowHandle c = GetCapture();
+  if (c) return c;
+  return WindowFromPoint(screen);
+}
+
+LParam ClientLParam(WindowHandle h, Point screen) {
+  auto [w, q] = LookUpWindow(h);
+  (void)q;
+  Point p = w ? w->ScreenToClient(screen) : screen;
+  return MakeLParam(uint32_t(p.x), uint32_t(p.y));
+}
+
+}  // namespace
+
+void InjectMouseMove(Point screen) {
+  SetCursorPos(screen);
+  WindowHandle t = MouseTarget(screen);
+  if (t) QueueFor(t, kWmMouseMove, CurrentMouseKeyFlags(), ClientLParam(t, screen));
+}
+
+void InjectMouseButton(Point screen, int32_t button, bool down) {
+  SetCursorPos(screen);
+  uint32_t msg;
+  switch (button) {
+    case kVkLButton: msg = down ? kWmLButtonDown : kWmLButtonUp; break;
+    case kVkRButton: msg = down ? kWmRButtonDown : kWmRButtonUp; break;
+    case kVkMButton: msg = down ? kWmMButtonDown : kWmMButtonUp; break;
+    default: return;
+  }
+  SetKeyDown(button, down);
+  WindowHandle t = MouseTarget(screen);
+  if (!t) return;
+  if (down) {
+    Window* w = Window::FromHandle(t);
+    Window* top = w ? w->GetTopLevel() : nullptr;
+    if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
+      ActivateWindow(top->Handle(), kWaClickActive);
+    if (!IsWindow(t)) return;
+  }
+  QueueFor(t, msg, CurrentMouseKeyFlags(), ClientLParam(t, screen));
+}
+
+void InjectMouseWheel(Point screen, int32_t delta) {
+  SetCursorPos(screen);
+  WindowHandle t = GetFocus();
+  if (!t) t = MouseTarget(screen);
+  if (!t) return;
+  QueueFor(t, kWmMouseWheel, MakeWParam(CurrentMouseKeyFlags(), uint32_t(delta)),
+           MakeLParam(uint32_t(screen.x), uint32_t(screen.y)));
+}
+
+void InjectKey(int32_t vk, bool down) {
+  bool wasDown = (GetKeyState(vk) & 0x8000) != 0;
+  SetKeyDown(vk, down);
+  WindowHandle t = GetFocus();
+  if (!t) t = GetActiveWindow();
+  if (!t) return;
+  bool alt = (GetKeyState(kVkMenu) & 0x8000) != 0 && vk != kVkMenu && vk != kVkLMenu && vk != kVkRMenu;
+  uint32_t msg = down ? (alt ? kWmSysKeyDown : kWmKeyDown) : (alt ? kWmSysKeyUp : kWmKeyUp);
+  // Repeat count 1; bit 29 Alt, bit 30 the previous state, bit 31 a release.
+  uint32_t l = 1 | (alt ? 1u << 29 : 0) | (wasDown ? 1u << 30 : 0) | (down ? 0 : 1u << 31);
+  QueueFor(t, msg, WParam(vk), LParam(l));
+}
+
+void InjectChar(uint32_t ch) {
+  WindowHandle t = GetFocus();
+  if (!t) t = GetActiveWindow();
+  if (t) QueueFor(t, kWmChar, WParam(ch), 1);
+}
+
+}  // namespace plat

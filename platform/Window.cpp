@@ -1,0 +1,756 @@
+// Windows: the handle table, creation and destruction, geometry, showing,
+// z order, invalidation and painting, composition, capture, activation and
+// focus.
+#include "platform/Window.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+
+#include "platform/Cursor.h"
+#include "platform/MessageQueue.h"
+#include "platform/SystemColors.h"
+#include "platform/WindowBackend.h"
+#include "platform/WindowInternal.h"
+
+namespace plat {
+namespace {
+
+struct Slot {
+  Window* window = nullptr;
+  MessageQueue* queue = nullptr;
+  uint32_t generation = 1;
+};
+
+std::mutex g_tableMu;
+std::vector<Slot> g_slots(2);  // slots 0 and 1 are never used
+std::vector<uint32_t> g_free;
+
+std::atomic<WindowBackend*> g_backend{nullptr};
+std::atomic<int32_t> g_screenW{0};
+std::atomic<int32_t> g_screenH{0};
+
+uint32_t SlotOf(WindowHandle h) { return uint32_t(h.value & 0xFFFFFFFFu); }
+uint32_t GenerationOf(WindowHandle h) { return uint32_t(h.value >> 32); }
+
+MessageQueue::State* ThreadState() {
+  MessageQueue* q = CurrentQueueIfAny();
+  return q ? &q->Internal() : nullptr;
+}
+
+void EraseHandle(std::vector<WindowHandle>& v, WindowHandle h) { v.erase(std::remove(v.begin(), v.end(), h), v.end()); }
+
+// Border width of a window's style.
+int32_t BorderOf(uint32_t style) { return (style & kWsBorder) ? 1 : 0; }
+
+}  // namespace
+
+WindowHandle RegisterWindow(Window* w, MessageQueue* q) {
+  std::lock_guard<std::mutex> lock(g_tableMu);
+  uint32_t index;
+  if (!g_free.empty()) {
+    index = g_free.back();
+    g_free.pop_back();
+  } else {
+    index = uint32_t(g_slots.size());
+    g_slots.emplace_back();
+  }
+  Slot& s = g_slots[index];
+  s.window = w;
+  s.queue = q;
+  return WindowHandle{uint64_t(s.generation) << 32 | index};
+}
+
+void UnregisterWindow(WindowHandle h) {
+  std::lock_guard<std::mutex> lock(g_tableMu);
+  uint32_t index = SlotOf(h);
+  if (index < 2 || index >= g_slots.size()) return;
+  Slot& s = g_slots[index];
+  if (s.generation != GenerationOf(h) || !s.window) return;
+  s.window = nullptr;
+  s.queue = nullptr;
+  // Generations skip the values that would spell the insert-after handles.
+  s.generation = s.generation >= 0xFFFFFFF0u ? 1 : s.generation + 1;
+  g_free.push_back(index);
+}
+
+std::pair<Window*, MessageQueue*> LookUpWindow(WindowHandle h) {
+  std::lock_guard<std::mutex> lock(g_tableMu);
+  uint32_t index = SlotOf(h);
+  if (index < 2 || index >= g_slots.size()) return {nullptr, nullptr};
+  const Slot& s = g_slots[index];
+  if (s.generation != GenerationOf(h) || !s.window) return {nullptr, nullptr};
+  return {s.window, s.queue};
+}
+
+bool IsWindow(WindowHandle h) { return LookUpWindow(h).first != nullptr; }
+
+Window* Window::FromHandle(WindowHandle h) {
+  auto [w, q] = LookUpWindow(h);
+  if (!w || q != CurrentQueueIfAny()) return nullptr;
+  return w;
+}
+
+void SetWindowBackend(WindowBackend* backend) { g_backend.store(backend); }
+WindowBackend* GetWindowBackend() { return g_backend.load(); }
+
+Window::Window() : background_(GetSysColor(kColorWindow)) {}
+
+Window::~Window() {
+  if (handle_) DestroyWindow();
+}
+
+bool Window::Create(uint32_t exStyle, std::string_view title, uint32_t style, const Rect& rect, WindowHandle parent,
+                    int32_t id) {
+  if (handle_) return false;
+  Window* parentWindow = parent ? FromHandle(parent) : nullptr;
+  if (parent && !parentWindow) return false;
+  if ((style & kWsChild) && !parentWindow) return false;
+  MessageQueue& q = MessageQueue::Current();
+  exStyle_ = exStyle;
+  style_ = style & ~kWsVisible;
+  id_ = id;
+  text_ = title;
+  parent_ = parent;
+  queue_ = &q;
+  rect_ = rect;
+  if (rect_.right < rect_.left) rect_.right = rect_.left;
+  if (rect_.bottom < rect_.top) rect_.bottom = rect_.top;
+  visible_ = false;
+  update_ = Region();
+  Resize(rect_.Width(), rect_.Height());
+  handle_ = RegisterWindow(this, &q);
+  auto& st = q.Internal();
+  st.windows.push_back(handle_);
+  if (!IsChild()) {
+    st.topLevels.insert(st.topLevels.begin(), handle_);
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelCreated(*this);
+  }
+  CreateParams cp{exStyle, style, rect, parent, id, title};
+  WindowHandle self = handle_;
+  if (SendMessage(kWmCreate, 0, LParam(&cp)) == -1) {
+    if (IsWindow(self)) DestroyWindow();
+    return false;
+  }
+  if (!IsWindow(self)) return false;
+  if (style & kWsVisible) ShowWindow(IsChild() ? kSwShowNA : kSwShow);
+  return true;
+}
+
+bool Window::DestroyWindow() {
+  if (!handle_) return false;
+  WindowHandle self = handle_;
+  MessageQueue::State* st = ThreadState();
+  if (!st || queue_ != CurrentQueueIfAny()) return false;
+  if (visible_) SetWindowPos({}, 0, 0, 0, 0, kSwpHideWindow | kSwpNoMove | kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+  if (!IsWindow(self)) return true;
+  SendMessage(kWmDestroy);
+  // Children and owned windows follow, each destroying its own.
+  std::vector<WindowHandle> dependants;
+  for (WindowHandle h : st->windows) {
+    Window* w = FromHandle(h);
+    if (w && w != this && w->parent_ == self) dependants.push_back(h);
+  }
+  for (WindowHandle h : dependants)
+    if (Window* w = FromHandle(h)) w->DestroyWindow();
+  if (st->capture == self) ReleaseCapture();
+  if (st->focus == self) st->focus = {};
+  if (st->active == self) st->active = {};
+  st->timers.erase(std::remove_if(st->timers.begin(), st->timers.end(), [&](const Timer& t) { return t.window == self; }),
+                   st->timers.end());
+  EraseHandle(st->windows, self);
+  bool topLevel = !IsChild();
+  EraseHandle(st->topLevels, self);
+  UnregisterWindow(self);
+  handle_ = {};
+  if (topLevel)
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelDestroyed(self);
+  WindowProc(kWmNcDestroy, 0, 0);
+  update_ = Region();
+  return true;
+}
+
+bool Window::IsVisible() const {
+  if (!handle_ || !visible_) return false;
+  if (!IsChild()) return true;
+  const Window* p = FromHandle(parent_);
+  return p && p->IsVisible();
+}
+
+int32_t Window::OnToolHitTest(Point client, Rect* toolRect, std::string* text) const {
+  Rect c = GetClientRect();
+  if (text_.empty() || !c.Contains(client.x, client.y)) return -1;
+  if (toolRect) *toolRect = c;
+  if (text) *text = text_;
+  return id_;
+}
+
+Window* Window::GetTopLevel() {
+  Window* w = this;
+  while (w && w->IsChild()) w = FromHandle(w->parent_);
+  return w;
+}
+
+std::vector<WindowHandle> Window::Children() const {
+  std::vector<WindowHandle> out;
+  MessageQueue::State* st = ThreadState();
+  if (!st || !handle_) return out;
+  for (WindowHandle h : st->windows) {
+    Window* w = FromHandle(h);
+    if (w && w->IsChild() && w->parent_ == handle_) out.push_back(h);
+  }
+  return out;
+}
+
+Rect Window::GetWindowRect() const {
+  Rect r = rect_;
+  if (IsChild()) {
+    if (const Window* p = FromHandle(parent_)) {
+      Point o = p->ClientToScreen({0, 0});
+      r.left += o.x, r.right += o.x, r.top += o.y, r.bottom += o.y;
+    }
+  }
+  return r;
+}
+
+Rect Window::ClientRectInWindow() const {
+  int32_t b = BorderOf(style_);
+  Rect r{b, b, rect_.Width() - b, rect_.Height() - b};
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  return r;
+}
+
+Rect Window::GetClientRect() const {
+  Rect c = ClientRectInWindow();
+  return Rect{0, 0, c.Width(), c.Height()};
+}
+
+Point Window::ClientToScreen(Point p) const {
+  Rect w = GetWindowRect();
+  int32_t b = BorderOf(style_);
+  return Point{p.x + w.left + b, p.y + w.top + b};
+}
+
+Point Window::ScreenToClient(Point p) const {
+  Point o = ClientToScreen({0, 0});
+  return Point{p.x - o.x, p.y - o.y};
+}
+
+void Window::Resize(int32_t cx, int32_t cy) {
+  rect_.right = rect_.left + std::max(cx, 0);
+  rect_.bottom = rect_.top + std::max(cy, 0);
+  Rect c = ClientRectInWindow();
+  if (c.IsEmpty()) {
+    client_.reset();
+  } else if (!client_ || client_->Width() != c.Width() || client_->Height() != c.Height()) {
+    auto fresh = Bitmap::CreateSection(c.Width(), c.Height(), 32);
+    if (fresh && client_) {
+      // The part that stays keeps its pixels until repainted.
+      auto dst = DeviceContext::CreateMemory();
+      auto src = DeviceContext::CreateMemory();
+      dst->SelectBitmap(fresh);
+      dst->FillRect(fresh->Bounds(), SolidBrush(background_));
+      src->SelectBitmap(client_);
+      dst->BitBlt(0, 0, std::min(c.Width(), client_->Width()), std::min(c.Height(), client_->Height()), src.get(), 0, 0,
+                  kSrcCopy);
+    } else if (fresh) {
+      auto dst = DeviceContext::CreateMemory();
+      dst->SelectBitmap(fresh);
+      dst->FillRect(fresh->Bounds(), SolidBrush(background_));
+    }
+    client_ = fresh;
+  }
+  composeDirty_ = true;
+}
+
+bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
+  if (!handle_ || queue_ != CurrentQueueIfAny()) return false;
+  WindowHandle self = handle_;
+  WindowPos wp{self, insertAfter, x, y, cx, cy, flags};
+  if (flags & kSwpNoMove) wp.x = rect_.left, wp.y = rect_.top;
+  if (flags & kSwpNoSize) wp.cx = rect_.Width(), wp.cy = rect_.Height();
+  SendMessage(kWmWindowPosChanging, 0, LParam(&wp));
+  if (!IsWindow(self)) return false;
+  flags = wp.flags;
+  const Rect oldRect = rect_;
+  const Rect oldClient = ClientRectInWindow();
+  const Rect oldScreen = GetWindowRect();
+  if (!(flags & kSwpNoMove)) {
+    int32_t w = rect_.Width(), h = rect_.Height();
+    rect_ = Rect{wp.x, wp.y, wp.x + w, wp.y + h};
+  }
+  if (!(flags & kSwpNoSize)) Resize(wp.cx, wp.cy);
+  MessageQueue::State& st = queue_->Internal();
+  if (!(flags & kSwpNoZOrder) && !IsChild()) {
+    if (insertAfter == kHwndTopmost) exStyle_ |= kWsExTopmost;
+    if (insertAfter == kHwndNoTopmost) exStyle_ &= ~kWsExTopmost;
+    EraseHandle(st.topLevels, self);
+    if (insertAfter == kHwndBottom) {
+      st.topLevels.push_back(self);
+    } else {
+      auto at = std::find(st.topLevels.begin(), st.topLevels.end(), insertAfter);
+      st.topLevels.insert(at == st.topLevels.end() ? st.topLevels.begin() : at + 1, self);
+    }
+  } else if (!(flags & kSwpNoZOrder) && IsChild()) {
+    // Children are painted in creation order; the front one last.
+    EraseHandle(st.windows, self);
+    if (insertAfter == kHwndBottom) {
+      auto first = std::find_if(st.windows.begin(), st.windows.end(), [&](WindowHandle h) {
+        Window* o = FromHandle(h);
+        return o && o->parent_ == parent_;
+      });
+      st.windows.insert(first, self);
+    } else {
+      st.windows.push_back(self);
+    }
+  }
+  bool shown = false, hidden = false;
+  if ((flags & kSwpShowWindow) && !visible_) {
+    visible_ = true;
+    shown = true;
+    InvalidateRect(nullptr, true);
+  } else if ((flags & kSwpHideWindow) && visible_) {
+    visible_ = false;
+    hidden = true;
+  }
+  if (!(flags & kSwpNoSize) && (rect_.Width() != oldRect.Width() || rect_.Height() != oldRect.Height()))
+    InvalidateRect(nullptr, true);
+  const Rect newClient = ClientRectInWindow();
+  if (!(oldRect.left == rect_.left && oldRect.top == rect_.top)) flags &= ~kSwpNoClientMove;
+  else flags |= kSwpNoClientMove;
+  if (oldClient.Width() != newClient.Width() || oldClient.Height() != newClient.Height()) flags &= ~kSwpNoClientSize;
+  else flags |= kSwpNoClientSize;
+  composeDirty_ = true;
+  if (IsChild()) {
+    if (Window* top = GetTopLevel()) top->composeDirty_ = true;
+    (void)oldScreen;
+  }
+  if (hidden) {
+    // Focus and activation leave a hidden window.
+    if (st.focus) {
+      Window* f = FromHandle(st.focus);
+      for (Window* w = f; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr)
+        if (w == this) {
+          SetFocus({});
+          break;
+        }
+    }
+    if (st.active == self) {
+      Window* owner = FromHandle(parent_);
+      if (owner && owner->IsVisible() && !IsChild()) ActivateWindow(owner->GetTopLevel()->Handle(), kWaActive);
+      else {
+        st.active = {};
+        SendMessage(kWmActivate, MakeWParam(kWaInactive, 0), 0);
+      }
+    }
+    if (st.capture == self) ReleaseCapture();
+  }
+  if (!IsWindow(self)) return true;
+  if (shown && !IsChild() && !(flags & kSwpNoActivate)) ActivateWindow(self, kWaActive);
+  if (!IsWindow(self)) return true;
+  wp.flags = flags;
+  wp.x = rect_.left, wp.y = rect_.top, wp.cx = rect_.Width(), wp.cy = rect_.Height();
+  SendMessage(kWmWindowPosChanged, 0, LParam(&wp));
+  if (IsWindow(self) && !IsChild())
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelChanged(*this);
+  return true;
+}
+
+bool Window::MoveWindow(int32_t x, int32_t y, int32_t cx, int32_t cy, bool repaint) {
+  return SetWindowPos({}, x, y, cx, cy, kSwpNoZOrder | kSwpNoActivate | (repaint ? 0u : uint32_t(kSwpNoRedraw)));
+}
+
+bool Window::ShowWindow(int32_t command) {
+  if (!handle_) return false;
+  bool was = visible_;
+  WindowHandle self = handle_;
+  bool show = command != kSwHide;
+  if (show != was) SendMessage(kWmShowWindow, show ? 1 : 0, 0);
+  if (!IsWindow(self)) return was;
+  uint32_t flags = kSwpNoMove | kSwpNoSize | kSwpNoZOrder;
+  if (!show) flags |= kSwpHideWindow | kSwpNoActivate;
+  else {
+    flags |= kSwpShowWindow;
+    if (command == kSwShowNA || command == kSwShowNoActivate || IsChild()) flags |= kSwpNoActivate;
+    else if (was) ActivateWindow(self, kWaActive);
+  }
+  SetWindowPos({}, 0, 0, 0, 0, flags);
+  return was;
+}
+
+void Window::InvalidateRect(const Rect* r, bool erase) {
+  Rect c = GetClientRect();
+  Rect part = r ? Intersect(*r, c) : c;
+  if (part.IsEmpty()) return;
+  update_.Union(part);
+  if (erase) erase_ = true;
+}
+
+void Window::ValidateRect(const Rect* r) {
+  if (!r) {
+    update_ = Region();
+    erase_ = false;
+    return;
+  }
+  update_.Exclude(*r);
+  if (update_.IsEmpty()) erase_ = false;
+}
+
+bool Window::GetUpdateRect(Rect* out) const {
+  Rect b = update_.Bounds();
+  if (out) *out = b;
+  return !update_.IsEmpty();
+}
+
+void Window::UpdateWindow() {
+  if (handle_ && !update_.IsEmpty()) SendMessage(kWmPaint);
+}
+
+std::unique_ptr<DeviceContext> Window::GetDC() {
+  auto dc = DeviceContext::CreateMemory();
+  if (client_) dc->SelectBitmap(client_);
+  if (font_) dc->SelectFont(font_);
+  return dc;
+}
+
+void Window::ReleaseDC(std::unique_ptr<DeviceContext> dc) {
+  dc.reset();
+  if (Window* top = GetTopLevel()) top->composeDirty_ = true;
+}
+
+namespace {
+
+// Draws a window (border, client, visible children) into dst at the
+// window's position (ox, oy), clipped to clip.
+void ComposeInto(Window& w, DeviceContext& dst, int32_t ox, int32_t oy, const Rect& clip) {
+  Rect whole{ox, oy, ox + w.GetWindowRect().Width(), oy + w.GetWindowRect().Height()};
+  Rect visible = Intersect(whole, clip);
+  if (visible.IsEmpty()) return;
+  Region region(visible);
+  dst.SelectClipRegion(&region);
+  if (w.Style() & kWsBorder) {
+    dst.FillRect(whole, SolidBrush(GetSysColor(kColorWindowFrame)));
+  }
+  int32_t b = (w.Style() & kWsBorder) ? 1 : 0;
+  Rect client = w.GetClientRect();
+  Rect clientOnDst{ox + b, oy + b, ox + b + client.Width(), oy + b + client.Height()};
+  if (w.ClientBitmap()) {
+    auto src = DeviceContext::CreateMemory();
+    src->SelectBitmap(w.ClientBitmap());
+    Region cr(Intersect(clientOnDst, visible));
+    dst.SelectClipRegion(&cr);
+    dst.BitBlt(clientOnDst.left, clientOnDst.top, client.Width(), client.Height(), src.get(), 0, 0, kSrcCopy);
+  }
+  dst.SelectClipRegion(nullptr);
+  Rect childClip = Intersect(clientOnDst, visible);
+  if (childClip.IsEmpty()) return;
+  for (WindowHandle h : w.Children()) {
+    Window* c = Window::FromHandle(h);
+    if (!c || !(c->Style() & kWsChild)) continue;
+    Rect cr = c->GetWindowRect();
+    Rect pw = w.GetWindowRect();
+    if (!c->IsVisible()) continue;
+    ComposeInto(*c, dst, ox + (cr.left - pw.left), oy + (cr.top - pw.top), childClip);
+  }
+}
+
+}  // namespace
+
+std::shared_ptr<Bitmap> Window::Compose() {
+  if (!handle_ || IsChild()) return nullptr;
+  Rect r = GetWindowRect();
+  if (r.IsEmpty()) return nullptr;
+  if (!composed_ || composed_->Width() != r.Width() || composed_->Height() != r.Height()) {
+    composed_ = Bitmap::CreateSection(r.Width(), r.Height(), 32);
+    composeDirty_ = true;
+  }
+  if (!composed_) return nullptr;
+  if (composeDirty_) {
+    auto dst = DeviceContext::CreateMemory();
+    dst->SelectBitmap(composed_);
+    ComposeInto(*this, *dst, 0, 0, Rect{0, 0, r.Width(), r.Height()});
+    composeDirty_ = false;
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelPresented(*this, *composed_, composed_->Bounds());
+  }
+  return composed_;
+}
+
+uintptr_t Window::SetTimer(uintptr_t id, uint32_t elapseMs) {
+  if (!handle_ || queue_ != CurrentQueueIfAny()) return 0;
+  auto& timers = queue_->Internal().timers;
+  uint64_t due = MessageClockNowMs() + elapseMs;
+  for (Timer& t : timers)
+    if (t.window == handle_ && t.id == id) {
+      t.elapseMs = elapseMs;
+      t.dueMs = due;
+      return id;
+    }
+  timers.push_back(Timer{handle_, id, elapseMs, due});
+  return id;
+}
+
+bool Window::KillTimer(uintptr_t id) {
+  if (!handle_ || queue_ != CurrentQueueIfAny()) return false;
+  auto& timers = queue_->Internal().timers;
+  auto it = std::find_if(timers.begin(), timers.end(), [&](const Timer& t) { return t.window == handle_ && t.id == id; });
+  if (it == timers.end()) return false;
+  timers.erase(it);
+  return true;
+}
+
+LResult Window::SendMessage(uint32_t message, WParam w, LParam l) {
+  if (!handle_) return 0;
+  return WindowProc(message, w, l);
+}
+
+bool Window::PostMessage(uint32_t message, WParam w, LParam l) { return plat::PostMessage(handle_, message, w, l); }
+
+LResult Window::WindowProc(uint32_t message, WParam w, LParam l) { return DefWindowProc(message, w, l); }
+
+LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
+  switch (message) {
+    case kWmPaint: {
+      PaintContext pc(*this);
+      return 0;
+    }
+    case kWmEraseBkgnd: {
+      auto* dc = reinterpret_cast<DeviceContext*>(w);
+      if (!dc) return 0;
+      dc->FillRect(GetClientRect(), SolidBrush(background_));
+      return 1;
+    }
+    case kWmWindowPosChanged: {
+      const auto* wp = reinterpret_cast<const WindowPos*>(l);
+      if (!wp) return 0;
+      WindowHandle self = handle_;
+      if (!(wp->flags & kSwpNoClientMove)) {
+        Point o{rect_.left + BorderOf(style_), rect_.top + BorderOf(style_)};
+        SendMessage(kWmMove, 0, MakeLParam(uint32_t(o.x), uint32_t(o.y)));
+      }
+      if (IsWindow(self) && !(wp->flags & kSwpNoClientSize)) {
+        Rect c = GetClientRect();
+        SendMessage(kWmSize, kSizeRestored, MakeLParam(uint32_t(c.Width()), uint32_t(c.Height())));
+      }
+      return 0;
+    }
+    case kWmActivate:
+      if (LoWord(w) != kWaInactive) {
+        // Focus goes to the activated window unless it is inside it already.
+        MessageQueue::State* st = ThreadState();
+        bool inside = false;
+        if (st)
+          for (Window* f = FromHandle(st->focus); f; f = f->IsChild() ? FromHandle(f->parent_) : nullptr)
+            if (f == this) inside = true;
+        if (!inside) plat::SetFocus(handle_);
+      }
+      return 0;
+    case kWmClose:
+      DestroyWindow();
+      return 0;
+    case kWmMouseWheel:
+      if (IsChild()) return plat::SendMessage(parent_, message, w, l);
+      return 0;
+    case kWmSetText:
+      text_ = l ? reinterpret_cast<const char*>(l) : "";
+      return 1;
+    case kWmGetTextLength:
+      return LResult(text_.size());
+    case kWmGetText: {
+      char* out = reinterpret_cast<char*>(l);
+      if (!out || w == 0) return 0;
+      size_t n = std::min<size_t>(text_.size(), size_t(w) - 1);
+      std::copy_n(text_.data(), n, out);
+      out[n] = 0;
+      return LResult(n);
+    }
+    case kWmSetFont:
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+PaintContext::PaintContext(Window& window) : window_(window), dc_(window.GetDC()) {
+  paint_ = window.update_.Bounds();
+  if (!window.update_.IsEmpty()) dc_->SelectClipRegion(&window.update_);
+  else dc_->IntersectClipRect(Rect{0, 0, 0, 0});
+  bool erase = window.erase_;
+  window.update_ = Region();
+  window.erase_ = false;
+  if (erase) window.SendMessage(kWmEraseBkgnd, WParam(dc_.get()), 0);
+}
+
+PaintContext::~PaintContext() {
+  if (Window* top = window_.GetTopLevel()) top->composeDirty_ = true;
+}
+
+LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
+  auto [win, q] = LookUpWindow(h);
+  if (!win) return 0;
+  MessageQueue& mine = MessageQueue::Current();
+  if (q == &mine) return win->SendMessage(message, w, l);
+  auto item = std::make_shared<SentItem>();
+  item->window = h;
+  item->message = message;
+  item->wParam = w;
+  item->lParam = l;
+  item->sender = &mine;
+  {
+    auto& st = q->Internal();
+    std::lock_guard<std::mutex> lock(st.mu);
+    // Re-checked under the receiver's lock: a queue that is going away has
+    // unregistered its windows first.
+    if (!IsWindow(h)) return 0;
+    st.sent.push_back(item);
+  }
+  q->Wake();
+  mine.WaitDeliveringSent([&] { return item->done.load(std::memory_order_acquire); });
+  return item->result;
+}
+
+WindowHandle SetCapture(WindowHandle h) {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  if (h && !Window::FromHandle(h)) return {};
+  WindowHandle prev = st->capture;
+  if (!IsWindow(prev)) prev = {};
+  st->capture = h;
+  if (prev && prev != h) SendMessage(prev, kWmCaptureChanged, 0, h.ToLParam());
+  if (prev != h)
+    if (WindowBackend* b = GetWindowBackend()) b->CaptureChanged(st->capture);
+  return prev;
+}
+
+WindowHandle GetCapture() {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  if (!IsWindow(st->capture)) st->capture = {};
+  return st->capture;
+}
+
+bool ReleaseCapture() {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return true;
+  WindowHandle prev = st->capture;
+  st->capture = {};
+  if (IsWindow(prev)) {
+    SendMessage(prev, kWmCaptureChanged, 0, 0);
+    if (WindowBackend* b = GetWindowBackend()) b->CaptureChanged({});
+  }
+  return true;
+}
+
+WindowHandle ActivateWindow(WindowHandle h, uint32_t state) {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  Window* w = h ? Window::FromHandle(h) : nullptr;
+  if (h && !w) return {};
+  if (w) w = w->GetTopLevel();
+  WindowHandle target = w ? w->Handle() : WindowHandle{};
+  WindowHandle old = st->active;
+  if (!IsWindow(old)) old = {};
+  if (target == old) return old;
+  st->active = target;
+  if (old) SendMessage(old, kWmActivate, MakeWParam(kWaInactive, 0), target.ToLParam());
+  // A handler above may have moved the activation on already.
+  if (target && st->active == target) SendMessage(target, kWmActivate, MakeWParam(state, 0), old.ToLParam());
+  return old;
+}
+
+WindowHandle SetActiveWindow(WindowHandle h) { return ActivateWindow(h, kWaActive); }
+
+WindowHandle GetActiveWindow() {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  if (!IsWindow(st->active)) st->active = {};
+  return st->active;
+}
+
+WindowHandle SetFocus(WindowHandle h) {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  Window* w = h ? Window::FromHandle(h) : nullptr;
+  if (h && !w) return {};
+  WindowHandle old = st->focus;
+  if (!IsWindow(old)) old = {};
+  if (w) {
+    Window* top = w->GetTopLevel();
+    if (top && top->Handle() != st->active) {
+      ActivateWindow(top->Handle(), kWaActive);
+      if (!IsWindow(h)) return old;
+      old = IsWindow(st->focus) ? st->focus : WindowHandle{};
+    }
+  }
+  if (old == h) return old;
+  st->focus = h;
+  if (old) SendMessage(old, kWmKillFocus, WParam(h.value), 0);
+  if (h && st->focus == h) SendMessage(h, kWmSetFocus, WParam(old.value), 0);
+  return old;
+}
+
+WindowHandle GetFocus() {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  if (!IsWindow(st->focus)) st->focus = {};
+  return st->focus;
+}
+
+namespace {
+
+Window* DeepestAt(Window* w, Point screen) {
+  for (;;) {
+    Window* hit = nullptr;
+    // The front child is the last one in creation order.
+    for (WindowHandle h : w->Children()) {
+      Window* c = Window::FromHandle(h);
+      if (!c || !c->IsVisible() || (c->Style() & kWsDisabled)) continue;
+      if (c->GetWindowRect().Contains(screen.x, screen.y)) hit = c;
+    }
+    if (!hit) return w;
+    w = hit;
+  }
+}
+
+}  // namespace
+
+WindowHandle WindowFromPoint(Point screen) {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return {};
+  for (int pass = 0; pass < 2; ++pass) {
+    for (WindowHandle h : st->topLevels) {
+      Window* w = Window::FromHandle(h);
+      if (!w || !w->IsVisible() || w->IsTopmost() != (pass == 0)) continue;
+      if (w->GetWindowRect().Contains(screen.x, screen.y)) return DeepestAt(w, screen)->Handle();
+    }
+  }
+  return {};
+}
+
+int32_t GetSystemMetrics(int32_t index) {
+  switch (index) {
+    case kSmCxScreen: {
+      int32_t w = g_screenW.load();
+      return w > 0 ? w : DeviceContext::Screen().GetDeviceCaps(kCapHorzRes);
+    }
+    case kSmCyScreen: {
+      int32_t h = g_screenH.load();
+      return h > 0 ? h : DeviceContext::Screen().GetDeviceCaps(kCapVertRes);
+    }
+    case kSmCxBorder:
+    case kSmCyBorder:
+      return 1;
+    case kSmCxCursor:
+    case kSmCyCursor:
+      return 32;
+    default:
+      return 0;
+  }
+}
+
+void SetScreenMetrics(int32_t width, int32_t height) {
+  g_screenW.store(width);
+  g_screenH.store(height);
+}
+
+}  // namespace plat

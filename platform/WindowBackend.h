@@ -1,0 +1,32 @@
+// What a display back end hears from the window layer. The headless layer
+// needs none; a back end installs itself for the process and mirrors the
+// top-level windows of the threads that use it.
+#pragma once
+
+#include "platform/Bitmap.h"
+#include "platform/Cursor.h"
+#include "platform/Window.h"
+
+namespace plat {
+
+class WindowBackend {
+public:
+  virtual ~WindowBackend() = default;
+  // A top-level window came or went (called on the window's thread).
+  virtual void TopLevelCreated(Window& window) { (void)window; }
+  virtual void TopLevelDestroyed(WindowHandle window) { (void)window; }
+  // Its rectangle, visibility or order changed.
+  virtual void TopLevelChanged(Window& window) { (void)window; }
+  // Its composed image changed within dirty (window coordinates).
+  virtual void TopLevelPresented(Window& window, const Bitmap& image, const Rect& dirty) {
+    (void)window, (void)image, (void)dirty;
+  }
+  // The calling thread's capture moved to window (none: released).
+  virtual void CaptureChanged(WindowHandle window) { (void)window; }
+};
+
+// Null removes it. The caller keeps it alive while installed.
+void SetWindowBackend(WindowBackend* backend);
+WindowBackend* GetWindowBackend();
+
+}  // namespace plat
