@@ -138,6 +138,8 @@ const MagickVariant kVariants[] = {
     {"BMP", true, "-alpha set -channel A -evaluate set 50% +channel", 32, 124, true},
 };
 
+void PrintTo(const MagickVariant& v, std::ostream* os) { *os << v.format << " " << v.options; }
+
 class QonZDIBReadBmpMagick : public QonZDIBReadBmp, public ::testing::WithParamInterface<MagickVariant> {};
 
 TEST_P(QonZDIBReadBmpMagick, ReadsAsImageMagickReadsIt) {
