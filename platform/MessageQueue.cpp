@@ -27,11 +27,14 @@ std::unordered_set<MessageQueue*>& Queues() {
 
 thread_local MessageQueue* t_queue = nullptr;
 
+void CloseQueue(MessageQueue& q);
+
 struct QueueOwner {
-  std::unique_ptr<MessageQueue> q;
+  std::shared_ptr<MessageQueue> q;
   ~QueueOwner() {
-    q.reset();
+    if (q) CloseQueue(*q);
     t_queue = nullptr;
+    q.reset();
   }
 };
 thread_local QueueOwner t_owner;
@@ -83,6 +86,7 @@ MessageQueue* CurrentQueueIfAny() { return t_queue; }
 MessageQueue& MessageQueue::Current() {
   if (!t_queue) {
     t_owner.q.reset(new MessageQueue());
+    t_owner.q->state_->self = t_owner.q;
     t_queue = t_owner.q.get();
   }
   return *t_queue;
@@ -93,26 +97,44 @@ MessageQueue::MessageQueue() : state_(std::make_unique<State>()) {
   Queues().insert(this);
 }
 
-MessageQueue::~MessageQueue() {
+MessageQueue::~MessageQueue() = default;
+
+namespace {
+
+// The end of the owning thread: the queue takes nothing more, its windows
+// lose their handles, senders waiting on it come back with 0. Others may
+// still hold the object for a moment.
+void CloseQueue(MessageQueue& q) {
+  auto& st = q.Internal();
   // The tooltip slot goes first while the thread's state is whole.
-  state_->toolTip.reset();
+  st.toolTip.reset();
   {
     std::lock_guard<std::mutex> lock(g_queuesMu);
-    Queues().erase(this);
+    Queues().erase(&q);
   }
-  // Windows still alive lose their handles, so no one sends to them again.
-  for (WindowHandle h : state_->windows) UnregisterWindow(h);
   std::deque<std::shared_ptr<SentItem>> left;
   {
-    std::lock_guard<std::mutex> lock(state_->mu);
-    left.swap(state_->sent);
+    std::lock_guard<std::mutex> lock(st.mu);
+    st.closed = true;
+    left.swap(st.sent);
+    st.posted.clear();
+    st.input.clear();
   }
+  for (WindowHandle h : st.windows) {
+    if (Window* w = Window::FromHandle(h)) ForgetWindow(*w);
+    UnregisterWindow(h);
+  }
+  st.windows.clear();
+  st.topLevels.clear();
+  st.timers.clear();
   for (auto& item : left) {
     item->result = 0;
     item->done.store(true, std::memory_order_release);
     item->sender->Wake();
   }
 }
+
+}  // namespace
 
 bool MessageQueue::Post(const Message& in) {
   Message m = in;
@@ -121,6 +143,7 @@ bool MessageQueue::Post(const Message& in) {
   m.pt = GetCursorPos();
   {
     std::lock_guard<std::mutex> lock(state_->mu);
+    if (state_->closed) return false;
     state_->posted.push_back(m);
   }
   Wake();
@@ -133,6 +156,7 @@ void MessageQueue::PostInput(const Message& in) {
   m.pt = GetCursorPos();
   {
     std::lock_guard<std::mutex> lock(state_->mu);
+    if (state_->closed) return;
     state_->input.push_back(m);
   }
   Wake();
@@ -146,8 +170,8 @@ void MessageQueue::PostQuit(int32_t exitCode) {
 }
 
 bool PostMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
-  auto [win, q] = LookUpWindow(h);
-  if (!win) return false;
+  std::shared_ptr<MessageQueue> q = LookUpQueue(h);
+  if (!q) return false;
   Message m;
   m.window = h;
   m.message = message;
@@ -169,9 +193,10 @@ void DeliverSentMessages(MessageQueue& q) {
     LResult r = 0;
     if (Window* w = Window::FromHandle(item->window)) r = w->SendMessage(item->message, item->wParam, item->lParam);
     item->result = r;
-    MessageQueue* sender = item->sender;
+    // The item holds the sender's queue, so the wake is safe even when the
+    // sender sees the answer at once and goes on.
     item->done.store(true, std::memory_order_release);
-    sender->Wake();
+    item->sender->Wake();
   }
 }
 
@@ -360,8 +385,8 @@ bool MessageQueue::WaitDeliveringSent(const std::function<bool()>& ready, int32_
 namespace {
 
 void QueueFor(WindowHandle target, uint32_t msg, WParam w, LParam l) {
-  auto [win, q] = LookUpWindow(target);
-  if (!win) return;
+  std::shared_ptr<MessageQueue> q = LookUpQueue(target);
+  if (!q) return;
   Message m;
   m.window = target;
   m.message = msg;
@@ -403,9 +428,11 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
   SetKeyDown(button, down);
   WindowHandle t = MouseTarget(screen);
   if (!t) return;
+  Window* w = Window::FromHandle(t);
+  Window* top = w ? w->GetTopLevel() : nullptr;
+  // A disabled window (the owner of a modal box) takes no clicks.
+  if (t != GetCapture() && top && (top->Style() & kWsDisabled)) return;
   if (down) {
-    Window* w = Window::FromHandle(t);
-    Window* top = w ? w->GetTopLevel() : nullptr;
     if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
       ActivateWindow(top->Handle(), kWaClickActive);
     if (!IsWindow(t)) return;
@@ -432,7 +459,12 @@ void InjectKey(int32_t vk, bool down) {
   uint32_t msg = down ? (alt ? kWmSysKeyDown : kWmKeyDown) : (alt ? kWmSysKeyUp : kWmKeyUp);
   // Repeat count 1; bit 29 Alt, bit 30 the previous state, bit 31 a release.
   uint32_t l = 1 | (alt ? 1u << 29 : 0) | (wasDown ? 1u << 30 : 0) | (down ? 0 : 1u << 31);
-  QueueFor(t, msg, WParam(vk), LParam(l));
+  // The message names the common key of a left or right modifier.
+  int32_t named = vk;
+  if (vk == kVkLShift || vk == kVkRShift) named = kVkShift;
+  if (vk == kVkLControl || vk == kVkRControl) named = kVkControl;
+  if (vk == kVkLMenu || vk == kVkRMenu) named = kVkMenu;
+  QueueFor(t, msg, WParam(named), LParam(l));
 }
 
 void InjectChar(uint32_t ch) {

@@ -99,6 +99,10 @@ int32_t RunModalMessageBox(const char* text, const char* caption, MessageIcon ic
                   before))
     return defaultAnswer;
   WindowHandle self = box.Handle();
+  // The owner is disabled while the box runs, as a modal box's owner is.
+  Window* owner = Window::FromHandle(before);
+  bool ownerWasEnabled = owner && !(owner->Style() & kWsDisabled);
+  if (ownerWasEnabled) owner->ModifyStyle(0, kWsDisabled);
   WindowHandle outer = t_box;
   t_box = self;
   bool quit = false;
@@ -115,6 +119,8 @@ int32_t RunModalMessageBox(const char* text, const char* caption, MessageIcon ic
   }
   t_box = outer;
   if (IsWindow(self)) box.DestroyWindow();
+  if (ownerWasEnabled)
+    if (Window* o = Window::FromHandle(before)) o->ModifyStyle(kWsDisabled, 0);
   if (IsWindow(before)) SetActiveWindow(before);
   // The quit belongs to the outer loop.
   if (quit) q->PostQuit(quitCode);

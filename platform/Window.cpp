@@ -19,6 +19,7 @@ namespace {
 struct Slot {
   Window* window = nullptr;
   MessageQueue* queue = nullptr;
+  std::shared_ptr<MessageQueue> keep;
   uint32_t generation = 1;
 };
 
@@ -58,6 +59,7 @@ WindowHandle RegisterWindow(Window* w, MessageQueue* q) {
   Slot& s = g_slots[index];
   s.window = w;
   s.queue = q;
+  s.keep = q->Internal().self.lock();
   return WindowHandle{uint64_t(s.generation) << 32 | index};
 }
 
@@ -69,6 +71,7 @@ void UnregisterWindow(WindowHandle h) {
   if (s.generation != GenerationOf(h) || !s.window) return;
   s.window = nullptr;
   s.queue = nullptr;
+  s.keep.reset();
   // Generations skip the values that would spell the insert-after handles.
   s.generation = s.generation >= 0xFFFFFFF0u ? 1 : s.generation + 1;
   g_free.push_back(index);
@@ -81,6 +84,15 @@ std::pair<Window*, MessageQueue*> LookUpWindow(WindowHandle h) {
   const Slot& s = g_slots[index];
   if (s.generation != GenerationOf(h) || !s.window) return {nullptr, nullptr};
   return {s.window, s.queue};
+}
+
+std::shared_ptr<MessageQueue> LookUpQueue(WindowHandle h) {
+  std::lock_guard<std::mutex> lock(g_tableMu);
+  uint32_t index = SlotOf(h);
+  if (index < 2 || index >= g_slots.size()) return nullptr;
+  const Slot& s = g_slots[index];
+  if (s.generation != GenerationOf(h) || !s.window) return nullptr;
+  return s.keep;
 }
 
 bool IsWindow(WindowHandle h) { return LookUpWindow(h).first != nullptr; }
@@ -586,22 +598,23 @@ PaintContext::~PaintContext() {
 }
 
 LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
-  auto [win, q] = LookUpWindow(h);
+  auto [win, raw] = LookUpWindow(h);
   if (!win) return 0;
   MessageQueue& mine = MessageQueue::Current();
-  if (q == &mine) return win->SendMessage(message, w, l);
+  if (raw == &mine) return win->SendMessage(message, w, l);
+  std::shared_ptr<MessageQueue> q = LookUpQueue(h);
+  if (!q) return 0;
   auto item = std::make_shared<SentItem>();
   item->window = h;
   item->message = message;
   item->wParam = w;
   item->lParam = l;
-  item->sender = &mine;
+  item->sender = mine.Internal().self.lock();
   {
     auto& st = q->Internal();
     std::lock_guard<std::mutex> lock(st.mu);
-    // Re-checked under the receiver's lock: a queue that is going away has
-    // unregistered its windows first.
-    if (!IsWindow(h)) return 0;
+    // A queue whose thread has ended takes nothing more.
+    if (st.closed) return 0;
     st.sent.push_back(item);
   }
   q->Wake();

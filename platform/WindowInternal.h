@@ -24,7 +24,7 @@ struct SentItem {
   LParam lParam = 0;
   LResult result = 0;
   std::atomic<bool> done{false};
-  MessageQueue* sender = nullptr;
+  std::shared_ptr<MessageQueue> sender;  // kept alive until it has been woken
 };
 
 struct Timer {
@@ -43,6 +43,8 @@ struct MessageQueue::State {
   std::deque<Message> posted;
   std::deque<Message> input;
   std::unique_ptr<QueueWaiter> waiter;
+  bool closed = false;  // the thread has ended: nothing more is queued
+  std::weak_ptr<MessageQueue> self;
 
   // The owning thread's alone.
   std::vector<WindowHandle> windows;   // every window of the thread, creation order
@@ -60,11 +62,24 @@ struct MessageQueue::State {
 // The queue of the calling thread when it has one (none is made).
 MessageQueue* CurrentQueueIfAny();
 
+// Reaches into a window for the layer itself.
+struct WindowInternals {
+  // The window's thread has ended: the object stays, the window is gone.
+  static void Forget(Window& w) {
+    w.handle_ = {};
+    w.queue_ = nullptr;
+    w.visible_ = false;
+  }
+};
+inline void ForgetWindow(Window& w) { WindowInternals::Forget(w); }
+
 // Handle table.
 WindowHandle RegisterWindow(Window* w, MessageQueue* q);
 void UnregisterWindow(WindowHandle h);
 // The object and queue of a live handle (both null when dead).
 std::pair<Window*, MessageQueue*> LookUpWindow(WindowHandle h);
+// The queue of a live handle, kept alive for a caller on another thread.
+std::shared_ptr<MessageQueue> LookUpQueue(WindowHandle h);
 
 // Activation with a given state (kWaActive or kWaClickActive).
 WindowHandle ActivateWindow(WindowHandle h, uint32_t state);

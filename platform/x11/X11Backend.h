@@ -1,0 +1,85 @@
+// The Xlib back end of the window layer: one X window per top-level
+// window (override-redirect for popups, so tips and popups are never
+// managed or focused), child windows drawn by the layer into their
+// top-level's image, which reaches the X window through MIT-SHM when the
+// server offers it and through XPutImage otherwise.
+//
+// Events become layer input on the thread that installed the back end:
+// Expose repaints from the composed image, ConfigureNotify follows moves
+// made by a window manager, buttons 1-3 are the mouse buttons and 4/5
+// wheel notches, motion, keys (through the keysym table in the source),
+// focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer. The
+// thread waits on the X connection and an eventfd together, so timers and
+// messages sent or posted from other threads wake it.
+//
+// Xlib is used from the installing thread only; that thread owns the
+// windows the back end shows.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/Bitmap.h"
+#include "platform/WindowBackend.h"
+
+namespace plat {
+
+class X11Backend : public WindowBackend {
+public:
+  // Opens the display (null name: $DISPLAY); null when it cannot be opened.
+  static std::unique_ptr<X11Backend> Open(const char* displayName);
+  ~X11Backend() override;
+  X11Backend(const X11Backend&) = delete;
+  X11Backend& operator=(const X11Backend&) = delete;
+
+  // Becomes the process's back end and the calling thread's queue waiter,
+  // and sets the screen metrics to the display's. Uninstall undoes it
+  // (the destructor too).
+  void Install();
+  void Uninstall();
+
+  // The X window of a top-level window, 0 when it has none.
+  unsigned long XWindowOf(WindowHandle window) const;
+  // The top-level window of an X window, none when unknown.
+  WindowHandle WindowOfX(unsigned long xwindow) const;
+
+  // Whether the server offers MIT-SHM and it is used for blits. A false
+  // SetUseShm forces XPutImage (as QON_X11_NO_SHM=1 in the environment
+  // does at start).
+  bool ShmAvailable() const;
+  void SetUseShm(bool use);
+  bool UsingShm() const;
+
+  // Copies part of a 32-bit bitmap onto an X window at its own position,
+  // by the current method, and waits until the server has done it. False
+  // for a bitmap of another depth or a failed transfer.
+  bool Blit(unsigned long xwindow, const Bitmap& image, const Rect& area);
+
+  // Turns every pending X event into layer input.
+  void ProcessEvents();
+  // XSync.
+  void Sync();
+  // The Xlib Display* of the connection.
+  void* NativeDisplay() const;
+  int32_t ScreenWidth() const;
+  int32_t ScreenHeight() const;
+
+  // WindowBackend.
+  void TopLevelCreated(Window& window) override;
+  void TopLevelDestroyed(WindowHandle window) override;
+  void TopLevelChanged(Window& window) override;
+  void TopLevelPresented(Window& window, const Bitmap& image, const Rect& dirty) override;
+  void CaptureChanged(WindowHandle window) override;
+
+  struct Impl;
+
+private:
+  X11Backend();
+  std::unique_ptr<Impl> impl_;
+};
+
+// The virtual-key code of an X keysym, 0 for keys the layer does not know.
+int32_t VirtualKeyFromKeysym(unsigned long keysym);
+
+}  // namespace plat

@@ -1,0 +1,252 @@
+// The Xlib back end against a private Xvfb: window geometry as xwininfo
+// reports it, pixels as ImageMagick's import reads them back, and XTest
+// input arriving as messages. Skipped when Xvfb is not installed.
+#include "platform/x11/X11Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
+#include <regex>
+
+#include "platform/KeyState.h"
+#include "platform/MessageQueue.h"
+#include "platform/x11/tests/XvfbServer.h"
+
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#if QON_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+#endif
+
+namespace {
+
+using plat::Rect;
+using plat::WindowHandle;
+
+class Painted : public plat::Window {
+public:
+  plat::ColorRef stripe = plat::Rgb(200, 30, 60);
+  std::vector<plat::Message> seen;
+
+protected:
+  plat::LResult WindowProc(uint32_t m, plat::WParam w, plat::LParam l) override {
+    plat::Message rec;
+    rec.message = m;
+    rec.wParam = w;
+    rec.lParam = l;
+    seen.push_back(rec);
+    if (m == plat::kWmPaint) {
+      plat::PaintContext pc(*this);
+      plat::DeviceContext& dc = pc.Dc();
+      Rect c = GetClientRect();
+      dc.FillRect(c, plat::SolidBrush(plat::Rgb(250, 250, 240)));
+      for (int32_t x = 0; x < c.right; x += 16)
+        dc.FillRect(Rect{x, 0, x + 8, c.bottom / 2}, plat::SolidBrush(stripe));
+      dc.SetBkMode(plat::kTransparent);
+      dc.TextOut(6, c.bottom / 2 + 4, "Xvfb 123");
+      return 0;
+    }
+    return plat::Window::WindowProc(m, w, l);
+  }
+};
+
+class X11Backend : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() { server_ = new plat_test::XvfbServer(1280, 1024); }
+  static void TearDownTestSuite() {
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start): X11 tests skipped";
+    backend_ = plat::X11Backend::Open(server_->Display().c_str());
+    ASSERT_TRUE(backend_) << "cannot open " << server_->Display();
+    backend_->Install();
+    plat::ResetKeyStates();
+  }
+  void TearDown() override {
+    if (backend_) backend_->Uninstall();
+  }
+  Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
+  void Pump() {
+    plat::MessageQueue::Current().DispatchPending();
+    backend_->Sync();
+    backend_->ProcessEvents();
+    plat::MessageQueue::Current().DispatchPending();
+  }
+  std::string Id(const plat::Window& w) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", backend_->XWindowOf(w.Handle()));
+    return buf;
+  }
+  // One "Label: value" line of xwininfo.
+  static std::string Field(const std::string& info, const std::string& label) {
+    std::smatch m;
+    std::regex re(label + ":\\s*([^\\n]+)");
+    return std::regex_search(info, m, re) ? m[1].str() : "";
+  }
+
+  static plat_test::XvfbServer* server_;
+  std::unique_ptr<plat::X11Backend> backend_;
+};
+
+plat_test::XvfbServer* X11Backend::server_ = nullptr;
+
+TEST_F(X11Backend, TopLevelAndPopupMapWithTheirGeometry) {
+  if (plat_test::FindOnPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+  Painted main, popup;
+  ASSERT_TRUE(main.Create(0, "main", plat::kWsVisible, Rect{50, 60, 370, 260}, {}));
+  ASSERT_TRUE(popup.Create(plat::kWsExNoActivate, "", plat::kWsPopup | plat::kWsBorder, Rect{0, 0, 10, 10},
+                           main.Handle()));
+  popup.SetWindowPos(plat::kHwndTopmost, 400, 300, 120, 40, plat::kSwpShowWindow | plat::kSwpNoActivate);
+  Pump();
+  struct Expect {
+    const plat::Window* w;
+    const char* x;
+    const char* y;
+    const char* width;
+    const char* height;
+    const char* overrideRedirect;
+  } cases[] = {{&main, "50", "60", "320", "200", "no"}, {&popup, "400", "300", "120", "40", "yes"}};
+  for (const Expect& c : cases) {
+    std::string info = plat_test::RunAndRead({"xwininfo", "-display", server_->Display(), "-id", Id(*c.w)});
+    SCOPED_TRACE(info);
+    EXPECT_EQ(Field(info, "Absolute upper-left X"), c.x);
+    EXPECT_EQ(Field(info, "Absolute upper-left Y"), c.y);
+    EXPECT_EQ(Field(info, "Width"), c.width);
+    EXPECT_EQ(Field(info, "Height"), c.height);
+    EXPECT_EQ(Field(info, "Map State"), "IsViewable");
+    EXPECT_EQ(Field(info, "Override Redirect State"), c.overrideRedirect);
+  }
+  // The keyboard stays with the main window.
+  ::Window focus;
+  int revert;
+  XGetInputFocus(Dpy(), &focus, &revert);
+  EXPECT_EQ(focus, backend_->XWindowOf(main.Handle()));
+  EXPECT_EQ(plat::GetActiveWindow(), main.Handle());
+  // Hiding unmaps.
+  popup.ShowWindow(plat::kSwHide);
+  Pump();
+  std::string info = plat_test::RunAndRead({"xwininfo", "-display", server_->Display(), "-id", Id(popup)});
+  EXPECT_EQ(Field(info, "Map State"), "IsUnMapped");
+}
+
+TEST_F(X11Backend, ImportReadsTheHeadlessRenderingBackByShmAndByXPutImage) {
+  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+  ASSERT_TRUE(backend_->ShmAvailable()) << "Xvfb offers MIT-SHM";
+  Painted w;
+  ASSERT_TRUE(w.Create(0, "img", plat::kWsPopup | plat::kWsBorder | plat::kWsVisible, Rect{30, 40, 30 + 161, 40 + 93},
+                       {}));
+  for (bool shm : {true, false}) {
+    SCOPED_TRACE(shm ? "MIT-SHM" : "XPutImage");
+    backend_->SetUseShm(shm);
+    EXPECT_EQ(backend_->UsingShm(), shm);
+    w.stripe = shm ? plat::Rgb(200, 30, 60) : plat::Rgb(20, 140, 230);
+    w.InvalidateRect(nullptr);
+    Pump();
+    auto img = w.Compose();  // presented when painting made it dirty
+    ASSERT_TRUE(img);
+    std::string rgb = plat_test::RunAndRead(
+        {"import", "-display", server_->Display(), "-window", Id(w), "-depth", "8", "rgb:-"});
+    ASSERT_EQ(rgb.size(), size_t(img->Width()) * size_t(img->Height()) * 3);
+    size_t differing = 0;
+    for (int32_t y = 0; y < img->Height(); ++y)
+      for (int32_t x = 0; x < img->Width(); ++x) {
+        plat::ColorRef c = img->GetPixel(x, y);
+        const uint8_t* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(img->Width()) + size_t(x)) * 3;
+        differing += p[0] != plat::RedOf(c) || p[1] != plat::GreenOf(c) || p[2] != plat::BlueOf(c);
+      }
+    EXPECT_EQ(differing, 0u);
+    // The stripe colour of this round is on screen.
+    plat::ColorRef s = img->GetPixel(3, 3);
+    EXPECT_EQ(s, w.stripe);
+  }
+}
+
+#if QON_HAVE_XTEST
+TEST_F(X11Backend, XTestInputArrivesAsMessagesInClientCoordinates) {
+  Painted w;
+  ASSERT_TRUE(w.Create(0, "input", plat::kWsVisible, Rect{100, 100, 420, 340}, {}));
+  Pump();
+  ASSERT_EQ(plat::GetFocus(), w.Handle());
+  Display* d = Dpy();
+  XTestFakeMotionEvent(d, -1, 150, 170, 0);
+  XTestFakeButtonEvent(d, 1, True, 0);
+  XTestFakeButtonEvent(d, 1, False, 0);
+  for (unsigned b : {4u, 4u, 5u}) {
+    XTestFakeButtonEvent(d, b, True, 0);
+    XTestFakeButtonEvent(d, b, False, 0);
+  }
+  KeyCode a = XKeysymToKeycode(d, XK_a);
+  ASSERT_NE(a, 0);
+  XTestFakeKeyEvent(d, a, True, 0);
+  XTestFakeKeyEvent(d, a, False, 0);
+  KeyCode esc = XKeysymToKeycode(d, XK_Escape);
+  XTestFakeKeyEvent(d, esc, True, 0);
+  XSync(d, False);
+  // Messages come through the back end's wait; a timer bounds it.
+  w.SetTimer(99, 10000);
+  auto& q = plat::MessageQueue::Current();
+  auto count = [&](uint32_t m) {
+    return std::count_if(w.seen.begin(), w.seen.end(), [&](const plat::Message& s) { return s.message == m; });
+  };
+  plat::Message m;
+  while ((count(plat::kWmKeyDown) < 2 || count(plat::kWmChar) < 2) && q.Get(&m)) {
+    if (m.message == plat::kWmTimer && m.wParam == 99) break;
+    q.Dispatch(m);
+  }
+  w.KillTimer(99);
+  XTestFakeKeyEvent(d, esc, False, 0);
+  XSync(d, False);
+  auto first = [&](uint32_t msg) -> const plat::Message* {
+    for (const auto& s : w.seen)
+      if (s.message == msg) return &s;
+    return nullptr;
+  };
+  const plat::Message* move = first(plat::kWmMouseMove);
+  const plat::Message* down = first(plat::kWmLButtonDown);
+  ASSERT_TRUE(move && down && first(plat::kWmLButtonUp));
+  EXPECT_EQ(plat::XFromLParam(down->lParam), 50);
+  EXPECT_EQ(plat::YFromLParam(down->lParam), 70);
+  EXPECT_TRUE(down->wParam & plat::kMkLButton);
+  std::vector<int32_t> wheel;
+  for (const auto& s : w.seen)
+    if (s.message == plat::kWmMouseWheel) {
+      wheel.push_back(plat::WheelDeltaFromWParam(s.wParam));
+      EXPECT_EQ(plat::XFromLParam(s.lParam), 150);  // screen coordinates
+    }
+  EXPECT_EQ(wheel, (std::vector<int32_t>{120, 120, -120}));
+  std::vector<plat::WParam> keys, chars;
+  for (const auto& s : w.seen) {
+    if (s.message == plat::kWmKeyDown) keys.push_back(s.wParam);
+    if (s.message == plat::kWmChar) chars.push_back(s.wParam);
+  }
+  EXPECT_EQ(keys, (std::vector<plat::WParam>{'A', plat::kVkEscape}));
+  EXPECT_EQ(chars, (std::vector<plat::WParam>{'a', 0x1B}));
+  EXPECT_EQ(count(plat::kWmKeyUp), 1);
+  // The key bits: Escape held now, A and the left button pressed since.
+  EXPECT_EQ(uint16_t(plat::GetAsyncKeyState(plat::kVkEscape)), 0x8001u);
+  EXPECT_EQ(plat::GetAsyncKeyState('A'), 1);
+  EXPECT_EQ(plat::GetAsyncKeyState(plat::kVkLButton), 1);
+  Pump();
+}
+#endif
+
+TEST(X11Keysyms, TableCoversTheNamedKeys) {
+  struct Case {
+    unsigned long sym;
+    int32_t vk;
+  } cases[] = {
+      {XK_a, 'A'},          {XK_Z, 'Z'},           {XK_5, '5'},
+      {XK_KP_7, plat::kVkNumpad0 + 7}, {XK_F12, plat::kVkF12}, {XK_Return, plat::kVkReturn},
+      {XK_Shift_R, plat::kVkRShift}, {XK_Alt_L, plat::kVkLMenu}, {XK_Next, plat::kVkNext},
+      {XK_Delete, plat::kVkDelete}, {XK_KP_Divide, plat::kVkDivide}, {XK_eacute, 0},
+  };
+  for (const Case& c : cases) EXPECT_EQ(plat::VirtualKeyFromKeysym(c.sym), c.vk) << std::hex << c.sym;
+}
+
+}  // namespace
