@@ -49,4 +49,16 @@ struct QonZRect {
   // The parts of a outside r: top band, left part, right part, bottom band
   // (0 to 4 pieces). When a and r do not overlap, a copy of a and 1.
   static int SubtractRect(QonZRect out[4], const QonZRect& a, const QonZRect& r);
+
+  // Grows by dx on the left and right and by dy on the top and bottom
+  // (negative values shrink).
+  void Inflate(int32_t dx, int32_t dy) { Inflate(dx, dy, dx, dy); }
+  // Grows each side by its own amount: left -= l, top -= t, right += r,
+  // bottom += b.
+  void Inflate(int32_t l, int32_t t, int32_t r, int32_t b) {
+    left -= l;
+    top -= t;
+    right += r;
+    bottom += b;
+  }
 };

@@ -12,6 +12,8 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "platform/BitmapInfo.h"
 
+class QonZStorage;
+
 class QonZDIB {
 public:
   QonZDIB() = default;
@@ -72,6 +74,18 @@ public:
   int32_t GetColorCount() const { return colourCount_; }
   uint8_t* GetCurrentRow() const { return walkRow_; }
   int64_t GetRowStep() const { return walkStep_; }
+
+  // Reads a whole .bmp file from the storage into a new bitmap of its own:
+  // 0; -10005 for a file that is not a usable bitmap (every size, count and
+  // offset is checked against the file before anything is allocated),
+  // -10002 when run-length data cannot be expanded, -10316 when memory runs
+  // out, or the storage's failure.
+  int16_t ReadBmp(QonZStorage* storage);
+  // Sets the masked channels of every pixel of rect (clipped to the bitmap)
+  // to the colour's bytes, channel 3 only at 32 bits. 0 (also for mask 0,
+  // and for an alpha-only mask without alpha); -10001 without a bitmap,
+  // -10002 unless it has 24 or 32 bits.
+  int16_t FillMasked(const QonZRect& rect, const uint8_t colour[4], uint32_t mask);
 
 private:
   bool AttachChecked(void* packed, size_t length);
