@@ -1,5 +1,6 @@
 #include "platform/DeviceContext.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -10,6 +11,9 @@ namespace plat {
 namespace {
 
 std::mutex g_screenMutex;
+std::atomic<bool> g_screenPixels{true};
+
+bool ScreenPixelsReachable() { return g_screenPixels.load(std::memory_order_relaxed); }
 
 int32_t Clamp32(int64_t v) { return v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : static_cast<int32_t>(v); }
 
@@ -124,6 +128,10 @@ int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
       return bitmap_ ? bitmap_->BitCount() : referenceBits_;
     case kCapPlanes:
       return 1;
+    case kCapRasterCaps:
+      if (rasterCaps_ >= 0) return rasterCaps_;
+      return kRcBitBlt | kRcDiBitmap | kRcStretchBlt | kRcStretchDib |
+             (GetDeviceCaps(kCapBitsPixel) == 8 ? kRcPalette : 0);
     case kCapHorzRes:
       return bitmap_ ? bitmap_->Width() : 0;
     case kCapVertRes:
@@ -242,13 +250,13 @@ bool DeviceContext::FillRect(const Rect& r, const Brush& brush) {
 }
 
 ColorRef DeviceContext::SetPixel(int32_t x, int32_t y, ColorRef c) {
-  if (!Visible(x, y)) return kInvalidColor;
+  if (!Visible(x, y) || (screen_ && !ScreenPixelsReachable())) return kInvalidColor;
   bitmap_->SetPixel(x, y, c);
   return bitmap_->GetPixel(x, y);
 }
 
 ColorRef DeviceContext::GetPixel(int32_t x, int32_t y) const {
-  if (!Visible(x, y)) return kInvalidColor;
+  if (!Visible(x, y) || (screen_ && !ScreenPixelsReachable())) return kInvalidColor;
   return bitmap_->GetPixel(x, y);
 }
 
@@ -317,6 +325,85 @@ int32_t DeviceContext::StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest
   CopyScaled(sl, static_cast<const uint8_t*>(bits), xSrc, static_cast<int32_t>(top), wSrc, hSrc, xDest, yDest,
              wDest, hDest);
   return hSrc;
+}
+
+std::unique_ptr<DeviceContext> DeviceContext::CreateScreen() {
+  DeviceContext& s = Screen();
+  std::lock_guard<std::mutex> lock(g_screenMutex);
+  std::unique_ptr<DeviceContext> dc(new DeviceContext(s.referenceBits_));
+  dc->bitmap_ = s.bitmap_;
+  dc->screen_ = true;
+  return dc;
+}
+
+bool DeviceContext::SetScreenDepth(int32_t bitCount) {
+  DeviceContext& s = Screen();
+  int32_t w = 1920, h = 1080;
+  {
+    std::lock_guard<std::mutex> lock(g_screenMutex);
+    if (s.bitmap_) {
+      w = s.bitmap_->Width();
+      h = s.bitmap_->Height();
+    }
+  }
+  std::shared_ptr<Bitmap> b;
+  switch (bitCount) {
+    case 8: {
+      b = Bitmap::CreateSection(w, -h, 8);
+      if (!b) return false;
+      RgbQuad table[256];
+      for (uint32_t i = 0; i < 256; ++i) {
+        const uint32_t r = i >> 5, g = (i >> 2) & 7, bl = i & 3;
+        table[i] = RgbQuad{uint8_t(bl * 255 / 3), uint8_t(g * 255 / 7), uint8_t(r * 255 / 7), 0};
+      }
+      b->SetColorTable(0, 256, table);
+      break;
+    }
+    case 15:
+      b = Bitmap::CreateSection(w, -h, 16);
+      break;
+    case 16:
+      b = Bitmap::CreateSection(w, -h, 16, 0xF800, 0x07E0, 0x001F);
+      break;
+    case 24:
+    case 32:
+      b = Bitmap::CreateSection(w, -h, bitCount);
+      break;
+    default:
+      return false;
+  }
+  if (!b) return false;
+  std::lock_guard<std::mutex> lock(g_screenMutex);
+  s.bitmap_ = b;
+  s.referenceBits_ = b->BitCount();
+  s.clip_.reset();
+  return true;
+}
+
+void DeviceContext::SetScreenPixelAccess(bool on) { g_screenPixels.store(on, std::memory_order_relaxed); }
+
+int32_t DeviceContext::SetMapMode(int32_t mode) {
+  if (mode != kMmText) return 0;
+  const int32_t old = mapMode_;
+  mapMode_ = mode;
+  return old;
+}
+
+std::shared_ptr<Palette> DeviceContext::SelectPalette(std::shared_ptr<Palette> palette, bool) {
+  std::shared_ptr<Palette> old = std::move(palette_);
+  palette_ = std::move(palette);
+  return old;
+}
+
+int32_t DeviceContext::RealizePalette() {
+  if (!palette_ || !screen_ || !bitmap_ || bitmap_->BitCount() != 8) return 0;
+  RgbQuad table[kMaxPaletteEntries];
+  const int32_t n = palette_->Count();
+  for (int32_t i = 0; i < n; ++i) {
+    const PaletteEntry& e = palette_->Entries()[i];
+    table[i] = RgbQuad{e.blue, e.green, e.red, 0};
+  }
+  return bitmap_->SetColorTable(0, n, table);
 }
 
 }  // namespace plat

@@ -20,6 +20,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DrawingTypes.h"
 #include "platform/Font.h"
+#include "platform/Palette.h"
 #include "platform/Region.h"
 
 namespace plat {
@@ -153,6 +154,35 @@ public:
                         int32_t wSrc, int32_t hSrc, const void* bits, size_t bitsBytes, const BitmapInfo* info,
                         size_t infoBytes, uint32_t usage, uint32_t rop);
 
+  // A context of its own over the headless screen's bitmap (as a context
+  // made for the display device): its clip region, map mode and palette are
+  // its own, its pixels the screen's.
+  static std::unique_ptr<DeviceContext> CreateScreen();
+  // Gives the screen a new, cleared bitmap of its present size at depth 8
+  // (a 3-3-2 colour table until a palette is realised), 15 (5-5-5), 16
+  // (5-6-5), 24 or 32; false for other depths. SetPixel then answers the
+  // colour the depth keeps, widened by bit replication.
+  static bool SetScreenDepth(int32_t bitCount);
+  // Whether screen contexts read and write pixels (default true); off, their
+  // GetPixel and SetPixel answer kInvalidColor, as on a device whose pixels
+  // cannot be read back.
+  static void SetScreenPixelAccess(bool on);
+  // Map mode: only kMmText; the previous mode, 0 for others.
+  int32_t SetMapMode(int32_t mode);
+  int32_t GetMapMode() const { return mapMode_; }
+  // What GetDeviceCaps(kCapRasterCaps) answers from now on, in place of the
+  // device's own (stands in for devices that cannot copy bitmaps).
+  void OverrideRasterCaps(int32_t caps) { rasterCaps_ = caps; }
+  // Selects a palette (null: none); returns the one selected before.
+  std::shared_ptr<Palette> SelectPalette(std::shared_ptr<Palette> palette, bool forceBackground);
+  const std::shared_ptr<Palette>& CurrentPalette() const { return palette_; }
+  // Maps the selected palette's entries: on an 8-bit screen context they
+  // become the screen's colour table. The number of entries mapped (0 when
+  // no palette is selected or the context has no 8-bit screen bitmap).
+  int32_t RealizePalette();
+  // Fills r with a colour (no raster operation, clipped).
+  bool FillSolidRect(const Rect& r, ColorRef c) { return FillRect(r, SolidBrush(c)); }
+
 private:
   explicit DeviceContext(int32_t referenceBits) : referenceBits_(referenceBits) {}
 
@@ -179,6 +209,10 @@ private:
   Point position_;
   int32_t icmMode_ = kIcmOff;
   std::optional<Region> clip_;
+  int32_t mapMode_ = kMmText;
+  int32_t rasterCaps_ = -1;  // -1: the device's own
+  std::shared_ptr<Palette> palette_;
+  bool screen_ = false;
 };
 
 template <class F>

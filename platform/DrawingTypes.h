@@ -98,4 +98,21 @@ enum : int32_t {
   kCapPlanes = 14,
 };
 
+// GetDeviceCaps(kCapRasterCaps) and its bits.
+enum : int32_t {
+  kCapRasterCaps = 38,
+};
+enum : int32_t {
+  kRcBitBlt = 0x0001,
+  kRcDiBitmap = 0x0080,
+  kRcPalette = 0x0100,
+  kRcStretchBlt = 0x0800,
+  kRcStretchDib = 0x2000,
+};
+
+// Map modes (SetMapMode): one logical unit is one pixel.
+enum : int32_t {
+  kMmText = 1,
+};
+
 }  // namespace plat

@@ -54,6 +54,7 @@ struct HostState {
   QonNImageFileIOWrite* writer = nullptr;
   QonZTccb* layerTccb = nullptr;
   const TccbHostServices* services = nullptr;
+  const TccbPainterHooks* painter = nullptr;
   uint32_t (*clock)() = plat::TickCountMs;
 
   void Reset() {
@@ -192,7 +193,9 @@ int16_t QonXTccbHost::Init(int64_t requestedReal, uint64_t initialVirtual, const
   QonZTccb* probe = g_state.section->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
   if (!probe) return FailStart(-1);
   const TccbHostServices* services = g_state.services;
-  st = services && services->setupTarget ? services->setupTarget(probe, 0, 192, 192, display) : 0;
+  auto setup = services && services->setupTarget ? services->setupTarget
+                                                  : g_state.painter ? g_state.painter->setupTarget : nullptr;
+  st = setup ? setup(probe, 0, 192, 192, display) : 0;
   g_state.section->DeleteTccb(probe);
   if (st != 0) return FailStart(st);
   g_state.initialised = true;
@@ -345,7 +348,10 @@ int16_t QonXTccbHost::Term() {
   if (QonZTccb* t = g_state.layerTccb) t->GetSection()->DeleteTccb(t);
   g_state.layerTccb = nullptr;
   const TccbHostServices* services = g_state.services;
-  if (services && services->releaseTarget) services->releaseTarget();
+  if (services && services->releaseTarget)
+    services->releaseTarget();
+  else if (g_state.painter && g_state.painter->releaseTarget)
+    g_state.painter->releaseTarget();
   EndSection();
   const int16_t st = g_manager.Term();
   g_state.lock.Remove();
@@ -475,3 +481,4 @@ QonNImageFileIOWrite* QonXTccbHost::GetWriterPrototype() { return g_state.writer
 void QonXTccbHost::SetLayerDisplayTccb(QonZTccb* tccb) { g_state.layerTccb = tccb; }
 void QonXTccbHost::SetServices(const TccbHostServices* services) { g_state.services = services; }
 void QonXTccbHost::SetClock(uint32_t (*clock)()) { g_state.clock = clock ? clock : plat::TickCountMs; }
+void QonXTccbHost::SetPainterHooks(const TccbPainterHooks* hooks) { g_state.painter = hooks; }

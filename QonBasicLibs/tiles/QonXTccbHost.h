@@ -19,6 +19,7 @@ class QonYTccbManager;
 class QonYTccbSection;
 class QonZTccb;
 struct TccbHostServices;
+struct TccbPainterHooks;
 
 class QonXTccbHost {
 public:
@@ -81,4 +82,6 @@ public:
   // The millisecond clock of the idle pass and the disk warnings (null: the
   // system's), for tests.
   static void SetClock(uint32_t (*clock)());
+  // The display painter's hooks (null: none); see TccbPainterHooks.
+  static void SetPainterHooks(const TccbPainterHooks* hooks);
 };

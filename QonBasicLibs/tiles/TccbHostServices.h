@@ -17,3 +17,11 @@ struct TccbHostServices {
   void (*unloadTablet)();
   void (*writeExitReport)();
 };
+
+// The display painter's two hooks, registered by the display layer before the
+// store starts. They serve whenever the services above leave setupTarget or
+// releaseTarget null; with none registered the host prepares no painter.
+struct TccbPainterHooks {
+  int16_t (*setupTarget)(QonZTccb* tccb, int32_t flags, int32_t width, int32_t height, bool display);
+  void (*releaseTarget)();
+};
