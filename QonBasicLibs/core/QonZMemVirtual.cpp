@@ -91,6 +91,23 @@ bool QonZMemVirtual::GetHandleInfo(int32_t index, QonZMemVirtualHandle* out) {
   return true;
 }
 
+uint8_t QonZMemVirtual::GetBlockClass(int32_t index) {
+  QonZRecursiveLockGuard guard(&lock_);
+  const Handle* h = Used(index);
+  return h ? h->spare : 0;
+}
+
+int16_t QonZMemVirtual::SetBlockClass(int32_t index, uint8_t blockClass) {
+  QonZRecursiveLockGuard guard(&lock_);
+  Handle* h = Used(index);
+  if (!h) return QON_VM_BAD_INDEX;
+  // A class taken while a writer holds the page may be of half-written
+  // bytes: it is not kept.
+  const bool known = blockClass >= 1 && blockClass <= 3 && h->lockMode != Handle::kWriteLocked;
+  h->spare = known ? blockClass : 0;
+  return 0;
+}
+
 int32_t QonZMemVirtual::AllocHandle() {
   QonZRecursiveLockGuard guard(&lock_);
   if (!handles_) return QON_VM_NO_HANDLE;
@@ -105,6 +122,7 @@ int32_t QonZMemVirtual::AllocHandle() {
       h.lockMode = Handle::kUnlocked;
       h.lockCount = 0;
       h.checksum = 0;
+      h.spare = 0;
       std::atomic_ref<int32_t>(usedHandles_).fetch_add(1, std::memory_order_relaxed);
       allocHint_ = i;
       return i;
@@ -145,6 +163,7 @@ int16_t QonZMemVirtual::Release(int32_t index) {
     h->memory = nullptr;
   }
   h->checksum = 0;
+  h->spare = 0;
   std::atomic_ref<int32_t>(usedHandles_).fetch_sub(1, std::memory_order_relaxed);
   h->refCount = 0;
   return 0;

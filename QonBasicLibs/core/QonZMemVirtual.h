@@ -98,6 +98,15 @@ public:
   // false for an index outside the table.
   bool GetHandleInfo(int32_t index, QonZMemVirtualHandle* out);
 
+  // The display's block class kept for a page (1 mixed alpha, 2 all
+  // transparent, 3 all opaque), 0 when none is stored or for a bad index or
+  // a free handle. Writing the page, freeing it or handing the handle out
+  // again forgets the class.
+  uint8_t GetBlockClass(int32_t index);
+  // Stores class 1, 2 or 3 for the page; any other value, or a page locked
+  // for writing, forgets it. 0, or -10302 for a bad index or a free handle.
+  int16_t SetBlockClass(int32_t index, uint8_t blockClass);
+
 private:
   friend class QonZMemVirtualManager;
 

@@ -24,5 +24,5 @@ public:
   uint16_t lockCount = 0;      // read and write locks held
   uint8_t state = kNoSwapCopy;
   uint8_t lockMode = kUnlocked;
-  uint8_t spare = 0;           // cleared whenever the page is modified
+  uint8_t spare = 0;           // the block class (GetBlockClass); cleared whenever the page is modified
 };

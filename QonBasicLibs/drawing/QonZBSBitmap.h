@@ -19,6 +19,10 @@
 
 class QonZTccb;
 class QonZTccbElement;
+class QonZTccbFilter;
+class QonZProgress;
+class QonZPairArray;
+class SaveTbl;
 
 class QonZBSBitmap : public QonZBSBase {
 public:
@@ -54,6 +58,35 @@ public:
   int16_t ExcludeCoveredAreas(QonZRectList* list, const QonZScaleOffset* outer) override;
   bool HasData() override { return true; }
   int16_t CompactImages(int32_t argument) override;
+  // The layer's calls, whose integer arguments carry no progress, table or
+  // layer information: the typed forms below without them.
+  int16_t ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool restoreNumber) override;
+  int16_t WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, int32_t b, int32_t c, bool storeNumber) override;
+  int16_t Optimize(QonZBSBase* other, int32_t flag, int32_t argument) override;
+  // The surface record at the stream's position: version 2 written; 1 and 2
+  // read. With a table, images read once in a load are shared by the
+  // surfaces that refer to them. 0, 1 cancelled, -10708 another version,
+  // -10707 a record naming an image that does not exist or that holds more
+  // than two image records or offsets outside the data, or a stream status.
+  int16_t ReadFrom(QonZFileFormat* stream, QonZProgress* progress, SaveTbl* table, bool restoreNumber);
+  // kind -1: the kind and layer information set by SetLayerInfo. kind is
+  // the tile-stream encoding of the images (2 JPEG); writeArgument the
+  // block table of the tile streams.
+  int16_t WriteTo(QonZFileFormat* stream, int32_t kind, QonZProgress* progress, QonZImageFileIOLayerInfo* info,
+                  QonZPairArray* writeArgument, bool storeNumber);
+  // Takes the other surface's images where they show the same content (and
+  // names them in the table in place of its own). 0.
+  int16_t Optimize(QonZBSBase* other, int32_t flag, SaveTbl* table);
+  int32_t GetSaveWeight() override;
+  // A JPEG output re-encodes when the kind changes to JPEG or the quality
+  // goes down.
+  int16_t SetLayerInfo(int32_t kind, QonZImageFileIOLayerInfo* info) override;
+  int16_t LoadImageToMemory(int32_t argument) override;
+  void FreeImageMemory() override;
+  int16_t SetWriteOption(uint8_t option) override;
+  bool IsReencodeSet() const { return reencode_ != 0; }
+  QonZTccbElement* GetElement(int32_t index) { return images_[Index(index)]; }
+  QonZTccbElement* GetAppendixElement() { return appendix_; }
   // display: the outer placement (const QonZScaleOffset*) or null.
   int16_t Render(QonZList* results, const QonZRect& update, void* display, int32_t mode) override;
   int16_t EndRender() override;
@@ -69,6 +102,9 @@ public:
   virtual int16_t SetTccb(QonZTccb* tccb, int32_t index = -1);
   virtual QonZTccb* GetTccbForWrite(int32_t index);
   virtual QonZTccb* GetTccb(int32_t index = -1);
+  // Puts an element at the index (one more reference to it; null: none),
+  // as the image elements hand surfaces their file-backed images. 0.
+  int16_t SetElement(QonZTccbElement* element, int32_t index);
   virtual int16_t SetAppendixTccb(QonZTccb* tccb);
   virtual QonZTccb* GetAppendixTccbForWrite();
   virtual QonZTccb* GetAppendixTccb();
@@ -76,7 +112,7 @@ public:
   virtual int16_t SetUseSecondary(bool use);
   virtual bool IsSecondaryUsed() { return current_ != 0; }
   virtual bool HasSecondaryImage();
-  virtual uint16_t SetFilter(void* filter, int32_t index);
+  virtual uint16_t SetFilter(const QonZTccbFilter* filter, int32_t index);
 
   int16_t RenderImage(QonZList* results, const QonZRect& update, const QonZScaleOffset* outer, int32_t mode,
                       int32_t image);
@@ -93,9 +129,16 @@ public:
 
 private:
   int32_t Index(int32_t index) const { return (index == 0 || index == 1) ? index : current_; }
+  int16_t ReadVersion1(QonZFileFormat* stream, const uint8_t* head, int64_t p0, QonZProgress* progress,
+                       SaveTbl* table, bool restoreNumber);
+  // Shares the other's element in *own when it shows the same content.
+  static bool ShareIfSame(QonZTccbElement** own, QonZTccbElement* theirs, int32_t flag, SaveTbl* table);
   int16_t PassDown(QonZList* results, const QonZRect& rect, const QonZScaleOffset* outer, int32_t mode,
                    int32_t image);
   // Brings the cache up to date over the window; false when it cannot be used.
+  // Deletes the cache image unless a rendering uses it (or in any case);
+  // 0 when one went, 1 otherwise.
+  int16_t DropCacheImage(bool evenInUse);
   bool UpdateCache(const QonZRect& window, const QonZRect& bounds, const QonZScaleOffset& zoom,
                    const QonZScaleOffset& shift, int32_t mode);
 
@@ -104,6 +147,8 @@ private:
   QonZScaleOffset cachePlacement_;
   QonZTccb* cache_ = nullptr;
   std::atomic<bool> inUse_{false};
+  // Set from the first RenderImage to EndRender.
+  std::atomic<bool> rendering_{false};
   QonZTccbElement* appendix_ = nullptr;
   int32_t current_ = 0;
   uint8_t reencode_ = 0;

@@ -363,3 +363,58 @@ TEST_F(VmTest, ChecksumsAndMergingEqualPages) {
 }
 
 }  // namespace
+
+// The block class a page carries goes whenever the bytes it was taken from
+// may have changed: a write, a write lock, freeing and handing out again.
+TEST_F(VmTest, BlockClassIsForgottenWhenThePageChanges) {
+  Start(8);
+  int32_t a = Page(0x11);
+  EXPECT_EQ(sec->GetBlockClass(a), 0);
+  EXPECT_EQ(sec->GetBlockClass(-1), 0);
+  EXPECT_EQ(sec->SetBlockClass(-1, 2), QON_VM_BAD_INDEX);
+  EXPECT_EQ(sec->SetBlockClass(9999, 2), QON_VM_BAD_INDEX);
+
+  ASSERT_EQ(sec->SetBlockClass(a, 3), 0);
+  EXPECT_EQ(sec->GetBlockClass(a), 3);
+  ASSERT_EQ(sec->SetBlockClass(a, 7), 0);  // not a class: forgotten
+  EXPECT_EQ(sec->GetBlockClass(a), 0);
+
+  // Written in place.
+  ASSERT_EQ(sec->SetBlockClass(a, 2), 0);
+  Fill(a, 0x22);
+  EXPECT_EQ(sec->GetBlockClass(a), 0);
+
+  // Taken while a writer holds the page.
+  void* p = sec->LockWrite(a, false);
+  ASSERT_NE(p, nullptr);
+  ASSERT_EQ(sec->SetBlockClass(a, 3), 0);
+  EXPECT_EQ(sec->GetBlockClass(a), 0);
+  ASSERT_EQ(sec->UnlockWrite(&a, p, false), 0);
+
+  // A shared page written through a private copy: the new page has none,
+  // the old one keeps its own.
+  ASSERT_EQ(sec->SetBlockClass(a, 1), 0);
+  ASSERT_EQ(sec->AddRef(a), a);
+  int32_t b = a;
+  Fill(b, 0x33);
+  ASSERT_NE(b, a);
+  EXPECT_EQ(sec->GetBlockClass(a), 1);
+  EXPECT_EQ(sec->GetBlockClass(b), 0);
+
+  // Freed, then the handle handed out again.
+  ASSERT_EQ(sec->Release(a), 0);
+  EXPECT_EQ(sec->GetBlockClass(a), 0);
+  ASSERT_EQ(sec->SetBlockClass(b, 3), 0);
+  ASSERT_EQ(sec->Release(b), 0);
+  bool reused = false;
+  std::vector<int32_t> fresh;
+  for (int k = 0; k < 16 && !reused; ++k) {
+    const int32_t h = sec->AllocHandle();
+    ASSERT_GE(h, 0);
+    fresh.push_back(h);
+    EXPECT_EQ(sec->GetBlockClass(h), 0);
+    reused = h == b;
+  }
+  EXPECT_TRUE(reused);
+  for (int32_t h : fresh) sec->Release(h);
+}

@@ -255,6 +255,10 @@ TEST_F(QonZBSBitmapTest, HitTestsListTheElementsThatShowThroughAlpha) {
     ASSERT_EQ(n, int32_t(c.listed.size()));
     for (int32_t k = 0; k < n; ++k) EXPECT_EQ(out[k], c.listed[size_t(k)]);
   }
+  // The block answers are kept with the block handles.
+  QonZTccb* img = top->GetTccb(0);
+  EXPECT_EQ(sec->GetVirtualMemory()->GetBlockClass(img->GetBlockHandle(0, 0)), 3);
+  EXPECT_EQ(sec->GetVirtualMemory()->GetBlockClass(img->GetBlockHandle(1, 0)), 2);
   // After the clear column is painted opaque, the block answer follows.
   QonZTccb* w = top->GetTccbForWrite(0);
   ASSERT_NE(w, nullptr);
