@@ -24,8 +24,6 @@ constexpr double kMaxSingleScale = 16.0;
 
 plat::Rect ToPlat(const QonZRect& r) { return plat::Rect{r.left, r.top, r.right, r.bottom}; }
 
-int32_t FloorDiv32(int32_t a, int32_t b) { return int32_t(QonZFloorDiv(a, b)); }
-
 // The window rectangle of block (column, row) under the placement (64-bit
 // block edges, saturated).
 QonZRect BlockWindowRect(const QonZTccb* image, const QonZScaleOffset& t, int32_t column, int32_t row) {
