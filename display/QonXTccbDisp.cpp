@@ -136,6 +136,8 @@ int16_t QonXTccbDisp::SetupTarget(plat::DeviceContext* dc, const QonZTccb* block
 
   auto fail = [&]() {
     ReleaseSurfaces();
+    std::free(logPalette_);
+    logPalette_ = nullptr;
     return kFailed;
   };
   int64_t headerBytes = 0;
@@ -263,8 +265,10 @@ int32_t QonXTccbDisp::BlitToDC(plat::DeviceContext* dc, const plat::Rect* target
       }
     }
   }
-  if (eight && paletteObject_) {
-    previousPalette = dc->SelectPalette(paletteObject_, false);
+  // With the work surface the 8-bit display gets the palette here; without
+  // it the painting operations select it around the whole paint.
+  if (eight && paletteObject_ && UsesWorkSurface()) {
+    dc->SelectPalette(paletteObject_, false);
     dc->RealizePalette();
   }
   if (blitHook) {

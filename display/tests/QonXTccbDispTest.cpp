@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "QonBasicLibs/colour/QonZLookUpTable.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -184,12 +185,16 @@ TEST_F(QonXTccbDispTest, EightBitScreenGetsThePalette) {
   EXPECT_EQ(pal[239][1], 255);
   EXPECT_EQ(pal[239][2], 255);
 
-  // The band blitted to the 8-bit screen shows the palette's colours.
-  painter->GetDisplayBitmap()->Bits()[0] = 239;
+  // With the work surface the blit converts white to index 239, selects the
+  // palette into the 8-bit screen and shows white there.
+  ASSERT_EQ(Setup(nullptr, 0, true), 0);
+  ASSERT_EQ(painter->GetMode(), 8u);
+  std::memcpy(painter->GetPaintView().GetRowPointer(0), &white, 4);
   std::unique_ptr<plat::DeviceContext> screen = plat::DeviceContext::CreateScreen();
   const plat::Rect target{10, 10, 11, 11};
   const plat::Point origin{0, 0};
   EXPECT_NE(painter->BlitToDC(screen.get(), &target, &origin), 0);
+  EXPECT_EQ(painter->GetDisplayBitmap()->Bits()[0], 239);
   EXPECT_EQ(screen->CurrentPalette(), painter->GetPaletteObject());
   EXPECT_EQ(screen->GetPixel(10, 10), plat::Rgb(255, 255, 255));
 }
@@ -369,13 +374,15 @@ TEST_F(QonXTccbDispTest, FailedSetupHoldsNothingAndPaintsNothing) {
   for (int step = 1; step <= 4; ++step) {
     ASSERT_EQ(Setup(nullptr, 32, false), 0);
     QonXTccbDisp::FailSetupStep(step);
-    EXPECT_EQ(Setup(nullptr, step == 2 ? 8 : 24, true), int16_t(0xFFFF)) << step;
+    // At 8 bits the palette is made before the section.
+    EXPECT_EQ(Setup(nullptr, step == 4 ? 8 : 24, true), int16_t(0xFFFF)) << step;
     QonXTccbDisp::FailSetupStep(0);
     EXPECT_FALSE(painter->IsSetUp()) << step;
     EXPECT_EQ(painter->GetMemoryDC(), nullptr) << step;
     EXPECT_EQ(painter->GetDisplayHeader(), nullptr) << step;
     EXPECT_FALSE(painter->UsesWorkSurface()) << step;
     EXPECT_EQ(painter->GetPaletteObject(), nullptr) << step;
+    EXPECT_EQ(painter->GetLogPalette(), nullptr) << step;
     EXPECT_EQ(painter->GetPaintView().GetBits(), nullptr) << step;
     auto dc = MemoryOf(32);
     const plat::Rect target{0, 0, 4, 4};
@@ -423,3 +430,18 @@ TEST(QonXTccbDisp, HostSetsUpAndReleasesTheRegisteredPainter) {
   QonXTccbHost::SetPainterHooks(nullptr);
   std::filesystem::remove_all(templ);
 }
+
+#ifndef NDEBUG
+// Painting from a second thread trips the debug check.
+TEST(QonXTccbDispDeathTest, PaintingStaysOnOneThread) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  QonXTccbDisp painter;
+  EXPECT_DEATH(
+      {
+        painter.ReleaseTarget();  // the first painting thread
+        std::thread other([&] { painter.ReleaseTarget(); });
+        other.join();
+      },
+      "one thread");
+}
+#endif
