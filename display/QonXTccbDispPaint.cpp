@@ -304,8 +304,9 @@ int16_t QonXTccbDisp::PaintImagesConverted(plat::DeviceContext* dc, const QonZRe
   return WalkBands(*this, dc, rect, count, [&](int32_t k, const QonZRect& band, QonZRect* covered, QonZRect* part) {
     const QonZScaleOffset* p = placements ? placements[k] : nullptr;
     const LookUpTableSet* table = k > 0 && tables ? tables[k] : nullptr;
-    if (!table) return ComposeBand(band, images[k], p, covered, part, k > 0);
-    SelectSourceConverter(table);
+    // A table without a converter of its own is not left to the converter
+    // of an earlier table: the image is blended as it is.
+    if (!table || !SelectSourceConverter(table)) return ComposeBand(band, images[k], p, covered, part, k > 0);
     return ComposeBandConverted(band, images[k], p, covered, part, true, table);
   });
 }

@@ -145,6 +145,11 @@ TEST_F(QonXLayerDispTest, MultiImageResultsAreCompacted) {
     EXPECT_EQ(one.GetPaintCalls().image, c.want.image);
     EXPECT_EQ(one.GetPaintCalls().images, c.want.images);
     EXPECT_EQ(one.GetPaintCalls().converted, c.want.converted);
+    if (c.images.size() == 2 && c.images[0] == green) {
+      // Either way the red image lies over the green one.
+      EXPECT_EQ(ScreenAt(5, 5), 0xFF0000u);
+      EXPECT_EQ(ScreenAt(30, 30), 0x00FF00u);
+    }
   }
   // The single image kept goes through PaintImage: outside its 20 x 20
   // pixels the fill-outside strips show the background.
