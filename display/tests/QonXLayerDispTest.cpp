@@ -320,3 +320,17 @@ TEST_F(QonXLayerDispTest, LayerOfOneBitmapRendersIntoAnEqualTiledImage) {
     for (int32_t x = 0; x < 130; ++x) wrong += Get(out, x, y) != Px(x, y);
   EXPECT_EQ(wrong, 0);
 }
+
+TEST_F(QonXLayerDispTest, InsertionAtEitherEndRedrawsEveryOverlay) {
+  for (int32_t position : {-1, 0}) {
+    QonXLayerDisp d(&painter);
+    auto* a = new CountingOverlay();
+    auto* b = new CountingOverlay();
+    ASSERT_EQ(d.InsertDispLayer(nullptr, QonZRect(), a, -1), 0);
+    ASSERT_EQ(d.InsertDispLayer(screen.get(), QonZRect(2, 3, 50, 50), b, position), 0);
+    EXPECT_EQ(d.GetOverlay(position < 0 ? 1 : 0), b);
+    EXPECT_EQ(a->draws, 1) << position;
+    EXPECT_EQ(b->draws, 1) << position;
+    EXPECT_EQ(a->lastUpdate, QonZRect(2, 3, 10, 10));
+  }
+}

@@ -201,3 +201,24 @@ TEST_F(QonXTccbDispPaintTest, BandWithoutAWholeBlockPaintsNothing) {
             QonXTccbDisp::kFailed);
   EXPECT_EQ(ScreenAt(10, 10), 0x010203u);
 }
+
+TEST_F(QonXTccbDispPaintTest, BlocksWiderThanTheBandPaintNothing) {
+  // A second store whose blocks are 1024 pixels wide: the band, at most
+  // 512 wide, holds none of them.
+  QonZTccbManager wide;
+  ASSERT_EQ(wide.InitRealMemory(int64_t{4} << 22, nullptr, 0, 1 << 22), 0);
+  QonZTccbSection* section = wide.CreateSection(int64_t{4} << 22, "wide", dir.c_str(), nullptr, int64_t{8} << 22);
+  ASSERT_NE(section, nullptr);
+  QonZTccb* image = section->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  ASSERT_NE(image, nullptr);
+  ASSERT_EQ(image->GetBlockWidth(), 1024);
+  painter.ReleaseTarget();
+  ASSERT_EQ(painter.SetupTarget(screen.get(), image, 32, 192, 192, false), 0);
+  ClearScreen(plat::Rgb(1, 2, 3));
+  const QonZScaleOffset one = At(1.0, 0, 0);
+  EXPECT_EQ(painter.PaintImage(screen.get(), QonZRect(0, 0, 64, 64), image, &one), QonXTccbDisp::kFailed);
+  EXPECT_EQ(ScreenAt(10, 10), 0x010203u);
+  painter.ReleaseTarget();
+  section->DeleteTccb(image);
+  wide.Term();
+}
