@@ -358,3 +358,8 @@ int16_t QonXLayerDisp::InsertDispLayer(plat::DeviceContext* dc, const QonZRect& 
   list.Clear();
   return 0;
 }
+
+QonXLayerDisp& QonXGetLayerDisp() {
+  static QonXLayerDisp display(&QonXGetTccbDisp());
+  return display;
+}

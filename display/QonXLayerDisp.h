@@ -118,3 +118,7 @@ private:
   uint32_t hookId_ = 0;
   PaintCalls calls_;
 };
+
+// The process-wide layer display over the process-wide painter, for small
+// layers of panels and dialogs: constructed on first use, destroyed at exit.
+QonXLayerDisp& QonXGetLayerDisp();

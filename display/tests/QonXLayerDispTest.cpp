@@ -334,3 +334,10 @@ TEST_F(QonXLayerDispTest, InsertionAtEitherEndRedrawsEveryOverlay) {
     EXPECT_EQ(a->lastUpdate, QonZRect(2, 3, 10, 10));
   }
 }
+
+TEST(QonXLayerDispProcess, OneDisplayOverTheProcessPainter) {
+  EXPECT_EQ(&QonXGetLayerDisp(), &QonXGetLayerDisp());
+  EXPECT_EQ(QonXGetLayerDisp().GetPainter(), &QonXGetTccbDisp());
+  EXPECT_EQ(QonXGetLayerDisp().scrollByCopying, 1);
+  EXPECT_EQ(QonXGetLayerDisp().GetBackgroundImage(), nullptr);
+}
