@@ -344,9 +344,22 @@ void QonXTccbDisp::OverrideCapabilityWord(bool on, uint32_t word) {
 
 void QonXTccbDisp::FailSetupStep(int32_t step) { g_failStep = step; }
 
+namespace {
+
+// Set once the process-wide painter is destroyed at exit: a host still
+// running then (its own static ends it later) has nothing to release.
+bool g_painterGone = false;
+
+struct PainterHolder {
+  QonXTccbDisp painter;
+  ~PainterHolder() { g_painterGone = true; }
+};
+
+}  // namespace
+
 QonXTccbDisp& QonXGetTccbDisp() {
-  static QonXTccbDisp painter;
-  return painter;
+  static PainterHolder holder;
+  return holder.painter;
 }
 
 namespace {
@@ -354,7 +367,9 @@ namespace {
 int16_t HostSetup(QonZTccb* tccb, int32_t flags, int32_t width, int32_t height, bool display) {
   return QonXGetTccbDisp().SetupTarget(nullptr, tccb, uint32_t(flags), width, height, display);
 }
-void HostRelease() { QonXGetTccbDisp().ReleaseTarget(); }
+void HostRelease() {
+  if (!g_painterGone) QonXGetTccbDisp().ReleaseTarget();
+}
 
 const TccbPainterHooks kHooks = {HostSetup, HostRelease};
 

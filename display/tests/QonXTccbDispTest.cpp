@@ -12,6 +12,7 @@
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "display/QonXTccbDisp.h"
+#include "platform/CpuFeatures.h"
 #include "platform/DeviceContext.h"
 
 namespace {
@@ -241,6 +242,10 @@ TEST_F(QonXTccbDispTest, ClassOfEachCapabilityWord) {
       {0x1000B03, kKernelMmx},      {0x1000303, kKernelBasic},  {0x4000302, kKernelBasic},
   };
   for (const auto& c : cases) EXPECT_EQ(QonXKernelClassOf(c.word), c.want) << std::hex << c.word;
+#if defined(__x86_64__)
+  // Every x86-64 processor has SSE: its class is the default here.
+  EXPECT_EQ(QonXKernelClassOf(plat::GetCpuFeatures()), kKernelSse);
+#endif
   // SelectKernels goes by the word: the reference 32-bit copy reports no MMX
   // use, the SSE one does.
   const uint32_t px = 0x80FFFFFF;
@@ -427,7 +432,18 @@ TEST(QonXTccbDisp, HostSetsUpAndReleasesTheRegisteredPainter) {
   EXPECT_EQ(w, 256);  // 192 in 128-pixel blocks
   EXPECT_EQ(QonXTccbHost::Term(), 0);
   EXPECT_FALSE(painter.IsSetUp());
+  // A set-up that fails leaves the store not started and the painter not
+  // set up.
+  QonXTccbDisp::FailSetupStep(4);
+  EXPECT_EQ(QonXTccbHost::Init(16 << 20, 8 << 20, templ, true, false, 64 << 20, 65536), int16_t(0xFFFF));
+  QonXTccbDisp::FailSetupStep(0);
+  EXPECT_FALSE(QonXTccbHost::IsInitialised());
+  EXPECT_FALSE(painter.IsSetUp());
   QonXTccbHost::SetPainterHooks(nullptr);
+  // Unregistered, the host starts without touching the painter.
+  ASSERT_EQ(QonXTccbHost::Init(16 << 20, 8 << 20, templ, true, false, 64 << 20, 65536), 0);
+  EXPECT_FALSE(painter.IsSetUp());
+  EXPECT_EQ(QonXTccbHost::Term(), 0);
   std::filesystem::remove_all(templ);
 }
 
@@ -445,3 +461,19 @@ TEST(QonXTccbDispDeathTest, PaintingStaysOnOneThread) {
       "one thread");
 }
 #endif
+
+// A program that ends with the store still running: the host's end comes
+// after the painter's and finds nothing to release.
+TEST(QonXTccbDispDeathTest, ExitWithTheStoreRunning) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  char templ[] = "/tmp/qon106XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  EXPECT_EXIT(
+      {
+        QonXRegisterTccbDispWithHost();
+        if (QonXTccbHost::Init(16 << 20, 8 << 20, templ, true, false, 64 << 20, 65536) != 0) std::exit(3);
+        std::exit(QonXGetTccbDisp().IsSetUp() ? 0 : 4);
+      },
+      ::testing::ExitedWithCode(0), "");
+  std::filesystem::remove_all(templ);
+}
