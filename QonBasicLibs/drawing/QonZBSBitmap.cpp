@@ -323,6 +323,22 @@ int16_t QonZBSBitmap::WriteTo(QonZFileFormat* stream, int32_t kind, QonZProgress
   return stream->Seek(end);
 }
 
+// An element this surface shares with others is not read over: the others
+// keep their image, this surface reads into an element of its own.
+bool QonZBSBitmap::OwnForReading(QonZTccbElement** slot) {
+  if ((*slot)->GetCount() <= 1) return true;
+  QonZTccb* own = (*slot)->GetData();
+  QonZTccb* empty = own ? own->CloneEmpty(-1, 0, nullptr) : nullptr;
+  QonZTccbElement* fresh = QonZTccbElement::Create(empty);
+  if (!fresh) {
+    if (empty) empty->DeleteSelf();
+    return false;
+  }
+  (*slot)->Release();
+  *slot = fresh;
+  return true;
+}
+
 int16_t QonZBSBitmap::ReadVersion1(QonZFileFormat* stream, const uint8_t* head, int64_t p0, QonZProgress* progress,
                                    SaveTbl* table, bool restoreNumber) {
   const uint32_t baseOffset = stream->GetUInt32(head + 4);
@@ -389,6 +405,7 @@ int16_t QonZBSBitmap::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, S
     if ((st = stream->Seek(p0 + first)) != 0) return st;
     for (uint32_t i = 0; i < count; ++i) {
       if (!images_[i]) return QON_TCCB_FILE_NO_IMAGE;
+      if (!OwnForReading(&images_[i])) return QON_TCCB_FILE_NO_IMAGE;
       QonZTccbElement* shared = nullptr;
       st = images_[i]->ReadFrom(stream, 1, -1, 0, nullptr, progress, table, &shared, false);
       if (shared) {
@@ -409,7 +426,7 @@ int16_t QonZBSBitmap::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, S
         if (!appendix_) empty->DeleteSelf();
       }
     }
-    if (!appendix_) return QON_TCCB_FILE_NO_IMAGE;
+    if (!appendix_ || !OwnForReading(&appendix_)) return QON_TCCB_FILE_NO_IMAGE;
     if ((st = stream->Seek(p0 + appendix)) != 0) return st;
     if ((st = appendix_->ReadFrom(stream, 1, -1, 0, nullptr, progress, table, nullptr, false)) != 0) return st;
   }

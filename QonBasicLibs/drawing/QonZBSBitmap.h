@@ -109,6 +109,7 @@ public:
   virtual QonZTccb* GetAppendixTccbForWrite();
   virtual QonZTccb* GetAppendixTccb();
   virtual QonZTccb* GetCurrentTccbForWrite() { return GetTccbForWrite(-1); }
+  virtual QonZTccb* GetAppendixTccbForWrite2() { return GetAppendixTccbForWrite(); }
   virtual int16_t SetUseSecondary(bool use);
   virtual bool IsSecondaryUsed() { return current_ != 0; }
   virtual bool HasSecondaryImage();
@@ -131,6 +132,7 @@ private:
   int32_t Index(int32_t index) const { return (index == 0 || index == 1) ? index : current_; }
   int16_t ReadVersion1(QonZFileFormat* stream, const uint8_t* head, int64_t p0, QonZProgress* progress,
                        SaveTbl* table, bool restoreNumber);
+  static bool OwnForReading(QonZTccbElement** slot);
   // Shares the other's element in *own when it shows the same content.
   static bool ShareIfSame(QonZTccbElement** own, QonZTccbElement* theirs, int32_t flag, SaveTbl* table);
   int16_t PassDown(QonZList* results, const QonZRect& rect, const QonZScaleOffset* outer, int32_t mode,

@@ -5,9 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
-#include <filesystem>
 #include <new>
-#include <system_error>
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
@@ -361,8 +359,9 @@ void QonZTccbElement::ForgetSourceWhenReplaced(QonZFileFormat* stream) {
   if (target.empty() || source.empty()) return;
   bool same = QonZStrEqualNoCase(target.c_str(), source.c_str());
   if (!same) {
-    std::error_code ec;
-    same = std::filesystem::equivalent(target, source, ec) && !ec;
+    // Another spelling of the same file (a link, a relative path).
+    plat::File file;
+    same = OpenForReading(&file, source) && file.NamesSameFile(target.c_str());
   }
   // The file being written replaces the source: what is stored there now
   // is this save's output, so later saves encode.
@@ -613,7 +612,8 @@ int16_t QonZTccbElement::ReadFrom(QonZFileFormat* stream, uint8_t optimizeMode, 
         QonZTccb* fresh = pixels_->ReadFrom(stream, optimizeMode, position, id, name, progress, table);
         int64_t after = 0;
         if (!fresh) {
-          st = -1;
+          // A read the progress stopped is a cancellation, not a failure.
+          st = (progress && progress->IsCancelled()) ? 1 : -1;
         } else if ((st = stream->Tell(&after)) == 0 && after > dp + length) {
           // The stream ran past the length its record gives.
           st = QON_TCCB_FILE_NO_IMAGE;

@@ -498,6 +498,12 @@ void QonZTccb::TakeNextSerial() {
 
 void QonZTccb::SetDiscardCallback(QonZTccbDiscardCallback fn, void* context) {
   QonZRecursiveLockGuard guard(&lock_);
+  // The section's search for the oldest discardable image reads the
+  // callback under its list byte.
+  if (section_) {
+    section_->StoreDiscardCallback(this, fn, context);
+    return;
+  }
   discard_ = fn;
   discardContext_ = context;
 }

@@ -180,6 +180,12 @@ int16_t QonZTccbSection::DiscardOldest() {
   }
 }
 
+void QonZTccbSection::StoreDiscardCallback(QonZTccb* tccb, QonZTccbDiscardCallback fn, void* context) {
+  QonZSpinLockGuard g(&listLock_);
+  tccb->discard_ = fn;
+  tccb->discardContext_ = context;
+}
+
 void QonZTccbSection::RenewSerial(QonZTccb* tccb) {
   QonZSpinLockGuard g(&listLock_);
   tccb->serial_ = QonZTccb::NextSerial();

@@ -67,6 +67,9 @@ public:
   // Gives the image the next value of the process-wide serial counter, so
   // that DiscardOldest treats it as the newest.
   void RenewSerial(QonZTccb* tccb);
+  // Sets an image's discard callback under the list byte that DiscardOldest
+  // reads it under (QonZTccb::SetDiscardCallback, with the image's lock).
+  void StoreDiscardCallback(QonZTccb* tccb, int (*fn)(void* context, QonZTccb* tccb), void* context);
   // Writes out modified blocks ahead of a writer that creates up to n blocks.
   int16_t PrepareVirtualMemory(int64_t blocks);
   int16_t PrepareVirtualMemoryForRect(const QonZRect& rect, int32_t bytesPerPixel);

@@ -19,6 +19,7 @@
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZFileFormatMemory.h"
+#include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/SaveTbl.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
@@ -220,6 +221,19 @@ TEST_F(QonZBSBitmapSaveTest, JpegIsCopiedOnceThenReferencedAndLoadsAsOneElement)
     ASSERT_EQ(layer.InsertElement(read[1], -2, nullptr, nullptr, true, 0), 0);
     EXPECT_EQ(read[0]->GetElement(0), read[1]->GetElement(0));
   }
+  // Reading into a copy leaves the images it shares with the original alone.
+  QonZBSBitmap original(Empty());
+  QonZBSBitmap reader(original);
+  QonZFileFormat f;
+  ASSERT_EQ(f.OpenRead(file.c_str()), 0);
+  int32_t type = 0, subtype = 0;
+  int64_t length = 0;
+  ASSERT_EQ(f.ReadNextChunk(&type, &subtype, &length), 0);
+  ASSERT_EQ(reader.ReadFrom(&f, nullptr, nullptr, false), 0);
+  QonZRect r;
+  EXPECT_EQ(*reader.GetImageRect(&r, 0), QonZRect(0, 0, 90, 70));
+  EXPECT_TRUE(original.GetImageRect(&r, 0)->IsEmpty());
+  EXPECT_EQ(original.GetElement(0)->GetCount(), 1);
 }
 
 TEST_F(QonZBSBitmapSaveTest, JpegQualityDecidesBetweenCopyAndEncode) {
@@ -497,6 +511,33 @@ TEST_F(QonZTccbElementTest, ReferenceOutOfThirtyTwoBitReachIsWrittenAgain) {
   EXPECT_EQ(c[0], far + 16 - near) << "a reference within reach";
   EXPECT_EQ(c[1], 16);
   std::filesystem::remove(file);
+}
+
+TEST_F(QonZBSBitmapSaveTest, SurfaceWithoutImagesWritesNoRecordsAndCancelledReadsAnswerOne) {
+  QonZBSBitmap none;
+  QonZRect r;
+  none.GetRect(&r);
+  EXPECT_TRUE(r.IsEmpty());
+  EXPECT_EQ(none.GetTccb(0), nullptr);
+  const std::string file = Path("none.qbf");
+  ASSERT_EQ(Save(file, {&none}), 0);
+  const std::vector<uint8_t> bytes = ReadFileBytes(file);
+  const size_t at = QonZFileFormat::kHeaderSize + QonZFileFormat::kChunkHeaderSize;
+  ASSERT_GE(bytes.size(), at + 24);
+  EXPECT_EQ(Le32(&bytes[at]), 2u);
+  EXPECT_EQ(Le32(&bytes[at + 4]), 24u);
+  EXPECT_EQ(Le32(&bytes[at + 8]), 0u) << "no image records";
+  EXPECT_EQ(Le32(&bytes[at + 12]), 0u) << "no appendix record";
+  EXPECT_EQ(Le32(&bytes[at + 16]), 0u);
+
+  // A progress that reports cancellation ends an element read with 1.
+  std::unique_ptr<QonZBSBitmap> b(OverJpeg(jpeg_));
+  ASSERT_EQ(Save(Path("c.qbf"), {b.get()}), 0);
+  std::unique_ptr<QonZFileFormatMemory> f = Patched(ReadFileBytes(Path("c.qbf")), -1, 0);
+  QonZProgress cancelled;
+  cancelled.cancelled = 1;
+  QonZBSBitmap s(Empty());
+  EXPECT_EQ(s.ReadFrom(f.get(), &cancelled, nullptr, false), 1);
 }
 
 TEST_F(QonZBSBitmapSaveTest, SurfaceRecordsAreCheckedBeforeUse) {

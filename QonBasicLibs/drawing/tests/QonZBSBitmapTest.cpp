@@ -11,6 +11,8 @@
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/drawing/QonZTccbElement.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 
 namespace {
@@ -272,6 +274,19 @@ TEST_F(QonZBSBitmapTest, HitTestsListTheElementsThatShowThroughAlpha) {
   ASSERT_EQ(n, 1);
   EXPECT_EQ(out[0], 1);
   while (QonZListElement* e = layer.RemoveHead()) delete e;
+}
+
+TEST_F(QonZBSBitmapTest, InsertingIntoALayerSharesImagesThatShareTheirBlocks) {
+  QonZTccb* t = Image(100, 100);
+  QonZTccb* same = sec->DuplicateTccb(t, -1, 0, nullptr);
+  auto* a = new QonZBSBitmap(t);
+  auto* b = new QonZBSBitmap(same);
+  auto* other = new QonZBSBitmap(Image(100, 100, &LeftOpaque));
+  QonZLayer layer;
+  for (QonZBSBitmap* s : {a, b, other}) ASSERT_EQ(layer.InsertElement(s, -2, nullptr, nullptr, true, 0), 0);
+  EXPECT_EQ(a->GetElement(0), b->GetElement(0));
+  EXPECT_EQ(a->GetElement(0)->GetCount(), 2);
+  EXPECT_NE(other->GetElement(0), a->GetElement(0));
 }
 
 TEST_F(QonZBSBitmapTest, DiscardGivesTheCacheBackOnlyOutsideRendering) {
