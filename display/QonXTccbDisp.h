@@ -22,6 +22,8 @@
 
 class QonZTccb;
 class LookUpTableSet;
+class QonZScaleOffset;
+struct QonZRect;
 
 class QonXTccbDisp {
 public:
@@ -121,6 +123,40 @@ public:
   uint32_t blitHookContext = 0;
   FillHook fillHook = nullptr;
   uint32_t fillHookContext = 0;
+
+  // Band painting of tiled images (QonXTccbDispPaint.cpp). Placements map
+  // image to window pixels (null: identity); statuses are 16-bit.
+  //
+  // The image (null: background only where fill-outside is set) into rect;
+  // with fill-outside, the parts of rect outside the image get background.
+  int16_t PaintImage(plat::DeviceContext* dc, const QonZRect& rect, QonZTccb* image,
+                     const QonZScaleOffset* placement);
+  // Rect from one image: whole blocks at scale 1, scaled blocks up to 16,
+  // PaintImages above. 0xFFFF (nothing painted) when the band holds no
+  // whole block; -10403 when a block could not be read.
+  int16_t PaintImageArea(plat::DeviceContext* dc, const QonZRect& rect, QonZTccb* image,
+                         const QonZScaleOffset* placement);
+  // Image 0 copied, the others blended by alpha over it, band by band.
+  int16_t PaintImages(plat::DeviceContext* dc, const QonZRect& rect, QonZTccb* const* images,
+                      const QonZScaleOffset* const* placements, int32_t count);
+  // As PaintImages; images 1 and up with a table (non-null) go through it.
+  int16_t PaintImagesConverted(plat::DeviceContext* dc, const QonZRect& rect, QonZTccb* const* images,
+                               const QonZScaleOffset* const* placements, const LookUpTableSet* const* tables,
+                               int32_t count);
+  // One band (at most the band size from band's top-left) of the image into
+  // the band surface; covered gets the band part, imagePart the image's.
+  int16_t ComposeBand(const QonZRect& band, QonZTccb* image, const QonZScaleOffset* placement, QonZRect* covered,
+                      QonZRect* imagePart, bool blend);
+  int16_t ComposeBandConverted(const QonZRect& band, QonZTccb* image, const QonZScaleOffset* placement,
+                               QonZRect* covered, QonZRect* imagePart, bool blend, const LookUpTableSet* table);
+  // Whole blocks from (firstColumn, firstRow) into the band from its
+  // top-left; a block that cannot be read is painted as missing. Nonzero
+  // when a kernel used the MMX state.
+  uint32_t CopyBlocks(QonZTccb* image, int32_t blockWidth, int32_t blockHeight, int32_t columns, int32_t rows,
+                      int32_t firstColumn, int32_t firstRow);
+  // 0 unknown (or not 4 bytes a pixel), 1 mixed, 2 all alpha 0, 3 all 255;
+  // computed once and kept with the block's handle.
+  static uint8_t GetBlockAlphaClass(QonZTccb* image, int32_t column, int32_t row);
 
   // The capability word SelectKernels uses in place of the processor's
   // (tests force each class through it); off: GetCpuFeatures.

@@ -1,5 +1,6 @@
 #include "platform/DeviceContext.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -217,6 +218,13 @@ bool DeviceContext::LineTo(int32_t x, int32_t y) {
       px = from.x + sx * ((2 * i * adx + ady) / (2 * ady));
     }
     if (px < INT32_MIN || px > INT32_MAX || py < INT32_MIN || py > INT32_MAX) continue;
+    if (pen_.width > 1) {
+      // A square of the pen's width around the line pixel.
+      const int64_t l = px - pen_.width / 2, t = py - pen_.width / 2;
+      const auto clamp = [](int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); };
+      FillClipped(Rect{clamp(l), clamp(t), clamp(l + pen_.width), clamp(t + pen_.width)}, stored, rop2_);
+      continue;
+    }
     Plot(static_cast<int32_t>(px), static_cast<int32_t>(py), stored, rop2_);
   }
   return true;
@@ -231,11 +239,18 @@ bool DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t 
   Rect inside{left, top, right, bottom};
   if (pen_.style != kPenNull) {
     const uint32_t p = l.Encode(ColorRefToXrgb(pen_.colour));
-    FillClipped(Rect{left, top, right, top + 1}, p, rop2_);
-    if (bottom - top > 1) FillClipped(Rect{left, bottom - 1, right, bottom}, p, rop2_);
-    FillClipped(Rect{left, top + 1, left + 1, bottom - 1}, p, rop2_);
-    if (right - left > 1) FillClipped(Rect{right - 1, top + 1, right, bottom - 1}, p, rop2_);
-    inside = Rect{left + 1, top + 1, right - 1, bottom - 1};
+    // The outline lies inside the rectangle, as wide as the pen (at most
+    // the whole rectangle).
+    const int32_t w = std::max(1, pen_.width);
+    const int32_t tx = int32_t(std::min<int64_t>(w, int64_t{right} - left));
+    const int32_t ty = int32_t(std::min<int64_t>(w, int64_t{bottom} - top));
+    FillClipped(Rect{left, top, right, top + ty}, p, rop2_);
+    if (bottom - top > ty) FillClipped(Rect{left, bottom - ty, right, bottom}, p, rop2_);
+    if (bottom - top > 2 * ty) {
+      FillClipped(Rect{left, top + ty, left + tx, bottom - ty}, p, rop2_);
+      if (right - left > tx) FillClipped(Rect{right - tx, top + ty, right, bottom - ty}, p, rop2_);
+    }
+    inside = Rect{left + tx, top + ty, right - tx, bottom - ty};
   }
   if (brush_.style != kBrushNull && !inside.IsEmpty())
     FillClipped(inside, l.Encode(ColorRefToXrgb(brush_.colour)), rop2_);
@@ -404,6 +419,73 @@ int32_t DeviceContext::RealizePalette() {
     table[i] = RgbQuad{e.blue, e.green, e.red, 0};
   }
   return bitmap_->SetColorTable(0, n, table);
+}
+
+}  // namespace plat
+
+namespace plat {
+
+int32_t DeviceContext::ExtSelectClipRegion(const Region* region, int32_t mode) {
+  switch (mode) {
+    case kRgnCopy:
+      SelectClipRegion(region);
+      break;
+    case kRgnAnd:
+      if (!region) return 0;
+      if (!clip_) {
+        clip_ = *region;
+      } else {
+        Region both;
+        for (const Rect& a : clip_->Rects())
+          for (const Rect& b : region->Rects()) both.Union(Intersect(a, b));
+        clip_ = both;
+      }
+      break;
+    case kRgnOr:
+      if (!region) return 0;
+      if (clip_)
+        for (const Rect& r : region->Rects()) clip_->Union(r);
+      break;
+    case kRgnDiff:
+      if (!region) return 0;
+      if (!clip_) clip_ = Region(bitmap_ ? bitmap_->Bounds() : Rect{});
+      for (const Rect& r : region->Rects()) clip_->Exclude(r);
+      break;
+    default:
+      return 0;
+  }
+  return clip_ ? int32_t(clip_->Rects().size()) : 1;
+}
+
+bool DeviceContext::ScrollDC(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update,
+                             Rect* updateRect) {
+  if (!bitmap_) return false;
+  const Rect bounds = bitmap_->Bounds();
+  const Rect c = Intersect(clip ? *clip : bounds, bounds);
+  const Rect source = Intersect(scroll ? *scroll : bounds, c);
+  const auto moved = [](int32_t v, int32_t d) {
+    return int32_t(std::clamp<int64_t>(int64_t{v} + d, INT32_MIN, INT32_MAX));
+  };
+  const Rect target = Intersect(
+      Rect{moved(source.left, dx), moved(source.top, dy), moved(source.right, dx), moved(source.bottom, dy)}, c);
+  if (!target.IsEmpty()) {
+    // Through a copy, so overlapping moves read the old pixels.
+    const int32_t w = target.right - target.left, h = target.bottom - target.top;
+    std::unique_ptr<DeviceContext> copy = CreateMemory(this);
+    std::shared_ptr<Bitmap> pixels = Bitmap::CreateSection(w, -h, bitmap_->BitCount());
+    if (!copy || !pixels) return false;
+    copy->SelectBitmap(pixels);
+    std::optional<Region> saved = clip_;
+    clip_.reset();
+    copy->BitBlt(0, 0, w, h, this, target.left - dx, target.top - dy, kSrcCopy);
+    BitBlt(target.left, target.top, w, h, copy.get(), 0, 0, kSrcCopy);
+    clip_ = saved;
+  }
+  Region exposed(source);
+  exposed.Exclude(target);
+  if (update) *update = exposed;
+  if (updateRect) *updateRect = exposed.Bounds();
+  return true;
 }
 
 }  // namespace plat

@@ -34,7 +34,9 @@ enum : int32_t {
   kBrushNull = 1,
 };
 
-// Pens are one pixel wide whatever width they carry.
+// Solid pens draw lines as squares of their width around each line pixel
+// and rectangle outlines of their width inside the rectangle; null pens
+// draw nothing.
 struct Pen {
   int32_t style = kPenSolid;
   int32_t width = 1;
@@ -47,6 +49,8 @@ struct Brush {
   bool operator==(const Brush&) const = default;
 };
 inline Pen SolidPen(ColorRef c) { return Pen{kPenSolid, 1, c}; }
+// A width below 1 draws as 1.
+inline Pen SolidPen(ColorRef c, int32_t width) { return Pen{kPenSolid, width, c}; }
 inline Pen NullPen() { return Pen{kPenNull, 1, 0}; }
 inline Brush SolidBrush(ColorRef c) { return Brush{kBrushSolid, c}; }
 inline Brush NullBrush() { return Brush{kBrushNull, 0}; }
@@ -182,6 +186,17 @@ public:
   int32_t RealizePalette();
   // Fills r with a colour (no raster operation, clipped).
   bool FillSolidRect(const Rect& r, ColorRef c) { return FillRect(r, SolidBrush(c)); }
+  // Combines region (null: none) with the clip: kRgnCopy selects it,
+  // kRgnAnd and kRgnOr intersect or unite, kRgnDiff removes it (starting
+  // from the whole bitmap when there is no clip). The clip's rectangle
+  // count, or 0 for an unknown mode or a region missing where one is needed.
+  int32_t ExtSelectClipRegion(const Region* region, int32_t mode);
+  // Moves the pixels of scroll (null: the bitmap) inside clip (null: the
+  // bitmap) by (dx, dy); pixels moved outside clip are dropped. The area of
+  // scroll and clip that received no moved pixels goes to update (when
+  // given, replacing its contents) and its bounds to updateRect. False
+  // without a bitmap.
+  bool ScrollDC(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update, Rect* updateRect);
 
 private:
   explicit DeviceContext(int32_t referenceBits) : referenceBits_(referenceBits) {}

@@ -115,4 +115,12 @@ enum : int32_t {
   kMmText = 1,
 };
 
+// How DeviceContext::ExtSelectClipRegion combines a region with the clip.
+enum : int32_t {
+  kRgnAnd = 1,
+  kRgnOr = 2,
+  kRgnDiff = 4,
+  kRgnCopy = 5,
+};
+
 }  // namespace plat

@@ -1,5 +1,8 @@
 #include "platform/Region.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace plat {
 
 namespace {
@@ -76,6 +79,21 @@ void Region::Offset(int32_t dx, int32_t dy) {
     r.top += dy;
     r.bottom += dy;
   }
+}
+
+uint32_t GetRegionData(const Region& region, uint32_t bytes, void* out) {
+  const size_t count = region.Rects().size();
+  const size_t need = sizeof(RegionDataHeader) + count * sizeof(Rect);
+  if (need > UINT32_MAX) return 0;
+  if (!out) return uint32_t(need);
+  if (bytes < need) return 0;
+  RegionDataHeader h;
+  h.count = uint32_t(count);
+  h.rectBytes = uint32_t(count * sizeof(Rect));
+  h.bound = region.Bounds();
+  std::memcpy(out, &h, sizeof h);
+  if (count) std::memcpy(static_cast<uint8_t*>(out) + sizeof h, region.Rects().data(), count * sizeof(Rect));
+  return uint32_t(need);
 }
 
 }  // namespace plat

@@ -27,4 +27,16 @@ private:
   std::vector<Rect> rects_;
 };
 
+// The region as a block: this header, then count rectangles.
+struct RegionDataHeader {
+  uint32_t size = 32;  // of the header
+  uint32_t type = 1;   // rectangles
+  uint32_t count = 0;
+  uint32_t rectBytes = 0;
+  Rect bound;
+};
+// Bytes the block of region takes when out is null; else the block is
+// written to out when it fits in bytes (the bytes written), 0 otherwise.
+uint32_t GetRegionData(const Region& region, uint32_t bytes, void* out);
+
 }  // namespace plat

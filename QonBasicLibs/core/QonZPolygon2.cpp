@@ -1,6 +1,7 @@
 // Point list operations of the polygon.
 #include "QonBasicLibs/core/QonZPolygon2.h"
 
+#include <cmath>
 #include <cstring>
 
 #include "QonBasicLibs/core/QonZFileFormat.h"
@@ -73,4 +74,16 @@ int16_t QonZPolygon2::Read(QonZFileFormat* stream) {
     AddPoint(QonZVector2(GetDouble(b), GetDouble(b + 8)));
   }
   return 0;
+}
+
+int32_t QonZPolygon2::FindPointNear(const QonZVector2& p, double tolX, double tolY, int32_t first, int32_t last) {
+  const int32_t n = GetCount();
+  if (n <= 0) return -1;
+  if (first < 0) first = 0;
+  if (last < 0 || last >= n) last = n - 1;
+  for (int32_t i = first; i <= last; ++i) {
+    const QonZVector2 q = GetPoint(i);
+    if (std::fabs(q.x - p.x) <= tolX && std::fabs(q.y - p.y) <= tolY) return i;
+  }
+  return -1;
 }

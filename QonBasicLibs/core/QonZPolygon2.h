@@ -28,6 +28,10 @@ public:
   // Unlinks the first point and returns it; (0, 0) when empty.
   QonZVector2 RemoveHead();
   void RemoveAll();
+  // Index of the first point from first to last with |dx| <= tolX and
+  // |dy| <= tolY from p: a negative first means 0, a negative last or one
+  // past the end means the last point; -1 when none lies there.
+  int32_t FindPointNear(const QonZVector2& p, double tolX, double tolY, int32_t first, int32_t last);
 
   // Stream form: u32 count, then x and y as doubles for each point.
   int16_t Write(QonZFileFormat* stream);

@@ -174,3 +174,27 @@ QonZRectList QonZRectList::GetMerged() {
   MakeMerged(&result, this);
   return result;
 }
+
+void QonZRectList::ClipToRect(const QonZRect& r) {
+  for (int32_t n = GetCount(); n > 0; --n) {
+    const QonZRect part = RemoveHead() & r;
+    if (!part.IsEmpty()) AddTail(part);
+  }
+}
+
+void QonZRectList::CopyFrom(QonZRectList* other) {
+  if (!other || other == this) return;
+  for (int32_t i = 0, n = other->GetCount(); i < n; ++i) AddTail(other->GetAt(i));
+}
+
+bool QonZRectList::IntersectsRect(const QonZRect& r) {
+  for (int32_t i = 0, n = GetCount(); i < n; ++i) {
+    if (QonZRect::Intersects(r, GetAt(i))) return true;
+  }
+  return false;
+}
+
+QonZRectListElement* QonZRectList::PopHeadElement() {
+  QonZSpinLockGuard g(&lock_);
+  return list_.RemoveHead();
+}

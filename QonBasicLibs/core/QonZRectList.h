@@ -52,6 +52,15 @@ public:
   static void MakeMerged(QonZRectList* result, QonZRectList* source);
   QonZRectList GetMerged();
 
+  // Replaces every rectangle by its overlap with r; empty overlaps drop out.
+  void ClipToRect(const QonZRect& r);
+  // Appends copies of the other's rectangles, in order (the other is kept).
+  void CopyFrom(QonZRectList* other);
+  // True when r and some rectangle of the list are non-empty and overlap.
+  bool IntersectsRect(const QonZRect& r);
+  // Unlinks the head element and hands it to the caller; null when empty.
+  QonZRectListElement* PopHeadElement();
+
 private:
   // Inserts a copy of r at index k; nothing when k is outside 0..count.
   void InsertAt(int32_t index, const QonZRect& r);

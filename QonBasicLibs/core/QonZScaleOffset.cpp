@@ -93,18 +93,35 @@ QonZRect QonZScaleOffset::InverseTransformRect(const QonZRect& r) const {
           int32_t(Mul(r.bottom - oy, g))};
 }
 
-QonZRect QonZScaleOffset::CoveringSourceRect(const QonZRect& destination) const {
-  QonZRect r = InverseTransformRect(destination);
+namespace {
+// Starts from start = toward(target) and widens it a pixel at a time on each
+// side whose mapping back does not yet reach target's edge.
+template <class Toward, class Back>
+QonZRect WidenUntilCovering(const QonZRect& target, Toward toward, Back back) {
+  QonZRect r = toward(target);
   for (int step = 0; step < 64; ++step) {
-    const QonZRect f = TransformRect(r);
+    const QonZRect f = back(r);
     bool widened = false;
-    if (f.left > destination.left && r.left > INT32_MIN) --r.left, widened = true;
-    if (f.top > destination.top && r.top > INT32_MIN) --r.top, widened = true;
-    if (f.right < destination.right && r.right < INT32_MAX) ++r.right, widened = true;
-    if (f.bottom < destination.bottom && r.bottom < INT32_MAX) ++r.bottom, widened = true;
+    if (f.left > target.left && r.left > INT32_MIN) --r.left, widened = true;
+    if (f.top > target.top && r.top > INT32_MIN) --r.top, widened = true;
+    if (f.right < target.right && r.right < INT32_MAX) ++r.right, widened = true;
+    if (f.bottom < target.bottom && r.bottom < INT32_MAX) ++r.bottom, widened = true;
     if (!widened) break;
   }
   return r;
+}
+}  // namespace
+
+QonZRect QonZScaleOffset::CoveringSourceRect(const QonZRect& destination) const {
+  return WidenUntilCovering(
+      destination, [this](const QonZRect& r) { return InverseTransformRect(r); },
+      [this](const QonZRect& r) { return TransformRect(r); });
+}
+
+QonZRect QonZScaleOffset::WindowRectCovering(const QonZRect& image) const {
+  return WidenUntilCovering(
+      image, [this](const QonZRect& r) { return TransformRect(r); },
+      [this](const QonZRect& r) { return InverseTransformRect(r); });
 }
 
 QonZScaleOffset QonZScaleOffset::Compose(const QonZScaleOffset& b) const {

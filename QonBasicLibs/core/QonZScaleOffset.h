@@ -62,6 +62,11 @@ public:
   // inverse mapping, widened a pixel at a time on each side that does not
   // yet reach the destination's edge (a bounded number of steps).
   QonZRect CoveringSourceRect(const QonZRect& destination) const;
+  // The image rectangle whose forward mapping covers the window rectangle.
+  QonZRect ImageRectCovering(const QonZRect& window) const { return CoveringSourceRect(window); }
+  // The window rectangle whose inverse mapping covers the image rectangle:
+  // the forward mapping, widened a pixel at a time on each short side.
+  QonZRect WindowRectCovering(const QonZRect& image) const;
 
   // The 32-byte record: u32 version 0, u32 length, scale, offset x, offset y.
   int16_t WriteTo(QonZFileFormat* stream) const;

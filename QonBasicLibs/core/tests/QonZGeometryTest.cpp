@@ -269,3 +269,22 @@ TEST(ScaleOffset, ComposeRelativeAndScaleAround) {
   EXPECT_FALSE(QonZScaleOffset(1.0, QonZVector2(0.1, 0)) != QonZScaleOffset(1.0, QonZVector2(0.2, 0)));
   EXPECT_TRUE(QonZScaleOffset(1.0, QonZVector2(0.1, 0)) != QonZScaleOffset(1.0, QonZVector2(0.6, 0)));
 }
+
+TEST(ScaleOffset, CoveringRectanglesInBothDirections) {
+  const double scales[] = {0.25, 0.3, 1.0, 1.7, 3.0, 16.0};
+  const QonZRect rects[] = {{0, 0, 10, 10}, {-13, 7, 29, 8}, {5, -40, 6, -39}, {100, 200, 1000, 777}};
+  for (double s : scales) {
+    QonZScaleOffset t;
+    ASSERT_EQ(t.SetXY(s, 3.4, -7.6), 0);
+    for (const QonZRect& r : rects) {
+      SCOPED_TRACE(testing::Message() << s << " " << r.left << "," << r.top);
+      const QonZRect image = t.ImageRectCovering(r);
+      EXPECT_EQ(image, t.CoveringSourceRect(r));
+      const QonZRect f = t.TransformRect(image);
+      EXPECT_TRUE(f.left <= r.left && f.top <= r.top && f.right >= r.right && f.bottom >= r.bottom);
+      const QonZRect window = t.WindowRectCovering(r);
+      const QonZRect b = t.InverseTransformRect(window);
+      EXPECT_TRUE(b.left <= r.left && b.top <= r.top && b.right >= r.right && b.bottom >= r.bottom);
+    }
+  }
+}

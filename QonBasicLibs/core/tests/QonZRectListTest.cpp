@@ -178,3 +178,58 @@ TEST(Polygon2, PointsInOrderAndZeroOutOfRange) {
   EXPECT_EQ(p.GetCount(), 0);
   EXPECT_EQ(p.RemoveHead().y, 0);
 }
+
+TEST(RectList, ClipCopyOverlapAndHeadHandOver) {
+  QonZRectList l;
+  l.AddTail(QonZRect(0, 0, 10, 10));
+  l.AddTail(QonZRect(20, 0, 30, 10));
+  l.AddTail(QonZRect(5, 5, 25, 8));
+  QonZRectList copy;
+  copy.CopyFrom(&l);
+  ASSERT_EQ(copy.GetCount(), 3);
+  EXPECT_EQ(l.GetCount(), 3);
+  EXPECT_EQ(copy.GetAt(2), QonZRect(5, 5, 25, 8));
+
+  l.ClipToRect(QonZRect(8, 0, 22, 6));
+  ASSERT_EQ(l.GetCount(), 3);
+  EXPECT_EQ(l.GetAt(0), QonZRect(8, 0, 10, 6));
+  EXPECT_EQ(l.GetAt(1), QonZRect(20, 0, 22, 6));
+  EXPECT_EQ(l.GetAt(2), QonZRect(8, 5, 22, 6));
+  l.ClipToRect(QonZRect(100, 100, 200, 200));
+  EXPECT_EQ(l.GetCount(), 0);
+
+  struct Case {
+    QonZRect r;
+    bool meets;
+  } cases[] = {{{9, 9, 11, 11}, true},   {{10, 0, 20, 5}, false}, {{12, 6, 13, 7}, true},
+               {{12, 6, 12, 7}, false},  {{-5, -5, 0, 0}, false}, {{29, 9, 40, 40}, true}};
+  for (const Case& c : cases) EXPECT_EQ(copy.IntersectsRect(c.r), c.meets) << c.r.left << "," << c.r.top;
+  QonZRectList empty;
+  EXPECT_FALSE(empty.IntersectsRect(QonZRect(0, 0, 1, 1)));
+
+  QonZRectListElement* head = copy.PopHeadElement();
+  ASSERT_NE(head, nullptr);
+  EXPECT_EQ(head->value, QonZRect(0, 0, 10, 10));
+  EXPECT_TRUE(head->IsFree());
+  EXPECT_EQ(copy.GetCount(), 2);
+  delete head;
+  EXPECT_EQ(empty.PopHeadElement(), nullptr);
+}
+
+TEST(Polygon2, FindPointNearWithinTolerancesAndIndexRange) {
+  QonZPolygon2 p;
+  for (double x : {0.0, 10.0, 20.0, 10.0}) p.AddPoint({x, x / 2});
+  struct Case {
+    QonZVector2 at;
+    double tx, ty;
+    int32_t first, last, want;
+  } cases[] = {
+      {{10.5, 5.5}, 1, 1, 0, 3, 1},    {{10.5, 5.5}, 1, 1, 2, 3, 3},   {{10.5, 5.5}, 1, 1, 2, 2, -1},
+      {{10.5, 5.5}, 0.4, 1, 0, 3, -1}, {{1, 0}, 1, 0, -7, -1, 0},      {{10, 5}, 0, 0, 3, 99, 3},
+      {{10, 5}, 0, 0, 3, 1, -1},       {{50, 50}, 1, 1, 0, -1, -1},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(p.FindPointNear(c.at, c.tx, c.ty, c.first, c.last), c.want) << c.first << ".." << c.last;
+  QonZPolygon2 none;
+  EXPECT_EQ(none.FindPointNear({0, 0}, 1, 1, 0, -1), -1);
+}
