@@ -76,3 +76,9 @@ struct QonZPoint;
 // encoder's status: 0, or non-zero when nothing fits or encoding failed.
 int16_t EncodeTccbToJpegBuffer(QonZTccb* image, QonZBuffer<uint8_t>* buffer, const QonZPoint* box,
                                int32_t byteLimit, int32_t quality);
+
+class QonFBSBitmap;
+
+// A bitmap drawing object over the 4-byte tile image, which it takes over;
+// null (the caller keeps the image) when it cannot be made.
+QonFBSBitmap* WrapTccbAsBitmap(QonZTccb* tccb);

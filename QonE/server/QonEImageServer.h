@@ -32,6 +32,7 @@
 #include "QonE/server/QonEImageTypeDefine.h"
 
 class QonEImageInfo;
+class QonFBSBitmap;
 class QonZProgress;
 class QonZTccb;
 class QonZTiffExif;
@@ -103,12 +104,14 @@ public:
   // The result tile image, not handed over.
   virtual QonZTccb* GetTccb();
   virtual int16_t ReleaseTccb();
-  // The rectangle (null: GetRect) as a new 4-byte tile image of 8-bit
-  // pixels at the node's coordinates, handed over (DeleteSelf). 32-bit
-  // nodes must range over 0..255; 48- and 64-bit nodes go through level
-  // maps from their minimum and maximum pixel to 0..255. Null on failure
-  // and for other depths; the result tile image is released in every case.
-  virtual QonZTccb* ReadAllToTccb(const QonZRect* rect);
+  // The rectangle (null: GetRect) as a new bitmap drawing object over a
+  // 4-byte tile image of 8-bit pixels, handed over (delete). The image keeps
+  // the node's coordinates; the object's placement moves its top-left
+  // corner to the origin. 32-bit nodes must range over 0..255; 64-bit
+  // nodes go through level maps from their minimum and maximum pixel to
+  // 0..255. Null on failure and for other depths; the result tile image is
+  // released in every case.
+  virtual QonFBSBitmap* ReadAllToTccb(const QonZRect* rect);
 
   // Zero-terminated reduction factors the node serves; {1} here.
   virtual const int32_t* GetReductionList();

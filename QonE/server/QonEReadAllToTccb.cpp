@@ -1,12 +1,11 @@
-// Whole-image reads of a node into 8-bit pixels; see QonEImageServer.h.
-//
-// The result stands where the bitmap drawing object of the bitmap surfaces
-// will wrap it: an image of 4 bytes a pixel whose valid rectangle keeps the
-// node's coordinates (the wrapper's placement is scale 1 with the offset
-// minus that rectangle's top-left corner).
+// Whole-image reads of a node into a bitmap drawing object of 8-bit pixels;
+// see QonEImageServer.h.
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/drawing/DrawingObjectFactory.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLevelMap.h"
 #include "QonBasicLibs/drawing/QonZTccbConvert.h"
+#include "QonE/server/QonEConvertLine.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonE/server/QonEImageServer.h"
@@ -33,7 +32,9 @@ QonZTccb* ConvertTo32(QonZTccb* image, const uint16_t mn[4], const uint16_t mx[4
 }
 }  // namespace
 
-QonZTccb* QonEImageServer::ReadAllToTccb(const QonZRect* rect) {
+QonFBSBitmap* WrapTccbAsBitmap(QonZTccb* tccb) { return CreateBSBitmapLayer(tccb, 4, nullptr, 0, 0, nullptr); }
+
+QonFBSBitmap* QonEImageServer::ReadAllToTccb(const QonZRect* rect) {
   if (ReadRect(rect, nullptr) != 0) {
     ReleaseTccb();
     return nullptr;
@@ -52,18 +53,27 @@ QonZTccb* QonEImageServer::ReadAllToTccb(const QonZRect* rect) {
   uint16_t mn[4], mx[4];
   GetMinPixel(mn);
   GetMaxPixel(mx);
-  QonZTccb* out = nullptr;
+  // The 8-bit image: the copy itself, or its conversion through level maps.
+  QonZTccb* image = nullptr;
   switch (copy->GetBytesPerPixel()) {
     case 4:
       if (mn[0] == 0 && mn[1] == 0 && mn[2] == 0 && mx[0] == 255 && mx[1] == 255 && mx[2] == 255) {
-        out = copy;
+        image = copy;
         copy = nullptr;
       }
       break;
-    case 8: out = ConvertTo32(copy, mn, mx); break;
+    case 8: image = ConvertTo32(copy, mn, mx); break;
     default: break;
   }
   if (copy) copy->DeleteSelf();
+  QonFBSBitmap* bitmap = image ? WrapTccbAsBitmap(image) : nullptr;
+  if (image && !bitmap) image->DeleteSelf();
+  if (bitmap) {
+    // Scale 1, the image's top-left corner at the origin.
+    QonZRect valid;
+    image->GetRect(&valid);
+    bitmap->SetPlacement(QonZScaleOffset(1.0, QonZVector2(-valid.left, -valid.top)), nullptr);
+  }
   ReleaseTccb();
-  return out;
+  return bitmap;
 }

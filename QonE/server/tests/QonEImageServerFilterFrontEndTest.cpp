@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "EngineTestSupport.h"
 #include "QonBasicLibs/colour/QonZColorConversionBlock.h"
 #include "QonBasicLibs/colour/QonZSplineCurveSet3.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonE/server/QonEBackEndConversion.h"
 #include "QonE/server/QonEConvertLine.h"
@@ -302,7 +304,9 @@ TEST_F(ReadAllToTccbTest, SixteenAndEightBitNodes) {
   QonZObjRef hold = Hold(src);
   QonEImageServerFilterFrontEnd fe;
   ASSERT_EQ(fe.Connect(hold), 0);
-  QonZTccb* t = fe.ReadAllToTccb(nullptr);
+  std::unique_ptr<QonFBSBitmap> b(fe.ReadAllToTccb(nullptr));
+  ASSERT_NE(b, nullptr);
+  QonZTccb* t = b->GetTccb(0);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->GetBytesPerPixel(), 4);
   EXPECT_EQ(fe.GetTccb(), nullptr);  // released
@@ -316,16 +320,19 @@ TEST_F(ReadAllToTccbTest, SixteenAndEightBitNodes) {
       bad += q[3] != 255;
     }
   EXPECT_EQ(bad, 0);
-  t->DeleteSelf();
+  b.reset();
 
-  // A part of it keeps the node's coordinates.
+  // A part of it keeps the node's coordinates in the image; the object's
+  // placement puts its corner at the origin.
   const QonZRect part(3, 2, 10, 5);
-  t = fe.ReadAllToTccb(&part);
-  ASSERT_NE(t, nullptr);
-  QonZRect valid;
-  t->GetRect(&valid);
+  b.reset(fe.ReadAllToTccb(&part));
+  ASSERT_NE(b, nullptr);
+  QonZRect valid, placed;
+  b->GetTccb(0)->GetRect(&valid);
   EXPECT_EQ(valid, part);
-  t->DeleteSelf();
+  b->GetPlacedRect(&placed, nullptr);
+  EXPECT_EQ(placed, QonZRect(0, 0, 7, 3));
+  b.reset();
 
   // Raw 16-bit nodes and 8-bit nodes outside 0..255 are refused.
   const int32_t before = TccbCount();
@@ -337,12 +344,12 @@ TEST_F(ReadAllToTccbTest, SixteenAndEightBitNodes) {
   EXPECT_EQ(dim->ReadAllToTccb(nullptr), nullptr);
   auto* plain = new Source(4, 4, 32, 255, 255);
   QonZObjRef holdPlain = Hold(plain);
-  t = plain->ReadAllToTccb(nullptr);
-  ASSERT_NE(t, nullptr);
+  b.reset(plain->ReadAllToTccb(nullptr));
+  ASSERT_NE(b, nullptr);
   uint8_t q[4];
-  t->GetPixel(3, 3, q);
+  b->GetTccb(0)->GetPixel(3, 3, q);
   EXPECT_EQ(std::vector<uint8_t>(q, q + 4), plain->Pixel(3, 3));
-  t->DeleteSelf();
+  b.reset();
   EXPECT_EQ(TccbCount(), before);
 }
 
