@@ -226,6 +226,38 @@ TEST_F(QonEBSPreviewTest, PixelUnderADisplayPoint) {
   EXPECT_EQ(Of(p)->GetPixel(px, 1, 1, 0), int16_t(0xFFFF));
 }
 
+TEST_F(QonEBSPreviewTest, RenderingsDrawnThroughTheBaseAnswerCachedPixels) {
+  std::vector<QonZObjRef> levels;
+  QonZObjRef p = Pyramid({1, 2}, &levels);
+  auto* level0 = static_cast<PatternSource*>(levels[0].object);
+  uint8_t px[4];
+  EXPECT_EQ(Of(p)->GetCachedPixel(px, 10, 12), -1);  // nothing drawn yet
+  // Drawn at full size over the top-left quarter: level 0's pixels.
+  QonZObjRef rendering;
+  QonZScaleOffset where;
+  QonZRectList region(QonZRect(0, 0, 32, 32));
+  ASSERT_EQ(Of(p)->GetRendering(&rendering, &where, &region, 1), 0);
+  EXPECT_FALSE(Of(p)->IsTileImageOpen());
+  EXPECT_EQ(Of(p)->GetCurrentLevel(), 0);
+  ASSERT_EQ(Of(p)->GetCachedPixel(px, 10, 12), 0);
+  EXPECT_EQ(std::vector<uint8_t>(px, px + 4), level0->Pixel(10, 12));
+  // Drawn at half size too: level 1, but the finer rendering still answers.
+  QonZObjRef half;
+  QonZScaleOffset small(0.5, QonZVector2(0, 0));
+  QonZRectList all(QonZRect(0, 0, 32, 32));
+  ASSERT_EQ(Of(p)->GetRendering(&half, &small, &all, 1), 0);
+  EXPECT_EQ(Of(p)->GetCurrentLevel(), 1);
+  ASSERT_EQ(Of(p)->GetCachedPixel(px, 10, 12), 0);
+  EXPECT_EQ(std::vector<uint8_t>(px, px + 4), level0->Pixel(10, 12));
+  // Drawing cells are 128 pixels: the full-size rendering holds the whole
+  // image, and shown at half size it still is the finest. A display pixel
+  // is looked up at its centre.
+  Of(p)->SetScale(0.5);
+  ASSERT_EQ(Of(p)->GetCachedPixel(px, 25, 26), 0);
+  EXPECT_EQ(std::vector<uint8_t>(px, px + 4), level0->Pixel(51, 53));
+  EXPECT_EQ(Of(p)->GetCachedPixel(px, 40, 40), -1);  // outside the image
+}
+
 TEST_F(QonEBSPreviewTest, LayersArePlacedOverTheFirstAboutItsCentre) {
   std::vector<QonZObjRef> layers{Level(63, 47, 1), Level(32, 24, 1), QonZObjRef(), Level(16, 12, 1)};
   QonZObjRef holder;
