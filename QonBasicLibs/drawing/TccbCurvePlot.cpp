@@ -31,10 +31,7 @@ QonZPoint TccbCurvePlot::MapPoint(const QonZVector2& p) const {
 }
 
 void TccbCurvePlot::LineTo(QonZTccb* t, const QonZPoint& to, const uint8_t* pixel) {
-  // A line of no length sets its one pixel (the line drawing divides by
-  // the length).
-  if (to == pen_) t->SetPixel(to.x, to.y, pixel);
-  else TccbDrawLine(t, pen_, to, pixel);
+  TccbDrawLine(t, pen_, to, pixel);
   pen_ = to;
 }
 

@@ -107,6 +107,7 @@ int16_t TccbDrawLine(QonZTccb* t, const QonZPoint& from, const QonZPoint& to, co
   if (!t) return 0;
   int16_t st = t->SetPixel(from.x, from.y, pixel);
   const int64_t dx = int64_t{to.x} - from.x, dy = int64_t{to.y} - from.y;
+  if (dx == 0 && dy == 0) return st;  // a line of no length is its start pixel
   if (std::llabs(dx) <= std::llabs(dy)) {
     const int64_t step = dy < 0 ? -1 : 1;
     for (int64_t i = step; i != dy; i += step) t->SetPixel(int32_t(from.x + i * dx / dy), int32_t(from.y + i), pixel);

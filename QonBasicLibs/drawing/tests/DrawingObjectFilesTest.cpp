@@ -115,8 +115,12 @@ TEST_F(DrawingObjectFiles, ObjectContainersGiveTheStoredObject) {
     stored.SetName("stored text");
     stored.SetRenderMode(5);
     WriteObjectContainer(P("a.qtf"), 3, &stored);
-    stored.SetName("stored bitmap");
-    WriteObjectContainer(P("b.QBF"), 2, &stored);
+    // A bitmap container holds a whole surface record, images included.
+    const uint32_t fill = 0xFF204060u;
+    std::unique_ptr<QonFBSBitmap> surface(CreateBSBitmapLayer(nullptr, 4, &fill, 4, 0, nullptr));
+    ASSERT_NE(surface, nullptr);
+    surface->SetName("stored bitmap");
+    WriteObjectContainer(P("b.QBF"), 2, surface.get());
   }
   std::unique_ptr<QonZBSBase> text(LoadTextObjectFile(P("a.qtf").c_str(), 4, nullptr, 0, 0, nullptr));
   ASSERT_NE(text, nullptr);

@@ -59,6 +59,11 @@ TEST_F(TccbPaint, FillFrameAndLine) {
   for (QonZPoint q : {QonZPoint{0, 0}, {1, 0}, {2, 1}, {3, 1}}) EXPECT_EQ(Get(l, q.x, q.y), p);
   EXPECT_NE(Get(l, 4, 2), p);
   EXPECT_EQ(TccbDrawLine(nullptr, {0, 0}, {1, 1}, &p), 0);
+  // A line of no length sets its one pixel (it used to divide by zero).
+  QonZTccb* dot = Image(3, 3);
+  ASSERT_EQ(TccbDrawLine(dot, {1, 2}, {1, 2}, &p), 0);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(Get(dot, x, y) == p, x == 1 && y == 2) << x << "," << y;
 }
 
 TEST_F(TccbPaint, PlainAreaInsideAndOutside) {
