@@ -210,6 +210,17 @@ public:
   // -1 for a colour outside the positive range, -10101 for a singular matrix.
   int16_t CalcTargetWB(double* redFactor, double* blueFactor, const double source[2], const double target[2],
                        const QonGDevelopParam* set);
+  // Red and blue gains (starting gains written at once) and an exposure
+  // bias that turn the area (5 x 5 at least) into the reference skin
+  // colour; the gains stay within 2500 .. 18000 K and a black-body
+  // deviation of +-0.045. -1 for a dark channel or no usable colour-matrix
+  // preset, -10101 for a singular matrix.
+  int16_t CalcSkinPoint2WBBrightness(double* red, double* blue, double* bias, int32_t left, int32_t top,
+                                     int32_t right, int32_t bottom);
+  // The developed 8-bit pixel at point (blue, green, red, alpha); 0xFFFF
+  // outside the image (the valid rectangle unless the set is in full-size
+  // mode) or when the analysis manager holds no decoded data.
+  int16_t GetDevelopedPixel(uint8_t out[4], const QonZPoint& point);
 
   // --- raw analysis report ----------------------------------------------------------------
   // Receives the report's tab-separated line of key figures (ASCII, no
