@@ -48,6 +48,12 @@ class QonGTypeDefine {};
 // bins or no count.
 double HistogramMean(const uint32_t* counts, int32_t n);
 
+// The caption of a thumbnail cell: three groups of five lines, group g line
+// l (both from 0) at lines[g][l].
+struct QonGFileDataCaption {
+  QonZStringEx2 lines[3][5];
+};
+
 // The record of the main controller's current frame; -1 for none.
 extern std::atomic<int32_t> CurrentRecordId;
 
@@ -238,6 +244,10 @@ public:
   // (path, kind, camera and size; for raw records the valid rectangle, the
   // default gain and the raw statistics). text is replaced; null: nothing.
   void GetInfoTableRow(QonZStringEx2* text, int32_t row);
+  // The caption lines of a thumbnail cell; nothing is filled for a main
+  // path that is not valid, and the Exif lines stay as they were without
+  // Exif data. 0.
+  int16_t GetCaptionText(QonGFileDataCaption* caption);
 
   // --- cache modes ----------------------------------------------------------------------------
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);
@@ -285,6 +295,9 @@ private:
   bool IsCurrentRecord() const { return RecordId == CurrentRecordId.load(std::memory_order_relaxed); }
   int16_t OpenManager(QonEDevelopISManager* manager);
   int16_t FillRawReadParam(const QonGDevelopParam* set, QonBRawReadParam* block);
+  // The information table's white-balance and exposure groups.
+  void AppendWhiteBalanceColumns(QonZStringEx2* text);
+  void AppendExposureColumns(QonZStringEx2* text);
   void MainRect(QonZRect* out, bool force, bool valid);
 
 public:
