@@ -228,6 +228,22 @@ public:
   // mode) or when the analysis manager holds no decoded data.
   int16_t GetDevelopedPixel(uint8_t out[4], const QonZPoint& point);
 
+  // --- colour matching --------------------------------------------------------------------
+  // Develops the chart inside corners (top-left, top-right, bottom-right,
+  // bottom-left, full-size pixels) linearly, measures its patches and fits
+  // matrix (row by row), red and blue gains, brightness (x 128) and the fit's
+  // estimate value with the estimate method (see GetEstimateMethodName) and
+  // its three parameters (null: the fit's own), in working space 0 (sRGB)
+  // or 1 (Adobe RGB). Every output may be null; report (may be null) is
+  // replaced by the fit's text. -1 for a record that is not raw or another
+  // space (before the chart file is read), else the first failure.
+  int16_t CalcColorMatching(double matrix[9], double* redGain, double* blueGain, double* brightness,
+                            double* estimate, const QonZPoint corners[4], const QonYPathSpecA& chartFile,
+                            int32_t method, const double params[3], bool useNonLinear, int32_t space,
+                            QonZStringEx2* report);
+  // The report's name of an estimate method; "Unknown" outside 0..7.
+  static const char* GetEstimateMethodName(int32_t method);
+
   // --- raw analysis report ----------------------------------------------------------------
   // Receives the report's tab-separated line of key figures (ASCII, no
   // line end); null: the line goes nowhere. Returns the previous one.

@@ -18,10 +18,9 @@
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
 
-namespace {
+using qonfd::AppendFormat;
 
-void AppendFormat(QonZStringEx2* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
-void AppendFormat(QonZStringEx2* text, const char* format, ...) {
+void qonfd::AppendFormat(QonZStringEx2* text, const char* format, ...) {
   char line[1024];
   va_list args;
   va_start(args, format);
@@ -29,8 +28,6 @@ void AppendFormat(QonZStringEx2* text, const char* format, ...) {
   va_end(args);
   if (n >= 0) text->Append(line);
 }
-
-}  // namespace
 
 double HistogramMean(const uint32_t* counts, int32_t n) {
   if (!counts || n < 2) return -1.0;

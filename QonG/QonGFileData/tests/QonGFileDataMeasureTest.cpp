@@ -234,10 +234,11 @@ TEST_F(QonGFileDataMeasure, SkinPointGainsAndBias) {
     ASSERT_EQ(own->cm.WBToKelvin(&kelvin, pass.red, pass.blue, &deviation), 0);
     double wantRed = pass.red, wantBlue = pass.blue;
     const bool inRange = kelvin >= 2500 && kelvin <= 18000 && std::fabs(deviation) <= 0.045;
-    if (!inRange)
+    if (!inRange) {
       ASSERT_EQ(own->cm.KelvinToWB(&wantRed, &wantBlue, std::fmax(2500.0, std::fmin(18000.0, kelvin)),
                                    std::fmax(-0.045, std::fmin(0.045, deviation))),
                 0);
+    }
     double red = 0, blue = 0, bias = 99;
     ASSERT_EQ(record.CalcSkinPoint2WBBrightness(&red, &blue, &bias, 10, 10, 11, 11), 0) << c.r;
     EXPECT_NEAR(red, wantRed, 1e-9) << c.r;
