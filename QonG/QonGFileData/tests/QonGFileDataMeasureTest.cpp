@@ -332,3 +332,46 @@ TEST_F(QonGFileDataMeasure, AllTransparentAreaFailsWithoutNaN) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same measurements on flat CFA DNGs (dcraw reads their samples back
+// as written), with a plain sRGB parameter set.
+TEST_F(QonGFileDataMeasure, FlatDngPatches) {
+  struct Case {
+    int r, g, b;
+  };
+  const Case cases[] = {{1000, 2000, 700}, {1800, 1600, 1500}};
+  for (const Case& c : cases) {
+    const std::string script = qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py";
+    ASSERT_TRUE(qontest::RunTool({"python3", script, "--flat", Path("f.dng"), "40", "32", std::to_string(c.r),
+                                  std::to_string(c.g), std::to_string(c.b)}));
+    QonGFileData record;
+    Open(record, {"f.dng"});
+    auto* set = new QonGDevelopParam();
+    set->isRaw = 1;
+    set->cm.SetMethod(QonGDPSetCM::kPresetSRGB);
+    record.DevelopParam.SetLocked(set);
+    double red = 0, blue = 0, rgb[3] = {0, 0, 0};
+    ASSERT_EQ(record.CalcGrayPoint2WB(&red, &blue, 18, 14, 20, 16, rgb, nullptr, false), 0) << c.r;
+    EXPECT_NEAR(red, rgb[1] / rgb[0], 1e-12);
+    EXPECT_NEAR(blue, rgb[1] / rgb[2], 1e-12);
+    EXPECT_NEAR(red, double(c.g) / c.r, 0.05 * c.g / c.r) << c.r;
+    EXPECT_NEAR(blue, double(c.g) / c.b, 0.05 * c.g / c.b) << c.b;
+    double bias = 9;
+    ASSERT_EQ(record.CalcWhitePoint2BiasEV(&bias, 18, 14, 20, 16, 95), 0);
+    EXPECT_GE(bias, -2.0);
+    EXPECT_LE(bias, 2.0);
+    EXPECT_DOUBLE_EQ(bias * 100.0, std::round(bias * 100.0));
+    double skinRed = 0, skinBlue = 0, skinBias = 9;
+    // The plain set's sRGB preset names no colour space: the skin point
+    // fails after writing its starting gains, the flat patch's grey gains.
+    ASSERT_EQ(set->cm.GetAt(QonGDPSetCM::kPresetSRGB)->colorSpace, -1);
+    EXPECT_EQ(record.CalcSkinPoint2WBBrightness(&skinRed, &skinBlue, &skinBias, 18, 14, 20, 16), QON_FD_FAIL);
+    EXPECT_NEAR(skinRed, red, 1e-9);
+    EXPECT_NEAR(skinBlue, blue, 1e-9);
+    EXPECT_EQ(skinBias, 9);
+  }
+}
+
+}  // namespace
