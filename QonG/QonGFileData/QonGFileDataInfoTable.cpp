@@ -108,9 +108,11 @@ void QonGFileData::GetInfoTableRow(QonZStringEx2* text, int32_t row) {
   if (exif) {
     QonZTiffExifTag tag;
     if (exif->GetIfdTag(&tag, 0, 50717, nullptr) == 0 || exif->GetSubIfdTag(&tag, 0, 50717, nullptr) == 0) {
+      // The count comes from the file: stop at the first value not held.
       for (uint32_t i = 0; i < tag.GetCount(); ++i) {
         int32_t v = 0;
-        if (tag.GetIntegerAt(&v, i) == 0) AppendFormat(text, "%4d\t", v);
+        if (tag.GetIntegerAt(&v, i) != 0) break;
+        AppendFormat(text, "%4d\t", v);
       }
     }
   }

@@ -328,7 +328,8 @@ int16_t QonGFileData::CalcSkinPoint2WBBrightness(double* red, double* blue, doub
     inv.MultiplyVector(c, t);
     const QonZVector2 next(QonZLimitValue(0.0, 9.9, r0 * c[0] / c[1]), QonZLimitValue(0.0, 9.9, b0 * c[2] / c[1]));
     f = 3.0 * c[1] * (kSkinLuminance * 0.01) / rgb[1];
-    if (k > 0 && QonZVector2(rk, bk).IsNearVector2(next)) break;
+    // Near within 1e-10 of the new pair's length.
+    if (k > 0 && next.IsNearVector2(QonZVector2(rk, bk))) break;
     rk = next.x;
     bk = next.y;
     const QonZVector2 gains(rk, bk);
