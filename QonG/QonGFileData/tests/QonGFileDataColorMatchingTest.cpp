@@ -148,6 +148,9 @@ TEST_F(QonGFileDataColorMatching, RecoversTheChartsMatrixAndGains) {
   EXPECT_EQ(red2, red);
 }
 
+const QonZMatrix3 kM0(0.82, 0.12, 0.06, 0.1, 0.78, 0.12, 0.08, 0.1, 0.82);
+const double kG0[3] = {1.1, 0.7, 1.4};
+
 TEST_F(QonGFileDataColorMatching, MethodNamesAndEarlyFailures) {
   const struct {
     int32_t method;
@@ -156,9 +159,7 @@ TEST_F(QonGFileDataColorMatching, MethodNamesAndEarlyFailures) {
                {5, "CIE_LUV_LCH"}, {6, "CIE_LAB"}, {7, "CIE_LAB_LCH"}, {8, "Unknown"}, {-1, "Unknown"}};
   for (const auto& n : names) EXPECT_STREQ(QonGFileData::GetEstimateMethodName(n.method), n.name);
 
-  const QonZMatrix3 m0(0.82, 0.12, 0.06, 0.1, 0.78, 0.12, 0.08, 0.1, 0.82);
-  const double g0[3] = {1.1, 0.7, 1.4};
-  MakeChart(m0, g0);
+  MakeChart(kM0, kG0);
   QonGFileData record;
   Open(record, {"chart.nef"});
   double red = 7;
@@ -173,24 +174,7 @@ TEST_F(QonGFileDataColorMatching, MethodNamesAndEarlyFailures) {
   EXPECT_NE(record.CalcColorMatching(nullptr, &red, nullptr, nullptr, nullptr, kCorners, Spec("missing.txt"), 0,
                                      nullptr, false, 0, nullptr),
             0);
-  // The estimate method's name in the report.
-  QonZStringEx2 report;
-  ASSERT_EQ(record.CalcColorMatching(nullptr, nullptr, nullptr, nullptr, nullptr, kCorners, Spec("chartxyy.txt"), 6,
-                                     nullptr, false, 1, &report),
-            0);
-  EXPECT_NE(std::string(report.GetString()).find("\nEstimateMethod=CIE_LAB\n"), std::string::npos);
-  EXPECT_NE(std::string(report.GetString()).find("\n23:ScanColor="), std::string::npos) << report.GetString();
-  // Corners reaching past the image: the cut patches are scanning errors.
-  const QonZPoint shifted[4] = {{-40, kTop}, {-40 + kColumns * kCell, kTop},
-                                {-40 + kColumns * kCell, kTop + kRows * kCell}, {-40, kTop + kRows * kCell}};
-  ASSERT_EQ(record.CalcColorMatching(nullptr, nullptr, nullptr, nullptr, nullptr, shifted, Spec("chart.txt"), 99,
-                                     nullptr, false, 0, &report),
-            0)
-      << report.GetString();
-  const std::string text = report.GetString();
-  EXPECT_NE(text.find("\nEstimateMethod=Unknown\n"), std::string::npos);
-  EXPECT_NE(text.find("\n 0:Scanning Error\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n 5:ScanColor="), std::string::npos) << text;
+  EXPECT_EQ(red, 7);
 
   // A record that is not raw.
   ASSERT_TRUE(qontest::RunTool({"convert", "-size", "16x16", "xc:gray", Path("a.jpg")}));
@@ -199,6 +183,39 @@ TEST_F(QonGFileDataColorMatching, MethodNamesAndEarlyFailures) {
   EXPECT_EQ(jpeg.CalcColorMatching(nullptr, &red, nullptr, nullptr, nullptr, kCorners, Spec("chart.txt"), 0, nullptr,
                                    false, 0, nullptr),
             QON_FD_FAIL);
+}
+
+TEST_F(QonGFileDataColorMatching, ReportNamesTheLabMethod) {
+  MakeChart(kM0, kG0);
+  QonGFileData record;
+  Open(record, {"chart.nef"});
+  QonZStringEx2 report;
+  ASSERT_EQ(record.CalcColorMatching(nullptr, nullptr, nullptr, nullptr, nullptr, kCorners, Spec("chartxyy.txt"), 6,
+                                     nullptr, false, 1, &report),
+            0);
+  const std::string text = report.GetString();
+  EXPECT_NE(text.find("\nEstimateMethod=CIE_LAB\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\n23:ScanColor="), std::string::npos) << text;
+}
+
+TEST_F(QonGFileDataColorMatching, PatchesCutByTheImageEdgeAreScanningErrors) {
+  MakeChart(kM0, kG0);
+  QonGFileData record;
+  Open(record, {"chart.nef"});
+  const QonZPoint shifted[4] = {{-40, kTop}, {-40 + kColumns * kCell, kTop},
+                                {-40 + kColumns * kCell, kTop + kRows * kCell}, {-40, kTop + kRows * kCell}};
+  QonZStringEx2 report;
+  ASSERT_EQ(record.CalcColorMatching(nullptr, nullptr, nullptr, nullptr, nullptr, shifted, Spec("chart.txt"), 99,
+                                     nullptr, false, 0, &report),
+            0)
+      << report.GetString();
+  const std::string text = report.GetString();
+  EXPECT_NE(text.find("\nEstimateMethod=Unknown\n"), std::string::npos);
+  // The windows of columns 0 and 1 lie left of the image, that of column 2
+  // is cut in half; columns 3 to 5 are whole.
+  for (const char* line : {"\n 0:Scanning Error\n", "\n 1:Scanning Error\n", "\n 2:Scanning Error\n",
+                           "\n20:Scanning Error\n", "\n 3:ScanColor=", "\n 5:ScanColor=", "\n23:ScanColor="})
+    EXPECT_NE(text.find(line), std::string::npos) << line << text;
 }
 
 }  // namespace
