@@ -62,16 +62,18 @@ protected:
         text += line;
       }
     std::ofstream(Path("chart.txt"), std::ios::binary) << text;
-    // The same chart with xyY targets: linear sRGB taken to XYZ.
-    std::string xyY = text.substr(0, text.find("TargetColor=")) + "ColorSpace=CIExyY\n";
-    for (int i = 0; i < kColumns * kRows; ++i) {
+    // The chart's lower two rows alone with xyY targets (linear sRGB taken
+    // to XYZ): few patches keep the slower fits short.
+    std::string xyY = "ChartName=Test xyY\nChartRect=0 0 600 200\nPatchCount=6 2\nPatchCenterTopLeft=50 50\n"
+                      "PatchCenterBottomRight=550 150\nPatchWidthHeight=40 40\nColorSpace=CIExyY\n";
+    for (int i = 2 * kColumns; i < kColumns * kRows; ++i) {
       const std::array<double, 3>& t = targets_[size_t(i)];
       const double R = t[2] / 655.35, G = t[1] / 655.35, B = t[0] / 655.35;
       const double X = 0.4124 * R + 0.3576 * G + 0.1805 * B, Y = 0.2126 * R + 0.7152 * G + 0.0722 * B,
                    Z = 0.0193 * R + 0.1192 * G + 0.9505 * B;
       char line[160];
       std::snprintf(line, sizeof line, "TargetColor=%s %d %d %.6f %.6f %.4f\n", i / kColumns == 3 ? "GRAY" : "1",
-                    i % kColumns, i / kColumns, X / (X + Y + Z), Y / (X + Y + Z), Y);
+                    i % kColumns, i / kColumns - 2, X / (X + Y + Z), Y / (X + Y + Z), Y);
       xyY += line;
     }
     std::ofstream(Path("chartxyy.txt"), std::ios::binary) << xyY;
@@ -189,13 +191,18 @@ TEST_F(QonGFileDataColorMatching, ReportNamesTheLabMethod) {
   MakeChart(kM0, kG0);
   QonGFileData record;
   Open(record, {"chart.nef"});
+  const QonZPoint lower[4] = {{kLeft, kTop + 2 * kCell},
+                              {kLeft + kColumns * kCell, kTop + 2 * kCell},
+                              {kLeft + kColumns * kCell, kTop + kRows * kCell},
+                              {kLeft, kTop + kRows * kCell}};
   QonZStringEx2 report;
-  ASSERT_EQ(record.CalcColorMatching(nullptr, nullptr, nullptr, nullptr, nullptr, kCorners, Spec("chartxyy.txt"), 6,
+  ASSERT_EQ(record.CalcColorMatching(nullptr, nullptr, nullptr, nullptr, nullptr, lower, Spec("chartxyy.txt"), 6,
                                      nullptr, false, 1, &report),
             0);
   const std::string text = report.GetString();
   EXPECT_NE(text.find("\nEstimateMethod=CIE_LAB\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\n23:ScanColor="), std::string::npos) << text;
+  EXPECT_NE(text.find("\n11:ScanColor="), std::string::npos) << text;
+  EXPECT_EQ(text.find("Scanning Error"), std::string::npos) << text;
 }
 
 TEST_F(QonGFileDataColorMatching, PatchesCutByTheImageEdgeAreScanningErrors) {
