@@ -258,7 +258,9 @@ public:
   // --- information table ------------------------------------------------------------------
   // Row 0 and 1: the two header lines; any other row: this record's values
   // (path, kind, camera and size; for raw records the valid rectangle, the
-  // default gain and the raw statistics). text is replaced; null: nothing.
+  // default gain, the raw statistics, the three white-balance presets, the
+  // automatic exposure and, for DNG files, the white levels). text is
+  // replaced; null: nothing.
   void GetInfoTableRow(QonZStringEx2* text, int32_t row);
   // The caption lines of a thumbnail cell; nothing is filled for a main
   // path that is not valid, and the Exif lines stay as they were without
