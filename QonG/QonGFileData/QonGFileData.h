@@ -48,6 +48,12 @@ class QonGTypeDefine {};
 // bins or no count.
 double HistogramMean(const uint32_t* counts, int32_t n);
 
+// The caption of a thumbnail cell: three groups of five lines, group g line
+// l (both from 0) at lines[g][l].
+struct QonGFileDataCaption {
+  QonZStringEx2 lines[3][5];
+};
+
 // The record of the main controller's current frame; -1 for none.
 extern std::atomic<int32_t> CurrentRecordId;
 
@@ -210,6 +216,33 @@ public:
   // -1 for a colour outside the positive range, -10101 for a singular matrix.
   int16_t CalcTargetWB(double* redFactor, double* blueFactor, const double source[2], const double target[2],
                        const QonGDevelopParam* set);
+  // Red and blue gains (starting gains written at once) and an exposure
+  // bias that turn the area (5 x 5 at least) into the reference skin
+  // colour; the gains stay within 2500 .. 18000 K and a black-body
+  // deviation of +-0.045. -1 for a dark channel or no usable colour-matrix
+  // preset, -10101 for a singular matrix.
+  int16_t CalcSkinPoint2WBBrightness(double* red, double* blue, double* bias, int32_t left, int32_t top,
+                                     int32_t right, int32_t bottom);
+  // The developed 8-bit pixel at point (blue, green, red, alpha); 0xFFFF
+  // outside the image (the valid rectangle unless the set is in full-size
+  // mode) or when the analysis manager holds no decoded data.
+  int16_t GetDevelopedPixel(uint8_t out[4], const QonZPoint& point);
+
+  // --- colour matching --------------------------------------------------------------------
+  // Develops the chart inside corners (top-left, top-right, bottom-right,
+  // bottom-left, full-size pixels) linearly, measures its patches and fits
+  // matrix (row by row), red and blue gains, brightness (x 128) and the fit's
+  // estimate value with the estimate method (see GetEstimateMethodName) and
+  // its three parameters (null: the fit's own), in working space 0 (sRGB)
+  // or 1 (Adobe RGB). Every output may be null; report (may be null) is
+  // replaced by the fit's text. -1 for a record that is not raw or another
+  // space (before the chart file is read), else the first failure.
+  int16_t CalcColorMatching(double matrix[9], double* redGain, double* blueGain, double* brightness,
+                            double* estimate, const QonZPoint corners[4], const QonYPathSpecA& chartFile,
+                            int32_t method, const double params[3], bool useNonLinear, int32_t space,
+                            QonZStringEx2* report);
+  // The report's name of an estimate method; "Unknown" outside 0..7.
+  static const char* GetEstimateMethodName(int32_t method);
 
   // --- raw analysis report ----------------------------------------------------------------
   // Receives the report's tab-separated line of key figures (ASCII, no
@@ -225,8 +258,14 @@ public:
   // --- information table ------------------------------------------------------------------
   // Row 0 and 1: the two header lines; any other row: this record's values
   // (path, kind, camera and size; for raw records the valid rectangle, the
-  // default gain and the raw statistics). text is replaced; null: nothing.
+  // default gain, the raw statistics, the three white-balance presets, the
+  // automatic exposure and, for DNG files, the white levels). text is
+  // replaced; null: nothing.
   void GetInfoTableRow(QonZStringEx2* text, int32_t row);
+  // The caption lines of a thumbnail cell; nothing is filled for a main
+  // path that is not valid, and the Exif lines stay as they were without
+  // Exif data. 0.
+  int16_t GetCaptionText(QonGFileDataCaption* caption);
 
   // --- cache modes ----------------------------------------------------------------------------
   int16_t SetCacheModes(int32_t first, int32_t second, int32_t third);
@@ -274,6 +313,9 @@ private:
   bool IsCurrentRecord() const { return RecordId == CurrentRecordId.load(std::memory_order_relaxed); }
   int16_t OpenManager(QonEDevelopISManager* manager);
   int16_t FillRawReadParam(const QonGDevelopParam* set, QonBRawReadParam* block);
+  // The information table's white-balance and exposure groups.
+  void AppendWhiteBalanceColumns(QonZStringEx2* text);
+  void AppendExposureColumns(QonZStringEx2* text);
   void MainRect(QonZRect* out, bool force, bool valid);
 
 public:

@@ -14,6 +14,7 @@ class QonERawInfo;
 class QonGDevelopParam;
 class QonGDevelopParamAppendix;
 class QonZTiffExif;
+class QonZStringEx2;
 
 namespace qonfd {
 
@@ -46,6 +47,8 @@ int16_t OpenImageServerForFile(QonZObjRef* out, QonYPathSpecA& path, const QonBR
 // A new develop-chain manager from the engine front's maker, in out; false
 // when none could be made.
 bool NewManager(QonZObjRef* out);
+// Appends the formatted text (at most 1023 bytes) to text.
+void AppendFormat(QonZStringEx2* text, const char* format, ...) __attribute__((format(printf, 2, 3)));
 // The settings' debug mask (bit 0: parameter files as plain text); 0
 // without the library's global data, where setting it changes nothing.
 uint32_t GetDebugFlag();

@@ -271,3 +271,116 @@ int16_t QonGFileData::CalcTargetWB(double* redFactor, double* blueFactor, const 
   *blueFactor = bp;
   return 0;
 }
+
+namespace {
+
+// The skin colour the skin point turns a picked area into.
+constexpr double kSkinX = 0.38265, kSkinY = 0.357061, kSkinLuminance = 36.095062;
+
+// White-relative linear RGB (white 1/3 each) of the skin colour in the
+// primaries of colour-space kind 0 (sRGB) or 1 (Adobe RGB), both on D65.
+int16_t SkinReference(double rgb[3], int32_t kind) {
+  const QonZVector2 xy(kSkinX, kSkinY);
+  if (kind == 0) return SRGBChromaticityToRGB(rgb, xy);
+  if (kind == 1) return AdobeRGBChromaticityToRGB(rgb, xy);
+  return QON_FD_FAIL;
+}
+
+}  // namespace
+
+int16_t QonGFileData::CalcSkinPoint2WBBrightness(double* red, double* blue, double* bias, int32_t left, int32_t top,
+                                                 int32_t right, int32_t bottom) {
+  TraceScope trace("QonGFileData::CalcSkinPoint2WBBrightness()", __FILE__, __LINE__);
+  GetMainPathA(nullptr);
+  if (!IsRaw || !red || !blue || !bias) return QON_FD_FAIL;
+  QonGDevelopParam* own = GetDevelopParam();
+  if (!own) return QON_FD_FAIL;
+  QonGDevelopParam set(*own);
+  int16_t r = Neutralise(set, {kBias, kWBManual, kToneLinear, kUserToneOff, kSharpOff, kCMForCalc, kSatOff}, false,
+                         -1.0);
+  if (r != 0) return r;
+  double rgb[3];
+  r = ScanDevelopedArea(rgb, PickedArea(QonZRect(left, top, right, bottom), 2), 1, &set, nullptr, nullptr);
+  if (r != 0) return r;
+  if (!AllPositive(rgb)) return QON_FD_FAIL;
+  const double r0 = QonZLimitValue(0.0, 9.9, rgb[1] / rgb[0]);
+  const double b0 = QonZLimitValue(0.0, 9.9, rgb[1] / rgb[2]);
+  *red = r0;
+  *blue = b0;
+  const QonGDPSetCM& cm = own->cm;
+  int32_t preset = -1;
+  if (const QonGDPCM* p = cm.GetAt(QonGDPSetCM::kPresetSRGB); p && p->valid)
+    preset = QonGDPSetCM::kPresetSRGB;
+  else if (const QonGDPCM* q = cm.GetAt(QonGDPSetCM::kDngSRGB); q && q->valid)
+    preset = QonGDPSetCM::kDngSRGB;
+  if (preset < 0) return QON_FD_FAIL;
+  double t[3];
+  if ((r = SkinReference(t, cm.GetAt(preset)->colorSpace)) != 0) return r;
+  QonZMatrix3 m;
+  if ((r = CalcMatrixReversed(cm, &m, preset, nullptr)) != 0) return r;
+  double rk = r0, bk = b0, f = 0.0;
+  for (int k = 0; k < 20; ++k) {
+    const double d = m.GetDeterminant();
+    if (d == 0.0 || std::isnan(d)) return kSingular;
+    QonZMatrix3 inv;
+    if (m.Invert(inv) != 0) return kSingular;
+    double c[3];
+    inv.MultiplyVector(c, t);
+    const QonZVector2 next(QonZLimitValue(0.0, 9.9, r0 * c[0] / c[1]), QonZLimitValue(0.0, 9.9, b0 * c[2] / c[1]));
+    f = 3.0 * c[1] * (kSkinLuminance * 0.01) / rgb[1];
+    // Near within 1e-10 of the new pair's length.
+    if (k > 0 && next.IsNearVector2(QonZVector2(rk, bk))) break;
+    rk = next.x;
+    bk = next.y;
+    const QonZVector2 gains(rk, bk);
+    if ((r = CalcMatrixReversed(cm, &m, preset, &gains)) != 0) return r;
+  }
+  double kelvin = 0.0, deviation = 0.0;
+  if ((r = cm.WBToKelvin(&kelvin, rk, bk, &deviation)) != 0) return r;
+  // NaN fails the range test and is limited like any other stray value.
+  if (!(kelvin >= 2500.0 && kelvin <= 18000.0 && deviation >= -0.045 && deviation <= 0.045)) {
+    kelvin = std::isnan(kelvin) ? 2500.0 : QonZLimitValue(2500.0, 18000.0, kelvin);
+    deviation = std::isnan(deviation) ? 0.0 : QonZLimitValue(-0.045, 0.045, deviation);
+    if ((r = cm.KelvinToWB(&rk, &bk, kelvin, deviation)) != 0) return r;
+  }
+  const double e = std::log2(f) - 1.0;
+  const QonGDPBrightness* level = own->brightness.GetAt(own->brightness.GetMethod());
+  const double current = level ? level->GetBias() : 0.0;
+  *red = rk;
+  *blue = bk;
+  *bias = QonZLimitValue(e - 1.0, e + 0.3, current);
+  return 0;
+}
+
+int16_t QonGFileData::GetDevelopedPixel(uint8_t out[4], const QonZPoint& point) {
+  GetMainPathA(nullptr);
+  if (!IsRaw || !out) return QON_FD_FAIL;
+  QonGDevelopParam* set = GetDevelopParam();
+  if (!set) return QON_FD_FAIL;
+  QonZRect image;
+  if (set->fullSizeMode)
+    GetMainImageRect(&image, false);
+  else
+    GetMainImageValidRect(&image, false);
+  if (point.x < image.left || point.x >= image.right || point.y < image.top || point.y >= image.bottom)
+    return QON_FD_FAIL;
+  QonBRawReadParam block;
+  int16_t r = FillRawReadParam(set, &block);
+  if (r != 0) return r;
+  QonZContentsLock guard;
+  if ((r = GetAnalysisISMan(&guard, false, true)) != 0) return r;
+  QonEDevelopISManager* m = Mgr(AnalysisISMan);
+  if (!m) return QON_FD_FAIL;
+  m->SetDevelopParam(&block, 32, false, 1);
+  m->ClearWarningLevels();
+  m->ClearColorTransform();
+  QonZObjRef holder;
+  if ((r = m->GetDevelopedImageServer(&holder, false)) != 0) return r;
+  QonEImageServer* node = Srv(holder);
+  if (!node || node->GetBytesPerPixel() != 4) return QON_FD_FAIL;
+  const QonZRect one(point.x, point.y, point.x + 1, point.y + 1);
+  if ((r = node->BeginRect(&one, nullptr)) != 0) return r;
+  r = node->ReadLine(out);
+  node->EndRect();
+  return r;
+}

@@ -6,14 +6,21 @@
 (x, y) = LOW + (x * 7 + (y % 4) * 13) % (4096 - LOW); CFA 0..3 puts red at
 cell 0..3 of the 2 x 2 block. IFD0 is an 8 x 8 RGB preview, the raw image its
 SubIFD. Rows repeat every four, so large frames are quick to make.
+
+cfa_dng.py --flat OUT W H R G B writes one flat frame instead: red, green
+and blue cells hold R, G and B (red at cell 0).
 """
 import struct
 import sys
 
 
-def write(out, W, H, cfa, low):
+def write(out, W, H, cfa, low, flat=None):
     span = 4096 - low
     rows = [struct.pack("<%dH" % W, *[low + (x * 7 + k * 13) % span for x in range(W)]) for k in range(4)]
+    if flat:
+        r, g, b = flat
+        rows = [struct.pack("<%dH" % W, *[(r, g)[x & 1] if k % 2 == 0 else (g, b)[x & 1] for x in range(W)])
+                for k in range(4)]
     raw = b"".join(rows[y % 4] for y in range(H))
     preview = bytes(range(8 * 8 * 3))
     pattern = [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][cfa]
@@ -65,5 +72,8 @@ def write(out, W, H, cfa, low):
 
 if __name__ == "__main__":
     args = sys.argv[1:]
+    if args and args[0] == "--flat":
+        write(args[1], int(args[2]), int(args[3]), 0, 0, tuple(int(v) for v in args[4:7]))
+        sys.exit(0)
     for i in range(0, len(args) - 4, 5):
         write(args[i], *(int(v) for v in args[i + 1:i + 5]))
