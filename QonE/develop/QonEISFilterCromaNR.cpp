@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "QonE/develop/QonEDevelopPixels.h"
 #include "codecs/raw/cpu/QonZCpuFeatures.h"
@@ -271,12 +272,15 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
     c[0] = s0, c[1] = s1, c[2] = s2;
   };
 
-  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
-    int32_t box[3] = {0, 0, 0};
+  // Every sum, weight and blend is non-negative: unsigned words let the
+  // divisions by the box area and by 256 become a multiply and a shift.
+  auto run = [&](int32_t first, int32_t end, auto stepC) {
+    constexpr int32_t step = decltype(stepC)::value;
+    uint32_t box[3] = {0, 0, 0};
     for (int32_t i = first - R; i <= first + R; ++i) {
       enter(i);
       const int32_t* c = col + 3 * int64_t{i};
-      box[0] += c[0], box[1] += c[1], box[2] += c[2];
+      box[0] += uint32_t(c[0]), box[1] += uint32_t(c[1]), box[2] += uint32_t(c[2]);
     }
     for (int32_t x = first; x < end; x += step) {
       if (x != first) {
@@ -284,16 +288,16 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
           enter(i);
           const int32_t* c = col + 3 * int64_t{i};
           const int32_t* g = col + 3 * (int64_t{i} - 2 * R - 1);
-          box[0] += c[0] - g[0], box[1] += c[1] - g[1], box[2] += c[2] - g[2];
+          box[0] += uint32_t(c[0] - g[0]), box[1] += uint32_t(c[1] - g[1]), box[2] += uint32_t(c[2] - g[2]);
         }
       }
       const Sample* p = centre + int64_t{x} * Stride;
       uint16_t* o = out + 7 * int64_t{x};
-      int32_t w = strength;
+      uint32_t w = uint32_t(strength);
       if constexpr (Mv1x) {
         if (prefetch) __builtin_prefetch(p + Stride);
-        const int32_t byte7 = reinterpret_cast<const uint8_t*>(p)[7];
-        w = byte7 * sens / 256 + strength_;
+        const uint32_t byte7 = reinterpret_cast<const uint8_t*>(p)[7];
+        w = byte7 * uint32_t(sens) / 256 + uint32_t(strength_);
         if (w > 256) w = 256;
       }
       o[0] = p[0], o[1] = p[1], o[2] = p[2];
@@ -302,14 +306,20 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
         o[6] = 0;
         continue;
       }
-      o[6] = static_cast<uint16_t>((level * w / 256) / 16);
+      o[6] = static_cast<uint16_t>((uint32_t(level) * w / 256) / 16);
       if (w >= 256) {
-        for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>(box[c] / kArea);
+        for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>(box[c] / uint32_t(kArea));
       } else {
         for (int c = 0; c < 3; ++c)
-          o[3 + c] = static_cast<uint16_t>((box[c] / kArea * w + int32_t{p[c]} * (256 - w)) / 256);
+          o[3 + c] = static_cast<uint16_t>((box[c] / uint32_t(kArea) * w + uint32_t(p[c]) * (256 - w)) / 256);
       }
     }
+  };
+  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+    if (step == 1)
+      run(first, end, std::integral_constant<int32_t, 1>());
+    else
+      run(first, end, std::integral_constant<int32_t, 2>());
   });
 }
 
