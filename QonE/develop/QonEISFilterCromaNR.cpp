@@ -5,11 +5,14 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "QonE/develop/QonEDevelopPixels.h"
 #include "codecs/raw/cpu/QonZCpuFeatures.h"
 
 namespace {
+
+typedef uint32_t Words4 __attribute__((vector_size(16)));
 
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
 
@@ -207,7 +210,7 @@ int16_t QonEISFilterCromaNRPreprocess::GetNeighbourhood(int32_t* nx, int32_t* ny
   source_->GetMaxPixel(level);
   level_ = (int32_t{level[0]} + level[1] + level[2]) / 3;
   prefetch_ = (GetCpuFeatures() & 0x1000u) != 0 ? 1 : 0;
-  const int64_t stride = 3 * (int64_t{width} + 2 * int64_t{radius_} + 2);
+  const int64_t stride = 4 * (int64_t{width} + 2 * int64_t{radius_} + 2);
   if (width < 1 || 2 * stride > INT32_MAX || columns_.Alloc(static_cast<int32_t>(2 * stride), true) == nullptr)
     return kFail;
   columnStride_ = static_cast<int32_t>(stride);
@@ -216,7 +219,7 @@ int16_t QonEISFilterCromaNRPreprocess::GetNeighbourhood(int32_t* nx, int32_t* ny
 
 int16_t QonEISFilterCromaNRPreprocess::ComputeLine(void* output, const void* input, int32_t width, uint32_t*,
                                                    int32_t part, int32_t threadCount) {
-  if (3 * (int64_t{width} + 2 * radius_ + 2) > columnStride_ || part < 0 || part > 1) return kFail;
+  if (4 * (int64_t{width} + 2 * radius_ + 2) > columnStride_ || part < 0 || part > 1) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   auto* const* lines = static_cast<const uint8_t* const*>(input);
   const bool two = radius_ == 2;
@@ -255,45 +258,47 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
   const Sample* rows[2 * R + 1];
   for (int32_t dy = -R; dy <= R; ++dy) rows[dy + R] = reinterpret_cast<const Sample*>(lines[dy]);
   const Sample* centre = rows[R];
-  int32_t* col = columns_.GetData() + int64_t{part} * columnStride_ + 3 * R;  // col[3 x + c], x >= -R
+  // col[4 x + c], x >= -R; each column's sums are stored and read back as
+  // one four-word vector, so a read follows its store without a stall.
+  uint32_t* col = reinterpret_cast<uint32_t*>(columns_.GetData()) + int64_t{part} * columnStride_ + 4 * R;
   const int32_t level = level_;
   const int32_t strength = strength_ < 256 ? strength_ : 256;
   const int32_t sens = sensitivity_;
   const bool prefetch = prefetch_ != 0;
 
   auto enter = [&](int32_t i) {
-    int32_t s0 = 0, s1 = 0, s2 = 0;
+    uint32_t s0 = 0, s1 = 0, s2 = 0;
     for (int32_t k = 0; k < 2 * R + 1; ++k) {
       const Sample* q = rows[k] + int64_t{i} * Stride;
       s0 += q[0], s1 += q[1], s2 += q[2];
     }
-    int32_t* c = col + 3 * int64_t{i};
-    c[0] = s0, c[1] = s1, c[2] = s2;
+    const Words4 c = {s0, s1, s2, 0};
+    std::memcpy(col + 4 * int64_t{i}, &c, sizeof c);
+    return c;
+  };
+  auto column = [&](int32_t i) {
+    Words4 c;
+    std::memcpy(&c, col + 4 * int64_t{i}, sizeof c);
+    return c;
   };
 
-  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
-    int32_t box[3] = {0, 0, 0};
-    for (int32_t i = first - R; i <= first + R; ++i) {
-      enter(i);
-      const int32_t* c = col + 3 * int64_t{i};
-      box[0] += c[0], box[1] += c[1], box[2] += c[2];
-    }
+  // Every sum, weight and blend is non-negative: unsigned words let the
+  // divisions by the box area and by 256 become a multiply and a shift.
+  auto run = [&](int32_t first, int32_t end, auto stepC) {
+    constexpr int32_t step = decltype(stepC)::value;
+    Words4 box = {0, 0, 0, 0};
+    for (int32_t i = first - R; i <= first + R; ++i) box += enter(i);
     for (int32_t x = first; x < end; x += step) {
       if (x != first) {
-        for (int32_t i = x + R - step + 1; i <= x + R; ++i) {
-          enter(i);
-          const int32_t* c = col + 3 * int64_t{i};
-          const int32_t* g = col + 3 * (int64_t{i} - 2 * R - 1);
-          box[0] += c[0] - g[0], box[1] += c[1] - g[1], box[2] += c[2] - g[2];
-        }
+        for (int32_t i = x + R - step + 1; i <= x + R; ++i) box += enter(i) - column(i - 2 * R - 1);
       }
       const Sample* p = centre + int64_t{x} * Stride;
       uint16_t* o = out + 7 * int64_t{x};
-      int32_t w = strength;
+      uint32_t w = uint32_t(strength);
       if constexpr (Mv1x) {
         if (prefetch) __builtin_prefetch(p + Stride);
-        const int32_t byte7 = reinterpret_cast<const uint8_t*>(p)[7];
-        w = byte7 * sens / 256 + strength_;
+        const uint32_t byte7 = reinterpret_cast<const uint8_t*>(p)[7];
+        w = byte7 * uint32_t(sens) / 256 + uint32_t(strength_);
         if (w > 256) w = 256;
       }
       o[0] = p[0], o[1] = p[1], o[2] = p[2];
@@ -302,14 +307,20 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
         o[6] = 0;
         continue;
       }
-      o[6] = static_cast<uint16_t>((level * w / 256) / 16);
+      o[6] = static_cast<uint16_t>((uint32_t(level) * w / 256) / 16);
       if (w >= 256) {
-        for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>(box[c] / kArea);
+        for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>(box[c] / uint32_t(kArea));
       } else {
         for (int c = 0; c < 3; ++c)
-          o[3 + c] = static_cast<uint16_t>((box[c] / kArea * w + int32_t{p[c]} * (256 - w)) / 256);
+          o[3 + c] = static_cast<uint16_t>((box[c] / uint32_t(kArea) * w + uint32_t(p[c]) * (256 - w)) / 256);
       }
     }
+  };
+  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+    if (step == 1)
+      run(first, end, std::integral_constant<int32_t, 1>());
+    else
+      run(first, end, std::integral_constant<int32_t, 2>());
   });
 }
 

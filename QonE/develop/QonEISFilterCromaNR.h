@@ -175,7 +175,8 @@ private:
   int32_t sensitivity_ = 128;
   int32_t level_ = 0;
   uint8_t prefetch_ = 0;
-  // Column sums of the box, one row of three channels per column and part.
+  // Column sums of the box, four words (three channels) per column, a row
+  // per part.
   QonZBuffer<int32_t> columns_;
   int32_t columnStride_ = 0;
 };

@@ -23,6 +23,35 @@ inline int64_t Scale256(int64_t a, int64_t b) {
 
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(v < 0 ? 0 : (v > 65535 ? 65535 : v)); }
 
+// The thresholds and gains of the three-range response.
+struct Response {
+  int64_t t1, t2, g0, g6, p0, p3, p4, p6;
+};
+
+// The enhancement of a detail after fold-back.
+inline int64_t Respond(int64_t dp, const Response& r) {
+  const int64_t a = dp < 0 ? -dp : dp;
+  const int64_t sign = dp < 0 ? -1 : 1;
+  if (a == 0) return 0;
+  int64_t g = r.p0, base = r.g0;
+  if (dp < 0 && r.p6 >= 0) g = r.p6, base = r.g6;
+  int64_t ec;
+  if (a > r.t2) {
+    ec = Limit(static_cast<__int128>(base) + Scale256(a - r.t2, r.p4));
+    ec = ec < 1 ? 0 : sign * ec;
+  } else if (a > r.t1) {
+    ec = sign * Scale256(a - r.t1, g);
+  } else {
+    ec = sign * Scale256(a - r.t1, r.p3);
+    if (ec > a) ec = a;
+    if (ec < -a) ec = -a;
+  }
+  return ec;
+}
+
+// Folded-back details lie within -kSpan..kSpan.
+constexpr int64_t kSpan = 32768;
+
 inline int16_t Saturate16(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
 }  // namespace
@@ -93,6 +122,7 @@ int16_t QonEISFilterSmartSharp2::SetParam(int32_t p0, int32_t p1, int32_t p2, in
                                           int32_t p6, int32_t p7) {
   const int32_t v[8] = {p0, p1, p2, p3, p4, p5, p6, p7};
   for (int k = 0; k < 8; ++k) p_[k] = v[k];
+  tableValid_ = false;
   return 0;
 }
 
@@ -112,9 +142,17 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
   GetMaxPixel(lv);
   const int64_t level = lv[0];
   const int64_t t1 = p_[1] * level / 4096, t2 = p_[2] * level / 4096, t3 = p_[5] * level / 4096;
-  const int64_t g0 = Scale256(p_[0], t2 - t1), g6 = Scale256(p_[6], t2 - t1);
   const int64_t m7 = p_[7] < 0 ? 0 : (p_[7] > 256 ? 256 : p_[7]);
-  const int64_t p0 = p_[0], p3 = p_[3], p4 = p_[4], p6 = p_[6];
+  const Response r = {t1, t2, Scale256(p_[0], t2 - t1), Scale256(p_[6], t2 - t1), p_[0], p_[3], p_[4], p_[6]};
+  // The response of every detail the fold-back can give, made again when
+  // the thresholds change.
+  if (!tableValid_ || level != tableLevel_) {
+    table_.resize(2 * kSpan + 1);
+    for (int64_t v = -kSpan; v <= kSpan; ++v) table_[size_t(v + kSpan)] = Respond(v, r);
+    tableLevel_ = level;
+    tableValid_ = true;
+  }
+  const int64_t* const table = table_.data() + kSpan;
 
   auto* const* lines = static_cast<const uint8_t* const*>(input);
   const auto* up = reinterpret_cast<const _QONESS2PPIXEL*>(lines[-1]);
@@ -162,24 +200,7 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
           }
         }
       }
-      const int64_t a = dp < 0 ? -dp : dp;
-      const int64_t sign = dp < 0 ? -1 : 1;
-      int64_t ec = 0;
-      if (a != 0) {
-        int64_t g = p0, base = g0;
-        if (dp < 0 && p6 >= 0) g = p6, base = g6;
-        if (a > t2) {
-          ec = Limit(static_cast<__int128>(base) + Scale256(a - t2, p4));
-          ec = ec < 1 ? 0 : sign * ec;
-        } else if (a > t1) {
-          ec = sign * Scale256(a - t1, g);
-        } else {
-          ec = sign * Scale256(a - t1, p3);
-          if (ec > a) ec = a;
-          if (ec < -a) ec = -a;
-        }
-      }
-      e[c] = ec;
+      e[c] = dp >= -kSpan && dp <= kSpan ? table[dp] : Respond(dp, r);
     }
     if (m7 > 0) {
       const int64_t s = (e[0] + e[1] + e[2]) * m7;

@@ -19,6 +19,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QonE/server/QonEISFilterNxNBase.h"
 
@@ -81,4 +82,9 @@ public:
 private:
   int32_t p_[8] = {0, 0, 0, 0, 0, 0, -1, 0};
   int32_t sourceFormat_ = 0;
+  // The enhancement of each folded-back detail -32768..32768 under the
+  // settings and the level the table was made for.
+  std::vector<int64_t> table_;
+  int64_t tableLevel_ = 0;
+  bool tableValid_ = false;
 };

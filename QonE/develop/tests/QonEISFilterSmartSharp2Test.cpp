@@ -5,6 +5,7 @@
 // sharpening.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -399,6 +400,94 @@ TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
     EXPECT_EQ(i, got.size());
   }
   fs::remove_all(dir);
+}
+
+
+// The sharpening stage, pixel by pixel in 128-bit integers: fold-back
+// against the second largest (smallest) neighbour, the three ranges, the
+// colour mixing. Edges repeat the first or last two pixels alternately.
+std::vector<uint16_t> DirectSharp(const std::vector<_QONESS2PPIXEL>& px, int32_t w, int32_t h, int64_t level,
+                                  const std::array<int32_t, 8>& p) {
+  using Big = __int128;
+  const Big lim = Big(1) << 48;
+  auto limit = [&](Big v) { return int64_t(v > lim ? lim : (v < -lim ? -lim : v)); };
+  auto scale = [&](Big a, Big b) { return limit(a * b / 256); };
+  auto refl = [](int32_t i, int32_t n) { return i < 0 ? (-i) & 1 : (i >= n ? (n - 1) - ((i - (n - 1)) & 1) : i); };
+  const int64_t t1 = p[1] * level / 4096, t2 = p[2] * level / 4096, t3 = p[5] * level / 4096;
+  const int64_t m7 = std::clamp<int64_t>(p[7], 0, 256);
+  std::vector<uint16_t> out;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      int64_t e[3];
+      for (int c = 0; c < 3; ++c) {
+        const int64_t d = px[size_t(y) * w + x].detail[c];
+        std::vector<int64_t> n;
+        for (int32_t dy = -1; dy <= 1; ++dy)
+          for (int32_t dx = -1; dx <= 1; ++dx)
+            if (dx || dy) n.push_back(px[size_t(refl(y + dy, h)) * w + refl(x + dx, w)].detail[c]);
+        std::sort(n.begin(), n.end());
+        int64_t dp = d;
+        if (std::abs(d) > t1 && d > 0 && d > n[6]) dp = d - n[6] < t3 ? n[6] : std::max(2 * n[6] - d + t3, -d);
+        if (std::abs(d) > t1 && d < 0 && d < n[1]) dp = n[1] - d < t3 ? n[1] : std::min(2 * n[1] - d - t3, -d);
+        const int64_t a = std::abs(dp), sign = dp < 0 ? -1 : 1;
+        const bool neg = dp < 0 && p[6] >= 0;
+        const int64_t g = neg ? p[6] : p[0];
+        int64_t ec = 0;
+        if (a == 0) {
+          ec = 0;
+        } else if (a > t2) {
+          ec = limit(Big(scale(g, t2 - t1)) + scale(a - t2, p[4]));
+          ec = ec < 1 ? 0 : sign * ec;
+        } else if (a > t1) {
+          ec = sign * scale(a - t1, g);
+        } else {
+          ec = std::clamp(sign * scale(a - t1, p[3]), -a, a);
+        }
+        e[c] = ec;
+      }
+      if (m7 > 0) {
+        const int64_t s = (e[0] + e[1] + e[2]) * m7;
+        for (int64_t& v : e) v = (v * (256 - m7) * 3 + s) / 768;
+      }
+      for (int c = 0; c < 3; ++c)
+        out.push_back(uint16_t(std::clamp<int64_t>(px[size_t(y) * w + x].colour[c] + e[c], 0, 65535)));
+    }
+  return out;
+}
+
+// Random details over the whole 16-bit range (their extremes often) under
+// ordinary and extreme settings and levels, word for word against the
+// direct computation.
+TEST_F(QonEISFilterSmartSharp2, RandomDetailsMatchTheDirectComputation) {
+  std::mt19937 rng(4020);
+  const int32_t extremes[] = {INT32_MIN, -65536, -4096, -1, 0, 1, 256, 4096, 65536, INT32_MAX};
+  for (int round = 0; round < 40; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t w = 3 + int32_t(rng() % 50), h = 3 + int32_t(rng() % 10);
+    std::vector<_QONESS2PPIXEL> px(size_t(w) * h);
+    for (_QONESS2PPIXEL& q : px)
+      for (int c = 0; c < 3; ++c) {
+        q.colour[c] = uint16_t(rng());
+        const uint32_t pick = rng() % 8;
+        q.detail[c] = int16_t(pick == 0 ? -32768 : (pick == 1 ? 32767 : (pick < 4 ? int32_t(rng() % 200) - 100
+                                                                                   : int32_t(rng() & 0xFFFF) - 32768)));
+      }
+    auto* src = new ArraySource(w, h, kFormatSS2P, 12);
+    std::memcpy(src->Pixel(0, 0), px.data(), px.size() * 12);
+    src->level[0] = uint16_t(round % 5 == 0 ? 65535 : rng());
+    QonZObjRef s(src);
+    auto* sharp = new Sharp();
+    QonZObjRef hold(sharp);
+    ASSERT_EQ(sharp->Connect(s), 0);
+    std::array<int32_t, 8> p;
+    for (int32_t& v : p) v = round % 3 == 2 ? extremes[rng() % 10] : int32_t(rng() % 1200) - 200;
+    if (round % 3 == 0) p = {384, 40, 400, 128, 64, 30, 256, 64};
+    sharp->SetParam(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
+    std::vector<uint8_t> out;
+    ASSERT_EQ(PullRect(sharp, nullptr, &out), 0);
+    const std::vector<uint16_t> want = DirectSharp(px, w, h, src->level[0], p);
+    ASSERT_EQ(Words(out), want);
+  }
 }
 
 }  // namespace
