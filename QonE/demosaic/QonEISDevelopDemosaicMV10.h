@@ -39,6 +39,14 @@ private:
   QonZBuffer<uint16_t> window_;
 };
 
+// The strength of the MV demosaics from the 25 gap bytes' sum all, the
+// count n of those above 40 and their sum strong.
+inline uint8_t QonEMVStrengthOf(int32_t all, int32_t n, int32_t strong) {
+  if (n <= 5) return static_cast<uint8_t>(all / 25);
+  if (n <= 8) return static_cast<uint8_t>(((9 - n) * all / 25 + (n - 5) * (strong / n)) / 4);
+  return static_cast<uint8_t>(strong / n);
+}
+
 // The strength of the MV demosaics at column x from the gap bytes of the
 // 5 x 5 pixels around it (table entries -2..2): their mean while at most
 // five exceed 40, then drawn toward the mean of those that do, which alone
@@ -49,17 +57,13 @@ inline uint8_t QonEMVGapStrength(const P* const* table, int32_t x) {
   for (int32_t dy = -2; dy <= 2; ++dy) {
     const P* row = table[dy] + x;
     for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t g = row[dx].gap;
+      const int32_t g = row[dx].gap, big = g > 40;
       all += g;
-      if (g > 40) {
-        ++n;
-        strong += g;
-      }
+      n += big;
+      strong += g & -big;
     }
   }
-  if (n <= 5) return static_cast<uint8_t>(all / 25);
-  if (n <= 8) return static_cast<uint8_t>(((9 - n) * all / 25 + (n - 5) * (strong / n)) / 4);
-  return static_cast<uint8_t>(strong / n);
+  return QonEMVStrengthOf(all, n, strong);
 }
 
 // OrderFour's permutation of (a, b, c, d) into out[0..3], by at most three

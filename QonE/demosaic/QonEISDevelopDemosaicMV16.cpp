@@ -28,6 +28,10 @@ inline int64_t Div(int64_t a, int64_t b) {
   return a / b;
 }
 
+// v / n for a sum v >= 0 of n = 1..4 samples or gradients: shifts, or a
+// multiplication for three, where a division would stall.
+inline int64_t DivCount(int64_t v, int32_t n) { return n == 3 ? v / 3 : v >> (n >> 1); }
+
 // The input around one pixel: (dy, dx) is the pixel dy lines down and dx
 // columns right.
 struct Around {
@@ -67,8 +71,8 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
       ++r.accepted;
     }
   if (r.accepted >= k) {
-    r.value = Div(sv, r.accepted);
-    r.grad = Div(sg, r.accepted);
+    r.value = DivCount(sv, r.accepted);
+    r.grad = DivCount(sg, r.accepted);
     return r;
   }
   int64_t sw = 0, swv = 0, gmin = c[0].g;
@@ -137,9 +141,9 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
         sp += ps[i];
         sg += gs[i];
       }
-    xm = Div(sx, n);
-    gmean = Div(sp, n);
-    g = Div(sg, n);
+    xm = DivCount(sx, n);
+    gmean = DivCount(sp, n);
+    g = DivCount(sg, n);
   } else {
     int64_t sw = 0, sx = 0, sp = 0;
     g = gs[0];
@@ -295,11 +299,19 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
 }  // namespace
 
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
-  int64_t d[8], sum = 0;
+  // The spread first, without positions: most sets agree and stop here.
+  int64_t d[8], sum = 0, dmin = int64_t(a[0]) - b[0], dmax = dmin;
   for (int32_t i = 0; i < 8; ++i) {
     d[i] = int64_t(a[i]) - b[i];
     sum += d[i];
+    dmin = std::min(dmin, d[i]);
+    dmax = std::max(dmax, d[i]);
   }
+  const int64_t mean8 = sum / 8;
+  int64_t te = t1;
+  const int64_t room = 511 - Abs(mean8);
+  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
+  if (dmax - dmin < te) return base + mean8;
   // The extremes in order: the second difference goes to one side.
   int32_t lo = 0, hi = 0;
   if (d[1] <= d[0])
@@ -310,11 +322,6 @@ int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base,
     if (d[i] > d[hi]) hi = i;
     if (d[i] < d[lo]) lo = i;
   }
-  const int64_t mean8 = sum / 8;
-  int64_t te = t1;
-  const int64_t room = 511 - Abs(mean8);
-  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
-  if (d[hi] - d[lo] < te) return base + mean8;
   // Scaled to the centre's level.
   const int64_t level = std::max<int64_t>(base, 64);
   for (int32_t i = 0; i < 8; ++i) d[i] = Div(d[i] * level, std::max<int32_t>(b[i], 64));
@@ -362,9 +369,19 @@ void QonEISDevelopDemosaicMV16::CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPI
 
 void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
                                                _QONEMV1xPIXEL* out) {
+  // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
+  // of its 4 x 4 part at offsets -1..2; no branches on the data.
   int32_t hs = 0, hlo = 255, hhi = 0, ds = 0, dlo = 255, dhi = 0;
-  for (int32_t dy = -1; dy <= 2; ++dy) {
+  int32_t all = 0, n = 0, strong = 0;
+  for (int32_t dy = -2; dy <= 2; ++dy) {
     const In* row = table[dy] + x;
+    for (int32_t dx = -2; dx <= 2; ++dx) {
+      const int32_t g = row[dx].gap, big = g > 40;
+      all += g;
+      n += big;
+      strong += g & -big;
+    }
+    if (dy < -1) continue;
     for (int32_t dx = -1; dx <= 2; ++dx) {
       const int32_t h = row[dx].hvWeight, d = row[dx].diagWeight;
       hs += h;
@@ -382,7 +399,7 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
     hv = 128;
   out->hvWeight = static_cast<uint8_t>(hv);
   out->diagWeight = static_cast<uint8_t>(dg);
-  out->strength = QonEMVGapStrength(table, x);
+  out->strength = QonEMVStrengthOf(all, n, strong);
 }
 
 void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
