@@ -118,15 +118,35 @@ int16_t QonEISScanHist::ScanLine(const void* pixels, const QonZRect& rect, int32
   const int64_t full = std::max({maxPixel[0], maxPixel[1], maxPixel[2]});
   const int32_t binCount = res->channels[0].bins.GetCount();
   if (binCount < 2) return kFail;
-  const int64_t last = binCount - 1;
-  // 64-bit: v x (B - 1) overflows 32 bits for large bin counts.
-  auto binOf = [&](uint32_t v) -> int64_t { return v >= full ? last : int64_t{v} * last / full; };
+  const bool wide = format == 17 || format == 48 || format == 64;
+  const size_t values = wide ? 65536 : 256;
+  if (binOfFull_ != full || binOfCount_ != binCount || binOf_.size() != values) {
+    // 64-bit: v x (B - 1) overflows 32 bits for large bin counts.
+    const int64_t last = binCount - 1;
+    try {
+      binOf_.resize(values);
+    } catch (const std::bad_alloc&) {
+      return kFail;
+    }
+    for (size_t v = 0; v < values; ++v)
+      binOf_[v] = static_cast<uint32_t>(static_cast<int64_t>(v) >= full ? last : static_cast<int64_t>(v) * last / full);
+    binOfFull_ = full;
+    binOfCount_ = binCount;
+  }
+  const uint32_t* binOf = binOf_.data();
   uint32_t* bins[3] = {res->channels[0].bins.GetData(), res->channels[1].bins.GetData(),
                        res->channels[2].bins.GetData()};
-  auto note = [&](int32_t component, uint32_t v) {
-    const int32_t s = static_cast<int32_t>(v);
-    if (s < res->minimum[component]) res->minimum[component] = s;
-    if (s > res->maximum[component]) res->maximum[component] = s;
+  // The line's extremes in registers, merged into the result at the end.
+  int32_t lo[4], hi[4];
+  for (int i = 0; i < 4; ++i) {
+    lo[i] = res->minimum[i];
+    hi[i] = res->maximum[i];
+  }
+  auto finish = [&] {
+    for (int i = 0; i < 4; ++i) {
+      res->minimum[i] = lo[i];
+      res->maximum[i] = hi[i];
+    }
   };
   const auto* p = static_cast<const uint8_t*>(pixels);
 
@@ -136,34 +156,70 @@ int16_t QonEISScanHist::ScanLine(const void* pixels, const QonZRect& rect, int32
     static constexpr int32_t kHist[4] = {2, 1, 1, 0};       // cell -> histogram
     static constexpr int32_t kComponent[4] = {2, 3, 1, 0};  // cell -> min/max component
     const int32_t c0 = (((row & 1) * 2) + (rect.left & 1)) ^ pattern;
-    const int32_t cells[2] = {c0, c0 ^ 1};
-    for (int32_t i = 0; i < w; ++i) {
-      const int32_t cell = cells[i & 1];
-      const uint32_t v = Sample16(p + 2 * static_cast<size_t>(i));
-      ++bins[kHist[cell]][binOf(v)];
-      note(kComponent[cell], v);
+    uint32_t* hist[2] = {bins[kHist[c0]], bins[kHist[c0 ^ 1]]};
+    const int32_t comp[2] = {kComponent[c0], kComponent[c0 ^ 1]};
+    int32_t lo0 = lo[comp[0]], hi0 = hi[comp[0]], lo1 = lo[comp[1]], hi1 = hi[comp[1]];
+    int32_t i = 0;
+    for (; i + 1 < w; i += 2) {
+      const int32_t a = static_cast<int32_t>(Sample16(p + 2 * static_cast<size_t>(i)));
+      const int32_t b = static_cast<int32_t>(Sample16(p + 2 * static_cast<size_t>(i) + 2));
+      ++hist[0][binOf[a]];
+      ++hist[1][binOf[b]];
+      lo0 = std::min(lo0, a);
+      hi0 = std::max(hi0, a);
+      lo1 = std::min(lo1, b);
+      hi1 = std::max(hi1, b);
     }
-    res->channels[kHist[cells[0]]].pixelCount += w / 2 + (w & 1);
-    res->channels[kHist[cells[1]]].pixelCount += w / 2;
+    if (i < w) {
+      const int32_t a = static_cast<int32_t>(Sample16(p + 2 * static_cast<size_t>(i)));
+      ++hist[0][binOf[a]];
+      lo0 = std::min(lo0, a);
+      hi0 = std::max(hi0, a);
+    }
+    lo[comp[0]] = lo0;
+    hi[comp[0]] = hi0;
+    lo[comp[1]] = lo1;
+    hi[comp[1]] = hi1;
+    finish();
+    res->channels[kHist[c0]].pixelCount += w / 2 + (w & 1);
+    res->channels[kHist[c0 ^ 1]].pixelCount += w / 2;
     return 0;
   }
 
   int32_t step = 0;
-  bool wide = false;
   switch (format) {
     case 24: step = 3; break;
     case 32: step = 4; break;
-    case 48: step = 6; wide = true; break;
-    case 64: step = 8; wide = true; break;
+    case 48: step = 6; break;
+    case 64: step = 8; break;
     default: return kFail;
   }
-  for (int32_t i = 0; i < w; ++i, p += step) {
-    for (int32_t c = 0; c < 3; ++c) {
-      const uint32_t v = wide ? Sample16(p + 2 * c) : p[c];
-      ++bins[c][binOf(v)];
-      note(c, v);
+  int32_t lo0 = lo[0], lo1 = lo[1], lo2 = lo[2], hi0 = hi[0], hi1 = hi[1], hi2 = hi[2];
+  auto run = [&](auto sample) {
+    for (int32_t i = 0; i < w; ++i, p += step) {
+      const int32_t v0 = sample(p, 0), v1 = sample(p, 1), v2 = sample(p, 2);
+      ++bins[0][binOf[v0]];
+      ++bins[1][binOf[v1]];
+      ++bins[2][binOf[v2]];
+      lo0 = std::min(lo0, v0);
+      hi0 = std::max(hi0, v0);
+      lo1 = std::min(lo1, v1);
+      hi1 = std::max(hi1, v1);
+      lo2 = std::min(lo2, v2);
+      hi2 = std::max(hi2, v2);
     }
-  }
+  };
+  if (wide)
+    run([](const uint8_t* q, int c) { return static_cast<int32_t>(Sample16(q + 2 * c)); });
+  else
+    run([](const uint8_t* q, int c) { return static_cast<int32_t>(q[c]); });
+  lo[0] = lo0;
+  lo[1] = lo1;
+  lo[2] = lo2;
+  hi[0] = hi0;
+  hi[1] = hi1;
+  hi[2] = hi2;
+  finish();
   for (auto& ch : res->channels) ch.pixelCount += w;
   return 0;
 }

@@ -86,4 +86,9 @@ public:
 private:
   int32_t binCount_ = 256;
   QonZObjRef result_;
+  // Bin of every sample value under the full scale and bin count it was
+  // made for (256 entries for 8-bit samples, 65536 for 16-bit).
+  std::vector<uint32_t> binOf_;
+  int64_t binOfFull_ = -1;
+  int32_t binOfCount_ = 0;
 };

@@ -70,6 +70,10 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   rows_.Free();
   binOfLum_.reset();
   lumTableMax_ = -1;
+  rowBins_.clear();
+  rowBinsUsed_ = false;
+  rowBinsLines_ = 0;
+  rowBinsLineLimit_ = 0;
 
   uint16_t maxPixel[4] = {0, 0, 0, 0};
   GetMaxPixel(maxPixel);
@@ -118,8 +122,46 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
         }
       }
     }
+    // Row bins in 32-bit lanes while a zone's pixels of many lines stay
+    // below 65536 (16-bit samples), else the 64-bit bins directly.
+    if (binOfLum_) {
+      int32_t run = 0, longest = 0;
+      const int32_t* col = columns_.GetData();
+      for (int32_t i = 0; i < w; ++i) {
+        run = i > 0 && col[i] == col[i - 1] ? run + 1 : 1;
+        longest = std::max(longest, run);
+      }
+      if (longest > 0 && longest <= 65535) {
+        try {
+          rowBins_.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins * 4, 0);
+          rowBinsLineLimit_ = 65535 / longest;
+        } catch (const std::bad_alloc&) {
+          rowBins_.clear();
+        }
+      }
+    }
   }
   return 0;
+}
+
+void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
+  if (!rowBinsUsed_ || !work) return;
+  uint32_t* e = rowBins_.data();
+  for (int32_t c = 0; c < kZones; ++c) {
+    QonZColorHistogramBin* bins = work->ZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
+      if (!e[3]) continue;
+      if (bins) {
+        bins[k].sum[0] += e[0];
+        bins[k].sum[1] += e[1];
+        bins[k].sum[2] += e[2];
+        bins[k].count += e[3];
+      }
+      e[0] = e[1] = e[2] = e[3] = 0;
+    }
+  }
+  rowBinsUsed_ = false;
+  rowBinsLines_ = 0;
 }
 
 int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
@@ -130,6 +172,49 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
   const uint8_t* table = binOfLum_.get();
+  if (table && !rowBins_.empty()) {
+    if (rowBinsUsed_ && (rowBinsZone_ != zoneRow || rowBinsLines_ >= rowBinsLineLimit_)) FlushRowBins(work);
+    rowBinsZone_ = zoneRow;
+    rowBinsUsed_ = true;
+    ++rowBinsLines_;
+    uint32_t* rowBins = rowBins_.data();
+    const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
+    int32_t i = 0;
+    while (i < w) {
+      const int32_t zc = col[i];
+      int32_t j = i;
+      while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
+      uint32_t* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins * 4;
+      int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
+      for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
+        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
+        uint32_t* e = bins + 4 * static_cast<size_t>(table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12]);
+        e[0] += v0;
+        e[1] += v1;
+        e[2] += v2;
+        ++e[3];
+        s0 += v0;
+        s1 += v1;
+        s2 += v2;
+        q0 += (v0 * v0) >> 8;
+        q1 += (v1 * v1) >> 8;
+        q2 += (v2 * v2) >> 8;
+      }
+      QonZZoneStat& z = zones[zc];
+      const int64_t n = j - i;
+      z.sums[0] += s0;
+      z.sums[1] += s1;
+      z.sums[2] += s2;
+      z.squareSums[0] += q0;
+      z.squareSums[1] += q1;
+      z.squareSums[2] += q2;
+      z.counts[0] += n;
+      z.counts[1] += n;
+      z.counts[2] += n;
+      i = j;
+    }
+    return 0;
+  }
   int32_t i = 0;
   while (i < w) {
     // One run of pixels in the same zone: the zone's totals are kept in
@@ -243,6 +328,7 @@ int16_t QonEISScanAuto::ScanLine(const void* pixels, const QonZRect& rect, int32
 
 int16_t QonEISScanAuto::EndScan(const QonZRect&, int32_t format) {
   if (!work_.object) return kFail;
+  FlushRowBins(static_cast<QonEISScanAutoTmp*>(work_.object));
   const int32_t w = columns_.GetCount() - 1, h = rows_.GetCount() - 1;
   if (w < 1 || h < 1) return kFail;
   zoneRange_ = QonZRect(columns_.GetData()[0], rows_.GetData()[0], columns_.GetData()[w - 1] + 1,

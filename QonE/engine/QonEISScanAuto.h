@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "QonBasicLibs/colour/QonZColorHistogram.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -126,6 +127,8 @@ public:
 
 private:
   int16_t ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
+  // Adds the row bins gathered since the last flush into the work's bins.
+  void FlushRowBins(QonEISScanAutoTmp* work);
 
   QonZObjRef work_;
   QonZRect zoneRange_;
@@ -140,4 +143,13 @@ private:
   // values outside that range).
   std::unique_ptr<uint8_t[]> binOfLum_;
   int32_t lumTableMax_ = -1;
+  // With the table: the luminance bins of one grid row in 32-bit lanes
+  // (blue, green, red sums and count per bin), added into the work's 64-bit
+  // bins when the scan moves to another grid row, before a lane could
+  // overflow, and at EndScan; the work's bins are whole after EndScan.
+  std::vector<uint32_t> rowBins_;
+  size_t rowBinsZone_ = 0;
+  bool rowBinsUsed_ = false;
+  int32_t rowBinsLines_ = 0;
+  int32_t rowBinsLineLimit_ = 0;
 };

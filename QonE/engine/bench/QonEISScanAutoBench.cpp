@@ -12,6 +12,7 @@
 #include <cstring>
 #include <vector>
 
+#include "QonE/engine/QonEISScan.h"
 #include "QonE/engine/QonEISScanAuto.h"
 #include "QonE/server/QonEImageServer.h"
 
@@ -99,6 +100,17 @@ bool ScanWithResult(const QonZObjRef& source) {
   return true;
 }
 
+bool ScanHistogram(const QonZObjRef& source) {
+  QonZObjRef node(new QonEISScanHist());
+  auto* scan = static_cast<QonEISScanHist*>(node.object);
+  scan->Connect(source);
+  if (scan->Scan(nullptr, nullptr) != 0) return false;
+  QonZObjRef result;
+  if (scan->GetResult(&result) != 0) return false;
+  benchmark::DoNotOptimize(result.object);
+  return true;
+}
+
 void BM_BarePull(benchmark::State& state) {
   Image();
   QonZObjRef source(new ImageSource());
@@ -133,5 +145,24 @@ void BM_ScanToBareRatio(benchmark::State& state) {
   state.counters["scan_over_bare"] = bare > 0 ? scan / bare : 0;
 }
 BENCHMARK(BM_ScanToBareRatio)->ArgName("computed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The histogram scan (256 bins) of the same source, timed the same way.
+void BM_ScanHistToBareRatio(benchmark::State& state) {
+  Image();
+  QonZObjRef source(new ImageSource(state.range(0) != 0));
+  std::vector<uint8_t> line(static_cast<size_t>(kWidth) * 6);
+  double bare = 0, scan = 0;
+  for (auto _ : state) {
+    const auto t0 = std::chrono::steady_clock::now();
+    if (!PullBare(static_cast<QonEImageServer*>(source.object), line)) state.SkipWithError("pull failed");
+    const auto t1 = std::chrono::steady_clock::now();
+    if (!ScanHistogram(source)) state.SkipWithError("scan failed");
+    const auto t2 = std::chrono::steady_clock::now();
+    bare += std::chrono::duration<double>(t1 - t0).count();
+    scan += std::chrono::duration<double>(t2 - t1).count();
+  }
+  state.counters["scan_over_bare"] = bare > 0 ? scan / bare : 0;
+}
+BENCHMARK(BM_ScanHistToBareRatio)->ArgName("computed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace

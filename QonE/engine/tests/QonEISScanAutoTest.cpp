@@ -2,7 +2,10 @@
 // levels from the raw information and the condensed result.
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/engine/QonEISScanAuto.h"
@@ -200,3 +203,112 @@ TEST(QonEISScanAuto, ResultCondensesZonesAndMergesSmallerGrids) {
 }
 
 }  // namespace
+
+namespace {
+
+// The zone totals and luminance bins counted pixel by pixel, straight from
+// the scan's tables, limits and weights.
+void ExpectZonesOfDirectCount(const QonEISScanAuto& scan, MemorySource& src, const QonZRect& rect, int32_t format) {
+  const QonEISScanAutoTmp* work = scan.GetWork();
+  ASSERT_NE(work, nullptr);
+  const int32_t* col = scan.GetColumnTable().GetData();
+  const int32_t* row = scan.GetRowTable().GetData();
+  const int64_t low = work->lowLimit, high = work->highLimit, span = high - low + 1;
+  std::vector<QonZColorHistogramBin> bins(160 * 160 * kQonEScanZoneBins);
+  std::vector<std::array<int64_t, 12>> zones(160 * 160);  // sums, square sums, counts
+  static constexpr int32_t kChannel[4] = {2, 3, 1, 0};
+  for (int32_t y = rect.top; y < rect.bottom; ++y)
+    for (int32_t x = rect.left; x < rect.right; ++x) {
+      // Bayer pixels go by pairs into the zone of the pair's first pixel.
+      const int32_t i = format == 17 ? (x - rect.left) & ~1 : x - rect.left;
+      const size_t z = static_cast<size_t>(row[y - rect.top]) * 160 + col[i];
+      uint16_t v[3] = {0, 0, 0};
+      std::memcpy(v, src.At(x, y), format == 17 ? 2 : 6);
+      if (format == 17) {
+        const int32_t c = kChannel[(((y & 1) * 2) + (x & 1)) ^ src.pattern];
+        zones[z][c] += v[0];
+        zones[z][4 + c] += (uint32_t{v[0]} * v[0]) >> 8;
+        ++zones[z][8 + c];
+        continue;
+      }
+      const int64_t L = (int64_t{scan.lumWeights[0]} * v[0] + int64_t{scan.lumWeights[1]} * v[1] +
+                         int64_t{scan.lumWeights[2]} * v[2]) / 4096;
+      const int64_t b = L < low ? 0 : L > high ? 65 : 1 + (L - low) * 64 / span;
+      QonZColorHistogramBin& bin = bins[z * kQonEScanZoneBins + b];
+      for (int c = 0; c < 3; ++c) {
+        bin.sum[c] += v[c];
+        zones[z][c] += v[c];
+        zones[z][4 + c] += (uint32_t{v[c]} * v[c]) >> 8;
+        ++zones[z][8 + c];
+      }
+      ++bin.count;
+    }
+  for (size_t z = 0; z < zones.size(); ++z) {
+    const QonZZoneStat& got = work->zones[z];
+    for (int c = 0; c < 4; ++c) {
+      ASSERT_EQ(got.sums[c], zones[z][c]) << "zone " << z << " channel " << c;
+      ASSERT_EQ(got.squareSums[c], zones[z][4 + c]) << "zone " << z << " channel " << c;
+      ASSERT_EQ(got.counts[c], zones[z][8 + c]) << "zone " << z << " channel " << c;
+    }
+    const QonZColorHistogramBin* have = work->ZoneBins(z);
+    if (format == 17) {
+      ASSERT_EQ(have, nullptr);
+      continue;
+    }
+    for (int32_t k = 0; k < kQonEScanZoneBins; ++k) {
+      const QonZColorHistogramBin& want = bins[z * kQonEScanZoneBins + k];
+      if (!have) {
+        ASSERT_EQ(want.count, 0) << "zone " << z;
+        continue;
+      }
+      ASSERT_EQ(have[k].count, want.count) << "zone " << z << " bin " << k;
+      for (int c = 0; c < 3; ++c) ASSERT_EQ(have[k].sum[c], want.sum[c]) << "zone " << z << " bin " << k;
+    }
+  }
+}
+
+}  // namespace
+
+// Noise (a new bin at nearly every pixel), a smooth ramp, odd sizes and
+// offsets, and weights with and without the luminance table.
+TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
+  struct Case {
+    int32_t w, h, left, top;
+    int32_t format;
+    int32_t weights[3];
+    bool noise;
+    uint16_t white;
+    int32_t pattern;
+  };
+  const Case cases[] = {
+      {613, 411, 0, 0, 48, {1365, 1366, 1365}, true, 65535, 0},
+      {613, 411, 3, 1, 48, {1365, 1366, 1365}, false, 65535, 0},
+      {7, 5, 1, 0, 48, {1365, 1366, 1365}, true, 40000, 0},
+      {1201, 97, 0, 0, 48, {900, 2800, 396}, true, 65535, 0},
+      {300, 200, 0, 0, 48, {-100, 4000, 196}, true, 65535, 0},  // no table: a negative weight
+      {300, 200, 0, 0, 48, {40000, 40000, 40000}, false, 65535, 0},  // no table: too wide a range
+      {333, 222, 1, 1, 17, {1365, 1366, 1365}, true, 65535, 1},
+      {1000, 9, 0, 0, 17, {1365, 1366, 1365}, false, 65535, 3},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]);
+    Node scan;
+    auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
+    src->SetMax(k.white, k.white, k.white);
+    src->pattern = k.pattern;
+    uint32_t seed = 12345;
+    const int32_t channels = k.format == 17 ? 1 : 3;
+    for (int32_t y = 0; y < k.top + k.h; ++y)
+      for (int32_t x = 0; x < k.left + k.w; ++x)
+        for (int32_t c = 0; c < channels; ++c) {
+          seed = seed * 1103515245u + 12345u;
+          src->Set16(x, y, c,
+                     static_cast<uint16_t>(k.noise ? seed >> 16 : (x * 97 + y * 51 + c * 7000 + ((x * 31 + y * 17) & 63) * 8) & 0xFFFF));
+        }
+    for (int c = 0; c < 3; ++c) scan->lumWeights[c] = k.weights[c];
+    scan->Connect(QonZObjRef(src));
+    const QonZRect rect(k.left, k.top, k.left + k.w, k.top + k.h);
+    ASSERT_EQ(scan->Scan(&rect, nullptr), 0);
+    ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
+  }
+}

@@ -4,6 +4,7 @@
 #include <tiffio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <string>
@@ -243,6 +244,73 @@ TEST_F(QonEISScanHistTest, LinesPassUnchangedAndNullBuffersStillCount) {
   QonZObjRef res;
   ASSERT_EQ(scan->GetResult(&res), 0);
   EXPECT_EQ(static_cast<QonEISScanHistResult*>(res.object)->channels[0].pixelCount, 15);
+}
+
+// Every format and a range of bin counts and full scales against a count
+// made sample by sample, on noise and on a ramp with an odd offset.
+TEST_F(QonEISScanHistTest, BinsAndExtremesEqualADirectCount) {
+  struct Case {
+    int32_t format, w, h, left, bins;
+    uint16_t full;
+    int32_t pattern;
+  };
+  const Case cases[] = {
+      {24, 301, 37, 0, 256, 255, 0},  {24, 77, 5, 1, 3, 200, 0},        {32, 129, 11, 0, 256, 255, 0},
+      {48, 613, 41, 0, 256, 65535, 0}, {48, 97, 13, 3, 1000, 40000, 0}, {48, 50, 3, 0, 1 << 20, 65535, 0},
+      {48, 50, 3, 0, 2, 0, 0},         {64, 211, 17, 1, 4096, 65535, 0}, {17, 401, 31, 1, 256, 16383, 2},
+      {17, 300, 8, 0, 65536, 65535, 3},
+  };
+  static constexpr int32_t kHist[4] = {2, 1, 1, 0}, kComponent[4] = {2, 3, 1, 0};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(::testing::Message() << "format " << k.format << " bins " << k.bins << " full " << k.full);
+    for (bool noise : {true, false}) {
+      auto* src = new MemorySource(k.left + k.w, k.h, k.format);
+      src->SetMax(k.full, k.full, k.full);
+      src->pattern = k.pattern;
+      uint32_t seed = 99;
+      for (size_t i = 0; i < src->Bytes().size(); ++i) {
+        seed = seed * 1103515245u + 12345u;
+        src->Bytes()[i] = static_cast<uint8_t>(noise ? seed >> 24 : (i * 7 + i / 5) & 0xFF);
+      }
+      const bool wide = k.format == 48 || k.format == 64 || k.format == 17;
+      std::vector<std::vector<uint32_t>> bins(3, std::vector<uint32_t>(k.bins));
+      int32_t lo[4], hi[4], count[3] = {0, 0, 0};
+      for (int i = 0; i < 4; ++i) {
+        lo[i] = 0x7FFFFFFF;
+        hi[i] = static_cast<int32_t>(0x80000000u);
+      }
+      auto put = [&](int32_t h, int32_t comp, uint32_t v) {
+        const int64_t last = k.bins - 1;
+        ++bins[h][v >= k.full ? last : int64_t{v} * last / k.full];
+        ++count[h];
+        lo[comp] = std::min(lo[comp], static_cast<int32_t>(v));
+        hi[comp] = std::max(hi[comp], static_cast<int32_t>(v));
+      };
+      for (int32_t y = 0; y < k.h; ++y)
+        for (int32_t x = k.left; x < k.left + k.w; ++x) {
+          const uint8_t* p = src->At(x, y);
+          auto sample = [&](int c) -> uint32_t { return wide ? p[2 * c] | (p[2 * c + 1] << 8) : p[c]; };
+          if (k.format == 17) {
+            const int32_t cell = (((y & 1) * 2) + (x & 1)) ^ k.pattern;
+            put(kHist[cell], kComponent[cell], sample(0));
+          } else {
+            for (int c = 0; c < 3; ++c) put(c, c, sample(c));
+          }
+        }
+      const QonZRect rect(k.left, 0, k.left + k.w, k.h);
+      Scanned s = RunScan(src, k.bins, &rect);
+      ASSERT_EQ(s.status, 0);
+      for (int h = 0; h < 3; ++h) {
+        EXPECT_EQ(s.Result()->channels[h].pixelCount, k.format == 17 ? count[h] : k.w * k.h);
+        for (int32_t b = 0; b < k.bins; ++b)
+          ASSERT_EQ(*s.Result()->channels[h].bins.At(b), bins[h][b]) << "histogram " << h << " bin " << b;
+      }
+      for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.Result()->minimum[i], lo[i]) << i;
+        EXPECT_EQ(s.Result()->maximum[i], hi[i]) << i;
+      }
+    }
+  }
 }
 
 }  // namespace
