@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonE/server/QonEImageServerFilter.h"
@@ -43,10 +44,14 @@ public:
 
 private:
   int32_t Level();
+  // The grid position (cell << 8 | weight) of every input 0..level.
+  const uint16_t* AxisPositions(int32_t level);
 
   QonZObjRef mapping_;
   int32_t levelSetting_ = -1;
   double matrix_[9] = {};
   uint8_t matrixOn_ = 0;
   int32_t fixed_[9] = {};
+  std::vector<uint16_t> axis_;
+  int32_t axisLevel_ = -1;
 };

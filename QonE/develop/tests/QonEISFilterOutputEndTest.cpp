@@ -2,6 +2,7 @@
 // clipping warning, colour-managed lines and the full-size frame.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstring>
@@ -207,6 +208,36 @@ TEST_F(QonEISFilter3DCMTest, StrongMatricesDoNotOverflowAndOtherFormatsAreRefuse
   LineSource rgba(2, 1, 32, 255);
   EXPECT_EQ(g.SetSource(&rgba), -1);
   EXPECT_EQ(g.GetSource(), nullptr);
+}
+
+TEST_F(QonEISFilter3DCMTest, RandomLinesEqualTheMatrixThenTheMapping) {
+  // Random words (also above the level), matrices from mild to strong and
+  // levels from tiny to full: the line equals the 64-bit matrix with its
+  // limit, then QonZColor3DMapping::ApplyWithScale at the level.
+  QonZColor3DMapping* mapping = LoadedMapping();
+  QonZObjRef keep(mapping);
+  std::mt19937 rng(92);
+  std::uniform_real_distribution<double> mild(-0.3, 1.3), strong(-45.0, 45.0);
+  const uint16_t levels[] = {1, 2, 255, 4095, 16383, 50000, 65535};
+  for (int trial = 0; trial < 14; ++trial) {
+    const uint16_t level = levels[trial % 7];
+    double m[9];
+    for (double& v : m) v = trial < 7 ? mild(rng) : strong(rng);
+    if (trial == 3) std::copy(kIdentity, kIdentity + 9, m);
+    QonEISFilter3DCM f;
+    f.SetMatrix(m);
+    f.SetMapping(mapping);
+    LineSource* src = RandomRgb48(97, 3, 65535, level, 100 + trial);
+    ASSERT_EQ(f.Connect(QonZObjRef(src)), 0);
+    const auto out = Pull(&f);
+    std::vector<uint16_t> want(src->Words(0, 0), src->Words(0, 0) + 97 * 3 * 3);
+    if (f.IsMatrixOn()) want = Matrixed(f, want.data(), 97 * 3, level);
+    else
+      for (uint16_t& v : want) v = std::min(v, level);
+    ASSERT_EQ(mapping->ApplyWithScale(want.data(), want.data(), 97 * 3, level), 0);
+    auto* w = reinterpret_cast<const uint16_t*>(out.data());
+    EXPECT_EQ(std::vector<uint16_t>(w, w + want.size()), want) << "trial " << trial;
+  }
 }
 
 TEST_F(QonEISFilter3DCMTest, ChainsOfDifferentLevelsShareOneMappingThread) {
