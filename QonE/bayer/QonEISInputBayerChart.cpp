@@ -98,7 +98,14 @@ int16_t QonEISGenerateColorBar::GetBounds(QonZRect* out) {
   return 0;
 }
 
+const double (*QonEISGenerateColorBar::GetPatchColours() const)[3] {
+  static_assert(sizeof(Patch) == 3 * sizeof(double));
+  return patches_.empty() ? nullptr : &patches_.front().xyz;
+}
+
 int16_t QonEISGenerateColorBar::SetPatches(const double (*colours)[3], int32_t count) {
+  // Our own list: nothing to copy, and clearing it first would lose it.
+  if (colours && colours == GetPatchColours()) return count == GetPatchCount() ? 0 : kFail;
   patches_.clear();
   if (count < 1) return kFail;
   if (!colours) count = std::min(count, kBuiltInPatches);

@@ -37,6 +37,8 @@ public:
 
   // The four levels (none: 4095 each). 0.
   int16_t SetLevels(const uint16_t* levels);
+  // The same under its owning name.
+  int16_t SetUpperLevels(const uint16_t* levels) { return SetLevels(levels); }
 
 protected:
   virtual int16_t PrepareRect() { return 0; }
@@ -58,7 +60,9 @@ public:
   int16_t GetBounds(QonZRect* out) override;
 
   // XYZ colours (none: the first count built-in colours, at most 24). A
-  // count below 1: 0xFFFF and an empty list.
+  // count below 1: 0xFFFF and an empty list. The held list itself (see
+  // GetPatchColours) is kept when the count equals the held one, else
+  // 0xFFFF and no change.
   int16_t SetPatches(const double (*colours)[3], int32_t count);
   // The background's XYZ colour (none: the D65 white at the level). 0.
   int16_t SetWhitePoint(const double* xyz, double level);
@@ -75,8 +79,19 @@ public:
   int16_t SetColorMatrix(const QonZMatrix3* matrix, const double* white);
   const QonZMatrix3& GetColorMatrix() const { return matrix_; }
   // The lightness reached at the right end of the L*u*v*/L*a*b* lightness
-  // sweeps. 0.
+  // sweeps (100, the top of L*, as the RGB sweep reaches). 0.
   int16_t SetLightnessScale(double scale);
+  double GetLightnessScale() const { return lightnessScale_; }
+
+  // The setters under their owning names (the same behaviour).
+  int16_t SetColourSpace(const QonZMatrix3* matrix, const double* white) { return SetColorMatrix(matrix, white); }
+  int16_t SetBackground(const double* xyz, double level) { return SetWhitePoint(xyz, level); }
+  int16_t SetPatchColours(const double (*colours)[3], int32_t count) { return SetPatches(colours, count); }
+  int16_t SetPattern(int32_t code) { return SetColorSpaceMode(code); }
+  // The held XYZ list (count GetPatchCount), null when empty.
+  const double (*GetPatchColours() const)[3];
+  const double* GetBackground() const { return background_; }
+  const double* GetWhitePoint() const { return white_; }
   int32_t GetPatchCount() const { return static_cast<int32_t>(patches_.size()); }
   // The rectangle of patch i (empty for no such patch).
   QonZRect GetPatchRect(int32_t i) const;
@@ -101,7 +116,7 @@ private:
   double white_[3] = {0, 0, 0};
   uint16_t backgroundPixel_[3] = {0, 0, 0};
   std::vector<uint16_t> patchPixels_;
-  double lightnessScale_ = 0.0;
+  double lightnessScale_ = 100.0;
 };
 
 // The chart a file name asks for: -1 when the base name does not start
