@@ -62,6 +62,13 @@ struct DrawingObjectServices {
   // or written.
   int16_t (*locateLinkedFile)(char* work, int32_t workSize, const char* path, int32_t flag);
   int16_t (*setSmallImageSize)(QonZBSBase* image, int32_t size, int32_t flag, int32_t request);
+
+  // Setters of the type-13 text object: font (name, size), colour (4
+  // bytes), maker flag (byte, refresh) and maker option; 0 when taken.
+  int16_t (*setTextFont)(QonZBSBase* text, const char* face, int32_t size);
+  int16_t (*setTextColor)(QonZBSBase* text, const uint8_t color[4]);
+  int16_t (*setMakerFlag)(QonZBSBase* text, uint8_t flag, int32_t refresh);
+  int16_t (*setMakerOption)(QonZBSBase* text, int32_t option);
 };
 
 // Null removes every entry. The table is copied.

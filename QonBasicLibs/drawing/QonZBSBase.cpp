@@ -118,7 +118,10 @@ QonZBSBase::QonZBSBase(const QonZBSBase& o)
       placement_(o.placement_),
       display_(o.display_),
       transparent_(o.transparent_),
-      cache_(o.cache_) {
+      cache_(o.cache_),
+      drawFlag_(o.drawFlag_),
+      drawOption_(o.drawOption_),
+      drawMode_(o.drawMode_) {
   holder_.CopyFrom(o.holder_);
   if (o.appendix_) appendix_ = o.appendix_->Clone();
   if (o.layerInfo_) layerInfo_ = o.layerInfo_->Clone();

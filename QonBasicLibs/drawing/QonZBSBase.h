@@ -176,6 +176,15 @@ public:
   // fresh, empty image; 1 when nothing was done.
   int16_t RenewImage() { return DisposeCache(); }
 
+  // Display state that layers of the display set for the object's renderer:
+  // the draw flag (clear in a new object), a second option byte and a mode.
+  void SetDrawFlag(uint8_t on) { drawFlag_ = on; }
+  uint8_t GetDrawFlag() const { return drawFlag_; }
+  void SetDrawOption(uint8_t option) { drawOption_ = option; }
+  uint8_t GetDrawOption() const { return drawOption_; }
+  void SetDrawMode(int32_t mode) { drawMode_ = mode; }
+  int32_t GetDrawMode() const { return drawMode_; }
+
 protected:
   struct Profile {
     int32_t mode = 1;
@@ -209,4 +218,7 @@ protected:
   uint8_t cache_ = 0;
   uint8_t writeOption_ = 0;
   QonZLayerSharedContext* context_ = nullptr;
+  uint8_t drawFlag_ = 0;
+  uint8_t drawOption_ = 0;
+  int32_t drawMode_ = 0;
 };

@@ -280,18 +280,20 @@ public:
   uint8_t IsRaw = 0;
   QonYPathSpecA MainPath;
   uint8_t NoWrite = 0;
-  uint8_t ParamModified = 0;
+  // Read and written by the render and user-interface threads alike.
+  std::atomic<uint8_t> ParamModified{0};
   QonZObjRef DevelopParam;
   QonZObjRef FastReadParam;
-  int32_t PendingUserMark = 0;
-  uint8_t HasPendingUserMark = 0;
+  // The mark waiting for the parameters; the value is stored before the flag.
+  std::atomic<int32_t> PendingUserMark{0};
+  std::atomic<uint8_t> HasPendingUserMark{0};
   uint8_t CameraMismatch = 0;
   int64_t MainFileTime = -1;
   int64_t MainFileSize = -1;
   QonZObjRef TiffExif;
   QonZObjRef RawAppendix;
   QonZObjRef ImageInfo;
-  uint8_t ImageInfoFailed = 0;
+  std::atomic<uint8_t> ImageInfoFailed{0};
   QonZObjRef ImageCache0;
   QonZObjRef ImageCache3;
   QonZObjRef ImageCache1;
