@@ -29,6 +29,7 @@ std::vector<uint32_t> g_free;
 
 std::atomic<WindowBackend*> g_backend{nullptr};
 std::atomic<int32_t> g_screenW{0};
+std::atomic<bool> g_swapButtons{false};
 std::atomic<int32_t> g_screenH{0};
 
 uint32_t SlotOf(WindowHandle h) { return uint32_t(h.value & 0xFFFFFFFFu); }
@@ -756,6 +757,8 @@ int32_t GetSystemMetrics(int32_t index) {
     case kSmCxCursor:
     case kSmCyCursor:
       return 32;
+    case kSmSwapButton:
+      return g_swapButtons.load() ? 1 : 0;
     default:
       return 0;
   }
@@ -765,5 +768,7 @@ void SetScreenMetrics(int32_t width, int32_t height) {
   g_screenW.store(width);
   g_screenH.store(height);
 }
+
+void SetSwapMouseButtons(bool swapped) { g_swapButtons.store(swapped); }
 
 }  // namespace plat

@@ -285,5 +285,8 @@ WindowHandle WindowFromPoint(Point screen);
 int32_t GetSystemMetrics(int32_t index);
 // Sets the screen size the metrics report (a back end does at start).
 void SetScreenMetrics(int32_t width, int32_t height);
+// The user's setting of exchanged primary and secondary mouse buttons that
+// kSmSwapButton reports (off until set).
+void SetSwapMouseButtons(bool swapped);
 
 }  // namespace plat

@@ -155,6 +155,7 @@ enum : int32_t {
   kSmCyBorder = 6,
   kSmCxCursor = 13,
   kSmCyCursor = 14,
+  kSmSwapButton = 23,
 };
 
 // Virtual-key codes. Letters and digits are their upper-case ASCII codes.

@@ -1,0 +1,149 @@
+// A develop-preview element for the display tests: object type 110 over the
+// preview base, with a reduction factor. It records (in a recorder shared
+// by its copies, under a mutex) the factor and rectangle of every paint
+// and of every tile it is asked to render, and reports as cached, per
+// factor, what it rendered.
+#pragma once
+
+#include <cmath>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZRectList.h"
+#include "QonBasicLibs/drawing/QonZBSPreviewBase.h"
+#include "QonG/QonGLayerDisp.h"
+
+namespace qon_test {
+
+struct FakeEntry {
+  double factor;
+  QonZRect rect;
+  uint32_t pass;
+};
+
+class FakeRecorder {
+public:
+  std::vector<FakeEntry> Painted() {
+    std::lock_guard<std::mutex> g(m_);
+    return painted_;
+  }
+  std::vector<FakeEntry> Tiles() {
+    std::lock_guard<std::mutex> g(m_);
+    return tiles_;
+  }
+  void ClearPainted() {
+    std::lock_guard<std::mutex> g(m_);
+    painted_.clear();
+  }
+  // Forgets paints, tiles and the cache (the content changed).
+  void Reset() {
+    std::lock_guard<std::mutex> g(m_);
+    painted_.clear();
+    tiles_.clear();
+    cached_.clear();
+  }
+  // Called on the rendering thread with the tile's index, outside the lock.
+  void SetTileHook(std::function<void(int32_t)> hook) {
+    std::lock_guard<std::mutex> g(m_);
+    hook_ = std::move(hook);
+  }
+  // Tells which pass a tile belongs to.
+  void SetPassSource(std::function<uint32_t()> source) {
+    std::lock_guard<std::mutex> g(m_);
+    passSource_ = std::move(source);
+  }
+
+  void AddPaint(double factor, const QonZRect& r) {
+    std::lock_guard<std::mutex> g(m_);
+    painted_.push_back({factor, r, 0});
+  }
+  void AddTile(double factor, QonZRectList* region) {
+    std::function<void(int32_t)> hook;
+    int32_t index;
+    {
+      std::lock_guard<std::mutex> g(m_);
+      QonZRect bounds;
+      for (int32_t i = 0; i < region->GetCount(); ++i) {
+        QonZRect r = region->GetAt(i);
+        if (i == 0) {
+          bounds = r;
+        } else {
+          bounds.UnionRect(r);
+        }
+        cached_[Key(factor)].AddRect(r);
+      }
+      index = static_cast<int32_t>(tiles_.size());
+      tiles_.push_back({factor, bounds, passSource_ ? passSource_() : 0});
+      hook = hook_;
+    }
+    if (hook) hook(index);
+  }
+  void GetCached(double factor, QonZRectList* out) {
+    std::lock_guard<std::mutex> g(m_);
+    auto it = cached_.find(Key(factor));
+    if (it != cached_.end()) out->CopyFrom(&it->second);
+  }
+
+private:
+  static long Key(double factor) { return std::lround(factor * 10000.0); }
+
+  std::mutex m_;
+  std::vector<FakeEntry> painted_;
+  std::vector<FakeEntry> tiles_;
+  std::map<long, QonZRectList> cached_;
+  std::function<void(int32_t)> hook_;
+  std::function<uint32_t()> passSource_;
+};
+
+class FakePreview : public QonZBSPreviewBase {
+public:
+  FakePreview(std::shared_ptr<FakeRecorder> recorder, const QonZRect& bounds)
+      : recorder_(std::move(recorder)), bounds_(bounds) {}
+  FakePreview(const FakePreview& o)
+      : QonZBSPreviewBase(o), reduction(o.reduction), recorder_(o.recorder_), bounds_(o.bounds_) {}
+
+  static void InstallReductionAccess() {
+    QonGLayerDisp::SetReductionAccess(
+        [](QonZBSPreviewBase* e) {
+          auto* f = dynamic_cast<FakePreview*>(e);
+          return f ? f->reduction : -1.0;
+        },
+        [](QonZBSPreviewBase* e, double factor) {
+          if (auto* f = dynamic_cast<FakePreview*>(e)) f->reduction = factor;
+        });
+  }
+
+  int32_t GetObjectType() override { return QonGLayerDisp::kPreviewType; }
+  QonZBSBase* Clone() override { return new FakePreview(*this); }
+  QonZRect* GetSourceRect(QonZRect* out) override {
+    *out = bounds_;
+    return out;
+  }
+  int16_t Render(QonZList*, const QonZRect& update, void*, int32_t) override {
+    recorder_->AddPaint(reduction, update);
+    return 0;
+  }
+  int16_t GetValidRects(QonZRectList* out, const QonZScaleOffset*) override {
+    out->Clear();
+    recorder_->GetCached(reduction, out);
+    return 0;
+  }
+  int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset*, QonZRectList* out, void*,
+                           int32_t) override {
+    if (!IsCacheOnly()) return -1;
+    recorder_->AddTile(reduction, region);
+    if (out) out->CopyFrom(region);
+    return 0;
+  }
+
+  double reduction = 0.0;
+
+private:
+  std::shared_ptr<FakeRecorder> recorder_;
+  QonZRect bounds_;
+};
+
+}  // namespace qon_test
