@@ -30,6 +30,7 @@
 class QonBRawReadParam;
 class QonEDevelopISManager;
 class QonEImageInfo;
+class QonEImageServerTccb;
 class QonERawInfo;
 class QonEISScanHistResult;
 class QonGDevelopParam;
@@ -274,6 +275,36 @@ public:
   // -1 without ISMan (outputs untouched).
   int16_t GetChainModes(int32_t* first, int32_t* second);
 
+  // --- display elements -------------------------------------------------------------------
+  // Display modes: the thumbnail of a cell, the preview at shrink 4, the
+  // preview of full size over shrinks 1, 2 and 4, the developed thumbnail.
+  enum : int32_t { kModeThumbnail = 0, kModeSmallSize = 1, kModeOrgSize = 2, kModeDevelopedThumbnail = 3 };
+  // The display element of the mode, cached in the record, handed out in a
+  // display layer: out receives a clone of the record's layer (mode 2) or
+  // gets the element as its preview (other modes; a new layer when out is
+  // empty). target (may be null) is the rectangle to fit the element into;
+  // force rebuilds the cache; the warning levels are the clip level times
+  // highPercent and lowPercent / 100. 0, 1 cancelled through progress, or
+  // 0xFFFF.
+  int16_t GetDisplayBS(QonZObjRef* out, int32_t mode, const QonZRect* target, bool force, int32_t highPercent,
+                       int32_t lowPercent, QonZProgress* progress);
+  // A screen-size image (a tile image copy) into out and the selector that
+  // opened it: the embedded preview unless skipEmbedded, else a development.
+  // 0, 1 cancelled (out emptied), 0xFFFF.
+  int16_t GetScreennail(QonZObjRef* out, int32_t* selector, bool skipEmbedded, QonZProgress* progress);
+  // The first image of the selector list that opens, as a new tile-image
+  // node (null when none opens); used receives its selector. Tests replace
+  // it; null puts the engine's back. Returns the previous.
+  using ImageListOpener = QonEImageServerTccb* (*)(QonYPathSpecA& path, const QonBRawReadParam* block,
+                                                    const uint32_t* selectors, int32_t count, uint32_t* used,
+                                                    int32_t orientation, int32_t reduction, int32_t targetSize,
+                                                    QonZProgress* progress);
+  static ImageListOpener SetImageListOpener(ImageListOpener fn);
+  // The clip level of a manager (its output white level); tests replace it;
+  // null puts the manager's own back. Returns the previous.
+  using ClipLevelReader = int32_t (*)(QonEDevelopISManager* manager);
+  static ClipLevelReader SetClipLevelReader(ClipLevelReader fn);
+
   // --- fields -------------------------------------------------------------------------------------
   QonZBuffer<QonYPathSpecA> Paths;
   uint8_t AcceptAnyKind = 0;
@@ -319,6 +350,19 @@ private:
   void AppendWhiteBalanceColumns(QonZStringEx2* text);
   void AppendExposureColumns(QonZStringEx2* text);
   void MainRect(QonZRect* out, bool force, bool valid);
+  // The steps of GetDisplayBS.
+  void LoadCachedDevelopedThumbnail();
+  int16_t MakeThumbnail(bool force);
+  void RemoveThumbnailBands(uint32_t selector);
+  int16_t MakeDevelopedThumbnail(bool force, int16_t status, QonZProgress* progress);
+  int16_t DevelopThumbnail(int16_t status, QonZProgress* progress);
+  int16_t MakeSmallSizePreview(bool force);
+  int16_t MakeOrgSizePreview(bool force);
+  QonEImageServerTccb* OpenImageList(const QonBRawReadParam* block, const uint32_t* selectors, int32_t count,
+                                     uint32_t* used, int32_t reduction, int32_t targetSize, QonZProgress* progress);
+  // The parameters' raw-read block with the image information's block, after
+  // the automatic presets were resolved when the set needs them.
+  int16_t PrepareRawBlock(QonBRawReadParam* block, uint8_t releaseAfter);
 
 public:
   // Writing the frame

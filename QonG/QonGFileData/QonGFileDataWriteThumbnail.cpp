@@ -74,7 +74,6 @@ int16_t QonGFileData::DeleteDevelopedThumbnail() {
 }
 
 int16_t QonGFileData::WriteDevelopedThumbnail(uint8_t make, uint8_t replace, QonZProgress* progress) {
-  (void)progress;
   if (NoWrite || !QonGThumbnailCacheFile::IsAllowed(EngineSelectorOf(DevelopParam), GetEngineVersion())) return 3;
   QonYPathSpecA path;
   GetDevelopedThumbnailPath(&path);
@@ -86,9 +85,9 @@ int16_t QonGFileData::WriteDevelopedThumbnail(uint8_t make, uint8_t replace, Qon
   bool exists = false;
   if (make) {
     if (ImageCache3.object == nullptr) {
-      // Developing the thumbnail belongs to the display element, which is
-      // not built yet: the development fails.
-      st = static_cast<int16_t>(0xFFFF);
+      // The development may write the file itself.
+      QonZObjRef layer;
+      st = GetDisplayBS(&layer, kModeDevelopedThumbnail, nullptr, false, 100, 0, progress);
       exists = PathSpecFileExists(path);
     } else {
       st = 0;

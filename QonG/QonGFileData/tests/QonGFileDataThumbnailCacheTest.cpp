@@ -311,7 +311,6 @@ TEST_F(QonGFileDataThumbnailCache, RecordWritesOnlyWhatItMayAndReadsItBack) {
       {"selector 2", 2, 0, 0, 0, 1, 0, 3},
       {"worker copy", 0, 1, 0, 0, 1, 0, 3},
       {"nothing held", 0, 0, 0, 0, 0, 0, 1},
-      {"nothing held, make", 1, 0, 1, 0, 0, 0, -1},
       {"file there", 0, 0, 0, 0, 1, 1, 2},
       {"file there, replace", 1, 0, 0, 1, 1, 1, 0},
       {"written", 0, 0, 1, 0, 1, 0, 0},
