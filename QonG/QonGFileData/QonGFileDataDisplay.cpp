@@ -180,7 +180,7 @@ void QonGFileData::RemoveThumbnailBands(uint32_t selector) {
   if (!cropped) return;
   auto* surface = new (std::nothrow) QonZBSBitmap(cropped);
   if (!surface) {
-    if (QonZTccbSection* section = cropped->GetSection()) section->DeleteTccb(cropped);
+    cropped->DeleteSelf();
     return;
   }
   ImageCache0.SetLocked(surface);

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonBasicLibs/core/QonZEngineVersion.h"
 #include "QonE/bayer/QonEISInputBayerGP.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
@@ -36,6 +37,16 @@ public:
     SetRawLayout(0, width, height, 0x1000, 0, nullptr, 4095, nullptr, 2 * width, lens);
   }
   static QonEISInputBayerBase* Make() { return new DumpInput(); }
+};
+
+// The engine version the library would publish, for one test.
+class ScopedEngineVersion {
+public:
+  explicit ScopedEngineVersion(int32_t v) : old_(GetEngineVersion()) { QonZSetEngineVersion(v); }
+  ~ScopedEngineVersion() { QonZSetEngineVersion(old_); }
+
+private:
+  int32_t old_;
 };
 
 class FileDataTest : public EngineTest {

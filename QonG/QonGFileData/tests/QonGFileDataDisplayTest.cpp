@@ -5,6 +5,7 @@
 // the developed thumbnail of a synthetic DNG with its cache file, and the
 // render thread working while another thread reads the record.
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -92,14 +93,7 @@ struct Opener {
 int32_t ClipLevel240(QonEDevelopISManager*) { return 240; }
 int32_t ClipLevel300(QonEDevelopISManager*) { return 300; }
 
-class ScopedEngineVersion {
-public:
-  explicit ScopedEngineVersion(int32_t v) : old_(GetEngineVersion()) { QonZSetEngineVersion(v); }
-  ~ScopedEngineVersion() { QonZSetEngineVersion(old_); }
-
-private:
-  int32_t old_;
-};
+using qontest::ScopedEngineVersion;
 
 class QonGFileDataDisplay : public qontest::FileDataTest {
 protected:
@@ -149,10 +143,8 @@ protected:
     e->GetRect(&r);
     return std::to_string(r.Width()) + "x" + std::to_string(r.Height());
   }
-  std::string Identify(const std::string& args) {
-    std::vector<std::string> v = {"sh", "-c", args};
-    return Tool(v);
-  }
+  // The output of a shell command line.
+  std::string Identify(const std::string& line) { return Tool({"sh", "-c", line}); }
   bool HaveTools(std::initializer_list<const char*> tools) {
     for (const char* t : tools)
       if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + t})) return false;
@@ -210,9 +202,9 @@ TEST_F(QonGFileDataDisplay, RawThumbnailListsInOrder) {
   // With a target rectangle the element is fitted inside it, centred.
   const QonZRect target(0, 0, 48, 48);
   ASSERT_EQ(rec.GetDisplayBS(&layer, QonGFileData::kModeThumbnail, &target, false, 100, 0, nullptr), 0);
-  QonZScaleOffset placed = LayerOf(layer)->GetPreviewPlacement();
   QonZBSBase* e = LayerOf(layer)->GetElement(0);
   ASSERT_NE(e, nullptr);
+  QonZScaleOffset placed;
   e->GetPlacement(&placed, nullptr);
   EXPECT_DOUBLE_EQ(placed.GetScale(), 2.0);
   EXPECT_DOUBLE_EQ(placed.GetOffset().y, 8.0);

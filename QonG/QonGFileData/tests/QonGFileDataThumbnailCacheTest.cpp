@@ -90,15 +90,7 @@ protected:
   std::string dir, frames, path;
 };
 
-// The engine version the library would publish, for one test.
-class ScopedEngineVersion {
-public:
-  explicit ScopedEngineVersion(int32_t v) : old_(GetEngineVersion()) { QonZSetEngineVersion(v); }
-  ~ScopedEngineVersion() { QonZSetEngineVersion(old_); }
-
-private:
-  int32_t old_;
-};
+using qontest::ScopedEngineVersion;
 
 struct TrailerCase {
   const char* name;
