@@ -7,6 +7,7 @@
 // same record: every cache and manager holder is read into a local
 // reference and replaced under its own lock byte.
 #include <algorithm>
+#include <atomic>
 #include <memory>
 #include <new>
 
