@@ -2,6 +2,7 @@
 #include "QonE/develop/QonEISFilter3DCM.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -105,65 +106,110 @@ __attribute__((target("avx2"))) inline __m256i DivideByFullScale(__m256i x) {
   return _mm256_blend_epi32(even, _mm256_slli_epi64(odd, 32), 0xAA);
 }
 
-// (w0 * lo + w1 * hi) >> shift where w0 = 256 - w1, as 256 * lo + w1 *
-// (hi - lo): the sum lies in 0..2^32, so the 32-bit wrap of the product
-// cancels.
-template <int kShift>
-__attribute__((target("avx2"))) inline __m256i Blend256(__m256i lo, __m256i hi, __m256i w1) {
-  const __m256i sum = _mm256_add_epi32(_mm256_slli_epi32(lo, 8), _mm256_mullo_epi32(w1, _mm256_sub_epi32(hi, lo)));
-  return _mm256_srli_epi32(sum, kShift);
+// A node pair's 16 bytes (the pair at word 0, or at word 2 of a read that
+// ends with the pair) to the words n0.c, n1.c for c = 0..2, then zeros.
+constexpr std::array<uint8_t, 32> MakePairMask(int hiStart) {
+  std::array<uint8_t, 32> m{};
+  for (int lane = 0; lane < 2; ++lane) {
+    const int start = lane ? hiStart : 0;
+    for (int c = 0; c < 4; ++c)
+      for (int node = 0; node < 2; ++node)
+        for (int b = 0; b < 2; ++b)
+          m[16 * lane + 4 * c + 2 * node + b] = c < 3 ? uint8_t((start + 3 * node + c) * 2 + b) : uint8_t(0x80);
+  }
+  return m;
+}
+
+alignas(32) constexpr std::array<uint8_t, 32> kPairMaskLow = MakePairMask(0);
+alignas(32) constexpr std::array<uint8_t, 32> kPairMaskHigh = MakePairMask(2);
+// Words 0-2 and 4-6 of a lane (two pixels of four words) to six words.
+alignas(16) constexpr uint8_t kDropFourth[16] = {0, 1, 2, 3, 4, 5, 8, 9, 10, 11, 12, 13, 0x80, 0x80, 0x80, 0x80};
+
+struct PairMasks {
+  __m256i low, high, flip, half;
+};
+
+// One pixel's interpolation along r, g and b from the cell's first node n:
+// the three channels' values before scaling, in lanes 0-2.
+__attribute__((target("avx2"))) inline __m128i AlongAllAxes(const uint8_t* n, int32_t wr, int32_t fg, int32_t fb,
+                                                            const PairMasks& m) {
+  constexpr int32_t kNode = sizeof(QonZColor3DNode);
+  // Pairs n, n + b in one register, n + g, n + b + g in the other; the
+  // last pair is read ending with it, so no read passes the grid.
+  const __m256i lowPairs =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + kNode * kB)), 1);
+  const __m256i highPairs =
+      _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(n + kNode * kG))),
+                              _mm_loadu_si128(reinterpret_cast<const __m128i*>(n + kNode * (kB + kG) - 4)), 1);
+  const __m256i weights = _mm256_set1_epi32(wr);
+  const __m256i a0 = _mm256_madd_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(lowPairs, m.low), m.flip), weights);
+  const __m256i a1 = _mm256_madd_epi16(_mm256_xor_si256(_mm256_shuffle_epi8(highPairs, m.high), m.flip), weights);
+  // (256 - fg) a0 + fg a1 as 256 a0 + fg (a1 - a0): the sum lies in
+  // 0..2^32, so the 32-bit wrap of the product cancels.
+  const __m256i b = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(_mm256_slli_epi32(a0, 8), m.half),
+                                                       _mm256_mullo_epi32(_mm256_set1_epi32(fg), _mm256_sub_epi32(a1, a0))),
+                                      16);
+  const __m128i b0 = _mm256_castsi256_si128(b), b1 = _mm256_extracti128_si256(b, 1);
+  return _mm_srli_epi32(
+      _mm_add_epi32(_mm_slli_epi32(b0, 8), _mm_mullo_epi32(_mm_set1_epi32(fb), _mm_sub_epi32(b1, b0))), 8);
 }
 
 // The mapping of eight pixels, channels in v[0..2] (each 0..level), the
-// arithmetic of MapPixel lane by lane.
-__attribute__((target("avx2"))) inline void MapEight(__m256i v[3], const LineWork& w) {
+// arithmetic of MapPixel, written as eight interleaved pixels to out.
+__attribute__((target("avx2"))) inline void MapEight(const __m256i v[3], const LineWork& w, uint16_t* out) {
   const int* axis = reinterpret_cast<const int*>(w.axis);
-  const int* grid = reinterpret_cast<const int*>(w.grid);
   const __m256i low16 = _mm256_set1_epi32(0xFFFF), low8 = _mm256_set1_epi32(255);
   // Grid positions (cell << 8 | weight); the spare table entry covers the
   // upper half word of the last one.
   const __m256i pr = _mm256_and_si256(_mm256_i32gather_epi32(axis, v[0], 2), low16);
   const __m256i pg = _mm256_and_si256(_mm256_i32gather_epi32(axis, v[1], 2), low16);
   const __m256i pb = _mm256_and_si256(_mm256_i32gather_epi32(axis, v[2], 2), low16);
-  const __m256i fr = _mm256_and_si256(pr, low8), fg = _mm256_and_si256(pg, low8), fb = _mm256_and_si256(pb, low8);
+  const __m256i fr = _mm256_and_si256(pr, low8);
+  alignas(32) int32_t offsets[8], alongR[8], alongG[8], alongB[8];
   // (256 - fr) | fr << 16: the weights of a node pair along r.
-  const __m256i wr = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fr), _mm256_slli_epi32(fr, 16));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(alongR),
+                     _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(256), fr), _mm256_slli_epi32(fr, 16)));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(alongG), _mm256_and_si256(pg, low8));
+  _mm256_store_si256(reinterpret_cast<__m256i*>(alongB), _mm256_and_si256(pb, low8));
+  // Byte offset of the cell's first node.
   const __m256i cell =
       _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(_mm256_srli_epi32(pb, 8), _mm256_set1_epi32(kB)),
                                         _mm256_mullo_epi32(_mm256_srli_epi32(pg, 8), _mm256_set1_epi32(kG))),
                        _mm256_srli_epi32(pr, 8));
-  // Word offsets of the four node pairs (n, n + g, n + b, n + b + g).
-  const __m256i n00 = _mm256_add_epi32(cell, _mm256_slli_epi32(cell, 1));
-  const __m256i n01 = _mm256_add_epi32(n00, _mm256_set1_epi32(3 * kG));
-  const __m256i n10 = _mm256_add_epi32(n00, _mm256_set1_epi32(3 * kB));
-  const __m256i n11 = _mm256_add_epi32(n10, _mm256_set1_epi32(3 * kG));
-  // Words biased to signed for the multiply-add: the pair sum then lacks
-  // 32768 x 256, added back.
+  _mm256_store_si256(reinterpret_cast<__m256i*>(offsets),
+                     _mm256_mullo_epi32(cell, _mm256_set1_epi32(int32_t(sizeof(QonZColor3DNode)))));
+
+  const uint8_t* grid = reinterpret_cast<const uint8_t*>(w.grid);
+  const __m256i maskLow = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairMaskLow.data()));
+  const __m256i maskHigh = _mm256_load_si256(reinterpret_cast<const __m256i*>(kPairMaskHigh.data()));
+  // Words biased to signed for the multiply-add lack 32768 x 256 in each
+  // sum; 256 times that is 2^31, added back in the blend along g.
   const __m256i flip = _mm256_set1_epi32(static_cast<int32_t>(0x80008000u));
-  const __m256i bias = _mm256_set1_epi32(32768 * 256);
-  __m256i along[4][3];
-  const __m256i pairs[4] = {n00, n01, n10, n11};
-  for (int p = 0; p < 4; ++p) {
-    // The pair's 12 bytes in three 32-bit reads: c0 c1 | c2 c0' | c1' c2'.
-    const __m256i d0 = _mm256_i32gather_epi32(grid, pairs[p], 2);
-    const __m256i d1 = _mm256_i32gather_epi32(grid, _mm256_add_epi32(pairs[p], _mm256_set1_epi32(2)), 2);
-    const __m256i d2 = _mm256_i32gather_epi32(grid, _mm256_add_epi32(pairs[p], _mm256_set1_epi32(4)), 2);
-    const __m256i ch[3] = {
-        _mm256_blend_epi16(d0, d1, 0xAA),
-        _mm256_blend_epi16(_mm256_srli_epi32(d0, 16), _mm256_slli_epi32(d2, 16), 0xAA),
-        _mm256_blend_epi16(d1, d2, 0xAA),
-    };
-    for (int c = 0; c < 3; ++c)
-      along[p][c] = _mm256_add_epi32(_mm256_madd_epi16(_mm256_xor_si256(ch[c], flip), wr), bias);
-  }
+  const __m256i half = _mm256_set1_epi32(static_cast<int32_t>(0x80000000u));
+  const PairMasks masks{maskLow, maskHigh, flip, half};
+  // Scaled to the level, two pixels a register, and packed back to six
+  // words a pixel (the unsigned saturation of the pack is the limit at
+  // 65535: every quotient is below 2^31).
   const __m256i scale = _mm256_set1_epi32(static_cast<int32_t>(w.scale));
-  const __m256i top = _mm256_set1_epi32(65535);
-  for (int c = 0; c < 3; ++c) {
-    const __m256i b0 = Blend256<16>(along[0][c], along[1][c], fg);
-    const __m256i b1 = Blend256<16>(along[2][c], along[3][c], fg);
-    const __m256i t = Blend256<8>(b0, b1, fb);
-    v[c] = _mm256_min_epu32(DivideByFullScale(_mm256_mullo_epi32(scale, t)), top);
+  const __m256i drop = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(kDropFourth)));
+  __m128i six[4];  // pixels 0-1, 2-3, 4-5, 6-7 in the low 12 bytes
+  for (int q = 0; q < 2; ++q) {
+    __m256i y[2];
+    for (int k = 0; k < 2; ++k) {
+      const int i = 4 * q + 2 * k;
+      const __m128i t0 = AlongAllAxes(grid + offsets[i], alongR[i], alongG[i], alongB[i], masks);
+      const __m128i t1 = AlongAllAxes(grid + offsets[i + 1], alongR[i + 1], alongG[i + 1], alongB[i + 1], masks);
+      y[k] = DivideByFullScale(_mm256_mullo_epi32(scale, _mm256_inserti128_si256(_mm256_castsi128_si256(t0), t1, 1)));
+    }
+    // Words: lane 0 pixels 0 and 2, lane 1 pixels 1 and 3; then in order.
+    const __m256i words = _mm256_shuffle_epi8(_mm256_permute4x64_epi64(_mm256_packus_epi32(y[0], y[1]), 0xD8), drop);
+    six[2 * q] = _mm256_castsi256_si128(words);
+    six[2 * q + 1] = _mm256_extracti128_si256(words, 1);
   }
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_or_si128(six[0], _mm_slli_si128(six[1], 12)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8), _mm_or_si128(_mm_srli_si128(six[1], 4), _mm_slli_si128(six[2], 8)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_or_si128(_mm_srli_si128(six[2], 8), _mm_slli_si128(six[3], 4)));
 }
 
 // Eight pixels at a time, the rest as PortableLine. The matrix sums must
@@ -202,7 +248,10 @@ __attribute__((target("avx2"))) void Avx2Line(uint16_t* px, int32_t width, const
     } else {
       for (int c = 0; c < 3; ++c) v[c] = _mm256_min_epu32(v[c], level);
     }
-    if (w.grid) MapEight(v, w);
+    if (w.grid) {
+      MapEight(v, w, p);
+      continue;
+    }
     __m128i words[3];
     for (int c = 0; c < 3; ++c)
       words[c] = _mm_packus_epi32(_mm256_castsi256_si128(v[c]), _mm256_extracti128_si256(v[c], 1));
