@@ -16,6 +16,7 @@
 namespace {
 
 using Defs = QonZColor3DTypeDefine;
+static_assert(sizeof(QonZColor3DNode) == 6, "nodes are three packed words");
 constexpr int32_t kG = Defs::kNodesPerAxis, kB = Defs::kNodesPerAxis * Defs::kNodesPerAxis;
 
 // What the kernels need for one line.
