@@ -10,13 +10,12 @@
 #include "QonBasicLibs/drawing/QonZBSMask.h"
 #include "QonBasicLibs/drawing/QonZBSPreviewBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonE/preview/QonEBSPreview.h"
 #include "platform/MessageQueue.h"
 
 namespace {
 
 std::atomic<uint32_t> g_tileCounter{0};
-std::atomic<QonGLayerDisp::ReductionGetter> g_getReduction{nullptr};
-std::atomic<QonGLayerDisp::ReductionSetter> g_setReduction{nullptr};
 
 QonZLayer* LayerOf(const QonZObjRef& ref) { return static_cast<QonZLayer*>(ref.object); }
 
@@ -96,19 +95,15 @@ bool QonGLayerDispProgress::IsCancelled() {
   return d->stopRequest_.load() || d->discard_.load() || (d->newRequest_.load() && d->stepDone_.load());
 }
 
-void QonGLayerDisp::SetReductionAccess(ReductionGetter get, ReductionSetter set) {
-  g_getReduction.store(get);
-  g_setReduction.store(set);
-}
-
+// The develop preview keeps its reduction factor as its level threshold:
+// the factor it renders with and looks its caches up at.
 double QonGLayerDisp::GetElementReduction(QonZBSPreviewBase* element) {
-  ReductionGetter get = g_getReduction.load();
-  return get && element ? get(element) : -1.0;
+  auto* preview = dynamic_cast<QonEBSPreview*>(element);
+  return preview ? preview->GetLevelThreshold() : -1.0;
 }
 
 void QonGLayerDisp::SetElementReduction(QonZBSPreviewBase* element, double factor) {
-  ReductionSetter set = g_setReduction.load();
-  if (set && element) set(element, factor);
+  if (auto* preview = dynamic_cast<QonEBSPreview*>(element)) preview->SetLevelThreshold(factor);
 }
 
 QonZBSPreviewBase* QonGLayerDisp::AsPreview(QonZBSBase* object) {

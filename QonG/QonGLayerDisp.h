@@ -91,12 +91,8 @@ public:
   static const double kCoarseSteps[];
   static const double kRefineSteps[];
 
-  // How the reduction factor of a develop-preview element is read and set
-  // (the element class installs these; without them factors are not
-  // applied and read as -1).
-  using ReductionGetter = double (*)(QonZBSPreviewBase* element);
-  using ReductionSetter = void (*)(QonZBSPreviewBase* element, double factor);
-  static void SetReductionAccess(ReductionGetter get, ReductionSetter set);
+  // The reduction factor of a develop-preview element (-1 for one that is
+  // not a develop preview; setting it there does nothing).
   static double GetElementReduction(QonZBSPreviewBase* element);
   static void SetElementReduction(QonZBSPreviewBase* element, double factor);
   // The develop-preview element of a drawable, or null.

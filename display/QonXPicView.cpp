@@ -1,10 +1,12 @@
 #include "display/QonXPicView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <new>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRectList.h"
+#include "QonBasicLibs/drawing/DrawingObjectServices.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
@@ -18,6 +20,10 @@ namespace {
 constexpr int32_t kTypeBitmap = 1;
 constexpr int32_t kTypeGdi = 6;
 constexpr int32_t kTypeImage = 10;
+constexpr int32_t kTypeText = 2;
+constexpr int32_t kTypeText2 = 9;
+constexpr int32_t kTypeText3 = 12;
+constexpr int32_t kTypeText4 = 13;
 
 void DeleteImage(QonZTccb* image) {
   if (!image) return;
@@ -34,15 +40,23 @@ QonXPicView::QonXPicView() {
 
 QonZScaleOffset QonXPicView::GetViewTransform() const { return display ? display->GetView() : QonZScaleOffset(); }
 
-int32_t QonXPicView::PickElementAt(int32_t x, int32_t y, QonZLayer* layer, bool flag) {
-  if (!layer || layer->GetCount() < 1) return -1;
+std::vector<int32_t> QonXPicView::CollectHits(QonZBSBase* element, int32_t x, int32_t y, QonZLayer* layer,
+                                              bool flag) {
   QonZRectList query(QonZRect(x, y, x + 1, y + 1));
   std::vector<int32_t> indices(static_cast<size_t>(layer->GetCount()) + 1, -1);
   int32_t count = 0;
   QonZScaleOffset view = GetViewTransform();
+  if (element->HitTestRects(indices.data(), &count, &query, flag, &view, nullptr) != 0 || count < 1) return {};
+  if (count < static_cast<int32_t>(indices.size())) indices.resize(static_cast<size_t>(count));
+  return indices;
+}
+
+int32_t QonXPicView::PickElementAt(int32_t x, int32_t y, QonZLayer* layer, bool flag) {
+  if (!layer || layer->GetCount() < 1) return -1;
   QonZBSBase* top = layer->GetElement(layer->GetCount() - 1);
-  if (!top || top->HitTestRects(indices.data(), &count, &query, flag, &view, nullptr) != 0 || count < 1) return -1;
-  return indices[0];
+  if (!top) return -1;
+  const std::vector<int32_t> hits = CollectHits(top, x, y, layer, flag);
+  return hits.empty() ? -1 : hits[0];
 }
 
 int16_t QonXPicView::RenderAndRead(uint8_t colour[4], int32_t x, int32_t y, QonZLayer* layer, const QonZRect& rect,
@@ -71,7 +85,8 @@ int16_t QonXPicView::GetColorAt(uint8_t colour[4], int32_t x, int32_t y, QonZLay
   int32_t index = mode >= 1 ? PickElementAt(x, y, layer, true) : layer->GetCurrentIndex();
   QonZBSBase* element = index >= 0 ? layer->GetElement(index) : nullptr;
   if (!element) return kNothing;
-  switch (element->GetObjectType()) {
+  const int32_t type = element->GetObjectType();
+  switch (type) {
     case kTypeBitmap: {
       QonZBSBitmap* bitmap = QonZBSBitmap::FromBS(element);
       QonZTccb* image = bitmap ? bitmap->GetTccb() : nullptr;
@@ -98,6 +113,25 @@ int16_t QonXPicView::GetColorAt(uint8_t colour[4], int32_t x, int32_t y, QonZLay
       int16_t status = RenderAndRead(colour, x, y, &alone, around, image);
       DeleteImage(image);
       return status;
+    }
+    case kTypeText:
+    case kTypeText2:
+    case kTypeText3:
+    case kTypeText4: {
+      // Without a text service there is no colour to tell.
+      auto* getTextColor = GetDrawingObjectServices().getTextColor;
+      uint8_t text[3];
+      if (!getTextColor || getTextColor(element, text) != 0) return kNothing;
+      bool onElement = true;
+      if (mode == 0) {
+        const std::vector<int32_t> hits = CollectHits(element, x, y, layer, true);
+        onElement = std::find(hits.begin(), hits.end(), index) != hits.end();
+      }
+      colour[0] = text[0];
+      colour[1] = text[1];
+      colour[2] = text[2];
+      colour[3] = onElement ? element->GetLookUpTableHolder()->GetOpacity() : 0;
+      return 0;
     }
     default:
       return kNothing;

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZAsyncKeyState.h"
 #include "QonBasicLibs/core/QonZRect.h"
@@ -15,6 +16,7 @@
 #include "platform/Window.h"
 
 class QonXLayerDisp;
+class QonZBSBase;
 class QonZLayer;
 class QonZTccb;
 
@@ -48,6 +50,9 @@ public:
   QonZAsyncKeyState keyState;
 
 private:
+  // The indexes that element's hit collection lists for window pixel
+  // (x, y) under the view (empty when it fails or finds none).
+  std::vector<int32_t> CollectHits(QonZBSBase* element, int32_t x, int32_t y, QonZLayer* layer, bool flag);
   // Renders window rectangle rect of layer under the view into image and
   // reads the pixel at (x, y).
   int16_t RenderAndRead(uint8_t colour[4], int32_t x, int32_t y, QonZLayer* layer, const QonZRect& rect,

@@ -69,6 +69,9 @@ struct DrawingObjectServices {
   int16_t (*setTextColor)(QonZBSBase* text, const uint8_t color[4]);
   int16_t (*setMakerFlag)(QonZBSBase* text, uint8_t flag, int32_t refresh);
   int16_t (*setMakerOption)(QonZBSBase* text, int32_t option);
+  // The text colour of a text object (types 2, 9, 12 and 13) into its three
+  // colour bytes, in the order of a pixel; 0 when answered.
+  int16_t (*getTextColor)(QonZBSBase* text, uint8_t color[3]);
 };
 
 // Null removes every entry. The table is copied.

@@ -37,6 +37,13 @@ public:
   int16_t ReadLine(void* line) override;
   int32_t GetClassId() override { return 383; }
 
+  // The forms of the line kernel: the portable one, and one with AVX2
+  // vectors of eight pixels (the same arithmetic, the same bytes). Auto
+  // takes AVX2 when the processor has it.
+  enum class KernelForm { kAuto, kPortable, kAvx2 };
+  void SetKernelForm(KernelForm form) { form_ = form; }
+  static bool HasAvx2();
+
   bool IsMatrixOn() const { return matrixOn_ != 0; }
   // Coefficient i of the fixed-point matrix (blue row 0-2, green 3-5, red
   // 6-8; each row for blue, green, red).
@@ -52,6 +59,10 @@ private:
   double matrix_[9] = {};
   uint8_t matrixOn_ = 0;
   int32_t fixed_[9] = {};
+  // Every row's coefficients sum in size below 2^15, so the sums of 16-bit
+  // words fit 32 bits.
+  bool fitsInt32_ = true;
+  KernelForm form_ = KernelForm::kAuto;
   std::vector<uint16_t> axis_;
   int32_t axisLevel_ = -1;
 };

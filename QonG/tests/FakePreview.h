@@ -1,5 +1,5 @@
-// A develop-preview element for the display tests: object type 110 over the
-// preview base, with a reduction factor. It records (in a recorder shared
+// A develop-preview element for the display tests: a develop preview whose
+// level threshold is its reduction factor. It records (in a recorder shared
 // by its copies, under a mutex) the factor and rectangle of every paint
 // and of every tile it is asked to render, and reports as cached, per
 // factor, what it rendered.
@@ -14,6 +14,7 @@
 
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/drawing/QonZBSPreviewBase.h"
+#include "QonE/preview/QonEBSPreview.h"
 #include "QonG/QonGLayerDisp.h"
 
 namespace qon_test {
@@ -98,48 +99,35 @@ private:
   std::function<uint32_t()> passSource_;
 };
 
-class FakePreview : public QonZBSPreviewBase {
+class FakePreview : public QonEBSPreview {
 public:
   FakePreview(std::shared_ptr<FakeRecorder> recorder, const QonZRect& bounds)
-      : recorder_(std::move(recorder)), bounds_(bounds) {}
-  FakePreview(const FakePreview& o)
-      : QonZBSPreviewBase(o), reduction(o.reduction), recorder_(o.recorder_), bounds_(o.bounds_) {}
-
-  static void InstallReductionAccess() {
-    QonGLayerDisp::SetReductionAccess(
-        [](QonZBSPreviewBase* e) {
-          auto* f = dynamic_cast<FakePreview*>(e);
-          return f ? f->reduction : -1.0;
-        },
-        [](QonZBSPreviewBase* e, double factor) {
-          if (auto* f = dynamic_cast<FakePreview*>(e)) f->reduction = factor;
-        });
+      : recorder_(std::move(recorder)), bounds_(bounds) {
+    SetLevelThreshold(0.0);
   }
+  FakePreview(const FakePreview& o) : QonEBSPreview(o), recorder_(o.recorder_), bounds_(o.bounds_) {}
 
-  int32_t GetObjectType() override { return QonGLayerDisp::kPreviewType; }
   QonZBSBase* Clone() override { return new FakePreview(*this); }
   QonZRect* GetSourceRect(QonZRect* out) override {
     *out = bounds_;
     return out;
   }
   int16_t Render(QonZList*, const QonZRect& update, void*, int32_t) override {
-    recorder_->AddPaint(reduction, update);
+    recorder_->AddPaint(GetLevelThreshold(), update);
     return 0;
   }
   int16_t GetValidRects(QonZRectList* out, const QonZScaleOffset*) override {
     out->Clear();
-    recorder_->GetCached(reduction, out);
+    recorder_->GetCached(GetLevelThreshold(), out);
     return 0;
   }
   int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset*, QonZRectList* out, void*,
                            int32_t) override {
     if (!IsCacheOnly()) return -1;
-    recorder_->AddTile(reduction, region);
+    recorder_->AddTile(GetLevelThreshold(), region);
     if (out) out->CopyFrom(region);
     return 0;
   }
-
-  double reduction = 0.0;
 
 private:
   std::shared_ptr<FakeRecorder> recorder_;

@@ -51,7 +51,6 @@ class QonGLayerDispTest : public DisplayTest {
 protected:
   void SetUp() override {
     DisplayTest::SetUp();
-    FakePreview::InstallReductionAccess();
     recorder = std::make_shared<FakeRecorder>();
     layer = new QonZLayer;
     layerRef.SetLocked(layer);
@@ -255,7 +254,7 @@ TEST_F(QonGLayerDispTest, WithoutThreadAndCacheOnlyDrawIsSynchronous) {
   d.SetRenderArea(QonZRect(0, 0, 300, 200));
   auto* preview = static_cast<FakePreview*>(layer->GetElement(0));
   preview->SetCacheOnly(1);
-  preview->reduction = 5.0;
+  preview->SetLevelThreshold(5.0);
   uint32_t tilesBefore = QonGLayerDisp::GetRenderTileCounter();
   ASSERT_EQ(DrawAll(d, QonZRect(0, 0, 300, 200)), 0);
   EXPECT_EQ(preview->IsCacheOnly(), 0);

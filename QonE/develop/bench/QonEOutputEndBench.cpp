@@ -97,8 +97,10 @@ void PullFrames(benchmark::State& state, QonEImageServer* node) {
 }
 }  // namespace
 
+// Argument 1: the portable form of the line kernel, for comparison.
 static void BM_OutputEnd3DCM(benchmark::State& state) {
   QonEISFilter3DCM f;
+  if (state.range(0) == 1) f.SetKernelForm(QonEISFilter3DCM::KernelForm::kPortable);
   const double m[9] = {1.2, -0.1, 0.0, -0.15, 1.25, -0.1, -0.05, -0.15, 1.1};
   f.SetMatrix(m);
   QonZColor3DMapping* mapping = new QonZColor3DMapping(4095);
@@ -111,7 +113,7 @@ static void BM_OutputEnd3DCM(benchmark::State& state) {
   PullFrames(state, &f);
   f.SetMapping(nullptr);
 }
-BENCHMARK(BM_OutputEnd3DCM)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OutputEnd3DCM)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 static void BM_OutputEndWarning(benchmark::State& state) {
   QonEISFilterWarning f;

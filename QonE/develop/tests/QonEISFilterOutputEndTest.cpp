@@ -240,6 +240,64 @@ TEST_F(QonEISFilter3DCMTest, RandomLinesEqualTheMatrixThenTheMapping) {
   }
 }
 
+TEST_F(QonEISFilter3DCMTest, KernelFormsGiveTheSameBytes) {
+  // Node values over the whole 16-bit range, random words, widths around
+  // the eight-pixel groups, matrices from none to beyond 32-bit sums, with
+  // and without the mapping: every form gives the 64-bit matrix and the
+  // mapping's own result.
+  QonZColor3DMapping* mapping = new QonZColor3DMapping(4095);
+  QonZObjRef keep(mapping);
+  auto noise = [](int c, int r, int g, int b) {
+    uint32_t h = uint32_t(c * 1000003 + r * 7919 + g * 104729 + b * 1299709) * 2654435761u;
+    return uint16_t(h >> 16);
+  };
+  ASSERT_EQ(c3dtest::Load(mapping, c3dtest::CodedStream(c3dtest::TableData(noise), 0)), 0);
+  const double mild[9] = {1.2, -0.1, 0.0, -0.15, 1.25, -0.1, -0.05, -0.15, 1.1};
+  const double near32[9] = {9.5, -9.9, 0.3, -10.0, 9.8, 0.0, 0.2, 0.1, -10.4};
+  const double beyond[9] = {40, 0, 0, -39, 1, 0, 0, 0, 1};
+  const double* matrices[] = {kIdentity, mild, near32, beyond};
+  const uint16_t levels[] = {1, 255, 4095, 16383, 65535};
+  const QonEISFilter3DCM::KernelForm forms[] = {QonEISFilter3DCM::KernelForm::kPortable,
+                                                QonEISFilter3DCM::KernelForm::kAvx2};
+  if (!QonEISFilter3DCM::HasAvx2()) GTEST_SKIP() << "no AVX2 here";
+  uint32_t seed = 1;
+  for (bool mapped : {true, false}) {
+    for (const double* m : matrices) {
+      for (uint16_t level : levels) {
+        for (int32_t width : {1, 7, 8, 9, 61}) {
+          ++seed;
+          std::vector<uint8_t> outs[2];
+          for (int form = 0; form < 2; ++form) {
+            QonEISFilter3DCM f;
+            f.SetKernelForm(forms[form]);
+            f.SetMatrix(m);
+            f.SetMapping(mapped ? mapping : nullptr);
+            ASSERT_EQ(f.Connect(QonZObjRef(RandomRgb48(width, 2, 65535, level, seed))), 0);
+            outs[form] = Pull(&f);
+          }
+          EXPECT_EQ(outs[0], outs[1]) << "level " << level << " width " << width << " matrix " << m[0];
+          // Against the matrix and the mapping applied apart.
+          QonEISFilter3DCM f;
+          f.SetMatrix(m);
+          LineSource* src = RandomRgb48(width, 2, 65535, level, seed);
+          ASSERT_EQ(f.Connect(QonZObjRef(src)), 0);
+          std::vector<uint16_t> want(src->Words(0, 0), src->Words(0, 0) + size_t(width) * 2 * 3);
+          if (f.IsMatrixOn()) {
+            want = Matrixed(f, want.data(), width * 2, level);
+          } else {
+            for (uint16_t& v : want) v = std::min(v, level);
+          }
+          if (mapped) {
+            ASSERT_EQ(mapping->ApplyWithScale(want.data(), want.data(), width * 2, level), 0);
+          }
+          auto* w = reinterpret_cast<const uint16_t*>(outs[1].data());
+          EXPECT_EQ(std::vector<uint16_t>(w, w + want.size()), want) << "level " << level << " width " << width;
+        }
+      }
+    }
+  }
+}
+
 TEST_F(QonEISFilter3DCMTest, ChainsOfDifferentLevelsShareOneMappingThread) {
   // Two chains with levels 4095 and 16383 on one mapping, pulled at once,
   // each give what they give alone.
