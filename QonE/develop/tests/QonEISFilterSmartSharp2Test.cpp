@@ -483,10 +483,14 @@ TEST_F(QonEISFilterSmartSharp2, RandomDetailsMatchTheDirectComputation) {
     for (int32_t& v : p) v = round % 3 == 2 ? extremes[rng() % 10] : int32_t(rng() % 1200) - 200;
     if (round % 3 == 0) p = {384, 40, 400, 128, 64, 30, 256, 64};
     sharp->SetParam(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    std::vector<uint8_t> out;
-    ASSERT_EQ(PullRect(sharp, nullptr, &out), 0);
     const std::vector<uint16_t> want = DirectSharp(px, w, h, src->level[0], p);
-    ASSERT_EQ(Words(out), want);
+    // Every form of the line kernel (pixel by pixel, 128 and 256 bits).
+    for (int32_t form = 0; form <= Sharp::BestLaneForm(); ++form) {
+      sharp->SetLaneForm(form);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(PullRect(sharp, nullptr, &out), 0);
+      ASSERT_EQ(Words(out), want) << "form " << form;
+    }
   }
 }
 
