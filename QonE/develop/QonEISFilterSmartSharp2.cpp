@@ -184,6 +184,60 @@ __attribute__((always_inline)) inline void LaneLineBody(const LaneArgs& a) {
 void LaneLine128(const LaneArgs& a) { LaneLineBody<8>(a); }
 __attribute__((target("avx2"))) void LaneLine256(const LaneArgs& a) { LaneLineBody<16>(a); }
 
+// The pre-pass in lanes over the words of the line (each word is one
+// channel of one pixel, so a column of the same channel is 3 words away):
+// first the sums of lines -2, +2 (outer) and of lines -1..+1 (inner) word by
+// word, then the 21-position sum of each word from them. The division of
+// the 20 neighbours' sum (below 2^21) by 20 is done in single floats: the
+// quotient stays below 2^16, where the rounding cannot reach the next
+// integer, so truncating it gives the integer quotient.
+struct PreArgs {
+  const uint16_t* line[5];  // lines -2..+2 at word 0
+  int32_t words;            // 3 x width
+  int32_t *outer, *inner, *centre;  // word 0 of each, valid from word -6
+  int16_t* detail;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void PreLineBody(const PreArgs& a) {
+  using H = typename Lanes<N>::H;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  using F = typename Lanes<N>::F;
+  constexpr int K = N / 2;
+  const uint16_t* const* l = a.line;
+  int32_t j = -6;
+  for (; j + K <= a.words + 6; j += K) {
+    const I x0 = __builtin_convertvector(Load<U>(l[0] + j), I), x1 = __builtin_convertvector(Load<U>(l[1] + j), I);
+    const I x2 = __builtin_convertvector(Load<U>(l[2] + j), I), x3 = __builtin_convertvector(Load<U>(l[3] + j), I);
+    const I x4 = __builtin_convertvector(Load<U>(l[4] + j), I);
+    const I o = x0 + x4, i = x1 + x2 + x3;
+    std::memcpy(a.outer + j, &o, sizeof o);
+    std::memcpy(a.inner + j, &i, sizeof i);
+    std::memcpy(a.centre + j, &x2, sizeof x2);
+  }
+  for (; j < a.words + 6; ++j) {
+    a.outer[j] = int32_t{l[0][j]} + l[4][j];
+    a.inner[j] = int32_t{l[1][j]} + l[2][j] + l[3][j];
+    a.centre[j] = l[2][j];
+  }
+  const int32_t* o = a.outer;
+  const int32_t* i = a.inner;
+  for (j = 0; j < a.words; j += K) {
+    const I n = Load<I>(o + j - 3) + Load<I>(o + j) + Load<I>(o + j + 3) + Load<I>(i + j - 6) + Load<I>(i + j - 3) +
+                Load<I>(i + j) + Load<I>(i + j + 3) + Load<I>(i + j + 6);
+    const I v = Load<I>(a.centre + j);
+    const I q = __builtin_convertvector(__builtin_convertvector(n - v, F) / 20.0f, I);
+    const H d = __builtin_convertvector(Min(Max(v - q, I{} - 32768), I{} + 32767), H);
+    std::memcpy(a.detail + j, &d, sizeof d);
+  }
+}
+
+void PreLine128(const PreArgs& a) { PreLineBody<8>(a); }
+__attribute__((target("avx2"))) void PreLine256(const PreArgs& a) { PreLineBody<16>(a); }
+
+bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+
 }  // namespace
 
 // ---- pre-pass ----
@@ -208,6 +262,28 @@ int16_t QonEISFilterSmartSharp2Preprocess::ComputeLine(void* output, const void*
   const uint16_t* l[5];
   for (int32_t k = 0; k < 5; ++k) l[k] = reinterpret_cast<const uint16_t*>(lines[k - 2]);
   auto* out = static_cast<_QONESS2PPIXEL*>(output);
+  if (laneForm_ > 0 && width > 0 && width < INT32_MAX / 8) {
+    PreArgs a;
+    for (int32_t k = 0; k < 5; ++k) a.line[k] = l[k];
+    a.words = 3 * width;
+    // Each run of words with 6 before it and a block and 6 after it.
+    const size_t run = size_t(a.words) + 32;
+    if (sums_.size() != 3 * run) sums_.assign(3 * run, 0);
+    if (details_.size() != run) details_.assign(run, 0);
+    a.outer = sums_.data() + 6;
+    a.inner = a.outer + run;
+    a.centre = a.inner + run;
+    a.detail = details_.data();
+    if (laneForm_ >= 2 && HasAvx2())
+      PreLine256(a);
+    else
+      PreLine128(a);
+    for (int32_t x = 0; x < width; ++x) {
+      std::memcpy(out[x].colour, l[2] + 3 * int64_t{x}, 6);
+      std::memcpy(out[x].detail, a.detail + 3 * int64_t{x}, 6);
+    }
+    return 0;
+  }
   // Sums of the three outer columns of lines -2, +2 and of the five inner
   // columns of lines -1..+1, carried along the line.
   auto outer = [&](int64_t i, int c) { return int32_t{l[0][3 * i + c]} + l[4][3 * i + c]; };
@@ -233,6 +309,8 @@ int16_t QonEISFilterSmartSharp2Preprocess::ComputeLine(void* output, const void*
   return 0;
 }
 
+int32_t QonEISFilterSmartSharp2Preprocess::BestLaneForm() { return QonEISFilterSmartSharp2::BestLaneForm(); }
+
 // ---- main stage ----
 
 int16_t QonEISFilterSmartSharp2::SetSource(QonEImageServer* source) {
@@ -249,7 +327,7 @@ int16_t QonEISFilterSmartSharp2::GetNeighbourhood(int32_t* nx, int32_t* ny, int3
   return 0;
 }
 
-int32_t QonEISFilterSmartSharp2::BestLaneForm() { return __builtin_cpu_supports("avx2") ? 2 : 1; }
+int32_t QonEISFilterSmartSharp2::BestLaneForm() { return HasAvx2() ? 2 : 1; }
 
 bool QonEISFilterSmartSharp2::LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int64_t t1,
                                        int64_t t3, int64_t m7) {
@@ -287,7 +365,7 @@ bool QonEISFilterSmartSharp2::LaneLine(uint16_t* out, const uint8_t* const* line
   a.t1 = static_cast<int32_t>(std::clamp<int64_t>(t1, -1, 32768));
   a.t3 = static_cast<int32_t>(std::clamp<int64_t>(t3, -131072, 131072));
   a.m7 = static_cast<int32_t>(m7);
-  if (laneForm_ >= 2 && __builtin_cpu_supports("avx2"))
+  if (laneForm_ >= 2 && HasAvx2())
     LaneLine256(a);
   else
     LaneLine128(a);

@@ -48,6 +48,17 @@ public:
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
+
+  // The form of the line kernel as for the main stage below.
+  void SetLaneForm(int32_t form) { laneForm_ = form; }
+  static int32_t BestLaneForm();
+
+private:
+  int32_t laneForm_ = BestLaneForm();
+  // The sums of lines -2 and +2 and of lines -1..+1 and the centre line,
+  // word by word, and the details of the line.
+  std::vector<int32_t> sums_;
+  std::vector<int16_t> details_;
 };
 
 class QonEISFilterSmartSharp2 : public QonEISFilterNxNBase {
