@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "QonE/develop/QonEDevelopLanes.h"
 #include "QonE/develop/QonEDevelopPixels.h"
 #include "codecs/raw/cpu/QonZCpuFeatures.h"
 
@@ -41,6 +42,66 @@ inline void TransferPlain(int64_t s0, int64_t s1, int64_t s2, int32_t m, const i
   out[1] = Clamp16(h);
   out[2] = Clamp16(d2 + h);
 }
+
+// The pre-pass box in lanes over the samples of the line (a column of the
+// same channel is S samples away; the samples between the colours of wider
+// pixels are summed too and never read): first the sums of the box's lines
+// sample by sample, then the box of each sample from them and its mean.
+// The box sum stays below 2^21 and its mean below 2^16, where the rounding
+// of a single-float quotient cannot reach the next integer, so truncating
+// it gives the integer quotient.
+template <int N, class Sample>
+__attribute__((always_inline)) inline typename qonlanes::Lanes<N>::I LoadSamples(const Sample* p) {
+  using I = typename qonlanes::Lanes<N>::I;
+  if constexpr (sizeof(Sample) == 1)
+    return __builtin_convertvector(qonlanes::Load<typename qonlanes::Bytes<N>::B>(p), I);
+  else
+    return __builtin_convertvector(qonlanes::Load<typename qonlanes::Lanes<N>::U>(p), I);
+}
+
+template <int N, class Sample, int32_t S, int32_t R>
+__attribute__((always_inline)) inline void BoxMeansBody(const Sample* const* rows, int32_t samples, int32_t* vertical,
+                                                        uint16_t* means) {
+  using namespace qonlanes;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  using F = typename Lanes<N>::F;
+  constexpr int32_t K = N / 2, M = R * S;
+  constexpr float kArea = float((2 * R + 1) * (2 * R + 1));
+  int32_t j = -M;
+  for (; j + K <= samples + M; j += K) {
+    I v = LoadSamples<N>(rows[0] + j);
+    for (int32_t k = 1; k < 2 * R + 1; ++k) v += LoadSamples<N>(rows[k] + j);
+    std::memcpy(vertical + j, &v, sizeof v);
+  }
+  for (; j < samples + M; ++j) {
+    int32_t v = 0;
+    for (int32_t k = 0; k < 2 * R + 1; ++k) v += rows[k][j];
+    vertical[j] = v;
+  }
+  for (j = 0; j < samples; j += K) {
+    I b = Load<I>(vertical + j - M);
+    for (int32_t k = 1 - R; k <= R; ++k) b += Load<I>(vertical + j + k * S);
+    const U m = __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(b, F) / kArea, I), U);
+    std::memcpy(means + j, &m, sizeof m);
+  }
+}
+
+template <class Sample, int32_t S, int32_t R>
+void BoxMeans128(const Sample* const* rows, int32_t samples, int32_t* vertical, uint16_t* means) {
+  BoxMeansBody<8, Sample, S, R>(rows, samples, vertical, means);
+}
+template <class Sample, int32_t S, int32_t R>
+__attribute__((target("avx2,tune=haswell"))) void BoxMeans256(const Sample* const* rows, int32_t samples, int32_t* vertical,
+                                                 uint16_t* means) {
+  BoxMeansBody<16, Sample, S, R>(rows, samples, vertical, means);
+}
+
+}  // namespace
+
+int32_t QonEISFilterCromaNR::BestLaneForm() { return qonlanes::HasAvx2() ? 2 : 1; }
+
+namespace {
 
 double Det3(const double m[9]) {
   return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
@@ -209,6 +270,7 @@ int16_t QonEISFilterCromaNRPreprocess::GetNeighbourhood(int32_t* nx, int32_t* ny
   uint16_t level[4] = {0, 0, 0, 0};
   source_->GetMaxPixel(level);
   level_ = (int32_t{level[0]} + level[1] + level[2]) / 3;
+  for (int32_t& l : compactLine_) l = INT32_MIN;
   prefetch_ = (GetCpuFeatures() & 0x1000u) != 0 ? 1 : 0;
   const int64_t stride = 4 * (int64_t{width} + 2 * int64_t{radius_} + 2);
   if (width < 1 || 2 * stride > INT32_MAX || columns_.Alloc(static_cast<int32_t>(2 * stride), true) == nullptr)
@@ -265,6 +327,58 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
   const int32_t strength = strength_ < 256 ? strength_ : 256;
   const int32_t sens = sensitivity_;
   const bool prefetch = prefetch_ != 0;
+
+  const int32_t n = GetJobLength();
+  if (laneForm_ > 0 && threadCount < 2 && part == 0 && n > 0 && n < INT32_MAX / 16) {
+    // The whole line on one thread: box means in lanes, then per pixel the
+    // blend of mean and pixel by the effective strength (w = 0 gives the
+    // pixel and threshold 0, w = 256 the mean, as the steps above).
+    constexpr int32_t S = Mv1x ? 4 : Stride;
+    const int32_t samples = S * n;
+    const size_t run = size_t(samples) + 2 * R * S + 32;
+    if (vertical_.size() != run) vertical_.assign(run, 0);
+    if (means_.size() != size_t(samples) + 32) means_.assign(size_t(samples) + 32, 0);
+    int32_t* vertical = vertical_.data() + R * S;
+    const Sample* boxRows[2 * R + 1];
+    for (int32_t k = 0; k < 2 * R + 1; ++k) boxRows[k] = rows[k];
+    if constexpr (Mv1x) {
+      const int32_t length = 4 * (n + 2 * R);
+      if (length != compactLength_) {
+        compact_.assign(size_t(kSlots) * size_t(length), 0);
+        compactLength_ = length;
+        for (int32_t& l : compactLine_) l = INT32_MIN;
+      }
+      for (int32_t dy = -R; dy <= R; ++dy) {
+        const int32_t line = pullRow_ + dy;
+        const int32_t slot = static_cast<int32_t>(((int64_t{line} % kSlots) + kSlots) % kSlots);
+        uint16_t* c = compact_.data() + size_t(slot) * size_t(length) + 4 * R;
+        if (compactLine_[slot] != line) {
+          const Sample* q = rows[dy + R];
+          for (int32_t x = -R; x < n + R; ++x) std::memcpy(c + 4 * int64_t{x}, q + 7 * int64_t{x}, 8);
+          compactLine_[slot] = line;
+        }
+        boxRows[dy + R] = c;
+      }
+    }
+    if (laneForm_ >= 2 && qonlanes::HasAvx2())
+      BoxMeans256<Sample, S, R>(boxRows, samples, vertical, means_.data());
+    else
+      BoxMeans128<Sample, S, R>(boxRows, samples, vertical, means_.data());
+    const uint16_t* mean = means_.data();
+    for (int32_t x = 0; x < n; ++x, mean += S) {
+      const Sample* p = centre + int64_t{x} * Stride;
+      uint16_t* o = out + 7 * int64_t{x};
+      uint32_t w = uint32_t(strength);
+      if constexpr (Mv1x) {
+        w = uint32_t(reinterpret_cast<const uint8_t*>(p)[7]) * uint32_t(sens) / 256 + uint32_t(strength_);
+        if (w > 256) w = 256;
+      }
+      o[0] = p[0], o[1] = p[1], o[2] = p[2];
+      for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>((mean[c] * w + uint32_t(p[c]) * (256 - w)) / 256);
+      o[6] = static_cast<uint16_t>((uint32_t(level) * w / 256) / 16);
+    }
+    return;
+  }
 
   auto enter = [&](int32_t i) {
     uint32_t s0 = 0, s1 = 0, s2 = 0;

@@ -5,6 +5,8 @@
 #include <climits>
 #include <cstring>
 
+#include "QonE/develop/QonEDevelopLanes.h"
+
 namespace {
 
 constexpr int64_t kLimit = int64_t{1} << 48;
@@ -76,46 +78,7 @@ struct LaneArgs {
   int32_t width, t1, t3, m7;
 };
 
-// The helpers below are always inlined, so no wide vector crosses a call;
-// the note on their ABI comes at the end of the file, so it stays off to
-// there.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
-template <class V>
-__attribute__((always_inline)) inline V Max(V a, V b) {
-  return a > b ? a : b;
-}
-template <class V>
-__attribute__((always_inline)) inline V Min(V a, V b) {
-  return a < b ? a : b;
-}
-template <class V, class T>
-__attribute__((always_inline)) inline V Load(const T* p) {
-  V v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
-}
-
-// Lane types of N pixels: 16-bit words of N pixels; 16-bit words, 32-bit
-// words and floats of half of them (the processor's own width).
-template <int N>
-struct Lanes;
-template <>
-struct Lanes<8> {
-  typedef int16_t W __attribute__((vector_size(16)));
-  typedef int16_t H __attribute__((vector_size(8)));
-  typedef uint16_t U __attribute__((vector_size(8)));
-  typedef int32_t I __attribute__((vector_size(16)));
-  typedef float F __attribute__((vector_size(16)));
-};
-template <>
-struct Lanes<16> {
-  typedef int16_t W __attribute__((vector_size(32)));
-  typedef int16_t H __attribute__((vector_size(16)));
-  typedef uint16_t U __attribute__((vector_size(16)));
-  typedef int32_t I __attribute__((vector_size(32)));
-  typedef float F __attribute__((vector_size(32)));
-};
+using namespace qonlanes;
 
 template <int N>
 __attribute__((always_inline)) inline void LaneLineBody(const LaneArgs& a) {
@@ -182,7 +145,7 @@ __attribute__((always_inline)) inline void LaneLineBody(const LaneArgs& a) {
 }
 
 void LaneLine128(const LaneArgs& a) { LaneLineBody<8>(a); }
-__attribute__((target("avx2"))) void LaneLine256(const LaneArgs& a) { LaneLineBody<16>(a); }
+__attribute__((target("avx2,tune=haswell"))) void LaneLine256(const LaneArgs& a) { LaneLineBody<16>(a); }
 
 // The pre-pass in lanes over the words of the line (each word is one
 // channel of one pixel, so a column of the same channel is 3 words away):
@@ -234,9 +197,8 @@ __attribute__((always_inline)) inline void PreLineBody(const PreArgs& a) {
 }
 
 void PreLine128(const PreArgs& a) { PreLineBody<8>(a); }
-__attribute__((target("avx2"))) void PreLine256(const PreArgs& a) { PreLineBody<16>(a); }
+__attribute__((target("avx2,tune=haswell"))) void PreLine256(const PreArgs& a) { PreLineBody<16>(a); }
 
-bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
 
 }  // namespace
 

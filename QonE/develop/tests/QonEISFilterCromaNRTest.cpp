@@ -346,12 +346,15 @@ TEST_F(QonEISFilterCromaNR, PrepassMatchesTheDirectBoxOfEverySourceFormat) {
     const int32_t level = (src->level[0] + src->level[1] + src->level[2]) / 3;
     for (const auto& set : {std::array{128, -1, -1}, std::array{0, 1, 0}, std::array{0, 2, 200}, std::array{256, 1, 0},
                             std::array{40, 2, 77}}) {
+      // On one thread in every form of the line kernel.
       for (int32_t threads : {1, 2})
         for (int32_t mode : {0, 1, 2}) {
+          const int32_t form = threads == 1 ? mode : Pre::BestLaneForm();
           SCOPED_TRACE(testing::Message() << "format " << f.format << " set " << set[0] << "," << set[1] << ","
-                                          << set[2] << " threads " << threads << " mode " << mode);
+                                          << set[2] << " threads " << threads << " mode " << mode << " form " << form);
           auto* pre = new Pre();
           QonZObjRef hold(pre);
+          pre->SetLaneForm(form);
           ASSERT_EQ(pre->Connect(s), 0);
           ASSERT_EQ(pre->SetParam(set[0], set[1], set[2]), 0);
           pre->SetThreadCount(threads, nullptr);
