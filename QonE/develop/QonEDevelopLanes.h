@@ -50,6 +50,10 @@ struct Lanes<16> {
   typedef float F __attribute__((vector_size(32)));
 };
 
+// Four 32-bit words and four doubles.
+typedef int32_t Quad __attribute__((vector_size(16)));
+typedef double Doubles __attribute__((vector_size(32)));
+
 // 8-bit samples of half of N pixels.
 template <int N>
 struct Bytes;

@@ -444,9 +444,12 @@ int16_t QonEISFilterCromaNRH::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t
   const int16_t st = QonEISFilterCromaNR::GetNeighbourhood(nx, ny, width);
   *ny = 0;
   if (st != 0) return st;
-  const int64_t length = int64_t{width} + 2 * int64_t{radius_} + 8;
-  if (width < 1 || 6 * length > INT32_MAX || planes_.Alloc(static_cast<int32_t>(6 * length), true) == nullptr)
+  // Per part: three guide planes, the thresholds, the sums and counts of a
+  // run and its new colours; each with room for a block beyond the run.
+  const int64_t length = int64_t{width} + 2 * int64_t{radius_} + 16;
+  if (width < 1 || 24 * length > INT32_MAX || planes_.Alloc(static_cast<int32_t>(24 * length), true) == nullptr)
     return kFail;
+  std::memset(planes_.GetData(), 0, size_t(24 * length) * sizeof(int32_t));
   planeLength_ = static_cast<int32_t>(length);
   return 0;
 }
@@ -466,12 +469,104 @@ inline Lanes4 Abs4(Lanes4 a) {
   return (a ^ s) - s;
 }
 
+// The horizontal pass's neighbour tests of K pixels at once: the guides of
+// a run as planes of 32-bit words (with r pixels before and after), the
+// sums and counts of the run's pixels out (computed for whole blocks; the
+// words beyond the run are not read).
+struct GuideBlocks {
+  const int32_t* g[3];
+  const int32_t* t;
+  int32_t* s[3];
+  int32_t* m;
+  int32_t count, r;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void GuideBlocksBody(const GuideBlocks& a) {
+  using namespace qonlanes;
+  using I = typename Lanes<N>::I;
+  constexpr int32_t K = N / 2;
+  for (int32_t i = 0; i < a.count; i += K) {
+    const int32_t j = i + a.r;
+    const I c0 = Load<I>(a.g[0] + j), c1 = Load<I>(a.g[1] + j), c2 = Load<I>(a.g[2] + j);
+    const I t = Load<I>(a.t + i);
+    I s0 = c0, s1 = c1, s2 = c2, m = I{} + 1;
+    for (int32_t k = 1; k <= a.r; ++k) {
+      for (const int32_t at : {j + k, j - k}) {
+        const I q0 = Load<I>(a.g[0] + at), q1 = Load<I>(a.g[1] + at), q2 = Load<I>(a.g[2] + at);
+        const I d0 = q0 - c0, d1 = q1 - c1, d2 = q2 - c2;
+        const I in = (Max(d0, -d0) + Max(d1, -d1) + Max(d2, -d2)) < t;
+        s0 += q0 & in, s1 += q1 & in, s2 += q2 & in;
+        m -= in;
+      }
+    }
+    std::memcpy(a.s[0] + i, &s0, sizeof s0);
+    std::memcpy(a.s[1] + i, &s1, sizeof s1);
+    std::memcpy(a.s[2] + i, &s2, sizeof s2);
+    std::memcpy(a.m + i, &m, sizeof m);
+  }
+}
+
+void GuideBlocks128(const GuideBlocks& a) { GuideBlocksBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void GuideBlocks256(const GuideBlocks& a) { GuideBlocksBody<16>(a); }
+
+// The chroma transfer with the axis off of K pixels at once from the sums,
+// counts, centre colours and thresholds of a run (threshold 0 keeps the
+// colour). The ratios are the same double quotients as Quotient's.
+struct TransferBlocks {
+  const int32_t *s[3], *m, *c[3], *t;
+  int32_t* o[3];
+  int32_t count;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void TransferBlocksBody(const TransferBlocks& a) {
+  using namespace qonlanes;
+  using I = typename Lanes<N>::I;
+  constexpr int32_t K = N / 2;
+  int32_t n0[K], n2[K], ry[K], dd[K], q0[K], q2[K];
+  for (int32_t i = 0; i < a.count; i += K) {
+    const I s0 = Load<I>(a.s[0] + i), s1 = Load<I>(a.s[1] + i), s2 = Load<I>(a.s[2] + i);
+    const I c0 = Load<I>(a.c[0] + i), c1 = Load<I>(a.c[1] + i), c2 = Load<I>(a.c[2] + i);
+    const I m = Load<I>(a.m + i), t = Load<I>(a.t + i);
+    const I y = c0 + c1 + c1 + c2;
+    const I r = Max(y, I{} + 64), d = Max(s0 + s1 + s1 + s2, m * 64), e0 = s0 - s1, e2 = s2 - s1;
+    std::memcpy(n0, &e0, sizeof e0);
+    std::memcpy(n2, &e2, sizeof e2);
+    std::memcpy(ry, &r, sizeof r);
+    std::memcpy(dd, &d, sizeof d);
+    for (int32_t h = 0; h < K; h += 4) {
+      const Doubles r4 = __builtin_convertvector(Load<Quad>(ry + h), Doubles);
+      const Doubles d4 = __builtin_convertvector(Load<Quad>(dd + h), Doubles);
+      const Quad a0 = __builtin_convertvector(__builtin_convertvector(Load<Quad>(n0 + h), Doubles) * r4 / d4, Quad);
+      const Quad a2 = __builtin_convertvector(__builtin_convertvector(Load<Quad>(n2 + h), Doubles) * r4 / d4, Quad);
+      std::memcpy(q0 + h, &a0, sizeof a0);
+      std::memcpy(q2 + h, &a2, sizeof a2);
+    }
+    const I d0 = Load<I>(q0), d2 = Load<I>(q2);
+    const I v = y - d0 - d2;
+    const I hh = (v + ((v >> 31) & 3)) >> 2;
+    const I keep = t == 0;
+    const I o0 = keep ? c0 : Min(Max(d0 + hh, I{}), I{} + 65535);
+    const I o1 = keep ? c1 : Min(Max(hh, I{}), I{} + 65535);
+    const I o2 = keep ? c2 : Min(Max(d2 + hh, I{}), I{} + 65535);
+    std::memcpy(a.o[0] + i, &o0, sizeof o0);
+    std::memcpy(a.o[1] + i, &o1, sizeof o1);
+    std::memcpy(a.o[2] + i, &o2, sizeof o2);
+  }
+}
+
+void TransferBlocks128(const TransferBlocks& a) { TransferBlocksBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void TransferBlocks256(const TransferBlocks& a) {
+  TransferBlocksBody<16>(a);
+}
+
 }  // namespace
 
 int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
                                           int32_t threadCount) {
   if (sourceFormat_ != kFormatCNRP) return kFail;
-  if (part < 0 || part > 1 || int64_t{width} + 2 * radius_ + 8 > planeLength_) return kFail;
+  if (part < 0 || part > 1 || int64_t{width} + 2 * radius_ + 16 > planeLength_) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   const auto* line = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t* const*>(input)[0]);
   const int32_t r = radius_;
@@ -512,34 +607,53 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
   };
 
   WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
-    if (step != 1 || end - first < 8) {
+    if (step != 1 || end - first < 8 || laneForm_ < 1) {
       for (int32_t x = first; x < end; x += step) pixel(x);
       return;
     }
-    int32_t* g0 = planes_.GetData() + int64_t{part} * 3 * planeLength_;
-    int32_t* g1 = g0 + planeLength_;
-    int32_t* g2 = g1 + planeLength_;
-    const int32_t length = end - first + 2 * r;
+    GuideBlocks a;
+    int32_t* base = planes_.GetData() + int64_t{part} * 12 * planeLength_;
+    int32_t* g[3] = {base, base + planeLength_, base + 2 * planeLength_};
+    int32_t* t = base + 3 * planeLength_;
+    const int32_t count = end - first;
+    const int32_t length = count + 2 * r;
     const uint16_t* q = line + 7 * (int64_t{first} - r);
-    for (int32_t i = 0; i < length; ++i, q += 7) g0[i] = q[3], g1[i] = q[4], g2[i] = q[5];
-    int32_t x = first;
-    for (; x + 4 <= end; x += 4) {
-      const int32_t j = x - first + r;
-      const Lanes4 c0 = Load4(g0 + j), c1 = Load4(g1 + j), c2 = Load4(g2 + j);
-      const uint16_t* p = line + 7 * int64_t{x};
-      const Lanes4 t = {p[6], p[13], p[20], p[27]};
-      Lanes4 s0 = c0, s1 = c1, s2 = c2, m = {1, 1, 1, 1};
-      for (int32_t k = 1; k <= r; ++k) {
-        for (const int32_t at : {j + k, j - k}) {
-          const Lanes4 q0 = Load4(g0 + at), q1 = Load4(g1 + at), q2 = Load4(g2 + at);
-          const Lanes4 in = (Abs4(q0 - c0) + Abs4(q1 - c1) + Abs4(q2 - c2)) < t;
-          s0 += q0 & in, s1 += q1 & in, s2 += q2 & in;
-          m -= in;
-        }
-      }
-      for (int l = 0; l < 4; ++l) finish(x + l, s0[l], s1[l], s2[l], m[l]);
+    for (int32_t i = 0; i < length; ++i, q += 7) g[0][i] = q[3], g[1][i] = q[4], g[2][i] = q[5];
+    q = line + 7 * int64_t{first};
+    for (int32_t i = 0; i < count; ++i, q += 7) t[i] = q[6];
+    for (int c = 0; c < 3; ++c) a.g[c] = g[c], a.s[c] = base + (4 + c) * planeLength_;
+    a.t = t;
+    a.m = base + 7 * planeLength_;
+    a.count = count;
+    a.r = r;
+    if (laneForm_ >= 2 && qonlanes::HasAvx2())
+      GuideBlocks256(a);
+    else
+      GuideBlocks128(a);
+    if (axisOn) {
+      for (int32_t i = 0; i < count; ++i) finish(first + i, a.s[0][i], a.s[1][i], a.s[2][i], a.m[i]);
+      return;
     }
-    for (; x < end; ++x) pixel(x);
+    // The colours go where the guides were, the new colours where the
+    // thresholds are not.
+    TransferBlocks b;
+    q = line + 7 * int64_t{first};
+    for (int32_t i = 0; i < count; ++i, q += 7) g[0][i] = q[0], g[1][i] = q[1], g[2][i] = q[2];
+    for (int c = 0; c < 3; ++c) b.s[c] = a.s[c], b.c[c] = g[c], b.o[c] = base + (8 + c) * planeLength_;
+    b.m = a.m;
+    b.t = t;
+    b.count = count;
+    if (laneForm_ >= 2 && qonlanes::HasAvx2())
+      TransferBlocks256(b);
+    else
+      TransferBlocks128(b);
+    uint16_t* o = out + 4 * int64_t{first};
+    for (int32_t i = 0; i < count; ++i, o += 4) {
+      o[0] = static_cast<uint16_t>(b.o[0][i]);
+      o[1] = static_cast<uint16_t>(b.o[1][i]);
+      o[2] = static_cast<uint16_t>(b.o[2][i]);
+      o[3] = static_cast<uint16_t>(t[i]);
+    }
   });
   return 0;
 }
