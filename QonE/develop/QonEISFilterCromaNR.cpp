@@ -97,6 +97,41 @@ __attribute__((target("avx2,tune=haswell"))) void BoxMeans256(const Sample* cons
   BoxMeansBody<16, Sample, S, R>(rows, samples, vertical, means);
 }
 
+// The pre-pass's blend of MV1x pixels in lanes over their first four
+// words (colour and the word whose high byte is the strength byte) and the
+// box means: per pixel the guide words and, in the fourth word, the
+// threshold.
+struct BlendArgs {
+  const uint16_t* centre;
+  const uint16_t* means;
+  uint16_t* out;
+  int32_t samples;
+  uint32_t strength, sens, level;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void BlendMv1xBody(const BlendArgs& a) {
+  using namespace qonlanes;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  constexpr int32_t K = N / 2;
+  I spread, fourth;
+  for (int32_t l = 0; l < K; ++l) spread[l] = (l & ~3) + 3, fourth[l] = (l & 3) == 3 ? -1 : 0;
+  for (int32_t j = 0; j < a.samples; j += K) {
+    const I p = __builtin_convertvector(Load<U>(a.centre + j), I);
+    const I m = __builtin_convertvector(Load<U>(a.means + j), I);
+    const I b = __builtin_shuffle(p >> 8, spread);
+    const I w = Min(((b * int32_t(a.sens)) >> 8) + int32_t(a.strength), I{} + 256);
+    const I g = (m * w + p * (256 - w)) >> 8;
+    const I t = ((w * int32_t(a.level)) >> 8) >> 4;
+    const U r = __builtin_convertvector(fourth ? t : g, U);
+    std::memcpy(a.out + j, &r, sizeof r);
+  }
+}
+
+void BlendMv1x128(const BlendArgs& a) { BlendMv1xBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void BlendMv1x256(const BlendArgs& a) { BlendMv1xBody<16>(a); }
+
 }  // namespace
 
 int32_t QonEISFilterCromaNR::BestLaneForm() { return qonlanes::HasAvx2() ? 2 : 1; }
@@ -364,6 +399,26 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
       BoxMeans256<Sample, S, R>(boxRows, samples, vertical, means_.data());
     else
       BoxMeans128<Sample, S, R>(boxRows, samples, vertical, means_.data());
+    if constexpr (Mv1x) {
+      // Guides and thresholds in lanes, where the box means were.
+      BlendArgs b;
+      b.centre = boxRows[R];
+      b.means = b.out = means_.data();
+      b.samples = samples;
+      b.strength = uint32_t(strength_);
+      b.sens = uint32_t(sens);
+      b.level = uint32_t(level);
+      if (laneForm_ >= 2 && qonlanes::HasAvx2())
+        BlendMv1x256(b);
+      else
+        BlendMv1x128(b);
+      for (int32_t x = 0; x < n; ++x) {
+        uint16_t* o = out + 7 * int64_t{x};
+        std::memcpy(o, centre + int64_t{x} * Stride, 6);
+        std::memcpy(o + 3, b.out + 4 * int64_t{x}, 8);
+      }
+      return;
+    }
     const uint16_t* mean = means_.data();
     for (int32_t x = 0; x < n; ++x, mean += S) {
       const Sample* p = centre + int64_t{x} * Stride;
