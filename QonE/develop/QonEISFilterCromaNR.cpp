@@ -7,6 +7,7 @@
 #include <cstring>
 #include <type_traits>
 
+#include "QonE/develop/QonEDevelopLanes.h"
 #include "QonE/develop/QonEDevelopPixels.h"
 #include "codecs/raw/cpu/QonZCpuFeatures.h"
 
@@ -41,6 +42,101 @@ inline void TransferPlain(int64_t s0, int64_t s1, int64_t s2, int32_t m, const i
   out[1] = Clamp16(h);
   out[2] = Clamp16(d2 + h);
 }
+
+// The pre-pass box in lanes over the samples of the line (a column of the
+// same channel is S samples away; the samples between the colours of wider
+// pixels are summed too and never read): first the sums of the box's lines
+// sample by sample, then the box of each sample from them and its mean.
+// The box sum stays below 2^21 and its mean below 2^16, where the rounding
+// of a single-float quotient cannot reach the next integer, so truncating
+// it gives the integer quotient.
+template <int N, class Sample>
+__attribute__((always_inline)) inline typename qonlanes::Lanes<N>::I LoadSamples(const Sample* p) {
+  using I = typename qonlanes::Lanes<N>::I;
+  if constexpr (sizeof(Sample) == 1)
+    return __builtin_convertvector(qonlanes::Load<typename qonlanes::Bytes<N>::B>(p), I);
+  else
+    return __builtin_convertvector(qonlanes::Load<typename qonlanes::Lanes<N>::U>(p), I);
+}
+
+template <int N, class Sample, int32_t S, int32_t R>
+__attribute__((always_inline)) inline void BoxMeansBody(const Sample* const* rows, int32_t samples, int32_t* vertical,
+                                                        uint16_t* means) {
+  using namespace qonlanes;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  using F = typename Lanes<N>::F;
+  constexpr int32_t K = N / 2, M = R * S;
+  constexpr float kArea = float((2 * R + 1) * (2 * R + 1));
+  int32_t j = -M;
+  for (; j + K <= samples + M; j += K) {
+    I v = LoadSamples<N>(rows[0] + j);
+    for (int32_t k = 1; k < 2 * R + 1; ++k) v += LoadSamples<N>(rows[k] + j);
+    std::memcpy(vertical + j, &v, sizeof v);
+  }
+  for (; j < samples + M; ++j) {
+    int32_t v = 0;
+    for (int32_t k = 0; k < 2 * R + 1; ++k) v += rows[k][j];
+    vertical[j] = v;
+  }
+  for (j = 0; j < samples; j += K) {
+    I b = Load<I>(vertical + j - M);
+    for (int32_t k = 1 - R; k <= R; ++k) b += Load<I>(vertical + j + k * S);
+    const U m = __builtin_convertvector(__builtin_convertvector(__builtin_convertvector(b, F) / kArea, I), U);
+    std::memcpy(means + j, &m, sizeof m);
+  }
+}
+
+template <class Sample, int32_t S, int32_t R>
+void BoxMeans128(const Sample* const* rows, int32_t samples, int32_t* vertical, uint16_t* means) {
+  BoxMeansBody<8, Sample, S, R>(rows, samples, vertical, means);
+}
+template <class Sample, int32_t S, int32_t R>
+__attribute__((target("avx2,tune=haswell"))) void BoxMeans256(const Sample* const* rows, int32_t samples, int32_t* vertical,
+                                                 uint16_t* means) {
+  BoxMeansBody<16, Sample, S, R>(rows, samples, vertical, means);
+}
+
+// The pre-pass's blend of MV1x pixels in lanes over their first four
+// words (colour and the word whose high byte is the strength byte) and the
+// box means: per pixel the guide words and, in the fourth word, the
+// threshold.
+struct BlendArgs {
+  const uint16_t* centre;
+  const uint16_t* means;
+  uint16_t* out;
+  int32_t samples;
+  uint32_t strength, sens, level;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void BlendMv1xBody(const BlendArgs& a) {
+  using namespace qonlanes;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  constexpr int32_t K = N / 2;
+  I spread, fourth;
+  for (int32_t l = 0; l < K; ++l) spread[l] = (l & ~3) + 3, fourth[l] = (l & 3) == 3 ? -1 : 0;
+  for (int32_t j = 0; j < a.samples; j += K) {
+    const I p = __builtin_convertvector(Load<U>(a.centre + j), I);
+    const I m = __builtin_convertvector(Load<U>(a.means + j), I);
+    const I b = __builtin_shuffle(p >> 8, spread);
+    const I w = Min(((b * int32_t(a.sens)) >> 8) + int32_t(a.strength), I{} + 256);
+    const I g = (m * w + p * (256 - w)) >> 8;
+    const I t = ((w * int32_t(a.level)) >> 8) >> 4;
+    const U r = __builtin_convertvector(fourth ? t : g, U);
+    std::memcpy(a.out + j, &r, sizeof r);
+  }
+}
+
+void BlendMv1x128(const BlendArgs& a) { BlendMv1xBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void BlendMv1x256(const BlendArgs& a) { BlendMv1xBody<16>(a); }
+
+}  // namespace
+
+int32_t QonEISFilterCromaNR::BestLaneForm() { return qonlanes::HasAvx2() ? 2 : 1; }
+
+namespace {
 
 double Det3(const double m[9]) {
   return m[0] * (m[4] * m[8] - m[5] * m[7]) - m[1] * (m[3] * m[8] - m[5] * m[6]) + m[2] * (m[3] * m[7] - m[4] * m[6]);
@@ -209,6 +305,7 @@ int16_t QonEISFilterCromaNRPreprocess::GetNeighbourhood(int32_t* nx, int32_t* ny
   uint16_t level[4] = {0, 0, 0, 0};
   source_->GetMaxPixel(level);
   level_ = (int32_t{level[0]} + level[1] + level[2]) / 3;
+  for (int32_t& l : compactLine_) l = INT32_MIN;
   prefetch_ = (GetCpuFeatures() & 0x1000u) != 0 ? 1 : 0;
   const int64_t stride = 4 * (int64_t{width} + 2 * int64_t{radius_} + 2);
   if (width < 1 || 2 * stride > INT32_MAX || columns_.Alloc(static_cast<int32_t>(2 * stride), true) == nullptr)
@@ -265,6 +362,78 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
   const int32_t strength = strength_ < 256 ? strength_ : 256;
   const int32_t sens = sensitivity_;
   const bool prefetch = prefetch_ != 0;
+
+  const int32_t n = GetJobLength();
+  if (laneForm_ > 0 && threadCount < 2 && part == 0 && n > 0 && n < INT32_MAX / 16) {
+    // The whole line on one thread: box means in lanes, then per pixel the
+    // blend of mean and pixel by the effective strength (w = 0 gives the
+    // pixel and threshold 0, w = 256 the mean, as the steps above).
+    constexpr int32_t S = Mv1x ? 4 : Stride;
+    const int32_t samples = S * n;
+    const size_t run = size_t(samples) + 2 * R * S + 32;
+    if (vertical_.size() != run) vertical_.assign(run, 0);
+    if (means_.size() != size_t(samples) + 32) means_.assign(size_t(samples) + 32, 0);
+    int32_t* vertical = vertical_.data() + R * S;
+    const Sample* boxRows[2 * R + 1];
+    for (int32_t k = 0; k < 2 * R + 1; ++k) boxRows[k] = rows[k];
+    if constexpr (Mv1x) {
+      const int32_t length = 4 * (n + 2 * R);
+      if (length != compactLength_) {
+        compact_.assign(size_t(kSlots) * size_t(length), 0);
+        compactLength_ = length;
+        for (int32_t& l : compactLine_) l = INT32_MIN;
+      }
+      for (int32_t dy = -R; dy <= R; ++dy) {
+        const int32_t line = pullRow_ + dy;
+        const int32_t slot = static_cast<int32_t>(((int64_t{line} % kSlots) + kSlots) % kSlots);
+        uint16_t* c = compact_.data() + size_t(slot) * size_t(length) + 4 * R;
+        if (compactLine_[slot] != line) {
+          const Sample* q = rows[dy + R];
+          for (int32_t x = -R; x < n + R; ++x) std::memcpy(c + 4 * int64_t{x}, q + 7 * int64_t{x}, 8);
+          compactLine_[slot] = line;
+        }
+        boxRows[dy + R] = c;
+      }
+    }
+    if (laneForm_ >= 2 && qonlanes::HasAvx2())
+      BoxMeans256<Sample, S, R>(boxRows, samples, vertical, means_.data());
+    else
+      BoxMeans128<Sample, S, R>(boxRows, samples, vertical, means_.data());
+    if constexpr (Mv1x) {
+      // Guides and thresholds in lanes, where the box means were.
+      BlendArgs b;
+      b.centre = boxRows[R];
+      b.means = b.out = means_.data();
+      b.samples = samples;
+      b.strength = uint32_t(strength_);
+      b.sens = uint32_t(sens);
+      b.level = uint32_t(level);
+      if (laneForm_ >= 2 && qonlanes::HasAvx2())
+        BlendMv1x256(b);
+      else
+        BlendMv1x128(b);
+      for (int32_t x = 0; x < n; ++x) {
+        uint16_t* o = out + 7 * int64_t{x};
+        std::memcpy(o, centre + int64_t{x} * Stride, 6);
+        std::memcpy(o + 3, b.out + 4 * int64_t{x}, 8);
+      }
+      return;
+    }
+    const uint16_t* mean = means_.data();
+    for (int32_t x = 0; x < n; ++x, mean += S) {
+      const Sample* p = centre + int64_t{x} * Stride;
+      uint16_t* o = out + 7 * int64_t{x};
+      uint32_t w = uint32_t(strength);
+      if constexpr (Mv1x) {
+        w = uint32_t(reinterpret_cast<const uint8_t*>(p)[7]) * uint32_t(sens) / 256 + uint32_t(strength_);
+        if (w > 256) w = 256;
+      }
+      o[0] = p[0], o[1] = p[1], o[2] = p[2];
+      for (int c = 0; c < 3; ++c) o[3 + c] = static_cast<uint16_t>((mean[c] * w + uint32_t(p[c]) * (256 - w)) / 256);
+      o[6] = static_cast<uint16_t>((uint32_t(level) * w / 256) / 16);
+    }
+    return;
+  }
 
   auto enter = [&](int32_t i) {
     uint32_t s0 = 0, s1 = 0, s2 = 0;
@@ -330,9 +499,12 @@ int16_t QonEISFilterCromaNRH::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t
   const int16_t st = QonEISFilterCromaNR::GetNeighbourhood(nx, ny, width);
   *ny = 0;
   if (st != 0) return st;
-  const int64_t length = int64_t{width} + 2 * int64_t{radius_} + 8;
-  if (width < 1 || 6 * length > INT32_MAX || planes_.Alloc(static_cast<int32_t>(6 * length), true) == nullptr)
+  // Per part: three guide planes, the thresholds, the sums and counts of a
+  // run and its new colours; each with room for a block beyond the run.
+  const int64_t length = int64_t{width} + 2 * int64_t{radius_} + 16;
+  if (width < 1 || 24 * length > INT32_MAX || planes_.Alloc(static_cast<int32_t>(24 * length), true) == nullptr)
     return kFail;
+  std::memset(planes_.GetData(), 0, size_t(24 * length) * sizeof(int32_t));
   planeLength_ = static_cast<int32_t>(length);
   return 0;
 }
@@ -352,12 +524,104 @@ inline Lanes4 Abs4(Lanes4 a) {
   return (a ^ s) - s;
 }
 
+// The horizontal pass's neighbour tests of K pixels at once: the guides of
+// a run as planes of 32-bit words (with r pixels before and after), the
+// sums and counts of the run's pixels out (computed for whole blocks; the
+// words beyond the run are not read).
+struct GuideBlocks {
+  const int32_t* g[3];
+  const int32_t* t;
+  int32_t* s[3];
+  int32_t* m;
+  int32_t count, r;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void GuideBlocksBody(const GuideBlocks& a) {
+  using namespace qonlanes;
+  using I = typename Lanes<N>::I;
+  constexpr int32_t K = N / 2;
+  for (int32_t i = 0; i < a.count; i += K) {
+    const int32_t j = i + a.r;
+    const I c0 = Load<I>(a.g[0] + j), c1 = Load<I>(a.g[1] + j), c2 = Load<I>(a.g[2] + j);
+    const I t = Load<I>(a.t + i);
+    I s0 = c0, s1 = c1, s2 = c2, m = I{} + 1;
+    for (int32_t k = 1; k <= a.r; ++k) {
+      for (const int32_t at : {j + k, j - k}) {
+        const I q0 = Load<I>(a.g[0] + at), q1 = Load<I>(a.g[1] + at), q2 = Load<I>(a.g[2] + at);
+        const I d0 = q0 - c0, d1 = q1 - c1, d2 = q2 - c2;
+        const I in = (Max(d0, -d0) + Max(d1, -d1) + Max(d2, -d2)) < t;
+        s0 += q0 & in, s1 += q1 & in, s2 += q2 & in;
+        m -= in;
+      }
+    }
+    std::memcpy(a.s[0] + i, &s0, sizeof s0);
+    std::memcpy(a.s[1] + i, &s1, sizeof s1);
+    std::memcpy(a.s[2] + i, &s2, sizeof s2);
+    std::memcpy(a.m + i, &m, sizeof m);
+  }
+}
+
+void GuideBlocks128(const GuideBlocks& a) { GuideBlocksBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void GuideBlocks256(const GuideBlocks& a) { GuideBlocksBody<16>(a); }
+
+// The chroma transfer with the axis off of K pixels at once from the sums,
+// counts, centre colours and thresholds of a run (threshold 0 keeps the
+// colour). The ratios are the same double quotients as Quotient's.
+struct TransferBlocks {
+  const int32_t *s[3], *m, *c[3], *t;
+  int32_t* o[3];
+  int32_t count;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void TransferBlocksBody(const TransferBlocks& a) {
+  using namespace qonlanes;
+  using I = typename Lanes<N>::I;
+  constexpr int32_t K = N / 2;
+  int32_t n0[K], n2[K], ry[K], dd[K], q0[K], q2[K];
+  for (int32_t i = 0; i < a.count; i += K) {
+    const I s0 = Load<I>(a.s[0] + i), s1 = Load<I>(a.s[1] + i), s2 = Load<I>(a.s[2] + i);
+    const I c0 = Load<I>(a.c[0] + i), c1 = Load<I>(a.c[1] + i), c2 = Load<I>(a.c[2] + i);
+    const I m = Load<I>(a.m + i), t = Load<I>(a.t + i);
+    const I y = c0 + c1 + c1 + c2;
+    const I r = Max(y, I{} + 64), d = Max(s0 + s1 + s1 + s2, m * 64), e0 = s0 - s1, e2 = s2 - s1;
+    std::memcpy(n0, &e0, sizeof e0);
+    std::memcpy(n2, &e2, sizeof e2);
+    std::memcpy(ry, &r, sizeof r);
+    std::memcpy(dd, &d, sizeof d);
+    for (int32_t h = 0; h < K; h += 4) {
+      const Doubles r4 = __builtin_convertvector(Load<Quad>(ry + h), Doubles);
+      const Doubles d4 = __builtin_convertvector(Load<Quad>(dd + h), Doubles);
+      const Quad a0 = __builtin_convertvector(__builtin_convertvector(Load<Quad>(n0 + h), Doubles) * r4 / d4, Quad);
+      const Quad a2 = __builtin_convertvector(__builtin_convertvector(Load<Quad>(n2 + h), Doubles) * r4 / d4, Quad);
+      std::memcpy(q0 + h, &a0, sizeof a0);
+      std::memcpy(q2 + h, &a2, sizeof a2);
+    }
+    const I d0 = Load<I>(q0), d2 = Load<I>(q2);
+    const I v = y - d0 - d2;
+    const I hh = (v + ((v >> 31) & 3)) >> 2;
+    const I keep = t == 0;
+    const I o0 = keep ? c0 : Min(Max(d0 + hh, I{}), I{} + 65535);
+    const I o1 = keep ? c1 : Min(Max(hh, I{}), I{} + 65535);
+    const I o2 = keep ? c2 : Min(Max(d2 + hh, I{}), I{} + 65535);
+    std::memcpy(a.o[0] + i, &o0, sizeof o0);
+    std::memcpy(a.o[1] + i, &o1, sizeof o1);
+    std::memcpy(a.o[2] + i, &o2, sizeof o2);
+  }
+}
+
+void TransferBlocks128(const TransferBlocks& a) { TransferBlocksBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void TransferBlocks256(const TransferBlocks& a) {
+  TransferBlocksBody<16>(a);
+}
+
 }  // namespace
 
 int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
                                           int32_t threadCount) {
   if (sourceFormat_ != kFormatCNRP) return kFail;
-  if (part < 0 || part > 1 || int64_t{width} + 2 * radius_ + 8 > planeLength_) return kFail;
+  if (part < 0 || part > 1 || int64_t{width} + 2 * radius_ + 16 > planeLength_) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   const auto* line = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t* const*>(input)[0]);
   const int32_t r = radius_;
@@ -398,34 +662,53 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
   };
 
   WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
-    if (step != 1 || end - first < 8) {
+    if (step != 1 || end - first < 8 || laneForm_ < 1) {
       for (int32_t x = first; x < end; x += step) pixel(x);
       return;
     }
-    int32_t* g0 = planes_.GetData() + int64_t{part} * 3 * planeLength_;
-    int32_t* g1 = g0 + planeLength_;
-    int32_t* g2 = g1 + planeLength_;
-    const int32_t length = end - first + 2 * r;
+    GuideBlocks a;
+    int32_t* base = planes_.GetData() + int64_t{part} * 12 * planeLength_;
+    int32_t* g[3] = {base, base + planeLength_, base + 2 * planeLength_};
+    int32_t* t = base + 3 * planeLength_;
+    const int32_t count = end - first;
+    const int32_t length = count + 2 * r;
     const uint16_t* q = line + 7 * (int64_t{first} - r);
-    for (int32_t i = 0; i < length; ++i, q += 7) g0[i] = q[3], g1[i] = q[4], g2[i] = q[5];
-    int32_t x = first;
-    for (; x + 4 <= end; x += 4) {
-      const int32_t j = x - first + r;
-      const Lanes4 c0 = Load4(g0 + j), c1 = Load4(g1 + j), c2 = Load4(g2 + j);
-      const uint16_t* p = line + 7 * int64_t{x};
-      const Lanes4 t = {p[6], p[13], p[20], p[27]};
-      Lanes4 s0 = c0, s1 = c1, s2 = c2, m = {1, 1, 1, 1};
-      for (int32_t k = 1; k <= r; ++k) {
-        for (const int32_t at : {j + k, j - k}) {
-          const Lanes4 q0 = Load4(g0 + at), q1 = Load4(g1 + at), q2 = Load4(g2 + at);
-          const Lanes4 in = (Abs4(q0 - c0) + Abs4(q1 - c1) + Abs4(q2 - c2)) < t;
-          s0 += q0 & in, s1 += q1 & in, s2 += q2 & in;
-          m -= in;
-        }
-      }
-      for (int l = 0; l < 4; ++l) finish(x + l, s0[l], s1[l], s2[l], m[l]);
+    for (int32_t i = 0; i < length; ++i, q += 7) g[0][i] = q[3], g[1][i] = q[4], g[2][i] = q[5];
+    q = line + 7 * int64_t{first};
+    for (int32_t i = 0; i < count; ++i, q += 7) t[i] = q[6];
+    for (int c = 0; c < 3; ++c) a.g[c] = g[c], a.s[c] = base + (4 + c) * planeLength_;
+    a.t = t;
+    a.m = base + 7 * planeLength_;
+    a.count = count;
+    a.r = r;
+    if (laneForm_ >= 2 && qonlanes::HasAvx2())
+      GuideBlocks256(a);
+    else
+      GuideBlocks128(a);
+    if (axisOn) {
+      for (int32_t i = 0; i < count; ++i) finish(first + i, a.s[0][i], a.s[1][i], a.s[2][i], a.m[i]);
+      return;
     }
-    for (; x < end; ++x) pixel(x);
+    // The colours go where the guides were, the new colours where the
+    // thresholds are not.
+    TransferBlocks b;
+    q = line + 7 * int64_t{first};
+    for (int32_t i = 0; i < count; ++i, q += 7) g[0][i] = q[0], g[1][i] = q[1], g[2][i] = q[2];
+    for (int c = 0; c < 3; ++c) b.s[c] = a.s[c], b.c[c] = g[c], b.o[c] = base + (8 + c) * planeLength_;
+    b.m = a.m;
+    b.t = t;
+    b.count = count;
+    if (laneForm_ >= 2 && qonlanes::HasAvx2())
+      TransferBlocks256(b);
+    else
+      TransferBlocks128(b);
+    uint16_t* o = out + 4 * int64_t{first};
+    for (int32_t i = 0; i < count; ++i, o += 4) {
+      o[0] = static_cast<uint16_t>(b.o[0][i]);
+      o[1] = static_cast<uint16_t>(b.o[1][i]);
+      o[2] = static_cast<uint16_t>(b.o[2][i]);
+      o[3] = static_cast<uint16_t>(t[i]);
+    }
   });
   return 0;
 }

@@ -24,6 +24,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonE/server/QonEISFilterNxNBase.h"
@@ -90,6 +91,13 @@ public:
   const double* GetBasis() const { return basis_; }
   const double* GetInverseBasis() const { return inverse_; }
 
+  // The form of the line kernel on one thread: 0 pixel by pixel, 1 in
+  // 128-bit words, 2 in 256-bit words (AVX2; run as 1 where the processor
+  // lacks it). All give the same bytes; the default is the widest the
+  // processor has.
+  void SetLaneForm(int32_t form) { laneForm_ = form; }
+  static int32_t BestLaneForm();
+
 protected:
   // Calls f(first, end, step) for runs of the part's pixels under the split
   // mode (steps of 1, or 2 for ODD_EVEN on two threads); the runs of the
@@ -107,6 +115,7 @@ protected:
   double inverse_[9] = {};
   double basis_[9] = {};
   uint8_t axisOn_ = 0;
+  int32_t laneForm_ = BestLaneForm();
   // The source's format as BeginRect found it.
   int32_t sourceFormat_ = 0;
 };
@@ -179,6 +188,16 @@ private:
   // per part.
   QonZBuffer<int32_t> columns_;
   int32_t columnStride_ = 0;
+  // On one thread in lanes: the sums of the box's lines word by word and
+  // the box means of the line.
+  std::vector<int32_t> vertical_;
+  std::vector<uint16_t> means_;
+  // The first four words of each MV1x pixel of the window's lines, by line
+  // number, so that the box sums run over four words a pixel, not seven.
+  static constexpr int32_t kSlots = 6;
+  std::vector<uint16_t> compact_;
+  int32_t compactLength_ = 0;
+  int32_t compactLine_[kSlots] = {};
 };
 
 class QonEISFilterCromaNRH : public QonEISFilterCromaNR {

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
+
+#include "QonE/develop/QonEDevelopLanes.h"
 
 namespace {
 
@@ -54,6 +57,149 @@ constexpr int64_t kSpan = 32768;
 
 inline int16_t Saturate16(int32_t v) { return static_cast<int16_t>(v > 32767 ? 32767 : (v < -32768 ? -32768 : v)); }
 
+
+// ---- the line in lanes ----
+//
+// The details of each channel come as planes of 16-bit words, so that N
+// neighbouring pixels go through the fold-back at once: the second largest
+// and second smallest of the eight neighbours in 16-bit lanes, the
+// fold-back in 32-bit lanes. Its results stay within -32768..32768 for any
+// thresholds once T1 is limited to -1..32768 and T3 to +-131072 (the
+// comparisons and the outer values come out the same), so they index the
+// response table directly. The mixing is exact in 32 bits for enhancements
+// of at most 2^21; its division by 768 is one by 256 and one by 3, the
+// latter in single floats, exact for quotients below 2^23.
+
+struct LaneArgs {
+  const int16_t* detail[3][3];  // [line -1, 0, +1][channel] at pixel 0
+  const uint16_t* colour[3];    // centre line, at pixel 0
+  uint16_t* out[3];
+  const int32_t* table;  // at detail 0
+  int32_t width, t1, t3, m7;
+};
+
+using namespace qonlanes;
+
+template <int N>
+__attribute__((always_inline)) inline void LaneLineBody(const LaneArgs& a) {
+  using W = typename Lanes<N>::W;
+  using H = typename Lanes<N>::H;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  using F = typename Lanes<N>::F;
+  constexpr int K = N / 2;
+  const int32_t t1 = a.t1, t3 = a.t3, m7 = a.m7, keep = 768 - 3 * m7;
+  int16_t second[2][N];
+  int32_t index[K];
+  for (int32_t x = 0; x < a.width; x += N) {
+    I e[2][3];
+    for (int c = 0; c < 3; ++c) {
+      const int16_t* u = a.detail[0][c] + x;
+      const int16_t* m = a.detail[1][c] + x;
+      const int16_t* w = a.detail[2][c] + x;
+      const W n0 = Load<W>(u - 1), n1 = Load<W>(u), n2 = Load<W>(u + 1), n3 = Load<W>(m - 1);
+      const W n4 = Load<W>(m + 1), n5 = Load<W>(w - 1), n6 = Load<W>(w), n7 = Load<W>(w + 1);
+      // Pairs, then pairs of pairs: largest and second largest, smallest
+      // and second smallest.
+      const W h01 = Max(n0, n1), l01 = Min(n0, n1), h23 = Max(n2, n3), l23 = Min(n2, n3);
+      const W h45 = Max(n4, n5), l45 = Min(n4, n5), h67 = Max(n6, n7), l67 = Min(n6, n7);
+      const W hA = Max(h01, h23), sA = Max(Min(h01, h23), Max(l01, l23));
+      const W hB = Max(h45, h67), sB = Max(Min(h45, h67), Max(l45, l67));
+      const W lA = Min(l01, l23), rA = Min(Max(l01, l23), Min(h01, h23));
+      const W lB = Min(l45, l67), rB = Min(Max(l45, l67), Min(h45, h67));
+      const W hi2 = Max(Min(hA, hB), Max(sA, sB));
+      const W lo2 = Min(Max(lA, lB), Min(rA, rB));
+      std::memcpy(second[0], &hi2, sizeof hi2);
+      std::memcpy(second[1], &lo2, sizeof lo2);
+      for (int h = 0; h < 2; ++h) {
+        const I hi = __builtin_convertvector(Load<H>(second[0] + h * K), I);
+        const I lo = __builtin_convertvector(Load<H>(second[1] + h * K), I);
+        const I d = __builtin_convertvector(Load<H>(m + h * K), I);
+        const I sign = d >> 31;
+        const I big = ((d ^ sign) - sign) > t1;
+        const I up = d - hi < t3 ? hi : Max(hi + hi - d + t3, -d);
+        const I down = lo - d < t3 ? lo : Min(lo + lo - d - t3, -d);
+        const I dp = (big & (d > 0) & (d > hi)) ? up : ((big & (d < 0) & (d < lo)) ? down : d);
+        std::memcpy(index, &dp, sizeof dp);
+        int32_t got[K];
+        for (int l = 0; l < K; ++l) got[l] = a.table[index[l]];
+        e[h][c] = Load<I>(got);
+      }
+    }
+    for (int h = 0; h < 2; ++h) {
+      if (m7 > 0) {
+        const I s = (e[h][0] + e[h][1] + e[h][2]) * m7;
+        for (I& v : e[h]) {
+          const I t = v * keep + s;
+          const I q = (t + ((t >> 31) & 255)) >> 8;
+          v = __builtin_convertvector(__builtin_convertvector(q, F) / 3.0f, I);
+        }
+      }
+      for (int c = 0; c < 3; ++c) {
+        const I o = __builtin_convertvector(Load<U>(a.colour[c] + x + h * K), I) + e[h][c];
+        const U r = __builtin_convertvector(Min(Max(o, I{} + 0), I{} + 65535), U);
+        std::memcpy(a.out[c] + x + h * K, &r, sizeof r);
+      }
+    }
+  }
+}
+
+void LaneLine128(const LaneArgs& a) { LaneLineBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void LaneLine256(const LaneArgs& a) { LaneLineBody<16>(a); }
+
+// The pre-pass in lanes over the words of the line (each word is one
+// channel of one pixel, so a column of the same channel is 3 words away):
+// first the sums of lines -2, +2 (outer) and of lines -1..+1 (inner) word by
+// word, then the 21-position sum of each word from them. The division of
+// the 20 neighbours' sum (below 2^21) by 20 is done in single floats: the
+// quotient stays below 2^16, where the rounding cannot reach the next
+// integer, so truncating it gives the integer quotient.
+struct PreArgs {
+  const uint16_t* line[5];  // lines -2..+2 at word 0
+  int32_t words;            // 3 x width
+  int32_t *outer, *inner, *centre;  // word 0 of each, valid from word -6
+  int16_t* detail;
+};
+
+template <int N>
+__attribute__((always_inline)) inline void PreLineBody(const PreArgs& a) {
+  using H = typename Lanes<N>::H;
+  using U = typename Lanes<N>::U;
+  using I = typename Lanes<N>::I;
+  using F = typename Lanes<N>::F;
+  constexpr int K = N / 2;
+  const uint16_t* const* l = a.line;
+  int32_t j = -6;
+  for (; j + K <= a.words + 6; j += K) {
+    const I x0 = __builtin_convertvector(Load<U>(l[0] + j), I), x1 = __builtin_convertvector(Load<U>(l[1] + j), I);
+    const I x2 = __builtin_convertvector(Load<U>(l[2] + j), I), x3 = __builtin_convertvector(Load<U>(l[3] + j), I);
+    const I x4 = __builtin_convertvector(Load<U>(l[4] + j), I);
+    const I o = x0 + x4, i = x1 + x2 + x3;
+    std::memcpy(a.outer + j, &o, sizeof o);
+    std::memcpy(a.inner + j, &i, sizeof i);
+    std::memcpy(a.centre + j, &x2, sizeof x2);
+  }
+  for (; j < a.words + 6; ++j) {
+    a.outer[j] = int32_t{l[0][j]} + l[4][j];
+    a.inner[j] = int32_t{l[1][j]} + l[2][j] + l[3][j];
+    a.centre[j] = l[2][j];
+  }
+  const int32_t* o = a.outer;
+  const int32_t* i = a.inner;
+  for (j = 0; j < a.words; j += K) {
+    const I n = Load<I>(o + j - 3) + Load<I>(o + j) + Load<I>(o + j + 3) + Load<I>(i + j - 6) + Load<I>(i + j - 3) +
+                Load<I>(i + j) + Load<I>(i + j + 3) + Load<I>(i + j + 6);
+    const I v = Load<I>(a.centre + j);
+    const I q = __builtin_convertvector(__builtin_convertvector(n - v, F) / 20.0f, I);
+    const H d = __builtin_convertvector(Min(Max(v - q, I{} - 32768), I{} + 32767), H);
+    std::memcpy(a.detail + j, &d, sizeof d);
+  }
+}
+
+void PreLine128(const PreArgs& a) { PreLineBody<8>(a); }
+__attribute__((target("avx2,tune=haswell"))) void PreLine256(const PreArgs& a) { PreLineBody<16>(a); }
+
+
 }  // namespace
 
 // ---- pre-pass ----
@@ -78,6 +224,28 @@ int16_t QonEISFilterSmartSharp2Preprocess::ComputeLine(void* output, const void*
   const uint16_t* l[5];
   for (int32_t k = 0; k < 5; ++k) l[k] = reinterpret_cast<const uint16_t*>(lines[k - 2]);
   auto* out = static_cast<_QONESS2PPIXEL*>(output);
+  if (laneForm_ > 0 && width > 0 && width < INT32_MAX / 8) {
+    PreArgs a;
+    for (int32_t k = 0; k < 5; ++k) a.line[k] = l[k];
+    a.words = 3 * width;
+    // Each run of words with 6 before it and a block and 6 after it.
+    const size_t run = size_t(a.words) + 32;
+    if (sums_.size() != 3 * run) sums_.assign(3 * run, 0);
+    if (details_.size() != run) details_.assign(run, 0);
+    a.outer = sums_.data() + 6;
+    a.inner = a.outer + run;
+    a.centre = a.inner + run;
+    a.detail = details_.data();
+    if (laneForm_ >= 2 && HasAvx2())
+      PreLine256(a);
+    else
+      PreLine128(a);
+    for (int32_t x = 0; x < width; ++x) {
+      std::memcpy(out[x].colour, l[2] + 3 * int64_t{x}, 6);
+      std::memcpy(out[x].detail, a.detail + 3 * int64_t{x}, 6);
+    }
+    return 0;
+  }
   // Sums of the three outer columns of lines -2, +2 and of the five inner
   // columns of lines -1..+1, carried along the line.
   auto outer = [&](int64_t i, int c) { return int32_t{l[0][3 * i + c]} + l[4][3 * i + c]; };
@@ -103,6 +271,8 @@ int16_t QonEISFilterSmartSharp2Preprocess::ComputeLine(void* output, const void*
   return 0;
 }
 
+int32_t QonEISFilterSmartSharp2Preprocess::BestLaneForm() { return QonEISFilterSmartSharp2::BestLaneForm(); }
+
 // ---- main stage ----
 
 int16_t QonEISFilterSmartSharp2::SetSource(QonEImageServer* source) {
@@ -115,7 +285,58 @@ int16_t QonEISFilterSmartSharp2::GetNeighbourhood(int32_t* nx, int32_t* ny, int3
   if (sourceFormat_ != kFormatSS2P) return kFail;
   *nx = 1;
   *ny = 1;
+  for (int32_t& l : slotLine_) l = INT32_MIN;
   return 0;
+}
+
+int32_t QonEISFilterSmartSharp2::BestLaneForm() { return HasAvx2() ? 2 : 1; }
+
+bool QonEISFilterSmartSharp2::LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int64_t t1,
+                                       int64_t t3, int64_t m7) {
+  if (!table32Valid_ || width < 1 || width > INT32_MAX / 8 - 64) return false;
+  const int32_t length = width + 2 + 32;
+  if (length != planeLength_) {
+    planes_.assign(size_t(kSlots) * 6 * size_t(length), 0);
+    work_.assign(3 * size_t(length), 0);
+    planeLength_ = length;
+    for (int32_t& l : slotLine_) l = INT32_MIN;
+  }
+  LaneArgs a;
+  for (int32_t dy = -1; dy <= 1; ++dy) {
+    const int32_t line = pullRow_ + dy;
+    const int32_t slot = static_cast<int32_t>(((int64_t{line} % kSlots) + kSlots) % kSlots);
+    int16_t* p = planes_.data() + size_t(slot) * 6 * size_t(length) + 1;
+    if (slotLine_[slot] != line) {
+      const auto* q = reinterpret_cast<const _QONESS2PPIXEL*>(lines[dy]);
+      for (int32_t x = -1; x <= width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          p[c * length + x] = q[x].detail[c];
+          p[(3 + c) * length + x] = static_cast<int16_t>(q[x].colour[c]);
+        }
+      slotLine_[slot] = line;
+    }
+    for (int c = 0; c < 3; ++c) {
+      a.detail[dy + 1][c] = p + c * length;
+      if (dy == 0) a.colour[c] = reinterpret_cast<const uint16_t*>(p + (3 + c) * length);
+    }
+  }
+  auto* o = reinterpret_cast<uint16_t*>(work_.data());
+  for (int c = 0; c < 3; ++c) a.out[c] = o + c * 2 * length;
+  a.table = table32_.data() + kSpan;
+  a.width = width;
+  a.t1 = static_cast<int32_t>(std::clamp<int64_t>(t1, -1, 32768));
+  a.t3 = static_cast<int32_t>(std::clamp<int64_t>(t3, -131072, 131072));
+  a.m7 = static_cast<int32_t>(m7);
+  if (laneForm_ >= 2 && HasAvx2())
+    LaneLine256(a);
+  else
+    LaneLine128(a);
+  for (int32_t x = 0; x < width; ++x) {
+    out[3 * int64_t{x}] = a.out[0][x];
+    out[3 * int64_t{x} + 1] = a.out[1][x];
+    out[3 * int64_t{x} + 2] = a.out[2][x];
+  }
+  return true;
 }
 
 int16_t QonEISFilterSmartSharp2::SetParam(int32_t p0, int32_t p1, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
@@ -151,6 +372,19 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
     for (int64_t v = -kSpan; v <= kSpan; ++v) table_[size_t(v + kSpan)] = Respond(v, r);
     tableLevel_ = level;
     tableValid_ = true;
+    // Without mixing an enhancement beyond +-65536 gives the same limited
+    // word; with it the 32-bit sums need them within 2^21.
+    table32_.resize(table_.size());
+    table32Valid_ = true;
+    for (size_t k = 0; k < table_.size(); ++k) {
+      const int64_t e = table_[k];
+      if (m7 == 0)
+        table32_[k] = static_cast<int32_t>(std::clamp<int64_t>(e, -65536, 65536));
+      else if (e >= -(int64_t{1} << 21) && e <= (int64_t{1} << 21))
+        table32_[k] = static_cast<int32_t>(e);
+      else
+        table32Valid_ = false;
+    }
   }
   const int64_t* const table = table_.data() + kSpan;
 
@@ -159,6 +393,7 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
   const auto* mid = reinterpret_cast<const _QONESS2PPIXEL*>(lines[0]);
   const auto* down = reinterpret_cast<const _QONESS2PPIXEL*>(lines[1]);
   auto* out = static_cast<uint16_t*>(output);
+  if (laneForm_ > 0 && LaneLine(out, lines, width, t1, t3, m7)) return 0;
 
   for (int32_t x = 0; x < width; ++x) {
     int64_t e[3];

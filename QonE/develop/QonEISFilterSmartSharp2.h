@@ -48,6 +48,17 @@ public:
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
+
+  // The form of the line kernel as for the main stage below.
+  void SetLaneForm(int32_t form) { laneForm_ = form; }
+  static int32_t BestLaneForm();
+
+private:
+  int32_t laneForm_ = BestLaneForm();
+  // The sums of lines -2 and +2 and of lines -1..+1 and the centre line,
+  // word by word, and the details of the line.
+  std::vector<int32_t> sums_;
+  std::vector<int16_t> details_;
 };
 
 class QonEISFilterSmartSharp2 : public QonEISFilterNxNBase {
@@ -78,6 +89,31 @@ public:
   // Each pointer may be null. 0.
   virtual int16_t GetParam(int32_t* p0, int32_t* p1, int32_t* p2, int32_t* p3, int32_t* p4, int32_t* p5, int32_t* p6,
                            int32_t* p7);
+
+  // The form of the line kernel: 0 pixel by pixel, 1 eight pixels at once
+  // in 128-bit words, 2 sixteen at once in 256-bit words (AVX2). All give
+  // the same bytes; a form the processor lacks runs as 1. The default is
+  // the widest the processor has.
+  void SetLaneForm(int32_t form) { laneForm_ = form; }
+  static int32_t BestLaneForm();
+
+private:
+  // The line through the lane form, false when the table does not allow it.
+  bool LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int64_t t1, int64_t t3, int64_t m7);
+
+  int32_t laneForm_ = BestLaneForm();
+  // The table below in 32 bits when it fits (each word limited to
+  // +-65536 without colour mixing, which leaves the sums the same).
+  std::vector<int32_t> table32_;
+  bool table32Valid_ = false;
+  // The detail planes of the window's lines by line number, blue, green,
+  // red, each with a pixel before the line and a block after it.
+  static constexpr int32_t kSlots = 4;
+  std::vector<int16_t> planes_;
+  int32_t planeLength_ = 0;
+  int32_t slotLine_[kSlots] = {};
+  // Colour planes of the centre line and the output planes.
+  std::vector<int32_t> work_;
 
 private:
   int32_t p_[8] = {0, 0, 0, 0, 0, 0, -1, 0};

@@ -346,12 +346,15 @@ TEST_F(QonEISFilterCromaNR, PrepassMatchesTheDirectBoxOfEverySourceFormat) {
     const int32_t level = (src->level[0] + src->level[1] + src->level[2]) / 3;
     for (const auto& set : {std::array{128, -1, -1}, std::array{0, 1, 0}, std::array{0, 2, 200}, std::array{256, 1, 0},
                             std::array{40, 2, 77}}) {
+      // On one thread in every form of the line kernel.
       for (int32_t threads : {1, 2})
         for (int32_t mode : {0, 1, 2}) {
+          const int32_t form = threads == 1 ? mode : Pre::BestLaneForm();
           SCOPED_TRACE(testing::Message() << "format " << f.format << " set " << set[0] << "," << set[1] << ","
-                                          << set[2] << " threads " << threads << " mode " << mode);
+                                          << set[2] << " threads " << threads << " mode " << mode << " form " << form);
           auto* pre = new Pre();
           QonZObjRef hold(pre);
+          pre->SetLaneForm(form);
           ASSERT_EQ(pre->Connect(s), 0);
           ASSERT_EQ(pre->SetParam(set[0], set[1], set[2]), 0);
           pre->SetThreadCount(threads, nullptr);
@@ -381,6 +384,46 @@ TEST_F(QonEISFilterCromaNR, PrepassMatchesTheDirectBoxOfEverySourceFormat) {
             }
         }
     }
+  }
+}
+
+// The horizontal pass gives the same bytes in every form of its line kernel
+// (pixel by pixel, 128 and 256 bits), on one and two threads, over random
+// guides and thresholds (0, small and the whole range), colours at the
+// word's ends and every radius.
+TEST_F(QonEISFilterCromaNR, HorizontalFormsGiveTheSameBytes) {
+  std::mt19937 rng(4021);
+  for (int round = 0; round < 14; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t w = 8 + int32_t(rng() % 120), h = 2;
+    auto* src = new ArraySource(w, h, kFormatCNRP, 14);
+    QonZObjRef s(src);
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        uint16_t q[7];
+        const uint16_t base = uint16_t(rng());
+        for (int c = 0; c < 6; ++c)
+          q[c] = rng() % 4 == 0 ? (rng() % 2 ? 65535 : 0) : uint16_t(base + int32_t(rng() % 2000) - 1000);
+        const uint32_t pick = rng() % 4;
+        q[6] = uint16_t(pick == 0 ? 0 : (pick == 1 ? rng() : rng() % 3000));
+        std::memcpy(src->Pixel(x, y), q, 14);
+      }
+    const int32_t radius = 3 + round % 7;
+    std::vector<uint8_t> want;
+    for (int32_t threads : {1, 2})
+      for (int32_t form = 0; form <= Stage::BestLaneForm(); ++form) {
+        auto* hs = new Horizontal();
+        QonZObjRef hold(hs);
+        ASSERT_EQ(hs->SetParam(128, radius, 0), 0);
+        hs->SetLaneForm(form);
+        hs->SetThreadCount(threads, nullptr);
+        hs->SetSplitMode(round % 2 ? QonEThread::LEFT_RIGHT : QonEThread::MTDA_SIMPLE);
+        ASSERT_EQ(hs->Connect(s), 0);
+        std::vector<uint8_t> out;
+        ASSERT_EQ(PullRect(hs, nullptr, &out), 0);
+        if (want.empty()) want = out;
+        ASSERT_EQ(out, want) << "threads " << threads << " form " << form;
+      }
   }
 }
 

@@ -146,6 +146,32 @@ TEST_F(QonEISFilterSmartSharp2, DefaultsAndFlatAreasGiveTheSource) {
 
 // Gain 1 in the middle range (p0 = 256, T1 = 0, T2 = the level), so the
 // enhancement is the folded detail itself: the output is v + d'.
+// The pre-pass gives the same bytes in every form of its line kernel, on
+// random 16-bit images with many words at 0 and 65535 (details that
+// saturate) and widths on both sides of a block.
+TEST_F(QonEISFilterSmartSharp2, PrepassFormsGiveTheSameBytes) {
+  std::mt19937 rng(4048);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    const int32_t w = 3 + int32_t(rng() % 70), h = 3 + int32_t(rng() % 8);
+    std::vector<uint16_t> px(size_t(w) * h * 3);
+    for (auto& v : px) v = rng() % 3 == 0 ? (rng() % 2 ? 65535 : 0) : uint16_t(rng());
+    QonZObjRef s(new ArraySource(px, w, h, 48));
+    auto* pre = new SharpPre();
+    QonZObjRef hold(pre);
+    ASSERT_EQ(pre->Connect(s), 0);
+    std::vector<uint8_t> want;
+    pre->SetLaneForm(0);
+    ASSERT_EQ(PullRect(pre, nullptr, &want), 0);
+    for (int32_t form = 1; form <= SharpPre::BestLaneForm(); ++form) {
+      pre->SetLaneForm(form);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(PullRect(pre, nullptr, &out), 0);
+      ASSERT_EQ(out, want) << "form " << form;
+    }
+  }
+}
+
 TEST_F(QonEISFilterSmartSharp2, FoldsIsolatedSpikesBack) {
   struct Case {
     int16_t d;
@@ -483,10 +509,14 @@ TEST_F(QonEISFilterSmartSharp2, RandomDetailsMatchTheDirectComputation) {
     for (int32_t& v : p) v = round % 3 == 2 ? extremes[rng() % 10] : int32_t(rng() % 1200) - 200;
     if (round % 3 == 0) p = {384, 40, 400, 128, 64, 30, 256, 64};
     sharp->SetParam(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
-    std::vector<uint8_t> out;
-    ASSERT_EQ(PullRect(sharp, nullptr, &out), 0);
     const std::vector<uint16_t> want = DirectSharp(px, w, h, src->level[0], p);
-    ASSERT_EQ(Words(out), want);
+    // Every form of the line kernel (pixel by pixel, 128 and 256 bits).
+    for (int32_t form = 0; form <= Sharp::BestLaneForm(); ++form) {
+      sharp->SetLaneForm(form);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(PullRect(sharp, nullptr, &out), 0);
+      ASSERT_EQ(Words(out), want) << "form " << form;
+    }
   }
 }
 
