@@ -122,27 +122,34 @@ TEST_F(QonBHJTccbReaderTest, OutputBytesStayTheSame) {
       {2, 2, 1, 97, true, true, true,
        "d59f1fb5489a980d6f3ae9bd4936365eae96c5d8bc901fc1b52c4c3166257c83"},
   };
-  for (const Case& c : cases) {
-    SetJpegLaneConversion(c.lanes);
-    Sha256 digest;
-    for (QonZTccb* t : tiles) {
-      QonBHJTccbReader reader(t);
-      MemoryEncoder enc(&reader);
-      JpegEncodeParams p;
-      p.quality = c.quality;
-      ASSERT_TRUE(enc.Prepare(&p, c.script, true, c.restartRows, c.mode, nullptr, nullptr, c.average, c.standard));
-      reader.ReleaseBlock();
-      size_t dqt = 2;
-      while (dqt + 3 < enc.out.size() && !(enc.out[dqt] == 0xFF && enc.out[dqt + 1] == 0xDB))
-        dqt += 2 + (size_t(enc.out[dqt + 2]) << 8 | enc.out[dqt + 3]);
-      ASSERT_LT(dqt, enc.out.size());
-      digest.Add(enc.out.data() + dqt, enc.out.size() - dqt);
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  for (bool wide : {false, true}) {
+    for (const Case& c : cases) {
+      if (wide && !avx2) continue;
+      SetJpegEncodeAvx2(wide);
+      SetJpegLaneConversion(c.lanes);
+      Sha256 digest;
+      for (QonZTccb* t : tiles) {
+        QonBHJTccbReader reader(t);
+        MemoryEncoder enc(&reader);
+        JpegEncodeParams p;
+        p.quality = c.quality;
+        ASSERT_TRUE(enc.Prepare(&p, c.script, true, c.restartRows, c.mode, nullptr, nullptr, c.average, c.standard));
+        reader.ReleaseBlock();
+        size_t dqt = 2;
+        while (dqt + 3 < enc.out.size() && !(enc.out[dqt] == 0xFF && enc.out[dqt + 1] == 0xDB))
+          dqt += 2 + (size_t(enc.out[dqt + 2]) << 8 | enc.out[dqt + 3]);
+        ASSERT_LT(dqt, enc.out.size());
+        digest.Add(enc.out.data() + dqt, enc.out.size() - dqt);
+      }
+      EXPECT_EQ(digest.Hex(), c.digest) << "mode " << c.mode << " script " << c.script << " restart " << c.restartRows
+                                        << " quality " << c.quality << (c.standard ? " standard" : " optimal")
+                                        << (c.lanes ? " lanes" : " portable") << (c.average ? " average" : " decimate")
+                                        << (wide ? " avx2" : " sse2");
     }
-    EXPECT_EQ(digest.Hex(), c.digest) << "mode " << c.mode << " script " << c.script << " restart " << c.restartRows
-                                      << " quality " << c.quality << (c.standard ? " standard" : " optimal")
-                                      << (c.lanes ? " lanes" : " portable") << (c.average ? " average" : " decimate");
   }
   SetJpegLaneConversion(true);
+  SetJpegEncodeAvx2(true);
   for (QonZTccb* t : tiles) sec->DeleteTccb(t);
 }
 
@@ -268,6 +275,47 @@ TEST(QonBHJFDCT, BlockQuantiserMatchesOneValueForms) {
     }
   }
   SetJpegLaneConversion(true);
+}
+
+// The one-pass transform and quantiser equals Forward followed by the
+// one-value quantiser forms, in its SSE2 and AVX2 forms, for samples of
+// the source's range and for samples far past it (16-bit saturation of t).
+TEST(QonBHJFDCT, ForwardQuantiseMatchesTheSteps) {
+  uint16_t q[64];
+  for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 53) % 200);
+  q[0] = 1;
+  const struct {
+    int32_t low, high;
+  } ranges[] = {{-32768, 32512}, {-200, 200}, {-(1 << 20), 1 << 20}};
+  uint32_t seed = 777;
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  for (bool wide : {false, true}) {
+    if (wide && !avx2) continue;
+    ASSERT_EQ(SetJpegEncodeAvx2(wide), wide);
+    for (bool lanes : {true, false}) {
+      SetJpegLaneConversion(lanes);
+      QonBHJFDCT f;
+      f.SetQuantTable(q);
+      for (const auto& r : ranges)
+        for (int32_t round = 0; round < 500; ++round) {
+          int32_t samples[64], dct[64];
+          for (int32_t& v : samples) {
+            seed = seed * 1664525u + 1013904223u;
+            v = r.low + int32_t((uint64_t(seed) * uint32_t(r.high - r.low + 1)) >> 32);
+          }
+          std::memcpy(dct, samples, sizeof dct);
+          QonBHJFDCT::Forward(dct);
+          int16_t out[64];
+          f.ForwardQuantise(samples, out);
+          for (int32_t i = 0; i < 64; ++i)
+            ASSERT_EQ(out[i], lanes ? QonBHJFDCT::QuantiseLanes(dct[i], f.divisors[i])
+                                    : QonBHJFDCT::QuantisePortable(dct[i], f.divisors[i]))
+                << (wide ? "avx2 " : "sse2 ") << (lanes ? "lanes " : "portable ") << dct[i] << " / " << f.divisors[i];
+        }
+    }
+  }
+  SetJpegLaneConversion(true);
+  SetJpegEncodeAvx2(true);
 }
 
 TEST(QonBHJFDCT, ChromaAverageAndDecimation) {
