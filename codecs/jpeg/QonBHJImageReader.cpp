@@ -29,7 +29,14 @@ QON_AVX2_CLONES void ConvertRow4(const uint8_t* p, int32_t n, const QonBHJProduc
   }
 }
 
-// The three components of a row at once.
+// The magnitude of a product of the table form: (m x v) >> shift.
+inline int32_t Magnitude(const QonBHJProductForm& f, uint32_t v) { return static_cast<int32_t>((f.multiplier * v) >> f.shift); }
+
+// The signs of the products of each component (Y: + + +, Cb: - - +, Cr:
+// + - -); the row kernel below subtracts the negative ones.
+constexpr int32_t kProductSigns[3][3] = {{0, 0, 0}, {-1, -1, 0}, {0, -1, -1}};
+
+// The three components of a row at once, with the signs of kProductSigns.
 QON_AVX2_CLONES void ConvertRow4Three(const uint8_t* p, int32_t n, const QonBHJProductForm (*forms)[3], int32_t* y,
                                       int32_t* cb, int32_t* cr) {
   const QonBHJProductForm yr = forms[0][0], yg = forms[0][1], yb = forms[0][2];
@@ -39,9 +46,9 @@ QON_AVX2_CLONES void ConvertRow4Three(const uint8_t* p, int32_t n, const QonBHJP
     uint32_t px;
     std::memcpy(&px, p + 4 * i, 4);
     const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-    y[i] = Product(yr, r) + Product(yg, g) + Product(yb, b) - 32768;
-    cb[i] = Product(br, r) + Product(bg, g) + Product(bb, b);
-    cr[i] = Product(rr, r) + Product(rg, g) + Product(rb, b);
+    y[i] = Magnitude(yr, r) + Magnitude(yg, g) + Magnitude(yb, b) - 32768;
+    cb[i] = Magnitude(bb, b) - Magnitude(br, r) - Magnitude(bg, g);
+    cr[i] = Magnitude(rr, r) - Magnitude(rg, g) - Magnitude(rb, b);
   }
 }
 
@@ -77,6 +84,9 @@ QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
   bool exact = bytesPerPixel_ == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   for (int32_t c = 0; c < 3; ++c)
     for (int32_t k = 0; k < 3; ++k) exact = GetProductForm(kTables[c][k], &forms_[c][k]) && exact;
+  // The three-component kernel knows the signs.
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) signsKnown_ = signsKnown_ && forms_[c][k].negate == kProductSigns[c][k];
   computed_ = exact;
 }
 
@@ -199,7 +209,7 @@ int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t
 
 bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
                                       int16_t* status) {
-  if (!computed_ || !direct_) return false;
+  if (!computed_ || !direct_ || !signsKnown_) return false;
   const int32_t frameW = rect_.right - rect_.left, frameH = rect_.bottom - rect_.top;
   const int32_t cols = std::min(width, frameW - x);
   const int32_t rows = std::min(height, frameH - y);
