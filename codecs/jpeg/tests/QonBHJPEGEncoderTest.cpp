@@ -279,14 +279,15 @@ TEST(QonBHJFDCT, BlockQuantiserMatchesOneValueForms) {
 
 // The one-pass transform and quantiser equals Forward followed by the
 // one-value quantiser forms, in its SSE2 and AVX2 forms, for samples of
-// the source's range and for samples far past it (16-bit saturation of t).
+// the source's range and for samples far past it (large blocks of one sign
+// saturate t to 16 bits).
 TEST(QonBHJFDCT, ForwardQuantiseMatchesTheSteps) {
   uint16_t q[64];
   for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 53) % 200);
   q[0] = 1;
   const struct {
     int32_t low, high;
-  } ranges[] = {{-32768, 32512}, {-200, 200}, {-(1 << 20), 1 << 20}};
+  } ranges[] = {{-32768, 32512}, {-200, 200}, {-100000, 100000}, {60000, 100000}, {-100000, -60000}};
   uint32_t seed = 777;
   const bool avx2 = __builtin_cpu_supports("avx2");
   for (bool wide : {false, true}) {
