@@ -1,5 +1,7 @@
 #include "codecs/jpeg/QonBHJFDCT.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -20,7 +22,7 @@ constexpr double kAanScale[8] = {1.0f, 1.387039845f, 1.306562965f, 1.175875602f,
 // columns) at once, the same arithmetic per lane as Butterfly.
 typedef int32_t Lanes __attribute__((vector_size(32)));
 
-inline void LaneButterfly(Lanes* d) {
+__attribute__((always_inline)) inline void LaneButterfly(Lanes* d) {
   Lanes tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
   Lanes tmp2 = d[2] + d[5], tmp5 = d[2] - d[5], tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
 
@@ -47,7 +49,7 @@ inline void LaneButterfly(Lanes* d) {
 
 // 8 x 8 transpose in three rounds of pairwise shuffles: 32-bit pairs,
 // 64-bit pairs, then the 128-bit halves.
-inline void Transpose(const Lanes* a, Lanes* out) {
+__attribute__((always_inline)) inline void Transpose(const Lanes* a, Lanes* out) {
   Lanes t[8], u[8];
   for (int32_t i = 0; i < 8; i += 2) {
     t[i] = __builtin_shufflevector(a[i], a[i + 1], 0, 8, 1, 9, 4, 12, 5, 13);
@@ -76,6 +78,66 @@ QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
   LaneButterfly(rows);
   std::memcpy(data, rows, sizeof rows);
 }
+
+// The two passes of the transform on one block of samples.
+__attribute__((always_inline)) inline void TransformRows(const int32_t* data, Lanes* rows) {
+  Lanes t[8];
+  std::memcpy(rows, data, sizeof t);
+  Transpose(rows, t);
+  LaneButterfly(t);
+  Transpose(t, rows);
+  LaneButterfly(rows);
+}
+
+// The lane form of the quantiser on eight coefficients in 16-bit lanes: t
+// = x >> 7 saturated to 16 bits by the pack, then |t| x d >> 15 from the
+// high and low halves of the unsigned product, given t's sign back. This is
+// (t x d + (t < 0 ? 32767 : 0)) >> 15: the product toward zero.
+__attribute__((always_inline)) inline __m128i QuantiseEight(__m128i lo, __m128i hi, __m128i d) {
+  const __m128i t = _mm_packs_epi32(_mm_srai_epi32(lo, 7), _mm_srai_epi32(hi, 7));
+  const __m128i sign = _mm_srai_epi16(t, 15);
+  const __m128i a = _mm_sub_epi16(_mm_xor_si128(t, sign), sign);
+  const __m128i h = _mm_mulhi_epu16(a, d);
+  const __m128i q = _mm_or_si128(_mm_add_epi16(h, h), _mm_srli_epi16(_mm_mullo_epi16(a, d), 15));
+  return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
+}
+
+void ForwardQuantiseSse2(const int32_t* data, const int16_t* divisors16, int16_t* out) {
+  Lanes rows[8];
+  TransformRows(data, rows);
+  for (int32_t r = 0; r < 8; ++r) {
+    __m128i lo, hi;
+    std::memcpy(&lo, &rows[r], 16);
+    std::memcpy(&hi, reinterpret_cast<const char*>(&rows[r]) + 16, 16);
+    const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors16 + 8 * r));
+    const __m128i q = QuantiseEight(lo, hi, d);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * r), q);
+  }
+}
+
+__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, const int16_t* divisors16,
+                                                          int16_t* out) {
+  Lanes rows[8];
+  TransformRows(data, rows);
+  for (int32_t r = 0; r < 8; r += 2) {
+    __m256i a, b;
+    std::memcpy(&a, &rows[r], 32);
+    std::memcpy(&b, &rows[r + 1], 32);
+    // The pack interleaves the 128-bit halves of its two inputs.
+    const __m256i t = _mm256_permute4x64_epi64(_mm256_packs_epi32(_mm256_srai_epi32(a, 7), _mm256_srai_epi32(b, 7)),
+                                               0xD8);
+    const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(divisors16 + 8 * r));
+    const __m256i m = _mm256_abs_epi16(t);
+    const __m256i h = _mm256_mulhi_epu16(m, d);
+    const __m256i q = _mm256_or_si256(_mm256_add_epi16(h, h), _mm256_srli_epi16(_mm256_mullo_epi16(m, d), 15));
+    const __m256i v = _mm256_sign_epi16(q, t);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * r), v);
+  }
+}
+
+typedef void (*ForwardQuantiseKernel)(const int32_t*, const int16_t*, int16_t*);
+
+bool gAvx2 = __builtin_cpu_supports("avx2");
 
 QON_AVX2_CLONES void QuantiseLanes16(const int32_t* dct, const int16_t* divisors16, int16_t* out) {
   // 16-bit operands with a 32-bit product, as the lane form has them;
@@ -110,6 +172,25 @@ void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
 }
 
 void QonBHJFDCT::Forward(int32_t* data) { ForwardLanes(data); }
+
+void QonBHJFDCT::ForwardQuantise(const int32_t* samples, int16_t* out) const {
+  if (!mmx) {
+    int32_t block[64];
+    std::memcpy(block, samples, sizeof block);
+    ForwardLanes(block);
+    QuantisePortable64(block, divisors, out);
+    return;
+  }
+  const ForwardQuantiseKernel kernel = gAvx2 ? ForwardQuantiseAvx2 : ForwardQuantiseSse2;
+  kernel(samples, divisors16_, out);
+}
+
+bool SetJpegEncodeAvx2(bool on) {
+  gAvx2 = on && __builtin_cpu_supports("avx2");
+  return gAvx2;
+}
+
+bool GetJpegEncodeAvx2() { return gAvx2; }
 
 int16_t QonBHJFDCT::QuantisePortable(int32_t x, int32_t divisor) {
   const int64_t t = x / 128;
@@ -149,8 +230,7 @@ const int16_t* QonBHJCoefReader::GetBlock(int16_t* out, int32_t blockX, int32_t 
   if (status) *status = st;
   if (st != 0) std::fill(samples, samples + dh * dv * 64, 0);
   Subsample(samples, dh, dv, method_, block);
-  QonBHJFDCT::Forward(block);
-  fdct_[component].Quantise(block, out);
+  fdct_[component].ForwardQuantise(block, out);
   return out;
 }
 
@@ -289,8 +369,7 @@ bool QonBHJCoefReadBuffer::FillByMcu(int32_t n, int32_t bands) {
             } else {
               int32_t block[64];
               SubsampleRows(plane[c] + (by * dv * 8) * mw + bx * dh * 8, mw, dh, dv, method_, block);
-              QonBHJFDCT::Forward(block);
-              fdct_[c].Quantise(block, dst);
+              fdct_[c].ForwardQuantise(block, dst);
             }
             if (encoder_ && !encoder_->CountWork()) {
               result_ = kCancelled;

@@ -29,6 +29,9 @@ public:
   // The integer forward DCT of 64 samples in place (8 x s[u] x s[v] times
   // the true coefficient).
   static void Forward(int32_t* data);
+  // Forward and Quantise of 64 samples in one pass, the samples left
+  // unchanged.
+  void ForwardQuantise(const int32_t* samples, int16_t* out) const;
   // Quantises the DCT output into 64 coefficients.
   void Quantise(const int32_t* dct, int16_t* out) const;
   // One coefficient by either form.
@@ -108,6 +111,11 @@ private:
   QonBHJPEGEncoder* encoder_;
   int16_t sourceStatus_ = 0;
 };
+
+// The AVX2 forms of the encoder's kernels, on by default where the processor
+// has AVX2; off gives the SSE2 forms. Returns the form now in use.
+bool SetJpegEncodeAvx2(bool on);
+bool GetJpegEncodeAvx2();
 
 // The AAN scale factor s[k] = sqrt(2) cos(k pi / 16) (1 for k = 0), at
 // single precision, k in 0..7; the older decoder's inverse DCT shares it.

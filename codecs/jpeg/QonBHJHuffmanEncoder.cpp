@@ -1,5 +1,7 @@
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 
+#include <emmintrin.h>
+
 #include <cstdlib>
 #include <cstring>
 
@@ -108,21 +110,21 @@ struct ZigzagBitTable {
 };
 const ZigzagBitTable kZigzagBits;
 
-// The non-zero coefficients of a block as a mask in zigzag order: per row a
-// compare in eight 16-bit lanes, the eight 0/1 bytes gathered into one by a
-// multiply, then the row's bits placed by the table.
+// The non-zero coefficients of a block as a mask in zigzag order: two rows
+// at a time packed to bytes (saturation keeps every non-zero value
+// non-zero) and compared with zero, one bit a coefficient in natural order;
+// then each row's eight bits placed by the table.
 inline uint64_t ZigzagNonZeroMask(const int16_t* block) {
-  typedef int16_t Row __attribute__((vector_size(16)));
-  typedef int8_t RowBytes __attribute__((vector_size(8)));
-  uint64_t mask = 0;
-  for (int32_t r = 0; r < 8; ++r) {
-    Row v;
-    std::memcpy(&v, block + 8 * r, sizeof v);
-    const RowBytes flags = __builtin_convertvector(v != 0, RowBytes) & 1;
-    uint64_t word;
-    std::memcpy(&word, &flags, sizeof word);
-    mask |= kZigzagBits.bits[r][(word * 0x0102040810204080ull) >> 56];
+  const __m128i zero = _mm_setzero_si128();
+  uint64_t natural = 0;
+  for (int32_t r = 0; r < 8; r += 2) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r + 8));
+    const uint32_t zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero)));
+    natural |= uint64_t(~zeros & 0xFFFFu) << (8 * r);
   }
+  uint64_t mask = 0;
+  for (int32_t r = 0; r < 8; ++r) mask |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
   return mask;
 }
 

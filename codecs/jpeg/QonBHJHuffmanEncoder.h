@@ -54,11 +54,14 @@ private:
     out_->PutByte(b);
     if (b == 0xFF) out_->PutByte(0);
   }
-  void Drain() {
+  __attribute__((always_inline)) void Drain() {
     count_ -= 32;
     const uint32_t w = uint32_t(acc_ >> count_);
     // No byte of w is 0xFF: the usual case, one store.
     if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && out_->PutWord(w)) return;
+    DrainStuffed(w);
+  }
+  __attribute__((noinline)) void DrainStuffed(uint32_t w) {
     PutStuffed(uint8_t(w >> 24));
     PutStuffed(uint8_t(w >> 16));
     PutStuffed(uint8_t(w >> 8));

@@ -29,19 +29,43 @@ QON_AVX2_CLONES void ConvertRow4(const uint8_t* p, int32_t n, const QonBHJProduc
   }
 }
 
-// The three components of a row at once.
-QON_AVX2_CLONES void ConvertRow4Three(const uint8_t* p, int32_t n, const QonBHJProductForm (*forms)[3], int32_t* y,
-                                      int32_t* cb, int32_t* cr) {
-  const QonBHJProductForm yr = forms[0][0], yg = forms[0][1], yb = forms[0][2];
-  const QonBHJProductForm br = forms[1][0], bg = forms[1][1], bb = forms[1][2];
-  const QonBHJProductForm rr = forms[2][0], rg = forms[2][1], rb = forms[2][2];
+// The magnitude of a product of the table form: (m x v) >> shift.
+inline int32_t Magnitude(const QonBHJProductForm& f, uint32_t v) { return static_cast<int32_t>((f.multiplier * v) >> f.shift); }
+
+// The signs of the products of each component (Y: + + +, Cb: - - +, Cr:
+// + - -); the row kernel below subtracts the negative ones.
+constexpr int32_t kProductSigns[3][3] = {{0, 0, 0}, {-1, -1, 0}, {0, -1, -1}};
+
+// One row of n pixels to the three components, with the signs of
+// kProductSigns.
+__attribute__((always_inline)) inline void ConvertRowThree(const uint8_t* p, int32_t n,
+                                                           const QonBHJProductForm (&f)[9], int32_t* y, int32_t* cb,
+                                                           int32_t* cr) {
   for (int32_t i = 0; i < n; ++i) {
     uint32_t px;
     std::memcpy(&px, p + 4 * i, 4);
     const uint32_t r = (px >> 16) & 0xFF, g = (px >> 8) & 0xFF, b = px & 0xFF;
-    y[i] = Product(yr, r) + Product(yg, g) + Product(yb, b) - 32768;
-    cb[i] = Product(br, r) + Product(bg, g) + Product(bb, b);
-    cr[i] = Product(rr, r) + Product(rg, g) + Product(rb, b);
+    y[i] = Magnitude(f[0], r) + Magnitude(f[1], g) + Magnitude(f[2], b) - 32768;
+    cb[i] = Magnitude(f[5], b) - Magnitude(f[3], r) - Magnitude(f[4], g);
+    cr[i] = Magnitude(f[6], r) - Magnitude(f[7], g) - Magnitude(f[8], b);
+  }
+}
+
+// rows x n pixels (rows stride bytes apart) to the three components in
+// rows of outWidth samples; the forms are set up once for the whole area,
+// and the usual width of 16 has a loop of fixed length. ahead > 0 fetches
+// each row's bytes that far to the right meanwhile.
+QON_AVX2_CLONES void ConvertRowsThree(const uint8_t* p, size_t stride, int32_t rows, int32_t n, int32_t outWidth,
+                                      int32_t ahead, const QonBHJProductForm (*forms)[3], int32_t* y, int32_t* cb,
+                                      int32_t* cr) {
+  QonBHJProductForm f[9];
+  for (int32_t k = 0; k < 9; ++k) f[k] = forms[k / 3][k % 3];
+  for (int32_t j = 0; j < rows; ++j, p += stride, y += outWidth, cb += outWidth, cr += outWidth) {
+    if (ahead > 0) __builtin_prefetch(p + ahead);
+    if (n == 16)
+      ConvertRowThree(p, 16, f, y, cb, cr);
+    else
+      ConvertRowThree(p, n, f, y, cb, cr);
   }
 }
 
@@ -77,6 +101,9 @@ QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
   bool exact = bytesPerPixel_ == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
   for (int32_t c = 0; c < 3; ++c)
     for (int32_t k = 0; k < 3; ++k) exact = GetProductForm(kTables[c][k], &forms_[c][k]) && exact;
+  // The three-component kernel knows the signs.
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) signsKnown_ = signsKnown_ && forms_[c][k].negate == kProductSigns[c][k];
   computed_ = exact;
 }
 
@@ -199,7 +226,7 @@ int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t
 
 bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
                                       int16_t* status) {
-  if (!computed_ || !direct_) return false;
+  if (!computed_ || !direct_ || !signsKnown_) return false;
   const int32_t frameW = rect_.right - rect_.left, frameH = rect_.bottom - rect_.top;
   const int32_t cols = std::min(width, frameW - x);
   const int32_t rows = std::min(height, frameH - y);
@@ -219,13 +246,13 @@ bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32
   // fetched while this one is converted (the rows of a block lie far
   // apart, which the processor does not foresee).
   const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
-  for (int32_t j = 0; j < rows; ++j, line += bytesPerBlockRow_) {
-    int32_t* o[3] = {out[0] + size_t(j) * width, out[1] + size_t(j) * width, out[2] + size_t(j) * width};
-    if (ahead) __builtin_prefetch(line + ahead);
-    ConvertRow4Three(line, cols, forms_, o[0], o[1], o[2]);
+  ConvertRowsThree(line, size_t(bytesPerBlockRow_), rows, cols, width, ahead, forms_, out[0], out[1], out[2]);
+  if (cols < width)
     for (int32_t c = 0; c < 3; ++c)
-      for (int32_t i = cols; i < width; ++i) o[c][i] = o[c][cols - 1];
-  }
+      for (int32_t j = 0; j < rows; ++j) {
+        int32_t* o = out[c] + size_t(j) * width;
+        for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
+      }
   for (int32_t c = 0; c < 3; ++c)
     for (int32_t j = rows; j < height; ++j)
       std::memcpy(out[c] + size_t(j) * width, out[c] + size_t(j - 1) * width, size_t(width) * sizeof(int32_t));

@@ -78,4 +78,5 @@ private:
   // Products per component computed instead of looked up (same values).
   bool computed_ = false;
   QonBHJProductForm forms_[3][3] = {};
+  bool signsKnown_ = true;
 };

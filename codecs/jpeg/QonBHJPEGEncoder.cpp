@@ -464,14 +464,14 @@ bool QonBHJPEGEncoder::GatherStatistics(QonBHJCoefReadBuffer* coefficients, int3
   const int32_t first = scan.component < 0 ? 0 : scan.component;
   const int32_t last = scan.component < 0 ? frame_.componentCount - 1 : scan.component;
   int32_t countdown = restartInterval_;
+  int32_t mx = 0, my = 0;  // the MCU's column and row
   for (int64_t m = 0; m < mcus && continue_; ++m) {
-    const int32_t mx = int32_t(m % mpr), my = int32_t(m / mpr);
     for (int32_t c = first; c <= last; ++c) {
       QonBHJHuffmanCollector& col = collectors[frame_.components[c].dcTable];
       if (scan.component < 0) {
         const int32_t h = geometry_.compH[c], v = geometry_.compV[c];
-        for (int32_t b = 0; b < h * v; ++b)
-          col.Count(coefficients->Block(h * mx + b % h, v * my + b / h, c), &states[c]);
+        for (int32_t by = 0; by < v; ++by)
+          for (int32_t bx = 0; bx < h; ++bx) col.Count(coefficients->Block(h * mx + bx, v * my + by, c), &states[c]);
       } else {
         col.Count(coefficients->Block(mx, my, c), &states[c]);
       }
@@ -484,6 +484,10 @@ bool QonBHJPEGEncoder::GatherStatistics(QonBHJCoefReadBuffer* coefficients, int3
       }
     }
     CountWork();
+    if (++mx == mpr) {
+      mx = 0;
+      ++my;
+    }
   }
   if (!continue_) return false;
   for (int32_t c = first; c <= last; ++c) collectors[frame_.components[c].dcTable].FlushRun(&states[c]);
@@ -556,12 +560,13 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
   }
   int32_t countdown = restartInterval_;
   int32_t marker = 0;
+  int32_t mx = 0, my = 0;  // the MCU's column and row
   for (int64_t m = 0; m < mcus && continue_; ++m) {
-    const int32_t mx = int32_t(m % mpr), my = int32_t(m / mpr);
     for (int32_t c = first; c <= last; ++c) {
       if (scan.component < 0) {
         const int32_t h = geometry_.compH[c], v = geometry_.compV[c];
-        for (int32_t b = 0; b < h * v; ++b) encoders[c].Encode(coefficients->Block(h * mx + b % h, v * my + b / h, c));
+        for (int32_t by = 0; by < v; ++by)
+          for (int32_t bx = 0; bx < h; ++bx) encoders[c].Encode(coefficients->Block(h * mx + bx, v * my + by, c));
       } else {
         encoders[c].Encode(coefficients->Block(mx, my, c));
       }
@@ -577,6 +582,10 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
       ++marker;
     }
     CountWork();
+    if (++mx == mpr) {
+      mx = 0;
+      ++my;
+    }
   }
   if (!continue_) return;
   for (int32_t c = first; c <= last; ++c) encoders[c].FlushRun();

@@ -4,7 +4,9 @@
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <stdlib.h>
+#include <time.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
@@ -79,74 +81,125 @@ struct Tiles {
   }
 };
 
+// Thread CPU time and wall time in seconds.
+struct Clock {
+  double wall = 0, cpu = 0;
+  static Clock Now() {
+    timespec t;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    Clock c;
+    c.cpu = double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+    c.wall = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+    return c;
+  }
+};
+
+// The same pixels as the tiled image, in rows of red, green, blue bytes.
+const std::vector<uint8_t>& RgbRows() {
+  static const std::vector<uint8_t> rgb = [] {
+    std::vector<uint8_t> v(size_t(kWidth) * kHeight * 3);
+    for (int y = 0; y < kHeight; ++y)
+      for (int x = 0; x < kWidth; ++x) {
+        const uint32_t p = Pixel(x, y);
+        uint8_t* q = &v[(size_t(y) * kWidth + x) * 3];
+        q[0] = uint8_t(p >> 16);
+        q[1] = uint8_t(p >> 8);
+        q[2] = uint8_t(p);
+      }
+    return v;
+  }();
+  return rgb;
+}
+
+// The independent library: 4:2:0 (its default sampling for three
+// components), the same quality, standard tables or optimize_coding; the
+// byte count of the result.
+size_t LibraryEncodeOnce(bool optimize) {
+  const std::vector<uint8_t>& rgb = RgbRows();
+  jpeg_compress_struct cinfo;
+  jpeg_error_mgr jerr;
+  cinfo.err = jpeg_std_error(&jerr);
+  jpeg_create_compress(&cinfo);
+  unsigned char* out = OutputBuffer().data();
+  unsigned long size = kOutputCapacity;
+  jpeg_mem_dest(&cinfo, &out, &size);
+  cinfo.image_width = kWidth;
+  cinfo.image_height = kHeight;
+  cinfo.input_components = 3;
+  cinfo.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&cinfo);
+  jpeg_set_quality(&cinfo, kQuality, TRUE);
+  cinfo.optimize_coding = optimize ? TRUE : FALSE;
+  jpeg_start_compress(&cinfo, TRUE);
+  while (cinfo.next_scanline < cinfo.image_height) {
+    JSAMPROW row = const_cast<JSAMPROW>(&rgb[size_t(cinfo.next_scanline) * kWidth * 3]);
+    jpeg_write_scanlines(&cinfo, &row, 1);
+  }
+  jpeg_finish_compress(&cinfo);
+  jpeg_destroy_compress(&cinfo);
+  if (out != OutputBuffer().data()) free(out);
+  return size;
+}
+
+// Our encoder over the tiled image; the byte count of the result.
+size_t OurEncodeOnce(Tiles& tiles, bool standardTables, benchmark::State& state) {
+  QonBHJTccbReader reader(tiles.image);
+  BufferEncoder enc(&reader, OutputBuffer().data());
+  JpegEncodeParams p;
+  p.quality = kQuality;
+  if (!enc.Prepare(&p, 1, true, 0, 0, nullptr, nullptr, true, standardTables)) state.SkipWithError("encode failed");
+  reader.ReleaseBlock();
+  return enc.size;
+}
+
+// Each timed encode of ours is followed, untimed, by one of the library with
+// the matching tables, so both see the same load; the counters xP (wall
+// time) and xPcpu (thread CPU time) are our time over the library's.
 void OurEncode(benchmark::State& state, bool standardTables) {
   Tiles tiles;
   if (!tiles.image) {
     state.SkipWithError("no tiled image");
     return;
   }
-  size_t bytes = 0;
-  auto encode = [&] {
-    QonBHJTccbReader reader(tiles.image);
-    BufferEncoder enc(&reader, OutputBuffer().data());
-    JpegEncodeParams p;
-    p.quality = kQuality;
-    if (!enc.Prepare(&p, 1, true, 0, 0, nullptr, nullptr, true, standardTables)) state.SkipWithError("encode failed");
-    reader.ReleaseBlock();
-    bytes = enc.size;
-  };
-  // One untimed encode first (on both sides): the first large allocations
-  // of a process cost more than later ones, which would otherwise fall on
-  // whichever benchmark runs first.
-  encode();
-  for (auto _ : state) encode();
+  size_t bytes = 0, peerBytes = 0;
+  // One untimed encode first on both sides: the first large allocations of
+  // a process cost more than later ones.
+  OurEncodeOnce(tiles, standardTables, state);
+  LibraryEncodeOnce(!standardTables);
+  Clock ours, peer;
+  for (auto _ : state) {
+    const Clock a = Clock::Now();
+    bytes = OurEncodeOnce(tiles, standardTables, state);
+    const Clock b = Clock::Now();
+    state.PauseTiming();
+    peerBytes = LibraryEncodeOnce(!standardTables);
+    const Clock c = Clock::Now();
+    state.ResumeTiming();
+    ours.wall += b.wall - a.wall;
+    ours.cpu += b.cpu - a.cpu;
+    peer.wall += c.wall - b.wall;
+    peer.cpu += c.cpu - b.cpu;
+  }
+  const double n = double(state.iterations());
   state.counters["bytes"] = double(bytes);
+  state.counters["peerBytes"] = double(peerBytes);
+  state.counters["peerMs"] = 1e3 * peer.wall / n;
+  state.counters["xP"] = ours.wall / peer.wall;
+  state.counters["xPcpu"] = ours.cpu / peer.cpu;
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }
 
+// The figures: BM_OurEncodeStandardTables (goal xP <= 1.5) and
+// BM_OurEncodeOptimalTables (against optimize_coding).
 void BM_OurEncodeStandardTables(benchmark::State& state) { OurEncode(state, true); }
 void BM_OurEncodeOptimalTables(benchmark::State& state) { OurEncode(state, false); }
-BENCHMARK(BM_OurEncodeStandardTables)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_OurEncodeOptimalTables)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OurEncodeStandardTables)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_OurEncodeOptimalTables)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// The library alone.
 void LibraryEncode(benchmark::State& state, bool optimize) {
-  std::vector<uint8_t> rgb(size_t(kWidth) * kHeight * 3);
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) {
-      const uint32_t p = Pixel(x, y);
-      uint8_t* q = &rgb[(size_t(y) * kWidth + x) * 3];
-      q[0] = uint8_t(p >> 16);
-      q[1] = uint8_t(p >> 8);
-      q[2] = uint8_t(p);
-    }
-  unsigned long bytes = 0;
-  auto encode = [&] {
-    jpeg_compress_struct cinfo;
-    jpeg_error_mgr jerr;
-    cinfo.err = jpeg_std_error(&jerr);
-    jpeg_create_compress(&cinfo);
-    unsigned char* out = OutputBuffer().data();
-    unsigned long size = kOutputCapacity;
-    jpeg_mem_dest(&cinfo, &out, &size);
-    cinfo.image_width = kWidth;
-    cinfo.image_height = kHeight;
-    cinfo.input_components = 3;
-    cinfo.in_color_space = JCS_RGB;
-    jpeg_set_defaults(&cinfo);
-    jpeg_set_quality(&cinfo, kQuality, TRUE);
-    cinfo.optimize_coding = optimize ? TRUE : FALSE;  // 4:2:0 is the default sampling
-    jpeg_start_compress(&cinfo, TRUE);
-    while (cinfo.next_scanline < cinfo.image_height) {
-      JSAMPROW row = &rgb[size_t(cinfo.next_scanline) * kWidth * 3];
-      jpeg_write_scanlines(&cinfo, &row, 1);
-    }
-    jpeg_finish_compress(&cinfo);
-    jpeg_destroy_compress(&cinfo);
-    bytes = size;
-    if (out != OutputBuffer().data()) free(out);
-  };
-  encode();
-  for (auto _ : state) encode();
+  size_t bytes = LibraryEncodeOnce(optimize);
+  for (auto _ : state) bytes = LibraryEncodeOnce(optimize);
   state.counters["bytes"] = double(bytes);
   state.SetItemsProcessed(state.iterations() * kWidth * kHeight);
 }

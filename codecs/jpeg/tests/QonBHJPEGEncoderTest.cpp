@@ -3,9 +3,11 @@
 // refusals.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "JpegEncodeSupport.h"
+#include "Sha256.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "codecs/jpeg/QonBHJFDCT.h"
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
@@ -69,6 +71,86 @@ TEST_F(QonBHJTccbReaderTest, OffsetRectangleReadsThroughPrivateBufferAlike) {
   rb.ReleaseBlock();
   sec->DeleteTccb(a);
   sec->DeleteTccb(b);
+}
+
+// The encoded bytes from the first DQT on stay those of the straight
+// per-value kernels for every kind of frame and scan: pictures of one
+// partial tile and of several tiles with ragged edges, and a noisy one
+// whose coefficients sit near the quantiser's steps; digests of the files
+// as the straight kernels wrote them.
+TEST_F(QonBHJTccbReaderTest, OutputBytesStayTheSame) {
+  Picture noisy = Picture::Make(301, 269);
+  uint32_t seed = 99;
+  for (uint8_t& v : noisy.rgb) {
+    seed = seed * 1664525u + 1013904223u;
+    v = uint8_t(std::clamp(int32_t(v) + int32_t(seed >> 27) - 16, 0, 255));
+  }
+  const Picture pictures[] = {Picture::Make(77, 45), Picture::Make(530, 283), noisy};
+  QonZTccb* tiles[3];
+  for (int32_t i = 0; i < 3; ++i) {
+    tiles[i] = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    FillTccb(tiles[i], pictures[i]);
+  }
+  struct Case {
+    int32_t mode, script, restartRows, quality;
+    bool standard, lanes, average;
+    const char* digest;
+  };
+  const Case cases[] = {
+      {0, 1, 0, 90, true, true, true,
+       "1ad8121e40f67261ea33395263637bbac6b2d1373f7c25d75e6f09ea1305684e"},
+      {0, 1, 0, 90, false, true, true,
+       "59e9cda7eb67c97410673b68e00e557fc15a63fabc48fac9c00e849577aac993"},
+      {1, 1, 1, 75, true, false, true,
+       "23d64effedbf79b0a8df0813672e06cce1b4f193adb83447190049a59b60fb6d"},
+      {2, 1, 3, 100, false, true, false,
+       "097671a920c534b05de2bfeeec6f799227a69b6b201c0a3988ca486c44f03c26"},
+      {4, 2, 0, 50, true, true, true,
+       "4b19404a993f04ab2c7b1894aaec5bfd24db4c96c1eee8e528b319226d5e75cb"},
+      {8, 1, 0, 90, true, false, false,
+       "751e2bbd72182c82cd51bafb302aeef3b2d8a6f2459fb7308c3ab257e7958f59"},
+      {16, 4, 1, 90, false, true, true,
+       "2895ce942b3371364514b1a78f93f4674a219032ce9e7020fddce781376cab2a"},
+      {32, 4, 0, 30, true, false, true,
+       "5d5b9709193e27962d645c5322ddf45296104d2efe0895ac874a97b390ac8a01"},
+      {16, 2, 3, 95, false, false, false,
+       "76280edad260854dbe99489d640a0ff3a59d6b46d3ce40cac9a03c4ad60fc694"},
+      {0, 4, 0, 85, false, false, true,
+       "297608425079c8a87aa0754b314437642897a68a189ee943891a2ae616b24113"},
+      {-1, 1, 0, 10, false, true, true,
+       "4a6bf25125463dbf862c80686619e2becc5340c5cc75b8b61fd857c5fd1f7c24"},
+      {2, 2, 1, 97, true, true, true,
+       "d59f1fb5489a980d6f3ae9bd4936365eae96c5d8bc901fc1b52c4c3166257c83"},
+  };
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  for (bool wide : {false, true}) {
+    for (const Case& c : cases) {
+      if (wide && !avx2) continue;
+      SetJpegEncodeAvx2(wide);
+      SetJpegLaneConversion(c.lanes);
+      Sha256 digest;
+      for (QonZTccb* t : tiles) {
+        QonBHJTccbReader reader(t);
+        MemoryEncoder enc(&reader);
+        JpegEncodeParams p;
+        p.quality = c.quality;
+        ASSERT_TRUE(enc.Prepare(&p, c.script, true, c.restartRows, c.mode, nullptr, nullptr, c.average, c.standard));
+        reader.ReleaseBlock();
+        size_t dqt = 2;
+        while (dqt + 3 < enc.out.size() && !(enc.out[dqt] == 0xFF && enc.out[dqt + 1] == 0xDB))
+          dqt += 2 + (size_t(enc.out[dqt + 2]) << 8 | enc.out[dqt + 3]);
+        ASSERT_LT(dqt, enc.out.size());
+        digest.Add(enc.out.data() + dqt, enc.out.size() - dqt);
+      }
+      EXPECT_EQ(digest.Hex(), c.digest) << "mode " << c.mode << " script " << c.script << " restart " << c.restartRows
+                                        << " quality " << c.quality << (c.standard ? " standard" : " optimal")
+                                        << (c.lanes ? " lanes" : " portable") << (c.average ? " average" : " decimate")
+                                        << (wide ? " avx2" : " sse2");
+    }
+  }
+  SetJpegLaneConversion(true);
+  SetJpegEncodeAvx2(true);
+  for (QonZTccb* t : tiles) sec->DeleteTccb(t);
 }
 
 // A source that only forwards ReadBlock and the frame: the encoder then
@@ -193,6 +275,48 @@ TEST(QonBHJFDCT, BlockQuantiserMatchesOneValueForms) {
     }
   }
   SetJpegLaneConversion(true);
+}
+
+// The one-pass transform and quantiser equals Forward followed by the
+// one-value quantiser forms, in its SSE2 and AVX2 forms, for samples of
+// the source's range and for samples far past it (large blocks of one sign
+// saturate t to 16 bits).
+TEST(QonBHJFDCT, ForwardQuantiseMatchesTheSteps) {
+  uint16_t q[64];
+  for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 53) % 200);
+  q[0] = 1;
+  const struct {
+    int32_t low, high;
+  } ranges[] = {{-32768, 32512}, {-200, 200}, {-100000, 100000}, {60000, 100000}, {-100000, -60000}};
+  uint32_t seed = 777;
+  const bool avx2 = __builtin_cpu_supports("avx2");
+  for (bool wide : {false, true}) {
+    if (wide && !avx2) continue;
+    ASSERT_EQ(SetJpegEncodeAvx2(wide), wide);
+    for (bool lanes : {true, false}) {
+      SetJpegLaneConversion(lanes);
+      QonBHJFDCT f;
+      f.SetQuantTable(q);
+      for (const auto& r : ranges)
+        for (int32_t round = 0; round < 500; ++round) {
+          int32_t samples[64], dct[64];
+          for (int32_t& v : samples) {
+            seed = seed * 1664525u + 1013904223u;
+            v = r.low + int32_t((uint64_t(seed) * uint32_t(r.high - r.low + 1)) >> 32);
+          }
+          std::memcpy(dct, samples, sizeof dct);
+          QonBHJFDCT::Forward(dct);
+          int16_t out[64];
+          f.ForwardQuantise(samples, out);
+          for (int32_t i = 0; i < 64; ++i)
+            ASSERT_EQ(out[i], lanes ? QonBHJFDCT::QuantiseLanes(dct[i], f.divisors[i])
+                                    : QonBHJFDCT::QuantisePortable(dct[i], f.divisors[i]))
+                << (wide ? "avx2 " : "sse2 ") << (lanes ? "lanes " : "portable ") << dct[i] << " / " << f.divisors[i];
+        }
+    }
+  }
+  SetJpegLaneConversion(true);
+  SetJpegEncodeAvx2(true);
 }
 
 TEST(QonBHJFDCT, ChromaAverageAndDecimation) {
