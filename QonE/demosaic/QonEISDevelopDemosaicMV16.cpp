@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <emmintrin.h>
+
 #include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
 
 namespace {
@@ -194,6 +196,111 @@ constexpr Table kGreenRow = {
     {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1}, {2, -1, 1, -1},
      {2, 1, 1, 1}}};
 
+// e[i] = d[i] * level / max(b[i], 64), truncated toward zero. Through
+// doubles when the products stay below 2^53: the product is then exact, and
+// the rounded quotient of integers n / m with m <= 2^53 / |n| never reaches
+// the next integer (its distance to it is at least 1 / m, its rounding error
+// below |n| / m * 2^-53), so truncating it gives the integer quotient.
+inline void ScaleDifferences(const int32_t d[8], const int32_t b[8], int64_t level, int64_t e[8]) {
+  if (level < (int64_t(1) << 32)) {
+    const __m128d l = _mm_set1_pd(double(level));
+    const __m128i m64 = _mm_set1_epi32(64);
+    for (int32_t i = 0; i < 8; i += 4) {
+      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i gt = _mm_cmpgt_epi32(bv, m64);
+      const __m128i den = _mm_or_si128(_mm_and_si128(gt, bv), _mm_andnot_si128(gt, m64));
+      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
+      const __m128d q0 = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(dv), l), _mm_cvtepi32_pd(den));
+      const __m128d q1 = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(dv, 8)), l),
+                                    _mm_cvtepi32_pd(_mm_srli_si128(den, 8)));
+      // |quotient| < 2^17 * 2^32 / 64: 64-bit conversion.
+      e[i] = _mm_cvttsd_si64(q0);
+      e[i + 1] = _mm_cvttsd_si64(_mm_unpackhi_pd(q0, q0));
+      e[i + 2] = _mm_cvttsd_si64(q1);
+      e[i + 3] = _mm_cvttsd_si64(_mm_unpackhi_pd(q1, q1));
+    }
+    return;
+  }
+  for (int32_t i = 0; i < 8; ++i) e[i] = d[i] * level / std::max<int32_t>(b[i], 64);
+}
+
+// The sets that disagree: trimmed means of the level-scaled differences.
+__attribute__((noinline)) int64_t TrimmedMean(const int32_t d[8], const int32_t b[8], int64_t base, int32_t te) {
+  // The extremes in order: the second difference goes to one side.
+  int32_t lo = 0, hi = 0, vlo = d[0], vhi = d[0];
+  if (d[1] <= d[0]) {
+    lo = 1;
+    vlo = d[1];
+  } else {
+    hi = 1;
+    vhi = d[1];
+  }
+  for (int32_t i = 2; i < 8; ++i) {
+    if (d[i] > vhi) {
+      vhi = d[i];
+      hi = i;
+    }
+    if (d[i] < vlo) {
+      vlo = d[i];
+      lo = i;
+    }
+  }
+  // Scaled to the centre's level.
+  const int64_t level = std::max<int64_t>(base, 64);
+  int64_t e[8];
+  ScaleDifferences(d, b, level, e);
+  // The extremes leave positions 2..7 (indices 1..6).
+  if (lo >= 1 && lo <= 6) e[lo] = hi == 0 ? e[7] : e[0];
+  if (hi >= 1 && hi <= 6) e[hi] = lo == 7 ? e[0] : e[7];
+  int64_t sum6 = e[1], vlo6 = e[1], vhi6 = e[1];
+  int32_t lo6 = 1, hi6 = 1;
+  for (int32_t i = 2; i <= 6; ++i) {
+    sum6 += e[i];
+    if (e[i] > vhi6) {
+      vhi6 = e[i];
+      hi6 = i;
+    }
+    if (e[i] < vlo6) {
+      vlo6 = e[i];
+      lo6 = i;
+    }
+  }
+  if (vhi6 - vlo6 < te) return base + sum6 / 6;
+  const int64_t sum4 = sum6 - vlo6 - vhi6;
+  // And these two leave positions 3..6 (indices 2..5).
+  if (lo6 >= 2 && lo6 <= 5) e[lo6] = hi6 == 1 ? e[6] : e[1];
+  if (hi6 >= 2 && hi6 <= 5) e[hi6] = lo6 == 6 ? e[1] : e[6];
+  int64_t lo4 = e[2], hi4 = e[2];
+  for (int32_t i = 3; i <= 5; ++i) {
+    lo4 = std::min(lo4, e[i]);
+    hi4 = std::max(hi4, e[i]);
+  }
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
+// Inlined into each set so that the differences stay in registers; the
+// trimmed means are rarer.
+__attribute__((always_inline)) inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base,
+                                                         int32_t s, int32_t t1) {
+  // The spread first, without positions: most sets agree and stop here.
+  // Words are 16-bit, so differences and their sums fit 32 bits.
+  int32_t d[8];
+  for (int32_t i = 0; i < 8; ++i) d[i] = a[i] - b[i];
+  int32_t sum = 0, dmin = d[0], dmax = d[0];
+  for (int32_t i = 0; i < 8; ++i) {
+    sum += d[i];
+    dmin = std::min(dmin, d[i]);
+    dmax = std::max(dmax, d[i]);
+  }
+  const int32_t mean8 = sum / 8;
+  int32_t te = t1;
+  const int32_t room = 511 - std::abs(mean8);
+  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
+  if (dmax - dmin < te) return base + mean8;
+  return TrimmedMean(d, b, base, te);
+}
+
 template <int32_t CA, int32_t CB>
 inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
   int32_t va[8], vb[8];
@@ -201,7 +308,7 @@ inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int3
     va[i] = Word<CA>(a.At(set[i].ay, set[i].ax));
     vb[i] = Word<CB>(a.At(set[i].by, set[i].bx));
   }
-  return QonEMV16RobustMean(va, vb, base, s, t1);
+  return RobustMean(va, vb, base, s, t1);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
@@ -299,54 +406,7 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
 }  // namespace
 
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
-  // The spread first, without positions: most sets agree and stop here.
-  int64_t d[8], sum = 0, dmin = int64_t(a[0]) - b[0], dmax = dmin;
-  for (int32_t i = 0; i < 8; ++i) {
-    d[i] = int64_t(a[i]) - b[i];
-    sum += d[i];
-    dmin = std::min(dmin, d[i]);
-    dmax = std::max(dmax, d[i]);
-  }
-  const int64_t mean8 = sum / 8;
-  int64_t te = t1;
-  const int64_t room = 511 - Abs(mean8);
-  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
-  if (dmax - dmin < te) return base + mean8;
-  // The extremes in order: the second difference goes to one side.
-  int32_t lo = 0, hi = 0;
-  if (d[1] <= d[0])
-    lo = 1;
-  else
-    hi = 1;
-  for (int32_t i = 2; i < 8; ++i) {
-    if (d[i] > d[hi]) hi = i;
-    if (d[i] < d[lo]) lo = i;
-  }
-  // Scaled to the centre's level.
-  const int64_t level = std::max<int64_t>(base, 64);
-  for (int32_t i = 0; i < 8; ++i) d[i] = Div(d[i] * level, std::max<int32_t>(b[i], 64));
-  // The extremes leave positions 2..7 (indices 1..6).
-  if (lo >= 1 && lo <= 6) d[lo] = hi == 0 ? d[7] : d[0];
-  if (hi >= 1 && hi <= 6) d[hi] = lo == 7 ? d[0] : d[7];
-  int64_t sum6 = 0;
-  for (int32_t i = 1; i <= 6; ++i) sum6 += d[i];
-  int32_t lo6 = 1, hi6 = 1;
-  for (int32_t i = 2; i <= 6; ++i) {
-    if (d[i] > d[hi6]) hi6 = i;
-    if (d[i] < d[lo6]) lo6 = i;
-  }
-  if (d[hi6] - d[lo6] < te) return base + sum6 / 6;
-  const int64_t sum4 = sum6 - d[lo6] - d[hi6];
-  // And these two leave positions 3..6 (indices 2..5).
-  if (lo6 >= 2 && lo6 <= 5) d[lo6] = hi6 == 1 ? d[6] : d[1];
-  if (hi6 >= 2 && hi6 <= 5) d[hi6] = lo6 == 6 ? d[1] : d[6];
-  int64_t lo4 = d[2], hi4 = d[2];
-  for (int32_t i = 3; i <= 5; ++i) {
-    lo4 = std::min(lo4, d[i]);
-    hi4 = std::max(hi4, d[i]);
-  }
-  if (hi4 - lo4 < te) return base + sum4 / 4;
-  return base + (sum4 - hi4 - lo4) / 2;
+  return RobustMean(a, b, base, s, t1);
 }
 
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }

@@ -67,6 +67,7 @@ protected:
 };
 
 // The robust mean of eight colour differences a[i] - b[i] around base at
-// strength s with spread threshold t1: base plus the mean of all eight when
-// they agree, else of trimmed, level-scaled subsets. Exposed for the tests.
+// strength s with spread threshold t1 (a and b are 16-bit levels): base plus
+// the mean of all eight when they agree, else of trimmed, level-scaled
+// subsets. Exposed for the tests.
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);
