@@ -411,9 +411,18 @@ int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base,
 
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
 
-int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
+int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
   *horizontal = 3;
   *vertical = 3;
+  // Without the line the worker writes the output line as in the other modes.
+  workerLine_.Alloc(width > 0 ? width : 0, true);
+  workerLineUsed_ = false;
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV16::EndDevelop() {
+  workerLine_.Alloc(0, true);
+  workerLineUsed_ = false;
   return 0;
 }
 
@@ -485,12 +494,22 @@ int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QO
                                                int32_t threadCount) {
   // LEFT_RIGHT claims pixels through the base's atomic word: each pixel is
   // computed once, by one part.
+  _QONEMV1xPIXEL* dst = output;
+  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN && workerLine_.GetData() != nullptr) {
+    dst = workerLine_.GetData();
+    workerLineUsed_ = true;
+  }
   ForEachPixel(part, threadCount,
-               [&](int32_t x) { DevelopPixel(&output[x], table, x, QonEDevelopPhaseAt(phase, x)); });
+               [&](int32_t x) { DevelopPixel(&dst[x], table, x, QonEDevelopPhaseAt(phase, x)); });
   return 0;
 }
 
 int16_t QonEISDevelopDemosaicMV16::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
+  if (workerLineUsed_) {
+    const _QONEMV1xPIXEL* w = workerLine_.GetData();
+    for (int32_t x = 1; x < width; x += 2) output[x] = w[x];
+    workerLineUsed_ = false;
+  }
   if (keep == nullptr) return 0;
   for (int32_t x = 0; x < width; ++x) {
     const _QONEMV1xPIXEL& p = output[x];
