@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include <cstddef>
 #include <emmintrin.h>
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
@@ -439,28 +440,51 @@ void QonEISDevelopDemosaicMV16::CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPI
 void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
                                                _QONEMV1xPIXEL* out) {
   // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
-  // of its 4 x 4 part at offsets -1..2; no branches on the data.
-  int32_t hs = 0, hlo = 255, hhi = 0, ds = 0, dlo = 255, dhi = 0;
+  // of its 4 x 4 part at offsets -1..2; no branches on the data. The four
+  // analysis bytes of a pixel are one little-endian word (flat, gap, hv,
+  // diag); columns -1..2 of a line are four lanes, column -2 a scalar.
+  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+  const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
+  __m128i all4 = _mm_setzero_si128(), n4 = all4, strong4 = all4, hs4 = all4, ds4 = all4, hi4 = all4;
+  __m128i lo4 = _mm_set1_epi32(-1);
   int32_t all = 0, n = 0, strong = 0;
   for (int32_t dy = -2; dy <= 2; ++dy) {
-    const In* row = table[dy] + x;
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t g = row[dx].gap, big = g > 40;
-      all += g;
-      n += big;
-      strong += g & -big;
-    }
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + x) + 8;
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - 12));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12));
+    const __m128i v = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i big = _mm_cmpgt_epi32(g, forty);
+    all4 = _mm_add_epi32(all4, g);
+    n4 = _mm_sub_epi32(n4, big);
+    strong4 = _mm_add_epi32(strong4, _mm_and_si128(g, big));
+    const int32_t ge = row[-24 + 1], bige = ge > 40;
+    all += ge;
+    n += bige;
+    strong += ge & -bige;
     if (dy < -1) continue;
-    for (int32_t dx = -1; dx <= 2; ++dx) {
-      const int32_t h = row[dx].hvWeight, d = row[dx].diagWeight;
-      hs += h;
-      hlo = std::min(hlo, h);
-      hhi = std::max(hhi, h);
-      ds += d;
-      dlo = std::min(dlo, d);
-      dhi = std::max(dhi, d);
-    }
+    hs4 = _mm_add_epi32(hs4, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
+    ds4 = _mm_add_epi32(ds4, _mm_srli_epi32(v, 24));
+    lo4 = _mm_min_epu8(lo4, v);
+    hi4 = _mm_max_epu8(hi4, v);
   }
+  const auto sum = [](__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(v);
+  };
+  lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(1, 0, 3, 2)));
+  lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(2, 3, 0, 1)));
+  hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(1, 0, 3, 2)));
+  hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(2, 3, 0, 1)));
+  all += sum(all4);
+  n += sum(n4);
+  strong += sum(strong4);
+  const int32_t hs = sum(hs4), ds = sum(ds4);
+  const uint32_t lo = uint32_t(_mm_cvtsi128_si32(lo4)), hi = uint32_t(_mm_cvtsi128_si32(hi4));
+  const int32_t hlo = int32_t(lo >> 16 & 255), dlo = int32_t(lo >> 24), hhi = int32_t(hi >> 16 & 255),
+                dhi = int32_t(hi >> 24);
   int32_t hv = (hs - hlo - hhi) / 14, dg = (ds - dlo - dhi) / 14;
   if (std::abs(hv - 128) >= std::abs(dg - 128))
     dg = 128;
