@@ -24,10 +24,9 @@ inline int32_t Word(const In& p) {
 }
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
-// a / b (b > 0) truncated toward zero, in 32 bits when both fit: the usual
-// case, and several times faster than a 64-bit division.
+// a / b (b > 0) truncated toward zero: one 64-bit division, as quick here
+// as a 32-bit one and without a branch on the operands' sizes.
 inline int64_t Div(int64_t a, int64_t b) {
-  if (a == int32_t(a) && b == int32_t(b)) return int32_t(a) / int32_t(b);
   return a / b;
 }
 
@@ -319,7 +318,7 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, 
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, t1);
   if (h == 0) return eh;
   const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, t1);
-  return Div(eh * (256 - h) + ev * h, 256);
+  return (eh * (256 - h) + ev * h) / 256;
 }
 
 // The gated value xsel (gradient gx) blended with the colour-difference
