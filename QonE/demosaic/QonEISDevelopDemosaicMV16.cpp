@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
 
 #include <cstddef>
 #include <emmintrin.h>
@@ -279,36 +280,64 @@ __attribute__((noinline)) int64_t TrimmedMean(const int32_t d[8], const int32_t 
   return base + (sum4 - hi4 - lo4) / 2;
 }
 
-// Inlined into each set so that the differences stay in registers; the
-// trimmed means are rarer.
-__attribute__((always_inline)) inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base,
+inline __m128i Min32(__m128i a, __m128i b) {
+  const __m128i m = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
+}
+inline __m128i Max32(__m128i a, __m128i b) {
+  const __m128i m = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
+}
+
+// The robust mean of the differences d0 (1..4), d1 (5..8) of the words
+// whose subtrahends are b0, b1. The agreeing case is inlined into each set,
+// in registers; the trimmed means are rarer.
+__attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int64_t base,
                                                          int32_t s, int32_t t1) {
-  // The spread first, without positions: most sets agree and stop here.
   // Words are 16-bit, so differences and their sums fit 32 bits.
-  int32_t d[8];
-  for (int32_t i = 0; i < 8; ++i) d[i] = a[i] - b[i];
-  int32_t sum = 0, dmin = d[0], dmax = d[0];
-  for (int32_t i = 0; i < 8; ++i) {
-    sum += d[i];
-    dmin = std::min(dmin, d[i]);
-    dmax = std::max(dmax, d[i]);
-  }
-  const int32_t mean8 = sum / 8;
+  __m128i sum = _mm_add_epi32(d0, d1), lo = Min32(d0, d1), hi = Max32(d0, d1);
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
+  lo = Min32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
+  hi = Max32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
+  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
+  lo = Min32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
+  hi = Max32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
+  const int32_t mean8 = _mm_cvtsi128_si32(sum) / 8;
   int32_t te = t1;
   const int32_t room = 511 - std::abs(mean8);
   if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
-  if (dmax - dmin < te) return base + mean8;
+  if (_mm_cvtsi128_si32(hi) - _mm_cvtsi128_si32(lo) < te) return base + mean8;
+  alignas(16) int32_t d[8], b[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), b0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(b + 4), b1);
   return TrimmedMean(d, b, base, te);
+}
+
+inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4));
+  const __m128i d0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), b0);
+  const __m128i d1 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)), b1);
+  return RobustMean(d0, d1, b0, b1, base, s, t1);
+}
+
+// The words of a set, straight into vector lanes.
+template <int32_t CA, int32_t CB, size_t... I>
+inline void GatherSet(const Around& a, const Diff (&set)[8], __m128i* va, __m128i* vb, std::index_sequence<I...>) {
+  ((*va = _mm_insert_epi16(*va, Word<CA>(a.At(set[I].ay, set[I].ax)), int(I))), ...);
+  ((*vb = _mm_insert_epi16(*vb, Word<CB>(a.At(set[I].by, set[I].bx)), int(I))), ...);
 }
 
 template <int32_t CA, int32_t CB>
 inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
-  int32_t va[8], vb[8];
-  for (int32_t i = 0; i < 8; ++i) {
-    va[i] = Word<CA>(a.At(set[i].ay, set[i].ax));
-    vb[i] = Word<CB>(a.At(set[i].by, set[i].bx));
-  }
-  return RobustMean(va, vb, base, s, t1);
+  __m128i va = _mm_setzero_si128(), vb = va;
+  GatherSet<CA, CB>(a, set, &va, &vb, std::make_index_sequence<8>());
+  const __m128i z = _mm_setzero_si128();
+  const __m128i b0 = _mm_unpacklo_epi16(vb, z), b1 = _mm_unpackhi_epi16(vb, z);
+  return RobustMean(_mm_sub_epi32(_mm_unpacklo_epi16(va, z), b0), _mm_sub_epi32(_mm_unpackhi_epi16(va, z), b1), b0,
+                    b1, base, s, t1);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
