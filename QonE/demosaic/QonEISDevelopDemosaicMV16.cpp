@@ -10,6 +10,7 @@
 #include <emmintrin.h>
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
+#include "QonE/demosaic/QonEMVSetLanes.h"
 
 namespace {
 
@@ -197,29 +198,10 @@ constexpr Table kGreenRow = {
     {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1}, {2, -1, 1, -1},
      {2, 1, 1, 1}}};
 
-// e[i] = d[i] * level / max(b[i], 64), truncated toward zero. Through
-// doubles when the products stay below 2^53: the product is then exact, and
-// the rounded quotient of integers n / m with m <= 2^53 / |n| never reaches
-// the next integer (its distance to it is at least 1 / m, its rounding error
-// below |n| / m * 2^-53), so truncating it gives the integer quotient.
+// e[i] = d[i] * level / max(b[i], 64), truncated toward zero.
 inline void ScaleDifferences(const int32_t d[8], const int32_t b[8], int64_t level, int64_t e[8]) {
   if (level < (int64_t(1) << 32)) {
-    const __m128d l = _mm_set1_pd(double(level));
-    const __m128i m64 = _mm_set1_epi32(64);
-    for (int32_t i = 0; i < 8; i += 4) {
-      const __m128i bv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
-      const __m128i gt = _mm_cmpgt_epi32(bv, m64);
-      const __m128i den = _mm_or_si128(_mm_and_si128(gt, bv), _mm_andnot_si128(gt, m64));
-      const __m128i dv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d + i));
-      const __m128d q0 = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(dv), l), _mm_cvtepi32_pd(den));
-      const __m128d q1 = _mm_div_pd(_mm_mul_pd(_mm_cvtepi32_pd(_mm_srli_si128(dv, 8)), l),
-                                    _mm_cvtepi32_pd(_mm_srli_si128(den, 8)));
-      // |quotient| < 2^17 * 2^32 / 64: 64-bit conversion.
-      e[i] = _mm_cvttsd_si64(q0);
-      e[i + 1] = _mm_cvttsd_si64(_mm_unpackhi_pd(q0, q0));
-      e[i + 2] = _mm_cvttsd_si64(q1);
-      e[i + 3] = _mm_cvttsd_si64(_mm_unpackhi_pd(q1, q1));
-    }
+    QonEMVScaleDifferences(d, b, level, e);
     return;
   }
   for (int32_t i = 0; i < 8; ++i) e[i] = d[i] * level / std::max<int32_t>(b[i], 64);
@@ -280,33 +262,19 @@ __attribute__((noinline)) int64_t TrimmedMean(const int32_t d[8], const int32_t 
   return base + (sum4 - hi4 - lo4) / 2;
 }
 
-inline __m128i Min32(__m128i a, __m128i b) {
-  const __m128i m = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(m, b), _mm_andnot_si128(m, a));
-}
-inline __m128i Max32(__m128i a, __m128i b) {
-  const __m128i m = _mm_cmpgt_epi32(a, b);
-  return _mm_or_si128(_mm_and_si128(m, a), _mm_andnot_si128(m, b));
-}
-
 // The robust mean of the differences d0 (1..4), d1 (5..8) of the words
 // whose subtrahends are b0, b1. The agreeing case is inlined into each set,
 // in registers; the trimmed means are rarer.
 __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int64_t base,
                                                          int32_t s, int32_t t1) {
   // Words are 16-bit, so differences and their sums fit 32 bits.
-  __m128i sum = _mm_add_epi32(d0, d1), lo = Min32(d0, d1), hi = Max32(d0, d1);
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(1, 0, 3, 2)));
-  lo = Min32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(1, 0, 3, 2)));
-  hi = Max32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(1, 0, 3, 2)));
-  sum = _mm_add_epi32(sum, _mm_shuffle_epi32(sum, _MM_SHUFFLE(2, 3, 0, 1)));
-  lo = Min32(lo, _mm_shuffle_epi32(lo, _MM_SHUFFLE(2, 3, 0, 1)));
-  hi = Max32(hi, _mm_shuffle_epi32(hi, _MM_SHUFFLE(2, 3, 0, 1)));
-  const int32_t mean8 = _mm_cvtsi128_si32(sum) / 8;
+  int32_t sum = 0, spread = 0;
+  QonEMVSumAndSpread(d0, d1, &sum, &spread);
+  const int32_t mean8 = sum / 8;
   int32_t te = t1;
   const int32_t room = 511 - std::abs(mean8);
   if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
-  if (_mm_cvtsi128_si32(hi) - _mm_cvtsi128_si32(lo) < te) return base + mean8;
+  if (spread < te) return base + mean8;
   alignas(16) int32_t d[8], b[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
   _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);
