@@ -4,8 +4,13 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <utility>
+
+#include <cstddef>
+#include <emmintrin.h>
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
+#include "QonE/demosaic/QonEMVSetLanes.h"
 
 namespace {
 
@@ -21,10 +26,9 @@ inline int32_t Word(const In& p) {
 }
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
-// a / b (b > 0) truncated toward zero, in 32 bits when both fit: the usual
-// case, and several times faster than a 64-bit division.
+// a / b (b > 0) truncated toward zero: one 64-bit division, as quick here
+// as a 32-bit one and without a branch on the operands' sizes.
 inline int64_t Div(int64_t a, int64_t b) {
-  if (a == int32_t(a) && b == int32_t(b)) return int32_t(a) / int32_t(b);
   return a / b;
 }
 
@@ -194,14 +198,114 @@ constexpr Table kGreenRow = {
     {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1}, {2, -1, 1, -1},
      {2, 1, 1, 1}}};
 
+// e[i] = d[i] * level / max(b[i], 64), truncated toward zero.
+inline void ScaleDifferences(const int32_t d[8], const int32_t b[8], int64_t level, int64_t e[8]) {
+  if (level < (int64_t(1) << 32)) {
+    QonEMVScaleDifferences(d, b, level, e);
+    return;
+  }
+  for (int32_t i = 0; i < 8; ++i) e[i] = d[i] * level / std::max<int32_t>(b[i], 64);
+}
+
+// The sets that disagree: trimmed means of the level-scaled differences.
+__attribute__((noinline)) int64_t TrimmedMean(const int32_t d[8], const int32_t b[8], int64_t base, int32_t te) {
+  // The extremes in order: the second difference goes to one side.
+  int32_t lo = 0, hi = 0, vlo = d[0], vhi = d[0];
+  if (d[1] <= d[0]) {
+    lo = 1;
+    vlo = d[1];
+  } else {
+    hi = 1;
+    vhi = d[1];
+  }
+  for (int32_t i = 2; i < 8; ++i) {
+    if (d[i] > vhi) {
+      vhi = d[i];
+      hi = i;
+    }
+    if (d[i] < vlo) {
+      vlo = d[i];
+      lo = i;
+    }
+  }
+  // Scaled to the centre's level.
+  const int64_t level = std::max<int64_t>(base, 64);
+  int64_t e[8];
+  ScaleDifferences(d, b, level, e);
+  // The extremes leave positions 2..7 (indices 1..6).
+  if (lo >= 1 && lo <= 6) e[lo] = hi == 0 ? e[7] : e[0];
+  if (hi >= 1 && hi <= 6) e[hi] = lo == 7 ? e[0] : e[7];
+  int64_t sum6 = e[1], vlo6 = e[1], vhi6 = e[1];
+  int32_t lo6 = 1, hi6 = 1;
+  for (int32_t i = 2; i <= 6; ++i) {
+    sum6 += e[i];
+    if (e[i] > vhi6) {
+      vhi6 = e[i];
+      hi6 = i;
+    }
+    if (e[i] < vlo6) {
+      vlo6 = e[i];
+      lo6 = i;
+    }
+  }
+  if (vhi6 - vlo6 < te) return base + sum6 / 6;
+  const int64_t sum4 = sum6 - vlo6 - vhi6;
+  // And these two leave positions 3..6 (indices 2..5).
+  if (lo6 >= 2 && lo6 <= 5) e[lo6] = hi6 == 1 ? e[6] : e[1];
+  if (hi6 >= 2 && hi6 <= 5) e[hi6] = lo6 == 6 ? e[1] : e[6];
+  int64_t lo4 = e[2], hi4 = e[2];
+  for (int32_t i = 3; i <= 5; ++i) {
+    lo4 = std::min(lo4, e[i]);
+    hi4 = std::max(hi4, e[i]);
+  }
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
+// The robust mean of the differences d0 (1..4), d1 (5..8) of the words
+// whose subtrahends are b0, b1. The agreeing case is inlined into each set,
+// in registers; the trimmed means are rarer.
+__attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int64_t base,
+                                                         int32_t s, int32_t t1) {
+  // Words are 16-bit, so differences and their sums fit 32 bits.
+  int32_t sum = 0, spread = 0;
+  QonEMVSumAndSpread(d0, d1, &sum, &spread);
+  const int32_t mean8 = sum / 8;
+  int32_t te = t1;
+  const int32_t room = 511 - std::abs(mean8);
+  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
+  if (spread < te) return base + mean8;
+  alignas(16) int32_t d[8], b[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(b), b0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(b + 4), b1);
+  return TrimmedMean(d, b, base, te);
+}
+
+inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
+  const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
+  const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4));
+  const __m128i d0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), b0);
+  const __m128i d1 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)), b1);
+  return RobustMean(d0, d1, b0, b1, base, s, t1);
+}
+
+// The words of a set, straight into vector lanes.
+template <int32_t CA, int32_t CB, size_t... I>
+inline void GatherSet(const Around& a, const Diff (&set)[8], __m128i* va, __m128i* vb, std::index_sequence<I...>) {
+  ((*va = _mm_insert_epi16(*va, Word<CA>(a.At(set[I].ay, set[I].ax)), int(I))), ...);
+  ((*vb = _mm_insert_epi16(*vb, Word<CB>(a.At(set[I].by, set[I].bx)), int(I))), ...);
+}
+
 template <int32_t CA, int32_t CB>
 inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
-  int32_t va[8], vb[8];
-  for (int32_t i = 0; i < 8; ++i) {
-    va[i] = Word<CA>(a.At(set[i].ay, set[i].ax));
-    vb[i] = Word<CB>(a.At(set[i].by, set[i].bx));
-  }
-  return QonEMV16RobustMean(va, vb, base, s, t1);
+  __m128i va = _mm_setzero_si128(), vb = va;
+  GatherSet<CA, CB>(a, set, &va, &vb, std::make_index_sequence<8>());
+  const __m128i z = _mm_setzero_si128();
+  const __m128i b0 = _mm_unpacklo_epi16(vb, z), b1 = _mm_unpackhi_epi16(vb, z);
+  return RobustMean(_mm_sub_epi32(_mm_unpacklo_epi16(va, z), b0), _mm_sub_epi32(_mm_unpackhi_epi16(va, z), b1), b0,
+                    b1, base, s, t1);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
@@ -211,7 +315,7 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, 
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, t1);
   if (h == 0) return eh;
   const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, t1);
-  return Div(eh * (256 - h) + ev * h, 256);
+  return (eh * (256 - h) + ev * h) / 256;
 }
 
 // The gated value xsel (gradient gx) blended with the colour-difference
@@ -299,61 +403,23 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
 }  // namespace
 
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
-  // The spread first, without positions: most sets agree and stop here.
-  int64_t d[8], sum = 0, dmin = int64_t(a[0]) - b[0], dmax = dmin;
-  for (int32_t i = 0; i < 8; ++i) {
-    d[i] = int64_t(a[i]) - b[i];
-    sum += d[i];
-    dmin = std::min(dmin, d[i]);
-    dmax = std::max(dmax, d[i]);
-  }
-  const int64_t mean8 = sum / 8;
-  int64_t te = t1;
-  const int64_t room = 511 - Abs(mean8);
-  if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
-  if (dmax - dmin < te) return base + mean8;
-  // The extremes in order: the second difference goes to one side.
-  int32_t lo = 0, hi = 0;
-  if (d[1] <= d[0])
-    lo = 1;
-  else
-    hi = 1;
-  for (int32_t i = 2; i < 8; ++i) {
-    if (d[i] > d[hi]) hi = i;
-    if (d[i] < d[lo]) lo = i;
-  }
-  // Scaled to the centre's level.
-  const int64_t level = std::max<int64_t>(base, 64);
-  for (int32_t i = 0; i < 8; ++i) d[i] = Div(d[i] * level, std::max<int32_t>(b[i], 64));
-  // The extremes leave positions 2..7 (indices 1..6).
-  if (lo >= 1 && lo <= 6) d[lo] = hi == 0 ? d[7] : d[0];
-  if (hi >= 1 && hi <= 6) d[hi] = lo == 7 ? d[0] : d[7];
-  int64_t sum6 = 0;
-  for (int32_t i = 1; i <= 6; ++i) sum6 += d[i];
-  int32_t lo6 = 1, hi6 = 1;
-  for (int32_t i = 2; i <= 6; ++i) {
-    if (d[i] > d[hi6]) hi6 = i;
-    if (d[i] < d[lo6]) lo6 = i;
-  }
-  if (d[hi6] - d[lo6] < te) return base + sum6 / 6;
-  const int64_t sum4 = sum6 - d[lo6] - d[hi6];
-  // And these two leave positions 3..6 (indices 2..5).
-  if (lo6 >= 2 && lo6 <= 5) d[lo6] = hi6 == 1 ? d[6] : d[1];
-  if (hi6 >= 2 && hi6 <= 5) d[hi6] = lo6 == 6 ? d[1] : d[6];
-  int64_t lo4 = d[2], hi4 = d[2];
-  for (int32_t i = 3; i <= 5; ++i) {
-    lo4 = std::min(lo4, d[i]);
-    hi4 = std::max(hi4, d[i]);
-  }
-  if (hi4 - lo4 < te) return base + sum4 / 4;
-  return base + (sum4 - hi4 - lo4) / 2;
+  return RobustMean(a, b, base, s, t1);
 }
 
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
 
-int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
+int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
   *horizontal = 3;
   *vertical = 3;
+  // Without the line the worker writes the output line as in the other modes.
+  workerLine_.Alloc(width > 0 ? width : 0, true);
+  workerLineUsed_ = false;
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV16::EndDevelop() {
+  workerLine_.Alloc(0, true);
+  workerLineUsed_ = false;
   return 0;
 }
 
@@ -370,28 +436,51 @@ void QonEISDevelopDemosaicMV16::CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPI
 void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
                                                _QONEMV1xPIXEL* out) {
   // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
-  // of its 4 x 4 part at offsets -1..2; no branches on the data.
-  int32_t hs = 0, hlo = 255, hhi = 0, ds = 0, dlo = 255, dhi = 0;
+  // of its 4 x 4 part at offsets -1..2; no branches on the data. The four
+  // analysis bytes of a pixel are one little-endian word (flat, gap, hv,
+  // diag); columns -1..2 of a line are four lanes, column -2 a scalar.
+  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+  const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
+  __m128i all4 = _mm_setzero_si128(), n4 = all4, strong4 = all4, hs4 = all4, ds4 = all4, hi4 = all4;
+  __m128i lo4 = _mm_set1_epi32(-1);
   int32_t all = 0, n = 0, strong = 0;
   for (int32_t dy = -2; dy <= 2; ++dy) {
-    const In* row = table[dy] + x;
-    for (int32_t dx = -2; dx <= 2; ++dx) {
-      const int32_t g = row[dx].gap, big = g > 40;
-      all += g;
-      n += big;
-      strong += g & -big;
-    }
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + x) + 8;
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - 12));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12));
+    const __m128i v = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i big = _mm_cmpgt_epi32(g, forty);
+    all4 = _mm_add_epi32(all4, g);
+    n4 = _mm_sub_epi32(n4, big);
+    strong4 = _mm_add_epi32(strong4, _mm_and_si128(g, big));
+    const int32_t ge = row[-24 + 1], bige = ge > 40;
+    all += ge;
+    n += bige;
+    strong += ge & -bige;
     if (dy < -1) continue;
-    for (int32_t dx = -1; dx <= 2; ++dx) {
-      const int32_t h = row[dx].hvWeight, d = row[dx].diagWeight;
-      hs += h;
-      hlo = std::min(hlo, h);
-      hhi = std::max(hhi, h);
-      ds += d;
-      dlo = std::min(dlo, d);
-      dhi = std::max(dhi, d);
-    }
+    hs4 = _mm_add_epi32(hs4, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
+    ds4 = _mm_add_epi32(ds4, _mm_srli_epi32(v, 24));
+    lo4 = _mm_min_epu8(lo4, v);
+    hi4 = _mm_max_epu8(hi4, v);
   }
+  const auto sum = [](__m128i v) {
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
+    v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
+    return _mm_cvtsi128_si32(v);
+  };
+  lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(1, 0, 3, 2)));
+  lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(2, 3, 0, 1)));
+  hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(1, 0, 3, 2)));
+  hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(2, 3, 0, 1)));
+  all += sum(all4);
+  n += sum(n4);
+  strong += sum(strong4);
+  const int32_t hs = sum(hs4), ds = sum(ds4);
+  const uint32_t lo = uint32_t(_mm_cvtsi128_si32(lo4)), hi = uint32_t(_mm_cvtsi128_si32(hi4));
+  const int32_t hlo = int32_t(lo >> 16 & 255), dlo = int32_t(lo >> 24), hhi = int32_t(hi >> 16 & 255),
+                dhi = int32_t(hi >> 24);
   int32_t hv = (hs - hlo - hhi) / 14, dg = (ds - dlo - dhi) / 14;
   if (std::abs(hv - 128) >= std::abs(dg - 128))
     dg = 128;
@@ -425,12 +514,22 @@ int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QO
                                                int32_t threadCount) {
   // LEFT_RIGHT claims pixels through the base's atomic word: each pixel is
   // computed once, by one part.
+  _QONEMV1xPIXEL* dst = output;
+  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN && workerLine_.GetData() != nullptr) {
+    dst = workerLine_.GetData();
+    workerLineUsed_ = true;
+  }
   ForEachPixel(part, threadCount,
-               [&](int32_t x) { DevelopPixel(&output[x], table, x, QonEDevelopPhaseAt(phase, x)); });
+               [&](int32_t x) { DevelopPixel(&dst[x], table, x, QonEDevelopPhaseAt(phase, x)); });
   return 0;
 }
 
 int16_t QonEISDevelopDemosaicMV16::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
+  if (workerLineUsed_) {
+    const _QONEMV1xPIXEL* w = workerLine_.GetData();
+    for (int32_t x = 1; x < width; x += 2) output[x] = w[x];
+    workerLineUsed_ = false;
+  }
   if (keep == nullptr) return 0;
   for (int32_t x = 0; x < width; ++x) {
     const _QONEMV1xPIXEL& p = output[x];

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 
+#include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Pixels.h"
 #include "QonE/develop/QonEISDevelopDemosaicBaseT.h"
 
@@ -33,13 +34,14 @@ public:
 
   int32_t GetClassId() override { return kClassId; }
   int32_t GetMaxThreadCount() override { return 2; }
-  // 3 and 3; allocates nothing.
+  // 3 and 3; allocates the worker's line for ODD_EVEN.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
   // The pixels of part under the split mode, each through DevelopPixel.
   int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table, int32_t width, int32_t phase,
                       uint32_t* keep, int32_t part, int32_t threadCount) override;
-  int16_t EndDevelop() override { return 0; }
-  // Fills the keep-output line once both parts are done.
+  int16_t EndDevelop() override;
+  // Moves the worker's ODD_EVEN pixels into the line, then fills the
+  // keep-output line, once both parts are done.
   int16_t CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) override;
 
   // Spread threshold T1 and gradient threshold T2, each raised to 16 when
@@ -64,9 +66,17 @@ protected:
 
   int32_t t1_ = kDefaultSpreadThreshold;
   int32_t t2_ = kDefaultGradientThreshold;
+
+private:
+  // Under ODD_EVEN the worker writes its pixels here rather than between
+  // part 0's in the output line, where the two threads would keep taking
+  // each other's cache lines; the pulling thread moves them after the join.
+  QonZBuffer<_QONEMV1xPIXEL> workerLine_;
+  bool workerLineUsed_ = false;  // written by the worker, read after the join
 };
 
 // The robust mean of eight colour differences a[i] - b[i] around base at
-// strength s with spread threshold t1: base plus the mean of all eight when
-// they agree, else of trimmed, level-scaled subsets. Exposed for the tests.
+// strength s with spread threshold t1 (a and b are 16-bit levels): base plus
+// the mean of all eight when they agree, else of trimmed, level-scaled
+// subsets. Exposed for the tests.
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);

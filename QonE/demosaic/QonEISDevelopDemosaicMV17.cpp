@@ -2,6 +2,9 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
+
+#include "QonE/demosaic/QonEMVSetLanes.h"
 
 namespace {
 
@@ -53,13 +56,12 @@ template <class T>
 }
 
 // The robust colour difference; inline in the kernel.
-[[gnu::always_inline]] inline int64_t RobustDifference(const int32_t minuend[8], const int32_t subtracted[8], int64_t z,
-                                                       int32_t strength, int32_t spread) {
-  const int64_t q = int64_t(spread) + int64_t(strength) * 4095 / 255;
+// The sets whose differences dd spread by q or more.
+[[gnu::noinline]] int64_t SpreadDifference(const int32_t dd[8], const int32_t subtracted[8], int64_t z, int64_t q) {
   int64_t d[8];
   int64_t sum = 0;
   for (int32_t i = 0; i < 8; ++i) {
-    d[i] = int64_t(minuend[i]) - subtracted[i];
+    d[i] = dd[i];
     sum += d[i];
   }
   // The earliest largest and smallest; equal first two make the second the
@@ -76,14 +78,18 @@ template <class T>
   // Ratio forms of the six others; products of a difference and a level
   // need 64 bits.
   const int64_t zf = Floor64(z);
+  int64_t e[8];
+  if (zf < (int64_t(1) << 32)) {
+    QonEMVScaleDifferences(dd, subtracted, zf, e);
+  } else {
+    for (int32_t i = 0; i < 8; ++i) e[i] = d[i] * zf / Floor64(subtracted[i]);
+  }
   int64_t r[6];
   int32_t n = 0;
   int64_t s6 = 0, l6 = INT64_MAX, h6 = INT64_MIN;
   for (int32_t i = 0; i < 8; ++i)
     if (i != hi && i != lo) {
-      const int64_t p = d[i] * zf, den = Floor64(subtracted[i]);
-      // The narrow division where the product allows: the same quotient.
-      const int64_t v = p >= INT32_MIN && p <= INT32_MAX && den <= INT32_MAX ? int32_t(p) / int32_t(den) : p / den;
+      const int64_t v = e[i];
       r[n++] = v;
       s6 += v;
       l6 = v < l6 ? v : l6;
@@ -109,6 +115,32 @@ template <class T>
   }
   if (h4 - l4 < q) return z + s4 / 4;
   return z + (s4 - l4 - h4) / 2;
+}
+
+// The differences d0 (1..4), d1 (5..8) of words whose subtrahends are
+// sub0, sub1: the mean of all eight when they spread by less than q, inline
+// and in registers; else SpreadDifference.
+[[gnu::always_inline]] inline int64_t RobustDifference(__m128i d0, __m128i d1, __m128i sub0, __m128i sub1, int64_t z,
+                                                       int32_t strength, int32_t spread) {
+  const int64_t q = int64_t(spread) + int64_t(strength) * 4095 / 255;
+  int32_t sum = 0, range = 0;
+  QonEMVSumAndSpread(d0, d1, &sum, &range);
+  if (range < q) return z + sum / 8;
+  alignas(16) int32_t d[8], sub[8];
+  _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sub), sub0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(sub + 4), sub1);
+  return SpreadDifference(d, sub, z, q);
+}
+
+inline int64_t RobustDifference(const int32_t minuend[8], const int32_t subtracted[8], int64_t z, int32_t strength,
+                                int32_t spread) {
+  const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subtracted));
+  const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(subtracted + 4));
+  return RobustDifference(_mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(minuend)), s0),
+                          _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(minuend + 4)), s1), s0, s1, z,
+                          strength, spread);
 }
 
 // One entry of a difference set: the minuend word at (dx, dy) less the
@@ -168,15 +200,22 @@ struct Window {
 
 // The difference set is a template argument so that its offsets are
 // constants of the unrolled gather.
+// The words of a set, straight into vector lanes.
+template <const DiffSet& set, bool Swapped, size_t... I>
+inline void GatherSet(const Window<Swapped>& win, __m128i* m, __m128i* s, std::index_sequence<I...>) {
+  ((*m = _mm_insert_epi16(*m, win.Word(set[I].mx, set[I].my, set[I].mw), int(I))), ...);
+  ((*s = _mm_insert_epi16(*s, win.Word(set[I].sx, set[I].sy, set[I].sw), int(I))), ...);
+}
+
 template <const DiffSet& set, bool Swapped>
 [[gnu::always_inline]] inline int64_t Robust(const Window<Swapped>& win, int64_t z, int32_t strength,
                                              int32_t spread) {
-  int32_t m[8], s[8];
-  for (int32_t i = 0; i < 8; ++i) {
-    m[i] = win.Word(set[i].mx, set[i].my, set[i].mw);
-    s[i] = win.Word(set[i].sx, set[i].sy, set[i].sw);
-  }
-  return RobustDifference(m, s, z, strength, spread);
+  __m128i m = _mm_setzero_si128(), s = m;
+  GatherSet<set>(win, &m, &s, std::make_index_sequence<8>());
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i s0 = _mm_unpacklo_epi16(s, zero), s1 = _mm_unpackhi_epi16(s, zero);
+  return RobustDifference(_mm_sub_epi32(_mm_unpacklo_epi16(m, zero), s0), _mm_sub_epi32(_mm_unpackhi_epi16(m, zero), s1),
+                          s0, s1, z, strength, spread);
 }
 
 // The row/column blend of the two robust differences, then the blend with

@@ -48,9 +48,9 @@ QonEMV17Mean QonEMV17DirectionalMean(int32_t n, const int64_t* value, const int6
                                      const bool* extra, int32_t threshold, int32_t required);
 
 // The robust colour difference at a site with centre value z of the
-// eight differences minuend[i] - subtracted[i]: the centre plus their mean
-// when they agree within the spread limit, else plus a trimmed mean of
-// their ratio forms. Products are 64-bit.
+// eight differences minuend[i] - subtracted[i] (16-bit words): the centre
+// plus their mean when they agree within the spread limit, else plus a
+// trimmed mean of their ratio forms. Products are 64-bit.
 int64_t QonEMV17RobustDifference(const int32_t minuend[8], const int32_t subtracted[8], int64_t z, int32_t strength,
                                  int32_t spread);
 

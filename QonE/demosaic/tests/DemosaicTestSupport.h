@@ -60,6 +60,36 @@ inline bool LibRawDemosaic(const std::string& folder, const std::vector<uint16_t
   return ok;
 }
 
+// The FNV-1a hash of a pre-pass -> main stage pair's output bytes on a fixed
+// set of 61 x 47 mosaics (the scene with noise at 12 bits, quiet noise
+// around mid levels, random full-range and 14-bit samples, every code):
+// make(source) links the pair to the mosaic and answers the main stage. A
+// faster kernel must keep the value its straightforward form gave.
+template <class Pixel, class Make>
+uint64_t MainStageHash(Make&& make) {
+  const int32_t w = 61, h = 47;
+  uint64_t hash = 1469598103934665603ull;
+  for (int32_t code = 0; code < 4; ++code) {
+    std::vector<std::vector<uint16_t>> mosaics;
+    std::vector<uint16_t> scene = MakeMosaic(MakeScene(w, h), code);
+    AddNoise(&scene, 12, uint64_t(code) + 5);
+    mosaics.push_back(scene);
+    mosaics.push_back(RandomMosaic(w, h, 500 + code, 1900, 2100));
+    mosaics.push_back(RandomMosaic(w, h, 600 + code));
+    mosaics.push_back(RandomMosaic(w, h, 700 + code, 0, 16383));
+    for (const std::vector<uint16_t>& m : mosaics) {
+      QonZObjRef hold;
+      QonEImageServer* main = make(QonZObjRef(new ArraySource(m, w, h, 17, code)), &hold);
+      int16_t st = -2;
+      const std::vector<Pixel> px = PullPixels<Pixel>(main, &st);
+      if (st != 0 || px.size() != m.size()) return 0;
+      const uint8_t* b = reinterpret_cast<const uint8_t*>(px.data());
+      for (size_t i = 0; i < px.size() * sizeof(Pixel); ++i) hash = (hash ^ b[i]) * 1099511628211ull;
+    }
+  }
+  return hash;
+}
+
 }  // namespace qontest
 
 namespace qontest {

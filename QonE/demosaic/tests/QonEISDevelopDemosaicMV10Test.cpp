@@ -257,4 +257,18 @@ TEST_F(QonEISDevelopDemosaicMV10, ParametersAndRefusals) {
   EXPECT_EQ(pre->Connect(other), -1);
 }
 
+// The main stage's output bytes on a fixed set of mosaics.
+TEST_F(QonEISDevelopDemosaicMV10, OutputBytesStayTheSame) {
+  const uint64_t hash = qontest::MainStageHash<_QONEMV1xPIXEL>([](QonZObjRef source, QonZObjRef* hold) {
+    auto* pre = new Pre();
+    QonZObjRef hp(pre);
+    EXPECT_EQ(pre->Connect(source), 0);
+    auto* mv = new Mv10();
+    *hold = QonZObjRef(mv);
+    EXPECT_EQ(mv->Connect(hp), 0);
+    return static_cast<QonEImageServer*>(mv);
+  });
+  EXPECT_EQ(hash, 0x5d61257b9c765a11ull) << std::hex << hash;
+}
+
 }  // namespace

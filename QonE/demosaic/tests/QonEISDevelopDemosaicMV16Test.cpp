@@ -383,37 +383,17 @@ TEST_F(QonEISDevelopDemosaicMV16, RandomFullRangeMosaics) {
   }
 }
 
-// The main stage's output bytes on a fixed set of mosaics (the scene with
-// noise at 12 bits, quiet noise around mid levels, random full-range and
-// 14-bit samples, every code) hash to the value the straightforward kernel
-// gave: a faster kernel must keep every byte.
+// The main stage's output bytes on a fixed set of mosaics.
 TEST_F(QonEISDevelopDemosaicMV16, OutputBytesStayTheSame) {
-  const int32_t w = 61, h = 47;
-  uint64_t hash = 1469598103934665603ull;
-  for (int32_t code = 0; code < 4; ++code) {
-    std::vector<std::vector<uint16_t>> mosaics;
-    std::vector<uint16_t> scene = qontest::MakeMosaic(qontest::MakeScene(w, h), code);
-    qontest::AddNoise(&scene, 12, uint64_t(code) + 5);
-    mosaics.push_back(scene);
-    mosaics.push_back(qontest::RandomMosaic(w, h, 500 + code, 1900, 2100));
-    mosaics.push_back(qontest::RandomMosaic(w, h, 600 + code));
-    mosaics.push_back(qontest::RandomMosaic(w, h, 700 + code, 0, 16383));
-    for (const std::vector<uint16_t>& m : mosaics) {
-      QonZObjRef s(new ArraySource(m, w, h, 17, code));
-      auto* pre = new Pre();
-      QonZObjRef hp(pre);
-      ASSERT_EQ(pre->Connect(s), 0);
-      auto* mv = new Mv16();
-      QonZObjRef hm(mv);
-      ASSERT_EQ(mv->Connect(hp), 0);
-      int16_t st = -2;
-      const std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
-      ASSERT_EQ(st, 0);
-      ASSERT_EQ(px.size(), m.size());
-      const uint8_t* b = reinterpret_cast<const uint8_t*>(px.data());
-      for (size_t i = 0; i < px.size() * sizeof(_QONEMV1xPIXEL); ++i) hash = (hash ^ b[i]) * 1099511628211ull;
-    }
-  }
+  const uint64_t hash = qontest::MainStageHash<_QONEMV1xPIXEL>([](QonZObjRef source, QonZObjRef* hold) {
+    auto* pre = new Pre();
+    QonZObjRef hp(pre);
+    EXPECT_EQ(pre->Connect(source), 0);
+    auto* mv = new Mv16();
+    *hold = QonZObjRef(mv);
+    EXPECT_EQ(mv->Connect(hp), 0);
+    return static_cast<QonEImageServer*>(mv);
+  });
   EXPECT_EQ(hash, 0x31f6111fa9899544ull) << std::hex << hash;
 }
 

@@ -898,4 +898,19 @@ TEST_F(QonEISDevelopDemosaicMV17, QualityOnTheCorpusPhoto) {
   EXPECT_LE(q.mv17Off, q.blOff);
 }
 
+// The main stage's output bytes on a fixed set of mosaics.
+TEST_F(QonEISDevelopDemosaicMV17, OutputBytesStayTheSame) {
+  const uint64_t hash = qontest::MainStageHash<_QONEMV1xPIXEL>([](QonZObjRef source, QonZObjRef* hold) {
+    auto* pre = new Pre();
+    QonZObjRef hp(pre);
+    pre->SetNoiseLevel(149);
+    EXPECT_EQ(pre->Connect(source), 0);
+    auto* mv = new Mv17();
+    *hold = QonZObjRef(mv);
+    EXPECT_EQ(mv->Connect(hp), 0);
+    return static_cast<QonEImageServer*>(mv);
+  });
+  EXPECT_EQ(hash, 0x5779a7b5d214b84dull) << std::hex << hash;
+}
+
 }  // namespace
