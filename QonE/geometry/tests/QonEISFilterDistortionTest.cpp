@@ -397,6 +397,56 @@ TEST_F(QonEISFilterDistortionThread, SameBytesWithEverySplitAndPipeline) {
   }
 }
 
+// FNV-1a over the pulled bytes.
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// The bytes of fixed settings on a random image stay those recorded when the
+// kernels were first checked: a faster kernel must not change one of them.
+// Rows cover the mapping's branches (curve only, rotation only, both, the
+// perspective with and without them, a plain scale) in every interpolation,
+// with and without a fill, on one and two threads.
+TEST_F(QonEISFilterDistortionThread, OutputBytesStayTheSame) {
+  struct Row {
+    Settings p;
+    bool fill;
+    uint64_t hash;
+  };
+  const Row rows[] = {
+      {{2, 3, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0xaae2378387dc507aull},
+      {{2, 4, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0xb0a139d7d01b2282ull},
+      {{2, 5, -4 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0x68681cc0cd33da6ull},
+      {{2, 2, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0xcb086e8087b58182ull},
+      {{0, 3, 0, 0, 0, 0.8, 0.9, -0.4}, false, 0xb9815f10d651f10full},
+      {{0, 4, 0, 0, 0, 0.8, 0.2, 0.6}, false, 0x810c111dd2226762ull},
+      {{3, 3, 7 * kDeg, 0, 0, 0.8, -1, 0}, true, 0xb017b5159aa1db82ull},
+      {{3, 4, 7 * kDeg, 0, 0, 0.8, -1, 0}, true, 0x14ab6fb7d8747cceull},
+      {{1, 3, 2 * kDeg, 0.4, -0.3, 0.9, 0.8, 0.3}, false, 0xce94824edead3b8aull},
+      {{1, 4, -2 * kDeg, -0.3, 0.2, 0.9, 0.8, 0.3}, true, 0x6cfcc59980f585d6ull},
+      {{0, 3, 0, 0.5, 0, 0.8, -1, 0}, false, 0x2e871bf1d0d31a6bull},
+      {{4, 3, 0, 0, 0, 0.8, 0.9, 0.1}, false, 0xc5fc5b6ca0d59e33ull},
+      {{4, 4, 0, 0, 0, 0.8, 0.9, 0.1}, false, 0xf7b48099592c3e76ull},
+  };
+  const uint16_t fill[3] = {1234, 40000, 65535};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "fit " << r.p.fit << " interpolation " << r.p.interpolation << " rotation "
+                                    << r.p.rotation);
+    for (int32_t threads : {1, 2}) {
+      Chain c(RandomSource(263, 181, 77), threads, QonEThread::LEFT_RIGHT, false);
+      if (r.fill) {
+        ASSERT_EQ(c.stage->SetFillPixel(fill), 0);
+      }
+      Apply(c.stage, r.p);
+      std::vector<uint8_t> got;
+      ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &got), 0);
+      EXPECT_EQ(Fnv1a(got), r.hash) << std::hex << "0x" << Fnv1a(got) << " " << threads;
+    }
+  }
+}
+
 TEST_F(QonEISFilterDistortion, SkippedLinesKeepTheMapping) {
   const Settings p{2, 3, 5 * kDeg, 0.2, 0, 0.8, 0.7, 0.2};
   std::vector<uint8_t> all, skipped;
