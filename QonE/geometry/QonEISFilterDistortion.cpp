@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonE/geometry/CubicSegment.h"
@@ -64,46 +65,46 @@ struct PixelMapper {
   // The radial factor; the hinted knot segment is read in place while the
   // radius stays in it (neighbouring pixels mostly do), else the
   // converter's search.
-  int32_t Factor(int64_t r2) const {
-    const int32_t i = *hint;
+  __attribute__((always_inline)) int32_t Factor(int64_t r2, int32_t& hintRef) const {
+    const int32_t i = hintRef;
     const QonZDistortionKnot* t = knots;
     if (i >= 0 && i + 1 < knotCount && t[i].x <= r2 && r2 < t[i + 1].x && r2 > t[0].x) {
       const int64_t f = t[i].factor + (((r2 - t[i].x) * t[i].slope) >> 16);
       if (f >= INT32_MIN && f <= INT32_MAX) return int32_t(f);
     }
-    return cnv->LookupFactorFixed(r2, hint);
+    return cnv->LookupFactorFixed(r2, &hintRef);
   }
 
-  // The source position of pixel x in 16.16; false behind the horizon.
-  __attribute__((always_inline)) bool Map(int32_t x, int64_t* X, int64_t* Y) const {
+  // The source position of pixel x in 16.16 with the three parts of the
+  // mapping fixed at compile time; false behind the horizon.
+  template <bool kPerspective, bool kRadial, bool kRotated>
+  __attribute__((always_inline)) bool MapAs(int32_t x, int64_t* X, int64_t* Y, int32_t& hintRef) const {
     const int64_t dx = left + x;
     int64_t u, v;
-    bool any = false;
-    if (perspective) {
+    if constexpr (kPerspective) {
       const int64_t w = g * dx + h * dy + k;
       if (w == 0 || (w > 0) != kPositive) return false;
       const __int128 nu = __int128(a * dx + d * dy) * 65536 + u0;
       const __int128 nv = __int128(b * dx + e * dy) * 65536 + v0;
       u = int64_t(std::clamp<__int128>(nu / w, -kMaxFixed, kMaxFixed));
       v = int64_t(std::clamp<__int128>(nv / w, -kMaxFixed, kMaxFixed));
-      any = true;
     } else {
       u = dx;
       v = dy;
     }
     int64_t f = 0;
-    if (radial) {
+    if constexpr (kRadial) {
       int64_t r2;
-      if (perspective) {
+      if constexpr (kPerspective) {
         const int64_t su = u / 256, sv = v / 256;
         r2 = ((su * su) >> 16) + ((sv * sv) >> 16);
       } else {
         r2 = dx * dx + dy * dy;
       }
-      f = Clamp64(Factor(r2), kMaxFactor);
+      f = Clamp64(Factor(r2, hintRef), kMaxFactor);
     }
-    if (rotated) {
-      if (perspective) {
+    if constexpr (kRotated) {
+      if constexpr (kPerspective) {
         const int64_t ru = ((cosine * u) >> 16) + ((sine * v) >> 16);
         const int64_t rv = ((cosine * v) >> 16) - ((sine * u) >> 16);
         u = ru;
@@ -114,17 +115,16 @@ struct PixelMapper {
         u = ru;
         v = rv;
       }
-      any = true;
     }
-    if (radial) {
-      if (any) {
+    if constexpr (kRadial) {
+      if constexpr (kPerspective || kRotated) {
         u = (Clamp64(u, kMaxFixed) * f) >> 16;
         v = (Clamp64(v, kMaxFixed) * f) >> 16;
       } else {
         u = f * dx;
         v = f * dy;
       }
-    } else if (!any) {
+    } else if constexpr (!kPerspective && !kRotated) {
       // Neither curve, rotation nor perspective: the converter's plain scale.
       u = scale * dx;
       v = scale * dy;
@@ -132,6 +132,34 @@ struct PixelMapper {
     *X = fx + u;
     *Y = fy + v;
     return true;
+  }
+
+  // Calls body with the callable of the compile-time form that matches the
+  // mapping's flags; answers what body answers.
+  template <class Body>
+  __attribute__((always_inline)) auto Dispatch(Body&& body) const {
+    auto form = [this](auto p, auto r, auto o) {
+      return [this](int32_t x, int64_t* X, int64_t* Y, int32_t& hintRef) __attribute__((always_inline)) {
+        return MapAs<decltype(p)::value, decltype(r)::value, decltype(o)::value>(x, X, Y, hintRef);
+      };
+    };
+    using T = std::true_type;
+    using F = std::false_type;
+    switch ((perspective ? 4 : 0) | (radial ? 2 : 0) | (rotated ? 1 : 0)) {
+      case 0: return body(form(F{}, F{}, F{}));
+      case 1: return body(form(F{}, F{}, T{}));
+      case 2: return body(form(F{}, T{}, F{}));
+      case 3: return body(form(F{}, T{}, T{}));
+      case 4: return body(form(T{}, F{}, F{}));
+      case 5: return body(form(T{}, F{}, T{}));
+      case 6: return body(form(T{}, T{}, F{}));
+      default: return body(form(T{}, T{}, T{}));
+    }
+  }
+
+  // The mapping as set up, through the form its flags select.
+  bool Map(int32_t x, int64_t* X, int64_t* Y) const {
+    return Dispatch([&](auto form) { return form(x, X, Y, *hint); });
   }
 };
 
@@ -160,14 +188,58 @@ struct Ring {
 };
 
 
-int32_t Linear(int32_t s0, int32_t s1, int32_t f) { return (s0 * (256 - f) + s1 * f) / 256; }
+inline int32_t Linear(int32_t s0, int32_t s1, int32_t f) { return (s0 * (256 - f) + s1 * f) / 256; }
 
 // The six samples at a fraction: linear when smooth, else the coarse cubic.
-int64_t SixTap(const int32_t* s, int32_t f) {
+__attribute__((always_inline)) inline int64_t SixTap(const int32_t* s, int32_t f) {
   if (CubicSegment::IsSmooth(s)) return Linear(s[2], s[3], f);
   int32_t a, b, c;
   CubicSegment::CoarseCoefficients(s, &a, &b, &c);
   return CubicSegment::EvaluateCoefficients(a, b, c, s[2], 4 * f);
+}
+
+// The pixels of a line that part computes: all of them with one thread
+// (the whole line of a block), else those of its share under the split mode.
+template <class F>
+__attribute__((always_inline)) inline void ForEachOwnPixel(QonEThread& threads, int32_t part, int32_t threadCount,
+                                                           int32_t width, F&& f) {
+  if (threadCount < 2) {
+    for (int32_t x = 0; x < width; ++x) f(x);
+  } else {
+    threads.ForEachPixel(part, threadCount, f);
+  }
+}
+
+// One bilinear pixel from the two pixel pairs at p0 (line sy) and p1 (line
+// sy + 1). The weighted sums stay below 2^32: each line's sum is at most
+// 65535 x 256, and the vertical weights add up to 256 again.
+__attribute__((always_inline)) inline void BilinearPixel(const uint16_t* p0, const uint16_t* p1, uint32_t fx,
+                                                         uint32_t fy, uint16_t* out) {
+  const uint32_t gx = 256 - fx, gy = 256 - fy;
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t top = p0[c] * gx + p0[c + 3] * fx;
+    const uint32_t bottom = p1[c] * gx + p1[c + 3] * fx;
+    out[c] = uint16_t((top * gy + bottom * fy) >> 16);
+  }
+}
+
+// One REALZOOM pixel from the 6 x 6 window whose rows start at rows[j]
+// (column sx - 2 of line sy - 2 + j).
+__attribute__((always_inline)) inline void RealZoomPixel(const uint16_t* const* rows, int32_t fx, int32_t fy,
+                                                         uint16_t* out) {
+  for (int c = 0; c < 3; ++c) {
+    int32_t v[6];
+    for (int j = 0; j < 6; ++j) {
+      const uint16_t* p = rows[j] + c;
+      if (j == 2 || j == 3) {
+        const int32_t s[6] = {p[0], p[3], p[6], p[9], p[12], p[15]};
+        v[j] = int32_t(std::max<int64_t>(SixTap(s, fx), 0));
+      } else {
+        v[j] = Linear(p[6], p[9], fx);
+      }
+    }
+    out[c] = uint16_t(std::clamp<int64_t>(SixTap(v, fy), 0, 65535));
+  }
 }
 
 QonYPerformanceProfiler* BilinearSection() {
@@ -466,6 +538,12 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
   return QonEISFilterNxNBase::BeginRect(&sourceRequest_, progress);
 }
 
+int32_t QonEISFilterDistortion::GetLinesPerJob(int32_t width) {
+  // About 128 K pixels a job: the worker is woken a few hundred times a
+  // frame, and the window grows by a few per cent at most.
+  return std::clamp<int32_t>(131072 / std::max(width, 1), 1, 32);
+}
+
 int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {
   *nx = marginH_;
   *ny = marginV_;
@@ -477,9 +555,9 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
   if (pullFormat_ != 48 || input == nullptr) return -1;
   const int32_t t = part & 1;
   // The lines follow the pull, skipped ones included.
-  const int32_t row = pullRow_ - sourceRequest_.top;
+  const int32_t row = KernelRow(t) - sourceRequest_.top;
   outputLine_[t] = outRect_.top + row;
-  sourceLine_[t] = pullRow_;
+  sourceLine_[t] = KernelRow(t);
 
   Ring ring;
   ring.lines = static_cast<uint8_t* const*>(input);
@@ -487,92 +565,74 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
   ring.centreLine = sourceLine_[t];
   ring.width = width;
   ring.mx = GetMarginX();
-  ring.my = GetMarginY();
+  ring.my = KernelMarginY();
   ring.bounds = sourceBounds_;
   if (const QonZBuffer<uint8_t>* fill = GetFillPixel(); fill && fill->GetCount() >= 6)
     std::memcpy(ring.fill.c, fill->GetData(), 6);
 
   const PixelMapper map(converter_[t], outRect_.left, outputLine_[t], &segmentHint_[t]);
   Pixel48* out = static_cast<Pixel48*>(output);
-  bool failed = false;
-
-  switch (interpolation_) {
-    case kNearest:
-      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
-        int64_t X, Y;
-        if (!map.Map(x, &X, &Y)) {
-          out[x] = ring.fill;
-          return;
-        }
-        const int64_t sx = ((X + 32768) >> 16) - ring.left, sy = ((Y + 32768) >> 16) - ring.centreLine;
-        if (!ring.HasColumns(sx, sx) || !ring.HasLines(sy, sy)) {
-          failed = true;
-          return;
-        }
-        std::memcpy(&out[x], ring.At(sy, sx), 6);
-      });
-      break;
-    case kBilinear: {
-      QonYPerformanceProfiler* section = BilinearSection();
-      section->Start();
-      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
-        int64_t X, Y;
-        if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
-          out[x] = ring.fill;
-          return;
-        }
-        const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
-        if (!ring.HasColumns(sx, sx + 1) || !ring.HasLines(sy, sy + 1)) {
-          failed = true;
-          return;
-        }
-        const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
-        const uint16_t* p0 = ring.At(sy, sx);
-        const uint16_t* p1 = ring.At(sy + 1, sx);
-        for (int c = 0; c < 3; ++c) {
-          const uint32_t top = uint32_t(p0[c]) * (256 - fx) + uint32_t(p0[c + 3]) * fx;
-          const uint32_t bottom = uint32_t(p1[c]) * (256 - fx) + uint32_t(p1[c + 3]) * fx;
-          out[x].c[c] = uint16_t((uint64_t(top) * (256 - fy) + uint64_t(bottom) * fy) >> 16);
-        }
-      });
-      section->Stop();
-      break;
-    }
-    case kRealZoom:
-    case kRealZoom2: {
-      QonYPerformanceProfiler* section = RealZoomSection();
-      section->Start();
-      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
-        int64_t X, Y;
-        if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
-          out[x] = ring.fill;
-          return;
-        }
-        const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
-        if (!ring.HasColumns(sx - 2, sx + 3) || !ring.HasLines(sy - 2, sy + 3)) {
-          failed = true;
-          return;
-        }
-        const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
-        for (int c = 0; c < 3; ++c) {
-          int32_t rows[6];
-          for (int j = 0; j < 6; ++j) {
-            const uint16_t* p = ring.At(sy - 2 + j, sx - 2) + c;
-            if (j == 2 || j == 3) {
-              const int32_t s[6] = {p[0], p[3], p[6], p[9], p[12], p[15]};
-              rows[j] = int32_t(std::max<int64_t>(SixTap(s, fx), 0));
-            } else {
-              rows[j] = Linear(p[6], p[9], fx);
-            }
+  if (interpolation_ < kNearest || interpolation_ > kRealZoom2) return -1;
+  QonYPerformanceProfiler* section =
+      interpolation_ == kBilinear ? BilinearSection() : (interpolation_ == kNearest ? nullptr : RealZoomSection());
+  if (section) section->Start();
+  int32_t hint = segmentHint_[t];
+  const bool failed = map.Dispatch([&](auto mapAs) __attribute__((always_inline)) {
+    bool bad = false;
+    switch (interpolation_) {
+      case kNearest:
+        ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
+          int64_t X, Y;
+          if (!mapAs(x, &X, &Y, hint)) {
+            out[x] = ring.fill;
+            return;
           }
-          out[x].c[c] = uint16_t(std::clamp<int64_t>(SixTap(rows, fy), 0, 65535));
-        }
-      });
-      section->Stop();
-      break;
+          const int64_t sx = ((X + 32768) >> 16) - ring.left, sy = ((Y + 32768) >> 16) - ring.centreLine;
+          if (!ring.HasColumns(sx, sx) || !ring.HasLines(sy, sy)) {
+            bad = true;
+            return;
+          }
+          std::memcpy(&out[x], ring.At(sy, sx), 6);
+        });
+        break;
+      case kBilinear:
+        ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
+          int64_t X, Y;
+          if (!mapAs(x, &X, &Y, hint) || !ring.InBounds(X >> 16, Y >> 16)) {
+            out[x] = ring.fill;
+            return;
+          }
+          const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
+          if (!ring.HasColumns(sx, sx + 1) || !ring.HasLines(sy, sy + 1)) {
+            bad = true;
+            return;
+          }
+          const uint32_t fx = uint32_t(X & 0xFFFF) >> 8, fy = uint32_t(Y & 0xFFFF) >> 8;
+          BilinearPixel(ring.At(sy, sx), ring.At(sy + 1, sx), fx, fy, out[x].c);
+        });
+        break;
+      default:
+        ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
+          int64_t X, Y;
+          if (!mapAs(x, &X, &Y, hint) || !ring.InBounds(X >> 16, Y >> 16)) {
+            out[x] = ring.fill;
+            return;
+          }
+          const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
+          if (!ring.HasColumns(sx - 2, sx + 3) || !ring.HasLines(sy - 2, sy + 3)) {
+            bad = true;
+            return;
+          }
+          const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
+          const uint16_t* rowsAt[6];
+          for (int j = 0; j < 6; ++j) rowsAt[j] = ring.At(sy - 2 + j, sx - 2);
+          RealZoomPixel(rowsAt, fx, fy, out[x].c);
+        });
+        break;
     }
-    default:
-      return -1;
-  }
+    return bad;
+  });
+  segmentHint_[t] = hint;
+  if (section) section->Stop();
   return failed ? int16_t(-1) : int16_t(0);
 }

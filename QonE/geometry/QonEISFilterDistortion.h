@@ -56,6 +56,8 @@ public:
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
+  // Lines depend only on their row: blocks of lines per job.
+  int32_t GetLinesPerJob(int32_t width) override;
 
   // Copies the curve (null: none), stores its scale and makes the converter
   // up. On failure the stage falls back to no curve, rotation or

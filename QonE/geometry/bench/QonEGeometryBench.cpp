@@ -105,7 +105,7 @@ void BM_Distortion(benchmark::State& state) {
   s->SetDistortionParam(1.0, 0.8, 0.3, 0.03);
   MeasureNode(state, s, qonbench::kPixels / 1e6);
 }
-BENCHMARK(BM_Distortion)->Args({3, 2})->Args({3, 1})->Args({4, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Distortion)->Args({3, 2})->Args({3, 1})->Args({4, 2})->Args({4, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2xV in mode 1: 6000 x 2000 to 6000 x 4000.
 void BM_2xV(benchmark::State& state) {
