@@ -2,8 +2,10 @@
 #include "QonE/geometry/QonEISFilterDistortion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
 #include <type_traits>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
@@ -242,6 +244,169 @@ __attribute__((always_inline)) inline void RealZoomPixel(const uint16_t* const* 
   }
 }
 
+// The REALZOOM pixel with the three channels in the lanes of one vector.
+// Every sum stays within 32 bits: the coarse cubic of 16-bit samples at
+// most about 0.56 M, and that of such values about 2^29 before its last
+// division, so the lanes give the 64-bit form's results exactly.
+__attribute__((target("sse4.1"))) inline __m128i TruncShift(__m128i x, int bits) {
+  // Signed division by 2^bits truncating toward zero.
+  const __m128i bias = _mm_and_si128(_mm_srai_epi32(x, 31), _mm_set1_epi32((1 << bits) - 1));
+  return _mm_sra_epi32(_mm_add_epi32(x, bias), _mm_cvtsi32_si128(bits));
+}
+
+__attribute__((target("sse4.1"))) inline __m128i SixTapLanes(const __m128i* s, int32_t f) {
+  const __m128i limit = _mm_set1_epi32(32);
+  auto far = [&](int i, int j) __attribute__((target("sse4.1"))) {
+    return _mm_cmpgt_epi32(_mm_abs_epi32(_mm_sub_epi32(s[i], s[j])), limit);
+  };
+  const __m128i rough = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(far(0, 1), far(1, 2)), _mm_or_si128(far(1, 3), far(2, 3))),
+      _mm_or_si128(_mm_or_si128(far(0, 2), far(2, 4)),
+                   _mm_or_si128(_mm_or_si128(far(3, 4), far(3, 5)), far(4, 5))));
+  const __m128i linear = TruncShift(
+      _mm_add_epi32(_mm_mullo_epi32(s[2], _mm_set1_epi32(256 - f)), _mm_mullo_epi32(s[3], _mm_set1_epi32(f))), 8);
+  if (_mm_testz_si128(rough, rough)) return linear;
+  const __m128i d1 = _mm_sub_epi32(s[1], s[0]), d2 = _mm_sub_epi32(s[2], s[1]), d3 = _mm_sub_epi32(s[3], s[2]);
+  const __m128i d4 = _mm_sub_epi32(s[4], s[3]), d5 = _mm_sub_epi32(s[5], s[4]);
+  const __m128i e1 = _mm_sub_epi32(d2, d1);
+  __m128i e2 = _mm_sub_epi32(_mm_sub_epi32(d3, TruncShift(e1, 2)), d2);
+  __m128i e3 = _mm_sub_epi32(_mm_sub_epi32(d4, TruncShift(e2, 2)), d3);
+  const __m128i e4 = TruncShift(_mm_sub_epi32(_mm_sub_epi32(d5, TruncShift(e3, 2)), d4), 2);
+  e3 = TruncShift(_mm_sub_epi32(e3, e4), 2);
+  e2 = TruncShift(_mm_sub_epi32(e2, e3), 2);
+  const __m128i a = _mm_sub_epi32(e3, e2);
+  const __m128i b = _mm_add_epi32(_mm_add_epi32(e2, e2), e2);
+  const __m128i c = _mm_sub_epi32(_mm_sub_epi32(d3, _mm_add_epi32(e2, e2)), e3);
+  const __m128i t = _mm_set1_epi32((4 * f) / 8);
+  const __m128i r1 = TruncShift(_mm_mullo_epi32(a, t), 7);
+  const __m128i r2 = TruncShift(_mm_mullo_epi32(_mm_add_epi32(r1, b), t), 7);
+  const __m128i r3 = TruncShift(_mm_mullo_epi32(_mm_add_epi32(r2, c), t), 7);
+  return _mm_blendv_epi8(linear, _mm_add_epi32(r3, s[2]), rough);
+}
+
+// Four words from p into 32-bit lanes (the fourth is the next pixel's).
+__attribute__((target("sse4.1"))) inline __m128i Lanes(const uint16_t* p) {
+  return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("sse4.1"), noinline)) void RealZoomPixelSse41(const uint16_t* const* rows, int32_t fx,
+                                                                     int32_t fy, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v[6];
+  for (int j = 0; j < 6; ++j) {
+    const uint16_t* p = rows[j];
+    if (j == 2 || j == 3) {
+      __m128i s[6];
+      for (int i = 0; i < 5; ++i) s[i] = Lanes(p + 3 * i);
+      // The last pixel ends the window: its words are read from two before.
+      s[5] = _mm_cvtepu16_epi32(_mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 14)), 16));
+      v[j] = _mm_max_epi32(SixTapLanes(s, fx), zero);
+    } else {
+      v[j] = TruncShift(_mm_add_epi32(_mm_mullo_epi32(Lanes(p + 6), _mm_set1_epi32(256 - fx)),
+                                      _mm_mullo_epi32(Lanes(p + 9), _mm_set1_epi32(fx))),
+                        8);
+    }
+  }
+  const __m128i r = _mm_min_epi32(_mm_max_epi32(SixTapLanes(v, fy), zero), _mm_set1_epi32(65535));
+  const uint64_t words = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi32(r, r)));
+  std::memcpy(out, &words, 6);
+}
+
+// The same for two pixels at once, one in each half of 256 bits.
+template <int kBits>
+__attribute__((target("avx2"))) inline __m256i TruncShift8(__m256i x) {
+  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32((1 << kBits) - 1));
+  return _mm256_srai_epi32(_mm256_add_epi32(x, bias), kBits);
+}
+
+__attribute__((target("avx2"))) inline __m256i Pair(int32_t low, int32_t high) {
+  return _mm256_setr_epi32(low, low, low, low, high, high, high, high);
+}
+
+__attribute__((target("avx2"))) inline __m256i SixTapPair(const __m256i* s, int32_t fa, int32_t fb) {
+  const __m256i limit = _mm256_set1_epi32(32);
+  auto far = [&](int i, int j) __attribute__((target("avx2"))) {
+    return _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(s[i], s[j])), limit);
+  };
+  const __m256i rough = _mm256_or_si256(
+      _mm256_or_si256(_mm256_or_si256(far(0, 1), far(1, 2)), _mm256_or_si256(far(1, 3), far(2, 3))),
+      _mm256_or_si256(_mm256_or_si256(far(0, 2), far(2, 4)),
+                      _mm256_or_si256(_mm256_or_si256(far(3, 4), far(3, 5)), far(4, 5))));
+  const __m256i linear = TruncShift8<8>(
+      _mm256_add_epi32(_mm256_mullo_epi32(s[2], Pair(256 - fa, 256 - fb)), _mm256_mullo_epi32(s[3], Pair(fa, fb))));
+  if (_mm256_testz_si256(rough, rough)) return linear;
+  const __m256i d1 = _mm256_sub_epi32(s[1], s[0]), d2 = _mm256_sub_epi32(s[2], s[1]);
+  const __m256i d3 = _mm256_sub_epi32(s[3], s[2]), d4 = _mm256_sub_epi32(s[4], s[3]);
+  const __m256i d5 = _mm256_sub_epi32(s[5], s[4]);
+  const __m256i e1 = _mm256_sub_epi32(d2, d1);
+  __m256i e2 = _mm256_sub_epi32(_mm256_sub_epi32(d3, TruncShift8<2>(e1)), d2);
+  __m256i e3 = _mm256_sub_epi32(_mm256_sub_epi32(d4, TruncShift8<2>(e2)), d3);
+  const __m256i e4 = TruncShift8<2>(_mm256_sub_epi32(_mm256_sub_epi32(d5, TruncShift8<2>(e3)), d4));
+  e3 = TruncShift8<2>(_mm256_sub_epi32(e3, e4));
+  e2 = TruncShift8<2>(_mm256_sub_epi32(e2, e3));
+  const __m256i a = _mm256_sub_epi32(e3, e2);
+  const __m256i b = _mm256_add_epi32(_mm256_add_epi32(e2, e2), e2);
+  const __m256i c = _mm256_sub_epi32(_mm256_sub_epi32(d3, _mm256_add_epi32(e2, e2)), e3);
+  const __m256i t = Pair((4 * fa) / 8, (4 * fb) / 8);
+  const __m256i r1 = TruncShift8<7>(_mm256_mullo_epi32(a, t));
+  const __m256i r2 = TruncShift8<7>(_mm256_mullo_epi32(_mm256_add_epi32(r1, b), t));
+  const __m256i r3 = TruncShift8<7>(_mm256_mullo_epi32(_mm256_add_epi32(r2, c), t));
+  return _mm256_blendv_epi8(linear, _mm256_add_epi32(r3, s[2]), rough);
+}
+
+// Four words at a and at b into the two halves' 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i LanePair(const uint16_t* a, const uint16_t* b) {
+  const __m128i wa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  const __m128i wb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(wa, wb));
+}
+
+// The window, fractions and destination of one REALZOOM pixel.
+struct RealZoomJob {
+  const uint16_t* rows[6];
+  int32_t fx, fy;
+  uint16_t* out;
+};
+
+__attribute__((target("avx2"), noinline)) void RealZoomPairAvx2(const RealZoomJob& p, const RealZoomJob& q) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i v[6];
+  for (int j = 0; j < 6; ++j) {
+    const uint16_t* a = p.rows[j];
+    const uint16_t* b = q.rows[j];
+    if (j == 2 || j == 3) {
+      __m256i s[6];
+      for (int i = 0; i < 5; ++i) s[i] = LanePair(a + 3 * i, b + 3 * i);
+      // The last pixel ends the window: its words are read from two before.
+      const __m128i wa = _mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 14)), 16);
+      const __m128i wb = _mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 14)), 16);
+      s[5] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(wa, wb));
+      v[j] = _mm256_max_epi32(SixTapPair(s, p.fx, q.fx), zero);
+    } else {
+      v[j] = TruncShift8<8>(_mm256_add_epi32(_mm256_mullo_epi32(LanePair(a + 6, b + 6), Pair(256 - p.fx, 256 - q.fx)),
+                                             _mm256_mullo_epi32(LanePair(a + 9, b + 9), Pair(p.fx, q.fx))));
+    }
+  }
+  const __m256i r = _mm256_min_epi32(_mm256_max_epi32(SixTapPair(v, p.fy, q.fy), zero), _mm256_set1_epi32(65535));
+  const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+  const uint64_t lo = uint64_t(_mm_cvtsi128_si64(packed));
+  const uint64_t hi = uint64_t(_mm_extract_epi64(packed, 1));
+  std::memcpy(p.out, &lo, 6);
+  std::memcpy(q.out, &hi, 6);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+bool HasSse41() {
+  static const bool has = __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+std::atomic<int32_t> g_kernelForm{0};
+
 QonYPerformanceProfiler* BilinearSection() {
   static QonYPerformanceProfiler section("QonEISFilterDistortion::FilteringLineBILINEAR() : 処理時間");
   return &section;
@@ -279,6 +444,13 @@ QonZRectD InnerMappedRect(const QonZDistortionCnv& cnv, const QonZRectD& r) {
 bool QonEISFilterDistortion::MapPixel(const QonZDistortionCnv& converter, int32_t x, int32_t y, int32_t* hint,
                                       int64_t* sourceX, int64_t* sourceY) {
   return PixelMapper(converter, 0, y, hint).Map(x, sourceX, sourceY);
+}
+
+void QonEISFilterDistortion::SetKernelForm(int32_t form) { g_kernelForm.store(form, std::memory_order_relaxed); }
+
+bool QonEISFilterDistortion::HasKernelForm(int32_t form) {
+  return form == kFormAuto || form == kFormPortable || (form == kFormSse41 && HasSse41()) ||
+         (form == kFormAvx2 && HasAvx2());
 }
 
 QonEISFilterDistortion::~QonEISFilterDistortion() {
@@ -577,6 +749,10 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
       interpolation_ == kBilinear ? BilinearSection() : (interpolation_ == kNearest ? nullptr : RealZoomSection());
   if (section) section->Start();
   int32_t hint = segmentHint_[t];
+  const int32_t form = g_kernelForm.load(std::memory_order_relaxed);
+  // A forced form the processor lacks falls back to the portable one.
+  const bool wide = (form == kFormAvx2 || form == kFormAuto) && HasAvx2();
+  const bool vector = (wide || form == kFormSse41 || form == kFormAuto) && HasSse41();
   const bool failed = map.Dispatch([&](auto mapAs) __attribute__((always_inline)) {
     bool bad = false;
     switch (interpolation_) {
@@ -611,7 +787,9 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
           BilinearPixel(ring.At(sy, sx), ring.At(sy + 1, sx), fx, fy, out[x].c);
         });
         break;
-      default:
+      default: {
+        RealZoomJob jobs[2];
+        int pending = 0;
         ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
           int64_t X, Y;
           if (!mapAs(x, &X, &Y, hint) || !ring.InBounds(X >> 16, Y >> 16)) {
@@ -623,12 +801,24 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
             bad = true;
             return;
           }
-          const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
-          const uint16_t* rowsAt[6];
-          for (int j = 0; j < 6; ++j) rowsAt[j] = ring.At(sy - 2 + j, sx - 2);
-          RealZoomPixel(rowsAt, fx, fy, out[x].c);
+          RealZoomJob& job = jobs[pending];
+          job.fx = int32_t(X & 0xFFFF) >> 8;
+          job.fy = int32_t(Y & 0xFFFF) >> 8;
+          job.out = out[x].c;
+          for (int j = 0; j < 6; ++j) job.rows[j] = ring.At(sy - 2 + j, sx - 2);
+          if (wide) {
+            // Pixels go in pairs; a single one waits for the next.
+            if (pending == 1) RealZoomPairAvx2(jobs[0], jobs[1]);
+            pending ^= 1;
+          } else if (vector) {
+            RealZoomPixelSse41(job.rows, job.fx, job.fy, job.out);
+          } else {
+            RealZoomPixel(job.rows, job.fx, job.fy, job.out);
+          }
         });
+        if (pending == 1) RealZoomPixelSse41(jobs[0].rows, jobs[0].fx, jobs[0].fy, jobs[0].out);
         break;
+      }
     }
     return bad;
   });

@@ -105,6 +105,13 @@ public:
     return 25;
   }
 
+  // The form of the REALZOOM pixel for every stage: kFormAuto (AVX2, two
+  // pixels at once, or SSE4.1 where the processor has them), or one form
+  // forced, for tests that compare them. Every form gives the same bytes.
+  enum : int32_t { kFormAuto = 0, kFormPortable = 1, kFormSse41 = 2, kFormAvx2 = 3 };
+  static void SetKernelForm(int32_t form);
+  static bool HasKernelForm(int32_t form);
+
   int32_t GetFitMode() const { return fitMode_; }
   int32_t GetInterpolation() const { return interpolation_; }
   double GetRotation() const { return rotation_; }

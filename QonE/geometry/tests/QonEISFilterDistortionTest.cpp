@@ -434,17 +434,60 @@ TEST_F(QonEISFilterDistortionThread, OutputBytesStayTheSame) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "fit " << r.p.fit << " interpolation " << r.p.interpolation << " rotation "
                                     << r.p.rotation);
-    for (int32_t threads : {1, 2}) {
-      Chain c(RandomSource(263, 181, 77), threads, QonEThread::LEFT_RIGHT, false);
-      if (r.fill) {
-        ASSERT_EQ(c.stage->SetFillPixel(fill), 0);
+    for (int32_t form : {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2, Stage::kFormAuto}) {
+      if (!Stage::HasKernelForm(form)) continue;
+      Stage::SetKernelForm(form);
+      for (int32_t threads : {1, 2}) {
+        Chain c(RandomSource(263, 181, 77), threads, QonEThread::LEFT_RIGHT, false);
+        if (r.fill) {
+          ASSERT_EQ(c.stage->SetFillPixel(fill), 0);
+        }
+        Apply(c.stage, r.p);
+        std::vector<uint8_t> got;
+        ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &got), 0);
+        EXPECT_EQ(Fnv1a(got), r.hash) << std::hex << "0x" << Fnv1a(got) << " " << threads << " form " << form;
       }
-      Apply(c.stage, r.p);
-      std::vector<uint8_t> got;
-      ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &got), 0);
-      EXPECT_EQ(Fnv1a(got), r.hash) << std::hex << "0x" << Fnv1a(got) << " " << threads;
     }
   }
+  Stage::SetKernelForm(Stage::kFormAuto);
+}
+
+// REALZOOM's forms agree where rows are partly smooth: a gentle ramp with
+// noise of about the smoothness limit, so channels of one pixel take the
+// line and the cubic in every mix, and overshoots meet both clamps.
+TEST_F(QonEISFilterDistortionThread, RealZoomFormsAgreeOnNearlySmoothRows) {
+  if (!Stage::HasKernelForm(Stage::kFormSse41)) GTEST_SKIP() << "no SSE4.1";
+  auto* base = new ArraySource(200, 120, 48, 6);
+  std::mt19937 rng(31);
+  for (int32_t y = 0; y < 120; ++y)
+    for (int32_t x = 0; x < 200; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int32_t ramp = x * 3 + y * 2 + c * 9000 + 20;
+        const int32_t edge = (x / 37 + y / 23) % 5 == 0 ? 65535 - ramp : ramp;  // steps both ways
+        const int32_t v = std::clamp<int32_t>(edge + int32_t(rng() % 35) - 17, 0, 65535);
+        std::memcpy(&base->data_[(size_t(y) * 200 + x) * 6 + 2 * c], &v, 2);
+      }
+  const Settings cases[] = {{2, 4, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, {1, 5, -1 * kDeg, 0.3, 0.1, 0.9, 0.5, 0.2}};
+  for (const Settings& p : cases) {
+    std::vector<uint8_t> got[3];
+    const int32_t forms[3] = {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2};
+    for (int i = 0; i < 3; ++i) {
+      got[i] = {};
+      if (!Stage::HasKernelForm(forms[i])) continue;
+      Stage::SetKernelForm(forms[i]);
+      auto* copy = new ArraySource(200, 120, 48, 6);
+      copy->data_ = base->data_;
+      Chain c(copy, 1, QonEThread::LEFT_RIGHT, false);
+      Apply(c.stage, p);
+      EXPECT_EQ(PullRect(qontest::Node(c.end), nullptr, &got[i]), 0);
+    }
+    Stage::SetKernelForm(Stage::kFormAuto);
+    EXPECT_TRUE(got[0] == got[1]) << "interpolation " << p.interpolation;
+    if (Stage::HasKernelForm(Stage::kFormAvx2)) {
+      EXPECT_TRUE(got[0] == got[2]) << "interpolation " << p.interpolation;
+    }
+  }
+  QonZObjRef drop(base);
 }
 
 TEST_F(QonEISFilterDistortion, SkippedLinesKeepTheMapping) {
