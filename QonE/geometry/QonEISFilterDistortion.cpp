@@ -254,7 +254,7 @@ __attribute__((target("sse4.1"))) inline __m128i TruncShift(__m128i x, int bits)
   return _mm_sra_epi32(_mm_add_epi32(x, bias), _mm_cvtsi32_si128(bits));
 }
 
-__attribute__((target("sse4.1"))) inline __m128i SixTapLanes(const __m128i* s, int32_t f) {
+__attribute__((target("sse4.1"), always_inline)) inline __m128i SixTapLanes(const __m128i* s, int32_t f) {
   const __m128i limit = _mm_set1_epi32(32);
   auto far = [&](int i, int j) __attribute__((target("sse4.1"))) {
     return _mm_cmpgt_epi32(_mm_abs_epi32(_mm_sub_epi32(s[i], s[j])), limit);
@@ -323,7 +323,7 @@ __attribute__((target("avx2"))) inline __m256i Pair(int32_t low, int32_t high) {
   return _mm256_setr_epi32(low, low, low, low, high, high, high, high);
 }
 
-__attribute__((target("avx2"))) inline __m256i SixTapPair(const __m256i* s, int32_t fa, int32_t fb) {
+__attribute__((target("avx2"), always_inline)) inline __m256i SixTapPair(const __m256i* s, int32_t fa, int32_t fb) {
   const __m256i limit = _mm256_set1_epi32(32);
   auto far = [&](int i, int j) __attribute__((target("avx2"))) {
     return _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(s[i], s[j])), limit);
