@@ -218,6 +218,7 @@ __attribute__((always_inline)) inline void ForEachOwnPixel(QonEThread& threads, 
 __attribute__((always_inline)) inline void BilinearPixel(const uint16_t* p0, const uint16_t* p1, uint32_t fx,
                                                          uint32_t fy, uint16_t* out) {
   const uint32_t gx = 256 - fx, gy = 256 - fy;
+#pragma GCC unroll 3
   for (int c = 0; c < 3; ++c) {
     const uint32_t top = p0[c] * gx + p0[c + 3] * fx;
     const uint32_t bottom = p1[c] * gx + p1[c + 3] * fx;
