@@ -38,7 +38,8 @@ int16_t QonEISFilterNxNBase::BeginRect(const QonZRect* rect, QonZProgress* progr
   if (st != 0) return st;
   blockLines_ = 1;
   blockFirst_ = blockEnd_ = 0;
-  if ((nx_ >= 1 || ny_ >= 1) && !diagnosticMode_) {
+  // Blocks only save hand-offs to the worker: one thread keeps lines.
+  if ((nx_ >= 1 || ny_ >= 1) && !diagnosticMode_ && GetThreadCount() > 1) {
     const int32_t lines = std::min(GetLinesPerJob(width), pullRect_.Height());
     const int64_t bytes = int64_t{width} * GetBytesPerPixel();
     if (lines > 1 && bytes > 0 && bytes * lines <= INT32_MAX && ny_ <= INT32_MAX / 2 - lines &&

@@ -20,7 +20,7 @@
 // line's pixels (each line whole on one thread: ComputeLine gets thread
 // count 1 and the thread's index as part), and the following requests are
 // served from the block. The worker is woken once a block, not once a line.
-// Not while a diagnostic image is recorded.
+// Only with two threads, and not while a diagnostic image is recorded.
 #pragma once
 
 #include <cstdint>

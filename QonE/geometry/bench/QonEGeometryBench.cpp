@@ -5,6 +5,9 @@
 //   distortion, bilinear, 3 degrees of rotation and a radial curve, one and
 //   two threads; the same in REALZOOM; 2xV mode 1 making 24 MP from 12;
 //   Pyramid d = 2 of the 24 MP source.
+// BM_Distortion/<interpolation>/<threads>: /3/2 (bilinear, two threads) and
+// /4/2 (REALZOOM, two threads) are the rows with budgets; BM_DistortionForm
+// compares the REALZOOM pixel forms on one thread.
 #include <benchmark/benchmark.h>
 
 #include <chrono>

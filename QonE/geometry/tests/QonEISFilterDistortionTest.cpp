@@ -492,22 +492,31 @@ TEST_F(QonEISFilterDistortionThread, RealZoomFormsAgreeOnNearlySmoothRows) {
 
 TEST_F(QonEISFilterDistortion, SkippedLinesKeepTheMapping) {
   const Settings p{2, 3, 5 * kDeg, 0.2, 0, 0.8, 0.7, 0.2};
-  std::vector<uint8_t> all, skipped;
+  std::vector<uint8_t> all;
   {
     Linked l(RandomSource(64, 48, 12));
     Apply(l.stage, p);
     ASSERT_EQ(PullRect(l.stage, nullptr, &all), 0);
   }
-  Linked l(RandomSource(64, 48, 12));
-  Apply(l.stage, p);
-  std::vector<bool> skip(48, false);
-  for (int i = 0; i < 48; i += 3) skip[i] = true;
-  ASSERT_EQ(PullRect(l.stage, nullptr, &skipped, &skip), 0);
-  const size_t line = 64 * 6;
-  for (int y = 0; y < 48; ++y)
-    if (!skip[y]) {
-      EXPECT_TRUE(std::equal(all.begin() + y * line, all.begin() + (y + 1) * line, skipped.begin() + y * line)) << y;
-    }
+  // Two threads compute blocks of lines: skips fall inside and at the
+  // start of blocks.
+  for (int32_t threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    Linked l(RandomSource(64, 48, 12));
+    l.stage->SetThreadCount(threads, nullptr);
+    Apply(l.stage, p);
+    std::vector<bool> skip(48, false);
+    for (int i = 0; i < 48; i += 3) skip[i] = true;
+    for (int i = 30; i < 40; ++i) skip[i] = true;
+    std::vector<uint8_t> skipped;
+    ASSERT_EQ(PullRect(l.stage, nullptr, &skipped, &skip), 0);
+    const size_t line = 64 * 6;
+    for (int y = 0; y < 48; ++y)
+      if (!skip[y]) {
+        EXPECT_TRUE(std::equal(all.begin() + y * line, all.begin() + (y + 1) * line, skipped.begin() + y * line))
+            << y;
+      }
+  }
 }
 
 TEST_F(QonEISFilterDistortion, RandomSettingsPullCleanly) {
