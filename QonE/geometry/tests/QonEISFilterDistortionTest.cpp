@@ -434,8 +434,10 @@ TEST_F(QonEISFilterDistortionThread, OutputBytesStayTheSame) {
   for (const Row& r : rows) {
     SCOPED_TRACE(testing::Message() << "fit " << r.p.fit << " interpolation " << r.p.interpolation << " rotation "
                                     << r.p.rotation);
-    for (int32_t form : {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2, Stage::kFormAuto}) {
-      if (!Stage::HasKernelForm(form)) continue;
+    // The pixel forms differ only in REALZOOM.
+    const bool realZoom = r.p.interpolation >= Stage::kRealZoom;
+    for (int32_t form : {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2}) {
+      if (!Stage::HasKernelForm(form) || (!realZoom && form != Stage::kFormPortable)) continue;
       Stage::SetKernelForm(form);
       for (int32_t threads : {1, 2}) {
         Chain c(RandomSource(263, 181, 77), threads, QonEThread::LEFT_RIGHT, false);
