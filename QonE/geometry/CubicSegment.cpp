@@ -21,19 +21,6 @@ int16_t CubicSegment::Fit(const int32_t* samples, bool coarse) {
   return 0;
 }
 
-void CubicSegment::CoarseCoefficients(const int32_t* y, int32_t* a, int32_t* b, int32_t* c) {
-  const int32_t d1 = y[1] - y[0], d2 = y[2] - y[1], d3 = y[3] - y[2], d4 = y[4] - y[3], d5 = y[5] - y[4];
-  const int32_t e1 = d2 - d1;
-  int32_t e2 = d3 - e1 / 4 - d2;
-  int32_t e3 = d4 - e2 / 4 - d3;
-  const int32_t e4 = (d5 - e3 / 4 - d4) / 4;
-  e3 = (e3 - e4) / 4;
-  e2 = (e2 - e3) / 4;
-  *a = e3 - e2;
-  *b = 3 * e2;
-  *c = d3 - 2 * e2 - e3;
-}
-
 void CubicSegment::FitCoarse() {
   const int32_t* y = samples_;
   for (int i = 0; i < 5; ++i) first_[i] = y[i + 1] - y[i];

@@ -32,11 +32,23 @@ public:
   // |s2 - s3|, |s0 - s2|, |s2 - s4|, |s3 - s4|, |s3 - s5|, |s4 - s5| at most
   // 32, where the interpolations take the straight line.
   static bool IsSmooth(const int32_t* s) {
-    auto ok = [](int32_t d) { return d >= -32 && d <= 32; };
-    return ok(s[0] - s[1]) && ok(s[1] - s[2]) && ok(s[1] - s[3]) && ok(s[2] - s[3]) && ok(s[0] - s[2]) &&
-           ok(s[2] - s[4]) && ok(s[3] - s[4]) && ok(s[3] - s[5]) && ok(s[4] - s[5]);
+    // One test of all nine: d + 32 above 64 as unsigned is |d| above 32.
+    auto far = [](int32_t d) { return uint32_t(d + 32) > 64u; };
+    return !(far(s[0] - s[1]) | far(s[1] - s[2]) | far(s[1] - s[3]) | far(s[2] - s[3]) | far(s[0] - s[2]) |
+             far(s[2] - s[4]) | far(s[3] - s[4]) | far(s[3] - s[5]) | far(s[4] - s[5]));
   }
-  static void CoarseCoefficients(const int32_t* y, int32_t* a, int32_t* b, int32_t* c);
+  static void CoarseCoefficients(const int32_t* y, int32_t* a, int32_t* b, int32_t* c) {
+    const int32_t d1 = y[1] - y[0], d2 = y[2] - y[1], d3 = y[3] - y[2], d4 = y[4] - y[3], d5 = y[5] - y[4];
+    const int32_t e1 = d2 - d1;
+    int32_t e2 = d3 - e1 / 4 - d2;
+    int32_t e3 = d4 - e2 / 4 - d3;
+    const int32_t e4 = (d5 - e3 / 4 - d4) / 4;
+    e3 = (e3 - e4) / 4;
+    e2 = (e2 - e3) / 4;
+    *a = e3 - e2;
+    *b = 3 * e2;
+    *c = d3 - 2 * e2 - e3;
+  }
   static int64_t EvaluateCoefficients(int64_t a, int64_t b, int64_t c, int64_t y2, int32_t v) {
     const int64_t t = v / 8;
     return (((a * t) / 128 + b) * t / 128 + c) * t / 128 + y2;

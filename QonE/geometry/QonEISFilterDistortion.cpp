@@ -2,8 +2,11 @@
 #include "QonE/geometry/QonEISFilterDistortion.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
+#include <immintrin.h>
+#include <type_traits>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonE/geometry/CubicSegment.h"
@@ -64,46 +67,46 @@ struct PixelMapper {
   // The radial factor; the hinted knot segment is read in place while the
   // radius stays in it (neighbouring pixels mostly do), else the
   // converter's search.
-  int32_t Factor(int64_t r2) const {
-    const int32_t i = *hint;
+  __attribute__((always_inline)) int32_t Factor(int64_t r2, int32_t& hintRef) const {
+    const int32_t i = hintRef;
     const QonZDistortionKnot* t = knots;
     if (i >= 0 && i + 1 < knotCount && t[i].x <= r2 && r2 < t[i + 1].x && r2 > t[0].x) {
       const int64_t f = t[i].factor + (((r2 - t[i].x) * t[i].slope) >> 16);
       if (f >= INT32_MIN && f <= INT32_MAX) return int32_t(f);
     }
-    return cnv->LookupFactorFixed(r2, hint);
+    return cnv->LookupFactorFixed(r2, &hintRef);
   }
 
-  // The source position of pixel x in 16.16; false behind the horizon.
-  __attribute__((always_inline)) bool Map(int32_t x, int64_t* X, int64_t* Y) const {
+  // The source position of pixel x in 16.16 with the three parts of the
+  // mapping fixed at compile time; false behind the horizon.
+  template <bool kPerspective, bool kRadial, bool kRotated>
+  __attribute__((always_inline)) bool MapAs(int32_t x, int64_t* X, int64_t* Y, int32_t& hintRef) const {
     const int64_t dx = left + x;
     int64_t u, v;
-    bool any = false;
-    if (perspective) {
+    if constexpr (kPerspective) {
       const int64_t w = g * dx + h * dy + k;
       if (w == 0 || (w > 0) != kPositive) return false;
       const __int128 nu = __int128(a * dx + d * dy) * 65536 + u0;
       const __int128 nv = __int128(b * dx + e * dy) * 65536 + v0;
       u = int64_t(std::clamp<__int128>(nu / w, -kMaxFixed, kMaxFixed));
       v = int64_t(std::clamp<__int128>(nv / w, -kMaxFixed, kMaxFixed));
-      any = true;
     } else {
       u = dx;
       v = dy;
     }
     int64_t f = 0;
-    if (radial) {
+    if constexpr (kRadial) {
       int64_t r2;
-      if (perspective) {
+      if constexpr (kPerspective) {
         const int64_t su = u / 256, sv = v / 256;
         r2 = ((su * su) >> 16) + ((sv * sv) >> 16);
       } else {
         r2 = dx * dx + dy * dy;
       }
-      f = Clamp64(Factor(r2), kMaxFactor);
+      f = Clamp64(Factor(r2, hintRef), kMaxFactor);
     }
-    if (rotated) {
-      if (perspective) {
+    if constexpr (kRotated) {
+      if constexpr (kPerspective) {
         const int64_t ru = ((cosine * u) >> 16) + ((sine * v) >> 16);
         const int64_t rv = ((cosine * v) >> 16) - ((sine * u) >> 16);
         u = ru;
@@ -114,17 +117,16 @@ struct PixelMapper {
         u = ru;
         v = rv;
       }
-      any = true;
     }
-    if (radial) {
-      if (any) {
+    if constexpr (kRadial) {
+      if constexpr (kPerspective || kRotated) {
         u = (Clamp64(u, kMaxFixed) * f) >> 16;
         v = (Clamp64(v, kMaxFixed) * f) >> 16;
       } else {
         u = f * dx;
         v = f * dy;
       }
-    } else if (!any) {
+    } else if constexpr (!kPerspective && !kRotated) {
       // Neither curve, rotation nor perspective: the converter's plain scale.
       u = scale * dx;
       v = scale * dy;
@@ -132,6 +134,34 @@ struct PixelMapper {
     *X = fx + u;
     *Y = fy + v;
     return true;
+  }
+
+  // Calls body with the callable of the compile-time form that matches the
+  // mapping's flags; answers what body answers.
+  template <class Body>
+  __attribute__((always_inline)) auto Dispatch(Body&& body) const {
+    auto form = [this](auto p, auto r, auto o) {
+      return [this](int32_t x, int64_t* X, int64_t* Y, int32_t& hintRef) __attribute__((always_inline)) {
+        return MapAs<decltype(p)::value, decltype(r)::value, decltype(o)::value>(x, X, Y, hintRef);
+      };
+    };
+    using T = std::true_type;
+    using F = std::false_type;
+    switch ((perspective ? 4 : 0) | (radial ? 2 : 0) | (rotated ? 1 : 0)) {
+      case 0: return body(form(F{}, F{}, F{}));
+      case 1: return body(form(F{}, F{}, T{}));
+      case 2: return body(form(F{}, T{}, F{}));
+      case 3: return body(form(F{}, T{}, T{}));
+      case 4: return body(form(T{}, F{}, F{}));
+      case 5: return body(form(T{}, F{}, T{}));
+      case 6: return body(form(T{}, T{}, F{}));
+      default: return body(form(T{}, T{}, T{}));
+    }
+  }
+
+  // The mapping as set up, through the form its flags select.
+  bool Map(int32_t x, int64_t* X, int64_t* Y) const {
+    return Dispatch([&](auto form) { return form(x, X, Y, *hint); });
   }
 };
 
@@ -160,15 +190,223 @@ struct Ring {
 };
 
 
-int32_t Linear(int32_t s0, int32_t s1, int32_t f) { return (s0 * (256 - f) + s1 * f) / 256; }
+inline int32_t Linear(int32_t s0, int32_t s1, int32_t f) { return (s0 * (256 - f) + s1 * f) / 256; }
 
 // The six samples at a fraction: linear when smooth, else the coarse cubic.
-int64_t SixTap(const int32_t* s, int32_t f) {
+__attribute__((always_inline)) inline int64_t SixTap(const int32_t* s, int32_t f) {
   if (CubicSegment::IsSmooth(s)) return Linear(s[2], s[3], f);
   int32_t a, b, c;
   CubicSegment::CoarseCoefficients(s, &a, &b, &c);
   return CubicSegment::EvaluateCoefficients(a, b, c, s[2], 4 * f);
 }
+
+// The pixels of a line that part computes: all of them with one thread
+// (the whole line of a block), else those of its share under the split mode.
+template <class F>
+__attribute__((always_inline)) inline void ForEachOwnPixel(QonEThread& threads, int32_t part, int32_t threadCount,
+                                                           int32_t width, F&& f) {
+  if (threadCount < 2) {
+    for (int32_t x = 0; x < width; ++x) f(x);
+  } else {
+    threads.ForEachPixel(part, threadCount, f);
+  }
+}
+
+// One bilinear pixel from the two pixel pairs at p0 (line sy) and p1 (line
+// sy + 1). The weighted sums stay below 2^32: each line's sum is at most
+// 65535 x 256, and the vertical weights add up to 256 again.
+__attribute__((always_inline)) inline void BilinearPixel(const uint16_t* p0, const uint16_t* p1, uint32_t fx,
+                                                         uint32_t fy, uint16_t* out) {
+  const uint32_t gx = 256 - fx, gy = 256 - fy;
+#pragma GCC unroll 3
+  for (int c = 0; c < 3; ++c) {
+    const uint32_t top = p0[c] * gx + p0[c + 3] * fx;
+    const uint32_t bottom = p1[c] * gx + p1[c + 3] * fx;
+    out[c] = uint16_t((top * gy + bottom * fy) >> 16);
+  }
+}
+
+// One REALZOOM pixel from the 6 x 6 window whose rows start at rows[j]
+// (column sx - 2 of line sy - 2 + j).
+__attribute__((always_inline)) inline void RealZoomPixel(const uint16_t* const* rows, int32_t fx, int32_t fy,
+                                                         uint16_t* out) {
+  for (int c = 0; c < 3; ++c) {
+    int32_t v[6];
+    for (int j = 0; j < 6; ++j) {
+      const uint16_t* p = rows[j] + c;
+      if (j == 2 || j == 3) {
+        const int32_t s[6] = {p[0], p[3], p[6], p[9], p[12], p[15]};
+        v[j] = int32_t(std::max<int64_t>(SixTap(s, fx), 0));
+      } else {
+        v[j] = Linear(p[6], p[9], fx);
+      }
+    }
+    out[c] = uint16_t(std::clamp<int64_t>(SixTap(v, fy), 0, 65535));
+  }
+}
+
+// The REALZOOM pixel with the three channels in the lanes of one vector.
+// Every sum stays within 32 bits: the coarse cubic of 16-bit samples at
+// most about 0.56 M, and that of such values about 2^29 before its last
+// division, so the lanes give the 64-bit form's results exactly.
+__attribute__((target("sse4.1"))) inline __m128i TruncShift(__m128i x, int bits) {
+  // Signed division by 2^bits truncating toward zero.
+  const __m128i bias = _mm_and_si128(_mm_srai_epi32(x, 31), _mm_set1_epi32((1 << bits) - 1));
+  return _mm_sra_epi32(_mm_add_epi32(x, bias), _mm_cvtsi32_si128(bits));
+}
+
+__attribute__((target("sse4.1"), always_inline)) inline __m128i SixTapLanes(const __m128i* s, int32_t f) {
+  const __m128i limit = _mm_set1_epi32(32);
+  auto far = [&](int i, int j) __attribute__((target("sse4.1"))) {
+    return _mm_cmpgt_epi32(_mm_abs_epi32(_mm_sub_epi32(s[i], s[j])), limit);
+  };
+  const __m128i rough = _mm_or_si128(
+      _mm_or_si128(_mm_or_si128(far(0, 1), far(1, 2)), _mm_or_si128(far(1, 3), far(2, 3))),
+      _mm_or_si128(_mm_or_si128(far(0, 2), far(2, 4)),
+                   _mm_or_si128(_mm_or_si128(far(3, 4), far(3, 5)), far(4, 5))));
+  const __m128i linear = TruncShift(
+      _mm_add_epi32(_mm_mullo_epi32(s[2], _mm_set1_epi32(256 - f)), _mm_mullo_epi32(s[3], _mm_set1_epi32(f))), 8);
+  if (_mm_testz_si128(rough, rough)) return linear;
+  const __m128i d1 = _mm_sub_epi32(s[1], s[0]), d2 = _mm_sub_epi32(s[2], s[1]), d3 = _mm_sub_epi32(s[3], s[2]);
+  const __m128i d4 = _mm_sub_epi32(s[4], s[3]), d5 = _mm_sub_epi32(s[5], s[4]);
+  const __m128i e1 = _mm_sub_epi32(d2, d1);
+  __m128i e2 = _mm_sub_epi32(_mm_sub_epi32(d3, TruncShift(e1, 2)), d2);
+  __m128i e3 = _mm_sub_epi32(_mm_sub_epi32(d4, TruncShift(e2, 2)), d3);
+  const __m128i e4 = TruncShift(_mm_sub_epi32(_mm_sub_epi32(d5, TruncShift(e3, 2)), d4), 2);
+  e3 = TruncShift(_mm_sub_epi32(e3, e4), 2);
+  e2 = TruncShift(_mm_sub_epi32(e2, e3), 2);
+  const __m128i a = _mm_sub_epi32(e3, e2);
+  const __m128i b = _mm_add_epi32(_mm_add_epi32(e2, e2), e2);
+  const __m128i c = _mm_sub_epi32(_mm_sub_epi32(d3, _mm_add_epi32(e2, e2)), e3);
+  const __m128i t = _mm_set1_epi32((4 * f) / 8);
+  const __m128i r1 = TruncShift(_mm_mullo_epi32(a, t), 7);
+  const __m128i r2 = TruncShift(_mm_mullo_epi32(_mm_add_epi32(r1, b), t), 7);
+  const __m128i r3 = TruncShift(_mm_mullo_epi32(_mm_add_epi32(r2, c), t), 7);
+  return _mm_blendv_epi8(linear, _mm_add_epi32(r3, s[2]), rough);
+}
+
+// Four words from p into 32-bit lanes (the fourth is the next pixel's).
+__attribute__((target("sse4.1"))) inline __m128i Lanes(const uint16_t* p) {
+  return _mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)));
+}
+
+__attribute__((target("sse4.1"), noinline)) void RealZoomPixelSse41(const uint16_t* const* rows, int32_t fx,
+                                                                     int32_t fy, uint16_t* out) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i v[6];
+  for (int j = 0; j < 6; ++j) {
+    const uint16_t* p = rows[j];
+    if (j == 2 || j == 3) {
+      __m128i s[6];
+      for (int i = 0; i < 5; ++i) s[i] = Lanes(p + 3 * i);
+      // The last pixel ends the window: its words are read from two before.
+      s[5] = _mm_cvtepu16_epi32(_mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + 14)), 16));
+      v[j] = _mm_max_epi32(SixTapLanes(s, fx), zero);
+    } else {
+      v[j] = TruncShift(_mm_add_epi32(_mm_mullo_epi32(Lanes(p + 6), _mm_set1_epi32(256 - fx)),
+                                      _mm_mullo_epi32(Lanes(p + 9), _mm_set1_epi32(fx))),
+                        8);
+    }
+  }
+  const __m128i r = _mm_min_epi32(_mm_max_epi32(SixTapLanes(v, fy), zero), _mm_set1_epi32(65535));
+  const uint64_t words = uint64_t(_mm_cvtsi128_si64(_mm_packus_epi32(r, r)));
+  std::memcpy(out, &words, 6);
+}
+
+// The same for two pixels at once, one in each half of 256 bits.
+template <int kBits>
+__attribute__((target("avx2"))) inline __m256i TruncShift8(__m256i x) {
+  const __m256i bias = _mm256_and_si256(_mm256_srai_epi32(x, 31), _mm256_set1_epi32((1 << kBits) - 1));
+  return _mm256_srai_epi32(_mm256_add_epi32(x, bias), kBits);
+}
+
+__attribute__((target("avx2"))) inline __m256i Pair(int32_t low, int32_t high) {
+  return _mm256_setr_epi32(low, low, low, low, high, high, high, high);
+}
+
+__attribute__((target("avx2"), always_inline)) inline __m256i SixTapPair(const __m256i* s, int32_t fa, int32_t fb) {
+  const __m256i limit = _mm256_set1_epi32(32);
+  auto far = [&](int i, int j) __attribute__((target("avx2"))) {
+    return _mm256_cmpgt_epi32(_mm256_abs_epi32(_mm256_sub_epi32(s[i], s[j])), limit);
+  };
+  const __m256i rough = _mm256_or_si256(
+      _mm256_or_si256(_mm256_or_si256(far(0, 1), far(1, 2)), _mm256_or_si256(far(1, 3), far(2, 3))),
+      _mm256_or_si256(_mm256_or_si256(far(0, 2), far(2, 4)),
+                      _mm256_or_si256(_mm256_or_si256(far(3, 4), far(3, 5)), far(4, 5))));
+  const __m256i linear = TruncShift8<8>(
+      _mm256_add_epi32(_mm256_mullo_epi32(s[2], Pair(256 - fa, 256 - fb)), _mm256_mullo_epi32(s[3], Pair(fa, fb))));
+  if (_mm256_testz_si256(rough, rough)) return linear;
+  const __m256i d1 = _mm256_sub_epi32(s[1], s[0]), d2 = _mm256_sub_epi32(s[2], s[1]);
+  const __m256i d3 = _mm256_sub_epi32(s[3], s[2]), d4 = _mm256_sub_epi32(s[4], s[3]);
+  const __m256i d5 = _mm256_sub_epi32(s[5], s[4]);
+  const __m256i e1 = _mm256_sub_epi32(d2, d1);
+  __m256i e2 = _mm256_sub_epi32(_mm256_sub_epi32(d3, TruncShift8<2>(e1)), d2);
+  __m256i e3 = _mm256_sub_epi32(_mm256_sub_epi32(d4, TruncShift8<2>(e2)), d3);
+  const __m256i e4 = TruncShift8<2>(_mm256_sub_epi32(_mm256_sub_epi32(d5, TruncShift8<2>(e3)), d4));
+  e3 = TruncShift8<2>(_mm256_sub_epi32(e3, e4));
+  e2 = TruncShift8<2>(_mm256_sub_epi32(e2, e3));
+  const __m256i a = _mm256_sub_epi32(e3, e2);
+  const __m256i b = _mm256_add_epi32(_mm256_add_epi32(e2, e2), e2);
+  const __m256i c = _mm256_sub_epi32(_mm256_sub_epi32(d3, _mm256_add_epi32(e2, e2)), e3);
+  const __m256i t = Pair((4 * fa) / 8, (4 * fb) / 8);
+  const __m256i r1 = TruncShift8<7>(_mm256_mullo_epi32(a, t));
+  const __m256i r2 = TruncShift8<7>(_mm256_mullo_epi32(_mm256_add_epi32(r1, b), t));
+  const __m256i r3 = TruncShift8<7>(_mm256_mullo_epi32(_mm256_add_epi32(r2, c), t));
+  return _mm256_blendv_epi8(linear, _mm256_add_epi32(r3, s[2]), rough);
+}
+
+// Four words at a and at b into the two halves' 32-bit lanes.
+__attribute__((target("avx2"))) inline __m256i LanePair(const uint16_t* a, const uint16_t* b) {
+  const __m128i wa = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(a));
+  const __m128i wb = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
+  return _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(wa, wb));
+}
+
+// The window, fractions and destination of one REALZOOM pixel.
+struct RealZoomJob {
+  const uint16_t* rows[6];
+  int32_t fx, fy;
+  uint16_t* out;
+};
+
+__attribute__((target("avx2"), noinline)) void RealZoomPairAvx2(const RealZoomJob& p, const RealZoomJob& q) {
+  const __m256i zero = _mm256_setzero_si256();
+  __m256i v[6];
+  for (int j = 0; j < 6; ++j) {
+    const uint16_t* a = p.rows[j];
+    const uint16_t* b = q.rows[j];
+    if (j == 2 || j == 3) {
+      __m256i s[6];
+      for (int i = 0; i < 5; ++i) s[i] = LanePair(a + 3 * i, b + 3 * i);
+      // The last pixel ends the window: its words are read from two before.
+      const __m128i wa = _mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(a + 14)), 16);
+      const __m128i wb = _mm_srli_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(b + 14)), 16);
+      s[5] = _mm256_cvtepu16_epi32(_mm_unpacklo_epi64(wa, wb));
+      v[j] = _mm256_max_epi32(SixTapPair(s, p.fx, q.fx), zero);
+    } else {
+      v[j] = TruncShift8<8>(_mm256_add_epi32(_mm256_mullo_epi32(LanePair(a + 6, b + 6), Pair(256 - p.fx, 256 - q.fx)),
+                                             _mm256_mullo_epi32(LanePair(a + 9, b + 9), Pair(p.fx, q.fx))));
+    }
+  }
+  const __m256i r = _mm256_min_epi32(_mm256_max_epi32(SixTapPair(v, p.fy, q.fy), zero), _mm256_set1_epi32(65535));
+  const __m128i packed = _mm_packus_epi32(_mm256_castsi256_si128(r), _mm256_extracti128_si256(r, 1));
+  const uint64_t lo = uint64_t(_mm_cvtsi128_si64(packed));
+  const uint64_t hi = uint64_t(_mm_extract_epi64(packed, 1));
+  std::memcpy(p.out, &lo, 6);
+  std::memcpy(q.out, &hi, 6);
+}
+
+bool HasAvx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+
+bool HasSse41() {
+  static const bool has = __builtin_cpu_supports("sse4.1");
+  return has;
+}
+
+std::atomic<int32_t> g_kernelForm{0};
 
 QonYPerformanceProfiler* BilinearSection() {
   static QonYPerformanceProfiler section("QonEISFilterDistortion::FilteringLineBILINEAR() : 処理時間");
@@ -207,6 +445,13 @@ QonZRectD InnerMappedRect(const QonZDistortionCnv& cnv, const QonZRectD& r) {
 bool QonEISFilterDistortion::MapPixel(const QonZDistortionCnv& converter, int32_t x, int32_t y, int32_t* hint,
                                       int64_t* sourceX, int64_t* sourceY) {
   return PixelMapper(converter, 0, y, hint).Map(x, sourceX, sourceY);
+}
+
+void QonEISFilterDistortion::SetKernelForm(int32_t form) { g_kernelForm.store(form, std::memory_order_relaxed); }
+
+bool QonEISFilterDistortion::HasKernelForm(int32_t form) {
+  return form == kFormAuto || form == kFormPortable || (form == kFormSse41 && HasSse41()) ||
+         (form == kFormAvx2 && HasAvx2());
 }
 
 QonEISFilterDistortion::~QonEISFilterDistortion() {
@@ -466,6 +711,12 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
   return QonEISFilterNxNBase::BeginRect(&sourceRequest_, progress);
 }
 
+int32_t QonEISFilterDistortion::GetLinesPerJob(int32_t width) {
+  // About 64 K pixels a job: the worker is woken some hundreds of times a
+  // frame, and the block's lines stay few next to the window's.
+  return std::clamp<int32_t>(65536 / std::max(width, 1), 1, 32);
+}
+
 int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {
   *nx = marginH_;
   *ny = marginV_;
@@ -477,9 +728,9 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
   if (pullFormat_ != 48 || input == nullptr) return -1;
   const int32_t t = part & 1;
   // The lines follow the pull, skipped ones included.
-  const int32_t row = pullRow_ - sourceRequest_.top;
+  const int32_t row = KernelRow(t) - sourceRequest_.top;
   outputLine_[t] = outRect_.top + row;
-  sourceLine_[t] = pullRow_;
+  sourceLine_[t] = KernelRow(t);
 
   Ring ring;
   ring.lines = static_cast<uint8_t* const*>(input);
@@ -487,92 +738,92 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
   ring.centreLine = sourceLine_[t];
   ring.width = width;
   ring.mx = GetMarginX();
-  ring.my = GetMarginY();
+  ring.my = KernelMarginY();
   ring.bounds = sourceBounds_;
   if (const QonZBuffer<uint8_t>* fill = GetFillPixel(); fill && fill->GetCount() >= 6)
     std::memcpy(ring.fill.c, fill->GetData(), 6);
 
   const PixelMapper map(converter_[t], outRect_.left, outputLine_[t], &segmentHint_[t]);
   Pixel48* out = static_cast<Pixel48*>(output);
-  bool failed = false;
-
-  switch (interpolation_) {
-    case kNearest:
-      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
-        int64_t X, Y;
-        if (!map.Map(x, &X, &Y)) {
-          out[x] = ring.fill;
-          return;
-        }
-        const int64_t sx = ((X + 32768) >> 16) - ring.left, sy = ((Y + 32768) >> 16) - ring.centreLine;
-        if (!ring.HasColumns(sx, sx) || !ring.HasLines(sy, sy)) {
-          failed = true;
-          return;
-        }
-        std::memcpy(&out[x], ring.At(sy, sx), 6);
-      });
-      break;
-    case kBilinear: {
-      QonYPerformanceProfiler* section = BilinearSection();
-      section->Start();
-      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
-        int64_t X, Y;
-        if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
-          out[x] = ring.fill;
-          return;
-        }
-        const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
-        if (!ring.HasColumns(sx, sx + 1) || !ring.HasLines(sy, sy + 1)) {
-          failed = true;
-          return;
-        }
-        const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
-        const uint16_t* p0 = ring.At(sy, sx);
-        const uint16_t* p1 = ring.At(sy + 1, sx);
-        for (int c = 0; c < 3; ++c) {
-          const uint32_t top = uint32_t(p0[c]) * (256 - fx) + uint32_t(p0[c + 3]) * fx;
-          const uint32_t bottom = uint32_t(p1[c]) * (256 - fx) + uint32_t(p1[c + 3]) * fx;
-          out[x].c[c] = uint16_t((uint64_t(top) * (256 - fy) + uint64_t(bottom) * fy) >> 16);
-        }
-      });
-      section->Stop();
-      break;
-    }
-    case kRealZoom:
-    case kRealZoom2: {
-      QonYPerformanceProfiler* section = RealZoomSection();
-      section->Start();
-      ForEachPixel(part, threadCount, [&](int32_t x) __attribute__((always_inline)) {
-        int64_t X, Y;
-        if (!map.Map(x, &X, &Y) || !ring.InBounds(X >> 16, Y >> 16)) {
-          out[x] = ring.fill;
-          return;
-        }
-        const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
-        if (!ring.HasColumns(sx - 2, sx + 3) || !ring.HasLines(sy - 2, sy + 3)) {
-          failed = true;
-          return;
-        }
-        const int32_t fx = int32_t(X & 0xFFFF) >> 8, fy = int32_t(Y & 0xFFFF) >> 8;
-        for (int c = 0; c < 3; ++c) {
-          int32_t rows[6];
-          for (int j = 0; j < 6; ++j) {
-            const uint16_t* p = ring.At(sy - 2 + j, sx - 2) + c;
-            if (j == 2 || j == 3) {
-              const int32_t s[6] = {p[0], p[3], p[6], p[9], p[12], p[15]};
-              rows[j] = int32_t(std::max<int64_t>(SixTap(s, fx), 0));
-            } else {
-              rows[j] = Linear(p[6], p[9], fx);
-            }
+  if (interpolation_ < kNearest || interpolation_ > kRealZoom2) return -1;
+  QonYPerformanceProfiler* section =
+      interpolation_ == kBilinear ? BilinearSection() : (interpolation_ == kNearest ? nullptr : RealZoomSection());
+  if (section) section->Start();
+  int32_t hint = segmentHint_[t];
+  const int32_t form = g_kernelForm.load(std::memory_order_relaxed);
+  // A forced form the processor lacks falls back to the portable one.
+  const bool wide = (form == kFormAvx2 || form == kFormAuto) && HasAvx2();
+  const bool vector = (wide || form == kFormSse41 || form == kFormAuto) && HasSse41();
+  const bool failed = map.Dispatch([&](auto mapAs) __attribute__((always_inline)) {
+    bool bad = false;
+    switch (interpolation_) {
+      case kNearest:
+        ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
+          int64_t X, Y;
+          if (!mapAs(x, &X, &Y, hint)) {
+            out[x] = ring.fill;
+            return;
           }
-          out[x].c[c] = uint16_t(std::clamp<int64_t>(SixTap(rows, fy), 0, 65535));
-        }
-      });
-      section->Stop();
-      break;
+          const int64_t sx = ((X + 32768) >> 16) - ring.left, sy = ((Y + 32768) >> 16) - ring.centreLine;
+          if (!ring.HasColumns(sx, sx) || !ring.HasLines(sy, sy)) {
+            bad = true;
+            return;
+          }
+          std::memcpy(&out[x], ring.At(sy, sx), 6);
+        });
+        break;
+      case kBilinear:
+        ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
+          int64_t X, Y;
+          if (!mapAs(x, &X, &Y, hint) || !ring.InBounds(X >> 16, Y >> 16)) {
+            out[x] = ring.fill;
+            return;
+          }
+          const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
+          if (!ring.HasColumns(sx, sx + 1) || !ring.HasLines(sy, sy + 1)) {
+            bad = true;
+            return;
+          }
+          const uint32_t fx = uint32_t(X & 0xFFFF) >> 8, fy = uint32_t(Y & 0xFFFF) >> 8;
+          BilinearPixel(ring.At(sy, sx), ring.At(sy + 1, sx), fx, fy, out[x].c);
+        });
+        break;
+      default: {
+        RealZoomJob jobs[2];
+        int pending = 0;
+        ForEachOwnPixel(*this, part, threadCount, width, [&](int32_t x) __attribute__((always_inline)) {
+          int64_t X, Y;
+          if (!mapAs(x, &X, &Y, hint) || !ring.InBounds(X >> 16, Y >> 16)) {
+            out[x] = ring.fill;
+            return;
+          }
+          const int64_t sx = (X >> 16) - ring.left, sy = (Y >> 16) - ring.centreLine;
+          if (!ring.HasColumns(sx - 2, sx + 3) || !ring.HasLines(sy - 2, sy + 3)) {
+            bad = true;
+            return;
+          }
+          RealZoomJob& job = jobs[pending];
+          job.fx = int32_t(X & 0xFFFF) >> 8;
+          job.fy = int32_t(Y & 0xFFFF) >> 8;
+          job.out = out[x].c;
+          for (int j = 0; j < 6; ++j) job.rows[j] = ring.At(sy - 2 + j, sx - 2);
+          if (wide) {
+            // Pixels go in pairs; a single one waits for the next.
+            if (pending == 1) RealZoomPairAvx2(jobs[0], jobs[1]);
+            pending ^= 1;
+          } else if (vector) {
+            RealZoomPixelSse41(job.rows, job.fx, job.fy, job.out);
+          } else {
+            RealZoomPixel(job.rows, job.fx, job.fy, job.out);
+          }
+        });
+        if (pending == 1) RealZoomPixelSse41(jobs[0].rows, jobs[0].fx, jobs[0].fy, jobs[0].out);
+        break;
+      }
     }
-    default:
-      return -1;
-  }
+    return bad;
+  });
+  segmentHint_[t] = hint;
+  if (section) section->Stop();
   return failed ? int16_t(-1) : int16_t(0);
 }

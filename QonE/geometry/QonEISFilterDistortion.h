@@ -56,6 +56,8 @@ public:
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
+  // Lines depend only on their row: blocks of lines per job.
+  int32_t GetLinesPerJob(int32_t width) override;
 
   // Copies the curve (null: none), stores its scale and makes the converter
   // up. On failure the stage falls back to no curve, rotation or
@@ -102,6 +104,13 @@ public:
     }
     return 25;
   }
+
+  // The form of the REALZOOM pixel for every stage: kFormAuto (AVX2, two
+  // pixels at once, or SSE4.1 where the processor has them), or one form
+  // forced, for tests that compare them. Every form gives the same bytes.
+  enum : int32_t { kFormAuto = 0, kFormPortable = 1, kFormSse41 = 2, kFormAvx2 = 3 };
+  static void SetKernelForm(int32_t form);
+  static bool HasKernelForm(int32_t form);
 
   int32_t GetFitMode() const { return fitMode_; }
   int32_t GetInterpolation() const { return interpolation_; }

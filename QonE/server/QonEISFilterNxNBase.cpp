@@ -14,6 +14,8 @@ QonEISFilterNxNBase::~QonEISFilterNxNBase() {
   if (GetThreadCount() > 1) QuitWorker();
 }
 
+int32_t QonEISFilterNxNBase::GetLinesPerJob(int32_t) { return 1; }
+
 int16_t QonEISFilterNxNBase::GetRequestedRect(QonZRect* out) {
   if (out == nullptr) return kFail;
   *out = pullRect_;
@@ -34,7 +36,21 @@ int16_t QonEISFilterNxNBase::BeginRect(const QonZRect* rect, QonZProgress* progr
   ny_ = 0;
   int16_t st = GetNeighbourhood(&nx_, &ny_, width);
   if (st != 0) return st;
-  st = SetMargins(nx_, ny_);
+  blockLines_ = 1;
+  blockFirst_ = blockEnd_ = 0;
+  // Blocks only save hand-offs to the worker: one thread keeps lines.
+  if ((nx_ >= 1 || ny_ >= 1) && !diagnosticMode_ && GetThreadCount() > 1) {
+    const int32_t lines = std::min(GetLinesPerJob(width), pullRect_.Height());
+    const int64_t bytes = int64_t{width} * GetBytesPerPixel();
+    if (lines > 1 && bytes > 0 && bytes * lines <= INT32_MAX && ny_ <= INT32_MAX / 2 - lines &&
+        block_.Alloc(static_cast<int32_t>(bytes * lines), true) != nullptr &&
+        blockStatus_.Alloc(lines, true) != nullptr) {
+      blockLines_ = lines;
+      blockLineBytes_ = static_cast<int32_t>(bytes);
+    }
+  }
+  // A block's lower lines need the window to reach further down.
+  st = SetMargins(nx_, ny_ + blockLines_ - 1);
   if (st != 0) return st;
 
   if (nx_ < 1 && ny_ < 1) {
@@ -103,7 +119,16 @@ int16_t QonEISFilterNxNBase::ReadLine(void* line) {
   if (line == nullptr) {
     // A skipped line: no kernel, an empty diagnostic row.
     if (diagnostic) std::memset(diagnostic, 0, sizeof(uint32_t) * static_cast<size_t>(argWidth_));
+  } else if (blockLines_ > 1) {
+    if (pullRow_ < blockFirst_ || pullRow_ >= blockEnd_) st = ComputeBlock();
+    if (st == 0) st = blockStatus_.GetData()[pullRow_ - blockFirst_];
+    if (st == 0)
+      std::memcpy(line, block_.GetData() + int64_t{pullRow_ - blockFirst_} * blockLineBytes_,
+                  static_cast<size_t>(blockLineBytes_));
+    else
+      RequestWorkerQuit();
   } else {
+    kernelRow_[0] = kernelRow_[1] = pullRow_;
     st = StartJob(argWidth_);
     if (st == 0 || st == 1) {
       st = ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 0, GetThreadCount());
@@ -119,11 +144,38 @@ int16_t QonEISFilterNxNBase::ReadLine(void* line) {
   return 0;
 }
 
+int16_t QonEISFilterNxNBase::ComputeBlock() {
+  const int32_t lines = std::min(blockLines_, pullRect_.bottom - pullRow_);
+  blockFirst_ = pullRow_;
+  blockEnd_ = pullRow_;
+  if (lines < 1) return kFail;
+  int16_t st = StartJob(lines);
+  if (st != 0 && st != 1) return st;
+  ComputeBlockPart(0);
+  st = FinishJob();
+  if (st != 0 && st != 1) return st;
+  blockEnd_ = pullRow_ + lines;
+  return 0;
+}
+
+void QonEISFilterNxNBase::ComputeBlockPart(int32_t part) {
+  uint8_t* const* window = static_cast<uint8_t* const*>(argInput_);
+  ForEachPixel(part, GetThreadCount(), [&](int32_t j) {
+    kernelRow_[part] = blockFirst_ + j;
+    blockStatus_.GetData()[j] =
+        ComputeLine(block_.GetData() + int64_t{j} * blockLineBytes_, window + j, argWidth_, nullptr, part, 1);
+  });
+}
+
 int16_t QonEISFilterNxNBase::EndRect() {
   const int16_t st = QonEImageServerFilterBuffer::EndRect();
   OnEndRect();
   pullRow_ = 0;
   singleLine_.Alloc(0, true);
+  block_.Alloc(0, true);
+  blockStatus_.Alloc(0, true);
+  blockLines_ = 1;
+  blockFirst_ = blockEnd_ = 0;
   diagnosticLine_.Alloc(0, true);
   // Closing the access makes the written lines part of the image.
   recording_ = 0;
@@ -133,5 +185,9 @@ int16_t QonEISFilterNxNBase::EndRect() {
 }
 
 int16_t QonEISFilterNxNBase::DoWorkerPart() {
+  if (blockLines_ > 1) {
+    ComputeBlockPart(1);
+    return 0;
+  }
   return ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 1, GetThreadCount());
 }

@@ -12,6 +12,15 @@
 // neighbourhood (nx = ny = 0), else the window-line pointer table (p[0] the
 // centre line, p[-k] and p[k] k rows away, each with nx valid pixels beyond
 // either end). Nothing is allocated per line.
+//
+// A stage whose kernel depends only on the row it computes may answer more
+// than one line from GetLinesPerJob. The window then holds that many lines
+// more below its centre, and one job computes the block of lines from the
+// requested one on: the split mode walks the block's lines instead of the
+// line's pixels (each line whole on one thread: ComputeLine gets thread
+// count 1 and the thread's index as part), and the following requests are
+// served from the block. The worker is woken once a block, not once a line.
+// Only with two threads, and not while a diagnostic image is recorded.
 #pragma once
 
 #include <cstdint>
@@ -44,10 +53,17 @@ public:
                               int32_t threadCount) = 0;
   // The stage's own clean-up at the end of a pull.
   virtual int16_t OnEndRect() = 0;
+  // Lines one job computes for lines of width pixels (1: one line, its
+  // pixels split over the threads).
+  virtual int32_t GetLinesPerJob(int32_t width);
 
 protected:
-  // Part 1 of the current line on the worker.
+  // Part 1 of the current line or block on the worker.
   int16_t DoWorkerPart() override;
+  // The pull row of the line the kernel computes on thread part.
+  int32_t KernelRow(int32_t part) const { return kernelRow_[part & 1]; }
+  // The rows a kernel may read above and below its centre line.
+  int32_t KernelMarginY() const { return GetMarginY() - (blockLines_ - 1); }
 
   QonZRect pullRect_;
   int32_t pullRow_ = 0;
@@ -56,6 +72,10 @@ protected:
 
 private:
   void DropDiagnostic();
+  // The block's lines that belong to part under the split mode.
+  void ComputeBlockPart(int32_t part);
+  // Computes the block that starts at the current row.
+  int16_t ComputeBlock();
 
   QonZBuffer<uint8_t> singleLine_;
   QonZTccbLineAccess diagnosticAccess_;
@@ -66,4 +86,14 @@ private:
   const void* argInput_ = nullptr;
   int32_t argWidth_ = 0;
   uint32_t* argDiagnostic_ = nullptr;
+
+  // Lines per job in this pull, and the block computed last: rows
+  // [blockFirst_, blockEnd_), their bytes and statuses.
+  int32_t blockLines_ = 1;
+  int32_t blockFirst_ = 0;
+  int32_t blockEnd_ = 0;
+  int32_t blockLineBytes_ = 0;
+  QonZBuffer<uint8_t> block_;
+  QonZBuffer<int16_t> blockStatus_;
+  int32_t kernelRow_[2] = {0, 0};
 };

@@ -5,6 +5,9 @@
 //   distortion, bilinear, 3 degrees of rotation and a radial curve, one and
 //   two threads; the same in REALZOOM; 2xV mode 1 making 24 MP from 12;
 //   Pyramid d = 2 of the 24 MP source.
+// BM_Distortion/<interpolation>/<threads>: /3/2 (bilinear, two threads) and
+// /4/2 (REALZOOM, two threads) are the rows with budgets; BM_DistortionForm
+// compares the REALZOOM pixel forms on one thread.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -105,7 +108,27 @@ void BM_Distortion(benchmark::State& state) {
   s->SetDistortionParam(1.0, 0.8, 0.3, 0.03);
   MeasureNode(state, s, qonbench::kPixels / 1e6);
 }
-BENCHMARK(BM_Distortion)->Args({3, 2})->Args({3, 1})->Args({4, 2})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Distortion)->Args({3, 2})->Args({3, 1})->Args({4, 2})->Args({4, 1})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// REALZOOM on one thread in each pixel form (1 portable, 2 SSE4.1, 3 AVX2), to
+// compare the forms in one run.
+void BM_DistortionForm(benchmark::State& state) {
+  if (!QonEISFilterDistortion::HasKernelForm(int32_t(state.range(0)))) {
+    state.SkipWithError("form not available");
+    return;
+  }
+  QonEISFilterDistortion::SetKernelForm(int32_t(state.range(0)));
+  auto* s = new QonEISFilterDistortion();
+  QonZObjRef hold(s);
+  s->SetFitMode(2);
+  s->SetInterpolation(QonEISFilterDistortion::kRealZoom);
+  s->Connect(QonZObjRef(new RgbSource(kHeight)));
+  s->SetRotation(3 * 3.14159265358979323846 / 180);
+  s->SetDistortionParam(1.0, 0.8, 0.3, 0.03);
+  MeasureNode(state, s, qonbench::kPixels / 1e6);
+  QonEISFilterDistortion::SetKernelForm(QonEISFilterDistortion::kFormAuto);
+}
+BENCHMARK(BM_DistortionForm)->Arg(1)->Arg(2)->Arg(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // 2xV in mode 1: 6000 x 2000 to 6000 x 4000.
 void BM_2xV(benchmark::State& state) {

@@ -397,24 +397,128 @@ TEST_F(QonEISFilterDistortionThread, SameBytesWithEverySplitAndPipeline) {
   }
 }
 
+// FNV-1a over the pulled bytes.
+uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
+  uint64_t h = 0xcbf29ce484222325ull;
+  for (uint8_t b : bytes) h = (h ^ b) * 0x100000001b3ull;
+  return h;
+}
+
+// The bytes of fixed settings on a random image stay those recorded when the
+// kernels were first checked: a faster kernel must not change one of them.
+// Rows cover the mapping's branches (curve only, rotation only, both, the
+// perspective with and without them, a plain scale) in every interpolation,
+// with and without a fill, on one and two threads.
+TEST_F(QonEISFilterDistortionThread, OutputBytesStayTheSame) {
+  struct Row {
+    Settings p;
+    bool fill;
+    uint64_t hash;
+  };
+  const Row rows[] = {
+      {{2, 3, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0xaae2378387dc507aull},
+      {{2, 4, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0xb0a139d7d01b2282ull},
+      {{2, 5, -4 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0x68681cc0cd33da6ull},
+      {{2, 2, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, false, 0xcb086e8087b58182ull},
+      {{0, 3, 0, 0, 0, 0.8, 0.9, -0.4}, false, 0xb9815f10d651f10full},
+      {{0, 4, 0, 0, 0, 0.8, 0.2, 0.6}, false, 0x810c111dd2226762ull},
+      {{3, 3, 7 * kDeg, 0, 0, 0.8, -1, 0}, true, 0xb017b5159aa1db82ull},
+      {{3, 4, 7 * kDeg, 0, 0, 0.8, -1, 0}, true, 0x14ab6fb7d8747cceull},
+      {{1, 3, 2 * kDeg, 0.4, -0.3, 0.9, 0.8, 0.3}, false, 0xce94824edead3b8aull},
+      {{1, 4, -2 * kDeg, -0.3, 0.2, 0.9, 0.8, 0.3}, true, 0x6cfcc59980f585d6ull},
+      {{0, 3, 0, 0.5, 0, 0.8, -1, 0}, false, 0x2e871bf1d0d31a6bull},
+      {{4, 3, 0, 0, 0, 0.8, 0.9, 0.1}, false, 0xc5fc5b6ca0d59e33ull},
+      {{4, 4, 0, 0, 0, 0.8, 0.9, 0.1}, false, 0xf7b48099592c3e76ull},
+  };
+  const uint16_t fill[3] = {1234, 40000, 65535};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(testing::Message() << "fit " << r.p.fit << " interpolation " << r.p.interpolation << " rotation "
+                                    << r.p.rotation);
+    // The pixel forms differ only in REALZOOM.
+    const bool realZoom = r.p.interpolation >= Stage::kRealZoom;
+    for (int32_t form : {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2}) {
+      if (!Stage::HasKernelForm(form) || (!realZoom && form != Stage::kFormPortable)) continue;
+      Stage::SetKernelForm(form);
+      for (int32_t threads : {1, 2}) {
+        Chain c(RandomSource(263, 181, 77), threads, QonEThread::LEFT_RIGHT, false);
+        if (r.fill) {
+          ASSERT_EQ(c.stage->SetFillPixel(fill), 0);
+        }
+        Apply(c.stage, r.p);
+        std::vector<uint8_t> got;
+        ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &got), 0);
+        EXPECT_EQ(Fnv1a(got), r.hash) << std::hex << "0x" << Fnv1a(got) << " " << threads << " form " << form;
+      }
+    }
+  }
+  Stage::SetKernelForm(Stage::kFormAuto);
+}
+
+// REALZOOM's forms agree where rows are partly smooth: a gentle ramp with
+// noise of about the smoothness limit, so channels of one pixel take the
+// line and the cubic in every mix, and overshoots meet both clamps.
+TEST_F(QonEISFilterDistortionThread, RealZoomFormsAgreeOnNearlySmoothRows) {
+  if (!Stage::HasKernelForm(Stage::kFormSse41)) GTEST_SKIP() << "no SSE4.1";
+  auto* base = new ArraySource(200, 120, 48, 6);
+  std::mt19937 rng(31);
+  for (int32_t y = 0; y < 120; ++y)
+    for (int32_t x = 0; x < 200; ++x)
+      for (int c = 0; c < 3; ++c) {
+        const int32_t ramp = x * 3 + y * 2 + c * 9000 + 20;
+        const int32_t edge = (x / 37 + y / 23) % 5 == 0 ? 65535 - ramp : ramp;  // steps both ways
+        const int32_t v = std::clamp<int32_t>(edge + int32_t(rng() % 35) - 17, 0, 65535);
+        std::memcpy(&base->data_[(size_t(y) * 200 + x) * 6 + 2 * c], &v, 2);
+      }
+  const Settings cases[] = {{2, 4, 3 * kDeg, 0, 0, 0.8, 0.8, 0.3}, {1, 5, -1 * kDeg, 0.3, 0.1, 0.9, 0.5, 0.2}};
+  for (const Settings& p : cases) {
+    std::vector<uint8_t> got[3];
+    const int32_t forms[3] = {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2};
+    for (int i = 0; i < 3; ++i) {
+      got[i] = {};
+      if (!Stage::HasKernelForm(forms[i])) continue;
+      Stage::SetKernelForm(forms[i]);
+      auto* copy = new ArraySource(200, 120, 48, 6);
+      copy->data_ = base->data_;
+      Chain c(copy, 1, QonEThread::LEFT_RIGHT, false);
+      Apply(c.stage, p);
+      EXPECT_EQ(PullRect(qontest::Node(c.end), nullptr, &got[i]), 0);
+    }
+    Stage::SetKernelForm(Stage::kFormAuto);
+    EXPECT_TRUE(got[0] == got[1]) << "interpolation " << p.interpolation;
+    if (Stage::HasKernelForm(Stage::kFormAvx2)) {
+      EXPECT_TRUE(got[0] == got[2]) << "interpolation " << p.interpolation;
+    }
+  }
+  QonZObjRef drop(base);
+}
+
 TEST_F(QonEISFilterDistortion, SkippedLinesKeepTheMapping) {
   const Settings p{2, 3, 5 * kDeg, 0.2, 0, 0.8, 0.7, 0.2};
-  std::vector<uint8_t> all, skipped;
+  std::vector<uint8_t> all;
   {
     Linked l(RandomSource(64, 48, 12));
     Apply(l.stage, p);
     ASSERT_EQ(PullRect(l.stage, nullptr, &all), 0);
   }
-  Linked l(RandomSource(64, 48, 12));
-  Apply(l.stage, p);
-  std::vector<bool> skip(48, false);
-  for (int i = 0; i < 48; i += 3) skip[i] = true;
-  ASSERT_EQ(PullRect(l.stage, nullptr, &skipped, &skip), 0);
-  const size_t line = 64 * 6;
-  for (int y = 0; y < 48; ++y)
-    if (!skip[y]) {
-      EXPECT_TRUE(std::equal(all.begin() + y * line, all.begin() + (y + 1) * line, skipped.begin() + y * line)) << y;
-    }
+  // Two threads compute blocks of lines: skips fall inside and at the
+  // start of blocks.
+  for (int32_t threads : {1, 2}) {
+    SCOPED_TRACE(threads);
+    Linked l(RandomSource(64, 48, 12));
+    l.stage->SetThreadCount(threads, nullptr);
+    Apply(l.stage, p);
+    std::vector<bool> skip(48, false);
+    for (int i = 0; i < 48; i += 3) skip[i] = true;
+    for (int i = 30; i < 40; ++i) skip[i] = true;
+    std::vector<uint8_t> skipped;
+    ASSERT_EQ(PullRect(l.stage, nullptr, &skipped, &skip), 0);
+    const size_t line = 64 * 6;
+    for (int y = 0; y < 48; ++y)
+      if (!skip[y]) {
+        EXPECT_TRUE(std::equal(all.begin() + y * line, all.begin() + (y + 1) * line, skipped.begin() + y * line))
+            << y;
+      }
+  }
 }
 
 TEST_F(QonEISFilterDistortion, RandomSettingsPullCleanly) {
