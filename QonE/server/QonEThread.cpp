@@ -8,7 +8,16 @@
 
 namespace {
 constexpr int16_t kFail = -1;
+// How long a side spins on the gate before it sleeps: about a line's
+// hand-over on the pulling thread (window step, FIFO transfer).
+constexpr int64_t kSpinNanoseconds = 100000;
+
+inline void CpuRelax() {
+#if defined(__x86_64__) || defined(__i386__)
+  __builtin_ia32_pause();
+#endif
 }
+}  // namespace
 
 const char* GetSplitModeName(int32_t mode) {
   switch (mode) {
@@ -22,7 +31,40 @@ const char* GetSplitModeName(int32_t mode) {
 QonEThread::QonEThread() = default;
 
 QonEThread::~QonEThread() {
+  CloseRun();
   if (threadCount_ > 1) QuitWorker();
+}
+
+uint32_t QonEThread::AwaitGateChange(uint32_t from) {
+  uint32_t g = gate_.load(std::memory_order_acquire);
+  if (g != from) return g;
+  const int64_t until = plat::HighResCounter() + kSpinNanoseconds * plat::HighResFrequency() / 1000000000;
+  for (int32_t i = 1;; ++i) {
+    CpuRelax();
+    g = gate_.load(std::memory_order_acquire);
+    if (g != from) return g;
+    if ((i & 31) == 0 && plat::HighResCounter() > until) break;
+  }
+  for (;;) {
+    gate_.wait(from, std::memory_order_acquire);
+    g = gate_.load(std::memory_order_acquire);
+    if (g != from) return g;
+  }
+}
+
+void QonEThread::AwaitLineDone() {
+  uint32_t g = gate_.load(std::memory_order_acquire);
+  while (g == kGatePosted || g == kGateBusy) g = AwaitGateChange(g);
+}
+
+void QonEThread::CloseRun() {
+  if (!runOpen_) return;
+  runOpen_ = false;
+  AwaitLineDone();
+  gate_.store(kGateLeave, std::memory_order_release);
+  gate_.notify_one();
+  WaitJob();
+  gate_.store(kGateParked, std::memory_order_relaxed);
 }
 
 int64_t QonEThread::TicksToMicroseconds(int64_t ticks) {
@@ -46,6 +88,7 @@ int16_t QonEThread::EnsureWorkerStarted() {
 }
 
 int16_t QonEThread::EndRectThreads() {
+  CloseRun();
   if (threadCount_ < 2) return 1;
   // A lowered worker cannot be raised again without privileges: it ends
   // with the rectangle instead of serving the next one at low priority.
@@ -59,7 +102,20 @@ int16_t QonEThread::StartJob(int32_t length) {
   splitPoint_ = length / 2;
   cursors_.store(Pack(0, length - 1), std::memory_order_release);
   int16_t st = 1;
-  if (threadCount_ >= 2) st = RequestJob() == 0 ? 0 : kFail;
+  if (threadCount_ >= 2) {
+    if (runOpen_) {
+      // The worker waits at the gate after its last line: the store
+      // publishes the job's arguments with it.
+      gate_.store(kGatePosted, std::memory_order_release);
+      gate_.notify_one();
+      st = 0;
+    } else {
+      gate_.store(kGatePosted, std::memory_order_relaxed);
+      st = RequestJob() == 0 ? 0 : kFail;
+      if (st == 0) runOpen_ = true;
+      else gate_.store(kGateParked, std::memory_order_relaxed);
+    }
+  }
   startStamp_[0] = plat::HighResCounter();
   return st;
 }
@@ -69,7 +125,19 @@ int16_t QonEThread::FinishJob() {
   jobCount_.fetch_add(1, std::memory_order_relaxed);
   jobTime_[0].fetch_add(TicksToMicroseconds(endStamp_[0] - startStamp_[0]), std::memory_order_relaxed);
   if (threadCount_ < 2) return 1;
-  const int16_t st = WaitJob();
+  int16_t st;
+  if (runOpen_) {
+    AwaitLineDone();
+    st = lineStatus_.load(std::memory_order_relaxed);
+    // A failing part ends the worker: collect its job and its thread.
+    if (st != 0) {
+      runOpen_ = false;
+      WaitJob();
+      gate_.store(kGateParked, std::memory_order_relaxed);
+    }
+  } else {
+    st = WaitJob();
+  }
   const int64_t now = plat::HighResCounter();
   jobTime_[1].fetch_add(TicksToMicroseconds(endStamp_[1] - startStamp_[1]), std::memory_order_relaxed);
   startDelay_[1].fetch_add(TicksToMicroseconds(startStamp_[1] - startStamp_[0]), std::memory_order_relaxed);
@@ -78,11 +146,13 @@ int16_t QonEThread::FinishJob() {
 }
 
 int16_t QonEThread::RequestWorkerQuit() {
+  CloseRun();
   if (threadCount_ < 2) return 1;
   return RequestQuit() == 0 ? 0 : kFail;
 }
 
 int16_t QonEThread::QuitWorker() {
+  CloseRun();
   if (threadCount_ < 2) return 1;
   return Quit() == 0 ? 0 : kFail;
 }
@@ -95,6 +165,7 @@ int16_t QonEThread::SetStopWorkerAfterRect(bool stop) {
 int32_t QonEThread::GetMaxThreadCount() { return 1; }
 
 int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
+  CloseRun();
   if (count < 1) count = 1;
   else count = std::min({count, GetMaxThreadCount(), 2});
   if (count < 1) count = 1;
@@ -159,9 +230,22 @@ int16_t QonEThread::DoJob() {
     changed = SetWorkerThreadPriority(code) == 0;
     if (changed) lowered_.store(1, std::memory_order_release);
   }
-  startStamp_[1] = plat::HighResCounter();
-  const int16_t st = DoWorkerPart();
-  endStamp_[1] = plat::HighResCounter();
+  // The lines of the run, the first one posted with the wake.
+  int16_t st = 0;
+  uint32_t g = gate_.load(std::memory_order_acquire);
+  for (;;) {
+    if (g == kGateDone) g = AwaitGateChange(kGateDone);
+    if (g != kGatePosted) break;
+    gate_.store(kGateBusy, std::memory_order_relaxed);
+    startStamp_[1] = plat::HighResCounter();
+    st = DoWorkerPart();
+    endStamp_[1] = plat::HighResCounter();
+    lineStatus_.store(st, std::memory_order_relaxed);
+    gate_.store(kGateDone, std::memory_order_release);
+    gate_.notify_one();
+    if (st != 0) break;
+    g = kGateDone;
+  }
   if (changed) SetWorkerThreadPriority(13);
   return st;
 }

@@ -14,6 +14,14 @@
 //                the pixels before it (all of them with one thread)
 // ForEachPixel gives a kernel the pixels of its part under the mode.
 //
+// Hand-over: the first job of a rectangle wakes the worker through the
+// one-shot thread's semaphores; the worker then stays in that job and takes
+// the rectangle's further lines through one atomic gate word, each side
+// spinning briefly before it sleeps on the word (a line costs no system call
+// when the other side is quick). The run of lines ends at the end of the
+// rectangle, on a quit, on a failing part or when the thread count changes;
+// the worker then sleeps on its semaphore again.
+//
 // The base counts jobs and totals their timings (microseconds) for the
 // develop-chain manager's report. A worker that cannot start leaves the stage
 // with one thread; StartJob and FinishJob answer 1 then.
@@ -109,6 +117,16 @@ private:
     return static_cast<uint64_t>(static_cast<uint32_t>(left)) | (static_cast<uint64_t>(static_cast<uint32_t>(right)) << 32);
   }
   static int64_t TicksToMicroseconds(int64_t ticks);
+  // The gate between the pulling thread and a worker serving a run of lines:
+  // parked (no run), a line posted, the worker busy with it, the line done,
+  // the run asked to end.
+  enum : uint32_t { kGateParked = 0, kGatePosted = 1, kGateBusy = 2, kGateDone = 3, kGateLeave = 4 };
+  // Waits (spinning first) until the gate leaves `from`; the new value.
+  uint32_t AwaitGateChange(uint32_t from);
+  // Waits until the worker has finished the posted line.
+  void AwaitLineDone();
+  // Pulling thread: ends the worker's run of lines and collects its job.
+  void CloseRun();
 
   int32_t threadCount_ = 1;
   int32_t splitMode_ = LEFT_RIGHT;
@@ -130,6 +148,11 @@ private:
   int64_t endStamp_[2] = {0, 0};
   // Set by a worker that lowered its priority in the current rectangle.
   std::atomic<uint8_t> lowered_{0};
+  std::atomic<uint32_t> gate_{kGateParked};
+  // The worker's status for the line it last finished.
+  std::atomic<int16_t> lineStatus_{0};
+  // Pulling thread only: the worker is serving a run of lines.
+  bool runOpen_ = false;
 };
 
 // "ODD_EVEN", "LEFT_RIGHT", "MTDA_SIMPLE"; null for another mode.

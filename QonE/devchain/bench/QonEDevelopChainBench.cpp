@@ -5,6 +5,9 @@
 // defaults; caches off), against dcraw_emu -w -o 1 -q 3 -T of the same file
 // run as a child process in the same run. The peak resident size of each
 // side is taken in a child process that only develops (getrusage / wait4).
+// The develop row also runs the peer once and prints xP (our wall time over
+// the peer's) and where the time went: the MV16 stage's parts and hand-over
+// waits, and the waits of the consumers of the three pipelining nodes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -70,8 +73,17 @@ QonBRawReadParam BenchBlock() {
   return p;  // sharpening: SmartSharp2 by default
 }
 
+// Where the time of one develop went: the MV16 stage's two parts and their
+// hand-over waits, and how long each pipelining node's consumer waited for
+// lines (milliseconds).
+struct Breakdown {
+  double mv16Part[2] = {0, 0};
+  double mv16Wait = 0;
+  double pointWait[3] = {0, 0, 0};  // after the MV16 pre-pass, MV16, CNRH
+};
+
 // One develop of the file into a one-line sink; the lines pulled, or -1.
-int64_t DevelopOnce(const std::string& path) {
+int64_t DevelopOnce(const std::string& path, Breakdown* breakdown = nullptr) {
   QonZObjRef ref(new QonEDevelopISManager());
   auto* m = static_cast<QonEDevelopISManager*>(ref.object);
   m->SetCacheModes(0, 0, 0);
@@ -90,6 +102,18 @@ int64_t DevelopOnce(const std::string& path) {
   for (int32_t y = r.top; y < r.bottom; ++y, ++n)
     if (node->ReadLine(line.data()) != 0) break;
   node->EndRect();
+  if (breakdown) {
+    QonEThread::Statistics t;
+    if (m->GetTimedStageStats(kTimedMV16, &t) == 0) {
+      for (int p = 0; p < 2; ++p) breakdown->mv16Part[p] = t.jobTime[p] / 1000.0;
+      breakdown->mv16Wait = (t.startDelay[1] + t.endWait[0]) / 1000.0;
+    }
+    const int32_t points[3] = {kAfterDemosaicPreprocess, kAfterDemosaic, kAfterCnrH};
+    for (int i = 0; i < 3; ++i) {
+      QonEISThread::Statistics q;
+      if (m->GetStagePointStats(points[i], &q) == 0) breakdown->pointWait[i] = q.consumerWaitTime / 1000.0;
+    }
+  }
   return n;
 }
 
@@ -116,14 +140,29 @@ void BM_DevelopDng24MP(benchmark::State& state) {
     state.SkipWithError("no benchmark file");
     return;
   }
+  Breakdown b;
+  double ours = 0;
   for (auto _ : state) {
-    const int64_t lines = DevelopOnce(f.path);
+    const auto t0 = std::chrono::steady_clock::now();
+    const int64_t lines = DevelopOnce(f.path, &b);
+    ours += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
     if (lines != kHeight) {
       state.SkipWithError("develop failed");
       return;
     }
   }
   state.counters["peak_rss_MiB"] = PeakMiBOfChild([&] { return DevelopOnce(f.path) == kHeight; });
+  // The peer once in the same run: xP is our mean wall time over its.
+  const auto p0 = std::chrono::steady_clock::now();
+  const bool peer = RunPeer(f.path);
+  const double peerMs = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - p0).count();
+  if (peer && state.iterations() > 0) state.counters["xP"] = ours / double(state.iterations()) / peerMs;
+  state.counters["mv16_part0_ms"] = b.mv16Part[0];
+  state.counters["mv16_part1_ms"] = b.mv16Part[1];
+  state.counters["mv16_handover_ms"] = b.mv16Wait;
+  state.counters["wait_mv16pre_ms"] = b.pointWait[0];
+  state.counters["wait_mv16_ms"] = b.pointWait[1];
+  state.counters["wait_cnrh_ms"] = b.pointWait[2];
 }
 
 void BM_DevelopDng24MPPeerDcrawEmu(benchmark::State& state) {

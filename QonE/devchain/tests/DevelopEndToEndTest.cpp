@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZDebugTextFile.h"
+#include "QonE/QonETest/QonETest.h"
 #include "QonE/bayer/QonEISInputBayerChart.h"
 #include "QonE/bayer/QonEISInputBayerFilter.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -398,6 +400,49 @@ TEST_F(DevelopEndToEnd, PiecesCachesAndThreadsGiveTheSameImage) {
   }
 }
 
+
+// The engine's reliability self-test over the real manager: a noise DNG
+// developed through every threaded stage of the default chain (MV16 on two
+// threads, chroma noise reduction with its two-thread horizontal pass,
+// SmartSharp2, the three pipelining nodes), whole and in random pieces,
+// caches and threads on and off, twice; every comparison matches. Zipper
+// correction stays off: its adaptive diagonal thresholds start afresh at
+// the left end of every line, so a piece that starts further right comes out
+// different on noise.
+TEST_F(DevelopEndToEnd, TheReliabilitySelfTestPassesOnADng) {
+  ASSERT_TRUE(MakeDng("n.dng", std::string(kSrgbCamera) + "--width 80 --height 56 --white 4095"));
+  QonBRawReadParam block;
+  block.SetWBParam(1, nullptr, nullptr, nullptr, nullptr);
+  block.SetBrightnessParam(0, nullptr);
+  const int32_t precision = 100, threshold = 150;
+  const uint8_t flag = 0;
+  block.SetDAParam(203, &precision, &flag, &threshold, 0, 8);
+  block.dcMode = 0;
+  QonZDebugSetFolder(dir_.c_str());
+  SetDefaultStageTable(MakeDevelopStageTable());
+  QonYPathSpecA path = PathSpec("n.dng");
+  const int16_t st = RunDevelopReliabilityTest(path, &block, true, 1, false, 2);
+  QonZDebugFlush();
+  SetDefaultStageTable(MakeFrameStageTable());
+  QonZDebugSetFolder(nullptr);
+  ASSERT_EQ(st, 0);
+  std::ifstream f(Path("QonZDebugLog.txt"));
+  std::string line;
+  int32_t matched = 0, reports = 0;
+  while (std::getline(f, line)) {
+    if (line.find("\t映像比較中") == 0) {
+      EXPECT_NE(line.find("一致しました。"), std::string::npos) << line;
+      ++matched;
+    }
+    if (line.find("\t\t異なる結果を示した回数:") == 0) {
+      EXPECT_EQ(line, "\t\t異なる結果を示した回数:0");
+      ++reports;
+    }
+  }
+  // Four comparisons an iteration and the second's with the first.
+  EXPECT_EQ(matched, 9);
+  EXPECT_EQ(reports, 2);
+}
 
 // The engine start installs the whole chain for new managers.
 TEST_F(DevelopEndToEnd, TheEngineStartInstallsTheWholeChain) {
