@@ -146,19 +146,36 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
 
 void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
   if (!rowBinsUsed_ || !work) return;
-  uint32_t* e = rowBins_.data();
+  uint64_t* e = rowBins_.data();
+  constexpr uint64_t kLow = 0xFFFFFFFFu;
   for (int32_t c = 0; c < kZones; ++c) {
     QonZColorHistogramBin* bins = work->ZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    QonZZoneStat& z = work->zones[rowBinsZone_ + static_cast<size_t>(c)];
+    int64_t s0 = 0, s1 = 0, s2 = 0, n = 0;
     for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
-      if (!e[3]) continue;
+      if (!(e[0] | e[2])) continue;  // no pixel in either set (a pixel always counts 1)
+      const int64_t b0 = static_cast<int64_t>((e[0] & kLow) + (e[2] & kLow));
+      const int64_t bn = static_cast<int64_t>((e[0] >> 32) + (e[2] >> 32));
+      const int64_t b1 = static_cast<int64_t>((e[1] & kLow) + (e[3] & kLow));
+      const int64_t b2 = static_cast<int64_t>((e[1] >> 32) + (e[3] >> 32));
       if (bins) {
-        bins[k].sum[0] += e[0];
-        bins[k].sum[1] += e[1];
-        bins[k].sum[2] += e[2];
-        bins[k].count += e[3];
+        bins[k].sum[0] += b0;
+        bins[k].sum[1] += b1;
+        bins[k].sum[2] += b2;
+        bins[k].count += bn;
       }
+      s0 += b0;
+      s1 += b1;
+      s2 += b2;
+      n += bn;
       e[0] = e[1] = e[2] = e[3] = 0;
     }
+    z.sums[0] += s0;
+    z.sums[1] += s1;
+    z.sums[2] += s2;
+    z.counts[0] += n;
+    z.counts[1] += n;
+    z.counts[2] += n;
   }
   rowBinsUsed_ = false;
   rowBinsLines_ = 0;
@@ -177,40 +194,45 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
     rowBinsZone_ = zoneRow;
     rowBinsUsed_ = true;
     ++rowBinsLines_;
-    uint32_t* rowBins = rowBins_.data();
+    uint64_t* rowBins = rowBins_.data();
     const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
+    constexpr uint64_t kOne = uint64_t{1} << 32;  // one pixel in a bin's count half
     int32_t i = 0;
     while (i < w) {
       const int32_t zc = col[i];
       int32_t j = i;
       while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
-      uint32_t* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins * 4;
-      int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
-      for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
-        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
-        uint32_t* e = bins + 4 * static_cast<size_t>(table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12]);
-        e[0] += v0;
-        e[1] += v1;
-        e[2] += v2;
-        ++e[3];
-        s0 += v0;
-        s1 += v1;
-        s2 += v2;
-        q0 += (v0 * v0) >> 8;
-        q1 += (v1 * v1) >> 8;
-        q2 += (v2 * v2) >> 8;
+      uint64_t* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins * 4;
+      uint64_t q0 = 0, q1 = 0, q2 = 0;
+      const uint8_t* end = p + static_cast<size_t>(j - i) * 6;
+      // Pairs of pixels: the first into set 0, the second into set 1.
+      for (; p + 12 <= end; p += 12) {
+        const uint32_t a0 = Sample16(p), a1 = Sample16(p + 2), a2 = Sample16(p + 4);
+        const uint32_t c0 = Sample16(p + 6), c1 = Sample16(p + 8), c2 = Sample16(p + 10);
+        uint64_t* ea = bins + 4 * static_cast<size_t>(table[(u0 * a0 + u1 * a1 + u2 * a2) >> 12]);
+        uint64_t* ec = bins + 4 * static_cast<size_t>(table[(u0 * c0 + u1 * c1 + u2 * c2) >> 12]) + 2;
+        ea[0] += a0 + kOne;
+        ea[1] += a1 | (uint64_t{a2} << 32);
+        ec[0] += c0 + kOne;
+        ec[1] += c1 | (uint64_t{c2} << 32);
+        q0 += ((a0 * a0) >> 8) + ((c0 * c0) >> 8);
+        q1 += ((a1 * a1) >> 8) + ((c1 * c1) >> 8);
+        q2 += ((a2 * a2) >> 8) + ((c2 * c2) >> 8);
+      }
+      if (p < end) {
+        const uint32_t a0 = Sample16(p), a1 = Sample16(p + 2), a2 = Sample16(p + 4);
+        uint64_t* ea = bins + 4 * static_cast<size_t>(table[(u0 * a0 + u1 * a1 + u2 * a2) >> 12]);
+        ea[0] += a0 + kOne;
+        ea[1] += a1 | (uint64_t{a2} << 32);
+        q0 += (a0 * a0) >> 8;
+        q1 += (a1 * a1) >> 8;
+        q2 += (a2 * a2) >> 8;
+        p += 6;
       }
       QonZZoneStat& z = zones[zc];
-      const int64_t n = j - i;
-      z.sums[0] += s0;
-      z.sums[1] += s1;
-      z.sums[2] += s2;
-      z.squareSums[0] += q0;
-      z.squareSums[1] += q1;
-      z.squareSums[2] += q2;
-      z.counts[0] += n;
-      z.counts[1] += n;
-      z.counts[2] += n;
+      z.squareSums[0] += static_cast<int64_t>(q0);
+      z.squareSums[1] += static_cast<int64_t>(q1);
+      z.squareSums[2] += static_cast<int64_t>(q2);
       i = j;
     }
     return 0;

@@ -143,11 +143,13 @@ private:
   // values outside that range).
   std::unique_ptr<uint8_t[]> binOfLum_;
   int32_t lumTableMax_ = -1;
-  // With the table: the luminance bins of one grid row in 32-bit lanes
-  // (blue, green, red sums and count per bin), added into the work's 64-bit
-  // bins when the scan moves to another grid row, before a lane could
-  // overflow, and at EndScan; the work's bins are whole after EndScan.
-  std::vector<uint32_t> rowBins_;
+  // With the table: the luminance bins of one grid row, two sets (even and
+  // odd pixels, so that neighbours in one bin do not wait on each other's
+  // stores), each bin two 64-bit words: blue sum and count, green and red
+  // sums, 32 bits each. Added into the work's 64-bit bins and the zones'
+  // totals when the scan moves to another grid row, before a half could
+  // overflow, and at EndScan; bins and totals are whole after EndScan.
+  std::vector<uint64_t> rowBins_;
   size_t rowBinsZone_ = 0;
   bool rowBinsUsed_ = false;
   int32_t rowBinsLines_ = 0;
