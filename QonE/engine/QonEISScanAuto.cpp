@@ -55,6 +55,24 @@ bool FillTable(QonZBuffer<int32_t>* table, int32_t first, int32_t n, int32_t fix
 
 }  // namespace
 
+bool QonEISScanAutoTmp::ReadZoneBins(size_t i, QonZColorHistogramBin* out) const {
+  if (!HasZoneBins(i)) return false;
+  const size_t at = (i - firstBinZone) * kQonEScanZoneBins;
+  if (bins) {
+    std::copy(&bins[at], &bins[at] + kQonEScanZoneBins, out);
+    return true;
+  }
+  if (!packed) return false;
+  const uint64_t* e = &packed[at * 2];
+  for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 2) {
+    out[k].sum[0] = static_cast<int64_t>(e[0] & 0xFFFFFFFFu);
+    out[k].count = static_cast<int64_t>(e[0] >> 32);
+    out[k].sum[1] = static_cast<int64_t>(e[1] & 0xFFFFFFFFu);
+    out[k].sum[2] = static_cast<int64_t>(e[1] >> 32);
+  }
+  return true;
+}
+
 QonEISScanAutoResult::QonEISScanAutoResult() { zones.Allocate(static_cast<size_t>(kZones) * kZones); }
 
 int32_t QonEISScanAuto::Luminance(int64_t x0, int64_t x1, int64_t x2) const {
@@ -107,7 +125,7 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
     // Zeroed bins for the grid rows the rectangle touches.
     const size_t r0 = static_cast<size_t>(rows_.GetData()[0]), r1 = static_cast<size_t>(rows_.GetData()[h]);
     work->firstBinZone = r0 * kZones;
-    if (!work->bins.AllocateZeroed((r1 - r0 + 1) * kZones * kQonEScanZoneBins)) return kFail;
+    work->binZones = (r1 - r0 + 1) * kZones;
     // A bin for every luminance the weights can give, when that range is small.
     if (lumWeights[0] >= 0 && lumWeights[1] >= 0 && lumWeights[2] >= 0) {
       const int32_t top = Luminance(65535, 65535, 65535);
@@ -139,7 +157,20 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
           rowBins_.clear();
         }
       }
+      // The packed bins when no zone of the whole scan reaches 65536 pixels.
+      if (!rowBins_.empty()) {
+        int32_t tallest = 0;
+        run = 0;
+        const int32_t* rowOf = rows_.GetData();
+        for (int32_t i = 0; i < h; ++i) {
+          run = i > 0 && rowOf[i] == rowOf[i - 1] ? run + 1 : 1;
+          tallest = std::max(tallest, run);
+        }
+        if (int64_t{tallest} * longest <= packedZoneLimit_)
+          return work->packed.AllocateZeroed(work->binZones * kQonEScanZoneBins * 2) ? 0 : kFail;
+      }
     }
+    if (!work->bins.AllocateZeroed(work->binZones * kQonEScanZoneBins)) return kFail;
   }
   return 0;
 }
@@ -149,7 +180,8 @@ void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
   uint64_t* e = rowBins_.data();
   constexpr uint64_t kLow = 0xFFFFFFFFu;
   for (int32_t c = 0; c < kZones; ++c) {
-    QonZColorHistogramBin* bins = work->ZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    QonZColorHistogramBin* bins = work->WideZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    uint64_t* packed = work->PackedZoneBins(rowBinsZone_ + static_cast<size_t>(c));
     QonZZoneStat& z = work->zones[rowBinsZone_ + static_cast<size_t>(c)];
     int64_t s0 = 0, s1 = 0, s2 = 0, n = 0;
     for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
@@ -158,7 +190,11 @@ void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
       const int64_t bn = static_cast<int64_t>((e[0] >> 32) + (e[2] >> 32));
       const int64_t b1 = static_cast<int64_t>((e[1] & kLow) + (e[3] & kLow));
       const int64_t b2 = static_cast<int64_t>((e[1] >> 32) + (e[3] >> 32));
-      if (bins) {
+      if (packed) {
+        // Both sets at once: no half of a zone's total can overflow.
+        packed[2 * k] += e[0] + e[2];
+        packed[2 * k + 1] += e[1] + e[3];
+      } else if (bins) {
         bins[k].sum[0] += b0;
         bins[k].sum[1] += b1;
         bins[k].sum[2] += b2;
@@ -183,8 +219,8 @@ void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
 
 int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
   QonZZoneStat* zones = &work->zones[zoneRow];
-  QonZColorHistogramBin* rowBins = work->ZoneBins(zoneRow);
-  if (!rowBins) return kFail;
+  if (!work->HasZoneBins(zoneRow)) return kFail;
+  QonZColorHistogramBin* rowBins = work->WideZoneBins(zoneRow);
   const int32_t* col = columns_.GetData();
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
@@ -388,10 +424,11 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
 
   // Zones are read through one record with bins: totals and bins copied in.
   QonZZoneStat reader;
-  const bool rgb = static_cast<bool>(work->bins);
+  const bool rgb = work->binZones > 0;
   if (rgb && reader.AllocateBins(kBins, static_cast<uint32_t>(work->lowLimit),
                                  static_cast<uint32_t>(work->highLimit)) != 0)
     return kFail;
+  QonZColorHistogramBin zoneBins[kQonEScanZoneBins];
   auto condense = [&](QonEISScanAutoZone& out, const QonZZoneStat& totals, const QonZColorHistogramBin* bins,
                       bool deviations) {
     for (int c = 0; c < 4; ++c) {
@@ -426,7 +463,7 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
     for (int32_t r = zoneRange_.top; r < zoneRange_.bottom; ++r)
       for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c) {
         const size_t i = static_cast<size_t>(r) * kZones + c;
-        condense(res->Zone(c, r), work->zones[i], work->ZoneBins(i), true);
+        condense(res->Zone(c, r), work->zones[i], work->ReadZoneBins(i, zoneBins) ? zoneBins : nullptr, true);
       }
   } else {
     // Each zone merged into the smaller grid: totals and bins added.
@@ -449,8 +486,8 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
         const size_t to = static_cast<size_t>(tr * n + tc);
         grid[to].Add(work->zones[from]);
         if (!rgb) continue;
-        const QonZColorHistogramBin* src = work->ZoneBins(from);
-        if (!src) continue;
+        if (!work->ReadZoneBins(from, zoneBins)) continue;
+        const QonZColorHistogramBin* src = zoneBins;
         QonZColorHistogramBin* dst = &gridBins[to * kQonEScanZoneBins];
         for (int32_t k = 0; k < kQonEScanZoneBins; ++k) {
           for (int ch = 0; ch < 3; ++ch) dst[k].sum[ch] += src[k].sum[ch];
