@@ -55,6 +55,24 @@ bool FillTable(QonZBuffer<int32_t>* table, int32_t first, int32_t n, int32_t fix
 
 }  // namespace
 
+bool QonEISScanAutoTmp::ReadZoneBins(size_t i, QonZColorHistogramBin* out) const {
+  if (!HasZoneBins(i)) return false;
+  const size_t at = (i - firstBinZone) * kQonEScanZoneBins;
+  if (bins) {
+    std::copy(&bins[at], &bins[at] + kQonEScanZoneBins, out);
+    return true;
+  }
+  if (!packed) return false;
+  const uint64_t* e = &packed[at * 2];
+  for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 2) {
+    out[k].sum[0] = static_cast<int64_t>(e[0] & 0xFFFFFFFFu);
+    out[k].count = static_cast<int64_t>(e[0] >> 32);
+    out[k].sum[1] = static_cast<int64_t>(e[1] & 0xFFFFFFFFu);
+    out[k].sum[2] = static_cast<int64_t>(e[1] >> 32);
+  }
+  return true;
+}
+
 QonEISScanAutoResult::QonEISScanAutoResult() { zones.Allocate(static_cast<size_t>(kZones) * kZones); }
 
 int32_t QonEISScanAuto::Luminance(int64_t x0, int64_t x1, int64_t x2) const {
@@ -107,7 +125,7 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
     // Zeroed bins for the grid rows the rectangle touches.
     const size_t r0 = static_cast<size_t>(rows_.GetData()[0]), r1 = static_cast<size_t>(rows_.GetData()[h]);
     work->firstBinZone = r0 * kZones;
-    if (!work->bins.AllocateZeroed((r1 - r0 + 1) * kZones * kQonEScanZoneBins)) return kFail;
+    work->binZones = (r1 - r0 + 1) * kZones;
     // A bin for every luminance the weights can give, when that range is small.
     if (lumWeights[0] >= 0 && lumWeights[1] >= 0 && lumWeights[2] >= 0) {
       const int32_t top = Luminance(65535, 65535, 65535);
@@ -139,26 +157,61 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
           rowBins_.clear();
         }
       }
+      // The packed bins when no zone of the whole scan reaches 65536 pixels.
+      if (!rowBins_.empty()) {
+        int32_t tallest = 0;
+        run = 0;
+        const int32_t* rowOf = rows_.GetData();
+        for (int32_t i = 0; i < h; ++i) {
+          run = i > 0 && rowOf[i] == rowOf[i - 1] ? run + 1 : 1;
+          tallest = std::max(tallest, run);
+        }
+        if (int64_t{tallest} * longest <= packedZoneLimit_)
+          return work->packed.AllocateZeroed(work->binZones * kQonEScanZoneBins * 2) ? 0 : kFail;
+      }
     }
+    if (!work->bins.AllocateZeroed(work->binZones * kQonEScanZoneBins)) return kFail;
   }
   return 0;
 }
 
 void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
   if (!rowBinsUsed_ || !work) return;
-  uint32_t* e = rowBins_.data();
+  uint64_t* e = rowBins_.data();
+  constexpr uint64_t kLow = 0xFFFFFFFFu;
   for (int32_t c = 0; c < kZones; ++c) {
-    QonZColorHistogramBin* bins = work->ZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    QonZColorHistogramBin* bins = work->WideZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    uint64_t* packed = work->PackedZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    QonZZoneStat& z = work->zones[rowBinsZone_ + static_cast<size_t>(c)];
+    int64_t s0 = 0, s1 = 0, s2 = 0, n = 0;
     for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
-      if (!e[3]) continue;
-      if (bins) {
-        bins[k].sum[0] += e[0];
-        bins[k].sum[1] += e[1];
-        bins[k].sum[2] += e[2];
-        bins[k].count += e[3];
+      if (!(e[0] | e[2])) continue;  // no pixel in either set (a pixel always counts 1)
+      const int64_t b0 = static_cast<int64_t>((e[0] & kLow) + (e[2] & kLow));
+      const int64_t bn = static_cast<int64_t>((e[0] >> 32) + (e[2] >> 32));
+      const int64_t b1 = static_cast<int64_t>((e[1] & kLow) + (e[3] & kLow));
+      const int64_t b2 = static_cast<int64_t>((e[1] >> 32) + (e[3] >> 32));
+      if (packed) {
+        // Both sets at once: no half of a zone's total can overflow.
+        packed[2 * k] += e[0] + e[2];
+        packed[2 * k + 1] += e[1] + e[3];
+      } else if (bins) {
+        bins[k].sum[0] += b0;
+        bins[k].sum[1] += b1;
+        bins[k].sum[2] += b2;
+        bins[k].count += bn;
       }
+      s0 += b0;
+      s1 += b1;
+      s2 += b2;
+      n += bn;
       e[0] = e[1] = e[2] = e[3] = 0;
     }
+    z.sums[0] += s0;
+    z.sums[1] += s1;
+    z.sums[2] += s2;
+    z.counts[0] += n;
+    z.counts[1] += n;
+    z.counts[2] += n;
   }
   rowBinsUsed_ = false;
   rowBinsLines_ = 0;
@@ -166,8 +219,8 @@ void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
 
 int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
   QonZZoneStat* zones = &work->zones[zoneRow];
-  QonZColorHistogramBin* rowBins = work->ZoneBins(zoneRow);
-  if (!rowBins) return kFail;
+  if (!work->HasZoneBins(zoneRow)) return kFail;
+  QonZColorHistogramBin* rowBins = work->WideZoneBins(zoneRow);
   const int32_t* col = columns_.GetData();
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
@@ -177,40 +230,45 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
     rowBinsZone_ = zoneRow;
     rowBinsUsed_ = true;
     ++rowBinsLines_;
-    uint32_t* rowBins = rowBins_.data();
+    uint64_t* rowBins = rowBins_.data();
     const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
+    constexpr uint64_t kOne = uint64_t{1} << 32;  // one pixel in a bin's count half
     int32_t i = 0;
     while (i < w) {
       const int32_t zc = col[i];
       int32_t j = i;
       while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
-      uint32_t* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins * 4;
-      int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
-      for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
-        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
-        uint32_t* e = bins + 4 * static_cast<size_t>(table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12]);
-        e[0] += v0;
-        e[1] += v1;
-        e[2] += v2;
-        ++e[3];
-        s0 += v0;
-        s1 += v1;
-        s2 += v2;
-        q0 += (v0 * v0) >> 8;
-        q1 += (v1 * v1) >> 8;
-        q2 += (v2 * v2) >> 8;
+      uint64_t* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins * 4;
+      uint64_t q0 = 0, q1 = 0, q2 = 0;
+      const uint8_t* end = p + static_cast<size_t>(j - i) * 6;
+      // Pairs of pixels: the first into set 0, the second into set 1.
+      for (; p + 12 <= end; p += 12) {
+        const uint32_t a0 = Sample16(p), a1 = Sample16(p + 2), a2 = Sample16(p + 4);
+        const uint32_t c0 = Sample16(p + 6), c1 = Sample16(p + 8), c2 = Sample16(p + 10);
+        uint64_t* ea = bins + 4 * static_cast<size_t>(table[(u0 * a0 + u1 * a1 + u2 * a2) >> 12]);
+        uint64_t* ec = bins + 4 * static_cast<size_t>(table[(u0 * c0 + u1 * c1 + u2 * c2) >> 12]) + 2;
+        ea[0] += a0 + kOne;
+        ea[1] += a1 | (uint64_t{a2} << 32);
+        ec[0] += c0 + kOne;
+        ec[1] += c1 | (uint64_t{c2} << 32);
+        q0 += ((a0 * a0) >> 8) + ((c0 * c0) >> 8);
+        q1 += ((a1 * a1) >> 8) + ((c1 * c1) >> 8);
+        q2 += ((a2 * a2) >> 8) + ((c2 * c2) >> 8);
+      }
+      if (p < end) {
+        const uint32_t a0 = Sample16(p), a1 = Sample16(p + 2), a2 = Sample16(p + 4);
+        uint64_t* ea = bins + 4 * static_cast<size_t>(table[(u0 * a0 + u1 * a1 + u2 * a2) >> 12]);
+        ea[0] += a0 + kOne;
+        ea[1] += a1 | (uint64_t{a2} << 32);
+        q0 += (a0 * a0) >> 8;
+        q1 += (a1 * a1) >> 8;
+        q2 += (a2 * a2) >> 8;
+        p += 6;
       }
       QonZZoneStat& z = zones[zc];
-      const int64_t n = j - i;
-      z.sums[0] += s0;
-      z.sums[1] += s1;
-      z.sums[2] += s2;
-      z.squareSums[0] += q0;
-      z.squareSums[1] += q1;
-      z.squareSums[2] += q2;
-      z.counts[0] += n;
-      z.counts[1] += n;
-      z.counts[2] += n;
+      z.squareSums[0] += static_cast<int64_t>(q0);
+      z.squareSums[1] += static_cast<int64_t>(q1);
+      z.squareSums[2] += static_cast<int64_t>(q2);
       i = j;
     }
     return 0;
@@ -366,10 +424,11 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
 
   // Zones are read through one record with bins: totals and bins copied in.
   QonZZoneStat reader;
-  const bool rgb = static_cast<bool>(work->bins);
+  const bool rgb = work->binZones > 0;
   if (rgb && reader.AllocateBins(kBins, static_cast<uint32_t>(work->lowLimit),
                                  static_cast<uint32_t>(work->highLimit)) != 0)
     return kFail;
+  QonZColorHistogramBin zoneBins[kQonEScanZoneBins];
   auto condense = [&](QonEISScanAutoZone& out, const QonZZoneStat& totals, const QonZColorHistogramBin* bins,
                       bool deviations) {
     for (int c = 0; c < 4; ++c) {
@@ -404,7 +463,7 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
     for (int32_t r = zoneRange_.top; r < zoneRange_.bottom; ++r)
       for (int32_t c = zoneRange_.left; c < zoneRange_.right; ++c) {
         const size_t i = static_cast<size_t>(r) * kZones + c;
-        condense(res->Zone(c, r), work->zones[i], work->ZoneBins(i), true);
+        condense(res->Zone(c, r), work->zones[i], work->ReadZoneBins(i, zoneBins) ? zoneBins : nullptr, true);
       }
   } else {
     // Each zone merged into the smaller grid: totals and bins added.
@@ -427,8 +486,8 @@ int16_t QonEISScanAuto::GetResult(QonZObjRef* holder, int32_t bandPercent, int32
         const size_t to = static_cast<size_t>(tr * n + tc);
         grid[to].Add(work->zones[from]);
         if (!rgb) continue;
-        const QonZColorHistogramBin* src = work->ZoneBins(from);
-        if (!src) continue;
+        if (!work->ReadZoneBins(from, zoneBins)) continue;
+        const QonZColorHistogramBin* src = zoneBins;
         QonZColorHistogramBin* dst = &gridBins[to * kQonEScanZoneBins];
         for (int32_t k = 0; k < kQonEScanZoneBins; ++k) {
           for (int ch = 0; ch < 3; ++ch) dst[k].sum[ch] += src[k].sum[ch];

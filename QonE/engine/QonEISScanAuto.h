@@ -15,6 +15,7 @@
 // 64-bit totals): a zone of 16-bit pixels overflows 32-bit square sums.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -38,14 +39,20 @@ class QonEISScanAutoTmp : public QonZObjContents {
 public:
   bool CanDelete() override { return true; }
 
-  // The 66 luminance bins of zone i (null for Bayer data and for zones
-  // outside the rows the scan touches).
-  QonZColorHistogramBin* ZoneBins(size_t i) {
-    return bins && i >= firstBinZone && i - firstBinZone < bins.size() / kQonEScanZoneBins
-               ? &bins[(i - firstBinZone) * kQonEScanZoneBins]
-               : nullptr;
+  // Whether zone i has luminance bins (RGB data, a grid row the scan
+  // touches), and a copy of its 66 bins (false, out untouched, without).
+  bool HasZoneBins(size_t i) const { return i >= firstBinZone && i - firstBinZone < binZones; }
+  bool ReadZoneBins(size_t i, QonZColorHistogramBin* out) const;
+  // The bins of zone i in the full form (null in the packed form or without bins).
+  QonZColorHistogramBin* WideZoneBins(size_t i) {
+    return bins && HasZoneBins(i) ? &bins[(i - firstBinZone) * kQonEScanZoneBins] : nullptr;
   }
-  const QonZColorHistogramBin* ZoneBins(size_t i) const { return const_cast<QonEISScanAutoTmp*>(this)->ZoneBins(i); }
+  // In the packed form: two words a bin, blue sum and count, green and red
+  // sums, 32 bits each (used when no zone can hold more than 65535 pixels,
+  // so that no half can overflow); null in the full form or without bins.
+  uint64_t* PackedZoneBins(size_t i) {
+    return packed && HasZoneBins(i) ? &packed[(i - firstBinZone) * kQonEScanZoneBins * 2] : nullptr;
+  }
 
   QonZColor3W white;
   QonZColor3W black;
@@ -56,8 +63,10 @@ public:
   // hold the zones' totals; their bins lie side by side in one block (RGB
   // data only) and are copied into a record with bins to be read.
   QonELargeArray<QonZZoneStat> zones;
-  QonELargeArray<QonZColorHistogramBin> bins;  // zones firstBinZone onward
+  QonELargeArray<QonZColorHistogramBin> bins;  // zones firstBinZone onward, full form
+  QonELargeArray<uint64_t> packed;             // or the packed form
   size_t firstBinZone = 0;
+  size_t binZones = 0;
 };
 
 struct QonEISScanAutoZone {
@@ -114,6 +123,10 @@ public:
   // Luminance with the scan's weights, saturated to 32 bits.
   int32_t Luminance(int64_t x0, int64_t x1, int64_t x2) const;
 
+  // Zones of up to this many pixels keep their bins in the packed form
+  // (65535, the most the form holds; tests lower it to try the full form).
+  static void SetPackedZoneLimit(int32_t pixels) { packedZoneLimit_ = std::clamp(pixels, 0, 65535); }
+
   // Written by the owner before the scan (units of 1/4096).
   int32_t lumWeights[3] = {1365, 1366, 1365};
 
@@ -130,6 +143,7 @@ private:
   // Adds the row bins gathered since the last flush into the work's bins.
   void FlushRowBins(QonEISScanAutoTmp* work);
 
+  static inline int32_t packedZoneLimit_ = 65535;
   QonZObjRef work_;
   QonZRect zoneRange_;
   int32_t scannedFormat_ = 0;
@@ -143,11 +157,13 @@ private:
   // values outside that range).
   std::unique_ptr<uint8_t[]> binOfLum_;
   int32_t lumTableMax_ = -1;
-  // With the table: the luminance bins of one grid row in 32-bit lanes
-  // (blue, green, red sums and count per bin), added into the work's 64-bit
-  // bins when the scan moves to another grid row, before a lane could
-  // overflow, and at EndScan; the work's bins are whole after EndScan.
-  std::vector<uint32_t> rowBins_;
+  // With the table: the luminance bins of one grid row, two sets (even and
+  // odd pixels, so that neighbours in one bin do not wait on each other's
+  // stores), each bin two 64-bit words: blue sum and count, green and red
+  // sums, 32 bits each. Added into the work's 64-bit bins and the zones'
+  // totals when the scan moves to another grid row, before a half could
+  // overflow, and at EndScan; bins and totals are whole after EndScan.
+  std::vector<uint64_t> rowBins_;
   size_t rowBinsZone_ = 0;
   bool rowBinsUsed_ = false;
   int32_t rowBinsLines_ = 0;

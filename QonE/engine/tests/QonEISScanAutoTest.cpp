@@ -71,8 +71,8 @@ TEST(QonEISScanAuto, LuminanceLimitsAndBins) {
   int64_t inBin[66] = {};
   for (int32_t r = range.top; r < range.bottom; ++r)
     for (int32_t c = range.left; c < range.right; ++c) {
-      const QonZColorHistogramBin* bins = work->ZoneBins(r * 160 + c);
-      ASSERT_NE(bins, nullptr);
+      QonZColorHistogramBin bins[kQonEScanZoneBins];
+      ASSERT_TRUE(work->ReadZoneBins(r * 160 + c, bins));
       for (int b = 0; b < 66; ++b) inBin[b] += bins[b].count;
     }
   EXPECT_EQ(inBin[64], 1);
@@ -120,7 +120,7 @@ TEST(QonEISScanAuto, BayerChannelsAndBlackLevels) {
   EXPECT_EQ(sums[1], 777);  // the pair's first pixel
   EXPECT_EQ(sums[0], 55);   // its second, cell 3
   EXPECT_EQ(counts[1] + counts[0], 2);
-  EXPECT_EQ(work->ZoneBins(80 * 160 + 80), nullptr);
+  EXPECT_FALSE(work->HasZoneBins(80 * 160 + 80));
   QonZObjRef res;
   ASSERT_EQ(scan->GetResult(&res, 8, 160), 0);
   auto* r = static_cast<QonEISScanAutoResult*>(res.object);
@@ -162,7 +162,8 @@ TEST(QonEISScanAuto, ResultCondensesZonesAndMergesSmallerGrids) {
   for (int32_t y = range.top; y < range.bottom; ++y)
     for (int32_t x = range.left; x < range.right; ++x) {
       const QonZZoneStat& z = scan->GetWork()->zones[y * 160 + x];
-      const QonZColorHistogramBin* bins = scan->GetWork()->ZoneBins(y * 160 + x);
+      QonZColorHistogramBin zoneBins[kQonEScanZoneBins];
+      const QonZColorHistogramBin* bins = scan->GetWork()->ReadZoneBins(y * 160 + x, zoneBins) ? zoneBins : nullptr;
       const QonEISScanAutoZone& out = r->Zone(x, y);
       for (int c = 0; c < 4; ++c) ASSERT_EQ(out.sum[c], z.sums[c]);
       pixels += out.count[0];
@@ -250,7 +251,8 @@ void ExpectZonesOfDirectCount(const QonEISScanAuto& scan, MemorySource& src, con
       ASSERT_EQ(got.squareSums[c], zones[z][4 + c]) << "zone " << z << " channel " << c;
       ASSERT_EQ(got.counts[c], zones[z][8 + c]) << "zone " << z << " channel " << c;
     }
-    const QonZColorHistogramBin* have = work->ZoneBins(z);
+    QonZColorHistogramBin zoneBins[kQonEScanZoneBins];
+    const QonZColorHistogramBin* have = work->ReadZoneBins(z, zoneBins) ? zoneBins : nullptr;
     if (format == 17) {
       ASSERT_EQ(have, nullptr);
       continue;
@@ -290,8 +292,12 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
       {333, 222, 1, 1, 17, {1365, 1366, 1365}, true, 65535, 1},
       {1000, 9, 0, 0, 17, {1365, 1366, 1365}, false, 65535, 3},
   };
+  // Bins in the packed form (every case here allows it) and in the full form.
+  for (const int32_t packedLimit : {65535, 0})
   for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]);
+    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]
+                                      << " packed limit " << packedLimit);
+    QonEISScanAuto::SetPackedZoneLimit(packedLimit);
     Node scan;
     auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
     src->SetMax(k.white, k.white, k.white);
@@ -311,4 +317,5 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
     ASSERT_EQ(scan->Scan(&rect, nullptr), 0);
     ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
   }
+  QonEISScanAuto::SetPackedZoneLimit(65535);
 }
