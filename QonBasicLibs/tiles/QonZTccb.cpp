@@ -247,7 +247,16 @@ int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
   if (!ref->writable) {
     st = vm->UnlockRead(ref->handle);
   } else {
-    const bool fromDefault = table_.GetAt(ref->column, ref->row) < 0 && ref->handle == defaultBlock_;
+    // Another writer of the same block (another thread's copy of a shared
+    // block) may have put a new block into the table while this lock was
+    // held; it then gave up the image's reference of the block locked here.
+    const int32_t current = table_.GetAt(ref->column, ref->row);
+    const bool fromDefault = ref->handle == defaultBlock_ && current != ref->handle;
+    const bool displaced = current >= 0 && current != ref->handle;
+    const bool borrowed = displaced && !fromDefault;
+    // A modified copy drops one reference of the locked block: the one that
+    // the image no longer holds is lent for it.
+    if (borrowed && modified) vm->AddRef(ref->handle);
     int32_t h = ref->handle;
     st = vm->UnlockWrite(&h, ref->data, modified);
     if (st != 0 && modified) {
@@ -255,9 +264,11 @@ int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
       vm->UnlockWrite(&h, ref->data, false);
     }
     if (h != ref->handle) {
+      if (displaced) vm->Release(current);  // the last writer's block stays
       table_.SetAt(ref->column, ref->row, h);
-    } else if (fromDefault) {
-      vm->Release(defaultBlock_);
+    } else {
+      if (borrowed && modified) vm->Release(ref->handle);
+      if (fromDefault) vm->Release(defaultBlock_);
     }
   }
   ref->handle = -1;
