@@ -26,7 +26,8 @@ int16_t QonZMemVirtual::Init(int32_t initialHandles, const char* baseName, QonZM
   blockSize_ = manager_->GetBlockSize();
   handleCount_ = initialHandles;
   handleCapacity_ = initialHandles > largestCount ? initialHandles : largestCount;
-  usedHandles_ = allocHint_ = modifiedCount_ = writeBackCursor_ = prefetchCursor_ = 0;
+  usedHandles_ = allocHint_ = writeBackCursor_ = prefetchCursor_ = 0;
+  modifiedCount_.store(0, std::memory_order_relaxed);
   growStep_ = growStep;
   handles_.reset(new (std::nothrow) Handle[handleCapacity_ > 0 ? handleCapacity_ : 1]);
   if (!handles_) return QON_VM_OUT_OF_MEMORY;
@@ -62,7 +63,8 @@ int16_t QonZMemVirtual::Term() {
     }
   }
   handles_.reset();
-  handleCount_ = handleCapacity_ = usedHandles_ = modifiedCount_ = 0;
+  handleCount_ = handleCapacity_ = usedHandles_ = 0;
+  modifiedCount_.store(0, std::memory_order_relaxed);
   return st;
 }
 
@@ -154,7 +156,7 @@ int16_t QonZMemVirtual::Release(int32_t index) {
   }
   h->lockCount = 0;
   h->lockMode = Handle::kUnlocked;
-  if (h->state == Handle::kModified) --modifiedCount_;
+  if (h->state == Handle::kModified) modifiedCount_.fetch_sub(1, std::memory_order_relaxed);
   h->state = Handle::kNoSwapCopy;
   if (h->memory) {
     QonZRecursiveLockGuard mg(&manager_->lock_);
@@ -236,7 +238,7 @@ int16_t QonZMemVirtual::UnlockWrite(int32_t* index, void* address, bool modified
   // not the reference count now: it may have changed since LockWrite.
   if (address == h->memory || !address) {
     if (modified) {
-      if (h->state != Handle::kModified) ++modifiedCount_;
+      if (h->state != Handle::kModified) modifiedCount_.fetch_add(1, std::memory_order_relaxed);
       h->state = Handle::kModified;
       h->checksum = 0;
       h->spare = 0;
@@ -259,7 +261,7 @@ int16_t QonZMemVirtual::UnlockWrite(int32_t* index, void* address, bool modified
   }
   fresh->memory = address;
   fresh->state = Handle::kModified;
-  ++modifiedCount_;
+  modifiedCount_.fetch_add(1, std::memory_order_relaxed);
   fresh->checksum = 0;
   fresh->spare = 0;
   manager_->AddResidentFront(fresh);
@@ -283,7 +285,7 @@ int16_t QonZMemVirtual::WriteOut(Handle* h) {
   int16_t st = fileIO_->Write(h->memory, static_cast<uint32_t>(blockSize_), Offset(IndexOf(h)));
   if (st != 0) return st;
   h->state = Handle::kInSwap;
-  --modifiedCount_;
+  modifiedCount_.fetch_sub(1, std::memory_order_relaxed);
   return 0;
 }
 
@@ -349,6 +351,9 @@ uint32_t QonZMemVirtual::GetChecksum(int32_t index, bool compute, bool load) {
   QonZRecursiveLockGuard guard(&lock_);
   Handle* h = Used(index);
   if (!h) return 0;
+  // A writer may be changing the bytes (a cached sum is dropped when it
+  // ends): nothing is known until it does.
+  if (h->lockMode == Handle::kWriteLocked) return 0;
   if (h->checksum || !compute) return h->checksum;
   bool locked = false;
   if (!h->memory) {
@@ -365,6 +370,10 @@ int32_t QonZMemVirtual::MergeIfEqual(int32_t a, int32_t b, bool load, QonZPairAr
   QonZRecursiveLockGuard guard(&lock_);
   if (!handles_ || a < 0 || b < 0 || a >= handleCount_ || b >= handleCount_) return QON_VM_BAD_INDEX;
   if (a == b) return a;
+  // A locked page is in use: its bytes may be changing under a writer, and
+  // a reader or writer still holds its block, which the release of the
+  // dropped page would free. Such pages are left apart.
+  if (handles_[a].lockCount || handles_[b].lockCount) return QON_VM_PAGE_LOCKED;
   if (GetChecksum(a, true, load) != GetChecksum(b, true, load)) return QON_VM_PAGES_DIFFER;
   Handle* ha = &handles_[a];
   Handle* hb = &handles_[b];

@@ -9,6 +9,7 @@
 // manager's lock and its list and pool bytes come after it.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -76,11 +77,13 @@ public:
 
   // The page's checksum (exclusive-or of its words, 0 stored as 1); computed
   // when none is cached and compute is set, loading the page for it only
-  // with load. 0 for a bad index, a free handle or when nothing is known.
+  // with load. 0 for a bad index, a free handle or when nothing is known,
+  // as for a page locked for writing, whose bytes may be changing.
   uint32_t GetChecksum(int32_t index, bool compute, bool load);
   // Makes two equal pages one: the one with more references (b when equal)
   // gains a reference and is returned, the other is released and its key in
-  // keys, when given, is renamed. -10302, or -10324 when they differ.
+  // keys, when given, is renamed. -10302, -10304 when either is locked (a
+  // holder may be using its bytes), or -10324 when they differ.
   int32_t MergeIfEqual(int32_t a, int32_t b, bool load, QonZPairArray* keys);
 
   int32_t GetHandleCount() const { return handleCount_; }
@@ -90,7 +93,8 @@ public:
   int32_t GetUsedHandles() const {
     return std::atomic_ref<int32_t>(const_cast<int32_t&>(usedHandles_)).load(std::memory_order_relaxed);
   }
-  int32_t GetModifiedCount() const { return modifiedCount_; }
+  // Read without the section's lock by the memory control of other threads.
+  int32_t GetModifiedCount() const { return modifiedCount_.load(std::memory_order_relaxed); }
   const std::string& GetSwapPath() const { return path0_; }
   const std::string& GetSecondSwapPath() const { return path1_; }
   QonZMemVirtualManager* GetManager() const { return manager_; }
@@ -124,7 +128,8 @@ private:
   int32_t handleCapacity_ = 0;
   int32_t usedHandles_ = 0;
   int32_t allocHint_ = 0;
-  int32_t modifiedCount_ = 0;
+  // Changed under the section's lock only; atomic for the readers outside it.
+  std::atomic<int32_t> modifiedCount_{0};
   QonZMemVirtualFileIO embeddedFileIO_;
   int32_t writeBackCursor_ = 0;
   int32_t prefetchCursor_ = 0;

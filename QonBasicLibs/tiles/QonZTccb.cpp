@@ -7,6 +7,8 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <thread>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZMemVirtual.h"
 #include "QonBasicLibs/core/QonZMemVirtualManager.h"
@@ -14,6 +16,7 @@
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
 #include "QonBasicLibs/tiles/QonZTccbStatus.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -24,6 +27,76 @@ const QonZRect kEmptyForm{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 int32_t Clamp32(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
 
 int64_t CeilDiv(int64_t a, int64_t b) { return -QonZFloorDiv(-a, b); }
+
+// Which thread holds each block of an image locked for writing. Writers on
+// other threads wait for a block until it is let go, so that two threads
+// never write one block at once (neither into its bytes nor each into a
+// copy of its own, where one copy would be lost); the thread that holds a
+// block may lock it again. Entries are spread over stripes by image and
+// block, each guarded by its own byte, held for one lookup only.
+struct BlockWriter {
+  const QonZTccb* image;
+  int32_t column, row;
+  uint32_t thread;
+  int32_t depth;
+};
+struct WriterStripe {
+  uint8_t lock = 0;
+  std::vector<BlockWriter> writers;
+};
+constexpr size_t kStripes = 64;
+WriterStripe g_stripes[kStripes];
+
+WriterStripe& StripeOf(const QonZTccb* image, int32_t column, int32_t row) {
+  const uint64_t k = (reinterpret_cast<uintptr_t>(image) >> 4) ^ (uint64_t{uint32_t(column)} * 0x9E3779B1u) ^
+                     (uint64_t{uint32_t(row)} * 0x85EBCA6Bu);
+  return g_stripes[(k ^ (k >> 17)) % kStripes];
+}
+
+// 1 when the block is now held by this thread, 0 while another holds it,
+// -1 when no memory is left for the entry.
+int ClaimBlock(const QonZTccb* image, int32_t column, int32_t row, uint32_t me) {
+  WriterStripe& s = StripeOf(image, column, row);
+  QonZSpinLockGuard g(&s.lock);
+  for (BlockWriter& w : s.writers)
+    if (w.image == image && w.column == column && w.row == row) {
+      if (w.thread != me) return 0;
+      ++w.depth;
+      return 1;
+    }
+  try {
+    s.writers.push_back({image, column, row, me, 1});
+  } catch (const std::bad_alloc&) {
+    return -1;
+  }
+  return 1;
+}
+
+void LetBlockGo(const QonZTccb* image, int32_t column, int32_t row) {
+  WriterStripe& s = StripeOf(image, column, row);
+  QonZSpinLockGuard g(&s.lock);
+  for (size_t i = 0; i < s.writers.size(); ++i) {
+    BlockWriter& w = s.writers[i];
+    if (w.image != image || w.column != column || w.row != row) continue;
+    if (--w.depth <= 0) {
+      w = s.writers.back();
+      s.writers.pop_back();
+    }
+    return;
+  }
+}
+
+// Forgets every block an ending image still has held.
+void ForgetWriters(const QonZTccb* image) {
+  for (WriterStripe& s : g_stripes) {
+    QonZSpinLockGuard g(&s.lock);
+    for (size_t i = s.writers.size(); i-- > 0;)
+      if (s.writers[i].image == image) {
+        s.writers[i] = s.writers.back();
+        s.writers.pop_back();
+      }
+  }
+}
 
 }  // namespace
 
@@ -37,6 +110,7 @@ QonZTccb::QonZTccb(QonZTccbSection* section, uint32_t id, const char* name)
 }
 
 QonZTccb::~QonZTccb() {
+  ForgetWriters(this);
   ReleaseBlocks();
   section_ = nullptr;
   delete[] name_;
@@ -211,31 +285,49 @@ int16_t QonZTccb::LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t r
 
 int16_t QonZTccb::LockBlockWrite(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard) {
   if (!ref) return QON_TCCB_NULL_OUT;
-  QonZRecursiveLockGuard guard(&lock_);
   if (column == kDefaultBlock && row == kDefaultBlock) return QON_TCCB_FAILED;
-  QonZMemVirtual* vm = Memory();
-  if (!vm) return QON_TCCB_FAILED;
-  ref->column = column;
-  ref->row = row;
-  ref->writable = 1;
-  int32_t h = table_.GetAt(column, row);
-  const bool fromDefault = h < 0;
-  if (fromDefault) {
-    h = vm->AddRef(defaultBlock_);
-    if (h < 0) {
-      ref->handle = -1;
-      ref->data = nullptr;
-      return static_cast<int16_t>(h);
+  // Under the image's lock, with the block held by this thread.
+  auto lockClaimed = [&]() -> int16_t {
+    QonZMemVirtual* vm = Memory();
+    if (!vm) return QON_TCCB_FAILED;
+    ref->column = column;
+    ref->row = row;
+    ref->writable = 1;
+    int32_t h = table_.GetAt(column, row);
+    const bool fromDefault = h < 0;
+    if (fromDefault) {
+      h = vm->AddRef(defaultBlock_);
+      if (h < 0) {
+        ref->handle = -1;
+        ref->data = nullptr;
+        return static_cast<int16_t>(h);
+      }
     }
+    ref->data = vm->LockWrite(h, discard);
+    if (!ref->data) {
+      if (fromDefault) vm->Release(defaultBlock_);  // the reference taken above is not kept
+      ref->handle = -1;
+      return QON_TCCB_BLOCK_LOCK;
+    }
+    ref->handle = h;
+    return 0;
+  };
+  const uint32_t me = plat::CurrentThreadId();
+  // Waits, without the image's lock, while another thread writes the block.
+  for (int32_t tries = 0;; ++tries) {
+    {
+      QonZRecursiveLockGuard guard(&lock_);
+      const int claimed = ClaimBlock(this, column, row, me);
+      if (claimed < 0) return QON_TCCB_NO_MEMORY;
+      if (claimed > 0) {
+        const int16_t st = lockClaimed();
+        if (st != 0) LetBlockGo(this, column, row);
+        return st;
+      }
+    }
+    if (tries < 64) std::this_thread::yield();
+    else plat::SleepMs(1);
   }
-  ref->data = vm->LockWrite(h, discard);
-  if (!ref->data) {
-    if (fromDefault) vm->Release(defaultBlock_);  // the reference taken above is not kept
-    ref->handle = -1;
-    return QON_TCCB_BLOCK_LOCK;
-  }
-  ref->handle = h;
-  return 0;
 }
 
 int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
@@ -247,7 +339,17 @@ int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
   if (!ref->writable) {
     st = vm->UnlockRead(ref->handle);
   } else {
-    const bool fromDefault = table_.GetAt(ref->column, ref->row) < 0 && ref->handle == defaultBlock_;
+    // Another writer of the same block on this thread (each with a copy of
+    // a shared block) may have put a new block into the table while this
+    // lock was held; it then gave up the image's reference of the block
+    // locked here.
+    const int32_t current = table_.GetAt(ref->column, ref->row);
+    const bool fromDefault = ref->handle == defaultBlock_ && current != ref->handle;
+    const bool displaced = current >= 0 && current != ref->handle;
+    const bool borrowed = displaced && !fromDefault;
+    // A modified copy drops one reference of the locked block: the one that
+    // the image no longer holds is lent for it.
+    if (borrowed && modified) vm->AddRef(ref->handle);
     int32_t h = ref->handle;
     st = vm->UnlockWrite(&h, ref->data, modified);
     if (st != 0 && modified) {
@@ -255,10 +357,13 @@ int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
       vm->UnlockWrite(&h, ref->data, false);
     }
     if (h != ref->handle) {
+      if (displaced) vm->Release(current);  // the last writer's block stays
       table_.SetAt(ref->column, ref->row, h);
-    } else if (fromDefault) {
-      vm->Release(defaultBlock_);
+    } else {
+      if (borrowed && modified) vm->Release(ref->handle);
+      if (fromDefault) vm->Release(defaultBlock_);
     }
+    LetBlockGo(this, ref->column, ref->row);
   }
   ref->handle = -1;
   ref->data = nullptr;

@@ -9,7 +9,10 @@
 //
 // Lock order: an image's lock, then its section's lock, then the section's
 // list byte, then the virtual memory's lock. The block operations hold the
-// image's lock only while they look a handle up and lock or unlock it.
+// image's lock only while they look a handle up and lock or unlock it. A
+// block locked for writing belongs to its thread until unlocked: writers on
+// other threads wait for it (without the image's lock), the holder may lock
+// it again. Code that holds several blocks takes them from the top left.
 #pragma once
 
 #include <climits>

@@ -105,7 +105,12 @@ int16_t QonZTccbLineAccess::LockBlocks(int64_t* firstOffset, int64_t* otherOffse
     blocksPerLine_ = 0;
     return QON_TCCB_NO_MEMORY;
   }
-  for (int32_t k = 0; k < blocksPerLine_; ++k) {
+  // Blocks are locked from the top left whatever the line's direction: a
+  // writer waits for a block another thread writes, and one order for all
+  // keeps two writers from waiting for each other.
+  const bool backwards = dx_ < 0 || dy_ < 0;
+  for (int32_t i = 0; i < blocksPerLine_; ++i) {
+    const int32_t k = backwards ? blocksPerLine_ - 1 - i : i;
     const int64_t c = bx + int64_t{k} * dx_, r = by + int64_t{k} * dy_;
     if (c < INT32_MIN + 1 || c > INT32_MAX || r < INT32_MIN + 1 || r > INT32_MAX) {
       UnlockCache();
@@ -122,8 +127,7 @@ int16_t QonZTccbLineAccess::LockBlocks(int64_t* firstOffset, int64_t* otherOffse
       st = tccb_->LockBlockRead(&cache_[k], col, row);
     }
     if (st != 0) {
-      cache_.resize(static_cast<size_t>(k));
-      UnlockCache();
+      UnlockCache();  // the blocks locked so far; the others hold no data
       blocksPerLine_ = 0;
       return st;
     }

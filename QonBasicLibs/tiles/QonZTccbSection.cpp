@@ -285,8 +285,33 @@ void ForOwnBlocks(const QonZTable2D& table, const QonZRect& range, Fn fn) {
 
 int16_t QonZTccbSection::Optimize(QonZTccb* a, QonZTccb* b, const QonZRect* rectA, bool collect, uint8_t flags,
                                   const QonZRect* rectB, QonZPairArray* remap) {
-  QonZRecursiveLockGuard guard(&lock_);
   if (!a) return 0;
+  // The merge rewrites both images' block tables, which belong to the
+  // images' locks while other threads lock and unlock blocks. Those locks
+  // come before ours: they are only tried under it, and we step back while
+  // another thread holds one (that thread may be waiting for our lock).
+  for (;;) {
+    QonZRecursiveLockGuard guard(&lock_);
+    if (!a->lock_.TryLock()) {
+      guard.Unlock();
+      SleepBriefly();
+      continue;
+    }
+    if (b && b != a && !b->lock_.TryLock()) {
+      a->lock_.Unlock();
+      guard.Unlock();
+      SleepBriefly();
+      continue;
+    }
+    const int16_t st = MergeBlocks(a, b, rectA, collect, flags, rectB, remap);
+    if (b && b != a) b->lock_.Unlock();
+    a->lock_.Unlock();
+    return st;
+  }
+}
+
+int16_t QonZTccbSection::MergeBlocks(QonZTccb* a, QonZTccb* b, const QonZRect* rectA, bool collect, uint8_t flags,
+                                     const QonZRect* rectB, QonZPairArray* remap) {
   if (!memory_) return QON_TCCB_FAILED;
   const bool load = flags != 0;
   std::vector<MergeEntry> candidates;

@@ -78,8 +78,9 @@ public:
   int16_t FlushSwapFile();
   // Merges identical blocks: of a alone (b null), or of a against b at the
   // same block offsets, then (with collect) within a's remaining blocks.
-  // flags 1 compares swapped-out blocks too. 55135 when an image is not in
-  // this section, 55533 when memory runs out.
+  // flags 1 compares swapped-out blocks too. Blocks locked by any holder
+  // stay as they are. Runs under both images' locks. 55135 when an image is
+  // not in this section, 55533 when memory runs out.
   int16_t Optimize(QonZTccb* a, QonZTccb* b, const QonZRect* rectA, bool collect, uint8_t flags,
                    const QonZRect* rectB, QonZPairArray* remap);
   int16_t SetCodecHooks(QonZTccbJpegDecodeHook decode, QonZTccbJpegEncodeHook encode);
@@ -135,6 +136,9 @@ private:
     int32_t row;
     int32_t handle;
   };
+  // Optimize's work, with our lock and both images' locks held.
+  int16_t MergeBlocks(QonZTccb* a, QonZTccb* b, const QonZRect* rectA, bool collect, uint8_t flags,
+                      const QonZRect* rectB, QonZPairArray* remap);
   void MergeCandidates(QonZTccb* a, std::vector<MergeEntry>& candidates, uint8_t flags, QonZPairArray* remap);
 
   QonZMemVirtual* memory_;

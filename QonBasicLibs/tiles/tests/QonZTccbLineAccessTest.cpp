@@ -2,6 +2,8 @@
 // orientations written out as coordinate maps.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
@@ -102,6 +104,139 @@ TEST_F(TccbTest, EightOrientationsAcrossBlocks) {
       ASSERT_EQ(back->DeleteSelf(), 0);
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+class QonZTccbLineAccessStress : public TccbTest {
+protected:
+  static constexpr int32_t kW = 1024, kH = 256;  // 8 x 2 blocks of 128 x 128
+
+  // Writes the pattern over r: rows (orientation 1) or columns (5).
+  static int16_t WritePattern(QonZTccb* t, const QonZRect& r, int32_t orientation) {
+    QonZTccbLineAccess la;
+    int16_t st = la.Open(t, orientation, true, &r);
+    const bool rows = orientation == 1;
+    const int32_t lines = rows ? r.bottom - r.top : r.right - r.left;
+    std::vector<uint32_t> line(static_cast<size_t>(la.GetLineLength()));
+    for (int32_t i = 0; i < lines && st == 0; ++i) {
+      for (size_t j = 0; j < line.size(); ++j) {
+        const int32_t k = static_cast<int32_t>(j);
+        line[j] = rows ? Px(r.left + k, r.top + i) : Px(r.left + i, r.top + k);
+      }
+      st = la.WriteLine(line.data());
+    }
+    const int16_t closed = la.Close();
+    return st != 0 ? st : closed;
+  }
+};
+
+// Two threads write one image through line accesses, again and again, while
+// a third merges the image's blocks with an equal reference image and reads
+// the section's counters: the writers either keep to their own blocks (the
+// left and right halves) or share every block (the top and bottom halves of
+// each block row, so both write lines of the same blocks). Every pixel must
+// come out right and no page may be left over once both images are gone.
+TEST_F(QonZTccbLineAccessStress, TwoWritersOneImageWhileMergedAndCounted) {
+  Start(65536, 128);
+  QonZMemVirtual* vm = sec->GetVirtualMemory();
+  const QonZRect all(0, 0, kW, kH);
+  for (const bool shareBlocks : {false, true}) {
+    SCOPED_TRACE(shareBlocks ? "lines of the same blocks" : "blocks of their own");
+    const int32_t usedBefore = vm->GetUsedHandles();
+    QonZTccb* ref = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    QonZTccb* image = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    ASSERT_NE(ref, nullptr);
+    ASSERT_NE(image, nullptr);
+    ASSERT_EQ(WritePattern(ref, all, 1), 0);
+
+    // Writer k's rectangles.
+    std::vector<QonZRect> parts[2];
+    for (int k = 0; k < 2; ++k) {
+      if (!shareBlocks) parts[k].push_back(QonZRect(k * kW / 2, 0, (k + 1) * kW / 2, kH));
+      else
+        for (int32_t y = 64 * k; y < kH; y += 128) parts[k].push_back(QonZRect(0, y, kW, y + 64));
+    }
+    constexpr int kPasses = 6;
+    std::atomic<int> writing{2};
+    std::atomic<int> writeFailures{0}, mergeFailures{0}, badCounts{0}, merges{0};
+    auto writer = [&](int k) {
+      for (int pass = 0; pass < kPasses; ++pass)
+        for (const QonZRect& r : parts[k])
+          if (WritePattern(image, r, k == 0 ? 1 : 5) != 0) ++writeFailures;
+      --writing;
+    };
+    std::thread merger([&] {
+      do {
+        if (ref->OptimizeWith(image, nullptr, true, 1, nullptr, nullptr) != 0) ++mergeFailures;
+        ++merges;
+        const int32_t modified = vm->GetModifiedCount(), used = vm->GetUsedHandles();
+        if (modified < 0 || modified > used || image->GetBlockCount() > 16) ++badCounts;
+      } while (writing.load() > 0);
+    });
+    std::thread w0(writer, 0), w1(writer, 1);
+    w0.join();
+    w1.join();
+    merger.join();
+    EXPECT_EQ(writeFailures.load(), 0);
+    EXPECT_EQ(mergeFailures.load(), 0);
+    EXPECT_EQ(badCounts.load(), 0);
+    EXPECT_GT(merges.load(), 0);
+
+    QonZRect r;
+    image->GetRect(&r);
+    EXPECT_EQ(r, all);
+    QonZTccbLineAccess la;
+    ASSERT_EQ(la.Open(image, 1, false, &all), 0);
+    std::vector<uint32_t> line(kW);
+    int32_t wrong = 0;
+    for (int32_t y = 0; y < kH; ++y) {
+      ASSERT_EQ(la.ReadLine(line.data()), 0);
+      for (int32_t x = 0; x < kW; ++x) wrong += line[x] != Px(x, y);
+    }
+    la.Close();
+    EXPECT_EQ(wrong, 0);
+    // Quiet now: every block of the image is merged with the reference's.
+    ASSERT_EQ(ref->OptimizeWith(image, nullptr, false, 1, nullptr, nullptr), 0);
+    for (int32_t row = 0; row < 2; ++row)
+      for (int32_t col = 0; col < 8; ++col)
+        EXPECT_EQ(image->GetBlockHandle(col, row), ref->GetBlockHandle(col, row));
+    EXPECT_EQ(image->DeleteSelf(), 0);
+    EXPECT_EQ(ref->DeleteSelf(), 0);
+    EXPECT_EQ(vm->GetUsedHandles(), usedBefore);
+  }
+}
+
+// Writers going opposite ways along the same block row (orientations 1 and
+// 2) cross each other's blocks on every line: they take turns per block and
+// never wait for each other for good.
+TEST_F(QonZTccbLineAccessStress, OppositeWritersOnOneBlockRowTakeTurns) {
+  Start(65536, 64);
+  QonZTccb* image = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  ASSERT_NE(image, nullptr);
+  const QonZRect band(0, 0, kW, 128);
+  std::atomic<int> failures{0};
+  auto writer = [&](int32_t orientation) {
+    for (int pass = 0; pass < 4; ++pass) {
+      QonZTccbLineAccess la;
+      if (la.Open(image, orientation, true, &band) != 0) ++failures;
+      std::vector<uint32_t> line(kW);
+      for (int32_t y = 0; y < band.bottom; ++y) {
+        for (int32_t i = 0; i < kW; ++i) line[size_t(i)] = Px(orientation == 1 ? i : kW - 1 - i, y);
+        if (la.WriteLine(line.data()) != 0) ++failures;
+      }
+    }
+  };
+  std::thread a(writer, 1), b(writer, 2);
+  a.join();
+  b.join();
+  EXPECT_EQ(failures.load(), 0);
+  int32_t wrong = 0;
+  for (int32_t y = 0; y < band.bottom; y += 7)
+    for (int32_t x = 0; x < kW; x += 5) wrong += Get(image, x, y) != Px(x, y);
+  EXPECT_EQ(wrong, 0);
 }
 
 }  // namespace

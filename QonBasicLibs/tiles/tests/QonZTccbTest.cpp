@@ -6,6 +6,7 @@
 #include <cstring>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZMemVirtualStatus.h"
 #include "QonBasicLibs/tiles/QonZTccbStatus.h"
 #include "TccbTestFixture.h"
 
@@ -282,6 +283,81 @@ TEST_F(TccbTest, OversizedRequestsAreRefused) {
   EXPECT_EQ(t->GetBlockRange(huge), QonZRect(INT_MIN / 32, 0, INT_MAX / 32 + 1, 1));
   EXPECT_EQ(t->CopyRectPixels(huge, {0, 0, 1, 1}, &out, 1, 1), QON_TCCB_SIZE_MISMATCH);
   EXPECT_EQ(t->GetBlockCount(), 0);
+}
+
+// Two writers of one block of an image that both got a private copy (the
+// block was never written, or is shared with a clone): the last one to end
+// keeps its block, no page is left over, and the clone keeps its own.
+TEST_F(TccbTest, TwoWritersOfOneCopiedBlockLeaveNoPageBehind) {
+  struct Case {
+    bool cloneFirst;
+    bool secondModified;
+  };
+  Start(4096);
+  QonZMemVirtual* vm = sec->GetVirtualMemory();
+  for (const Case c : {Case{false, true}, Case{false, false}, Case{true, true}, Case{true, false}}) {
+    SCOPED_TRACE(testing::Message() << "clone " << c.cloneFirst << " modified " << c.secondModified);
+    const int32_t before = vm->GetUsedHandles();
+    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    ASSERT_NE(t, nullptr);
+    QonZTccb* clone = nullptr;
+    if (c.cloneFirst) {
+      Paint(t, 0, 0, 32, 32);  // block (0, 0)
+      clone = t->Clone(-1, 0, nullptr);
+      ASSERT_NE(clone, nullptr);
+    }
+    const int32_t used = vm->GetUsedHandles();
+    QonZTccbBlockRef first, second;
+    ASSERT_EQ(t->LockBlockWrite(&first, 0, 0, false), 0);
+    ASSERT_EQ(t->LockBlockWrite(&second, 0, 0, false), 0);
+    ASSERT_NE(first.data, second.data);  // each writer has its own copy
+    static_cast<uint32_t*>(first.data)[0] = 11;
+    static_cast<uint32_t*>(second.data)[1] = 22;
+    ASSERT_EQ(t->UnlockBlock(&first, true), 0);
+    ASSERT_EQ(t->UnlockBlock(&second, c.secondModified), 0);
+    t->ExtendRectBy(0, 0, 2, 1);
+    // One new block of the image; the clone's block (or the fill) stays.
+    EXPECT_EQ(vm->GetUsedHandles(), used + 1);
+    EXPECT_EQ(Get(t, 0, 0), c.secondModified ? (c.cloneFirst ? Px(0, 0) : 0u) : 11u);
+    EXPECT_EQ(Get(t, 1, 0), c.secondModified ? 22u : (c.cloneFirst ? Px(1, 0) : 0u));
+    EXPECT_EQ(RefCount(t->GetBlockHandle(0, 0)), 1);
+    EXPECT_EQ(RefCount(t->GetDefaultBlock()), c.cloneFirst ? 2 : 1);
+    if (clone) {
+      EXPECT_EQ(RefCount(clone->GetBlockHandle(0, 0)), 1);
+      EXPECT_EQ(Get(clone, 0, 0), Px(0, 0));
+      EXPECT_EQ(Get(clone, 1, 0), Px(1, 0));
+      ASSERT_EQ(clone->DeleteSelf(), 0);
+    }
+    ASSERT_EQ(t->DeleteSelf(), 0);
+    EXPECT_EQ(vm->GetUsedHandles(), before);
+  }
+}
+
+// A block held by a reader or a writer is left out of a merge (its bytes may
+// be changing, and dropping it would free what its holder uses); once it is
+// let go the merge takes it.
+TEST_F(TccbTest, MergeLeavesLockedBlocksAlone) {
+  Start(4096, 128);
+  QonZTccb* a = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  QonZTccb* b = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  ASSERT_TRUE(a && b);
+  Paint(a, 0, 0, 32, 32);
+  Paint(b, 0, 0, 32, 32);
+  QonZMemVirtual* vm = sec->GetVirtualMemory();
+  for (const bool write : {false, true}) {
+    SCOPED_TRACE(write ? "write" : "read");
+    QonZTccbBlockRef ref;
+    ASSERT_EQ(write ? b->LockBlockWrite(&ref, 0, 0, false) : b->LockBlockRead(&ref, 0, 0), 0);
+    const int32_t ha = a->GetBlockHandle(0, 0), hb = b->GetBlockHandle(0, 0);
+    EXPECT_EQ(vm->MergeIfEqual(ha, hb, true, nullptr), QON_VM_PAGE_LOCKED);
+    EXPECT_EQ(vm->GetChecksum(hb, true, true) == 0, write);  // nothing known while written
+    ASSERT_EQ(a->OptimizeWith(b, nullptr, false, 1, nullptr, nullptr), 0);
+    EXPECT_NE(a->GetBlockHandle(0, 0), b->GetBlockHandle(0, 0));
+    ASSERT_EQ(b->UnlockBlock(&ref, false), 0);
+  }
+  ASSERT_EQ(a->OptimizeWith(b, nullptr, false, 1, nullptr, nullptr), 0);
+  EXPECT_EQ(a->GetBlockHandle(0, 0), b->GetBlockHandle(0, 0));
+  EXPECT_EQ(RefCount(a->GetBlockHandle(0, 0)), 2);
 }
 
 }  // namespace

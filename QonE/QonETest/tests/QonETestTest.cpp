@@ -362,14 +362,6 @@ TEST_F(QonETest, TileImageTestWithoutIterationsReportsNoImages) {
 }
 
 TEST_F(QonETest, StressTileImagesOnTwoThreads) {
-#if defined(__SANITIZE_THREAD__)
-  // Under ThreadSanitizer this test reports races inside the tile store
-  // (the line access copying into blocks while the section merges and
-  // checksums them, the block table's rows, the virtual memory's count of
-  // modified pages read by the memory control), none in the test's own
-  // code; it runs in the other builds until the tile store is mended.
-  GTEST_SKIP() << "the tile store's races under two writers are reported to its owners";
-#endif
   ASSERT_EQ(RunTccbMultiThreadTest(3), 0) << Log();
   const std::string log = Log();
   EXPECT_NE(log.find("２つのスレッドで同一 TCCB をアクセスするテスト (2 回目)\n"), std::string::npos);
