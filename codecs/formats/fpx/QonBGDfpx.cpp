@@ -1,12 +1,14 @@
 // The FlashPix decoder.
 #include "codecs/formats/fpx/QonBGDfpx.h"
 
+#include <atomic>
 #include <cstring>
 #include <new>
 
 namespace {
 
-bool g_classInitialised = false;
+// Objects are made on any thread; the library's start-up runs once itself.
+std::atomic<bool> g_classInitialised{false};
 
 constexpr QonBFpxBackground kOpaqueBlack{{0, 0, 0, 255}};
 

@@ -1,6 +1,7 @@
 // The FlashPix reader.
 #include "codecs/formats/fpx/QonBGIOR_FPX.h"
 
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -9,7 +10,8 @@
 
 namespace {
 
-bool g_classInitialised = false;
+// Objects are made on any thread; the library's start-up runs once itself.
+std::atomic<bool> g_classInitialised{false};
 
 constexpr QonBFpxBackground kClear{{0, 0, 0, 0}};
 constexpr QonBFpxBackground kOpaqueBlack{{0, 0, 0, 255}};
