@@ -127,4 +127,25 @@ uint32_t GetCpuFeatures() {
   return g_word.load(std::memory_order_acquire);
 }
 
+#ifdef QON_HAVE_CPUID
+bool CpuHasSse41() {
+  static const bool has = [] {
+    __builtin_cpu_init();  // may run before the compiler's own probe
+    return __builtin_cpu_supports("sse4.1") != 0;
+  }();
+  return has;
+}
+
+bool CpuHasAvx2() {
+  static const bool has = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+  }();
+  return has;
+}
+#else
+bool CpuHasSse41() { return false; }
+bool CpuHasAvx2() { return false; }
+#endif
+
 }  // namespace plat

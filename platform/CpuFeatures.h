@@ -58,4 +58,10 @@ uint32_t ProbeCpuFeatures();
 // The cached word; the first call probes (once, whichever thread asks first).
 uint32_t GetCpuFeatures();
 
+// Vector extensions the word does not carry (SSE4.1, and AVX2 with the
+// system's support for the wide registers); probed once, safe from any
+// thread and during static initialisation.
+bool CpuHasSse41();
+bool CpuHasAvx2();
+
 }  // namespace plat

@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "platform/CpuFeatures.h"
+
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace qonlanes {
@@ -67,6 +69,6 @@ struct Bytes<16> {
 };
 
 // Whether the processor runs the 256-bit forms.
-inline bool HasAvx2() { return __builtin_cpu_supports("avx2"); }
+inline bool HasAvx2() { return plat::CpuHasAvx2(); }
 
 }  // namespace qonlanes

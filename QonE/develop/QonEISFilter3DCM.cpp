@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "QonBasicLibs/colour/QonZColor3DMapping.h"
+#include "platform/CpuFeatures.h"
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
@@ -392,8 +393,7 @@ int16_t QonEISFilter3DCM::ReadLine(void* line) {
 
 bool QonEISFilter3DCM::HasAvx2() {
 #ifdef QON_3DCM_AVX2
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
+  return plat::CpuHasAvx2();
 #else
   return false;
 #endif

@@ -9,6 +9,7 @@
 #include <type_traits>
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "platform/CpuFeatures.h"
 #include "QonE/geometry/CubicSegment.h"
 #include "QonE/geometry/QonZPlaneGeometry.h"
 
@@ -396,15 +397,8 @@ __attribute__((target("avx2"), noinline)) void RealZoomPairAvx2(const RealZoomJo
   std::memcpy(q.out, &hi, 6);
 }
 
-bool HasAvx2() {
-  static const bool has = __builtin_cpu_supports("avx2");
-  return has;
-}
-
-bool HasSse41() {
-  static const bool has = __builtin_cpu_supports("sse4.1");
-  return has;
-}
+bool HasAvx2() { return plat::CpuHasAvx2(); }
+bool HasSse41() { return plat::CpuHasSse41(); }
 
 std::atomic<int32_t> g_kernelForm{0};
 

@@ -3,6 +3,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -10,6 +11,7 @@
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 #include "codecs/jpeg/QonBHJTargetClones.h"
+#include "platform/CpuFeatures.h"
 #include "platform/VirtualMemory.h"
 
 namespace {
@@ -137,7 +139,8 @@ __attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, co
 
 typedef void (*ForwardQuantiseKernel)(const int32_t*, const int16_t*, int16_t*);
 
-bool gAvx2 = __builtin_cpu_supports("avx2");
+// Read by encoders on any thread; tests switch it.
+std::atomic<bool> gAvx2{plat::CpuHasAvx2()};
 
 QON_AVX2_CLONES void QuantiseLanes16(const int32_t* dct, const int16_t* divisors16, int16_t* out) {
   // 16-bit operands with a 32-bit product, as the lane form has them;
@@ -186,8 +189,9 @@ void QonBHJFDCT::ForwardQuantise(const int32_t* samples, int16_t* out) const {
 }
 
 bool SetJpegEncodeAvx2(bool on) {
-  gAvx2 = on && __builtin_cpu_supports("avx2");
-  return gAvx2;
+  const bool use = on && plat::CpuHasAvx2();
+  gAvx2 = use;
+  return use;
 }
 
 bool GetJpegEncodeAvx2() { return gAvx2; }

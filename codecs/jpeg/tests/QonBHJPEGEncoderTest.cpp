@@ -13,6 +13,7 @@
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJProductTables.h"
+#include "platform/CpuFeatures.h"
 
 namespace {
 
@@ -122,7 +123,7 @@ TEST_F(QonBHJTccbReaderTest, OutputBytesStayTheSame) {
       {2, 2, 1, 97, true, true, true,
        "d59f1fb5489a980d6f3ae9bd4936365eae96c5d8bc901fc1b52c4c3166257c83"},
   };
-  const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = plat::CpuHasAvx2();
   for (bool wide : {false, true}) {
     for (const Case& c : cases) {
       if (wide && !avx2) continue;
@@ -289,7 +290,7 @@ TEST(QonBHJFDCT, ForwardQuantiseMatchesTheSteps) {
     int32_t low, high;
   } ranges[] = {{-32768, 32512}, {-200, 200}, {-100000, 100000}, {60000, 100000}, {-100000, -60000}};
   uint32_t seed = 777;
-  const bool avx2 = __builtin_cpu_supports("avx2");
+  const bool avx2 = plat::CpuHasAvx2();
   for (bool wide : {false, true}) {
     if (wide && !avx2) continue;
     ASSERT_EQ(SetJpegEncodeAvx2(wide), wide);
