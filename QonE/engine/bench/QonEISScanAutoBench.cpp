@@ -128,41 +128,30 @@ void BM_ScanAutoWithResult(benchmark::State& state) {
 }
 BENCHMARK(BM_ScanAutoWithResult)->Unit(benchmark::kMillisecond);
 
-void BM_ScanToBareRatio(benchmark::State& state) {
+// Times a bare pull and then a scan of the same source on each iteration
+// and reports scan / bare.
+void ScanToBareRatio(benchmark::State& state, bool (*scan)(const QonZObjRef&)) {
   Image();
   QonZObjRef source(new ImageSource(state.range(0) != 0));
   std::vector<uint8_t> line(static_cast<size_t>(kWidth) * 6);
-  double bare = 0, scan = 0;
+  double bare = 0, scanned = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
     if (!PullBare(static_cast<QonEImageServer*>(source.object), line)) state.SkipWithError("pull failed");
     const auto t1 = std::chrono::steady_clock::now();
-    if (!ScanWithResult(source)) state.SkipWithError("scan failed");
+    if (!scan(source)) state.SkipWithError("scan failed");
     const auto t2 = std::chrono::steady_clock::now();
     bare += std::chrono::duration<double>(t1 - t0).count();
-    scan += std::chrono::duration<double>(t2 - t1).count();
+    scanned += std::chrono::duration<double>(t2 - t1).count();
   }
-  state.counters["scan_over_bare"] = bare > 0 ? scan / bare : 0;
+  state.counters["scan_over_bare"] = bare > 0 ? scanned / bare : 0;
 }
+
+void BM_ScanToBareRatio(benchmark::State& state) { ScanToBareRatio(state, ScanWithResult); }
 BENCHMARK(BM_ScanToBareRatio)->ArgName("computed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // The histogram scan (256 bins) of the same source, timed the same way.
-void BM_ScanHistToBareRatio(benchmark::State& state) {
-  Image();
-  QonZObjRef source(new ImageSource(state.range(0) != 0));
-  std::vector<uint8_t> line(static_cast<size_t>(kWidth) * 6);
-  double bare = 0, scan = 0;
-  for (auto _ : state) {
-    const auto t0 = std::chrono::steady_clock::now();
-    if (!PullBare(static_cast<QonEImageServer*>(source.object), line)) state.SkipWithError("pull failed");
-    const auto t1 = std::chrono::steady_clock::now();
-    if (!ScanHistogram(source)) state.SkipWithError("scan failed");
-    const auto t2 = std::chrono::steady_clock::now();
-    bare += std::chrono::duration<double>(t1 - t0).count();
-    scan += std::chrono::duration<double>(t2 - t1).count();
-  }
-  state.counters["scan_over_bare"] = bare > 0 ? scan / bare : 0;
-}
+void BM_ScanHistToBareRatio(benchmark::State& state) { ScanToBareRatio(state, ScanHistogram); }
 BENCHMARK(BM_ScanHistToBareRatio)->ArgName("computed")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
