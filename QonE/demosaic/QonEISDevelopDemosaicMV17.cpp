@@ -55,66 +55,57 @@ template <class T>
   return r;
 }
 
-// The robust colour difference; inline in the kernel.
-// The sets whose differences dd spread by q or more.
+// One compare-exchange of a sorting network, branch-free.
+[[gnu::always_inline]] inline void Order(int64_t& a, int64_t& b) {
+  const int64_t lo = a < b ? a : b, hi = a < b ? b : a;
+  a = lo;
+  b = hi;
+}
+
+// The robust colour difference of the sets whose differences dd spread by
+// q or more.
 [[gnu::noinline]] int64_t SpreadDifference(const int32_t dd[8], const int32_t subtracted[8], int64_t z, int64_t q) {
-  int64_t d[8];
-  int64_t sum = 0;
-  for (int32_t i = 0; i < 8; ++i) {
-    d[i] = dd[i];
-    sum += d[i];
-  }
   // The earliest largest and smallest; equal first two make the second the
   // smallest, so that eight equal differences still name two different ones.
-  int32_t hi = 0, lo = 0;
-  int64_t hv = d[0], lv = d[0];
+  int64_t sum = dd[0];
+  int32_t hi = 0, lo = 0, hv = dd[0], lv = dd[0];
   for (int32_t i = 1; i < 8; ++i) {
-    if (d[i] > hv) hv = d[i], hi = i;
-    if (d[i] < lv) lv = d[i], lo = i;
+    sum += dd[i];
+    if (dd[i] > hv) hv = dd[i], hi = i;
+    if (dd[i] < lv) lv = dd[i], lo = i;
   }
-  if (lo == 0 && d[1] == d[0]) lo = 1;
-  if (hv - lv < q) return z + sum / 8;
+  if (lo == 0 && dd[1] == dd[0]) lo = 1;
+  if (int64_t(hv) - lv < q) return z + sum / 8;
 
-  // Ratio forms of the six others; products of a difference and a level
-  // need 64 bits.
+  // Ratio forms; products of a difference and a level need 64 bits.
   const int64_t zf = Floor64(z);
   int64_t e[8];
   if (zf < (int64_t(1) << 32)) {
     QonEMVScaleDifferences(dd, subtracted, zf, e);
   } else {
-    for (int32_t i = 0; i < 8; ++i) e[i] = d[i] * zf / Floor64(subtracted[i]);
+    for (int32_t i = 0; i < 8; ++i) e[i] = int64_t(dd[i]) * zf / Floor64(subtracted[i]);
   }
-  int64_t r[6];
-  int32_t n = 0;
-  int64_t s6 = 0, l6 = INT64_MAX, h6 = INT64_MIN;
-  for (int32_t i = 0; i < 8; ++i)
-    if (i != hi && i != lo) {
-      const int64_t v = e[i];
-      r[n++] = v;
-      s6 += v;
-      l6 = v < l6 ? v : l6;
-      h6 = v > h6 ? v : h6;
-    }
-  if (h6 - l6 < q) return z + s6 / 6;
-  // Drop one largest and one smallest of the six.
-  int64_t s4 = 0, l4 = INT64_MAX, h4 = INT64_MIN;
-  bool droppedLow = false, droppedHigh = false;
-  for (int32_t i = 0; i < 6; ++i) {
-    const int64_t v = r[i];
-    if (!droppedLow && v == l6) {
-      droppedLow = true;
-      continue;
-    }
-    if (!droppedHigh && v == h6) {
-      droppedHigh = true;
-      continue;
-    }
-    s4 += v;
-    l4 = v < l4 ? v : l4;
-    h4 = v > h4 ? v : h4;
-  }
-  if (h4 - l4 < q) return z + s4 / 4;
-  return z + (s4 - l4 - h4) / 2;
+  // The six others, in order between two sentinels (hi and lo differ: the
+  // spread is positive). Dropping one largest and one smallest of a set
+  // leaves its next order statistics, so the trimmed sets are e[2..5] and
+  // e[3..4].
+  int64_t s6 = -e[hi] - e[lo];
+  for (int32_t i = 0; i < 8; ++i) s6 += e[i];
+  e[hi] = INT64_MAX;
+  e[lo] = INT64_MIN;
+  // A sorting network of 19 compare-exchanges over registers.
+  int64_t v0 = e[0], v1 = e[1], v2 = e[2], v3 = e[3], v4 = e[4], v5 = e[5], v6 = e[6], v7 = e[7];
+  Order(v0, v2), Order(v1, v3), Order(v4, v6), Order(v5, v7);
+  Order(v0, v4), Order(v1, v5), Order(v2, v6), Order(v3, v7);
+  Order(v0, v1), Order(v2, v3), Order(v4, v5), Order(v6, v7);
+  Order(v2, v4), Order(v3, v5);
+  Order(v1, v4), Order(v3, v6);
+  Order(v1, v2), Order(v3, v4), Order(v5, v6);
+  (void)v0;
+  (void)v7;
+  if (v6 - v1 < q) return z + s6 / 6;
+  if (v5 - v2 < q) return z + (s6 - v1 - v6) / 4;
+  return z + (v3 + v4) / 2;
 }
 
 // The differences d0 (1..4), d1 (5..8) of words whose subtrahends are
