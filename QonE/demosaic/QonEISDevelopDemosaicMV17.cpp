@@ -42,15 +42,32 @@ template <class T>
   T sw = 0, least = 0;
   sv = s2 = 0;
   for (int32_t i = 0; i < n; ++i) {
-    T wi = 16384 / (gradient[i] > threshold ? gradient[i] : T(threshold));
+    const T den = gradient[i] > threshold ? gradient[i] : T(threshold);
+    T wi;
+    if constexpr (sizeof(T) == 4) {
+      // 16384 / den in single precision truncates to the integer quotient
+      // for den below 2^24: a quotient that is no integer lies at least
+      // 1 / den from one, the rounding error at most 2^-10 / den.
+      wi = T(16384.0f / float(den));
+    } else {
+      wi = 16384 / den;
+    }
     if (wi < 2) wi = 1;
     sw += wi;
     sv += wi * value[i];
     if (second) s2 += wi * second[i];
     if (i == 0 || gradient[i] < least) least = gradient[i];
   }
-  r.value = sv / sw;
-  r.second = s2 / sw;
+  if constexpr (sizeof(T) == 4) {
+    // Non-negative sums below 2^31 over weights: double division truncates
+    // to the integer quotient (see QonEMVScaleDifferences).
+    const double w = double(sw);
+    r.value = int64_t(double(sv) / w);
+    r.second = int64_t(double(s2) / w);
+  } else {
+    r.value = sv / sw;
+    r.second = s2 / sw;
+  }
   r.gradient = least;
   return r;
 }
