@@ -42,79 +42,87 @@ template <class T>
   T sw = 0, least = 0;
   sv = s2 = 0;
   for (int32_t i = 0; i < n; ++i) {
-    T wi = 16384 / (gradient[i] > threshold ? gradient[i] : T(threshold));
+    const T den = gradient[i] > threshold ? gradient[i] : T(threshold);
+    T wi;
+    if constexpr (sizeof(T) == 4) {
+      // 16384 / den in single precision truncates to the integer quotient
+      // for den below 2^24: a quotient that is no integer lies at least
+      // 1 / den from one, the rounding error at most 2^-10 / den.
+      wi = T(16384.0f / float(den));
+    } else {
+      wi = 16384 / den;
+    }
     if (wi < 2) wi = 1;
     sw += wi;
     sv += wi * value[i];
     if (second) s2 += wi * second[i];
     if (i == 0 || gradient[i] < least) least = gradient[i];
   }
-  r.value = sv / sw;
-  r.second = s2 / sw;
+  if constexpr (sizeof(T) == 4) {
+    // Non-negative sums below 2^31 over weights: double division truncates
+    // to the integer quotient (see QonEMVScaleDifferences).
+    const double w = double(sw);
+    r.value = int64_t(double(sv) / w);
+    r.second = int64_t(double(s2) / w);
+  } else {
+    r.value = sv / sw;
+    r.second = s2 / sw;
+  }
   r.gradient = least;
   return r;
 }
 
-// The robust colour difference; inline in the kernel.
-// The sets whose differences dd spread by q or more.
+// One compare-exchange of a sorting network, branch-free.
+[[gnu::always_inline]] inline void Order(int64_t& a, int64_t& b) {
+  const int64_t lo = a < b ? a : b, hi = a < b ? b : a;
+  a = lo;
+  b = hi;
+}
+
+// The robust colour difference of the sets whose differences dd spread by
+// q or more.
 [[gnu::noinline]] int64_t SpreadDifference(const int32_t dd[8], const int32_t subtracted[8], int64_t z, int64_t q) {
-  int64_t d[8];
-  int64_t sum = 0;
-  for (int32_t i = 0; i < 8; ++i) {
-    d[i] = dd[i];
-    sum += d[i];
-  }
   // The earliest largest and smallest; equal first two make the second the
   // smallest, so that eight equal differences still name two different ones.
-  int32_t hi = 0, lo = 0;
-  int64_t hv = d[0], lv = d[0];
+  int64_t sum = dd[0];
+  int32_t hi = 0, lo = 0, hv = dd[0], lv = dd[0];
   for (int32_t i = 1; i < 8; ++i) {
-    if (d[i] > hv) hv = d[i], hi = i;
-    if (d[i] < lv) lv = d[i], lo = i;
+    sum += dd[i];
+    if (dd[i] > hv) hv = dd[i], hi = i;
+    if (dd[i] < lv) lv = dd[i], lo = i;
   }
-  if (lo == 0 && d[1] == d[0]) lo = 1;
-  if (hv - lv < q) return z + sum / 8;
+  if (lo == 0 && dd[1] == dd[0]) lo = 1;
+  if (int64_t(hv) - lv < q) return z + sum / 8;
 
-  // Ratio forms of the six others; products of a difference and a level
-  // need 64 bits.
+  // Ratio forms; products of a difference and a level need 64 bits.
   const int64_t zf = Floor64(z);
   int64_t e[8];
   if (zf < (int64_t(1) << 32)) {
     QonEMVScaleDifferences(dd, subtracted, zf, e);
   } else {
-    for (int32_t i = 0; i < 8; ++i) e[i] = d[i] * zf / Floor64(subtracted[i]);
+    for (int32_t i = 0; i < 8; ++i) e[i] = int64_t(dd[i]) * zf / Floor64(subtracted[i]);
   }
-  int64_t r[6];
-  int32_t n = 0;
-  int64_t s6 = 0, l6 = INT64_MAX, h6 = INT64_MIN;
-  for (int32_t i = 0; i < 8; ++i)
-    if (i != hi && i != lo) {
-      const int64_t v = e[i];
-      r[n++] = v;
-      s6 += v;
-      l6 = v < l6 ? v : l6;
-      h6 = v > h6 ? v : h6;
-    }
-  if (h6 - l6 < q) return z + s6 / 6;
-  // Drop one largest and one smallest of the six.
-  int64_t s4 = 0, l4 = INT64_MAX, h4 = INT64_MIN;
-  bool droppedLow = false, droppedHigh = false;
-  for (int32_t i = 0; i < 6; ++i) {
-    const int64_t v = r[i];
-    if (!droppedLow && v == l6) {
-      droppedLow = true;
-      continue;
-    }
-    if (!droppedHigh && v == h6) {
-      droppedHigh = true;
-      continue;
-    }
-    s4 += v;
-    l4 = v < l4 ? v : l4;
-    h4 = v > h4 ? v : h4;
-  }
-  if (h4 - l4 < q) return z + s4 / 4;
-  return z + (s4 - l4 - h4) / 2;
+  // The six others, in order between two sentinels (hi and lo differ: the
+  // spread is positive). Dropping one largest and one smallest of a set
+  // leaves its next order statistics, so the trimmed sets are e[2..5] and
+  // e[3..4].
+  int64_t s6 = -e[hi] - e[lo];
+  for (int32_t i = 0; i < 8; ++i) s6 += e[i];
+  e[hi] = INT64_MAX;
+  e[lo] = INT64_MIN;
+  // A sorting network of 19 compare-exchanges over registers.
+  int64_t v0 = e[0], v1 = e[1], v2 = e[2], v3 = e[3], v4 = e[4], v5 = e[5], v6 = e[6], v7 = e[7];
+  Order(v0, v2), Order(v1, v3), Order(v4, v6), Order(v5, v7);
+  Order(v0, v4), Order(v1, v5), Order(v2, v6), Order(v3, v7);
+  Order(v0, v1), Order(v2, v3), Order(v4, v5), Order(v6, v7);
+  Order(v2, v4), Order(v3, v5);
+  Order(v1, v4), Order(v3, v6);
+  Order(v1, v2), Order(v3, v4), Order(v5, v6);
+  (void)v0;
+  (void)v7;
+  if (v6 - v1 < q) return z + s6 / 6;
+  if (v5 - v2 < q) return z + (s6 - v1 - v6) / 4;
+  return z + (v3 + v4) / 2;
 }
 
 // The differences d0 (1..4), d1 (5..8) of words whose subtrahends are
@@ -380,6 +388,43 @@ int64_t QonEMV17RobustDifference(const int32_t minuend[8], const int32_t subtrac
 int64_t QonEMV17BlendWeight(int64_t gradient, int32_t strength) { return (1184 - gradient) * 256 / 1024 - strength; }
 
 int64_t QonEMV17RatioTransfer(int64_t value, int64_t to, int64_t from) { return value * Floor64(to) / Floor64(from); }
+
+int16_t QonEISDevelopDemosaicMV17::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
+  *horizontal = 3;
+  *vertical = 3;
+  // Without the line the worker writes the output line as in the other modes.
+  packed_.Alloc(width > 1 ? width / 2 : 0, true);
+  packedUsed_ = false;
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV17::EndDevelop() {
+  packed_.Alloc(0, true);
+  packedUsed_ = false;
+  return QonEISDevelopDemosaicMV16::EndDevelop();
+}
+
+int16_t QonEISDevelopDemosaicMV17::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
+                                               int32_t width, int32_t phase, uint32_t* keep, int32_t part,
+                                               int32_t threadCount) {
+  _QONEMV1xPIXEL* packed = packed_.GetData();
+  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN && packed != nullptr) {
+    const int32_t n = GetJobLength();
+    for (int32_t x = 1; x < n; x += 2) DevelopPixel(&packed[x >> 1], table, x, QonEDevelopPhaseAt(phase, x));
+    packedUsed_ = true;
+    return 0;
+  }
+  return QonEISDevelopDemosaicMV16::DevelopLine(output, table, width, phase, keep, part, threadCount);
+}
+
+int16_t QonEISDevelopDemosaicMV17::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
+  if (packedUsed_) {
+    const _QONEMV1xPIXEL* packed = packed_.GetData();
+    for (int32_t x = 1; x < width; x += 2) output[x] = packed[x >> 1];
+    packedUsed_ = false;
+  }
+  return QonEISDevelopDemosaicMV16::CompleteLine(output, width, keep);
+}
 
 void QonEISDevelopDemosaicMV17::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
                                              int32_t phase) {

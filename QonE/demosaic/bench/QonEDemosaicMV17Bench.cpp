@@ -6,6 +6,8 @@
 // and on two threads, with the chain's default thresholds.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
+#include <ctime>
 #include <vector>
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV17.h"
@@ -52,8 +54,36 @@ const std::vector<uint8_t>& Mv16pBand() {
   return band;
 }
 
+int64_t ThreadCpuMicroseconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return int64_t(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+// The stage with each part's CPU time and the pulling thread's time after
+// the join: unlike the wall-clock job times they hold on a loaded machine.
+class TimedMV17 : public QonEISDevelopDemosaicMV17 {
+public:
+  ~TimedMV17() override { QuitWorker(); }
+  int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table, int32_t width, int32_t phase,
+                      uint32_t* keep, int32_t part, int32_t threadCount) override {
+    const int64_t t0 = ThreadCpuMicroseconds();
+    const int16_t st = QonEISDevelopDemosaicMV17::DevelopLine(output, table, width, phase, keep, part, threadCount);
+    cpu[part & 1].fetch_add(ThreadCpuMicroseconds() - t0, std::memory_order_relaxed);
+    return st;
+  }
+  int16_t CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) override {
+    const int64_t t0 = ThreadCpuMicroseconds();
+    const int16_t st = QonEISDevelopDemosaicMV17::CompleteLine(output, width, keep);
+    complete.fetch_add(ThreadCpuMicroseconds() - t0, std::memory_order_relaxed);
+    return st;
+  }
+  std::atomic<int64_t> cpu[2] = {0, 0};
+  std::atomic<int64_t> complete{0};
+};
+
 void BM_DemosaicMV17(benchmark::State& state) {
-  auto* stage = new QonEISDevelopDemosaicMV17();
+  auto* stage = new TimedMV17();
   QonZObjRef hold(stage);
   stage->Connect(QonZObjRef(new BandSource(Mv16pBand().data(), 400, kFormatMV16P, 12)));
   stage->SetThresholds(199, 99);
@@ -69,6 +99,9 @@ void BM_DemosaicMV17(benchmark::State& state) {
   state.counters["part0 ms"] = double(st.jobTime[0]) / 1000 / images;
   state.counters["part1 ms"] = double(st.jobTime[1]) / 1000 / images;
   state.counters["wait ms"] = double(st.endWait[0]) / 1000 / images;
+  state.counters["cpu0 ms"] = double(stage->cpu[0].load()) / 1000 / images;
+  state.counters["cpu1 ms"] = double(stage->cpu[1].load()) / 1000 / images;
+  state.counters["join ms"] = double(stage->complete.load()) / 1000 / images;
 }
 BENCHMARK(BM_DemosaicMV17)
     ->Args({1, QonEThread::ODD_EVEN})

@@ -891,9 +891,11 @@ TEST_F(QonEISDevelopDemosaicMV17, QualityOnTheCorpusPhoto) {
   qontest::Scene photo;
   if (!qontest::LoadCorpusScene(&photo)) GTEST_SKIP() << "corpus photo TIFF/libtiffpic_dscf0013.tif absent";
   const Quality q = MeasureQuality(photo, "corpus photo");
-  // Measured 31.92 dB against bilinear's 31.98 dB: at the photo's red edges
-  // the ratio form of the robust difference scales colour differences by
-  // level ratios and gives back what the direction wins elsewhere.
+  // Measured 31.92 dB against bilinear's 31.98 dB. Green and blue beat
+  // bilinear; red loses at every site kind, through a few hundred red
+  // values beyond the photo's 12-bit range: in the dark, textured parts the
+  // ratio forms divide by green levels raised only to 64 (errors over 1000
+  // carry most of the red error).
   EXPECT_GT(q.mv17, q.bl - 0.5);
   EXPECT_LE(q.mv17Off, q.blOff);
 }
