@@ -3,6 +3,7 @@
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
@@ -262,19 +263,71 @@ __attribute__((noinline)) int64_t TrimmedMean(const int32_t d[8], const int32_t 
   return base + (sum4 - hi4 - lo4) / 2;
 }
 
+// TrimmedMean in vector lanes, for levels below 2^18 (every level the stage
+// forms from 16-bit words). lo and hi hold the smallest and largest
+// difference in every lane. Which slot the moves of the trimming put a value
+// in never matters: positions 2..7 end up holding the eight scaled values
+// but those at the two extremes' positions, and positions 3..6 those six but
+// one instance of their smallest and one of their largest. So the four
+// middle values' extremes are the six's second smallest and second largest.
+__attribute__((noinline)) int64_t TrimmedMeanLanes(__m128i d0, __m128i d1, __m128i b0, __m128i b1, __m128i lo,
+                                                   __m128i hi, int64_t base, int32_t te) {
+  // The extremes' positions: the first largest; the first smallest, but the
+  // second difference when it is not above the first (it then starts as the
+  // smallest and only a smaller one replaces it).
+  int32_t loBits = QonEMVLaneBits(_mm_cmpeq_epi32(d0, lo), _mm_cmpeq_epi32(d1, lo));
+  if (_mm_cvtsi128_si32(_mm_srli_si128(d0, 4)) <= _mm_cvtsi128_si32(d0)) loBits &= ~1;
+  const int32_t iLo = __builtin_ctz(uint32_t(loBits));
+  const int32_t iHi = __builtin_ctz(uint32_t(QonEMVLaneBits(_mm_cmpeq_epi32(d0, hi), _mm_cmpeq_epi32(d1, hi))));
+  __m128i e0, e1;
+  QonEMVScaleDifferences32(d0, d1, b0, b1, int32_t(std::max<int64_t>(base, 64)), &e0, &e1);
+  // x0, x1: the two extremes' lanes, which leave.
+  const __m128i i0 = _mm_setr_epi32(0, 1, 2, 3), i1 = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i vlo = _mm_set1_epi32(iLo), vhi = _mm_set1_epi32(iHi);
+  const __m128i x0 = _mm_or_si128(_mm_cmpeq_epi32(i0, vlo), _mm_cmpeq_epi32(i0, vhi));
+  const __m128i x1 = _mm_or_si128(_mm_cmpeq_epi32(i1, vlo), _mm_cmpeq_epi32(i1, vhi));
+  const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
+  const int32_t sum6 = QonEMVSumAll(_mm_add_epi32(_mm_andnot_si128(x0, e0), _mm_andnot_si128(x1, e1)));
+  const __m128i min6 = QonEMVMinAll(QonEMVMin32(QonEMVSelect(x0, big, e0), QonEMVSelect(x1, big, e1)));
+  const __m128i max6 = QonEMVMaxAll(QonEMVMax32(QonEMVSelect(x0, small, e0), QonEMVSelect(x1, small, e1)));
+  const int32_t vmin6 = _mm_cvtsi128_si32(min6), vmax6 = _mm_cvtsi128_si32(max6);
+  if (vmax6 - vmin6 < te) return base + sum6 / 6;
+  // Second smallest: the smallest again when it occurs twice, else the
+  // least of the values above it; the second largest likewise.
+  const int32_t nLo = QonEMVLaneBits(_mm_andnot_si128(x0, _mm_cmpeq_epi32(e0, min6)),
+                                     _mm_andnot_si128(x1, _mm_cmpeq_epi32(e1, min6)));
+  const int32_t nHi = QonEMVLaneBits(_mm_andnot_si128(x0, _mm_cmpeq_epi32(e0, max6)),
+                                     _mm_andnot_si128(x1, _mm_cmpeq_epi32(e1, max6)));
+  const __m128i above0 = _mm_andnot_si128(x0, _mm_cmpgt_epi32(e0, min6));
+  const __m128i above1 = _mm_andnot_si128(x1, _mm_cmpgt_epi32(e1, min6));
+  const __m128i below0 = _mm_andnot_si128(x0, _mm_cmpgt_epi32(max6, e0));
+  const __m128i below1 = _mm_andnot_si128(x1, _mm_cmpgt_epi32(max6, e1));
+  const int32_t next = _mm_cvtsi128_si32(
+      QonEMVMinAll(QonEMVMin32(QonEMVSelect(above0, e0, big), QonEMVSelect(above1, e1, big))));
+  const int32_t prev = _mm_cvtsi128_si32(
+      QonEMVMaxAll(QonEMVMax32(QonEMVSelect(below0, e0, small), QonEMVSelect(below1, e1, small))));
+  const int32_t lo4 = (nLo & (nLo - 1)) != 0 ? vmin6 : next;
+  const int32_t hi4 = (nHi & (nHi - 1)) != 0 ? vmax6 : prev;
+  const int64_t sum4 = int64_t(sum6) - vmin6 - vmax6;
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
 // The robust mean of the differences d0 (1..4), d1 (5..8) of the words
 // whose subtrahends are b0, b1. The agreeing case is inlined into each set,
 // in registers; the trimmed means are rarer.
 __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int64_t base,
                                                          int32_t s, int32_t t1) {
   // Words are 16-bit, so differences and their sums fit 32 bits.
-  int32_t sum = 0, spread = 0;
-  QonEMVSumAndSpread(d0, d1, &sum, &spread);
+  const __m128i lo = QonEMVMinAll(QonEMVMin32(d0, d1)), hi = QonEMVMaxAll(QonEMVMax32(d0, d1));
+  const int32_t sum = QonEMVSumAll(_mm_add_epi32(d0, d1));
+  const int32_t spread = _mm_cvtsi128_si32(hi) - _mm_cvtsi128_si32(lo);
   const int32_t mean8 = sum / 8;
   int32_t te = t1;
   const int32_t room = 511 - std::abs(mean8);
   if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
   if (spread < te) return base + mean8;
+  if (base < (int64_t(1) << 18)) return TrimmedMeanLanes(d0, d1, b0, b1, lo, hi, base, te);
   alignas(16) int32_t d[8], b[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
   _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);

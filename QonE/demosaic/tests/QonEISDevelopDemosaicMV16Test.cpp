@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "DemosaicTestSupport.h"
+#include "Mv16ScalarKernel.h"
 #include "QonE/demosaic/QonEISDevelopDC.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
@@ -395,6 +397,67 @@ TEST_F(QonEISDevelopDemosaicMV16, OutputBytesStayTheSame) {
     return static_cast<QonEImageServer*>(mv);
   });
   EXPECT_EQ(hash, 0x31f6111fa9899544ull) << std::hex << hash;
+}
+
+// Random pre-pass pixels of several kinds through the stage against the
+// frozen scalar kernel, pixel for pixel over the interior (the kernel reads
+// three pixels around each).
+TEST_F(QonEISDevelopDemosaicMV16, KernelMatchesTheScalarCopy) {
+  struct Case {
+    const char* what;
+    uint32_t lo, hi;     // words and samples
+    uint32_t gapHi;      // gap bytes 0..gapHi
+    int32_t t1, t2;
+  } cases[] = {
+      {"16-bit words, any gap", 0, 65535, 255, 200, 100},
+      {"12-bit noise, low gaps", 0, 4095, 70, 200, 100},
+      {"narrow range: agreeing sets", 1900, 2100, 60, 200, 100},
+      {"levels below 64", 0, 80, 255, 16, 16},
+      {"wide thresholds", 0, 65535, 120, 5000, 3000},
+  };
+  const int32_t w = 67, h = 29;
+  for (const Case& c : cases)
+    for (int32_t code = 0; code < 4; ++code) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", code " << code);
+      std::mt19937 rng(uint32_t(code) * 77 + c.hi + c.gapHi);
+      std::uniform_int_distribution<uint32_t> word(c.lo, c.hi), gap(0, c.gapHi), weight(1, 255), any(0, 99);
+      std::vector<_QONEMV16PPIXEL> in(size_t(w) * h);
+      for (_QONEMV16PPIXEL& p : in) {
+        p.blue = uint16_t(word(rng));
+        p.green = uint16_t(word(rng));
+        p.red = uint16_t(word(rng));
+        p.sample = uint16_t(word(rng));
+        p.flat = any(rng) < 8;
+        p.gap = uint8_t(gap(rng));
+        p.hvWeight = uint8_t(any(rng) < 20 ? 128 : weight(rng));
+        p.diagWeight = uint8_t(any(rng) < 20 ? 128 : weight(rng));
+      }
+      auto* src = new ArraySource(w, h, 4002, 12, code);
+      std::memcpy(src->data_.data(), in.data(), src->data_.size());
+      QonZObjRef hs(src);
+      auto* mv = new Mv16();
+      QonZObjRef hm(mv);
+      ASSERT_EQ(mv->Connect(hs), 0);
+      ASSERT_EQ(mv->SetParam(c.t1, c.t2), 0);
+      int16_t st = -2;
+      const std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(px.size(), in.size());
+      int32_t wrong = 0;
+      for (int32_t y = 3; y < h - 3; ++y) {
+        const _QONEMV16PPIXEL* rows[7];
+        for (int32_t dy = -3; dy <= 3; ++dy) rows[dy + 3] = in.data() + size_t(y + dy) * w;
+        for (int32_t x = 3; x < w - 3; ++x) {
+          _QONEMV1xPIXEL want;
+          mv16scalar::DevelopPixel(rows + 3, x, QonEDevelopPhase(code, x, y), c.t1, c.t2, &want);
+          const _QONEMV1xPIXEL& got = px[size_t(y) * w + x];
+          if (std::memcmp(&got, &want, sizeof want) != 0 && ++wrong <= 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << ": blue " << got.blue << "/" << want.blue << " green "
+                          << got.green << "/" << want.green << " red " << got.red << "/" << want.red;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
 }
 
 }  // namespace
