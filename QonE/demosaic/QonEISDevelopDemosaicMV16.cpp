@@ -3,15 +3,17 @@
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
 #include <cstdlib>
 #include <utility>
 
 #include <cstddef>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
 #include "QonE/demosaic/QonEMVSetLanes.h"
+#include "platform/CpuFeatures.h"
 
 namespace {
 
@@ -46,8 +48,14 @@ struct Around {
   int32_t R(int32_t dy, int32_t dx) const { return At(dy, dx).sample; }
 };
 
+// The trimmed means of a set that disagrees: differences d0, d1,
+// subtrahends b0, b1, their smallest and largest difference in every lane.
+using TrimFn = int64_t (*)(__m128i d0, __m128i d1, __m128i b0, __m128i b1, __m128i lo, __m128i hi, int64_t base,
+                           int32_t te);
+
 struct Params {
   int32_t t1, t2;
+  TrimFn trim;
 };
 
 // The weight of a gradient in the weighted means.
@@ -313,11 +321,69 @@ __attribute__((noinline)) int64_t TrimmedMeanLanes(__m128i d0, __m128i d1, __m12
   return base + (sum4 - hi4 - lo4) / 2;
 }
 
+// The minimum and maximum of eight 32-bit lanes, in every lane of the
+// result's low half.
+__attribute__((target("avx2"))) inline __m128i MinAll256(__m256i v) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+__attribute__((target("avx2"))) inline __m128i MaxAll256(__m256i v) {
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_max_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// TrimmedMeanLanes in 256-bit lanes: the eight differences in one vector,
+// the scaling four quotients at a time, native minima and maxima.
+__attribute__((target("avx2"), noinline)) int64_t TrimmedMeanAvx2(__m128i d0, __m128i d1, __m128i b0, __m128i b1,
+                                                                   __m128i lo, __m128i hi, int64_t base, int32_t te) {
+  const __m256i d = _mm256_set_m128i(d1, d0);
+  const __m256i vlo = _mm256_broadcastd_epi32(lo), vhi = _mm256_broadcastd_epi32(hi);
+  int32_t loBits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, vlo)));
+  if (_mm_extract_epi32(d0, 1) <= _mm_cvtsi128_si32(d0)) loBits &= ~1;
+  const int32_t iLo = __builtin_ctz(uint32_t(loBits));
+  const int32_t iHi = __builtin_ctz(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, vhi)))));
+  const __m256d l = _mm256_set1_pd(double(std::max<int64_t>(base, 64)));
+  const __m128i m64 = _mm_set1_epi32(64);
+  const __m256d q0 = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d0), l), _mm256_cvtepi32_pd(_mm_max_epi32(b0, m64)));
+  const __m256d q1 = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d1), l), _mm256_cvtepi32_pd(_mm_max_epi32(b1, m64)));
+  const __m256i e = _mm256_set_m128i(_mm256_cvttpd_epi32(q1), _mm256_cvttpd_epi32(q0));
+  const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i x = _mm256_or_si256(_mm256_cmpeq_epi32(idx, _mm256_set1_epi32(iLo)),
+                                    _mm256_cmpeq_epi32(idx, _mm256_set1_epi32(iHi)));
+  const __m256i big = _mm256_set1_epi32(INT32_MAX), small = _mm256_set1_epi32(INT32_MIN);
+  const __m256i kept = _mm256_andnot_si256(x, e);
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+  const int32_t sum6 = _mm_cvtsi128_si32(s4);
+  const __m128i min6 = MinAll256(_mm256_blendv_epi8(e, big, x)), max6 = MaxAll256(_mm256_blendv_epi8(e, small, x));
+  const int32_t vmin6 = _mm_cvtsi128_si32(min6), vmax6 = _mm_cvtsi128_si32(max6);
+  if (vmax6 - vmin6 < te) return base + sum6 / 6;
+  const __m256i wmin = _mm256_broadcastd_epi32(min6), wmax = _mm256_broadcastd_epi32(max6);
+  const int32_t nLo = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(x, _mm256_cmpeq_epi32(e, wmin))));
+  const int32_t nHi = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(x, _mm256_cmpeq_epi32(e, wmax))));
+  const __m256i above = _mm256_andnot_si256(x, _mm256_cmpgt_epi32(e, wmin));
+  const __m256i below = _mm256_andnot_si256(x, _mm256_cmpgt_epi32(wmax, e));
+  const int32_t next = _mm_cvtsi128_si32(MinAll256(_mm256_blendv_epi8(big, e, above)));
+  const int32_t prev = _mm_cvtsi128_si32(MaxAll256(_mm256_blendv_epi8(small, e, below)));
+  const int32_t lo4 = (nLo & (nLo - 1)) != 0 ? vmin6 : next;
+  const int32_t hi4 = (nHi & (nHi - 1)) != 0 ? vmax6 : prev;
+  const int64_t sum4 = int64_t(sum6) - vmin6 - vmax6;
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
+std::atomic<bool> gWideLanes{plat::CpuHasAvx2()};
+
+TrimFn ChooseTrim() { return gWideLanes.load(std::memory_order_relaxed) ? TrimmedMeanAvx2 : TrimmedMeanLanes; }
+
 // The robust mean of the differences d0 (1..4), d1 (5..8) of the words
 // whose subtrahends are b0, b1. The agreeing case is inlined into each set,
 // in registers; the trimmed means are rarer.
 __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int64_t base,
-                                                         int32_t s, int32_t t1) {
+                                                         int32_t s, int32_t t1, TrimFn trim) {
   // Words are 16-bit, so differences and their sums fit 32 bits.
   const __m128i lo = QonEMVMinAll(QonEMVMin32(d0, d1)), hi = QonEMVMaxAll(QonEMVMax32(d0, d1));
   const int32_t sum = QonEMVSumAll(_mm_add_epi32(d0, d1));
@@ -327,7 +393,7 @@ __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1,
   const int32_t room = 511 - std::abs(mean8);
   if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
   if (spread < te) return base + mean8;
-  if (base < (int64_t(1) << 18)) return TrimmedMeanLanes(d0, d1, b0, b1, lo, hi, base, te);
+  if (base < (int64_t(1) << 18)) return trim(d0, d1, b0, b1, lo, hi, base, te);
   alignas(16) int32_t d[8], b[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
   _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);
@@ -336,12 +402,12 @@ __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1,
   return TrimmedMean(d, b, base, te);
 }
 
-inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
+inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1, TrimFn trim) {
   const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
   const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4));
   const __m128i d0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), b0);
   const __m128i d1 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)), b1);
-  return RobustMean(d0, d1, b0, b1, base, s, t1);
+  return RobustMean(d0, d1, b0, b1, base, s, t1, trim);
 }
 
 // The words of a set, straight into vector lanes.
@@ -352,22 +418,23 @@ inline void GatherSet(const Around& a, const Diff (&set)[8], __m128i* va, __m128
 }
 
 template <int32_t CA, int32_t CB>
-inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
+inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, const Params& prm) {
   __m128i va = _mm_setzero_si128(), vb = va;
   GatherSet<CA, CB>(a, set, &va, &vb, std::make_index_sequence<8>());
   const __m128i z = _mm_setzero_si128();
   const __m128i b0 = _mm_unpacklo_epi16(vb, z), b1 = _mm_unpackhi_epi16(vb, z);
   return RobustMean(_mm_sub_epi32(_mm_unpacklo_epi16(va, z), b0), _mm_sub_epi32(_mm_unpackhi_epi16(va, z), b1), b0,
-                    b1, base, s, t1);
+                    b1, base, s, prm.t1, prm.trim);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
 // column set's by h.
 template <int32_t CA, int32_t CB>
-inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h, int32_t t1) {
-  const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, t1);
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                const Params& prm) {
+  const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
-  const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, t1);
+  const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, prm);
   return (eh * (256 - h) + ev * h) / 256;
 }
 
@@ -398,7 +465,7 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
   }
   const int64_t base = Word<Own>(a.At(0, 0));
   const int64_t green =
-      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm.t1); });
+      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm); });
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated d = Diagonals(a, prm.t2);
@@ -414,7 +481,7 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
     }
   }
   const int64_t x =
-      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm.t1); });
+      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm); });
   out->green = Clamp16(green);
   (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
@@ -440,7 +507,7 @@ int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position 
     }
   }
   const int64_t base = a.At(0, 0).green;
-  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm.t1); });
+  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm); });
 }
 
 // Green site; column is the colour of the lines above and below.
@@ -456,7 +523,12 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
 }  // namespace
 
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
-  return RobustMean(a, b, base, s, t1);
+  return RobustMean(a, b, base, s, t1, ChooseTrim());
+}
+
+bool QonEMV16UseWideLanes(bool on) {
+  gWideLanes = on && plat::CpuHasAvx2();
+  return gWideLanes;
 }
 
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
@@ -551,7 +623,7 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   if (in.flat != 0) return;
   SmoothAnalysis(table, x, out);
   const Around a{table, x};
-  const Params prm{t1_, t2_};
+  const Params prm{t1_, t2_, ChooseTrim()};
   const int32_t s = out->strength, h = out->hvWeight;
   switch (phase) {
     case 0: ColourSite<kRed>(a, s, h, prm, out); break;

@@ -399,10 +399,28 @@ TEST_F(QonEISDevelopDemosaicMV16, OutputBytesStayTheSame) {
   EXPECT_EQ(hash, 0x31f6111fa9899544ull) << std::hex << hash;
 }
 
-// Random pre-pass pixels of several kinds through the stage against the
-// frozen scalar kernel, pixel for pixel over the interior (the kernel reads
-// three pixels around each).
-TEST_F(QonEISDevelopDemosaicMV16, KernelMatchesTheScalarCopy) {
+void KernelMatchesTheScalarCopyOnce(bool wide) {
+  SCOPED_TRACE(wide ? "256-bit lanes" : "128-bit lanes");
+  // Robust means of sets with many ties and of any words.
+  std::mt19937 gen(wide ? 11 : 12);
+  std::uniform_int_distribution<int32_t> step(0, 6), word(0, 65535), strength(0, 255);
+  std::uniform_int_distribution<int64_t> base(-1000, 140000);
+  int32_t wrongMeans = 0;
+  for (int32_t i = 0; i < 200000; ++i) {
+    int32_t a[8], b[8];
+    int64_t a64[8], b64[8];
+    for (int32_t k = 0; k < 8; ++k) {
+      a[k] = i % 2 ? word(gen) : step(gen) * 300;
+      b[k] = i % 2 ? word(gen) : step(gen) * 20;
+      a64[k] = a[k];
+      b64[k] = b[k];
+    }
+    const int64_t bs = base(gen);
+    const int32_t s = i % 3 ? 0 : strength(gen);
+    if (QonEMV16RobustMean(a, b, bs, s, 200) != mv16scalar::Kernel::Robust(a64, b64, bs, s, 200) && ++wrongMeans <= 5)
+      ADD_FAILURE() << "robust mean, case " << i;
+  }
+  EXPECT_EQ(wrongMeans, 0);
   struct Case {
     const char* what;
     uint32_t lo, hi;     // words and samples
@@ -458,6 +476,19 @@ TEST_F(QonEISDevelopDemosaicMV16, KernelMatchesTheScalarCopy) {
       }
       EXPECT_EQ(wrong, 0);
     }
+}
+
+// Random pre-pass pixels of several kinds through the stage against the
+// frozen scalar kernel, pixel for pixel over the interior (the kernel reads
+// three pixels around each), in the 128-bit and (where the processor has
+// them) the 256-bit forms.
+TEST_F(QonEISDevelopDemosaicMV16, KernelMatchesTheScalarCopy) {
+  const bool wideByDefault = QonEMV16UseWideLanes(true);
+  for (bool wide : {false, true}) {
+    if (QonEMV16UseWideLanes(wide) != wide) continue;
+    KernelMatchesTheScalarCopyOnce(wide);
+  }
+  QonEMV16UseWideLanes(wideByDefault);
 }
 
 }  // namespace
