@@ -64,6 +64,22 @@ inline int64_t GradientWeight(int64_t g, int32_t t2) {
   return w < 2 ? 1 : w;
 }
 
+// GradientWeight of four gradients (0 .. 2^31 - 1) in lanes. With
+// m = max(g, t2) held to 16385 at most (larger m give 0 as well), the float
+// quotient 16384 / m of two exact floats is within 16384 / m * 2^-24 =
+// 2^-10 / m of the true one, closer than the 1 / m that separates a
+// quotient that is not an integer from the integers, so its truncation is
+// the integer quotient.
+inline __m128i GradientWeights(__m128i g, int32_t t2) {
+  const __m128i m = QonEMVMin32(QonEMVMax32(g, _mm_set1_epi32(t2)), _mm_set1_epi32(16385));
+  const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(16384.0f), _mm_cvtepi32_ps(m)));
+  return QonEMVSelect(_mm_cmplt_epi32(q, _mm_set1_epi32(2)), _mm_set1_epi32(1), q);
+}
+
+// n / d truncated for 0 <= n < 2^53 and d > 0, through doubles: exact by the
+// reasoning of QonEMVScaleDifferences.
+inline int64_t Quotient(int64_t n, int64_t d) { return int64_t(double(n) / double(d)); }
+
 struct Candidate {
   int64_t g, v;
 };
@@ -88,14 +104,18 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
     r.grad = DivCount(sg, r.accepted);
     return r;
   }
+  alignas(16) int32_t w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w),
+                  GradientWeights(_mm_setr_epi32(int32_t(c[0].g), int32_t(c[n > 1 ? 1 : 0].g),
+                                                 int32_t(c[n > 2 ? 2 : 0].g), int32_t(c[n > 3 ? 3 : 0].g)),
+                                  t2));
   int64_t sw = 0, swv = 0, gmin = c[0].g;
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t w = GradientWeight(c[i].g, t2);
-    sw += w;
-    swv += w * c[i].v;
+    sw += w[i];
+    swv += w[i] * c[i].v;
     gmin = std::min(gmin, c[i].g);
   }
-  r.value = Div(swv, sw);
+  r.value = Quotient(swv, sw);
   r.grad = gmin;
   return r;
 }
@@ -129,49 +149,80 @@ struct Position {
   int8_t py, px, ay, ax;  // the position and the axis of its two candidates
 };
 
+inline __m128i Abs32(__m128i v) {
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+}
+
 // The ratio value of a colour at the centre from four positions, with the
-// centre's green gc; *gm the positions' gradient.
+// centre's green gc; *gm the positions' gradient. The four positions are the
+// lanes: at each P the samples p, n- and n+ one step either way along its
+// axis and f- and f+ two steps; its candidates toward n- and n+.
 inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc, int32_t t2, int64_t* gm) {
-  int64_t xs[4], gs[4], ps[4];
-  bool ok[4];
-  int32_t n = 0;
-  for (int32_t i = 0; i < 4; ++i) {
-    const Position& q = pos[i];
-    const Candidate c[2] = {Toward(a, q.py, q.px, -q.ay, -q.ax), Toward(a, q.py, q.px, q.ay, q.ax)};
-    const Gated gp = GatedMean(c, 2, 1, t2);
-    xs[i] = gp.value;
-    ps[i] = a.R(q.py, q.px);
-    gs[i] = gp.grad + Abs(gc - ps[i]);
-    ok[i] = gp.accepted >= 1 && gs[i] <= t2;
-    n += ok[i];
-  }
-  int64_t xm, gmean, g;
+  const auto at = [&](int32_t i, int32_t k) { return int32_t(a.R(pos[i].py + k * pos[i].ay, pos[i].px + k * pos[i].ax)); };
+  const auto lanes = [&](int32_t k) { return _mm_setr_epi32(at(0, k), at(1, k), at(2, k), at(3, k)); };
+  const __m128i p = lanes(0), nm = lanes(-1), np = lanes(1), fm = lanes(-2), fp = lanes(2);
+  const __m128i across = Abs32(_mm_sub_epi32(nm, np));
+  const __m128i g0 = _mm_add_epi32(Abs32(_mm_sub_epi32(p, fm)), across);
+  const __m128i g1 = _mm_add_epi32(Abs32(_mm_sub_epi32(p, fp)), across);
+  const __m128i t2v = _mm_set1_epi32(t2);
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i acc0 = _mm_andnot_si128(_mm_cmpgt_epi32(g0, t2v), ones);  // g0 <= t2
+  const __m128i acc1 = _mm_andnot_si128(_mm_cmpgt_epi32(g1, t2v), ones);
+  // Neither accepted: the weighted mean of the two and the smaller gradient.
+  const __m128i w0 = GradientWeights(g0, t2), w1 = GradientWeights(g1, t2);
+  alignas(16) int32_t vw0[4], vw1[4], vnm[4], vnp[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(vw0), w0);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vw1), w1);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vnm), nm);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vnp), np);
+  // Weighted sums below 2^28 and weights below 2^12: exact in doubles.
+  const __m128d q01 = _mm_div_pd(
+      _mm_setr_pd(double(vw0[0]) * vnm[0] + double(vw1[0]) * vnp[0], double(vw0[1]) * vnm[1] + double(vw1[1]) * vnp[1]),
+      _mm_setr_pd(double(vw0[0] + vw1[0]), double(vw0[1] + vw1[1])));
+  const __m128d q23 = _mm_div_pd(
+      _mm_setr_pd(double(vw0[2]) * vnm[2] + double(vw1[2]) * vnp[2], double(vw0[3]) * vnm[3] + double(vw1[3]) * vnp[3]),
+      _mm_setr_pd(double(vw0[2] + vw1[2]), double(vw0[3] + vw1[3])));
+  const __m128i weighted = _mm_unpacklo_epi64(_mm_cvttpd_epi32(q01), _mm_cvttpd_epi32(q23));
+  const __m128i both = _mm_and_si128(acc0, acc1), either = _mm_or_si128(acc0, acc1);
+  // Values and gradients: both accepted, their means; one, its own; none,
+  // the weighted mean and the smaller gradient.
+  __m128i x = QonEMVSelect(acc0, nm, np);
+  x = QonEMVSelect(both, _mm_srli_epi32(_mm_add_epi32(nm, np), 1), x);
+  x = QonEMVSelect(either, x, weighted);
+  __m128i g = QonEMVSelect(acc0, g0, g1);
+  g = QonEMVSelect(both, _mm_srli_epi32(_mm_add_epi32(g0, g1), 1), g);
+  g = QonEMVSelect(either, g, QonEMVMin32(g0, g1));
+  const __m128i gs = _mm_add_epi32(g, Abs32(_mm_sub_epi32(_mm_set1_epi32(int32_t(gc)), p)));
+  const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(gs, t2v), either);
+  const int32_t okBits = _mm_movemask_ps(_mm_castsi128_ps(ok));
+  const int32_t n = __builtin_popcount(uint32_t(okBits));
+  alignas(16) int32_t vx[4], vp[4], vg[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(vx), x);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vp), p);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vg), gs);
+  int64_t xm, gmean, gr;
   if (n >= 3) {
-    int64_t sx = 0, sp = 0, sg = 0;
-    for (int32_t i = 0; i < 4; ++i)
-      if (ok[i]) {
-        sx += xs[i];
-        sp += ps[i];
-        sg += gs[i];
-      }
+    const int32_t sx = QonEMVSumAll(_mm_and_si128(ok, x)), sp = QonEMVSumAll(_mm_and_si128(ok, p));
+    const int32_t sg = QonEMVSumAll(_mm_and_si128(ok, gs));
     xm = DivCount(sx, n);
     gmean = DivCount(sp, n);
-    g = DivCount(sg, n);
+    gr = DivCount(sg, n);
   } else {
+    alignas(16) int32_t w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), GradientWeights(gs, t2));
     int64_t sw = 0, sx = 0, sp = 0;
-    g = gs[0];
     for (int32_t i = 0; i < 4; ++i) {
-      const int64_t w = GradientWeight(gs[i], t2);
-      sw += w;
-      sx += w * xs[i];
-      sp += w * ps[i];
-      g = std::min(g, gs[i]);
+      sw += w[i];
+      sx += int64_t(w[i]) * vx[i];
+      sp += int64_t(w[i]) * vp[i];
     }
-    xm = Div(sx, sw);
-    gmean = Div(sp, sw);
+    gr = _mm_cvtsi128_si32(QonEMVMinAll(gs));
+    xm = Quotient(sx, sw);
+    gmean = Quotient(sp, sw);
   }
-  *gm = g;
-  return Div(xm * std::max<int64_t>(gc, 64), std::max<int64_t>(gmean, 64));
+  *gm = gr;
+  return Quotient(xm * std::max<int64_t>(gc, 64), std::max<int64_t>(gmean, 64));
 }
 
 // One difference of a table: word ca of pixel (ay, ax) minus word cb of
