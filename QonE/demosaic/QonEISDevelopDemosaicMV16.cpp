@@ -29,11 +29,6 @@ inline int32_t Word(const In& p) {
 }
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
-// a / b (b > 0) truncated toward zero: one 64-bit division, as quick here
-// as a 32-bit one and without a branch on the operands' sizes.
-inline int64_t Div(int64_t a, int64_t b) {
-  return a / b;
-}
 
 // v / n for a sum v >= 0 of n = 1..4 samples or gradients: shifts, or a
 // multiplication for three, where a division would stall.
@@ -58,13 +53,8 @@ struct Params {
   TrimFn trim;
 };
 
-// The weight of a gradient in the weighted means.
-inline int64_t GradientWeight(int64_t g, int32_t t2) {
-  const int64_t w = 16384 / std::max<int64_t>(g, t2);
-  return w < 2 ? 1 : w;
-}
-
-// GradientWeight of four gradients (0 .. 2^31 - 1) in lanes. With
+// The weights of four gradients g (0 .. 2^31 - 1) in the weighted means,
+// 16384 / max(g, T2) truncated and 1 below 2, in lanes. With
 // m = max(g, t2) held to 16385 at most (larger m give 0 as well), the float
 // quotient 16384 / m of two exact floats is within 16384 / m * 2^-24 =
 // 2^-10 / m of the true one, closer than the 1 / m that separates a
@@ -159,7 +149,9 @@ inline __m128i Abs32(__m128i v) {
 // lanes: at each P the samples p, n- and n+ one step either way along its
 // axis and f- and f+ two steps; its candidates toward n- and n+.
 inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc, int32_t t2, int64_t* gm) {
-  const auto at = [&](int32_t i, int32_t k) { return int32_t(a.R(pos[i].py + k * pos[i].ay, pos[i].px + k * pos[i].ax)); };
+  const auto at = [&](int32_t i, int32_t k) {
+    return int32_t(a.R(pos[i].py + k * pos[i].ay, pos[i].px + k * pos[i].ax));
+  };
   const auto lanes = [&](int32_t k) { return _mm_setr_epi32(at(0, k), at(1, k), at(2, k), at(3, k)); };
   const __m128i p = lanes(0), nm = lanes(-1), np = lanes(1), fm = lanes(-2), fp = lanes(2);
   const __m128i across = Abs32(_mm_sub_epi32(nm, np));
@@ -171,19 +163,13 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
   const __m128i acc1 = _mm_andnot_si128(_mm_cmpgt_epi32(g1, t2v), ones);
   // Neither accepted: the weighted mean of the two and the smaller gradient.
   const __m128i w0 = GradientWeights(g0, t2), w1 = GradientWeights(g1, t2);
-  alignas(16) int32_t vw0[4], vw1[4], vnm[4], vnp[4];
-  _mm_store_si128(reinterpret_cast<__m128i*>(vw0), w0);
-  _mm_store_si128(reinterpret_cast<__m128i*>(vw1), w1);
-  _mm_store_si128(reinterpret_cast<__m128i*>(vnm), nm);
-  _mm_store_si128(reinterpret_cast<__m128i*>(vnp), np);
   // Weighted sums below 2^28 and weights below 2^12: exact in doubles.
-  const __m128d q01 = _mm_div_pd(
-      _mm_setr_pd(double(vw0[0]) * vnm[0] + double(vw1[0]) * vnp[0], double(vw0[1]) * vnm[1] + double(vw1[1]) * vnp[1]),
-      _mm_setr_pd(double(vw0[0] + vw1[0]), double(vw0[1] + vw1[1])));
-  const __m128d q23 = _mm_div_pd(
-      _mm_setr_pd(double(vw0[2]) * vnm[2] + double(vw1[2]) * vnp[2], double(vw0[3]) * vnm[3] + double(vw1[3]) * vnp[3]),
-      _mm_setr_pd(double(vw0[2] + vw1[2]), double(vw0[3] + vw1[3])));
-  const __m128i weighted = _mm_unpacklo_epi64(_mm_cvttpd_epi32(q01), _mm_cvttpd_epi32(q23));
+  const auto half = [&](int32_t shift) {
+    const auto pd = [&](__m128i v) { return _mm_cvtepi32_pd(shift ? _mm_srli_si128(v, 8) : v); };
+    const __m128d num = _mm_add_pd(_mm_mul_pd(pd(w0), pd(nm)), _mm_mul_pd(pd(w1), pd(np)));
+    return _mm_cvttpd_epi32(_mm_div_pd(num, pd(_mm_add_epi32(w0, w1))));
+  };
+  const __m128i weighted = _mm_unpacklo_epi64(half(0), half(1));
   const __m128i both = _mm_and_si128(acc0, acc1), either = _mm_or_si128(acc0, acc1);
   // Values and gradients: both accepted, their means; one, its own; none,
   // the weighted mean and the smaller gradient.
@@ -197,10 +183,9 @@ inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc,
   const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(gs, t2v), either);
   const int32_t okBits = _mm_movemask_ps(_mm_castsi128_ps(ok));
   const int32_t n = __builtin_popcount(uint32_t(okBits));
-  alignas(16) int32_t vx[4], vp[4], vg[4];
+  alignas(16) int32_t vx[4], vp[4];
   _mm_store_si128(reinterpret_cast<__m128i*>(vx), x);
   _mm_store_si128(reinterpret_cast<__m128i*>(vp), p);
-  _mm_store_si128(reinterpret_cast<__m128i*>(vg), gs);
   int64_t xm, gmean, gr;
   if (n >= 3) {
     const int32_t sx = QonEMVSumAll(_mm_and_si128(ok, x)), sp = QonEMVSumAll(_mm_and_si128(ok, p));
@@ -397,8 +382,10 @@ __attribute__((target("avx2"), noinline)) int64_t TrimmedMeanAvx2(__m128i d0, __
   const int32_t iHi = __builtin_ctz(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, vhi)))));
   const __m256d l = _mm256_set1_pd(double(std::max<int64_t>(base, 64)));
   const __m128i m64 = _mm_set1_epi32(64);
-  const __m256d q0 = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d0), l), _mm256_cvtepi32_pd(_mm_max_epi32(b0, m64)));
-  const __m256d q1 = _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d1), l), _mm256_cvtepi32_pd(_mm_max_epi32(b1, m64)));
+  const __m256d q0 =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d0), l), _mm256_cvtepi32_pd(_mm_max_epi32(b0, m64)));
+  const __m256d q1 =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d1), l), _mm256_cvtepi32_pd(_mm_max_epi32(b1, m64)));
   const __m256i e = _mm256_set_m128i(_mm256_cvttpd_epi32(q1), _mm256_cvttpd_epi32(q0));
   const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
   const __m256i x = _mm256_or_si256(_mm256_cmpeq_epi32(idx, _mm256_set1_epi32(iLo)),
