@@ -558,6 +558,27 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
   (kRow == kBlue ? out->blue : out->red) = Clamp16(vr);
 }
 
+// The missing colours of a pixel that is not flat, at strength s and
+// weight h, with every step inlined: the gated means and the ratio step
+// then keep their values in registers.
+__attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_t h, const Params& prm,
+                                              int32_t phase, _QONEMV1xPIXEL* out) {
+  switch (phase) {
+    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
+    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
+    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
+    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
+    default: break;
+  }
+}
+// The same code compiled for the 256-bit processors: three-operand forms of
+// the same integer operations.
+__attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& a, int32_t s, int32_t h,
+                                                                   const Params& prm, int32_t phase,
+                                                                   _QONEMV1xPIXEL* out) {
+  EstimateColours(a, s, h, prm, phase, out);
+}
+
 }  // namespace
 
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
@@ -661,15 +682,9 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   if (in.flat != 0) return;
   SmoothAnalysis(table, x, out);
   const Around a{table, x};
-  const Params prm{t1_, t2_, ChooseTrim()};
-  const int32_t s = out->strength, h = out->hvWeight;
-  switch (phase) {
-    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
-    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
-    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
-    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
-    default: break;
-  }
+  const bool wide = gWideLanes.load(std::memory_order_relaxed);
+  const Params prm{t1_, t2_, wide ? TrimmedMeanAvx2 : TrimmedMeanLanes};
+  (wide ? EstimateColoursAvx2 : EstimateColours)(a, out->strength, out->hvWeight, prm, phase, out);
 }
 
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
