@@ -3,14 +3,17 @@
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 
 #include <algorithm>
+#include <atomic>
+#include <climits>
 #include <cstdlib>
 #include <utility>
 
 #include <cstddef>
-#include <emmintrin.h>
+#include <immintrin.h>
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV10.h"
 #include "QonE/demosaic/QonEMVSetLanes.h"
+#include "platform/CpuFeatures.h"
 
 namespace {
 
@@ -26,11 +29,6 @@ inline int32_t Word(const In& p) {
 }
 inline uint16_t Clamp16(int64_t v) { return static_cast<uint16_t>(std::clamp<int64_t>(v, 0, 65535)); }
 inline int64_t Abs(int64_t v) { return v < 0 ? -v : v; }
-// a / b (b > 0) truncated toward zero: one 64-bit division, as quick here
-// as a 32-bit one and without a branch on the operands' sizes.
-inline int64_t Div(int64_t a, int64_t b) {
-  return a / b;
-}
 
 // v / n for a sum v >= 0 of n = 1..4 samples or gradients: shifts, or a
 // multiplication for three, where a division would stall.
@@ -45,15 +43,32 @@ struct Around {
   int32_t R(int32_t dy, int32_t dx) const { return At(dy, dx).sample; }
 };
 
+// The trimmed means of a set that disagrees: differences d0, d1,
+// subtrahends b0, b1, their smallest and largest difference in every lane.
+using TrimFn = int64_t (*)(__m128i d0, __m128i d1, __m128i b0, __m128i b1, __m128i lo, __m128i hi, int64_t base,
+                           int32_t te);
+
 struct Params {
   int32_t t1, t2;
+  TrimFn trim;
 };
 
-// The weight of a gradient in the weighted means.
-inline int64_t GradientWeight(int64_t g, int32_t t2) {
-  const int64_t w = 16384 / std::max<int64_t>(g, t2);
-  return w < 2 ? 1 : w;
+// The weights of four gradients g (0 .. 2^31 - 1) in the weighted means,
+// 16384 / max(g, T2) truncated and 1 below 2, in lanes. With
+// m = max(g, t2) held to 16385 at most (larger m give 0 as well), the float
+// quotient 16384 / m of two exact floats is within 16384 / m * 2^-24 =
+// 2^-10 / m of the true one, closer than the 1 / m that separates a
+// quotient that is not an integer from the integers, so its truncation is
+// the integer quotient.
+inline __m128i GradientWeights(__m128i g, int32_t t2) {
+  const __m128i m = QonEMVMin32(QonEMVMax32(g, _mm_set1_epi32(t2)), _mm_set1_epi32(16385));
+  const __m128i q = _mm_cvttps_epi32(_mm_div_ps(_mm_set1_ps(16384.0f), _mm_cvtepi32_ps(m)));
+  return QonEMVSelect(_mm_cmplt_epi32(q, _mm_set1_epi32(2)), _mm_set1_epi32(1), q);
 }
+
+// n / d truncated for 0 <= n < 2^53 and d > 0, through doubles: exact by the
+// reasoning of QonEMVScaleDifferences.
+inline int64_t Quotient(int64_t n, int64_t d) { return int64_t(double(n) / double(d)); }
 
 struct Candidate {
   int64_t g, v;
@@ -79,14 +94,18 @@ inline Gated GatedMean(const Candidate* c, int32_t n, int32_t k, int32_t t2) {
     r.grad = DivCount(sg, r.accepted);
     return r;
   }
+  alignas(16) int32_t w[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(w),
+                  GradientWeights(_mm_setr_epi32(int32_t(c[0].g), int32_t(c[n > 1 ? 1 : 0].g),
+                                                 int32_t(c[n > 2 ? 2 : 0].g), int32_t(c[n > 3 ? 3 : 0].g)),
+                                  t2));
   int64_t sw = 0, swv = 0, gmin = c[0].g;
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t w = GradientWeight(c[i].g, t2);
-    sw += w;
-    swv += w * c[i].v;
+    sw += w[i];
+    swv += w[i] * c[i].v;
     gmin = std::min(gmin, c[i].g);
   }
-  r.value = Div(swv, sw);
+  r.value = Quotient(swv, sw);
   r.grad = gmin;
   return r;
 }
@@ -120,49 +139,75 @@ struct Position {
   int8_t py, px, ay, ax;  // the position and the axis of its two candidates
 };
 
+inline __m128i Abs32(__m128i v) {
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  return _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+}
+
 // The ratio value of a colour at the centre from four positions, with the
-// centre's green gc; *gm the positions' gradient.
+// centre's green gc; *gm the positions' gradient. The four positions are the
+// lanes: at each P the samples p, n- and n+ one step either way along its
+// axis and f- and f+ two steps; its candidates toward n- and n+.
 inline int64_t RatioValue(const Around& a, const Position (&pos)[4], int64_t gc, int32_t t2, int64_t* gm) {
-  int64_t xs[4], gs[4], ps[4];
-  bool ok[4];
-  int32_t n = 0;
-  for (int32_t i = 0; i < 4; ++i) {
-    const Position& q = pos[i];
-    const Candidate c[2] = {Toward(a, q.py, q.px, -q.ay, -q.ax), Toward(a, q.py, q.px, q.ay, q.ax)};
-    const Gated gp = GatedMean(c, 2, 1, t2);
-    xs[i] = gp.value;
-    ps[i] = a.R(q.py, q.px);
-    gs[i] = gp.grad + Abs(gc - ps[i]);
-    ok[i] = gp.accepted >= 1 && gs[i] <= t2;
-    n += ok[i];
-  }
-  int64_t xm, gmean, g;
+  const auto at = [&](int32_t i, int32_t k) {
+    return int32_t(a.R(pos[i].py + k * pos[i].ay, pos[i].px + k * pos[i].ax));
+  };
+  const auto lanes = [&](int32_t k) { return _mm_setr_epi32(at(0, k), at(1, k), at(2, k), at(3, k)); };
+  const __m128i p = lanes(0), nm = lanes(-1), np = lanes(1), fm = lanes(-2), fp = lanes(2);
+  const __m128i across = Abs32(_mm_sub_epi32(nm, np));
+  const __m128i g0 = _mm_add_epi32(Abs32(_mm_sub_epi32(p, fm)), across);
+  const __m128i g1 = _mm_add_epi32(Abs32(_mm_sub_epi32(p, fp)), across);
+  const __m128i t2v = _mm_set1_epi32(t2);
+  const __m128i ones = _mm_set1_epi32(-1);
+  const __m128i acc0 = _mm_andnot_si128(_mm_cmpgt_epi32(g0, t2v), ones);  // g0 <= t2
+  const __m128i acc1 = _mm_andnot_si128(_mm_cmpgt_epi32(g1, t2v), ones);
+  // Neither accepted: the weighted mean of the two and the smaller gradient.
+  const __m128i w0 = GradientWeights(g0, t2), w1 = GradientWeights(g1, t2);
+  // Weighted sums below 2^28 and weights below 2^12: exact in doubles.
+  const auto half = [&](int32_t shift) {
+    const auto pd = [&](__m128i v) { return _mm_cvtepi32_pd(shift ? _mm_srli_si128(v, 8) : v); };
+    const __m128d num = _mm_add_pd(_mm_mul_pd(pd(w0), pd(nm)), _mm_mul_pd(pd(w1), pd(np)));
+    return _mm_cvttpd_epi32(_mm_div_pd(num, pd(_mm_add_epi32(w0, w1))));
+  };
+  const __m128i weighted = _mm_unpacklo_epi64(half(0), half(1));
+  const __m128i both = _mm_and_si128(acc0, acc1), either = _mm_or_si128(acc0, acc1);
+  // Values and gradients: both accepted, their means; one, its own; none,
+  // the weighted mean and the smaller gradient.
+  __m128i x = QonEMVSelect(acc0, nm, np);
+  x = QonEMVSelect(both, _mm_srli_epi32(_mm_add_epi32(nm, np), 1), x);
+  x = QonEMVSelect(either, x, weighted);
+  __m128i g = QonEMVSelect(acc0, g0, g1);
+  g = QonEMVSelect(both, _mm_srli_epi32(_mm_add_epi32(g0, g1), 1), g);
+  g = QonEMVSelect(either, g, QonEMVMin32(g0, g1));
+  const __m128i gs = _mm_add_epi32(g, Abs32(_mm_sub_epi32(_mm_set1_epi32(int32_t(gc)), p)));
+  const __m128i ok = _mm_andnot_si128(_mm_cmpgt_epi32(gs, t2v), either);
+  const int32_t okBits = _mm_movemask_ps(_mm_castsi128_ps(ok));
+  const int32_t n = __builtin_popcount(uint32_t(okBits));
+  alignas(16) int32_t vx[4], vp[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(vx), x);
+  _mm_store_si128(reinterpret_cast<__m128i*>(vp), p);
+  int64_t xm, gmean, gr;
   if (n >= 3) {
-    int64_t sx = 0, sp = 0, sg = 0;
-    for (int32_t i = 0; i < 4; ++i)
-      if (ok[i]) {
-        sx += xs[i];
-        sp += ps[i];
-        sg += gs[i];
-      }
+    const int32_t sx = QonEMVSumAll(_mm_and_si128(ok, x)), sp = QonEMVSumAll(_mm_and_si128(ok, p));
+    const int32_t sg = QonEMVSumAll(_mm_and_si128(ok, gs));
     xm = DivCount(sx, n);
     gmean = DivCount(sp, n);
-    g = DivCount(sg, n);
+    gr = DivCount(sg, n);
   } else {
+    alignas(16) int32_t w[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(w), GradientWeights(gs, t2));
     int64_t sw = 0, sx = 0, sp = 0;
-    g = gs[0];
     for (int32_t i = 0; i < 4; ++i) {
-      const int64_t w = GradientWeight(gs[i], t2);
-      sw += w;
-      sx += w * xs[i];
-      sp += w * ps[i];
-      g = std::min(g, gs[i]);
+      sw += w[i];
+      sx += int64_t(w[i]) * vx[i];
+      sp += int64_t(w[i]) * vp[i];
     }
-    xm = Div(sx, sw);
-    gmean = Div(sp, sw);
+    gr = _mm_cvtsi128_si32(QonEMVMinAll(gs));
+    xm = Quotient(sx, sw);
+    gmean = Quotient(sp, sw);
   }
-  *gm = g;
-  return Div(xm * std::max<int64_t>(gc, 64), std::max<int64_t>(gmean, 64));
+  *gm = gr;
+  return Quotient(xm * std::max<int64_t>(gc, 64), std::max<int64_t>(gmean, 64));
 }
 
 // One difference of a table: word ca of pixel (ay, ax) minus word cb of
@@ -262,19 +307,131 @@ __attribute__((noinline)) int64_t TrimmedMean(const int32_t d[8], const int32_t 
   return base + (sum4 - hi4 - lo4) / 2;
 }
 
+// TrimmedMean in vector lanes, for levels below 2^18 (every level the stage
+// forms from 16-bit words). lo and hi hold the smallest and largest
+// difference in every lane. Which slot the moves of the trimming put a value
+// in never matters: positions 2..7 end up holding the eight scaled values
+// but those at the two extremes' positions, and positions 3..6 those six but
+// one instance of their smallest and one of their largest. So the four
+// middle values' extremes are the six's second smallest and second largest.
+__attribute__((noinline)) int64_t TrimmedMeanLanes(__m128i d0, __m128i d1, __m128i b0, __m128i b1, __m128i lo,
+                                                   __m128i hi, int64_t base, int32_t te) {
+  // The extremes' positions: the first largest; the first smallest, but the
+  // second difference when it is not above the first (it then starts as the
+  // smallest and only a smaller one replaces it).
+  int32_t loBits = QonEMVLaneBits(_mm_cmpeq_epi32(d0, lo), _mm_cmpeq_epi32(d1, lo));
+  if (_mm_cvtsi128_si32(_mm_srli_si128(d0, 4)) <= _mm_cvtsi128_si32(d0)) loBits &= ~1;
+  const int32_t iLo = __builtin_ctz(uint32_t(loBits));
+  const int32_t iHi = __builtin_ctz(uint32_t(QonEMVLaneBits(_mm_cmpeq_epi32(d0, hi), _mm_cmpeq_epi32(d1, hi))));
+  __m128i e0, e1;
+  QonEMVScaleDifferences32(d0, d1, b0, b1, int32_t(std::max<int64_t>(base, 64)), &e0, &e1);
+  // x0, x1: the two extremes' lanes, which leave.
+  const __m128i i0 = _mm_setr_epi32(0, 1, 2, 3), i1 = _mm_setr_epi32(4, 5, 6, 7);
+  const __m128i vlo = _mm_set1_epi32(iLo), vhi = _mm_set1_epi32(iHi);
+  const __m128i x0 = _mm_or_si128(_mm_cmpeq_epi32(i0, vlo), _mm_cmpeq_epi32(i0, vhi));
+  const __m128i x1 = _mm_or_si128(_mm_cmpeq_epi32(i1, vlo), _mm_cmpeq_epi32(i1, vhi));
+  const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
+  const int32_t sum6 = QonEMVSumAll(_mm_add_epi32(_mm_andnot_si128(x0, e0), _mm_andnot_si128(x1, e1)));
+  const __m128i min6 = QonEMVMinAll(QonEMVMin32(QonEMVSelect(x0, big, e0), QonEMVSelect(x1, big, e1)));
+  const __m128i max6 = QonEMVMaxAll(QonEMVMax32(QonEMVSelect(x0, small, e0), QonEMVSelect(x1, small, e1)));
+  const int32_t vmin6 = _mm_cvtsi128_si32(min6), vmax6 = _mm_cvtsi128_si32(max6);
+  if (vmax6 - vmin6 < te) return base + sum6 / 6;
+  // Second smallest: the smallest again when it occurs twice, else the
+  // least of the values above it; the second largest likewise.
+  const int32_t nLo = QonEMVLaneBits(_mm_andnot_si128(x0, _mm_cmpeq_epi32(e0, min6)),
+                                     _mm_andnot_si128(x1, _mm_cmpeq_epi32(e1, min6)));
+  const int32_t nHi = QonEMVLaneBits(_mm_andnot_si128(x0, _mm_cmpeq_epi32(e0, max6)),
+                                     _mm_andnot_si128(x1, _mm_cmpeq_epi32(e1, max6)));
+  const __m128i above0 = _mm_andnot_si128(x0, _mm_cmpgt_epi32(e0, min6));
+  const __m128i above1 = _mm_andnot_si128(x1, _mm_cmpgt_epi32(e1, min6));
+  const __m128i below0 = _mm_andnot_si128(x0, _mm_cmpgt_epi32(max6, e0));
+  const __m128i below1 = _mm_andnot_si128(x1, _mm_cmpgt_epi32(max6, e1));
+  const int32_t next = _mm_cvtsi128_si32(
+      QonEMVMinAll(QonEMVMin32(QonEMVSelect(above0, e0, big), QonEMVSelect(above1, e1, big))));
+  const int32_t prev = _mm_cvtsi128_si32(
+      QonEMVMaxAll(QonEMVMax32(QonEMVSelect(below0, e0, small), QonEMVSelect(below1, e1, small))));
+  const int32_t lo4 = (nLo & (nLo - 1)) != 0 ? vmin6 : next;
+  const int32_t hi4 = (nHi & (nHi - 1)) != 0 ? vmax6 : prev;
+  const int64_t sum4 = int64_t(sum6) - vmin6 - vmax6;
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
+// The minimum and maximum of eight 32-bit lanes, in every lane of the
+// result's low half.
+__attribute__((target("avx2"))) inline __m128i MinAll256(__m256i v) {
+  __m128i m = _mm_min_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_min_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+__attribute__((target("avx2"))) inline __m128i MaxAll256(__m256i v) {
+  __m128i m = _mm_max_epi32(_mm256_castsi256_si128(v), _mm256_extracti128_si256(v, 1));
+  m = _mm_max_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(1, 0, 3, 2)));
+  return _mm_max_epi32(m, _mm_shuffle_epi32(m, _MM_SHUFFLE(2, 3, 0, 1)));
+}
+
+// TrimmedMeanLanes in 256-bit lanes: the eight differences in one vector,
+// the scaling four quotients at a time, native minima and maxima.
+__attribute__((target("avx2"), noinline)) int64_t TrimmedMeanAvx2(__m128i d0, __m128i d1, __m128i b0, __m128i b1,
+                                                                   __m128i lo, __m128i hi, int64_t base, int32_t te) {
+  const __m256i d = _mm256_set_m128i(d1, d0);
+  const __m256i vlo = _mm256_broadcastd_epi32(lo), vhi = _mm256_broadcastd_epi32(hi);
+  int32_t loBits = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, vlo)));
+  if (_mm_extract_epi32(d0, 1) <= _mm_cvtsi128_si32(d0)) loBits &= ~1;
+  const int32_t iLo = __builtin_ctz(uint32_t(loBits));
+  const int32_t iHi = __builtin_ctz(uint32_t(_mm256_movemask_ps(_mm256_castsi256_ps(_mm256_cmpeq_epi32(d, vhi)))));
+  const __m256d l = _mm256_set1_pd(double(std::max<int64_t>(base, 64)));
+  const __m128i m64 = _mm_set1_epi32(64);
+  const __m256d q0 =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d0), l), _mm256_cvtepi32_pd(_mm_max_epi32(b0, m64)));
+  const __m256d q1 =
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d1), l), _mm256_cvtepi32_pd(_mm_max_epi32(b1, m64)));
+  const __m256i e = _mm256_set_m128i(_mm256_cvttpd_epi32(q1), _mm256_cvttpd_epi32(q0));
+  const __m256i idx = _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7);
+  const __m256i x = _mm256_or_si256(_mm256_cmpeq_epi32(idx, _mm256_set1_epi32(iLo)),
+                                    _mm256_cmpeq_epi32(idx, _mm256_set1_epi32(iHi)));
+  const __m256i big = _mm256_set1_epi32(INT32_MAX), small = _mm256_set1_epi32(INT32_MIN);
+  const __m256i kept = _mm256_andnot_si256(x, e);
+  __m128i s4 = _mm_add_epi32(_mm256_castsi256_si128(kept), _mm256_extracti128_si256(kept, 1));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(1, 0, 3, 2)));
+  s4 = _mm_add_epi32(s4, _mm_shuffle_epi32(s4, _MM_SHUFFLE(2, 3, 0, 1)));
+  const int32_t sum6 = _mm_cvtsi128_si32(s4);
+  const __m128i min6 = MinAll256(_mm256_blendv_epi8(e, big, x)), max6 = MaxAll256(_mm256_blendv_epi8(e, small, x));
+  const int32_t vmin6 = _mm_cvtsi128_si32(min6), vmax6 = _mm_cvtsi128_si32(max6);
+  if (vmax6 - vmin6 < te) return base + sum6 / 6;
+  const __m256i wmin = _mm256_broadcastd_epi32(min6), wmax = _mm256_broadcastd_epi32(max6);
+  const int32_t nLo = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(x, _mm256_cmpeq_epi32(e, wmin))));
+  const int32_t nHi = _mm256_movemask_ps(_mm256_castsi256_ps(_mm256_andnot_si256(x, _mm256_cmpeq_epi32(e, wmax))));
+  const __m256i above = _mm256_andnot_si256(x, _mm256_cmpgt_epi32(e, wmin));
+  const __m256i below = _mm256_andnot_si256(x, _mm256_cmpgt_epi32(wmax, e));
+  const int32_t next = _mm_cvtsi128_si32(MinAll256(_mm256_blendv_epi8(big, e, above)));
+  const int32_t prev = _mm_cvtsi128_si32(MaxAll256(_mm256_blendv_epi8(small, e, below)));
+  const int32_t lo4 = (nLo & (nLo - 1)) != 0 ? vmin6 : next;
+  const int32_t hi4 = (nHi & (nHi - 1)) != 0 ? vmax6 : prev;
+  const int64_t sum4 = int64_t(sum6) - vmin6 - vmax6;
+  if (hi4 - lo4 < te) return base + sum4 / 4;
+  return base + (sum4 - hi4 - lo4) / 2;
+}
+
+std::atomic<bool> gWideLanes{plat::CpuHasAvx2()};
+
+TrimFn ChooseTrim() { return gWideLanes.load(std::memory_order_relaxed) ? TrimmedMeanAvx2 : TrimmedMeanLanes; }
+
 // The robust mean of the differences d0 (1..4), d1 (5..8) of the words
 // whose subtrahends are b0, b1. The agreeing case is inlined into each set,
 // in registers; the trimmed means are rarer.
 __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int64_t base,
-                                                         int32_t s, int32_t t1) {
+                                                         int32_t s, int32_t t1, TrimFn trim) {
   // Words are 16-bit, so differences and their sums fit 32 bits.
-  int32_t sum = 0, spread = 0;
-  QonEMVSumAndSpread(d0, d1, &sum, &spread);
+  const __m128i lo = QonEMVMinAll(QonEMVMin32(d0, d1)), hi = QonEMVMaxAll(QonEMVMax32(d0, d1));
+  const int32_t sum = QonEMVSumAll(_mm_add_epi32(d0, d1));
+  const int32_t spread = _mm_cvtsi128_si32(hi) - _mm_cvtsi128_si32(lo);
   const int32_t mean8 = sum / 8;
   int32_t te = t1;
   const int32_t room = 511 - std::abs(mean8);
   if (s > 0 && room > 0) te = t1 + ((s * room / 511) * 4095) / 255;
   if (spread < te) return base + mean8;
+  if (base < (int64_t(1) << 18)) return trim(d0, d1, b0, b1, lo, hi, base, te);
   alignas(16) int32_t d[8], b[8];
   _mm_store_si128(reinterpret_cast<__m128i*>(d), d0);
   _mm_store_si128(reinterpret_cast<__m128i*>(d + 4), d1);
@@ -283,12 +440,12 @@ __attribute__((always_inline)) inline int64_t RobustMean(__m128i d0, __m128i d1,
   return TrimmedMean(d, b, base, te);
 }
 
-inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
+inline int64_t RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1, TrimFn trim) {
   const __m128i b0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b));
   const __m128i b1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + 4));
   const __m128i d0 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a)), b0);
   const __m128i d1 = _mm_sub_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + 4)), b1);
-  return RobustMean(d0, d1, b0, b1, base, s, t1);
+  return RobustMean(d0, d1, b0, b1, base, s, t1, trim);
 }
 
 // The words of a set, straight into vector lanes.
@@ -299,22 +456,23 @@ inline void GatherSet(const Around& a, const Diff (&set)[8], __m128i* va, __m128
 }
 
 template <int32_t CA, int32_t CB>
-inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, int32_t t1) {
+inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int32_t s, const Params& prm) {
   __m128i va = _mm_setzero_si128(), vb = va;
   GatherSet<CA, CB>(a, set, &va, &vb, std::make_index_sequence<8>());
   const __m128i z = _mm_setzero_si128();
   const __m128i b0 = _mm_unpacklo_epi16(vb, z), b1 = _mm_unpackhi_epi16(vb, z);
   return RobustMean(_mm_sub_epi32(_mm_unpacklo_epi16(va, z), b0), _mm_sub_epi32(_mm_unpackhi_epi16(va, z), b1), b0,
-                    b1, base, s, t1);
+                    b1, base, s, prm.t1, prm.trim);
 }
 
 // The colour-difference estimate: the row set's mean blended with the
 // column set's by h.
 template <int32_t CA, int32_t CB>
-inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h, int32_t t1) {
-  const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, t1);
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                const Params& prm) {
+  const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
-  const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, t1);
+  const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, prm);
   return (eh * (256 - h) + ev * h) / 256;
 }
 
@@ -345,7 +503,7 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
   }
   const int64_t base = Word<Own>(a.At(0, 0));
   const int64_t green =
-      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm.t1); });
+      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm); });
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated d = Diagonals(a, prm.t2);
@@ -361,7 +519,7 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
     }
   }
   const int64_t x =
-      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm.t1); });
+      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm); });
   out->green = Clamp16(green);
   (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
@@ -387,7 +545,7 @@ int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position 
     }
   }
   const int64_t base = a.At(0, 0).green;
-  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm.t1); });
+  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm); });
 }
 
 // Green site; column is the colour of the lines above and below.
@@ -400,10 +558,36 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
   (kRow == kBlue ? out->blue : out->red) = Clamp16(vr);
 }
 
+// The missing colours of a pixel that is not flat, at strength s and
+// weight h, with every step inlined: the gated means and the ratio step
+// then keep their values in registers.
+__attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_t h, const Params& prm,
+                                              int32_t phase, _QONEMV1xPIXEL* out) {
+  switch (phase) {
+    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
+    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
+    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
+    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
+    default: break;
+  }
+}
+// The same code compiled for the 256-bit processors: three-operand forms of
+// the same integer operations.
+__attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& a, int32_t s, int32_t h,
+                                                                   const Params& prm, int32_t phase,
+                                                                   _QONEMV1xPIXEL* out) {
+  EstimateColours(a, s, h, prm, phase, out);
+}
+
 }  // namespace
 
 int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
-  return RobustMean(a, b, base, s, t1);
+  return RobustMean(a, b, base, s, t1, ChooseTrim());
+}
+
+bool QonEMV16UseWideLanes(bool on) {
+  gWideLanes = on && plat::CpuHasAvx2();
+  return gWideLanes;
 }
 
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
@@ -498,15 +682,9 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   if (in.flat != 0) return;
   SmoothAnalysis(table, x, out);
   const Around a{table, x};
-  const Params prm{t1_, t2_};
-  const int32_t s = out->strength, h = out->hvWeight;
-  switch (phase) {
-    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
-    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
-    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
-    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
-    default: break;
-  }
+  const bool wide = gWideLanes.load(std::memory_order_relaxed);
+  const Params prm{t1_, t2_, wide ? TrimmedMeanAvx2 : TrimmedMeanLanes};
+  (wide ? EstimateColoursAvx2 : EstimateColours)(a, out->strength, out->hvWeight, prm, phase, out);
 }
 
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,

@@ -7,6 +7,7 @@
 // of flat pixels.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <vector>
 
 #include "QonE/demosaic/QonEISDevelopDC.h"
@@ -78,12 +79,30 @@ const std::vector<uint8_t>& Mv1xBand() {
   return band;
 }
 
-double FlatShare16() {
-  const std::vector<uint8_t>& b = Mv16pBand();
+// The pre-pass of a band of 12-bit uniform noise (fixed seed), where few
+// pixels are flat: the main stage's textured road.
+const std::vector<uint8_t>& NoiseMv16pBand() {
+  static const std::vector<uint16_t> noise = [] {
+    std::mt19937 gen(87);
+    std::vector<uint16_t> m(size_t(kWidth) * kBand);
+    for (uint16_t& v : m) v = static_cast<uint16_t>(gen() >> 20);
+    return m;
+  }();
+  static const std::vector<uint8_t> band = [] {
+    auto* pre = new QonEISDevelopDemosaicMV16Preprocess();
+    QonZObjRef hold(pre);
+    pre->Connect(QonZObjRef(new BandSource(reinterpret_cast<const uint8_t*>(noise.data()), kBand, 17, 2)));
+    return BandOf(pre);
+  }();
+  return band;
+}
+
+double FlatShareOf(const std::vector<uint8_t>& b) {
   size_t flat = 0;
   for (size_t i = 8; i < b.size(); i += 12) flat += b[i] != 0;
   return double(flat) / double(b.size() / 12);
 }
+double FlatShare16() { return FlatShareOf(Mv16pBand()); }
 
 void BM_DemosaicMV16Preprocess(benchmark::State& state) {
   auto* stage = new QonEISDevelopDemosaicMV16Preprocess();
@@ -112,6 +131,17 @@ BENCHMARK(BM_DemosaicMV16)
     ->Args({2, QonEThread::MTDA_SIMPLE})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// One thread on the noise band.
+void BM_DemosaicMV16Noise(benchmark::State& state) {
+  auto* stage = new QonEISDevelopDemosaicMV16();
+  QonZObjRef hold(stage);
+  stage->Connect(QonZObjRef(new BandSource(NoiseMv16pBand().data(), kBand, kFormatMV16P, 12)));
+  stage->SetThreadCount(1, nullptr);
+  Run(state, stage);
+  state.counters["flat"] = FlatShareOf(NoiseMv16pBand());
+}
+BENCHMARK(BM_DemosaicMV16Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_DCPair(benchmark::State& state) {
   QonZObjRef src(new BandSource(Mv1xBand().data(), kBand, kFormatMV1x, 14));

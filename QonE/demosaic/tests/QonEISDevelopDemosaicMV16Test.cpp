@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <random>
 #include <vector>
 
 #include "DemosaicTestSupport.h"
+#include "Mv16ScalarKernel.h"
 #include "QonE/demosaic/QonEISDevelopDC.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
@@ -395,6 +397,98 @@ TEST_F(QonEISDevelopDemosaicMV16, OutputBytesStayTheSame) {
     return static_cast<QonEImageServer*>(mv);
   });
   EXPECT_EQ(hash, 0x31f6111fa9899544ull) << std::hex << hash;
+}
+
+void KernelMatchesTheScalarCopyOnce(bool wide) {
+  SCOPED_TRACE(wide ? "256-bit lanes" : "128-bit lanes");
+  // Robust means of sets with many ties and of any words.
+  std::mt19937 gen(wide ? 11 : 12);
+  std::uniform_int_distribution<int32_t> step(0, 6), word(0, 65535), strength(0, 255);
+  std::uniform_int_distribution<int64_t> base(-1000, 140000);
+  int32_t wrongMeans = 0;
+  for (int32_t i = 0; i < 200000; ++i) {
+    int32_t a[8], b[8];
+    int64_t a64[8], b64[8];
+    for (int32_t k = 0; k < 8; ++k) {
+      a[k] = i % 2 ? word(gen) : step(gen) * 300;
+      b[k] = i % 2 ? word(gen) : step(gen) * 20;
+      a64[k] = a[k];
+      b64[k] = b[k];
+    }
+    const int64_t bs = base(gen);
+    const int32_t s = i % 3 ? 0 : strength(gen);
+    if (QonEMV16RobustMean(a, b, bs, s, 200) != mv16scalar::Kernel::Robust(a64, b64, bs, s, 200) && ++wrongMeans <= 5)
+      ADD_FAILURE() << "robust mean, case " << i;
+  }
+  EXPECT_EQ(wrongMeans, 0);
+  struct Case {
+    const char* what;
+    uint32_t lo, hi;     // words and samples
+    uint32_t gapHi;      // gap bytes 0..gapHi
+    int32_t t1, t2;
+  } cases[] = {
+      {"16-bit words, any gap", 0, 65535, 255, 200, 100},
+      {"12-bit noise, low gaps", 0, 4095, 70, 200, 100},
+      {"narrow range: agreeing sets", 1900, 2100, 60, 200, 100},
+      {"levels below 64", 0, 80, 255, 16, 16},
+      {"wide thresholds", 0, 65535, 120, 5000, 3000},
+  };
+  const int32_t w = 67, h = 29;
+  for (const Case& c : cases)
+    for (int32_t code = 0; code < 4; ++code) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", code " << code);
+      std::mt19937 rng(uint32_t(code) * 77 + c.hi + c.gapHi);
+      std::uniform_int_distribution<uint32_t> word(c.lo, c.hi), gap(0, c.gapHi), weight(1, 255), any(0, 99);
+      std::vector<_QONEMV16PPIXEL> in(size_t(w) * h);
+      for (_QONEMV16PPIXEL& p : in) {
+        p.blue = uint16_t(word(rng));
+        p.green = uint16_t(word(rng));
+        p.red = uint16_t(word(rng));
+        p.sample = uint16_t(word(rng));
+        p.flat = any(rng) < 8;
+        p.gap = uint8_t(gap(rng));
+        p.hvWeight = uint8_t(any(rng) < 20 ? 128 : weight(rng));
+        p.diagWeight = uint8_t(any(rng) < 20 ? 128 : weight(rng));
+      }
+      auto* src = new ArraySource(w, h, 4002, 12, code);
+      std::memcpy(src->data_.data(), in.data(), src->data_.size());
+      QonZObjRef hs(src);
+      auto* mv = new Mv16();
+      QonZObjRef hm(mv);
+      ASSERT_EQ(mv->Connect(hs), 0);
+      ASSERT_EQ(mv->SetParam(c.t1, c.t2), 0);
+      int16_t st = -2;
+      const std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(px.size(), in.size());
+      int32_t wrong = 0;
+      for (int32_t y = 3; y < h - 3; ++y) {
+        const _QONEMV16PPIXEL* rows[7];
+        for (int32_t dy = -3; dy <= 3; ++dy) rows[dy + 3] = in.data() + size_t(y + dy) * w;
+        for (int32_t x = 3; x < w - 3; ++x) {
+          _QONEMV1xPIXEL want;
+          mv16scalar::DevelopPixel(rows + 3, x, QonEDevelopPhase(code, x, y), c.t1, c.t2, &want);
+          const _QONEMV1xPIXEL& got = px[size_t(y) * w + x];
+          if (std::memcmp(&got, &want, sizeof want) != 0 && ++wrong <= 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << ": blue " << got.blue << "/" << want.blue << " green "
+                          << got.green << "/" << want.green << " red " << got.red << "/" << want.red;
+        }
+      }
+      EXPECT_EQ(wrong, 0);
+    }
+}
+
+// Random pre-pass pixels of several kinds through the stage against the
+// frozen scalar kernel, pixel for pixel over the interior (the kernel reads
+// three pixels around each), in the 128-bit and (where the processor has
+// them) the 256-bit forms.
+TEST_F(QonEISDevelopDemosaicMV16, KernelMatchesTheScalarCopy) {
+  const bool wideByDefault = QonEMV16UseWideLanes(true);
+  for (bool wide : {false, true}) {
+    if (QonEMV16UseWideLanes(wide) != wide) continue;
+    KernelMatchesTheScalarCopyOnce(wide);
+  }
+  QonEMV16UseWideLanes(wideByDefault);
 }
 
 }  // namespace
