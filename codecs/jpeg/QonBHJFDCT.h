@@ -72,7 +72,7 @@ protected:
 class QonBHJCoefReadBuffer : public QonBHJCoefReader {
 public:
   // The block grid covers whole MCUs of geometry. The buffer is not filled
-  // yet: call Fill.
+  // yet: call Fill, or StartBands and FillRow.
   QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry, const uint16_t (*quant)[64],
                        QonBHJImageReader* source, QonBHJPEGEncoder* encoder, int32_t method);
   ~QonBHJCoefReadBuffer() override;
@@ -83,31 +83,50 @@ public:
   // block.
   enum FillResult { kFilled = 0, kCancelled, kNoMemory, kSourceFailed };
   FillResult Fill();
+  // The band form: memory for the blocks of one MCU row only. FillRow
+  // computes MCU row `row` into it, the blocks in the order and with the
+  // progress counts that Fill has for that row; Block then reaches that
+  // row's blocks by their positions in the image. Rows go in order.
+  FillResult StartBands();
+  FillResult FillRow(int32_t row);
   // The source's status after kSourceFailed.
   int16_t SourceStatus() const { return sourceStatus_; }
   // The stored block (out unused).
   const int16_t* GetBlock(int16_t* out, int32_t blockX, int32_t blockY, int32_t component,
                           int16_t* status = nullptr) override;
   const int16_t* Block(int32_t blockX, int32_t blockY, int32_t component) const {
-    return blocks_[component] + (int64_t{blocksPerRow_[component]} * blockY + blockX) * 64;
+    return blocks_[component] + (int64_t{blocksPerRow_[component]} * (blockY - rowBase_[component]) + blockX) * 64;
   }
   int32_t BlocksPerRow(int32_t c) const { return blocksPerRow_[c]; }
   int32_t BlockRows(int32_t c) const { return blockRows_[c]; }
   int64_t TotalBlocks() const;
 
 private:
-  size_t BlockBytes(int32_t c) const;
-  // Fill MCU by MCU when the frame allows it (result in result_); false
-  // when the band order must be used.
-  bool FillByMcu(int32_t n, int32_t bands);
+  // Memory for rows block rows per MCU row of each component.
+  FillResult Allocate(bool wholeImage);
+  // Whether MCU areas can be read for all three components at once; sets
+  // the MCU order up when they can.
+  bool UseMcuOrder();
+  FillResult FillRowByMcu(int32_t my);
+  // Band i of `bands`, component by component.
+  FillResult FillBand(int32_t i, int32_t bands);
+  FillResult Compute(int16_t* dst, int32_t col, int32_t row, int32_t c);
+  int16_t* Slot(int32_t blockX, int32_t blockY, int32_t c) {
+    return blocks_[c] + (int64_t{blocksPerRow_[c]} * (blockY - rowBase_[c]) + blockX) * 64;
+  }
   static constexpr int32_t kMcuSamples = 1024;
 
   QonBHJMcuGeometry geometry_;
-  FillResult result_ = kFilled;
-
   int32_t blocksPerRow_[4] = {};
   int32_t blockRows_[4] = {};
+  int32_t rowBase_[4] = {};  // first block row held
+  size_t bytes_[4] = {};
   int16_t* blocks_[4] = {};
+  int32_t bands_ = 0;
+  bool mcuOrder_ = false;
+  int32_t mcuWidth_ = 0, mcuHeight_ = 0;
+  int32_t* planes_ = nullptr;
+  QonBHJImageInfo sourceFrame_;
   QonBHJPEGEncoder* encoder_;
   int16_t sourceStatus_ = 0;
 };

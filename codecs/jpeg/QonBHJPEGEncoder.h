@@ -19,6 +19,7 @@
 #include "codecs/jpeg/QonBHJWriteBuffer.h"
 
 class QonZTiffExif;
+struct QonBHJBandStream;
 
 // Error codes of the encoder.
 constexpr uint16_t QON_JPEG_ENC_NO_MEMORY = 0xFC16;    // coefficient buffer not obtained
@@ -104,6 +105,17 @@ private:
   void WriteHuffmanTable(bool ac, int32_t t);
   void WriteCombinedHuffmanTables();
   void WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t index);
+  void SetStandardSpecs();
+  // Codes one MCU of a scan and the restart marker that may follow it.
+  void CodeMcu(const QonBHJCoefReadBuffer& coefficients, const QonBHJEncodeScan& scan, int32_t mx, int32_t my,
+               QonBHJHuffmanEncoder* encoders, QonBHJBitWriter* bits, QonBHJWriteSimpleBuffer* out,
+               int32_t* countdown, int32_t* marker);
+  // The band form of a single sequential scan with the standard tables:
+  // each MCU row is coded into memory as soon as it is computed, and
+  // WriteScan hands the bytes on MCU by MCU, so nothing else changes.
+  bool UseBands() const;
+  bool PrepareBands(int32_t method);
+  void ReplayBands(int64_t mcus);
   bool GatherStatistics(QonBHJCoefReadBuffer* coefficients, int32_t index);
   void ScanGeometry(const QonBHJEncodeScan& scan, int32_t* mcusPerRow, int32_t* mcuRows) const;
   bool ScanUsesPair(const QonBHJEncodeScan& scan, int32_t t) const;
@@ -122,6 +134,7 @@ private:
   int32_t quantCount_ = 0;
   int32_t huffmanPairs_ = 0;
   std::unique_ptr<QonBHJCoefReadBuffer> coefficients_;
+  std::unique_ptr<QonBHJBandStream> band_;
   const JpegAppSegments* segments_ = nullptr;
   std::unique_ptr<JpegAppSegments> ownedSegments_;
   int32_t mode_ = -1;
