@@ -1,6 +1,7 @@
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -46,7 +47,17 @@ const QonBHJEncodeScan kScript4[] = {{0, 0, 0, 1, -1}, {1, 5, 0, 2, 0},  {1, 63,
                                      {6, 63, 0, 2, 0}, {1, 63, 2, 1, 0}, {0, 0, 1, 0, -1}, {1, 63, 1, 0, 2},
                                      {1, 63, 1, 0, 1}, {1, 63, 1, 0, 0}};
 
+// Read by encoders on any thread; tests switch it.
+std::atomic<bool> gBands{true};
+
 }  // namespace
+
+bool SetJpegEncodeBands(bool on) {
+  gBands = on;
+  return on;
+}
+
+bool GetJpegEncodeBands() { return gBands; }
 
 // The scan data of a band-coded encode, kept in memory until the scan is
 // written: the bytes in chunks, how many of them each MCU added, and the
@@ -660,7 +671,7 @@ void QonBHJPEGEncoder::CodeMcu(const QonBHJCoefReadBuffer& coefficients, const Q
 }
 
 bool QonBHJPEGEncoder::UseBands() const {
-  if (!standardTables_ || scanCount_ != 1 || JpegScanKind(scans_[0]) != QonBHJScanKind::kSequential ||
+  if (!gBands || !standardTables_ || scanCount_ != 1 || JpegScanKind(scans_[0]) != QonBHJScanKind::kSequential ||
       scans_[0].component >= 0)
     return false;
   // The band order of the coefficient buffer must run by MCU rows: some

@@ -30,6 +30,13 @@ constexpr uint16_t QON_JPEG_ENC_MODE = 0xFC1A;         // mode outside the table
 constexpr uint16_t QON_JPEG_ENC_SEGMENT = 0xFC1B;      // an application segment too long to write
 constexpr uint16_t QON_JPEG_ENC_SOURCE = 0xFC1C;       // the source could not deliver samples
 
+// Sequential encodes with the standard tables code each MCU row as soon as
+// it is computed (on by default); off computes the whole image first, as
+// every other encode does. The bytes are the same. Returns the form now in
+// use.
+bool SetJpegEncodeBands(bool on);
+bool GetJpegEncodeBands();
+
 // A complete JPEG stream carried as JFXX or Exif thumbnail.
 struct QonBHJThumbnail {
   const uint8_t* data = nullptr;
@@ -84,6 +91,8 @@ public:
   const uint16_t (*QuantTables() const)[64] { return quant_; }
   int32_t RestartInterval() const { return restartInterval_; }
   int32_t ScanCount() const { return scanCount_; }
+  // Whether the last Prepare took the band form.
+  bool CodedInBands() const { return band_ != nullptr; }
   const QonBHJEncodeScan& Scan(int32_t i) const { return scans_[i]; }
 
 private:
