@@ -252,15 +252,27 @@ void QonBHJCoefReader::SubsampleRows(const int32_t* samples, int32_t w, int32_t 
   if (method != QON_JPEG_SUBSAMPLE_AVERAGE) {
     for (int32_t r = 0; r < 8; ++r)
       for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = samples[(r * dv) * w + c * dh];
-  } else if (dh == 2 && dv == 2) {
-    for (int32_t r = 0; r < 8; ++r) {
-      const int32_t* p = samples + 2 * r * w;
-      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1] + p[w + 2 * c] + p[w + 2 * c + 1]) / 4;
-    }
   } else if (dh == 2) {
+    // Four outputs at a time: the even and the odd samples of 8 in a row
+    // (and of the row below for 2 x 2) added, then divided toward zero.
+    const __m128i three = _mm_set1_epi32(3);
     for (int32_t r = 0; r < 8; ++r) {
       const int32_t* p = samples + r * dv * w;
-      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1]) / 2;
+      for (int32_t c = 0; c < 8; c += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * c));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * c + 4));
+        if (dv == 2) {
+          a = _mm_add_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w + 2 * c)));
+          b = _mm_add_epi32(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w + 2 * c + 4)));
+        }
+        const __m128 af = _mm_castsi128_ps(a), bf = _mm_castsi128_ps(b);
+        const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(af, bf, _MM_SHUFFLE(2, 0, 2, 0))),
+                                          _mm_castps_si128(_mm_shuffle_ps(af, bf, _MM_SHUFFLE(3, 1, 3, 1))));
+        // sum / 4 or sum / 2 toward zero: add 3 or 1 to negative sums first.
+        const __m128i bias = _mm_and_si128(_mm_srai_epi32(sum, 31), dv == 2 ? three : _mm_srli_epi32(three, 1));
+        const __m128i q = dv == 2 ? _mm_srai_epi32(_mm_add_epi32(sum, bias), 2) : _mm_srai_epi32(_mm_add_epi32(sum, bias), 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + r * 8 + c), q);
+      }
     }
   } else {
     for (int32_t r = 0; r < 8; ++r) {
@@ -324,9 +336,13 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::StartBands() {
   return kFilled;
 }
 
-QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRow(int32_t row) {
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRow(int32_t row, McuDone done, void* context) {
   for (int32_t c = 0; c < frame_.componentCount && c < 4; ++c) rowBase_[c] = geometry_.compV[c] * row;
-  return mcuOrder_ ? FillRowByMcu(row) : FillBand(row, bands_);
+  if (mcuOrder_) return FillRowByMcu(row, done, context);
+  const FillResult r = FillBand(row, bands_);
+  if (r == kFilled && done)
+    for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) done(context, mx);
+  return r;
 }
 
 QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Compute(int16_t* dst, int32_t col, int32_t row, int32_t c) {
@@ -378,7 +394,7 @@ bool QonBHJCoefReadBuffer::UseMcuOrder() {
   return true;
 }
 
-QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my) {
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my, McuDone done, void* context) {
   const int32_t mw = mcuWidth_, mh = mcuHeight_;
   int32_t* plane[3] = {planes_, planes_ + kMcuSamples, planes_ + 2 * kMcuSamples};
   for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) {
@@ -407,6 +423,7 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my) 
           if (encoder_ && !encoder_->CountWork()) return kCancelled;
         }
     }
+    if (done) done(context, mx);
   }
   return kFilled;
 }

@@ -88,7 +88,11 @@ public:
   // progress counts that Fill has for that row; Block then reaches that
   // row's blocks by their positions in the image. Rows go in order.
   FillResult StartBands();
-  FillResult FillRow(int32_t row);
+  // done(context, mx) is called once the blocks of MCU mx of the row are
+  // all computed: right after them in the MCU order, after the row in the
+  // band order.
+  typedef void (*McuDone)(void* context, int32_t mx);
+  FillResult FillRow(int32_t row, McuDone done = nullptr, void* context = nullptr);
   // The source's status after kSourceFailed.
   int16_t SourceStatus() const { return sourceStatus_; }
   // The stored block (out unused).
@@ -107,7 +111,7 @@ private:
   // Whether MCU areas can be read for all three components at once; sets
   // the MCU order up when they can.
   bool UseMcuOrder();
-  FillResult FillRowByMcu(int32_t my);
+  FillResult FillRowByMcu(int32_t my, McuDone done = nullptr, void* context = nullptr);
   // Band i of `bands`, component by component.
   FillResult FillBand(int32_t i, int32_t bands);
   FillResult Compute(int16_t* dst, int32_t col, int32_t row, int32_t c);

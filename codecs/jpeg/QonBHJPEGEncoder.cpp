@@ -711,26 +711,36 @@ bool QonBHJPEGEncoder::PrepareBands(int32_t method) {
       encoders[c].Setup(&bits, scan, &codeTables_[frame_.components[c].dcTable]);
       encoders[c].SetRunLimit(1);
     }
-    int32_t countdown = restartInterval_;
-    int32_t marker = 0;
-    auto written = [&] { return stream.size + buffer.Pending(); };
-    for (int32_t my = 0; my < geometry_.mcuRows && result == QonBHJCoefReadBuffer::kFilled; ++my) {
-      result = coefficients_->FillRow(my);
-      if (result != QonBHJCoefReadBuffer::kFilled || stream.failedMcu >= 0) continue;
-      for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) {
-        const int64_t before = written();
+    // Each MCU is coded as soon as its blocks are computed, while they are
+    // at hand.
+    struct Coder {
+      QonBHJPEGEncoder* encoder;
+      const QonBHJEncodeScan* scan;
+      QonBHJHuffmanEncoder* encoders;
+      QonBHJBitWriter* bits;
+      QonBHJWriteSimpleBuffer* buffer;
+      QonBHJBandStream* stream;
+      int32_t countdown, marker, my;
+      static void Done(void* context, int32_t mx) {
+        Coder& k = *static_cast<Coder*>(context);
+        QonBHJBandStream& s = *k.stream;
+        if (s.failedMcu >= 0) return;
+        const int64_t before = s.size + k.buffer->Pending();
         try {
-          CodeMcu(*coefficients_, scan, mx, my, encoders.get(), &bits, &buffer, &countdown, &marker);
+          k.encoder->CodeMcu(*k.encoder->coefficients_, *k.scan, mx, k.my, k.encoders, k.bits, k.buffer,
+                             &k.countdown, &k.marker);
         } catch (const QonBHError& e) {
           // The whole image is still computed first; the scan then stops here.
-          stream.failedMcu = int64_t{my} * geometry_.mcusPerRow + mx;
-          stream.errorCode = e.code;
-          stream.errorKind = e.kind;
-          stream.mcuBytes.push_back(uint16_t(written() - before));
-          break;
+          s.failedMcu = int64_t{k.my} * k.encoder->geometry_.mcusPerRow + mx;
+          s.errorCode = e.code;
+          s.errorKind = e.kind;
         }
-        stream.mcuBytes.push_back(uint16_t(written() - before));
+        s.mcuBytes.push_back(uint16_t(s.size + k.buffer->Pending() - before));
       }
+    } coder{this, &scan, encoders.get(), &bits, &buffer, &stream, restartInterval_, 0, 0};
+    for (int32_t my = 0; my < geometry_.mcuRows && result == QonBHJCoefReadBuffer::kFilled; ++my) {
+      coder.my = my;
+      result = coefficients_->FillRow(my, &Coder::Done, &coder);
     }
     if (result == QonBHJCoefReadBuffer::kFilled && stream.failedMcu < 0) {
       for (int32_t c = 0; c < frame_.componentCount; ++c) encoders[c].FlushRun();
