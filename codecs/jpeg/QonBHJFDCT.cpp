@@ -82,9 +82,10 @@ QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
 }
 
 // The two passes of the transform on one block of samples.
-__attribute__((always_inline)) inline void TransformRows(const int32_t* data, Lanes* rows) {
+// The samples' rows lie stride values apart.
+__attribute__((always_inline)) inline void TransformRows(const int32_t* data, size_t stride, Lanes* rows) {
   Lanes t[8];
-  std::memcpy(rows, data, sizeof t);
+  for (int32_t r = 0; r < 8; ++r) std::memcpy(&rows[r], data + r * stride, sizeof(Lanes));
   Transpose(rows, t);
   LaneButterfly(t);
   Transpose(t, rows);
@@ -104,9 +105,9 @@ __attribute__((always_inline)) inline __m128i QuantiseEight(__m128i lo, __m128i 
   return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
 }
 
-void ForwardQuantiseSse2(const int32_t* data, const int16_t* divisors16, int16_t* out) {
+void ForwardQuantiseSse2(const int32_t* data, size_t stride, const int16_t* divisors16, int16_t* out) {
   Lanes rows[8];
-  TransformRows(data, rows);
+  TransformRows(data, stride, rows);
   for (int32_t r = 0; r < 8; ++r) {
     __m128i lo, hi;
     std::memcpy(&lo, &rows[r], 16);
@@ -117,10 +118,10 @@ void ForwardQuantiseSse2(const int32_t* data, const int16_t* divisors16, int16_t
   }
 }
 
-__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, const int16_t* divisors16,
-                                                          int16_t* out) {
+__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, size_t stride,
+                                                          const int16_t* divisors16, int16_t* out) {
   Lanes rows[8];
-  TransformRows(data, rows);
+  TransformRows(data, stride, rows);
   for (int32_t r = 0; r < 8; r += 2) {
     __m256i a, b;
     std::memcpy(&a, &rows[r], 32);
@@ -137,7 +138,7 @@ __attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, co
   }
 }
 
-typedef void (*ForwardQuantiseKernel)(const int32_t*, const int16_t*, int16_t*);
+typedef void (*ForwardQuantiseKernel)(const int32_t*, size_t, const int16_t*, int16_t*);
 
 // Read by encoders on any thread; tests switch it.
 std::atomic<bool> gAvx2{plat::CpuHasAvx2()};
@@ -176,16 +177,18 @@ void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
 
 void QonBHJFDCT::Forward(int32_t* data) { ForwardLanes(data); }
 
-void QonBHJFDCT::ForwardQuantise(const int32_t* samples, int16_t* out) const {
+void QonBHJFDCT::ForwardQuantise(const int32_t* samples, int16_t* out) const { ForwardQuantiseRows(samples, 8, out); }
+
+void QonBHJFDCT::ForwardQuantiseRows(const int32_t* samples, size_t stride, int16_t* out) const {
   if (!mmx) {
     int32_t block[64];
-    std::memcpy(block, samples, sizeof block);
+    for (int32_t r = 0; r < 8; ++r) std::memcpy(block + 8 * r, samples + r * stride, 8 * sizeof(int32_t));
     ForwardLanes(block);
     QuantisePortable64(block, divisors, out);
     return;
   }
   const ForwardQuantiseKernel kernel = gAvx2 ? ForwardQuantiseAvx2 : ForwardQuantiseSse2;
-  kernel(samples, divisors16_, out);
+  kernel(samples, stride, divisors16_, out);
 }
 
 bool SetJpegEncodeAvx2(bool on) {
@@ -417,9 +420,14 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my, 
             if (r != kFilled) return r;
             continue;
           }
-          int32_t block[64];
-          SubsampleRows(plane[c] + (by * dv * 8) * mw + bx * dh * 8, mw, dh, dv, method_, block);
-          fdct_[c].ForwardQuantise(block, dst);
+          const int32_t* area = plane[c] + (by * dv * 8) * mw + bx * dh * 8;
+          if (dh == 1 && dv == 1) {
+            fdct_[c].ForwardQuantiseRows(area, size_t(mw), dst);
+          } else {
+            int32_t block[64];
+            SubsampleRows(area, mw, dh, dv, method_, block);
+            fdct_[c].ForwardQuantise(block, dst);
+          }
           if (encoder_ && !encoder_->CountWork()) return kCancelled;
         }
     }

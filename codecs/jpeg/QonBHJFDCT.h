@@ -32,6 +32,8 @@ public:
   // Forward and Quantise of 64 samples in one pass, the samples left
   // unchanged.
   void ForwardQuantise(const int32_t* samples, int16_t* out) const;
+  // The same from 8 rows of 8 samples that lie stride values apart.
+  void ForwardQuantiseRows(const int32_t* samples, size_t stride, int16_t* out) const;
   // Quantises the DCT output into 64 coefficients.
   void Quantise(const int32_t* dct, int16_t* out) const;
   // One coefficient by either form.
