@@ -82,9 +82,10 @@ QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
 }
 
 // The two passes of the transform on one block of samples.
-__attribute__((always_inline)) inline void TransformRows(const int32_t* data, Lanes* rows) {
+// The samples' rows lie stride values apart.
+__attribute__((always_inline)) inline void TransformRows(const int32_t* data, size_t stride, Lanes* rows) {
   Lanes t[8];
-  std::memcpy(rows, data, sizeof t);
+  for (int32_t r = 0; r < 8; ++r) std::memcpy(&rows[r], data + r * stride, sizeof(Lanes));
   Transpose(rows, t);
   LaneButterfly(t);
   Transpose(t, rows);
@@ -104,9 +105,9 @@ __attribute__((always_inline)) inline __m128i QuantiseEight(__m128i lo, __m128i 
   return _mm_sub_epi16(_mm_xor_si128(q, sign), sign);
 }
 
-void ForwardQuantiseSse2(const int32_t* data, const int16_t* divisors16, int16_t* out) {
+void ForwardQuantiseSse2(const int32_t* data, size_t stride, const int16_t* divisors16, int16_t* out) {
   Lanes rows[8];
-  TransformRows(data, rows);
+  TransformRows(data, stride, rows);
   for (int32_t r = 0; r < 8; ++r) {
     __m128i lo, hi;
     std::memcpy(&lo, &rows[r], 16);
@@ -117,10 +118,10 @@ void ForwardQuantiseSse2(const int32_t* data, const int16_t* divisors16, int16_t
   }
 }
 
-__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, const int16_t* divisors16,
-                                                          int16_t* out) {
+__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, size_t stride,
+                                                          const int16_t* divisors16, int16_t* out) {
   Lanes rows[8];
-  TransformRows(data, rows);
+  TransformRows(data, stride, rows);
   for (int32_t r = 0; r < 8; r += 2) {
     __m256i a, b;
     std::memcpy(&a, &rows[r], 32);
@@ -137,7 +138,7 @@ __attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, co
   }
 }
 
-typedef void (*ForwardQuantiseKernel)(const int32_t*, const int16_t*, int16_t*);
+typedef void (*ForwardQuantiseKernel)(const int32_t*, size_t, const int16_t*, int16_t*);
 
 // Read by encoders on any thread; tests switch it.
 std::atomic<bool> gAvx2{plat::CpuHasAvx2()};
@@ -176,16 +177,18 @@ void QonBHJFDCT::SetQuantTable(const uint16_t* table) {
 
 void QonBHJFDCT::Forward(int32_t* data) { ForwardLanes(data); }
 
-void QonBHJFDCT::ForwardQuantise(const int32_t* samples, int16_t* out) const {
+void QonBHJFDCT::ForwardQuantise(const int32_t* samples, int16_t* out) const { ForwardQuantiseRows(samples, 8, out); }
+
+void QonBHJFDCT::ForwardQuantiseRows(const int32_t* samples, size_t stride, int16_t* out) const {
   if (!mmx) {
     int32_t block[64];
-    std::memcpy(block, samples, sizeof block);
+    for (int32_t r = 0; r < 8; ++r) std::memcpy(block + 8 * r, samples + r * stride, 8 * sizeof(int32_t));
     ForwardLanes(block);
     QuantisePortable64(block, divisors, out);
     return;
   }
   const ForwardQuantiseKernel kernel = gAvx2 ? ForwardQuantiseAvx2 : ForwardQuantiseSse2;
-  kernel(samples, divisors16_, out);
+  kernel(samples, stride, divisors16_, out);
 }
 
 bool SetJpegEncodeAvx2(bool on) {
@@ -252,15 +255,27 @@ void QonBHJCoefReader::SubsampleRows(const int32_t* samples, int32_t w, int32_t 
   if (method != QON_JPEG_SUBSAMPLE_AVERAGE) {
     for (int32_t r = 0; r < 8; ++r)
       for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = samples[(r * dv) * w + c * dh];
-  } else if (dh == 2 && dv == 2) {
-    for (int32_t r = 0; r < 8; ++r) {
-      const int32_t* p = samples + 2 * r * w;
-      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1] + p[w + 2 * c] + p[w + 2 * c + 1]) / 4;
-    }
   } else if (dh == 2) {
+    // Four outputs at a time: the even and the odd samples of 8 in a row
+    // (and of the row below for 2 x 2) added, then divided toward zero.
+    const __m128i three = _mm_set1_epi32(3);
     for (int32_t r = 0; r < 8; ++r) {
       const int32_t* p = samples + r * dv * w;
-      for (int32_t c = 0; c < 8; ++c) block[r * 8 + c] = (p[2 * c] + p[2 * c + 1]) / 2;
+      for (int32_t c = 0; c < 8; c += 4) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * c));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 2 * c + 4));
+        if (dv == 2) {
+          a = _mm_add_epi32(a, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w + 2 * c)));
+          b = _mm_add_epi32(b, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + w + 2 * c + 4)));
+        }
+        const __m128 af = _mm_castsi128_ps(a), bf = _mm_castsi128_ps(b);
+        const __m128i sum = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(af, bf, _MM_SHUFFLE(2, 0, 2, 0))),
+                                          _mm_castps_si128(_mm_shuffle_ps(af, bf, _MM_SHUFFLE(3, 1, 3, 1))));
+        // sum / 4 or sum / 2 toward zero: add 3 or 1 to negative sums first.
+        const __m128i bias = _mm_and_si128(_mm_srai_epi32(sum, 31), dv == 2 ? three : _mm_srli_epi32(three, 1));
+        const __m128i q = dv == 2 ? _mm_srai_epi32(_mm_add_epi32(sum, bias), 2) : _mm_srai_epi32(_mm_add_epi32(sum, bias), 1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(block + r * 8 + c), q);
+      }
     }
   } else {
     for (int32_t r = 0; r < 8; ++r) {
@@ -281,11 +296,8 @@ QonBHJCoefReadBuffer::QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const Q
 }
 
 QonBHJCoefReadBuffer::~QonBHJCoefReadBuffer() {
-  for (int32_t c = 0; c < 4; ++c) plat::FreeLargeBlock(blocks_[c], BlockBytes(c));
-}
-
-size_t QonBHJCoefReadBuffer::BlockBytes(int32_t c) const {
-  return size_t(blocksPerRow_[c]) * size_t(blockRows_[c]) * 64 * sizeof(int16_t);
+  for (int32_t c = 0; c < 4; ++c) plat::FreeLargeBlock(blocks_[c], bytes_[c]);
+  delete[] planes_;
 }
 
 int64_t QonBHJCoefReadBuffer::TotalBlocks() const {
@@ -294,45 +306,81 @@ int64_t QonBHJCoefReadBuffer::TotalBlocks() const {
   return n;
 }
 
-QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Allocate(bool wholeImage) {
   const int32_t n = std::min(frame_.componentCount, 4);
-  int32_t bands = 0;
+  bands_ = 0;
   for (int32_t c = 0; c < n; ++c) {
-    blocks_[c] = static_cast<int16_t*>(plat::AllocateLargeBlock(BlockBytes(c)));
+    const int32_t rows = wholeImage ? blockRows_[c] : geometry_.compV[c];
+    bytes_[c] = size_t(blocksPerRow_[c]) * size_t(rows) * 64 * sizeof(int16_t);
+    blocks_[c] = static_cast<int16_t*>(plat::AllocateLargeBlock(bytes_[c]));
     if (blocks_[c] == nullptr) return kNoMemory;
-    if (c == 0 || blockRows_[c] < bands) bands = blockRows_[c];
-  }
-  if (FillByMcu(n, bands)) return result_;
-  for (int32_t i = 0; i < bands; ++i) {
-    for (int32_t c = 0; c < n; ++c) {
-      const int32_t k = blockRows_[c] / bands;
-      for (int32_t row = i * k; row < (i + 1) * k; ++row) {
-        int16_t* dst = blocks_[c] + int64_t{blocksPerRow_[c]} * row * 64;
-        for (int32_t col = 0; col < blocksPerRow_[c]; ++col, dst += 64) {
-          int16_t st = 0;
-          QonBHJCoefReader::GetBlock(dst, col, row, c, &st);
-          if (st != 0) {
-            sourceStatus_ = st;
-            return kSourceFailed;
-          }
-          if (encoder_ && !encoder_->CountWork()) return kCancelled;
-        }
-      }
-    }
+    if (c == 0 || blockRows_[c] < bands_) bands_ = blockRows_[c];
   }
   return kFilled;
 }
 
-bool QonBHJCoefReadBuffer::FillByMcu(int32_t n, int32_t bands) {
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Fill() {
+  FillResult r = Allocate(true);
+  if (r != kFilled) return r;
+  if (UseMcuOrder()) {
+    for (int32_t my = 0; my < geometry_.mcuRows && r == kFilled; ++my) r = FillRowByMcu(my);
+    return r;
+  }
+  for (int32_t i = 0; i < bands_ && r == kFilled; ++i) r = FillBand(i, bands_);
+  return r;
+}
+
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::StartBands() {
+  FillResult r = Allocate(false);
+  if (r != kFilled) return r;
+  // Each band of the band order must be one MCU row.
+  if (bands_ != geometry_.mcuRows) return kNoMemory;
+  UseMcuOrder();
+  return kFilled;
+}
+
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRow(int32_t row, McuDone done, void* context) {
+  for (int32_t c = 0; c < frame_.componentCount && c < 4; ++c) rowBase_[c] = geometry_.compV[c] * row;
+  if (mcuOrder_) return FillRowByMcu(row, done, context);
+  const FillResult r = FillBand(row, bands_);
+  if (r == kFilled && done)
+    for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) done(context, mx);
+  return r;
+}
+
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::Compute(int16_t* dst, int32_t col, int32_t row, int32_t c) {
+  int16_t st = 0;
+  QonBHJCoefReader::GetBlock(dst, col, row, c, &st);
+  if (st != 0) {
+    sourceStatus_ = st;
+    return kSourceFailed;
+  }
+  return encoder_ && !encoder_->CountWork() ? kCancelled : kFilled;
+}
+
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillBand(int32_t i, int32_t bands) {
+  for (int32_t c = 0; c < frame_.componentCount && c < 4; ++c) {
+    const int32_t k = blockRows_[c] / bands;
+    for (int32_t row = i * k; row < (i + 1) * k; ++row)
+      for (int32_t col = 0; col < blocksPerRow_[c]; ++col) {
+        const FillResult r = Compute(Slot(col, row, c), col, row, c);
+        if (r != kFilled) return r;
+      }
+  }
+  return kFilled;
+}
+
+bool QonBHJCoefReadBuffer::UseMcuOrder() {
   // Three components whose blocks tile one MCU area and whose bands are the
   // MCU rows: the source converts each MCU area once for all three, and
   // every block is cut from those samples. The blocks are the ones the band
   // order computes, in another order.
-  if (n != 3) return false;
+  mcuOrder_ = false;
+  if (frame_.componentCount != 3) return false;
   const int32_t mw = geometry_.compH[0] * frame_.components[0].hRatio * 8;
   const int32_t mh = geometry_.compV[0] * frame_.components[0].vRatio * 8;
-  if (mw < 8 || mh < 8 || mw * mh > kMcuSamples || bands != geometry_.mcuRows) return false;
-  for (int32_t c = 0; c < n; ++c) {
+  if (mw < 8 || mh < 8 || mw * mh > kMcuSamples || bands_ != geometry_.mcuRows) return false;
+  for (int32_t c = 0; c < 3; ++c) {
     const QonBHJComponentInfo& ci = frame_.components[c];
     if (ci.hRatio < 1 || ci.hRatio > 2 || ci.vRatio < 1 || ci.vRatio > 2) return false;
     if (geometry_.compH[c] * ci.hRatio * 8 != mw || geometry_.compV[c] * ci.vRatio * 8 != mh) return false;
@@ -340,50 +388,52 @@ bool QonBHJCoefReadBuffer::FillByMcu(int32_t n, int32_t bands) {
   }
   // Blocks wholly outside the source's own frame get what ReadBlock gives
   // them (zero samples) through the one-block path.
-  QonBHJImageInfo sourceFrame;
-  if (!source_->GetFrameInfo(&sourceFrame)) return false;
-  std::unique_ptr<int32_t[]> planes(new (std::nothrow) int32_t[3 * size_t(kMcuSamples)]);
-  if (!planes) return false;
-  int32_t* plane[3] = {planes.get(), planes.get() + kMcuSamples, planes.get() + 2 * kMcuSamples};
-  result_ = kFilled;
-  for (int32_t my = 0; my < geometry_.mcuRows; ++my) {
-    for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) {
-      int16_t st = 0;
-      const bool together = source_->ReadComponents(mx * mw, my * mh, mw, mh, plane, &st);
-      if (together && st != 0) {
-        sourceStatus_ = st;
-        result_ = kSourceFailed;
-        return true;
-      }
-      for (int32_t c = 0; c < n; ++c) {
-        const QonBHJComponentInfo& ci = frame_.components[c];
-        const int32_t dh = ci.hRatio, dv = ci.vRatio;
-        for (int32_t by = 0; by < geometry_.compV[c]; ++by)
-          for (int32_t bx = 0; bx < geometry_.compH[c]; ++bx) {
-            const int32_t blockX = mx * geometry_.compH[c] + bx, blockY = my * geometry_.compV[c] + by;
-            int16_t* dst = blocks_[c] + (int64_t{blocksPerRow_[c]} * blockY + blockX) * 64;
-            const int32_t x = dh * 8 * blockX, y = dv * 8 * blockY;
-            if (!together || x >= sourceFrame.width || y >= sourceFrame.height) {
-              QonBHJCoefReader::GetBlock(dst, blockX, blockY, c, &st);
-              if (st != 0) {
-                sourceStatus_ = st;
-                result_ = kSourceFailed;
-                return true;
-              }
-            } else {
-              int32_t block[64];
-              SubsampleRows(plane[c] + (by * dv * 8) * mw + bx * dh * 8, mw, dh, dv, method_, block);
-              fdct_[c].ForwardQuantise(block, dst);
-            }
-            if (encoder_ && !encoder_->CountWork()) {
-              result_ = kCancelled;
-              return true;
-            }
-          }
-      }
-    }
-  }
+  if (!source_->GetFrameInfo(&sourceFrame_)) return false;
+  if (planes_ == nullptr) planes_ = new (std::nothrow) int32_t[3 * size_t(kMcuSamples)];
+  if (planes_ == nullptr) return false;
+  mcuWidth_ = mw;
+  mcuHeight_ = mh;
+  mcuOrder_ = true;
   return true;
+}
+
+QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my, McuDone done, void* context) {
+  const int32_t mw = mcuWidth_, mh = mcuHeight_;
+  int32_t* plane[3] = {planes_, planes_ + kMcuSamples, planes_ + 2 * kMcuSamples};
+  for (int32_t mx = 0; mx < geometry_.mcusPerRow; ++mx) {
+    int16_t st = 0;
+    const bool together = source_->ReadComponents(mx * mw, my * mh, mw, mh, plane, &st);
+    if (together && st != 0) {
+      sourceStatus_ = st;
+      return kSourceFailed;
+    }
+    for (int32_t c = 0; c < 3; ++c) {
+      const QonBHJComponentInfo& ci = frame_.components[c];
+      const int32_t dh = ci.hRatio, dv = ci.vRatio;
+      for (int32_t by = 0; by < geometry_.compV[c]; ++by)
+        for (int32_t bx = 0; bx < geometry_.compH[c]; ++bx) {
+          const int32_t blockX = mx * geometry_.compH[c] + bx, blockY = my * geometry_.compV[c] + by;
+          int16_t* dst = Slot(blockX, blockY, c);
+          const int32_t x = dh * 8 * blockX, y = dv * 8 * blockY;
+          if (!together || x >= sourceFrame_.width || y >= sourceFrame_.height) {
+            const FillResult r = Compute(dst, blockX, blockY, c);
+            if (r != kFilled) return r;
+            continue;
+          }
+          const int32_t* area = plane[c] + (by * dv * 8) * mw + bx * dh * 8;
+          if (dh == 1 && dv == 1) {
+            fdct_[c].ForwardQuantiseRows(area, size_t(mw), dst);
+          } else {
+            int32_t block[64];
+            SubsampleRows(area, mw, dh, dv, method_, block);
+            fdct_[c].ForwardQuantise(block, dst);
+          }
+          if (encoder_ && !encoder_->CountWork()) return kCancelled;
+        }
+    }
+    if (done) done(context, mx);
+  }
+  return kFilled;
 }
 
 const int16_t* QonBHJCoefReadBuffer::GetBlock(int16_t*, int32_t blockX, int32_t blockY, int32_t component, int16_t* status) {

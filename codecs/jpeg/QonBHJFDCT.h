@@ -32,6 +32,8 @@ public:
   // Forward and Quantise of 64 samples in one pass, the samples left
   // unchanged.
   void ForwardQuantise(const int32_t* samples, int16_t* out) const;
+  // The same from 8 rows of 8 samples that lie stride values apart.
+  void ForwardQuantiseRows(const int32_t* samples, size_t stride, int16_t* out) const;
   // Quantises the DCT output into 64 coefficients.
   void Quantise(const int32_t* dct, int16_t* out) const;
   // One coefficient by either form.
@@ -72,7 +74,7 @@ protected:
 class QonBHJCoefReadBuffer : public QonBHJCoefReader {
 public:
   // The block grid covers whole MCUs of geometry. The buffer is not filled
-  // yet: call Fill.
+  // yet: call Fill, or StartBands and FillRow.
   QonBHJCoefReadBuffer(const QonBHJImageInfo& frame, const QonBHJMcuGeometry& geometry, const uint16_t (*quant)[64],
                        QonBHJImageReader* source, QonBHJPEGEncoder* encoder, int32_t method);
   ~QonBHJCoefReadBuffer() override;
@@ -83,31 +85,54 @@ public:
   // block.
   enum FillResult { kFilled = 0, kCancelled, kNoMemory, kSourceFailed };
   FillResult Fill();
+  // The band form: memory for the blocks of one MCU row only. FillRow
+  // computes MCU row `row` into it, the blocks in the order and with the
+  // progress counts that Fill has for that row; Block then reaches that
+  // row's blocks by their positions in the image. Rows go in order.
+  FillResult StartBands();
+  // done(context, mx) is called once the blocks of MCU mx of the row are
+  // all computed: right after them in the MCU order, after the row in the
+  // band order.
+  typedef void (*McuDone)(void* context, int32_t mx);
+  FillResult FillRow(int32_t row, McuDone done = nullptr, void* context = nullptr);
   // The source's status after kSourceFailed.
   int16_t SourceStatus() const { return sourceStatus_; }
   // The stored block (out unused).
   const int16_t* GetBlock(int16_t* out, int32_t blockX, int32_t blockY, int32_t component,
                           int16_t* status = nullptr) override;
   const int16_t* Block(int32_t blockX, int32_t blockY, int32_t component) const {
-    return blocks_[component] + (int64_t{blocksPerRow_[component]} * blockY + blockX) * 64;
+    return blocks_[component] + (int64_t{blocksPerRow_[component]} * (blockY - rowBase_[component]) + blockX) * 64;
   }
   int32_t BlocksPerRow(int32_t c) const { return blocksPerRow_[c]; }
   int32_t BlockRows(int32_t c) const { return blockRows_[c]; }
   int64_t TotalBlocks() const;
 
 private:
-  size_t BlockBytes(int32_t c) const;
-  // Fill MCU by MCU when the frame allows it (result in result_); false
-  // when the band order must be used.
-  bool FillByMcu(int32_t n, int32_t bands);
+  // Memory for rows block rows per MCU row of each component.
+  FillResult Allocate(bool wholeImage);
+  // Whether MCU areas can be read for all three components at once; sets
+  // the MCU order up when they can.
+  bool UseMcuOrder();
+  FillResult FillRowByMcu(int32_t my, McuDone done = nullptr, void* context = nullptr);
+  // Band i of `bands`, component by component.
+  FillResult FillBand(int32_t i, int32_t bands);
+  FillResult Compute(int16_t* dst, int32_t col, int32_t row, int32_t c);
+  int16_t* Slot(int32_t blockX, int32_t blockY, int32_t c) {
+    return blocks_[c] + (int64_t{blocksPerRow_[c]} * (blockY - rowBase_[c]) + blockX) * 64;
+  }
   static constexpr int32_t kMcuSamples = 1024;
 
   QonBHJMcuGeometry geometry_;
-  FillResult result_ = kFilled;
-
   int32_t blocksPerRow_[4] = {};
   int32_t blockRows_[4] = {};
+  int32_t rowBase_[4] = {};  // first block row held
+  size_t bytes_[4] = {};
   int16_t* blocks_[4] = {};
+  int32_t bands_ = 0;
+  bool mcuOrder_ = false;
+  int32_t mcuWidth_ = 0, mcuHeight_ = 0;
+  int32_t* planes_ = nullptr;
+  QonBHJImageInfo sourceFrame_;
   QonBHJPEGEncoder* encoder_;
   int16_t sourceStatus_ = 0;
 };

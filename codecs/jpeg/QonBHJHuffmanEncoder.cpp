@@ -80,6 +80,43 @@ struct WriteSink {
   static constexpr bool kKeepsBits = true;
 };
 
+// Writes like WriteSink with the pending bits in registers: the coder of
+// a block takes them from the bit writer and hands them back at its end.
+struct RegisterSink {
+  QonBHJBitWriter* bits;
+  const QonBHJCodeTable* table;
+  uint64_t acc;
+  int32_t count;
+  __attribute__((always_inline)) void Put(uint32_t v, int32_t n) {
+    acc = (acc << n) | v;
+    count += n;
+    if (count >= 32) {
+      count -= 32;
+      bits->PutWord(uint32_t(acc >> count));
+    }
+  }
+  void Dc(int32_t s) {
+    if (table->dcLength[s] == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    Put(table->dcCode[s], table->dcLength[s]);
+  }
+  void Ac(int32_t s) {
+    if (table->acLength[s] == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    Put(table->acCode[s], table->acLength[s]);
+  }
+  void Bits(uint32_t v, int32_t n) { Put(v & ((1u << n) - 1), n); }
+  void DcWith(int32_t s, uint32_t v, int32_t n) {
+    const int32_t len = table->dcLength[s];
+    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    Put((table->dcCode[s] << n) | (v & ((1u << n) - 1)), len + n);
+  }
+  void AcWith(int32_t s, uint32_t v, int32_t n) {
+    const int32_t len = table->acLength[s];
+    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    Put((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
+  }
+  static constexpr bool kKeepsBits = true;
+};
+
 // Counts symbols only.
 struct CountSink {
   uint32_t* dc;
@@ -401,6 +438,12 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
 }
 
 void QonBHJHuffmanEncoder::Encode(const int16_t* block) {
+  if (kind_ == QonBHJScanKind::kSequential) {
+    RegisterSink sink{bits_, table_, bits_->PendingBits(), bits_->PendingCount()};
+    CodeSequential(sink, state_, block);
+    bits_->SetPending(sink.acc, sink.count);
+    return;
+  }
   WriteSink sink{bits_, table_};
   CodeBlock(kind_, scan_, sink, state_, block, maxRun_);
 }

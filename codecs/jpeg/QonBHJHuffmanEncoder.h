@@ -49,6 +49,20 @@ public:
     count_ = 0;
   }
 
+  // The pending bits (the low count of acc), for a coder that keeps them
+  // in registers over a block and then hands them back.
+  uint64_t PendingBits() const { return acc_; }
+  int32_t PendingCount() const { return count_; }
+  void SetPending(uint64_t acc, int32_t count) {
+    acc_ = acc;
+    count_ = count;
+  }
+  // Four whole bytes, the first from the top of w, stuffed.
+  __attribute__((always_inline)) void PutWord(uint32_t w) {
+    if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && out_->PutWord(w)) return;
+    DrainStuffed(w);
+  }
+
 private:
   void PutStuffed(uint8_t b) {
     out_->PutByte(b);
@@ -56,10 +70,8 @@ private:
   }
   __attribute__((always_inline)) void Drain() {
     count_ -= 32;
-    const uint32_t w = uint32_t(acc_ >> count_);
-    // No byte of w is 0xFF: the usual case, one store.
-    if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && out_->PutWord(w)) return;
-    DrainStuffed(w);
+    // No byte of the word is 0xFF: the usual case, one store.
+    PutWord(uint32_t(acc_ >> count_));
   }
   __attribute__((noinline)) void DrainStuffed(uint32_t w) {
     PutStuffed(uint8_t(w >> 24));

@@ -1,8 +1,10 @@
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <vector>
 
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/QonBHError.h"
@@ -45,7 +47,61 @@ const QonBHJEncodeScan kScript4[] = {{0, 0, 0, 1, -1}, {1, 5, 0, 2, 0},  {1, 63,
                                      {6, 63, 0, 2, 0}, {1, 63, 2, 1, 0}, {0, 0, 1, 0, -1}, {1, 63, 1, 0, 2},
                                      {1, 63, 1, 0, 1}, {1, 63, 1, 0, 0}};
 
+// Read by encoders on any thread; tests switch it.
+std::atomic<bool> gBands{true};
+
 }  // namespace
+
+bool SetJpegEncodeBands(bool on) {
+  gBands = on;
+  return on;
+}
+
+bool GetJpegEncodeBands() { return gBands; }
+
+// The scan data of a band-coded encode, kept in memory until the scan is
+// written: the bytes in chunks, how many of them each MCU added, and the
+// coding error that stopped it, if any.
+struct QonBHJBandStream final : QonBHJWriteBuffer {
+  static constexpr int64_t kChunk = int64_t{1} << 20;
+
+  void PutByte(uint8_t byte) override { PutBytes(&byte, 1); }
+  void PutBytes(const uint8_t* data, int32_t count) override {
+    while (count > 0 && !failed) {
+      const int64_t at = size % kChunk;
+      if (at == 0 && size / kChunk == int64_t(chunks.size())) {
+        uint8_t* chunk = new (std::nothrow) uint8_t[kChunk];
+        if (chunk == nullptr) {
+          failed = true;
+          return;
+        }
+        chunks.emplace_back(chunk);
+      }
+      const int32_t n = int32_t(std::min<int64_t>(count, kChunk - at));
+      std::memcpy(chunks[size_t(size / kChunk)].get() + at, data, size_t(n));
+      size += n;
+      data += n;
+      count -= n;
+    }
+  }
+  // Bytes [from, from + count) into out.
+  void CopyTo(int64_t from, int64_t count, QonBHJWriteSimpleBuffer* out) const {
+    while (count > 0) {
+      const int64_t at = from % kChunk;
+      const int64_t n = std::min(count, kChunk - at);
+      out->PutData(chunks[size_t(from / kChunk)].get() + at, n);
+      from += n;
+      count -= n;
+    }
+  }
+
+  std::vector<std::unique_ptr<uint8_t[]>> chunks;
+  int64_t size = 0;
+  bool failed = false;  // memory for a chunk not obtained
+  std::vector<uint16_t> mcuBytes;
+  int64_t failedMcu = -1;  // the MCU whose coding threw
+  int32_t errorCode = 0, errorKind = 0;
+};
 
 QonBHJPEGEncoder::QonBHJPEGEncoder(QonBHJImageReader* source) : source_(source), out_(this) {}
 
@@ -67,9 +123,14 @@ bool QonBHJPEGEncoder::Prepare(const JpegEncodeParams* params, int32_t script, b
                                bool averageChroma, bool standardTables) {
   continue_ = true;
   coefficients_.reset();
+  band_.reset();
   if (!Setup(params, script, restartRows, mode, appSegments, thumbnail, standardTables)) return false;
   ResetProgress();
   const int32_t method = averageChroma ? QON_JPEG_SUBSAMPLE_AVERAGE : QON_JPEG_SUBSAMPLE_DECIMATE;
+  if (UseBands()) {
+    if (!PrepareBands(method)) return false;
+    return encodeNow ? WriteStream(coefficients_.get()) : true;
+  }
   coefficients_.reset(new (std::nothrow) QonBHJCoefReadBuffer(frame_, geometry_, quant_, source_, this, method));
   if (!coefficients_) {
     error_ = QON_JPEG_ENC_NO_MEMORY;
@@ -502,10 +563,7 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
   if (kind != QonBHJScanKind::kDcRefine) {
     bool ok = true;
     if (standardTables_) {
-      for (int32_t t = 0; t < 4; ++t) {
-        dcSpecs_[t] = t < 2 ? JpegStandardHuffmanSpec(false, t) : QonBHJHuffmanSpec();
-        acSpecs_[t] = t < 2 ? JpegStandardHuffmanSpec(true, t) : QonBHJHuffmanSpec();
-      }
+      SetStandardSpecs();
     } else {
       ok = GatherStatistics(coefficients, index);
     }
@@ -552,6 +610,10 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
   int32_t mpr, rows;
   ScanGeometry(scan, &mpr, &rows);
   const int64_t mcus = int64_t{mpr} * rows;
+  if (band_ && coefficients == coefficients_.get() && index == 0) {
+    ReplayBands(mcus);
+    return;
+  }
   QonBHJBitWriter bits(&out_);
   std::unique_ptr<QonBHJHuffmanEncoder[]> encoders(new QonBHJHuffmanEncoder[4]);
   for (int32_t c = 0; c < frame_.componentCount; ++c) {
@@ -562,25 +624,7 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
   int32_t marker = 0;
   int32_t mx = 0, my = 0;  // the MCU's column and row
   for (int64_t m = 0; m < mcus && continue_; ++m) {
-    for (int32_t c = first; c <= last; ++c) {
-      if (scan.component < 0) {
-        const int32_t h = geometry_.compH[c], v = geometry_.compV[c];
-        for (int32_t by = 0; by < v; ++by)
-          for (int32_t bx = 0; bx < h; ++bx) encoders[c].Encode(coefficients->Block(h * mx + bx, v * my + by, c));
-      } else {
-        encoders[c].Encode(coefficients->Block(mx, my, c));
-      }
-    }
-    if (restartInterval_ != 0 && --countdown == 0) {
-      countdown = restartInterval_;
-      for (int32_t c = first; c <= last; ++c) {
-        encoders[c].FlushRun();
-        encoders[c].ResetPrediction();
-      }
-      bits.PadBits();
-      PutMarker(uint8_t(0xD0 + marker % 8));
-      ++marker;
-    }
+    CodeMcu(*coefficients, scan, mx, my, encoders.get(), &bits, &out_, &countdown, &marker);
     CountWork();
     if (++mx == mpr) {
       mx = 0;
@@ -590,6 +634,143 @@ void QonBHJPEGEncoder::WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t ind
   if (!continue_) return;
   for (int32_t c = first; c <= last; ++c) encoders[c].FlushRun();
   bits.PadBits();
+}
+
+void QonBHJPEGEncoder::SetStandardSpecs() {
+  for (int32_t t = 0; t < 4; ++t) {
+    dcSpecs_[t] = t < 2 ? JpegStandardHuffmanSpec(false, t) : QonBHJHuffmanSpec();
+    acSpecs_[t] = t < 2 ? JpegStandardHuffmanSpec(true, t) : QonBHJHuffmanSpec();
+  }
+}
+
+void QonBHJPEGEncoder::CodeMcu(const QonBHJCoefReadBuffer& coefficients, const QonBHJEncodeScan& scan, int32_t mx,
+                               int32_t my, QonBHJHuffmanEncoder* encoders, QonBHJBitWriter* bits,
+                               QonBHJWriteSimpleBuffer* out, int32_t* countdown, int32_t* marker) {
+  const int32_t first = scan.component < 0 ? 0 : scan.component;
+  const int32_t last = scan.component < 0 ? frame_.componentCount - 1 : scan.component;
+  for (int32_t c = first; c <= last; ++c) {
+    if (scan.component < 0) {
+      const int32_t h = geometry_.compH[c], v = geometry_.compV[c];
+      for (int32_t by = 0; by < v; ++by)
+        for (int32_t bx = 0; bx < h; ++bx) encoders[c].Encode(coefficients.Block(h * mx + bx, v * my + by, c));
+    } else {
+      encoders[c].Encode(coefficients.Block(mx, my, c));
+    }
+  }
+  if (restartInterval_ != 0 && --*countdown == 0) {
+    *countdown = restartInterval_;
+    for (int32_t c = first; c <= last; ++c) {
+      encoders[c].FlushRun();
+      encoders[c].ResetPrediction();
+    }
+    bits->PadBits();
+    out->PutByte(0xFF);
+    out->PutByte(uint8_t(0xD0 + *marker % 8));
+    ++*marker;
+  }
+}
+
+bool QonBHJPEGEncoder::UseBands() const {
+  if (!gBands || !standardTables_ || scanCount_ != 1 || JpegScanKind(scans_[0]) != QonBHJScanKind::kSequential ||
+      scans_[0].component >= 0)
+    return false;
+  // The band order of the coefficient buffer must run by MCU rows: some
+  // component has one block row per MCU row.
+  int32_t fewest = 2;
+  for (int32_t c = 0; c < frame_.componentCount; ++c) fewest = std::min(fewest, geometry_.compV[c]);
+  return fewest == 1;
+}
+
+bool QonBHJPEGEncoder::PrepareBands(int32_t method) {
+  // The tables the scan will use; the standard ones always make codes.
+  SetStandardSpecs();
+  for (int32_t t = 0; t < huffmanPairs_; ++t)
+    if (!BuildCodeTable(dcSpecs_[t], acSpecs_[t], &codeTables_[t])) return false;
+  coefficients_.reset(new (std::nothrow) QonBHJCoefReadBuffer(frame_, geometry_, quant_, source_, this, method));
+  band_.reset(new (std::nothrow) QonBHJBandStream());
+  if (!coefficients_ || !band_) {
+    coefficients_.reset();
+    band_.reset();
+    error_ = QON_JPEG_ENC_NO_MEMORY;
+    return false;
+  }
+  QonBHJCoefReadBuffer::FillResult result = coefficients_->StartBands();
+  const QonBHJEncodeScan& scan = scans_[0];
+  const int64_t mcus = int64_t{geometry_.mcusPerRow} * geometry_.mcuRows;
+  try {
+    band_->mcuBytes.reserve(size_t(mcus));
+  } catch (const std::bad_alloc&) {
+    result = QonBHJCoefReadBuffer::kNoMemory;
+  }
+  if (result == QonBHJCoefReadBuffer::kFilled) {
+    QonBHJBandStream& stream = *band_;
+    QonBHJWriteSimpleBuffer buffer(&stream);
+    QonBHJBitWriter bits(&buffer);
+    std::unique_ptr<QonBHJHuffmanEncoder[]> encoders(new QonBHJHuffmanEncoder[4]);
+    for (int32_t c = 0; c < frame_.componentCount; ++c) {
+      encoders[c].Setup(&bits, scan, &codeTables_[frame_.components[c].dcTable]);
+      encoders[c].SetRunLimit(1);
+    }
+    // Each MCU is coded as soon as its blocks are computed, while they are
+    // at hand.
+    struct Coder {
+      QonBHJPEGEncoder* encoder;
+      const QonBHJEncodeScan* scan;
+      QonBHJHuffmanEncoder* encoders;
+      QonBHJBitWriter* bits;
+      QonBHJWriteSimpleBuffer* buffer;
+      QonBHJBandStream* stream;
+      int32_t countdown, marker, my;
+      static void Done(void* context, int32_t mx) {
+        Coder& k = *static_cast<Coder*>(context);
+        QonBHJBandStream& s = *k.stream;
+        if (s.failedMcu >= 0) return;
+        const int64_t before = s.size + k.buffer->Pending();
+        try {
+          k.encoder->CodeMcu(*k.encoder->coefficients_, *k.scan, mx, k.my, k.encoders, k.bits, k.buffer,
+                             &k.countdown, &k.marker);
+        } catch (const QonBHError& e) {
+          // The whole image is still computed first; the scan then stops here.
+          s.failedMcu = int64_t{k.my} * k.encoder->geometry_.mcusPerRow + mx;
+          s.errorCode = e.code;
+          s.errorKind = e.kind;
+        }
+        s.mcuBytes.push_back(uint16_t(s.size + k.buffer->Pending() - before));
+      }
+    } coder{this, &scan, encoders.get(), &bits, &buffer, &stream, restartInterval_, 0, 0};
+    for (int32_t my = 0; my < geometry_.mcuRows && result == QonBHJCoefReadBuffer::kFilled; ++my) {
+      coder.my = my;
+      result = coefficients_->FillRow(my, &Coder::Done, &coder);
+    }
+    if (result == QonBHJCoefReadBuffer::kFilled && stream.failedMcu < 0) {
+      for (int32_t c = 0; c < frame_.componentCount; ++c) encoders[c].FlushRun();
+      bits.PadBits();
+    }
+    buffer.Flush();
+    if (result == QonBHJCoefReadBuffer::kFilled && stream.failed) result = QonBHJCoefReadBuffer::kNoMemory;
+  }
+  if (result == QonBHJCoefReadBuffer::kFilled) return true;
+  coefficients_.reset();
+  band_.reset();
+  if (result == QonBHJCoefReadBuffer::kNoMemory) error_ = QON_JPEG_ENC_NO_MEMORY;
+  if (result == QonBHJCoefReadBuffer::kSourceFailed) error_ = QON_JPEG_ENC_SOURCE;
+  return false;
+}
+
+void QonBHJPEGEncoder::ReplayBands(int64_t mcus) {
+  // The bytes each MCU added, then the progress count that follows it in
+  // the coding loop: the output sees the same writes at the same moments.
+  const QonBHJBandStream& stream = *band_;
+  int64_t at = 0;
+  for (int64_t m = 0; m < mcus && continue_; ++m) {
+    const int64_t n = stream.mcuBytes[size_t(m)];
+    stream.CopyTo(at, n, &out_);
+    at += n;
+    if (m == stream.failedMcu) ThrowJpegError(QonBHError(stream.errorCode, stream.errorKind));
+    CountWork();
+  }
+  if (!continue_) return;
+  stream.CopyTo(at, stream.size - at, &out_);
 }
 
 bool QonBHJPEGEncoder::WriteStream(QonBHJCoefReadBuffer* coefficients) {

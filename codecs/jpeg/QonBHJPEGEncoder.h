@@ -19,6 +19,7 @@
 #include "codecs/jpeg/QonBHJWriteBuffer.h"
 
 class QonZTiffExif;
+struct QonBHJBandStream;
 
 // Error codes of the encoder.
 constexpr uint16_t QON_JPEG_ENC_NO_MEMORY = 0xFC16;    // coefficient buffer not obtained
@@ -28,6 +29,13 @@ constexpr uint16_t QON_JPEG_ENC_FRAME_SIZE = 0xFC19;   // width, height or resta
 constexpr uint16_t QON_JPEG_ENC_MODE = 0xFC1A;         // mode outside the table
 constexpr uint16_t QON_JPEG_ENC_SEGMENT = 0xFC1B;      // an application segment too long to write
 constexpr uint16_t QON_JPEG_ENC_SOURCE = 0xFC1C;       // the source could not deliver samples
+
+// Sequential encodes with the standard tables code each MCU row as soon as
+// it is computed (on by default); off computes the whole image first, as
+// every other encode does. The bytes are the same. Returns the form now in
+// use.
+bool SetJpegEncodeBands(bool on);
+bool GetJpegEncodeBands();
 
 // A complete JPEG stream carried as JFXX or Exif thumbnail.
 struct QonBHJThumbnail {
@@ -83,6 +91,8 @@ public:
   const uint16_t (*QuantTables() const)[64] { return quant_; }
   int32_t RestartInterval() const { return restartInterval_; }
   int32_t ScanCount() const { return scanCount_; }
+  // Whether the last Prepare took the band form.
+  bool CodedInBands() const { return band_ != nullptr; }
   const QonBHJEncodeScan& Scan(int32_t i) const { return scans_[i]; }
 
 private:
@@ -104,6 +114,17 @@ private:
   void WriteHuffmanTable(bool ac, int32_t t);
   void WriteCombinedHuffmanTables();
   void WriteScan(QonBHJCoefReadBuffer* coefficients, int32_t index);
+  void SetStandardSpecs();
+  // Codes one MCU of a scan and the restart marker that may follow it.
+  void CodeMcu(const QonBHJCoefReadBuffer& coefficients, const QonBHJEncodeScan& scan, int32_t mx, int32_t my,
+               QonBHJHuffmanEncoder* encoders, QonBHJBitWriter* bits, QonBHJWriteSimpleBuffer* out,
+               int32_t* countdown, int32_t* marker);
+  // The band form of a single sequential scan with the standard tables:
+  // each MCU row is coded into memory as soon as it is computed, and
+  // WriteScan hands the bytes on MCU by MCU, so nothing else changes.
+  bool UseBands() const;
+  bool PrepareBands(int32_t method);
+  void ReplayBands(int64_t mcus);
   bool GatherStatistics(QonBHJCoefReadBuffer* coefficients, int32_t index);
   void ScanGeometry(const QonBHJEncodeScan& scan, int32_t* mcusPerRow, int32_t* mcuRows) const;
   bool ScanUsesPair(const QonBHJEncodeScan& scan, int32_t t) const;
@@ -122,6 +143,7 @@ private:
   int32_t quantCount_ = 0;
   int32_t huffmanPairs_ = 0;
   std::unique_ptr<QonBHJCoefReadBuffer> coefficients_;
+  std::unique_ptr<QonBHJBandStream> band_;
   const JpegAppSegments* segments_ = nullptr;
   std::unique_ptr<JpegAppSegments> ownedSegments_;
   int32_t mode_ = -1;

@@ -2,6 +2,7 @@
 // in front of another sink, so that the final output sees few, large writes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class QonBHJWriteBuffer {
@@ -34,6 +35,17 @@ public:
     }
   }
   int32_t Pending() const { return count_; }
+  // count bytes, as many PutByte calls would store them.
+  void PutData(const uint8_t* data, int64_t count) {
+    while (count > 0) {
+      const int32_t n = int32_t(count < kSize - count_ ? count : kSize - count_);
+      __builtin_memcpy(buffer_ + count_, data, size_t(n));
+      count_ += n;
+      data += n;
+      count -= n;
+      if (count_ == kSize) Flush();
+    }
+  }
   // Four bytes, the first from the top of word, unless they would pass the
   // end of the buffer: false then, and nothing is written.
   bool PutWord(uint32_t word) {

@@ -417,6 +417,177 @@ TEST(QonBHJHuffmanEncoder, EndOfBandRunOf32767) {
 
 // ---- parameters, orders and refusals ---------------------------------------------
 
+// Forwards to a source. grey cuts the frame to its first component; from
+// block row y = badFromY on, the source fails with status fail or (fail 0)
+// delivers flat samples far outside the 8-bit range, whose DC differences
+// have no code in the standard tables (with the portable quantiser, which
+// does not saturate); mcuReads forwards the whole-MCU reads.
+class ShapedSource : public QonBHJImageReader {
+public:
+  explicit ShapedSource(QonBHJImageReader* s) : inner(s) {}
+  int16_t ReadBlock(int32_t x, int32_t y, int32_t w, int32_t h, int32_t c, int32_t* out) override {
+    if (y >= badFromY && fail != 0) return fail;
+    const int16_t st = inner->ReadBlock(x, y, w, h, c, out);
+    if (y >= badFromY) std::fill(out, out + w * h, 1 << 20);
+    return st;
+  }
+  bool ReadComponents(int32_t x, int32_t y, int32_t w, int32_t h, int32_t* const* out, int16_t* status) override {
+    if (!mcuReads || y + h > badFromY) return false;
+    return inner->ReadComponents(x, y, w, h, out, status);
+  }
+  bool GetFrameInfo(QonBHJImageInfo* info) override {
+    if (!inner->GetFrameInfo(info)) return false;
+    if (grey) {
+      info->componentCount = 1;
+      info->components[0].hRatio = info->components[0].vRatio = 1;
+    }
+    return true;
+  }
+  QonBHJImageReader* inner;
+  bool grey = false, mcuReads = true;
+  int32_t badFromY = 1 << 30;
+  int16_t fail = 0;
+};
+
+// What a caller of the encoder sees.
+struct EncodeOutcome {
+  bool ok = false, bands = false;
+  uint16_t error = 0;
+  Bytes out;
+  int32_t writes = 0;
+  std::vector<int32_t> steps;
+  bool operator==(const EncodeOutcome& o) const {
+    return ok == o.ok && error == o.error && out == o.out && writes == o.writes && steps == o.steps;
+  }
+};
+
+struct BandCase {
+  int32_t mode, restartRows;
+  bool grey;
+};
+
+EncodeOutcome EncodeShaped(ShapedSource* src, const BandCase& c, bool bands, int32_t stopAt = -1,
+                           bool later = false) {
+  SetJpegEncodeBands(bands);
+  MemoryEncoder enc(src);
+  enc.stopAt = stopAt;
+  JpegEncodeParams p;
+  p.quality = 90;
+  EncodeOutcome r;
+  r.ok = enc.Prepare(&p, 1, !later, c.restartRows, c.mode, nullptr, nullptr, true, true);
+  if (later && r.ok) r.ok = enc.WriteStream();
+  r.bands = enc.CodedInBands();
+  r.error = enc.GetErrorCode();
+  r.out = enc.out;
+  r.writes = enc.writes;
+  r.steps = enc.steps;
+  SetJpegEncodeBands(true);
+  return r;
+}
+
+// A sequential encode with the standard tables codes each MCU row as soon
+// as it is computed; the caller sees what the whole-image order gives: the
+// bytes, the writes, the progress steps, and what a cancel, a failing
+// source or a coefficient without a code leave behind.
+class QonBHJPEGEncoderBandsTest : public TccbTest {
+protected:
+  void SetUp() override {
+    TccbTest::SetUp();
+    Start();
+  }
+};
+
+TEST_F(QonBHJPEGEncoderBandsTest, BandsWriteWhatTheWholeImageOrderWrites) {
+  // Heights not a multiple of the MCU row, widths of partial MCUs, a
+  // picture of several tiles, and one of a single row.
+  const Picture pictures[] = {Picture::Make(77, 45), Picture::Make(530, 283), Picture::Make(9, 1),
+                              Picture::Make(16, 16)};
+  const BandCase cases[] = {{0, 0, false},  {0, 1, false}, {0, 3, false}, {1, 1, false},
+                            {2, 3, false},  {2, 0, false}, {8, 0, false}, {16, 1, false},
+                            {-1, 3, true},  {-1, 0, true}, {0, 1, true}};
+  for (const Picture& pic : pictures) {
+    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    FillTccb(t, pic);
+    for (const BandCase& c : cases)
+      for (bool mcuReads : {true, false}) {
+        QonBHJTccbReader reader(t);
+        ShapedSource src(&reader);
+        src.grey = c.grey;
+        src.mcuReads = mcuReads;
+        const EncodeOutcome whole = EncodeShaped(&src, c, false);
+        const EncodeOutcome bands = EncodeShaped(&src, c, true);
+        reader.ReleaseBlock();
+        const std::string what = std::to_string(pic.width) + "x" + std::to_string(pic.height) + " mode " +
+                                 std::to_string(c.mode) + " restart " + std::to_string(c.restartRows) +
+                                 (c.grey ? " grey" : "") + (mcuReads ? " mcu reads" : " block reads");
+        ASSERT_TRUE(whole.ok) << what;
+        EXPECT_FALSE(whole.bands) << what;
+        EXPECT_TRUE(bands.bands) << what;
+        EXPECT_TRUE(bands == whole) << what;
+      }
+    sec->DeleteTccb(t);
+  }
+  // Optimal tables and progressive scripts keep the whole-image order.
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  FillTccb(t, pictures[0]);
+  for (int32_t script : {1, 2, 4}) {
+    QonBHJTccbReader reader(t);
+    MemoryEncoder enc(&reader);
+    JpegEncodeParams p;
+    ASSERT_TRUE(enc.Prepare(&p, script, true, 0, 0, nullptr, nullptr, true, script != 1));
+    EXPECT_FALSE(enc.CodedInBands()) << script;
+    reader.ReleaseBlock();
+  }
+  sec->DeleteTccb(t);
+}
+
+TEST_F(QonBHJPEGEncoderBandsTest, CancelAndFailuresLeaveWhatTheWholeImageOrderLeaves) {
+  QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  FillTccb(t, Picture::Make(530, 45));
+  QonBHJTccbReader reader(t);
+  // Every step at which the hook can stop: during the computation (nothing
+  // written) and during the scan (the scan cut after an MCU, then EOI);
+  // also with the stream written by a later WriteStream.
+  for (const BandCase& c : {BandCase{0, 1, false}, BandCase{2, 0, false}, BandCase{-1, 1, true}})
+    for (bool later : {false, true}) {
+      ShapedSource src(&reader);
+      src.grey = c.grey;
+      int32_t cutScans = 0, nothing = 0;
+      for (int32_t stopAt = 1; stopAt <= 21; ++stopAt) {
+        const EncodeOutcome whole = EncodeShaped(&src, c, false, stopAt, later);
+        const EncodeOutcome bands = EncodeShaped(&src, c, true, stopAt, later);
+        EXPECT_TRUE(bands == whole) << "mode " << c.mode << " stop at " << stopAt << (later ? " later" : "");
+        if (whole.ok) continue;
+        ++(whole.out.empty() ? nothing : cutScans);
+      }
+      EXPECT_GT(cutScans, 0) << c.mode;
+      EXPECT_GT(nothing, 0) << c.mode;
+    }
+  // A source failing from the second MCU row on: no output, the source
+  // error. Samples without a code from there on: the whole image is still
+  // computed, then the scan stops in that row with error 0xFFFF, the
+  // buffered bytes of the 1024-byte output buffer not flushed.
+  SetJpegLaneConversion(false);
+  for (int16_t fail : {int16_t(-10605), int16_t(0)})
+    for (const BandCase& c : {BandCase{0, 0, false}, BandCase{2, 1, false}, BandCase{-1, 0, true}})
+      for (bool mcuReads : {true, false}) {
+        ShapedSource src(&reader);
+        src.grey = c.grey;
+        src.mcuReads = mcuReads;
+        src.fail = fail;
+        src.badFromY = 16;
+        const EncodeOutcome whole = EncodeShaped(&src, c, false);
+        const EncodeOutcome bands = EncodeShaped(&src, c, true);
+        EXPECT_FALSE(whole.ok);
+        EXPECT_EQ(whole.error, fail ? QON_JPEG_ENC_SOURCE : 0xFFFF);
+        EXPECT_EQ(whole.out.empty(), fail != 0);
+        EXPECT_TRUE(bands == whole) << "fail " << fail << " mode " << c.mode << (mcuReads ? " mcu" : " block");
+      }
+  SetJpegLaneConversion(true);
+  reader.ReleaseBlock();
+  sec->DeleteTccb(t);
+}
+
 struct EncodeRun {
   bool ok;
   uint16_t error;
