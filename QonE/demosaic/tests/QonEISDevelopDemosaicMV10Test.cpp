@@ -271,4 +271,51 @@ TEST_F(QonEISDevelopDemosaicMV10, OutputBytesStayTheSame) {
   EXPECT_EQ(hash, 0x5d61257b9c765a11ull) << std::hex << hash;
 }
 
+// Every kernel form gives the one-by-one form's bytes: thresholds from
+// none to all-flat, normalise on and off, widths down to two pixels, every
+// layout and one without a Bayer phase, on full-range and quiet mosaics.
+TEST_F(QonEISDevelopDemosaicMV10, LaneFormsGiveTheSameBytes) {
+  struct Param {
+    uint32_t threshold;
+    uint8_t normalise;
+  } params[] = {{100, 0}, {0, 0}, {3000, 0}, {0xFFFFFFFFu, 0}, {100, 1}};
+  struct Size {
+    int32_t w, h;
+  } sizes[] = {{61, 23}, {2, 4}, {3, 3}, {4, 2}, {17, 6}};
+  auto run = [](const std::vector<uint16_t>& m, Size sz, int32_t code, Param pa, int32_t form) {
+    auto* pre = new Pre();
+    QonZObjRef hp(pre);
+    EXPECT_EQ(pre->Connect(QonZObjRef(new ArraySource(m, sz.w, sz.h, 17, code))), 0);
+    auto* mv = new Mv10();
+    QonZObjRef hm(mv);
+    EXPECT_EQ(mv->Connect(hp), 0);
+    mv->SetParam(pa.threshold, pa.normalise);
+    mv->SetLaneForm(form);
+    int16_t st = -2;
+    const std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+    EXPECT_EQ(st, 0);
+    std::vector<uint8_t> b(px.size() * sizeof(_QONEMV1xPIXEL));
+    if (!b.empty()) std::memcpy(b.data(), px.data(), b.size());
+    return b;
+  };
+  const int32_t forms = Mv10::BestLaneForm();
+  for (const Size& sz : sizes)
+    for (int32_t code : {0, 1, 2, 3, 5})
+      for (uint32_t seed : {1u, 2u}) {
+        const std::vector<uint16_t> m = seed == 1 ? qontest::RandomMosaic(sz.w, sz.h, 40 + code)
+                                                  : qontest::RandomMosaic(sz.w, sz.h, 50 + code, 1950, 2050);
+        for (const Param& pa : params) {
+          const std::vector<uint8_t> want = run(m, sz, code, pa, 0);
+          ASSERT_EQ(want.size(), size_t(sz.w) * sz.h * sizeof(_QONEMV1xPIXEL));
+          for (int32_t form = 1; form <= forms; ++form) {
+            const std::vector<uint8_t> got = run(m, sz, code, pa, form);
+            const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+            ASSERT_EQ(got, want) << "size " << sz.w << "x" << sz.h << " code " << code << " seed " << seed
+                                 << " threshold " << pa.threshold << " normalise " << int(pa.normalise) << " form "
+                                 << form << " first byte " << at;
+          }
+        }
+      }
+}
+
 }  // namespace
