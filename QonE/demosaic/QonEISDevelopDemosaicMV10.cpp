@@ -100,13 +100,16 @@ inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* t
 // (plane entry i of parity p is column 2i + p - 2), so every window sample,
 // gap, weight and partial sum of a word of pixels is one contiguous load.
 //
-// Exactness: all values of the estimate stay far below 2^31 (16-bit
-// differences, weights below 256); the products and quotients are formed
-// in doubles, where integers below 2^53 are exact, and n / k for such
-// integers rounds within n / k * 2^-53 < 1 / k of the true quotient, so
-// truncating gives the integer quotient (division by 2048 is exact). The
-// analysis quotients (below 2^15 over divisors up to 25) hold the same way
-// in single floats.
+// Exactness: with normalise off every difference, mean and robust value
+// lies within +-65535 and every weight below 256, so all products and sums
+// stay below 2^27 in 32 bits. A quotient n / k of integers is formed as a
+// float or double quotient and truncated: when n is exact in the type, the
+// rounded quotient lies within half a unit of its last place of the true
+// one, which is less than 1 / k, the least distance of a quotient that is
+// no integer from every integer; an integer quotient comes out exact. So
+// the analysis quotients (below 2^15 over divisors up to 25) and the blend
+// (below 255 x 65535 < 2^24 over 255: half a unit 2^-9 < 1 / 255) hold in
+// floats, the robust mean (below 2^27) in doubles.
 struct Planes {
   int32_t length = 0;  // entries per plane, a multiple of 16
   int32_t* gapAll[2];
@@ -187,9 +190,32 @@ struct L {
   using F = typename qonlanes::Lanes<N>::F;
   using U = typename qonlanes::Lanes<N>::U;
   using B = typename qonlanes::Bytes<N>::B;
-  typedef double D __attribute__((vector_size(N * 4)));
+  // Half a word of 32-bit lanes, and its lanes as doubles.
+  typedef int32_t Ih __attribute__((vector_size(N)));
+  typedef double Dh __attribute__((vector_size(2 * N)));
   static constexpr int32_t K = N / 2;
 };
+
+// num / den truncated, through doubles half a word at a time.
+template <int N>
+__attribute__((always_inline)) inline typename L<N>::I Quotient(typename L<N>::I num, typename L<N>::I den) {
+  using Ih = typename L<N>::Ih;
+  using Dh = typename L<N>::Dh;
+  Ih n[2], d[2], q[2];
+  std::memcpy(n, &num, sizeof num);
+  std::memcpy(d, &den, sizeof den);
+  for (int32_t h = 0; h < 2; ++h)
+    q[h] = __builtin_convertvector(__builtin_convertvector(n[h], Dh) / __builtin_convertvector(d[h], Dh), Ih);
+  typename L<N>::I r;
+  std::memcpy(&r, q, sizeof r);
+  return r;
+}
+
+// x / 2048 truncated toward zero.
+template <class I>
+__attribute__((always_inline)) inline I By2048(I x) {
+  return (x + ((x >> 31) & 2047)) >> 11;
+}
 
 template <int N>
 __attribute__((always_inline)) inline typename L<N>::I LoadI(const int32_t* p) {
@@ -226,6 +252,7 @@ __attribute__((always_inline)) inline void ColumnSums(const Planes& pl) {
   for (int32_t par = 0; par < 2; ++par)
     for (int32_t i = 0; i + L<N>::K <= pl.length; i += L<N>::K) {
       I all{}, count{}, strong{};
+#pragma GCC unroll 5
       for (int32_t r = 0; r < 5; ++r) {
         const I g = LoadI<N>(pl.gap[r][par] + i), big = g > 40;
         all += g;
@@ -267,50 +294,55 @@ __attribute__((always_inline)) inline typename L<N>::I EstimateLanes(const typen
                                                                       typename L<N>::I threshold,
                                                                       typename L<N>::I* flat) {
   using I = typename L<N>::I;
-  using D = typename L<N>::D;
+  using F = typename L<N>::F;
   using qonlanes::Max;
   using qonlanes::Min;
   I d[16];
+#pragma GCC unroll 16
   for (int32_t k = 0; k < 16; ++k) d[k] = w[TA[k]] - w[TB[k]];
   I s1 = d[0], s2 = d[8], lo = d[0], hi = d[0];
+#pragma GCC unroll 8
   for (int32_t k = 1; k < 8; ++k) s1 += d[k];
+#pragma GCC unroll 8
   for (int32_t k = 9; k < 16; ++k) s2 += d[k];
+#pragma GCC unroll 16
   for (int32_t k = 1; k < 16; ++k) lo = Min(lo, d[k]), hi = Max(hi, d[k]);
-  const D hvd = __builtin_convertvector(hv, D);
-  const I mean = __builtin_convertvector(
-      (__builtin_convertvector(s2, D) * hvd + __builtin_convertvector(s1, D) * (256 - hvd)) * (1.0 / 2048), I);
+  const I mean = By2048(s2 * hv + s1 * (256 - hv));
   const I full = s == 255, small = (hi - lo) < threshold;
   *flat = ~full & small;
   const I useMean = full | small;
   if (AllSet(useMean)) return base + mean;
   I e[16], t[16], u[16];
+#pragma GCC unroll 16
   for (int32_t k = 0; k < 16; ++k) e[k] = 2 * d[k] + (k >= 8 ? 1 : 0);
+#pragma GCC unroll 4
   for (int32_t g = 0; g < 16; g += 4) Order4Lanes(e + g, t + g);
   static constexpr int8_t kB[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
   static constexpr int8_t kC[16] = {0, 1, 8, 9, 2, 3, 12, 13, 4, 5, 10, 11, 6, 7, 14, 15};
+#pragma GCC unroll 16
   for (int32_t k = 0; k < 16; ++k) u[k] = t[kB[k]];
+#pragma GCC unroll 4
   for (int32_t g = 0; g < 16; g += 4) Order4Lanes(u + g, t + g);
+#pragma GCC unroll 16
   for (int32_t k = 0; k < 16; ++k) u[k] = t[kC[k]];
+#pragma GCC unroll 4
   for (int32_t g = 0; g < 16; g += 4) Order4Lanes(u + g, t + g);
   Order4Lanes(t + 2, u + 2);
   Order4Lanes(t + 6, u + 6);
   Order4Lanes(t + 10, u + 10);
   Order4Lanes(u + 4, t + 4);
   Order4Lanes(u + 8, t + 8);
-  D num{};
-  I den{};
+  I num{}, den{};
+#pragma GCC unroll 4
   for (int32_t k = 6; k <= 9; ++k) {
     const I weight = (t[k] & 1) != 0 ? hv : 256 - hv;
-    num += __builtin_convertvector(t[k] >> 1, D) * __builtin_convertvector(weight, D);
+    num += (t[k] >> 1) * weight;
     den += weight;
   }
   const I none = den == 0;
-  I m = __builtin_convertvector(num / __builtin_convertvector(none ? 1 : den, D), I);
-  m = none ? mean : m;
+  I m = none ? mean : Quotient<N>(num, none ? 1 : den);
   // With s = 0 the blend gives m back exactly.
-  const D sd = __builtin_convertvector(s, D);
-  m = __builtin_convertvector((__builtin_convertvector(m, D) * (255 - sd) + __builtin_convertvector(mean, D) * sd) / 255.0,
-                              I);
+  m = __builtin_convertvector(__builtin_convertvector(m * (255 - s) + mean * s, F) / 255.0f, I);
   return base + (useMean ? mean : m);
 }
 
@@ -325,16 +357,19 @@ __attribute__((always_inline)) inline void ParityLanes(const Planes& pl, int32_t
   using qonlanes::Max;
   using qonlanes::Min;
   // Plane and offset of window column dc for pixels of parity q.
-  auto par = [q](int32_t dc) { return (q + dc) & 1; };
-  auto off = [q](int32_t dc) { return (q + dc + 2) >> 1; };
+  int32_t parOf[5], offOf[5];
+  for (int32_t dc = -2; dc <= 2; ++dc) parOf[dc + 2] = (q + dc) & 1, offOf[dc + 2] = (q + dc + 2) >> 1;
+  const int32_t* par = parOf + 2;
+  const int32_t* off = offOf + 2;
   const uint16_t* wp[25];
-  for (int32_t p = 0; p < 25; ++p) wp[p] = pl.sample[p / 5][par(p % 5 - 2)] + off(p % 5 - 2);
+  for (int32_t p = 0; p < 25; ++p) wp[p] = pl.sample[p / 5][par[p % 5 - 2]] + off[p % 5 - 2];
   const I thr = I{} + threshold;
   for (int32_t j = 0; j < count; j += L<N>::K) {
     // The trimmed means of the weights over 3 x 3.
     I hs = I{}, hlo = I{} + 255, hhi = I{}, ds = I{}, dlo = I{} + 255, dhi = I{};
+#pragma GCC unroll 3
     for (int32_t dc = -1; dc <= 1; ++dc) {
-      const int32_t a = par(dc), o = off(dc) + j;
+      const int32_t a = par[dc], o = off[dc] + j;
       hs += LoadI<N>(pl.hvSum[a] + o);
       hlo = Min(hlo, LoadI<N>(pl.hvMin[a] + o));
       hhi = Max(hhi, LoadI<N>(pl.hvMax[a] + o));
@@ -350,8 +385,9 @@ __attribute__((always_inline)) inline void ParityLanes(const Planes& pl, int32_t
     dg = toHv ? dg : 128;
     // The strength from the 5 x 5 gaps.
     I all{}, n{}, strong{};
+#pragma GCC unroll 5
     for (int32_t dc = -2; dc <= 2; ++dc) {
-      const int32_t a = par(dc), o = off(dc) + j;
+      const int32_t a = par[dc], o = off[dc] + j;
       all += LoadI<N>(pl.gapAll[a] + o);
       n += LoadI<N>(pl.gapCount[a] + o);
       strong += LoadI<N>(pl.gapStrong[a] + o);
@@ -365,6 +401,7 @@ __attribute__((always_inline)) inline void ParityLanes(const Planes& pl, int32_t
     const I s = n <= 5 ? byAll : (n <= 8 ? mix : byN);
     // The estimates.
     I w[25];
+#pragma GCC unroll 25
     for (int32_t p = 0; p < 25; ++p) w[p] = LoadI<N>(wp[p] + j);
     I first, second, flat, unused;
     if constexpr (Kind == SiteKind::kColour) {
