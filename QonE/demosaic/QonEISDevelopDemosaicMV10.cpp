@@ -127,20 +127,23 @@ struct Planes {
   int32_t* hv[2];
   int32_t* dg[2];
   int32_t* strength[2];
+  // The window lines -2 .. 2.
   uint16_t* sample[5][2];
   uint8_t* gap[5][2];
-  uint8_t* hvIn[3][2];
-  uint8_t* dgIn[3][2];
+  uint8_t* hvIn[5][2];
+  uint8_t* dgIn[5][2];
 };
 
-// Fifteen 32-bit planes, five of samples and eleven of bytes, per parity.
-constexpr size_t kPlaneBytesPerEntry = 2 * (15 * 4 + 5 * 2 + 11);
+// Per parity fifteen 32-bit planes and five slots of a window line: its
+// samples, gaps and two weights.
+constexpr size_t kPlaneBytesPerEntry = 2 * (15 * 4 + 5 * (2 + 3));
 
 int32_t PlaneLength(int32_t width) { return ((width + 1) / 2 + 48 + 15) & ~15; }
 
 size_t PlanesSize(int32_t width) { return size_t(PlaneLength(width)) * kPlaneBytesPerEntry; }
 
-Planes LayPlanes(uint8_t* base, int32_t width) {
+// The planes in the buffer; window line r in slot slot[r].
+Planes LayPlanes(uint8_t* base, int32_t width, const int8_t slot[5]) {
   Planes pl;
   const int32_t n = pl.length = PlaneLength(width);
   int32_t* ints = reinterpret_cast<int32_t*>(base);
@@ -149,39 +152,35 @@ Planes LayPlanes(uint8_t* base, int32_t width) {
   for (int32_t** p : intPlanes)
     for (int32_t par = 0; par < 2; ++par, ints += n) p[par] = ints;
   uint16_t* words = reinterpret_cast<uint16_t*>(ints);
+  uint8_t* bytes = reinterpret_cast<uint8_t*>(words + size_t(10) * n);
   for (int32_t r = 0; r < 5; ++r)
-    for (int32_t par = 0; par < 2; ++par, words += n) pl.sample[r][par] = words;
-  uint8_t* bytes = reinterpret_cast<uint8_t*>(words);
-  for (int32_t par = 0; par < 2; ++par) {
-    for (int32_t r = 0; r < 5; ++r, bytes += n) pl.gap[r][par] = bytes;
-    for (int32_t r = 0; r < 3; ++r, bytes += n) pl.hvIn[r][par] = bytes;
-    for (int32_t r = 0; r < 3; ++r, bytes += n) pl.dgIn[r][par] = bytes;
-  }
+    for (int32_t par = 0; par < 2; ++par) {
+      const int32_t k = 2 * slot[r] + par;
+      pl.sample[r][par] = words + size_t(k) * n;
+      pl.gap[r][par] = bytes + size_t(3 * k) * n;
+      pl.hvIn[r][par] = bytes + size_t(3 * k + 1) * n;
+      pl.dgIn[r][par] = bytes + size_t(3 * k + 2) * n;
+    }
   return pl;
 }
 
-// The fields of the window lines into the parity planes (columns -2 ..
-// width + 1; the weights of the middle three lines only).
-void FillPlanes(const Planes& pl, const _QONEMV10PPIXEL* const* table, int32_t width) {
+// The fields of window line r (columns -2 .. width + 1) into its planes.
+void FillPlanes(const Planes& pl, int32_t r, const _QONEMV10PPIXEL* line, int32_t width) {
   // Entries of the even and odd columns: k = 2i + p runs over 0 .. width + 3.
   const int32_t entries[2] = {(width + 5) / 2, (width + 4) / 2};
-  for (int32_t r = 0; r < 5; ++r)
-    for (int32_t par = 0; par < 2; ++par) {
-      const _QONEMV10PPIXEL* row = table[r - 2] - 2 + par;
-      uint16_t* s = pl.sample[r][par];
-      uint8_t* g = pl.gap[r][par];
-      const int32_t n = entries[par];
-      for (int32_t i = 0; i < n; ++i) {
-        s[i] = row[2 * i].sample;
-        g[i] = row[2 * i].gap;
-      }
-      if (r == 0 || r == 4) continue;
-      uint8_t *h = pl.hvIn[r - 1][par], *d = pl.dgIn[r - 1][par];
-      for (int32_t i = 0; i < n; ++i) {
-        h[i] = row[2 * i].hvWeight;
-        d[i] = row[2 * i].diagWeight;
-      }
+  for (int32_t par = 0; par < 2; ++par) {
+    const _QONEMV10PPIXEL* row = line - 2 + par;
+    uint16_t* s = pl.sample[r][par];
+    uint8_t *g = pl.gap[r][par], *h = pl.hvIn[r][par], *d = pl.dgIn[r][par];
+    const int32_t n = entries[par];
+    for (int32_t i = 0; i < n; ++i) {
+      const _QONEMV10PPIXEL& p = row[2 * i];
+      s[i] = p.sample;
+      g[i] = p.gap;
+      h[i] = p.hvWeight;
+      d[i] = p.diagWeight;
     }
+  }
 }
 
 template <int N>
@@ -262,11 +261,11 @@ __attribute__((always_inline)) inline void ColumnSums(const Planes& pl) {
       Store(pl.gapAll[par] + i, all);
       Store(pl.gapCount[par] + i, count);
       Store(pl.gapStrong[par] + i, strong);
-      const I h0 = LoadI<N>(pl.hvIn[0][par] + i), h1 = LoadI<N>(pl.hvIn[1][par] + i), h2 = LoadI<N>(pl.hvIn[2][par] + i);
+      const I h0 = LoadI<N>(pl.hvIn[1][par] + i), h1 = LoadI<N>(pl.hvIn[2][par] + i), h2 = LoadI<N>(pl.hvIn[3][par] + i);
       Store(pl.hvSum[par] + i, h0 + h1 + h2);
       Store(pl.hvMin[par] + i, Min(Min(h0, h1), h2));
       Store(pl.hvMax[par] + i, Max(Max(h0, h1), h2));
-      const I d0 = LoadI<N>(pl.dgIn[0][par] + i), d1 = LoadI<N>(pl.dgIn[1][par] + i), d2 = LoadI<N>(pl.dgIn[2][par] + i);
+      const I d0 = LoadI<N>(pl.dgIn[1][par] + i), d1 = LoadI<N>(pl.dgIn[2][par] + i), d2 = LoadI<N>(pl.dgIn[3][par] + i);
       Store(pl.dgSum[par] + i, d0 + d1 + d2);
       Store(pl.dgMin[par] + i, Min(Min(d0, d1), d2));
       Store(pl.dgMax[par] + i, Max(Max(d0, d1), d2));
@@ -462,6 +461,7 @@ int16_t QonEISDevelopDemosaicMV10::GetMargins(int32_t* horizontal, int32_t* vert
   const size_t bytes = PlanesSize(width);
   if (planes_.Alloc(int32_t(bytes), true) == nullptr) return kFail;
   std::memset(planes_.GetData(), 0, bytes);
+  planesValid_ = false;
   return 0;
 }
 
@@ -484,8 +484,18 @@ int16_t QonEISDevelopDemosaicMV10::DevelopLine(_QONEMV1xPIXEL* output, const _QO
   if (laneForm_ <= 0 || normalise_ != 0 || phase < 0 || phase > 3)
     return DevelopLineOneByOne(output, table, width, phase, keep);
   if (window_.GetData() == nullptr || planes_.GetData() == nullptr) return kFail;
-  const Planes pl = LayPlanes(planes_.GetData(), width);
-  FillPlanes(pl, table, width);
+  // On the line after the last one, window lines -1 .. 2 of the last line
+  // are lines -2 .. 1 of this one: their planes move a slot up and only
+  // line 2 is read.
+  const int32_t line = GetDevelopLine();
+  bool next = planesValid_ && line == planesLine_ + 1;
+  for (int32_t r = 0; r < 4; ++r) next = next && table[r - 2] == planesTable_[r + 1];
+  if (next) std::rotate(rowSlot_, rowSlot_ + 1, rowSlot_ + 5);
+  const Planes pl = LayPlanes(planes_.GetData(), width, rowSlot_);
+  for (int32_t r = next ? 4 : 0; r < 5; ++r) FillPlanes(pl, r, table[r - 2], width);
+  for (int32_t r = 0; r < 5; ++r) planesTable_[r] = table[r - 2];
+  planesLine_ = line;
+  planesValid_ = true;
   // Spreads reach 2 x 65535 at most: a larger threshold finds every window flat.
   const int32_t threshold = int32_t(std::min<uint32_t>(threshold_, 1u << 17));
   if (laneForm_ >= 2 && qonlanes::HasAvx2())

@@ -47,8 +47,13 @@ private:
   uint8_t normalise_ = 0;
   int32_t laneForm_ = BestLaneForm();
   QonZBuffer<uint16_t> window_;
-  // The lane kernel's planes of the line (see the source).
+  // The lane kernel's planes of the line (see the source), the slot of
+  // each window line, and the line and window they were last filled for.
   QonZBuffer<uint8_t> planes_;
+  int8_t rowSlot_[5] = {0, 1, 2, 3, 4};
+  bool planesValid_ = false;
+  int32_t planesLine_ = 0;
+  const _QONEMV10PPIXEL* planesTable_[5] = {};
 };
 
 // The strength of the MV demosaics from the 25 gap bytes' sum all, the
