@@ -273,7 +273,8 @@ TEST_F(QonEISDevelopDemosaicMV10, OutputBytesStayTheSame) {
 
 // Every kernel form gives the one-by-one form's bytes: thresholds from
 // none to all-flat, normalise on and off, widths down to two pixels, every
-// layout and one without a Bayer phase, on full-range and quiet mosaics.
+// layout and one without a Bayer phase, on full-range and quiet mosaics;
+// the whole image, then a piece of it from the same node.
 TEST_F(QonEISDevelopDemosaicMV10, LaneFormsGiveTheSameBytes) {
   struct Param {
     uint32_t threshold;
@@ -292,8 +293,13 @@ TEST_F(QonEISDevelopDemosaicMV10, LaneFormsGiveTheSameBytes) {
     mv->SetParam(pa.threshold, pa.normalise);
     mv->SetLaneForm(form);
     int16_t st = -2;
-    const std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+    std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
     EXPECT_EQ(st, 0);
+    const QonZRect piece(sz.w / 3, sz.h / 4, sz.w, sz.h - 1);
+    const std::vector<_QONEMV1xPIXEL> part = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st, &piece);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(part.size(), size_t(piece.right - piece.left) * (piece.bottom - piece.top));
+    px.insert(px.end(), part.begin(), part.end());
     std::vector<uint8_t> b(px.size() * sizeof(_QONEMV1xPIXEL));
     if (!b.empty()) std::memcpy(b.data(), px.data(), b.size());
     return b;
@@ -306,7 +312,7 @@ TEST_F(QonEISDevelopDemosaicMV10, LaneFormsGiveTheSameBytes) {
                                                   : qontest::RandomMosaic(sz.w, sz.h, 50 + code, 1950, 2050);
         for (const Param& pa : params) {
           const std::vector<uint8_t> want = run(m, sz, code, pa, 0);
-          ASSERT_EQ(want.size(), size_t(sz.w) * sz.h * sizeof(_QONEMV1xPIXEL));
+          ASSERT_GT(want.size(), size_t(sz.w) * sz.h * sizeof(_QONEMV1xPIXEL));
           for (int32_t form = 1; form <= forms; ++form) {
             const std::vector<uint8_t> got = run(m, sz, code, pa, form);
             const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
