@@ -31,9 +31,10 @@ inline int64_t Div(int64_t a, int64_t b) {
 // the table's twelve rows come to three results: (H1, L1, c, d) when the
 // second pair lies below the first, (H2, L2, a, b) when it lies above, else
 // (H1, H2, L1, L2).
-inline void Order4(int32_t a, int32_t b, int32_t c, int32_t d, int32_t* out) {
-  const int32_t h1 = a <= b ? b : a, l1 = a <= b ? a : b;
-  const int32_t h2 = c <= d ? d : c, l2 = c <= d ? c : d;
+template <class T>
+inline void Order4(T a, T b, T c, T d, T* out) {
+  const T h1 = a <= b ? b : a, l1 = a <= b ? a : b;
+  const T h2 = c <= d ? d : c, l2 = c <= d ? c : d;
   const bool below = h2 < l1, above = !below && h1 < l2;
   out[0] = above ? h2 : h1;
   out[1] = below ? l1 : (above ? l2 : h2);
@@ -41,7 +42,10 @@ inline void Order4(int32_t a, int32_t b, int32_t c, int32_t d, int32_t* out) {
   out[3] = below ? d : (above ? b : l2);
 }
 
-inline void Order4(const int32_t* in, int32_t* out) { Order4(in[0], in[1], in[2], in[3], out); }
+template <class T>
+inline void Order4(const T* in, T* out) {
+  Order4(in[0], in[1], in[2], in[3], out);
+}
 
 inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* tableB, int64_t base, int32_t hv,
                          int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {
@@ -66,9 +70,10 @@ inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* t
     const int64_t b = std::max<int64_t>(base, 400);
     for (int32_t k = 0; k < 16; ++k) d[k] = static_cast<int32_t>(Div(int64_t(d[k]) * b, std::max<int32_t>(w[tableB[k]], 400)));
   }
-  // The group tag in the low bit: 0 along lines, 1 along columns.
-  int32_t e[16], t[16], u[16];
-  for (int32_t k = 0; k < 16; ++k) e[k] = 2 * d[k] + (k >= 8 ? 1 : 0);
+  // The group tag in the low bit: 0 along lines, 1 along columns. In 64
+  // bits: a normalised difference reaches 2^31 / 2 when the base is large.
+  int64_t e[16], t[16], u[16];
+  for (int32_t k = 0; k < 16; ++k) e[k] = 2 * int64_t(d[k]) + (k >= 8 ? 1 : 0);
   for (int32_t g = 0; g < 16; g += 4) Order4(e + g, t + g);
   static constexpr int8_t kB[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
   static constexpr int8_t kC[16] = {0, 1, 8, 9, 2, 3, 12, 13, 4, 5, 10, 11, 6, 7, 14, 15};
@@ -446,7 +451,7 @@ __attribute__((target("avx2,tune=haswell"))) void LineLanes256(const Planes& pl,
 
 }  // namespace
 
-void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4]) { Order4(a, b, c, d, out); }
+void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4]) { Order4<int32_t>(a, b, c, d, out); }
 
 int64_t QonEMV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
                          int32_t hv, int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {

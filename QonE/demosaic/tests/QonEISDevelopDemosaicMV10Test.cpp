@@ -122,6 +122,13 @@ TEST_F(QonEISDevelopDemosaicMV10, EstimateCases) {
   uint8_t flat = 9;
   EXPECT_EQ(QonEMV10Estimate(big.data(), kT1A, kT1B, 65535, 128, 0, 100, true, &flat), 65535 + 5368545);
   EXPECT_EQ(flat, 0);
+  // A second estimate's base can pass 2^23: with 10^7, differences of
+  // 65535 against zeros normalise to 65535 x 10^7 / 400 = 1638375000, whose
+  // tagged double passes 2^31; all sixteen equal, so m is that value.
+  std::vector<uint16_t> wide(25);
+  for (int32_t i = 0; i < 25; ++i) wide[i] = i % 2 == 1 ? 65535 : 0;
+  EXPECT_EQ(QonEMV10Estimate(wide.data(), kT1A, kT1B, 10000000, 128, 0, 0, true, &flat), 10000000 + 1638375000);
+  EXPECT_EQ(flat, 0);
 }
 
 std::vector<_QONZPIXEL48> Develop(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code,
