@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <type_traits>
 
 #include "QonE/develop/QonEDevelopLanes.h"
 
@@ -47,6 +48,53 @@ inline void Order4(const T* in, T* out) {
   Order4(in[0], in[1], in[2], in[3], out);
 }
 
+// Order4 in lanes, with the same selects.
+template <class I>
+__attribute__((always_inline)) inline void Order4Lanes(const I* in, I* out) {
+  using qonlanes::Max;
+  using qonlanes::Min;
+  const I a = in[0], b = in[1], c = in[2], d = in[3];
+  const I h1 = Max(a, b), l1 = Min(a, b), h2 = Max(c, d), l2 = Min(c, d);
+  const I below = h2 < l1, above = ~below & (h1 < l2);
+  out[0] = above ? h2 : h1;
+  out[1] = below ? l1 : (above ? l2 : h2);
+  out[2] = below ? c : (above ? a : l1);
+  out[3] = below ? d : (above ? b : l2);
+}
+
+// The ordering network on the sixteen tagged differences e (the tag in the
+// low bit: 0 along lines, 1 along columns), one value or a word of lanes
+// each; the four selected end in t[6..9].
+template <class T>
+__attribute__((always_inline)) inline void Order4Any(const T* in, T* out) {
+  if constexpr (std::is_integral_v<T>)
+    Order4(in, out);
+  else
+    Order4Lanes(in, out);
+}
+
+template <class T>
+__attribute__((always_inline)) inline void Network(const T* e, T* t) {
+  static constexpr int8_t kB[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
+  static constexpr int8_t kC[16] = {0, 1, 8, 9, 2, 3, 12, 13, 4, 5, 10, 11, 6, 7, 14, 15};
+  T u[16];
+#pragma GCC unroll 4
+  for (int32_t g = 0; g < 16; g += 4) Order4Any(e + g, t + g);
+#pragma GCC unroll 16
+  for (int32_t k = 0; k < 16; ++k) u[k] = t[kB[k]];
+#pragma GCC unroll 4
+  for (int32_t g = 0; g < 16; g += 4) Order4Any(u + g, t + g);
+#pragma GCC unroll 16
+  for (int32_t k = 0; k < 16; ++k) u[k] = t[kC[k]];
+#pragma GCC unroll 4
+  for (int32_t g = 0; g < 16; g += 4) Order4Any(u + g, t + g);
+  Order4Any(t + 2, u + 2);
+  Order4Any(t + 6, u + 6);
+  Order4Any(t + 10, u + 10);
+  Order4Any(u + 4, t + 4);
+  Order4Any(u + 8, t + 8);
+}
+
 inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* tableB, int64_t base, int32_t hv,
                          int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {
   *flat = 0;
@@ -72,20 +120,9 @@ inline int64_t Estimate(const uint16_t* w, const int8_t* tableA, const int8_t* t
   }
   // The group tag in the low bit: 0 along lines, 1 along columns. In 64
   // bits: a normalised difference reaches 2^31 / 2 when the base is large.
-  int64_t e[16], t[16], u[16];
+  int64_t e[16], t[16];
   for (int32_t k = 0; k < 16; ++k) e[k] = 2 * int64_t(d[k]) + (k >= 8 ? 1 : 0);
-  for (int32_t g = 0; g < 16; g += 4) Order4(e + g, t + g);
-  static constexpr int8_t kB[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
-  static constexpr int8_t kC[16] = {0, 1, 8, 9, 2, 3, 12, 13, 4, 5, 10, 11, 6, 7, 14, 15};
-  for (int32_t k = 0; k < 16; ++k) u[k] = t[kB[k]];
-  for (int32_t g = 0; g < 16; g += 4) Order4(u + g, t + g);
-  for (int32_t k = 0; k < 16; ++k) u[k] = t[kC[k]];
-  for (int32_t g = 0; g < 16; g += 4) Order4(u + g, t + g);
-  Order4(t + 2, u + 2);
-  Order4(t + 6, u + 6);
-  Order4(t + 10, u + 10);
-  Order4(u + 4, t + 4);
-  Order4(u + 8, t + 8);
+  Network(e, t);
   int64_t num = 0, den = 0;
   for (int32_t k = 6; k <= 9; ++k) {
     const int64_t weight = (t[k] & 1) == 0 ? 256 - hv : hv;
@@ -277,20 +314,6 @@ __attribute__((always_inline)) inline void ColumnSums(const Planes& pl) {
     }
 }
 
-// Order4 in lanes, with the same selects.
-template <class I>
-__attribute__((always_inline)) inline void Order4Lanes(const I* in, I* out) {
-  using qonlanes::Max;
-  using qonlanes::Min;
-  const I a = in[0], b = in[1], c = in[2], d = in[3];
-  const I h1 = Max(a, b), l1 = Min(a, b), h2 = Max(c, d), l2 = Min(c, d);
-  const I below = h2 < l1, above = ~below & (h1 < l2);
-  out[0] = above ? h2 : h1;
-  out[1] = below ? l1 : (above ? l2 : h2);
-  out[2] = below ? c : (above ? a : l1);
-  out[3] = below ? d : (above ? b : l2);
-}
-
 // Estimate in lanes (normalise off); *flat the flat mask.
 template <int N, const int8_t* TA, const int8_t* TB>
 __attribute__((always_inline)) inline typename L<N>::I EstimateLanes(const typename L<N>::I* w, typename L<N>::I base,
@@ -316,26 +339,10 @@ __attribute__((always_inline)) inline typename L<N>::I EstimateLanes(const typen
   *flat = ~full & small;
   const I useMean = full | small;
   if (AllSet(useMean)) return base + mean;
-  I e[16], t[16], u[16];
+  I e[16], t[16];
 #pragma GCC unroll 16
   for (int32_t k = 0; k < 16; ++k) e[k] = 2 * d[k] + (k >= 8 ? 1 : 0);
-#pragma GCC unroll 4
-  for (int32_t g = 0; g < 16; g += 4) Order4Lanes(e + g, t + g);
-  static constexpr int8_t kB[16] = {0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15};
-  static constexpr int8_t kC[16] = {0, 1, 8, 9, 2, 3, 12, 13, 4, 5, 10, 11, 6, 7, 14, 15};
-#pragma GCC unroll 16
-  for (int32_t k = 0; k < 16; ++k) u[k] = t[kB[k]];
-#pragma GCC unroll 4
-  for (int32_t g = 0; g < 16; g += 4) Order4Lanes(u + g, t + g);
-#pragma GCC unroll 16
-  for (int32_t k = 0; k < 16; ++k) u[k] = t[kC[k]];
-#pragma GCC unroll 4
-  for (int32_t g = 0; g < 16; g += 4) Order4Lanes(u + g, t + g);
-  Order4Lanes(t + 2, u + 2);
-  Order4Lanes(t + 6, u + 6);
-  Order4Lanes(t + 10, u + 10);
-  Order4Lanes(u + 4, t + 4);
-  Order4Lanes(u + 8, t + 8);
+  Network(e, t);
   I num{}, den{};
 #pragma GCC unroll 4
   for (int32_t k = 6; k <= 9; ++k) {
