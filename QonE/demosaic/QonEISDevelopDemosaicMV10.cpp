@@ -471,7 +471,7 @@ int16_t QonEISDevelopDemosaicMV10::GetMargins(int32_t* horizontal, int32_t* vert
   if (width < 0 || window_.Alloc(width + 25, true) == nullptr) return kFail;
   // The lane kernel's planes; their padding stays zero.
   const size_t bytes = PlanesSize(width);
-  if (planes_.Alloc(int32_t(bytes), true) == nullptr) return kFail;
+  if (bytes > size_t(INT32_MAX) || planes_.Alloc(int32_t(bytes), true) == nullptr) return kFail;
   std::memset(planes_.GetData(), 0, bytes);
   planesValid_ = false;
   return 0;
