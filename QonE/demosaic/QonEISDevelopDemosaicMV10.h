@@ -33,10 +33,27 @@ public:
   uint32_t GetFlatThreshold() const { return threshold_; }
   uint8_t GetNormalise() const { return normalise_; }
 
+  // The kernel's form: 0 one pixel at a time, 1 lanes of 128 bits, 2 lanes
+  // of 256 bits (when the processor has them, else 1). Every form gives the
+  // same bytes; lanes serve phases 0..3 with normalise off.
+  void SetLaneForm(int32_t form) { laneForm_ = form; }
+  static int32_t BestLaneForm();
+
 private:
+  int16_t DevelopLineOneByOne(_QONEMV1xPIXEL* output, const _QONEMV10PPIXEL* const* table, int32_t width,
+                              int32_t phase, uint32_t* keep);
+
   uint32_t threshold_ = kDefaultFlatThreshold;
   uint8_t normalise_ = 0;
+  int32_t laneForm_ = BestLaneForm();
   QonZBuffer<uint16_t> window_;
+  // The lane kernel's planes of the line (see the source), the slot of
+  // each window line, and the line and window they were last filled for.
+  QonZBuffer<uint8_t> planes_;
+  int8_t rowSlot_[5] = {0, 1, 2, 3, 4};
+  bool planesValid_ = false;
+  int32_t planesLine_ = 0;
+  const _QONEMV10PPIXEL* planesTable_[5] = {};
 };
 
 // The strength of the MV demosaics from the 25 gap bytes' sum all, the

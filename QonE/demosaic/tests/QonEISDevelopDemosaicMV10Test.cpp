@@ -122,6 +122,13 @@ TEST_F(QonEISDevelopDemosaicMV10, EstimateCases) {
   uint8_t flat = 9;
   EXPECT_EQ(QonEMV10Estimate(big.data(), kT1A, kT1B, 65535, 128, 0, 100, true, &flat), 65535 + 5368545);
   EXPECT_EQ(flat, 0);
+  // A second estimate's base can pass 2^23: with 10^7, differences of
+  // 65535 against zeros normalise to 65535 x 10^7 / 400 = 1638375000, whose
+  // tagged double passes 2^31; all sixteen equal, so m is that value.
+  std::vector<uint16_t> wide(25);
+  for (int32_t i = 0; i < 25; ++i) wide[i] = i % 2 == 1 ? 65535 : 0;
+  EXPECT_EQ(QonEMV10Estimate(wide.data(), kT1A, kT1B, 10000000, 128, 0, 0, true, &flat), 10000000 + 1638375000);
+  EXPECT_EQ(flat, 0);
 }
 
 std::vector<_QONZPIXEL48> Develop(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code,
@@ -269,6 +276,59 @@ TEST_F(QonEISDevelopDemosaicMV10, OutputBytesStayTheSame) {
     return static_cast<QonEImageServer*>(mv);
   });
   EXPECT_EQ(hash, 0x5d61257b9c765a11ull) << std::hex << hash;
+}
+
+// Every kernel form gives the one-by-one form's bytes: thresholds from
+// none to all-flat, normalise on and off, widths down to two pixels, every
+// layout and one without a Bayer phase, on full-range and quiet mosaics;
+// the whole image, then a piece of it from the same node.
+TEST_F(QonEISDevelopDemosaicMV10, LaneFormsGiveTheSameBytes) {
+  struct Param {
+    uint32_t threshold;
+    uint8_t normalise;
+  } params[] = {{100, 0}, {0, 0}, {3000, 0}, {0xFFFFFFFFu, 0}, {100, 1}};
+  struct Size {
+    int32_t w, h;
+  } sizes[] = {{61, 23}, {2, 4}, {3, 3}, {4, 2}, {17, 6}};
+  auto run = [](const std::vector<uint16_t>& m, Size sz, int32_t code, Param pa, int32_t form) {
+    auto* pre = new Pre();
+    QonZObjRef hp(pre);
+    EXPECT_EQ(pre->Connect(QonZObjRef(new ArraySource(m, sz.w, sz.h, 17, code))), 0);
+    auto* mv = new Mv10();
+    QonZObjRef hm(mv);
+    EXPECT_EQ(mv->Connect(hp), 0);
+    mv->SetParam(pa.threshold, pa.normalise);
+    mv->SetLaneForm(form);
+    int16_t st = -2;
+    std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+    EXPECT_EQ(st, 0);
+    const QonZRect piece(sz.w / 3, sz.h / 4, sz.w, sz.h - 1);
+    const std::vector<_QONEMV1xPIXEL> part = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st, &piece);
+    EXPECT_EQ(st, 0);
+    EXPECT_EQ(part.size(), size_t(piece.right - piece.left) * (piece.bottom - piece.top));
+    px.insert(px.end(), part.begin(), part.end());
+    std::vector<uint8_t> b(px.size() * sizeof(_QONEMV1xPIXEL));
+    if (!b.empty()) std::memcpy(b.data(), px.data(), b.size());
+    return b;
+  };
+  const int32_t forms = Mv10::BestLaneForm();
+  for (const Size& sz : sizes)
+    for (int32_t code : {0, 1, 2, 3, 5})
+      for (uint32_t seed : {1u, 2u}) {
+        const std::vector<uint16_t> m = seed == 1 ? qontest::RandomMosaic(sz.w, sz.h, 40 + code)
+                                                  : qontest::RandomMosaic(sz.w, sz.h, 50 + code, 1950, 2050);
+        for (const Param& pa : params) {
+          const std::vector<uint8_t> want = run(m, sz, code, pa, 0);
+          ASSERT_GT(want.size(), size_t(sz.w) * sz.h * sizeof(_QONEMV1xPIXEL));
+          for (int32_t form = 1; form <= forms; ++form) {
+            const std::vector<uint8_t> got = run(m, sz, code, pa, form);
+            const auto at = std::mismatch(want.begin(), want.end(), got.begin()).first - want.begin();
+            ASSERT_EQ(got, want) << "size " << sz.w << "x" << sz.h << " code " << code << " seed " << seed
+                                 << " threshold " << pa.threshold << " normalise " << int(pa.normalise) << " form "
+                                 << form << " first byte " << at;
+          }
+        }
+      }
 }
 
 }  // namespace
