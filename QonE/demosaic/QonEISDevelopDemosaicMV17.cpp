@@ -389,43 +389,6 @@ int64_t QonEMV17BlendWeight(int64_t gradient, int32_t strength) { return (1184 -
 
 int64_t QonEMV17RatioTransfer(int64_t value, int64_t to, int64_t from) { return value * Floor64(to) / Floor64(from); }
 
-int16_t QonEISDevelopDemosaicMV17::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
-  *horizontal = 3;
-  *vertical = 3;
-  // Without the line the worker writes the output line as in the other modes.
-  packed_.Alloc(width > 1 ? width / 2 : 0, true);
-  packedUsed_ = false;
-  return 0;
-}
-
-int16_t QonEISDevelopDemosaicMV17::EndDevelop() {
-  packed_.Alloc(0, true);
-  packedUsed_ = false;
-  return QonEISDevelopDemosaicMV16::EndDevelop();
-}
-
-int16_t QonEISDevelopDemosaicMV17::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
-                                               int32_t width, int32_t phase, uint32_t* keep, int32_t part,
-                                               int32_t threadCount) {
-  _QONEMV1xPIXEL* packed = packed_.GetData();
-  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN && packed != nullptr) {
-    const int32_t n = GetJobLength();
-    for (int32_t x = 1; x < n; x += 2) DevelopPixel(&packed[x >> 1], table, x, QonEDevelopPhaseAt(phase, x));
-    packedUsed_ = true;
-    return 0;
-  }
-  return QonEISDevelopDemosaicMV16::DevelopLine(output, table, width, phase, keep, part, threadCount);
-}
-
-int16_t QonEISDevelopDemosaicMV17::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
-  if (packedUsed_) {
-    const _QONEMV1xPIXEL* packed = packed_.GetData();
-    for (int32_t x = 1; x < width; x += 2) output[x] = packed[x >> 1];
-    packedUsed_ = false;
-  }
-  return QonEISDevelopDemosaicMV16::CompleteLine(output, width, keep);
-}
-
 void QonEISDevelopDemosaicMV17::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
                                              int32_t phase) {
   CopyInput(table[0][x], out);

@@ -12,7 +12,6 @@
 
 #include <cstdint>
 
-#include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 
 // The MV16 demosaic's margins (3 and 3), thresholds, class id and
@@ -27,24 +26,8 @@ public:
   virtual int16_t SetThresholds(int32_t spread, int32_t direction) { return SetParam(spread, direction); }
   int32_t GetDirectionThreshold() const { return GetGradientThreshold(); }
 
-  // 3 and 3; allocates the worker's packed line for ODD_EVEN.
-  int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
-  // Under ODD_EVEN on two threads the worker writes its pixels 1, 3, 5 ...
-  // packed (pixel x at x / 2) into a line of its own: half the bytes of a
-  // strided line cross between the cores, and the threads never write the
-  // same cache line. The other cases as in the base.
-  int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table, int32_t width, int32_t phase,
-                      uint32_t* keep, int32_t part, int32_t threadCount) override;
-  int16_t EndDevelop() override;
-  // Moves the worker's packed pixels into the line, then as the base.
-  int16_t CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) override;
-
 protected:
   void DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase) override;
-
-private:
-  QonZBuffer<_QONEMV1xPIXEL> packed_;
-  bool packedUsed_ = false;  // written by the worker, read after the join
 };
 
 // The building blocks of the kernel, exposed for the tests.
