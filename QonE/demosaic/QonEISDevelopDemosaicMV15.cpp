@@ -222,13 +222,16 @@ QON_MV15_INLINE int64_t EstimateLanes(I8 a, I8 b, int64_t c, int32_t strength, i
   const I8 v = __builtin_convertvector(q, I8);
   const I8 vLo = keep ? v : INT32_MAX, vHi = keep ? v : INT32_MIN;
   const int32_t s6 = HSum(keep & v), lo1 = HMin(vLo), hi1 = HMax(vHi);
-  if (hi1 - lo1 < th) return s6 / 6;
   // The second smallest and second largest of the six, equal values counted.
   const int32_t lo2 = HSum(vLo == lo1) < -1 ? lo1 : HMin(vLo == lo1 ? INT32_MAX : vLo);
   const int32_t hi2 = HSum(vHi == hi1) < -1 ? hi1 : HMax(vHi == hi1 ? INT32_MIN : vHi);
   const int32_t s4 = s6 - lo1 - hi1;
-  if (hi2 - lo2 < th) return s4 / 4;
-  return (s4 - hi2 - lo2) / 2;
+  // Every step is formed and the result chosen without a jump: which step
+  // ends varies from site to site and would be mispredicted.
+  int32_t e = (s4 - hi2 - lo2) / 2;
+  e = hi2 - lo2 < th ? s4 / 4 : e;
+  e = hi1 - lo1 < th ? s6 / 6 : e;
+  return dMax - dMin < th ? m8 : e;
 }
 
 // The estimate of the colour ChA against ChB from a set: Form 0 one
@@ -236,17 +239,20 @@ QON_MV15_INLINE int64_t EstimateLanes(I8 a, I8 b, int64_t c, int32_t strength, i
 template <int32_t Form, int32_t ChA, int32_t ChB>
 QON_MV15_INLINE int64_t EstimateSet(const Window& win, const Set& set, int64_t c, int32_t strength,
                                     const Params& prm) {
-  int32_t a[8], b[8];
-  for (int32_t i = 0; i < 8; ++i) {
-    a[i] = Ch<ChA>(win.At(set.p[i].ax, set.p[i].ay));
-    b[i] = Ch<ChB>(win.At(set.p[i].bx, set.p[i].by));
-  }
   if constexpr (Form == 0) {
+    int32_t a[8], b[8];
+    for (int32_t i = 0; i < 8; ++i) {
+      a[i] = Ch<ChA>(win.At(set.p[i].ax, set.p[i].ay));
+      b[i] = Ch<ChB>(win.At(set.p[i].bx, set.p[i].by));
+    }
     return Estimate(a, b, c, strength, prm.spread, prm.floor);
   } else {
-    I8 va, vb;
-    std::memcpy(&va, a, sizeof va);
-    std::memcpy(&vb, b, sizeof vb);
+    // Lane by lane, not through memory: a vector load of eight separate
+    // stores would wait for them.
+    auto a = [&](int32_t i) { return Ch<ChA>(win.At(set.p[i].ax, set.p[i].ay)); };
+    auto b = [&](int32_t i) { return Ch<ChB>(win.At(set.p[i].bx, set.p[i].by)); };
+    const I8 va = {a(0), a(1), a(2), a(3), a(4), a(5), a(6), a(7)};
+    const I8 vb = {b(0), b(1), b(2), b(3), b(4), b(5), b(6), b(7)};
     return EstimateLanes(va, vb, c, strength, prm.spread, prm.floor);
   }
 }
@@ -343,19 +349,21 @@ QON_MV15_INLINE int32_t RefreshClasses(const Window& win, _QONEMV1xPIXEL* out) {
   } else {
     // The hv and diagonal classes of x - 1..x + 2, lines -1..+2, as one word
     // per pixel; the strengths of x - 2..x + 2, lines -2..+2 and zeros.
-    uint16_t classes[16], strengths[32] = {};
-    for (int32_t dy = -1, k = 0; dy <= 2; ++dy)
-      for (int32_t dx = -1; dx <= 2; ++dx, ++k)
-        std::memcpy(&classes[k], &win.At(dx, dy).hvWeight, 2);
-    for (int32_t dy = -2, k = 0; dy <= 2; ++dy)
-      for (int32_t dx = -2; dx <= 2; ++dx, ++k) strengths[k] = win.At(dx, dy).strength;
-    U16 w;
-    std::memcpy(&w, classes, sizeof w);
+    auto cls = [&](int32_t dx, int32_t dy) {
+      uint16_t v;
+      std::memcpy(&v, &win.At(dx, dy).hvWeight, 2);
+      return v;
+    };
+    auto str = [&](int32_t dx, int32_t dy) { return uint16_t(win.At(dx, dy).strength); };
+    const U16 w = {cls(-1, -1), cls(0, -1), cls(1, -1), cls(2, -1), cls(-1, 0), cls(0, 0), cls(1, 0), cls(2, 0),
+                   cls(-1, 1),  cls(0, 1),  cls(1, 1),  cls(2, 1),  cls(-1, 2), cls(0, 2), cls(1, 2), cls(2, 2)};
+    const U32 st = {str(-2, -2), str(-1, -2), str(0, -2), str(1, -2), str(2, -2), str(-2, -1), str(-1, -1),
+                    str(0, -1),  str(1, -1),  str(2, -1), str(-2, 0), str(-1, 0), str(0, 0),   str(1, 0),
+                    str(2, 0),   str(-2, 1),  str(-1, 1), str(0, 1),  str(1, 1),  str(2, 1),   str(-2, 2),
+                    str(-1, 2),  str(0, 2),   str(1, 2),  str(2, 2)};
     const U16 h = w & 255, g = w >> 8;
     hv = static_cast<uint8_t>((HSum16(h) - HMin16(h) - HMax16(h)) / 14);
     diag = static_cast<uint8_t>((HSum16(g) - HMin16(g) - HMax16(g)) / 14);
-    U32 st;
-    std::memcpy(&st, strengths, sizeof st);
     const U32 high = st > 40 ? st : 0;
     const U16 count = Lower16(st > 40) + Upper16(st > 40);
     const int32_t k = -int16_t(HSum16(count)), sum25 = HSum16(Lower16(st) + Upper16(st)),
