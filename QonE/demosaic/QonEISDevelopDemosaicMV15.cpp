@@ -189,6 +189,28 @@ QON_MV15_INLINE int32_t HMax16(U16 v) {
   return v[0];
 }
 
+// The smallest and second smallest of the lanes, equal values counted
+// (the two smallest of two halves a1 <= a2, b1 <= b2 are min(a1, b1) and
+// min(max(a1, b1), min(a2, b2))); the two largest likewise.
+QON_MV15_INLINE void TwoSmallest(I8 v, int32_t* first, int32_t* second) {
+  I8 a = v, b = I8{} + INT32_MAX;
+  auto step = [&](I8 as, I8 bs) {
+    b = Min8(Max8(a, as), Min8(b, bs));
+    a = Min8(a, as);
+  };
+  step(__builtin_shuffle(a, I8{4, 5, 6, 7, 0, 1, 2, 3}), __builtin_shuffle(b, I8{4, 5, 6, 7, 0, 1, 2, 3}));
+  step(__builtin_shuffle(a, I8{2, 3, 0, 1, 6, 7, 4, 5}), __builtin_shuffle(b, I8{2, 3, 0, 1, 6, 7, 4, 5}));
+  step(__builtin_shuffle(a, I8{1, 0, 3, 2, 5, 4, 7, 6}), __builtin_shuffle(b, I8{1, 0, 3, 2, 5, 4, 7, 6}));
+  *first = a[0];
+  *second = b[0];
+}
+QON_MV15_INLINE void TwoLargest(I8 v, int32_t* first, int32_t* second) {
+  int32_t lo1, lo2;
+  TwoSmallest(-v, &lo1, &lo2);
+  *first = -lo1;
+  *second = -lo2;
+}
+
 // Estimate over lanes. The normalised differences d * s / max(b, F) go
 // through doubles: d * s is exact below 2^52 (|d| < 2^16, s < 2^36), and for
 // integers |n| < 2^52 and k >= 1 the rounded quotient lies within
@@ -198,7 +220,12 @@ QON_MV15_INLINE int32_t HMax16(U16 v) {
 // of up to eight stay inside 32 bits; other references take Estimate.
 QON_MV15_INLINE int64_t EstimateLanes(I8 a, I8 b, int64_t c, int32_t strength, int32_t spread, int32_t ratioFloor) {
   const I8 d = a - b;
-  const int32_t m8 = HSum(d) / 8, dMax = HMax(d), dMin = HMin(d);
+  // Each difference with its sample's index in the low three bits: the
+  // largest key holds the largest difference at its first sample, the
+  // smallest key the smallest difference at its first sample.
+  const I8 idx = {0, 1, 2, 3, 4, 5, 6, 7};
+  const int32_t keyMax = HMax(d * 8 + (7 - idx)), keyMin = HMin(d * 8 + idx);
+  const int32_t m8 = HSum(d) / 8, dMax = keyMax >> 3, dMin = keyMin >> 3;
   int64_t th = spread;
   const int32_t am8 = m8 < 0 ? -m8 : m8;
   if (strength > 0 && am8 < 511) th += (strength * (511 - am8) / 511) * 4095 / 255;
@@ -210,8 +237,7 @@ QON_MV15_INLINE int64_t EstimateLanes(I8 a, I8 b, int64_t c, int32_t strength, i
     std::memcpy(sb, &b, sizeof sb);
     return Estimate(sa, sb, c, strength, spread, ratioFloor);
   }
-  const I8 idx = {0, 1, 2, 3, 4, 5, 6, 7};
-  int32_t iMax = HMin(d == dMax ? idx : 8), iMin = HMin(d == dMin ? idx : 8);
+  int32_t iMax = 7 - (keyMax & 7), iMin = keyMin & 7;
   // All eight equal: samples 1 and 8 go.
   if (dMax == dMin) {
     iMin = 0;
@@ -220,11 +246,11 @@ QON_MV15_INLINE int64_t EstimateLanes(I8 a, I8 b, int64_t c, int32_t strength, i
   const I8 keep = (idx != iMax) & (idx != iMin);
   const D8 q = __builtin_convertvector(d, D8) * double(scale) / __builtin_convertvector(Max8(b, I8{} + ratioFloor), D8);
   const I8 v = __builtin_convertvector(q, I8);
-  const I8 vLo = keep ? v : INT32_MAX, vHi = keep ? v : INT32_MIN;
-  const int32_t s6 = HSum(keep & v), lo1 = HMin(vLo), hi1 = HMax(vHi);
-  // The second smallest and second largest of the six, equal values counted.
-  const int32_t lo2 = HSum(vLo == lo1) < -1 ? lo1 : HMin(vLo == lo1 ? INT32_MAX : vLo);
-  const int32_t hi2 = HSum(vHi == hi1) < -1 ? hi1 : HMax(vHi == hi1 ? INT32_MIN : vHi);
+  const I8 vLo = keep ? v : INT32_MAX, vHi = keep ? v : -INT32_MAX;
+  const int32_t s6 = HSum(keep & v);
+  int32_t lo1, lo2, hi1, hi2;
+  TwoSmallest(vLo, &lo1, &lo2);
+  TwoLargest(vHi, &hi1, &hi2);
   const int32_t s4 = s6 - lo1 - hi1;
   // Every step is formed and the result chosen without a jump: which step
   // ends varies from site to site and would be mispredicted.
