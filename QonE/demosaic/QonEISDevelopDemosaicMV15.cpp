@@ -57,9 +57,19 @@ constexpr Set kRV = {{{-1, -2, -1, -1}, {1, -2, 1, -1}, {-1, 0, -1, -1}, {1, 0, 
                       {-1, 0, -1, 1},   {1, 0, 1, 1},   {-1, 2, -1, 1},  {1, 2, 1, 1}}};
 
 // The 5 x 5 window of one site: pixel (dx, dy) around it.
+// Class and strength sums of single columns (classes over lines -1..+2,
+// strengths over -2..+2), carried along a walk of growing x: each column is
+// read once however many sites of the walk use it. Slot: column AND 7.
+struct ColumnCarry {
+  int32_t next = INT32_MIN;  // the first column not summed yet
+  int32_t hvSum[8], hvLo[8], hvHi[8], dgSum[8], dgLo[8], dgHi[8], stSum[8], stCount[8], stHigh[8];
+};
+
 struct Window {
   const In* r[5];
-  QON_MV15_INLINE Window(const In* const* t, int32_t x) {
+  int32_t x;
+  ColumnCarry* carry;
+  QON_MV15_INLINE Window(const In* const* t, int32_t x0, ColumnCarry* k = nullptr) : x(x0), carry(k) {
     for (int32_t k = 0; k < 5; ++k) r[k] = t[k - 2] + x;
   }
   QON_MV15_INLINE const In& At(int32_t dx, int32_t dy) const { return r[dy + 2][dx]; }
@@ -134,8 +144,6 @@ inline int64_t Estimate(const int32_t a[8], const int32_t b[8], int64_t c, int32
 
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef double D8 __attribute__((vector_size(64)));
-typedef uint16_t U16 __attribute__((vector_size(32)));
-typedef uint16_t U32 __attribute__((vector_size(64)));
 
 
 QON_MV15_INLINE I8 Min8(I8 a, I8 b) { return a < b ? a : b; }
@@ -156,36 +164,6 @@ QON_MV15_INLINE int32_t HMax(I8 v) {
   v = Max8(v, __builtin_shuffle(v, I8{4, 5, 6, 7, 0, 1, 2, 3}));
   v = Max8(v, __builtin_shuffle(v, I8{2, 3, 0, 1, 6, 7, 4, 5}));
   v = Max8(v, __builtin_shuffle(v, I8{1, 0, 3, 2, 5, 4, 7, 6}));
-  return v[0];
-}
-
-// Sums, smallest and largest of sixteen and thirty-two 16-bit lanes.
-QON_MV15_INLINE U16 Swap16(U16 v, int32_t k) {
-  if (k == 8) return __builtin_shuffle(v, U16{8, 9, 10, 11, 12, 13, 14, 15, 0, 1, 2, 3, 4, 5, 6, 7});
-  if (k == 4) return __builtin_shuffle(v, U16{4, 5, 6, 7, 0, 1, 2, 3, 12, 13, 14, 15, 8, 9, 10, 11});
-  if (k == 2) return __builtin_shuffle(v, U16{2, 3, 0, 1, 6, 7, 4, 5, 10, 11, 8, 9, 14, 15, 12, 13});
-  return __builtin_shuffle(v, U16{1, 0, 3, 2, 5, 4, 7, 6, 9, 8, 11, 10, 13, 12, 15, 14});
-}
-QON_MV15_INLINE U16 Lower16(U32 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15); }
-QON_MV15_INLINE U16 Upper16(U32 v) {
-  return __builtin_shufflevector(v, v, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31);
-}
-QON_MV15_INLINE int32_t HSum16(U16 v) {
-  for (int32_t k = 8; k >= 1; k /= 2) v += Swap16(v, k);
-  return v[0];
-}
-QON_MV15_INLINE int32_t HMin16(U16 v) {
-  for (int32_t k = 8; k >= 1; k /= 2) {
-    const U16 w = Swap16(v, k);
-    v = v < w ? v : w;
-  }
-  return v[0];
-}
-QON_MV15_INLINE int32_t HMax16(U16 v) {
-  for (int32_t k = 8; k >= 1; k /= 2) {
-    const U16 w = Swap16(v, k);
-    v = v > w ? v : w;
-  }
   return v[0];
 }
 
@@ -363,8 +341,7 @@ QON_MV15_INLINE void Store(_QONEMV1xPIXEL* out, int64_t blue, int64_t green, int
 }
 
 // The classes of a non-flat site, refreshed from its neighbourhood; the
-// refreshed hv class. Form 1 reads the class and strength bytes of the
-// window in 16-bit lanes (all sums stay below 2^16).
+// refreshed hv class. Form 1 takes column sums carried along the walk.
 template <int32_t Form>
 QON_MV15_INLINE int32_t RefreshClasses(const Window& win, _QONEMV1xPIXEL* out) {
   uint8_t hv, diag;
@@ -373,33 +350,55 @@ QON_MV15_INLINE int32_t RefreshClasses(const Window& win, _QONEMV1xPIXEL* out) {
     diag = TrimmedClass(win, &In::diagWeight);
     out->strength = RefreshedStrength(win);
   } else {
-    // The hv and diagonal classes of x - 1..x + 2, lines -1..+2, as one word
-    // per pixel; the strengths of x - 2..x + 2, lines -2..+2 and zeros.
-    auto cls = [&](int32_t dx, int32_t dy) {
-      uint16_t v;
-      std::memcpy(&v, &win.At(dx, dy).hvWeight, 2);
-      return v;
-    };
-    auto str = [&](int32_t dx, int32_t dy) { return uint16_t(win.At(dx, dy).strength); };
-    const U16 w = {cls(-1, -1), cls(0, -1), cls(1, -1), cls(2, -1), cls(-1, 0), cls(0, 0), cls(1, 0), cls(2, 0),
-                   cls(-1, 1),  cls(0, 1),  cls(1, 1),  cls(2, 1),  cls(-1, 2), cls(0, 2), cls(1, 2), cls(2, 2)};
-    const U32 st = {str(-2, -2), str(-1, -2), str(0, -2), str(1, -2), str(2, -2), str(-2, -1), str(-1, -1),
-                    str(0, -1),  str(1, -1),  str(2, -1), str(-2, 0), str(-1, 0), str(0, 0),   str(1, 0),
-                    str(2, 0),   str(-2, 1),  str(-1, 1), str(0, 1),  str(1, 1),  str(2, 1),   str(-2, 2),
-                    str(-1, 2),  str(0, 2),   str(1, 2),  str(2, 2)};
-    const U16 h = w & 255, g = w >> 8;
-    hv = static_cast<uint8_t>((HSum16(h) - HMin16(h) - HMax16(h)) / 14);
-    diag = static_cast<uint8_t>((HSum16(g) - HMin16(g) - HMax16(g)) / 14);
-    const U32 high = st > 40 ? st : 0;
-    const U16 count = Lower16(st > 40) + Upper16(st > 40);
-    const int32_t k = -int16_t(HSum16(count)), sum25 = HSum16(Lower16(st) + Upper16(st)),
-                  sumHigh = HSum16(Lower16(high) + Upper16(high));
-    if (k < 6)
+    // The sums of columns x - 2..x + 2 not summed yet, then their totals.
+    ColumnCarry& k = *win.carry;
+    for (int32_t c = std::max(k.next, win.x - 2); c <= win.x + 2; ++c) {
+      const int32_t dx = c - win.x, slot = c & 7;
+      int32_t hs = 0, hl = 255, hh = 0, ds = 0, dl = 255, dh = 0, ss = 0, sc = 0, sh = 0;
+      for (int32_t dy = -1; dy <= 2; ++dy) {
+        const In& p = win.At(dx, dy);
+        hs += p.hvWeight;
+        hl = std::min<int32_t>(hl, p.hvWeight);
+        hh = std::max<int32_t>(hh, p.hvWeight);
+        ds += p.diagWeight;
+        dl = std::min<int32_t>(dl, p.diagWeight);
+        dh = std::max<int32_t>(dh, p.diagWeight);
+      }
+      for (int32_t dy = -2; dy <= 2; ++dy) {
+        const int32_t v = win.At(dx, dy).strength;
+        ss += v;
+        sc += v > 40;
+        sh += v > 40 ? v : 0;
+      }
+      k.hvSum[slot] = hs, k.hvLo[slot] = hl, k.hvHi[slot] = hh;
+      k.dgSum[slot] = ds, k.dgLo[slot] = dl, k.dgHi[slot] = dh;
+      k.stSum[slot] = ss, k.stCount[slot] = sc, k.stHigh[slot] = sh;
+    }
+    k.next = win.x + 3;
+    int32_t hs = 0, hl = 255, hh = 0, ds = 0, dl = 255, dh = 0, sum25 = 0, n = 0, sumHigh = 0;
+    for (int32_t c = win.x - 1; c <= win.x + 2; ++c) {
+      const int32_t slot = c & 7;
+      hs += k.hvSum[slot];
+      hl = std::min(hl, k.hvLo[slot]);
+      hh = std::max(hh, k.hvHi[slot]);
+      ds += k.dgSum[slot];
+      dl = std::min(dl, k.dgLo[slot]);
+      dh = std::max(dh, k.dgHi[slot]);
+    }
+    for (int32_t c = win.x - 2; c <= win.x + 2; ++c) {
+      const int32_t slot = c & 7;
+      sum25 += k.stSum[slot];
+      n += k.stCount[slot];
+      sumHigh += k.stHigh[slot];
+    }
+    hv = static_cast<uint8_t>((hs - hl - hh) / 14);
+    diag = static_cast<uint8_t>((ds - dl - dh) / 14);
+    if (n < 6)
       out->strength = static_cast<uint8_t>(sum25 / 25);
-    else if (k <= 8)
-      out->strength = static_cast<uint8_t>(((9 - k) * sum25 / 25 + (k - 5) * (sumHigh / k)) / 4);
+    else if (n <= 8)
+      out->strength = static_cast<uint8_t>(((9 - n) * sum25 / 25 + (n - 5) * (sumHigh / n)) / 4);
     else
-      out->strength = static_cast<uint8_t>(sumHigh / k);
+      out->strength = static_cast<uint8_t>(sumHigh / n);
   }
   if (std::abs(hv - 128) < std::abs(diag - 128))
     hv = 128;
@@ -501,8 +500,9 @@ struct LineArgs {
 
 template <int32_t Form>
 QON_MV15_INLINE void PixelsBody(const LineArgs& a, int32_t first, int32_t end, int32_t step) {
+  ColumnCarry carry;
   for (int32_t x = first; x < end; x += step) {
-    DevelopPixel<Form>(Window(a.table, x), QonEDevelopPhaseAt(a.phase, x), a.prm, &a.output[x]);
+    DevelopPixel<Form>(Window(a.table, x, &carry), QonEDevelopPhaseAt(a.phase, x), a.prm, &a.output[x]);
     if (a.keep) a.keep[x] = QonEMV15DiagnosticPixel(a.output[x]);
   }
 }
