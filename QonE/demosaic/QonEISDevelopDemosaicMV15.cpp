@@ -56,7 +56,6 @@ constexpr Set kRH = {{{-1, -2, 0, -2}, {1, -2, 0, -2}, {-1, 0, -2, 0}, {-1, 0, 0
 constexpr Set kRV = {{{-1, -2, -1, -1}, {1, -2, 1, -1}, {-1, 0, -1, -1}, {1, 0, 1, -1},
                       {-1, 0, -1, 1},   {1, 0, 1, 1},   {-1, 2, -1, 1},  {1, 2, 1, 1}}};
 
-// The 5 x 5 window of one site: pixel (dx, dy) around it.
 // Class and strength sums of single columns (classes over lines -1..+2,
 // strengths over -2..+2), carried along a walk of growing x: each column is
 // read once however many sites of the walk use it. Slot: column AND 7.
@@ -65,6 +64,8 @@ struct ColumnCarry {
   int32_t hvSum[8], hvLo[8], hvHi[8], dgSum[8], dgLo[8], dgHi[8], stSum[8], stCount[8], stHigh[8];
 };
 
+// The 5 x 5 window of one site: pixel (dx, dy) around it; the column sums
+// of the walk it belongs to, if any.
 struct Window {
   const In* r[5];
   int32_t x;
@@ -145,7 +146,6 @@ inline int64_t Estimate(const int32_t a[8], const int32_t b[8], int64_t c, int32
 typedef int32_t I8 __attribute__((vector_size(32)));
 typedef double D8 __attribute__((vector_size(64)));
 
-
 QON_MV15_INLINE I8 Min8(I8 a, I8 b) { return a < b ? a : b; }
 QON_MV15_INLINE I8 Max8(I8 a, I8 b) { return a > b ? a : b; }
 QON_MV15_INLINE int32_t HSum(I8 v) {
@@ -170,15 +170,21 @@ QON_MV15_INLINE int32_t HMax(I8 v) {
 // The smallest and second smallest of the lanes, equal values counted
 // (the two smallest of two halves a1 <= a2, b1 <= b2 are min(a1, b1) and
 // min(max(a1, b1), min(a2, b2))); the two largest likewise.
+// One step of the fold: the lanes of (a, b) against those of the other half
+// that the shuffle s pairs them with. No lambda here: an un-inlined one would
+// take the wide vectors under another convention than its AVX2 caller.
+template <int32_t S0, int32_t S1, int32_t S2, int32_t S3, int32_t S4, int32_t S5, int32_t S6, int32_t S7>
+QON_MV15_INLINE void FoldTwoSmallest(I8* a, I8* b) {
+  const I8 as = __builtin_shuffle(*a, I8{S0, S1, S2, S3, S4, S5, S6, S7});
+  const I8 bs = __builtin_shuffle(*b, I8{S0, S1, S2, S3, S4, S5, S6, S7});
+  *b = Min8(Max8(*a, as), Min8(*b, bs));
+  *a = Min8(*a, as);
+}
 QON_MV15_INLINE void TwoSmallest(I8 v, int32_t* first, int32_t* second) {
   I8 a = v, b = I8{} + INT32_MAX;
-  auto step = [&](I8 as, I8 bs) {
-    b = Min8(Max8(a, as), Min8(b, bs));
-    a = Min8(a, as);
-  };
-  step(__builtin_shuffle(a, I8{4, 5, 6, 7, 0, 1, 2, 3}), __builtin_shuffle(b, I8{4, 5, 6, 7, 0, 1, 2, 3}));
-  step(__builtin_shuffle(a, I8{2, 3, 0, 1, 6, 7, 4, 5}), __builtin_shuffle(b, I8{2, 3, 0, 1, 6, 7, 4, 5}));
-  step(__builtin_shuffle(a, I8{1, 0, 3, 2, 5, 4, 7, 6}), __builtin_shuffle(b, I8{1, 0, 3, 2, 5, 4, 7, 6}));
+  FoldTwoSmallest<4, 5, 6, 7, 0, 1, 2, 3>(&a, &b);
+  FoldTwoSmallest<2, 3, 0, 1, 6, 7, 4, 5>(&a, &b);
+  FoldTwoSmallest<1, 0, 3, 2, 5, 4, 7, 6>(&a, &b);
   *first = a[0];
   *second = b[0];
 }
