@@ -35,11 +35,17 @@ public:
   int32_t GetSpread() const { return spread_; }
   int32_t GetRatioFloor() const { return ratioFloor_; }
   int32_t GetNoiseLevel() const { return noise_; }
+  // The line kernel's form: 0 pixel by pixel, 1 the eight samples of a set
+  // in 128-bit lanes, 2 in 256-bit lanes (when the processor has AVX2). All
+  // give the same bytes.
+  void SetLaneForm(int32_t form) { laneForm_ = form; }
+  static int32_t BestLaneForm();
 
 private:
   int32_t spread_ = kDefaultSpread;
   int32_t ratioFloor_ = kDefaultRatioFloor;
   int32_t noise_ = 0;
+  int32_t laneForm_ = BestLaneForm();
 };
 
 // The robust colour difference of eight samples (a_i, b_i) at a site whose

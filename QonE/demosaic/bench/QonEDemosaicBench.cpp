@@ -87,13 +87,10 @@ void BM_DemosaicMV15(benchmark::State& state) {
 }
 BENCHMARK(BM_DemosaicMV15)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The shipped pattern table, found from this file's place in the tree.
+// The shipped pattern table of the source tree (whatever the working
+// folder of the run).
 std::vector<uint8_t> ShippedTables() {
-  std::string root = __FILE__;
-  const std::string tail = "QonE/demosaic/bench/QonEDemosaicBench.cpp";
-  if (root.size() < tail.size() || root.compare(root.size() - tail.size(), tail.size(), tail) != 0) return {};
-  root.resize(root.size() - tail.size());
-  std::ifstream in(root + "resources/MV2PatternTable.bin", std::ios::binary);
+  std::ifstream in(std::string(QON_SOURCE_DIR) + "/resources/MV2PatternTable.bin", std::ios::binary);
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 

@@ -476,3 +476,36 @@ TEST_F(QonEISDevelopDemosaicMV15, QualityOnTheCorpusPhoto) {
 }
 
 }  // namespace
+
+namespace {
+
+// The main stage's output bytes on a fixed set of mosaics, with the
+// builder's default parameters and with a noise level, a low spread and a
+// low ratio floor.
+TEST_F(QonEISDevelopDemosaicMV15, OutputBytesStayTheSame) {
+  struct Case {
+    int32_t spread, floor, noise;
+    uint64_t hash;
+  } cases[] = {{200, 256, 0, 0xe729f8dc469087d6ull}, {40, 16, 25, 0x498fdeab35fe0d99ull}};
+  // Every form of the line kernel (pixel by pixel, 128 and 256 bits).
+  for (int32_t form = 0; form <= Mv15::BestLaneForm(); ++form) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << "form " << form << " spread " << c.spread << " floor " << c.floor
+                                        << " noise " << c.noise);
+      const uint64_t hash = qontest::MainStageHash<_QONEMV1xPIXEL>([&](QonZObjRef source, QonZObjRef* hold) {
+        auto* pre = new Pre();
+        QonZObjRef hp(pre);
+        EXPECT_EQ(pre->Connect(source), 0);
+        auto* mv = new Mv15();
+        *hold = QonZObjRef(mv);
+        EXPECT_EQ(mv->Connect(hp), 0);
+        EXPECT_EQ(mv->SetParams(c.spread, c.floor, c.noise), 0);
+        mv->SetLaneForm(form);
+        return static_cast<QonEImageServer*>(mv);
+      });
+      EXPECT_EQ(hash, c.hash) << std::hex << hash;
+    }
+  }
+}
+
+}  // namespace
