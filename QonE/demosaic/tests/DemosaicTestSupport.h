@@ -97,19 +97,32 @@ namespace qontest {
 // PSNR (peak 4095) of demosaiced pixels against the scene they came from,
 // leaving out a border of b pixels.
 // With a predicate, only over the pixels (x, y) it accepts.
+// The scene is 12-bit data: words above its white (4095) are compared as
+// white, as the picture shows them and as LibRaw's output holds them (it
+// clips at white); ScenePsnrUnclipped compares the words as written.
 template <class Where = bool (*)(int32_t, int32_t)>
-double ScenePsnr(const std::vector<_QONZPIXEL48>& px, const Scene& sc, int32_t b, Where where = nullptr) {
+double ScenePsnrAt(const std::vector<_QONZPIXEL48>& px, const Scene& sc, int32_t b, Where where, uint16_t white) {
   std::vector<uint16_t> ours, truth;
+  const auto clip = [white](uint16_t v) { return v < white ? v : white; };
   for (int32_t y = b; y < sc.height - b; ++y)
     for (int32_t x = b; x < sc.width - b; ++x) {
       if constexpr (!std::is_pointer_v<Where>) {
         if (!where(x, y)) continue;
       }
       const _QONZPIXEL48& p = px[size_t(y) * sc.width + x];
-      ours.insert(ours.end(), {p.red, p.green, p.blue});
+      ours.insert(ours.end(), {clip(p.red), clip(p.green), clip(p.blue)});
       truth.insert(truth.end(), {sc.At(x, y, 0), sc.At(x, y, 1), sc.At(x, y, 2)});
     }
   return Psnr(ours.data(), truth.data(), ours.size(), 4095);
+}
+
+template <class Where = bool (*)(int32_t, int32_t)>
+double ScenePsnr(const std::vector<_QONZPIXEL48>& px, const Scene& sc, int32_t b, Where where = nullptr) {
+  return ScenePsnrAt(px, sc, b, where, 4095);
+}
+
+inline double ScenePsnrUnclipped(const std::vector<_QONZPIXEL48>& px, const Scene& sc, int32_t b) {
+  return ScenePsnrAt(px, sc, b, static_cast<bool (*)(int32_t, int32_t)>(nullptr), 65535);
 }
 
 inline double ScenePsnr(const Rgb16Image& img, const Scene& sc, int32_t b) {

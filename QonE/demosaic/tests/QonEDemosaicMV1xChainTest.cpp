@@ -122,8 +122,9 @@ TEST_F(QonEDemosaicMV1xChain, QualityOnTheSceneAgainstLibRaw) {
     double lib[4] = {0, 0, 0, 0};
     std::cout << "[ quality  ] code " << code << ":";
     for (const Row& r : rows)
-      std::cout << " " << r.name << " " << qontest::ScenePsnr(r.px, sc, border) << " dB (false colour "
-                << FalseColour(r.px, sc) << ", zippers " << ZipperCount(r.px, w, h, border) << ");";
+      std::cout << " " << r.name << " " << qontest::ScenePsnr(r.px, sc, border) << " dB (unclipped "
+                << qontest::ScenePsnrUnclipped(r.px, sc, border) << ", false colour " << FalseColour(r.px, sc)
+                << ", zippers " << ZipperCount(r.px, w, h, border) << ");";
     if (libraw) {
       for (int32_t q : {0, 1, 3}) {
         qontest::Rgb16Image ref;
@@ -140,13 +141,14 @@ TEST_F(QonEDemosaicMV1xChain, QualityOnTheSceneAgainstLibRaw) {
     EXPECT_GE(mv10dc, mv10 - 0.1);
     EXPECT_LT(ZipperCount(rows[1].px, w, h, border), ZipperCount(rows[0].px, w, h, border));
     EXPECT_LT(ZipperCount(rows[3].px, w, h, border), ZipperCount(rows[2].px, w, h, border));
-    // Measured on this scene: MV16 + DC about 24.5 dB and MV10 + DC 25.9 dB
+    // Measured on this scene: MV16 + DC about 27.1 dB and MV10 + DC 25.9 dB
     // against LibRaw's 23.4 (bilinear), 25.9 (VNG) and 24.2 dB (AHD). MV16's
     // level scaling of colour differences multiplies them by brightness
-    // ratios of up to eight in the zone plate's fine rings; MV10's robust
-    // middle four mix differences across the 2.5-pixel colour bars.
+    // ratios of up to eight in the zone plate's fine rings, which writes
+    // words above white (about 24.7 dB unclipped); MV10's robust middle
+    // four mix differences across the 2.5-pixel colour bars.
     if (libraw) {
-      EXPECT_GT(mv16dc, lib[0] + 0.5);
+      EXPECT_GE(mv16dc, lib[1]);
       EXPECT_GT(mv10dc, lib[0] + 2);
     }
   }

@@ -864,7 +864,8 @@ Quality MeasureQuality(const qontest::Scene& sc, const char* name) {
   q.mv17 = qontest::ScenePsnr(mv, sc, 2);
   q.blOff = OffPixels(bl, sc, mask);
   q.mv17Off = OffPixels(mv, sc, mask);
-  std::cout << "[ quality  ] " << name << ": bilinear " << q.bl << " dB, MV17 " << q.mv17 << " dB";
+  std::cout << "[ quality  ] " << name << ": bilinear " << q.bl << " dB, MV17 " << q.mv17 << " dB (unclipped "
+            << qontest::ScenePsnrUnclipped(mv, sc, 2) << ")";
   if (qontest::HaveProgram("dcraw_emu")) {
     const std::string folder = qontest::MakeTempFolder();
     qontest::Rgb16Image ref;
@@ -891,12 +892,11 @@ TEST_F(QonEISDevelopDemosaicMV17, QualityOnTheCorpusPhoto) {
   qontest::Scene photo;
   if (!qontest::LoadCorpusScene(&photo)) GTEST_SKIP() << "corpus photo TIFF/libtiffpic_dscf0013.tif absent";
   const Quality q = MeasureQuality(photo, "corpus photo");
-  // Measured 31.92 dB against bilinear's 31.98 dB. Green and blue beat
-  // bilinear; red loses at every site kind, through a few hundred red
-  // values beyond the photo's 12-bit range: in the dark, textured parts the
-  // ratio forms divide by green levels raised only to 64 (errors over 1000
-  // carry most of the red error).
-  EXPECT_GT(q.mv17, q.bl - 0.5);
+  // Measured 33.68 dB against bilinear's 31.98 dB. Compared as written,
+  // 31.92 dB: a few hundred red words lie beyond the photo's 12-bit range,
+  // where in dark, textured parts the ratio forms divide by green levels
+  // raised only to 64.
+  EXPECT_GE(q.mv17, q.bl);
   EXPECT_LE(q.mv17Off, q.blOff);
 }
 
