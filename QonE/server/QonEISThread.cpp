@@ -9,10 +9,12 @@
 #include "platform/Threads.h"
 
 namespace {
-// Polls on a FIFO wait: the first try yields the processor, later ones sleep.
-void PollWait(int64_t retry) {
+// Polls on a FIFO wait: the first try yields the processor, later ones wait
+// up to 1 ms for the other side's signal (a line made, a buffer freed), so
+// a wait ends when the line is there instead of at the end of a sleep.
+void PollWait(int64_t retry, plat::Semaphore* signal) {
   if (retry == 0) plat::YieldThread();
-  else plat::SleepMs(1);
+  else signal->Wait(1);
 }
 }  // namespace
 
@@ -20,6 +22,7 @@ QonEISThread::~QonEISThread() {
   // The producer may hold a buffer of the FIFO: stop it and wait for its end
   // before the lists go.
   fifo_.Release(-1);
+  bufferFree_.Release();
   Quit();
   fifo_.Clear();
 }
@@ -78,7 +81,7 @@ int16_t QonEISThread::DoJob() {
     const int64_t t0 = plat::HighResCounter();
     uint8_t* buffer = nullptr;
     int64_t retries = 0;
-    while ((st = fifo_.GetFree(&buffer)) == 1) PollWait(retries++);
+    while ((st = fifo_.GetFree(&buffer)) == 1) PollWait(retries++, &bufferFree_);
     if (st != 0 || buffer == nullptr) {
       if (st == 0) st = kFail;
       break;
@@ -92,9 +95,11 @@ int16_t QonEISThread::DoJob() {
     st = QonEImageServerFilter::ReadLine(buffer);
     if (st != 0) {
       fifo_.Put(nullptr);
+      lineReady_.Release();
       break;
     }
     fifo_.Put(buffer);
+    lineReady_.Release();
   }
   producerJobTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - jobStart), std::memory_order_relaxed);
   if (changed) SetWorkerThreadPriority(13);
@@ -116,7 +121,7 @@ int16_t QonEISThread::ReadLine(void* line) {
     const int16_t st = fifo_.Check(1);
     if (st == 0) break;
     if (st != 1) return st;
-    PollWait(retries++);
+    PollWait(retries++, &lineReady_);
   }
   consumerWaitTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - t0), std::memory_order_relaxed);
   consumerLines_.fetch_add(1, std::memory_order_relaxed);
@@ -130,12 +135,16 @@ int16_t QonEISThread::ReadLine(void* line) {
     std::memcpy(line, data, static_cast<size_t>(lineBytes_));
   }
   fifo_.Release(1);
+  bufferFree_.Release();
   ++consumerRow_;
   return StepProgress(consumerRow_ - openRect_.top);
 }
 
 int16_t QonEISThread::EndRect() {
-  if (consumerRow_ < openRect_.bottom) fifo_.Release(-1);
+  if (consumerRow_ < openRect_.bottom) {
+    fifo_.Release(-1);
+    bufferFree_.Release();
+  }
   const bool lowered = lowered_.exchange(0, std::memory_order_acq_rel) != 0;
   if (quitThreadAtEnd_ || lowered || GetDevelopThreadPriority() != 0) Quit();
   else WaitJob();

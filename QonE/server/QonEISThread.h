@@ -7,7 +7,8 @@
 // rectangle by the first ReadLine; it sleeps between rectangles unless
 // quit-thread-at-end is set (or the engine's develop-thread priority code is
 // not 0: a lowered producer cannot be raised again, so it ends with its
-// rectangle). Waiting on either side polls: one yield, then 1 ms sleeps.
+// rectangle). Waiting on either side polls: one yield, then waits of at
+// most 1 ms that the other side cuts short when it makes or frees a line.
 // The FIFO status is the stop signal both ways: an early EndRect stops the
 // producer at its next buffer request; a source failure stops the FIFO, and
 // the consumer receives 0xB5C8 once the lines made before it are read.
@@ -24,6 +25,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonE/server/QonEImageServerFilter.h"
 #include "QonE/server/QonZFIFOPixelLine.h"
+#include "platform/BinarySemaphore.h"
 
 class QonEISThread : public QonEImageServerFilter, public QonYOneShotThread {
 public:
@@ -73,6 +75,10 @@ private:
   uint8_t quitThreadAtEnd_ = 0;
   int32_t lineBytes_ = 0;
   std::atomic<uint8_t> lowered_{0};
+  // Released by the producer after each line it hands over, and by the
+  // consumer after each buffer it frees or when it stops the FIFO.
+  plat::Semaphore lineReady_{0, 1};
+  plat::Semaphore bufferFree_{0, 1};
 
   std::atomic<int32_t> consumerLines_{0};
   std::atomic<int32_t> consumerWaits_{0};

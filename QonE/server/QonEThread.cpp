@@ -35,9 +35,10 @@ QonEThread::~QonEThread() {
   if (threadCount_ > 1) QuitWorker();
 }
 
-uint32_t QonEThread::AwaitGateChange(uint32_t from) {
+uint32_t QonEThread::AwaitGateChange(uint32_t from, bool spin) {
   uint32_t g = gate_.load(std::memory_order_acquire);
   if (g != from) return g;
+  if (!spin) return SleepOnGate(from);
   const int64_t until = plat::HighResCounter() + kSpinNanoseconds * plat::HighResFrequency() / 1000000000;
   for (int32_t i = 1;; ++i) {
     CpuRelax();
@@ -45,9 +46,13 @@ uint32_t QonEThread::AwaitGateChange(uint32_t from) {
     if (g != from) return g;
     if ((i & 31) == 0 && plat::HighResCounter() > until) break;
   }
+  return SleepOnGate(from);
+}
+
+uint32_t QonEThread::SleepOnGate(uint32_t from) {
   for (;;) {
     gate_.wait(from, std::memory_order_acquire);
-    g = gate_.load(std::memory_order_acquire);
+    const uint32_t g = gate_.load(std::memory_order_acquire);
     if (g != from) return g;
   }
 }
@@ -112,7 +117,7 @@ int16_t QonEThread::StartJob(int32_t length) {
     } else {
       gate_.store(kGatePosted, std::memory_order_relaxed);
       st = RequestJob() == 0 ? 0 : kFail;
-      if (st == 0) runOpen_ = true;
+      if (st == 0) runOpen_ = runFirstLine_ = true;
       else gate_.store(kGateParked, std::memory_order_relaxed);
     }
   }
@@ -127,6 +132,19 @@ int16_t QonEThread::FinishJob() {
   if (threadCount_ < 2) return 1;
   int16_t st;
   if (runOpen_) {
+    // LEFT_RIGHT: when part 0 has claimed every pixel before the worker
+    // began the line, the line is taken back instead of waiting for the
+    // worker to wake only to find nothing left. The first line of a run is
+    // always the worker's, so every rectangle has it run once.
+    uint32_t posted = kGatePosted;
+    const bool first = runFirstLine_;
+    runFirstLine_ = false;
+    if (!first && splitMode_ == LEFT_RIGHT && GetLeftCursor() > GetRightCursor() &&
+        gate_.compare_exchange_strong(posted, kGateDone, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      takenBack_.fetch_add(1, std::memory_order_relaxed);
+      endWait_[0].fetch_add(TicksToMicroseconds(plat::HighResCounter() - endStamp_[0]), std::memory_order_relaxed);
+      return 0;
+    }
     AwaitLineDone();
     st = lineStatus_.load(std::memory_order_relaxed);
     // A failing part ends the worker: collect its job and its thread.
@@ -191,6 +209,7 @@ void QonEThread::GetStatistics(Statistics* out) const {
     out->endWait[i] = endWait_[i].load(std::memory_order_relaxed);
   }
   out->jobCount = jobCount_.load(std::memory_order_relaxed);
+  out->takenBack = takenBack_.load(std::memory_order_relaxed);
 }
 
 void QonEThread::ResetStatistics() {
@@ -200,6 +219,7 @@ void QonEThread::ResetStatistics() {
     endWait_[i].store(0, std::memory_order_relaxed);
   }
   jobCount_.store(0, std::memory_order_relaxed);
+  takenBack_.store(0, std::memory_order_relaxed);
 }
 
 bool QonEThread::ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_t* end) {
@@ -233,10 +253,15 @@ int16_t QonEThread::DoJob() {
   // The lines of the run, the first one posted with the wake.
   int16_t st = 0;
   uint32_t g = gate_.load(std::memory_order_acquire);
+  // A worker whose last line was taken back sleeps at once: spinning would
+  // only take a processor from the threads that keep part 0 busy.
+  bool late = false;
   for (;;) {
-    if (g == kGateDone) g = AwaitGateChange(kGateDone);
+    if (g == kGateDone) g = AwaitGateChange(kGateDone, !late);
     if (g != kGatePosted) break;
-    gate_.store(kGateBusy, std::memory_order_relaxed);
+    // The pulling thread may take the line back first (see FinishJob).
+    late = !gate_.compare_exchange_strong(g, kGateBusy, std::memory_order_acq_rel, std::memory_order_acquire);
+    if (late) continue;
     startStamp_[1] = plat::HighResCounter();
     st = DoWorkerPart();
     endStamp_[1] = plat::HighResCounter();

@@ -20,7 +20,12 @@
 // spinning briefly before it sleeps on the word (a line costs no system call
 // when the other side is quick). The run of lines ends at the end of the
 // rectangle, on a quit, on a failing part or when the thread count changes;
-// the worker then sleeps on its semaphore again.
+// the worker then sleeps on its semaphore again. In LEFT_RIGHT a line whose
+// pixels part 0 has all claimed before the worker began it is taken back at
+// FinishJob: part 0 does not wait for a late worker that would find nothing
+// left, and DoWorkerPart is not called for that line (a LEFT_RIGHT part 1
+// computes only the pixels it claims). The line that opens a run, posted
+// with the wake, is never taken back.
 //
 // The base counts jobs and totals their timings (microseconds) for the
 // develop-chain manager's report. A worker that cannot start leaves the stage
@@ -48,6 +53,7 @@ public:
     int64_t startDelay[2] = {0, 0};  // from a job's start until the part began
     int64_t endWait[2] = {0, 0};     // part 0 waiting for the worker
     int32_t jobCount = 0;
+    int32_t takenBack = 0;  // LEFT_RIGHT lines part 0 finished before the worker began
   };
 
   QonEThread();
@@ -121,8 +127,10 @@ private:
   // parked (no run), a line posted, the worker busy with it, the line done,
   // the run asked to end.
   enum : uint32_t { kGateParked = 0, kGatePosted = 1, kGateBusy = 2, kGateDone = 3, kGateLeave = 4 };
-  // Waits (spinning first) until the gate leaves `from`; the new value.
-  uint32_t AwaitGateChange(uint32_t from);
+  // Waits (spinning first unless told not to) until the gate leaves
+  // `from`; the new value.
+  uint32_t AwaitGateChange(uint32_t from, bool spin = true);
+  uint32_t SleepOnGate(uint32_t from);
   // Waits until the worker has finished the posted line.
   void AwaitLineDone();
   // Pulling thread: ends the worker's run of lines and collects its job.
@@ -141,6 +149,7 @@ private:
   std::atomic<int64_t> startDelay_[2] = {0, 0};
   std::atomic<int64_t> endWait_[2] = {0, 0};
   std::atomic<int32_t> jobCount_{0};
+  std::atomic<int32_t> takenBack_{0};
 
   // Part 0's stamps are the pulling thread's; part 1's are written by the
   // worker and read after its completion signal.
@@ -153,6 +162,8 @@ private:
   std::atomic<int16_t> lineStatus_{0};
   // Pulling thread only: the worker is serving a run of lines.
   bool runOpen_ = false;
+  // Pulling thread only: the current job opened the run (never taken back).
+  bool runFirstLine_ = false;
 };
 
 // "ODD_EVEN", "LEFT_RIGHT", "MTDA_SIMPLE"; null for another mode.

@@ -9,6 +9,7 @@ IFD0's SubIFD. --expect OUT.u16 receives the stored raw samples (before any
 linearisation) as little-endian u16, the whole frame row by row.
 """
 import argparse
+import array
 import os
 import random
 import struct
@@ -58,6 +59,8 @@ def main(argv=None):
                    "along x + y")
     p.add_argument("--gradient", help="R:G:B: each channel ramps from 0 at the top left to the value at the "
                    "bottom right instead of noise")
+    p.add_argument("--samples", help="FILE of the stored samples instead of noise: little-endian u16, the whole "
+                   "frame row by row (the layout --expect writes)")
     a = p.parse_args(argv)
     be = a.order == "MM"
     E = ">" if be else "<"
@@ -67,7 +70,18 @@ def main(argv=None):
     maxraw = a.maxraw if a.maxraw is not None else (a.lin + 3 if a.lin else (a.white or top))
     maxraw = min(maxraw, top)
     rnd = random.Random(a.seed)
-    if a.repeat:
+    if a.samples:
+        # Rows stay compact arrays: a large frame as lists of ints would not fit.
+        frame = array.array("H")
+        with open(a.samples, "rb") as f:
+            frame.frombytes(f.read())
+        if sys.byteorder == "big":
+            frame.byteswap()
+        n = W * spp
+        if len(frame) != n * H:
+            sys.exit("dng_write: %s holds %d samples, not %d" % (a.samples, len(frame), n * H))
+        samples = [frame[y * n:(y + 1) * n] for y in range(H)]
+    elif a.repeat:
         base = [[rnd.randint(0, maxraw) for _ in range(W * spp)] for _ in range(a.repeat)]
         samples = [base[y % a.repeat] for y in range(H)]
     else:
@@ -133,7 +147,9 @@ def main(argv=None):
         for y0 in range(0, H, rps):
             data = bytearray()
             for r in samples[y0:y0 + rps]:
-                if a.bits == 16:
+                if a.bits == 16 and isinstance(r, array.array) and not be and sys.byteorder == "little":
+                    data += r.tobytes()
+                elif a.bits == 16:
                     data += struct.pack(E + "%dH" % len(r), *r)
                 else:
                     row = bytearray()

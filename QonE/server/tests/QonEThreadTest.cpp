@@ -16,6 +16,7 @@ public:
   ~CountingThread() override { QuitWorker(); }
   int32_t GetMaxThreadCount() override { return max_; }
   int16_t DoWorkerPart() override {
+    workerLines.fetch_add(1, std::memory_order_relaxed);
     Part(1);
     return workerStatus;
   }
@@ -32,6 +33,7 @@ public:
 
   int32_t max_;
   int16_t workerStatus = 0;
+  std::atomic<int32_t> workerLines{0};
   std::vector<std::atomic<int32_t>> hits;
   std::vector<std::atomic<int32_t>> owner;
 };
@@ -103,6 +105,12 @@ TEST(QonEThread, EveryPixelOnceInEveryMode) {
     QonEThread::Statistics s;
     t.GetStatistics(&s);
     EXPECT_EQ(s.jobCount, jobs);
+    // Each line is the worker's or, in LEFT_RIGHT only, taken back by part 0
+    // once it had claimed every pixel.
+    EXPECT_EQ(t.workerLines.load() + s.takenBack, jobs) << "mode " << mode;
+    if (mode != QonEThread::LEFT_RIGHT) {
+      EXPECT_EQ(s.takenBack, 0);
+    }
     for (int p = 0; p < 2; ++p) EXPECT_GE(s.jobTime[p], 0);
     EXPECT_EQ(t.EndRectThreads(), 0);
     EXPECT_TRUE(t.IsRunning());
@@ -113,8 +121,10 @@ TEST(QonEThread, EveryPixelOnceInEveryMode) {
 }
 
 TEST(QonEThread, FailingWorkerPartEndsTheWorker) {
+  // A fixed share, so that part 1 runs on every line.
   CountingThread t;
   t.SetThreadCount(2, nullptr);
+  t.SetSplitMode(QonEThread::MTDA_SIMPLE);
   ASSERT_EQ(t.EnsureWorkerStarted(), 0);
   t.workerStatus = 0x2345;
   t.Reset(10);
