@@ -26,6 +26,19 @@ int64_t DIBRowBytes(int32_t width, int32_t bitCount) {
   return ((int64_t{width} * bitCount + 31) / 32) * 4;
 }
 
+int64_t DIBPackedRowBytes(int64_t width, int32_t bitCount) {
+  switch (bitCount) {
+    case 1: return (width + 7) / 8;
+    case 4: return (width + 1) / 2;
+    case 8: return width;
+    case 16: return 2 * width;
+    case 24: return 3 * width;
+    case 32: return 4 * width;
+    case 48: return 6 * width;
+    default: return -1;
+  }
+}
+
 int64_t DIBImageBytes(int32_t width, int32_t height, int32_t bitCount) {
   const int64_t h = height < 0 ? -int64_t{height} : int64_t{height};
   const int64_t row = DIBRowBytes(width, bitCount);

@@ -128,6 +128,8 @@ int64_t DIBDecodedSize(const plat::BitmapInfoHeader* header);
 bool DIBDecodeRLE(const void* rle, size_t rleLength, void* dest, size_t destLength, const uint8_t* data = nullptr,
                   size_t dataLength = 0);
 int64_t DIBRowBytes(int32_t width, int32_t bitCount);
+// Bytes of one unpadded row; -1 for a depth other than 1, 4, 8, 16, 24, 32, 48.
+int64_t DIBPackedRowBytes(int64_t width, int32_t bitCount);
 int64_t DIBImageBytes(int32_t width, int32_t height, int32_t bitCount);
 int32_t DIBColorCountForBits(int32_t bitCount);
 int32_t DIBColorTableLength(int32_t bitCount, uint32_t clrUsed);

@@ -33,20 +33,6 @@ constexpr int64_t kRleMaxRatio = 256;
 uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 uint16_t Le16(const uint8_t* p) { return uint16_t(p[0] | p[1] << 8); }
 
-// Bytes of one unpadded row; -1 for a depth the reader does not know.
-int64_t PackedRowBytes(int64_t width, int32_t bits) {
-  switch (bits) {
-    case 1: return (width + 7) / 8;
-    case 4: return (width + 1) / 2;
-    case 8: return width;
-    case 16: return 2 * width;
-    case 24: return 3 * width;
-    case 32: return 4 * width;
-    case 48: return 6 * width;
-    default: return -1;
-  }
-}
-
 // What the headers say, in one form for both header kinds.
 struct BmpLayout {
   int64_t width = 0;
@@ -103,7 +89,7 @@ int16_t ParseHeaders(const uint8_t* f, int64_t size, BmpLayout* l) {
     return kNotUsable;
   }
   if (l->width < 1 || l->height == 0 || l->height == INT32_MIN) return kNotUsable;
-  if (PackedRowBytes(l->width, l->bits) < 0) return kNotUsable;
+  if (DIBPackedRowBytes(l->width, l->bits) < 0) return kNotUsable;
   if (l->tableStart + l->tableEntries * l->entryBytes > size) return kNotUsable;
   if (l->offset > size) return kNotUsable;
   return 0;
@@ -128,7 +114,7 @@ int16_t QonZDIB::ReadBmp(QonZStorage* storage) {
   if (int16_t st = ParseHeaders(f, size, &l); st != 0) return st;
   const bool rle = l.compression == plat::kBitmapRle8 || l.compression == plat::kBitmapRle4;
   const int64_t rows = l.height < 0 ? -l.height : l.height;
-  const int64_t packed = PackedRowBytes(l.width, l.bits);
+  const int64_t packed = DIBPackedRowBytes(l.width, l.bits);
   const int64_t padded = DIBRowBytes(int32_t(l.width), l.bits);
   const int64_t paddedTotal = l.offset + rows * padded;
   const int64_t packedTotal = l.offset + rows * packed;

@@ -14,20 +14,6 @@ uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | (uint32_t(p[1]) << 8) |
 
 QonBBmpResult Refuse(uint32_t step, int16_t status) { return {step, status}; }
 
-// Packed row length of a bit count; -1 for a count the rules do not know.
-int64_t PackedRow(int64_t width, int32_t bits) {
-  switch (bits) {
-    case 1: return (width + 7) / 8;
-    case 4: return (width + 1) / 2;
-    case 8: return width;
-    case 16: return 2 * width;
-    case 24: return 3 * width;
-    case 32: return 4 * width;
-    case 48: return 6 * width;
-    default: return -1;
-  }
-}
-
 }  // namespace
 
 QonBBmpResult QonBBmpParse(const uint8_t* data, int64_t size, QonBBmpLayout* out) {
@@ -73,7 +59,7 @@ QonBBmpResult QonBBmpParse(const uint8_t* data, int64_t size, QonBBmpLayout* out
     }
     l.colourOffset = 14 + int64_t{l.headerSize} + (l.headerSize == 40 && l.compression == 3 ? 12 : 0);
   }
-  if (PackedRow(1, l.bitCount) < 0) return Refuse(QON_BMP_STEP_BITS, -1);
+  if (DIBPackedRowBytes(1, l.bitCount) < 0) return Refuse(QON_BMP_STEP_BITS, -1);
   switch (l.compression) {
     case 0: case 3: break;
     case 1: if (l.bitCount != 8) return Refuse(QON_BMP_STEP_BITS, -1); break;
@@ -85,7 +71,7 @@ QonBBmpResult QonBBmpParse(const uint8_t* data, int64_t size, QonBBmpLayout* out
   if (l.width < 1 || l.height == 0 || l.height == INT32_MIN) return Refuse(QON_BMP_STEP_SHORT_UNPADDED, QON_BMP_INVALID);
   if (l.IsRle() && l.height < 0) return Refuse(QON_BMP_STEP_RLE, -1);
   l.rows = l.height < 0 ? -int64_t{l.height} : int64_t{l.height};
-  l.rowBytes = PackedRow(l.width, l.bitCount);
+  l.rowBytes = DIBPackedRowBytes(l.width, l.bitCount);
   l.paddedRowBytes = DIBRowBytes(l.width, l.bitCount);
   // One row beyond the limit already refuses; below it the products fit.
   if (l.paddedRowBytes > kDIBMaxTotal) return Refuse(QON_BMP_STEP_SHORT_UNPADDED, QON_BMP_INVALID);
