@@ -22,7 +22,7 @@ constexpr int32_t kZones = kQonEScanZones;
 constexpr int32_t kBins = kQonEScanLumBins;
 constexpr int32_t kZoneSpan = 158;  // zones the longer side covers
 constexpr double kScaleLimit = 30000.0;
-// Row-bin sets: pixels in turn go to the other set, so that neighbours in
+// Row-bin sets: pixels in turn go to the next set, so that neighbours in
 // one bin do not wait on each other's stores. Four words a bin in each set.
 constexpr int32_t kSets = 2;
 constexpr int32_t kSetWords = 4 * kSets;
@@ -49,6 +49,20 @@ inline void AddPixel(uint32_t* e, const uint8_t* s) {
 #else
   for (int c = 0; c < 3; ++c) e[c] += Sample16(s + 2 * c);
   ++e[3];
+#endif
+}
+
+// b := the four words of one bin added over its sets (then cleared).
+inline void SumSets(const uint32_t* e, uint32_t b[4]) {
+#ifdef __SSE2__
+  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e));
+  for (int32_t set = 1; set < kSets; ++set)
+    t = _mm_add_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 4 * set)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(b), t);
+#else
+  for (int i = 0; i < 4; ++i) b[i] = 0;
+  for (int32_t set = 0; set < kSets; ++set)
+    for (int i = 0; i < 4; ++i) b[i] += e[4 * set + i];
 #endif
 }
 
@@ -108,7 +122,7 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   rows_.Free();
   binOfLum_.reset();
   lumTableMax_ = -1;
-  rowBins_.clear();
+  rowBins_.Reset();
   runs_.clear();
   laneForm_ = QonEScanLaneForm::kScalar;
   rowBinsUsed_ = false;
@@ -173,14 +187,14 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
       }
       if (longest > 0 && longest <= 65535) {
         try {
-          rowBins_.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords, 0);
+          if (!rowBins_.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) throw std::bad_alloc();
           rowBinsLineLimit_ = 65535 / longest;
           lum_.resize(static_cast<size_t>(w));
           for (int32_t i = 0; i < w; ++i)
             if (i == 0 || col[i] != col[i - 1]) runs_.push_back({col[i], i, i + 1});
             else ++runs_.back().end;
         } catch (const std::bad_alloc&) {
-          rowBins_.clear();
+          rowBins_.Reset();
           runs_.clear();
         }
         if (forcedLaneForm_ >= 0) laneForm_ = static_cast<QonEScanLaneForm>(forcedLaneForm_);
@@ -190,7 +204,7 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
         lanes_ = QonEScanLanesOf(laneForm_);
       }
       // The packed bins when no zone of the whole scan reaches 65536 pixels.
-      if (!rowBins_.empty()) {
+      if (rowBins_) {
         int32_t tallest = 0;
         run = 0;
         const int32_t* rowOf = rows_.GetData();
@@ -209,18 +223,17 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
 
 void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
   if (!rowBinsUsed_ || !work) return;
-  uint32_t* e = rowBins_.data();
+  uint32_t* e = rowBins_.get();
   for (int32_t c = 0; c < kZones; ++c) {
     QonZColorHistogramBin* bins = work->WideZoneBins(rowBinsZone_ + static_cast<size_t>(c));
     uint32_t* packed = work->PackedZoneBins(rowBinsZone_ + static_cast<size_t>(c));
     QonZZoneStat& z = work->zones[rowBinsZone_ + static_cast<size_t>(c)];
     int64_t s[3] = {0, 0, 0}, n = 0;
     for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += kSetWords) {
-      uint32_t b[4] = {0, 0, 0, 0};
-      for (int32_t set = 0; set < kSets; ++set)
-        for (int i = 0; i < 4; ++i) b[i] += e[4 * set + i];
-      if (!b[3]) continue;  // no pixel in any set
       // All sets at once: no word of a zone's total can overflow.
+      uint32_t b[4];
+      SumSets(e, b);
+      if (!b[3]) continue;  // no pixel in any set
       if (packed) {
         for (int i = 0; i < 4; ++i) packed[4 * k + i] += b[i];
       } else if (bins) {
@@ -229,7 +242,7 @@ void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
       }
       for (int i = 0; i < 3; ++i) s[i] += b[i];
       n += b[3];
-      for (int32_t i = 0; i < kSetWords; ++i) e[i] = 0;
+      std::memset(e, 0, sizeof(uint32_t) * kSetWords);
     }
     for (int i = 0; i < 3; ++i) {
       z.sums[i] += s[i];
@@ -248,36 +261,33 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
   const uint8_t* table = binOfLum_.get();
-  if (table && !rowBins_.empty()) {
+  if (table && rowBins_) {
     if (rowBinsUsed_ && (rowBinsZone_ != zoneRow || rowBinsLines_ >= rowBinsLineLimit_)) FlushRowBins(work);
     rowBinsZone_ = zoneRow;
     rowBinsUsed_ = true;
     ++rowBinsLines_;
     lanes_.luminance(p, w, lumWeights, lum_.data());
     const uint32_t* lum = lum_.data();
-    uint32_t* setBins = rowBins_.data();
+    uint32_t* setBins = rowBins_.get();
     for (const ZoneRun& run : runs_) {
       if (run.begin >= w) break;
       const int32_t end = std::min(run.end, w);
       uint32_t* bins = setBins + static_cast<size_t>(run.zone) * kQonEScanZoneBins * kSetWords;
       const uint8_t* s = p + 6 * static_cast<size_t>(run.begin);
-      // Pixels in turn into set 0 and set 1; the line's last pixel from a
-      // copy (a pixel is read as 8 bytes).
+      // Pixels in turn into sets 0 to kSets - 1; the line's last pixel
+      // from a copy (a pixel is read as 8 bytes).
       const int32_t whole = end == w ? end - 1 : end;
       int32_t k = run.begin;
-      for (; k + 2 <= whole; k += 2, s += 12) {
-        AddPixel(bins + kSetWords * table[lum[k]], s);
-        AddPixel(bins + kSetWords * table[lum[k + 1]] + 4, s + 6);
-      }
-      if (k < whole) {
-        AddPixel(bins + kSetWords * table[lum[k]], s);
-        ++k;
-        s += 6;
-      }
-      if (k < end) {
+      for (; k + kSets <= whole; k += kSets, s += 6 * kSets)
+        for (int32_t set = 0; set < kSets; ++set) AddPixel(bins + kSetWords * table[lum[k + set]] + 4 * set, s + 6 * set);
+      for (int32_t set = 0; k < end; ++k, ++set, s += 6) {
         uint8_t last[8] = {};
-        std::memcpy(last, s, 6);
-        AddPixel(bins + kSetWords * table[lum[k]] + 4 * ((k - run.begin) & 1), last);
+        const uint8_t* from = s;
+        if (k == w - 1) {
+          std::memcpy(last, s, 6);
+          from = last;
+        }
+        AddPixel(bins + kSetWords * table[lum[k]] + 4 * set, from);
       }
       uint64_t q[3] = {0, 0, 0};
       lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, q);

@@ -171,7 +171,7 @@ private:
   // count. Added into the work's bins and the zones' totals when the scan
   // moves to another grid row, before a word could overflow, and at
   // EndScan; bins and totals are whole after EndScan.
-  std::vector<uint32_t> rowBins_;
+  QonELargeArray<uint32_t> rowBins_;
   size_t rowBinsZone_ = 0;
   bool rowBinsUsed_ = false;
   int32_t rowBinsLines_ = 0;
