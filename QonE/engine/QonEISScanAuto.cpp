@@ -290,7 +290,7 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
         AddPixel(bins + kSetWords * table[lum[k]] + 4 * set, from);
       }
       uint64_t q[3] = {0, 0, 0};
-      lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, q);
+      lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, w - run.begin, q);
       QonZZoneStat& z = zones[run.zone];
       for (int c = 0; c < 3; ++c) z.squareSums[c] += static_cast<int64_t>(q[c]);
     }

@@ -46,26 +46,40 @@ void SquaresTail(const uint8_t* p, int32_t n, uint64_t q[3]) {
     }
 }
 
+void SquaresScalar(const uint8_t* p, int32_t n, int32_t, uint64_t q[3]) { SquaresTail(p, n, q); }
+
 void LuminanceScalar(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum) { LuminanceTail(p, 0, n, w, lum); }
 
 #ifdef QON_SCAN_LANES
 
-// Adds the square sums of whole steps of eight pixels; returns the pixels taken.
-__attribute__((always_inline)) inline int32_t SquareSteps(const uint8_t* p, int32_t n, uint64_t q[3]) {
+// Adds the square sums of the n pixels at p in steps of eight pixels, the
+// last step with the samples past n masked off when `avail` pixels can be
+// read; returns the pixels taken.
+__attribute__((always_inline)) inline int32_t SquareSteps(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
   int32_t k = 0;
-  while (n - k >= 8) {
-    // 127 steps at most: two lanes of (2^16 - 1)^2 >> 8 each added 127 times stay below 2^32.
-    const int32_t steps = std::min((n - k) / 8, 127);
+  const __m128i ramp[3] = {_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15),
+                           _mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23)};
+  for (;;) {
+    // 127 steps at most: two lanes of (2^16 - 1)^2 >> 8 each added 127 times
+    // stay below 2^32. A short last step only where 8 pixels can be read.
+    const int32_t whole = (n - k) / 8;
+    int32_t steps = std::min(whole, 127);
+    if (steps == whole && steps < 127 && (n - k) % 8 != 0 && avail - k >= 8 * (whole + 1)) ++steps;
+    if (steps == 0) break;
     __m128i a[6];
     for (auto& x : a) x = _mm_setzero_si128();
-    for (int32_t s = 0; s < steps; ++s, p += 48)
+    for (int32_t s = 0; s < steps; ++s, p += 48) {
+      // Samples at or past n are taken as 0 (only in the last step).
+      const __m128i left = _mm_set1_epi16(static_cast<int16_t>(std::min(n - k - 8 * s, 8) * 3));
       for (int r = 0; r < 3; ++r) {
-        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r));
+        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r)),
+                                        _mm_cmplt_epi16(ramp[r], left));
         const __m128i lo = _mm_mullo_epi16(v, v), hi = _mm_mulhi_epu16(v, v);
         a[2 * r] = _mm_add_epi32(a[2 * r], _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), 8));
         a[2 * r + 1] = _mm_add_epi32(a[2 * r + 1], _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), 8));
       }
-    k += steps * 8;
+    }
+    k = std::min(k + steps * 8, n);
     // Samples 12 apart hold the same channel.
     alignas(16) uint32_t t[12];
     for (int r = 0; r < 3; ++r)
@@ -106,8 +120,8 @@ void LuminanceSse2(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lu
   LuminanceTail(p, k, n, w, lum);
 }
 
-void SquaresSse2(const uint8_t* p, int32_t n, uint64_t q[3]) {
-  const int32_t k = SquareSteps(p, n, q);
+void SquaresSse2(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
+  const int32_t k = SquareSteps(p, n, avail, q);
   SquaresTail(p + 6 * static_cast<size_t>(k), n - k, q);
 }
 
@@ -136,8 +150,8 @@ __attribute__((target("sse4.1"))) void LuminanceSse41(const uint8_t* p, int32_t 
   LuminanceTail(p, k, n, w, lum);
 }
 
-__attribute__((target("sse4.1"))) void SquaresSse41(const uint8_t* p, int32_t n, uint64_t q[3]) {
-  const int32_t k = SquareSteps(p, n, q);
+__attribute__((target("sse4.1"))) void SquaresSse41(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
+  const int32_t k = SquareSteps(p, n, avail, q);
   SquaresTail(p + 6 * static_cast<size_t>(k), n - k, q);
 }
 
@@ -166,8 +180,8 @@ __attribute__((target("avx2"))) void LuminanceAvx2(const uint8_t* p, int32_t n, 
   LuminanceTail(p, k, n, w, lum);
 }
 
-__attribute__((target("avx2"))) void SquaresAvx2(const uint8_t* p, int32_t n, uint64_t q[3]) {
-  const int32_t k = SquareSteps(p, n, q);
+__attribute__((target("avx2"))) void SquaresAvx2(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
+  const int32_t k = SquareSteps(p, n, avail, q);
   SquaresTail(p + 6 * static_cast<size_t>(k), n - k, q);
 }
 
@@ -218,6 +232,6 @@ QonEScanLanes QonEScanLanesOf(QonEScanLaneForm form) {
       return {LuminanceAvx2, SquaresAvx2};
 #endif
     default:
-      return {LuminanceScalar, SquaresTail};
+      return {LuminanceScalar, SquaresScalar};
   }
 }

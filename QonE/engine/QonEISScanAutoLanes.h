@@ -12,8 +12,9 @@ enum class QonEScanLaneForm { kScalar, kSse2, kSse41, kAvx2 };
 struct QonEScanLanes {
   // lum[k] := (w0 v0 + w1 v1 + w2 v2) >> 12 for the n pixels at p (6 bytes each).
   void (*luminance)(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum);
-  // q[c] += sum over the n pixels at p of (v_c x v_c) >> 8.
-  void (*squares)(const uint8_t* p, int32_t n, uint64_t q[3]);
+  // q[c] += sum over the n pixels at p of (v_c x v_c) >> 8; avail (>= n)
+  // pixels can be read at p, which lets the lanes take a last short step whole.
+  void (*squares)(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]);
 };
 
 // Whether the lane forms can take these weights: each in 0..32767 and the

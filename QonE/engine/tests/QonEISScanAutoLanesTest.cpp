@@ -3,6 +3,8 @@
 // lengths), and whole scans with each form forced.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -51,10 +53,18 @@ TEST(QonEScanLanes, EveryFormGivesThePortableNumbers) {
           scalar.luminance(line.data(), n, w, want.data());
           lanes.luminance(line.data(), n, w, got.data());
           ASSERT_EQ(got, want);  // the entry past the end stays untouched too
-          uint64_t qWant[3] = {1, 2, 3}, qGot[3] = {1, 2, 3};
-          scalar.squares(line.data(), n, qWant);
-          lanes.squares(line.data(), n, qGot);
-          for (int c = 0; c < 3; ++c) ASSERT_EQ(qGot[c], qWant[c]) << "channel " << c;
+          // The run of n pixels alone, and followed by other pixels that
+          // the lanes may read but must not count.
+          for (const int32_t more : {0, 1, 7, 8}) {
+            const std::vector<uint8_t> tail = RandomLine(more, 9);
+            std::vector<uint8_t> longer(line.size() + tail.size());  // exactly this long
+            std::copy(line.begin(), line.end(), longer.begin());
+            std::copy(tail.begin(), tail.end(), longer.begin() + static_cast<std::ptrdiff_t>(line.size()));
+            uint64_t qWant[3] = {1, 2, 3}, qGot[3] = {1, 2, 3};
+            scalar.squares(longer.data(), n, n + more, qWant);
+            lanes.squares(longer.data(), n, n + more, qGot);
+            for (int c = 0; c < 3; ++c) ASSERT_EQ(qGot[c], qWant[c]) << "channel " << c << " more " << more;
+          }
         }
       }
     }
@@ -65,7 +75,7 @@ TEST(QonEScanLanes, EveryFormGivesThePortableNumbers) {
   const int32_t w[3] = {1365, 1366, 1365};
   scalar.luminance(line.data(), 9, w, lum);
   uint64_t q[3] = {0, 0, 0}, want[3] = {0, 0, 0};
-  scalar.squares(line.data(), 9, q);
+  scalar.squares(line.data(), 9, 9, q);
   for (int32_t k = 0; k < 9; ++k) {
     uint16_t v[3];
     std::memcpy(v, &line[6 * static_cast<size_t>(k)], 6);
