@@ -185,16 +185,16 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
         run = i > 0 && col[i] == col[i - 1] ? run + 1 : 1;
         longest = std::max(longest, run);
       }
-      if (longest > 0 && longest <= 65535) {
+      if (longest > 0 && longest <= 65535 &&
+          rowBins_.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) {
+        rowBinsLineLimit_ = 65535 / longest;
         try {
-          if (!rowBins_.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) throw std::bad_alloc();
-          rowBinsLineLimit_ = 65535 / longest;
           lum_.resize(static_cast<size_t>(w));
           for (int32_t i = 0; i < w; ++i)
             if (i == 0 || col[i] != col[i - 1]) runs_.push_back({col[i], i, i + 1});
             else ++runs_.back().end;
         } catch (const std::bad_alloc&) {
-          rowBins_.Reset();
+          rowBins_.Reset();  // the 64-bit bins directly
           runs_.clear();
         }
         if (forcedLaneForm_ >= 0) laneForm_ = static_cast<QonEScanLaneForm>(forcedLaneForm_);

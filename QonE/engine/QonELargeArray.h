@@ -24,7 +24,7 @@ namespace qonelarge {
 class KeptBlocks {
 public:
   static constexpr int kSlots = 6;
-  static constexpr size_t kKeptBytes = size_t{96} << 20;
+  static constexpr size_t kKeptBytes = size_t{48} << 20;  // one large scan's blocks
 
   static KeptBlocks& Get() {
     static KeptBlocks* kept = new KeptBlocks();  // never destroyed: arrays may die after it
