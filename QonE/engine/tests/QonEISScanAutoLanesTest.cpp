@@ -92,6 +92,25 @@ TEST(QonEScanLanes, WeightsThatFit) {
   for (const auto& w : unfit) EXPECT_FALSE(QonEScanLaneWeightsFit(w)) << w[0] << "," << w[1] << "," << w[2];
 }
 
+// Whether two scans' zones and bins are equal (the first difference named).
+::testing::AssertionResult SameZones(const QonEISScanAutoTmp& a, const QonEISScanAutoTmp& b) {
+  for (size_t z = 0; z < 160 * 160; ++z) {
+    for (int c = 0; c < 4; ++c)
+      if (a.zones[z].sums[c] != b.zones[z].sums[c] || a.zones[z].squareSums[c] != b.zones[z].squareSums[c] ||
+          a.zones[z].counts[c] != b.zones[z].counts[c])
+        return ::testing::AssertionFailure() << "zone " << z << " channel " << c;
+    QonZColorHistogramBin binsA[kQonEScanZoneBins], binsB[kQonEScanZoneBins];
+    const bool hasA = a.ReadZoneBins(z, binsA), hasB = b.ReadZoneBins(z, binsB);
+    if (hasA != hasB) return ::testing::AssertionFailure() << "zone " << z << " bins in one scan only";
+    if (!hasA) continue;
+    for (int32_t i = 0; i < kQonEScanZoneBins; ++i)
+      if (binsA[i].count != binsB[i].count || binsA[i].sum[0] != binsB[i].sum[0] ||
+          binsA[i].sum[1] != binsB[i].sum[1] || binsA[i].sum[2] != binsB[i].sum[2])
+        return ::testing::AssertionFailure() << "zone " << z << " bin " << i;
+  }
+  return ::testing::AssertionSuccess();
+}
+
 // Whole scans with each form forced give the zones and bins of the portable form.
 TEST(QonEScanLanes, ScansWithEachFormEqualThePortableScan) {
   struct Case {
@@ -127,20 +146,7 @@ TEST(QonEScanLanes, ScansWithEachFormEqualThePortableScan) {
       const QonZObjRef got = scanWith(k, form, &chosen);
       ASSERT_EQ(chosen, form);
       const QonEISScanAutoTmp* b = static_cast<QonEISScanAuto*>(got.object)->GetWork();
-      for (size_t z = 0; z < 160 * 160; ++z) {
-        for (int c = 0; c < 4; ++c) {
-          ASSERT_EQ(b->zones[z].sums[c], a->zones[z].sums[c]) << "zone " << z;
-          ASSERT_EQ(b->zones[z].squareSums[c], a->zones[z].squareSums[c]) << "zone " << z;
-          ASSERT_EQ(b->zones[z].counts[c], a->zones[z].counts[c]) << "zone " << z;
-        }
-        QonZColorHistogramBin binsA[kQonEScanZoneBins], binsB[kQonEScanZoneBins];
-        ASSERT_EQ(a->ReadZoneBins(z, binsA), b->ReadZoneBins(z, binsB));
-        if (!a->HasZoneBins(z)) continue;
-        for (int32_t i = 0; i < kQonEScanZoneBins; ++i) {
-          ASSERT_EQ(binsB[i].count, binsA[i].count) << "zone " << z << " bin " << i;
-          for (int c = 0; c < 3; ++c) ASSERT_EQ(binsB[i].sum[c], binsA[i].sum[c]) << "zone " << z << " bin " << i;
-        }
-      }
+      EXPECT_TRUE(SameZones(*a, *b));
     }
   }
   // Weights the lanes cannot take run in the portable form whatever is forced.
