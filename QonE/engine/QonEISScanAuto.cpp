@@ -6,6 +6,10 @@
 #include <limits>
 #include <new>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonE/engine/QonEProfilerScope.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
@@ -18,6 +22,10 @@ constexpr int32_t kZones = kQonEScanZones;
 constexpr int32_t kBins = kQonEScanLumBins;
 constexpr int32_t kZoneSpan = 158;  // zones the longer side covers
 constexpr double kScaleLimit = 30000.0;
+// Row-bin sets: pixels in turn go to the next set, so that neighbours in
+// one bin do not wait on each other's stores. Four words a bin in each set.
+constexpr int32_t kSets = 2;
+constexpr int32_t kSetWords = 4 * kSets;
 
 int32_t Saturate32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -28,6 +36,34 @@ inline uint32_t Sample16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
+}
+
+// Adds one pixel (three 16-bit samples; 8 bytes are read) to a bin of four
+// 32-bit words: blue, green and red sums and the count.
+inline void AddPixel(uint32_t* e, const uint8_t* s) {
+#ifdef __SSE2__
+  __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  v = _mm_unpacklo_epi16(_mm_insert_epi16(v, 1, 3), _mm_setzero_si128());
+  auto* d = reinterpret_cast<__m128i*>(e);
+  _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), v));
+#else
+  for (int c = 0; c < 3; ++c) e[c] += Sample16(s + 2 * c);
+  ++e[3];
+#endif
+}
+
+// b := the four words of one bin added over its sets (then cleared).
+inline void SumSets(const uint32_t* e, uint32_t b[4]) {
+#ifdef __SSE2__
+  __m128i t = _mm_loadu_si128(reinterpret_cast<const __m128i*>(e));
+  for (int32_t set = 1; set < kSets; ++set)
+    t = _mm_add_epi32(t, _mm_loadu_si128(reinterpret_cast<const __m128i*>(e + 4 * set)));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(b), t);
+#else
+  for (int i = 0; i < 4; ++i) b[i] = 0;
+  for (int32_t set = 0; set < kSets; ++set)
+    for (int i = 0; i < 4; ++i) b[i] += e[4 * set + i];
+#endif
 }
 
 // The grid transform that puts the centre of a span of w x h (at left, top)
@@ -63,12 +99,10 @@ bool QonEISScanAutoTmp::ReadZoneBins(size_t i, QonZColorHistogramBin* out) const
     return true;
   }
   if (!packed) return false;
-  const uint64_t* e = &packed[at * 2];
-  for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 2) {
-    out[k].sum[0] = static_cast<int64_t>(e[0] & 0xFFFFFFFFu);
-    out[k].count = static_cast<int64_t>(e[0] >> 32);
-    out[k].sum[1] = static_cast<int64_t>(e[1] & 0xFFFFFFFFu);
-    out[k].sum[2] = static_cast<int64_t>(e[1] >> 32);
+  const uint32_t* e = &packed[at * 4];
+  for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
+    for (int c = 0; c < 3; ++c) out[k].sum[c] = e[c];
+    out[k].count = e[3];
   }
   return true;
 }
@@ -88,7 +122,9 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   rows_.Free();
   binOfLum_.reset();
   lumTableMax_ = -1;
-  rowBins_.clear();
+  rowBins_.Reset();
+  runs_.clear();
+  laneForm_ = QonEScanLaneForm::kScalar;
   rowBinsUsed_ = false;
   rowBinsLines_ = 0;
   rowBinsLineLimit_ = 0;
@@ -149,16 +185,26 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
         run = i > 0 && col[i] == col[i - 1] ? run + 1 : 1;
         longest = std::max(longest, run);
       }
-      if (longest > 0 && longest <= 65535) {
+      if (longest > 0 && longest <= 65535 &&
+          rowBins_.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) {
+        rowBinsLineLimit_ = 65535 / longest;
         try {
-          rowBins_.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins * 4, 0);
-          rowBinsLineLimit_ = 65535 / longest;
+          lum_.resize(static_cast<size_t>(w));
+          for (int32_t i = 0; i < w; ++i)
+            if (i == 0 || col[i] != col[i - 1]) runs_.push_back({col[i], i, i + 1});
+            else ++runs_.back().end;
         } catch (const std::bad_alloc&) {
-          rowBins_.clear();
+          rowBins_.Reset();  // the 64-bit bins directly
+          runs_.clear();
         }
+        if (forcedLaneForm_ >= 0) laneForm_ = static_cast<QonEScanLaneForm>(forcedLaneForm_);
+        else laneForm_ = QonEScanBestLaneForm();
+        if (!QonEScanLaneWeightsFit(lumWeights) || !QonEScanLaneFormRuns(laneForm_))
+          laneForm_ = QonEScanLaneForm::kScalar;
+        lanes_ = QonEScanLanesOf(laneForm_);
       }
       // The packed bins when no zone of the whole scan reaches 65536 pixels.
-      if (!rowBins_.empty()) {
+      if (rowBins_) {
         int32_t tallest = 0;
         run = 0;
         const int32_t* rowOf = rows_.GetData();
@@ -167,7 +213,7 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
           tallest = std::max(tallest, run);
         }
         if (int64_t{tallest} * longest <= packedZoneLimit_)
-          return work->packed.AllocateZeroed(work->binZones * kQonEScanZoneBins * 2) ? 0 : kFail;
+          return work->packed.AllocateZeroed(work->binZones * kQonEScanZoneBins * 4) ? 0 : kFail;
       }
     }
     if (!work->bins.AllocateZeroed(work->binZones * kQonEScanZoneBins)) return kFail;
@@ -177,41 +223,31 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
 
 void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
   if (!rowBinsUsed_ || !work) return;
-  uint64_t* e = rowBins_.data();
-  constexpr uint64_t kLow = 0xFFFFFFFFu;
+  uint32_t* e = rowBins_.get();
   for (int32_t c = 0; c < kZones; ++c) {
     QonZColorHistogramBin* bins = work->WideZoneBins(rowBinsZone_ + static_cast<size_t>(c));
-    uint64_t* packed = work->PackedZoneBins(rowBinsZone_ + static_cast<size_t>(c));
+    uint32_t* packed = work->PackedZoneBins(rowBinsZone_ + static_cast<size_t>(c));
     QonZZoneStat& z = work->zones[rowBinsZone_ + static_cast<size_t>(c)];
-    int64_t s0 = 0, s1 = 0, s2 = 0, n = 0;
-    for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
-      if (!(e[0] | e[2])) continue;  // no pixel in either set (a pixel always counts 1)
-      const int64_t b0 = static_cast<int64_t>((e[0] & kLow) + (e[2] & kLow));
-      const int64_t bn = static_cast<int64_t>((e[0] >> 32) + (e[2] >> 32));
-      const int64_t b1 = static_cast<int64_t>((e[1] & kLow) + (e[3] & kLow));
-      const int64_t b2 = static_cast<int64_t>((e[1] >> 32) + (e[3] >> 32));
+    int64_t s[3] = {0, 0, 0}, n = 0;
+    for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += kSetWords) {
+      // All sets at once: no word of a zone's total can overflow.
+      uint32_t b[4];
+      SumSets(e, b);
+      if (!b[3]) continue;  // no pixel in any set
       if (packed) {
-        // Both sets at once: no half of a zone's total can overflow.
-        packed[2 * k] += e[0] + e[2];
-        packed[2 * k + 1] += e[1] + e[3];
+        for (int i = 0; i < 4; ++i) packed[4 * k + i] += b[i];
       } else if (bins) {
-        bins[k].sum[0] += b0;
-        bins[k].sum[1] += b1;
-        bins[k].sum[2] += b2;
-        bins[k].count += bn;
+        for (int i = 0; i < 3; ++i) bins[k].sum[i] += b[i];
+        bins[k].count += b[3];
       }
-      s0 += b0;
-      s1 += b1;
-      s2 += b2;
-      n += bn;
-      e[0] = e[1] = e[2] = e[3] = 0;
+      for (int i = 0; i < 3; ++i) s[i] += b[i];
+      n += b[3];
+      std::memset(e, 0, sizeof(uint32_t) * kSetWords);
     }
-    z.sums[0] += s0;
-    z.sums[1] += s1;
-    z.sums[2] += s2;
-    z.counts[0] += n;
-    z.counts[1] += n;
-    z.counts[2] += n;
+    for (int i = 0; i < 3; ++i) {
+      z.sums[i] += s[i];
+      z.counts[i] += n;
+    }
   }
   rowBinsUsed_ = false;
   rowBinsLines_ = 0;
@@ -225,51 +261,38 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
   const uint8_t* table = binOfLum_.get();
-  if (table && !rowBins_.empty()) {
+  if (table && rowBins_) {
     if (rowBinsUsed_ && (rowBinsZone_ != zoneRow || rowBinsLines_ >= rowBinsLineLimit_)) FlushRowBins(work);
     rowBinsZone_ = zoneRow;
     rowBinsUsed_ = true;
     ++rowBinsLines_;
-    uint64_t* rowBins = rowBins_.data();
-    const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
-    constexpr uint64_t kOne = uint64_t{1} << 32;  // one pixel in a bin's count half
-    int32_t i = 0;
-    while (i < w) {
-      const int32_t zc = col[i];
-      int32_t j = i;
-      while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
-      uint64_t* bins = rowBins + static_cast<size_t>(zc) * kQonEScanZoneBins * 4;
-      uint64_t q0 = 0, q1 = 0, q2 = 0;
-      const uint8_t* end = p + static_cast<size_t>(j - i) * 6;
-      // Pairs of pixels: the first into set 0, the second into set 1.
-      for (; p + 12 <= end; p += 12) {
-        const uint32_t a0 = Sample16(p), a1 = Sample16(p + 2), a2 = Sample16(p + 4);
-        const uint32_t c0 = Sample16(p + 6), c1 = Sample16(p + 8), c2 = Sample16(p + 10);
-        uint64_t* ea = bins + 4 * static_cast<size_t>(table[(u0 * a0 + u1 * a1 + u2 * a2) >> 12]);
-        uint64_t* ec = bins + 4 * static_cast<size_t>(table[(u0 * c0 + u1 * c1 + u2 * c2) >> 12]) + 2;
-        ea[0] += a0 + kOne;
-        ea[1] += a1 | (uint64_t{a2} << 32);
-        ec[0] += c0 + kOne;
-        ec[1] += c1 | (uint64_t{c2} << 32);
-        q0 += ((a0 * a0) >> 8) + ((c0 * c0) >> 8);
-        q1 += ((a1 * a1) >> 8) + ((c1 * c1) >> 8);
-        q2 += ((a2 * a2) >> 8) + ((c2 * c2) >> 8);
+    lanes_.luminance(p, w, lumWeights, lum_.data());
+    const uint32_t* lum = lum_.data();
+    uint32_t* setBins = rowBins_.get();
+    for (const ZoneRun& run : runs_) {
+      if (run.begin >= w) break;
+      const int32_t end = std::min(run.end, w);
+      uint32_t* bins = setBins + static_cast<size_t>(run.zone) * kQonEScanZoneBins * kSetWords;
+      const uint8_t* s = p + 6 * static_cast<size_t>(run.begin);
+      // Pixels in turn into sets 0 to kSets - 1; the line's last pixel
+      // from a copy (a pixel is read as 8 bytes).
+      const int32_t whole = end == w ? end - 1 : end;
+      int32_t k = run.begin;
+      for (; k + kSets <= whole; k += kSets, s += 6 * kSets)
+        for (int32_t set = 0; set < kSets; ++set) AddPixel(bins + kSetWords * table[lum[k + set]] + 4 * set, s + 6 * set);
+      for (int32_t set = 0; k < end; ++k, ++set, s += 6) {
+        uint8_t last[8] = {};
+        const uint8_t* from = s;
+        if (k == w - 1) {
+          std::memcpy(last, s, 6);
+          from = last;
+        }
+        AddPixel(bins + kSetWords * table[lum[k]] + 4 * set, from);
       }
-      if (p < end) {
-        const uint32_t a0 = Sample16(p), a1 = Sample16(p + 2), a2 = Sample16(p + 4);
-        uint64_t* ea = bins + 4 * static_cast<size_t>(table[(u0 * a0 + u1 * a1 + u2 * a2) >> 12]);
-        ea[0] += a0 + kOne;
-        ea[1] += a1 | (uint64_t{a2} << 32);
-        q0 += (a0 * a0) >> 8;
-        q1 += (a1 * a1) >> 8;
-        q2 += (a2 * a2) >> 8;
-        p += 6;
-      }
-      QonZZoneStat& z = zones[zc];
-      z.squareSums[0] += static_cast<int64_t>(q0);
-      z.squareSums[1] += static_cast<int64_t>(q1);
-      z.squareSums[2] += static_cast<int64_t>(q2);
-      i = j;
+      uint64_t q[3] = {0, 0, 0};
+      lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, w - run.begin, q);
+      QonZZoneStat& z = zones[run.zone];
+      for (int c = 0; c < 3; ++c) z.squareSums[c] += static_cast<int64_t>(q[c]);
     }
     return 0;
   }

@@ -24,6 +24,7 @@
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonE/engine/QonEAnalysisColors.h"
+#include "QonE/engine/QonEISScanAutoLanes.h"
 #include "QonE/engine/QonEISScan.h"
 #include "QonE/engine/QonELargeArray.h"
 #include "QonE/server/QonEImageTypeDefine.h"
@@ -47,11 +48,11 @@ public:
   QonZColorHistogramBin* WideZoneBins(size_t i) {
     return bins && HasZoneBins(i) ? &bins[(i - firstBinZone) * kQonEScanZoneBins] : nullptr;
   }
-  // In the packed form: two words a bin, blue sum and count, green and red
-  // sums, 32 bits each (used when no zone can hold more than 65535 pixels,
-  // so that no half can overflow); null in the full form or without bins.
-  uint64_t* PackedZoneBins(size_t i) {
-    return packed && HasZoneBins(i) ? &packed[(i - firstBinZone) * kQonEScanZoneBins * 2] : nullptr;
+  // In the packed form: four 32-bit words a bin, blue, green and red sums
+  // and the count (used when no zone can hold more than 65535 pixels, so
+  // that no word can overflow); null in the full form or without bins.
+  uint32_t* PackedZoneBins(size_t i) {
+    return packed && HasZoneBins(i) ? &packed[(i - firstBinZone) * kQonEScanZoneBins * 4] : nullptr;
   }
 
   QonZColor3W white;
@@ -64,7 +65,7 @@ public:
   // data only) and are copied into a record with bins to be read.
   QonELargeArray<QonZZoneStat> zones;
   QonELargeArray<QonZColorHistogramBin> bins;  // zones firstBinZone onward, full form
-  QonELargeArray<uint64_t> packed;             // or the packed form
+  QonELargeArray<uint32_t> packed;             // or the packed form
   size_t firstBinZone = 0;
   size_t binZones = 0;
 };
@@ -126,6 +127,12 @@ public:
   // Zones of up to this many pixels keep their bins in the packed form
   // (65535, the most the form holds; tests lower it to try the full form).
   static void SetPackedZoneLimit(int32_t pixels) { packedZoneLimit_ = std::clamp(pixels, 0, 65535); }
+  // The form of the RGB line arithmetic for the scans that begin next: the
+  // widest the processor runs unless tests force one (reset with auto).
+  static void ForceLaneForm(QonEScanLaneForm form) { forcedLaneForm_ = static_cast<int32_t>(form); }
+  static void ForceLaneFormAuto() { forcedLaneForm_ = -1; }
+  // The form the last BeginScan chose for RGB data.
+  QonEScanLaneForm GetLaneForm() const { return laneForm_; }
 
   // Written by the owner before the scan (units of 1/4096).
   int32_t lumWeights[3] = {1365, 1366, 1365};
@@ -144,6 +151,7 @@ private:
   void FlushRowBins(QonEISScanAutoTmp* work);
 
   static inline int32_t packedZoneLimit_ = 65535;
+  static inline int32_t forcedLaneForm_ = -1;
   QonZObjRef work_;
   QonZRect zoneRange_;
   int32_t scannedFormat_ = 0;
@@ -157,15 +165,24 @@ private:
   // values outside that range).
   std::unique_ptr<uint8_t[]> binOfLum_;
   int32_t lumTableMax_ = -1;
-  // With the table: the luminance bins of one grid row, two sets (even and
-  // odd pixels, so that neighbours in one bin do not wait on each other's
-  // stores), each bin two 64-bit words: blue sum and count, green and red
-  // sums, 32 bits each. Added into the work's 64-bit bins and the zones'
-  // totals when the scan moves to another grid row, before a half could
-  // overflow, and at EndScan; bins and totals are whole after EndScan.
-  std::vector<uint64_t> rowBins_;
+  // With the table: the luminance bins of one grid row, two sets (pixels
+  // in turn, so that neighbours in one bin do not wait on each other's
+  // stores), each bin four 32-bit words: blue, green and red sums and the
+  // count. Added into the work's bins and the zones' totals when the scan
+  // moves to another grid row, before a word could overflow, and at
+  // EndScan; bins and totals are whole after EndScan.
+  QonELargeArray<uint32_t> rowBins_;
   size_t rowBinsZone_ = 0;
   bool rowBinsUsed_ = false;
   int32_t rowBinsLines_ = 0;
   int32_t rowBinsLineLimit_ = 0;
+  // With the row bins: the runs of columns in one zone (zone column, first
+  // and end column), the line's luminance and the form that computes it.
+  struct ZoneRun {
+    int32_t zone, begin, end;
+  };
+  std::vector<ZoneRun> runs_;
+  std::vector<uint32_t> lum_;
+  QonEScanLanes lanes_{};
+  QonEScanLaneForm laneForm_ = QonEScanLaneForm::kScalar;
 };

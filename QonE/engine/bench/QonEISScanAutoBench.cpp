@@ -5,11 +5,14 @@
 // one line copy per row, the cheapest a source can be. A second kind of
 // source computes its samples (a gradient with the same texture, as a
 // generated image does) so that the bare pull does some work per pixel.
-// The ratio benchmarks time both on each iteration and report scan / bare.
+// The ratio benchmarks time both on each iteration and report scan / bare
+// (scan_over_bare by elapsed time, cpu_ratio by the thread's processor time);
+// BM_ScanToBareRatio/computed:1 carries the figure the scan is held to.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
 #include <cstring>
+#include <ctime>
 #include <vector>
 
 #include "QonE/engine/QonEISScan.h"
@@ -80,6 +83,12 @@ private:
   int32_t y_ = 0;
 };
 
+double ThreadCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) * 1e-9;
+}
+
 bool PullBare(QonEImageServer* source, std::vector<uint8_t>& line) {
   if (source->BeginRect(nullptr, nullptr) != 0) return false;
   for (int32_t y = 0; y < kHeight; ++y)
@@ -134,17 +143,25 @@ void ScanToBareRatio(benchmark::State& state, bool (*scan)(const QonZObjRef&)) {
   Image();
   QonZObjRef source(new ImageSource(state.range(0) != 0));
   std::vector<uint8_t> line(static_cast<size_t>(kWidth) * 6);
-  double bare = 0, scanned = 0;
+  double bare = 0, scanned = 0, bareCpu = 0, scannedCpu = 0;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
+    const double c0 = ThreadCpuSeconds();
     if (!PullBare(static_cast<QonEImageServer*>(source.object), line)) state.SkipWithError("pull failed");
     const auto t1 = std::chrono::steady_clock::now();
+    const double c1 = ThreadCpuSeconds();
     if (!scan(source)) state.SkipWithError("scan failed");
     const auto t2 = std::chrono::steady_clock::now();
+    const double c2 = ThreadCpuSeconds();
     bare += std::chrono::duration<double>(t1 - t0).count();
     scanned += std::chrono::duration<double>(t2 - t1).count();
+    bareCpu += c1 - c0;
+    scannedCpu += c2 - c1;
   }
+  // By elapsed time, and by the thread's processor time (steadier on a
+  // loaded machine).
   state.counters["scan_over_bare"] = bare > 0 ? scanned / bare : 0;
+  state.counters["cpu_ratio"] = bareCpu > 0 ? scannedCpu / bareCpu : 0;
 }
 
 void BM_ScanToBareRatio(benchmark::State& state) { ScanToBareRatio(state, ScanWithResult); }

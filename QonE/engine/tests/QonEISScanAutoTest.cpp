@@ -215,7 +215,10 @@ void ExpectZonesOfDirectCount(const QonEISScanAuto& scan, MemorySource& src, con
   const int32_t* col = scan.GetColumnTable().GetData();
   const int32_t* row = scan.GetRowTable().GetData();
   const int64_t low = work->lowLimit, high = work->highLimit, span = high - low + 1;
-  std::vector<QonZColorHistogramBin> bins(160 * 160 * kQonEScanZoneBins);
+  // One buffer for every call: fresh pages of tens of megabytes a call cost
+  // far more than the count.
+  static std::vector<QonZColorHistogramBin> bins;
+  bins.assign(160 * 160 * kQonEScanZoneBins, QonZColorHistogramBin{});
   std::vector<std::array<int64_t, 12>> zones(160 * 160);  // sums, square sums, counts
   static constexpr int32_t kChannel[4] = {2, 3, 1, 0};
   for (int32_t y = rect.top; y < rect.bottom; ++y)
@@ -292,12 +295,15 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
       {333, 222, 1, 1, 17, {1365, 1366, 1365}, true, 65535, 1},
       {1000, 9, 0, 0, 17, {1365, 1366, 1365}, false, 65535, 3},
   };
-  // Bins in the packed form (every case here allows it) and in the full form.
+  // Bins in the packed form (every case here allows it) with the widest
+  // lane form, and in the full form with the portable one.
   for (const int32_t packedLimit : {65535, 0})
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]
                                       << " packed limit " << packedLimit);
     QonEISScanAuto::SetPackedZoneLimit(packedLimit);
+    if (packedLimit == 0) QonEISScanAuto::ForceLaneForm(QonEScanLaneForm::kScalar);
+    else QonEISScanAuto::ForceLaneFormAuto();
     Node scan;
     auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
     src->SetMax(k.white, k.white, k.white);
@@ -318,4 +324,5 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
     ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
   }
   QonEISScanAuto::SetPackedZoneLimit(65535);
+  QonEISScanAuto::ForceLaneFormAuto();
 }

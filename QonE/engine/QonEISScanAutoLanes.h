@@ -1,0 +1,29 @@
+// The per-pixel arithmetic of the analysis scan's RGB line kernel in
+// portable code and in vector lanes of three widths: the luminance of every
+// pixel of three 16-bit samples, (w0 v0 + w1 v1 + w2 v2) >> 12, and the
+// square sums (v x v) >> 8 per channel. Every form gives the same numbers;
+// the processor only decides which one runs.
+#pragma once
+
+#include <cstdint>
+
+enum class QonEScanLaneForm { kScalar, kSse2, kSse41, kAvx2 };
+
+struct QonEScanLanes {
+  // lum[k] := (w0 v0 + w1 v1 + w2 v2) >> 12 for the n pixels at p (6 bytes each).
+  void (*luminance)(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum);
+  // q[c] += sum over the n pixels at p of (v_c x v_c) >> 8; avail (>= n)
+  // pixels can be read at p, which lets the lanes take a last short step whole.
+  void (*squares)(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]);
+};
+
+// Whether the lane forms can take these weights: each in 0..32767 and the
+// luminance numerator of white below 2^32 (the scalar form takes any
+// non-negative weights).
+bool QonEScanLaneWeightsFit(const int32_t w[3]);
+// Whether the processor runs the form.
+bool QonEScanLaneFormRuns(QonEScanLaneForm form);
+// The widest form the processor runs.
+QonEScanLaneForm QonEScanBestLaneForm();
+// The functions of a form (the scalar ones for a form the processor lacks).
+QonEScanLanes QonEScanLanesOf(QonEScanLaneForm form);
