@@ -11,14 +11,14 @@
 // - BM_DevelopSampleCrw: the bundled camera sample through the same road,
 //   skipped when the sample is absent.
 // The peak resident size of each side is taken in a child process that only
-// develops (getrusage / wait4). The develop rows also run the peer once and
+// develops (the children's peak, as a small python3 parent reports it). The
+// develop rows also run the peer once and
 // print xP (our wall time over the peer's), cpu_ms (all our threads'
 // processor time per develop) and where the time went: the MV16
 // stage's parts and hand-over waits, and the waits of the consumers of the
 // three pipelining nodes.
 #include <benchmark/benchmark.h>
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -349,17 +349,58 @@ int64_t DevelopOnce(const std::string& path, Breakdown* breakdown = nullptr) {
   return n == r.Height() ? n : -1;
 }
 
-// Peak resident size in MiB of a child that runs f; -1 on failure.
-template <class F>
-double PeakMiBOfChild(F f) {
-  const pid_t pid = fork();
-  if (pid < 0) return -1;
-  if (pid == 0) _exit(f() ? 0 : 1);
-  int status = 0;
-  rusage use{};
-  if (wait4(pid, &status, 0, &use) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-  return use.ru_maxrss / 1024.0;
+// Peak resident size in MiB of a command (argument list, no shell), run by
+// a small python3 process that reports its children's peak; -1 on failure.
+// A child forked from this process would start with every page this process
+// holds from earlier rows, and the peak survives exec.
+double PeakMiBOfCommand(const std::vector<std::string>& args) {
+  std::string cmd =
+      "python3 -c 'import resource, subprocess, sys\n"
+      "r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode\n"
+      "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss if r == 0 else -1)'";
+  for (const std::string& a : args) {
+    std::string q = "'";
+    for (char c : a) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    cmd += " " + q + "'";
+  }
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return -1;
+  long kib = -1;
+  if (std::fscanf(p, "%ld", &kib) != 1) kib = -1;
+  if (pclose(p) != 0 || kib < 0) return -1;
+  return double(kib) / 1024.0;
 }
+
+// Peak resident size in MiB of a fresh run of this program that only
+// develops the file (the row below); -1 on failure.
+constexpr char kRssChildVariable[] = "QON_DEVELOP_BENCH_RSS_FILE";
+
+double PeakMiBOfFreshDevelop(const std::string& path) {
+  std::error_code ec;
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe", ec).string();
+  if (ec) return -1;
+  setenv(kRssChildVariable, path.c_str(), 1);
+  const double mib = PeakMiBOfCommand({self, "--benchmark_filter=^BM_DevelopOnlyForRss"});
+  unsetenv(kRssChildVariable);
+  return mib;
+}
+
+// Registered only in that fresh run: one develop, then the exit status.
+void BM_DevelopOnlyForRss(benchmark::State& state) {
+  const char* path = std::getenv(kRssChildVariable);
+  const bool ok = path != nullptr && TheEngine().ok && DevelopOnce(path) >= 0;
+  for (auto _ : state) {
+  }
+  QonXTccbHost::Term();
+  std::error_code ec;
+  std::filesystem::remove_all(TheEngine().dir, ec);
+  std::fflush(nullptr);
+  _exit(ok ? 0 : 1);
+}
+
+[[maybe_unused]] const bool kRssChildRow =
+    std::getenv(kRssChildVariable) != nullptr &&
+    benchmark::RegisterBenchmark("BM_DevelopOnlyForRss", BM_DevelopOnlyForRss)->Iterations(1) != nullptr;
 
 // User and system time of this process's threads so far, milliseconds.
 double ProcessCpuMs() {
@@ -394,7 +435,7 @@ void DevelopRow(benchmark::State& state, const File& f) {
   // All threads' processor time per develop: on a loaded machine a steadier
   // figure than the wall time.
   if (state.iterations() > 0) state.counters["cpu_ms"] = (ProcessCpuMs() - cpu0) / double(state.iterations());
-  state.counters["peak_rss_MiB"] = PeakMiBOfChild([&] { return DevelopOnce(f.path) >= 0; });
+  state.counters["peak_rss_MiB"] = PeakMiBOfFreshDevelop(f.path);
   // The peer once in the same run: xP is our mean wall time over its.
   const auto p0 = std::chrono::steady_clock::now();
   const bool peer = RunPeer(f.path);
@@ -419,10 +460,7 @@ void PeerRow(benchmark::State& state, const File& f) {
       return;
     }
   }
-  state.counters["peak_rss_MiB"] = PeakMiBOfChild([&] {
-    execlp("dcraw_emu", "dcraw_emu", "-w", "-o", "1", "-q", "3", "-T", f.path.c_str(), static_cast<char*>(nullptr));
-    return false;
-  });
+  state.counters["peak_rss_MiB"] = PeakMiBOfCommand({"dcraw_emu", "-w", "-o", "1", "-q", "3", "-T", f.path});
 }
 
 void BM_DevelopDng24MP(benchmark::State& state) { DevelopRow(state, NoiseFile()); }
