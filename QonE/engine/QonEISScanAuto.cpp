@@ -24,7 +24,7 @@ constexpr int32_t kZoneSpan = 158;  // zones the longer side covers
 constexpr double kScaleLimit = 30000.0;
 // Row-bin sets: pixels in turn go to the next set, so that neighbours in
 // one bin do not wait on each other's stores. Four words a bin in each set.
-constexpr int32_t kSets = 2;
+constexpr int32_t kSets = 4;
 constexpr int32_t kSetWords = 4 * kSets;
 
 int32_t Saturate32(int64_t v) {
