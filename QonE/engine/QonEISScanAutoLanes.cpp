@@ -48,6 +48,14 @@ void SquaresTail(const uint8_t* p, int32_t n, uint64_t q[3]) {
 
 void SquaresScalar(const uint8_t* p, int32_t n, int32_t, uint64_t q[3]) { SquaresTail(p, n, q); }
 
+void AddPixelsScalar(const uint8_t* p, const uint32_t* lum, int32_t n, const uint8_t* binOf, uint32_t* bins) {
+  for (int32_t k = 0; k < n; ++k, p += 6) {
+    uint32_t* e = bins + kQonEScanBinWords * size_t{binOf[lum[k]]} + 4 * (k & 3);
+    for (int c = 0; c < 3; ++c) e[c] += Sample(p + 2 * c);
+    ++e[3];
+  }
+}
+
 void LuminanceScalar(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum) { LuminanceTail(p, 0, n, w, lum); }
 
 #ifdef QON_SCAN_LANES
@@ -132,6 +140,49 @@ void LuminanceSse2(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lu
   }
   LuminanceTail(p, k, n, w, lum);
 }
+
+// The pixels in steps of four, one to each set, so that a bin's load waits
+// on the store of the pixel four back; widen(s) gives (v0 v1 v2 1) in 32-bit
+// lanes from the 8 bytes at s.
+#define QON_ADD_PIXELS(widen)                                                                  \
+  int32_t k = 0;                                                                               \
+  for (; k + 4 <= n; k += 4, p += 24)                                                          \
+    _Pragma("GCC unroll 4") for (int set = 0; set < 4; ++set) {                                \
+      auto* e = reinterpret_cast<__m128i*>(bins + kQonEScanBinWords * size_t{binOf[lum[k + set]]} + 4 * set); \
+      _mm_storeu_si128(e, _mm_add_epi32(_mm_loadu_si128(e), widen(p + 6 * set)));              \
+    }                                                                                          \
+  for (int set = 0; k < n; ++k, ++set, p += 6) {                                               \
+    auto* e = reinterpret_cast<__m128i*>(bins + kQonEScanBinWords * size_t{binOf[lum[k]]} + 4 * set); \
+    _mm_storeu_si128(e, _mm_add_epi32(_mm_loadu_si128(e), widen(p)));                          \
+  }
+
+__attribute__((always_inline)) inline __m128i WidenSse2(const uint8_t* s) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  return _mm_unpacklo_epi16(_mm_insert_epi16(v, 1, 3), _mm_setzero_si128());
+}
+
+void AddPixelsSse2(const uint8_t* p, const uint32_t* lum, int32_t n, const uint8_t* binOf, uint32_t* bins) {
+  QON_ADD_PIXELS(WidenSse2)
+}
+
+// Four words widened from the 8 bytes and the fourth replaced by 1.
+#define QON_WIDEN_SSE41(s)                                                                      \
+  _mm_blend_epi16(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))), one, 0xC0)
+
+__attribute__((target("sse4.1"))) void AddPixelsSse41(const uint8_t* p, const uint32_t* lum, int32_t n,
+                                                      const uint8_t* binOf, uint32_t* bins) {
+  const __m128i one = _mm_setr_epi32(0, 0, 0, 1);
+  QON_ADD_PIXELS(QON_WIDEN_SSE41)
+}
+
+__attribute__((target("avx2"))) void AddPixelsAvx2(const uint8_t* p, const uint32_t* lum, int32_t n,
+                                                   const uint8_t* binOf, uint32_t* bins) {
+  const __m128i one = _mm_setr_epi32(0, 0, 0, 1);
+  QON_ADD_PIXELS(QON_WIDEN_SSE41)
+}
+
+#undef QON_WIDEN_SSE41
+#undef QON_ADD_PIXELS
 
 void SquaresSse2(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
   const int32_t k = SquareSteps(p, n, avail, q);
@@ -238,13 +289,13 @@ QonEScanLanes QonEScanLanesOf(QonEScanLaneForm form) {
   switch (form) {
 #ifdef QON_SCAN_LANES
     case QonEScanLaneForm::kSse2:
-      return {LuminanceSse2, SquaresSse2};
+      return {LuminanceSse2, SquaresSse2, AddPixelsSse2};
     case QonEScanLaneForm::kSse41:
-      return {LuminanceSse41, SquaresSse41};
+      return {LuminanceSse41, SquaresSse41, AddPixelsSse41};
     case QonEScanLaneForm::kAvx2:
-      return {LuminanceAvx2, SquaresAvx2};
+      return {LuminanceAvx2, SquaresAvx2, AddPixelsAvx2};
 #endif
     default:
-      return {LuminanceScalar, SquaresScalar};
+      return {LuminanceScalar, SquaresScalar, AddPixelsScalar};
   }
 }

@@ -15,7 +15,14 @@ struct QonEScanLanes {
   // q[c] += sum over the n pixels at p of (v_c x v_c) >> 8; avail (>= n)
   // pixels can be read at p, which lets the lanes take a last short step whole.
   void (*squares)(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]);
+  // Adds the n pixels at p (each read as 8 bytes) to bins of
+  // kQonEScanBinWords words, four sets of (blue, green, red, count): pixel k
+  // to set k mod 4 of bin binOf[lum[k]].
+  void (*addPixels)(const uint8_t* p, const uint32_t* lum, int32_t n, const uint8_t* binOf, uint32_t* bins);
 };
+
+// The words of one bin in the row bins: four sets of four words.
+constexpr int32_t kQonEScanBinWords = 16;
 
 // Whether the lane forms can take these weights: each in 0..32767 and the
 // luminance numerator of white below 2^32 (the scalar form takes any
