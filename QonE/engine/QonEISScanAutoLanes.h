@@ -1,7 +1,8 @@
 // The per-pixel arithmetic of the analysis scan's RGB line kernel in
 // portable code and in vector lanes of three widths: the luminance of every
-// pixel of three 16-bit samples, (w0 v0 + w1 v1 + w2 v2) >> 12, and the
-// square sums (v x v) >> 8 per channel. Every form gives the same numbers;
+// pixel of three 16-bit samples, (w0 v0 + w1 v1 + w2 v2) >> 12, the
+// square sums (v x v) >> 8 per channel and the sums of the luminance bins.
+// Every form gives the same numbers;
 // the processor only decides which one runs.
 #pragma once
 
