@@ -24,8 +24,9 @@ constexpr int32_t kZoneSpan = 158;  // zones the longer side covers
 constexpr double kScaleLimit = 30000.0;
 // Row-bin sets: pixels in turn go to the next set, so that neighbours in
 // one bin do not wait on each other's stores. Four words a bin in each set.
-constexpr int32_t kSets = 2;
+constexpr int32_t kSets = 4;
 constexpr int32_t kSetWords = 4 * kSets;
+static_assert(kSetWords == kQonEScanBinWords);
 
 int32_t Saturate32(int64_t v) {
   return static_cast<int32_t>(std::clamp<int64_t>(v, std::numeric_limits<int32_t>::min(),
@@ -36,20 +37,6 @@ inline uint32_t Sample16(const uint8_t* p) {
   uint16_t v;
   std::memcpy(&v, p, 2);
   return v;
-}
-
-// Adds one pixel (three 16-bit samples; 8 bytes are read) to a bin of four
-// 32-bit words: blue, green and red sums and the count.
-inline void AddPixel(uint32_t* e, const uint8_t* s) {
-#ifdef __SSE2__
-  __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
-  v = _mm_unpacklo_epi16(_mm_insert_epi16(v, 1, 3), _mm_setzero_si128());
-  auto* d = reinterpret_cast<__m128i*>(e);
-  _mm_storeu_si128(d, _mm_add_epi32(_mm_loadu_si128(d), v));
-#else
-  for (int c = 0; c < 3; ++c) e[c] += Sample16(s + 2 * c);
-  ++e[3];
-#endif
 }
 
 // b := the four words of one bin added over its sets (then cleared).
@@ -274,20 +261,13 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
       const int32_t end = std::min(run.end, w);
       uint32_t* bins = setBins + static_cast<size_t>(run.zone) * kQonEScanZoneBins * kSetWords;
       const uint8_t* s = p + 6 * static_cast<size_t>(run.begin);
-      // Pixels in turn into sets 0 to kSets - 1; the line's last pixel
-      // from a copy (a pixel is read as 8 bytes).
+      // The line's last pixel from a copy (a pixel is read as 8 bytes).
       const int32_t whole = end == w ? end - 1 : end;
-      int32_t k = run.begin;
-      for (; k + kSets <= whole; k += kSets, s += 6 * kSets)
-        for (int32_t set = 0; set < kSets; ++set) AddPixel(bins + kSetWords * table[lum[k + set]] + 4 * set, s + 6 * set);
-      for (int32_t set = 0; k < end; ++k, ++set, s += 6) {
+      lanes_.addPixels(s, lum + run.begin, whole - run.begin, table, bins);
+      if (whole < end) {
         uint8_t last[8] = {};
-        const uint8_t* from = s;
-        if (k == w - 1) {
-          std::memcpy(last, s, 6);
-          from = last;
-        }
-        AddPixel(bins + kSetWords * table[lum[k]] + 4 * set, from);
+        std::memcpy(last, p + 6 * static_cast<size_t>(whole), 6);
+        lanes_.addPixels(last, lum + whole, 1, table, bins + 4 * ((whole - run.begin) & 3));
       }
       uint64_t q[3] = {0, 0, 0};
       lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, w - run.begin, q);

@@ -165,7 +165,7 @@ private:
   // values outside that range).
   std::unique_ptr<uint8_t[]> binOfLum_;
   int32_t lumTableMax_ = -1;
-  // With the table: the luminance bins of one grid row, two sets (pixels
+  // With the table: the luminance bins of one grid row, four sets (pixels
   // in turn, so that neighbours in one bin do not wait on each other's
   // stores), each bin four 32-bit words: blue, green and red sums and the
   // count. Added into the work's bins and the zones' totals when the scan

@@ -48,42 +48,63 @@ void SquaresTail(const uint8_t* p, int32_t n, uint64_t q[3]) {
 
 void SquaresScalar(const uint8_t* p, int32_t n, int32_t, uint64_t q[3]) { SquaresTail(p, n, q); }
 
+void AddPixelsScalar(const uint8_t* p, const uint32_t* lum, int32_t n, const uint8_t* binOf, uint32_t* bins) {
+  for (int32_t k = 0; k < n; ++k, p += 6) {
+    uint32_t* e = bins + kQonEScanBinWords * size_t{binOf[lum[k]]} + 4 * (k & 3);
+    for (int c = 0; c < 3; ++c) e[c] += Sample(p + 2 * c);
+    ++e[3];
+  }
+}
+
 void LuminanceScalar(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum) { LuminanceTail(p, 0, n, w, lum); }
 
 #ifdef QON_SCAN_LANES
 
-// Adds the square sums of the n pixels at p in steps of eight pixels, the
-// last step with the samples past n masked off when `avail` pixels can be
-// read; returns the pixels taken.
+// The squares (v x v) >> 8 of the eight 16-bit samples of v added to the
+// 32-bit lanes of lo (samples 0..3) and hi (samples 4..7).
+__attribute__((always_inline)) inline void AddSquares(__m128i v, __m128i& lo, __m128i& hi) {
+  const __m128i l = _mm_mullo_epi16(v, v), h = _mm_mulhi_epu16(v, v);
+  lo = _mm_add_epi32(lo, _mm_srli_epi32(_mm_unpacklo_epi16(l, h), 8));
+  hi = _mm_add_epi32(hi, _mm_srli_epi32(_mm_unpackhi_epi16(l, h), 8));
+}
+
+inline __m128i Load16(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+
+// Adds the square sums of the n pixels at p in steps of eight pixels, and
+// a last short step with the samples past n masked off when `avail` pixels
+// can be read; returns the pixels taken.
 __attribute__((always_inline)) inline int32_t SquareSteps(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
   int32_t k = 0;
-  const __m128i ramp[3] = {_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), _mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15),
-                           _mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23)};
   for (;;) {
     // 127 steps at most: two lanes of (2^16 - 1)^2 >> 8 each added 127 times
-    // stay below 2^32. A short last step only where 8 pixels can be read.
+    // stay below 2^32.
     const int32_t whole = (n - k) / 8;
-    int32_t steps = std::min(whole, 127);
-    if (steps == whole && steps < 127 && (n - k) % 8 != 0 && avail - k >= 8 * (whole + 1)) ++steps;
-    if (steps == 0) break;
-    __m128i a[6];
-    for (auto& x : a) x = _mm_setzero_si128();
+    const int32_t steps = std::min(whole, 127);
+    const bool part = steps == whole && steps < 127 && (n - k) % 8 != 0 && avail - k >= 8 * (whole + 1);
+    if (steps == 0 && !part) break;
+    __m128i a0 = _mm_setzero_si128(), a1 = a0, a2 = a0, a3 = a0, a4 = a0, a5 = a0;
     for (int32_t s = 0; s < steps; ++s, p += 48) {
-      // Samples at or past n are taken as 0 (only in the last step).
-      const __m128i left = _mm_set1_epi16(static_cast<int16_t>(std::min(n - k - 8 * s, 8) * 3));
-      for (int r = 0; r < 3; ++r) {
-        const __m128i v = _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * r)),
-                                        _mm_cmplt_epi16(ramp[r], left));
-        const __m128i lo = _mm_mullo_epi16(v, v), hi = _mm_mulhi_epu16(v, v);
-        a[2 * r] = _mm_add_epi32(a[2 * r], _mm_srli_epi32(_mm_unpacklo_epi16(lo, hi), 8));
-        a[2 * r + 1] = _mm_add_epi32(a[2 * r + 1], _mm_srli_epi32(_mm_unpackhi_epi16(lo, hi), 8));
-      }
+      AddSquares(Load16(p), a0, a1);
+      AddSquares(Load16(p + 16), a2, a3);
+      AddSquares(Load16(p + 32), a4, a5);
     }
-    k = std::min(k + steps * 8, n);
-    // Samples 12 apart hold the same channel.
+    if (part) {
+      // Samples at or past n are taken as 0.
+      const __m128i left = _mm_set1_epi16(static_cast<int16_t>((n - k - 8 * steps) * 3));
+      AddSquares(_mm_and_si128(Load16(p), _mm_cmplt_epi16(_mm_setr_epi16(0, 1, 2, 3, 4, 5, 6, 7), left)), a0, a1);
+      AddSquares(_mm_and_si128(Load16(p + 16), _mm_cmplt_epi16(_mm_setr_epi16(8, 9, 10, 11, 12, 13, 14, 15), left)),
+                 a2, a3);
+      AddSquares(
+          _mm_and_si128(Load16(p + 32), _mm_cmplt_epi16(_mm_setr_epi16(16, 17, 18, 19, 20, 21, 22, 23), left)), a4,
+          a5);
+      p += 48;
+    }
+    k = std::min(k + (steps + (part ? 1 : 0)) * 8, n);
+    // Samples 12 apart hold the same channel: lanes of a0 + a3, a1 + a4, a2 + a5.
     alignas(16) uint32_t t[12];
-    for (int r = 0; r < 3; ++r)
-      _mm_store_si128(reinterpret_cast<__m128i*>(t + 4 * r), _mm_add_epi32(a[r], a[r + 3]));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t), _mm_add_epi32(a0, a3));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t + 4), _mm_add_epi32(a1, a4));
+    _mm_store_si128(reinterpret_cast<__m128i*>(t + 8), _mm_add_epi32(a2, a5));
     q[0] += uint64_t{t[0]} + t[3] + t[6] + t[9];
     q[1] += uint64_t{t[1]} + t[4] + t[7] + t[10];
     q[2] += uint64_t{t[2]} + t[5] + t[8] + t[11];
@@ -119,6 +140,49 @@ void LuminanceSse2(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lu
   }
   LuminanceTail(p, k, n, w, lum);
 }
+
+// The pixels in steps of four, one to each set, so that a bin's load waits
+// on the store of the pixel four back; widen(s) gives (v0 v1 v2 1) in 32-bit
+// lanes from the 8 bytes at s.
+#define QON_ADD_PIXELS(widen)                                                                  \
+  int32_t k = 0;                                                                               \
+  for (; k + 4 <= n; k += 4, p += 24)                                                          \
+    _Pragma("GCC unroll 4") for (int set = 0; set < 4; ++set) {                                \
+      auto* e = reinterpret_cast<__m128i*>(bins + kQonEScanBinWords * size_t{binOf[lum[k + set]]} + 4 * set); \
+      _mm_storeu_si128(e, _mm_add_epi32(_mm_loadu_si128(e), widen(p + 6 * set)));              \
+    }                                                                                          \
+  for (int set = 0; k < n; ++k, ++set, p += 6) {                                               \
+    auto* e = reinterpret_cast<__m128i*>(bins + kQonEScanBinWords * size_t{binOf[lum[k]]} + 4 * set); \
+    _mm_storeu_si128(e, _mm_add_epi32(_mm_loadu_si128(e), widen(p)));                          \
+  }
+
+__attribute__((always_inline)) inline __m128i WidenSse2(const uint8_t* s) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s));
+  return _mm_unpacklo_epi16(_mm_insert_epi16(v, 1, 3), _mm_setzero_si128());
+}
+
+void AddPixelsSse2(const uint8_t* p, const uint32_t* lum, int32_t n, const uint8_t* binOf, uint32_t* bins) {
+  QON_ADD_PIXELS(WidenSse2)
+}
+
+// Four words widened from the 8 bytes and the fourth replaced by 1.
+#define QON_WIDEN_SSE41(s)                                                                      \
+  _mm_blend_epi16(_mm_cvtepu16_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(s))), one, 0xC0)
+
+__attribute__((target("sse4.1"))) void AddPixelsSse41(const uint8_t* p, const uint32_t* lum, int32_t n,
+                                                      const uint8_t* binOf, uint32_t* bins) {
+  const __m128i one = _mm_setr_epi32(0, 0, 0, 1);
+  QON_ADD_PIXELS(QON_WIDEN_SSE41)
+}
+
+__attribute__((target("avx2"))) void AddPixelsAvx2(const uint8_t* p, const uint32_t* lum, int32_t n,
+                                                   const uint8_t* binOf, uint32_t* bins) {
+  const __m128i one = _mm_setr_epi32(0, 0, 0, 1);
+  QON_ADD_PIXELS(QON_WIDEN_SSE41)
+}
+
+#undef QON_WIDEN_SSE41
+#undef QON_ADD_PIXELS
 
 void SquaresSse2(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
   const int32_t k = SquareSteps(p, n, avail, q);
@@ -225,13 +289,13 @@ QonEScanLanes QonEScanLanesOf(QonEScanLaneForm form) {
   switch (form) {
 #ifdef QON_SCAN_LANES
     case QonEScanLaneForm::kSse2:
-      return {LuminanceSse2, SquaresSse2};
+      return {LuminanceSse2, SquaresSse2, AddPixelsSse2};
     case QonEScanLaneForm::kSse41:
-      return {LuminanceSse41, SquaresSse41};
+      return {LuminanceSse41, SquaresSse41, AddPixelsSse41};
     case QonEScanLaneForm::kAvx2:
-      return {LuminanceAvx2, SquaresAvx2};
+      return {LuminanceAvx2, SquaresAvx2, AddPixelsAvx2};
 #endif
     default:
-      return {LuminanceScalar, SquaresScalar};
+      return {LuminanceScalar, SquaresScalar, AddPixelsScalar};
   }
 }

@@ -1,7 +1,8 @@
 // The per-pixel arithmetic of the analysis scan's RGB line kernel in
 // portable code and in vector lanes of three widths: the luminance of every
-// pixel of three 16-bit samples, (w0 v0 + w1 v1 + w2 v2) >> 12, and the
-// square sums (v x v) >> 8 per channel. Every form gives the same numbers;
+// pixel of three 16-bit samples, (w0 v0 + w1 v1 + w2 v2) >> 12, the
+// square sums (v x v) >> 8 per channel and the sums of the luminance bins.
+// Every form gives the same numbers;
 // the processor only decides which one runs.
 #pragma once
 
@@ -15,7 +16,14 @@ struct QonEScanLanes {
   // q[c] += sum over the n pixels at p of (v_c x v_c) >> 8; avail (>= n)
   // pixels can be read at p, which lets the lanes take a last short step whole.
   void (*squares)(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]);
+  // Adds the n pixels at p (each read as 8 bytes) to bins of
+  // kQonEScanBinWords words, four sets of (blue, green, red, count): pixel k
+  // to set k mod 4 of bin binOf[lum[k]].
+  void (*addPixels)(const uint8_t* p, const uint32_t* lum, int32_t n, const uint8_t* binOf, uint32_t* bins);
 };
+
+// The words of one bin in the row bins: four sets of four words.
+constexpr int32_t kQonEScanBinWords = 16;
 
 // Whether the lane forms can take these weights: each in 0..32767 and the
 // luminance numerator of white below 2^32 (the scalar form takes any

@@ -1,5 +1,5 @@
-// The analysis scan's lane forms against the portable form: luminance and
-// square sums of random lines (extremes 0 and 65535 among them, odd
+// The analysis scan's lane forms against the portable form: luminance,
+// square sums and bin sums of random lines (extremes 0 and 65535 among them, odd
 // lengths), and whole scans with each form forced.
 #include <gtest/gtest.h>
 
@@ -53,6 +53,20 @@ TEST(QonEScanLanes, EveryFormGivesThePortableNumbers) {
           scalar.luminance(line.data(), n, w, want.data());
           lanes.luminance(line.data(), n, w, got.data());
           ASSERT_EQ(got, want);  // the entry past the end stays untouched too
+          // The bins of all but the last pixel (each is read as 8 bytes),
+          // through a table of 256 luminances onto all 66 bins.
+          if (n > 0) {
+            std::vector<uint32_t> lum(static_cast<size_t>(n));
+            std::vector<uint8_t> binOf(256);
+            for (size_t i = 0; i < lum.size(); ++i) lum[i] = (got[i] ^ static_cast<uint32_t>(i * 37)) & 255;
+            for (size_t i = 0; i < binOf.size(); ++i) binOf[i] = static_cast<uint8_t>((i * 151 + 7) % 66);
+            std::vector<uint32_t> binsWant(66 * kQonEScanBinWords), binsGot;
+            for (size_t i = 0; i < binsWant.size(); ++i) binsWant[i] = static_cast<uint32_t>(i * 1000003u);
+            binsGot = binsWant;
+            scalar.addPixels(line.data(), lum.data(), n - 1, binOf.data(), binsWant.data());
+            lanes.addPixels(line.data(), lum.data(), n - 1, binOf.data(), binsGot.data());
+            ASSERT_EQ(binsGot, binsWant);
+          }
           // The run of n pixels alone, and followed by other pixels that
           // the lanes may read but must not count.
           for (const int32_t more : {0, 1, 7, 8}) {
@@ -83,6 +97,23 @@ TEST(QonEScanLanes, EveryFormGivesThePortableNumbers) {
     for (int c = 0; c < 3; ++c) want[c] += (uint32_t{v[c]} * v[c]) >> 8;
   }
   for (int c = 0; c < 3; ++c) EXPECT_EQ(q[c], want[c]);
+  // Pixel k goes to set k mod 4 of its bin: all five into bin 1.
+  const uint8_t binOf[2] = {9, 1};
+  const uint32_t ones[5] = {1, 1, 1, 1, 1};
+  std::vector<uint32_t> bins(2 * kQonEScanBinWords, 0);
+  scalar.addPixels(line.data(), ones, 5, binOf, bins.data());
+  for (int32_t k = 0; k < 5; ++k) {
+    uint16_t v[3];
+    std::memcpy(v, &line[6 * static_cast<size_t>(k)], 6);
+    uint32_t sum[4] = {v[0], v[1], v[2], 1};
+    if (k == 0) {  // pixel 4 in set 0 too
+      std::memcpy(v, &line[24], 6);
+      for (int c = 0; c < 3; ++c) sum[c] += v[c];
+      ++sum[3];
+    }
+    if (k == 4) break;
+    for (int c = 0; c < 4; ++c) EXPECT_EQ(bins[kQonEScanBinWords + 4 * k + c], sum[c]) << "set " << k << " word " << c;
+  }
 }
 
 TEST(QonEScanLanes, WeightsThatFit) {
