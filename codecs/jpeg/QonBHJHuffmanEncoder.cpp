@@ -80,38 +80,70 @@ struct WriteSink {
   static constexpr bool kKeepsBits = true;
 };
 
-// Writes like WriteSink with the pending bits in registers: the coder of
-// a block takes them from the bit writer and hands them back at its end.
+// Writes like WriteSink with the pending bits in registers and whole words
+// stored through its own cursor into the output buffer: the coder of a
+// block takes both from the bit writer and hands them back at its end
+// (Finish), or before it throws.
 struct RegisterSink {
   QonBHJBitWriter* bits;
   const QonBHJCodeTable* table;
   uint64_t acc;
   int32_t count;
+  QonBHJWriteSimpleBuffer* out;
+  uint8_t* at;
+  uint8_t* end;
+
+  RegisterSink(QonBHJBitWriter* b, const QonBHJCodeTable* t)
+      : bits(b), table(t), acc(b->PendingBits()), count(b->PendingCount()), out(b->Output()),
+        at(out->Cursor()), end(out->End()) {}
+  void Finish() {
+    out->SetCursor(at);
+    bits->SetPending(acc, count);
+  }
+  [[noreturn]] __attribute__((noinline)) void Fail() {
+    out->SetCursor(at);
+    ThrowJpegErr(QON_JPEG_ERR_TABLE);
+  }
+  // Four bytes straight to the buffer when none is 0xFF and they fit;
+  // else through the bit writer, which stuffs and flushes.
+  __attribute__((always_inline)) void Word(uint32_t w) {
+    if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && end - at >= 4) {
+      w = __builtin_bswap32(w);
+      __builtin_memcpy(at, &w, 4);
+      at += 4;
+      if (__builtin_expect(at != end, 1)) return;
+      out->SetCursor(at);
+    } else {
+      out->SetCursor(at);
+      bits->PutWord(w);
+    }
+    at = out->Cursor();
+  }
   __attribute__((always_inline)) void Put(uint32_t v, int32_t n) {
     acc = (acc << n) | v;
     count += n;
     if (count >= 32) {
       count -= 32;
-      bits->PutWord(uint32_t(acc >> count));
+      Word(uint32_t(acc >> count));
     }
   }
   void Dc(int32_t s) {
-    if (table->dcLength[s] == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (table->dcLength[s] == 0) Fail();
     Put(table->dcCode[s], table->dcLength[s]);
   }
   void Ac(int32_t s) {
-    if (table->acLength[s] == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (__builtin_expect(table->acLength[s] == 0, 0)) Fail();
     Put(table->acCode[s], table->acLength[s]);
   }
   void Bits(uint32_t v, int32_t n) { Put(v & ((1u << n) - 1), n); }
   void DcWith(int32_t s, uint32_t v, int32_t n) {
     const int32_t len = table->dcLength[s];
-    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (len == 0) Fail();
     Put((table->dcCode[s] << n) | (v & ((1u << n) - 1)), len + n);
   }
   void AcWith(int32_t s, uint32_t v, int32_t n) {
     const int32_t len = table->acLength[s];
-    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (__builtin_expect(len == 0, 0)) Fail();
     Put((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
   }
   static constexpr bool kKeepsBits = true;
@@ -193,9 +225,10 @@ void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
     const int32_t k = __builtin_ctzll(nonzero);
     nonzero &= nonzero - 1;
     int32_t r = k - last - 1;
-    for (; r > 15; r -= 16) sink.Ac(0xF0);
+    if (__builtin_expect(r > 15, 0))
+      for (; r > 15; r -= 16) sink.Ac(0xF0);
     const int32_t v = block[kJpegEncodeZigzag[k]];
-    n = Category(v);
+    n = 32 - __builtin_clz(uint32_t(v < 0 ? -v : v));
     sink.AcWith((r << 4) + n, uint32_t(v < 0 ? v - 1 : v), n);
     last = k;
   }
@@ -439,9 +472,9 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
 
 void QonBHJHuffmanEncoder::Encode(const int16_t* block) {
   if (kind_ == QonBHJScanKind::kSequential) {
-    RegisterSink sink{bits_, table_, bits_->PendingBits(), bits_->PendingCount()};
+    RegisterSink sink(bits_, table_);
     CodeSequential(sink, state_, block);
-    bits_->SetPending(sink.acc, sink.count);
+    sink.Finish();
     return;
   }
   WriteSink sink{bits_, table_};
