@@ -100,10 +100,12 @@ struct RegisterSink {
     out->SetCursor(at);
     bits->SetPending(acc, count);
   }
-  [[noreturn]] __attribute__((noinline)) void Fail() {
-    out->SetCursor(at);
+  // Takes values, not the sink, so that the sink's fields stay in registers.
+  [[noreturn]] __attribute__((noinline)) static void FailAt(QonBHJWriteSimpleBuffer* o, uint8_t* a) {
+    o->SetCursor(a);
     ThrowJpegErr(QON_JPEG_ERR_TABLE);
   }
+  [[noreturn]] __attribute__((always_inline)) void Fail() { FailAt(out, at); }
   // Four bytes straight to the buffer when none is 0xFF and they fit;
   // else through the bit writer, which stuffs and flushes.
   __attribute__((always_inline)) void Word(uint32_t w) {
@@ -212,7 +214,7 @@ void FlushRunTo(Sink& sink, QonBHJCodingState& st) {
 }
 
 template <class Sink>
-void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
+__attribute__((always_inline)) inline void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
   const int16_t diff = int16_t(block[0] - st.prediction);
   st.prediction = block[0];
   int32_t n = Category(diff);
@@ -220,19 +222,21 @@ void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
   // A mask of the non-zero AC coefficients in zigzag order; the coding
   // then visits only those.
   uint64_t nonzero = ZigzagNonZeroMask(block) & ~uint64_t{1};
-  int32_t last = 0;  // zigzag position of the last coded coefficient
+  // An EOB follows unless the last coefficient is non-zero.
+  const bool endsNonZero = (nonzero >> 63) != 0;
+  int32_t next = 1;  // zigzag position after the last coded coefficient
   while (nonzero) {
     const int32_t k = __builtin_ctzll(nonzero);
     nonzero &= nonzero - 1;
-    int32_t r = k - last - 1;
+    int32_t r = k - next;
     if (__builtin_expect(r > 15, 0))
       for (; r > 15; r -= 16) sink.Ac(0xF0);
     const int32_t v = block[kJpegEncodeZigzag[k]];
     n = 32 - __builtin_clz(uint32_t(v < 0 ? -v : v));
-    sink.AcWith((r << 4) + n, uint32_t(v < 0 ? v - 1 : v), n);
-    last = k;
+    sink.AcWith((r << 4) + n, uint32_t(v + (v >> 31)), n);
+    next = k + 1;
   }
-  if (last < 63) sink.Ac(0);
+  if (!endsNonZero) sink.Ac(0);
 }
 
 template <class Sink>
