@@ -80,38 +80,72 @@ struct WriteSink {
   static constexpr bool kKeepsBits = true;
 };
 
-// Writes like WriteSink with the pending bits in registers: the coder of
-// a block takes them from the bit writer and hands them back at its end.
+// Writes like WriteSink with the pending bits in registers and whole words
+// stored through its own cursor into the output buffer: the coder of a
+// block takes both from the bit writer and hands them back at its end
+// (Finish), or before it throws.
 struct RegisterSink {
   QonBHJBitWriter* bits;
   const QonBHJCodeTable* table;
   uint64_t acc;
   int32_t count;
+  QonBHJWriteSimpleBuffer* out;
+  uint8_t* at;
+  uint8_t* end;
+
+  RegisterSink(QonBHJBitWriter* b, const QonBHJCodeTable* t)
+      : bits(b), table(t), acc(b->PendingBits()), count(b->PendingCount()), out(b->Output()),
+        at(out->Cursor()), end(out->End()) {}
+  void Finish() {
+    out->SetCursor(at);
+    bits->SetPending(acc, count);
+  }
+  // Takes values, not the sink, so that the sink's fields stay in registers.
+  [[noreturn]] __attribute__((noinline)) static void FailAt(QonBHJWriteSimpleBuffer* o, uint8_t* a) {
+    o->SetCursor(a);
+    ThrowJpegErr(QON_JPEG_ERR_TABLE);
+  }
+  [[noreturn]] __attribute__((always_inline)) void Fail() { FailAt(out, at); }
+  // Four bytes straight to the buffer when none is 0xFF and they fit;
+  // else through the bit writer, which stuffs and flushes.
+  __attribute__((always_inline)) void Word(uint32_t w) {
+    if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && end - at >= 4) {
+      w = __builtin_bswap32(w);
+      __builtin_memcpy(at, &w, 4);
+      at += 4;
+      if (__builtin_expect(at != end, 1)) return;
+      out->SetCursor(at);
+    } else {
+      out->SetCursor(at);
+      bits->PutWord(w);
+    }
+    at = out->Cursor();
+  }
   __attribute__((always_inline)) void Put(uint32_t v, int32_t n) {
     acc = (acc << n) | v;
     count += n;
     if (count >= 32) {
       count -= 32;
-      bits->PutWord(uint32_t(acc >> count));
+      Word(uint32_t(acc >> count));
     }
   }
   void Dc(int32_t s) {
-    if (table->dcLength[s] == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (table->dcLength[s] == 0) Fail();
     Put(table->dcCode[s], table->dcLength[s]);
   }
   void Ac(int32_t s) {
-    if (table->acLength[s] == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (__builtin_expect(table->acLength[s] == 0, 0)) Fail();
     Put(table->acCode[s], table->acLength[s]);
   }
   void Bits(uint32_t v, int32_t n) { Put(v & ((1u << n) - 1), n); }
   void DcWith(int32_t s, uint32_t v, int32_t n) {
     const int32_t len = table->dcLength[s];
-    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (len == 0) Fail();
     Put((table->dcCode[s] << n) | (v & ((1u << n) - 1)), len + n);
   }
   void AcWith(int32_t s, uint32_t v, int32_t n) {
     const int32_t len = table->acLength[s];
-    if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+    if (__builtin_expect(len == 0, 0)) Fail();
     Put((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
   }
   static constexpr bool kKeepsBits = true;
@@ -180,7 +214,7 @@ void FlushRunTo(Sink& sink, QonBHJCodingState& st) {
 }
 
 template <class Sink>
-void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
+__attribute__((always_inline)) inline void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
   const int16_t diff = int16_t(block[0] - st.prediction);
   st.prediction = block[0];
   int32_t n = Category(diff);
@@ -188,18 +222,21 @@ void CodeSequential(Sink& sink, QonBHJCodingState& st, const int16_t* block) {
   // A mask of the non-zero AC coefficients in zigzag order; the coding
   // then visits only those.
   uint64_t nonzero = ZigzagNonZeroMask(block) & ~uint64_t{1};
-  int32_t last = 0;  // zigzag position of the last coded coefficient
+  // An EOB follows unless the last coefficient is non-zero.
+  const bool endsNonZero = (nonzero >> 63) != 0;
+  int32_t next = 1;  // zigzag position after the last coded coefficient
   while (nonzero) {
     const int32_t k = __builtin_ctzll(nonzero);
     nonzero &= nonzero - 1;
-    int32_t r = k - last - 1;
-    for (; r > 15; r -= 16) sink.Ac(0xF0);
+    int32_t r = k - next;
+    if (__builtin_expect(r > 15, 0))
+      for (; r > 15; r -= 16) sink.Ac(0xF0);
     const int32_t v = block[kJpegEncodeZigzag[k]];
-    n = Category(v);
-    sink.AcWith((r << 4) + n, uint32_t(v < 0 ? v - 1 : v), n);
-    last = k;
+    n = 32 - __builtin_clz(uint32_t(v < 0 ? -v : v));
+    sink.AcWith((r << 4) + n, uint32_t(v + (v >> 31)), n);
+    next = k + 1;
   }
-  if (last < 63) sink.Ac(0);
+  if (!endsNonZero) sink.Ac(0);
 }
 
 template <class Sink>
@@ -439,9 +476,9 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
 
 void QonBHJHuffmanEncoder::Encode(const int16_t* block) {
   if (kind_ == QonBHJScanKind::kSequential) {
-    RegisterSink sink{bits_, table_, bits_->PendingBits(), bits_->PendingCount()};
+    RegisterSink sink(bits_, table_);
     CodeSequential(sink, state_, block);
-    bits_->SetPending(sink.acc, sink.count);
+    sink.Finish();
     return;
   }
   WriteSink sink{bits_, table_};

@@ -57,6 +57,7 @@ public:
     acc_ = acc;
     count_ = count;
   }
+  QonBHJWriteSimpleBuffer* Output() const { return out_; }
   // Four whole bytes, the first from the top of w, stuffed.
   __attribute__((always_inline)) void PutWord(uint32_t w) {
     if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && out_->PutWord(w)) return;

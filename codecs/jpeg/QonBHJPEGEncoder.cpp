@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -64,18 +65,64 @@ bool GetJpegEncodeBands() { return gBands; }
 // coding error that stopped it, if any.
 struct QonBHJBandStream final : QonBHJWriteBuffer {
   static constexpr int64_t kChunk = int64_t{1} << 20;
+  // Chunks of finished streams kept for the next encodes, at most this
+  // many: fresh memory costs a page fault for every 4 KiB on first touch,
+  // which took about a third of an encode's time.
+  static constexpr size_t kKeptChunks = 16;
+
+  QonBHJBandStream() = default;
+  QonBHJBandStream(const QonBHJBandStream&) = delete;
+  QonBHJBandStream& operator=(const QonBHJBandStream&) = delete;
+  ~QonBHJBandStream() override {
+    std::lock_guard<std::mutex> lock(KeptMutex());
+    std::vector<std::unique_ptr<uint8_t[]>>& kept = Kept();
+    for (std::unique_ptr<uint8_t[]>& c : chunks) {
+      if (kept.size() >= kKeptChunks) break;
+      try {
+        kept.push_back(std::move(c));
+      } catch (const std::bad_alloc&) {
+        break;
+      }
+    }
+  }
+  static std::mutex& KeptMutex() {
+    static std::mutex m;
+    return m;
+  }
+  static std::vector<std::unique_ptr<uint8_t[]>>& Kept() {
+    static std::vector<std::unique_ptr<uint8_t[]>> kept;
+    return kept;
+  }
+  // A kept chunk, else a new one; null when memory runs out.
+  static std::unique_ptr<uint8_t[]> TakeChunk() {
+    {
+      std::lock_guard<std::mutex> lock(KeptMutex());
+      std::vector<std::unique_ptr<uint8_t[]>>& kept = Kept();
+      if (!kept.empty()) {
+        std::unique_ptr<uint8_t[]> c = std::move(kept.back());
+        kept.pop_back();
+        return c;
+      }
+    }
+    return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kChunk]);
+  }
 
   void PutByte(uint8_t byte) override { PutBytes(&byte, 1); }
   void PutBytes(const uint8_t* data, int32_t count) override {
     while (count > 0 && !failed) {
       const int64_t at = size % kChunk;
       if (at == 0 && size / kChunk == int64_t(chunks.size())) {
-        uint8_t* chunk = new (std::nothrow) uint8_t[kChunk];
+        std::unique_ptr<uint8_t[]> chunk = TakeChunk();
         if (chunk == nullptr) {
           failed = true;
           return;
         }
-        chunks.emplace_back(chunk);
+        try {
+          chunks.push_back(std::move(chunk));
+        } catch (const std::bad_alloc&) {
+          failed = true;
+          return;
+        }
       }
       const int32_t n = int32_t(std::min<int64_t>(count, kChunk - at));
       std::memcpy(chunks[size_t(size / kChunk)].get() + at, data, size_t(n));

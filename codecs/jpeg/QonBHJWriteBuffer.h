@@ -57,6 +57,16 @@ public:
     return true;
   }
 
+  // For a coder that stores through its own cursor: where the next byte
+  // goes, the end of the buffer, and the cursor handed back (a full buffer
+  // is flushed then, as PutWord does).
+  uint8_t* Cursor() { return buffer_ + count_; }
+  uint8_t* End() { return buffer_ + kSize; }
+  void SetCursor(uint8_t* at) {
+    count_ = int32_t(at - buffer_);
+    if (count_ == kSize) Flush();
+  }
+
 private:
   QonBHJWriteBuffer* target_;
   uint8_t buffer_[kSize] = {};

@@ -588,6 +588,39 @@ TEST_F(QonBHJPEGEncoderBandsTest, CancelAndFailuresLeaveWhatTheWholeImageOrderLe
   sec->DeleteTccb(t);
 }
 
+TEST_F(QonBHJPEGEncoderBandsTest, StreamsOfSeveralChunksAfterEarlierEncodes) {
+  // Scan data above a megabyte (noise at 4:4:4) spans several chunks of the
+  // band stream; the chunks of each finished encode serve the next ones,
+  // whose bytes must not depend on what the chunks held before.
+  Picture noise{1024, 768, std::vector<uint8_t>(size_t(1024) * 768 * 3)};
+  uint32_t seed = 12345;
+  for (uint8_t& v : noise.rgb) {
+    seed = seed * 1103515245u + 12345u;
+    v = uint8_t(seed >> 23);
+  }
+  const Picture smooth = Picture::Make(1024, 768);
+  QonZTccb* tn = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  QonZTccb* ts = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+  FillTccb(tn, noise);
+  FillTccb(ts, smooth);
+  const BandCase c{2, 0, false};
+  QonBHJTccbReader rn(tn), rs(ts);
+  ShapedSource sn(&rn), ss(&rs);
+  const EncodeOutcome first = EncodeShaped(&sn, c, true);
+  ASSERT_TRUE(first.ok);
+  EXPECT_TRUE(first.bands);
+  ASSERT_GT(first.out.size(), size_t(1) << 20);
+  const EncodeOutcome smoothBands = EncodeShaped(&ss, c, true);
+  const EncodeOutcome smoothWhole = EncodeShaped(&ss, c, false);
+  EXPECT_TRUE(smoothBands == smoothWhole);
+  EXPECT_TRUE(EncodeShaped(&sn, c, true) == first);
+  EXPECT_TRUE(EncodeShaped(&sn, c, false) == first);
+  rn.ReleaseBlock();
+  rs.ReleaseBlock();
+  sec->DeleteTccb(tn);
+  sec->DeleteTccb(ts);
+}
+
 struct EncodeRun {
   bool ok;
   uint16_t error;
