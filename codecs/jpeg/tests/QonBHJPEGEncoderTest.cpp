@@ -466,6 +466,19 @@ struct BandCase {
   bool grey;
 };
 
+// The default Exif block carries the time of the encode; two encodes that
+// straddle a second differ there. Blanks every "YYYY:MM:DD HH:MM:SS".
+void BlankDateTimes(Bytes* b) {
+  const auto digit = [](uint8_t v) { return v >= '0' && v <= '9'; };
+  static const char kShape[] = "dddd:dd:dd dd:dd:dd";
+  for (size_t i = 0; i + 19 <= b->size(); ++i) {
+    bool match = true;
+    for (size_t k = 0; k < 19 && match; ++k)
+      match = kShape[k] == 'd' ? digit((*b)[i + k]) : (*b)[i + k] == uint8_t(kShape[k]);
+    if (match) std::fill(b->begin() + i, b->begin() + i + 19, uint8_t(0));
+  }
+}
+
 EncodeOutcome EncodeShaped(ShapedSource* src, const BandCase& c, bool bands, int32_t stopAt = -1,
                            bool later = false) {
   SetJpegEncodeBands(bands);
@@ -479,6 +492,7 @@ EncodeOutcome EncodeShaped(ShapedSource* src, const BandCase& c, bool bands, int
   r.bands = enc.CodedInBands();
   r.error = enc.GetErrorCode();
   r.out = enc.out;
+  BlankDateTimes(&r.out);
   r.writes = enc.writes;
   r.steps = enc.steps;
   SetJpegEncodeBands(true);
