@@ -543,7 +543,7 @@ int16_t QonEISDevelopDemosaicMV15::SetParams(int32_t spread, int32_t ratioFloor,
 int32_t QonEISDevelopDemosaicMV15::BestLaneForm() { return qonlanes::HasAvx2() ? 2 : 1; }
 
 int16_t QonEISDevelopDemosaicMV15::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV15PPIXEL* const* table,
-                                               int32_t width, int32_t phase, uint32_t* keep, int32_t part,
+                                               int32_t, int32_t phase, uint32_t* keep, int32_t part,
                                                int32_t threadCount) {
   const LineArgs a = {output, table, phase, keep, {spread_, ratioFloor_, noise_}};
   void (*pixels)(const LineArgs&, int32_t, int32_t, int32_t) =
@@ -551,24 +551,6 @@ int16_t QonEISDevelopDemosaicMV15::DevelopLine(_QONEMV1xPIXEL* output, const _QO
   // Each part writes its own pixels and their diagnostic entries, so the
   // diagnostic line is whole once both parts are done. The parts' runs of
   // pixels go to the kernel whole.
-  const int32_t count = threadCount < 2 ? 1 : 2;
-  switch (GetSplitMode()) {
-    case ODD_EVEN:
-      pixels(a, part, width, count);
-      break;
-    case MTDA_SIMPLE:
-      pixels(a, part == 1 ? GetSplitPoint() : 0, part == 1 || count == 1 ? width : GetSplitPoint(), 1);
-      break;
-    default: {
-      if (count == 1) {
-        pixels(a, 0, width, 1);
-        break;
-      }
-      const int32_t run = width / 64 < 1 ? 1 : (width / 64 > 32 ? 32 : width / 64);
-      int32_t first = 0, end = 0;
-      while (ClaimPixels(part, run, &first, &end)) pixels(a, first, end, 1);
-      break;
-    }
-  }
+  ForEachRun(part, threadCount, [&](int32_t first, int32_t end, int32_t step) { pixels(a, first, end, step); });
   return 0;
 }

@@ -106,6 +106,12 @@ public:
   // the right) as [*first, *end); false when the two ends have met.
   bool ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_t* end);
 
+  // Calls f(first, end, step) for the runs of pixels x = first, first +
+  // step, ... below end of the current job that belong to part (with
+  // threadCount threads) under the split mode; under LEFT_RIGHT on two
+  // threads the runs are claimed one after the other.
+  template <class F>
+  void ForEachRun(int32_t part, int32_t threadCount, F&& f);
   // Calls f(x) for every pixel of the current job that belongs to part
   // (with threadCount threads) under the split mode.
   template <class F>
@@ -170,34 +176,39 @@ private:
 const char* GetSplitModeName(int32_t mode);
 
 template <class F>
-void QonEThread::ForEachPixel(int32_t part, int32_t threadCount, F&& f) {
+void QonEThread::ForEachRun(int32_t part, int32_t threadCount, F&& f) {
   const int32_t n = jobLength_;
   const int32_t count = threadCount < 2 ? 1 : 2;
   switch (splitMode_) {
     case ODD_EVEN:
-      for (int32_t x = part; x < n; x += count) f(x);
+      f(part, n, count);
       break;
-    case MTDA_SIMPLE: {
-      const int32_t first = part == 1 ? splitPoint_ : 0;
-      const int32_t end = part == 1 || count == 1 ? n : splitPoint_;
-      for (int32_t x = first; x < end; ++x) f(x);
+    case MTDA_SIMPLE:
+      f(part == 1 ? splitPoint_ : 0, part == 1 || count == 1 ? n : splitPoint_, 1);
       break;
-    }
     default: {
       if (count == 1) {
-        for (int32_t x = 0; x < n; ++x) f(x);
+        f(0, n, 1);
         break;
       }
       // Runs of up to 32 pixels keep the two parts off the shared word most
       // of the time; short lines go pixel by pixel.
       const int32_t run = n / 64 < 1 ? 1 : (n / 64 > 32 ? 32 : n / 64);
       int32_t first = 0, end = 0;
-      while (ClaimPixels(part, run, &first, &end))
-        if (part == 0)
-          for (int32_t x = first; x < end; ++x) f(x);
-        else
-          for (int32_t x = end - 1; x >= first; --x) f(x);
+      while (ClaimPixels(part, run, &first, &end)) f(first, end, 1);
       break;
     }
   }
+}
+
+template <class F>
+void QonEThread::ForEachPixel(int32_t part, int32_t threadCount, F&& f) {
+  // Part 1 walks its claimed runs from the right, towards part 0.
+  const bool fromRight = part == 1 && threadCount >= 2 && splitMode_ != ODD_EVEN && splitMode_ != MTDA_SIMPLE;
+  ForEachRun(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+    if (fromRight)
+      for (int32_t x = end - 1; x >= first; --x) f(x);
+    else
+      for (int32_t x = first; x < end; x += step) f(x);
+  });
 }
