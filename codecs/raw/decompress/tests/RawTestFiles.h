@@ -299,6 +299,7 @@ inline std::vector<uint8_t> WriteCrw(const CrwFile& f) {
 
   std::vector<std::pair<uint16_t, std::vector<uint8_t>>> records;
   std::vector<uint8_t> makeModel = {'C', 'a', 'n', 'o', 'n', 0};
+  makeModel.reserve(64 + f.model.size());
   makeModel.insert(makeModel.end(), f.model.begin(), f.model.end());
   makeModel.push_back(0);
   if (makeModel.size() < 64) makeModel.resize(64, 0);  // the tools read 64 bytes
