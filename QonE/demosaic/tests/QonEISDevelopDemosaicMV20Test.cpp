@@ -207,14 +207,13 @@ TEST_F(QonEISDevelopDemosaicMV20, TakesTheEnginesGlobalCore) {
   EXPECT_EQ(st, 0);
 }
 
-// The shipped table's similarity masks beat bilinear on the scene; on the
-// photo they come within a tenth of a decibel of it.
+// With the shipped table MV20 beats bilinear on the scene and on the photo
+// (which is not among the table's training photographs).
 TEST_F(QonEISDevelopDemosaicMV20, QualityWithTheShippedTable) {
   const std::vector<uint8_t> tables = ShippedTables();
   if (tables.empty()) GTEST_SKIP() << "resources/MV2PatternTable.bin not found";
   QonZObjRef engine = LoadedEngine(tables);
-  // slack: how far below bilinear MV20 may lie.
-  auto measure = [&](const qontest::Scene& sc, const char* name, double slack) {
+  auto measure = [&](const qontest::Scene& sc, const char* name) {
     const std::vector<uint16_t> m = qontest::MakeMosaic(sc, 0);
     auto* mv = new Mv20();
     QonZObjRef hm(mv);
@@ -230,13 +229,23 @@ TEST_F(QonEISDevelopDemosaicMV20, QualityWithTheShippedTable) {
     const double psnrMv = qontest::ScenePsnr(pixels(Pull(mv, m, sc.width, sc.height, 0, &st)), sc, 3);
     ASSERT_EQ(st, 0);
     const double psnrBl = qontest::ScenePsnr(pixels(Pull(bl, m, sc.width, sc.height, 0, &st)), sc, 3);
-    std::cout << "[ quality  ] " << name << ": bilinear " << psnrBl << " dB, MV20 " << psnrMv << " dB\n";
-    EXPECT_GE(psnrMv, psnrBl - slack);
+    std::cout << "[ quality  ] " << name << ": bilinear " << psnrBl << " dB, MV20 " << psnrMv << " dB";
+    if (qontest::HaveProgram("dcraw_emu")) {
+      const std::string folder = qontest::MakeTempFolder();
+      for (int32_t quality : {0, 1, 3}) {
+        qontest::Rgb16Image ref;
+        if (qontest::LibRawDemosaic(folder, m, sc.width, sc.height, 0, quality, &ref))
+          std::cout << ", LibRaw q" << quality << " " << qontest::ScenePsnr(ref, sc, 3) << " dB";
+      }
+      std::filesystem::remove_all(folder);
+    }
+    std::cout << "\n";
+    EXPECT_GT(psnrMv, psnrBl);
   };
-  measure(qontest::MakeScene(600, 400), "scene 600 x 400", 0);
+  measure(qontest::MakeScene(600, 400), "scene 600 x 400");
   qontest::Scene photo;
   if (qontest::LoadCorpusScene(&photo))
-    measure(photo, "corpus photo", 0.5);  // measured 31.86 dB against 31.97 dB
+    measure(photo, "corpus photo");
   else
     std::cout << "[ quality  ] corpus photo TIFF/libtiffpic_dscf0013.tif absent: skipped\n";
 }

@@ -7,13 +7,9 @@
 // the kernel of the first missing colour, its high 16 bits the second's.
 //
 // The shipped table (resources/MV2PatternTable.bin, written by
-// make_pattern_table.py beside this file) averages exactly the neighbours a
-// mask finds similar, else takes the full average: at non-green sites green
-// from the direct neighbours whose same-colour site beyond is similar (mask
-// bits 0-3 for U, L, R, D) and the other colour from the diagonal pair whose
-// ends agree (bit 6 UL-DR, bit 7 UR-DL); at green sites the row colour from
-// L (bit 8) or R (bit 6), the column colour from D (bit 5), with U as well
-// when the greens above and below agree (bit 9).
+// make_pattern_table.py beside this file) names for each mask the kernels
+// with the least squared error over a set of training photographs mosaicked
+// at 12 bits; masks the photographs never show keep the full averages.
 //
 // Built once at engine start; LoadTables runs once after it, and from then
 // on the objects are read-only and shared by the demosaic stage's threads.

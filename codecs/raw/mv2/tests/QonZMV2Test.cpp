@@ -3,7 +3,10 @@
 // per-pixel calls.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -60,28 +63,34 @@ TEST(QonZMV2, LoadsTheShippedTable) {
   const uint32_t* t1 = mv2.GetTable(1);
   ASSERT_NE(t0, nullptr);
   ASSERT_NE(t1, nullptr);
-  // Entries average exactly the neighbours found similar (see the script).
-  struct Case {
-    int table;
-    uint32_t mask, entry;
-  };
-  const Case cases[] = {
-      {0, 0x00, 0},                  // nothing similar: full averages
-      {0, 0x0F, 0},                  // all four direct neighbours
-      {0, 0x01, 1},                  // U
-      {0, 0x06, 9},                  // L and R
-      {0, 0x0B, 14},                 // U, L and D
-      {0, 0x40, 6u << 16},           // UL ~ DR
-      {0, 0x80, 9u << 16},           // UR ~ DL
-      {0, 0xC0 | 0x08, 3},           // both diagonals: full average; D
-      {1, 0x100, 1},                 // left green similar: L
-      {1, 0x040, 2},                 // right: R
-      {1, 0x140, 0},                 // both
-      {1, 0x0A0, 2u << 16},          // down similar, ends differ: D
-      {1, 0x2A0, 0},                 // down similar, ends agree: U and D
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ((c.table ? t1 : t0)[c.mask], c.entry) << c.table << " mask " << std::hex << c.mask;
+  // Every entry names kernels the developer has; green masks whose bits 5
+  // and 7 differ never occur, so they keep the full averages.
+  for (uint32_t m = 0; m < 256; ++m) {
+    EXPECT_LT(t0[m] & 0xFFFF, 15u) << m;
+    EXPECT_LT(t0[m] >> 16, 15u) << m;
+  }
+  for (uint32_t m = 0; m < 1024; ++m) {
+    EXPECT_LT(t1[m] & 0xFFFF, 3u) << m;
+    EXPECT_LT(t1[m] >> 16, 3u) << m;
+    if ((m >> 5 & 1) != (m >> 7 & 1)) EXPECT_EQ(t1[m], 0u) << m;
+  }
+}
+
+// The shipped table is what its script writes from the training photographs
+// of the corpus (skipped without the corpus or numpy).
+TEST(QonZMV2, ShippedTableIsWhatTheScriptWrites) {
+  const std::string shipped = ShippedTablePath();
+  const std::string root = shipped.substr(0, shipped.size() - std::string("/resources/MV2PatternTable.bin").size());
+  const std::string corpus = QON_TEST_CORPUS_DIR;
+  if (!std::ifstream(corpus + "/TIFF/libtiffpic_pc260001.tif")) GTEST_SKIP() << "corpus absent";
+  if (std::system("python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "python3 with numpy missing";
+  const std::string out = ::testing::TempDir() + "/mv2_table_" + std::to_string(::getpid()) + ".bin";
+  const std::string cmd = "python3 '" + root + "/codecs/raw/mv2/make_pattern_table.py' --corpus '" + corpus + "' '" +
+                          out + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
+  const std::vector<uint8_t> written = ReadBytes(out);
+  std::remove(out.c_str());
+  EXPECT_EQ(written, ReadBytes(shipped));
 }
 
 TEST(QonZMV2, LoadingRefusesBadTables) {
