@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <random>
 #include <string>
 #include <type_traits>
@@ -58,6 +60,42 @@ inline bool LibRawDemosaic(const std::string& folder, const std::vector<uint16_t
   std::filesystem::remove(dng);
   std::filesystem::remove(dng + ".tiff");
   return ok;
+}
+
+// The path of a model script beside these tests (the corpus definition
+// names the tree's root).
+inline std::string ModelScript(const char* name) {
+  const std::string corpus = QON_TEST_CORPUS_DIR;
+  const std::string tail = "/../shared/corpus";
+  return corpus.substr(0, corpus.size() - tail.size()) + "/QonE/demosaic/tests/" + name;
+}
+
+// Runs a Python model of a stage on a JSON text; the integers of its JSON
+// answer in order. False when the model could not run.
+inline bool RunModel(const char* script, const std::string& json, std::vector<int64_t>* out) {
+  const std::string folder = MakeTempFolder();
+  if (folder.empty()) return false;
+  const std::string in = folder + "/in.json", res = folder + "/out.json";
+  std::ofstream(in) << json;
+  const bool ok = RunTool({"python3", ModelScript(script), in, res});
+  std::ifstream f(res);
+  const std::string text((std::istreambuf_iterator<char>(f)), {});
+  std::filesystem::remove_all(folder);
+  if (!ok) return false;
+  out->clear();
+  for (size_t i = 0; i < text.size();) {
+    const bool minus = text[i] == '-';
+    size_t j = i + (minus ? 1 : 0);
+    if (j >= text.size() || text[j] < '0' || text[j] > '9') {
+      ++i;
+      continue;
+    }
+    int64_t v = 0;
+    for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) v = v * 10 + (text[j] - '0');
+    out->push_back(minus ? -v : v);
+    i = j;
+  }
+  return true;
 }
 
 // The FNV-1a hash of a pre-pass -> main stage pair's output bytes on a fixed

@@ -1,12 +1,18 @@
 // The MV15 pair: the preprocess's flatness and classes on hand-made 3 x 3
 // neighbourhoods, the demosaic's robust estimate and blend on hand-made
 // inputs, flat and uniform areas, the diagnostic image, identical results on
-// one and two threads, and the quality against the bilinear stage and
-// LibRaw on the test scene and the corpus photo.
+// one and two threads, both stages against their Python model, and the
+// quality against the bilinear stage and LibRaw on the test scene and the
+// corpus photo.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 #include "DemosaicTestSupport.h"
@@ -453,8 +459,10 @@ Quality MeasureQuality(const qontest::Scene& sc, const char* name, Where region)
 
 // On the scene's zone plate and 30-degree stripes, where the direction
 // matters, MV15 beats bilinear. Over the whole scene it does not: at the
-// 2.5-pixel colour bars the ratio correction of the robust estimate
-// multiplies colour differences by brightness ratios of up to eight.
+// 2.5-pixel red and cyan bars the channels move against each other, so the
+// colour differences the estimates take from the neighbouring bar are of
+// the wrong sign (the ratio correction then multiplies them by brightness
+// ratios of eight and more; without it the bars still lose).
 TEST_F(QonEISDevelopDemosaicMV15, QualityOnTheSceneBeatsBilinearAtEdges) {
   const int32_t w = 600, h = 400;
   const Quality q = MeasureQuality(qontest::MakeScene(w, h), "scene 600 x 400", [&](int32_t x, int32_t y) {
@@ -471,8 +479,7 @@ TEST_F(QonEISDevelopDemosaicMV15, QualityOnTheCorpusPhoto) {
   qontest::Scene photo;
   if (!qontest::LoadCorpusScene(&photo)) GTEST_SKIP() << "corpus photo TIFF/libtiffpic_dscf0013.tif absent";
   const Quality q = MeasureQuality(photo, "corpus photo", [](int32_t, int32_t) { return true; });
-  // Measured 29.6 dB against bilinear's 32.0 dB.
-  EXPECT_GT(q.mv15, q.bl - 4);
+  EXPECT_GT(q.mv15, q.bl);
 }
 
 }  // namespace
@@ -506,6 +513,118 @@ TEST_F(QonEISDevelopDemosaicMV15, OutputBytesStayTheSame) {
       EXPECT_EQ(hash, c.hash) << std::hex << hash;
     }
   }
+}
+
+// ---- against the model ------------------------------------------------------
+
+// The n x n crop of the scene at (x0, y0), as a mosaic of the layout code.
+std::vector<uint16_t> SceneCrop(const qontest::Scene& sc, int32_t x0, int32_t y0, int32_t n, int32_t code) {
+  qontest::Scene crop;
+  crop.width = crop.height = n;
+  for (int32_t y = 0; y < n; ++y)
+    for (int32_t x = 0; x < n; ++x)
+      for (int32_t c = 0; c < 3; ++c) crop.rgb.push_back(sc.At(x0 + x, y0 + y, c));
+  return qontest::MakeMosaic(crop, code);
+}
+
+// Both stages, every output byte, against the model written from the
+// description: scene crops at the colour bars and a saturated disc, random
+// full-range samples, a quiet mosaic with noise; every Bayer layout and one
+// without; the builder's defaults and a noise level with a low spread and a
+// low ratio floor; every form of the main stage's line kernel.
+TEST_F(QonEISDevelopDemosaicMV15, AgreesWithAnIndependentModel) {
+  if (!qontest::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  const int32_t n = 32;
+  struct Params {
+    int32_t tolerance, spread, floor, noise;
+  } const params[] = {{150, 200, 256, 0}, {60, 40, 16, 25}};
+  struct Case {
+    std::string what;
+    std::vector<uint16_t> m;
+    int32_t code;
+    Params p;
+  };
+  const qontest::Scene scene = qontest::MakeScene(600, 400);
+  std::vector<Case> cases;
+  for (const Params& p : params) {
+    for (int32_t code = 0; code < 4; ++code) {
+      cases.push_back({"colour bars", SceneCrop(scene, 304, 290, n, code), code, p});
+      cases.push_back({"saturated disc edge", SceneCrop(scene, 448, 96, n, code), code, p});
+      cases.push_back({"random 16-bit", qontest::RandomMosaic(n, n, 70 + code), code, p});
+      std::vector<uint16_t> quiet(n * n, 2000);
+      qontest::AddNoise(&quiet, 12, 80 + code);
+      cases.push_back({"quiet with noise", quiet, code, p});
+    }
+    cases.push_back({"no Bayer layout", qontest::RandomMosaic(n, n, 90), 5, p});
+  }
+  std::ostringstream js;
+  js << "[";
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    js << (i ? "," : "") << "{\"w\":" << n << ",\"h\":" << n << ",\"code\":" << c.code << ",\"T\":" << c.p.tolerance
+       << ",\"spread\":" << c.p.spread << ",\"floor\":" << c.p.floor << ",\"noise\":" << c.p.noise
+       << ",\"samples\":[";
+    for (size_t k = 0; k < c.m.size(); ++k) js << (k ? "," : "") << c.m[k];
+    js << "]}";
+  }
+  js << "]";
+  std::vector<int64_t> model;
+  ASSERT_TRUE(qontest::RunModel("mv15_model.py", js.str(), &model));
+  ASSERT_EQ(model.size(), cases.size() * n * n * 7 * 2);
+
+  int32_t nonFlat = 0;
+  for (int32_t form = 0; form <= Mv15::BestLaneForm(); ++form) {
+    size_t at = 0;
+    for (const Case& c : cases) {
+      SCOPED_TRACE(::testing::Message() << c.what << ", code " << c.code << ", tolerance " << c.p.tolerance
+                                        << ", params " << c.p.spread << "/" << c.p.floor << "/" << c.p.noise
+                                        << ", form " << form);
+      auto* src = new ArraySource(c.m, n, n, 17, c.code);
+      QonZObjRef s(src);
+      auto* pre = new Pre();
+      QonZObjRef hp(pre);
+      ASSERT_EQ(pre->Connect(s), 0);
+      ASSERT_EQ(pre->SetFlatTolerance(c.p.tolerance), 0);
+      int16_t st = -2;
+      const std::vector<_QONEMV15PPIXEL> pp = qontest::PullPixels<_QONEMV15PPIXEL>(pre, &st);
+      ASSERT_EQ(st, 0);
+      auto* mv = new Mv15();
+      QonZObjRef hm(mv);
+      ASSERT_EQ(mv->Connect(hp), 0);
+      ASSERT_EQ(mv->SetParams(c.p.spread, c.p.floor, c.p.noise), 0);
+      mv->SetLaneForm(form);
+      const std::vector<_QONEMV1xPIXEL> mp = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+      ASSERT_EQ(st, 0);
+      ASSERT_EQ(pp.size(), size_t(n * n));
+      ASSERT_EQ(mp.size(), size_t(n * n));
+      int32_t wrong = 0;
+      for (int32_t stage = 0; stage < 2; ++stage)
+        for (int32_t i = 0; i < n * n; ++i, at += 7) {
+          int64_t got[7];
+          if (stage == 0) {
+            const _QONEMV15PPIXEL& p = pp[i];
+            const int64_t v[7] = {p.blue, p.green, p.red, p.flat, p.strength, p.hvWeight, p.diagWeight};
+            std::copy(v, v + 7, got);
+            nonFlat += form == 0 && !p.flat;
+          } else {
+            const _QONEMV1xPIXEL& p = mp[i];
+            const int64_t v[7] = {p.blue, p.green, p.red, p.flat, p.strength, p.hvWeight, p.diagWeight};
+            std::copy(v, v + 7, got);
+            EXPECT_EQ(p.marks[0] | p.marks[1] | p.marks[2] | p.marks[3], 0);
+          }
+          if (std::equal(got, got + 7, model.begin() + at)) continue;
+          if (++wrong > 3) continue;
+          ADD_FAILURE() << (stage ? "demosaic" : "preprocess") << " pixel (" << i % n << ", " << i / n
+                        << "): got " << got[0] << " " << got[1] << " " << got[2] << " " << got[3] << " " << got[4]
+                        << " " << got[5] << " " << got[6] << ", model " << model[at] << " " << model[at + 1] << " "
+                        << model[at + 2] << " " << model[at + 3] << " " << model[at + 4] << " " << model[at + 5]
+                        << " " << model[at + 6];
+        }
+      EXPECT_EQ(wrong, 0);
+    }
+  }
+  // The cases reach the classification and interpolation, not only flat sites.
+  EXPECT_GT(nonFlat, int32_t(cases.size()) * n * n / 4);
 }
 
 }  // namespace

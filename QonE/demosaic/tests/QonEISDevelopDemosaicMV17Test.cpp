@@ -33,38 +33,7 @@ class QonEISDevelopDemosaicMV17Preprocess : public qontest::EngineTest {};
 class QonEISDevelopDemosaicMV17 : public qontest::EngineTest {};
 class QonEISDevelopDemosaicMV17Thread : public qontest::EngineTest {};
 
-std::string ModelScript(const char* name) {
-  const std::string corpus = QON_TEST_CORPUS_DIR;
-  const std::string tail = "/../shared/corpus";
-  return corpus.substr(0, corpus.size() - tail.size()) + "/QonE/demosaic/tests/" + name;
-}
-
-// Runs a model on a JSON text; the integers of its JSON answer in order.
-bool RunModel(const char* script, const std::string& json, std::vector<int64_t>* out) {
-  const std::string folder = qontest::MakeTempFolder();
-  if (folder.empty()) return false;
-  const std::string in = folder + "/in.json", res = folder + "/out.json";
-  std::ofstream(in) << json;
-  const bool ok = qontest::RunTool({"python3", ModelScript(script), in, res});
-  std::ifstream f(res);
-  const std::string text((std::istreambuf_iterator<char>(f)), {});
-  std::filesystem::remove_all(folder);
-  if (!ok) return false;
-  out->clear();
-  for (size_t i = 0; i < text.size();) {
-    const bool minus = text[i] == '-';
-    size_t j = i + (minus ? 1 : 0);
-    if (j >= text.size() || text[j] < '0' || text[j] > '9') {
-      ++i;
-      continue;
-    }
-    int64_t v = 0;
-    for (; j < text.size() && text[j] >= '0' && text[j] <= '9'; ++j) v = v * 10 + (text[j] - '0');
-    out->push_back(minus ? -v : v);
-    i = j;
-  }
-  return true;
-}
+using qontest::RunModel;
 
 bool HavePython() { return qontest::HaveProgram("python3"); }
 
