@@ -495,9 +495,11 @@ QON_MV15_INLINE void DevelopPixel(const Window& win, int32_t ph, const Params& p
   }
 }
 
-// The pixels [first, end) of a line, every step-th one.
+// The pixels [first, end) of a line, every step-th one; pixel x goes to
+// output[x >> shift].
 struct LineArgs {
   _QONEMV1xPIXEL* output;
+  int32_t shift;
   const In* const* table;
   int32_t phase;
   uint32_t* keep;
@@ -508,8 +510,9 @@ template <int32_t Form>
 QON_MV15_INLINE void PixelsBody(const LineArgs& a, int32_t first, int32_t end, int32_t step) {
   ColumnCarry carry;
   for (int32_t x = first; x < end; x += step) {
-    DevelopPixel<Form>(Window(a.table, x, &carry), QonEDevelopPhaseAt(a.phase, x), a.prm, &a.output[x]);
-    if (a.keep) a.keep[x] = QonEMV15DiagnosticPixel(a.output[x]);
+    _QONEMV1xPIXEL* out = &a.output[x >> a.shift];
+    DevelopPixel<Form>(Window(a.table, x, &carry), QonEDevelopPhaseAt(a.phase, x), a.prm, out);
+    if (a.keep) a.keep[x] = QonEMV15DiagnosticPixel(*out);
   }
 }
 
@@ -526,9 +529,16 @@ int64_t QonEMV15Estimate(const int32_t a[8], const int32_t b[8], int64_t c, int3
   return Estimate(a, b, c, strength, spread, ratioFloor);
 }
 
-int16_t QonEISDevelopDemosaicMV15::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
+int16_t QonEISDevelopDemosaicMV15::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
   *horizontal = 2;
   *vertical = 2;
+  // Without the line the worker writes the output line as in the other modes.
+  workerLine_.Reserve(width);
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV15::EndDevelop() {
+  workerLine_.Release();
   return 0;
 }
 
@@ -545,12 +555,27 @@ int32_t QonEISDevelopDemosaicMV15::BestLaneForm() { return qonlanes::HasAvx2() ?
 int16_t QonEISDevelopDemosaicMV15::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV15PPIXEL* const* table,
                                                int32_t, int32_t phase, uint32_t* keep, int32_t part,
                                                int32_t threadCount) {
-  const LineArgs a = {output, table, phase, keep, {spread_, ratioFloor_, noise_}};
   void (*pixels)(const LineArgs&, int32_t, int32_t, int32_t) =
       laneForm_ >= 2 && qonlanes::HasAvx2() ? Pixels256 : (laneForm_ >= 1 ? Pixels128 : PixelsPlain);
+  const Params prm = {spread_, ratioFloor_, noise_};
+  // Under ODD_EVEN the worker's pixels go packed into a line of its own
+  // (their diagnostic entries are written after the join).
+  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN) {
+    if (_QONEMV1xPIXEL* packed = workerLine_.Take()) {
+      pixels({packed, 1, table, phase, nullptr, prm}, 1, GetJobLength(), 2);
+      return 0;
+    }
+  }
   // Each part writes its own pixels and their diagnostic entries, so the
   // diagnostic line is whole once both parts are done. The parts' runs of
   // pixels go to the kernel whole.
+  const LineArgs a = {output, 0, table, phase, keep, prm};
   ForEachRun(part, threadCount, [&](int32_t first, int32_t end, int32_t step) { pixels(a, first, end, step); });
+  return 0;
+}
+
+int16_t QonEISDevelopDemosaicMV15::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
+  if (workerLine_.MoveInto(output, width) && keep != nullptr)
+    for (int32_t x = 1; x < width; x += 2) keep[x] = QonEMV15DiagnosticPixel(output[x]);
   return 0;
 }

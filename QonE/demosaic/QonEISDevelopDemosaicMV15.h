@@ -27,7 +27,8 @@ public:
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
   int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV15PPIXEL* const* table, int32_t width, int32_t phase,
                       uint32_t* keep, int32_t part, int32_t threadCount) override;
-  int16_t EndDevelop() override { return 0; }
+  int16_t EndDevelop() override;
+  int16_t CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) override;
   // Spread threshold, ratio floor (a divisor: below 1 refused with -1,
   // nothing changed) and noise level. 0.
   virtual int16_t SetParams(int32_t spread, int32_t ratioFloor, int32_t noiseLevel);
@@ -46,6 +47,7 @@ private:
   int32_t ratioFloor_ = kDefaultRatioFloor;
   int32_t noise_ = 0;
   int32_t laneForm_ = BestLaneForm();
+  QonEOddEvenWorkerLine<_QONEMV1xPIXEL> workerLine_;
 };
 
 // The robust colour difference of eight samples (a_i, b_i) at a site whose

@@ -596,14 +596,12 @@ int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vert
   *horizontal = 3;
   *vertical = 3;
   // Without the line the worker writes the output line as in the other modes.
-  workerLine_.Alloc(width > 1 ? width / 2 : 0, true);
-  workerLineUsed_ = false;
+  workerLine_.Reserve(width);
   return 0;
 }
 
 int16_t QonEISDevelopDemosaicMV16::EndDevelop() {
-  workerLine_.Alloc(0, true);
-  workerLineUsed_ = false;
+  workerLine_.Release();
   return 0;
 }
 
@@ -690,17 +688,17 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
                                                int32_t, int32_t phase, uint32_t*, int32_t part,
                                                int32_t threadCount) {
-  // Under ODD_EVEN the worker's pixels 1, 3, 5 ... go packed (pixel x at
-  // x / 2) into a line of its own: half the bytes of a strided line cross
-  // between the cores, and the two threads never write one cache line.
-  // LEFT_RIGHT claims pixels through the base's atomic word: each pixel is
-  // computed once, by one part.
-  _QONEMV1xPIXEL* packed = workerLine_.GetData();
-  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN && packed != nullptr) {
-    const int32_t n = GetJobLength();
-    for (int32_t x = 1; x < n; x += 2) DevelopPixel(&packed[x >> 1], table, x, QonEDevelopPhaseAt(phase, x));
-    workerLineUsed_ = true;
-    return 0;
+  // Under ODD_EVEN the worker's pixels 1, 3, 5 ... go packed into a line
+  // of its own: half the bytes of a strided line cross between the cores,
+  // and the two threads never write one cache line. LEFT_RIGHT claims
+  // pixels through the base's atomic word: each pixel is computed once, by
+  // one part.
+  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN) {
+    if (_QONEMV1xPIXEL* packed = workerLine_.Take()) {
+      const int32_t n = GetJobLength();
+      for (int32_t x = 1; x < n; x += 2) DevelopPixel(&packed[x >> 1], table, x, QonEDevelopPhaseAt(phase, x));
+      return 0;
+    }
   }
   ForEachPixel(part, threadCount,
                [&](int32_t x) { DevelopPixel(&output[x], table, x, QonEDevelopPhaseAt(phase, x)); });
@@ -708,11 +706,7 @@ int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QO
 }
 
 int16_t QonEISDevelopDemosaicMV16::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {
-  if (workerLineUsed_) {
-    const _QONEMV1xPIXEL* w = workerLine_.GetData();
-    for (int32_t x = 1; x < width; x += 2) output[x] = w[x >> 1];
-    workerLineUsed_ = false;
-  }
+  workerLine_.MoveInto(output, width);
   if (keep == nullptr) return 0;
   for (int32_t x = 0; x < width; ++x) {
     const _QONEMV1xPIXEL& p = output[x];

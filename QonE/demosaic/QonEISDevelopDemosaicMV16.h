@@ -68,12 +68,7 @@ protected:
   int32_t t2_ = kDefaultGradientThreshold;
 
 private:
-  // Under ODD_EVEN the worker writes its pixels here, packed, rather than
-  // between part 0's in the output line, where the two threads would keep
-  // taking each other's cache lines; the pulling thread moves them after
-  // the join.
-  QonZBuffer<_QONEMV1xPIXEL> workerLine_;
-  bool workerLineUsed_ = false;  // written by the worker, read after the join
+  QonEOddEvenWorkerLine<_QONEMV1xPIXEL> workerLine_;
 };
 
 // The robust mean of eight colour differences a[i] - b[i] around base at

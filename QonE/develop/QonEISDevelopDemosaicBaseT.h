@@ -35,6 +35,43 @@
 #include "QonE/server/QonEImageServerFilterBuffer.h"
 #include "QonE/server/QonEThread.h"
 
+// Under ODD_EVEN a stage's worker may write its pixels 1, 3, 5 ... packed
+// (pixel x at x / 2) into a line of its own instead of between the pulling
+// thread's in the output line, where the two threads would keep taking each
+// other's cache lines; the pulling thread moves them after the join.
+template <class Pixel>
+class QonEOddEvenWorkerLine {
+public:
+  // For lines of up to width pixels (per rectangle).
+  void Reserve(int32_t width) {
+    line_.Alloc(width > 1 ? width / 2 : 0, true);
+    used_ = false;
+  }
+  void Release() {
+    line_.Alloc(0, true);
+    used_ = false;
+  }
+  // The worker: the packed line for this line's pixels, or null without one.
+  Pixel* Take() {
+    Pixel* p = line_.GetData();
+    if (p != nullptr) used_ = true;
+    return p;
+  }
+  // The pulling thread, after the join: moves the worker's pixels into
+  // output; false when the worker wrote the output line itself.
+  bool MoveInto(Pixel* output, int32_t width) {
+    if (!used_) return false;
+    const Pixel* w = line_.GetData();
+    for (int32_t x = 1; x < width; x += 2) output[x] = w[x >> 1];
+    used_ = false;
+    return true;
+  }
+
+private:
+  QonZBuffer<Pixel> line_;
+  bool used_ = false;  // written by the worker, read after the join
+};
+
 template <class InPixel, int32_t InFmt, class OutPixel, int32_t OutFmt>
 class QonEISDevelopDemosaicBaseT
     : public QonEISDevelopBaseT<QonEImageServerFilterBuffer, InFmt, OutFmt, static_cast<int32_t>(sizeof(OutPixel))>,

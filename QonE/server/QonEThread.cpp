@@ -223,12 +223,12 @@ void QonEThread::ResetStatistics() {
 }
 
 bool QonEThread::ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_t* end) {
-  if (count < 1) count = 1;
   uint64_t w = cursors_.load(std::memory_order_acquire);
   for (;;) {
     const int32_t l = Left(w), r = Right(w);
     if (l > r) return false;
-    const int32_t take = std::min(count, r - l + 1);
+    const int32_t left = r - l + 1;
+    const int32_t take = count > 0 ? std::min(count, left) : std::min(left, std::clamp(left / 8, 16, 1024));
     uint64_t next;
     if (part == 0) {
       *first = l;

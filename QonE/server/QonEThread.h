@@ -103,7 +103,9 @@ public:
   int32_t GetRightCursor() const { return Right(cursors_.load(std::memory_order_acquire)); }
 
   // LEFT_RIGHT: claims up to count pixels for part (0 from the left, 1 from
-  // the right) as [*first, *end); false when the two ends have met.
+  // the right) as [*first, *end); with count 0 or less an eighth of the
+  // pixels left (16 to 1024 of them): long runs while the ends are far
+  // apart, short ones as they meet. False when the two ends have met.
   bool ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_t* end);
 
   // Calls f(first, end, step) for the runs of pixels x = first, first +
@@ -191,11 +193,10 @@ void QonEThread::ForEachRun(int32_t part, int32_t threadCount, F&& f) {
         f(0, n, 1);
         break;
       }
-      // Runs of up to 32 pixels keep the two parts off the shared word most
-      // of the time; short lines go pixel by pixel.
-      const int32_t run = n / 64 < 1 ? 1 : (n / 64 > 32 ? 32 : n / 64);
+      // Runs shrinking with what is left: few claims on the shared word, and
+      // the two parts still end together.
       int32_t first = 0, end = 0;
-      while (ClaimPixels(part, run, &first, &end)) f(first, end, 1);
+      while (ClaimPixels(part, 0, &first, &end)) f(first, end, 1);
       break;
     }
   }

@@ -75,17 +75,31 @@ const std::vector<uint8_t>& Mv15pBand() {
 }
 
 // Main MV15 stage with the builder's default values (precision 800), on one
-// or two threads (LEFT_RIGHT).
+// thread or on two in each split mode; with each part's time in its jobs
+// and how long the pulling part waited for the worker's, per image.
 void BM_DemosaicMV15(benchmark::State& state) {
   auto* stage = new QonEISDevelopDemosaicMV15();
   QonZObjRef hold(stage);
   stage->Connect(QonZObjRef(new BandSource(Mv15pBand().data(), 400, kFormatMV15P, 10)));
   stage->SetParams(199, 256, 0);
   stage->SetThreadCount(int32_t(state.range(0)), nullptr);
-  stage->SetSplitMode(QonEThread::LEFT_RIGHT);
+  stage->SetSplitMode(int32_t(state.range(1)));
+  stage->ResetStatistics();
   Run(state, stage);
+  QonEThread::Statistics st;
+  stage->GetStatistics(&st);
+  const double images = state.iterations() > 0 ? double(state.iterations()) : 1;
+  state.counters["part0 ms"] = double(st.jobTime[0]) / 1000 / images;
+  state.counters["part1 ms"] = double(st.jobTime[1]) / 1000 / images;
+  state.counters["wait ms"] = double(st.endWait[0]) / 1000 / images;
 }
-BENCHMARK(BM_DemosaicMV15)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DemosaicMV15)
+    ->Args({1, QonEThread::LEFT_RIGHT})
+    ->Args({2, QonEThread::ODD_EVEN})
+    ->Args({2, QonEThread::LEFT_RIGHT})
+    ->Args({2, QonEThread::MTDA_SIMPLE})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The shipped pattern table of the source tree (whatever the working
 // folder of the run).
