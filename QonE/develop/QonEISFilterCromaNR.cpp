@@ -485,7 +485,7 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
       }
     }
   };
-  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+  ForEachRun(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
     if (step == 1)
       run(first, end, std::integral_constant<int32_t, 1>());
     else
@@ -661,7 +661,7 @@ int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32
     finish(x, s0, s1, s2, m);
   };
 
-  WalkRuns(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+  ForEachRun(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
     if (step != 1 || end - first < 8 || laneForm_ < 1) {
       for (int32_t x = first; x < end; x += step) pixel(x);
       return;

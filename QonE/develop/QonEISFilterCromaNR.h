@@ -99,11 +99,6 @@ public:
   static int32_t BestLaneForm();
 
 protected:
-  // Calls f(first, end, step) for runs of the part's pixels under the split
-  // mode (steps of 1, or 2 for ODD_EVEN on two threads); the runs of the
-  // two parts cover the line once.
-  template <class F>
-  void WalkRuns(int32_t part, int32_t threadCount, F&& f);
   // Whether the kernel reads sources of the format.
   virtual bool Reads(int32_t format) const { return format == kFormatCNRP; }
   // New colour of a pixel whose centre colour is c, from the sums s of the
@@ -119,33 +114,6 @@ protected:
   // The source's format as BeginRect found it.
   int32_t sourceFormat_ = 0;
 };
-
-template <class F>
-void QonEISFilterCromaNR::WalkRuns(int32_t part, int32_t threadCount, F&& f) {
-  const int32_t n = GetJobLength();
-  const bool two = threadCount >= 2;
-  switch (GetSplitMode()) {
-    case ODD_EVEN:
-      if (two) f(part, n, 2);
-      else f(0, n, 1);
-      break;
-    case MTDA_SIMPLE:
-      if (!two) f(0, n, 1);
-      else if (part == 0) f(0, GetSplitPoint(), 1);
-      else f(GetSplitPoint(), n, 1);
-      break;
-    default: {
-      if (!two) {
-        f(0, n, 1);
-        break;
-      }
-      const int32_t run = n / 64 < 1 ? 1 : (n / 64 > 32 ? 32 : n / 64);
-      int32_t first = 0, end = 0;
-      while (ClaimPixels(part, run, &first, &end)) f(first, end, 1);
-      break;
-    }
-  }
-}
 
 class QonEISFilterCromaNRPreprocess : public QonEISFilterCromaNR {
 public:
