@@ -75,8 +75,7 @@ const std::vector<uint8_t>& Mv15pBand() {
 }
 
 // Main MV15 stage with the builder's default values (precision 800), on one
-// thread or on two in each split mode; with each part's time in its jobs
-// and how long the pulling part waited for the worker's, per image.
+// thread or on two in each split mode, with each part's time.
 void BM_DemosaicMV15(benchmark::State& state) {
   auto* stage = new QonEISDevelopDemosaicMV15();
   QonZObjRef hold(stage);
@@ -86,12 +85,7 @@ void BM_DemosaicMV15(benchmark::State& state) {
   stage->SetSplitMode(int32_t(state.range(1)));
   stage->ResetStatistics();
   Run(state, stage);
-  QonEThread::Statistics st;
-  stage->GetStatistics(&st);
-  const double images = state.iterations() > 0 ? double(state.iterations()) : 1;
-  state.counters["part0 ms"] = double(st.jobTime[0]) / 1000 / images;
-  state.counters["part1 ms"] = double(st.jobTime[1]) / 1000 / images;
-  state.counters["wait ms"] = double(st.endWait[0]) / 1000 / images;
+  qonbench::ReportParts(state, *stage);
 }
 BENCHMARK(BM_DemosaicMV15)
     ->Args({1, QonEThread::LEFT_RIGHT})

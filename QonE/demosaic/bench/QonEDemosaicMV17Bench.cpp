@@ -91,14 +91,8 @@ void BM_DemosaicMV17(benchmark::State& state) {
   stage->SetSplitMode(int32_t(state.range(1)));
   stage->ResetStatistics();
   MeasureAgainstPeer(state, stage);
-  // Each part's time in its jobs, and how long part 0 waited for part 1,
-  // per image: on a loaded machine the wait shows the worker short of a core.
-  QonEThread::Statistics st;
-  stage->GetStatistics(&st);
+  qonbench::ReportParts(state, *stage);
   const double images = state.iterations() > 0 ? double(state.iterations()) : 1;
-  state.counters["part0 ms"] = double(st.jobTime[0]) / 1000 / images;
-  state.counters["part1 ms"] = double(st.jobTime[1]) / 1000 / images;
-  state.counters["wait ms"] = double(st.endWait[0]) / 1000 / images;
   state.counters["cpu0 ms"] = double(stage->cpu[0].load()) / 1000 / images;
   state.counters["cpu1 ms"] = double(stage->cpu[1].load()) / 1000 / images;
   state.counters["join ms"] = double(stage->complete.load()) / 1000 / images;

@@ -9,6 +9,7 @@
 #include <fstream>
 #include <iterator>
 #include <random>
+#include <sstream>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -167,6 +168,22 @@ inline double ScenePsnr(const Rgb16Image& img, const Scene& sc, int32_t b) {
   std::vector<_QONZPIXEL48> px(size_t(img.width) * img.height);
   for (size_t i = 0; i < px.size(); ++i) px[i] = {img.rgb[3 * i + 2], img.rgb[3 * i + 1], img.rgb[3 * i]};
   return ScenePsnr(px, sc, b);
+}
+
+// LibRaw's PSNR at qualities 0, 1 and 3 on the mosaic of a scene (layout
+// code 0), leaving out a border of b pixels, as ", LibRaw qN x dB" each;
+// empty without dcraw_emu.
+inline std::string LibRawFigures(const std::vector<uint16_t>& mosaic, const Scene& sc, int32_t b) {
+  if (!HaveProgram("dcraw_emu")) return "";
+  std::ostringstream out;
+  const std::string folder = MakeTempFolder();
+  for (int32_t quality : {0, 1, 3}) {
+    Rgb16Image ref;
+    if (LibRawDemosaic(folder, mosaic, sc.width, sc.height, 0, quality, &ref))
+      out << ", LibRaw q" << quality << " " << ScenePsnr(ref, sc, b) << " dB";
+  }
+  std::filesystem::remove_all(folder);
+  return out.str();
 }
 
 // The corpus photo as a 12-bit scene (8-bit samples times 4095 / 255);

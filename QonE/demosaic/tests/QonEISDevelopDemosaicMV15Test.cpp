@@ -443,16 +443,8 @@ Quality MeasureQuality(const qontest::Scene& sc, const char* name, Where region)
   q.mv15 = qontest::ScenePsnr(mv, sc, 2);
   q.blRegion = qontest::ScenePsnr(bl, sc, 2, region);
   q.mv15Region = qontest::ScenePsnr(mv, sc, 2, region);
-  std::cout << "[ quality  ] " << name << ": bilinear " << q.bl << " dB, MV15 " << q.mv15 << " dB";
-  if (qontest::HaveProgram("dcraw_emu")) {
-    const std::string folder = qontest::MakeTempFolder();
-    for (int32_t quality : {0, 1, 3}) {
-      qontest::Rgb16Image ref;
-      if (qontest::LibRawDemosaic(folder, m, sc.width, sc.height, 0, quality, &ref))
-        std::cout << ", LibRaw q" << quality << " " << qontest::ScenePsnr(ref, sc, 2) << " dB";
-    }
-    std::filesystem::remove_all(folder);
-  }
+  std::cout << "[ quality  ] " << name << ": bilinear " << q.bl << " dB, MV15 " << q.mv15 << " dB"
+            << qontest::LibRawFigures(m, sc, 2);
   std::cout << "; region: bilinear " << q.blRegion << " dB, MV15 " << q.mv15Region << " dB\n";
   return q;
 }

@@ -229,17 +229,8 @@ TEST_F(QonEISDevelopDemosaicMV20, QualityWithTheShippedTable) {
     const double psnrMv = qontest::ScenePsnr(pixels(Pull(mv, m, sc.width, sc.height, 0, &st)), sc, 3);
     ASSERT_EQ(st, 0);
     const double psnrBl = qontest::ScenePsnr(pixels(Pull(bl, m, sc.width, sc.height, 0, &st)), sc, 3);
-    std::cout << "[ quality  ] " << name << ": bilinear " << psnrBl << " dB, MV20 " << psnrMv << " dB";
-    if (qontest::HaveProgram("dcraw_emu")) {
-      const std::string folder = qontest::MakeTempFolder();
-      for (int32_t quality : {0, 1, 3}) {
-        qontest::Rgb16Image ref;
-        if (qontest::LibRawDemosaic(folder, m, sc.width, sc.height, 0, quality, &ref))
-          std::cout << ", LibRaw q" << quality << " " << qontest::ScenePsnr(ref, sc, 3) << " dB";
-      }
-      std::filesystem::remove_all(folder);
-    }
-    std::cout << "\n";
+    std::cout << "[ quality  ] " << name << ": bilinear " << psnrBl << " dB, MV20 " << psnrMv << " dB"
+              << qontest::LibRawFigures(m, sc, 3) << "\n";
     EXPECT_GT(psnrMv, psnrBl);
   };
   measure(qontest::MakeScene(600, 400), "scene 600 x 400");

@@ -32,6 +32,8 @@ Where the description allows two readings, the alternative is selectable
 import json
 import sys
 
+from model_integers import reflect, tdiv
+
 READINGS = {
     'rules_need_gap': False,
     'strength_mix': 'product',
@@ -40,20 +42,6 @@ READINGS = {
 }
 
 BLUE, GREEN, RED = 0, 1, 2
-
-
-def tdiv(a, b):
-    """Integer division truncated toward zero."""
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b > 0) else -q
-
-
-def reflect(i, n):
-    if i < 0:
-        return (-i) & 1
-    if i >= n:
-        return (n - 1) - ((i - (n - 1)) & 1)
-    return i
 
 
 def phase_of(code, x, y):

@@ -16,10 +16,7 @@ Python integers do not overflow, so the model needs no care for widths.
 import json
 import sys
 
-
-def tdiv(a, b):
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b > 0) else -q
+from model_integers import tdiv
 
 
 def floor64(v):

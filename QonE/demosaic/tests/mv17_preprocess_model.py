@@ -13,19 +13,7 @@ lines alternately: column -1 takes column 1, -2 takes 0, w takes w - 2 ...
 import json
 import sys
 
-
-def tdiv(a, b):
-    """Integer division truncated toward zero."""
-    q = abs(a) // abs(b)
-    return q if (a >= 0) == (b > 0) else -q
-
-
-def reflect(i, n):
-    if i < 0:
-        return (-i) & 1
-    if i >= n:
-        return (n - 1) - ((i - (n - 1)) & 1)
-    return i
+from model_integers import reflect, tdiv
 
 
 def pair_gap(a1, a2, b1, b2):

@@ -12,6 +12,7 @@
 #include "DevelopBenchPeer.h"
 #include "QonE/develop/QonEDevelopPixels.h"
 #include "QonE/server/QonEImageServer.h"
+#include "QonE/server/QonEThread.h"
 
 namespace qonbench {
 
@@ -97,6 +98,17 @@ inline void Measure(benchmark::State& state, QonEImageServer* node) {
   state.counters["MP/s"] = benchmark::Counter(kPixels / 1e6, benchmark::Counter::kIsIterationInvariantRate);
   if (PeerSeconds() > 0 && state.iterations() > 0)
     state.counters["xP"] = seconds / state.iterations() / PeerSeconds();
+}
+
+// Each part's time in its jobs and how long part 0 waited for part 1, per
+// image: on a loaded machine the wait shows the worker short of a core.
+inline void ReportParts(benchmark::State& state, const QonEThread& stage) {
+  QonEThread::Statistics st;
+  stage.GetStatistics(&st);
+  const double images = state.iterations() > 0 ? double(state.iterations()) : 1;
+  state.counters["part0 ms"] = double(st.jobTime[0]) / 1000 / images;
+  state.counters["part1 ms"] = double(st.jobTime[1]) / 1000 / images;
+  state.counters["wait ms"] = double(st.endWait[0]) / 1000 / images;
 }
 
 }  // namespace qonbench
