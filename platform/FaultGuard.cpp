@@ -7,7 +7,11 @@
 #include <ucontext.h>
 #include <unistd.h>
 
+#include <pthread.h>
+#include <setjmp.h>
+
 #include <atomic>
+#include <mutex>
 #include <cerrno>
 #include <cstring>
 
@@ -17,7 +21,47 @@ namespace {
 constexpr int kSignals[] = {SIGSEGV, SIGBUS, SIGFPE, SIGILL};
 std::atomic<FaultHandler> g_handler{nullptr};
 
+// The copy out of a mapped file under way on this thread, if any: a SIGBUS
+// inside it jumps back to the copy, which then fails.
+thread_local sigjmp_buf* t_mappedCopy = nullptr;
+
+// True when a SIGBUS handler of ours that knows t_mappedCopy is in place.
+std::atomic<bool> g_busHandled{false};
+std::mutex g_busMutex;
+struct sigaction g_busPrevious;
+
+bool RecoverMappedCopy(int sig) {
+  if (sig != SIGBUS || t_mappedCopy == nullptr) return false;
+  sigjmp_buf* back = t_mappedCopy;
+  t_mappedCopy = nullptr;
+  siglongjmp(*back, 1);
+}
+
+// The SIGBUS handler used while no fault handler is installed: a fault
+// outside a mapped copy goes back to the disposition found before (the
+// faulting instruction runs again and meets it).
+void OnBus(int sig, siginfo_t* info, void* context) {
+  RecoverMappedCopy(sig);
+  (void)info;
+  (void)context;
+  sigaction(SIGBUS, &g_busPrevious, nullptr);
+  g_busHandled.store(false);
+}
+
+void EnsureBusHandler() {
+  if (g_busHandled.load(std::memory_order_acquire)) return;
+  std::lock_guard<std::mutex> lock(g_busMutex);
+  if (g_busHandled.load()) return;
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_sigaction = OnBus;
+  sa.sa_flags = SA_SIGINFO | SA_ONSTACK;
+  sigemptyset(&sa.sa_mask);
+  if (sigaction(SIGBUS, &sa, &g_busPrevious) == 0) g_busHandled.store(true, std::memory_order_release);
+}
+
 void OnFault(int sig, siginfo_t* info, void* context) {
+  RecoverMappedCopy(sig);
   FaultRecord r;
   r.signal = sig;
   r.code = info ? info->si_code : 0;
@@ -99,6 +143,28 @@ bool InstallFaultHandler(FaultHandler handler) {
   for (int s : kSignals) sigaddset(&sa.sa_mask, s);
   for (int s : kSignals)
     if (sigaction(s, &sa, nullptr) != 0) return false;
+  g_busHandled.store(true);
+  return true;
+}
+
+bool CopyFromMappedFile(void* dst, const void* src, size_t n) {
+  if (n == 0) return true;
+  EnsureBusHandler();
+  sigjmp_buf back;
+  // The mask is not saved (that would cost a system call per copy); the
+  // way back unblocks what the handler's mask blocked.
+  if (sigsetjmp(back, 0) != 0) {
+    sigset_t faults;
+    sigemptyset(&faults);
+    for (int s : kSignals) sigaddset(&faults, s);
+    pthread_sigmask(SIG_UNBLOCK, &faults, nullptr);
+    return false;
+  }
+  t_mappedCopy = &back;
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  std::memcpy(dst, src, n);
+  std::atomic_signal_fence(std::memory_order_seq_cst);
+  t_mappedCopy = nullptr;
   return true;
 }
 
@@ -107,7 +173,11 @@ void RemoveFaultHandler() {
   std::memset(&sa, 0, sizeof sa);
   sa.sa_handler = SIG_DFL;
   sigemptyset(&sa.sa_mask);
-  for (int s : kSignals) sigaction(s, &sa, nullptr);
+  {
+    std::lock_guard<std::mutex> lock(g_busMutex);
+    for (int s : kSignals) sigaction(s, &sa, nullptr);
+    g_busHandled.store(false);
+  }
   g_handler.store(nullptr);
 }
 

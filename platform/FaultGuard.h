@@ -38,6 +38,13 @@ void RemoveFaultHandler();
 // had; the handler then runs on the thread's own stack.
 bool PrepareThreadFaultStack();
 
+// Copies n bytes out of a view of a mapped file. False when the file no
+// longer backs the view (it shrank or was cut while mapped): the SIGBUS
+// that read raises is caught on this thread and the copy stops, dst then
+// holding some unknown part of the bytes. Works with or without the fault
+// handler installed; other faults go on to their handler as before.
+bool CopyFromMappedFile(void* dst, const void* src, size_t n);
+
 // Ends the process at once with the code, without exit handlers.
 [[noreturn]] void TerminateProcessNow(int code);
 

@@ -232,6 +232,14 @@ mode_t CurrentUmask() {
 bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file) {
   if (!path || !*path || !tempPath || !file) return false;
   file->Close();
+  // Only a file (or a link, replaced itself) has a new version: a folder,
+  // device, FIFO or socket is never renamed over.
+  int lookError = 0;
+  const SaveTargetKind kind = InspectSaveTarget(path, &lookError);
+  if (!IsReplaceable(kind)) {
+    file->error_ = kind == SaveTargetKind::Folder ? EISDIR : kind == SaveTargetKind::Special ? EINVAL : lookError;
+    return false;
+  }
   std::string p(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
@@ -245,7 +253,7 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file) {
   }
   // The new version gets the old file's permissions, or those of a plain create.
   struct stat st;
-  mode_t mode = ::stat(path, &st) == 0 ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
+  mode_t mode = ::lstat(path, &st) == 0 && S_ISREG(st.st_mode) ? (st.st_mode & 07777) : (0666 & ~CurrentUmask());
   ::fchmod(fd, mode);
   ::flock(fd, LOCK_EX | LOCK_NB);
   file->fd_ = fd;
@@ -264,6 +272,8 @@ std::string SaveTargetOf(const char* path) {
   for (int hops = 0; hops < 40; ++hops) {
     struct stat st;
     if (::lstat(p.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return p;
+    // A link someone else planted is replaced, not followed.
+    if (st.st_uid != ::geteuid()) return p;
     std::string target(4096, '\0');
     ssize_t n = ::readlink(p.c_str(), target.data(), target.size());
     if (n <= 0 || static_cast<size_t>(n) >= target.size()) return path;
@@ -275,6 +285,24 @@ std::string SaveTargetOf(const char* path) {
     p = target;
   }
   return path;
+}
+
+SaveTargetKind InspectSaveTarget(const char* path, int* error) {
+  if (error) *error = 0;
+  struct stat st;
+  if (!path || !*path) {
+    if (error) *error = ENOENT;
+    return SaveTargetKind::Unknown;
+  }
+  if (::lstat(path, &st) != 0) {
+    if (errno == ENOENT) return SaveTargetKind::Absent;
+    if (error) *error = errno;
+    return SaveTargetKind::Unknown;
+  }
+  if (S_ISREG(st.st_mode)) return SaveTargetKind::RegularFile;
+  if (S_ISLNK(st.st_mode)) return SaveTargetKind::SymbolicLink;
+  if (S_ISDIR(st.st_mode)) return SaveTargetKind::Folder;
+  return SaveTargetKind::Special;
 }
 
 bool SyncFolderOf(const char* path) {

@@ -102,6 +102,7 @@ bool RenameFileNoReplace(const char* from, const char* to);
 // Creates an empty file with a fresh name in the folder of path (created
 // exclusively, mode 0600, never through a link) for writing a new version
 // of path; stores its name. The caller renames it over path or removes it.
+// Refused (EISDIR, EINVAL) when path is a folder, device, FIFO or socket.
 bool CreateTempFileBeside(const char* path, std::string* tempPath);
 // The same, handing over the descriptor that created the file (open for
 // reading and writing, locked exclusively), so that nothing swapped in
@@ -109,10 +110,29 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath);
 bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
 
 // The file a save of path replaces: path itself, or, when path is a
-// symbolic link, the end of its chain of links (relative links taken from
-// the folder of the link), so that a save keeps the link and updates the
-// file it leads to. path itself when the chain is too long.
+// symbolic link of our own (owned by the effective user), the end of its
+// chain of such links (relative links taken from the folder of the link), so
+// that a save keeps a link the user made and updates the file it leads to.
+// A link owned by someone else is not followed: the save replaces the link
+// itself. path itself when the chain is too long.
 std::string SaveTargetOf(const char* path);
+
+// What stands at the path a save would replace, a symbolic link as the last
+// component not followed.
+enum class SaveTargetKind {
+  Absent,        // nothing: the save creates the file
+  RegularFile,   // replaced by the save
+  SymbolicLink,  // the link itself is replaced, never the file it leads to
+  Folder,        // refused
+  Special,       // a device, FIFO or socket: refused
+  Unknown,       // the folder cannot be looked into; errno in *error
+};
+SaveTargetKind InspectSaveTarget(const char* path, int* error = nullptr);
+// True for the kinds a save may replace or create.
+inline bool IsReplaceable(SaveTargetKind kind) {
+  return kind == SaveTargetKind::Absent || kind == SaveTargetKind::RegularFile ||
+         kind == SaveTargetKind::SymbolicLink;
+}
 // Makes a rename or creation in the folder of path durable (fsync of the
 // folder).
 bool SyncFolderOf(const char* path);

@@ -97,10 +97,11 @@ bool ReadLine(QonZStorage* s, std::string* line) {
   buf.clear();
   bool atEnd = false;
   size_t lineEnd = std::string::npos;
+  size_t scanned = 0;  // bytes of buf already looked at: each is looked at once
   char chunk[kChunk];
   for (;;) {
-    for (size_t i = 0; i < buf.size() && lineEnd == std::string::npos; ++i)
-      if (buf[i] == '\r' || buf[i] == '\n') lineEnd = i;
+    for (; scanned < buf.size() && lineEnd == std::string::npos; ++scanned)
+      if (buf[scanned] == '\r' || buf[scanned] == '\n') lineEnd = scanned;
     // A line end at the edge of what was read may be the first half of a pair.
     if (atEnd || (lineEnd != std::string::npos && lineEnd + 1 < buf.size())) break;
     int32_t n = kChunk;

@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "platform/FaultGuard.h"
 #include "platform/MappedFile.h"
 
 namespace {
@@ -230,7 +231,21 @@ int16_t QonYStorageFile::ReadLocked(uint8_t* dst, int32_t* length) {
       break;
     }
     int32_t n = avail < want - copied ? avail : want - copied;
-    std::memcpy(dst + copied, data, static_cast<size_t>(n));
+    if (mapping_) {
+      // The file may shrink while mapped: the pages past its new end are
+      // gone, and touching them is a fault, caught here as a cut file.
+      if (!plat::CopyFromMappedFile(dst + copied, data, static_cast<size_t>(n))) {
+        current_.SetLocked(nullptr);
+        next_.SetLocked(nullptr);
+        const int64_t now = handle_.Size();
+        if (now >= 0 && now < fileSize_) fileSize_ = static_cast<int32_t>(now);
+        if (filePos_ > fileSize_) filePos_ = fileSize_;
+        *length = copied;
+        return QON_STORAGE_ERR_END;
+      }
+    } else {
+      std::memcpy(dst + copied, data, static_cast<size_t>(n));
+    }
     copied += n;
     filePos_ += n;
   }

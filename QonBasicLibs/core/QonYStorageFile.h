@@ -32,7 +32,9 @@ public:
   int32_t GetSize() override;
   int16_t Write(const void* src, int32_t* length) override;
   // Reaching past the end is cut there and reports -10605; -10602 with
-  // length 0 when no window supplies the bytes.
+  // length 0 when no window supplies the bytes. A file that shrank under a
+  // mapped window reports -10605 with the bytes read before it, and the
+  // smaller size from then on.
   int16_t Read(void* dst, int32_t* length) override;
   int16_t GetName(QonZStringEx2* out) override;
 

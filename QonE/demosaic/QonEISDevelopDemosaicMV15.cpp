@@ -149,21 +149,21 @@ typedef double D8 __attribute__((vector_size(64)));
 QON_MV15_INLINE I8 Min8(I8 a, I8 b) { return a < b ? a : b; }
 QON_MV15_INLINE I8 Max8(I8 a, I8 b) { return a > b ? a : b; }
 QON_MV15_INLINE int32_t HSum(I8 v) {
-  v += __builtin_shuffle(v, I8{4, 5, 6, 7, 0, 1, 2, 3});
-  v += __builtin_shuffle(v, I8{2, 3, 0, 1, 6, 7, 4, 5});
-  v += __builtin_shuffle(v, I8{1, 0, 3, 2, 5, 4, 7, 6});
+  v += __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3);
+  v += __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5);
+  v += __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6);
   return v[0];
 }
 QON_MV15_INLINE int32_t HMin(I8 v) {
-  v = Min8(v, __builtin_shuffle(v, I8{4, 5, 6, 7, 0, 1, 2, 3}));
-  v = Min8(v, __builtin_shuffle(v, I8{2, 3, 0, 1, 6, 7, 4, 5}));
-  v = Min8(v, __builtin_shuffle(v, I8{1, 0, 3, 2, 5, 4, 7, 6}));
+  v = Min8(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Min8(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Min8(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
   return v[0];
 }
 QON_MV15_INLINE int32_t HMax(I8 v) {
-  v = Max8(v, __builtin_shuffle(v, I8{4, 5, 6, 7, 0, 1, 2, 3}));
-  v = Max8(v, __builtin_shuffle(v, I8{2, 3, 0, 1, 6, 7, 4, 5}));
-  v = Max8(v, __builtin_shuffle(v, I8{1, 0, 3, 2, 5, 4, 7, 6}));
+  v = Max8(v, __builtin_shufflevector(v, v, 4, 5, 6, 7, 0, 1, 2, 3));
+  v = Max8(v, __builtin_shufflevector(v, v, 2, 3, 0, 1, 6, 7, 4, 5));
+  v = Max8(v, __builtin_shufflevector(v, v, 1, 0, 3, 2, 5, 4, 7, 6));
   return v[0];
 }
 
@@ -175,8 +175,8 @@ QON_MV15_INLINE int32_t HMax(I8 v) {
 // take the wide vectors under another convention than its AVX2 caller.
 template <int32_t S0, int32_t S1, int32_t S2, int32_t S3, int32_t S4, int32_t S5, int32_t S6, int32_t S7>
 QON_MV15_INLINE void FoldTwoSmallest(I8* a, I8* b) {
-  const I8 as = __builtin_shuffle(*a, I8{S0, S1, S2, S3, S4, S5, S6, S7});
-  const I8 bs = __builtin_shuffle(*b, I8{S0, S1, S2, S3, S4, S5, S6, S7});
+  const I8 as = __builtin_shufflevector(*a, *a, S0, S1, S2, S3, S4, S5, S6, S7);
+  const I8 bs = __builtin_shufflevector(*b, *b, S0, S1, S2, S3, S4, S5, S6, S7);
   *b = Min8(Max8(*a, as), Min8(*b, bs));
   *a = Min8(*a, as);
 }

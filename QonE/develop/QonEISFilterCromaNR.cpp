@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <type_traits>
+#include <utility>
 
 #include "QonE/develop/QonEDevelopLanes.h"
 #include "QonE/develop/QonEDevelopPixels.h"
@@ -109,18 +110,24 @@ struct BlendArgs {
   uint32_t strength, sens, level;
 };
 
+// Each lane takes the value of the last lane of its group of four.
+template <class V, size_t... L>
+__attribute__((always_inline)) inline V LastOfEachFour(V v, std::index_sequence<L...>) {
+  return __builtin_shufflevector(v, v, static_cast<int>((L & ~size_t{3}) + 3)...);
+}
+
 template <int N>
 __attribute__((always_inline)) inline void BlendMv1xBody(const BlendArgs& a) {
   using namespace qonlanes;
   using U = typename Lanes<N>::U;
   using I = typename Lanes<N>::I;
   constexpr int32_t K = N / 2;
-  I spread, fourth;
-  for (int32_t l = 0; l < K; ++l) spread[l] = (l & ~3) + 3, fourth[l] = (l & 3) == 3 ? -1 : 0;
+  I fourth;
+  for (int32_t l = 0; l < K; ++l) fourth[l] = (l & 3) == 3 ? -1 : 0;
   for (int32_t j = 0; j < a.samples; j += K) {
     const I p = __builtin_convertvector(Load<U>(a.centre + j), I);
     const I m = __builtin_convertvector(Load<U>(a.means + j), I);
-    const I b = __builtin_shuffle(p >> 8, spread);
+    const I b = LastOfEachFour(p >> 8, std::make_index_sequence<K>{});
     const I w = Min(((b * int32_t(a.sens)) >> 8) + int32_t(a.strength), I{} + 256);
     const I g = (m * w + p * (256 - w)) >> 8;
     const I t = ((w * int32_t(a.level)) >> 8) >> 4;

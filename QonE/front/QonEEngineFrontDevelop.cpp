@@ -230,8 +230,9 @@ int16_t CreateImageOutput(const char* path, QonEImageServer* source, int32_t kin
   output->SetExifVersion(exifVersion);
   if (output->OpenPath(path) != 0) return kFail;
   const int16_t st = output->Write(rect, progress);
-  output->Close();
-  return st;
+  // The close syncs and renames the file into place: its failure is the write's.
+  const int16_t closed = output->Close();
+  return st != 0 ? st : closed;
 }
 
 int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, const QonBRawReadParam* rawParam,

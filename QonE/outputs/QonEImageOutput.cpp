@@ -44,7 +44,10 @@ QonEImageOutputFile::~QonEImageOutputFile() { Discard(); }
 int16_t QonEImageOutputFile::Create(const char* path) {
   Discard();
   if (path == nullptr || *path == '\0') return kFail;
-  std::string target = plat::SaveTargetOf(path);
+  // An output replaces a file or a symbolic link (the link itself, never
+  // the file it leads to); for a folder, device, FIFO or socket no
+  // temporary file is made.
+  std::string target = path;
   std::string temp;
   if (!plat::CreateTempFileBeside(target.c_str(), &temp, &file_)) return kFail;
   target_ = std::move(target);
@@ -59,6 +62,8 @@ int16_t QonEImageOutputFile::Commit() {
   if (!file_.IsOpen()) return QON_STORAGE_ERR_WRITE;
   bool ok = !failed_ && file_.Sync();
   ok = file_.CloseChecked() && ok;
+  // Looked at again: something may have been put at the target meanwhile.
+  if (ok) ok = plat::IsReplaceable(plat::InspectSaveTarget(target_.c_str()));
   if (ok) ok = plat::RenameFile(temp_.c_str(), target_.c_str());
   if (!ok) {
     plat::RemoveFile(temp_.c_str());

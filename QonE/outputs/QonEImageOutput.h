@@ -58,8 +58,9 @@ public:
   QonEImageOutputFile() = default;
   ~QonEImageOutputFile() override;
 
-  // The target is the path itself or, for a symbolic link, the file it leads
-  // to. 0xFFFF when no temporary file can be made there.
+  // The target is the path itself; a symbolic link there is replaced, never
+  // followed. 0xFFFF when the target is a folder, device, FIFO or socket, or
+  // no temporary file can be made beside it.
   int16_t Create(const char* path);
   // 0 once the file replaced the target; QON_STORAGE_ERR_WRITE when a write
   // failed before, or syncing, closing or renaming fails (the temporary file

@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <stdlib.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/FaultGuard.h"
 #include "platform/Threads.h"
@@ -69,6 +73,31 @@ void WorkerOverflow() {
   plat::ThreadHandle worker;
   worker.Start(Overflow);
   worker.Join();
+}
+
+// A mapped file cut under its view: the copy of the lost pages fails, on
+// this thread and on another.
+TEST(FaultGuard, CopyFromAMappedFileThatShrankFails) {
+  char templ[] = "/tmp/fault-guard-map-XXXXXX";
+  const int fd = mkstemp(templ);
+  ASSERT_GE(fd, 0);
+  unlink(templ);
+  const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE)), size = 16 * page;
+  std::vector<char> bytes(size, 'm');
+  ASSERT_EQ(write(fd, bytes.data(), size), static_cast<ssize_t>(size));
+  void* view = mmap(nullptr, size, PROT_READ, MAP_SHARED, fd, 0);
+  ASSERT_NE(view, MAP_FAILED);
+  std::vector<char> out(size);
+  EXPECT_TRUE(plat::CopyFromMappedFile(out.data(), view, size));
+  EXPECT_EQ(out, bytes);
+  ASSERT_EQ(ftruncate(fd, static_cast<off_t>(2 * page)), 0);
+  EXPECT_TRUE(plat::CopyFromMappedFile(out.data(), view, 2 * page));
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(plat::CopyFromMappedFile(out.data(), view, size));
+  bool other = true;
+  std::thread([&] { other = plat::CopyFromMappedFile(out.data(), static_cast<char*>(view) + 4 * page, page); }).join();
+  EXPECT_FALSE(other);
+  munmap(view, size);
+  close(fd);
 }
 
 }  // namespace

@@ -199,4 +199,56 @@ TEST(PlatformFile, TempFileBesideAndRenames) {
   EXPECT_FALSE(plat::CreateTempFileBeside(tmp.File("no/such/folder/x").c_str(), &t));
 }
 
+TEST(PlatformFile, SaveTargetsAndTheLinksASaveFollows) {
+  TempFolder tmp;
+  const std::string file = tmp.File("file"), folder = tmp.File("folder"), fifo = tmp.File("fifo");
+  const std::string link = tmp.File("link"), dangling = tmp.File("dangling");
+  WriteBytes(file, {'f'});
+  ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  ASSERT_EQ(symlink("file", link.c_str()), 0);
+  ASSERT_EQ(symlink("nowhere", dangling.c_str()), 0);
+  using K = plat::SaveTargetKind;
+  const struct {
+    std::string path;
+    K kind;
+  } kCases[] = {
+      {tmp.File("absent"), K::Absent}, {file, K::RegularFile}, {link, K::SymbolicLink},
+      {dangling, K::SymbolicLink},     {folder, K::Folder},    {folder + "/.", K::Folder},
+      {folder + "/..", K::Folder},     {fifo, K::Special},     {file + "/below", K::Unknown},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.path);
+    int error = -1;
+    EXPECT_EQ(plat::InspectSaveTarget(c.path.c_str(), &error), c.kind);
+    EXPECT_EQ(error != 0, c.kind == K::Unknown);
+  }
+  // Our own link leads a settings save to its file; a folder or FIFO is
+  // never replaced by one.
+  EXPECT_EQ(plat::SaveTargetOf(link.c_str()), tmp.File("file"));
+  int error = 0;
+  EXPECT_TRUE(plat::ReplaceFileContents(link.c_str(), "new", 3, &error));
+  struct stat st;
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  for (const std::string& p : {folder, fifo}) {
+    EXPECT_FALSE(plat::ReplaceFileContents(p.c_str(), "new", 3, &error));
+    EXPECT_NE(error, 0);
+    ASSERT_EQ(lstat(p.c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));
+  }
+  // A link owned by someone else is replaced, its file left alone.
+  if (geteuid() != 0) {
+    std::printf("[ SKIPPED  ] a link of another user: only root can make one\n");
+    return;
+  }
+  ASSERT_EQ(lchown(link.c_str(), 65534, 65534), 0);
+  EXPECT_EQ(plat::SaveTargetOf(link.c_str()), link);
+  EXPECT_TRUE(plat::ReplaceFileContents(link.c_str(), "link", 4, &error));
+  ASSERT_EQ(lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  ASSERT_EQ(stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_size, 3);
+}
+
 }  // namespace

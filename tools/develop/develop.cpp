@@ -6,18 +6,32 @@
 // folder is the shipped resources folder beside the program; the settings
 // folder is a private, throwaway one, so the desktop program's settings are
 // never read, written or removed. Nothing is written beside the raw file.
+//
+// The output must be absent or a regular file; a symbolic link there is
+// replaced by the new file (the link itself, never the file it leads to);
+// a folder, device, FIFO or socket is refused and left alone. The output
+// appears only once complete. SIGTERM, SIGINT and SIGHUP stop the develop at
+// its next step; everything the run made is removed before the program ends
+// by that signal. Refusals name their cause; exit status 1.
+#include <signal.h>
 #include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
+#include "QonBasicLibs/core/QonZProgress.h"
+#include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonG/QonGEnvironment.h"
@@ -25,17 +39,109 @@
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "platform/DiskSpace.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/File.h"
 #include "platform/PrivateWorkFolder.h"
 
 namespace {
 
 constexpr char kVersionText[] = "1.0";
 
-int Fail(const std::string& file, const char* what, int status) {
-  std::fprintf(stderr, "develop: %s: %s (status %d)\n", file.c_str(), what, status);
+int Fail(const std::string& file, const std::string& what) {
+  std::fprintf(stderr, "develop: %s: %s\n", file.c_str(), what.c_str());
   return 1;
 }
+
+int Fail(const std::string& file, const std::string& what, int status) {
+  return Fail(file, what + " (status " + std::to_string(status) + ")");
+}
+
+std::string ErrorText(int error) { return std::strerror(error); }
+
+// ---- stop signals ----------------------------------------------------------
+
+volatile sig_atomic_t g_stopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+
+constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
+
+void CatchStopSignals() {
+  struct sigaction sa {};
+  sa.sa_handler = OnStopSignal;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = SA_RESTART;
+  for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
+}
+
+// The develop's progress: cancelled once a stop signal came.
+class StopOnSignal : public QonZProgress {
+public:
+  bool IsCancelled() override { return g_stopSignal != 0 || QonZProgress::IsCancelled(); }
+};
+
+// ---- causes of a refusal ---------------------------------------------------
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+std::string SizeText(uint64_t bytes) {
+  if (bytes >= (uint64_t{10} << 20)) return std::to_string(bytes >> 20) + " MiB";
+  return std::to_string(bytes >> 10) + " KiB";
+}
+
+// Free space below this in a folder the develop writes counts as full.
+constexpr uint64_t kNearlyFull = uint64_t{8} << 20;
+
+// Why no file can be made and written in the folder of path: "" when one
+// can. The probe file is removed again.
+std::string WhyNotWritable(const std::string& pathInFolder) {
+  std::string temp;
+  plat::File probe;
+  if (!plat::CreateTempFileBeside(pathInFolder.c_str(), &temp, &probe)) return ErrorText(probe.LastError());
+  const char byte = 0;
+  std::string why;
+  if (probe.WriteAt(0, &byte, 1) != 1) why = ErrorText(probe.LastError() ? probe.LastError() : ENOSPC);
+  probe.Close();
+  plat::RemoveFile(temp.c_str());
+  return why;
+}
+
+// A refusal about the work folder when it is what fails: unusable or
+// nearly full. "" when it looks sound.
+std::string WorkFolderTrouble(const std::string& workFolder) {
+  const std::string why = WhyNotWritable(workFolder + "/probe");
+  uint64_t free = 0;
+  const bool known = plat::FreeDiskSpace(workFolder.c_str(), &free);
+  if (why.empty() && (!known || free >= kNearlyFull)) return "";
+  std::string text = "the work folder " + workFolder + " is unusable";
+  if (!why.empty()) text += ": " + why;
+  if (known) text += " (" + SizeText(free) + " free)";
+  return text;
+}
+
+// The input as it was when the develop began, to see whether it changed.
+struct FileIdentity {
+  bool Take(const std::string& path) {
+    struct stat st;
+    if (::stat(path.c_str(), &st) != 0) return false;
+    size = st.st_size;
+    mtime = st.st_mtim;
+    inode = st.st_ino;
+    return true;
+  }
+  bool Same(const FileIdentity& other) const {
+    return size == other.size && inode == other.inode && mtime.tv_sec == other.mtime.tv_sec &&
+           mtime.tv_nsec == other.mtime.tv_nsec;
+  }
+  off_t size = 0;
+  timespec mtime{};
+  ino_t inode = 0;
+};
 
 // A folder made for this run and removed with everything in it at exit.
 class ScratchFolder {
@@ -98,7 +204,8 @@ private:
   bool params_ = false;
 };
 
-// The absolute form of a path whose folder exists.
+// The absolute form of a path whose folder exists, its last name kept
+// byte for byte.
 bool Absolute(const std::string& path, std::string* out) {
   std::error_code ec;
   std::filesystem::path p = std::filesystem::absolute(path, ec);
@@ -109,53 +216,154 @@ bool Absolute(const std::string& path, std::string* out) {
   return true;
 }
 
-}  // namespace
+// What the output path names, as a refusal; "" when a develop may write it.
+std::string OutputRefusal(const std::string& out) {
+  int error = 0;
+  switch (plat::InspectSaveTarget(out.c_str(), &error)) {
+    case plat::SaveTargetKind::Absent:
+    case plat::SaveTargetKind::RegularFile:
+    case plat::SaveTargetKind::SymbolicLink: break;
+    case plat::SaveTargetKind::Folder: return "the output is a folder, not a file";
+    case plat::SaveTargetKind::Special: return "the output is a device, FIFO or socket; it is left as it is";
+    case plat::SaveTargetKind::Unknown: return "cannot look at the output: " + ErrorText(error);
+  }
+  const std::string why = WhyNotWritable(out);
+  if (!why.empty()) return "the output folder " + FolderOf(out) + " is not writable: " + why;
+  return "";
+}
 
-int main(int argc, char** argv) {
+// Why a develop that began failed, with the engine's status.
+std::string DevelopFailure(const std::string& raw, const FileIdentity& before, const std::string& out,
+                           const std::string& workFolder, int16_t status) {
+  FileIdentity now;
+  if (!now.Take(raw)) return "the raw file went away while it was read: " + ErrorText(errno);
+  if (!now.Same(before)) return "the raw file changed while it was read";
+  const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return "cannot read the raw file: " + ErrorText(errno);
+  ::close(fd);
+  const std::string work = WorkFolderTrouble(workFolder);
+  if (!work.empty()) return work;
+  uint64_t free = 0;
+  const std::string folder = FolderOf(out);
+  if (plat::FreeDiskSpace(folder.c_str(), &free) && free < kNearlyFull)
+    return "the disk of the output folder " + folder + " is full (" + SizeText(free) + " free)";
+  const std::string why = WhyNotWritable(out);
+  if (!why.empty()) return "the output folder " + folder + " is not writable: " + why;
+  if (status >= QON_STORAGE_ERR_END && status <= QON_STORAGE_ERR_READ)
+    return "the raw data is damaged or cut short (status " + std::to_string(status) + ")";
+  return "the raw data could not be developed: damaged, or a form this program does not read (status " +
+         std::to_string(status) + ")";
+}
+
+// Ends the program the way the stop signal would have, once everything the
+// run made is gone.
+[[noreturn]] void EndByStopSignal() {
+  const int signal = g_stopSignal;
+  std::fprintf(stderr, "develop: stopped by signal %d; nothing was written\n", signal);
+  std::fflush(stderr);
+  struct sigaction sa {};
+  sa.sa_handler = SIG_DFL;
+  sigemptyset(&sa.sa_mask);
+  ::sigaction(signal, &sa, nullptr);
+  ::raise(signal);
+  std::_Exit(128 + signal);
+}
+
+int Develop(int argc, char** argv) {
   if (argc != 3) {
     std::fprintf(stderr, "usage: develop RAWFILE OUTPUT.jpg\n");
     return 2;
   }
   std::string raw, out;
-  struct stat rawStat {};
-  if (!Absolute(argv[1], &raw) || ::stat(raw.c_str(), &rawStat) != 0 || !S_ISREG(rawStat.st_mode))
-    return Fail(argv[1], "cannot read the raw file", errno ? -errno : -1);
-  if (!Absolute(argv[2], &out)) return Fail(argv[2], "the output folder does not exist", -1);
-  // An output that is the input (also through a link) would destroy it.
-  struct stat outStat {};
-  if (::stat(out.c_str(), &outStat) == 0 && outStat.st_dev == rawStat.st_dev && outStat.st_ino == rawStat.st_ino)
-    return Fail(argv[2], "the output names the input file", -1);
+  if (!Absolute(argv[1], &raw)) return Fail(argv[1], "cannot read the raw file: " + ErrorText(ENOENT));
+  {
+    const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return Fail(argv[1], "cannot read the raw file: " + ErrorText(errno));
+    struct stat st;
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (!regular) return Fail(argv[1], "the raw file is not a regular file");
+  }
+  FileIdentity input;
+  if (!input.Take(raw)) return Fail(argv[1], "cannot read the raw file: " + ErrorText(errno));
+  if (!Absolute(argv[2], &out)) return Fail(argv[2], "the output names no file in an existing folder");
+  // An output that is the input would destroy it; one that leads to it
+  // through a link is refused as well.
+  struct stat outStat {}, rawStat {};
+  if (::stat(out.c_str(), &outStat) == 0 && ::stat(raw.c_str(), &rawStat) == 0 &&
+      outStat.st_dev == rawStat.st_dev && outStat.st_ino == rawStat.st_ino)
+    return Fail(argv[2], "the output names the input file");
+  const std::string refusal = OutputRefusal(out);
+  if (!refusal.empty()) return Fail(argv[2], refusal);
 
   const std::string programFolder = plat::ProgramFolder();
-  if (programFolder.empty()) return Fail(argv[0], "cannot find the program's folder", -1);
+  if (programFolder.empty()) return Fail(argv[0], "cannot find the program's folder");
   const std::string installFolder = programFolder + "resources/";
+  const std::string workFolder = plat::PrivateWorkFolder();
+  if (workFolder.empty())
+    return Fail(plat::TemporaryFolder(), "cannot make a work folder in the temporary folder: " + ErrorText(errno));
   ScratchFolder settings;
-  if (!settings.Make(plat::PrivateWorkFolder())) return Fail(plat::PrivateWorkFolder(), "cannot make a settings folder", -1);
+  if (!settings.Make(workFolder)) {
+    const std::string work = WorkFolderTrouble(workFolder);
+    return Fail(workFolder, work.empty() ? "cannot make a settings folder: " + ErrorText(errno) : work);
+  }
+  if (g_stopSignal) return -1;
 
-  Library library;
-  int16_t st = library.Start(installFolder, settings.Path());
-  if (st != 0) return Fail(installFolder, "the develop library did not start", st);
+  int16_t st = 0;
+  {
+    Library library;
+    st = library.Start(installFolder, settings.Path());
+    if (g_stopSignal) return -1;
+    if (st != 0) {
+      const std::string work = WorkFolderTrouble(workFolder);
+      if (!work.empty()) return Fail(workFolder, work, st);
+      return Fail(installFolder, "the develop library did not start", st);
+    }
 
-  QonGFileData record;
-  QonYPathSpecA rawPath;
-  if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path", -1);
-  st = record.ClearCaches(&rawPath, 1, 0);
-  if (st != 0) return Fail(raw, "cannot take the file", st);
-  record.NoWrite = 1;
-  if (record.GetKindFlag() == 0) return Fail(raw, "not a raw file of a kind this program develops", -1);
+    QonGFileData record;
+    QonYPathSpecA rawPath;
+    if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
+    st = record.ClearCaches(&rawPath, 1, 0);
+    if (g_stopSignal) return -1;
+    if (st != 0) return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
+    record.NoWrite = 1;
+    if (record.GetKindFlag() == 0) return Fail(raw, "not a raw file of a kind this program develops");
 
-  QonGEnvironment environment;
-  environment.FileType = QonGEnvironment::EXIF_JPEG422;
-  environment.JpegQuality = 90;
-  environment.ExifDpi = 300;
-  QonYPathSpecA outPath;
-  if (outPath.SetText(out.c_str()) != 0) return Fail(out, "not a usable path", -1);
-  st = record.WriteDevelopedImage(outPath, environment, nullptr, nullptr, nullptr);
-  if (st != 0) return Fail(raw, "develop and write failed", st);
+    QonGEnvironment environment;
+    environment.FileType = QonGEnvironment::EXIF_JPEG422;
+    environment.JpegQuality = 90;
+    environment.ExifDpi = 300;
+    QonYPathSpecA outPath;
+    if (outPath.SetText(out.c_str()) != 0) return Fail(out, "not a usable path");
+    if (std::strcmp(outPath.GetFullPathText(), out.c_str()) != 0) return Fail(out, "not a usable path");
+    StopOnSignal progress;
+    st = record.WriteDevelopedImage(outPath, environment, nullptr, &progress, nullptr);
+    if (g_stopSignal) return -1;
+    if (st != 0) return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
+  }
 
   QonZStorageFile written(out.c_str());
   QonZPoint size(-1, -1);
   if (written.Open(QON_FILE_READ) == 0) size = GetJpegImageSize(&written);
   std::printf("wrote %s (%d x %d)\n", out.c_str(), int(size.x), int(size.y));
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CatchStopSignals();
+  int code = 1;
+  try {
+    code = Develop(argc, argv);
+  } catch (const std::bad_alloc&) {
+    // Everything the run made is gone by now: the unwinding ended it.
+    std::fprintf(stderr, "develop: %s: out of memory\n", argc > 1 ? argv[1] : "develop");
+    code = 1;
+  } catch (const std::exception& e) {
+    std::fprintf(stderr, "develop: %s: %s\n", argc > 1 ? argv[1] : "develop", e.what());
+    code = 1;
+  }
+  if (g_stopSignal) EndByStopSignal();
+  return code;
 }

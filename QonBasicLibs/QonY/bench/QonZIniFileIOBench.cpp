@@ -1,5 +1,7 @@
 // Reading large settings texts: 100,000 keys in one section and 50,000
-// sections, from a file, and a preference text of 100,000 keys.
+// sections, from a file, a preference text of 100,000 keys, and texts of one
+// long line (64 KiB, 1 MiB, 4 MiB): the time per byte of the three should
+// stay level, the line reader looking at each byte once.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -58,5 +60,21 @@ void BM_PrefLoad100000Keys(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_PrefLoad100000Keys)->Unit(benchmark::kMillisecond);
+
+void BM_IniReadOneLongLine(benchmark::State& state) {
+  const size_t length = static_cast<size_t>(state.range(0));
+  std::string text = "[s]\r\nk=";
+  text.append(length, 'x');
+  text += "\r\nnext=1\r\n";
+  std::string path = TempFile(text);
+  for (auto _ : state) {
+    QonZIniFileIO ini;
+    if (ini.Read(path.c_str()) != 0) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(ini.GetSectionCount());
+  }
+  unlink(path.c_str());
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_IniReadOneLongLine)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -159,6 +160,31 @@ TEST(QonZIniFileIO, ChunkEdges) {
     EXPECT_EQ(s->FindValue("c", &v, nullptr), 0);
     EXPECT_EQ(v, "3");
   }
+}
+
+// One long line costs its length, not the square of it: a 4 MiB value is
+// read whole, and 16 times the bytes take far less than 256 times the time.
+TEST(QonZIniFileIO, OneLongLineIsReadInTimeOfItsLength) {
+  auto seconds = [](size_t length, size_t* got) {
+    const std::string text = "[A]\r\nb=" + std::string(length, 'v') + "\r\nc=3\r\n";
+    const auto t0 = std::chrono::steady_clock::now();
+    QonZIniFileIO ini;
+    EXPECT_EQ(Parse(ini, text), 0);
+    const double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    QonZStringEx2 v;
+    QonZIniFileIOSection* sec = ini.GetSectionAt(0);
+    *got = sec && sec->FindValue("b", &v, nullptr) == 0 ? static_cast<size_t>(v.GetLength()) : 0;
+    if (sec) {
+      EXPECT_EQ(sec->FindValue("c", &v, nullptr), 0);
+    }
+    return s;
+  };
+  size_t got = 0;
+  const double small = seconds(256 << 10, &got);
+  EXPECT_EQ(got, size_t{256} << 10);
+  const double large = seconds(4 << 20, &got);
+  EXPECT_EQ(got, size_t{4} << 20);
+  EXPECT_LT(large, 1.0 + 64 * small) << small << " s for 256 KiB, " << large << " s for 4 MiB";
 }
 
 // Reading leaves the storage where it was and reads a section at a time,

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -276,6 +277,40 @@ TEST(QonYStorageFileStress, SharedOverlappedReader) {
     for (auto& th : threads) th.join();
     EXPECT_EQ(bad.load(), 0);
     EXPECT_EQ(total.load(), int64_t{words} * 4);
+  }
+}
+
+// A file cut while it is open: the pages of a mapped window past the new
+// end are gone. Read on to the end, every way serves only the file's own
+// bytes (a window read before the cut may still serve what it holds) and
+// ends with a status short of the old end, never with a fault.
+TEST(QonYStorageFile, AFileCutWhileOpenEndsEarlyWithoutAFault) {
+  qon_test::TempFolder tmp;
+  std::string p = tmp.File("cut.bin");
+  const size_t whole = 1 << 20, left = 100000, from = 50000;
+  for (const Way& w : kWays) {
+    SCOPED_TRACE(testing::Message() << "mapping " << w.mapping << " overlapped " << w.overlapped << " hints "
+                                    << w.hints);
+    auto data = MakeFile(p, whole);
+    QonYStorageFile f(p.c_str());
+    ASSERT_EQ(OpenIn(f, w), 0);
+    std::vector<uint8_t> buf(whole);
+    int32_t n = 4096;
+    ASSERT_EQ(f.Read(buf.data(), &n), 0);
+    ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(left)), 0);
+    ASSERT_EQ(f.Seek(static_cast<int32_t>(from), QON_SEEK_BEGIN), 0);
+    size_t at = from;
+    int16_t st = 0;
+    while (st == 0) {
+      n = 65536;
+      st = f.Read(buf.data(), &n);
+      ASSERT_LE(at + static_cast<size_t>(n), whole);
+      EXPECT_EQ(std::memcmp(buf.data(), data.data() + at, static_cast<size_t>(n)), 0) << at;
+      at += static_cast<size_t>(n);
+      if (n == 0) break;
+    }
+    EXPECT_TRUE(st == QON_STORAGE_ERR_END || st == QON_STORAGE_ERR_READ) << st;
+    EXPECT_LT(at, whole);
   }
 }
 

@@ -23,7 +23,9 @@ TEST(QonZPathText, StoredAndNativeForms) {
       {65001, "a", "a", "a", "a"},
       {65001, "", "", "", ""},
       {65001, "/x\\", "/x/", "/x\\", "/x\\"},
-      {65001, "/bad\xFF", "/bad\xEF\xBF\xBD", "/bad\xFF", "/bad\xEF\xBF\xBD/"},
+      // A name that is no UTF-8 text keeps its bytes.
+      {65001, "/bad\xFF", "/bad\xFF", "/bad\xFF", "/bad\xFF/"},
+      {65001, "/a\xFF\\b\xC3", "/a\xFF/b\xC3", "/a\xFF\\b\xC3", "/a\xFF\\b\xC3/"},
       // A "\" that is the trail byte of 0x95 0x5C stays.
       {932, "D:\\\x95\x5C\\a", "D:/\x95\x5C/a", "D:\\\x95\x5C\\a", "D:\\\x95\x5C\\a/"},
       {932, "D:\\\x95\x5C", "D:/\x95\x5C", "D:\\\x95\x5C", "D:\\\x95\x5C/"},
