@@ -14,8 +14,9 @@
 // its next step; everything the run made is removed before the program ends
 // by that signal. Refusals name their cause; exit status 1.
 #include <signal.h>
-#include <sys/stat.h>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -29,6 +30,7 @@
 
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonBasicLibs/QonY/QonYThreadBase.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZStorage.h"
@@ -232,6 +234,14 @@ std::string OutputRefusal(const std::string& out) {
   return "";
 }
 
+// "; memory is limited to N MiB" when the address space has a limit (a
+// failure may then be the limit's), else "".
+std::string MemoryLimitText() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return "";
+  return "; memory is limited to " + std::to_string(limit.rlim_cur >> 20) + " MiB";
+}
+
 // Why a develop that began failed, with the engine's status.
 std::string DevelopFailure(const std::string& raw, const FileIdentity& before, const std::string& out,
                            const std::string& workFolder, int16_t status) {
@@ -249,17 +259,20 @@ std::string DevelopFailure(const std::string& raw, const FileIdentity& before, c
     return "the disk of the output folder " + folder + " is full (" + SizeText(free) + " free)";
   const std::string why = WhyNotWritable(out);
   if (!why.empty()) return "the output folder " + folder + " is not writable: " + why;
+  // A thread that cannot start found no memory for its stack.
+  if (status == QONY_ERR_THREAD_CREATE || status == QON_STORAGE_ERR_MEMORY)
+    return "not enough memory for the develop" + MemoryLimitText() + " (status " + std::to_string(status) + ")";
   if (status >= QON_STORAGE_ERR_END && status <= QON_STORAGE_ERR_READ)
     return "the raw data is damaged or cut short (status " + std::to_string(status) + ")";
-  return "the raw data could not be developed: damaged, or a form this program does not read (status " +
-         std::to_string(status) + ")";
+  return "the raw data could not be developed: damaged, or a form this program does not read" + MemoryLimitText() +
+         " (status " + std::to_string(status) + ")";
 }
 
 // Ends the program the way the stop signal would have, once everything the
 // run made is gone.
 [[noreturn]] void EndByStopSignal() {
   const int signal = g_stopSignal;
-  std::fprintf(stderr, "develop: stopped by signal %d; nothing was written\n", signal);
+  std::fprintf(stderr, "develop: stopped by signal %d\n", signal);
   std::fflush(stderr);
   struct sigaction sa {};
   sa.sa_handler = SIG_DFL;
@@ -304,8 +317,9 @@ int Develop(int argc, char** argv) {
     return Fail(plat::TemporaryFolder(), "cannot make a work folder in the temporary folder: " + ErrorText(errno));
   ScratchFolder settings;
   if (!settings.Make(workFolder)) {
+    const int error = errno;
     const std::string work = WorkFolderTrouble(workFolder);
-    return Fail(workFolder, work.empty() ? "cannot make a settings folder: " + ErrorText(errno) : work);
+    return Fail(workFolder, work.empty() ? "cannot make a settings folder: " + ErrorText(error) : work);
   }
   if (g_stopSignal) return -1;
 
@@ -317,7 +331,7 @@ int Develop(int argc, char** argv) {
     if (st != 0) {
       const std::string work = WorkFolderTrouble(workFolder);
       if (!work.empty()) return Fail(workFolder, work, st);
-      return Fail(installFolder, "the develop library did not start", st);
+      return Fail(installFolder, "the develop library did not start" + MemoryLimitText(), st);
     }
 
     QonGFileData record;

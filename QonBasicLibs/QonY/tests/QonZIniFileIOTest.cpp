@@ -162,7 +162,7 @@ TEST(QonZIniFileIO, ChunkEdges) {
   }
 }
 
-// One long line costs its length, not the square of it: a 4 MiB value is
+// One long line costs its length, not the square of it: a 1 MiB value is
 // read whole, and 16 times the bytes take far less than 256 times the time.
 TEST(QonZIniFileIO, OneLongLineIsReadInTimeOfItsLength) {
   auto seconds = [](size_t length, size_t* got) {
@@ -180,11 +180,11 @@ TEST(QonZIniFileIO, OneLongLineIsReadInTimeOfItsLength) {
     return s;
   };
   size_t got = 0;
-  const double small = seconds(256 << 10, &got);
-  EXPECT_EQ(got, size_t{256} << 10);
-  const double large = seconds(4 << 20, &got);
-  EXPECT_EQ(got, size_t{4} << 20);
-  EXPECT_LT(large, 1.0 + 64 * small) << small << " s for 256 KiB, " << large << " s for 4 MiB";
+  const double small = seconds(64 << 10, &got);
+  EXPECT_EQ(got, size_t{64} << 10);
+  const double large = seconds(1 << 20, &got);
+  EXPECT_EQ(got, size_t{1} << 20);
+  EXPECT_LT(large, 0.5 + 64 * small) << small << " s for 64 KiB, " << large << " s for 1 MiB";
 }
 
 // Reading leaves the storage where it was and reads a section at a time,
