@@ -20,6 +20,7 @@
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGLibraryStart.h"
@@ -151,7 +152,11 @@ int main(int argc, char** argv) {
   QonYPathSpecA outPath;
   if (outPath.SetText(out.c_str()) != 0) return Fail(out, "not a usable path", -1);
   st = record.WriteDevelopedImage(outPath, environment, nullptr, nullptr, nullptr);
-  if (st != 0) return Fail(raw, "develop and write failed", st);
+  if (st != 0) {
+    // A refusal of the raw input names what the file lacks.
+    const char* why = QonEBayerRefusalText(st);
+    return Fail(raw, why ? why : "develop and write failed", st);
+  }
 
   QonZStorageFile written(out.c_str());
   QonZPoint size(-1, -1);
