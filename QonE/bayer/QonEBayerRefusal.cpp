@@ -17,6 +17,8 @@ const char* QonEBayerRefusalText(int16_t status) {
       return "the file's tags contradict its data (strip or tile counts, byte counts or bit depth)";
     case kBayerRefusedBlackLevel:
       return "the DNG's black level pattern does not fit the 2 x 2 colour filter cell";
+    case kBayerRefusedUncompressedTiles:
+      return "the DNG's uncompressed tiles are not supported (uncompressed data are read in strips)";
     default:
       return nullptr;
   }

@@ -27,6 +27,8 @@ enum QonEBayerRefusal : int16_t {
   kBayerRefusedDamaged = -27106,
   // A BlackLevel whose repeat pattern does not fit the 2 x 2 cell.
   kBayerRefusedBlackLevel = -27107,
+  // Uncompressed data in tiles (only strips are read uncompressed).
+  kBayerRefusedUncompressedTiles = -27108,
 };
 
 // The text of a refusal, e.g. "this camera's four-colour sensor is not

@@ -386,8 +386,10 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     if (bits_ != 16 && !(bits_ == 12 && cfa)) return kBayerRefusedSampleLayout;
     rowsPerStrip_ = raw->GetRowsPerStrip();
     if (rowsPerStrip_ < 1 || rowsPerStrip_ > length) rowsPerStrip_ = length;
-    if (raw->GetStripByteCounts(&stripByteCounts_) != 0 || raw->GetStripOffsets(&stripOffsets_) != 0)
-      return kBayerRefusedDamaged;
+    if (raw->GetStripByteCounts(&stripByteCounts_) != 0 || raw->GetStripOffsets(&stripOffsets_) != 0) {
+      QonZBuffer<uint32_t> tiles;
+      return raw->GetTileOffsets(&tiles) == 0 ? kBayerRefusedUncompressedTiles : kBayerRefusedDamaged;
+    }
     // Every strip of the frame is listed, holds its rows and lies in the file.
     const int64_t strips = (int64_t{length} + rowsPerStrip_ - 1) / rowsPerStrip_;
     if (stripOffsets_.GetCount() < strips || stripByteCounts_.GetCount() < strips) return kBayerRefusedDamaged;

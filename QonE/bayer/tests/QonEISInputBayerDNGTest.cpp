@@ -374,6 +374,7 @@ TEST_F(QonEISInputBayerDNGTest, RefusalsNameTheirCause) {
       {"--width 34 --height 24 --tile 16,16 --bad count", kBayerRefusedDamaged},
       {"--width 34 --height 24 --in-ifd0 --tile 16,16 --bits 14 --bad bits", kBayerRefusedDamaged},
       {"--width 34 --height 24 --crop 0,0,0,10", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --tile 16,16 --plain-tiles", kBayerRefusedUncompressedTiles},
   };
   std::vector<std::pair<std::string, std::string>> files;
   for (const Case& c : cases) files.emplace_back("r" + std::to_string(files.size()) + ".dng", c.args);

@@ -49,6 +49,7 @@ def main(argv=None):
     p.add_argument("--crop", help="x,y,w,h; 'none' for no DefaultCrop")
     p.add_argument("--tile", help="tile width,length: lossless JPEG tiles")
     p.add_argument("--ljpeg", help="components,tile rows per stream row of each tile's stream")
+    p.add_argument("--plain-tiles", action="store_true", help="with --tile: uncompressed 16-bit tiles")
     p.add_argument("--in-ifd0", action="store_true", help="the raw image is IFD0, with no other IFD")
     p.add_argument("--pattern", help="a,b,c,d: CFAPattern colour indexes in place of --cfa")
     p.add_argument("--bad", choices=["blocks", "count", "bits"],
@@ -155,6 +156,9 @@ def main(argv=None):
                     for x in range(tx, tx + tw):
                         for c in range(spp):
                             flat.append(samples[y][x * spp + c] if y < H and x < W else 0)
+                if a.plain_tiles:
+                    raw_blocks.append(blob(struct.pack(E + "%dH" % len(flat), *flat)))
+                    continue
                 n = tw * spp * per_row
                 rows = []
                 for r in range(0, len(flat), n):
@@ -211,7 +215,7 @@ def main(argv=None):
         if v is not None:
             ifd0.append((tag, 3, [v]))
 
-    raw = [(254, 4, [0]), (256, 4, [W]), (257, 4, [H]), (258, 3, [a.bits] * spp), (259, 3, [7 if a.tile else 1]),
+    raw = [(254, 4, [0]), (256, 4, [W]), (257, 4, [H]), (258, 3, [a.bits] * spp), (259, 3, [7 if a.tile and not a.plain_tiles else 1]),
            (262, 3, [34892 if a.linear else 32803]), (277, 3, [spp]), (284, 3, [1])]
     if a.in_ifd0:
         # IFD0 keeps its names and colour tags and takes the raw image's.
