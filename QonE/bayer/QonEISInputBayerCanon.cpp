@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/core/QonZStorage.h"
@@ -11,6 +12,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/QonEISInputBayerCanonWB.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/inputs/OpenEmbeddedImage.h"
@@ -41,6 +43,20 @@ constexpr ModelGeometry kGeometry[] = {
     {0x80000001, 16, 6, 2496, 1662},  {0x80000167, 9, 6, 4082, 2718},   {0x80000174, 84, 19, 3596, 2360},
     {0x80000175, 84, 19, 3596, 2360}, {0x80000188, 108, 18, 5108, 3349}, {0x80000189, 52, 19, 3516, 2328},
 };
+
+// The Canon models whose sensors carry cyan, magenta, yellow and green
+// filters: their frames are no Bayer mosaic, and no develop stage turns
+// them into colour.
+bool IsFourColourModel(const QonZStringEx2& text) {
+  static const char* const kModels[] = {"PowerShot G1", "PowerShot Pro90 IS", "PowerShot Pro70", "PowerShot A5",
+                                        "PowerShot A5 Zoom", "PowerShot A50", "PowerShot 600"};
+  std::string name = text.GetString() ? text.GetString() : "";
+  while (!name.empty() && name.back() == ' ') name.pop_back();
+  if (name.rfind("Canon ", 0) == 0) name.erase(0, 6);
+  for (const char* model : kModels)
+    if (name == model) return true;
+  return false;
+}
 
 // The StripOffsets of IFD 3 when it holds exactly one value.
 bool FourthIfdOffset(QonZTiffExifCanon* exif, uint32_t* out) {
@@ -91,7 +107,13 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (st != 0 || info == nullptr) return st;
   if (pixelFormat != -2 && pixelFormat != 16 && pixelFormat != 17) return kFail;
   QonZTiffExifCanon* exif = dynamic_cast<QonZTiffExifCanon*>(info->GetTiffExif());
-  if (exif == nullptr || exif->GetMakerCode() != 80 || exif->GetCameraInfo(cameraModel_) != 0) return kFail;
+  if (exif == nullptr || exif->GetMakerCode() != 80) return kFail;
+  // The model name of IFD0 (a CRW's make and model record), else the maker
+  // note's.
+  QonZStringEx2 modelName;
+  if (exif->GetModelText(&modelName, 0) != 0) modelName = QonZStringEx2();
+  if (IsFourColourModel(modelName) || IsFourColourModel(exif->GetModelText())) return kBayerRefusedFourColour;
+  if (exif->GetCameraInfo(cameraModel_) != 0) return kFail;
   const uint32_t model = cameraModel_[0];
 
   // A CRW's lines are as wide as its sensor; a TIFF's image size is the

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
@@ -227,35 +228,53 @@ void QonEISInputBayerDNG::ListImageIfds(QonZTiffExif* exif, std::vector<QonZTiff
     if (QonZTiffExifIFD* ifd = exif->GetSubIfdPointer(i, &hp)) out->push_back(ifd);
 }
 
+namespace {
+// Colour filter array or linear raw data.
+bool HoldsRawData(QonZTiffExifIFD* ifd) {
+  const int32_t photometric = ifd->GetPhotometricInterpretation();
+  return photometric == 32803 || photometric == 34892;
+}
+}  // namespace
+
 int16_t QonEISInputBayerDNG::FindRawIfd(QonZTiffExif* exif, QonZTiffExifIFD** raw, QonZTiffExifIFD** preview) {
   std::vector<QonZTiffExifIFD*> images;
   ListImageIfds(exif, &images);
   uint32_t hp = 0;
   QonZTiffExifIFD* ifd0 = exif ? exif->GetIfdPointer(0, &hp) : nullptr;
-  if (ifd0 == nullptr || images.empty()) return kFail;
+  if (ifd0 == nullptr) return kBayerRefusedNoRawImage;
+  // A full-size image IFD (NewSubFileType bit 0 clear, or no such tag: the
+  // TIFF default) of raw data; a transparency mask or an RGB rendition is
+  // passed by.
   for (QonZTiffExifIFD* ifd : images) {
-    if (ifd->IsReducedImage() == 0) {
+    if (ifd->IsReducedImage() != 1 && HoldsRawData(ifd)) {
       if (raw) *raw = ifd;
       if (preview) *preview = ifd0;
       return 0;
     }
   }
-  int32_t type = -1;
-  if (ifd0->GetIntegerTag(&type, 254) == 0 && type == 0) {
+  // Cameras that write DNG themselves keep the raw image in IFD0, often
+  // with no other IFD; the preview is then the first reduced image, if any.
+  int32_t type = 0;
+  if ((ifd0->GetIntegerTag(&type, 254) != 0 || type == 0) && HoldsRawData(ifd0)) {
     if (raw) *raw = ifd0;
-    if (preview) *preview = images[0];
+    if (preview) {
+      *preview = nullptr;
+      for (QonZTiffExifIFD* ifd : images)
+        if (ifd->IsReducedImage() == 1) {
+          *preview = ifd;
+          break;
+        }
+    }
     return 0;
   }
-  return kFail;
+  return kBayerRefusedNoRawImage;
 }
 
 int16_t QonEISInputBayerDNG::GetDngKind(QonZTiffExif* exif, int32_t* linear) {
   QonZTiffExifIFD* raw = nullptr;
   const int16_t st = FindRawIfd(exif, &raw, nullptr);
   if (st != 0) return st;
-  const int32_t photometric = raw->GetPhotometricInterpretation();
-  if (photometric != 32803 && photometric != 34892) return kFail;
-  if (linear) *linear = photometric == 34892 ? 1 : 0;
+  if (linear) *linear = raw->GetPhotometricInterpretation() == 34892 ? 1 : 0;
   return 0;
 }
 
@@ -269,30 +288,35 @@ int16_t QonEISInputBayerDNG::ReadBlackLevels(QonZTiffExifIFD* raw, int32_t forma
   if (raw->GetBlackLevelRepeatDim(&rows, &columns) != 0 || rows < 1 || columns < 1) rows = columns = 1;
   QonZBuffer<double> b;
   if (raw->GetBlackLevel(&b) == 0) {
-    const int32_t n = b.GetCount();
-    if (rows == 1 && columns == 1) {
-      // One level per colour, scaled as the 2 x 2 levels are.
-      if (format == 48 && n == 3) {
-        levels[0] = ClampLevel(*b.At(0) * scale[0]);
-        levels[1] = levels[2] = ClampLevel(*b.At(1) * scale[1]);
-        levels[3] = ClampLevel(*b.At(2) * scale[2]);
-      } else if (format != 48 && n == 1) {
-        const uint16_t red = ClampLevel(*b.At(0) * scale[0]), green = ClampLevel(*b.At(0) * scale[1]),
-                       blue = ClampLevel(*b.At(0) * scale[2]);
-        levels[0] = red;
-        levels[1] = levels[2] = green;
-        levels[3] = blue;
-      }
-    } else if (rows == 2 && columns == 2 && n == 4 && format != 48) {
-      if (cfaCode >= 0 && cfaCode <= 3) {
-        for (int32_t p = 0; p < 4; ++p) {
-          const int32_t colour = CellColour(cfaCode, p);
-          levels[LevelSlot(cfaCode, p)] = ClampLevel(*b.At(p) * scale[colour]);
+    // The pattern repeats over rows x columns photosites, samples per pixel
+    // values each. Its cells fall on the 2 x 2 colour cell only when each
+    // side is 1 or even; every colour cell position takes the mean of the
+    // pattern cells that lie on it.
+    const int32_t spp = format == 48 ? 3 : 1;
+    auto fits = [](int32_t side) { return side == 1 || (side % 2 == 0 && side <= 16); };
+    if (!fits(rows) || !fits(columns) || b.GetCount() != rows * columns * spp) return kBayerRefusedBlackLevel;
+    auto mean = [&](int32_t rowPhase, int32_t columnPhase, int32_t channel) {
+      double sum = 0;
+      int32_t n = 0;
+      for (int32_t i = 0; i < rows; ++i)
+        for (int32_t j = 0; j < columns; ++j) {
+          if ((rowPhase >= 0 && rows > 1 && (i & 1) != rowPhase) ||
+              (columnPhase >= 0 && columns > 1 && (j & 1) != columnPhase))
+            continue;
+          sum += *b.At((i * columns + j) * spp + channel);
+          ++n;
         }
-      }
+      return n ? sum / n : 0.0;
+    };
+    if (format == 48) {
+      levels[0] = ClampLevel(mean(-1, -1, 0) * scale[0]);
+      levels[1] = levels[2] = ClampLevel(mean(-1, -1, 1) * scale[1]);
+      levels[3] = ClampLevel(mean(-1, -1, 2) * scale[2]);
+    } else {
+      for (int32_t p = 0; p < 4; ++p)
+        levels[LevelSlot(cfaCode, p)] = ClampLevel(mean(p >> 1, p & 1, 0) * scale[CellColour(cfaCode, p)]);
     }
   }
-  if (cfaCode < 0 || cfaCode > 3) return 0;
   // Column and row deltas: the mean of even and odd positions, raised to
   // minus the smallest level, added to the levels of those positions.
   const int32_t extent[2] = {rawRect_.Width(), rawRect_.Height()};
@@ -336,58 +360,99 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   QonZTiffExifIFD* raw = nullptr;
   uint32_t hp = 0;
   QonZTiffExifIFD* ifd0 = exif ? exif->GetIfdPointer(0, &hp) : nullptr;
-  if (info == nullptr || ifd0 == nullptr || FindRawIfd(exif, &raw, nullptr) != 0) return kFail;
+  if (info == nullptr || ifd0 == nullptr) return kFail;
+  if ((st = FindRawIfd(exif, &raw, nullptr)) != 0) return st;
   offsetBase_ = exif->GetTiffHeaderOffset();
 
   compression_ = raw->GetCompression();
   photometric_ = raw->GetPhotometricInterpretation();
   bits_ = raw->GetBitsPerSample();
   const int32_t spp = raw->GetSamplesPerPixel();
-  const bool cfa = photometric_ == 32803, linear = photometric_ == 34892;
-  if (!cfa && !linear) return kFail;
-  if (cfa && spp != 1) return kFail;
-  if (linear && spp != 3) return kFail;
+  const bool cfa = photometric_ == 32803;
+  if (spp != (cfa ? 1 : 3)) return kBayerRefusedSampleLayout;
   if (pixelFormat == -2) format = cfa ? 17 : 48;
   if (cfa ? (format != 16 && format != 17) : format != 48) return kFail;
+  const int32_t width = raw->GetImageWidth(), length = raw->GetImageLength();
+  if (width < 1 || length < 1) return kBayerRefusedDamaged;
+  rawRect_ = QonZRect(0, 0, width, length);
+  const int64_t fileSize = storage->GetSize();
+  // Whether count bytes from a stored offset lie inside the file.
+  auto inside = [&](uint32_t offset, int64_t count) {
+    const int64_t at = offsetBase_ + offset;
+    return at >= 0 && count >= 0 && at + count <= fileSize;
+  };
   if (compression_ == 1) {
-    if (bits_ != 16 && bits_ != 12) return kFail;
+    // Uncompressed rows of 16 bits, or packed 12-bit mosaic rows.
+    if (bits_ != 16 && !(bits_ == 12 && cfa)) return kBayerRefusedSampleLayout;
     rowsPerStrip_ = raw->GetRowsPerStrip();
-    if (raw->GetStripByteCounts(&stripByteCounts_) != 0 || raw->GetStripOffsets(&stripOffsets_) != 0 ||
-        rowsPerStrip_ < 1)
-      return kFail;
+    if (rowsPerStrip_ < 1 || rowsPerStrip_ > length) rowsPerStrip_ = length;
+    if (raw->GetStripByteCounts(&stripByteCounts_) != 0 || raw->GetStripOffsets(&stripOffsets_) != 0) {
+      QonZBuffer<uint32_t> tiles;
+      return raw->GetTileOffsets(&tiles) == 0 ? kBayerRefusedUncompressedTiles : kBayerRefusedDamaged;
+    }
+    // Every strip of the frame is listed, holds its rows and lies in the file.
+    const int64_t strips = (int64_t{length} + rowsPerStrip_ - 1) / rowsPerStrip_;
+    if (stripOffsets_.GetCount() < strips || stripByteCounts_.GetCount() < strips) return kBayerRefusedDamaged;
+    const int64_t rowBytes = bits_ == 16 ? int64_t{width} * 2 * spp : (int64_t{bits_} * width * spp + 7) / 8;
+    for (int32_t k = 0; k < strips; ++k) {
+      const int64_t rows = std::min<int64_t>(rowsPerStrip_, length - int64_t{k} * rowsPerStrip_);
+      if (*stripByteCounts_.At(k) < rows * rowBytes || !inside(*stripOffsets_.At(k), rows * rowBytes))
+        return kBayerRefusedDamaged;
+    }
     tiled_ = 0;
   } else if (compression_ == 7) {
-    if (bits_ != 16) return kFail;
+    // Lossless JPEG tiles; the stream's depth is checked against the bits
+    // as each tile decodes.
+    if (bits_ < 8 || bits_ > 16) return kBayerRefusedSampleLayout;
     tileWidth_ = raw->GetTileWidth();
     tileLength_ = raw->GetTileLength();
     if (tileWidth_ < 1 || tileLength_ < 1 || raw->GetTileOffsets(&tileOffsets_) != 0 ||
         raw->GetTileByteCounts(&tileByteCounts_) != 0)
-      return kFail;
+      return kBayerRefusedDamaged;
     if (int64_t{tileWidth_} * tileLength_ * spp > kMaxTileSamples) return kFail;
+    const int64_t tiles = ((int64_t{width} + tileWidth_ - 1) / tileWidth_) *
+                          ((int64_t{length} + tileLength_ - 1) / tileLength_);
+    if (tileOffsets_.GetCount() < tiles || tileByteCounts_.GetCount() < tiles) return kBayerRefusedDamaged;
+    for (int32_t k = 0; k < tiles; ++k)
+      if (*tileByteCounts_.At(k) < 2 || !inside(*tileOffsets_.At(k), *tileByteCounts_.At(k)))
+        return kBayerRefusedDamaged;
     tiled_ = 1;
   } else {
-    return kFail;
+    return kBayerRefusedCompression;
   }
-
-  const int32_t width = raw->GetImageWidth(), length = raw->GetImageLength();
-  if (width < 1 || length < 1) return kFail;
-  rawRect_ = QonZRect(0, 0, width, length);
 
   // ActiveArea (top, left, bottom, right): the corner the default crop
-  // counts from.
-  int32_t areaTop = 0, areaLeft = 0;
-  QonZTiffExifTag area;
-  if (raw->FindTag(&area, 50829, nullptr) == 0 && area.GetCount() == 4) {
+  // counts from, and the visible area when there is no default crop.
+  int32_t area[4] = {0, 0, length, width};
+  QonZTiffExifTag areaTag;
+  if (raw->FindTag(&areaTag, 50829, nullptr) == 0 && areaTag.GetCount() == 4) {
     int32_t v[4] = {0, 0, 0, 0};
     bool ok = true;
-    for (uint32_t i = 0; i < 4; ++i) ok = ok && area.GetIntegerAt(&v[i], i) == 0;
-    if (!ok || v[0] < 0 || v[1] < 0 || v[0] >= v[2] || v[1] >= v[3] || v[2] > length || v[3] > width) return kFail;
-    areaTop = v[0];
-    areaLeft = v[1];
+    for (uint32_t i = 0; i < 4; ++i) ok = ok && areaTag.GetIntegerAt(&v[i], i) == 0;
+    if (!ok || v[0] < 0 || v[1] < 0 || v[0] >= v[2] || v[1] >= v[3] || v[2] > length || v[3] > width)
+      return kBayerRefusedDamaged;
+    std::copy(v, v + 4, area);
   }
+  const int32_t areaTop = area[0], areaLeft = area[1];
 
-  int32_t cfaCode = raw->GetCFAPatternCode();
-  if (cfaCode < 0) cfaCode = 0;
+  // The layout code; a pattern the develop cannot read is refused rather
+  // than taken for red, green and blue.
+  int32_t cfaCode = 0;
+  if (cfa) {
+    cfaCode = raw->GetCFAPatternCode();
+    if (cfaCode < 0) {
+      QonZTiffExifTag pattern;
+      if (raw->FindTag(&pattern, 33422, nullptr) != 0) return kBayerRefusedFilterPattern;
+      // Colours past blue (cyan, magenta, yellow, white, emerald) make a
+      // four-colour sensor.
+      for (uint32_t i = 0; i < pattern.GetCount() && i < 64; ++i) {
+        int32_t c = 0;
+        if (pattern.GetIntegerAt(&c, i) == 0 && c > 2) return kBayerRefusedFourColour;
+      }
+      return kBayerRefusedFilterPattern;
+    }
+    if (cfaCode > 3) return kBayerRefusedFourColour;
+  }
   layout_ = cfaCode;
   bigEndian_ = exif->IsBigEndian() ? 1 : 0;
 
@@ -400,13 +465,12 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
 
   if (cfa) {
     const int32_t cfaLayout = raw->GetCFALayout();
-    if (cfaLayout != -1 && cfaLayout != 1) return kFail;
+    if (cfaLayout != -1 && cfaLayout != 1) return kBayerRefusedFilterPattern;
     QonZBuffer<uint8_t> planes;
     if (raw->GetCFAPlaneColor(&planes) == 0) {
-      static const uint8_t kRgb[3] = {0, 1, 2}, kCmy[4] = {1, 4, 3, 5};
-      const uint8_t* want = cfaCode <= 3 ? kRgb : kCmy;
-      const int32_t n = cfaCode <= 3 ? 3 : 4;
-      if (planes.GetCount() != n || std::memcmp(planes.GetData(), want, size_t(n)) != 0) return kFail;
+      static const uint8_t kRgb[3] = {0, 1, 2};
+      if (planes.GetCount() > 3) return kBayerRefusedFourColour;
+      if (planes.GetCount() != 3 || std::memcmp(planes.GetData(), kRgb, 3) != 0) return kBayerRefusedFilterPattern;
     }
   }
 
@@ -444,23 +508,21 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     }
   }
 
-  if (!tiled_) {
-    // Every strip must hold its rows.
-    const int64_t rowBytes = bits_ == 16 ? int64_t{width} * 2 * spp : (int64_t{bits_} * width * spp + 7) / 8;
-    for (int32_t s = 0; s < stripOffsets_.GetCount(); ++s) {
-      const int64_t first = int64_t{s} * rowsPerStrip_;
-      const int64_t rows = first >= length ? 0 : std::min<int64_t>(rowsPerStrip_, length - first);
-      if (s >= stripByteCounts_.GetCount() || *stripByteCounts_.At(s) < rows * rowBytes) return kFail;
-    }
-  }
-
+  // DefaultCropOrigin and DefaultCropSize give the visible area from the
+  // active area's corner; without them the active area is the picture.
   int32_t cropX = 0, cropY = 0, cropW = 0, cropH = 0;
-  if (raw->GetDefaultCropOrigin(&cropX, &cropY) != 0 || raw->GetDefaultCropSize(&cropW, &cropH) != 0 || cropW < 1 ||
-      cropH < 1)
-    return kFail;
+  const bool haveOrigin = raw->GetDefaultCropOrigin(&cropX, &cropY) == 0;
+  const bool haveSize = raw->GetDefaultCropSize(&cropW, &cropH) == 0;
+  if (!haveOrigin && !haveSize) {
+    cropX = cropY = 0;
+    cropW = area[3] - area[1];
+    cropH = area[2] - area[0];
+  } else if (!haveOrigin || !haveSize || cropW < 1 || cropH < 1) {
+    return kBayerRefusedDamaged;
+  }
   const int64_t left = int64_t{areaLeft} + cropX, top = int64_t{areaTop} + cropY;
   const int64_t right = left + cropW, bottom = top + cropH;
-  if (left < INT32_MIN || right > INT32_MAX || top < INT32_MIN || bottom > INT32_MAX) return kFail;
+  if (left < INT32_MIN || right > INT32_MAX || top < INT32_MIN || bottom > INT32_MAX) return kBayerRefusedDamaged;
   visibleRect_ = QonZRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
   if (left < 0 || top < 0 || left >= width || top >= length || right - 1 >= width || bottom - 1 >= length ||
       right - 1 < 0 || bottom - 1 < 0)
@@ -473,7 +535,7 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     record.asShotBrightness.set = 1;
   }
   QonZBuffer<double> neutral;
-  if (layout_ <= 3 && ifd0->GetAsShotNeutral(&neutral) == 0 && neutral.GetCount() == 3 && *neutral.At(0) > 0 &&
+  if (ifd0->GetAsShotNeutral(&neutral) == 0 && neutral.GetCount() == 3 && *neutral.At(0) > 0 &&
       *neutral.At(2) > 0) {
     for (QonERawBalanceItem* item : {&record.asShotWB, &record.asShotWB2}) {
       item->redGain = *neutral.At(1) / *neutral.At(0);
@@ -484,7 +546,7 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if ((st = ReadBlackLevels(raw, format, cfaCode, record.blackLevels, outMaxima)) != 0) return st;
   record.blackLevelSet = 1;
 
-  if (layout_ <= 3) {
+  {
     Mat ab = Identity();
     QonZBuffer<double> balance;
     if (ifd0->GetAnalogBalance(&balance) == 0) {
@@ -504,20 +566,6 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
           return kFail;
       }
     }
-  } else {
-    record.calibration1Matrix.matrix = QonZMatrix3::Identity;
-    record.calibration1Matrix.set = 1;
-    record.calibration1WB.redGain = record.calibration1WB.blueGain = 1.0;
-    record.calibration1WB.kelvin = 5200.0;
-    record.calibration1WB.tint = 0.003;
-    record.calibration1WB.set = 1;
-    record.calibration2Matrix.matrix = QonZMatrix3::Identity;
-    record.calibration2Matrix.set = 1;
-    record.calibration2WB.redGain = 0.5;
-    record.calibration2WB.blueGain = 2.0;
-    record.calibration2WB.kelvin = 3000.0;
-    record.calibration2WB.tint = 0.0;
-    record.calibration2WB.set = 1;
   }
   if ((st = info->SetRawInfo(&record)) != 0) return st;
 
@@ -649,26 +697,33 @@ int16_t QonEISInputBayerDNG::DecodeBand(QonZStorage* storage, int32_t bandRow, c
 }
 
 int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Tile* tile) {
-  if (index < 0 || index >= tileOffsets_.GetCount() || index >= tileByteCounts_.GetCount()) return kFail;
+  if (index < 0 || index >= tileOffsets_.GetCount() || index >= tileByteCounts_.GetCount()) return kBayerRefusedDamaged;
   const uint32_t size = *tileByteCounts_.At(index);
-  if (size > uint32_t{INT32_MAX} || size < 2 || storage == nullptr) return kFail;
+  if (size > uint32_t{INT32_MAX} || size < 2 || storage == nullptr) return kBayerRefusedDamaged;
   // The tile must lie inside the file before its bytes are held.
   const int64_t where = offsetBase_ + *tileOffsets_.At(index);
-  if (where + size > storage->GetSize()) return kFail;
+  if (where < 0 || where + size > storage->GetSize()) return kBayerRefusedDamaged;
   tileBytes_.resize(size);
   int16_t st = ReadAt(storage, where, tileBytes_.data(), size);
   if (st != 0) return st;
   QonZStorageMemBrowse bytes(tileBytes_.data(), int32_t(size));
   QonBHJLossLessDecoder decoder;
-  if (!decoder.AttachWithMode(&bytes, QON_LOSSLESS_ANY, 1) || decoder.entropy == nullptr) return kFail;
+  if (!decoder.AttachWithMode(&bytes, QON_LOSSLESS_ANY, 1) || decoder.entropy == nullptr) return kBayerRefusedDamaged;
   const int32_t components = decoder.info.componentCount;
   const int32_t frameWidth = decoder.info.width, frameHeight = decoder.info.height;
-  if (components < 1 || components > 4 || frameWidth < 1 || frameHeight < 1) return kFail;
+  if (components < 1 || components > 4 || frameWidth < 1 || frameHeight < 1) return kBayerRefusedDamaged;
+  // Samples deeper than BitsPerSample would not fit the tables.
+  if (decoder.info.samplePrecision > bits_) return kBayerRefusedDamaged;
   const int32_t spp = photometric_ == 34892 ? 3 : 1;
   const int64_t tileSamples = int64_t{tileWidth_} * tileLength_ * spp;
   const int64_t rowSamples = int64_t{frameWidth} * components;
-  // A frame row never holds more than a tile row.
-  if (rowSamples > int64_t{tileWidth_} * spp) return kFail;
+  // The frame's samples, row after row, fill the tile row after row: a
+  // frame row may hold several tile rows (a 1952-sample row in a tile 976
+  // wide) or part of one. The tile rows inside the frame must all be there.
+  const int32_t across = (rawRect_.Width() + tileWidth_ - 1) / tileWidth_;
+  const int64_t tileTop = int64_t{index / across} * tileLength_;
+  const int64_t rowsInside = std::min<int64_t>(tileLength_, rawRect_.Height() - tileTop);
+  if (rowSamples * frameHeight < rowsInside * tileWidth_ * spp) return kBayerRefusedDamaged;
   const int64_t wanted = std::min<int64_t>(tileSamples, rowSamples * frameHeight);
   // Grows as rows decode, so a damaged stream stops before much is held.
   tile->samples.clear();
@@ -678,9 +733,9 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
   try {
     for (int32_t y = 0; y < frameHeight && at < wanted; ++y) {
       const uint32_t* rows[4] = {};
-      if (!decoder.entropy->DecodeRow(rows)) return kFail;
+      if (!decoder.entropy->DecodeRow(rows)) return kBayerRefusedDamaged;
       for (int32_t c = 0; c < components; ++c)
-        if (rows[c] == nullptr) return kFail;
+        if (rows[c] == nullptr) return kBayerRefusedDamaged;
       // The frame's samples run column by column, components together, and
       // fill the tile row by row.
       const int64_t take = std::min<int64_t>(rowSamples, wanted - at);
@@ -695,7 +750,7 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
       at += take;
     }
   } catch (const QonBHError&) {
-    return kFail;
+    return kBayerRefusedDamaged;
   }
   decoder.Detach();
   return 0;

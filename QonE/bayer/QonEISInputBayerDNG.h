@@ -1,21 +1,30 @@
 // The Bayer input of DNG files: colour filter array data (format 17) or
-// linear raw data (format 48), in uncompressed strips of 16 or 12 bits or in
-// lossless JPEG tiles of 16 bits. Every sample goes through a linearisation
-// table into the scale of the white levels (4095). The RAW information
-// record gets the baseline exposure, the as-shot neutral, the black levels
-// and the two calibrations.
+// linear raw data (format 48), in uncompressed strips of 16 bits (12-bit
+// packed mosaics too) or in lossless JPEG tiles of 8 to 16 bits. Every
+// sample goes through a linearisation table into the scale of the white
+// levels (4095). The RAW information record gets the baseline exposure, the
+// as-shot neutral, the black levels and the two calibrations.
 //
 // The raw image is the first image IFD (main chain after IFD0, then IFD0's
-// SubIFDs) whose NewSubFileType has bit 0 clear, or IFD0 itself when no
-// image IFD qualifies and IFD0's NewSubFileType is 0. Colour and exposure
-// tags come from IFD0, the image tags from the raw IFD.
+// SubIFDs) that is a full-size image of colour filter array or linear raw
+// data, or else IFD0 itself when it is one (cameras write it so). Colour
+// and exposure tags come from IFD0, the image tags from the raw IFD.
 //
 // Geometry: the raw rectangle is the whole stored frame; the visible
-// rectangle is DefaultCrop counted from the ActiveArea's corner; the layout
-// code is CFAPattern, the cell at the frame's origin.
+// rectangle is DefaultCrop counted from the ActiveArea's corner (the active
+// area without a DefaultCrop); the layout code is CFAPattern, the cell at
+// the frame's origin.
+//
+// Refused with a status of QonEBayerRefusal.h that says why: no raw IFD,
+// another compression, depth or sample count, a four-colour or unreadable
+// filter pattern, a black-level pattern that does not fit the 2 x 2 cell,
+// and tags that contradict the data (strips or tiles that do not cover the
+// frame or lie past the file's end, a stream deeper than its bits).
 //
 // Strip lines are read straight from the file; tiles are decoded one band
 // of tile columns at a time and kept until a line below the band is asked.
+// A tile's stream is read as one run of samples that fills the tile row by
+// row, whatever the width of the stream's own rows.
 #pragma once
 
 #include <cstdint>
@@ -57,12 +66,12 @@ public:
   // The image IFDs of the metadata: the main chain after IFD0, then IFD0's
   // SubIFDs, in file order.
   static void ListImageIfds(QonZTiffExif* exif, std::vector<QonZTiffExifIFD*>* out);
-  // The raw IFD and the preview IFD (either output may be null); -1 when
-  // the file holds no raw IFD.
+  // The raw IFD and the preview IFD (either output may be null; the preview
+  // is null when the raw image is IFD0 and no reduced image follows);
+  // kBayerRefusedNoRawImage when the file holds no raw IFD.
   static int16_t FindRawIfd(QonZTiffExif* exif, QonZTiffExifIFD** raw, QonZTiffExifIFD** preview);
   // The DNG kind probe: 0 for colour filter array data, 1 for linear raw
-  // data into *linear; -1 for another photometric interpretation or when
-  // there is no raw IFD.
+  // data into *linear; kBayerRefusedNoRawImage when there is no raw IFD.
   static int16_t GetDngKind(QonZTiffExif* exif, int32_t* linear);
 
 private:

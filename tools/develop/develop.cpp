@@ -36,6 +36,7 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGLibraryStart.h"
@@ -353,7 +354,11 @@ int Develop(int argc, char** argv) {
     StopOnSignal progress;
     st = record.WriteDevelopedImage(outPath, environment, nullptr, &progress, nullptr);
     if (g_stopSignal) return -1;
-    if (st != 0) return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
+    if (st != 0) {
+      // A refusal of the raw input names what the file lacks.
+      const char* why = QonEBayerRefusalText(st);
+      return Fail(raw, why ? std::string(why) : DevelopFailure(raw, input, out, workFolder, st), st);
+    }
   }
 
   QonZStorageFile written(out.c_str());

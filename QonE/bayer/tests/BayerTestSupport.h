@@ -80,6 +80,28 @@ inline std::string ToolText(const std::vector<std::string>& args, const std::str
   return std::string(b.begin(), b.end());
 }
 
+// A real camera file of the shared corpus; empty when the corpus lacks it.
+inline std::string CorpusFile(const std::string& relative) {
+  const std::string path = std::string(QON_TEST_CORPUS_DIR) + "/" + relative;
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec) ? path : std::string();
+}
+
+// LibRaw's unpacked raw mosaic of a file (unprocessed_raw), its size into
+// w and h; empty when the tool fails. The tool writes its PGM beside its
+// input, so it runs on a link in folder.
+inline std::vector<uint16_t> UnprocessedRaw(const std::string& file, const std::string& folder, int* w, int* h) {
+  const std::string link = folder + "/unprocessed-" + std::filesystem::path(file).filename().string();
+  std::error_code ec;
+  std::filesystem::remove(link, ec);
+  std::filesystem::create_symlink(std::filesystem::absolute(file), link, ec);
+  if (ec || !RunTool({"unprocessed_raw", link}, folder + "/unprocessed.txt")) return {};
+  std::vector<uint16_t> v = ReadPgm16(link + ".pgm", w, h);
+  std::filesystem::remove(link + ".pgm", ec);
+  std::filesystem::remove(link, ec);
+  return v;
+}
+
 // Every line of the rectangle, samplesPerPixel values per pixel.
 inline std::vector<uint16_t> PullAll(QonEImageServer* node, const QonZRect& rect, int32_t samplesPerPixel,
                                      int16_t* status) {

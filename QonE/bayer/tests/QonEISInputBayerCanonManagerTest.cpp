@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/QonEISInputBayerCanon.h"
 #include "QonE/bayer/tests/ManagerPullSupport.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
@@ -105,6 +106,35 @@ TEST_F(QonEDevelopISManager, CanonFilesOpenByKindAndDevelop) {
     QonZRect r;
     Node(end)->GetRect(&r);
     EXPECT_EQ(Pull(Node(end), r), c.lines);
+  }
+}
+
+// A four-colour camera's CRW and a four-colour DNG: the manager opens no
+// source and answers the input's refusal, which names the cause.
+TEST_F(QonEDevelopISManager, FourColourFilesAreRefusedWithTheirCause) {
+  qon_rawtest::CrwFile f;
+  f.width = 64, f.height = 24;
+  f.model = "Canon PowerShot G1";
+  for (int i = 0; i < 64 * 24; ++i) f.values.push_back(uint16_t(300 + i % 400));
+  std::vector<uint8_t> camera(8, 0), shot(66, 0);
+  qon_rawtest::Put32(camera, 0, 0x1100000, false);
+  f.extraRecords.push_back({0x5834, camera});
+  f.extraRecords.push_back({0x102a, shot});
+  qon_rawtest::WriteAllBytes(Path("g1.crw"), qon_readertest::WriteCrwWithRawData(f));
+  ASSERT_TRUE(qontest::WriteDng(dir_, "cmyg.dng", "--width 32 --height 16 --pattern 3,4,5,1"));
+  for (const char* name : {"g1.crw", "cmyg.dng"}) {
+    SCOPED_TRACE(name);
+    ::QonEDevelopISManager m;
+    const QonBRawReadParam block;
+    m.SetDevelopParam(&block, -2, true, 1);
+    m.SetStageTable(chain_.Table());
+    QonYPathSpecA path = PathSpec(name);
+    const int16_t st = m.OpenSource(path, nullptr, 0);
+    EXPECT_EQ(st, kBayerRefusedFourColour);
+    EXPECT_STREQ(QonEBayerRefusalText(st), "this camera's four-colour sensor is not supported");
+    QonZObjRef source;
+    m.GetSourceImageServer(&source);
+    EXPECT_EQ(source.object, nullptr);
   }
 }
 

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/QonEISInputBayerCanon.h"
 #include "QonE/bayer/QonEISInputBayerCanonWB.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
@@ -672,36 +673,71 @@ TEST_F(QonEISInputBayerCR2, RefusedShapes) {
 
 namespace canon_test {
 
-// The bundled sample, a real camera's CRW: its whole frame equals the tools'
-// unpacked raw, and its visible area is the file's sensor borders.
-TEST_F(QonEISInputBayerCRW, BundledSampleEqualsTheTools) {
-  const std::string sample = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
-  const std::string path = Path("sample.crw");
-  {
-    const std::string bytes = qon_rawtest::ReadAllText(sample);
-    ASSERT_FALSE(bytes.empty()) << sample;
-    qon_rawtest::WriteAllBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+// Real cameras' CRWs (the bundled sample and the corpus's): the whole frame
+// equals the tools' unpacked raw, 10-bit words scaled by 4 (these models
+// store no low bits), and the visible area is the file's sensor borders.
+TEST_F(QonEISInputBayerCRW, CameraFilesEqualTheTools) {
+  struct Case {
+    std::string path;
+    QonZRect visible;  // exiftool's sensor borders, right and bottom + 1
+  };
+  const Case cases[] = {
+      {qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW", QonZRect(32, 14, 2304, 1718)},
+      {qontest::CorpusFile("CRW/digicam_corpus_G2_CRW_0313.CRW"), QonZRect(32, 14, 2304, 1718)},
+  };
+  bool tools = true;
+  for (const Case& c : cases) {
+    if (c.path.empty()) continue;  // not in this corpus
+    SCOPED_TRACE(c.path);
+    ::QonEISInputBayerCRW in;
+    ASSERT_EQ(in.Open(c.path.c_str(), -2, 0), 0);
+    QonZRect raw, visible;
+    in.GetBounds(&raw);
+    in.GetRect(&visible);
+    EXPECT_EQ(raw, QonZRect(0, 0, 2376, 1728));
+    EXPECT_EQ(visible, c.visible);
+    int16_t st = -2;
+    const std::vector<uint16_t> ours = WholeFrame(&in, &st);
+    ASSERT_EQ(st, 0);
+    int w = 0, h = 0;
+    std::vector<uint16_t> theirs = qontest::UnprocessedRaw(c.path, dir_, &w, &h);
+    if (theirs.empty()) {
+      tools = false;
+      continue;
+    }
+    ASSERT_EQ(w, raw.Width());
+    ASSERT_EQ(h, raw.Height());
+    for (uint16_t& v : theirs) v = uint16_t(v * 4);
+    EXPECT_EQ(ours, theirs);
   }
+  if (!tools) GTEST_SKIP() << "unprocessed_raw missing";
+}
+
+// Cameras whose sensors carry cyan, magenta, yellow and green filters are
+// refused with the four-colour status, also without a camera record, and
+// nothing opens; LibRaw takes the same files for four-colour ones. The same
+// frame under another name opens.
+TEST_F(QonEISInputBayerCRW, FourColourSensorsAreRefused) {
+  for (const char* model : {"Canon PowerShot G1", "Canon PowerShot Pro90 IS"}) {
+    SCOPED_TRACE(model);
+    for (bool record : {true, false}) {
+      CrwFile f = MakeCrw(64, 24, false, 0x1100000, 1);
+      f.model = model;
+      if (!record) f.extraRecords.erase(f.extraRecords.begin());
+      const std::string path = Write("cmyg.crw", f);
+      ::QonEISInputBayerCRW in;
+      EXPECT_EQ(in.Open(path.c_str(), -2, 0), kBayerRefusedFourColour);
+      EXPECT_FALSE(in.IsOpen());
+      const std::string identify = qontest::ToolText({"raw-identify", "-v", path}, dir_);
+      if (!identify.empty()) {
+        EXPECT_NE(identify.find("Raw colors: 4"), std::string::npos) << identify;
+      }
+    }
+  }
+  CrwFile f = MakeCrw(64, 24, false, 0x1100000, 1);
+  f.model = "Canon PowerShot G2";
   ::QonEISInputBayerCRW in;
-  ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
-  QonZRect raw, visible;
-  in.GetBounds(&raw);
-  in.GetRect(&visible);
-  EXPECT_EQ(raw.Width(), 2376);
-  EXPECT_EQ(raw.Height(), 1728);
-  // The sensor borders of the file (exiftool: 32, 14, 2303, 1717).
-  EXPECT_EQ(visible, QonZRect(32, 14, 2304, 1718));
-  int16_t st = -2;
-  const std::vector<uint16_t> ours = WholeFrame(&in, &st);
-  ASSERT_EQ(st, 0);
-  if (!qon_rawtest::HaveTool("unprocessed_raw")) GTEST_SKIP() << "unprocessed_raw missing";
-  qon_rawtest::Pnm p = qon_rawtest::RunUnprocessedRaw(path);
-  ASSERT_EQ(p.width, raw.Width());
-  ASSERT_EQ(p.height, raw.Height());
-  // This model stores no low bits: the tools give its 10-bit values.
-  std::vector<uint16_t> theirs = p.values;
-  for (uint16_t& v : theirs) v = uint16_t(v * 4);
-  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(in.Open(Write("g2.crw", f).c_str(), -2, 0), 0);
 }
 
 }  // namespace canon_test

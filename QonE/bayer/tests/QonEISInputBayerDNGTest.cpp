@@ -16,6 +16,8 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
@@ -64,6 +66,15 @@ TEST_F(QonEISInputBayerDNGTest, LinesMatchLibRawAndLayoutMatchesDcraw) {
       {"--width 34 --height 25 --bits 12 --cfa 3 --lin 200 --white 4095", 4095},
       {"--width 33 --height 24 --tile 16,16 --white 65535", 65535},
       {"--width 48 --height 32 --tile 16,16 --order MM --lin 500 --white 30000 --cfa 1", 30000},
+      // As cameras write them: the raw image in IFD0, lossless JPEG of 10,
+      // 12 and 14 bits, stream rows twice as wide as the tile (the frame row
+      // narrower than a stream row), a linearisation table, a default crop.
+      {"--width 40 --height 24 --in-ifd0 --bits 12 --order MM --tile 20,24 --ljpeg 1,2 --lin 300 --white 4000 "
+       "--cfa 1 --black 64 --crop 2,2,34,20",
+       4000},
+      {"--width 34 --height 24 --bits 14 --tile 16,16 --white 16000 --cfa 2", 16000},
+      {"--width 36 --height 26 --in-ifd0 --bits 10 --tile 12,8 --ljpeg 1,1 --white 1023 --cfa 3", 1023},
+      {"--width 36 --height 26 --in-ifd0 --black-dim 2,2 --black 10,20,30,40 --white 60000", 60000},
   };
   std::vector<std::pair<std::string, std::string>> files;
   for (const Case& c : cases) files.emplace_back("f" + std::to_string(files.size()) + ".dng", std::string(c.args) + " " + kMatrix);
@@ -186,7 +197,7 @@ TEST_F(QonEISInputBayerDNGTest, HeaderCasesAndFaults) {
     int32_t doubling;
   };
   const Case cases[] = {
-      {"--width 34 --height 24 --crop none", -1, 0},
+      {"--width 34 --height 24 --crop none", 0, 0},
       {"--width 34 --height 24 --cm1 1,2,3,2,4,6,0,0,1", -1, 0},  // singular
       {"--width 34 --height 24 --white 0", -1, 0},
       {"--width 34 --height 24 --scale 1,2", 0, 1},
@@ -279,7 +290,7 @@ TEST_F(QonEISInputBayerDNGTest, DamagedStripsFail) {
   std::ofstream(Path("short.dng"), std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
   QonEISInputBayerDNG input;
-  EXPECT_EQ(input.Open(Path("short.dng").c_str(), -2, 0), -1);
+  EXPECT_EQ(input.Open(Path("short.dng").c_str(), -2, 0), kBayerRefusedDamaged);
   EXPECT_FALSE(input.IsOpen());
 }
 
@@ -338,6 +349,140 @@ TEST_F(QonEISInputBayerDNGTest, PreviewServesIfd0Image) {
         ASSERT_EQ(line[4 * x + c], (3 * (8 * y + x) + 2 - c) & 0xFF) << x << "," << y;
   }
   node->EndRect();
+}
+
+// A DNG the develop cannot take is refused with a status that names the
+// cause: four-colour and unreadable filter patterns, black-level patterns off
+// the 2 x 2 cell, other compressions and depths, and tags that contradict
+// the data (lists of strips or tiles that miss some, byte counts past the
+// file's end, a stream deeper than BitsPerSample). Nothing is read past the
+// file's end.
+TEST_F(QonEISInputBayerDNGTest, RefusalsNameTheirCause) {
+  struct Case {
+    const char* args;
+    int16_t status;
+  };
+  const Case cases[] = {
+      {"--width 34 --height 24 --pattern 3,4,5,1", kBayerRefusedFourColour},  // cyan, magenta, yellow, green
+      {"--width 34 --height 24 --pattern 0,1,3,2", kBayerRefusedFourColour},  // a fourth colour in a green's place
+      {"--width 34 --height 24 --pattern 0,0,1,2", kBayerRefusedFilterPattern},
+      {"--width 34 --height 24 --black-dim 3,3 --black 1,2,3,4,5,6,7,8,9", kBayerRefusedBlackLevel},
+      {"--width 34 --height 24 --black-dim 2,2 --black 1,2,3", kBayerRefusedBlackLevel},
+      {"--width 34 --height 24 --bits 12 --linear", kBayerRefusedSampleLayout},
+      {"--width 34 --height 24 --rps 8 --bad blocks", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --tile 16,16 --bad blocks", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --tile 16,16 --bad count", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --in-ifd0 --tile 16,16 --bits 14 --bad bits", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --crop 0,0,0,10", kBayerRefusedDamaged},
+      {"--width 34 --height 24 --tile 16,16 --plain-tiles", kBayerRefusedUncompressedTiles},
+  };
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const Case& c : cases) files.emplace_back("r" + std::to_string(files.size()) + ".dng", c.args);
+  ASSERT_TRUE(MakeAll(files));
+  for (size_t k = 0; k < std::size(cases); ++k) {
+    SCOPED_TRACE(cases[k].args);
+    QonEISInputBayerDNG input;
+    const int16_t st = input.Open(Path(files[k].first).c_str(), -2, 0);
+    // A bad stream depth is found as the tile decodes.
+    if (cases[k].status == kBayerRefusedDamaged && std::string(cases[k].args).find("bits") != std::string::npos) {
+      ASSERT_EQ(st, 0);
+      QonZRect bounds;
+      input.GetBounds(&bounds);
+      int16_t pulled = 0;
+      qontest::PullAll(&input, bounds, 1, &pulled);
+      EXPECT_EQ(pulled, kBayerRefusedDamaged);
+      continue;
+    }
+    EXPECT_EQ(st, cases[k].status);
+    EXPECT_FALSE(input.IsOpen());
+    EXPECT_NE(QonEBayerRefusalText(st), nullptr);
+  }
+  EXPECT_STREQ(QonEBayerRefusalText(kBayerRefusedFourColour), "this camera's four-colour sensor is not supported");
+  EXPECT_EQ(QonEBayerRefusalText(-1), nullptr);
+}
+
+// The raw IFD: a full-size image of raw data in IFD0 or a SubIFD; IFD0's
+// raw image has no preview unless a reduced image follows; a DNG of no raw
+// data is refused by the kind probe with the cause.
+TEST_F(QonEISInputBayerDNGTest, RawImageInIfd0) {
+  ASSERT_TRUE(MakeAll({{"i.dng", "--width 24 --height 24 --in-ifd0"}, {"s.dng", "--width 24 --height 24"}}));
+  QonZTiffExif exif;
+  ASSERT_EQ(exif.ReadFromFile(Path("i.dng").c_str()), 0);
+  QonZTiffExifIFD* raw = nullptr;
+  QonZTiffExifIFD* preview = reinterpret_cast<QonZTiffExifIFD*>(1);
+  ASSERT_EQ(QonEISInputBayerDNG::FindRawIfd(&exif, &raw, &preview), 0);
+  uint32_t hp = 0;
+  EXPECT_EQ(raw, exif.GetIfdPointer(0, &hp));
+  EXPECT_EQ(preview, nullptr);
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(Path("i.dng").c_str(), -2, 0), 0);
+  QonZObjRef none;
+  std::vector<uint8_t> bytes = qontest::ReadAll(Path("i.dng"));
+  QonZStorageMemBrowse storage(bytes.data(), static_cast<int32_t>(bytes.size()));
+  EXPECT_EQ(input.OpenEmbeddedImage(&none, &storage, &exif, 0x1, -1), 0);
+  EXPECT_EQ(none.object, nullptr);
+  input.Close();
+
+  // The SubIFD form keeps IFD0 as its preview.
+  QonZTiffExif sub;
+  ASSERT_EQ(sub.ReadFromFile(Path("s.dng").c_str()), 0);
+  ASSERT_EQ(QonEISInputBayerDNG::FindRawIfd(&sub, &raw, &preview), 0);
+  EXPECT_EQ(preview, sub.GetIfdPointer(0, &hp));
+  EXPECT_NE(raw, preview);
+
+  int32_t linear = -1;
+  EXPECT_EQ(QonEISInputBayerDNG::GetDngKind(&sub, &linear), 0);
+  EXPECT_EQ(linear, 0);
+
+  // A TIFF of an RGB image only holds no raw IFD.
+  if (!qontest::RunTool({"convert", "-size", "8x8", "xc:gray", Path("rgb.tif")})) GTEST_SKIP() << "convert missing";
+  QonZTiffExif rgb;
+  ASSERT_EQ(rgb.ReadFromFile(Path("rgb.tif").c_str()), 0);
+  EXPECT_EQ(QonEISInputBayerDNG::GetDngKind(&rgb, &linear), kBayerRefusedNoRawImage);
+  EXPECT_EQ(input.Open(Path("rgb.tif").c_str(), -2, 0), kBayerRefusedNoRawImage);
+}
+
+// A camera's own DNG (raw image in IFD0, 12-bit lossless JPEG tiles whose
+// stream rows are two tile rows, a linearisation table, BlackLevel, WhiteLevel
+// and DefaultCrop): its whole mosaic equals LibRaw's unpacked raw on the
+// white-level scale, its visible area is the default crop, its layout is
+// dcraw's, and the file's own colour data fill the record.
+TEST_F(QonEISInputBayerDNGTest, CameraDngEqualsLibRaw) {
+  const std::string dng = qontest::CorpusFile("DNG/twelvemonkeys_test_BMPCC.dng");
+  if (dng.empty()) GTEST_SKIP() << "the corpus DNG is absent";
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(dng.c_str(), -2, 0), 0);
+  EXPECT_TRUE(input.IsCostlySource());
+  QonZRect bounds, visible;
+  input.GetBounds(&bounds);
+  input.GetRect(&visible);
+  EXPECT_EQ(bounds, QonZRect(0, 0, 1952, 1112));
+  EXPECT_EQ(visible, QonZRect(16, 16, 1936, 1096));
+  const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
+  ASSERT_NE(record, nullptr);
+  // BlackLevel 256 of WhiteLevel 51080 on the 4095 scale.
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(record->blackLevels[i], 21);
+  EXPECT_TRUE(record->calibration1Matrix.set);
+  EXPECT_TRUE(record->calibration2Matrix.set);
+  EXPECT_TRUE(record->asShotWB.set);
+  EXPECT_NEAR(record->asShotWB.redGain, 1 / 0.8722, 1e-4);
+  EXPECT_NEAR(record->asShotWB.blueGain, 1 / 0.5928, 1e-4);
+  int16_t st = 0;
+  const std::vector<uint16_t> ours = qontest::PullAll(&input, bounds, 1, &st);
+  ASSERT_EQ(st, 0);
+  int w = 0, h = 0;
+  const std::vector<uint16_t> theirs = qontest::UnprocessedRaw(dng, dir_, &w, &h);
+  if (theirs.empty()) GTEST_SKIP() << "unprocessed_raw missing";
+  ASSERT_EQ(w, bounds.Width());
+  ASSERT_EQ(h, bounds.Height());
+  size_t wrong = 0;
+  for (size_t i = 0; i < theirs.size(); ++i)
+    if (ours[i] != uint16_t(int64_t{4095} * theirs[i] / 51080)) ++wrong;
+  EXPECT_EQ(wrong, 0u);
+  const std::string info = qontest::ToolText({"dcraw", "-i", "-v", dng}, dir_);
+  if (!info.empty()) {
+    EXPECT_EQ(input.GetBayerPattern(), PatternCode(info));
+  }
 }
 
 }  // namespace

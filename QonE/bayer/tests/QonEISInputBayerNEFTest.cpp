@@ -78,12 +78,8 @@ TEST_F(QonEISInputBayerNEFTest, WholeFramesEqualTheToolsAndTheLineReader) {
     QonZRect visible;
     input.GetRect(&visible);
     EXPECT_EQ(visible, QonZRect(8, 8, f.width - 8, f.height - 8));
-    // The line reader, a second oracle, puts red at the top-left; packed
-    // rows behind its zero column lose their last sample.
-    Lines shifted = Shifted(Picture(f), c.phase);
-    if (c.compression == 1 && (c.phase & 1))
-      for (auto& l : shifted) l.back() = 0;
-    EXPECT_EQ(ReadLines<QonBRawReadNikonNEF>(file), shifted);
+    // The line reader, a second oracle, puts red at the top-left.
+    EXPECT_EQ(ReadLines<QonBRawReadNikonNEF>(file), Shifted(Picture(f), c.phase));
     if (!tools) continue;
     const std::string path = Path(std::string("f") + std::to_string(&c - cases) + ".nef");
     WriteAllBytes(path, file);
@@ -101,6 +97,32 @@ TEST_F(QonEISInputBayerNEFTest, WholeFramesEqualTheToolsAndTheLineReader) {
     EXPECT_EQ(Columns(ours, 1, 636), ToLines(d));
   }
   if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+}
+
+// A real camera's lossy NEF (a Nikon D2H): in the visible area its mosaic
+// equals LibRaw's unpacked raw, value for value.
+TEST_F(QonEISInputBayerNEFTest, CameraFileEqualsLibRaw) {
+  const std::string nef = qontest::CorpusFile("NEF/immich-edit_Nikon_D2H_lossy.nef");
+  if (nef.empty()) GTEST_SKIP() << "the corpus NEF is absent";
+  QonEISInputBayerNEF input;
+  ASSERT_EQ(input.Open(nef.c_str(), -2, 0), 0);
+  QonZRect raw, visible;
+  input.GetBounds(&raw);
+  input.GetRect(&visible);
+  ASSERT_FALSE(visible.IsEmpty());
+  int16_t st = 0;
+  const std::vector<uint16_t> ours = qontest::PullAll(&input, visible, 1, &st);
+  ASSERT_EQ(st, 0);
+  int w = 0, h = 0;
+  const std::vector<uint16_t> theirs = qontest::UnprocessedRaw(nef, dir_, &w, &h);
+  if (theirs.empty()) GTEST_SKIP() << "unprocessed_raw missing";
+  ASSERT_EQ(w, raw.Width());
+  ASSERT_EQ(h, raw.Height());
+  size_t wrong = 0;
+  for (int32_t y = visible.top; y < visible.bottom; ++y)
+    for (int32_t x = visible.left; x < visible.right; ++x)
+      wrong += ours[size_t(y - visible.top) * visible.Width() + (x - visible.left)] != theirs[size_t(y) * w + x];
+  EXPECT_EQ(wrong, 0u);
 }
 
 // The maker note's white balance (tag 12) as dcraw reads it.

@@ -5,8 +5,16 @@ dng_write.py OUT.dng --width W --height H [options]
 dng_write.py --batch LIST   (one "OUT.dng options" per line)
 
 IFD0 is an 8 x 8 RGB preview carrying the colour tags; the raw image is
-IFD0's SubIFD. --expect OUT.u16 receives the stored raw samples (before any
-linearisation) as little-endian u16, the whole frame row by row.
+IFD0's SubIFD. With --in-ifd0 the raw image and the colour tags are IFD0
+and there is no other IFD, as cameras write them. --expect OUT.u16 receives
+the stored raw samples (before any linearisation) as little-endian u16, the
+whole frame row by row.
+
+Lossless JPEG tiles (--tile) are streams of --bits precision. --ljpeg C,K
+shapes each tile's stream: C components, each stream row holding K tile
+rows (K = 1 and C = 2 by default; C = 1, K = 2 is a stream row twice as wide
+as the tile, as some cameras write it). --pattern writes a CFAPattern of
+four colour indexes in place of the --cfa layout (a four-colour sensor).
 """
 import argparse
 import array
@@ -40,6 +48,14 @@ def main(argv=None):
     p.add_argument("--active")
     p.add_argument("--crop", help="x,y,w,h; 'none' for no DefaultCrop")
     p.add_argument("--tile", help="tile width,length: lossless JPEG tiles")
+    p.add_argument("--ljpeg", help="components,tile rows per stream row of each tile's stream")
+    p.add_argument("--plain-tiles", action="store_true", help="with --tile: uncompressed 16-bit tiles")
+    p.add_argument("--in-ifd0", action="store_true", help="the raw image is IFD0, with no other IFD")
+    p.add_argument("--pattern", help="a,b,c,d: CFAPattern colour indexes in place of --cfa")
+    p.add_argument("--bad", choices=["blocks", "count", "bits"],
+                   help="tags that contradict the data: the strip or tile lists lose their last entry (blocks), "
+                   "the last byte count runs past the file's end (count), BitsPerSample is two below the "
+                   "stream's depth (bits)")
     p.add_argument("--rps", type=int)
     p.add_argument("--baseline", type=float)
     p.add_argument("--neutral")
@@ -126,21 +142,30 @@ def main(argv=None):
     if a.tile:
         import ljpeg_encode
         tw, tl = ints(a.tile)
-        comps = 3 if a.linear else 2
+        comps, per_row = ints(a.ljpeg) if a.ljpeg else (3 if a.linear else 2, 1)
+        if tl % per_row or (tw * spp * per_row) % comps:
+            sys.exit("dng_write: --ljpeg %s does not divide a %d x %d tile" % (a.ljpeg, tw, tl))
         for ty in range(0, H, tl):
             for tx in range(0, W, tw):
                 if a.same_tiles and raw_blocks:
                     raw_blocks.append(raw_blocks[0])
                     continue
-                rows = []
+                # The tile's samples in one run, cut into stream rows.
+                flat = []
                 for y in range(ty, ty + tl):
-                    flat = []
                     for x in range(tx, tx + tw):
                         for c in range(spp):
                             flat.append(samples[y][x * spp + c] if y < H and x < W else 0)
-                    rows.append([flat[i:i + comps] for i in range(0, len(flat), comps)])
-                ns = argparse.Namespace(width=len(rows[0]), height=tl, comps=comps, precision=16, predictor=1, pt=0,
-                                        restart=0, damage=False)
+                if a.plain_tiles:
+                    raw_blocks.append(blob(struct.pack(E + "%dH" % len(flat), *flat)))
+                    continue
+                n = tw * spp * per_row
+                rows = []
+                for r in range(0, len(flat), n):
+                    run = flat[r:r + n]
+                    rows.append([run[i:i + comps] for i in range(0, n, comps)])
+                ns = argparse.Namespace(width=len(rows[0]), height=len(rows), comps=comps, precision=a.bits,
+                                        predictor=1, pt=0, restart=0, damage=False)
                 raw_blocks.append(blob(ljpeg_encode.encode(ns, rows)))
     else:
         rps = a.rps or H
@@ -165,7 +190,7 @@ def main(argv=None):
                         row.append((acc << (8 - nb)) & 0xFF)
                     data += row
             raw_blocks.append(blob(data))
-    preview = blob(bytes(range(8 * 8 * 3)))
+    preview = None if a.in_ifd0 else blob(bytes(range(8 * 8 * 3)))
 
     def rational(v):
         return (int(round(v * 10000)), 10000)
@@ -190,17 +215,25 @@ def main(argv=None):
         if v is not None:
             ifd0.append((tag, 3, [v]))
 
-    raw = [(254, 4, [0]), (256, 4, [W]), (257, 4, [H]), (258, 3, [a.bits] * spp), (259, 3, [7 if a.tile else 1]),
+    raw = [(254, 4, [0]), (256, 4, [W]), (257, 4, [H]), (258, 3, [a.bits] * spp), (259, 3, [7 if a.tile and not a.plain_tiles else 1]),
            (262, 3, [34892 if a.linear else 32803]), (277, 3, [spp]), (284, 3, [1])]
+    if a.in_ifd0:
+        # IFD0 keeps its names and colour tags and takes the raw image's.
+        keep = {e[0] for e in raw}
+        ifd0 = [e for e in ifd0 if e[0] not in keep and e[0] not in (273, 278, 279, 330)]
+    listed = raw_blocks[:-1] if a.bad == "blocks" else raw_blocks
+    counts = [len(blobs[b]) for b in listed]
+    if a.bad == "count":
+        counts[-1] += 1 << 20
+    if a.bad == "bits":
+        raw[3] = (258, 3, [a.bits - 2] * spp)
     if a.tile:
         tw, tl = ints(a.tile)
-        raw += [(322, 4, [tw]), (323, 4, [tl]), (324, 4, ("blob", raw_blocks)),
-                (325, 4, [len(blobs[b]) for b in raw_blocks])]
+        raw += [(322, 4, [tw]), (323, 4, [tl]), (324, 4, ("blob", listed)), (325, 4, counts)]
     else:
-        raw += [(273, 4, ("blob", raw_blocks)), (278, 4, [a.rps or H]),
-                (279, 4, [len(blobs[b]) for b in raw_blocks])]
+        raw += [(273, 4, ("blob", listed)), (278, 4, [a.rps or H]), (279, 4, counts)]
     if not a.linear:
-        pattern = [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][a.cfa]
+        pattern = ints(a.pattern) if a.pattern else [[0, 1, 1, 2], [1, 0, 2, 1], [1, 2, 0, 1], [2, 1, 1, 0]][a.cfa]
         raw += [(33421, 3, [2, 2]), (33422, 1, pattern)]
     if a.lin:
         wl = a.lin_top or a.white or top
@@ -265,6 +298,9 @@ def main(argv=None):
         return head + body + struct.pack(E + "I", 0) + bytes(area)
 
     ifd0_at = pos
+    if a.in_ifd0:
+        ifd0 = ifd0 + raw
+        raw = None
     probe = ifd_bytes(ifd0, ifd0_at, 0)
     raw_at = ifd0_at + len(probe)
     out = bytearray((b"MM\0*" if be else b"II*\0") + struct.pack(E + "I", ifd0_at))
@@ -272,7 +308,8 @@ def main(argv=None):
         out += b
     out += b"\0" * pad
     out += ifd_bytes(ifd0, ifd0_at, raw_at)
-    out += ifd_bytes(raw, raw_at, 0)
+    if raw is not None:
+        out += ifd_bytes(raw, raw_at, 0)
     with open(a.out, "wb") as f:
         f.write(out)
 

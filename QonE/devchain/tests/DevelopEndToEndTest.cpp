@@ -212,6 +212,13 @@ const EndToEndCase kEndToEndCases[] = {
      4},
     {"gradient.dng", "--width 96 --height 64 --white 4095 --gradient 1500:3000:2100", 0, 1},
     {"tiled.dng", "--width 96 --height 64 --white 4095 --tile 32,32 --gradient 1500:3000:2100", 0, 1},
+    // As cameras write them: the raw image in IFD0, 12-bit lossless JPEG
+    // whose stream rows hold two tile rows, a linearisation table and a
+    // black level.
+    {"camera.dng",
+     "--width 96 --height 64 --in-ifd0 --bits 12 --order MM --tile 48,64 --ljpeg 1,2 --lin 4096 --white 4000 "
+     "--black 64 --gradient 1500:3000:2100",
+     0, 1},
 };
 
 class DevelopEndToEndFile : public DevelopEndToEnd, public ::testing::WithParamInterface<EndToEndCase> {};

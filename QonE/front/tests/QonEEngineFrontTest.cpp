@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <set>
@@ -153,6 +154,29 @@ TEST_F(QonEEngineFront, DetectRawKindOfDngAndPanasonicRaw) {
   std::unique_ptr<QonEImageServerInput> byExtension(CreateInputByExtension(Path("pana.raw").c_str(), nullptr));
   ASSERT_NE(byExtension, nullptr);
   EXPECT_EQ(byExtension->GetClassId(), QonEImageServerInputPanaRAW::kClassId);
+}
+
+// Camera files: a DNG with its raw image in IFD0 is a colour filter array
+// DNG; kinds no input reads (Panasonic RW2, Kodak KDC) have no raw kind, so
+// the develop refuses them before any input opens.
+TEST_F(QonEEngineFront, DetectRawKindOfCameraFiles) {
+  ASSERT_TRUE(qontest::WriteDngs(dir_, {{"ifd0.dng", "--width 16 --height 8 --in-ifd0 --bits 12 --tile 8,8"}}));
+  std::vector<std::pair<std::string, int32_t>> cases = {{"ifd0.dng", 120}};
+  const std::pair<const char*, int32_t> corpus[] = {{"DNG/twelvemonkeys_test_BMPCC.dng", 120},
+                                                    {"RW2/immich-edit_Panasonic_DMC-LX7.rw2", -1},
+                                                    {"KDC/digicam_corpus_P003908.KDC", -1}};
+  for (const auto& [file, code] : corpus) {
+    const std::string real = std::string(QON_TEST_CORPUS_DIR) + "/" + file;
+    if (!std::filesystem::exists(real)) continue;
+    const std::string name = std::filesystem::path(file).filename().string();
+    std::filesystem::create_symlink(real, Path(name));
+    cases.emplace_back(name, code);
+  }
+  for (const auto& [name, code] : cases) {
+    SCOPED_TRACE(name);
+    QonYPathSpecA path = PathSpec(name);
+    EXPECT_EQ(DetectRawKind(path, false), code);
+  }
 }
 
 TEST_F(QonEEngineFront, InputsAndMakerExifByKind) {

@@ -162,7 +162,7 @@ uint16_t* QonBRawReadNikonNEF::ReadNextLine() {
         n != recordLength_)
       return nullptr;
     if (start) line_[0] = 0;
-    UnpackBigEndian12(packed_, recordLength_, line_, start, width_, false, mode_ == kModePadded);
+    UnpackBigEndian12(packed_, recordLength_, line_, start, width_, mode_ == kModePadded);
   }
   ++currentLine_;
   return line_;

@@ -267,7 +267,7 @@ uint16_t* QonBRawReadPentaxPEF::ReadNextLine() {
   if (compression_ == 1) {
     for (int32_t i = 0; i < w; ++i) line_[i] = uint16_t(packed_[2 * i] << 8 | packed_[2 * i + 1]);
   } else {
-    UnpackBigEndian12(packed_, length, line_, 0, w, true);
+    UnpackBigEndian12(packed_, length, line_, 0, w);
   }
   ++currentRow_;
   return line_;

@@ -94,18 +94,18 @@ TEST(QonBRawReadNikonNEF, LayoutsEqualTheTools) {
   if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
 }
 
+// Every phase, at an even and an odd width: the last column of a packed row
+// is read too, whether it is the lone sample of an odd-width row or the one
+// behind a zero column.
 TEST(QonBRawReadNikonNEF, PhasesShiftTheRows) {
-  for (int phase = 0; phase < 4; ++phase) {
-    for (int compression : {1, 34713}) {
-      NefLayout f = MakeNef(compression, false, 24, 6);
-      f.cfaPhase = phase;
-      Lines ours = ReadLines<QonBRawReadNikonNEF>(WriteNefLayout(f));
-      Lines expected = Shifted(Picture(f), phase);
-      // Packed rows fill whole pairs only: behind a zero column the last
-      // sample stays 0 (the decompressor's row runs on into a spare one).
-      if (compression == 1 && (phase == 1 || phase == 3))
-        for (auto& l : expected) l.back() = 0;
-      EXPECT_EQ(ours, expected) << phase << " " << compression;
+  for (int width : {24, 23}) {
+    for (int phase = 0; phase < 4; ++phase) {
+      for (int compression : {1, 34713}) {
+        NefLayout f = MakeNef(compression, false, width, 6);
+        f.cfaPhase = phase;
+        EXPECT_EQ(ReadLines<QonBRawReadNikonNEF>(WriteNefLayout(f)), Shifted(Picture(f), phase))
+            << width << " " << phase << " " << compression;
+      }
     }
   }
 }

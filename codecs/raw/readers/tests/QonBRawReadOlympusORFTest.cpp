@@ -146,11 +146,8 @@ TEST(QonBRawReadOlympusORF, PhasesShiftTheRows) {
   for (int phase = 0; phase < 4; ++phase) {
     OrfFile f = MakeOrf(12, 6);
     f.cfaPhase = phase;
-    Lines expected = Shifted(Picture(f), phase, true);
-    // Pairs fill whole pairs only: behind a zero column the last sample is 0.
-    if (phase == 1 || phase == 3)
-      for (auto& l : expected) l.back() = 0;
-    EXPECT_EQ(Read(WriteOrf(f)), expected) << phase;
+    // Behind a zero column the row's last column is read too.
+    EXPECT_EQ(Read(WriteOrf(f)), Shifted(Picture(f), phase, true)) << phase;
   }
 }
 

@@ -1,0 +1,25 @@
+// Texts of the Bayer inputs' refusals; see QonEBayerRefusal.h.
+#include "QonE/bayer/QonEBayerRefusal.h"
+
+const char* QonEBayerRefusalText(int16_t status) {
+  switch (status) {
+    case kBayerRefusedFourColour:
+      return "this camera's four-colour sensor is not supported";
+    case kBayerRefusedNoRawImage:
+      return "the DNG holds no raw image (no IFD of colour filter array or linear raw data)";
+    case kBayerRefusedCompression:
+      return "the DNG's compression is not supported (only uncompressed and lossless JPEG data are read)";
+    case kBayerRefusedSampleLayout:
+      return "the raw data's bit depth or sample count is not supported";
+    case kBayerRefusedFilterPattern:
+      return "the colour filter pattern is missing or not a 2 x 2 red, green and blue cell";
+    case kBayerRefusedDamaged:
+      return "the file's tags contradict its data (strip or tile counts, byte counts or bit depth)";
+    case kBayerRefusedBlackLevel:
+      return "the DNG's black level pattern does not fit the 2 x 2 colour filter cell";
+    case kBayerRefusedUncompressedTiles:
+      return "the DNG's uncompressed tiles are not supported (uncompressed data are read in strips)";
+    default:
+      return nullptr;
+  }
+}

@@ -1,0 +1,36 @@
+// Refusals of the Bayer inputs that say what a file lacks: files the
+// program reads but cannot develop (a sensor with other colours than red,
+// green and blue in a 2 x 2 cell, a DNG without what the develop needs, a
+// DNG whose tags contradict its data). Each is a 16-bit status of its own
+// that the input's Open returns and the develop chain passes up unchanged,
+// so the caller can name the cause instead of a bare failure.
+#pragma once
+
+#include <cstdint>
+
+enum QonEBayerRefusal : int16_t {
+  // A four-colour sensor (cyan, magenta, yellow and green; red, green, blue
+  // and emerald): no develop stage turns it into colour.
+  kBayerRefusedFourColour = -27101,
+  // A DNG without an IFD of colour filter array or linear raw data.
+  kBayerRefusedNoRawImage = -27102,
+  // A DNG compression other than uncompressed or lossless JPEG.
+  kBayerRefusedCompression = -27103,
+  // A bit depth or sample count the input does not read.
+  kBayerRefusedSampleLayout = -27104,
+  // A colour filter pattern that is missing, not a 2 x 2 cell, or not laid
+  // out as the develop reads it (CFALayout, CFAPlaneColor).
+  kBayerRefusedFilterPattern = -27105,
+  // Tags that contradict the data: strip or tile counts and byte counts
+  // that do not cover the frame or run past the file's end, a stream whose
+  // depth exceeds BitsPerSample.
+  kBayerRefusedDamaged = -27106,
+  // A BlackLevel whose repeat pattern does not fit the 2 x 2 cell.
+  kBayerRefusedBlackLevel = -27107,
+  // Uncompressed data in tiles (only strips are read uncompressed).
+  kBayerRefusedUncompressedTiles = -27108,
+};
+
+// The text of a refusal, e.g. "this camera's four-colour sensor is not
+// supported"; null for any other status.
+const char* QonEBayerRefusalText(int16_t status);
