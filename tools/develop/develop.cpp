@@ -22,6 +22,7 @@
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "codecs/jpeg/JpegReadFacade.h"
@@ -109,6 +110,13 @@ bool Absolute(const std::string& path, std::string* out) {
   return true;
 }
 
+// The frame's camera as its Exif model names it, for messages.
+std::string CameraOf(QonGFileData& record) {
+  const QonGDevelopParamAppendix* appendix = record.GetRawAppendix(false);
+  if (!appendix || appendix->cameraName.GetLength() < 1) return "a camera without a name";
+  return std::string("the camera \"") + appendix->cameraName.GetString() + "\"";
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -151,7 +159,13 @@ int main(int argc, char** argv) {
   QonYPathSpecA outPath;
   if (outPath.SetText(out.c_str()) != 0) return Fail(out, "not a usable path", -1);
   st = record.WriteDevelopedImage(outPath, environment, nullptr, nullptr, nullptr);
-  if (st != 0) return Fail(raw, "develop and write failed", st);
+  if (st != 0) {
+    const std::string what = (st == QON_G_ERR_NO_CAMERA_DEFAULTS || st == QON_G_ERR_NO_DEFAULTS
+                                  ? "no develop parameters for "
+                                  : "develop and write failed for ") +
+                             CameraOf(record);
+    return Fail(raw, what.c_str(), st);
+  }
 
   QonZStorageFile written(out.c_str());
   QonZPoint size(-1, -1);
