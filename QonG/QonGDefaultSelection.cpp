@@ -73,12 +73,14 @@ int16_t FilterDefinitionsByCamera(QonGDefinitionList* out, const QonGDevelopPara
   QonZBuffer<int32_t> chosen(count, true);
   if (!chosen.GetData()) return -1;
   int32_t n = 0;
-  const std::string camera = appendix ? Trimmed(appendix->cameraName) : std::string();
-  if (camera.empty()) {
+  // The generic definitions: those without a camera name.
+  auto takeGeneric = [&] {
     for (int32_t i = 0; i < count; ++i)
       if (Trimmed(sets[i].appendix.cameraName).empty()) *chosen.At(n++) = i;
     return TakeSets(out, sets, chosen.GetData(), n);
-  }
+  };
+  const std::string camera = appendix ? Trimmed(appendix->cameraName) : std::string();
+  if (camera.empty()) return takeGeneric();
   for (int32_t i = 0; i < count; ++i) {
     const std::string name = Trimmed(sets[i].appendix.cameraName);
     if (!name.empty() && EqualNoCase(name, camera)) *chosen.At(n++) = i;
@@ -96,6 +98,8 @@ int16_t FilterDefinitionsByCamera(QonGDefinitionList* out, const QonGDevelopPara
       n = 1;
     }
   }
+  // A camera without a definition of its own takes the generic ones.
+  if (n == 0) return takeGeneric();
   return TakeSets(out, sets, chosen.GetData(), n);
 }
 

@@ -3,7 +3,7 @@
 // exposure time or F number (0: any). The camera stage keeps the
 // definitions for the camera (exact name first, else the longest name that
 // begins the camera's name), or the generic ones (no camera name) for a
-// frame without one; later stages keep the definitions that leave their
+// frame without one and for a camera no definition names; later stages keep the definitions that leave their
 // value open, each running only while two or more definitions remain.
 //
 // Definitions are tried in their list order; the library start reads them
@@ -26,8 +26,9 @@ using QonGDefinitionList = QonZBuffer<QonGDevelopParam>;
 //
 // Camera stage: with a camera name (blanks trimmed) every set whose trimmed
 // name equals it ignoring case; none such: the one set whose name is the
-// longest prefix of it ignoring case (the first of equally long ones).
-// Without an appendix or a name: every set without a camera name.
+// longest prefix of it ignoring case (the first of equally long ones);
+// neither: every set without a camera name (the generic ones). Without an
+// appendix or a name: every set without a camera name.
 int16_t FilterDefinitionsByCamera(QonGDefinitionList* out, const QonGDevelopParam* sets, int32_t count,
                                   const QonGDevelopParamAppendix* appendix);
 // Value stages: every set whose value is not above 0; given an appendix

@@ -52,6 +52,11 @@ int16_t GetDefaultDevelopParam(QonGDevelopParam* set, const QonGDevelopParamAppe
   QonGLibraryLockGuard guard;
   QonGGlobal* g = guard.Get();
   if (g == nullptr || g->GetDefinitionCount() < 1) return QON_G_ERR_NO_DEFAULTS;
+  // The selection's own -1 does not tell a camera nothing fits from a later
+  // stage's miss; the caller needs to know which.
+  QonGDefinitionList forCamera;
+  if (FilterDefinitionsByCamera(&forCamera, g->GetDefinitions(), g->GetDefinitionCount(), appendix) != 0)
+    return QON_G_ERR_NO_CAMERA_DEFAULTS;
   int16_t st = SelectDefaultDefinition(set, g->GetDefinitions(), g->GetDefinitionCount(), appendix);
   if (st != 0) return st;
   if (g->engineVersion == 10)

@@ -22,6 +22,9 @@ class QonZObjRef;
 
 // No default parameter sets in the library.
 constexpr int16_t QON_G_ERR_NO_DEFAULTS = -25003;
+// No default parameter set fits the frame's camera: no definition names it
+// and the library holds no generic one.
+constexpr int16_t QON_G_ERR_NO_CAMERA_DEFAULTS = -25005;
 // File name of the user default set in its folder.
 constexpr const char* kQonGUserDefaultFile = "UserDefault.mvd";
 
@@ -32,7 +35,8 @@ constexpr const char* kQonGUserDefaultFile = "UserDefault.mvd";
 // fitted to the frame's camera record when one is given or an appendix is;
 // with a camera record and a user default, the user default's groups that
 // may be copied for that camera, keeping the default set's presets. 0,
-// QON_G_ERR_NO_DEFAULTS for an empty list, or the failing step's status.
+// QON_G_ERR_NO_DEFAULTS for an empty list, QON_G_ERR_NO_CAMERA_DEFAULTS
+// when no definition fits the camera, or the failing step's status.
 int16_t GetDefaultDevelopParam(QonGDevelopParam* set, const QonGDevelopParamAppendix* appendix,
                                const QonERawInfo* info);
 // A copy of the user default into set: 0, or -1 for a null set or when

@@ -63,6 +63,18 @@ int16_t QonEISInputBayerBase::Attach(QonZStorage* storage, int32_t pixelFormat) 
   QonEImageInfo* info = GetImageInfo();
   QonERawInfo* record = info ? info->GetRawInfo() : nullptr;
   if (record == nullptr) return 0;
+  // The darkest value is the black level the develop subtracts: the
+  // record's (red, green on red rows, green on blue rows, blue), in the
+  // order of the white levels (blue, green, red, then green again); the
+  // two greens are averaged as the develop averages them.
+  if (record->blackLevelSet) {
+    const uint16_t* k = record->blackLevels;
+    const uint16_t green = static_cast<uint16_t>((uint32_t{k[1]} + k[2] + 1) / 2);
+    minima_[0] = k[3];
+    minima_[1] = green;
+    minima_[2] = k[0];
+    minima_[3] = green;
+  }
   const double e = record->asShotBrightness.value;
   if (!(e > 1.001)) return 0;
   double k = (1.0 / e + 2.0) / 3.0;

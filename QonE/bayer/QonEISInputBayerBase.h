@@ -6,8 +6,9 @@
 // ReadHeader of the base checks the requested format, sets black levels 0
 // and white levels 4095 and reads the file's TIFF/Exif metadata into the
 // node's metadata object; members call it first and then parse their own
-// format. Attach then moves part of an as-shot brightness above 1.001 from
-// the RAW information record into the white levels.
+// format. Attach then takes the RAW information record's black levels as
+// the darkest values and moves part of an as-shot brightness above 1.001
+// from the record into the white levels.
 //
 // The five hooks the chain builder and the manager ask: CheckRawReadParam,
 // NeedsVerticalDoubling, SetReadMode, GetReadModeForOptions, LocatePreview.
@@ -40,8 +41,10 @@ public:
     return 0;
   }
 
-  // The storage input's Attach, then, when the record's as-shot brightness
-  // E exceeds 1.001: k = max((1/E + 2) / 3, 0.85), each white level w
+  // The storage input's Attach; a record with black levels gives them as
+  // the darkest values (GetMinPixel: blue, green, red, green, the greens
+  // averaged), the levels the develop subtracts. Then, when the record's
+  // as-shot brightness E exceeds 1.001: k = max((1/E + 2) / 3, 0.85), each white level w
   // becomes ceil(w k - 1e-10) within 0..65535, and the record holds k E.
   int16_t Attach(QonZStorage* storage, int32_t pixelFormat) override;
 

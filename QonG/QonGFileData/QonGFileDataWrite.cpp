@@ -27,6 +27,7 @@
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/QonGFileDataInternal.h"
 #include "QonG/QonGImageInfo.h"
+#include "QonG/QonGLibraryFront.h"
 #include "codecs/jpeg/JpegReadFacade.h"
 #include "codecs/jpeg/QonBHJpegAppReplace.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
@@ -221,6 +222,14 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
     }
     p = GetDevelopParam();
     if (!p) return;
+    // A raw frame whose set is not a raw one found no default parameters
+    // (the set was reset): the library's reason, not a bare failure.
+    if (!p->isRaw) {
+      QonGDevelopParam probe;
+      const int16_t why = GetDefaultDevelopParam(&probe, GetRawAppendix(false), nullptr);
+      result = why != 0 ? why : kFail;
+      return;
+    }
 
     QonZRect imageRect, validRect;
     GetMainImageRect(&imageRect, false);

@@ -55,7 +55,7 @@ TEST(QonGDefaultSelection, CameraStageTakesExactNamesElseTheLongestPrefix) {
       {"Abc", 0, {2, 4}},        // both, in order, blanks trimmed
       {"  abc  ", 0, {2, 4}},
       {"XYZ-1", 0, {0}},         // an exact name beats longer prefixes
-      {"XY", -1, {}},            // nothing begins it
+      {"XY", 0, {3, 5}},         // nothing begins it: the generic ones
       {"", 0, {3, 5}},           // no name: the generic ones only
       {nullptr, 0, {3, 5}},
   };
@@ -69,6 +69,11 @@ TEST(QonGDefaultSelection, CameraStageTakesExactNamesElseTheLongestPrefix) {
   }
   QonGDefinitionList out;
   EXPECT_EQ(FilterDefinitionsByCamera(&out, sets.data(), 0, nullptr), -1);
+  // Only named definitions and a camera none of them names: nothing.
+  const std::vector<QonGDevelopParam> named = MakeDefinitions({{"XYZ-1", 0, 0, 0}, {"abc", 0, 0, 0}});
+  const QonGDevelopParamAppendix other = Camera("Other");
+  EXPECT_EQ(FilterDefinitionsByCamera(&out, named.data(), 2, &other), -1);
+  EXPECT_EQ(out.GetCount(), 0);
 }
 
 TEST(QonGDefaultSelection, ValueStagesKeepOpenValuesAndMayAddTheNearest) {
@@ -101,6 +106,10 @@ TEST(QonGDefaultSelection, LaterStagesDecideAmongSeveralAndReportTheirFailure) {
       {{{"Abc", 100, 0, 0}, {"", 0, 0, 0}}, "ABC", 0, 0},
       // Two by camera, the F-number stage fails on them: the first it was given.
       {{{"Abc", 0, 0, 8}, {"", 0, 0, 0}, {"abc", 0, 0, 4}}, "abc", -1, 0},
+      // A camera without a definition of its own: the generic one; a named
+      // definition still wins over it.
+      {{{"Other", 0, 0, 0}, {"", 0, 0, 0}}, "Abc", 0, 1},
+      {{{"", 0, 0, 0}, {"Abc", 0, 0, 0}}, "Abc", 0, 1},
       // No definition for the camera and no generic one: unchanged.
       {{{"Other", 0, 0, 0}}, "Abc", -1, ~0u},
       {{}, "Abc", -1, ~0u},

@@ -93,7 +93,7 @@ TEST(QonGLibraryFront, LoadDevelopParamFileFallsBackToTheDefaults) {
       {"missing file, definitions", true, nullptr, true, 0, 1, "defaults"},
       {"missing file, no definitions", false, nullptr, true, 0, 1, "reset"},
       {"file with the defaults' camera", true, "Cam A", true, 0, 0, "file"},
-      {"stored appendix without defaults", true, "Other", false, -1, 0, "file"},
+      {"stored appendix without defaults", true, "Other", false, QON_G_ERR_NO_CAMERA_DEFAULTS, 0, "file"},
       {"stored appendix, no definitions", false, "Cam A", false, QON_G_ERR_NO_DEFAULTS, 0, "file"},
   };
   for (const Case& c : cases) {

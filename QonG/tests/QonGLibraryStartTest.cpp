@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -438,15 +439,40 @@ TEST_F(QonGLibraryStart, TheShippedResourcesStartAndTheSamplesCameraPicksItsDefi
     ASSERT_EQ(Start(10, "1.0"), 0);
     QonGDevelopParamAppendix camera;
     camera.SetCameraName(model.c_str());
-    QonGDevelopParam g2, generic;
+    QonGDevelopParam g2, generic, unknown;
     {
       QonGLibraryLockGuard lock;
       const QonGGlobal* g = lock.Get();
-      ASSERT_EQ(g->GetDefinitionCount(), 2);
-      ASSERT_EQ(SelectDefaultDefinition(&g2, g->GetDefinitions(), 2, &camera), 0);
-      // A frame without a camera name (the corpus DNG has none) takes the generic one.
-      ASSERT_EQ(SelectDefaultDefinition(&generic, g->GetDefinitions(), 2, nullptr), 0);
+      const int32_t n = g->GetDefinitionCount();
+      ASSERT_GE(n, 2);
+      ASSERT_EQ(SelectDefaultDefinition(&g2, g->GetDefinitions(), n, &camera), 0);
+      // A frame without a camera name (the corpus DNG has none) takes the
+      // generic one, and so does a camera without a definition of its own.
+      ASSERT_EQ(SelectDefaultDefinition(&generic, g->GetDefinitions(), n, nullptr), 0);
+      QonGDevelopParamAppendix other;
+      other.SetCameraName("Unknown Maker X-1");
+      ASSERT_EQ(SelectDefaultDefinition(&unknown, g->GetDefinitions(), n, &other), 0);
+      // Every camera of the written definitions resolves to its own, loaded
+      // with its matrix and light presets.
+      std::ifstream figures(SourceRoot() + "/resources/cameras/camera_figures.tsv");
+      int32_t cameras = 0;
+      for (std::string line; std::getline(figures, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        const std::string name = line.substr(0, line.find('\t'));
+        SCOPED_TRACE(name);
+        QonGDevelopParamAppendix a;
+        a.SetCameraName(name.c_str());
+        QonGDevelopParam own;
+        ASSERT_EQ(SelectDefaultDefinition(&own, g->GetDefinitions(), n, &a), 0);
+        EXPECT_EQ(std::string(own.appendix.cameraName.GetString()), name);
+        EXPECT_EQ(own.cm.GetAt(3)->valid, 1);
+        EXPECT_EQ(own.wb.GetAt(15)->valid, 1);  // L_FINE
+        EXPECT_GT(own.sensorWidth, 0.0);
+        ++cameras;
+      }
+      EXPECT_EQ(cameras + 1, n);  // and the generic one
     }
+    EXPECT_EQ(unknown.appendix.cameraName.GetLength(), 0);
     ExitQonGLibrary();
     EXPECT_STREQ(g2.appendix.cameraName.GetString(), "Canon PowerShot G2");
     EXPECT_EQ(generic.appendix.cameraName.GetLength(), 0);

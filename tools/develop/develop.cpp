@@ -39,6 +39,7 @@
 #include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "codecs/jpeg/JpegReadFacade.h"
@@ -235,6 +236,13 @@ std::string OutputRefusal(const std::string& out) {
   return "";
 }
 
+// The frame's camera as its Exif model names it, for messages.
+std::string CameraOf(QonGFileData& record) {
+  const QonGDevelopParamAppendix* appendix = record.GetRawAppendix(false);
+  if (!appendix || appendix->cameraName.GetLength() < 1) return "a camera without a name";
+  return std::string("the camera \"") + appendix->cameraName.GetString() + "\"";
+}
+
 // "; memory is limited to N MiB" when the address space has a limit (a
 // failure may then be the limit's), else "".
 std::string MemoryLimitText() {
@@ -357,7 +365,10 @@ int Develop(int argc, char** argv) {
     if (st != 0) {
       // A refusal of the raw input names what the file lacks.
       const char* why = QonEBayerRefusalText(st);
-      return Fail(raw, why ? std::string(why) : DevelopFailure(raw, input, out, workFolder, st), st);
+      if (why) return Fail(raw, why, st);
+      if (st == QON_G_ERR_NO_CAMERA_DEFAULTS || st == QON_G_ERR_NO_DEFAULTS)
+        return Fail(raw, "no develop parameters for " + CameraOf(record), st);
+      return Fail(raw, DevelopFailure(raw, input, out, workFolder, st), st);
     }
   }
 

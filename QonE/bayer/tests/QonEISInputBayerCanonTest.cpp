@@ -740,4 +740,36 @@ TEST_F(QonEISInputBayerCRW, FourColourSensorsAreRefused) {
   EXPECT_EQ(in.Open(Write("g2.crw", f).c_str(), -2, 0), 0);
 }
 
+// The bundled sample's darkest values are the black level the develop
+// subtracts, the maker note's (124 for this model), within a few levels of
+// the mean of the masked columns 2340-2343 (about 128.6; dcraw's black).
+TEST_F(QonEISInputBayerCRW, BundledSampleBlackIsWhatTheDevelopSubtracts) {
+  const std::string sample = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
+  ::QonEISInputBayerCRW in;
+  ASSERT_EQ(in.Open(sample.c_str(), -2, 0), 0);
+  QonZRect raw;
+  in.GetBounds(&raw);
+  const QonERawInfo* r = Record(&in);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->blackLevelSet, 1);
+  uint16_t black[4];
+  ASSERT_EQ(in.GetMinPixel(black), 0);
+  const uint16_t* k = r->blackLevels;
+  EXPECT_EQ(black[0], k[3]);
+  EXPECT_EQ(black[1], (k[1] + k[2] + 1) / 2);
+  EXPECT_EQ(black[2], k[0]);
+  EXPECT_EQ(black[3], black[1]);
+  int w = 0, h = 0;
+  std::vector<uint16_t> theirs = qontest::UnprocessedRaw(sample, dir_, &w, &h);
+  if (theirs.empty()) GTEST_SKIP() << "unprocessed_raw missing";
+  ASSERT_EQ(w, raw.Width());
+  for (uint16_t& v : theirs) v = uint16_t(v * 4);
+  double masked = 0;
+  int32_t n = 0;
+  for (int32_t y = 14; y < 1718; ++y)
+    for (int32_t x = 2340; x < 2344; ++x, ++n) masked += theirs[size_t(y) * raw.Width() + x];
+  masked /= n;
+  for (int c = 0; c < 3; ++c) EXPECT_NEAR(black[c], masked, 8.0) << c;
+}
+
 }  // namespace canon_test

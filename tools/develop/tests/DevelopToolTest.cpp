@@ -201,6 +201,55 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   EXPECT_EQ(om[2] > om[1], tm[2] > tm[1]);
 }
 
+// The program beside an installation of its own: the shipped resources
+// without the camera definitions that the test drops. The installation
+// folder is the program's, so the program is copied (or linked) in.
+class OwnInstallation {
+public:
+  explicit OwnInstallation(const std::string& folder) : folder_(folder + "/install") {}
+  bool Make(const std::vector<std::string>& definitions) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    fs::remove_all(folder_, ec);
+    const fs::path source = fs::path(QON_DEVELOP_PROGRAM).parent_path() / "resources";
+    const fs::path target = fs::path(folder_) / "resources";
+    if (!fs::create_directories(target / "Default" / "Include", ec)) return false;
+    for (const char* name : {"MVD15.ini", "MV2PatternTable.bin", "fonts.conf"})
+      if (!fs::copy_file(source / name, target / name, ec)) return false;
+    if (!fs::copy_file(source / "Default" / "Include" / "Lights.txt", target / "Default" / "Include" / "Lights.txt", ec))
+      return false;
+    for (const std::string& name : definitions)
+      if (!fs::copy_file(source / "Default" / name, target / "Default" / name, ec)) return false;
+    fs::create_hard_link(QON_DEVELOP_PROGRAM, Program(), ec);
+    if (ec) fs::copy_file(QON_DEVELOP_PROGRAM, Program(), ec);
+    return !ec;
+  }
+  std::string Program() const { return folder_ + "/develop"; }
+
+private:
+  std::string folder_;
+};
+
+TEST_F(DevelopTool, ACameraWithoutADefinitionTakesTheGenericOne) {
+  OwnInstallation install(folder_);
+  // Without the G2's definition the sample develops through the generic one.
+  ASSERT_TRUE(install.Make({"Generic.mvd"}));
+  const std::string out = folder_ + "/generic.jpg";
+  Result r = Shell(Quote(install.Program()) + " " + Quote(raw_) + " " + Quote(out) + " 2>&1");
+  EXPECT_EQ(r.exit, 0) << r.out;
+  EXPECT_TRUE(std::filesystem::exists(out));
+
+  // Without any definition that fits: a message naming the camera, and
+  // nothing written.
+  ASSERT_TRUE(install.Make({"NIKOND1.mvd"}));
+  const std::string none = folder_ + "/none.jpg";
+  r = Shell(Quote(install.Program()) + " " + Quote(raw_) + " " + Quote(none) + " 2>&1");
+  EXPECT_NE(r.exit, 0);
+  EXPECT_NE(r.out.find("no develop parameters for the camera \"Canon PowerShot G2\""), std::string::npos) << r.out;
+  EXPECT_EQ(r.out.find("status -1)"), std::string::npos) << r.out;
+  EXPECT_FALSE(std::filesystem::exists(none));
+}
+
 TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   // A JPEG input (a kind that is no raw file) and an output that is the
   // input, also through a link: non-zero exits and nothing written.
