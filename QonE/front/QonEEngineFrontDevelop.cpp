@@ -18,6 +18,7 @@
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "QonE/server/QonEImageServerFilter.h"
 #include "QonE/server/QonEImageServerTccb.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
@@ -63,6 +64,18 @@ private:
   int policy_ = SCHED_OTHER;
   sched_param param_{};
   bool lowered_ = false;
+};
+
+// The developed node as an output reads it, with an image record of its
+// own: what a develop-and-write callback adds to the record (the settings
+// for the maker note) stays out of the chain's record, and the pixels pass
+// through as the chain delivers them, with no copy of the whole image.
+class OwnRecordNode final : public QonEImageServerFilter {
+public:
+  static constexpr int32_t kClassId = 0x7F01;
+  int32_t GetClassId() override { return kClassId; }
+  int16_t SetImageInfo(const QonEImageInfo* info) override { return QonEImageServer::SetImageInfo(info); }
+  QonEImageInfo* GetImageInfo() override { return QonEImageServer::GetImageInfo(); }
 };
 
 // out = node turned by code (already composed): the node itself for 1, a
@@ -288,12 +301,13 @@ int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, 
   if (!callback)
     return CreateImageOutput(outputPath, node, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
                              jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
-  auto* loaded = new (std::nothrow) QonEImageServerTccb();
-  if (!loaded) return kFail;
-  QonZObjRef loadedRef(loaded);
-  st = loaded->LoadFromServer(node, rect, 1, progress, 0, 1, 0);
-  if (st == 0) st = callback(callbackContext, &loadedRef);
+  auto* own = new (std::nothrow) OwnRecordNode();
+  if (!own) return kFail;
+  QonZObjRef ownRef(own);
+  st = own->Connect(result);
+  if (st == 0) st = own->SetImageInfo(node->GetImageInfo());
+  if (st == 0) st = callback(callbackContext, &ownRef);
   if (st != 0) return st;
-  return CreateImageOutput(outputPath, loaded, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
+  return CreateImageOutput(outputPath, own, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
                            jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
 }
