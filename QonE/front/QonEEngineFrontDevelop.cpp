@@ -17,9 +17,9 @@
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/server/QonEEngineObjects.h"
+#include "QonE/server/QonEISThread.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServerFilter.h"
-#include "QonE/server/QonEImageServerTccb.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace {
@@ -77,6 +77,18 @@ public:
   int16_t SetImageInfo(const QonEImageInfo* info) override { return QonEImageServer::SetImageInfo(info); }
   QonEImageInfo* GetImageInfo() override { return QonEImageServer::GetImageInfo(); }
 };
+
+// The node an output of the develop reads: node behind a pipelining node, so
+// that the chain's last stages and its back-end conversion compute the next
+// rows on a thread of their own while the writer codes the last ones. The
+// node itself when no pipelining node can be made.
+QonZObjRef ComputedAhead(const QonZObjRef& node) {
+  auto* ahead = new (std::nothrow) QonEISThread();
+  if (!ahead) return node;
+  QonZObjRef ref(ahead);
+  if (ahead->Connect(node) != 0 || ahead->SetQuitThreadAtEnd(true) != 0) return node;
+  return ref;
+}
 
 // out = node turned by code (already composed): the node itself for 1, a
 // new rotation node for 2..8, -1 for any other code.
@@ -298,9 +310,11 @@ int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, 
   if (QonEImageServer* src = Node(source)) {
     if (QonEImageInfo* info = src->GetImageInfo()) info->SetOutputOption(sourceOutputOption);
   }
-  if (!callback)
-    return CreateImageOutput(outputPath, node, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
-                             jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  if (!callback) {
+    const QonZObjRef ahead = ComputedAhead(result);
+    return CreateImageOutput(outputPath, Node(ahead), kind, outputFormat, exifKind, thumbnailMode, jpegForced,
+                             jpegQuality, jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  }
   auto* own = new (std::nothrow) OwnRecordNode();
   if (!own) return kFail;
   QonZObjRef ownRef(own);
@@ -308,6 +322,7 @@ int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, 
   if (st == 0) st = own->SetImageInfo(node->GetImageInfo());
   if (st == 0) st = callback(callbackContext, &ownRef);
   if (st != 0) return st;
-  return CreateImageOutput(outputPath, own, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
-                           jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  const QonZObjRef ahead = ComputedAhead(ownRef);
+  return CreateImageOutput(outputPath, Node(ahead), kind, outputFormat, exifKind, thumbnailMode, jpegForced,
+                           jpegQuality, jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
 }
