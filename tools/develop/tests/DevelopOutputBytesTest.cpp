@@ -32,6 +32,9 @@ std::string Shell(const std::string& command) {
 std::string Quote(const std::string& s) { return "'" + s + "'"; }
 
 TEST(DevelopToolOutput, SampleJpegIsTheKnownBytesOnOneCoreAndOnAll) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "the known bytes are the optimised build's, and two develops take long unoptimised";
+#endif
   if (Shell("command -v python3 taskset").empty()) GTEST_SKIP() << "python3 or taskset missing";
   char folder[] = "/tmp/qondigestXXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
@@ -39,7 +42,8 @@ TEST(DevelopToolOutput, SampleJpegIsTheKnownBytesOnOneCoreAndOnAll) {
   const std::string digest = Quote(QON_BLANKED_DIGEST);
   auto develop = [&](const std::string& prefix, const std::string& name) {
     const std::string out = dir + "/" + name;
-    if (Shell(prefix + Quote(QON_DEVELOP_PROGRAM) + " " + Quote(QON_SAMPLE_RAW) + " " + Quote(out) + " >/dev/null")
+    if (Shell(prefix + Quote(QON_DEVELOP_PROGRAM) + " " + Quote(QON_SAMPLE_RAW) + " " + Quote(out) +
+              " >/dev/null && echo done")
             .empty())
       return std::string("develop failed");
     std::string d = Shell("python3 " + digest + " " + Quote(out));
