@@ -31,6 +31,9 @@ void SetStagePointDefaults() {
   ClearStagePointDefaults();
   gStagePoints[kAfterDemosaicPreprocess].store(1, kRelaxed);
   gStagePoints[kAfterDemosaic].store(1, kRelaxed);
+  // The distortion pair runs on a thread of its own: on the pulling thread
+  // it was the longest part of the critical path after the demosaic pair.
+  gStagePoints[kAfterDc].store(1, kRelaxed);
   gStagePoints[kAfterCnrH].store(1, kRelaxed);
 }
 

@@ -281,7 +281,7 @@ void QonEDevelopISManager::ClearStagePoints() {
 
 void QonEDevelopISManager::SetStagePoints() {
   ClearStagePoints();
-  for (int32_t p : {kAfterDemosaicPreprocess, kAfterDemosaic, kAfterCnrH}) stagePoints_[p].store(1, kRelaxed);
+  for (int32_t p : {kAfterDemosaicPreprocess, kAfterDemosaic, kAfterDc, kAfterCnrH}) stagePoints_[p].store(1, kRelaxed);
 }
 
 void QonEDevelopISManager::SetStagePoint(int32_t point, bool on) {

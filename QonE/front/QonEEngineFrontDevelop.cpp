@@ -17,8 +17,9 @@
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/server/QonEEngineObjects.h"
+#include "QonE/server/QonEISThread.h"
 #include "QonE/server/QonEImageInfo.h"
-#include "QonE/server/QonEImageServerTccb.h"
+#include "QonE/server/QonEImageServerFilter.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace {
@@ -64,6 +65,30 @@ private:
   sched_param param_{};
   bool lowered_ = false;
 };
+
+// The developed node as an output reads it, with an image record of its
+// own: what a develop-and-write callback adds to the record (the settings
+// for the maker note) stays out of the chain's record, and the pixels pass
+// through as the chain delivers them, with no copy of the whole image.
+class OwnRecordNode final : public QonEImageServerFilter {
+public:
+  static constexpr int32_t kClassId = 0x7F01;
+  int32_t GetClassId() override { return kClassId; }
+  int16_t SetImageInfo(const QonEImageInfo* info) override { return QonEImageServer::SetImageInfo(info); }
+  QonEImageInfo* GetImageInfo() override { return QonEImageServer::GetImageInfo(); }
+};
+
+// The node an output of the develop reads: node behind a pipelining node, so
+// that the chain's last stages and its back-end conversion compute the next
+// rows on a thread of their own while the writer codes the last ones. The
+// node itself when no pipelining node can be made.
+QonZObjRef ComputedAhead(const QonZObjRef& node) {
+  auto* ahead = new (std::nothrow) QonEISThread();
+  if (!ahead) return node;
+  QonZObjRef ref(ahead);
+  if (ahead->Connect(node) != 0 || ahead->SetQuitThreadAtEnd(true) != 0) return node;
+  return ref;
+}
 
 // out = node turned by code (already composed): the node itself for 1, a
 // new rotation node for 2..8, -1 for any other code.
@@ -286,15 +311,19 @@ int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, 
   if (QonEImageServer* src = Node(source)) {
     if (QonEImageInfo* info = src->GetImageInfo()) info->SetOutputOption(sourceOutputOption);
   }
-  if (!callback)
-    return CreateImageOutput(outputPath, node, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
-                             jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
-  auto* loaded = new (std::nothrow) QonEImageServerTccb();
-  if (!loaded) return kFail;
-  QonZObjRef loadedRef(loaded);
-  st = loaded->LoadFromServer(node, rect, 1, progress, 0, 1, 0);
-  if (st == 0) st = callback(callbackContext, &loadedRef);
+  if (!callback) {
+    const QonZObjRef ahead = ComputedAhead(result);
+    return CreateImageOutput(outputPath, Node(ahead), kind, outputFormat, exifKind, thumbnailMode, jpegForced,
+                             jpegQuality, jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  }
+  auto* own = new (std::nothrow) OwnRecordNode();
+  if (!own) return kFail;
+  QonZObjRef ownRef(own);
+  st = own->Connect(result);
+  if (st == 0) st = own->SetImageInfo(node->GetImageInfo());
+  if (st == 0) st = callback(callbackContext, &ownRef);
   if (st != 0) return st;
-  return CreateImageOutput(outputPath, loaded, kind, outputFormat, exifKind, thumbnailMode, jpegForced, jpegQuality,
-                           jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  const QonZObjRef ahead = ComputedAhead(ownRef);
+  return CreateImageOutput(outputPath, Node(ahead), kind, outputFormat, exifKind, thumbnailMode, jpegForced,
+                           jpegQuality, jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
 }

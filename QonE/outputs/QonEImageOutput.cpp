@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
 #include <new>
 #include <vector>
 
@@ -34,6 +35,187 @@ int32_t ClampToInt32(double v) {
   if (!(v < 2147483647.0)) return INT32_MAX;
   return int32_t(v);
 }
+
+// Where a reduced image goes: the source rectangle the renderer reads, the
+// box, the rectangle of the box the picture covers, the renderer's
+// transform and the orientation the result is turned by.
+struct ReducedPlan {
+  QonZRect source;
+  QonZRect box;
+  QonZRect at;
+  QonZScaleOffset transform;
+  int32_t orientation = 1;
+};
+
+// The plan for the rectangle (null: the image's) of an image of imageRect
+// fitted into width x height (see MakeReducedImage); false when there is
+// nothing to reduce. orientation as MakeReducedImage takes and gives it.
+bool PlanReduced(const QonZRect& imageRect, const QonZRect* rect, int32_t width, int32_t height,
+                 int32_t* orientation, ReducedPlan* plan) {
+  QonZRect sr = rect ? *rect : imageRect;
+  const int64_t srcW = int64_t{sr.right} - sr.left, srcH = int64_t{sr.bottom} - sr.top;
+  if (srcW < 1 || srcH < 1) return false;
+  int64_t w = width, h = height;
+  if (w < 1) w = srcW * h / srcH;
+  if (h < 1) h = srcH * w / srcW;
+  if (w < 1 || h < 1 || w > kMaxReducedSide || h > kMaxReducedSide) return false;
+
+  int32_t o = 1;
+  if (orientation) {
+    o = *orientation;
+    if (o == -1) {
+      if (srcW < srcH)
+        o = w > h ? 6 : 1;
+      else
+        o = w <= h ? 6 : 1;
+    }
+    if (o < 1 || o > 8) o = 1;
+    *orientation = o;
+  }
+  const int64_t boxW = o >= 5 ? h : w, boxH = o >= 5 ? w : h;
+  const QonZRect box(0, 0, int32_t(boxW), int32_t(boxH));
+
+  // Fitted, never enlarged, centred in the box.
+  double s = std::min(double(boxW) / double(srcW), double(boxH) / double(srcH));
+  if (s > 1.0) s = 1.0;
+  const double offX = (double(boxW) - double(srcW) * s) / 2.0 - double(sr.left) * s;
+  const double offY = (double(boxH) - double(srcH) * s) / 2.0 - double(sr.top) * s;
+  if (plan->transform.SetXY(s, offX, offY) != 0) return false;
+  QonZRect at(ClampToInt32(std::ceil(sr.left * s + offX - 1e-10)), ClampToInt32(std::ceil(sr.top * s + offY - 1e-10)),
+              ClampToInt32(std::floor(sr.right * s + offX + 1e-10)),
+              ClampToInt32(std::floor(sr.bottom * s + offY + 1e-10)));
+  plan->source = imageRect;
+  plan->box = box;
+  plan->at = at & box;
+  plan->orientation = o;
+  return true;
+}
+
+// The reduced image of a plan: black, opaque, wherever the picture does not
+// reach (the bands of a letter-boxed box, the edge a truncated size leaves),
+// the picture render puts into the plan's rectangle, turned by the plan's
+// orientation. Null on any failure.
+QonZTccb* RenderReduced(const ReducedPlan& plan, const std::function<int16_t(QonZTccb*)>& render, QonZRect* placed) {
+  QonZTccb* image = CreateEngineTccb(4);
+  if (image == nullptr) return nullptr;
+  const uint8_t black[4] = {0, 0, 0, 255};
+  if (TccbFillRect(image, plan.box, black) != 0 || (!plan.at.IsEmpty() && render(image) != 0)) {
+    DeleteOutputTccb(image);
+    return nullptr;
+  }
+  if (placed) *placed = plan.at;
+  if (plan.orientation != 1) {
+    QonZTccb* turned = CreateEngineTccb(4);
+    const bool ok =
+        turned != nullptr && TccbCopyOriented(turned, image, plan.orientation, &plan.box, true, false) == 0;
+    DeleteOutputTccb(image);
+    if (!ok) {
+      DeleteOutputTccb(turned);
+      return nullptr;
+    }
+    image = turned;
+  }
+  return image;
+}
+
+// The built-in area-average reduction of the thumbnail renderer, fed with
+// the source rows as they pass (in order, each once) instead of a whole
+// image: each output pixel is the rounded mean of the source pixels its
+// span covers, the spans the renderer's, so the result is the renderer's.
+class RowReducer {
+public:
+  // False for a plan the renderer refuses.
+  bool Start(const ReducedPlan& plan) {
+    const QonZRect& src = plan.source;
+    const QonZRect& dst = plan.at;
+    scale_ = plan.transform.GetScale();
+    if (!(scale_ > 0 && scale_ <= 1)) return false;
+    src_ = src;
+    dst_ = dst;
+    if (src.IsEmpty() || dst.IsEmpty()) return true;
+    const int64_t srcWidth = int64_t{src.right} - src.left;
+    const int64_t dstWidth = int64_t{dst.right} - dst.left, dstHeight = int64_t{dst.bottom} - dst.top;
+    if (srcWidth > (1 << 26) || dstWidth > (1 << 26) || dstHeight > (1 << 26)) return false;
+    const QonZVector2 offset = plan.transform.GetOffset();
+    try {
+      colFirst_.resize(size_t(dstWidth));
+      colLast_.resize(size_t(dstWidth));
+      rowFirst_.resize(size_t(dstHeight));
+      rowLast_.resize(size_t(dstHeight));
+      sums_.assign(size_t(dstWidth) * size_t(dstHeight) * 4, 0);
+    } catch (const std::bad_alloc&) {
+      return false;
+    }
+    for (int64_t i = 0; i < dstWidth; ++i)
+      Span(int32_t(dst.left + i), offset.x, src.left, src.right, &colFirst_[size_t(i)], &colLast_[size_t(i)]);
+    for (int64_t j = 0; j < dstHeight; ++j)
+      Span(int32_t(dst.top + j), offset.y, src.top, src.bottom, &rowFirst_[size_t(j)], &rowLast_[size_t(j)]);
+    return true;
+  }
+
+  // Row y of the source (width of the source rectangle, 4-byte pixels).
+  void Take(int32_t y, const uint8_t* row) {
+    const size_t width = colFirst_.size();
+    for (size_t d = first_; d < rowFirst_.size() && rowFirst_[d] <= y; ++d) {
+      if (y >= rowLast_[d]) continue;
+      uint64_t* sum = sums_.data() + d * width * 4;
+      for (size_t i = 0; i < width; ++i, sum += 4) {
+        const uint8_t* p = row + size_t(colFirst_[i] - src_.left) * 4;
+        const uint8_t* end = row + size_t(colLast_[i] - src_.left) * 4;
+        uint64_t s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+        for (; p < end; p += 4) {
+          s0 += p[0];
+          s1 += p[1];
+          s2 += p[2];
+          s3 += p[3];
+        }
+        sum[0] += s0;
+        sum[1] += s1;
+        sum[2] += s2;
+        sum[3] += s3;
+      }
+    }
+    while (first_ < rowLast_.size() && rowLast_[first_] <= y + 1) ++first_;
+  }
+
+  // The reduced rows into the image, once every source row has passed.
+  int16_t Render(QonZTccb* destination) const {
+    const size_t width = colFirst_.size();
+    std::vector<uint32_t> line(width);
+    for (size_t d = 0; d < rowFirst_.size(); ++d) {
+      const uint64_t* sum = sums_.data() + d * width * 4;
+      const uint64_t n = uint64_t(rowLast_[d] - rowFirst_[d]);
+      for (size_t i = 0; i < width; ++i, sum += 4) {
+        const uint64_t count = n * uint64_t(colLast_[i] - colFirst_[i]);
+        uint32_t v = 0;
+        for (int c = 0; c < 4; ++c) v |= uint32_t((sum[c] + count / 2) / count) << (8 * c);
+        line[i] = v;
+      }
+      const int32_t y = dst_.top + int32_t(d);
+      const QonZRect to(dst_.left, y, dst_.right, y + 1), from(0, 0, int32_t(width), 1);
+      const int16_t st = destination->CopyBlocksFrom(to, from, line.data(), int32_t(width), 1);
+      if (st != 0) return st;
+    }
+    return 0;
+  }
+
+private:
+  // The source span [first, last) of destination coordinate d on one axis,
+  // as the renderer takes it.
+  void Span(int32_t d, double off, int32_t lo, int32_t hi, int32_t* first, int32_t* last) const {
+    const double a = std::floor((d - off) / scale_), b = std::floor((d + 1 - off) / scale_);
+    const int64_t f = std::clamp<int64_t>(int64_t(a), lo, hi - 1);
+    const int64_t l = std::clamp<int64_t>(int64_t(b), f + 1, hi);
+    *first = int32_t(f);
+    *last = int32_t(l);
+  }
+
+  double scale_ = 1;
+  QonZRect src_, dst_;
+  std::vector<int32_t> colFirst_, colLast_, rowFirst_, rowLast_;
+  std::vector<uint64_t> sums_;
+  size_t first_ = 0;
+};
 
 }  // namespace
 
@@ -281,6 +463,15 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
     source_->GetRect(&r);
   const bool wantThumbnail = thumbnailMode_ != 0 && thumbnailMode_ != 1;
   const bool wantPreview = previewMode_ != 0;
+  // The rows go to the writer as they are developed when nothing needs the
+  // whole image first: no preview, 8-bit pixels, and the thumbnail made by
+  // the built-in renderer (which the rows can feed).
+  if (!wantPreview && !r.IsEmpty() && WritesRows() && source_->GetBitsPerPixel() == 32 &&
+      source_->GetBytesPerPixel() == 4 && GetJpegZoomRenderer() == &JpegZoomByAreaAverage) {
+    const int16_t st = WriteRows(r, progress, wantThumbnail);
+    written_ = st == 0;
+    return st;
+  }
 
   QonEImageServerTccb node;
   int16_t st = node.LoadFromServer(source_, &r, 1, progress, 0, 1, 0);
@@ -317,6 +508,66 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
   return st;
 }
 
+int16_t QonEImageOutputStorage::WriteRowsToStorage(QonZStorage*, QonEImageServerTccb*, const QonZRect&, int32_t,
+                                                   int32_t, int32_t, const RowSource&) {
+  return kFail;
+}
+
+int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progress, bool wantThumbnail) {
+  // The source's record and placement, no pixels.
+  QonEImageServerTccb node;
+  int16_t st = node.LoadFromServer(source_, &r, 0, nullptr, 0, 1, 0);
+  if (st != 0) return st;
+  ReducedPlan plan;
+  RowReducer reducer;
+  int32_t orientation = 1;
+  if (wantThumbnail &&
+      (!PlanReduced(r, &r, thumbnailWidth_, thumbnailHeight_, &orientation, &plan) || !reducer.Start(plan)))
+    return kFail;
+
+  st = source_->BeginRect(&r, progress);
+  if (st != 0) return st;
+  int32_t y = r.top;
+  int16_t pulled = 0;
+  QonZTccb* thumbnail = nullptr;
+  RowSource rows;
+  rows.pull = [&](uint8_t* row) -> int16_t {
+    if (y >= r.bottom) return kFail;
+    pulled = source_->ReadLine(row);
+    if (pulled != 0) return pulled;
+    if (wantThumbnail) reducer.Take(y, row);
+    ++y;
+    return 0;
+  };
+  rows.finish = [&](QonZTccb** out) -> int16_t {
+    *out = nullptr;
+    if (y != r.bottom) return kFail;
+    // The record as the develop leaves it, as a whole-image read takes it.
+    if (node.SetImageInfo(source_->GetImageInfo()) != 0) return kFail;
+    if (wantThumbnail) {
+      thumbnail = RenderReduced(plan, [&](QonZTccb* image) { return reducer.Render(image); }, nullptr);
+      if (thumbnail == nullptr) return kFail;
+      if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
+    }
+    if (exifKind_ == 2 || exifKind_ == 3) {
+      // Only IFD0 and the thumbnail's IFD1 go on into the written metadata.
+      QonEImageInfo* info = node.GetImageInfo();
+      if (QonZTiffExif* exif = info ? info->GetTiffExif() : nullptr)
+        while (exif->GetIfdCount() > 2 && exif->DeleteIfd(exif->GetIfdCount() - 1) == 0) {
+        }
+    }
+    *out = thumbnail;
+    return 0;
+  };
+  st = WriteRowsToStorage(storage_, &node, r, outputFormat_, exifKind_, thumbnailMode_, rows);
+  const int16_t ended = source_->EndRect();
+  // A cancel or a failing develop is reported as the source gave it.
+  if (pulled != 0) st = pulled;
+  else if (st == 0) st = ended;
+  DeleteOutputTccb(thumbnail);
+  return st;
+}
+
 QonZTccb* QonEImageOutputStorage::MakeReducedImage(QonEImageServerTccb* node, const QonZRect* rect, int32_t width,
                                                    int32_t height, QonZRect* placed, int32_t* orientation) {
   if (width < 1 && height < 1) return nullptr;
@@ -339,63 +590,11 @@ QonZTccb* QonEImageOutputStorage::MakeReducedImage(QonEImageServerTccb* node, co
     if (source == nullptr || source->GetBytesPerPixel() != 4) return;
     QonZRect sr;
     source->GetRect(&sr);
-    if (rect) sr = *rect;
-    const int64_t srcW = int64_t{sr.right} - sr.left, srcH = int64_t{sr.bottom} - sr.top;
-    if (srcW < 1 || srcH < 1) return;
-    int64_t w = width, h = height;
-    if (w < 1) w = srcW * h / srcH;
-    if (h < 1) h = srcH * w / srcW;
-    if (w < 1 || h < 1 || w > kMaxReducedSide || h > kMaxReducedSide) return;
-
-    int32_t o = 1;
-    if (orientation) {
-      o = *orientation;
-      if (o == -1) {
-        if (srcW < srcH)
-          o = w > h ? 6 : 1;
-        else
-          o = w <= h ? 6 : 1;
-      }
-      if (o < 1 || o > 8) o = 1;
-      *orientation = o;
-    }
-    const int64_t boxW = o >= 5 ? h : w, boxH = o >= 5 ? w : h;
-    const QonZRect box(0, 0, int32_t(boxW), int32_t(boxH));
-
-    // Fitted, never enlarged, centred in the box.
-    double s = std::min(double(boxW) / double(srcW), double(boxH) / double(srcH));
-    if (s > 1.0) s = 1.0;
-    const double offX = (double(boxW) - double(srcW) * s) / 2.0 - double(sr.left) * s;
-    const double offY = (double(boxH) - double(srcH) * s) / 2.0 - double(sr.top) * s;
-    QonZScaleOffset transform;
-    if (transform.SetXY(s, offX, offY) != 0) return;
-    QonZRect at(ClampToInt32(std::ceil(sr.left * s + offX - 1e-10)), ClampToInt32(std::ceil(sr.top * s + offY - 1e-10)),
-                ClampToInt32(std::floor(sr.right * s + offX + 1e-10)),
-                ClampToInt32(std::floor(sr.bottom * s + offY + 1e-10)));
-    at = at & box;
-
-    QonZTccb* image = CreateEngineTccb(4);
-    if (image == nullptr) return;
-    // Black, opaque, wherever the image does not reach (the bands of a
-    // letter-boxed box, the edge a truncated size leaves).
-    const uint8_t black[4] = {0, 0, 0, 255};
-    if (TccbFillRect(image, box, black) != 0 ||
-        (!at.IsEmpty() && GetJpegZoomRenderer()(source, image, transform, at) != 0)) {
-      DeleteOutputTccb(image);
-      return;
-    }
-    if (placed) *placed = at;
-    if (o != 1) {
-      QonZTccb* turned = CreateEngineTccb(4);
-      const bool ok = turned != nullptr && TccbCopyOriented(turned, image, o, &box, true, false) == 0;
-      DeleteOutputTccb(image);
-      if (!ok) {
-        DeleteOutputTccb(turned);
-        return;
-      }
-      image = turned;
-    }
-    result = image;
+    ReducedPlan plan;
+    if (!PlanReduced(sr, rect, width, height, orientation, &plan)) return;
+    result = RenderReduced(
+        plan, [&](QonZTccb* image) { return GetJpegZoomRenderer()(source, image, plan.transform, plan.at); },
+        placed);
   }();
   from->ReleaseTccb();
   delete copy;

@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -172,6 +173,23 @@ public:
   virtual int16_t WriteToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect, int32_t code,
                                  int32_t exifKind, int32_t thumbnailMode, QonZTccb* thumbnail, int32_t previewMode,
                                  QonZTccb* preview, const QonZRect& previewPlaced, int32_t dngKind) = 0;
+  // The rows of the image being written, for a writer that takes them as
+  // the source delivers them: pull fills the next row (4-byte pixels);
+  // finish, called once every row has been pulled, takes the node's record
+  // again as the source leaves it (turned and trimmed as for a whole image)
+  // and hands out the reduced image of the rows, or null without one (owned
+  // by the output).
+  struct RowSource {
+    std::function<int16_t(uint8_t* row)> pull;
+    std::function<int16_t(QonZTccb** thumbnail)> finish;
+  };
+  // Whether the writer takes rows now (WriteRowsToStorage) instead of a
+  // whole image; false.
+  virtual bool WritesRows() { return false; }
+  // Writes the image whose rows come from rows; node holds the source's
+  // record without pixels. 0xFFFF.
+  virtual int16_t WriteRowsToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect,
+                                     int32_t code, int32_t exifKind, int32_t thumbnailMode, const RowSource& rows);
   virtual int16_t Finish() { return 0; }
   // A new 4-byte tile image of the rectangle (null: the node's image) fitted
   // into width x height, never enlarged and centred; a size below 1 follows
@@ -187,6 +205,10 @@ public:
   QonZStorage* GetStorage() const { return storage_; }
 
 protected:
+  // Write by rows: the source's rows go to the writer and, as they pass, to
+  // the thumbnail; no copy of the whole image is made.
+  int16_t WriteRows(const QonZRect& r, QonZProgress* progress, bool wantThumbnail);
+
   QonZStorage* storage_ = nullptr;
   uint8_t bound_ = 0;
   QonEImageOutputFile* file_ = nullptr;

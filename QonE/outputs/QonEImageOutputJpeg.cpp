@@ -1,6 +1,7 @@
 // The JPEG writer; see QonEImageOutputJpeg.h.
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 
+#include <cstring>
 #include <memory>
 
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
@@ -56,11 +57,18 @@ int16_t QonEImageOutputJpeg::CheckFormat(QonZStorage* /*storage*/, QonEImageServ
   return source->GetPixelFormat() == 32 ? 0 : kFail;
 }
 
-int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect,
-                                            int32_t code, int32_t exifKind, int32_t thumbnailMode,
-                                            QonZTccb* thumbnail, int32_t previewMode, QonZTccb* preview,
-                                            const QonZRect& previewPlaced, int32_t /*dngKind*/) {
-  if (storage == nullptr || node == nullptr) return kFail;
+JpegEncodeParams QonEImageOutputJpeg::EncodeParams(QonEImageServerTccb* node) {
+  QonEImageInfo* info = node->GetImageInfo();
+  JpegEncodeParams params;
+  InitJpegEncodeParams(&params, quality_);
+  if (qualityForced_ == 0 && info && info->GetJpegEncodeParamsKind() != 0) params = *info->GetJpegEncodeParams();
+  return params;
+}
+
+int16_t QonEImageOutputJpeg::MakeLayout(QonEImageServerTccb* node, const QonZRect& rect, int32_t code,
+                                        int32_t exifKind, int32_t thumbnailMode, QonZTccb* thumbnail,
+                                        int32_t previewMode, QonZTccb* preview, const QonZRect& previewPlaced,
+                                        Layout* out) {
   QonEImageInfo* info = node->GetImageInfo();
   const int32_t width = rect.Width(), height = rect.Height();
   QonZObjRef metaHolder;
@@ -103,27 +111,17 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
   }
   if (!built) return kFail;
 
-  st = node->ReadRect(&rect, nullptr);
-  if (st != 0) return st;
-  QonZTccb* image = node->GetTccb();
-  if (image == nullptr) {
-    node->ReleaseTccb();
-    return kFail;
-  }
-  JpegEncodeParams params;
-  InitJpegEncodeParams(&params, quality_);
-  if (qualityForced_ == 0 && info && info->GetJpegEncodeParamsKind() != 0) params = *info->GetJpegEncodeParams();
-
-  JpegAppSegments segments;
+  out->params = EncodeParams(node);
+  out->mode = mode;
+  out->resolution = resolution;
+  out->exifBlock = block != nullptr;
+  JpegAppSegments& segments = out->segments;
   if (block && previewMode == 2 && block->GetMakerCode() == kPentaxMakerCode) {
     // The preview shares the APP1 segment with the rest of the block.
     const int64_t budget = kPentaxSegmentBudget - (int64_t{block->PrepareIFDs()} + 10);
     st = budget < kPentaxLeastPreview ? int16_t(kFail)
                                       : EmbedPentaxPreview(block.get(), preview, previewPlaced, int32_t(budget));
-    if (st != 0) {
-      node->ReleaseTccb();
-      return st;
-    }
+    if (st != 0) return st;
   }
   if (block) {
     segments.SetIptcAppSegment(block.get());
@@ -133,18 +131,67 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
     st = segments.SetExifAppSegment(block.get());
     // One APP1 segment holds the whole block or the file is not written.
     if (st == 0 && segments.Has(1) && segments.Entry(1)->GetCount() > kMaxSegmentPayload) st = kFail;
-    if (st == 0)
-      st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &params, mode, &segments, nullptr, 1, 0,
-                                                ycbcrPositioning_ == 1, true, 72));
-  } else {
-    // The Exif layout carries application segments only with an Exif block.
-    if (mode == 0 || mode == 1 || mode == 2) {
-      segments.SetIptcAppSegment(meta);
-      segments.SetIccAppSegment(meta);
-    }
-    st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &params, mode, &segments, nullptr, 1, 0, true, false,
-                                              resolution));
+    return st;
   }
+  // The Exif layout carries application segments only with an Exif block.
+  if (mode == 0 || mode == 1 || mode == 2) {
+    segments.SetIptcAppSegment(meta);
+    segments.SetIccAppSegment(meta);
+  }
+  return 0;
+}
+
+int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect,
+                                            int32_t code, int32_t exifKind, int32_t thumbnailMode,
+                                            QonZTccb* thumbnail, int32_t previewMode, QonZTccb* preview,
+                                            const QonZRect& previewPlaced, int32_t /*dngKind*/) {
+  if (storage == nullptr || node == nullptr) return kFail;
+  Layout layout;
+  int16_t st =
+      MakeLayout(node, rect, code, exifKind, thumbnailMode, thumbnail, previewMode, preview, previewPlaced, &layout);
+  if (st != 0) return st;
+  st = node->ReadRect(&rect, nullptr);
+  if (st != 0) return st;
+  QonZTccb* image = node->GetTccb();
+  if (image == nullptr) {
+    node->ReleaseTccb();
+    return kFail;
+  }
+  if (layout.exifBlock)
+    st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &layout.params, layout.mode, &layout.segments, nullptr,
+                                              1, 0, ycbcrPositioning_ == 1, true, 72));
+  else
+    st = int16_t(EncodeTccbToJpegWithSegments(image, storage, &layout.params, layout.mode, &layout.segments, nullptr,
+                                              1, 0, true, false, layout.resolution));
   node->ReleaseTccb();
   return st;
+}
+
+bool QonEImageOutputJpeg::WritesRows() {
+  return (exifKind_ == 2 || exifKind_ == 3) && previewMode_ == 0 && JpegEncodesRows();
+}
+
+int16_t QonEImageOutputJpeg::WriteRowsToStorage(QonZStorage* storage, QonEImageServerTccb* node,
+                                                const QonZRect& rect, int32_t code, int32_t exifKind,
+                                                int32_t thumbnailMode, const RowSource& rows) {
+  if (storage == nullptr || node == nullptr || (exifKind != 2 && exifKind != 3)) return kFail;
+  // The encoder's settings come from the record as it stands before the
+  // develop; the segments from the record the develop leaves, with the
+  // thumbnail of its rows. A develop that changed the settings on the way
+  // fails the write rather than leave a file of mixed settings.
+  const JpegEncodeParams params = EncodeParams(node);
+  const int32_t mode = ChromaMode(ResolveCode(node, code), true);
+  Layout layout;
+  auto complete = [&]() -> int16_t {
+    QonZTccb* thumbnail = nullptr;
+    int16_t st = rows.finish(&thumbnail);
+    if (st == 0)
+      st = MakeLayout(node, rect, code, exifKind, thumbnailMode, thumbnail, 0, nullptr, QonZRect(), &layout);
+    if (st == 0 && (!layout.exifBlock || layout.mode != mode ||
+                    std::memcmp(&layout.params, &params, sizeof params) != 0))
+      st = kFail;
+    return st;
+  };
+  return int16_t(EncodeRowsToJpegWithSegments(rect.Width(), rect.Height(), rows.pull, storage, &params, mode,
+                                              &layout.segments, complete, 0, ycbcrPositioning_ == 1, 72));
 }

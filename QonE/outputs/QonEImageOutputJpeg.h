@@ -13,7 +13,9 @@
 
 #include <cstdint>
 
+#include "QonBasicLibs/metadata/JpegAppSegments.h"
 #include "QonE/outputs/QonEImageOutput.h"
+#include "codecs/jpeg/JpegEncodeParams.h"
 
 class QonEImageOutputJpeg : public QonEImageOutputStorage {
 public:
@@ -39,10 +41,32 @@ public:
                          int32_t exifKind, int32_t thumbnailMode, QonZTccb* thumbnail, int32_t previewMode,
                          QonZTccb* preview, const QonZRect& previewPlaced, int32_t dngKind) override;
 
+  // Rows: an Exif layout (Exif kind 2 or 3) without the Pentax preview,
+  // while the encoder codes by rows.
+  bool WritesRows() override;
+  int16_t WriteRowsToStorage(QonZStorage* storage, QonEImageServerTccb* node, const QonZRect& rect, int32_t code,
+                             int32_t exifKind, int32_t thumbnailMode, const RowSource& rows) override;
+
   // The encoder's chroma mode for a code and Exif on or off.
   static int32_t ChromaMode(int32_t code, bool exifOn);
 
 private:
+  // What the file is written with apart from the pixels.
+  struct Layout {
+    JpegEncodeParams params;
+    int32_t mode = 0;
+    int32_t resolution = 72;
+    bool exifBlock = false;
+    JpegAppSegments segments;
+  };
+  // The encoder's settings and the segments of the node's record and the
+  // thumbnail (and the Pentax preview), as the file carries them.
+  int16_t MakeLayout(QonEImageServerTccb* node, const QonZRect& rect, int32_t code, int32_t exifKind,
+                     int32_t thumbnailMode, QonZTccb* thumbnail, int32_t previewMode, QonZTccb* preview,
+                     const QonZRect& previewPlaced, Layout* out);
+  // The parameter block the encoder is given for the node's record.
+  JpegEncodeParams EncodeParams(QonEImageServerTccb* node);
+
   int32_t ycbcrPositioning_ = 1;
   int32_t quality_ = 75;
   int32_t qualityForced_ = 0;

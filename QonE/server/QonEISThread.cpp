@@ -1,6 +1,7 @@
 // Pipelining node: producer loop and consumer side of the line FIFO.
 #include "QonE/server/QonEISThread.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "QonBasicLibs/QonY/QonYThreadBase.h"
@@ -9,13 +10,11 @@
 #include "platform/Threads.h"
 
 namespace {
-// Polls on a FIFO wait: the first try yields the processor, later ones wait
-// up to 1 ms for the other side's signal (a line made, a buffer freed), so
-// a wait ends when the line is there instead of at the end of a sleep.
-void PollWait(int64_t retry, plat::Semaphore* signal) {
-  if (retry == 0) plat::YieldThread();
-  else signal->Wait(1);
-}
+// A FIFO wait blocks on the other side's signal (a line made, a buffer
+// freed), so it ends when the line is there; the 1-ms bound only makes the
+// caller look at the FIFO's status again. Yielding first instead kept both
+// threads busy handing the processor back and forth.
+void PollWait(int64_t, plat::Semaphore* signal) { signal->Wait(1); }
 }  // namespace
 
 QonEISThread::~QonEISThread() {
@@ -49,7 +48,10 @@ int16_t QonEISThread::BeginRect(const QonZRect* rect, QonZProgress* progress) {
   if (st != 0) return st;
   const int64_t bytes = int64_t{openRect_.Width()} * GetBytesPerPixel();
   if (bytes < 1 || bytes > INT32_MAX) st = kFail;
-  else st = fifo_.Allocate(fifoDepth_, static_cast<int32_t>(bytes));
+  else
+    st = fifo_.Allocate(
+        static_cast<int32_t>(std::min<int64_t>(fifoDepth_, std::max<int64_t>(kLeastLines, kFifoBytes / bytes))),
+        static_cast<int32_t>(bytes));
   if (st == 0 && !IsRunning()) {
     lowered_.store(0, std::memory_order_relaxed);
     st = Begin();

@@ -55,7 +55,12 @@ public:
   int16_t EndRect() override;
 
   // Below 4: 0xFFFF and no change; else used from the next BeginRect. 0.
+  // The FIFO holds that many lines, but never more than kFifoBytes of them
+  // (and at least kLeastLines), so that wide pictures do not multiply its
+  // memory.
   virtual int16_t SetFifoDepth(int32_t lines);
+  static constexpr int64_t kFifoBytes = int64_t{4} << 20;
+  static constexpr int32_t kLeastLines = 16;
   virtual int16_t SetQuitThreadAtEnd(bool quit);
 
   void GetStatistics(Statistics* out) const;

@@ -8,9 +8,14 @@
 
 namespace {
 constexpr int16_t kFail = -1;
-// How long a side spins on the gate before it sleeps: about a line's
-// hand-over on the pulling thread (window step, FIFO transfer).
-constexpr int64_t kSpinNanoseconds = 100000;
+// How long a side spins on the gate before it blocks on the word (a
+// futex): a little less than what a wake-up through it costs (5 to 7 us from
+// notify to the waiter running, measured on eight cores under load), so that
+// a quick partner is met without a system call and a slow one costs no more
+// than a wake-up.
+// Spinning longer, up to a line's time, took 6-12 % of a develop's CPU time
+// on eight cores and kept other stages' threads off the processors.
+constexpr int64_t kSpinNanoseconds = 4000;
 
 inline void CpuRelax() {
 #if defined(__x86_64__) || defined(__i386__)

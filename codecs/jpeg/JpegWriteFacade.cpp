@@ -129,6 +129,48 @@ uint16_t EncodeTccbToJpegWithSegments(QonZTccb* tccb, QonZStorage* storage, cons
   return Outcome(ok, writer);
 }
 
+bool JpegEncodesRows() { return GetJpegEncodeBands(); }
+
+uint16_t EncodeRowsToJpegWithSegments(int32_t width, int32_t height, const std::function<int16_t(uint8_t*)>& pull,
+                                      QonZStorage* storage, const JpegEncodeParams* params, int32_t mode,
+                                      const JpegAppSegments* segments, const std::function<int16_t()>& complete,
+                                      int32_t restartRows, bool averageChroma, int32_t density) {
+  if (!JpegEncodesRows() || width < 1 || height < 1 || !pull || storage == nullptr || mode == -1 || mode == 8 ||
+      restartRows < 0)
+    return QON_JPEG_REFUSED;
+  std::unique_ptr<QonBHJRowReader> source;
+  try {
+    source.reset(new (std::nothrow) QonBHJRowReader(width, height, pull));
+  } catch (const QonBHError&) {
+    return QON_JPEG_FAILED;
+  }
+  if (!source) return QON_JPEG_FAILED;
+  source->SetDensity(density, density);
+  QonBHJpegWriteStorage writer(source.get());
+  if (!writer.Open(storage)) return QON_JPEG_FAILED;
+  bool ok = writer.Prepare(params, 1, false, restartRows, mode, segments, nullptr, averageChroma, true);
+  // Only the band form reads the rows in their order.
+  if (ok && !writer.CodedInBands()) {
+    writer.SetErrorCode(QON_JPEG_FAILED);
+    ok = false;
+  }
+  if (ok && complete) {
+    const int16_t st = complete();
+    if (st != 0) {
+      writer.Finish();
+      return uint16_t(st);
+    }
+    for (int32_t n = 0; segments && n < 16 && ok; ++n)
+      if (segments->Has(n) && !QonBHJPEGEncoder::AppSegmentWritable(n, segments->Entry(n))) {
+        writer.SetErrorCode(QON_JPEG_ENC_SEGMENT);
+        ok = false;
+      }
+  }
+  if (ok) ok = writer.WriteStream();
+  writer.Finish();
+  return Outcome(ok, writer);
+}
+
 uint16_t EncodeTccbToJpegFile(QonZTccb* tccb, const char* path, const JpegEncodeParams* params, int32_t mode,
                               QonZTiffExif* exif, const QonBHJThumbnail* thumbnail, int32_t script,
                               int32_t restartRows, bool averageChroma, bool standardTables) {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZPoint.h"
@@ -52,6 +53,22 @@ uint16_t EncodeTccbToJpegWithSegments(QonZTccb* tccb, QonZStorage* storage, cons
                                       int32_t mode, const JpegAppSegments* segments,
                                       const QonBHJThumbnail* thumbnail, int32_t script, int32_t restartRows,
                                       bool averageChroma, bool standardTables, int32_t density);
+// The same for an image of width x height whose rows pull hands over in
+// order, top to bottom, each once (width pixels of 4 bytes: blue, green,
+// red, unused), coded as they come: one sequential scan with the standard
+// tables, so that only a window of rows and the coded bytes are held.
+// Nothing is written before the last row is coded; then complete (when
+// given) may finish the segments table, whose entries are checked again, and
+// the stream is written. A status of pull or complete other than 0 stops the
+// encode: pull's as QON_JPEG_ENC_SOURCE, complete's as it is. 0xFFFE when
+// coding by rows is off (SetJpegEncodeBands) or for refused arguments: the
+// caller then encodes a whole image.
+uint16_t EncodeRowsToJpegWithSegments(int32_t width, int32_t height, const std::function<int16_t(uint8_t*)>& pull,
+                                      QonZStorage* storage, const JpegEncodeParams* params, int32_t mode,
+                                      const JpegAppSegments* segments, const std::function<int16_t()>& complete,
+                                      int32_t restartRows, bool averageChroma, int32_t density);
+// Whether EncodeRowsToJpegWithSegments codes by rows now.
+bool JpegEncodesRows();
 // EncodeTccbToJpegStorage into a file, which is replaced only on success.
 // 0xFFFF when the file cannot be made; QON_STORAGE_ERR_WRITE as a status
 // when a write or completing the file fails.

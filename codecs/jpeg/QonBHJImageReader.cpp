@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
+#include "QonBasicLibs/core/QonZStorage.h"
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJProductTables.h"
 #include "codecs/jpeg/QonBHJTargetClones.h"
@@ -69,6 +71,64 @@ QON_AVX2_CLONES void ConvertRowsThree(const uint8_t* p, size_t stride, int32_t r
   }
 }
 
+// Builds the product tables and the computed forms of the products; whether
+// the computed forms serve pixels of that size (4 bytes, blue, green, red in
+// a little-endian word). signsKnown: the forms have the signs the
+// three-component kernel assumes.
+bool SetUpProducts(int32_t bytesPerPixel, QonBHJProductForm (&forms)[3][3], bool* signsKnown) {
+  BuildProductTables();
+  constexpr int32_t kTables[3][3] = {{kProductYR, kProductYG, kProductYB},
+                                     {kProductCbR, kProductCbG, kProductHalf},
+                                     {kProductHalf, kProductCrG, kProductCrB}};
+  bool exact = bytesPerPixel == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) exact = GetProductForm(kTables[c][k], &forms[c][k]) && exact;
+  *signsKnown = true;
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t k = 0; k < 3; ++k) *signsKnown = *signsKnown && forms[c][k].negate == kProductSigns[c][k];
+  return exact;
+}
+
+// n pixels of 4 bytes to samples of one component: the computed forms, or
+// the product tables.
+void ConvertPixels(const uint8_t* p, int32_t n, int32_t bytesPerPixel, bool computed,
+                   const QonBHJProductForm (&forms)[3][3], int32_t component, int32_t* out) {
+  const int32_t *tr, *tg, *tb;
+  int32_t offset = 0;
+  if (component == 0) {
+    tr = GetProductTable(kProductYR);
+    tg = GetProductTable(kProductYG);
+    tb = GetProductTable(kProductYB);
+    offset = -32768;
+  } else if (component == 1) {
+    tr = GetProductTable(kProductCbR);
+    tg = GetProductTable(kProductCbG);
+    tb = GetProductTable(kProductHalf);
+  } else {
+    tr = GetProductTable(kProductHalf);
+    tg = GetProductTable(kProductCrG);
+    tb = GetProductTable(kProductCrB);
+  }
+  if (computed)
+    ConvertRow4(p, n, forms[component < 0 || component > 2 ? 2 : component], offset, out);
+  else
+    for (int32_t i = 0; i < n; ++i, p += bytesPerPixel) out[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
+}
+
+// The samples of an area of width x height of which only cols x rows lie in
+// the image: the last column and row repeated into the rest.
+void ReplicateEdges(int32_t* const* out, int32_t cols, int32_t rows, int32_t width, int32_t height) {
+  if (cols < width)
+    for (int32_t c = 0; c < 3; ++c)
+      for (int32_t j = 0; j < rows; ++j) {
+        int32_t* o = out[c] + size_t(j) * width;
+        for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
+      }
+  for (int32_t c = 0; c < 3; ++c)
+    for (int32_t j = rows; j < height; ++j)
+      std::memcpy(out[c] + size_t(j) * width, out[c] + size_t(j - 1) * width, size_t(width) * sizeof(int32_t));
+}
+
 }  // namespace
 
 const uint16_t kJpegStandardLuminanceQuant[64] = {
@@ -92,19 +152,7 @@ QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
     private_ = new (std::nothrow) uint8_t[size_t(bytesPerBlockRow_) * size_t(blockHeight_)];
     if (private_ == nullptr) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
   }
-  BuildProductTables();
-  // The computed products need the byte order blue, green, red in 32-bit
-  // pixels of a little-endian word.
-  constexpr int32_t kTables[3][3] = {{kProductYR, kProductYG, kProductYB},
-                                     {kProductCbR, kProductCbG, kProductHalf},
-                                     {kProductHalf, kProductCrG, kProductCrB}};
-  bool exact = bytesPerPixel_ == 4 && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-  for (int32_t c = 0; c < 3; ++c)
-    for (int32_t k = 0; k < 3; ++k) exact = GetProductForm(kTables[c][k], &forms_[c][k]) && exact;
-  // The three-component kernel knows the signs.
-  for (int32_t c = 0; c < 3; ++c)
-    for (int32_t k = 0; k < 3; ++k) signsKnown_ = signsKnown_ && forms_[c][k].negate == kProductSigns[c][k];
-  computed_ = exact;
+  computed_ = SetUpProducts(bytesPerPixel_, forms_, &signsKnown_);
 }
 
 QonBHJTccbReader::~QonBHJTccbReader() {
@@ -191,31 +239,10 @@ int16_t QonBHJTccbReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t
   int16_t st = Acquire(column, row);
   if (st != 0) return st;
 
-  const int32_t *tr, *tg, *tb;
-  int32_t offset = 0;
-  if (component == 0) {
-    tr = GetProductTable(kProductYR);
-    tg = GetProductTable(kProductYG);
-    tb = GetProductTable(kProductYB);
-    offset = -32768;
-  } else if (component == 1) {
-    tr = GetProductTable(kProductCbR);
-    tg = GetProductTable(kProductCbG);
-    tb = GetProductTable(kProductHalf);
-  } else {
-    tr = GetProductTable(kProductHalf);
-    tg = GetProductTable(kProductCrG);
-    tb = GetProductTable(kProductCrB);
-  }
   const uint8_t* line = data_ + (size_t(blockWidth_) * offY + offX) * bytesPerPixel_;
-  const int32_t bpp = bytesPerPixel_;
   int32_t* o = out;
   for (int32_t j = 0; j < rows; ++j) {
-    const uint8_t* p = line;
-    if (computed_)
-      ConvertRow4(p, cols, forms_[component < 0 || component > 2 ? 2 : component], offset, o);
-    else
-      for (int32_t i = 0; i < cols; ++i, p += bpp) o[i] = tr[p[2]] + tg[p[1]] + tb[p[0]] + offset;
+    ConvertPixels(line, cols, bytesPerPixel_, computed_, forms_, component, o);
     for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
     o += width;
     line += bytesPerBlockRow_;
@@ -247,14 +274,69 @@ bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32
   // apart, which the processor does not foresee).
   const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
   ConvertRowsThree(line, size_t(bytesPerBlockRow_), rows, cols, width, ahead, forms_, out[0], out[1], out[2]);
-  if (cols < width)
-    for (int32_t c = 0; c < 3; ++c)
-      for (int32_t j = 0; j < rows; ++j) {
-        int32_t* o = out[c] + size_t(j) * width;
-        for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
-      }
-  for (int32_t c = 0; c < 3; ++c)
-    for (int32_t j = rows; j < height; ++j)
-      std::memcpy(out[c] + size_t(j) * width, out[c] + size_t(j - 1) * width, size_t(width) * sizeof(int32_t));
+  ReplicateEdges(out, cols, rows, width, height);
+  return true;
+}
+
+// ---- rows pulled in order ---------------------------------------------------------
+
+QonBHJRowReader::QonBHJRowReader(int32_t width, int32_t height, Pull pull)
+    : width_(width), height_(height), rowBytes_(size_t(width > 0 ? width : 0) * 4), pull_(std::move(pull)) {
+  if (width < 1 || height < 1 || !pull_) ThrowJpegErr(QON_JPEG_ERR_NULL_IMAGE);
+  window_.reset(new (std::nothrow) uint8_t[rowBytes_ * kWindowRows]);
+  if (!window_) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
+  computed_ = SetUpProducts(4, forms_, &signsKnown_);
+}
+
+QonBHJRowReader::~QonBHJRowReader() = default;
+
+bool QonBHJRowReader::GetFrameInfo(QonBHJImageInfo* info) {
+  if (info == nullptr) return false;
+  QonBHJTccbReader::FillStandardFrame(info, width_, height_, xDensity, yDensity);
+  return true;
+}
+
+int16_t QonBHJRowReader::Reach(int32_t first, int32_t last) {
+  while (status_ == 0 && pulled_ <= last) {
+    status_ = pull_(window_.get() + size_t(pulled_ % kWindowRows) * rowBytes_);
+    if (status_ == 0) ++pulled_;
+  }
+  if (status_ != 0) return status_;
+  return first < pulled_ - kWindowRows ? int16_t(QON_STORAGE_ERR_READ) : 0;
+}
+
+int16_t QonBHJRowReader::ReadBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t component,
+                                   int32_t* out) {
+  const int32_t cols = std::min(width, width_ - x);
+  const int32_t rows = std::min(height, height_ - y);
+  if (cols < 1 || rows < 1 || x < 0 || y < 0) {
+    std::fill(out, out + size_t(width) * size_t(height), 0);
+    return 0;
+  }
+  const int16_t st = Reach(y, y + rows - 1);
+  if (st != 0) return st;
+  int32_t* o = out;
+  for (int32_t j = 0; j < rows; ++j, o += width) {
+    ConvertPixels(Row(y + j) + size_t(x) * 4, cols, 4, computed_, forms_, component, o);
+    for (int32_t i = cols; i < width; ++i) o[i] = o[cols - 1];
+  }
+  for (int32_t j = rows; j < height; ++j, o += width) std::memcpy(o, o - width, size_t(width) * sizeof(int32_t));
+  return 0;
+}
+
+bool QonBHJRowReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
+                                     int16_t* status) {
+  if (!computed_ || !signsKnown_) return false;
+  const int32_t cols = std::min(width, width_ - x);
+  const int32_t rows = std::min(height, height_ - y);
+  if (cols < 1 || rows < 1 || x < 0 || y < 0) return false;
+  *status = Reach(y, y + rows - 1);
+  if (*status != 0) return true;
+  for (int32_t j = 0; j < rows; ++j) {
+    const size_t at = size_t(j) * size_t(width);
+    ConvertRowsThree(Row(y + j) + size_t(x) * 4, rowBytes_, 1, cols, width, 0, forms_, out[0] + at, out[1] + at,
+                     out[2] + at);
+  }
+  ReplicateEdges(out, cols, rows, width, height);
   return true;
 }

@@ -1,10 +1,13 @@
 // Sources of the JPEG encoder. A source describes the frame and delivers
 // the samples of one component over a small area: level-shifted and scaled
 // by 256 (a luminance of 0..255 gives -32768..32512), 32-bit signed.
-// QonBHJTccbReader reads a tiled image of blue, green, red bytes per pixel.
+// QonBHJTccbReader reads a tiled image of blue, green, red bytes per pixel;
+// QonBHJRowReader the rows of such pixels that a caller hands over in order.
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
 
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
@@ -76,6 +79,51 @@ private:
   uint8_t* private_ = nullptr;
   const uint8_t* data_ = nullptr;
   // Products per component computed instead of looked up (same values).
+  bool computed_ = false;
+  QonBHJProductForm forms_[3][3] = {};
+  bool signsKnown_ = true;
+};
+
+// Rows of 4-byte pixels (blue, green, red, unused) pulled in order, top to
+// bottom, each once, as the areas asked for reach them; a window of the last
+// rows is kept. The band form of the encoder asks for one MCU row of areas
+// after the other, so the window always holds what it reads; an area above
+// the window is a read failure, never other samples. The samples are the
+// tiled reader's for the same pixels.
+class QonBHJRowReader : public QonBHJImageReader {
+public:
+  // Fills the next row (width pixels); 0 or a status, which every later read
+  // answers too.
+  using Pull = std::function<int16_t(uint8_t* row)>;
+  static constexpr int32_t kWindowRows = 32;
+
+  // Throws QonBHJXERR 0x1000 for a size below 1 or a missing pull, and the
+  // memory error when the window cannot be had.
+  QonBHJRowReader(int32_t width, int32_t height, Pull pull);
+  ~QonBHJRowReader() override;
+  QonBHJRowReader(const QonBHJRowReader&) = delete;
+  QonBHJRowReader& operator=(const QonBHJRowReader&) = delete;
+
+  int16_t ReadBlock(int32_t x, int32_t y, int32_t width, int32_t height, int32_t component, int32_t* out) override;
+  bool ReadComponents(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* out,
+                      int16_t* status) override;
+  // The tiled reader's frame for the size.
+  bool GetFrameInfo(QonBHJImageInfo* info) override;
+  int32_t RowsPulled() const { return pulled_; }
+
+private:
+  // Pulls rows until row last is in; 0, the pull's status, or a read
+  // failure when row first has left the window.
+  int16_t Reach(int32_t first, int32_t last);
+  const uint8_t* Row(int32_t y) const { return window_.get() + size_t(y % kWindowRows) * size_t(rowBytes_); }
+
+  int32_t width_;
+  int32_t height_;
+  size_t rowBytes_;
+  Pull pull_;
+  std::unique_ptr<uint8_t[]> window_;
+  int32_t pulled_ = 0;
+  int16_t status_ = 0;
   bool computed_ = false;
   QonBHJProductForm forms_[3][3] = {};
   bool signsKnown_ = true;

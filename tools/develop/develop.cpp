@@ -180,17 +180,19 @@ public:
   int16_t Start(const std::string& installFolder, const std::string& userFolder) {
     int16_t st = QonZInitLibrary();
     if (st != 0) return st;
-    // The application's store start: 10 MB of real memory and of swap to
-    // begin with, the reservation halved from 512 MB down to 32 MB until
-    // the store starts.
+    // The store start: a fixed budget of real memory for tiles that does
+    // not grow with use (tiles beyond it are paged to the swap file, which
+    // grows as needed), 10 MB of swap to begin with, the reservation halved
+    // from 512 MB down to 32 MB until the store starts. See README.md.
     constexpr int64_t kMB = QonXTccbHost::kMB;
+    constexpr int64_t kTileBudget = 64 * kMB;
     for (int64_t reservation = 512 * kMB;; reservation /= 2) {
-      st = QonXTccbHost::Init(10 * kMB, 10 * kMB, nullptr, false, true, reservation, 0x10000);
+      st = QonXTccbHost::Init(kTileBudget, 10 * kMB, nullptr, false, false, reservation, 0x10000);
       if (st == 0 || reservation <= 32 * kMB) break;
     }
     if (st != 0) return st;
     store_ = true;
-    QonXTccbHost::SetRealMemPolicy(0, 1, -1);
+    QonXTccbHost::SetRealMemPolicy(0, 0, kTileBudget);
     InitGlobalAccess(nullptr, nullptr, nullptr);
 
     QonYPathSpecDirA install, user;

@@ -3,6 +3,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
+#include "codecs/jpeg/QonBHJPEGEncoder.h"
 
 using namespace outtest;
 
@@ -254,4 +255,70 @@ TEST_F(QonEImageOutputJpegTest, PentaxPreviewWithinTheSegment) {
   EXPECT_EQ(WriteJpeg(Path("big2.jpg"), 29, 3, big(2)), int16_t(0xFFFF));
   EXPECT_FALSE(std::filesystem::exists(Path("big2.jpg")));
   EXPECT_EQ(WriteJpeg(Path("big0.jpg"), 29, 3, big(0)), 0);
+}
+
+namespace {
+// A tile-image node that counts the whole-image reads made of it.
+class CountingSource : public QonEImageServerTccb {
+public:
+  int16_t ReadRect(const QonZRect* rect, QonZProgress* progress) override {
+    ++wholeReads;
+    return QonEImageServerTccb::ReadRect(rect, progress);
+  }
+  int32_t wholeReads = 0;
+};
+}  // namespace
+
+// An Exif JPEG is written from the source's rows as they come, the
+// thumbnail reduced from them on the way; the file is the one the
+// whole-image road writes, byte for byte, at sizes the thumbnail box and the
+// MCUs cut unevenly, tall and wide, with the box's own orientation and a
+// rectangle of the source.
+TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
+  struct Case {
+    int32_t w, h, format, exifKind, thumbnail;
+    QonZRect rect;  // empty: the whole source
+  } cases[] = {
+      {320, 240, 29, 3, 2, {}},        {1, 1, 29, 3, 2, {}},          {7, 3, 28, 3, 2, {}},
+      {161, 121, 30, 2, 2, {}},        {37, 500, 29, 3, 2, {}},       {2001, 9, 29, 3, 2, {}},
+      {300, 200, -2, 3, 0, {}},        {300, 200, 29, 3, 4, {}},      {333, 222, 28, 3, 2, {5, 7, 301, 190}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", format " << c.format << ", Exif kind "
+                                    << c.exifKind << ", thumbnail " << c.thumbnail);
+    auto source = std::make_unique<CountingSource>();
+    {
+      QonEImageInfo info;
+      info.SetTiffExif(tagged_.get());
+      info.ReadFromTiffExif();
+      source->SetImageInfo(&info);
+      QonZTccb* image = MakeImage(4, c.w, c.h, Rgba8);
+      const int32_t format = 32, bayer = 0;
+      source->SetTccb(image, nullptr, nullptr, nullptr, &format, &bayer);
+      DeleteOutputTccb(image);
+    }
+    auto write = [&](const std::string& path) {
+      QonEImageOutputJpeg output;
+      output.SetSource(source.get());
+      output.SetOutputFormat(c.format);
+      output.SetExifKind(c.exifKind);
+      output.SetThumbnail(c.thumbnail, 160, 120);
+      int16_t st = output.OpenPath(path.c_str());
+      if (st == 0) st = output.Write(c.rect.IsEmpty() ? nullptr : &c.rect, nullptr);
+      const int16_t closed = output.Close();
+      return st != 0 ? st : closed;
+    };
+    ASSERT_TRUE(GetJpegEncodeBands());
+    ASSERT_EQ(write(Path("rows.jpg")), 0);
+    EXPECT_EQ(source->wholeReads, 0) << "the rows road reads no whole image";
+    SetJpegEncodeBands(false);
+    const int16_t whole = write(Path("whole.jpg"));
+    SetJpegEncodeBands(true);
+    ASSERT_EQ(whole, 0);
+    EXPECT_GT(source->wholeReads, 0);
+    const std::vector<uint8_t> rows = ReadAll(Path("rows.jpg"));
+    EXPECT_GT(rows.size(), 100u);
+    EXPECT_TRUE(rows == ReadAll(Path("whole.jpg")));
+    EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", Path("rows.jpg")}), 0);
+  }
 }

@@ -8,12 +8,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -22,6 +24,24 @@
 #include "QonE/server/QonEImageServerFilterBuffer.h"
 
 namespace qontest {
+
+// Runs f on a thread and ends the program when it has not returned in time:
+// a deadlock or a lost wake-up must fail the run, not hang it.
+template <class F>
+void WithinSeconds(int seconds, F&& f) {
+  std::atomic<bool> done{false};
+  std::thread t([&] {
+    f();
+    done = true;
+  });
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+  while (!done && std::chrono::steady_clock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!done) {
+    ADD_FAILURE() << "no return within " << seconds << " s";
+    std::abort();
+  }
+  t.join();
+}
 
 inline std::string MakeTempFolder() {
   const char* root = std::getenv("QON_TEST_TMP");

@@ -17,6 +17,7 @@
 namespace {
 
 using qontest::PatternSource;
+using qontest::WithinSeconds;
 
 // Records the thread that reads it; optionally slow.
 class ThreadSource : public PatternSource {
@@ -52,24 +53,6 @@ Node Make(int32_t w, int32_t h, int32_t depth = 256) {
   EXPECT_EQ(n.pipe->Connect(s), 0);
   EXPECT_EQ(n.pipe->SetFifoDepth(depth), 0);
   return n;
-}
-
-// Runs f on a thread and fails the program when it has not returned in time:
-// a deadlock must not hang the test run.
-template <class F>
-void WithinSeconds(int seconds, F&& f) {
-  std::atomic<bool> done{false};
-  std::thread t([&] {
-    f();
-    done = true;
-  });
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-  while (!done && std::chrono::steady_clock::now() < until) plat::SleepMs(1);
-  if (!done) {
-    ADD_FAILURE() << "no return within " << seconds << " s";
-    std::abort();
-  }
-  t.join();
 }
 
 TEST(QonEISThread, ServesTheSourceLinesInOrder) {
