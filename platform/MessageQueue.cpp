@@ -60,6 +60,25 @@ bool TakeFrom(std::deque<Message>& d, Message* out, WindowHandle window, uint32_
   return false;
 }
 
+bool IsMouseOrKey(uint32_t m) {
+  return (m >= kWmKeyFirst && m <= kWmKeyLast) || (m >= kWmMouseFirst && m <= kWmMouseLast);
+}
+
+// Input for a window that takes none now (disabled, or under a disabled
+// parent) is dropped; the capture window keeps its mouse input.
+void DropBlockedInput(std::deque<Message>& input) {
+  if (input.empty()) return;
+  WindowHandle capture = GetCapture();
+  input.erase(std::remove_if(input.begin(), input.end(),
+                             [&](const Message& m) {
+                               if (!IsMouseOrKey(m.message)) return false;
+                               if (m.window == capture && m.message >= kWmMouseFirst) return false;
+                               Window* w = Window::FromHandle(m.window);
+                               return !w || !w->TakesInput();
+                             }),
+              input.end());
+}
+
 }  // namespace
 
 uint64_t ManualClock::NowMs() { return now_.load(); }
@@ -232,6 +251,7 @@ bool MessageQueue::Peek(Message* out, WindowHandle window, uint32_t first, uint3
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (TakeFrom(state_->posted, out, window, first, last, remove)) return true;
+    DropBlockedInput(state_->input);
     if (TakeFrom(state_->input, out, window, first, last, remove)) return true;
   }
   if (InRange(kWmPaint, first, last)) {
@@ -432,7 +452,7 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
   Window* w = Window::FromHandle(t);
   Window* top = w ? w->GetTopLevel() : nullptr;
   // A disabled window (the owner of a modal box) takes no clicks.
-  if (t != GetCapture() && top && (top->Style() & kWsDisabled)) return;
+  if (t != GetCapture() && w && !w->TakesInput()) return;
   if (down) {
     if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
       ActivateWindow(top->Handle(), kWaClickActive);

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/Cursor.h"
 #include "platform/MessageQueue.h"
@@ -190,6 +192,80 @@ bool Window::IsVisible() const {
   return p && p->IsVisible();
 }
 
+bool Window::TakesInput() const {
+  for (const Window* w = this; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr)
+    if (!w->IsWindowEnabled()) return false;
+  return handle_ != WindowHandle{};
+}
+
+bool Window::EnableWindow(bool enable) {
+  bool wasDisabled = (style_ & kWsDisabled) != 0;
+  if (!handle_ || wasDisabled == !enable) return wasDisabled;
+  WindowHandle self = handle_;
+  if (!enable) {
+    style_ |= kWsDisabled;
+    // The focus leaves a disabled window (and its children).
+    if (MessageQueue::State* st = ThreadState())
+      for (Window* f = FromHandle(st->focus); f; f = f->IsChild() ? FromHandle(f->parent_) : nullptr)
+        if (f == this) {
+          plat::SetFocus({});
+          break;
+        }
+    if (IsWindow(self) && plat::GetCapture() == self) ReleaseCapture();
+  } else {
+    style_ &= ~kWsDisabled;
+  }
+  if (IsWindow(self)) SendMessage(kWmEnable, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+int32_t Window::SetDlgCtrlID(int32_t id) {
+  int32_t old = id_;
+  id_ = id;
+  return old;
+}
+
+WindowHandle Window::GetDlgItem(int32_t id) const {
+  for (WindowHandle h : Children())
+    if (Window* w = FromHandle(h); w && w->id_ == id) return h;
+  return {};
+}
+
+void Window::SetText(std::string_view text) {
+  text_ = text;
+  if (handle_ && !IsChild())
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelTextChanged(*this);
+}
+
+WindowHandle Window::GetWindow(uint32_t relation) const {
+  if (!handle_) return {};
+  if (relation == kGwOwner) return GetOwner();
+  if (relation == kGwChild) {
+    auto c = Children();
+    return c.empty() ? WindowHandle{} : c.front();
+  }
+  std::vector<WindowHandle> siblings;
+  if (IsChild()) {
+    if (const Window* p = FromHandle(parent_)) siblings = p->Children();
+  } else if (MessageQueue::State* st = ThreadState()) {
+    siblings = st->topLevels;
+  }
+  auto at = std::find(siblings.begin(), siblings.end(), handle_);
+  if (at == siblings.end()) return {};
+  switch (relation) {
+    case kGwHwndFirst: return siblings.front();
+    case kGwHwndLast: return siblings.back();
+    case kGwHwndNext: return at + 1 == siblings.end() ? WindowHandle{} : *(at + 1);
+    case kGwHwndPrev: return at == siblings.begin() ? WindowHandle{} : *(at - 1);
+    default: return {};
+  }
+}
+
+bool Window::OnChildNotify(uint32_t message, WParam w, LParam l, LResult* result) {
+  (void)message, (void)w, (void)l, (void)result;
+  return false;
+}
+
 int32_t Window::OnToolHitTest(Point client, Rect* toolRect, std::string* text) const {
   Rect c = GetClientRect();
   if (text_.empty() || !c.Contains(client.x, client.y)) return -1;
@@ -306,16 +382,24 @@ bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_
       st.topLevels.insert(at == st.topLevels.end() ? st.topLevels.begin() : at + 1, self);
     }
   } else if (!(flags & kSwpNoZOrder) && IsChild()) {
-    // Children are painted in creation order; the front one last.
-    EraseHandle(st.windows, self);
-    if (insertAfter == kHwndBottom) {
-      auto first = std::find_if(st.windows.begin(), st.windows.end(), [&](WindowHandle h) {
-        Window* o = FromHandle(h);
-        return o && o->parent_ == parent_;
-      });
-      st.windows.insert(first, self);
-    } else {
-      st.windows.push_back(self);
+    // Window order: after the given sibling, at the end (top, composed
+    // last) or at the start (bottom).
+    auto sibling = [&](WindowHandle h) {
+      Window* o = FromHandle(h);
+      return o && o != this && o->IsChild() && o->parent_ == parent_;
+    };
+    auto after = std::find(st.windows.begin(), st.windows.end(), insertAfter);
+    bool known = insertAfter != self && after != st.windows.end() && sibling(insertAfter);
+    if (known || insertAfter == kHwndBottom || insertAfter == kHwndTop || insertAfter == kHwndTopmost ||
+        insertAfter == kHwndNoTopmost) {
+      EraseHandle(st.windows, self);
+      if (known) {
+        st.windows.insert(std::find(st.windows.begin(), st.windows.end(), insertAfter) + 1, self);
+      } else if (insertAfter == kHwndBottom) {
+        st.windows.insert(std::find_if(st.windows.begin(), st.windows.end(), sibling), self);
+      } else {
+        st.windows.push_back(self);
+      }
     }
   }
   bool shown = false, hidden = false;
@@ -512,8 +596,34 @@ bool Window::KillTimer(uintptr_t id) {
   return true;
 }
 
+namespace {
+
+// The control a notification names, for reflection.
+WindowHandle NotifyingControl(uint32_t message, LParam l) {
+  switch (message) {
+    case kWmCommand:
+    case kWmHScroll:
+    case kWmVScroll:
+      return ControlOfLParam(l);
+    case kWmNotify:
+      return l ? reinterpret_cast<const NotifyHeader*>(l)->from : WindowHandle{};
+    default:
+      if (message >= kWmCtlColorMsgBox && message <= kWmCtlColorStatic) return ControlOfLParam(l);
+      return {};
+  }
+}
+
+}  // namespace
+
 LResult Window::SendMessage(uint32_t message, WParam w, LParam l) {
   if (!handle_) return 0;
+  if (WindowHandle from = NotifyingControl(message, l)) {
+    Window* control = FromHandle(from);
+    LResult r = 0;
+    if (control && control != this && control->parent_ == handle_ && control->OnChildNotify(message, w, l, &r))
+      return r;
+    if (!handle_) return 0;
+  }
   return WindowProc(message, w, l);
 }
 
@@ -565,7 +675,7 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
       if (IsChild()) return plat::SendMessage(parent_, message, w, l);
       return 0;
     case kWmSetText:
-      text_ = l ? reinterpret_cast<const char*>(l) : "";
+      SetText(l ? reinterpret_cast<const char*>(l) : "");
       return 1;
     case kWmGetTextLength:
       return LResult(text_.size());
@@ -621,6 +731,52 @@ LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
   q->Wake();
   mine.WaitDeliveringSent([&] { return item->done.load(std::memory_order_acquire); });
   return item->result;
+}
+
+LResult SendCommand(WindowHandle to, int32_t id, uint32_t code, WindowHandle control) {
+  return SendMessage(to, kWmCommand, MakeCommandWParam(uint32_t(id), code), control.ToLParam());
+}
+
+LResult SendNotify(WindowHandle to, NotifyHeader& header) {
+  return SendMessage(to, kWmNotify, WParam(header.idFrom), LParam(&header));
+}
+
+uint32_t RegisterWindowMessage(std::string_view name) {
+  static std::mutex mu;
+  static auto* names = new std::map<std::string, uint32_t, std::less<>>;
+  if (name.empty()) return 0;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = names->find(name);
+  if (it != names->end()) return it->second;
+  uint32_t next = kWmRegisteredFirst + uint32_t(names->size());
+  if (next > 0xFFFF) return 0;
+  names->emplace(std::string(name), next);
+  return next;
+}
+
+bool EnableWindow(WindowHandle h, bool enable) {
+  Window* w = Window::FromHandle(h);
+  return w ? w->EnableWindow(enable) : false;
+}
+
+bool IsWindowEnabled(WindowHandle h) {
+  Window* w = Window::FromHandle(h);
+  return w && w->IsWindowEnabled();
+}
+
+WindowHandle GetWindow(WindowHandle h, uint32_t relation) {
+  Window* w = Window::FromHandle(h);
+  return w ? w->GetWindow(relation) : WindowHandle{};
+}
+
+WindowHandle GetDlgItem(WindowHandle parent, int32_t id) {
+  Window* w = Window::FromHandle(parent);
+  return w ? w->GetDlgItem(id) : WindowHandle{};
+}
+
+int32_t GetDlgCtrlID(WindowHandle h) {
+  Window* w = Window::FromHandle(h);
+  return w ? w->GetDlgCtrlID() : 0;
 }
 
 WindowHandle SetCapture(WindowHandle h) {

@@ -107,10 +107,27 @@ public:
   void ModifyExStyle(uint32_t remove, uint32_t add) { exStyle_ = (exStyle_ & ~remove) | add; }
   bool IsChild() const { return (style_ & kWsChild) != 0; }
   bool IsVisible() const;  // this window and every parent visible
+  // Enables or disables input to the window; WM_ENABLE (wParam: enabled)
+  // when the state changes. Disabling moves the focus out of the window.
+  // Answers whether it was disabled before. A window under a disabled
+  // parent takes no input either, though its own state stays.
+  bool EnableWindow(bool enable);
+  bool IsWindowEnabled() const { return handle_ && !(style_ & kWsDisabled); }
+  // This window and every parent enabled: the window may take input.
+  bool TakesInput() const;
+  // The class style (kCsDblClks for double clicks).
+  uint32_t ClassStyle() const { return classStyle_; }
+  void SetClassStyle(uint32_t style) { classStyle_ = style; }
   bool IsTopmost() const { return (exStyle_ & kWsExTopmost) != 0; }
   int32_t Id() const { return id_; }
+  // The control id (GetDlgCtrlID); SetDlgCtrlID answers the previous one.
+  int32_t GetDlgCtrlID() const { return id_; }
+  int32_t SetDlgCtrlID(int32_t id);
+  // The first child in window order with the id, none when there is none.
+  WindowHandle GetDlgItem(int32_t id) const;
   const std::string& Text() const { return text_; }
-  void SetText(std::string_view text) { text_ = text; }
+  // Also tells a back end (a managed window's title follows).
+  void SetText(std::string_view text);
 
   // The framework's "tooltips enabled" flag: the thread's tooltip control
   // takes its tools from windows that have it (OnToolHitTest).
@@ -126,7 +143,16 @@ public:
   WindowHandle GetOwner() const { return IsChild() ? WindowHandle{} : parent_; }
   // This window for a top-level window, else the top-level window above it.
   Window* GetTopLevel();
+  // The children in window order: the order GetWindow walks, tabbing
+  // follows and the layer composes in (a later child over an earlier one).
+  // A new child comes last; SetWindowPos moves it after a given sibling,
+  // to the end (kHwndTop) or to the start (kHwndBottom).
   std::vector<WindowHandle> Children() const;
+  // kGwChild: the first child; kGwHwndFirst, kGwHwndLast, kGwHwndNext,
+  // kGwHwndPrev: siblings in window order (for a top-level window: the
+  // thread's top-level windows, front first); kGwOwner: the owner. None
+  // when there is no such window.
+  WindowHandle GetWindow(uint32_t relation) const;
 
   // Screen rectangle of the whole window.
   Rect GetWindowRect() const;
@@ -175,6 +201,13 @@ public:
 
   MessageQueue* Queue() const { return queue_; }
 
+  // Reflection: WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_HSCROLL and
+  // WM_VSCROLL that name this window as the control they come from are
+  // offered to it before its parent sees them. A class that handles its
+  // own notifications overrides this; true ends the handling with *result
+  // and the parent never sees the message. The default takes none.
+  virtual bool OnChildNotify(uint32_t message, WParam w, LParam l, LResult* result);
+
 protected:
   // Sees every message of the window first. A derived class handles what it
   // needs and passes the rest to its base class's WindowProc; this base
@@ -210,6 +243,7 @@ private:
   uint32_t style_ = 0;
   uint32_t exStyle_ = 0;
   int32_t id_ = 0;
+  uint32_t classStyle_ = 0;
   bool toolTips_ = false;
   bool visible_ = false;
   std::string text_;
@@ -248,8 +282,34 @@ enum : uint32_t {
   kSwpNoClientMove = 0x1000,
 };
 
+// The record of WM_NOTIFY (lParam points to it; wParam is idFrom).
+struct NotifyHeader {
+  WindowHandle from;
+  uintptr_t idFrom = 0;
+  uint32_t code = 0;
+};
+
+// WM_COMMAND from a control: (id, code) in wParam, the control in lParam.
+LResult SendCommand(WindowHandle to, int32_t id, uint32_t code, WindowHandle control);
+// WM_NOTIFY with header (wParam: its idFrom).
+LResult SendNotify(WindowHandle to, NotifyHeader& header);
+// The control that a WM_COMMAND, WM_CTLCOLOR*, WM_HSCROLL or WM_VSCROLL
+// names in lParam (none for a menu or accelerator command).
+inline WindowHandle ControlOfLParam(LParam l) { return WindowHandle::FromLParam(l); }
+
+// One message number per name for the whole process, from
+// kWmRegisteredFirst up; the same name answers the same number. 0 for an
+// empty name or when the numbers are used up.
+uint32_t RegisterWindowMessage(std::string_view name);
+
 // Handle-based forms, usable from any thread.
 bool IsWindow(WindowHandle h);
+// Same thread only: the window's own methods.
+bool EnableWindow(WindowHandle h, bool enable);
+bool IsWindowEnabled(WindowHandle h);
+WindowHandle GetWindow(WindowHandle h, uint32_t relation);
+WindowHandle GetDlgItem(WindowHandle parent, int32_t id);
+int32_t GetDlgCtrlID(WindowHandle h);
 // Same thread: a call of the window procedure. Another thread: waits until
 // that thread has handled it (the wait keeps delivering messages sent to
 // the caller). 0 for a dead handle or when the window dies first.
