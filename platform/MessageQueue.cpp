@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <mutex>
 #include <unordered_set>
 
@@ -346,12 +348,25 @@ void MessageQueue::RemovePreTranslateHook(int32_t id) {
   h.erase(std::remove_if(h.begin(), h.end(), [&](const auto& e) { return e.first == id; }), h.end());
 }
 
+bool TranslateMessage(const Message& m) {
+  if ((m.message != kWmKeyDown && m.message != kWmSysKeyDown) || m.character == 0 || m.character > 0x10FFFF ||
+      (m.character >= 0xD800 && m.character <= 0xDFFF))
+    return false;
+  uint32_t msg = m.message == kWmSysKeyDown ? kWmSysChar : kWmChar;
+  uint32_t c = m.character;
+  if (c < 0x10000) return PostMessage(m.window, msg, WParam(c), m.lParam);
+  c -= 0x10000;
+  bool ok = PostMessage(m.window, msg, WParam(0xD800 + (c >> 10)), m.lParam);
+  return PostMessage(m.window, msg, WParam(0xDC00 + (c & 0x3FF)), m.lParam) && ok;
+}
+
 LResult MessageQueue::Dispatch(const Message& in) {
   Message m = in;
   // Hooks may add or remove hooks: run over a copy.
   auto hooks = state_->hooks;
   for (auto& [id, hook] : hooks)
     if (hook && hook(m)) return 0;
+  TranslateMessage(m);
   if (ToolTipControl* tip = state_->toolTip.get()) {
     if ((m.message >= kWmMouseFirst && m.message <= kWmMouseLast) || m.message == kWmNcMouseMove)
       if (m.message != kWmMouseWheel) tip->RelayEvent(m);
@@ -437,6 +452,40 @@ void InjectMouseMove(Point screen) {
   if (t) QueueFor(t, kWmMouseMove, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }
 
+namespace {
+
+std::atomic<uint32_t> g_doubleClickMs{500};
+
+// The last press of the thread, for double clicks.
+struct LastPress {
+  WindowHandle window;
+  int32_t button = 0;
+  uint64_t timeMs = 0;
+  Point at;
+  bool valid = false;
+};
+thread_local LastPress t_lastPress;
+
+// Whether this press completes a double click (and starts over when so).
+bool IsDoubleClick(WindowHandle t, int32_t button, Point screen) {
+  uint64_t now = MessageClockNowMs();
+  LastPress& last = t_lastPress;
+  bool hit = last.valid && last.window == t && last.button == button && now - last.timeMs <= g_doubleClickMs.load() &&
+             std::abs(screen.x - last.at.x) <= GetSystemMetrics(kSmCxDoubleClk) / 2 &&
+             std::abs(screen.y - last.at.y) <= GetSystemMetrics(kSmCyDoubleClk) / 2;
+  if (hit) {
+    last.valid = false;
+    return true;
+  }
+  last = LastPress{t, button, now, screen, true};
+  return false;
+}
+
+}  // namespace
+
+void SetDoubleClickTime(uint32_t ms) { g_doubleClickMs.store(ms ? ms : 500); }
+uint32_t GetDoubleClickTime() { return g_doubleClickMs.load(); }
+
 void InjectMouseButton(Point screen, int32_t button, bool down) {
   SetCursorPos(screen);
   uint32_t msg;
@@ -457,6 +506,8 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
     if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
       ActivateWindow(top->Handle(), kWaClickActive);
     if (!IsWindow(t)) return;
+    w = Window::FromHandle(t);
+    if (IsDoubleClick(t, button, screen) && w && (w->ClassStyle() & kCsDblClks)) msg += 2;
   }
   QueueFor(t, msg, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }
@@ -470,7 +521,77 @@ void InjectMouseWheel(Point screen, int32_t delta) {
            MakeLParam(uint32_t(screen.x), uint32_t(screen.y)));
 }
 
+uint32_t CharacterOfKey(int32_t vk, bool shift, bool control) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (control) return uint32_t(vk - 'A' + 1);
+    return uint32_t(shift ? vk : vk - 'A' + 'a');
+  }
+  if (control) {
+    switch (vk) {
+      case kVkReturn: return 0x0A;
+      case kVkBack: return 0x7F;
+      case kVkEscape: return 0x1B;
+      case kVkOem4: return 0x1B;
+      case kVkOem5: return 0x1C;
+      case kVkOem6: return 0x1D;
+      case kVkSpace: return ' ';
+      default: return 0;
+    }
+  }
+  if (vk >= '0' && vk <= '9') return uint32_t(shift ? ")!@#$%^&*("[vk - '0'] : vk);
+  if (vk >= kVkNumpad0 && vk <= kVkNumpad9) return uint32_t('0' + vk - kVkNumpad0);
+  static const struct {
+    int32_t vk;
+    char plain;
+    char shifted;
+  } table[] = {
+      {kVkSpace, ' ', ' '},     {kVkReturn, '\r', '\r'},  {kVkEscape, 0x1B, 0x1B},  {kVkTab, '\t', '\t'},
+      {kVkBack, '\b', '\b'},    {kVkOem1, ';', ':'},      {kVkOemPlus, '=', '+'},   {kVkOemComma, ',', '<'},
+      {kVkOemMinus, '-', '_'},  {kVkOemPeriod, '.', '>'}, {kVkOem2, '/', '?'},      {kVkOem3, '`', '~'},
+      {kVkOem4, '[', '{'},      {kVkOem5, '\\', '|'},    {kVkOem6, ']', '}'},      {kVkOem7, '\'', '"'},
+      {kVkOem102, '\\', '|'},  {kVkMultiply, '*', '*'},  {kVkAdd, '+', '+'},       {kVkSubtract, '-', '-'},
+      {kVkDecimal, '.', '.'},   {kVkDivide, '/', '/'},
+  };
+  for (const auto& e : table)
+    if (e.vk == vk) return uint32_t(uint8_t(shift ? e.shifted : e.plain));
+  return 0;
+}
+
 void InjectKey(int32_t vk, bool down) {
+  uint32_t ch = 0;
+  if (down) {
+    bool shift = (GetKeyState(kVkShift) & 0x8000) != 0;
+    bool control = (GetKeyState(kVkControl) & 0x8000) != 0;
+    // Control with Alt (AltGr) types nothing on this keyboard.
+    if (!(control && (GetKeyState(kVkMenu) & 0x8000))) ch = CharacterOfKey(vk, shift, control);
+  }
+  InjectKeyCharacter(vk, down, ch);
+}
+
+void InjectText(const char* utf8) {
+  if (!utf8) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    uint32_t c = *p;
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) {
+      ++p;
+      continue;
+    }
+    c &= extra == 0 ? 0x7F : (0x3F >> extra);
+    int i = 1;
+    for (; i <= extra && (p[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (p[i] & 0x3F);
+    if (i <= extra) {
+      p += i;
+      continue;
+    }
+    p += extra + 1;
+    InjectKeyCharacter(kVkPacket, true, c);
+    InjectKeyCharacter(kVkPacket, false, 0);
+  }
+}
+
+void InjectKeyCharacter(int32_t vk, bool down, uint32_t character) {
   bool wasDown = (GetKeyState(vk) & 0x8000) != 0;
   SetKeyDown(vk, down);
   WindowHandle t = GetFocus();
@@ -485,7 +606,15 @@ void InjectKey(int32_t vk, bool down) {
   if (vk == kVkLShift || vk == kVkRShift) named = kVkShift;
   if (vk == kVkLControl || vk == kVkRControl) named = kVkControl;
   if (vk == kVkLMenu || vk == kVkRMenu) named = kVkMenu;
-  QueueFor(t, msg, WParam(named), LParam(l));
+  std::shared_ptr<MessageQueue> q = LookUpQueue(t);
+  if (!q) return;
+  Message m;
+  m.window = t;
+  m.message = msg;
+  m.wParam = WParam(named);
+  m.lParam = LParam(l);
+  m.character = down ? character : 0;
+  q->PostInput(m);
 }
 
 void InjectChar(uint32_t ch) {

@@ -27,7 +27,29 @@ struct Message {
   LParam lParam = 0;
   uint32_t time = 0;  // the message clock's milliseconds when queued
   Point pt;           // cursor position when queued (screen)
+  // The character (a Unicode code point) a key-down types, 0 for none;
+  // TranslateMessage makes WM_CHAR or WM_SYSCHAR of it.
+  uint32_t character = 0;
 };
+
+// For a WM_KEYDOWN or WM_SYSKEYDOWN that types a character: posts its
+// UTF-16 code units (two for a character outside the BMP) as WM_CHAR
+// (WM_SYSCHAR while Alt is down) to the key's window, with the key's lParam
+// (repeat count, previous-state bit 30). Answers whether it posted.
+// Dispatch calls it after the pre-translation hooks, so a key a hook takes
+// types nothing.
+bool TranslateMessage(const Message& m);
+
+// The character a key types on the layer's keyboard (US layout): letters
+// by Shift, Control with a letter its control code, digits and the OEM
+// keys with their shifted signs, the keypad's digits and operators,
+// Space, Enter, Escape, Tab and Backspace. 0 for keys that type nothing.
+uint32_t CharacterOfKey(int32_t vk, bool shift, bool control);
+
+// The double-click time (the message clock's milliseconds, 500 unless set)
+// and box (kSmCxDoubleClk x kSmCyDoubleClk, 4 x 4 pixels).
+void SetDoubleClickTime(uint32_t ms);
+uint32_t GetDoubleClickTime();
 
 // Milliseconds for timers and message times. The default follows the
 // system's monotonic clock; tests install a ManualClock.
@@ -90,9 +112,9 @@ public:
   bool Peek(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
   // Waits for a message (see Peek). False for WM_QUIT.
   bool Get(Message* out, WindowHandle window = {}, uint32_t first = 0, uint32_t last = 0);
-  // The pre-translation hook first (true: the message is consumed), then the
-  // window's procedure. Answers the procedure's result (0 when consumed or
-  // the window is dead).
+  // The pre-translation hooks first (true: the message is consumed), then
+  // TranslateMessage, then the window's procedure. Answers the procedure's
+  // result (0 when consumed or the window is dead).
   LResult Dispatch(const Message& m);
   // Runs Get / Dispatch until WM_QUIT; answers its exit code.
   int32_t Run();
@@ -136,13 +158,24 @@ private:
 // client coordinates, wheel messages screen coordinates. Use them on the
 // thread that owns the windows.
 void InjectMouseMove(Point screen);
-// button: kVkLButton, kVkRButton or kVkMButton.
+// button: kVkLButton, kVkRButton or kVkMButton. A second press of the same
+// button on the same window within the double-click time and box is a
+// double click (WM_LBUTTONDBLCLK...) for a window whose class has
+// kCsDblClks; the press after it starts again.
 void InjectMouseButton(Point screen, int32_t button, bool down);
 // delta in wheel units (kWheelDelta per notch, positive away from the user).
 void InjectMouseWheel(Point screen, int32_t delta);
-// WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down).
+// WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down),
+// lParam: repeat count 1, bit 29 Alt, bit 30 the key was down before (a
+// repeat), bit 31 a release. A key-down carries CharacterOfKey of the key
+// and the Shift and Control state.
 void InjectKey(int32_t vk, bool down);
-// WM_CHAR with a character code.
+// The same with the character a back end's keyboard gave (0: none).
+void InjectKeyCharacter(int32_t vk, bool down, uint32_t character);
+// Types UTF-8 text: each character a kVkPacket key-down carrying it and its
+// key-up. Bytes that are not UTF-8 are skipped.
+void InjectText(const char* utf8);
+// WM_CHAR with a character code, queued as it stands (no key).
 void InjectChar(uint32_t ch);
 
 }  // namespace plat

@@ -915,6 +915,11 @@ int32_t GetSystemMetrics(int32_t index) {
       return 32;
     case kSmSwapButton:
       return g_swapButtons.load() ? 1 : 0;
+    case kSmCxDoubleClk:
+    case kSmCyDoubleClk:
+    case kSmCxMouseHoverWidth:
+    case kSmCyMouseHoverWidth:
+      return 4;
     default:
       return 0;
   }

@@ -224,6 +224,144 @@ TEST(Window, NotificationsReflectToControlsThatAsk) {
   EXPECT_EQ(ControlOfLParam(cmd->l), plain.Handle());
 }
 
+struct KeyStep {
+  int32_t vk;  // 0: the text below
+  bool down;
+};
+
+TEST(MessageQueue, TranslateMessageMakesCharactersAfterPreTranslation) {
+  LayerScope scope;
+  Probe w;
+  ASSERT_TRUE(w.Create(0, "keys", kWsVisible, Rect{0, 0, 50, 50}, {}));
+  ASSERT_EQ(GetFocus(), w.Handle());
+  auto& q = MessageQueue::Current();
+  // A dialog-like hook takes Escape key-downs.
+  bool takeEscape = false;
+  int32_t hook = q.AddPreTranslateHook(
+      [&](Message& m) { return takeEscape && m.message == kWmKeyDown && m.wParam == WParam(kVkEscape); });
+  using Seq = std::vector<std::pair<uint32_t, WParam>>;
+  struct Case {
+    const char* what;
+    std::vector<KeyStep> keys;
+    const char* text;
+    bool consume;
+    Seq expect;
+  } cases[] = {
+      {"letter", {{'A', true}, {'A', false}}, nullptr, false, {{kWmKeyDown, 'A'}, {kWmChar, 'a'}, {kWmKeyUp, 'A'}}},
+      {"shifted letter and digit",
+       {{kVkShift, true}, {'A', true}, {'1', true}, {kVkShift, false}},
+       nullptr,
+       false,
+       {{kWmKeyDown, kVkShift}, {kWmKeyDown, 'A'}, {kWmChar, 'A'}, {kWmKeyDown, '1'}, {kWmChar, '!'}, {kWmKeyUp, kVkShift}}},
+      {"control letter",
+       {{kVkControl, true}, {'C', true}, {kVkControl, false}},
+       nullptr,
+       false,
+       {{kWmKeyDown, kVkControl}, {kWmKeyDown, 'C'}, {kWmChar, 3}, {kWmKeyUp, kVkControl}}},
+      {"Alt letter is a system key",
+       {{kVkMenu, true}, {'F', true}, {'F', false}, {kVkMenu, false}},
+       nullptr,
+       false,
+       {{kWmKeyDown, kVkMenu}, {kWmSysKeyDown, 'F'}, {kWmSysChar, 'f'}, {kWmSysKeyUp, 'F'}, {kWmKeyUp, kVkMenu}}},
+      {"Escape not consumed", {{kVkEscape, true}}, nullptr, false, {{kWmKeyDown, kVkEscape}, {kWmChar, 0x1B}}},
+      {"Escape consumed", {{kVkEscape, true}}, nullptr, true, {}},
+      {"function keys, arrows, Delete type nothing",
+       {{kVkF1 + 23, true}, {kVkLeft, true}, {kVkDelete, true}},
+       nullptr,
+       false,
+       {{kWmKeyDown, kVkF24}, {kWmKeyDown, kVkLeft}, {kWmKeyDown, kVkDelete}}},
+      {"keypad and OEM keys",
+       {{kVkNumpad0 + 7, true}, {kVkDivide, true}, {kVkOem2, true}, {kVkShift, true}, {kVkOem7, true}},
+       nullptr,
+       false,
+       {{kWmKeyDown, kVkNumpad0 + 7}, {kWmChar, '7'}, {kWmKeyDown, kVkDivide}, {kWmChar, '/'}, {kWmKeyDown, kVkOem2},
+        {kWmChar, '/'}, {kWmKeyDown, kVkShift}, {kWmKeyDown, kVkOem7}, {kWmChar, '"'}}},
+      {"Japanese and outside the BMP as UTF-16 code units",
+       {},
+       "\xE3\x81\x82\xF0\x9F\x98\x80",
+       false,
+       {{kWmKeyDown, kVkPacket}, {kWmChar, 0x3042}, {kWmKeyUp, kVkPacket}, {kWmKeyDown, kVkPacket}, {kWmChar, 0xD83D},
+        {kWmChar, 0xDE00}, {kWmKeyUp, kVkPacket}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ResetKeyStates();
+    takeEscape = c.consume;
+    w.seen.clear();
+    for (const KeyStep& k : c.keys) InjectKey(k.vk, k.down);
+    if (c.text) InjectText(c.text);
+    Pump();
+    Seq got;
+    for (const plat_test::Seen& s : w.seen)
+      if (s.message >= kWmKeyFirst && s.message <= kWmKeyLast) got.emplace_back(s.message, s.w);
+    EXPECT_EQ(got, c.expect);
+  }
+  // A held key repeats: the character carries the key's count and bit 30.
+  ResetKeyStates();
+  w.seen.clear();
+  InjectKey('Q', true);
+  InjectKey('Q', true);
+  Pump();
+  std::vector<LParam> charBits;
+  for (const plat_test::Seen& s : w.seen)
+    if (s.message == kWmChar) charBits.push_back(s.l);
+  EXPECT_EQ(charBits, (std::vector<LParam>{1, 1 | (1 << 30)}));
+  q.RemovePreTranslateHook(hook);
+}
+
+TEST(MessageQueue, DoubleClicksWithinTimeAndBoxForClassesThatAsk) {
+  LayerScope scope;
+  Probe w, plain;
+  ASSERT_TRUE(w.Create(0, "dbl", kWsVisible, Rect{0, 0, 100, 100}, {}));
+  ASSERT_TRUE(plain.Create(0, "plain", kWsVisible, Rect{200, 0, 300, 100}, {}));
+  w.SetClassStyle(kCsDblClks);
+  EXPECT_EQ(GetDoubleClickTime(), 500u);
+  struct Case {
+    const char* what;
+    Probe* target;
+    int32_t button;
+    uint64_t waitMs;
+    Point second;  // offset of the second press
+    bool dbl;
+  } cases[] = {
+      {"within time and box", &w, kVkLButton, 500, {2, -2}, true},
+      {"too late", &w, kVkLButton, 501, {0, 0}, false},
+      {"outside the box", &w, kVkLButton, 10, {3, 0}, false},
+      {"right button", &w, kVkRButton, 100, {0, 1}, true},
+      {"middle button", &w, kVkMButton, 100, {0, 0}, true},
+      {"a class that does not ask", &plain, kVkLButton, 10, {0, 0}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Point at = c.target->ClientToScreen({40, 40});
+    // Far in time from the previous case.
+    scope.clock.Advance(10000);
+    InjectMouseButton(at, c.button, true);
+    InjectMouseButton(at, c.button, false);
+    scope.clock.Advance(c.waitMs);
+    Point at2{at.x + c.second.x, at.y + c.second.y};
+    Pump();
+    c.target->seen.clear();
+    InjectMouseButton(at2, c.button, true);
+    InjectMouseButton(at2, c.button, false);
+    Pump();
+    uint32_t down = c.button == kVkLButton ? kWmLButtonDown : c.button == kVkRButton ? kWmRButtonDown : kWmMButtonDown;
+    std::vector<uint32_t> got = c.target->Numbers({down, down + 1, down + 2});
+    EXPECT_EQ(got, (std::vector<uint32_t>{c.dbl ? down + 2 : down, down + 1}));
+  }
+  // The press after a double click starts again.
+  Point at = w.ClientToScreen({10, 10});
+  scope.clock.Advance(10000);
+  w.seen.clear();
+  for (int i = 0; i < 3; ++i) {
+    InjectMouseButton(at, kVkLButton, true);
+    InjectMouseButton(at, kVkLButton, false);
+  }
+  Pump();
+  EXPECT_EQ(w.Numbers({kWmLButtonDown, kWmLButtonDblClk}),
+            (std::vector<uint32_t>{kWmLButtonDown, kWmLButtonDblClk, kWmLButtonDown}));
+}
+
 TEST(DeviceContext, XorAndNotPensDrawnTwiceLeaveThePixels) {
   auto dc = DeviceContext::CreateMemory();
   auto bmp = Bitmap::CreateSection(40, -30, 32);

@@ -448,16 +448,22 @@ void X11Backend::ProcessEvents() {
         break;
       case KeyPress:
       case KeyRelease: {
-        KeySym ks = XLookupKeysym(&e.xkey, 0);
-        int32_t vk = VirtualKeyFromKeysym(ks);
-        if (vk) InjectKey(vk, e.type == KeyPress);
-        if (e.type == KeyPress) {
-          char buf[8];
-          KeySym typed;
-          int n = XLookupString(&e.xkey, buf, sizeof buf, &typed, nullptr);
-          // Characters beyond ASCII come with an input method.
-          if (n == 1 && uint8_t(buf[0]) < 0x80) InjectChar(uint8_t(buf[0]));
+        // Keys only: TranslateMessage makes the characters after the
+        // program's pre-translation.
+        char buf[16];
+        KeySym typed = 0;
+        int n = XLookupString(&e.xkey, buf, sizeof buf, &typed, nullptr);
+        KeySym plain = XLookupKeysym(&e.xkey, 0);
+        // The keypad follows Num Lock, which only the typed keysym knows.
+        bool keypad = typed >= XK_KP_Space && typed <= XK_KP_9;
+        int32_t vk = VirtualKeyFromKeysym(keypad ? typed : plain);
+        uint32_t ch = 0;
+        if (e.type == KeyPress && vk != kVkDelete) {
+          if (n == 1 && uint8_t(buf[0]) < 0x80) ch = uint8_t(buf[0]);
+          else ch = CharacterOfKeysym(typed);
         }
+        if (!vk && ch) vk = kVkPacket;
+        if (vk) InjectKeyCharacter(vk, e.type == KeyPress, ch);
         break;
       }
       case FocusIn:
@@ -474,13 +480,23 @@ void X11Backend::ProcessEvents() {
   d.processing = false;
 }
 
+uint32_t CharacterOfKeysym(unsigned long keysym) {
+  // Latin-1 keysyms are their code points; Unicode keysyms carry theirs.
+  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return uint32_t(keysym);
+  if ((keysym & 0xFF000000u) == 0x01000000u) {
+    uint32_t c = uint32_t(keysym & 0x00FFFFFFu);
+    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) ? c : 0;
+  }
+  return 0;
+}
+
 int32_t VirtualKeyFromKeysym(unsigned long keysym) {
   KeySym k = keysym;
   if (k >= XK_a && k <= XK_z) return int32_t('A' + (k - XK_a));
   if (k >= XK_A && k <= XK_Z) return int32_t('A' + (k - XK_A));
   if (k >= XK_0 && k <= XK_9) return int32_t('0' + (k - XK_0));
   if (k >= XK_KP_0 && k <= XK_KP_9) return int32_t(kVkNumpad0 + (k - XK_KP_0));
-  if (k >= XK_F1 && k <= XK_F12) return int32_t(kVkF1 + (k - XK_F1));
+  if (k >= XK_F1 && k <= XK_F24) return int32_t(kVkF1 + (k - XK_F1));
   // The keysym table: X keysyms of the keys the layer names.
   static const struct {
     KeySym sym;
@@ -495,7 +511,20 @@ int32_t VirtualKeyFromKeysym(unsigned long keysym) {
       {XK_Left, kVkLeft},         {XK_Up, kVkUp},             {XK_Right, kVkRight},
       {XK_Down, kVkDown},         {XK_Insert, kVkInsert},     {XK_Delete, kVkDelete},
       {XK_KP_Multiply, kVkMultiply}, {XK_KP_Add, kVkAdd},     {XK_KP_Subtract, kVkSubtract},
-      {XK_KP_Decimal, kVkDecimal}, {XK_KP_Divide, kVkDivide},
+      {XK_KP_Decimal, kVkDecimal}, {XK_KP_Divide, kVkDivide}, {XK_KP_Separator, kVkSeparator},
+      {XK_KP_Home, kVkHome},      {XK_KP_End, kVkEnd},        {XK_KP_Prior, kVkPrior},
+      {XK_KP_Next, kVkNext},      {XK_KP_Left, kVkLeft},      {XK_KP_Right, kVkRight},
+      {XK_KP_Up, kVkUp},          {XK_KP_Down, kVkDown},      {XK_KP_Insert, kVkInsert},
+      {XK_KP_Delete, kVkDelete},  {XK_KP_Space, kVkSpace},    {XK_KP_Tab, kVkTab},
+      {XK_Num_Lock, kVkNumLock},  {XK_Scroll_Lock, kVkScroll}, {XK_Print, kVkSnapshot},
+      {XK_Select, kVkSelect},     {XK_Help, kVkHelp},         {XK_Menu, kVkApps},
+      {XK_Super_L, kVkLWin},      {XK_Super_R, kVkRWin},      {XK_ISO_Left_Tab, kVkTab},
+      {XK_semicolon, kVkOem1},    {XK_equal, kVkOemPlus},     {XK_comma, kVkOemComma},
+      {XK_minus, kVkOemMinus},    {XK_period, kVkOemPeriod},  {XK_slash, kVkOem2},
+      {XK_grave, kVkOem3},        {XK_bracketleft, kVkOem4},  {XK_backslash, kVkOem5},
+      {XK_bracketright, kVkOem6}, {XK_apostrophe, kVkOem7},   {XK_less, kVkOem102},
+      {XK_Kanji, kVkKanji},       {XK_Henkan, kVkConvert},    {XK_Muhenkan, kVkNonConvert},
+      {XK_Hiragana_Katakana, kVkKana}, {XK_Zenkaku_Hankaku, kVkKanji},
   };
   for (const auto& e : table)
     if (e.sym == k) return e.vk;

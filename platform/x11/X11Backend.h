@@ -7,7 +7,9 @@
 // Events become layer input on the thread that installed the back end:
 // Expose repaints from the composed image, ConfigureNotify follows moves
 // made by a window manager, buttons 1-3 are the mouse buttons and 4/5
-// wheel notches, motion, keys (through the keysym table in the source),
+// wheel notches, motion, keys (through the keysym table in the source;
+// key messages carry the character the keyboard typed, any Unicode one, and
+// TranslateMessage makes WM_CHAR of it),
 // focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer; the
 // cursor shape shown (the wait cursor among them) is set on every X window
 // by the UI thread, whichever thread changed it. The
@@ -83,5 +85,7 @@ private:
 
 // The virtual-key code of an X keysym, 0 for keys the layer does not know.
 int32_t VirtualKeyFromKeysym(unsigned long keysym);
+// The character of a keysym (Latin-1 and Unicode keysyms), 0 for none.
+uint32_t CharacterOfKeysym(unsigned long keysym);
 
 }  // namespace plat
