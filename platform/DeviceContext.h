@@ -252,7 +252,8 @@ inline void DeviceContext::ForEachClipped(const Rect& r, F&& f) const {
   }
 }
 
-// Drawing is immediate; kept for callers that flush a batch.
-inline bool GdiFlush() { return true; }
+// Drawing is immediate; a flush presents what the calling thread drew on
+// its windows (PresentWindows).
+bool GdiFlush();
 
 }  // namespace plat

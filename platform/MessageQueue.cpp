@@ -13,6 +13,7 @@
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/KeyState.h"
+#include "platform/Threads.h"
 #include "platform/WindowInternal.h"
 
 namespace plat {
@@ -106,6 +107,9 @@ MessageQueue* CurrentQueueIfAny() { return t_queue; }
 
 MessageQueue& MessageQueue::Current() {
   if (!t_queue) {
+    // A thread with windows presents what it drew before it sleeps.
+    static const bool hooked = (SetSleepHook(PresentWindows), true);
+    (void)hooked;
     t_owner.q.reset(new MessageQueue());
     t_owner.q->state_->self = t_owner.q;
     t_queue = t_owner.q.get();
@@ -246,7 +250,29 @@ bool MessageQueue::HasQueued() const {
   return !state_->posted.empty() || !state_->input.empty();
 }
 
+void PresentWindows() {
+  MessageQueue* q = CurrentQueueIfAny();
+  if (!q) return;
+  // A copy: a back end may change the list while it is shown.
+  std::vector<WindowHandle> tops = q->Internal().topLevels;
+  for (WindowHandle h : tops)
+    if (Window* w = Window::FromHandle(h))
+      if (w->IsVisible()) w->Compose();
+}
+
+bool GdiFlush() {
+  PresentWindows();
+  return true;
+}
+
 bool MessageQueue::Peek(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
+  if (PeekQueued(out, window, first, last, remove)) return true;
+  // Nothing for the caller: a polling loop's drawing reaches the screen.
+  PresentWindows();
+  return false;
+}
+
+bool MessageQueue::PeekQueued(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
   DeliverSentMessages(*this);
   if (QueueWaiter* w = Waiter()) w->Poll();
   DeliverSentMessages(*this);
@@ -293,13 +319,6 @@ bool MessageQueue::Peek(Message* out, WindowHandle window, uint32_t first, uint3
 
 namespace {
 
-// Windows' composed images reach the back end before the thread sleeps.
-void PresentDirty(MessageQueue::State& st) {
-  for (WindowHandle h : st.topLevels)
-    if (Window* w = Window::FromHandle(h))
-      if (w->IsVisible()) w->Compose();
-}
-
 // Milliseconds until the next timer (-1: none, or a clock that only moves
 // when told, whose Advance wakes us).
 int32_t UntilNextTimer(const MessageQueue::State& st) {
@@ -322,7 +341,6 @@ bool MessageQueue::Get(Message* out, WindowHandle window, uint32_t first, uint32
       seq = state_->wakeSeq;
     }
     if (Peek(&m, window, first, last, kPmRemove)) break;
-    PresentDirty(*state_);
     int32_t timeout = UntilNextTimer(*state_);
     if (QueueWaiter* w = Waiter()) {
       w->Wait(timeout);

@@ -32,6 +32,11 @@ struct Message {
   uint32_t character = 0;
 };
 
+// Composes what changed in the calling thread's visible top-level windows
+// and hands those rectangles to the back end. Runs when a Peek finds
+// nothing, before Get waits, in GdiFlush and before SleepMs sleeps.
+void PresentWindows();
+
 // For a WM_KEYDOWN or WM_SYSKEYDOWN that types a character: posts its
 // UTF-16 code units (two for a character outside the BMP) as WM_CHAR
 // (WM_SYSCHAR while Alt is down) to the key's window, with the key's lParam
@@ -108,8 +113,12 @@ public:
 
   // The first message of the window (null: any window or thread message)
   // with a number in [first, last] (0, 0: any), removed with kPmRemove.
-  // Sent messages are delivered first. False when none.
+  // Sent messages are delivered first. False when none; then what the
+  // thread drew is presented first (PresentWindows), so a polling loop's
+  // drawing reaches the screen.
   bool Peek(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
+  // Peek without the present.
+  bool PeekQueued(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
   // Waits for a message (see Peek). False for WM_QUIT.
   bool Get(Message* out, WindowHandle window = {}, uint32_t first = 0, uint32_t last = 0);
   // The pre-translation hooks first (true: the message is consumed), then

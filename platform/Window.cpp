@@ -350,7 +350,28 @@ void Window::Resize(int32_t cx, int32_t cy) {
     }
     client_ = fresh;
   }
-  composeDirty_ = true;
+  if (!IsChild()) composeAll_ = true;
+}
+
+void Window::MarkScreenDirty(const Rect& screen) {
+  Window* top = GetTopLevel();
+  if (!top) return;
+  Rect t = top->GetWindowRect();
+  Rect r{screen.left - t.left, screen.top - t.top, screen.right - t.left, screen.bottom - t.top};
+  r = Intersect(r, Rect{0, 0, t.Width(), t.Height()});
+  if (!r.IsEmpty()) top->dirty_.Union(r);
+}
+
+void Window::MarkClientDirty(const Rect& client) {
+  Rect c = Intersect(client, GetClientRect());
+  if (c.IsEmpty()) return;
+  Point o = ClientToScreen({0, 0});
+  MarkScreenDirty(Rect{c.left + o.x, c.top + o.y, c.right + o.x, c.bottom + o.y});
+}
+
+void Window::RecomposeAll() {
+  if (!IsChild()) composeAll_ = true;
+  else MarkScreenDirty(GetWindowRect());
 }
 
 bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
@@ -418,10 +439,12 @@ bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_
   else flags |= kSwpNoClientMove;
   if (oldClient.Width() != newClient.Width() || oldClient.Height() != newClient.Height()) flags &= ~kSwpNoClientSize;
   else flags |= kSwpNoClientSize;
-  composeDirty_ = true;
   if (IsChild()) {
-    if (Window* top = GetTopLevel()) top->composeDirty_ = true;
-    (void)oldScreen;
+    // The old place shows what was under it, the new one the window.
+    MarkScreenDirty(oldScreen);
+    MarkScreenDirty(GetWindowRect());
+  } else if (shown || !(flags & kSwpNoClientSize)) {
+    composeAll_ = true;
   }
   if (hidden) {
     // Focus and activation leave a hidden window.
@@ -505,6 +528,11 @@ void Window::UpdateWindow() {
 }
 
 std::unique_ptr<DeviceContext> Window::GetDC() {
+  MarkClientDirty(GetClientRect());
+  return MakeDC();
+}
+
+std::unique_ptr<DeviceContext> Window::MakeDC() {
   auto dc = DeviceContext::CreateMemory();
   if (client_) dc->SelectBitmap(client_);
   if (font_) dc->SelectFont(font_);
@@ -513,7 +541,7 @@ std::unique_ptr<DeviceContext> Window::GetDC() {
 
 void Window::ReleaseDC(std::unique_ptr<DeviceContext> dc) {
   dc.reset();
-  if (Window* top = GetTopLevel()) top->composeDirty_ = true;
+  MarkClientDirty(GetClientRect());
 }
 
 namespace {
@@ -560,16 +588,26 @@ std::shared_ptr<Bitmap> Window::Compose() {
   if (r.IsEmpty()) return nullptr;
   if (!composed_ || composed_->Width() != r.Width() || composed_->Height() != r.Height()) {
     composed_ = Bitmap::CreateSection(r.Width(), r.Height(), 32);
-    composeDirty_ = true;
+    composeAll_ = true;
   }
   if (!composed_) return nullptr;
-  if (composeDirty_) {
-    auto dst = DeviceContext::CreateMemory();
-    dst->SelectBitmap(composed_);
-    ComposeInto(*this, *dst, 0, 0, Rect{0, 0, r.Width(), r.Height()});
-    composeDirty_ = false;
-    if (WindowBackend* b = GetWindowBackend()) b->TopLevelPresented(*this, *composed_, composed_->Bounds());
+  if (!composeAll_ && dirty_.IsEmpty()) return composed_;
+  std::vector<Rect> parts;
+  if (composeAll_) {
+    parts.push_back(composed_->Bounds());
+  } else if (dirty_.Rects().size() > 32) {
+    // A region this fragmented costs more in calls than in pixels.
+    parts.push_back(dirty_.Bounds());
+  } else {
+    parts = dirty_.Rects();
   }
+  composeAll_ = false;
+  dirty_ = Region();
+  auto dst = DeviceContext::CreateMemory();
+  dst->SelectBitmap(composed_);
+  for (const Rect& part : parts) ComposeInto(*this, *dst, 0, 0, part);
+  if (WindowBackend* b = GetWindowBackend())
+    for (const Rect& part : parts) b->TopLevelPresented(*this, *composed_, part);
   return composed_;
 }
 
@@ -694,7 +732,7 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
   }
 }
 
-PaintContext::PaintContext(Window& window) : window_(window), dc_(window.GetDC()) {
+PaintContext::PaintContext(Window& window) : window_(window), dc_(window.MakeDC()) {
   paint_ = window.update_.Bounds();
   if (!window.update_.IsEmpty()) dc_->SelectClipRegion(&window.update_);
   else dc_->IntersectClipRect(Rect{0, 0, 0, 0});
@@ -704,9 +742,7 @@ PaintContext::PaintContext(Window& window) : window_(window), dc_(window.GetDC()
   if (erase) window.SendMessage(kWmEraseBkgnd, WParam(dc_.get()), 0);
 }
 
-PaintContext::~PaintContext() {
-  if (Window* top = window_.GetTopLevel()) top->composeDirty_ = true;
-}
+PaintContext::~PaintContext() { window_.MarkClientDirty(paint_); }
 
 LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
   auto [win, raw] = LookUpWindow(h);

@@ -180,14 +180,25 @@ public:
   // Sends WM_PAINT at once when the update region is not empty.
   void UpdateWindow();
 
-  // A context on the client bitmap; ReleaseDC hands it back and re-composes.
+  // A context on the client bitmap. The client area is marked for
+  // composition when it is taken and when ReleaseDC hands it back, so what
+  // is drawn outside WM_PAINT reaches the screen at the next present.
   std::unique_ptr<DeviceContext> GetDC();
   void ReleaseDC(std::unique_ptr<DeviceContext> dc);
   const std::shared_ptr<Bitmap>& ClientBitmap() const { return client_; }
 
   // The composed image of a top-level window: its border, its client
-  // bitmap and its visible children. Null for a child.
+  // bitmap and its visible children. Null for a child. Only what changed
+  // since the last call is composed again, and each changed rectangle goes
+  // to the back end (TopLevelPresented): the parts that were painted (the
+  // update region a paint context validated), drawn on through GetDC, or
+  // uncovered, moved or shown by a child; the whole image after the
+  // top-level window was resized or shown, or after RecomposeAll.
   std::shared_ptr<Bitmap> Compose();
+  void RecomposeAll();
+  // What Compose would compose again (window coordinates of the top-level
+  // window; the whole image is not listed).
+  const Region& DirtyRegion() const { return dirty_; }
 
   // Timers of this window by id: a second SetTimer with the same id
   // restarts it. WM_TIMER (wParam = id) is generated when the queue finds
@@ -235,6 +246,11 @@ private:
   friend struct WindowInternals;
 
   void Resize(int32_t cx, int32_t cy);
+  std::unique_ptr<DeviceContext> MakeDC();  // GetDC without the marking
+  // Adds a screen rectangle, or a rectangle of this window's client area,
+  // to its top-level window's dirty region.
+  void MarkScreenDirty(const Rect& screen);
+  void MarkClientDirty(const Rect& client);
   Rect ClientRectInWindow() const;  // the client area inside the window rectangle
 
   WindowHandle handle_;
@@ -254,11 +270,12 @@ private:
   std::shared_ptr<Bitmap> composed_;
   std::shared_ptr<Font> font_;
   ColorRef background_ = 0xFFFFFF;
-  bool composeDirty_ = true;
+  bool composeAll_ = true;
+  Region dirty_;
 };
 
 // WM_PAINT's context: clipped to the update region, which it validates.
-// Its end re-composes the top-level window.
+// Its end marks the painted region for composition.
 class PaintContext {
 public:
   explicit PaintContext(Window& window);

@@ -3,11 +3,14 @@
 // XOR pen modes.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <thread>
 
 #include "platform/DeviceContext.h"
 #include "platform/MessageQueue.h"
+#include "platform/Threads.h"
 #include "platform/Window.h"
+#include "platform/WindowBackend.h"
 #include "platform/tests/WindowTestUtil.h"
 
 namespace {
@@ -402,6 +405,86 @@ TEST(DeviceContext, XorAndNotPensDrawnTwiceLeaveThePixels) {
   for (int32_t y = 0; y < 30; ++y)
     for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(bmp->GetPixel(x, y), before[size_t(y * 40 + x)]) << x << "," << y;
   EXPECT_EQ(dc->SetROP2(99), 0);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace plat;
+
+// A back end that keeps what was presented.
+class PresentRecorder : public WindowBackend {
+public:
+  std::vector<Rect> rects;
+  void TopLevelPresented(Window&, const Bitmap&, const Rect& dirty) override { rects.push_back(dirty); }
+};
+
+bool SameRects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (a[i].left != b[i].left || a[i].top != b[i].top || a[i].right != b[i].right || a[i].bottom != b[i].bottom)
+      return false;
+  return true;
+}
+
+TEST(Window, PollingLoopDrawingIsPresentedAsItsDirtyRectangleOnly) {
+  plat_test::LayerScope scope;
+  plat_test::Probe top, child, other;
+  ASSERT_TRUE(top.Create(0, "top", kWsPopup | kWsVisible, Rect{100, 100, 400, 300}, {}));
+  ASSERT_TRUE(child.Create(0, "", kWsChild | kWsVisible, Rect{50, 40, 110, 70}, top.Handle()));
+  ASSERT_TRUE(other.Create(0, "", kWsChild | kWsVisible, Rect{150, 40, 210, 70}, top.Handle()));
+  MessageQueue::Current().DispatchPending();
+  PresentRecorder rec;
+  SetWindowBackend(&rec);
+  PresentWindows();
+  rec.rects.clear();
+  const Rect childInTop{50, 40, 110, 70};
+  struct Case {
+    const char* what;
+    std::function<void()> present;
+  } cases[] = {
+      {"a Peek that finds nothing",
+       [] {
+         Message m;
+         EXPECT_FALSE(MessageQueue::Current().Peek(&m, {}, 0, 0, kPmRemove));
+       }},
+      {"GdiFlush", [] { GdiFlush(); }},
+      {"a sleep", [] { SleepMs(1); }},
+  };
+  uint32_t c = 10;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    rec.rects.clear();
+    ColorRef colour = Rgb(c, 200, 100);
+    c += 40;
+    auto dc = child.GetDC();
+    dc->FillRect(Rect{0, 0, 60, 30}, SolidBrush(colour));
+    child.ReleaseDC(std::move(dc));
+    EXPECT_TRUE(rec.rects.empty());
+    k.present();
+    EXPECT_TRUE(SameRects(rec.rects, {childInTop}));
+    EXPECT_EQ(top.Compose()->GetPixel(70, 50), colour);
+    // Presented once: nothing more to send.
+    rec.rects.clear();
+    PresentWindows();
+    EXPECT_TRUE(rec.rects.empty());
+  }
+  // A paint of part of a child sends that part; a moved child its old and
+  // new places.
+  Rect part{10, 5, 20, 15};
+  child.InvalidateRect(&part, true);
+  child.UpdateWindow();
+  PresentWindows();
+  EXPECT_TRUE(SameRects(rec.rects, {Rect{60, 45, 70, 55}}));
+  rec.rects.clear();
+  other.SetWindowPos({}, 150, 100, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+  MessageQueue::Current().DispatchPending();
+  Region expect;
+  expect.Union(Rect{150, 40, 210, 70});
+  expect.Union(Rect{150, 100, 210, 130});
+  EXPECT_TRUE(SameRects(rec.rects, expect.Rects()));
+  SetWindowBackend(nullptr);
 }
 
 }  // namespace
