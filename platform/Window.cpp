@@ -481,10 +481,34 @@ bool Window::MoveWindow(int32_t x, int32_t y, int32_t cx, int32_t cy, bool repai
   return SetWindowPos({}, x, y, cx, cy, kSwpNoZOrder | kSwpNoActivate | (repaint ? 0u : uint32_t(kSwpNoRedraw)));
 }
 
+MinMaxInfo Window::GetMinMaxInfo() {
+  MinMaxInfo mm;
+  mm.maxSize = Point{GetSystemMetrics(kSmCxScreen), GetSystemMetrics(kSmCyScreen)};
+  if (!IsChild() && !(style_ & kWsThickFrame) && (style_ & kWsCaption) == kWsCaption)
+    mm.minTrackSize = mm.maxTrackSize = Point{rect_.Width(), rect_.Height()};
+  if (handle_) SendMessage(kWmGetMinMaxInfo, 0, LParam(&mm));
+  return mm;
+}
+
+void Window::SetIcon(std::shared_ptr<Icon> icon) {
+  icon_ = std::move(icon);
+  if (handle_ && !IsChild())
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelIconChanged(*this);
+}
+
 bool Window::ShowWindow(int32_t command) {
   if (!handle_) return false;
   bool was = visible_;
   WindowHandle self = handle_;
+  if (command == kSwShowMaximized && !IsChild()) {
+    MinMaxInfo mm = GetMinMaxInfo();
+    if (!IsWindow(self)) return was;
+    style_ |= kWsMaximize;
+    SetWindowPos({}, mm.maxPosition.x, mm.maxPosition.y, mm.maxSize.x, mm.maxSize.y, kSwpNoZOrder | kSwpNoActivate);
+    if (!IsWindow(self)) return was;
+  } else if (command == kSwShowNormal) {
+    style_ &= ~kWsMaximize;
+  }
   bool show = command != kSwHide;
   if (show != was) SendMessage(kWmShowWindow, show ? 1 : 0, 0);
   if (!IsWindow(self)) return was;
@@ -691,7 +715,7 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
       }
       if (IsWindow(self) && !(wp->flags & kSwpNoClientSize)) {
         Rect c = GetClientRect();
-        SendMessage(kWmSize, kSizeRestored, MakeLParam(uint32_t(c.Width()), uint32_t(c.Height())));
+        SendMessage(kWmSize, (style_ & kWsMaximize) ? kSizeMaximized : kSizeRestored, MakeLParam(uint32_t(c.Width()), uint32_t(c.Height())));
       }
       return 0;
     }

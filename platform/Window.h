@@ -23,6 +23,7 @@
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
 #include "platform/DrawingTypes.h"
+#include "platform/Icon.h"
 #include "platform/Region.h"
 #include "platform/WindowMessages.h"
 
@@ -59,6 +60,20 @@ struct WindowPos {
   int32_t cx = 0;
   int32_t cy = 0;
   uint32_t flags = 0;
+};
+
+// lParam of WM_GETMINMAXINFO, in pixels of the whole window: the size and
+// position of a maximised window and the smallest and largest sizes the
+// user may give it. The layer's own addition: the smallest and largest
+// aspect (width : height; 0 : 0 for none). A handler changes what it needs.
+struct MinMaxInfo {
+  Point reserved;
+  Point maxSize;
+  Point maxPosition;
+  Point minTrackSize;
+  Point maxTrackSize;  // 0 x 0: no limit
+  Point minAspect;
+  Point maxAspect;
 };
 
 // lParam of WM_CREATE.
@@ -168,8 +183,17 @@ public:
   bool SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags);
   bool MoveWindow(int32_t x, int32_t y, int32_t cx, int32_t cy, bool repaint = true);
   // WM_SHOWWINDOW, then SetWindowPos; kSwShow and kSwShowNormal activate a
-  // top-level window. Answers whether it was visible before.
+  // top-level window. kSwShowMaximized also gives a top-level window the
+  // maximised place and size of WM_GETMINMAXINFO and kWsMaximize (WM_SIZE
+  // says kSizeMaximized). Answers whether it was visible before.
   bool ShowWindow(int32_t command);
+  // The defaults (the screen for the maximised place, no limits; a
+  // window without kWsThickFrame keeps its size) after WM_GETMINMAXINFO.
+  MinMaxInfo GetMinMaxInfo();
+
+  // The window's icon (a back end shows it); null for none.
+  void SetIcon(std::shared_ptr<Icon> icon);
+  const std::shared_ptr<Icon>& GetIcon() const { return icon_; }
 
   // Update region in client coordinates; a null rectangle is the whole
   // client area.
@@ -269,6 +293,7 @@ private:
   std::shared_ptr<Bitmap> client_;
   std::shared_ptr<Bitmap> composed_;
   std::shared_ptr<Font> font_;
+  std::shared_ptr<Icon> icon_;
   ColorRef background_ = 0xFFFFFF;
   bool composeAll_ = true;
   Region dirty_;

@@ -21,6 +21,8 @@ public:
   virtual void TopLevelPresented(Window& window, const Bitmap& image, const Rect& dirty) {
     (void)window, (void)image, (void)dirty;
   }
+  // Its icon changed.
+  virtual void TopLevelIconChanged(Window& window) { (void)window; }
   // Its title changed.
   virtual void TopLevelTextChanged(Window& window) { (void)window; }
   // A modal loop started (modal) or ended for it.

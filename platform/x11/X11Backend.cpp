@@ -14,6 +14,7 @@ using CursorKind = CursorShape;
 }  // namespace plat
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
@@ -87,6 +88,16 @@ struct X11Backend::Impl {
   GC gc = nullptr;
   Atom wmProtocols = 0;
   Atom wmDelete = 0;
+  Atom utf8String = 0;
+  Atom netWmName = 0;
+  Atom netWmType = 0;
+  Atom netWmTypeDialog = 0;
+  Atom netWmTypeNormal = 0;
+  Atom netWmState = 0;
+  Atom netWmStateModal = 0;
+  Atom netWmStateMaxVert = 0;
+  Atom netWmStateMaxHorz = 0;
+  Atom netWmIcon = 0;
   bool fastFormat = false;  // the server takes our BGRX rows as they are
   bool shmAvailable = false;
   bool useShm = true;
@@ -99,6 +110,79 @@ struct X11Backend::Impl {
   std::unordered_map<uint64_t, ::Window> xOf;
   std::unordered_map<::Window, WindowHandle> ofX;
   std::unordered_map<::Window, bool> mapped;
+  std::unordered_map<::Window, bool> managed;
+  std::unordered_map<::Window, bool> modal;
+
+  void SetTitle(::Window x, const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    XChangeProperty(dpy, x, netWmName, utf8String, 8, PropModeReplace, bytes, int(text.size()));
+    XChangeProperty(dpy, x, XA_WM_NAME, utf8String, 8, PropModeReplace, bytes, int(text.size()));
+  }
+
+  // _NET_WM_STATE as the window starts (a window manager keeps it after).
+  void WriteState(::Window x, Window& window) {
+    std::vector<Atom> atoms;
+    if (modal[x]) atoms.push_back(netWmStateModal);
+    if (window.Style() & kWsMaximize) {
+      atoms.push_back(netWmStateMaxVert);
+      atoms.push_back(netWmStateMaxHorz);
+    }
+    XChangeProperty(dpy, x, netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+  }
+
+  // WM_NORMAL_HINTS from WM_GETMINMAXINFO.
+  void WriteNormalHints(::Window x, Window& window) {
+    MinMaxInfo mm = window.GetMinMaxInfo();
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = PPosition | PSize;
+    if (mm.minTrackSize.x > 0 || mm.minTrackSize.y > 0) {
+      hints->flags |= PMinSize;
+      hints->min_width = std::max(mm.minTrackSize.x, 1);
+      hints->min_height = std::max(mm.minTrackSize.y, 1);
+    }
+    if (mm.maxTrackSize.x > 0 && mm.maxTrackSize.y > 0) {
+      hints->flags |= PMaxSize;
+      hints->max_width = mm.maxTrackSize.x;
+      hints->max_height = mm.maxTrackSize.y;
+    }
+    if (mm.minAspect.x > 0 && mm.minAspect.y > 0 && mm.maxAspect.x > 0 && mm.maxAspect.y > 0) {
+      hints->flags |= PAspect;
+      hints->min_aspect.x = mm.minAspect.x;
+      hints->min_aspect.y = mm.minAspect.y;
+      hints->max_aspect.x = mm.maxAspect.x;
+      hints->max_aspect.y = mm.maxAspect.y;
+    }
+    XSetWMNormalHints(dpy, x, hints);
+    XFree(hints);
+  }
+
+  // _NET_WM_ICON: width, height and the ARGB pixels, the mask's 1 bits
+  // transparent.
+  void WriteIcon(::Window x, Window& window) {
+    const std::shared_ptr<Icon>& icon = window.GetIcon();
+    if (!icon) {
+      XDeleteProperty(dpy, x, netWmIcon);
+      return;
+    }
+    IconInfo info = icon->GetInfo();
+    int32_t w = icon->Width(), h = icon->Height();
+    std::vector<unsigned long> data;
+    data.reserve(size_t(w) * size_t(h) + 2);
+    data.push_back(unsigned(w));
+    data.push_back(unsigned(h));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t xx = 0; xx < w; ++xx) {
+        bool clear = info.mask && info.mask->GetPixel(xx, y) != 0;
+        ColorRef c = info.colour ? info.colour->GetPixel(xx, y) : 0;
+        unsigned long argb = clear ? 0 : (0xFF000000ul | (RedOf(c) << 16) | (GreenOf(c) << 8) | BlueOf(c));
+        data.push_back(argb);
+      }
+    // Format 32 properties travel as longs.
+    XChangeProperty(dpy, x, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  }
   std::unordered_map<unsigned, Cursor> cursors;
 
   void ApplyCursor() {
@@ -220,6 +304,16 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
   d.gc = DefaultGC(dpy, d.screen);
   d.wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
   d.wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  d.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
+  d.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+  d.netWmType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  d.netWmTypeDialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  d.netWmTypeNormal = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  d.netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
+  d.netWmStateModal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+  d.netWmStateMaxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  d.netWmStateMaxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  d.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   int bpp = 0, count = 0;
   if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &count)) {
     for (int i = 0; i < count; ++i)
@@ -321,8 +415,8 @@ void X11Backend::TopLevelCreated(Window& window) {
   Impl& d = *impl_;
   Rect r = window.GetWindowRect();
   XSetWindowAttributes attrs{};
-  bool popup = (window.Style() & kWsPopup) != 0;
-  attrs.override_redirect = popup ? True : False;
+  bool managed = IsManagedStyle(window.Style());
+  attrs.override_redirect = managed ? False : True;
   attrs.background_pixmap = None;
   attrs.bit_gravity = NorthWestGravity;
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
@@ -330,17 +424,32 @@ void X11Backend::TopLevelCreated(Window& window) {
   ::Window x = XCreateWindow(d.dpy, d.root, r.left, r.top, unsigned(std::max(r.Width(), 1)),
                              unsigned(std::max(r.Height(), 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
-  if (!popup) {
+  if (managed) {
     XSetWMProtocols(d.dpy, x, &d.wmDelete, 1);
-    XStoreName(d.dpy, x, window.Text().c_str());
+    d.SetTitle(x, window.Text());
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = (window.ExStyle() & kWsExNoActivate) ? False : True;
     XSetWMHints(d.dpy, x, &hints);
+    char name[] = "brelmonte", cls[] = "Brelmonte";
+    XClassHint classHint{name, cls};
+    XSetClassHint(d.dpy, x, &classHint);
+    // A window with an owner (or a dialog frame) is the owner's dialog.
+    WindowHandle owner = window.GetOwner();
+    Window* ownerWindow = owner ? Window::FromHandle(owner) : nullptr;
+    Window* ownerTop = ownerWindow ? ownerWindow->GetTopLevel() : nullptr;
+    ::Window ownerX = ownerTop ? XWindowOf(ownerTop->Handle()) : 0;
+    if (ownerX) XSetTransientForHint(d.dpy, x, ownerX);
+    bool dialog = ownerX || (window.Style() & kWsPopup) || (window.ExStyle() & kWsExDlgModalFrame);
+    Atom type = dialog ? d.netWmTypeDialog : d.netWmTypeNormal;
+    XChangeProperty(d.dpy, x, d.netWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type),
+                    1);
   }
   d.xOf[window.Handle().value] = x;
   d.ofX[x] = window.Handle();
   d.mapped[x] = false;
+  d.managed[x] = managed;
+  d.modal[x] = false;
   d.ApplyCursor();
 }
 
@@ -352,6 +461,8 @@ void X11Backend::TopLevelDestroyed(WindowHandle window) {
   XDestroyWindow(d.dpy, x);
   d.ofX.erase(x);
   d.mapped.erase(x);
+  d.managed.erase(x);
+  d.modal.erase(x);
   d.xOf.erase(it);
   XFlush(d.dpy);
 }
@@ -366,15 +477,55 @@ void X11Backend::TopLevelChanged(Window& window) {
   if (window.IsVisible()) {
     if (window.IsTopmost()) XRaiseWindow(d.dpy, x);
     if (!isMapped) {
+      if (d.managed[x]) {
+        d.WriteNormalHints(x, window);
+        d.WriteState(x, window);
+      }
       XMapWindow(d.dpy, x);
       isMapped = true;
     }
-    // The active window takes the keyboard; popups never do.
-    if (GetActiveWindow() == window.Handle() && !(window.Style() & kWsPopup))
+    // The active window takes the keyboard; unmanaged popups never do.
+    if (GetActiveWindow() == window.Handle() && d.managed[x])
       XSetInputFocus(d.dpy, x, RevertToParent, CurrentTime);
   } else if (isMapped) {
     XUnmapWindow(d.dpy, x);
     isMapped = false;
+  }
+  XFlush(d.dpy);
+}
+
+void X11Backend::TopLevelTextChanged(Window& window) {
+  ::Window x = XWindowOf(window.Handle());
+  if (!x || !impl_->managed[x]) return;
+  impl_->SetTitle(x, window.Text());
+  XFlush(impl_->dpy);
+}
+
+void X11Backend::TopLevelIconChanged(Window& window) {
+  ::Window x = XWindowOf(window.Handle());
+  if (!x || !impl_->managed[x]) return;
+  impl_->WriteIcon(x, window);
+  XFlush(impl_->dpy);
+}
+
+void X11Backend::TopLevelModalChanged(Window& window, bool modal) {
+  Impl& d = *impl_;
+  ::Window x = XWindowOf(window.Handle());
+  if (!x || !d.managed[x] || d.modal[x] == modal) return;
+  d.modal[x] = modal;
+  if (!d.mapped[x]) {
+    d.WriteState(x, window);
+  } else {
+    // A mapped window's state belongs to the window manager: ask it.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x;
+    e.xclient.message_type = d.netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = modal ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = long(d.netWmStateModal);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d.dpy, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
   XFlush(d.dpy);
 }
@@ -420,7 +571,7 @@ void X11Backend::ProcessEvents() {
       case ConfigureNotify: {
         // Follows a move or resize made by someone else (a window manager).
         Window* w = Window::FromHandle(h);
-        if (!w || (w->Style() & kWsPopup)) break;
+        if (!w || !d.managed[e.xconfigure.window]) break;
         Rect r = w->GetWindowRect();
         const XConfigureEvent& c = e.xconfigure;
         if (c.send_event && (c.x != r.left || c.y != r.top))
@@ -466,6 +617,10 @@ void X11Backend::ProcessEvents() {
         if (vk) InjectKeyCharacter(vk, e.type == KeyPress, ch);
         break;
       }
+      case MappingNotify:
+        // Keys remapped (a keyboard layout, a test's own keysyms).
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
       case FocusIn:
         if (e.xfocus.mode == NotifyNormal && h && GetActiveWindow() != h) SetActiveWindow(h);
         break;
@@ -489,6 +644,8 @@ uint32_t CharacterOfKeysym(unsigned long keysym) {
   }
   return 0;
 }
+
+bool IsManagedStyle(uint32_t style) { return !(style & kWsPopup) || (style & kWsCaption) == kWsCaption; }
 
 int32_t VirtualKeyFromKeysym(unsigned long keysym) {
   KeySym k = keysym;
