@@ -82,6 +82,37 @@ void DropBlockedInput(std::deque<Message>& input) {
               input.end());
 }
 
+// WM_SETCURSOR for the window under the pointer as a mouse message comes
+// out (none while a window has the capture: it sets its own).
+void SetCursorFor(const Message& m) {
+  if (GetCapture()) return;
+  Window* w = Window::FromHandle(m.window);
+  if (!w) return;
+  WindowHandle h = m.window;
+  LResult hit = w->SendMessage(kWmNcHitTest, 0, MakeLParam(uint32_t(m.pt.x), uint32_t(m.pt.y)));
+  if (IsWindow(h)) w->SendMessage(kWmSetCursor, WParam(h.value), MakeLParam(uint32_t(hit), m.message));
+}
+
+// A WM_MOUSEHOVER that has fallen due.
+bool HoverDue(MessageQueue::State& st, WindowHandle window, Message* out) {
+  if (!(st.trackFlags & kTmeHover) || !IsWindow(st.tracked)) return false;
+  if (window && window != st.tracked) return false;
+  uint64_t now = MessageClockNowMs();
+  if (now < st.hoverDue) return false;
+  Window* w = Window::FromHandle(st.tracked);
+  if (!w) return false;
+  Point p = GetCursorPos();
+  Point c = w->ScreenToClient(p);
+  *out = Message{};
+  out->window = st.tracked;
+  out->message = kWmMouseHover;
+  out->wParam = CurrentMouseKeyFlags();
+  out->lParam = MakeLParam(uint32_t(c.x), uint32_t(c.y));
+  out->time = uint32_t(now);
+  out->pt = p;
+  return true;
+}
+
 }  // namespace
 
 uint64_t ManualClock::NowMs() { return now_.load(); }
@@ -276,17 +307,31 @@ bool MessageQueue::PeekQueued(Message* out, WindowHandle window, uint32_t first,
   DeliverSentMessages(*this);
   if (QueueWaiter* w = Waiter()) w->Poll();
   DeliverSentMessages(*this);
+  Message taken;
+  bool fromInput;
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (TakeFrom(state_->posted, out, window, first, last, remove)) return true;
     DropBlockedInput(state_->input);
-    if (TakeFrom(state_->input, out, window, first, last, remove)) return true;
+    fromInput = TakeFrom(state_->input, &taken, window, first, last, remove);
+  }
+  if (fromInput) {
+    if ((remove & kPmRemove) && (taken.message == kWmMouseMove || taken.message == kWmLButtonDown ||
+                                 taken.message == kWmRButtonDown || taken.message == kWmMButtonDown))
+      SetCursorFor(taken);
+    if (out) *out = taken;
+    return true;
+  }
+  if (Message hover; InRange(kWmMouseHover, first, last) && HoverDue(*state_, window, &hover)) {
+    if (remove & kPmRemove) state_->trackFlags &= ~kTmeHover;
+    if (out) *out = hover;
+    return true;
   }
   if (InRange(kWmPaint, first, last)) {
     for (WindowHandle h : state_->windows) {
       if (window && h != window) continue;
       Window* w = Window::FromHandle(h);
-      if (!w || !w->IsVisible() || w->UpdateRegion().IsEmpty()) continue;
+      if (!w || !w->IsVisible() || w->UpdateRegion().IsEmpty() || w->PaintBlocked()) continue;
       if (out) {
         *out = Message{};
         out->window = h;
@@ -322,9 +367,10 @@ namespace {
 // Milliseconds until the next timer (-1: none, or a clock that only moves
 // when told, whose Advance wakes us).
 int32_t UntilNextTimer(const MessageQueue::State& st) {
-  if (st.timers.empty() || g_clock.load()) return -1;
+  bool hover = (st.trackFlags & kTmeHover) != 0;
+  if ((st.timers.empty() && !hover) || g_clock.load()) return -1;
   uint64_t now = MessageClockNowMs();
-  uint64_t next = UINT64_MAX;
+  uint64_t next = hover ? st.hoverDue : UINT64_MAX;
   for (const Timer& t : st.timers) next = std::min(next, t.dueMs);
   if (next <= now) return 0;
   return int32_t(std::min<uint64_t>(next - now, 0x7FFFFFFF));
@@ -464,8 +510,62 @@ LParam ClientLParam(WindowHandle h, Point screen) {
 
 }  // namespace
 
+bool TrackMouseEvent(const TrackMouseRequest& request) {
+  MessageQueue::State& st = MessageQueue::Current().Internal();
+  if (request.flags & kTmeCancel) {
+    if (st.tracked == request.window) st.trackFlags &= ~(request.flags & (kTmeHover | kTmeLeave));
+    return true;
+  }
+  if (!Window::FromHandle(request.window)) return false;
+  Point p = GetCursorPos();
+  if (WindowFromPoint(p) != request.window) {
+    // Not under the pointer: it has left already.
+    if (request.flags & kTmeLeave) PostMessage(request.window, kWmMouseLeave);
+    return true;
+  }
+  if (st.tracked != request.window) st.trackFlags = 0;
+  st.tracked = request.window;
+  st.trackFlags |= request.flags & (kTmeHover | kTmeLeave);
+  if (request.flags & kTmeHover) {
+    st.hoverMs = request.hoverTime == kHoverDefault ? 400 : std::max<uint32_t>(request.hoverTime, 1);
+    st.hoverDue = MessageClockNowMs() + st.hoverMs;
+    st.hoverAnchor = p;
+  }
+  return true;
+}
+
+namespace {
+
+// The pointer is over `under` now (none: over no window of ours).
+void FollowTracking(WindowHandle under, Point screen) {
+  MessageQueue* q = CurrentQueueIfAny();
+  if (!q) return;
+  MessageQueue::State& st = q->Internal();
+  if (!st.trackFlags) return;
+  if (!IsWindow(st.tracked)) {
+    st.trackFlags = 0;
+    return;
+  }
+  if (under != st.tracked) {
+    if (st.trackFlags & kTmeLeave) PostMessage(st.tracked, kWmMouseLeave);
+    st.trackFlags = 0;
+    return;
+  }
+  // A move out of the hover box starts the hover time again.
+  if ((st.trackFlags & kTmeHover) && (std::abs(screen.x - st.hoverAnchor.x) > GetSystemMetrics(kSmCxMouseHoverWidth) / 2 ||
+                                      std::abs(screen.y - st.hoverAnchor.y) > GetSystemMetrics(kSmCyMouseHoverWidth) / 2)) {
+    st.hoverAnchor = screen;
+    st.hoverDue = MessageClockNowMs() + st.hoverMs;
+  }
+}
+
+}  // namespace
+
+void InjectMouseLeave() { FollowTracking({}, GetCursorPos()); }
+
 void InjectMouseMove(Point screen) {
   SetCursorPos(screen);
+  FollowTracking(WindowFromPoint(screen), screen);
   WindowHandle t = MouseTarget(screen);
   if (t) QueueFor(t, kWmMouseMove, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }

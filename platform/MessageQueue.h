@@ -51,6 +51,18 @@ bool TranslateMessage(const Message& m);
 // Space, Enter, Escape, Tab and Backspace. 0 for keys that type nothing.
 uint32_t CharacterOfKey(int32_t vk, bool shift, bool control);
 
+// TrackMouseEvent: kTmeLeave posts WM_MOUSELEAVE once the pointer leaves
+// the window (at once when it is not over it), kTmeHover posts
+// WM_MOUSEHOVER (client point in lParam) once it has rested within the
+// hover box (kSmCxMouseHoverWidth) for hoverTime ms (kHoverDefault: 400)
+// of the message clock; each ends its tracking. kTmeCancel ends them.
+struct TrackMouseRequest {
+  uint32_t flags = 0;
+  WindowHandle window;
+  uint32_t hoverTime = kHoverDefault;
+};
+bool TrackMouseEvent(const TrackMouseRequest& request);
+
 // The double-click time (the message clock's milliseconds, 500 unless set)
 // and box (kSmCxDoubleClk x kSmCyDoubleClk, 4 x 4 pixels).
 void SetDoubleClickTime(uint32_t ms);
@@ -166,7 +178,12 @@ private:
 // window activates it unless it has kWsExNoActivate. Mouse messages carry
 // client coordinates, wheel messages screen coordinates. Use them on the
 // thread that owns the windows.
+// WM_SETCURSOR (wParam: the window, lParam: WM_NCHITTEST's code and the
+// mouse message) goes to the window under the pointer when the move or
+// press comes out of the queue.
 void InjectMouseMove(Point screen);
+// The pointer left every window of ours (a back end's leave event).
+void InjectMouseLeave();
 // button: kVkLButton, kVkRButton or kVkMButton. A second press of the same
 // button on the same window within the double-click time and box is a
 // double click (WM_LBUTTONDBLCLK...) for a window whose class has

@@ -531,6 +531,99 @@ void Window::InvalidateRect(const Rect* r, bool erase) {
   if (erase) erase_ = true;
 }
 
+void Window::InvalidateRegion(const Region& region, bool erase) {
+  for (const Rect& r : region.Rects()) InvalidateRect(&r, erase);
+}
+
+bool Window::PaintBlocked() const {
+  MessageQueue::State* st = ThreadState();
+  for (const Window* w = this; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr) {
+    if (!w->redraw_) return true;
+    if (st && st->locked && w->handle_ == st->locked) return true;
+  }
+  return false;
+}
+
+bool Window::RedrawWindow(const Rect* update, const Region* region, uint32_t flags) {
+  if (!handle_) return false;
+  Region area;
+  if (region) {
+    area = *region;
+  } else {
+    area = Region(update ? Intersect(*update, GetClientRect()) : GetClientRect());
+  }
+  if (flags & kRdwInvalidate) InvalidateRegion(area, (flags & kRdwErase) && !(flags & kRdwNoErase));
+  if (flags & kRdwValidate)
+    for (const Rect& r : area.Rects()) ValidateRect(&r);
+  if ((flags & kRdwAllChildren) && !(flags & kRdwNoChildren))
+    for (WindowHandle h : Children()) {
+      Window* c = FromHandle(h);
+      if (!c) continue;
+      // The area in the child's client coordinates.
+      Point o = c->ScreenToClient(ClientToScreen({0, 0}));
+      Region part = area;
+      part.Offset(o.x, o.y);
+      part.Intersect(c->GetClientRect());
+      if (!part.IsEmpty()) c->RedrawWindow(nullptr, &part, flags & ~kRdwUpdateNow & ~kRdwEraseNow);
+    }
+  if (flags & (kRdwUpdateNow | kRdwEraseNow)) {
+    WindowHandle self = handle_;
+    UpdateWindow();
+    if ((flags & kRdwAllChildren) && IsWindow(self))
+      for (WindowHandle h : Children())
+        if (Window* c = FromHandle(h)) c->RedrawWindow(nullptr, nullptr, (flags & kRdwAllChildren) | kRdwUpdateNow);
+  }
+  return true;
+}
+
+bool Window::ScrollWindowEx(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update,
+                            Rect* updateRect, uint32_t flags) {
+  if (!handle_ || !client_) return false;
+  Rect area = scroll ? Intersect(*scroll, GetClientRect()) : GetClientRect();
+  auto dc = MakeDC();
+  Region uncovered;
+  Rect uncoveredRect;
+  dc->ScrollDC(dx, dy, &area, clip, &uncovered, &uncoveredRect);
+  // The waiting update region inside the area moves with the pixels.
+  if (!update_.IsEmpty()) {
+    Region moved = update_;
+    moved.Intersect(area);
+    for (const Rect& r : moved.Rects()) update_.Exclude(r);
+    moved.Offset(dx, dy);
+    moved.Intersect(clip ? Intersect(area, *clip) : area);
+    for (const Rect& r : moved.Rects()) update_.Union(r);
+  }
+  if (flags & kSwScrollChildren)
+    for (WindowHandle h : Children()) {
+      Window* c = FromHandle(h);
+      if (!c) continue;
+      Rect cr = c->rect_;
+      if (!scroll || !Intersect(cr, area).IsEmpty())
+        c->SetWindowPos({}, cr.left + dx, cr.top + dy, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+    }
+  MarkClientDirty(area);
+  if (flags & kSwInvalidate) InvalidateRegion(uncovered, (flags & kSwErase) != 0);
+  if (update) *update = uncovered;
+  if (updateRect) *updateRect = uncoveredRect;
+  return !uncovered.IsEmpty();
+}
+
+bool LockWindowUpdate(WindowHandle h) {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return false;
+  if (!IsWindow(st->locked)) st->locked = {};
+  if (h) {
+    if (st->locked && st->locked != h) return false;
+    if (!Window::FromHandle(h)) return false;
+    st->locked = h;
+    return true;
+  }
+  WindowHandle was = st->locked;
+  st->locked = {};
+  if (Window* w = Window::FromHandle(was)) w->RedrawWindow(nullptr, nullptr, kRdwInvalidate | kRdwErase | kRdwAllChildren);
+  return true;
+}
+
 void Window::ValidateRect(const Rect* r) {
   if (!r) {
     update_ = Region();
@@ -558,7 +651,13 @@ std::unique_ptr<DeviceContext> Window::GetDC() {
 
 std::unique_ptr<DeviceContext> Window::MakeDC() {
   auto dc = DeviceContext::CreateMemory();
-  if (client_) dc->SelectBitmap(client_);
+  // Drawing on a locked window goes nowhere.
+  MessageQueue::State* st = ThreadState();
+  bool locked = false;
+  if (st && st->locked)
+    for (const Window* w = this; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr)
+      if (w->handle_ == st->locked) locked = true;
+  if (client_ && !locked) dc->SelectBitmap(client_);
   if (font_) dc->SelectFont(font_);
   return dc;
 }
@@ -733,6 +832,22 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
     case kWmClose:
       DestroyWindow();
       return 0;
+    case kWmSetRedraw:
+      redraw_ = w != 0;
+      return 0;
+    case kWmNcHitTest: {
+      Point p{XFromLParam(l), YFromLParam(l)};
+      if (!GetWindowRect().Contains(p.x, p.y)) return kHtNowhere;
+      Point c = ScreenToClient(p);
+      return GetClientRect().Contains(c.x, c.y) ? kHtClient : kHtBorder;
+    }
+    case kWmSetCursor: {
+      // The parent may choose first; a true answer ends it.
+      if (IsChild())
+        if (LResult r = plat::SendMessage(parent_, message, w, l)) return r;
+      plat::SetCursor(int16_t(LoWord(uintptr_t(l))) == kHtClient ? classCursor_ : CursorShape::Arrow);
+      return 0;
+    }
     case kWmMouseWheel:
       if (IsChild()) return plat::SendMessage(parent_, message, w, l);
       return 0;

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
 #include "platform/DrawingTypes.h"
 #include "platform/Icon.h"
@@ -130,6 +131,10 @@ public:
   bool IsWindowEnabled() const { return handle_ && !(style_ & kWsDisabled); }
   // This window and every parent enabled: the window may take input.
   bool TakesInput() const;
+  // The cursor DefWindowProc's WM_SETCURSOR shows over the client area
+  // (Arrow unless set).
+  CursorShape ClassCursor() const { return classCursor_; }
+  void SetClassCursor(CursorShape shape) { classCursor_ = shape; }
   // The class style (kCsDblClks for double clicks).
   uint32_t ClassStyle() const { return classStyle_; }
   void SetClassStyle(uint32_t style) { classStyle_ = style; }
@@ -198,7 +203,27 @@ public:
   // Update region in client coordinates; a null rectangle is the whole
   // client area.
   void InvalidateRect(const Rect* r, bool erase = true);
+  void InvalidateRegion(const Region& region, bool erase = true);
   void ValidateRect(const Rect* r);
+  // Invalidates (kRdwInvalidate, with kRdwErase or not) or validates
+  // (kRdwValidate) the rectangle, the region or, with neither, the client
+  // area; kRdwAllChildren does the same to the children under it;
+  // kRdwUpdateNow (or kRdwEraseNow) paints them at once. False for no
+  // window.
+  bool RedrawWindow(const Rect* update, const Region* region, uint32_t flags);
+  // Scrolls the client area's pixels (all of it, or scroll) by dx, dy,
+  // clipped to clip; the update region moves with them. kSwInvalidate
+  // invalidates the uncovered part (kSwErase to erase it), kSwScrollChildren
+  // moves the children inside the scrolled area. update and updateRect (may
+  // be null) get the uncovered part. Answers whether anything was uncovered.
+  bool ScrollWindowEx(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update, Rect* updateRect,
+                      uint32_t flags);
+  // WM_SETREDRAW's state: while off the window and its children get no
+  // WM_PAINT (their updates wait).
+  bool RedrawEnabled() const { return redraw_; }
+  // No WM_PAINT for this window or one under it, nor a present of its
+  // drawing (the thread's LockWindowUpdate, WM_SETREDRAW off).
+  bool PaintBlocked() const;
   bool GetUpdateRect(Rect* out) const;
   const Region& UpdateRegion() const { return update_; }
   // Sends WM_PAINT at once when the update region is not empty.
@@ -284,6 +309,8 @@ private:
   uint32_t exStyle_ = 0;
   int32_t id_ = 0;
   uint32_t classStyle_ = 0;
+  CursorShape classCursor_ = CursorShape::Arrow;
+  bool redraw_ = true;
   bool toolTips_ = false;
   bool visible_ = false;
   std::string text_;
@@ -343,6 +370,11 @@ inline WindowHandle ControlOfLParam(LParam l) { return WindowHandle::FromLParam(
 // kWmRegisteredFirst up; the same name answers the same number. 0 for an
 // empty name or when the numbers are used up.
 uint32_t RegisterWindowMessage(std::string_view name);
+
+// One window of the calling thread whose painting waits (GetDC output is
+// thrown away) until it is unlocked with a null handle, when it and its
+// children are invalidated. False when another window is locked already.
+bool LockWindowUpdate(WindowHandle h);
 
 // Handle-based forms, usable from any thread.
 bool IsWindow(WindowHandle h);

@@ -64,6 +64,10 @@ unsigned FontCursorOf(CursorKind shape) {
     case CursorKind::SizeWE: return XC_sb_h_double_arrow;
     case CursorKind::SizeNS: return XC_sb_v_double_arrow;
     case CursorKind::Hand: return XC_hand2;
+    case CursorKind::SizeAll: return XC_fleur;
+    case CursorKind::SizeNWSE: return XC_bottom_right_corner;
+    case CursorKind::SizeNESW: return XC_bottom_left_corner;
+    case CursorKind::No: return XC_X_cursor;
     default: return XC_left_ptr;
   }
 }
@@ -185,10 +189,43 @@ struct X11Backend::Impl {
   }
   std::unordered_map<unsigned, Cursor> cursors;
 
+  // A two-colour X cursor of a made cursor: dark pixels black, light ones
+  // white, the mask's 1 bits transparent.
+  Cursor MadeCursor(CursorKind shape) {
+    std::shared_ptr<Icon> icon = CustomCursorIcon(shape);
+    if (!icon) return XCreateFontCursor(dpy, XC_left_ptr);
+    IconInfo info = icon->GetInfo();
+    int32_t w = icon->Width(), h = icon->Height();
+    int32_t stride = (w + 7) / 8;
+    std::vector<char> source(size_t(stride) * size_t(h)), mask(source.size());
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        ColorRef c = info.colour->GetPixel(x, y);
+        bool dark = RedOf(c) * 3 + GreenOf(c) * 6 + BlueOf(c) < 128 * 10;
+        bool shown = info.mask->GetPixel(x, y) == 0;
+        char bit = char(1 << (x & 7));
+        if (dark) source[size_t(y * stride + x / 8)] |= bit;
+        if (shown) mask[size_t(y * stride + x / 8)] |= bit;
+      }
+    Pixmap s = XCreateBitmapFromData(dpy, root, source.data(), unsigned(w), unsigned(h));
+    Pixmap m = XCreateBitmapFromData(dpy, root, mask.data(), unsigned(w), unsigned(h));
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor cur = XCreatePixmapCursor(dpy, s, m, &black, &white, unsigned(std::clamp(info.hotX, 0, w - 1)),
+                                     unsigned(std::clamp(info.hotY, 0, h - 1)));
+    XFreePixmap(dpy, s);
+    XFreePixmap(dpy, m);
+    return cur;
+  }
+
   void ApplyCursor() {
-    unsigned shape = FontCursorOf(CurrentCursor());
+    CursorKind current = CurrentCursor();
+    bool made = int32_t(current) >= kCustomCursorFirst;
+    // Font cursors by glyph, made ones by their own number above them.
+    unsigned shape = made ? unsigned(0x10000 + int32_t(current)) : FontCursorOf(current);
     auto it = cursors.find(shape);
-    if (it == cursors.end()) it = cursors.emplace(shape, XCreateFontCursor(dpy, shape)).first;
+    if (it == cursors.end())
+      it = cursors.emplace(shape, made ? MadeCursor(current) : XCreateFontCursor(dpy, shape)).first;
     for (auto& [x, h] : ofX) XDefineCursor(dpy, x, it->second);
     XFlush(dpy);
   }
@@ -420,7 +457,7 @@ void X11Backend::TopLevelCreated(Window& window) {
   attrs.background_pixmap = None;
   attrs.bit_gravity = NorthWestGravity;
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                     KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
   ::Window x = XCreateWindow(d.dpy, d.root, r.left, r.top, unsigned(std::max(r.Width(), 1)),
                              unsigned(std::max(r.Height(), 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
@@ -597,6 +634,16 @@ void X11Backend::ProcessEvents() {
       case MotionNotify:
         InjectMouseMove({e.xmotion.x_root, e.xmotion.y_root});
         break;
+      case LeaveNotify: {
+        // Off our windows altogether (not into another of them).
+        if (e.xcrossing.mode != NotifyNormal || e.xcrossing.detail == NotifyInferior) break;
+        ::Window rootW, childW;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (XQueryPointer(d.dpy, d.root, &rootW, &childW, &rx, &ry, &wx, &wy, &mask) && !WindowOfX(childW))
+          InjectMouseLeave();
+        break;
+      }
       case KeyPress:
       case KeyRelease: {
         // Keys only: TranslateMessage makes the characters after the
