@@ -5,6 +5,7 @@
 // Our headers before Xlib's, whose macros (None, True, Status...) would
 // otherwise reach them.
 #include "platform/KeyState.h"
+#include "platform/Locale.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowInternal.h"
 
@@ -328,6 +329,8 @@ private:
 X11Backend::X11Backend() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
+  // Xlib's text functions follow LC_CTYPE: UTF-8 unless the user's is.
+  SetUpLocale();
   Display* dpy = XOpenDisplay(displayName);
   if (!dpy) return nullptr;
   std::unique_ptr<X11Backend> b(new X11Backend());

@@ -39,7 +39,8 @@ namespace plat {
 
 class X11Backend : public WindowBackend {
 public:
-  // Opens the display (null name: $DISPLAY); null when it cannot be opened.
+  // Sets up the locale (SetUpLocale), then opens the display (null name:
+  // $DISPLAY); null when it cannot be opened.
   static std::unique_ptr<X11Backend> Open(const char* displayName);
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;
