@@ -2,6 +2,8 @@
 #include "platform/Cursor.h"
 
 #include <atomic>
+#include <mutex>
+#include <vector>
 
 namespace plat {
 namespace {
@@ -17,7 +19,27 @@ void Announce(CursorShape before) {
     if (CursorChangedHook h = g_hook.load()) h(now);
 }
 
+std::mutex g_customMu;
+std::vector<std::shared_ptr<Icon>>& Customs() {
+  static auto* v = new std::vector<std::shared_ptr<Icon>>;
+  return *v;
+}
+
 }  // namespace
+
+CursorShape CreateCursor(std::shared_ptr<Icon> cursor) {
+  if (!cursor) return CursorShape::Arrow;
+  std::lock_guard<std::mutex> lock(g_customMu);
+  Customs().push_back(std::move(cursor));
+  return CursorShape(kCustomCursorFirst + int32_t(Customs().size()) - 1);
+}
+
+std::shared_ptr<Icon> CustomCursorIcon(CursorShape shape) {
+  int32_t i = int32_t(shape) - kCustomCursorFirst;
+  std::lock_guard<std::mutex> lock(g_customMu);
+  if (i < 0 || i >= int32_t(Customs().size())) return nullptr;
+  return Customs()[size_t(i)];
+}
 
 Point GetCursorPos() {
   int64_t v = g_pos.load();
@@ -41,7 +63,12 @@ Point CursorHotSpot(CursorShape shape) {
   switch (shape) {
     case CursorShape::Arrow: return Point{1, 1};
     case CursorShape::Hand: return Point{6, 1};
-    default: return Point{16, 16};
+    default:
+      if (std::shared_ptr<Icon> icon = CustomCursorIcon(shape)) {
+        IconInfo info = icon->GetInfo();
+        return Point{info.hotX, info.hotY};
+      }
+      return Point{16, 16};
   }
 }
 

@@ -104,7 +104,7 @@ int32_t DeviceContext::SetBkMode(int32_t mode) {
 }
 
 int32_t DeviceContext::SetROP2(int32_t rop) {
-  if (rop != kR2CopyPen && rop != kR2MergePen) return 0;
+  if (rop != kR2CopyPen && rop != kR2MergePen && rop != kR2XorPen && rop != kR2Not) return 0;
   const int32_t old = rop2_;
   rop2_ = rop;
   return old;
@@ -173,6 +173,15 @@ bool DeviceContext::Visible(int32_t x, int32_t y) const {
   return !clip_ || clip_->Contains(x, y);
 }
 
+uint32_t DeviceContext::Combine(int32_t rop, uint32_t dst, uint32_t stored) const {
+  switch (rop) {
+    case kR2MergePen: return dst | stored;
+    case kR2XorPen: return dst ^ stored;
+    case kR2Not: return dst ^ bitmap_->Layout().Encode(0xFFFFFF);
+    default: return stored;
+  }
+}
+
 void DeviceContext::FillClipped(const Rect& r, uint32_t stored, int32_t rop) {
   const PixelLayout& l = bitmap_->Layout();
   ForEachClipped(r, [&](const Rect& part) {
@@ -183,8 +192,7 @@ void DeviceContext::FillClipped(const Rect& r, uint32_t stored, int32_t rop) {
         for (int32_t x = 0; x < part.Width(); ++x) std::memcpy(p + x, &stored, 4);
         continue;
       }
-      for (int32_t x = part.left; x < part.right; ++x)
-        l.WriteStored(row, x, rop == kR2MergePen ? l.ReadStored(row, x) | stored : stored);
+      for (int32_t x = part.left; x < part.right; ++x) l.WriteStored(row, x, Combine(rop, l.ReadStored(row, x), stored));
     }
   });
 }
@@ -193,7 +201,7 @@ void DeviceContext::Plot(int32_t x, int32_t y, uint32_t stored, int32_t rop) {
   if (!Visible(x, y)) return;
   const PixelLayout& l = bitmap_->Layout();
   uint8_t* row = bitmap_->Row(y);
-  l.WriteStored(row, x, rop == kR2MergePen ? l.ReadStored(row, x) | stored : stored);
+  l.WriteStored(row, x, Combine(rop, l.ReadStored(row, x), stored));
 }
 
 bool DeviceContext::LineTo(int32_t x, int32_t y) {
@@ -254,6 +262,25 @@ bool DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t 
   }
   if (brush_.style != kBrushNull && !inside.IsEmpty())
     FillClipped(inside, l.Encode(ColorRefToXrgb(brush_.colour)), rop2_);
+  return true;
+}
+
+bool DeviceContext::DrawFocusRect(const Rect& r) {
+  if (!bitmap_) return false;
+  if (r.IsEmpty()) return true;
+  const uint32_t white = bitmap_->Layout().Encode(0xFFFFFF);
+  auto dot = [&](int32_t x, int32_t y) {
+    if (((x + y) & 1) == 0) Plot(x, y, white, kR2XorPen);
+  };
+  // Each edge pixel once: the corners belong to the top and bottom rows.
+  for (int32_t x = r.left; x < r.right; ++x) {
+    dot(x, r.top);
+    if (r.bottom - 1 > r.top) dot(x, r.bottom - 1);
+  }
+  for (int32_t y = r.top + 1; y < r.bottom - 1; ++y) {
+    dot(r.left, y);
+    if (r.right - 1 > r.left) dot(r.right - 1, y);
+  }
   return true;
 }
 

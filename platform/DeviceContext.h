@@ -91,7 +91,9 @@ public:
   ColorRef GetBkColor() const { return bkColour_; }
   int32_t SetBkMode(int32_t mode);  // kTransparent or kOpaque; 0 for others
   int32_t GetBkMode() const { return bkMode_; }
-  int32_t SetROP2(int32_t rop);  // kR2CopyPen or kR2MergePen; 0 for others
+  // kR2CopyPen, kR2MergePen, kR2XorPen or kR2Not (drawing twice with the
+  // last two leaves the pixels as they were); 0 for others.
+  int32_t SetROP2(int32_t rop);
   int32_t GetROP2() const { return rop2_; }
   Point MoveTo(int32_t x, int32_t y);
   Point CurrentPosition() const { return position_; }
@@ -118,6 +120,9 @@ public:
   bool Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom);
   // The rectangle's pixels in the brush's colour (no raster operation).
   bool FillRect(const Rect& r, const Brush& brush);
+  // The focus frame: every other pixel of the rectangle's 1-pixel edge
+  // inverted (a checker pattern), so a second call takes it away again.
+  bool DrawFocusRect(const Rect& r);
   // The colour as stored (nearest for indexed and 16-bit bitmaps), or
   // kInvalidColor outside the bitmap or the clip region.
   ColorRef SetPixel(int32_t x, int32_t y, ColorRef c);
@@ -205,6 +210,8 @@ private:
   template <class F>
   void ForEachClipped(const Rect& r, F&& f) const;
   bool Visible(int32_t x, int32_t y) const;
+  // Pixel value after a pen or brush of value stored meets dst under rop.
+  uint32_t Combine(int32_t rop, uint32_t dst, uint32_t stored) const;
   void FillClipped(const Rect& r, uint32_t stored, int32_t rop);
   void Plot(int32_t x, int32_t y, uint32_t stored, int32_t rop);
   // Draws glyphs from a pen position on a baseline, inside limit.
@@ -245,7 +252,8 @@ inline void DeviceContext::ForEachClipped(const Rect& r, F&& f) const {
   }
 }
 
-// Drawing is immediate; kept for callers that flush a batch.
-inline bool GdiFlush() { return true; }
+// Drawing is immediate; a flush presents what the calling thread drew on
+// its windows (PresentWindows).
+bool GdiFlush();
 
 }  // namespace plat

@@ -47,6 +47,8 @@ Rect ClampedRect(int64_t left, int64_t top, int64_t right, int64_t bottom);
 
 // Raster operations of pens and brushes.
 enum : int32_t {
+  kR2Not = 6,        // the pixel inverted (the pen's colour unused)
+  kR2XorPen = 7,     // pen XOR pixel
   kR2CopyPen = 13,   // the pen's colour
   kR2MergePen = 15,  // pen OR pixel
 };

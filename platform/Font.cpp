@@ -48,13 +48,25 @@ int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
 
 }  // namespace
 
-void SetFontConfigFile(const std::string& path) {
+bool SetFontConfigFile(const std::string& given) {
+  std::string path = given;
+  if (!path.empty() && path[0] != '/') path = ProgramFolder() + path;
+  if (!path.empty()) {
+    struct stat st;
+    if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
+    // A trial load in a scratch configuration tells whether the file parses.
+    FcConfig* trial = FcConfigCreate();
+    bool ok = trial && FcConfigParseAndLoad(trial, reinterpret_cast<const FcChar8*>(path.c_str()), FcTrue);
+    if (trial) FcConfigDestroy(trial);
+    if (!ok) return false;
+  }
   std::lock_guard<std::mutex> lock(g_libraryMutex);
-  if (g_configFileSet && g_configFile == path) return;
+  if (g_configFileSet && g_configFile == path) return true;
   g_configFile = path;
   g_configFileSet = true;
   if (g_config) FcConfigDestroy(g_config);
   g_config = nullptr;
+  return true;
 }
 
 FontDescription DefaultGuiFontDescription() {

@@ -120,9 +120,11 @@ private:
 };
 
 // The fontconfig file of our own with the aliases of the program's face
-// names; by default fonts.conf in the program folder. Takes effect for fonts
-// made afterwards; "" loads none.
-void SetFontConfigFile(const std::string& path);
+// names; by default fonts.conf in the program folder. A relative path is
+// taken from the program folder. Takes effect for fonts made afterwards; ""
+// loads none. False (and the setting unchanged) for a file that is missing
+// or that fontconfig cannot load.
+bool SetFontConfigFile(const std::string& path);
 
 // UTF-8 text as code points; every byte that does not begin a well-formed
 // sequence (overlong forms, surrogates and values above U+10FFFF included)

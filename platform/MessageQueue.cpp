@@ -5,12 +5,15 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
+#include <string>
 #include <mutex>
 #include <unordered_set>
 
 #include "platform/Clock.h"
 #include "platform/Cursor.h"
 #include "platform/KeyState.h"
+#include "platform/Threads.h"
 #include "platform/WindowInternal.h"
 
 namespace plat {
@@ -60,6 +63,56 @@ bool TakeFrom(std::deque<Message>& d, Message* out, WindowHandle window, uint32_
   return false;
 }
 
+bool IsMouseOrKey(uint32_t m) {
+  return (m >= kWmKeyFirst && m <= kWmKeyLast) || (m >= kWmMouseFirst && m <= kWmMouseLast);
+}
+
+// Input for a window that takes none now (disabled, or under a disabled
+// parent) is dropped; the capture window keeps its mouse input.
+void DropBlockedInput(std::deque<Message>& input) {
+  if (input.empty()) return;
+  WindowHandle capture = GetCapture();
+  input.erase(std::remove_if(input.begin(), input.end(),
+                             [&](const Message& m) {
+                               if (!IsMouseOrKey(m.message)) return false;
+                               if (m.window == capture && m.message >= kWmMouseFirst) return false;
+                               Window* w = Window::FromHandle(m.window);
+                               return !w || !w->TakesInput();
+                             }),
+              input.end());
+}
+
+// WM_SETCURSOR for the window under the pointer as a mouse message comes
+// out (none while a window has the capture: it sets its own).
+void SetCursorFor(const Message& m) {
+  if (GetCapture()) return;
+  Window* w = Window::FromHandle(m.window);
+  if (!w) return;
+  WindowHandle h = m.window;
+  LResult hit = w->SendMessage(kWmNcHitTest, 0, MakeLParam(uint32_t(m.pt.x), uint32_t(m.pt.y)));
+  if (IsWindow(h)) w->SendMessage(kWmSetCursor, WParam(h.value), MakeLParam(uint32_t(hit), m.message));
+}
+
+// A WM_MOUSEHOVER that has fallen due.
+bool HoverDue(MessageQueue::State& st, WindowHandle window, Message* out) {
+  if (!(st.trackFlags & kTmeHover) || !IsWindow(st.tracked)) return false;
+  if (window && window != st.tracked) return false;
+  uint64_t now = MessageClockNowMs();
+  if (now < st.hoverDue) return false;
+  Window* w = Window::FromHandle(st.tracked);
+  if (!w) return false;
+  Point p = GetCursorPos();
+  Point c = w->ScreenToClient(p);
+  *out = Message{};
+  out->window = st.tracked;
+  out->message = kWmMouseHover;
+  out->wParam = CurrentMouseKeyFlags();
+  out->lParam = MakeLParam(uint32_t(c.x), uint32_t(c.y));
+  out->time = uint32_t(now);
+  out->pt = p;
+  return true;
+}
+
 }  // namespace
 
 uint64_t ManualClock::NowMs() { return now_.load(); }
@@ -85,6 +138,9 @@ MessageQueue* CurrentQueueIfAny() { return t_queue; }
 
 MessageQueue& MessageQueue::Current() {
   if (!t_queue) {
+    // A thread with windows presents what it drew before it sleeps.
+    static const bool hooked = (SetSleepHook(PresentWindows), true);
+    (void)hooked;
     t_owner.q.reset(new MessageQueue());
     t_owner.q->state_->self = t_owner.q;
     t_queue = t_owner.q.get();
@@ -225,20 +281,57 @@ bool MessageQueue::HasQueued() const {
   return !state_->posted.empty() || !state_->input.empty();
 }
 
+void PresentWindows() {
+  MessageQueue* q = CurrentQueueIfAny();
+  if (!q) return;
+  // A copy: a back end may change the list while it is shown.
+  std::vector<WindowHandle> tops = q->Internal().topLevels;
+  for (WindowHandle h : tops)
+    if (Window* w = Window::FromHandle(h))
+      if (w->IsVisible()) w->Compose();
+}
+
+bool GdiFlush() {
+  PresentWindows();
+  return true;
+}
+
 bool MessageQueue::Peek(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
+  if (PeekQueued(out, window, first, last, remove)) return true;
+  // Nothing for the caller: a polling loop's drawing reaches the screen.
+  PresentWindows();
+  return false;
+}
+
+bool MessageQueue::PeekQueued(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove) {
   DeliverSentMessages(*this);
   if (QueueWaiter* w = Waiter()) w->Poll();
   DeliverSentMessages(*this);
+  Message taken;
+  bool fromInput;
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (TakeFrom(state_->posted, out, window, first, last, remove)) return true;
-    if (TakeFrom(state_->input, out, window, first, last, remove)) return true;
+    DropBlockedInput(state_->input);
+    fromInput = TakeFrom(state_->input, &taken, window, first, last, remove);
+  }
+  if (fromInput) {
+    if ((remove & kPmRemove) && (taken.message == kWmMouseMove || taken.message == kWmLButtonDown ||
+                                 taken.message == kWmRButtonDown || taken.message == kWmMButtonDown))
+      SetCursorFor(taken);
+    if (out) *out = taken;
+    return true;
+  }
+  if (Message hover; InRange(kWmMouseHover, first, last) && HoverDue(*state_, window, &hover)) {
+    if (remove & kPmRemove) state_->trackFlags &= ~kTmeHover;
+    if (out) *out = hover;
+    return true;
   }
   if (InRange(kWmPaint, first, last)) {
     for (WindowHandle h : state_->windows) {
       if (window && h != window) continue;
       Window* w = Window::FromHandle(h);
-      if (!w || !w->IsVisible() || w->UpdateRegion().IsEmpty()) continue;
+      if (!w || !w->IsVisible() || w->UpdateRegion().IsEmpty() || w->PaintBlocked()) continue;
       if (out) {
         *out = Message{};
         out->window = h;
@@ -271,19 +364,13 @@ bool MessageQueue::Peek(Message* out, WindowHandle window, uint32_t first, uint3
 
 namespace {
 
-// Windows' composed images reach the back end before the thread sleeps.
-void PresentDirty(MessageQueue::State& st) {
-  for (WindowHandle h : st.topLevels)
-    if (Window* w = Window::FromHandle(h))
-      if (w->IsVisible()) w->Compose();
-}
-
 // Milliseconds until the next timer (-1: none, or a clock that only moves
 // when told, whose Advance wakes us).
 int32_t UntilNextTimer(const MessageQueue::State& st) {
-  if (st.timers.empty() || g_clock.load()) return -1;
+  bool hover = (st.trackFlags & kTmeHover) != 0;
+  if ((st.timers.empty() && !hover) || g_clock.load()) return -1;
   uint64_t now = MessageClockNowMs();
-  uint64_t next = UINT64_MAX;
+  uint64_t next = hover ? st.hoverDue : UINT64_MAX;
   for (const Timer& t : st.timers) next = std::min(next, t.dueMs);
   if (next <= now) return 0;
   return int32_t(std::min<uint64_t>(next - now, 0x7FFFFFFF));
@@ -300,7 +387,6 @@ bool MessageQueue::Get(Message* out, WindowHandle window, uint32_t first, uint32
       seq = state_->wakeSeq;
     }
     if (Peek(&m, window, first, last, kPmRemove)) break;
-    PresentDirty(*state_);
     int32_t timeout = UntilNextTimer(*state_);
     if (QueueWaiter* w = Waiter()) {
       w->Wait(timeout);
@@ -326,12 +412,25 @@ void MessageQueue::RemovePreTranslateHook(int32_t id) {
   h.erase(std::remove_if(h.begin(), h.end(), [&](const auto& e) { return e.first == id; }), h.end());
 }
 
+bool TranslateMessage(const Message& m) {
+  if ((m.message != kWmKeyDown && m.message != kWmSysKeyDown) || m.character == 0 || m.character > 0x10FFFF ||
+      (m.character >= 0xD800 && m.character <= 0xDFFF))
+    return false;
+  uint32_t msg = m.message == kWmSysKeyDown ? kWmSysChar : kWmChar;
+  uint32_t c = m.character;
+  if (c < 0x10000) return PostMessage(m.window, msg, WParam(c), m.lParam);
+  c -= 0x10000;
+  bool ok = PostMessage(m.window, msg, WParam(0xD800 + (c >> 10)), m.lParam);
+  return PostMessage(m.window, msg, WParam(0xDC00 + (c & 0x3FF)), m.lParam) && ok;
+}
+
 LResult MessageQueue::Dispatch(const Message& in) {
   Message m = in;
   // Hooks may add or remove hooks: run over a copy.
   auto hooks = state_->hooks;
   for (auto& [id, hook] : hooks)
     if (hook && hook(m)) return 0;
+  TranslateMessage(m);
   if (ToolTipControl* tip = state_->toolTip.get()) {
     if ((m.message >= kWmMouseFirst && m.message <= kWmMouseLast) || m.message == kWmNcMouseMove)
       if (m.message != kWmMouseWheel) tip->RelayEvent(m);
@@ -411,11 +510,99 @@ LParam ClientLParam(WindowHandle h, Point screen) {
 
 }  // namespace
 
+bool TrackMouseEvent(const TrackMouseRequest& request) {
+  MessageQueue::State& st = MessageQueue::Current().Internal();
+  if (request.flags & kTmeCancel) {
+    if (st.tracked == request.window) st.trackFlags &= ~(request.flags & (kTmeHover | kTmeLeave));
+    return true;
+  }
+  if (!Window::FromHandle(request.window)) return false;
+  Point p = GetCursorPos();
+  if (WindowFromPoint(p) != request.window) {
+    // Not under the pointer: it has left already.
+    if (request.flags & kTmeLeave) PostMessage(request.window, kWmMouseLeave);
+    return true;
+  }
+  if (st.tracked != request.window) st.trackFlags = 0;
+  st.tracked = request.window;
+  st.trackFlags |= request.flags & (kTmeHover | kTmeLeave);
+  if (request.flags & kTmeHover) {
+    st.hoverMs = request.hoverTime == kHoverDefault ? 400 : std::max<uint32_t>(request.hoverTime, 1);
+    st.hoverDue = MessageClockNowMs() + st.hoverMs;
+    st.hoverAnchor = p;
+  }
+  return true;
+}
+
+namespace {
+
+// The pointer is over `under` now (none: over no window of ours).
+void FollowTracking(WindowHandle under, Point screen) {
+  MessageQueue* q = CurrentQueueIfAny();
+  if (!q) return;
+  MessageQueue::State& st = q->Internal();
+  if (!st.trackFlags) return;
+  if (!IsWindow(st.tracked)) {
+    st.trackFlags = 0;
+    return;
+  }
+  if (under != st.tracked) {
+    if (st.trackFlags & kTmeLeave) PostMessage(st.tracked, kWmMouseLeave);
+    st.trackFlags = 0;
+    return;
+  }
+  // A move out of the hover box starts the hover time again.
+  if ((st.trackFlags & kTmeHover) && (std::abs(screen.x - st.hoverAnchor.x) > GetSystemMetrics(kSmCxMouseHoverWidth) / 2 ||
+                                      std::abs(screen.y - st.hoverAnchor.y) > GetSystemMetrics(kSmCyMouseHoverWidth) / 2)) {
+    st.hoverAnchor = screen;
+    st.hoverDue = MessageClockNowMs() + st.hoverMs;
+  }
+}
+
+}  // namespace
+
+void InjectMouseLeave() { FollowTracking({}, GetCursorPos()); }
+
 void InjectMouseMove(Point screen) {
   SetCursorPos(screen);
+  FollowTracking(WindowFromPoint(screen), screen);
   WindowHandle t = MouseTarget(screen);
   if (t) QueueFor(t, kWmMouseMove, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }
+
+namespace {
+
+std::atomic<uint32_t> g_doubleClickMs{500};
+
+// The last press of the thread, for double clicks.
+struct LastPress {
+  WindowHandle window;
+  int32_t button = 0;
+  uint64_t timeMs = 0;
+  Point at;
+  bool valid = false;
+};
+thread_local LastPress t_lastPress;
+
+// Whether this press completes a double click (and starts over when so).
+bool IsDoubleClick(WindowHandle t, int32_t button, Point screen) {
+  uint64_t now = MessageClockNowMs();
+  LastPress& last = t_lastPress;
+  bool hit = last.valid && last.window == t && last.button == button && now - last.timeMs <= g_doubleClickMs.load() &&
+             std::abs(screen.x - last.at.x) <= GetSystemMetrics(kSmCxDoubleClk) / 2 &&
+             std::abs(screen.y - last.at.y) <= GetSystemMetrics(kSmCyDoubleClk) / 2;
+  if (hit) {
+    last.valid = false;
+    return true;
+  }
+  last = LastPress{t, button, now, screen, true};
+  return false;
+}
+
+}  // namespace
+
+void SetDoubleClickTime(uint32_t ms) { g_doubleClickMs.store(ms ? ms : 500); }
+uint32_t GetDoubleClickTime() { return g_doubleClickMs.load(); }
 
 void InjectMouseButton(Point screen, int32_t button, bool down) {
   SetCursorPos(screen);
@@ -432,11 +619,13 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
   Window* w = Window::FromHandle(t);
   Window* top = w ? w->GetTopLevel() : nullptr;
   // A disabled window (the owner of a modal box) takes no clicks.
-  if (t != GetCapture() && top && (top->Style() & kWsDisabled)) return;
+  if (t != GetCapture() && w && !w->TakesInput()) return;
   if (down) {
     if (top && top->Handle() != GetActiveWindow() && !(top->ExStyle() & kWsExNoActivate))
       ActivateWindow(top->Handle(), kWaClickActive);
     if (!IsWindow(t)) return;
+    w = Window::FromHandle(t);
+    if (IsDoubleClick(t, button, screen) && w && (w->ClassStyle() & kCsDblClks)) msg += 2;
   }
   QueueFor(t, msg, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }
@@ -450,7 +639,77 @@ void InjectMouseWheel(Point screen, int32_t delta) {
            MakeLParam(uint32_t(screen.x), uint32_t(screen.y)));
 }
 
+uint32_t CharacterOfKey(int32_t vk, bool shift, bool control) {
+  if (vk >= 'A' && vk <= 'Z') {
+    if (control) return uint32_t(vk - 'A' + 1);
+    return uint32_t(shift ? vk : vk - 'A' + 'a');
+  }
+  if (control) {
+    switch (vk) {
+      case kVkReturn: return 0x0A;
+      case kVkBack: return 0x7F;
+      case kVkEscape: return 0x1B;
+      case kVkOem4: return 0x1B;
+      case kVkOem5: return 0x1C;
+      case kVkOem6: return 0x1D;
+      case kVkSpace: return ' ';
+      default: return 0;
+    }
+  }
+  if (vk >= '0' && vk <= '9') return uint32_t(shift ? ")!@#$%^&*("[vk - '0'] : vk);
+  if (vk >= kVkNumpad0 && vk <= kVkNumpad9) return uint32_t('0' + vk - kVkNumpad0);
+  static const struct {
+    int32_t vk;
+    char plain;
+    char shifted;
+  } table[] = {
+      {kVkSpace, ' ', ' '},     {kVkReturn, '\r', '\r'},  {kVkEscape, 0x1B, 0x1B},  {kVkTab, '\t', '\t'},
+      {kVkBack, '\b', '\b'},    {kVkOem1, ';', ':'},      {kVkOemPlus, '=', '+'},   {kVkOemComma, ',', '<'},
+      {kVkOemMinus, '-', '_'},  {kVkOemPeriod, '.', '>'}, {kVkOem2, '/', '?'},      {kVkOem3, '`', '~'},
+      {kVkOem4, '[', '{'},      {kVkOem5, '\\', '|'},    {kVkOem6, ']', '}'},      {kVkOem7, '\'', '"'},
+      {kVkOem102, '\\', '|'},  {kVkMultiply, '*', '*'},  {kVkAdd, '+', '+'},       {kVkSubtract, '-', '-'},
+      {kVkDecimal, '.', '.'},   {kVkDivide, '/', '/'},
+  };
+  for (const auto& e : table)
+    if (e.vk == vk) return uint32_t(uint8_t(shift ? e.shifted : e.plain));
+  return 0;
+}
+
 void InjectKey(int32_t vk, bool down) {
+  uint32_t ch = 0;
+  if (down) {
+    bool shift = (GetKeyState(kVkShift) & 0x8000) != 0;
+    bool control = (GetKeyState(kVkControl) & 0x8000) != 0;
+    // Control with Alt (AltGr) types nothing on this keyboard.
+    if (!(control && (GetKeyState(kVkMenu) & 0x8000))) ch = CharacterOfKey(vk, shift, control);
+  }
+  InjectKeyCharacter(vk, down, ch);
+}
+
+void InjectText(const char* utf8) {
+  if (!utf8) return;
+  const auto* p = reinterpret_cast<const unsigned char*>(utf8);
+  while (*p) {
+    uint32_t c = *p;
+    int extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : -1;
+    if (extra < 0) {
+      ++p;
+      continue;
+    }
+    c &= extra == 0 ? 0x7F : (0x3F >> extra);
+    int i = 1;
+    for (; i <= extra && (p[i] & 0xC0) == 0x80; ++i) c = (c << 6) | (p[i] & 0x3F);
+    if (i <= extra) {
+      p += i;
+      continue;
+    }
+    p += extra + 1;
+    InjectKeyCharacter(kVkPacket, true, c);
+    InjectKeyCharacter(kVkPacket, false, 0);
+  }
+}
+
+void InjectKeyCharacter(int32_t vk, bool down, uint32_t character) {
   bool wasDown = (GetKeyState(vk) & 0x8000) != 0;
   SetKeyDown(vk, down);
   WindowHandle t = GetFocus();
@@ -465,7 +724,15 @@ void InjectKey(int32_t vk, bool down) {
   if (vk == kVkLShift || vk == kVkRShift) named = kVkShift;
   if (vk == kVkLControl || vk == kVkRControl) named = kVkControl;
   if (vk == kVkLMenu || vk == kVkRMenu) named = kVkMenu;
-  QueueFor(t, msg, WParam(named), LParam(l));
+  std::shared_ptr<MessageQueue> q = LookUpQueue(t);
+  if (!q) return;
+  Message m;
+  m.window = t;
+  m.message = msg;
+  m.wParam = WParam(named);
+  m.lParam = LParam(l);
+  m.character = down ? character : 0;
+  q->PostInput(m);
 }
 
 void InjectChar(uint32_t ch) {

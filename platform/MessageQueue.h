@@ -27,7 +27,46 @@ struct Message {
   LParam lParam = 0;
   uint32_t time = 0;  // the message clock's milliseconds when queued
   Point pt;           // cursor position when queued (screen)
+  // The character (a Unicode code point) a key-down types, 0 for none;
+  // TranslateMessage makes WM_CHAR or WM_SYSCHAR of it.
+  uint32_t character = 0;
 };
+
+// Composes what changed in the calling thread's visible top-level windows
+// and hands those rectangles to the back end. Runs when a Peek finds
+// nothing, before Get waits, in GdiFlush and before SleepMs sleeps.
+void PresentWindows();
+
+// For a WM_KEYDOWN or WM_SYSKEYDOWN that types a character: posts its
+// UTF-16 code units (two for a character outside the BMP) as WM_CHAR
+// (WM_SYSCHAR while Alt is down) to the key's window, with the key's lParam
+// (repeat count, previous-state bit 30). Answers whether it posted.
+// Dispatch calls it after the pre-translation hooks, so a key a hook takes
+// types nothing.
+bool TranslateMessage(const Message& m);
+
+// The character a key types on the layer's keyboard (US layout): letters
+// by Shift, Control with a letter its control code, digits and the OEM
+// keys with their shifted signs, the keypad's digits and operators,
+// Space, Enter, Escape, Tab and Backspace. 0 for keys that type nothing.
+uint32_t CharacterOfKey(int32_t vk, bool shift, bool control);
+
+// TrackMouseEvent: kTmeLeave posts WM_MOUSELEAVE once the pointer leaves
+// the window (at once when it is not over it), kTmeHover posts
+// WM_MOUSEHOVER (client point in lParam) once it has rested within the
+// hover box (kSmCxMouseHoverWidth) for hoverTime ms (kHoverDefault: 400)
+// of the message clock; each ends its tracking. kTmeCancel ends them.
+struct TrackMouseRequest {
+  uint32_t flags = 0;
+  WindowHandle window;
+  uint32_t hoverTime = kHoverDefault;
+};
+bool TrackMouseEvent(const TrackMouseRequest& request);
+
+// The double-click time (the message clock's milliseconds, 500 unless set)
+// and box (kSmCxDoubleClk x kSmCyDoubleClk, 4 x 4 pixels).
+void SetDoubleClickTime(uint32_t ms);
+uint32_t GetDoubleClickTime();
 
 // Milliseconds for timers and message times. The default follows the
 // system's monotonic clock; tests install a ManualClock.
@@ -86,13 +125,17 @@ public:
 
   // The first message of the window (null: any window or thread message)
   // with a number in [first, last] (0, 0: any), removed with kPmRemove.
-  // Sent messages are delivered first. False when none.
+  // Sent messages are delivered first. False when none; then what the
+  // thread drew is presented first (PresentWindows), so a polling loop's
+  // drawing reaches the screen.
   bool Peek(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
+  // Peek without the present.
+  bool PeekQueued(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
   // Waits for a message (see Peek). False for WM_QUIT.
   bool Get(Message* out, WindowHandle window = {}, uint32_t first = 0, uint32_t last = 0);
-  // The pre-translation hook first (true: the message is consumed), then the
-  // window's procedure. Answers the procedure's result (0 when consumed or
-  // the window is dead).
+  // The pre-translation hooks first (true: the message is consumed), then
+  // TranslateMessage, then the window's procedure. Answers the procedure's
+  // result (0 when consumed or the window is dead).
   LResult Dispatch(const Message& m);
   // Runs Get / Dispatch until WM_QUIT; answers its exit code.
   int32_t Run();
@@ -135,14 +178,30 @@ private:
 // window activates it unless it has kWsExNoActivate. Mouse messages carry
 // client coordinates, wheel messages screen coordinates. Use them on the
 // thread that owns the windows.
+// WM_SETCURSOR (wParam: the window, lParam: WM_NCHITTEST's code and the
+// mouse message) goes to the window under the pointer when the move or
+// press comes out of the queue.
 void InjectMouseMove(Point screen);
-// button: kVkLButton, kVkRButton or kVkMButton.
+// The pointer left every window of ours (a back end's leave event).
+void InjectMouseLeave();
+// button: kVkLButton, kVkRButton or kVkMButton. A second press of the same
+// button on the same window within the double-click time and box is a
+// double click (WM_LBUTTONDBLCLK...) for a window whose class has
+// kCsDblClks; the press after it starts again.
 void InjectMouseButton(Point screen, int32_t button, bool down);
 // delta in wheel units (kWheelDelta per notch, positive away from the user).
 void InjectMouseWheel(Point screen, int32_t delta);
-// WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down).
+// WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down),
+// lParam: repeat count 1, bit 29 Alt, bit 30 the key was down before (a
+// repeat), bit 31 a release. A key-down carries CharacterOfKey of the key
+// and the Shift and Control state.
 void InjectKey(int32_t vk, bool down);
-// WM_CHAR with a character code.
+// The same with the character a back end's keyboard gave (0: none).
+void InjectKeyCharacter(int32_t vk, bool down, uint32_t character);
+// Types UTF-8 text: each character a kVkPacket key-down carrying it and its
+// key-up. Bytes that are not UTF-8 are skipped.
+void InjectText(const char* utf8);
+// WM_CHAR with a character code, queued as it stands (no key).
 void InjectChar(uint32_t ch);
 
 }  // namespace plat

@@ -1,8 +1,12 @@
-// A modal message box for a user interface: a topmost popup with the text
-// and an OK button, centred on the screen, run in a nested message loop
-// until OK is clicked or Enter or Escape is pressed. Its signature is that
-// of a message-box handler: a program with a user interface installs it
-// with SetMessageBoxHandler(RunModalMessageBox).
+// A modal message box for a user interface: a topmost captioned popup
+// (a managed dialog on X11) with the caption, the icon, the text and the
+// buttons, centred on the screen, run in a modal loop (its owner, the
+// active window, disabled meanwhile) until a button is chosen: a click, or
+// Enter for the focused button (the default one at first; Tab and the
+// arrow keys move the focus), Escape for Cancel (OK in an OK box), the
+// close box for Cancel. A program with a user interface installs it with
+// SetMessageBoxRequestHandler(RunModalMessageBoxRequest); the plain form
+// shows an OK box.
 //
 // It shows nothing while boxes are suppressed (a fault report switches them
 // off first, so the fault guard never reaches a box), nor on a thread
@@ -18,6 +22,7 @@
 namespace plat {
 
 int32_t RunModalMessageBox(const char* text, const char* caption, MessageIcon icon, int32_t defaultAnswer);
+int32_t RunModalMessageBoxRequest(const MessageBoxRequest& request);
 
 void SetModalMessageBoxesSuppressed(bool suppressed);
 

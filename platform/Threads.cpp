@@ -12,7 +12,14 @@
 
 namespace plat {
 
+namespace {
+std::atomic<void (*)()> g_sleepHook{nullptr};
+}  // namespace
+
+void SetSleepHook(void (*hook)()) { g_sleepHook.store(hook); }
+
 void SleepMs(uint32_t ms) {
+  if (void (*hook)() = g_sleepHook.load()) hook();
   if (ms == 0) ms = 1;
   std::this_thread::sleep_for(std::chrono::milliseconds(ms));
 }

@@ -11,6 +11,9 @@ namespace plat {
 // Sleeps the calling thread. A request of 0 ms is raised to 1 ms, so a spin
 // wait always leaves the processor.
 void SleepMs(uint32_t ms);
+// Runs on the calling thread at the start of every SleepMs (the window
+// layer presents what the thread drew); null for none.
+void SetSleepHook(void (*hook)());
 
 // Gives the rest of the time slice to another ready thread.
 void YieldThread();

@@ -5,7 +5,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <map>
 #include <mutex>
+#include <string>
 
 #include "platform/Cursor.h"
 #include "platform/MessageQueue.h"
@@ -190,6 +192,80 @@ bool Window::IsVisible() const {
   return p && p->IsVisible();
 }
 
+bool Window::TakesInput() const {
+  for (const Window* w = this; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr)
+    if (!w->IsWindowEnabled()) return false;
+  return handle_ != WindowHandle{};
+}
+
+bool Window::EnableWindow(bool enable) {
+  bool wasDisabled = (style_ & kWsDisabled) != 0;
+  if (!handle_ || wasDisabled == !enable) return wasDisabled;
+  WindowHandle self = handle_;
+  if (!enable) {
+    style_ |= kWsDisabled;
+    // The focus leaves a disabled window (and its children).
+    if (MessageQueue::State* st = ThreadState())
+      for (Window* f = FromHandle(st->focus); f; f = f->IsChild() ? FromHandle(f->parent_) : nullptr)
+        if (f == this) {
+          plat::SetFocus({});
+          break;
+        }
+    if (IsWindow(self) && plat::GetCapture() == self) ReleaseCapture();
+  } else {
+    style_ &= ~kWsDisabled;
+  }
+  if (IsWindow(self)) SendMessage(kWmEnable, enable ? 1 : 0, 0);
+  return wasDisabled;
+}
+
+int32_t Window::SetDlgCtrlID(int32_t id) {
+  int32_t old = id_;
+  id_ = id;
+  return old;
+}
+
+WindowHandle Window::GetDlgItem(int32_t id) const {
+  for (WindowHandle h : Children())
+    if (Window* w = FromHandle(h); w && w->id_ == id) return h;
+  return {};
+}
+
+void Window::SetText(std::string_view text) {
+  text_ = text;
+  if (handle_ && !IsChild())
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelTextChanged(*this);
+}
+
+WindowHandle Window::GetWindow(uint32_t relation) const {
+  if (!handle_) return {};
+  if (relation == kGwOwner) return GetOwner();
+  if (relation == kGwChild) {
+    auto c = Children();
+    return c.empty() ? WindowHandle{} : c.front();
+  }
+  std::vector<WindowHandle> siblings;
+  if (IsChild()) {
+    if (const Window* p = FromHandle(parent_)) siblings = p->Children();
+  } else if (MessageQueue::State* st = ThreadState()) {
+    siblings = st->topLevels;
+  }
+  auto at = std::find(siblings.begin(), siblings.end(), handle_);
+  if (at == siblings.end()) return {};
+  switch (relation) {
+    case kGwHwndFirst: return siblings.front();
+    case kGwHwndLast: return siblings.back();
+    case kGwHwndNext: return at + 1 == siblings.end() ? WindowHandle{} : *(at + 1);
+    case kGwHwndPrev: return at == siblings.begin() ? WindowHandle{} : *(at - 1);
+    default: return {};
+  }
+}
+
+bool Window::OnChildNotify(uint32_t message, WParam w, LParam l, LResult* result) {
+  (void)message, (void)w, (void)l, (void)result;
+  return false;
+}
+
 int32_t Window::OnToolHitTest(Point client, Rect* toolRect, std::string* text) const {
   Rect c = GetClientRect();
   if (text_.empty() || !c.Contains(client.x, client.y)) return -1;
@@ -274,7 +350,28 @@ void Window::Resize(int32_t cx, int32_t cy) {
     }
     client_ = fresh;
   }
-  composeDirty_ = true;
+  if (!IsChild()) composeAll_ = true;
+}
+
+void Window::MarkScreenDirty(const Rect& screen) {
+  Window* top = GetTopLevel();
+  if (!top) return;
+  Rect t = top->GetWindowRect();
+  Rect r{screen.left - t.left, screen.top - t.top, screen.right - t.left, screen.bottom - t.top};
+  r = Intersect(r, Rect{0, 0, t.Width(), t.Height()});
+  if (!r.IsEmpty()) top->dirty_.Union(r);
+}
+
+void Window::MarkClientDirty(const Rect& client) {
+  Rect c = Intersect(client, GetClientRect());
+  if (c.IsEmpty()) return;
+  Point o = ClientToScreen({0, 0});
+  MarkScreenDirty(Rect{c.left + o.x, c.top + o.y, c.right + o.x, c.bottom + o.y});
+}
+
+void Window::RecomposeAll() {
+  if (!IsChild()) composeAll_ = true;
+  else MarkScreenDirty(GetWindowRect());
 }
 
 bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags) {
@@ -306,16 +403,24 @@ bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_
       st.topLevels.insert(at == st.topLevels.end() ? st.topLevels.begin() : at + 1, self);
     }
   } else if (!(flags & kSwpNoZOrder) && IsChild()) {
-    // Children are painted in creation order; the front one last.
-    EraseHandle(st.windows, self);
-    if (insertAfter == kHwndBottom) {
-      auto first = std::find_if(st.windows.begin(), st.windows.end(), [&](WindowHandle h) {
-        Window* o = FromHandle(h);
-        return o && o->parent_ == parent_;
-      });
-      st.windows.insert(first, self);
-    } else {
-      st.windows.push_back(self);
+    // Window order: after the given sibling, at the end (top, composed
+    // last) or at the start (bottom).
+    auto sibling = [&](WindowHandle h) {
+      Window* o = FromHandle(h);
+      return o && o != this && o->IsChild() && o->parent_ == parent_;
+    };
+    auto after = std::find(st.windows.begin(), st.windows.end(), insertAfter);
+    bool known = insertAfter != self && after != st.windows.end() && sibling(insertAfter);
+    if (known || insertAfter == kHwndBottom || insertAfter == kHwndTop || insertAfter == kHwndTopmost ||
+        insertAfter == kHwndNoTopmost) {
+      EraseHandle(st.windows, self);
+      if (known) {
+        st.windows.insert(std::find(st.windows.begin(), st.windows.end(), insertAfter) + 1, self);
+      } else if (insertAfter == kHwndBottom) {
+        st.windows.insert(std::find_if(st.windows.begin(), st.windows.end(), sibling), self);
+      } else {
+        st.windows.push_back(self);
+      }
     }
   }
   bool shown = false, hidden = false;
@@ -334,10 +439,12 @@ bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_
   else flags |= kSwpNoClientMove;
   if (oldClient.Width() != newClient.Width() || oldClient.Height() != newClient.Height()) flags &= ~kSwpNoClientSize;
   else flags |= kSwpNoClientSize;
-  composeDirty_ = true;
   if (IsChild()) {
-    if (Window* top = GetTopLevel()) top->composeDirty_ = true;
-    (void)oldScreen;
+    // The old place shows what was under it, the new one the window.
+    MarkScreenDirty(oldScreen);
+    MarkScreenDirty(GetWindowRect());
+  } else if (shown || !(flags & kSwpNoClientSize)) {
+    composeAll_ = true;
   }
   if (hidden) {
     // Focus and activation leave a hidden window.
@@ -374,10 +481,34 @@ bool Window::MoveWindow(int32_t x, int32_t y, int32_t cx, int32_t cy, bool repai
   return SetWindowPos({}, x, y, cx, cy, kSwpNoZOrder | kSwpNoActivate | (repaint ? 0u : uint32_t(kSwpNoRedraw)));
 }
 
+MinMaxInfo Window::GetMinMaxInfo() {
+  MinMaxInfo mm;
+  mm.maxSize = Point{GetSystemMetrics(kSmCxScreen), GetSystemMetrics(kSmCyScreen)};
+  if (!IsChild() && !(style_ & kWsThickFrame) && (style_ & kWsCaption) == kWsCaption)
+    mm.minTrackSize = mm.maxTrackSize = Point{rect_.Width(), rect_.Height()};
+  if (handle_) SendMessage(kWmGetMinMaxInfo, 0, LParam(&mm));
+  return mm;
+}
+
+void Window::SetIcon(std::shared_ptr<Icon> icon) {
+  icon_ = std::move(icon);
+  if (handle_ && !IsChild())
+    if (WindowBackend* b = GetWindowBackend()) b->TopLevelIconChanged(*this);
+}
+
 bool Window::ShowWindow(int32_t command) {
   if (!handle_) return false;
   bool was = visible_;
   WindowHandle self = handle_;
+  if (command == kSwShowMaximized && !IsChild()) {
+    MinMaxInfo mm = GetMinMaxInfo();
+    if (!IsWindow(self)) return was;
+    style_ |= kWsMaximize;
+    SetWindowPos({}, mm.maxPosition.x, mm.maxPosition.y, mm.maxSize.x, mm.maxSize.y, kSwpNoZOrder | kSwpNoActivate);
+    if (!IsWindow(self)) return was;
+  } else if (command == kSwShowNormal) {
+    style_ &= ~kWsMaximize;
+  }
   bool show = command != kSwHide;
   if (show != was) SendMessage(kWmShowWindow, show ? 1 : 0, 0);
   if (!IsWindow(self)) return was;
@@ -398,6 +529,99 @@ void Window::InvalidateRect(const Rect* r, bool erase) {
   if (part.IsEmpty()) return;
   update_.Union(part);
   if (erase) erase_ = true;
+}
+
+void Window::InvalidateRegion(const Region& region, bool erase) {
+  for (const Rect& r : region.Rects()) InvalidateRect(&r, erase);
+}
+
+bool Window::PaintBlocked() const {
+  MessageQueue::State* st = ThreadState();
+  for (const Window* w = this; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr) {
+    if (!w->redraw_) return true;
+    if (st && st->locked && w->handle_ == st->locked) return true;
+  }
+  return false;
+}
+
+bool Window::RedrawWindow(const Rect* update, const Region* region, uint32_t flags) {
+  if (!handle_) return false;
+  Region area;
+  if (region) {
+    area = *region;
+  } else {
+    area = Region(update ? Intersect(*update, GetClientRect()) : GetClientRect());
+  }
+  if (flags & kRdwInvalidate) InvalidateRegion(area, (flags & kRdwErase) && !(flags & kRdwNoErase));
+  if (flags & kRdwValidate)
+    for (const Rect& r : area.Rects()) ValidateRect(&r);
+  if ((flags & kRdwAllChildren) && !(flags & kRdwNoChildren))
+    for (WindowHandle h : Children()) {
+      Window* c = FromHandle(h);
+      if (!c) continue;
+      // The area in the child's client coordinates.
+      Point o = c->ScreenToClient(ClientToScreen({0, 0}));
+      Region part = area;
+      part.Offset(o.x, o.y);
+      part.Intersect(c->GetClientRect());
+      if (!part.IsEmpty()) c->RedrawWindow(nullptr, &part, flags & ~kRdwUpdateNow & ~kRdwEraseNow);
+    }
+  if (flags & (kRdwUpdateNow | kRdwEraseNow)) {
+    WindowHandle self = handle_;
+    UpdateWindow();
+    if ((flags & kRdwAllChildren) && IsWindow(self))
+      for (WindowHandle h : Children())
+        if (Window* c = FromHandle(h)) c->RedrawWindow(nullptr, nullptr, (flags & kRdwAllChildren) | kRdwUpdateNow);
+  }
+  return true;
+}
+
+bool Window::ScrollWindowEx(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update,
+                            Rect* updateRect, uint32_t flags) {
+  if (!handle_ || !client_) return false;
+  Rect area = scroll ? Intersect(*scroll, GetClientRect()) : GetClientRect();
+  auto dc = MakeDC();
+  Region uncovered;
+  Rect uncoveredRect;
+  dc->ScrollDC(dx, dy, &area, clip, &uncovered, &uncoveredRect);
+  // The waiting update region inside the area moves with the pixels.
+  if (!update_.IsEmpty()) {
+    Region moved = update_;
+    moved.Intersect(area);
+    for (const Rect& r : moved.Rects()) update_.Exclude(r);
+    moved.Offset(dx, dy);
+    moved.Intersect(clip ? Intersect(area, *clip) : area);
+    for (const Rect& r : moved.Rects()) update_.Union(r);
+  }
+  if (flags & kSwScrollChildren)
+    for (WindowHandle h : Children()) {
+      Window* c = FromHandle(h);
+      if (!c) continue;
+      Rect cr = c->rect_;
+      if (!scroll || !Intersect(cr, area).IsEmpty())
+        c->SetWindowPos({}, cr.left + dx, cr.top + dy, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
+    }
+  MarkClientDirty(area);
+  if (flags & kSwInvalidate) InvalidateRegion(uncovered, (flags & kSwErase) != 0);
+  if (update) *update = uncovered;
+  if (updateRect) *updateRect = uncoveredRect;
+  return !uncovered.IsEmpty();
+}
+
+bool LockWindowUpdate(WindowHandle h) {
+  MessageQueue::State* st = ThreadState();
+  if (!st) return false;
+  if (!IsWindow(st->locked)) st->locked = {};
+  if (h) {
+    if (st->locked && st->locked != h) return false;
+    if (!Window::FromHandle(h)) return false;
+    st->locked = h;
+    return true;
+  }
+  WindowHandle was = st->locked;
+  st->locked = {};
+  if (Window* w = Window::FromHandle(was)) w->RedrawWindow(nullptr, nullptr, kRdwInvalidate | kRdwErase | kRdwAllChildren);
+  return true;
 }
 
 void Window::ValidateRect(const Rect* r) {
@@ -421,15 +645,26 @@ void Window::UpdateWindow() {
 }
 
 std::unique_ptr<DeviceContext> Window::GetDC() {
+  MarkClientDirty(GetClientRect());
+  return MakeDC();
+}
+
+std::unique_ptr<DeviceContext> Window::MakeDC() {
   auto dc = DeviceContext::CreateMemory();
-  if (client_) dc->SelectBitmap(client_);
+  // Drawing on a locked window goes nowhere.
+  MessageQueue::State* st = ThreadState();
+  bool locked = false;
+  if (st && st->locked)
+    for (const Window* w = this; w; w = w->IsChild() ? FromHandle(w->parent_) : nullptr)
+      if (w->handle_ == st->locked) locked = true;
+  if (client_ && !locked) dc->SelectBitmap(client_);
   if (font_) dc->SelectFont(font_);
   return dc;
 }
 
 void Window::ReleaseDC(std::unique_ptr<DeviceContext> dc) {
   dc.reset();
-  if (Window* top = GetTopLevel()) top->composeDirty_ = true;
+  MarkClientDirty(GetClientRect());
 }
 
 namespace {
@@ -476,16 +711,26 @@ std::shared_ptr<Bitmap> Window::Compose() {
   if (r.IsEmpty()) return nullptr;
   if (!composed_ || composed_->Width() != r.Width() || composed_->Height() != r.Height()) {
     composed_ = Bitmap::CreateSection(r.Width(), r.Height(), 32);
-    composeDirty_ = true;
+    composeAll_ = true;
   }
   if (!composed_) return nullptr;
-  if (composeDirty_) {
-    auto dst = DeviceContext::CreateMemory();
-    dst->SelectBitmap(composed_);
-    ComposeInto(*this, *dst, 0, 0, Rect{0, 0, r.Width(), r.Height()});
-    composeDirty_ = false;
-    if (WindowBackend* b = GetWindowBackend()) b->TopLevelPresented(*this, *composed_, composed_->Bounds());
+  if (!composeAll_ && dirty_.IsEmpty()) return composed_;
+  std::vector<Rect> parts;
+  if (composeAll_) {
+    parts.push_back(composed_->Bounds());
+  } else if (dirty_.Rects().size() > 32) {
+    // A region this fragmented costs more in calls than in pixels.
+    parts.push_back(dirty_.Bounds());
+  } else {
+    parts = dirty_.Rects();
   }
+  composeAll_ = false;
+  dirty_ = Region();
+  auto dst = DeviceContext::CreateMemory();
+  dst->SelectBitmap(composed_);
+  for (const Rect& part : parts) ComposeInto(*this, *dst, 0, 0, part);
+  if (WindowBackend* b = GetWindowBackend())
+    for (const Rect& part : parts) b->TopLevelPresented(*this, *composed_, part);
   return composed_;
 }
 
@@ -512,8 +757,34 @@ bool Window::KillTimer(uintptr_t id) {
   return true;
 }
 
+namespace {
+
+// The control a notification names, for reflection.
+WindowHandle NotifyingControl(uint32_t message, LParam l) {
+  switch (message) {
+    case kWmCommand:
+    case kWmHScroll:
+    case kWmVScroll:
+      return ControlOfLParam(l);
+    case kWmNotify:
+      return l ? reinterpret_cast<const NotifyHeader*>(l)->from : WindowHandle{};
+    default:
+      if (message >= kWmCtlColorMsgBox && message <= kWmCtlColorStatic) return ControlOfLParam(l);
+      return {};
+  }
+}
+
+}  // namespace
+
 LResult Window::SendMessage(uint32_t message, WParam w, LParam l) {
   if (!handle_) return 0;
+  if (WindowHandle from = NotifyingControl(message, l)) {
+    Window* control = FromHandle(from);
+    LResult r = 0;
+    if (control && control != this && control->parent_ == handle_ && control->OnChildNotify(message, w, l, &r))
+      return r;
+    if (!handle_) return 0;
+  }
   return WindowProc(message, w, l);
 }
 
@@ -543,7 +814,7 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
       }
       if (IsWindow(self) && !(wp->flags & kSwpNoClientSize)) {
         Rect c = GetClientRect();
-        SendMessage(kWmSize, kSizeRestored, MakeLParam(uint32_t(c.Width()), uint32_t(c.Height())));
+        SendMessage(kWmSize, (style_ & kWsMaximize) ? kSizeMaximized : kSizeRestored, MakeLParam(uint32_t(c.Width()), uint32_t(c.Height())));
       }
       return 0;
     }
@@ -561,11 +832,27 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
     case kWmClose:
       DestroyWindow();
       return 0;
+    case kWmSetRedraw:
+      redraw_ = w != 0;
+      return 0;
+    case kWmNcHitTest: {
+      Point p{XFromLParam(l), YFromLParam(l)};
+      if (!GetWindowRect().Contains(p.x, p.y)) return kHtNowhere;
+      Point c = ScreenToClient(p);
+      return GetClientRect().Contains(c.x, c.y) ? kHtClient : kHtBorder;
+    }
+    case kWmSetCursor: {
+      // The parent may choose first; a true answer ends it.
+      if (IsChild())
+        if (LResult r = plat::SendMessage(parent_, message, w, l)) return r;
+      plat::SetCursor(int16_t(LoWord(uintptr_t(l))) == kHtClient ? classCursor_ : CursorShape::Arrow);
+      return 0;
+    }
     case kWmMouseWheel:
       if (IsChild()) return plat::SendMessage(parent_, message, w, l);
       return 0;
     case kWmSetText:
-      text_ = l ? reinterpret_cast<const char*>(l) : "";
+      SetText(l ? reinterpret_cast<const char*>(l) : "");
       return 1;
     case kWmGetTextLength:
       return LResult(text_.size());
@@ -584,7 +871,7 @@ LResult Window::DefWindowProc(uint32_t message, WParam w, LParam l) {
   }
 }
 
-PaintContext::PaintContext(Window& window) : window_(window), dc_(window.GetDC()) {
+PaintContext::PaintContext(Window& window) : window_(window), dc_(window.MakeDC()) {
   paint_ = window.update_.Bounds();
   if (!window.update_.IsEmpty()) dc_->SelectClipRegion(&window.update_);
   else dc_->IntersectClipRect(Rect{0, 0, 0, 0});
@@ -594,9 +881,7 @@ PaintContext::PaintContext(Window& window) : window_(window), dc_(window.GetDC()
   if (erase) window.SendMessage(kWmEraseBkgnd, WParam(dc_.get()), 0);
 }
 
-PaintContext::~PaintContext() {
-  if (Window* top = window_.GetTopLevel()) top->composeDirty_ = true;
-}
+PaintContext::~PaintContext() { window_.MarkClientDirty(paint_); }
 
 LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
   auto [win, raw] = LookUpWindow(h);
@@ -621,6 +906,52 @@ LResult SendMessage(WindowHandle h, uint32_t message, WParam w, LParam l) {
   q->Wake();
   mine.WaitDeliveringSent([&] { return item->done.load(std::memory_order_acquire); });
   return item->result;
+}
+
+LResult SendCommand(WindowHandle to, int32_t id, uint32_t code, WindowHandle control) {
+  return SendMessage(to, kWmCommand, MakeCommandWParam(uint32_t(id), code), control.ToLParam());
+}
+
+LResult SendNotify(WindowHandle to, NotifyHeader& header) {
+  return SendMessage(to, kWmNotify, WParam(header.idFrom), LParam(&header));
+}
+
+uint32_t RegisterWindowMessage(std::string_view name) {
+  static std::mutex mu;
+  static auto* names = new std::map<std::string, uint32_t, std::less<>>;
+  if (name.empty()) return 0;
+  std::lock_guard<std::mutex> lock(mu);
+  auto it = names->find(name);
+  if (it != names->end()) return it->second;
+  uint32_t next = kWmRegisteredFirst + uint32_t(names->size());
+  if (next > 0xFFFF) return 0;
+  names->emplace(std::string(name), next);
+  return next;
+}
+
+bool EnableWindow(WindowHandle h, bool enable) {
+  Window* w = Window::FromHandle(h);
+  return w ? w->EnableWindow(enable) : false;
+}
+
+bool IsWindowEnabled(WindowHandle h) {
+  Window* w = Window::FromHandle(h);
+  return w && w->IsWindowEnabled();
+}
+
+WindowHandle GetWindow(WindowHandle h, uint32_t relation) {
+  Window* w = Window::FromHandle(h);
+  return w ? w->GetWindow(relation) : WindowHandle{};
+}
+
+WindowHandle GetDlgItem(WindowHandle parent, int32_t id) {
+  Window* w = Window::FromHandle(parent);
+  return w ? w->GetDlgItem(id) : WindowHandle{};
+}
+
+int32_t GetDlgCtrlID(WindowHandle h) {
+  Window* w = Window::FromHandle(h);
+  return w ? w->GetDlgCtrlID() : 0;
 }
 
 WindowHandle SetCapture(WindowHandle h) {
@@ -759,6 +1090,11 @@ int32_t GetSystemMetrics(int32_t index) {
       return 32;
     case kSmSwapButton:
       return g_swapButtons.load() ? 1 : 0;
+    case kSmCxDoubleClk:
+    case kSmCyDoubleClk:
+    case kSmCxMouseHoverWidth:
+    case kSmCyMouseHoverWidth:
+      return 4;
     default:
       return 0;
   }

@@ -21,8 +21,10 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
 #include "platform/DrawingTypes.h"
+#include "platform/Icon.h"
 #include "platform/Region.h"
 #include "platform/WindowMessages.h"
 
@@ -59,6 +61,20 @@ struct WindowPos {
   int32_t cx = 0;
   int32_t cy = 0;
   uint32_t flags = 0;
+};
+
+// lParam of WM_GETMINMAXINFO, in pixels of the whole window: the size and
+// position of a maximised window and the smallest and largest sizes the
+// user may give it. The layer's own addition: the smallest and largest
+// aspect (width : height; 0 : 0 for none). A handler changes what it needs.
+struct MinMaxInfo {
+  Point reserved;
+  Point maxSize;
+  Point maxPosition;
+  Point minTrackSize;
+  Point maxTrackSize;  // 0 x 0: no limit
+  Point minAspect;
+  Point maxAspect;
 };
 
 // lParam of WM_CREATE.
@@ -107,10 +123,31 @@ public:
   void ModifyExStyle(uint32_t remove, uint32_t add) { exStyle_ = (exStyle_ & ~remove) | add; }
   bool IsChild() const { return (style_ & kWsChild) != 0; }
   bool IsVisible() const;  // this window and every parent visible
+  // Enables or disables input to the window; WM_ENABLE (wParam: enabled)
+  // when the state changes. Disabling moves the focus out of the window.
+  // Answers whether it was disabled before. A window under a disabled
+  // parent takes no input either, though its own state stays.
+  bool EnableWindow(bool enable);
+  bool IsWindowEnabled() const { return handle_ && !(style_ & kWsDisabled); }
+  // This window and every parent enabled: the window may take input.
+  bool TakesInput() const;
+  // The cursor DefWindowProc's WM_SETCURSOR shows over the client area
+  // (Arrow unless set).
+  CursorShape ClassCursor() const { return classCursor_; }
+  void SetClassCursor(CursorShape shape) { classCursor_ = shape; }
+  // The class style (kCsDblClks for double clicks).
+  uint32_t ClassStyle() const { return classStyle_; }
+  void SetClassStyle(uint32_t style) { classStyle_ = style; }
   bool IsTopmost() const { return (exStyle_ & kWsExTopmost) != 0; }
   int32_t Id() const { return id_; }
+  // The control id (GetDlgCtrlID); SetDlgCtrlID answers the previous one.
+  int32_t GetDlgCtrlID() const { return id_; }
+  int32_t SetDlgCtrlID(int32_t id);
+  // The first child in window order with the id, none when there is none.
+  WindowHandle GetDlgItem(int32_t id) const;
   const std::string& Text() const { return text_; }
-  void SetText(std::string_view text) { text_ = text; }
+  // Also tells a back end (a managed window's title follows).
+  void SetText(std::string_view text);
 
   // The framework's "tooltips enabled" flag: the thread's tooltip control
   // takes its tools from windows that have it (OnToolHitTest).
@@ -126,7 +163,16 @@ public:
   WindowHandle GetOwner() const { return IsChild() ? WindowHandle{} : parent_; }
   // This window for a top-level window, else the top-level window above it.
   Window* GetTopLevel();
+  // The children in window order: the order GetWindow walks, tabbing
+  // follows and the layer composes in (a later child over an earlier one).
+  // A new child comes last; SetWindowPos moves it after a given sibling,
+  // to the end (kHwndTop) or to the start (kHwndBottom).
   std::vector<WindowHandle> Children() const;
+  // kGwChild: the first child; kGwHwndFirst, kGwHwndLast, kGwHwndNext,
+  // kGwHwndPrev: siblings in window order (for a top-level window: the
+  // thread's top-level windows, front first); kGwOwner: the owner. None
+  // when there is no such window.
+  WindowHandle GetWindow(uint32_t relation) const;
 
   // Screen rectangle of the whole window.
   Rect GetWindowRect() const;
@@ -142,26 +188,66 @@ public:
   bool SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy, uint32_t flags);
   bool MoveWindow(int32_t x, int32_t y, int32_t cx, int32_t cy, bool repaint = true);
   // WM_SHOWWINDOW, then SetWindowPos; kSwShow and kSwShowNormal activate a
-  // top-level window. Answers whether it was visible before.
+  // top-level window. kSwShowMaximized also gives a top-level window the
+  // maximised place and size of WM_GETMINMAXINFO and kWsMaximize (WM_SIZE
+  // says kSizeMaximized). Answers whether it was visible before.
   bool ShowWindow(int32_t command);
+  // The defaults (the screen for the maximised place, no limits; a
+  // window without kWsThickFrame keeps its size) after WM_GETMINMAXINFO.
+  MinMaxInfo GetMinMaxInfo();
+
+  // The window's icon (a back end shows it); null for none.
+  void SetIcon(std::shared_ptr<Icon> icon);
+  const std::shared_ptr<Icon>& GetIcon() const { return icon_; }
 
   // Update region in client coordinates; a null rectangle is the whole
   // client area.
   void InvalidateRect(const Rect* r, bool erase = true);
+  void InvalidateRegion(const Region& region, bool erase = true);
   void ValidateRect(const Rect* r);
+  // Invalidates (kRdwInvalidate, with kRdwErase or not) or validates
+  // (kRdwValidate) the rectangle, the region or, with neither, the client
+  // area; kRdwAllChildren does the same to the children under it;
+  // kRdwUpdateNow (or kRdwEraseNow) paints them at once. False for no
+  // window.
+  bool RedrawWindow(const Rect* update, const Region* region, uint32_t flags);
+  // Scrolls the client area's pixels (all of it, or scroll) by dx, dy,
+  // clipped to clip; the update region moves with them. kSwInvalidate
+  // invalidates the uncovered part (kSwErase to erase it), kSwScrollChildren
+  // moves the children inside the scrolled area. update and updateRect (may
+  // be null) get the uncovered part. Answers whether anything was uncovered.
+  bool ScrollWindowEx(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update, Rect* updateRect,
+                      uint32_t flags);
+  // WM_SETREDRAW's state: while off the window and its children get no
+  // WM_PAINT (their updates wait).
+  bool RedrawEnabled() const { return redraw_; }
+  // No WM_PAINT for this window or one under it, nor a present of its
+  // drawing (the thread's LockWindowUpdate, WM_SETREDRAW off).
+  bool PaintBlocked() const;
   bool GetUpdateRect(Rect* out) const;
   const Region& UpdateRegion() const { return update_; }
   // Sends WM_PAINT at once when the update region is not empty.
   void UpdateWindow();
 
-  // A context on the client bitmap; ReleaseDC hands it back and re-composes.
+  // A context on the client bitmap. The client area is marked for
+  // composition when it is taken and when ReleaseDC hands it back, so what
+  // is drawn outside WM_PAINT reaches the screen at the next present.
   std::unique_ptr<DeviceContext> GetDC();
   void ReleaseDC(std::unique_ptr<DeviceContext> dc);
   const std::shared_ptr<Bitmap>& ClientBitmap() const { return client_; }
 
   // The composed image of a top-level window: its border, its client
-  // bitmap and its visible children. Null for a child.
+  // bitmap and its visible children. Null for a child. Only what changed
+  // since the last call is composed again, and each changed rectangle goes
+  // to the back end (TopLevelPresented): the parts that were painted (the
+  // update region a paint context validated), drawn on through GetDC, or
+  // uncovered, moved or shown by a child; the whole image after the
+  // top-level window was resized or shown, or after RecomposeAll.
   std::shared_ptr<Bitmap> Compose();
+  void RecomposeAll();
+  // What Compose would compose again (window coordinates of the top-level
+  // window; the whole image is not listed).
+  const Region& DirtyRegion() const { return dirty_; }
 
   // Timers of this window by id: a second SetTimer with the same id
   // restarts it. WM_TIMER (wParam = id) is generated when the queue finds
@@ -174,6 +260,13 @@ public:
   bool PostMessage(uint32_t message, WParam w = 0, LParam l = 0);
 
   MessageQueue* Queue() const { return queue_; }
+
+  // Reflection: WM_COMMAND, WM_NOTIFY, WM_CTLCOLOR*, WM_HSCROLL and
+  // WM_VSCROLL that name this window as the control they come from are
+  // offered to it before its parent sees them. A class that handles its
+  // own notifications overrides this; true ends the handling with *result
+  // and the parent never sees the message. The default takes none.
+  virtual bool OnChildNotify(uint32_t message, WParam w, LParam l, LResult* result);
 
 protected:
   // Sees every message of the window first. A derived class handles what it
@@ -202,6 +295,11 @@ private:
   friend struct WindowInternals;
 
   void Resize(int32_t cx, int32_t cy);
+  std::unique_ptr<DeviceContext> MakeDC();  // GetDC without the marking
+  // Adds a screen rectangle, or a rectangle of this window's client area,
+  // to its top-level window's dirty region.
+  void MarkScreenDirty(const Rect& screen);
+  void MarkClientDirty(const Rect& client);
   Rect ClientRectInWindow() const;  // the client area inside the window rectangle
 
   WindowHandle handle_;
@@ -210,6 +308,9 @@ private:
   uint32_t style_ = 0;
   uint32_t exStyle_ = 0;
   int32_t id_ = 0;
+  uint32_t classStyle_ = 0;
+  CursorShape classCursor_ = CursorShape::Arrow;
+  bool redraw_ = true;
   bool toolTips_ = false;
   bool visible_ = false;
   std::string text_;
@@ -219,12 +320,14 @@ private:
   std::shared_ptr<Bitmap> client_;
   std::shared_ptr<Bitmap> composed_;
   std::shared_ptr<Font> font_;
+  std::shared_ptr<Icon> icon_;
   ColorRef background_ = 0xFFFFFF;
-  bool composeDirty_ = true;
+  bool composeAll_ = true;
+  Region dirty_;
 };
 
 // WM_PAINT's context: clipped to the update region, which it validates.
-// Its end re-composes the top-level window.
+// Its end marks the painted region for composition.
 class PaintContext {
 public:
   explicit PaintContext(Window& window);
@@ -248,8 +351,39 @@ enum : uint32_t {
   kSwpNoClientMove = 0x1000,
 };
 
+// The record of WM_NOTIFY (lParam points to it; wParam is idFrom).
+struct NotifyHeader {
+  WindowHandle from;
+  uintptr_t idFrom = 0;
+  uint32_t code = 0;
+};
+
+// WM_COMMAND from a control: (id, code) in wParam, the control in lParam.
+LResult SendCommand(WindowHandle to, int32_t id, uint32_t code, WindowHandle control);
+// WM_NOTIFY with header (wParam: its idFrom).
+LResult SendNotify(WindowHandle to, NotifyHeader& header);
+// The control that a WM_COMMAND, WM_CTLCOLOR*, WM_HSCROLL or WM_VSCROLL
+// names in lParam (none for a menu or accelerator command).
+inline WindowHandle ControlOfLParam(LParam l) { return WindowHandle::FromLParam(l); }
+
+// One message number per name for the whole process, from
+// kWmRegisteredFirst up; the same name answers the same number. 0 for an
+// empty name or when the numbers are used up.
+uint32_t RegisterWindowMessage(std::string_view name);
+
+// One window of the calling thread whose painting waits (GetDC output is
+// thrown away) until it is unlocked with a null handle, when it and its
+// children are invalidated. False when another window is locked already.
+bool LockWindowUpdate(WindowHandle h);
+
 // Handle-based forms, usable from any thread.
 bool IsWindow(WindowHandle h);
+// Same thread only: the window's own methods.
+bool EnableWindow(WindowHandle h, bool enable);
+bool IsWindowEnabled(WindowHandle h);
+WindowHandle GetWindow(WindowHandle h, uint32_t relation);
+WindowHandle GetDlgItem(WindowHandle parent, int32_t id);
+int32_t GetDlgCtrlID(WindowHandle h);
 // Same thread: a call of the window procedure. Another thread: waits until
 // that thread has handled it (the wait keeps delivering messages sent to
 // the caller). 0 for a dead handle or when the window dies first.

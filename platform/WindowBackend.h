@@ -21,6 +21,12 @@ public:
   virtual void TopLevelPresented(Window& window, const Bitmap& image, const Rect& dirty) {
     (void)window, (void)image, (void)dirty;
   }
+  // Its icon changed.
+  virtual void TopLevelIconChanged(Window& window) { (void)window; }
+  // Its title changed.
+  virtual void TopLevelTextChanged(Window& window) { (void)window; }
+  // A modal loop started (modal) or ended for it.
+  virtual void TopLevelModalChanged(Window& window, bool modal) { (void)window, (void)modal; }
   // The calling thread's capture moved to window (none: released).
   virtual void CaptureChanged(WindowHandle window) { (void)window; }
 };

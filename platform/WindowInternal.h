@@ -57,6 +57,13 @@ struct MessageQueue::State {
   int32_t nextHook = 1;
   std::unique_ptr<ToolTipControl> toolTip;
   int32_t sendDepth = 0;
+  WindowHandle locked;  // LockWindowUpdate
+  // TrackMouseEvent.
+  WindowHandle tracked;
+  uint32_t trackFlags = 0;
+  uint32_t hoverMs = 400;
+  uint64_t hoverDue = 0;
+  Point hoverAnchor;
 };
 
 // The queue of the calling thread when it has one (none is made).

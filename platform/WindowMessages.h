@@ -35,6 +35,7 @@ enum : uint32_t {
   kWmSetFocus = 0x0007,
   kWmKillFocus = 0x0008,
   kWmEnable = 0x000A,
+  kWmSetRedraw = 0x000B,
   kWmSetText = 0x000C,
   kWmGetText = 0x000D,
   kWmGetTextLength = 0x000E,
@@ -45,12 +46,15 @@ enum : uint32_t {
   kWmShowWindow = 0x0018,
   kWmSetCursor = 0x0020,
   kWmMouseActivate = 0x0021,
+  kWmGetMinMaxInfo = 0x0024,
   kWmSetFont = 0x0030,
   kWmGetFont = 0x0031,
   kWmWindowPosChanging = 0x0046,
   kWmWindowPosChanged = 0x0047,
   kWmNotify = 0x004E,
+  kWmSetIcon = 0x0080,
   kWmNcDestroy = 0x0082,
+  kWmNcHitTest = 0x0084,
   kWmNcMouseMove = 0x00A0,
   kWmKeyFirst = 0x0100,
   kWmKeyDown = 0x0100,
@@ -66,6 +70,13 @@ enum : uint32_t {
   kWmTimer = 0x0113,
   kWmHScroll = 0x0114,
   kWmVScroll = 0x0115,
+  kWmCtlColorMsgBox = 0x0132,
+  kWmCtlColorEdit = 0x0133,
+  kWmCtlColorListBox = 0x0134,
+  kWmCtlColorBtn = 0x0135,
+  kWmCtlColorDlg = 0x0136,
+  kWmCtlColorScrollBar = 0x0137,
+  kWmCtlColorStatic = 0x0138,
   kWmMouseFirst = 0x0200,
   kWmMouseMove = 0x0200,
   kWmLButtonDown = 0x0201,
@@ -80,14 +91,27 @@ enum : uint32_t {
   kWmMouseWheel = 0x020A,
   kWmMouseLast = 0x020A,
   kWmCaptureChanged = 0x0215,
+  kWmMouseHover = 0x02A1,
+  kWmMouseLeave = 0x02A3,
   kWmUser = 0x0400,
+  kWmApp = 0x8000,
+  // RegisterWindowMessage hands out numbers from here to 0xFFFF.
+  kWmRegisteredFirst = 0xC000,
 };
 
 // Window styles.
 enum : uint32_t {
   kWsOverlapped = 0x00000000,
   kWsTabStop = 0x00010000,
+  kWsGroup = 0x00020000,
+  kWsMaximizeBox = 0x00010000,
+  kWsMinimizeBox = 0x00020000,
+  kWsThickFrame = 0x00040000,
+  kWsSysMenu = 0x00080000,
+  kWsDlgFrame = 0x00400000,
   kWsBorder = 0x00800000,
+  kWsCaption = 0x00C00000,  // kWsBorder | kWsDlgFrame
+  kWsMaximize = 0x01000000,
   kWsDisabled = 0x08000000,
   kWsVisible = 0x10000000,
   kWsChild = 0x40000000,
@@ -95,6 +119,7 @@ enum : uint32_t {
 };
 // Extended window styles.
 enum : uint32_t {
+  kWsExDlgModalFrame = 0x00000001,
   kWsExTopmost = 0x00000008,
   kWsExToolWindow = 0x00000080,
   kWsExNoActivate = 0x08000000,
@@ -113,10 +138,65 @@ enum : uint32_t {
   kSwpNoOwnerZOrder = 0x0200,
 };
 
+// Class styles (Window::SetClassStyle).
+enum : uint32_t {
+  kCsDblClks = 0x0008,  // the window gets double-click messages
+};
+
+// GetWindow relations.
+enum : uint32_t {
+  kGwHwndFirst = 0,
+  kGwHwndLast = 1,
+  kGwHwndNext = 2,
+  kGwHwndPrev = 3,
+  kGwOwner = 4,
+  kGwChild = 5,
+};
+
+// Hit-test codes of WM_NCHITTEST (the low word of WM_SETCURSOR's lParam).
+enum : int32_t {
+  kHtError = -2,
+  kHtTransparent = -1,
+  kHtNowhere = 0,
+  kHtClient = 1,
+  kHtCaption = 2,
+  kHtBorder = 18,
+};
+
+// RedrawWindow flags.
+enum : uint32_t {
+  kRdwInvalidate = 0x0001,
+  kRdwInternalPaint = 0x0002,
+  kRdwErase = 0x0004,
+  kRdwValidate = 0x0008,
+  kRdwNoErase = 0x0020,
+  kRdwNoChildren = 0x0040,
+  kRdwAllChildren = 0x0080,
+  kRdwUpdateNow = 0x0100,
+  kRdwEraseNow = 0x0200,
+  kRdwFrame = 0x0400,
+};
+
+// ScrollWindowEx flags.
+enum : uint32_t {
+  kSwScrollChildren = 0x0001,
+  kSwInvalidate = 0x0002,
+  kSwErase = 0x0004,
+};
+
+// TrackMouseEvent flags.
+enum : uint32_t {
+  kTmeHover = 0x00000001,
+  kTmeLeave = 0x00000002,
+  kTmeCancel = 0x80000000,
+};
+constexpr uint32_t kHoverDefault = 0xFFFFFFFF;
+
 // ShowWindow commands.
 enum : int32_t {
   kSwHide = 0,
   kSwShowNormal = 1,
+  kSwShowMaximized = 3,
   kSwShowNoActivate = 4,
   kSwShow = 5,
   kSwShowNA = 8,
@@ -130,7 +210,7 @@ enum : uint32_t {
 };
 
 // WM_SIZE kinds.
-enum : uint32_t { kSizeRestored = 0 };
+enum : uint32_t { kSizeRestored = 0, kSizeMaximized = 2 };
 
 // Mouse-key flags of mouse messages (wParam).
 enum : uint32_t {
@@ -156,6 +236,10 @@ enum : int32_t {
   kSmCxCursor = 13,
   kSmCyCursor = 14,
   kSmSwapButton = 23,
+  kSmCxDoubleClk = 36,
+  kSmCyDoubleClk = 37,
+  kSmCxMouseHoverWidth = 44,  // layer's own index numbers from here
+  kSmCyMouseHoverWidth = 45,
 };
 
 // Virtual-key codes. Letters and digits are their upper-case ASCII codes.
@@ -172,7 +256,11 @@ enum : int32_t {
   kVkMenu = 0x12,
   kVkPause = 0x13,
   kVkCapital = 0x14,
+  kVkKana = 0x15,
+  kVkKanji = 0x19,
   kVkEscape = 0x1B,
+  kVkConvert = 0x1C,
+  kVkNonConvert = 0x1D,
   kVkSpace = 0x20,
   kVkPrior = 0x21,
   kVkNext = 0x22,
@@ -182,23 +270,53 @@ enum : int32_t {
   kVkUp = 0x26,
   kVkRight = 0x27,
   kVkDown = 0x28,
+  kVkSelect = 0x29,
+  kVkPrint = 0x2A,
+  kVkSnapshot = 0x2C,
   kVkInsert = 0x2D,
   kVkDelete = 0x2E,
+  kVkHelp = 0x2F,
+  kVkLWin = 0x5B,
+  kVkRWin = 0x5C,
+  kVkApps = 0x5D,
   kVkNumpad0 = 0x60,
+  kVkNumpad9 = 0x69,
   kVkMultiply = 0x6A,
   kVkAdd = 0x6B,
+  kVkSeparator = 0x6C,
   kVkSubtract = 0x6D,
   kVkDecimal = 0x6E,
   kVkDivide = 0x6F,
   kVkF1 = 0x70,
   kVkF12 = 0x7B,
+  kVkF24 = 0x87,
+  kVkNumLock = 0x90,
+  kVkScroll = 0x91,
   kVkLShift = 0xA0,
   kVkRShift = 0xA1,
   kVkLControl = 0xA2,
   kVkRControl = 0xA3,
   kVkLMenu = 0xA4,
   kVkRMenu = 0xA5,
+  kVkOem1 = 0xBA,       // ;: on a US keyboard
+  kVkOemPlus = 0xBB,    // =+
+  kVkOemComma = 0xBC,   // ,<
+  kVkOemMinus = 0xBD,   // -_
+  kVkOemPeriod = 0xBE,  // .>
+  kVkOem2 = 0xBF,       // /?
+  kVkOem3 = 0xC0,       // `~
+  kVkOem4 = 0xDB,       // [{
+  kVkOem5 = 0xDC,       // \|
+  kVkOem6 = 0xDD,       // ]}
+  kVkOem7 = 0xDE,       // '"
+  kVkOem102 = 0xE2,     // the extra key beside the left Shift
+  kVkProcessKey = 0xE5, // a key an input method took
+  kVkPacket = 0xE7,     // a key that types one character (InjectText)
 };
+
+// WM_COMMAND's wParam: the control's id in the low word, the notification
+// code in the high word; lParam the control's handle.
+constexpr WParam MakeCommandWParam(uint32_t id, uint32_t code) { return MakeWParam(id, code); }
 
 // Tooltip control: styles, messages and delay kinds.
 enum : uint32_t {

@@ -5,6 +5,7 @@
 // Our headers before Xlib's, whose macros (None, True, Status...) would
 // otherwise reach them.
 #include "platform/KeyState.h"
+#include "platform/Locale.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowInternal.h"
 
@@ -14,6 +15,7 @@ using CursorKind = CursorShape;
 }  // namespace plat
 
 #include <X11/Xlib.h>
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
@@ -63,6 +65,10 @@ unsigned FontCursorOf(CursorKind shape) {
     case CursorKind::SizeWE: return XC_sb_h_double_arrow;
     case CursorKind::SizeNS: return XC_sb_v_double_arrow;
     case CursorKind::Hand: return XC_hand2;
+    case CursorKind::SizeAll: return XC_fleur;
+    case CursorKind::SizeNWSE: return XC_bottom_right_corner;
+    case CursorKind::SizeNESW: return XC_bottom_left_corner;
+    case CursorKind::No: return XC_X_cursor;
     default: return XC_left_ptr;
   }
 }
@@ -87,6 +93,16 @@ struct X11Backend::Impl {
   GC gc = nullptr;
   Atom wmProtocols = 0;
   Atom wmDelete = 0;
+  Atom utf8String = 0;
+  Atom netWmName = 0;
+  Atom netWmType = 0;
+  Atom netWmTypeDialog = 0;
+  Atom netWmTypeNormal = 0;
+  Atom netWmState = 0;
+  Atom netWmStateModal = 0;
+  Atom netWmStateMaxVert = 0;
+  Atom netWmStateMaxHorz = 0;
+  Atom netWmIcon = 0;
   bool fastFormat = false;  // the server takes our BGRX rows as they are
   bool shmAvailable = false;
   bool useShm = true;
@@ -99,12 +115,118 @@ struct X11Backend::Impl {
   std::unordered_map<uint64_t, ::Window> xOf;
   std::unordered_map<::Window, WindowHandle> ofX;
   std::unordered_map<::Window, bool> mapped;
+  std::unordered_map<::Window, bool> managed;
+  std::unordered_map<::Window, bool> modal;
+
+  void SetTitle(::Window x, const std::string& text) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text.data());
+    XChangeProperty(dpy, x, netWmName, utf8String, 8, PropModeReplace, bytes, int(text.size()));
+    XChangeProperty(dpy, x, XA_WM_NAME, utf8String, 8, PropModeReplace, bytes, int(text.size()));
+  }
+
+  // _NET_WM_STATE as the window starts (a window manager keeps it after).
+  void WriteState(::Window x, Window& window) {
+    std::vector<Atom> atoms;
+    if (modal[x]) atoms.push_back(netWmStateModal);
+    if (window.Style() & kWsMaximize) {
+      atoms.push_back(netWmStateMaxVert);
+      atoms.push_back(netWmStateMaxHorz);
+    }
+    XChangeProperty(dpy, x, netWmState, XA_ATOM, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(atoms.data()), int(atoms.size()));
+  }
+
+  // WM_NORMAL_HINTS from WM_GETMINMAXINFO.
+  void WriteNormalHints(::Window x, Window& window) {
+    MinMaxInfo mm = window.GetMinMaxInfo();
+    XSizeHints* hints = XAllocSizeHints();
+    if (!hints) return;
+    hints->flags = PPosition | PSize;
+    if (mm.minTrackSize.x > 0 || mm.minTrackSize.y > 0) {
+      hints->flags |= PMinSize;
+      hints->min_width = std::max(mm.minTrackSize.x, 1);
+      hints->min_height = std::max(mm.minTrackSize.y, 1);
+    }
+    if (mm.maxTrackSize.x > 0 && mm.maxTrackSize.y > 0) {
+      hints->flags |= PMaxSize;
+      hints->max_width = mm.maxTrackSize.x;
+      hints->max_height = mm.maxTrackSize.y;
+    }
+    if (mm.minAspect.x > 0 && mm.minAspect.y > 0 && mm.maxAspect.x > 0 && mm.maxAspect.y > 0) {
+      hints->flags |= PAspect;
+      hints->min_aspect.x = mm.minAspect.x;
+      hints->min_aspect.y = mm.minAspect.y;
+      hints->max_aspect.x = mm.maxAspect.x;
+      hints->max_aspect.y = mm.maxAspect.y;
+    }
+    XSetWMNormalHints(dpy, x, hints);
+    XFree(hints);
+  }
+
+  // _NET_WM_ICON: width, height and the ARGB pixels, the mask's 1 bits
+  // transparent.
+  void WriteIcon(::Window x, Window& window) {
+    const std::shared_ptr<Icon>& icon = window.GetIcon();
+    if (!icon) {
+      XDeleteProperty(dpy, x, netWmIcon);
+      return;
+    }
+    IconInfo info = icon->GetInfo();
+    int32_t w = icon->Width(), h = icon->Height();
+    std::vector<unsigned long> data;
+    data.reserve(size_t(w) * size_t(h) + 2);
+    data.push_back(unsigned(w));
+    data.push_back(unsigned(h));
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t xx = 0; xx < w; ++xx) {
+        bool clear = info.mask && info.mask->GetPixel(xx, y) != 0;
+        ColorRef c = info.colour ? info.colour->GetPixel(xx, y) : 0;
+        unsigned long argb = clear ? 0 : (0xFF000000ul | (RedOf(c) << 16) | (GreenOf(c) << 8) | BlueOf(c));
+        data.push_back(argb);
+      }
+    // Format 32 properties travel as longs.
+    XChangeProperty(dpy, x, netWmIcon, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(data.data()), int(data.size()));
+  }
   std::unordered_map<unsigned, Cursor> cursors;
 
+  // A two-colour X cursor of a made cursor: dark pixels black, light ones
+  // white, the mask's 1 bits transparent.
+  Cursor MadeCursor(CursorKind shape) {
+    std::shared_ptr<Icon> icon = CustomCursorIcon(shape);
+    if (!icon) return XCreateFontCursor(dpy, XC_left_ptr);
+    IconInfo info = icon->GetInfo();
+    int32_t w = icon->Width(), h = icon->Height();
+    int32_t stride = (w + 7) / 8;
+    std::vector<char> source(size_t(stride) * size_t(h)), mask(source.size());
+    for (int32_t y = 0; y < h; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        ColorRef c = info.colour->GetPixel(x, y);
+        bool dark = RedOf(c) * 3 + GreenOf(c) * 6 + BlueOf(c) < 128 * 10;
+        bool shown = info.mask->GetPixel(x, y) == 0;
+        char bit = char(1 << (x & 7));
+        if (dark) source[size_t(y * stride + x / 8)] |= bit;
+        if (shown) mask[size_t(y * stride + x / 8)] |= bit;
+      }
+    Pixmap s = XCreateBitmapFromData(dpy, root, source.data(), unsigned(w), unsigned(h));
+    Pixmap m = XCreateBitmapFromData(dpy, root, mask.data(), unsigned(w), unsigned(h));
+    XColor black{}, white{};
+    white.red = white.green = white.blue = 0xFFFF;
+    Cursor cur = XCreatePixmapCursor(dpy, s, m, &black, &white, unsigned(std::clamp(info.hotX, 0, w - 1)),
+                                     unsigned(std::clamp(info.hotY, 0, h - 1)));
+    XFreePixmap(dpy, s);
+    XFreePixmap(dpy, m);
+    return cur;
+  }
+
   void ApplyCursor() {
-    unsigned shape = FontCursorOf(CurrentCursor());
+    CursorKind current = CurrentCursor();
+    bool made = int32_t(current) >= kCustomCursorFirst;
+    // Font cursors by glyph, made ones by their own number above them.
+    unsigned shape = made ? unsigned(0x10000 + int32_t(current)) : FontCursorOf(current);
     auto it = cursors.find(shape);
-    if (it == cursors.end()) it = cursors.emplace(shape, XCreateFontCursor(dpy, shape)).first;
+    if (it == cursors.end())
+      it = cursors.emplace(shape, made ? MadeCursor(current) : XCreateFontCursor(dpy, shape)).first;
     for (auto& [x, h] : ofX) XDefineCursor(dpy, x, it->second);
     XFlush(dpy);
   }
@@ -207,6 +329,8 @@ private:
 X11Backend::X11Backend() : impl_(std::make_unique<Impl>()) {}
 
 std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
+  // Xlib's text functions follow LC_CTYPE: UTF-8 unless the user's is.
+  SetUpLocale();
   Display* dpy = XOpenDisplay(displayName);
   if (!dpy) return nullptr;
   std::unique_ptr<X11Backend> b(new X11Backend());
@@ -220,6 +344,16 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
   d.gc = DefaultGC(dpy, d.screen);
   d.wmProtocols = XInternAtom(dpy, "WM_PROTOCOLS", False);
   d.wmDelete = XInternAtom(dpy, "WM_DELETE_WINDOW", False);
+  d.utf8String = XInternAtom(dpy, "UTF8_STRING", False);
+  d.netWmName = XInternAtom(dpy, "_NET_WM_NAME", False);
+  d.netWmType = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  d.netWmTypeDialog = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DIALOG", False);
+  d.netWmTypeNormal = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_NORMAL", False);
+  d.netWmState = XInternAtom(dpy, "_NET_WM_STATE", False);
+  d.netWmStateModal = XInternAtom(dpy, "_NET_WM_STATE_MODAL", False);
+  d.netWmStateMaxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
+  d.netWmStateMaxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
+  d.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
   int bpp = 0, count = 0;
   if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &count)) {
     for (int i = 0; i < count; ++i)
@@ -321,26 +455,41 @@ void X11Backend::TopLevelCreated(Window& window) {
   Impl& d = *impl_;
   Rect r = window.GetWindowRect();
   XSetWindowAttributes attrs{};
-  bool popup = (window.Style() & kWsPopup) != 0;
-  attrs.override_redirect = popup ? True : False;
+  bool managed = IsManagedStyle(window.Style());
+  attrs.override_redirect = managed ? False : True;
   attrs.background_pixmap = None;
   attrs.bit_gravity = NorthWestGravity;
   attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     KeyReleaseMask | FocusChangeMask | StructureNotifyMask;
+                     KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
   ::Window x = XCreateWindow(d.dpy, d.root, r.left, r.top, unsigned(std::max(r.Width(), 1)),
                              unsigned(std::max(r.Height(), 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
-  if (!popup) {
+  if (managed) {
     XSetWMProtocols(d.dpy, x, &d.wmDelete, 1);
-    XStoreName(d.dpy, x, window.Text().c_str());
+    d.SetTitle(x, window.Text());
     XWMHints hints{};
     hints.flags = InputHint;
     hints.input = (window.ExStyle() & kWsExNoActivate) ? False : True;
     XSetWMHints(d.dpy, x, &hints);
+    char name[] = "brelmonte", cls[] = "Brelmonte";
+    XClassHint classHint{name, cls};
+    XSetClassHint(d.dpy, x, &classHint);
+    // A window with an owner (or a dialog frame) is the owner's dialog.
+    WindowHandle owner = window.GetOwner();
+    Window* ownerWindow = owner ? Window::FromHandle(owner) : nullptr;
+    Window* ownerTop = ownerWindow ? ownerWindow->GetTopLevel() : nullptr;
+    ::Window ownerX = ownerTop ? XWindowOf(ownerTop->Handle()) : 0;
+    if (ownerX) XSetTransientForHint(d.dpy, x, ownerX);
+    bool dialog = ownerX || (window.Style() & kWsPopup) || (window.ExStyle() & kWsExDlgModalFrame);
+    Atom type = dialog ? d.netWmTypeDialog : d.netWmTypeNormal;
+    XChangeProperty(d.dpy, x, d.netWmType, XA_ATOM, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&type),
+                    1);
   }
   d.xOf[window.Handle().value] = x;
   d.ofX[x] = window.Handle();
   d.mapped[x] = false;
+  d.managed[x] = managed;
+  d.modal[x] = false;
   d.ApplyCursor();
 }
 
@@ -352,6 +501,8 @@ void X11Backend::TopLevelDestroyed(WindowHandle window) {
   XDestroyWindow(d.dpy, x);
   d.ofX.erase(x);
   d.mapped.erase(x);
+  d.managed.erase(x);
+  d.modal.erase(x);
   d.xOf.erase(it);
   XFlush(d.dpy);
 }
@@ -366,15 +517,55 @@ void X11Backend::TopLevelChanged(Window& window) {
   if (window.IsVisible()) {
     if (window.IsTopmost()) XRaiseWindow(d.dpy, x);
     if (!isMapped) {
+      if (d.managed[x]) {
+        d.WriteNormalHints(x, window);
+        d.WriteState(x, window);
+      }
       XMapWindow(d.dpy, x);
       isMapped = true;
     }
-    // The active window takes the keyboard; popups never do.
-    if (GetActiveWindow() == window.Handle() && !(window.Style() & kWsPopup))
+    // The active window takes the keyboard; unmanaged popups never do.
+    if (GetActiveWindow() == window.Handle() && d.managed[x])
       XSetInputFocus(d.dpy, x, RevertToParent, CurrentTime);
   } else if (isMapped) {
     XUnmapWindow(d.dpy, x);
     isMapped = false;
+  }
+  XFlush(d.dpy);
+}
+
+void X11Backend::TopLevelTextChanged(Window& window) {
+  ::Window x = XWindowOf(window.Handle());
+  if (!x || !impl_->managed[x]) return;
+  impl_->SetTitle(x, window.Text());
+  XFlush(impl_->dpy);
+}
+
+void X11Backend::TopLevelIconChanged(Window& window) {
+  ::Window x = XWindowOf(window.Handle());
+  if (!x || !impl_->managed[x]) return;
+  impl_->WriteIcon(x, window);
+  XFlush(impl_->dpy);
+}
+
+void X11Backend::TopLevelModalChanged(Window& window, bool modal) {
+  Impl& d = *impl_;
+  ::Window x = XWindowOf(window.Handle());
+  if (!x || !d.managed[x] || d.modal[x] == modal) return;
+  d.modal[x] = modal;
+  if (!d.mapped[x]) {
+    d.WriteState(x, window);
+  } else {
+    // A mapped window's state belongs to the window manager: ask it.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = x;
+    e.xclient.message_type = d.netWmState;
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = modal ? 1 : 0;  // add, remove
+    e.xclient.data.l[1] = long(d.netWmStateModal);
+    e.xclient.data.l[3] = 1;
+    XSendEvent(d.dpy, d.root, False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
   }
   XFlush(d.dpy);
 }
@@ -420,7 +611,7 @@ void X11Backend::ProcessEvents() {
       case ConfigureNotify: {
         // Follows a move or resize made by someone else (a window manager).
         Window* w = Window::FromHandle(h);
-        if (!w || (w->Style() & kWsPopup)) break;
+        if (!w || !d.managed[e.xconfigure.window]) break;
         Rect r = w->GetWindowRect();
         const XConfigureEvent& c = e.xconfigure;
         if (c.send_event && (c.x != r.left || c.y != r.top))
@@ -446,20 +637,40 @@ void X11Backend::ProcessEvents() {
       case MotionNotify:
         InjectMouseMove({e.xmotion.x_root, e.xmotion.y_root});
         break;
-      case KeyPress:
-      case KeyRelease: {
-        KeySym ks = XLookupKeysym(&e.xkey, 0);
-        int32_t vk = VirtualKeyFromKeysym(ks);
-        if (vk) InjectKey(vk, e.type == KeyPress);
-        if (e.type == KeyPress) {
-          char buf[8];
-          KeySym typed;
-          int n = XLookupString(&e.xkey, buf, sizeof buf, &typed, nullptr);
-          // Characters beyond ASCII come with an input method.
-          if (n == 1 && uint8_t(buf[0]) < 0x80) InjectChar(uint8_t(buf[0]));
-        }
+      case LeaveNotify: {
+        // Off our windows altogether (not into another of them).
+        if (e.xcrossing.mode != NotifyNormal || e.xcrossing.detail == NotifyInferior) break;
+        ::Window rootW, childW;
+        int rx, ry, wx, wy;
+        unsigned mask;
+        if (XQueryPointer(d.dpy, d.root, &rootW, &childW, &rx, &ry, &wx, &wy, &mask) && !WindowOfX(childW))
+          InjectMouseLeave();
         break;
       }
+      case KeyPress:
+      case KeyRelease: {
+        // Keys only: TranslateMessage makes the characters after the
+        // program's pre-translation.
+        char buf[16];
+        KeySym typed = 0;
+        int n = XLookupString(&e.xkey, buf, sizeof buf, &typed, nullptr);
+        KeySym plain = XLookupKeysym(&e.xkey, 0);
+        // The keypad follows Num Lock, which only the typed keysym knows.
+        bool keypad = typed >= XK_KP_Space && typed <= XK_KP_9;
+        int32_t vk = VirtualKeyFromKeysym(keypad ? typed : plain);
+        uint32_t ch = 0;
+        if (e.type == KeyPress && vk != kVkDelete) {
+          if (n == 1 && uint8_t(buf[0]) < 0x80) ch = uint8_t(buf[0]);
+          else ch = CharacterOfKeysym(typed);
+        }
+        if (!vk && ch) vk = kVkPacket;
+        if (vk) InjectKeyCharacter(vk, e.type == KeyPress, ch);
+        break;
+      }
+      case MappingNotify:
+        // Keys remapped (a keyboard layout, a test's own keysyms).
+        XRefreshKeyboardMapping(&e.xmapping);
+        break;
       case FocusIn:
         if (e.xfocus.mode == NotifyNormal && h && GetActiveWindow() != h) SetActiveWindow(h);
         break;
@@ -474,13 +685,25 @@ void X11Backend::ProcessEvents() {
   d.processing = false;
 }
 
+uint32_t CharacterOfKeysym(unsigned long keysym) {
+  // Latin-1 keysyms are their code points; Unicode keysyms carry theirs.
+  if ((keysym >= 0x20 && keysym <= 0x7E) || (keysym >= 0xA0 && keysym <= 0xFF)) return uint32_t(keysym);
+  if ((keysym & 0xFF000000u) == 0x01000000u) {
+    uint32_t c = uint32_t(keysym & 0x00FFFFFFu);
+    return c <= 0x10FFFF && !(c >= 0xD800 && c <= 0xDFFF) ? c : 0;
+  }
+  return 0;
+}
+
+bool IsManagedStyle(uint32_t style) { return !(style & kWsPopup) || (style & kWsCaption) == kWsCaption; }
+
 int32_t VirtualKeyFromKeysym(unsigned long keysym) {
   KeySym k = keysym;
   if (k >= XK_a && k <= XK_z) return int32_t('A' + (k - XK_a));
   if (k >= XK_A && k <= XK_Z) return int32_t('A' + (k - XK_A));
   if (k >= XK_0 && k <= XK_9) return int32_t('0' + (k - XK_0));
   if (k >= XK_KP_0 && k <= XK_KP_9) return int32_t(kVkNumpad0 + (k - XK_KP_0));
-  if (k >= XK_F1 && k <= XK_F12) return int32_t(kVkF1 + (k - XK_F1));
+  if (k >= XK_F1 && k <= XK_F24) return int32_t(kVkF1 + (k - XK_F1));
   // The keysym table: X keysyms of the keys the layer names.
   static const struct {
     KeySym sym;
@@ -495,7 +718,20 @@ int32_t VirtualKeyFromKeysym(unsigned long keysym) {
       {XK_Left, kVkLeft},         {XK_Up, kVkUp},             {XK_Right, kVkRight},
       {XK_Down, kVkDown},         {XK_Insert, kVkInsert},     {XK_Delete, kVkDelete},
       {XK_KP_Multiply, kVkMultiply}, {XK_KP_Add, kVkAdd},     {XK_KP_Subtract, kVkSubtract},
-      {XK_KP_Decimal, kVkDecimal}, {XK_KP_Divide, kVkDivide},
+      {XK_KP_Decimal, kVkDecimal}, {XK_KP_Divide, kVkDivide}, {XK_KP_Separator, kVkSeparator},
+      {XK_KP_Home, kVkHome},      {XK_KP_End, kVkEnd},        {XK_KP_Prior, kVkPrior},
+      {XK_KP_Next, kVkNext},      {XK_KP_Left, kVkLeft},      {XK_KP_Right, kVkRight},
+      {XK_KP_Up, kVkUp},          {XK_KP_Down, kVkDown},      {XK_KP_Insert, kVkInsert},
+      {XK_KP_Delete, kVkDelete},  {XK_KP_Space, kVkSpace},    {XK_KP_Tab, kVkTab},
+      {XK_Num_Lock, kVkNumLock},  {XK_Scroll_Lock, kVkScroll}, {XK_Print, kVkSnapshot},
+      {XK_Select, kVkSelect},     {XK_Help, kVkHelp},         {XK_Menu, kVkApps},
+      {XK_Super_L, kVkLWin},      {XK_Super_R, kVkRWin},      {XK_ISO_Left_Tab, kVkTab},
+      {XK_semicolon, kVkOem1},    {XK_equal, kVkOemPlus},     {XK_comma, kVkOemComma},
+      {XK_minus, kVkOemMinus},    {XK_period, kVkOemPeriod},  {XK_slash, kVkOem2},
+      {XK_grave, kVkOem3},        {XK_bracketleft, kVkOem4},  {XK_backslash, kVkOem5},
+      {XK_bracketright, kVkOem6}, {XK_apostrophe, kVkOem7},   {XK_less, kVkOem102},
+      {XK_Kanji, kVkKanji},       {XK_Henkan, kVkConvert},    {XK_Muhenkan, kVkNonConvert},
+      {XK_Hiragana_Katakana, kVkKana}, {XK_Zenkaku_Hankaku, kVkKanji},
   };
   for (const auto& e : table)
     if (e.sym == k) return e.vk;

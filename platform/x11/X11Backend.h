@@ -1,13 +1,23 @@
 // The Xlib back end of the window layer: one X window per top-level
-// window (override-redirect for popups, so tips and popups are never
-// managed or focused), child windows drawn by the layer into their
+// window. A window with a caption (kWsCaption), or any top-level window
+// that is not a popup, is managed: its title in UTF-8 (_NET_WM_NAME and
+// WM_NAME), WM_CLASS "brelmonte", WM_TRANSIENT_FOR its owner and
+// _NET_WM_WINDOW_TYPE_DIALOG when it has one (or is a popup),
+// _NET_WM_WINDOW_TYPE_NORMAL otherwise, WM_NORMAL_HINTS from
+// WM_GETMINMAXINFO, _NET_WM_STATE with MODAL while a modal loop runs for it
+// and MAXIMIZED_* for kWsMaximize, its icon as _NET_WM_ICON, and
+// WM_DELETE_WINDOW coming back as WM_CLOSE. Popups without a caption
+// (menus, tips, list drops) are override-redirect, never managed or
+// focused. Child windows drawn by the layer into their
 // top-level's image, which reaches the X window through MIT-SHM when the
 // server offers it and through XPutImage otherwise.
 //
 // Events become layer input on the thread that installed the back end:
 // Expose repaints from the composed image, ConfigureNotify follows moves
 // made by a window manager, buttons 1-3 are the mouse buttons and 4/5
-// wheel notches, motion, keys (through the keysym table in the source),
+// wheel notches, motion, keys (through the keysym table in the source;
+// key messages carry the character the keyboard typed, any Unicode one, and
+// TranslateMessage makes WM_CHAR of it),
 // focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer; the
 // cursor shape shown (the wait cursor among them) is set on every X window
 // by the UI thread, whichever thread changed it. The
@@ -29,7 +39,8 @@ namespace plat {
 
 class X11Backend : public WindowBackend {
 public:
-  // Opens the display (null name: $DISPLAY); null when it cannot be opened.
+  // Sets up the locale (SetUpLocale), then opens the display (null name:
+  // $DISPLAY); null when it cannot be opened.
   static std::unique_ptr<X11Backend> Open(const char* displayName);
   ~X11Backend() override;
   X11Backend(const X11Backend&) = delete;
@@ -72,6 +83,9 @@ public:
   void TopLevelDestroyed(WindowHandle window) override;
   void TopLevelChanged(Window& window) override;
   void TopLevelPresented(Window& window, const Bitmap& image, const Rect& dirty) override;
+  void TopLevelTextChanged(Window& window) override;
+  void TopLevelIconChanged(Window& window) override;
+  void TopLevelModalChanged(Window& window, bool modal) override;
   void CaptureChanged(WindowHandle window) override;
 
   struct Impl;
@@ -81,7 +95,12 @@ private:
   std::unique_ptr<Impl> impl_;
 };
 
+// Whether a top-level window of that style becomes a managed X window.
+bool IsManagedStyle(uint32_t style);
+
 // The virtual-key code of an X keysym, 0 for keys the layer does not know.
 int32_t VirtualKeyFromKeysym(unsigned long keysym);
+// The character of a keysym (Latin-1 and Unicode keysyms), 0 for none.
+uint32_t CharacterOfKeysym(unsigned long keysym);
 
 }  // namespace plat

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
+#include <functional>
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -13,10 +15,12 @@
 
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
+#include "platform/ModalLoop.h"
 #include "platform/x11/tests/XvfbServer.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
+#include <X11/XKBlib.h>
 #include <X11/keysym.h>
 #if QON_HAVE_XTEST
 #include <X11/extensions/XTest.h>
@@ -250,3 +254,215 @@ TEST(X11Keysyms, TableCoversTheNamedKeys) {
 }
 
 }  // namespace
+
+namespace {
+
+// One window property as xprop prints it ("" when absent).
+std::string Property(const std::string& all, const std::string& name) {
+  size_t at = all.find("\n" + name + "(");
+  if (at == std::string::npos && all.rfind(name + "(", 0) == 0) at = 0;
+  else if (at == std::string::npos) return "";
+  else ++at;
+  size_t end = all.find('\n', at);
+  // Continuation lines start with a tab.
+  while (end != std::string::npos && end + 1 < all.size() && all[end + 1] == '\t') end = all.find('\n', end + 1);
+  return all.substr(at, end == std::string::npos ? std::string::npos : end - at);
+}
+
+class Dialog : public Painted {
+public:
+  std::function<void()> inLoop;
+  bool closed = false;
+
+protected:
+  plat::LResult WindowProc(uint32_t m, plat::WParam w, plat::LParam l) override {
+    if (m == plat::kWmGetMinMaxInfo) {
+      auto* mm = reinterpret_cast<plat::MinMaxInfo*>(l);
+      mm->minTrackSize = {300, 200};
+      mm->maxTrackSize = {900, 700};
+      return 0;
+    }
+    if (m == plat::kWmApp && inLoop) {
+      inLoop();
+      return 0;
+    }
+    if (m == plat::kWmClose) {
+      closed = true;
+      plat::EndModalLoop(Handle(), 2);
+      return 0;
+    }
+    return Painted::WindowProc(m, w, l);
+  }
+};
+
+}  // namespace
+
+TEST_F(X11Backend, CaptionedWindowsAreManagedDialogsAndPopupsStayUnmanaged) {
+  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop (x11-utils) is not installed";
+  auto xprop = [&](const plat::Window& w) {
+    return plat_test::RunAndRead({"env", "LC_ALL=C.UTF-8", "xprop", "-display", server_->Display(), "-id", Id(w)});
+  };
+  Painted main, popup, big;
+  Dialog dialog;
+  ASSERT_TRUE(main.Create(0, "メイン", plat::kWsCaption | plat::kWsSysMenu | plat::kWsVisible, Rect{10, 10, 500, 400}, {}));
+  ASSERT_TRUE(popup.Create(plat::kWsExNoActivate, "tip", plat::kWsPopup | plat::kWsBorder, Rect{0, 0, 60, 20},
+                           main.Handle()));
+  popup.ShowWindow(plat::kSwShowNA);
+  ASSERT_TRUE(dialog.Create(0, "上書き保存の確認", plat::kWsPopup | plat::kWsCaption | plat::kWsThickFrame,
+                            Rect{60, 60, 460, 360}, main.Handle()));
+  std::string inModal, afterTitle;
+  dialog.inLoop = [&] {
+    Pump();
+    inModal = xprop(dialog);
+    dialog.SetText("保存");
+    Pump();
+    afterTitle = xprop(dialog);
+    // The close box of a window manager.
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = backend_->XWindowOf(dialog.Handle());
+    e.xclient.message_type = XInternAtom(Dpy(), "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(Dpy(), "WM_DELETE_WINDOW", False));
+    XSendEvent(Dpy(), e.xclient.window, False, 0, &e);
+    XSync(Dpy(), False);
+  };
+  dialog.PostMessage(plat::kWmApp);
+  // The close comes back as WM_CLOSE, which ends the loop; a timer bounds it.
+  main.SetTimer(5, 10000);
+  EXPECT_EQ(plat::RunModalLoop(dialog.Handle(), plat::kModalDisableOwners | plat::kModalShowWindow), 2);
+  main.KillTimer(5);
+  EXPECT_TRUE(dialog.closed);
+  SCOPED_TRACE(inModal);
+  char ownerId[64];
+  std::snprintf(ownerId, sizeof ownerId, "window id # %s", Id(main).c_str());
+  EXPECT_EQ(Property(inModal, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"上書き保存の確認\"");
+  EXPECT_EQ(Property(inModal, "WM_NAME"), "WM_NAME(UTF8_STRING) = \"上書き保存の確認\"");
+  EXPECT_EQ(Property(inModal, "WM_TRANSIENT_FOR"), std::string("WM_TRANSIENT_FOR(WINDOW): ") + ownerId);
+  EXPECT_EQ(Property(inModal, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_DIALOG");
+  EXPECT_EQ(Property(inModal, "_NET_WM_STATE"), "_NET_WM_STATE(ATOM) = _NET_WM_STATE_MODAL");
+  EXPECT_EQ(Property(inModal, "WM_CLASS"), "WM_CLASS(STRING) = \"brelmonte\", \"Brelmonte\"");
+  EXPECT_NE(Property(inModal, "WM_PROTOCOLS").find("WM_DELETE_WINDOW"), std::string::npos);
+  std::string hints = Property(inModal, "WM_NORMAL_HINTS");
+  EXPECT_NE(hints.find("program specified minimum size: 300 by 200"), std::string::npos) << hints;
+  EXPECT_NE(hints.find("program specified maximum size: 900 by 700"), std::string::npos) << hints;
+  EXPECT_EQ(Property(afterTitle, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"保存\"");
+  // The owner is a normal window, given back after the loop.
+  std::string mainProps = xprop(main);
+  EXPECT_EQ(Property(mainProps, "_NET_WM_WINDOW_TYPE"), "_NET_WM_WINDOW_TYPE(ATOM) = _NET_WM_WINDOW_TYPE_NORMAL");
+  EXPECT_EQ(Property(mainProps, "_NET_WM_NAME"), "_NET_WM_NAME(UTF8_STRING) = \"メイン\"");
+  EXPECT_TRUE(main.IsWindowEnabled());
+  // The popup has none of it and stays override-redirect.
+  std::string popupProps = xprop(popup);
+  EXPECT_EQ(Property(popupProps, "WM_CLASS"), "");
+  EXPECT_EQ(Property(popupProps, "_NET_WM_NAME"), "");
+  XWindowAttributes attrs;
+  ASSERT_TRUE(XGetWindowAttributes(Dpy(), backend_->XWindowOf(popup.Handle()), &attrs));
+  EXPECT_TRUE(attrs.override_redirect);
+  ASSERT_TRUE(XGetWindowAttributes(Dpy(), backend_->XWindowOf(dialog.Handle()), &attrs));
+  EXPECT_FALSE(attrs.override_redirect);
+  // A maximised start and an icon.
+  ASSERT_TRUE(big.Create(0, "big", plat::kWsCaption | plat::kWsThickFrame, Rect{0, 0, 100, 100}, {}));
+  plat::IconInfo info;
+  info.colour = plat::Bitmap::CreateSection(16, 16, 32);
+  info.mask = plat::Bitmap::CreateSection(16, 16, 1);
+  big.SetIcon(plat::Icon::Create(info));
+  big.ShowWindow(plat::kSwShowMaximized);
+  Pump();
+  std::string bigProps = xprop(big);
+  EXPECT_EQ(Property(bigProps, "_NET_WM_STATE"),
+            "_NET_WM_STATE(ATOM) = _NET_WM_STATE_MAXIMIZED_VERT, _NET_WM_STATE_MAXIMIZED_HORZ");
+  EXPECT_NE(Property(bigProps, "_NET_WM_ICON").find("Icon (16 x 16)"), std::string::npos) << bigProps;
+  EXPECT_EQ(big.GetWindowRect().Width(), backend_->ScreenWidth());
+  EXPECT_EQ(big.GetWindowRect().Height(), backend_->ScreenHeight());
+}
+
+#if QON_HAVE_XTEST
+TEST_F(X11Backend, XTestDoubleClickAndKeysGiveTheHeadlessMessages) {
+  Painted w;
+  w.SetClassStyle(plat::kCsDblClks);
+  ASSERT_TRUE(w.Create(0, "keys", plat::kWsVisible, Rect{100, 100, 420, 340}, {}));
+  Pump();
+  ASSERT_EQ(plat::GetFocus(), w.Handle());
+  Display* d = Dpy();
+  // Two keycodes without keysyms take a Japanese character and one outside
+  // the BMP, as a keyboard layout would give them.
+  int minCode, maxCode;
+  XDisplayKeycodes(d, &minCode, &maxCode);
+  std::vector<KeyCode> spare;
+  for (int k = maxCode; k >= minCode && spare.size() < 2; --k)
+    if (XkbKeycodeToKeysym(d, KeyCode(k), 0, 0) == NoSymbol) spare.push_back(KeyCode(k));
+  ASSERT_EQ(spare.size(), 2u);
+  KeySym japanese = 0x1003042, emoji = 0x101F600;
+  XChangeKeyboardMapping(d, spare[0], 1, &japanese, 1);
+  XChangeKeyboardMapping(d, spare[1], 1, &emoji, 1);
+  XSync(d, False);
+  Pump();
+  auto& q = plat::MessageQueue::Current();
+  int escapes = 0;
+  int32_t hook = q.AddPreTranslateHook([&](plat::Message& m) {
+    // The first Escape is taken, as a dialog takes its Escape.
+    return m.message == plat::kWmKeyDown && m.wParam == plat::WParam(plat::kVkEscape) && ++escapes == 1;
+  });
+  auto key = [&](KeySym sym, bool down) { XTestFakeKeyEvent(d, XKeysymToKeycode(d, sym), down, 0); };
+  auto tap = [&](KeySym sym) {
+    key(sym, true);
+    key(sym, false);
+  };
+  XTestFakeMotionEvent(d, -1, 150, 170, 0);
+  for (int i = 0; i < 2; ++i) {
+    XTestFakeButtonEvent(d, 1, True, 0);
+    XTestFakeButtonEvent(d, 1, False, 0);
+  }
+  tap(XK_a);
+  key(XK_Shift_L, true);
+  tap(XK_1);
+  key(XK_Shift_L, false);
+  tap(XK_Escape);  // taken
+  tap(XK_Escape);
+  tap(XK_F5);
+  for (KeyCode k : spare) {
+    XTestFakeKeyEvent(d, k, True, 0);
+    XTestFakeKeyEvent(d, k, False, 0);
+  }
+  XSync(d, False);
+  w.seen.clear();
+  w.SetTimer(99, 10000);
+  auto chars = [&] {
+    return std::count_if(w.seen.begin(), w.seen.end(), [](const plat::Message& s) { return s.message == plat::kWmChar; });
+  };
+  plat::Message m;
+  while (chars() < 6 && q.Get(&m)) {
+    if (m.message == plat::kWmTimer && m.wParam == 99) break;
+    q.Dispatch(m);
+  }
+  w.KillTimer(99);
+  q.RemovePreTranslateHook(hook);
+  Pump();
+  using Seq = std::vector<std::pair<uint32_t, plat::WParam>>;
+  Seq keys, mouse;
+  for (const auto& s : w.seen) {
+    if ((s.message == plat::kWmKeyDown && s.wParam != plat::WParam(plat::kVkShift)) || s.message == plat::kWmChar)
+      keys.emplace_back(s.message, s.wParam);
+    if (s.message >= plat::kWmLButtonDown && s.message <= plat::kWmLButtonDblClk) mouse.emplace_back(s.message, 0);
+  }
+  EXPECT_EQ(mouse, (Seq{{plat::kWmLButtonDown, 0}, {plat::kWmLButtonUp, 0}, {plat::kWmLButtonDblClk, 0},
+                        {plat::kWmLButtonUp, 0}}));
+  // The same messages as the headless keyboard gives.
+  EXPECT_EQ(keys, (Seq{{plat::kWmKeyDown, 'A'},
+                       {plat::kWmChar, 'a'},
+                       {plat::kWmKeyDown, '1'},
+                       {plat::kWmChar, '!'},
+                       {plat::kWmKeyDown, plat::kVkEscape},
+                       {plat::kWmChar, 0x1B},
+                       {plat::kWmKeyDown, plat::kVkF1 + 4},
+                       {plat::kWmKeyDown, plat::kVkPacket},
+                       {plat::kWmChar, 0x3042},
+                       {plat::kWmKeyDown, plat::kVkPacket},
+                       {plat::kWmChar, 0xD83D},
+                       {plat::kWmChar, 0xDE00}}));
+  KeySym none = NoSymbol;
+  for (KeyCode k : spare) XChangeKeyboardMapping(d, k, 1, &none, 1);
+  XSync(d, False);
+}
+#endif
