@@ -32,27 +32,48 @@ FilterGammaContext& GetFilterGammaContext() {
   return context;
 }
 
-void DecodeLine32To64(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count) {
+namespace {
+
+// 32-bit pixels decoded into 16-bit pixels of Channels samples (alpha, when
+// kept, on the same 12-bit scale).
+template <int Channels>
+void DecodeLine(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count) {
   const uint16_t* t0 = decode.GetTable(0);
   const uint16_t* t1 = decode.GetTable(1);
   const uint16_t* t2 = decode.GetTable(2);
-  for (int32_t i = 0; i < count; ++i, src += 4, dst += 4) {
+  for (int32_t i = 0; i < count; ++i, src += 4, dst += Channels) {
     dst[0] = t0[src[0]];
     dst[1] = t1[src[1]];
     dst[2] = t2[src[2]];
-    dst[3] = uint16_t(std::min(src[3] * 16 + 7, 4087));
+    if constexpr (Channels == 4) dst[3] = uint16_t(std::min(src[3] * 16 + 7, 4087));
   }
 }
 
-void DecodeLine32To48(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count) {
-  const uint16_t* t0 = decode.GetTable(0);
-  const uint16_t* t1 = decode.GetTable(1);
-  const uint16_t* t2 = decode.GetTable(2);
-  for (int32_t i = 0; i < count; ++i, src += 4, dst += 3) {
-    dst[0] = t0[src[0]];
-    dst[1] = t1[src[1]];
-    dst[2] = t2[src[2]];
+inline uint8_t Encode(const uint8_t* table, uint16_t v) { return v > 4087 ? 255 : table[v]; }
+
+// 16-bit pixels of Channels samples encoded into 32-bit pixels (alpha, when
+// there is one, shifted down; otherwise the destination's is kept).
+template <int Channels>
+void EncodeLine(const GammaEncodeTable& encode, uint8_t* dst, const uint16_t* src, int32_t count) {
+  const uint8_t* t0 = encode.GetTable(0);
+  const uint8_t* t1 = encode.GetTable(1);
+  const uint8_t* t2 = encode.GetTable(2);
+  for (int32_t i = 0; i < count; ++i, src += Channels, dst += 4) {
+    dst[0] = Encode(t0, src[0]);
+    dst[1] = Encode(t1, src[1]);
+    dst[2] = Encode(t2, src[2]);
+    if constexpr (Channels == 4) dst[3] = uint8_t(std::min(src[3] >> 4, 255));
   }
+}
+
+}  // namespace
+
+void DecodeLine32To64(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count) {
+  DecodeLine<4>(decode, dst, src, count);
+}
+
+void DecodeLine32To48(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count) {
+  DecodeLine<3>(decode, dst, src, count);
 }
 
 void DropAlpha32To24(uint8_t* dst, const uint8_t* src, int32_t count) {
@@ -63,33 +84,12 @@ void DropAlpha32To24(uint8_t* dst, const uint8_t* src, int32_t count) {
   }
 }
 
-namespace {
-
-inline uint8_t Encode(const uint8_t* table, uint16_t v) { return v > 4087 ? 255 : table[v]; }
-
-}  // namespace
-
 void EncodeLine64To32(const GammaEncodeTable& encode, uint8_t* dst, const uint16_t* src, int32_t count) {
-  const uint8_t* t0 = encode.GetTable(0);
-  const uint8_t* t1 = encode.GetTable(1);
-  const uint8_t* t2 = encode.GetTable(2);
-  for (int32_t i = 0; i < count; ++i, src += 4, dst += 4) {
-    dst[0] = Encode(t0, src[0]);
-    dst[1] = Encode(t1, src[1]);
-    dst[2] = Encode(t2, src[2]);
-    dst[3] = uint8_t(std::min(src[3] >> 4, 255));
-  }
+  EncodeLine<4>(encode, dst, src, count);
 }
 
 void EncodeLine48To32(const GammaEncodeTable& encode, uint8_t* dst, const uint16_t* src, int32_t count) {
-  const uint8_t* t0 = encode.GetTable(0);
-  const uint8_t* t1 = encode.GetTable(1);
-  const uint8_t* t2 = encode.GetTable(2);
-  for (int32_t i = 0; i < count; ++i, src += 3, dst += 4) {
-    dst[0] = Encode(t0, src[0]);
-    dst[1] = Encode(t1, src[1]);
-    dst[2] = Encode(t2, src[2]);
-  }
+  EncodeLine<3>(encode, dst, src, count);
 }
 
 void ExpandLine24To32(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t* alpha, int32_t alphaStride) {

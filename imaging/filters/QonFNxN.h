@@ -73,6 +73,9 @@ public:
   bool UsesUnitLists() const { return unitFlag_ != 0; }
   int32_t GetReciprocal() const { return divisor_.GetReciprocal(); }
   int32_t GetKernelSide() const { return param_.kernelSize; }
+  // The processor's feature word as Init found it (the kernels are plain
+  // code and give the same values on every processor).
+  uint32_t GetCpuFeatureWord() const { return cpuFeatures_; }
 
   // One entry of the column differences: column k (0 .. N), row r, value.
   struct Entry {
