@@ -328,13 +328,17 @@ void QonXTccbDisp::BuildDisplayPalette(double gammaBlue, double gammaGreen, doub
 const uint8_t (*QonXTccbDisp::GetDisplayPalette())[4] { return QonXGetDispTables().palette; }
 
 void QonXTccbDisp::InitDitherTables() {
+  FillDitherTables();
+  plat::SeedRandom15(0);
+}
+
+void QonXTccbDisp::FillDitherTables() {
   QonXDispTables& t = QonXGetDispTables();
   std::memcpy(t.dither2x2, kDither2x2, 16);
   for (int p = 0; p < 16; ++p)
     for (int level = 0; level < 8; ++level) t.threshold[p][level] = kThreshold[level][p];
   for (int i = 0; i < 64; ++i)
     for (int n = 0; n < 64; ++n) t.product[i][n] = uint8_t((i * n) >> 4);
-  plat::SeedRandom15(0);
 }
 
 void QonXTccbDisp::OverrideCapabilityWord(bool on, uint32_t word) {

@@ -1,0 +1,63 @@
+// The run context of the filter drivers: one decoding and one encoding table
+// with what a driver needs while it feeds a filter. It is the line context
+// the drivers hand to the filters and that comes back to their line readers.
+// The line conversions between the 8-bit gamma-encoded and the 16-bit linear
+// pixel formats are free functions over the tables.
+//
+// Tables are read-only after construction and may be shared by any number of
+// threads; a context's per-run fields belong to one run at a time.
+#pragma once
+
+#include <cstdint>
+
+#include "QonBasicLibs/colour/GammaDecodeTable.h"
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "imaging/filters/GammaEncodeTable.h"
+
+class QonFBase;
+class QonZTccbSequential;
+
+class FilterGammaContext {
+public:
+  // Creates and owns both tables, initialised with the given values and the
+  // limit off. A table that cannot be allocated is left null.
+  FilterGammaContext(double decodeGamma0, double decodeGamma1, double decodeGamma2, uint8_t decodeGain0,
+                     uint8_t decodeGain1, uint8_t decodeGain2, double encodeGamma0, double encodeGamma1,
+                     double encodeGamma2, uint8_t encodeGain0, uint8_t encodeGain1, uint8_t encodeGain2);
+  // Uses the given tables without owning them.
+  FilterGammaContext(GammaDecodeTable* decode, GammaEncodeTable* encode);
+  ~FilterGammaContext();
+  FilterGammaContext(const FilterGammaContext&) = delete;
+  FilterGammaContext& operator=(const FilterGammaContext&) = delete;
+
+  GammaDecodeTable* decodeTable = nullptr;
+  GammaEncodeTable* encodeTable = nullptr;
+  uint8_t ownsTables = 0;
+  // Set by a driver for one run and cleared afterwards.
+  QonZTccbSequential* lineSource = nullptr;  // where the line readers take input lines
+  int32_t lineWidth = 0;                     // pixels
+  int32_t lineBytes = 0;                     // lineWidth x the filter's bits per pixel / 8
+  QonFBase* pointFilter = nullptr;           // the in-place path's filter
+  uint32_t* workLine = nullptr;              // the in-place path's 32-bit pixels
+  QonZBuffer<uint8_t> buffer;
+};
+
+// The process-wide context (gammas 1.8, gains 255, no limits), built on first
+// use and destroyed once at exit. One driver call uses it at a time.
+FilterGammaContext& GetFilterGammaContext();
+
+// Line conversions over count pixels (blue, green, red[, alpha]).
+// 32 -> 64: colour through the decoding table; alpha a x 16 + 7 (at most 4087).
+void DecodeLine32To64(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count);
+// 32 -> 48: colour through the decoding table; alpha dropped.
+void DecodeLine32To48(const GammaDecodeTable& decode, uint16_t* dst, const uint8_t* src, int32_t count);
+// 32 -> 24: the colour bytes copied.
+void DropAlpha32To24(uint8_t* dst, const uint8_t* src, int32_t count);
+// 64 -> 32: colour 255 above 4087, else through the encoding table; alpha
+// a / 16 (at most 255).
+void EncodeLine64To32(const GammaEncodeTable& encode, uint8_t* dst, const uint16_t* src, int32_t count);
+// 48 -> 32: colour as above; the destination's alpha byte is left as it was.
+void EncodeLine48To32(const GammaEncodeTable& encode, uint8_t* dst, const uint16_t* src, int32_t count);
+// 24 -> 32: colour bytes copied; alpha from alpha[i x alphaStride] when a
+// plane is given, else left as it was.
+void ExpandLine24To32(uint8_t* dst, const uint8_t* src, int32_t count, const uint8_t* alpha, int32_t alphaStride);

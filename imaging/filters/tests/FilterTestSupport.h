@@ -1,0 +1,88 @@
+// Shared pieces of the filter tests: a line source over an image in memory,
+// and the Python models beside these tests.
+#pragma once
+
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "imaging/filters/QonFBase.h"
+
+namespace filtertest {
+
+// An image of lines handed out in order; failAt names the read (counted from
+// 0) that fails, -1 for none.
+struct MemoryLines {
+  std::vector<uint8_t> bytes;
+  int32_t lineBytes = 0;
+  int32_t lines = 0;
+  int32_t next = 0;
+  int32_t reads = 0;
+  int32_t failAt = -1;
+
+  static int16_t Read(void* context, void* buffer) {
+    auto* m = static_cast<MemoryLines*>(context);
+    if (m->reads++ == m->failAt || m->next >= m->lines) return -1;
+    if (buffer) std::memcpy(buffer, m->bytes.data() + size_t(m->next) * m->lineBytes, size_t(m->lineBytes));
+    ++m->next;
+    return 0;
+  }
+};
+
+// Lines whose every byte of line y is y (for following lines through a ring
+// or a window).
+inline MemoryLines NumberedLines(int32_t lineBytes, int32_t lines) {
+  MemoryLines m;
+  m.lineBytes = lineBytes;
+  m.lines = lines;
+  m.bytes.resize(size_t(lineBytes) * lines);
+  for (int32_t y = 0; y < lines; ++y) std::memset(m.bytes.data() + size_t(y) * lineBytes, y & 0xFF, size_t(lineBytes));
+  return m;
+}
+
+inline std::vector<uint16_t> RandomSamples(size_t n, uint32_t seed, uint32_t lo, uint32_t hi) {
+  std::mt19937 rng(seed);
+  std::uniform_int_distribution<uint32_t> d(lo, hi);
+  std::vector<uint16_t> v(n);
+  for (auto& s : v) s = uint16_t(d(rng));
+  return v;
+}
+
+inline std::string ModelPath(const char* name) { return std::string(QON_IMAGING_SOURCE_DIR) + "/filters/tests/" + name; }
+
+// The interpreter of the Debian packages (python3-numpy) when present.
+inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+
+// Runs a model script on the input text; the integers of each line it
+// prints, one vector per line. False when the model could not run (python3
+// or numpy missing).
+inline bool RunModel(const char* script, const std::string& input, std::vector<std::vector<int64_t>>* out) {
+  char folder[] = "/tmp/qon-filters-XXXXXX";
+  if (!mkdtemp(folder)) return false;
+  const std::string in = std::string(folder) + "/in.txt", res = std::string(folder) + "/out.txt";
+  std::ofstream(in) << input;
+  const std::string cmd = Python() + " '" + ModelPath(script) + "' < '" + in + "' > '" + res + "' 2>/dev/null";
+  const bool ok = std::system(cmd.c_str()) == 0;
+  std::ifstream f(res);
+  out->clear();
+  std::string line;
+  while (std::getline(f, line)) {
+    std::istringstream values(line);
+    out->emplace_back();
+    int64_t v = 0;
+    while (values >> v) out->back().push_back(v);
+  }
+  std::filesystem::remove_all(folder);
+  return ok;
+}
+
+}  // namespace filtertest
