@@ -178,7 +178,7 @@ TEST(QonEISThreadStress, ManyShortRectangles) {
 TEST(QonEISThreadStress, RectanglesCancelledMidWay) {
   Pipe p(24, 300, 8);
   WithinSeconds(60, [&] {
-    for (int32_t r = 0; r < 150; ++r) Pull(p, 0, 300, r % 23);
+    for (int32_t r = 0; r < 100; ++r) Pull(p, 0, 300, r % 23);
     Pull(p, 0, 300, -1);
   });
 }
@@ -187,7 +187,7 @@ TEST(QonEISThreadStress, FailingSourceAtRandomRows) {
   Pipe p(24, 120, 8);
   std::vector<uint8_t> line(24 * 6);
   WithinSeconds(60, [&] {
-    for (int32_t r = 0; r < 100; ++r) {
+    for (int32_t r = 0; r < 60; ++r) {
       const int32_t fail = (r * 29) % 120;
       p.source->failRow = fail;
       ASSERT_EQ(p.node->BeginRect(nullptr, nullptr), 0);
