@@ -4,6 +4,7 @@
 
 // Our headers before Xlib's, whose macros (None, True, Status...) would
 // otherwise reach them.
+#include "platform/Font.h"
 #include "platform/KeyState.h"
 #include "platform/Locale.h"
 #include "platform/MessageQueue.h"
@@ -116,6 +117,15 @@ struct X11Backend::Impl {
   std::unordered_map<::Window, WindowHandle> ofX;
   std::unordered_map<::Window, bool> mapped;
   std::unordered_map<::Window, bool> managed;
+  // The input method (a Japanese one through XMODIFIERS, else Xlib's own
+  // for the locale) and each managed window's input context.
+  XIM im = nullptr;
+  std::unordered_map<::Window, XIC> ics;
+
+  XIC IcOf(::Window x) const {
+    auto it = ics.find(x);
+    return it == ics.end() ? nullptr : it->second;
+  }
   std::unordered_map<::Window, bool> modal;
 
   void SetTitle(::Window x, const std::string& text) {
@@ -366,6 +376,21 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
   const char* noShm = std::getenv("QON_X11_NO_SHM");
   d.useShm = !(noShm && std::strcmp(noShm, "1") == 0);
   d.eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  if (XSupportsLocale() && XSetLocaleModifiers("")) {
+    d.im = XOpenIM(dpy, nullptr, nullptr, nullptr);
+    // Only the style without pre-edit or status windows of ours is used.
+    XIMStyles* styles = nullptr;
+    bool simple = false;
+    if (d.im && !XGetIMValues(d.im, XNQueryInputStyle, &styles, nullptr) && styles) {
+      for (unsigned short i = 0; i < styles->count_styles; ++i)
+        simple = simple || styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing);
+      XFree(styles);
+    }
+    if (d.im && !simple) {
+      XCloseIM(d.im);
+      d.im = nullptr;
+    }
+  }
   return b;
 }
 
@@ -373,6 +398,8 @@ X11Backend::~X11Backend() {
   Uninstall();
   Impl& d = *impl_;
   if (d.dpy) {
+    for (auto& [x, ic] : d.ics) XDestroyIC(ic);
+    if (d.im) XCloseIM(d.im);
     for (auto& [h, x] : d.xOf) XDestroyWindow(d.dpy, x);
     for (auto& [shape, c] : d.cursors) XFreeCursor(d.dpy, c);
     d.DropShmImage();
@@ -416,6 +443,7 @@ WindowHandle X11Backend::WindowOfX(unsigned long xwindow) const {
   return it == impl_->ofX.end() ? WindowHandle{} : it->second;
 }
 
+bool X11Backend::InputMethodOpen() const { return impl_->im != nullptr; }
 bool X11Backend::ShmAvailable() const { return impl_->shmAvailable; }
 void X11Backend::SetUseShm(bool use) { impl_->useShm = use; }
 bool X11Backend::UsingShm() const { return impl_->useShm && impl_->shmAvailable; }
@@ -490,6 +518,16 @@ void X11Backend::TopLevelCreated(Window& window) {
   d.mapped[x] = false;
   d.managed[x] = managed;
   d.modal[x] = false;
+  if (managed && d.im) {
+    XIC ic = XCreateIC(d.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x, XNFocusWindow, x,
+                       nullptr);
+    if (ic) {
+      d.ics[x] = ic;
+      long filter = 0;
+      if (!XGetICValues(ic, XNFilterEvents, &filter, nullptr) && filter)
+        XSelectInput(d.dpy, x, attrs.event_mask | filter);
+    }
+  }
   d.ApplyCursor();
 }
 
@@ -498,6 +536,10 @@ void X11Backend::TopLevelDestroyed(WindowHandle window) {
   auto it = d.xOf.find(window.value);
   if (it == d.xOf.end()) return;
   ::Window x = it->second;
+  if (XIC ic = d.IcOf(x)) {
+    XDestroyIC(ic);
+    d.ics.erase(x);
+  }
   XDestroyWindow(d.dpy, x);
   d.ofX.erase(x);
   d.mapped.erase(x);
@@ -598,6 +640,8 @@ void X11Backend::ProcessEvents() {
   while (XPending(d.dpy)) {
     XEvent e;
     XNextEvent(d.dpy, &e);
+    // The input method takes what it composes.
+    if (d.im && XFilterEvent(&e, None)) continue;
     WindowHandle h = WindowOfX(e.xany.window);
     switch (e.type) {
       case Expose: {
@@ -651,20 +695,44 @@ void X11Backend::ProcessEvents() {
       case KeyRelease: {
         // Keys only: TranslateMessage makes the characters after the
         // program's pre-translation.
-        char buf[16];
+        char buf[64];
         KeySym typed = 0;
-        int n = XLookupString(&e.xkey, buf, sizeof buf, &typed, nullptr);
+        int n = 0;
+        std::u32string text;  // what an input method gave as UTF-8
+        XIC ic = e.type == KeyPress ? d.IcOf(e.xkey.window) : nullptr;
+        if (ic) {
+          Status status = 0;
+          std::vector<char> big;
+          n = Xutf8LookupString(ic, &e.xkey, buf, sizeof buf, &typed, &status);
+          if (status == XBufferOverflow) {
+            big.resize(size_t(n) + 1);
+            n = Xutf8LookupString(ic, &e.xkey, big.data(), int(big.size()), &typed, &status);
+          }
+          if (status == XLookupChars || status == XLookupBoth)
+            text = DecodeUtf8(std::string_view(big.empty() ? buf : big.data(), size_t(std::max(n, 0))));
+          if (status != XLookupKeySym && status != XLookupBoth) typed = 0;
+          n = 0;
+        } else {
+          n = XLookupString(&e.xkey, buf, sizeof buf, &typed, nullptr);
+        }
         KeySym plain = XLookupKeysym(&e.xkey, 0);
         // The keypad follows Num Lock, which only the typed keysym knows.
         bool keypad = typed >= XK_KP_Space && typed <= XK_KP_9;
         int32_t vk = VirtualKeyFromKeysym(keypad ? typed : plain);
         uint32_t ch = 0;
+        size_t used = 0;
         if (e.type == KeyPress && vk != kVkDelete) {
-          if (n == 1 && uint8_t(buf[0]) < 0x80) ch = uint8_t(buf[0]);
+          if (!text.empty()) ch = uint32_t(text[used++]);
+          else if (n == 1 && uint8_t(buf[0]) < 0x80) ch = uint8_t(buf[0]);
           else ch = CharacterOfKeysym(typed);
         }
         if (!vk && ch) vk = kVkPacket;
         if (vk) InjectKeyCharacter(vk, e.type == KeyPress, ch);
+        // The rest of a string an input method committed.
+        for (; used < text.size(); ++used) {
+          InjectKeyCharacter(kVkPacket, true, uint32_t(text[used]));
+          InjectKeyCharacter(kVkPacket, false, 0);
+        }
         break;
       }
       case MappingNotify:
@@ -672,7 +740,11 @@ void X11Backend::ProcessEvents() {
         XRefreshKeyboardMapping(&e.xmapping);
         break;
       case FocusIn:
+        if (XIC ic = d.IcOf(e.xfocus.window)) XSetICFocus(ic);
         if (e.xfocus.mode == NotifyNormal && h && GetActiveWindow() != h) SetActiveWindow(h);
+        break;
+      case FocusOut:
+        if (XIC ic = d.IcOf(e.xfocus.window)) XUnsetICFocus(ic);
         break;
       case ClientMessage:
         if (h && Atom(e.xclient.message_type) == d.wmProtocols && Atom(e.xclient.data.l[0]) == d.wmDelete)

@@ -16,8 +16,10 @@
 // Expose repaints from the composed image, ConfigureNotify follows moves
 // made by a window manager, buttons 1-3 are the mouse buttons and 4/5
 // wheel notches, motion, keys (through the keysym table in the source;
-// key messages carry the character the keyboard typed, any Unicode one, and
-// TranslateMessage makes WM_CHAR of it),
+// key messages carry the character the keyboard typed, any Unicode one,
+// through the input method of XMODIFIERS (or Xlib's own for the locale)
+// when one opens, and TranslateMessage makes WM_CHAR of it; the rest of a
+// string an input method commits comes as kVkPacket keys),
 // focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer; the
 // cursor shape shown (the wait cursor among them) is set on every X window
 // by the UI thread, whichever thread changed it. The
@@ -68,6 +70,9 @@ public:
   // by the current method, and waits until the server has done it. False
   // for a bitmap of another depth or a failed transfer.
   bool Blit(unsigned long xwindow, const Bitmap& image, const Rect& area);
+
+  // Whether an input method is open (key presses are looked up through it).
+  bool InputMethodOpen() const;
 
   // Turns every pending X event into layer input.
   void ProcessEvents();

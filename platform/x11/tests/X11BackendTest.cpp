@@ -385,6 +385,9 @@ TEST_F(X11Backend, XTestDoubleClickAndKeysGiveTheHeadlessMessages) {
   Pump();
   ASSERT_EQ(plat::GetFocus(), w.Handle());
   Display* d = Dpy();
+  // Under the UTF-8 locale Xlib's own input method opens, so presses are
+  // looked up through it as they would be through a Japanese one.
+  EXPECT_TRUE(backend_->InputMethodOpen());
   // Two keycodes without keysyms take a Japanese character and one outside
   // the BMP, as a keyboard layout would give them.
   int minCode, maxCode;
