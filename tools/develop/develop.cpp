@@ -148,6 +148,9 @@ int main(int argc, char** argv) {
   environment.FileType = QonGEnvironment::EXIF_JPEG422;
   environment.JpegQuality = 90;
   environment.ExifDpi = 300;
+  // The output profile of the colour space goes into the file, so that
+  // readers decode the tone curve that was used.
+  environment.EnbeddingICC = true;
   QonYPathSpecA outPath;
   if (outPath.SetText(out.c_str()) != 0) return Fail(out, "not a usable path", -1);
   st = record.WriteDevelopedImage(outPath, environment, nullptr, nullptr, nullptr);
