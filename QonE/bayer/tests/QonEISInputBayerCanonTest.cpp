@@ -704,4 +704,31 @@ TEST_F(QonEISInputBayerCRW, BundledSampleEqualsTheTools) {
   EXPECT_EQ(ours, theirs);
 }
 
+// The sample was shot with the automatic balance (exiftool: WhiteBalance
+// Auto): its as-shot gains are the camera's balance of the frame, the record
+// LibRaw lists as "As shot", not the first custom balance of the table.
+TEST_F(QonEISInputBayerCRW, BundledSampleTakesTheCamerasBalanceOfTheFrame) {
+  const std::string sample = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
+  const std::string path = Path("sample.crw");
+  {
+    const std::string bytes = qon_rawtest::ReadAllText(sample);
+    ASSERT_FALSE(bytes.empty()) << sample;
+    qon_rawtest::WriteAllBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  }
+  ::QonEISInputBayerCRW in;
+  ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
+  const QonERawInfo* r = Record(&in);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->asShotWB.set, 1);
+  if (!qon_rawtest::HaveTool("raw-identify")) GTEST_SKIP() << "raw-identify missing";
+  std::istringstream text(qontest::ToolText({"raw-identify", "-v", path}, dir_));
+  double c[4] = {0, 0, 0, 0};
+  for (std::string line; std::getline(text, line);)
+    if (line.find("As shot") != std::string::npos)
+      std::sscanf(line.c_str() + line.find("As shot") + 7, "%lf %lf %lf %lf", &c[0], &c[1], &c[2], &c[3]);
+  ASSERT_GT(c[1], 0.0) << "no as-shot line";
+  EXPECT_NEAR(r->asShotWB.redGain, c[0] / c[1], 1e-12);
+  EXPECT_NEAR(r->asShotWB.blueGain, c[2] / c[3], 1e-12);
+}
+
 }  // namespace canon_test
