@@ -672,16 +672,20 @@ TEST_F(QonEISInputBayerCR2, RefusedShapes) {
 
 namespace canon_test {
 
+// The bundled sample copied to path.
+bool CopySample(const std::string& path) {
+  const std::string bytes =
+      qon_rawtest::ReadAllText(qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW");
+  if (bytes.empty()) return false;
+  qon_rawtest::WriteAllBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
+  return true;
+}
+
 // The bundled sample, a real camera's CRW: its whole frame equals the tools'
 // unpacked raw, and its visible area is the file's sensor borders.
 TEST_F(QonEISInputBayerCRW, BundledSampleEqualsTheTools) {
-  const std::string sample = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
   const std::string path = Path("sample.crw");
-  {
-    const std::string bytes = qon_rawtest::ReadAllText(sample);
-    ASSERT_FALSE(bytes.empty()) << sample;
-    qon_rawtest::WriteAllBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  }
+  ASSERT_TRUE(CopySample(path));
   ::QonEISInputBayerCRW in;
   ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
   QonZRect raw, visible;
@@ -708,13 +712,8 @@ TEST_F(QonEISInputBayerCRW, BundledSampleEqualsTheTools) {
 // Auto): its as-shot gains are the camera's balance of the frame, the record
 // LibRaw lists as "As shot", not the first custom balance of the table.
 TEST_F(QonEISInputBayerCRW, BundledSampleTakesTheCamerasBalanceOfTheFrame) {
-  const std::string sample = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
   const std::string path = Path("sample.crw");
-  {
-    const std::string bytes = qon_rawtest::ReadAllText(sample);
-    ASSERT_FALSE(bytes.empty()) << sample;
-    qon_rawtest::WriteAllBytes(path, std::vector<uint8_t>(bytes.begin(), bytes.end()));
-  }
+  ASSERT_TRUE(CopySample(path));
   ::QonEISInputBayerCRW in;
   ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
   const QonERawInfo* r = Record(&in);
