@@ -109,6 +109,11 @@ int16_t FromCompactTable(QonZTiffExifCanon* exif, uint32_t model, int32_t settin
       if (exif->GetWhiteBalanceG2(&table) == 0 && table.GetCount() > 0) {
         int32_t i = index;
         if (i < 0) i = (model == 0x1110000 || model == 0x1120000) ? 8 : 0;
+        // A G2 frame shot with the automatic balance (setting 0) finds the
+        // camera's balance of that frame in the ninth record, the one the
+        // table takes from tag 0x102C, as its siblings of the same table
+        // layout do; the first record is the first custom balance.
+        if (model == 0x1100000 && setting == 0) i = 8;
         if (i >= table.GetCount()) i = 0;
         ConvertCanonFourLevels(table.At(i)->v, *sampleMaximum, false, &l);
       }

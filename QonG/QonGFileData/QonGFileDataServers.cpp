@@ -135,13 +135,26 @@ int16_t QonGFileData::GetAnalysisISMan(QonZContentsLock* out, bool rebuild, bool
   return 0;
 }
 
-int16_t QonGFileData::SetUpAnalysisWB(QonZContentsLock* out, bool rebuild, int32_t, int32_t) {
+int16_t QonGFileData::SetUpAnalysisWB(QonZContentsLock* out, bool rebuild, int32_t reduction, int32_t size) {
   const int16_t r = GetAnalysisISMan(out, rebuild, false);
   if (r != 0) return r;
-  if (!GetDevelopParam()) {
+  const QonGDevelopParam* p = GetDevelopParam();
+  if (!p) {
     out->Attach(nullptr, false, true, true);
     return QON_FD_FAIL;
   }
+  // The analyses (automatic exposure and white balance) read the raw data
+  // through the colour-matrix set's white-balance calculator and matrix;
+  // without them the manager has no scan context and answers neither.
+  QonZObjRef calculator;
+  QonZMatrix3 matrix;
+  QonEDevelopISManager* m = Manager(AnalysisISMan);
+  const int16_t st = p->cm.GetWBCalculator(&calculator, &matrix);
+  if (st != 0 || !m) {
+    out->Attach(nullptr, false, true, true);
+    return st != 0 ? st : QON_FD_FAIL;
+  }
+  m->SetScanContext(calculator, matrix.m, nullptr, reduction, size);
   return 0;
 }
 

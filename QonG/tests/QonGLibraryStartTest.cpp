@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
@@ -495,18 +496,30 @@ TEST_F(QonGLibraryStart, TheShippedResourcesStartAndTheSamplesCameraPicksItsDefi
     // The calibration converts temperatures for the G2's presets.
     double r = 0, b = 0;
     EXPECT_EQ(g2.cm.KelvinToWB(&r, &b, 6504.0, 0.0032), 0);
-    EXPECT_NEAR(r, 2.2506, 0.01);
-    EXPECT_NEAR(b, 1.1805, 0.01);
+    EXPECT_NEAR(r, 2.2413, 0.001);
+    EXPECT_NEAR(b, 1.1797, 0.001);
     if (c.language == 0) {
-      // The colour matrix against LibRaw's for the sample, when both exist.
-      const std::string info = RunCommand("raw-identify -v '" + sample + "'");
-      const size_t at = info.find("Camera2RGB matrix");
-      if (at == std::string::npos) continue;
-      double libraw[9];
-      const char* text = info.c_str() + info.find('\n', at);
-      ASSERT_EQ(sscanf(text, "%lf %lf %lf %lf %lf %lf %lf %lf %lf", &libraw[0], &libraw[1], &libraw[2], &libraw[3],
-                       &libraw[4], &libraw[5], &libraw[6], &libraw[7], &libraw[8]),
-                9);
+      // The colour matrix against the camera's published XYZ-to-camera
+      // coefficients (dcraw 9.28's table, in 1/10000): times the sRGB
+      // primaries, rows normalised to 1, inverted.
+      static const int16_t kPublished[9] = {9087, -2693, -1049, -6715, 14382, 2537, -2291, 2819, 7790};
+      static const double kXyzFromSrgb[9] = {0.412453, 0.357580, 0.180423, 0.212671, 0.715160,
+                                             0.072169, 0.019334, 0.119193, 0.950227};
+      double camRgb[9];
+      for (int i = 0; i < 3; ++i) {
+        double sum = 0;
+        for (int j = 0; j < 3; ++j) {
+          double v = 0;
+          for (int k = 0; k < 3; ++k) v += kPublished[3 * i + k] / 10000.0 * kXyzFromSrgb[3 * k + j];
+          camRgb[3 * i + j] = v;
+          sum += v;
+        }
+        for (int j = 0; j < 3; ++j) camRgb[3 * i + j] /= sum;
+      }
+      QonZMatrix3 forward(camRgb[0], camRgb[1], camRgb[2], camRgb[3], camRgb[4], camRgb[5], camRgb[6], camRgb[7],
+                          camRgb[8]);
+      QonZMatrix3 published;
+      ASSERT_EQ(forward.Invert(published), 0);
       QonZIniFileIO ini;
       ASSERT_EQ(g2.cm.WriteIni(&ini), 0);
       for (int row = 0; row < 3; ++row) {
@@ -515,7 +528,20 @@ TEST_F(QonGLibraryStart, TheShippedResourcesStartAndTheSamplesCameraPicksItsDefi
         ASSERT_EQ(ini.GetValue("CM_PRESET_sRGB", keys[row], &value, nullptr, nullptr), 0);
         double m[3];
         ASSERT_EQ(sscanf(value.GetString(), "%lf,%lf,%lf", &m[0], &m[1], &m[2]), 3);
-        for (int col = 0; col < 3; ++col) EXPECT_NEAR(m[col], libraw[row * 3 + col], 1e-4) << row << col;
+        for (int col = 0; col < 3; ++col) EXPECT_NEAR(m[col], published.m[row * 3 + col], 1e-6) << row << col;
+      }
+      // The installed dcraw carries the same nine coefficients.
+      std::string dcraw = RunCommand("command -v dcraw");
+      while (!dcraw.empty() && (dcraw.back() == '\n' || dcraw.back() == '\r')) dcraw.pop_back();
+      if (!dcraw.empty()) {
+        std::ifstream in(dcraw, std::ios::binary);
+        const std::string program((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        std::string pattern;
+        for (int16_t v : kPublished) {
+          pattern.push_back(static_cast<char>(static_cast<uint16_t>(v) & 0xFF));
+          pattern.push_back(static_cast<char>(static_cast<uint16_t>(v) >> 8));
+        }
+        EXPECT_NE(program.find(pattern), std::string::npos) << dcraw;
       }
     }
   }

@@ -361,6 +361,9 @@ int Develop(int argc, char** argv) {
     QonYPathSpecA outPath;
     if (outPath.SetText(out.c_str()) != 0) return Fail(out, "not a usable path");
     if (std::strcmp(outPath.GetFullPathText(), out.c_str()) != 0) return Fail(out, "not a usable path");
+    // The output profile of the colour space goes into the file, so that
+    // readers decode the tone curve that was used.
+    environment.EnbeddingICC = true;
     StopOnSignal progress;
     st = record.WriteDevelopedImage(outPath, environment, nullptr, &progress, nullptr);
     if (g_stopSignal) return -1;

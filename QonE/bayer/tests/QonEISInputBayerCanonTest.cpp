@@ -772,4 +772,25 @@ TEST_F(QonEISInputBayerCRW, BundledSampleBlackIsWhatTheDevelopSubtracts) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(black[c], masked, 8.0) << c;
 }
 
+// The sample was shot with the automatic balance (exiftool: WhiteBalance
+// Auto): its as-shot gains are the camera's balance of the frame, the record
+// LibRaw lists as "As shot", not the first custom balance of the table.
+TEST_F(QonEISInputBayerCRW, BundledSampleTakesTheCamerasBalanceOfTheFrame) {
+  const std::string path = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
+  ::QonEISInputBayerCRW in;
+  ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
+  const QonERawInfo* r = Record(&in);
+  ASSERT_NE(r, nullptr);
+  ASSERT_EQ(r->asShotWB.set, 1);
+  if (!qon_rawtest::HaveTool("raw-identify")) GTEST_SKIP() << "raw-identify missing";
+  std::istringstream text(qontest::ToolText({"raw-identify", "-v", path}, dir_));
+  double c[4] = {0, 0, 0, 0};
+  for (std::string line; std::getline(text, line);)
+    if (line.find("As shot") != std::string::npos)
+      std::sscanf(line.c_str() + line.find("As shot") + 7, "%lf %lf %lf %lf", &c[0], &c[1], &c[2], &c[3]);
+  ASSERT_GT(c[1], 0.0) << "no as-shot line";
+  EXPECT_NEAR(r->asShotWB.redGain, c[0] / c[1], 1e-12);
+  EXPECT_NEAR(r->asShotWB.blueGain, c[2] / c[3], 1e-12);
+}
+
 }  // namespace canon_test

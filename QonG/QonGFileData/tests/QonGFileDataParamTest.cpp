@@ -86,11 +86,12 @@ TEST_F(QonGFileDataParam, AutomaticPresets) {
   ASSERT_FALSE(p->NeedsAutoScan());
   EXPECT_EQ(record.PrepareAutoDevelopParam(1), 1);  // nothing selected: no scan
   EXPECT_EQ(record.AnalysisISMan.object, nullptr);
-  // Unresolved presets whose analysis fails stay unresolved; the analysis
-  // manager goes with the record that is not current.
+  // The analysis resolves the automatic presets (it reads the frame through
+  // the colour-matrix set's white-balance calculator); the analysis manager
+  // goes with the record that is not current.
   ASSERT_TRUE(p->IsAutoPresetUnresolved());
-  EXPECT_EQ(record.ResolveAutoDevelopParam(1, 0, 8, 160), 1);
-  EXPECT_TRUE(record.GetDevelopParam()->IsAutoPresetUnresolved());
+  EXPECT_EQ(record.ResolveAutoDevelopParam(1, 0, 8, 160), 0);
+  EXPECT_FALSE(record.GetDevelopParam()->IsAutoPresetUnresolved());
   EXPECT_EQ(record.AnalysisISMan.object, nullptr);
   EXPECT_EQ(record.ISMan.object, nullptr);
 }

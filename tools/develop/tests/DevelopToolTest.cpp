@@ -7,11 +7,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 #include <string>
@@ -172,11 +174,11 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   }
 
   if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
-  // LibRaw's develop of the same file: the size within 2 % (it crops the
-  // sensor by its own table, 40 columns and 16 rows more than the file's
-  // image area) and each channel's mean within a band around its mean, in
-  // the same order.
-  ASSERT_EQ(Shell("dcraw_emu -o 1 -q 1 " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
+  // LibRaw's develop of the same file with the camera's white balance, as
+  // ours: the size within 2 % (it crops the sensor by its own table, 40
+  // columns and 16 rows more than the file's image area) and each channel's
+  // mean within a band around its mean, in the same order.
+  ASSERT_EQ(Shell("dcraw_emu -w -o 1 -q 1 " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
   const auto theirs = Lines(Shell("python3 " + Quote(stats) + " " + Quote(raw_ + ".ppm")).out);
   ASSERT_TRUE(theirs.count("size"));
   int ow = 0, oh = 0, tw = 0, th = 0;
@@ -278,6 +280,139 @@ TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   const Result missing = Develop(folder_ + "/absent.crw", folder_ + "/absent.jpg");
   EXPECT_NE(missing.exit, 0);
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/absent.jpg"));
+}
+
+// The bundled sample developed once with its defaults, shared by the colour
+// checks below.
+class DevelopedSample : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    char templ[] = "/tmp/develop-colour-test-XXXXXX";
+    if (::mkdtemp(templ) == nullptr) return;
+    folder_ = templ;
+    raw_ = folder_ + "/sample.crw";
+    std::error_code ec;
+    std::filesystem::copy_file(QON_SAMPLE_RAW, raw_, ec);
+    output_ = folder_ + "/out.jpg";
+    developed_ = !ec && Shell(Quote(QON_DEVELOP_PROGRAM) + " " + Quote(raw_) + " " + Quote(output_) + " 2>&1").exit == 0;
+  }
+  static void TearDownTestSuite() {
+    std::error_code ec;
+    if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
+  }
+  // A python3 that has numpy: the one on the path, else the system's.
+  static std::string NumpyPython() {
+    for (const char* p : {"python3", "/usr/bin/python3"})
+      if (Shell(std::string(p) + " -c 'import numpy' >/dev/null 2>&1").exit == 0) return p;
+    return "";
+  }
+  static std::string folder_, raw_, output_;
+  static bool developed_;
+};
+std::string DevelopedSample::folder_, DevelopedSample::raw_, DevelopedSample::output_;
+bool DevelopedSample::developed_ = false;
+
+// The figures chart_de.py measures, from its JSON.
+struct ChartFigures {
+  double mean = -1, wb = -1, grey = -1, chroma = 99, gain = 0;
+};
+
+ChartFigures Measure(const std::string& python, const std::string& image, const std::string& key,
+                     const std::string& extra, const std::string& json) {
+  const std::string tools = QON_COLOUR_TOOLS;
+  const Result r = Shell(python + " " + Quote(tools + "/chart_de.py") + " " + Quote(image) + " --corners-file " +
+                         Quote(tools + "/corners.json") + " --key canon_powershot_g2_CRW_0304/" + key + " " + extra +
+                         " --quiet --json " + Quote(json) + " 2>&1");
+  EXPECT_EQ(r.exit, 0) << r.out;
+  const char kRead[] = R"PY(
+import json, sys
+r = json.load(open(sys.argv[1])); s = r['summary']
+print('%f %f %f %f %f' % (s['mean_de00'], s['mean_de00_wb'], s['grey_mean_de00'], s['chromatic_mean_dC'], r['exposure_gain_ev']))
+)PY";
+  const std::string script = json + ".py";
+  std::ofstream(script) << kRead;
+  ChartFigures f;
+  std::sscanf(Shell(python + " " + Quote(script) + " " + Quote(json)).out.c_str(), "%lf %lf %lf %lf %lf", &f.mean,
+              &f.wb, &f.grey, &f.chroma, &f.gain);
+  return f;
+}
+
+// The colour chart of the sample against its published values, ours beside
+// LibRaw's develop of the same file (camera white balance, sRGB, AHD).
+TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "colour figures are measured in the optimised build";
+#endif
+  ASSERT_TRUE(developed_);
+  const std::string python = NumpyPython();
+  if (python.empty()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
+    GTEST_SKIP() << "no chart tool at " << QON_COLOUR_TOOLS;
+  if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
+  if (!HaveTool("convert") && !HaveTool("djpeg")) GTEST_SKIP() << "neither ImageMagick nor djpeg to decode";
+  // Decoded by the curve the file's embedded profile states (gamma 2.2; its
+  // linear toe lies below every patch).
+  const ChartFigures ours = Measure(python, output_, "develop", "--trc gamma22", folder_ + "/ours.json");
+  const std::string tiff = folder_ + "/libraw.tiff";
+  ASSERT_EQ(Shell("dcraw_emu -w -o 1 -q 3 -T -Z " + Quote(tiff) + " " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
+  const ChartFigures theirs = Measure(python, tiff, "dcraw_emu", "", folder_ + "/theirs.json");
+  std::printf("chart dE00 (CIEDE2000, mean of 24)   ours %.2f  dcraw_emu %.2f\n", ours.mean, theirs.mean);
+  std::printf("  white balance and exposure removed ours %.2f  dcraw_emu %.2f\n", ours.wb, theirs.wb);
+  std::printf("  grey patches                       ours %.2f  dcraw_emu %.2f\n", ours.grey, theirs.grey);
+  std::printf("  chroma error, 18 colour patches    ours %+.2f  dcraw_emu %+.2f\n", ours.chroma, theirs.chroma);
+  std::printf("  exposure left to match neutral 6.5 ours %+.2f EV  dcraw_emu %+.2f EV\n", ours.gain, theirs.gain);
+  ASSERT_GT(ours.mean, 0.0);
+  ASSERT_GT(theirs.mean, 0.0);
+  EXPECT_LE(ours.mean, theirs.mean);
+  EXPECT_LE(ours.wb, theirs.wb);
+}
+
+// The file carries the shipped output profile, which states the tone curve
+// the colour conversion block encodes at gamma 2.2 (x^(1/2.2), linear with
+// slope 16 near black): lcms2's tificc, decoding a grey ramp through the
+// profile, meets that curve; exiftool and ImageMagick read the colour space.
+TEST_F(DevelopedSample, EmbedsTheProfileOfItsToneCurve) {
+  ASSERT_TRUE(developed_);
+  if (!HaveTool("exiftool") || !HaveTool("identify") || !HaveTool("convert") || !HaveTool("tificc"))
+    GTEST_SKIP() << "exiftool, ImageMagick or tificc missing";
+  const std::string icc = folder_ + "/embedded.icc";
+  ASSERT_EQ(Shell("exiftool -b -icc_profile " + Quote(output_) + " > " + Quote(icc) + " 2>/dev/null").exit, 0);
+  std::ifstream a(icc, std::ios::binary), b(QON_SOURCE_DIR "/resources/Profiles/sRGB.icc", std::ios::binary);
+  const std::string embedded((std::istreambuf_iterator<char>(a)), std::istreambuf_iterator<char>());
+  const std::string shipped((std::istreambuf_iterator<char>(b)), std::istreambuf_iterator<char>());
+  ASSERT_FALSE(shipped.empty());
+  EXPECT_EQ(embedded, shipped);
+  EXPECT_EQ(Shell("exiftool -s -s -s -ColorSpaceData -ProfileDescription " + Quote(icc)).out,
+            "RGB\nsRGB primaries, D65, gamma 2.2 with a linear toe of slope 16\n");
+  const std::string verbose = Shell("identify -verbose " + Quote(output_) + " 2>/dev/null").out;
+  EXPECT_NE(verbose.find("Colorspace: sRGB"), std::string::npos);
+  EXPECT_NE(verbose.find("exif:ColorSpace: 1"), std::string::npos);
+  EXPECT_NE(verbose.find("Profile-icc: " + std::to_string(shipped.size()) + " bytes"), std::string::npos);
+
+  // A ramp of every 8-bit level under the embedded profile, converted by
+  // tificc into lcms2's built-in sRGB.
+  std::string ramp = "P6\n256 1\n255\n";
+  for (int v = 0; v < 256; ++v) ramp.append(3, static_cast<char>(v));
+  std::ofstream(folder_ + "/ramp.ppm", std::ios::binary) << ramp;
+  const std::string in = folder_ + "/ramp.tif", out = folder_ + "/srgb.tif", ppm = folder_ + "/srgb.ppm";
+  ASSERT_EQ(Shell("convert " + Quote(folder_ + "/ramp.ppm") + " -type TrueColor -profile " + Quote(icc) + " " +
+                  Quote(in) + " 2>&1").exit, 0);
+  ASSERT_EQ(Shell("tificc -o'*sRGB' " + Quote(in) + " " + Quote(out) + " >/dev/null 2>&1").exit, 0);
+  ASSERT_EQ(Shell("convert " + Quote(out) + " -depth 8 ppm:" + Quote(ppm) + " 2>&1").exit, 0);
+  std::ifstream converted(ppm, std::ios::binary);
+  const std::string pixels((std::istreambuf_iterator<char>(converted)), std::istreambuf_iterator<char>());
+  ASSERT_GE(pixels.size(), 768u);
+  const unsigned char* p = reinterpret_cast<const unsigned char*>(pixels.data() + pixels.size() - 768);
+  int worst = 0;
+  for (int v = 0; v < 256; ++v) {
+    const double y = v / 255.0;
+    const double x = y < std::pow(16.0, -1.0 / 1.2) ? y / 16.0 : std::pow(y, 2.2);
+    const double e = x <= 0.0031308 ? 12.92 * x : 1.055 * std::pow(x, 1.0 / 2.4) - 0.055;
+    worst = std::max(worst, std::abs(int(p[3 * v]) - int(std::lround(e * 255.0))));
+    EXPECT_EQ(p[3 * v], p[3 * v + 1]);
+    EXPECT_EQ(p[3 * v], p[3 * v + 2]);
+  }
+  EXPECT_LE(worst, 1);
 }
 
 }  // namespace
