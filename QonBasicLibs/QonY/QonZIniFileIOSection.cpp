@@ -28,11 +28,11 @@ bool EqualNoCase(const char* a, const char* b, size_t n) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(const std::string& s) {
+std::string Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  return s.substr(b, e - b);
+  return std::string(s.substr(b, e - b));
 }
 
 // The "C" locale, so that reals use "." whatever the process has set.
@@ -115,7 +115,7 @@ bool ReadLine(QonZStorage* s, std::string* line) {
     consumed = lineEnd + 1;
     char other = buf[lineEnd] == '\r' ? '\n' : '\r';
     if (consumed < buf.size() && buf[consumed] == other) ++consumed;
-    *line = buf.substr(0, lineEnd);
+    line->assign(buf, 0, lineEnd);
   } else {
     *line = buf;
   }
@@ -403,7 +403,9 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
     bool header = raw.find_first_not_of(" \t") != std::string::npos && raw[raw.find_first_not_of(" \t")] == '[';
     bool isQuoted = result == 0 && !header && eq != std::string::npos && eq >= 1 && semi > eq &&
                     Unquote(raw, eq + 1, &quoted);
-    std::string line = Trim(semi == std::string::npos || isQuoted ? raw : raw.substr(0, semi));
+    // Parts of the line are looked at in place: a long line is copied once.
+    const std::string_view whole(raw);
+    std::string line = Trim(semi == std::string::npos || isQuoted ? whole : whole.substr(0, semi));
     if (line.empty()) continue;
     if (line[0] == '[') {
       if (result == 0) {
@@ -418,9 +420,9 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
     if (result != 0) continue;
     size_t at = line.find('=');
     if (at == std::string::npos || at == 0) continue;
-    std::string key = Trim(line.substr(0, at));
+    std::string key = Trim(std::string_view(line).substr(0, at));
     if (key.empty()) continue;
-    std::string value = isQuoted ? quoted : Trim(line.substr(at + 1));
+    std::string value = isQuoted ? quoted : Trim(std::string_view(line).substr(at + 1));
     int16_t st = SetValue(key.c_str(), value.c_str(), -1, true);
     if (st != 0) return st;
   }

@@ -23,9 +23,8 @@ std::string TempFile(const std::string& text) {
   return path;
 }
 
-void BM_IniRead100000Keys(benchmark::State& state) {
-  std::string text = "[big]\r\n";
-  for (int i = 0; i < 100000; ++i) text += "key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+// Reads the text from a file on every iteration, counting its bytes.
+void ReadFromFile(benchmark::State& state, const std::string& text) {
   std::string path = TempFile(text);
   for (auto _ : state) {
     QonZIniFileIO ini;
@@ -34,6 +33,12 @@ void BM_IniRead100000Keys(benchmark::State& state) {
   }
   unlink(path.c_str());
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_IniRead100000Keys(benchmark::State& state) {
+  std::string text = "[big]\r\n";
+  for (int i = 0; i < 100000; ++i) text += "key" + std::to_string(i) + "=" + std::to_string(i * 7) + "\r\n";
+  ReadFromFile(state, text);
 }
 BENCHMARK(BM_IniRead100000Keys)->Unit(benchmark::kMillisecond);
 
@@ -66,14 +71,7 @@ void BM_IniReadOneLongLine(benchmark::State& state) {
   std::string text = "[s]\r\nk=";
   text.append(length, 'x');
   text += "\r\nnext=1\r\n";
-  std::string path = TempFile(text);
-  for (auto _ : state) {
-    QonZIniFileIO ini;
-    if (ini.Read(path.c_str()) != 0) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(ini.GetSectionCount());
-  }
-  unlink(path.c_str());
-  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+  ReadFromFile(state, text);
 }
 BENCHMARK(BM_IniReadOneLongLine)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 

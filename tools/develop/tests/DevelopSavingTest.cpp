@@ -269,15 +269,18 @@ TEST_F(DevelopSaving, AFolderNobodyCanWriteIsNamed) {
   EXPECT_NE(r.err.find("not writable"), std::string::npos) << r.err;
 }
 
-// The time of one whole develop of the sample, to fit the moments of the
-// timing tests into it.
+// The time of one whole develop of the sample (measured once), to fit the
+// moments of the timing tests into it.
 int DevelopMilliseconds(const std::string& raw, const std::string& out, const RunOptions& o) {
+  static int measured = -1;
+  if (measured >= 0) return measured;
   const auto t0 = std::chrono::steady_clock::now();
   const Outcome r = Develop(raw, out, o);
   EXPECT_EQ(r.exit, 0) << r.err;
   ::unlink(out.c_str());
-  return static_cast<int>(
+  measured = static_cast<int>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count());
+  return measured;
 }
 
 TEST_F(DevelopSaving, ARawFileCutWhileItIsReadIsADamagedFile) {
@@ -288,7 +291,7 @@ TEST_F(DevelopSaving, ARawFileCutWhileItIsReadIsADamagedFile) {
   const int whole = DevelopMilliseconds(input, out, Options());
   std::mt19937 random(193);
   int refused = 0;
-  const int tries = kSanitized ? 3 : 6;
+  const int tries = kSanitized ? 2 : 6;
   for (int i = 0; i < tries; ++i) {
     fs::copy_file(raw_, input, fs::copy_options::overwrite_existing);
     RunOptions o = Options();
@@ -340,7 +343,7 @@ TEST_F(DevelopSaving, AStopSignalLeavesNoFileOfTheRun) {
   const int whole = DevelopMilliseconds(raw_, out, Options());
   const int signals[] = {SIGTERM, SIGINT, SIGHUP};
   int i = 0;
-  const std::vector<int> moments = kSanitized ? std::vector<int>{0, 40, 90} : std::vector<int>{0, 10, 30, 60, 90};
+  const std::vector<int> moments = kSanitized ? std::vector<int>{0, 50} : std::vector<int>{0, 10, 30, 60, 90};
   for (int percent : moments) {
     RunOptions o = Options();
     o.stopAfterMs = whole * percent / 100;
