@@ -23,6 +23,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Under the sanitizers one develop of a real frame takes 10 s and more: the
+// rows that develop run in the optimised build only, the refusals in both.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Result {
   int exit = -1;
   std::string out;
@@ -128,6 +136,7 @@ TEST_P(CorpusDevelop, DevelopsItsKindOrRefusesIt) {
   const std::vector<fs::path> files = Files();
   if (files.empty()) GTEST_SKIP() << "no " << GetParam() << " files in " << QON_TEST_CORPUS_DIR;
   const bool develops = DevelopedKind(GetParam());
+  if (develops && kSanitized) GTEST_SKIP() << "whole-frame develops are left to the optimised build";
   for (const fs::path& file : files) {
     SCOPED_TRACE(file.filename().string());
     const std::string raw = Link(file);

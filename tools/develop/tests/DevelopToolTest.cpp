@@ -21,6 +21,12 @@
 
 namespace {
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+
 struct Result {
   int exit = -1;
   std::string out;
@@ -234,12 +240,17 @@ private:
 
 TEST_F(DevelopTool, ACameraWithoutADefinitionTakesTheGenericOne) {
   OwnInstallation install(folder_);
-  // Without the G2's definition the sample develops through the generic one.
-  ASSERT_TRUE(install.Make({"Generic.mvd"}));
-  const std::string out = folder_ + "/generic.jpg";
-  Result r = Shell(Quote(install.Program()) + " " + Quote(raw_) + " " + Quote(out) + " 2>&1");
-  EXPECT_EQ(r.exit, 0) << r.out;
-  EXPECT_TRUE(std::filesystem::exists(out));
+  Result r;
+  // Without the G2's definition the sample develops through the generic one
+  // (a whole develop: in the optimised build only, as it takes 10 s and
+  // more under the sanitizers).
+  if (!kSanitized) {
+    ASSERT_TRUE(install.Make({"Generic.mvd"}));
+    const std::string out = folder_ + "/generic.jpg";
+    r = Shell(Quote(install.Program()) + " " + Quote(raw_) + " " + Quote(out) + " 2>&1");
+    EXPECT_EQ(r.exit, 0) << r.out;
+    EXPECT_TRUE(std::filesystem::exists(out));
+  }
 
   // Without any definition that fits: a message naming the camera, and
   // nothing written.
