@@ -297,6 +297,9 @@ TEST(QonYStorageFile, AFileCutWhileOpenEndsEarlyWithoutAFault) {
     std::vector<uint8_t> buf(whole);
     int32_t n = 4096;
     ASSERT_EQ(f.Read(buf.data(), &n), 0);
+    // The read-ahead the first read started finishes before the cut: a
+    // read racing a truncate may be handed the pages the kernel is zeroing.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
     ASSERT_EQ(::truncate(p.c_str(), static_cast<off_t>(left)), 0);
     ASSERT_EQ(f.Seek(static_cast<int32_t>(from), QON_SEEK_BEGIN), 0);
     size_t at = from;

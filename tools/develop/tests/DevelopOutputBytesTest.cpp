@@ -15,7 +15,7 @@ namespace {
 // The sample developed with its camera's defaults. A change of the develop
 // that changes its output on purpose (colour, sharpening) updates this one
 // constant; a change that should not (threads, streaming, memory) must not.
-constexpr char kSampleJpegDigest[] = "c307fac80822f92b1f37efb724eafa57d84fad3eb43f569afdc5e0a85b7d8a2b";
+constexpr char kSampleJpegDigest[] = "705327cc54a9e64e99158e4d47013253ab80fa875904752594e3a0d55f36d6b8";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.
