@@ -19,38 +19,19 @@
 #include <string>
 #include <vector>
 
+#include "DevelopTestSupport.h"
+
 namespace {
 
 namespace fs = std::filesystem;
 
-// Under the sanitizers one develop of a real frame takes 10 s and more: the
-// rows that develop run in the optimised build only, the refusals in both.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-
-struct Result {
-  int exit = -1;
-  std::string out;
-};
-
-// Runs a shell command line built only from the test's own paths.
-Result Shell(const std::string& command) {
-  Result r;
-  FILE* p = ::popen(command.c_str(), "r");
-  if (!p) return r;
-  char buf[4096];
-  for (size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) r.out.append(buf, n);
-  const int status = ::pclose(p);
-  r.exit = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return r;
-}
-
-bool HaveTool(const char* name) { return Shell(std::string("command -v ") + name + " >/dev/null 2>&1").exit == 0; }
-
-std::string Quote(const std::string& s) { return "'" + s + "'"; }
+// Under the sanitizers the rows that develop run in the optimised build
+// only, the refusals in both.
+using developtest::HaveTool;
+using developtest::kSanitized;
+using developtest::Quote;
+using developtest::Result;
+using developtest::Shell;
 
 std::string Trimmed(std::string s) {
   while (!s.empty() && (s.back() == '\n' || s.back() == '\r' || s.back() == ' ')) s.pop_back();
