@@ -1,11 +1,10 @@
 // The JPEG writer, checked with a marker walk in Python, ImageMagick, djpeg
 // and exiftool.
-#include <algorithm>
-
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "codecs/jpeg/tests/BlankDateTimes.h"
 
 using namespace outtest;
 
@@ -318,21 +317,12 @@ TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
     SetJpegEncodeBands(true);
     ASSERT_EQ(whole, 0);
     EXPECT_GT(source->wholeReads, 0);
-    // Each file carries the time it was written: two writes that straddle a
-    // second differ there, so every "YYYY:MM:DD HH:MM:SS" is blanked.
-    const auto blanked = [](std::vector<uint8_t> b) {
-      static const char kShape[] = "dddd:dd:dd dd:dd:dd";
-      for (size_t i = 0; i + 19 <= b.size(); ++i) {
-        bool match = true;
-        for (size_t k = 0; k < 19 && match; ++k)
-          match = kShape[k] == 'd' ? (b[i + k] >= '0' && b[i + k] <= '9') : b[i + k] == uint8_t(kShape[k]);
-        if (match) std::fill(b.begin() + i, b.begin() + i + 19, uint8_t(0));
-      }
-      return b;
-    };
-    const std::vector<uint8_t> rows = ReadAll(Path("rows.jpg"));
+    // Each file carries the time it was written: compared without it.
+    std::vector<uint8_t> rows = ReadAll(Path("rows.jpg")), wholeFile = ReadAll(Path("whole.jpg"));
     EXPECT_GT(rows.size(), 100u);
-    EXPECT_TRUE(blanked(rows) == blanked(ReadAll(Path("whole.jpg"))));
+    BlankDateTimes(&rows);
+    BlankDateTimes(&wholeFile);
+    EXPECT_TRUE(rows == wholeFile);
     if (&c == &cases[0]) {
       EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", Path("rows.jpg")}), 0);
     }

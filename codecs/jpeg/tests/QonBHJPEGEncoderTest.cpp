@@ -13,6 +13,7 @@
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJProductTables.h"
+#include "codecs/jpeg/tests/BlankDateTimes.h"
 #include "platform/CpuFeatures.h"
 
 namespace {
@@ -465,19 +466,6 @@ struct BandCase {
   int32_t mode, restartRows;
   bool grey;
 };
-
-// The default Exif block carries the time of the encode; two encodes that
-// straddle a second differ there. Blanks every "YYYY:MM:DD HH:MM:SS".
-void BlankDateTimes(Bytes* b) {
-  const auto digit = [](uint8_t v) { return v >= '0' && v <= '9'; };
-  static const char kShape[] = "dddd:dd:dd dd:dd:dd";
-  for (size_t i = 0; i + 19 <= b->size(); ++i) {
-    bool match = true;
-    for (size_t k = 0; k < 19 && match; ++k)
-      match = kShape[k] == 'd' ? digit((*b)[i + k]) : (*b)[i + k] == uint8_t(kShape[k]);
-    if (match) std::fill(b->begin() + i, b->begin() + i + 19, uint8_t(0));
-  }
-}
 
 EncodeOutcome EncodeShaped(ShapedSource* src, const BandCase& c, bool bands, int32_t stopAt = -1,
                            bool later = false) {
