@@ -199,14 +199,14 @@ int16_t QonZIniFileIO::Read(const char* path) {
   // The text is read in one piece and parsed from memory: line by line
   // from the file would cost two system calls a line.
   int32_t size = file->GetSize();
-  std::string bytes(size > 0 ? static_cast<size_t>(size) : 0, '\0');
+  std::unique_ptr<char[]> bytes = std::make_unique_for_overwrite<char[]>(size > 0 ? static_cast<size_t>(size) : 1);
   int32_t n = size;
-  if (size > 0 && (file->Read(bytes.data(), &n) != 0 || n != size)) {
+  if (size > 0 && (file->Read(bytes.get(), &n) != 0 || n != size)) {
     // A file that cannot be read in one piece is read from the file.
     file->Seek(0, QON_SEEK_BEGIN);
     st = ReadStorage(file.get());
   } else {
-    QonZStorageMemBrowse memory(bytes.data(), size);
+    QonZStorageMemBrowse memory(bytes.get(), size);
     st = ReadStorage(&memory);
   }
   file->Close();

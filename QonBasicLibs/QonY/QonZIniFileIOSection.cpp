@@ -28,11 +28,11 @@ bool EqualNoCase(const char* a, const char* b, size_t n) {
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 
-std::string Trim(std::string_view s) {
+std::string_view Trim(std::string_view s) {
   size_t b = 0, e = s.size();
   while (b < e && IsBlank(s[b])) ++b;
   while (e > b && IsBlank(s[e - 1])) --e;
-  return std::string(s.substr(b, e - b));
+  return s.substr(b, e - b);
 }
 
 // The "C" locale, so that reals use "." whatever the process has set.
@@ -66,10 +66,11 @@ std::string Quote(const char* v) {
 
 // A quoted value starting at s[i] (after blanks): true with the text when
 // a closing quote follows and only blanks or a ";" comment come after it.
-bool Unquote(const std::string& s, size_t i, std::string* out) {
+bool Unquote(std::string_view s, size_t i, std::string* out) {
   while (i < s.size() && IsBlank(s[i])) ++i;
   if (i >= s.size() || s[i] != '"') return false;
-  std::string v;
+  std::string& v = *out;
+  v.clear();
   for (++i; i < s.size(); ++i) {
     if (s[i] != '"') {
       v += s[i];
@@ -83,46 +84,67 @@ bool Unquote(const std::string& s, size_t i, std::string* out) {
   if (i >= s.size()) return false;  // never closed
   for (++i; i < s.size() && IsBlank(s[i]); ++i) {
   }
-  if (i < s.size() && s[i] != ';') return false;
-  *out = v;
-  return true;
+  return i >= s.size() || s[i] == ';';
 }
 
-// Reads the line at the storage's position and positions the storage
-// just past its line end (CR LF and LF CR count as one). False at the end.
-bool ReadLine(QonZStorage* s, std::string* line) {
-  line->clear();
-  int32_t start = s->Tell();
-  thread_local std::string buf;  // kept between lines: no allocation a line
-  buf.clear();
-  bool atEnd = false;
-  size_t lineEnd = std::string::npos;
-  size_t scanned = 0;  // bytes of buf already looked at: each is looked at once
-  char chunk[kChunk];
-  for (;;) {
-    for (; scanned < buf.size() && lineEnd == std::string::npos; ++scanned)
-      if (buf[scanned] == '\r' || buf[scanned] == '\n') lineEnd = scanned;
-    // A line end at the edge of what was read may be the first half of a pair.
-    if (atEnd || (lineEnd != std::string::npos && lineEnd + 1 < buf.size())) break;
-    int32_t n = kChunk;
-    int16_t st = s->Read(chunk, &n);
-    if (n <= 0 || (st != 0 && st != QON_STORAGE_ERR_END)) atEnd = true;
-    if (n > 0) buf.append(chunk, static_cast<size_t>(n));
+// Where the line starting at text ends (the first CR or LF) and where the
+// next one starts (CR LF and LF CR count as one line end). A line end at
+// the edge of the bytes may be the first half of a pair: *complete is
+// false then, as it is when no line end was found.
+size_t FindLineEnd(const char* text, size_t n, size_t* next, bool* complete) {
+  const void* cr = std::memchr(text, '\r', n);
+  size_t end = cr ? static_cast<size_t>(static_cast<const char*>(cr) - text) : n;
+  const void* lf = std::memchr(text, '\n', end);
+  if (lf) end = static_cast<size_t>(static_cast<const char*>(lf) - text);
+  *complete = end + 1 < n;
+  *next = end;
+  if (end < n) {
+    ++*next;
+    char other = text[end] == '\r' ? '\n' : '\r';
+    if (*next < n && text[*next] == other) ++*next;
   }
-  if (buf.empty()) return false;
-  size_t consumed = buf.size();
-  if (lineEnd != std::string::npos) {
-    consumed = lineEnd + 1;
-    char other = buf[lineEnd] == '\r' ? '\n' : '\r';
-    if (consumed < buf.size() && buf[consumed] == other) ++consumed;
-    line->assign(buf, 0, lineEnd);
+  return end;
+}
+
+// Reads the line at the storage's position into *line and positions the
+// storage just past its line end. False at the end. The line stays valid
+// until the next call with the same buffer, or while the storage's memory
+// lives: a storage over memory is read in place, others through buffer.
+bool ReadLine(QonZStorage* s, std::string* buffer, std::string_view* line) {
+  *line = {};
+  int32_t start = s->Tell();
+  int32_t remaining = 0;
+  size_t next = 0;
+  bool complete = false;
+  if (const uint8_t* mem = s->GetPointer(&remaining)) {
+    if (remaining <= 0) return false;
+    const char* text = reinterpret_cast<const char*>(mem);
+    size_t end = FindLineEnd(text, static_cast<size_t>(remaining), &next, &complete);
+    *line = std::string_view(text, end);
   } else {
-    *line = buf;
+    buffer->clear();
+    bool atEnd = false;
+    char chunk[kChunk];
+    size_t end = 0;
+    for (;;) {
+      // Only the part appended last can hold the line end, and the byte
+      // before it, which may be a CR waiting for its LF.
+      size_t from = buffer->size() > static_cast<size_t>(kChunk) ? buffer->size() - kChunk - 1 : 0;
+      end = from + FindLineEnd(buffer->data() + from, buffer->size() - from, &next, &complete);
+      next += from;
+      if (atEnd || complete) break;
+      int32_t n = kChunk;
+      int16_t st = s->Read(chunk, &n);
+      if (n <= 0 || (st != 0 && st != QON_STORAGE_ERR_END)) atEnd = true;
+      if (n > 0) buffer->append(chunk, static_cast<size_t>(n));
+    }
+    if (buffer->empty()) return false;
+    *line = std::string_view(*buffer).substr(0, end);
   }
   // Texts end at a zero byte: what follows one on its line is not read.
-  size_t zero = line->find('\0');
-  if (zero != std::string::npos) line->resize(zero);
-  s->Seek(start + static_cast<int32_t>(consumed), QON_SEEK_BEGIN);
+  if (const void* zero = std::memchr(line->data(), '\0', line->size()))
+    *line = line->substr(0, static_cast<size_t>(static_cast<const char*>(zero) - line->data()));
+  s->Seek(start + static_cast<int32_t>(next), QON_SEEK_BEGIN);
   return true;
 }
 
@@ -206,11 +228,15 @@ static bool KeyReadsBack(const char* key) {
 }
 
 int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32_t index, bool create) {
+  return SetValueText(key, value ? std::string_view(value) : std::string_view(), index, create);
+}
+
+int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view value, int32_t index, bool create) {
   if (!key || !*key) return -1;
   auto found = index_.find(key);
   if (found != index_.end()) {
     // A replaced key keeps its place.
-    found->second->value = value ? value : "";
+    found->second->value.SetBuffer(value.data(), static_cast<int>(value.size()));
     return 0;
   }
   if (!create) return 0;
@@ -218,11 +244,11 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
   QonZListTemplate<_ITEM>::Element* e = nullptr;
   if (index == -1) {
     // Built in its node: a read of many keys makes no copies.
-    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, HashName(key), value ? value : "");
+    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, HashName(key), value);
     if (!e) return QON_STORAGE_ERR_MEMORY;
     items_.AddTail(e);
   } else {
-    _ITEM item(key, HashName(key), value ? value : "");
+    _ITEM item(key, HashName(key), value);
     int16_t st = items_.InsertAt(index, item);
     if (st != 0) return st;
     e = items_.GetAt(index);
@@ -391,21 +417,23 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
   Clear();
   if (!s) return -1;
   int16_t result = -1;
-  std::string raw;
+  // The line and its parts are looked at in place: a long value is copied
+  // only into the item that keeps it.
+  std::string lineBuffer;
+  std::string_view raw;
+  std::string quoted, key;
   for (;;) {
     int32_t lineStart = s->Tell();
-    if (!ReadLine(s, &raw)) break;
+    if (!ReadLine(s, &lineBuffer, &raw)) break;
     if (!raw.empty() && raw[0] == ';') continue;
     // A quoted value keeps its ";": the comment rule applies after it.
     size_t eq = raw.find('=');
     size_t semi = raw.find(';');
-    std::string quoted;
-    bool header = raw.find_first_not_of(" \t") != std::string::npos && raw[raw.find_first_not_of(" \t")] == '[';
-    bool isQuoted = result == 0 && !header && eq != std::string::npos && eq >= 1 && semi > eq &&
+    size_t first = raw.find_first_not_of(" \t");
+    bool header = first != std::string_view::npos && raw[first] == '[';
+    bool isQuoted = result == 0 && !header && eq != std::string_view::npos && eq >= 1 && semi > eq &&
                     Unquote(raw, eq + 1, &quoted);
-    // Parts of the line are looked at in place: a long line is copied once.
-    const std::string_view whole(raw);
-    std::string line = Trim(semi == std::string::npos || isQuoted ? whole : whole.substr(0, semi));
+    std::string_view line = Trim(semi == std::string_view::npos || isQuoted ? raw : raw.substr(0, semi));
     if (line.empty()) continue;
     if (line[0] == '[') {
       if (result == 0) {
@@ -413,17 +441,17 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
         break;
       }
       size_t close = line.find(']');
-      SetName(line.substr(1, close == std::string::npos ? std::string::npos : close - 1).c_str());
+      SetName(std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)).c_str());
       result = 0;
       continue;
     }
     if (result != 0) continue;
     size_t at = line.find('=');
-    if (at == std::string::npos || at == 0) continue;
-    std::string key = Trim(std::string_view(line).substr(0, at));
+    if (at == std::string_view::npos || at == 0) continue;
+    key.assign(Trim(line.substr(0, at)));
     if (key.empty()) continue;
-    std::string value = isQuoted ? quoted : Trim(std::string_view(line).substr(at + 1));
-    int16_t st = SetValue(key.c_str(), value.c_str(), -1, true);
+    std::string_view value = isQuoted ? std::string_view(quoted) : Trim(line.substr(at + 1));
+    int16_t st = SetValueText(key.c_str(), value, -1, true);
     if (st != 0) return st;
   }
   return result;

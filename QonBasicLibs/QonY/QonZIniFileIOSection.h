@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "QonBasicLibs/core/QonZListTemplate.h"
@@ -40,6 +41,8 @@ public:
   struct _ITEM {
     _ITEM() = default;
     _ITEM(const char* k, uint8_t hash, const char* v) : key(k), keyHash(hash), value(v) {}
+    _ITEM(const char* k, uint8_t hash, std::string_view v)
+        : key(k), keyHash(hash), value(v.data(), static_cast<int>(v.size())) {}
     QonZStringEx2 key;  // never empty
     uint8_t keyHash = 0;
     QonZStringEx2 value;
@@ -102,6 +105,9 @@ public:
   int16_t Write(QonZStorage* storage);
 
 private:
+  // SetValue with a counted value, as the reader takes it from its line.
+  int16_t SetValueText(const char* key, std::string_view value, int32_t index, bool create);
+
   QonZStringEx2 name_;
   uint8_t nameHash_ = 0;
   QonZListTemplate<_ITEM> items_;

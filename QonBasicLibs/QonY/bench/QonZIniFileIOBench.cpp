@@ -1,7 +1,8 @@
 // Reading large settings texts: 100,000 keys in one section and 50,000
 // sections, from a file, a preference text of 100,000 keys, and texts of one
-// long line (64 KiB, 1 MiB, 4 MiB): the time per byte of the three should
-// stay level, the line reader looking at each byte once.
+// long line (64 KiB, 1 MiB, 4 MiB), from files and from memory: the time per
+// byte of the three should stay level, the line reader looking at each byte
+// once.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,6 +11,7 @@
 #include <string>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/QonY/QonZPrefData.h"
 
 namespace {
@@ -74,5 +76,22 @@ void BM_IniReadOneLongLine(benchmark::State& state) {
   ReadFromFile(state, text);
 }
 BENCHMARK(BM_IniReadOneLongLine)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
+
+// The same texts parsed from memory: the reader alone, without the file's
+// open, lock, read and close, which cost a 64 KiB text as much as its bytes.
+void BM_IniParseOneLongLine(benchmark::State& state) {
+  const size_t length = static_cast<size_t>(state.range(0));
+  std::string text = "[s]\r\nk=";
+  text.append(length, 'x');
+  text += "\r\nnext=1\r\n";
+  for (auto _ : state) {
+    QonZStorageMemBrowse memory(text.data(), static_cast<int32_t>(text.size()));
+    QonZIniFileIO ini;
+    if (ini.ReadStorage(&memory) != 0) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(ini.GetSectionCount());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+BENCHMARK(BM_IniParseOneLongLine)->Arg(64 << 10)->Arg(1 << 20)->Arg(4 << 20)->Unit(benchmark::kMillisecond);
 
 }  // namespace
