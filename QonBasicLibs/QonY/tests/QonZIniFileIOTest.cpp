@@ -17,8 +17,25 @@ std::string Written(QonZIniFileIO& ini) {
   return std::string(reinterpret_cast<char*>(out.GetData()), out.GetSize());
 }
 
+// A storage that hands out no pointer to its bytes, as a file does: the
+// reader takes it in chunks instead of looking at it in place.
+class ChunkedStorage : public QonZStorageMemBrowse {
+public:
+  using QonZStorageMemBrowse::QonZStorageMemBrowse;
+  uint8_t* GetPointer(int32_t* remaining) override {
+    if (remaining) *remaining = 0;
+    return nullptr;
+  }
+};
+
 int16_t Parse(QonZIniFileIO& ini, const std::string& text) {
   QonZStorageMemBrowse in(text.data(), static_cast<int32_t>(text.size()));
+  return ini.ReadStorage(&in);
+}
+
+// Read both ways: the two must agree, item for item.
+int16_t ParseChunked(QonZIniFileIO& ini, const std::string& text) {
+  ChunkedStorage in(text.data(), static_cast<int32_t>(text.size()));
   return ini.ReadStorage(&in);
 }
 
@@ -134,9 +151,11 @@ TEST(QonZIniFileIO, ReadingRules) {
       {"broken quotes read plainly", "[A]\na=\"x\nb=\"y\" z\nc=\"\"\n", "[A]a=\"x|b=\"y\" z|c=|"},
   };
   for (const Case& c : cases) {
-    QonZIniFileIO ini;
+    QonZIniFileIO ini, chunked;
     EXPECT_EQ(Parse(ini, c.text), 0) << c.what;
     EXPECT_EQ(Dump(ini), c.dump) << c.what;
+    EXPECT_EQ(ParseChunked(chunked, c.text), 0) << c.what;
+    EXPECT_EQ(Dump(chunked), c.dump) << c.what;
   }
   QonZIniFileIO ini;
   EXPECT_EQ(Parse(ini, "no header\r\n"), -1);
@@ -150,15 +169,24 @@ TEST(QonZIniFileIO, ChunkEdges) {
   for (size_t pad = 120; pad < 136; ++pad) {
     std::string first = "[A]\r\n" + std::string(pad - 5 - 2, 'k') + "=1";  // line end near byte 128
     std::string text = first + "\r\nb=" + longValue + "\n\rc=3";
-    QonZIniFileIO ini;
-    ASSERT_EQ(Parse(ini, text), 0);
-    QonZIniFileIOSection* s = ini.GetSectionAt(0);
-    ASSERT_EQ(s->GetItemCount(), 3) << pad;
-    QonZStringEx2 v;
-    EXPECT_EQ(s->FindValue("b", &v, nullptr), 0);
-    EXPECT_EQ(v.GetLength(), 300);
-    EXPECT_EQ(s->FindValue("c", &v, nullptr), 0);
-    EXPECT_EQ(v, "3");
+    for (auto parse : {Parse, ParseChunked}) {
+      QonZIniFileIO ini;
+      ASSERT_EQ(parse(ini, text), 0);
+      QonZIniFileIOSection* s = ini.GetSectionAt(0);
+      ASSERT_EQ(s->GetItemCount(), 3) << pad;
+      QonZStringEx2 v;
+      EXPECT_EQ(s->FindValue("b", &v, nullptr), 0);
+      EXPECT_EQ(v.GetLength(), 300);
+      EXPECT_EQ(s->FindValue("c", &v, nullptr), 0);
+      EXPECT_EQ(v, "3");
+    }
+    // A CR LF pair split across two chunks is one line end.
+    std::string split = "[A]\r\n" + std::string(pad, 'k') + "=1\r\nz=2\n";
+    QonZIniFileIO a, b;
+    ASSERT_EQ(Parse(a, split), 0);
+    ASSERT_EQ(ParseChunked(b, split), 0);
+    EXPECT_EQ(Dump(a), Dump(b)) << pad;
+    EXPECT_EQ(b.GetSectionAt(0)->GetItemCount(), 2) << pad;
   }
 }
 
