@@ -72,7 +72,9 @@ TEST(QonZMV2, LoadsTheShippedTable) {
   for (uint32_t m = 0; m < 1024; ++m) {
     EXPECT_LT(t1[m] & 0xFFFF, 3u) << m;
     EXPECT_LT(t1[m] >> 16, 3u) << m;
-    if ((m >> 5 & 1) != (m >> 7 & 1)) EXPECT_EQ(t1[m], 0u) << m;
+    if ((m >> 5 & 1) != (m >> 7 & 1)) {
+      EXPECT_EQ(t1[m], 0u) << m;
+    }
   }
 }
 
