@@ -19,6 +19,8 @@ int32_t Trunc32(double v) {
   return int32_t(std::clamp(t, double(INT32_MIN), double(INT32_MAX)));
 }
 
+int64_t Trunc64(double v) { return int64_t(std::clamp(std::trunc(v), -9007199254740992.0, 9007199254740992.0)); }
+
 // The quotient table: 16 rows of 4096 entries, [n][s] = min(255, s div n).
 struct QuotientTable {
   std::array<uint8_t, 16 * 4096> entries{};
@@ -151,8 +153,8 @@ int16_t QonFZoom::Execute(const FilterRunDescription* in, FilterRunDescription* 
   originY_ = p->originY;
   sourcePosition_ = originY_;
   originX1024_ = Trunc32(originX_ * 1024.0);
-  originX20_ = Trunc32(originX_ * 1048576.0);
-  originX16_ = Trunc32(originX_ * 65536.0);
+  originX20_ = Trunc64(originX_ * 1048576.0);
+  originX16_ = Trunc64(originX_ * 65536.0);
 
   const double sx = stepX_, sy = stepY_;
   const bool s8 = source8_ != 0, d8 = dest8_ != 0;
@@ -380,21 +382,21 @@ bool QonFZoom::AreaKernel(uint8_t* out) {
   if (k != 0 && !LoadLines(k)) return false;
   switch (kernel_) {
     case Kernel::AreaCoverage:
-      if (channels_ == 1) AreaCoverage8Rows<1>(out);
-      else if (channels_ == 4) AreaCoverage8Rows<4>(out);
-      else AreaCoverage8Rows<0>(out);
+      if (channels_ == 1) AreaCoverageRows<1, false>(out);
+      else if (channels_ == 4) AreaCoverageRows<4, false>(out);
+      else AreaCoverageRows<0, false>(out);
       break;
-    case Kernel::AreaCoverageRgb: AreaCoverage8Rows<3>(out); break;
+    case Kernel::AreaCoverageRgb: AreaCoverageRows<3, false>(out); break;
     case Kernel::AreaBox:
-      if (channels_ == 1) AreaBox8Rows<1>(out);
-      else if (channels_ == 4) AreaBox8Rows<4>(out);
-      else AreaBox8Rows<0>(out);
+      if (channels_ == 1) AreaBoxRows<1, false>(out);
+      else if (channels_ == 4) AreaBoxRows<4, false>(out);
+      else AreaBoxRows<0, false>(out);
       break;
-    case Kernel::AreaBoxRgb: AreaBox8Rows<3>(out); break;
+    case Kernel::AreaBoxRgb: AreaBoxRows<3, false>(out); break;
     case Kernel::AreaCoverageAlpha: AreaAlphaRows(out, true); break;
     case Kernel::AreaBoxAlpha: AreaAlphaRows(out, false); break;
-    case Kernel::AreaCoverageRgb16: AreaCoverage16Rows(out); break;
-    case Kernel::AreaBoxRgb16: AreaBox16Rows(out); break;
+    case Kernel::AreaCoverageRgb16: AreaCoverageRows<3, true>(out); break;
+    case Kernel::AreaBoxRgb16: AreaBoxRows<3, true>(out); break;
     default: AreaWideRows(out); break;
   }
   sourcePosition_ += stepY_;
@@ -440,9 +442,9 @@ void ForBoxRows(const RowGeometry& g, F&& row) {
 
 }  // namespace
 
-template <int CH>
-void QonFZoom::AreaCoverage8Rows(uint8_t* out) {
-  const int32_t ch = CH ? CH : channels_, dw = destWidth_, stride = ch + 1;
+template <int CH, bool S16>
+void QonFZoom::AreaCoverageRows(uint8_t* out) {
+  const int32_t ch = CH ? CH : channels_, dw = destWidth_, stride = ch + 1, bpp = sourceBytesPerPixel_;
   const int32_t* start = columnStarts_.GetData();
   const int32_t* weight = columnWeights_.GetData();
   int32_t* acc = accumulators_.GetData();
@@ -455,8 +457,8 @@ void QonFZoom::AreaCoverage8Rows(uint8_t* out) {
       if (!CH && first) std::fill(sums, sums + stride, 0);
       auto add = [&](int32_t col, int32_t wc) {
         const int32_t w = (wc * fr) >> 8;
-        const uint8_t* p = src + col * ch;
-        for (int32_t c = 0; c < ch; ++c) sums[c] += p[c] * w;
+        const uint8_t* p = src + col * bpp;
+        for (int32_t c = 0; c < ch; ++c) sums[c] += (S16 ? Get16(p + 2 * c) : p[c]) * w;
         sums[ch] += w;
       };
       const int32_t c0 = start[i], c1 = start[i + 1];
@@ -473,13 +475,13 @@ void QonFZoom::AreaCoverage8Rows(uint8_t* out) {
   });
   for (int32_t i = 0; i < dw; ++i) {
     const int32_t* a = acc + i * stride;
-    for (int32_t c = 0; c < ch; ++c) StoreOutput(out, i * ch + c, a[ch] ? a[c] / a[ch] : 0, true);
+    for (int32_t c = 0; c < ch; ++c) StoreOutput(out, i * ch + c, a[ch] ? a[c] / a[ch] : 0, !S16);
   }
 }
 
-template <int CH>
-void QonFZoom::AreaBox8Rows(uint8_t* out) {
-  const int32_t ch = CH ? CH : channels_, dw = destWidth_, stride = ch + 1;
+template <int CH, bool S16>
+void QonFZoom::AreaBoxRows(uint8_t* out) {
+  const int32_t ch = CH ? CH : channels_, dw = destWidth_, stride = ch + 1, bpp = sourceBytesPerPixel_;
   const int32_t* start = columnStarts_.GetData();
   int32_t* acc = accumulators_.GetData();
   const RowGeometry g = RowsOf(sourcePosition_, stepY_);
@@ -489,9 +491,9 @@ void QonFZoom::AreaBox8Rows(uint8_t* out) {
       int32_t* a = acc + i * stride;
       if (first) std::fill(a, a + stride, 0);
       const int32_t c0 = start[i], c1 = start[i + 1];
-      const uint8_t* p = src + c0 * ch;
-      for (int32_t c = c0; c < c1; ++c, p += ch)
-        for (int32_t j = 0; j < ch; ++j) a[j] += p[j];
+      const uint8_t* p = src + c0 * bpp;
+      for (int32_t c = c0; c < c1; ++c, p += bpp)
+        for (int32_t j = 0; j < ch; ++j) a[j] += S16 ? Get16(p + 2 * j) : p[j];
       a[ch] += c1 - c0;
     }
   });
@@ -500,9 +502,9 @@ void QonFZoom::AreaBox8Rows(uint8_t* out) {
     const int32_t count = a[ch];
     for (int32_t c = 0; c < ch; ++c) {
       int32_t v;
-      if (CH == 3 && dest8_ && count < 16) v = AreaQuotientRow(count)[std::clamp(a[c], 0, 4095)];
+      if (CH == 3 && !S16 && dest8_ && count < 16) v = AreaQuotientRow(count)[std::clamp(a[c], 0, 4095)];
       else v = count ? a[c] / count : 0;
-      StoreOutput(out, i * ch + c, v, true);
+      StoreOutput(out, i * ch + c, v, !S16);
     }
   }
 }
@@ -545,57 +547,6 @@ void QonFZoom::AreaAlphaRows(uint8_t* out, bool exact) {
       if (a[3] != 0) v = c < 3 ? a[c] / a[3] : a[3] / a[4];
       StoreOutput(out, i * 4 + c, v, true);
     }
-  }
-}
-
-void QonFZoom::AreaCoverage16Rows(uint8_t* out) {
-  const int32_t dw = destWidth_;
-  const int32_t* start = columnStarts_.GetData();
-  const int32_t* weight = columnWeights_.GetData();
-  int32_t* acc = accumulators_.GetData();
-  const RowGeometry g = RowsOf(sourcePosition_, stepY_);
-  ForCoverageRows(g, [&](int32_t r, int32_t fr, bool first) {
-    const uint8_t* src = GetRingLine(WrapRingIndex(ringHead_ + r));
-    for (int32_t i = 0; i < dw; ++i) {
-      int32_t* a = acc + i * 4;
-      if (first) std::fill(a, a + 4, 0);
-      auto add = [&](int32_t col, int32_t wc) {
-        const int32_t w = (wc * fr) >> 8;
-        const uint8_t* p = src + col * 6;
-        for (int32_t c = 0; c < 3; ++c) a[c] += Get16(p + 2 * c) * w;
-        a[3] += w;
-      };
-      const int32_t c0 = start[i], c1 = start[i + 1];
-      add(c0, weight[c0]);
-      for (int32_t c = c0 + 1; c < c1; ++c) add(c, weight[c]);
-      if (c1 < sourceWidth_ && 256 - weight[c1] > 0) add(c1, 256 - weight[c1]);
-    }
-  });
-  for (int32_t i = 0; i < dw; ++i) {
-    const int32_t* a = acc + i * 4;
-    for (int32_t c = 0; c < 3; ++c) StoreOutput(out, i * 3 + c, a[3] ? a[c] / a[3] : 0, false);
-  }
-}
-
-void QonFZoom::AreaBox16Rows(uint8_t* out) {
-  const int32_t dw = destWidth_;
-  const int32_t* start = columnStarts_.GetData();
-  int32_t* acc = accumulators_.GetData();
-  const RowGeometry g = RowsOf(sourcePosition_, stepY_);
-  ForBoxRows(g, [&](int32_t r, bool first) {
-    const uint8_t* src = GetRingLine(WrapRingIndex(ringHead_ + r));
-    for (int32_t i = 0; i < dw; ++i) {
-      int32_t* a = acc + i * 4;
-      if (first) std::fill(a, a + 4, 0);
-      const int32_t c0 = start[i], c1 = start[i + 1];
-      for (int32_t c = c0; c < c1; ++c)
-        for (int32_t j = 0; j < 3; ++j) a[j] += Get16(src + c * 6 + 2 * j);
-      a[3] += c1 - c0;
-    }
-  });
-  for (int32_t i = 0; i < dw; ++i) {
-    const int32_t* a = acc + i * 4;
-    for (int32_t c = 0; c < 3; ++c) StoreOutput(out, i * 3 + c, a[3] ? a[c] / a[3] : 0, false);
   }
 }
 
@@ -757,7 +708,7 @@ struct Positions {
   bool doubles;
   double x, dx;
   int64_t p, dp;
-  Positions(bool d, double originX, double sx, int32_t origin16, int32_t step16)
+  Positions(bool d, double originX, double sx, int64_t origin16, int32_t step16)
       : doubles(d), x(originX * 1024.0), dx(sx * 1024.0), p(origin16), dp(step16) {}
   void Next(int32_t* cx, int32_t* f) {
     if (doubles) {

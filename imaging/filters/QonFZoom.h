@@ -88,13 +88,11 @@ private:
   bool AreaKernel(uint8_t* out);
   bool HalveKernel(uint8_t* out);
   bool EnlargeKernel(uint8_t* out);
-  template <int CH>
-  void AreaCoverage8Rows(uint8_t* out);
-  template <int CH>
-  void AreaBox8Rows(uint8_t* out);
+  template <int CH, bool S16>
+  void AreaCoverageRows(uint8_t* out);
+  template <int CH, bool S16>
+  void AreaBoxRows(uint8_t* out);
   void AreaAlphaRows(uint8_t* out, bool exact);
-  void AreaCoverage16Rows(uint8_t* out);
-  void AreaBox16Rows(uint8_t* out);
   void AreaWideRows(uint8_t* out);
   void VerticalPass(int32_t fy);
   void HorizontalPass(const int32_t* row, uint8_t* out);
@@ -115,8 +113,9 @@ private:
   double originY_ = 0;
   int32_t originX1024_ = 0;
   uint8_t alphaWeighting_ = 0;
-  int32_t originX20_ = 0;
-  int32_t originX16_ = 0;
+  // 64 bits: an origin past column 2048 (32768) leaves 32 bits in these units.
+  int64_t originX20_ = 0;
+  int64_t originX16_ = 0;
   int32_t mode_ = 0;
   QonZBuffer<int32_t> accumulators_;
   QonZBuffer<int32_t> columnWeights_;

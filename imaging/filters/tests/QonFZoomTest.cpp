@@ -157,16 +157,9 @@ TEST(QonFZoom, NearestNeighbourReadsEachSourceRowOnce) {
 }
 
 TEST(QonFZoom, SkipLinesStopsAtTheEnd) {
-  const Image im = Picture(30, 30, 24, 1);
-  filtertest::MemoryLines src;
-  src.bytes = im.Bytes();
-  src.lineBytes = 90;
-  src.lines = 30;
-  auto p = zoomtest::Param(Size(10, 25));
-  p->callbackContext = &src;
-  const FilterRunDescription in = zoomtest::Describe(im);
-  QonFZoom zoom;
-  ASSERT_EQ(zoom.Execute(&in, nullptr, &filtertest::MemoryLines::Read, p.get()), 0);
+  zoomtest::Prepared run(Picture(30, 30, 24, 1), Size(10, 25));
+  ASSERT_EQ(run.status, 0);
+  QonFZoom& zoom = run.zoom;
   std::vector<uint8_t> line(30);
   for (int i = 0; i < 5; ++i) ASSERT_EQ(zoom.ProcessNextLine(nullptr, line.data()), 0);
   EXPECT_EQ(zoom.SkipLines(50), 20);
@@ -556,20 +549,11 @@ TEST(QonFZoomEnlargement, PositionsAndEdges) {
 }
 
 TEST(QonFZoomEnlargement, ReaderFailureLeavesThePositionUnchanged) {
-  const Image im = Picture(8, 8, 24, 3);
-  filtertest::MemoryLines src;
-  src.bytes = im.Bytes();
-  src.lineBytes = 24;
-  src.lines = 8;
-  src.failAt = 2;
-  auto p = zoomtest::Param(Size(16, 16));
-  p->callbackContext = &src;
-  const FilterRunDescription in = zoomtest::Describe(im);
-  QonFZoom zoom;
-  ASSERT_EQ(zoom.Execute(&in, nullptr, &filtertest::MemoryLines::Read, p.get()), 0);
+  zoomtest::Prepared run(Picture(8, 8, 24, 3), Size(16, 16), 2);
+  ASSERT_EQ(run.status, 0);
   std::vector<uint8_t> line(48);
-  EXPECT_EQ(zoom.ProcessNextLine(nullptr, line.data()), -1);
-  EXPECT_EQ(zoom.GetCurrentLine(), 0);
+  EXPECT_EQ(run.zoom.ProcessNextLine(nullptr, line.data()), -1);
+  EXPECT_EQ(run.zoom.GetCurrentLine(), 0);
 }
 
 }  // namespace

@@ -113,22 +113,34 @@ inline FilterRunDescription Describe(const Image& im) {
   return d;
 }
 
+// A zoom prepared over an image's lines, kept beside it.
+struct Prepared {
+  filtertest::MemoryLines src;
+  std::unique_ptr<AreaParam> param;
+  FilterRunDescription in;
+  FilterRunDescription out;
+  QonFZoom zoom;
+  int16_t status = -1;
+  Prepared(const Image& im, const Config& c, int32_t failAt = -1) : param(Param(c)), in(Describe(im)) {
+    src.bytes = im.Bytes();
+    src.lineBytes = int32_t(src.bytes.size() / size_t(im.height));
+    src.lines = im.height;
+    src.failAt = failAt;
+    param->callbackContext = &src;
+    out.Init();
+    zoom.SetProcessorFlags(c.mmx, c.sse);
+    status = zoom.Execute(&in, &out, &filtertest::MemoryLines::Read, param.get());
+  }
+};
+
 // Each destination line is written into a buffer of exactly its size.
 inline Result Zoom(const Image& im, const Config& s, bool produce = true) {
-  filtertest::MemoryLines src;
-  const std::vector<uint8_t> bytes = im.Bytes();
-  src.bytes = bytes;
-  src.lineBytes = int32_t(bytes.size() / size_t(im.height));
-  src.lines = im.height;
-  auto p = Param(s);
-  p->callbackContext = &src;
-  QonFZoom zoom;
-  zoom.SetProcessorFlags(s.mmx, s.sse);
-  const FilterRunDescription in = Describe(im);
-  FilterRunDescription out;
-  out.Init();
+  Prepared run(im, s);
+  QonFZoom& zoom = run.zoom;
+  const FilterRunDescription& out = run.out;
+  filtertest::MemoryLines& src = run.src;
   Result r;
-  r.status = zoom.Execute(&in, &out, &filtertest::MemoryLines::Read, p.get());
+  r.status = run.status;
   r.kernel = zoom.GetKernel();
   r.simd = zoom.UsesSimdForm();
   if (r.status != 0) return r;
