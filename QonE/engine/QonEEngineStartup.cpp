@@ -19,7 +19,7 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/engine/QonE3DCMManager.h"
 #include "QonE/engine/QonEWBTargetCalc.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "codecs/formats/access/QonBGIORAccess.h"

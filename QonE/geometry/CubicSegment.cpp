@@ -3,6 +3,8 @@
 
 #include <new>
 
+#include "codecs/raw/cpu/QonZAreaBase.h"
+
 int16_t CubicSegment::Fit(const int32_t* samples, bool coarse) {
   if (!allocated_) {
     first_ = new (std::nothrow) int64_t[6];
@@ -32,21 +34,7 @@ void CubicSegment::FitCoarse() {
   second_[0] = first_[1] - first_[0];
 }
 
-void CubicSegment::FitFine() {
-  const int32_t* y = samples_;
-  int64_t* d = first_;
-  for (int i = 0; i < 5; ++i) d[i] = 128 * (int64_t(y[i + 1]) - y[i]);
-  int64_t* e = second_;
-  e[0] = d[1] - d[0];
-  e[1] = d[2] - e[0] / 4 - d[1];
-  e[2] = d[3] - (17 * e[1]) / 64 - d[2];
-  e[3] = (64 * (d[4] - (17 * e[2]) / 64 - d[3])) / 239;
-  e[2] = (64 * (e[2] - e[3])) / 239;
-  e[1] = (4 * (e[1] - e[2])) / 15;
-  a = e[2] - e[1];
-  b = 384 * e[1];
-  c = 128 * (d[2] - 2 * e[1] - e[2]);
-}
+void CubicSegment::FitFine() { FitSixSampleCubic<int64_t>(samples_, first_, second_, &a, &b, &c); }
 
 void CubicSegment::Release() {
   delete[] first_;

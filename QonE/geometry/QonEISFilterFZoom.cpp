@@ -31,7 +31,7 @@ QonEISFilterFZoom::~QonEISFilterFZoom() {
 int16_t QonEISFilterFZoom::SetSource(QonEImageServer* source) {
   if (source != nullptr) {
     const int32_t bits = source->GetBitsPerPixel();
-    const int32_t st = zoom_ ? zoom_->CheckBitsPerPixel(bits) : QonFZoom::CheckDepth(bits);
+    const int32_t st = zoom_ ? zoom_->CheckBitsPerPixel(bits) : QonEZoomPort::CheckDepth(bits);
     if (st != 0) return int16_t(uint16_t(st));
   }
   return QonEISFilterResizeBase::SetSource(source);

@@ -1,4 +1,4 @@
-// Resampling by a real factor through the registered zoom (QonFZoom.h):
+// Resampling by a real factor through the registered zoom (QonEZoomPort.h):
 // output coordinates are source coordinates times the scale. The zoom pulls
 // the source lines it needs through this node's line buffer. Without a
 // registered zoom BeginRect fails.
@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRect.h"
-#include "QonE/geometry/QonFZoom.h"
+#include "QonE/geometry/QonEZoomPort.h"
 #include "QonE/server/QonEISFilterResizeBase.h"
 
 class QonEISFilterFZoom : public QonEISFilterResizeBase {
@@ -20,7 +20,7 @@ public:
   ~QonEISFilterFZoom() override;
 
   int32_t GetClassId() override { return kClassId; }
-  // A source of a depth the zoom does not take: QonFZoom::kUnsupportedDepth
+  // A source of a depth the zoom does not take: QonEZoomPort::kUnsupportedDepth
   // (as a status word) and not stored; none is accepted.
   int16_t SetSource(QonEImageServer* source) override;
 
@@ -36,16 +36,16 @@ public:
   // Positive and finite; 0, else -1 and no change.
   int16_t SetScale(double scale);
   double GetScale() const { return scale_; }
-  QonFZoom* GetZoom() const { return zoom_.get(); }
-  const QonFZoomParam& GetZoomParam() const { return param_; }
+  QonEZoomPort* GetZoom() const { return zoom_.get(); }
+  const QonEZoomPortParam& GetZoomParam() const { return param_; }
 
 private:
   static int16_t ReadSourceLine(void* context, void* line);
 
   double scale_ = 1.0;
   QonZRect outRect_;
-  std::unique_ptr<QonFZoom> zoom_;
-  QonFZoomParam param_;
+  std::unique_ptr<QonEZoomPort> zoom_;
+  QonEZoomPortParam param_;
   bool running_ = false;
   // Where a skipped line goes.
   std::vector<uint8_t> scratch_;

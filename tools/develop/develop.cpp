@@ -43,6 +43,7 @@
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "imaging/filters/QonFZoomPorts.h"
 #include "platform/DiskSpace.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/File.h"
@@ -388,6 +389,8 @@ int Develop(int argc, char** argv) {
 
 int main(int argc, char** argv) {
   CatchStopSignals();
+  // Resizing (scaled develops, thumbnails) through the zoom filter.
+  RegisterZoomFilterPorts();
   int code = 1;
   try {
     code = Develop(argc, argv);

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "QonE/devchain/tests/DevelopChainStagesSupport.h"
-#include "QonE/geometry/QonFZoom.h"
+#include "QonE/geometry/QonEZoomPort.h"
 
 namespace {
 

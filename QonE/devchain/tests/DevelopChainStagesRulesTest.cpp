@@ -22,7 +22,7 @@
 #include "QonE/geometry/QonEISFilter2xV.h"
 #include "QonE/geometry/QonEISFilterDistortion.h"
 #include "QonE/geometry/QonEISFilterFZoom.h"
-#include "QonE/geometry/QonFZoom.h"
+#include "QonE/geometry/QonEZoomPort.h"
 #include "QonE/rawstages/QonEISDevelopDemosaic43A.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"

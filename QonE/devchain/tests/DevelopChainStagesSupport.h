@@ -14,7 +14,7 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/devchain/tests/DevchainTestSupport.h"
-#include "QonE/geometry/QonFZoom.h"
+#include "QonE/geometry/QonEZoomPort.h"
 #include "QonE/server/QonEImageServer.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
@@ -120,10 +120,10 @@ inline double PatchMean(const std::vector<uint16_t>& px, int32_t w, int32_t h, i
 }
 
 // A zoom that takes every n-th source pixel and line (48-bit).
-class StepZoom : public QonFZoom {
+class StepZoom : public QonEZoomPort {
 public:
   void FreeBuffers() override {}
-  int16_t Start(const QonFZoomParam& p, QonFZoomLineReader reader, void* context) override {
+  int16_t Start(const QonEZoomPortParam& p, QonEZoomPortLineReader reader, void* context) override {
     p_ = p;
     reader_ = reader;
     context_ = context;
@@ -146,11 +146,11 @@ public:
     return 0;
   }
   void End() override {}
-  static QonFZoom* Make() { return new StepZoom(); }
+  static QonEZoomPort* Make() { return new StepZoom(); }
 
 private:
-  QonFZoomParam p_;
-  QonFZoomLineReader reader_ = nullptr;
+  QonEZoomPortParam p_;
+  QonEZoomPortLineReader reader_ = nullptr;
   void* context_ = nullptr;
   int32_t row_ = 0, have_ = -1;
   std::vector<uint8_t> line_;

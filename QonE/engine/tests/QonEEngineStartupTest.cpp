@@ -14,7 +14,7 @@
 #include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/engine/QonEEngineStartup.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/tests/EngineTestSupport.h"
@@ -124,7 +124,7 @@ TEST_F(QonEEngineStartup, IccEntriesFromFiles) {
 }
 
 namespace {
-QonFZoom* MakeLayerZoom() { return new QonFZoomPlain(); }
+QonEZoomPort* MakeLayerZoom() { return new QonEZoomPortPlain(); }
 }  // namespace
 
 // The start gives the develop chain a zoom of its own when no other layer
@@ -132,15 +132,15 @@ QonFZoom* MakeLayerZoom() { return new QonFZoomPlain(); }
 TEST_F(QonEEngineStartup, PlainZoomUnlessAnotherIsRegistered) {
   RegisterFZoomMaker(nullptr);
   ASSERT_EQ(InitImageServerEngine(nullptr, nullptr, 0, nullptr, 0, nullptr, 0), 0);
-  std::unique_ptr<QonFZoom> zoom(CreateFZoom());
-  EXPECT_NE(dynamic_cast<QonFZoomPlain*>(zoom.get()), nullptr);
+  std::unique_ptr<QonEZoomPort> zoom(CreateFZoom());
+  EXPECT_NE(dynamic_cast<QonEZoomPortPlain*>(zoom.get()), nullptr);
   EXPECT_EQ(TermImageServerEngine(), 0);
-  EXPECT_EQ(std::unique_ptr<QonFZoom>(CreateFZoom()), nullptr);
+  EXPECT_EQ(std::unique_ptr<QonEZoomPort>(CreateFZoom()), nullptr);
 
   RegisterFZoomMaker(&MakeLayerZoom);
   ASSERT_EQ(InitImageServerEngine(nullptr, nullptr, 0, nullptr, 0, nullptr, 0), 0);
   EXPECT_EQ(TermImageServerEngine(), 0);
-  EXPECT_NE(std::unique_ptr<QonFZoom>(CreateFZoom()), nullptr);
+  EXPECT_NE(std::unique_ptr<QonEZoomPort>(CreateFZoom()), nullptr);
   RegisterFZoomMaker(nullptr);
 }
 

@@ -180,7 +180,7 @@ TEST_F(QonEISFilter2xV, OddAndEvenTopsGiveTheLinesOfTheWholePull) {
 }
 
 // Nearest neighbour over the record's steps, counting what the stage asks.
-class FakeZoom : public QonFZoom {
+class FakeZoom : public QonEZoomPort {
 public:
   static inline int32_t starts = 0, ends = 0, frees = 0, lines = 0;
   static inline bool failStart = false;
@@ -190,7 +190,7 @@ public:
     ++frees;
     line_.clear();
   }
-  int16_t Start(const QonFZoomParam& p, QonFZoomLineReader reader, void* context) override {
+  int16_t Start(const QonEZoomPortParam& p, QonEZoomPortLineReader reader, void* context) override {
     ++starts;
     if (failStart) return -1;
     param_ = p;
@@ -228,8 +228,8 @@ public:
   }
 
 private:
-  QonFZoomParam param_;
-  QonFZoomLineReader reader_ = nullptr;
+  QonEZoomPortParam param_;
+  QonEZoomPortLineReader reader_ = nullptr;
   void* context_ = nullptr;
   int32_t bytes_ = 0;
   std::vector<uint8_t> line_;
@@ -237,7 +237,7 @@ private:
   int32_t out_ = 0;
 };
 
-QonFZoom* MakeFake() { return new FakeZoom(); }
+QonEZoomPort* MakeFake() { return new FakeZoom(); }
 
 // Counts its pulls.
 class CountingSource : public ArraySource {

@@ -13,7 +13,7 @@
 #include "QonBasicLibs/colour/QonZMatrix3.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"

@@ -24,7 +24,7 @@
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/front/QonEEngineFront.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/preview/QonEBSPreview.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageServerTccb.h"

@@ -10,7 +10,7 @@
 
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGImageInfo.h"

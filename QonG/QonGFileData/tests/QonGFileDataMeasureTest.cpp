@@ -7,7 +7,7 @@
 #include <string>
 
 #include "QonE/devchain/QonEDevelopChainStages.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDevelopParam.h"

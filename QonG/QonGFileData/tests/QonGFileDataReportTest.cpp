@@ -8,7 +8,7 @@
 
 #include "QonBasicLibs/core/QonZTextBuffer.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDevelopParam.h"

@@ -17,7 +17,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/front/QonEEngineFront.h"
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGEnvironment.h"

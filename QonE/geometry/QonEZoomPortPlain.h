@@ -8,16 +8,16 @@
 #include <cstdint>
 #include <vector>
 
-#include "QonE/geometry/QonFZoom.h"
+#include "QonE/geometry/QonEZoomPort.h"
 
-class QonFZoomPlain : public QonFZoom {
+class QonEZoomPortPlain : public QonEZoomPort {
 public:
   void FreeBuffers() override;
-  int16_t Start(const QonFZoomParam& param, QonFZoomLineReader reader, void* context) override;
+  int16_t Start(const QonEZoomPortParam& param, QonEZoomPortLineReader reader, void* context) override;
   int16_t NextLine(void* line) override;
   void End() override;
 
-  static QonFZoom* Make();
+  static QonEZoomPort* Make();
 
 private:
   // The source range [*first, *last) of output position index (absolute
@@ -25,8 +25,8 @@ private:
   // count positions.
   static void SourceRange(int32_t index, double step, int32_t origin, int32_t count, int32_t* first, int32_t* last);
 
-  QonFZoomParam param_;
-  QonFZoomLineReader reader_ = nullptr;
+  QonEZoomPortParam param_;
+  QonEZoomPortLineReader reader_ = nullptr;
   void* context_ = nullptr;
   int32_t channels_ = 0, bytesPerChannel_ = 0;
   int32_t row_ = 0;   // next output row

@@ -1,7 +1,7 @@
 // The resampling zoom the FZoom stage uses. The full zoom lives in the
 // effect-filter layer above the engine; that layer registers a maker here
 // at start-up. The engine start registers its own plain zoom
-// (QonFZoomPlain.h) when none is registered; with no maker at all the stage
+// (QonEZoomPortPlain.h) when none is registered; with no maker at all the stage
 // cannot prepare a zoom.
 #pragma once
 
@@ -12,7 +12,7 @@
 class QonEImageServer;
 
 // The zoom's parameter record.
-struct QonFZoomParam {
+struct QonEZoomPortParam {
   int32_t outputWidth = 0;
   int32_t outputHeight = 0;
   QonEImageServer* source = nullptr;
@@ -24,20 +24,20 @@ struct QonFZoomParam {
 };
 
 // Reads the next source line into line: 0, else a failure status.
-using QonFZoomLineReader = int16_t (*)(void* context, void* line);
+using QonEZoomPortLineReader = int16_t (*)(void* context, void* line);
 
-class QonFZoom {
+class QonEZoomPort {
 public:
   // The status of a depth the zoom does not take.
   static constexpr int32_t kUnsupportedDepth = 35535;
 
-  virtual ~QonFZoom() = default;
+  virtual ~QonEZoomPort() = default;
   // Puts the record back to its defaults.
-  virtual void ResetParam(QonFZoomParam* param);
+  virtual void ResetParam(QonEZoomPortParam* param);
   virtual void FreeBuffers() = 0;
   // Prepares a run over the record, pulling source lines through the
   // reader: 0 on success.
-  virtual int16_t Start(const QonFZoomParam& param, QonFZoomLineReader reader, void* context) = 0;
+  virtual int16_t Start(const QonEZoomPortParam& param, QonEZoomPortLineReader reader, void* context) = 0;
   // The next output line: 0, else -1.
   virtual int16_t NextLine(void* line) = 0;
   virtual void End() = 0;
@@ -48,12 +48,12 @@ public:
 };
 
 // Makes a zoom (owned by the caller), or null.
-using QonFZoomMaker = QonFZoom* (*)();
+using QonEZoomPortMaker = QonEZoomPort* (*)();
 // The layer that owns the zoom registers its maker (null removes it).
-void RegisterFZoomMaker(QonFZoomMaker maker);
+void RegisterFZoomMaker(QonEZoomPortMaker maker);
 // Registers the maker only when none is registered; true when it did.
-bool RegisterFZoomMakerIfNone(QonFZoomMaker maker);
+bool RegisterFZoomMakerIfNone(QonEZoomPortMaker maker);
 // Removes the maker when it is the registered one.
-void UnregisterFZoomMaker(QonFZoomMaker maker);
+void UnregisterFZoomMaker(QonEZoomPortMaker maker);
 // A new zoom from the registered maker; null when none is registered.
-QonFZoom* CreateFZoom();
+QonEZoomPort* CreateFZoom();

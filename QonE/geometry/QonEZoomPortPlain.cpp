@@ -1,12 +1,12 @@
-// The engine's own area-mean zoom; see QonFZoomPlain.h.
-#include "QonE/geometry/QonFZoomPlain.h"
+// The engine's own area-mean zoom; see QonEZoomPortPlain.h.
+#include "QonE/geometry/QonEZoomPortPlain.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <new>
 
-void QonFZoomPlain::FreeBuffers() {
+void QonEZoomPortPlain::FreeBuffers() {
   std::vector<uint8_t>().swap(line_);
   std::vector<uint64_t>().swap(sums_);
   std::vector<int32_t>().swap(firstColumn_);
@@ -14,7 +14,7 @@ void QonFZoomPlain::FreeBuffers() {
   have_ = -1;
 }
 
-void QonFZoomPlain::SourceRange(int32_t index, double step, int32_t origin, int32_t count, int32_t* first,
+void QonEZoomPortPlain::SourceRange(int32_t index, double step, int32_t origin, int32_t count, int32_t* first,
                                 int32_t* last) {
   const double a = std::floor(double(index) * step) - origin;
   const double b = std::floor(double(index + 1) * step) - origin;
@@ -24,7 +24,7 @@ void QonFZoomPlain::SourceRange(int32_t index, double step, int32_t origin, int3
   *last = std::max(f + 1, int32_t(std::clamp(b, 0.0, double(count))));
 }
 
-int16_t QonFZoomPlain::Start(const QonFZoomParam& param, QonFZoomLineReader reader, void* context) {
+int16_t QonEZoomPortPlain::Start(const QonEZoomPortParam& param, QonEZoomPortLineReader reader, void* context) {
   if (reader == nullptr || CheckDepth(param.bitsPerPixel) != 0) return -1;
   const int32_t sw = param.sourceRect.Width(), sh = param.sourceRect.Height();
   if (param.outputWidth < 1 || param.outputHeight < 1 || sw < 1 || sh < 1) return -1;
@@ -52,7 +52,7 @@ int16_t QonFZoomPlain::Start(const QonFZoomParam& param, QonFZoomLineReader read
   return 0;
 }
 
-int16_t QonFZoomPlain::NextLine(void* line) {
+int16_t QonEZoomPortPlain::NextLine(void* line) {
   if (line == nullptr || reader_ == nullptr || line_.empty() || row_ >= param_.outputHeight) return -1;
   int32_t first = 0, last = 0;
   SourceRange(param_.outputRect.top + row_, param_.stepY, param_.sourceRect.top, param_.sourceRect.Height(), &first,
@@ -95,13 +95,13 @@ int16_t QonFZoomPlain::NextLine(void* line) {
   return 0;
 }
 
-void QonFZoomPlain::End() {
+void QonEZoomPortPlain::End() {
   reader_ = nullptr;
   context_ = nullptr;
 }
 
-QonFZoom* QonFZoomPlain::Make() { return new (std::nothrow) QonFZoomPlain(); }
+QonEZoomPort* QonEZoomPortPlain::Make() { return new (std::nothrow) QonEZoomPortPlain(); }
 
-bool RegisterPlainFZoomIfNone() { return RegisterFZoomMakerIfNone(&QonFZoomPlain::Make); }
+bool RegisterPlainFZoomIfNone() { return RegisterFZoomMakerIfNone(&QonEZoomPortPlain::Make); }
 
-void UnregisterPlainFZoom() { UnregisterFZoomMaker(&QonFZoomPlain::Make); }
+void UnregisterPlainFZoom() { UnregisterFZoomMaker(&QonEZoomPortPlain::Make); }

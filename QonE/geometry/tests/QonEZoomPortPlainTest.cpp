@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "QonE/geometry/QonFZoomPlain.h"
+#include "QonE/geometry/QonEZoomPortPlain.h"
 
 namespace {
 
@@ -26,8 +26,8 @@ struct Lines {
   }
 };
 
-QonFZoomParam Param(int32_t bits, int32_t sw, int32_t sh, int32_t ow, int32_t oh) {
-  QonFZoomParam p;
+QonEZoomPortParam Param(int32_t bits, int32_t sw, int32_t sh, int32_t ow, int32_t oh) {
+  QonEZoomPortParam p;
   p.bitsPerPixel = bits;
   p.sourceRect = QonZRect(0, 0, sw, sh);
   p.outputRect = QonZRect(0, 0, ow, oh);
@@ -38,11 +38,11 @@ QonFZoomParam Param(int32_t bits, int32_t sw, int32_t sh, int32_t ow, int32_t oh
   return p;
 }
 
-QonFZoom* MakeOther() { return new QonFZoomPlain(); }
+QonEZoomPort* MakeOther() { return new QonEZoomPortPlain(); }
 
 }  // namespace
 
-TEST(QonFZoomPlain, MeansOfTheCoveredAreaInEveryDepth) {
+TEST(QonEZoomPortPlain, MeansOfTheCoveredAreaInEveryDepth) {
   struct {
     const char* name;
     int32_t bits, sw, sh, ow, oh;
@@ -64,7 +64,7 @@ TEST(QonFZoomPlain, MeansOfTheCoveredAreaInEveryDepth) {
     Lines lines;
     lines.bytes = c.source;
     lines.lineBytes = size_t(c.sw) * size_t(c.bits / 8);
-    QonFZoomPlain zoom;
+    QonEZoomPortPlain zoom;
     ASSERT_EQ(zoom.Start(Param(c.bits, c.sw, c.sh, c.ow, c.oh), &Lines::Read, &lines), 0) << c.name;
     std::vector<uint8_t> out;
     std::vector<uint8_t> line(size_t(c.ow) * size_t(c.bits / 8));
@@ -82,10 +82,10 @@ TEST(QonFZoomPlain, MeansOfTheCoveredAreaInEveryDepth) {
   }
 }
 
-TEST(QonFZoomPlain, RefusesWhatItCannotZoom) {
+TEST(QonEZoomPortPlain, RefusesWhatItCannotZoom) {
   Lines lines;
-  QonFZoomPlain zoom;
-  QonFZoomParam p = Param(16, 2, 2, 1, 1);
+  QonEZoomPortPlain zoom;
+  QonEZoomPortParam p = Param(16, 2, 2, 1, 1);
   EXPECT_NE(zoom.Start(p, &Lines::Read, &lines), 0);
   p = Param(8, 2, 2, 1, 1);
   EXPECT_NE(zoom.Start(p, nullptr, &lines), 0);
@@ -103,11 +103,11 @@ TEST(QonFZoomPlain, RefusesWhatItCannotZoom) {
   EXPECT_NE(zoom.NextLine(&out), 0);
 }
 
-TEST(QonFZoomPlain, RegistrationLeavesAnotherZoomInPlace) {
+TEST(QonEZoomPortPlain, RegistrationLeavesAnotherZoomInPlace) {
   RegisterFZoomMaker(nullptr);
   EXPECT_TRUE(RegisterPlainFZoomIfNone());
-  QonFZoom* made = CreateFZoom();
-  EXPECT_NE(dynamic_cast<QonFZoomPlain*>(made), nullptr);
+  QonEZoomPort* made = CreateFZoom();
+  EXPECT_NE(dynamic_cast<QonEZoomPortPlain*>(made), nullptr);
   delete made;
   UnregisterPlainFZoom();
   EXPECT_EQ(CreateFZoom(), nullptr);
