@@ -280,6 +280,8 @@ LResult FrameWindow::WindowProc(uint32_t message, WParam w, LParam l) {
       break;
     case kWmWindowPosChanged:
       if (!(Style() & kWsMaximize)) normal_ = GetWindowRect();
+      // Bars hidden with a hidden frame are laid out once it shows.
+      if (const auto* wp = reinterpret_cast<const WindowPos*>(l); wp && (wp->flags & kSwpShowWindow)) RecalcLayout();
       break;
     case kWmGetMinMaxInfo: {
       Window::WindowProc(message, w, l);
