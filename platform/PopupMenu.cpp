@@ -51,7 +51,6 @@ Size PopupMenuWindow::Measure() {
   const auto& items = menu_->Items();
   rects_.assign(items.size(), Rect{});
   int32_t labelW = 0, accelW = 0, ownerW = 0;
-  bool anyArrow = false;
   std::vector<int32_t> heights(items.size(), textHeight);
   for (size_t i = 0; i < items.size(); ++i) {
     const MenuItem& it = items[i];
@@ -74,12 +73,10 @@ Size PopupMenuWindow::Measure() {
       if (!accel.empty()) accelW = std::max(accelW, LabelSize(*dc, accel).cx);
       dc->SelectFont(nullptr);
     }
-    anyArrow = anyArrow || it.IsPopup();
   }
   labelWidth_ = labelW;
   int32_t inner = G::kCheckWidth + labelW + (accelW ? G::kAccelGap + accelW : 0) + G::kTextRightPad + G::kArrowWidth;
   inner = std::max(inner, G::kCheckWidth + ownerW);
-  (void)anyArrow;
   int32_t y = G::kMenuBorder;
   for (size_t i = 0; i < items.size(); ++i) {
     rects_[i] = Rect{G::kMenuBorder, y, G::kMenuBorder + inner, y + heights[i]};
@@ -347,7 +344,6 @@ public:
     int32_t item = -1;
     int32_t level = LevelAt(p, &item);
     if (msg == kWmMouseMove) {
-      moved_ = true;
       if (level < 0) {
         int32_t b = BarItemAt(p);
         if (b >= 0 && b != barIndex_) SwitchBar(b, false);
@@ -465,10 +461,9 @@ public:
   }
 
   void SwitchBar(int32_t index, bool selectFirst) {
+    // A bar item without a popup leaves only the bar to track; the
+    // capture then stays with the owner.
     if (!OpenBar(index, selectFirst)) Cancel();
-    if (levels_.empty() && !done_) {
-      // A bar item without a popup: nothing to track but the bar itself.
-    }
     Recapture();
   }
 
@@ -478,11 +473,7 @@ public:
   }
   void Recapture() {
     WindowHandle c = CaptureWindow();
-    if (GetCapture() != c) {
-      recapturing_ = true;
-      SetCapture(c);
-      recapturing_ = false;
-    }
+    if (GetCapture() != c) SetCapture(c);
     captured_ = c;
     if (WindowBackend* b = GetWindowBackend()) b->KeyboardGrabChanged(c);
   }
@@ -506,7 +497,7 @@ public:
         if (!q.Peek(&m, {}, 0, 0, kPmRemove)) {
           if (!levels_.empty())
             plat::SendMessage(owner_, kWmEnterIdle, kMsgfMenu, LParam(levels_.front().window->Handle().value));
-          if (done_) break;
+          if (done_ || !IsWindow(owner_)) break;
           if (!q.Get(&m)) {
             quit = true;
             quitCode = int32_t(m.wParam);
@@ -563,8 +554,6 @@ public:
   int32_t barIndex_ = -1;
   std::vector<Level> levels_;
   bool done_ = false;
-  bool moved_ = false;
-  bool recapturing_ = false;
   uint32_t result_ = 0;
   WindowHandle captured_;
 };

@@ -311,6 +311,42 @@ TEST(PopupMenu, PlacedByAlignmentAndFlippedAtTheScreenEdges) {
   }
 }
 
+// TrackPopupMenuEx keeps the menu off the excluded rectangle: below it
+// (kTpmVertical) or above it when there is no room below; beside it
+// otherwise.
+TEST(PopupMenu, ExcludedRectangleIsKeptClear) {
+  const int32_t sw = GetSystemMetrics(kSmCxScreen), sh = GetSystemMetrics(kSmCyScreen);
+  struct Case {
+    uint32_t flags;
+    Rect exclude;
+    Point at;
+    std::function<bool(const Rect&, const Rect&)> ok;
+  } cases[] = {
+      {kTpmVertical, {100, 100, 160, 120}, {100, 120}, [](const Rect& m, const Rect& e) { return m.top == e.bottom; }},
+      {kTpmVertical, {100, sh - 20, 160, sh}, {100, sh}, [](const Rect& m, const Rect& e) { return m.bottom == e.top; }},
+      {0, {sw - 60, 100, sw, 200}, {sw, 100}, [](const Rect& m, const Rect& e) { return m.right == e.left; }},
+  };
+  for (const Case& c : cases) {
+    Owner o;
+    Rect got;
+    o.steps = {[&] { got = Window::FromHandle(OpenMenuWindows()[0])->GetWindowRect(); }};
+    TrackPopupParams params{c.exclude};
+    TrackPopupMenuEx(TestMenu(), c.flags | kTpmReturnCmd, c.at.x, c.at.y, o.window.Handle(), &params);
+    EXPECT_TRUE(c.ok(got, c.exclude)) << c.flags << " " << got.left << "," << got.top << " " << got.right << ","
+                                      << got.bottom;
+    EXPECT_TRUE(Intersect(got, c.exclude).IsEmpty());
+  }
+}
+
+// The owner going away ends the tracking with nothing chosen.
+TEST(PopupMenu, OwnerDestroyedWhileOpenEndsIt) {
+  Owner o;
+  o.steps = {[&] { o.window.DestroyWindow(); }};
+  EXPECT_EQ(TrackPopupMenu(TestMenu(), kTpmReturnCmd, 50, 50, o.window.Handle()), 0);
+  EXPECT_TRUE(OpenMenuWindows().empty());
+  EXPECT_EQ(GetCapture(), WindowHandle{});
+}
+
 TEST(PopupMenu, NestedTrackingAndDeadOwnersAreRefused) {
   Owner o;
   int32_t inner = -1;
