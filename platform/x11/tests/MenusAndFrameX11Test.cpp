@@ -11,13 +11,11 @@
 #include <memory>
 
 #include "platform/FrameWindow.h"
-#include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
 #include "platform/PopupMenu.h"
 #include "platform/StatusBar.h"
 #include "platform/ToolBar.h"
-#include "platform/x11/X11Backend.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "platform/x11/tests/XvfbFixture.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -70,30 +68,9 @@ plat::MenuPtr BarMenu() {
   return bar;
 }
 
-class FrameWindowX11 : public ::testing::Test {
+class FrameWindowX11 : public plat_test::XvfbFixture<1024, 768> {
 protected:
-  static void SetUpTestSuite() { server_ = new plat_test::XvfbServer(1024, 768); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (server_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start): X11 tests skipped";
-    backend_ = plat::X11Backend::Open(server_->Display().c_str());
-    ASSERT_TRUE(backend_) << "cannot open " << server_->Display();
-    backend_->Install();
-    plat::ResetKeyStates();
-  }
-  void TearDown() override {
-    if (backend_) backend_->Uninstall();
-  }
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
-  void Pump() {
-    plat::MessageQueue::Current().DispatchPending();
-    backend_->Sync();
-    backend_->ProcessEvents();
-    plat::MessageQueue::Current().DispatchPending();
-  }
   std::string Id(plat::WindowHandle h) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%lx", backend_->XWindowOf(h));
@@ -116,12 +93,7 @@ protected:
       }
     return differing;
   }
-
-  static plat_test::XvfbServer* server_;
-  std::unique_ptr<plat::X11Backend> backend_;
 };
-
-plat_test::XvfbServer* FrameWindowX11::server_ = nullptr;
 
 TEST_F(FrameWindowX11, ManagedWithItsMinimumSizeStartsMaximisedAndShowsTheHeadlessPicture) {
   if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop (x11-utils) is not installed";
