@@ -170,6 +170,33 @@ TEST(FrameWindow, MenuBarOpensByKeysAndClicks) {
   }
 }
 
+// With a bar menu open, the pointer over another bar item opens that one;
+// a press on the open item closes it.
+TEST(FrameWindow, PointerMovesAlongTheOpenMenuBar) {
+  Frame f;
+  auto barPoint = [&](int32_t i) {
+    Rect r = f.frame.MenuBarItemRect(i);
+    return f.frame.ClientToScreen(Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  std::vector<int32_t> open;
+  f.frame.steps = {[&] {
+                     open.push_back(f.frame.OpenBarItem());
+                     InjectMouseMove(barPoint(2));
+                   },
+                   [&] {
+                     open.push_back(f.frame.OpenBarItem());
+                     InjectMouseButton(barPoint(2), kVkLButton, true);
+                   }};
+  Point p = barPoint(0);
+  InjectMouseMove(p);
+  InjectMouseButton(p, kVkLButton, true);
+  Pump();
+  EXPECT_EQ(open, (std::vector<int32_t>{0, 2}));
+  EXPECT_EQ(f.frame.OpenBarItem(), -1);
+  EXPECT_EQ(f.frame.next, 2u);  // closed by the press, not by the script's end
+  EXPECT_TRUE(f.frame.commands.empty());
+}
+
 // Before a menu shows, the frame asks for each command's state: a greyed
 // item cannot be chosen, checks and texts show.
 TEST(FrameWindow, UpdatePassBeforeTheMenuOpens) {
