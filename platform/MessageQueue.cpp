@@ -407,6 +407,12 @@ int32_t MessageQueue::AddPreTranslateHook(PreTranslateHook hook) {
   return id;
 }
 
+int32_t MessageQueue::AddPreTranslateHookFirst(PreTranslateHook hook) {
+  int32_t id = state_->nextHook++;
+  state_->hooks.emplace(state_->hooks.begin(), id, std::move(hook));
+  return id;
+}
+
 void MessageQueue::RemovePreTranslateHook(int32_t id) {
   auto& h = state_->hooks;
   h.erase(std::remove_if(h.begin(), h.end(), [&](const auto& e) { return e.first == id; }), h.end());

@@ -147,6 +147,9 @@ public:
   // changed; true consumes it. Several may be added.
   using PreTranslateHook = std::function<bool(Message&)>;
   int32_t AddPreTranslateHook(PreTranslateHook hook);
+  // The same, run ahead of every hook added before (a frame's accelerator
+  // table goes ahead of the dialog and pre-translate chains).
+  int32_t AddPreTranslateHookFirst(PreTranslateHook hook);
   void RemovePreTranslateHook(int32_t id);
 
   // Waits until ready() holds, delivering messages sent to this thread

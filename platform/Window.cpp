@@ -729,9 +729,30 @@ std::shared_ptr<Bitmap> Window::Compose() {
   auto dst = DeviceContext::CreateMemory();
   dst->SelectBitmap(composed_);
   for (const Rect& part : parts) ComposeInto(*this, *dst, 0, 0, part);
+  // The overlay inverts only what was composed again now, so it never
+  // cancels itself out.
+  for (const Rect& part : parts)
+    for (const Rect& o : xorOverlay_) {
+      Rect r = Intersect(Intersect(part, o), composed_->Bounds());
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(composed_->Row(y));
+        for (int32_t x = r.left + ((r.left + y) & 1); x < r.right; x += 2) row[x] ^= 0x00FFFFFFu;
+      }
+    }
   if (WindowBackend* b = GetWindowBackend())
     for (const Rect& part : parts) b->TopLevelPresented(*this, *composed_, part);
   return composed_;
+}
+
+bool Window::SetXorOverlay(std::vector<Rect> rects) {
+  if (!handle_ || IsChild()) return false;
+  Rect whole{0, 0, rect_.Width(), rect_.Height()};
+  for (const Rect& r : xorOverlay_)
+    if (Rect c = Intersect(r, whole); !c.IsEmpty()) dirty_.Union(c);
+  xorOverlay_ = std::move(rects);
+  for (const Rect& r : xorOverlay_)
+    if (Rect c = Intersect(r, whole); !c.IsEmpty()) dirty_.Union(c);
+  return true;
 }
 
 uintptr_t Window::SetTimer(uintptr_t id, uint32_t elapseMs) {

@@ -248,6 +248,13 @@ public:
   // What Compose would compose again (window coordinates of the top-level
   // window; the whole image is not listed).
   const Region& DirtyRegion() const { return dirty_; }
+  // Rectangles (window coordinates of a top-level window) drawn inverted
+  // in a half-tone pattern over the composition: a splitter's tracking bar
+  // (X11 has no screen context to draw it on). The pixel at (x, y) of a
+  // rectangle is XOR-ed with white where x + y is even. Setting them marks
+  // the old and the new rectangles for composition. False for a child.
+  bool SetXorOverlay(std::vector<Rect> rects);
+  const std::vector<Rect>& XorOverlay() const { return xorOverlay_; }
 
   // Timers of this window by id: a second SetTimer with the same id
   // restarts it. WM_TIMER (wParam = id) is generated when the queue finds
@@ -324,6 +331,7 @@ private:
   ColorRef background_ = 0xFFFFFF;
   bool composeAll_ = true;
   Region dirty_;
+  std::vector<Rect> xorOverlay_;
 };
 
 // WM_PAINT's context: clipped to the update region, which it validates.

@@ -29,6 +29,8 @@ public:
   virtual void TopLevelModalChanged(Window& window, bool modal) { (void)window, (void)modal; }
   // The calling thread's capture moved to window (none: released).
   virtual void CaptureChanged(WindowHandle window) { (void)window; }
+  // A menu's tracking holds the keyboard for window (none: released).
+  virtual void KeyboardGrabChanged(WindowHandle window) { (void)window; }
 };
 
 // Null removes it. The caller keeps it alive while installed.

@@ -377,4 +377,144 @@ enum : uint32_t {
   kTbEndTrack = 8,
 };
 
+// Menus: messages, item flags, TrackPopupMenu flags and WM_MENUSELECT's
+// "menu closed" value.
+enum : uint32_t {
+  kWmDrawItem = 0x002B,
+  kWmMeasureItem = 0x002C,
+  kWmInitMenu = 0x0116,
+  kWmInitMenuPopup = 0x0117,
+  kWmMenuSelect = 0x011F,
+  kWmEnterMenuLoop = 0x0211,
+  kWmExitMenuLoop = 0x0212,
+  kWmEnterIdle = 0x0121,  // wParam kMsgfMenu, lParam the popup's handle
+};
+constexpr uint32_t kMsgfMenu = 2;
+enum : uint32_t {
+  kMfByCommand = 0x0000,
+  kMfString = 0x0000,
+  kMfEnabled = 0x0000,
+  kMfUnchecked = 0x0000,
+  kMfGrayed = 0x0001,
+  kMfDisabled = 0x0002,
+  kMfChecked = 0x0008,
+  kMfPopup = 0x0010,
+  kMfMenuBarBreak = 0x0020,
+  kMfMenuBreak = 0x0040,
+  kMfHilite = 0x0080,
+  kMfOwnerDraw = 0x0100,
+  kMfRadioCheck = 0x0200,  // MFT_RADIOCHECK: a check shown as a dot
+  kMfByPosition = 0x0400,
+  kMfSeparator = 0x0800,
+  kMfDefault = 0x1000,     // MFS_DEFAULT: drawn bold
+};
+constexpr uint32_t kMenuClosed = 0xFFFF;  // WM_MENUSELECT flags when the menu closes
+enum : uint32_t {
+  kTpmLeftButton = 0x0000,
+  kTpmRightButton = 0x0002,
+  kTpmLeftAlign = 0x0000,
+  kTpmCenterAlign = 0x0004,
+  kTpmRightAlign = 0x0008,
+  kTpmTopAlign = 0x0000,
+  kTpmVCenterAlign = 0x0010,
+  kTpmBottomAlign = 0x0020,
+  kTpmVertical = 0x0040,
+  kTpmNoNotify = 0x0080,
+  kTpmReturnCmd = 0x0100,
+};
+
+// Owner drawing (WM_MEASUREITEM, WM_DRAWITEM): control kinds, actions and
+// item states.
+enum : uint32_t {
+  kOdtMenu = 1,
+  kOdtStatic = 5,
+};
+enum : uint32_t {
+  kOdaDrawEntire = 0x0001,
+  kOdaSelect = 0x0002,
+  kOdaFocus = 0x0004,
+};
+enum : uint32_t {
+  kOdsSelected = 0x0001,
+  kOdsGrayed = 0x0002,
+  kOdsDisabled = 0x0004,
+  kOdsChecked = 0x0008,
+  kOdsFocus = 0x0010,
+  kOdsDefault = 0x0020,
+};
+
+// Accelerator entry flags.
+enum : uint8_t {
+  kFVirtKey = 0x01,
+  kFNoInvert = 0x02,
+  kFShift = 0x04,
+  kFControl = 0x08,
+  kFAlt = 0x10,
+};
+
+// Toolbar: styles, button styles and states, messages and notifications.
+enum : uint32_t {
+  kTbStyleTooltips = 0x0100,
+  kTbStyleFlat = 0x0800,
+};
+enum : uint8_t {
+  kBtnsButton = 0x00,
+  kBtnsSep = 0x01,
+  kBtnsCheck = 0x02,
+  kBtnsGroup = 0x04,
+  kBtnsCheckGroup = 0x06,
+  kBtnsDropDown = 0x08,
+  kBtnsWholeDropDown = 0x80,
+};
+enum : uint8_t {
+  kTbStateChecked = 0x01,
+  kTbStatePressed = 0x02,
+  kTbStateEnabled = 0x04,
+  kTbStateHidden = 0x08,
+  kTbStateIndeterminate = 0x10,
+};
+enum : uint32_t {
+  kTbStyleExDrawDdArrows = 0x0001,
+};
+enum : uint32_t {
+  kTbEnableButton = kWmUser + 1,
+  kTbCheckButton = kWmUser + 2,
+  kTbPressButton = kWmUser + 3,
+  kTbHideButton = kWmUser + 4,
+  kTbIsButtonChecked = kWmUser + 10,
+  kTbSetState = kWmUser + 17,
+  kTbGetState = kWmUser + 18,
+  kTbButtonCount = kWmUser + 24,
+  kTbCommandToIndex = kWmUser + 25,
+  kTbGetItemRect = kWmUser + 29,
+  kTbGetHotItem = kWmUser + 71,
+  kTbSetExtendedStyle = kWmUser + 84,
+  kTbGetExtendedStyle = kWmUser + 85,
+};
+constexpr uint32_t kTbnDropDown = uint32_t(-700 - 10);
+constexpr uint32_t kTtnNeedText = uint32_t(-520);
+enum : int32_t { kTbDdRetDefault = 0, kTbDdRetNoDefault = 1 };
+
+// Status bar: the size-grip style, messages and text kinds.
+enum : uint32_t {
+  kSbarsSizeGrip = 0x0100,
+};
+enum : uint32_t {
+  kSbSetText = kWmUser + 1,
+  kSbGetText = kWmUser + 2,
+  kSbGetTextLength = kWmUser + 3,
+  kSbSetParts = kWmUser + 4,
+  kSbGetParts = kWmUser + 6,
+  kSbGetRect = kWmUser + 10,
+};
+enum : uint32_t {
+  kSbtNoBorders = 0x0100,
+  kSbtPopOut = 0x0200,
+  kSbtOwnerDraw = 0x1000,
+};
+
+// Hit-test code of a size grip; ShowWindow's restore command.
+enum : int32_t { kHtBottomRight = 17 };
+enum : int32_t { kSwRestore = 9 };
+
 }  // namespace plat

@@ -632,6 +632,16 @@ void X11Backend::CaptureChanged(WindowHandle window) {
   XFlush(d.dpy);
 }
 
+void X11Backend::KeyboardGrabChanged(WindowHandle window) {
+  Impl& d = *impl_;
+  Window* w = window ? Window::FromHandle(window) : nullptr;
+  Window* top = w ? w->GetTopLevel() : nullptr;
+  ::Window x = top ? XWindowOf(top->Handle()) : 0;
+  if (x) XGrabKeyboard(d.dpy, x, False, GrabModeAsync, GrabModeAsync, CurrentTime);
+  else XUngrabKeyboard(d.dpy, CurrentTime);
+  XFlush(d.dpy);
+}
+
 void X11Backend::ProcessEvents() {
   Impl& d = *impl_;
   if (d.processing) return;

@@ -92,6 +92,8 @@ public:
   void TopLevelIconChanged(Window& window) override;
   void TopLevelModalChanged(Window& window, bool modal) override;
   void CaptureChanged(WindowHandle window) override;
+  // A menu's tracking grabs the keyboard for its popup.
+  void KeyboardGrabChanged(WindowHandle window) override;
 
   struct Impl;
 

@@ -16,7 +16,7 @@
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
 #include "platform/ModalLoop.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "platform/x11/tests/XvfbFixture.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -58,30 +58,9 @@ protected:
   }
 };
 
-class X11Backend : public ::testing::Test {
+class X11Backend : public plat_test::XvfbFixture<1280, 1024> {
 protected:
-  static void SetUpTestSuite() { server_ = new plat_test::XvfbServer(1280, 1024); }
-  static void TearDownTestSuite() {
-    delete server_;
-    server_ = nullptr;
-  }
-  void SetUp() override {
-    if (server_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start): X11 tests skipped";
-    backend_ = plat::X11Backend::Open(server_->Display().c_str());
-    ASSERT_TRUE(backend_) << "cannot open " << server_->Display();
-    backend_->Install();
-    plat::ResetKeyStates();
-  }
-  void TearDown() override {
-    if (backend_) backend_->Uninstall();
-  }
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
-  void Pump() {
-    plat::MessageQueue::Current().DispatchPending();
-    backend_->Sync();
-    backend_->ProcessEvents();
-    plat::MessageQueue::Current().DispatchPending();
-  }
   std::string Id(const plat::Window& w) {
     char buf[32];
     std::snprintf(buf, sizeof buf, "0x%lx", backend_->XWindowOf(w.Handle()));
@@ -93,12 +72,7 @@ protected:
     std::regex re(label + ":\\s*([^\\n]+)");
     return std::regex_search(info, m, re) ? m[1].str() : "";
   }
-
-  static plat_test::XvfbServer* server_;
-  std::unique_ptr<plat::X11Backend> backend_;
 };
-
-plat_test::XvfbServer* X11Backend::server_ = nullptr;
 
 TEST_F(X11Backend, TopLevelAndPopupMapWithTheirGeometry) {
   if (plat_test::FindOnPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
