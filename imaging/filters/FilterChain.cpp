@@ -138,47 +138,39 @@ int16_t ApplyPointFilterToTccb(FilterGammaContext* c, QonZTccb* image, const Qon
 
 }  // namespace
 
-int16_t ReadLineCopy(void* context, void* buffer) {
+namespace {
+
+// A line reader: the accessor's next line converted into the buffer.
+template <void (*Convert)(const FilterGammaContext&, void*, const uint8_t*)>
+int16_t ReadConverted(void* context, void* buffer) {
   auto* c = static_cast<FilterGammaContext*>(context);
   const uint8_t* line = NextLine(c);
   if (!line) return kChainNoLine;
-  if (buffer) std::memcpy(buffer, line, size_t(c->lineBytes));
+  if (buffer) Convert(*c, buffer, line);
   return 0;
 }
 
-int16_t ReadLine32As64(void* context, void* buffer) {
-  auto* c = static_cast<FilterGammaContext*>(context);
-  const uint8_t* line = NextLine(c);
-  if (!line) return kChainNoLine;
-  if (buffer) DecodeLine32To64(*c->decodeTable, static_cast<uint16_t*>(buffer), line, c->lineWidth);
-  return 0;
+void Copy(const FilterGammaContext& c, void* dst, const uint8_t* src) { std::memcpy(dst, src, size_t(c.lineBytes)); }
+void As64(const FilterGammaContext& c, void* dst, const uint8_t* src) {
+  DecodeLine32To64(*c.decodeTable, static_cast<uint16_t*>(dst), src, c.lineWidth);
+}
+void As48(const FilterGammaContext& c, void* dst, const uint8_t* src) {
+  DecodeLine32To48(*c.decodeTable, static_cast<uint16_t*>(dst), src, c.lineWidth);
+}
+void As24(const FilterGammaContext& c, void* dst, const uint8_t* src) {
+  DropAlpha32To24(static_cast<uint8_t*>(dst), src, c.lineWidth);
+}
+void As32(const FilterGammaContext& c, void* dst, const uint8_t* src) {
+  EncodeLine64To32(*c.encodeTable, static_cast<uint8_t*>(dst), reinterpret_cast<const uint16_t*>(src), c.lineWidth);
 }
 
-int16_t ReadLine32As48(void* context, void* buffer) {
-  auto* c = static_cast<FilterGammaContext*>(context);
-  const uint8_t* line = NextLine(c);
-  if (!line) return kChainNoLine;
-  if (buffer) DecodeLine32To48(*c->decodeTable, static_cast<uint16_t*>(buffer), line, c->lineWidth);
-  return 0;
-}
+}  // namespace
 
-int16_t ReadLine32As24(void* context, void* buffer) {
-  auto* c = static_cast<FilterGammaContext*>(context);
-  const uint8_t* line = NextLine(c);
-  if (!line) return kChainNoLine;
-  if (buffer) DropAlpha32To24(static_cast<uint8_t*>(buffer), line, c->lineWidth);
-  return 0;
-}
-
-int16_t ReadLine64As32(void* context, void* buffer) {
-  auto* c = static_cast<FilterGammaContext*>(context);
-  const uint8_t* line = NextLine(c);
-  if (!line) return kChainNoLine;
-  if (buffer)
-    EncodeLine64To32(*c->encodeTable, static_cast<uint8_t*>(buffer), reinterpret_cast<const uint16_t*>(line),
-                     c->lineWidth);
-  return 0;
-}
+int16_t ReadLineCopy(void* context, void* buffer) { return ReadConverted<Copy>(context, buffer); }
+int16_t ReadLine32As64(void* context, void* buffer) { return ReadConverted<As64>(context, buffer); }
+int16_t ReadLine32As48(void* context, void* buffer) { return ReadConverted<As48>(context, buffer); }
+int16_t ReadLine32As24(void* context, void* buffer) { return ReadConverted<As24>(context, buffer); }
+int16_t ReadLine64As32(void* context, void* buffer) { return ReadConverted<As32>(context, buffer); }
 
 void RestoreUnselected(uint8_t* row, const uint8_t* before, const uint8_t* mask, int32_t count,
                        int32_t bytesPerPixel) {

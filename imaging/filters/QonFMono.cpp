@@ -15,30 +15,16 @@ int16_t QonFMono::SetDefaultParam(void* block) {
   return 0;
 }
 
-int16_t QonFMono::CheckBitsPerPixel(int32_t bits) {
-  return (bits == 24 || bits == 32 || bits == 48 || bits == 64) ? 0 : kFilterBadFormat;
-}
-
 int16_t QonFMono::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                           const void* params) {
   if (in->reservedFlag) return kFilterRunRefused;
-  const int16_t st = CheckBitsPerPixel(in->bitsPerPixel);
+  const int16_t st = BeginRun(in, out, reader);
   if (st != 0) return st;
   if (params)
     std::memcpy(&param_, params, sizeof param_);
   else
     SetDefaultParam(&param_);
-  run_ = *in;
-  if (out) *out = *in;
-  reader_ = reader;
   return 0;
-}
-
-int16_t QonFMono::ProcessNextLine(void* lineContext, void* outLine) {
-  if (!reader_) return kFilterFailed;
-  const int16_t st = reader_(lineContext, outLine);
-  if (st != 0) return st;
-  return ProcessLine(outLine, run_.width);
 }
 
 namespace {

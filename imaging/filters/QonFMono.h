@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "imaging/filters/QonFBase.h"
+#include "imaging/filters/QonFPointFilter.h"
 
 // 65 signed 32-bit words.
 struct MonoParam {
@@ -15,7 +15,7 @@ struct MonoParam {
 };
 static_assert(sizeof(MonoParam) == 260);
 
-class QonFMono : public QonFBase {
+class QonFMono : public QonFPointFilter {
 public:
   // {0, 260}.
   int16_t Init(FilterInfo* info) override;
@@ -24,16 +24,8 @@ public:
   // kFilterRunRefused for a set reservedFlag, then the format check.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
-  // The reader's failure is returned and the line left as it is.
-  int16_t ProcessNextLine(void* lineContext, void* outLine) override;
-  int16_t EndRun() override { return 0; }
-  int16_t ResetRun() override { return 0; }
-  int16_t CheckBitsPerPixel(int32_t bits) override;
-  bool IsPointFilter() override { return true; }
   int16_t ProcessLine(void* pixels, int32_t count) override;
 
 private:
   MonoParam param_{};
-  FilterRunDescription run_{};
-  FilterLineReader reader_ = nullptr;
 };

@@ -12,39 +12,31 @@ int16_t QonFSepia::Init(FilterInfo* info) {
   return 0;
 }
 
-int16_t QonFSepia::SetDefaultParam(void* block) {
+namespace {
+
+int16_t WriteSepiaParam(void* block, int32_t hue, int32_t low, int32_t high) {
   SepiaParam p{};
-  p.sepiaHue = 23;
-  p.saturationLow = 64;
-  p.saturationHigh = 255;
+  p.sepiaHue = hue;
+  p.saturationLow = low;
+  p.saturationHigh = high;
   std::memcpy(block, &p, sizeof p);
   return 0;
 }
 
-int16_t QonFSepia2::SetDefaultParam(void* block) {
-  SepiaParam p{};
-  p.sepiaHue = 20;
-  p.saturationLow = 80;
-  p.saturationHigh = 90;
-  std::memcpy(block, &p, sizeof p);
-  return 0;
-}
+}  // namespace
 
-int16_t QonFSepia::CheckBitsPerPixel(int32_t bits) {
-  return (bits == 24 || bits == 32 || bits == 48 || bits == 64) ? 0 : kFilterBadFormat;
-}
+int16_t QonFSepia::SetDefaultParam(void* block) { return WriteSepiaParam(block, 23, 64, 255); }
+
+int16_t QonFSepia2::SetDefaultParam(void* block) { return WriteSepiaParam(block, 20, 80, 90); }
 
 int16_t QonFSepia::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                            const void* params) {
-  const int16_t st = CheckBitsPerPixel(in->bitsPerPixel);
+  const int16_t st = BeginRun(in, out, reader);
   if (st != 0) return st;
   if (params)
     std::memcpy(&param_, params, sizeof param_);
   else
     SetDefaultParam(&param_);
-  run_ = *in;
-  if (out) *out = *in;
-  reader_ = reader;
   BuildTables();
   return 0;
 }
@@ -66,13 +58,6 @@ void QonFSepia::BuildTables() {
       HSVToRGB8(hue, st_[s], vt_[mx], &c[0], &c[1], &c[2]);
     }
   }
-}
-
-int16_t QonFSepia::ProcessNextLine(void* lineContext, void* outLine) {
-  if (!reader_) return kFilterFailed;
-  const int16_t st = reader_(lineContext, outLine);
-  if (st != 0) return st;
-  return ProcessLine(outLine, run_.width);
 }
 
 namespace {

@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "imaging/filters/QonFBase.h"
+#include "imaging/filters/QonFPointFilter.h"
 
 // 67 signed 32-bit words.
 struct SepiaParam {
@@ -20,7 +20,7 @@ struct SepiaParam {
 };
 static_assert(sizeof(SepiaParam) == 268);
 
-class QonFSepia : public QonFBase {
+class QonFSepia : public QonFPointFilter {
 public:
   // {0, 268}.
   int16_t Init(FilterInfo* info) override;
@@ -29,12 +29,6 @@ public:
   // The format check, the block (null: this class's defaults), the tables.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
-  // The reader's failure is returned and the line left as it is.
-  int16_t ProcessNextLine(void* lineContext, void* outLine) override;
-  int16_t EndRun() override { return 0; }
-  int16_t ResetRun() override { return 0; }
-  int16_t CheckBitsPerPixel(int32_t bits) override;
-  bool IsPointFilter() override { return true; }
   int16_t ProcessLine(void* pixels, int32_t count) override;
 
   // The saturation and value tables of the last Execute.
@@ -46,8 +40,6 @@ private:
   void BuildTables();
 
   SepiaParam param_{};
-  FilterRunDescription run_{};
-  FilterLineReader reader_ = nullptr;
   uint8_t st_[256] = {};
   uint8_t vt_[256] = {};
   // The output colour (blue, green, red) by (largest << 8 | smallest)
