@@ -93,6 +93,7 @@ TEST_F(FilterChainThreadStress, AChainOverAnImageAnotherThreadReads) {
   const auto before = Pixels(t, W, H);
   std::atomic<bool> done{false};
   std::atomic<int32_t> reads{0};
+  std::atomic<bool> changed{false};
   std::thread reader([&] {
     // Every pixel read is the one from before or the sepia of it: sepia
     // leaves alpha alone, so alpha never changes.
@@ -100,14 +101,16 @@ TEST_F(FilterChainThreadStress, AChainOverAnImageAnotherThreadReads) {
       for (int32_t y = 0; y < H; y += 7)
         for (int32_t x = 0; x < W; x += 5) {
           uint32_t v = 0;
-          if (t->GetPixel(x, y, &v) == 0 && (v >> 24) != before[(size_t(y) * W + x) * 4 + 3]) reads.store(-1000000);
+          if (t->GetPixel(x, y, &v) == 0 && (v >> 24) != before[(size_t(y) * W + x) * 4 + 3]) changed.store(true);
           reads.fetch_add(1);
         }
     }
   });
+  // The chains start once the reader is reading.
+  while (reads.load() == 0) std::this_thread::yield();
   for (int32_t i = 0; i < 4; ++i) EXPECT_EQ(Chain(t, 1), 0);
   done.store(true);
   reader.join();
-  EXPECT_GT(reads.load(), 0);
+  EXPECT_FALSE(changed.load()) << "alpha changed under the reader";
   t->DeleteSelf();
 }

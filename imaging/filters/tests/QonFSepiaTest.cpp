@@ -121,3 +121,19 @@ TEST(QonFSepia, StoredBlocksOfAnyValueGiveClampedTables) {
     EXPECT_EQ(f.GetSaturationTable()[255], c.st255);
   }
 }
+
+TEST(QonFSepia, AFailedReadIsReturnedAndTheLineLeftAlone) {
+  auto lines = filtertest::NumberedLines(6, 2);
+  lines.failAt = 1;
+  QonFSepia2 f;
+  FilterRunDescription d;
+  d.Init();
+  d.width = 2;
+  d.height = 2;
+  ASSERT_EQ(f.Execute(&d, nullptr, filtertest::MemoryLines::Read, nullptr), 0);
+  uint8_t out[6] = {};
+  ASSERT_EQ(f.ProcessNextLine(&lines, out), 0);
+  std::memset(out, 99, sizeof out);
+  EXPECT_EQ(f.ProcessNextLine(&lines, out), -1);
+  for (uint8_t b : out) EXPECT_EQ(b, 99);
+}
