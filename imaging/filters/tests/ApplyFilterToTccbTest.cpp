@@ -159,6 +159,7 @@ struct ModelCase {
   bool point;
   bool select, blend, widen;
   QonZRect rect, area;
+  bool colourOnly = false;  // selection: colour bytes 255, alpha 0 everywhere
 };
 
 }  // namespace
@@ -172,6 +173,7 @@ TEST_F(ApplyFilterToTccbTest, EveryPathEqualsTheModel) {
       {"32 image, 24 filter, colour", 4, {24}, 1, false, false, false, false, across, pixel},
       {"32 image, alpha only", 4, {32}, 2, false, false, false, false, across, pixel},
       {"32 image, selection", 4, {32}, 4, false, true, false, false, across, pixel},
+      {"32 image, selection of the colour", 4, {32}, 4, false, true, false, false, across, pixel, true},
       {"32 image, blend", 4, {32}, 4, false, false, true, false, across, pixel},
       {"32 image, 64 filter, both masks, colour", 4, {64}, 1, false, true, true, false, across, pixel},
       {"32 image, 3x3 widened", 4, {32}, 4, false, false, false, true, QonZRect(12, 9, 22, 19), three},
@@ -192,7 +194,11 @@ TEST_F(ApplyFilterToTccbTest, EveryPathEqualsTheModel) {
     QonZTccb* image = Image(c.bpp, W, H, seed++, &before);
     // Selection: alpha never, colour in a checker pattern; blend: random.
     std::mt19937 rng(seed++);
-    QonZTccb* sel = c.select ? Mask(W, H, [](int32_t x, int32_t y, int ch) { return ch == 3 ? 0 : ((x / 3 + y / 2 + ch) % 2) * 255; }) : nullptr;
+    const bool colourOnly = c.colourOnly;
+    QonZTccb* sel = c.select ? Mask(W, H, [colourOnly](int32_t x, int32_t y, int ch) {
+      return ch == 3 ? 0 : colourOnly ? 255 : ((x / 3 + y / 2 + ch) % 2) * 255;
+    })
+                             : nullptr;
     QonZTccb* bld = c.blend ? Mask(W, H, [&](int32_t, int32_t, int) { return int(rng() % 256); }) : nullptr;
     TestFilter f;
     f.formats = c.formats;
@@ -221,6 +227,13 @@ TEST_F(ApplyFilterToTccbTest, EveryPathEqualsTheModel) {
        << (sel ? Join(Read(sel, W, H)) : "-") << '\n'
        << (bld ? Join(Read(bld, W, H)) : "-") << '\n';
     results.push_back(Read(image, W, H));
+    if (c.colourOnly) {
+      // Alpha stays everywhere; colour changed inside the rectangle.
+      const auto& after = results.back();
+      for (size_t i = 3; i < after.size(); i += 4) EXPECT_EQ(after[i], before[i]);
+      const size_t inside = (size_t(10) * W + 10) * 4;
+      EXPECT_EQ(after[inside], 255 - before[inside]);
+    }
     handed.push_back(c.point ? std::vector<std::vector<int64_t>>{} : f.handed);
     image->DeleteSelf();
     if (sel) sel->DeleteSelf();
