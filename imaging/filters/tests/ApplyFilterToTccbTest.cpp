@@ -254,6 +254,11 @@ TEST_F(ApplyFilterToTccbTest, EveryPathEqualsTheModel) {
     SCOPED_TRACE(cases[i].name);
     ASSERT_GE(answers[i].size(), 1u);
     EXPECT_EQ(results[i], answers[i][0]);
+    for (size_t k = 0; k < results[i].size() && k < answers[i][0].size(); ++k)
+      if (results[i][k] != answers[i][0][k]) {
+        ADD_FAILURE() << "first difference at sample " << k << ": " << results[i][k] << " against " << answers[i][0][k];
+        break;
+      }
     EXPECT_TRUE(std::vector<std::vector<int64_t>>(answers[i].begin() + 1, answers[i].end()) == handed[i])
         << "lines handed";
   }

@@ -14,7 +14,7 @@ Output per case: a line "-1", the image samples after the run on one line
 handed, one per line.
 
 The test filter: 8-bit samples v -> 255 - v (alpha too); 16-bit colour
-v -> v + 1500 and 16-bit alpha v -> 4087 - v.
+v -> v + 1500 and 16-bit alpha v -> 4087 - v, kept to 16 bits.
 """
 import os
 import sys
@@ -54,7 +54,7 @@ def test_filter(px, bits):
     px[..., :3] += 1500
     if bits == 64:
         px[..., 3] = 4087 - px[..., 3]
-    return px
+    return px & 0xFFFF  # 16-bit samples
 
 
 def intersect(a, b):
