@@ -12,10 +12,17 @@
 
 #include "QonBasicLibs/colour/GammaDecodeTable.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZRect.h"
 #include "imaging/filters/GammaEncodeTable.h"
 
 class QonFBase;
+class QonZTccb;
 class QonZTccbSequential;
+
+// Progress of the filter drivers: the rows finished since the previous call
+// (band, full width) and the whole rectangle; a non-zero answer stops the
+// run and becomes its status.
+using FilterProgressCallback = int16_t (*)(void* context, const QonZRect& band, const QonZRect& whole);
 
 class FilterGammaContext {
 public:
@@ -29,6 +36,12 @@ public:
   ~FilterGammaContext();
   FilterGammaContext(const FilterGammaContext&) = delete;
   FilterGammaContext& operator=(const FilterGammaContext&) = delete;
+
+  // Runs a filter in place over rect of image (null: its valid rectangle)
+  // with this context as the line context (FilterChain.h).
+  int16_t ApplyFilterToTccb(QonZTccb* image, QonFBase* filter, const void* params, const QonZRect* rect,
+                            void* callbackContext, FilterProgressCallback progress, int32_t channelMode,
+                            QonZTccb* selectMask, uint8_t widen, QonZTccb* blendMask);
 
   GammaDecodeTable* decodeTable = nullptr;
   GammaEncodeTable* encodeTable = nullptr;

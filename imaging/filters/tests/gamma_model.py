@@ -61,4 +61,5 @@ def main():
             sys.stdout.write(" ".join(str(v) for v in table(line.split())) + "\n")
 
 
-main()
+if __name__ == "__main__":
+    main()

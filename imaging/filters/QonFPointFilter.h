@@ -1,0 +1,25 @@
+// What the recolouring point filters share: formats 24, 32, 48 and 64 bits
+// per pixel, the kept run description and reader, and line runs that read a
+// line and recolour it in place.
+#pragma once
+
+#include "imaging/filters/QonFBase.h"
+
+class QonFPointFilter : public QonFBase {
+public:
+  // The reader's failure is returned and the line left as it is; else
+  // ProcessLine over the run's width.
+  int16_t ProcessNextLine(void* lineContext, void* outLine) override;
+  int16_t EndRun() override { return 0; }
+  int16_t ResetRun() override { return 0; }
+  int16_t CheckBitsPerPixel(int32_t bits) override;
+  bool IsPointFilter() override { return true; }
+
+protected:
+  // The format check; then keeps the description (copied into out when
+  // given) and the reader.
+  int16_t BeginRun(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader);
+
+  FilterRunDescription run_{};
+  FilterLineReader reader_ = nullptr;
+};
