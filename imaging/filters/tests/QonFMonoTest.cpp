@@ -37,6 +37,7 @@ std::vector<int32_t> Pixel(int32_t bits, std::vector<int32_t> samples, const Mon
 }  // namespace
 
 TEST(QonFMono, EqualsTheModelInEveryFormatAndKeepsTheFourthSample) {
+  TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS();
   const auto model = tonetest::Model("mono");
   if (model.empty()) GTEST_SKIP() << "python3 with numpy not available";
   for (int32_t bits : {24, 32, 48, 64}) {

@@ -22,6 +22,7 @@ SepiaParam Sepia(int32_t h, int32_t lo, int32_t hi) {
 }  // namespace
 
 TEST(QonFSepia, EqualsTheModelInEveryFormatAndKeepsTheFourthSample) {
+  TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS();
   const auto model = tonetest::Model("sepia");
   if (model.empty()) GTEST_SKIP() << "python3 with numpy not available";
   const struct {

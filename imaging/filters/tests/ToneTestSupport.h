@@ -9,6 +9,15 @@
 #include "imaging/filters/QonFBase.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
 
+// The comparisons over every 8-bit colour take minutes under the
+// sanitizers; the normal build runs them, the sanitizer build the rest.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS() \
+  GTEST_SKIP() << "every colour is compared in the build without sanitizers"
+#else
+#define TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS() (void)0
+#endif
+
 namespace tonetest {
 
 constexpr uint64_t kGold = 0x9E3779B97F4A7C15ull;
