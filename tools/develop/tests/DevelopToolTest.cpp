@@ -330,7 +330,8 @@ print('%f %f %f %f %f' % (s['mean_de00'], s['mean_de00_wb'], s['grey_mean_de00']
 }
 
 // The colour chart of the sample against its published values, ours beside
-// LibRaw's develop of the same file (camera white balance, sRGB, AHD).
+// LibRaw's develop of the same file (camera white balance, sRGB, AHD) and,
+// where it is installed, dcraw's (camera white balance, sRGB).
 TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
   GTEST_SKIP() << "colour figures are measured in the optimised build";
@@ -348,15 +349,38 @@ TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
   const std::string tiff = folder_ + "/libraw.tiff";
   ASSERT_EQ(Shell("dcraw_emu -w -o 1 -q 3 -T -Z " + Quote(tiff) + " " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
   const ChartFigures theirs = Measure(python, tiff, "dcraw_emu", "", folder_ + "/theirs.json");
-  std::printf("chart dE00 (CIEDE2000, mean of 24)   ours %.2f  dcraw_emu %.2f\n", ours.mean, theirs.mean);
-  std::printf("  white balance and exposure removed ours %.2f  dcraw_emu %.2f\n", ours.wb, theirs.wb);
-  std::printf("  grey patches                       ours %.2f  dcraw_emu %.2f\n", ours.grey, theirs.grey);
-  std::printf("  chroma error, 18 colour patches    ours %+.2f  dcraw_emu %+.2f\n", ours.chroma, theirs.chroma);
-  std::printf("  exposure left to match neutral 6.5 ours %+.2f EV  dcraw_emu %+.2f EV\n", ours.gain, theirs.gain);
+  ChartFigures dcraw;
+  const bool haveDcraw = HaveTool("dcraw");
+  if (haveDcraw) {
+    const std::string dcrawTiff = folder_ + "/dcraw.tiff";
+    ASSERT_EQ(Shell("dcraw -w -o 1 -T -c " + Quote(raw_) + " > " + Quote(dcrawTiff) + " 2>/dev/null").exit, 0);
+    dcraw = Measure(python, dcrawTiff, "dcraw", "", folder_ + "/dcraw.json");
+  }
+  auto row = [&](const char* what, const char* format, double a, double b, double c) {
+    std::printf("  %-34s ours ", what);
+    std::printf(format, a);
+    std::printf("  dcraw_emu ");
+    std::printf(format, b);
+    if (haveDcraw) {
+      std::printf("  dcraw ");
+      std::printf(format, c);
+    }
+    std::printf("\n");
+  };
+  std::printf("chart dE00 (CIEDE2000) against the published values\n");
+  row("mean of 24", "%.2f", ours.mean, theirs.mean, dcraw.mean);
+  row("white balance and exposure removed", "%.2f", ours.wb, theirs.wb, dcraw.wb);
+  row("grey patches", "%.2f", ours.grey, theirs.grey, dcraw.grey);
+  row("chroma error, 18 colour patches", "%+.2f", ours.chroma, theirs.chroma, dcraw.chroma);
+  row("exposure left to neutral 6.5 (EV)", "%+.2f", ours.gain, theirs.gain, dcraw.gain);
   ASSERT_GT(ours.mean, 0.0);
   ASSERT_GT(theirs.mean, 0.0);
   EXPECT_LE(ours.mean, theirs.mean);
   EXPECT_LE(ours.wb, theirs.wb);
+  if (haveDcraw) {
+    ASSERT_GT(dcraw.mean, 0.0);
+    EXPECT_LE(ours.mean, dcraw.mean);
+  }
 }
 
 // The file carries the shipped output profile, which states the tone curve
