@@ -383,6 +383,43 @@ TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
   }
 }
 
+// The developed chart against an independent numpy model of the same frame
+// (tests/chain_model.py): LibRaw's raw mosaic and as-shot white balance, the
+// G2's black of 124 (31 on its 10-bit scale), a bilinear demosaic and the
+// definition's matrix. After one exposure scale, every patch channel above
+// 2 % of white lies within 3.5 % of the model (the demosaic and the JPEG
+// encoder's rounding toward grey account for up to 2.5 %), and each
+// channel's mean over the colour patches within 1 % (a white balance from
+// another record of the maker note is 2 % off).
+TEST_F(DevelopedSample, ChartMatchesAnIndependentModelOfTheChain) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "colour figures are measured in the optimised build";
+#endif
+  ASSERT_TRUE(developed_);
+  const std::string python = NumpyPython();
+  if (python.empty()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
+    GTEST_SKIP() << "no chart tool at " << QON_COLOUR_TOOLS;
+  if (!HaveTool("unprocessed_raw") || !HaveTool("raw-identify")) GTEST_SKIP() << "LibRaw's tools missing";
+  if (!HaveTool("convert") && !HaveTool("djpeg")) GTEST_SKIP() << "neither ImageMagick nor djpeg to decode";
+  const Result r = Shell(python + " " + Quote(QON_SOURCE_DIR "/tools/develop/tests/chain_model.py") + " " +
+                         Quote(raw_) + " " + Quote(output_) + " " +
+                         Quote(QON_SOURCE_DIR "/resources/Default/CanonPowerShotG2.mvd") + " 31 " +
+                         Quote(QON_COLOUR_TOOLS) + " 2>&1");
+  ASSERT_EQ(r.exit, 0) << r.out;
+  const size_t at = r.out.find("SUMMARY");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  double worst = 1, mean[3] = {0, 0, 0};
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "SUMMARY worst %lf means %lf %lf %lf", &worst, &mean[0], &mean[1],
+                        &mean[2]),
+            4)
+      << r.out;
+  std::printf("developed / model: worst patch channel %.2f %%, colour patch means %.4f %.4f %.4f\n",
+              100 * worst, mean[0], mean[1], mean[2]);
+  EXPECT_LE(worst, 0.035) << r.out;
+  for (double m : mean) EXPECT_NEAR(m, 1.0, 0.01) << r.out;
+}
+
 // The file carries the shipped output profile, which states the tone curve
 // the colour conversion block encodes at gamma 2.2 (x^(1/2.2), linear with
 // slope 16 near black): lcms2's tificc, decoding a grey ramp through the
