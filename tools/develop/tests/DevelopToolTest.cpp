@@ -298,6 +298,17 @@ protected:
       if (Shell(std::string(p) + " -c 'import numpy' >/dev/null 2>&1").exit == 0) return p;
     return "";
   }
+  // Why the chart cannot be measured here, or "" when it can.
+  static std::string WhyNoChartMeasure(const std::string& python) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "colour figures are measured in the optimised build";
+#endif
+    if (python.empty()) return "python3 with numpy missing";
+    if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
+      return std::string("no chart tool at ") + QON_COLOUR_TOOLS;
+    if (!HaveTool("convert") && !HaveTool("djpeg")) return "neither ImageMagick nor djpeg to decode";
+    return "";
+  }
   static std::string folder_, raw_, output_;
   static bool developed_;
 };
@@ -333,16 +344,10 @@ print('%f %f %f %f %f' % (s['mean_de00'], s['mean_de00_wb'], s['grey_mean_de00']
 // LibRaw's develop of the same file (camera white balance, sRGB, AHD) and,
 // where it is installed, dcraw's (camera white balance, sRGB).
 TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "colour figures are measured in the optimised build";
-#endif
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (python.empty()) GTEST_SKIP() << "python3 with numpy missing";
-  if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
-    GTEST_SKIP() << "no chart tool at " << QON_COLOUR_TOOLS;
+  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
   if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
-  if (!HaveTool("convert") && !HaveTool("djpeg")) GTEST_SKIP() << "neither ImageMagick nor djpeg to decode";
   // Decoded by the curve the file's embedded profile states (gamma 2.2; its
   // linear toe lies below every patch).
   const ChartFigures ours = Measure(python, output_, "develop", "--trc gamma22", folder_ + "/ours.json");
@@ -392,16 +397,10 @@ TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
 // channel's mean over the colour patches within 1 % (a white balance from
 // another record of the maker note is 2 % off).
 TEST_F(DevelopedSample, ChartMatchesAnIndependentModelOfTheChain) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "colour figures are measured in the optimised build";
-#endif
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (python.empty()) GTEST_SKIP() << "python3 with numpy missing";
-  if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
-    GTEST_SKIP() << "no chart tool at " << QON_COLOUR_TOOLS;
+  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
   if (!HaveTool("unprocessed_raw") || !HaveTool("raw-identify")) GTEST_SKIP() << "LibRaw's tools missing";
-  if (!HaveTool("convert") && !HaveTool("djpeg")) GTEST_SKIP() << "neither ImageMagick nor djpeg to decode";
   const Result r = Shell(python + " " + Quote(QON_SOURCE_DIR "/tools/develop/tests/chain_model.py") + " " +
                          Quote(raw_) + " " + Quote(output_) + " " +
                          Quote(QON_SOURCE_DIR "/resources/Default/CanonPowerShotG2.mvd") + " 31 " +
