@@ -298,6 +298,17 @@ protected:
       if (Shell(std::string(p) + " -c 'import numpy' >/dev/null 2>&1").exit == 0) return p;
     return "";
   }
+  // Why the chart cannot be measured here, or "" when it can.
+  static std::string WhyNoChartMeasure(const std::string& python) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    return "colour figures are measured in the optimised build";
+#endif
+    if (python.empty()) return "python3 with numpy missing";
+    if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
+      return std::string("no chart tool at ") + QON_COLOUR_TOOLS;
+    if (!HaveTool("convert") && !HaveTool("djpeg")) return "neither ImageMagick nor djpeg to decode";
+    return "";
+  }
   static std::string folder_, raw_, output_;
   static bool developed_;
 };
@@ -330,33 +341,82 @@ print('%f %f %f %f %f' % (s['mean_de00'], s['mean_de00_wb'], s['grey_mean_de00']
 }
 
 // The colour chart of the sample against its published values, ours beside
-// LibRaw's develop of the same file (camera white balance, sRGB, AHD).
+// LibRaw's develop of the same file (camera white balance, sRGB, AHD) and,
+// where it is installed, dcraw's (camera white balance, sRGB).
 TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
-#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "colour figures are measured in the optimised build";
-#endif
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (python.empty()) GTEST_SKIP() << "python3 with numpy missing";
-  if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
-    GTEST_SKIP() << "no chart tool at " << QON_COLOUR_TOOLS;
+  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
   if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
-  if (!HaveTool("convert") && !HaveTool("djpeg")) GTEST_SKIP() << "neither ImageMagick nor djpeg to decode";
   // Decoded by the curve the file's embedded profile states (gamma 2.2; its
   // linear toe lies below every patch).
   const ChartFigures ours = Measure(python, output_, "develop", "--trc gamma22", folder_ + "/ours.json");
   const std::string tiff = folder_ + "/libraw.tiff";
   ASSERT_EQ(Shell("dcraw_emu -w -o 1 -q 3 -T -Z " + Quote(tiff) + " " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
   const ChartFigures theirs = Measure(python, tiff, "dcraw_emu", "", folder_ + "/theirs.json");
-  std::printf("chart dE00 (CIEDE2000, mean of 24)   ours %.2f  dcraw_emu %.2f\n", ours.mean, theirs.mean);
-  std::printf("  white balance and exposure removed ours %.2f  dcraw_emu %.2f\n", ours.wb, theirs.wb);
-  std::printf("  grey patches                       ours %.2f  dcraw_emu %.2f\n", ours.grey, theirs.grey);
-  std::printf("  chroma error, 18 colour patches    ours %+.2f  dcraw_emu %+.2f\n", ours.chroma, theirs.chroma);
-  std::printf("  exposure left to match neutral 6.5 ours %+.2f EV  dcraw_emu %+.2f EV\n", ours.gain, theirs.gain);
+  ChartFigures dcraw;
+  const bool haveDcraw = HaveTool("dcraw");
+  if (haveDcraw) {
+    const std::string dcrawTiff = folder_ + "/dcraw.tiff";
+    ASSERT_EQ(Shell("dcraw -w -o 1 -T -c " + Quote(raw_) + " > " + Quote(dcrawTiff) + " 2>/dev/null").exit, 0);
+    dcraw = Measure(python, dcrawTiff, "dcraw", "", folder_ + "/dcraw.json");
+  }
+  auto row = [&](const char* what, const char* format, double a, double b, double c) {
+    std::printf("  %-34s ours ", what);
+    std::printf(format, a);
+    std::printf("  dcraw_emu ");
+    std::printf(format, b);
+    if (haveDcraw) {
+      std::printf("  dcraw ");
+      std::printf(format, c);
+    }
+    std::printf("\n");
+  };
+  std::printf("chart dE00 (CIEDE2000) against the published values\n");
+  row("mean of 24", "%.2f", ours.mean, theirs.mean, dcraw.mean);
+  row("white balance and exposure removed", "%.2f", ours.wb, theirs.wb, dcraw.wb);
+  row("grey patches", "%.2f", ours.grey, theirs.grey, dcraw.grey);
+  row("chroma error, 18 colour patches", "%+.2f", ours.chroma, theirs.chroma, dcraw.chroma);
+  row("exposure left to neutral 6.5 (EV)", "%+.2f", ours.gain, theirs.gain, dcraw.gain);
   ASSERT_GT(ours.mean, 0.0);
   ASSERT_GT(theirs.mean, 0.0);
   EXPECT_LE(ours.mean, theirs.mean);
   EXPECT_LE(ours.wb, theirs.wb);
+  if (haveDcraw) {
+    ASSERT_GT(dcraw.mean, 0.0);
+    EXPECT_LE(ours.mean, dcraw.mean);
+  }
+}
+
+// The developed chart against an independent numpy model of the same frame
+// (tests/chain_model.py): LibRaw's raw mosaic and as-shot white balance, the
+// G2's black of 124 (31 on its 10-bit scale), a bilinear demosaic and the
+// definition's matrix. After one exposure scale, every patch channel above
+// 2 % of white lies within 3.5 % of the model (the demosaic and the JPEG
+// encoder's rounding toward grey account for up to 2.5 %), and each
+// channel's mean over the colour patches within 1 % (a white balance from
+// another record of the maker note is 2 % off).
+TEST_F(DevelopedSample, ChartMatchesAnIndependentModelOfTheChain) {
+  ASSERT_TRUE(developed_);
+  const std::string python = NumpyPython();
+  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
+  if (!HaveTool("unprocessed_raw") || !HaveTool("raw-identify")) GTEST_SKIP() << "LibRaw's tools missing";
+  const Result r = Shell(python + " " + Quote(QON_SOURCE_DIR "/tools/develop/tests/chain_model.py") + " " +
+                         Quote(raw_) + " " + Quote(output_) + " " +
+                         Quote(QON_SOURCE_DIR "/resources/Default/CanonPowerShotG2.mvd") + " 31 " +
+                         Quote(QON_COLOUR_TOOLS) + " 2>&1");
+  ASSERT_EQ(r.exit, 0) << r.out;
+  const size_t at = r.out.find("SUMMARY");
+  ASSERT_NE(at, std::string::npos) << r.out;
+  double worst = 1, mean[3] = {0, 0, 0};
+  ASSERT_EQ(std::sscanf(r.out.c_str() + at, "SUMMARY worst %lf means %lf %lf %lf", &worst, &mean[0], &mean[1],
+                        &mean[2]),
+            4)
+      << r.out;
+  std::printf("developed / model: worst patch channel %.2f %%, colour patch means %.4f %.4f %.4f\n",
+              100 * worst, mean[0], mean[1], mean[2]);
+  EXPECT_LE(worst, 0.035) << r.out;
+  for (double m : mean) EXPECT_NEAR(m, 1.0, 0.01) << r.out;
 }
 
 // The file carries the shipped output profile, which states the tone curve
