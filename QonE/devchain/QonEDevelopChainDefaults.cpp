@@ -29,6 +29,7 @@ void ClearStagePointDefaults() {
 
 void SetStagePointDefaults() {
   ClearStagePointDefaults();
+  gStagePoints[kAfterBayerInput].store(1, kRelaxed);
   gStagePoints[kAfterDemosaicPreprocess].store(1, kRelaxed);
   gStagePoints[kAfterDemosaic].store(1, kRelaxed);
   // The distortion pair runs on a thread of its own: on the pulling thread
