@@ -2,25 +2,7 @@
 
 #include "platform/Threads.h"
 
-namespace {
-// Reads of a held byte before the first sleep: the critical sections are a
-// few instructions, so a holder that is running lets go within this (a few
-// microseconds); a holder that was preempted is waited for by the sleeps.
-constexpr int32_t kSpinReads = 256;
-
-inline void CpuRelax() {
-#if defined(__x86_64__) || defined(__i386__)
-  __builtin_ia32_pause();
-#endif
-}
-}  // namespace
-
 void QonZSpinLockTake(uint8_t* lockByte) {
-  if (QonZSpinLockTry(lockByte)) return;
-  for (int32_t i = 0; i < kSpinReads; ++i) {
-    CpuRelax();
-    if (qon::LockByte(lockByte).load(std::memory_order_relaxed) == 0 && QonZSpinLockTry(lockByte)) return;
-  }
   while (!QonZSpinLockTry(lockByte)) plat::SleepMs(1);
 }
 

@@ -15,7 +15,7 @@ namespace qon {
 inline std::atomic_ref<uint8_t> LockByte(uint8_t* b) { return std::atomic_ref<uint8_t>(*b); }
 }  // namespace qon
 
-// Takes the byte: a short bounded spin, then 1-ms sleeps between tries.
+// Takes the byte, sleeping 1 ms between tries.
 void QonZSpinLockTake(uint8_t* lockByte);
 // One exchange: true when the byte was free and is now held by the caller.
 inline bool QonZSpinLockTry(uint8_t* lockByte) {
