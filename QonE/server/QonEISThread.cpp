@@ -101,11 +101,13 @@ int16_t QonEISThread::DoJob() {
     int64_t retries = 0;
     while ((st = fifo_.GetFree(&buffer)) == 1) {
       // Waits for a batch of free buffers (the FIFO holds at least four
-      // batches); the 1-ms bound covers a request made as the batch came.
-      producerWants_.store(batch_, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-      if (fifo_.GetFreeCount() >= batch_ || fifo_.GetStatus() != 0) continue;
-      PollWait(retries++, &bufferFree_);
+      // batches), not for the first one the 1-ms bound finds.
+      for (;;) {
+        producerWants_.store(batch_, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (fifo_.GetFreeCount() >= batch_ || fifo_.GetStatus() != 0) break;
+        PollWait(retries++, &bufferFree_);
+      }
     }
     producerWants_.store(0, std::memory_order_relaxed);
     if (st != 0 || buffer == nullptr) {
@@ -154,15 +156,17 @@ int16_t QonEISThread::ReadLine(void* line) {
       if (filled > 0) break;
       return st;
     }
+    // Empty: waits for a batch of lines (no more than are left to make),
+    // asking again after each wait (a request the producer took may have
+    // woken it early).
     if (!asked) {
-      // Empty: waits for a batch of lines (no more than are left to make).
       asked = true;
       want = std::min(batch_, openRect_.bottom - consumerRow_);
-      consumerWants_.store(want, std::memory_order_relaxed);
-      std::atomic_thread_fence(std::memory_order_seq_cst);
-      continue;
+    } else {
+      PollWait(retries++, &lineReady_);
     }
-    PollWait(retries++, &lineReady_);
+    consumerWants_.store(want, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
   }
   if (asked) consumerWants_.store(0, std::memory_order_relaxed);
   consumerWaitTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - t0), std::memory_order_relaxed);
