@@ -12,6 +12,7 @@
 #include "QonE/engine/QonEAutoExposureCalc0.h"
 #include "QonE/engine/QonEAutoWBCalc0.h"
 #include "QonE/engine/QonEISScanAuto.h"
+#include "QonE/server/QonEISThread.h"
 #include "QonE/server/QonEImageServer.h"
 
 namespace {
@@ -184,6 +185,12 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
         return kFail;
       }
       source = demosaic;
+      // The bilinear demosaic runs on a pipelining node's thread beside the
+      // scan (same lines, same order); without the node the scan pulls it.
+      if (auto* pipe = new (std::nothrow) QonEISThread()) {
+        QonZObjRef pipelined(pipe);
+        if (pipe->Connect(source) == 0) source = pipelined;
+      }
     }
     QonEISScanAuto scan;
     int32_t weights[3];

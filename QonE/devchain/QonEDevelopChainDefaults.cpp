@@ -29,6 +29,9 @@ void ClearStagePointDefaults() {
 
 void SetStagePointDefaults() {
   ClearStagePointDefaults();
+  // The raw decode runs on a thread of its own, ahead of the demosaic
+  // preprocess that shared the thread with it.
+  gStagePoints[kAfterBayerInput].store(1, kRelaxed);
   gStagePoints[kAfterDemosaicPreprocess].store(1, kRelaxed);
   gStagePoints[kAfterDemosaic].store(1, kRelaxed);
   // The distortion pair runs on a thread of its own: on the pulling thread

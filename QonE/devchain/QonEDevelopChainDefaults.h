@@ -44,7 +44,7 @@ enum QonETimedStage : int32_t {
 
 // The eleven default stage points off.
 void ClearStagePointDefaults();
-// All off, then 3, 4 and 7 on.
+// All off, then 0, 3, 4, 5 and 7 on.
 void SetStagePointDefaults();
 // Every default count 1 and every default mode 1.
 void SetSingleThreadDefaults();

@@ -15,6 +15,18 @@ namespace {
 // caller look at the FIFO's status again. Yielding first instead kept both
 // threads busy handing the processor back and forth.
 void PollWait(int64_t, plat::Semaphore* signal) { signal->Wait(1); }
+
+// Lines (or buffers) a waiting side asks for at once: a quarter of the FIFO,
+// at most 16, so the other side keeps working on the rest.
+int32_t BatchOf(int32_t depth) { return std::clamp(depth / 4, 1, 16); }
+
+// The waiting side's request against the count the other side just made:
+// true (and the request taken) when the waiter is to be woken.
+bool TakeRequest(std::atomic<int32_t>* wants, int32_t have) {
+  std::atomic_thread_fence(std::memory_order_seq_cst);
+  int32_t w = wants->load(std::memory_order_relaxed);
+  return w > 0 && have >= w && wants->compare_exchange_strong(w, 0, std::memory_order_relaxed);
+}
 }  // namespace
 
 QonEISThread::~QonEISThread() {
@@ -48,10 +60,14 @@ int16_t QonEISThread::BeginRect(const QonZRect* rect, QonZProgress* progress) {
   if (st != 0) return st;
   const int64_t bytes = int64_t{openRect_.Width()} * GetBytesPerPixel();
   if (bytes < 1 || bytes > INT32_MAX) st = kFail;
-  else
-    st = fifo_.Allocate(
-        static_cast<int32_t>(std::min<int64_t>(fifoDepth_, std::max<int64_t>(kLeastLines, kFifoBytes / bytes))),
-        static_cast<int32_t>(bytes));
+  else {
+    const auto depth =
+        static_cast<int32_t>(std::min<int64_t>(fifoDepth_, std::max<int64_t>(kLeastLines, kFifoBytes / bytes)));
+    batch_ = BatchOf(depth);
+    consumerWants_.store(0, std::memory_order_relaxed);
+    producerWants_.store(0, std::memory_order_relaxed);
+    st = fifo_.Allocate(depth, static_cast<int32_t>(bytes));
+  }
   if (st == 0 && !IsRunning()) {
     lowered_.store(0, std::memory_order_relaxed);
     st = Begin();
@@ -83,7 +99,17 @@ int16_t QonEISThread::DoJob() {
     const int64_t t0 = plat::HighResCounter();
     uint8_t* buffer = nullptr;
     int64_t retries = 0;
-    while ((st = fifo_.GetFree(&buffer)) == 1) PollWait(retries++, &bufferFree_);
+    while ((st = fifo_.GetFree(&buffer)) == 1) {
+      // Waits for a batch of free buffers (the FIFO holds at least four
+      // batches), not for the first one the 1-ms bound finds.
+      for (;;) {
+        producerWants_.store(batch_, std::memory_order_relaxed);
+        std::atomic_thread_fence(std::memory_order_seq_cst);
+        if (fifo_.GetFreeCount() >= batch_ || fifo_.GetStatus() != 0) break;
+        PollWait(retries++, &bufferFree_);
+      }
+    }
+    producerWants_.store(0, std::memory_order_relaxed);
     if (st != 0 || buffer == nullptr) {
       if (st == 0) st = kFail;
       break;
@@ -101,8 +127,10 @@ int16_t QonEISThread::DoJob() {
       break;
     }
     fifo_.Put(buffer);
-    lineReady_.Release();
+    if (TakeRequest(&consumerWants_, fifo_.GetFilledCount())) lineReady_.Release();
   }
+  // A consumer asking for more than was made (the job stopped) looks again.
+  lineReady_.Release();
   producerJobTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - jobStart), std::memory_order_relaxed);
   if (changed) SetWorkerThreadPriority(13);
   return st;
@@ -116,15 +144,31 @@ int16_t QonEISThread::ReadLine(void* line) {
   }
   const int64_t t0 = plat::HighResCounter();
   int64_t retries = 0;
+  int32_t want = 1;
+  bool asked = false;
   for (;;) {
     // Lines made before a stop are still delivered, so a source failing at
     // row k is reported at row k.
-    if (fifo_.GetFilledCount() > 0) break;
+    const int32_t filled = fifo_.GetFilledCount();
+    if (filled >= want) break;
     const int16_t st = fifo_.Check(1);
-    if (st == 0) break;
-    if (st != 1) return st;
-    PollWait(retries++, &lineReady_);
+    if (st != 0 && st != 1) {
+      if (filled > 0) break;
+      return st;
+    }
+    // Empty: waits for a batch of lines (no more than are left to make),
+    // asking again after each wait (a request the producer took may have
+    // woken it early).
+    if (!asked) {
+      asked = true;
+      want = std::min(batch_, openRect_.bottom - consumerRow_);
+    } else {
+      PollWait(retries++, &lineReady_);
+    }
+    consumerWants_.store(want, std::memory_order_relaxed);
+    std::atomic_thread_fence(std::memory_order_seq_cst);
   }
+  if (asked) consumerWants_.store(0, std::memory_order_relaxed);
   consumerWaitTime_.fetch_add(TicksToMicroseconds(plat::HighResCounter() - t0), std::memory_order_relaxed);
   consumerLines_.fetch_add(1, std::memory_order_relaxed);
   if (retries > 0) {
@@ -137,7 +181,7 @@ int16_t QonEISThread::ReadLine(void* line) {
     std::memcpy(line, data, static_cast<size_t>(lineBytes_));
   }
   fifo_.Release(1);
-  bufferFree_.Release();
+  if (TakeRequest(&producerWants_, fifo_.GetFreeCount())) bufferFree_.Release();
   ++consumerRow_;
   return StepProgress(consumerRow_ - openRect_.top);
 }

@@ -7,8 +7,9 @@
 // rectangle by the first ReadLine; it sleeps between rectangles unless
 // quit-thread-at-end is set (or the engine's develop-thread priority code is
 // not 0: a lowered producer cannot be raised again, so it ends with its
-// rectangle). Waiting on either side polls: one yield, then waits of at
-// most 1 ms that the other side cuts short when it makes or frees a line.
+// rectangle). A side that finds nothing to take asks for a batch (a quarter
+// of the FIFO, at most 16 lines or buffers) and waits at most 1 ms at a time
+// until the other side has made or freed that many.
 // The FIFO status is the stop signal both ways: an early EndRect stops the
 // producer at its next buffer request; a source failure stops the FIFO, and
 // the consumer receives 0xB5C8 once the lines made before it are read.
@@ -80,10 +81,16 @@ private:
   uint8_t quitThreadAtEnd_ = 0;
   int32_t lineBytes_ = 0;
   std::atomic<uint8_t> lowered_{0};
-  // Released by the producer after each line it hands over, and by the
-  // consumer after each buffer it frees or when it stops the FIFO.
+  // A side that waits says how many lines (consumer) or free buffers
+  // (producer) it waits for; the other side releases its semaphore once that
+  // many are there, when the FIFO stops and at the end of the job. Waking
+  // for a batch instead of every line keeps the two threads from switching
+  // on every line when one is faster than the other.
   plat::Semaphore lineReady_{0, 1};
   plat::Semaphore bufferFree_{0, 1};
+  std::atomic<int32_t> consumerWants_{0};
+  std::atomic<int32_t> producerWants_{0};
+  int32_t batch_ = 1;
 
   std::atomic<int32_t> consumerLines_{0};
   std::atomic<int32_t> consumerWaits_{0};

@@ -133,3 +133,9 @@ int32_t QonZFIFOPixelLine::GetFilledCount() {
   QonZSpinLockGuard lg(&filled_.lock);
   return filled_.list.GetCount();
 }
+
+int32_t QonZFIFOPixelLine::GetFreeCount() {
+  QonZSpinLockGuard g(&lock_);
+  QonZSpinLockGuard lg(&free_.lock);
+  return free_.list.GetCount();
+}

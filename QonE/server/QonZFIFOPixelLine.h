@@ -63,6 +63,7 @@ public:
 
   int16_t GetStatus() const { return status_.load(std::memory_order_acquire); }
   int32_t GetFilledCount();
+  int32_t GetFreeCount();
 
 private:
   using Element = QonZFIFOPixelLineElement<uint8_t>;

@@ -168,4 +168,36 @@ TEST(QonEISThread, DestroyedWhileTheProducerRuns) {
   }
 }
 
+// The side that is ahead waits for a batch (a quarter of the FIFO, at most
+// 16) rather than for every line: a slow source makes the consumer wait about
+// once per batch, a slow consumer makes the producer stall about once per
+// batch; the lines stay whole and in order, also for a last batch shorter
+// than the others.
+TEST(QonEISThread, TheSideAheadIsWokenOncePerBatch) {
+  constexpr int32_t kRows = 150, kDepth = 64, kBatch = 16;
+  for (bool slowSource : {true, false}) {
+    Node n = Make(20, kRows, kDepth);
+    n.source->delayMs = slowSource ? 1 : 0;
+    std::vector<uint8_t> line(20 * 6), expected(20 * 6);
+    WithinSeconds(20, [&] {
+      ASSERT_EQ(n.pipe->BeginRect(nullptr, nullptr), 0);
+      for (int32_t y = 0; y < kRows; ++y) {
+        if (!slowSource) plat::SleepMs(1);
+        ASSERT_EQ(n.pipe->ReadLine(line.data()), 0);
+        n.source->Row(y, 0, 20, expected.data());
+        ASSERT_TRUE(line == expected) << y;
+      }
+      EXPECT_EQ(n.pipe->EndRect(), 0);
+    });
+    QonEISThread::Statistics s;
+    n.pipe->GetStatistics(&s);
+    EXPECT_EQ(s.consumerLines, kRows);
+    EXPECT_EQ(s.producerLines, kRows);
+    // Every line waited for before: 150 waits; now one a batch (and a
+    // few more when a request meets the 1-ms bound).
+    if (slowSource) EXPECT_LE(s.consumerWaits, kRows / kBatch + 4) << s.consumerWaits;
+    else EXPECT_LE(s.producerStalls, (kRows - kDepth) / kBatch + 4) << s.producerStalls;
+  }
+}
+
 }  // namespace
