@@ -112,14 +112,15 @@ int16_t FindDiscDrive(std::string* out, const char* discPath, bool ask) {
   if (!out || !IsDiscPath(discPath)) return -1;
   const int32_t drives = g_DriveTable.CountDrivesOfType(DriveTable::kCdRom);
   if (drives < 1) return -1;
-  int16_t status = -1;
+  // A disc name made for a drive but naming another disc is no success:
+  // the result stays -1 until the disc is found.
+  const int16_t status = -1;
   for (;;) {
     for (int32_t n = 0; n < drives; ++n) {
       std::string root;
       if (g_DriveTable.FindDriveOfType(&root, n, DriveTable::kCdRom) != 0) continue;
       std::string name;
-      status = MakeDiscRelativePath(&name, root.c_str());
-      if (status == 0 && name.size() >= 16 && QonZStrNICmp(discPath, name.c_str(), 16) == 0) {
+      if (MakeDiscRelativePath(&name, root.c_str()) == 0 && name.size() >= 16 && QonZStrNICmp(discPath, name.c_str(), 16) == 0) {
         *out = root + (discPath + 17);
         return 0;
       }
