@@ -39,7 +39,7 @@ inline std::string Quote(const std::string& s) {
 }
 
 // Runs a command; its standard output, and false when it failed.
-inline bool Run(const std::string& cmd, std::string* out) {
+inline bool RunCommand(const std::string& cmd, std::string* out) {
   FILE* p = popen(cmd.c_str(), "r");
   if (!p) return false;
   std::string text;
@@ -55,7 +55,7 @@ inline bool Run(const std::string& cmd, std::string* out) {
 inline std::map<std::string, std::string> ModelRead(const std::string& file, const char* kind) {
   std::string text;
   std::map<std::string, std::string> fields;
-  if (!Run(Python() + " " + Quote(ModelPath()) + " read " + Quote(file) + " " + kind + " 2>/dev/null", &text))
+  if (!RunCommand(Python() + " " + Quote(ModelPath()) + " read " + Quote(file) + " " + kind + " 2>/dev/null", &text))
     return fields;
   std::istringstream in(text);
   std::string line;
@@ -67,7 +67,7 @@ inline std::map<std::string, std::string> ModelRead(const std::string& file, con
 }
 
 inline bool ModelWrite(const std::string& args) {
-  return Run(Python() + " " + Quote(ModelPath()) + " " + args + " 2>/dev/null", nullptr);
+  return RunCommand(Python() + " " + Quote(ModelPath()) + " " + args + " 2>/dev/null", nullptr);
 }
 
 // A container at path whose one chunk holds what write puts there.
