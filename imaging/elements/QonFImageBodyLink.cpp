@@ -92,6 +92,10 @@ std::string QonFImageBodyLink::ContainerFolder(const QonZFileFormat* stream) {
 
 int16_t QonFImageBodyLink::SetLink(const QonFImageLinkDescriptor* link, bool refreshInfo, bool refreshTime) {
   m_Dirty = 0;
+  // The picture of the old link goes too: while it stayed attached its
+  // rectangle could not be cleared, and a new link would show it.
+  if (m_Source) m_Source->Release();
+  m_Source = nullptr;
   SetImageRect(nullptr);
   QonZTime none;
   SetTimeStamp(&none);
