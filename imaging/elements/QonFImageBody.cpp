@@ -13,6 +13,7 @@
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "imaging/elements/QonFImageElement.h"
 #include "imaging/elements/QonFImageLinkDescriptor.h"
+#include "imaging/elements/RecordIO.h"
 
 namespace {
 
@@ -331,21 +332,15 @@ int16_t QonFImageBody::WriteTo(QonZFileFormat* stream, QonZProgress* progress, i
 }
 
 int16_t QonFImageBody::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, int32_t) {
-  if (!stream) return -1;
   int64_t start = 0;
-  int16_t s = stream->Tell(&start);
-  if (s != 0) return s;
   uint8_t head[kRecordSize];
-  s = stream->ReadData(head, kRecordSize);
+  int16_t s = QonFReadRecordHead(stream, head, kRecordSize, &start);
   if (s != 0) return s;
-  if (stream->GetUInt32(head) != kVersion) return kWrongVersion;
   const uint32_t timeOffset = stream->GetUInt32(head + 4);
   QonZTime time = m_TimeStamp;
   if (timeOffset != 0) {
-    const int64_t limit = QonZRecordDataLimit(stream);
-    const int64_t at = start + int64_t{timeOffset};
-    if (at > limit || limit - at < kTimeRecordSize) return kShortRecord;
-    s = stream->Seek(at);
+    if (!QonFRecordPartInside(stream, start, timeOffset, kTimeRecordSize)) return kShortRecord;
+    s = stream->Seek(start + int64_t{timeOffset});
     if (s == 0) s = time.ReadFrom(stream);
     if (s != 0) return s;
   }

@@ -8,6 +8,7 @@
 #include "QonBasicLibs/core/QonZStrSJIS.h"
 #include "QonBasicLibs/drawing/QonZTccbElement.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
+#include "imaging/elements/RecordIO.h"
 #include "platform/File.h"
 
 namespace {
@@ -212,22 +213,17 @@ int16_t QonFImageBodyLink::WriteTo(QonZFileFormat* stream, QonZProgress* progres
 }
 
 int16_t QonFImageBodyLink::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, int32_t unused) {
-  if (!stream) return -1;
   int64_t start = 0;
-  int16_t s = stream->Tell(&start);
-  if (s != 0) return s;
   uint8_t head[kLinkHeadSize];
-  s = stream->ReadData(head, kLinkHeadSize);
+  int16_t s = QonFReadRecordHead(stream, head, kLinkHeadSize, &start);
   if (s != 0) return s;
-  if (stream->GetUInt32(head) != kVersion) return kWrongVersion;
   const uint32_t baseOffset = stream->GetUInt32(head + 4);
   const uint32_t descriptorOffset = stream->GetUInt32(head + 8);
-  const int64_t limit = QonZRecordDataLimit(stream);
+  if (!QonFRecordPartInside(stream, start, baseOffset, QonFImageBody::kRecordSize) ||
+      !QonFRecordPartInside(stream, start, descriptorOffset, QonFImageLinkDescriptor::kRecordHeadSize))
+    return kShortRecord;
   const int64_t baseAt = start + int64_t{baseOffset};
   const int64_t descriptorAt = start + int64_t{descriptorOffset};
-  if (baseAt > limit || limit - baseAt < QonFImageBody::kRecordSize || descriptorAt > limit ||
-      limit - descriptorAt < QonFImageLinkDescriptor::kRecordHeadSize)
-    return kShortRecord;
   m_LinkFlag1 = static_cast<int32_t>(stream->GetUInt32(head + 12));
   m_LinkFlag2 = static_cast<int32_t>(stream->GetUInt32(head + 16));
   m_FileSize = static_cast<int32_t>(stream->GetUInt32(head + 20));

@@ -5,7 +5,7 @@
 
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZStrSJIS.h"
-#include "QonBasicLibs/drawing/QonZTccbElement.h"
+#include "imaging/elements/RecordIO.h"
 
 namespace {
 
@@ -203,21 +203,15 @@ int16_t QonFImageLinkDescriptor::WriteTo(QonZFileFormat* stream, QonZProgress*) 
 }
 
 int16_t QonFImageLinkDescriptor::ReadFrom(QonZFileFormat* stream, QonZProgress*) {
-  if (!stream) return -1;
   int64_t start = 0;
-  int16_t s = stream->Tell(&start);
-  if (s != 0) return s;
   uint8_t head[kRecordHeadSize];
-  s = stream->ReadData(head, kRecordHeadSize);
+  int16_t s = QonFReadRecordHead(stream, head, kRecordHeadSize, &start);
   if (s != 0) return s;
-  if (stream->GetUInt32(head) != kVersion) return kWrongVersion;
   const uint32_t offset = stream->GetUInt32(head + 4);
   const uint32_t length = stream->GetUInt32(head + 8);
   if (offset == 0) return 0;
-  const int64_t limit = QonZRecordDataLimit(stream);
-  const int64_t at = start + int64_t{offset};
-  if (length < 1 || at > limit || int64_t{length} > limit - at) return kShortRecord;
-  s = stream->Seek(at);
+  if (length < 1 || !QonFRecordPartInside(stream, start, offset, length)) return kShortRecord;
+  s = stream->Seek(start + int64_t{offset});
   if (s != 0) return s;
   std::vector<char> text(size_t{length} + 1, '\0');
   s = stream->ReadData(text.data(), length);

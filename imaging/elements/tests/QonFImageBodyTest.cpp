@@ -21,17 +21,9 @@ protected:
     TccbTest::SetUp();
     Start(65536, 256);
   }
-  QonZTccb* Image(int32_t w, int32_t h) {
-    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = Px(x, y);
-    EXPECT_EQ(t->CopyBlocksFrom(QonZRect(0, 0, w, h), QonZRect(0, 0, w, h), px.data(), w, h), 0);
-    return t;
-  }
   // A body of its own picture (a 40 x 30 image), owned by owner.
   void Attach(QonFImageBody* body) {
-    QonZTccb* t = Image(40, 30);
+    QonZTccb* t = PatternImage(40, 30);
     ASSERT_EQ(body->AttachTccb(t), 0);
     t->DeleteSelf();
     body->SetOwner(&owner);
