@@ -6,6 +6,7 @@
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZStrSJIS.h"
 #include "imaging/elements/RecordIO.h"
+#include "platform/CodePage.h"
 
 namespace {
 
@@ -21,15 +22,17 @@ bool HasDiscPrefix(const char* text) {
 std::string QonFImageLinkDescriptor::ToSlashes(const char* text) {
   std::string out;
   if (!text) return out;
-  const int n = static_cast<int>(std::strlen(text));
-  out.reserve(static_cast<size_t>(n));
-  for (int i = 0; i < n; ++i) {
-    if (QonZIsSJISLeadByteAt(text, i) && i + 1 < n) {
-      out.push_back(text[i]);
-      out.push_back(text[++i]);
-      continue;
+  out.reserve(std::strlen(text));
+  const int cp = plat::SystemCodePage();
+  for (const char* p = text; *p;) {
+    // A multibyte character is copied whole: its trail byte may equal "\\".
+    const int n = plat::CharLength(p, cp);
+    if (n > 1) {
+      out.append(p, static_cast<size_t>(n));
+    } else {
+      out.push_back(*p == '\\' ? '/' : *p);
     }
-    out.push_back(text[i] == '\\' ? '/' : text[i]);
+    p += n > 0 ? n : 1;
   }
   return out;
 }
@@ -105,7 +108,8 @@ int16_t QonFImageLinkDescriptor::SetPath(const char* path, bool keepAbsolute) {
     size_t i = 0;
     int lastSlash = -1;
     while (i < base_.size() && i < stored_.size() && base_[i] == stored_[i]) {
-      if (base_[i] == '/' && !QonZIsSJISTrailByte(base_.c_str(), static_cast<int>(i))) lastSlash = static_cast<int>(i);
+      // "/" is never the trail byte of a multibyte character.
+      if (base_[i] == '/') lastSlash = static_cast<int>(i);
       ++i;
     }
     if (i == 0 || lastSlash < 1) {
@@ -113,7 +117,7 @@ int16_t QonFImageLinkDescriptor::SetPath(const char* path, bool keepAbsolute) {
     } else {
       std::string rel;
       for (size_t k = static_cast<size_t>(lastSlash) + 1; k < base_.size(); ++k)
-        if (base_[k] == '/' && !QonZIsSJISTrailByte(base_.c_str(), static_cast<int>(k))) rel += "../";
+        if (base_[k] == '/') rel += "../";
       rel.append(stored_, static_cast<size_t>(lastSlash) + 1, std::string::npos);
       stored_ = std::move(rel);
       keepAbsolute_ = 0;

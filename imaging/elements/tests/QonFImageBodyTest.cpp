@@ -263,3 +263,21 @@ TEST_F(QonFImageBodyRecord, RefusesOtherVersionsAndTimeRecordsOutsideTheData) {
     EXPECT_EQ(body.m_ImageRectValid, 0);
   }
 }
+
+TEST_F(QonFImageBodyTest, OptimizeLetsBodiesOfTheSamePictureShareTheirSource) {
+  QonFImageBody a, b, other;
+  QonZTccb* t = PatternImage(40, 30);
+  ASSERT_EQ(a.AttachTccb(t), 0);
+  ASSERT_EQ(b.AttachTccb(t), 0);
+  t->DeleteSelf();
+  QonZTccb* u = PatternImage(30, 30);
+  ASSERT_EQ(other.AttachTccb(u), 0);
+  u->DeleteSelf();
+  ASSERT_NE(a.GetSource(), b.GetSource());
+  EXPECT_EQ(a.Optimize(&other, true, nullptr), 0);
+  EXPECT_NE(a.GetSource(), other.GetSource());
+  EXPECT_EQ(a.Optimize(&b, false, nullptr), 0);
+  EXPECT_EQ(a.GetSource(), b.GetSource());
+  EXPECT_EQ(b.GetSource()->GetCount(), 2);
+  EXPECT_EQ(a.Optimize(nullptr, true, nullptr), 0);
+}
