@@ -46,14 +46,7 @@ protected:
     TccbTest::SetUp();
     Start(16384, 256);
   }
-  QonZTccb* Image(int32_t w, int32_t h) {
-    QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
-    std::vector<uint32_t> px(size_t(w) * size_t(h));
-    for (int32_t y = 0; y < h; ++y)
-      for (int32_t x = 0; x < w; ++x) px[size_t(y) * size_t(w) + size_t(x)] = Px(x, y);
-    EXPECT_EQ(t->CopyBlocksFrom(QonZRect(0, 0, w, h), QonZRect(0, 0, w, h), px.data(), w, h), 0);
-    return t;
-  }
+  QonZTccb* Image(int32_t w, int32_t h) { return PatternImage(w, h); }
 };
 
 TEST_F(QonZTccbElementFilterTest, FilteredPixelsAreComputedOncePerMissingPart) {
