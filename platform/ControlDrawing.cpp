@@ -128,12 +128,13 @@ void DrawBitmapAt(DeviceContext& dc, int32_t x, int32_t y, const std::shared_ptr
 LResult CtlColorBrushAnswer(ColorRef colour) { return kBrushFlag | LResult(colour & 0xFFFFFF); }
 LResult CtlColorHollowAnswer() { return kHollowFlag; }
 
-bool AskControlColours(Window& control, DeviceContext& dc, uint32_t message, ColorRef defaultBack, ColorRef* back) {
+bool AskControlColours(Window& control, DeviceContext& dc, uint32_t message, ColorRef defaultBack, ColorRef* back,
+                       WindowHandle to) {
   dc.SetTextColor(control.TakesInput() ? GetSysColor(kColorWindowText) : GetSysColor(kColorGrayText));
   dc.SetBkColor(defaultBack);
   *back = defaultBack;
-  WindowHandle parent = control.GetParent();
-  if (!parent || !control.IsChild()) return true;
+  WindowHandle parent = to ? to : control.IsChild() ? control.GetParent() : WindowHandle{};
+  if (!parent) return true;
   LResult r = plat::SendMessage(parent, message, WParam(&dc), control.Handle().ToLParam());
   if (r & kHollowFlag) return false;
   if (r & kBrushFlag) *back = ColorRef(r & 0xFFFFFF);

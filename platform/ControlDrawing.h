@@ -84,7 +84,10 @@ LResult CtlColorHollowAnswer();
 // Sets the dc's text colour (kColorWindowText or kColorGrayText when the
 // control is disabled, unless the handler set one) first. Answers whether
 // a background should be drawn (false for a hollow brush) and its colour.
-bool AskControlColours(Window& control, DeviceContext& dc, uint32_t message, ColorRef defaultBack, ColorRef* back);
+// The question goes to the control's parent, or to another window (a
+// combo box's list asks the combo's parent).
+bool AskControlColours(Window& control, DeviceContext& dc, uint32_t message, ColorRef defaultBack, ColorRef* back,
+                       WindowHandle to = {});
 
 // Whether the focus rectangle shows: only after keyboard use in the
 // control's dialog (WM_QUERYUISTATE to the parent).

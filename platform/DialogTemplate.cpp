@@ -6,7 +6,11 @@
 #include <mutex>
 
 #include "platform/Button.h"
+#include "platform/CheckListBox.h"
+#include "platform/ComboBox.h"
 #include "platform/Edit.h"
+#include "platform/ListBox.h"
+#include "platform/ScrollBar.h"
 #include "platform/Static.h"
 #include "platform/TrackBar.h"
 
@@ -29,6 +33,10 @@ struct Registry {
     classes["button"] = [] { return std::make_unique<Button>(); };
     classes["static"] = [] { return std::make_unique<Static>(); };
     classes["edit"] = [] { return std::make_unique<Edit>(); };
+    classes["listbox"] = [] { return std::make_unique<ListBox>(); };
+    classes["checklistbox"] = [] { return std::make_unique<CheckListBox>(); };
+    classes["combobox"] = [] { return std::make_unique<ComboBox>(); };
+    classes["scrollbar"] = [] { return std::make_unique<ScrollBar>(); };
     classes["msctls_trackbar32"] = [] { return std::make_unique<TrackBar>(); };
   }
 };

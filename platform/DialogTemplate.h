@@ -7,7 +7,7 @@
 // template: values outside -32768..32767 are clamped when added.
 //
 // Control classes by name, case-insensitively: "BUTTON", "STATIC",
-// "EDIT", "LISTBOX", "COMBOBOX", "SCROLLBAR", "msctls_updown32",
+// "EDIT", "LISTBOX", "CheckListBox", "COMBOBOX", "SCROLLBAR", "msctls_updown32",
 // "msctls_progress32", "msctls_trackbar32", and any a program registers
 // (RegisterControlClass). A class nobody knows is created as a plain
 // window and reported in the layer's trace.
