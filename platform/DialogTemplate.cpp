@@ -10,9 +10,11 @@
 #include "platform/ComboBox.h"
 #include "platform/Edit.h"
 #include "platform/ListBox.h"
+#include "platform/ProgressBar.h"
 #include "platform/ScrollBar.h"
 #include "platform/Static.h"
 #include "platform/TrackBar.h"
+#include "platform/UpDown.h"
 
 namespace plat {
 namespace {
@@ -37,6 +39,8 @@ struct Registry {
     classes["checklistbox"] = [] { return std::make_unique<CheckListBox>(); };
     classes["combobox"] = [] { return std::make_unique<ComboBox>(); };
     classes["scrollbar"] = [] { return std::make_unique<ScrollBar>(); };
+    classes["msctls_updown32"] = [] { return std::make_unique<UpDown>(); };
+    classes["msctls_progress32"] = [] { return std::make_unique<ProgressBar>(); };
     classes["msctls_trackbar32"] = [] { return std::make_unique<TrackBar>(); };
   }
 };
