@@ -180,3 +180,49 @@ TEST(Button, OwnerDrawnButtonAsksItsParentWithTheItemState) {
 }
 
 }  // namespace
+
+#include "platform/tests/GoldenImage.h"
+
+namespace {
+
+TEST(Button, EachKindInEachStateMatchesItsGolden) {
+  DialogScope s;
+  RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(
+      DialogTemplateBuilder("looks", 250, 130, kWsPopup | kWsVisible)
+          .PushButton(11, "Normal", 5, 5, 50, 14)
+          .DefPushButton(12, "Default", 60, 5, 50, 14)
+          .PushButton(13, "Pressed", 115, 5, 50, 14)
+          .PushButton(14, "Hot", 170, 5, 50, 14)
+          .PushButton(15, "Focus", 5, 25, 50, 14)
+          .PushButton(16, "無効", 60, 25, 50, 14, kWsDisabled)
+          .Control("BUTTON", 17, "Like", 115, 25, 50, 14, kBsAutoCheckBox | kBsPushLike | kWsVisible)
+          .CheckBox(21, "Off", 5, 45, 55, 10)
+          .CheckBox(22, "On", 65, 45, 55, 10)
+          .Control("BUTTON", 23, "Mixed", 125, 45, 55, 10, kBsAuto3State | kWsVisible)
+          .CheckBox(24, "無効", 185, 45, 55, 10, kWsDisabled)
+          .CheckBox(25, "Pushed", 5, 58, 55, 10)
+          .RadioButton(31, "One", 65, 58, 55, 10, kWsGroup)
+          .RadioButton(32, "Two", 125, 58, 55, 10)
+          .RadioButton(33, "無効", 185, 58, 55, 10, kWsDisabled)
+          .GroupBox(41, "グループ", 5, 72, 115, 50, kWsGroup)
+          .Control("BUTTON", 42, "Left text", 125, 75, 60, 10, kBsAutoCheckBox | kBsLeftText | kWsVisible)
+          .Build(),
+      {}));
+  Item(d, 13)->SendMessage(kBmSetState, 1);
+  Item(d, 17)->SendMessage(kBmSetCheck, kBstChecked);
+  Item(d, 22)->SendMessage(kBmSetCheck, kBstChecked);
+  Item(d, 23)->SendMessage(kBmSetCheck, kBstIndeterminate);
+  Item(d, 24)->SendMessage(kBmSetCheck, kBstChecked);
+  Item(d, 25)->SendMessage(kBmSetState, 1);
+  Item(d, 32)->SendMessage(kBmSetCheck, kBstChecked);
+  Item(d, 42)->SendMessage(kBmSetCheck, kBstChecked);
+  Press(kVkTab);  // keyboard use: focus cues show
+  SetFocus(d.GetDlgItem(15));
+  InjectMouseMove(Item(d, 14)->ClientToScreen({5, 5}));
+  auto img = plat_test::Picture(d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("Button", *img), "");
+}
+
+}  // namespace

@@ -163,3 +163,22 @@ TEST(ComboBox, DropDownEditReportsItsChanges) {
 }
 
 }  // namespace
+
+#include "platform/tests/GoldenImage.h"
+
+namespace {
+
+TEST(ComboBox, ClosedAndDroppedMatchTheirGoldens) {
+  Combo c;
+  SetFocus(c.cb->Handle());
+  auto img = plat_test::Picture(c.d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("ComboBox", *img), "");
+  c.ClickButton();
+  InjectMouseMove(c.RowOnScreen(1));
+  auto list = plat_test::Picture(*c.cb->List());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(plat_test::CompareWithGolden("ComboBoxList", *list), "");
+}
+
+}  // namespace

@@ -132,4 +132,11 @@ inline void ClickAt(plat::Window& w, int32_t x, int32_t y) {
 
 inline plat::Window* Item(plat::Dialog& d, int32_t id) { return plat::Window::FromHandle(d.GetDlgItem(id)); }
 
+// Everything painted, then the composed picture of the top-level window.
+inline std::shared_ptr<plat::Bitmap> Picture(plat::Window& top) {
+  Pump();
+  top.RecomposeAll();
+  return top.Compose();
+}
+
 }  // namespace plat_test

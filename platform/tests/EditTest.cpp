@@ -208,3 +208,36 @@ TEST(Edit, TheCaretBlinksOnTheLayersTimersWhileFocused) {
 }
 
 }  // namespace
+
+#include "platform/tests/GoldenImage.h"
+
+namespace {
+
+TEST(Edit, EachStyleAndStateMatchesItsGolden) {
+  DialogScope s;
+  RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("edits", 200, 80, kWsPopup | kWsVisible)
+                                       .Edit(11, 5, 5, 90, 12)
+                                       .Edit(12, 100, 5, 90, 12, kEsAutoHScroll | kEsReadOnly)
+                                       .Edit(13, 5, 22, 90, 12, kEsAutoHScroll | kWsDisabled)
+                                       .Edit(14, 100, 22, 90, 12, kEsAutoHScroll | kEsPassword)
+                                       .Edit(15, 5, 39, 90, 12, kEsAutoHScroll | kEsRight)
+                                       .Edit(16, 100, 39, 90, 12, kEsAutoHScroll | kEsCenter)
+                                       .Edit(17, 5, 56, 185, 12, kEsAutoHScroll)
+                                       .Build(),
+                                   {}));
+  const char* texts[] = {"選択された文字", "読み取り専用", "無効", "secret", "右", "中央",
+                         "とても長い文字列がはみ出すとき、キャレットが見えるように横に送られます"};
+  for (int32_t id = 11; id <= 17; ++id) Item(d, id)->SendMessage(kWmSetText, 0, LParam(texts[id - 11]));
+  // The focus edit: a selection with the caret at its end; the long one
+  // scrolled to its end.
+  SetFocus(d.GetDlgItem(17));
+  Item(d, 17)->SendMessage(kEmSetSel, 1000, 1000);
+  SetFocus(d.GetDlgItem(11));
+  Item(d, 11)->SendMessage(kEmSetSel, 2, 5);
+  auto img = plat_test::Picture(d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("Edit", *img), "");
+}
+
+}  // namespace

@@ -220,3 +220,38 @@ TEST(ListBox, ScrollingMovesPixelsAndKeepsThePicture) {
 }
 
 }  // namespace
+
+#include "platform/CheckListBox.h"
+#include "platform/tests/GoldenImage.h"
+
+namespace {
+
+TEST(ListBox, ListsAndCheckListsMatchTheirGolden) {
+  DialogScope s;
+  RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("lists", 200, 90, kWsPopup | kWsVisible)
+                                       .ListBox(11, 5, 5, 60, 40, kLbsNotify | kWsVScroll)
+                                       .ListBox(12, 70, 5, 60, 40, kLbsNotify | kLbsExtendedSel)
+                                       .Control("CheckListBox", 13, "", 135, 5, 60, 40, kWsVisible | kWsBorder | kLbsNotify)
+                                       .ListBox(14, 5, 50, 60, 30, kLbsNotify | kWsDisabled)
+                                       .Build(),
+                                   {}));
+  for (int32_t id : {11, 12, 14})
+    for (int i = 0; i < 8; ++i) Item(d, id)->SendMessage(kLbAddString, 0, LParam(("行 " + std::to_string(i)).c_str()));
+  auto* cl = dynamic_cast<CheckListBox*>(d.Control(13));
+  cl->SetCheckStyle(kBsAuto3State);
+  for (const char* t : {"未", "済", "混在", "無効"}) cl->AddString(t);
+  cl->SetCheck(1, kBstChecked);
+  cl->SetCheck(2, kBstIndeterminate);
+  cl->Enable(3, false);
+  Item(d, 11)->SendMessage(kLbSetCurSel, 6);
+  Item(d, 12)->SendMessage(kLbSelItemRange, 1, MakeLParam(1, 3));
+  Item(d, 14)->SendMessage(kLbSetCurSel, 0);
+  Press(kVkTab);
+  SetFocus(d.GetDlgItem(12));
+  auto img = plat_test::Picture(d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("ListBox", *img), "");
+}
+
+}  // namespace

@@ -123,3 +123,39 @@ TEST(ScrollBar, ArrowsTrackAndThumbSendTheirCodes) {
 }
 
 }  // namespace
+
+#include "platform/ProgressBar.h"
+#include "platform/UpDown.h"
+#include "platform/tests/GoldenImage.h"
+
+namespace {
+
+// Scroll bars beside an up-down and a progress bar.
+TEST(ScrollBar, BarsMatchTheirGolden) {
+  plat_test::DialogScope s;
+  plat_test::RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("bars", 150, 80, kWsPopup | kWsVisible)
+                                       .Control("SCROLLBAR", 11, "", 5, 5, 10, 60, kWsVisible | kSbsVert)
+                                       .Control("SCROLLBAR", 12, "", 20, 5, 100, 10, kWsVisible | kSbsHorz)
+                                       .Control("SCROLLBAR", 13, "", 20, 20, 100, 10, kWsVisible | kSbsHorz | kWsDisabled)
+                                       .Edit(14, 20, 35, 40, 12, kEsNumber)
+                                       .Control("msctls_updown32", 15, "", 0, 0, 10, 12,
+                                                kWsVisible | kUdsAutoBuddy | kUdsSetBuddyInt | kUdsAlignRight)
+                                       .Control("msctls_progress32", 16, "", 20, 55, 100, 10, kWsVisible)
+                                       .Build(),
+                                   {}));
+  ScrollInfo si;
+  si.mask = kSifAll;
+  si.max = 99, si.page = 20, si.pos = 40;
+  SetScrollInfo(d.GetDlgItem(11), kSbCtl, si, true);
+  SetScrollInfo(d.GetDlgItem(12), kSbCtl, si, true);
+  SetScrollInfo(d.GetDlgItem(13), kSbCtl, si, true);
+  Item(d, 15)->SendMessage(kUdmSetRange32, 0, 10000);
+  Item(d, 15)->SendMessage(kUdmSetPos32, 0, 1234);
+  Item(d, 16)->SendMessage(kPbmSetPos, 40);
+  auto img = plat_test::Picture(d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("ScrollBar", *img), "");
+}
+
+}  // namespace

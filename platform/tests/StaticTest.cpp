@@ -90,3 +90,34 @@ TEST(Static, EndEllipsisCutsWholeCharacters) {
 }
 
 }  // namespace
+
+#include "platform/tests/GoldenImage.h"
+
+namespace {
+
+TEST(Static, EachKindMatchesItsGolden) {
+  DialogScope s;
+  RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("statics", 200, 110, kWsPopup | kWsVisible)
+                                       .Label(11, "左寄せ &Left", 5, 5, 60, 10, kSsLeft)
+                                       .Label(12, "Centre", 70, 5, 60, 10, kSsCenter)
+                                       .Label(13, "Right", 135, 5, 60, 10, kSsRight)
+                                       .Label(14, "No &prefix", 5, 18, 60, 10, kSsNoPrefix)
+                                       .Label(15, "c:\\very\\long\\folder\\name", 70, 18, 60, 10, kSsEndEllipsis)
+                                       .Label(16, "Sunken", 135, 18, 60, 12, kSsSunken)
+                                       .Label(17, "", 5, 35, 40, 20, kSsBlackRect)
+                                       .Label(18, "", 50, 35, 40, 20, kSsGrayRect)
+                                       .Label(19, "", 95, 35, 40, 20, kSsBlackFrame)
+                                       .Label(20, "", 140, 35, 40, 20, kSsGrayFrame)
+                                       .Label(21, "", 5, 60, 90, 20, kSsEtchedFrame)
+                                       .Label(22, "", 100, 65, 90, 2, kSsEtchedHorz)
+                                       .Label(23, "無効の文字", 5, 88, 80, 10, kSsLeft | kWsDisabled)
+                                       .Label(24, "長い文章は単語の区切りで折り返されます", 100, 75, 90, 24, kSsLeft)
+                                       .Build(),
+                                   {}));
+  auto img = plat_test::Picture(d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("Static", *img), "");
+}
+
+}  // namespace
