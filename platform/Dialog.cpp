@@ -78,7 +78,11 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
   base_ = font_ ? DialogBaseUnitsOf(*font_) : DialogBaseUnits{7, 13};
   Rect px = MapDialogRect(Rect{t.x, t.y, int32_t(t.x) + t.cx, int32_t(t.y) + t.cy});
   int32_t border = (t.style & kWsBorder) ? 1 : 0;
-  int32_t w = std::max(px.Width(), 0) + 2 * border, h = std::max(px.Height(), 0) + 2 * border;
+  int32_t cw = std::clamp(px.Width(), 0, kMaxDialogPixels), ch = std::clamp(px.Height(), 0, kMaxDialogPixels);
+  if (cw != px.Width() || ch != px.Height())
+    LayerTrace("dialog \"" + t.caption + "\": its size " + std::to_string(t.cx) + " x " + std::to_string(t.cy) +
+               " units is cut to " + std::to_string(cw) + " x " + std::to_string(ch) + " pixels");
+  int32_t w = cw + 2 * border, h = ch + 2 * border;
   Rect rect{px.left, px.top, px.left + w, px.top + h};
   bool child = (t.style & kWsChild) != 0;
   Window* owner = Window::FromHandle(parent);
@@ -124,6 +128,10 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
     else if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
       LayerTrace("dialog \"" + t.caption + "\": control " + std::to_string(c.id) + " (" + c.className +
                  ") lies outside the dialog " + UnitsText(c));
+    // No control is larger than its dialog (its pixels would be kept for
+    // nothing, and a hostile template could ask for gigabytes).
+    r.right = r.left + std::clamp(r.Width(), 0, std::max(client.Width(), 0));
+    r.bottom = r.top + std::clamp(r.Height(), 0, std::max(client.Height(), 0));
     ctrl->SetWindowFont(font_);
     if (!ctrl->Create(c.exStyle, c.text, c.style | kWsChild, r, self, c.id)) {
       LayerTrace("dialog \"" + t.caption + "\": control " + std::to_string(c.id) + " (" + c.className +

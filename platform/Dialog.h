@@ -9,8 +9,8 @@
 // one-pixel border when it has kWsBorder (kWsCaption has it); a top-level
 // dialog sits at its position in units from its owner's client origin (the
 // screen's without owner), or centred on the owner (the screen) with
-// kDsCenter. The controls are created in template order, each with the
-// dialog's font; one that lies outside the dialog's client area or has no
+// kDsCenter (see kMaxDialogPixels). The controls are created in template
+// order, each with the dialog's font; one that lies outside the dialog's client area or has no
 // size, or whose class is unknown, is created all the same and reported
 // once in the layer's trace. Then WM_INITDIALOG (wParam: the first
 // control with kWsTabStop); a true answer puts the focus on it.
@@ -54,6 +54,11 @@
 namespace plat {
 
 class DataExchange;
+
+// The largest client width and height of a dialog in pixels; a template
+// asking for more is cut to it (and reported in the trace). A control is
+// never made larger than its dialog's client area.
+constexpr int32_t kMaxDialogPixels = 4096;
 
 class Dialog : public Window {
 public:

@@ -97,6 +97,20 @@ TEST(DialogTemplate, ControlsThatCannotBePlacedAreCreatedAndTracedOnce) {
   EXPECT_EQ(s.trace.size(), 4u);
 }
 
+TEST(DialogTemplate, AHugeTemplateIsCutToTheLargestDialog) {
+  DialogScope s;
+  RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(
+      DialogTemplateBuilder("huge", 32767, 20, kWsPopup).ListBox(5, 0, 0, 32767, 32767).Build(), {}));
+  EXPECT_EQ(d.GetClientRect().Width(), kMaxDialogPixels);
+  EXPECT_EQ(d.GetClientRect().Height(), MapDialogRect(Rect{0, 0, 0, 20}, d.BaseUnits()).bottom);
+  // No control larger than the dialog.
+  EXPECT_EQ(d.Control(5)->GetWindowRect().Width(), kMaxDialogPixels);
+  EXPECT_EQ(d.Control(5)->GetWindowRect().Height(), d.GetClientRect().Height());
+  ASSERT_FALSE(s.trace.empty());
+  EXPECT_NE(s.trace[0].find("is cut to 4096 x "), std::string::npos);
+}
+
 TEST(DialogTemplate, UnitsAreSixteenBitAsStored) {
   DialogTemplate t = DialogTemplateBuilder("big", 40000, -40000).Edit(1, 70000, -70000, 5, 5).Build();
   EXPECT_EQ(t.cx, 32767);
