@@ -95,40 +95,31 @@ bool DataExchange::Text(int32_t id, std::string& value, uint32_t maxChars) {
   return true;
 }
 
-bool DataExchange::Int(int32_t id, int32_t& value, int32_t min, int32_t max) {
+template <class T>
+bool DataExchange::Integer(int32_t id, T& value, T min, T max, const char* notANumber) {
   if (failed_) return false;
   Window* c = ControlOf(id);
   if (!c) return false;
   if (!save_) {
-    std::string t = FormatInt(value);
+    std::string t = FormatInt(int64_t(value));
     c->SendMessage(kWmSetText, 0, LParam(t.c_str()));
     return true;
   }
   int64_t v = 0;
-  if (!ParseInt(c->Text(), &v) || v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
-    return Refuse(c, "整数を入力してください。");
-  if (v < min || v > max)
-    return Refuse(c, Replace2("%1 から %2 までの整数を入力してください。", FormatInt(min), FormatInt(max)));
-  value = int32_t(v);
+  if (!ParseInt(c->Text(), &v) || v < int64_t(std::numeric_limits<T>::min()) || v > int64_t(std::numeric_limits<T>::max()))
+    return Refuse(c, notANumber);
+  if (v < int64_t(min) || v > int64_t(max))
+    return Refuse(c, Replace2("%1 から %2 までの整数を入力してください。", FormatInt(int64_t(min)), FormatInt(int64_t(max))));
+  value = T(v);
   return true;
 }
 
+bool DataExchange::Int(int32_t id, int32_t& value, int32_t min, int32_t max) {
+  return Integer<int32_t>(id, value, min, max, "整数を入力してください。");
+}
+
 bool DataExchange::UInt(int32_t id, uint32_t& value, uint32_t min, uint32_t max) {
-  if (failed_) return false;
-  Window* c = ControlOf(id);
-  if (!c) return false;
-  if (!save_) {
-    std::string t = FormatInt(value);
-    c->SendMessage(kWmSetText, 0, LParam(t.c_str()));
-    return true;
-  }
-  int64_t v = 0;
-  if (!ParseInt(c->Text(), &v) || v < 0 || v > int64_t(std::numeric_limits<uint32_t>::max()))
-    return Refuse(c, "正の整数を入力してください。");
-  if (uint64_t(v) < min || uint64_t(v) > max)
-    return Refuse(c, Replace2("%1 から %2 までの整数を入力してください。", FormatInt(min), FormatInt(max)));
-  value = uint32_t(v);
-  return true;
+  return Integer<uint32_t>(id, value, min, max, "正の整数を入力してください。");
 }
 
 bool DataExchange::Double(int32_t id, double& value, double min, double max) {

@@ -58,6 +58,8 @@ public:
 
 private:
   Window* ControlOf(int32_t id);
+  template <class T>
+  bool Integer(int32_t id, T& value, T min, T max, const char* notANumber);
   bool Refuse(Window* control, const std::string& message);
 
   Dialog& dialog_;

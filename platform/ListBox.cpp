@@ -258,24 +258,14 @@ void ListBox::UserSelect(int32_t index, bool shift, bool control, bool toggle) {
     SetCaret(index);
     return;
   }
-  if (Style() & kLbsExtendedSel) {
-    if (shift) {
-      int32_t a = std::min(anchor_, index), b = std::max(anchor_, index);
-      for (int32_t i = 0; i < Count(); ++i) {
-        bool want = (i >= a && i <= b) || (control && items_[size_t(i)].selected);
-        if (items_[size_t(i)].selected != want) items_[size_t(i)].selected = want, InvalidateItem(i);
-      }
-    } else if (control) {
-      if (toggle) {
-        items_[size_t(index)].selected = !items_[size_t(index)].selected;
-        InvalidateItem(index);
-      }
-      anchor_ = index;
-    } else {
-      SelectOnly(index);
-      anchor_ = index;
+  bool extended = (Style() & kLbsExtendedSel) != 0;
+  if (extended && shift) {
+    int32_t a = std::min(anchor_, index), b = std::max(anchor_, index);
+    for (int32_t i = 0; i < Count(); ++i) {
+      bool want = (i >= a && i <= b) || (control && items_[size_t(i)].selected);
+      if (items_[size_t(i)].selected != want) items_[size_t(i)].selected = want, InvalidateItem(i);
     }
-  } else if (Style() & kLbsMultipleSel) {
+  } else if ((Style() & kLbsMultipleSel) || (extended && control)) {
     if (toggle) {
       items_[size_t(index)].selected = !items_[size_t(index)].selected;
       InvalidateItem(index);
@@ -283,6 +273,7 @@ void ListBox::UserSelect(int32_t index, bool shift, bool control, bool toggle) {
     anchor_ = index;
   } else {
     SelectOnly(index);
+    anchor_ = index;
   }
   SetCaret(index);
   bool changed = false;
