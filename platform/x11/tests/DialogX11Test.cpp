@@ -69,13 +69,10 @@ TEST(DialogX11, ModalDialogDrivenByXTestReturnsOkWithTheTypedText) {
   ResetKeyStates();
   SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   Display* d = static_cast<Display*>(backend->NativeDisplay());
-  auto key = [d](KeySym sym, bool shift = false) {
-    KeyCode shiftCode = XKeysymToKeycode(d, XK_Shift_L);
+  auto key = [d](KeySym sym) {
     KeyCode code = XKeysymToKeycode(d, sym);
-    if (shift) XTestFakeKeyEvent(d, shiftCode, True, 0);
     XTestFakeKeyEvent(d, code, True, 0);
     XTestFakeKeyEvent(d, code, False, 0);
-    if (shift) XTestFakeKeyEvent(d, shiftCode, False, 0);
     XFlush(d);
   };
   std::string screen;
@@ -90,7 +87,17 @@ TEST(DialogX11, ModalDialogDrivenByXTestReturnsOkWithTheTypedText) {
         focusAfterTab = GetDlgCtrlID(GetFocus());
         key(XK_space);
       },
-      [&](DrivenDialog&) { key(XK_Tab, true); },
+      // Shift held across its own steps: the layer's key state follows the
+      // events as they are read, not as their messages are handled.
+      [&](DrivenDialog&) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), True, 0);
+        XFlush(d);
+      },
+      [&](DrivenDialog&) { key(XK_Tab); },
+      [&](DrivenDialog&) {
+        XTestFakeKeyEvent(d, XKeysymToKeycode(d, XK_Shift_L), False, 0);
+        XFlush(d);
+      },
       [&](DrivenDialog&) {
         for (KeySym k : {XK_a, XK_b, XK_c}) key(k);
       },
