@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <mutex>
 #include <string>
 
 #include "platform/ControlDrawing.h"
@@ -42,6 +44,24 @@ std::string UnitsText(const DialogControlTemplate& c) {
   return buf;
 }
 
+// Dialogs of one face and size share their font (made once: the font
+// lookup and the face's glyphs are kept for the next dialog).
+std::shared_ptr<Font> TemplateFont(const std::string& face, int32_t points) {
+  static std::mutex mu;
+  static auto* fonts = new std::map<std::pair<std::string, int32_t>, std::shared_ptr<Font>>;
+  std::lock_guard<std::mutex> lock(mu);
+  auto key = std::make_pair(face, points);
+  auto it = fonts->find(key);
+  if (it != fonts->end()) return it->second;
+  FontDescription fd;
+  fd.height = DialogFontPixels(points);
+  fd.faceName = face;
+  std::shared_ptr<Font> f = Font::Create(fd);
+  if (!f) f = Font::Create(DefaultGuiFontDescription());
+  if (f && fonts->size() < 64) (*fonts)[key] = f;
+  return f;
+}
+
 }  // namespace
 
 int32_t DialogFontPixels(int32_t points) { return -int32_t((int64_t(std::clamp(points, 1, 1000)) * 96 + 36) / 72); }
@@ -70,11 +90,7 @@ int32_t Dialog::DoModal(const DialogTemplate& t, WindowHandle owner) {
 
 bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
   if (IsAlive()) return false;
-  FontDescription fd;
-  fd.height = DialogFontPixels(t.pointSize);
-  fd.faceName = t.faceName;
-  font_ = Font::Create(fd);
-  if (!font_) font_ = Font::Create(DefaultGuiFontDescription());
+  font_ = TemplateFont(t.faceName, t.pointSize);
   base_ = font_ ? DialogBaseUnitsOf(*font_) : DialogBaseUnits{7, 13};
   Rect px = MapDialogRect(Rect{t.x, t.y, int32_t(t.x) + t.cx, int32_t(t.y) + t.cy});
   int32_t border = (t.style & kWsBorder) ? 1 : 0;

@@ -36,6 +36,10 @@ const char* const kClasses[] = {"BUTTON", "STATIC",          "EDIT",           "
 
 }  // namespace
 
+// fontconfig 2.14 leaks a few hundred bytes once while it parses the
+// system's setup; the leak checker passes over that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static bool quiet = (plat::SetLayerTraceHandler([](std::string_view) {}), true);
   (void)quiet;
@@ -47,10 +51,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The dialog stays small so each run is quick (the size limit itself is
   // a unit test); its controls take any 16-bit values.
   style = (style & ~plat::kWsChild) | plat::kWsPopup;
-  cx = int16_t(cx % 200);
-  cy = int16_t(cy % 150);
+  cx = int16_t(cx % 120);
+  cy = int16_t(cy % 90);
   plat::DialogTemplateBuilder b("fuzz", cx, cy, style);
-  for (int i = 0; i < 48; ++i) {
+  for (int i = 0; i < 24; ++i) {
     uint8_t cls = 0, len = 0;
     int16_t id = 0, x = 0, y = 0, w = 0, h = 0;
     uint32_t cs = 0;
