@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "platform/ControlMessages.h"
 #include "platform/Cursor.h"
 #include "platform/SystemColors.h"
 #include "platform/WindowInternal.h"
@@ -67,7 +68,35 @@ void ToolTipControl::RelayEvent(const Message& m) {
     Window* top = tw->GetTopLevel();
     if (!top || top->Handle() != GetActiveWindow()) tw = nullptr;
   }
-  if (tw) id = tw->OnToolHitTest(tw->ScreenToClient(screen), &rect, &text);
+  // Added tools first.
+  bool added = false;
+  for (const ToolInfo& t : tools_) {
+    Window* owner = Window::FromHandle(t.window);
+    Window* area = (t.flags & kTtfIdIsHwnd) ? Window::FromHandle(WindowHandle{uint64_t(t.id)}) : owner;
+    if (!owner || !area) continue;
+    bool inside = false;
+    for (Window* x = Window::FromHandle(under); x; x = x->IsChild() ? Window::FromHandle(x->GetParent()) : nullptr)
+      if (x == area) inside = true;
+    Point c = area->ScreenToClient(screen);
+    Rect r = (t.flags & kTtfIdIsHwnd) ? area->GetClientRect() : t.rect;
+    if (!inside || !r.Contains(c.x, c.y)) continue;
+    std::string tip = t.text;
+    if (tip.empty() && t.textCallback) {
+      ToolTipDispInfo di;
+      di.hdr = NotifyHeader{self, t.id, kTtnGetDispInfo};
+      di.flags = t.flags;
+      SendNotify(t.window, di.hdr);
+      if (!IsWindow(self)) return;
+      tip = di.text;
+    }
+    tw = area;
+    id = int32_t(t.id & 0x7FFFFFFF);
+    rect = r;
+    text = tip;
+    added = true;
+    break;
+  }
+  if (tw && !added) id = tw->OnToolHitTest(tw->ScreenToClient(screen), &rect, &text);
   if (id < 0 || text.empty()) {
     if (toolWindow_) {
       HideTip();
@@ -189,6 +218,20 @@ LResult ToolTipControl::WindowProc(uint32_t message, WParam w, LParam l) {
     }
     case kTtmGetMaxTipWidth:
       return maxWidth_;
+    case kTtmAddTool:
+      if (!l) return 0;
+      tools_.push_back(*reinterpret_cast<const ToolInfo*>(l));
+      return 1;
+    case kTtmDelTool: {
+      const auto* t = reinterpret_cast<const ToolInfo*>(l);
+      if (!t) return 0;
+      tools_.erase(std::remove_if(tools_.begin(), tools_.end(),
+                                  [&](const ToolInfo& x) { return x.window == t->window && x.id == t->id; }),
+                   tools_.end());
+      return 0;
+    }
+    case kTtmGetToolCount:
+      return LResult(tools_.size());
     case kTtmUpdate:
       if (shown_) ShowTip();
       return 0;

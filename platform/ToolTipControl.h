@@ -1,10 +1,12 @@
 // The tooltip control of the window layer: a topmost, non-activating popup
 // that shows the text of the tool under the pointer.
 //
-// Tools come from windows that have the "tooltips enabled" flag: the
-// control asks the window under the pointer (TTM_WINDOWFROMPOINT, sent to
-// itself, so a derived class sees the point) and that window or the first
-// parent with the flag answers OnToolHitTest. When the pointer rests on a
+// Tools come from TTM_ADDTOOL (first) and from windows that have the
+// "tooltips enabled" flag: the control asks the window under the pointer
+// (TTM_WINDOWFROMPOINT, sent to itself, so a derived class sees the point)
+// and that window or the first parent with the flag answers OnToolHitTest
+// (by default the child control under the pointer, its text asked from the
+// window by TTN_NEEDTEXT). A tip's text may have several lines ("\n"). When the pointer rests on a
 // new tool for the initial delay, the control takes the tool's text as its
 // own and shows itself below the pointer; it hides after the auto-pop delay,
 // when the pointer leaves the tool or on a button press. Every size, move,
@@ -19,11 +21,37 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "platform/ControlMessages.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
 namespace plat {
+
+// A tool added with TTM_ADDTOOL (lParam points to it; the control keeps a
+// copy): with kTtfIdIsHwnd, id is a window's handle value and the tool is
+// that window's client area; otherwise the tool is rect in window's client
+// coordinates. An empty text with textCallback asks window for the text
+// by TTN_GETDISPINFO each time the tool shows. The thread's tooltip sees
+// every mouse message of the thread, so kTtfSubclass tools need no relay.
+struct ToolInfo {
+  uint32_t flags = 0;
+  WindowHandle window;
+  uintptr_t id = 0;
+  Rect rect;
+  std::string text;
+  bool textCallback = false;
+};
+
+// The record of TTN_GETDISPINFO / TTN_NEEDTEXT (WM_NOTIFY): the handler
+// puts the tip's text in text. hdr.idFrom is the tool's id (a window's
+// handle value with kTtfIdIsHwnd in flags).
+struct ToolTipDispInfo {
+  NotifyHeader hdr;
+  uint32_t flags = 0;
+  std::string text;
+};
 
 class ToolTipControl : public Window {
 public:
@@ -56,6 +84,7 @@ public:
   WindowHandle CurrentToolWindow() const { return toolWindow_; }
   int32_t CurrentToolId() const { return toolId_; }
   uint32_t TipStyles() const { return ttsStyles_; }
+  size_t ToolCount() const { return tools_.size(); }
 
 protected:
   LResult WindowProc(uint32_t message, WParam w, LParam l) override;
@@ -77,6 +106,7 @@ private:
   Rect toolRect_;  // screen coordinates
   std::string toolText_;
   bool shown_ = false;
+  std::vector<ToolInfo> tools_;
 };
 
 // The calling thread's current tooltip (null when none).

@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/ControlMessages.h"
 #include "platform/Cursor.h"
 #include "platform/MessageQueue.h"
 #include "platform/SystemColors.h"
@@ -267,6 +268,27 @@ bool Window::OnChildNotify(uint32_t message, WParam w, LParam l, LResult* result
 }
 
 int32_t Window::OnToolHitTest(Point client, Rect* toolRect, std::string* text) const {
+  // The child control under the point is the tool (the front one first);
+  // its text comes from TTN_NEEDTEXT to this window, with the child's
+  // handle as the id.
+  std::vector<WindowHandle> kids = Children();
+  for (auto it = kids.rbegin(); it != kids.rend(); ++it) {
+    Window* c = FromHandle(*it);
+    if (!c || !c->IsVisible()) continue;
+    Rect r = c->GetWindowRect();
+    Point o = ScreenToClient({r.left, r.top});
+    Rect in{o.x, o.y, o.x + r.Width(), o.y + r.Height()};
+    if (!in.Contains(client.x, client.y)) continue;
+    ToolTipDispInfo di;
+    ToolTipControl* tip = ThreadToolTip();
+    di.hdr = NotifyHeader{tip ? tip->Handle() : WindowHandle{}, uintptr_t(c->Handle().value), kTtnNeedText};
+    di.flags = kTtfIdIsHwnd;
+    plat::SendMessage(handle_, kWmNotify, di.hdr.idFrom, LParam(&di.hdr));
+    if (di.text.empty()) return -1;
+    if (toolRect) *toolRect = in;
+    if (text) *text = di.text;
+    return c->Id();
+  }
   Rect c = GetClientRect();
   if (text_.empty() || !c.Contains(client.x, client.y)) return -1;
   if (toolRect) *toolRect = c;
@@ -1109,6 +1131,9 @@ int32_t GetSystemMetrics(int32_t index) {
     case kSmCxCursor:
     case kSmCyCursor:
       return 32;
+    case kSmCxVScroll:
+    case kSmCyHScroll:
+      return kScrollBarSize;
     case kSmSwapButton:
       return g_swapButtons.load() ? 1 : 0;
     case kSmCxDoubleClk:

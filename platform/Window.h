@@ -296,6 +296,10 @@ public:
   const std::shared_ptr<Font>& WindowFont() const { return font_; }
   void SetWindowFont(std::shared_ptr<Font> font) { font_ = std::move(font); }
 
+  // The window's own shown state, whatever its parents' (IsVisible asks
+  // them too).
+  bool IsShown() const { return handle_ && visible_; }
+
 private:
   friend class MessageQueue;
   friend class PaintContext;

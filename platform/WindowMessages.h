@@ -492,7 +492,7 @@ enum : uint32_t {
   kTbGetExtendedStyle = kWmUser + 85,
 };
 constexpr uint32_t kTbnDropDown = uint32_t(-700 - 10);
-constexpr uint32_t kTtnNeedText = uint32_t(-520);
+constexpr uint32_t kTtnNeedText = uint32_t(-530);
 enum : int32_t { kTbDdRetDefault = 0, kTbDdRetNoDefault = 1 };
 
 // Status bar: the size-grip style, messages and text kinds.

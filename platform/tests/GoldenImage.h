@@ -1,13 +1,10 @@
-// Golden images of the window-layer tests: a window's pixels compared with
-// a PNG checked in beside the tests (platform/tests/golden/). The images
-// are written only on purpose: with QON_UPDATE_GOLDEN=1 in the
-// environment the test writes the PNG instead of comparing. PNGs are
-// written and decoded by ImageMagick; without it the check is skipped.
+// Golden pictures of the window-layer tests: a composed window image
+// compared pixel for pixel with a PNG checked in under platform/tests/golden/.
+// QON_UPDATE_GOLDEN=1 in the environment writes the PNG instead (on purpose
+// only: look at the picture before committing it).
 #pragma once
 
-#include <gtest/gtest.h>
-
-#include <unistd.h>
+#include <png.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -15,54 +12,105 @@
 #include <vector>
 
 #include "platform/Bitmap.h"
-#include "platform/tests/DrawingTestUtil.h"
-
-#ifndef QON_PLATFORM_TEST_DIR
-#define QON_PLATFORM_TEST_DIR "platform/tests"
-#endif
 
 namespace plat_test {
 
-inline std::string GoldenPath(const std::string& name) {
-  return std::string(QON_PLATFORM_TEST_DIR) + "/golden/" + name + ".png";
-}
+inline std::string GoldenPath(const std::string& name) { return std::string(QON_GOLDEN_DIR) + "/" + name + ".png"; }
 
-// Compares (or, with QON_UPDATE_GOLDEN=1, writes) the golden image;
-// answers a message for a mismatch, "" when equal, "skip: ..." when it
-// cannot check.
-inline std::string CheckGolden(const plat::Bitmap& image, const std::string& name) {
-  if (!qon_test::HaveProgram("convert")) return "skip: ImageMagick's convert is not installed";
-  const char* tmpRoot = std::getenv("QON_TEST_TMP");
-  std::string bmp = std::string(tmpRoot ? tmpRoot : "/tmp") + "/golden-" + name + "-" + std::to_string(::getpid()) + ".bmp";
-  if (!qon_test::WriteBmp(image, bmp)) return "could not write " + bmp;
-  const char* update = std::getenv("QON_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    std::string cmd = "convert '" + bmp + "' -strip -define png:color-type=2 'PNG24:" + GoldenPath(name) + "'";
-    int rc = std::system(cmd.c_str());
-    std::remove(bmp.c_str());
-    return rc == 0 ? "" : "convert failed writing " + GoldenPath(name);
-  }
-  std::vector<uint8_t> got = qon_test::MagickRgba({bmp});
-  std::vector<uint8_t> want = qon_test::MagickRgba({GoldenPath(name)});
-  std::remove(bmp.c_str());
-  if (want.empty()) return "no golden image " + GoldenPath(name) + " (QON_UPDATE_GOLDEN=1 writes it)";
-  if (got.size() != want.size()) return "size differs from " + GoldenPath(name);
-  size_t differing = 0, first = 0;
-  for (size_t i = 0; i < got.size(); i += 4)
-    if (got[i] != want[i] || got[i + 1] != want[i + 1] || got[i + 2] != want[i + 2]) {
-      if (differing++ == 0) first = i / 4;
+// RGB rows of a 32-bit bitmap.
+inline std::vector<uint8_t> RgbOf(const plat::Bitmap& b) {
+  std::vector<uint8_t> out;
+  out.reserve(size_t(b.Width()) * size_t(b.Height()) * 3);
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) {
+      plat::ColorRef c = b.GetPixel(x, y);
+      out.push_back(uint8_t(plat::RedOf(c)));
+      out.push_back(uint8_t(plat::GreenOf(c)));
+      out.push_back(uint8_t(plat::BlueOf(c)));
     }
-  if (differing == 0) return "";
-  int32_t w = image.Width();
-  return std::to_string(differing) + " pixels differ from " + GoldenPath(name) + ", first at (" +
-         std::to_string(int64_t(first) % w) + ", " + std::to_string(int64_t(first) / w) + ")";
+  return out;
 }
 
-#define EXPECT_GOLDEN(image, name)                                     \
-  do {                                                                 \
-    std::string golden_msg_ = plat_test::CheckGolden((image), (name)); \
-    if (golden_msg_.rfind("skip:", 0) == 0) GTEST_SKIP() << golden_msg_; \
-    EXPECT_EQ(golden_msg_, "");                                        \
-  } while (0)
+inline bool WritePng(const std::string& path, int32_t w, int32_t h, const std::vector<uint8_t>& rgb) {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, uint32_t(w), uint32_t(h), 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE,
+               PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (int32_t y = 0; y < h; ++y) png_write_row(png, rgb.data() + size_t(y) * size_t(w) * 3);
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+inline bool ReadPng(const std::string& path, int32_t* w, int32_t* h, std::vector<uint8_t>* rgb) {
+  FILE* f = std::fopen(path.c_str(), "rb");
+  if (!f) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png ? png_create_info_struct(png) : nullptr;
+  if (!png || !info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, &info, nullptr);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_read_info(png, info);
+  png_set_strip_alpha(png);
+  png_set_expand(png);
+  png_set_strip_16(png);
+  png_read_update_info(png, info);
+  *w = int32_t(png_get_image_width(png, info));
+  *h = int32_t(png_get_image_height(png, info));
+  bool ok = png_get_channels(png, info) == 3;
+  if (ok) {
+    rgb->assign(size_t(*w) * size_t(*h) * 3, 0);
+    for (int32_t y = 0; y < *h; ++y) png_read_row(png, rgb->data() + size_t(y) * size_t(*w) * 3, nullptr);
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(f);
+  return ok;
+}
+
+// Empty when the image equals its golden (or the golden was written);
+// else what differs.
+inline std::string CompareWithGolden(const std::string& name, const plat::Bitmap& image) {
+  std::vector<uint8_t> rgb = RgbOf(image);
+  const char* update = std::getenv("QON_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1")
+    return WritePng(GoldenPath(name), image.Width(), image.Height(), rgb) ? "" : "cannot write " + GoldenPath(name);
+  int32_t w = 0, h = 0;
+  std::vector<uint8_t> golden;
+  if (!ReadPng(GoldenPath(name), &w, &h, &golden)) return "no golden " + GoldenPath(name) + " (QON_UPDATE_GOLDEN=1 makes it)";
+  if (w != image.Width() || h != image.Height())
+    return "size " + std::to_string(image.Width()) + "x" + std::to_string(image.Height()) + " against " +
+           std::to_string(w) + "x" + std::to_string(h);
+  size_t differing = 0, first = 0;
+  for (size_t i = 0; i < rgb.size(); i += 3)
+    if (rgb[i] != golden[i] || rgb[i + 1] != golden[i + 1] || rgb[i + 2] != golden[i + 2]) {
+      if (!differing) first = i / 3;
+      ++differing;
+    }
+  if (!differing) return "";
+  // The picture as it came out, beside the build, for a look.
+  WritePng(std::string(std::getenv("QON_TEST_TMP") ? std::getenv("QON_TEST_TMP") : "/tmp") + "/" + name + ".actual.png",
+           image.Width(), image.Height(), rgb);
+  return std::to_string(differing) + " pixels differ, first at (" + std::to_string(first % size_t(w)) + ", " +
+         std::to_string(first / size_t(w)) + ")";
+}
+
+// The same check in the form the menu, toolbar and status-bar tests use.
+inline std::string CheckGolden(const plat::Bitmap& image, const std::string& name) {
+  return CompareWithGolden(name, image);
+}
+
+#define EXPECT_GOLDEN(image, name) EXPECT_EQ(plat_test::CheckGolden((image), (name)), "")
 
 }  // namespace plat_test

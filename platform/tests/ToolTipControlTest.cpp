@@ -177,3 +177,88 @@ TEST(ToolTipControl, DelayMessagesFollowTheirKinds) {
 }
 
 }  // namespace
+
+namespace {
+
+// A parent whose children are tools: the text comes from TTN_NEEDTEXT.
+TEST(ToolTipControl, TheDefaultHitTestFindsTheChildUnderThePointer) {
+  TipSetup s;
+  Probe child;
+  ASSERT_TRUE(child.Create(0, "", kWsChild | kWsVisible, Rect{10, 10, 110, 40}, s.main.Handle(), 42));
+  std::vector<uintptr_t> asked;
+  s.main.handler = [&](Probe&, uint32_t m, WParam, LParam l) -> std::optional<LResult> {
+    if (m != kWmNotify) return std::nullopt;
+    auto* di = reinterpret_cast<ToolTipDispInfo*>(l);
+    if (di->hdr.code != kTtnNeedText) return std::nullopt;
+    asked.push_back(di->hdr.idFrom);
+    EXPECT_TRUE(di->flags & kTtfIdIsHwnd);
+    di->text = "露出補正\n-2.0 .. +2.0";
+    return 1;
+  };
+  Point over = child.ClientToScreen({5, 5});
+  InjectMouseMove(over);
+  s.Step();
+  ASSERT_EQ(asked, std::vector<uintptr_t>{uintptr_t(child.Handle().value)});
+  EXPECT_EQ(s.tip->CurrentToolId(), 42);
+  s.Step(100);
+  ASSERT_TRUE(s.tip->IsVisible());
+  EXPECT_EQ(s.tip->Text(), "露出補正\n-2.0 .. +2.0");
+  // Two lines: taller than one.
+  auto dc = DeviceContext::CreateMemory();
+  Rect one{0, 0, 32767, 32767};
+  dc->DrawText("露出補正", &one, kDtCalcRect | kDtNoPrefix);
+  EXPECT_GE(s.tip->GetWindowRect().Height(), 2 * one.Height());
+  // Off the child, the window's own tool is back.
+  InjectMouseMove(s.main.ClientToScreen({200, 150}));
+  s.Step();
+  s.Step(100);
+  EXPECT_EQ(s.tip->Text(), "Hot & cold");
+  // A child nobody names has no tip (not its parent's title).
+  s.main.handler = nullptr;
+  InjectMouseMove(over);
+  s.Step();
+  s.Step(100);
+  EXPECT_EQ(s.tip->CurrentToolWindow(), WindowHandle{});
+  EXPECT_FALSE(s.tip->IsVisible());
+}
+
+TEST(ToolTipControl, AddedToolsByHandleAndRectangleWithCallbacks) {
+  TipSetup s;
+  s.main.SetText("");
+  s.main.EnableToolTips(false);
+  Probe button;
+  ASSERT_TRUE(button.Create(0, "", kWsChild | kWsVisible, Rect{10, 10, 60, 30}, s.main.Handle(), 7));
+  ToolInfo byHandle;
+  byHandle.flags = kTtfIdIsHwnd | kTtfSubclass;
+  byHandle.window = s.main.Handle();
+  byHandle.id = uintptr_t(button.Handle().value);
+  byHandle.textCallback = true;
+  ToolInfo byRect;
+  byRect.window = s.main.Handle();
+  byRect.id = 9;
+  byRect.rect = Rect{100, 100, 150, 150};
+  byRect.text = "area";
+  EXPECT_EQ(s.tip->SendMessage(kTtmAddTool, 0, LParam(&byHandle)), 1);
+  EXPECT_EQ(s.tip->SendMessage(kTtmAddTool, 0, LParam(&byRect)), 1);
+  EXPECT_EQ(s.tip->SendMessage(kTtmGetToolCount), 2);
+  s.main.handler = [&](Probe&, uint32_t m, WParam, LParam l) -> std::optional<LResult> {
+    if (m == kWmNotify && reinterpret_cast<NotifyHeader*>(l)->code == kTtnGetDispInfo) {
+      reinterpret_cast<ToolTipDispInfo*>(l)->text = "button";
+      return 1;
+    }
+    return std::nullopt;
+  };
+  InjectMouseMove(button.ClientToScreen({3, 3}));
+  s.Step();
+  s.Step(100);
+  EXPECT_EQ(s.tip->Text(), "button");
+  InjectMouseMove(s.main.ClientToScreen({120, 120}));
+  s.Step();
+  s.Step(100);
+  EXPECT_EQ(s.tip->Text(), "area");
+  EXPECT_EQ(s.tip->CurrentToolId(), 9);
+  s.tip->SendMessage(kTtmDelTool, 0, LParam(&byRect));
+  EXPECT_EQ(s.tip->SendMessage(kTtmGetToolCount), 1);
+}
+
+}  // namespace
