@@ -200,7 +200,7 @@ bool FrameWindow::OnKeyHook(const Message& m) {
     uint32_t c = m.character ? m.character : uint32_t(vk);
     if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
     for (int32_t i = 0; i < menu_->GetMenuItemCount(); ++i)
-      if (MnemonicOf(menu_->Items()[size_t(i)].text) == c) {
+      if (MenuMnemonicOf(menu_->Items()[size_t(i)].text) == c) {
         OpenMenuBar(i, true);
         return true;
       }

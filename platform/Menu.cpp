@@ -2,6 +2,8 @@
 // and the menu id table.
 #include "platform/Menu.h"
 
+#include "platform/ControlDrawing.h"
+
 #include <algorithm>
 #include <unordered_set>
 
@@ -211,22 +213,7 @@ uintptr_t Menu::GetMenuItemData(uint32_t item, uint32_t flags) const {
   return it ? it->data : 0;
 }
 
-uint32_t MnemonicOf(std::string_view text) {
-  text = MenuLabelOf(text);
-  for (size_t i = 0; i + 1 < text.size(); ++i) {
-    if (text[i] != '&') continue;
-    if (text[i + 1] == '&') {
-      ++i;
-      continue;
-    }
-    std::u32string rest = DecodeUtf8(text.substr(i + 1));
-    if (rest.empty()) return 0;
-    char32_t c = rest[0];
-    if (c >= 'A' && c <= 'Z') c = c - 'A' + 'a';
-    return uint32_t(c);
-  }
-  return 0;
-}
+uint32_t MenuMnemonicOf(std::string_view text) { return uint32_t(MnemonicOf(MenuLabelOf(text))); }
 
 std::string_view MenuLabelOf(std::string_view text) {
   size_t tab = text.find('\t');

@@ -105,9 +105,9 @@ private:
   std::vector<MenuItem> items_;
 };
 
-// The character after a single "&" in a menu text, lower-cased when ASCII
-// (0 when there is none). "&&" is a literal "&".
-uint32_t MnemonicOf(std::string_view text);
+// The character after a single "&" in a menu text's label (before its tab),
+// lower-cased when ASCII (0 when there is none). "&&" is a literal "&".
+uint32_t MenuMnemonicOf(std::string_view text);
 // The text before the tab and the accelerator text after it.
 std::string_view MenuLabelOf(std::string_view text);
 std::string_view MenuAcceleratorTextOf(std::string_view text);

@@ -418,7 +418,7 @@ public:
     const auto& items = w.GetMenu()->Items();
     std::vector<int32_t> hits;
     for (size_t i = 0; i < items.size(); ++i)
-      if (!items[i].IsSeparator() && !items[i].IsOwnerDrawn() && MnemonicOf(items[i].text) == c)
+      if (!items[i].IsSeparator() && !items[i].IsOwnerDrawn() && MenuMnemonicOf(items[i].text) == c)
         hits.push_back(int32_t(i));
     if (hits.empty()) return;
     if (hits.size() == 1) {

@@ -58,7 +58,7 @@ void Static::PaintStatic(DeviceContext& dc) {
       di.ctlType = kOdtStatic;
       di.ctlId = Id();
       di.itemAction = kOdaDrawEntire;
-      di.itemState = TakesInput() ? 0 : kOdsDisabled;
+      di.itemState = TakesInput() ? 0u : uint32_t(kOdsDisabled);
       di.window = Handle();
       di.dc = &dc;
       di.item = c;

@@ -126,7 +126,7 @@ TEST(Menu, MnemonicsAndAcceleratorText) {
       {"\tAlt+F4", 0, "", "Alt+F4"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(MnemonicOf(c.text), c.mnemonic) << c.text;
+    EXPECT_EQ(MenuMnemonicOf(c.text), c.mnemonic) << c.text;
     EXPECT_EQ(MenuLabelOf(c.text), c.label) << c.text;
     EXPECT_EQ(MenuAcceleratorTextOf(c.text), c.accel) << c.text;
   }
