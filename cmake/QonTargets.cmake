@@ -5,6 +5,16 @@ set(QON_WARNINGS -Wall -Wextra)
 if(QON_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
+  # The sanitizers' metadata holds millions of pointers: as position-independent
+  # programs each needs a run-time relocation, a third of every test program.
+  # Fixed-address programs keep the reports and save several gigabytes.
+  add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
+endif()
+# Line tables are all a sanitizer report or a backtrace needs; full debug
+# information would make the trees a third larger (QON_FULL_DEBUG_INFO for gdb).
+option(QON_FULL_DEBUG_INFO "Full debug information instead of line tables" OFF)
+if(NOT QON_FULL_DEBUG_INFO)
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
 endif()
 if(QON_FUZZ)
   # Coverage instrumentation for every library; the fuzz programs add libFuzzer.
