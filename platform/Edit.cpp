@@ -6,6 +6,7 @@
 
 #include "platform/ClipboardText.h"
 #include "platform/ControlDrawing.h"
+#include "platform/InputMethod.h"
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
 #include "platform/SystemColors.h"
@@ -289,6 +290,22 @@ void Edit::PaintEdit(DeviceContext& dc) {
   int32_t x0 = XFromPosition(0);
   std::string shown = EncodeUtf8(Shown());
   dc.SetBkMode(kTransparent);
+  if (!preedit_.empty()) {
+    // The composition inline at the selection, underlined, its own caret.
+    size_t at = size_t(SelectionStart());
+    std::u32string all = Shown();
+    std::u32string line = all.substr(0, at) + preedit_ + all.substr(std::min(all.size(), size_t(SelectionEnd())));
+    dc.TextOut(x0, caret.top, EncodeUtf8(line));
+    int32_t xs = XFromPosition(int32_t(at)), xe = xs, xc = xs;
+    for (size_t i = 0; i < preedit_.size(); ++i) {
+      xe += f->Advance(preedit_[i]);
+      if (int32_t(i) + 1 == preeditCaret_) xc = xe;
+    }
+    dc.FillRect(Intersect(Rect{xs, caret.bottom - 1, xe, caret.bottom}, fr), SolidBrush(dc.GetTextColor()));
+    dc.SelectClipRegion(nullptr);
+    if (focused_) dc.FillRect(Intersect(Rect{xc, caret.top, xc + 1, caret.bottom}, c), SolidBrush(dc.GetTextColor()));
+    return;
+  }
   dc.TextOut(x0, caret.top, shown);
   size_t s = size_t(SelectionStart()), e = size_t(SelectionEnd());
   if (s != e && (focused_ || (Style() & kEsNoHideSel))) {
@@ -489,6 +506,7 @@ LResult Edit::WindowProc(uint32_t message, WParam w, LParam l) {
       return 0;
     case kWmKillFocus:
       focused_ = false;
+      preedit_.clear();
       caretOn_ = false;
       dragging_ = false;
       if (t_caretWindow == Handle()) t_caretWindow = {};
@@ -507,6 +525,20 @@ LResult Edit::WindowProc(uint32_t message, WParam w, LParam l) {
     case kWmEnable:
       InvalidateRect(nullptr, true);
       return 0;
+    case kWmImeStartComposition:
+    case kWmImeEndComposition:
+      preedit_.clear();
+      preeditCaret_ = 0;
+      InvalidateRect(nullptr, true);
+      return 0;
+    case kWmImeComposition: {
+      Composition c = GetCompositionString();
+      if (IsReadOnly()) return 0;
+      preedit_ = c.active ? c.text : std::u32string();
+      preeditCaret_ = c.caret;
+      InvalidateRect(nullptr, true);
+      return 0;
+    }
     case kWmSize:
       ScrollToCaret();
       break;

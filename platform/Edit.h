@@ -80,6 +80,10 @@ public:
   Rect CaretRect() const;
   bool CaretShown() const { return caretOn_ && focused_; }
   int32_t ScrollOffset() const { return scroll_; }
+  // An input method's composition, drawn underlined at the caret until it
+  // ends (WM_IME_STARTCOMPOSITION, WM_IME_COMPOSITION,
+  // WM_IME_ENDCOMPOSITION); the committed text arrives as characters.
+  const std::u32string& Preedit() const { return preedit_; }
   // The character position nearest a client x.
   int32_t PositionFromX(int32_t x) const;
   int32_t XFromPosition(int32_t pos) const;
@@ -127,6 +131,8 @@ private:
   bool caretOn_ = false;
   bool dragging_ = false;
   char16_t pendingHigh_ = 0;
+  std::u32string preedit_;
+  int32_t preeditCaret_ = 0;
   bool canUndo_ = false;
   Snapshot undo_;
 };

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <vector>
 
 namespace plat {
 
@@ -178,6 +179,65 @@ bool File::Sync() {
   if (fd_ >= 0 && ::fsync(fd_) == 0) return true;
   error_ = fd_ < 0 ? EBADF : errno;
   return false;
+}
+
+bool File::GetModifiedSeconds(int64_t* seconds) const {
+  struct stat st;
+  if (fd_ < 0 || !seconds || ::fstat(fd_, &st) != 0) return false;
+  *seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  return true;
+}
+
+bool File::SetModifiedSeconds(int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = 0;
+  times[0].tv_nsec = UTIME_OMIT;
+  times[1].tv_sec = static_cast<time_t>(seconds);
+  times[1].tv_nsec = 0;
+  if (fd_ >= 0 && ::futimens(fd_, times) == 0) return true;
+  error_ = fd_ < 0 ? EBADF : errno;
+  return false;
+}
+
+bool MakeFullPath(const char* path, std::string* out) {
+  if (!path || !*path || !out) return false;
+  std::string whole;
+  if (path[0] != '/') {
+    std::string cwd(256, '\0');
+    while (!::getcwd(cwd.data(), cwd.size())) {
+      if (errno != ERANGE || cwd.size() > (1u << 20)) return false;
+      cwd.resize(cwd.size() * 2);
+    }
+    whole = cwd.c_str();
+    whole += '/';
+  }
+  whole += path;
+  std::vector<std::string> parts;
+  size_t i = 0;
+  while (i < whole.size()) {
+    size_t j = whole.find('/', i);
+    if (j == std::string::npos) j = whole.size();
+    const std::string part = whole.substr(i, j - i);
+    if (part == "..") {
+      if (!parts.empty()) parts.pop_back();
+    } else if (!part.empty() && part != ".") {
+      parts.push_back(part);
+    }
+    i = j + 1;
+  }
+  out->clear();
+  for (const std::string& part : parts) *out += "/" + part;
+  if (out->empty() || whole.back() == '/' || (whole.size() >= 2 && whole.compare(whole.size() - 2, 2, "/.") == 0) ||
+      (whole.size() >= 3 && whole.compare(whole.size() - 3, 3, "/..") == 0))
+    *out += '/';
+  return true;
+}
+
+bool GetModifiedSeconds(const char* path, int64_t* seconds) {
+  struct stat st;
+  if (!path || !seconds || ::stat(path, &st) != 0) return false;
+  *seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
+  return true;
 }
 
 bool GetFileAttributes(const char* path, FileAttributes* out) {

@@ -73,6 +73,10 @@ public:
   // Sets the length; new bytes read as zero.
   bool Resize(int64_t length);
   bool Sync();
+  // The open file's modification time in whole seconds; setting it keeps
+  // the other times.
+  bool GetModifiedSeconds(int64_t* seconds) const;
+  bool SetModifiedSeconds(int64_t seconds);
 
 private:
   friend bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
@@ -91,6 +95,13 @@ struct FileAttributes {
 bool PathExistsNoFollow(const char* path);
 // False when the path names nothing.
 bool GetFileAttributes(const char* path, FileAttributes* out);
+// The modification time in whole seconds of what the path names (links
+// followed); false when it names nothing.
+bool GetModifiedSeconds(const char* path, int64_t* seconds);
+// The absolute form of a path (relative ones taken from the current
+// folder, "." and ".." components folded away, links not resolved); a
+// trailing separator is kept. False for an empty or missing path.
+bool MakeFullPath(const char* path, std::string* out);
 // True when the path names a regular file (links followed).
 bool IsRegularFile(const char* path);
 bool RemoveFile(const char* path);

@@ -10,9 +10,9 @@ namespace plat {
 
 LockFile::~LockFile() { Close(); }
 
-bool LockFile::LockAndVerify() {
+bool LockFile::LockAndVerify(int operation) {
   struct stat held, named;
-  if (flock(fd_, LOCK_EX | LOCK_NB) != 0 || fstat(fd_, &held) != 0 ||
+  if (flock(fd_, operation | LOCK_NB) != 0 || fstat(fd_, &held) != 0 || !S_ISREG(held.st_mode) ||
       lstat(path_.c_str(), &named) != 0 || held.st_dev != named.st_dev || held.st_ino != named.st_ino) {
     Close();
     return false;
@@ -26,7 +26,7 @@ bool LockFile::Create(const char* path) {
   fd_ = open(path, O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
   if (fd_ < 0) return false;
   path_ = path;
-  return LockAndVerify();
+  return LockAndVerify(LOCK_EX);
 }
 
 bool LockFile::LockExisting(const char* path) {
@@ -35,7 +35,7 @@ bool LockFile::LockExisting(const char* path) {
   fd_ = open(path, O_RDWR | O_NOFOLLOW | O_CLOEXEC);
   if (fd_ < 0) return false;
   path_ = path;
-  return LockAndVerify();
+  return LockAndVerify(LOCK_EX);
 }
 
 bool LockFile::Remove() {
@@ -43,6 +43,24 @@ bool LockFile::Remove() {
   bool ok = unlink(path_.c_str()) == 0;
   Close();
   return ok;
+}
+
+bool LockFile::OpenShared(const char* path, bool exclusive) {
+  Close();
+  if (!path || !*path) return false;
+  fd_ = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  if (fd_ < 0) return false;
+  path_ = path;
+  return LockAndVerify(exclusive ? LOCK_EX : LOCK_SH);
+}
+
+bool LockFile::ReleaseShared() {
+  if (fd_ < 0) return false;
+  // Any other holder keeps the exclusive lock from us; an opener that got
+  // the file before the unlink finds the name gone once it holds its lock.
+  const bool removed = flock(fd_, LOCK_EX | LOCK_NB) == 0 && unlink(path_.c_str()) == 0;
+  Close();
+  return removed;
 }
 
 void LockFile::Close() {

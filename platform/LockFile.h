@@ -25,6 +25,19 @@ public:
   bool LockExisting(const char* path);
   // Removes the file while still holding its lock, then closes it.
   bool Remove();
+
+  // A lock file shared by readers and writers: opened or created (mode
+  // 0600) without following a link or truncating, then locked without
+  // waiting, shared for a reader and exclusive for a writer. The lock
+  // belongs to this open file, so two objects of one process exclude each
+  // other as two processes do. False when the lock is held against us, the
+  // name is a link or no regular file, or the name no longer leads to the
+  // locked file once the lock is held.
+  bool OpenShared(const char* path, bool exclusive);
+  // Ends a shared lock: when an exclusive lock can be had without waiting,
+  // nobody else holds the file and it is removed; then it is closed. True
+  // when the file was removed.
+  bool ReleaseShared();
   void Close();
 
   bool IsHeld() const { return fd_ >= 0; }
@@ -32,7 +45,7 @@ public:
 
 private:
   // Takes the lock on fd_ and checks that path_ still names that file.
-  bool LockAndVerify();
+  bool LockAndVerify(int operation);
 
   int fd_ = -1;
   std::string path_;

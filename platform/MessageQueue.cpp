@@ -432,6 +432,13 @@ bool TranslateMessage(const Message& m) {
 
 LResult MessageQueue::Dispatch(const Message& in) {
   Message m = in;
+  // The window's own pre-translation, then its parents'. A handler may
+  // destroy its window: the next one is known before it runs.
+  for (Window* w = Window::FromHandle(m.window); w;) {
+    const WindowHandle next = w->IsChild() ? w->GetParent() : WindowHandle{};
+    if (w->PreTranslateMessage(m)) return 0;
+    w = next ? Window::FromHandle(next) : nullptr;
+  }
   // Hooks may add or remove hooks: run over a copy.
   auto hooks = state_->hooks;
   for (auto& [id, hook] : hooks)

@@ -133,8 +133,9 @@ public:
   bool PeekQueued(Message* out, WindowHandle window, uint32_t first, uint32_t last, uint32_t remove);
   // Waits for a message (see Peek). False for WM_QUIT.
   bool Get(Message* out, WindowHandle window = {}, uint32_t first = 0, uint32_t last = 0);
-  // The pre-translation hooks first (true: the message is consumed), then
-  // TranslateMessage, then the window's procedure. Answers the procedure's
+  // Window::PreTranslateMessage of the message's window and its parents,
+  // then the pre-translation hooks (true from either: the message is
+  // consumed), then TranslateMessage, then the window's procedure. Answers the procedure's
   // result (0 when consumed or the window is dead).
   LResult Dispatch(const Message& m);
   // Runs Get / Dispatch until WM_QUIT; answers its exit code.

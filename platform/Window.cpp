@@ -959,6 +959,8 @@ LResult SendNotify(WindowHandle to, NotifyHeader& header) {
   return SendMessage(to, kWmNotify, WParam(header.idFrom), LParam(&header));
 }
 
+bool Window::PreTranslateMessage(Message&) { return false; }
+
 uint32_t RegisterWindowMessage(std::string_view name) {
   static std::mutex mu;
   static auto* names = new std::map<std::string, uint32_t, std::less<>>;
@@ -1109,6 +1111,7 @@ WindowHandle WindowFromPoint(Point screen) {
     for (WindowHandle h : st->topLevels) {
       Window* w = Window::FromHandle(h);
       if (!w || !w->IsVisible() || w->IsTopmost() != (pass == 0)) continue;
+      if (w->ExStyle() & kWsExTransparent) continue;
       if (w->GetWindowRect().Contains(screen.x, screen.y)) return DeepestAt(w, screen)->Handle();
     }
   }
@@ -1138,6 +1141,8 @@ int32_t GetSystemMetrics(int32_t index) {
       return g_swapButtons.load() ? 1 : 0;
     case kSmCxDoubleClk:
     case kSmCyDoubleClk:
+    case kSmCxDrag:
+    case kSmCyDrag:
     case kSmCxMouseHoverWidth:
     case kSmCyMouseHoverWidth:
       return 4;

@@ -32,6 +32,7 @@ namespace plat {
 
 class Window;
 class MessageQueue;
+struct Message;
 
 // Slot index in the low 32 bits, generation in the high 32 bits; 0 is no
 // window. Fits an LParam, so a handle can travel in a message.
@@ -274,6 +275,12 @@ public:
   // own notifications overrides this; true ends the handling with *result
   // and the parent never sees the message. The default takes none.
   virtual bool OnChildNotify(uint32_t message, WParam w, LParam l, LResult* result);
+
+  // Pre-translation of a window class: MessageQueue::Dispatch offers each
+  // message to the window it is for and then to each parent up to the
+  // top-level window, before the queue's hooks and TranslateMessage; the
+  // message may be changed, true consumes it. The default takes none.
+  virtual bool PreTranslateMessage(Message& m);
 
 protected:
   // Sees every message of the window first. A derived class handles what it

@@ -5,6 +5,7 @@
 
 #include "platform/Bitmap.h"
 #include "platform/Cursor.h"
+#include "platform/Region.h"
 #include "platform/Window.h"
 
 namespace plat {
@@ -23,6 +24,9 @@ public:
   }
   // Its icon changed.
   virtual void TopLevelIconChanged(Window& window) { (void)window; }
+  // Its shape changed: only shape (window coordinates) shows (a drag
+  // image's mask).
+  virtual void TopLevelShapeChanged(Window& window, const Region& shape) { (void)window, (void)shape; }
   // Its title changed.
   virtual void TopLevelTextChanged(Window& window) { (void)window; }
   // A modal loop started (modal) or ended for it.

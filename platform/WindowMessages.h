@@ -66,6 +66,9 @@ enum : uint32_t {
   kWmSysChar = 0x0106,
   kWmSysDeadChar = 0x0107,
   kWmKeyLast = 0x0108,
+  kWmImeStartComposition = 0x010D,
+  kWmImeEndComposition = 0x010E,
+  kWmImeComposition = 0x010F,
   kWmCommand = 0x0111,
   kWmTimer = 0x0113,
   kWmHScroll = 0x0114,
@@ -93,6 +96,10 @@ enum : uint32_t {
   kWmCaptureChanged = 0x0215,
   kWmMouseHover = 0x02A1,
   kWmMouseLeave = 0x02A3,
+  kWmDestroyClipboard = 0x0307,
+  kWmDrawClipboard = 0x0308,
+  kWmChangeCbChain = 0x030D,
+  kWmClipboardUpdate = 0x031D,
   kWmUser = 0x0400,
   kWmApp = 0x8000,
   // RegisterWindowMessage hands out numbers from here to 0xFFFF.
@@ -121,6 +128,7 @@ enum : uint32_t {
 enum : uint32_t {
   kWsExDlgModalFrame = 0x00000001,
   kWsExTopmost = 0x00000008,
+  kWsExTransparent = 0x00000020,  // never under the pointer (a drag image)
   kWsExToolWindow = 0x00000080,
   kWsExNoActivate = 0x08000000,
 };
@@ -219,6 +227,7 @@ enum : uint32_t {
   kMkShift = 0x0004,
   kMkControl = 0x0008,
   kMkMButton = 0x0010,
+  kMkAlt = 0x0020,  // drag-and-drop key states only
 };
 
 // Peek options.
@@ -238,6 +247,8 @@ enum : int32_t {
   kSmSwapButton = 23,
   kSmCxDoubleClk = 36,
   kSmCyDoubleClk = 37,
+  kSmCxDrag = 68,  // how far a press must move before a drag starts
+  kSmCyDrag = 69,
   kSmCxMouseHoverWidth = 44,  // layer's own index numbers from here
   kSmCyMouseHoverWidth = 45,
 };

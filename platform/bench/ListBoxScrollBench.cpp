@@ -11,6 +11,7 @@
 #include "platform/ControlDrawing.h"
 #include "platform/ListBox.h"
 #include "platform/MessageQueue.h"
+#include "platform/bench/ReferenceBlit.h"
 
 namespace {
 
@@ -58,17 +59,7 @@ struct Setup {
   }
 };
 
-struct Blit {
-  std::shared_ptr<Bitmap> src = Bitmap::CreateSection(400, 600, 32);
-  std::shared_ptr<Bitmap> dst = Bitmap::CreateSection(420, 620, 32);
-  std::unique_ptr<DeviceContext> s = DeviceContext::CreateMemory();
-  std::unique_ptr<DeviceContext> d = DeviceContext::CreateMemory();
-  Blit() {
-    s->SelectBitmap(src);
-    d->SelectBitmap(dst);
-  }
-  void Run() { d->BitBlt(10, 10, 400, 600, s.get(), 0, 0, kSrcCopy); }
-};
+using Blit = plat_bench::ReferenceBlit;
 
 void BM_ListBoxScrollOnePage(benchmark::State& state) {
   Setup s;

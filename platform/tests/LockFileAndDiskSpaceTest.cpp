@@ -30,6 +30,38 @@ protected:
   std::string dir, path;
 };
 
+TEST_F(LockFileTest, SharedLocksReadersTogetherWritersAloneLastRemoves) {
+  struct Step {
+    int who;         // 0..2
+    char op;         // 'r' open shared, 'w' open exclusive, 'x' release
+    bool expect;     // the call's answer
+    bool fileAfter;  // the file exists afterwards
+  } steps[] = {
+      {0, 'r', true, true},  {1, 'r', true, true},  {2, 'w', false, true}, {0, 'x', false, true},
+      {2, 'w', false, true}, {1, 'x', true, false}, {2, 'w', true, true},  {0, 'r', false, true},
+      {1, 'w', false, true}, {2, 'x', true, false},
+  };
+  plat::LockFile h[3];
+  for (const Step& st : steps) {
+    const bool got = st.op == 'x' ? h[st.who].ReleaseShared() : h[st.who].OpenShared(path.c_str(), st.op == 'w');
+    EXPECT_EQ(got, st.expect) << st.who << st.op;
+    EXPECT_EQ(std::filesystem::exists(path), st.fileAfter) << st.who << st.op;
+  }
+  // Neither a link nor a file's contents are touched.
+  const std::string target = dir + "/target";
+  { FILE* f = fopen(target.c_str(), "w"); fputs("keep", f); fclose(f); }
+  ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+  EXPECT_FALSE(h[0].OpenShared(path.c_str(), true));
+  EXPECT_FALSE(h[0].OpenShared(path.c_str(), false));
+  ASSERT_EQ(unlink(path.c_str()), 0);
+  ASSERT_EQ(rename(target.c_str(), path.c_str()), 0);
+  EXPECT_TRUE(h[0].OpenShared(path.c_str(), true));
+  EXPECT_EQ(std::filesystem::file_size(path), 4u);
+  h[0].Close();
+  ASSERT_EQ(mkfifo((dir + "/fifo").c_str(), 0600), 0);
+  EXPECT_FALSE(h[1].OpenShared((dir + "/fifo").c_str(), false));  // no waiting on a FIFO either
+}
+
 TEST_F(LockFileTest, HeldFilesAreRefusedFreeOnesTaken) {
   plat::LockFile a, b;
   EXPECT_FALSE(b.LockExisting(path.c_str()));  // nothing there

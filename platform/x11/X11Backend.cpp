@@ -6,6 +6,7 @@
 // otherwise reach them.
 #include "platform/Font.h"
 #include "platform/KeyState.h"
+#include "platform/InputMethod.h"
 #include "platform/Locale.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowInternal.h"
@@ -15,11 +16,14 @@ namespace plat {
 using CursorKind = CursorShape;
 }  // namespace plat
 
+#include "platform/x11/X11Parts.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/XShm.h>
+#include <X11/extensions/shape.h>
 #include <X11/keysym.h>
 #include <poll.h>
 #include <sys/eventfd.h>
@@ -121,10 +125,214 @@ struct X11Backend::Impl {
   // for the locale) and each managed window's input context.
   XIM im = nullptr;
   std::unordered_map<::Window, XIC> ics;
+  // The clipboard and drag data.
+  std::unique_ptr<X11Selections> selections;
+  std::unique_ptr<X11Xdnd> xdnd;
 
   XIC IcOf(::Window x) const {
     auto it = ics.find(x);
     return it == ics.end() ? nullptr : it->second;
+  }
+  // The input method: a server's (XMODIFIERS) when one runs, picked up
+  // through the instantiate callback whenever it starts or restarts, else
+  // Xlib's own for the locale (dead keys, UTF-8). The style is the best
+  // the method offers: on-the-spot preedit, over-the-spot, root, none.
+  bool serverIm = false;
+  std::string imServerName;  // of XMODIFIERS at the start
+  bool instantiateRegistered = false;
+  bool closingIm = false;
+  XIMStyle imStyle = 0;
+  XFontSet fontSet = nullptr;
+  std::u32string preedit;
+  int32_t preeditCaret = 0;
+  static constexpr long kEventMask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask |
+                                     KeyPressMask | KeyReleaseMask | FocusChangeMask | StructureNotifyMask |
+                                     LeaveWindowMask;
+
+  // Xlib keeps every callback as one pointer type; the real signatures
+  // differ (the start callback answers a length).
+  template <typename F>
+  static XIMProc ImProc(F f) {
+    return reinterpret_cast<XIMProc>(reinterpret_cast<void (*)()>(f));
+  }
+  static int OnPreeditStart(XIC, XPointer, XPointer) {
+    ImeStartComposition();
+    return -1;
+  }
+  static void OnPreeditDone(XIC, XPointer client, XPointer) {
+    auto* d = reinterpret_cast<Impl*>(client);
+    d->preedit.clear();
+    d->preeditCaret = 0;
+    ImeEndComposition();
+  }
+  static void OnPreeditDraw(XIC, XPointer client, XPointer call) {
+    auto* d = reinterpret_cast<Impl*>(client);
+    auto* draw = reinterpret_cast<XIMPreeditDrawCallbackStruct*>(call);
+    std::u32string text;
+    if (draw->text) {
+      if (draw->text->encoding_is_wchar) {
+        if (draw->text->string.wide_char)
+          for (unsigned short i = 0; i < draw->text->length; ++i) text.push_back(char32_t(draw->text->string.wide_char[i]));
+      } else if (draw->text->string.multi_byte) {
+        text = DecodeUtf8(draw->text->string.multi_byte);
+      }
+    }
+    size_t first = std::min<size_t>(size_t(std::max(draw->chg_first, 0)), d->preedit.size());
+    size_t length = std::min<size_t>(size_t(std::max(draw->chg_length, 0)), d->preedit.size() - first);
+    d->preedit.replace(first, length, text);
+    d->preeditCaret = std::clamp<int32_t>(draw->caret, 0, int32_t(d->preedit.size()));
+    ImeUpdateComposition(d->preedit, d->preeditCaret);
+  }
+  static void OnPreeditCaret(XIC, XPointer client, XPointer call) {
+    auto* d = reinterpret_cast<Impl*>(client);
+    auto* c = reinterpret_cast<XIMPreeditCaretCallbackStruct*>(call);
+    int32_t n = int32_t(d->preedit.size());
+    switch (c->direction) {
+      case XIMForwardChar: d->preeditCaret = std::min(d->preeditCaret + 1, n); break;
+      case XIMBackwardChar: d->preeditCaret = std::max(d->preeditCaret - 1, 0); break;
+      case XIMLineStart: d->preeditCaret = 0; break;
+      case XIMLineEnd: d->preeditCaret = n; break;
+      case XIMAbsolutePosition: d->preeditCaret = std::clamp<int32_t>(c->position, 0, n); break;
+      default: break;
+    }
+    c->position = d->preeditCaret;
+    ImeUpdateComposition(d->preedit, d->preeditCaret);
+  }
+  static void OnImDestroyed(XIM, XPointer client, XPointer) {
+    // The server went away: its contexts are gone with it.
+    auto* d = reinterpret_cast<Impl*>(client);
+    d->im = nullptr;
+    d->ics.clear();
+    d->serverIm = false;
+    ImeEndComposition();
+    // Closing it ourselves calls this too: then nothing replaces it.
+    if (!d->closingIm) d->OpenLocalIm();
+  }
+  static void OnImInstantiated(Display*, XPointer client, XPointer) {
+    auto* d = reinterpret_cast<Impl*>(client);
+    if (d->serverIm) return;
+    d->CloseIm();
+    XSetLocaleModifiers("");
+    XIM im = XOpenIM(d->dpy, nullptr, nullptr, nullptr);
+    if (im) d->UseIm(im, true);
+    else d->OpenLocalIm();
+  }
+
+  // Whether the server of a server's method still owns its selection: one
+  // that went away would never answer the requests that close contexts.
+  bool ServerGone() {
+    if (!serverIm || imServerName.empty()) return false;
+    XSync(dpy, False);
+    Atom a = XInternAtom(dpy, ("@server=" + imServerName).c_str(), True);
+    return a == None || XGetSelectionOwner(dpy, a) == None;
+  }
+  void DestroyIc(::Window x) {
+    auto it = ics.find(x);
+    if (it == ics.end()) return;
+    if (!ServerGone()) XDestroyIC(it->second);
+    ics.erase(it);
+  }
+  void CloseIm() {
+    bool gone = ServerGone();
+    for (auto& [x, ic] : ics)
+      if (!gone) XDestroyIC(ic);
+    ics.clear();
+    closingIm = true;
+    if (im && !gone) XCloseIM(im);
+    closingIm = false;
+    im = nullptr;
+    serverIm = false;
+  }
+  void OpenLocalIm() {
+    XSetLocaleModifiers("@im=none");
+    if (XIM local = XOpenIM(dpy, nullptr, nullptr, nullptr)) UseIm(local, false);
+    XSetLocaleModifiers("");
+  }
+  void OpenIm() {
+    if (!XSupportsLocale()) return;
+    XSetLocaleModifiers("");
+    if (!instantiateRegistered)
+      instantiateRegistered = XRegisterIMInstantiateCallback(dpy, nullptr, nullptr, nullptr, OnImInstantiated,
+                                                             reinterpret_cast<XPointer>(this));
+    const char* mods = std::getenv("XMODIFIERS");
+    const char* at = mods ? std::strstr(mods, "@im=") : nullptr;
+    imServerName = at ? std::string(at + 4, std::strcspn(at + 4, "@")) : "";
+    bool named = !imServerName.empty() && imServerName != "none";
+    if (XIM server = XOpenIM(dpy, nullptr, nullptr, nullptr)) UseIm(server, named);
+    else OpenLocalIm();
+  }
+  void UseIm(XIM opened, bool server) {
+    im = opened;
+    serverIm = server;
+    XIMCallback destroy{reinterpret_cast<XPointer>(this), ImProc(OnImDestroyed)};
+    XSetIMValues(im, XNDestroyCallback, &destroy, nullptr);
+    imStyle = 0;
+    XIMStyles* styles = nullptr;
+    if (!XGetIMValues(im, XNQueryInputStyle, &styles, nullptr) && styles) {
+      const XIMStyle wanted[] = {XIMPreeditCallbacks | XIMStatusNothing, XIMPreeditPosition | XIMStatusNothing,
+                                 XIMPreeditNothing | XIMStatusNothing, XIMPreeditNone | XIMStatusNone};
+      for (XIMStyle w : wanted) {
+        for (unsigned short i = 0; i < styles->count_styles && !imStyle; ++i)
+          if (styles->supported_styles[i] == w) imStyle = w;
+        if (imStyle) break;
+      }
+      XFree(styles);
+    }
+    if (!imStyle) {
+      XCloseIM(im);
+      im = nullptr;
+      serverIm = false;
+      return;
+    }
+    for (auto& [x, isManaged] : managed)
+      if (isManaged) MakeIc(x);
+  }
+  void MakeIc(::Window x) {
+    if (!im) return;
+    XIC ic = nullptr;
+    if (imStyle & XIMPreeditCallbacks) {
+      XIMCallback start{reinterpret_cast<XPointer>(this), ImProc(OnPreeditStart)};
+      XIMCallback done{reinterpret_cast<XPointer>(this), ImProc(OnPreeditDone)};
+      XIMCallback draw{reinterpret_cast<XPointer>(this), ImProc(OnPreeditDraw)};
+      XIMCallback caret{reinterpret_cast<XPointer>(this), ImProc(OnPreeditCaret)};
+      XVaNestedList attrs = XVaCreateNestedList(0, XNPreeditStartCallback, &start, XNPreeditDoneCallback, &done,
+                                                XNPreeditDrawCallback, &draw, XNPreeditCaretCallback, &caret, nullptr);
+      ic = XCreateIC(im, XNInputStyle, imStyle, XNClientWindow, x, XNFocusWindow, x, XNPreeditAttributes, attrs,
+                     nullptr);
+      XFree(attrs);
+    } else if (imStyle & XIMPreeditPosition) {
+      if (!fontSet) {
+        char** missing = nullptr;
+        int count = 0;
+        char* def = nullptr;
+        fontSet = XCreateFontSet(dpy, "-*-*-medium-r-normal--*-120-*-*-*-*-*-*,*", &missing, &count, &def);
+        if (missing) XFreeStringList(missing);
+      }
+      XPoint spot{0, 0};
+      XVaNestedList attrs = fontSet ? XVaCreateNestedList(0, XNSpotLocation, &spot, XNFontSet, fontSet, nullptr)
+                                    : XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+      ic = XCreateIC(im, XNInputStyle, imStyle, XNClientWindow, x, XNFocusWindow, x, XNPreeditAttributes, attrs,
+                     nullptr);
+      XFree(attrs);
+    } else {
+      ic = XCreateIC(im, XNInputStyle, imStyle, XNClientWindow, x, XNFocusWindow, x, nullptr);
+    }
+    if (!ic) return;
+    ics[x] = ic;
+    long filter = 0;
+    if (!XGetICValues(ic, XNFilterEvents, &filter, nullptr) && filter) XSelectInput(dpy, x, kEventMask | filter);
+    if (GetActiveWindow() == ofX[x]) XSetICFocus(ic);
+  }
+  // Over-the-spot: the method's window goes to the caret of the focus edit.
+  void PlaceSpot(::Window x, XIC ic) {
+    if (!(imStyle & XIMPreeditPosition)) return;
+    WindowHandle top;
+    Rect caret;
+    if (!CaretPosition(&top, &caret) || xOf[top.value] != x) return;
+    XPoint spot{short(caret.left), short(caret.bottom)};
+    XVaNestedList attrs = XVaCreateNestedList(0, XNSpotLocation, &spot, nullptr);
+    XSetICValues(ic, XNPreeditAttributes, attrs, nullptr);
+    XFree(attrs);
   }
   std::unordered_map<::Window, bool> modal;
 
@@ -376,21 +584,9 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
   const char* noShm = std::getenv("QON_X11_NO_SHM");
   d.useShm = !(noShm && std::strcmp(noShm, "1") == 0);
   d.eventFd = eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
-  if (XSupportsLocale() && XSetLocaleModifiers("")) {
-    d.im = XOpenIM(dpy, nullptr, nullptr, nullptr);
-    // Only the style without pre-edit or status windows of ours is used.
-    XIMStyles* styles = nullptr;
-    bool simple = false;
-    if (d.im && !XGetIMValues(d.im, XNQueryInputStyle, &styles, nullptr) && styles) {
-      for (unsigned short i = 0; i < styles->count_styles; ++i)
-        simple = simple || styles->supported_styles[i] == (XIMPreeditNothing | XIMStatusNothing);
-      XFree(styles);
-    }
-    if (d.im && !simple) {
-      XCloseIM(d.im);
-      d.im = nullptr;
-    }
-  }
+  d.selections = std::make_unique<X11Selections>(dpy, d.root);
+  d.xdnd = std::make_unique<X11Xdnd>(dpy, d.root, *d.selections, *b);
+  d.OpenIm();
   return b;
 }
 
@@ -398,10 +594,15 @@ X11Backend::~X11Backend() {
   Uninstall();
   Impl& d = *impl_;
   if (d.dpy) {
-    for (auto& [x, ic] : d.ics) XDestroyIC(ic);
-    if (d.im) XCloseIM(d.im);
+    if (d.instantiateRegistered)
+      XUnregisterIMInstantiateCallback(d.dpy, nullptr, nullptr, nullptr, Impl::OnImInstantiated,
+                                       reinterpret_cast<XPointer>(&d));
+    d.CloseIm();
+    if (d.fontSet) XFreeFontSet(d.dpy, d.fontSet);
     for (auto& [h, x] : d.xOf) XDestroyWindow(d.dpy, x);
     for (auto& [shape, c] : d.cursors) XFreeCursor(d.dpy, c);
+    d.xdnd.reset();
+    d.selections.reset();
     d.DropShmImage();
     XCloseDisplay(d.dpy);
   }
@@ -416,6 +617,8 @@ void X11Backend::Install() {
   d.queue = &MessageQueue::Current();
   d.queue->SetWaiter(std::make_unique<X11Waiter>(*this, d.eventFd, ConnectionNumber(d.dpy)));
   d.installed = true;
+  SetClipboardBackend(d.selections.get());
+  SetDragDropBackend(d.xdnd.get());
   g_cursorWakeFd.store(d.eventFd);
   SetCursorChangedHook(OnCursorChanged);
 }
@@ -424,6 +627,8 @@ void X11Backend::Uninstall() {
   Impl& d = *impl_;
   if (!d.installed) return;
   SetCursorChangedHook(nullptr);
+  SetClipboardBackend(nullptr);
+  SetDragDropBackend(nullptr);
   g_cursorWakeFd.store(-1);
   if (GetWindowBackend() == this) SetWindowBackend(nullptr);
   SetScreenMetrics(0, 0);
@@ -444,6 +649,8 @@ WindowHandle X11Backend::WindowOfX(unsigned long xwindow) const {
 }
 
 bool X11Backend::InputMethodOpen() const { return impl_->im != nullptr; }
+bool X11Backend::InputMethodFromServer() const { return impl_->im && impl_->serverIm; }
+unsigned long X11Backend::InputMethodStyle() const { return impl_->im ? impl_->imStyle : 0; }
 bool X11Backend::ShmAvailable() const { return impl_->shmAvailable; }
 void X11Backend::SetUseShm(bool use) { impl_->useShm = use; }
 bool X11Backend::UsingShm() const { return impl_->useShm && impl_->shmAvailable; }
@@ -487,8 +694,7 @@ void X11Backend::TopLevelCreated(Window& window) {
   attrs.override_redirect = managed ? False : True;
   attrs.background_pixmap = None;
   attrs.bit_gravity = NorthWestGravity;
-  attrs.event_mask = ExposureMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask | KeyPressMask |
-                     KeyReleaseMask | FocusChangeMask | StructureNotifyMask | LeaveWindowMask;
+  attrs.event_mask = Impl::kEventMask;
   ::Window x = XCreateWindow(d.dpy, d.root, r.left, r.top, unsigned(std::max(r.Width(), 1)),
                              unsigned(std::max(r.Height(), 1)), 0, CopyFromParent, InputOutput, CopyFromParent,
                              CWOverrideRedirect | CWBackPixmap | CWBitGravity | CWEventMask, &attrs);
@@ -518,16 +724,8 @@ void X11Backend::TopLevelCreated(Window& window) {
   d.mapped[x] = false;
   d.managed[x] = managed;
   d.modal[x] = false;
-  if (managed && d.im) {
-    XIC ic = XCreateIC(d.im, XNInputStyle, XIMPreeditNothing | XIMStatusNothing, XNClientWindow, x, XNFocusWindow, x,
-                       nullptr);
-    if (ic) {
-      d.ics[x] = ic;
-      long filter = 0;
-      if (!XGetICValues(ic, XNFilterEvents, &filter, nullptr) && filter)
-        XSelectInput(d.dpy, x, attrs.event_mask | filter);
-    }
-  }
+  if (managed) d.MakeIc(x);
+  d.xdnd->MakeAware(x);
   d.ApplyCursor();
 }
 
@@ -536,10 +734,7 @@ void X11Backend::TopLevelDestroyed(WindowHandle window) {
   auto it = d.xOf.find(window.value);
   if (it == d.xOf.end()) return;
   ::Window x = it->second;
-  if (XIC ic = d.IcOf(x)) {
-    XDestroyIC(ic);
-    d.ics.erase(x);
-  }
+  d.DestroyIc(x);
   XDestroyWindow(d.dpy, x);
   d.ofX.erase(x);
   d.mapped.erase(x);
@@ -573,6 +768,19 @@ void X11Backend::TopLevelChanged(Window& window) {
     XUnmapWindow(d.dpy, x);
     isMapped = false;
   }
+  XFlush(d.dpy);
+}
+
+void X11Backend::TopLevelShapeChanged(Window& window, const Region& shape) {
+  Impl& d = *impl_;
+  ::Window x = XWindowOf(window.Handle());
+  if (!x) return;
+  std::vector<XRectangle> rects;
+  for (const Rect& r : shape.Rects())
+    rects.push_back(XRectangle{short(r.left), short(r.top), (unsigned short)r.Width(), (unsigned short)r.Height()});
+  XShapeCombineRectangles(d.dpy, x, ShapeBounding, 0, 0, rects.data(), int(rects.size()), ShapeSet, Unsorted);
+  // Never under the pointer: an empty input shape.
+  XShapeCombineRectangles(d.dpy, x, ShapeInput, 0, 0, nullptr, 0, ShapeSet, Unsorted);
   XFlush(d.dpy);
 }
 
@@ -651,7 +859,14 @@ void X11Backend::ProcessEvents() {
     XEvent e;
     XNextEvent(d.dpy, &e);
     // The input method takes what it composes.
-    if (d.im && XFilterEvent(&e, None)) continue;
+    if (d.im && e.type == KeyPress)
+      if (XIC ic = d.IcOf(e.xkey.window)) d.PlaceSpot(e.xkey.window, ic);
+    // (Always: the instantiate callback comes through the filter too.)
+    if (XFilterEvent(&e, None)) continue;
+    // Selection requests and transfers, ownership notices.
+    if (d.selections && d.selections->HandleEvent(e)) continue;
+    // Drags between programs.
+    if (d.xdnd && d.xdnd->HandleEvent(e)) continue;
     WindowHandle h = WindowOfX(e.xany.window);
     switch (e.type) {
       case Expose: {

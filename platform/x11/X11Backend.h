@@ -19,12 +19,24 @@
 // key messages carry the character the keyboard typed, any Unicode one,
 // through the input method of XMODIFIERS (or Xlib's own for the locale)
 // when one opens, and TranslateMessage makes WM_CHAR of it; the rest of a
-// string an input method commits comes as kVkPacket keys),
+// string an input method commits comes as kVkPacket keys; the input
+// method's preedit comes as composition messages, see InputMethod.h),
 // focus and WM_DELETE_WINDOW (WM_CLOSE). Capture grabs the pointer; the
 // cursor shape shown (the wait cursor among them) is set on every X window
 // by the UI thread, whichever thread changed it. The
 // thread waits on the X connection and an eventfd together, so timers and
 // messages sent or posted from other threads wake it.
+//
+// Installed, it is also the clipboard's back end (the CLIPBOARD selection:
+// UTF-8 text as UTF8_STRING, text/plain;charset=utf-8, STRING and TEXT; a
+// file list as text/uri-list and x-special/gnome-copied-files; the
+// program's own formats as application/x-brelmonte.<name>; TARGETS,
+// TIMESTAMP, MULTIPLE and INCR; reads of other programs' data bounded by
+// the clipboard limits; ownership changes through XFixes) and the drag and
+// drop back end (XDND version 5, every window XdndAware, the data through
+// XdndSelection). The input method is opened through an instantiate
+// callback, so a server started or restarted later is picked up; without
+// one Xlib's own method composes dead keys.
 //
 // Xlib is used from the installing thread only; that thread owns the
 // windows the back end shows.
@@ -71,8 +83,12 @@ public:
   // for a bitmap of another depth or a failed transfer.
   bool Blit(unsigned long xwindow, const Bitmap& image, const Rect& area);
 
-  // Whether an input method is open (key presses are looked up through it).
+  // Whether an input method is open (key presses are looked up through it),
+  // whether it is a server's (XMODIFIERS) rather than Xlib's own, and the
+  // XIM style of its contexts.
   bool InputMethodOpen() const;
+  bool InputMethodFromServer() const;
+  unsigned long InputMethodStyle() const;
 
   // Turns every pending X event into layer input.
   void ProcessEvents();
@@ -89,6 +105,8 @@ public:
   void TopLevelChanged(Window& window) override;
   void TopLevelPresented(Window& window, const Bitmap& image, const Rect& dirty) override;
   void TopLevelTextChanged(Window& window) override;
+  // XShape: the bounding shape of the region, no input shape (a drag image).
+  void TopLevelShapeChanged(Window& window, const Region& shape) override;
   void TopLevelIconChanged(Window& window) override;
   void TopLevelModalChanged(Window& window, bool modal) override;
   void CaptureChanged(WindowHandle window) override;

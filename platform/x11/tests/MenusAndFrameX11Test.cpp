@@ -71,28 +71,6 @@ plat::MenuPtr BarMenu() {
 class FrameWindowX11 : public plat_test::XvfbFixture<1024, 768> {
 protected:
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
-  std::string Id(plat::WindowHandle h) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "0x%lx", backend_->XWindowOf(h));
-    return buf;
-  }
-  // Pixels of the X window that differ from the headless composition
-  // (import's screenshot), -1 when import could not read it.
-  long ScreenshotDifference(plat::Window& w) {
-    auto img = w.Compose();
-    backend_->Sync();
-    std::string rgb = plat_test::RunAndRead(
-        {"import", "-display", server_->Display(), "-window", Id(w.Handle()), "-depth", "8", "rgb:-"});
-    if (!img || rgb.size() != size_t(img->Width()) * size_t(img->Height()) * 3) return -1;
-    long differing = 0;
-    for (int32_t y = 0; y < img->Height(); ++y)
-      for (int32_t x = 0; x < img->Width(); ++x) {
-        plat::ColorRef c = img->GetPixel(x, y);
-        const auto* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(img->Width()) + size_t(x)) * 3;
-        differing += p[0] != plat::RedOf(c) || p[1] != plat::GreenOf(c) || p[2] != plat::BlueOf(c);
-      }
-    return differing;
-  }
 };
 
 TEST_F(FrameWindowX11, ManagedWithItsMinimumSizeStartsMaximisedAndShowsTheHeadlessPicture) {

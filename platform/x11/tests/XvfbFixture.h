@@ -6,10 +6,13 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
+#include <string>
 
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
+#include "platform/Window.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/tests/XvfbServer.h"
 
@@ -38,6 +41,29 @@ protected:
     backend_->Sync();
     backend_->ProcessEvents();
     plat::MessageQueue::Current().DispatchPending();
+  }
+
+  // The X id of a window as xprop and import take it.
+  std::string Id(plat::WindowHandle h) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "0x%lx", backend_->XWindowOf(h));
+    return buf;
+  }
+  // Pixels of the X window that differ from the headless composition
+  // (import's screenshot), -1 when import could not read it.
+  long ScreenshotDifference(plat::Window& w) {
+    auto img = w.Compose();
+    backend_->Sync();
+    std::string rgb = RunAndRead({"import", "-display", server_->Display(), "-window", Id(w.Handle()), "-depth", "8", "rgb:-"});
+    if (!img || rgb.size() != size_t(img->Width()) * size_t(img->Height()) * 3) return -1;
+    long differing = 0;
+    for (int32_t y = 0; y < img->Height(); ++y)
+      for (int32_t x = 0; x < img->Width(); ++x) {
+        plat::ColorRef c = img->GetPixel(x, y);
+        const auto* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(img->Width()) + size_t(x)) * 3;
+        differing += p[0] != plat::RedOf(c) || p[1] != plat::GreenOf(c) || p[2] != plat::BlueOf(c);
+      }
+    return differing;
   }
 
   static inline XvfbServer* server_ = nullptr;

@@ -1,0 +1,38 @@
+// A drop target of the drag-and-drop tests: it logs enter, over (once in a
+// row), leave and "drop <effect>", answers the standard effect of the keys
+// and keeps the file lists it was shown.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/DragDrop.h"
+
+namespace plat_test {
+
+struct DropRecorder : plat::DropTarget {
+  std::vector<std::string> log;
+  std::optional<std::vector<std::string>> entered;  // the file list at enter
+  std::optional<std::vector<std::string>> dropped;  // the file list of the drop
+
+  uint32_t DragEnter(plat::WindowHandle, const plat::DataObject& d, uint32_t keys, plat::Point,
+                     uint32_t allowed) override {
+    log.push_back("enter");
+    entered = d.GetFileList();
+    return plat::DropEffectFromKeys(keys, allowed);
+  }
+  uint32_t DragOver(plat::WindowHandle, uint32_t keys, plat::Point, uint32_t allowed) override {
+    if (log.back() != "over") log.push_back("over");
+    return plat::DropEffectFromKeys(keys, allowed);
+  }
+  void DragLeave(plat::WindowHandle) override { log.push_back("leave"); }
+  uint32_t Drop(plat::WindowHandle, const plat::DataObject& d, uint32_t keys, plat::Point, uint32_t allowed) override {
+    uint32_t e = plat::DropEffectFromKeys(keys, allowed);
+    log.push_back("drop " + std::to_string(e));
+    dropped = d.GetFileList();
+    return e;
+  }
+};
+
+}  // namespace plat_test

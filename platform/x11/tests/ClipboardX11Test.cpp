@@ -1,0 +1,240 @@
+// The clipboard against another program under a private Xvfb: xclip reads
+// what our edit copied and what we offer as a file list, its text pastes
+// into our edit, a mebibyte goes both ways through INCR, a request is
+// answered while a modal message box runs, and a peer that never answers
+// or offers too much costs a bounded read. Skipped when Xvfb or xclip is
+// absent.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+
+#include "platform/Clipboard.h"
+#include "platform/ClipboardText.h"
+#include "platform/Edit.h"
+#include "platform/ModalMessageBox.h"
+#include "platform/tests/WindowTestUtil.h"
+#include "platform/x11/tests/PeerProcess.h"
+#include "platform/x11/tests/XvfbFixture.h"
+// Xlib last.
+#include <X11/Xlib.h>
+
+namespace {
+
+using namespace plat;
+using plat_test::PeerProcess;
+using plat_test::Probe;
+
+class ClipboardX11 : public plat_test::XvfbFixture<640, 480> {
+protected:
+  void SetUp() override {
+    XvfbFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed: clipboard exchange tests skipped";
+    ::setenv("DISPLAY", server_->Display().c_str(), 1);
+    top.handler = [this](Probe&, uint32_t m, WParam w, LParam) -> std::optional<LResult> {
+      if (m == kWmTimer && w == 77 && onTimer) onTimer();
+      return std::nullopt;
+    };
+    ASSERT_TRUE(top.Create(0, "clipboard", kWsCaption | kWsVisible, Rect{10, 10, 310, 110}, {}));
+    ASSERT_TRUE(edit.Create(0, "", kWsChild | kWsVisible | kEsAutoHScroll, Rect{5, 5, 280, 30}, top.Handle(), 10));
+    SetFocus(edit.Handle());
+    Pump();
+  }
+  void TearDown() override {
+    edit.DestroyWindow();
+    top.DestroyWindow();
+    SetClipboardLimits(ClipboardLimits{});
+    XvfbFixture::TearDown();
+  }
+  std::function<void()> PumpFn() {
+    return [this] { Pump(); };
+  }
+  // xclip's output for the arguments, while we keep answering.
+  std::string Xclip(std::vector<std::string> args) {
+    args.insert(args.begin(), "xclip");
+    PeerProcess p;
+    EXPECT_TRUE(p.Start(args));
+    EXPECT_TRUE(p.WaitWhile(PumpFn(), 20000)) << "xclip did not finish";
+    return p.Output();
+  }
+  // Starts xclip offering input and waits until it owns the clipboard.
+  bool XclipOffers(PeerProcess& p, const std::string& input, const char* type = "UTF8_STRING") {
+    if (!p.Start({"xclip", "-i", "-selection", "clipboard", "-quiet", "-t", type}, input)) return false;
+    Display* d = static_cast<Display*>(backend_->NativeDisplay());
+    Atom clipboard = XInternAtom(d, "CLIPBOARD", False);
+    ::Window before = XGetSelectionOwner(d, clipboard);
+    return plat_test::PumpUntil(PumpFn(), [&] {
+      ::Window now = XGetSelectionOwner(d, clipboard);
+      return now != None && now != before;
+    }, 20000);
+  }
+
+  Probe top;
+  Edit edit;
+  std::function<void()> onTimer;
+};
+
+TEST_F(ClipboardX11, EditCopyReachesXclipAndXclipTextPastesIntoTheEdit) {
+  edit.SetText("写真の名前 photo");
+  edit.SendMessage(kWmSetText, 0, LParam("写真の名前 photo"));
+  edit.SetSel(0, -1);
+  edit.SendMessage(kWmCopy);
+  EXPECT_EQ(GetClipboardOwner(), edit.Handle());
+  EXPECT_EQ(Xclip({"-o", "-selection", "clipboard"}), "写真の名前 photo");
+  EXPECT_EQ(Xclip({"-o", "-selection", "clipboard", "-t", "STRING"}), "????? photo");
+  // Other programs see the targets we offer.
+  std::string targets = Xclip({"-o", "-selection", "clipboard", "-t", "TARGETS"});
+  EXPECT_NE(targets.find("UTF8_STRING"), std::string::npos) << targets;
+  EXPECT_NE(targets.find("MULTIPLE"), std::string::npos) << targets;
+
+  PeerProcess peer;
+  ASSERT_TRUE(XclipOffers(peer, "日本語の一行\n二行目"));
+  edit.SetSel(0, -1);
+  edit.SendMessage(kWmPaste);
+  EXPECT_EQ(edit.Text(), "日本語の一行");
+}
+
+TEST_F(ClipboardX11, OwnershipLossAndChangeNoticesReachTheLayer) {
+  Probe viewer;
+  ASSERT_TRUE(viewer.Create(0, "viewer", kWsPopup, Rect{0, 0, 10, 10}, {}));
+  WindowHandle next = SetClipboardViewer(viewer.Handle());
+  AddClipboardFormatListener(top.Handle());
+  DataObject data;
+  data.SetText("ours");
+  ASSERT_TRUE(SetClipboardObject(data, top.Handle()));
+  Pump();
+  viewer.seen.clear();
+  top.seen.clear();
+  PeerProcess peer;
+  ASSERT_TRUE(XclipOffers(peer, "theirs"));
+  EXPECT_TRUE(plat_test::PumpUntil(PumpFn(), [&] { return top.Last(kWmDestroyClipboard) != nullptr; }, 5000));
+  EXPECT_TRUE(plat_test::PumpUntil(PumpFn(), [&] { return top.Last(kWmClipboardUpdate) != nullptr; }, 5000));
+  EXPECT_NE(viewer.Last(kWmDrawClipboard), nullptr);
+  EXPECT_EQ(GetClipboardOwner(), WindowHandle{});
+  EXPECT_EQ(GetClipboardText(), "theirs");
+  ChangeClipboardChain(viewer.Handle(), next);
+  RemoveClipboardFormatListener(top.Handle());
+  viewer.DestroyWindow();
+}
+
+TEST_F(ClipboardX11, OneMebibyteRoundTripsThroughIncrBothWays) {
+  std::string big;
+  while (big.size() < (1u << 20)) big += "0123456789abcdef日本語テキスト\t";
+  ASSERT_TRUE(SetClipboardText(big));
+  std::string read = Xclip({"-o", "-selection", "clipboard"});
+  EXPECT_EQ(read.size(), big.size());
+  EXPECT_TRUE(read == big);
+
+  std::string theirs = big;
+  std::reverse(theirs.begin(), theirs.begin() + 1000);  // other bytes, same size
+  theirs[0] = 'X';
+  PeerProcess peer;
+  ASSERT_TRUE(XclipOffers(peer, theirs, "STRING"));
+  auto got = GetClipboardText();
+  ASSERT_TRUE(got);
+  // STRING is ISO 8859-1: the bytes come back as those characters; the
+  // plain ASCII part shows the whole transfer arrived in order.
+  EXPECT_EQ(got->substr(0, 1), "X");
+  EXPECT_GT(got->size(), theirs.size());
+}
+
+TEST_F(ClipboardX11, RequestIsAnsweredWhileAModalMessageBoxRuns) {
+  ASSERT_TRUE(SetClipboardText("modal"));
+  PeerProcess peer;
+  ASSERT_TRUE(peer.Start({"xclip", "-o", "-selection", "clipboard"}));
+  bool ended = false;
+  auto start = std::chrono::steady_clock::now();
+  // Ends the box once xclip has its answer (or after 20 s whatever happens).
+  onTimer = [&] {
+    if (ended) return;
+    if (peer.Poll() || std::chrono::steady_clock::now() - start > std::chrono::seconds(20)) {
+      ended = true;
+      PostMessage(CurrentModalMessageBox(), kWmClose);
+    }
+  };
+  top.SetTimer(77, 20);
+  RunModalMessageBox("Waiting for the other program", "clipboard", MessageIcon::Information, 1);
+  top.KillTimer(77);
+  EXPECT_TRUE(peer.Poll());
+  EXPECT_EQ(peer.Output(), "modal");
+}
+
+TEST_F(ClipboardX11, FileListsGoOutAsUriListsAndOnlyLocalFileUrisComeIn) {
+  std::vector<std::string> paths = {"/tmp/写真 2024/IMG_0001.CR2", "/tmp/100%/a#b"};
+  DataObject data;
+  data.SetFileList(paths, kDropEffectMove);
+  ASSERT_TRUE(SetClipboardObject(data, top.Handle()));
+  std::string uris = Xclip({"-o", "-selection", "clipboard", "-t", "text/uri-list"});
+  // An independent decoder: python3's urllib.
+  if (!plat_test::FindOnPath("python3").empty()) {
+    PeerProcess py;
+    ASSERT_TRUE(py.Start({"python3", "-c",
+                          "import sys, urllib.parse\n"
+                          "for l in sys.stdin.read().split('\\r\\n'):\n"
+                          "  if l: print(urllib.parse.unquote(urllib.parse.urlparse(l).path))\n"},
+                         uris));
+    ASSERT_TRUE(py.WaitWhile([] {}, 20000));
+    EXPECT_EQ(py.Output(), paths[0] + "\n" + paths[1] + "\n");
+  }
+  std::string copied = Xclip({"-o", "-selection", "clipboard", "-t", "x-special/gnome-copied-files"});
+  EXPECT_EQ(copied.substr(0, 4), "cut\n");
+
+  struct Case {
+    const char* offered;
+    bool taken;
+  } cases[] = {
+      {"file:///home/u/%E6%97%A5%E6%9C%AC.jpg\r\n", true},
+      {"# comment\r\nfile://localhost/a/b\r\n", true},
+      {"http://example.invalid/x.jpg\r\n", false},
+      {"file://otherhost/a\r\n", false},
+      {"file:///a\r\n; rm -rf ~\r\n", false},
+      {"file:///a/../etc/passwd\r\n", false},
+      {"file:///a%00b\r\n", false},
+  };
+  for (const Case& c : cases) {
+    PeerProcess peer;
+    ASSERT_TRUE(XclipOffers(peer, c.offered, "text/uri-list"));
+    auto list = GetClipboardObject()->GetFileList();
+    EXPECT_EQ(bool(list), c.taken) << c.offered;
+    peer.Stop();
+  }
+}
+
+TEST_F(ClipboardX11, APeerThatNeverAnswersOrOffersTooMuchCostsABoundedRead) {
+  // A second connection takes the clipboard and never answers.
+  Display* silent = XOpenDisplay(server_->Display().c_str());
+  ASSERT_TRUE(silent);
+  ::Window w = XCreateSimpleWindow(silent, DefaultRootWindow(silent), 0, 0, 1, 1, 0, 0, 0);
+  Atom clipboard = XInternAtom(silent, "CLIPBOARD", False);
+  XSetSelectionOwner(silent, clipboard, w, CurrentTime);
+  XSync(silent, False);
+  SetClipboardLimits(ClipboardLimits{size_t(1) << 20, 300});
+  auto start = std::chrono::steady_clock::now();
+  auto silentText = GetClipboardText();
+  EXPECT_FALSE(silentText) << *silentText;
+  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_LT(ms, 2000);
+  EXPECT_GE(ms, 250);
+  XCloseDisplay(silent);
+
+  // Over the size limit: refused; under it: whole. A fresh peer each time
+  // (one that was left in the middle of a refused transfer may not serve
+  // another).
+  const std::string offered((size_t(3) << 19), 'a');
+  for (size_t limit : {size_t(1) << 20, size_t(2) << 20}) {
+    PeerProcess peer;
+    ASSERT_TRUE(XclipOffers(peer, offered));
+    SetClipboardLimits(ClipboardLimits{limit, 5000});
+    auto got = GetClipboardText();
+    if (limit < offered.size()) {
+      EXPECT_FALSE(got) << got->size();
+    } else {
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->size(), offered.size());
+    }
+  }
+}
+
+}  // namespace
