@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonBasicLibs/colour/QonZSplineCurveSet3.h"
@@ -42,6 +43,8 @@ public:
 
 class QonGDPSetDA : public QonGDPSetTemplate<QonGDPDA, QonGDPTypeDefine::_DA_METHOD, 9, 6> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetDA* Dup() const { return new (std::nothrow) QonGDPSetDA(*this); }
   enum : int32_t {
     kBayer = 0,
     kNearest,

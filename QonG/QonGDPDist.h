@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
@@ -48,6 +49,8 @@ public:
 
 class QonGDPSetDist : public QonGDPSetTemplate<QonGDPDist, QonGDPTypeDefine::_DISTORTION_METHOD, 12, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetDist* Dup() const { return new (std::nothrow) QonGDPSetDist(*this); }
   enum : int32_t { kNone = 0, kCamera, kManual, kPow3, kPresetNone, kMid = 8, kHighHigh = 11 };
   // In file order: NONE, MANUAL, CAMERA, POW3, then the presets.
   static const QonZIniEnumName kMethodNames[13];
@@ -86,6 +89,8 @@ public:
 
 class QonGDPSetCL : public QonGDPSetTemplate<QonGDPCL, QonGDPTypeDefine::_CL_METHOD, 5, 3> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetCL* Dup() const { return new (std::nothrow) QonGDPSetCL(*this); }
   enum : int32_t { kNone = 0, kSet, kHueSaveLow, kHueSaveMid, kHueSaveHigh };
   static const QonZIniEnumName kMethodNames[6];
 
@@ -132,6 +137,8 @@ public:
 
 class QonGDPSetRotAffine : public QonGDPSetTemplate<QonGDPRotAffine, QonGDPTypeDefine::_ROTAFFINE_METHOD, 2, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetRotAffine* Dup() const { return new (std::nothrow) QonGDPSetRotAffine(*this); }
   enum : int32_t { kNone = 0, kManual = 1 };
   static const QonZIniEnumName kMethodNames[3];
 

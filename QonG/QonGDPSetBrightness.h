@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonG/QonGDPBase.h"
@@ -59,6 +60,8 @@ int16_t CheckParamRanges(QonGDPBrightness* item, double biasEV, double biasEVAdj
 class QonGDPSetBrightness
     : public QonGDPSetTemplate<QonGDPBrightness, QonGDPTypeDefine::_BRIGHTNESS_METHOD, 2, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetBrightness* Dup() const { return new (std::nothrow) QonGDPSetBrightness(*this); }
   static const QonZIniEnumName kMethodNames[];
 
   bool CanDelete() override { return true; }

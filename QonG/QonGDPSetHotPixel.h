@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonG/QonGDPBase.h"
@@ -37,6 +38,8 @@ public:
 // 0 "NONE", 1 "L11", 2 "L12", 3 "L22", 4 "L23", 5 "L33".
 class QonGDPSetHotPixel : public QonGDPSetTemplate<QonGDPHotPixel, QonGDPTypeDefine::_HOTPIXEL_METHOD, 6, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetHotPixel* Dup() const { return new (std::nothrow) QonGDPSetHotPixel(*this); }
   static const QonZIniEnumName kMethodNames[];
 
   bool CanDelete() override { return true; }

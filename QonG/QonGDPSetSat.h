@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonBasicLibs/colour/QonZMatrix3.h"
@@ -50,6 +51,8 @@ public:
 // 5 "MONO2", 6..12 "PRESET_LOWLOW" .. "PRESET_HIGHHIGH".
 class QonGDPSetSat : public QonGDPSetTemplate<QonGDPSat, QonGDPTypeDefine::_SAT_METHOD, 13, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetSat* Dup() const { return new (std::nothrow) QonGDPSetSat(*this); }
   static const QonZIniEnumName kMethodNames[];
   static constexpr int32_t kCamera = 1;
   static constexpr int32_t kPresetMid = 9;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonG/QonGDPBase.h"
@@ -41,6 +42,8 @@ public:
 // camera's sharpness setting), 4 "PNONE", 5..11 "LOWLOW" .. "HIGHHIGH".
 class QonGDPSetSharp : public QonGDPSetTemplate<QonGDPSharp, QonGDPTypeDefine::_SHARP_METHOD, 12, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetSharp* Dup() const { return new (std::nothrow) QonGDPSetSharp(*this); }
   static const QonZIniEnumName kMethodNames[];
   static constexpr int32_t kCamera = 3;
   static constexpr int32_t kMid = 8;

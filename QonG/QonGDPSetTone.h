@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonG/QonGDPBase.h"
@@ -45,6 +46,8 @@ public:
 // Methods 1 and 3..11 depend on the camera's tone setting.
 class QonGDPSetTone : public QonGDPSetTemplate<QonGDPTone, QonGDPTypeDefine::_TONE_METHOD, 21, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetTone* Dup() const { return new (std::nothrow) QonGDPSetTone(*this); }
   static const QonZIniEnumName kMethodNames[];
   static constexpr int32_t kPresetMid = 15;
   static bool IsCameraMethod(int32_t m) { return m == 1 || (m >= 3 && m <= 11); }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
@@ -48,6 +49,8 @@ public:
 class QonGDPSetUserTone
     : public QonGDPSetTemplate<QonGDPUserTone, QonGDPTypeDefine::_USERTONE_METHOD, 2, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetUserTone* Dup() const { return new (std::nothrow) QonGDPSetUserTone(*this); }
   static const QonZIniEnumName kMethodNames[];
 
   bool CanDelete() override { return true; }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
@@ -45,6 +46,8 @@ public:
 
 class QonGDPSetShad : public QonGDPSetTemplate<QonGDPShad, QonGDPTypeDefine::_SHADING_METHOD, 13, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetShad* Dup() const { return new (std::nothrow) QonGDPSetShad(*this); }
   enum : int32_t { kNone = 0, kCamera, kManual, kSet, kCos4Ang, kPresetNone, kMid = 9, kHighHigh = 12 };
   // Method names in file order (NONE, MANUAL, CAMERA, ...), and the preset
   // sections in the same order.
@@ -93,6 +96,8 @@ public:
 
 class QonGDPSetRB : public QonGDPSetTemplate<QonGDPRB, QonGDPTypeDefine::_RB_METHOD, 12, 0> {
 public:
+  // A new copy (method and a share of the presets), owned by the caller.
+  QonGDPSetRB* Dup() const { return new (std::nothrow) QonGDPSetRB(*this); }
   enum : int32_t { kNone = 0, kCamera, kManual, kLinear, kPresetNone, kMid = 8, kHighHigh = 11 };
   // Raw-read mode for the camera's own lateral-colour curves.
   static constexpr int32_t kCameraCurvesMode = 10;

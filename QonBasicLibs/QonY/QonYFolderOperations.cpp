@@ -1,7 +1,9 @@
 // Folder walks and file operations over the shell layer.
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 
+#include <algorithm>
 #include <cstring>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -123,15 +125,74 @@ int16_t CollectFilesByKind(QonYPathList& files, const QonYPathSpecDirA& folder,
   return Walk(files, folder, kinds, count, depth, folders, visited);
 }
 
+namespace {
+
+// A folder's file names as listed, and their ASCII-lower-cased forms in
+// order with the listing position of each.
+struct CachedListing {
+  bool listed = false;
+  std::vector<std::string> names;
+  std::vector<std::pair<std::string, size_t>> lowered;
+};
+
+struct ListingCache {
+  int depth = 0;
+  std::map<std::string, CachedListing> folders;
+};
+
+thread_local ListingCache listingCache;
+
+std::string AsciiLowered(const char* text) {
+  std::string out(text);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return out;
+}
+
+const CachedListing& CachedFolder(const char* folder) {
+  auto [it, made] = listingCache.folders.try_emplace(folder);
+  CachedListing& l = it->second;
+  if (made) {
+    l.listed = FolderNames(folder, plat::kShellEnumNonFolders, &l.names);
+    for (size_t i = 0; i < l.names.size(); ++i) l.lowered.emplace_back(AsciiLowered(l.names[i].c_str()), i);
+    std::sort(l.lowered.begin(), l.lowered.end());
+  }
+  return l;
+}
+
+}  // namespace
+
+QonYFolderListingScope::QonYFolderListingScope() { ++listingCache.depth; }
+
+QonYFolderListingScope::~QonYFolderListingScope() {
+  if (--listingCache.depth == 0) listingCache.folders.clear();
+}
+
 int16_t ListFilesWithBaseName(const QonYPathSpecA& path, QonYPathList& files) {
   QonZStringEx2 base;
   path.GetBaseNamePath(base, false);
   QonZStringEx2 folder = FolderTextOf(path);
-  std::vector<std::string> names;
-  if (base.GetLength() == 0 || !FolderNames(folder.GetString(), plat::kShellEnumNonFolders, &names)) return -1;
+  if (base.GetLength() == 0) return -1;
+  std::vector<std::string> listed;
+  const std::vector<std::string>* names = &listed;
+  if (listingCache.depth > 0) {
+    // The names that begin with the base name and a "." (letters folded),
+    // in listing order.
+    const CachedListing& l = CachedFolder(folder.GetString());
+    if (!l.listed) return -1;
+    const std::string prefix = AsciiLowered(base.GetString()) + ".";
+    std::vector<size_t> hits;
+    for (auto it = std::lower_bound(l.lowered.begin(), l.lowered.end(), std::make_pair(prefix, size_t(0)));
+         it != l.lowered.end() && it->first.compare(0, prefix.size(), prefix) == 0; ++it)
+      hits.push_back(it->second);
+    std::sort(hits.begin(), hits.end());
+    for (size_t i : hits) listed.push_back(l.names[i]);
+  } else if (!FolderNames(folder.GetString(), plat::kShellEnumNonFolders, &listed)) {
+    return -1;
+  }
   int n = base.GetLength();
   bool found = false;
-  for (const std::string& name : names) {
+  for (const std::string& name : *names) {
     if (static_cast<int>(name.size()) <= n || name[n] != '.' || QonZStrNICmp(name.c_str(), base.GetString(), n) != 0)
       continue;
     found = true;

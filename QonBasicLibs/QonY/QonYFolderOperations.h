@@ -29,6 +29,19 @@ constexpr uint32_t kQonYDeleteNoErrorUi = 0x400;
 int16_t CollectFilesByKind(QonYPathList& files, const QonYPathSpecDirA& folder,
                            const QonYPathSpecFileKind* kinds, int count, int depth,
                            QonYFolderList* folders = nullptr);
+// While one lives on a thread, the folder listings of ListFilesWithBaseName
+// on that thread are read once per folder and kept until the outermost
+// scope ends: a bulk open of a large folder then lists it once, not once
+// per frame. Names created or removed meanwhile are not seen; hold one only
+// around work that only reads the folders. Scopes nest.
+class QonYFolderListingScope {
+public:
+  QonYFolderListingScope();
+  ~QonYFolderListingScope();
+  QonYFolderListingScope(const QonYFolderListingScope&) = delete;
+  QonYFolderListingScope& operator=(const QonYFolderListingScope&) = delete;
+};
+
 // Appends every file of the path's folder named by its base name, ".", and
 // any extension without a further "." (the path itself included). 0 when
 // the folder held a name of that pattern, -1 otherwise.

@@ -154,6 +154,22 @@ int32_t QonZPrefIO::GetInt(const char* section, const char* key, int32_t default
   return ParseInt(item->Value(), &v) ? v : 0;
 }
 
+int32_t QonZPrefIO::GetKeyCount(const char* section) {
+  QonZSpinLockGuard guard(&lock_);
+  QonZPrefSection* s = data_ ? data_->FindSection(section) : nullptr;
+  return s ? s->items.GetCount() : 0;
+}
+
+bool QonZPrefIO::GetItemAt(const char* section, int32_t index, QonZStringEx2* key, QonZStringEx2* value) {
+  QonZSpinLockGuard guard(&lock_);
+  QonZPrefSection* s = data_ ? data_->FindSection(section) : nullptr;
+  if (!s || index < 0 || index >= s->items.GetCount()) return false;
+  auto* item = static_cast<QonZPrefItem*>(s->items.GetAt(index));
+  if (key) *key = item->Key();
+  if (value) *value = item->Value();
+  return true;
+}
+
 int16_t QonZPrefIO::SetString(const char* section, const char* key, const char* value) {
   QonZSpinLockGuard guard(&lock_);
   if (mode_ != kReadWrite) return 6;

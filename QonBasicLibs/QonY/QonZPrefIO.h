@@ -43,6 +43,11 @@ public:
   // The value as a whole decimal number (sign allowed), else a whole
   // hexadecimal one ("0x" allowed), else 0; the default when missing.
   int32_t GetInt(const char* section, const char* key, int32_t defaultValue);
+  // The number of keys the section holds (0 when data or section is
+  // missing): a bound for readers of numbered keys.
+  int32_t GetKeyCount(const char* section);
+  // The index-th item of the section in key order; false past the end.
+  bool GetItemAt(const char* section, int32_t index, QonZStringEx2* key, QonZStringEx2* value);
   // An empty value deletes the item; a null key the section; a null
   // section everything.
   int16_t SetString(const char* section, const char* key, const char* value);

@@ -2,7 +2,10 @@
 // file and applying the curves to pixel rows.
 #include "QonBasicLibs/colour/HsvAdjustTable.h"
 
+#include <fcntl.h>
 #include <strings.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -33,6 +36,26 @@ double MergePower(double old, double incoming) {
 }
 
 bool UsablePower(double p) { return std::isfinite(p) && p >= 0; }
+
+// The file for reading when it is a regular file, else null. The path is
+// looked at before it is opened (opening a device can act on it), and the
+// descriptor once more after a non-blocking open (the name may have been
+// replaced in between; a FIFO opened so never waits for a writer).
+FILE* OpenRegularFile(const char* path) {
+  struct stat st {};
+  if (stat(path, &st) != 0 || !S_ISREG(st.st_mode)) return nullptr;
+  const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return nullptr;
+  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(fd);
+    return nullptr;
+  }
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags >= 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+  FILE* f = fdopen(fd, "r");
+  if (!f) close(fd);
+  return f;
+}
 
 }  // namespace
 
@@ -107,6 +130,37 @@ int16_t HsvAdjustTable::Merge(HsvAdjustEntry* family, int32_t bands, uint8_t* id
   return 0;
 }
 
+bool HsvAdjustTable::CopyFrom(const HsvAdjustTable& other) {
+  if (&other == this) return true;
+  auto copy = [](HsvAdjustEntry* to, const HsvAdjustEntry* from, int32_t n) {
+    bool ok = true;
+    for (int32_t i = 0; i < n; ++i) {
+      to[i].gamma = from[i].gamma;
+      to[i].contrast = from[i].contrast;
+      to[i].pivot = from[i].pivot;
+      to[i].identity = from[i].identity;
+      if (!from[i].map) {
+        delete[] to[i].map;
+        to[i].map = nullptr;
+        continue;
+      }
+      if (!to[i].map) to[i].map = new (std::nothrow) uint8_t[256];
+      if (!to[i].map) {
+        ok = false;
+        continue;
+      }
+      std::memcpy(to[i].map, from[i].map, 256);
+    }
+    return ok;
+  };
+  const bool ok = copy(hue_, other.hue_, 256) & copy(saturation_, other.saturation_, 512) &
+                  copy(value_, other.value_, 512);
+  hueIdentity_ = other.hueIdentity_;
+  saturationIdentity_ = other.saturationIdentity_;
+  valueIdentity_ = other.valueIdentity_;
+  return ok;
+}
+
 int16_t HsvAdjustTable::SetHueEntries(int32_t first, int32_t last, double g0, double g15, double c0, double c15,
                                       int32_t p0, int32_t p15, uint16_t strength) {
   return Merge(hue_, 16, &hueIdentity_, first, last, g0, g15, c0, c15, p0, p15, strength);
@@ -125,7 +179,7 @@ int16_t HsvAdjustTable::SetValueEntries(int32_t first, int32_t last, double g0, 
 int16_t HsvAdjustTable::LoadFile(const char* path, uint16_t strength) {
   if (strength == 0) return 0;
   if (!path) return kCannotOpen;
-  FILE* f = std::fopen(path, "r");
+  FILE* f = OpenRegularFile(path);
   if (!f) return kCannotOpen;
   enum { kNone, kHue, kSaturation, kValue } section = kNone;
   int16_t status = 0;
@@ -217,6 +271,16 @@ int16_t HsvAdjustTable::Apply(uint32_t* pixels, int32_t count, const uint32_t* m
     HSVToRGB8(nh, ns, nv, &p[0], &p[1], &p[2]);
   }
   return 0;
+}
+
+void HsvAdjustTable::AdjustPixel(uint8_t* b, uint8_t* g, uint8_t* r) const {
+  uint8_t h, s, v;
+  RGBToHSV8(*b, *g, *r, &h, &s, &v);
+  const uint8_t nh = hueIdentity_ ? h : MapHue(h, LevelBin(s), LevelFraction(s), LevelBin(v), LevelFraction(v));
+  const uint8_t ns =
+      saturationIdentity_ ? s : MapSaturation(s, HueBin(h), HueFraction(h), LevelBin(v), LevelFraction(v));
+  const uint8_t nv = valueIdentity_ ? v : MapValue(v, HueBin(h), HueFraction(h), LevelBin(s), LevelFraction(s));
+  HSVToRGB8(nh, ns, nv, b, g, r);
 }
 
 int16_t HsvAdjustTable::ApplySaturationValue(uint32_t* pixels, int32_t count, const uint32_t* mask) const {

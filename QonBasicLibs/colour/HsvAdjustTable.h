@@ -46,8 +46,10 @@ public:
   HsvAdjustTable(const HsvAdjustTable&) = delete;
   HsvAdjustTable& operator=(const HsvAdjustTable&) = delete;
 
-  // 0, -10004 when the file cannot be opened, -10005 when a section line was
-  // unreadable (the readable lines are applied).
+  // 0, -10004 when the file cannot be opened or is not a regular file (a
+  // FIFO or a device is never opened for reading, so that a named pipe
+  // cannot stall the caller), -10005 when a section line was unreadable (the
+  // readable lines are applied).
   int16_t LoadFile(const char* path, uint16_t strength);
   // Merge one line into a family: bands first..last, gamma, contrast and
   // pivot at level 0 and 15 (interpolated between). 0.
@@ -66,6 +68,14 @@ public:
   // first byte read) of 0 leaves a pixel. 0.
   int16_t Apply(uint32_t* pixels, int32_t count, const uint32_t* mask) const;
   int16_t ApplySaturationValue(uint32_t* pixels, int32_t count, const uint32_t* mask) const;
+  // One pixel through every axis whose curves are not all identity, always
+  // rewritten through HSVToRGB8 (a pixel whose curves are identity still
+  // makes the round trip).
+  void AdjustPixel(uint8_t* b, uint8_t* g, uint8_t* r) const;
+
+  // Becomes a copy of other (its entries, maps and flags); false, with this
+  // table left as a mix of both, when a map cannot be allocated.
+  bool CopyFrom(const HsvAdjustTable& other);
 
   const HsvAdjustEntry& HueEntry(int32_t i) const { return hue_[i]; }
   const HsvAdjustEntry& SaturationEntry(int32_t i) const { return saturation_[i]; }

@@ -49,6 +49,18 @@ QonZMatrix3& QonZMatrix3::Multiply(QonZMatrix3& out, const QonZMatrix3& b) const
   return out;
 }
 
+QonZVector2 QonZMatrix3::Transform(const QonZVector2& point) const {
+  QonZVector2 out;
+  return TransformInto(out, point);
+}
+
+QonZVector2& QonZMatrix3::TransformInto(QonZVector2& out, const QonZVector2& point) const {
+  const double x = point.x, y = point.y;
+  out.x = x * m[0] + y * m[3] + m[6];
+  out.y = x * m[1] + y * m[4] + m[7];
+  return out;
+}
+
 QonZMatrix3& QonZMatrix3::Reversed(QonZMatrix3& out) const {
   QonZMatrix3 t;
   for (int i = 0; i < 9; ++i) t.m[i] = m[8 - i];

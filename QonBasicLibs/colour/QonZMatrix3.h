@@ -9,6 +9,8 @@
 
 #include <cstdint>
 
+#include "QonBasicLibs/core/QonZVector2.h"
+
 class QonZStringEx2;
 
 class QonZMatrix3 {
@@ -31,6 +33,10 @@ public:
   double* MultiplyVector(double* out, const double* v) const;
   // Row k of out = this applied to row k of b; out may be this or b.
   QonZMatrix3& Multiply(QonZMatrix3& out, const QonZMatrix3& b) const;
+  // The point (x, y) as a row vector (x, y, 1) through the matrix:
+  // x' = x m0 + y m3 + m6, y' = x m1 + y m4 + m7.
+  QonZVector2 Transform(const QonZVector2& point) const;
+  QonZVector2& TransformInto(QonZVector2& out, const QonZVector2& point) const;
   // out element i = element 8 - i: RGB order turned into BGR on both sides.
   QonZMatrix3& Reversed(QonZMatrix3& out) const;
   static QonZMatrix3 Scale(const QonZMatrix3& a, double s);

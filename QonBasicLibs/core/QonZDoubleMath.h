@@ -42,3 +42,6 @@ inline double QonZLimitValue(double low, double high, double value) {
   if (high < value) return high;
   return value;
 }
+
+// Rounds half up to the nearest integer, saturated to the 32-bit range.
+inline int32_t RoundDoubleToInt(double x) { return QonZRoundToInt(x); }

@@ -84,6 +84,8 @@ public:
   int16_t Rename(const char* oldPath, const char* newPath) { return RenameFile(oldPath, newPath); }
 
   bool IsOpen() const { return open_; }
+  // The open file (to sync it or set its times before closing), or null.
+  plat::File* GetOpenFile() { return file_.IsOpen() ? &file_ : nullptr; }
   const std::string& GetPath() const { return path_; }
   // A 32-bit number of chunk data in this container's byte order.
   uint32_t GetUInt32(const uint8_t* p) const;

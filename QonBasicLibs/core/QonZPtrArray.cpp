@@ -1,7 +1,9 @@
 // Pointer array operations over the list of QonZArrayElement nodes.
 #include "QonBasicLibs/core/QonZPtrArray.h"
 
+#include <cstdlib>
 #include <new>
+#include <vector>
 
 void* QonZPtrArray::GetAt(int32_t index) {
   QonZListElement* e = list_.GetAtSeq(index);
@@ -35,4 +37,37 @@ void QonZPtrArray::Copy(const QonZPtrArray& other) {
   // Walk the other's nodes directly so its cached position stays as it was.
   for (const QonZListElement* e = other.list_.End()->next; e != other.list_.End(); e = e->next)
     Add(static_cast<const QonZArrayElement*>(e)->ptr);
+}
+
+namespace {
+
+// What the quicksort moves: an element and the array whose comparison
+// orders it.
+struct SortPair {
+  void* element;
+  const QonZPtrArray* array;
+};
+
+}  // namespace
+
+void QonZPtrArray::Sort(CompareFunction compare, int32_t parameter, bool descending) {
+  compare_ = compare;
+  compareParameter_ = parameter;
+  const int32_t n = GetCount();
+  if (compare == nullptr || n < 2) return;
+  std::vector<SortPair> table;
+  table.reserve(size_t(n));
+  for (const QonZListElement* e = list_.End()->next; e != list_.End(); e = e->next)
+    table.push_back({static_cast<const QonZArrayElement*>(e)->ptr, this});
+  std::qsort(table.data(), table.size(), sizeof(SortPair), [](const void* a, const void* b) -> int {
+    const auto* pa = static_cast<const SortPair*>(a);
+    const auto* pb = static_cast<const SortPair*>(b);
+    return pa->array->compare_(pa->element, pb->element, pa->array->compareParameter_);
+  });
+  RemoveAll();
+  if (descending) {
+    for (int32_t i = n - 1; i >= 0; --i) Add(table[size_t(i)].element);
+  } else {
+    for (const SortPair& p : table) Add(p.element);
+  }
 }

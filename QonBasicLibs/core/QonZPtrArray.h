@@ -15,6 +15,10 @@ public:
 
 class QonZPtrArray {
 public:
+  // Orders two stored pointers: negative, 0 or positive; the parameter is
+  // the one handed to Sort.
+  using CompareFunction = int32_t (*)(void* a, void* b, int32_t parameter);
+
   QonZPtrArray() = default;
   virtual ~QonZPtrArray() { RemoveAll(); }
   QonZPtrArray(const QonZPtrArray&) = delete;
@@ -32,7 +36,13 @@ public:
   void RemoveAll() { list_.DeleteAll(); }
   // Replaces the contents with the other array's pointers.
   virtual void Copy(const QonZPtrArray& other);
+  // Keeps the comparison and its parameter, sorts the pointers with the
+  // runtime's quicksort (not stable) through them, ascending, or in reverse
+  // order when descending. A null comparison leaves the order alone.
+  void Sort(CompareFunction compare, int32_t parameter, bool descending);
 
 protected:
   QonZList list_;
+  CompareFunction compare_ = nullptr;
+  int32_t compareParameter_ = 0;
 };

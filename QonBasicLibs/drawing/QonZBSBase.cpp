@@ -274,8 +274,8 @@ int16_t QonZBSBase::Render(QonZList* results, const QonZRect& update, void* disp
   const int32_t resolved = ResolveMode(mode);
   if (QonZBSBase* below = GetPrevElement()) return below->Render(results, update, display, mode);
   rendered_ = 1;
-  AddRenderingResult(results, update, QonZScaleOffset(), nullptr, resolved, GetObjectType(), GetLookUpTableHolder());
-  return 0;
+  return AddRenderingResult(results, update, QonZScaleOffset(), nullptr, resolved, GetObjectType(),
+                            GetLookUpTableHolder());
 }
 
 int16_t QonZBSBase::BeginRender(uint8_t flag) {

@@ -1,5 +1,7 @@
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 
+#include <new>
+
 QonZBSRenderingResultElement::QonZBSRenderingResultElement(const QonZRect& r, const QonZScaleOffset& placement,
                                                            QonZTccb* image, int32_t mode, int32_t type,
                                                            LookUpTableHolder* holder)
@@ -23,8 +25,11 @@ bool QonZBSRenderingResultElement::AppendRecord(const QonZScaleOffset& placement
   return true;
 }
 
-void AddRenderingResult(QonZList* results, const QonZRect& rect, const QonZScaleOffset& placement,
-                        QonZTccb* image, int32_t mode, int32_t type, LookUpTableHolder* holder) {
-  if (!results) return;
-  results->AddTail(new QonZBSRenderingResultElement(rect, placement, image, mode, type, holder));
+int16_t AddRenderingResult(QonZList* results, const QonZRect& rect, const QonZScaleOffset& placement,
+                           QonZTccb* image, int32_t mode, int32_t type, LookUpTableHolder* holder) {
+  if (!results) return 0;
+  auto* e = new (std::nothrow) QonZBSRenderingResultElement(rect, placement, image, mode, type, holder);
+  if (!e) return int16_t(-10003);
+  results->AddTail(e);
+  return 0;
 }

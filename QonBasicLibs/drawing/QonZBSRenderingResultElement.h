@@ -36,6 +36,7 @@ public:
   LookUpTableHolder* holders[kMaxRecords] = {};
 };
 
-// Makes a result element and appends it to the list (which owns it).
-void AddRenderingResult(QonZList* results, const QonZRect& rect, const QonZScaleOffset& placement,
+// Makes a result element and appends it to the list (which owns it): 0, or
+// -10003 when the element cannot be allocated (nothing appended).
+int16_t AddRenderingResult(QonZList* results, const QonZRect& rect, const QonZScaleOffset& placement,
                         QonZTccb* image, int32_t mode, int32_t type, LookUpTableHolder* holder);

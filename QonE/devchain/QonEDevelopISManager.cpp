@@ -137,6 +137,7 @@ QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other) : 
   CopyOptionsFrom(other.SnapshotOptions(), true);
   for (int i = 0; i < kStagePointCount; ++i) threadNodes_[i] = other.threadNodes_[i];
   source_ = other.source_;
+  sourcePath_ = other.sourcePath_;
   for (int s = 0; s < kSlotCount; ++s) {
     chain_.nodes[s] = other.chain_.nodes[s];
     chain_.values[s] = other.chain_.values[s];
@@ -232,6 +233,68 @@ int16_t QonEDevelopISManager::Rebuild(QonEDevelopISManager* other, bool noWait) 
   }
   analysis_ = otherAnalysis;
   return st;
+}
+
+namespace {
+
+// Whether the node reads the source's lines unchanged: it is the source,
+// or pipelining nodes lead from it to the source.
+bool ReadsStraightFrom(QonEImageServer* node, QonEImageServer* source) {
+  for (int32_t hops = 0; node && hops < 16; ++hops) {
+    auto* filter = dynamic_cast<QonEImageServerFilter*>(node);
+    QonEImageServer* up = filter ? filter->GetSource() : nullptr;
+    if (up == source) return true;
+    if (!dynamic_cast<QonEISThread*>(up)) return false;
+    node = up;
+  }
+  return false;
+}
+
+}  // namespace
+
+int16_t QonEDevelopISManager::TakeOverDecodedRaw(QonEDevelopISManager* other) {
+  if (!other || other == this) return kFail;
+  QonZObjRef otherSource, otherCache;
+  std::string otherPath;
+  int32_t otherMode = 0;
+  bool straight = false;
+  {
+    // The other's chain is read under its lock alone: its builds link the
+    // nodes under it.
+    QonZRecursiveLockGuard g(&other->lock_);
+    otherSource = other->source_;
+    otherCache = other->chain_.nodes[kSlotCache1];
+    otherPath = other->sourcePath_;
+    otherMode = other->openMode_.load(kRelaxed);
+    straight = ReadsStraightFrom(NodeOf(otherCache), NodeOf(otherSource));
+  }
+  auto* old = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(otherCache));
+  QonEImageServer* oldSource = NodeOf(otherSource);
+  if (!old || !oldSource || !straight || !old->HasCachedData()) return kFail;
+
+  QonZRecursiveLockGuard g(&lock_);
+  QonEImageServer* mySource = NodeOf(source_);
+  if (!mySource || mySource == oldSource || sourcePath_.empty() || sourcePath_ != otherPath ||
+      openMode_.load(kRelaxed) != otherMode || mySource->GetClassId() != oldSource->GetClassId() ||
+      !mySource->IsCostlySource())
+    return kFail;
+  QonZRect myBounds, oldBounds;
+  if (mySource->GetBounds(&myBounds) != 0 || oldSource->GetBounds(&oldBounds) != 0 || !(myBounds == oldBounds) ||
+      mySource->GetPixelFormat() != oldSource->GetPixelFormat())
+    return kFail;
+  int32_t modes[3];
+  GetCacheModes(modes);
+  SetCacheModes(1, modes[1], modes[2]);
+  int16_t st = BuildLocked(false);
+  auto* mine = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(chain_.nodes[kSlotCache1]));
+  if (st == 0 && mine && ReadsStraightFrom(mine, mySource) && mine->TakeOverFrom(old, 0) == 0 && mine->HasCachedData())
+    return 0;
+  // Nothing taken over: the chain goes back to the modes it had, so that
+  // no cache reads the whole source before the first line.
+  SetCacheModes(modes[0], modes[1], modes[2]);
+  if (mine) mine->Invalidate(nullptr);
+  BuildLocked(false);
+  return kFail;
 }
 
 // --- parameters and options -------------------------------------------------
@@ -370,6 +433,7 @@ int16_t QonEDevelopISManager::OpenSource(QonYPathSpecA& path, QonZStorage* stora
   QonZRecursiveLockGuard g(&lock_);
   ResetChain();
   openMode_.store(readMode, kRelaxed);
+  sourcePath_ = path.GetFullPathText() ? path.GetFullPathText() : "";
   const int16_t made = CreateBayerInput(&source_, path, &rawReadParam_);
   if (made != 0) {
     source_.SetLocked(nullptr);

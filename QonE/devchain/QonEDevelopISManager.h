@@ -16,6 +16,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "QonBasicLibs/colour/QonZColorConversionBlock.h"
@@ -67,6 +68,14 @@ public:
   // and the three caches take the other's decoded data over (noWait: try
   // the other's locks once). The build's status.
   virtual int16_t Rebuild(QonEDevelopISManager* other, bool noWait);
+  // Lets this chain take over the raw data another manager of the same
+  // file has decoded, keeping this manager's parameters and options: when
+  // the other's first cache holds lines read straight from its source (no
+  // stage between them but pipelining nodes) and this chain, with its first
+  // cache placed, puts that cache straight behind a source of the same
+  // file, class and read mode, the cache takes the other's data over. 0
+  // then; else 0xFFFF, with the cache modes as they were.
+  int16_t TakeOverDecodedRaw(QonEDevelopISManager* other);
 
   // --- parameters and options ---
   // A copy of the block (none: the default block) and the three options. 0.
@@ -205,6 +214,7 @@ private:
   std::atomic<uint8_t> useImageOrientation_{1};
   std::atomic<int32_t> orientation_{1};
   std::atomic<int32_t> openMode_{0};
+  std::string sourcePath_;  // the full path the source was opened from
   std::atomic<int32_t> cacheModes_[3] = {2, 2, 2};
   std::atomic<int32_t> exposurePreGainMode_{2};
   std::atomic<int32_t> whiteBalancePreGainMode_{2};

@@ -2,6 +2,7 @@
 #include "QonE/engine/QonEISScanAuto.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -80,17 +81,62 @@ bool FillTable(QonZBuffer<int32_t>* table, int32_t first, int32_t n, int32_t fix
 
 bool QonEISScanAutoTmp::ReadZoneBins(size_t i, QonZColorHistogramBin* out) const {
   if (!HasZoneBins(i)) return false;
-  const size_t at = (i - firstBinZone) * kQonEScanZoneBins;
-  if (bins) {
-    std::copy(&bins[at], &bins[at] + kQonEScanZoneBins, out);
-    return true;
+  std::fill(out, out + kQonEScanZoneBins, QonZColorHistogramBin{});
+  for (int32_t r = firstRun_[i - firstBinZone]; r >= 0; r = runs_[static_cast<size_t>(r)].next) {
+    const BinRun& run = runs_[static_cast<size_t>(r)];
+    const QonZColorHistogramBin* from = &stored_[run.first];
+    auto add = [&](int32_t k) {
+      for (int c = 0; c < 3; ++c) out[k].sum[c] += from->sum[c];
+      out[k].count += from->count;
+      ++from;
+    };
+    for (uint64_t m = run.low; m != 0; m &= m - 1) add(std::countr_zero(m));
+    for (uint32_t m = run.high; m != 0; m &= m - 1) add(64 + std::countr_zero(m));
   }
-  if (!packed) return false;
-  const uint32_t* e = &packed[at * 4];
-  for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += 4) {
-    for (int c = 0; c < 3; ++c) out[k].sum[c] = e[c];
-    out[k].count = e[3];
+  return true;
+}
+
+bool QonEISScanAutoTmp::StartBins(size_t first, size_t n) {
+  firstBinZone = first;
+  binZones = n;
+  runs_.clear();
+  stored_.clear();
+  try {
+    firstRun_.assign(n, -1);
+    lastRun_.assign(n, -1);
+    // Room for a run of a few bins a zone: the store seldom grows.
+    runs_.reserve(n);
+    stored_.reserve(4 * n);
+  } catch (const std::bad_alloc&) {
+    binZones = 0;
+    return false;
   }
+  return true;
+}
+
+bool QonEISScanAutoTmp::AddZoneBins(size_t i, const QonZColorHistogramBin* bins) {
+  if (!HasZoneBins(i)) return false;
+  static_assert(kQonEScanZoneBins <= 96);
+  BinRun run{-1, static_cast<uint32_t>(stored_.size()), 0, 0};
+  if (stored_.size() > UINT32_MAX - kQonEScanZoneBins || runs_.size() >= INT32_MAX) return false;
+  try {
+    for (int32_t k = 0; k < kQonEScanZoneBins; ++k) {
+      if (bins[k].count == 0) continue;  // no pixel in the bin
+      stored_.push_back(bins[k]);
+      if (k < 64) run.low |= uint64_t{1} << k;
+      else run.high |= uint32_t{1} << (k - 64);
+    }
+    if (run.low == 0 && run.high == 0) return true;
+    runs_.push_back(run);
+  } catch (const std::bad_alloc&) {
+    stored_.resize(run.first);
+    return false;
+  }
+  const int32_t at = static_cast<int32_t>(runs_.size() - 1);
+  const size_t z = i - firstBinZone;
+  if (lastRun_[z] >= 0) runs_[static_cast<size_t>(lastRun_[z])].next = at;
+  else firstRun_[z] = at;
+  lastRun_[z] = at;
   return true;
 }
 
@@ -108,7 +154,10 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   columns_.Free();
   rows_.Free();
   binOfLum_.reset();
+  lumTableMin_ = 0;
   lumTableMax_ = -1;
+  wideRowBins_.clear();
+  wideRowUsed_ = false;
   rowBins_.Reset();
   runs_.clear();
   laneForm_ = QonEScanLaneForm::kScalar;
@@ -145,27 +194,31 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   work->highLimit = high_;
   if (!work->zones.Allocate(static_cast<size_t>(kZones) * kZones)) return kFail;
   if (format == kFormatRGB48) {
-    // Zeroed bins for the grid rows the rectangle touches.
+    // Bins for the grid rows the rectangle touches.
     const size_t r0 = static_cast<size_t>(rows_.GetData()[0]), r1 = static_cast<size_t>(rows_.GetData()[h]);
-    work->firstBinZone = r0 * kZones;
-    work->binZones = (r1 - r0 + 1) * kZones;
-    // A bin for every luminance the weights can give, when that range is small.
-    if (lumWeights[0] >= 0 && lumWeights[1] >= 0 && lumWeights[2] >= 0) {
-      const int32_t top = Luminance(65535, 65535, 65535);
-      if (top <= (1 << 20)) {
-        binOfLum_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(top) + 1]);
-        if (binOfLum_) {
-          lumTableMax_ = top;
-          const int64_t span = int64_t{high_} - low_ + 1;
-          for (int32_t L = 0; L <= top; ++L)
-            binOfLum_[L] = static_cast<uint8_t>(L < low_ ? 0 : L > high_ ? kBins + 1
-                                                                  : 1 + (int64_t{L} - low_) * kBins / span);
-        }
+    if (!work->StartBins(r0 * kZones, (r1 - r0 + 1) * kZones)) return kFail;
+    // A bin for every luminance the weights can give, when that range is
+    // small: the corners of the sample cube bound it (the luminance grows
+    // with each sample whose weight is positive, falls with each negative).
+    int64_t lowest = 0, highest = 0;
+    for (int c = 0; c < 3; ++c) (lumWeights[c] < 0 ? lowest : highest) += int64_t{lumWeights[c]} * 65535;
+    lowest /= 4096;
+    highest /= 4096;
+    if (highest - lowest <= (1 << 20)) {
+      binOfLum_.reset(new (std::nothrow) uint8_t[static_cast<size_t>(highest - lowest) + 1]);
+      if (binOfLum_) {
+        lumTableMin_ = lowest;
+        lumTableMax_ = highest;
+        const int64_t span = int64_t{high_} - low_ + 1;
+        for (int64_t L = lowest; L <= highest; ++L)
+          binOfLum_[static_cast<size_t>(L - lowest)] =
+              static_cast<uint8_t>(L < low_ ? 0 : L > high_ ? kBins + 1 : 1 + (L - low_) * kBins / span);
       }
     }
     // Row bins in 32-bit lanes while a zone's pixels of many lines stay
-    // below 65536 (16-bit samples), else the 64-bit bins directly.
-    if (binOfLum_) {
+    // below 65536 (16-bit samples) and no weight is negative, else the
+    // 64-bit row bins.
+    if (binOfLum_ && lumTableMin_ == 0) {
       int32_t run = 0, longest = 0;
       const int32_t* col = columns_.GetData();
       for (int32_t i = 0; i < w; ++i) {
@@ -181,7 +234,7 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
             if (i == 0 || col[i] != col[i - 1]) runs_.push_back({col[i], i, i + 1});
             else ++runs_.back().end;
         } catch (const std::bad_alloc&) {
-          rowBins_.Reset();  // the 64-bit bins directly
+          rowBins_.Reset();  // the 64-bit row bins
           runs_.clear();
         }
         if (forcedLaneForm_ >= 0) laneForm_ = static_cast<QonEScanLaneForm>(forcedLaneForm_);
@@ -190,66 +243,79 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
           laneForm_ = QonEScanLaneForm::kScalar;
         lanes_ = QonEScanLanesOf(laneForm_);
       }
-      // The packed bins when no zone of the whole scan reaches 65536 pixels.
-      if (rowBins_) {
-        int32_t tallest = 0;
-        run = 0;
-        const int32_t* rowOf = rows_.GetData();
-        for (int32_t i = 0; i < h; ++i) {
-          run = i > 0 && rowOf[i] == rowOf[i - 1] ? run + 1 : 1;
-          tallest = std::max(tallest, run);
-        }
-        if (int64_t{tallest} * longest <= packedZoneLimit_)
-          return work->packed.AllocateZeroed(work->binZones * kQonEScanZoneBins * 4) ? 0 : kFail;
+    }
+    if (!rowBins_) {
+      try {
+        wideRowBins_.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins, QonZColorHistogramBin{});
+      } catch (const std::bad_alloc&) {
+        return kFail;
       }
     }
-    if (!work->bins.AllocateZeroed(work->binZones * kQonEScanZoneBins)) return kFail;
   }
   return 0;
 }
 
-void QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
-  if (!rowBinsUsed_ || !work) return;
+bool QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
+  if (!rowBinsUsed_ || !work) return true;
+  rowBinsUsed_ = false;
+  rowBinsLines_ = 0;
   uint32_t* e = rowBins_.get();
+  bool stored = true;
   for (int32_t c = 0; c < kZones; ++c) {
-    QonZColorHistogramBin* bins = work->WideZoneBins(rowBinsZone_ + static_cast<size_t>(c));
-    uint32_t* packed = work->PackedZoneBins(rowBinsZone_ + static_cast<size_t>(c));
-    QonZZoneStat& z = work->zones[rowBinsZone_ + static_cast<size_t>(c)];
-    int64_t s[3] = {0, 0, 0}, n = 0;
+    const size_t zone = rowBinsZone_ + static_cast<size_t>(c);
+    QonZZoneStat& z = work->zones[zone];
+    QonZColorHistogramBin bins[kQonEScanZoneBins];
+    bool any = false;
     for (int32_t k = 0; k < kQonEScanZoneBins; ++k, e += kSetWords) {
       // All sets at once: no word of a zone's total can overflow.
       uint32_t b[4];
       SumSets(e, b);
       if (!b[3]) continue;  // no pixel in any set
-      if (packed) {
-        for (int i = 0; i < 4; ++i) packed[4 * k + i] += b[i];
-      } else if (bins) {
-        for (int i = 0; i < 3; ++i) bins[k].sum[i] += b[i];
-        bins[k].count += b[3];
-      }
-      for (int i = 0; i < 3; ++i) s[i] += b[i];
-      n += b[3];
+      for (int i = 0; i < 3; ++i) bins[k].sum[i] = b[i];
+      bins[k].count = b[3];
+      any = true;
       std::memset(e, 0, sizeof(uint32_t) * kSetWords);
+    }
+    if (!any) continue;
+    int64_t s[3] = {0, 0, 0}, n = 0;
+    for (const QonZColorHistogramBin& bin : bins) {
+      for (int i = 0; i < 3; ++i) s[i] += bin.sum[i];
+      n += bin.count;
     }
     for (int i = 0; i < 3; ++i) {
       z.sums[i] += s[i];
       z.counts[i] += n;
     }
+    if (stored && !work->AddZoneBins(zone, bins)) stored = false;
   }
-  rowBinsUsed_ = false;
-  rowBinsLines_ = 0;
+  return stored;
+}
+
+bool QonEISScanAuto::FlushWideRowBins(QonEISScanAutoTmp* work) {
+  if (!wideRowUsed_ || !work) return true;
+  wideRowUsed_ = false;
+  bool stored = true;
+  QonZColorHistogramBin* bins = wideRowBins_.data();
+  for (int32_t c = 0; c < kZones; ++c, bins += kQonEScanZoneBins) {
+    bool any = false;
+    for (int32_t k = 0; k < kQonEScanZoneBins && !any; ++k) any = bins[k].count != 0;
+    if (!any) continue;
+    if (stored && !work->AddZoneBins(wideRowZone_ + static_cast<size_t>(c), bins)) stored = false;
+    std::fill(bins, bins + kQonEScanZoneBins, QonZColorHistogramBin{});
+  }
+  return stored;
 }
 
 int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
   QonZZoneStat* zones = &work->zones[zoneRow];
   if (!work->HasZoneBins(zoneRow)) return kFail;
-  QonZColorHistogramBin* rowBins = work->WideZoneBins(zoneRow);
   const int32_t* col = columns_.GetData();
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
   const uint8_t* table = binOfLum_.get();
   if (table && rowBins_) {
-    if (rowBinsUsed_ && (rowBinsZone_ != zoneRow || rowBinsLines_ >= rowBinsLineLimit_)) FlushRowBins(work);
+    if (rowBinsUsed_ && (rowBinsZone_ != zoneRow || rowBinsLines_ >= rowBinsLineLimit_) && !FlushRowBins(work))
+      return kFail;
     rowBinsZone_ = zoneRow;
     rowBinsUsed_ = true;
     ++rowBinsLines_;
@@ -276,6 +342,11 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
     }
     return 0;
   }
+  if (wideRowUsed_ && wideRowZone_ != zoneRow && !FlushWideRowBins(work)) return kFail;
+  wideRowZone_ = zoneRow;
+  wideRowUsed_ = true;
+  QonZColorHistogramBin* rowBins = wideRowBins_.data();
+  const int64_t tableMin = lumTableMin_;
   int32_t i = 0;
   while (i < w) {
     // One run of pixels in the same zone: the zone's totals are kept in
@@ -302,10 +373,10 @@ int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, Q
         s1 += b1;
         s2 += b2;
       };
-      const uint64_t u0 = static_cast<uint64_t>(w0), u1 = static_cast<uint64_t>(w1), u2 = static_cast<uint64_t>(w2);
       for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
         const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
-        const int32_t b = table[(u0 * v0 + u1 * v1 + u2 * v2) >> 12];
+        const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
+        const int32_t b = table[L - tableMin];
         if (b != current) {
           flush();
           current = b;
@@ -389,7 +460,8 @@ int16_t QonEISScanAuto::ScanLine(const void* pixels, const QonZRect& rect, int32
 
 int16_t QonEISScanAuto::EndScan(const QonZRect&, int32_t format) {
   if (!work_.object) return kFail;
-  FlushRowBins(static_cast<QonEISScanAutoTmp*>(work_.object));
+  auto* work = static_cast<QonEISScanAutoTmp*>(work_.object);
+  if (!FlushRowBins(work) || !FlushWideRowBins(work)) return kFail;
   const int32_t w = columns_.GetCount() - 1, h = rows_.GetCount() - 1;
   if (w < 1 || h < 1) return kFail;
   zoneRange_ = QonZRect(columns_.GetData()[0], rows_.GetData()[0], columns_.GetData()[w - 1] + 1,

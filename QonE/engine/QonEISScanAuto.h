@@ -44,16 +44,12 @@ public:
   // touches), and a copy of its 66 bins (false, out untouched, without).
   bool HasZoneBins(size_t i) const { return i >= firstBinZone && i - firstBinZone < binZones; }
   bool ReadZoneBins(size_t i, QonZColorHistogramBin* out) const;
-  // The bins of zone i in the full form (null in the packed form or without bins).
-  QonZColorHistogramBin* WideZoneBins(size_t i) {
-    return bins && HasZoneBins(i) ? &bins[(i - firstBinZone) * kQonEScanZoneBins] : nullptr;
-  }
-  // In the packed form: four 32-bit words a bin, blue, green and red sums
-  // and the count (used when no zone can hold more than 65535 pixels, so
-  // that no word can overflow); null in the full form or without bins.
-  uint32_t* PackedZoneBins(size_t i) {
-    return packed && HasZoneBins(i) ? &packed[(i - firstBinZone) * kQonEScanZoneBins * 4] : nullptr;
-  }
+  // Prepares the bins of n zones from zone `first` on (none yet); false
+  // when the memory cannot be had.
+  bool StartBins(size_t first, size_t n);
+  // Adds the 66 bins of zone i to its bins: only those that hold a pixel
+  // are kept. False when the memory cannot be had or the zone has no bins.
+  bool AddZoneBins(size_t i, const QonZColorHistogramBin* bins);
 
   QonZColor3W white;
   QonZColor3W black;
@@ -61,13 +57,28 @@ public:
   int32_t lowLimit = 0;
   int32_t highLimit = 0;
   // Row-major: zone (column c, row r) is element r x 160 + c. The records
-  // hold the zones' totals; their bins lie side by side in one block (RGB
-  // data only) and are copied into a record with bins to be read.
+  // hold the zones' totals; their bins (RGB data only) are copied into a
+  // record with bins to be read.
   QonELargeArray<QonZZoneStat> zones;
-  QonELargeArray<QonZColorHistogramBin> bins;  // zones firstBinZone onward, full form
-  QonELargeArray<uint32_t> packed;             // or the packed form
   size_t firstBinZone = 0;
   size_t binZones = 0;
+
+private:
+  // A zone's bins are kept sparse: most of a zone's pixels fall into a few
+  // of its 66 bins, and a dense block for every zone is tens of megabytes
+  // to clear. Each AddZoneBins appends a run, the bins that hold a pixel
+  // (their numbers in a mask) side by side in `stored_`; a zone's runs are
+  // chained, and reading adds them up (integer sums: the order of the
+  // runs changes nothing).
+  struct BinRun {
+    int32_t next;     // the zone's next run, -1 at the end
+    uint32_t first;   // its first bin in stored_
+    uint64_t low;     // bins 0..63 held
+    uint32_t high;    // bins 64..65 held
+  };
+  std::vector<int32_t> firstRun_, lastRun_;  // per zone from firstBinZone, -1 without runs
+  std::vector<BinRun> runs_;
+  std::vector<QonZColorHistogramBin> stored_;
 };
 
 struct QonEISScanAutoZone {
@@ -124,9 +135,6 @@ public:
   // Luminance with the scan's weights, saturated to 32 bits.
   int32_t Luminance(int64_t x0, int64_t x1, int64_t x2) const;
 
-  // Zones of up to this many pixels keep their bins in the packed form
-  // (65535, the most the form holds; tests lower it to try the full form).
-  static void SetPackedZoneLimit(int32_t pixels) { packedZoneLimit_ = std::clamp(pixels, 0, 65535); }
   // The form of the RGB line arithmetic for the scans that begin next: the
   // widest the processor runs unless tests force one (reset with auto).
   static void ForceLaneForm(QonEScanLaneForm form) { forcedLaneForm_ = static_cast<int32_t>(form); }
@@ -147,10 +155,12 @@ public:
 
 private:
   int16_t ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
-  // Adds the row bins gathered since the last flush into the work's bins.
-  void FlushRowBins(QonEISScanAutoTmp* work);
+  // Adds the row bins gathered since the last flush into the work's bins;
+  // false when the memory cannot be had.
+  bool FlushRowBins(QonEISScanAutoTmp* work);
+  // The same for the 64-bit row bins of the portable arithmetic.
+  bool FlushWideRowBins(QonEISScanAutoTmp* work);
 
-  static inline int32_t packedZoneLimit_ = 65535;
   static inline int32_t forcedLaneForm_ = -1;
   QonZObjRef work_;
   QonZRect zoneRange_;
@@ -161,10 +171,11 @@ private:
   QonZPoint zoneOffset_;
   int32_t low_ = 0;
   int32_t high_ = 0;
-  // Bin of every luminance 0..lumTableMax_ (empty when the weights allow
-  // values outside that range).
+  // Bin of every luminance lumTableMin_..lumTableMax_ (the range the
+  // weights can give; empty when it is too wide).
   std::unique_ptr<uint8_t[]> binOfLum_;
-  int32_t lumTableMax_ = -1;
+  int64_t lumTableMin_ = 0;
+  int64_t lumTableMax_ = -1;
   // With the table: the luminance bins of one grid row, four sets (pixels
   // in turn, so that neighbours in one bin do not wait on each other's
   // stores), each bin four 32-bit words: blue, green and red sums and the
@@ -182,6 +193,12 @@ private:
     int32_t zone, begin, end;
   };
   std::vector<ZoneRun> runs_;
+  // Without the row bins: the 64-bit bins of one grid row (66 a zone),
+  // added into the work's bins when the scan moves to another grid row and
+  // at EndScan.
+  std::vector<QonZColorHistogramBin> wideRowBins_;
+  size_t wideRowZone_ = 0;
+  bool wideRowUsed_ = false;
   std::vector<uint32_t> lum_;
   QonEScanLanes lanes_{};
   QonEScanLaneForm laneForm_ = QonEScanLaneForm::kScalar;

@@ -114,6 +114,25 @@ QonEDevelopISManagerMaker SetDevelopISManagerMaker(QonEDevelopISManagerMaker mak
 // A new manager from the installed maker; null when none can be made.
 QonEDevelopISManager* MakeDevelopISManager();
 
+// While one lives, the managers the develop roads of this thread open
+// (CreateManagedDevelopImageServer) take over the raw data the given
+// manager has decoded, when it is of the same file
+// (QonEDevelopISManager::TakeOverDecodedRaw), instead of decoding the
+// file again. The scopes nest; a null manager gives none.
+class QonEDecodedRawDonorScope {
+public:
+  explicit QonEDecodedRawDonorScope(QonEDevelopISManager* donor);
+  ~QonEDecodedRawDonorScope();
+  QonEDecodedRawDonorScope(const QonEDecodedRawDonorScope&) = delete;
+  QonEDecodedRawDonorScope& operator=(const QonEDecodedRawDonorScope&) = delete;
+  // The innermost live scope's manager of this thread, or null.
+  static QonEDevelopISManager* Current();
+
+private:
+  QonZObjRef donor_;
+  QonEDevelopISManager* outer_ = nullptr;
+};
+
 // A developed (RAW) or decoded (other kinds) image server of the file,
 // turned upright when asked; sourceHolder receives the unrotated input,
 // managerHolder the manager on the manager's road.

@@ -114,6 +114,18 @@ QonEDevelopISManagerMaker SetDevelopISManagerMaker(QonEDevelopISManagerMaker mak
 
 QonEDevelopISManager* MakeDevelopISManager() { return gManagerMaker.load()(); }
 
+namespace {
+thread_local QonEDevelopISManager* tDonor = nullptr;
+}  // namespace
+
+QonEDecodedRawDonorScope::QonEDecodedRawDonorScope(QonEDevelopISManager* donor) : donor_(donor), outer_(tDonor) {
+  tDonor = donor;
+}
+
+QonEDecodedRawDonorScope::~QonEDecodedRawDonorScope() { tDonor = outer_; }
+
+QonEDevelopISManager* QonEDecodedRawDonorScope::Current() { return tDonor; }
+
 int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
                                         int32_t reduction, int32_t pixelFormat, bool applyOrientation,
                                         int32_t orientation, QonZStorage* storage, QonZObjRef* sourceHolder,
@@ -126,6 +138,11 @@ int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path,
   block.SetShrinkFactor(reduction);
   int16_t st = manager->SetDevelopParam(&block, pixelFormat, applyOrientation, orientation);
   if (st == 0) st = manager->OpenSource(path, storage, 0);
+  // Raw data another manager of the file decoded are taken over where
+  // they fit; otherwise this manager decodes as usual.
+  if (st == 0) {
+    if (QonEDevelopISManager* donor = QonEDecodedRawDonorScope::Current()) manager->TakeOverDecodedRaw(donor);
+  }
   QonZObjRef developed;
   if (st == 0 && holder) st = manager->GetDevelopedImageServer(&developed, false);
   QonZObjRef source;

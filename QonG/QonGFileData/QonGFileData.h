@@ -189,6 +189,9 @@ public:
   int16_t ScanBayerData(double* meanR, double* meanGr, double* meanGb, double* meanB, double* rangeR,
                         double* rangeGr, double* rangeGb, double* rangeB, QonZRect rect, QonZRect* used);
   int16_t ReleaseSideISMans();
+  // The develop chain's cache nodes reset and the four side managers
+  // released (the record stops being the current frame). 0.
+  int16_t ReleaseChainCaches() { return ReleaseSideISMans(); }
 
   // --- measurements on the developed frame ------------------------------------------------
   // Develops area alone at 16 bits a channel with set (null: the record's)

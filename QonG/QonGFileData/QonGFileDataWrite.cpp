@@ -270,6 +270,18 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
       return WriteDevelopedImageISModifier(static_cast<QonGFileData*>(context), server);
     };
     call.callbackContext = this;
+    // The raw data one of the record's managers has decoded (the automatic
+    // analysis's, as a rule) are taken over by the develop instead of
+    // being decoded again.
+    QonEDevelopISManager* donor = nullptr;
+    for (QonZObjRef* held : {&AnalysisISMan, &ISMan, &ThumbnailISMan}) {
+      auto* m = qonfd::Held<QonEDevelopISManager>(*held);
+      if (m && m->IsDataAtHand()) {
+        donor = m;
+        break;
+      }
+    }
+    const QonEDecodedRawDonorScope donorScope(donor);
     result = g_developWrite(call);
   }();
 

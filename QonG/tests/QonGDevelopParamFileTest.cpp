@@ -20,6 +20,7 @@
 #include "QonG/tests/QonGDevelopParamSets.h"
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
+#include "platform/tests/FileSizeLimit.h"
 
 namespace {
 
@@ -379,25 +380,7 @@ TEST(QonGDevelopParamFile, FilesAndBlocksAboveTheBoundAreRefused) {
 }
 
 namespace {
-// Writes beyond the size limit fail as on a full disk (SIGXFSZ ignored).
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit r = saved_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_);
-  }
-
-private:
-  rlimit saved_{};
-  sighandler_t old_;
-};
+using qon_test::FileSizeLimit;
 }  // namespace
 
 TEST(QonGDevelopParamFile, AFailedSaveKeepsTheOldBytesAndLinksStay) {

@@ -22,6 +22,7 @@
 #include "QonG/tests/QonGDevelopParamSets.h"
 #include "QonG/tests/QonGFrontLibrary.h"
 #include "display/QonXDisplayTransforms.h"
+#include "platform/tests/FileSizeLimit.h"
 
 using qon_test::DefaultRawSet;
 using qon_test::EditedSet;
@@ -42,25 +43,7 @@ QonGDevelopParamAppendix Camera(const char* name) {
   return a;
 }
 
-// Limits the size of files this process writes, for a failing save.
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit r = saved_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_);
-  }
-
-private:
-  rlimit saved_{};
-  sighandler_t old_;
-};
+using qon_test::FileSizeLimit;
 
 }  // namespace
 

@@ -125,6 +125,49 @@ TEST_F(Tree, BaseNameGroupsMatchWithLettersFolded) {
   EXPECT_STREQ(MakeThumbnailCompanionPath(Path("X.CR2")).GetFullPathText(), P("X.THM").c_str());
 }
 
+// Inside a listing scope the groups are the same, from one listing of the
+// folder that stays until the outermost scope ends.
+TEST_F(Tree, ListingScopeAnswersFromOneListingOfTheFolder) {
+  for (const char* n : {"IMG_0001.CR2", "IMG_0001.JPG", "img_0001.thm", "IMG_0001.x.jpg", "IMG_00011.jpg",
+                        "IMG_0001", "IMG_0002.CR2"})
+    Touch(n);
+  struct Case {
+    const char* path;
+    int16_t status;
+    V names;
+  };
+  const std::vector<Case> cases = {
+      {"IMG_0001.CR2", 0, {"IMG_0001.CR2", "IMG_0001.JPG", "img_0001.thm"}},
+      {"img_0002.jpg", 0, {"IMG_0002.CR2"}},
+      {"IMG_0001.x.tif", 0, {"IMG_0001.x.jpg"}},
+      {"OTHER.CR2", -1, {}},
+  };
+  auto run = [&](const Case& c) {
+    QonYPathList files;
+    EXPECT_EQ(ListFilesWithBaseName(Path(c.path), files), c.status) << c.path;
+    V names = Names(files);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(names, c.names) << c.path;
+  };
+  for (const Case& c : cases) run(c);
+  {
+    QonYFolderListingScope outer;
+    for (const Case& c : cases) run(c);
+    Touch("OTHER.jpg");  // not seen while the scope lives
+    {
+      QonYFolderListingScope inner;
+      run(cases.back());
+    }
+    run(cases.back());
+  }
+  QonYPathList files;
+  EXPECT_EQ(ListFilesWithBaseName(Path("OTHER.CR2"), files), 0);
+  EXPECT_EQ(Names(files), V{"OTHER.jpg"});
+  QonYFolderListingScope scope;
+  QonYPathList missing;
+  EXPECT_EQ(ListFilesWithBaseName(Path("nowhere/a.jpg"), missing), -1);
+}
+
 TEST_F(Tree, RenameGroupNeverReplaces) {
   for (const char* n : {"IMG_0001.CR2", "IMG_0001.JPG", "img_0001.thm", "new.jpg"}) Touch(n, n);
   V before = Listing("");

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/QonZFile4html.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/core/tests/TempFolder.h"
+#include "platform/tests/FileSizeLimit.h"
 
 extern char** environ;
 
@@ -111,25 +112,7 @@ TEST(QonZIniFileIO, NumbersIgnoreTheNumericLocale) {
 }  // namespace
 
 namespace {
-// Writes beyond the size limit fail as on a full disk (SIGXFSZ ignored).
-class FileSizeLimit {
-public:
-  explicit FileSizeLimit(rlim_t bytes) {
-    old_ = signal(SIGXFSZ, SIG_IGN);
-    getrlimit(RLIMIT_FSIZE, &saved_);
-    rlimit r = saved_;
-    r.rlim_cur = bytes;
-    setrlimit(RLIMIT_FSIZE, &r);
-  }
-  ~FileSizeLimit() {
-    setrlimit(RLIMIT_FSIZE, &saved_);
-    signal(SIGXFSZ, old_);
-  }
-
-private:
-  rlimit saved_{};
-  sighandler_t old_;
-};
+using qon_test::FileSizeLimit;
 }  // namespace
 
 TEST(QonZIniFileIO, SavesKeepLinksAndSurviveAFullDisk) {

@@ -2,6 +2,8 @@
 // description view.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <vector>
@@ -175,6 +177,87 @@ TEST(HsvWeightMaps, GivenRowsShapeAndLookUp) {
   EXPECT_EQ(w1, 18);
   EXPECT_EQ(w2, 111);
   LookUpHsvWeights(0, 0, 0, nullptr, nullptr);
+}
+
+namespace {
+using WeightMap = std::array<uint8_t, 8192>;
+int WeightAt(const WeightMap& m, int v, int s, int h) { return m[(v * 16 + s) * 32 + h]; }
+}  // namespace
+
+TEST(HsvWeightMaps, AllSevenGivenRowsComeOutExactly) {
+  const struct {
+    const WeightMap* map;
+    int v, s;
+    std::array<int, 32> row;
+  } rows[] = {
+      {&HsvWeightMap1, 8, 2, {119, 126, 115, 90, 60, 33, 15, 5, 1, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 1, 2, 3, 5, 8, 14, 25, 45, 70, 98}},
+      {&HsvWeightMap1, 8, 4, {255, 255, 251, 156, 70, 21, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 1, 3, 5, 6, 7, 11, 24, 58, 124, 213}},
+      {&HsvWeightMap1, 8, 8, {75, 154, 173, 106, 35, 5, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 0, 0, 0, 0, 2, 18}},
+      {&HsvWeightMap1, 15, 0, {15, 15, 13, 11, 9, 7, 4, 3, 2, 1, 0, 0, 0, 0, 0, 0,
+                               0, 0, 0, 0, 0, 0, 0, 1, 2, 3, 5, 7, 9, 11, 13, 15}},
+      {&HsvWeightMap2, 8, 4, {202, 216, 202, 167, 121, 77, 44, 22, 10, 4, 2, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 1, 2, 3, 5, 9, 16, 28, 50, 82, 123, 167}},
+      {&HsvWeightMap2, 8, 8, {211, 255, 255, 198, 101, 37, 10, 1, 0, 0, 0, 0, 0, 0, 0, 0,
+                              0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 3, 13, 43, 111}},
+      {&HsvWeightMap2, 15, 0, {66, 67, 67, 66, 65, 63, 61, 59, 56, 53, 51, 49, 47, 45, 43, 42,
+                               42, 41, 41, 41, 42, 43, 44, 46, 48, 50, 53, 56, 58, 61, 63, 65}},
+  };
+  for (const auto& r : rows)
+    for (int h = 0; h < 32; ++h)
+      EXPECT_EQ(WeightAt(*r.map, r.v, r.s, h), r.row[h]) << "value " << r.v << " saturation " << r.s << " hue " << h;
+}
+
+TEST(HsvWeightMaps, ShapeRules) {
+  for (const WeightMap* m : {&HsvWeightMap1, &HsvWeightMap2}) {
+    const int which = m == &HsvWeightMap1 ? 1 : 2;
+    for (int s = 0; s < 16; ++s)
+      for (int h = 0; h < 32; ++h) EXPECT_EQ(WeightAt(*m, 0, s, h), 0) << which;  // value bin 0
+    for (int v = 0; v < 16; ++v)
+      for (int h = 0; h < 32; ++h) EXPECT_EQ(WeightAt(*m, v, 15, h), 0) << which;  // saturation bin 15
+    // The highs (half the largest value and more) only at hue bins 0..3 and
+    // 28..31, saturation bins 1..11 and value bins 4..15 (map 2, wider over
+    // value, from 3); the peaks of 255 at hue bins 0..3, saturation 4..8.
+    int largest = 0;
+    for (int v = 0; v < 16; ++v)
+      for (int s = 0; s < 16; ++s)
+        for (int h = 0; h < 32; ++h) {
+          const int w = WeightAt(*m, v, s, h);
+          largest = std::max(largest, w);
+          if (w < 128) continue;
+          EXPECT_TRUE(h <= 3 || h >= 28) << which << " hue " << h;
+          EXPECT_TRUE(s >= 1 && s <= 11) << which << " saturation " << s;
+          EXPECT_GE(v, which == 1 ? 4 : 3) << which;
+          if (w == 255) {
+            EXPECT_TRUE(h <= 3 && s >= 4 && s <= 8) << which << " " << h << " " << s;
+          }
+        }
+    EXPECT_EQ(largest, 255) << which;
+  }
+  // Map 2 spreads wider than map 1: over hue, more hue bins reach 16
+  // somewhere; over value, each value bin below 8 keeps a larger share of the
+  // weight of value bin 8.
+  auto hueBins = [](const WeightMap& m) {
+    int n = 0;
+    for (int h = 0; h < 32; ++h) {
+      int best = 0;
+      for (int i = 0; i < 256; ++i) best = std::max(best, int(m[i * 32 + h]));
+      n += best >= 16;
+    }
+    return n;
+  };
+  EXPECT_GT(hueBins(HsvWeightMap2), hueBins(HsvWeightMap1));
+  auto valueMass = [](const WeightMap& m, int v) {
+    int sum = 0;
+    for (int i = 0; i < 512; ++i) sum += m[v * 512 + i];
+    return sum;
+  };
+  for (int v = 1; v < 8; ++v)
+    EXPECT_GT(int64_t(valueMass(HsvWeightMap2, v)) * valueMass(HsvWeightMap1, 8),
+              int64_t(valueMass(HsvWeightMap1, v)) * valueMass(HsvWeightMap2, 8))
+        << v;
 }
 
 TEST(IccTextDescription, SizesTextAndDamagedContent) {

@@ -287,6 +287,96 @@ TEST_F(QonEDevelopISManagerTest, RebuildOffersTheDecodedDataWithTheNoWaitFlag) {
   }
 }
 
+namespace {
+
+// A costly input (as the Huffman-coded inputs are) that counts its decodes.
+class CountingCostlyInput : public RecordingInput {
+public:
+  bool IsCostlySource() override { return true; }
+  int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override {
+    ++decodes;
+    return RecordingInput::BeginRect(rect, progress);
+  }
+  static QonEISInputBayerBase* Make() { return new CountingCostlyInput(); }
+  int32_t decodes = 0;
+};
+
+// Every line of the node's rectangle, one after the other.
+std::vector<uint8_t> LinesOf(QonEImageServer* node) {
+  QonZRect r;
+  node->GetRect(&r);
+  const size_t width = size_t(r.Width()) * node->GetBytesPerPixel();
+  std::vector<uint8_t> all;
+  if (node->BeginRect(&r, nullptr) != 0) return all;
+  std::vector<uint8_t> line(width);
+  for (int32_t y = r.top; y < r.bottom && node->ReadLine(line.data()) == 0; ++y)
+    all.insert(all.end(), line.begin(), line.end());
+  node->EndRect();
+  return all;
+}
+
+}  // namespace
+
+// The develop's manager takes over what the analysis's manager decoded:
+// its first cache serves the same lines, and its input never decodes.
+// Another file, a donor without data and the manager itself are refused,
+// leaving the cache modes as they were.
+TEST_F(QonEDevelopISManagerTest, TakeOverDecodedRawServesTheDonorsLinesWithoutADecode) {
+  MakerScope scope(212, CountingCostlyInput::Make);
+  MakeDump("n.nef", 16, 8);
+  MakeDump("m.nef", 16, 8);
+  QonYPathSpecA path = PathSpec("n.nef"), otherPath = PathSpec("m.nef");
+  QonEDevelopISManager donor;
+  donor.SetCacheModes(2, 0, 0);  // a first cache behind the costly input
+  ASSERT_EQ(donor.OpenSource(path, nullptr, 0), 0);
+  ASSERT_EQ(donor.BuildDevelopChain(false), 0);
+  QonZObjRef analysed;
+  ASSERT_EQ(donor.GetAnalysisSourceImageServer(&analysed), 0);
+  ASSERT_EQ(Node(analysed)->GetClassId(), QonEImageServerFilterCache::kClassId);
+  const std::vector<uint8_t> decoded = LinesOf(Node(analysed));
+  ASSERT_EQ(decoded.size(), size_t(16) * 8 * 2);
+  ASSERT_TRUE(donor.IsDataAtHand());
+
+  QonEDevelopISManager taker;
+  taker.SetCacheModes(0, 0, 0);
+  ASSERT_EQ(taker.OpenSource(path, nullptr, 0), 0);
+  ASSERT_EQ(taker.TakeOverDecodedRaw(&donor), 0);
+  int32_t modes[3];
+  taker.GetCacheModes(modes);
+  EXPECT_EQ(modes[0], 1);
+  EXPECT_TRUE(taker.IsDataAtHand());
+  QonZObjRef first;
+  ASSERT_EQ(taker.GetAnalysisSourceImageServer(&first), 0);
+  EXPECT_EQ(LinesOf(Node(first)), decoded);
+  QonZObjRef end;
+  ASSERT_EQ(taker.GetDevelopedImageServer(&end, false), 0);
+  EXPECT_EQ(PullLines(Node(end)), 8);
+  QonZObjRef input;
+  ASSERT_EQ(taker.GetSourceImageServer(&input), 0);
+  EXPECT_EQ(static_cast<CountingCostlyInput*>(Node(input))->decodes, 0);
+
+  QonEDevelopISManager empty;  // opened, never pulled
+  ASSERT_EQ(empty.OpenSource(path, nullptr, 0), 0);
+  ASSERT_EQ(empty.BuildDevelopChain(false), 0);
+  struct Refusal {
+    const char* what;
+    QonYPathSpecA* path;
+    QonEDevelopISManager* from;
+  };
+  for (const Refusal& r : {Refusal{"another file", &otherPath, &donor}, Refusal{"no data", &path, &empty},
+                           Refusal{"itself", &path, nullptr}}) {
+    SCOPED_TRACE(r.what);
+    QonEDevelopISManager m;
+    m.SetCacheModes(0, 0, 0);
+    ASSERT_EQ(m.OpenSource(*r.path, nullptr, 0), 0);
+    EXPECT_EQ(m.TakeOverDecodedRaw(r.from ? r.from : &m), static_cast<int16_t>(0xFFFF));
+    m.GetCacheModes(modes);
+    EXPECT_EQ(modes[0], 0);
+    ASSERT_EQ(m.BuildDevelopChain(false), 0);
+    EXPECT_EQ(m.ChainState().nodes[kSlotCache1].object, nullptr);
+  }
+}
+
 TEST_F(QonEDevelopISManagerTest, OpenRawStorageTakesTheSubImageOrDevelopsAClone) {
   MakerScope sub(212, SubImageInput::Make);
   MakerScope linear(222, ReadModeInput::Make);

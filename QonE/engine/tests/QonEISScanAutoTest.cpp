@@ -295,14 +295,12 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
       {333, 222, 1, 1, 17, {1365, 1366, 1365}, true, 65535, 1},
       {1000, 9, 0, 0, 17, {1365, 1366, 1365}, false, 65535, 3},
   };
-  // Bins in the packed form (every case here allows it) with the widest
-  // lane form, and in the full form with the portable one.
-  for (const int32_t packedLimit : {65535, 0})
+  // With the widest lane form and with the portable one.
+  for (const bool portable : {false, true})
   for (const Case& k : cases) {
     SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]
-                                      << " packed limit " << packedLimit);
-    QonEISScanAuto::SetPackedZoneLimit(packedLimit);
-    if (packedLimit == 0) QonEISScanAuto::ForceLaneForm(QonEScanLaneForm::kScalar);
+                                      << (portable ? " portable" : " widest"));
+    if (portable) QonEISScanAuto::ForceLaneForm(QonEScanLaneForm::kScalar);
     else QonEISScanAuto::ForceLaneFormAuto();
     Node scan;
     auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
@@ -323,6 +321,5 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
     ASSERT_EQ(scan->Scan(&rect, nullptr), 0);
     ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
   }
-  QonEISScanAuto::SetPackedZoneLimit(65535);
   QonEISScanAuto::ForceLaneFormAuto();
 }
