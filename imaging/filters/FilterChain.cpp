@@ -57,11 +57,10 @@ void RestoreOutsideMode(uint8_t* row, const uint8_t* before, int32_t count, int3
 
 // One run of pixels through the context's point filter with the masks of
 // the same pixels (null: none).
-int16_t ProcessPixelRun(FilterGammaContext* c, uint8_t* pixels, int32_t count, int32_t bpp, const uint8_t* select,
-                        const uint8_t* blend) {
-  QonFBase* f = c->pointFilter;
+int16_t ProcessPixelRun(void* context, uint8_t* pixels, int32_t count, int32_t bpp, const uint8_t* select,
+                        const uint8_t* blend, uint8_t* work) {
+  QonFBase* f = static_cast<FilterGammaContext*>(context)->pointFilter;
   if (!select && !blend) return f->ProcessLine(pixels, count);
-  uint8_t* work = reinterpret_cast<uint8_t*>(c->workLine);
   const size_t bytes = size_t(count) * size_t(bpp);
   std::memcpy(work, pixels, bytes);
   if (!blend) {
@@ -83,9 +82,11 @@ int16_t ReadMaskPart(QonZTccb* mask, const QonZRect& part, int32_t x0, int32_t y
   return mask->CopyRectPixels(part, QonZRect(x0, y0, x0 + part.Width(), y0 + part.Height()), buffer, bw, bh);
 }
 
-// The point filter of the context in place over rect, block by block.
-int16_t ApplyPointFilterToTccb(FilterGammaContext* c, QonZTccb* image, const QonZRect& rect, void* callbackContext,
-                               FilterProgressCallback progress, QonZTccb* selectMask, QonZTccb* blendMask) {
+}  // namespace
+
+int16_t ApplyToBlocksInPlace(QonZTccb* image, const QonZRect& rect, PixelRunFunction fn, void* fnContext,
+                             void* callbackContext, FilterProgressCallback progress, QonZTccb* selectMask,
+                             QonZTccb* blendMask) {
   if (rect.IsEmpty()) return 0;
   const int32_t bw = image->GetBlockWidth(), bh = image->GetBlockHeight(), bpp = image->GetBytesPerPixel();
   const QonZRect range = image->GetBlockRange(rect);
@@ -94,7 +95,6 @@ int16_t ApplyPointFilterToTccb(FilterGammaContext* c, QonZTccb* image, const Qon
   if (!work.Alloc(blockPixels * size_t(bpp)) || (selectMask && !selectBuffer.Alloc(blockPixels * 4)) ||
       (blendMask && !blendBuffer.Alloc(blockPixels * 4)))
     return kChainNoBuffer;
-  c->workLine = reinterpret_cast<uint32_t*>(work.p.get());
   auto* sel = reinterpret_cast<uint32_t*>(selectBuffer.p.get());
   auto* bld = reinterpret_cast<uint32_t*>(blendBuffer.p.get());
   image->PrepareVirtualMemory(int64_t(range.Width()) * range.Height());
@@ -115,11 +115,12 @@ int16_t ApplyPointFilterToTccb(FilterGammaContext* c, QonZTccb* image, const Qon
       auto* data = static_cast<uint8_t*>(ref.data);
       auto maskAt = [](uint32_t* m, size_t i) { return m ? reinterpret_cast<const uint8_t*>(m + i) : nullptr; };
       if (status == 0 && x0 == 0 && x1 == bw && y0 == 0 && y1 == bh) {
-        status = ProcessPixelRun(c, data, bw * bh, bpp, maskAt(sel, 0), maskAt(bld, 0));
+        status = fn(fnContext, data, bw * bh, bpp, maskAt(sel, 0), maskAt(bld, 0), work.p.get());
       } else {
         for (int32_t y = y0; y < y1 && status == 0; ++y) {
           const size_t at = size_t(y) * size_t(bw) + size_t(x0);
-          status = ProcessPixelRun(c, data + at * size_t(bpp), x1 - x0, bpp, maskAt(sel, at), maskAt(bld, at));
+          status = fn(fnContext, data + at * size_t(bpp), x1 - x0, bpp, maskAt(sel, at), maskAt(bld, at),
+                      work.p.get());
         }
       }
       image->UnlockBlock(&ref, true);
@@ -132,8 +133,15 @@ int16_t ApplyPointFilterToTccb(FilterGammaContext* c, QonZTccb* image, const Qon
     previousBottom = by + y1;
   }
   image->Optimize(&rect, 0, nullptr);
-  c->workLine = nullptr;
   return status;
+}
+
+namespace {
+
+// The point filter of the context in place over rect, block by block.
+int16_t ApplyPointFilterToTccb(FilterGammaContext* c, QonZTccb* image, const QonZRect& rect, void* callbackContext,
+                               FilterProgressCallback progress, QonZTccb* selectMask, QonZTccb* blendMask) {
+  return ApplyToBlocksInPlace(image, rect, ProcessPixelRun, c, callbackContext, progress, selectMask, blendMask);
 }
 
 }  // namespace
@@ -204,6 +212,22 @@ void BlendRowByMask(const uint8_t* top, uint8_t* base, const uint8_t* mask, int3
   }
 }
 
+FilterRunDescription DescribeRun(QonZTccb* image, const QonZRect& rect, int32_t bitsPerPixel, uint8_t channelMode) {
+  QonZRect valid;
+  image->GetRect(&valid);
+  FilterRunDescription d;
+  d.Init();
+  d.x = rect.left;
+  d.y = rect.top;
+  d.width = rect.Width();
+  d.height = rect.Height();
+  d.bitsPerPixel = bitsPerPixel;
+  d.imageWidth = valid.Width();
+  d.imageHeight = valid.Height();
+  d.channelMode = channelMode;
+  return d;
+}
+
 int16_t FilterGammaContext::ApplyFilterToTccb(QonZTccb* image, QonFBase* filter, const void* params,
                                               const QonZRect* rect, void* callbackContext,
                                               FilterProgressCallback progress, int32_t channelMode,
@@ -216,16 +240,7 @@ int16_t FilterGammaContext::ApplyFilterToTccb(QonZTccb* image, QonFBase* filter,
   const QonZRect r = rect ? *rect : valid;
   QonZRect work = r;
   const int32_t bpp = image->GetBytesPerPixel();
-  FilterRunDescription d;
-  d.Init();
-  d.x = r.left;
-  d.y = r.top;
-  d.width = r.Width();
-  d.height = r.Height();
-  d.bitsPerPixel = bpp * 8;
-  d.imageWidth = valid.Width();
-  d.imageHeight = valid.Height();
-  d.channelMode = channelMode == 1 ? 3 : channelMode == 2 ? 5 : 4;
+  FilterRunDescription d = DescribeRun(image, r, bpp * 8, channelMode == 1 ? 3 : channelMode == 2 ? 5 : 4);
   const int32_t writeMode = channelMode == 1 ? 1 : channelMode == 2 ? 16 : 17;
 
   QonZRect area;

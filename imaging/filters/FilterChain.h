@@ -23,6 +23,7 @@
 #include <cstdint>
 
 #include "imaging/filters/FilterGammaContext.h"
+#include "imaging/filters/QonFBase.h"
 
 class QonFBaseParamClass;
 class QonZList;
@@ -50,6 +51,22 @@ int16_t ApplyFilterParamClass(QonZTccb* image, QonFBaseParamClass* paramClass, c
 int16_t ApplyFilterParamList(QonZTccb* image, QonZList* list, const QonZRect* rect, void* callbackContext,
                              FilterProgressCallback progress, int32_t channelMode, QonZTccb* selectMask,
                              uint8_t widen);
+
+// The description of a run over rect of image: its position and size, the
+// size of the image's valid rectangle, the format and the channel mode.
+FilterRunDescription DescribeRun(QonZTccb* image, const QonZRect& rect, int32_t bitsPerPixel, uint8_t channelMode);
+
+// The block walk of the in-place path: fn over each run of pixels of rect
+// (one block, or one row of a block partly inside rect) with the masks of the
+// same pixels (null: none) and a work buffer of a block's pixels; a lock of
+// a block that fails, fn's failure or the progress callback's answer (after
+// each block row, with the rows finished and rect) ends the walk with that
+// status. kChainNoBuffer when the buffers cannot be allocated.
+using PixelRunFunction = int16_t (*)(void* context, uint8_t* pixels, int32_t count, int32_t bytesPerPixel,
+                                     const uint8_t* select, const uint8_t* blend, uint8_t* work);
+int16_t ApplyToBlocksInPlace(QonZTccb* image, const QonZRect& rect, PixelRunFunction fn, void* fnContext,
+                             void* callbackContext, FilterProgressCallback progress, QonZTccb* selectMask,
+                             QonZTccb* blendMask);
 
 // The mask steps on rows of 4- or 8-byte pixels (mask rows of 4 bytes).
 // Channels whose mask byte is 0 take before's value.

@@ -8,6 +8,7 @@
 // threads; a context's per-run fields belong to one run at a time.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "QonBasicLibs/colour/GammaDecodeTable.h"
@@ -16,6 +17,9 @@
 #include "imaging/filters/GammaEncodeTable.h"
 
 class QonFBase;
+struct CMY3CorrectionSettings;
+struct CMY3Param;
+struct PGE7Param;
 class QonZTccb;
 class QonZTccbSequential;
 
@@ -42,6 +46,31 @@ public:
   int16_t ApplyFilterToTccb(QonZTccb* image, QonFBase* filter, const void* params, const QonZRect* rect,
                             void* callbackContext, FilterProgressCallback progress, int32_t channelMode,
                             QonZTccb* selectMask, uint8_t widen, QonZTccb* blendMask);
+
+  // The prescan of filter over rect of image (null: its valid rectangle)
+  // into result, with this context as the line context: lines in the
+  // image's format when the filter takes it, else a 32-bit image's lines
+  // decoded to 64 bits or a 64-bit image's encoded to 32. settings, when
+  // given, go to the filter first, which must then be a QonFCMY3. The
+  // filter is left idle (ResetRun). kChainNoAccessor, or the filter's status.
+  int16_t RunFilterPreScan(QonZTccb* image, QonFBase* filter, void* result, const QonZRect* rect,
+                           const CMY3CorrectionSettings* settings);
+  // Corrects rect of a 32-bit image (null: its valid rectangle) in place,
+  // block by block, with the auto-correction filter (cmy3Param, derived by a
+  // prescan of the image when prescan is set and then written back to
+  // cmy3Param) and the hue-selective filter (pge7Param); a null block means
+  // the filter's defaults. The prescan's report goes into report (at most
+  // reportSize bytes with its closing zero, cut at a whole UTF-8
+  // character). Masks as for the chain drivers: a selection mask picks
+  // channels, a blend mask blends the corrected pixels over the image. An
+  // empty rect resets the given blocks (prescan: cmy3Param to the defaults;
+  // usePge7: pge7Param all off) and answers 0. Nothing to do: the progress
+  // callback once with (rect, rect). kFilterFailed for an image or mask
+  // other than 32 bits per pixel or a context without tables.
+  int16_t AutoCorrectTccb(QonZTccb* image, CMY3Param* cmy3Param, uint8_t prescan, PGE7Param* pge7Param,
+                          uint8_t usePge7, const QonZRect* rect, void* callbackContext,
+                          FilterProgressCallback progress, char* report, size_t reportSize, QonZTccb* selectMask,
+                          const CMY3CorrectionSettings* settings, QonZTccb* blendMask);
 
   GammaDecodeTable* decodeTable = nullptr;
   GammaEncodeTable* encodeTable = nullptr;

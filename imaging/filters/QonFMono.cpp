@@ -18,13 +18,7 @@ int16_t QonFMono::SetDefaultParam(void* block) {
 int16_t QonFMono::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                           const void* params) {
   if (in->reservedFlag) return kFilterRunRefused;
-  const int16_t st = BeginRun(in, out, reader);
-  if (st != 0) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
-  return 0;
+  return BeginRun(in, out, reader, params, &param_, sizeof param_);
 }
 
 namespace {

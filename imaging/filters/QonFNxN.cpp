@@ -296,6 +296,12 @@ int16_t QonFNxN::Execute(const FilterRunDescription* in, FilterRunDescription* o
   return PreparePaddedLines() ? 0 : kFilterFailed;
 }
 
+void QonFNxN::TakeKernel(const NxNParam& p) {
+  std::memcpy(&param_, &p, sizeof param_);
+  ClampSizes(&param_);
+  PrepareKernel();
+}
+
 void QonFNxN::PrepareKernel() {
   const int32_t n = param_.kernelSize;
   const int32_t* k = param_.kernel;

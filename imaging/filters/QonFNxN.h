@@ -89,6 +89,13 @@ public:
     int64_t value;
   };
 
+protected:
+  // Takes over a kernel block (sizes clamped and stored back) and prepares
+  // it, for filters that run their own lines over the kernel.
+  void TakeKernel(const NxNParam& p);
+  // Every non-zero column difference, row by row, column by column.
+  const std::vector<Entry>& GetDifferences() const { return all_; }
+
 private:
   void ClampSizes(NxNParam* p) const;
   bool PreparePaddedLines();

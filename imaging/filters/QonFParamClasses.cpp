@@ -5,12 +5,38 @@
 #include <new>
 #include <vector>
 
+#include "imaging/filters/QonFCMY3.h"
+#include "imaging/filters/QonFKaiga.h"
+#include "imaging/filters/QonFMetal.h"
 #include "imaging/filters/QonFMono.h"
+#include "imaging/filters/QonFPGE7.h"
 #include "imaging/filters/QonFSepia.h"
+#include "imaging/filters/QonFSharp.h"
+#include "imaging/filters/QonFSkin.h"
 
 QonFBase* QonFMonoParamClass::CreateFilter() { return new (std::nothrow) QonFMono; }
 
 QonFBase* QonFSepia2ParamClass::CreateFilter() { return new (std::nothrow) QonFSepia2; }
+
+QonFBase* QonFKaigaParamClass::CreateFilter() { return new (std::nothrow) QonFKaiga; }
+
+QonFBase* QonFMetalParamClass::CreateFilter() { return new (std::nothrow) QonFMetal; }
+
+QonFBase* QonFSharpParamClass::CreateFilter() { return new (std::nothrow) QonFSharp; }
+
+QonFBase* QonFSkinParamClass::CreateFilter() { return new (std::nothrow) QonFSkin; }
+
+int16_t QonFSharpParamClass::SetSharpParams(int32_t radiusFactor, int32_t amount, int32_t kernelSize,
+                                            uint8_t alphaMode) {
+  SharpParam p;
+  if (int16_t st = GetParam(&p)) return st;
+  p.radiusFactor = radiusFactor;
+  p.amount = amount;
+  p.kernelSize = kernelSize;
+  p.alphaMode = alphaMode;
+  p.sharpenMode = 0;
+  return SetParam(&p);
+}
 
 namespace {
 

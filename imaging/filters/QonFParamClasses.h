@@ -1,6 +1,8 @@
 // The parameter class of each filter id. A class whose filter is not built
 // yet creates no filter, so its GetParam answers kParamNoStorage until the
-// filter lands.
+// filter lands. Classes with operations of their own are declared beside
+// their filter (QonFCMY3ParamClass in QonFCMY3.h, QonFPGE7ParamClass in
+// QonFPGE7.h).
 #pragma once
 
 #include "imaging/filters/QonFBaseParamClass.h"
@@ -16,12 +18,25 @@ public:
   QonFBase* CreateFilter() override { return nullptr; }
 };
 
-class QonFCMY3ParamClass : public QonFFixedParamClass<kFilterIdCMY3, 280> {};
-class QonFKaigaParamClass : public QonFFixedParamClass<kFilterIdKaiga, 272> {};
-class QonFMetalParamClass : public QonFFixedParamClass<kFilterIdMetal, 260> {};
-class QonFPGE7ParamClass : public QonFFixedParamClass<kFilterIdPGE7, 2062> {};
-class QonFSharpParamClass : public QonFFixedParamClass<kFilterIdSharp, 256> {};
-class QonFSkinParamClass : public QonFFixedParamClass<kFilterIdSkin, 260> {};
+class QonFKaigaParamClass : public QonFFixedParamClass<kFilterIdKaiga, 272> {
+public:
+  QonFBase* CreateFilter() override;
+};
+class QonFMetalParamClass : public QonFFixedParamClass<kFilterIdMetal, 260> {
+public:
+  QonFBase* CreateFilter() override;
+};
+class QonFSharpParamClass : public QonFFixedParamClass<kFilterIdSharp, 256> {
+public:
+  QonFBase* CreateFilter() override;
+  // Reads the block, writes these four fields, clears sharpenMode (so the
+  // taps smooth) and stores the block again; the first non-zero status.
+  virtual int16_t SetSharpParams(int32_t radiusFactor, int32_t amount, int32_t kernelSize, uint8_t alphaMode);
+};
+class QonFSkinParamClass : public QonFFixedParamClass<kFilterIdSkin, 260> {
+public:
+  QonFBase* CreateFilter() override;
+};
 
 class QonFMonoParamClass : public QonFFixedParamClass<kFilterIdMono, 260> {
 public:

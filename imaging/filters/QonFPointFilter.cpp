@@ -1,6 +1,8 @@
 // The shared run of the recolouring point filters.
 #include "imaging/filters/QonFPointFilter.h"
 
+#include <cstring>
+
 int16_t QonFPointFilter::CheckBitsPerPixel(int32_t bits) {
   return (bits == 24 || bits == 32 || bits == 48 || bits == 64) ? 0 : kFilterBadFormat;
 }
@@ -12,6 +14,17 @@ int16_t QonFPointFilter::BeginRun(const FilterRunDescription* in, FilterRunDescr
   run_ = *in;
   if (out) *out = *in;
   reader_ = reader;
+  return 0;
+}
+
+int16_t QonFPointFilter::BeginRun(const FilterRunDescription* in, FilterRunDescription* out,
+                                  FilterLineReader reader, const void* params, void* block, size_t size) {
+  const int16_t st = BeginRun(in, out, reader);
+  if (st != 0) return st;
+  if (params)
+    std::memcpy(block, params, size);
+  else
+    SetDefaultParam(block);
   return 0;
 }
 

@@ -3,6 +3,8 @@
 // line and recolour it in place.
 #pragma once
 
+#include <cstddef>
+
 #include "imaging/filters/QonFBase.h"
 
 class QonFPointFilter : public QonFBase {
@@ -19,6 +21,10 @@ protected:
   // The format check; then keeps the description (copied into out when
   // given) and the reader.
   int16_t BeginRun(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader);
+  // BeginRun, then the run's block of size bytes: a copy of params, or the
+  // filter's defaults for null.
+  int16_t BeginRun(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
+                   const void* params, void* block, size_t size);
 
   FilterRunDescription run_{};
   FilterLineReader reader_ = nullptr;

@@ -31,12 +31,8 @@ int16_t QonFSepia2::SetDefaultParam(void* block) { return WriteSepiaParam(block,
 
 int16_t QonFSepia::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                            const void* params) {
-  const int16_t st = BeginRun(in, out, reader);
+  const int16_t st = BeginRun(in, out, reader, params, &param_, sizeof param_);
   if (st != 0) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
   BuildTables();
   return 0;
 }

@@ -5,6 +5,13 @@
 #include <cmath>
 #include <new>
 
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/tiles/TccbImageFiles.h"
+#include "QonE/inputs/QonEZoomTccbRect.h"
+#include "codecs/jpeg/JpegThumbnailRender.h"
+#include "imaging/elements/RotateTccb.h"
+#include "imaging/filters/ZoomedRendering.h"
+
 void QonFZoomEnginePort::FreeBuffers() {
   End();
   zoom_.ResetRun();
@@ -98,12 +105,61 @@ int16_t QonFZoomThumbnailPort::Finish() {
 
 QonBGZoomFilter* QonFZoomThumbnailPort::Make() { return new (std::nothrow) QonFZoomThumbnailPort(); }
 
+int16_t ZoomPortRenderTccbZoomed(QonZTccb* source, QonZTccb* destination, const QonZRect& rect,
+                                 const QonZScaleOffset* placement, int32_t compositing, const void* table,
+                                 int32_t zoom) {
+  return RenderTccbZoomed(source, destination, rect, placement, compositing, zoom,
+                          static_cast<const LookUpTableSet*>(table));
+}
+
+int16_t ZoomPortJpegZoom(QonZTccb* source, QonZTccb* destination, const QonZScaleOffset& transform,
+                         const QonZRect& destinationRect) {
+  // The finest resampling: the alpha-weighted spline and exact coverage.
+  const int16_t st = RenderTccbZoomed(source, destination, destinationRect, &transform, 0, 3, nullptr);
+  return st == kZoomNot4Bytes ? QON_JPEG_RENDER_PIXEL_SIZE : st;
+}
+
+namespace {
+
+// A turn that lands the centre of the source rectangle on the centre of the
+// destination rectangle (quarter turns fill the destination exactly).
+bool TurnInto(QonZTccb* source, const QonZRect* sourceRect, QonZTccb* destination, const QonZRect& destinationRect,
+              double angle, int32_t mode) {
+  QonZRect s;
+  if (sourceRect) s = *sourceRect;
+  else if (source) source->GetRect(&s);
+  const double cx = s.left + s.Width() * 0.5, cy = s.top + s.Height() * 0.5;
+  const int32_t px = int32_t(destinationRect.left + int64_t(destinationRect.Width()) / 2);
+  const int32_t py = int32_t(destinationRect.top + int64_t(destinationRect.Height()) / 2);
+  return RotateTccb(source, sourceRect, cx, cy, destination, &destinationRect, px, py, angle, mode, nullptr, nullptr,
+                    nullptr);
+}
+
+}  // namespace
+
+uint8_t ZoomPortJpegRotate(QonZTccb* source, QonZTccb* destination, const QonZRect& destinationRect, double angle) {
+  return TurnInto(source, nullptr, destination, destinationRect, angle, 1) ? 1 : 0;
+}
+
+int16_t ZoomPortRotateArea(QonZTccb* src, const QonZRect& srcRect, QonZTccb* dst, const QonZRect& dstRect,
+                           double angle, int32_t flag) {
+  return TurnInto(src, &srcRect, dst, dstRect, angle, flag) ? 0 : -1;
+}
+
 void RegisterZoomFilterPorts() {
   RegisterFZoomMaker(&QonFZoomEnginePort::Make);
   QonBGSetZoomFactory(&QonFZoomThumbnailPort::Make);
+  SetRenderTccbZoomed(&ZoomPortRenderTccbZoomed);
+  SetEngineZoomTccbRect(&ZoomTccbRect);
+  SetJpegThumbnailRenderers(&ZoomPortJpegZoom, &ZoomPortJpegRotate);
+  SetTccbRotateAreaHook(&ZoomPortRotateArea);
 }
 
 void UnregisterZoomFilterPorts() {
   UnregisterFZoomMaker(&QonFZoomEnginePort::Make);
   QonBGSetZoomFactory(nullptr);
+  SetRenderTccbZoomed(nullptr);
+  if (GetEngineZoomTccbRect() == &ZoomTccbRect) SetEngineZoomTccbRect(nullptr);
+  if (GetJpegZoomRenderer() == &ZoomPortJpegZoom) SetJpegThumbnailRenderers(nullptr, nullptr);
+  SetTccbRotateAreaHook(nullptr);
 }

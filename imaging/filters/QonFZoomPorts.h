@@ -6,6 +6,9 @@
 
 #include "QonE/geometry/QonEZoomPort.h"
 #include "codecs/formats/codec/QonBGZoom.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
 #include "imaging/filters/QonFZoom.h"
 
 // The engine's port over a QonFZoom in mode 0 (spline enlargement,
@@ -50,7 +53,23 @@ private:
   bool running_ = false;
 };
 
-// Registers both adapters (the engine's own plain zoom gives way to it).
+// The adapters of the other services the lower layers wait for: the
+// surfaces' zoomed transfer, the thumbnail encoder's zoom and rotation, and
+// the tile store's turn. 0 / true-as-1 / 0 on success as each port expects.
+int16_t ZoomPortRenderTccbZoomed(QonZTccb* source, QonZTccb* destination, const QonZRect& rect,
+                                 const QonZScaleOffset* placement, int32_t compositing, const void* table,
+                                 int32_t zoom);
+int16_t ZoomPortJpegZoom(QonZTccb* source, QonZTccb* destination, const QonZScaleOffset& transform,
+                         const QonZRect& destinationRect);
+uint8_t ZoomPortJpegRotate(QonZTccb* source, QonZTccb* destination, const QonZRect& destinationRect, double angle);
+int16_t ZoomPortRotateArea(QonZTccb* src, const QonZRect& srcRect, QonZTccb* dst, const QonZRect& dstRect,
+                           double angle, int32_t flag);
+
+// The start-up call: registers both zoom adapters (the engine's own plain
+// zoom gives way to it) and installs the zoomed transfer of the surfaces,
+// the engine's ZoomTccbRect, the thumbnail encoder's renderers and the tile
+// store's turn.
 void RegisterZoomFilterPorts();
-// Removes them where they are still the registered ones.
+// Removes them where they are still the registered ones (the installed
+// services go back to none or the built-in ones).
 void UnregisterZoomFilterPorts();

@@ -433,7 +433,9 @@ TEST_F(ApplyFilterToTccbTest, ListsSkipDisabledClassesAndStopAtAFailingOne) {
   off->SetEnabled(false);
   list.AddTail(off);
   list.AddTail(CreateFilterParamClass(kFilterIdSepia2, nullptr));
-  list.AddTail(CreateFilterParamClass(kFilterIdSharp, nullptr));  // no filter yet: 0xFFFF
+  // Painting takes 48-bit lines only: all four channels of a 32-bit image
+  // cannot be agreed, 0xFFFF.
+  list.AddTail(CreateFilterParamClass(kFilterIdKaiga, nullptr));
   list.AddTail(CreateFilterParamClass(kFilterIdMono, nullptr));
   EXPECT_EQ(ApplyFilterParamList(image, &list, nullptr, nullptr, nullptr, 4, nullptr, 0), kFilterFailed);
   std::unique_ptr<QonFBaseParamClass> sepia(CreateFilterParamClass(kFilterIdSepia2, nullptr));
@@ -477,4 +479,63 @@ TEST_F(ApplyFilterToTccbTest, MaskPixelSelectedCases) {
   EXPECT_EQ(base[1], ((255 - w1) * 50 + w1 * 100) / 255);
   EXPECT_EQ(base[2], ((255 - w2) * 255 + w2 * 0) / 255);
   EXPECT_EQ(base[3], ((255 - 200) * 0 + 200 * 255) / 255);
+}
+
+namespace {
+
+// How a filter of the factory treats the alpha of a 32-bit image.
+enum class AlphaRule {
+  Kept,         // every alpha byte as it was
+  Transformed,  // alpha filtered like the colours (neighbourhood filters in all channels)
+};
+
+// One filter of the factory: its id, the driver's channel mode, its alpha
+// rule, and an edit of its default block (null: the defaults).
+struct FactoryRow {
+  int32_t id;
+  int32_t channelMode;
+  AlphaRule alpha;
+  void (*edit)(uint8_t* block);
+};
+
+}  // namespace
+
+TEST_F(ApplyFilterToTccbTest, EveryFactoryFilterRunsThroughItsParameterClass) {
+  const FactoryRow rows[] = {
+      {kFilterIdMono, 4, AlphaRule::Kept, nullptr},
+      {kFilterIdSepia2, 4, AlphaRule::Kept, nullptr},
+      {kFilterIdMetal, 4, AlphaRule::Kept, nullptr},
+      {kFilterIdCMY3, 4, AlphaRule::Kept, nullptr},
+      {kFilterIdPGE7, 4, AlphaRule::Kept, nullptr},
+      {kFilterIdSharp, 1, AlphaRule::Kept, nullptr},
+      {kFilterIdSharp, 4, AlphaRule::Transformed, nullptr},
+      {kFilterIdKaiga, 1, AlphaRule::Kept, nullptr},
+      // The colour stage on, so that random pixels change as well.
+      {kFilterIdSkin, 4, AlphaRule::Kept, [](uint8_t* b) { b[8] = 10; }},
+      {kFilterIdSkin, 1, AlphaRule::Kept, [](uint8_t* b) { b[4] = 20; }},
+  };
+  const int32_t w = 40, h = 30;
+  for (const auto& row : rows) {
+    std::unique_ptr<QonFBaseParamClass> c(CreateFilterParamClass(row.id, nullptr));
+    ASSERT_NE(c, nullptr) << row.id;
+    std::vector<uint8_t> block(size_t(c->GetParamSize()));
+    ASSERT_EQ(c->GetParam(block.data()), 0) << row.id << ": the class makes its filter's defaults";
+    if (row.edit) {
+      row.edit(block.data());
+      ASSERT_EQ(c->SetParam(block.data()), 0);
+    }
+    std::vector<int64_t> before;
+    QonZTccb* image = Image(4, w, h, uint32_t(row.id), &before);
+    ASSERT_EQ(ApplyFilterParamClass(image, c.get(), nullptr, nullptr, nullptr, row.channelMode, nullptr, 0), 0)
+        << row.id << " in channel mode " << row.channelMode;
+    const auto after = Read(image, w, h);
+    bool colourChanged = false, alphaKept = true;
+    for (size_t i = 0; i < after.size(); i += 4) {
+      colourChanged |= after[i] != before[i] || after[i + 1] != before[i + 1] || after[i + 2] != before[i + 2];
+      alphaKept &= after[i + 3] == before[i + 3];
+    }
+    EXPECT_TRUE(colourChanged) << row.id << " in channel mode " << row.channelMode;
+    EXPECT_EQ(alphaKept, row.alpha == AlphaRule::Kept) << row.id << " in channel mode " << row.channelMode;
+    image->DeleteSelf();
+  }
 }

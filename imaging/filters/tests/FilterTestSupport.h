@@ -49,6 +49,43 @@ inline MemoryLines NumberedLines(int32_t lineBytes, int32_t lines) {
   return m;
 }
 
+// A line source over 16-bit samples, h lines of lineBytes each.
+inline MemoryLines SampleLines(const std::vector<uint16_t>& samples, int32_t lineBytes, int32_t lines) {
+  MemoryLines m;
+  m.lineBytes = lineBytes;
+  m.lines = lines;
+  m.bytes.resize(samples.size() * 2);
+  std::memcpy(m.bytes.data(), samples.data(), m.bytes.size());
+  return m;
+}
+
+// The run of a w x h rectangle of bits per pixel in an image imageWidth
+// wide and h high, all channels.
+inline FilterRunDescription LineRun(int32_t w, int32_t h, int32_t bits, int32_t imageWidth) {
+  FilterRunDescription d;
+  d.Init();
+  d.width = w, d.height = h, d.bitsPerPixel = bits, d.imageWidth = imageWidth, d.imageHeight = h;
+  d.channelMode = 4;
+  return d;
+}
+
+// A whole line run of a 16-bit filter over samples (lines of w pixels of
+// bits / 16 samples): Init, Execute, every line, EndRun, ResetRun. The
+// output, and the first failing status in *status (0 when none).
+inline std::vector<uint16_t> RunLines(QonFBase& f, const void* params, int32_t bits, int32_t w, int32_t h,
+                                      int32_t imageWidth, const std::vector<uint16_t>& samples, int16_t* status) {
+  const int32_t ch = bits / 16;
+  MemoryLines src = SampleLines(samples, w * ch * 2, h);
+  const FilterRunDescription d = LineRun(w, h, bits, imageWidth);
+  std::vector<uint16_t> out(samples.size());
+  *status = f.Init(nullptr);
+  if (*status == 0) *status = f.Execute(&d, nullptr, MemoryLines::Read, params);
+  for (int32_t y = 0; y < h && *status == 0; ++y) *status = f.ProcessNextLine(&src, out.data() + size_t(y) * w * ch);
+  f.EndRun();
+  f.ResetRun();
+  return out;
+}
+
 inline std::vector<uint16_t> RandomSamples(size_t n, uint32_t seed, uint32_t lo, uint32_t hi) {
   std::mt19937 rng(seed);
   std::uniform_int_distribution<uint32_t> d(lo, hi);
@@ -63,14 +100,16 @@ inline std::string ModelPath(const char* name) { return std::string(QON_IMAGING_
 inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
 
 // Runs a model script on the input text; the integers of each line it
-// prints, one vector per line. False when the model could not run (python3
-// or numpy missing).
-inline bool RunModel(const char* script, const std::string& input, std::vector<std::vector<int64_t>>* out) {
+// prints, one vector per line; args are put on its command line as they
+// stand. False when the model could not run (python3 or numpy missing).
+inline bool RunModel(const char* script, const std::string& input, std::vector<std::vector<int64_t>>* out,
+                     const std::string& args = "") {
   char folder[] = "/tmp/qon-filters-XXXXXX";
   if (!mkdtemp(folder)) return false;
   const std::string in = std::string(folder) + "/in.txt", res = std::string(folder) + "/out.txt";
   std::ofstream(in) << input;
-  const std::string cmd = Python() + " '" + ModelPath(script) + "' < '" + in + "' > '" + res + "' 2>/dev/null";
+  const std::string cmd =
+      Python() + " '" + ModelPath(script) + "' " + args + " < '" + in + "' > '" + res + "' 2>/dev/null";
   const bool ok = std::system(cmd.c_str()) == 0;
   std::ifstream f(res);
   out->clear();

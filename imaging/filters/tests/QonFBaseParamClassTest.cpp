@@ -76,8 +76,8 @@ TEST_F(QonFBaseParamClassTest, FactoryKnowsTheEightIdsAndNothingElse) {
   const struct {
     int32_t id, size;
     bool builds;
-  } ids[] = {{1002, 280, false}, {1300, 272, false}, {1500, 260, false}, {1600, 260, true},
-             {2300, 2062, false}, {2401, 268, true},  {2500, 256, false}, {2600, 260, false}};
+  } ids[] = {{1002, 280, true}, {1300, 272, true}, {1500, 260, true}, {1600, 260, true},
+             {2300, 2062, true}, {2401, 268, true},  {2500, 256, true}, {2600, 260, true}};
   for (const auto& c : ids) {
     auto p = Make(c.id);
     ASSERT_NE(p, nullptr) << c.id;

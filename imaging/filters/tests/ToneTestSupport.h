@@ -77,13 +77,14 @@ inline std::vector<uint64_t> Checksums(const std::vector<uint8_t>& out, const st
   }
 }
 
-// The model's lines by case name; empty when python3 or numpy is missing.
-inline std::map<std::string, std::vector<uint64_t>> Model(const char* which) {
+// The lines of a model script (tone_model.py unless named) by case name;
+// empty when python3 or numpy is missing.
+inline std::map<std::string, std::vector<uint64_t>> Model(const char* which, const char* script = "tone_model.py") {
   std::map<std::string, std::vector<uint64_t>> cases;
   char folder[] = "/tmp/qon-tone-XXXXXX";
   if (!mkdtemp(folder)) return cases;
   const std::string out = std::string(folder) + "/out.txt";
-  const std::string cmd = filtertest::Python() + " '" + filtertest::ModelPath("tone_model.py") + "' " + which +
+  const std::string cmd = filtertest::Python() + " '" + filtertest::ModelPath(script) + "' " + which +
                           " > '" + out + "' 2>/dev/null";
   if (std::system(cmd.c_str()) == 0) {
     std::ifstream f(out);
@@ -102,14 +103,15 @@ inline std::map<std::string, std::vector<uint64_t>> Model(const char* which) {
 
 // Runs a point filter over the pixels in place through Execute and
 // ProcessLine.
-inline int16_t RunPoint(QonFBase& f, int32_t bits, const void* params, std::vector<uint8_t>* pixels) {
+inline int16_t RunPoint(QonFBase& f, int32_t bits, const void* params, std::vector<uint8_t>* pixels,
+                        uint8_t channelMode = 4) {
   FilterRunDescription d;
   d.Init();
   d.bitsPerPixel = bits;
   const int32_t count = int32_t(pixels->size() / size_t(bits / 8));
   d.width = count;
   d.height = 1;
-  d.channelMode = 4;
+  d.channelMode = channelMode;
   int16_t st = f.Init(nullptr);
   if (st == 0) st = f.Execute(&d, nullptr, nullptr, params);
   if (st == 0) st = f.ProcessLine(pixels->data(), count);
