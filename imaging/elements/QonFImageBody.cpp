@@ -11,6 +11,7 @@
 #include "QonBasicLibs/drawing/QonZTccbElement.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "imaging/elements/QonFImageBodyInline.h"
 #include "imaging/elements/QonFImageElement.h"
 #include "imaging/elements/QonFImageLinkDescriptor.h"
 #include "imaging/elements/RecordIO.h"
@@ -306,8 +307,8 @@ int16_t QonFImageBody::Optimize(QonFImageBody* other, bool compact, SaveTbl* tab
   return 0;
 }
 
-int16_t QonFImageBody::WriteTo(QonZFileFormat* stream, QonZProgress* progress, int32_t, int32_t, int32_t, int32_t,
-                               int32_t) {
+int16_t QonFImageBody::WriteTo(QonZFileFormat* stream, QonZProgress* progress, bool, int32_t,
+                               QonZImageFileIOLayerInfo*, QonZPairArray*, bool) {
   if (!stream) return -1;
   const bool hasTime = m_TimeStamp.GetValue() != QonZTime::kInvalid;
   uint8_t head[kRecordSize] = {};
@@ -331,7 +332,7 @@ int16_t QonFImageBody::WriteTo(QonZFileFormat* stream, QonZProgress* progress, i
   return 0;
 }
 
-int16_t QonFImageBody::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, int32_t) {
+int16_t QonFImageBody::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, SaveTbl*) {
   int64_t start = 0;
   uint8_t head[kRecordSize];
   int16_t s = QonFReadRecordHead(stream, head, kRecordSize, &start);
@@ -375,8 +376,13 @@ bool QonFImageBody::CompareBodyLists(QonZList& a, QonZList& b) {
       y->GetSourceDescriptor(&dy);
       if (!dx.IsSamePath(dy)) return false;
     } else if (type == kBodyInline) {
-      // Inline bodies compare their data places; none exist yet.
-      return false;
+      auto* ix = dynamic_cast<QonFImageBodyInline*>(x);
+      auto* iy = dynamic_cast<QonFImageBodyInline*>(y);
+      if (!ix || !iy || x->m_TimeStamp.GetValue() != y->m_TimeStamp.GetValue()) return false;
+      if (!ix->GetDataLink().IsSamePath(iy->GetDataLink())) return false;
+      if (ix->GetDataOffset() != iy->GetDataOffset() || ix->GetDataLength() != iy->GetDataLength() ||
+          ix->GetDataLength() == 0)
+        return false;
     }
   }
   return true;

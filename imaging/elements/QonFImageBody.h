@@ -27,6 +27,8 @@ class QonZFileFormat;
 class QonZList;
 class QonZProgress;
 class QonZTccb;
+class QonZImageFileIOLayerInfo;
+class QonZPairArray;
 class QonZTccbElement;
 class SaveTbl;
 
@@ -77,9 +79,15 @@ public:
   // Null: the current time.
   virtual int16_t SetTimeStamp(const QonZTime* time);
   virtual int16_t Optimize(QonFImageBody* other, bool compact, SaveTbl* table);
-  virtual int16_t ReadFrom(QonZFileFormat* stream, QonZProgress* progress, int32_t unused);
-  virtual int16_t WriteTo(QonZFileFormat* stream, QonZProgress* progress, int32_t a, int32_t b, int32_t c, int32_t d,
-                          int32_t e);
+  // The table is the load's table of shared records (inline bodies share
+  // the pictures of one data block through it); this class ignores it.
+  virtual int16_t ReadFrom(QonZFileFormat* stream, QonZProgress* progress, SaveTbl* table);
+  // share: a picture already written in this save may be written as a
+  // reference to it; encoding and options: how an embedded picture is coded;
+  // table: the save's block table; relocate: the body refers to what it
+  // wrote afterwards. Only inline bodies use them.
+  virtual int16_t WriteTo(QonZFileFormat* stream, QonZProgress* progress, bool share, int32_t encoding,
+                          QonZImageFileIOLayerInfo* options, QonZPairArray* table, bool relocate);
   virtual int32_t GetWriteUnitCount() const { return 1; }
   virtual int16_t ResetWriteState() { return 0; }
   virtual int16_t GetSourceDescriptor(QonFImageLinkDescriptor* out) const;

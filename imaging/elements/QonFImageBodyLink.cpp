@@ -167,8 +167,8 @@ bool QonFImageBodyLink::IsLinkOnDisc() const {
   return m_Link.HasPath() && QonFImageLinkDescriptor::IsDiscPath(m_Link.GetPath(1));
 }
 
-int16_t QonFImageBodyLink::WriteTo(QonZFileFormat* stream, QonZProgress* progress, int32_t a, int32_t b, int32_t c,
-                                   int32_t d, int32_t) {
+int16_t QonFImageBodyLink::WriteTo(QonZFileFormat* stream, QonZProgress* progress, bool share, int32_t encoding,
+                                   QonZImageFileIOLayerInfo* options, QonZPairArray* table, bool) {
   if (!stream) return -1;
   int64_t start = 0;
   int16_t s = stream->Tell(&start);
@@ -183,11 +183,10 @@ int16_t QonFImageBodyLink::WriteTo(QonZFileFormat* stream, QonZProgress* progres
   if (s != 0) return s;
   // A cancel seen by the base part still completes this record: its header
   // must name the descriptor.
-  s = QonFImageBody::WriteTo(stream, progress, a, b, c, d, 0);
+  s = QonFImageBody::WriteTo(stream, progress, share, encoding, options, table, false);
   const bool cancelled = s == 1;
   if (s != 0 && !cancelled) return s;
-  int64_t descriptorAt = 0;
-  s = stream->Tell(&descriptorAt);
+  s = QonFPutPartOffset(stream, start, head + 8);
   if (s != 0) return s;
   const std::string path = m_Link.HasPath() ? m_Link.GetPath(1) : "";
   const bool hasPath = m_Link.HasPath();
@@ -195,15 +194,7 @@ int16_t QonFImageBodyLink::WriteTo(QonZFileFormat* stream, QonZProgress* progres
   m_Link.SetBaseFolder(folder.c_str());
   m_Link.SetPath(hasPath ? path.c_str() : nullptr, false);
   s = m_Link.WriteTo(stream, progress);
-  if (s != 0) return s;
-  int64_t end = 0;
-  s = stream->Tell(&end);
-  if (s != 0) return s;
-  if (descriptorAt - start > INT32_MAX) return QonZTccbElement::kRecordTooLarge;
-  QonZFileFormat::PutUInt32(head + 8, static_cast<uint32_t>(descriptorAt - start));
-  s = stream->Seek(start);
-  if (s == 0) s = stream->WriteData(head, kLinkHeadSize);
-  if (s == 0) s = stream->Seek(end);
+  if (s == 0) s = QonFRewriteRecordHead(stream, start, head, kLinkHeadSize);
   if (s != 0) return s;
   if (progress) {
     progress->SetPos(1, true);
@@ -212,7 +203,7 @@ int16_t QonFImageBodyLink::WriteTo(QonZFileFormat* stream, QonZProgress* progres
   return cancelled ? 1 : 0;
 }
 
-int16_t QonFImageBodyLink::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, int32_t unused) {
+int16_t QonFImageBodyLink::ReadFrom(QonZFileFormat* stream, QonZProgress* progress, SaveTbl* table) {
   int64_t start = 0;
   uint8_t head[kLinkHeadSize];
   int16_t s = QonFReadRecordHead(stream, head, kLinkHeadSize, &start);
@@ -228,7 +219,7 @@ int16_t QonFImageBodyLink::ReadFrom(QonZFileFormat* stream, QonZProgress* progre
   m_LinkFlag2 = static_cast<int32_t>(stream->GetUInt32(head + 16));
   m_FileSize = static_cast<int32_t>(stream->GetUInt32(head + 20));
   s = stream->Seek(baseAt);
-  if (s == 0) s = QonFImageBody::ReadFrom(stream, nullptr, unused);
+  if (s == 0) s = QonFImageBody::ReadFrom(stream, nullptr, table);
   if (s != 0) return s;
   s = stream->Seek(descriptorAt);
   if (s != 0) return s;

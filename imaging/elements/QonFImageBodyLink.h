@@ -35,9 +35,9 @@ public:
   bool IsImageReady(int32_t what, bool filtered, bool transformed, int32_t mode) override;
   int16_t GetImageRect(QonZRect* out, bool transformed, int32_t unused) override;
   int16_t SetTimeStamp(const QonZTime* time) override;
-  int16_t ReadFrom(QonZFileFormat* stream, QonZProgress* progress, int32_t unused) override;
-  int16_t WriteTo(QonZFileFormat* stream, QonZProgress* progress, int32_t a, int32_t b, int32_t c, int32_t d,
-                  int32_t e) override;
+  int16_t ReadFrom(QonZFileFormat* stream, QonZProgress* progress, SaveTbl* table) override;
+  int16_t WriteTo(QonZFileFormat* stream, QonZProgress* progress, bool share, int32_t encoding,
+                  QonZImageFileIOLayerInfo* options, QonZPairArray* table, bool relocate) override;
   int32_t GetWriteUnitCount() const override { return 2; }
   int16_t GetSourceDescriptor(QonFImageLinkDescriptor* out) const override;
 

@@ -5,11 +5,24 @@ A container file: 76-byte header (first-chunk offset at 72), then chunks of
 a 20-byte header (size, 1, type, subtype, 20) and data. The records lie at
 the start of the first chunk's data, little-endian.
 
-  read <file> descriptor|body|link   prints the record as JSON
+  read <file> descriptor|body|link|inline|element|package
+                                     prints the record, one "key value" line
+                                     per field
   write-descriptor <file> <text>     a descriptor record ("" = no path)
   write-link <file> <path> <flag1> <flag2> <size> [time]
                                      a link record: header, base, descriptor
   write-raw <file> <hex>             a container around the given bytes
+  write-inline <file> <form> <data-offset> <end-offset> <length>
+               <descriptor-offset> <time-offset> <data-bytes>
+                                     an inline record: the header as given
+                                     (base at 32), the base record, then
+                                     data-bytes zero bytes; a descriptor and
+                                     a time record follow at the offsets
+                                     given (0: none)
+  set-u32 <file> <offset> <value>    rewrites one word of the chunk data
+  to-form1 <file>                    turns a written inline record's data
+                                     block (an element record) into the
+                                     tile stream it holds (form 1)
 """
 import json
 import struct
@@ -75,6 +88,49 @@ def read_link(d):
             "descriptor": read_descriptor(d, doff), "total": len(d)}
 
 
+def read_element_record(d, at):
+    version, offset, extent, length = struct.unpack_from("<IiII", d, at)
+    return {"version": version, "offset": offset, "extent": extent, "length": length}
+
+
+def read_inline(d, at=0):
+    (form, boff, doff, eoff, length, soff, ssize, toff) = struct.unpack_from("<IIIIIIiI", d, at)
+    out = {"form": form, "base_offset": boff, "data_offset": doff, "end_offset": eoff, "length": length,
+           "descriptor_offset": soff, "source_size": ssize, "time_offset": toff, "base": read_body(d, at + boff)}
+    if doff:
+        out["data"] = read_element_record(d, at + doff)
+    if soff:
+        out["descriptor"] = read_descriptor(d, at + soff)
+    if toff:
+        tv, tm, z1, z2 = struct.unpack_from("<IiII", d, at + toff)
+        out["time"] = {"version": tv, "value": tm, "zero": z1 == 0 and z2 == 0}
+    out["size"] = max(eoff, soff + (28 + out["descriptor"]["length"] if soff else 0), toff + 16 if toff else 0)
+    return out
+
+
+def read_package(d, at=0):
+    version, size, count = struct.unpack_from("<III", d, at)
+    return {"version": version, "header_size": size, "count": count, "zero": d[at + 12:at + 28] == bytes(16)}
+
+
+def read_element(d, at=0):
+    (version, reserved, angle, noff, nlen, poff, count, boff) = struct.unpack_from("<IIdIIIII", d, at)
+    h, v, r = d[at + 36], d[at + 37], d[at + 38]
+    out = {"version": version, "reserved": reserved, "angle": angle, "name_offset": noff, "name_length": nlen,
+           "package_offset": poff, "body_count": count, "bodies_offset": boff, "mirror_h": h, "mirror_v": v,
+           "reserved_byte": r, "zero": d[at + 39:at + 56] == bytes(17)}
+    if noff:
+        out["name"] = d[at + noff:at + noff + nlen].split(b"\0")[0].decode("utf-8")
+    if poff:
+        out["package"] = read_package(d, at + poff)
+    types = []
+    if boff:
+        # Only the first body's type can be found without reading it.
+        types.append(struct.unpack_from("<I", d, at + boff)[0])
+    out["first_body_type"] = types[0] if types else -1
+    return out
+
+
 def flatten(rec, prefix=""):
     for key, value in rec.items():
         if isinstance(value, dict):
@@ -88,7 +144,8 @@ def main(argv):
     if cmd == "read":
         d = chunk_data(open(argv[2], "rb").read())
         kind = argv[3]
-        rec = {"descriptor": read_descriptor, "body": read_body, "link": read_link}[kind](d)
+        rec = {"descriptor": read_descriptor, "body": read_body, "link": read_link, "inline": read_inline,
+               "element": read_element, "package": read_package}[kind](d)
         rec["data_size"] = len(d)
         # One "key value" line per field, nested fields as "outer.inner".
         for key, value in flatten(rec):
@@ -102,6 +159,31 @@ def main(argv):
         doff = 36 + len(base)
         head = struct.pack("<IIIiii", 1, 36, doff, f1, f2, size) + bytes(12)
         open(argv[2], "wb").write(container(head + base + descriptor(path)))
+    elif cmd == "write-inline":
+        form, doff, eoff, length, soff, toff, nbytes = (int(a, 0) for a in argv[3:10])
+        head = struct.pack("<IIIIIIiI", form, 32, doff, eoff, length, soff, 4096, toff)
+        rec = bytearray(head + body(rect=(0, 0, 8, 8), valid=1, main=1, time=1700000000))
+        rec += bytes(nbytes)
+        for at, part in ((soff, descriptor("src/a.jpg")), (toff, struct.pack("<IiII", 1, 1600000000, 0, 0))):
+            if at and at + len(part) <= len(rec):
+                rec[at:at + len(part)] = part
+            elif at == len(rec):
+                rec += part
+        open(argv[2], "wb").write(container(bytes(rec)))
+    elif cmd == "set-u32":
+        raw = bytearray(open(argv[2], "rb").read())
+        first = struct.unpack_from("<I", raw, 72)[0]
+        struct.pack_into("<I", raw, first + 20 + int(argv[3], 0), int(argv[4], 0) & 0xFFFFFFFF)
+        open(argv[2], "wb").write(bytes(raw))
+    elif cmd == "to-form1":
+        raw = bytearray(open(argv[2], "rb").read())
+        first = struct.unpack_from("<I", raw, 72)[0]
+        at = first + 20
+        form, boff, doff, eoff, length = struct.unpack_from("<IIIII", raw, at)
+        version, offset, extent, elength = struct.unpack_from("<IiII", raw, at + doff)
+        assert form == 2 and offset == 16, "the data block is no element record with its stream behind it"
+        struct.pack_into("<IIIII", raw, at, 1, boff, doff + 16, eoff, elength)
+        open(argv[2], "wb").write(bytes(raw))
     elif cmd == "write-raw":
         open(argv[2], "wb").write(container(bytes.fromhex(argv[3])))
     else:
