@@ -1,0 +1,52 @@
+#include "browser/QonNFolderWatchThread3.h"
+
+#include "platform/Threads.h"
+
+std::atomic<int32_t>& QonNPreviewLoopCount() {
+  static std::atomic<int32_t> count{0};
+  return count;
+}
+
+QonNFolderWatchThread3::QonNFolderWatchThread3() { Start(0); }
+
+QonNFolderWatchThread3::~QonNFolderWatchThread3() {
+  // A pass in progress ends at its next test; then the thread is joined
+  // before the events and the flag go away.
+  RequestStop();
+  EndThread();
+}
+
+void QonNFolderWatchThread3::RequestStop() {
+  // The flag is atomic: the owner writes it while the watch thread reads it.
+  stopFlag_.store(1);
+  passStop_.Set();
+}
+
+int QonNFolderWatchThread3::DoWork() {
+  HandleGetter getter = getter_.load();
+  changeHandle_ = getter ? getter(getterArgument_.load()) : nullptr;
+  for (;;) {
+    // A missing watch fails the wait at once; so does a closed one.
+    plat::WaitObject* objects[2] = {changeHandle_, &passStop_};
+    int got = changeHandle_ && changeHandle_->IsOpen() ? plat::WaitForAny(objects, 2, -1) : plat::kWaitFailed;
+    if (got != 0 || stopFlag_.load()) break;
+    Notify(kQonNNotifyChanged, 0);
+    const int32_t rounds = QonNPreviewLoopCount().load() > 0 ? 100 : 20;
+    bool stopped = false;
+    for (int32_t i = 0; i < rounds && !stopped; ++i) {
+      if (stopFlag_.load()) {
+        stopped = true;
+        break;
+      }
+      // The round's sleep ends early when the owner signals the stop.
+      if (passStop_.Wait(int32_t(roundMs_.load()))) passStop_.Set();
+    }
+    if (stopped || stopFlag_.load()) break;
+    changeHandle_->Rearm();
+    rearms_.fetch_add(1);
+  }
+  changeHandle_ = nullptr;
+  passStop_.Reset();
+  stopFlag_.store(0);
+  return 0;
+}

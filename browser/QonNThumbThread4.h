@@ -1,0 +1,119 @@
+// The thumbnail worker of the file-select dialog: a queue of browser file
+// records ordered by priority, and the work loop that takes its head, has
+// one thumbnail built (ProcessRequest) and reports each end to the owner
+// window: code 1 with a thumbnail (or withdrawn), 2 without, 12 when the
+// loop ends, 31 with the progress of a long decode.
+//
+// Lock order: the worker lock before the queue lock. The worker never owns
+// the records; the owner keeps them alive while they are queued or current.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZAsyncKeyState.h"
+#include "QonBasicLibs/core/QonZRect.h"
+#include "browser/QonNFileData.h"
+#include "browser/QonNThreadBase.h"
+
+class QonBGIORAccess;
+
+class QonNThumbThread4 : public QonNThreadBase {
+public:
+  // Sets the defaults; the thread starts at the first WakeUp.
+  QonNThumbThread4();
+  ~QonNThumbThread4() override;
+
+  // A copy of the list in lower case.
+  void SetExtensions(const std::vector<std::string>& extensions);
+  std::vector<std::string> GetExtensions() const;
+
+  // The requester sets path, kind, priority and state pending first and
+  // calls WakeUp after.
+  void InsertRequest(QonNFileData* record, bool lockHeld = false);
+  // Moves a queued record by its current priority; a running one becomes
+  // requeue pending when markRunning is set. Unqueued records are left.
+  void RequeueRequest(QonNFileData* record, bool markRunning, bool takeLock = true);
+  // True when the queued pending record was taken out (state done with a
+  // thumbnail, else none); a queued record otherwise becomes withdraw
+  // pending (false); false when not queued.
+  bool WithdrawRequest(QonNFileData* record, bool lockHeld = false, bool evenIfCurrent = false);
+
+  // Starts the thread the first time; clears the flush flag, then wakes.
+  void WakeUp() override;
+  bool YieldToOwner(uint32_t ms) override;
+  bool MayContinue() override;
+  int DoWork() override;
+
+  // The break test of every decoded line: true asks the decode to stop.
+  bool CheckBreak();
+  // Progress of a full decode (code 31 on multiples of 5, progress option
+  // on only).
+  void ReportProgress(int32_t line, int32_t lines);
+
+  // The owner's interrupt: with SetBreak(true) the running pass drops its
+  // queue; WakeUp clears it.
+  void SetFlush(bool on) { flush_.store(on ? 1 : 0); }
+
+  // The queue in processing order (a copy, under the locks).
+  std::vector<QonNFileData*> QueuedRequests();
+  // Browser work loops running in the process.
+  static int32_t RunningLoops() { return s_runningLoops.load(); }
+
+  // Options and settings (the owner sets them before it queues work).
+  QonZRect thumbnailBox;
+  std::string folderText;
+  QonBGIORAccess* deviceChooser = nullptr;
+  QonBGIORAccess* readerChooser = nullptr;
+  std::string keyText;
+  std::atomic<int32_t> storeToCache{0};
+  std::atomic<int32_t> yieldTime{10};
+  std::atomic<int32_t> foregroundMode{0};
+  std::atomic<int32_t> cacheAndFastDecode{1};
+  std::atomic<int32_t> measureSize{1};
+  std::atomic<int32_t> ownFiles{0};
+  std::atomic<int32_t> rotate{1};
+  std::atomic<int32_t> readerOpen{1};
+  std::atomic<int32_t> progress{0};
+  std::atomic<int32_t> tieBreak{1};
+
+protected:
+  // Builds the current request. This base only ends it as failed (code 2)
+  // when it is pending; the thumbnail sources override it.
+  virtual int ProcessRequest(QonNFileData* record);
+
+  // A request that ends without a thumbnail: its end state, out of the
+  // queue, code 2.
+  void FinishWithoutThumbnail(QonNFileData* record);
+  // Drops the queue's head when it is the current request (unless that is
+  // pending again).
+  void RemoveCurrentFromQueue();
+  QonNFileData* TakeNextRequest();
+  // The pause while a mouse button is (or was) down.
+  void PauseForMouse();
+  // The break event, the flush flag or a stop.
+  bool Interrupted();
+
+  uint8_t* WorkerLock() { return &workerLock_; }
+  QonNFileData* CurrentRequest() const { return current_; }
+  std::atomic<int32_t> cancelCurrent_{0};
+
+private:
+  int32_t FindQueued(const QonNFileData* record);  // queue lock taken inside
+  void InsertLocked(QonNFileData* record);         // worker lock held
+
+  std::atomic<bool> startedOnce_{false};
+  uint8_t workerLock_ = 0;
+  uint8_t queueLock_ = 0;
+  std::vector<QonNFileData*> queue_;  // under queueLock_
+  QonNFileData* current_ = nullptr;   // under workerLock_
+  QonZAsyncKeyState keys_;
+  std::atomic<int32_t> lastPercent_{0};
+  std::atomic<int32_t> flush_{0};
+  mutable uint8_t extensionLock_ = 0;
+  std::vector<std::string> extensions_;
+
+  static std::atomic<int32_t> s_runningLoops;
+};
