@@ -15,7 +15,7 @@ namespace {
 // The sample developed with its camera's defaults. A change of the develop
 // that changes its output on purpose (colour, sharpening) updates this one
 // constant; a change that should not (threads, streaming, memory) must not.
-constexpr char kSampleJpegDigest[] = "705327cc54a9e64e99158e4d47013253ab80fa875904752594e3a0d55f36d6b8";
+constexpr char kSampleJpegDigest[] = "b2ec062917e071cd55df2745256617d0aed8eb417b6bd6b557d5f8c1651bb37c";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.

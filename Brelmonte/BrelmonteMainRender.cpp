@@ -1,0 +1,401 @@
+// Main controller: the render queue and its thread.
+#include "Brelmonte/BrelmonteMain.h"
+
+#include "QonBasicLibs/QonY/QonYDebugLog.h"
+#include "QonBasicLibs/core/QonZSpinLock.h"
+
+namespace {
+bool IsListType(int32_t type) { return type == 25 || type == 100 || type == 1000; }
+}  // namespace
+
+bool BrelmonteMain::IsRenderBusy() {
+  QonZSpinLockGuard g(&renderLock_);
+  return busy_ != 0;
+}
+
+std::vector<BrelmonteMain::QueueEntry> BrelmonteMain::GetRenderQueue() {
+  QonZSpinLockGuard g(&renderLock_);
+  std::vector<QueueEntry> out;
+  for (BrelmonteFileData* it : renderList_)
+    out.push_back({it->RecordId, it->fileIndex, it->renderState, it->renderLevel});
+  return out;
+}
+
+void BrelmonteMain::SetVisibleCells(std::vector<int32_t> fileIndexes) {
+  visibleCells_ = std::move(fileIndexes);
+  cellContent_.assign(visibleCells_.size(), 0);
+}
+
+void BrelmonteMain::SetCellHasContent(int32_t cell, bool on) {
+  if (HasPlacedWindow()) return;  // the cell layers tell
+  if (cell >= 0 && cell < int32_t(cellContent_.size())) cellContent_[size_t(cell)] = on ? 1 : 0;
+}
+
+int32_t BrelmonteMain::GetCellOfRecord(int32_t recordId) {
+  if (HasPlacedWindow()) {
+    const BrelmonteFileData* r = GetFileData(SearchFileInfo(recordId));
+    return r ? GetKomaIndex(r->fileIndex) : -1;
+  }
+  for (size_t c = 0; c < visibleCells_.size(); ++c) {
+    const BrelmonteFileData* r = GetFileData(visibleCells_[c]);
+    if (r != nullptr && r->RecordId == recordId) return int32_t(c);
+  }
+  return -1;
+}
+
+bool BrelmonteMain::CellHasContent(int32_t cell) {
+  if (HasPlacedWindow()) return CellLayerHasContent(cell);
+  return cell >= 0 && cell < int32_t(cellContent_.size()) && cellContent_[size_t(cell)] != 0;
+}
+
+int32_t BrelmonteMain::SearchFileInfo(int32_t recordId) const {
+  for (int32_t i = 0; i < files_.GetCount(); ++i)
+    if (files_.records[size_t(i)]->RecordId == recordId) return i;
+  return -1;
+}
+
+int32_t BrelmonteMain::SearchImageIndex(const BrelmonteFileData* record) const {
+  for (int32_t i = 0; i < files_.GetCount(); ++i)
+    if (files_.records[size_t(i)] == record) return i;
+  return -1;
+}
+
+int32_t BrelmonteMain::SingleSelectedCurrentId() const {
+  const BrelmonteFileData* current = GetCurrentFileData();
+  return BrelmonteSelectedCount.load() == 1 && current != nullptr ? current->RecordId : -1;
+}
+
+// Under the render lock: the source record of a dropped item goes back to
+// done (its cell shows something) or none.
+void BrelmonteMain::DropItem(BrelmonteFileData* item, const BrelmonteFileData* queued) {
+  BrelmonteFileData* source = GetFileData(SearchFileInfo(item->RecordId));
+  if (source != nullptr && source != queued)
+    source->renderState = CellHasContent(GetCellOfRecord(source->RecordId)) ? BrelmonteFileData::kRenderDone
+                                                                              : BrelmonteFileData::kRenderNone;
+}
+
+int16_t BrelmonteMain::CreateThumbnail(BrelmonteFileData* record, int32_t level, bool front) {
+  if (record == nullptr) return 0;
+  if (record->renderState == BrelmonteFileData::kRenderRequested) {
+    if (level == 0) return 0;
+    CancelThreadJob(record);
+  }
+  QonZSpinLockGuard g(&renderLock_);
+  if (exit_ != 0) return 0;
+  record->renderState = BrelmonteFileData::kRenderRequested;
+  auto* item = new BrelmonteFileData(*record);
+  item->CopyFrom(*record);
+  item->NoWrite = 1;
+  item->renderLevel = level;
+
+  for (int32_t i = int32_t(renderList_.size()) - 1; i >= 0; --i) {
+    BrelmonteFileData* it = renderList_[size_t(i)];
+    if (GetCellOfRecord(it->RecordId) >= 0) continue;
+    DropItem(it, record);
+    if (i == 0 && it->renderState == BrelmonteFileData::kRenderRunning) {
+      restart_ = 1;
+      UpdateProgressFlags();
+    } else if (it->renderState == BrelmonteFileData::kRenderRequested) {
+      delete it;
+      renderList_.erase(renderList_.begin() + i);
+    }
+  }
+
+  const int32_t cell = GetCellOfRecord(record->RecordId);
+  const bool visibleEmpty = cell >= 0 && !CellHasContent(cell);
+  const int32_t size = int32_t(renderList_.size());
+  int32_t pos = size;
+  if ((record == GetCurrentFileData() || front) && busy_ != 0) {
+    pos = size > 0 && renderList_.front()->renderState != BrelmonteFileData::kRenderRequested ? 1 : 0;
+  } else if (level != 0 && !visibleEmpty) {
+    pos = size;
+  } else {
+    const int32_t noted = SingleSelectedCurrentId();
+    for (pos = 1; pos < size; ++pos) {
+      BrelmonteFileData* it = renderList_[size_t(pos)];
+      if (noted >= 0 && it->RecordId == noted) continue;
+      const int32_t c = GetCellOfRecord(it->RecordId);
+      if (it->renderLevel != level || !visibleEmpty || c < 0 || CellHasContent(c)) break;
+    }
+  }
+  if (pos > size) pos = size;
+  renderList_.insert(renderList_.begin() + pos, item);
+  if (busy_ == 0 && Start(100) == 0) busy_ = 1;
+  return 0;
+}
+
+void BrelmonteMain::Run() {
+  QonYDebugLog& log = QonYDebugLog::Instance();
+  if (log.IsFrozen()) return;
+  log.RunGuardedVoid("BrelmonteMain::Run", "BrelmonteMain", __LINE__, [this] { RenderLoop(); });
+}
+
+void BrelmonteMain::RenderLoop() {
+  BrelmonteRunningRenderLoops.fetch_add(1);
+  const QonZRect frame(0, 0, 1000, 1000);
+  bool emptyAll = false;
+  for (;;) {
+    BrelmonteFileData* head = nullptr;
+    bool skip = false;
+    bool end = false;
+    bool exitSeen = false;
+    {
+      QonZSpinLockGuard g(&renderLock_);
+      if (renderList_.empty()) {
+        busy_ = 0;
+        end = true;
+      } else {
+        head = renderList_.front();
+        head->GetAutoState();
+        if (cancel_ != 0 || head->renderState == BrelmonteFileData::kRenderCancelled) {
+          skip = true;
+        } else if (head->renderState == BrelmonteFileData::kRenderRequested) {
+          head->renderState = BrelmonteFileData::kRenderRunning;
+        } else {
+          busy_ = 0;
+          end = true;
+        }
+      }
+      exitSeen = exit_ != 0;
+    }
+    if (exitSeen) {
+      emptyAll = true;
+      break;
+    }
+    if (skip || end) {
+      // A send that finds the window gone ends the loop as exit does.
+      if (head != nullptr && !NotifyRenderItemDone(nullptr, kCancelled)) {
+        emptyAll = true;
+        break;
+      }
+      if (end) break;
+      continue;
+    }
+    QonZObjRef holder;
+    const int16_t status = GetBrelmonteRecordOps().getDisplayBS(head, &holder, head->renderLevel, &frame, this);
+    bool ok = false;
+    int16_t code = 0;
+    {
+      QonZSpinLockGuard g(&renderLock_);
+      const bool cancelled = cancel_ != 0;
+      const bool restarted = restart_ != 0;
+      restart_ = 0;
+      UpdateProgressFlags();
+      exitSeen = exit_ != 0;
+      if (!exitSeen) {
+        if (cancelled || restarted) {
+          code = kCancelled;
+          if (head->renderState == BrelmonteFileData::kRenderRunning)
+            head->renderState = BrelmonteFileData::kRenderCancelled;
+        } else if (status < 0) {
+          code = status;
+          head->renderState = BrelmonteFileData::kRenderFailed;
+        } else {
+          ok = true;
+          if (head->renderState == BrelmonteFileData::kRenderRunning)
+            head->renderState = BrelmonteFileData::kRenderDone;
+        }
+      }
+    }
+    if (exitSeen) {
+      holder.SetLocked(nullptr);
+      emptyAll = true;
+      break;
+    }
+    const bool delivered = NotifyRenderItemDone(ok ? holder.object : nullptr, code);
+    holder.SetLocked(nullptr);
+    if (!delivered) {
+      emptyAll = true;
+      break;
+    }
+  }
+  {
+    QonZSpinLockGuard g(&renderLock_);
+    if (emptyAll) {
+      for (BrelmonteFileData* it : renderList_) delete it;
+      renderList_.clear();
+    }
+    busy_ = 0;
+    cancel_ = 0;
+    UpdateProgressFlags();
+  }
+  BrelmonteRunningRenderLoops.fetch_sub(1);
+}
+
+void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
+  BrelmonteFileData* head = nullptr;
+  {
+    QonZSpinLockGuard g(&renderLock_);
+    head = renderList_.empty() ? nullptr : renderList_.front();
+    const int32_t s = head ? head->renderState : 0;
+    if (head == nullptr || (s != 3 && s != 4 && s != 5)) {
+      // The loop skipped a head: let it go on.
+      cancel_ = 0;
+      UpdateProgressFlags();
+      return;
+    }
+  }
+  const BrelmonteFileData* current = GetCurrentFileData();
+  const bool clearImages = !(BrelmonteSelectedCount.load() == 1 && current != nullptr &&
+                             current->RecordId == head->RecordId);
+  BrelmonteFileData* source = nullptr;
+  if (displayType_ != 1) {
+    source = GetFileData(head->fileIndex);
+    if (source == nullptr || source->RecordId != head->RecordId) source = GetFileData(SearchFileInfo(head->RecordId));
+  }
+  const int32_t imageIndex = source ? SearchImageIndex(source) : -1;
+  QonZObjContents* object = holder ? holder->object : nullptr;
+  int16_t result = 0;
+  bool rendered = false;
+  if (object != nullptr && code == 0 && source != nullptr) {
+    if (source->autoState == BrelmonteFileData::kAutoUnresolved && head->GetAutoState() == 3) {
+      const int16_t s = source->CopyAutoResultsIfUnresolved(head);
+      if (s == 0 || s == 1) {
+        source->autoState = BrelmonteFileData::kAutoResolved;
+        if (source == current) {
+          SetExposureText(source->GetDevelopParam());
+          UpdateDialogControls();
+        }
+      }
+    }
+    // The record keeps its own place in the list.
+    const int32_t ownIndex = source->fileIndex;
+    const int16_t s = source->UpdateFromCopy(head);
+    source->fileIndex = ownIndex;
+    if (s < 0) {
+      result = SetErrorImage(source, kCancelled, imageIndex);
+    } else {
+      source->renderState = BrelmonteFileData::kRenderNone;
+      int16_t a = IsListType(displayType_) ? AppendFileNameLayer(object, source, displayType_ == 1000)
+                                           : AppendImageInfoLayer(object, source);
+      if (a == 0) a = AppendMarkLayer(object, source, false);
+      if (a == 0) a = SetLayer(imageIndex, object, false);
+      if (a != 0) {
+        result = SetErrorImage(source, a, imageIndex);
+      } else {
+        // What installing the layer stands for: the cell shows the record.
+        source->renderState = BrelmonteFileData::kRenderDone;
+        source->errorText = "";
+        SetCellHasContent(GetCellOfRecord(source->RecordId), true);
+        rendered = true;
+      }
+    }
+  } else if (source != nullptr) {
+    if (head->renderLevel == 0 && code != kCancelled && code != 0) {
+      CreateThumbnail(source, 3, false);
+    } else if (code != kCancelled && code != 0) {
+      result = SetErrorImage(source, code, imageIndex);
+    } else {
+      result = SetErrorImage(source, kCancelled, imageIndex);
+    }
+  }
+  if (clearImages) {
+    head->ClearImages();
+    if (source) source->ClearImages();
+  }
+  if (result == 0 && source != nullptr) {
+    const int32_t cell = GetCellOfRecord(source->RecordId);
+    if (CellHasContent(cell)) {
+      plat::DeviceContext* dc = GetDrawDC();
+      DrawKoma(dc, cell);
+      ReleaseDrawDC(dc);
+    }
+  }
+  {
+    QonZSpinLockGuard g(&renderLock_);
+    if (!renderList_.empty() && renderList_.front() == head &&
+        head->renderState != BrelmonteFileData::kRenderRequested) {
+      delete head;
+      renderList_.erase(renderList_.begin());
+    }
+    cancel_ = 0;
+    UpdateProgressFlags();
+  }
+  if (rendered && source->renderState == BrelmonteFileData::kRenderDone && source->renderLevel == 0 &&
+      source->IsReady())
+    CreateThumbnail(source, 3, false);
+}
+
+int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, int32_t imageIndex) {
+  if (record == nullptr) return QON_FD_FAIL;
+  if (code == kCancelled) {
+    const bool shows = (record->renderLevel == 3 && record->IsImageCacheValid(3)) || record->IsImageCacheValid(0);
+    record->renderState = shows ? BrelmonteFileData::kRenderDone : BrelmonteFileData::kRenderNone;
+    return 0;
+  }
+  if (record->IsImageCacheValid(0)) {
+    record->error = 1;
+    return 0;
+  }
+  QonYPathSpecA main;
+  record->GetMainPathA(&main);
+  if (!main.IsValid()) record->GetFirstPath(&main);
+  QonZStringEx2 text = main.GetFileName();
+  text.Append(QonZStringEx2("\r\nError画像"));
+  record->errorText = text;
+  int16_t status = AppendMarkLayer(nullptr, record, true);
+  if (status == 0) status = SetLayer(imageIndex, nullptr, true);
+  return status;
+}
+
+void BrelmonteMain::CancelThreadJob(BrelmonteFileData* record) {
+  if (record == nullptr) return;
+  QonZSpinLockGuard g(&renderLock_);
+  for (int32_t i = int32_t(renderList_.size()) - 1; i >= 0; --i) {
+    BrelmonteFileData* it = renderList_[size_t(i)];
+    if (it->RecordId != record->RecordId) continue;
+    if (it->renderState == BrelmonteFileData::kRenderRequested) {
+      delete it;
+      renderList_.erase(renderList_.begin() + i);
+    } else if (i == 0 && busy_ != 0 && it->renderState == BrelmonteFileData::kRenderRunning) {
+      restart_ = 1;
+      UpdateProgressFlags();
+    }
+  }
+}
+
+void BrelmonteMain::RequestCancelThread(bool wait) {
+  {
+    QonZSpinLockGuard g(&renderLock_);
+    const int32_t lowest = busy_ != 0 ? 1 : 0;
+    for (int32_t i = int32_t(renderList_.size()) - 1; i >= lowest; --i) {
+      BrelmonteFileData* it = renderList_[size_t(i)];
+      DropItem(it, nullptr);
+      delete it;
+      renderList_.erase(renderList_.begin() + i);
+    }
+    if (busy_ != 0 && !renderList_.empty()) {
+      BrelmonteFileData* head = renderList_.front();
+      head->renderState = BrelmonteFileData::kRenderCancelled;
+      BrelmonteFileData* source = GetFileData(SearchFileInfo(head->RecordId));
+      if (source != nullptr) source->renderState = BrelmonteFileData::kRenderCancelled;
+      cancel_ = 1;
+      UpdateProgressFlags();
+    }
+  }
+  if (wait) PumpThreadMessages();
+  for (BrelmonteAutoThread* t : {static_cast<BrelmonteAutoThread*>(&autoThread_),
+                                 static_cast<BrelmonteAutoThread*>(&screenThread_)}) {
+    if (!t->IsThreadWorking()) continue;
+    t->RequestCancelThread();
+    if (wait) WaitDelivering([t] { return !t->IsThreadWorking(); }, 50);
+  }
+  if (wait) WaitDelivering([this] { return !IsRenderBusy(); }, 100);
+}
+
+void BrelmonteMain::UpdateThreadJobPriprity() {
+  if (displayType_ == 1) return;
+  const int32_t id = SingleSelectedCurrentId();
+  if (id < 0) return;
+  QonZSpinLockGuard g(&renderLock_);
+  if (renderList_.size() < 2) return;
+  for (size_t i = 0; i < renderList_.size(); ++i) {
+    if (renderList_[i]->RecordId != id) continue;
+    if (i >= 2) {
+      BrelmonteFileData* it = renderList_[i];
+      renderList_.erase(renderList_.begin() + long(i));
+      renderList_.insert(renderList_.begin() + 1, it);
+    }
+    return;
+  }
+}

@@ -1,0 +1,177 @@
+// The render queue with stand-in renders: placement, scrolling away from a
+// running item, failures, cancellation, and a window gone mid-render.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "Brelmonte/tests/BrelmonteFakeOps.h"
+#include "Brelmonte/tests/BrelmonteMainHeadless.h"
+
+namespace {
+
+class BrelmonteMainRender : public ::testing::Test {
+protected:
+  void SetUp() override {
+    for (int i = 0; i < 6; ++i) {
+      QonYPathSpecA p;
+      p.SetPath(("/nonexistent/brelmonte-render-" + std::to_string(i) + ".jpg").c_str());
+      BrelmonteFileData* r = m.AddRecord(&p, 1);
+      r->autoState = BrelmonteFileData::kAutoUnresolved;
+      r->NoWrite = 1;
+    }
+    m.SetDisplayType(25);
+    m.SetVisibleCells({0, 1, 2, 3});
+  }
+  void TearDown() override {
+    for (int i = 0; i < m.GetFileCount(); ++i) SetItemSelected(m.GetFileData(i), false);
+  }
+  BrelmonteFileData* R(int32_t i) { return m.GetFileData(i); }
+  int32_t Id(int32_t i) { return R(i)->RecordId; }
+  std::vector<int32_t> QueueIds() {
+    std::vector<int32_t> out;
+    for (const auto& e : m.GetRenderQueue()) out.push_back(e.recordId);
+    return out;
+  }
+  // Starts a blocked render of record i at the head.
+  void BlockHead(int32_t i) {
+    brelfake::S().block = true;
+    m.CreateThumbnail(R(i), 0, false);
+    ASSERT_TRUE(m.PumpUntil([] { return brelfake::S().running.load() == 1; }));
+  }
+  bool Drained() {
+    return m.PumpUntil([this] { return !m.IsRenderBusy() && m.GetRenderQueue().empty(); });
+  }
+
+  brelfake::Scope fakes;
+  BrelmonteMainHeadless m;
+};
+
+}  // namespace
+
+TEST_F(BrelmonteMainRender, RequestedThumbnailIsNotQueuedTwiceAndDevelopedReplacesIt) {
+  BlockHead(0);
+  m.CreateThumbnail(R(1), 0, false);
+  EXPECT_EQ(QueueIds(), (std::vector<int32_t>{Id(0), Id(1)}));
+  EXPECT_EQ(R(1)->GetRenderState(), 1);
+  m.CreateThumbnail(R(1), 0, false);
+  EXPECT_EQ(QueueIds(), (std::vector<int32_t>{Id(0), Id(1)}));
+  m.CreateThumbnail(R(1), 3, false);
+  const auto q = m.GetRenderQueue();
+  ASSERT_EQ(q.size(), 2u);
+  EXPECT_EQ(q[1].recordId, Id(1));
+  EXPECT_EQ(q[1].level, 3);
+  EXPECT_EQ(q[0].state, 2);
+  brelfake::S().block = false;
+  ASSERT_TRUE(Drained());
+  EXPECT_EQ(brelfake::S().lastLevel.load(), 3);
+}
+
+TEST_F(BrelmonteMainRender, VisibleEmptyCellsComeFirstAndTheCurrentRecordJumpsAhead) {
+  m.SetVisibleCells({0, 1, 2, 3, 4});
+  m.SetCellHasContent(4, true);
+  BlockHead(0);
+  m.CreateThumbnail(R(4), 3, false);  // developed for a cell that shows something: appended
+  m.CreateThumbnail(R(1), 0, false);  // visible empty cell: ahead of it
+  m.CreateThumbnail(R(2), 0, false);  // behind the other visible empty cell
+  EXPECT_EQ(QueueIds(), (std::vector<int32_t>{Id(0), Id(1), Id(2), Id(4)}));
+  // The current record goes behind the running head.
+  SetItemSelected(R(5), true);
+  m.SetCurrentIndex(5);
+  m.CreateThumbnail(R(5), 0, false);
+  EXPECT_EQ(QueueIds(), (std::vector<int32_t>{Id(0), Id(5), Id(1), Id(2), Id(4)}));
+  // Record 5 has no visible cell, so the next request drops its waiting item.
+  m.CreateThumbnail(R(3), 0, false);
+  EXPECT_EQ(QueueIds(), (std::vector<int32_t>{Id(0), Id(1), Id(2), Id(3), Id(4)}));
+  EXPECT_EQ(R(5)->GetRenderState(), 0);
+  EXPECT_EQ(R(4)->GetRenderState(), 1);
+
+  // Inside the report of the head the next head is only requested while the
+  // thread is busy: the current record goes ahead of it, to position 0.
+  std::vector<int32_t> seen;
+  bool placed = false;
+  m.SetVisibleCells({0, 1, 2, 3, 4, 5});
+  m.SetCellHasContent(4, true);
+  m.afterRenderDone = [&] {
+    if (placed) return;
+    placed = true;
+    m.CreateThumbnail(R(5), 0, false);
+    seen = QueueIds();
+  };
+  brelfake::S().block = false;
+  ASSERT_TRUE(Drained());
+  ASSERT_FALSE(seen.empty());
+  EXPECT_EQ(seen.front(), Id(5));
+  EXPECT_EQ(seen, (std::vector<int32_t>{Id(5), Id(1), Id(2), Id(3), Id(4)}));
+}
+
+TEST_F(BrelmonteMainRender, RunningItemScrolledAwayEndsCancelledAndTheNextStarts) {
+  m.SetVisibleCells({0});
+  BlockHead(0);
+  m.SetVisibleCells({1});
+  const auto t0 = std::chrono::steady_clock::now();
+  m.CreateThumbnail(R(1), 0, false);
+  const auto took = std::chrono::steady_clock::now() - t0;
+  EXPECT_LT(took, std::chrono::milliseconds(50));  // the user-interface thread did not wait
+  EXPECT_EQ(QueueIds(), (std::vector<int32_t>{Id(0), Id(1)}));
+  brelfake::S().block = false;
+  ASSERT_TRUE(Drained());
+  const auto routed = m.GetRouted();
+  ASSERT_GE(routed.size(), 2u);
+  EXPECT_EQ(routed[0].code, BrelmonteMain::kCancelled);
+  EXPECT_EQ(routed[0].headState, 5);
+  EXPECT_FALSE(routed[0].withObject);
+  EXPECT_EQ(routed[1].code, 0);
+  EXPECT_EQ(routed[1].headState, 3);
+  EXPECT_TRUE(routed[1].withObject);
+  EXPECT_TRUE(brelfake::S().sawCancel.load());
+  EXPECT_EQ(R(0)->GetRenderState(), 0);
+  EXPECT_EQ(R(1)->GetRenderState(), 3);
+  EXPECT_TRUE(m.CellHasContent(0));
+}
+
+TEST_F(BrelmonteMainRender, FailingThumbnailIsRetriedDevelopedThenShowsTheErrorPicture) {
+  brelfake::S().failRecord = Id(2);
+  brelfake::S().result = -5;
+  m.CreateThumbnail(R(2), 0, false);
+  ASSERT_TRUE(Drained());
+  EXPECT_EQ(brelfake::S().calls.load(), 2);
+  EXPECT_EQ(brelfake::S().lastLevel.load(), 3);
+  int32_t failures = 0;
+  for (const auto& r : m.GetRouted()) failures += r.n == 0 && r.code == -5 ? 1 : 0;
+  EXPECT_EQ(failures, 2);
+  const std::string text = R(2)->errorText.GetString();
+  EXPECT_EQ(text, "brelmonte-render-2.jpg\r\nError画像");
+  EXPECT_EQ(R(2)->error, 0);
+}
+
+TEST_F(BrelmonteMainRender, CancelWithWaitReturnsWhenEveryThreadIsIdle) {
+  BlockHead(0);
+  m.CreateThumbnail(R(1), 0, false);
+  m.CreateThumbnail(R(2), 0, false);
+  R(3)->autoState = 0;
+  ASSERT_EQ(m.RequestAutoResolve(3), 0);
+  SetItemSelected(R(4), true);
+  m.SetCurrentIndex(4);
+  ASSERT_EQ(m.RequestScreennailThreadJob(true), 2);
+  ASSERT_TRUE(m.PumpUntil([] { return brelfake::S().running.load() == 3; }));
+  m.RequestCancelThread(true);  // block stays on: only the cancels end the work
+  EXPECT_FALSE(m.IsRenderBusy());
+  EXPECT_TRUE(m.GetRenderQueue().empty());
+  EXPECT_FALSE(m.GetAutoThread().IsThreadWorking());
+  EXPECT_FALSE(m.GetScreennailThread().IsThreadWorking());
+  EXPECT_EQ(R(1)->GetRenderState(), 0);
+  EXPECT_EQ(R(2)->GetRenderState(), 0);
+  EXPECT_EQ(R(3)->autoState, 1);  // a cancelled resolve reports no record
+  EXPECT_EQ(brelfake::S().running.load(), 0);
+}
+
+TEST_F(BrelmonteMainRender, RenderLoopWhoseWindowIsGoneEmptiesTheQueueAndEnds) {
+  BlockHead(0);
+  m.CreateThumbnail(R(1), 0, false);
+  m.window.DestroyWindow();
+  brelfake::S().block = false;
+  ASSERT_TRUE(m.PumpUntil([this] { return !m.IsRenderBusy(); }, 2000));
+  EXPECT_TRUE(m.GetRenderQueue().empty());
+  EXPECT_EQ(brelfake::S().calls.load(), 1);
+}
