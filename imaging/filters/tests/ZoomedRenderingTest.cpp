@@ -1,7 +1,7 @@
 // Zoomed rendering: the point-sampled hand-over, the zoom filter's path
 // against the numpy model of the zoom kernels (zoom_model.py) over the
-// source area the Part's margins and origins give, the valid rectangle after
-// a failure, and the bands of ZoomTccbRect.
+// source area the placement's margins and origins give, the valid rectangle
+// after a failure, and the bands of ZoomTccbRect.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -42,7 +42,7 @@ def ceil_div(n, d):
 
 
 def sepia(b, g, r, hue, low, high):
-    """The Part's steps: S and V as RGBToHSV8, then HSVToRGB8(hue, ST[S], VT[V])."""
+    """The pixel steps: S and V as RGBToHSV8, then HSVToRGB8(hue, ST[S], VT[V])."""
     v = np.maximum(np.maximum(b, g), r)
     mn = np.minimum(np.minimum(b, g), r)
     s = np.where(v == mn, 0, (255 * (v - mn)) // np.where(v == 0, 1, v))
