@@ -14,16 +14,24 @@
 #include "QonBasicLibs/tiles/TccbRectTransfer.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "imaging/filters/RenderingResults.h"
+#include "imaging/filters/tests/NothrowRefusal.h"
 #include "imaging/filters/tests/TccbPixelsTestSupport.h"
 
+namespace nothrowtest {
+std::atomic<bool> refuseAll{false};
+std::atomic<std::size_t> refuseSize{0};
+}  // namespace nothrowtest
+
 namespace {
-std::atomic<bool> g_refuseNothrow{false};
+bool Refused(std::size_t n) {
+  const std::size_t size = nothrowtest::refuseSize.load();
+  return nothrowtest::refuseAll.load() || (size != 0 && n == size);
+}
 }  // namespace
 
-// Nothrow allocations of this test program fail while g_refuseNothrow is set
-// (they come from the ordinary operator new otherwise, so deletes match).
+// The nothrow forms for the whole test program (see NothrowRefusal.h).
 void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
-  if (g_refuseNothrow.load()) return nullptr;
+  if (Refused(n)) return nullptr;
   try {
     return ::operator new(n);
   } catch (...) {
@@ -31,7 +39,7 @@ void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
   }
 }
 void* operator new[](std::size_t n, const std::nothrow_t&) noexcept {
-  if (g_refuseNothrow.load()) return nullptr;
+  if (Refused(n)) return nullptr;
   try {
     return ::operator new[](n);
   } catch (...) {
@@ -162,10 +170,10 @@ TEST_F(RenderingResultListTest, ObjectListRectsStopAtTheFirstFailure) {
 TEST_F(RenderingResultListTest, ElementThatCannotBeAllocatedIsReported) {
   RenderingResultList list;
   QonZList none;
-  g_refuseNothrow = true;
+  nothrowtest::refuseAll = true;
   const int16_t added = AddRenderingResult(&list, QonZRect(0, 0, 4, 4), QonZScaleOffset(), nullptr, 0, 0, nullptr);
   const int16_t rendered = RenderObjectListRect(&none, &list, QonZRect(0, 0, 4, 4), nullptr, 0);
-  g_refuseNothrow = false;
+  nothrowtest::refuseAll = false;
   EXPECT_EQ(added, -10003);
   EXPECT_EQ(rendered, -10003);
   EXPECT_EQ(list.GetCount(), 0);

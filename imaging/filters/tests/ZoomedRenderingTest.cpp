@@ -12,6 +12,7 @@
 #include "QonBasicLibs/tiles/TccbRectTransfer.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "imaging/filters/ZoomedRendering.h"
+#include "imaging/filters/tests/NothrowRefusal.h"
 #include "imaging/filters/tests/ZoomTestSupport.h"
 #include "imaging/filters/tests/TccbPixelsTestSupport.h"
 
@@ -223,6 +224,34 @@ TEST_F(ZoomLineSourceTest, ZoomTccbRectReportsBands) {
   // Pixel sizes that differ: 0xFFFF.
   EXPECT_FALSE(ZoomTccbRect(src, &from, Fresh(8), &to, 2, nullptr, nullptr, &status));
   EXPECT_EQ(status, int16_t(0xFFFF));
+}
+
+// A line buffer that cannot be had ends both drivers with kZoomNoMemory and
+// writes nothing. Only nothrow allocations of the buffer's size (37 four-byte
+// pixels; no tile band is that size) are refused; without the refusal the
+// same calls succeed.
+TEST_F(ZoomLineSourceTest, LineBufferThatCannotBeAllocatedIsReported) {
+  QonZTccb* src = Random(20, 40, 8);
+  const QonZRect from(0, 0, 20, 40), to(3, 2, 40, 22);
+  const QonZScaleOffset twice(2.0, QonZVector2(0, 0));
+  for (bool refused : {true, false}) {
+    QonZTccb* zoomed = Fresh();
+    QonZTccb* banded = Fresh();
+    int16_t rendered, status = 1;
+    bool ok;
+    {
+      nothrowtest::RefuseSize refuse(refused ? size_t(to.Width()) * 4 : 0);
+      rendered = RenderTccbZoomed(src, zoomed, to, &twice, 0, 2, nullptr);
+      ok = ZoomTccbRect(src, &from, banded, &to, 3, nullptr, nullptr, &status);
+    }
+    EXPECT_EQ(rendered, refused ? kZoomNoMemory : 0);
+    EXPECT_EQ(ok, !refused);
+    EXPECT_EQ(status, refused ? kZoomNoMemory : 0);
+    for (QonZTccb* dest : {zoomed, banded}) {
+      if (refused) EXPECT_TRUE(RectOf(dest).IsEmpty());
+      else EXPECT_EQ(RectOf(dest), to);
+    }
+  }
 }
 
 TEST_F(ZoomLineSourceTest, SecondStartIsRefused) {
