@@ -182,7 +182,7 @@ int16_t BrelmonteAreaSelect::GetGuideLines(const QonZRect& r, QonZRectList* list
 
 int32_t BrelmonteAreaSelect::HitHandles(const QonZScaleOffset* target, QonZRectList* list, int32_t grow) {
   if (selection_.IsEmpty()) return -1;
-  QonZScaleOffset display = target ? *target : (owner_ ? owner_->GetZoomTransform() : QonZScaleOffset());
+  QonZScaleOffset display = target ? *target : (owner_ ? owner_->GetZoomTransform() : display_);
   return GetHandleRects(GetSelectionRect(&display), list, grow);
 }
 

@@ -48,8 +48,14 @@ public:
   void SetSelection(const QonZRect& r) { selection_ = r; }
   const QonZRect& GetLimit() const { return limit_; }
   void SetLimit(const QonZRect& r) { limit_ = r; }
+  // The image-to-layer transform (the preview element's placement).
   const QonZScaleOffset& GetTransform() const { return transform_; }
   void SetTransform(const QonZScaleOffset& t) { transform_ = t; }
+  // The layer-to-window transform (the preview's zoom). With an owner it is
+  // read again from the owner at each drawing; without one, Draw's
+  // placement replaces it.
+  const QonZScaleOffset& GetDisplayTransform() const { return display_; }
+  void SetDisplayTransform(const QonZScaleOffset& t) { display_ = t; }
   // Visible and the selection at least 1 x 1.
   bool IsSelectionVisible() { return IsVisible() && !selection_.IsEmpty(); }
   // Colours as blue, green, red, alpha.
@@ -69,8 +75,8 @@ public:
   // degenerate rectangles (start point, end point). -1 for an empty r, else 0.
   int16_t GetGuideLines(const QonZRect& r, QonZRectList* list, int32_t grow);
   // -1 when the selection is empty; else the selection's handle rectangles
-  // in window coordinates under target (null: the owner's display transform)
-  // appended to list, 0.
+  // in window coordinates under target (null: the owner's zoom, or without
+  // an owner the display transform) appended to list, 0.
   int32_t HitHandles(const QonZScaleOffset* target, QonZRectList* list, int32_t grow);
 
   // The selection and the limit in window coordinates: the layer transform

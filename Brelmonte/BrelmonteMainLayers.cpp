@@ -363,7 +363,7 @@ int16_t BrelmonteMain::RefreshLayer(int32_t fileIndex, bool recreate, const QonZ
     CreateDispLayer(list);
     if (restore) {
       zoom_ = keep;
-      if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+      if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
       if (displayType_ == 1 && previewLayer_ != nullptr) InvalidateKoma(-1);
     }
   }
@@ -407,7 +407,7 @@ void BrelmonteMain::CreateZoomDispLayer(bool redraw) {
       QonZScaleOffset z;
       if (z.SetIntOffset(kScales[zoomType_ - 1], picViewRect_.GetTopLeft()) != 0) z = QonZScaleOffset();
       zoom_ = z;
-      if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+      if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
       InvalidateKoma(-1);
     }
   }

@@ -178,7 +178,7 @@ int16_t BrelmonteMain::FitLayer(const QonZRect& rect, bool testOnly, bool redraw
   }
   if (testOnly) return (l != zoom_) ? int16_t(-1) : int16_t(0);
   zoom_ = l;
-  if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+  if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
   if (redraw) InvalidateKoma(-1);
   return result;
 }
@@ -192,7 +192,7 @@ void BrelmonteMain::ZoomLayer(const QonZPoint& p, double s, bool centre) {
   LayerZoomUpdate(&GetLayerDisp(), zoom_);
   view.ZoomAt(dc, previewLayer_, s, &p, &target, false);
   zoom_ = view.GetViewTransform();
-  if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+  if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
   InvalidateKoma(-1);
   ReleaseDrawDC(dc);
 }
@@ -231,7 +231,7 @@ void BrelmonteMain::PicViewRButtonDown(plat::DeviceContext* dc, int32_t x, int32
     bool changed = false;
     view.DragZoom(dc, x, y, previewLayer_, 2, &changed);
     zoom_ = view.GetViewTransform();
-    if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+    if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
     InvalidateKoma(-1);
     UpdateDialogControls();
     UpdateZoomText();
@@ -267,7 +267,7 @@ int16_t BrelmonteMain::UpdateLayerMap(const QonZScaleOffset& z, const QonZRect& 
   QonZScaleOffset next;
   if (scale != 0 && std::isfinite(scale) && next.Set(scale, QonZVector2(c.x - x * scale, c.y - y * scale)) == 0) {
     zoom_ = next;
-    if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+    if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
     InvalidateKoma(-1);
   }
   return -1;
@@ -337,7 +337,7 @@ int16_t BrelmonteMain::ScrollPreviewTo(int32_t pos, bool vertical) {
   GetPicView().ScrollBy(dc, previewLayer_, &shift);
   ReleaseDrawDC(dc);
   zoom_ = GetPicView().GetViewTransform();
-  if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetTransform(zoom_);
+  if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
   InvalidateKoma(-1);
   UpdateDialogControls();
   return GetScrollInfo(info, 0);
@@ -375,6 +375,8 @@ int32_t BrelmonteMain::GetScrollPageY() {
   if (displayType_ == 25) return 5;
   if (displayType_ == 100) return 10;
   if (displayType_ == 2 || displayType_ == 3 || displayType_ == 5) return displayType_;
+  // The whole rows that fit in the area.
+  if (displayType_ == 1000) return Sat32(std::trunc(GetKomaRows(1000)));
   return -1;
 }
 

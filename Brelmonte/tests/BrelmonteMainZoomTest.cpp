@@ -14,11 +14,13 @@
 #include "Brelmonte/BrelmonteAreaSelect.h"
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainPreview.h"
+#include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/DeviceContext.h"
 
 namespace {
 
@@ -73,9 +75,62 @@ TEST_F(BrelmonteMainZoom, PreviewIsFittedAndTestModeTellsWhetherItStillIs) {
   m.PicViewZoom(nullptr, 110, 170, true);
   EXPECT_DOUBLE_EQ(m.GetZoomTransform().GetScale(), 0.6667);
   EXPECT_EQ(m.FitLayer(QonZRect(), true, false), -1);
-  // The area selection layer always has the zoom as its placement.
+  // The area selection layer keeps the element placement as its image
+  // transform and gets the zoom as its display transform.
   ASSERT_NE(m.GetAreaSelectLayer(), nullptr);
-  EXPECT_FALSE(m.GetAreaSelectLayer()->GetTransform() != m.GetZoomTransform());
+  EXPECT_FALSE(m.GetAreaSelectLayer()->GetTransform() != m.GetPreviewLayer()->GetPreviewPlacement());
+  EXPECT_FALSE(m.GetAreaSelectLayer()->GetDisplayTransform() != m.GetZoomTransform());
+}
+
+TEST_F(BrelmonteMainZoom, TrimmingSelectionIsMappedThroughThePlacementAndTheZoomOnce) {
+  // The frame's element placed at half size, 6 and 4 pixels in, so the
+  // placement differs from every zoom the preview takes.
+  const QonZScaleOffset placement(0.5, QonZVector2(6, 4));
+  m.build = [&placement] {
+    auto* layer = new QonGLayer();
+    QonZObjRef preview(new brelpreview::SizedPreview(QonZRect(0, 0, 400, 300)));
+    layer->SetPreviewElement(&preview);
+    layer->GetElement(0)->SetPlacement(placement, nullptr);
+    return layer;
+  };
+  m.ShowPreview(200, 300);
+  ASSERT_NE(m.GetPreviewLayer(), nullptr);
+  m.SetLayerMode(12, false);
+  BrelmonteAreaSelect* area = m.GetAreaSelectLayer();
+  ASSERT_NE(area, nullptr);
+  area->SetLimit(QonZRect(0, 0, 400, 300));
+  area->SetSelection(QonZRect(100, 60, 300, 240));
+  area->SetVisible(true);
+  area->SetGrid(false);
+  m.PicViewZoom(nullptr, 110, 170, true);
+  const QonZScaleOffset zoom = m.GetZoomTransform();
+  ASSERT_NE(zoom.GetScale(), 1.0);
+  ASSERT_FALSE(area->GetTransform() != placement);
+  // Image point (x, y) is at window 0.5 x + 6, 0.5 y + 4 on the layer, then
+  // through the zoom.
+  const QonZVector2 a = zoom.Transform(QonZVector2(0.5 * 100 + 6, 0.5 * 60 + 4));
+  const QonZVector2 b = zoom.Transform(QonZVector2(0.5 * 300 + 6, 0.5 * 240 + 4));
+  const QonZRect sel = area->GetSelectionRect(&zoom);
+  EXPECT_NEAR(sel.left, a.x, 1);
+  EXPECT_NEAR(sel.top, a.y, 1);
+  EXPECT_NEAR(sel.right, b.x, 1);
+  EXPECT_NEAR(sel.bottom, b.y, 1);
+  // The hit test without a target uses the same rectangle: the first
+  // handle is centred on its top-left corner.
+  QonZRectList handles;
+  ASSERT_EQ(area->HitHandles(nullptr, &handles, 0), 0);
+  ASSERT_GT(handles.GetCount(), 0);
+  EXPECT_EQ(handles.GetAt(0), QonZRect(sel.left - 6, sel.top - 6, sel.left + 6, sel.top + 6));
+  // Drawn on the headless window's bitmap, the frame lies on that rectangle.
+  plat::DeviceContext* dc = m.GetDrawDC();
+  ASSERT_NE(dc, nullptr);
+  dc->FillSolidRect(plat::Rect{0, 0, 640, 480}, plat::Rgb(255, 255, 255));
+  area->Draw(QonZScaleOffset(), dc, nullptr, nullptr);
+  const int32_t y = sel.top + (sel.bottom - sel.top) / 4;
+  const plat::ColorRef left = dc->GetPixel(sel.left, y), right = dc->GetPixel(sel.right - 1, y);
+  m.ReleaseDrawDC(dc);
+  EXPECT_EQ(left, plat::Rgb(0, 160, 0));
+  EXPECT_EQ(right, plat::Rgb(0, 160, 0));
 }
 
 TEST_F(BrelmonteMainZoom, AreaChangeRefitsUnderFitAndNotUnderWholeFrame) {
@@ -149,6 +204,25 @@ TEST_F(BrelmonteMainZoom, WideExtentsAreScaledIntoTheSixteenBitRange) {
     EXPECT_EQ(info[2], int16_t(std::trunc(200 * c.k)));
     EXPECT_EQ(p.GetScrollUnitX(), int32_t(std::trunc(200 * c.k * 0.1)));
     EXPECT_EQ(p.GetScrollPageX(), 5 * p.GetScrollUnitX());
+  }
+}
+
+TEST_F(BrelmonteMainZoom, VerticalPageOfTheCellLayoutsIsTheirRowCount) {
+  struct Case {
+    int32_t type, width, height, page;
+  };
+  // Six columns in type 1000: a cell 1/6 of the width wide, as high as
+  // 1.3 times that below 150 pixels and 45 pixels more from there; the page
+  // is the whole rows of the area.
+  for (const Case& c : {Case{25, 600, 500, 5}, Case{100, 600, 500, 10}, Case{2, 600, 500, 2}, Case{3, 600, 500, 3},
+                        Case{5, 600, 500, 5}, Case{1000, 600, 500, 3},  // 500 / 130
+                        Case{1000, 1200, 1000, 4},                      // 1000 / 245
+                        Case{1000, 1200, 980, 4},                       // exactly 4
+                        Case{1000, 1200, 979, 3}, Case{1000, 5, 500, 0}}) {
+    m.SetPreviewRect(10, 20, 10 + c.width, 20 + c.height, 0);
+    m.SetDisplayType(c.type, true, false);
+    ASSERT_EQ(m.GetDisplayType(), c.type);
+    EXPECT_EQ(m.GetScrollPageY(), c.page) << c.type << " " << c.width << " x " << c.height;
   }
 }
 
