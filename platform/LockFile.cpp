@@ -1,6 +1,7 @@
 // Lock files over open(2) and flock(2).
 #include "platform/LockFile.h"
 
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -48,7 +49,17 @@ bool LockFile::Remove() {
 bool LockFile::OpenShared(const char* path, bool exclusive) {
   Close();
   if (!path || !*path) return false;
-  fd_ = open(path, O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600);
+  // flock needs no write access: opened for reading, a file another user
+  // left behind (readable by all) locks as well as one of our own.
+  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  fd_ = open(path, kFlags | O_CREAT | O_EXCL, 0644);
+  if (fd_ >= 0) {
+    // Made here: readable by every user whatever the umask, so that no
+    // stale copy of it can ever keep another user out. It holds no data.
+    (void)fchmod(fd_, 0644);
+  } else if (errno == EEXIST) {
+    fd_ = open(path, kFlags);
+  }
   if (fd_ < 0) return false;
   path_ = path;
   return LockAndVerify(exclusive ? LOCK_EX : LOCK_SH);

@@ -26,8 +26,9 @@ public:
   // Removes the file while still holding its lock, then closes it.
   bool Remove();
 
-  // A lock file shared by readers and writers: opened or created (mode
-  // 0600) without following a link or truncating, then locked without
+  // A lock file shared by readers and writers: opened for reading or
+  // created (mode 0644, so that a copy left by one user never keeps
+  // another out) without following a link or truncating, then locked without
   // waiting, shared for a reader and exclusive for a writer. The lock
   // belongs to this open file, so two objects of one process exclude each
   // other as two processes do. False when the lock is held against us, the

@@ -62,6 +62,51 @@ TEST_F(LockFileTest, SharedLocksReadersTogetherWritersAloneLastRemoves) {
   EXPECT_FALSE(h[1].OpenShared((dir + "/fifo").c_str(), false));  // no waiting on a FIFO either
 }
 
+// A lock file left behind by one user (a killed process) locks for another:
+// each step runs in a child under its own user and umask.
+TEST_F(LockFileTest, AStaleSharedLockOfAnotherUserBlocksNobody) {
+  if (geteuid() != 0) GTEST_SKIP() << "needs root to act as two users";
+  ASSERT_EQ(chmod(dir.c_str(), 0777), 0);
+  // 0: the call answered as expected; 1: it did not; 2: no switch of user.
+  auto runAs = [&](uid_t uid, mode_t mask, bool exclusive, bool release) {
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      umask(mask);
+      if (setgid(uid) != 0 || setuid(uid) != 0) _exit(2);
+      plat::LockFile f;
+      if (!f.OpenShared(path.c_str(), exclusive)) _exit(1);
+      if (release && !f.ReleaseShared()) _exit(1);
+      _exit(0);  // without release the file stays, as a killed holder leaves it
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  };
+  struct Step {
+    uid_t creator;
+    mode_t creatorMask;
+    uid_t opener;
+    bool exclusive;
+  } steps[] = {
+      {65534, 022, 65533, false},
+      {65534, 077, 65533, true},  // a private umask still leaves it readable
+      {65533, 077, 65534, true},
+      {0, 077, 65534, false},
+  };
+  for (const Step& st : steps) {
+    SCOPED_TRACE(testing::Message() << st.creator << " umask " << std::oct << st.creatorMask << " then "
+                                    << std::dec << st.opener);
+    ASSERT_EQ(runAs(st.creator, st.creatorMask, true, false), 0);
+    struct stat info;
+    ASSERT_EQ(lstat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_uid, st.creator);
+    EXPECT_EQ(info.st_mode & 0777, 0644u);
+    EXPECT_EQ(runAs(st.opener, 022, st.exclusive, true), 0);
+    EXPECT_FALSE(std::filesystem::exists(path));  // the opener's release removed it
+  }
+}
+
 TEST_F(LockFileTest, HeldFilesAreRefusedFreeOnesTaken) {
   plat::LockFile a, b;
   EXPECT_FALSE(b.LockExisting(path.c_str()));  // nothing there
