@@ -15,6 +15,7 @@
 // it again. Code that holds several blocks takes them from the top left.
 #pragma once
 
+#include <atomic>
 #include <climits>
 #include <cstdint>
 
@@ -163,7 +164,9 @@ public:
   int32_t GetDefaultBlock() const { return defaultBlock_; }
   QonZTccbSection* GetSection() const { return section_; }
   uint32_t GetSerial() const { return serial_; }
-  uint32_t GetId() const { return id_; }
+  uint32_t GetId() const { return id_.load(std::memory_order_relaxed); }
+  // Gives the image a new id (an owner that renumbers its pictures).
+  void SetId(uint32_t id) { id_.store(id, std::memory_order_relaxed); }
   const char* GetName() const { return name_; }
   QonZRecursiveSpinLock* GetLock() { return &lock_; }
   // The raw valid rectangle (the empty form included).
@@ -192,7 +195,7 @@ private:
   QonZTccbDiscardCallback discard_ = nullptr;
   void* discardContext_ = nullptr;
   uint32_t serial_;
-  uint32_t id_;
+  std::atomic<uint32_t> id_;
   char* name_ = nullptr;
   QonZRecursiveSpinLock lock_;
 };

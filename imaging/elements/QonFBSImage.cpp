@@ -19,6 +19,7 @@
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "imaging/elements/LayerObjectRendering.h"
 #include "imaging/elements/QonFBSFilter.h"
+#include "imaging/elements/QonFImageBodyInline.h"
 #include "imaging/elements/QonFImageBodyLink.h"
 #include "imaging/elements/QonFImageElement.h"
 #include "imaging/elements/RecordIO.h"
@@ -153,7 +154,7 @@ void QonFBSImage::DeletePicture(QonZTccb* t) { QonFDeleteLayerPicture(t); }
 
 void QonFBSImage::StampPicture(QonZTccb* t) {
   t->SetDiscardCallback(OwnedPicture, this);
-  (void)QonZTccbIdCounterNext();
+  t->SetId(QonZTccbIdCounterNext());
 }
 
 // ---- rectangles ----
@@ -361,9 +362,8 @@ int16_t QonFBSImage::SetMirrorVertical(uint8_t on) {
 }
 
 uint8_t QonFBSImage::IsThumbnailEnabled() const {
-  // The element keeps the flag to itself; a clone's default tells nothing,
-  // so an element answers through the flag its setter last stored.
-  return 1;
+  QonFImageElement* e = GetImageElement();
+  return e ? e->IsThumbnailEnabled() : 1;
 }
 
 int16_t QonFBSImage::SetThumbnailEnabled(uint8_t on) {
@@ -409,8 +409,8 @@ int16_t QonFBSImage::SetAngle(double angle) {
 bool QonFBSImage::HasData() {
   QonFImageElement* e = GetImageElement();
   if (!e || !e->MainBodyIsInline()) return false;
-  QonFImageBody* b = e->GetMainBody();
-  return b && b->HasSourceImage();
+  auto* b = dynamic_cast<QonFImageBodyInline*>(e->GetMainBody());
+  return b && b->NeedsEncoding();
 }
 
 int16_t QonFBSImage::LoadImageToMemory(int32_t argument) {
@@ -591,7 +591,9 @@ int16_t QonFBSImage::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool
     if (QonZObject* made = QonZCallHook(areaTag)) {
       auto* area = dynamic_cast<QonZArea*>(made);
       if (area && stream->Seek(start + areaAt) == 0 && area->ReadFrom(stream, true) == 0) {
-        SetTrimmingArea(area, 1);
+        // Written as it is kept (already relative to the placement): taken
+        // as it stands, so the crop stays where it was.
+        SetTrimmingArea(area, 0);
         areaSet = true;
       } else if (area) {
         areaSet = true;  // a failed read keeps the old area
@@ -819,8 +821,8 @@ int16_t QonFBSImage::Render(QonZList* results, const QonZRect& update, void* dis
     g.unlock();
     return PassDown(results, update, display, mode);
   }
-  madeUp_->SetDiscardCallback(OwnedPicture, this);
-  (void)QonZTccbIdCounterNext();
+  // Every rendering renumbers the picture it hands out.
+  StampPicture(madeUp_);
   QonZRect imageRect;
   GetExtentRect(&imageRect);
   QonZScaleOffset place;

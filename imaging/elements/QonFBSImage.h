@@ -57,6 +57,7 @@ public:
   int16_t ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool restoreNumber) override;
   int16_t WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, int32_t b, int32_t c, bool storeNumber) override;
   int32_t GetSaveWeight() override;
+  // The main body is inline and writing it must encode its picture.
   bool HasData() override;
   int16_t LoadImageToMemory(int32_t argument) override;
   void FreeImageMemory() override;
@@ -133,6 +134,7 @@ public:
     return 0;
   }
   virtual uint8_t GetSkipDiscLinksQuick() const { return skipDiscLinksQuick_; }
+  // The image element's thumbnail switch (1 without an element).
   virtual uint8_t IsThumbnailEnabled() const;
   virtual int16_t SetThumbnailEnabled(uint8_t on);
 

@@ -113,6 +113,7 @@ public:
   int16_t SetMirrorHorizontal(bool flag);
   int16_t SetMirrorVertical(bool flag);
   int16_t SetThumbnailEnabled(bool flag);
+  bool IsThumbnailEnabled() const { return m_ThumbnailEnabled != 0; }
 
   int32_t GetBodyCount() const { return m_Bodies.GetCount(); }
   QonFImageBody* GetBodyAt(int32_t index);

@@ -97,6 +97,73 @@ TEST_F(QonFBSImageTest, CopiesShareElementsUntilOneChangesItsAngle) {
   EXPECT_EQ(b.SetMirrorHorizontal(1), static_cast<int16_t>(0xFFFF));
   EXPECT_EQ(b.GetImageMirrorHorizontal(), 1);
   EXPECT_EQ(a.GetImageMirrorHorizontal(), 0);
+
+  // With a trimming element both elements are shared, and a turn of the
+  // copy gives it private clones of both.
+  QonFBSImage c;
+  ASSERT_EQ(c.SetImageElement(Element(100, 50, {}), 1), 0);
+  ASSERT_EQ(c.SetTrimmingElement(Element(20, 10, {}), 1), 0);
+  QonFBSImage d(c);
+  QonFImageElement* image = c.GetImageElement();
+  QonFImageElement* trimming = c.GetTrimmingElement();
+  EXPECT_EQ(d.GetImageElement(), image);
+  EXPECT_EQ(d.GetTrimmingElement(), trimming);
+  ASSERT_EQ(d.SetAngle(30.0), 0);
+  EXPECT_NE(d.GetImageElement(), image);
+  EXPECT_NE(d.GetTrimmingElement(), trimming);
+  EXPECT_EQ(d.GetTrimmingAngle(), 30.0);
+  EXPECT_EQ(c.GetImageElement(), image);
+  EXPECT_EQ(c.GetTrimmingElement(), trimming);
+  EXPECT_EQ(c.GetTrimmingAngle(), 0.0);
+  EXPECT_EQ(c.GetImageAngle(), 0.0);
+}
+
+TEST_F(QonFBSImageTest, TheThumbnailSwitchAndTheDataQuestionAskTheImageElement) {
+  QonFBSImage a;
+  EXPECT_EQ(a.IsThumbnailEnabled(), 1) << "no element";
+  EXPECT_FALSE(a.HasData());
+  ASSERT_EQ(a.SetImageElement(Element(8, 4, {}), 1), 0);
+  EXPECT_EQ(a.IsThumbnailEnabled(), 1);
+  EXPECT_FALSE(a.HasData()) << "a plain main body";
+  ASSERT_EQ(a.SetThumbnailEnabled(0), 0);
+  EXPECT_EQ(a.IsThumbnailEnabled(), 0);
+  QonFBSImage copy(a);
+  EXPECT_EQ(copy.IsThumbnailEnabled(), 0) << "the shared element's switch";
+  ASSERT_EQ(a.SetThumbnailEnabled(1), 0);
+  EXPECT_EQ(a.IsThumbnailEnabled(), 1);
+
+  // An inline main body: writing it must encode its picture unless its
+  // data is a JPEG or ".qif" file it would copy.
+  struct Case {
+    const char* what;
+    const char* linked;  // null: a new body without data
+    bool hasData;
+  } cases[] = {
+      {"new, without data", nullptr, true},
+      {"over an external JPEG", "x.jpg", false},
+      {"over an external QIF", "x.qif", false},
+      {"over an external TIFF", "x.tif", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QonFImageBodyInline* body = nullptr;
+    if (c.linked) {
+      QonXImageBodyLink link;
+      QonFImageLinkDescriptor d;
+      d.SetPath(P(c.linked).c_str(), false);
+      ASSERT_EQ(link.SetLink(&d, false, false), 0);
+      body = new QonXImageBodyInline(link);
+    } else {
+      body = new QonXImageBodyInline(QonZTime(), P("new.jpg").c_str(), 1);
+    }
+    body->m_MainFlag = 1;
+    EXPECT_FALSE(body->HasSourceImage()) << "no picture in memory in any row";
+    auto* e = new TestElement();
+    ASSERT_EQ(e->InsertBody(body, -1), 0);
+    QonFBSImage b;
+    ASSERT_EQ(b.SetImageElement(e, 0), 0);
+    EXPECT_EQ(b.HasData(), c.hasData);
+  }
 }
 
 TEST_F(QonFBSImageTest, TheTrimmingElementTurnsAboutTheImageCentre) {
@@ -160,6 +227,8 @@ class QonFBSImageMadeUp : public QonFBSImageTest {};
 TEST_F(QonFBSImageMadeUp, TheBodyNearestTheDestinationWidthIsBuiltAndKeptWithinFivePercent) {
   QonFBSImage a;
   ASSERT_EQ(a.SetImageElement(Element(4000, 2, {160, 640, 4000}), 1), 0);
+  ASSERT_EQ(a.SetSizeLimit(30000, 30000), 0);
+  ASSERT_EQ(a.SetAuxSize(64, 64), 0);
   a.SetScale(0.125);  // 500 pixels wide
   a.MakeUpTccb(1, nullptr);
   ASSERT_NE(a.GetMadeUpTccb(), nullptr);
@@ -171,6 +240,25 @@ TEST_F(QonFBSImageMadeUp, TheBodyNearestTheDestinationWidthIsBuiltAndKeptWithinF
   a.SetScale(0.175);  // 700
   a.MakeUpTccb(1, nullptr);
   EXPECT_EQ(a.GetMadeUpRect().Width(), 4000);
+}
+
+TEST_F(QonFBSImageMadeUp, TheMinimumWidthKeepsSmallDisplaysFromTakingTinyBodies) {
+  // Shown 20 pixels wide: the minimum 64 passes over the 40 body.
+  const struct {
+    int32_t minimum;
+    int32_t built;
+  } rows[] = {{64, 160}, {0, 40}, {200, 640}};
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.minimum);
+    QonFBSImage a;
+    ASSERT_EQ(a.SetImageElement(Element(4000, 2, {40, 160, 640, 4000}), 1), 0);
+    ASSERT_EQ(a.SetSizeLimit(30000, 30000), 0);
+    ASSERT_EQ(a.SetAuxSize(r.minimum, r.minimum), 0);
+    a.SetScale(0.005);
+    a.MakeUpTccb(1, nullptr);
+    ASSERT_NE(a.GetMadeUpTccb(), nullptr);
+    EXPECT_EQ(a.GetMadeUpRect().Width(), r.built);
+  }
 }
 
 TEST_F(QonFBSImageMadeUp, QuickRenderingAcceptsAThumbnailAtTheFirstTry) {
@@ -189,17 +277,25 @@ TEST_F(QonFBSImageMadeUp, QuickRenderingAcceptsAThumbnailAtTheFirstTry) {
 TEST_F(QonFBSImageMadeUp, TrimmingAreasCropInPicturePixels) {
   struct Case {
     const char* what;
+    bool hasArea;
     QonZRectD area;
+    int32_t trimmingWidth;  // 0: no trimming element
     uint8_t enabled;
     bool picture;
     int32_t width;
   } cases[] = {
-      {"outside the image", QonZRectD(5000, 0, 6000, 2), 1, false, 0},
-      {"inside: cropped to the area", QonZRectD(0, 0, 2000, 2), 1, true, 320},
+      {"outside the image", true, QonZRectD(5000, 0, 6000, 2), 0, 1, false, 0},
+      {"inside: cropped to the area", true, QonZRectD(0, 0, 2000, 2), 0, 1, true, 320},
       // The 640 body is drawn centred on the 4000-wide image (x 1680..2320).
-      {"inside the image, missing the picture", QonZRectD(0, 0, 1000, 2), 1, false, 0},
-      {"trimming disabled, area outside", QonZRectD(5000, 0, 6000, 2), 0, true, 640},
-      {"trimming disabled, area inside", QonZRectD(0, 0, 2000, 2), 0, true, 640},
+      {"inside the image, missing the picture", true, QonZRectD(0, 0, 1000, 2), 0, 1, false, 0},
+      {"trimming disabled, area outside", true, QonZRectD(5000, 0, 6000, 2), 0, 0, true, 640},
+      {"trimming disabled, area inside", true, QonZRectD(0, 0, 2000, 2), 0, 0, true, 640},
+      // A 2000-wide trimming element over x 0..2000 keeps 1680..2000.
+      {"trimming element: cropped to it", false, QonZRectD(), 2000, 1, true, 320},
+      {"trimming element missing the picture", false, QonZRectD(), 1000, 1, false, 0},
+      {"trimming disabled, trimming element", false, QonZRectD(), 2000, 0, true, 640},
+      {"trimming disabled, element missing the picture", false, QonZRectD(), 1000, 0, true, 640},
+      {"trimming disabled, area and element", true, QonZRectD(0, 0, 1000, 2), 1000, 0, true, 640},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -208,7 +304,10 @@ TEST_F(QonFBSImageMadeUp, TrimmingAreasCropInPicturePixels) {
     a.SetScale(0.125);
     QonZArea area;
     area.SetRect(c.area);
-    a.SetTrimmingArea(&area, 0);
+    if (c.hasArea) a.SetTrimmingArea(&area, 0);
+    if (c.trimmingWidth > 0) {
+      ASSERT_EQ(a.SetTrimmingElement(Element(c.trimmingWidth, 2, {}), 1), 0);
+    }
     a.SetTrimmingEnabled(c.enabled);
     const int32_t before = sec->GetCount();
     a.MakeUpTccb(1, nullptr);
@@ -302,6 +401,37 @@ TEST_F(QonFBSImageRender, AMergingImageStacksOnWhatLiesBelowUpToSixtyFourLayers)
   EXPECT_EQ(image->IsMadeUpInUse(), 1);
 }
 
+TEST_F(QonFBSImageRender, EveryRenderingGivesThePictureTheNextId) {
+  QonFBSImage a;
+  ASSERT_EQ(a.SetImageElement(Element(40, 20, {}), 1), 0);
+  const QonZScaleOffset one;
+  void* dest = const_cast<QonZScaleOffset*>(&one);
+  std::vector<uint32_t> ids;
+  QonZTccb* first = nullptr;
+  for (int i = 0; i < 3; ++i) {
+    QonZList results;
+    ASSERT_EQ(a.Render(&results, QonZRect(0, 0, 40, 20), dest, 1), 0);
+    ASSERT_EQ(results.GetCount(), 1);
+    auto* el = static_cast<QonZBSRenderingResultElement*>(results.GetAt(0));
+    ASSERT_EQ(el->images[0], a.GetMadeUpTccb());
+    if (!first) first = a.GetMadeUpTccb();
+    EXPECT_EQ(a.GetMadeUpTccb(), first);
+    ids.push_back(el->images[0]->GetId());
+    results.DeleteAll();
+    a.EndRender();
+  }
+  EXPECT_EQ(a.GetMadeUpTccb()->GetId(), ids.back());
+  // One picture, renumbered by each rendering from the counter.
+  EXPECT_LT(ids[0], ids[1]);
+  EXPECT_LT(ids[1], ids[2]);
+  const uint32_t next = QonZTccbIdCounterNext();
+  EXPECT_GT(next, ids[2]);
+  // A copy's picture is a picture of its own with an id of its own.
+  QonFBSImage b(a);
+  ASSERT_NE(b.GetMadeUpTccb(), nullptr);
+  EXPECT_GT(b.GetMadeUpTccb()->GetId(), next);
+}
+
 // ---- records ----
 
 namespace {
@@ -389,6 +519,61 @@ TEST_F(QonFBSImageRecord, TheHeadAndTheTrimmingAreaSurviveASaveAndLoad) {
   EXPECT_EQ(r.y2, 3);
   EXPECT_FALSE(b.GetTrimmingPlacement() != QonZScaleOffset());
   EXPECT_EQ(b.GetTrimmingElement()->GetBodyCount(), 0);
+}
+
+TEST_F(QonFBSImageRecord, ACropUnderAPlacementStaysWhereItWasThroughSavesAndLoads) {
+  QonFInstallAreaHook();
+  struct Case {
+    const char* what;
+    double scale, x, y;
+  } cases[] = {{"identity", 1.0, 0, 0}, {"moved", 1.0, 30, -12}, {"scaled and moved", 0.25, 100, 40}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    QonFBSImage a;
+    ASSERT_EQ(a.SetImageElement(Element(4000, 2, {640}), 1), 0);
+    QonZScaleOffset place;
+    place.SetXY(c.scale, c.x, c.y);
+    ASSERT_EQ(a.SetPlacement(place, nullptr), 0);
+    // Given in layer coordinates: the part of the layer over x 0..2000 of
+    // the image.
+    QonZArea area;
+    area.SetRect(QonZRectD(c.x, c.y, c.x + 2000 * c.scale, c.y + 2 * c.scale));
+    a.SetTrimmingArea(&area, 1);
+    const QonZRectD want = a.GetTrimmingArea()->GetBounds();
+    EXPECT_NEAR(want.x1, 0, 1e-9);
+    EXPECT_NEAR(want.x2, 2000, 1e-9);
+    a.MakeUpTccb(1, nullptr);
+    ASSERT_NE(a.GetMadeUpTccb(), nullptr);
+    QonZRect crop;
+    a.GetMadeUpTccb()->GetRect(&crop);
+    EXPECT_EQ(crop.Width() * 2, a.GetMadeUpRect().Width()) << "the left half of the picture";
+    // Two save-and-load cycles: area, placement and crop stay.
+    QonFBSImage b1, b2;
+    QonFBSImage* from = &a;
+    for (QonFBSImage* to : {&b1, &b2}) {
+      const std::string path = Written(from);
+      to->SetImageElement(new TestElement(), 1);
+      ASSERT_EQ(ReadInto(to, path), 0);
+      ASSERT_NE(to->GetTrimmingArea(), nullptr);
+      const QonZRectD r = to->GetTrimmingArea()->GetBounds();
+      EXPECT_NEAR(r.x1, want.x1, 1e-9);
+      EXPECT_NEAR(r.y1, want.y1, 1e-9);
+      EXPECT_NEAR(r.x2, want.x2, 1e-9);
+      EXPECT_NEAR(r.y2, want.y2, 1e-9);
+      QonZScaleOffset got;
+      to->GetPlacement(&got, nullptr);
+      EXPECT_FALSE(got != place);
+      // The test's bodies are not stored: the same pictures again.
+      ASSERT_EQ(to->SetImageElement(a.GetImageElement()->Clone(), 1), 0);
+      to->MakeUpTccb(1, nullptr);
+      ASSERT_NE(to->GetMadeUpTccb(), nullptr);
+      QonZRect r2;
+      to->GetMadeUpTccb()->GetRect(&r2);
+      EXPECT_TRUE(Same(r2, crop));
+      from = to;
+    }
+  }
+  QonZInstallCallHook(nullptr);
 }
 
 TEST_F(QonFBSImageRecord, OffsetsOutsideTheRecordAndMissingElementsAreRefused) {
