@@ -17,7 +17,9 @@
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "imaging/elements/QonFBSImage.h"
+#include "imaging/elements/ImagingServices.h"
 #include "imaging/elements/QonFImageBodyLink.h"
+#include "imaging/elements/QonXImageElement.h"
 #include "imaging/elements/tests/ElementFileFixture.h"
 #include "imaging/elements/tests/ElementTestElement.h"
 #include "imaging/elements/tests/LayerTestObjects.h"
@@ -473,6 +475,94 @@ TEST_F(QonFBSFilterRecord, ALayerFileKeepsItsImageAndFilterObjects) {
   QonZScaleOffset back;
   fi->GetPlacement(&back, nullptr);
   EXPECT_FALSE(back != at);
+  std::unique_ptr<QonFBaseParamClass> c(fi->GetFilterParamClass());
+  ASSERT_NE(c, nullptr);
+  EXPECT_TRUE(c->IsEqual(sharpen.get()));
+}
+
+TEST_F(QonFBSFilterRecord, TheImagingStartUpLoadsLayerFilesIntoApplicationElements) {
+  WriteQif(P("a.qif"), 16, 8);
+  QonFBSImage image;
+  auto* main = new TestElement();
+  ASSERT_EQ(main->InsertBody(LinkTo(P("a.qif"), true), -1), 0);
+  ASSERT_EQ(image.SetImageElement(main, 1), 0);
+  QonZScaleOffset at;
+  at.SetXY(0.5, 5, 6);
+  ASSERT_EQ(image.SetPlacement(at, nullptr), 0);
+  // The crop is given in layer coordinates: x 5..8 is x 0..6 of the image.
+  QonZArea area;
+  area.SetRect(QonZRectD(5, 6, 8, 10));
+  image.SetTrimmingArea(&area, 1);
+  QonFBSFilter filter(New());
+  auto sharpen = WideSharpen();
+  filter.SetFilterParamClass(sharpen.get());
+  const std::string path = P("startup.qlf");
+  {
+    QonZFileFormat f;
+    ASSERT_EQ(f.CreateFile(path.c_str()), 0);
+    ASSERT_EQ(f.BeginChunk(QonZLayer::kChunkHeader, 0), 0);
+    uint8_t header[QonZLayer::kHeaderSize] = {};
+    const int32_t fields[7] = {1, 0, 0, -2, 0, 1000, 2};
+    for (int i = 0; i < 7; ++i) QonZFileFormat::PutUInt32(header + 4 * i, uint32_t(fields[i]));
+    ASSERT_EQ(f.WriteData(header, sizeof header), 0);
+    ASSERT_EQ(f.EndChunk(), 0);
+    ASSERT_EQ(f.BeginChunk(11, 0), 0);
+    ASSERT_EQ(image.WriteTo(&f, 0, 0, 0, 0, false), 0);
+    ASSERT_EQ(f.EndChunk(), 0);
+    ASSERT_EQ(f.BeginChunk(8, 0), 0);
+    ASSERT_EQ(filter.WriteTo(&f, 0, 0, 0, 0, false), 0);
+    ASSERT_EQ(f.EndChunk(), 0);
+    ASSERT_EQ(f.Close(), 0);
+  }
+  auto load = [&] {
+    return std::unique_ptr<QonZLayer>(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0,
+                                                         nullptr, false, false, false, false, false, nullptr));
+  };
+  const DrawingObjectServices saved = GetDrawingObjectServices();
+  {
+    std::unique_ptr<QonZLayer> before = load();
+    ASSERT_NE(before, nullptr);
+    for (int32_t i = 0; i < before->GetCount(); ++i) {
+      EXPECT_EQ(dynamic_cast<QonFBSImage*>(before->GetElement(i)), nullptr) << "no image objects before it";
+      EXPECT_EQ(dynamic_cast<QonFBSFilter*>(before->GetElement(i)), nullptr) << "no filter objects before it";
+    }
+  }
+  QonFInstallImagingServices();
+  std::unique_ptr<QonZLayer> l = load();
+  QonZObject* hooked = QonZCallHook(QonZArea::kClassCode);
+  SetDrawingObjectServices(&saved);
+  QonZInstallCallHook(nullptr);
+  EXPECT_NE(dynamic_cast<QonZArea*>(hooked), nullptr) << "the area hook is installed";
+  delete hooked;
+  ASSERT_NE(l, nullptr);
+  ASSERT_EQ(l->GetCount(), 2);
+  auto* im = dynamic_cast<QonFBSImage*>(l->GetElement(0));
+  ASSERT_NE(im, nullptr);
+  EXPECT_NE(dynamic_cast<QonXImageElement*>(im->GetImageElement()), nullptr) << "the application's element";
+  EXPECT_NE(dynamic_cast<QonXImageElement*>(im->GetTrimmingElement()), nullptr);
+  EXPECT_EQ(LinkPath(im->GetImageElement()), P("a.qif"));
+  ASSERT_NE(im->GetTrimmingArea(), nullptr);
+  const QonZRectD want = image.GetTrimmingArea()->GetBounds();
+  const QonZRectD got = im->GetTrimmingArea()->GetBounds();
+  EXPECT_NEAR(want.x1, 0, 1e-9);
+  EXPECT_NEAR(want.x2, 6, 1e-9);
+  EXPECT_NEAR(got.x1, want.x1, 1e-9);
+  EXPECT_NEAR(got.y1, want.y1, 1e-9);
+  EXPECT_NEAR(got.x2, want.x2, 1e-9);
+  EXPECT_NEAR(got.y2, want.y2, 1e-9);
+  // The loaded object crops its picture as the saved one does.
+  image.MakeUpTccb(1, nullptr);
+  im->MakeUpTccb(1, nullptr);
+  ASSERT_NE(image.GetMadeUpTccb(), nullptr);
+  ASSERT_NE(im->GetMadeUpTccb(), nullptr);
+  QonZRect r1, r2;
+  const std::vector<uint8_t> p1 = All(image.GetMadeUpTccb(), &r1);
+  const std::vector<uint8_t> p2 = All(im->GetMadeUpTccb(), &r2);
+  EXPECT_TRUE(Same(r1, QonZRect(0, 0, 6, 8)));
+  EXPECT_TRUE(Same(r2, r1));
+  EXPECT_EQ(p2, p1);
+  auto* fi = dynamic_cast<QonFBSFilter*>(l->GetElement(1));
+  ASSERT_NE(fi, nullptr);
   std::unique_ptr<QonFBaseParamClass> c(fi->GetFilterParamClass());
   ASSERT_NE(c, nullptr);
   EXPECT_TRUE(c->IsEqual(sharpen.get()));
