@@ -7,6 +7,7 @@
 #include <cstring>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging/filters/QonFRotate.h"
@@ -69,6 +70,7 @@ Turned Rotate(const Image& im, const Case& c, int32_t failAt = -1) {
   }
   const int32_t count = c.count < 0 ? r.side - c.first : c.count;
   std::vector<uint8_t> line(size_t(r.side) * ch * (im.Wide() ? 2 : 1));
+  r.samples.reserve(size_t(count) * size_t(r.side) * size_t(ch));
   for (int32_t y = 0; y < count; ++y) {
     r.status = rotate.ProcessNextLine(nullptr, line.data());
     if (r.status != 0) return r;
@@ -120,14 +122,17 @@ void ExpectModel(const std::vector<std::pair<Image, Case>>& cases, bool fixedPoi
       // Outside the compared pixels every pixel is the background.
       const int32_t ch = im.Channels();
       std::vector<int64_t> window;
+      size_t bad = 0;
       for (size_t i = 0; i < r.samples.size(); ++i) {
         const int32_t x = int32_t(i / size_t(ch)) % r.side;
         if (x >= c.x0 && x < c.x1) window.push_back(r.samples[i]);
-        else EXPECT_EQ(r.samples[i], r.background[i % size_t(ch)]) << c.name << " sample " << i;
+        else if (r.samples[i] != r.background[i % size_t(ch)] && bad++ < 3)
+          ADD_FAILURE() << c.name << " sample " << i << ": " << r.samples[i] << " is not the background";
       }
+      EXPECT_EQ(bad, 0u) << c.name;
       r.samples = window;
     }
-    runs.push_back(r);
+    runs.push_back(std::move(r));
   }
   std::vector<std::vector<int64_t>> model;
   if (!filtertest::RunModel("rotate_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy is not available";
@@ -156,6 +161,33 @@ TEST(QonFRotate, FixedPointKernelsEqualModel) {
   }
   cases.push_back({rgba, {"rgba at 0", 32, 8, 0.0}});
   ExpectModel(cases, true);
+}
+
+// The fixed-point path on a side of 65000 at 45 degrees: centre times 32768
+// and the coefficient products are far beyond 2^31. With originX 30000 the
+// 4 x 3 source shows near (11284, 53716); with originX 86529.03125 the
+// positions near (64000, 1000) lie 2^32 / 32768 pixels right of it, where
+// 32-bit positions would wrap back into the source, and must show the
+// background. Both against the model, a window of a few lines each.
+TEST(QonFRotate, FixedPointPositionsBeyond32BitsEqualModel) {
+  std::vector<std::pair<Image, Case>> cases;
+  const Image rgba = zoomtest::Picture(4, 3, 32, 13, 20), rgba16 = zoomtest::Picture(4, 3, 64, 14, 20);
+  for (int32_t mode : {8, 10, 0, 2})
+    for (const Image* im : {&rgba, &rgba16}) {
+      const int32_t bits = im->bits;
+      cases.push_back({*im, {"in view", bits, mode, 45.0, 65000, 30000.0, 0.0, 53711, 10, 11276, 11292}});
+      cases.push_back({*im, {"past 2^32", bits, mode, 45.0, 65000, 86529.03125, 0.0, 996, 10, 63992, 64008}});
+    }
+  ExpectModel(cases, true);
+  // The first kind of window shows source pixels, so the comparison is not
+  // one of backgrounds alone.
+  for (const Image* im : {&rgba, &rgba16}) {
+    const Turned r = Rotate(*im, {"in view", im->bits, 8, 45.0, 65000, 30000.0, 0.0, 53711, 10});
+    ASSERT_EQ(r.status, 0);
+    size_t shown = 0;
+    for (size_t i = 0; i < r.samples.size(); ++i) shown += r.samples[i] != r.background[i % 4];
+    EXPECT_GT(shown, 20u);
+  }
 }
 
 TEST(QonFRotate, DoublePathOnForcedSideEqualsModel) {
