@@ -2,6 +2,11 @@
 // a safe save, and the operations on single files.
 #include "imaging/elements/FolderImageInfo.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <new>
 
@@ -17,6 +22,44 @@ constexpr int32_t kManagerChunk = 12;
 std::atomic<FolderImageInfoSaveHook> g_SaveHook{nullptr};
 
 void ReleaseLock(QonXImageManagerIO* h) { h->m_LockFile.ReleaseShared(); }
+
+// A container reader that opens only a regular file: the information file,
+// or the end of a chain of the user's own links to it. A link someone else
+// planted is not followed (the save replaces it), and a FIFO or device is
+// refused without waiting on it. The checked file is then read through its
+// own descriptor's name, so nothing swapped in meanwhile is read instead.
+class RegularFileReader : public QonZFileFormat {
+public:
+  // ENOENT after a failed open when nothing is at the path.
+  int LastError() const { return error_; }
+
+  int16_t OpenFileRead(const char* path) override {
+    error_ = 0;
+    if (!path || !*path) return -10702;
+    const std::string target = plat::SaveTargetOf(path);
+    const int fd = ::open(target.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+      error_ = errno;
+      return -10702;
+    }
+    struct stat st;
+    int16_t result = -10702;
+    if (::fstat(fd, &st) != 0) {
+      error_ = errno;
+    } else if (!S_ISREG(st.st_mode)) {
+      error_ = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    } else {
+      const std::string self = "/proc/self/fd/" + std::to_string(fd);
+      result = QonZFileFormat::OpenFileRead(self.c_str());
+      if (result == 0) SetPath(path);  // stored links are relative to the folder of the path
+    }
+    ::close(fd);
+    return result;
+  }
+
+private:
+  int error_ = 0;
+};
 
 bool SaveHandle(QonXImageManagerIO* h, bool worthStoringOnly) {
   // A linked information file is saved into the file it leads to.
@@ -108,11 +151,12 @@ QonXImageManagerIO* OpenFolderImageInfo(const char* folder, bool forWrite) {
     delete h;
     return nullptr;
   }
-  QonZFileFormat in;
+  RegularFileReader in;
   if (in.OpenRead(h->m_InfoPath.GetString()) != 0) {
     // Only a missing file makes an empty handle: one that exists but cannot
-    // be read is never saved over.
-    if (forWrite && !plat::PathExistsNoFollow(h->m_InfoPath.GetString())) return h;
+    // be read is never saved over. A link another user planted counts as
+    // missing: it is neither read nor followed, and the save replaces it.
+    if (forWrite && (in.LastError() == ENOENT || in.LastError() == ELOOP)) return h;
     ReleaseLock(h);
     delete h;
     return nullptr;

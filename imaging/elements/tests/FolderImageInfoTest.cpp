@@ -13,7 +13,9 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -22,6 +24,7 @@
 
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/tiles/tests/TccbImageFileFixture.h"
+#include "imaging/elements/DriveTable.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "imaging/elements/QonFImageBodyInline.h"
 #include "imaging/elements/QonFImageBodyLink.h"
@@ -106,6 +109,12 @@ protected:
     EXPECT_TRUE(RunTool({"python3", kModel, "read", path}, &out)) << out;
     return out;
   }
+  // The model's walk of every element record: one line per element.
+  std::string ModelElements(const std::string& path) {
+    std::string out;
+    EXPECT_TRUE(RunTool({"python3", kModel, "elements", path}, &out)) << out;
+    return out;
+  }
   // A saved information file holding elements for the names.
   void MakeInfo(const std::vector<std::string>& names) {
     QonXImageManagerIO* h = OpenFolderImageInfoForWrite(dir.c_str());
@@ -147,6 +156,12 @@ TEST_F(QonFImageManagerTest, RecordsReadByAnIndependentReader) {
     EXPECT_NE(out.find(c.offset), std::string::npos) << out;
     EXPECT_NE(out.find("\"version\": 1"), std::string::npos) << out;
     EXPECT_NE(out.find("\"reserved_zero\": true"), std::string::npos) << out;
+    // Every element record walked, in order, ending at the chunk's end.
+    std::string lines;
+    for (size_t i = 0; i < c.flags.size(); ++i)
+      if (!c.worthOnly || c.flags[i] != -1)
+        lines += "None|0|00|1:1:" + std::to_string(c.flags[i]) + ",-1:IMG_" + std::to_string(i) + ".JPG\n";
+    EXPECT_EQ(ModelElements(path), lines + "walk ok\n");
     if (c.flags.empty()) {
       EXPECT_EQ(fs::file_size(path), 76u + 20u + 268u);  // container, chunk and the bare record
     }
@@ -160,6 +175,53 @@ TEST_F(QonFImageManagerTest, RecordsReadByAnIndependentReader) {
     if (stored) {
       EXPECT_EQ(Find(back, File("IMG_2.JPG")), 2);
     }
+  }
+}
+
+// Elements of every stored shape, walked record by record by the model.
+TEST_F(QonFImageManagerTest, EveryElementRecordIsWalkedByTheReader) {
+  QonFImageManager m;
+  QonXImageElement* first = LinkElement(File("a.jpg"), 1);
+  first->SetLinkFlag2(2);
+  first->SetName("first");
+  first->SetAngle(90);
+  first->SetMirrorHorizontal(true);
+  auto* extra = dynamic_cast<QonFImageBodyLink*>(first->CreateBody(QonFImageTypes::kBodyLink));
+  ASSERT_NE(extra, nullptr);
+  QonFImageLinkDescriptor d;
+  d.SetPath(File("a-alt.jpg").c_str(), false);
+  extra->SetLink(&d, true, true);
+  ASSERT_EQ(first->InsertBody(extra, -1), 0);
+  ASSERT_EQ(m.InsertElement(first, -1), 0);
+  auto* bare = new QonXImageElement();
+  bare->SetName("name only");
+  ASSERT_EQ(m.InsertElement(bare, -1), 0);
+  fs::create_directory(File("sub"));
+  ASSERT_EQ(m.InsertElement(LinkElement(File("sub/c.jpg"), 3), -1), 0);
+  ASSERT_EQ(m.InsertElement(LinkElement("/elsewhere/d.jpg", 4), -1), 0);
+  const std::string path = File("shapes");
+  WriteManager(m, path, false);
+  EXPECT_EQ(ModelElements(path),
+            "first|90|10|1:1:1,2:a.jpg 1:0:-1,-1:a-alt.jpg\n"
+            "name only|0|00|\n"
+            "None|0|00|1:1:3,-1:sub/c.jpg\n"
+            "None|0|00|1:1:4,-1:/elsewhere/d.jpg\n"
+            "walk ok\n");
+  // A record cut short or lengthened is noticed by the walk.
+  const std::string bytes = Slurp(path);
+  for (const int delta : {-1, +4}) {
+    SCOPED_TRACE(delta);
+    std::string changed = bytes;
+    if (delta < 0) {
+      changed.erase(changed.size() - 1);
+    } else {
+      changed.append(static_cast<size_t>(delta), '\0');
+    }
+    // The chunk's size field follows the change, so only the walk can tell.
+    const uint32_t size = static_cast<uint32_t>(changed.size() - 76);
+    std::memcpy(&changed[76], &size, 4);
+    { std::ofstream(File("changed"), std::ios::binary) << changed; }
+    EXPECT_NE(ModelElements(File("changed")).find("walk failed"), std::string::npos);
   }
 }
 
@@ -294,6 +356,7 @@ TEST_F(FolderImageInfoTest, OpenWithoutFileCloseWithoutSaveAndSavedContainer) {
   MakeInfo({"IMG_0001.JPG", "IMG_0002.JPG"});
   out = ModelRead(info);
   EXPECT_NE(out.find("\"count\": 2, \"offset\": 268"), std::string::npos) << out;
+  EXPECT_EQ(ModelElements(info), "None|0|00|1:1:1,-1:IMG_0001.JPG\nNone|0|00|1:1:1,-1:IMG_0002.JPG\nwalk ok\n");
   EXPECT_NE(out.find("IMG_0002.JPG"), std::string::npos) << out;
   EXPECT_FALSE(Exists(info + ".tmp"));
   // A write handle changed but closed without saving leaves the file alone.
@@ -522,6 +585,127 @@ TEST_F(FolderImageInfoTest, LinkedLockFileIsRefusedAndLeftAlone) {
   QonXImageManagerIO* h = OpenFolderImageInfoForRead(dir.c_str());
   EXPECT_EQ(h, nullptr);  // no information file
   EXPECT_FALSE(Exists(lock));  // released by the last holder
+}
+
+// What stands at "$ImgInfo.qaf" instead of a file: opens never wait on it
+// (each runs in a child that an alarm would kill), never read through a link
+// another user planted, and leave it as it was unless a save replaces it.
+TEST_F(FolderImageInfoTest, NoFileStandInIsWaitedOnOrReadThrough) {
+  const std::string outside = File("outside.qaf");
+  MakeInfo({"secret.jpg"});
+  ASSERT_EQ(rename(info.c_str(), outside.c_str()), 0);
+  const std::string kept = Slurp(outside);
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void()> plant;
+    int writeCount;  // -1: the write open fails; else the empty handle's count
+  } cases[] = {
+      {"fifo", false, [&] { ASSERT_EQ(mkfifo(info.c_str(), 0600), 0); }, -1},
+      {"folder", false, [&] { ASSERT_TRUE(fs::create_directory(info)); }, -1},
+      {"link of another user", true,
+       [&] {
+         ASSERT_EQ(symlink(outside.c_str(), info.c_str()), 0);
+         ASSERT_EQ(lchown(info.c_str(), 65534, 65534), 0);
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    fs::remove_all(info);
+    c.plant();
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      if (OpenFolderImageInfoForRead(dir.c_str())) _exit(3);
+      QonXImageManagerIO* h = OpenFolderImageInfoForWrite(dir.c_str());
+      if ((h ? h->GetCount() : -1) != c.writeCount) _exit(4);
+      if (h && CloseFolderImageInfo(h, true, true) != 0) _exit(5);
+      _exit(Exists(lock) ? 6 : 0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(Slurp(outside), kept);
+    struct stat st;
+    ASSERT_EQ(lstat(info.c_str(), &st), 0);
+    if (c.writeCount < 0) {
+      EXPECT_FALSE(S_ISREG(st.st_mode));  // left as it was
+    } else {
+      // The saving close replaced the link by a file of its own.
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_EQ(ModelElements(info), "walk ok\n");
+    }
+  }
+}
+
+namespace {
+
+// A CD-ROM drive "Q:" holding a recognised picture disc.
+class PictureDisc : public DiscIdentifier {
+public:
+  int16_t Open(const char*) override { return 0; }
+  int32_t GetKind() override { return 1; }
+  std::string GetId(int32_t) override { return "123456789012"; }
+};
+int32_t DiscInQ(const char* root) { return root[0] == 'Q' ? DriveTable::kCdRom : 0; }
+
+}  // namespace
+
+// A file on a disc is kept under its disc-relative name: loading, storing
+// and removing all find the one entry.
+TEST_F(FolderImageInfoTest, LoadStoreAndRemoveShareTheDiscRelativeKey) {
+  PictureDisc disc;
+  g_DriveTable.SetProbe(&DiscInQ);
+  g_DriveTable.SetDiscIdentifier(&disc);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  fs::create_directories("Q:/photos");
+  const std::string path = "Q:/photos/a.jpg", key = "PCD123456789012:/photos/a.jpg";
+  const std::string stored = dir + "/Q:/photos/$ImgInfo.qaf";
+  std::unique_ptr<QonXImageElement> e(LinkElement(path, 1));
+  EXPECT_EQ(StoreFileInFolderImageInfo(path.c_str(), e.get(), nullptr), 0);
+  std::unique_ptr<QonXImageElement> got(LoadFileFromFolderImageInfo(path.c_str(), nullptr));
+  EXPECT_NE(got, nullptr);
+  e->SetLinkFlag1(2);
+  EXPECT_EQ(StoreFileInFolderImageInfo(path.c_str(), e.get(), nullptr), 0);  // replaces, adds none
+  EXPECT_EQ(ModelElements(stored), "None|0|00|1:1:2,-1:" + key + "\nwalk ok\n");
+  got.reset(LoadFileFromFolderImageInfo(path.c_str(), nullptr));
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->GetLinkFlag1(), 2);
+  EXPECT_EQ(RemoveFileFromFolderImageInfo(path.c_str(), nullptr), 0);
+  EXPECT_EQ(ModelElements(stored), "walk ok\n");
+  EXPECT_EQ(RemoveFileFromFolderImageInfo(path.c_str(), nullptr), 1);
+  fs::current_path(cwd);
+  g_DriveTable.SetDiscIdentifier(nullptr);
+  g_DriveTable.SetProbe(nullptr);
+}
+
+// Folders far longer than any fixed buffer: a path of over 700 bytes.
+TEST_F(FolderImageInfoTest, FoldersOfAnyLengthWork) {
+  std::string deep = dir;
+  for (int i = 0; i < 7; ++i) deep += "/" + std::string(100, static_cast<char>('a' + i));
+  ASSERT_TRUE(fs::create_directories(deep));
+  ASSERT_GT(deep.size(), 700u);
+  const std::string file = deep + "/IMG_0001.JPG";
+  QonXImageManagerIO* h = OpenFolderImageInfoForWrite(deep.c_str());
+  ASSERT_NE(h, nullptr);
+  ASSERT_EQ(h->InsertElement(LinkElement(file, 5), -1), 0);
+  ASSERT_EQ(CloseFolderImageInfo(h, true, true), 0);
+  EXPECT_EQ(ModelElements(deep + "/$ImgInfo.qaf"), "None|0|00|1:1:5,-1:IMG_0001.JPG\nwalk ok\n");
+  std::unique_ptr<QonXImageElement> e(LinkElement(deep + "/IMG_0002.JPG", 6));
+  EXPECT_EQ(StoreFileInFolderImageInfo((deep + "/IMG_0002.JPG").c_str(), e.get(), nullptr), 0);
+  std::unique_ptr<QonXImageElement> got(LoadFileFromFolderImageInfo(file.c_str(), nullptr));
+  ASSERT_NE(got, nullptr);
+  EXPECT_EQ(got->GetLinkFlag1(), 5);
+  QonFImageLinkDescriptor link;
+  ASSERT_EQ(got->GetMainBody()->GetSourceDescriptor(&link), 0);
+  EXPECT_EQ(std::string(link.GetPath(1)), file);  // resolved against the long folder
+  EXPECT_EQ(CountLinkedFilesInFolderImageInfo(file.c_str(), nullptr), 2);
+  EXPECT_FALSE(Exists(deep + "/$ImgInfo.lck"));
 }
 
 TEST_F(FolderImageInfoTest, EverySaveMovesTheTimeAndLinksAreSavedIntoTheirTarget) {
