@@ -7,6 +7,9 @@
 
 #include "QonBasicLibs/core/QonZRect.h"
 
+class QonBGIORAccess;
+class QonBMDeviceAccess;
+class QonNIO;
 class QonZTccb;
 
 // Request states of a record.
@@ -38,6 +41,18 @@ public:
   void SetThumbnail(QonZTccb* thumbnail);
   QonZTccb* GetThumbnail() const { return thumbnail; }
 
+  // Looks at the file once: opens a reader for its size (kept as the
+  // record's reader, state 1, else state 0), takes the angle from the Exif
+  // orientation of the file or of its ".thm" companion (0, 90, 180 or 270)
+  // and sets the companion flag when there is one. A scrambled file gets
+  // no reader.
+  void Probe(const std::string& keyText, QonBGIORAccess* readers, QonBMDeviceAccess* devices);
+  // The image's width and height without decoding it: the JPEG frame
+  // header (of the restored bytes for a scrambled file), else the size the
+  // header or a reader gives. False when neither is known.
+  static bool MeasureImage(const std::string& path, int32_t scrambled, const std::string& keyText,
+                           QonBGIORAccess* readers, QonBMDeviceAccess* devices, int32_t* width, int32_t* height);
+
   int32_t listIndex = -1;
   std::string name;
   std::string path;
@@ -54,6 +69,6 @@ public:
   uint32_t flags = 0;
   int32_t scrambled = 0;
   int32_t readerState = -1;  // -1 not tried, 0 failed, 1 open
-  void* reader = nullptr;    // not used by the workers' queue
+  QonNIO* reader = nullptr;  // owned; open while readerState is 1
   uint8_t lock = 0;          // the workers use their own lock
 };

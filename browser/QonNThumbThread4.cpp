@@ -167,7 +167,10 @@ QonNFileData* QonNThumbThread4::TakeNextRequest() {
     QonNFileData* head = nullptr;
     {
       QonZSpinLockGuard q(&queueLock_);
-      if (queue_.empty()) return nullptr;
+      if (queue_.empty()) {
+        current_ = nullptr;
+        return nullptr;
+      }
       head = queue_.front();
       if (!head) {
         queue_.erase(queue_.begin());
@@ -175,7 +178,12 @@ QonNFileData* QonNThumbThread4::TakeNextRequest() {
       }
     }
     if (head->state == kQonNStateRequeuePending) head->state = kQonNStatePending;
-    if (head->state == kQonNStatePending && head->priority != 0) return head;
+    if (head->state == kQonNStatePending && head->priority != 0) {
+      // Current under the same hold that took it: a withdrawal in between
+      // would otherwise remove a record the loop is about to build.
+      current_ = head;
+      return head;
+    }
     const bool withdrawn = head->state == kQonNStateWithdrawPending;
     if (withdrawn) head->state = kQonNStateWithdrawn;
     {
@@ -191,10 +199,6 @@ int QonNThumbThread4::DoWork() {
   for (;;) {
     PauseForMouse();
     QonNFileData* next = TakeNextRequest();
-    {
-      QonZSpinLockGuard w(&workerLock_);
-      current_ = next;
-    }
     if (!next) break;
     if (Interrupted()) {
       QonZSpinLockGuard w(&workerLock_);
@@ -203,6 +207,7 @@ int QonNThumbThread4::DoWork() {
       current_ = nullptr;
       break;
     }
+    OnRequestTaken(next);
     ProcessRequest(next);
     cancelCurrent_.store(0);
     // The record is the owner's again: no pointer to it outlives its
@@ -260,14 +265,4 @@ void QonNThumbThread4::ReportProgress(int32_t line, int32_t lines) {
   const int32_t percent = int32_t(int64_t(line) * 100 / lines);
   const int32_t previous = lastPercent_.exchange(percent);
   if (percent != previous && percent % 5 == 0) Notify(kQonNNotifyProgress, plat::LParam(percent));
-}
-
-int QonNThumbThread4::ProcessRequest(QonNFileData* record) {
-  {
-    QonZSpinLockGuard w(&workerLock_);
-    if (record->state != kQonNStatePending) return 0;
-    record->state = kQonNStateRunning;
-  }
-  FinishWithoutThumbnail(record);
-  return 0;
 }

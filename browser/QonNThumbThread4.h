@@ -19,6 +19,9 @@
 #include "browser/QonNThreadBase.h"
 
 class QonBGIORAccess;
+class QonBMDeviceAccess;
+class QonNGIOR;
+class QonZTccb;
 
 class QonNThumbThread4 : public QonNThreadBase {
 public:
@@ -63,9 +66,9 @@ public:
   static int32_t RunningLoops() { return s_runningLoops.load(); }
 
   // Options and settings (the owner sets them before it queues work).
-  QonZRect thumbnailBox;
+  QonZRect thumbnailBox{0, 0, 200, 140};
   std::string folderText;
-  QonBGIORAccess* deviceChooser = nullptr;
+  QonBMDeviceAccess* deviceChooser = nullptr;
   QonBGIORAccess* readerChooser = nullptr;
   std::string keyText;
   std::atomic<int32_t> storeToCache{0};
@@ -79,10 +82,47 @@ public:
   std::atomic<int32_t> progress{0};
   std::atomic<int32_t> tieBreak{1};
 
+  // The open test of a build: attempts before a locked file fails, and the
+  // pause after a failed attempt.
+  std::atomic<int32_t> openAttempts{50};
+  std::atomic<int32_t> openPauseMs{200};
+
+  // Whether a file can give a thumbnail: an own tiled-image file (with the
+  // own-files option), an extension of the worker's list, or one a reader
+  // of the chooser handles.
+  virtual bool IsSupportedFile(const std::string& path);
+
 protected:
-  // Builds the current request. This base only ends it as failed (code 2)
-  // when it is pending; the thumbnail sources override it.
+  // Builds the current request's thumbnail from the first source that
+  // works, turns it by the record's angle, stores it in the record and
+  // posts code 1: 1 then, else 0 (code 2, or nothing when the record was
+  // no longer pending).
   virtual int ProcessRequest(QonNFileData* record);
+
+  // The sources; each gives a new image of the default tile section or
+  // null (its partial image deleted). kindOut may be null.
+  virtual QonZTccb* BuildFullImage(const std::string& path, int32_t scrambled);
+  virtual QonZTccb* LoadCachedThumbnail(const std::string& path, int32_t kind, int32_t* kindOut, int32_t scrambled);
+  virtual QonZTccb* LoadEmbeddedThumbnail(const std::string& path, int32_t* kindOut);
+  virtual QonZTccb* BuildScaledThumbnail(const std::string& path, int32_t kind, int32_t* kindOut, int32_t scrambled);
+  virtual QonZTccb* LoadOwnImageFile(const std::string& path, int32_t kind);
+  // The source zoomed to the size (quality 3 for kind 2, else 2).
+  virtual QonZTccb* ZoomToThumbnail(QonNGIOR* source, int32_t width, int32_t height, int32_t kind);
+  // Every line of a 24- or 32-bit source into a new image, with progress
+  // and a break test after each line.
+  virtual QonZTccb* ReadAllLines(QonNGIOR* source);
+  // Called by the loop between taking a request and building it (a seam
+  // for tests; nothing here).
+  virtual void OnRequestTaken(QonNFileData* /*record*/) {}
+
+  // The thumbnail size of an image: its fit into the thumbnail box, or its
+  // own size when the fit would enlarge it in both directions.
+  QonZRect FitToBox(int32_t width, int32_t height) const;
+  // The open test: true once the file opens for reading with writers
+  // shut out (a shared advisory lock), false after the last attempt.
+  bool WaitUntilReadable(const std::string& path);
+  QonBGIORAccess* Readers() const;
+  QonBMDeviceAccess* Devices() const;
 
   // A request that ends without a thumbnail: its end state, out of the
   // queue, code 2.
