@@ -173,17 +173,10 @@ bool SetClipboardObject(const DataObject& data, WindowHandle owner) {
 
 std::unique_ptr<DataObject> GetClipboardObject() {
   auto d = Current();
-  ClipboardState& s = S();
   if (!d) return std::make_unique<DataObject>();
-  if (auto* foreign = dynamic_cast<const ForeignView*>(d.get())) {
-    (void)foreign;
-    ClipboardBackend* backend;
-    {
-      std::lock_guard<std::mutex> lock(s.mu);
-      backend = s.backend;
-    }
-    return std::make_unique<ForeignView>(backend);
-  }
+  // Another program's: the view Current() built, with the targets it read
+  // (one read, so a silent owner costs one time limit).
+  if (auto* foreign = dynamic_cast<const ForeignView*>(d.get())) return std::make_unique<ForeignView>(*foreign);
   return std::make_unique<DataObject>(*d);
 }
 

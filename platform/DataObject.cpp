@@ -44,6 +44,15 @@ FormatId RegisterClipboardFormat(std::string_view name) {
   return FormatId(kCfRegisteredFirst + names.size() - 1);
 }
 
+FormatId FindClipboardFormat(std::string_view name) {
+  if (name.empty()) return 0;
+  std::lock_guard<std::mutex> lock(g_formatsMu);
+  auto& names = FormatNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (SameNoCase(names[i], name)) return FormatId(kCfRegisteredFirst + i);
+  return 0;
+}
+
 std::string ClipboardFormatName(FormatId format) {
   std::lock_guard<std::mutex> lock(g_formatsMu);
   auto& names = FormatNames();

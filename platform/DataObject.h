@@ -39,6 +39,9 @@ enum : FormatId {
 FormatId RegisterClipboardFormat(std::string_view name);
 // The name of a registered format, "" for others.
 std::string ClipboardFormatName(FormatId format);
+// The number of a name registered already (case-insensitive), else 0; never
+// registers (for names other programs offer).
+FormatId FindClipboardFormat(std::string_view name);
 
 // The drop effects (the published values) that sources allow and targets
 // answer.
