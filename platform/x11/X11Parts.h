@@ -56,9 +56,11 @@ public:
 
   ::Window HiddenWindow() const { return window_; }
   Atom AtomOf(const char* name) { return XInternAtom(dpy_, name, False); }
-  // Waits until pred takes an event (handling selection requests
-  // meanwhile) or the deadline passes.
-  bool WaitFor(const std::function<bool(XEvent&)>& pred, Deadline deadline);
+  // Waits until match takes an event, which is removed from the queue and
+  // put in out (selection requests are handled meanwhile), or the deadline
+  // passes. match only looks: it runs inside Xlib, where no Xlib call may be
+  // made.
+  bool WaitFor(const std::function<bool(const XEvent&)>& match, Deadline deadline, XEvent* out = nullptr);
 
 private:
   struct Transfer {
@@ -127,6 +129,10 @@ private:
   void Send(::Window to, Atom type, long l0, long l1, long l2, long l3, long l4);
   void SendPosition();
   uint32_t KeysNow();
+  // Whether top is one of our windows, or holds one (a window manager's
+  // frame) within depth levels.
+  bool OursUnder(::Window top, Point p, int depth);
+  static constexpr int kFrameDepth = 3;
 
   Display* dpy_;
   ::Window root_;

@@ -115,7 +115,9 @@ FormatId X11Selections::FormatOfMime(const std::string& name) const {
   if (name.rfind(kMimePrefix, 0) != 0) return 0;
   std::string rest = name.substr(std::strlen(kMimePrefix));
   if (rest.empty() || !IsHex(rest)) return 0;
-  return RegisterClipboardFormat(PercentDecode(rest));
+  // Looked up only: names another program offers never fill the registry
+  // (a format no code here registered is one nothing here asks for).
+  return FindClipboardFormat(PercentDecode(rest));
 }
 
 std::vector<Atom> X11Selections::TargetsOf(const DataObject& data) const {
@@ -193,17 +195,14 @@ Time X11Selections::ServerTime() {
   Atom stamp = AtomOf("QON_TIMESTAMP");
   XChangeProperty(dpy_, window_, stamp, XA_INTEGER, 8, PropModeAppend, &none, 0);
   XFlush(dpy_);
-  Time t = CurrentTime;
-  WaitFor(
-      [&](XEvent& e) {
-        if (e.type == PropertyNotify && e.xproperty.window == window_ && e.xproperty.atom == stamp) {
-          t = e.xproperty.time;
-          return true;
-        }
-        return false;
-      },
-      std::chrono::steady_clock::now() + std::chrono::seconds(1));
-  return t;
+  XEvent e;
+  if (!WaitFor(
+          [&](const XEvent& ev) {
+            return ev.type == PropertyNotify && ev.xproperty.window == window_ && ev.xproperty.atom == stamp;
+          },
+          std::chrono::steady_clock::now() + std::chrono::seconds(1), &e))
+    return CurrentTime;
+  return e.xproperty.time;
 }
 
 bool X11Selections::Own(Atom selection, std::shared_ptr<const DataObject> data, Time time) {
@@ -322,20 +321,25 @@ std::optional<Bytes> X11Selections::ReadFormat(Atom selection, const std::vector
   return Read(selection, target, time, &type, deadline);
 }
 
-bool X11Selections::WaitFor(const std::function<bool(XEvent&)>& pred, Deadline deadline) {
+bool X11Selections::WaitFor(const std::function<bool(const XEvent&)>& match, Deadline deadline, XEvent* out) {
   for (;;) {
     XEvent e;
     // Requests to us are answered while we wait (another program may ask
     // us first); everything else stays queued for the event loop.
     while (XCheckTypedEvent(dpy_, SelectionRequest, &e)) HandleEvent(e);
+    // The predicate runs inside Xlib with the display locked: it only
+    // looks at the event; whatever the caller does with it comes after.
     struct Ctx {
-      const std::function<bool(XEvent&)>* pred;
-    } ctx{&pred};
-    auto match = [](Display*, XEvent* ev, XPointer arg) -> Bool {
+      const std::function<bool(const XEvent&)>* match;
+    } ctx{&match};
+    auto check = [](Display*, XEvent* ev, XPointer arg) -> Bool {
       auto* c = reinterpret_cast<Ctx*>(arg);
-      return (*c->pred)(*ev) ? True : False;
+      return (*c->match)(*ev) ? True : False;
     };
-    if (XCheckIfEvent(dpy_, &e, match, reinterpret_cast<XPointer>(&ctx))) return true;
+    if (XCheckIfEvent(dpy_, &e, check, reinterpret_cast<XPointer>(&ctx))) {
+      if (out) *out = e;
+      return true;
+    }
     auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return false;
     int ms = int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()) + 1;
@@ -387,31 +391,28 @@ std::optional<Bytes> X11Selections::Read(Atom selection, Atom target, Time time,
   XDeleteProperty(dpy_, window_, transferProp_);
   XConvertSelection(dpy_, selection, target, transferProp_, window_, time);
   XFlush(dpy_);
-  bool refused = false;
+  XEvent notice;
   bool got = WaitFor(
-      [&](XEvent& e) {
-        if (e.type != SelectionNotify || e.xselection.requestor != window_ || e.xselection.selection != selection)
-          return false;
-        refused = e.xselection.property == None;
-        return true;
+      [&](const XEvent& e) {
+        return e.type == SelectionNotify && e.xselection.requestor == window_ && e.xselection.selection == selection;
       },
-      deadline);
-  if (!got || refused) return std::nullopt;
+      deadline, &notice);
+  if (!got || notice.xselection.property == None) return std::nullopt;
   Bytes out;
   int format = 0;
   if (!ReadProperty(transferProp_, &out, type, &format, limit)) return std::nullopt;
   if (*type != incr_) return out;
   // INCR: the size comes first (a lower bound), then the pieces, each
   // after we deleted the one before, and an empty one at the end.
-  if (out.size() >= 4) {
+  if (out.size() >= sizeof(long)) {
     long hint;
-    std::memcpy(&hint, out.data(), std::min(out.size(), sizeof hint));
+    std::memcpy(&hint, out.data(), sizeof hint);
     if (size_t(uint32_t(hint)) > limit) return std::nullopt;
   }
   Bytes all;
   for (;;) {
     bool piece = WaitFor(
-        [&](XEvent& e) {
+        [&](const XEvent& e) {
           return e.type == PropertyNotify && e.xproperty.window == window_ && e.xproperty.atom == transferProp_ &&
                  e.xproperty.state == PropertyNewValue;
         },

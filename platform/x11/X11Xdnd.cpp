@@ -173,6 +173,25 @@ bool X11Xdnd::HandleEvent(XEvent& e) {
   return false;
 }
 
+bool X11Xdnd::OursUnder(::Window top, Point p, int depth) {
+  if (backend_.WindowOfX(top)) return true;
+  if (depth == 0) return false;
+  // A window manager's frame (and its decorations) holding one of ours:
+  // the child under the point first, then every child.
+  ::Window child = 0;
+  int cx, cy;
+  if (XTranslateCoordinates(dpy_, root_, top, p.x, p.y, &cx, &cy, &child) && child && backend_.WindowOfX(child))
+    return true;
+  ::Window rootRet, parent, *children = nullptr;
+  unsigned n = 0;
+  bool ours = false;
+  if (XQueryTree(dpy_, top, &rootRet, &parent, &children, &n)) {
+    for (unsigned i = 0; i < n && !ours; ++i) ours = OursUnder(children[i], p, depth - 1);
+    if (children) XFree(children);
+  }
+  return ours;
+}
+
 bool X11Xdnd::ForeignWindowAt(Point p) {
   ::Window image = 0;
   if (DragImage* di = DragImage::ActiveImage()) image = backend_.XWindowOf(di->Handle());
@@ -190,9 +209,11 @@ bool X11Xdnd::ForeignWindowAt(Point p) {
     }
     if (children) XFree(children);
   }
+  // Ours, directly or inside a window manager's frame: the direct path.
+  bool foreign = top && !OursUnder(top, p, kFrameDepth);
   ::Window target = 0;
   int version = 0;
-  if (top && !backend_.WindowOfX(top)) {
+  if (foreign) {
     // The window itself, or the client inside a window manager's frame.
     ::Window w = top;
     for (int depth = 0; depth < 4 && w && !target; ++depth) {
@@ -221,7 +242,7 @@ bool X11Xdnd::ForeignWindowAt(Point p) {
     outEntered_ = false;
     outStatus_ = kDropEffectNone;
   }
-  return top && !backend_.WindowOfX(top);
+  return foreign;
 }
 
 void X11Xdnd::SendPosition() {
@@ -284,15 +305,14 @@ void X11Xdnd::ForeignDragLeave() {
 uint32_t X11Xdnd::ForeignDrop(const DataObject& data, Point screen, uint32_t keyState, uint32_t allowed) {
   (void)data, (void)screen, (void)keyState;
   if (!outTarget_ || !outEntered_) return kDropEffectNone;
-  // The answer to the last position first.
-  if (outAwaiting_ || outPending_) {
-    selections_.WaitFor(
-        [&](XEvent& e) {
-          if (e.type == ClientMessage && e.xclient.message_type == status_) HandleEvent(e);
-          return !outAwaiting_ && !outPending_;
-        },
-        std::chrono::steady_clock::now() + kStatusWait);
-  }
+  // The answer to the last position first. Events are matched while Xlib
+  // holds them and handled once it has let go.
+  auto statusFromTarget = [&](const XEvent& e) {
+    return e.type == ClientMessage && e.xclient.message_type == status_ && ::Window(e.xclient.data.l[0]) == outTarget_;
+  };
+  auto statusDeadline = std::chrono::steady_clock::now() + kStatusWait;
+  XEvent e;
+  while ((outAwaiting_ || outPending_) && selections_.WaitFor(statusFromTarget, statusDeadline, &e)) HandleEvent(e);
   if (!(outStatus_ & allowed)) {
     ForeignDragLeave();
     outTarget_ = 0;
@@ -301,20 +321,20 @@ uint32_t X11Xdnd::ForeignDrop(const DataObject& data, Point screen, uint32_t key
   ::Window target = outTarget_;
   Send(target, drop_, long(selections_.HiddenWindow()), 0, long(outTime_), 0, 0);
   uint32_t done = kDropEffectNone;
-  bool finished = selections_.WaitFor(
-      [&](XEvent& e) {
-        if (e.type != ClientMessage) return false;
-        if (e.xclient.message_type == status_) {
-          HandleEvent(e);
-          return false;
-        }
-        if (e.xclient.message_type != finished_ || ::Window(e.xclient.data.l[0]) != target) return false;
-        bool ok = outVersion_ < 5 || (e.xclient.data.l[1] & 1);
-        done = ok ? (outVersion_ < 5 ? outStatus_ : EffectOf(Atom(e.xclient.data.l[2]))) : kDropEffectNone;
-        return true;
-      },
-      std::chrono::steady_clock::now() + kFinishWait);
-  (void)finished;
+  auto finishDeadline = std::chrono::steady_clock::now() + kFinishWait;
+  auto fromTarget = [&](const XEvent& ev) {
+    return ev.type == ClientMessage && (ev.xclient.message_type == status_ || ev.xclient.message_type == finished_) &&
+           ::Window(ev.xclient.data.l[0]) == target;
+  };
+  while (selections_.WaitFor(fromTarget, finishDeadline, &e)) {
+    if (e.xclient.message_type == status_) {
+      HandleEvent(e);
+      continue;
+    }
+    bool ok = outVersion_ < 5 || (e.xclient.data.l[1] & 1);
+    done = ok ? (outVersion_ < 5 ? outStatus_ : EffectOf(Atom(e.xclient.data.l[2]))) : kDropEffectNone;
+    break;
+  }
   DragEnded();
   outTarget_ = 0;
   outEntered_ = false;
