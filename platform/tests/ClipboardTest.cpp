@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/ClipboardText.h"
+#include "platform/tests/ClipboardNotices.h"
 #include "platform/tests/WindowTestUtil.h"
 
 namespace {
@@ -13,29 +14,7 @@ namespace {
 using namespace plat;
 using plat_test::LayerScope;
 using plat_test::Probe;
-
-// A viewer as the Parts write one: it passes notices on to the next.
-struct Viewer : Probe {
-  WindowHandle next;
-  std::vector<std::string>* log = nullptr;
-  std::string name;
-  Viewer() {
-    handler = [this](Probe&, uint32_t m, WParam w, LParam l) -> std::optional<LResult> {
-      if (m == kWmDrawClipboard) {
-        log->push_back(name + ":draw");
-        if (next) plat::SendMessage(next, m, w, l);
-        return 0;
-      }
-      if (m == kWmChangeCbChain) {
-        log->push_back(name + ":chain");
-        if (WindowHandle{uint64_t(w)} == next) next = WindowHandle{uint64_t(l)};
-        else if (next) plat::SendMessage(next, m, w, l);
-        return 0;
-      }
-      return std::nullopt;
-    };
-  }
-};
+using Viewer = plat_test::ClipboardWatcher;
 
 class Clipboard : public ::testing::Test {
 protected:
@@ -102,6 +81,31 @@ TEST_F(Clipboard, ViewerChainAndListenersHearEveryChange) {
   EXPECT_EQ(GetClipboardViewer(), WindowHandle{});
   plat_test::LayerScope::Drain();
   RemoveClipboardFormatListener(a.Handle());
+}
+
+TEST_F(Clipboard, OurDataThenAnotherProgramsGiveTheSameNoticesAsOnX11) {
+  std::vector<std::string> log;
+  Viewer v1, v2, owner;
+  v1.log = v2.log = owner.log = &log;
+  v1.name = "v1";
+  v2.name = "v2";
+  owner.name = "owner";
+  for (Viewer* v : {&v1, &v2, &owner}) ASSERT_TRUE(v->Create(0, v->name, kWsPopup, Rect{0, 0, 10, 10}, {}));
+  v1.next = SetClipboardViewer(v1.Handle());
+  v2.next = SetClipboardViewer(v2.Handle());
+  AddClipboardFormatListener(owner.Handle());
+  log.clear();
+  DataObject data;
+  data.SetText("ours");
+  ASSERT_TRUE(SetClipboardObject(data, owner.Handle()));
+  MessageQueue::Current().DispatchPending();
+  ClipboardTakenByOtherProgram();
+  MessageQueue::Current().DispatchPending();
+  EXPECT_EQ(log, plat_test::kOursThenAnotherProgramsNotices);
+  RemoveClipboardFormatListener(owner.Handle());
+  ChangeClipboardChain(v2.Handle(), v2.next);
+  ChangeClipboardChain(v1.Handle(), v1.next);
+  EXPECT_EQ(GetClipboardViewer(), WindowHandle{});
 }
 
 TEST_F(Clipboard, ListenersArePostedAnUpdate) {

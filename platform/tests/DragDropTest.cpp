@@ -46,26 +46,15 @@ protected:
 };
 
 TEST_F(DragDrop, EffectFollowsTheKeysAndEscapeOrTheOtherButtonCancels) {
-  struct Case {
-    const char* what;
-    std::vector<int32_t> keys;  // held through the drag
-    const char* ending;         // "up", "escape", "right"
-    uint32_t effect;
-    std::vector<std::string> log;
-  } cases[] = {
-      {"no key", {}, "up", kDropEffectCopy, {"enter", "over", "drop 1"}},
-      {"Shift", {kVkShift}, "up", kDropEffectMove, {"enter", "over", "drop 2"}},
-      {"Control", {kVkControl}, "up", kDropEffectCopy, {"enter", "over", "drop 1"}},
-      {"both", {kVkShift, kVkControl}, "up", kDropEffectLink, {"enter", "over", "drop 4"}},
-      {"Escape", {}, "escape", kDropEffectNone, {"enter", "over", "leave"}},
-      {"right button", {}, "right", kDropEffectNone, {"enter", "over", "leave"}},
-  };
-  for (const Case& c : cases) {
+  for (const plat_test::DragCase& c : plat_test::kDragCases) {
+    std::vector<int32_t> keys;
+    if (c.shift) keys.push_back(kVkShift);
+    if (c.control) keys.push_back(kVkControl);
     recorder.log.clear();
     recorder.dropped.reset();
     result = 0xDEAD;
     InjectMouseButton({10, 10}, kVkLButton, true);
-    for (int32_t k : c.keys) InjectKey(k, true);
+    for (int32_t k : keys) InjectKey(k, true);
     InjectMouseMove({20, 10});  // past the drag distance, still over the source
     InjectMouseMove({250, 50});
     InjectMouseMove({260, 60});
@@ -78,7 +67,7 @@ TEST_F(DragDrop, EffectFollowsTheKeysAndEscapeOrTheOtherButtonCancels) {
       InjectMouseButton({260, 60}, kVkRButton, false);
     }
     InjectMouseButton({260, 60}, kVkLButton, false);
-    for (int32_t k : c.keys) InjectKey(k, false);
+    for (int32_t k : keys) InjectKey(k, false);
     MessageQueue::Current().DispatchPending();
     EXPECT_EQ(result, c.effect) << c.what;
     EXPECT_EQ(recorder.log, c.log) << c.what;

@@ -1,8 +1,11 @@
 // The clipboard against another program under a private Xvfb: xclip reads
 // what our edit copied and what we offer as a file list, its text pastes
-// into our edit, a mebibyte goes both ways through INCR, a request is
-// answered while a modal message box runs, and a peer that never answers
-// or offers too much costs a bounded read. Skipped when Xvfb or xclip is
+// into our edit, a mebibyte goes both ways through INCR (three come in
+// whole), a request is answered while a modal message box runs, the
+// notices of our data and of xclip taking it over come in the in-process
+// order, our own formats go both ways under their MIME names while names
+// no code here registered stay unregistered, and a peer that never answers
+// or offers too much costs one bounded read. Skipped when Xvfb or xclip is
 // absent.
 #include <gtest/gtest.h>
 
@@ -14,6 +17,7 @@
 #include "platform/ClipboardText.h"
 #include "platform/Edit.h"
 #include "platform/ModalMessageBox.h"
+#include "platform/tests/ClipboardNotices.h"
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
@@ -23,6 +27,9 @@
 namespace {
 
 using namespace plat;
+
+Bytes BytesOf(const std::string& s) { return Bytes(s.begin(), s.end()); }
+using plat_test::ClipboardWatcher;
 using plat_test::PeerProcess;
 using plat_test::Probe;
 
@@ -97,26 +104,63 @@ TEST_F(ClipboardX11, EditCopyReachesXclipAndXclipTextPastesIntoTheEdit) {
 }
 
 TEST_F(ClipboardX11, OwnershipLossAndChangeNoticesReachTheLayer) {
-  Probe viewer;
-  ASSERT_TRUE(viewer.Create(0, "viewer", kWsPopup, Rect{0, 0, 10, 10}, {}));
-  WindowHandle next = SetClipboardViewer(viewer.Handle());
-  AddClipboardFormatListener(top.Handle());
+  // The exchange of the in-process test, with xclip taking the clipboard:
+  // the same notices in the same order.
+  std::vector<std::string> log;
+  ClipboardWatcher v1, v2, owner;
+  v1.log = v2.log = owner.log = &log;
+  v1.name = "v1";
+  v2.name = "v2";
+  owner.name = "owner";
+  for (ClipboardWatcher* w : {&v1, &v2, &owner}) ASSERT_TRUE(w->Create(0, w->name, kWsPopup, Rect{0, 0, 10, 10}, {}));
+  v1.next = SetClipboardViewer(v1.Handle());
+  v2.next = SetClipboardViewer(v2.Handle());
+  AddClipboardFormatListener(owner.Handle());
+  Pump();
+  log.clear();
   DataObject data;
   data.SetText("ours");
-  ASSERT_TRUE(SetClipboardObject(data, top.Handle()));
-  Pump();
-  viewer.seen.clear();
-  top.seen.clear();
+  ASSERT_TRUE(SetClipboardObject(data, owner.Handle()));
+  const auto& expected = plat_test::kOursThenAnotherProgramsNotices;
+  EXPECT_TRUE(plat_test::PumpUntil(PumpFn(), [&] { return log.size() >= 3; }, 5000));
   PeerProcess peer;
   ASSERT_TRUE(XclipOffers(peer, "theirs"));
-  EXPECT_TRUE(plat_test::PumpUntil(PumpFn(), [&] { return top.Last(kWmDestroyClipboard) != nullptr; }, 5000));
-  EXPECT_TRUE(plat_test::PumpUntil(PumpFn(), [&] { return top.Last(kWmClipboardUpdate) != nullptr; }, 5000));
-  EXPECT_NE(viewer.Last(kWmDrawClipboard), nullptr);
+  EXPECT_TRUE(plat_test::PumpUntil(PumpFn(), [&] { return log.size() >= expected.size(); }, 5000));
+  plat_test::PumpUntil(PumpFn(), [] { return false; }, 200);  // anything more would come now
+  EXPECT_EQ(log, expected);
   EXPECT_EQ(GetClipboardOwner(), WindowHandle{});
   EXPECT_EQ(GetClipboardText(), "theirs");
-  ChangeClipboardChain(viewer.Handle(), next);
-  RemoveClipboardFormatListener(top.Handle());
-  viewer.DestroyWindow();
+  RemoveClipboardFormatListener(owner.Handle());
+  ChangeClipboardChain(v2.Handle(), v2.next);
+  ChangeClipboardChain(v1.Handle(), v1.next);
+  for (ClipboardWatcher* w : {&v1, &v2, &owner}) w->DestroyWindow();
+}
+
+TEST_F(ClipboardX11, OurOwnFormatsTravelUnderTheirMimeNamesAndForeignNamesAreNeverRegistered) {
+  const FormatId mine = RegisterClipboardFormat("Photo list item");
+  const std::string mime = "application/x-brelmonte.Photo%20list%20item";
+  DataObject data;
+  data.SetData(mine, BytesOf("\x01\x02 IMG_0003.CR2"));
+  ASSERT_TRUE(SetClipboardObject(data, top.Handle()));
+  std::string targets = Xclip({"-o", "-selection", "clipboard", "-t", "TARGETS"});
+  EXPECT_NE(targets.find(mime), std::string::npos) << targets;
+  EXPECT_EQ(Xclip({"-o", "-selection", "clipboard", "-t", mime}), "\x01\x02 IMG_0003.CR2");
+
+  // Offered by xclip under our MIME name: read back as our format.
+  {
+    PeerProcess peer;
+    ASSERT_TRUE(XclipOffers(peer, "\x05 from a peer", mime.c_str()));
+    EXPECT_TRUE(IsClipboardFormatAvailable(mine));
+    EXPECT_EQ(GetClipboardData(mine), BytesOf("\x05 from a peer"));
+  }
+  // A name of ours no code here registered: seen as no format, and still
+  // not registered after the reads.
+  const std::string unknown = "Never registered " + std::to_string(::getpid());
+  PeerProcess peer;
+  ASSERT_TRUE(XclipOffers(peer, "x", ("application/x-brelmonte.Never%20registered%20" + std::to_string(::getpid())).c_str()));
+  EXPECT_TRUE(ClipboardFormats().empty());
+  EXPECT_TRUE(GetClipboardObject()->Formats().empty());
+  EXPECT_EQ(FindClipboardFormat(unknown), FormatId(0));
 }
 
 TEST_F(ClipboardX11, OneMebibyteRoundTripsThroughIncrBothWays) {
@@ -138,6 +182,18 @@ TEST_F(ClipboardX11, OneMebibyteRoundTripsThroughIncrBothWays) {
   // plain ASCII part shows the whole transfer arrived in order.
   EXPECT_EQ(got->substr(0, 1), "X");
   EXPECT_GT(got->size(), theirs.size());
+  peer.Stop();
+
+  // xclip sends in pieces above its largest request (a mebibyte here):
+  // three mebibytes of UTF-8 come in through INCR, whole and in order.
+  std::string three = big + big + big;
+  three[big.size() + 1] = 'M';  // an ASCII byte in the middle piece
+  PeerProcess utf8;
+  ASSERT_TRUE(XclipOffers(utf8, three));
+  auto whole = GetClipboardText();
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(whole->size(), three.size());
+  EXPECT_TRUE(*whole == three);
 }
 
 TEST_F(ClipboardX11, RequestIsAnsweredWhileAModalMessageBoxRuns) {
@@ -210,13 +266,14 @@ TEST_F(ClipboardX11, APeerThatNeverAnswersOrOffersTooMuchCostsABoundedRead) {
   Atom clipboard = XInternAtom(silent, "CLIPBOARD", False);
   XSetSelectionOwner(silent, clipboard, w, CurrentTime);
   XSync(silent, False);
-  SetClipboardLimits(ClipboardLimits{size_t(1) << 20, 300});
+  // A paste reads the targets once: one time limit, not two.
+  SetClipboardLimits(ClipboardLimits{size_t(1) << 20, 400});
   auto start = std::chrono::steady_clock::now();
   auto silentText = GetClipboardText();
   EXPECT_FALSE(silentText) << *silentText;
   auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
-  EXPECT_LT(ms, 2000);
-  EXPECT_GE(ms, 250);
+  EXPECT_LT(ms, 750);
+  EXPECT_GE(ms, 380);
   XCloseDisplay(silent);
 
   // Over the size limit: refused; under it: whole. A fresh peer each time

@@ -1,12 +1,15 @@
 // Drag and drop under a private Xvfb, the pointer driven by XTest from a
 // thread of its own: a small GTK 3 program (python3-gi, written by the
 // test) drops a text/uri-list on our target and takes our drag of a file
-// list; a drag between two of our windows moves or copies by Shift and
-// Control, and Escape cancels; a list item dragged onto a tree item
-// drop-highlights the item under the pointer and drops the list item's
-// data on it, its drag image following the pointer. The first XDND drag after a peer starts may
-// be ignored by it, so a drag with the peer is tried twice. Skipped when
-// Xvfb, XTest, python3 or GTK 3 is absent.
+// list; drags between two of our windows, bare or inside another client's
+// frame (as a reparenting window manager makes), give the headless table's
+// effects and whole logs (Shift moves, Control copies, Escape and the right
+// button cancel); a list item dragged onto a tree item drop-highlights the
+// item under the pointer and drops the list item's data on it, its drag
+// image following the pointer. The pointer visits the peer before a drag
+// to it, and since the first XDND drag after a peer starts may be ignored,
+// a drag with the peer is tried twice. Skipped when Xvfb, XTest, python3 or
+// GTK 3 is absent.
 #include <gtest/gtest.h>
 
 #include <unistd.h>
@@ -78,9 +81,14 @@ public:
     if (thread_.joinable()) thread_.join();
     if (dpy_) XCloseDisplay(dpy_);
   }
+  // Moves the pointer to p now (from the caller's thread, before a drag).
+  void Visit(Point p) {
+    XTestFakeMotionEvent(dpy_, -1, p.x, p.y, 0);
+    XFlush(dpy_);
+  }
   // Press at from, move in steps to to, release; keys held throughout;
-  // escape: Escape instead of the release at the end.
-  void Drag(Point from, Point to, std::vector<KeySym> keys = {}, bool escape = false) {
+  // ending "escape" or "right": Escape or a right click before the release.
+  void Drag(Point from, Point to, std::vector<KeySym> keys = {}, std::string ending = "up") {
     thread_ = std::thread([=, this] {
       auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
       XTestFakeMotionEvent(dpy_, -1, from.x, from.y, 0);
@@ -99,9 +107,14 @@ public:
       XTestFakeMotionEvent(dpy_, -1, to.x + 2, to.y + 1, 0);
       XFlush(dpy_);
       for (int i = 0; i < 5; ++i) pause();
-      if (escape) {
+      if (ending == "escape") {
         XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, XK_Escape), True, 0);
         XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, XK_Escape), False, 0);
+        XFlush(dpy_);
+        pause();
+      } else if (ending == "right") {
+        XTestFakeButtonEvent(dpy_, 3, True, 0);
+        XTestFakeButtonEvent(dpy_, 3, False, 0);
         XFlush(dpy_);
         pause();
       }
@@ -176,6 +189,34 @@ protected:
     }
   }
 
+  // Runs every drag of the headless table from source onto target; each
+  // gives the same effect and the same whole log as the direct path there,
+  // and none waits for an XDND answer.
+  void RunTheHeadlessDragTable() {
+    dragData = std::make_unique<DataObject>();
+    dragData->SetFileList({"/photos/一枚.jpg"});
+    for (const plat_test::DragCase& c : plat_test::kDragCases) {
+      std::vector<KeySym> keys;
+      if (c.shift) keys.push_back(XK_Shift_L);
+      if (c.control) keys.push_back(XK_Control_L);
+      recorder.log.clear();
+      recorder.dropped.reset();
+      result = 0xDEAD;
+      Driver d(server_->Display());
+      auto start = std::chrono::steady_clock::now();
+      d.Drag({60, 100}, {280, 120}, keys, c.ending);
+      RunDrag(d);
+      auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+      EXPECT_EQ(result, c.effect) << c.what;
+      EXPECT_EQ(recorder.log, c.log) << c.what;
+      EXPECT_EQ(bool(recorder.dropped), c.effect != kDropEffectNone) << c.what;
+      if (recorder.dropped) {
+        EXPECT_EQ(*recorder.dropped, std::vector<std::string>{"/photos/一枚.jpg"}) << c.what;
+      }
+      EXPECT_LT(ms, 4000) << c.what;  // an XDND drop to ourselves would wait 5 s for its answer
+    }
+  }
+
   Probe source, target;
   Recorder recorder;
   std::unique_ptr<DataObject> dragData;
@@ -183,30 +224,41 @@ protected:
   std::filesystem::path script;
 };
 
-TEST_F(DragDropX11, DragsBetweenOurWindowsMoveOrCopyByTheKeysAndEscapeCancels) {
-  dragData = std::make_unique<DataObject>();
-  dragData->SetFileList({"/photos/一枚.jpg"});
-  struct Case {
-    std::vector<KeySym> keys;
-    bool escape;
-    uint32_t effect;
-    const char* last;
-  } cases[] = {
-      {{XK_Shift_L}, false, kDropEffectMove, "drop 2"},
-      {{XK_Control_L}, false, kDropEffectCopy, "drop 1"},
-      {{}, true, kDropEffectNone, "leave"},
-  };
-  for (const Case& c : cases) {
-    recorder.log.clear();
-    result = 0xDEAD;
-    Driver d(server_->Display());
-    d.Drag({60, 100}, {280, 120}, c.keys, c.escape);
-    RunDrag(d);
-    EXPECT_EQ(result, c.effect);
-    ASSERT_FALSE(recorder.log.empty());
-    EXPECT_EQ(recorder.log.front(), "enter");
-    EXPECT_EQ(recorder.log.back(), c.last);
-  }
+TEST_F(DragDropX11, DragsBetweenOurWindowsMoveOrCopyByTheKeysAndEscapeCancels) { RunTheHeadlessDragTable(); }
+
+// A reparenting window manager puts each top-level into a frame of its own:
+// here the target goes into a plain window of another connection. The
+// window under the pointer is then that frame, and the drag still takes the
+// direct path to our target.
+TEST_F(DragDropX11, DragsBetweenOurWindowsInsideAnotherClientsFrameTakeTheDirectPath) {
+  Display* wm = XOpenDisplay(server_->Display().c_str());
+  ASSERT_TRUE(wm);
+  ::Window root = DefaultRootWindow(wm);
+  ::Window frame = XCreateSimpleWindow(wm, root, 190, 20, 180, 200, 0, 0, 0x808080);
+  XMapRaised(wm, frame);
+  ::Window ours = backend_->XWindowOf(target.Handle());
+  ASSERT_NE(ours, 0u);
+  XReparentWindow(wm, ours, frame, 10, 20);  // the same place on the screen
+  XMapWindow(wm, ours);
+  XSync(wm, False);
+  Pump();
+  ::Window rootRet, parent, *children = nullptr;
+  unsigned n = 0;
+  ASSERT_TRUE(XQueryTree(wm, ours, &rootRet, &parent, &children, &n));
+  if (children) XFree(children);
+  ASSERT_EQ(parent, frame);
+  ::Window child = 0;
+  int x, y;
+  XTranslateCoordinates(wm, root, root, 280, 120, &x, &y, &child);
+  ASSERT_EQ(child, frame);  // the root's child under the drop point
+
+  RunTheHeadlessDragTable();
+
+  XReparentWindow(wm, ours, root, 200, 40);
+  XDestroyWindow(wm, frame);
+  XSync(wm, False);
+  XCloseDisplay(wm);
+  Pump();
 }
 
 TEST_F(DragDropX11, AGtkProgramDropsAUriListOnOurTarget) {
@@ -233,6 +285,8 @@ TEST_F(DragDropX11, OurDragOfAFileListReachesAGtkProgram) {
   for (int attempt = 0; attempt < 2 && peer.Output().find("URIS") == std::string::npos; ++attempt) {
     Driver d(server_->Display());
     // The pointer goes into the peer first, then the drag starts from us.
+    d.Visit({500, 100});
+    plat_test::PumpUntil(PumpFn(), [] { return false; }, 150);
     d.Drag({60, 100}, {480, 110});
     RunDrag(d);
     plat_test::PumpUntil(PumpFn(), [&] { peer.Poll(); return peer.Output().find("URIS") != std::string::npos; }, 2000);
