@@ -133,84 +133,10 @@ void BrelmonteMain::Run() {
 void BrelmonteMain::RenderLoop() {
   BrelmonteRunningRenderLoops.fetch_add(1);
   const QonZRect frame(0, 0, 1000, 1000);
-  bool emptyAll = false;
-  for (;;) {
-    BrelmonteFileData* head = nullptr;
-    bool skip = false;
-    bool end = false;
-    bool exitSeen = false;
-    {
-      QonZSpinLockGuard g(&renderLock_);
-      if (renderList_.empty()) {
-        busy_ = 0;
-        end = true;
-      } else {
-        head = renderList_.front();
-        head->GetAutoState();
-        if (cancel_ != 0 || head->renderState == BrelmonteFileData::kRenderCancelled) {
-          skip = true;
-        } else if (head->renderState == BrelmonteFileData::kRenderRequested) {
-          head->renderState = BrelmonteFileData::kRenderRunning;
-        } else {
-          busy_ = 0;
-          end = true;
-        }
-      }
-      exitSeen = exit_ != 0;
-    }
-    if (exitSeen) {
-      emptyAll = true;
-      break;
-    }
-    if (skip || end) {
-      // A send that finds the window gone ends the loop as exit does.
-      if (head != nullptr && !NotifyRenderItemDone(nullptr, kCancelled)) {
-        emptyAll = true;
-        break;
-      }
-      if (end) break;
-      continue;
-    }
-    QonZObjRef holder;
-    const int16_t status = GetBrelmonteRecordOps().getDisplayBS(head, &holder, head->renderLevel, &frame, this);
-    bool ok = false;
-    int16_t code = 0;
-    {
-      QonZSpinLockGuard g(&renderLock_);
-      const bool cancelled = cancel_ != 0;
-      const bool restarted = restart_ != 0;
-      restart_ = 0;
-      UpdateProgressFlags();
-      exitSeen = exit_ != 0;
-      if (!exitSeen) {
-        if (cancelled || restarted) {
-          code = kCancelled;
-          if (head->renderState == BrelmonteFileData::kRenderRunning)
-            head->renderState = BrelmonteFileData::kRenderCancelled;
-        } else if (status < 0) {
-          code = status;
-          head->renderState = BrelmonteFileData::kRenderFailed;
-        } else {
-          ok = true;
-          if (head->renderState == BrelmonteFileData::kRenderRunning)
-            head->renderState = BrelmonteFileData::kRenderDone;
-        }
-      }
-    }
-    if (exitSeen) {
-      holder.SetLocked(nullptr);
-      emptyAll = true;
-      break;
-    }
-    const bool delivered = NotifyRenderItemDone(ok ? holder.object : nullptr, code);
-    holder.SetLocked(nullptr);
-    if (!delivered) {
-      emptyAll = true;
-      break;
-    }
-  }
-  {
-    QonZSpinLockGuard g(&renderLock_);
+  // Ends the run inside the caller's critical section. Once busy reads
+  // clear a CreateThumbnail may start the thread again, and its Start waits
+  // for this run under the lock, so the run never takes the lock after it.
+  const auto finish = [this](bool emptyAll) {
     if (emptyAll) {
       for (BrelmonteFileData* it : renderList_) delete it;
       renderList_.clear();
@@ -218,6 +144,86 @@ void BrelmonteMain::RenderLoop() {
     busy_ = 0;
     cancel_ = 0;
     UpdateProgressFlags();
+  };
+  // A head found neither requested nor cancelled is reported once; found
+  // again, the run ends.
+  const BrelmonteFileData* reported = nullptr;
+  for (;;) {
+    BrelmonteFileData* head = nullptr;
+    bool skip = false;
+    bool done = false;
+    {
+      QonZSpinLockGuard g(&renderLock_);
+      if (exit_ != 0) {
+        finish(true);
+        done = true;
+      } else if (renderList_.empty()) {
+        finish(false);
+        done = true;
+      } else {
+        head = renderList_.front();
+        head->GetAutoState();
+        if (cancel_ != 0 || head->renderState == BrelmonteFileData::kRenderCancelled) {
+          skip = true;
+        } else if (head->renderState == BrelmonteFileData::kRenderRequested) {
+          head->renderState = BrelmonteFileData::kRenderRunning;
+        } else if (head == reported) {
+          finish(false);
+          done = true;
+        } else {
+          reported = head;
+          skip = true;
+        }
+      }
+    }
+    if (done) break;
+    if (skip) {
+      // A send that finds the window gone ends the loop as exit does.
+      if (!NotifyRenderItemDone(nullptr, kCancelled)) {
+        QonZSpinLockGuard g(&renderLock_);
+        finish(true);
+        break;
+      }
+      continue;
+    }
+    QonZObjRef holder;
+    const int16_t status = GetBrelmonteRecordOps().getDisplayBS(head, &holder, head->renderLevel, &frame, this);
+    bool ok = false;
+    int16_t code = 0;
+    bool exitSeen = false;
+    {
+      QonZSpinLockGuard g(&renderLock_);
+      const bool cancelled = cancel_ != 0;
+      const bool restarted = restart_ != 0;
+      restart_ = 0;
+      UpdateProgressFlags();
+      exitSeen = exit_ != 0;
+      if (exitSeen) {
+        finish(true);
+      } else if (cancelled || restarted) {
+        code = kCancelled;
+        if (head->renderState == BrelmonteFileData::kRenderRunning)
+          head->renderState = BrelmonteFileData::kRenderCancelled;
+      } else if (status < 0) {
+        code = status;
+        head->renderState = BrelmonteFileData::kRenderFailed;
+      } else {
+        ok = true;
+        if (head->renderState == BrelmonteFileData::kRenderRunning)
+          head->renderState = BrelmonteFileData::kRenderDone;
+      }
+    }
+    if (exitSeen) {
+      holder.SetLocked(nullptr);
+      break;
+    }
+    const bool delivered = NotifyRenderItemDone(ok ? holder.object : nullptr, code);
+    holder.SetLocked(nullptr);
+    if (!delivered) {
+      QonZSpinLockGuard g(&renderLock_);
+      finish(true);
+      break;
+    }
   }
   BrelmonteRunningRenderLoops.fetch_sub(1);
 }

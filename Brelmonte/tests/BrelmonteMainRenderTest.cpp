@@ -2,13 +2,37 @@
 // running item, failures, cancellation, and a window gone mid-render.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <thread>
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
+#include "QonBasicLibs/core/QonZSpinLock.h"
 
 namespace {
+
+class RenderHeadless : public BrelmonteMainHeadless {
+public:
+  // Takes the render lock the moment the busy flag reads clear and keeps it
+  // until every render run has ended or the time is out; true when they
+  // ended (a run that cleared the flag needs the lock no more).
+  bool HoldLockAsBusyClears(int32_t timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+      QonZSpinLockTake(&renderLock_);
+      if (busy_ == 0) break;
+      QonZSpinLockRelease(&renderLock_);
+      if (std::chrono::steady_clock::now() > end) return false;
+    }
+    bool ended = false;
+    while (!(ended = BrelmonteRunningRenderLoops.load() == 0) && std::chrono::steady_clock::now() < end)
+      std::this_thread::yield();
+    QonZSpinLockRelease(&renderLock_);
+    return ended;
+  }
+};
 
 class BrelmonteMainRender : public ::testing::Test {
 protected:
@@ -44,7 +68,7 @@ protected:
   }
 
   brelfake::Scope fakes;
-  BrelmonteMainHeadless m;
+  RenderHeadless m;
 };
 
 }  // namespace
@@ -174,4 +198,23 @@ TEST_F(BrelmonteMainRender, RenderLoopWhoseWindowIsGoneEmptiesTheQueueAndEnds) {
   ASSERT_TRUE(m.PumpUntil([this] { return !m.IsRenderBusy(); }, 2000));
   EXPECT_TRUE(m.GetRenderQueue().empty());
   EXPECT_EQ(brelfake::S().calls.load(), 1);
+}
+
+TEST_F(BrelmonteMainRender, RunThatClearedBusyEndsWithoutTheLockAndTheNextStartsAtOnce) {
+  // Renders that return at once. Each time the lock is taken and kept as
+  // soon as the loop has cleared its busy flag: the run must end all the
+  // same, so that the request made next starts the thread without waiting.
+  auto slowest = std::chrono::steady_clock::duration::zero();
+  for (int32_t k = 0; k < 200; ++k) {
+    SCOPED_TRACE(k);
+    BrelmonteFileData* r = R(k % 4);
+    const auto t0 = std::chrono::steady_clock::now();
+    m.CreateThumbnail(r, 0, false);
+    slowest = std::max(slowest, std::chrono::steady_clock::now() - t0);
+    ASSERT_TRUE(m.PumpUntil([r] { return r->GetRenderState() == BrelmonteFileData::kRenderDone; }, 2000));
+    ASSERT_TRUE(m.HoldLockAsBusyClears(1000));
+  }
+  EXPECT_LT(slowest, std::chrono::milliseconds(50));
+  ASSERT_TRUE(Drained());
+  EXPECT_EQ(brelfake::S().calls.load(), 200);
 }
