@@ -405,3 +405,79 @@ TEST_F(AutoCorrectTccb, RefusesImagesOtherThan32Bits) {
 }
 
 
+
+namespace {
+
+// A pool of 16 blocks of real memory, held by locks of another image but
+// for one: a block that is paged in fits, a block that also needs a private
+// copy (one still shared with the image's default block) does not.
+class AutoCorrectSmallStore : public AutoCorrectTest {
+protected:
+  void SetUp() override {
+    TccbTest::SetUp();
+    Start(1024, 16);
+    FilterGammaContext& shared = GetFilterGammaContext();
+    context = std::make_unique<FilterGammaContext>(shared.decodeTable, shared.encodeTable);
+  }
+  void TearDown() override {
+    ReleaseHeld();
+    AutoCorrectTest::TearDown();
+  }
+  // Read-locks blocks of a 16 x 1024 filler image until the pool is full,
+  // then lets the last one go: one block of real memory stays unlocked.
+  void HoldAllButOne() {
+    filler_ = Random(16, 1024, 90);
+    for (int32_t row = 0; row < 64; ++row) {
+      QonZTccbBlockRef ref;
+      if (filler_->LockBlockRead(&ref, 0, row) != 0) break;
+      held_.push_back(ref);
+    }
+    ASSERT_FALSE(held_.empty());
+    ASSERT_LT(held_.size(), 64u) << "the pool should be full by now";
+    filler_->UnlockBlock(&held_.back(), false);
+    held_.pop_back();
+  }
+  void ReleaseHeld() {
+    for (QonZTccbBlockRef& ref : held_) filler_->UnlockBlock(&ref, false);
+    held_.clear();
+  }
+
+private:
+  QonZTccb* filler_ = nullptr;
+  std::vector<QonZTccbBlockRef> held_;
+};
+
+}  // namespace
+
+// An image one block wide with random data in its first two block rows, and
+// a rectangle of ten: the two rows lock in the one free block of real
+// memory, the third (still the default block) needs a copy besides and
+// cannot be locked. That lock ends the run with its status: the two rows
+// went through the model's tables and were reported, the rest is as it was,
+// and the same lock outside the run fails alike.
+TEST_F(AutoCorrectSmallStore, ABlockThatCannotBeLockedEndsTheRunWithTheLocksStatus) {
+  std::vector<int64_t> lut;
+  if (!Tables(kWarm, &lut)) GTEST_SKIP() << "python3 with numpy not available";
+  constexpr int32_t W = 16, H = 160, Done = 32;
+  QonZTccb* image = Random(W, Done, 50);
+  const auto before = Pixels(image, W, H);
+  HoldAllButOne();
+  const QonZRect rect(0, 0, W, H);
+  CMY3Param tone = kWarm;
+  Progress progress;
+  const int16_t status = context->AutoCorrectTccb(image, &tone, 0, nullptr, 0, &rect, &progress, Progress::Call,
+                                                  nullptr, 0, nullptr, nullptr, nullptr);
+  QonZTccbBlockRef ref;
+  const int16_t again = image->LockBlockWrite(&ref, 0, Done / 16, false);
+  ReleaseHeld();
+  EXPECT_NE(status, 0);
+  EXPECT_EQ(status, again);
+  ASSERT_EQ(progress.bands.size(), 2u);
+  EXPECT_EQ(progress.bands.back(), QonZRect(0, 16, W, Done));
+  const auto after = Pixels(image, W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const size_t i = size_t(y) * W + x;
+      ASSERT_EQ(after[i], y < Done ? Mapped(lut, before[i]) : before[i]) << x << "," << y;
+    }
+}
