@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <mutex>
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/tiles/ImageWriterSettings.h"
@@ -89,9 +90,12 @@ int16_t ImageCacheFolder::BuildName(std::string* name, const char* source, int32
   return 0;
 }
 
-int16_t ImageCacheFolder::Finish(std::string* out, const std::string& path) {
+void ImageCacheFolder::Count(const std::string& path) {
   plat::PathStatus st;
   if (plat::QueryPathStatus(path.c_str(), &st)) m_Total.fetch_add(st.size);
+}
+
+int16_t ImageCacheFolder::Finish(std::string* out, const std::string& path) {
   Trim(0);
   if (out) *out = path;
   return kStored;
@@ -109,20 +113,25 @@ int16_t ImageCacheFolder::StoreImage(std::string* out, QonZTccb* image, const ch
   const int16_t status = BuildName(&name, source, cls, quality, r.Width(), r.Height(), suffix, position, timeRef, length);
   if (status != 0) return status;
   const std::string path = m_Folder + name + ".qif";
-  plat::PathStatus st;
-  if (!overwrite && plat::QueryPathStatus(path.c_str(), &st)) return kExists;
-  int16_t saved = 0;
-  if (quality == 101) {
-    saved = SaveTccbImageFile(image, path.c_str(), nullptr, 1, nullptr);
-  } else {
-    QonXImageWriterSettingsFactory* factory = g_ImageWriterSettingsFactory;
-    QonZImageFileIOLayerInfo* settings = factory ? factory->Create() : nullptr;
-    if (!settings) return kCannotWrite;
-    QonXImageWriterSettingsFactory::SetInteger(settings, QonXImageWriterSettingsFactory::kJpegQuality, quality);
-    saved = SaveTccbImageFile(image, path.c_str(), settings, 2, nullptr);
-    factory->Release(settings);
+  {
+    // The file appears and is counted before a trim can list the folder.
+    std::shared_lock<std::shared_mutex> storing(storeGuard_);
+    plat::PathStatus st;
+    if (!overwrite && plat::QueryPathStatus(path.c_str(), &st)) return kExists;
+    int16_t saved = 0;
+    if (quality == 101) {
+      saved = SaveTccbImageFile(image, path.c_str(), nullptr, 1, nullptr);
+    } else {
+      QonXImageWriterSettingsFactory* factory = g_ImageWriterSettingsFactory;
+      QonZImageFileIOLayerInfo* settings = factory ? factory->Create() : nullptr;
+      if (!settings) return kCannotWrite;
+      QonXImageWriterSettingsFactory::SetInteger(settings, QonXImageWriterSettingsFactory::kJpegQuality, quality);
+      saved = SaveTccbImageFile(image, path.c_str(), settings, 2, nullptr);
+      factory->Release(settings);
+    }
+    if (saved != 0) return kCannotWrite;
+    Count(path);
   }
-  if (saved != 0) return kCannotWrite;
   return Finish(out, path);
 }
 
@@ -136,10 +145,15 @@ int16_t ImageCacheFolder::StoreFile(std::string* out, const char* file, int32_t 
   const int16_t status = BuildName(&name, source, cls, quality, width, height, suffix, position, timeRef, length);
   if (status != 0) return status;
   const std::string path = m_Folder + name + cachenames::ExtensionOf(file);
-  plat::PathStatus st;
-  if (!overwrite && plat::QueryPathStatus(path.c_str(), &st)) return kExists;
-  // The copy is written anew, so it is never read-only.
-  if (!cachenames::CopyFileOver(file, path.c_str())) return kCannotWrite;
+  {
+    // The file appears and is counted before a trim can list the folder.
+    std::shared_lock<std::shared_mutex> storing(storeGuard_);
+    plat::PathStatus st;
+    if (!overwrite && plat::QueryPathStatus(path.c_str(), &st)) return kExists;
+    // The copy is written anew, so it is never read-only.
+    if (!cachenames::CopyFileOver(file, path.c_str())) return kCannotWrite;
+    Count(path);
+  }
   return Finish(out, path);
 }
 
@@ -147,29 +161,39 @@ void ImageCacheFolder::Trim(uint64_t threshold) {
   if (!Active()) return;
   // One trim at a time; a store that finds one running leaves it the work.
   if (!QonZSpinLockTry(&trimLock_)) return;
-  uint64_t limit = threshold < m_Limit1 ? m_Limit1 * 11 / 10 : threshold;
-  const uint64_t before = m_Total.load();
   uint64_t freeBytes = 0;
   const bool haveFree = freeSpace_ ? freeSpace_(m_Folder.c_str(), &freeBytes)
                                    : plat::FreeDiskSpace(m_Folder.c_str(), &freeBytes);
-  if (haveFree && freeBytes < m_Limit2) {
-    const uint64_t shortfall = m_Limit2 - freeBytes;
-    limit = before > shortfall ? before - shortfall : 0;
-  }
-  if (before <= limit) {
+  auto limitOf = [&](uint64_t counted) {
+    uint64_t limit = threshold < m_Limit1 ? m_Limit1 * 11 / 10 : threshold;
+    if (haveFree && freeBytes < m_Limit2) {
+      const uint64_t shortfall = m_Limit2 - freeBytes;
+      limit = counted > shortfall ? counted - shortfall : 0;
+    }
+    return limit;
+  };
+  const uint64_t counted = m_Total.load();
+  if (counted <= limitOf(counted)) {
     QonZSpinLockRelease(&trimLock_);
     return;
   }
-  const uint64_t target = limit * 10 / 11;
   std::vector<FileTimeAndSize> files;
   uint64_t total = 0;
-  for (const std::string& n : cachenames::ListMatching(m_Folder, "*")) {
-    if (cachenames::ParseCacheImageName(n.c_str(), n.size()) != cachenames::kNameOk) continue;
-    plat::PathStatus st;
-    if (!plat::QueryPathStatus((m_Folder + n).c_str(), &st)) continue;
-    files.push_back({st.writeTime, st.size, n});
-    total += st.size;
+  uint64_t before = 0;
+  {
+    // No store is between writing its file and counting it while the
+    // folder is listed: every listed file is in the old total exactly once.
+    std::unique_lock<std::shared_mutex> listing(storeGuard_);
+    before = m_Total.load();
+    for (const std::string& n : cachenames::ListMatching(m_Folder, "*")) {
+      if (cachenames::ParseCacheImageName(n.c_str(), n.size()) != cachenames::kNameOk) continue;
+      plat::PathStatus st;
+      if (!plat::QueryPathStatus((m_Folder + n).c_str(), &st)) continue;
+      files.push_back({st.writeTime, st.size, n});
+      total += st.size;
+    }
   }
+  const uint64_t target = limitOf(before) * 10 / 11;
   std::stable_sort(files.begin(), files.end(),
                    [](const FileTimeAndSize& a, const FileTimeAndSize& b) { return a.time < b.time; });
   for (size_t i = 0; i < files.size() && total > target; ++i) {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <shared_mutex>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,9 @@ public:
 
 private:
   bool Active() const { return m_Enabled.load() && !m_Folder.empty(); }
+  // Adds the stored file's bytes to the total (with the store guard shared).
+  void Count(const std::string& path);
+  // Trims after a store and gives the path.
   int16_t Finish(std::string* out, const std::string& path);
   int16_t BuildName(std::string* name, const char* source, int32_t cls, int32_t quality, int32_t width,
                     int32_t height, const char* suffix, uint32_t position, const int64_t* timeRef, uint32_t length);
@@ -84,6 +88,9 @@ private:
   FreeSpaceProbe freeSpace_;
   RemoveHook remove_;
   uint8_t trimLock_ = 0;
+  // Shared by stores from writing a file to counting it; a trim holds it
+  // alone while it reads the total and lists the folder.
+  std::shared_mutex storeGuard_;
 };
 
 extern ImageCacheFolder g_ImageCacheFolder;

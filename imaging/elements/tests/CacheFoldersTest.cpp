@@ -7,6 +7,7 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -601,6 +602,30 @@ TEST_F(ImageCacheFolderTest, AFileThatCannotBeDeletedStaysCounted) {
   EXPECT_TRUE(fs::exists(cache + old[29]));
 }
 
+TEST_F(ImageCacheFolderTest, AStoreFinishingAsATrimBeginsIsCountedOnce) {
+  CacheOn();
+  OldCacheFiles(cache, 30, 100000, 1000000000);
+  const std::string file = Source("new.jpg", 5000);
+  // The store lands while the trim asks for the free space, before it
+  // lists the folder.
+  bool stored = false;
+  g_ImageCacheFolder.SetFreeSpaceProbe([&](const char*, uint64_t* b) {
+    if (!stored) {
+      stored = true;
+      const int64_t t = 1700000000;
+      std::string out;
+      EXPECT_EQ(StoreCacheFile(&out, file.c_str(), 10, 10, "/p/new", 1, 90, nullptr, false, 0, &t, 7), 0);
+    }
+    return *b = uint64_t(1) << 40, true;
+  });
+  g_ImageCacheFolder.m_Total = 3000000;
+  g_ImageCacheFolder.Trim(0);
+  ASSERT_TRUE(stored);
+  const uint64_t left = CacheBytes(cache);
+  EXPECT_LE(left, 2097151u);
+  EXPECT_EQ(g_ImageCacheFolder.m_Total.load(), left);
+}
+
 namespace {
 // A store by copying under the server's lock, as the browser's own entry
 // point does.
@@ -654,6 +679,96 @@ TEST(CacheStoreThreadStress, ThreadsStoreThumbnailsAndCacheImagesAtOnce) {
   g_ThumbnailEnabled = false;
   g_ThumbnailFolder.clear();
   g_ThumbnailCount = 0;
+  g_ImageCacheFolder.m_Enabled = false;
+  g_ImageCacheFolder.m_Folder.clear();
+  g_ImageCacheFolder.m_Total = 0;
+  g_ImageCacheFolder.SetFreeSpaceProbe(nullptr);
+  fs::remove_all(dir);
+}
+
+TEST(CacheStoreThreadStress, TrimsRunWhileThreadsStore) {
+  // Small budgets: the image cache keeps about 2,000 bytes and the
+  // thumbnail cache starts a few stores below its threshold, so both trims
+  // run again and again between the threads' stores.
+  char templ[] = "/tmp/qon-cache-trims-XXXXXX";
+  ASSERT_NE(mkdtemp(templ), nullptr);
+  const std::string dir = templ;
+  const std::string thumbs = dir + "/t/", cache = dir + "/c/";
+  fs::create_directories(thumbs);
+  fs::create_directories(cache);
+  constexpr int kOld = 2195;
+  for (int i = 0; i < kOld; ++i) {
+    const std::string name = thumbs + cachenames::Base32(uint32_t(i), 6) + "0001.jpg";
+    WriteBytes(name, 1);
+    SetTime(name, 1000000000 + i);
+  }
+  g_ThumbnailFolder = thumbs;
+  g_ThumbnailEnabled = true;
+  g_ThumbnailCount = kOld;
+  const uint64_t savedLimit = g_ImageCacheFolder.m_Limit1;
+  g_ImageCacheFolder.m_Limit1 = 2000;
+  g_ImageCacheFolder.m_Folder = cache;
+  g_ImageCacheFolder.m_Enabled = true;
+  g_ImageCacheFolder.m_Total = 0;
+  g_ImageCacheFolder.SetFreeSpaceProbe([](const char*, uint64_t* b) { return *b = uint64_t(1) << 40, true; });
+  constexpr int kThreads = 4, kEach = 60;
+  std::vector<std::string> sources;
+  for (int i = 0; i < kThreads * kEach; ++i) {
+    sources.push_back(dir + "/s" + std::to_string(i) + ".jpg");
+    WriteBytes(sources.back(), 50 + size_t(i));
+  }
+  std::atomic<bool> storing{true};
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < kEach; ++i) {
+        const std::string& src = sources[size_t(t * kEach + i)];
+        std::string out;
+        EXPECT_EQ(StoreCacheFile(&out, src.c_str(), 1, 1, src.c_str(), 1, 90, nullptr, false, 0, nullptr, 0), 0);
+        EXPECT_EQ(StoreThumbnailFileForTest(src.c_str()), 0);
+        // Only the older thumbnails of earlier runs are trimmed.
+        EXPECT_EQ(GetThumbnail(&out, src.c_str(), -1, false, false), 0);
+      }
+    });
+  // A reader that lists the cache while it is trimmed.
+  std::thread reader([&] {
+    while (storing.load()) (void)SearchCacheImages(sources[0].c_str(), 0, 0, nullptr, 0);
+  });
+  for (auto& th : threads) th.join();
+  storing = false;
+  reader.join();
+
+  auto cacheFiles = [&] {
+    uint64_t bytes = 0;
+    size_t n = 0;
+    for (const auto& name : Listing(cache)) {
+      bytes += fs::file_size(cache + name);
+      ++n;
+    }
+    return std::make_pair(n, bytes);
+  };
+  const auto [files, bytes] = cacheFiles();
+  EXPECT_EQ(g_ImageCacheFolder.m_Total.load(), bytes) << "every stored and trimmed byte counted once";
+  EXPECT_LT(files, size_t(kThreads * kEach)) << "trims ran";
+  g_ImageCacheFolder.Trim(0);
+  const auto [filesAfter, bytesAfter] = cacheFiles();
+  EXPECT_LE(bytesAfter, 2200u);
+  EXPECT_GT(filesAfter, 0u);
+  EXPECT_EQ(g_ImageCacheFolder.m_Total.load(), bytesAfter);
+
+  // Two thumbnail trims of 201 files each, all of earlier runs.
+  const int want = kOld + kThreads * kEach - 2 * 201;
+  EXPECT_EQ(g_ThumbnailCount.load(), want);
+  EXPECT_EQ(Listing(thumbs).size(), size_t(want));
+  for (const std::string& src : sources) {
+    std::string out;
+    EXPECT_EQ(GetThumbnail(&out, src.c_str(), -1, false, false), 0) << src;
+  }
+
+  g_ThumbnailEnabled = false;
+  g_ThumbnailFolder.clear();
+  g_ThumbnailCount = 0;
+  g_ImageCacheFolder.m_Limit1 = savedLimit;
   g_ImageCacheFolder.m_Enabled = false;
   g_ImageCacheFolder.m_Folder.clear();
   g_ImageCacheFolder.m_Total = 0;
