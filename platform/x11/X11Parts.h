@@ -90,6 +90,7 @@ private:
   Atom clipboard_, targets_, timestamp_, multiple_, incr_, atomPair_, utf8_, textPlainUtf8_, text_, uriList_,
       copiedFiles_, transferProp_ = 0;
   int fixesEvent_ = -1;
+  int clipboardDisowns_ = 0;  // our own releases of CLIPBOARD whose XFixes notice is still to come
   size_t chunk_ = 0;
   uint32_t readCount_ = 0;
   std::map<Atom, Owned> owned_;

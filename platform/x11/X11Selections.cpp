@@ -224,7 +224,11 @@ bool X11Selections::Own(Atom selection, std::shared_ptr<const DataObject> data, 
 void X11Selections::Disown(Atom selection) {
   auto it = owned_.find(selection);
   if (it == owned_.end()) return;
-  if (XGetSelectionOwner(dpy_, selection) == window_) XSetSelectionOwner(dpy_, selection, None, it->second.time);
+  if (XGetSelectionOwner(dpy_, selection) == window_) {
+    XSetSelectionOwner(dpy_, selection, None, it->second.time);
+    // The server's notice of no owner that follows is our own doing.
+    if (selection == clipboard_ && fixesEvent_ >= 0) ++clipboardDisowns_;
+  }
   owned_.erase(it);
   XFlush(dpy_);
 }
@@ -524,6 +528,12 @@ bool X11Selections::HandleEvent(XEvent& e) {
   }
   if (fixesEvent_ >= 0 && e.type == fixesEvent_) {
     auto& n = reinterpret_cast<XFixesSelectionNotifyEvent&>(e);
+    if (n.selection == clipboard_ && n.owner == None && clipboardDisowns_ > 0) {
+      // We gave it up (an empty clipboard of ours): nobody took it.
+      --clipboardDisowns_;
+      cachedOwner_ = 0;
+      return true;
+    }
     if (n.selection == clipboard_ && n.owner != window_) {
       owned_.erase(clipboard_);
       cachedOwner_ = 0;

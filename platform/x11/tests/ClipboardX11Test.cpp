@@ -3,10 +3,11 @@
 // into our edit, a mebibyte goes both ways through INCR (three come in
 // whole), a request is answered while a modal message box runs, the
 // notices of our data and of xclip taking it over come in the in-process
-// order, our own formats go both ways under their MIME names while names
-// no code here registered stay unregistered, and a peer that never answers
-// or offers too much costs one bounded read. Skipped when Xvfb or xclip is
-// absent.
+// order, an empty clipboard of ours stays ours, our own formats go both
+// ways under their MIME names while names no code here registered stay
+// unregistered, TIMESTAMP and MULTIPLE are answered to a plain Xlib client,
+// and a peer that never answers or offers too much costs one bounded read.
+// Skipped when Xvfb or xclip is absent.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,7 +23,9 @@
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
 // Xlib last.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
 
 namespace {
 
@@ -161,6 +164,105 @@ TEST_F(ClipboardX11, OurOwnFormatsTravelUnderTheirMimeNamesAndForeignNamesAreNev
   EXPECT_TRUE(ClipboardFormats().empty());
   EXPECT_TRUE(GetClipboardObject()->Formats().empty());
   EXPECT_EQ(FindClipboardFormat(unknown), FormatId(0));
+}
+
+TEST_F(ClipboardX11, AnEmptyClipboardOfOursStaysOursAndOffersNothing) {
+  Probe first;
+  ASSERT_TRUE(first.Create(0, "first", kWsPopup, Rect{0, 0, 10, 10}, {}));
+  DataObject data;
+  data.SetText("ours");
+  ASSERT_TRUE(SetClipboardObject(data, first.Handle()));
+  Pump();
+  ASSERT_TRUE(OpenClipboard(top.Handle()));
+  ASSERT_TRUE(EmptyClipboard());
+  ASSERT_TRUE(CloseClipboard());
+  top.seen.clear();
+  plat_test::PumpUntil(PumpFn(), [] { return false; }, 300);  // the server's notice of no owner comes meanwhile
+  EXPECT_EQ(top.Last(kWmDestroyClipboard), nullptr);
+  EXPECT_EQ(GetClipboardOwner(), top.Handle());
+  EXPECT_TRUE(ClipboardFormats().empty());
+  Display* d = static_cast<Display*>(backend_->NativeDisplay());
+  EXPECT_EQ(XGetSelectionOwner(d, XInternAtom(d, "CLIPBOARD", False)), ::Window(None));
+  // xclip finds nothing to read.
+  PeerProcess xclip;
+  ASSERT_TRUE(xclip.Start({"xclip", "-o", "-selection", "clipboard"}));
+  ASSERT_TRUE(xclip.WaitWhile(PumpFn(), 20000));
+  EXPECT_EQ(xclip.Output(), "");
+  EXPECT_FALSE(xclip.ExitedCleanly());
+  first.DestroyWindow();
+}
+
+// Asked as an Xlib client of its own asks: TIMESTAMP gives the time the
+// server recorded for our ownership (seen through XFixes on that client's
+// connection), MULTIPLE fills each pair it can and sets the others to None,
+// and a request dated before our ownership is refused.
+TEST_F(ClipboardX11, TimestampMultipleAndOldRequestsAreAnsweredAsTheProtocolSays) {
+  Display* c = XOpenDisplay(server_->Display().c_str());
+  ASSERT_TRUE(c);
+  ::Window w = XCreateSimpleWindow(c, DefaultRootWindow(c), 0, 0, 1, 1, 0, 0, 0);
+  auto atom = [&](const char* name) { return XInternAtom(c, name, False); };
+  const Atom clipboard = atom("CLIPBOARD");
+  int fixesEvent = 0, fixesError = 0;
+  ASSERT_TRUE(XFixesQueryExtension(c, &fixesEvent, &fixesError));
+  XFixesSelectSelectionInput(c, w, clipboard, XFixesSetSelectionOwnerNotifyMask);
+  XSync(c, False);
+  // The next event of type on c, while we keep answering.
+  auto next = [&](int type, XEvent* out) {
+    return plat_test::PumpUntil(PumpFn(), [&] {
+      while (XPending(c)) {
+        XNextEvent(c, out);
+        if (out->type == type) return true;
+      }
+      return false;
+    }, 5000);
+  };
+  auto take = [&](Atom property, Atom* type, int* format) {
+    unsigned long n = 0, after = 0;
+    unsigned char* raw = nullptr;
+    std::vector<long> longs;
+    std::string bytes;
+    if (XGetWindowProperty(c, w, property, 0, 1 << 16, True, AnyPropertyType, type, format, &n, &after, &raw) ==
+            Success && raw) {
+      if (*format == 32) longs.assign(reinterpret_cast<long*>(raw), reinterpret_cast<long*>(raw) + n);
+      else bytes.assign(reinterpret_cast<char*>(raw), n);
+      XFree(raw);
+    }
+    return std::make_pair(longs, bytes);
+  };
+
+  DataObject data;
+  data.SetText("ours");
+  ASSERT_TRUE(SetClipboardObject(data, top.Handle()));
+  XEvent e;
+  ASSERT_TRUE(next(fixesEvent + XFixesSelectionNotify, &e));
+  const Time owned = reinterpret_cast<XFixesSelectionNotifyEvent&>(e).selection_timestamp;
+
+  Atom type = 0;
+  int format = 0;
+  XConvertSelection(c, clipboard, atom("TIMESTAMP"), atom("QON_T_STAMP"), w, CurrentTime);
+  ASSERT_TRUE(next(SelectionNotify, &e));
+  ASSERT_EQ(e.xselection.property, atom("QON_T_STAMP"));
+  auto stamp = take(atom("QON_T_STAMP"), &type, &format);
+  EXPECT_EQ(type, Atom(XA_INTEGER));
+  EXPECT_EQ(stamp.first, std::vector<long>{long(owned)});
+
+  const Atom utf8 = atom("UTF8_STRING"), uris = atom("text/uri-list");
+  std::vector<long> pairs = {long(utf8), long(atom("QON_T_ONE")), long(uris), long(atom("QON_T_TWO"))};
+  XChangeProperty(c, w, atom("QON_T_PAIRS"), atom("ATOM_PAIR"), 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(pairs.data()), int(pairs.size()));
+  XConvertSelection(c, clipboard, atom("MULTIPLE"), atom("QON_T_PAIRS"), w, CurrentTime);
+  ASSERT_TRUE(next(SelectionNotify, &e));
+  ASSERT_EQ(e.xselection.property, atom("QON_T_PAIRS"));
+  auto answered = take(atom("QON_T_PAIRS"), &type, &format);
+  EXPECT_EQ(answered.first, (std::vector<long>{long(utf8), long(atom("QON_T_ONE")), long(uris), long(None)}));
+  auto one = take(atom("QON_T_ONE"), &type, &format);
+  EXPECT_EQ(type, utf8);
+  EXPECT_EQ(one.second, "ours");
+
+  XConvertSelection(c, clipboard, utf8, atom("QON_T_OLD"), w, owned - 1);
+  ASSERT_TRUE(next(SelectionNotify, &e));
+  EXPECT_EQ(e.xselection.property, Atom(None));
+  XCloseDisplay(c);
 }
 
 TEST_F(ClipboardX11, OneMebibyteRoundTripsThroughIncrBothWays) {
