@@ -123,7 +123,10 @@ int16_t ApplyToBlocksInPlace(QonZTccb* image, const QonZRect& rect, PixelRunFunc
                       work.p.get());
         }
       }
-      image->UnlockBlock(&ref, true);
+      // A block whose change cannot be kept (no page for a copy of a shared
+      // block) ends the walk with that status; the change is dropped.
+      const int16_t unlocked = image->UnlockBlock(&ref, true);
+      if (status == 0) status = unlocked;
     }
     if (status != 0) break;
     const QonZRect band(rect.left, previousBottom, rect.right, by + y1);

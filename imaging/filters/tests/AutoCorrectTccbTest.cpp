@@ -481,3 +481,57 @@ TEST_F(AutoCorrectSmallStore, ABlockThatCannotBeLockedEndsTheRunWithTheLocksStat
       ASSERT_EQ(after[i], y < Done ? Mapped(lut, before[i]) : before[i]) << x << "," << y;
     }
 }
+
+namespace {
+
+// A store of 24 pages of virtual memory: a corrected copy of a shared block
+// cannot be given a page of its own once they are all in use.
+class AutoCorrectFewPages : public AutoCorrectTest {
+protected:
+  void SetUp() override {
+    TccbTest::SetUp();
+    Start(1024, 16, 24);
+    FilterGammaContext& shared = GetFilterGammaContext();
+    context = std::make_unique<FilterGammaContext>(shared.decodeTable, shared.encodeTable);
+  }
+};
+
+}  // namespace
+
+// An image one block wide whose random rows take every page, and a
+// rectangle of four block rows more: the first row past the data locks (a
+// copy of the default block) but its correction cannot be kept. The run
+// ends with that status instead of reporting the lost row as done; the rows
+// before it are corrected, the rest is as it was.
+TEST_F(AutoCorrectFewPages, ABlockThatCannotBeKeptEndsTheRunWithTheUnlocksStatus) {
+  std::vector<int64_t> lut;
+  if (!Tables(kWarm, &lut)) GTEST_SKIP() << "python3 with numpy not available";
+  constexpr int32_t W = 16;
+  QonZTccb* image = sec->CreateTccb(4, nullptr, 0, -1, 0, "image");
+  std::mt19937 rng(50);
+  int32_t rows = 0;
+  for (;; ++rows) {
+    ASSERT_LT(rows, 64) << "the pages should be used up by now";
+    std::vector<uint32_t> block(16 * 16);
+    for (uint32_t& v : block) v = uint32_t(rng());
+    const QonZRect at(0, rows * 16, W, rows * 16 + 16);
+    if (image->CopyBlocksFrom(at, QonZRect(0, 0, 16, 16), block.data(), 16, 16) != 0) break;
+  }
+  ASSERT_GE(rows, 2);
+  const int32_t done = rows * 16, H = done + 64;
+  const auto before = Pixels(image, W, H);
+  const QonZRect rect(0, 0, W, H);
+  CMY3Param tone = kWarm;
+  Progress progress;
+  EXPECT_NE(context->AutoCorrectTccb(image, &tone, 0, nullptr, 0, &rect, &progress, Progress::Call, nullptr, 0,
+                                     nullptr, nullptr, nullptr),
+            0);
+  ASSERT_FALSE(progress.bands.empty());
+  EXPECT_EQ(progress.bands.back().bottom, done);
+  const auto after = Pixels(image, W, H);
+  for (int32_t y = 0; y < H; ++y)
+    for (int32_t x = 0; x < W; ++x) {
+      const size_t i = size_t(y) * W + x;
+      ASSERT_EQ(after[i], y < done ? Mapped(lut, before[i]) : before[i]) << x << "," << y;
+    }
+}
