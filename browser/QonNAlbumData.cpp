@@ -1,6 +1,11 @@
 // The album: its reader, its writer and the process-wide list of albums.
 #include "browser/QonNAlbumData.h"
 
+#include <errno.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <ctime>
@@ -46,6 +51,33 @@ std::string LowerName(const char* name) {
 }
 
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// Opens the album file (the end of a chain of the user's own links) only when
+// it is a regular file: never through a link someone else planted, never
+// waiting on a FIFO or device, and with forWrite created when missing. The
+// checked file is opened again through its own descriptor's name, so nothing
+// swapped in under the path meanwhile is opened instead. 0 or an errno value
+// (ENOENT when nothing is there, ELOOP for a link that is not followed).
+int OpenRegularFile(const std::string& target, bool forWrite, plat::File* out) {
+  const int flags = (forWrite ? O_RDWR | O_CREAT : O_RDONLY) | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  const int fd = ::open(target.c_str(), flags, 0666);
+  if (fd < 0) return errno;
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+  } else {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (!out->Open(self.c_str(), forWrite ? plat::FileAccess::ReadWrite : plat::FileAccess::Read,
+                   plat::FileDisposition::OpenExisting,
+                   forWrite ? plat::FileShare::DenyReadWrite : plat::FileShare::DenyNone))
+      error = out->LastError() ? out->LastError() : EIO;
+  }
+  ::close(fd);
+  return error;
+}
 bool HasLineEnd(const char* s) { return std::strpbrk(s, "\r\n") != nullptr; }
 
 }  // namespace
@@ -169,17 +201,22 @@ int16_t QonNAlbumData::Load(bool fromOpenFile) {
     return 0;
   }
   plat::File f;
-  if (f.Open(GetFilePath().c_str(), plat::FileAccess::Read, plat::FileDisposition::OpenExisting,
-             plat::FileShare::DenyNone)) {
+  const int error = OpenRegularFile(plat::SaveTargetOf(GetFilePath().c_str()), false, &f);
+  if (error == 0) {
     ReadAll(f);
   } else {
+    // Nothing there reads as empty; anything else there (a link someone
+    // else planted, a FIFO, a folder, a file we may not read) reads as
+    // empty too, but as a file that could not be read.
+    std::lock_guard<std::recursive_mutex> model(modelMutex_);
     Clear();
-    readFailed_ = false;
+    readFailed_ = error != ENOENT;
   }
   return 0;
 }
 
 void QonNAlbumData::ReadAll(const plat::File& file) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   Clear();
   readFailed_ = false;
   int64_t n = file.Size();
@@ -207,6 +244,7 @@ void QonNAlbumData::ReadAll(const plat::File& file) {
 }
 
 void QonNAlbumData::ParseBytes(const char* bytes, int64_t n) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   Clear();
   readFailed_ = false;
   if (n <= 0) return;
@@ -272,9 +310,9 @@ int16_t QonNAlbumData::OpenForWrite() {
   // the path names.
   bool held = false;
   for (int attempt = 0; attempt < 100 && !held; ++attempt) {
-    if (!file_.Open(target_.c_str(), plat::FileAccess::ReadWrite, plat::FileDisposition::OpenOrCreate,
-                    plat::FileShare::DenyReadWrite))
-      return 3;
+    // A link another user planted is neither followed nor read: no writer
+    // can hold it, so the album cannot be written until it is gone.
+    if (OpenRegularFile(target_, true, &file_) != 0) return 3;
     held = file_.NamesSameFile(target_.c_str());
     if (!held) file_.Close();
   }
@@ -303,6 +341,7 @@ void QonNAlbumData::CloseFile() {
 }
 
 std::string QonNAlbumData::BuildText() const {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   std::string out;
   for (const auto& s : sections_) {
     if (!s->HasContent()) continue;
@@ -323,6 +362,7 @@ std::string QonNAlbumData::BuildText() const {
 void QonNAlbumData::InterruptWritesForTest(bool on) { g_interruptWrites = on; }
 
 bool QonNAlbumData::Write() {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   if (!changed_) return true;
   if (!openForWrite_) return false;
   std::string text = BuildText();
@@ -365,6 +405,7 @@ void QonNAlbumData::FixFileTimes() {
 // ---- The model ----
 
 void QonNAlbumData::Clear() {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   sections_.clear();
   map_.clear();
   buffer_.reset();
@@ -375,6 +416,7 @@ void QonNAlbumData::Clear() {
 }
 
 QonNAlbumSection* QonNAlbumData::FindSection(const char* name) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   if (!name) return nullptr;
   if (cacheSection_ && CompareNoCase(cacheSection_->GetName().c_str(), name) == 0) return cacheSection_;
   auto it = map_.find(LowerName(name));
@@ -387,6 +429,7 @@ QonNAlbumSection* QonNAlbumData::FindSection(const char* name) {
 }
 
 int32_t QonNAlbumData::FindSectionIndex(const char* name) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   if (!name) return -1;
   if (cacheSection_ && cacheIndex_ >= 0 && CompareNoCase(cacheSection_->GetName().c_str(), name) == 0)
     return cacheIndex_;
@@ -401,6 +444,7 @@ int32_t QonNAlbumData::FindSectionIndex(const char* name) {
 }
 
 QonNAlbumSection* QonNAlbumData::GetOrCreateSection(const char* name) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   if (QonNAlbumSection* s = FindSection(name)) return s;
   auto s = std::make_unique<QonNAlbumSection>(name);
   QonNAlbumSection* raw = s.get();
@@ -426,6 +470,16 @@ void QonNAlbumData::ForgetSection(QonNAlbumSection* section) {
   cacheSection_ = nullptr;
 }
 
+int32_t QonNAlbumData::GetSectionCount() const {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
+  return static_cast<int32_t>(sections_.size());
+}
+
+QonNAlbumSection* QonNAlbumData::GetSectionAt(int32_t i) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
+  return i >= 0 && static_cast<size_t>(i) < sections_.size() ? sections_[static_cast<size_t>(i)].get() : nullptr;
+}
+
 int32_t QonNAlbumData::ParseInt(const char* text) {
   if (!text) return 0;
   // Blanks around the number are allowed (" 90" reads 90).
@@ -437,12 +491,14 @@ int32_t QonNAlbumData::ParseInt(const char* text) {
 }
 
 int32_t QonNAlbumData::GetInt(const char* section, const char* key, int32_t defaultValue) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   QonNAlbumSection* s = FindSection(section);
   int32_t i = s ? s->Find(key) : -1;
   return i < 0 ? defaultValue : ParseInt(s->GetAt(i).Value());
 }
 
 std::string QonNAlbumData::GetString(const char* section, const char* key, const char* defaultText) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   QonNAlbumSection* s = FindSection(section);
   int32_t i = s ? s->Find(key) : -1;
   if (i < 0) return defaultText ? defaultText : "";
@@ -450,6 +506,7 @@ std::string QonNAlbumData::GetString(const char* section, const char* key, const
 }
 
 int32_t QonNAlbumData::SetString(const char* section, const char* key, const char* value) {
+  std::lock_guard<std::recursive_mutex> model(modelMutex_);
   if (!section) {
     if (!sections_.empty()) changed_ = true;
     sections_.clear();

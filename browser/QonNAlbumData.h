@@ -13,11 +13,20 @@
 // to a temporary file beside the album (its link target for a link), synced
 // and renamed over it, so a full disk keeps the old file and the changes.
 // Writers exclude each other by an exclusive advisory lock on the album,
-// re-checked after locking to still name the file at the path.
+// re-checked after locking to still name the file at the path. Only a
+// regular file is read or written: a link another user planted is never
+// followed (the album then reads as unreadable and cannot be opened for
+// writing), and a FIFO or device is never waited on.
+//
+// The album's own calls may come from several threads at once (each takes
+// the album's model lock). A section pointer handed out stays valid only
+// while no other thread removes that section.
 #pragma once
 
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -111,8 +120,9 @@ public:
   QonNAlbumSection* FindSection(const char* name);
   int32_t FindSectionIndex(const char* name);
   QonNAlbumSection* GetOrCreateSection(const char* name);
-  int32_t GetSectionCount() const { return static_cast<int32_t>(sections_.size()); }
-  QonNAlbumSection* GetSectionAt(int32_t i) { return sections_[static_cast<size_t>(i)].get(); }
+  int32_t GetSectionCount() const;
+  // Null outside the range.
+  QonNAlbumSection* GetSectionAt(int32_t i);
 
   int32_t GetInt(const char* section, const char* key, int32_t defaultValue);
   std::string GetString(const char* section, const char* key, const char* defaultText);
@@ -146,9 +156,12 @@ private:
   std::vector<std::unique_ptr<QonNAlbumSection>> sections_;
   std::string folder_;
   std::unordered_map<std::string, QonNAlbumSection*> map_;
+  // Guards the sections, the map, the buffer and the lookup cache: handles on
+  // several threads share one album, and even a lookup moves the cache.
+  mutable std::recursive_mutex modelMutex_;
   std::unique_ptr<char[]> buffer_;
   int64_t bufferSize_ = 0;
-  bool changed_ = false;
+  std::atomic<bool> changed_{false};
   bool openForWrite_ = false;
   bool readFailed_ = false;
   plat::File file_;

@@ -1,18 +1,26 @@
 // The album file: reading LF and damaged files, the exact written bytes
 // (against an independent python3 model), writing only on change, the
 // single writer (also across processes), file times, and a full disk, an
-// interrupted save, a link and an oversized file keeping the old album.
+// interrupted save, a link and an oversized file keeping the old album; no
+// FIFO or planted link is waited on or read through; lookups from several
+// threads.
 #include "browser/QonNAlbumData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <ctime>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "browser/tests/SideFileTestTools.h"
 #include "platform/tests/TempFolder.h"
@@ -273,6 +281,98 @@ TEST_F(QonNAlbumData, TimeStampsNameOnlyFilesOfTheFolder) {
   EXPECT_TRUE(text == format(now) || text == format(now + 1)) << text;
   for (const char* name : {".hidden", "a*.jpg", "a?.jpg"})
     EXPECT_FALSE(QonNAlbumSection(name).GetFileTimeStamp(folder.c_str(), &text)) << name;
+}
+
+}  // namespace
+
+namespace {
+
+// What stands at "$album.qon" instead of a file: no read or open waits on it
+// (each runs in a child that an alarm would kill), nothing is read through a
+// link another user planted, and nothing is created at its target.
+TEST_F(QonNAlbumData, NoFileStandInIsWaitedOnReadThroughOrWritten) {
+  const std::string outside = dir_.File("outside.txt");
+  const std::string kept = "[x.jpg]\r\nCOMMENT=not for this album\r\n";
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void()> plant;
+  } cases[] = {
+      {"fifo", false, [&] { ASSERT_EQ(mkfifo(AlbumFile().c_str(), 0600), 0); }},
+      {"folder", false, [&] { ASSERT_TRUE(std::filesystem::create_directory(AlbumFile())); }},
+      {"link of another user", true,
+       [&] {
+         ASSERT_EQ(symlink(outside.c_str(), AlbumFile().c_str()), 0);
+         ASSERT_EQ(lchown(AlbumFile().c_str(), 65534, 65534), 0);
+       }},
+      {"dangling link of another user", true,
+       [&] {
+         ASSERT_EQ(symlink(dir_.File("made.txt").c_str(), AlbumFile().c_str()), 0);
+         ASSERT_EQ(lchown(AlbumFile().c_str(), 65534, 65534), 0);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    std::filesystem::remove_all(AlbumFile());
+    WriteBytes(outside, kept);
+    c.plant();
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      ::QonNAlbumData* a = Album();
+      int code = 0;
+      if (a->GetSectionCount() != 0 || !a->ReadFailed()) code = 3;
+      if (a->OpenForWrite() != 3) code = 4;
+      a->SetString("y.jpg", "DEGREE", "90");
+      if (a->Write()) code = 5;
+      _exit(code);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileText(outside), kept);
+    EXPECT_FALSE(std::filesystem::exists(dir_.File("made.txt")));
+    struct stat st;
+    ASSERT_EQ(lstat(AlbumFile().c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode));  // left as it was
+  }
+}
+
+// Handles on several threads share one album: lookups by each of them, which
+// move the album's one-entry cache, always answer for the name asked.
+TEST_F(QonNAlbumData, LookupsFromSeveralThreadsAnswerForTheirOwnName) {
+  ::QonNAlbumData* a = Album();
+  constexpr int kSections = 64;
+  std::string text;
+  for (int i = 0; i < kSections; ++i) text += "[s" + std::to_string(i) + "]\r\nV=" + std::to_string(i) + "\r\n";
+  a->ParseBytes(text.data(), static_cast<int64_t>(text.size()));
+  ASSERT_EQ(a->GetSectionCount(), kSections);
+  std::atomic<int> wrong{0};
+  std::atomic<bool> stop{false};
+  auto work = [&](int seed) {
+    unsigned r = static_cast<unsigned>(seed) * 2654435761u;
+    while (!stop) {
+      r = r * 1103515245u + 12345u;
+      const int k = static_cast<int>((r >> 8) % kSections);
+      const std::string name = "s" + std::to_string(k);
+      const int32_t at = a->FindSectionIndex(name.c_str());
+      QonNAlbumSection* s = a->GetSectionAt(at);
+      if (!s || s->GetName() != name) ++wrong;
+      QonNAlbumSection* found = a->FindSection(name.c_str());
+      if (!found || found->GetName() != name) ++wrong;
+      if (a->GetInt(name.c_str(), "V", -1) != k) ++wrong;
+    }
+  };
+  std::vector<std::thread> threads;
+  for (int i = 0; i < 4; ++i) threads.emplace_back(work, i + 1);
+  std::this_thread::sleep_for(std::chrono::milliseconds(700));
+  stop = true;
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  a->Release();
 }
 
 }  // namespace
