@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <mutex>
@@ -198,9 +199,21 @@ void QonFPGE7::AddBuiltInRules(HsvAdjustTable* table, int32_t group, uint16_t w)
 
 std::string QonFPGE7::ResolveRulePath(const char* stored) {
   const std::string path(stored, strnlen(stored, PGE7Param::kPathBytes));
-  if (path.empty() || path[0] == '/') return path;
-  const std::string folder = plat::ProgramFolder();
-  return folder.empty() ? std::string() : folder + path;
+  if (path.empty()) return std::string();
+  // No ".." component: a stored path never climbs out of the folder.
+  for (size_t at = 0; at <= path.size();) {
+    const size_t end = std::min(path.find('/', at), path.size());
+    if (path.compare(at, end - at, "..") == 0) return std::string();
+    at = end + 1;
+  }
+  std::string folder = plat::ProgramFolder();
+  if (folder.empty()) return std::string();
+  if (path[0] != '/') return folder + path;
+  // An absolute path is kept only when it lies inside the folder.
+  folder = std::filesystem::path(folder).lexically_normal().string();
+  if (folder.back() != '/') folder.push_back('/');
+  const std::string normal = std::filesystem::path(path).lexically_normal().string();
+  return normal.size() > folder.size() && normal.compare(0, folder.size(), folder) == 0 ? path : std::string();
 }
 
 int16_t QonFPGE7::Init(FilterInfo* info) {

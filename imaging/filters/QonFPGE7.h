@@ -55,8 +55,10 @@ public:
   static void ResetParam(PGE7Param* p);
   // Adds group g's built-in rules at strength w.
   static void AddBuiltInRules(HsvAdjustTable* table, int32_t group, uint16_t w);
-  // The file a stored path names: "" for an empty path or one that cannot be
-  // placed (a relative path without a known resource folder).
+  // The file a stored path names, always inside the program's resource
+  // folder: a relative path is taken in it, an absolute path is kept only
+  // when it lies in it. "" for an empty path, a path with a ".." component,
+  // an absolute path elsewhere, or no known resource folder.
   static std::string ResolveRulePath(const char* stored);
 
   const HsvAdjustTable& GetTable() const { return table_; }

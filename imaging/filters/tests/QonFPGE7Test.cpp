@@ -195,6 +195,8 @@ TEST(QonFPGE7, GreyStaysIn32BitsAndIsQuantisedInWideFormats) {
 
 TEST(QonFPGE7, Hue255BlendsSector31WithSector0) {
   Folder dir;
+  FolderOverride restore;
+  plat::SetProgramFolderForTesting(dir.path.c_str());
   // Sector 0 only; sector 31 stays identity.
   const std::string rules = dir.Write("s0.txt", "[STBL]\n0 0 1.0 0.5 1.0 1.0 127 127\n[END]\n");
   QonFPGE7 f;
@@ -221,6 +223,8 @@ TEST(QonFPGE7, Hue255BlendsSector31WithSector0) {
 
 TEST(QonFPGE7, RuleFilesReplaceTheBuiltInRulesOnlyWhenTheyLoad) {
   Folder dir;
+  FolderOverride restore;
+  plat::SetProgramFolderForTesting(dir.path.c_str());
   const struct {
     const char* name;
     const char* text;  // null: no such file
@@ -280,11 +284,62 @@ TEST(QonFPGE7, RelativePathsComeFromTheResourceFolderNeverTheWorkingFolder) {
   EXPECT_NE(f.GetTable().SaturationEntry(16 * 24 + 15).map, nullptr);  // group 6's built-in rules
 }
 
+// A stored path never leaves the resource folder: ".." components and
+// absolute paths elsewhere resolve to nothing, and a rule file they would
+// name (here the working folder's, beside the resource folder) is not read.
+TEST(QonFPGE7, StoredPathsThatLeaveTheResourceFolderAreRefused) {
+  Folder resources, work;
+  FolderOverride restore;
+  resources.Write("rules/g0.txt", kSector5);
+  work.Write("rules/g0.txt", kSector5);
+  std::filesystem::current_path(work.path);
+  plat::SetProgramFolderForTesting(resources.path.c_str());
+  const std::string res = resources.path, outside = work.path + "/rules/g0.txt";
+  const std::string up = "../" + std::filesystem::path(work.path).filename().string() + "/rules/g0.txt";
+  const struct {
+    std::string stored, resolved;
+  } cases[] = {
+      {"rules/g0.txt", res + "/rules/g0.txt"},
+      {"./rules/g0.txt", res + "/./rules/g0.txt"},
+      {res + "/rules/g0.txt", res + "/rules/g0.txt"},
+      {res + "//rules/./g0.txt", res + "//rules/./g0.txt"},
+      {"rules..txt", res + "/rules..txt"},
+      {".../g0.txt", res + "/.../g0.txt"},
+      {up, ""},
+      {"..", ""},
+      {"rules/..", ""},
+      {"rules/../../x", ""},
+      {res + "/../" + up.substr(3), ""},
+      {res + "/rules/../rules/g0.txt", ""},  // stays inside, but no ".." at all
+      {outside, ""},
+      {"/etc/hostname", ""},
+      {res, ""},
+      {res + "/", ""},
+      {res + "x/rules/g0.txt", ""},  // a folder whose name only starts alike
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(QonFPGE7::ResolveRulePath(WithPath(c.stored).path[0]), c.resolved) << c.stored;
+    QonFPGE7 f;
+    const PGE7Param p = WithPath(c.stored);
+    ASSERT_EQ(Start(f, 32, &p), 0);
+    // Sector 5 comes from the file only when it was read; group 0's built-in
+    // rules (sector 28) stand in when it was not.
+    const bool read = !c.resolved.empty() && std::filesystem::is_regular_file(c.resolved);
+    EXPECT_EQ(f.GetTable().SaturationEntry(16 * 5 + 15).map != nullptr, read) << c.stored;
+    EXPECT_EQ(f.GetTable().SaturationEntry(16 * 28 + 15).map != nullptr, !read) << c.stored;
+  }
+}
+
+// Both inside the resource folder: the FIFO itself, and a link to a device.
 TEST(QonFPGE7, AFifoOrADeviceIsNeverOpened) {
   Folder dir;
-  const std::string fifo = dir.path + "/fifo";
+  FolderOverride restore;
+  plat::SetProgramFolderForTesting(dir.path.c_str());
+  const std::string fifo = dir.path + "/fifo", zero = dir.path + "/zero";
   ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-  for (const std::string& path : {fifo, std::string("/dev/zero")}) {
+  ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+  for (const std::string& path : {fifo, zero}) {
+    ASSERT_EQ(QonFPGE7::ResolveRulePath(WithPath(path).path[0]), path);
     auto run = std::async(std::launch::async, [&] {
       QonFPGE7 f;
       const PGE7Param p = WithPath(path);
