@@ -2,6 +2,7 @@
 #include "Brelmonte/BrelmonteFileData.h"
 
 #include "QonG/QonGDevelopParam.h"
+#include "display/QonGLayer.h"
 
 std::atomic<int32_t> BrelmonteSelectedCount{0};
 std::atomic<int32_t> BrelmonteRecordIdCounter{0};
@@ -24,6 +25,11 @@ BrelmonteFileData::BrelmonteFileData(const BrelmonteFileData& source) : QonGFile
 BrelmonteFileData::~BrelmonteFileData() {
   if (selected == 1) BrelmonteSelectedCount.fetch_sub(1);
   displayRef.SetLocked(nullptr);
+}
+
+QonGLayer* BrelmonteFileData::GetErrorLayer() {
+  if (errorLayer.object == nullptr) errorLayer.SetLocked(new QonGLayer());
+  return dynamic_cast<QonGLayer*>(errorLayer.object);
 }
 
 int16_t BrelmonteFileData::ResetDevelopParam(QonGDevelopParam** out) {

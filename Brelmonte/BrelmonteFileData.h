@@ -24,6 +24,8 @@ extern std::atomic<int32_t> BrelmonteRecordIdCounter;
 // Source of the serial number of every record object, copies included.
 extern std::atomic<uint32_t> BrelmonteRecordSerialCounter;
 
+class QonGLayer;
+
 class BrelmonteFileData : public QonGFileData {
 public:
   // Render states.
@@ -80,6 +82,10 @@ public:
   int32_t dialogFlag = -1;
   // The text of the record's error picture (empty when none is shown).
   QonZStringEx2 errorText;
+  // The layer the record's error picture is drawn on, made on first use and
+  // kept by the record (worker copies start without one).
+  QonGLayer* GetErrorLayer();
+  QonZObjRef errorLayer;
   // The record's cached file-name caption (a text element), reused by its
   // later cell layers.
   QonZObjRef captionText;

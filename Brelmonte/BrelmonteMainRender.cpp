@@ -3,9 +3,13 @@
 
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "display/QonGLayer.h"
 
 namespace {
 bool IsListType(int32_t type) { return type == 25 || type == 100 || type == 1000; }
+// The typeface and size of the error picture's text.
+constexpr const char* kErrorFont = "ＭＳ　Ｐ明朝";
+constexpr int32_t kErrorFontSize = 128;
 }  // namespace
 
 bool BrelmonteMain::IsRenderBusy() {
@@ -339,8 +343,15 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
   QonZStringEx2 text = main.GetFileName();
   text.Append(QonZStringEx2("\r\nError画像"));
   record->errorText = text;
-  int16_t status = AppendMarkLayer(nullptr, record, true);
-  if (status == 0) status = SetLayer(imageIndex, nullptr, true);
+  // The text on the record's error layer, at twice its size in the lower
+  // left of the cell's 1000-unit frame (as it is when that is refused).
+  QonGLayer* layer = record->GetErrorLayer();
+  if (layer == nullptr) return QON_FD_FAIL;
+  QonZScaleOffset placement;
+  if (placement.SetIntOffset(2.0, QonZPoint(20, 1020)) != 0) placement = QonZScaleOffset();
+  int16_t status = layer->AppendText(text.GetString(), &placement, kErrorFont, kErrorFontSize);
+  if (status == 0) status = AppendMarkLayer(layer, record, true);
+  if (status == 0) status = SetLayer(imageIndex, layer, true);
   return status;
 }
 

@@ -12,6 +12,7 @@
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
+#include "Brelmonte/tests/BrelmonteFakeText.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "Brelmonte/tests/BrelmonteMainPreview.h"
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
@@ -258,6 +259,7 @@ protected:
     return m.PumpUntil([this] { return !m.IsRenderBusy() && m.GetRenderQueue().empty(); });
   }
   brelfake::Scope fakes;
+  brelfake::TextScope text;
   brelpreview::PreviewController m;
 };
 
@@ -281,6 +283,11 @@ TEST_F(BrelmonteMainLayersGrid, FailedFrameGetsItsErrorPictureWithoutTheQueue) {
   failed->SetRenderState(BrelmonteFileData::kRenderFailed);
   EXPECT_EQ(m.CreateDispLayer(3), 9);
   EXPECT_NE(std::string(failed->errorText.GetString()).find("f003.jpg"), std::string::npos);
+  // The cell shows a copy of the error layer, whose text names the file.
+  const brelfake::Text* shown = brelfake::TextOf(m.GetCellLayer(3));
+  ASSERT_NE(shown, nullptr);
+  EXPECT_EQ(shown->text, "f003.jpg\r\nError画像");
+  EXPECT_EQ(failed->GetRenderState(), BrelmonteFileData::kRenderFailed);
   EXPECT_EQ(m.CreateDispLayer(4), 8);  // an ordinary frame is queued
   const std::vector<int32_t> ids = QueueIds();
   EXPECT_EQ(std::count(ids.begin(), ids.end(), failed->RecordId), 0);

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
+#include "Brelmonte/tests/BrelmonteFakeText.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 
@@ -68,6 +69,7 @@ protected:
   }
 
   brelfake::Scope fakes;
+  brelfake::TextScope text;
   RenderHeadless m;
 };
 
@@ -167,6 +169,19 @@ TEST_F(BrelmonteMainRender, FailingThumbnailIsRetriedDevelopedThenShowsTheErrorP
   const std::string text = R(2)->errorText.GetString();
   EXPECT_EQ(text, "brelmonte-render-2.jpg\r\nError画像");
   EXPECT_EQ(R(2)->error, 0);
+  // The error layer's text element: the same text, its typeface and size,
+  // twice the size at (20, 1020).
+  QonGLayer* layer = dynamic_cast<QonGLayer*>(R(2)->errorLayer.object);
+  ASSERT_NE(layer, nullptr);
+  brelfake::Text* element = brelfake::TextOf(layer);
+  ASSERT_NE(element, nullptr);
+  EXPECT_EQ(element->text, text);
+  EXPECT_EQ(element->font, "ＭＳ　Ｐ明朝");
+  EXPECT_EQ(element->size, 128);
+  QonZScaleOffset p;
+  element->GetPlacement(&p, nullptr);
+  EXPECT_DOUBLE_EQ(p.GetScale(), 2.0);
+  EXPECT_EQ(p.GetIntOffset(), QonZPoint(20, 1020));
 }
 
 TEST_F(BrelmonteMainRender, CancelWithWaitReturnsWhenEveryThreadIsIdle) {
