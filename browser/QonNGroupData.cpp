@@ -3,6 +3,7 @@
 #include "browser/QonNGroupData.h"
 
 #include <dirent.h>
+#include <errno.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 
@@ -67,6 +68,18 @@ std::string NameOf(const std::string& path) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// Whether what stands at a side path may be opened: nothing, or, at the end
+// of a chain of the user's own links, a folder for the side folder and a
+// regular file for the group file. A FIFO or device would block the open;
+// a link someone else planted would lead reads and writes out of the folder.
+// (Checked before each open by path; the preference file opens by path.)
+bool SideEntryIsSafe(const std::string& path, bool folder) {
+  const std::string end = plat::SaveTargetOf(path.c_str());
+  struct stat st;
+  if (::lstat(end.c_str(), &st) != 0) return errno == ENOENT;
+  return folder ? S_ISDIR(st.st_mode) : S_ISREG(st.st_mode);
+}
+
 // Position of the name in a sorted list, and whether it is there.
 bool FindSorted(const std::vector<std::string>& list, const std::string& name, size_t* at) {
   auto it = std::lower_bound(list.begin(), list.end(), name, Less);
@@ -109,10 +122,12 @@ int16_t QonNGroupData::Open(const char* folder, uint8_t defaultState) {
   prefs_.reset(new (std::nothrow) QonZPrefIO());
   if (!prefs_) return -1;
   plat::FileAttributes attributes;
+  if (!SideEntryIsSafe(sideFolder_, true)) return -2;
   if (!plat::GetFileAttributes(sideFolder_.c_str(), &attributes)) return 0;
   if (!attributes.isDirectory) return -2;
-  // A missing group file is no error: the data reads as empty.
-  prefs_->Open(groupFile_.c_str(), QonZPrefIO::kReadOnly);
+  // A missing group file is no error: the data reads as empty. So does one
+  // that is no file of ours (never opened, and no update is begun on it).
+  if (SideEntryIsSafe(groupFile_, false)) prefs_->Open(groupFile_.c_str(), QonZPrefIO::kReadOnly);
   recorded_ = IdentityOf(groupFile_);
   selected_ = nullptr;
   for (auto& s : states_)
@@ -136,6 +151,7 @@ int16_t QonNGroupData::Close() {
 int16_t QonNGroupData::BeginUpdate() {
   if (!prefs_) return -10000;
   if (updating_) return 0;
+  if (!SideEntryIsSafe(sideFolder_, true) || !SideEntryIsSafe(groupFile_, false)) return -4;
   plat::FileAttributes attributes;
   bool haveFolder = plat::GetFileAttributes(sideFolder_.c_str(), &attributes) && attributes.isDirectory;
   if (!haveFolder) {
@@ -186,6 +202,7 @@ int16_t QonNGroupData::ReloadIfChanged() {
   FileIdentity now = IdentityOf(groupFile_);
   if (now.time < 0) return -10000;
   if (now.time > recorded_.time || now.inode != recorded_.inode || now.device != recorded_.device) {
+    if (!SideEntryIsSafe(sideFolder_, true) || !SideEntryIsSafe(groupFile_, false)) return -10000;
     // A group file that was missing at Open is opened now.
     if (prefs_->Reload() == 1)
       prefs_->Open(groupFile_.c_str(), prefsWritable_ ? QonZPrefIO::kReadWrite : QonZPrefIO::kReadOnly);

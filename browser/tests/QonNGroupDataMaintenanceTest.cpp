@@ -1,6 +1,7 @@
 // Upkeep of a folder's groups: entries of files that are gone, the folder's
 // representative, removal by paths over two folders, and grouping by the
-// shooting times that exiftool wrote into JPEGs made by cjpeg.
+// shooting times that exiftool wrote into JPEGs made by cjpeg. Every group
+// file written is checked by the independent python3 reader.
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -24,6 +25,16 @@ protected:
   void SetUp() override {
     ASSERT_TRUE(dir_.Ok());
     QonNGroupData::SetNoCreate(false);
+  }
+  // Every group file a test left, in any folder below its own, passes the
+  // independent python3 reader.
+  void TearDown() override {
+    std::error_code ec;
+    for (auto it = std::filesystem::recursive_directory_iterator(dir_.Path(), ec);
+         !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
+      if (it->path().filename() != "$qongrp.dat") continue;
+      EXPECT_EQ(qon_test::GroupFileCheck(it->path().string()), "") << it->path();
+    }
   }
   std::string GroupFile(const std::string& folder) const { return folder + "/$qonfldr.fld/$qongrp.dat"; }
 

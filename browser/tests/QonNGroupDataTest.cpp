@@ -1,13 +1,18 @@
 // The group file of a folder: opening without side folder, allocation of
 // numbers, dissolving and representatives, the 2-second stamp, the state
-// bytes, damaged files, and a full disk during Commit. Every written file
-// is checked by an independent python3 reader.
+// bytes, damaged files, a full disk during Commit, and FIFOs and planted
+// links at the side paths. Every written file is checked by an independent
+// python3 reader.
 #include "browser/QonNGroupData.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,13 +42,7 @@ protected:
     WriteBytes(GroupFile(), text);
   }
   // The independent reader's verdict on the written file ("" when sound).
-  static std::string PythonCheck(const std::string& path) {
-    if (!qon_test::HaveProgram("python3")) return "";
-    std::string out;
-    int st = qon_test::RunCommand(qon_test::Python() + " " + qon_test::TestSourceFolder() + "/check_group_file.py '" + path + "'",
-                                  &out);
-    return st == 0 ? "" : "python3 reader: " + out;
-  }
+  static std::string PythonCheck(const std::string& path) { return qon_test::GroupFileCheck(path); }
 
   TempFolder dir_;
 };
@@ -72,6 +71,65 @@ TEST_F(QonNGroupData, AFileNamedLikeTheSideFolderGivesMinusTwo) {
   EXPECT_EQ(data.Open(dir_.Path().c_str(), 0), -2);
   EXPECT_EQ(data.BeginUpdate(), -4);
   EXPECT_EQ(ReadFileText(Side()), "not a folder");
+}
+
+// What stands at the side paths instead of a folder and a file: no open
+// waits on it (each runs in a child that an alarm would kill), nothing is
+// read through or written into a link another user planted.
+TEST_F(QonNGroupData, NoStandInIsWaitedOnReadThroughOrWritten) {
+  const std::string outside = dir_.File("outside"), outsideFile = outside + "/$qongrp.dat";
+  const std::string kept = "[a.jpg]\r\nGROUP=3\r\n";
+  auto foreignLink = [](const std::string& to, const std::string& at) {
+    ASSERT_EQ(symlink(to.c_str(), at.c_str()), 0);
+    ASSERT_EQ(lchown(at.c_str(), 65534, 65534), 0);
+  };
+  struct Case {
+    const char* name;
+    bool needsRoot;
+    std::function<void()> plant;
+    int16_t open;
+  } cases[] = {
+      {"fifo group file", false, [&] { ASSERT_EQ(mkfifo(GroupFile().c_str(), 0600), 0); }, 0},
+      {"folder group file", false, [&] { ASSERT_TRUE(std::filesystem::create_directory(GroupFile())); }, 0},
+      {"group file linked by another user", true, [&] { foreignLink(outsideFile, GroupFile()); }, 0},
+      {"dangling group file link of another user", true, [&] { foreignLink(outside + "/made", GroupFile()); }, 0},
+      {"side folder linked by another user", true,
+       [&] {
+         std::filesystem::remove_all(Side());
+         foreignLink(outside, Side());
+       },
+       -2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.needsRoot && geteuid() != 0) continue;
+    std::filesystem::remove_all(Side());
+    std::filesystem::remove_all(outside);
+    std::filesystem::create_directories(outside);
+    WriteBytes(outsideFile, kept);
+    std::filesystem::create_directory(Side());
+    c.plant();
+    fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+      alarm(10);
+      ::QonNGroupData data;
+      if (data.Open(dir_.Path().c_str(), 0) != c.open) _exit(3);
+      if (data.GetEntry("a.jpg", false)->group != -1) _exit(4);
+      if (data.BeginUpdate() != -4) _exit(5);
+      if (data.ReloadIfChanged() == 0 && data.GetEntry("a.jpg", true)->group != -1) _exit(6);
+      _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status)) << "killed by signal " << WTERMSIG(status);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadFileText(outsideFile), kept);
+    EXPECT_FALSE(std::filesystem::exists(outside + "/made"));
+    struct stat st;
+    ASSERT_EQ(lstat((c.open == -2 ? Side() : GroupFile()).c_str(), &st), 0);
+    EXPECT_FALSE(S_ISREG(st.st_mode) || S_ISDIR(st.st_mode) != (std::string(c.name) == "folder group file"));
+  }
 }
 
 TEST_F(QonNGroupData, NumbersAreHandedOutLowestFreeFirstAndTheMapGrowsByLines) {

@@ -65,4 +65,13 @@ inline int RunCommand(const std::string& cmd, std::string* output) {
   return WIFEXITED(st) ? WEXITSTATUS(st) : -1;
 }
 
+// The independent python3 reader's verdict on a group file: "" when sound
+// (or without python3), else its complaint.
+inline std::string GroupFileCheck(const std::string& path) {
+  if (!HaveProgram("python3")) return "";
+  std::string out;
+  int st = RunCommand(Python() + " " + TestSourceFolder() + "/check_group_file.py '" + path + "'", &out);
+  return st == 0 ? "" : "python3 reader: " + out;
+}
+
 }  // namespace qon_test
