@@ -129,11 +129,12 @@ private:
 };
 
 // The engine's image server of a file: its development or decode
-// (selector 0), else its embedded picture (selector 1).
+// (selector 0), else the first embedded picture that opens (the engine's
+// preview selectors, largest first, then the first embedded image).
 bool OpenServer(const std::string& path, QonZObjRef* holder) {
   QonYPathSpecA spec;
   if (spec.SetPath(path.c_str()) != 0) return false;
-  for (uint32_t selector : {0u, 1u}) {
+  for (uint32_t selector : {0u, 0x000F00F1u, 0x00F00700u, 0x00001000u, 1u}) {
     if (OpenImageServerForFile(holder, spec, nullptr, selector, false, 64, 1, nullptr, nullptr, 1, 0, false, -1,
                                nullptr) == 0 &&
         holder->object)

@@ -17,6 +17,7 @@
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "browser/tests/BrowserTestWorkers.h"
+#include "browser/tests/ThumbTestFiles.h"
 #include "platform/KeyState.h"
 #include "platform/WaitObjects.h"
 #include "platform/WindowMessages.h"
@@ -48,6 +49,8 @@ public:
 
 protected:
   int ProcessRequest(QonNFileData* record) override {
+    // A record naming a real file is built from it.
+    if (!record->path.empty() && record->path[0] == '/') return QonNThumbThread4::ProcessRequest(record);
     {
       QonZSpinLockGuard w(WorkerLock());
       if (record->state != kQonNStatePending) return 0;
@@ -398,7 +401,12 @@ TEST(QonNThumbThread4, ExtensionsAreKeptInLowerCase) {
 // The owner inserts, withdraws, requeues and interrupts while two workers
 // (foreground modes 1 and 2) build; every record ends in a final state and
 // got the notification of that state.
-TEST(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) {
+// The owner inserts, withdraws, requeues, drops and interrupts 500 records
+// while two workers (foreground modes 1 and 2) build them; every third
+// record names one of the real files (when given) and is built from it.
+// Every record ends done, failed, broken off, withdrawn or dropped, with
+// the notification of that end.
+void OwnerAgainstTwoWorkers(const std::vector<std::string>& realFiles) {
   FakeOwnerWindow owner;
   FakeThumbWorker workers[2];
   for (int k = 0; k < 2; ++k) {
@@ -430,6 +438,10 @@ TEST(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) {
     const int k = i % 2;
     rs.push_back(Record("r" + std::to_string(i) + (i % 3 ? ".jpg" : ".tif"), 1 + int32_t(rng() % 3),
                         int32_t(rng() % 50), i));
+    if (!realFiles.empty() && i % 3 == 1) {
+      rs.back()->path = realFiles[size_t(i / 3) % realFiles.size()];
+      rs.back()->requestedKind = int32_t(rng() % 3);
+    }
     workers[k].InsertRequest(rs.back().get());
     workers[k].WakeUp();
     QonNFileData* other = rs[size_t(rng() % rs.size())].get();
@@ -489,11 +501,13 @@ TEST(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) {
     const int32_t s = r->state;
     const bool zeroPriority = r->priority == 0;
     if (zeroPriority && s == kQonNStatePending) continue;  // dropped unnotified
-    ASSERT_TRUE(s == kQonNStateDone || s == kQonNStateBrokenOff || s == kQonNStateNone || s == kQonNStateWithdrawn)
+    ASSERT_TRUE(s == kQonNStateDone || s == kQonNStateBrokenOff || s == kQonNStateNone || s == kQonNStateWithdrawn ||
+                s == kQonNStateFailed)
         << s;
     if (s == kQonNStateDone) {
       EXPECT_TRUE(codes[r.get()].count(kQonNNotifyDone));
-    } else if (s == kQonNStateBrokenOff) {
+      if (r->path[0] == '/') EXPECT_NE(r->thumbnail, nullptr);
+    } else if (s == kQonNStateBrokenOff || s == kQonNStateFailed) {
       EXPECT_TRUE(codes[r.get()].count(kQonNNotifyNoThumbnail));
     } else if (s == kQonNStateWithdrawn) {
       EXPECT_FALSE(codes[r.get()].empty());
@@ -501,6 +515,30 @@ TEST(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) {
   }
   EXPECT_GT(owner.Count(kQonNNotifyLoopEnded), 0u);
   EXPECT_EQ(QonNThreadBase::GetForegroundThread(), 0u);
+  if (!realFiles.empty()) {
+    int32_t built = 0;
+    for (const auto& r : rs) built += r->path[0] == '/' && r->thumbnail != nullptr;
+    EXPECT_GT(built, 0) << "no record built from a real file";
+  }
+}
+
+class QonNThumbThread4Stress : public thumb_test::ThumbBuildTest {};
+
+TEST_F(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) { OwnerAgainstTwoWorkers({}); }
+
+TEST_F(QonNThumbThread4Stress, OwnerAgainstTwoWorkersWithRealSources) {
+  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  // Small JPEGs (one with an Exif-less big frame for the reduced decode),
+  // a TIFF for the image server and a missing file.
+  std::vector<std::string> files;
+  for (const auto& [name, size] : std::vector<std::pair<std::string, std::string>>{
+           {"s1.jpg", "96x64"}, {"s2.jpg", "1600x1200"}, {"s3.tif", "80x60"}}) {
+    const std::string p = dir + "/" + name;
+    ASSERT_TRUE(qon_test::Sh("convert -seed 2 -size " + size + " plasma:fractal " + p));
+    files.push_back(p);
+  }
+  files.push_back(dir + "/missing.jpg");
+  OwnerAgainstTwoWorkers(files);
 }
 
 }  // namespace
