@@ -61,9 +61,8 @@ BrelmonteMain::~BrelmonteMain() {
 void BrelmonteMain::WaitForThreadsToEnd() {
   WaitDelivering([this] { return !IsRenderBusy(); }, 100);
   WaitDelivering([this] { return !autoThread_.IsThreadWorking() && !screenThread_.IsThreadWorking(); }, 100);
-  // A run may still send after it has let go of its work (the render loop
-  // reports a head it stops at after clearing busy): wait for the runs
-  // themselves, still delivering.
+  // A run may still be on its way out after it has let go of its work:
+  // wait for the runs themselves, still delivering.
   for (QonZThreadBase* t : {static_cast<QonZThreadBase*>(this), static_cast<QonZThreadBase*>(&autoThread_),
                             static_cast<QonZThreadBase*>(&screenThread_)}) {
     WaitDelivering(

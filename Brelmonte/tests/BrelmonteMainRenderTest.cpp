@@ -3,7 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -13,6 +17,30 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 
 namespace {
+
+// Ends the program when the scope has not been left in time: a deadlock
+// must fail the run, not hang it.
+class Watchdog {
+public:
+  explicit Watchdog(int32_t seconds)
+      : thread_([this, seconds] {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+          while (!done_.load() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          if (!done_.load()) {
+            std::fprintf(stderr, "no return within %d s\n", seconds);
+            std::abort();
+          }
+        }) {}
+  ~Watchdog() {
+    done_ = true;
+    thread_.join();
+  }
+
+private:
+  std::atomic<bool> done_{false};
+  std::thread thread_;
+};
 
 class RenderHeadless : public BrelmonteMainHeadless {
 public:
@@ -232,4 +260,82 @@ TEST_F(BrelmonteMainRender, RunThatClearedBusyEndsWithoutTheLockAndTheNextStarts
   EXPECT_LT(slowest, std::chrono::milliseconds(50));
   ASSERT_TRUE(Drained());
   EXPECT_EQ(brelfake::S().calls.load(), 200);
+}
+
+// With the dialog's pump switched off only the controller's own waits
+// deliver the threads' cancelled reports.
+TEST_F(BrelmonteMainRender, CancelWithWaitDeliversTheReportsItselfWithThePumpOff) {
+  m.pumpEnabled = false;
+  BlockHead(0);
+  m.CreateThumbnail(R(1), 0, false);
+  R(3)->autoState = 0;
+  ASSERT_EQ(m.RequestAutoResolve(3), 0);
+  SetItemSelected(R(4), true);
+  m.SetCurrentIndex(4);
+  ASSERT_EQ(m.RequestScreennailThreadJob(true), 2);
+  ASSERT_TRUE(m.PumpUntil([] { return brelfake::S().running.load() == 3; }));
+  {
+    Watchdog dog(10);
+    const auto t0 = std::chrono::steady_clock::now();
+    m.RequestCancelThread(true);  // block stays on: only the cancels end the work
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::seconds(2));
+  }
+  EXPECT_FALSE(m.IsRenderBusy());
+  EXPECT_TRUE(m.GetRenderQueue().empty());
+  EXPECT_FALSE(m.GetAutoThread().IsThreadWorking());
+  EXPECT_FALSE(m.GetScreennailThread().IsThreadWorking());
+  EXPECT_EQ(brelfake::S().running.load(), 0);
+  int32_t renderReports = 0, autoReports = 0;
+  for (const auto& r : m.GetRouted()) {
+    renderReports += r.n == 0 && r.code == BrelmonteMain::kCancelled ? 1 : 0;
+    autoReports += r.n == 1 && r.code == BrelmonteMain::kCancelled ? 1 : 0;
+  }
+  EXPECT_GE(renderReports, 1);
+  EXPECT_EQ(autoReports, 1);
+}
+
+// The controller is destroyed while each of its three threads waits inside
+// a send to it, the dialog's pump switched off: the destructor's waits
+// deliver the sends, so it returns in time and leaves nothing behind.
+TEST(BrelmonteMainRenderExit, DestroyedWhileEveryThreadIsInsideItsSendWithThePumpOff) {
+  brelfake::Scope fakes;
+  const int32_t objectsBefore = brelfake::Object::Alive().load();
+  auto c = std::make_unique<RenderHeadless>();
+  for (int i = 0; i < 3; ++i) {
+    QonYPathSpecA p;
+    p.SetPath(("/nonexistent/brelmonte-exit-" + std::to_string(i) + ".jpg").c_str());
+    BrelmonteFileData* r = c->AddRecord(&p, 1);
+    r->autoState = BrelmonteFileData::kAutoUnresolved;
+    r->NoWrite = 1;
+  }
+  c->SetDisplayType(25);
+  c->SetVisibleCells({0, 1, 2});
+  c->pumpEnabled = false;
+  brelfake::S().block = true;
+  c->CreateThumbnail(c->GetFileData(0), 0, false);
+  ASSERT_EQ(c->RequestAutoResolve(1), 0);
+  SetItemSelected(c->GetFileData(2), true);
+  c->SetCurrentIndex(2);
+  ASSERT_EQ(c->RequestScreennailThreadJob(true), 2);
+  ASSERT_TRUE(c->PumpUntil([] { return brelfake::S().running.load() == 3; }));
+  // Released without delivering: each thread ends its work and sends.
+  brelfake::S().block = false;
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+  while (brelfake::S().running.load() != 0 && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  ASSERT_EQ(brelfake::S().running.load(), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  ASSERT_TRUE(c->GetRouted().empty());  // nothing delivered yet
+  {
+    Watchdog dog(10);
+    SetItemSelected(c->GetFileData(2), false);
+    const auto t0 = std::chrono::steady_clock::now();
+    c->RequestExitThread();
+    c.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - t0, std::chrono::milliseconds(1500));
+  }
+  EXPECT_EQ(BrelmonteRunningRenderLoops.load(), 0);
+  EXPECT_EQ(BrelmonteRunningAutoJobs.load(), 0);
+  EXPECT_EQ(BrelmonteRunningScreennailJobs.load(), 0);
+  EXPECT_EQ(brelfake::Object::Alive().load(), objectsBefore);
 }
