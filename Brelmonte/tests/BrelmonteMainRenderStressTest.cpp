@@ -1,6 +1,7 @@
 // The user-interface thread queues, cancels and re-queues render items of
 // 200 records while stand-in renders and jobs of random length report to
-// it; the controller is then destroyed after RequestExitThread at a random
+// it (render reports, automatic-parameter reports, embedded and developed
+// screen previews and failures); the controller is then destroyed after RequestExitThread at a random
 // moment, within a time limit, leaving no display object behind.
 #include <gtest/gtest.h>
 
@@ -14,6 +15,7 @@
 TEST(BrelmonteMainRenderStress, QueueCancelAndExitUnderReportingThreads) {
   brelfake::Scope fakes;
   const int32_t objectsBefore = brelfake::Object::Alive().load();
+  int32_t kinds[6] = {0, 0, 0, 0, 0, 0};  // reports by message, over all seeds
   for (uint32_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
@@ -44,6 +46,8 @@ TEST(BrelmonteMainRenderStress, QueueCancelAndExitUnderReportingThreads) {
         brelfake::S().sleepMs = pick(4);
         brelfake::S().failRecord = m->GetFileData(pick(200))->RecordId;
         brelfake::S().result = pick(2) ? int16_t(-3) : int16_t(0);
+        // A screen preview taken from the file's embedded image or developed.
+        brelfake::S().selector = pick(2) ? 0x200 : 0;
         switch (pick(10)) {
           case 0:
             scroll();
@@ -74,7 +78,10 @@ TEST(BrelmonteMainRenderStress, QueueCancelAndExitUnderReportingThreads) {
         }
         m->PumpUntil([] { return false; }, pick(3));
       }
-      for (const auto& r : m->GetRouted()) reports += r.n <= 5 ? 1 : 0;
+      for (const auto& r : m->GetRouted()) {
+        reports += r.n <= 5 ? 1 : 0;
+        if (r.n <= 5) ++kinds[r.n];
+      }
       for (int32_t k = 0; k < 200; ++k) SetItemSelected(m->GetFileData(k), false);
       // The window's destruction while the threads may still be working.
       const auto exitAt = std::chrono::steady_clock::now();
@@ -88,4 +95,7 @@ TEST(BrelmonteMainRenderStress, QueueCancelAndExitUnderReportingThreads) {
     EXPECT_EQ(BrelmonteRunningScreennailJobs.load(), 0);
     EXPECT_EQ(brelfake::Object::Alive().load(), objectsBefore);
   }
+  // Every thread-side message took part: render (+0), automatic parameters
+  // (+1), embedded screen preview (+3), failed (+4) and developed (+5).
+  for (int32_t n : {0, 1, 3, 4, 5}) EXPECT_GT(kinds[n], 0) << "message +" << n;
 }
