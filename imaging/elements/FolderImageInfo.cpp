@@ -68,6 +68,10 @@ bool SaveHandle(QonXImageManagerIO* h, bool worthStoringOnly) {
   plat::RemoveFile(temp.c_str());
   QonZFileFormat out;
   if (out.CreateNewFile(temp.c_str()) != 0) return false;
+  // The records name files relative to the container's folder, and they are
+  // read back from the information file's own folder: also when it is a link
+  // to a file kept elsewhere, they are written relative to that folder.
+  out.SetPath((std::string(h->m_InfoPath.GetString()) + ".tmp").c_str());
   int64_t oldSeconds = 0;
   const bool hadOld = plat::GetModifiedSeconds(target.c_str(), &oldSeconds);
   bool ok = out.BeginChunk(kManagerChunk, 0) == 0;

@@ -261,8 +261,16 @@ TEST_F(QonFImageManagerTest, SearchFindsOtherCaseAndKeepsTheIndexInStep) {
   QonXImageElement* beyond = LinkElement(File("x.jpg"));
   EXPECT_EQ(m.InsertElement(beyond, 70), QonFImageManager::kBeyondList);
   delete beyond;
-  // The mixed hash spreads one camera's numbered names.
-  EXPECT_LE(m.GetLargestBucket(), 2);
+  // The mixed hash spreads one camera's numbered names. (A fixed folder: the
+  // temporary folder's random name would move the names between buckets.)
+  QonFImageManager camera;
+  for (int i = 0; i < 200; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/pictures/DCIM/100CANON/IMG_%04d.CR2", i + 1);
+    ASSERT_EQ(camera.InsertElement(LinkElement(name), -1), 0);
+  }
+  camera.BuildLinkIndex();
+  EXPECT_LE(camera.GetLargestBucket(), 3);
   // Short lists walk and drop the index.
   QonFImageManager small;
   ASSERT_EQ(small.InsertElement(LinkElement(File("a.jpg")), -1), 0);
@@ -735,15 +743,21 @@ TEST_F(FolderImageInfoTest, EverySaveMovesTheTimeAndLinksAreSavedIntoTheirTarget
   std::string out;
   EXPECT_TRUE(RunTool({"python3", "-c", "import os,sys;print(int(os.stat(sys.argv[1]).st_mtime))", info}, &out));
   EXPECT_EQ(std::atoll(out.c_str()), second);
-  // A linked information file: the link stays, its target is rewritten.
-  const std::string real = File("real.qaf");
+  // A linked information file, kept in another folder: the link stays, its
+  // target is rewritten, and the stored names stay relative to the folder
+  // of the pictures, where they are read back.
+  ASSERT_TRUE(fs::create_directory(File("kept")));
+  const std::string real = File("kept/real.qaf");
   ASSERT_EQ(rename(info.c_str(), real.c_str()), 0);
   ASSERT_EQ(symlink(real.c_str(), info.c_str()), 0);
   MakeInfo({"d.jpg"});
   struct stat st;
   ASSERT_EQ(lstat(info.c_str(), &st), 0);
   EXPECT_TRUE(S_ISLNK(st.st_mode));
-  EXPECT_NE(ModelRead(real).find("d.jpg"), std::string::npos);
+  EXPECT_EQ(ModelElements(real),
+            "None|0|00|1:1:1,-1:b.jpg\nNone|0|00|1:1:1,-1:c.jpg\nNone|0|00|1:1:1,-1:d.jpg\nwalk ok\n");
+  std::unique_ptr<QonXImageElement> got(LoadFileFromFolderImageInfo(File("d.jpg").c_str(), nullptr));
+  EXPECT_NE(got, nullptr);
 }
 
 TEST_F(FolderImageInfoTest, SaveKilledBeforeTheRenameKeepsTheOldFile) {
