@@ -16,7 +16,7 @@
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
 #include "QonBasicLibs/drawing/LookUpTableHolder.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
@@ -88,7 +88,7 @@ public:
     prototype_->Delete(reader_);
   }
   // 0 and the image count, or the status that ends the load.
-  int16_t Open(QonNImageFileIORead* prototype, const char* name, int32_t* count) {
+  int16_t Open(QonZImageFileIORead* prototype, const char* name, int32_t* count) {
     prototype_ = prototype;
     reader_ = prototype->Clone();
     if (!reader_) return kNoImage;
@@ -98,12 +98,12 @@ public:
     *count = reader_->GetLayerCount();
     return *count < 1 ? kNoImage : 0;
   }
-  QonNImageFileIORead* Get() const { return reader_; }
+  QonZImageFileIORead* Get() const { return reader_; }
   QonZImageFileIOLayerInfo* Info() const { return info_; }
 
 private:
-  QonNImageFileIORead* prototype_ = nullptr;
-  QonNImageFileIORead* reader_ = nullptr;
+  QonZImageFileIORead* prototype_ = nullptr;
+  QonZImageFileIORead* reader_ = nullptr;
   QonZImageFileIOLayerInfo* info_ = nullptr;
   bool open_ = false;
 };
@@ -128,7 +128,7 @@ int16_t ReadImageObject(LayeredReader& r, int32_t i, const uint8_t fill[4], uint
     return 0;
   }
   QonZTccb* tccb = object->GetTccbForWrite(-1);
-  QonNImageFileIORead* reader = r.Get();
+  QonZImageFileIORead* reader = r.Get();
   int16_t st = tccb ? reader->BeginRead(tccb->GetBytesPerPixel() * 8, i, -1) : kNoImage;
   if (st == 0) {
     const QonZRect rect(x, y, int32_t(right), int32_t(bottom));
@@ -172,7 +172,7 @@ void BuildCode(QonZBSBase* object, uint32_t code) {
   if (LookUpTableSet* set = object->GetLookUpTableHolder()->GetOrCreate()) set->BuildTables(code);
 }
 
-int16_t LoadPhotoshopImages(QonZLayer* layer, QonNImageFileIORead* prototype, const char* name,
+int16_t LoadPhotoshopImages(QonZLayer* layer, QonZImageFileIORead* prototype, const char* name,
                             uint8_t optimizeMode, const uint8_t fill[4], bool blendRecord) {
   LayeredReader r;
   int32_t n = 0;
@@ -371,7 +371,7 @@ private:
   std::vector<TrpEntry> entries_;
 };
 
-int16_t LoadTrpImages(QonZLayer* layer, QonNImageFileIORead* prototype, const char* name, uint8_t optimizeMode,
+int16_t LoadTrpImages(QonZLayer* layer, QonZImageFileIORead* prototype, const char* name, uint8_t optimizeMode,
                       const uint8_t fill[4]) {
   LayeredReader r;
   int32_t n = 0;
@@ -473,7 +473,7 @@ QonZLayer* LoadLayerImageFile(const char* name, uint8_t optimizeMode, uint8_t al
   if (!factory) factory = CreateLayerObjectByType;
   auto* layer = new (std::nothrow) QonZLayer();
   if (!layer) return nullptr;
-  QonNImageFileIORead* prototype = QonXTccbHost::GetReaderPrototype();
+  QonZImageFileIORead* prototype = QonXTccbHost::GetReaderPrototype();
   const DrawingObjectServices& s = GetDrawingObjectServices();
   uint8_t fill[4];
   ChooseFill(bytesPerPixel, pattern, patternLength, fill);

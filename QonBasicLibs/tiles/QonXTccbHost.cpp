@@ -14,8 +14,8 @@
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/core/QonZMemVirtual.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonYTccbManager.h"
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
@@ -50,8 +50,8 @@ struct HostState {
   std::atomic<int64_t> swapOutRate{0};
   uint32_t lastControl = 0, lastSwapOut = 0, last10Warning = 0;
   int32_t warnings[kBands] = {};
-  QonNImageFileIORead* reader = nullptr;
-  QonNImageFileIOWrite* writer = nullptr;
+  QonZImageFileIORead* reader = nullptr;
+  QonZImageFileIOWrite* writer = nullptr;
   QonZTccb* layerTccb = nullptr;
   const TccbHostServices* services = nullptr;
   const TccbPainterHooks* painter = nullptr;
@@ -362,10 +362,10 @@ int16_t QonXTccbHost::Term() {
 
 int16_t QonXTccbHost::DecodeJpegBlock(QonZTccb* tccb, const uint8_t* data, int64_t size, int32_t dx, int32_t dy,
                                       int32_t optimizeMode) {
-  QonNImageFileIORead* proto = g_state.reader;
+  QonZImageFileIORead* proto = g_state.reader;
   if (!proto) return kNoDecoder;
   if (!tccb || !data || size < 0 || size > UINT32_MAX) return kNoDecoder;
-  QonNImageFileIORead* reader = proto->Clone();
+  QonZImageFileIORead* reader = proto->Clone();
   if (!reader) return kNoDecoder;
   int16_t st = reader->OpenMemory(data, static_cast<uint32_t>(size), "jpg");
   if (st != 0) {
@@ -399,10 +399,10 @@ int16_t QonXTccbHost::DecodeJpegBlock(QonZTccb* tccb, const uint8_t* data, int64
 }
 
 int16_t QonXTccbHost::EncodeJpegBlock(QonZTccb* tccb, uint8_t** data, int64_t* size, int32_t quality) {
-  QonNImageFileIOWrite* proto = g_state.writer;
+  QonZImageFileIOWrite* proto = g_state.writer;
   if (!proto) return kNoEncoder;
   if (!tccb || !data || !size) return kNoEncoder;
-  QonNImageFileIOWrite* writer = proto->Clone();
+  QonZImageFileIOWrite* writer = proto->Clone();
   if (!writer) return kNoEncoder;
   int16_t st = writer->OpenMemory("jpg");
   if (st != 0) {
@@ -474,10 +474,10 @@ int32_t QonXTccbHost::GetGrowthMode() { return g_state.growthMode; }
 const char* QonXTccbHost::GetSwapFolder() { return g_state.swapFolder.c_str(); }
 const char* QonXTccbHost::GetInstanceName() { return g_state.instanceName.c_str(); }
 const char* QonXTccbHost::GetLockFilePath() { return g_state.lockPath.c_str(); }
-void QonXTccbHost::SetReaderPrototype(QonNImageFileIORead* reader) { g_state.reader = reader; }
-void QonXTccbHost::SetWriterPrototype(QonNImageFileIOWrite* writer) { g_state.writer = writer; }
-QonNImageFileIORead* QonXTccbHost::GetReaderPrototype() { return g_state.reader; }
-QonNImageFileIOWrite* QonXTccbHost::GetWriterPrototype() { return g_state.writer; }
+void QonXTccbHost::SetReaderPrototype(QonZImageFileIORead* reader) { g_state.reader = reader; }
+void QonXTccbHost::SetWriterPrototype(QonZImageFileIOWrite* writer) { g_state.writer = writer; }
+QonZImageFileIORead* QonXTccbHost::GetReaderPrototype() { return g_state.reader; }
+QonZImageFileIOWrite* QonXTccbHost::GetWriterPrototype() { return g_state.writer; }
 void QonXTccbHost::SetLayerDisplayTccb(QonZTccb* tccb) { g_state.layerTccb = tccb; }
 void QonXTccbHost::SetServices(const TccbHostServices* services) { g_state.services = services; }
 void QonXTccbHost::SetClock(uint32_t (*clock)()) { g_state.clock = clock ? clock : plat::TickCountMs; }

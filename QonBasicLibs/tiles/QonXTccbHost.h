@@ -13,8 +13,8 @@
 
 #include <cstdint>
 
-class QonNImageFileIORead;
-class QonNImageFileIOWrite;
+class QonZImageFileIORead;
+class QonZImageFileIOWrite;
 class QonYTccbManager;
 class QonYTccbSection;
 class QonZTccb;
@@ -71,10 +71,10 @@ public:
   static const char* GetInstanceName();
   static const char* GetLockFilePath();
 
-  static void SetReaderPrototype(QonNImageFileIORead* reader);
-  static void SetWriterPrototype(QonNImageFileIOWrite* writer);
-  static QonNImageFileIORead* GetReaderPrototype();
-  static QonNImageFileIOWrite* GetWriterPrototype();
+  static void SetReaderPrototype(QonZImageFileIORead* reader);
+  static void SetWriterPrototype(QonZImageFileIOWrite* writer);
+  static QonZImageFileIORead* GetReaderPrototype();
+  static QonZImageFileIOWrite* GetWriterPrototype();
   // The image the layer display holds; Term deletes it.
   static void SetLayerDisplayTccb(QonZTccb* tccb);
   // Null: all services absent.

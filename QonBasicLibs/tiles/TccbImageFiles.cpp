@@ -16,8 +16,8 @@
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
@@ -78,19 +78,19 @@ public:
   OpenReader(const OpenReader&) = delete;
   OpenReader& operator=(const OpenReader&) = delete;
   int16_t Status() const { return status_; }
-  QonNImageFileIORead* Reader() { return reader_; }
+  QonZImageFileIORead* Reader() { return reader_; }
   QonZImageFileIOLayerInfo* Info() { return info_; }
 
 private:
-  QonNImageFileIORead* proto_ = nullptr;
-  QonNImageFileIORead* reader_ = nullptr;
+  QonZImageFileIORead* proto_ = nullptr;
+  QonZImageFileIORead* reader_ = nullptr;
   QonZImageFileIOLayerInfo* info_ = nullptr;
   bool opened_ = false;
   int16_t status_ = kTccbFileNoDecoder;
 };
 
 // Rows of the reader into rect of t; progress and cancel every 32 rows.
-int16_t ReadRows(QonNImageFileIORead* reader, QonZTccb* t, const QonZRect& rect, uint8_t optimizeMode,
+int16_t ReadRows(QonZImageFileIORead* reader, QonZTccb* t, const QonZRect& rect, uint8_t optimizeMode,
                  QonZProgress* progress) {
   SequentialPtr writer(t->OpenSequential(rect, true, optimizeMode, 0, kTransferCopy, nullptr, nullptr));
   if (!writer) return kTccbFileNoLineAccess;
@@ -158,7 +158,7 @@ bool ClaimTemp(const std::string& path) {
   return true;
 }
 
-int16_t WriteThroughWriter(QonNImageFileIOWrite* writer, QonZTccb* t, QonZImageFileIOLayerInfo* parameters,
+int16_t WriteThroughWriter(QonZImageFileIOWrite* writer, QonZTccb* t, QonZImageFileIOLayerInfo* parameters,
                            QonZProgress* progress) {
   QonZImageFileIOLayerInfo* info = writer->NewLayerInfo();
   if (!info) return kTccbFileNoEncoder;
@@ -238,7 +238,7 @@ int16_t LoadImageFileIntoTccb(QonZTccb* t, const char* name, uint8_t optimizeMod
   OpenReader open(name);
   if (open.Status() != 0) return open.Status();
   QonZImageFileIOLayerInfo* info = open.Info();
-  QonNImageFileIORead* reader = open.Reader();
+  QonZImageFileIORead* reader = open.Reader();
   const bool turned = info->GetNumber() != 0;
 
   int32_t layer = -1, w = 0, h = 0;
@@ -320,10 +320,10 @@ int16_t GetImageFileRect(QonZRect* out, const char* name) {
   const char* ext = std::strrchr(name, '.');
   if (Is(ext, ".qif")) return ReadTccbFileInfo(out, name);
   if (Is(ext, ".rgb") || Is(ext, ".qpr")) return GetRgbPairRect(out, name);
-  QonNImageFileIORead* proto = QonXTccbHost::GetReaderPrototype();
+  QonZImageFileIORead* proto = QonXTccbHost::GetReaderPrototype();
   if (!proto) return kTccbFileNoDecoder;
   if (Is(ext, ".bmp") || Is(ext, ".tif")) {
-    QonNImageFileIORead* clone = proto->Clone();
+    QonZImageFileIORead* clone = proto->Clone();
     if (!clone) return kTccbFileNoDecoder;
     int32_t w = -1, h = -1;
     const int16_t st = clone->GetImageSize(name, &w, &h);
@@ -371,7 +371,7 @@ int16_t SaveTccbImageFile(QonZTccb* t, const char* name, QonZImageFileIOLayerInf
     return status;
   }
 
-  QonNImageFileIOWrite* proto = QonXTccbHost::GetWriterPrototype();
+  QonZImageFileIOWrite* proto = QonXTccbHost::GetWriterPrototype();
   if (!proto) return kTccbFileNoEncoder;
   // A ".q0" comes with its ".fal" companion; a ".fal" target alone is one file.
   const bool pair = Is(dot, ".q0");
@@ -381,7 +381,7 @@ int16_t SaveTccbImageFile(QonZTccb* t, const char* name, QonZImageFileIOLayerInf
   if (!ClaimTemp(tempA)) return kTccbFileNoEncoder;
   if (pair) unlink(tempB.c_str());
 
-  QonNImageFileIOWrite* writer = proto->Clone();
+  QonZImageFileIOWrite* writer = proto->Clone();
   if (!writer) {
     unlink(tempA.c_str());
     return kTccbFileNoEncoder;

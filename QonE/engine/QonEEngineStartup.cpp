@@ -13,8 +13,8 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/engine/QonE3DCMManager.h"
@@ -40,8 +40,8 @@ struct EngineState {
   QonZObjRef colourMaps;
   bool haveFactory = false;
   QonEFileAdapterFactory factory{};
-  QonNImageFileIORead* reader = nullptr;
-  QonNImageFileIOWrite* writer = nullptr;
+  QonZImageFileIORead* reader = nullptr;
+  QonZImageFileIOWrite* writer = nullptr;
 };
 
 EngineState& State() {
@@ -112,8 +112,8 @@ void SetEngineFileAdapterFactory(const QonEFileAdapterFactory* factory) {
   s.factory = factory ? *factory : QonEFileAdapterFactory{};
 }
 
-QonNImageFileIORead* GetEngineFileReader() { return State().reader; }
-QonNImageFileIOWrite* GetEngineFileWriter() { return State().writer; }
+QonZImageFileIORead* GetEngineFileReader() { return State().reader; }
+QonZImageFileIOWrite* GetEngineFileWriter() { return State().writer; }
 
 int16_t InitImageServerEngine(const QonEImageInfo* imageInfoPrototype, const QonZTiffExif* exifPrototype,
                               uint8_t initStoreAndAccess, const char* const* iccPaths, int32_t iccCount,

@@ -22,8 +22,8 @@ class QonBGIORAccess;
 class QonBGIOWAccess;
 class QonBMDeviceAccess;
 class QonEImageInfo;
-class QonNImageFileIORead;
-class QonNImageFileIOWrite;
+class QonZImageFileIORead;
+class QonZImageFileIOWrite;
 class QonYPathSpecA;
 class QonZTiffExif;
 
@@ -31,8 +31,8 @@ class QonZTiffExif;
 // writer chooser, option 1); null when none can be made. The engine deletes
 // what they return.
 struct QonEFileAdapterFactory {
-  QonNImageFileIORead* (*makeReader)(QonBMDeviceAccess* device, QonBGIORAccess* reader, int32_t option);
-  QonNImageFileIOWrite* (*makeWriter)(QonBMDeviceAccess* device, QonBGIOWAccess* writer, int32_t option);
+  QonZImageFileIORead* (*makeReader)(QonBMDeviceAccess* device, QonBGIORAccess* reader, int32_t option);
+  QonZImageFileIOWrite* (*makeWriter)(QonBMDeviceAccess* device, QonBGIOWAccess* writer, int32_t option);
 };
 // The factory is copied; null removes it.
 void SetEngineFileAdapterFactory(const QonEFileAdapterFactory* factory);
@@ -48,8 +48,8 @@ int16_t InitImageServerEngine(const QonEImageInfo* imageInfoPrototype, const Qon
 int16_t TermImageServerEngine();
 
 // The file adapters of the running engine (null when none).
-QonNImageFileIORead* GetEngineFileReader();
-QonNImageFileIOWrite* GetEngineFileWriter();
+QonZImageFileIORead* GetEngineFileReader();
+QonZImageFileIOWrite* GetEngineFileWriter();
 
 // Takes a reference to the holder's manager (an empty holder or null: none)
 // and releases the previous one. 0.

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
 
 struct FakeImage {
   int32_t width = 0, height = 0, x = 0, y = 0;
@@ -53,7 +53,7 @@ struct FakeImage {
   }
 };
 
-class FakeLayeredReader : public QonNImageFileIORead {
+class FakeLayeredReader : public QonZImageFileIORead {
 public:
   std::vector<FakeImage> images;
   int16_t openStatus = 0;
@@ -69,7 +69,7 @@ public:
     --master_->liveInfos;
     delete info;
   }
-  QonNImageFileIORead* Clone() override {
+  QonZImageFileIORead* Clone() override {
     auto* c = new FakeLayeredReader;
     c->images = images;
     c->openStatus = openStatus;
@@ -77,7 +77,7 @@ public:
     ++live;
     return c;
   }
-  void Delete(QonNImageFileIORead* reader) override {
+  void Delete(QonZImageFileIORead* reader) override {
     --live;
     delete reader;
   }

@@ -11,8 +11,8 @@
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
 #include "QonBasicLibs/core/QonZMemVirtual.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonYTccbManager.h"
@@ -339,14 +339,14 @@ TEST_F(TccbHostTest, CodecHooksWithoutAdapters) {
 
 // A "codec" that stores the size, then the raw lines: enough to see what
 // the hooks hand over and take back.
-struct RawWriter : QonNImageFileIOWrite {
+struct RawWriter : QonZImageFileIOWrite {
   std::vector<uint8_t> out;
   int32_t width = 0, rows = 0;
   static inline int live = 0;
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
-  QonNImageFileIOWrite* Clone() override { return ++live, new RawWriter; }
-  void Delete(QonNImageFileIOWrite* w) override { --live, delete w; }
+  QonZImageFileIOWrite* Clone() override { return ++live, new RawWriter; }
+  void Delete(QonZImageFileIOWrite* w) override { --live, delete w; }
   int16_t OpenMemory(const char* f) override { return std::strcmp(f, "jpg") == 0 ? 0 : -1; }
   int16_t Close() override { return 0; }
   int16_t BeginWrite(QonZImageFileIOLayerInfo* info, int32_t bits) override {
@@ -369,15 +369,15 @@ struct RawWriter : QonNImageFileIOWrite {
   void FreeMemory() override { out.clear(); }
 };
 
-struct RawReader : QonNImageFileIORead {
+struct RawReader : QonZImageFileIORead {
   const uint8_t* data = nullptr;
   uint32_t size = 0, at = 16;
   int32_t head[4] = {};
   static inline int live = 0;
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
-  QonNImageFileIORead* Clone() override { return ++live, new RawReader; }
-  void Delete(QonNImageFileIORead* r) override { --live, delete r; }
+  QonZImageFileIORead* Clone() override { return ++live, new RawReader; }
+  void Delete(QonZImageFileIORead* r) override { --live, delete r; }
   int16_t OpenMemory(const void* d, uint32_t n, const char*) override {
     if (n < 16) return -1;
     data = static_cast<const uint8_t*>(d);

@@ -13,7 +13,7 @@
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
@@ -85,7 +85,7 @@ protected:
 
 // A reader over pixels decoded in memory: layer sizes, origin and quarter
 // turn as set; layer -1 is the picture, layer i a flat picture of its size.
-class MemoryPictureReader : public QonNImageFileIORead {
+class MemoryPictureReader : public QonZImageFileIORead {
 public:
   // Fills picture from the file; false when it cannot.
   using Decode = bool (*)(const char* name, int32_t* w, int32_t* h, std::vector<uint8_t>* bgra);
@@ -100,13 +100,13 @@ public:
 
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
-  QonNImageFileIORead* Clone() override {
+  QonZImageFileIORead* Clone() override {
     auto* c = new MemoryPictureReader(*this);
     c->master = this;
     ++live;
     return c;
   }
-  void Delete(QonNImageFileIORead* r) override {
+  void Delete(QonZImageFileIORead* r) override {
     readLayer = static_cast<MemoryPictureReader*>(r)->readLayer;
     --live;
     delete r;

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "QonBasicLibs/core/QonZFileFormat.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonZTccbStream.h"
 #include "QonBasicLibs/tiles/TccbRawDumps.h"
 #include "TccbImageFileFixture.h"
@@ -128,15 +128,15 @@ TEST(QuarterTurns, RectanglesAndOtherAngles) {
 
 // A writer that puts the image's size into the file it is opened on, and a
 // ".fal" companion beside a ".q0".
-class RecordingWriter : public QonNImageFileIOWrite {
+class RecordingWriter : public QonZImageFileIOWrite {
 public:
   static inline std::vector<std::string> opened;
   std::string path;
   int32_t lines = 0;
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
-  QonNImageFileIOWrite* Clone() override { return new RecordingWriter; }
-  void Delete(QonNImageFileIOWrite* w) override { delete w; }
+  QonZImageFileIOWrite* Clone() override { return new RecordingWriter; }
+  void Delete(QonZImageFileIOWrite* w) override { delete w; }
   int16_t OpenMemory(const char*) override { return -1; }
   int16_t Open(const char* name) override {
     opened.push_back(name);

@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/geometry/QonEZoomPortPlain.h"
@@ -27,13 +27,13 @@ const std::string kIccFolder = "/usr/share/color/icc/";  // icc-profiles-free
 
 // Adapters that only count themselves.
 int g_readers = 0, g_writers = 0;
-struct FakeReader : QonNImageFileIORead {
+struct FakeReader : QonZImageFileIORead {
   FakeReader() { ++g_readers; }
   ~FakeReader() override { --g_readers; }
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return nullptr; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo*) override {}
-  QonNImageFileIORead* Clone() override { return nullptr; }
-  void Delete(QonNImageFileIORead* r) override { delete r; }
+  QonZImageFileIORead* Clone() override { return nullptr; }
+  void Delete(QonZImageFileIORead* r) override { delete r; }
   int16_t OpenMemory(const void*, uint32_t, const char*) override { return -1; }
   int16_t Close() override { return 0; }
   int16_t ReadLayerInfo(QonZImageFileIOLayerInfo*, int32_t) override { return -1; }
@@ -41,13 +41,13 @@ struct FakeReader : QonNImageFileIORead {
   const uint8_t* ReadLine() override { return nullptr; }
   void EndRead() override {}
 };
-struct FakeWriter : QonNImageFileIOWrite {
+struct FakeWriter : QonZImageFileIOWrite {
   FakeWriter() { ++g_writers; }
   ~FakeWriter() override { --g_writers; }
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return nullptr; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo*) override {}
-  QonNImageFileIOWrite* Clone() override { return nullptr; }
-  void Delete(QonNImageFileIOWrite* w) override { delete w; }
+  QonZImageFileIOWrite* Clone() override { return nullptr; }
+  void Delete(QonZImageFileIOWrite* w) override { delete w; }
   int16_t OpenMemory(const char*) override { return -1; }
   int16_t Close() override { return 0; }
   int16_t BeginWrite(QonZImageFileIOLayerInfo*, int32_t) override { return -1; }
@@ -58,10 +58,10 @@ struct FakeWriter : QonNImageFileIOWrite {
   void FreeMemory() override {}
 };
 const QonEFileAdapterFactory kFakes = {
-    [](QonBMDeviceAccess* d, QonBGIORAccess* r, int32_t o) -> QonNImageFileIORead* {
+    [](QonBMDeviceAccess* d, QonBGIORAccess* r, int32_t o) -> QonZImageFileIORead* {
       return d && r && o == 1 ? new FakeReader() : nullptr;
     },
-    [](QonBMDeviceAccess* d, QonBGIOWAccess* w, int32_t o) -> QonNImageFileIOWrite* {
+    [](QonBMDeviceAccess* d, QonBGIOWAccess* w, int32_t o) -> QonZImageFileIOWrite* {
       return d && w && o == 1 ? new FakeWriter() : nullptr;
     }};
 

@@ -18,7 +18,7 @@
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/tiles/ImageWriterSettings.h"
-#include "QonBasicLibs/tiles/QonNImageFileIOWrite.h"
+#include "QonBasicLibs/tiles/QonZImageFileIOWrite.h"
 #include "imaging/elements/CacheFileNames.h"
 #include "imaging/elements/ImageCacheFolder.h"
 #include "imaging/elements/QonXThumbnailServer.h"
@@ -87,12 +87,12 @@ void WriteBytes(const std::string& path, size_t n) {
 }
 
 // A JPEG writer over libjpeg: 32-bit B G R A lines, quality from setting 2.
-class JpegTestWriter : public QonNImageFileIOWrite {
+class JpegTestWriter : public QonZImageFileIOWrite {
 public:
   QonZImageFileIOLayerInfo* NewLayerInfo() override { return new QonZImageFileIOLayerInfo; }
   void DeleteLayerInfo(QonZImageFileIOLayerInfo* i) override { delete i; }
-  QonNImageFileIOWrite* Clone() override { return new JpegTestWriter; }
-  void Delete(QonNImageFileIOWrite* w) override { delete w; }
+  QonZImageFileIOWrite* Clone() override { return new JpegTestWriter; }
+  void Delete(QonZImageFileIOWrite* w) override { delete w; }
   int16_t OpenMemory(const char*) override { return -1; }
   int16_t Open(const char* name) override {
     path_ = name;
@@ -637,99 +637,106 @@ int16_t StoreThumbnailFileForTest(const char* source) {
 }
 }  // namespace
 
-TEST(CacheStoreThreadStress, ThreadsStoreThumbnailsAndCacheImagesAtOnce) {
-  // Built without the tile store: thumbnails are stored by copying.
-  char templ[] = "/tmp/qon-cache-stress-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string dir = templ;
-  const std::string thumbs = dir + "/t/", cache = dir + "/c/";
-  fs::create_directories(thumbs);
-  fs::create_directories(cache);
-  g_ThumbnailFolder = thumbs;
-  g_ThumbnailEnabled = true;
-  g_ThumbnailCount = 0;
-  g_ImageCacheFolder.m_Folder = cache;
-  g_ImageCacheFolder.m_Enabled = true;
-  g_ImageCacheFolder.m_Total = 0;
-  g_ImageCacheFolder.SetFreeSpaceProbe([](const char*, uint64_t* b) { return *b = uint64_t(1) << 40, true; });
-  constexpr int kThreads = 4, kEach = 40;
-  std::vector<std::string> sources;
-  for (int i = 0; i < kThreads * kEach; ++i) {
-    sources.push_back(dir + "/s" + std::to_string(i) + ".jpg");
-    WriteBytes(sources.back(), 50 + size_t(i));
+// Both caches in folders of a temporary folder, with room to spare on the
+// disc; the globals are put back afterwards.
+class CacheStoreThreadStress : public ::testing::Test {
+protected:
+  void SetUp() override {
+    char templ[] = "/tmp/qon-cache-stress-XXXXXX";
+    ASSERT_NE(mkdtemp(templ), nullptr);
+    dir_ = templ;
+    thumbs_ = dir_ + "/t/";
+    cache_ = dir_ + "/c/";
+    fs::create_directories(thumbs_);
+    fs::create_directories(cache_);
+    savedLimit_ = g_ImageCacheFolder.m_Limit1;
   }
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) {
-        const std::string& src = sources[size_t(t * kEach + i)];
-        std::string out;
-        EXPECT_EQ(StoreCacheFile(&out, src.c_str(), 1, 1, src.c_str(), 1, 90, nullptr, false, 0, nullptr, 0), 0);
-        EXPECT_EQ(StoreThumbnailFileForTest(src.c_str()), 0);
-        EXPECT_EQ(GetThumbnail(&out, src.c_str(), -1, false, false), 0);
-        EXPECT_TRUE(SearchCacheImages(src.c_str(), 0, 0, nullptr, 0));
-      }
-    });
-  for (auto& th : threads) th.join();
+  void TearDown() override {
+    g_ThumbnailEnabled = false;
+    g_ThumbnailFolder.clear();
+    g_ThumbnailCount = 0;
+    g_ImageCacheFolder.m_Limit1 = savedLimit_;
+    g_ImageCacheFolder.m_Enabled = false;
+    g_ImageCacheFolder.m_Folder.clear();
+    g_ImageCacheFolder.m_Total = 0;
+    g_ImageCacheFolder.SetFreeSpaceProbe(nullptr);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+  // Turns both caches on; the thumbnail folder counts `thumbnails` files.
+  void Enable(int thumbnails) {
+    g_ThumbnailFolder = thumbs_;
+    g_ThumbnailEnabled = true;
+    g_ThumbnailCount = thumbnails;
+    g_ImageCacheFolder.m_Folder = cache_;
+    g_ImageCacheFolder.m_Enabled = true;
+    g_ImageCacheFolder.m_Total = 0;
+    g_ImageCacheFolder.SetFreeSpaceProbe([](const char*, uint64_t* b) { return *b = uint64_t(1) << 40, true; });
+  }
+  // n source files of 50, 51, ... bytes.
+  std::vector<std::string> Sources(int n) const {
+    std::vector<std::string> sources;
+    for (int i = 0; i < n; ++i) {
+      sources.push_back(dir_ + "/s" + std::to_string(i) + ".jpg");
+      WriteBytes(sources.back(), 50 + size_t(i));
+    }
+    return sources;
+  }
+  // Starts `threads` threads, thread t storing sources t * each to
+  // t * each + each - 1 in both caches and finding each one's thumbnail
+  // again (and, with `search`, its cache image).
+  static std::vector<std::thread> StoreFromThreads(const std::vector<std::string>& sources, int threads, int each,
+                                                   bool search) {
+    std::vector<std::thread> started;
+    for (int t = 0; t < threads; ++t)
+      started.emplace_back([&sources, t, each, search] {
+        for (int i = 0; i < each; ++i) {
+          const std::string& src = sources[size_t(t * each + i)];
+          std::string out;
+          EXPECT_EQ(StoreCacheFile(&out, src.c_str(), 1, 1, src.c_str(), 1, 90, nullptr, false, 0, nullptr, 0), 0);
+          EXPECT_EQ(StoreThumbnailFileForTest(src.c_str()), 0);
+          // With trims, only the older thumbnails of earlier runs go.
+          EXPECT_EQ(GetThumbnail(&out, src.c_str(), -1, false, false), 0);
+          if (search) {
+            EXPECT_TRUE(SearchCacheImages(src.c_str(), 0, 0, nullptr, 0));
+          }
+        }
+      });
+    return started;
+  }
+
+  std::string dir_, thumbs_, cache_;
+  uint64_t savedLimit_ = 0;
+};
+
+TEST_F(CacheStoreThreadStress, ThreadsStoreThumbnailsAndCacheImagesAtOnce) {
+  // Built without the tile store: thumbnails are stored by copying.
+  Enable(0);
+  constexpr int kThreads = 4, kEach = 40;
+  const std::vector<std::string> sources = Sources(kThreads * kEach);
+  for (auto& th : StoreFromThreads(sources, kThreads, kEach, true)) th.join();
   EXPECT_EQ(g_ThumbnailCount.load(), kThreads * kEach);
-  EXPECT_EQ(Listing(thumbs).size(), size_t(kThreads * kEach));
+  EXPECT_EQ(Listing(thumbs_).size(), size_t(kThreads * kEach));
   uint64_t bytes = 0;
-  for (const auto& n : Listing(cache)) bytes += fs::file_size(cache + n);
+  for (const auto& n : Listing(cache_)) bytes += fs::file_size(cache_ + n);
   EXPECT_EQ(g_ImageCacheFolder.m_Total.load(), bytes);
-  g_ThumbnailEnabled = false;
-  g_ThumbnailFolder.clear();
-  g_ThumbnailCount = 0;
-  g_ImageCacheFolder.m_Enabled = false;
-  g_ImageCacheFolder.m_Folder.clear();
-  g_ImageCacheFolder.m_Total = 0;
-  g_ImageCacheFolder.SetFreeSpaceProbe(nullptr);
-  fs::remove_all(dir);
 }
 
-TEST(CacheStoreThreadStress, TrimsRunWhileThreadsStore) {
+TEST_F(CacheStoreThreadStress, TrimsRunWhileThreadsStore) {
   // Small budgets: the image cache keeps about 2,000 bytes and the
   // thumbnail cache starts a few stores below its threshold, so both trims
   // run again and again between the threads' stores.
-  char templ[] = "/tmp/qon-cache-trims-XXXXXX";
-  ASSERT_NE(mkdtemp(templ), nullptr);
-  const std::string dir = templ;
-  const std::string thumbs = dir + "/t/", cache = dir + "/c/";
-  fs::create_directories(thumbs);
-  fs::create_directories(cache);
   constexpr int kOld = 2195;
   for (int i = 0; i < kOld; ++i) {
-    const std::string name = thumbs + cachenames::Base32(uint32_t(i), 6) + "0001.jpg";
+    const std::string name = thumbs_ + cachenames::Base32(uint32_t(i), 6) + "0001.jpg";
     WriteBytes(name, 1);
     SetTime(name, 1000000000 + i);
   }
-  g_ThumbnailFolder = thumbs;
-  g_ThumbnailEnabled = true;
-  g_ThumbnailCount = kOld;
-  const uint64_t savedLimit = g_ImageCacheFolder.m_Limit1;
+  Enable(kOld);
   g_ImageCacheFolder.m_Limit1 = 2000;
-  g_ImageCacheFolder.m_Folder = cache;
-  g_ImageCacheFolder.m_Enabled = true;
-  g_ImageCacheFolder.m_Total = 0;
-  g_ImageCacheFolder.SetFreeSpaceProbe([](const char*, uint64_t* b) { return *b = uint64_t(1) << 40, true; });
   constexpr int kThreads = 4, kEach = 60;
-  std::vector<std::string> sources;
-  for (int i = 0; i < kThreads * kEach; ++i) {
-    sources.push_back(dir + "/s" + std::to_string(i) + ".jpg");
-    WriteBytes(sources.back(), 50 + size_t(i));
-  }
+  const std::vector<std::string> sources = Sources(kThreads * kEach);
   std::atomic<bool> storing{true};
-  std::vector<std::thread> threads;
-  for (int t = 0; t < kThreads; ++t)
-    threads.emplace_back([&, t] {
-      for (int i = 0; i < kEach; ++i) {
-        const std::string& src = sources[size_t(t * kEach + i)];
-        std::string out;
-        EXPECT_EQ(StoreCacheFile(&out, src.c_str(), 1, 1, src.c_str(), 1, 90, nullptr, false, 0, nullptr, 0), 0);
-        EXPECT_EQ(StoreThumbnailFileForTest(src.c_str()), 0);
-        // Only the older thumbnails of earlier runs are trimmed.
-        EXPECT_EQ(GetThumbnail(&out, src.c_str(), -1, false, false), 0);
-      }
-    });
+  std::vector<std::thread> threads = StoreFromThreads(sources, kThreads, kEach, false);
   // A reader that lists the cache while it is trimmed.
   std::thread reader([&] {
     while (storing.load()) (void)SearchCacheImages(sources[0].c_str(), 0, 0, nullptr, 0);
@@ -741,8 +748,8 @@ TEST(CacheStoreThreadStress, TrimsRunWhileThreadsStore) {
   auto cacheFiles = [&] {
     uint64_t bytes = 0;
     size_t n = 0;
-    for (const auto& name : Listing(cache)) {
-      bytes += fs::file_size(cache + name);
+    for (const auto& name : Listing(cache_)) {
+      bytes += fs::file_size(cache_ + name);
       ++n;
     }
     return std::make_pair(n, bytes);
@@ -759,19 +766,9 @@ TEST(CacheStoreThreadStress, TrimsRunWhileThreadsStore) {
   // Two thumbnail trims of 201 files each, all of earlier runs.
   const int want = kOld + kThreads * kEach - 2 * 201;
   EXPECT_EQ(g_ThumbnailCount.load(), want);
-  EXPECT_EQ(Listing(thumbs).size(), size_t(want));
+  EXPECT_EQ(Listing(thumbs_).size(), size_t(want));
   for (const std::string& src : sources) {
     std::string out;
     EXPECT_EQ(GetThumbnail(&out, src.c_str(), -1, false, false), 0) << src;
   }
-
-  g_ThumbnailEnabled = false;
-  g_ThumbnailFolder.clear();
-  g_ThumbnailCount = 0;
-  g_ImageCacheFolder.m_Limit1 = savedLimit;
-  g_ImageCacheFolder.m_Enabled = false;
-  g_ImageCacheFolder.m_Folder.clear();
-  g_ImageCacheFolder.m_Total = 0;
-  g_ImageCacheFolder.SetFreeSpaceProbe(nullptr);
-  fs::remove_all(dir);
 }

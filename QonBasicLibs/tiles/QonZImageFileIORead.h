@@ -7,15 +7,32 @@
 
 class QonZImageFileIOLayerInfo;
 
-class QonNImageFileIORead {
+// A byte stream an adapter can read an image from or write one into instead
+// of a file. Seek origins: 0 from the start, 1 from the current position,
+// 2 from the end; Seek answers the new position.
+class QonZImageFileFIO {
 public:
-  virtual ~QonNImageFileIORead() = default;
+  virtual ~QonZImageFileFIO() = default;
+  virtual int16_t Read(void* buffer, int64_t count, int64_t* read) = 0;
+  virtual int16_t Write(const void* buffer, int64_t count) = 0;
+  virtual int64_t Seek(int64_t offset, int32_t origin) = 0;
+  virtual int64_t GetSize() = 0;
+  virtual int64_t Tell() = 0;
+  virtual void SetGrowStep(int64_t bytes) = 0;
+};
+
+class QonZImageFileIORead {
+public:
+  virtual ~QonZImageFileIORead() = default;
   virtual QonZImageFileIOLayerInfo* NewLayerInfo() = 0;
   virtual void DeleteLayerInfo(QonZImageFileIOLayerInfo* info) = 0;
   // A new reader of the same kind; Delete gives it back.
-  virtual QonNImageFileIORead* Clone() = 0;
-  virtual void Delete(QonNImageFileIORead* reader) = 0;
+  virtual QonZImageFileIORead* Clone() = 0;
+  virtual void Delete(QonZImageFileIORead* reader) = 0;
   virtual int16_t OpenMemory(const void* data, uint32_t size, const char* format) = 0;
+  // Opens an image held in a byte stream the caller keeps until Close; the
+  // base reads no streams (-10004).
+  virtual int16_t OpenFIO(QonZImageFileFIO* /*stream*/, const char* /*format*/) { return -10004; }
   virtual int16_t Close() = 0;
   virtual int16_t ReadLayerInfo(QonZImageFileIOLayerInfo* info, int32_t index) = 0;
   // Only 32 bits per pixel are accepted.

@@ -5,15 +5,16 @@
 
 #include <cstdint>
 
+class QonZImageFileFIO;
 class QonZImageFileIOLayerInfo;
 
-class QonNImageFileIOWrite {
+class QonZImageFileIOWrite {
 public:
-  virtual ~QonNImageFileIOWrite() = default;
+  virtual ~QonZImageFileIOWrite() = default;
   virtual QonZImageFileIOLayerInfo* NewLayerInfo() = 0;
   virtual void DeleteLayerInfo(QonZImageFileIOLayerInfo* info) = 0;
-  virtual QonNImageFileIOWrite* Clone() = 0;
-  virtual void Delete(QonNImageFileIOWrite* writer) = 0;
+  virtual QonZImageFileIOWrite* Clone() = 0;
+  virtual void Delete(QonZImageFileIOWrite* writer) = 0;
   virtual int16_t OpenMemory(const char* format) = 0;
   virtual int16_t Close() = 0;
   virtual int16_t BeginWrite(QonZImageFileIOLayerInfo* info, int32_t bitsPerPixel) = 0;
@@ -24,4 +25,10 @@ public:
   virtual void FreeMemory() = 0;
   // Opens a target file on this clone; the base has no file access (-10005).
   virtual int16_t Open(const char* /*name*/) { return -10005; }
+  // Writes into a byte stream the caller keeps until Close; the base writes
+  // no streams (-10005).
+  virtual int16_t OpenFIO(QonZImageFileFIO* /*stream*/, const char* /*format*/) { return -10005; }
+  // A value kept for the caller; the base keeps none.
+  virtual int16_t SetParam(int32_t /*value*/) { return 0; }
+  virtual int32_t GetParam() { return 0; }
 };

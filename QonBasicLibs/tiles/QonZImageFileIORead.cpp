@@ -1,8 +1,8 @@
-#include "QonBasicLibs/tiles/QonNImageFileIORead.h"
+#include "QonBasicLibs/tiles/QonZImageFileIORead.h"
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
 
-int16_t QonNImageFileIORead::GetImageSize(const char* name, int32_t* width, int32_t* height) {
+int16_t QonZImageFileIORead::GetImageSize(const char* name, int32_t* width, int32_t* height) {
   int16_t status = Open(name);
   if (status != 0) return status;
   QonZImageFileIOLayerInfo* info = NewLayerInfo();
