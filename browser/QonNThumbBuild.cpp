@@ -328,7 +328,8 @@ QonZTccb* QonNThumbThread4::LoadEmbeddedThumbnail(const std::string& path, int32
   }
   if (!image && MayContinue()) {
     // The reader's packed thumbnail: a 40-byte header and 24-bit rows
-    // padded to 4 bytes, all of which must lie inside the reader's size.
+    // padded to 4 bytes, all of which must lie inside the reader's size;
+    // at most 1024 pixels a side.
     QonBGIORAccess* readers = Readers();
     QonBMDeviceAccess* devices = Devices();
     if (readers && devices) {
@@ -350,7 +351,9 @@ QonZTccb* QonNThumbThread4::LoadEmbeddedThumbnail(const std::string& path, int32
           std::vector<uint8_t> row(size_t(w) * 4);
           bool ok = lines != nullptr;
           for (int64_t y = 0; ok && y < h; ++y) {
-            const uint8_t* p = buffer.GetData() + header.size + y * stride;
+            // A positive height is a bottom-up bitmap: its last row is the top.
+            const int64_t stored = header.height > 0 ? h - 1 - y : y;
+            const uint8_t* p = buffer.GetData() + header.size + stored * stride;
             for (int64_t x = 0; x < w; ++x) {
               row[size_t(4 * x)] = p[3 * x];
               row[size_t(4 * x + 1)] = p[3 * x + 1];

@@ -226,7 +226,9 @@ QonZTccb* MakeThumbnailTccb(const std::string& name, int32_t maxWidth, int32_t m
           QonZBuffer<uint8_t> out;
           bool ok = target.Open(int32_t(w), int32_t(h)) && out.Alloc(int32_t(w) * 4, true);
           for (int64_t y = 0; ok && y < h; ++y) {
-            Widen(buffer.GetData() + header.size + y * stride, out.GetData(), int32_t(w), 0x7F);
+            // A positive height is a bottom-up bitmap: its last row is the top.
+            const int64_t stored = header.height > 0 ? h - 1 - y : y;
+            Widen(buffer.GetData() + header.size + stored * stride, out.GetData(), int32_t(w), 0x7F);
             ok = target.lines->WriteLine(out.GetData()) == 0;
             yield();
           }

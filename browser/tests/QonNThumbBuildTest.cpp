@@ -304,6 +304,34 @@ TEST_F(QonNThumbBuild, ScrambledJpegThroughTheKey) {
   EXPECT_EQ(Run(keyless.get()), kQonNNotifyNoThumbnail);
 }
 
+TEST_F(QonNThumbBuild, PackedReaderThumbnailUprightAndSizeChecked) {
+  // A thumbnail dark at the top and bright at the bottom (green rises
+  // downwards whatever the channel order of the document's JPEG).
+  const std::string thumb = dir + "/t.jpg";
+  ASSERT_TRUE(qon_test::Sh("convert -size 32x24 gradient:black-white -quality 95 " + thumb));
+  const std::string doc = dir + "/doc.psd";
+  ASSERT_TRUE(qon_test::WriteFile(doc, thumb_test::PsdWithThumbnail(qon_test::ReadFileText(thumb), 32, 24)));
+  auto r = Request(doc, 0);
+  ASSERT_EQ(Run(r.get()), kQonNNotifyDone);
+  const QonZRect got = Rect(r->thumbnail);
+  ASSERT_EQ(got, QonZRect(0, 0, 32, 24)) << "the document's thumbnail, not its 1 x 1 image";
+  const std::vector<uint8_t> p = Pixels(r->thumbnail, got);
+  const std::vector<uint8_t> ref = thumb_test::MagickBgr(thumb, "");
+  ASSERT_EQ(ref.size(), size_t(32 * 24 * 3));
+  EXPECT_LT(p[1], 40) << "top row dark";
+  EXPECT_GT(p[size_t(23 * 32 * 4 + 1)], 215) << "bottom row bright";
+  for (int32_t y : {0, 11, 23}) EXPECT_NEAR(p[size_t(y * 32 * 4 + 1)], ref[size_t(y * 32 * 3 + 1)], 6) << y;
+  // A thumbnail wider than 1024 is refused: the image itself serves.
+  const std::string wide = dir + "/w.jpg";
+  ASSERT_TRUE(qon_test::Sh("convert -size 1100x8 gradient:black-white -quality 80 " + wide));
+  const std::string doc2 = dir + "/wide.psd";
+  ASSERT_TRUE(qon_test::WriteFile(doc2, thumb_test::PsdWithThumbnail(qon_test::ReadFileText(wide), 1100, 8)));
+  auto w = Request(doc2, 0, 1);
+  const uint32_t code = Run(w.get());
+  if (code == kQonNNotifyDone) EXPECT_LE(Rect(w->thumbnail).Width(), 200);
+  EXPECT_NE(Rect(w->thumbnail).Width(), 1100);
+}
+
 // A withdrawal right after the loop took its head finds the record current:
 // it is marked, not removed, and ends withdrawn with code 1 unbuilt.
 class WithdrawOnTake : public thumb_test::SpyWorker {

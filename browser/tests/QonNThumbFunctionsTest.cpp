@@ -15,6 +15,7 @@
 
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "browser/tests/ThumbChainTestFiles.h"
+#include "browser/tests/ThumbTestFiles.h"
 
 namespace {
 
@@ -194,6 +195,21 @@ TEST_F(QonNThumbFunctions, MakeThumbnailTccbStates) {
   }
   int32_t state = 0;
   EXPECT_EQ(MakeThumbnailTccb(dir + "/missing.jpg", 160, 120, &state, nullptr, nullptr, 10), nullptr);
+  // A document's packed thumbnail (state 0 kept), upright: its top row dark.
+  const std::string thumb = Make("t.jpg", "-size 32x24 gradient:black-white -quality 95");
+  const std::string doc = dir + "/doc.psd";
+  ASSERT_TRUE(qon_test::WriteFile(doc, thumb_test::PsdWithThumbnail(qon_test::ReadFileText(thumb), 32, 24)));
+  state = 0;
+  QonZTccb* packed = MakeThumbnailTccb(doc, 160, 120, &state, nullptr, nullptr, 10);
+  ASSERT_NE(packed, nullptr);
+  EXPECT_EQ(state, 0);
+  int32_t w = 0, h = 0;
+  const std::vector<uint32_t> px = Pixels(packed, &w, &h);
+  ASSERT_EQ(w, 32);
+  ASSERT_EQ(h, 24);
+  EXPECT_LT((px[0] >> 8) & 0xFF, 40u);
+  EXPECT_GT((px[size_t(23 * 32)] >> 8) & 0xFF, 215u);
+  sec->DeleteTccb(packed);
 }
 
 TEST(QonNThumbFunctionsUtilities, DiskWideTextBlocksAndHeader) {

@@ -116,4 +116,42 @@ protected:
   std::unique_ptr<SpyWorker> worker;
 };
 
+// Big-endian bytes of a document.
+struct BigEndian {
+  std::string b;
+  BigEndian& u16(uint32_t v) {
+    b += char(v >> 8);
+    b += char(v);
+    return *this;
+  }
+  BigEndian& u32(uint32_t v) { return u16(v >> 16).u16(v & 0xFFFF); }
+  BigEndian& raw(const std::string& s) {
+    b += s;
+    return *this;
+  }
+};
+
+// A 1 x 1 RGB layered document whose thumbnail resource (1033) holds the
+// JPEG with the width and height given for it.
+inline std::string PsdWithThumbnail(const std::string& jpeg, uint32_t width, uint32_t height) {
+  BigEndian data;
+  const uint32_t stride = (width * 3 + 3) & ~3u;
+  data.u32(1).u32(width).u32(height).u32(stride).u32(stride * height);
+  data.u32(uint32_t(jpeg.size())).u16(24).u16(1).raw(jpeg);
+  BigEndian r;
+  r.raw("8BIM").u16(1033).u16(0).u32(uint32_t(data.b.size())).raw(data.b);
+  if (r.b.size() % 2) r.raw(std::string(1, '\0'));
+  BigEndian layer;
+  layer.u16(1).u32(0).u32(0).u32(1).u32(1).u16(1).u16(0).u32(3);
+  layer.raw("8BIMnorm").raw(std::string("\xff\0\0\0", 4)).u32(0);
+  layer.u16(0).raw("\x7f");
+  BigEndian doc;
+  doc.raw("8BPS").u16(1).raw(std::string(6, '\0')).u16(3).u32(1).u32(1).u16(8).u16(3);
+  doc.u32(0);
+  doc.u32(uint32_t(r.b.size())).raw(r.b);
+  doc.u32(uint32_t(layer.b.size()) + 4).u32(uint32_t(layer.b.size())).raw(layer.b);
+  doc.u16(0).raw("\x10\x20\x30");
+  return doc.b;
+}
+
 }  // namespace thumb_test
