@@ -10,9 +10,13 @@
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "QonG/QonGDevelopParam.h"
 
-namespace {
+namespace brelfiledata {
 
-class BrelmonteFileDataTest : public ::testing::Test {
+// The suite is named after the records, so the record class is spelt
+// Record here.
+using Record = ::BrelmonteFileData;
+
+class BrelmonteFileData : public ::testing::Test {
 protected:
   void SetUp() override {
     dir_ = qontest::MakeTempFolder();
@@ -32,12 +36,11 @@ protected:
   std::string dir_;
 };
 
-}  // namespace
 
-TEST_F(BrelmonteFileDataTest, NewRecordsTakeIdsAndSerialsAndKeepTheirPaths) {
+TEST_F(BrelmonteFileData, NewRecordsTakeIdsAndSerialsAndKeepTheirPaths) {
   QonYPathSpecA paths[2] = {PathOf("a.cr2"), PathOf("a.jpg")};
-  BrelmonteFileData a(paths, 2, 0);
-  BrelmonteFileData b(paths, 1, 4);
+  Record a(paths, 2, 0);
+  Record b(paths, 1, 4);
   EXPECT_EQ(b.RecordId, a.RecordId + 1);
   EXPECT_EQ(b.GetSerial(), a.GetSerial() + 1);
   EXPECT_EQ(a.fileIndex, -1);
@@ -51,21 +54,23 @@ TEST_F(BrelmonteFileDataTest, NewRecordsTakeIdsAndSerialsAndKeepTheirPaths) {
   QonYPathSpecA first;
   a.GetFirstPath(&first);
   EXPECT_TRUE(first.IsEqual(paths[0]));
-  BrelmonteFileData none(nullptr, 0, 0);
+  Record none(nullptr, 0, 0);
   none.GetFirstPath(&first);
   EXPECT_FALSE(first.IsValid());
 
-  EXPECT_LT(BrelmonteFileData::ComparePath(&a, &none), 0 + BrelmonteFileData::ComparePath(&a, &none) + 1);
+  // A frame with files never sorts as equal to one without, either way round.
+  EXPECT_NE(Record::ComparePath(&a, &none), 0);
+  EXPECT_EQ(Record::ComparePath(&a, &none) > 0, Record::ComparePath(&none, &a) < 0);
   QonYPathSpecA other = PathOf("b.cr2");
-  BrelmonteFileData c(&other, 1, 0);
-  EXPECT_LT(BrelmonteFileData::ComparePath(&a, &c), 0);
-  EXPECT_GT(BrelmonteFileData::ComparePath(&c, &a), 0);
-  EXPECT_EQ(BrelmonteFileData::ComparePath(&a, &b), 0);
+  Record c(&other, 1, 0);
+  EXPECT_LT(Record::ComparePath(&a, &c), 0);
+  EXPECT_GT(Record::ComparePath(&c, &a), 0);
+  EXPECT_EQ(Record::ComparePath(&a, &b), 0);
 }
 
-TEST_F(BrelmonteFileDataTest, CopyOfASelectedRecordIsNotCountedAndKeepsTheId) {
+TEST_F(BrelmonteFileData, CopyOfASelectedRecordIsNotCountedAndKeepsTheId) {
   QonYPathSpecA p = PathOf("s.jpg");
-  BrelmonteFileData r(&p, 1, 2);
+  Record r(&p, 1, 2);
   r.fileIndex = 7;
   r.renderState = 3;
   r.renderLevel = 3;
@@ -75,7 +80,7 @@ TEST_F(BrelmonteFileDataTest, CopyOfASelectedRecordIsNotCountedAndKeepsTheId) {
   SetItemSelected(&r, true);
   EXPECT_EQ(BrelmonteSelectedCount.load(), before + 1);
   {
-    BrelmonteFileData copy(r);
+    Record copy(r);
     EXPECT_EQ(copy.GetSelected(), -1);
     EXPECT_EQ(copy.RecordId, r.RecordId);
     EXPECT_NE(copy.GetSerial(), r.GetSerial());
@@ -92,7 +97,7 @@ TEST_F(BrelmonteFileDataTest, CopyOfASelectedRecordIsNotCountedAndKeepsTheId) {
   EXPECT_EQ(BrelmonteSelectedCount.load(), before);
 }
 
-TEST_F(BrelmonteFileDataTest, SelectedCountMovesOnlyOnRealChanges) {
+TEST_F(BrelmonteFileData, SelectedCountMovesOnlyOnRealChanges) {
   QonYPathSpecA p = PathOf("t.jpg");
   const int32_t base = BrelmonteSelectedCount.load();
   struct Step {
@@ -106,7 +111,7 @@ TEST_F(BrelmonteFileDataTest, SelectedCountMovesOnlyOnRealChanges) {
       {"toggle off", 2, 0, 0},              {"toggle on", 2, 1, 1},  {"clear", 0, 0, 0},
       {"clear again", 0, 0, 0},
   };
-  BrelmonteFileData r(&p, 1, 0);
+  Record r(&p, 1, 0);
   for (const Step& s : steps) {
     SCOPED_TRACE(s.what);
     if (s.op == 0) SetItemSelected(&r, false);
@@ -116,7 +121,7 @@ TEST_F(BrelmonteFileDataTest, SelectedCountMovesOnlyOnRealChanges) {
     EXPECT_EQ(BrelmonteSelectedCount.load() - base, s.count);
   }
   {
-    BrelmonteFileData fresh(&p, 1, 0);
+    Record fresh(&p, 1, 0);
     ToggleItemSelected(&fresh);  // -1 becomes selected
     EXPECT_EQ(fresh.GetSelected(), 1);
     EXPECT_EQ(BrelmonteSelectedCount.load(), base + 1);
@@ -124,14 +129,14 @@ TEST_F(BrelmonteFileDataTest, SelectedCountMovesOnlyOnRealChanges) {
   EXPECT_EQ(BrelmonteSelectedCount.load(), base);  // a selected record deleted
 }
 
-TEST_F(BrelmonteFileDataTest, AutoStateWithoutAutomaticPresetsIsResolvedAndStays) {
+TEST_F(BrelmonteFileData, AutoStateWithoutAutomaticPresetsIsResolvedAndStays) {
   ASSERT_TRUE(MakeJpeg("plain.jpg", 32, 24));
   QonYPathSpecA p = PathOf("plain.jpg");
-  BrelmonteFileData r(&p, 1, 0);
+  Record r(&p, 1, 0);
   QonGDevelopParam* set = r.GetDevelopParam();
   ASSERT_NE(set, nullptr);
   {
-    BrelmonteFileData copy(r);  // the defaults still ask for their scans
+    Record copy(r);  // the defaults still ask for their scans
     ASSERT_TRUE(set->IsAutoPresetUnresolved());
     EXPECT_EQ(copy.GetAutoState(), 0);
   }
@@ -151,10 +156,10 @@ TEST_F(BrelmonteFileDataTest, AutoStateWithoutAutomaticPresetsIsResolvedAndStays
   EXPECT_EQ(r.autoState, -1);
 }
 
-TEST_F(BrelmonteFileDataTest, SetPathListWithAnotherCountChangesNothing) {
+TEST_F(BrelmonteFileData, SetPathListWithAnotherCountChangesNothing) {
   QonYPathSpecA two[2] = {PathOf("x.cr2"), PathOf("x.jpg")};
   QonYPathSpecA three[3] = {PathOf("y.cr2"), PathOf("y.jpg"), PathOf("y.tif")};
-  BrelmonteFileData r(two, 2, 0);
+  Record r(two, 2, 0);
   EXPECT_EQ(r.SetPathList(three, 3), -1);
   EXPECT_EQ(r.SetPathList(three, 1), -1);
   ASSERT_EQ(r.GetPathList().size(), 2u);
@@ -166,10 +171,10 @@ TEST_F(BrelmonteFileDataTest, SetPathListWithAnotherCountChangesNothing) {
   EXPECT_TRUE(r.GetPathList()[1].IsEqual(three[2]));
 }
 
-TEST_F(BrelmonteFileDataTest, WorkerCopyNeverWritesAParameterFile) {
+TEST_F(BrelmonteFileData, WorkerCopyNeverWritesAParameterFile) {
   ASSERT_TRUE(MakeJpeg("w.jpg", 32, 24));
   QonYPathSpecA p = PathOf("w.jpg");
-  BrelmonteFileData r(&p, 1, 0);
+  Record r(&p, 1, 0);
   ASSERT_NE(r.GetDevelopParam(), nullptr);
   QonYPathSpecA mvd;
   r.GetDevelopParamPath(&mvd);
@@ -178,7 +183,7 @@ TEST_F(BrelmonteFileDataTest, WorkerCopyNeverWritesAParameterFile) {
   ASSERT_EQ(name.rfind("w.mv", 0), 0u) << name;
   const std::string file = dir_ + "/" + name;
   {
-    BrelmonteFileData copy(r);
+    Record copy(r);
     copy.NoWrite = 1;  // as a job thread or the render queue makes it
     copy.ParamModified = 1;
     copy.WriteDevelopParam();
@@ -190,16 +195,16 @@ TEST_F(BrelmonteFileDataTest, WorkerCopyNeverWritesAParameterFile) {
   EXPECT_TRUE(std::filesystem::exists(file));
 }
 
-TEST_F(BrelmonteFileDataTest, FileArrayDeletesAndWritesItsRecords) {
+TEST_F(BrelmonteFileData, FileArrayDeletesAndWritesItsRecords) {
   ASSERT_TRUE(MakeJpeg("f.jpg", 16, 16));
   QonYPathSpecA p = PathOf("f.jpg");
   const int32_t base = BrelmonteSelectedCount.load();
   std::string file;
   {
     BrelmonteFileArray array;
-    auto* r = new BrelmonteFileData(&p, 1, 0);
+    auto* r = new Record(&p, 1, 0);
     array.Add(r);
-    array.Add(new BrelmonteFileData(&p, 1, 0));
+    array.Add(new Record(&p, 1, 0));
     EXPECT_EQ(array.GetAt(1)->fileIndex, 1);
     EXPECT_EQ(array.GetAt(2), nullptr);
     EXPECT_EQ(array.GetAt(-1), nullptr);
@@ -215,3 +220,5 @@ TEST_F(BrelmonteFileDataTest, FileArrayDeletesAndWritesItsRecords) {
   EXPECT_TRUE(std::filesystem::exists(file));
   EXPECT_EQ(BrelmonteSelectedCount.load(), base);
 }
+
+}  // namespace brelfiledata

@@ -16,6 +16,7 @@
 #include "QonG/QonGDevelopParam.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
+#include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/Window.h"
 
@@ -46,12 +47,18 @@ public:
   BrelmonteMainHeadless() : window(this) {
     window.Create(0, "main", plat::kWsPopup, plat::Rect{0, 0, 640, 480}, {});
     bitmap_ = plat::Bitmap::CreateSection(640, 480, 32);
+    // Message boxes shown meanwhile go to this double's sink.
+    previousShowing_ = Showing();
+    Showing() = this;
+    plat::SetMessageBoxHandler(&RecordMessageBox);
   }
   // The dialog's window destruction: the threads are asked to end first.
   ~BrelmonteMainHeadless() override {
     RequestExitThread();
     WaitForThreadsToEnd();
     window.DestroyWindow();
+    Showing() = previousShowing_;
+    if (previousShowing_ == nullptr) plat::SetMessageBoxHandler(nullptr);
   }
 
   // --- routing ----------------------------------------------------------------------------
@@ -90,9 +97,13 @@ public:
       case 4:
         ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), nullptr, int16_t(l));
         return 1;
+      case 12:  // a function id and its argument, posted by window-side code
+        Function(int32_t(w), 0, 0, int32_t(l));
+        return 0;
       case 19:
         RequestScreennailThreadJob(true);
         return 0;
+      case 20:  // nothing
       default:
         return 0;
     }
@@ -255,6 +266,17 @@ public:
   std::function<void()> afterRenderDone;
 
 private:
+  // The double whose sink takes the message boxes (the newest one alive).
+  static BrelmonteMainHeadless*& Showing() {
+    static BrelmonteMainHeadless* showing = nullptr;
+    return showing;
+  }
+  static int32_t RecordMessageBox(const char* text, const char*, plat::MessageIcon, int32_t answer) {
+    if (BrelmonteMainHeadless* h = Showing()) h->messageBoxes.push_back(text ? text : "");
+    return answer;
+  }
+
+  BrelmonteMainHeadless* previousShowing_ = nullptr;
   struct Shot {
     BrelmonteFileData* copy;
     QonZObjContents* image;

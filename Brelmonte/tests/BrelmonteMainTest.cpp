@@ -5,10 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <string>
 #include <vector>
 
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 
@@ -163,4 +165,51 @@ TEST(BrelmonteFileKind, KindListHasFourTitledKindsOrRawOnly) {
   auto raw = m.CreateFileKindList();
   ASSERT_EQ(raw->size(), 1u);
   EXPECT_STREQ((*raw)[0].GetTitle().GetString(), "RAW Images");
+}
+
+namespace {
+
+// A dialog that records the function ids it is handed.
+class FunctionDialog : public BrelmonteMainHeadless {
+public:
+  int16_t Function(int32_t id, int32_t a, int32_t b, int32_t c) override {
+    functions.push_back({id, a, b, c});
+    return 0;
+  }
+  std::vector<std::array<int32_t, 4>> functions;
+};
+
+void DispatchAll(plat::WindowHandle window) {
+  plat::Message m;
+  while (plat::MessageQueue::Current().Peek(&m, window, 0, 0xFFFFFFFFu, plat::kPmRemove))
+    plat::MessageQueue::Current().Dispatch(m);
+}
+
+}  // namespace
+
+TEST(BrelmonteMain, DialogHandsPostedFunctionsOnAndKeepsTheMessageBoxes) {
+  FunctionDialog d;
+  plat::PostMessage(d.window.Handle(), kBrelmonteMessageBase + 12, 0x1234, 77);
+  plat::PostMessage(d.window.Handle(), kBrelmonteMessageBase + 20, 5, 6);
+  // The waits' pump takes only the thread messages +0 to +9.
+  d.PumpThreadMessages();
+  EXPECT_TRUE(d.functions.empty());
+  DispatchAll(d.window.Handle());
+  ASSERT_EQ(d.functions.size(), 1u);
+  EXPECT_EQ(d.functions[0], (std::array<int32_t, 4>{0x1234, 0, 0, 77}));
+  const auto routed = d.GetRouted();
+  ASSERT_EQ(routed.size(), 2u);
+  EXPECT_EQ(routed[1].n, 20u);
+
+  // A parameter file that cannot be written when the selection moves on is
+  // reported in a message box.
+  QonYPathSpecA a, b;
+  a.SetPath("/nonexistent/brelmonte-box/a.jpg");
+  b.SetPath("/nonexistent/brelmonte-box/b.jpg");
+  BrelmonteFileData* left = d.AddRecord(&a, 1);
+  d.AddRecord(&b, 1);
+  left->NoWrite = 0;
+  left->HasPendingUserMark = 1;
+  d.ChangeSelectedItem(0, 1, true);
+  EXPECT_EQ(d.messageBoxes, (std::vector<std::string>{"現像パラメータの書き込みに失敗しました。"}));
 }
