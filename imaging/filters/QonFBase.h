@@ -16,6 +16,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 
 #include "QonBasicLibs/core/QonZRect.h"
 
@@ -95,6 +96,17 @@ public:
   // The source pixels one output pixel depends on, relative to it, with
   // exclusive right and bottom. Default {0, 0, 1, 1}. Returns out.
   virtual QonZRect* GetAreaOfEffect(QonZRect* out, const FilterRunDescription* run, const void* params);
+
+protected:
+  // A run's own copy of its parameter block: params, or the filter's
+  // defaults when there are none.
+  template <class Param>
+  void TakeParams(Param* param, const void* params) {
+    if (params)
+      std::memcpy(param, params, sizeof *param);
+    else
+      SetDefaultParam(param);
+  }
 };
 
 // The area of an N x N neighbourhood: {-h, -h, N - h, N - h} with h = N / 2.

@@ -48,10 +48,7 @@ int16_t QonFKaiga::CheckBitsPerPixel(int32_t bits) { return bits == 48 ? 0 : kFi
 int16_t QonFKaiga::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                            const void* params) {
   if (int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
+  TakeParams(&param_, params);
   if (out) *out = *in;
   n_ = SideOf(param_.windowSize);
   halfWidth_ = std::clamp(param_.bandHalfWidth, 0, n_ / 2);

@@ -71,6 +71,9 @@ inline int32_t Toward(int32_t p, int32_t t, int32_t a) {
 
 inline uint16_t Widen(uint8_t b) { return uint16_t(std::min(b * 16 + 7, 4087)); }
 
+// y folded back into 0 .. top at both ends: -y below 0, 2 top - y above top.
+inline int64_t Reflect(int64_t y, int64_t top) { return y < 0 ? -y : y > top ? 2 * top - y : y; }
+
 }  // namespace
 
 QonFMetal::QonFMetal() {
@@ -93,10 +96,7 @@ int16_t QonFMetal::SetDefaultParam(void* block) {
 int16_t QonFMetal::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                            const void* params) {
   if (int16_t st = BeginRun(in, out, reader)) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
+  TakeParams(&param_, params);
   divisor_.SetDivisorWithReciprocal(param_.weightDivisor);
   return 0;
 }
@@ -107,21 +107,11 @@ int64_t QonFMetal::Weighted(int32_t b, int32_t g, int32_t r) const {
 }
 
 int32_t QonFMetal::Level8(int32_t b, int32_t g, int32_t r) const {
-  int64_t y = Weighted(b, g, r);
-  if (y < 0)
-    y = -y;
-  else if (y >= 256)
-    y = 510 - y;
-  return int32_t(std::clamp<int64_t>(y, 0, 255));
+  return int32_t(std::clamp<int64_t>(Reflect(Weighted(b, g, r), 255), 0, 255));
 }
 
 int32_t QonFMetal::Level16(int32_t b, int32_t g, int32_t r) const {
-  int64_t y = Weighted(b, g, r);
-  if (y < 0)
-    y = -y;
-  else if (y >= 4088)
-    y = 8174 - y;
-  y = std::clamp<int64_t>(y, 0, 4087);
+  const int64_t y = std::clamp<int64_t>(Reflect(Weighted(b, g, r), 4087), 0, 4087);
   return int32_t(std::min<int64_t>(y / 16, 255));
 }
 
@@ -193,15 +183,14 @@ int16_t QonFMetal::PreScan(const FilterRunDescription* run, FilterLineReader rea
     int64_t sumW = 0, sumWL = 0;
     for (int32_t x = 0; x < run->width; ++x) {
       int32_t s8[3];
+      const uint8_t* p = line.get() + size_t(x) * bytesPerPixel;
       if (wide) {
-        const uint8_t* p = line.get() + size_t(x) * bytesPerPixel;
         for (int c = 0; c < 3; ++c) {
           uint16_t v;
           std::memcpy(&v, p + 2 * c, 2);
           s8[c] = std::min(v / 16, 255);
         }
       } else {
-        const uint8_t* p = line.get() + size_t(x) * bytesPerPixel;
         s8[0] = p[0], s8[1] = p[1], s8[2] = p[2];
       }
       uint8_t h, s, v;

@@ -284,16 +284,23 @@ QonZRect* QonFNxN::GetAreaOfEffect(QonZRect* out, const FilterRunDescription*, c
 int16_t QonFNxN::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                          const void* params) {
   if (int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
+  TakeParams(&param_, params);
   desc_ = *in;
   if (out) *out = *in;
   ClampSizes(&param_);
   PrepareKernel();
   if (int16_t st = SetupBuffers(in, reader, param_.kernelSize)) return st;
   return PreparePaddedLines() ? 0 : kFilterFailed;
+}
+
+double QonFNxN::DiscRadius(int32_t radiusFactor, int32_t imageWidth, int32_t imageHeight) {
+  const double r = double(radiusFactor) * double(std::max(imageWidth, imageHeight)) / 16384.0;
+  return r < 1.0 ? 1.0 : r;
+}
+
+int32_t QonFNxN::DiscKernelSide(double span, int32_t maxKernelSize) {
+  const int64_t s = int64_t(std::trunc(span + 1.0));
+  return s < 3 ? 3 : int32_t(std::min<int64_t>(maxKernelSize, s)) | 1;
 }
 
 void QonFNxN::TakeKernel(const NxNParam& p) {

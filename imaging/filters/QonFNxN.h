@@ -89,6 +89,13 @@ public:
     int64_t value;
   };
 
+  // The radius of a disc kernel: radiusFactor x the image's longer side /
+  // 16384, 1 at the least.
+  static double DiscRadius(int32_t radiusFactor, int32_t imageWidth, int32_t imageHeight);
+  // The odd side of a disc kernel spanning span: trunc(span + 1) made odd, 3
+  // at the least and maxKernelSize (made odd) at the most.
+  static int32_t DiscKernelSide(double span, int32_t maxKernelSize);
+
 protected:
   // Takes over a kernel block (sizes clamped and stored back) and prepares
   // it, for filters that run their own lines over the kernel.

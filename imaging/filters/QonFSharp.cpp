@@ -25,16 +25,14 @@ SharpParam Defaults() {
 
 // The side and radius of step 5 (maxKernelSize already clamped).
 int32_t Side(const SharpParam& p, double* radius, int32_t imageWidth, int32_t imageHeight) {
-  double r = double(p.radiusFactor) * double(std::max(imageWidth, imageHeight)) / 16384.0;
-  if (r < 1.0) r = 1.0;
+  double r = QonFNxN::DiscRadius(p.radiusFactor, imageWidth, imageHeight);
   int32_t n;
   if (p.kernelSize >= 1) {
     n = p.kernelSize < 3 ? 3 : std::min(p.kernelSize, p.maxKernelSize);
     n |= 1;
     r = double(n - 1) / 2.0;
   } else {
-    const int64_t s = int64_t(std::trunc((p.sharpenMode ? r / 2.0 : 2.0 * r) + 1.0));
-    n = s < 3 ? 3 : int32_t(std::min<int64_t>(p.maxKernelSize, s)) | 1;
+    n = QonFNxN::DiscKernelSide(p.sharpenMode ? r / 2.0 : 2.0 * r, p.maxKernelSize);
     r *= 1.001;
   }
   *radius = r;
@@ -88,10 +86,7 @@ bool QonFSharp::BuildKernel(SharpParam* p, int32_t imageWidth, int32_t imageHeig
 int16_t QonFSharp::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                            const void* params) {
   if (int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
+  TakeParams(&param_, params);
   std::unique_ptr<NxNParam> kernel(new (std::nothrow) NxNParam);
   if (!kernel) return kFilterNoMemory;
   passThrough_ = !BuildKernel(&param_, in->imageWidth, in->imageHeight, kernel.get());

@@ -75,11 +75,9 @@ void QonFSkin::KneeCurve(uint8_t* curve, int32_t a, int32_t b, int32_t c) {
 }
 
 int32_t QonFSkin::DiscSide(SkinParam* p, int32_t imageWidth, int32_t imageHeight, double* radius) {
-  double r = double(p->radiusFactor) * double(std::max(imageWidth, imageHeight)) / 16384.0;
-  if (r < 1.0) r = 1.0;
+  const double r = DiscRadius(p->radiusFactor, imageWidth, imageHeight);
   p->maxKernelSize = std::clamp(p->maxKernelSize, 3, 63);
-  const int64_t s = int64_t(std::trunc(2.0 * r + 1.0));
-  const int32_t n = s < 3 ? 3 : int32_t(std::min<int64_t>(p->maxKernelSize, s)) | 1;
+  const int32_t n = DiscKernelSide(2.0 * r, p->maxKernelSize);
   if (radius) *radius = r * 1.001;
   return n;
 }
@@ -98,10 +96,7 @@ QonZRect* QonFSkin::GetAreaOfEffect(QonZRect* out, const FilterRunDescription* r
 int16_t QonFSkin::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                           const void* params) {
   if (int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
-  if (params)
-    std::memcpy(&param_, params, sizeof param_);
-  else
-    SetDefaultParam(&param_);
+  TakeParams(&param_, params);
   desc_ = *in;
   if (out) *out = *in;
   runReader_ = reader;
