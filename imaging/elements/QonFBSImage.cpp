@@ -46,6 +46,31 @@ QonZTccb* DuplicateRect(QonZTccb* t, const QonZRect& rect) {
   return c;
 }
 
+// Narrows *picture to keep: a copy of keep's overlap with the picture,
+// changed by paint(copy, overlap), takes its place when paint answers 0; no
+// overlap drops the picture. An empty keep, a failed copy or a failed paint
+// leaves the picture as it was.
+template <class Paint>
+void NarrowPicture(QonZTccb** picture, const QonZRect& keep, Paint paint) {
+  if (keep.IsEmpty()) return;
+  QonZRect pr;
+  (*picture)->GetRect(&pr);
+  const QonZRect x = keep & pr;
+  if (x.IsEmpty()) {
+    QonFDeleteLayerPicture(*picture);
+    *picture = nullptr;
+    return;
+  }
+  QonZTccb* copy = DuplicateRect(*picture, x);
+  if (!copy) return;
+  if (paint(copy, x) == 0) {
+    QonFDeleteLayerPicture(*picture);
+    *picture = copy;
+  } else {
+    QonFDeleteLayerPicture(copy);
+  }
+}
+
 double NormalizeAngle(double a) {
   if (a >= 0.0 && a < 360.0) return a;
   double r = std::fmod(a, 360.0);
@@ -737,28 +762,12 @@ void QonFBSImage::TrimmingTccb(int32_t mode) {
     const QonZScaleOffset s = MadeUpToImage(madeUpRect_, imageRect);
     const QonZRectD bounds = trimmingArea_->GetBounds();
     const QonZRect b = s.InverseTransformRectD(bounds).GetBoundingRect();
-    if (!b.IsEmpty()) {
-      QonZRect pr;
-      madeUp_->GetRect(&pr);
-      const QonZRect x = b & pr;
-      if (x.IsEmpty()) {
-        DeletePicture(madeUp_);
-        madeUp_ = nullptr;
-      } else {
-        QonZTccb* copy = DuplicateRect(madeUp_, x);
-        if (copy) {
-          // S maps the copy's pixels to area coordinates; every pixel
-          // outside the area becomes fully transparent.
-          const uint8_t clear = 0;
-          if (PaintAreaToTccb(copy, trimmingArea_, &s, nullptr, &clear, nullptr, false, nullptr, 1) == 0) {
-            DeletePicture(madeUp_);
-            madeUp_ = copy;
-          } else {
-            DeletePicture(copy);
-          }
-        }
-      }
-    }
+    // S maps the copy's pixels to area coordinates; every pixel outside the
+    // area becomes fully transparent.
+    NarrowPicture(&madeUp_, b, [&](QonZTccb* copy, const QonZRect&) {
+      const uint8_t clear = 0;
+      return PaintAreaToTccb(copy, trimmingArea_, &s, nullptr, &clear, nullptr, false, nullptr, 1);
+    });
   }
   if (!madeUp_ || !HasTrimmingBodies()) return;
   QonFImageElement* te = GetTrimmingElement();
@@ -778,26 +787,9 @@ void QonFBSImage::TrimmingTccb(int32_t mode) {
   trim->GetRect(&tr);
   const QonZScaleOffset s3 = MadeUpToImage(tr, t);
   const QonZScaleOffset f = s3.Compose(trimmingPlacement_).RelativeTo(s2);
-  const QonZRect d = f.TransformRect(tr);
-  if (!d.IsEmpty()) {
-    QonZRect pr;
-    madeUp_->GetRect(&pr);
-    const QonZRect x = d & pr;
-    if (x.IsEmpty()) {
-      DeletePicture(madeUp_);
-      madeUp_ = nullptr;
-    } else {
-      QonZTccb* copy = DuplicateRect(madeUp_, x);
-      if (copy) {
-        if (RenderTccbZoomed(trim, copy, x, &f, 3, ZoomQuality(mode), 0) == 0) {
-          DeletePicture(madeUp_);
-          madeUp_ = copy;
-        } else {
-          DeletePicture(copy);
-        }
-      }
-    }
-  }
+  NarrowPicture(&madeUp_, f.TransformRect(tr), [&](QonZTccb* copy, const QonZRect& x) {
+    return RenderTccbZoomed(trim, copy, x, &f, 3, ZoomQuality(mode), 0);
+  });
   DeletePicture(trim);
 }
 
