@@ -127,4 +127,33 @@ inline std::string Hex(const std::vector<uint8_t>& bytes) {
   return s;
 }
 
+// One damaged copy of a good record: cut to keep bytes when keep is not 0,
+// else with the 32-bit word at `at` set to value. want is the status a read
+// of it must answer; 1 stands for any failure.
+struct RecordDamage {
+  const char* what;
+  size_t at;
+  uint32_t value;
+  size_t keep;
+  int16_t want;
+};
+
+inline std::vector<uint8_t> Damaged(const std::vector<uint8_t>& good, const RecordDamage& d) {
+  std::vector<uint8_t> bad = good;
+  if (d.keep)
+    bad.resize(d.keep);
+  else
+    QonZFileFormat::PutUInt32(bad.data() + d.at, d.value);
+  return bad;
+}
+
+// Checks the status a read of the damaged record answered.
+inline void ExpectDamageStatus(int16_t status, const RecordDamage& d) {
+  if (d.want == 1) {
+    EXPECT_NE(status, 0);
+  } else {
+    EXPECT_EQ(status, d.want);
+  }
+}
+
 }  // namespace elementstest

@@ -303,6 +303,25 @@ protected:
     elementstest::WriteRawContainer(path, data);
     return elementstest::ReadRecord(path, [&](QonZFileFormat* s) { return f->ReadFilterFrom(s, 0, 0); });
   }
+  // The chunk sequence of a layer stream: header, the image (type 11) and
+  // the filter (type 8).
+  static void WriteLayerFile(const std::string& path, QonFBSImage* image, QonFBSFilter* filter) {
+    QonZFileFormat f;
+    ASSERT_EQ(f.CreateFile(path.c_str()), 0);
+    ASSERT_EQ(f.BeginChunk(QonZLayer::kChunkHeader, 0), 0);
+    uint8_t header[QonZLayer::kHeaderSize] = {};
+    const int32_t fields[7] = {1, 0, 0, -2, 0, 1000, 2};
+    for (int i = 0; i < 7; ++i) QonZFileFormat::PutUInt32(header + 4 * i, uint32_t(fields[i]));
+    ASSERT_EQ(f.WriteData(header, sizeof header), 0);
+    ASSERT_EQ(f.EndChunk(), 0);
+    ASSERT_EQ(f.BeginChunk(11, 0), 0);
+    ASSERT_EQ(image->WriteTo(&f, 0, 0, 0, 0, false), 0);
+    ASSERT_EQ(f.EndChunk(), 0);
+    ASSERT_EQ(f.BeginChunk(8, 0), 0);
+    ASSERT_EQ(filter->WriteTo(&f, 0, 0, 0, 0, false), 0);
+    ASSERT_EQ(f.EndChunk(), 0);
+    ASSERT_EQ(f.Close(), 0);
+  }
 };
 
 TEST_F(QonFBSFilterRecord, TheHeadTheBitmapPartAndTheClassReadBack) {
@@ -348,13 +367,7 @@ TEST_F(QonFBSFilterRecord, CorruptedAndTruncatedRecordsAnswerAStatus) {
   const std::vector<uint8_t> good = Written(&a);
   const uint32_t classAt = uint32_t(good[8]) | uint32_t(good[9]) << 8 | uint32_t(good[10]) << 16 | uint32_t(good[11]) << 24;
   ASSERT_GT(classAt, 28u);
-  struct Case {
-    const char* what;
-    size_t at;
-    uint32_t value;
-    size_t keep;
-    int16_t want;
-  } cases[] = {
+  const elementstest::RecordDamage cases[] = {
       {"version 2", 0, 2, 0, -10708},
       {"header size inside the head", 4, 12, 0, -10707},
       {"header size past the end", 4, 0x7FFFFFF0u, 0, -10707},
@@ -365,20 +378,11 @@ TEST_F(QonFBSFilterRecord, CorruptedAndTruncatedRecordsAnswerAStatus) {
       {"cut inside the bitmap part", 0, 1, 200, 1},
       {"cut inside the class", 0, 1, classAt + 40, static_cast<int16_t>(0xFFFF)},
   };
-  for (const Case& c : cases) {
+  for (const elementstest::RecordDamage& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> bad = good;
-    if (c.keep)
-      bad.resize(c.keep);
-    else
-      QonZFileFormat::PutUInt32(bad.data() + c.at, c.value);
     QonFBSFilter b(New());
     b.SetFilterParamClass(Class(kFilterIdSepia2).get());
-    const int16_t s = ReadInto(&b, bad);
-    if (c.want == 1)
-      EXPECT_NE(s, 0);
-    else
-      EXPECT_EQ(s, c.want);
+    elementstest::ExpectDamageStatus(ReadInto(&b, elementstest::Damaged(good, c)), c);
     if (c.want == static_cast<int16_t>(0xFFFF)) {
       EXPECT_EQ(std::unique_ptr<QonFBaseParamClass>(b.GetFilterParamClass()), nullptr) << "no class is kept";
     }
@@ -433,26 +437,8 @@ TEST_F(QonFBSFilterRecord, ALayerFileKeepsItsImageAndFilterObjects) {
   at.SetXY(0.5, 5, 6);
   filter.SetPlacement(at, nullptr);
 
-  // The chunk sequence of a layer stream: header, the image (type 11) and
-  // the filter (type 8).
   const std::string path = P("layer.qlf");
-  {
-    QonZFileFormat f;
-    ASSERT_EQ(f.CreateFile(path.c_str()), 0);
-    ASSERT_EQ(f.BeginChunk(QonZLayer::kChunkHeader, 0), 0);
-    uint8_t header[QonZLayer::kHeaderSize] = {};
-    const int32_t fields[7] = {1, 0, 0, -2, 0, 1000, 2};
-    for (int i = 0; i < 7; ++i) QonZFileFormat::PutUInt32(header + 4 * i, uint32_t(fields[i]));
-    ASSERT_EQ(f.WriteData(header, sizeof header), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(11, 0), 0);
-    ASSERT_EQ(image.WriteTo(&f, 0, 0, 0, 0, false), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(8, 0), 0);
-    ASSERT_EQ(filter.WriteTo(&f, 0, 0, 0, 0, false), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.Close(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteLayerFile(path, &image, &filter));
   std::unique_ptr<QonZLayer> l(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0, nullptr,
                                                   false, false, false, false, false, nullptr));
   SetDrawingObjectServices(&saved);
@@ -497,23 +483,7 @@ TEST_F(QonFBSFilterRecord, TheImagingStartUpLoadsLayerFilesIntoApplicationElemen
   auto sharpen = WideSharpen();
   filter.SetFilterParamClass(sharpen.get());
   const std::string path = P("startup.qlf");
-  {
-    QonZFileFormat f;
-    ASSERT_EQ(f.CreateFile(path.c_str()), 0);
-    ASSERT_EQ(f.BeginChunk(QonZLayer::kChunkHeader, 0), 0);
-    uint8_t header[QonZLayer::kHeaderSize] = {};
-    const int32_t fields[7] = {1, 0, 0, -2, 0, 1000, 2};
-    for (int i = 0; i < 7; ++i) QonZFileFormat::PutUInt32(header + 4 * i, uint32_t(fields[i]));
-    ASSERT_EQ(f.WriteData(header, sizeof header), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(11, 0), 0);
-    ASSERT_EQ(image.WriteTo(&f, 0, 0, 0, 0, false), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(8, 0), 0);
-    ASSERT_EQ(filter.WriteTo(&f, 0, 0, 0, 0, false), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.Close(), 0);
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteLayerFile(path, &image, &filter));
   auto load = [&] {
     return std::unique_ptr<QonZLayer>(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0,
                                                          nullptr, false, false, false, false, false, nullptr));

@@ -346,16 +346,36 @@ TEST_F(QonFBSImageMadeUp, TheTrimmingElementsPictureIsDrawnAsTheZoomDrawsIt) {
   Drop(picture);
 }
 
-class QonFBSImageRender : public QonFBSImageTest {};
+class QonFBSImageRender : public QonFBSImageTest {
+protected:
+  // Adds `below` and then a new image object to `layer`, which owns both,
+  // and returns the image.
+  static QonFBSImage* StackOver(QonZList* layer, QonZBSBase* below) {
+    auto* image = new QonFBSImage();
+    layer->AddTail(below);
+    layer->AddTail(image);
+    below->SetOwningList(layer);
+    image->SetOwningList(layer);
+    return image;
+  }
+  // Renders a transparent 40 x 20 image over `below` (both in `layer`) whole
+  // at scale 1 into `results`, which must hold one record.
+  void RenderTransparentOver(QonZBSBase* below, QonZList* layer, QonZList* results, QonFBSImage** image,
+                             QonZBSRenderingResultElement** record) {
+    *image = StackOver(layer, below);
+    ASSERT_EQ((*image)->SetImageElement(Element(40, 20, {}), 1), 0);
+    (*image)->SetTransparent(1);
+    const QonZScaleOffset one;
+    ASSERT_EQ((*image)->Render(results, QonZRect(0, 0, 40, 20), const_cast<QonZScaleOffset*>(&one), 1), 0);
+    ASSERT_EQ(results->GetCount(), 1);
+    *record = static_cast<QonZBSRenderingResultElement*>(results->GetAt(0));
+  }
+};
 
 TEST_F(QonFBSImageRender, RequestsOutsideGoDownWholeAndAroundInFourBands) {
   QonZList layer;
   auto* below = new Recorder();
-  auto* image = new QonFBSImage();
-  layer.AddTail(below);
-  layer.AddTail(image);
-  below->SetOwningList(&layer);
-  image->SetOwningList(&layer);
+  QonFBSImage* image = StackOver(&layer, below);
   ASSERT_EQ(image->SetImageElement(Element(40, 20, {}), 1), 0);
   QonZScaleOffset at;
   at.SetXY(1.0, 30, 30);
@@ -382,20 +402,10 @@ TEST_F(QonFBSImageRender, RequestsOutsideGoDownWholeAndAroundInFourBands) {
 }
 
 TEST_F(QonFBSImageRender, AMergingImageStacksOnWhatLiesBelowUpToSixtyFourLayers) {
-  QonZList layer;
-  auto* below = new Recorder();
-  auto* image = new QonFBSImage();
-  layer.AddTail(below);
-  layer.AddTail(image);
-  below->SetOwningList(&layer);
-  image->SetOwningList(&layer);
-  ASSERT_EQ(image->SetImageElement(Element(40, 20, {}), 1), 0);
-  image->SetTransparent(1);
-  const QonZScaleOffset one;
-  QonZList results;
-  ASSERT_EQ(image->Render(&results, QonZRect(0, 0, 40, 20), const_cast<QonZScaleOffset*>(&one), 1), 0);
-  ASSERT_EQ(results.GetCount(), 1);
-  auto* el = static_cast<QonZBSRenderingResultElement*>(results.GetAt(0));
+  QonZList layer, results;
+  QonFBSImage* image = nullptr;
+  QonZBSRenderingResultElement* el = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RenderTransparentOver(new Recorder(), &layer, &results, &image, &el));
   EXPECT_EQ(el->count, 2);
   EXPECT_EQ(el->images[1], image->GetMadeUpTccb());
   EXPECT_EQ(image->IsMadeUpInUse(), 1);
@@ -581,13 +591,7 @@ TEST_F(QonFBSImageRecord, OffsetsOutsideTheRecordAndMissingElementsAreRefused) {
   ASSERT_EQ(a.SetImageElement(Element(8, 4, {}), 1), 0);
   const std::vector<uint8_t> good = elementstest::ChunkData(Written(&a));
   ASSERT_GT(good.size(), 48u);
-  struct Case {
-    const char* what;
-    size_t at;
-    uint32_t value;
-    size_t keep;
-    int16_t want;
-  } cases[] = {
+  const elementstest::RecordDamage cases[] = {
       {"version 2", 0, 2, 0, -10708},
       {"header size past the end", 4, 0x7FFFFFF0u, 0, -10707},
       {"image element past the end", 8, uint32_t(good.size() + 4), 0, -10707},
@@ -596,18 +600,13 @@ TEST_F(QonFBSImageRecord, OffsetsOutsideTheRecordAndMissingElementsAreRefused) {
       {"cut inside the head", 0, 1, 20, 1},
       {"cut inside the base part", 0, 1, 100, 1},
   };
-  for (const Case& c : cases) {
+  for (const elementstest::RecordDamage& c : cases) {
     SCOPED_TRACE(c.what);
-    std::vector<uint8_t> bad = good;
-    if (c.keep) bad.resize(c.keep);
-    else QonZFileFormat::PutUInt32(bad.data() + c.at, c.value);
     const std::string path = dir + "/bad.rec";
-    elementstest::WriteRawContainer(path, bad);
+    elementstest::WriteRawContainer(path, elementstest::Damaged(good, c));
     QonFBSImage b;
     b.SetImageElement(new TestElement(), 1);
-    const int16_t s = ReadInto(&b, path);
-    if (c.want == 1) EXPECT_NE(s, 0);
-    else EXPECT_EQ(s, c.want);
+    elementstest::ExpectDamageStatus(ReadInto(&b, path), c);
   }
   QonFBSImage none;
   const std::string path = dir + "/good.rec";
@@ -745,11 +744,7 @@ public:
 TEST_F(QonFBSImageRender, ContributorsSkipTransparentPixelsAndSeeOpaqueImagesCover) {
   QonZList layer;
   auto* below = new QueryRecorder();
-  auto* image = new QonFBSImage();
-  layer.AddTail(below);
-  layer.AddTail(image);
-  below->SetOwningList(&layer);
-  image->SetOwningList(&layer);
+  QonFBSImage* image = StackOver(&layer, below);
   auto* e = Element(40, 20, {});
   QonZTccb* see = Pattern(40, 20);
   const uint32_t clear = 0;
@@ -783,20 +778,10 @@ TEST_F(QonFBSImageRender, ContributorsSkipTransparentPixelsAndSeeOpaqueImagesCov
 }
 
 TEST_F(QonFBSImageRender, AFullStackGetsNoRecordButThePictureStaysInUse) {
-  QonZList layer;
-  auto* below = new FullStack();
-  auto* image = new QonFBSImage();
-  layer.AddTail(below);
-  layer.AddTail(image);
-  below->SetOwningList(&layer);
-  image->SetOwningList(&layer);
-  ASSERT_EQ(image->SetImageElement(Element(40, 20, {}), 1), 0);
-  image->SetTransparent(1);
-  const QonZScaleOffset one;
-  QonZList results;
-  ASSERT_EQ(image->Render(&results, QonZRect(0, 0, 40, 20), const_cast<QonZScaleOffset*>(&one), 1), 0);
-  ASSERT_EQ(results.GetCount(), 1);
-  auto* el = static_cast<QonZBSRenderingResultElement*>(results.GetAt(0));
+  QonZList layer, results;
+  QonFBSImage* image = nullptr;
+  QonZBSRenderingResultElement* el = nullptr;
+  ASSERT_NO_FATAL_FAILURE(RenderTransparentOver(new FullStack(), &layer, &results, &image, &el));
   EXPECT_EQ(el->count, 64);
   EXPECT_NE(el->images[63], image->GetMadeUpTccb());
   EXPECT_EQ(image->IsMadeUpInUse(), 1);
