@@ -6,6 +6,7 @@
 // render thread working while another thread reads the record.
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <mutex>
@@ -119,8 +120,10 @@ protected:
   }
   // A raw record over a 64 x 48 stand-in frame with a raw set of the engine
   // selector and orientation.
+  // A record of a raw file, written unless it exists already (a cache file
+  // written for it stays valid only while the raw file keeps its time).
   void RawRecord(QonGFileData& rec, const std::string& name, int32_t orientation = 1) {
-    MakeNef(name, 64, 48);
+    if (!std::filesystem::exists(name)) MakeNef(name, 64, 48);
     Open(rec, {name});
     ASSERT_EQ(rec.GetKindFlag(), 1);
     auto* set = new QonGDevelopParam();
