@@ -232,8 +232,10 @@ void QonNImageMgr::ElementToCorrection(QonFImageElement* element, QonNAlbumCorre
   if (!s) return;
   *s = QonNAlbumCorrection{};
   if (!element) return;
+  // The stored rectangle: reading settings back never probes the file.
   QonZRect r;
-  if (element->GetImageRect(&r, false, 0) == 0) {
+  QonFImageBody* main = element->GetMainBody();
+  if (main && main->QonFImageBody::GetImageRect(&r, false, 0) == 0) {
     s->size[0] = int32_t(int64_t(r.right) - r.left);
     s->size[1] = int32_t(int64_t(r.bottom) - r.top);
   }
@@ -434,7 +436,7 @@ int32_t QonNImageMgr::TransferEntry(QonXImageManagerIO* sourceHandle, QonXImageM
   int32_t result = 0;
   if (QonFImageBodyLink* link = MainLink(e)) {
     QonZRect rect;
-    const bool hadRect = link->GetImageRect(&rect, false, 0) == 0 && rect != QonZRect();
+    const bool hadRect = link->QonFImageBody::GetImageRect(&rect, false, 0) == 0 && rect != QonZRect();
     QonZTime kept;
     link->GetTimeStamp(&kept);
     QonFImageLinkDescriptor d;
