@@ -38,6 +38,7 @@ std::atomic<QonBMDeviceAccess*> g_devices{nullptr};
 // The sorted (converted extension, reader index) list and its guard.
 std::mutex g_extensionsLock;
 bool g_extensionsBuilt = false;
+std::atomic<int32_t> g_extensionBuilds{0};
 std::vector<std::pair<std::string, int32_t>>& Extensions() {
   static auto* list = new std::vector<std::pair<std::string, int32_t>>;
   return *list;
@@ -137,6 +138,8 @@ std::string GetReaderDescription(QonBGIORAccess* readers, int32_t index) {
   return ReaderText(readers, index, QON_PROP_FILTER_TEXT);
 }
 
+int32_t GetExtensionListBuilds() { return g_extensionBuilds.load(); }
+
 int32_t IsSupportedExtension(const std::string& extension, QonBGIORAccess* readers) {
   if (!readers) readers = QonNGetReaderChooser();
   if (!readers) return 0;
@@ -149,6 +152,7 @@ int32_t IsSupportedExtension(const std::string& extension, QonBGIORAccess* reade
       for (int32_t i = 0; i < count; ++i) list.emplace_back(Converted(GetReaderExtension(readers, i)), i);
       std::sort(list.begin(), list.end());
       g_extensionsBuilt = true;
+      g_extensionBuilds.fetch_add(1);
     }
   }
   // Built once and never changed afterwards: read without the lock.

@@ -40,6 +40,8 @@ std::string GetReaderDescription(QonBGIORAccess* readers, int32_t index);
 // 1 when a reader handles the extension (the given chooser, else the
 // process-wide one; neither: 0). Letters compare without case.
 int32_t IsSupportedExtension(const std::string& extension, QonBGIORAccess* readers);
+// How many times the extension list was built in this process (0 or 1).
+int32_t GetExtensionListBuilds();
 // IsSupportedExtension of the name's extension, with the process-wide
 // chooser when there is one, else the given one; the extension into out.
 int32_t IsSupportedImageFile(const std::string& name, QonBGIORAccess* readers, std::string* extension);

@@ -108,6 +108,7 @@ TEST_F(QonNImageFunctions, SupportedExtensionsIgnoreCaseAndAreBuiltOnce) {
     threads.emplace_back([&, i] { results[i] = IsSupportedExtension(i % 2 ? "jpg" : "JPG", &readers_); });
   for (std::thread& t : threads) t.join();
   for (int32_t r : results) EXPECT_EQ(r, 1);
+  EXPECT_EQ(GetExtensionListBuilds(), 1) << "one build for the whole process";
   struct Case {
     const char* extension;
     int32_t supported;

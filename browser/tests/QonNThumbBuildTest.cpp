@@ -273,8 +273,13 @@ TEST_F(QonNThumbBuild, RealRawFramesThroughTheEngine) {
     ++present;
     SCOPED_TRACE(path);
     auto r = Request(path, 1, present);
-    if (Run(r.get(), 60000) != kQonNNotifyDone) continue;
+    const std::string key = fs::path(path).extension().string().substr(1);
+    if (Run(r.get(), 60000) != kQonNNotifyDone) {
+      RecordProperty(key, "none");
+      continue;
+    }
     const QonZRect got = Rect(r->thumbnail);
+    RecordProperty(key, std::to_string(got.Width()) + "x" + std::to_string(got.Height()));
     EXPECT_GT(got.Width(), 0);
     EXPECT_LE(got.Width(), 200);
     EXPECT_LE(got.Height(), 140);
