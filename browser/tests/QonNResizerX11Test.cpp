@@ -1,13 +1,16 @@
-// A resizable dialog on a private Xvfb: resized from outside by xdotool,
-// its anchored children follow (the X window's geometry read back with
-// xwininfo), import's screenshot equals the headless picture, and a colon
-// typed by XTest into its file-name edit gives nothing. Skipped, saying
-// so, when Xvfb or a tool is not installed.
+// A resizable dialog on a private Xvfb: resized from outside (by xdotool
+// when it is installed, else by another X client's XResizeWindow, as
+// xdotool does), its anchored children follow (the X window's geometry
+// read back with xwininfo), import's screenshot equals the picture the
+// same dialog, made and resized on the headless back end, composes, and a
+// colon typed by XTest into its file-name edit gives nothing. Skipped,
+// saying so, when Xvfb or a tool is not installed.
 #if QON_HAVE_X11_BACKEND
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <regex>
 #include <string>
 #include <thread>
@@ -15,7 +18,9 @@
 #include "browser/QonNEdit.h"
 #include "browser/QonNResizer.h"
 #include "browser/tests/ResizerTestWindows.h"
+#include "platform/Bitmap.h"
 #include "platform/Font.h"
+#include "platform/MessageQueue.h"
 #include "platform/x11/tests/XvfbFixture.h"
 
 // Xlib last: its macros must not reach our headers.
@@ -84,20 +89,62 @@ struct TestDialog {
   }
 };
 
-TEST_F(QonNResizerX11, ResizedByXdotoolTheChildrenFollowAndTheScreenMatchesTheHeadlessPicture) {
-  for (const char* tool : {"xdotool", "xwininfo", "import"})
+// Pixels of an rgb:- screenshot of width x height that differ from the
+// picture, -1 for a screenshot of another size.
+long Differing(const std::string& rgb, const plat::Bitmap& picture) {
+  const int32_t w = picture.Width(), h = picture.Height();
+  if (rgb.size() != size_t(w) * size_t(h) * 3) return -1;
+  long differing = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const plat::ColorRef c = picture.GetPixel(x, y);
+      const auto* p = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(w) + size_t(x)) * 3;
+      differing += p[0] != plat::RedOf(c) || p[1] != plat::GreenOf(c) || p[2] != plat::BlueOf(c);
+    }
+  return differing;
+}
+
+TEST_F(QonNResizerX11, ResizedFromOutsideTheChildrenFollowAndTheScreenMatchesTheHeadlessPicture) {
+  for (const char* tool : {"xwininfo", "import"})
     if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed: X11 resizer test skipped";
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+
+  // The golden picture: the same dialog on the headless back end, resized
+  // there to 460 x 300 by its own WM_SIZE.
+  std::shared_ptr<plat::Bitmap> golden;
+  backend_->Uninstall();
+  {
+    TestDialog h;
+    ASSERT_TRUE(h.Make());
+    h.top.SetWindowPos({}, 0, 0, 460, 300, plat::kSwpNoMove | plat::kSwpNoZOrder);
+    plat::MessageQueue::Current().DispatchPending();
+    ASSERT_EQ(h.top.GetWindowRect().Width(), 460);
+    golden = h.top.Compose();
+  }
+  plat::MessageQueue::Current().DispatchPending();
+  backend_->Install();
+  ASSERT_TRUE(golden);
+  ASSERT_EQ(golden->Width(), 460);
+  ASSERT_EQ(golden->Height(), 300);
+
   TestDialog d;
   ASSERT_TRUE(d.Make());
   Pump();
   const Rect nameBefore = ChildRect(d.top, d.name), okBefore = ChildRect(d.top, d.ok);
   const Rect labelBefore = ChildRect(d.top, d.label), sliderBefore = ChildRect(d.top, d.slider);
 
-  int status = 0;
-  plat_test::RunAndRead({"env", "DISPLAY=" + server_->Display(), "xdotool", "windowsize", Id(d.top.Handle()), "460", "300"},
-                        &status);
-  ASSERT_EQ(status, 0) << "xdotool windowsize failed";
+  if (!plat_test::FindOnPath("xdotool").empty()) {
+    int status = 0;
+    plat_test::RunAndRead(
+        {"env", "DISPLAY=" + server_->Display(), "xdotool", "windowsize", Id(d.top.Handle()), "460", "300"}, &status);
+    ASSERT_EQ(status, 0) << "xdotool windowsize failed";
+  } else {
+    Display* other = XOpenDisplay(server_->Display().c_str());
+    ASSERT_NE(other, nullptr);
+    XResizeWindow(other, backend_->XWindowOf(d.top.Handle()), 460, 300);
+    XSync(other, False);
+    XCloseDisplay(other);
+  }
   backend_->Sync();
   ASSERT_TRUE(WaitForSize(d.top, 460, 300)) << "the layer never saw the new size";
 
@@ -112,7 +159,14 @@ TEST_F(QonNResizerX11, ResizedByXdotoolTheChildrenFollowAndTheScreenMatchesTheHe
             (Rect{okBefore.left + dx, okBefore.top + dy, okBefore.right + dx, okBefore.bottom + dy}));
   EXPECT_EQ(ChildRect(d.top, d.slider), (Rect{sliderBefore.left, sliderBefore.top + dy, sliderBefore.right + dx,
                                              sliderBefore.bottom + dy}));
-  // The screenshot equals the composition of the same size, exactly.
+  // The screenshot equals the headless picture of the same size, exactly
+  // (and so the X window's own composition).
+  Pump();
+  d.top.Compose();
+  backend_->Sync();
+  const std::string shot = plat_test::RunAndRead(
+      {"import", "-display", server_->Display(), "-window", Id(d.top.Handle()), "-depth", "8", "rgb:-"});
+  EXPECT_EQ(Differing(shot, *golden), 0) << "import against the headless picture";
   EXPECT_EQ(ScreenshotDifference(d.top), 0);
 
 #if QON_HAVE_XTEST
