@@ -515,7 +515,12 @@ int16_t QonNFltJpegRead2::Open(QonZStorage* storage, int32_t width, int32_t heig
     return kFail;
   };
   if (resample_) {
-    ringSize_ = std::max(sourceHeight_ / outHeight_ + 1, 14);
+    // Each plane zoom reads ahead ceil(step) + 1 lines (its own ring) before
+    // the next plane asks for the first of them again, so the ring holds
+    // the ceiling of the ratio plus two (one more for the chroma's rounding).
+    const int64_t ceilRatio = (int64_t(sourceHeight_) + outHeight_ - 1) / outHeight_;
+    if (ceilRatio + 2 > INT32_MAX) return fail();
+    ringSize_ = std::max(int32_t(ceilRatio + 2), 14);
     const int32_t crWidth = crHorizontal_ == 1 ? sourceWidth_ : (sourceWidth_ + 1) / 2;
     const int32_t crHeight = crVertical_ == 1 ? sourceHeight_ : (sourceHeight_ + 1) / 2;
     const int32_t widths[3] = {sourceWidth_, chromaWidth_, crWidth};

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -347,82 +348,178 @@ TEST_F(QonNFltSourcesJpeg, SourceSizeAgreesWithDjpegForEachSampling) {
   }
 }
 
-// At half size the node's colours are the 14-bit conversion (numpy) of the
-// planes that the resampling zoom (kind 16) makes of the decoded planes.
-TEST_F(QonNFltSourcesJpeg, HalfSizeIsTheConversionOfTheZoomedPlanes) {
-  std::string args;
-  for (const char* sampling : {"1x1", "2x2"}) {
-    SCOPED_TRACE(sampling);
-    const int32_t w = 90, h = 64, ow = 45, oh = 32;
-    const std::string jpg = MakeJpeg(std::string("h") + sampling[0] + sampling[2], w, h, sampling);
-    const std::vector<uint8_t> bytes = FileBytes(jpg);
-    // The decoded planes, from the YCbCr node.
-    QonZStorageMemBrowse s1(bytes.data(), int32_t(bytes.size()));
-    QonNFltJpegReadYCbCr ycc;
-    ASSERT_EQ(ycc.Open(&s1), 0);
-    int32_t cbV = 0, cbH = 0, crV = 0, crH = 0;
-    ycc.GetSampling(&cbV, &cbH, &crV, &crH);
-    EXPECT_EQ(cbH, sampling[0] - '0');
-    EXPECT_EQ(crH, sampling[0] - '0');
-    const int32_t cw = cbH == 1 ? w : (w + 1) / 2;
-    int32_t lines = 0;
-    const std::vector<uint8_t> rows = PullLines(&ycc, &lines);
-    ASSERT_EQ(lines, h);
-    std::vector<uint8_t> planes[3];
-    const int32_t widths[3] = {w, cw, cw}, offsets[3] = {0, ycc.GetCbOffset(), ycc.GetCrOffset()};
-    for (int p = 0; p < 3; ++p)
-      for (int32_t y = 0; y < h; ++y) {
-        const uint8_t* row = rows.data() + size_t(y) * size_t(ycc.GetStride()) + size_t(offsets[p]);
-        planes[p].insert(planes[p].end(), row, row + widths[p]);
-      }
-    // Each plane zoomed to the output size.
-    std::vector<uint8_t> zoomed;
-    for (int p = 0; p < 3; ++p) {
-      struct Feed {
-        const std::vector<uint8_t>* plane;
-        int32_t width, line;
-      } feed{&planes[p], widths[p], 0};
-      FilterRunDescription in;
-      in.Init();
-      in.width = in.imageWidth = widths[p];
-      in.height = in.imageHeight = h;
-      in.bitsPerPixel = 8;
-      QonFZoom zoom;
-      AreaParam param{};
-      zoom.SetDefaultParam(&param);
-      param.destWidth = ow;
-      param.destHeight = oh;
-      param.destBitsPerPixel = 8;
-      param.mode = 16;
-      param.callbackContext = &feed;
-      auto reader = [](void* context, void* buffer) -> int16_t {
-        auto* f = static_cast<Feed*>(context);
-        if (size_t(f->line + 1) * size_t(f->width) > f->plane->size()) return -1;
-        std::memcpy(buffer, f->plane->data() + size_t(f->line) * size_t(f->width), size_t(f->width));
-        ++f->line;
-        return 0;
-      };
-      ASSERT_EQ(zoom.Execute(&in, nullptr, reader, &param), 0);
-      std::vector<uint8_t> line(static_cast<size_t>(ow));
-      for (int32_t y = 0; y < oh; ++y) {
-        ASSERT_EQ(zoom.ProcessNextLine(&feed, line.data()), 0);
-        zoomed.insert(zoomed.end(), line.begin(), line.end());
-      }
-      zoom.EndRun();
+// The decoded planes of a JPEG as the YCbCr node gives them (Y, then Cb,
+// then Cr, each packed), and their sizes.
+struct Planes {
+  int32_t w = 0, h = 0, cw = 0;
+  std::vector<uint8_t> p[3];
+};
+Planes DecodedPlanes(const std::vector<uint8_t>& bytes, int32_t expectHorizontal) {
+  Planes out;
+  QonZStorageMemBrowse s(bytes.data(), int32_t(bytes.size()));
+  QonNFltJpegReadYCbCr ycc;
+  EXPECT_EQ(ycc.Open(&s), 0);
+  int32_t cbV = 0, cbH = 0, crV = 0, crH = 0;
+  ycc.GetSampling(&cbV, &cbH, &crV, &crH);
+  EXPECT_EQ(cbH, expectHorizontal);
+  EXPECT_EQ(crH, expectHorizontal);
+  out.w = ycc.GetWidth();
+  out.h = ycc.GetHeight();
+  out.cw = cbH == 1 ? out.w : (out.w + 1) / 2;
+  int32_t lines = 0;
+  const std::vector<uint8_t> rows = PullLines(&ycc, &lines);
+  EXPECT_EQ(lines, out.h);
+  const int32_t widths[3] = {out.w, out.cw, out.cw}, offsets[3] = {0, ycc.GetCbOffset(), ycc.GetCrOffset()};
+  for (int p = 0; p < 3; ++p)
+    for (int32_t y = 0; y < lines; ++y) {
+      const uint8_t* row = rows.data() + size_t(y) * size_t(ycc.GetStride()) + size_t(offsets[p]);
+      out.p[p].insert(out.p[p].end(), row, row + widths[p]);
     }
+  return out;
+}
+
+// One 8-bit plane of w x h zoomed to ow x oh by the resampling zoom of kind
+// 16, fed from memory.
+std::vector<uint8_t> ZoomPlane(const std::vector<uint8_t>& plane, int32_t w, int32_t h, int32_t ow, int32_t oh) {
+  struct Feed {
+    const std::vector<uint8_t>* plane;
+    int32_t width, line;
+  } feed{&plane, w, 0};
+  FilterRunDescription in;
+  in.Init();
+  in.width = in.imageWidth = w;
+  in.height = in.imageHeight = h;
+  in.bitsPerPixel = 8;
+  QonFZoom zoom;
+  AreaParam param{};
+  zoom.SetDefaultParam(&param);
+  param.destWidth = ow;
+  param.destHeight = oh;
+  param.destBitsPerPixel = 8;
+  param.mode = 16;
+  param.callbackContext = &feed;
+  auto reader = [](void* context, void* buffer) -> int16_t {
+    auto* f = static_cast<Feed*>(context);
+    if (size_t(f->line + 1) * size_t(f->width) > f->plane->size()) return -1;
+    std::memcpy(buffer, f->plane->data() + size_t(f->line) * size_t(f->width), size_t(f->width));
+    ++f->line;
+    return 0;
+  };
+  std::vector<uint8_t> zoomed;
+  EXPECT_EQ(zoom.Execute(&in, nullptr, reader, &param), 0);
+  std::vector<uint8_t> line(static_cast<size_t>(ow));
+  for (int32_t y = 0; y < oh; ++y) {
+    if (zoom.ProcessNextLine(&feed, line.data()) != 0) {
+      ADD_FAILURE() << "the zoom stopped at line " << y;
+      break;
+    }
+    zoomed.insert(zoomed.end(), line.begin(), line.end());
+  }
+  zoom.EndRun();
+  return zoomed;
+}
+
+// The model's arguments comparing the node's lines at ow x oh with the
+// 14-bit conversion of the planes as the zoom resamples them (the planes
+// unchanged when the node does not resample).
+std::string YccArgs(const std::string& stem, const Planes& pl, const std::vector<uint8_t>& got, int32_t ow,
+                    int32_t oh, int32_t stride, bool resampling) {
+  std::vector<uint8_t> zoomed;
+  const int32_t widths[3] = {pl.w, pl.cw, pl.cw};
+  for (int p = 0; p < 3; ++p) {
+    const std::vector<uint8_t> z = resampling ? ZoomPlane(pl.p[p], widths[p], pl.h, ow, oh) : pl.p[p];
+    zoomed.insert(zoomed.end(), z.begin(), z.end());
+  }
+  EXPECT_TRUE(thumb_test::WriteBytes(stem + ".planes", zoomed));
+  EXPECT_TRUE(thumb_test::WriteBytes(stem + ".ours", got));
+  return " " + stem + ".planes " + stem + ".ours " + std::to_string(ow) + " " + std::to_string(oh) + " " +
+         std::to_string(stride);
+}
+
+// At the source size and at half size the node's colours are exactly the
+// 14-bit conversion (numpy) of the planes that the resampling zoom (kind
+// 16) makes of the decoded planes: at 4:4:4 and the source size the
+// decoded planes themselves.
+TEST_F(QonNFltSourcesJpeg, ConversionOfTheZoomedPlanesAtSourceAndHalfSize) {
+  struct Case {
+    const char* sampling;
+    int32_t ow, oh;  // -1: the source's
+    bool resamples;
+  };
+  const Case cases[] = {{"1x1", -1, -1, false}, {"2x1", -1, -1, true}, {"2x2", -1, -1, true},
+                        {"1x1", 45, 32, true},  {"2x1", 45, 32, true}, {"2x2", 45, 32, true}};
+  const int32_t w = 90, h = 64;
+  std::string args;
+  for (const Case& c : cases) {
+    const std::string tag = std::string("h") + c.sampling[0] + c.sampling[2];
+    SCOPED_TRACE(tag + " to " + std::to_string(c.ow) + " x " + std::to_string(c.oh));
+    const std::string jpg = MakeJpeg(tag, w, h, c.sampling);
+    const std::vector<uint8_t> bytes = FileBytes(jpg);
+    const Planes planes = DecodedPlanes(bytes, c.sampling[0] - '0');
+    ASSERT_EQ(planes.h, h);
     QonZStorageMemBrowse s2(bytes.data(), int32_t(bytes.size()));
     QonNFltJpegRead2 node;
-    ASSERT_EQ(node.Open(&s2, ow, oh), 0);
-    EXPECT_TRUE(node.IsResampling());
-    EXPECT_GE(node.GetRingSize(), 14);
+    ASSERT_EQ(node.Open(&s2, c.ow, c.oh), 0);
+    EXPECT_EQ(node.IsResampling(), c.resamples);
+    if (c.resamples) {
+      EXPECT_GE(node.GetRingSize(), 14);
+    }
+    const int32_t ow = c.ow < 0 ? w : c.ow, oh = c.oh < 0 ? h : c.oh;
+    int32_t lines = 0;
     const std::vector<uint8_t> got = PullLines(&node, &lines, 4);
     ASSERT_EQ(lines, oh);
-    ASSERT_TRUE(thumb_test::WriteBytes(jpg + ".planes", zoomed));
-    ASSERT_TRUE(thumb_test::WriteBytes(jpg + ".ours", got));
-    args += " " + jpg + ".planes " + jpg + ".ours " + std::to_string(ow) + " " + std::to_string(oh) + " " +
-            std::to_string(node.GetStride());
+    args += YccArgs(jpg + "." + std::to_string(ow), planes, got, ow, oh, node.GetStride(), c.resamples);
   }
-  EXPECT_EQ(thumb_test::RunModelLines("ycc" + args), (std::vector<std::string>{"0", "0"}));
+  EXPECT_EQ(thumb_test::RunModelLines("ycc" + args), std::vector<std::string>(std::size(cases), "0"));
+}
+
+// Strong reductions by ratios with large fractions (the plane zooms read
+// ahead of each other by more than the ratio): every line arrives, equal
+// to the conversion of the zoomed planes, and close to an exact-coverage
+// average (numpy) of libjpeg's own decoding of the file.
+TEST_F(QonNFltSourcesJpeg, StrongReductionsDeliverEveryLine) {
+  struct Target {
+    int32_t ow, oh;
+  };
+  const Target targets[] = {{57, 63}, {64, 64}, {21, 6}, {160, 106}, {40, 25}};
+  const int32_t w = 1000, h = 1000;
+  std::string ycc, area;
+  int32_t runs = 0;
+  for (const char* sampling : {"2x2", "2x1", "1x1"}) {
+    const std::string tag = std::string("r") + sampling[0] + sampling[2];
+    const std::string jpg = MakeJpeg(tag, w, h, sampling);
+    const std::string bmp = jpg + ".bmp";
+    ASSERT_TRUE(qon_test::Sh("djpeg -bmp -outfile " + bmp + " " + jpg));
+    const std::vector<uint8_t> bytes = FileBytes(jpg);
+    const Planes planes = DecodedPlanes(bytes, sampling[0] - '0');
+    for (const Target& t : targets) {
+      SCOPED_TRACE(tag + " to " + std::to_string(t.ow) + " x " + std::to_string(t.oh));
+      QonZStorageMemBrowse s(bytes.data(), int32_t(bytes.size()));
+      QonNFltJpegRead2 node;
+      ASSERT_EQ(node.Open(&s, t.ow, t.oh), 0);
+      EXPECT_GE(node.GetRingSize(), (h + t.oh - 1) / t.oh + 1);
+      int32_t lines = 0;
+      const std::vector<uint8_t> got = PullLines(&node, &lines, 5);
+      ASSERT_EQ(lines, t.oh) << "the node stopped early";
+      const std::string stem = jpg + "." + std::to_string(t.ow) + "x" + std::to_string(t.oh);
+      ycc += YccArgs(stem, planes, got, t.ow, t.oh, node.GetStride(), true);
+      area += " " + bmp + " 0 0 " + stem + ".ours " + std::to_string(t.ow) + " " + std::to_string(t.oh) + " " +
+              std::to_string(node.GetStride());
+      ++runs;
+    }
+  }
+  EXPECT_EQ(thumb_test::RunModelLines("ycc" + ycc), std::vector<std::string>(size_t(runs), "0"));
+  const std::vector<std::string> far = thumb_test::RunModelLines("area" + area);
+  ASSERT_EQ(far.size(), size_t(runs));
+  for (int i = 0; i < runs; ++i) {
+    int32_t max = -1, mean = -1;
+    ASSERT_EQ(std::sscanf(far[size_t(i)].c_str(), "%d %d", &max, &mean), 2) << far[size_t(i)];
+    // The node's footprints are rounded to whole rows and columns, and its
+    // conversion truncates where libjpeg's rounds: measured up to 5 levels
+    // and a mean of 1.1.
+    EXPECT_LE(max, 6) << "run " << i << ": the largest level off the exact-coverage average of djpeg's picture";
+    EXPECT_LE(mean, 150) << "run " << i << ": the mean, hundredths of a level";
+  }
 }
 
 // Every reader path over the real files of the corpus: the storage node

@@ -14,8 +14,10 @@ group.
                                that differ
   area SRC W H RAW DW DH STRIDE the largest channel difference between RAW (DW
                                x DH pixels, lines STRIDE bytes apart) and the
-                               exact-coverage average of SRC (W x H pixels of
-                               three bytes, lines packed)
+                               rounded exact-coverage average of SRC, then the
+                               mean difference in hundredths (SRC: W x H pixels of
+                               three bytes, lines packed; a SRC ending in
+                               .bmp is a 24-bit BMP, W and H ignored)
   tables                       the gamma 1.8 tables with gains 255: one line
                                of 256 decode entries (8-bit to 12-bit
                                linear), one line of 4088 encode entries
@@ -72,9 +74,13 @@ def run(cmd, args):
         ours = read_raw(args[1], w, h, stride)
         print(int((model != ours).sum()))
     elif cmd == "area":
-        w, h = int(args[1]), int(args[2])
         dw, dh, stride = map(int, args[4:7])
-        src = np.fromfile(args[0], np.uint8).astype(np.float64).reshape(h, w, 3)
+        if args[0].endswith(".bmp"):
+            src = read_bmp(args[0]).astype(np.float64)
+            h, w = src.shape[0], src.shape[1]
+        else:
+            w, h = int(args[1]), int(args[2])
+            src = np.fromfile(args[0], np.uint8).astype(np.float64).reshape(h, w, 3)
         ours = read_raw(args[3], dw, dh, stride)
 
         def weights(n, m):
@@ -88,8 +94,10 @@ def run(cmd, args):
             return wt / wt.sum(axis=1, keepdims=True)
 
         wy, wx = weights(h, dh), weights(w, dw)
-        model = np.einsum("yi,ixc,jx->yjc", wy, src, wx)
-        print(int(np.abs(np.round(model) - ours).max()))
+        rows = np.tensordot(wy, src, axes=(1, 0))  # dh x w x 3
+        model = np.tensordot(rows, wx, axes=(1, 1)).transpose(0, 2, 1)  # dh x dw x 3
+        d = np.abs(np.round(model) - ours)
+        print(int(d.max()), int(np.round(d.mean() * 100)))
     elif cmd == "tables":
         i = np.arange(256, dtype=np.float64)
         print(" ".join(str(v) for v in np.floor((i / 255.0) ** 1.8 * 4087.0 + 0.5).astype(np.int64)))
