@@ -23,6 +23,13 @@ int64_t QonNImageBytes(int32_t bytesPerLine, int32_t height) {
   return int64_t(bytesPerLine) * int64_t(height);
 }
 
+int32_t QonNLoadBandLines(int32_t width, int32_t stride, int32_t height) {
+  if (width <= 0 || height <= 0 || int64_t(stride) != int64_t(width) * 4) return 0;
+  const int64_t lineBytes = int64_t(stride);
+  if (lineBytes > kLoadBandBytes) return 0;
+  return int32_t(std::clamp<int64_t>(kLoadBandBytes / lineBytes, 1, height));
+}
+
 QonNFilter::QonNFilter() = default;
 
 QonNFilter::~QonNFilter() { QonNFilter::ReleaseChain(); }
@@ -307,10 +314,9 @@ int32_t QonNFilter::LoadImageIntoTccb(const std::string& name, QonZTccb* tccb, i
   if (!holder.BuildChainFromFile(name, width, height, nullptr, nullptr, 0, nullptr, 1, readers, devices)) return 0;
   const int32_t w = holder.GetWidth(), h = holder.GetHeight(), stride = holder.GetStride();
   // The chain ends in 4-byte pixels; a line is exactly the width's pixels.
-  if (w <= 0 || h <= 0 || int64_t(stride) != int64_t(w) * 4) return 0;
+  const int32_t bandLines = QonNLoadBandLines(w, stride, h);
+  if (bandLines == 0) return 0;
   const int64_t lineBytes = int64_t(stride);
-  if (lineBytes > kLoadBandBytes) return 0;
-  const int32_t bandLines = int32_t(std::clamp<int64_t>(kLoadBandBytes / lineBytes, 1, h));
   QonZBuffer<uint8_t> band;
   if (!band.Alloc(int32_t(lineBytes * bandLines), true)) return 0;
   int32_t y = 0;

@@ -33,6 +33,12 @@ struct QonNGeometry {
 // Bytes per line x lines in 64 bits, 0 for a negative factor.
 int64_t QonNImageBytes(int32_t bytesPerLine, int32_t height);
 
+// The lines of one band of QonNFilter::LoadImageIntoTccb over lines of
+// 4-byte pixels: as many as fit in 4 MiB, at least 1, at most the height.
+// 0 (the load is refused) for a non-positive size, a stride that is not
+// the width's pixels, or one line above 4 MiB.
+int32_t QonNLoadBandLines(int32_t width, int32_t stride, int32_t height);
+
 class QonNFilter : public QonNIO {
 public:
   QonNFilter();

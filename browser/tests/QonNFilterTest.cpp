@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -229,23 +230,68 @@ TEST_F(QonNFilter, SkipLinesStopsAtTheHeight) {
   EXPECT_EQ(zoomed.GetZoomNode()->GetLine(), 10);
 }
 
+// Loads of one band, of two bands (a JPEG above 4 MiB of 32-bit pixels)
+// and of two one-line bands (a TIFF whose line is exactly 4 MiB) equal the
+// chain read line by line; a line one pixel wider is refused and the tiled
+// image is left empty.
 TEST_F(QonNFilter, LoadImageIntoTccbGivesTheChainsPixels) {
+  struct Case {
+    std::string file;
+    int32_t w, h, bands;  // bands 0: refused
+  };
+  // Two lines of w pixels (a pattern of the column), written as a PPM and
+  // turned into an uncompressed TIFF by libtiff's ppm2tiff (ImageMagick's
+  // policy refuses pictures this wide).
+  auto wideTiff = [this](const std::string& name, int32_t w) {
+    std::string ppm = "P6 " + std::to_string(w) + " 2 255\n";
+    for (int32_t y = 0; y < 2; ++y)
+      for (int32_t x = 0; x < w; ++x) {
+        ppm += char(x % 251);
+        ppm += char((x / 251 + y * 60) % 256);
+        ppm += char((x * 7) % 256);
+      }
+    const std::string path = dir + "/" + name;
+    EXPECT_TRUE(thumb_test::WriteBytes(path + ".ppm", std::vector<uint8_t>(ppm.begin(), ppm.end())));
+    EXPECT_TRUE(qon_test::Sh("ppm2tiff -c none " + path + ".ppm " + path + ".tif"));
+    return path + ".tif";
+  };
+  if (!qon_test::Sh("command -v ppm2tiff >/dev/null")) GTEST_SKIP() << "libtiff-tools missing";
   const std::string jpg = MakeJpeg("load", 150, 97, "2x2");
-  QonZTccb* tccb = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
-  ASSERT_EQ(::QonNFilter::LoadImageIntoTccb(jpg, tccb, -1, -1, 0, nullptr, nullptr), 1);
-  QonZRect r;
-  tccb->GetRect(&r);
-  ASSERT_EQ(r, QonZRect(0, 0, 150, 97));
-  std::vector<uint32_t> pixels(150 * 97);
-  ASSERT_EQ(tccb->CopyRectPixels(r, r, pixels.data(), 150, 97), 0);
-  ::QonNFilter holder;
-  ASSERT_EQ(holder.BuildChainFromFile(jpg, -1, -1, nullptr, nullptr, 0, nullptr, 1, nullptr, nullptr), 1);
-  for (int32_t y = 0; y < 97; ++y) {
-    std::vector<uint8_t> line(150 * 4);
-    int32_t got = 0;
-    ASSERT_NE(holder.ReadLines(1, &got, line.data()), nullptr);
-    ASSERT_EQ(std::memcmp(line.data(), pixels.data() + size_t(y) * 150, line.size()), 0) << "line " << y;
+  const Case cases[] = {
+      {jpg, 150, 97, 1},
+      {MakeJpeg("load2", 1200, 1000, "2x1"), 1200, 1000, 2},
+      {wideTiff("wide", 1048576), 1048576, 2, 2},
+      {wideTiff("wider", 1048577), 1048577, 2, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    ::QonNFilter holder;
+    ASSERT_EQ(holder.BuildChainFromFile(c.file, -1, -1, nullptr, nullptr, 0, nullptr, 1, nullptr, nullptr), 1);
+    ASSERT_EQ(holder.GetWidth(), c.w);
+    ASSERT_EQ(holder.GetHeight(), c.h);
+    const int32_t bandLines = QonNLoadBandLines(c.w, holder.GetStride(), c.h);
+    EXPECT_EQ(bandLines == 0 ? 0 : (c.h + bandLines - 1) / bandLines, c.bands);
+    QonZTccb* tccb = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
+    ASSERT_EQ(::QonNFilter::LoadImageIntoTccb(c.file, tccb, -1, -1, 0, nullptr, nullptr), c.bands ? 1 : 0);
+    QonZRect r;
+    tccb->GetRect(&r);
+    if (c.bands == 0) {
+      EXPECT_TRUE(r.IsEmpty()) << "nothing written";
+      sec->DeleteTccb(tccb);
+      continue;
+    }
+    ASSERT_EQ(r, QonZRect(0, 0, c.w, c.h));
+    std::vector<uint32_t> pixels(size_t(c.w) * size_t(c.h));
+    ASSERT_EQ(tccb->CopyRectPixels(r, r, pixels.data(), c.w, c.h), 0);
+    sec->DeleteTccb(tccb);
+    std::vector<uint8_t> line(size_t(c.w) * 4);
+    for (int32_t y = 0; y < c.h; ++y) {
+      int32_t got = 0;
+      ASSERT_NE(holder.ReadLines(1, &got, line.data()), nullptr);
+      ASSERT_EQ(std::memcmp(line.data(), pixels.data() + size_t(y) * size_t(c.w), line.size()), 0) << "line " << y;
+    }
   }
+  QonZTccb* tccb = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
   EXPECT_EQ(::QonNFilter::LoadImageIntoTccb(dir + "/missing.jpg", tccb, -1, -1, 0, nullptr, nullptr), 0);
   EXPECT_EQ(::QonNFilter::LoadImageIntoTccb(jpg, nullptr, -1, -1, 0, nullptr, nullptr), 0);
   sec->DeleteTccb(tccb);
@@ -256,6 +302,25 @@ TEST_F(QonNFilter, LoadImageIntoTccbGivesTheChainsPixels) {
   // A given chooser replaces the process-wide one.
   EXPECT_EQ(none.BuildChainFromFile(jpg, -1, -1, nullptr, nullptr, 0, nullptr, 1, &readers_, nullptr), 1);
   EXPECT_EQ(QonNGetReaderChooser(), &readers_);
+}
+
+TEST(QonNFilterBytes, LoadBandsHoldAtMostFourMebibytes) {
+  struct Case {
+    int32_t width, stride, height, lines;
+  };
+  const Case cases[] = {
+      {150, 600, 97, 97},             // one band
+      {1200, 4800, 1000, 873},        // 4 MiB / 4800 bytes
+      {1048576, 4194304, 2, 1},       // a line of exactly 4 MiB
+      {1048577, 4194308, 2, 0},       // one line above 4 MiB
+      {150, 452, 97, 0},              // 3-byte pixels, padded
+      {150, 604, 97, 0},              // a padded stride
+      {0, 0, 10, 0},        {10, 40, 0, 0}, {-5, -20, 10, 0},
+      {536870911, 2147483644, 1, 0},  // the largest stride: 2 GiB
+      {16, 64, INT32_MAX, 65536},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(QonNLoadBandLines(c.width, c.stride, c.height), c.lines) << c.width << " " << c.stride << " " << c.height;
 }
 
 TEST_F(QonNFilter, ATiledImageChainReducesToTheTarget) {
