@@ -1,0 +1,231 @@
+// The reader adapter against files made by ImageMagick and checked with
+// libjpeg's djpeg.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
+#include "QonBasicLibs/core/tests/TestTempFolder.h"
+#include "browser/QonNImageFileFIOMem.h"
+#include "browser/QonNImageFileIORead.h"
+#include "browser/tests/SideFileTestTools.h"
+#include "codecs/formats/access/QonBGIORAccess.h"
+#include "codecs/formats/devices/QonBMDeviceAccess.h"
+
+namespace {
+
+using qon_test::HaveProgram;
+using qon_test::RunCommand;
+
+// The chooser over all formats, counting the decoders it is asked for.
+class CountingReaders : public QonBGIORAccessAllNoExifDLL {
+public:
+  QonBGIOR* FindByPath(const QonBSplitPath* path) override {
+    ++found;
+    return QonBGIORAccessAllNoExifDLL::FindByPath(path);
+  }
+  int found = 0;
+};
+
+std::string ReadAll(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// A binary PNM's width, height and pixel bytes.
+struct Pnm {
+  int width = 0, height = 0;
+  std::string pixels;
+};
+
+bool ParsePnm(const std::string& bytes, Pnm* out) {
+  std::istringstream in(bytes);
+  std::string magic;
+  int maxval = 0;
+  if (!(in >> magic >> out->width >> out->height >> maxval) || magic != "P6" || maxval != 255) return false;
+  in.get();
+  out->pixels.assign(std::istreambuf_iterator<char>(in), {});
+  return out->pixels.size() == size_t(out->width) * out->height * 3;
+}
+
+class QonNImageFileIORead : public TestTempFolder {
+protected:
+  void SetUp() override {
+    TestTempFolder::SetUp();
+    if (!HaveProgram("convert") || !HaveProgram("djpeg")) GTEST_SKIP() << "needs ImageMagick and djpeg";
+  }
+  std::string Make(const std::string& name, const std::string& args) {
+    const std::string path = dir + "/" + name;
+    std::string out;
+    EXPECT_EQ(RunCommand("convert " + args + " '" + path + "'", &out), 0) << out;
+    return path;
+  }
+  std::string Jpeg() { return Make("g.jpg", "-size 97x61 gradient:red-blue -swirl 90 -quality 95"); }
+  Pnm Djpeg(const std::string& path, const std::string& scale) {
+    std::string out;
+    const std::string pnm = dir + "/d.ppm";
+    EXPECT_EQ(RunCommand("djpeg -pnm " + scale + " -outfile '" + pnm + "' '" + path + "'", &out), 0) << out;
+    Pnm p;
+    EXPECT_TRUE(ParsePnm(ReadAll(pnm), &p));
+    return p;
+  }
+  QonBMDeviceAccess devices;
+  CountingReaders readers;
+};
+
+TEST_F(QonNImageFileIORead, TheMasterOpensNothing) {
+  const std::string jpeg = ReadAll(Jpeg());
+  ::QonNImageFileIORead master(&devices, &readers, 1);
+  QonNImageFileFIOMem stream(jpeg.data(), int64_t(jpeg.size()), -1);
+  EXPECT_EQ(master.Open((dir + "/g.jpg").c_str()), -10004);
+  EXPECT_EQ(master.OpenFIO(&stream, "jpg"), -10004);
+  EXPECT_EQ(master.OpenMemory(jpeg.data(), uint32_t(jpeg.size()), "jpg"), -10004);
+  EXPECT_EQ(master.GetReader(), nullptr);
+  EXPECT_EQ(master.GetLayerCount(), 0);
+  EXPECT_EQ(readers.found, 0);
+  // Its clone is no master and opens the same bytes.
+  std::unique_ptr<QonZImageFileIORead> clone(master.Clone());
+  ASSERT_TRUE(clone);
+  EXPECT_FALSE(static_cast<::QonNImageFileIORead*>(clone.get())->IsMaster());
+  EXPECT_EQ(clone->OpenMemory(jpeg.data(), uint32_t(jpeg.size()), "jpg"), 0);
+  EXPECT_EQ(clone->GetLayerCount(), 1);
+  EXPECT_EQ(clone->Close(), 0);
+}
+
+TEST_F(QonNImageFileIORead, MemoryFormatNamesCompareExactly) {
+  const std::string jpeg = ReadAll(Jpeg());
+  const struct {
+    const char* format;
+    int16_t status;
+  } cases[] = {{"jpg", 0}, {"jpeg", 0}, {"JPG", -10005}, {"Jpeg", -10005}, {"jpe", -10005}, {nullptr, -10005}};
+  for (const auto& c : cases) {
+    ::QonNImageFileIORead reader(&devices, &readers, 0);
+    EXPECT_EQ(reader.OpenMemory(jpeg.data(), uint32_t(jpeg.size()), c.format), c.status)
+        << (c.format ? c.format : "null");
+    EXPECT_EQ(reader.GetReader() != nullptr, c.status == 0);
+  }
+}
+
+// ".bmp" and ".tif" are sized from their headers; any other name, ".tiff"
+// included, is opened through the format layer's chooser, whose readers
+// know TIFF files by the ".tif" name only.
+TEST_F(QonNImageFileIORead, ImageSizeOfBmpNeedsNoDecoderAndOfTiffOpensOne) {
+  const struct {
+    const char* name;
+    int decoders;
+    int16_t status;
+  } cases[] = {{"a.bmp", 0, 0}, {"a.BMP", 0, 0}, {"a.tif", 0, 0}, {"a.tiff", 1, -10004}, {"a.png", 1, 0}};
+  for (const auto& c : cases) {
+    const std::string path = Make(c.name, "-size 37x23 xc:orange -compress none");
+    ::QonNImageFileIORead reader(&devices, &readers, 0);
+    readers.found = 0;
+    int32_t w = 0, h = 0;
+    EXPECT_EQ(reader.GetImageSize(path.c_str(), &w, &h), c.status) << c.name;
+    if (c.status == 0) {
+      EXPECT_EQ(w, 37) << c.name;
+      EXPECT_EQ(h, 23) << c.name;
+    }
+    EXPECT_EQ(readers.found, c.decoders) << c.name;
+  }
+  ::QonNImageFileIORead reader(&devices, &readers, 0);
+  int32_t w = 0;
+  EXPECT_EQ(reader.GetImageSize((dir + "/missing.bmp").c_str(), &w, nullptr), -10004);
+  EXPECT_EQ(reader.GetImageSize(nullptr, &w, nullptr), -10004);
+}
+
+// The record lists the whole size and each size the reader decodes at; the
+// reduced one is djpeg's 1/8 scale.
+TEST_F(QonNImageFileIORead, LayerInfoListsTheReducedJpegSizes) {
+  const std::string path = Make("r.jpg", "-size 96x64 gradient:red-blue -quality 95");
+  ::QonNImageFileIORead reader(&devices, &readers, 0);
+  ASSERT_EQ(reader.Open(path.c_str()), 0);
+  std::unique_ptr<QonZImageFileIOLayerInfo> info(reader.NewLayerInfo());
+  ASSERT_EQ(reader.ReadLayerInfo(info.get(), 0), 0);
+  int32_t w = 0, h = 0;
+  ASSERT_EQ(info->GetEntry(&w, &h, -1), 0);
+  EXPECT_EQ(w, 96);
+  EXPECT_EQ(h, 64);
+  std::vector<std::pair<int, int>> listed;
+  for (int32_t i = 0; i < info->GetCount(); ++i) {
+    ASSERT_EQ(info->GetEntry(&w, &h, i), 0);
+    listed.emplace_back(w, h);
+  }
+  const Pnm full = Djpeg(path, ""), eighth = Djpeg(path, "-scale 1/8");
+  EXPECT_NE(std::find(listed.begin(), listed.end(), std::make_pair(full.width, full.height)), listed.end())
+      << ::testing::PrintToString(listed);
+  EXPECT_NE(std::find(listed.begin(), listed.end(), std::make_pair(eighth.width, eighth.height)), listed.end())
+      << ::testing::PrintToString(listed);
+  // Every listed size decodes at that size.
+  for (int32_t i = 0; i < int32_t(listed.size()); ++i) {
+    ASSERT_EQ(reader.BeginRead(32, 0, i), 0) << i;
+    int32_t lines = 0;
+    while (reader.ReadLine()) ++lines;
+    EXPECT_EQ(lines, listed[size_t(i)].second) << i;
+    reader.EndRead();
+  }
+  EXPECT_EQ(reader.ReadLayerInfo(info.get(), 1), -10005);
+  EXPECT_EQ(reader.ReadLayerInfo(info.get(), -1), -10005);
+  EXPECT_EQ(reader.Close(), 0);
+  EXPECT_EQ(reader.Close(), -10005);
+}
+
+// 32-bit lines only; the lines equal djpeg's (the same libjpeg decode) and
+// end with null after the last.
+TEST_F(QonNImageFileIORead, ReadsThirtyTwoBitLinesAndThenNull) {
+  const std::string path = Jpeg();
+  const std::string jpeg = ReadAll(path);
+  const Pnm ref = Djpeg(path, "");
+  for (const bool memory : {false, true}) {
+    ::QonNImageFileIORead reader(&devices, &readers, 0);
+    ASSERT_EQ(memory ? reader.OpenMemory(jpeg.data(), uint32_t(jpeg.size()), "jpg") : reader.Open(path.c_str()), 0);
+    EXPECT_EQ(reader.BeginRead(24, 0, -1), -10005);
+    ASSERT_EQ(reader.BeginRead(32, 0, -1), 0);
+    int worst = 0;
+    for (int y = 0; y < ref.height; ++y) {
+      const uint8_t* line = reader.ReadLine();
+      ASSERT_TRUE(line) << y;
+      for (int x = 0; x < ref.width; ++x)
+        for (int c = 0; c < 3; ++c) {
+          const int want = uint8_t(ref.pixels[(size_t(y) * ref.width + x) * 3 + c]);
+          worst = std::max(worst, std::abs(int(line[x * 4 + 2 - c]) - want));
+        }
+    }
+    EXPECT_LE(worst, 1) << memory;
+    EXPECT_EQ(reader.ReadLine(), nullptr);
+    EXPECT_EQ(reader.ReadLine(), nullptr);
+    reader.EndRead();
+    EXPECT_EQ(reader.ReadLine(), nullptr);
+    EXPECT_EQ(reader.Close(), 0);
+  }
+}
+
+TEST_F(QonNImageFileIORead, DamagedJpegInMemoryFailsAndLeavesNoReader) {
+  std::string jpeg = ReadAll(Jpeg());
+  const std::string cases[] = {jpeg.substr(0, 2), jpeg.substr(0, jpeg.size() / 3), std::string(200, '\xff'),
+                               "not a picture"};
+  for (const std::string& bytes : cases) {
+    ::QonNImageFileIORead reader(&devices, &readers, 0);
+    const int16_t st = reader.OpenMemory(bytes.data(), uint32_t(bytes.size()), "jpg");
+    if (st != 0) {
+      EXPECT_EQ(st, -10005);
+      EXPECT_EQ(reader.GetReader(), nullptr);
+      continue;
+    }
+    // A cut file may open; reading it stops with null, never past the data.
+    if (reader.BeginRead(32, 0, -1) == 0)
+      for (int y = 0; y < 61 && reader.ReadLine(); ++y) {
+      }
+    reader.EndRead();
+    reader.Close();
+  }
+}
+
+}  // namespace
