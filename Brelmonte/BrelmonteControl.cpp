@@ -129,6 +129,7 @@ QonGDevelopParam* BrelmonteControl::GetImportedDevelopParam(QonGDevelopParam* ou
   if (out == nullptr) return nullptr;
   out->Reset();
   if (owner_) owner_->PrepareImportedParam(out, source, ok, nullptr);
+  else if (ok) *ok = false;  // nothing was imported
   return out;
 }
 

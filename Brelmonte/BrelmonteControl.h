@@ -160,7 +160,7 @@ public:
   void SetReserveParam(int32_t index, QonGFileData* record, QonZStringEx2 title);
   int32_t LoadReserveParam(int32_t index);
   // out (by value) becomes the current frame's set after importing
-  // source; a default set without an owner. Answers out.
+  // source; a default set and *ok false without an owner. Answers out.
   QonGDevelopParam* GetImportedDevelopParam(QonGDevelopParam* out, QonGDevelopParam* source, bool* ok);
   int32_t GetReservePreviewIndex() const;
   bool StartReservePreview(int32_t index);

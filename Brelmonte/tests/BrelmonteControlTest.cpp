@@ -181,7 +181,8 @@ TEST(BrelmonteControl, WithoutOwnerEveryControllerOperationAnswersNeutral) {
   bool ok = true;
   EXPECT_EQ(w.GetImportedDevelopParam(&out, w.GetDevelopParam(), &ok), &out);
   EXPECT_FALSE(out != QonGDevelopParam()) << "a default-constructed set";
-  EXPECT_TRUE(ok);
+  EXPECT_FALSE(ok) << "nothing was imported";
+  EXPECT_EQ(w.GetImportedDevelopParam(&out, nullptr, nullptr), &out) << "no flag asked for";
 }
 
 TEST(BrelmonteControl, CurrentRecordOnlyWithOneSelectedAndWhiteBalanceMethodChecked) {
