@@ -196,7 +196,8 @@ void CBrelTccbButton::OnButtonUp() {
   StopTimer();
   const bool click = (m_state & kPressed) && (m_state & kPointerOver) && m_repeatCount == 0;
   SetState(m_state & ~kPressed);
-  if (!(m_state & kPointerOver) && plat::GetCapture() == Handle()) plat::ReleaseCapture();
+  // The capture ends with the press (a move over the button takes it again).
+  if (plat::GetCapture() == Handle()) plat::ReleaseCapture();
   if (click) SendClick();
 }
 

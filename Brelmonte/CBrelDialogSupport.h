@@ -1,0 +1,28 @@
+// What the panel controls' dialogs share: their templates (129: the spin
+// edit; 412: the edit-slider; 427: the exposure edit-slider) and the
+// subclassing of a template control by a member window object.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/DialogTemplate.h"
+#include "platform/Window.h"
+
+namespace cbrel {
+
+plat::DialogTemplate SpinEditTemplate();      // 129
+plat::DialogTemplate EditSliderTemplate();    // 412
+plat::DialogTemplate ExposureSliderTemplate();  // 427
+
+// Puts member in the place of the dialog's child placeholder: the same
+// class of behaviour is the member's own; the rectangle, styles, text,
+// font, id and place in the window order are the placeholder's, which is
+// destroyed. False when there is no placeholder or the member cannot be
+// made.
+bool SubclassChild(plat::Window& dialog, plat::WindowHandle placeholder, plat::Window& member);
+bool SubclassDlgItem(plat::Window& dialog, int32_t id, plat::Window& member);
+
+// The child's window rectangle in the client coordinates of its parent.
+plat::Rect RectInParent(const plat::Window& child);
+
+}  // namespace cbrel
