@@ -1,7 +1,8 @@
 // The browser's copy, move and link of dropped or pasted files: a merging
 // copy that takes only missing or newer files, companions that come along,
-// shortcuts as symbolic links, and the group data of the folders that files
-// leave. Every file goes through a temporary file beside its target that is
+// shortcuts as symbolic links, the image information of each file carried
+// to its new place, and the group data of the folders that files leave.
+// Every file goes through a temporary file beside its target that is
 // renamed into place, so a target is its old self or the whole new file; a
 // move renames or copies and then unlinks, undoing the copy when the unlink
 // fails, so a file is always whole at exactly one of its two places.
@@ -420,12 +421,18 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
     // A folder into itself would never end.
     const std::string itemKey = FolderKey(item) + "/";
     if (IsFolderNoFollow(item) && (FolderKey(target) + "/").compare(0, itemKey.size(), itemKey) == 0) continue;
+    bool moved = false;
     if (code == kMove) {
-      if (MoveItem(item, target) || (Exists(target) && !Exists(item))) done.push_back(item);
+      moved = MoveItem(item, target) || (Exists(target) && !Exists(item));
+      if (moved) done.push_back(item);
     } else {
       // The merging copy replaces an older target; the others never replace.
-      if (CopyItem(item, target, code == kMergeCopy)) done.push_back(item);
+      moved = CopyItem(item, target, code == kMergeCopy);
     }
+    // The file's image information goes with it (the file itself matters
+    // more: a failure here changes nothing above).
+    if (moved && !IsFolderNoFollow(target) && HasImageInfo(FolderOf(item).c_str(), false))
+      TransferEntry(nullptr, nullptr, item.c_str(), nullptr, code == kMove, target.c_str(), false);
   }
 
   if (code == kMove) {

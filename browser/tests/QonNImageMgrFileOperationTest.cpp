@@ -216,6 +216,30 @@ TEST_F(QonNImageMgrFileOperation, AMovedFileLeavesItsGroupDataACopiedOneKeepsIt)
   EXPECT_TRUE(GroupFileSound(from));
 }
 
+TEST_F(QonNImageMgrFileOperation, ImageInformationGoesWithMovedAndCopiedFiles) {
+  const std::string from = Dir("from"), to = Dir("to"), copies = Dir("copies");
+  for (const char* n : {"a.qlf", "b.qlf", "c.qlf"}) Put(from + "/" + n, n, 1000);
+  QonNAlbumCorrection s;
+  for (const char* n : {"a.qlf", "b.qlf", "c.qlf"}) {
+    s.cyan = n[0];
+    ASSERT_EQ(Mgr::StoreCorrection((from + "/" + n).c_str(), &s, nullptr, nullptr), 1);
+  }
+  Mgr::FileOperation(plat::WindowHandle{}, {from + "/a.qlf"}, to.c_str(), Mgr::kMove, nullptr, nullptr);
+  Mgr::FileOperation(plat::WindowHandle{}, {from + "/b.qlf"}, copies.c_str(), Mgr::kCopy, nullptr, nullptr);
+  Mgr::FileOperation(plat::WindowHandle{}, {from + "/c.qlf"}, from.c_str(), Mgr::kCopy, nullptr, nullptr);
+  struct Case {
+    std::string path;
+    int32_t had, cyan;
+  };
+  for (const Case& c : {Case{from + "/a.qlf", 0, 0}, Case{to + "/a.qlf", 1, 'a'}, Case{from + "/b.qlf", 1, 'b'},
+                        Case{copies + "/b.qlf", 1, 'b'}, Case{from + "/c (2).qlf", 1, 'c'}}) {
+    QonNAlbumCorrection got;
+    EXPECT_EQ(Mgr::LoadCorrection(c.path.c_str(), &got, nullptr, nullptr, nullptr, false, false, false), c.had)
+        << c.path;
+    EXPECT_EQ(got.cyan, c.cyan) << c.path;
+  }
+}
+
 TEST_F(QonNImageMgrFileOperation, CompanionsComeAsSpeltOnDiscAndNeverTwice) {
   const std::string d = Dir("d"), u = Dir("u");
   for (const char* n : {"a.crw", "a.thm", "ab.thm", "a", "a.x.y"}) Put(d + "/" + n, n, 1000);

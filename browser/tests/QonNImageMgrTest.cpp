@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -302,7 +303,7 @@ TEST_F(QonNImageMgr, APurgeDropsEntriesOfGoneFilesOnceAndKeepsOtherSpellings) {
     ASSERT_TRUE(ReadStored(Info(), &again));
     EXPECT_EQ(again.count, 2);
   }
-  EXPECT_NE(LoadFileFromFolderImageInfo(File("b.jpg").c_str(), nullptr), nullptr);
+  EXPECT_NE(std::unique_ptr<QonXImageElement>(LoadFileFromFolderImageInfo(File("b.jpg").c_str(), nullptr)), nullptr);
   EXPECT_EQ(LoadFileFromFolderImageInfo(File("c.jpg").c_str(), nullptr), nullptr);
   // The same folder again, by another spelling, forced or not: nothing.
   ::unlink(File("a.jpg").c_str());
