@@ -73,11 +73,14 @@ public:
   const AreaParam& GetZoomParams() const { return params_; }
   const QonFZoom& GetZoom() const { return zoom_; }
   const GammaDecodeTable& GetDecodeTable() const { return decode_; }
+  // The widening step of 48- and 64-bit output, in place on lines of the
+  // output's width and stride: each of the first three 16-bit samples v of
+  // a pixel becomes decode entry min(v >> 4, 255); a fourth is kept.
+  void WidenLines(uint8_t* buffer, int32_t lines) const;
 
 private:
   static int16_t SupplyLine(void* context, void* buffer);
   static int16_t RewindUpstream(void* context);
-  void WidenLines(uint8_t* buffer, int32_t lines) const;
 
   QonFZoom zoom_;
   FilterRunDescription description_{};

@@ -131,6 +131,24 @@ TEST(QonNFltZoom, WideningMapsThroughTheDecodeTable) {
       }
     }
     EXPECT_EQ(zoom.GetDecodeTable().Get(0, 255), 4087);
+    // Full 16-bit samples, as a 48- or 64-bit zoom output may hold them:
+    // 0xFFFF goes through entry 255 (clamped), 0x0100 through entry 16.
+    struct Wide {
+      uint16_t in;
+      uint8_t entry;
+    };
+    const Wide wide[] = {{0xFFFF, 255}, {0x0100, 16}, {0x1000, 255}, {0x0FF7, 255}, {0x00FF, 15}, {0, 0}, {0x0017, 1}};
+    std::vector<uint8_t> line(size_t(zoom.GetStride()));
+    auto* w = reinterpret_cast<uint16_t*>(line.data());
+    for (int32_t x = 0; x < 7; ++x)
+      for (int32_t c = 0; c < bpp; ++c) w[x * bpp + c] = wide[x].in;
+    zoom.WidenLines(line.data(), 1);
+    for (int32_t x = 0; x < 7; ++x) {
+      for (int32_t c = 0; c < 3; ++c) EXPECT_EQ(w[x * bpp + c], zoom.GetDecodeTable().Get(c, wide[x].entry)) << x;
+      if (bits == 64) {
+        EXPECT_EQ(w[x * 4 + 3], wide[x].in) << "the fourth sample is kept";
+      }
+    }
   }
 }
 
