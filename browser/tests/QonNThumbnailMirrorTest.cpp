@@ -28,9 +28,9 @@ std::vector<std::string> Listing(const std::string& root) {
   return out;
 }
 
-class MirrorTest : public TestTempFolder {};
+class QonNThumbnailMirrorDisk : public TestTempFolder {};
 
-TEST_F(MirrorTest, LookUpsAndStoresAnswerOffAndLeaveTheDiskAlone) {
+TEST_F(QonNThumbnailMirrorDisk, LookUpsAndStoresAnswerOffAndLeaveTheDiskAlone) {
   fs::create_directories(dir + "/pics/$Thumbnail");
   const std::string image = dir + "/pics/a.jpg";
   std::ofstream(image) << "picture";
@@ -53,7 +53,7 @@ TEST_F(MirrorTest, LookUpsAndStoresAnswerOffAndLeaveTheDiskAlone) {
   EXPECT_EQ(Listing(dir), before);
 }
 
-TEST_F(MirrorTest, MovingFolderThumbnailsNeedsAnExistingFolder) {
+TEST_F(QonNThumbnailMirrorDisk, MovingFolderThumbnailsNeedsAnExistingFolder) {
   std::ofstream(dir + "/file.jpg") << "x";
   const struct {
     std::string path;

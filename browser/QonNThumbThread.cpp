@@ -1,0 +1,162 @@
+#include "browser/QonNThumbThread.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "QonBasicLibs/core/QonZBuffer.h"
+#include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonBasicLibs/tiles/QonYTccbSection.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonZTccbSequential.h"
+#include "browser/QonNGIOR.h"
+#include "browser/QonNThumbnailMirror.h"
+#include "platform/Threads.h"
+
+std::atomic<int32_t> QonNThumbThread::s_previewLoops{0};
+
+namespace {
+
+QonZTccb* NewImage() {
+  QonYTccbSection* section = QonXTccbHost::GetDefaultSection();
+  const uint32_t white = 0xFFFFFFFFu;
+  return section ? section->CreateTccb(4, &white, 4, -1, 0, nullptr) : nullptr;
+}
+
+void DropImage(QonZTccb* tccb) {
+  if (!tccb) return;
+  if (QonZTccbSection* section = tccb->GetSection()) {
+    if (section->DeleteTccb(tccb) == 0) return;
+  }
+  tccb->DeleteSelf();
+}
+
+}  // namespace
+
+QonNThumbThread::QonNThumbThread() { progress.store(1); }
+
+QonNThumbThread::~QonNThumbThread() { EndThread(); }
+
+std::vector<int32_t> QonNThumbThread::StepPositions(int32_t source, int32_t target) {
+  std::vector<int32_t> out;
+  if (source < 1 || target < 1) return out;
+  out.reserve(size_t(target));
+  if (source == 1 || target == 1) {
+    out.assign(size_t(target), 0);
+    return out;
+  }
+  // The target position of source line i is i x step in 1/1024 units; a
+  // target line takes the first source line that reaches it.
+  const int64_t step = ((int64_t(target) - 1) * 1024 + (int64_t(source) - 1) - 1) / (int64_t(source) - 1);
+  int64_t position = 0;
+  for (int32_t i = 0; i < source && int32_t(out.size()) < target; ++i, position += step) {
+    while (int32_t(out.size()) < target && int64_t(out.size()) <= position / 1024) out.push_back(i);
+  }
+  while (int32_t(out.size()) < target) out.push_back(source - 1);
+  return out;
+}
+
+bool QonNThumbThread::YieldToOwner(uint32_t ms) {
+  const uint32_t self = plat::CurrentThreadId();
+  const uint32_t foreground = GetForegroundThread();
+  const bool mustYield = (foreground != 0 && foreground != self) ||
+                         (foreground == 0 && foregroundMode.load() == 2 && s_previewLoops.load() > 1);
+  if (mustYield && ms >= 1) {
+    uint32_t left = ms;
+    while (left > 0 && MayContinue()) {
+      const uint32_t step = std::min<uint32_t>(100, left);
+      plat::SleepMs(step);
+      left -= step;
+    }
+  }
+  return foreground == self;
+}
+
+int QonNThumbThread::DoWork() {
+  s_previewLoops.fetch_add(1);
+  const int result = QonNThumbThread4::DoWork();
+  s_previewLoops.fetch_sub(1);
+  return result;
+}
+
+QonZTccb* QonNThumbThread::LoadCachedThumbnail(const std::string& path, int32_t kind, int32_t* kindOut,
+                                               int32_t scrambled) {
+  if (cacheOption.load() == 1) return QonNThumbThread4::LoadCachedThumbnail(path, kind, kindOut, scrambled);
+  std::string found;
+  QonNThumbnailMirror::FindThumbnail(&found, path, -1);
+  return nullptr;
+}
+
+int QonNThumbThread::ProcessRequest(QonNFileData* record) {
+  if (!record) return 0;
+  int32_t kind = 0, scrambled = 0;
+  {
+    QonZSpinLockGuard w(WorkerLock());
+    kind = record->requestedKind;
+    scrambled = record->scrambled;
+  }
+  // The browser steps store into the thumbnail cache; for this request they
+  // may only when the cache option names it and the record is plain.
+  const int32_t wanted = storeToCache.load();
+  const bool cacheStore = wanted != 0 && cacheOption.load() == 1 && scrambled == 0;
+  if (wanted != 0 && !cacheStore) storeToCache.store(0);
+  const int result = QonNThumbThread4::ProcessRequest(record);
+  if (wanted != 0 && !cacheStore) {
+    int32_t expected = 0;
+    storeToCache.compare_exchange_strong(expected, wanted);
+    if (result == 1 && scrambled == 0 && kind >= 0 && kind <= 2 && cacheOption.load() == 0) {
+      std::string stored;
+      QonNThumbnailMirror::StoreThumbnail(&stored, record->path, nullptr, 0, 0);
+    }
+  }
+  return result;
+}
+
+QonZTccb* QonNThumbThread::ZoomToThumbnail(QonNGIOR* source, int32_t width, int32_t height, int32_t kind) {
+  if (kind == 2) return QonNThumbThread4::ZoomToThumbnail(source, width, height, kind);
+  if (!source || width < 1 || height < 1 || source->GetInfoSize() < 40) return nullptr;
+  plat::BitmapInfo info{};
+  if (source->GetInfo(&info) != 0) return nullptr;
+  const int32_t bits = info.header.bitCount;
+  const int32_t sw = source->GetWidth(), sh = source->GetHeight(), stride = source->GetStride();
+  if ((bits != 24 && bits != 32) || sw < 1 || sh < 1 || sw > INT32_MAX / 4 || stride < sw * (bits / 8))
+    return nullptr;
+  if (sw == width && sh == height) return ReadAllLines(source);
+  const std::vector<int32_t> columns = StepPositions(sw, width);
+  const std::vector<int32_t> rows = StepPositions(sh, height);
+  QonZTccb* tccb = NewImage();
+  if (!tccb) return nullptr;
+  QonZTccbSequential* lines = tccb->OpenSequential(QonZRect(0, 0, width, height), true, 0, 0, 0, nullptr, nullptr);
+  QonZBuffer<uint8_t> in, out;
+  bool ok = lines && in.Alloc(stride, true) && out.Alloc(width * 4, true);
+  const int32_t bpp = bits / 8;
+  int32_t next = 0;  // the next source line to read
+  for (int32_t y = 0; ok && y < height; ++y) {
+    // Source lines are read in order up to the one this target line keeps;
+    // a repeated one is not read again.
+    while (ok && next <= rows[size_t(y)]) {
+      ReportProgress(next + 1, sh);
+      int32_t got = 0;
+      if (!source->ReadLines(1, &got, in.GetData()) || got != 1) ok = false;
+      ++next;
+      if (ok && CheckBreak()) ok = false;
+    }
+    if (!ok) break;
+    const uint8_t* p = in.GetData();
+    uint8_t* o = out.GetData();
+    for (int32_t x = 0; x < width; ++x) {
+      const uint8_t* s = p + int64_t(columns[size_t(x)]) * bpp;
+      o[4 * x] = s[0];
+      o[4 * x + 1] = s[1];
+      o[4 * x + 2] = s[2];
+      o[4 * x + 3] = bpp == 4 ? s[3] : 0x7F;
+    }
+    ok = lines->WriteLine(o) == 0;
+  }
+  QonZTccb::CloseSequential(lines);
+  if (!ok) {
+    DropImage(tccb);
+    return nullptr;
+  }
+  return tccb;
+}
