@@ -42,6 +42,7 @@ bool ParseAspect(const char* text, int32_t* x, int32_t* y) {
 BrelmonteMain::BrelmonteMain() : keyTable_(kKeyCount, -1), autoThread_(this), screenThread_(this) {
   Canon20DaDetection = 1;
   UpdateFileKindFilter();
+  UpdateBackgroundColour();
   trimDefault_.x = 3;
   trimDefault_.y = 2;
 }

@@ -39,6 +39,7 @@ class QonGDevelopParam;
 class QonGDevelopPicView;
 class QonGLayer;
 class QonXLayerDisp;
+class QonZBSBase;
 namespace plat {
 class DeviceContext;
 }
@@ -441,6 +442,57 @@ public:
   virtual void ClearMarkLayer() {}
   virtual void ClearHistory() {}
 
+  // --- key table, mark status and other services --------------------------------------
+  // The key table from the settings' key assignment: every entry -1, then
+  // each function id 0..89 written into the entries of its keys (a later id
+  // wins). An empty assignment leaves the table as it is. Key numbers
+  // outside 0..64 are skipped (noted once in the trace). 0.
+  int32_t BuildKeyTable();
+  // Grey (128, 128, 128) through the monitor transform of sRGB when one is
+  // installed; red in the low byte, then green and blue.
+  void UpdateBackgroundColour();
+  uint32_t GetBackgroundColour() const { return backgroundColour_; }
+  // The mark icons picked by name from a layer of named elements (null:
+  // nothing changes): "MARK_DEVELOP", "MARK_COPY", "MARK_DELETE", "MARK_B",
+  // "MARK_G", "MARK_R", "STATUS_DEVELOPING", "ERROR_IMAGE", "MARK_TRIMING";
+  // an entry without a match is null. The layer is kept referenced.
+  void SetMarkImages(QonZObjContents* set);
+  static constexpr int32_t kMarkImageCount = 9;
+  static const char* const kMarkImageNames[kMarkImageCount];
+  int32_t GetMarkImageCount() const { return int32_t(markImages_.size()); }
+  QonZBSBase* GetMarkImage(int32_t i) const {
+    return i >= 0 && size_t(i) < markImages_.size() ? markImages_[size_t(i)] : nullptr;
+  }
+  // Mark bit 1, 2, 4, 8, 16, 32 to index 0..5; -1 for any other value.
+  static int32_t MarkBitToIndex(int32_t bit);
+  // Six entries, one per mark bit 1 << i, over the selected records of the
+  // current order: -1 none selected, 0 none has it, 1 all have it, 2 mixed.
+  void GetSelectedMarkStatus(std::vector<int32_t>* out);
+  // The current record's file name, and with Exif data "\r\n" date,
+  // "\r\n" F-number ", " exposure time; empty without a current record.
+  void GetCurrentFileInfoText(QonZStringEx2* out);
+  // The list's vertical scroll bar in rows: false with zeros when the
+  // filled rows fit one page (unless force) or when a thumbnail list area
+  // is too narrow for a cell.
+  bool GetListScrollInfo(int32_t* total, int32_t* first, int32_t* page, bool force);
+  // The single selected current record's target white balance; -1.
+  int16_t CalcTargetWB(double* redFactor, double* blueFactor, const double source[2], const double target[2],
+                       const QonGDevelopParam* set);
+  // The current record while exactly one frame is selected; null.
+  BrelmonteFileData* GetSingleSelectedFileData();
+  // The re-entry guard of the area-rendered handler.
+  bool BeginAreaDraw();
+  void EndAreaDraw() { areaDrawGuard_ = 0; }
+  // Traced; 0.
+  int16_t Printout(int32_t argument);
+
+protected:
+  uint32_t backgroundColour_ = 0x808080;
+  QonZObjRef markImageSet_;
+  std::vector<QonZBSBase*> markImages_;
+  uint8_t areaDrawGuard_ = 0;
+
+public:
   // --- window side -------------------------------------------------------------------
   virtual plat::DeviceContext* GetDrawDC() = 0;
   virtual void ReleaseDrawDC(plat::DeviceContext* dc) = 0;
