@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -107,7 +108,7 @@ TEST_F(QonNImageFileIOWrite, MemoryGrowStepIsSixtyFourBitAndCapped) {
 // it and stay opaque, 32-bit alpha-0 pixels become transparent, and the
 // caller's line is never changed.
 TEST_F(QonNImageFileIOWrite, GifKeyColourWorksOnTheAdaptersOwnLine) {
-  if (!HaveProgram("convert")) GTEST_SKIP() << "needs ImageMagick";
+  if (!HaveProgram("convert") || !HaveProgram("identify")) GTEST_SKIP() << "needs ImageMagick";
   for (const int bits : {24, 32}) {
     const int bpp = bits / 8;
     const int w = 6, h = 2;
@@ -133,6 +134,10 @@ TEST_F(QonNImageFileIOWrite, GifKeyColourWorksOnTheAdaptersOwnLine) {
     ASSERT_EQ(RunCommand("convert '" + path + "' -depth 8 txt:-", &out), 0) << out;
     const std::vector<int> alphas = Alphas(out);
     ASSERT_EQ(alphas.size(), size_t(w * h)) << out;
+    std::string opaque;
+    ASSERT_EQ(RunCommand("identify -format '%[opaque]' '" + path + "'", &opaque), 0) << opaque;
+    for (char& ch : opaque) ch = char(std::tolower(static_cast<unsigned char>(ch)));
+    EXPECT_EQ(opaque, bits == 24 ? "true" : "false") << bits;
     for (int x = 0; x < w; ++x) {
       const bool transparent = bits == 32 && colours[x][3] == 0;
       EXPECT_EQ(alphas[x] == 0, transparent) << bits << " pixel " << x << "\n" << out;
