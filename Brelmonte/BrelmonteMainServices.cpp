@@ -142,6 +142,13 @@ void BrelmonteMain::GetCurrentFileInfoText(QonZStringEx2* out) {
 
 bool BrelmonteMain::GetListScrollInfo(int32_t* total, int32_t* first, int32_t* page, bool force) {
   int32_t geometry[2] = {1, 0};
+  if (GetListGroup(displayType_) < 0) {
+    // No list is shown.
+    if (total != nullptr) *total = 0;
+    if (first != nullptr) *first = 0;
+    if (page != nullptr) *page = 0;
+    return false;
+  }
   GetListGeometry(geometry);
   int32_t pageRows;
   int32_t perRow;

@@ -305,12 +305,17 @@ bool PreviewExtents(QonGLayer* layer, const QonZScaleOffset& zoom, const QonZRec
 
 }  // namespace
 
-int16_t BrelmonteMain::GetScrollInfo(int16_t out[6], int32_t /*argument*/) {
+int16_t BrelmonteMain::GetScrollInfo(int16_t out[6], int32_t argument) {
   if (out == nullptr) return -1;
   if (displayType_ != 1) {
-    // The list's scroll values belong to the list layouts.
+    // The list scrolls vertically in rows; the argument forces a bar.
     std::fill(out, out + 6, int16_t(0));
-    return -1;
+    int32_t total = 0, first = 0, page = 0;
+    if (!GetListScrollInfo(&total, &first, &page, argument != 0)) return -1;
+    out[3] = Sat16(total);
+    out[4] = Sat16(first);
+    out[5] = Sat16(page);
+    return 0;
   }
   ScrollExtents e;
   if (zoomType_ == 0 || !PreviewExtents(previewLayer_, zoom_, picViewRect_, &e)) return -1;
@@ -350,6 +355,16 @@ int16_t BrelmonteMain::SetScrollPosX(int32_t pos) {
 
 int16_t BrelmonteMain::SetScrollPosY(int32_t pos) {
   ZoomTrace t("BrelmonteMain::SetScrollPosY", __LINE__);
+  if (displayType_ != 1) {
+    // A row of the list: the window moves to its first cell.
+    int32_t total = 0, first = 0;
+    if (!GetListScrollInfo(&total, &first, nullptr, false)) return -1;
+    const int64_t target = int64_t(GetKomaColumns(displayType_)) * pos;
+    const int32_t start = GetStartListIndex(displayType_);
+    if (pos != first && target != start)
+      UpdateStartListIndex(int32_t(std::clamp<int64_t>(target - start, INT32_MIN, INT32_MAX)));
+    return 0;
+  }
   return ScrollPreviewTo(pos, true);
 }
 

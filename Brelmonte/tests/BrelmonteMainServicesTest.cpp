@@ -212,6 +212,7 @@ TEST_F(BrelmonteMainServices, ListScrollValuesPerLayoutAndANarrowThumbnailAreaHa
       // Narrower than six pixels: no cell height, no bar even when forced.
       {"thumbs 5 wide", 1000, 60, 5, 1000, -1, false, false, 0, 0, 0},
       {"thumbs 5 wide forced", 1000, 60, 5, 1000, -1, true, false, 0, 0, 0},
+      {"no layout", -1, 10, 800, 600, -1, true, false, 0, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -299,4 +300,58 @@ TEST_F(BrelmonteMainServices, SingleSelectionAccessorsAndTheAreaDrawGuard) {
   EXPECT_TRUE(m.BeginAreaDraw());
   m.EndAreaDraw();
   EXPECT_EQ(0, m.Printout(5));
+}
+
+TEST_F(BrelmonteMainServices, ListScrollBarMovesTheWindowByRows) {
+  struct Case {
+    const char* name;
+    int32_t type;
+    int32_t frames;
+    int32_t width;
+    int32_t pos;         // asked row
+    int32_t start;       // first visible index after
+    int16_t info[6];     // scroll values after
+  };
+  const std::vector<Case> cases = {
+      {"grid 25 row 4", 25, 100, 800, 4, 20, {0, 0, 0, 20, 4, 5}},
+      {"grid 25 past the end", 25, 100, 800, 40, 75, {0, 0, 0, 20, 15, 5}},
+      {"grid 100 row 3", 100, 250, 800, 3, 30, {0, 0, 0, 25, 3, 10}},
+      {"thumbs 600 row 3", 1000, 60, 600, 3, 18, {0, 0, 0, 10, 3, 7}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BrelmonteMainHeadless m;
+    AddFrames(m, c.frames);
+    m.SetPreviewRect(0, 0, c.width, 1000, 0);
+    m.SetDisplayType(c.type, true, false);
+    m.SetStartListIndex(0, c.type, false);
+    EXPECT_EQ(0, m.SetScrollPosY(c.pos));
+    EXPECT_EQ(c.start, m.GetStartListIndex(c.type));
+    int16_t info[6] = {9, 9, 9, 9, 9, 9};
+    ASSERT_EQ(0, m.GetScrollInfo(info, 0));
+    EXPECT_EQ(std::vector<int16_t>(c.info, c.info + 6), std::vector<int16_t>(info, info + 6));
+  }
+  // One line up from row 4 of the 25 grid is row 3.
+  BrelmonteMainHeadless m;
+  AddFrames(m, 100);
+  m.SetPreviewRect(0, 0, 800, 1000, 0);
+  m.SetDisplayType(25, true, false);
+  m.SetStartListIndex(0, 25, false);
+  ASSERT_EQ(0, m.SetScrollPosY(4));
+  EXPECT_TRUE(m.ScrollByLines(1, true));
+  EXPECT_EQ(15, m.GetStartListIndex(25));
+  // A list that fits has no bar: the values are zeros and the status -1,
+  // unless the argument forces the bar.
+  BrelmonteMainHeadless small;
+  AddFrames(small, 20);
+  small.SetPreviewRect(0, 0, 800, 1000, 0);
+  small.SetDisplayType(25, true, false);
+  small.SetStartListIndex(0, 25, false);
+  int16_t info[6] = {9, 9, 9, 9, 9, 9};
+  EXPECT_EQ(-1, small.GetScrollInfo(info, 0));
+  EXPECT_EQ(std::vector<int16_t>(6, 0), std::vector<int16_t>(info, info + 6));
+  EXPECT_EQ(-1, small.SetScrollPosY(1));
+  EXPECT_EQ(0, small.GetStartListIndex(25));
+  ASSERT_EQ(0, small.GetScrollInfo(info, 1));
+  EXPECT_EQ((std::vector<int16_t>{0, 0, 0, 4, 0, 5}), std::vector<int16_t>(info, info + 6));
 }
