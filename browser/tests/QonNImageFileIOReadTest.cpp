@@ -13,7 +13,11 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"
-#include "QonBasicLibs/core/tests/TestTempFolder.h"
+#include "QonBasicLibs/drawing/LayerImageFile.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonBasicLibs/tiles/tests/TccbImageFileFixture.h"
 #include "browser/QonNImageFileFIOMem.h"
 #include "browser/QonNImageFileIORead.h"
 #include "browser/tests/SideFileTestTools.h"
@@ -226,6 +230,40 @@ TEST_F(QonNImageFileIORead, DamagedJpegInMemoryFailsAndLeavesNoReader) {
     reader.EndRead();
     reader.Close();
   }
+}
+
+}  // namespace
+
+namespace {
+
+// A layered file through the drawing layer's loader and the installed
+// reader: one image object per image of the file, each of the size
+// ImageMagick reports for it.
+class QonNImageFileIOReadLayers : public TccbImageFileTest {};
+
+TEST_F(QonNImageFileIOReadLayers, LayeredFileLoadsImageByImage) {
+  if (!HaveProgram("convert") || !HaveProgram("identify")) GTEST_SKIP() << "needs ImageMagick";
+  const std::string path = P("l.psd");
+  std::string out;
+  ASSERT_EQ(RunCommand("convert -size 40x30 xc:white \\( -size 40x30 xc:red \\) \\( -size 20x10 xc:blue \\) "
+                       "-depth 8 '" + path + "'", &out), 0) << out;
+  ASSERT_EQ(RunCommand("identify -format '%wx%h\\n' '" + path + "'", &out), 0) << out;
+  QonBMDeviceAccess devices;
+  QonBGIORAccessAllNoExifDLL readers;
+  ::QonNImageFileIORead master(&devices, &readers, 1);
+  QonXTccbHost::SetReaderPrototype(&master);
+  std::unique_ptr<QonZLayer> layer(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0,
+                                                      nullptr, true, true, false, false, false, nullptr));
+  ASSERT_TRUE(layer);
+  std::string sizes;
+  for (int32_t i = 0; i < layer->GetCount(); ++i) {
+    QonZRect r;
+    auto* object = dynamic_cast<QonZBSBitmap*>(layer->GetElement(i));
+    ASSERT_TRUE(object) << i;
+    object->GetTccb()->GetRect(&r);
+    sizes += std::to_string(r.Width()) + "x" + std::to_string(r.Height()) + "\n";
+  }
+  EXPECT_EQ(sizes, out);
 }
 
 }  // namespace
