@@ -47,6 +47,21 @@ std::string CacheKeyPath(const char* path) {
   return path;
 }
 
+int32_t MillisecondTick(int64_t counter, int64_t frequency) {
+  if (frequency <= 0) return 0;
+  // counter * 1000 / frequency, split so that no product leaves 64 bits:
+  // the whole seconds times 1000 and the remainder's milliseconds. The
+  // remainder is below the frequency, so its product needs 128 bits only for
+  // frequencies above 2^63 / 1000.
+  const int64_t seconds = counter / frequency, rest = counter % frequency;
+  const int64_t restMs = rest <= INT64_MAX / 1000 && rest >= INT64_MIN / 1000
+                             ? rest * 1000 / frequency
+                             : static_cast<int64_t>(static_cast<__int128>(rest) * 1000 / frequency);
+  // Only the low 32 bits are kept, so the product of the seconds may wrap.
+  const uint64_t ms = static_cast<uint64_t>(seconds) * 1000u + static_cast<uint64_t>(restMs);
+  return static_cast<int32_t>(static_cast<uint32_t>(ms));
+}
+
 int32_t QonXImageElement::MapCode(int32_t value) { return value == 1 ? 0x40 : value == 2 ? 0x80 : 0x10; }
 
 void ParseCacheImageSize(const char* path, int32_t* width, int32_t* height) {
@@ -102,8 +117,9 @@ QonFImageBody* QonXImageElement::CreateBody(int32_t kind) {
       QonZTime now;
       now.SetCurrent();
       const int64_t freq = plat::HighResFrequency();
-      const int64_t tick = freq > 0 ? plat::HighResCounter() * 1000 / freq : plat::TickCountMs();
-      return new (std::nothrow) QonXImageBodyInline(now, "z:/QonBasicLibs/ImageBodyInline", static_cast<int32_t>(tick));
+      const int32_t tick = freq > 0 ? MillisecondTick(plat::HighResCounter(), freq)
+                                    : static_cast<int32_t>(plat::TickCountMs());
+      return new (std::nothrow) QonXImageBodyInline(now, "z:/QonBasicLibs/ImageBodyInline", tick);
     }
     case kBodyThumbnail:
       return new (std::nothrow) QonXImageBodyThumbnail();
@@ -163,6 +179,9 @@ int16_t QonXImageElement::SearchCache(QonFImageBody* body, std::vector<CacheImag
       if (!in->GetDataLink().GetPath(1)) return kFailure;
       Key k{CacheKeyPath(in->GetDataLink().GetPath(1)), 0, {}, in->GetDataLength()};
       body->GetTimeStamp(&k.time);
+      // Without a time stamp the data block is told apart from the rest of
+      // its container by where it starts.
+      if (k.time.GetValue() == -1) k.position = in->GetDataOffset();
       keys.push_back(k);
     }
     QonFImageLinkDescriptor source;

@@ -56,6 +56,11 @@ public:
   uint8_t m_ForWrite = 0;
 };
 
+// The low 32 bits of counter * 1000 / frequency (rounded toward zero), exact
+// for every counter: a high-resolution counter as a millisecond tick. 0 for a
+// frequency below 1.
+int32_t MillisecondTick(int64_t counter, int64_t frequency);
+
 // The path under which the cache keeps copies of a descriptor's file: a disc
 // path becomes "0:" and its path on the disc, a shortcut its target (empty
 // when unreadable); any other path stays.
