@@ -40,6 +40,7 @@ class QonGDevelopPicView;
 class QonGLayer;
 class QonXLayerDisp;
 class QonZBSBase;
+class QonZLayer;
 namespace plat {
 class DeviceContext;
 }
@@ -204,10 +205,22 @@ public:
   int32_t SearchFileInfo(int32_t recordId) const;
   int32_t SearchImageIndex(const BrelmonteFileData* record) const;
 
+  // --- mark icons ---
+  // The record's icons added to a layer (null or no layer: 0): the marks
+  // develop, copy, delete, blue, green, red from x 4 in steps of 16 at y 4,
+  // then trimming; with force error or a failed render the error icon
+  // centred in the cell's top square. Cell units keep the icons' pixel size
+  // in every cell size. -1 without the nine icons.
+  virtual int16_t AppendMarkLayer(QonZObjContents* object, BrelmonteFileData* record, bool pixel, bool forceError);
+  // A copy of the icon at (x, y) appended to the layer; -999 without icon.
+  int16_t AddLayer(QonZLayer* layer, QonZBSBase* icon, int32_t x, int32_t y, bool pixel);
+  // The icons of every cell that shows something rebuilt for its size.
+  void ResizeMarkLayer();
+  // The width of the current record's icons while exactly one frame is
+  // selected, else 0.
+  int32_t GetMarkLayerWidth();
+  QonGLayer* GetPreviewMarkLayer() const;
   // Layer operations of the frame display not built yet: each answers 0.
-  virtual int16_t AppendMarkLayer(QonZObjContents* /*object*/, BrelmonteFileData* /*record*/, bool /*error*/) {
-    return 0;
-  }
   virtual int16_t DrawKoma(plat::DeviceContext* /*dc*/, int32_t /*cell*/) { return 0; }
 
   // --- operations the develop-parameter windows call (BrelmonteControl) -----------------
@@ -438,7 +451,9 @@ public:
 
   // Operations of parts not built yet, called by the ones above: each does
   // nothing.
-  virtual int16_t UpdateMark(BrelmonteFileData* /*record*/, bool /*skipCell*/) { return 0; }
+  // Rebuilds the record's icons in its cell (unless skip cell) and, for the
+  // current record, the preview mark layer.
+  virtual int16_t UpdateMark(BrelmonteFileData* record, bool skipCell);
   virtual void ClearMarkLayer() {}
   virtual void ClearHistory() {}
 
@@ -491,6 +506,7 @@ protected:
   QonZObjRef markImageSet_;
   std::vector<QonZBSBase*> markImages_;
   uint8_t areaDrawGuard_ = 0;
+  QonZObjRef markLayer_;  // the current record's icons in pixel units
 
 public:
   // --- window side -------------------------------------------------------------------

@@ -278,7 +278,7 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
       source->renderState = BrelmonteFileData::kRenderNone;
       int16_t a = IsListType(displayType_) ? AppendFileNameLayer(object, source, displayType_ == 1000)
                                            : AppendImageInfoLayer(object, source);
-      if (a == 0) a = AppendMarkLayer(object, source, false);
+      if (a == 0) a = AppendMarkLayer(object, source, false, false);
       if (a == 0) a = SetLayer(imageIndex, object, false);
       if (a != 0) {
         result = SetErrorImage(source, a, imageIndex);
@@ -350,7 +350,7 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
   QonZScaleOffset placement;
   if (placement.SetIntOffset(2.0, QonZPoint(20, 1020)) != 0) placement = QonZScaleOffset();
   int16_t status = layer->AppendText(text.GetString(), &placement, kErrorFont, kErrorFontSize);
-  if (status == 0) status = AppendMarkLayer(layer, record, true);
+  if (status == 0) status = AppendMarkLayer(layer, record, false, true);
   if (status == 0) status = SetLayer(imageIndex, layer, true);
   return status;
 }

@@ -183,7 +183,7 @@ TEST_F(BrelmonteMainServices, MarkStatusOfTheSelectionPerBit) {
     std::vector<int32_t> status = {7};
     m.GetSelectedMarkStatus(&status);
     EXPECT_EQ(c.status, status);
-    m.UnselectAllItems(-1, false);
+    for (int32_t i = 0; i < m.GetFileCount(); ++i) SetItemSelected(m.GetFileData(i), false);
   }
 }
 
@@ -292,7 +292,7 @@ TEST_F(BrelmonteMainServices, SingleSelectionAccessorsAndTheAreaDrawGuard) {
   SetItemSelected(m.GetFileData(2), true);  // two selected
   EXPECT_EQ(nullptr, m.GetSingleSelectedFileData());
   EXPECT_EQ(-1, m.CalcTargetWB(&red, &blue, uv, uv, nullptr));
-  m.UnselectAllItems(-1, false);
+  for (int32_t i = 0; i < m.GetFileCount(); ++i) SetItemSelected(m.GetFileData(i), false);
 
   EXPECT_TRUE(m.BeginAreaDraw());
   EXPECT_FALSE(m.BeginAreaDraw());
