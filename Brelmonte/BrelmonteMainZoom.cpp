@@ -92,6 +92,8 @@ bool BrelmonteMain::SetPreviewRect(int32_t left, int32_t top, int32_t right, int
   if (w > 0) textScale_ = (double(CalcKomaHeight(w)) / w - 1.02) * 7.142857142857142 * textSizeFactor_;
   SetPicViewArea(redraw != 0);
   if (zoomType_ == 0) FitLayer(QonZRect(), false, false);
+  // The icons over the cells follow the new cell size.
+  if (displayType_ != 1) ResizeMarkLayer();
   if (displayType_ == 1000) {
     for (int32_t k = 0; k < GetCellCount(); ++k)
       if (CellLayerHasContent(k)) GetCellLayer(k)->SetTextScale(textScale_);

@@ -4,12 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
+#include "QonBasicLibs/colour/QonZInitLibrary.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonE/bayer/tests/BayerTestSupport.h"
+#include "QonG/QonGLibraryStart.h"
+#include "codecs/formats/access/QonBGlobalAccess.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
@@ -85,6 +91,39 @@ std::vector<Placed> IconsOf(BrelmonteMain& m, QonZLayer& layer, bool pixel) {
   }
   return out;
 }
+
+// The program's starts that a raw record's parameters need: tile store,
+// image readers, the parameter library over the shipped resources.
+class Engine {
+public:
+  explicit Engine(const std::string& folder) {
+    if (QonZInitLibrary() != 0) return;
+    if (QonXTccbHost::Init(64 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
+                           64 * QonXTccbHost::kMB, 0x10000) != 0)
+      return;
+    store_ = true;
+    InitGlobalAccess(nullptr, nullptr, nullptr);
+    QonYPathSpecDirA install, user;
+    std::filesystem::create_directories(folder + "/user");
+    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
+        user.SetFolderText((folder + "/user").c_str()) != 0)
+      return;
+    params_ = true;
+    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
+    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
+    ok_ = st == 0;
+  }
+  ~Engine() {
+    if (params_) ExitQonGLibrary();
+    if (store_) QonXTccbHost::Term();
+  }
+  bool Ok() const { return ok_; }
+
+private:
+  bool store_ = false;
+  bool params_ = false;
+  bool ok_ = false;
+};
 
 class BrelmonteMainMarks : public ::testing::Test {
 protected:
@@ -207,9 +246,17 @@ TEST_F(BrelmonteMainMarks, ChangingMarksRebuildsTheCellsIconsWithoutDuplicates) 
 
   // A resize of the area rebuilds the icons for the new cell size: the
   // pixel spacing stays.
-  m.SetPreviewRect(0, 0, 1500, 1100, 0);
+  r->SetUserMark(32 | 16);
+  QonZRect before;
+  m.GetKomaRect(&before, 0);
+  ASSERT_TRUE(m.SetPreviewRect(0, 0, 1500, 1100, 0));
+  QonZRect after;
+  m.GetKomaRect(&after, 0);
+  ASSERT_NE(before.Height(), after.Height());
+  EXPECT_EQ((std::vector<Placed>{{"caption", 0, 0}, {"MARK_G", 4, 4}, {"MARK_R", 20, 4}}), IconsOf(m, *layer, false));
+  r->SetUserMark(1);
   m.ResizeMarkLayer();
-  EXPECT_EQ((std::vector<Placed>{{"caption", 0, 0}, {"MARK_R", 4, 4}}), IconsOf(m, *layer, false));
+  EXPECT_EQ((std::vector<Placed>{{"caption", 0, 0}, {"MARK_COPY", 4, 4}}), IconsOf(m, *layer, false));
 }
 
 TEST_F(BrelmonteMainMarks, CurrentRecordsIconLayerIsInPixelsAndHiddenForSeveralSelected) {
@@ -253,4 +300,35 @@ TEST_F(BrelmonteMainMarks, MissingIconsAreReportedAndNoIconSetAddsNothing) {
   EXPECT_EQ(0, m.AppendMarkLayer(&layer, m.GetListData(1, 25), false, false));
   EXPECT_EQ(1, layer.GetCount());
   EXPECT_EQ(-999, m.AddLayer(&layer, nullptr, 0, 0, true));
+}
+
+TEST_F(BrelmonteMainMarks, TrimmingIconFollowsTheMarksOfATrimmedRawFrame) {
+  const std::string dir = qontest::MakeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  ASSERT_TRUE(qontest::WriteDngs(dir, {{"t.dng", "--width 96 --height 64 --white 4095 --in-ifd0"}}));
+  {
+    Engine engine(dir);
+    ASSERT_TRUE(engine.Ok());
+    BrelmonteMainHeadless h;
+    QonZObjRef set(MakeIconSet());
+    h.SetMarkImages(set.object);
+    QonYPathSpecA p;
+    p.SetPath((dir + "/t.dng").c_str());
+    BrelmonteFileData* r = h.AddRecord(&p, 1);
+    ASSERT_NE(nullptr, r);
+    r->NoWrite = 1;
+    h.SetPreviewRect(0, 0, 800, 600, 0);
+    h.SetDisplayType(25, true, false);
+    ASSERT_EQ(0, r->SetUserMark(1 | 4 | 32));
+    QonGLayer untrimmed;
+    ASSERT_EQ(0, h.AppendMarkLayer(&untrimmed, r, true, false));
+    EXPECT_EQ(3, untrimmed.GetCount());
+    ASSERT_EQ(0, r->ResetOutputRect(QonZRect(4, 6, 40, 30)));
+    QonGLayer trimmed;
+    ASSERT_EQ(0, h.AppendMarkLayer(&trimmed, r, true, false));
+    EXPECT_EQ((std::vector<Placed>{{"MARK_DEVELOP", 4, 4}, {"MARK_COPY", 20, 4}, {"MARK_R", 36, 4},
+                                   {"MARK_TRIMING", 52, 4}}),
+              IconsOf(h, trimmed, true));
+  }
+  std::filesystem::remove_all(dir);
 }
