@@ -518,6 +518,12 @@ QonZTccb* QonNThumbThread4::LoadOwnImageFile(const std::string& path, int32_t ki
   return BuildScaledThumbnail(path, kind, nullptr, 0);
 }
 
+void QonNThumbThread4::StoreBuiltThumbnail(const std::string& path, int32_t kind, QonZTccb* image,
+                                           int32_t /*scrambled*/) {
+  if (image && storeToCache.load() != 0)
+    QonNThumbnailServer2::StoreThumbnail(nullptr, path.c_str(), kind, image, false, keyText.c_str());
+}
+
 int QonNThumbThread4::ProcessRequest(QonNFileData* record) {
   if (!record) return 0;
   QonZRect imageRect;
@@ -586,8 +592,7 @@ int QonNThumbThread4::ProcessRequest(QonNFileData* record) {
     DeleteTccb(image);
     return fail();
   }
-  if (built && storeToCache.load() != 0)
-    QonNThumbnailServer2::StoreThumbnail(nullptr, path.c_str(), kind, image, false, keyText.c_str());
+  if (built) StoreBuiltThumbnail(path, kind, image, scrambled);
 
   // The turn by the record's angle (its probe first when nothing is known).
   // The probe opens files, so it runs on a copy outside the worker lock

@@ -4,14 +4,12 @@
 #include <cstring>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
-#include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
 #include "browser/QonNGIOR.h"
 #include "browser/QonNThumbnailMirror.h"
-#include "platform/Threads.h"
 
 std::atomic<int32_t> QonNThumbThread::s_previewLoops{0};
 
@@ -33,7 +31,7 @@ void DropImage(QonZTccb* tccb) {
 
 }  // namespace
 
-QonNThumbThread::QonNThumbThread() { progress.store(1); }
+QonNThumbThread::QonNThumbThread() : QonNThumbThread4(&s_previewLoops) { progress.store(1); }
 
 QonNThumbThread::~QonNThumbThread() { EndThread(); }
 
@@ -56,29 +54,6 @@ std::vector<int32_t> QonNThumbThread::StepPositions(int32_t source, int32_t targ
   return out;
 }
 
-bool QonNThumbThread::YieldToOwner(uint32_t ms) {
-  const uint32_t self = plat::CurrentThreadId();
-  const uint32_t foreground = GetForegroundThread();
-  const bool mustYield = (foreground != 0 && foreground != self) ||
-                         (foreground == 0 && foregroundMode.load() == 2 && s_previewLoops.load() > 1);
-  if (mustYield && ms >= 1) {
-    uint32_t left = ms;
-    while (left > 0 && MayContinue()) {
-      const uint32_t step = std::min<uint32_t>(100, left);
-      plat::SleepMs(step);
-      left -= step;
-    }
-  }
-  return foreground == self;
-}
-
-int QonNThumbThread::DoWork() {
-  s_previewLoops.fetch_add(1);
-  const int result = QonNThumbThread4::DoWork();
-  s_previewLoops.fetch_sub(1);
-  return result;
-}
-
 QonZTccb* QonNThumbThread::LoadCachedThumbnail(const std::string& path, int32_t kind, int32_t* kindOut,
                                                int32_t scrambled) {
   if (cacheOption.load() == 1) return QonNThumbThread4::LoadCachedThumbnail(path, kind, kindOut, scrambled);
@@ -87,29 +62,15 @@ QonZTccb* QonNThumbThread::LoadCachedThumbnail(const std::string& path, int32_t 
   return nullptr;
 }
 
-int QonNThumbThread::ProcessRequest(QonNFileData* record) {
-  if (!record) return 0;
-  int32_t kind = 0, scrambled = 0;
-  {
-    QonZSpinLockGuard w(WorkerLock());
-    kind = record->requestedKind;
-    scrambled = record->scrambled;
+void QonNThumbThread::StoreBuiltThumbnail(const std::string& path, int32_t kind, QonZTccb* image,
+                                          int32_t scrambled) {
+  if (!image || scrambled != 0 || storeToCache.load() == 0) return;
+  if (cacheOption.load() == 1) {
+    QonNThumbThread4::StoreBuiltThumbnail(path, kind, image, scrambled);
+    return;
   }
-  // The browser steps store into the thumbnail cache; for this request they
-  // may only when the cache option names it and the record is plain.
-  const int32_t wanted = storeToCache.load();
-  const bool cacheStore = wanted != 0 && cacheOption.load() == 1 && scrambled == 0;
-  if (wanted != 0 && !cacheStore) storeToCache.store(0);
-  const int result = QonNThumbThread4::ProcessRequest(record);
-  if (wanted != 0 && !cacheStore) {
-    int32_t expected = 0;
-    storeToCache.compare_exchange_strong(expected, wanted);
-    if (result == 1 && scrambled == 0 && kind >= 0 && kind <= 2 && cacheOption.load() == 0) {
-      std::string stored;
-      QonNThumbnailMirror::StoreThumbnail(&stored, record->path, nullptr, 0, 0);
-    }
-  }
-  return result;
+  std::string stored;
+  QonNThumbnailMirror::StoreThumbnail(&stored, path, nullptr, 0, 0);
 }
 
 QonZTccb* QonNThumbThread::ZoomToThumbnail(QonNGIOR* source, int32_t width, int32_t height, int32_t kind) {

@@ -12,8 +12,9 @@
 //   thumbnail cache; cache option 0 uses the thumbnail mirror, which is
 //   off and keeps nothing. The thumbnail of a scrambled record is never
 //   stored, under either option.
-// - Its work loops are counted apart from the browser worker's; the
-//   foreground mode 2 rule reads this count.
+// - Its work loops are counted apart from the browser worker's (neither
+//   count holds the other's loops); its foreground mode 2 rule reads its
+//   own count.
 #pragma once
 
 #include <atomic>
@@ -26,9 +27,6 @@ class QonNThumbThread : public QonNThumbThread4 {
 public:
   QonNThumbThread();
   ~QonNThumbThread() override;
-
-  bool YieldToOwner(uint32_t ms) override;
-  int DoWork() override;
 
   // Preview work loops running in the process.
   static int32_t RunningPreviewLoops() { return s_previewLoops.load(); }
@@ -43,7 +41,10 @@ public:
   std::atomic<int32_t> spareSetting{1};
 
 protected:
-  int ProcessRequest(QonNFileData* record) override;
+  // A built thumbnail of a plain record: the thumbnail cache under option
+  // 1, the mirror (which keeps nothing) under option 0; storeToCache off
+  // or a scrambled record stores nothing.
+  void StoreBuiltThumbnail(const std::string& path, int32_t kind, QonZTccb* image, int32_t scrambled) override;
   QonZTccb* LoadCachedThumbnail(const std::string& path, int32_t kind, int32_t* kindOut,
                                 int32_t scrambled) override;
   QonZTccb* ZoomToThumbnail(QonNGIOR* source, int32_t width, int32_t height, int32_t kind) override;

@@ -31,7 +31,10 @@ plat::LParam RecordParam(QonNFileData* record) { return plat::LParam(reinterpret
 // The thread starts at the first wake, not here: a thread started by this
 // constructor would call the virtual loop while a subclass's constructor
 // is still setting the object up.
-QonNThumbThread4::QonNThumbThread4() = default;
+QonNThumbThread4::QonNThumbThread4() : QonNThumbThread4(&s_runningLoops) {}
+
+QonNThumbThread4::QonNThumbThread4(std::atomic<int32_t>* loopCount)
+    : loopCount_(loopCount ? loopCount : &s_runningLoops) {}
 
 QonNThumbThread4::~QonNThumbThread4() { EndThread(); }
 
@@ -132,7 +135,7 @@ bool QonNThumbThread4::YieldToOwner(uint32_t ms) {
   const uint32_t self = plat::CurrentThreadId();
   const uint32_t foreground = GetForegroundThread();
   const bool mustYield = (foreground != 0 && foreground != self) ||
-                         (foreground == 0 && foregroundMode.load() == 2 && s_runningLoops.load() > 1);
+                         (foreground == 0 && foregroundMode.load() == 2 && loopCount_->load() > 1);
   if (mustYield && ms >= 1) {
     uint32_t left = ms;
     for (uint32_t slice = 0; slice < (ms + 99) / 100 && left > 0; ++slice) {
@@ -195,7 +198,7 @@ QonNFileData* QonNThumbThread4::TakeNextRequest() {
 }
 
 int QonNThumbThread4::DoWork() {
-  s_runningLoops.fetch_add(1);
+  loopCount_->fetch_add(1);
   for (;;) {
     PauseForMouse();
     QonNFileData* next = TakeNextRequest();
@@ -216,8 +219,8 @@ int QonNThumbThread4::DoWork() {
     current_ = nullptr;
   }
   Notify(kQonNNotifyLoopEnded, 0);
-  int32_t n = s_runningLoops.load();
-  while (n > 0 && !s_runningLoops.compare_exchange_weak(n, n - 1)) {
+  int32_t n = loopCount_->load();
+  while (n > 0 && !loopCount_->compare_exchange_weak(n, n - 1)) {
   }
   flush_.store(0);
   return 0;

@@ -62,7 +62,8 @@ public:
 
   // The queue in processing order (a copy, under the locks).
   std::vector<QonNFileData*> QueuedRequests();
-  // Browser work loops running in the process.
+  // Browser work loops running in the process (loops of a worker made
+  // with its own count are not among them).
   static int32_t RunningLoops() { return s_runningLoops.load(); }
 
   // Options and settings (the owner sets them before it queues work).
@@ -93,6 +94,11 @@ public:
   virtual bool IsSupportedFile(const std::string& path);
 
 protected:
+  // A worker whose work loops go into *loopCount instead of the browser
+  // count; the foreground mode 2 rule then reads *loopCount. The count
+  // must outlive the worker.
+  explicit QonNThumbThread4(std::atomic<int32_t>* loopCount);
+
   // Builds the current request's thumbnail from the first source that
   // works, turns it by the record's angle, stores it in the record and
   // posts code 1: 1 then, else 0 (code 2, or nothing when the record was
@@ -111,6 +117,10 @@ protected:
   // Every line of a 24- or 32-bit source into a new image, with progress
   // and a break test after each line.
   virtual QonZTccb* ReadAllLines(QonNGIOR* source);
+  // Stores a thumbnail built from the file (not one served by a cache or
+  // an own tiled image), before its turn; ProcessRequest calls it. Here:
+  // into the thumbnail cache when storeToCache is on.
+  virtual void StoreBuiltThumbnail(const std::string& path, int32_t kind, QonZTccb* image, int32_t scrambled);
   // Called by the loop between taking a request and building it (a seam
   // for tests; nothing here).
   virtual void OnRequestTaken(QonNFileData* /*record*/) {}
@@ -144,6 +154,7 @@ private:
   int32_t FindQueued(const QonNFileData* record);  // queue lock taken inside
   void InsertLocked(QonNFileData* record);         // worker lock held
 
+  std::atomic<int32_t>* const loopCount_;  // the count DoWork keeps
   std::atomic<bool> startedOnce_{false};
   uint8_t workerLock_ = 0;
   uint8_t queueLock_ = 0;

@@ -333,7 +333,9 @@ TEST_F(QonNThumbBuild, PackedReaderThumbnailUprightAndSizeChecked) {
   ASSERT_TRUE(qon_test::WriteFile(doc2, thumb_test::PsdWithThumbnail(qon_test::ReadFileText(wide), 1100, 8)));
   auto w = Request(doc2, 0, 1);
   const uint32_t code = Run(w.get());
-  if (code == kQonNNotifyDone) EXPECT_LE(Rect(w->thumbnail).Width(), 200);
+  if (code == kQonNNotifyDone) {
+    EXPECT_LE(Rect(w->thumbnail).Width(), 200);
+  }
   EXPECT_NE(Rect(w->thumbnail).Width(), 1100);
 }
 

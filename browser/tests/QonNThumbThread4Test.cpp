@@ -506,7 +506,9 @@ void OwnerAgainstTwoWorkers(const std::vector<std::string>& realFiles) {
         << s;
     if (s == kQonNStateDone) {
       EXPECT_TRUE(codes[r.get()].count(kQonNNotifyDone));
-      if (r->path[0] == '/') EXPECT_NE(r->thumbnail, nullptr);
+      if (r->path[0] == '/') {
+        EXPECT_NE(r->thumbnail, nullptr);
+      }
     } else if (s == kQonNStateBrokenOff || s == kQonNStateFailed) {
       EXPECT_TRUE(codes[r.get()].count(kQonNNotifyNoThumbnail));
     } else if (s == kQonNStateWithdrawn) {

@@ -3,6 +3,7 @@
 // thumbnail is stored by the cache option (never for a scrambled record).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <sstream>
@@ -59,6 +60,41 @@ TEST(QonNThumbThread, ProgressIsAlwaysReportedOnMultiplesOfFive) {
   want.push_back(0);
   want.push_back(100);
   EXPECT_EQ(got, want);
+}
+
+// While a loop runs, each worker kind counts it in its own count only.
+template <class Worker>
+class LoopCounting : public Worker {
+public:
+  ~LoopCounting() override { this->EndThread(); }
+  std::atomic<int32_t> browser{-1}, preview{-1};
+
+protected:
+  void OnRequestTaken(QonNFileData* /*record*/) override {
+    browser = ::QonNThumbThread4::RunningLoops();
+    preview = ::QonNThumbThread::RunningPreviewLoops();
+  }
+};
+
+template <class Worker>
+void ExpectLoopCounts(int32_t browser, int32_t preview) {
+  qon_test::FakeOwnerWindow owner;
+  LoopCounting<Worker> w;
+  w.SetOwner(owner.Handle());
+  auto r = Request(::testing::TempDir() + "/no such file.jpg", 1, 0);
+  w.InsertRequest(r.get());
+  w.WakeUp();
+  ASSERT_TRUE(owner.Wait(2, 5000));  // the record's end and the loop's end
+  w.EndThread();
+  EXPECT_EQ(w.browser.load(), browser);
+  EXPECT_EQ(w.preview.load(), preview);
+  EXPECT_EQ(::QonNThumbThread4::RunningLoops(), 0);
+  EXPECT_EQ(::QonNThumbThread::RunningPreviewLoops(), 0);
+}
+
+TEST(QonNThumbThread, LoopsAreCountedApartFromTheBrowserWorkers) {
+  ExpectLoopCounts<::QonNThumbThread>(0, 1);
+  ExpectLoopCounts<::QonNThumbThread4>(1, 0);
 }
 
 // The kept source positions against an independent model: for target
