@@ -119,16 +119,24 @@ TEST_F(QonNImageFileIORead, MemoryFormatNamesCompareExactly) {
 }
 
 // ".bmp" and ".tif" are sized from their headers; any other name, ".tiff"
-// included, is opened through the format layer's chooser, whose readers
-// know TIFF files by the ".tif" name only.
+// included, is opened through the format layer's chooser, whose TIFF
+// reader knows its files by ".tif" and ".tiff".
 TEST_F(QonNImageFileIORead, ImageSizeOfBmpNeedsNoDecoderAndOfTiffOpensOne) {
+  // The last two are TIFF files under names no reader knows.
   const struct {
     const char* name;
     int decoders;
     int16_t status;
-  } cases[] = {{"a.bmp", 0, 0}, {"a.BMP", 0, 0}, {"a.tif", 0, 0}, {"a.tiff", 1, -10004}, {"a.png", 1, 0}};
+  } cases[] = {{"a.bmp", 0, 0},  {"a.BMP", 0, 0}, {"a.tif", 0, 0},          {"a.tiff", 1, 0},
+               {"b.TIFF", 1, 0}, {"a.png", 1, 0}, {"a.tiff.gz", 1, -10004}, {"a.tifff", 1, -10004}};
   for (const auto& c : cases) {
-    const std::string path = Make(c.name, "-size 37x23 xc:orange -compress none");
+    const bool known = c.status == 0;
+    std::string path = Make(known ? c.name : "made.tiff", "-size 37x23 xc:orange -depth 8 -compress none");
+    if (!known) {
+      const std::string renamed = dir + "/" + c.name;
+      ASSERT_EQ(std::rename(path.c_str(), renamed.c_str()), 0) << c.name;
+      path = renamed;
+    }
     ::QonNImageFileIORead reader(&devices, &readers, 0);
     readers.found = 0;
     int32_t w = 0, h = 0;
@@ -143,6 +151,27 @@ TEST_F(QonNImageFileIORead, ImageSizeOfBmpNeedsNoDecoderAndOfTiffOpensOne) {
   int32_t w = 0;
   EXPECT_EQ(reader.GetImageSize((dir + "/missing.bmp").c_str(), &w, nullptr), -10004);
   EXPECT_EQ(reader.GetImageSize(nullptr, &w, nullptr), -10004);
+}
+
+// The chooser finds the TIFF reader by either name, case ignored; other
+// names near them find no reader.
+TEST(QonNImageFileIOReadChooser, TiffReaderIsFoundByTifAndTiff) {
+  const struct {
+    const char* name;
+    const char* extension;  // the found reader's, or null for none
+  } cases[] = {{"a.tif", "tif"},   {"a.TIF", "tif"}, {"a.tiff", "tif"}, {"a.Tiff", "tif"},
+               {"a.tifff", nullptr}, {"a.tiff.x", nullptr}, {"tiff", nullptr}, {"a.jpeg", "jpeg"}};
+  QonBGIORAccessAllNoExifDLL readers;
+  for (const auto& c : cases) {
+    QonBGIOR* found = readers.FindByFileName(c.name);
+    ASSERT_EQ(found != nullptr, c.extension != nullptr) << c.name;
+    if (!found) continue;
+    QonBTypedValue value;
+    ASSERT_EQ(found->GetProperty(QON_PROP_EXTENSION, &value), 0) << c.name;
+    const std::string got(reinterpret_cast<const char*>(value.GetData()), size_t(value.GetSize()));
+    EXPECT_STREQ(got.c_str(), c.extension) << c.name;  // the text up to its end mark
+    readers.ReleaseObject(found);
+  }
 }
 
 // The record lists the whole size and each size the reader decodes at; the

@@ -8,17 +8,33 @@
 
 namespace {
 
-// True when the extension the object answers equals the path's.
+// Further names files of a reader's extension go by (case ignored): a
+// path named by the first is found by the reader answering the second.
+struct ExtensionAlias {
+  const char* pathExtension;
+  const char* readerExtension;
+};
+constexpr ExtensionAlias kExtensionAliases[] = {{"tiff", "tif"}};
+
+// True when the extension the object answers equals the path's, or the
+// path's is an alias of it.
 template <typename T>
 bool ExtensionMatches(T* object, const QonBSplitPath* path) {
   QonBTypedValue value;
   if (object->GetProperty(QON_PROP_EXTENSION, &value) != 0 || value.GetData() == nullptr) return false;
   char text[256] = {};
   int32_t n = value.GetSize() < 255 ? value.GetSize() : 255;
+  if (n < 0) n = 0;
   std::memcpy(text, value.GetData(), static_cast<size_t>(n));
   QonBSplitPath candidate;
   candidate.SetSplitPathExtension(text);
-  return candidate.CompareSplitPathExtension(*path) == 0;
+  if (candidate.CompareSplitPathExtension(*path) == 0) return true;
+  for (const ExtensionAlias& alias : kExtensionAliases) {
+    if (CompareTextNoCase(candidate.GetSplitPathExtension(), alias.readerExtension) == 0 &&
+        CompareTextNoCase(path->GetSplitPathExtension(), alias.pathExtension) == 0)
+      return true;
+  }
+  return false;
 }
 
 }  // namespace
