@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Brelmonte/tests/CBrelTestSupport.h"
+#include "platform/SystemColors.h"
 
 namespace {
 constexpr uint32_t kNotify = plat::kWmUser + 310;
@@ -169,4 +170,23 @@ TEST_F(CBrelEditCtrlTest, ButtonImagesAreCopiedBeforeCreation) {
   EXPECT_EQ(other.m_tccbDecrement.GetCount(), 1);
   other.SetButtonImages(nullptr, nullptr);
   EXPECT_EQ(other.m_incrementImage, nullptr);
+}
+
+TEST_F(CBrelEditCtrlTest, OwnerDrawnPlaceholderButtonFaces) {
+  // The hidden template button, shown for a look: raised, sunk while
+  // pressed, caption grey while disabled.
+  CBrelButton& b = spin.m_btnIncrement;
+  b.ShowWindow(plat::kSwShow);
+  b.RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
+  const plat::Rect c = b.GetClientRect();
+  auto px = [&](int32_t x, int32_t y) { return b.ClientBitmap()->GetPixel(x, y); };
+  EXPECT_EQ(px(0, 0), plat::GetSysColor(plat::kColorButtonHighlight));
+  EXPECT_EQ(px(c.right - 1, c.bottom - 1), plat::GetSysColor(plat::kColor3dDarkShadow));
+  EXPECT_EQ(px(c.right - 2, c.bottom - 2), plat::GetSysColor(plat::kColorButtonShadow));
+  b.SendMessage(plat::kWmLButtonDown, 0, plat::MakeLParam(2, 2));
+  b.RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
+  EXPECT_EQ(px(0, 0), plat::GetSysColor(plat::kColorButtonShadow));
+  EXPECT_EQ(px(c.right - 2, c.bottom - 2), plat::GetSysColor(plat::kColorButtonHighlight));
+  b.SendMessage(plat::kWmLButtonUp, 0, plat::MakeLParam(2, 2));
+  b.ShowWindow(plat::kSwHide);
 }
