@@ -1,13 +1,14 @@
-// The tone-curve window: a static control of a tone dialog that holds the
-// curve editor, turns the mouse into its operations, picks the cursor and
-// tells the dialog when the curve changed and which curve coordinates lie
-// under the cursor.
+// The tone-curve windows: a static control of a tone dialog that holds a
+// curve editor (one curve, or the master and channel curves), turns the
+// mouse into its operations, picks the cursor and tells the dialog when
+// the curve changed and which curve coordinates lie under the cursor.
 #pragma once
 
 #include <cstdint>
 
 #include "Brelmonte/CBrelTccbAccess.h"
 #include "Brelmonte/TccbToneCurve.h"
+#include "Brelmonte/TccbToneCurveRGB.h"
 #include "platform/Static.h"
 
 // To the parent: (0, 0) the curve changed; (1, x | y << 16) the curve
@@ -15,13 +16,11 @@
 // left the window.
 constexpr uint32_t CTLM_CURVENOTIFY = plat::kWmUser + 101;
 
-class CBrelToneCurveWnd : public plat::Static,
-                          public TccbToneCurve,
-                          public CWinDeviceInterface,
-                          public CBrelTccbAccess {
+template <class Editor>
+class CBrelToneCurveWndT : public plat::Static, public Editor, public CWinDeviceInterface, public CBrelTccbAccess {
 public:
-  CBrelToneCurveWnd() = default;
-  ~CBrelToneCurveWnd() override;
+  CBrelToneCurveWndT() = default;
+  ~CBrelToneCurveWndT() override;
 
   virtual plat::LResult NotifyCurveChanged();
   // The editor's set-up, then the notification message.
@@ -44,4 +43,16 @@ private:
   void OnMouseMove(plat::Point p);
   void OnLButtonDown(plat::Point p);
   void OnRButtonDown(plat::Point p);
+};
+
+extern template class CBrelToneCurveWndT<TccbToneCurve>;
+extern template class CBrelToneCurveWndT<TccbToneCurveRGB>;
+
+using CBrelToneCurveWnd = CBrelToneCurveWndT<TccbToneCurve>;
+
+class CBrelToneCurveRGBWnd : public CBrelToneCurveWndT<TccbToneCurveRGB> {
+public:
+  // The marker colour added to the four curves, its point on the curve
+  // shown made current, then the change to the parent.
+  void AddMarkerPoints();
 };

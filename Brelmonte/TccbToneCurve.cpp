@@ -51,17 +51,33 @@ int32_t TccbToneCurve::HitTest(const QonZPoint& p) const {
   return -1;
 }
 
+int32_t TccbToneCurve::InsertPoint(std::vector<TccbCurvePoint>* points, const TccbCurvePoint& c) {
+  if (points->empty() || c.x <= points->front().x || c.x >= points->back().x) return -1;
+  for (const TccbCurvePoint& q : *points)
+    if (std::abs(q.x - c.x) < kMinSpacing) return -1;
+  auto at = std::upper_bound(points->begin(), points->end(), c.x,
+                             [](double x, const TccbCurvePoint& q) { return x < q.x; });
+  const int32_t index = int32_t(at - points->begin());
+  points->insert(at, c);
+  return index;
+}
+
+double TccbToneCurve::Evaluate(const std::vector<TccbCurvePoint>& points, double x) {
+  if (points.empty()) return x;
+  if (x <= points.front().x) return points.front().y;
+  for (size_t i = 1; i < points.size(); ++i)
+    if (x <= points[i].x) {
+      const TccbCurvePoint& a = points[i - 1];
+      const TccbCurvePoint& b = points[i];
+      return b.x > a.x ? a.y + (b.y - a.y) * (x - a.x) / (b.x - a.x) : b.y;
+    }
+  return points.back().y;
+}
+
 int32_t TccbToneCurve::AddPoint(const QonZPoint& p, bool redraw) {
   if (!enabled_ || p.x < rect_.left || p.x >= rect_.right || p.y < rect_.top || p.y >= rect_.bottom) return -1;
-  const TccbCurvePoint c = WindowToCurve(p);
-  if (c.x <= points_.front().x || c.x >= points_.back().x) return -1;
-  for (const TccbCurvePoint& q : points_)
-    if (std::abs(q.x - c.x) < kMinSpacing) return -1;
-  auto at = std::upper_bound(points_.begin(), points_.end(), c.x,
-                             [](double x, const TccbCurvePoint& q) { return x < q.x; });
-  const int32_t index = int32_t(at - points_.begin());
-  points_.insert(at, c);
-  if (redraw) Redraw();
+  const int32_t index = InsertPoint(&points_, WindowToCurve(p));
+  if (index >= 0 && redraw) Redraw();
   return index;
 }
 

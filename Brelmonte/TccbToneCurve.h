@@ -64,12 +64,19 @@ public:
 
   int32_t m_currentPoint = -1;
 
+  // The output of a point list at x (straight between its points).
+  static double Evaluate(const std::vector<TccbCurvePoint>& points, double x);
+  // Inserts c into a sorted list unless it lies at or beyond the end
+  // points' x or closer than kMinSpacing to a point; its index or -1.
+  static int32_t InsertPoint(std::vector<TccbCurvePoint>* points, const TccbCurvePoint& c);
+
 protected:
   void Redraw() { Draw(rect_, true); }
+  // The curve shown and edited.
+  std::vector<TccbCurvePoint> points_;
 
 private:
   void Render();
-  std::vector<TccbCurvePoint> points_;
   QonZRect rect_;
   bool enabled_ = true;
   QonZTccb* picture_ = nullptr;

@@ -164,3 +164,54 @@ TEST_F(CBrelToneCurveWndTest, DisabledEditorRefusesEdits) {
   EXPECT_EQ(curve.ClientBitmap()->GetPixel(50, 50), plat::Rgb(0, 0, 160));
   EXPECT_EQ(curve.ClientBitmap()->GetPixel(10, 90), plat::Rgb(0, 0, 0));  // the line below the point
 }
+
+TEST(CBrelToneCurveRGBWnd, MarkerColourAddsAPointToEachCurveAndMakesItCurrent) {
+  plat_test::DialogScope scope;
+  cbrel_test::TileStore store;
+  ASSERT_TRUE(store.Ok());
+  plat_test::Probe parent;
+  std::vector<Curve> got;
+  parent.handler = [&](plat_test::Probe&, uint32_t m, plat::WParam w, plat::LParam l) -> std::optional<plat::LResult> {
+    if (m == CTLM_CURVENOTIFY) got.push_back({w, l});
+    return std::nullopt;
+  };
+  ASSERT_TRUE(parent.Create(0, "tone", 0, plat::Rect{100, 100, 400, 400}, plat::WindowHandle{}));
+  parent.ShowWindow(plat::kSwShow);
+  CBrelToneCurveRGBWnd rgb;
+  ASSERT_TRUE(rgb.Create(0, "", plat::kWsChild | plat::kWsVisible, plat::Rect{10, 10, 266, 266}, parent.Handle(), 1101));
+  rgb.OnCurveSetup(QonZRect(0, 0, 256, 256));
+  // The red curve lifted in its middle before the marker comes.
+  rgb.SelectCurve(TccbToneCurveRGB::kRed, false);
+  rgb.SetPoints({{0, 0}, {0.5, 0.75}, {1, 1}});
+  rgb.SelectCurve(TccbToneCurveRGB::kGreen, false);
+  rgb.SetMarker(200, 100, 0, true);
+  EXPECT_EQ(rgb.m_marker[0], 0);  // blue, green, red, flag
+  EXPECT_EQ(rgb.m_marker[2], 200);
+  got.clear();
+  rgb.AddMarkerPoints();
+  struct Case {
+    int32_t curve;
+    double x, y;
+  } cases[] = {
+      {TccbToneCurveRGB::kMaster, (0.299 * 200 + 0.587 * 100) / 255, (0.299 * 200 + 0.587 * 100) / 255},
+      {TccbToneCurveRGB::kRed, 200.0 / 255, 0.75 + 0.25 * (200.0 / 255 - 0.5) / 0.5},
+      {TccbToneCurveRGB::kGreen, 100.0 / 255, 100.0 / 255},
+  };
+  for (const Case& c : cases) {
+    const std::vector<TccbCurvePoint> pts = rgb.GetCurve(c.curve);
+    bool found = false;
+    for (const TccbCurvePoint& p : pts) found = found || (std::abs(p.x - c.x) < 1e-12 && std::abs(p.y - c.y) < 1e-12);
+    EXPECT_TRUE(found) << c.curve;
+  }
+  EXPECT_EQ(rgb.GetCurve(TccbToneCurveRGB::kRed).size(), 4u);
+  // Blue 0 is held at 0.002, which is closer to the end point than the
+  // editor's spacing allows: no point.
+  EXPECT_EQ(rgb.GetCurve(TccbToneCurveRGB::kBlue).size(), 2u);
+  // The green curve is shown: its new point is the current one.
+  TccbCurvePoint current;
+  ASSERT_TRUE(rgb.GetPoint(rgb.m_currentPoint, &current));
+  EXPECT_NEAR(current.x, 100.0 / 255, 1e-12);
+  EXPECT_EQ(got.back(), (Curve{0, 0}));
+  rgb.DestroyWindow();
+  parent.DestroyWindow();
+}
