@@ -16,7 +16,14 @@ TEST(BrelmonteMainRenderStress, QueueCancelAndExitUnderReportingThreads) {
   brelfake::Scope fakes;
   const int32_t objectsBefore = brelfake::Object::Alive().load();
   int32_t kinds[6] = {0, 0, 0, 0, 0, 0};  // reports by message, over all seeds
-  for (uint32_t seed = 1; seed <= 4; ++seed) {
+  // Four seeds, and more (at most sixteen) while a kind of report has not
+  // come yet: a slow build (a thread checker) gets fewer reports a run.
+  auto anyKindMissing = [&kinds] {
+    for (int32_t n : {0, 1, 3, 4, 5})
+      if (kinds[n] == 0) return true;
+    return false;
+  };
+  for (uint32_t seed = 1; seed <= 4 || (seed <= 16 && anyKindMissing()); ++seed) {
     SCOPED_TRACE(seed);
     std::mt19937 rng(seed);
     auto pick = [&rng](int32_t n) { return int32_t(rng() % uint32_t(n)); };

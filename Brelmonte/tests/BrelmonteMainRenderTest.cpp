@@ -44,6 +44,12 @@ private:
 
 class RenderHeadless : public BrelmonteMainHeadless {
 public:
+  // The threads end before this class's part goes: a thread's virtual call
+  // must never meet an object half destroyed.
+  ~RenderHeadless() override {
+    RequestExitThread();
+    WaitForThreadsToEnd();
+  }
   // Takes the render lock the moment the busy flag reads clear and keeps it
   // until every render run has ended or the time is out; true when they
   // ended (a run that cleared the flag needs the lock no more).
