@@ -93,8 +93,8 @@ UriListStatus DecodeFileUri(std::string_view uri, std::string* path) {
     if (seg == "." || seg == "..") return UriListStatus::BadPath;
     start = end + 1;
   }
-  // Folders may come with a trailing slash; the path is the folder.
-  if (out.size() > 1 && out.back() == '/') out.pop_back();
+  // Folders may come with trailing slashes; the path is the folder.
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
   *path = std::move(out);
   return UriListStatus::Ok;
 }

@@ -112,9 +112,11 @@ const SaveTblRecordOps kElementOps = {&AddRefElement, &ReleaseElement};
 }  // namespace
 
 int64_t QonZRecordDataLimit(QonZFileFormat* stream) {
+  // A chunk's stated end is read from the file: the data ends where the
+  // file does, whatever the chunk says.
   const int64_t chunkEnd = stream->GetChunkEnd();
-  if (chunkEnd >= 0) return chunkEnd;
   const int64_t size = stream->GetFileSize();
+  if (chunkEnd >= 0) return size >= 0 ? std::min(chunkEnd, size) : chunkEnd;
   return size >= 0 ? size : INT64_MAX;
 }
 

@@ -64,6 +64,8 @@ TEST(DataObject, UriListsGiveOnlyLocalPathsAndRefuseAnythingElse) {
       {"file:///%E5%86%99%E7%9C%9F/\r\nfile://localhost/x\n", UriListStatus::Ok, {"/写真", "/x"}},
       {"# from a file manager\r\nfile:/one\r\n\r\n", UriListStatus::Ok, {"/one"}},
       {"FILE:///Upper\r\n", UriListStatus::Ok, {"/Upper"}},
+      // Every trailing slash goes, so a path read back reads the same again.
+      {"file:/le:///\nfile:///%2F//\n", UriListStatus::Ok, {"/le:", "/"}},
       {"", UriListStatus::Empty, {}},
       {"# only a comment\r\n", UriListStatus::Empty, {}},
       {"http://example.invalid/a.jpg\r\n", UriListStatus::NotFileUri, {}},
