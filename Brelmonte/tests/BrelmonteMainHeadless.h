@@ -5,6 +5,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -285,3 +286,18 @@ private:
   std::shared_ptr<plat::Bitmap> bitmap_;
   std::unique_ptr<plat::DeviceContext> dc_;
 };
+
+// n frames named f000, f001, ... (no files) added to the controller, in
+// list order = file order; marks (may be shorter) are their user marks.
+inline void AddFrames(BrelmonteMain& m, int32_t n, const std::vector<int32_t>& marks = {}) {
+  for (int32_t i = 0; i < n; ++i) {
+    char name[64];
+    std::snprintf(name, sizeof name, "/nonexistent/brelmonte-frames/f%03d.jpg", i);
+    QonYPathSpecA p;
+    p.SetPath(name);
+    auto* r = new BrelmonteFileData(&p, 1, 0);
+    if (size_t(i) < marks.size()) r->SetUserMark(marks[size_t(i)]);
+    m.AddFileData(r);
+  }
+  m.SortItem();
+}

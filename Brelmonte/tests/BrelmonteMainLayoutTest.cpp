@@ -11,20 +11,6 @@
 
 namespace {
 
-// n frames named f000, f001, ... (no files) added to the controller, in
-// list order = file order; marks (may be shorter) are their user marks.
-void AddFrames(BrelmonteMain& m, int32_t n, const std::vector<int32_t>& marks = {}) {
-  for (int32_t i = 0; i < n; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/nonexistent/brelmonte-layout/f%03d.jpg", i);
-    QonYPathSpecA p;
-    p.SetPath(name);
-    auto* r = new BrelmonteFileData(&p, 1, 0);
-    if (size_t(i) < marks.size()) r->SetUserMark(marks[size_t(i)]);
-    m.AddFileData(r);
-  }
-  m.SortItem();
-}
 
 class BrelmonteMainLayout : public ::testing::Test {
 protected:

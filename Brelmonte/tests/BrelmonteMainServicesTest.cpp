@@ -19,20 +19,6 @@
 
 namespace {
 
-// n frames (no files) in list order = file order; marks (may be shorter)
-// are their user marks.
-void AddFrames(BrelmonteMain& m, int32_t n, const std::vector<int32_t>& marks = {}) {
-  for (int32_t i = 0; i < n; ++i) {
-    char name[64];
-    std::snprintf(name, sizeof name, "/nonexistent/brelmonte-services/f%03d.jpg", i);
-    QonYPathSpecA p;
-    p.SetPath(name);
-    auto* r = new BrelmonteFileData(&p, 1, 0);
-    if (size_t(i) < marks.size()) r->SetUserMark(marks[size_t(i)]);
-    m.AddFileData(r);
-  }
-  m.SortItem();
-}
 
 // An element that only carries a name.
 class Named : public QonZBSBase {
