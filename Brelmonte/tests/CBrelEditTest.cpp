@@ -109,7 +109,9 @@ TEST_F(CBrelEditTest, TypedTextOnFocusLossAndReturn) {
     }
     EXPECT_EQ(edit.Text(), c.shown);
     EXPECT_EQ(edit.m_value, c.stored);
-    if (std::string(c.shown) != "ERROR") EXPECT_EQ(edit.GetValue(true), c.value);
+    if (std::string(c.shown) != "ERROR") {
+      EXPECT_EQ(edit.GetValue(true), c.value);
+    }
     EXPECT_EQ(Codes(), std::vector<plat::WParam>{c.code});  // one Return, one commit
     EXPECT_FALSE(edit.m_hasFocus);
     plat::SetFocus(other.Handle());
