@@ -1,6 +1,8 @@
 // Files over POSIX descriptors; see File.h.
 #include "platform/File.h"
 
+#include "platform/FaultSeam.h"
+
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/file.h>
@@ -137,6 +139,10 @@ int64_t File::WriteAt(int64_t offset, const void* src, int64_t n) {
   auto* p = static_cast<const uint8_t*>(src);
   int64_t done = 0;
   while (done < n) {
+    if (int fault = FaultSeamCheck(FaultOp::Write)) {
+      error_ = fault;
+      return done > 0 ? done : -1;
+    }
     ssize_t r = ::pwrite(fd_, p + done, static_cast<size_t>(n - done), offset + done);
     if (r < 0) {
       if (errno == EINTR) continue;
@@ -261,19 +267,34 @@ bool IsRegularFile(const char* path) {
   return path && ::stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-bool RemoveFile(const char* path) { return path && ::unlink(path) == 0; }
+namespace {
+// A failure the fault seam injects: errno set, true.
+bool Injected(FaultOp op) {
+  const int fault = FaultSeamCheck(op);
+  if (fault != 0) errno = fault;
+  return fault != 0;
+}
+}  // namespace
+
+bool RemoveFile(const char* path) { return path && !Injected(FaultOp::Unlink) && ::unlink(path) == 0; }
 
 bool RenameFile(const char* from, const char* to) {
-  return from && to && ::rename(from, to) == 0;
+  return from && to && !Injected(FaultOp::Rename) && ::rename(from, to) == 0;
 }
 
 bool RenameFileNoReplace(const char* from, const char* to) {
-  if (!from || !to) return false;
+  if (!from || !to || Injected(FaultOp::Rename)) return false;
   if (::renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0) return true;
   if (errno != EINVAL && errno != ENOSYS) return false;
   // File systems without the flag: a hard link refuses an existing name too.
-  if (::link(from, to) != 0) return false;
-  ::unlink(from);
+  if (Injected(FaultOp::Link) || ::link(from, to) != 0) return false;
+  if (Injected(FaultOp::Unlink) || ::unlink(from) != 0) {
+    // The file must not stand at both names: the new link goes again.
+    const int err = errno;
+    ::unlink(to);
+    errno = err;
+    return false;
+  }
   return true;
 }
 
@@ -398,7 +419,7 @@ bool ReplaceFileContents(const char* path, const void* data, int64_t n, int* err
     ok = false;
     err = f.LastError();
   }
-  if (ok && ::rename(temp.c_str(), target.c_str()) != 0) {
+  if (ok && (Injected(FaultOp::Rename) || ::rename(temp.c_str(), target.c_str()) != 0)) {
     ok = false;
     err = errno;
   }

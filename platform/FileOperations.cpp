@@ -13,6 +13,7 @@
 #include <cstring>
 #include <set>
 
+#include "platform/FaultSeam.h"
 #include "platform/File.h"
 #include "platform/Trash.h"
 
@@ -44,6 +45,10 @@ std::string Join(const std::string& folder, const std::string& name) {
 bool RemoveAt(int dirFd, const char* name) {
   struct stat st;
   if (::fstatat(dirFd, name, &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (const int fault = FaultSeamCheck(FaultOp::Unlink)) {
+    errno = fault;
+    return false;
+  }
   if (!S_ISDIR(st.st_mode)) return ::unlinkat(dirFd, name, 0) == 0;
   int fd = ::openat(dirFd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return false;
@@ -81,6 +86,11 @@ bool CopyFileContents(const std::string& from, const std::string& to, const stru
       break;
     }
     for (ssize_t done = 0; ok && done < n;) {
+      if (const int fault = FaultSeamCheck(FaultOp::Write)) {
+        errno = fault;
+        ok = false;
+        break;
+      }
       ssize_t w = ::write(out, buf + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       ok = w > 0;
@@ -189,8 +199,12 @@ FileOpResult CopyOrMovePaths(const std::vector<std::string>& paths, const std::s
       ok = CopyItem(p, target);
     } else {
       ok = RenameFileNoReplace(p.c_str(), target.c_str());
-      // Across file systems: copy, then remove the original.
-      if (!ok && errno == EXDEV) ok = CopyItem(p, target) && RemoveTree(p.c_str());
+      // Across file systems: copy, then remove the original; an original
+      // that cannot be removed keeps the file in one place only.
+      if (!ok && errno == EXDEV && CopyItem(p, target)) {
+        ok = RemoveTree(p.c_str());
+        if (!ok && ::lstat(p.c_str(), &st) == 0) RemoveTree(target.c_str());
+      }
     }
     if (!ok) return FileOpResult::Failed;
   }

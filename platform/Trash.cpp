@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "platform/FaultSeam.h"
 #include "platform/File.h"
 #include "platform/SpecialFolders.h"
 
@@ -64,6 +65,10 @@ std::string MountTop(const std::string& path, dev_t device) {
 bool WriteAll(int fd, const std::string& text) {
   size_t done = 0;
   while (done < text.size()) {
+    if (const int fault = FaultSeamCheck(FaultOp::Write)) {
+      errno = fault;
+      return false;
+    }
     ssize_t n = ::write(fd, text.data() + done, text.size() - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
