@@ -597,3 +597,22 @@ uint8_t* QonBGIOR24::ReadLines(int32_t count, int32_t* got, uint8_t* buffer) {
     return buffer;
   });
 }
+
+int16_t QonBGIOR24::GetPair(int32_t* first, int32_t* second) {
+  int32_t x = 0, y = 0;
+  int16_t status = GetResolution(&x, &y);
+  if (status != 0) return status;
+  if (first) *first = x;
+  if (second) *second = y;
+  return 0;
+}
+
+int16_t QonBGIOR24::FinishAccess() {
+  if (inner_ == nullptr) return -6;
+  if (!IsImageLoaded(0)) {
+    if (inner_->GetReadingFlag()) EndRead();
+    return 0;
+  }
+  return UnloadImage();
+}
+

@@ -152,6 +152,14 @@ public:
   // anything else -3.
   virtual int16_t SetOutputDepth(uint32_t depth);
   virtual uint32_t GetOutputDepth() { return depth_; }
+  // The picture's origin pair of the inner reader (0, 0 for formats that
+  // keep none); null out-pointers are skipped. -6 without an inner reader.
+  virtual int16_t GetPair(int32_t* first, int32_t* second);
+  // Ends the access of the current picture once its layer information has
+  // been read or its lines have been read: line reading ends and the image
+  // is unloaded (the size choice dropped), so the next query loads it
+  // afresh. 0 also when nothing was loaded; -6 without an inner reader.
+  virtual int16_t FinishAccess();
 
 private:
   int16_t Prepare24();

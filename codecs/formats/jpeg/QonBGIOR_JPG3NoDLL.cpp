@@ -1,16 +1,11 @@
-// The JPEG reader: probing at Open, the header at LoadImage, a fresh libjpeg
-// decode per full-size read and the whole-picture DC-only decode of the
-// one-eighth read.
+// The JPEG reader: probing at Open, the header at LoadImage and a fresh
+// libjpeg decode, at the chosen scale, per read.
 #include "codecs/formats/jpeg/QonBGIOR_JPG3NoDLL.h"
 
 #include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <new>
-
-#include "codecs/jpeg/JDIBWriter.h"
-#include "codecs/jpeg/JPEGDecoder.h"
-#include "codecs/jpeg/JXERR.h"
 
 #include "codecs/formats/devices/QonBMDevice.h"
 #include "platform/FileSystem.h"
@@ -32,23 +27,11 @@ constexpr int32_t kFormatCount = 4;
 
 int32_t ClampIndex(int32_t index) { return index < 0 || index >= kFormatCount ? 0 : index; }
 
-// The older decoder over the reader's stream and progress object.
-class JDec : public JPEGDecoder {
-public:
-  JDec(QonBMRead* stream, QonBProgress* progress) : stream_(stream), progress_(progress) {}
-
-  int32_t Read(uint8_t* destination, int32_t count) override {
-    if (stream_ == nullptr || count <= 0) return 0;
-    int32_t got = 0;
-    stream_->Read(count, &got, destination, nullptr);
-    return got < 0 ? 0 : (got > count ? count : got);
-  }
-  bool Progress(int32_t percent) override { return progress_ == nullptr || progress_->Step(percent) == 0; }
-
-private:
-  QonBMRead* stream_;
-  QonBProgress* progress_;
-};
+// Padded bytes of a row of width pixels of bits each.
+int32_t RowBytes(int32_t width, int32_t bits) {
+  int64_t n = (int64_t{width} * bits / 8 + 3) / 4 * 4;
+  return n > INT32_MAX ? 0 : static_cast<int32_t>(n);
+}
 
 }  // namespace
 
@@ -62,7 +45,6 @@ QonBGIOR_JPG3NoDLL::~QonBGIOR_JPG3NoDLL() {
   DropDecompressor();
   std::free(info_);
   std::free(lineBuffer_);
-  std::free(reducedImage_);
 }
 
 const char* QonBGIOR_JPG3NoDLL::GetExtension(int32_t index) { return kFormats[ClampIndex(index)].extension; }
@@ -89,42 +71,37 @@ void QonBGIOR_JPG3NoDLL::DropDecompressor() {
 int16_t QonBGIOR_JPG3NoDLL::SetOutputSize(int32_t width, int32_t height) {
   if (info_ == nullptr) return -10021;
   auto* header = reinterpret_cast<plat::BitmapInfoHeader*>(info_);
-  if (width == fullWidth_ && height == fullHeight_) {
-    header->width = fullWidth_;
-    header->height = lineOrder_ == 1 ? -fullHeight_ : fullHeight_;
-    header->xPelsPerMeter = pelsX_;
-    header->yPelsPerMeter = pelsY_;
-    reduced_ = false;
-    return 0;
-  }
-  if (width == fullWidth_ / 8 && height == fullHeight_ / 8) {
-    int32_t signedHeight = lineOrder_ == 1 ? -fullHeight_ : fullHeight_;
-    header->width = fullWidth_ / 8;
-    header->height = signedHeight / 8;
-    header->sizeImage = static_cast<uint32_t>(static_cast<int64_t>(ReducedRowBytes()) * (fullHeight_ / 8));
-    header->xPelsPerMeter = pelsX_ / 8;
-    header->yPelsPerMeter = pelsY_ / 8;
-    reduced_ = true;
+  for (int32_t i = 0; i < kSizeCount; ++i) {
+    const int32_t scale = ScaleOfIndex(i);
+    const int32_t w = JpegScaledDimension(fullWidth_, scale), h = JpegScaledDimension(fullHeight_, scale);
+    if (width != w || height != h) continue;
+    scale_ = scale;
+    outWidth_ = w;
+    outHeight_ = h;
+    outRowBytes_ = RowBytes(w, header->bitCount);
+    header->width = w;
+    header->height = lineOrder_ == 1 ? -h : h;
+    header->sizeImage = static_cast<uint32_t>(static_cast<int64_t>(outRowBytes_) * h);
+    header->xPelsPerMeter = pelsX_ / scale;
+    header->yPelsPerMeter = pelsY_ / scale;
     return 0;
   }
   return -10021;
 }
 
 int16_t QonBGIOR_JPG3NoDLL::GetOutputSize(int32_t* width, int32_t* height, int32_t resolution) {
-  bool eighth;
+  int32_t scale;
   switch (resolution) {
     case -3:
-    case -1:
-    case 0: eighth = false; break;
-    case -2: eighth = !noReducedSize_; break;
-    case 1:
-      if (noReducedSize_) return -10011;
-      eighth = true;
+    case -1: scale = 1; break;
+    case -2: scale = ScaleOfIndex(kSizeCount - 1); break;  // the smallest
+    default:
+      if (resolution < 0 || resolution >= kSizeCount) return -10012;
+      scale = ScaleOfIndex(resolution);
       break;
-    default: return -10012;
   }
-  if (width) *width = eighth ? fullWidth_ / 8 : fullWidth_;
-  if (height) *height = eighth ? fullHeight_ / 8 : fullHeight_;
+  if (width) *width = JpegScaledDimension(fullWidth_, scale);
+  if (height) *height = JpegScaledDimension(fullHeight_, scale);
   return 0;
 }
 
@@ -218,14 +195,13 @@ int16_t QonBGIOR_JPG3NoDLL::LoadImage(int32_t index) {
   const plat::BitmapInfoHeader& header = probe.GetBitmapInfo()->header;
   pelsX_ = header.xPelsPerMeter;
   pelsY_ = header.yPelsPerMeter;
-  // The older decoder's DIB writer takes 24-bit pictures only: greyscale,
-  // progressive and CMYK pictures have no reduced size.
-  noReducedSize_ = header.bitCount != 24 || probe.IsProgressive() || probe.GetColourMode() == 4;
   fullWidth_ = probe.GetWidth();
   fullHeight_ = probe.GetHeight();
-  if (fullWidth_ < 8 || fullHeight_ < 8) noReducedSize_ = true;
   fullRowBytes_ = probe.GetBytesPerLine();
-  reduced_ = false;
+  scale_ = 1;
+  outWidth_ = fullWidth_;
+  outHeight_ = fullHeight_;
+  outRowBytes_ = fullRowBytes_;
   if (probe.Finish() == 0) {
     line_ = 0;
     imageOpen_ = 1;
@@ -248,9 +224,9 @@ int16_t QonBGIOR_JPG3NoDLL::SetLineOrder(int32_t order) {
   return 0;
 }
 
-int32_t QonBGIOR_JPG3NoDLL::GetHeight() { return reduced_ ? fullHeight_ / 8 : fullHeight_; }
-int32_t QonBGIOR_JPG3NoDLL::GetWidth() { return reduced_ ? fullWidth_ / 8 : fullWidth_; }
-int32_t QonBGIOR_JPG3NoDLL::GetBytesPerLine() { return reduced_ ? ReducedRowBytes() : fullRowBytes_; }
+int32_t QonBGIOR_JPG3NoDLL::GetHeight() { return outHeight_; }
+int32_t QonBGIOR_JPG3NoDLL::GetWidth() { return outWidth_; }
+int32_t QonBGIOR_JPG3NoDLL::GetBytesPerLine() { return outRowBytes_; }
 
 int32_t QonBGIOR_JPG3NoDLL::GetImageByteSize() {
   int64_t n = static_cast<int64_t>(GetBytesPerLine()) * GetHeight();
@@ -260,10 +236,10 @@ int32_t QonBGIOR_JPG3NoDLL::GetImageByteSize() {
 int16_t QonBGIOR_JPG3NoDLL::BeginRead() {
   line_ = 0;
   currentLine_ = 0;
-  return reduced_ ? BeginReducedRead() : BeginFullRead();
+  return BeginScaledRead();
 }
 
-int16_t QonBGIOR_JPG3NoDLL::BeginFullRead() {
+int16_t QonBGIOR_JPG3NoDLL::BeginScaledRead() {
   DropDecompressor();
   fio_ = new (std::nothrow) QonBGIOR_JPEG3NoDLL_FIO(GetStream());
   if (fio_) decompressor_ = new (std::nothrow) QonBJpegDecompressor(fio_);
@@ -272,87 +248,44 @@ int16_t QonBGIOR_JPG3NoDLL::BeginFullRead() {
     return -10131;
   }
   decompressor_->SetStrict(strict_);
-  if (decompressor_->Start() != 0 || decompressor_->BuildBitmapInfo() != 0) {
+  decompressor_->SetScale(scale_);
+  // The stream must decode at the size the header announced: a file that
+  // changed since LoadImage is refused rather than overrunning rows.
+  if (decompressor_->Start() != 0 || decompressor_->BuildBitmapInfo() != 0 ||
+      decompressor_->GetWidth() != outWidth_ || decompressor_->GetHeight() != outHeight_ ||
+      decompressor_->GetBytesPerLine() != outRowBytes_) {
     DropDecompressor();
     return -10131;
   }
   if (decompressor_->PrepareScanlines() != 0) return -10093;
-  progress_->SetRange(0, fullHeight_);
+  progress_->SetRange(0, outHeight_);
   reading_ = true;
   return 0;
-}
-
-int16_t QonBGIOR_JPG3NoDLL::BeginReducedRead() {
-  progress_->SetRange(0, 100);
-  QonBMRead* stream = GetStream();
-  if (stream) stream->SeekTo(0);
-  std::free(reducedImage_);
-  // A failed decode leaves no reduced picture: stale rows of an earlier
-  // read are never handed out.
-  reducedImage_ = DecodeReduced();
-  reading_ = true;
-  return 0;
-}
-
-uint8_t* QonBGIOR_JPG3NoDLL::DecodeReduced() {
-  if (info_ == nullptr) return nullptr;
-  const auto* header = reinterpret_cast<const plat::BitmapInfoHeader*>(info_);
-  int32_t width = fullWidth_ / 8, height = fullHeight_ / 8;
-  int64_t rowBytes = ReducedRowBytes();
-  if (width < 1 || height < 1) return nullptr;
-  size_t bytes = static_cast<size_t>(rowBytes * height);
-  try {
-    JDec decoder(GetStream(), progress_);
-    JImageInfo frame;
-    decoder.ReadHeader(&frame);
-    // The decode starts again from the first byte.
-    if (GetStream()) GetStream()->SeekTo(0);
-    JDIBHeader dib;
-    dib.width = header->width;
-    dib.height = header->height < 0 ? -header->height : header->height;
-    dib.bitCount = header->bitCount;
-    dib.compression = header->compression;
-    std::unique_ptr<uint8_t[]> bottomUp(new uint8_t[bytes]());
-    JDIBWriter writer(&frame, &dib, bottomUp.get());
-    if (!decoder.Decode(&writer, true)) return nullptr;
-    auto* rows = static_cast<uint8_t*>(std::malloc(bytes));
-    if (rows == nullptr) return nullptr;
-    if (lineOrder_ == 1) {
-      for (int32_t i = 0; i < height; ++i)
-        std::memcpy(rows + rowBytes * i, bottomUp.get() + rowBytes * (height - 1 - i), static_cast<size_t>(rowBytes));
-    } else {
-      std::memcpy(rows, bottomUp.get(), bytes);
-    }
-    return rows;
-  } catch (const JXBase&) {
-    return nullptr;
-  } catch (const std::bad_alloc&) {
-    return nullptr;
-  }
 }
 
 int16_t QonBGIOR_JPG3NoDLL::EndRead() {
   reading_ = false;
-  if (!reduced_) {
-    if (decompressor_ == nullptr) return -10101;
-    decompressor_->EndScanlines();
-    decompressor_->Finish();
-    DropDecompressor();
-  }
+  if (decompressor_ == nullptr) return -10101;
+  decompressor_->EndScanlines();
+  decompressor_->Finish();
+  DropDecompressor();
   return 0;
 }
 
 uint8_t* QonBGIOR_JPG3NoDLL::ReadLines(int32_t count, int32_t* got, uint8_t* buffer) {
   if (got) *got = 0;
   if (count < 1) return nullptr;
-  uint8_t* answer = reduced_ ? ReadReducedLines(count, got, buffer) : ReadFullLines(count, got, buffer);
+  uint8_t* answer = ReadScaledLines(count, got, buffer);
   currentLine_ = line_;
   return answer;
 }
 
-uint8_t* QonBGIOR_JPG3NoDLL::ReadFullLines(int32_t count, int32_t* got, uint8_t* buffer) {
+uint8_t* QonBGIOR_JPG3NoDLL::ReadScaledLines(int32_t count, int32_t* got, uint8_t* buffer) {
   if (decompressor_ == nullptr) return nullptr;
-  int64_t rowBytes = fullRowBytes_;
+  int64_t rowBytes = outRowBytes_;
+  // The reader's own buffer holds no more rows than are left to read.
+  if (count > outHeight_ - line_) count = outHeight_ - line_;
+  if (count < 1) return nullptr;
   uint8_t* rows = buffer;
   if (rows == nullptr) {
     int64_t need = rowBytes * count;
@@ -365,7 +298,7 @@ uint8_t* QonBGIOR_JPG3NoDLL::ReadFullLines(int32_t count, int32_t* got, uint8_t*
     rows = lineBuffer_;
   }
   int32_t n = 0;
-  while (n < count && line_ < fullHeight_) {
+  while (n < count && line_ < outHeight_) {
     if (decompressor_->ReadScanline(rows + rowBytes * n) == nullptr) break;
     ++n;
     ++line_;
@@ -377,27 +310,4 @@ uint8_t* QonBGIOR_JPG3NoDLL::ReadFullLines(int32_t count, int32_t* got, uint8_t*
     return nullptr;
   }
   return rows;
-}
-
-uint8_t* QonBGIOR_JPG3NoDLL::ReadReducedLines(int32_t count, int32_t* got, uint8_t* buffer) {
-  if (reducedImage_ == nullptr) return nullptr;
-  int32_t height = fullHeight_ / 8;
-  int64_t rowBytes = ReducedRowBytes();
-  int32_t first = line_;
-  int32_t n = count < height - first ? count : height - first;
-  if (n <= 0) return nullptr;
-  uint8_t* answer;
-  if (buffer) {
-    std::memcpy(buffer, reducedImage_ + rowBytes * first, static_cast<size_t>(rowBytes * n));
-    answer = buffer;
-  } else {
-    answer = reducedImage_ + rowBytes * first;
-  }
-  line_ = first + n;
-  if (got) *got = n;
-  if (progress_->Step(100 + static_cast<int32_t>(static_cast<int64_t>(line_) * 100 / fullHeight_)) != 0) {
-    if (got) *got = -1;
-    return nullptr;
-  }
-  return answer;
 }

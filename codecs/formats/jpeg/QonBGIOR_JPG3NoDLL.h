@@ -1,7 +1,8 @@
 // The JPEG reader of the general image layer. It reads through the reader's
-// stream: at full size through libjpeg, one scanline at a time, or at one
-// eighth of the width and height (DC coefficients only) through the older
-// stand-alone decoder, which decodes the whole reduced picture at once.
+// stream with libjpeg, one scanline at a time, at full size or at one half,
+// one quarter or one eighth of the width and height (libjpeg's scaled
+// transform; a partial block at an edge still gives a pixel, so 97 x 61
+// becomes 13 x 8 at one eighth). Size indices 0 to 3 are those four sizes.
 // Rows are top-down only. Statuses of its own run from -10001 to -10131.
 #pragma once
 
@@ -42,7 +43,7 @@ public:
   int16_t Close() override;
   int16_t BeginRead() override;
   int16_t EndRead() override;
-  int32_t GetSizeCount() override { return noReducedSize_ ? 1 : 2; }
+  int32_t GetSizeCount() override { return info_ ? kSizeCount : 1; }
   int16_t SetLineOrder(int32_t order) override;
   int32_t GetHeight() override;
   int32_t GetWidth() override;
@@ -52,17 +53,19 @@ public:
   bool IsImageLoaded(int32_t) override { return imageOpen_ != 0; }
   int16_t UnloadImage() override;
 
-  bool IsReduced() const { return reduced_; }
+  bool IsReduced() const { return scale_ != 1; }
+  // 1, 2, 4 or 8: the current output size is 1/scale of the full size.
+  int32_t GetScale() const { return scale_; }
+
+  // Full size and the three reduced ones.
+  static constexpr int32_t kSizeCount = 4;
 
 private:
-  int16_t BeginFullRead();
-  int16_t BeginReducedRead();
-  // The DC-only decode in the reader's row order, or null when it fails.
-  uint8_t* DecodeReduced();
-  int32_t ReducedRowBytes() const { return QonBGIOBytesPerLine(fullWidth_ / 8, 24); }
+  int16_t BeginScaledRead();
   void DropDecompressor();
-  uint8_t* ReadFullLines(int32_t count, int32_t* got, uint8_t* buffer);
-  uint8_t* ReadReducedLines(int32_t count, int32_t* got, uint8_t* buffer);
+  uint8_t* ReadScaledLines(int32_t count, int32_t* got, uint8_t* buffer);
+  // The scale of size index 0..3 (1, 2, 4, 8).
+  static int32_t ScaleOfIndex(int32_t index) { return 1 << index; }
 
   int32_t formatIndex_ = 0;
   QonBGIOR_JPEG3NoDLL_FIO* fio_ = nullptr;
@@ -74,13 +77,15 @@ private:
   int32_t imageOpen_ = 0;
   int32_t infoSize_ = 0;
   int32_t line_ = 0;
-  bool reduced_ = false;
-  uint8_t* reducedImage_ = nullptr;
+  int32_t scale_ = 1;
+  // Output width, height and padded row bytes at the current scale.
+  int32_t outWidth_ = 0;
+  int32_t outHeight_ = 0;
+  int32_t outRowBytes_ = 0;
   uint8_t* lineBuffer_ = nullptr;
   int64_t lineBufferBytes_ = 0;
   int32_t pelsX_ = 0;
   int32_t pelsY_ = 0;
-  bool noReducedSize_ = false;
   bool openByte_ = false;
   bool strict_ = false;
 };

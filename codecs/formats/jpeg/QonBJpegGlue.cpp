@@ -221,6 +221,8 @@ int32_t QonBJpegDecompressor::Start() {
   cinfo_.mem->max_memory_to_use = QON_JPEG_MAX_MEMORY;
   JpegUseCallbackSource(&cinfo_, &record_);
   jpeg_read_header(&cinfo_, TRUE);
+  cinfo_.scale_num = 1;
+  cinfo_.scale_denom = static_cast<unsigned int>(scale_);
   // Three-component output comes as blue, green, red without a swap.
   if (cinfo_.out_color_space == JCS_RGB) cinfo_.out_color_space = JCS_EXT_BGR;
   jpeg_start_decompress(&cinfo_);

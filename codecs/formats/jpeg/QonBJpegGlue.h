@@ -141,6 +141,13 @@ public:
   int32_t GetPelsPerMeterX() const;
   int32_t GetPelsPerMeterY() const;
   void SetStrict(bool on) { strict_ = on; }
+  // Decodes at 1/denominator of the size (1, 2, 4 or 8; anything else is
+  // taken as 1) from the next Start on; libjpeg scales in its transform.
+  void SetScale(int32_t denominator) { scale_ = IsJpegScale(denominator) ? denominator : 1; }
+  int32_t GetScale() const { return scale_; }
+  static bool IsJpegScale(int32_t denominator) {
+    return denominator == 1 || denominator == 2 || denominator == 4 || denominator == 8;
+  }
 
 private:
   bool WarningsRefused() const { return strict_ && cinfo_.err->num_warnings > 0; }
@@ -159,7 +166,14 @@ private:
   bool started_ = false;
   int32_t colourMode_ = 0;
   bool strict_ = false;
+  int32_t scale_ = 1;
 };
+
+// One side of a picture decoded at 1/denominator of its size: libjpeg
+// rounds up, so a partial block at the edge still gives a pixel.
+constexpr int32_t JpegScaledDimension(int32_t full, int32_t denominator) {
+  return denominator < 1 || full < 1 ? 0 : static_cast<int32_t>((int64_t{full} + denominator - 1) / denominator);
+}
 
 // Compresses 24-bit blue-green-red lines into a byte sink with a JFIF
 // header.

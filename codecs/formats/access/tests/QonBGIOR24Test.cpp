@@ -11,6 +11,7 @@
 
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/bmp/tests/BmpTestFiles.h"
+#include "codecs/formats/jpeg/tests/JpegTestFiles.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
 
 namespace {
@@ -242,6 +243,53 @@ TEST_F(QonBGIOR24FileTest, NoReaderOrSecondOpen) {
   for (int32_t y = 0; y < 5; ++y) bgr.insert(bgr.end(), rows.begin() + y * 28, rows.begin() + y * 28 + 27);
   EXPECT_EQ(bgr, qon_test::MagickPixels(path, "bgr"));
   EXPECT_EQ(m.Close(), 0);
+}
+
+// A JPEG through the choosers: every reduced size is djpeg's -scale size with
+// its pixels; the origin pair is (0, 0); FinishAccess ends the reading and
+// unloads the picture, so the next query starts again at full size.
+TEST_F(QonBGIOR24FileTest, JpegSizesPairAndFinishAccess) {
+  if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "libjpeg-turbo tools missing";
+  const std::string jpg = dir_.File("odd.jpg");
+  ASSERT_TRUE(qon_test::Sh("convert -size 97x61 -seed 5 plasma:fractal -quality 90 " + jpg));
+  QonBGIOR24 r;
+  ASSERT_EQ(r.OpenPathText(jpg.c_str(), &devices_, &readers_, nullptr), 0);
+  ASSERT_EQ(r.GetSizeCount(), 4);
+  int32_t x = -1, y = -1;
+  ASSERT_EQ(r.GetPair(&x, &y), 0);
+  EXPECT_EQ(x, 0);
+  EXPECT_EQ(y, 0);
+  EXPECT_EQ(r.GetPair(nullptr, nullptr), 0);
+  for (int32_t index = 1; index < 4; ++index) {
+    SCOPED_TRACE(index);
+    int dw = 0, dh = 0;
+    const std::string expected = qon_test::SwapToBgr(qon_test::PnmSamples(
+        qon_test::OutputAnyStatus("djpeg -scale 1/" + std::to_string(1 << index) + " -ppm " + jpg), &dw, &dh));
+    int32_t w = 0, h = 0;
+    ASSERT_EQ(r.GetOutputSize(&w, &h, index), 0);
+    EXPECT_EQ(w, dw);
+    EXPECT_EQ(h, dh);
+    ASSERT_EQ(r.SetOutputSize(w, h), 0);
+    ASSERT_EQ(r.GetHeight(), dh);
+    const int32_t bpl = r.GetBytesPerLine();
+    std::vector<uint8_t> rows = ReadAll(r, dh);
+    std::string bgr;
+    for (int32_t row = 0; row < dh; ++row)
+      bgr.append(reinterpret_cast<const char*>(rows.data()) + size_t(row) * bpl, size_t(3 * dw));
+    ASSERT_EQ(bgr.size(), expected.size());
+    int worst = 0;
+    for (size_t i = 0; i < bgr.size(); ++i)
+      worst = std::max(worst, std::abs(int(uint8_t(bgr[i])) - int(uint8_t(expected[i]))));
+    EXPECT_LE(worst, 1);
+    ASSERT_EQ(r.FinishAccess(), 0);
+    EXPECT_FALSE(r.IsImageLoaded(0));
+    EXPECT_EQ(r.FinishAccess(), 0) << "nothing loaded";
+    EXPECT_EQ(r.GetHeight(), 61) << "loaded again at full size";
+  }
+  EXPECT_EQ(r.Close(), 0);
+  QonBGIOR24 none;
+  EXPECT_EQ(none.FinishAccess(), -6);
+  EXPECT_EQ(none.GetPair(&x, &y), -6);
 }
 
 }  // namespace

@@ -1,5 +1,5 @@
-// The JPEG reader over outside bytes in memory: open, load, both sizes and
-// their rows.
+// The JPEG reader over outside bytes in memory: open, load, every size and
+// its rows.
 // fuzz-max-len: 65536
 #include <cstddef>
 #include <cstdint>
@@ -29,8 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     reader.GetOutputSize(&width, &height, -1);
     // Pictures beyond 16 megapixels add nothing but time.
     if (static_cast<int64_t>(width) * height <= (int64_t{1} << 24)) {
-      ReadRows(&reader);
-      if (reader.SetOutputSize(width / 8, height / 8) == 0) ReadRows(&reader);
+      for (int32_t i = 0; i < reader.GetSizeCount(); ++i) {
+        if (reader.GetOutputSize(&width, &height, i) == 0 && reader.SetOutputSize(width, height) == 0)
+          ReadRows(&reader);
+      }
     }
     reader.UnloadImage();
   }

@@ -69,8 +69,9 @@ Read ReadAll(const std::string& path, bool strict = false) {
   return r;
 }
 
-// CMYK scanlines as libjpeg-turbo gives them, read here directly.
-std::string LibjpegCmyk(const std::string& path) {
+// CMYK scanlines as libjpeg-turbo gives them at 1/denominator of the size,
+// read here directly.
+std::string LibjpegCmyk(const std::string& path, unsigned denominator = 1) {
   FILE* f = fopen(path.c_str(), "rb");
   if (f == nullptr) return "";
   jpeg_decompress_struct cinfo;
@@ -80,6 +81,8 @@ std::string LibjpegCmyk(const std::string& path) {
   jpeg_stdio_src(&cinfo, f);
   jpeg_read_header(&cinfo, TRUE);
   cinfo.out_color_space = JCS_CMYK;
+  cinfo.scale_num = 1;
+  cinfo.scale_denom = denominator;
   jpeg_start_decompress(&cinfo);
   std::string out;
   std::vector<uint8_t> row(cinfo.output_width * 4);
@@ -201,13 +204,16 @@ TEST_F(QonBGIOR_JPG3NoDLLTest, StatusesOfTheReader) {
   ASSERT_EQ(reader.Open(&good, nullptr, 0), 0);
   ASSERT_EQ(reader.LoadImage(0), 0);
   EXPECT_EQ(reader.LoadImage(0), -10001);
-  EXPECT_EQ(reader.GetSizeCount(), 2);
+  EXPECT_EQ(reader.GetSizeCount(), 4);
   int32_t w = 0, h = 0;
-  EXPECT_EQ(reader.GetOutputSize(&w, &h, 1), 0);
-  EXPECT_EQ(w, 7);
-  EXPECT_EQ(h, 4);
-  EXPECT_EQ(reader.GetOutputSize(&w, &h, 2), -10012);
+  // -2 is the smallest size; sizes are rounded up, never truncated.
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, -2), 0);
+  EXPECT_EQ(w, 8);
+  EXPECT_EQ(h, 5);
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, 4), -10012);
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, -4), -10012);
   EXPECT_EQ(reader.SetOutputSize(30, 18), -10021);
+  EXPECT_EQ(reader.SetOutputSize(61 / 8, 37 / 8), -10021);
   EXPECT_EQ(reader.SetLineOrder(2), -10111);
   EXPECT_EQ(reader.SetFormatIndex(4), -10121);
   QonBTypedValue v;
@@ -225,12 +231,14 @@ TEST_F(QonBGIOR_JPG3NoDLLTest, StatusesOfTheReader) {
   EXPECT_EQ(reader.UnloadImage(), -10041);
   reader.Close();
 
-  // Greyscale (and progressive, and CMYK) pictures offer the full size only.
+  // Greyscale pictures offer the reduced sizes as well.
   ASSERT_EQ(reader.Open(&g, nullptr, 0), 0);
   ASSERT_EQ(reader.LoadImage(0), 0);
-  EXPECT_EQ(reader.GetSizeCount(), 1);
-  EXPECT_EQ(reader.GetOutputSize(&w, &h, 1), -10011);
-  EXPECT_EQ(reader.GetOutputSize(&w, &h, -2), 0);
+  EXPECT_EQ(reader.GetSizeCount(), 4);
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, 1), 0);
+  EXPECT_EQ(w, 31);
+  EXPECT_EQ(h, 19);
+  EXPECT_EQ(reader.GetOutputSize(&w, &h, -1), 0);
   EXPECT_EQ(w, 61);
   EXPECT_EQ(h, 37);
 }
@@ -268,15 +276,16 @@ TEST_F(QonBGIOR_JPG3NoDLLTest, DensityBecomesPixelsPerMetre) {
   }
 }
 
-// Reads every row at one eighth of the size, three rows a call, into the
-// caller's buffer or pointing into the reader's picture.
-Read ReadEighth(QonBGIOR_JPG3NoDLL* reader, bool ownBuffer) {
+// Reads every row at size index i, three rows a call, into the caller's
+// buffer or the reader's own.
+Read ReadAtSize(QonBGIOR_JPG3NoDLL* reader, int32_t index, bool ownBuffer) {
   Read r;
   int32_t w = 0, h = 0;
-  if ((r.status = reader->GetOutputSize(&w, &h, 1)) != 0) return r;
+  if ((r.status = reader->GetOutputSize(&w, &h, index)) != 0) return r;
   if ((r.status = reader->SetOutputSize(w, h)) != 0) return r;
   r.width = reader->GetWidth();
   r.height = reader->GetHeight();
+  r.bits = reader->GetBitmapInfo()->header.bitCount;
   if ((r.status = reader->BeginRead()) != 0) return r;
   int32_t stride = reader->GetBytesPerLine();
   std::vector<uint8_t> buffer(static_cast<size_t>(stride) * 3);
@@ -289,62 +298,121 @@ Read ReadEighth(QonBGIOR_JPG3NoDLL* reader, bool ownBuffer) {
       r.linesRead = got;
       break;
     }
-    for (int32_t i = 0; i < got; ++i) r.rows.append(reinterpret_cast<char*>(rows) + i * stride, r.width * 3);
+    for (int32_t i = 0; i < got; ++i) r.rows.append(reinterpret_cast<char*>(rows) + i * stride, r.width * r.bits / 8);
     r.linesRead += got;
   }
   reader->EndRead();
   return r;
 }
 
-// The DC-only decode lies near djpeg's scaling by 1/8: with one block of
-// every component per output pixel within the rounding of the transform and
-// the colour conversion; with 4:2:0 chroma, which djpeg scales from more
-// than its DC, near on average.
-TEST_F(QonBGIOR_JPG3NoDLLTest, OneEighthSizeIsNearDjpegScaleOneEighth) {
-  std::string big = File("big.ppm"), jpg = File("big.jpg");
-  ASSERT_TRUE(qon_test::MakePpm(big, 1001, 601));
+// The largest difference of two sample strings of one size; 256 when the
+// sizes differ.
+int WorstDifference(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return 256;
+  int worst = 0;
+  for (size_t i = 0; i < a.size(); ++i)
+    worst = std::max(worst, std::abs(static_cast<uint8_t>(a[i]) - static_cast<uint8_t>(b[i])));
+  return worst;
+}
+
+// Sizes 1 to 3 are djpeg's -scale 1/2, 1/4 and 1/8: its sizes (partial edge
+// blocks rounded up) and its pixels.
+TEST_F(QonBGIOR_JPG3NoDLLTest, ReducedSizesEqualDjpegScale) {
+  std::string odd = File("odd.ppm");
+  ASSERT_TRUE(qon_test::MakePpm(odd, 97, 61));
   struct Case {
-    const char* sampling;
-    int worst;
-    double mean;
+    const char* name;
+    std::string make;  // {in} the PPM, {out} the JPEG
+    bool grey;
   };
-  for (const Case& c : {Case{"-sample 1x1", 4, 1.5}, Case{"-sample 2x2", 40, 5.0}}) {
-    ASSERT_TRUE(Sh("cjpeg -quality 90 " + std::string(c.sampling) + " " + big + " > " + jpg));
+  const std::vector<Case> cases = {
+      {"420", "cjpeg -quality 90 {in} > {out}", false},
+      {"444", "cjpeg -sample 1x1 {in} > {out}", false},
+      {"progressive", "cjpeg -progressive {in} > {out}", false},
+      {"grey", "cjpeg -grayscale {in} > {out}", true},
+      {"magick422", "convert {in} -quality 80 -sampling-factor 2x1 jpg:{out}", false},
+  };
+  for (const Case& c : cases) {
+    std::string out = File(std::string(c.name) + ".jpg");
+    std::string command = c.make;
+    command.replace(command.find("{in}"), 4, odd);
+    command.replace(command.find("{out}"), 5, out);
+    ASSERT_TRUE(Sh(command)) << command;
+    QonBGIOR_JPG3NoDLL reader;
+    QonBSplitPath p(out.c_str());
+    ASSERT_EQ(reader.Open(&p, nullptr, 0), 0) << c.name;
+    ASSERT_EQ(reader.LoadImage(0), 0) << c.name;
+    ASSERT_EQ(reader.GetSizeCount(), 4) << c.name;
+    for (int32_t index = 1; index < 4; ++index) {
+      const std::string scale = "-scale 1/" + std::to_string(1 << index);
+      int dw = 0, dh = 0;
+      std::string expected = PnmSamples(OutputAnyStatus("djpeg " + scale + " -pnm " + out), &dw, &dh);
+      if (!c.grey) expected = qon_test::SwapToBgr(expected);
+      int32_t w = 0, h = 0;
+      ASSERT_EQ(reader.GetOutputSize(&w, &h, index), 0);
+      EXPECT_EQ(w, dw) << c.name << " " << scale;
+      EXPECT_EQ(h, dh) << c.name << " " << scale;
+      Read r = ReadAtSize(&reader, index, index % 2 == 0);
+      ASSERT_EQ(r.status, 0) << c.name << " " << scale;
+      const plat::BitmapInfoHeader& header = reader.GetBitmapInfo()->header;
+      EXPECT_EQ(header.width, dw);
+      EXPECT_EQ(header.height, -dh);
+      EXPECT_EQ(header.bitCount, c.grey ? 8 : 24);
+      EXPECT_EQ(reader.GetBytesPerLine(), (dw * (c.grey ? 1 : 3) + 3) / 4 * 4);
+      EXPECT_EQ(header.sizeImage, static_cast<uint32_t>(reader.GetBytesPerLine() * dh));
+      EXPECT_LE(WorstDifference(r.rows, expected), 1) << c.name << " " << scale;
+    }
+    // Back at full size the header is the full one again.
+    Read full = ReadAtSize(&reader, 0, false);
+    ASSERT_EQ(full.status, 0) << c.name;
+    EXPECT_EQ(reader.GetBitmapInfo()->header.sizeImage,
+              static_cast<uint32_t>(reader.GetBytesPerLine() * 61));
+    EXPECT_EQ(full.rows.size(), static_cast<size_t>(97 * 61 * (c.grey ? 1 : 3))) << c.name;
+  }
+}
+
+TEST_F(QonBGIOR_JPG3NoDLLTest, ReducedSizesOfOddPicturesRoundUp) {
+  // Width and height against djpeg's for each scale; 97 x 61 at 1/8 is
+  // 13 x 8 (the partial blocks at the edges give a pixel each).
+  struct Case {
+    int width, height;
+  };
+  for (const Case& c : {Case{97, 61}, Case{1001, 601}, Case{9, 7}, Case{1, 1}, Case{16, 17}}) {
+    std::string ppm = File("s.ppm"), jpg = File("s.jpg");
+    ASSERT_TRUE(qon_test::MakePpm(ppm, c.width, c.height));
+    ASSERT_TRUE(Sh("cjpeg " + ppm + " > " + jpg));
     QonBGIOR_JPG3NoDLL reader;
     QonBSplitPath p(jpg.c_str());
     ASSERT_EQ(reader.Open(&p, nullptr, 0), 0);
     ASSERT_EQ(reader.LoadImage(0), 0);
-    EXPECT_EQ(reader.GetSizeCount(), 2);
-    int32_t w = 0, h = 0;
-    ASSERT_EQ(reader.GetOutputSize(&w, &h, -2), 0);
-    EXPECT_EQ(w, 125);
-    EXPECT_EQ(h, 75);
-    ASSERT_EQ(reader.SetOutputSize(125, 75), 0);
-    EXPECT_EQ(reader.GetBytesPerLine(), 376);
-    EXPECT_EQ(reader.GetBitmapInfo()->header.height, -75);
-    EXPECT_EQ(reader.GetBitmapInfo()->header.sizeImage, 376u * 75);
-    // djpeg gives the partial blocks of the right and bottom edges a pixel
-    // too (126 x 76): its first 125 columns of 75 rows are compared.
-    int dw = 0, dh = 0;
-    std::string scaled = qon_test::SwapToBgr(PnmSamples(OutputAnyStatus("djpeg -scale 1/8 -ppm " + jpg), &dw, &dh));
-    ASSERT_EQ(dw, 126);
-    ASSERT_EQ(dh, 76);
-    std::string expected;
-    for (int y = 0; y < 75; ++y) expected += scaled.substr(static_cast<size_t>(y) * dw * 3, 125 * 3);
-    for (bool ownBuffer : {true, false}) {
-      Read r = ReadEighth(&reader, ownBuffer);
-      ASSERT_EQ(r.status, 0) << ownBuffer;
-      ASSERT_EQ(r.rows.size(), expected.size());
-      int worst = 0;
-      double sum = 0;
-      for (size_t i = 0; i < expected.size(); ++i) {
-        int d = std::abs(static_cast<uint8_t>(r.rows[i]) - static_cast<uint8_t>(expected[i]));
-        worst = std::max(worst, d);
-        sum += d;
+    for (int32_t index = 0; index < 4; ++index) {
+      int dw = 0, dh = 0;
+      PnmSamples(OutputAnyStatus("djpeg -scale 1/" + std::to_string(1 << index) + " -pnm " + jpg), &dw, &dh);
+      int32_t w = 0, h = 0;
+      ASSERT_EQ(reader.GetOutputSize(&w, &h, index), 0);
+      EXPECT_EQ(w, dw) << c.width << "x" << c.height << " at " << index;
+      EXPECT_EQ(h, dh) << c.width << "x" << c.height << " at " << index;
+      if (c.width == 97 && index == 3) {
+        EXPECT_EQ(w, 13);
+        EXPECT_EQ(h, 8);
       }
-      EXPECT_LE(worst, c.worst) << c.sampling << " " << ownBuffer;
-      EXPECT_LE(sum / static_cast<double>(expected.size()), c.mean) << c.sampling << " " << ownBuffer;
     }
+  }
+}
+
+TEST_F(QonBGIOR_JPG3NoDLLTest, CmykReducedSizesEqualLibjpegScaled) {
+  std::string cmyk = File("cmyk.jpg");
+  ASSERT_TRUE(Sh("convert " + ppm_ + " -colorspace CMYK -quality 90 jpg:" + cmyk));
+  QonBGIOR_JPG3NoDLL reader;
+  QonBSplitPath p(cmyk.c_str());
+  ASSERT_EQ(reader.Open(&p, nullptr, 0), 0);
+  ASSERT_EQ(reader.LoadImage(0), 0);
+  for (int32_t index = 1; index < 4; ++index) {
+    Read r = ReadAtSize(&reader, index, false);
+    ASSERT_EQ(r.status, 0) << index;
+    EXPECT_EQ(r.bits, 32);
+    EXPECT_EQ(reader.GetBitmapInfo()->header.compression, 4u);
+    EXPECT_EQ(r.rows, LibjpegCmyk(cmyk, 1u << index)) << index;
   }
 }
 
@@ -355,45 +423,24 @@ public:
   bool armed = false;
 };
 
-TEST_F(QonBGIOR_JPG3NoDLLTest, FailedOneEighthDecodeHandsOutNothing) {
-  // CMYK pictures have no reduced size; asked for one anyway, the decode
-  // fails and no rows come.
-  std::string cmyk = File("cmyk.jpg");
-  ASSERT_TRUE(Sh("convert " + ppm_ + " -colorspace CMYK jpg:" + cmyk));
-  QonBGIOR_JPG3NoDLL reader;
-  QonBSplitPath p(cmyk.c_str());
-  ASSERT_EQ(reader.Open(&p, nullptr, 0), 0);
-  ASSERT_EQ(reader.LoadImage(0), 0);
-  EXPECT_EQ(reader.GetSizeCount(), 1);
-  int32_t w = 0, h = 0;
-  EXPECT_EQ(reader.GetOutputSize(&w, &h, -2), 0);
-  EXPECT_EQ(w, 61);
-  EXPECT_EQ(reader.GetOutputSize(&w, &h, 1), -10011);
-  ASSERT_EQ(reader.SetOutputSize(61 / 8, 37 / 8), 0);
-  ASSERT_EQ(reader.BeginRead(), 0);
-  int32_t got = 5;
-  EXPECT_EQ(reader.ReadLines(2, &got, nullptr), nullptr);
-  EXPECT_EQ(got, 0);
-  reader.EndRead();
-  reader.Close();
-
-  // A decode that fails after one that worked keeps none of the old rows.
+TEST_F(QonBGIOR_JPG3NoDLLTest, CancelledReducedReadHandsOutNothing) {
   std::string jpg = File("e.jpg");
   ASSERT_TRUE(Sh("cjpeg " + ppm_ + " > " + jpg));
   CancellingProgress progress;
-  QonBGIOR_JPG3NoDLL again;
-  again.SetProgress(&progress);
+  QonBGIOR_JPG3NoDLL reader;
+  reader.SetProgress(&progress);
   QonBSplitPath q(jpg.c_str());
-  ASSERT_EQ(again.Open(&q, nullptr, 0), 0);
-  ASSERT_EQ(again.LoadImage(0), 0);
-  Read first = ReadEighth(&again, false);
+  ASSERT_EQ(reader.Open(&q, nullptr, 0), 0);
+  ASSERT_EQ(reader.LoadImage(0), 0);
+  Read first = ReadAtSize(&reader, 3, false);
   ASSERT_EQ(first.status, 0);
-  ASSERT_EQ(first.linesRead, 4);
-  progress.armed = true;  // the next decode is cancelled
-  ASSERT_EQ(again.BeginRead(), 0);
-  got = 5;
-  EXPECT_EQ(again.ReadLines(1, &got, nullptr), nullptr);
-  EXPECT_EQ(got, 0);
+  ASSERT_EQ(first.linesRead, 5);
+  progress.armed = true;  // the next read is cancelled
+  ASSERT_EQ(reader.BeginRead(), 0);
+  int32_t got = 5;
+  EXPECT_EQ(reader.ReadLines(1, &got, nullptr), nullptr);
+  EXPECT_EQ(got, -1);
+  EXPECT_EQ(reader.EndRead(), 0);
 }
 
 }  // namespace
