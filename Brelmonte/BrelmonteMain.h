@@ -22,6 +22,7 @@
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 #include "QonBasicLibs/QonY/QonYThreadBase.h"
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonBasicLibs/core/QonZList.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZPtrArray.h"
@@ -37,6 +38,7 @@ class BrelmonteAreaSelect;
 class BrelmonteLineSelect;
 class QonGDevelopParam;
 class QonGDevelopPicView;
+class QonDrawHistogram;
 class QonGLayer;
 class QonXLayerDisp;
 class QonZBSBase;
@@ -220,28 +222,141 @@ public:
   // selected, else 0.
   int32_t GetMarkLayerWidth();
   QonGLayer* GetPreviewMarkLayer() const;
-  // Layer operations of the frame display not built yet: each answers 0.
-  virtual int16_t DrawKoma(plat::DeviceContext* /*dc*/, int32_t /*cell*/) { return 0; }
+  // The current record's icons drawn into r (a status-bar pane), and the
+  // developing status icon, through the second layer display.
+  void DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r);
+  void DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZRect& r);
+  // The display that draws the icons and the gradation bar on the
+  // user-interface thread.
+  QonXLayerDisp& GetSecondLayerDisp();
 
   // --- operations the develop-parameter windows call (BrelmonteControl) -----------------
-  // The function dispatcher, the panel's changes, develop and save and the
-  // temporary registers, not built yet: each does nothing and answers its
-  // neutral value (GetPendingRegister: -1, none previewed).
-  virtual int16_t Function(int32_t /*id*/, int32_t /*a*/, int32_t /*b*/, int32_t /*c*/) { return 0; }
-  virtual void ChangeDevelopParamRealTime(bool /*force*/) {}
-  virtual void ExecuteDevelop(int32_t /*option*/) {}
-  virtual QonGDevelopParam* GetReserveParam(int32_t /*index*/, QonZStringEx2* /*title*/) { return nullptr; }
-  virtual void SetReserveParam(int32_t /*index*/, QonGFileData* /*record*/, QonZStringEx2 /*title*/) {}
-  virtual bool LoadReserveParam(int32_t /*index*/, int32_t /*mode*/) { return false; }
-  // Imports nothing: out stays as it is.
-  virtual QonGDevelopParam* PrepareImportedParam(QonGDevelopParam* out, QonGDevelopParam* /*source*/, bool* /*ok*/,
-                                                 const uint8_t* /*groups*/) {
-    return out;
-  }
-  virtual bool BeginRegisterPreview(int32_t /*index*/) { return false; }
-  virtual void EndRegisterPreview() {}
-  virtual int32_t CancelRegisterPreview() { return -1; }
-  virtual int32_t GetPendingRegister() const { return -1; }
+  // (The function dispatcher is declared with the dispatcher's operations below.)
+
+  // ---- parameter changes, history, registers, develop and save ----
+  // Every change of a record's set goes through the record's import
+  // (QonGFileData::ImportDevelopParam): a set the record cannot take (another
+  // camera, unresolved automatic values) leaves the record as it was.
+  //
+  // Imports set into the record at index (all groups, stored); on 0, or
+  // with force, the frame is rendered again (RefreshLayer2 (index, redraw)).
+  // The import's status; 0xFFFF for a bad index. Writes no file.
+  int16_t ModifyDevelopParam(int32_t index, QonGDevelopParam* set, int32_t redraw, bool force);
+  // The record's set (read on first use); null for a bad index.
+  QonGDevelopParam* GetDevelopParam(int32_t index);
+  // Writes the record's parameter file when needed; 0xFFFF for a bad index.
+  int16_t WriteDevelopParam(int32_t index);
+  // The record's main image developed with set (null: its own); 0xFFFF for
+  // a bad index or a record that is not raw.
+  int16_t GetDevelopedImage(QonZObjRef* out, QonGDevelopParam* set, int32_t index, int32_t a, int32_t b);
+  // The panel's final change: import, history entry, parameter file (a
+  // failed write is shown). Nothing without a panel set.
+  virtual void ChangeDevelopParam();
+  // The panel's change while a control is dragged: the set is kept as the
+  // real-time copy, the window's timer restarted, the set imported and the
+  // frame rendered again (also after a failed import when force). No file,
+  // no history entry: the window side's timer hands the real-time copy to
+  // UpdateHistory once no mouse button is down.
+  virtual void ChangeDevelopParamRealTime(bool force);
+  // The set last received by ChangeDevelopParamRealTime (empty before).
+  QonGDevelopParam* GetRealTimeDevelopParam();
+  // A dry import of source into the current record while exactly one
+  // frame is selected: out becomes the set the record would hold (an empty
+  // set when none), ok (may be null) whether the import succeeded; with
+  // another selection out is emptied and ok left alone. groups: 31 option
+  // bytes, null for all. Returns out.
+  virtual QonGDevelopParam* PrepareImportedParam(QonGDevelopParam* out, QonGDevelopParam* source, bool* ok,
+                                                 const uint8_t* groups);
+
+  // Undo history of the current frame: at most kHistoryLimit whole sets,
+  // oldest first; the position names the entry of the current state (-1
+  // while empty). Records the state (null: the current record's set) while
+  // exactly one frame is selected, unless it imports equal to the entry at
+  // the position; entries after the position are dropped first.
+  static constexpr int32_t kHistoryLimit = 100;
+  void UpdateHistory(QonGDevelopParam* set);
+  // The entry as the current record would take it (a dry import); null
+  // when it cannot be taken or the index is outside.
+  QonGDevelopParam* GetHistoryEntry(int32_t index);
+  // Empties the history, then records the current record's set.
+  virtual void ClearHistory();
+  int32_t GetHistoryCount() const { return history_.GetCount(); }
+  int32_t GetHistoryPosition() const { return historyPosition_; }
+  // Undo and redo of the dispatcher: the neighbouring entry goes to the
+  // panel and through the final change; false (nothing moves) when there
+  // is none or it cannot be taken.
+  bool CanUndoDevelopParam();
+  bool CanRedoDevelopParam();
+  bool UndoDevelopParam();
+  bool RedoDevelopParam();
+
+  // Parameter slots: 0..3 the temporary registers, 4 the copy buffer.
+  static constexpr int32_t kRegisterCount = 5;
+  static constexpr int32_t kCopyBuffer = 4;
+  // Stores the record's set (and, with a strong preview cache, a copy of
+  // the record) and the title in the slot.
+  virtual void SetReserveParam(int32_t slot, QonGFileData* record, QonZStringEx2 title);
+  // The set of a filled slot (title: its title); null.
+  virtual QonGDevelopParam* GetReserveParam(int32_t slot, QonZStringEx2* title);
+  // Hands the slot's set (-1: the pending register) to the selected frames
+  // through their imports; mode 3 asks the window side for the groups. One
+  // frame: the import's success. Several: each record imported, written
+  // and its images cleared; the failures are counted and shown once, false
+  // when any failed.
+  virtual bool LoadReserveParam(int32_t slot, int32_t mode);
+  // Whether the slot can be pasted (see the menu states) and whether the
+  // result equals the current record's set.
+  bool CheckReservedParam(int32_t slot, bool* same);
+  // Copy of the dispatcher (function 48): the current record's set into
+  // the copy buffer while exactly one frame is selected; false otherwise.
+  bool CopyCurrentDevelopParam();
+  // Register preview (layer mode 8) of the control panel.
+  virtual bool BeginRegisterPreview(int32_t slot);
+  virtual void EndRegisterPreview();
+  virtual int32_t CancelRegisterPreview();
+  virtual int32_t GetPendingRegister() const { return pendingRegister_; }
+  // Deletes the record copies kept with the slots (the settings or the
+  // monitor profile changed).
+  void ReleaseRegisterRecords();
+
+  // Develop and save of the current frame: the save dialog's target, the
+  // panel's set imported, the parameter file written, the frame developed
+  // into the target. A target naming one of the frame's own files is
+  // refused with the write warning and nothing written. The panel's
+  // button passes its option; it develops without a progress object.
+  void ExecuteDevelop(QonZProgress* progress);
+  virtual void ExecuteDevelop(int32_t /*option*/) { ExecuteDevelop(static_cast<QonZProgress*>(nullptr)); }
+  // Develops the record at index into target (settings null: the
+  // controller's), with the develop threads below normal under the
+  // settings' bLowPrioriy (the old priority code put back). -1 without a
+  // raw record or for a target that is one of its own files; else the
+  // record's status (0 written, negative failure).
+  virtual int16_t WriteDevelopedImage(int32_t index, const QonYPathSpecA& target, const QonGEnvironment* settings,
+                                      QonZProgress* progress, int32_t sequence, int32_t total, int32_t option);
+  // The batch output path of a record from the settings; empty when the
+  // frame is not to be developed (cancelled set when the user cancelled
+  // the conflict dialog).
+  virtual QonYPathSpecA GetTargetPath2(BrelmonteFileData* record, const QonGEnvironment* settings,
+                                       uint8_t* cancelled);
+  // Whether path names one of the record's files, its parameter file or
+  // its developed thumbnail (the same file, or the same name when absent).
+  static bool IsOwnFileOfRecord(BrelmonteFileData* record, const QonYPathSpecA& path);
+  // The main dialog sets 1 in debug mode: a timed develop shows its report.
+  void SetDebugReport(int32_t on) { debugReport_ = on; }
+  int32_t GetDebugReport() const { return debugReport_; }
+
+protected:
+  QonZObjRef realTimeParam_;  // QonGDevelopParam
+  QonZList history_;          // QonZListElementTemplate<QonGDevelopParam>
+  int32_t historyPosition_ = -1;
+  QonZObjRef historyResult_;  // QonGDevelopParam
+  struct RegisterSlots;
+  std::shared_ptr<RegisterSlots> registers_;
+  int32_t pendingRegister_ = -1;
+  int32_t debugReport_ = 0;
+
+public:
+  // ---- end parameter changes, history, registers, develop and save ----
 
   // --- frame display layers ---------------------------------------------------------
   // Builds (preview) or requests (cells) the layer of the frame at a list
@@ -455,7 +570,6 @@ public:
   // current record, the preview mark layer.
   virtual int16_t UpdateMark(BrelmonteFileData* record, bool skipCell);
   virtual void ClearMarkLayer() {}
-  virtual void ClearHistory() {}
 
   // --- key table, mark status and other services --------------------------------------
   // The key table from the settings' key assignment: every entry -1, then
@@ -501,12 +615,192 @@ public:
   // Traced; 0.
   int16_t Printout(int32_t argument);
 
+  // ---- marks, marked-file operations, batch rename and batch develop ----
+  // Mark bits: 1 copy or move, 2 delete, 4 develop reservation, 8, 16, 32
+  // the blue, green and red user marks; a mask of 0x1000 means the selected
+  // frames.
+  static constexpr int32_t kMaskSelected = 0x1000;
+  int32_t GetMark(int32_t index);
+  // Stores the mark (counters kept exact, parameter file written), then
+  // refreshes the cell and, for the current record, the panel.
+  void SetMark(int32_t index, int32_t mark);
+  // Whether a frame of the type's list (-2 the current type, -1 any)
+  // carries every bit of the mark.
+  bool IsValidMark(int32_t mark, int32_t type);
+  // Modes: 0 toggle, 1 set (the develop bit only on ready records), 2
+  // clear, 4 set without the develop bit on records not ready. A clear
+  // mask of 0 is the bits. 0.
+  int16_t SetMark4SelectedItem(int32_t bits, int32_t mode, int32_t clear);
+  // Selects exactly the frames carrying any bit of the mask: 0; 100 none
+  // carries one (nothing changes); -1 list not ready or the preview shown.
+  int16_t SelectMarkedItem(int32_t mask);
+  // The records of the current order whose mark holds every bit of the
+  // mask (0x1000: selected), unlocked when asked; true when any.
+  bool GetMarkedItem(int32_t mask, std::vector<BrelmonteFileData*>* records, bool unlock);
+  // Their main paths, or (expand) every file of each frame: 0; -1 none
+  // marked; a listing's failure.
+  int16_t GetMarkedItem(int32_t mask, QonYPathList& paths, bool expand, bool unlock);
+  int16_t UnlockFile(int32_t index);
+  // Leaves the current record when it is among them; writes each one's
+  // parameters and clears its images.
+  void UnlockFiles(int32_t mask);
+  // Copies or moves the frames (each with all its files, parameters written
+  // first) into the folder, frame by frame, each frame whole or not at all.
+  // A frame with a file of the same name there is refused and named in a
+  // warning. Moved frames leave the list. 0 all done; -1 none marked or a
+  // frame failed; 2 the user aborted.
+  int16_t CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, int32_t mask);
+  // Deletes the frames' files into the trash or for good after the user
+  // confirmed (1 when not); a failed or partial delete is warned of, and
+  // frames whose main file remains stay listed.
+  int16_t DeleteMarkItem(bool toTrash, int32_t mask);
+  virtual int16_t DeleteMarkItem(std::vector<BrelmonteFileData*>& records, bool toTrash, const QonZStringEx2& title);
+  // Window side: an OK/Cancel question (true for OK) and a warning.
+  virtual bool ConfirmFileOperation(const char* text, bool defaultCancel);
+  virtual void ShowFileOperationWarning(const char* text);
+  // Batch rename: one item per selected frame in display order (its files
+  // released); a record pointed at its new base name (-1 without one).
+  int16_t CollectRenameItems(QonZListTemplate<struct BrelmonteRenameItem>* items);
+  int16_t RenameItemInternal(int32_t index, const QonZStringEx2& newBaseName);
+  // ---- end marks, marked-file operations, batch rename and batch develop ----
+
 protected:
   uint32_t backgroundColour_ = 0x808080;
   QonZObjRef markImageSet_;
   std::vector<QonZBSBase*> markImages_;
   uint8_t areaDrawGuard_ = 0;
   QonZObjRef markLayer_;  // the current record's icons in pixel units
+  std::shared_ptr<QonXLayerDisp> secondDisp_;
+
+public:
+  // ---- preview drawing and side panels ----
+  // Paints the preview area inside clip: the background before anything is
+  // opened; in the preview its side panel and the preview layer; in the
+  // list layouts the bands outside the cells and every visible cell. A
+  // draw arriving while one runs invalidates instead. 0.
+  virtual int16_t DrawPreview(plat::DeviceContext* dc, const QonZRect& clip);
+  // Paints cell k's layer inside clip under the cell's placement (the
+  // display's own placement given back after); an empty cell paints
+  // nothing. The short form clips to the picture area. 0.
+  virtual int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell, const QonZRect& clip);
+  int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell) { return DrawKoma(dc, cell, picViewRect_); }
+  // Paints what the layer display's thread has finished; its status.
+  int16_t DrawThreadRenderingArea();
+  bool IsDrawing() const { return drawing_ != 0; }
+  uint32_t GetEmptyCellColour() const { return emptyCellColour_; }
+  void SetEmptyCellColour(uint32_t colour) { emptyCellColour_ = colour; }
+  // -1 none, 1 grey frame, 2 gradation bar, 3 histogram band; in the
+  // preview the picture area is laid out again (refitted under zoom type 0).
+  void SetPreviewPanelMode(int32_t mode);
+  int32_t GetPreviewPanelMode() const { return panelMode_; }
+  // Each panel drawn into dc (null: only laid out); the area left for the
+  // picture.
+  QonZRect DrawGreyFrame(const QonZRect& area, const QonZRect& clip, plat::DeviceContext* dc);
+  QonZRect DrawGradationBar(const QonZRect& area, const QonZRect& clip, plat::DeviceContext* dc);
+  QonZRect DrawHistgram(const QonZRect& area, const QonZRect& clip, plat::DeviceContext* dc);
+  // The panel of the current mode (none: the area as it is).
+  QonZRect TakeOffPreviewPanel(const QonZRect& area, const QonZRect& clip, plat::DeviceContext* dc);
+  // The 256 x 256 black-to-white ramp layer (built on first use; -1 when
+  // it cannot be made).
+  int16_t BuildGreyRamp();
+  QonZLayer* GetGreyRampLayer() const;
+  // Recomputes the current record's histogram when a group that changes it
+  // changed: 1 when the held one is still valid, -10001 without a current
+  // record, its parameters, or while they wait for an automatic scan; else
+  // the computation's status.
+  virtual int16_t CalcHistogram();
+  // CalcHistogram, then out takes a reference to the held result.
+  void GetHistogramData(QonZObjRef* out);
+  // The computation of the current record's histogram (tests count it).
+  virtual int16_t ComputeHistogram(BrelmonteFileData* record, QonZObjRef* out, const QonGDevelopParam* params);
+  QonDrawHistogram& GetHistogramDrawer();
+
+protected:
+  uint8_t drawing_ = 0;
+  uint32_t emptyCellColour_ = 0;
+  int32_t panelMode_ = -1;
+  QonZObjRef greyRamp_;
+  std::shared_ptr<QonDrawHistogram> histogramDrawer_;
+  QonZObjRef histogramResult_;
+  QonZObjRef histogramParams_;
+  int32_t histogramRecordId_ = -1;
+  // ---- end preview drawing and side panels ----
+
+public:
+  // ---- function dispatcher, test exports and self-tests ----
+  // The command entry of menus, keys, buttons and the panel: ids 0..89
+  // dispatched (10000 and 10001 are state queries only), three arguments
+  // (callers pass -1, -1, 0 unless the id uses them). A command arriving
+  // while another runs (a long command pumps messages) is dropped with 0,
+  // unless its third argument is kPassGuard. Runs under the trace's guard:
+  // -1 while the trace is frozen or when the command ends in an exception.
+  static constexpr int32_t kPassGuard = 8;
+  static constexpr int32_t kFunctionCount = 90;
+  virtual int16_t Function(int32_t id, int32_t a, int32_t b, int32_t c);
+  // The dispatcher's body.
+  int16_t ExecuteFunction(int32_t id, int32_t a, int32_t b, int32_t c);
+  // Whether the id is enabled; checked (may be null) receives whether it is
+  // checked. No side effects.
+  bool GetFunctionState(int32_t id, uint8_t* checked);
+  // Key 59..62 (left, up, right, down) moves the current frame in a list
+  // (-1 in the preview); any other key runs its function of the key table.
+  virtual int32_t ExecuteKeyFunction(int32_t key);
+  // 0 moved, 100 at the edge already, -1 not possible.
+  int16_t MoveKoma(int32_t key);
+  virtual void SetDisplayFlags(int32_t flags);
+  int32_t GetDisplayFlags() const { return displayFlags_; }
+  void ScrollToY(int32_t value, bool relative);
+  // One selected and the record at the current index is ready.
+  bool IsSingleSelectionReady();
+  // True while a dispatched command runs.
+  bool IsFunctionRunning() const { return functionGuard_ != 0; }
+  // True while a list of at least one frame is open and laid out.
+  bool IsListReady() const { return displayType_ != -1 && GetFileCount() > 0; }
+  // The display names of ids 0..87 ("" for others).
+  static const char* GetFunctionName(int32_t id);
+
+  // Debug exports of the current frame (exactly one selected, else -1 and
+  // nothing shown). Each output is written beside its target and renamed
+  // over it only when complete; a target that is one of the frame's own
+  // files is never written (-1).
+  // The non-raw frame decoded and written again: <file>.copy.tif / .copy.jpg.
+  int16_t ExportCopyTiff();
+  int16_t ExportCopyJpeg();
+  // The raw frame developed with neutral parameters into a TIFF of four
+  // 16-bit channels, <file>.copy.tif.
+  int16_t ExportLinearTiff();
+  // The frame's Tiff/Exif data as text: <file>.dmp.txt, or with mapping the
+  // byte map <file>.map.txt.
+  int16_t DumpTiffExif(bool mapping);
+  // The dump's text callback: into the dump output while one is held
+  // (0, -1 on a short write); 0 and nothing written without.
+  static int32_t WriteDumpText(const char* text, BrelmonteMain* controller);
+  // The raw file's JPEG sub-image into ExtractedSubImage/<base>.jpg beside
+  // it (the folder made when missing).
+  int16_t ExtractSubImage();
+  // The engine self-tests: on the current raw frame (-1 otherwise), and the
+  // tile-image test that needs no frame. 0 passed.
+  int16_t TestRawDevelopReliability(QonGDevelopParam* set);
+  int16_t TestImageServerThreadSafety(QonGDevelopParam* set);
+  int16_t TestTccbThreadSafety();
+  // Rounds of the three self-tests (tests shorten them).
+  void SetSelfTestRounds(int32_t develop, int32_t imageServer, int32_t tccb) {
+    selfTestRounds_[0] = develop;
+    selfTestRounds_[1] = imageServer;
+    selfTestRounds_[2] = tccb;
+  }
+  // Two header lines, then one tab-separated line per record, each ending
+  // in CR LF; -1 (out empty) without records.
+  int16_t MakeFileInfoList(QonZStringEx2* out);
+  // Nothing: -1.
+  int16_t ExportShadingTest() { return -1; }
+
+protected:
+  uint8_t functionGuard_ = 0;
+  int32_t displayFlags_ = 0;
+  QonZObjRef dumpOutput_;  // a QonZStorage while a dump is written
+  int32_t selfTestRounds_[3] = {10000, 1000, 1000};
+  // ---- end function dispatcher, test exports and self-tests ----
 
 public:
   // --- window side -------------------------------------------------------------------
@@ -542,7 +836,8 @@ public:
   virtual QonGDevelopParam* GetPanelDevelopParam() = 0;
   virtual void SetExposureText(QonGDevelopParam* set) = 0;
   virtual void SetFileInfoToPanel(QonGDevelopParam* set, BrelmonteFileData* record) = 0;
-  virtual void SetLayerDispActive(bool /*on*/) {}
+  // The layer display's render thread on or off.
+  virtual void SetLayerDispActive(bool on);
   // Thread side: each sends its message and answers whether the window
   // took it (false: the window is gone).
   virtual bool NotifyRenderItemDone(QonZObjContents* object, int16_t code) = 0;
@@ -623,6 +918,116 @@ protected:
 
   // Display layouts and frame cells
   std::vector<std::unique_ptr<QonGLayer>> cellLayers_;
+
+public:
+  // ---- trimming, left button, bulk operations and picking tools ----
+  // The trimming information the dialog's trimming panel shows and edits.
+  struct TrimInfo {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    QonZRect rect;
+    int32_t aspectType = 0;  // 0 free, 1 the image's, 2 the custom ratio, 3 a preset
+    int32_t ratioX = 3;
+    int32_t ratioY = 2;
+    int32_t presetIndex = 0;
+    uint8_t turned = 0;
+    QonZRect limit;  // moved to the origin
+    QonZRect valid;  // the main image's valid rectangle moved to the origin
+    uint8_t matchesAspect = 0;
+    uint8_t fullSize = 0;
+  };
+  // Trimming handles of the drag geometry.
+  enum : int32_t { kTrimMove = 4, kTrimTurn = 5, kTrimTop = 6, kTrimRight = 7, kTrimBottom = 8, kTrimLeft = 9,
+                   kTrimApplyAspect = 10, kTrimFreeDraw = 11 };
+  static constexpr int16_t kNoSelectionLayer = static_cast<int16_t>(0xFC19);
+
+  // Trimming is a fixed switch of the controller: always available.
+  bool IsTrimmingAvailable() const { return trimAvailable_ != 0; }
+  // Enters or leaves layer mode 12 (argument 5 never leaves). 0.
+  int16_t ToggleTrimmingMode(int32_t argument);
+  // The preview layer's dimmed outside: the selection rectangle, or none
+  // with off or without the layers. 0, -1 without a preview layer.
+  int16_t SetTrimingArea4ColorBlend(bool off);
+  // The trimming information again from the selection layer; unless keep
+  // layer aspect the layer takes the fixed flag and aspect of the choice.
+  void UpdateTrimInfo(bool keepLayerAspect);
+  const TrimInfo& GetTrimInfo() const { return trimInfo_; }
+  // Applies one edit of the panel; kNoSelectionLayer without the layer.
+  int16_t SetTrimInfo(const TrimInfo& info);
+  // The selection moved by a handle drag in image units and stored.
+  int16_t UpdateTrimAreaRect(int32_t dx, int32_t dy, int32_t handle, bool fixedAspect, double aspect);
+  // Stores the trimming rectangle into the current record (null, or the
+  // valid rectangle: no trimming); fullSize -1 leaves the full-size mode.
+  int16_t SetTrimingRect(const QonZRect* rect, int32_t fullSize = -1);
+  // The handle under a window point in trimming mode; -1.
+  int32_t GetTrimHandleIndex(int32_t x, int32_t y);
+  // The rectangle after a drag of (dx, dy) window pixels on a handle under
+  // the window-per-image scale of display, kept inside limit and at least
+  // the minimum size; with a fixed aspect (height / width, finite and
+  // above 0, else free) corners stay on the aspect line through the fixed
+  // corner. Returns out.
+  static QonZRect* CalcTrimingRect(QonZRect* out, int32_t dx, int32_t dy, const QonZScaleOffset& display,
+                                   const QonZRect& current, int32_t handle, const QonZRect& limit, bool fixedAspect,
+                                   double aspect);
+  // The fixed aspect (height / width) of the current choice; 1.0 when it
+  // has none.
+  double GetTrimAspect() const;
+  // Resets the trimming of every selected frame (function 80); -1 when
+  // none is selected.
+  int16_t InitTrimingSelected();
+  // The dispatcher's trimming commands: 74 reset the current frame, 75 zoom
+  // to the trimming, 78 apply the aspect, 81 full-size mode (argument 0
+  // toggles, 6 sets, 7 clears), 85 the grid.
+  int16_t ResetTrimming();
+  int16_t ZoomToTrimming();
+  int16_t ApplyTrimAspect();
+  int16_t SetTrimFullSizeMode(int32_t argument);
+  void ToggleTrimGrid();
+  void SetTrimFreeDraw(bool on) { freeDraw_ = on ? 1 : 0; }
+  const uint8_t* GetTrimBlendColour() const { return previewBackColour_; }
+
+  // The preview's left button: a press (dc may be null; mode -1 the
+  // current one; key flags of the button message, 4 Shift; from mouse:
+  // the pick tools go back to the previous tool unless kept). 0.
+  int16_t PicViewLButtonDown(plat::DeviceContext* dc, int32_t x, int32_t y, int32_t mode, int32_t keyFlags,
+                             bool fromMouse);
+  // A double click in the pointer mode: 100 % at the point, or fit at 100 %.
+  void PicViewLButtonDblClk(plat::DeviceContext* dc, int32_t x, int32_t y, int32_t mode);
+  // The panel's target-colour pick: blue, green, red of the dragged area
+  // (option: neutral develop); 0xFFFF when cancelled or outside a frame.
+  int16_t GetTargetColor(double out[3], plat::DeviceContext* dc, int32_t x, int32_t y, int32_t option);
+  // The layer mode; effective: in trimming the mode before it.
+  int32_t GetLayerMode(bool effective) const {
+    return effective && layerMode_ == 12 ? previousLayerMode_ : layerMode_;
+  }
+  double GetZoomFactor() const { return zoom_.GetScale(); }
+  // Menu state of the zoom commands: enabled with a preview layer shown.
+  bool GetZoomTypeState(int32_t zoomType, bool* checked);
+  // The image points of the last pointer-mode clicks, oldest first.
+  int32_t GetClickedPointCount() const { return clickedCount_; }
+  QonZPoint GetClickedPoint(int32_t i) const { return i >= 0 && i < clickedCount_ ? clicked_[i] : QonZPoint(); }
+  // The window-side parts of the tools (defaults: drags cancelled, nothing
+  // handed on, no key down, the message box of the platform).
+  virtual bool DragRectangle(plat::DeviceContext* /*dc*/, int32_t /*x*/, int32_t /*y*/, QonZRect* /*out*/) {
+    return false;
+  }
+  virtual bool DragLine(plat::DeviceContext* /*dc*/, int32_t /*x*/, int32_t /*y*/, QonZRect* /*out*/) {
+    return false;
+  }
+  virtual int16_t SetToneCurvePointFromPreview() { return -1; }
+  virtual int16_t SetRotationLine(const QonZRect& /*line*/) { return -1; }
+  virtual bool IsControlKeyDown();
+  virtual bool IsShiftKeyDown();
+  virtual void ShowPlainMessage(const char* text);
+
+protected:
+  uint8_t trimAvailable_ = 1;
+  TrimInfo trimInfo_;
+  int32_t clickedCount_ = 0;
+  QonZPoint clicked_[4];
+  // ---- end trimming, left button, bulk operations and picking tools ----
 
 private:
   // Opening and listing files, display layouts: the calls into the frame
