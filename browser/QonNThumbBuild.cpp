@@ -1,7 +1,9 @@
 // Building one thumbnail for the thumbnail worker: the cache, the file's
 // embedded thumbnail, a ".thm" companion, a reduced JPEG decode, the
-// engine's image server and the general readers, tried in that order; the
-// turn by the record's angle, the image size and the store into the cache.
+// develop library's file record, the engine's image server, a storage node
+// for files on slow drives and the general readers, tried in that order;
+// the turn by the record's angle, the image size and the store into the
+// cache.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/metadata/QonZScrambledFile.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -26,6 +29,8 @@
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEImageServer.h"
+#include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGGlobal.h"
 #include "browser/QonNFltSources.h"
 #include "browser/QonNFltZoom.h"
 #include "browser/QonNIO.h"
@@ -34,7 +39,9 @@
 #include "browser/QonNThumbThread4.h"
 #include "browser/QonNThumbnailServer2.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "display/QonGLayer.h"
 #include "imaging/elements/QonXThumbnailServer.h"
+#include "platform/DriveType.h"
 #include "platform/File.h"
 #include "platform/Threads.h"
 
@@ -143,6 +150,36 @@ bool OpenServer(const std::string& path, QonZObjRef* holder) {
   return false;
 }
 
+// The develop library's switch for the browser: set while the library's
+// global data exist and raw files develop through the file records.
+bool DevelopLibrarySwitch() {
+  QonGLibraryLockGuard hold;
+  const QonGGlobal* global = hold.Get();
+  return global && global->useNewEngine != 0;
+}
+
+// A temporary develop record of one path that writes no parameter or
+// cache files beside it.
+bool SetUpRecord(QonGFileData* record, const std::string& path) {
+  QonYPathSpecA spec;
+  if (spec.SetPath(path.c_str()) != 0) return false;
+  record->NoWrite = 1;
+  return record->ClearCaches(&spec, 1, 0) == 0;
+}
+
+// The image size of a raw frame as the develop record's input gives it.
+bool RecordImageSize(const std::string& path, int32_t* width, int32_t* height) {
+  QonGFileData record;
+  if (!SetUpRecord(&record, path) || !record.GetKindFlag()) return false;
+  QonZObjRef input;
+  if (record.CreateOpenISForInput2(&input, 1, nullptr, -1) != 0 || !input.object) return false;
+  QonZRect r;
+  if (static_cast<QonEImageServer*>(input.object)->GetRect(&r) != 0 || r.IsEmpty()) return false;
+  *width = r.Width();
+  *height = r.Height();
+  return true;
+}
+
 }  // namespace
 
 QonBGIORAccess* QonNThumbThread4::Readers() const { return readerChooser ? readerChooser : QonNGetReaderChooser(); }
@@ -156,6 +193,42 @@ QonZRect QonNThumbThread4::FitToBox(int32_t width, int32_t height) const {
   QonZRect fit = FitSizeKeepAspect(width, height, thumbnailBox);
   if (fit.Width() > width && fit.Height() > height) return QonZRect(0, 0, width, height);
   return QonZRect(0, 0, fit.Width(), fit.Height());
+}
+
+int32_t QonNThumbThread4::DriveTypeOfPath(const std::string& path) { return plat::GetDriveTypeOfPath(path.c_str()); }
+
+bool QonNThumbThread4::IsSlowDrive(const std::string& path) {
+  const int32_t type = DriveTypeOfPath(path);
+  return type == plat::kDriveCdRom || type == plat::kDriveRemovable || type == plat::kDriveRemote;
+}
+
+QonZTccb* QonNThumbThread4::BuildFromDevelopRecord(const std::string& path, int32_t kind) {
+  QonGFileData record;
+  if (!SetUpRecord(&record, path)) return nullptr;
+  QonZObjRef layer;
+  if (record.GetDisplayBS(&layer, QonGFileData::kModeThumbnail, nullptr, false, 100, 0, nullptr) != 0 ||
+      !layer.object)
+    return nullptr;
+  auto* display = dynamic_cast<QonGLayer*>(static_cast<QonZObjContents*>(layer.object));
+  QonZBSBase* element = display ? display->FindPreviewElement() : nullptr;
+  if (!element && display && display->GetCount() > 0) element = display->GetElement(0);
+  QonZBSBitmap* bitmap = element ? QonZBSBitmap::FromBS(element) : nullptr;
+  QonZTccb* image = bitmap ? bitmap->GetTccb() : nullptr;
+  if (!image || !MayContinue()) return nullptr;
+  // A copy of the element's image in the default section, fitted into the
+  // box when it is larger (a portrait frame's thumbnail is taller than the
+  // box).
+  QonNFltTccb node;
+  if (node.Open(image, nullptr) != 0) return nullptr;
+  const int32_t w = node.GetWidth(), h = node.GetHeight();
+  const QonZRect fit = FitToBox(w, h);
+  QonZTccb* result = nullptr;
+  if (fit.Width() == w && fit.Height() == h)
+    result = ReadAllLines(&node);
+  else if (!fit.IsEmpty())
+    result = ZoomToThumbnail(&node, fit.Width(), fit.Height(), kind);
+  node.Release();
+  return result;
 }
 
 bool QonNThumbThread4::IsSupportedFile(const std::string& path) {
@@ -435,6 +508,11 @@ QonZTccb* QonNThumbThread4::BuildScaledThumbnail(const std::string& path, int32_
       }
     }
   }
+  if (!result && scrambled == 0 && MayContinue() && DevelopLibrarySwitch()) {
+    // The develop library's record: the thumbnail a frame's cell shows,
+    // developed when the file carries no picture of its own.
+    result = BuildFromDevelopRecord(path, kind);
+  }
   if (!result && scrambled == 0 && !IsJpegExtension(ext) && MayContinue()) {
     // The engine's image server: raw frames developed (or their embedded
     // picture where the engine cannot develop them), TIFF and the rest.
@@ -446,6 +524,29 @@ QonZTccb* QonNThumbThread4::BuildScaledThumbnail(const std::string& path, int32_
         if (!fit.IsEmpty()) result = ZoomToThumbnail(&node, fit.Width(), fit.Height(), kind);
         node.Release();
       }
+    }
+    if (result) {
+      // An embedded picture may carry letterbox bands: cut them by the
+      // frame's own size (the develop record's input, else the file's).
+      int32_t w = 0, h = 0;
+      if ((DevelopLibrarySwitch() && RecordImageSize(path, &w, &h)) ||
+          QonNFileData::MeasureImage(path, scrambled, keyText, Readers(), Devices(), &w, &h)) {
+        if (QonZTccb* cropped = CropThumbnailLetterbox(result, w, h, 32)) {
+          DeleteTccb(result);
+          result = cropped;
+        }
+      }
+    }
+  }
+  if (!result && scrambled == 0 && MayContinue() && QonNFltStorage::GetFormatCode(path) >= 0 && IsSlowDrive(path)) {
+    // A CD-ROM, removable or remote drive: the file read through a block
+    // cache in one pass by the storage node.
+    QonZStorageFile file(path.c_str());
+    QonNFltStorage node;
+    if (file.Open(QON_FILE_READ) == 0 && node.Open(&file, QonNFltStorage::GetFormatCode(path), true) == 0) {
+      const QonZRect fit = FitToBox(node.GetWidth(), node.GetHeight());
+      if (!fit.IsEmpty()) result = ZoomToThumbnail(&node, fit.Width(), fit.Height(), kind);
+      node.Release();
     }
   }
   if (!result && scrambled == 0 && MayContinue()) {
@@ -496,6 +597,14 @@ QonZTccb* QonNThumbThread4::BuildFullImage(const std::string& path, int32_t scra
         result = ReadAllLines(&node);
         node.Release();
       }
+    }
+  }
+  if (!result && MayContinue() && QonNFltStorage::GetFormatCode(path) >= 0 && IsSlowDrive(path)) {
+    QonZStorageFile file(path.c_str());
+    QonNFltStorage node;
+    if (file.Open(QON_FILE_READ) == 0 && node.Open(&file, QonNFltStorage::GetFormatCode(path), true) == 0) {
+      result = ReadAllLines(&node);
+      node.Release();
     }
   }
   if (!result && MayContinue()) {

@@ -121,6 +121,17 @@ protected:
   // an own tiled image), before its turn; ProcessRequest calls it. Here:
   // into the thumbnail cache when storeToCache is on.
   virtual void StoreBuiltThumbnail(const std::string& path, int32_t kind, QonZTccb* image, int32_t scrambled);
+  // The develop library's file record of the path: its display element
+  // (the thumbnail a cell shows, developed when the file carries none) as
+  // a new image, fitted into the box when larger; null without one. The
+  // record is a temporary one that writes no side files.
+  virtual QonZTccb* BuildFromDevelopRecord(const std::string& path, int32_t kind);
+  // The drive type of the path's mount (plat::DriveType codes); a seam for
+  // tests.
+  virtual int32_t DriveTypeOfPath(const std::string& path);
+  // True on a CD-ROM, removable or remote drive: such files are read whole
+  // through a storage node before the general readers.
+  bool IsSlowDrive(const std::string& path);
   // Called by the loop between taking a request and building it (a seam
   // for tests; nothing here).
   virtual void OnRequestTaken(QonNFileData* /*record*/) {}

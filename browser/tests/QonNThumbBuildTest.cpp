@@ -15,7 +15,10 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
+#include "QonG/QonGLibraryStart.h"
 #include "browser/QonNThumbnailServer2.h"
+#include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"
 #include "imaging/elements/QonXThumbnailServer.h"
 
@@ -291,6 +294,59 @@ TEST_F(QonNThumbBuild, RealRawFramesThroughTheEngine) {
   RecordProperty("raws_built", built);
 }
 
+// With the develop library started over the shipped resources, as the
+// program starts it (its global data, the engine's chain stages and zoom).
+class QonNThumbBuildDevelop : public QonNThumbBuild {
+protected:
+  void SetUp() override {
+    QonNThumbBuild::SetUp();
+    if (IsSkipped()) return;
+    QonYPathSpecDirA install, user;
+    fs::create_directories(dir + "/user");
+    fs::create_directories(dir + "/frames");
+    ASSERT_EQ(install.SetFolderText((std::string(QON_RESOURCES_DIR)).c_str()), 0);
+    ASSERT_EQ(user.SetFolderText((dir + "/user").c_str()), 0);
+    started_ = true;
+    ASSERT_EQ(InitQonGLibrary(install, user, "test", 10, nullptr), 0);
+  }
+  void TearDown() override {
+    worker.reset();
+    if (started_) ExitQonGLibrary();
+    QonNThumbBuild::TearDown();
+  }
+  // A DNG of flat vertical bands (raw values R:G:B each) with no preview
+  // and no other picture: the raw image is its only IFD.
+  std::string Dng(const std::string& name, int32_t w, int32_t h, const std::string& patches) {
+    const std::string path = dir + "/frames/" + name;
+    EXPECT_TRUE(qon_test::Sh("python3 " + std::string(QON_BROWSER_SOURCE_DIR) + "/../QonE/bayer/tests/dng_write.py " + path +
+                             " --width " + std::to_string(w) + " --height " + std::to_string(h) +
+                             " --in-ifd0 --patches " + patches));
+    return path;
+  }
+  bool started_ = false;
+};
+
+TEST_F(QonNThumbBuildDevelop, DngWithoutCompanionOrPictureDevelops) {
+  worker->SetExtensions({"dng"});
+  const std::string dng = Dng("IMG_0001.dng", 960, 640, "3000:600:300,600:3000:600,300:600:3000");
+  auto r = Request(dng, 1);
+  ASSERT_EQ(Run(r.get(), 60000), kQonNNotifyDone);
+  const QonZRect got = Rect(r->thumbnail);
+  RecordProperty("developed", std::to_string(got.Width()) + "x" + std::to_string(got.Height()));
+  EXPECT_GT(got.Width(), 0);
+  EXPECT_LE(got.Width(), 200);
+  EXPECT_LE(got.Height(), 140);
+  const std::vector<uint8_t> p = Pixels(r->thumbnail, got);
+  const auto at = [&](int32_t x, int32_t c) { return int(p[size_t(((got.Height() / 2) * got.Width() + x) * 4 + c)]); };
+  // B G R order: the left band red, the middle green, the right blue.
+  const int32_t left = got.Width() / 6, middle = got.Width() / 2, right = got.Width() * 5 / 6;
+  EXPECT_GT(at(left, 2), at(left, 1) + 20);
+  EXPECT_GT(at(middle, 1), at(middle, 2) + 20);
+  EXPECT_GT(at(right, 0), at(right, 1) + 20);
+  // The temporary record writes nothing beside the frame.
+  for (const auto& e : fs::directory_iterator(dir + "/frames")) EXPECT_EQ(e.path().string(), dng);
+}
+
 TEST_F(QonNThumbBuild, ScrambledJpegThroughTheKey) {
   const std::string plain = Smooth("hidden.jpg", 2000, 1500);
   const std::string scrambled = dir + "/hidden.jpg.$qons1";
@@ -337,6 +393,26 @@ TEST_F(QonNThumbBuild, PackedReaderThumbnailUprightAndSizeChecked) {
     EXPECT_LE(Rect(w->thumbnail).Width(), 200);
   }
   EXPECT_NE(Rect(w->thumbnail).Width(), 1100);
+}
+
+TEST_F(QonNThumbBuild, PackedThumbnailWhoseRowsRunPastItsBufferIsRefused) {
+  const std::string bmp = dir + "/p.bmp";
+  ASSERT_TRUE(qon_test::Sh("convert -size 64x48 xc:blue bmp3:" + bmp));
+  using R = thumb_test::ThumbnailBmpReader;
+  for (const int32_t reported : {R::kFullSize, R::kFullSize - 1, 56}) {
+    SCOPED_TRACE(reported);
+    thumb_test::ThumbnailBmpChooser readers(reported);
+    worker->readerChooser = &readers;
+    auto r = Request(bmp, 0, reported);
+    const uint32_t code = Run(r.get());
+    worker->readerChooser = nullptr;
+    if (reported == R::kFullSize) {
+      ASSERT_EQ(code, kQonNNotifyDone);
+      EXPECT_EQ(Rect(r->thumbnail), QonZRect(0, 0, 16, 16)) << "the reader's thumbnail";
+    } else if (code == kQonNNotifyDone) {
+      EXPECT_NE(Rect(r->thumbnail), QonZRect(0, 0, 16, 16)) << "a short buffer is not read past its end";
+    }
+  }
 }
 
 // A withdrawal right after the loop took its head finds the record current:

@@ -15,6 +15,7 @@
 
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "browser/tests/ThumbChainTestFiles.h"
+#include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"
 
 namespace {
@@ -210,6 +211,34 @@ TEST_F(QonNThumbFunctions, MakeThumbnailTccbStates) {
   EXPECT_LT((px[0] >> 8) & 0xFF, 40u);
   EXPECT_GT((px[size_t(23 * 32)] >> 8) & 0xFF, 215u);
   sec->DeleteTccb(packed);
+}
+
+TEST_F(QonNThumbFunctions, PackedThumbnailWhoseRowsRunPastItsBufferIsRefused) {
+  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  const std::string bmp = Make("p.bmp", "-size 64x48 xc:blue bmp3:");
+  struct Case {
+    int32_t reported;
+    int32_t stateOut, w, h;
+  };
+  using R = thumb_test::ThumbnailBmpReader;
+  // The full size serves the red 16 x 16 thumbnail; one byte short, or
+  // only the header, and the image itself is read (own size, state 3).
+  for (const Case& c : {Case{R::kFullSize, 0, 16, 16}, Case{R::kFullSize - 1, 3, 64, 48}, Case{56, 3, 64, 48}}) {
+    SCOPED_TRACE(c.reported);
+    thumb_test::ThumbnailBmpChooser readers(c.reported);
+    QonBMDeviceAccess devices;
+    int32_t state = 0;
+    QonZTccb* t = MakeThumbnailTccb(bmp, 160, 120, &state, &readers, &devices, 0);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(state, c.stateOut);
+    int32_t w = 0, h = 0;
+    const std::vector<uint32_t> px = Pixels(t, &w, &h);
+    EXPECT_EQ(w, c.w);
+    EXPECT_EQ(h, c.h);
+    ASSERT_FALSE(px.empty());
+    EXPECT_EQ(px[0] & 0xFFFFFF, c.w == 16 ? 0xFF0000u : 0x0000FFu) << std::hex << px[0];
+    sec->DeleteTccb(t);
+  }
 }
 
 TEST(QonNThumbFunctionsUtilities, DiskWideTextBlocksAndHeader) {

@@ -4,11 +4,16 @@
 
 #include "QonBasicLibs/core/QonZStrSJIS.h"
 #include "imaging/elements/QonFImageLinkDescriptor.h"
+#include "platform/DriveType.h"
 #include "platform/MessageBox.h"
 
 DriveTable g_DriveTable;
 
-int32_t PlatformDriveType(const char*) { return 0; }
+int32_t PlatformDriveType(const char* root) {
+  // Letter roots name nothing here; an absolute path is looked up in the
+  // mount table.
+  return root && root[0] == '/' ? plat::GetDriveTypeOfPath(root) : 0;
+}
 
 void DriveTable::SetDiscIdentifier(DiscIdentifier* identifier) {
   identifier_ = identifier;

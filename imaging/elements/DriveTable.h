@@ -3,7 +3,7 @@
 // disc paths and back.
 //
 // Drive types come from a probe; the platform's probe answers 0 for every
-// letter (no drive letters here), so no path lies on a disc drive. A disc
+// letter (no drive letters here), so no letter names a disc drive. A disc
 // identifier recognises discs; none ships, so disc names stay empty and no
 // disc is ever found (nor asked for).
 #pragma once
@@ -64,7 +64,8 @@ private:
 
 extern DriveTable g_DriveTable;
 
-// The platform's probe: 0 for every root.
+// The platform's probe: 0 for every letter root (there are no drive
+// letters here); for an absolute path the type of the mount that holds it.
 int32_t PlatformDriveType(const char* root);
 
 // 0 and the disc-relative name of a path on a CD-ROM drive with a recognised
