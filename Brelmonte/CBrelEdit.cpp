@@ -188,7 +188,7 @@ bool CBrelEdit::OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, 
 }
 
 bool CBrelEdit::PreTranslateMessage(plat::Message& m) {
-  if (m.message != plat::kWmKeyDown || m.window != Handle()) return Edit::PreTranslateMessage(m);
+  if (m.message != plat::kWmKeyDown || m.window != Handle()) return QonNResizeEdit::PreTranslateMessage(m);
   const int32_t vk = int32_t(m.wParam);
   if (vk == 'A' && (plat::GetKeyState(plat::kVkControl) & 0x8000)) {
     SendMessage(plat::kEmSetSel, 0, -1);
@@ -211,5 +211,5 @@ bool CBrelEdit::PreTranslateMessage(plat::Message& m) {
     else SetValue(m_value);
     NotifyParent(kCodeCancel);
   }
-  return Edit::PreTranslateMessage(m);
+  return QonNResizeEdit::PreTranslateMessage(m);
 }

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "browser/QonNResizer.h"
 #include "platform/Edit.h"
 #include "platform/MessageQueue.h"
 
@@ -19,7 +20,7 @@ constexpr uint32_t CTLM_EDITNOTIFY = plat::kWmApp + 15;
 constexpr uint32_t CTLM_STEPUP = plat::kWmApp + 16;
 constexpr uint32_t CTLM_STEPDOWN = plat::kWmApp + 17;
 
-class CBrelEdit : public plat::Edit {
+class CBrelEdit : public QonNResizeEdit {
 public:
   // Notification codes (first parameter; second the edit's window).
   enum : uint32_t { kCodeRead = 0, kCodeCommit = 1, kCodeCancel = 2 };

@@ -7,6 +7,7 @@
 
 #include "Brelmonte/CBrelEdit.h"
 #include "Brelmonte/CBrelTccbButton.h"
+#include "browser/QonNResizer.h"
 #include "platform/Button.h"
 #include "platform/Dialog.h"
 
@@ -19,7 +20,7 @@ protected:
   void PaintButton(plat::DeviceContext& dc) override;
 };
 
-class CBrelEditCtrl : public plat::Dialog {
+class CBrelEditCtrl : public QonNResizeDialog {
 public:
   static constexpr int32_t kIdIncrement = 1002;
   static constexpr int32_t kIdDecrement = 1003;

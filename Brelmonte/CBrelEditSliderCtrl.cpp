@@ -156,9 +156,10 @@ bool CBrelEditSliderCtrl::Create(uint32_t id, plat::WindowHandle parent, TccbRes
   return ok;
 }
 
-bool CBrelEditSliderCtrl::Attach(uint16_t, plat::Window*, bool) {
+bool CBrelEditSliderCtrl::Attach(uint16_t anchor, plat::Window* parent, bool applyDefaultFont) {
+  const bool attached = QonNResizer::Attach(anchor, parent, applyDefaultFont);
   m_slider.m_stretchImage = true;
-  return true;
+  return attached;
 }
 
 bool CBrelEditSliderCtrl::OnInitDialog() {
@@ -196,25 +197,14 @@ bool CBrelEditSliderCtrl::OnInitDialog() {
     label->ShowWindow(plat::kSwShow);
     place->ShowWindow(plat::kSwHide);
   }
-  initialWidth_ = GetClientRect().right;
-  anchored_ = {{&m_editCtrl, cbrel::RectInParent(m_editCtrl), 0x001},
-               {&m_slider, cbrel::RectInParent(m_slider), 0x002},
-               {&m_leftLabel, cbrel::RectInParent(m_leftLabel), 0x000},
-               {&m_rightLabel, cbrel::RectInParent(m_rightLabel), 0x001}};
-  return true;
-}
-
-// The anchors: 0x001 moves with the right edge, 0x002 stretches with it.
-void CBrelEditSliderCtrl::Layout(int32_t width) {
-  if (!m_resizable || initialWidth_ <= 0) return;
-  const int32_t dx = width - initialWidth_;
-  for (const Anchored& a : anchored_) {
-    if (!a.window->IsAlive()) continue;
-    plat::Rect r = a.rect;
-    if (a.anchor & 0x001) r = plat::Rect{r.left + dx, r.top, r.right + dx, r.bottom};
-    if (a.anchor & 0x002) r.right = std::max(r.left, r.right + dx);
-    a.window->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, true);
+  if (m_resizable) {
+    QonNResizer::DispatchToChildren(0, this, true);
+    m_editCtrl.Attach(0x001, this, false);
+    m_slider.Attach(0x002, this, false);
+    m_leftLabel.Attach(0x000, this, false);
+    m_rightLabel.Attach(0x001, this, false);
   }
+  return true;
 }
 
 void CBrelEditSliderCtrl::OnHScroll(uint32_t code, int32_t pos) {
@@ -264,7 +254,8 @@ plat::LResult CBrelEditSliderCtrl::WindowProc(uint32_t message, plat::WParam w, 
     }
     case plat::kWmSize: {
       const plat::LResult r = plat::Dialog::WindowProc(message, w, l);
-      Layout(int32_t(plat::LoWord(uintptr_t(l))));
+      const auto size = uint32_t(uintptr_t(l));
+      QonNResizer::OnParentSize(this, int32_t(size & 0xFFFF), int32_t(size >> 16));
       return r;
     }
     default: break;
@@ -287,5 +278,5 @@ bool CBrelEditSliderCtrl::PreTranslateMessage(plat::Message& m) {
     plat::SetFocus(m_slider.Handle());
     return true;
   }
-  return plat::Dialog::PreTranslateMessage(m);
+  return QonNResizeDialog::PreTranslateMessage(m);
 }

@@ -21,14 +21,14 @@ constexpr uint32_t CTLM_VALUENOTIFY = plat::kWmUser + 200;
 constexpr uint32_t CTLM_SLIDERWHEEL = plat::kWmUser + 201;
 
 // A static text with a text colour of its own.
-class CStColorText : public plat::Static {
+class CStColorText : public QonNResizeStatic {
 public:
   void SetTextColor(plat::ColorRef c) { m_textColor = c; }
   plat::ColorRef m_textColor = 0;
   bool OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) override;
 };
 
-class CBrelEditSliderCtrl : public plat::Dialog {
+class CBrelEditSliderCtrl : public QonNResizeDialog {
 public:
   // Codes to the parent (second parameter; the first is the id).
   enum : int32_t {
@@ -53,8 +53,8 @@ public:
   // images, strip image (a common resource of the manager) and format.
   virtual bool Create(uint32_t id, plat::WindowHandle parent, TccbResMgr* resMgr, plat::Window* placeholder,
                       const char* format, const char* imageName);
-  // The resizer's attachment: the slider stretches its strip from now on.
-  virtual bool Attach(uint16_t anchor, plat::Window* parent, bool applyDefaultFont);
+  // The resizer's attachment; the slider stretches its strip from now on.
+  bool Attach(uint16_t anchor, plat::Window* parent, bool applyDefaultFont) override;
 
   void SetRange(double a, double b);
   void SetStep(double step);
@@ -83,6 +83,9 @@ public:
   bool m_enabled = true;
   CStColorText m_leftLabel;
   CStColorText m_rightLabel;
+  // Set before creation: the children are attached to the resizer (the
+  // spin edit and the right label move with the right edge, the slider
+  // stretches, the left label stays).
   bool m_resizable = false;
   plat::WindowHandle m_captionStatic;
 
@@ -93,15 +96,4 @@ protected:
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
   virtual void OnHScroll(uint32_t code, int32_t pos);
   plat::DialogTemplate template_;
-
-private:
-  void Layout(int32_t width);
-  // Client rectangles at creation, for the resizer's anchors.
-  struct Anchored {
-    plat::Window* window;
-    plat::Rect rect;
-    uint16_t anchor;
-  };
-  std::vector<Anchored> anchored_;
-  int32_t initialWidth_ = 0;
 };

@@ -8,11 +8,12 @@
 
 #include <cstdint>
 
+#include "browser/QonNResizer.h"
 #include "platform/TrackBar.h"
 
 class QonZTccb;
 
-class CBrelSliderCtrl : public plat::TrackBar {
+class CBrelSliderCtrl : public QonNResizeSlider {
 public:
   CBrelSliderCtrl() = default;
   ~CBrelSliderCtrl() override;

@@ -7,6 +7,7 @@
 
 #include <cmath>
 
+#include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
 #include "platform/SystemColors.h"
 #include "platform/tests/GoldenImage.h"
@@ -214,11 +215,34 @@ TEST_F(CBrelEditSliderCtrlTest, AttachedStripStretchesAcrossTheThumbTravelAfterA
   slider.m_resizable = true;
   Make("PROD_LPF");
   ASSERT_NE(slider.m_slider.GetImage(), nullptr);
-  EXPECT_TRUE(slider.Attach(0, &parent, true));
-  for (int32_t width : {330, 270, 350}) {
-    SCOPED_TRACE(width);
-    slider.MoveWindow(10, 10, width, 90);
+  EXPECT_FALSE(slider.m_slider.m_stretchImage);
+  // The panel hands its new size to the resizers attached to it; the
+  // composite stretches with it.
+  parent.handler = [](plat_test::Probe& p, uint32_t m, plat::WParam, plat::LParam l) -> std::optional<plat::LResult> {
+    if (m == plat::kWmSize) {
+      const auto v = uint32_t(uintptr_t(l));
+      QonNResizer::OnParentSize(&p, int32_t(v & 0xFFFF), int32_t(v >> 16));
+    }
+    return std::nullopt;
+  };
+  EXPECT_TRUE(slider.Attach(0x002, &parent, false));
+  EXPECT_TRUE(slider.m_slider.m_stretchImage);
+  const plat::Rect panel0 = parent.GetClientRect();
+  const plat::Rect composite0 = cbrel::RectInParent(slider), edit0 = cbrel::RectInParent(slider.m_editCtrl);
+  const plat::Rect track0 = cbrel::RectInParent(slider.m_slider), left0 = cbrel::RectInParent(slider.m_leftLabel);
+  const plat::Rect right0 = cbrel::RectInParent(slider.m_rightLabel);
+  auto shifted = [](plat::Rect r, int32_t dx) { return plat::Rect{r.left + dx, r.top, r.right + dx, r.bottom}; };
+  for (int32_t dx : {90, -30, 110}) {
+    SCOPED_TRACE(dx);
+    parent.SetWindowPos({}, 0, 0, panel0.right + dx, panel0.bottom, plat::kSwpNoMove | plat::kSwpNoZOrder);
     plat_test::Pump();
+    // Spin edit and right label with the right edge, the slider stretched,
+    // the left label fixed.
+    EXPECT_EQ(cbrel::RectInParent(slider).Width(), composite0.Width() + dx);
+    EXPECT_EQ(cbrel::RectInParent(slider.m_editCtrl), shifted(edit0, dx));
+    EXPECT_EQ(cbrel::RectInParent(slider.m_slider), (plat::Rect{track0.left, track0.top, track0.right + dx, track0.bottom}));
+    EXPECT_EQ(cbrel::RectInParent(slider.m_leftLabel), left0);
+    EXPECT_EQ(cbrel::RectInParent(slider.m_rightLabel), shifted(right0, dx));
     slider.m_slider.RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
     const plat::Rect ir = slider.m_slider.ImageRect();
     EXPECT_EQ(ir.left, slider.m_slider.m_trackLeft);
