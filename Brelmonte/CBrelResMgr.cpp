@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <memory>
 
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/drawing/LayerImageFile.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 
@@ -36,6 +37,14 @@ int16_t CBrelResMgr::LoadResources(const std::string& installFolder) {
     *slots[i] = l;
   }
   return 0;
+}
+
+int16_t CBrelResMgr::LoadResources(const QonYPathSpecA& installFolder) {
+  QonZStringEx2 text;
+  installFolder.GetPathText(text);
+  const char* folder = text.GetString();
+  if (!folder || !*folder) return kNotInstalled;
+  return LoadResources(std::string(folder));
 }
 
 QonZLayer* CBrelResMgr::GetImage(const QonZStringEx2& name) {

@@ -9,6 +9,8 @@
 
 #include "Brelmonte/TccbResMgr.h"
 
+class QonYPathSpecA;
+
 class CBrelResMgr : public TccbResMgr {
 public:
   static constexpr int16_t kNotInstalled = -10005;
@@ -22,6 +24,8 @@ public:
   // kNotInstalled when a file is missing or unreadable (what loaded before
   // stays).
   int16_t LoadResources(const std::string& installFolder);
+  // The same below the folder the path names (its full text).
+  int16_t LoadResources(const QonYPathSpecA& installFolder);
   // "INCBUTTON", "DECBUTTON", "MENUBUTTON", "MARKIMAGE" exactly (case
   // matters); null for any other name. The manager keeps ownership.
   QonZLayer* GetImage(const QonZStringEx2& name) override;

@@ -12,6 +12,7 @@
 #include "Brelmonte/CBrelLayerFile.h"
 #include "Brelmonte/CBrelTccbButton.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/drawing/LayerImageFile.h"
 #include "platform/SystemColors.h"
 
@@ -145,6 +146,17 @@ TEST_F(CBrelResMgrTest, LoadsTheInstalledImagesAndLooksThemUp) {
   m.Clear();
   EXPECT_FALSE(m.IsLoaded());
   EXPECT_EQ(m.GetImage("INCBUTTON"), nullptr);
+  // The installation folder as a path object, with and without the
+  // closing slash.
+  QonYPathSpecA install, installSlash, nowhere;
+  ASSERT_EQ(install.SetPath(kInstall.c_str()), 0);
+  ASSERT_EQ(installSlash.SetPath((kInstall + "/").c_str()), 0);
+  ASSERT_EQ(nowhere.SetPath((kInstall + "/nowhere").c_str()), 0);
+  EXPECT_EQ(CBrelResMgr().LoadResources(installSlash), 0);
+  EXPECT_EQ(m.LoadResources(install), 0);
+  EXPECT_NE(m.GetImage("MARKIMAGE"), nullptr);
+  EXPECT_EQ(CBrelResMgr().LoadResources(nowhere), CBrelResMgr::kNotInstalled);
+  EXPECT_EQ(CBrelResMgr().LoadResources(QonYPathSpecA()), CBrelResMgr::kNotInstalled);
 }
 
 TEST_F(CBrelResMgrTest, MissingFilesAnswerNotInstalledAndKeepWhatLoaded) {
