@@ -1,0 +1,389 @@
+// The panel controls on a private Xvfb, driven through the X server by
+// XTest: the edit-slider's thumb dragged, its increment button held on the
+// test clock, the wheel turned over it and an expression typed into its
+// edit; the kelvin slider's wheel; a preset chosen from the exposure
+// slider's menu; a point added and dragged on the tone-curve window. The
+// same script runs on the headless back end with injected input: the
+// notifications must be the same, and import's screenshot of the X window
+// must equal the headless picture. Skipped, saying so, when Xvfb or
+// import is not installed.
+#if QON_HAVE_X11_BACKEND && QON_HAVE_XTEST
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Brelmonte/CBrelColorTempSlider.h"
+#include "Brelmonte/CBrelEditSliderCtrl.h"
+#include "Brelmonte/CBrelExposureEditSliderCtrl.h"
+#include "Brelmonte/CBrelResMgr.h"
+#include "Brelmonte/CBrelToneCurveWnd.h"
+#include "Brelmonte/tests/CBrelTestSupport.h"
+#include "platform/Bitmap.h"
+#include "platform/x11/tests/XvfbFixture.h"
+
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+using plat::Point;
+
+// The input the script gives: injected into the layer, or sent to the X
+// server and read back by the back end before the call returns.
+class Driver {
+public:
+  virtual ~Driver() = default;
+  virtual void Move(Point screen) = 0;
+  virtual void Button(bool down) = 0;  // the left one, where the pointer is
+  virtual void Wheel(int32_t delta) = 0;
+  virtual void Key(int32_t vk) = 0;
+  virtual void Type(const std::string& text) = 0;
+  // Lets every message that the input gave be handled.
+  virtual void Settle() { plat_test::Pump(); }
+};
+
+class InjectingDriver : public Driver {
+public:
+  void Move(Point p) override {
+    at_ = p;
+    plat::InjectMouseMove(p);
+  }
+  void Button(bool down) override { plat::InjectMouseButton(at_, plat::kVkLButton, down); }
+  void Wheel(int32_t delta) override { plat::InjectMouseWheel(at_, delta); }
+  void Key(int32_t vk) override {
+    plat::InjectKey(vk, true);
+    plat::InjectKey(vk, false);
+  }
+  void Type(const std::string& text) override { plat::InjectText(text.c_str()); }
+
+private:
+  Point at_{};
+};
+
+class XTestDriver : public Driver {
+public:
+  XTestDriver(Display* dpy, plat::X11Backend* backend) : dpy_(dpy), backend_(backend) {}
+  void Move(Point p) override {
+    XTestFakeMotionEvent(dpy_, -1, p.x, p.y, 0);
+    Read();
+  }
+  void Button(bool down) override {
+    XTestFakeButtonEvent(dpy_, 1, down ? True : False, 0);
+    Read();
+  }
+  void Wheel(int32_t delta) override {
+    const unsigned button = delta > 0 ? 4 : 5;
+    XTestFakeButtonEvent(dpy_, button, True, 0);
+    XTestFakeButtonEvent(dpy_, button, False, 0);
+    Read();
+  }
+  void Key(int32_t vk) override {
+    const KeySym sym = vk == plat::kVkDown ? XK_Down : vk == plat::kVkReturn ? XK_Return : XK_Escape;
+    Stroke(sym, false);
+    Read();
+  }
+  void Type(const std::string& text) override {
+    for (char c : text) {
+      if (c == '+') Stroke(XK_plus, true);
+      else if (c >= '0' && c <= '9') Stroke(XK_0 + KeySym(c - '0'), false);
+      else if (c == '.') Stroke(XK_period, false);
+    }
+    Read();
+  }
+  void Settle() override {
+    for (int i = 0; i < 3; ++i) {
+      plat::MessageQueue::Current().DispatchPending();
+      Read();
+    }
+    plat::MessageQueue::Current().DispatchPending();
+  }
+
+private:
+  void Stroke(KeySym sym, bool shift) {
+    const KeyCode shiftCode = XKeysymToKeycode(dpy_, XK_Shift_L);
+    if (shift) XTestFakeKeyEvent(dpy_, shiftCode, True, 0);
+    XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), True, 0);
+    XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), False, 0);
+    if (shift) XTestFakeKeyEvent(dpy_, shiftCode, False, 0);
+  }
+  // The server has made the events when the round trip ends; the back end
+  // turns them into the layer's input.
+  void Read() {
+    XSync(dpy_, False);
+    backend_->ProcessEvents();
+  }
+  Display* dpy_;
+  plat::X11Backend* backend_;
+};
+
+// A tone-curve window whose drag loop gives the driver one step of a path
+// per yield, then lets the button go.
+struct DrivenCurve : CBrelToneCurveWnd {
+  Driver* driver = nullptr;
+  std::vector<Point> path;
+  size_t step = 0;
+  void Yield(plat::Window* w) override {
+    CBrelToneCurveWnd::Yield(w);
+    if (step < path.size()) driver->Move(ClientToScreen(path[step++]));
+    else if (step++ == path.size()) driver->Button(false);
+  }
+};
+
+struct Notice {
+  uint32_t message;
+  plat::WParam w;
+  plat::LParam l;
+  bool operator==(const Notice&) const = default;
+};
+
+std::ostream& operator<<(std::ostream& os, const Notice& n) {
+  return os << "(" << (n.message == CTLM_CURVENOTIFY ? "curve " : "value ") << n.w << ", " << n.l << ")";
+}
+
+constexpr uint32_t kSliderId = 2100, kKelvinId = 2200, kExposureId = 2300, kCurveId = 1100;
+
+// The panel with one control of each kind, the script run on it, and
+// what came out: the notifications and the panel's picture.
+struct Outcome {
+  std::vector<Notice> notices;
+  std::shared_ptr<plat::Bitmap> picture;
+  std::string curvePoints;
+  double sliderValue = 0, kelvinValue = 0;
+  std::string exposureText, editText;
+};
+
+class Panel {
+public:
+  plat_test::DialogScope scope;
+  plat_test::Probe panel;
+  CBrelResMgr resources;
+  CBrelEditSliderCtrl slider;
+  CBrelColorTempSlider kelvin;
+  CBrelExposureEditSliderCtrl exposure;
+  DrivenCurve curve;
+  std::vector<Notice> notices;
+
+  ~Panel() {
+    for (plat::Window* w : std::initializer_list<plat::Window*>{&slider, &kelvin, &exposure, &curve, &panel})
+      w->DestroyWindow();
+  }
+  bool Make() {
+    if (resources.LoadResources(QON_RESOURCES_DIR) != 0) return false;
+    if (!panel.Create(0, "panel", 0, plat::Rect{30, 30, 30 + 600, 30 + 240}, plat::WindowHandle{})) return false;
+    panel.ShowWindow(plat::kSwShow);
+    panel.handler = [this](plat_test::Probe&, uint32_t m, plat::WParam w, plat::LParam l) -> std::optional<plat::LResult> {
+      if (m == CTLM_VALUENOTIFY || m == CTLM_CURVENOTIFY) notices.push_back({m, w, l});
+      return std::nullopt;
+    };
+    if (!slider.Create(kSliderId, panel.Handle(), &resources, nullptr, "%1.0f", "PROD_LPF") ||
+        !kelvin.Create(kKelvinId, panel.Handle(), &resources, nullptr, "%1.0f", "PROD2_COLOR_TEMP") ||
+        !exposure.Create(kExposureId, panel.Handle(), &resources, nullptr, nullptr, "PROD_EXPOSURE") ||
+        !curve.Create(0, "", plat::kWsChild | plat::kWsVisible, plat::Rect{470, 110, 571, 211}, panel.Handle(),
+                      int32_t(kCurveId)))
+      return false;
+    const plat::Rect s = slider.GetWindowRect();
+    slider.MoveWindow(10, 10, s.Width(), s.Height(), true);
+    kelvin.MoveWindow(10, 20 + s.Height(), s.Width(), s.Height(), true);
+    exposure.MoveWindow(20 + s.Width(), 10, exposure.GetWindowRect().Width(), exposure.GetWindowRect().Height(), true);
+    for (plat::Window* w : std::initializer_list<plat::Window*>{&slider, &kelvin, &exposure})
+      w->ShowWindow(plat::kSwShow);
+    slider.SetRange(0, 10);
+    slider.SetStep(1);
+    slider.SetPageStep(2);
+    slider.SetValue(5);
+    kelvin.SetValue(5150);
+    exposure.SetRange(-2, 2);
+    exposure.SetStep(1.0 / 6);
+    for (const char* t : {"-1/3", "0", "+1/3"}) exposure.AddMenuItem(t);
+    exposure.BuildFractionTable();
+    exposure.SetExposureValue(0);
+    curve.OnCurveSetup(QonZRect(0, 0, 101, 101));
+    return true;
+  }
+
+  // The script: every kind of control once.
+  Outcome Drive(Driver& d, uint32_t settleMs) {
+    curve.driver = &d;
+    auto settle = [&] { d.Settle(); };
+    auto centre = [](plat::Window& w) {
+      const plat::Rect r = w.GetWindowRect();
+      return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+    };
+    d.Move(panel.ClientToScreen({300, 230}));
+    settle();
+    notices.clear();
+    // The thumb dragged.
+    const plat::Rect t = slider.m_slider.GetThumbRect();
+    Point p = slider.m_slider.ClientToScreen({(t.left + t.right) / 2, (t.top + t.bottom) / 2});
+    d.Move(p);
+    d.Button(true);
+    settle();
+    for (int32_t dx : {7, 13, 29, -11}) {
+      p.x += dx;
+      d.Move(p);
+      settle();
+    }
+    d.Button(false);
+    settle();
+    // The wheel turned towards the user over the slider: one step up.
+    d.Wheel(-120);
+    settle();
+    // The increment button held for 1.2 s of the test clock.
+    d.Move(centre(slider.m_editCtrl.m_tccbIncrement));
+    settle();
+    d.Button(true);
+    settle();
+    for (uint32_t ms = 0; ms < 1200; ms += 10) {
+      scope.layer.clock.Advance(10);
+      settle();
+    }
+    d.Button(false);
+    settle();
+    // An expression typed into the edit and taken with Return.
+    plat::SetFocus(slider.Edit().Handle());
+    slider.Edit().SetSel(0, -1);
+    settle();
+    d.Type("1+2");
+    settle();
+    d.Key(plat::kVkReturn);
+    settle();
+    // The kelvin slider's wheel (the wheel goes to the focus): the next
+    // table entry up.
+    plat::SetFocus(kelvin.m_slider.Handle());
+    d.Move(centre(kelvin.m_slider));
+    d.Wheel(-120);
+    settle();
+    // The exposure preset menu: the button clicked, the third item chosen.
+    d.Move(exposure.m_menuButton.ClientToScreen({2, 2}));
+    settle();
+    d.Button(true);
+    d.Button(false);
+    for (int i = 0; i < 3; ++i) d.Key(plat::kVkDown);
+    d.Key(plat::kVkReturn);
+    settle();
+    // A point added on empty space of the curve and dragged along.
+    curve.path = {{40, 50}, {45, 40}, {52, 33}};
+    d.Move(curve.ClientToScreen({40, 60}));
+    settle();
+    d.Button(true);
+    settle();
+    // Out of the way, the panel focused: nothing lit or blinking.
+    d.Move(panel.ClientToScreen({300, 230}));
+    plat::SetFocus(panel.Handle());
+    for (uint32_t ms = 0; ms < settleMs; ms += 10) {
+      scope.layer.clock.Advance(10);
+      settle();
+    }
+    Outcome r;
+    r.notices = notices;
+    r.picture = plat_test::Picture(panel);
+    r.sliderValue = slider.Edit().GetValue(true);
+    r.kelvinValue = kelvin.Edit().GetValue(true);
+    r.exposureText = exposure.Edit().Text();
+    r.editText = slider.Edit().Text();
+    for (int32_t i = 0; i < curve.GetCount(); ++i) {
+      TccbCurvePoint q{};
+      curve.GetPoint(i, &q);
+      int32_t ox = 0, oy = 0;
+      curve.CurveToOutput(q, &ox, &oy);
+      r.curvePoints += std::to_string(ox) + "," + std::to_string(oy) + " ";
+    }
+    return r;
+  }
+};
+
+class CBrelControlsX11 : public plat_test::XvfbFixture<800, 600> {
+protected:
+  Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
+};
+
+// Pixels of an rgb:- screenshot that differ from the picture, -1 for a
+// screenshot of another size.
+long Differing(const std::string& rgb, const plat::Bitmap& picture) {
+  const int32_t w = picture.Width(), h = picture.Height();
+  if (rgb.size() != size_t(w) * size_t(h) * 3) return -1;
+  long differing = 0;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const plat::ColorRef c = picture.GetPixel(x, y);
+      const auto* q = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(w) + size_t(x)) * 3;
+      differing += q[0] != plat::RedOf(c) || q[1] != plat::GreenOf(c) || q[2] != plat::BlueOf(c);
+    }
+  return differing;
+}
+
+TEST_F(CBrelControlsX11, XTestInputGivesTheHeadlessCodesAndPicture) {
+  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 control test skipped";
+  cbrel_test::TileStore store;
+  ASSERT_TRUE(store.Ok());
+  constexpr uint32_t kSettleMs = 100;
+
+  // The headless run first.
+  backend_->Uninstall();
+  Outcome headless;
+  {
+    Panel h;
+    ASSERT_TRUE(h.Make());
+    InjectingDriver d;
+    headless = h.Drive(d, kSettleMs);
+  }
+  plat::MessageQueue::Current().DispatchPending();
+  backend_->Install();
+  plat::ResetKeyStates();
+
+  Panel x;
+  ASSERT_TRUE(x.Make());
+  Pump();
+  XTestDriver d(Dpy(), backend_.get());
+  const Outcome real = x.Drive(d, kSettleMs);
+
+  // What the script is to give at all: the drag's tracking steps, the
+  // wheel's and the held button's steps, the typed sum, the kelvin step,
+  // the preset, and the curve's reports.
+  EXPECT_EQ(headless.sliderValue, 3.0);
+  EXPECT_EQ(headless.editText, "3");
+  EXPECT_EQ(headless.kelvinValue, 5200.0);
+  EXPECT_EQ(headless.exposureText, "+1/3");
+  const auto count = [&](uint32_t id, plat::LParam code) {
+    long n = 0;
+    for (const Notice& k : headless.notices) n += k.message == CTLM_VALUENOTIFY && k.w == id && k.l == code;
+    return n;
+  };
+  EXPECT_EQ(count(kSliderId, CBrelEditSliderCtrl::kCodeSlider), 6);  // four moves, the release's two
+  EXPECT_EQ(count(kSliderId, CBrelEditSliderCtrl::kCodeStep), 9);    // the wheel, eight repeats
+  EXPECT_EQ(count(kSliderId, CBrelEditSliderCtrl::kCodeCommit), 1);
+  EXPECT_EQ(count(kKelvinId, CBrelEditSliderCtrl::kCodeStep), 1);
+  EXPECT_EQ(count(kExposureId, CBrelEditSliderCtrl::kCodeMenu), 1);
+  ASSERT_FALSE(headless.notices.empty());
+  EXPECT_EQ(headless.notices.back(), (Notice{CTLM_CURVENOTIFY, 0, 0}));
+  // The added point went where the drag ended: between the end points.
+  int32_t px = 0, py = 0;
+  {
+    TccbCurvePoint c{};
+    ASSERT_TRUE(x.curve.GetPoint(1, &c));
+    x.curve.CurveToOutput(x.curve.WindowToCurve(QonZPoint(52, 33)), &px, &py);
+  }
+  EXPECT_EQ(headless.curvePoints, "0,0 " + std::to_string(px) + "," + std::to_string(py) + " 255,255 ");
+
+  // The X server's run gives the same.
+  EXPECT_EQ(real.notices, headless.notices);
+  EXPECT_EQ(real.sliderValue, headless.sliderValue);
+  EXPECT_EQ(real.kelvinValue, headless.kelvinValue);
+  EXPECT_EQ(real.exposureText, headless.exposureText);
+  EXPECT_EQ(real.curvePoints, headless.curvePoints);
+  ASSERT_TRUE(headless.picture && real.picture);
+  EXPECT_EQ(real.picture->Width(), headless.picture->Width());
+  EXPECT_EQ(real.picture->Height(), headless.picture->Height());
+  backend_->Sync();
+  const std::string shot = plat_test::RunAndRead(
+      {"import", "-display", server_->Display(), "-window", Id(x.panel.Handle()), "-depth", "8", "rgb:-"});
+  EXPECT_EQ(Differing(shot, *headless.picture), 0) << "import against the headless picture";
+}
+
+}  // namespace
+
+#endif  // QON_HAVE_X11_BACKEND && QON_HAVE_XTEST
