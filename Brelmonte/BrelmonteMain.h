@@ -681,9 +681,12 @@ public:
   virtual int16_t DrawPreview(plat::DeviceContext* dc, const QonZRect& clip);
   // Paints cell k's layer inside clip under the cell's placement (the
   // display's own placement given back after); an empty cell paints
-  // nothing. The short form clips to the picture area. 0.
+  // nothing. The short form clips to the picture area (the whole preview
+  // area in the list layouts, which show no side panel). 0.
   virtual int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell, const QonZRect& clip);
-  int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell) { return DrawKoma(dc, cell, picViewRect_); }
+  int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell) {
+    return DrawKoma(dc, cell, displayType_ == 1 ? picViewRect_ : previewRect_);
+  }
   // Paints what the layer display's thread has finished; its status.
   int16_t DrawThreadRenderingArea();
   bool IsDrawing() const { return drawing_ != 0; }
@@ -800,6 +803,13 @@ protected:
   int32_t displayFlags_ = 0;
   QonZObjRef dumpOutput_;  // a QonZStorage while a dump is written
   int32_t selfTestRounds_[3] = {10000, 1000, 1000};
+
+private:
+  int16_t Dispatch(int32_t id, int32_t a, int32_t b, int32_t c);
+  bool FunctionState(int32_t id, uint8_t* checked);
+  void PageScroll(bool up);
+  void SelectAllOrInvert(bool invert);
+  bool HasHistoryEntries();
   // ---- end function dispatcher, test exports and self-tests ----
 
 public:
@@ -1021,6 +1031,66 @@ public:
   virtual bool IsControlKeyDown();
   virtual bool IsShiftKeyDown();
   virtual void ShowPlainMessage(const char* text);
+
+  // Picking tools and automatic corrections on the frame at a file index
+  // (picked rectangles in image coordinates). 0 when the frame's
+  // parameters changed (and, where said, were written); warnings shown.
+  int16_t SetWhiteBalanceTo(double red, double blue, int32_t index, bool write);
+  int16_t SetBrightnessTo(double bias, int32_t index, bool write);
+  int16_t ExecuteGrayPoint2WB(int32_t index, const QonZRect& rect);
+  int16_t ExecuteWhitePoint2BiasEV(int32_t index, const QonZRect& rect);
+  int16_t ExecuteSkinPointAdjust(int32_t index, const QonZRect& rect);
+  int16_t ExecuteAutoExposure();
+  // The colour-matching command: the fit of the chart inside corners goes
+  // into colour-matrix preset 2 (refused unless invertible), the white
+  // balance and the exposure. -1 without a current record or panel set.
+  int16_t MakeLinearMatrixOfColorMatrix(const QonZPoint corners[4], const QonYPathSpecA& chartFile, int32_t method,
+                                        const double params[3], bool useNonLinear, int32_t space, double* score,
+                                        QonZStringEx2* report);
+  // The measurements of the record (tests replace them).
+  virtual int16_t MeasureGrayPoint(BrelmonteFileData* record, const QonZRect& r, double* red, double* blue,
+                                   double rgb[3]);
+  virtual int16_t MeasureWhitePoint(BrelmonteFileData* record, const QonZRect& r, double* bias);
+  virtual int16_t MeasureSkinPoint(BrelmonteFileData* record, const QonZRect& r, double* red, double* blue,
+                                   double* bias);
+  virtual int16_t MeasureColorMatching(BrelmonteFileData* record, double matrix[9], double* red, double* blue,
+                                       double* brightness, double* score, const QonZPoint corners[4],
+                                       const QonYPathSpecA& chartFile, int32_t method, const double params[3],
+                                       bool useNonLinear, int32_t space, QonZStringEx2* report);
+  // The statistics text of the debug white point goes here (the window
+  // side's clipboard).
+  virtual void SetClipboardText(const char* text);
+
+  // Operations on the selected frames. Reset of the current frame, or with
+  // all (or two or more selected) of every (selected) ready record, written;
+  // failures counted and shown once. 0.
+  int16_t ResetParameter(bool all);
+  // The current frame's set into every other record, written; -1 when the
+  // current frame has no set, else the last record's status.
+  int16_t CopyCurrentParam2All();
+  // A parameter file chosen by the window side into the current frame
+  // (not written) or every selected frame (written); the chooser's status.
+  int16_t LoadParamFromFile();
+  // Turns the selected frames by 90 or 270 degrees; the last status.
+  int16_t Rotate(int32_t angle);
+  // Adds an Exif orientation step (1-8) to the record (-1: the current
+  // one) into the image's tag or its parameter file by the settings.
+  int16_t AddUserOrientation(int32_t code, int32_t index);
+  // Every record's developed thumbnail file deleted, or written (stops at
+  // the progress object's first cancel). 0.
+  int16_t DeleteThumbnail();
+  int16_t CreateAllMvi();
+  // After the settings dialog: the no-write rule and the develop throttle.
+  void UpdateEnvironment();
+  // After a change of the display settings or the monitor profile.
+  void ReleaseDisplayCaches();
+  void GetParamFileFolder(QonYPathSpecDirA* out) const;
+  void SetParamFileFolder(QonYPathSpecDirA folder);
+  // The window side's wait cursor around long operations.
+  virtual void SetWaitCursor(bool /*on*/) {}
+  // The progress dialog of the thumbnail creation, owned by the caller
+  // afterwards (default: none, the work runs without progress).
+  virtual QonZProgress* BeginThumbnailProgress() { return nullptr; }
 
 protected:
   uint8_t trimAvailable_ = 1;
