@@ -182,12 +182,15 @@ bool BrelmonteMain::LoadReserveParam(int32_t slot, int32_t mode) {
   if (selected == 1) {
     BrelmonteFileData* record = GetCurrentFileData();
     if (record == nullptr) return false;
-    if (s.records[slot] != nullptr) record->CopyAutoResultsFrom(s.records[slot]);
+    // The same frame's copy brings its resolved automatic values along.
+    const bool tookCopy = s.records[slot] != nullptr && record->CopyAutoResultsFrom(s.records[slot]) == 0;
     QonGDevelopParam prepared;
     bool ok = false;
     PrepareImportedParam(&prepared, &set, &ok, selection);
     if (ok) {
-      ok = ModifyDevelopParam(current_, &prepared, 1, false) == 0;
+      // 1: the record holds that set already (the copy it took over had it).
+      const int16_t status = ModifyDevelopParam(current_, &prepared, 1, tookCopy);
+      ok = status == 0 || status == 1;
       if (ok) SetDevelopParamToDialogResolveAuto(&prepared);
     }
     if (s.records[slot] == nullptr && StrongPreviewCache(settings_)) {

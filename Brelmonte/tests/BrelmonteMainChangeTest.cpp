@@ -1,0 +1,238 @@
+// The panel's changes reach a frame only through its record's import: the
+// final change records the history and writes the parameter file, the
+// real-time change only imports and redraws, and a drag becomes one
+// history entry once the buttons are up. And the develop stopwatch.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "Brelmonte/BrelmonteDevelopTimer.h"
+#include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
+#include "platform/ThreadPriority.h"
+#include "platform/Threads.h"
+
+namespace {
+
+using brelchange::Controller;
+
+class BrelmonteMainChange : public brelchange::Fixture {
+protected:
+  // One DNG frame, current, alone selected, shown in the preview.
+  void OneFrame(Controller& m) {
+    ASSERT_TRUE(MakeDngs({"IMG_0001.dng"}));
+    ASSERT_NE(m.Add({Path("IMG_0001.dng")}), nullptr);
+    m.Show(0);
+    ASSERT_NE(m.GetDevelopParam(0), nullptr);
+  }
+};
+
+TEST_F(BrelmonteMainChange, FinalChangeWithoutCurrentFrameRecordsAndShowsNothing) {
+  Controller m;
+  ASSERT_TRUE(MakeDngs({"IMG_0001.dng"}));
+  ASSERT_NE(m.Add({Path("IMG_0001.dng")}), nullptr);
+  m.panelParam = std::make_unique<QonGDevelopParam>(*m.GetDevelopParam(0));
+  ASSERT_EQ(m.GetCurrentIndex(), -1);
+  m.ChangeDevelopParam();
+  EXPECT_EQ(m.GetHistoryCount(), 0);
+  EXPECT_EQ(m.GetHistoryPosition(), -1);
+  EXPECT_TRUE(m.messageBoxes.empty());
+  EXPECT_EQ(m.displayImages, 0);
+  EXPECT_FALSE(std::filesystem::exists(Path("IMG_0001.mvd")));
+}
+
+TEST_F(BrelmonteMainChange, FinalChangeImportsRecordsAndWrites) {
+  Controller m;
+  OneFrame(m);
+  m.ClearHistory();
+  ASSERT_EQ(m.GetHistoryCount(), 1);
+  const int32_t shown = m.displayImages;
+  m.PanelWithBias(0.7);
+  m.ChangeDevelopParam();
+  EXPECT_GT(m.displayImages, shown);
+  EXPECT_EQ(m.GetHistoryCount(), 2);
+  EXPECT_EQ(m.GetHistoryPosition(), 1);
+  EXPECT_TRUE(m.messageBoxes.empty());
+  // What the file holds is the record's set.
+  QonGDevelopParam back;
+  QonYPathSpecA mvd;
+  m.GetFileData(0)->GetDevelopParamPath(&mvd);
+  ASSERT_EQ(back.ReadFile(mvd), 0);
+  EXPECT_TRUE(back.HasEqualGroups(*m.GetDevelopParam(0)));
+  QonGDevelopParam expected;
+  bool ok = false;
+  m.PrepareImportedParam(&expected, m.panelParam.get(), &ok, nullptr);
+  ASSERT_TRUE(ok);
+  EXPECT_TRUE(back.HasEqualGroups(expected));
+}
+
+// A set the record refuses (never read from a parameter text, as a set
+// with unresolved automatic values is refused) changes nothing; only a
+// forced real-time change still renders the frame again.
+TEST_F(BrelmonteMainChange, RealTimeChangeRendersAfterRefusedImportOnlyWhenForced) {
+  Controller m;
+  OneFrame(m);
+  const QonGDevelopParam before(*m.GetDevelopParam(0));
+  struct {
+    bool force;
+    bool renders;
+  } cases[] = {{false, false}, {true, true}};
+  for (const auto& c : cases) {
+    m.panelParam = std::make_unique<QonGDevelopParam>();
+    const int32_t shown = m.displayImages;
+    const int32_t restarts = m.timerRestarts;
+    EXPECT_LT(m.ModifyDevelopParam(0, m.panelParam.get(), 1, false), 0);
+    EXPECT_EQ(m.displayImages, shown) << c.force;
+    m.ChangeDevelopParamRealTime(c.force);
+    EXPECT_EQ(m.displayImages > shown, c.renders) << c.force;
+    EXPECT_EQ(m.timerRestarts, restarts + 1) << c.force;
+    EXPECT_EQ(m.GetDevelopParam(0)->Compare(before), 0u) << c.force;
+  }
+  // An accepted set is taken and drawn without force, no file is written
+  // and no entry recorded.
+  const int32_t entries = m.GetHistoryCount();
+  const int32_t shown = m.displayImages;
+  m.PanelWithBias(-0.3);
+  m.ChangeDevelopParamRealTime(false);
+  EXPECT_GT(m.displayImages, shown);
+  EXPECT_NE(m.GetDevelopParam(0)->Compare(before), 0u);
+  EXPECT_EQ(m.GetHistoryCount(), entries);
+  EXPECT_FALSE(std::filesystem::exists(Path("IMG_0001.mvd")));
+  EXPECT_EQ(m.GetRealTimeDevelopParam()->Compare(*m.panelParam), 0u);
+}
+
+TEST_F(BrelmonteMainChange, DragOfFiftyStepsIsOneEntryAfterBothButtonsAreUp) {
+  plat::ManualClock clock(1000);
+  plat::SetMessageClock(&clock);
+  {
+    Controller m;
+    OneFrame(m);
+    m.ClearHistory();
+    ASSERT_EQ(m.GetHistoryCount(), 1);
+    plat::SetKeyDown(plat::kVkLButton, true);
+    for (int32_t i = 1; i <= 50; ++i) {
+      m.PanelWithBias(i * 0.02);
+      m.ChangeDevelopParamRealTime(false);
+      clock.Advance(20);
+      m.Pump();
+    }
+    EXPECT_EQ(m.timerRestarts, 50);
+    clock.Advance(500);
+    m.Pump();
+    EXPECT_GT(m.timerTicks, 0);
+    EXPECT_EQ(m.GetHistoryCount(), 1) << "the left button is down";
+    plat::SetKeyDown(plat::kVkRButton, true);
+    plat::SetKeyDown(plat::kVkLButton, false);
+    clock.Advance(500);
+    m.Pump();
+    EXPECT_EQ(m.GetHistoryCount(), 1) << "the right button is down";
+    plat::SetKeyDown(plat::kVkRButton, false);
+    clock.Advance(500);
+    m.Pump();
+    EXPECT_EQ(m.GetHistoryCount(), 2);
+    EXPECT_EQ(m.GetHistoryPosition(), 1);
+    // The entry is the drag's last state; the timer has ended.
+    QonGDevelopParam last;
+    bool ok = false;
+    m.PrepareImportedParam(&last, m.panelParam.get(), &ok, nullptr);
+    ASSERT_TRUE(ok);
+    ASSERT_NE(m.GetHistoryEntry(1), nullptr);
+    EXPECT_EQ(m.GetHistoryEntry(1)->Compare(last), 0u);
+    const int32_t ticks = m.timerTicks;
+    clock.Advance(1000);
+    m.Pump();
+    EXPECT_EQ(m.timerTicks, ticks);
+    EXPECT_EQ(m.GetHistoryCount(), 2);
+  }
+  plat::SetMessageClock(nullptr);
+}
+
+TEST_F(BrelmonteMainChange, DryImportNeedsExactlyOneSelectedFrame) {
+  Controller m;
+  ASSERT_TRUE(MakeDngs({"IMG_0001.dng", "IMG_0002.dng"}));
+  ASSERT_NE(m.Add({Path("IMG_0001.dng")}), nullptr);
+  ASSERT_NE(m.Add({Path("IMG_0002.dng")}), nullptr);
+  m.Show(0);
+  QonGDevelopParam source(*m.GetDevelopParam(0));
+  ASSERT_EQ(source.SetBiasEV(0.4), 0);
+  const QonGDevelopParam empty;
+  const QonGDevelopParam own(*m.GetDevelopParam(0));
+  struct {
+    std::vector<int32_t> selected;
+    bool okBefore, okAfter, imported;
+  } cases[] = {{{0}, false, true, true}, {{0, 1}, true, true, false}, {{0, 1}, false, false, false},
+               {{}, true, true, false}};
+  for (const auto& c : cases) {
+    m.Select(c.selected);
+    QonGDevelopParam out(source);
+    bool ok = c.okBefore;
+    EXPECT_EQ(m.PrepareImportedParam(&out, &source, &ok, nullptr), &out);
+    EXPECT_EQ(ok, c.okAfter) << c.selected.size();
+    if (c.imported) {
+      EXPECT_NE(out.Compare(own), 0u);
+      EXPECT_TRUE(out.HasEqualGroups(source));
+    } else {
+      EXPECT_EQ(out.Compare(empty), 0u) << c.selected.size();
+    }
+    EXPECT_EQ(m.GetDevelopParam(0)->Compare(own), 0u) << "the record is not changed";
+  }
+}
+
+}  // namespace
+
+// ---- the stopwatch ------------------------------------------------------------------
+
+TEST(BrelmonteDevelopTimer, ModeFourLeavesThePriorityAndOthersPutItBack) {
+  const int32_t mode = BrelmonteDevelopTimingMode.load();
+  EXPECT_EQ(mode, 4) << "the mode at start";
+  const int before = plat::CurrentThreadPriority();
+  struct {
+    int32_t mode;
+    int during;
+  } cases[] = {{4, before}, {5, plat::kPriorityLowest}, {2, plat::kPriorityHighest}, {3, plat::kPriorityNormal}};
+  for (const auto& c : cases) {
+    BrelmonteDevelopTimingMode = c.mode;
+    BrelmonteDevelopTimer timer;
+    ASSERT_TRUE(timer.Start("run\n")) << c.mode;
+    EXPECT_TRUE(timer.IsRunning());
+    EXPECT_EQ(plat::CurrentThreadPriority(), c.during) << c.mode;
+    EXPECT_GE(timer.Lap(), 0);
+    EXPECT_GE(timer.Stop(false, "END=%d\n"), 0);
+    EXPECT_FALSE(timer.IsRunning());
+    EXPECT_EQ(plat::CurrentThreadPriority(), before) << c.mode;
+    const std::string text = timer.GetText();
+    EXPECT_EQ(text.rfind("run\nTIME=", 0), 0u) << text;
+    EXPECT_NE(text.find(" micro sec\nEND="), std::string::npos) << text;
+  }
+  BrelmonteDevelopTimingMode = mode;
+}
+
+TEST(BrelmonteDevelopTimer, ModesOutsideOneToSixDoNotRun) {
+  const int32_t mode = BrelmonteDevelopTimingMode.load();
+  const int before = plat::CurrentThreadPriority();
+  for (int32_t m : {0, 7, -1}) {
+    BrelmonteDevelopTimingMode = m;
+    BrelmonteDevelopTimer timer;
+    EXPECT_FALSE(timer.Start("run\n")) << m;
+    EXPECT_FALSE(timer.IsRunning());
+    EXPECT_EQ(timer.Lap(), -1) << m;
+    EXPECT_EQ(timer.Stop(true), -1) << m;
+    EXPECT_STREQ(timer.GetText(), "") << m;
+    EXPECT_EQ(plat::CurrentThreadPriority(), before);
+  }
+  BrelmonteDevelopTimingMode = mode;
+}
+
+TEST(BrelmonteDevelopTimer, LapsMeasureTheCounter) {
+  const int32_t mode = BrelmonteDevelopTimingMode.load();
+  BrelmonteDevelopTimingMode = 4;
+  BrelmonteDevelopTimer timer;
+  ASSERT_TRUE(timer.Start(""));
+  plat::SleepMs(30);
+  const int32_t first = timer.Lap();
+  const int32_t second = timer.Lap();
+  EXPECT_GE(first, 25000);
+  EXPECT_LT(first, 5000000);
+  EXPECT_LT(second, first) << "a lap restarts the watch";
+  timer.Stop();
+  BrelmonteDevelopTimingMode = mode;
+}

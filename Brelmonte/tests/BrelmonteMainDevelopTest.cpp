@@ -1,0 +1,340 @@
+// Develop and save of the current frame through the save dialog (checked
+// with djpeg, exiftool and tiffinfo), the develop threads' priority code,
+// the batch output names over real folders, and a full disk in a child
+// process under a file-size limit.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
+#include "QonE/server/QonEEngineObjects.h"
+
+namespace {
+
+using brelchange::Controller;
+namespace fs = std::filesystem;
+
+constexpr const char* kImageWriteFailed = "現像結果の書き込みに失敗しました。";
+constexpr const char* kConflict = "一括現像処理：　保存先に同一名のファイルが存在します。保存先を決定してください。";
+
+std::set<std::string> Listing(const std::string& dir) {
+  std::set<std::string> out;
+  for (const auto& e : fs::recursive_directory_iterator(dir)) out.insert(fs::relative(e.path(), dir).string());
+  return out;
+}
+
+class BrelmonteMainDevelop : public brelchange::Fixture {
+protected:
+  // The frame IMG_0001.dng, current and shown; the panel shows its set with
+  // a bias, so the parameter file needs writing.
+  BrelmonteFileData* Frame(Controller& m, int32_t w = 96, int32_t h = 64) {
+    EXPECT_TRUE(MakeDngs({"IMG_0001.dng"}, w, h));
+    BrelmonteFileData* r = m.Add({Path("IMG_0001.dng")});
+    EXPECT_NE(r, nullptr);
+    if (r == nullptr) return nullptr;
+    m.Show(0);
+    EXPECT_NE(m.GetDevelopParam(0), nullptr);
+    m.PanelWithBias(0.25);
+    return r;
+  }
+  std::string Sha(const std::string& path) { return Tool({"sha256sum", path}).substr(0, 64); }
+};
+
+// ---- output names -------------------------------------------------------------------
+
+TEST_F(BrelmonteMainDevelop, TargetPathsFromTheSettings) {
+  using E = QonGEnvironment;
+  struct Case {
+    const char* name;
+    int32_t fileType, folderType, rename;
+    std::vector<std::string> present;  // files made first ("d/" a folder)
+    std::vector<std::string> companions;  // the frame's other files
+    std::string answer;                   // the conflict dialog's pick ("" cancels)
+    std::string expected;                 // "" for the empty path
+    bool cancelled, asked;
+  };
+  std::vector<std::string> many = {"IMG_0005.jpg"};
+  for (int n = 1; n <= 101; ++n) many.push_back("IMG_0005_" + std::to_string(n) + ".jpg");
+  const std::vector<Case> cases = {
+      {"jpeg type", 4, E::SAME, E::AUTO_EXPAND, {}, {}, "", "IMG_0005.jpg", false, false},
+      {"type 9", 9, E::SAME, E::AUTO_EXPAND, {}, {}, "", "IMG_0005.tif", false, false},
+      {"tiff type", 1, E::SAME, E::AUTO_EXPAND, {}, {}, "", "IMG_0005.tif", false, false},
+      {"expand", 4, E::SAME, E::AUTO_EXPAND, {"IMG_0005.jpg", "IMG_0005_1.jpg"}, {}, "", "IMG_0005_2.jpg", false, false},
+      {"expand full", 4, E::SAME, E::AUTO_EXPAND, many, {}, "", "", false, false},
+      {"relative missing", 4, E::RELATIVE, E::AUTO_EXPAND, {}, {}, "", "", false, false},
+      {"relative", 4, E::RELATIVE, E::AUTO_EXPAND, {"d/out"}, {}, "", "out/IMG_0005.jpg", false, false},
+      {"absolute", 3, E::ABSOLUTE, E::AUTO_EXPAND, {"d/abs"}, {}, "", "abs/IMG_0005.jpg", false, false},
+      {"confirm pick", 4, E::SAME, E::CONFIRM, {"IMG_0005.jpg"}, {}, "IMG_0005.jpg", "IMG_0005.jpg", false, true},
+      {"confirm other", 4, E::SAME, E::CONFIRM, {"IMG_0005.jpg"}, {}, "x.jpg", "x.jpg", false, true},
+      {"confirm cancel", 4, E::SAME, E::CONFIRM, {"IMG_0005.jpg"}, {}, "", "", true, true},
+      {"confirm own", 4, E::SAME, E::CONFIRM, {"IMG_0005.jpg"}, {}, "IMG_0005.CR2", "", false, true},
+      {"confirm own mvd", 4, E::SAME, E::CONFIRM, {"IMG_0005.jpg"}, {}, "IMG_0005.mvd", "", false, true},
+      {"overwrite", 4, E::SAME, E::OVERWRITE, {"IMG_0005.jpg"}, {}, "", "IMG_0005.jpg", false, false},
+      {"skip present", 4, E::SAME, E::SKIP, {"IMG_0005.jpg"}, {}, "", "", false, false},
+      {"skip absent", 4, E::SAME, E::SKIP, {}, {}, "", "IMG_0005.jpg", false, false},
+      // The camera's own JPEG of the frame is never the output.
+      {"overwrite own", 4, E::SAME, E::OVERWRITE, {}, {"IMG_0005.jpg"}, "", "", false, false},
+      {"overwrite own tiff", 1, E::SAME, E::OVERWRITE, {}, {"IMG_0005.tif"}, "", "", false, false},
+      {"expand own", 4, E::SAME, E::AUTO_EXPAND, {}, {"IMG_0005.jpg"}, "", "IMG_0005_1.jpg", false, false},
+      {"confirm own companion", 4, E::SAME, E::CONFIRM, {}, {"IMG_0005.jpg"}, "IMG_0005.jpg", "", false, true},
+  };
+  ASSERT_TRUE(MakeDngs({"raw.dng"}));
+  int32_t k = 0;
+  for (const Case& c : cases) {
+    const std::string folder = Path("case" + std::to_string(k++));
+    fs::create_directories(folder);
+    fs::copy_file(Path("raw.dng"), folder + "/IMG_0005.CR2");
+    for (const std::string& p : c.present) {
+      if (p.rfind("d/", 0) == 0)
+        fs::create_directories(folder + "/" + p.substr(2));
+      else
+        std::ofstream(folder + "/" + p) << "old";
+    }
+    std::vector<std::string> paths = {folder + "/IMG_0005.CR2"};
+    for (const std::string& p : c.companions) {
+      std::ofstream(folder + "/" + p) << "camera";
+      paths.push_back(folder + "/" + p);
+    }
+    Controller m;
+    BrelmonteFileData* r = m.Add(paths);
+    ASSERT_NE(r, nullptr);
+    QonYPathSpecA main;
+    r->GetMainPathA(&main);
+    ASSERT_EQ(std::string(main.GetFullPathText()), folder + "/IMG_0005.CR2") << c.name;
+    QonGEnvironment env;
+    env.FileType = c.fileType;
+    env.ResultFolderType = c.folderType;
+    env.ResultAutoRename = c.rename;
+    env.ResultRelativeFolder.SetFolderText("out");
+    env.ResultAbsoluteFolder.SetFolderText((folder + "/abs").c_str());
+    m.saveAnswers.push_back(c.answer.empty() ? "" : folder + "/" + c.answer);
+    uint8_t cancelled = 9;
+    const QonYPathSpecA got = m.GetTargetPath2(r, &env, &cancelled);
+    const std::string text = got.IsValid() ? got.GetFullPathText() : "";
+    EXPECT_EQ(text, c.expected.empty() ? "" : folder + "/" + c.expected) << c.name;
+    EXPECT_EQ(cancelled, c.cancelled ? 1 : 0) << c.name;
+    ASSERT_EQ(m.dialogMessages.size(), c.asked ? 1u : 0u) << c.name;
+    if (c.asked) {
+      EXPECT_EQ(m.dialogMessages[0], kConflict);
+      EXPECT_EQ(m.dialogProposals[0], folder + "/IMG_0005.jpg") << c.name;
+    }
+  }
+  EXPECT_FALSE(fs::exists(Path("case5/out"))) << "a missing folder is not made";
+}
+
+// A name that the file system cannot hold is never cut to fit.
+TEST_F(BrelmonteMainDevelop, LongNamesGiveTheEmptyPath) {
+  const std::string base(250, 'L');
+  ASSERT_TRUE(MakeDngs({base + ".dng"}));
+  std::ofstream(Path(base + ".jpg")) << "old";
+  Controller m;
+  BrelmonteFileData* r = m.Add({Path(base + ".dng")});
+  ASSERT_NE(r, nullptr);
+  QonGEnvironment env;
+  env.FileType = QonGEnvironment::EXIF_JPEG422;
+  env.ResultAutoRename = QonGEnvironment::AUTO_EXPAND;
+  EXPECT_FALSE(m.GetTargetPath2(r, &env, nullptr).IsValid());
+  env.FileType = QonGEnvironment::TIFFRGB8;
+  const QonYPathSpecA tif = m.GetTargetPath2(r, &env, nullptr);
+  ASSERT_TRUE(tif.IsValid());
+  EXPECT_EQ(std::string(tif.GetFullPathText()), Path(base + ".tif"));
+}
+
+// ---- develop and save ---------------------------------------------------------------
+
+TEST_F(BrelmonteMainDevelop, JpegAndTiffOutputsReadByOutsideTools) {
+  Controller m;
+  ASSERT_NE(Frame(m), nullptr);
+  QonGEnvironment env = m.GetEnvironment();
+  env.RotateOnDevelop = false;
+  struct {
+    int32_t fileType;
+    const char* name;
+    const char* bits;
+  } cases[] = {{QonGEnvironment::EXIF_JPEG422, "out.jpg", nullptr},
+               {QonGEnvironment::TIFFRGB8, "out8.tif", "8"},
+               {QonGEnvironment::TIFFRGB16, "out16.tif", "16"}};
+  for (const auto& c : cases) {
+    env.FileType = c.fileType;
+    m.SetEnvironment(env);
+    m.saveAnswers.push_back(Path(c.name));
+    m.ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
+    ASSERT_TRUE(fs::exists(Path(c.name))) << c.name;
+    if (c.bits != nullptr) {
+      EXPECT_NE(Tool({"tiffinfo", Path(c.name)}).find(std::string("Bits/Sample: ") + c.bits), std::string::npos)
+          << c.name;
+    }
+  }
+  EXPECT_TRUE(m.messageBoxes.empty()) << m.messageBoxes.front();
+  // The parameter file was there before the first image was written.
+  ASSERT_EQ(m.paramFileBeforeImage.size(), 3u);
+  EXPECT_TRUE(m.paramFileBeforeImage[0]);
+  // djpeg decodes the JPEG without a warning.
+  const std::string cmd = "djpeg -outfile /dev/null '" + Path("out.jpg") + "' 2> '" + Path("djpeg.txt") + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  EXPECT_EQ(ReadBytes(Path("djpeg.txt")), "");
+  // exiftool reads the Exif version and the frame's orientation.
+  const std::string orientation = std::to_string(m.GetFileData(0)->GetUserOrientation());
+  EXPECT_EQ(Tool({"exiftool", "-T", "-n", "-ExifVersion", "-Orientation", Path("out.jpg")}),
+            "0221\t" + orientation + "\n");
+}
+
+TEST_F(BrelmonteMainDevelop, CancelledDialogWritesNothing) {
+  Controller m;
+  ASSERT_NE(Frame(m), nullptr);
+  const auto before = Listing(dir);
+  m.saveAnswers.push_back("");
+  m.ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
+  EXPECT_EQ(Listing(dir), before);
+  EXPECT_TRUE(m.paramFileBeforeImage.empty());
+  EXPECT_TRUE(m.messageBoxes.empty());
+  // Without a panel set nothing is asked at all.
+  m.panelParam.reset();
+  m.ExecuteDevelop(0);
+  EXPECT_EQ(m.dialogMessages.size(), 1u);
+}
+
+// The frame's own files are never the output of develop and save.
+TEST_F(BrelmonteMainDevelop, OwnFilesAreNeverTheTarget) {
+  Controller m;
+  ASSERT_TRUE(MakeDngs({"IMG_0001.dng"}));
+  std::ofstream(Path("IMG_0001.jpg")) << "camera jpeg";
+  ASSERT_NE(m.Add({Path("IMG_0001.dng"), Path("IMG_0001.jpg")}), nullptr);
+  m.Show(0);
+  m.PanelWithBias(0.1);
+  m.ChangeDevelopParam();
+  ASSERT_TRUE(fs::exists(Path("IMG_0001.mvd")));
+  const std::string mvd = ReadBytes(Path("IMG_0001.mvd"));
+  const std::string jpeg = ReadBytes(Path("IMG_0001.jpg"));
+  const std::string raw = ReadBytes(Path("IMG_0001.dng"));
+  m.PanelWithBias(0.6);
+  for (const char* name : {"IMG_0001.jpg", "IMG_0001.mvd", "IMG_0001.dng", "./IMG_0001.jpg"}) {
+    m.messageBoxes.clear();
+    m.saveAnswers.push_back(Path(name));
+    m.ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
+    ASSERT_EQ(m.messageBoxes.size(), 1u) << name;
+    EXPECT_EQ(m.messageBoxes[0], kImageWriteFailed);
+  }
+  EXPECT_EQ(ReadBytes(Path("IMG_0001.mvd")), mvd);
+  EXPECT_EQ(ReadBytes(Path("IMG_0001.jpg")), jpeg);
+  EXPECT_EQ(ReadBytes(Path("IMG_0001.dng")), raw);
+  EXPECT_TRUE(m.paramFileBeforeImage.empty());
+  QonYPathSpecA own;
+  own.SetPath(Path("IMG_0001.jpg").c_str());
+  EXPECT_EQ(m.WriteDevelopedImage(0, own, nullptr, nullptr, 0, 0, 0), -1);
+}
+
+// A progress object that notes the develop threads' priority code.
+struct PriorityProbe : QonZProgress {
+  int32_t seen = -1;
+  bool IsCancelled() override {
+    seen = GetDevelopThreadPriority();
+    return false;
+  }
+};
+
+TEST_F(BrelmonteMainDevelop, DevelopThreadPriorityIsPutBack) {
+  Controller m;
+  ASSERT_NE(Frame(m), nullptr);
+
+  ASSERT_TRUE(qontest::RunTool({"convert", "-size", "16x16", "xc:gray", Path("plain.jpg")}));
+  ASSERT_NE(m.Add({Path("plain.jpg")}), nullptr);
+  const int32_t old = GetDevelopThreadPriority();
+  ASSERT_EQ(SetDevelopThreadPriority(13), 0);
+  QonGEnvironment env = m.GetEnvironment();
+  env.bLowPrioriy = true;
+  env.FileType = QonGEnvironment::TIFFRGB8;
+  QonYPathSpecA target;
+  target.SetPath(Path("plain-out.tif").c_str());
+  PriorityProbe probe;
+  // A frame without its kind byte: -1, nothing touched.
+  EXPECT_EQ(m.WriteDevelopedImage(1, target, &env, &probe, 0, 0, 0), -1);
+  EXPECT_EQ(GetDevelopThreadPriority(), 13);
+  EXPECT_EQ(probe.seen, -1);
+  EXPECT_FALSE(fs::exists(Path("plain-out.tif")));
+  EXPECT_EQ(m.WriteDevelopedImage(7, target, &env, &probe, 0, 0, 0), -1);
+  // A raw frame develops below normal and the code comes back.
+  target.SetPath(Path("raw-out.tif").c_str());
+  EXPECT_EQ(m.WriteDevelopedImage(0, target, &env, &probe, 0, 0, 0), 0);
+  EXPECT_EQ(GetDevelopThreadPriority(), 13);
+  if (probe.seen != -1) EXPECT_EQ(probe.seen, 11);
+  EXPECT_TRUE(fs::exists(Path("raw-out.tif")));
+  SetDevelopThreadPriority(old);
+}
+
+// ---- a full disk ----------------------------------------------------------------------
+
+// The child's half: runs only when the parent named a folder.
+TEST_F(BrelmonteMainDevelop, FullDiskChildHalf) {
+  const char* folder = std::getenv("BRELMONTE_FULL_DISK_FOLDER");
+  if (folder == nullptr) GTEST_SKIP() << "run by FullDiskLeavesNoPartialOutput";
+  Controller m;
+  QonGEnvironment env = m.GetEnvironment();
+  env.FileType = QonGEnvironment::TIFFRGB16;
+  m.SetEnvironment(env);
+  const std::string d = folder;
+  ASSERT_NE(m.Add({d + "/IMG_0001.dng"}), nullptr);
+  m.Show(0);
+  // The panel shows the frame's own set: the parameter file stays.
+  m.panelParam = std::make_unique<QonGDevelopParam>(*m.GetDevelopParam(0));
+  m.saveAnswers.push_back(d + "/out.tif");
+  // From here no file of this process may grow past 64 KB: a write past
+  // it fails with EFBIG, as on a full disk.
+  signal(SIGXFSZ, SIG_IGN);
+  struct rlimit limit {
+    64 * 1024, 64 * 1024
+  };
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+  m.ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
+  std::ofstream f(d + "/messages.txt");
+  for (const std::string& s : m.messageBoxes) f << s << "\n";
+}
+
+TEST_F(BrelmonteMainDevelop, FullDiskLeavesNoPartialOutput) {
+  {
+    Controller m;
+    ASSERT_NE(Frame(m, 400, 300), nullptr);
+    m.ChangeDevelopParam();
+  }
+  ASSERT_TRUE(fs::exists(Path("IMG_0001.mvd")));
+  std::ofstream(Path("out.tif")) << "an older file of the target name";
+  const std::string older = ReadBytes(Path("out.tif"));
+  const std::string rawSha = Sha(Path("IMG_0001.dng"));
+  const std::string mvdSha = Sha(Path("IMG_0001.mvd"));
+  fs::remove_all(Path("user"));
+  const auto before = Listing(dir);
+
+  const std::string filter = "--gtest_filter=BrelmonteMainDevelop.FullDiskChildHalf";
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    setenv("BRELMONTE_FULL_DISK_FOLDER", dir.c_str(), 1);
+    if (freopen("/dev/null", "w", stdout)) {
+    }
+    execl("/proc/self/exe", "child", filter.c_str(), static_cast<char*>(nullptr));
+    _exit(127);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  const std::string messages = ReadBytes(Path("messages.txt"));
+  EXPECT_NE(messages.find(kImageWriteFailed), std::string::npos) << messages;
+  EXPECT_EQ(ReadBytes(Path("out.tif")), older);
+  EXPECT_EQ(Sha(Path("IMG_0001.dng")), rawSha);
+  EXPECT_EQ(Sha(Path("IMG_0001.mvd")), mvdSha);
+  fs::remove(Path("messages.txt"));
+  fs::remove_all(Path("user"));
+  EXPECT_EQ(Listing(dir), before);
+}
+
+}  // namespace
