@@ -2,6 +2,7 @@
 // trimming and a failed render are shown as copies of the named icons over
 // its cell, and for the current record in a separate layer of pixel units.
 #include <algorithm>
+#include <memory>
 #include <cstring>
 #include <new>
 
@@ -10,6 +11,8 @@
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
+#include "display/QonXLayerDisp.h"
+#include "display/QonXTccbDisp.h"
 
 namespace {
 
@@ -134,4 +137,45 @@ int32_t BrelmonteMain::GetMarkLayerWidth() {
   QonZRect r;
   layer->GetBoundingRect(&r, nullptr);
   return r.Width();
+}
+
+// ---- the status-bar icons ----------------------------------------------------------------
+
+QonXLayerDisp& BrelmonteMain::GetSecondLayerDisp() {
+  if (!secondDisp_) secondDisp_ = std::make_shared<QonXLayerDisp>(&QonXGetTccbDisp());
+  return *secondDisp_;
+}
+
+void BrelmonteMain::DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r) {
+  Trace t("BrelmonteMain::DrawMarkIcon", __LINE__);
+  QonGLayer* layer = GetPreviewMarkLayer();
+  if (layer == nullptr) return;
+  QonXLayerDisp& display = GetSecondLayerDisp();
+  const QonZScaleOffset saved = display.GetView();
+  QonZScaleOffset p;
+  if (p.SetIntOffset(1.0, QonZPoint(r.left, r.top - 2)) != 0) return;
+  LayerZoomUpdate(&display, p);
+  display.DrawLayer(dc, r, layer);
+  LayerZoomUpdate(&display, saved);
+}
+
+void BrelmonteMain::DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZRect& r) {
+  Trace t("BrelmonteMain::DrawDevelopingStatusIcon", __LINE__);
+  constexpr int32_t kDevelopingIcon = 6;
+  QonZBSBase* icon = GetMarkImageCount() > kDevelopingIcon ? GetMarkImage(kDevelopingIcon) : nullptr;
+  if (icon == nullptr) return;
+  QonZBSBase* copy = icon->Clone();
+  if (copy == nullptr) return;
+  QonGLayer layer;
+  if (layer.InsertElement(copy, -3, nullptr, nullptr, false, 0) != 0) {
+    delete copy;
+    return;
+  }
+  QonXLayerDisp& display = GetSecondLayerDisp();
+  const QonZScaleOffset saved = display.GetView();
+  QonZScaleOffset p;
+  if (p.SetIntOffset(1.0, QonZPoint(r.left, r.top + 4)) != 0) return;
+  LayerZoomUpdate(&display, p);
+  display.DrawLayer(dc, r, &layer);
+  LayerZoomUpdate(&display, saved);
 }

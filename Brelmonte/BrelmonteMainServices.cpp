@@ -214,3 +214,5 @@ int16_t BrelmonteMain::Printout(int32_t /*argument*/) {
   Trace t("BrelmonteMain::Printout", __LINE__);
   return 0;
 }
+
+void BrelmonteMain::SetLayerDispActive(bool on) { GetLayerDisp().SetActive(on); }

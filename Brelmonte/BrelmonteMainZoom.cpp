@@ -104,8 +104,9 @@ bool BrelmonteMain::SetPreviewRect(int32_t left, int32_t top, int32_t right, int
 
 void BrelmonteMain::SetPicViewArea(bool relayout) {
   ZoomTrace t("BrelmonteMain::SetPicViewArea", __LINE__);
-  // The side panels take nothing off the picture area until they exist.
-  picViewRect_ = previewRect_;
+  // The preview's side panel takes its part off the picture area (laid
+  // out only, nothing drawn); the list layouts show no panel.
+  picViewRect_ = displayType_ == 1 ? TakeOffPreviewPanel(previewRect_, previewRect_, nullptr) : previewRect_;
   GetPicView().SetClientRect(picViewRect_);
   if (displayType_ == 1000 && relayout) {
     const double rows = GetKomaRows(1000);

@@ -129,6 +129,10 @@ public:
   // 0, or the start failure (thread mode stays off).
   int16_t EnableThread(bool on);
   bool IsThreadEnabled() const { return threadMode_.load(); }
+  // The owner's switch of the render thread: true starts it; false asks it
+  // to stop and drops the pending requests. 0, or the start failure.
+  int16_t SetActive(bool on) { return EnableThread(on); }
+  bool IsActive() const { return IsThreadEnabled(); }
   bool IsIdle();
   // Drops the request and the queue; the next Draw starts coarse. 0.
   int16_t CancelRendering();
@@ -158,6 +162,10 @@ public:
   uint32_t GetFinishedPasses() const { return finishedPasses_.load(); }
 
   void SetCacheOnly(bool on) { cacheOnly_.store(on); }
+
+  // The owner's grid-off option (1 from construction): the owner sets it
+  // before each draw to the opposite of its grid switch.
+  uint8_t gridOff = 1;
   bool IsCacheOnly() const { return cacheOnly_.load(); }
 
 private:

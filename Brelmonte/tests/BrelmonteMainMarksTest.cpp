@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
+#include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
+#include "platform/tests/GoldenImage.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
@@ -319,4 +321,45 @@ TEST_F(BrelmonteMainMarks, TrimmingIconFollowsTheMarksOfATrimmedRawFrame) {
               IconsOf(h, trimmed, true));
   }
   std::filesystem::remove_all(dir);
+}
+
+// The status-bar entries paint the current frame's icons, and the
+// developing icon, into the pane's rectangle and nowhere else.
+TEST(BrelmonteMainMarksStatus, GoldenMarkPaneAndDevelopingIcon) {
+  brelpreview::TileStore store;
+  ASSERT_TRUE(store.Ok());
+  breldraw::Painter painter;
+  ASSERT_TRUE(painter.Ok());
+  brelfake::Scope fakes;
+  BrelmonteMainHeadless m;
+  const plat::ColorRef grey = plat::Rgb(212, 208, 200);
+  breldraw::Canvas before(120, 48, grey);
+  // Nothing to draw yet: no mark layer, no icons.
+  m.DrawMarkIcon(before.dc.get(), QonZRect(4, 4, 100, 24));
+  m.DrawDevelopingStatusIcon(before.dc.get(), QonZRect(4, 24, 40, 44));
+  EXPECT_EQ(0, before.CountOther(QonZRect(0, 0, 120, 48), grey));
+
+  QonZObjRef set(breldraw::MakeBitmapIconSet());
+  m.SetMarkImages(set.object);
+  AddFrames(m, 2, {1 | 4 | 32});
+  m.SetCurrentIndex(0);
+  SetItemSelected(m.GetFileData(0), true);
+  ASSERT_EQ(0, m.UpdateMark(m.GetFileData(0), true));
+  ASSERT_NE(nullptr, m.GetPreviewMarkLayer());
+  EXPECT_EQ(48, m.GetMarkLayerWidth());
+  breldraw::Canvas c(120, 48, grey);
+  const QonZRect pane(4, 4, 4 + m.GetMarkLayerWidth() + 8, 24);
+  m.DrawMarkIcon(c.dc.get(), pane);
+  m.DrawDevelopingStatusIcon(c.dc.get(), QonZRect(4, 24, 40, 44));
+  EXPECT_GOLDEN(*c.bitmap, "BrelmonteMainMarks_statusIcons");
+  // Develop, copy and red from x 4 of the pane, 2 pixels below its top.
+  EXPECT_EQ(plat::Rgb(0x20, 0xC0, 0x20), c.At(pane.left + 4, pane.top + 2));
+  EXPECT_EQ(plat::Rgb(0x20, 0x60, 0xE0), c.At(pane.left + 20, pane.top + 2));
+  EXPECT_EQ(plat::Rgb(0xFF, 0x00, 0x00), c.At(pane.left + 36, pane.top + 2));
+  // The developing icon 4 pixels below its rectangle's top.
+  EXPECT_EQ(plat::Rgb(0xFF, 0xA0, 0x00), c.At(4, 28));
+  EXPECT_EQ(0, c.CountOther(QonZRect(pane.right, 0, 120, 24), grey)) << "nothing right of the pane";
+  EXPECT_EQ(0, c.CountOther(QonZRect(40, 24, 120, 48), grey));
+  EXPECT_FALSE(m.GetSecondLayerDisp().GetView() != QonZScaleOffset()) << "its own placement given back";
+  SetItemSelected(m.GetFileData(0), false);
 }

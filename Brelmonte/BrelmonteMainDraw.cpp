@@ -1,0 +1,116 @@
+// Main controller: painting the preview area. The preview shows its side
+// panel and the preview layer; the list layouts fill the bands outside the
+// cells with the background colour and paint every visible cell, each under
+// a placement the layer display is lent for that one draw. A draw arriving
+// while one runs (through message pumping inside a draw) becomes an
+// invalidation instead.
+#include <algorithm>
+
+#include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/BrelmonteMainTrace.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
+#include "display/QonGLayer.h"
+#include "platform/DeviceContext.h"
+
+namespace {
+
+using Trace = BrelmonteMainTrace;
+
+void Fill(plat::DeviceContext* dc, const QonZRect& r, uint32_t colour) {
+  if (dc == nullptr || r.IsEmpty()) return;
+  dc->FillRect(plat::Rect{r.left, r.top, r.right, r.bottom}, plat::SolidBrush(plat::ColorRef(colour)));
+}
+
+}  // namespace
+
+int16_t BrelmonteMain::DrawPreview(plat::DeviceContext* dc, const QonZRect& clip) {
+  Trace t("BrelmonteMain::DrawPreview", __LINE__);
+  if (displayType_ == -1) {
+    Fill(dc, previewRect_, backgroundColour_);
+    return 0;
+  }
+  if (displayType_ == 1) {
+    if (drawing_ != 0) {
+      InvalidateKoma(-1);
+      return 0;
+    }
+    drawing_ = 1;
+    const QonZRect area = TakeOffPreviewPanel(previewRect_, clip, dc);
+    if (previewLayer_ == nullptr) {
+      Fill(dc, area & clip, backgroundColour_);
+    } else {
+      QonGLayerDisp& display = GetLayerDisp();
+      LayerZoomUpdate(&display, zoom_);
+      QonZObjRef copy(previewLayer_->Clone());
+      display.gridOff = trimGrid_ != 0 ? 0 : 1;
+      if (auto* layer = dynamic_cast<QonZLayer*>(copy.object)) display.DrawLayer(dc, area & clip, layer);
+    }
+    drawing_ = 0;
+    return 0;
+  }
+  if (GetListGroup(displayType_) != 0 && displayType_ != 2 && displayType_ != 3 && displayType_ != 5) return 0;
+
+  QonZRect used;
+  GetUsedPreviewRect(&used);
+  if (!QonZRect::Intersects(clip, used)) {
+    Fill(dc, clip, backgroundColour_);
+  } else {
+    const int32_t top = std::max(clip.top, used.top);
+    const int32_t bottom = std::min(clip.bottom, used.bottom);
+    if (used.top > clip.top && used.top < clip.bottom)
+      Fill(dc, QonZRect(clip.left, clip.top, clip.right, used.top), backgroundColour_);
+    if (used.left > clip.left && used.left < clip.right)
+      Fill(dc, QonZRect(clip.left, top, used.left, bottom), backgroundColour_);
+    if (used.right > clip.left && used.right < clip.right)
+      Fill(dc, QonZRect(used.right, top, clip.right, bottom), backgroundColour_);
+    if (used.bottom > clip.top && used.bottom < clip.bottom)
+      Fill(dc, QonZRect(clip.left, used.bottom, clip.right, clip.bottom), backgroundColour_);
+  }
+  const int32_t visible = GetVisibleKomaCount(displayType_);
+  for (int32_t k = 0; k < visible; ++k) {
+    if (k < GetCellCount() && GetCellLayer(k) != nullptr) {
+      DrawKoma(dc, k, clip);
+    } else {
+      QonZRect cell;
+      GetKomaRect(&cell, k);
+      Fill(dc, cell & clip, emptyCellColour_);
+    }
+  }
+  return 0;
+}
+
+int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRect& clip) {
+  Trace t("BrelmonteMain::DrawKoma", __LINE__);
+  if (drawing_ != 0) {
+    InvalidateKoma(k);
+    return 0;
+  }
+  drawing_ = 1;
+  QonGLayerDisp& display = GetLayerDisp();
+  const QonZScaleOffset saved = display.GetView();
+  const int32_t unit = GetUnitHeight();
+  QonZRect cell;
+  GetKomaRect(&cell, k);
+  QonGLayer* layer = k >= 0 && k < GetCellCount() ? GetCellLayer(k) : nullptr;
+  if (layer != nullptr) {
+    QonZScaleOffset p;
+    if (unit <= 0 || p.SetIntOffset(double(cell.Height()) / double(unit), QonZPoint(cell.left, cell.top)) != 0)
+      p = QonZScaleOffset();
+    LayerZoomUpdate(&display, p);
+    display.DrawLayer(dc, cell & clip, layer);
+  }
+  LayerZoomUpdate(&display, saved);
+  drawing_ = 0;
+  return 0;
+}
+
+int16_t BrelmonteMain::DrawThreadRenderingArea() {
+  Trace t("BrelmonteMain::DrawThreadRenderingArea", __LINE__);
+  QonGLayerDisp& display = GetLayerDisp();
+  display.gridOff = trimGrid_ != 0 ? 0 : 1;
+  plat::DeviceContext* dc = GetDrawDC();
+  if (dc == nullptr) return 0;
+  const int16_t status = display.RedrawFromThread(dc);
+  ReleaseDrawDC(dc);
+  return status;
+}
