@@ -126,9 +126,9 @@ int16_t QonNImageFileIORead::ReadLayerInfo(QonZImageFileIOLayerInfo* info, int32
   int32_t w = 0, h = 0;
   if ((status = reader_->GetOutputSize(&w, &h, -1)) != 0) return status;
   if ((status = info->SetEntry(w, h, -1)) != 0) return status;
-  // The format layer keeps no layer position apart from the picture; every
-  // layer it decodes starts at the origin.
-  if ((status = info->SetPair(0, 0)) != 0) return status;
+  int32_t x = 0, y = 0;
+  if ((status = reader_->GetPair(&x, &y)) != 0) return status;
+  if ((status = info->SetPair(x, y)) != 0) return status;
   const int32_t n = reader_->GetSizeCount();
   if ((status = info->SetCount(n > 0 ? n : 0)) != 0) return status;
   for (int32_t i = 0; i < n; ++i) {
@@ -150,7 +150,7 @@ int16_t QonNImageFileIORead::ReadLayerInfo(QonZImageFileIOLayerInfo* info, int32
     std::memcpy(values, layerBlock.GetData(), sizeof values);
     info->SetRecordB(values);
   }
-  reader_->UnloadImage();
+  reader_->FinishAccess();
   return 0;
 }
 
@@ -191,7 +191,7 @@ void QonNImageFileIORead::EndRead() {
   line_.clear();
   linesLeft_ = 0;
   if (reader_->GetReadingFlag()) reader_->EndRead();
-  reader_->UnloadImage();
+  reader_->FinishAccess();
 }
 
 int16_t QonNImageFileIORead::GetImageSize(const char* name, int32_t* width, int32_t* height) {

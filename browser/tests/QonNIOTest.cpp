@@ -115,7 +115,7 @@ TEST_F(QonNIO, ModeTwoDecodesAtTheSmallestSizeAboveTheTarget) {
     int32_t w, h;
     const char* djpeg;  // the size djpeg gives the expected decode
   };
-  for (const Case& c : {Case{1600, 1200, "-scale 1/8"}, Case{1200, 900, ""}}) {
+  for (const Case& c : {Case{1600, 1200, "-scale 1/8"}, Case{1200, 900, "-scale 1/4"}}) {
     SCOPED_TRACE(c.w);
     const std::string path = Jpeg(c.w, c.h);
     int32_t ew = 0, eh = 0;

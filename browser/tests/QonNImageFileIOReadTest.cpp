@@ -175,27 +175,30 @@ TEST(QonNImageFileIOReadChooser, TiffReaderIsFoundByTifAndTiff) {
 }
 
 // The record lists the whole size and each size the reader decodes at; the
-// reduced one is djpeg's 1/8 scale.
+// reduced ones are djpeg's 1/2, 1/4 and 1/8 scales, rounded up (97 x 61
+// gives 13 x 8 at 1/8).
 TEST_F(QonNImageFileIORead, LayerInfoListsTheReducedJpegSizes) {
-  const std::string path = Make("r.jpg", "-size 96x64 gradient:red-blue -quality 95");
+  const std::string path = Make("r.jpg", "-size 97x61 gradient:red-blue -quality 95");
   ::QonNImageFileIORead reader(&devices, &readers, 0);
   ASSERT_EQ(reader.Open(path.c_str()), 0);
   std::unique_ptr<QonZImageFileIOLayerInfo> info(reader.NewLayerInfo());
   ASSERT_EQ(reader.ReadLayerInfo(info.get(), 0), 0);
   int32_t w = 0, h = 0;
   ASSERT_EQ(info->GetEntry(&w, &h, -1), 0);
-  EXPECT_EQ(w, 96);
-  EXPECT_EQ(h, 64);
+  EXPECT_EQ(w, 97);
+  EXPECT_EQ(h, 61);
   std::vector<std::pair<int, int>> listed;
   for (int32_t i = 0; i < info->GetCount(); ++i) {
     ASSERT_EQ(info->GetEntry(&w, &h, i), 0);
     listed.emplace_back(w, h);
   }
-  const Pnm full = Djpeg(path, ""), eighth = Djpeg(path, "-scale 1/8");
-  EXPECT_NE(std::find(listed.begin(), listed.end(), std::make_pair(full.width, full.height)), listed.end())
-      << ::testing::PrintToString(listed);
-  EXPECT_NE(std::find(listed.begin(), listed.end(), std::make_pair(eighth.width, eighth.height)), listed.end())
-      << ::testing::PrintToString(listed);
+  std::vector<std::pair<int, int>> djpeg;
+  for (const char* scale : {"", "-scale 1/2", "-scale 1/4", "-scale 1/8"}) {
+    const Pnm p = Djpeg(path, scale);
+    djpeg.emplace_back(p.width, p.height);
+  }
+  EXPECT_EQ(listed, djpeg);
+  EXPECT_EQ(djpeg.back(), std::make_pair(13, 8));
   // Every listed size decodes at that size.
   for (int32_t i = 0; i < int32_t(listed.size()); ++i) {
     ASSERT_EQ(reader.BeginRead(32, 0, i), 0) << i;
