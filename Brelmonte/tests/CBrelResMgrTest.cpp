@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <set>
@@ -139,6 +140,21 @@ TEST_F(CBrelResMgrTest, LoadsTheInstalledImagesAndLooksThemUp) {
   for (const char* n : {"INCBUTTON", "DECBUTTON", "MENUBUTTON", "MARKIMAGE"}) EXPECT_NE(m.GetImage(n), nullptr) << n;
   for (const char* n : {"incbutton", "IncButton", "PROD_LPF", ""}) EXPECT_EQ(m.GetImage(n), nullptr) << n;
   EXPECT_EQ(m.GetImage("INCBUTTON")->GetCount(), 8);
+  // The arrows point the way they step: black pixels per column fall
+  // towards the tip (right for the increment, left for the decrement).
+  for (const char* n : {"INCBUTTON", "DECBUTTON"}) {
+    auto* b = static_cast<QonZBSBitmap*>(m.GetImage(n)->GetElement(0));
+    QonZRect r;
+    b->GetTccb(-1)->GetRect(&r);
+    std::vector<int32_t> columns;
+    for (int32_t x = r.left; x < r.right; ++x) {
+      int32_t black = 0;
+      for (int32_t y = r.top; y < r.bottom; ++y) black += cbrel_test::PixelOf(b, x, y) == 0xFF000000u;
+      if (black) columns.push_back(black);
+    }
+    if (std::string(n) == "DECBUTTON") std::reverse(columns.begin(), columns.end());
+    EXPECT_EQ(columns, (std::vector<int32_t>{7, 5, 3, 1})) << n;
+  }
   for (const char* n : {"PROD_LPF", "PROD_EXPOSURE", "PROD2_COLOR_TEMP", "HILIGHT_HIGHEST_FACT"})
     EXPECT_NE(m.FindTile(n), nullptr) << n;
   EXPECT_EQ(m.FindTile("prod_lpf"), nullptr);

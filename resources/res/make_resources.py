@@ -50,10 +50,10 @@ def triangle(img, cx, cy, direction, colour):
     """A solid arrow head of 4 rows pointing left, right or down."""
     for k in range(4):
         for j in range(-k, k + 1):
-            if direction == "right":
-                x, y = cx - 2 + k, cy + j
-            elif direction == "left":
+            if direction == "right":  # the tip at the right
                 x, y = cx + 1 - k, cy + j
+            elif direction == "left":
+                x, y = cx - 2 + k, cy + j
             else:
                 x, y = cx + j, cy + 1 - k
             if 0 <= y < len(img) and 0 <= x < len(img[0]):
