@@ -16,12 +16,15 @@
 #include <vector>
 
 #include "Brelmonte/CBrelColorTempSlider.h"
+#include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/CBrelEditSliderCtrl.h"
 #include "Brelmonte/CBrelExposureEditSliderCtrl.h"
 #include "Brelmonte/CBrelResMgr.h"
 #include "Brelmonte/CBrelToneCurveWnd.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
 #include "platform/Bitmap.h"
+#include "platform/Dialog.h"
+#include "platform/DialogTemplate.h"
 #include "platform/x11/tests/XvfbFixture.h"
 
 // Xlib last: its macros must not reach our headers.
@@ -146,8 +149,8 @@ std::ostream& operator<<(std::ostream& os, const Notice& n) {
 
 constexpr uint32_t kSliderId = 2100, kKelvinId = 2200, kExposureId = 2300, kCurveId = 1100;
 
-// The panel with one control of each kind, the script run on it, and
-// what came out: the notifications and the panel's picture.
+// What the script gave: the notifications, the dialog's picture and the
+// controls' values.
 struct Outcome {
   std::vector<Notice> notices;
   std::shared_ptr<plat::Bitmap> picture;
@@ -156,16 +159,42 @@ struct Outcome {
   std::string exposureText, editText;
 };
 
+// The test dialog: placeholders where the controls go; it keeps the
+// notifications its controls send and stays open on Return and Escape.
+class TestDialog : public plat::Dialog {
+public:
+  static constexpr int32_t kSliderPlace = 11, kKelvinPlace = 12, kExposurePlace = 13, kCurvePlace = 14;
+  static plat::DialogTemplate Template() {
+    plat::DialogTemplateBuilder b("", 300, 122, plat::kWsPopup | plat::kWsVisible);
+    b.Font("ＭＳ Ｐゴシック", 9);
+    b.Label(kSliderPlace, "", 4, 4, 160, 54);
+    b.Label(kKelvinPlace, "", 4, 62, 160, 54);
+    b.Label(kExposurePlace, "", 170, 4, 116, 28);
+    b.Label(kCurvePlace, "", 190, 40, 70, 70);
+    return b.Build();
+  }
+  plat::Window* Place(int32_t id) { return plat::Window::FromHandle(GetDlgItem(id)); }
+  std::vector<Notice> notices;
+
+protected:
+  plat::LResult WindowProc(uint32_t m, plat::WParam w, plat::LParam l) override {
+    if (m == CTLM_VALUENOTIFY || m == CTLM_CURVENOTIFY) notices.push_back({m, w, l});
+    return plat::Dialog::WindowProc(m, w, l);
+  }
+  void OnOK() override {}
+  void OnCancel() override {}
+};
+
 class Panel {
 public:
   plat_test::DialogScope scope;
-  plat_test::Probe panel;
+  TestDialog panel;
   CBrelResMgr resources;
   CBrelEditSliderCtrl slider;
   CBrelColorTempSlider kelvin;
   CBrelExposureEditSliderCtrl exposure;
   DrivenCurve curve;
-  std::vector<Notice> notices;
+  std::vector<Notice>& notices = panel.notices;
 
   ~Panel() {
     for (plat::Window* w : std::initializer_list<plat::Window*>{&slider, &kelvin, &exposure, &curve, &panel})
@@ -173,24 +202,20 @@ public:
   }
   bool Make() {
     if (resources.LoadResources(QON_RESOURCES_DIR) != 0) return false;
-    if (!panel.Create(0, "panel", 0, plat::Rect{30, 30, 30 + 600, 30 + 240}, plat::WindowHandle{})) return false;
-    panel.ShowWindow(plat::kSwShow);
-    panel.handler = [this](plat_test::Probe&, uint32_t m, plat::WParam w, plat::LParam l) -> std::optional<plat::LResult> {
-      if (m == CTLM_VALUENOTIFY || m == CTLM_CURVENOTIFY) notices.push_back({m, w, l});
-      return std::nullopt;
-    };
-    if (!slider.Create(kSliderId, panel.Handle(), &resources, nullptr, "%1.0f", "PROD_LPF") ||
-        !kelvin.Create(kKelvinId, panel.Handle(), &resources, nullptr, "%1.0f", "PROD2_COLOR_TEMP") ||
-        !exposure.Create(kExposureId, panel.Handle(), &resources, nullptr, nullptr, "PROD_EXPOSURE") ||
-        !curve.Create(0, "", plat::kWsChild | plat::kWsVisible, plat::Rect{470, 110, 571, 211}, panel.Handle(),
-                      int32_t(kCurveId)))
+    if (!panel.CreateFromTemplate(TestDialog::Template(), plat::WindowHandle{})) return false;
+    panel.MoveWindow(30, 30, panel.GetWindowRect().Width(), panel.GetWindowRect().Height(), true);
+    plat::Window* curvePlace = panel.Place(TestDialog::kCurvePlace);
+    if (!curvePlace) return false;
+    const plat::Rect c = cbrel::RectInParent(*curvePlace);
+    if (!slider.Create(kSliderId, panel.Handle(), &resources, panel.Place(TestDialog::kSliderPlace), "%1.0f",
+                       "PROD_LPF") ||
+        !kelvin.Create(kKelvinId, panel.Handle(), &resources, panel.Place(TestDialog::kKelvinPlace), "%1.0f",
+                       "PROD2_COLOR_TEMP") ||
+        !exposure.Create(kExposureId, panel.Handle(), &resources, panel.Place(TestDialog::kExposurePlace), nullptr,
+                         "PROD_EXPOSURE") ||
+        !curve.Create(0, "", plat::kWsChild | plat::kWsVisible, c, panel.Handle(), int32_t(kCurveId)))
       return false;
-    const plat::Rect s = slider.GetWindowRect();
-    slider.MoveWindow(10, 10, s.Width(), s.Height(), true);
-    kelvin.MoveWindow(10, 20 + s.Height(), s.Width(), s.Height(), true);
-    exposure.MoveWindow(20 + s.Width(), 10, exposure.GetWindowRect().Width(), exposure.GetWindowRect().Height(), true);
-    for (plat::Window* w : std::initializer_list<plat::Window*>{&slider, &kelvin, &exposure})
-      w->ShowWindow(plat::kSwShow);
+    curvePlace->ShowWindow(plat::kSwHide);
     slider.SetRange(0, 10);
     slider.SetStep(1);
     slider.SetPageStep(2);
@@ -201,7 +226,7 @@ public:
     for (const char* t : {"-1/3", "0", "+1/3"}) exposure.AddMenuItem(t);
     exposure.BuildFractionTable();
     exposure.SetExposureValue(0);
-    curve.OnCurveSetup(QonZRect(0, 0, 101, 101));
+    curve.OnCurveSetup(QonZRect(0, 0, c.Width(), c.Height()));
     return true;
   }
 
@@ -209,11 +234,14 @@ public:
   Outcome Drive(Driver& d, uint32_t settleMs) {
     curve.driver = &d;
     auto settle = [&] { d.Settle(); };
+    // A free corner of the dialog.
+    const plat::Rect client = panel.GetClientRect();
+    const Point aside = panel.ClientToScreen({client.right - 4, client.bottom - 4});
     auto centre = [](plat::Window& w) {
       const plat::Rect r = w.GetWindowRect();
       return Point{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
     };
-    d.Move(panel.ClientToScreen({300, 230}));
+    d.Move(aside);
     settle();
     notices.clear();
     // The thumb dragged.
@@ -272,7 +300,7 @@ public:
     d.Button(true);
     settle();
     // Out of the way, the panel focused: nothing lit or blinking.
-    d.Move(panel.ClientToScreen({300, 230}));
+    d.Move(aside);
     plat::SetFocus(panel.Handle());
     for (uint32_t ms = 0; ms < settleMs; ms += 10) {
       scope.layer.clock.Advance(10);
