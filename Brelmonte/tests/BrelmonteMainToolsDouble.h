@@ -174,10 +174,14 @@ protected:
     SetDefaultStageTable(MakeDevelopStageTable());
     SetImageInfoPrototype(new QonGImageInfo());
     ownZoom_ = RegisterPlainFZoomIfNone();
+    // Sets stored into records carry the engine's parameter version, so
+    // the records' imports take them.
+    version_ = std::make_unique<qontest::ScopedEngineVersion>(10);
     m = std::make_unique<ToolsController>();
   }
   void TearDown() override {
     m.reset();
+    version_.reset();
     SetDefaultStageTable(previousTable_);
     SetImageInfoPrototype(nullptr);
     if (ownZoom_) UnregisterPlainFZoom();
@@ -231,6 +235,7 @@ protected:
   }
 
   std::unique_ptr<ToolsController> m;
+  std::unique_ptr<qontest::ScopedEngineVersion> version_;
   std::shared_ptr<const QonEDevelopStageTable> previousTable_;
   bool ownZoom_ = false;
 };
