@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -16,8 +17,10 @@ constexpr uint32_t kPanelId = 2200;
 
 // The runs as a python3 program writes them out (index: value per line).
 std::vector<int32_t> PythonTable() {
-  const std::string script = std::string(std::getenv("QON_TEST_TMP") ? std::getenv("QON_TEST_TMP") : "/tmp") +
-                             "/kelvin_runs_" + std::to_string(getpid()) + ".py";
+  const std::string folder = std::getenv("QON_TEST_TMP") ? std::getenv("QON_TEST_TMP") : "/tmp";
+  std::error_code ignored;
+  std::filesystem::create_directories(folder, ignored);  // the first test to write there makes it
+  const std::string script = folder + "/kelvin_runs_" + std::to_string(getpid()) + ".py";
   std::ofstream(script) << "runs = [(0, 26, 2000, 25), (27, 53, 2700, 50), (54, 83, 4100, 100),\n"
                            "        (84, 95, 7250, 250), (96, 105, 10500, 500), (106, 115, 16000, 1000),\n"
                            "        (116, 119, 27500, 2500), (120, 122, 40000, 5000), (123, 126, 60000, 10000)]\n"
