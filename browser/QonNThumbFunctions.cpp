@@ -21,6 +21,9 @@
 #include "browser/QonNIO.h"
 #include "browser/QonNImageFunctions.h"
 #include "platform/CodePage.h"
+#include "platform/DeviceContext.h"
+#include "platform/DrawingTypes.h"
+#include "platform/Font.h"
 #include "platform/DiskSpace.h"
 #include "platform/MessageQueue.h"
 #include "platform/WindowMessages.h"
@@ -320,6 +323,25 @@ void FillBitmapInfoHeader(plat::BitmapInfoHeader* header, int32_t width, int32_t
 }
 
 void SetDiskFreeQuery(QonNDiskFreeQuery query) { g_diskQuery.store(query); }
+
+int32_t GetMenuTextExtent(plat::DeviceContext* dc, const std::string& text, int32_t height,
+                          const std::string& faceName) {
+  if (!dc) return 0;
+  plat::FontDescription d;
+  if (const std::shared_ptr<plat::Font> current = dc->CurrentFont()) d = current->Description();
+  d.height = height;
+  d.width = 0;
+  d.weight = plat::kWeightNormal;
+  d.quality = plat::kProofQuality;
+  d.faceName = faceName;
+  const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
+  if (!font) return 0;
+  std::shared_ptr<plat::Font> previous = dc->SelectFont(font);
+  plat::Rect r;
+  dc->DrawText(text, &r, plat::kDtCalcRect);
+  dc->SelectFont(std::move(previous));
+  return r.right - r.left;
+}
 
 uint32_t GetDiskFreeBytes(const std::string& root) {
   QonNDiskFreeQuery query = g_diskQuery.load();

@@ -11,6 +11,9 @@
 
 #include "platform/BitmapInfo.h"
 
+namespace plat {
+class DeviceContext;
+}
 class QonBGIORAccess;
 class QonBMDeviceAccess;
 class QonNGIOR;
@@ -42,6 +45,12 @@ int32_t RotateTccb(int32_t angle, QonZTccb* source, QonZTccb* destination, QonNR
 void FillBitmapInfoHeader(plat::BitmapInfoHeader* header, int32_t width, int32_t height, uint16_t planes,
                           uint16_t bitCount, uint32_t compression, uint32_t imageSize, int32_t xPelsPerMeter,
                           int32_t yPelsPerMeter, uint32_t colorsUsed, uint32_t colorsImportant);
+// The width in pixels of the text drawn in a font like the context's
+// current one but height pixels high (the classic rule: negative for the
+// em size), of normal weight and proof quality, with the face; the
+// context's font is selected back. 0 without a context or a font.
+int32_t GetMenuTextExtent(plat::DeviceContext* dc, const std::string& text, int32_t height,
+                          const std::string& faceName);
 // Free bytes of the disk of the root, 0xFFFFFFFF from 4 GB on, 0 when it
 // cannot be asked.
 uint32_t GetDiskFreeBytes(const std::string& root);

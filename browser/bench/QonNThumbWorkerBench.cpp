@@ -3,7 +3,9 @@
 // into thumbnails by one mogrify process limited to one thread (with the
 // JPEG size hint that lets it decode at a reduced scale), timed in the same
 // run; the counter "ratio" is the worker's time over mogrify's. A folder of
-// synthetic DNGs gives the times to the first and to the last thumbnail.
+// synthetic DNGs without a preview or companion, developed through the
+// develop library (started over the shipped resources), gives the times to
+// the first and to the last thumbnail.
 // QON_THUMB_BENCH_FILES sets the number of files (200 unless given).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
@@ -17,11 +19,13 @@
 #include <thread>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "QonG/QonGLibraryStart.h"
 #include "browser/QonNImageFunctions.h"
 #include "browser/QonNThumbThread4.h"
 #include "codecs/formats/access/QonBGIORAccess.h"
@@ -75,6 +79,36 @@ Setup& Shared() {
   static Setup setup;
   return setup;
 }
+
+// The develop library started over the tree's resources for one benchmark.
+// Its exit ends the engine's objects and the tile store as the program's
+// exit does; the store and the prototypes are put back for the rest.
+class DevelopLibrary {
+public:
+  explicit DevelopLibrary(Setup& setup) : setup_(setup) {
+    const std::string resources = (fs::path(__FILE__).parent_path() / ".." / ".." / "resources").string();
+    QonYPathSpecDirA install, user;
+    fs::create_directories(setup.dir + "/user");
+    if (install.SetFolderText(resources.c_str()) != 0 || user.SetFolderText((setup.dir + "/user").c_str()) != 0)
+      return;
+    started_ = true;
+    ok_ = InitQonGLibrary(install, user, "bench", 10, nullptr) == 0;
+  }
+  ~DevelopLibrary() {
+    if (!started_) return;
+    ExitQonGLibrary();
+    setup_.ok = QonXTccbHost::Init(256 * QonXTccbHost::kMB, 64 * QonXTccbHost::kMB, setup_.dir.c_str(), false, true,
+                                   1024 * QonXTccbHost::kMB, 65536) == 0;
+    SetImageInfoPrototype(new QonEImageInfo());
+    SetTiffExifPrototype(new QonZTiffExif());
+  }
+  bool Ok() const { return ok_; }
+
+private:
+  Setup& setup_;
+  bool started_ = false;
+  bool ok_ = false;
+};
 
 class Worker : public QonNThumbThread4 {
 public:
@@ -199,9 +233,14 @@ void BM_SyntheticDngFolder(benchmark::State& state) {
     state.SkipWithError("tile store or DNG writer missing");
     return;
   }
+  DevelopLibrary library(setup);
+  if (!library.Ok()) {
+    state.SkipWithError("the develop library does not start");
+    return;
+  }
   const int32_t n = FileCount();
   const std::vector<std::string> files =
-      MakeFolder(setup.dir + "/dngs", "dng", n, "python3 '" + script + "' %s --width 1200 --height 800");
+      MakeFolder(setup.dir + "/dngs", "dng", n, "python3 '" + script + "' %s --width 1200 --height 800 --in-ifd0");
   if (int32_t(files.size()) != n) {
     state.SkipWithError("could not make the DNGs");
     return;

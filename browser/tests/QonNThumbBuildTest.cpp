@@ -10,12 +10,14 @@
 
 #include <chrono>
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
+#include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGLibraryStart.h"
 #include "browser/QonNThumbnailServer2.h"
 #include "browser/tests/ThumbFakeReaders.h"
@@ -266,11 +268,15 @@ TEST_F(QonNThumbBuild, ThmCompanionServesARawFrame) {
   EXPECT_EQ(Run(none.get()), kQonNNotifyNoThumbnail);
 }
 
+// One frame of every camera kind in the corpus.
+constexpr const char* kCorpusRaws[] = {"DNG/twelvemonkeys_test_BMPCC.dng", "NEF/immich-edit_Nikon_D2H_lossy.nef",
+                                       "CRW/digicam_corpus_G2_CRW_0313.CRW", "KDC/digicam_corpus_P003908.KDC",
+                                       "RW2/immich-edit_Panasonic_DMC-LX7.rw2"};
+
 TEST_F(QonNThumbBuild, RealRawFramesThroughTheEngine) {
   int32_t present = 0, built = 0;
-  worker->SetExtensions({"dng", "nef", "crw", "kdc"});
-  for (const char* raw : {"DNG/twelvemonkeys_test_BMPCC.dng", "NEF/immich-edit_Nikon_D2H_lossy.nef",
-                          "CRW/digicam_corpus_G2_CRW_0313.CRW", "KDC/digicam_corpus_P003908.KDC"}) {
+  worker->SetExtensions({"dng", "nef", "crw", "kdc", "rw2"});
+  for (const char* raw : kCorpusRaws) {
     const std::string path = thumb_test::CorpusFile(raw);
     if (path.empty()) continue;
     ++present;
@@ -333,9 +339,7 @@ TEST_F(QonNThumbBuildDevelop, DngWithoutCompanionOrPictureDevelops) {
   ASSERT_EQ(Run(r.get(), 60000), kQonNNotifyDone);
   const QonZRect got = Rect(r->thumbnail);
   RecordProperty("developed", std::to_string(got.Width()) + "x" + std::to_string(got.Height()));
-  EXPECT_GT(got.Width(), 0);
-  EXPECT_LE(got.Width(), 200);
-  EXPECT_LE(got.Height(), 140);
+  EXPECT_EQ(got, QonZRect(0, 0, 200, 133)) << "the frame's 3:2 fitted into the box";
   const std::vector<uint8_t> p = Pixels(r->thumbnail, got);
   const auto at = [&](int32_t x, int32_t c) { return int(p[size_t(((got.Height() / 2) * got.Width() + x) * 4 + c)]); };
   // B G R order: the left band red, the middle green, the right blue.
@@ -345,6 +349,45 @@ TEST_F(QonNThumbBuildDevelop, DngWithoutCompanionOrPictureDevelops) {
   EXPECT_GT(at(right, 0), at(right, 1) + 20);
   // The temporary record writes nothing beside the frame.
   for (const auto& e : fs::directory_iterator(dir + "/frames")) EXPECT_EQ(e.path().string(), dng);
+}
+
+// The corpus frames with the develop library started: each frame of a raw
+// kind the library develops gives a thumbnail that fits the box, and
+// nothing is written beside any of them.
+TEST_F(QonNThumbBuildDevelop, CorpusRawsThroughTheDevelopRecord) {
+  worker->SetExtensions({"dng", "nef", "crw", "kdc", "rw2"});
+  int32_t present = 0, built = 0;
+  for (const char* raw : kCorpusRaws) {
+    const std::string path = thumb_test::CorpusFile(raw);
+    if (path.empty()) continue;
+    ++present;
+    SCOPED_TRACE(path);
+    const fs::path folder = fs::path(path).parent_path();
+    const auto before = std::distance(fs::directory_iterator(folder), fs::directory_iterator());
+    auto r = Request(path, 1, present);
+    const std::string key = fs::path(path).extension().string().substr(1);
+    const uint32_t code = Run(r.get(), 120000);
+    EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), before);
+    if (code != kQonNNotifyDone) {
+      RecordProperty(key, "none");
+      // Kinds the develop library does not take as raw (here KDC and RW2)
+      // have nothing else that opens them either.
+      QonGFileData record;
+      QonYPathSpecA spec;
+      ASSERT_EQ(spec.SetPath(path.c_str()), 0);
+      record.NoWrite = 1;
+      EXPECT_FALSE(record.ClearCaches(&spec, 1, 0) == 0 && record.GetKindFlag()) << "a raw kind without thumbnail";
+      continue;
+    }
+    const QonZRect got = Rect(r->thumbnail);
+    RecordProperty(key, std::to_string(got.Width()) + "x" + std::to_string(got.Height()));
+    EXPECT_GT(got.Width(), 0);
+    EXPECT_LE(got.Width(), 200);
+    EXPECT_LE(got.Height(), 140);
+    ++built;
+  }
+  if (present == 0) GTEST_SKIP() << "no corpus raws";
+  RecordProperty("raws_built", built);
 }
 
 TEST_F(QonNThumbBuild, ScrambledJpegThroughTheKey) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdio.h>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -14,6 +16,8 @@
 #include <vector>
 
 #include "QonBasicLibs/tiles/QonZTccb.h"
+#include "platform/DeviceContext.h"
+#include "platform/Font.h"
 #include "browser/tests/ThumbChainTestFiles.h"
 #include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"
@@ -239,6 +243,42 @@ TEST_F(QonNThumbFunctions, PackedThumbnailWhoseRowsRunPastItsBufferIsRefused) {
     EXPECT_EQ(px[0] & 0xFFFFFF, c.w == 16 ? 0xFF0000u : 0x0000FFu) << std::hex << px[0];
     sec->DeleteTccb(t);
   }
+}
+
+// The menu text width against ImageMagick's rendering of the same text in
+// the same font file at the same em size (72 dots per inch: points are
+// pixels).
+TEST(QonNThumbFunctionsUtilities, MenuTextExtentAgainstImageMagick) {
+  auto dc = plat::DeviceContext::CreateMemory();
+  ASSERT_NE(dc, nullptr);
+  const std::shared_ptr<plat::Font> before = dc->CurrentFont();
+  EXPECT_EQ(GetMenuTextExtent(nullptr, "Open", -20, "DejaVu Sans"), 0);
+  EXPECT_EQ(GetMenuTextExtent(dc.get(), "", -20, "DejaVu Sans"), 0);
+  plat::FontDescription d;
+  d.height = -20;
+  d.faceName = "DejaVu Sans";
+  const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
+  if (!font || !qon_test::Sh("command -v convert >/dev/null")) GTEST_SKIP() << "no font or ImageMagick";
+  for (const char* text : {"Open File...", "WWWW", "iiii"}) {
+    SCOPED_TRACE(text);
+    const int32_t ours = GetMenuTextExtent(dc.get(), text, -20, "DejaVu Sans");
+    EXPECT_EQ(dc->CurrentFont(), before) << "the context's font selected back";
+    // ImageMagick's label is as wide as the text's advance.
+    std::string out;
+    if (FILE* p = popen(("convert -density 72 -font '" + font->FilePath() + "' -pointsize 20 label:'" + text +
+                         "' -format %w info: 2>/dev/null")
+                            .c_str(),
+                        "r")) {
+      char line[64] = {};
+      if (fgets(line, sizeof line, p)) out = line;
+      pclose(p);
+    }
+    const int32_t magick = std::atoi(out.c_str());
+    ASSERT_GT(magick, 0) << out;
+    EXPECT_NEAR(ours, magick, 3) << "ImageMagick " << magick;
+  }
+  EXPECT_GT(GetMenuTextExtent(dc.get(), "WWWW", -40, "DejaVu Sans"),
+            GetMenuTextExtent(dc.get(), "WWWW", -20, "DejaVu Sans") * 3 / 2);
 }
 
 TEST(QonNThumbFunctionsUtilities, DiskWideTextBlocksAndHeader) {
