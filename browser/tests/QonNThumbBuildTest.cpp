@@ -20,6 +20,7 @@
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGLibraryStart.h"
 #include "browser/QonNThumbnailServer2.h"
+#include "platform/DriveType.h"
 #include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"
 #include "imaging/elements/QonXThumbnailServer.h"
@@ -436,6 +437,31 @@ TEST_F(QonNThumbBuild, PackedReaderThumbnailUprightAndSizeChecked) {
     EXPECT_LE(Rect(w->thumbnail).Width(), 200);
   }
   EXPECT_NE(Rect(w->thumbnail).Width(), 1100);
+}
+
+TEST_F(QonNThumbBuild, SlowDrivesReadTheFileThroughAStorageNode) {
+  const std::string bmp = dir + "/slow.bmp";
+  ASSERT_TRUE(qon_test::Sh("convert -seed 5 -size 400x300 plasma:fractal -blur 0x3 bmp3:" + bmp));
+  struct Case {
+    int32_t drive;
+    bool storage;
+  };
+  for (const Case& c : {Case{plat::kDriveFixed, false}, Case{plat::kDriveUnknown, false},
+                        Case{plat::kDriveRemovable, true}, Case{plat::kDriveRemote, true},
+                        Case{plat::kDriveCdRom, true}}) {
+    SCOPED_TRACE(c.drive);
+    worker->driveType = c.drive;
+    worker->ClearZooms();
+    auto r = Request(bmp, 1, c.drive);
+    ASSERT_EQ(Run(r.get()), kQonNNotifyDone);
+    EXPECT_EQ(Rect(r->thumbnail), QonZRect(0, 0, 186, 140));
+    const auto zooms = worker->Zooms();
+    ASSERT_EQ(zooms.size(), 1u);
+    EXPECT_EQ(zooms[0].fromStorageNode, c.storage);
+    EXPECT_EQ(zooms[0].sourceWidth, 400);
+    EXPECT_LE(MeanDifference(r->thumbnail, thumb_test::MagickBgr(bmp, "-thumbnail 186x140!")), 6.0);
+  }
+  worker->driveType = -1;
 }
 
 TEST_F(QonNThumbBuild, PackedThumbnailWhoseRowsRunPastItsBufferIsRefused) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -15,6 +16,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "browser/QonNFltSources.h"
 #include "browser/QonNThumbThread4.h"
 #include "browser/tests/BrowserTestWorkers.h"
 #include "browser/tests/ThumbChainTestFiles.h"
@@ -28,7 +30,10 @@ public:
   ~SpyWorker() override { EndThread(); }
   struct Zoom {
     int32_t sourceWidth, sourceHeight, width, height;
+    bool fromStorageNode;  // the source was a storage node over the file
   };
+  // The drive type the worker sees for every path; -1: the real one.
+  std::atomic<int32_t> driveType{-1};
   std::vector<Zoom> Zooms() {
     std::lock_guard<std::mutex> g(mutex_);
     return zooms_;
@@ -43,9 +48,14 @@ protected:
   QonZTccb* ZoomToThumbnail(QonNGIOR* source, int32_t width, int32_t height, int32_t kind) override {
     {
       std::lock_guard<std::mutex> g(mutex_);
-      zooms_.push_back({source->GetWidth(), source->GetHeight(), width, height});
+      zooms_.push_back({source->GetWidth(), source->GetHeight(), width, height,
+                        dynamic_cast<QonNFltStorage*>(source) != nullptr});
     }
     return QonNThumbThread4::ZoomToThumbnail(source, width, height, kind);
+  }
+  int32_t DriveTypeOfPath(const std::string& path) override {
+    const int32_t t = driveType.load();
+    return t >= 0 ? t : QonNThumbThread4::DriveTypeOfPath(path);
   }
 
 private:
