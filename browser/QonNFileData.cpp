@@ -4,18 +4,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <ctime>
 
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
+#include "QonBasicLibs/metadata/QonZExifDisplayTexts.h"
 #include "QonBasicLibs/metadata/QonZScrambledFile.h"
+#include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "browser/QonNFileProbe.h"
 #include "browser/QonNIO.h"
 #include "browser/QonNImageFunctions.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "platform/DriveType.h"
 
 namespace {
 
@@ -54,9 +59,178 @@ bool IsRegular(const std::string& path) {
 
 }  // namespace
 
+QonNFileData::QonNFileData(const QonNFileData& other) { CopyFrom(other, true); }
+
 QonNFileData::~QonNFileData() {
   SetThumbnail(nullptr);
   delete reader;
+  SetGroupInfo(nullptr, false);
+  SetExif(nullptr, false);
+}
+
+void QonNFileData::Clear() {
+  SetThumbnail(nullptr);
+  delete reader;
+  reader = nullptr;
+  SetGroupInfo(nullptr, false);
+  SetExif(nullptr, false);
+  listIndex = -1;
+  name.clear();
+  path.clear();
+  angle = 0;
+  thumbnailRect = QonZRect();
+  imageRect = QonZRect(0, 0, -1, -1);
+  state = kQonNStateNone;
+  priority = 0;
+  requestedKind = 0;
+  resultKind = -1;
+  supported = -1;
+  orderValue = 0;
+  flags = 0;
+  scrambled = 0;
+  readerState = -1;
+  fileTime = -1;
+  folderText.clear();
+  sourcePath.clear();
+  cellRect = QonZRect();
+  std::fill(std::begin(listData), std::end(listData), 0);
+  isImage = -1;
+  kindText.clear();
+  fileSize = 0;
+  hasThumbnail = -1;
+  infoText.clear();
+  listValue1 = listValue2 = 0;
+  hasExif = -1;
+  listValue3 = -1;
+}
+
+void QonNFileData::CopyFrom(const QonNFileData& other, bool copyImage) {
+  if (&other == this) return;
+  Clear();
+  listIndex = other.listIndex;
+  name = other.name;
+  fileTime = other.fileTime;
+  folderText = other.folderText;
+  path = other.path;
+  angle = other.angle;
+  thumbnailRect = other.thumbnailRect;
+  imageRect = other.imageRect;
+  cellRect = other.cellRect;
+  std::copy(std::begin(other.listData), std::end(other.listData), std::begin(listData));
+  isImage = other.isImage;
+  kindText = other.kindText;
+  fileSize = other.fileSize;
+  hasThumbnail = other.hasThumbnail;
+  infoText = other.infoText;
+  // The thumbnail's ownership is this record's own, whatever the other's
+  // flag said; the request state and the reader stay behind.
+  flags = other.flags & ~kQonNFileOwnTiledImage;
+  sourcePath = other.sourcePath;
+  listValue1 = other.listValue1;
+  hasExif = other.hasExif;
+  listValue2 = other.listValue2;
+  listValue3 = other.listValue3;
+  supported = other.supported;
+  scrambled = other.scrambled;
+  orderValue = other.orderValue;
+  // The clone shares the other image's tiles until either is written.
+  if (copyImage && other.thumbnail) SetThumbnail(other.thumbnail->Clone(-1, 0, nullptr));
+  if (other.groupInfo) SetGroupInfo(new QonNFileGroupInfo(*other.groupInfo), true);
+  if (other.exif) {
+    if (QonZTiffExif* copy = other.exif->Clone()) SetExif(copy, true);
+  }
+}
+
+void QonNFileData::SetExif(QonZTiffExif* object, bool owns) {
+  if (exif && ownsExif && exif != object) delete exif;
+  exif = object;
+  ownsExif = object && owns;
+}
+
+void QonNFileData::SetGroupInfo(QonNFileGroupInfo* info, bool owns) {
+  if (groupInfo && ownsGroupInfo && groupInfo != info) delete groupInfo;
+  groupInfo = info;
+  ownsGroupInfo = info && owns;
+}
+
+std::string QonNFileData::LookupKey(const std::string& text) {
+  std::string key = text;
+  std::transform(key.begin(), key.end(), key.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+  return key;
+}
+
+bool QonNFileData::ReadFileTime() {
+  QonNFileStatus status;
+  if (!GetFileStatusEx(path, &status, nullptr)) return false;
+  if (status.folder) {
+    flags |= kQonNFileFolder;
+    fileTime = status.creationTime != 0 && status.creationTime < status.writeTime ? status.creationTime
+                                                                                  : status.writeTime;
+  } else {
+    fileTime = status.writeTime;
+  }
+  return true;
+}
+
+std::string QonNFileData::GetExifDateText() {
+  if (hasExif == -1) ReadExif(nullptr, -1);
+  if (!exif || exif->GetIfdCount() < 1 || exif->GetIfdTagCount(0) < 1) return "";
+  QonZStringEx2 date = GetShootingDateTimeText(exif);
+  std::string text = date.GetLength() > 0 ? date.GetString() : "";
+  if (text.size() > 2 && (text[0] == ' ' || text[0] == '0')) return "";
+  return text;
+}
+
+std::string QonNFileData::GetTimeText() {
+  std::string date = GetExifDateText();
+  if (!date.empty()) return date;
+  if (fileTime == -1 && !ReadFileTime()) return "";
+  const std::time_t t = static_cast<std::time_t>(fileTime);
+  std::tm local{};
+  if (!localtime_r(&t, &local)) return "";
+  char text[32];
+  return std::strftime(text, sizeof text, "%Y/%m/%d %H:%M:%S", &local) ? text : "";
+}
+
+int32_t QonNFileData::ReadExif(const char* accessText, int32_t cacheMode) {
+  bool cache = cacheMode == 1;
+  if (cacheMode == -1) {
+    const int32_t kind = plat::GetDriveTypeOfPath(path.c_str());
+    cache = kind == plat::kDriveCdRom || kind == plat::kDriveRemovable || kind == plat::kDriveRemote;
+  }
+  QonZTiffExif* found = nullptr;
+  const size_t slash = path.rfind('/');
+  const size_t dot = path.rfind('.');
+  const std::string stem =
+      dot != std::string::npos && (slash == std::string::npos || dot > slash) ? path.substr(0, dot) : path;
+  for (const char* ext : {".THM", ".thm"}) {
+    const std::string companion = stem + ext;
+    if (companion == path || !IsRegular(companion)) continue;
+    found = ReadImageMetadata(companion, nullptr, false);
+    break;
+  }
+  if (!found) ReadExifOfFile(path, nullptr, accessText, cache, &found);
+  if (!found) {
+    hasExif = 0;
+    SetExif(nullptr, false);
+    return hasExif;
+  }
+  hasExif = 1;
+  SetExif(found, true);
+  const std::string e = LowerExtension(path);
+  if (e == "tif" && found->GetMakerCode() == 80) flags |= kQonNFileRaw;
+  if (angle == 0) {
+    int32_t turn = 0;
+    bool mirror = false;
+    if (found->GetOrientationRotation(&turn, &mirror, 0) == 0 && !mirror) angle = ((turn % 360) + 360) % 360;
+  }
+  if (hasThumbnail == -1) {
+    if (found->GetMakerCode() == 80)
+      hasThumbnail = static_cast<QonZTiffExifCanon*>(found)->GetThumbnailJpegOffset() >= 0 ? 1 : 0;
+    else
+      hasThumbnail = found->GetThumbnailByteCount() > 0 ? 1 : 0;
+  }
+  return hasExif;
 }
 
 void QonNFileData::SetThumbnail(QonZTccb* image) {
