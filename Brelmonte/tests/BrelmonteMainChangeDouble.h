@@ -136,6 +136,20 @@ public:
     }
     return BrelmonteMain::WriteDevelopedImage(index, target, settings, progress, sequence, total, option);
   }
+  // The window's drawing surface: the double's own unless a bitmap is set.
+  plat::DeviceContext* GetDrawDC() override {
+    if (!drawBitmap) return BrelmonteMainHeadless::GetDrawDC();
+    drawDc_ = plat::DeviceContext::CreateMemory();
+    drawDc_->SelectBitmap(drawBitmap);
+    return drawDc_.get();
+  }
+  void ReleaseDrawDC(plat::DeviceContext* dc) override {
+    if (dc == drawDc_.get() && drawDc_) {
+      drawDc_.reset();
+      return;
+    }
+    BrelmonteMainHeadless::ReleaseDrawDC(dc);
+  }
   // Sized previews unless the record's own display image is wanted.
   int16_t GetRecordDisplayImage(BrelmonteFileData* record, QonZObjRef* holder, const QonZRect* frame) override {
     ++displayImages;
@@ -189,8 +203,12 @@ public:
   std::vector<std::string> dialogMessages;
   std::vector<bool> paramFileBeforeImage;
   bool realDisplay = false;
+  std::shared_ptr<plat::Bitmap> drawBitmap;
   int32_t displayImages = 0;
   int32_t timerTicks = 0;
+
+private:
+  std::unique_ptr<plat::DeviceContext> drawDc_;
 };
 
 // A folder of the test with the engine started over it.

@@ -4,10 +4,17 @@
 // history entry once the buttons are up. And the develop stopwatch.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstdio>
 #include <filesystem>
 
 #include "Brelmonte/BrelmonteDevelopTimer.h"
 #include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/TccbDefaultSection.h"
+#include "QonG/QonGLayerDisp.h"
+#include "display/QonXTccbDisp.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Threads.h"
 
@@ -235,4 +242,90 @@ TEST(BrelmonteDevelopTimer, LapsMeasureTheCounter) {
   EXPECT_LT(second, first) << "a lap restarts the watch";
   timer.Stop();
   BrelmonteDevelopTimingMode = mode;
+}
+
+// ---- the preview after a panel change, timed ---------------------------------------------
+
+namespace {
+
+class CountingCallBack : public QonGLayerDispThreadCallBack {
+public:
+  bool CanDelete() override { return true; }
+  void OnAreaReady() override { ++calls; }
+  std::atomic<int32_t> calls{0};
+};
+
+}  // namespace
+
+// A 4000 x 3000 frame fitted into a 1920 x 1080 preview: from the exposure
+// change on the panel until the layer display's thread has rendered the new
+// preview and DrawThreadRenderingArea has drawn what it queued. The figure
+// is reported, not checked.
+TEST_F(BrelmonteMainChange, PreviewUpdateAfterExposureChangeAtScreenSize) {
+  ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
+                                Path("IMG_0001.dng"), "4000", "3000", "0", "0"}));
+  // The painter set up on the screen, as the shell's start does.
+  auto screenDc = plat::DeviceContext::CreateScreen();
+  QonZTccb* probe = CreateTccbInDefaultSection(4, nullptr, 0, 0, nullptr);
+  ASSERT_NE(probe, nullptr);
+  const bool painter = QonXGetTccbDisp().SetupTarget(screenDc.get(), probe, 32, 192, 192, false) == 0;
+  probe->DeleteSelf();
+  ASSERT_TRUE(painter);
+  struct Release {
+    ~Release() { QonXGetTccbDisp().ReleaseTarget(); }
+  } release;
+  Controller m;
+  m.realDisplay = true;
+  ASSERT_NE(m.Add({Path("IMG_0001.dng")}), nullptr);
+  m.Show(0);
+  m.SetPreviewRect(0, 0, 1920, 1080, 0);
+  m.RequestCreateLayer(true);
+  ASSERT_NE(m.GetPreviewLayer(), nullptr);
+  m.drawBitmap = plat::Bitmap::CreateSection(1920, 1080, 32);
+  QonGLayerDisp& display = m.GetLayerDisp();
+  const QonZRect screen(0, 0, 1920, 1080);
+  display.SetRenderArea(screen);
+  auto* callback = new CountingCallBack;
+  QonZObjRef callbackRef(callback);
+  display.SetCallBack(&callbackRef);
+  m.SetLayerDispActive(true);
+  ASSERT_TRUE(display.IsActive());
+  // One full pass and draw of the first preview, as the window shows it.
+  auto drawNow = [&]() -> double {
+    const auto start = std::chrono::steady_clock::now();
+    const uint32_t passes = display.GetFinishedPasses();
+    QonZRectList region(screen);
+    plat::DeviceContext* dc = m.GetDrawDC();
+    EXPECT_EQ(display.Draw(dc, &region, m.GetPreviewLayer()), 0);
+    m.ReleaseDrawDC(dc);
+    const auto end = start + std::chrono::seconds(120);
+    while (display.GetFinishedPasses() <= passes && std::chrono::steady_clock::now() < end) {
+      plat::SleepMs(2);
+      m.DrawThreadRenderingArea();
+    }
+    m.DrawThreadRenderingArea();
+    EXPECT_GT(display.GetFinishedPasses(), passes) << "the render did not end";
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  };
+  const double first = drawNow();
+  const int32_t areas = callback->calls.load();
+  EXPECT_GT(areas, 0);
+
+  const auto start = std::chrono::steady_clock::now();
+  m.PanelWithBias(1.0);
+  m.ChangeDevelopParamRealTime(false);
+  const double change = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+  const double render = drawNow();
+  EXPECT_GT(callback->calls.load(), areas);
+  // The frame fills the preview's height: 1080 / 3000 of the image.
+  const double scale = m.GetPreviewLayer()->GetPreviewPlacement().Compose(m.GetZoomTransform()).GetScale();
+  const QonZRect shown(0, 0, int32_t(4000 * scale + 0.5), int32_t(3000 * scale + 0.5));
+  EXPECT_EQ(shown.Height(), 1080);
+  std::printf("[ FIGURE   ] preview 4000x3000 shown %dx%d in 1920x1080: first %.1f ms; exposure change %.1f ms "
+              "(import and layer %.1f ms, render and draw %.1f ms), %d areas\n",
+              int(shown.Width()), int(shown.Height()), first, change + render, change, render,
+              int(callback->calls.load() - areas));
+  RecordProperty("exposure_change_ms", std::to_string(change + render));
+  m.SetLayerDispActive(false);
+  display.SetCallBack(nullptr);
 }

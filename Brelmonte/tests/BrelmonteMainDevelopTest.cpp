@@ -153,7 +153,11 @@ TEST_F(BrelmonteMainDevelop, LongNamesGiveTheEmptyPath) {
 
 TEST_F(BrelmonteMainDevelop, JpegAndTiffOutputsReadByOutsideTools) {
   Controller m;
-  ASSERT_NE(Frame(m), nullptr);
+  BrelmonteFileData* r = Frame(m);
+  ASSERT_NE(r, nullptr);
+  // The frame is turned a quarter: the output says so in its Orientation.
+  ASSERT_EQ(r->SetUserOrientation(6, false), 0);
+  m.PanelWithBias(0.25);
   QonGEnvironment env = m.GetEnvironment();
   env.RotateOnDevelop = false;
   struct {
@@ -184,6 +188,7 @@ TEST_F(BrelmonteMainDevelop, JpegAndTiffOutputsReadByOutsideTools) {
   EXPECT_EQ(ReadBytes(Path("djpeg.txt")), "");
   // exiftool reads the Exif version and the frame's orientation.
   const std::string orientation = std::to_string(m.GetFileData(0)->GetUserOrientation());
+  EXPECT_EQ(orientation, "6");
   EXPECT_EQ(Tool({"exiftool", "-T", "-n", "-ExifVersion", "-Orientation", Path("out.jpg")}),
             "0221\t" + orientation + "\n");
 }
@@ -266,7 +271,7 @@ TEST_F(BrelmonteMainDevelop, DevelopThreadPriorityIsPutBack) {
   target.SetPath(Path("raw-out.tif").c_str());
   EXPECT_EQ(m.WriteDevelopedImage(0, target, &env, &probe, 0, 0, 0), 0);
   EXPECT_EQ(GetDevelopThreadPriority(), 13);
-  if (probe.seen != -1) EXPECT_EQ(probe.seen, 11);
+  EXPECT_EQ(probe.seen, 11) << "the progress was asked while developing";
   EXPECT_TRUE(fs::exists(Path("raw-out.tif")));
   SetDevelopThreadPriority(old);
 }
