@@ -167,14 +167,20 @@ bool SetUpRecord(QonGFileData* record, const std::string& path) {
   return record->ClearCaches(&spec, 1, 0) == 0;
 }
 
-// The image size of a raw frame as the develop record's input gives it.
+// The image size of a frame as the develop record knows it: its main
+// image rectangle, else the rectangle of its raw input.
 bool RecordImageSize(const std::string& path, int32_t* width, int32_t* height) {
   QonGFileData record;
-  if (!SetUpRecord(&record, path) || !record.GetKindFlag()) return false;
-  QonZObjRef input;
-  if (record.CreateOpenISForInput2(&input, 1, nullptr, -1) != 0 || !input.object) return false;
+  if (!SetUpRecord(&record, path)) return false;
   QonZRect r;
-  if (static_cast<QonEImageServer*>(input.object)->GetRect(&r) != 0 || r.IsEmpty()) return false;
+  record.GetMainImageRect(&r, false);
+  if (r.IsEmpty() && record.GetKindFlag()) {
+    QonZObjRef input;
+    if (record.CreateOpenISForInput2(&input, 1, nullptr, -1) != 0 || !input.object ||
+        static_cast<QonEImageServer*>(input.object)->GetRect(&r) != 0)
+      return false;
+  }
+  if (r.IsEmpty()) return false;
   *width = r.Width();
   *height = r.Height();
   return true;

@@ -391,6 +391,44 @@ TEST_F(QonNThumbBuildDevelop, CorpusRawsThroughTheDevelopRecord) {
   RecordProperty("raws_built", built);
 }
 
+// A worker whose develop-record source gives nothing, so that frames go
+// to the engine's image server.
+class ServerOnlyWorker : public thumb_test::SpyWorker {
+protected:
+  QonZTccb* BuildFromDevelopRecord(const std::string&, int32_t) override { return nullptr; }
+};
+
+// The corpus NEF's image-server picture is its 160 x 120 IFD0 thumbnail
+// with black bands (rows ImageMagick finds black); the frame's own size
+// from the develop record's input cuts them.
+TEST_F(QonNThumbBuildDevelop, LetterboxBandsCutAfterTheImageServer) {
+  const std::string nef = thumb_test::CorpusFile("NEF/immich-edit_Nikon_D2H_lossy.nef");
+  if (nef.empty() || !qon_test::Sh("command -v exiftool >/dev/null")) GTEST_SKIP() << "no corpus NEF or exiftool";
+  const std::string thumb = dir + "/ifd0.tif";
+  ASSERT_TRUE(qon_test::Sh("exiftool -b -ThumbnailTIFF '" + nef + "' > " + thumb));
+  const std::vector<uint8_t> ref = thumb_test::MagickBgr(thumb, "");
+  ASSERT_EQ(ref.size(), size_t(160 * 120 * 3));
+  int32_t picture = 0;  // rows that are not black
+  for (int32_t y = 0; y < 120; ++y) {
+    int32_t sum = 0;
+    for (int32_t i = 0; i < 160 * 3; ++i) sum += ref[size_t(y * 160 * 3 + i)];
+    picture += sum > 160 * 3 * 8 ? 1 : 0;
+  }
+  ASSERT_LT(picture, 115) << "the thumbnail has bands";
+  worker = std::make_unique<ServerOnlyWorker>();
+  worker->SetOwner(owner.Handle());
+  worker->SetExtensions({"nef"});
+  auto r = Request(nef, 1);
+  ASSERT_EQ(Run(r.get(), 60000), kQonNNotifyDone);
+  const QonZRect got = Rect(r->thumbnail);
+  EXPECT_EQ(got.Width(), 160);
+  EXPECT_NEAR(got.Height(), picture, 3) << "ImageMagick's picture rows " << picture;
+  const std::vector<uint8_t> p = Pixels(r->thumbnail, got);
+  int32_t top = 0;
+  for (int32_t x = 0; x < 160; ++x) top += p[size_t(x * 4 + 1)];
+  EXPECT_GT(top, 160 * 8) << "the top row is picture, not band";
+}
+
 TEST_F(QonNThumbBuild, ScrambledJpegThroughTheKey) {
   const std::string plain = Smooth("hidden.jpg", 2000, 1500);
   const std::string scrambled = dir + "/hidden.jpg.$qons1";
