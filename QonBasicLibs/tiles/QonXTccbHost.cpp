@@ -55,6 +55,8 @@ struct HostState {
   QonZTccb* layerTccb = nullptr;
   const TccbHostServices* services = nullptr;
   const TccbPainterHooks* painter = nullptr;
+  const TccbTabletHooks* tablet = nullptr;
+  bool loadTablet = true;
   uint32_t (*clock)() = plat::TickCountMs;
 
   void Reset() {
@@ -206,7 +208,12 @@ int16_t QonXTccbHost::Init(int64_t requestedReal, uint64_t initialVirtual, const
     pool2.SetAutoExpand(256, static_cast<int32_t>(std::clamp<int64_t>(limitBlocks, 0, INT32_MAX)));
   else
     pool2.SetAutoExpand(0, 0);
-  if (services && services->loadTablet) services->loadTablet();
+  if (g_state.loadTablet) {
+    if (services && services->loadTablet)
+      services->loadTablet();
+    else if (g_state.tablet && g_state.tablet->load)
+      g_state.tablet->load();
+  }
   g_state.section->SetCodecHooks(DecodeJpegBlock, EncodeJpegBlock);
   g_state.lastControl = g_state.lastSwapOut = Now();
   return 0;
@@ -355,7 +362,10 @@ int16_t QonXTccbHost::Term() {
   EndSection();
   const int16_t st = g_manager.Term();
   g_state.lock.Remove();
-  if (services && services->unloadTablet) services->unloadTablet();
+  if (services && services->unloadTablet)
+    services->unloadTablet();
+  else if (g_state.tablet && g_state.tablet->unload)
+    g_state.tablet->unload();
   if (services && services->writeExitReport) services->writeExitReport();
   return st;
 }
@@ -482,3 +492,9 @@ void QonXTccbHost::SetLayerDisplayTccb(QonZTccb* tccb) { g_state.layerTccb = tcc
 void QonXTccbHost::SetServices(const TccbHostServices* services) { g_state.services = services; }
 void QonXTccbHost::SetClock(uint32_t (*clock)()) { g_state.clock = clock ? clock : plat::TickCountMs; }
 void QonXTccbHost::SetPainterHooks(const TccbPainterHooks* hooks) { g_state.painter = hooks; }
+
+void QonXTccbHost::SetTabletHooks(const TccbTabletHooks* hooks) { g_state.tablet = hooks; }
+
+void QonXTccbHost::SetTabletSwitch(bool load) { g_state.loadTablet = load; }
+
+bool QonXTccbHost::GetTabletSwitch() { return g_state.loadTablet; }

@@ -20,6 +20,7 @@ class QonYTccbSection;
 class QonZTccb;
 struct TccbHostServices;
 struct TccbPainterHooks;
+struct TccbTabletHooks;
 
 class QonXTccbHost {
 public:
@@ -84,4 +85,9 @@ public:
   static void SetClock(uint32_t (*clock)());
   // The display painter's hooks (null: none); see TccbPainterHooks.
   static void SetPainterHooks(const TccbPainterHooks* hooks);
+  // The pen-tablet hooks (null: none). Init loads the library through them
+  // while the tablet switch is on (the default); Term always unloads it.
+  static void SetTabletHooks(const TccbTabletHooks* hooks);
+  static void SetTabletSwitch(bool load);
+  static bool GetTabletSwitch();
 };

@@ -25,3 +25,12 @@ struct TccbPainterHooks {
   int16_t (*setupTarget)(QonZTccb* tccb, int32_t flags, int32_t width, int32_t height, bool display);
   void (*releaseTarget)();
 };
+
+// The pen-tablet library's two hooks, which the program's start-up fills in
+// (the library holder sits in the application, above the store). They serve
+// whenever the services above leave loadTablet or unloadTablet null.
+struct TccbTabletHooks {
+  void (*load)();
+  // Closes an open tablet context, then unloads the library.
+  void (*unload)();
+};

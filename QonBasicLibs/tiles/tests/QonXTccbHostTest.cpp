@@ -19,6 +19,7 @@
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
+#include "QonBasicLibs/tiles/TccbHostServices.h"
 #include "QonBasicLibs/tiles/TccbSystemServices.h"
 #include "QonBasicLibs/tiles/tests/TccbFakeMachine.h"
 #include "platform/MessageBox.h"
@@ -444,6 +445,46 @@ TEST_F(TccbHostTest, CodecHooksCarryTheImageThroughTheAdapters) {
   EXPECT_EQ(RawWriter::live, 0);
   QonXTccbHost::SetReaderPrototype(nullptr);
   QonXTccbHost::SetWriterPrototype(nullptr);
+}
+
+// The tablet hooks: loaded at the start while the switch is on, unloaded at
+// every end (the holder's unload does nothing when nothing was loaded), and
+// the services' own hooks come first.
+std::vector<std::string> gTabletCalls;
+
+TEST_F(TccbHostTest, TabletHooksAtStartAndEnd) {
+  static const TccbTabletHooks hooks = {[] { gTabletCalls.push_back("load"); },
+                                        [] { gTabletCalls.push_back("unload"); }};
+  static const TccbHostServices services = {nullptr, nullptr, [] { gTabletCalls.push_back("services load"); },
+                                            [] { gTabletCalls.push_back("services unload"); }, nullptr};
+  QonXTccbHost::SetTabletHooks(&hooks);
+  EXPECT_TRUE(QonXTccbHost::GetTabletSwitch());
+  struct Case {
+    bool on;
+    const TccbHostServices* services;
+    std::vector<std::string> calls;
+  } cases[] = {
+      {true, nullptr, {"load", "unload"}},
+      {false, nullptr, {"unload"}},
+      {true, &services, {"services load", "services unload"}},
+  };
+  for (const Case& c : cases) {
+    gTabletCalls.clear();
+    QonXTccbHost::SetTabletSwitch(c.on);
+    QonXTccbHost::SetServices(c.services);
+    ASSERT_EQ(Start(), 0);
+    ASSERT_EQ(QonXTccbHost::Term(), 0);
+    EXPECT_EQ(gTabletCalls, c.calls) << c.on;
+  }
+  // A failed start loads nothing and has nothing to unload.
+  gTabletCalls.clear();
+  QonXTccbHost::SetServices(nullptr);
+  QonXTccbHost::SetTabletSwitch(true);
+  Machine::freeDisk = 0;
+  EXPECT_EQ(Start(), QonXTccbHost::kDiskFull);
+  QonXTccbHost::Term();
+  EXPECT_TRUE(gTabletCalls.empty());
+  QonXTccbHost::SetTabletHooks(nullptr);
 }
 
 }  // namespace
