@@ -476,4 +476,13 @@ public:
   // null) limits what is loaded.
   int16_t GetDevelopedImage(QonZObjRef* out, const QonGDevelopParam* set, QonZObjRef* managerHolder,
                             QonZProgress* progress, const QonZRect* rect);
+
+  // --- engine self-tests (debug) ----------------------------------------------------
+  // The engine's develop reliability test (rounds of six develops compared)
+  // and its test of two threads reading one image server, on the main file
+  // with a raw-read block from set (null: the record's own set). -1 for a
+  // record that is not raw or without a set; else the test's status, 0
+  // passed.
+  int16_t RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds = 10000);
+  int16_t RunConcurrentReadTest(const QonGDevelopParam* set, int32_t rounds = 1000);
 };
