@@ -1,0 +1,648 @@
+// Main controller: the function dispatcher with its enable and check
+// states, the key entry and the cursor-key move.
+#include "Brelmonte/BrelmonteMain.h"
+
+#include "Brelmonte/BrelmonteMainTrace.h"
+#include "QonBasicLibs/QonY/QonYDebugLog.h"
+#include "QonG/QonGDevelopParam.h"
+#include "QonG/QonGHistoryList.h"
+#include "QonG/QonGLibraryFront.h"
+
+namespace {
+
+using Trace = BrelmonteMainTrace;
+
+const char* const kFunctionNames[88] = {
+    "プレビューに反映",  // 0
+    "現像と保存",  // 1
+    "現像予約コマの一括現像",  // 2
+    "現像予約",  // 3
+    "全てのコマを現像予約",  // 4
+    "全てのコマの現像予約を解除",  // 5
+    "現像バッチ処理登録",  // 6
+    "露出補正ツール",  // 7
+    "グレーバランスツール",  // 8
+    "肌色指定ツール",  // 9
+    "元に戻す",  // 10
+    "やり直し",  // 11
+    "ヘルプの参照",  // 12
+    "1つ前のコマへ",  // 13
+    "次のコマへ",  // 14
+    "ファイルを開く",  // 15
+    "フォルダを開く",  // 16
+    "拡大(+)",  // 17
+    "縮小(-)",  // 18
+    "25%表示",  // 19
+    "50%表示",  // 20
+    "100%表示",  // 21
+    "200%表示",  // 22
+    "400%表示",  // 23
+    "全体表示",  // 24
+    "フィット表示",  // 25
+    "ズームツール",  // 26
+    "手のひらツール",  // 27
+    "ルーペツール [拡大+]",  // 28
+    "ルーペツール [縮小-]",  // 29
+    "現像パラメータの初期化",  // 30
+    "全てのコマのParameterの初期化",  // 31
+    "全てのコマに現在のParameterをCopy",  // 32
+    "ページアップ",  // 33
+    "ページダウン",  // 34
+    "先頭ページ表示",  // 35
+    "最終ページ表示",  // 36
+    "トーンカーブ",  // 37
+    "ヒストグラム",  // 38
+    "削除予約",  // 39
+    "コピー・移動予約",  // 40
+    "現像予約",  // 41
+    "削除予約されたItemの削除",  // 42
+    "削除予約コマの削除",  // 43
+    "すべてのコマを選択",  // 44
+    "画像の回転 +90°",  // 45
+    "画像の回転 -90°",  // 46
+    "現像パラメータの貼り付け",  // 47
+    "現像パラメータのコピー",  // 48
+    "現像パラメータの読込",  // 49
+    "現像パラメータの保存",  // 50
+    "ユーザーマーク1[青]のコマを選択",  // 51
+    "ユーザーマーク2[緑]のコマを選択",  // 52
+    "ユーザーマーク3[赤]のコマを選択",  // 53
+    "削除予約のコマを選択",  // 54
+    "コピー・移動予約のコマを選択",  // 55
+    "現像予約のコマを選択",  // 56
+    "現像パラメータの部分貼り付け",  // 57
+    "プレビュー表示",  // 58
+    "サムネイル表示",  // 59
+    "表示モードの変更",  // 60
+    "選択されたアイテムの削除",  // 61
+    "選択コマの削除",  // 62
+    "コピー予約コマのコピー",  // 63
+    "移動予約コマの移動",  // 64
+    "選択コマのコピー",  // 65
+    "選択コマの移動",  // 66
+    "一時登録1の現像パラメータを設定",  // 67
+    "一時登録2の現像パラメータを設定",  // 68
+    "一時登録3の現像パラメータを設定",  // 69
+    "一時登録4の現像パラメータを設定",  // 70
+    "全処理対象画像のサムネイル作成",  // 71
+    "全処理対象画像のThumbnail(mvi)の削除",  // 72
+    "トリミング領域設定",  // 73
+    "Triming領域解除",  // 74
+    "Triming領域にFit表示する",  // 75
+    "選択の反転",  // 76
+    "選択コマの一括リネーム",  // 77
+    "Triming領域を固定縦横比に設定する",  // 78
+    "選択コマの一括現像",  // 79
+    "トリミング領域の初期化",  // 80
+    "RAWに記録されている全ての領域を有効にする",  // 81
+    "簡易プレビュー",  // 82
+    "トーンカーブの構成点追加",  // 83
+    "ドラッグ版回転",  // 84
+    "グリッド表示",  // 85
+    "アクセス履歴の削除",  // 86
+    "印刷",  // 87
+};
+
+// Zoom types of ids 19..26.
+constexpr int32_t kZoomTypeOfId[8] = {1, 2, 3, 4, 5, 7, 0, 6};
+
+// Layer modes of the tool ids that toggle with the pointer mode 0.
+int32_t ToolLayerMode(int32_t id) {
+  switch (id) {
+    case 7: return 4;
+    case 8: return 3;
+    case 9: return 9;
+    case 83: return 13;
+    case 84: return 14;
+    default: return -1;
+  }
+}
+
+// Cells per row and step of ids 13 and 14.
+int32_t ListColumns(int32_t type) { return type == 25 ? 5 : type == 100 ? 10 : type == 1000 ? 6 : 1; }
+
+int32_t SelectedCount() { return BrelmonteSelectedCount.load(); }
+
+}  // namespace
+
+const char* BrelmonteMain::GetFunctionName(int32_t id) { return id >= 0 && id < 88 ? kFunctionNames[id] : ""; }
+
+int16_t BrelmonteMain::Function(int32_t id, int32_t a, int32_t b, int32_t c) {
+  return QonYDebugLog::Instance().RunGuarded("BrelmonteMain::Function()", "BrelmonteMain", __LINE__, int16_t(-1),
+                                             [&] { return ExecuteFunction(id, a, b, c); });
+}
+
+bool BrelmonteMain::IsSingleSelectionReady() {
+  if (SelectedCount() != 1) return false;
+  BrelmonteFileData* record = GetFileData(current_);
+  return record != nullptr && record->IsReady();
+}
+
+void BrelmonteMain::SetDisplayFlags(int32_t flags) {
+  if (flags == displayFlags_) return;
+  displayFlags_ = flags;
+  if (displayType_ == 1 && GetFileData(current_) != nullptr) RefreshLayer();
+}
+
+void BrelmonteMain::ScrollToY(int32_t value, bool relative) {
+  int16_t info[6];
+  if (GetScrollInfo(info, 0) != 0) return;
+  int32_t target = relative ? info[4] + value : value;
+  if (displayType_ != 1) {
+    const int32_t upper = info[3] - info[5];
+    if (target > upper) target = upper;
+    if (target < 0) target = 0;
+  }
+  if (target != info[4]) SetScrollPosY(target);
+}
+
+int32_t BrelmonteMain::ExecuteKeyFunction(int32_t key) {
+  if (key >= 59 && key <= 62) return displayType_ == 1 ? -1 : MoveKoma(key);
+  return Function(GetKeyFunction(key), -1, -1, 0);
+}
+
+int16_t BrelmonteMain::MoveKoma(int32_t key) {
+  if (SelectedCount() != 1) return -1;
+  const int32_t type = displayType_;
+  const int32_t position = SearchImageIndex(current_, type);
+  if (position < 0) return -1;
+  const int32_t columns = ListColumns(type);
+  int32_t next = position;
+  switch (key) {
+    case 59: next = position - 1; break;
+    case 60: next = position - columns; break;
+    case 61: next = position + 1; break;
+    case 62: next = position + columns; break;
+    default: return -1;
+  }
+  const int32_t count = GetDisplayOrderCount(type);
+  if (next >= count) next = count - 1;
+  if (next < 0) next = 0;
+  if (next == position) return 100;
+  BrelmonteFileData* item = GetListData(next, type);
+  if (item == nullptr) return -1;
+  const int32_t firstVisible = GetStartListIndex(type);
+  SelectFileIndex(item->fileIndex, true, true, true, 1);
+  if (GetStartListIndex(type) != firstVisible) RequestCreateLayer(false);
+  return 0;
+}
+
+int16_t BrelmonteMain::ExecuteFunction(int32_t id, int32_t a, int32_t b, int32_t c) {
+  // A command arriving while another runs is dropped, unless it asks to
+  // pass; a nested call leaves the guard as it found it, so the rest of
+  // the outer command stays guarded.
+  if (functionGuard_ && c != kPassGuard) return 0;
+  const uint8_t outer = functionGuard_;
+  functionGuard_ = 1;
+  const int16_t result = id < 0 || id >= kFunctionCount ? int16_t(0) : Dispatch(id, a, b, c);
+  functionGuard_ = outer;
+  return result;
+}
+
+int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
+  const bool preview = displayType_ == 1;
+  const bool list = !preview;
+  const int32_t selected = SelectedCount();
+  BrelmonteFileData* current = GetFileData(current_);
+  const bool oneReady = selected == 1 && current != nullptr && current->IsReady();
+  uint8_t checked = 0;
+  switch (id) {
+    case 0:
+      if (oneReady && QueryPanel()) {
+        ChangeDevelopParam();
+        UpdateDialogControls();
+      }
+      return 0;
+    case 1:
+      if (oneReady) {
+        const bool active = GetLayerDisp().IsActive();
+        if (active) SetLayerDispActive(false);
+        ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
+        if (active) SetLayerDispActive(true);
+      }
+      return 0;
+    case 7:
+    case 8:
+    case 9:
+    case 83:
+    case 84:
+      if (!GetFunctionState(id, &checked)) return 0;
+      SetLayerMode(checked ? 0 : ToolLayerMode(id), true);
+      return 0;
+    case 10:
+      if (CanUndoDevelopParam()) UndoDevelopParam();
+      return 0;
+    case 11:
+      if (CanRedoDevelopParam()) RedoDevelopParam();
+      return 0;
+    case 13:
+    case 14:
+      if (GetFileCount() > 1) {
+        const int32_t step = ListColumns(displayType_);
+        UpdateStartListIndex(id == 13 ? -step : step);
+        UpdateDialogControls();
+        UpdateZoomText();
+      }
+      return 0;
+    case 15: {
+      std::vector<QonYPathSpecA> files;
+      std::unique_ptr<BrelmonteFileKindList> kinds = CreateFileKindList();
+      if (kinds && ShowOpenFileDialog(&files, *kinds) == 0 && !files.empty()) SelectNewFile(files.front(), nullptr);
+      UpdateDialogControls();
+      return 0;
+    }
+    case 16: {
+      QonYPathSpecDirA folder;
+      if (ShowOpenFolderDialog(&folder) == 0) SelectNewFolder(folder, false);
+      UpdateDialogControls();
+      return 0;
+    }
+    case 17:
+    case 18:
+      if (preview && previewLayer_ != nullptr) {
+        plat::DeviceContext* dc = GetDrawDC();
+        if (id == 17)
+          PicViewLButtonDown(dc, a, b, 2, 0, false);
+        else
+          PicViewRButtonDown(dc, a, b, 2);
+        ReleaseDrawDC(dc);
+      }
+      return 0;
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26:
+      if (preview && previewLayer_ != nullptr) SetZoomType(kZoomTypeOfId[id - 19], 0);
+      return 0;
+    case 27:
+      SetLayerMode(7, true);
+      return 0;
+    case 28:
+      SetLayerMode(5, true);
+      return 0;
+    case 29:
+      SetLayerMode(6, true);
+      return 0;
+    case 33:
+    case 34:
+      PageScroll(id == 33);
+      return 0;
+    case 35:
+    case 36:
+      if (list) {
+        int16_t info[6];
+        if (GetScrollInfo(info, 0) != 0) return 0;
+        const int32_t last = info[3] - info[5];
+        const int32_t target = id == 35 ? (last < 0 ? last : 0) : last;
+        if (target != info[4]) SetScrollPosY(target);
+      }
+      return 0;
+    case 37:
+      ToggleToneCurveWindow();
+      return 0;
+    case 38:
+      ToggleHistogramWindow();
+      return 0;
+    case 39:
+    case 40: {
+      const int32_t bit = id == 39 ? 2 : 1;
+      const int32_t other = id == 39 ? 1 : 2;
+      if (selected == 1 && current != nullptr)
+        SetMark(current_, (GetMark(current_) ^ bit) & ~other);
+      else if (selected > 1)
+        SetMark4SelectedItem(bit, c, 3);
+      return 0;
+    }
+    case 41:
+      if (selected == 1 && current != nullptr && current->IsReady())
+        SetMark(current_, GetMark(current_) ^ 4);
+      else if (selected > 1)
+        SetMark4SelectedItem(4, c, 0);
+      UpdateZoomText();
+      return 0;
+    case 42:
+    case 43:
+      if (list) DeleteMarkItem(id == 43, 2);
+      return 0;
+    case 44:
+    case 76:
+      SelectAllOrInvert(id == 76);
+      return 0;
+    case 47:
+      LoadReserveParam(kCopyBuffer, c);
+      return 0;
+    case 48:
+      if (selected == 1 && current != nullptr) CopyCurrentDevelopParam();
+      return 0;
+    case 50:
+      return SaveDevelopParamFile(current != nullptr ? GetDevelopParam(current) : nullptr);
+    case 51:
+      return SelectMarkedItem(8);
+    case 52:
+      return SelectMarkedItem(16);
+    case 53:
+      return SelectMarkedItem(32);
+    case 54:
+      return SelectMarkedItem(2);
+    case 55:
+      return SelectMarkedItem(1);
+    case 56:
+      return SelectMarkedItem(4);
+    case 57:
+      LoadReserveParam(kCopyBuffer, 3);
+      return 0;
+    case 58:
+      if (selected == 1 && list) SetDisplayType(1, true, false);
+      return 0;
+    case 59:
+      if (openMode_ == 1 && displayType_ != 1000) SetDisplayType(1000, true, false);
+      return 0;
+    case 60:
+      // The inner call runs as a nested call: the guard stays with this one.
+      Function(preview ? 59 : 58, -1, -1, kPassGuard);
+      return 0;
+    case 61:
+    case 62:
+      if (selected >= 1 && list) DeleteMarkItem(id == 62, kMaskSelected);
+      return 0;
+    case 63:
+    case 64:
+      if (list) CopyMoveMarkedFiles(id == 63, 1);
+      return 0;
+    case 65:
+    case 66:
+      if (selected >= 1 && list) CopyMoveMarkedFiles(id == 65, kMaskSelected);
+      return 0;
+    case 67:
+    case 68:
+    case 69:
+    case 70:
+      LoadReserveParam(id - 67, c);
+      return 0;
+    case 73:
+      ToggleTrimmingMode(c);
+      return 0;
+    case 74:
+      ResetTrimming();
+      return 0;
+    case 75:
+      ZoomToTrimming();
+      return 0;
+    case 77:
+      if (!GetFunctionState(id, nullptr)) return 0;
+      return RenameSelectedItems();
+    case 78:
+      ApplyTrimAspect();
+      return 0;
+    case 80:
+      InitTrimingSelected();
+      return 0;
+    case 81:
+      SetTrimFullSizeMode(c);
+      return 0;
+    case 82: {
+      if (!GetFunctionState(id, nullptr)) return 0;
+      QonGEnvironment changed = settings_;
+      changed.bDispScreennail = !changed.bDispScreennail;
+      settings_ = changed;
+      SetGlobalEnvironment(changed);
+      UpdateDialogControls();
+      return 0;
+    }
+    case 85:
+      if (!GetFunctionState(id, nullptr)) return 0;
+      ToggleTrimGrid();
+      return 0;
+    case 86:
+      if (!GetFunctionState(id, nullptr)) return 0;
+      ClearFolderHistory(ini_);
+      ClearFileHistory(ini_);
+      ClearCopyFolderHistory(ini_);
+      ClearMoveFolderHistory(ini_);
+      return 0;
+    case 88: {
+      if (selected != 1 || current == nullptr) return -2;
+      if (!GetFunctionState(id, nullptr)) return 0;
+      QonGDevelopParam* set = GetDevelopParam(current);
+      if (set == nullptr) return -1;
+      return ::SaveDevelopParamFile(set);
+    }
+    case 89:
+      if (!GetFunctionState(id, nullptr)) return 0;
+      return ::SaveDevelopParamFile(nullptr);
+    default:
+      // 3, 6, 12, 87 and the operations not present: nothing.
+      return 0;
+  }
+}
+
+void BrelmonteMain::PageScroll(bool up) {
+  int32_t step = 0;
+  if (displayType_ == 1 && previewLayer_ != nullptr)
+    step = 5 * GetScrollUnitY();
+  else
+    step = int32_t(GetKomaRows(displayType_));
+  int16_t info[6];
+  if (GetScrollInfo(info, 0) != 0) return;
+  int32_t target = up ? info[4] - step : info[4] + step;
+  if (displayType_ != 1) {
+    const int32_t upper = info[3] - info[5];
+    if (target > upper) target = upper;
+    if (target < 0) target = 0;
+  }
+  if (target != info[4]) SetScrollPosY(target);
+}
+
+void BrelmonteMain::SelectAllOrInvert(bool invert) {
+  const int32_t type = displayType_;
+  bool first = true;
+  for (int32_t i = 0, n = GetDisplayOrderCount(type); i < n; ++i) {
+    BrelmonteFileData* item = GetListData(i, type);
+    if (item == nullptr) continue;
+    if (!invert) {
+      SetItemSelected(item, true);
+      continue;
+    }
+    const bool becomes = item->GetSelected() != 1;
+    if (becomes && first) {
+      first = false;
+      SelectFileIndex(item->fileIndex, false, false, false, 0);
+    }
+    SetItemSelected(item, becomes);
+  }
+  SetDevelopParamToDialogResolveAuto(nullptr);
+  SetFileInfoToPanel(nullptr, nullptr);
+  ClearHistory();
+  InvalidateKoma(-1);
+  UpdateZoomText();
+}
+
+bool BrelmonteMain::HasHistoryEntries() {
+  if (ini_ == nullptr) return false;
+  return ReadFolderHistoryEntry(ini_, 0).IsValid() || ReadFileHistoryEntry(ini_, 0).IsValid() ||
+         ReadCopyFolderHistoryEntry(ini_, 0).IsValid() || ReadMoveFolderHistoryEntry(ini_, 0).IsValid();
+}
+
+bool BrelmonteMain::GetFunctionState(int32_t id, uint8_t* checked) {
+  uint8_t on = 0;
+  const bool enabled = FunctionState(id, &on);
+  if (checked) *checked = on;
+  return enabled;
+}
+
+bool BrelmonteMain::FunctionState(int32_t id, uint8_t* checked) {
+  const bool preview = displayType_ == 1;
+  const bool list = !preview;
+  const int32_t selected = SelectedCount();
+  BrelmonteFileData* current = GetFileData(current_);
+  const bool oneReady = selected == 1 && current != nullptr && current->IsReady();
+  const int32_t files = GetFileCount();
+  const bool previewImage = preview && previewLayer_ != nullptr;
+  const int32_t mode = layerMode_;
+  auto tool = [&](int32_t m) {
+    *checked = mode == m ? 1 : 0;
+  };
+  switch (id) {
+    case 1:
+    case 48:
+    case 50:
+      return oneReady;
+    case 7: {
+      tool(4);
+      BrelmonteFileData* single = GetSingleSelectedFileData();
+      return single != nullptr && single->IsReady() && preview;
+    }
+    case 8:
+      tool(3);
+      return oneReady && preview;
+    case 9: {
+      tool(9);
+      if (!oneReady || !preview) return false;
+      QonGDevelopParam* set = GetDevelopParam(current);
+      return set != nullptr && set->wb.HasSeveralValidPresets();
+    }
+    case 10:
+      return CanUndoDevelopParam();
+    case 11:
+      return CanRedoDevelopParam();
+    case 13:
+    case 14: {
+      if (!preview || current == nullptr) return false;
+      const int32_t n = GetDisplayOrderCount(1);
+      if (id == 13) {
+        BrelmonteFileData* first = GetListData(0, 1);
+        return first != nullptr && first != current;
+      }
+      BrelmonteFileData* last = n > 1 ? GetListData(n - 1, 1) : nullptr;
+      return last != nullptr && last != current;
+    }
+    case 19:
+    case 20:
+    case 21:
+    case 22:
+    case 23:
+    case 24:
+    case 25:
+    case 26: {
+      bool on = false;
+      const bool enabled = GetZoomTypeState(kZoomTypeOfId[id - 19], &on);
+      if (id == 26 && mode != 0) on = false;
+      *checked = on ? 1 : 0;
+      return enabled;
+    }
+    case 27:
+      tool(7);
+      return previewImage;
+    case 28:
+      tool(5);
+      return previewImage;
+    case 29:
+      tool(6);
+      return previewImage;
+    case 30:
+    case 49:
+      return oneReady || selected > 1;
+    case 32:
+      return list && oneReady && files >= 2;
+    case 42:
+    case 43:
+      return list && IsValidMark(2, -2);
+    case 63:
+    case 64:
+      return list && IsValidMark(1, -2);
+    case 44:
+    case 76:
+      return IsListReady() && list && files > 0;
+    case 47:
+    case 57:
+    case 67:
+    case 68:
+    case 69:
+    case 70: {
+      bool same = false;
+      const bool enabled = CheckReservedParam(id == 47 || id == 57 ? kCopyBuffer : id - 67, &same);
+      *checked = same ? 1 : 0;
+      return enabled;
+    }
+    case 51:
+    case 52:
+    case 53:
+    case 54:
+    case 55:
+    case 56: {
+      static constexpr int32_t kMarkIndex[6] = {3, 4, 5, 1, 0, 2};
+      return list && IsListReady() && files >= 1 && GetMarkedItemCount(-1, kMarkIndex[id - 51]) >= 1;
+    }
+    case 58:
+      *checked = preview ? 1 : 0;
+      return selected == 1;
+    case 59:
+      *checked = displayType_ == 1000 ? 1 : 0;
+      return openMode_ == 1;
+    case 61:
+    case 62:
+    case 65:
+    case 66:
+    case 77:
+      return list && selected >= 1;
+    case 73: {
+      tool(12);
+      return IsTrimmingAvailable() && previewImage && oneReady && GetListData(0, 1) != nullptr;
+    }
+    case 80:
+    case 87:
+      return selected >= 1;
+    case 81:
+      return preview && oneReady;
+    case 82:
+      *checked = settings_.bDispScreennail ? 1 : 0;
+      return list;
+    case 83:
+      tool(13);
+      return oneReady && preview;
+    case 84:
+      tool(14);
+      return oneReady && preview;
+    case 85:
+      *checked = trimGrid_ ? 1 : 0;
+      return preview && selected >= 1;
+    case 86:
+      return HasHistoryEntries();
+    case 88:
+      return selected == 1 && current != nullptr && current->IsReady();
+    case 89: {
+      QonGDevelopParam probe;
+      return GetUserDefaultDevelopParam(&probe) == 0;
+    }
+    case 10000:
+      return oneReady;
+    case 10001:
+      return selected == 1 && current != nullptr && current->GetMainFileKind() == 121;
+    default:
+      return false;
+  }
+}
