@@ -1,5 +1,7 @@
 #include "browser/QonNShellOps.h"
 
+#include "browser/QonNShellNamespace.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,13 +26,6 @@ using ListPtr = std::unique_ptr<uint8_t, void (*)(uint8_t*)>;
 ListPtr Owned(uint8_t* list) { return ListPtr(list, plat::ItemListFree); }
 
 uint16_t Count(const uint8_t* item) { return plat::ItemLength(item); }
-
-std::string PathOf(const uint8_t* folder, const uint8_t* child) {
-  ListPtr joined = Owned(plat::ItemListJoin(folder, child));
-  std::string path;
-  if (!joined || !plat::ItemListToPath(joined.get(), &path)) return "";
-  return path;
-}
 
 bool IsValidName(const std::string& name) {
   return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos &&
@@ -116,6 +111,12 @@ bool IsFileSystemPath(const std::string& path) { return !path.empty() && path[0]
 
 bool GetDisplayNameOf(const uint8_t* folder, const uint8_t* child, uint32_t flags, std::string* out) {
   if (!child || !out) return false;
+  // A virtual item has a name to show and no path.
+  if (const QonNVirtualItem v = VirtualItemOf(child); v != kQonNNotVirtual && !folder) {
+    if (flags & kQonNNameForParsing) return false;
+    *out = VirtualItemName(v);
+    return true;
+  }
   ListPtr joined = Owned(plat::ItemListJoin(folder, child));
   if (!joined) return false;
   if (flags & kQonNNameForParsing) return plat::ItemListToPath(joined.get(), out);

@@ -3,6 +3,7 @@
 // renaming within a folder (refusals, and a failed rename under the file
 // layer's fault seam checked by sha256sum), and deleting one literal name.
 #include "browser/QonNShellOps.h"
+#include "browser/QonNShellNamespace.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,55 @@ TEST_F(QonNShellOps, DeleteFilesMatchingTakesOneLiteralRegularFile) {
   EXPECT_FALSE(DeleteFilesMatching(File("link")));
   EXPECT_FALSE(DeleteFilesMatching(File("missing")));
   EXPECT_TRUE(Sh("test -d " + File("sub") + " && test -L " + File("link")));
+}
+
+// The desktop's children and the computer's mounts named by label.
+TEST_F(QonNShellOps, DesktopAndComputerChildren) {
+  const std::string home = File("home"), desk = File("home/Schreibtisch");
+  ASSERT_TRUE(Sh("mkdir -p " + desk + "/Fotos " + desk + "/.hidden " + desk + "/Trash " + home + "/.config && " +
+                 "touch " + desk + "/file.txt && printf 'XDG_DESKTOP_DIR=\"$HOME/Schreibtisch\"\\n' > " + home +
+                 "/.config/user-dirs.dirs"));
+  ASSERT_EQ(GetXdgDesktopFolder(home), desk);
+  EXPECT_EQ(GetXdgDesktopFolder(File("nobody")), File("nobody") + "/Desktop");
+  const std::vector<QonNNamespaceItem> top = GetDesktopChildren(home, desk);
+  ASSERT_EQ(top.size(), 3u);
+  EXPECT_EQ(top[0].virtualItem, kQonNVirtualComputer);
+  EXPECT_EQ(top[0].icon, kQonNIconComputer);
+  EXPECT_EQ(top[1].path, home);
+  EXPECT_EQ(top[2].path, desk + "/Fotos") << "no file, hidden folder or trash";
+
+  const std::string sys = File("sys"), labels = File("by-label");
+  ASSERT_TRUE(Sh("mkdir -p " + sys + " " + labels + " " + File("dev") + " && touch " + File("dev/sdb1") + " && ln -s " +
+                 File("dev/sdb1") + " '" + labels + "/MY\\x20CARD'"));
+  const std::string mountinfo = "21 1 8:1 / / rw - ext4 /dev/sda1 rw\n"
+                                "30 21 8:17 / /media/me/a1b2 rw - vfat " + File("dev/sdb1") + " rw\n"
+                                "31 21 11:0 / /run/media/me/DVD ro - udf /dev/sr0 ro\n"
+                                "32 21 11:1 / /run/media/other/X ro - udf /dev/sr1 ro\n"
+                                "33 21 0:50 / /mnt/nas rw - nfs server:/x rw\n"
+                                "34 21 0:60 / /home rw - ext4 /dev/sda2 rw\n";
+  const std::vector<QonNNamespaceItem> computer = GetComputerChildren(mountinfo, sys, labels, "me");
+  ASSERT_EQ(computer.size(), 4u);
+  EXPECT_EQ(computer[0].path, "/");
+  EXPECT_EQ(computer[0].driveKind, kQonNDriveFixed);
+  EXPECT_EQ(computer[1].name, "MY CARD") << "its label";
+  EXPECT_EQ(computer[1].path, "/media/me/a1b2");
+  EXPECT_EQ(computer[2].name, "DVD");
+  EXPECT_EQ(computer[2].driveKind, kQonNDriveCdRom);
+  EXPECT_EQ(computer[2].icon, kQonNIconDriveCdRom);
+  EXPECT_EQ(computer[3].driveKind, kQonNDriveRemote);
+
+  // Virtual items: a form no path list has.
+  const List desktopId(MakeVirtualItemIDList(kQonNVirtualDesktop)), computerId(MakeVirtualItemIDList(kQonNVirtualComputer));
+  EXPECT_EQ(VirtualItemOf(desktopId.bytes), kQonNVirtualDesktop);
+  EXPECT_EQ(VirtualItemOf(computerId.bytes), kQonNVirtualComputer);
+  EXPECT_FALSE(plat::ItemListCheck(computerId.bytes, GetItemIDListSize(computerId.bytes))) << "never a path";
+  const List path(plat::ItemListFromPath("/C"));
+  EXPECT_EQ(VirtualItemOf(path.bytes), kQonNNotVirtual);
+  EXPECT_EQ(VirtualItemOf(nullptr), kQonNNotVirtual);
+  std::string name;
+  ASSERT_TRUE(GetDisplayNameOf(nullptr, computerId.bytes, kQonNNameNormal, &name));
+  EXPECT_EQ(name, VirtualItemName(kQonNVirtualComputer));
+  EXPECT_FALSE(GetDisplayNameOf(nullptr, computerId.bytes, kQonNNameForParsing, &name)) << "no path";
 }
 
 }  // namespace
