@@ -52,6 +52,20 @@ int32_t OrientationOf(const std::string& path) {
   return exif.GetOrientation(0);
 }
 
+// The length the Exif states for its thumbnail (IFD 1: a JPEG's length or
+// the sum of its strips); the bytes themselves are not read.
+int64_t ExifThumbnailBytes(QonZTiffExif* exif) {
+  if (exif->GetThumbnailByteCount() > 0) return exif->GetThumbnailByteCount();
+  if (exif->GetIfdCount() < 2) return 0;
+  const int32_t jpeg = exif->GetJpegInterchangeFormatLength(1);
+  if (jpeg > 0) return jpeg;
+  QonZBuffer<uint32_t> strips;
+  int64_t sum = 0;
+  if (exif->GetStripByteCounts(&strips, 1) == 0)
+    for (int32_t i = 0; i < strips.GetCount(); ++i) sum += *strips.At(i);
+  return sum;
+}
+
 bool IsRegular(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
@@ -228,7 +242,7 @@ int32_t QonNFileData::ReadExif(const char* accessText, int32_t cacheMode) {
     if (found->GetMakerCode() == 80)
       hasThumbnail = static_cast<QonZTiffExifCanon*>(found)->GetThumbnailJpegOffset() >= 0 ? 1 : 0;
     else
-      hasThumbnail = found->GetThumbnailByteCount() > 0 ? 1 : 0;
+      hasThumbnail = ExifThumbnailBytes(found) > 0 ? 1 : 0;
   }
   return hasExif;
 }

@@ -113,6 +113,24 @@ TEST_F(QonNFileProbe, KindTextsOfOtherItems) {
   EXPECT_EQ(GetKindText(nullptr, &readers_, &devices_, false, nullptr), "");
 }
 
+// An Exif thumbnail (put in by exiftool) counts as a quick thumbnail; with
+// Exif present the kind text carries no "+ｻﾑﾈｲﾙ".
+TEST_F(QonNFileProbe, ExifThumbnailIsAQuickThumbnail) {
+  const std::string with = File("with.jpg"), without = File("without.jpg"), thumb = File("thumb.jpg");
+  ASSERT_TRUE(qon_test::MakeJpeg(with, 64, 48, "-sample 2x2", true));
+  ASSERT_TRUE(qon_test::MakeJpeg(without, 64, 48, "-sample 2x2", true));
+  ASSERT_TRUE(qon_test::MakeJpeg(thumb, 16, 12, "", false));
+  ASSERT_TRUE(Sh("exiftool -q -overwrite_original '-ThumbnailImage<=" + thumb + "' " + with));
+  ASSERT_FALSE(Exiftool("ThumbnailLength", with).empty());
+  EXPECT_TRUE(HasEmbeddedThumbnail(with, &readers_, &devices_, nullptr));
+  EXPECT_FALSE(HasEmbeddedThumbnail(without, &readers_, &devices_, nullptr));
+  QonNFileData record;
+  record.path = with;
+  ASSERT_EQ(record.ReadExif(nullptr, 0), 1);
+  EXPECT_EQ(record.hasThumbnail, 1);
+  EXPECT_EQ(GetKindText(&record, &readers_, &devices_, false, nullptr), TypeName(".jpg", "JPG") + "(Exif 4:2:0)");
+}
+
 TEST_F(QonNFileProbe, TiffAndBmpSizesFromTheirHeadersOnly) {
   struct Case {
     const char* name;
