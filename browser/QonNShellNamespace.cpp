@@ -14,6 +14,7 @@
 #include "browser/QonNShellOps.h"
 #include "platform/DriveType.h"
 #include "platform/ShellItemList.h"
+#include "platform/SpecialFolders.h"
 
 namespace {
 
@@ -105,19 +106,9 @@ const char* VirtualItemName(QonNVirtualItem item) {
 
 std::string GetXdgDesktopFolder(const std::string& home) {
   std::ifstream in(home + "/.config/user-dirs.dirs");
-  std::string line;
-  while (std::getline(in, line)) {
-    const std::string key = "XDG_DESKTOP_DIR=\"";
-    if (line.rfind(key, 0) != 0) continue;
-    std::string value = line.substr(key.size());
-    const size_t quote = value.find('"');
-    if (quote == std::string::npos) break;
-    value.resize(quote);
-    if (value.rfind("$HOME", 0) == 0) value = home + value.substr(5);
-    if (!value.empty() && value[0] == '/') return value;
-    break;
-  }
-  return home + "/Desktop";
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string folder = plat::UserDirsValue(text, "XDG_DESKTOP_DIR", home);
+  return folder.empty() ? home + "/Desktop" : folder;
 }
 
 std::vector<QonNNamespaceItem> GetDesktopChildren(const std::string& home, const std::string& desktopFolder) {

@@ -39,7 +39,7 @@ const char* VirtualItemName(QonNVirtualItem item);
 // desktop folder in name order (hidden ones and any trash left out).
 std::vector<QonNNamespaceItem> GetDesktopChildren(const std::string& home, const std::string& desktopFolder);
 // The desktop folder of XDG_DESKTOP_DIR in home/.config/user-dirs.dirs
-// ("$HOME/..." expanded), else home/Desktop.
+// (read as the platform's special folders read it), else home/Desktop.
 std::string GetXdgDesktopFolder(const std::string& home);
 
 // "/" (named "/") and every mount under /media, /run/media/<user> or /mnt

@@ -15,6 +15,7 @@
 #include <map>
 #include <memory>
 
+#include "QonBasicLibs/QonY/QonYshShellItemIDList.h"
 #include "platform/DriveType.h"
 #include "platform/File.h"
 #include "platform/Shell.h"
@@ -256,6 +257,13 @@ bool DeleteFilesMatching(const std::string& path) {
   struct stat st;
   if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return plat::RemoveFile(path.c_str());
+}
+
+std::string GetSpecialFolderPath(int folderId) {
+  std::unique_ptr<QonYshShellItemIDList> id(QonYshShellItemIDList::CreateSpecialFolderItemIDList(folderId, nullptr));
+  std::string path;
+  if (!id || !plat::ItemListToPath(id->GetIDList(), &path)) return "";
+  return path;
 }
 
 uint32_t DriveKindFromMountInfo(const std::string& mountinfo, const std::string& sysRoot, const std::string& path,

@@ -77,6 +77,10 @@ bool SetNameOf(const uint8_t* folder, const uint8_t* child, const std::string& n
 // permissions untouched. False when it is no regular file or stays.
 bool DeleteFilesMatching(const std::string& path);
 
+// The path of a special folder (the item-id lists' folder ids: desktop,
+// documents, pictures, profile...); "" when this system has none.
+std::string GetSpecialFolderPath(int folderId);
+
 // ---- drive kinds --------------------------------------------------------------
 enum : uint32_t {
   kQonNDriveOther = 0x01,

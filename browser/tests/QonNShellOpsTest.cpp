@@ -8,11 +8,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "browser/tests/FileProbeTestFiles.h"
+#include "QonBasicLibs/QonY/QonYshShellItemIDList.h"
 #include "platform/FaultSeam.h"
 #include "platform/Shell.h"
 #include "platform/ShellItemList.h"
@@ -240,6 +242,15 @@ TEST_F(QonNShellOps, DesktopAndComputerChildren) {
   EXPECT_EQ(computer[2].driveKind, kQonNDriveCdRom);
   EXPECT_EQ(computer[2].icon, kQonNIconDriveCdRom);
   EXPECT_EQ(computer[3].driveKind, kQonNDriveRemote);
+
+  // The special folders of this user: home, and the desktop the user-dirs
+  // file names.
+  const char* savedHome = std::getenv("HOME");
+  const std::string saved = savedHome ? savedHome : "";
+  ::setenv("HOME", home.c_str(), 1);
+  EXPECT_EQ(GetSpecialFolderPath(kQonYFolderProfile), home);
+  EXPECT_EQ(GetSpecialFolderPath(kQonYFolderDesktopDirectory), desk);
+  if (savedHome) ::setenv("HOME", saved.c_str(), 1); else ::unsetenv("HOME");
 
   // Virtual items: a form no path list has.
   const List desktopId(MakeVirtualItemIDList(kQonNVirtualDesktop)), computerId(MakeVirtualItemIDList(kQonNVirtualComputer));
