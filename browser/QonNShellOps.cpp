@@ -1,7 +1,9 @@
 #include "browser/QonNShellOps.h"
 
+#include "browser/QonNDropData.h"
 #include "browser/QonNShellNamespace.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -257,6 +259,44 @@ bool DeleteFilesMatching(const std::string& path) {
   struct stat st;
   if (path.empty() || ::lstat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return false;
   return plat::RemoveFile(path.c_str());
+}
+
+bool FolderHasSubFolder(const uint8_t* folder) {
+  std::string path;
+  if (!folder || !plat::ItemListToPath(folder, &path)) return false;
+  DIR* d = ::opendir(path.c_str());
+  if (!d) return false;
+  bool found = false;
+  while (!found) {
+    const dirent* e = ::readdir(d);
+    if (!e) break;
+    const std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    struct stat st;
+    found = ::lstat((path == "/" ? "/" + name : path + "/" + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  }
+  ::closedir(d);
+  return found;
+}
+
+bool ValidateItem(const uint8_t* list) {
+  std::string path;
+  struct stat st;
+  return list && plat::ItemListToPath(list, &path) && ::lstat(path.c_str(), &st) == 0;
+}
+
+plat::DataObject* CreateItemsDataObject(const uint8_t* folder, const std::vector<const uint8_t*>& children) {
+  std::vector<std::string> paths;
+  if (children.empty() || !GetItemPaths(folder, children, &paths)) return nullptr;
+  ListPtr root = Owned(plat::ItemListAlloc(2));
+  std::vector<const uint8_t*> lists{folder ? folder : root.get()};
+  lists.insert(lists.end(), children.begin(), children.end());
+  plat::DataObject* data = CreateHDropSource(paths, false);
+  if (data && !CreateIDListSource(lists, data, false)) {
+    delete data;
+    return nullptr;
+  }
+  return data;
 }
 
 std::string GetSpecialFolderPath(int folderId) {

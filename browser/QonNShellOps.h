@@ -13,6 +13,7 @@
 #include <vector>
 
 namespace plat {
+class DataObject;
 class ShellFolder;
 }
 
@@ -80,6 +81,17 @@ bool DeleteFilesMatching(const std::string& path);
 // The path of a special folder (the item-id lists' folder ids: desktop,
 // documents, pictures, profile...); "" when this system has none.
 std::string GetSpecialFolderPath(int folderId);
+
+// True when the folder holds at least one folder (links not followed); the
+// listing stops at the first one.
+bool FolderHasSubFolder(const uint8_t* folder);
+// True when the item is there now (a fresh status, links not followed).
+bool ValidateItem(const uint8_t* list);
+
+// A data object of children of the folder: the item-id array and the
+// dropped-file list of their paths (what a drag of them carries); null when
+// a child cannot be named.
+plat::DataObject* CreateItemsDataObject(const uint8_t* folder, const std::vector<const uint8_t*>& children);
 
 // ---- drive kinds --------------------------------------------------------------
 enum : uint32_t {

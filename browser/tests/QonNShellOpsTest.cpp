@@ -3,12 +3,14 @@
 // renaming within a folder (refusals, and a failed rename under the file
 // layer's fault seam checked by sha256sum), and deleting one literal name.
 #include "browser/QonNShellOps.h"
+#include "browser/QonNDropData.h"
 #include "browser/QonNShellNamespace.h"
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -150,6 +152,29 @@ TEST_F(QonNShellOps, ChildrenOfAFolderAllOrNone) {
   EXPECT_EQ(GetItemAttributes(folder.bytes, plat::kShellAttrFolder), int64_t(plat::kShellAttrFolder));
   const List missing(plat::ItemListFromPath(File("missing").c_str()));
   EXPECT_EQ(GetItemAttributes(missing.bytes, plat::kShellAttrFolder), -1);
+}
+
+TEST_F(QonNShellOps, SubFoldersValidationAndTheDataObjectOfItems) {
+  ASSERT_TRUE(Sh("mkdir -p " + File("with/inner") + " " + File("without") + " && touch " + File("without/f") +
+                 " && ln -s " + File("with") + " " + File("without/link")));
+  const List with(ParsePathToItemIDList(File("with"))), without(ParsePathToItemIDList(File("without")));
+  EXPECT_TRUE(FolderHasSubFolder(with.bytes));
+  EXPECT_FALSE(FolderHasSubFolder(without.bytes)) << "a link to a folder is no subfolder";
+  EXPECT_TRUE(ValidateItem(with.bytes));
+  ASSERT_TRUE(Sh("rmdir " + File("with/inner")));
+  const List inner(plat::ItemListFromPath(File("with/inner").c_str()));
+  EXPECT_FALSE(ValidateItem(inner.bytes)) << "gone since it was listed";
+  EXPECT_FALSE(FolderHasSubFolder(with.bytes));
+
+  const List f(plat::ItemListOfName("f", 1)), link(plat::ItemListOfName("link", 4));
+  std::unique_ptr<plat::DataObject> data(CreateItemsDataObject(without.bytes, {f.bytes, link.bytes}));
+  ASSERT_NE(data, nullptr);
+  std::vector<std::string> paths;
+  uint32_t effects = 0;
+  ASSERT_TRUE(GetDropFileList(data.get(), &paths, &effects));
+  EXPECT_EQ(paths, (std::vector<std::string>{File("without/f"), File("without/link")}));
+  EXPECT_EQ(effects, 7u);
+  EXPECT_EQ(CreateItemsDataObject(without.bytes, {}), nullptr);
 }
 
 TEST_F(QonNShellOps, FolderShortcutTargetOnlyForLinksToFolders) {
