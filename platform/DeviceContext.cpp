@@ -104,7 +104,7 @@ int32_t DeviceContext::SetBkMode(int32_t mode) {
 }
 
 int32_t DeviceContext::SetROP2(int32_t rop) {
-  if (rop != kR2CopyPen && rop != kR2MergePen && rop != kR2XorPen && rop != kR2Not) return 0;
+  if (rop != kR2CopyPen && rop != kR2MergePen && rop != kR2XorPen && rop != kR2Not && rop != kR2Nop) return 0;
   const int32_t old = rop2_;
   rop2_ = rop;
   return old;
@@ -113,6 +113,11 @@ int32_t DeviceContext::SetROP2(int32_t rop) {
 Point DeviceContext::MoveTo(int32_t x, int32_t y) {
   const Point old = position_;
   position_ = Point{x, y};
+  if (path_.Recording()) {
+    double dx, dy;
+    DevicePoint(x, y, &dx, &dy);
+    path_.MoveTo(dx, dy);
+  }
   return old;
 }
 
@@ -137,6 +142,15 @@ int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
       return bitmap_ ? bitmap_->Width() : 0;
     case kCapVertRes:
       return bitmap_ ? bitmap_->Height() : 0;
+    case kCapLogPixelsX:
+    case kCapLogPixelsY:
+      return kScreenDpi;
+    case kCapHorzSize:
+    case kCapVertSize: {
+      const std::shared_ptr<Bitmap> screen = Screen().CurrentBitmap();
+      const int32_t px = !screen ? 0 : index == kCapHorzSize ? screen->Width() : screen->Height();
+      return MulDiv(px, 254, 10 * kScreenDpi);
+    }
     default:
       return 0;
   }
@@ -155,7 +169,8 @@ bool DeviceContext::GetClipRegion(Region* out) const {
   return true;
 }
 
-void DeviceContext::IntersectClipRect(const Rect& r) {
+void DeviceContext::IntersectClipRect(const Rect& logical) {
+  const Rect r = map_.IsIdentity() ? logical : map_.ToDevice(logical);
   if (!clip_) {
     clip_ = Region(r);
     return;
@@ -163,7 +178,8 @@ void DeviceContext::IntersectClipRect(const Rect& r) {
   clip_->Intersect(r);
 }
 
-void DeviceContext::ExcludeClipRect(const Rect& r) {
+void DeviceContext::ExcludeClipRect(const Rect& logical) {
+  const Rect r = map_.IsIdentity() ? logical : map_.ToDevice(logical);
   if (!clip_) clip_ = Region(bitmap_ ? bitmap_->Bounds() : Rect{});
   clip_->Exclude(r);
 }
@@ -178,6 +194,7 @@ uint32_t DeviceContext::Combine(int32_t rop, uint32_t dst, uint32_t stored) cons
     case kR2MergePen: return dst | stored;
     case kR2XorPen: return dst ^ stored;
     case kR2Not: return dst ^ bitmap_->Layout().Encode(0xFFFFFF);
+    case kR2Nop: return dst;
     default: return stored;
   }
 }
@@ -205,8 +222,19 @@ void DeviceContext::Plot(int32_t x, int32_t y, uint32_t stored, int32_t rop) {
 }
 
 bool DeviceContext::LineTo(int32_t x, int32_t y) {
-  const Point from = position_;
+  if (path_.Recording()) {
+    position_ = Point{x, y};
+    double dx, dy;
+    DevicePoint(x, y, &dx, &dy);
+    return path_.LineTo(dx, dy);
+  }
+  const Point from = map_.IsIdentity() ? position_ : map_.ToDevice(position_);
   position_ = Point{x, y};
+  return StrokeDevice(from, map_.IsIdentity() ? position_ : map_.ToDevice(position_));
+}
+
+bool DeviceContext::StrokeDevice(Point from, Point to) {
+  const int32_t x = to.x, y = to.y;
   if (!bitmap_) return false;
   if (pen_.style == kPenNull) return true;
   const uint32_t stored = bitmap_->Layout().Encode(ColorRefToXrgb(pen_.colour));
@@ -239,6 +267,22 @@ bool DeviceContext::LineTo(int32_t x, int32_t y) {
 }
 
 bool DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (path_.Recording()) {
+    // One closed figure, left-top first, as four sides.
+    double x0, y0, x1, y1;
+    DevicePoint(left, top, &x0, &y0);
+    DevicePoint(right, bottom, &x1, &y1);
+    const bool ok = path_.MoveTo(x0, y0) && path_.LineTo(x1, y0) && path_.LineTo(x1, y1) && path_.LineTo(x0, y1) &&
+                    path_.CloseFigure();
+    double px, py;
+    DevicePoint(position_.x, position_.y, &px, &py);
+    path_.MoveTo(px, py);
+    return ok;
+  }
+  if (!map_.IsIdentity()) {
+    const Rect d = map_.ToDevice(Rect{left, top, right, bottom});
+    left = d.left, top = d.top, right = d.right, bottom = d.bottom;
+  }
   if (!bitmap_) return false;
   if (left > right) std::swap(left, right);
   if (top > bottom) std::swap(top, bottom);
@@ -285,6 +329,10 @@ bool DeviceContext::DrawFocusRect(const Rect& r) {
 }
 
 bool DeviceContext::FillRect(const Rect& r, const Brush& brush) {
+  return FillDeviceRect(map_.IsIdentity() ? r : map_.ToDevice(r), brush);
+}
+
+bool DeviceContext::FillDeviceRect(const Rect& r, const Brush& brush) {
   if (!bitmap_) return false;
   if (brush.style == kBrushNull) return true;
   FillClipped(r, bitmap_->Layout().Encode(ColorRefToXrgb(brush.colour)), kR2CopyPen);
@@ -292,12 +340,20 @@ bool DeviceContext::FillRect(const Rect& r, const Brush& brush) {
 }
 
 ColorRef DeviceContext::SetPixel(int32_t x, int32_t y, ColorRef c) {
+  if (!map_.IsIdentity()) {
+    const Point d = map_.ToDevice(Point{x, y});
+    x = d.x, y = d.y;
+  }
   if (!Visible(x, y) || (screen_ && !ScreenPixelsReachable())) return kInvalidColor;
   bitmap_->SetPixel(x, y, c);
   return bitmap_->GetPixel(x, y);
 }
 
 ColorRef DeviceContext::GetPixel(int32_t x, int32_t y) const {
+  if (!map_.IsIdentity()) {
+    const Point d = map_.ToDevice(Point{x, y});
+    x = d.x, y = d.y;
+  }
   if (!Visible(x, y) || (screen_ && !ScreenPixelsReachable())) return kInvalidColor;
   return bitmap_->GetPixel(x, y);
 }
@@ -425,10 +481,10 @@ bool DeviceContext::SetScreenDepth(int32_t bitCount) {
 void DeviceContext::SetScreenPixelAccess(bool on) { g_screenPixels.store(on, std::memory_order_relaxed); }
 
 int32_t DeviceContext::SetMapMode(int32_t mode) {
-  if (mode != kMmText) return 0;
-  const int32_t old = mapMode_;
-  mapMode_ = mode;
-  return old;
+  const int32_t old = map_.mode;
+  const std::shared_ptr<Bitmap> screen = Screen().CurrentBitmap();
+  const Size pixels = screen ? Size{screen->Width(), screen->Height()} : Size{1920, 1080};
+  return map_.SetMode(mode, pixels) ? old : 0;
 }
 
 std::shared_ptr<Palette> DeviceContext::SelectPalette(std::shared_ptr<Palette> palette, bool) {

@@ -15,11 +15,15 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/Bitmap.h"
+#include "platform/DevicePath.h"
 #include "platform/DrawingTypes.h"
 #include "platform/Font.h"
+#include "platform/MapMode.h"
 #include "platform/Palette.h"
 #include "platform/Region.h"
 
@@ -57,6 +61,38 @@ inline Brush NullBrush() { return Brush{kBrushNull, 0}; }
 // The stock brushes.
 inline Brush BlackBrush() { return SolidBrush(0x000000); }
 inline Brush WhiteBrush() { return SolidBrush(0xFFFFFF); }
+// The stock pens.
+inline Pen WhitePen() { return SolidPen(0xFFFFFF); }
+inline Pen BlackPen() { return SolidPen(0x000000); }
+
+// Stock object numbers: StockBrush answers kStockWhiteBrush, kStockBlackBrush
+// and kStockNullBrush, StockPen kStockWhitePen, kStockBlackPen and
+// kStockNullPen; other numbers give the null brush or pen.
+enum : int32_t {
+  kStockWhiteBrush = 0,
+  kStockBlackBrush = 4,
+  kStockNullBrush = 5,
+  kStockWhitePen = 6,
+  kStockBlackPen = 7,
+  kStockNullPen = 8,
+};
+Brush StockBrush(int32_t id);
+Pen StockPen(int32_t id);
+
+// Further device capabilities: the screen's fixed 96 dots per inch and its
+// size in millimetres (pixels x 25.4 / 96, rounded).
+enum : int32_t {
+  kCapHorzSize = 4,
+  kCapVertSize = 6,
+  kCapLogPixelsX = 88,
+  kCapLogPixelsY = 90,
+};
+constexpr int32_t kScreenDpi = 96;
+
+// The raster operation that leaves every pixel as it is.
+enum : int32_t {
+  kR2Nop = 11,
+};
 
 class DeviceContext {
 public:
@@ -91,8 +127,9 @@ public:
   ColorRef GetBkColor() const { return bkColour_; }
   int32_t SetBkMode(int32_t mode);  // kTransparent or kOpaque; 0 for others
   int32_t GetBkMode() const { return bkMode_; }
-  // kR2CopyPen, kR2MergePen, kR2XorPen or kR2Not (drawing twice with the
-  // last two leaves the pixels as they were); 0 for others.
+  // kR2CopyPen, kR2MergePen, kR2XorPen, kR2Not (drawing twice with these
+  // two leaves the pixels as they were) or kR2Nop (draws nothing); 0 for
+  // others.
   int32_t SetROP2(int32_t rop);
   int32_t GetROP2() const { return rop2_; }
   Point MoveTo(int32_t x, int32_t y);
@@ -101,7 +138,8 @@ public:
   // other values.
   int32_t SetICMMode(int32_t mode);
   // Bits per pixel, planes, width and height of the selected bitmap, of the
-  // reference device while none is selected.
+  // reference device while none is selected; kCapLogPixelsX/Y and
+  // kCapHorzSize/kCapVertSize as above.
   int32_t GetDeviceCaps(int32_t index) const;
 
   // Clip region: none clips to the bitmap only. Excluding with no region
@@ -176,9 +214,71 @@ public:
   // GetPixel and SetPixel answer kInvalidColor, as on a device whose pixels
   // cannot be read back.
   static void SetScreenPixelAccess(bool on);
-  // Map mode: only kMmText; the previous mode, 0 for others.
+  // Map mode kMmText, kMmIsotropic or kMmAnisotropic (MapMode.h); the
+  // previous mode, 0 for others. The mapping applies to the coordinates of
+  // MoveTo, LineTo, PolyBezierTo, Rectangle, FillRect, SetPixel, GetPixel,
+  // TextOut and ExtTextOut (their origin; glyphs keep their pixel size),
+  // IntersectClipRect, ExcludeClipRect and paths. Regions given to the clip
+  // calls, ScrollDC, BitBlt, StretchDIBits and DrawText are in pixels.
   int32_t SetMapMode(int32_t mode);
-  int32_t GetMapMode() const { return mapMode_; }
+  int32_t GetMapMode() const { return map_.mode; }
+  const MapState& Mapping() const { return map_; }
+  // Each Set returns the previous value through old (when given); the
+  // extents are ignored in kMmText and refused when 0 (false).
+  bool SetWindowOrg(int32_t x, int32_t y, Point* old = nullptr);
+  bool SetViewportOrg(int32_t x, int32_t y, Point* old = nullptr);
+  bool SetWindowExt(int32_t cx, int32_t cy, Size* old = nullptr);
+  bool SetViewportExt(int32_t cx, int32_t cy, Size* old = nullptr);
+  Point GetWindowOrg() const { return map_.windowOrg; }
+  Point GetViewportOrg() const { return map_.viewportOrg; }
+  Size GetWindowExt() const { return map_.windowExt; }
+  Size GetViewportExt() const { return map_.viewportExt; }
+  // Points between logical units and pixels, in place.
+  bool LPtoDP(Point* points, int32_t count) const;
+  bool DPtoLP(Point* points, int32_t count) const;
+
+  // The drawing state (bitmap, pen, brush, font, colours, modes, raster
+  // operation, position, clip, mapping, palette, fill mode) pushed: the new
+  // depth (1 for the first), 0 on failure. RestoreDC(n) returns to the
+  // state saved at depth n and drops it and every later one; a negative n
+  // counts back from the last (-1 the last). False when there is no such
+  // state.
+  int32_t SaveDC();
+  bool RestoreDC(int32_t level);
+
+  // The selected font's face name (Font::TextFace), "" without a font.
+  std::string GetTextFace() const;
+
+  // Paths (DevicePath.h). BeginPath discards any path and records; while
+  // recording, MoveTo, LineTo, PolyBezierTo, CloseFigure, Rectangle and
+  // TextOut/ExtTextOut add figures instead of drawing (text: each glyph's
+  // outline, the cell's top at y, the baseline at y + ascent, the pen
+  // advancing by the advances). EndPath ends recording (false when none).
+  // AbortPath discards the path.
+  bool BeginPath();
+  bool EndPath();
+  bool AbortPath();
+  bool CloseFigure();
+  // Cubic curves from the current position through points in threes; the
+  // position moves to the last point. False unless count is a positive
+  // multiple of 3.
+  bool PolyBezierTo(const Point* points, int32_t count);
+  // The ended path in logical units (the present mapping, rounded): with
+  // either buffer null, the number of points; else, when size holds them
+  // all, the points and their types (kPtMoveTo, kPtLineTo, kPtBezierTo,
+  // plus kPtCloseFigure on a figure's closing point) and their number. -1
+  // while no path has been ended or when size is too small; nothing is ever
+  // written beyond size entries.
+  int32_t GetPath(Point* points, uint8_t* types, int32_t size) const;
+  // Fill the ended path with the brush (by the fill mode), stroke it with
+  // the pen, or both; the raster operation and the clip apply. The path is
+  // used up either way. False without an ended path or a bitmap.
+  bool FillPath();
+  bool StrokePath();
+  bool StrokeAndFillPath();
+  // kAlternate or kWinding (DevicePath.h): the previous one, 0 for others.
+  int32_t SetPolyFillMode(int32_t mode);
+  int32_t GetPolyFillMode() const { return polyFillMode_; }
   // What GetDeviceCaps(kCapRasterCaps) answers from now on, in place of the
   // device's own (stands in for devices that cannot copy bitmaps).
   void OverrideRasterCaps(int32_t caps) { rasterCaps_ = caps; }
@@ -206,6 +306,27 @@ public:
 private:
   explicit DeviceContext(int32_t referenceBits) : referenceBits_(referenceBits) {}
 
+  struct Saved {
+    std::shared_ptr<Bitmap> bitmap;
+    Pen pen;
+    Brush brush;
+    std::shared_ptr<Font> font;
+    ColorRef textColour, bkColour;
+    int32_t bkMode, rop2, icmMode, polyFillMode;
+    Point position;
+    std::optional<Region> clip;
+    MapState map;
+    std::shared_ptr<Palette> palette;
+  };
+
+  // A line in pixels with the pen, the end pixel left out.
+  bool StrokeDevice(Point from, Point to);
+  // A rectangle in pixels filled with no raster operation.
+  bool FillDeviceRect(const Rect& r, const Brush& brush);
+  bool PathText(int32_t x, int32_t y, std::string_view text);
+  bool DrawPath(bool fill, bool stroke);
+  void DevicePoint(int32_t x, int32_t y, double* dx, double* dy) const { map_.ToDevice(x, y, dx, dy); }
+
   // The parts of r inside the bitmap and the clip region, each passed once.
   template <class F>
   void ForEachClipped(const Rect& r, F&& f) const;
@@ -231,7 +352,10 @@ private:
   Point position_;
   int32_t icmMode_ = kIcmOff;
   std::optional<Region> clip_;
-  int32_t mapMode_ = kMmText;
+  MapState map_;
+  DevicePath path_;
+  int32_t polyFillMode_ = kAlternate;
+  std::vector<Saved> saved_;
   int32_t rasterCaps_ = -1;  // -1: the device's own
   std::shared_ptr<Palette> palette_;
   bool screen_ = false;

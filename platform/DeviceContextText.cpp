@@ -145,9 +145,18 @@ bool DeviceContext::GetTextMetrics(TextMetrics* out) const {
   return true;
 }
 
-bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rect* rect, std::string_view text) {
+bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rect* given, std::string_view text) {
+  if (path_.Recording()) return PathText(x, y, text);
   if (!bitmap_) return false;
-  if ((options & kEtoOpaque) && rect) FillRect(*rect, SolidBrush(bkColour_));
+  // The origin and the rectangle in pixels.
+  Rect mapped;
+  const Rect* rect = given;
+  if (!map_.IsIdentity()) {
+    const Point d = map_.ToDevice(Point{x, y});
+    x = d.x, y = d.y;
+    if (given) mapped = map_.ToDevice(*given), rect = &mapped;
+  }
+  if ((options & kEtoOpaque) && rect) FillDeviceRect(*rect, SolidBrush(bkColour_));
   if (text.empty()) return true;
   std::shared_ptr<Font> font = CurrentFont();
   if (!font) return false;
@@ -155,7 +164,7 @@ bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rec
   const Rect cell = ClampedRect(x, y, int64_t{x} + extent.cx, int64_t{y} + extent.cy);
   const Rect everywhere{INT32_MIN, INT32_MIN, INT32_MAX, INT32_MAX};
   const Rect limit = (options & kEtoClipped) && rect ? *rect : everywhere;
-  if (bkMode_ == kOpaque) FillRect(Intersect(cell, limit), SolidBrush(bkColour_));
+  if (bkMode_ == kOpaque) FillDeviceRect(Intersect(cell, limit), SolidBrush(bkColour_));
   DrawRun(*font, x, static_cast<int32_t>(std::clamp<int64_t>(int64_t{y} + font->Metrics().ascent, INT32_MIN,
                                                                INT32_MAX)),
           DecodeUtf8(text), limit);
@@ -232,7 +241,7 @@ int32_t DeviceContext::DrawText(std::string_view text, Rect* rect, uint32_t form
     else if (format & kDtRight)
       x = int64_t{rect->right} - widths[li];
     if (bkMode_ == kOpaque)
-      FillRect(Intersect(ClampedRect(x, y, x + widths[li], y + lineHeight), limit), SolidBrush(bkColour_));
+      FillDeviceRect(Intersect(ClampedRect(x, y, x + widths[li], y + lineHeight), limit), SolidBrush(bkColour_));
     const int64_t baseline = y + m.ascent;
     // Runs between tabs, each from its tab stop.
     int64_t pen = 0;

@@ -8,8 +8,10 @@
 #include <sys/stat.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "platform/DynamicLibrary.h"
+#include "platform/MapMode.h"
 
 namespace plat {
 
@@ -26,6 +28,8 @@ FT_Library Library() {
   return g_library;
 }
 
+void ReadAliases(const std::string& file);
+
 // The system's setup plus our aliases, built once (again after
 // SetFontConfigFile).
 FcConfig* Config() {
@@ -41,10 +45,63 @@ FcConfig* Config() {
     return nullptr;
   }
   g_config = c;
+  ReadAliases(file);
   return c;
 }
 
 int32_t Round(double v) { return static_cast<int32_t>(std::lround(v)); }
+
+// The first family of every <alias> of our fonts.conf (the names the
+// program asks for), read once per configuration.
+std::vector<std::string> g_aliases;
+bool g_aliasesRead = false;
+
+std::string XmlText(std::string_view s) {
+  std::string out;
+  static const std::pair<std::string_view, char> kEntities[] = {
+      {"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
+  for (size_t i = 0; i < s.size();) {
+    bool done = false;
+    for (const auto& [name, c] : kEntities)
+      if (s.substr(i, name.size()) == name) {
+        out.push_back(c);
+        i += name.size();
+        done = true;
+        break;
+      }
+    if (!done) out.push_back(s[i++]);
+  }
+  return out;
+}
+
+void ReadAliases(const std::string& file) {
+  g_aliases.clear();
+  g_aliasesRead = true;
+  std::FILE* f = file.empty() ? nullptr : std::fopen(file.c_str(), "rb");
+  if (!f) return;
+  std::string text;
+  char buf[4096];
+  size_t n;
+  while ((n = std::fread(buf, 1, sizeof buf, f)) > 0 && text.size() < (size_t{1} << 20)) text.append(buf, n);
+  std::fclose(f);
+  for (size_t at = text.find("<alias"); at != std::string::npos; at = text.find("<alias", at + 1)) {
+    const size_t end = text.find("</alias>", at);
+    const size_t open = text.find("<family>", at);
+    if (end == std::string::npos || open == std::string::npos || open > end) continue;
+    const size_t close = text.find("</family>", open);
+    if (close == std::string::npos || close > end) continue;
+    g_aliases.push_back(XmlText(std::string_view(text).substr(open + 8, close - open - 8)));
+  }
+}
+
+bool SameAscii(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; };
+    if (lower(static_cast<unsigned char>(a[i])) != lower(static_cast<unsigned char>(b[i]))) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -115,6 +172,9 @@ std::shared_ptr<Font> Font::Create(const FontDescription& description) {
     FcPatternGetInteger(match, FC_INDEX, 0, &index);
     FcPatternDestroy(match);
     font->faceIndex_ = index;
+    font->textFace_ = font->family_;
+    for (const std::string& alias : g_aliases)
+      if (!description.faceName.empty() && SameAscii(alias, description.faceName)) font->textFace_ = description.faceName;
     if (font->file_.empty()) return nullptr;
     FT_Face face = nullptr;
     if (FT_New_Face(library, font->file_.c_str(), index, &face) != 0) return nullptr;
@@ -126,6 +186,13 @@ std::shared_ptr<Font> Font::Create(const FontDescription& description) {
   double winAscent = face->ascender, winDescent = -face->descender;
   double aveWidth = 0;
   const TT_OS2* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  // Synthetic styles where the file chosen lacks them: its own weight class
+  // (else its bold flag) and its italic flag decide.
+  const int32_t fileWeight = os2 && os2->version != 0xFFFF && os2->usWeightClass > 0
+                                 ? int32_t{os2->usWeightClass}
+                                 : (face->style_flags & FT_STYLE_FLAG_BOLD) ? int32_t{kWeightBold} : int32_t{kWeightNormal};
+  font->syntheticBold_ = description.weight >= 600 && fileWeight < 600;
+  font->syntheticOblique_ = description.italic && !(face->style_flags & FT_STYLE_FLAG_ITALIC);
   if (os2 && os2->version != 0xFFFF && os2->usWinAscent + os2->usWinDescent > 0) {
     winAscent = os2->usWinAscent;
     winDescent = os2->usWinDescent;
@@ -162,6 +229,15 @@ std::shared_ptr<Font> Font::Create(const FontDescription& description) {
   if (FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(font->ppem_)) != 0) return nullptr;
   m.aveCharWidth = aveWidth > 0 ? Round(aveWidth * scale) : font->Advance(U'x');
   return font;
+}
+
+int32_t PointSizeToPixels(int32_t tenths) { return MulDiv(tenths, 96, 720); }
+
+std::shared_ptr<Font> Font::CreatePointFont(const FontDescription& description) {
+  FontDescription d = description;
+  const int32_t tenths = d.height < 0 ? (d.height == INT32_MIN ? INT32_MAX : -d.height) : d.height;
+  d.height = -PointSizeToPixels(tenths);
+  return Create(d);
 }
 
 Font::~Font() {

@@ -18,6 +18,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/GlyphOutline.h"
+
 namespace plat {
 
 enum : int32_t {
@@ -84,6 +86,9 @@ public:
   // Null when no font file matches, FreeType cannot open it or the height
   // is beyond kMaxFontHeight.
   static std::shared_ptr<Font> Create(const FontDescription& description);
+  // A point-size font: the description's height is in tenths of a point
+  // and becomes an em of PointSizeToPixels(|height|) pixels at 96 dpi.
+  static std::shared_ptr<Font> CreatePointFont(const FontDescription& description);
   ~Font();
   Font(const Font&) = delete;
   Font& operator=(const Font&) = delete;
@@ -96,6 +101,14 @@ public:
   int32_t FaceIndex() const { return faceIndex_; }
   const std::string& FamilyName() const { return family_; }
   int32_t PixelsPerEm() const { return ppem_; }
+  // The face name a device context reports: the asked name when our
+  // fonts.conf aliases it (the program's face names count as present),
+  // else the family fontconfig chose.
+  const std::string& TextFace() const { return textFace_; }
+  // Whether outlines are widened or slanted in place of a missing bold or
+  // italic face (see GlyphOutline.h).
+  bool SyntheticBold() const { return syntheticBold_; }
+  bool SyntheticOblique() const { return syntheticOblique_; }
 
   bool HasGlyph(char32_t c) const;
   // The glyph of a character (the font's missing-glyph shape when it has
@@ -103,6 +116,10 @@ public:
   // kGlyphCacheBytes (beyond that the kept ones are let go).
   std::shared_ptr<const Glyph> GetGlyph(char32_t c) const;
   int32_t Advance(char32_t c) const { return GetGlyph(c)->advance; }
+  // The unhinted outline of a character at the em size (GlyphOutline.h);
+  // the face's .notdef for a character it lacks. False when FreeType
+  // cannot load it.
+  bool GetGlyphOutline(char32_t c, GlyphOutline* out) const;
 
 private:
   Font() = default;
@@ -113,6 +130,9 @@ private:
   std::string family_;
   int32_t faceIndex_ = 0;
   int32_t ppem_ = 0;
+  std::string textFace_;
+  bool syntheticBold_ = false;
+  bool syntheticOblique_ = false;
   void* face_ = nullptr;  // FT_Face
   mutable std::mutex mutex_;
   mutable std::unordered_map<char32_t, std::shared_ptr<const Glyph>> glyphs_;
@@ -125,6 +145,10 @@ private:
 // loads none. False (and the setting unchanged) for a file that is missing
 // or that fontconfig cannot load.
 bool SetFontConfigFile(const std::string& path);
+
+// The em in pixels of a font of tenths of a point at 96 dpi:
+// tenths x 96 / 720 rounded half away from zero (320 gives 43).
+int32_t PointSizeToPixels(int32_t tenths);
 
 // UTF-8 text as code points; every byte that does not begin a well-formed
 // sequence (overlong forms, surrogates and values above U+10FFFF included)
