@@ -247,8 +247,14 @@ int16_t QonFDevelop::BuildCommon(const FilterRunDescription& desc, const QonFDev
   int16_t status = BuildStages();
   if (status == 0) {
     outGamma_.Init(param_.outGammaValue[0], param_.outGammaValue[1], param_.outGammaValue[2], 255, 255, 255, 0);
-    for (int c = 0; c < 3 && status == 0; ++c)
+    for (int c = 0; c < 3 && status == 0; ++c) {
       status = outCurve_[c].Set(1.0 / param_.outGammaValue[c], 0.0, 4087.0, 0.0, 65535.0, 4088);
+      // The 16-bit codes of the curve, rounded, for every working value.
+      for (int32_t v = 0; v < kWhite && status == 0; ++v) {
+        const double e = std::floor(outCurve_[c].Evaluate(v) + 0.5);
+        outCode16_[c][v] = e <= 0.0 ? 0 : e >= 65535.0 ? 65535 : uint16_t(e);
+      }
+    }
   }
   if (status == 0) {
     lineOut_.reset(new (std::nothrow) uint8_t[size_t(w) * 8]);

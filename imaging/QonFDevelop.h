@@ -222,6 +222,7 @@ private:
 
   GammaEncodeTable outGamma_;
   QonZLevelMap outCurve_[3];
+  uint16_t outCode16_[3][kWhite] = {};  // outCurve_ at 0 .. 4086, rounded
   std::unique_ptr<uint16_t[]> lut_[3];
 
   // Pointer-sized: the host's own object travels here.

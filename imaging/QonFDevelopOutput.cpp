@@ -127,6 +127,8 @@ void QonFDevelop::ConvertColourLine(uint16_t* px, int32_t count) const {
     }
   };
   if (p.matrixCount < 1) {
+    // Whole samples pass the encoding unchanged: nothing to do.
+    if (!gammaBOn_ && !luma && !withAvgc) return;
     for (int32_t x = 0; x < count; ++x, px += 4) {
       int32_t v[3] = {px[0], px[1], px[2]};
       if (gammaBOn_)
@@ -357,7 +359,7 @@ int16_t QonFDevelop::ReadLine16(void* context, uint8_t* outBytes) {
       RepairHighlights(p, s);
       if (p.outCurveOn)
         for (int c = 0; c < 3; ++c) s[c] = p.outCurveTable[c][std::min<int32_t>(s[c], H)];
-      for (int c = 0; c < 3; ++c) out[4 * x + c] = Clamp16(std::floor(outCurve_[c].Evaluate(s[c]) + 0.5));
+      for (int c = 0; c < 3; ++c) out[4 * x + c] = s[c] < kWhite ? outCode16_[c][s[c]] : 65535;
       out[4 * x + 3] = 65535;
     }
   } else if (p.outputMode == 1) {
