@@ -252,7 +252,7 @@ int16_t QonFDevelop::BuildCommon(const FilterRunDescription& desc, const QonFDev
       // The 16-bit codes of the curve, rounded, for every working value.
       for (int32_t v = 0; v < kWhite && status == 0; ++v) {
         const double e = std::floor(outCurve_[c].Evaluate(v) + 0.5);
-        outCode16_[c][v] = e <= 0.0 ? 0 : e >= 65535.0 ? 65535 : uint16_t(e);
+        outCode16_[c][v] = !(e > 0.0) ? 0 : e >= 65535.0 ? 65535 : uint16_t(e);
       }
     }
   }

@@ -43,6 +43,7 @@
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "imaging/QonFDevelopInstall.h"
 #include "imaging/filters/QonFZoomPorts.h"
 #include "platform/DiskSpace.h"
 #include "platform/DynamicLibrary.h"
@@ -391,6 +392,8 @@ int main(int argc, char** argv) {
   CatchStopSignals();
   // Resizing (scaled develops, thumbnails) through the zoom filter.
   RegisterZoomFilterPorts();
+  // Whole-file raw reads develop through the classic pipeline.
+  QonFDevelopInstallPipelineFactory();
   int code = 1;
   try {
     code = Develop(argc, argv);
