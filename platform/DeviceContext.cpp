@@ -209,6 +209,10 @@ void DeviceContext::FillClipped(const Rect& r, uint32_t stored, int32_t rop) {
         for (int32_t x = 0; x < part.Width(); ++x) std::memcpy(p + x, &stored, 4);
         continue;
       }
+      if (l.bitCount == 8 && rop == kR2CopyPen) {
+        std::memset(row + part.left, static_cast<int>(stored & 0xFF), static_cast<size_t>(part.Width()));
+        continue;
+      }
       for (int32_t x = part.left; x < part.right; ++x) l.WriteStored(row, x, Combine(rop, l.ReadStored(row, x), stored));
     }
   });

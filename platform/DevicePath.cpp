@@ -24,7 +24,8 @@ bool DevicePath::End() {
 
 void DevicePath::Abort() {
   points_.clear();
-  points_.shrink_to_fit();
+  // Room for an ordinary path is kept for the next one.
+  if (points_.capacity() > (size_t{1} << 20)) points_.shrink_to_fit();
   state_ = State::kNone;
   figureOpen_ = false;
 }

@@ -69,7 +69,11 @@ struct Builder {
 }  // namespace
 
 bool Font::GetGlyphOutline(char32_t c, GlyphOutline* out) const {
-  *out = GlyphOutline{};
+  // Emptied, keeping the room of an outline used before.
+  out->points.clear();
+  out->types.clear();
+  out->advance = 0;
+  out->contours = 0;
   const int32_t advance = Advance(c);
   std::lock_guard<std::mutex> lock(mutex_);
   FT_Face face = static_cast<FT_Face>(face_);
@@ -95,7 +99,9 @@ bool Font::GetGlyphOutline(char32_t c, GlyphOutline* out) const {
   funcs.conic_to = &Builder::ConicTo;
   funcs.cubic_to = &Builder::CubicTo;
   if (FT_Outline_Decompose(outline, &funcs, &builder) != 0) {
-    *out = GlyphOutline{};
+    out->points.clear();
+    out->types.clear();
+    out->contours = 0;
     return false;
   }
   builder.Close();
