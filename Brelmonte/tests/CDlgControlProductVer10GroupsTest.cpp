@@ -305,4 +305,66 @@ TEST_F(CDlgControlProductVer10Groups, MenuZeroClearsTheBaseBeforeTheChangeIsAppl
   EXPECT_EQ(panel->exposureOffset, 0.0);
 }
 
+TEST_F(CDlgControlProductVer10Groups, PagesEditingManualValuesSelectTheManualRow) {
+  auto set = Fixture();
+  set->wb.SetMethod(23);
+  Show(*set);
+  QonGDPSetWB source(set->wb);
+  QonGDPWB wb(*source.GetAt(2));
+  wb.SetWB(2.5, 0.5);
+  source.SetAt(2, &wb);
+  panel->SelectManualWB(&source);
+  EXPECT_EQ(SelectedData(panel->m_wbCombo), 2);
+  EXPECT_EQ(Rows(panel->m_wbCombo).back(), (std::pair<std::string, int32_t>{"マニュアル指定(グレー点指定)", 2}));
+  QonGDevelopParam* out = panel->GetDevelopParam();
+  EXPECT_EQ(out->wb.GetMethod(), 2);
+  EXPECT_EQ(out->wb.GetAt(2)->WBR, 2.5);
+  // Saturation: its manual row is there already; the matrix is copied.
+  QonGDPSetSat sat(set->sat);
+  QonGDPSat item(*sat.GetAt(3));
+  item.SetMatrix(nullptr, 1.5);
+  sat.SetAt(3, &item);
+  panel->SelectManualSat(&sat);
+  EXPECT_EQ(SelectedData(panel->m_colorCombo), 3);
+  EXPECT_EQ(panel->GetDevelopParam()->sat.GetAt(3)->ManualSet, 1.5);
+}
+
+TEST_F(CDlgControlProductVer10Groups, UserToneTakesThePagesBlackLevelAndTheShownCurveWindows) {
+  auto set = Fixture();
+  Show(*set);
+  panel->ShowPage(3, false);
+  FakeWindow* page = PageFake(3);
+  ASSERT_NE(page, nullptr);
+  struct Case {
+    int32_t method;
+    uint16_t level;
+    uint16_t want;
+    int32_t wantMethod;
+  } cases[] = {{1, 50, 50, 1}, {1, 101, 50, 1}, {0, 70, 50, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.level);
+    QonGDPSetUserTone own(set->userTone);
+    own.presets.GetAtForWrite(1)->BkLevel = c.level;  // past the item's own check
+    own.SetMethod(c.method);
+    page->SetOwn(own);
+    QonGDevelopParam* out = panel->GetDevelopParam();
+    EXPECT_EQ(out->userTone.GetAt(1)->BkLevel, c.want);
+    EXPECT_EQ(out->userTone.GetMethod(), c.wantMethod);
+  }
+  // The shown tone-curve window's preset 1 with the held black level.
+  panel->ToggleToneCurve();
+  FakeWindow* curve = factory.Latest(CDlgControlProduct::kToneCurve);
+  ASSERT_NE(curve, nullptr);
+  QonGDPSetUserTone window(set->userTone);
+  QonGDPUserTone item(*window.GetAt(1));
+  item.BkLevel = 7;
+  item.types[0] = 0;
+  window.SetAt(1, &item);
+  curve->SetOwn(window);
+  page->SetOwn(QonGDPSetUserTone(set->userTone));  // method 0 there now
+  QonGDevelopParam* out = panel->GetDevelopParam();
+  EXPECT_EQ(out->userTone.GetAt(1)->BkLevel, 50);
+  EXPECT_EQ(out->userTone.GetAt(1)->types[0], 0);
+}
+
 }  // namespace panel_test
