@@ -14,6 +14,10 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "imaging/QonFDevelop.h"
 #include "imaging/QonFDevelopInstall.h"
+#include "imaging/tests/QonFDevelopTestSupport.h"
+#include "QonBasicLibs/colour/GammaDecodeTable.h"
+#include "QonE/develop/tests/DevelopTestDng.h"
+#include "QonE/develop/tests/DevelopTestScene.h"
 
 namespace {
 
@@ -110,6 +114,70 @@ TEST(QonFDevelop, CorpusRawsThroughTheHost) {
       host.Release();
     }
   }
+}
+
+}  // namespace
+
+namespace {
+
+// Method 3 end to end through the host: a dump of 8-bit pixels read by the
+// RGB reader (its first byte per pixel, through its gamma table), the
+// host's develop record for that kind with the nearest-neighbour settings,
+// against the numpy model of tables, NN, matrix, highlights and curve.
+TEST(QonFDevelop, NearestNeighbourThroughTheHostEqualsTheModel) {
+  const int32_t w = 352, h = 287;  // the dump size of the RGB reader
+  const qontest::Scene scene = qontest::MakeScene(w, h);
+  const std::vector<uint16_t> mosaic12 = qontest::MakeMosaic(scene, 0);
+  std::vector<uint8_t> dump(size_t(w) * h * 3);
+  for (size_t i = 0; i < mosaic12.size(); ++i) {
+    dump[3 * i] = uint8_t(mosaic12[i] >> 4);
+    dump[3 * i + 1] = uint8_t(i * 7);
+    dump[3 * i + 2] = uint8_t(i * 13);
+  }
+  const std::string dir = developtest::TempDir();
+  const std::string file = dir + "/frame.rgb";
+  ASSERT_TRUE(qontest::WriteFileBytes(file, dump));
+
+  QonBRawReadParam param;
+  param.daMode = 10;
+  param.dcMode = 0;
+  param.sharpMode = 0;
+  FactoryScope factory;
+  QonBRawReadHost host;
+  int32_t hw = 0, hh = 0;
+  ASSERT_EQ(host.ReadRawFile(file.c_str(), &param, -1, &hw, &hh, nullptr, 0, 0, nullptr, nullptr), 0);
+  ASSERT_EQ(hw, w);
+  ASSERT_EQ(hh, h);
+  std::vector<uint16_t> ours;
+  for (int32_t y = 0; y < h; ++y) {
+    const uint8_t* line = host.ReadLine64();
+    ASSERT_NE(line, nullptr) << y;
+    const uint16_t* v = reinterpret_cast<const uint16_t*>(line);
+    ours.insert(ours.end(), v, v + 4 * w);
+  }
+  host.Release();
+
+  // The record the host makes for the kind, and the reader's samples.
+  QonFDevelopParam record;
+  record.shrinkFactor = 1;
+  ASSERT_EQ(host.SetKindDefaults(&record, 1.0, 1.0, 1.0, 1000), 0);
+  ASSERT_EQ(param.SetToDevelopRecord(&record), 0);
+  ASSERT_EQ(record.demosaicMethod, 3);
+  GammaDecodeTable table;
+  table.Init(1.0, 1.0, 1.0, 255, 255, 255, 0);
+  std::vector<uint16_t> samples(mosaic12.size());
+  for (size_t i = 0; i < samples.size(); ++i) samples[i] = table.Get(0, dump[3 * i]);
+  std::vector<std::vector<int64_t>> model;
+  if (!developtest::RunModel("develop", developtest::JsonOfDevelop(record, samples, w, h), &model))
+    GTEST_SKIP() << "python3 with numpy not available";
+  ASSERT_EQ(model.size(), size_t(w) * h);
+  int bad = 0;
+  for (size_t i = 0; i < model.size(); ++i)
+    for (int c = 0; c < 3; ++c)
+      if (ours[4 * i + c] != model[i][c] && bad++ < 4)
+        ADD_FAILURE() << "pixel " << i << " channel " << c << ": " << ours[4 * i + c] << " vs " << model[i][c];
+  EXPECT_EQ(bad, 0);
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

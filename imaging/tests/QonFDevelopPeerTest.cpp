@@ -122,26 +122,6 @@ TEST(QonFDevelop, BinningAgreesWithDcrawEmuHalfSize) {
   EXPECT_LE(worst, 16);
 }
 
-std::string JsonOfDevelop(const QonFDevelopParam& p, const std::vector<uint16_t>& mosaic, int32_t w, int32_t h) {
-  std::ostringstream o;
-  o.precision(17);
-  o << "{\"width\":" << w << ",\"height\":" << h << ",\"black\":[" << p.black[0] << "," << p.black[1] << ","
-    << p.black[2] << "],\"inputScale\":[" << p.inputScale[0] << "," << p.inputScale[1] << "," << p.inputScale[2]
-    << "],\"saturation\":[" << p.saturation[0] << "," << p.saturation[1] << "," << p.saturation[2]
-    << "],\"linPointCount\":0,\"linPoints\":[[],[],[]],\"curves\":[[],[],[]],\"gainRed\":1,\"gainBlue\":1,"
-       "\"gainAll\":1,\"gammaB\":"
-    << p.gammaBValue << ",\"outGamma\":" << p.outGammaValue[0] << ",\"matrices\":[";
-  for (int i = 0; i < p.matrixCount; ++i) {
-    o << (i ? "," : "") << "[";
-    for (int k = 0; k < 9; ++k) o << (k ? "," : "") << p.colourMatrix[i].m[k];
-    o << "]";
-  }
-  o << "],\"mosaic\":[";
-  for (size_t i = 0; i < mosaic.size(); ++i) o << (i ? "," : "") << mosaic[i];
-  o << "]}";
-  return o.str();
-}
-
 TEST(QonFDevelop, NearestNeighbourDevelopEqualsTheModel) {
   const int32_t w = 64, h = 48;
   const qontest::Scene scene = qontest::MakeScene(w, h);
@@ -159,7 +139,7 @@ TEST(QonFDevelop, NearestNeighbourDevelopEqualsTheModel) {
     for (double& g : p.outGammaValue) g = 1.8;
     const std::vector<uint16_t> ours = Develop(mosaic, w, h, p);
     std::vector<std::vector<int64_t>> model;
-    if (!developtest::RunModel("develop", JsonOfDevelop(p, mosaic, w, h), &model))
+    if (!developtest::RunModel("develop", developtest::JsonOfDevelop(p, mosaic, w, h), &model))
       GTEST_SKIP() << "python3 with numpy not available";
     ASSERT_EQ(model.size(), size_t(w) * h);
     int bad = 0;

@@ -176,4 +176,26 @@ inline std::vector<uint16_t> Develop16(QonFDevelop& d, void* context, int32_t w,
   return out;
 }
 
+// The record and mosaic of a nearest-neighbour develop for the model.
+inline std::string JsonOfDevelop(const QonFDevelopParam& p, const std::vector<uint16_t>& mosaic, int32_t w, int32_t h) {
+  std::ostringstream o;
+  o.precision(17);
+  o << "{\"width\":" << w << ",\"height\":" << h << ",\"black\":[" << p.black[0] << "," << p.black[1] << ","
+    << p.black[2] << "],\"inputScale\":[" << p.inputScale[0] << "," << p.inputScale[1] << "," << p.inputScale[2]
+    << "],\"saturation\":[" << p.saturation[0] << "," << p.saturation[1] << "," << p.saturation[2]
+    << "],\"linPointCount\":0,\"linPoints\":[[],[],[]],\"curves\":[[],[],[]],\"gainRed\":1,\"gainBlue\":1,"
+       "\"gainAll\":1,\"gammaB\":"
+    << p.gammaBValue << ",\"outGamma\":" << p.outGammaValue[0] << ",\"halve\":" << int(p.highlightHalve)
+    << ",\"matrices\":[";
+  for (int i = 0; i < p.matrixCount; ++i) {
+    o << (i ? "," : "") << "[";
+    for (int k = 0; k < 9; ++k) o << (k ? "," : "") << p.colourMatrix[i].m[k];
+    o << "]";
+  }
+  o << "],\"mosaic\":[";
+  for (size_t i = 0; i < mosaic.size(); ++i) o << (i ? "," : "") << mosaic[i];
+  o << "]}";
+  return o.str();
+}
+
 }  // namespace developtest

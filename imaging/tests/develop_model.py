@@ -178,6 +178,42 @@ def colour(d):
     return out
 
 
+def tdiv(a, b):
+    """Integer division truncated toward zero."""
+    q = abs(a) // abs(b)
+    return q if (a >= 0) == (b > 0) else -q
+
+
+def halve_repair(p):
+    """Highlights above white halved, the two other colours shared out."""
+    H = 4087
+    c, marks, s = list(p), 0, 0
+    for i in range(3):
+        if c[i] > H:
+            c[i] = (c[i] - H) // 2 + H
+            marks |= 1 << i
+            s += H
+        else:
+            s += c[i]
+    if marks == 0:
+        return list(p)
+    if marks == 7:
+        return [H, H, H]
+    t = s - 2 * H
+    b, g, r = c
+    if r >= g and r >= b:
+        d = 2 * r - g - b
+        if d != 0:
+            c = [tdiv(t * (r - b) + H * (r - g), d), tdiv(t * (r - g) + H * (r - b), d), H]
+    elif b > g:
+        d = 2 * b - g - r
+        c = [H, tdiv(t * (b - g) + H * (b - r), d), tdiv(t * (b - r) + H * (b - g), d)]
+    else:
+        d = 2 * g - b - r
+        c = [tdiv(t * (g - b) + H * (g - r), d), H, tdiv(t * (g - r) + H * (g - b), d)]
+    return [v & 0xFFFF for v in c]
+
+
 def develop(d):
     """Method 3 at full size: tables, NN, one matrix, gamma B, 16-bit power curve."""
     w, h = d["width"], d["height"]
@@ -193,6 +229,9 @@ def develop(d):
     px[:, :3] = out.reshape(-1, 3)
     cd = {"pixels": px.tolist(), "luma": False, "avgc": False, "matrices": d["matrices"], "gammaB": d["gammaB"]}
     px = colour(cd)
+    if d.get("halve", 0):
+        for k in range(len(px)):
+            px[k, :3] = halve_repair(px[k, :3].tolist())
     g = d["outGamma"]
     res = np.zeros((h * w, 3), dtype=np.int64)
     for c in range(3):
