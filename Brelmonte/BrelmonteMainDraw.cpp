@@ -41,6 +41,9 @@ int16_t BrelmonteMain::DrawPreview(plat::DeviceContext* dc, const QonZRect& clip
     } else {
       QonGLayerDisp& display = GetLayerDisp();
       LayerZoomUpdate(&display, zoom_);
+      // The trimming highlight is brought up to date before the copy is
+      // taken, so that the copy painted shows it.
+      SetTrimingArea4ColorBlend(false);
       QonZObjRef copy(previewLayer_->Clone());
       display.gridOff = trimGrid_ != 0 ? 0 : 1;
       if (auto* layer = dynamic_cast<QonZLayer*>(copy.object)) display.DrawLayer(dc, area & clip, layer);
@@ -106,6 +109,7 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
 
 int16_t BrelmonteMain::DrawThreadRenderingArea() {
   Trace t("BrelmonteMain::DrawThreadRenderingArea", __LINE__);
+  SetTrimingArea4ColorBlend(false);
   QonGLayerDisp& display = GetLayerDisp();
   display.gridOff = trimGrid_ != 0 ? 0 : 1;
   plat::DeviceContext* dc = GetDrawDC();

@@ -341,3 +341,17 @@ TEST_F(BrelmonteMainServices, ListScrollBarMovesTheWindowByRows) {
   ASSERT_EQ(0, small.GetScrollInfo(info, 1));
   EXPECT_EQ((std::vector<int16_t>{0, 0, 0, 4, 0, 5}), std::vector<int16_t>(info, info + 6));
 }
+
+TEST_F(BrelmonteMainServices, LayerDisplayThreadFollowsTheActiveSwitch) {
+  BrelmonteMainHeadless m;
+  EXPECT_FALSE(m.GetLayerDisp().IsActive());
+  for (int32_t round = 0; round < 2; ++round) {
+    m.SetLayerDispActive(true);
+    EXPECT_TRUE(m.GetLayerDisp().IsActive());
+    m.SetLayerDispActive(true);  // a second start changes nothing
+    EXPECT_TRUE(m.GetLayerDisp().IsActive());
+    m.SetLayerDispActive(false);
+    EXPECT_FALSE(m.GetLayerDisp().IsActive());
+    EXPECT_EQ(0, m.GetLayerDisp().GetQueuedCount()) << "pending work dropped";
+  }
+}
