@@ -249,13 +249,18 @@ TEST_F(CDlgControlProductVer10Groups, TypedExposureOutsideTheBiasRangeIsReported
   auto set = Fixture();
   Show(*set);
   controller.messageBoxes.clear();
-  static_cast<plat::Window&>(panel->m_exposureSlider.Edit()).SetText("12");
+  CBrelEdit& edit = panel->m_exposureSlider.Edit();
+  plat::SetFocus(edit.Handle());
+  edit.SetSel(0, -1);
+  plat_test::Type("12");
+  ASSERT_EQ(edit.Text(), "12");
   QonGDevelopParam* out = panel->GetDevelopParam();
   ASSERT_NE(out, nullptr);
   ASSERT_EQ(controller.messageBoxes.size(), 1u);
   EXPECT_EQ(controller.messageBoxes[0], "露出補正は、-10.000000 ～ +10.000000 までで指定してください");
   EXPECT_EQ(out->brightness.GetAt(0)->BiasEV, 10.0);
   EXPECT_EQ(out->brightness.GetAt(0)->BiasEVAdjust, 0.25);
+  EXPECT_EQ(edit.Text(), "+2.25");  // the slider shows it within its own range (base 0.25 +- 2)
   // Within the range: taken without a message; the same value changes nothing.
   controller.messageBoxes.clear();
   static_cast<plat::Window&>(panel->m_exposureSlider.Edit()).SetText("-1/3");
