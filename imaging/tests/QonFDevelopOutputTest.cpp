@@ -227,6 +227,19 @@ TEST(QonFDevelopOutput, InspectionViews) {
     const int keep = x & 1 ? 0 : 1;
     for (int c = 0; c < 3; ++c) EXPECT_EQ(s[4 * x + c], c == keep ? mosaic[w + x] * 65535u / 4087u : 0u);
   }
+  {
+    // At F = 2 the view shows pixel 2 x of each source line it reads.
+    QonFDevelopParam q = p;
+    q.shrinkFactor = 2;
+    QonFDevelop d;
+    MosaicFeed feed{mosaic, w, h};
+    const QonBRawRunGeometry g = Geometry(w / 2, 1);
+    ASSERT_EQ(d.Build(&g, nullptr, MosaicFeed::Read, &q, nullptr, nullptr), 0);
+    std::vector<uint8_t> line(size_t(w / 2) * 8);
+    ASSERT_EQ(d.ReadLine(&feed, line.data()), 0);
+    for (int32_t x = 0; x < w / 2; ++x)
+      for (int c = 0; c < 3; ++c) EXPECT_EQ(line[4 * x + c], c == 2 ? mosaic[2 * x] * 255 / 4087 : 0) << x;
+  }
   p.saturation[0] = 0;  // no white level: nothing to scale by
   EXPECT_EQ(run(p, false, &out), 0xFFFF);
 

@@ -69,6 +69,17 @@ TEST(QonFDevelop, RefusalsLeaveNothingBuilt) {
   }
 }
 
+TEST(QonFDevelop, PrescanWithoutTheRescalingStage) {
+  QonFDevelop d;
+  QonFDevelopParam p;
+  p.rsScale[0] = 1.5;
+  const QonBRawRunGeometry g = Geometry(8, 4);
+  MosaicFeed feed{std::vector<uint16_t>(32, 100), 8, 4};
+  EXPECT_EQ(d.Prescan(&g, MosaicFeed::Read, &feed, &p, 0), -10003);
+  EXPECT_EQ(p.rsScale[0], 1.5);
+  EXPECT_EQ(feed.reads, 0);
+}
+
 TEST(QonFDevelop, AbsentClassReleasesWhatWasMade) {
   StageTableScope scope;
   scope.Remove(C::kNR);
