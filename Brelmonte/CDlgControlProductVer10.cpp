@@ -20,6 +20,7 @@
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGSliderText.h"
 #include "platform/DataExchange.h"
+#include "platform/Edit.h"
 #include "platform/KeyState.h"
 
 namespace brelwin {
@@ -577,7 +578,15 @@ bool CDlgControlProductVer10::RunKeyFunction(const plat::Message& m) {
 }
 
 bool CDlgControlProductVer10::PreTranslateMessage(plat::Message& m) {
-  if ((m.message == plat::kWmKeyDown || m.message == plat::kWmSysKeyDown) && RunKeyFunction(m)) return true;
+  if (m.message == plat::kWmKeyDown || m.message == plat::kWmSysKeyDown) {
+    // An edit keeps the keys it edits with (Home, End, Delete, Shift with
+    // them or an arrow): only the function keys and Ctrl keys run there.
+    const uint32_t vk = uint32_t(m.wParam);
+    const bool editKey = !(vk >= plat::kVkF1 && vk < plat::kVkF1 + 12) &&
+                         (plat::GetKeyState(plat::kVkControl) & 0x8000) == 0 &&
+                         dynamic_cast<plat::Edit*>(plat::Window::FromHandle(m.window)) != nullptr;
+    if (!editKey && RunKeyFunction(m)) return true;
+  }
   return CDlgControlProduct::PreTranslateMessage(m);
 }
 

@@ -187,6 +187,11 @@ TEST_F(CDlgControlProductVer10, FunctionKeysRunFromTheExposureEditButNotWhenRepe
   plat_test::Pump();
   EXPECT_EQ(controller.calls, std::vector<std::string>{"Key 4"});
   EXPECT_EQ(edit.Text(), before);
+  // The edit keeps its editing keys: Home and Delete edit the text.
+  plat_test::Press(plat::kVkHome);
+  plat_test::Press(plat::kVkDelete);
+  EXPECT_EQ(controller.calls, std::vector<std::string>{"Key 4"});
+  EXPECT_EQ(edit.Text(), before.substr(1));
   // On the panel's own window and on a combo.
   plat::SetFocus(panel->Handle());
   plat_test::PressWith(plat::kVkControl, 'S');
