@@ -1,0 +1,234 @@
+// The file list a photographer browses: one folder in a list view child
+// (control id 4662), in one of four view modes (2 large icons, 3 small
+// icons, 4 list, 5 details) with up to thirteen detail columns.
+//
+// Every item is inserted with its texts and image left to LVN_GETDISPINFO,
+// and every answer is kept by the control (LVIF_DI_SETITEM), so the Exif
+// and size probes run only for the cells that are shown, and each once.
+// Each item's data is a record (QonNFileList3Item) owned by the item:
+// LVN_DELETEITEM deletes it.
+//
+// The folder watch (a plat::FolderWatch waited on by a
+// QonNFolderWatchThread3) reports a change with code 7; Rescan then costs
+// one status read per item and one enumeration of the folder, removes the
+// items that are gone, adds the new ones, and resets only the cells of the
+// items whose time, size or attributes changed. Nothing is rebuilt. Items
+// are matched by their on-disk paths first (names differing only in case
+// stay one to one), then by their lower-cased keys.
+//
+// Notifications to the parent with the browser's message (QonNNotifyMessage):
+// 4 the counts block after a listing or rescan, 6 the selection snapshot,
+// 11 a virtual item's name opened, 25 a link's target folder opened,
+// 65 the absolute item-id list of an opened folder.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "browser/QonNEditWnd.h"
+#include "browser/QonNFolderWatchThread3.h"
+#include "browser/QonNMFolderUpdate.h"
+#include "browser/QonNMultiFile.h"
+#include "platform/FolderWatch.h"
+#include "platform/ImageList.h"
+#include "platform/ListView.h"
+#include "platform/Window.h"
+
+// Record flags of the list (beside those of QonNFileData.h).
+constexpr uint32_t kQonNListShortcut = 0x200;
+constexpr uint32_t kQonNListAddedByPath = 0x800;
+constexpr uint32_t kQonNListVirtual = 0x1000;
+constexpr uint32_t kQonNListScrambled = 0x2000;
+
+// The record of one list item: the list record and the item's own on-disk
+// path (for a link, the link itself; path holds its target).
+class QonNFileList3Item : public QonNFileListdata {
+public:
+  std::string ownPath;
+};
+
+// What notification 4 carries.
+struct QonNFileListCounts {
+  std::string folder;
+  int32_t items = 0;
+  int32_t folders = 0;
+  int32_t images = 0;
+};
+
+class QonNFileList3 : public plat::Window {
+public:
+  static constexpr int32_t kListId = 4662;
+  static constexpr int32_t kEditId = 4667;
+  static constexpr int32_t kCommentLimit = 20;
+  // Content filter bits.
+  static constexpr uint32_t kListNonFileSystem = 0x80000000u;
+  static constexpr uint32_t kListShortcuts = 0x40000000u;
+  static constexpr uint32_t kListFolders = 0x20000000u;
+  static constexpr uint32_t kListFiles = 0x10000000u;
+  static constexpr uint32_t kListImagesOnly = 0x1u;
+  static constexpr uint32_t kOfferImageKinds = 0x2u;
+  // Images of the two image lists.
+  enum : int32_t { kImageFolder = 0, kImageFile = 1, kImagePicture = 2, kImageComputer = 3 };
+
+  struct Column {
+    int32_t width = 0;
+    int32_t format = 0;  // 0 left, 1 right
+    int32_t kind = 0;    // also the sub-item number
+    std::string heading;
+  };
+
+  QonNFileList3();
+  ~QonNFileList3() override;
+
+  // Settings before creation (and some after).
+  uint32_t contentFilter = 0xB0000003u;
+  int32_t hiddenMode = 2;  // 0 all, 1 no hidden items, 2 neither hidden nor system files
+  bool commentColumn = true;
+  bool imageInfoEnabled = true;
+  bool multipleSelection = true;
+  bool editableLabels = true;
+  bool ownerDrawn = false;
+  bool autoArrange = true;
+  std::string scrambleText;
+  bool hasScrambleText = false;
+  // The desktop folder: listing it adds the computer item.
+  std::string desktopFolder;
+
+  bool Create(const plat::Rect& rect, plat::WindowHandle parent, int32_t id = 4661);
+
+  // Opens the folder of the description (copied); the same folder again is
+  // not listed anew.
+  void ChangeFolder(const QonNMFolderUpdate& description);
+  // True when the folder changed (or force); lists it then.
+  bool SetFolder(const std::string& path, bool force);
+  const std::string& CurrentFolder() const { return folder_; }
+  const QonNMFolderUpdate& FolderDescription() const { return description_; }
+  bool ShowsDesktop() const { return showsDesktop_; }
+
+  void FillList();
+  // True when an item was removed or added or its size or attributes changed.
+  bool Rescan(bool editNewItem);
+
+  void SetViewMode(int32_t mode);
+  int32_t GetViewMode() const { return viewMode_; }
+  void SetListFocus();
+  bool BuildColumns();
+  const std::vector<Column>& Columns() const { return columns_; }
+  int32_t CommentColumnIndex() const { return commentColumnIndex_; }
+
+  // The folder watch and its suspension (a change while suspended is
+  // applied once at the end of the suspension).
+  void StartFolderWatch();
+  void StopFolderWatch(bool stopThread);
+  void SuspendWatch();
+  bool ResumeWatch();
+  QonNFolderWatchThread3& WatchThread() { return watchThread_; }
+
+  // The comment edit over the comment cell of an item.
+  bool BeginCommentEdit(int32_t item);
+  QonNEditWnd& CommentEdit() { return edit_; }
+
+  plat::ListView& List() { return list_; }
+  QonNFileList3Item* RecordAt(int32_t item) const;
+  int32_t FindItemByPath(const std::string& onDiskPath) const;
+  const QonNFileListCounts& Counts() const { return counts_; }
+  const QonNMultiFile& SelectionSnapshot() const { return snapshot_; }
+
+  // What the probes cost: Exif reads and size measurements made for cells,
+  // status reads and folder enumerations made by listings and rescans.
+  int64_t ExifReads() const { return exifReads_; }
+  int64_t SizeProbes() const { return sizeProbes_; }
+  int64_t StatusReads() const { return statusReads_; }
+  int64_t Enumerations() const { return enumerations_; }
+
+  // Cell texts.
+  static std::string SizeText(uint64_t bytes, bool shortcut);
+  static std::string AttributeText(uint32_t attributes);
+  // "F4,5 ", "F11 "; "" when unknown (-1e10 or not positive).
+  static std::string FNumberText(double fNumber);
+  std::string GetExifText(int32_t kind, QonNFileList3Item* record);
+
+  // Comments: kept by the list per on-disk path (subclasses may store them
+  // elsewhere).
+  virtual std::string GetComment(const QonNFileList3Item* record);
+  virtual bool StoreComment(QonNFileList3Item* record, const std::string& text);
+
+  virtual bool IsImageFile(const std::string& path);
+  virtual bool AcceptFileName(const std::string& path);
+  virtual bool AcceptItem(uint32_t attributes, const std::string& path, bool* isImage);
+  virtual uint32_t GetContentFilter() const { return contentFilter; }
+  virtual bool IsOwnerDrawn() const { return ownerDrawn; }
+  // The text of one cell; false when none was given.
+  virtual bool GetItemText(plat::LvItem* item);
+  virtual int32_t GetItemImage(QonNFileList3Item* record);
+  virtual std::string GetExtraColumnText(int32_t kind, QonNFileList3Item* record);
+  virtual void OnDoubleClick(int32_t item);
+
+  // Attribute bits asked of an enumerated item.
+  static constexpr uint32_t kItemFileSystem = 0x40000000u;
+  static constexpr uint32_t kItemFolder = 0x20000000u;
+  static constexpr uint32_t kItemLink = 0x00010000u;
+
+protected:
+  plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+  bool PreTranslateMessage(plat::Message& m) override;
+
+private:
+  struct Entry {
+    std::string path;  // on disk
+    std::string name;
+  };
+  // The accepted entries of the folder, in name order.
+  bool EnumerateFolder(std::vector<Entry>* out);
+  int32_t AddFileItem(const std::string& path, const std::string& name, bool addedByPath);
+  int32_t AddVirtualItem(const std::string& name);
+  bool ReadStatus(QonNFileList3Item* record, struct stat* st, bool* link);
+  void ApplyStatus(QonNFileList3Item* record, const struct stat& st, bool link);
+  void ApplyViewMode(bool force);
+  void ReadColumnWidths();
+  void RemoveItem(int32_t index);
+  void ResetCell(int32_t index, int32_t kind);
+  void OnGetDispInfo(plat::LvDispInfo* info);
+  void SendCounts();
+  void SendSelection();
+  void CancelComment();
+  void MakeImages();
+  int32_t ColumnOfKind(int32_t kind) const;
+  bool IsDetails() const { return viewMode_ == 5; }
+
+  plat::ListView list_;
+  std::unique_ptr<plat::ImageList> smallImages_;
+  std::unique_ptr<plat::ImageList> largeImages_;
+  QonNEditWnd edit_;
+  QonNMFolderUpdate description_;
+  std::string folder_;
+  bool created_ = false;
+  bool showsDesktop_ = false;
+  bool virtualFolder_ = false;
+  int32_t viewMode_ = 2;
+  int32_t appliedMode_ = -1;
+  int32_t listTextWidth_ = 100;
+  bool arrangedOnce_[6] = {};
+  std::vector<Column> columns_;
+  int32_t commentColumnIndex_ = -1;
+  std::string textBuffer_;
+  QonNMultiFile snapshot_;
+  QonNFileListCounts counts_;
+  int32_t commentItem_ = -1;
+  std::map<std::string, std::string> comments_;
+  bool selectAllLatch_ = false;
+
+  plat::FolderWatch watch_;
+  QonNFolderWatchThread3 watchThread_;
+  int32_t watchSuspendCount_ = 0;
+  bool watchActive_ = false;
+  bool changePending_ = false;
+
+  int64_t exifReads_ = 0;
+  int64_t sizeProbes_ = 0;
+  int64_t statusReads_ = 0;
+  int64_t enumerations_ = 0;
+};
