@@ -50,6 +50,12 @@ public:
 
   QonZVector2 Transform(const QonZVector2& p) const { return {p.x * scale_ + offsetX_, p.y * scale_ + offsetY_}; }
   QonZVector2 InverseTransformPoint(const QonZVector2& p) const;
+  // Through the 16.16 scale (64-bit product, shifted right by 16, which
+  // floors) and the rounded offset.
+  QonZPoint MapPoint(const QonZPoint& p) const {
+    return {static_cast<int32_t>(((int64_t{p.x} * fixedScale_) >> 16) + intOffsetX_),
+            static_cast<int32_t>(((int64_t{p.y} * fixedScale_) >> 16) + intOffsetY_)};
+  }
   // Through the rounded offset and the fixed inverse; floors.
   QonZPoint InverseTransformPoint(const QonZPoint& p) const;
   QonZRectD TransformRectD(const QonZRectD& r) const;
