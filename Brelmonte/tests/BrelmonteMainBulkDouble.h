@@ -17,6 +17,7 @@
 #include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
 #include "QonBasicLibs/core/QonZProgress.h"
 #include "QonG/QonGDevelopParam.h"
+#include "display/QonGLayer.h"
 #include "platform/MessageBox.h"
 
 namespace brelbulk {
@@ -43,23 +44,14 @@ public:
   // once cancelWhen answers true (a user's click between two frames); the
   // counts outlive the object.
   struct Counts {
-    int32_t begun = 0;
-    int32_t ended = 0;
+    int32_t ended = 0;  // reports of 100 %
     int32_t deleted = 0;
-    int32_t lastTotal = 0;
   };
   struct ScriptedProgress : QonZProgress {
     ScriptedProgress(Counts* c, std::function<bool()> when) : counts(c), cancelWhen(std::move(when)) {}
-    ~ScriptedProgress() override {
-      if (started) ++counts->ended;
-      ++counts->deleted;
-    }
+    ~ScriptedProgress() override { ++counts->deleted; }
     bool IsCancelled() override { return cancelWhen && cancelWhen(); }
     void OnProgress(int32_t percent) override {
-      if (percent == 0) {
-        ++counts->begun;
-        counts->lastTotal = total;
-      }
       if (percent == 100) ++counts->ended;
     }
     Counts* counts;
@@ -152,6 +144,12 @@ private:
 // files.
 class Fixture : public brelchange::Fixture {
 protected:
+  // The layers' shared mask lives in the tile store, which ends with the
+  // test.
+  void TearDown() override {
+    QonGLayer::ReleasePrototypes();
+    brelchange::Fixture::TearDown();
+  }
   // Frames over the named DNGs (made here), in file order; the first
   // current, alone selected and shown.
   void OpenDngs(Controller& m, const std::vector<std::string>& names) {

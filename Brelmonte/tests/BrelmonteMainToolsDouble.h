@@ -181,6 +181,9 @@ protected:
   }
   void TearDown() override {
     m.reset();
+    // The layers' shared mask lives in the tile store, which ends before
+    // the program does.
+    QonGLayer::ReleasePrototypes();
     version_.reset();
     SetDefaultStageTable(previousTable_);
     SetImageInfoPrototype(nullptr);
