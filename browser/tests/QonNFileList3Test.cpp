@@ -393,6 +393,11 @@ TEST(QonNFileListRescan, NamesThatDifferOnlyInCaseStayOneToOne) {
   ASSERT_TRUE(MakeJpeg(dir.File("iMG.jpg"), 8, 8));
   EXPECT_TRUE(s.list.Rescan(false));
   EXPECT_EQ(s.Names(), (std::vector<std::string>{"IMG.jpg", "Img.JPG", "iMG.jpg"}));
+  // Each item's status is read by its own name: the one deleted goes, its
+  // namesakes in other cases stay.
+  fs::remove(dir.File("IMG.jpg"));
+  EXPECT_TRUE(s.list.Rescan(false));
+  EXPECT_EQ(s.Names(), (std::vector<std::string>{"Img.JPG", "iMG.jpg"}));
 }
 
 TEST(QonNFileListRescan, TheFolderWatchReportsAnOutsideChange) {
