@@ -501,7 +501,7 @@ void BrelmonteMain::ToggleTrimGrid() {
 
 int16_t BrelmonteMain::InitTrimingSelected() {
   TrimTrace t("BrelmonteMain::InitTrimingSelected", __LINE__);
-  if (BrelmonteSelectedCount.load() < 1) return -1;
+  if (!GetFunctionState(80, nullptr)) return -1;
   layerCreationSuspended_ = 1;
   RequestCancelThread(true);
   int16_t status = 0;
@@ -510,7 +510,9 @@ int16_t BrelmonteMain::InitTrimingSelected() {
     BrelmonteFileData* record = GetFileData(i);
     if (record == nullptr || record->GetSelected() != 1) continue;
     if (single && i == current_) {
-      status = ResetTrimming();
+      // The current frame through the dispatcher's reset (8 passes its
+      // re-entry guard: this runs inside function 80).
+      status = Function(74, -1, -1, 8);
     } else {
       record->ResetOutputRect(QonZRect());
     }

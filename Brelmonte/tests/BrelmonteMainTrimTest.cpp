@@ -271,6 +271,39 @@ TEST_F(BrelmonteMainTrimFrame, TheWholeValidRectangleStoresNoTrimming) {
   EXPECT_TRUE(reread.outputRect.IsEmpty());
 }
 
+// Function 80: nothing selected refuses; the current frame alone selected
+// is reset through function 74; several selected all lose their trimming.
+TEST_F(BrelmonteMainTrimFrame, ResettingTheSelectedFramesRemovesTheirTrimming) {
+  OpenRaw({"a.nef", "b.nef", "c.nef"}, 320, 240);
+  ShowPreview();
+  const auto trimmed = [this](int32_t i) {
+    QonZRect r;
+    m->GetFileData(i)->GetOutputRect(&r);
+    return !(r.left == 0 && r.top == 0 && r.right == 0 && r.bottom == 0);
+  };
+  for (int32_t i = 0; i < 3; ++i) {
+    BrelmonteFileData* r = m->GetFileData(i);
+    QonZRect valid;
+    r->GetMainImageValidRect(&valid, false);
+    const int32_t ltrb[4] = {valid.left + 10, valid.top + 8, valid.left + 110, valid.top + 88};
+    QonGDevelopParam copy(*r->GetDevelopParam());
+    ASSERT_EQ(copy.SetOutputRect(ltrb), 0);
+    ASSERT_EQ(r->SetDevelopParam(&copy), 0);
+    ASSERT_TRUE(trimmed(i)) << i;
+  }
+  SelectOnly({});
+  EXPECT_EQ(m->InitTrimingSelected(), -1);
+  for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(trimmed(i)) << i;
+  SelectOnly({0});
+  EXPECT_EQ(m->InitTrimingSelected(), 0);
+  EXPECT_FALSE(trimmed(0));
+  EXPECT_TRUE(trimmed(1));
+  SelectOnly({1, 2});
+  EXPECT_EQ(m->InitTrimingSelected(), 0);
+  EXPECT_FALSE(trimmed(1));
+  EXPECT_FALSE(trimmed(2));
+}
+
 TEST_F(BrelmonteMainTrimFrame, WithoutASelectionLayerThePanelChangesNothing) {
   BrelmonteMain::TrimInfo info;
   info.width = 50;
