@@ -8,7 +8,10 @@
 #include <cstring>
 #include <new>
 
+#include "imaging/QonFDevelopBL.h"
 #include "imaging/QonFDevelopNN.h"
+#include "imaging/QonFDevelopRD.h"
+#include "imaging/QonFDevelopRD_DIR.h"
 #include "imaging/filters/QonFSharp.h"
 
 namespace {
@@ -22,6 +25,12 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
       return new (std::nothrow) QonFDevelopNN;
     case QonFDevelopStageClass::kSharp:
       return new (std::nothrow) QonFSharp;
+    case QonFDevelopStageClass::kRD:
+      return new (std::nothrow) QonFDevelopRD;
+    case QonFDevelopStageClass::kRDDir:
+      return new (std::nothrow) QonFDevelopRD_DIR;
+    case QonFDevelopStageClass::kBL:
+      return new (std::nothrow) QonFDevelopBL;
     default:
       return nullptr;
   }
@@ -30,7 +39,7 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
 // The creators, indexed by class; the pipeline's own stages from the start.
 std::atomic<QonFDevelopStageCreator> gCreators[kClassCount] = {
     {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage},
-    {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr},        {nullptr},
+    {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {nullptr},        {nullptr},
     {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr},
 };
 
