@@ -114,7 +114,7 @@ public:
   // Drawing. The text only serves the choice of the supersampling factor.
   // 1, or 0 when a band could not be drawn.
   int32_t Render(const char* text, QonZTccb* image, const QonZRect& rect, const QonZScaleOffset& placement);
-  int32_t RenderPart(const char* text, QonZTccb* image, const QonZRect& rect, const QonZScaleOffset& placement);
+  virtual int32_t RenderPart(const char* text, QonZTccb* image, const QonZRect& rect, const QonZScaleOffset& placement);
   virtual int32_t RenderBand(const char* text, QonZTccb* image, const QonZRect& band,
                              const QonZScaleOffset& placement);
   QonYOversampling PrepareOversampling(const char* text, const QonZScaleOffset& placement, const QonZRect& placed,

@@ -217,6 +217,8 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
   if (mode == 2) {
     if (texture) texture->GetRect(&tr);
     if (!texture || tr.IsEmpty()) mode = 0;
+  } else if (mode != 1) {
+    mode = 0;  // an unknown mode (from a record) paints the colour
   }
   if (mode == 0) {
     QonZArea area;
