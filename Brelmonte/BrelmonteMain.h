@@ -662,6 +662,33 @@ public:
   // released); a record pointed at its new base name (-1 without one).
   int16_t CollectRenameItems(QonZListTemplate<struct BrelmonteRenameItem>* items);
   int16_t RenameItemInternal(int32_t index, const QonZStringEx2& newBaseName);
+  // Batch develop of the reserved (or selected) frames in file order, each
+  // into the output path of the settings; without develop it clears every
+  // develop reservation. Counts finished, failed, skipped and interrupted
+  // frames; in debug mode (bit 4) writes the batch log beside the first
+  // output. The status of the last develop (0 when none ran).
+  int16_t ExecuteReservedDevelop(bool develop, bool selected);
+  // Automatic white balance and exposure of a frame measured on the darkest
+  // of eight corner patches of its full develop (patches that cannot be
+  // measured are left out); -1 when nothing could be measured or set (the
+  // frame keeps its parameters), else the exposure's status.
+  int16_t AutoExpAWB(int32_t index);
+  // Reserves every ready frame for developing; the develop counter.
+  int32_t ReserveAllFiles();
+  // The lines, each followed by CR LF, as the whole file at path (a file
+  // there replaced only once the new one is complete). 0; -1.
+  static int16_t WriteBatchLog(const QonYPathSpecA& path, const std::vector<std::string>& lines);
+  // The w x h rectangle in corner 0 top-left, 1 bottom-left, 2 top-right,
+  // 3 bottom-right of r (inset first, wider than tall by 100 left and right
+  // and 300 top and bottom, else the other way); any other corner: empty.
+  static QonZRect MakeCornerRect(int32_t corner, int32_t w, int32_t h, const QonZRect& r, bool inset);
+  // The local time (year, month, day, hour, minute, second) the batch log
+  // stamps; tests give their own clock.
+  virtual void GetBatchLocalTime(int32_t out[6]);
+  // The sum of the first three channels over the patch's valid pixels (the
+  // fourth channel at the node's opaque value) of an image-server node; -1
+  // when the patch cannot be read from the node, -2 when a line fails.
+  virtual int64_t SumPatchBrightness(QonZObjContents* node, const QonZRect& patch);
   // ---- end marks, marked-file operations, batch rename and batch develop ----
 
 protected:

@@ -1,5 +1,7 @@
 // Marks of the frames and the file operations on marked or selected frames:
 // copy, move and delete, each frame with every file of its base name.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -33,6 +35,27 @@ private:
 std::string PathText(const QonYPathSpecA& p) {
   QonYPathSpecA copy(p);
   return copy.GetFullPathText();
+}
+
+// A frame deleted in part: its record keeps only the paths that still
+// exist (every other field as it was).
+void KeepExistingPaths(BrelmonteFileData* r) {
+  std::vector<QonYPathSpecA> left;
+  for (const QonYPathSpecA& p : r->GetPathList())
+    if (struct stat st {}; ::lstat(PathText(p).c_str(), &st) == 0) left.push_back(p);
+  if (left.size() == r->GetPathList().size() || left.empty()) return;
+  BrelmonteFileData shorter(left.data(), int32_t(left.size()), r->appendGeneration);
+  shorter.secondPath = r->secondPath;
+  shorter.fileIndex = r->fileIndex;
+  shorter.renderState = r->renderState;
+  shorter.error = r->error;
+  shorter.folderWritable = r->folderWritable;
+  shorter.renderLevel = r->renderLevel;
+  shorter.keepsImages = r->keepsImages;
+  shorter.autoState = r->autoState;
+  shorter.dialogFlag = r->dialogFlag;
+  r->CopyPathList(shorter);
+  r->ClearCaches(left.data(), int32_t(left.size()), 0);
 }
 
 bool Matches(BrelmonteFileData* r, int32_t mask, bool all) {
@@ -355,6 +378,7 @@ int16_t BrelmonteMain::DeleteMarkItem(bool toTrash, int32_t mask) {
     RequestCancelThread(true);
     UnlockFiles(mask);
     status = DeleteMarkItem(records, toTrash, QonZStringEx2(title));
+    for (BrelmonteFileData* r : records) KeepExistingPaths(r);
   }
   ReInitializeFileList(keep, nullptr);
   if (files_.GetCount() == 0)
