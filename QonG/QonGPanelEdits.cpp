@@ -12,6 +12,24 @@ void ShowErrorMessageId(const char* text) {
   if (text) plat::ShowMessageBox(text, "", plat::MessageIcon::Warning);
 }
 
+void ShowStopMessage(const char* text) {
+  if (text) plat::ShowMessageBox(text, "", plat::MessageIcon::Stop);
+}
+
+void ShowInfoMessageId(const char* text) {
+  if (text) plat::ShowMessageBox(text, "", plat::MessageIcon::Information);
+}
+
+bool AskYesNoMessage(const char* text) {
+  if (!text) return false;
+  plat::MessageBoxRequest request;
+  request.text = text;
+  request.icon = plat::MessageIcon::Question;
+  request.buttons = plat::MessageButtons::YesNo;
+  request.defaultButton = 1;
+  return plat::ShowMessageBox(request) == plat::kAnswerYes;
+}
+
 const char* const kExposureFractions[] = {"+1.0", "+2/3", "+1/2", "+1/3", "0",
                                           "-1/3", "-1/2", "-2/3", "-1.0", nullptr};
 

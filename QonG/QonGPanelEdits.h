@@ -25,6 +25,12 @@
 // icon; nothing for null. The shell routes message boxes through the
 // platform's handler, which records them in tests and batch runs.
 void ShowErrorMessageId(const char* text);
+// The same with the stop icon and with the information icon.
+void ShowStopMessage(const char* text);
+void ShowInfoMessageId(const char* text);
+// A Yes/No question (question icon, Yes the default button): true on Yes;
+// false for null.
+bool AskYesNoMessage(const char* text);
 
 // The exposure fractions of the exposure texts, null-ended.
 extern const char* const kExposureFractions[];

@@ -1,0 +1,386 @@
+// The application object: start-up, idle work and exit.
+#include "Brelmonte/CBrelmonteApp.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/QonInterface.h"
+#include "QonBasicLibs/QonY/QonYDebugLog.h"
+#include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonBasicLibs/colour/QonZInitLibrary.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "QonG/QonGEnvironment.h"
+#include "QonG/QonGGlobal.h"
+#include "QonG/QonGPanelEdits.h"
+#include "QonG/QonGSettingsFile.h"
+#include "browser/QonNImageCorrection.h"
+#include "browser/QonNImageFileIOInstall.h"
+#include "browser/QonNResizer.h"
+#include "codecs/raw/host/QonBRawDevelopPipeline.h"
+#include "imaging/QonFDevelop.h"
+#include "imaging/elements/ImagingServices.h"
+#include "imaging/filters/QonFZoomPorts.h"
+#include "platform/DeviceContext.h"
+#include "platform/DynamicLibrary.h"
+#include "platform/MessageQueue.h"
+#include "platform/PrivateWorkFolder.h"
+#include "platform/ProcessLaunch.h"
+#include "platform/RegistryStore.h"
+#include "platform/SpecialFolders.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+constexpr const char* kSource = "Brelmonte";
+CBrelmonteApp* g_app = nullptr;
+
+bool IsFolder(const std::string& path) {
+  struct stat st;
+  return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string WithSlash(std::string path) {
+  if (!path.empty() && path.back() != '/') path += '/';
+  return path;
+}
+
+// Whether a file can be made in the folder: an exclusive create that never
+// follows a link, of "$Check.qon" or, when that name is taken, of a fresh
+// name beside it; only the file made here is removed again.
+bool CanCreateFileIn(const std::string& folder) {
+  std::string name = folder + CBrelmonteApp::kCheckFileName;
+  int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+  if (fd < 0 && errno == EEXIST) {
+    name += ".XXXXXX";
+    fd = ::mkostemp(name.data(), O_CLOEXEC);
+  }
+  if (fd < 0) return false;
+  ::close(fd);
+  ::unlink(name.c_str());
+  return true;
+}
+
+// A fresh empty private folder inside the work folder ("" when none).
+std::string FreshPrivateFolder(const std::string& parent, const char* stem) {
+  if (parent.empty()) return "";
+  std::string templ = WithSlash(parent) + stem + "-XXXXXX";
+  if (::mkdtemp(templ.data()) == nullptr) return "";
+  return templ + "/";
+}
+
+}  // namespace
+
+// ---- main window ----
+
+CBrelmonteAppFrame::CBrelmonteAppFrame() = default;
+
+uint32_t CBrelmonteAppFrame::InstanceMessage() {
+  static const uint32_t message = plat::RegisterWindowMessage(kMessageName);
+  return message;
+}
+
+plat::LResult CBrelmonteAppFrame::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  if (message == InstanceMessage() && message != 0) {
+    const intptr_t what = intptr_t(w);
+    if (what == kAskReady) return IsReady() ? 1 : 0;
+    if (what == kTakeNames) {
+      if (!IsReady() || l == 0) return 0;
+      received_.push_back(*reinterpret_cast<const std::vector<std::string>*>(l));
+      return 1;
+    }
+    return 0;
+  }
+  switch (message) {
+    case plat::kWmClose:
+      closing_ = true;
+      DestroyWindow();
+      return 0;
+    case plat::kWmDestroy:
+      closing_ = true;
+      plat::MessageQueue::Current().PostQuit(0);
+      break;
+    default: break;
+  }
+  return plat::FrameWindow::WindowProc(message, w, l);
+}
+
+// ---- application ----
+
+CBrelmonteApp::CBrelmonteApp() {
+  if (!g_app) g_app = this;
+}
+
+CBrelmonteApp::~CBrelmonteApp() {
+  if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
+  frame_.reset();
+  if (engine_ && ownsEngine_) delete engine_;
+  engine_ = nullptr;
+  if (g_app == this) g_app = nullptr;
+}
+
+CBrelmonteApp* CBrelmonteApp::Current() { return g_app; }
+
+std::string CBrelmonteApp::GetVersionText() const {
+  char text[64];
+  std::snprintf(text, sizeof text, "%d.%d.%d.%d", kVersion[0], kVersion[1], kVersion[2], kVersion[3]);
+  return text;
+}
+
+const QonYPathSpecDirA& CBrelmonteApp::GetInstallFolder() {
+  if (installRead_) return installFolder_;
+  installRead_ = 1;
+  installFolder_.Clear();
+  plat::RegistryStore& store = registry_ ? *registry_ : plat::RegistryStore::Process();
+  std::string value;
+  if (store.GetValue(kInstallKey, kInstallValue, &value) && value.size() <= 512 && value[0] == '/' &&
+      IsFolder(value)) {
+    installFolder_.SetFolderText(value.c_str());
+    return installFolder_;
+  }
+  const std::string program = plat::ProgramFolder();
+  if (!program.empty() && IsFolder(WithSlash(program) + "resources"))
+    installFolder_.SetFolderText((WithSlash(program) + "resources/").c_str());
+  return installFolder_;
+}
+
+const QonYPathSpecDirA& CBrelmonteApp::GetSettingsFolder() {
+  if (settingsBuilt_) return settingsFolder_;
+  settingsBuilt_ = 1;
+  std::string base = plat::SpecialFolderPath(plat::SpecialFolder::Data);
+  if (base.empty()) base = plat::SpecialFolderPath(plat::SpecialFolder::Documents);
+  if (!base.empty()) settingsFolder_.SetFolderText((WithSlash(base) + kSettingsSubfolder).c_str());
+  return settingsFolder_;
+}
+
+const QonYPathSpecDirA& CBrelmonteApp::GetTempFolder() {
+  if (tempTested_) return tempFolder_;
+  tempTested_ = 1;
+  const QonYPathSpecDirA& install = GetInstallFolder();
+  const QonYPathSpecDirA& settings = GetSettingsFolder();
+  QonGEnvironment env;
+  std::string chosen;
+  if (install.IsValid() && ReadSettingsFile(install, settings, &env, 10) == 0 && env.bEnTempFolder &&
+      !FolderWithSlash(env.TempFolder).empty()) {
+    const std::string folder = FolderWithSlash(env.TempFolder);
+    // Our files go to a private folder inside the chosen one.
+    const std::string mine = folder + "brelmonte-" + std::to_string(::getuid()) + "/";
+    if (folder[0] == '/' && IsFolder(folder) && plat::MakePrivateFolder(mine) && CanCreateFileIn(mine))
+      chosen = mine;
+    else
+      ShowErrorMessageId(kTempFolderText);
+  }
+  if (chosen.empty()) chosen = WithSlash(plat::PrivateWorkFolder());
+  if (chosen.size() > 1) tempFolder_.SetFolderText(chosen.c_str());
+  return tempFolder_;
+}
+
+void CBrelmonteApp::OpenErrorLog() {
+  const QonYPathSpecDirA& temp = GetTempFolder();
+  const std::string head = std::string("MORVELIN Vantor Version ") + GetVersionText();
+  QonYPathSpecA log;
+  if (temp.IsValid()) log.SetText((FolderWithSlash(temp) + QonYDebugLog::kErrorLogName).c_str());
+  QonYDebugLog::Instance().Open(1024, temp.IsValid() ? &log : nullptr, head.c_str());
+}
+
+bool CBrelmonteApp::HandOverToRunningInstance(const std::vector<std::string>& files) {
+  (void)files;
+  return false;
+}
+
+void CBrelmonteApp::ShowSplash(bool show) { (void)show; }
+
+bool CBrelmonteApp::OnOpenRecentFile(uint32_t id) {
+  (void)id;
+  return true;
+}
+
+QonInterface* CBrelmonteApp::CreateEngineFront() { return new (std::nothrow) QonInterface(); }
+
+bool CBrelmonteApp::CheckSettingsFolder() {
+  const QonYPathSpecDirA& settings = GetSettingsFolder();
+  const std::string path = FolderWithSlash(settings);
+  engineSettingsFolder_ = settings;
+  settingsWritable_ = !path.empty() && MakeFolderPath(path.c_str()) && ::access(path.c_str(), W_OK | X_OK) == 0;
+  if (settingsWritable_) return true;
+  // One message naming the folder; the engine reads what there is and
+  // nothing is written at exit. A folder that does not exist is replaced
+  // by an empty private one.
+  ShowErrorMessageId((std::string(kSettingsFolderText) + path).c_str());
+  const std::string fresh = FreshPrivateFolder(FolderWithSlash(GetTempFolder()), "settings");
+  if (!IsFolder(path)) {
+    if (fresh.empty()) return false;
+    engineSettingsFolder_.SetFolderText(fresh.c_str());
+  } else if (!fresh.empty()) {
+    retryFolder_.SetFolderText(fresh.c_str());
+  }
+  return true;
+}
+
+bool CBrelmonteApp::CreateMainWindow() {
+  frame_ = std::make_unique<CBrelmonteAppFrame>();
+  if (!frame_->CreateFrame(kProductName, plat::Rect{0, 0, 800, 600})) {
+    frame_.reset();
+    return false;
+  }
+  PlaceMainWindow();
+  return true;
+}
+
+void CBrelmonteApp::PlaceMainWindow() {
+  QonGGlobal* g = GetQonGGlobal();
+  const QonZRect r = g ? g->environment.RectMainFrame : QonZRect(-1, -1, 0, 0);
+  const bool maximised = g && g->environment.MainFrameMax;
+  const int32_t screenW = plat::GetSystemMetrics(plat::kSmCxScreen);
+  const int32_t screenH = plat::GetSystemMetrics(plat::kSmCyScreen);
+  if ((r.left < 0 && r.top < 0) || r.right <= r.left || r.bottom <= r.top) {
+    const plat::Rect w = frame_->GetWindowRect();
+    const int32_t cx = w.right - w.left, cy = w.bottom - w.top;
+    frame_->MoveWindow((screenW - cx) / 2, (screenH - cy) / 2, cx, cy, false);
+    frame_->ShowWindow(plat::kSwShowNormal);
+  } else if (maximised) {
+    plat::WindowPlacement p;
+    p.showCommand = plat::kSwShowMaximized;
+    p.normal = plat::Rect{r.left, r.top, r.right, r.bottom};
+    frame_->SetWindowPlacement(p, true);
+  } else {
+    frame_->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, false);
+    frame_->ShowWindow(plat::kSwShowNormal);
+  }
+  frame_->UpdateWindow();
+}
+
+bool CBrelmonteApp::InitInstance(const std::vector<std::string>& args) {
+  exitCode_ = 1;
+  if (QonZInitLibrary() != 0) {
+    ShowStopMessage(kInitErrorText);
+    return false;
+  }
+  OpenErrorLog();
+  QonYDebugLog& log = QonYDebugLog::Instance();
+  if (log.IsFrozen()) return false;
+  return log.RunGuarded("CBrelmonteApp::InitInstance()", kSource, 601, false, [&] { return StartUp(args); });
+}
+
+bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
+  // Command-line files: arguments that are not switches.
+  std::vector<std::string> files;
+  for (size_t i = 1; i < args.size(); ++i)
+    if (!args[i].empty() && args[i][0] != '-') files.push_back(args[i]);
+
+  // 1. One instance per user and display.
+  if (HandOverToRunningInstance(files)) {
+    exitCode_ = 0;
+    return false;
+  }
+  // 2. The resolution.
+  screenDpi_ = plat::DeviceContext::Screen().GetDeviceCaps(plat::kCapLogPixelsX);
+  if (screenDpi_ <= 0) screenDpi_ = plat::kScreenDpi;
+  SetScreenDpiX(screenDpi_);
+  // 3. The start folder.
+  char cwd[PATH_MAX];
+  if (!::getcwd(cwd, sizeof cwd)) return false;
+  startFolder_.SetFolderText(cwd);
+  // 4. The installation.
+  if (!GetInstallFolder().IsValid()) {
+    ShowErrorMessageId(kNotInstalledText);
+    return false;
+  }
+  // 5. Settings and temporary folders.
+  if (!CheckSettingsFolder()) return false;
+  GetTempFolder();
+  // 6. Splash.
+  ShowSplash(true);
+  // 7, 8. The engine, with the services it stands on installed first.
+  QonFInstallImagingServices();
+  QonNInstallImageFileAdapters();
+  InstallImageCorrectionServices();
+  RegisterZoomFilterPorts();
+  QonBRawInstallDevelopPipelineFactory(QonFDevelopCreatePipeline);
+  engine_ = CreateEngineFront();
+  if (!engine_) return false;
+  ownsEngine_ = 1;
+  if (retryFolder_.IsValid()) engine_->SetRetryFolder(retryFolder_);
+  const std::string version = GetVersionText();
+  if (engine_->Init(GetInstallFolder(), engineSettingsFolder_, GetTempFolder(), version.c_str(), 0x10000) != 0)
+    return false;
+  libraryStarted_ = true;
+  QonGGlobal* g = GetQonGGlobal();
+  if (g && !settingsWritable_) g->writeSettingsAtExit = 0;
+  // 9. Debug switches.
+  const QonGEnvironment* env = g ? &g->environment : nullptr;
+  const bool debug = env && (env->uDebugFlag & 2) != 0;
+  if (env) {
+    QonYPerformanceProfiler::SetEnabled((env->DebugModes & QonGEnvironment::kDebugModePERFORMANCE) ? 1 : 0);
+    QonYDebugLog::Instance().SetQuiet((env->DebugModes & QonGEnvironment::kDebugModeEXCEPTIONVIEW) == 0);
+    flushDiskCache_ = (env->DebugModes & QonGEnvironment::kDebugModeFLUSHDISKCACHE) != 0;
+  }
+  if (!debug) trimmingTool_ = 0;
+  // 11. Button images.
+  if (resources_.LoadResources(FolderWithSlash(GetInstallFolder())) != 0) {
+    ShowErrorMessageId(kNotInstalledText);
+    return false;
+  }
+  // 14. Command-line files.
+  commandLineFiles_ = files;
+  // 15, 16. The main window, placed and shown.
+  if (!CreateMainWindow()) return false;
+  // 20. The browser: the desktop's opener.
+  browserCommand_ = plat::FindProgram("xdg-open");
+  // 21.
+  if (flushDiskCache_) FlushDiskCache();
+  exitCode_ = 0;
+  return true;
+}
+
+void CBrelmonteApp::FlushDiskCache() {}
+
+bool CBrelmonteApp::OnIdle(int32_t count) {
+  (void)count;
+  return QonXTccbHost::ControlRealMem();
+}
+
+int32_t CBrelmonteApp::ExitInstance() {
+  QonGGlobal* g = GetQonGGlobal();
+  if (g && (g->environment.DebugModes & QonGEnvironment::kDebugModePERFORMANCE) && GetTempFolder().IsValid()) {
+    QonYPathSpecA report;
+    report.SetText((FolderWithSlash(GetTempFolder()) + QonYPerformanceProfiler::kReportName).c_str());
+    if (QonYPerformanceProfiler::WriteReport(report) > 0) plat::OpenWithDesktop(report.GetFullPathText());
+  }
+  resources_.Clear();
+  if (engine_) {
+    engine_->Terminate();
+    if (ownsEngine_) delete engine_;
+    engine_ = nullptr;
+  }
+  return exitCode_;
+}
+
+int32_t CBrelmonteApp::Main(const std::vector<std::string>& args) {
+  if (!InitInstance(args)) {
+    ExitInstance();
+    return exitCode_;
+  }
+  plat::MessageQueue& queue = plat::MessageQueue::Current();
+  plat::Message m;
+  int32_t idle = 0;
+  for (;;) {
+    // Idle work once the queue is empty, a few passes at most before the
+    // loop waits again.
+    while (idle < 3 && !queue.PeekQueued(&m, {}, 0, 0, plat::kPmNoRemove)) {
+      if (!OnIdle(idle++)) idle = 3;
+    }
+    if (!queue.Get(&m)) break;
+    queue.Dispatch(m);
+    idle = 0;
+  }
+  exitCode_ = int32_t(m.wParam);
+  return ExitInstance();
+}

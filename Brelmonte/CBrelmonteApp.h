@@ -1,0 +1,162 @@
+// The application object: the start-up in its fixed order (base library,
+// error log, single instance, resolution, folders, splash, engine, debug
+// switches, button images, main window), idle work, the exit and the
+// application's own commands. One object per process; the program's main
+// makes it and calls Main.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Brelmonte/CBrelResMgr.h"
+#include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
+#include "platform/FrameWindow.h"
+
+class BrelmonteMain;
+class CSplashDlg;
+class QonInterface;
+
+namespace plat {
+class RegistryStore;
+}
+
+// The main window until the main frame lands: a plain frame window that
+// answers the instance message (-2: ready, -3: names handed over) and ends
+// the message loop when it is destroyed.
+class CBrelmonteAppFrame : public plat::FrameWindow {
+public:
+  static constexpr const char* kClassName = "BRELMONTE_MainWindow@QON";
+  static constexpr const char* kMessageName = "Brelmonte_Message@QON";
+  static constexpr intptr_t kAskReady = -2;
+  static constexpr intptr_t kTakeNames = -3;
+
+  CBrelmonteAppFrame();
+  // The instance message's number.
+  static uint32_t InstanceMessage();
+  // Ready for hand-overs: shown and not closing.
+  bool IsReady() const { return IsAlive() && !closing_; }
+  // The names of every hand-over so far, oldest first.
+  const std::vector<std::vector<std::string>>& Received() const { return received_; }
+
+protected:
+  plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+
+private:
+  bool closing_ = false;
+  std::vector<std::vector<std::string>> received_;
+};
+
+class CBrelmonteApp {
+public:
+  static constexpr const char* kProductName = "MORVELIN Vantor 1.0";
+  static constexpr const char* kInstallKey = "SoftWare\\QON\\MORVELIN Vantor 1.0";
+  static constexpr const char* kInstallValue = "DIRECTORY";
+  static constexpr const char* kSettingsSubfolder = "QON/MORVELIN Vantor 1.0/";
+  static constexpr const char* kCheckFileName = "$Check.qon";
+  static constexpr int32_t kVersion[4] = {1, 0, 0, 0};
+
+  static constexpr const char* kInitErrorText = "Program initialize error!";
+  static constexpr const char* kNotInstalledText =
+      "正常にインストールが行われていません。\n申し訳ございませんが、再度インストールからやり直してください。";
+  static constexpr const char* kTempFolderText =
+      "指定されているテンポラリ・フォルダが使用できません。ＯＳ標準のフォルダを使用します。";
+  // Followed by the folder's path.
+  static constexpr const char* kSettingsFolderText =
+      "設定フォルダを作成できないか、書き込みできません。設定は保存されません。\n";
+
+  CBrelmonteApp();
+  virtual ~CBrelmonteApp();
+  CBrelmonteApp(const CBrelmonteApp&) = delete;
+  CBrelmonteApp& operator=(const CBrelmonteApp&) = delete;
+
+  // The whole run: InitInstance, the message loop, ExitInstance. The exit
+  // code: 0 after a normal run or a hand-over, 1 when start-up failed.
+  int32_t Main(const std::vector<std::string>& args);
+  // args[0] is the program; the rest the command line. False: the program
+  // ends (ExitCode says how).
+  bool InitInstance(const std::vector<std::string>& args);
+  int32_t ExitInstance();
+  // One idle pass; true when more idle time is wanted.
+  bool OnIdle(int32_t count);
+  int32_t ExitCode() const { return exitCode_; }
+
+  // The folders, worked out once. The installation folder is invalid when
+  // neither the registry value nor the shipped folder beside the program
+  // exists.
+  const QonYPathSpecDirA& GetInstallFolder();
+  const QonYPathSpecDirA& GetSettingsFolder();
+  const QonYPathSpecDirA& GetTempFolder();
+  // "%d.%d.%d.%d" of the compiled-in version.
+  std::string GetVersionText() const;
+  void OpenErrorLog();
+  // True when a running instance took the names over and this one ends.
+  virtual bool HandOverToRunningInstance(const std::vector<std::string>& files);
+  void ShowSplash(bool show);
+  // Recent-file entries 57616..57631; always handled.
+  bool OnOpenRecentFile(uint32_t id);
+
+  // Whether the settings can be written at exit (false for a folder that
+  // could not be made or written).
+  bool SettingsWritable() const { return settingsWritable_; }
+  // The settings folder the engine reads from (the user's, or an empty
+  // private one when the user's cannot be made).
+  const QonYPathSpecDirA& EngineSettingsFolder() const { return engineSettingsFolder_; }
+  const std::vector<std::string>& CommandLineFiles() const { return commandLineFiles_; }
+  CBrelmonteAppFrame* MainFrame() const { return frame_.get(); }
+  QonInterface* EngineFront() const { return engine_; }
+  bool TrimmingToolEnabled() const { return trimmingTool_ != 0; }
+  int32_t ScreenDpi() const { return screenDpi_; }
+  const std::string& BrowserCommand() const { return browserCommand_; }
+
+  // The main dialog's controller (null until it initialises).
+  void SetMainDialog(BrelmonteMain* main) { mainDialog_ = main; }
+  BrelmonteMain* MainDialog() const { return mainDialog_; }
+
+  // Test seams: the registry store read for the installation (null: the
+  // process's store).
+  void SetRegistryStore(plat::RegistryStore* store) { registry_ = store; }
+
+  // The program's one object (null outside a run).
+  static CBrelmonteApp* Current();
+
+protected:
+  // The body of the start-up inside the trace's guard.
+  virtual bool StartUp(const std::vector<std::string>& args);
+  virtual QonInterface* CreateEngineFront();
+  // Creates and shows the main window; false when it cannot be made.
+  virtual bool CreateMainWindow();
+
+private:
+  bool CheckSettingsFolder();
+  void PlaceMainWindow();
+  void FlushDiskCache();
+
+  QonInterface* engine_ = nullptr;
+  uint8_t ownsEngine_ = 0;
+  BrelmonteMain* mainDialog_ = nullptr;
+  std::vector<std::string> commandLineFiles_;
+  QonYPathSpecDirA startFolder_;
+  int32_t installRead_ = 0;
+  QonYPathSpecDirA installFolder_;
+  int32_t settingsBuilt_ = 0;
+  QonYPathSpecDirA settingsFolder_;
+  int32_t tempTested_ = 0;
+  QonYPathSpecDirA tempFolder_;
+  CBrelResMgr resources_;
+  uint8_t trimmingTool_ = 1;
+  CSplashDlg* splash_ = nullptr;
+  int32_t ownsSplash_ = 0;
+  std::string browserCommand_;
+  int32_t screenDpi_ = -1;
+
+  plat::RegistryStore* registry_ = nullptr;
+  std::unique_ptr<CBrelmonteAppFrame> frame_;
+  QonYPathSpecDirA engineSettingsFolder_;
+  QonYPathSpecDirA retryFolder_;
+  bool settingsWritable_ = true;
+  bool flushDiskCache_ = false;
+  bool libraryStarted_ = false;
+  int32_t exitCode_ = 0;
+};

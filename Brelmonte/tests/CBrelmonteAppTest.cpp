@@ -1,0 +1,87 @@
+// The application's start and end, headless: the whole start-up with the
+// real engine, the command-line files, the main window's instance message
+// and a close that ends the run with 0.
+#include "Brelmonte/CBrelmonteApp.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "Brelmonte/QonInterface.h"
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "platform/RegistryStore.h"
+#include "platform/Window.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+// Closes the main window as soon as it is up, and keeps what it saw.
+class ClosingApp : public CBrelmonteApp {
+public:
+  bool sawStore = false;
+  plat::LResult readyAnswer = -1;
+
+protected:
+  bool CreateMainWindow() override {
+    if (!CBrelmonteApp::CreateMainWindow()) return false;
+    sawStore = QonXTccbHost::IsInitialised();
+    readyAnswer = plat::SendMessage(MainFrame()->Handle(), CBrelmonteAppFrame::InstanceMessage(),
+                                    plat::WParam(CBrelmonteAppFrame::kAskReady), 0);
+    MainFrame()->PostMessage(plat::kWmClose);
+    return true;
+  }
+};
+
+struct Throwaway {
+  Throwaway() {
+    env.Set("XDG_DATA_HOME", (scratch.Path() + "/data").c_str());
+    registry.SetValue(CBrelmonteApp::kInstallKey, CBrelmonteApp::kInstallValue, QON_RESOURCES_DIR);
+  }
+  std::string SettingsFolder() const { return scratch.Path() + "/data/QON/MORVELIN Vantor 1.0/"; }
+  apptest::Scratch scratch;
+  apptest::EnvScope env;
+  plat::RegistryStore registry{""};
+};
+
+TEST(CBrelmonteApp, StartsTheEngineShowsTheWindowAndEndsWithZeroWhenItCloses) {
+  Throwaway t;
+  apptest::Messages messages;
+  ClosingApp app;
+  app.SetRegistryStore(&t.registry);
+  EXPECT_EQ(app.Main({"brelmonte", "first.CRW", "-flag", "/abs/second.NEF"}), 0);
+  EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
+  EXPECT_TRUE(app.sawStore);
+  EXPECT_EQ(app.readyAnswer, 1);
+  EXPECT_EQ(app.CommandLineFiles(), (std::vector<std::string>{"first.CRW", "/abs/second.NEF"}));
+  EXPECT_EQ(FolderWithSlash(app.GetInstallFolder()), std::string(QON_RESOURCES_DIR) + "/");
+  EXPECT_EQ(app.GetVersionText(), "1.0.0.0");
+  EXPECT_FALSE(app.TrimmingToolEnabled());
+  EXPECT_EQ(app.ScreenDpi(), 96);
+  // Ended: the store is down, the settings were written into the folder
+  // the first run made private.
+  EXPECT_FALSE(QonXTccbHost::IsInitialised());
+  struct stat st {};
+  ASSERT_EQ(::stat(t.SettingsFolder().c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(apptest::ReadFile(t.SettingsFolder() + "MVDUser0.ini").empty());
+}
+
+TEST(CBrelmonteApp, MainWindowAnswersReadyOnlyWhileItLivesAndTakesHandedNames) {
+  CBrelmonteAppFrame frame;
+  const uint32_t message = CBrelmonteAppFrame::InstanceMessage();
+  ASSERT_NE(message, 0u);
+  ASSERT_TRUE(frame.CreateFrame("main", plat::Rect{0, 0, 200, 100}));
+  const std::vector<std::string> names{"/a/b.CRW", "/c"};
+  EXPECT_EQ(plat::SendMessage(frame.Handle(), message, plat::WParam(-2), 0), 1);
+  EXPECT_EQ(plat::SendMessage(frame.Handle(), message, plat::WParam(-3), plat::LParam(&names)), 1);
+  EXPECT_EQ(plat::SendMessage(frame.Handle(), message, plat::WParam(-4), 0), 0);
+  ASSERT_EQ(frame.Received().size(), 1u);
+  EXPECT_EQ(frame.Received()[0], names);
+  frame.DestroyWindow();
+  EXPECT_FALSE(frame.IsReady());
+  plat::Message m;
+  // The destroyed window ended the loop.
+  EXPECT_FALSE(plat::MessageQueue::Current().Get(&m));
+}
+
+}  // namespace

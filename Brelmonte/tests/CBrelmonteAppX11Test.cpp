@@ -1,0 +1,133 @@
+// The built program under a private Xvfb with a throwaway home: its main
+// window maps with the program's WM_CLASS (read back by xprop), and the
+// window manager's close ends it with exit code 0. Skipped, saying so,
+// without Xvfb or xprop.
+#include <gtest/gtest.h>
+
+#if QON_HAVE_X11_BACKEND
+// The project's headers first: Xlib's macros (None) would clash with them.
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/x11/tests/XvfbServer.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The program started with its own environment.
+class Program {
+public:
+  Program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+  }
+  ~Program() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Started() const { return pid_ > 0; }
+  // The exit status within the time, -1 when it did not end (it is then
+  // killed by the destructor).
+  int Wait(std::chrono::milliseconds limit) {
+    const auto end = Clock::now() + limit;
+    while (Clock::now() < end) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return -1;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+// A mapped top-level window whose WM_CLASS names the program; 0 for none.
+Window FindMapped(Display* d, const char* resName) {
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes a;
+    XClassHint hint{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+    if (XGetClassHint(d, children[i], &hint)) {
+      if (hint.res_name && std::strcmp(hint.res_name, resName) == 0 && !a.override_redirect) found = children[i];
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+void SendClose(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  XSendEvent(d, w, False, 0, &e);
+  XSync(d, False);
+}
+
+TEST(CBrelmonteAppX11, MainWindowMapsWithTheProgramClassAndClosingItExitsWithZero) {
+  plat_test::XvfbServer server(1024, 768);
+  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop is not installed";
+  apptest::Scratch home;
+  const std::vector<std::string> env{
+      "DISPLAY=" + server.Display(),   "HOME=" + home.Path(),
+      "XDG_DATA_HOME=" + home.Path() + "/data", "XDG_CONFIG_HOME=" + home.Path() + "/config",
+      "XDG_CACHE_HOME=" + home.Path() + "/cache", "TMPDIR=" + home.Folder("tmp"),
+      "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
+  Display* d = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(d, nullptr);
+  const auto start = Clock::now();
+  Program program({QON_BRELMONTE_PROGRAM}, env);
+  ASSERT_TRUE(program.Started());
+  Window w = 0;
+  while (!w && Clock::now() - start < std::chrono::seconds(20)) {
+    w = FindMapped(d, "brelmonte");
+    if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  const auto mapped = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count();
+  ASSERT_NE(w, 0u) << "no main window within 20 s";
+  std::printf("start to main window mapped: %lld ms\n", static_cast<long long>(mapped));
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", w);
+  const std::string props = plat_test::RunAndRead({"xprop", "-display", server.Display(), "-id", id, "WM_CLASS", "WM_NAME"});
+  EXPECT_NE(props.find("WM_CLASS(STRING) = \"brelmonte\", \"Brelmonte\""), std::string::npos) << props;
+  EXPECT_NE(props.find("MORVELIN Vantor 1.0"), std::string::npos) << props;
+  SendClose(d, w);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
+  XCloseDisplay(d);
+}
+
+}  // namespace
+#endif
