@@ -14,6 +14,10 @@
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 
+// fontconfig leaks a few hundred bytes once while it parses the system's
+// setup; the leak checker passes over that library.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+
 namespace {
 struct Store {
   Store() {
