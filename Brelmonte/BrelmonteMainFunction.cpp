@@ -221,6 +221,13 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
         if (active) SetLayerDispActive(true);
       }
       return 0;
+    case 2:
+      return ExecuteReservedDevelop(true, false);
+    case 4:
+      ReserveAllFiles();
+      return 0;
+    case 5:
+      return ExecuteReservedDevelop(false, false);
     case 7:
     case 8:
     case 9:
@@ -287,6 +294,11 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
     case 29:
       SetLayerMode(6, true);
       return 0;
+    case 30:
+    case 31:
+      return ResetParameter(id == 31);
+    case 32:
+      return CopyCurrentParam2All();
     case 33:
     case 34:
       PageScroll(id == 33);
@@ -332,12 +344,17 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
     case 76:
       SelectAllOrInvert(id == 76);
       return 0;
+    case 45:
+    case 46:
+      return Rotate(id == 45 ? 90 : 270);
     case 47:
       LoadReserveParam(kCopyBuffer, c);
       return 0;
     case 48:
       if (selected == 1 && current != nullptr) CopyCurrentDevelopParam();
       return 0;
+    case 49:
+      return LoadParamFromFile();
     case 50:
       return SaveDevelopParamFile(current != nullptr ? GetDevelopParam(current) : nullptr);
     case 51:
@@ -383,6 +400,12 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
     case 70:
       LoadReserveParam(id - 67, c);
       return 0;
+    case 71:
+      if (!GetFunctionState(id, nullptr)) return 0;
+      return CreateAllMvi();
+    case 72:
+      DeleteThumbnail();
+      return 0;
     case 73:
       ToggleTrimmingMode(c);
       return 0;
@@ -398,6 +421,8 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
     case 78:
       ApplyTrimAspect();
       return 0;
+    case 79:
+      return ExecuteReservedDevelop(true, true);
     case 80:
       InitTrimingSelected();
       return 0;
@@ -435,7 +460,7 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
       if (!GetFunctionState(id, nullptr)) return 0;
       return ::SaveDevelopParamFile(nullptr);
     default:
-      // 3, 6, 12, 87 and the operations not present: nothing.
+      // 3, 6, 12 and 87: nothing.
       return 0;
   }
 }
@@ -511,6 +536,13 @@ bool BrelmonteMain::FunctionState(int32_t id, uint8_t* checked) {
     case 48:
     case 50:
       return oneReady;
+    case 2:
+      return IsValidMark(4, -1);
+    case 4:
+    case 31:
+      return list && files != 0;
+    case 5:
+      return list && GetMarkCounter(MarkBitToIndex(4)) >= 1;
     case 7: {
       tool(4);
       BrelmonteFileData* single = GetSingleSelectedFileData();
@@ -577,6 +609,9 @@ bool BrelmonteMain::FunctionState(int32_t id, uint8_t* checked) {
     case 44:
     case 76:
       return IsListReady() && list && files > 0;
+    case 45:
+    case 46:
+      return selected >= 1;
     case 47:
     case 57:
     case 67:
@@ -608,7 +643,11 @@ bool BrelmonteMain::FunctionState(int32_t id, uint8_t* checked) {
     case 65:
     case 66:
     case 77:
+    case 79:
       return list && selected >= 1;
+    case 71:
+    case 72:
+      return list && files > 0;
     case 73: {
       tool(12);
       return IsTrimmingAvailable() && previewImage && oneReady && GetListData(0, 1) != nullptr;
