@@ -10,6 +10,7 @@
 
 #include "imaging/QonFDevelopBL.h"
 #include "imaging/QonFDevelopNN.h"
+#include "imaging/QonFDevelopNR.h"
 #include "imaging/QonFDevelopRD.h"
 #include "imaging/QonFDevelopRD_DIR.h"
 #include "imaging/filters/QonFSharp.h"
@@ -31,6 +32,8 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
       return new (std::nothrow) QonFDevelopRD_DIR;
     case QonFDevelopStageClass::kBL:
       return new (std::nothrow) QonFDevelopBL;
+    case QonFDevelopStageClass::kNR:
+      return new (std::nothrow) QonFDevelopNR;
     default:
       return nullptr;
   }
@@ -39,7 +42,7 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
 // The creators, indexed by class; the pipeline's own stages from the start.
 std::atomic<QonFDevelopStageCreator> gCreators[kClassCount] = {
     {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage},
-    {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {nullptr},        {nullptr},
+    {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {nullptr}, {CreateOwnStage},
     {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr},
 };
 

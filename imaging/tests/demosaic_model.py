@@ -189,7 +189,181 @@ def bl(w, h, px, _):
     return out
 
 
-STAGES = {"rd_dir": rd_dir, "rd": rd, "bl": bl}
+# ---- alternation smoothing ----
+OFF = 2147483647
+
+
+def alt_gap(a, b, c, d):
+    return max(min(a, c) - max(b, d), min(b, d) - max(a, c))
+
+
+def smooth121(t, vals, mark):
+    a, b, c, d = vals
+    if alt_gap(a, b, c, d) > t:
+        mark[0] = 1
+        return (a + 2 * b + c) >> 2
+    return b
+
+
+def average(t, vals, mark):
+    a, b, c, d = vals
+    if alt_gap(a, b, c, d) > t:
+        mark[0] = 1
+        return (a + c) // 2
+    return b
+
+
+def gap3(q):
+    return sum(max(0, alt_gap(*[p[c] for p in q])) for c in range(3))
+
+
+def smooth3(q, out):
+    for c in range(3):
+        out[c] = (q[0][c] + 2 * q[1][c] + q[2][c]) // 4
+
+
+def eligible(p):
+    return p[3] == 0 and p[7] == p[8] == p[9] == p[10] == 0
+
+
+# the colour measured across (averaged) and the other (smoothed), by site,
+# for lines along the row, and along the column or a diagonal
+ROW_RULE = {3: (1, 0), 0: (1, 2), 1: (2, 0), 2: (0, 2)}
+COLUMN_RULE = {3: (1, 0), 0: (1, 2), 1: (0, 2), 2: (2, 0)}
+
+
+def per_site(q, across, other, t, out):
+    mark = [0]
+    out[other] = smooth121(t, [p[other] for p in q], mark)
+    out[across] = average(t, [p[across] for p in q], mark)
+    return mark[0]
+
+
+def blend(q, t, out):
+    g = q[1][4]
+    if g == 0:
+        return
+    cand = list(q[1])
+    if gap3(q) > t:
+        smooth3(q, cand)
+    for c in range(3):
+        r, diff = out[c], cand[c] - out[c]
+        if g >= 64:
+            out[c] = cand[c]
+        elif diff > 0:
+            out[c] = r + (4 * g * diff + 254) // 255
+        elif diff < 0:
+            out[c] = r - (254 - 4 * g * diff) // 255
+
+
+def line_pass(line, y, t, all_channels):
+    w = len(line)
+    out = [list(p) for p in line]
+    if w < 4:
+        return out
+    for x in range(1, w - 2):
+        p = line[x]
+        if not eligible(p) or p[5] >= 128:
+            continue
+        q = line[x - 1:x + 3]
+        if all_channels or p[4] >= 64:
+            if gap3(q) > t:
+                smooth3(q, out[x])
+                out[x][7] = 1
+            continue
+        across, other = ROW_RULE[site(x, y)]
+        out[x][7] = per_site(q, across, other, t, out[x])
+    return out
+
+
+def window_pass(rows, y, t1, t2, all_channels):
+    above, centre, below, below2 = rows[1], rows[2], rows[3], rows[4]
+    w = len(centre)
+    out = [list(p) for p in centre]
+    if w < 5:
+        return out
+    r1 = r2 = t2
+    for x in range(w):
+        p = centre[x]
+        o = out[x]
+        t2on = t2 != OFF and 2 <= x <= w - 3
+        s = site(x, y)
+        green = s in (1, 2)
+        col = [above[x], centre[x], below[x], below2[x]]
+        if p[3]:
+            if not all_channels and green and t2on:
+                r1 = max(tdiv(r1, 2), t2)
+                r2 = max(tdiv(r2, 2), t2)
+            continue
+        if eligible(p) and p[5] >= 129:
+            if all_channels:
+                if gap3(col) > t1:
+                    smooth3(col, o)
+                    o[8] = 1
+            else:
+                across, other = COLUMN_RULE[s]
+                m = per_site(col, across, other, t1, o)
+                if m:
+                    blend(col, t1, o)
+                o[8] = m
+            continue
+        if not t2on:
+            continue
+        fall = [above[x - 1], centre[x], below[x + 1], below2[x + 2]]
+        rise = [above[x + 1], centre[x], below[x - 1], below2[x - 2]]
+        if all_channels:
+            if p[9] or p[10]:
+                continue
+            if p[6] >= 129:
+                if gap3(fall) > t2:
+                    smooth3(fall, o)
+                    o[10] = 1
+            elif p[6] < 128:
+                if gap3(rise) > t2:
+                    smooth3(rise, o)
+                    o[9] = 1
+            continue
+        if green:
+            g = alt_gap(*[q[1] for q in fall])
+            r1 = r1 + 4 * g if g > 0 else max(tdiv(r1, 2), t2)
+            g = alt_gap(*[q[1] for q in rise])
+            r2 = r2 + 4 * g if g > 0 else max(tdiv(r2, 2), t2)
+            continue
+        if p[9] or p[10]:
+            continue
+        across = 0 if s == 3 else 2
+        if p[6] >= 129:
+            m = per_site(fall, across, 1, r1, o)
+            if m:
+                blend(fall, r1, o)
+            o[10] = m
+        elif p[6] < 128:
+            m = per_site(rise, across, 1, r2, o)
+            if m:
+                blend(rise, r2, o)
+            o[9] = m
+    return out
+
+
+def nr(w, h, px, prm):
+    mode, t1, t2 = prm["mode"], prm["t1"], prm["t2"]
+    lines = [line_pass(px[y], y, t1, mode == 2) for y in range(h)]
+    out = []
+    for y in range(h):
+        rows = [lines[min(max(y + k, 0), h - 1)] for k in range(-2, 3)]
+        if mode == 1:
+            res = window_pass(rows, y, t1, t2, False)
+        elif mode == 2:
+            res = window_pass(rows, y, t1, t2, True)
+        elif mode == 3:
+            res = line_pass(window_pass(rows, y, t1, t2, False), y, t1, True)
+        else:
+            res = [list(p) for p in rows[2]]
+        out += res
+    return out
+
+
+STAGES = {"rd_dir": rd_dir, "rd": rd, "bl": bl, "nr": nr}
 
 
 def main():
