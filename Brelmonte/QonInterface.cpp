@@ -169,9 +169,12 @@ uint16_t QonInterface::Init(const QonYPathSpecDirA& installFolder, const QonYPat
 
   PhaseTimer libraryTimer(LibraryPhase());
   SetLanguage(0);
+  const bool hadUserFiles = UserFilesStillInPlace();
   st = StartLibrary(installFolder_, settingsFolder_, versionText);
   if (st != 0) {
-    ShowStopMessage(kSettingsBrokenText);
+    // A start that set the user's files aside has said so, naming them;
+    // one message is enough.
+    if (!hadUserFiles || UserFilesStillInPlace()) ShowStopMessage(kSettingsBrokenText);
     // When the user's files could not be set aside, the retry starts from
     // the installation's settings alone; the user's files stay as they are.
     const bool fromInstallation = retryFolder_.IsValid() && UserFilesStillInPlace();

@@ -2,15 +2,37 @@
 // runs the application object and ends with its exit code.
 #include <clocale>
 #include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "Brelmonte/CBrelmonteApp.h"
+#include "platform/MessageBox.h"
+#include "platform/ModalMessageBox.h"
 #if QON_HAVE_X11_BACKEND
 #include "platform/x11/X11Backend.h"
 #endif
 
+namespace {
+
+bool g_boxes = true;
+
+// Every message also goes to standard error; with BRELMONTE_MESSAGES=stderr
+// (runs without a user at the screen) no box is shown and the default
+// answer is taken.
+int32_t ShowMessage(const plat::MessageBoxRequest& request) {
+  std::fprintf(stderr, "brelmonte: %s\n", request.text ? request.text : "");
+  if (!g_boxes) return plat::DefaultAnswer(request);
+  return plat::RunModalMessageBoxRequest(request);
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
+  const char* messages = std::getenv("BRELMONTE_MESSAGES");
+  g_boxes = !(messages && std::string(messages) == "stderr");
+  plat::SetMessageBoxRequestHandler(&ShowMessage);
   std::vector<std::string> args(argv, argv + argc);
 #if QON_HAVE_X11_BACKEND
   std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(nullptr);

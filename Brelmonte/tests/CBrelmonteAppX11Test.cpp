@@ -6,6 +6,7 @@
 
 #if QON_HAVE_X11_BACKEND
 // The project's headers first: Xlib's macros (None) would clash with them.
+#include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "platform/x11/tests/XvfbServer.h"
 
@@ -16,7 +17,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <fcntl.h>
+
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -31,13 +36,18 @@ using Clock = std::chrono::steady_clock;
 // The program started with its own environment.
 class Program {
 public:
-  Program(const std::vector<std::string>& args, const std::vector<std::string>& env) {
+  // errPath: standard error goes to that file (empty: inherited).
+  Program(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errPath = "") {
     std::vector<char*> argv, envp;
     for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
     envp.push_back(nullptr);
-    if (::posix_spawn(&pid_, argv[0], nullptr, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    if (!errPath.empty()) posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
   }
   ~Program() {
     if (pid_ > 0) {
@@ -127,6 +137,66 @@ TEST(CBrelmonteAppX11, MainWindowMapsWithTheProgramClassAndClosingItExitsWithZer
   SendClose(d, w);
   EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
   XCloseDisplay(d);
+}
+
+// The sha256 of every file below the folder, by sha256sum.
+std::string Digests(const std::string& folder) {
+  std::vector<std::string> args{"sha256sum"};
+  std::vector<std::string> names;
+  for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path());
+  std::sort(names.begin(), names.end());
+  args.insert(args.end(), names.begin(), names.end());
+  return names.empty() ? "" : plat_test::RunAndRead(args);
+}
+
+TEST(CBrelmonteAppFolders, ReadOnlySettingsFolderGivesOneMessageRunsAndKeepsEveryFile) {
+  plat_test::XvfbServer server(800, 600);
+  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  const bool root = ::geteuid() == 0;
+  const std::string setpriv = plat_test::FindOnPath("setpriv");
+  if (root && setpriv.empty()) GTEST_SKIP() << "setpriv is not installed";
+  apptest::Scratch home;
+  ASSERT_EQ(::chmod(home.Path().c_str(), 0755), 0);
+  const std::string settings = home.Path() + "/data/QON/MORVELIN Vantor 1.0/";
+  std::filesystem::create_directories(settings);
+  ASSERT_TRUE(apptest::WriteFile(settings + "MVDUser0.ini", "[ENVIRONMENT]\nFileType=not a file type\n"));
+  ASSERT_TRUE(apptest::WriteFile(settings + "notes.txt", "kept"));
+  for (const char* f : {"/data", "/data/QON"}) ::chmod((home.Path() + f).c_str(), 0755);
+  ASSERT_EQ(::chmod(settings.c_str(), 0555), 0);
+  const std::string tmp = home.Folder("tmp");
+  ASSERT_EQ(::chmod(tmp.c_str(), 01777), 0);
+  const std::string before = Digests(settings);
+  ASSERT_FALSE(before.empty());
+  std::vector<std::string> args;
+  if (root) args = {setpriv, "--reuid=65534", "--regid=65534", "--clear-groups"};
+  args.push_back(QON_BRELMONTE_PROGRAM);
+  const std::string log = tmp + "stderr.txt";
+  const std::vector<std::string> env{
+      "DISPLAY=" + server.Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+      "XDG_CONFIG_HOME=" + tmp + "config", "XDG_CACHE_HOME=" + tmp + "cache", "TMPDIR=" + tmp,
+      "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+  Display* d = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(d, nullptr);
+  {
+    Program program(args, env, log);
+    ASSERT_TRUE(program.Started());
+    Window w = 0;
+    const auto start = Clock::now();
+    while (!w && Clock::now() - start < std::chrono::seconds(20)) {
+      w = FindMapped(d, "brelmonte");
+      if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(w, 0u) << apptest::ReadFile(log);
+    SendClose(d, w);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
+  }
+  XCloseDisplay(d);
+  const std::string said = apptest::ReadFile(log);
+  EXPECT_NE(said.find(CBrelmonteApp::kSettingsFolderText + std::string(settings)), std::string::npos) << said;
+  EXPECT_EQ(Digests(settings), before);
+  size_t entries = 0;
+  for (const auto& e : std::filesystem::directory_iterator(settings)) entries += bool(e.path().string().size());
+  EXPECT_EQ(entries, 2u);
 }
 
 }  // namespace
