@@ -12,12 +12,9 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/tests/BrelmonteMainFunctionDouble.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
-#include "QonBasicLibs/colour/QonZInitLibrary.h"
-#include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
-#include "QonG/QonGLibraryStart.h"
-#include "codecs/formats/access/QonBGlobalAccess.h"
 #include "platform/FaultSeam.h"
 
 namespace {
@@ -27,38 +24,7 @@ using qontest::RunTool;
 
 bool HaveTool(const char* tool) { return RunTool({"sh", "-c", std::string("command -v ") + tool}); }
 
-// The tile store, the format layer and the parameter library, started for
-// one test and ended after it.
-class Engine {
-public:
-  explicit Engine(const std::string& folder) {
-    if (QonZInitLibrary() != 0) return;
-    if (QonXTccbHost::Init(64 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
-                           64 * QonXTccbHost::kMB, 0x10000) != 0)
-      return;
-    store_ = true;
-    InitGlobalAccess(nullptr, nullptr, nullptr);
-    QonYPathSpecDirA install, user;
-    std::filesystem::create_directories(folder + "/user");
-    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
-        user.SetFolderText((folder + "/user").c_str()) != 0)
-      return;
-    params_ = true;
-    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    ok_ = st == 0;
-  }
-  ~Engine() {
-    if (params_) ExitQonGLibrary();
-    if (store_) QonXTccbHost::Term();
-  }
-  bool Ok() const { return ok_; }
-
-private:
-  bool store_ = false;
-  bool params_ = false;
-  bool ok_ = false;
-};
+using brelfunction::Engine;
 
 class BrelmonteMainExport : public ::testing::Test {
 protected:
