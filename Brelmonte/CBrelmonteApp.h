@@ -97,6 +97,19 @@ public:
   // Recent-file entries 57616..57631; always handled.
   bool OnOpenRecentFile(uint32_t id);
 
+  // The application's commands (the frames reserved or selected, the web
+  // page): true when the id is one of them. Each frame command does nothing
+  // while no main dialog is set.
+  bool OnCommand(uint32_t id);
+  // The enabled state of one of them; false for other ids.
+  bool IsCommandEnabled(uint32_t id) const;
+  // Opens an address in the browser: only http, https and file addresses,
+  // handed to the desktop's opener as its one argument. False, starting
+  // nothing, for any other text.
+  static bool OpenWebAddress(const std::string& address);
+  // The maker's web address (empty: none).
+  void SetWebAddress(const std::string& address) { webAddress_ = address; }
+
   // Whether the settings can be written at exit (false for a folder that
   // could not be made or written).
   bool SettingsWritable() const { return settingsWritable_; }
@@ -149,6 +162,7 @@ private:
   CSplashDlg* splash_ = nullptr;
   int32_t ownsSplash_ = 0;
   std::string browserCommand_;
+  std::string webAddress_;
   int32_t screenDpi_ = -1;
 
   plat::RegistryStore* registry_ = nullptr;
