@@ -153,6 +153,8 @@ bool QonNFileList3::Create(const plat::Rect& rect, plat::WindowHandle parent, in
   if (smallImages_) smallImages_->SetBkColor(plat::Rgb(255, 255, 255));
   if (largeImages_) largeImages_->SetBkColor(plat::Rgb(255, 255, 255));
   MakeImages();
+  MakeOverlayImages();
+  list_.owner = this;
   list_.SetImageList(largeImages_.get(), plat::kLvsilNormal);
   for (size_t i = 0; i < columns_.size(); ++i) {
     plat::LvColumn c;
@@ -872,8 +874,8 @@ bool QonNFileList3::PreTranslateMessage(plat::Message& m) {
     if (m.message == plat::kWmKeyDown && control && !edit_.IsEditing()) {
       if (!selectAllLatch_) {
         selectAllLatch_ = true;
-        list_.SetItemState(-1, plat::kLvisSelected, plat::kLvisSelected);
-        SendSelection();
+        SelectAll();
+        SendSnapshot();
       }
       return true;
     }
@@ -912,6 +914,14 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         list_.MoveWindow(0, 0, c.Width(), c.Height(), true);
       }
       break;
+    case plat::kWmDrawItem: {
+      auto* info = reinterpret_cast<const plat::DrawItemInfo*>(l);
+      if (info && info->ctlType == plat::kOdtListView && info->ctlId == kListId) {
+        list_.DrawItem(*info);
+        return 1;
+      }
+      break;
+    }
     case plat::kWmNotify: {
       auto* header = reinterpret_cast<plat::NotifyHeader*>(l);
       if (!header || header->from != list_.Handle()) break;
@@ -924,7 +934,21 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         case plat::kLvnGetDispInfo: OnGetDispInfo(reinterpret_cast<plat::LvDispInfo*>(l)); return 0;
         case plat::kLvnItemChanged: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
-          if (!selectAllLatch_ && ((n->newState ^ n->oldState) & plat::kLvisSelected)) SendSelection();
+          if (!selectAllLatch_ && ((n->newState ^ n->oldState) & plat::kLvisSelected)) {
+            snapshot_.RemoveAll();
+            if (QonNFileList3Item* r = RecordAt(n->item)) {
+              if (n->newState & plat::kLvisSelected)
+                snapshot_.AddSelected(r);
+              else
+                snapshot_.AddDeselected(r);
+            }
+            SendSnapshot();
+          }
+          return 0;
+        }
+        case plat::kLvnColumnClick: {
+          auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
+          OnColumnClick(n->subItem);
           return 0;
         }
         case plat::kNmDblClk: {

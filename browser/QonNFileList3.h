@@ -30,6 +30,7 @@
 
 #include "browser/QonNEditWnd.h"
 #include "browser/QonNFolderWatchThread3.h"
+#include "browser/QonNListCtrl.h"
 #include "browser/QonNMFolderUpdate.h"
 #include "browser/QonNMultiFile.h"
 #include "platform/FolderWatch.h"
@@ -132,6 +133,11 @@ public:
   QonNEditWnd& CommentEdit() { return edit_; }
 
   plat::ListView& List() { return list_; }
+  QonNListCtrl& ListCtrl() { return list_; }
+  // The small overlay icons (1 shared, 2 shortcut) and the mark icon (16 x 8)
+  // the owner-drawn rows use; null when none.
+  virtual plat::ImageList* OverlayIcons() { return overlayImages_.get(); }
+  virtual plat::ImageList* MarkIcons() { return markImages_.get(); }
   QonNFileList3Item* RecordAt(int32_t item) const;
   int32_t FindItemByPath(const std::string& onDiskPath) const;
   const QonNFileListCounts& Counts() const { return counts_; }
@@ -167,6 +173,35 @@ public:
   virtual std::string GetExtraColumnText(int32_t kind, QonNFileList3Item* record);
   virtual void OnDoubleClick(int32_t item);
 
+  // Selection. Each reports with notification 6 a snapshot of one change:
+  // the items that gained or lost the selection.
+  plat::LResult SelectOnly(int32_t item);
+  // Selects every item not yet selected and lists only those in the
+  // snapshot; the number of selected items.
+  int32_t SelectAll();
+  // Selects the items whose paths are given (each path matches once,
+  // letter case ignored), focuses the last path's item, deselects the rest.
+  void SelectByNames(const std::vector<std::string>& paths);
+  // The first item of that display name (letter case ignored) alone; else
+  // nothing selected and false.
+  bool SelectByName(const std::string& name);
+  // The on-disk paths of the selected items (a scrambled file's own name,
+  // a link itself); folders left out when asked. The count added.
+  int32_t CollectSelectedPaths(std::vector<std::string>* out, bool skipFolders);
+  // The lookup keys of the selected items.
+  void CollectSelectedNames(std::vector<std::string>* out);
+
+  // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
+  // key again (without force) turns its direction round.
+  void SortBy(int32_t key, bool force);
+  // A click on the header of the column of that sub-item (kind): 0 to 4 sort.
+  void OnColumnClick(int32_t subItem);
+  // Folders first, then by the sort key, then by name; turned round for a
+  // descending key.
+  virtual int32_t CompareRecords(const QonNFileList3Item* a, const QonNFileList3Item* b);
+  int32_t SortColumn() const { return sortColumn_; }
+  bool SortAscending(int32_t key) const { return key >= 0 && key < 5 ? sortAscending_[key] : true; }
+
   // Attribute bits asked of an enumerated item.
   static constexpr uint32_t kItemFileSystem = 0x40000000u;
   static constexpr uint32_t kItemFolder = 0x20000000u;
@@ -196,10 +231,13 @@ private:
   void SendSelection();
   void CancelComment();
   void MakeImages();
+  void MakeOverlayImages();
   int32_t ColumnOfKind(int32_t kind) const;
   bool IsDetails() const { return viewMode_ == 5; }
 
-  plat::ListView list_;
+  QonNListCtrl list_;
+  std::unique_ptr<plat::ImageList> overlayImages_;
+  std::unique_ptr<plat::ImageList> markImages_;
   std::unique_ptr<plat::ImageList> smallImages_;
   std::unique_ptr<plat::ImageList> largeImages_;
   QonNEditWnd edit_;
@@ -220,6 +258,10 @@ private:
   int32_t commentItem_ = -1;
   std::map<std::string, std::string> comments_;
   bool selectAllLatch_ = false;
+  int32_t sortColumn_ = 0;
+  bool sortAscending_[5] = {true, true, true, true, true};
+  void SendSnapshot();
+  int32_t NameOrder(const QonNFileList3Item* a, const QonNFileList3Item* b) const;
 
   plat::FolderWatch watch_;
   QonNFolderWatchThread3 watchThread_;
