@@ -226,6 +226,11 @@ int16_t FileRun(Scene& s, int kind, std::string* records) {
     m.GetFileData(i)->GetMainPathA(&main);
     SetItemSelected(m.GetFileData(i), std::string(main.GetFullPathText()).find("/$QONtmp") == std::string::npos);
   }
+  // Frame b's record lists b.jpg and b.tif: a delete that stops after
+  // b.tif leaves a record that must no longer name it.
+  size_t listed = 0;
+  for (int32_t i = 0; i < m.GetFileCount(); ++i) listed += m.GetFileData(i)->GetPathList().size();
+  EXPECT_EQ(listed, 4u) << "a.jpg, b.jpg, b.tif and the user's own file";
   QonYPathSpecDirA dest;
   dest.SetFolderText(s.dst.c_str());
   int16_t status;
