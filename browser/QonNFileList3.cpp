@@ -946,6 +946,11 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
           }
           return 0;
         }
+        case plat::kNmClick: {
+          auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
+          OnClick(n->action);
+          return 0;
+        }
         case plat::kLvnColumnClick: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
           OnColumnClick(n->subItem);

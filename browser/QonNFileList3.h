@@ -191,6 +191,14 @@ public:
   // The lookup keys of the selected items.
   void CollectSelectedNames(std::vector<std::string>* out);
 
+  // The item whose comment cell holds the list-view client point (its cell,
+  // 2 pixels in on either side, in rect); -1 outside or without the column.
+  int32_t HitTestCommentCell(plat::Point point, plat::Rect* rect);
+  // A click with one item selected in details view: on that item's comment
+  // cell the comment edit opens; on another item's comment cell that item
+  // alone is selected. True when the click was taken.
+  bool OnClick(plat::Point point);
+
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
   // key again (without force) turns its direction round.
   void SortBy(int32_t key, bool force);

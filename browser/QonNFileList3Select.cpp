@@ -121,3 +121,35 @@ void QonNFileList3::CollectSelectedNames(std::vector<std::string>* out) {
   for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0; i = list_.GetNextItem(i, plat::kLvniSelected))
     if (QonNFileList3Item* r = RecordAt(i)) out->push_back(r->sourcePath);
 }
+
+int32_t QonNFileList3::HitTestCommentCell(plat::Point point, plat::Rect* rect) {
+  const int32_t column = ColumnOfKind(6);
+  if (!imageInfoEnabled || !IsDetails() || column < 0) return -1;
+  const int32_t top = list_.GetTopIndex();
+  plat::Rect topRow;
+  if (top < 0 || !list_.GetItemRect(top, &topRow, plat::kLvirBounds) || topRow.Height() <= 0) return -1;
+  int32_t left = topRow.left;
+  for (int32_t c = 0; c < column; ++c) left += list_.GetColumnWidth(c);
+  const int32_t width = list_.GetColumnWidth(column);
+  if (point.x < left || point.x >= left + width || point.y < topRow.top) return -1;
+  const int32_t item = top + (point.y - topRow.top) / topRow.Height();
+  if (item >= list_.GetItemCount()) return -1;
+  if (rect) {
+    const int32_t y = topRow.top + (item - top) * topRow.Height();
+    *rect = plat::Rect{left + 2, y, left + width - 2, y + topRow.Height()};
+  }
+  return item;
+}
+
+bool QonNFileList3::OnClick(plat::Point point) {
+  if (!imageInfoEnabled || !IsDetails() || list_.GetSelectedCount() != 1) return false;
+  const int32_t item = HitTestCommentCell(point, nullptr);
+  if (item < 0) return false;
+  if (list_.GetItemState(item, plat::kLvisSelected)) {
+    QonNFileList3Item* r = RecordAt(item);
+    if (!r || r->isImage == 0) return false;
+    return BeginCommentEdit(item);
+  }
+  SelectOnly(item);
+  return true;
+}
