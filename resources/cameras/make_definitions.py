@@ -9,7 +9,8 @@ Each definition is Default/Generic.mvd with the camera's own parts put in:
     after the include of the shared lights;
   - a [CM_PRESET_sRGB] colour matrix with its calibration, after
     [CM_NOTHING].
-Everything else (the develop defaults) is the template's, so a change of
+Everything else (the develop defaults, among them a demosaic preset for
+each method the develop panels offer) is the template's, so a change of
 Generic.mvd reaches every camera when this script runs again:
 
     python3 resources/cameras/make_definitions.py          # writes

@@ -7,7 +7,10 @@ its rows must sum to 1, to 4 decimals; its base white balance must turn the
 camera's response to D65 white grey. Also: each camera's name and sensor
 size stand in its own file, and every file is the one the writer would
 write from the current Generic.mvd (run make_definitions.py after changing
-the template or the figures).
+the template or the figures). Every definition, Generic.mvd included,
+develops with MORVELIN16 and defines a demosaic preset for each method the
+develop panels offer, whose values lie in their ranges: the panels edit a
+frame's demosaic group only when it holds two presets or more.
 
 Exit status 0 when all hold; the failures are listed otherwise.
 """
@@ -36,6 +39,34 @@ def sections(path):
             elif current is not None and '=' in line and not line.startswith(('#', ';')):
                 key, value = line.split('=', 1)
                 current.setdefault(key, value)
+    return out
+
+
+# The demosaic methods a user can choose on the develop panels, and the
+# ranges of the preset keys (a key the file leaves out takes its default).
+PANEL_DEMOSAIC = ('BAYER', 'NEAREST', 'BILINEAR', 'LOWPASS', 'MORVELIN10', 'MORVELIN15', 'MORVELIN16')
+DEMOSAIC_RANGES = {'DemosaicPrecision': (0, 999), 'RawNRLevel': (0, 200), 'LowpassLevel': (1, 3),
+                   'LPFLevel': (0, 256)}
+
+
+def demosaic_failures(name, d):
+    out = []
+    method = d.get('DA_METHOD', {}).get('METHOD')
+    if method != 'MORVELIN16':
+        out.append('%s: demosaic METHOD %r, not MORVELIN16' % (name, method))
+    for m in PANEL_DEMOSAIC:
+        preset = d.get('DA_' + m)
+        if preset is None:
+            out.append('%s: no DA_%s' % (name, m))
+            continue
+        for key, value in preset.items():
+            if key == 'Title':
+                continue
+            low, high = DEMOSAIC_RANGES.get(key, (None, None))
+            if low is None:
+                out.append('%s: DA_%s: unknown key %s' % (name, m, key))
+            elif not value.strip().lstrip('-').isdigit() or not low <= int(value) <= high:
+                out.append('%s: DA_%s: %s=%s outside %d..%d' % (name, m, key, value, low, high))
     return out
 
 
@@ -93,6 +124,8 @@ def main():
         for preset in ('WB_L_FINE', 'WB_L_CLOUDY', 'WB_L_TUNGSTEN'):
             if preset not in d:
                 failures.append('%s: no %s' % (name, preset))
+        failures += demosaic_failures(name, d)
+    failures += demosaic_failures('Generic', sections(os.path.join(DEFAULT, 'Generic.mvd')))
     generated = {f.lower() for f in os.listdir(DEFAULT) if f.lower().endswith('.mvd')} - {'generic.mvd'}
     for extra in sorted(generated - names):
         failures.append('%s: a definition without figures' % extra)
