@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <functional>
 #include <new>
 
 #include "imaging/QonFDevelop.h"
@@ -19,38 +18,57 @@ struct Pair {
 using Table = Pair[16];
 
 // Green at a red or blue site.
-const Table kTG = {
+constexpr Table kTG = {
     {-2, -1, -2, 0}, {-2, 1, -2, 0}, {0, -1, 0, -2}, {0, -1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 2}, {2, -1, 2, 0},
     {2, 1, 2, 0},    {-1, 0, -2, 0}, {-1, -2, 0, -2}, {-1, 0, 0, 0}, {-1, 2, 0, 2}, {1, -2, 0, -2}, {1, 0, 0, 0},
     {1, 2, 0, 2},    {1, 0, 2, 0},
 };
 // The other chroma colour at a red or blue site, against green.
-const Table kTD = {
+constexpr Table kTD = {
     {-1, -1, -1, -2}, {-1, -1, -1, 0}, {-1, 1, -1, 0}, {-1, 1, -1, 2}, {1, -1, 1, -2}, {1, -1, 1, 0},
     {1, 1, 1, 0},     {1, 1, 1, 2},    {-1, -1, -2, -1}, {-1, 1, -2, 1}, {-1, -1, 0, -1}, {-1, 1, 0, 1},
     {1, -1, 0, -1},   {1, 1, 0, 1},    {1, -1, 2, -1},   {1, 1, 2, 1},
 };
 // At a green site: the colour of the horizontal neighbours...
-const Table kTH = {
+constexpr Table kTH = {
     {-2, -1, -2, 0}, {-2, 1, -2, 0}, {0, -1, 0, -2}, {0, -1, 0, 0}, {0, 1, 0, 0}, {0, 1, 0, 2}, {2, -1, 2, 0},
     {2, 1, 2, 0},    {-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1}, {0, -1, 1, -1}, {0, 1, 1, 1},
     {2, -1, 1, -1},  {2, 1, 1, 1},
 };
 // ... and of the vertical neighbours.
-const Table kTV = {
+constexpr Table kTV = {
     {-1, -2, -1, -1}, {-1, 0, -1, -1}, {-1, 0, -1, 1}, {-1, 2, -1, 1}, {1, -2, 1, -1}, {1, 0, 1, -1},
     {1, 0, 1, 1},     {1, 2, 1, 1},    {-1, 0, -2, 0}, {-1, -2, 0, -2}, {-1, 0, 0, 0}, {-1, 2, 0, 2},
     {1, -2, 0, -2},   {1, 0, 0, 0},    {1, 2, 0, 2},    {1, 0, 2, 0},
 };
 
+// Batcher's odd-even merge sort of 16 values: 63 compare-exchanges.
+struct SortNetwork {
+  uint8_t pairs[63][2] = {};
+  constexpr SortNetwork() {
+    int n = 0;
+    for (int p = 1; p < 16; p <<= 1)
+      for (int k = p; k >= 1; k >>= 1)
+        for (int j = k % p; j + k < 16; j += 2 * k)
+          for (int i = 0; i < k && i + j + k < 16; ++i)
+            if ((i + j) / (2 * p) == (i + j + k) / (2 * p)) {
+              pairs[n][0] = uint8_t(i + j);
+              pairs[n][1] = uint8_t(i + j + k);
+              ++n;
+            }
+  }
+};
+constexpr SortNetwork kNetwork;
+
 uint16_t Clamp16(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, 65535)); }
 
 // The colour-difference estimate E(T, base) at column x; at(r, c) reads
 // the mosaic value at offsets (r, c).
-template <typename At>
-int64_t Estimate(const Table& t, int64_t base, int32_t dir, int32_t g, const RDParam& p, const At& at) {
+template <const Table& t, typename At>
+int64_t Estimate(int64_t base, int32_t dir, int32_t g, const RDParam& p, const At& at) {
   int64_t d[16], sub[16];
   int64_t sh = 0, sv = 0, lo = 0, hi = 0;
+#pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
     sub[i] = at(t[i].r2, t[i].c2);
     d[i] = at(t[i].r1, t[i].c1) - sub[i];
@@ -61,15 +79,19 @@ int64_t Estimate(const Table& t, int64_t base, int32_t dir, int32_t g, const RDP
   const int64_t linear = (sv * dir + sh * (256 - dir)) / 2048;
   if (g == 255 || hi - lo < p.spreadThreshold) return base + linear;
   int64_t tagged[16];
+#pragma GCC unroll 16
   for (int i = 0; i < 16; ++i) {
     int64_t v = d[i];
     if (p.ratioFlag) v = v * std::max<int64_t>(base, 400) / std::max<int64_t>(sub[i], 400);
     tagged[i] = 2 * v + (i < 8 ? 0 : 1);
   }
-  // The 7th to 10th largest.
-  std::nth_element(tagged, tagged + 6, tagged + 16, std::greater<int64_t>());
-  std::nth_element(tagged + 7, tagged + 9, tagged + 16, std::greater<int64_t>());
-  std::nth_element(tagged + 7, tagged + 8, tagged + 10, std::greater<int64_t>());
+  // The 7th to 10th largest (places 6 .. 9 of the ascending order too).
+#pragma GCC unroll 64
+  for (const auto& c : kNetwork.pairs) {
+    const int64_t a = tagged[c[0]], b = tagged[c[1]];
+    tagged[c[0]] = std::min(a, b);
+    tagged[c[1]] = std::max(a, b);
+  }
   int64_t sum = 0, weights = 0;
   for (int i = 6; i < 10; ++i) {
     const int64_t w = (tagged[i] & 1) ? dir : 256 - dir;
@@ -190,24 +212,24 @@ int16_t QonFDevelopRD::ProcessNextLine(void* lineContext, void* outLine) {
     const int64_t own = centre[0];
     switch (BayerSite(x, y)) {
       case 3: {  // red
-        const int64_t green = Estimate(kTG, own, dir, g, param_, at);
+        const int64_t green = Estimate<kTG>(own, dir, g, param_, at);
         p.green = Clamp16(green);
-        p.blue = Clamp16(Estimate(kTD, green, dir, g, param_, at));
+        p.blue = Clamp16(Estimate<kTD>(green, dir, g, param_, at));
         break;
       }
       case 0: {  // blue
-        const int64_t green = Estimate(kTG, own, dir, g, param_, at);
+        const int64_t green = Estimate<kTG>(own, dir, g, param_, at);
         p.green = Clamp16(green);
-        p.red = Clamp16(Estimate(kTD, green, dir, g, param_, at));
+        p.red = Clamp16(Estimate<kTD>(green, dir, g, param_, at));
         break;
       }
       case 1:  // green on a red row: blue above and below
-        p.blue = Clamp16(Estimate(kTV, own, dir, g, param_, at));
-        p.red = Clamp16(Estimate(kTH, own, dir, g, param_, at));
+        p.blue = Clamp16(Estimate<kTV>(own, dir, g, param_, at));
+        p.red = Clamp16(Estimate<kTH>(own, dir, g, param_, at));
         break;
       default:  // green on a blue row: red above and below
-        p.blue = Clamp16(Estimate(kTH, own, dir, g, param_, at));
-        p.red = Clamp16(Estimate(kTV, own, dir, g, param_, at));
+        p.blue = Clamp16(Estimate<kTH>(own, dir, g, param_, at));
+        p.red = Clamp16(Estimate<kTV>(own, dir, g, param_, at));
         break;
     }
   }
