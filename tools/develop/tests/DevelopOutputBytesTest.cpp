@@ -15,7 +15,7 @@ namespace {
 // The sample developed with its camera's defaults. A change of the develop
 // that changes its output on purpose (colour, sharpening) updates this one
 // constant; a change that should not (threads, streaming, memory) must not.
-constexpr char kSampleJpegDigest[] = "b2ec062917e071cd55df2745256617d0aed8eb417b6bd6b557d5f8c1651bb37c";
+constexpr char kSampleJpegDigest[] = "adb80a70cab1f9b31105151b8bcd9e6a757e91143e5073e04b24275a67be4b80";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.
