@@ -901,6 +901,9 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         return 0;
       }
       case 26: SetFolder(folder_, true); return 0;
+      case kRestartLabelEditCode:
+        if (int32_t(l) >= 0 && int32_t(l) < list_.GetItemCount()) list_.EditLabel(int32_t(l));
+        return 0;
       case 56: plat::SetFocus(list_.Handle()); return 0;
       case 61: StopFolderWatch(true); return 0;
       case 62: StartFolderWatch(); return 0;
@@ -945,6 +948,14 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
             SendSnapshot();
           }
           return 0;
+        }
+        case plat::kLvnBeginLabelEdit: {
+          auto* n = reinterpret_cast<plat::LvDispInfo*>(l);
+          return OnBeginLabelEdit(n->item.item) ? 0 : 1;
+        }
+        case plat::kLvnEndLabelEdit: {
+          auto* n = reinterpret_cast<plat::LvDispInfo*>(l);
+          return OnEndLabelEdit(n->item.item, n->item.text) ? 1 : 0;
         }
         case plat::kNmClick: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);

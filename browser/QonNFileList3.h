@@ -64,6 +64,8 @@ public:
   static constexpr int32_t kListId = 4662;
   static constexpr int32_t kEditId = 4667;
   static constexpr int32_t kCommentLimit = 20;
+  // The code the list posts itself to edit a label again.
+  static constexpr int32_t kRestartLabelEditCode = 0x4E01;
   // Content filter bits.
   static constexpr uint32_t kListNonFileSystem = 0x80000000u;
   static constexpr uint32_t kListShortcuts = 0x40000000u;
@@ -199,6 +201,20 @@ public:
   // alone is selected. True when the click was taken.
   bool OnClick(plat::Point point);
 
+  // Renaming in place. The edit begins only with one item selected and
+  // keeps the folder watch suspended until it ends. A new name goes through
+  // SetNameOf within the folder (no "/", ".", "..", "" or NUL, never over an
+  // existing name); a refusal starts the edit again on the old name. A
+  // scrambled file keeps its extension and its scrambled suffix: another
+  // extension is refused with a message. True when the item takes the text.
+  bool OnBeginLabelEdit(int32_t item);
+  bool OnEndLabelEdit(int32_t item, const char* text);
+  bool IsEditingLabel() const { return labelEditing_; }
+  // Selects the item of the path and starts editing its label.
+  void SelectAndRename(const std::string& path);
+  static constexpr const char* kScrambledRenameMessage = "スクランブルされている画像の拡張子の変更はできません。";
+  static constexpr const char* kRenameCaption = "名前の変更";
+
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
   // key again (without force) turns its direction round.
   void SortBy(int32_t key, bool force);
@@ -266,6 +282,9 @@ private:
   int32_t commentItem_ = -1;
   std::map<std::string, std::string> comments_;
   bool selectAllLatch_ = false;
+  bool labelEditing_ = false;
+  std::string renameSource_;
+  void RestartLabelEdit(int32_t item);
   int32_t sortColumn_ = 0;
   bool sortAscending_[5] = {true, true, true, true, true};
   void SendSnapshot();

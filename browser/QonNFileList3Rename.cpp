@@ -1,0 +1,100 @@
+// Renaming an item of the file list in place.
+#include <strings.h>
+
+#include "browser/QonNBrowserDefs.h"
+#include "browser/QonNFileList3.h"
+#include "browser/QonNScrambledPath.h"
+#include "browser/QonNShellOps.h"
+#include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/ShellItemList.h"
+
+namespace {
+
+std::string ExtensionOf(const std::string& name) {
+  const size_t slash = name.find_last_of('/');
+  const size_t dot = name.find_last_of('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  return name.substr(dot + 1);
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+}
+
+std::string LeafOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+bool QonNFileList3::OnBeginLabelEdit(int32_t item) {
+  if (list_.GetSelectedCount() != 1 || edit_.IsEditing()) return false;
+  QonNFileList3Item* r = RecordAt(item);
+  if (r && (r->flags & kQonNListVirtual)) return false;
+  labelEditing_ = true;
+  renameSource_ = r ? r->ownPath : std::string();
+  SuspendWatch();
+  return true;
+}
+
+void QonNFileList3::RestartLabelEdit(int32_t item) {
+  PostMessage(QonNNotifyMessage(), plat::WParam(kRestartLabelEditCode), plat::LParam(item));
+}
+
+bool QonNFileList3::OnEndLabelEdit(int32_t item, const char* text) {
+  const bool wasEditing = labelEditing_;
+  labelEditing_ = false;
+  const std::string source = renameSource_;
+  renameSource_.clear();
+  if (wasEditing && ResumeWatch()) PostMessage(QonNNotifyMessage(), 7, 0);
+  if (!text) return false;
+  QonNFileList3Item* r = RecordAt(item);
+  if (!r || source.empty() || source != r->ownPath) return false;
+  std::string newName = text;
+  if (newName == LeafOf(source)) return false;
+  // A scrambled file keeps its extension and its suffix.
+  int32_t kind = 0;
+  std::string inner;
+  const bool scrambled = StripScrambledExtension(source, &kind, &inner) && kind != 0;
+  if (scrambled) {
+    if (strcasecmp(ExtensionOf(newName).c_str(), ExtensionOf(LeafOf(inner)).c_str()) != 0) {
+      plat::ShowMessageBox(kScrambledRenameMessage, kRenameCaption, plat::MessageIcon::Warning);
+      RestartLabelEdit(item);
+      return false;
+    }
+    newName += source.substr(inner.size());
+  }
+  uint8_t* folderId = ParsePathToItemIDList(FolderOf(source));
+  const std::string oldLeaf = LeafOf(source);
+  uint8_t* child = plat::ItemListOfName(oldLeaf.data(), oldLeaf.size());
+  uint8_t* newChild = nullptr;
+  const bool renamed = folderId && child && SetNameOf(folderId, child, newName, &newChild);
+  FreeItemIDList(newChild);
+  FreeItemIDList(child);
+  FreeItemIDList(folderId);
+  if (!renamed) {
+    RestartLabelEdit(item);
+    return false;
+  }
+  const std::string target = (FolderOf(source) == "/" ? "" : FolderOf(source)) + "/" + newName;
+  auto comment = comments_.find(source);
+  if (comment != comments_.end()) {
+    comments_[target] = comment->second;
+    comments_.erase(source);
+  }
+  r->ownPath = target;
+  if (!(r->flags & kQonNListShortcut)) r->path = target;
+  r->sourcePath = QonNFileData::LookupKey(target);
+  r->name = text;
+  list_.SetItemText(item, 0, text);
+  return true;
+}
+
+void QonNFileList3::SelectAndRename(const std::string& path) {
+  SelectByNames({path});
+  const int32_t item = list_.GetNextItem(-1, plat::kLvniSelected);
+  if (item >= 0) list_.EditLabel(item);
+}
