@@ -12,6 +12,7 @@
 #include <new>
 
 #include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/CBrelmonteAppInstance.h"
 #include "Brelmonte/QonInterface.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
@@ -120,6 +121,7 @@ CBrelmonteApp::CBrelmonteApp() {
 
 CBrelmonteApp::~CBrelmonteApp() {
   if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
+  instance_.reset();
   frame_.reset();
   if (engine_ && ownsEngine_) delete engine_;
   engine_ = nullptr;
@@ -191,8 +193,26 @@ void CBrelmonteApp::OpenErrorLog() {
 }
 
 bool CBrelmonteApp::HandOverToRunningInstance(const std::vector<std::string>& files) {
-  (void)files;
-  return false;
+  const std::string folder = CBrelmonteAppInstance::InstanceFolder();
+  if (folder.empty()) return false;
+  const char* display = std::getenv("DISPLAY");
+  const std::string d = display ? display : "";
+  instance_ = std::make_unique<CBrelmonteAppInstance>();
+  instanceSocket_ = CBrelmonteAppInstance::SocketPath(folder, d);
+  // The first instance: it listens once its main window is up.
+  if (instance_->TakeLock(CBrelmonteAppInstance::LockPath(folder, d))) return false;
+  instance_.reset();
+  int32_t answer = 0;
+  if (!CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kAskReady, "", &answer) || answer != 1)
+    return false;
+  std::vector<std::string> names;
+  for (const std::string& f : files) {
+    const std::string name = CBrelmonteAppInstance::AbsoluteName(f);
+    if (!name.empty()) names.push_back(name);
+  }
+  CBrelmonteAppInstance::Ask(instanceSocket_, CBrelmonteAppInstance::kTakeNames,
+                             CBrelmonteAppInstance::EncodeBlock(names), &answer, 1, 0);
+  return true;
 }
 
 void CBrelmonteApp::ShowSplash(bool show) { (void)show; }
@@ -332,6 +352,14 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   commandLineFiles_ = files;
   // 15, 16. The main window, placed and shown.
   if (!CreateMainWindow()) return false;
+  // Later starts hand their names to this window.
+  if (instance_) {
+    const plat::WindowHandle frame = frame_ ? frame_->Handle() : plat::WindowHandle{};
+    instance_->Listen(instanceSocket_, [frame](int32_t request, const std::vector<std::string>& names) {
+      return int32_t(plat::SendMessage(frame, CBrelmonteAppFrame::InstanceMessage(), plat::WParam(intptr_t(request)),
+                                       plat::LParam(&names)));
+    });
+  }
   // 20. The browser: the desktop's opener.
   browserCommand_ = plat::FindProgram("xdg-open");
   // 21.
@@ -354,6 +382,10 @@ int32_t CBrelmonteApp::ExitInstance() {
     report.SetText((FolderWithSlash(GetTempFolder()) + QonYPerformanceProfiler::kReportName).c_str());
     if (QonYPerformanceProfiler::WriteReport(report) > 0) plat::OpenWithDesktop(report.GetFullPathText());
   }
+  // The window is gone first, so a hand-over in progress ends at once.
+  if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
+  if (instance_) instance_->Stop();
+  instance_.reset();
   resources_.Clear();
   if (engine_) {
     engine_->Terminate();

@@ -15,6 +15,7 @@
 #include "platform/FrameWindow.h"
 
 class BrelmonteMain;
+class CBrelmonteAppInstance;
 class CSplashDlg;
 class QonInterface;
 
@@ -167,6 +168,8 @@ private:
 
   plat::RegistryStore* registry_ = nullptr;
   std::unique_ptr<CBrelmonteAppFrame> frame_;
+  std::unique_ptr<CBrelmonteAppInstance> instance_;
+  std::string instanceSocket_;
   QonYPathSpecDirA engineSettingsFolder_;
   QonYPathSpecDirA retryFolder_;
   bool settingsWritable_ = true;

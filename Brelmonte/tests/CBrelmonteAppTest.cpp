@@ -35,6 +35,7 @@ protected:
 struct Throwaway {
   Throwaway() {
     env.Set("XDG_DATA_HOME", (scratch.Path() + "/data").c_str());
+    env.Set("XDG_RUNTIME_DIR", scratch.Folder("run").c_str());
     registry.SetValue(CBrelmonteApp::kInstallKey, CBrelmonteApp::kInstallValue, QON_RESOURCES_DIR);
   }
   std::string SettingsFolder() const { return scratch.Path() + "/data/QON/MORVELIN Vantor 1.0/"; }

@@ -114,7 +114,7 @@ TEST(CBrelmonteAppX11, MainWindowMapsWithTheProgramClassAndClosingItExitsWithZer
   const std::vector<std::string> env{
       "DISPLAY=" + server.Display(),   "HOME=" + home.Path(),
       "XDG_DATA_HOME=" + home.Path() + "/data", "XDG_CONFIG_HOME=" + home.Path() + "/config",
-      "XDG_CACHE_HOME=" + home.Path() + "/cache", "TMPDIR=" + home.Folder("tmp"),
+      "XDG_CACHE_HOME=" + home.Path() + "/cache", "TMPDIR=" + home.Folder("tmp"), "XDG_RUNTIME_DIR=" + home.Folder("run"),
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
   Display* d = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(d, nullptr);
@@ -174,7 +174,7 @@ TEST(CBrelmonteAppFolders, ReadOnlySettingsFolderGivesOneMessageRunsAndKeepsEver
   const std::vector<std::string> env{
       "DISPLAY=" + server.Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
       "XDG_CONFIG_HOME=" + tmp + "config", "XDG_CACHE_HOME=" + tmp + "cache", "TMPDIR=" + tmp,
-      "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+      "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + tmp + "run"};
   Display* d = XOpenDisplay(server.Display().c_str());
   ASSERT_NE(d, nullptr);
   {

@@ -1,0 +1,97 @@
+// One running program per user and X display. The first start holds a
+// lock file and listens on a Unix-domain socket, both in a 0700 folder of
+// the user ($XDG_RUNTIME_DIR/brelmonte, else inside the private work
+// folder). A later start connects, asks whether the running one is ready
+// (-2, answer 1) and hands its file names over (-3) in a drop-files block:
+// a 20-byte header (name-list offset 20, drop point 0, 0, non-client 0,
+// wide 1, all little-endian) and the absolute names in UTF-16LE, each
+// ended by a zero character, with one more zero character at the end.
+//
+// A request on the socket: the request number (int32, -2 or -3) and the
+// payload's length (uint32), little-endian, then the payload (the block
+// for -3, none for -2). The answer: one int32. The listener takes only
+// peers of the same uid (SO_PEERCRED), and reads one request within a size
+// and time limit; anything else is refused whole.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/LockFile.h"
+
+class CBrelmonteAppInstance {
+public:
+  static constexpr int32_t kAskReady = -2;
+  static constexpr int32_t kTakeNames = -3;
+  static constexpr uint32_t kHeaderSize = 20;
+  static constexpr size_t kMaxBlock = size_t{1} << 20;
+  static constexpr size_t kMaxNameBytes = 4095;  // UTF-8 bytes of one name
+  static constexpr int32_t kReadTimeoutMs = 2000;
+
+  // Block decoding results.
+  enum DecodeStatus : int32_t {
+    kDecoded = 0,
+    kTooLarge = 1,
+    kBadHeader = 2,   // short, offset not 20, or not wide
+    kOddLength = 3,
+    kNoEnd = 4,       // no final zero character
+    kBadText = 5,     // not UTF-16 (a lone surrogate)
+    kRelative = 6,
+    kOverlong = 7,
+    kEmptyName = 8,
+  };
+
+  // The block for absolute UTF-8 names.
+  static std::string EncodeBlock(const std::vector<std::string>& names);
+  // The names of a block, refused whole on any fault.
+  static DecodeStatus DecodeBlock(const uint8_t* data, size_t size, std::vector<std::string>* names);
+  // The absolute form of a command-line name (against the working folder),
+  // "" when it cannot be formed.
+  static std::string AbsoluteName(const std::string& name);
+
+  // The folder of the instance files ("" when none can be had) and the
+  // names of this display's socket and lock file inside it.
+  static std::string InstanceFolder();
+  static std::string SocketPath(const std::string& folder, const std::string& display);
+  static std::string LockPath(const std::string& folder, const std::string& display);
+
+  // Client side: one request to the socket; false when nobody answers (or
+  // the listener is not of our uid). tries connections, pauseMs apart.
+  static bool Ask(const std::string& socketPath, int32_t request, const std::string& payload, int32_t* answer,
+                  int32_t tries = 5, int32_t pauseMs = 100);
+
+  // What the listener hands on (called on the listener thread): -2 with no
+  // names, -3 with the decoded names; its answer goes back to the peer.
+  using Receiver = std::function<int32_t(int32_t request, const std::vector<std::string>& names)>;
+
+  CBrelmonteAppInstance() = default;
+  ~CBrelmonteAppInstance();
+  CBrelmonteAppInstance(const CBrelmonteAppInstance&) = delete;
+  CBrelmonteAppInstance& operator=(const CBrelmonteAppInstance&) = delete;
+
+  // Takes this display's lock; false when a live instance holds it.
+  bool TakeLock(const std::string& lockPath);
+  // Binds the socket (a stale one is replaced; we hold the lock) and starts
+  // the listener thread. False when it cannot listen.
+  bool Listen(const std::string& socketPath, Receiver receiver);
+  // Stops the listener and removes the socket and the lock file.
+  void Stop();
+  int32_t Refused() const { return refused_.load(); }
+
+private:
+  void Serve(int client);
+  void Loop();
+
+  plat::LockFile lock_;
+  std::string socketPath_;
+  int listenFd_ = -1;
+  int stopFd_[2] = {-1, -1};
+  std::thread thread_;
+  Receiver receiver_;
+  std::atomic<int32_t> refused_{0};
+};

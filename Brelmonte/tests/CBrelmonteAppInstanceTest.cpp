@@ -1,0 +1,284 @@
+// The single instance: the hand-over block against python3's struct, the
+// listener refusing other users and bad blocks, and the built program
+// handing its names to a running instance.
+#include "Brelmonte/CBrelmonteAppInstance.h"
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <mutex>
+#include <thread>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/x11/tests/XvfbServer.h"
+
+namespace {
+
+using Instance = CBrelmonteAppInstance;
+
+std::string Block(uint32_t offset, uint32_t wide, const std::u16string& text) {
+  std::string b;
+  for (uint32_t v : {offset, 0u, 0u, 0u, wide})
+    for (int i = 0; i < 4; ++i) b.push_back(char((v >> (8 * i)) & 0xFF));
+  for (char16_t c : text) {
+    b.push_back(char(c & 0xFF));
+    b.push_back(char(c >> 8));
+  }
+  return b;
+}
+
+Instance::DecodeStatus Decode(const std::string& b, std::vector<std::string>* names) {
+  return Instance::DecodeBlock(reinterpret_cast<const uint8_t*>(b.data()), b.size(), names);
+}
+
+TEST(CBrelmonteAppInstance, BlockRoundTripsAndBadBlocksAreRefusedWhole) {
+  const std::vector<std::string> names{"/photos/写真 1.CRW", "/a/\xF0\x9F\x93\xB7.nef", "/x"};
+  std::vector<std::string> got;
+  ASSERT_EQ(Decode(Instance::EncodeBlock(names), &got), Instance::kDecoded);
+  EXPECT_EQ(got, names);
+  ASSERT_EQ(Decode(Instance::EncodeBlock({}), &got), Instance::kDecoded);
+  EXPECT_TRUE(got.empty());
+  std::u16string overlong(4096, u'a');
+  overlong[0] = u'/';
+  struct Case {
+    const char* what;
+    std::string block;
+    Instance::DecodeStatus status;
+  };
+  const Case cases[] = {
+      {"offset 24", Block(24, 1, std::u16string(u"/a\0\0", 4)), Instance::kBadHeader},
+      {"narrow names", Block(20, 0, std::u16string(u"/a\0\0", 4)), Instance::kBadHeader},
+      {"short", Block(20, 1, u"").substr(0, 19), Instance::kBadHeader},
+      {"odd length", Block(20, 1, std::u16string(u"/a\0\0", 4)) + "x", Instance::kOddLength},
+      {"no end", Block(20, 1, std::u16string(u"/a\0", 3)), Instance::kNoEnd},
+      {"bytes after the end", Block(20, 1, std::u16string(u"/a\0\0/b\0\0", 8)), Instance::kNoEnd},
+      {"relative", Block(20, 1, std::u16string(u"/a\0b.CRW\0\0", 10)), Instance::kRelative},
+      {"overlong", Block(20, 1, overlong + std::u16string(u"\0\0", 2)), Instance::kOverlong},
+      {"lone surrogate", Block(20, 1, std::u16string(u"/\xD800\0\0", 4)), Instance::kBadText},
+      {"oversized", Block(20, 1, std::u16string(Instance::kMaxBlock / 2, u'/')), Instance::kTooLarge},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    got = {"left over"};
+    EXPECT_EQ(Decode(c.block, &got), c.status);
+    EXPECT_TRUE(got.empty());
+  }
+}
+
+// An in-process running instance with a recording receiver.
+struct Running {
+  apptest::Scratch scratch;
+  std::string folder = scratch.Folder("run");
+  std::string socket = Instance::SocketPath(folder, ":5");
+  Instance instance;
+  std::mutex lock;
+  std::vector<std::vector<std::string>> received;
+  int32_t asked = 0;
+  bool Start() {
+    return instance.TakeLock(Instance::LockPath(folder, ":5")) &&
+           instance.Listen(socket, [this](int32_t request, const std::vector<std::string>& names) {
+             std::lock_guard<std::mutex> g(lock);
+             if (request == Instance::kAskReady) return ++asked, 1;
+             received.push_back(names);
+             return 1;
+           });
+  }
+};
+
+// python3: one request built with struct; prints the answer or "none".
+const char* kClient = R"(
+import socket, struct, sys
+kind, names, extra = sys.argv[2], sys.argv[3:], b''
+if kind == 'ask':
+    msg = struct.pack('<iI', -2, 0)
+else:
+    body = b''.join(n.encode('utf-16-le') + b'\0\0' for n in names) + b'\0\0'
+    offset = 24 if kind == 'offset' else 20
+    block = struct.pack('<IiiII', offset, 0, 0, 0, 1) + body
+    if kind == 'odd': block += b'x'
+    if kind == 'big': block = struct.pack('<IiiII', 20, 0, 0, 0, 1) + b'/\0' * (1 << 20)
+    msg = struct.pack('<iI', -3, len(block)) + block
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM)
+try:
+    s.connect(sys.argv[1]); s.sendall(msg)
+    a = s.recv(4)
+    print(struct.unpack('<i', a)[0] if len(a) == 4 else 'none')
+except OSError:
+    print('none')
+)";
+
+// The system's python3 when there is one (a version manager's shim on PATH
+// costs half a second a start), else the one on PATH.
+std::string Python() {
+  if (::access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
+  return plat_test::FindOnPath("python3");
+}
+
+std::string RunClient(const std::vector<std::string>& args) {
+  std::vector<std::string> all{Python(), "-c", kClient};
+  all.insert(all.end(), args.begin(), args.end());
+  return plat_test::RunAndRead(all);
+}
+
+TEST(CBrelmonteAppInstance, Python3ClientHandsNamesOverAndBadRequestsAreRefused) {
+  if (plat_test::FindOnPath("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  Running r;
+  ASSERT_TRUE(r.Start());
+  // A second lock on the same display is refused while the first lives.
+  Instance second;
+  EXPECT_FALSE(second.TakeLock(Instance::LockPath(r.folder, ":5")));
+  EXPECT_EQ(RunClient({r.socket, "ask"}), "1\n");
+  EXPECT_EQ(RunClient({r.socket, "names", "/a/b.CRW", "/写真/c.NEF"}), "1\n");
+  const std::string longName = "/" + std::string(4200, 'n');
+  struct Case {
+    std::vector<std::string> args;
+  };
+  const Case bad[] = {{{"offset", "/a"}}, {{"odd", "/a"}}, {{"big"}}, {{"names", "relative.CRW"}},
+                      {{"names", longName}}};
+  for (const Case& c : bad) {
+    std::vector<std::string> args{r.socket};
+    args.insert(args.end(), c.args.begin(), c.args.end());
+    // Refused: answer 0, or for the oversized block the connection closed
+    // before the client finished sending.
+    const std::string answer = RunClient(args);
+    EXPECT_TRUE(answer == "0\n" || (c.args[0] == "big" && answer == "none\n")) << c.args[0] << ": " << answer;
+  }
+  std::lock_guard<std::mutex> g(r.lock);
+  ASSERT_EQ(r.received.size(), 1u);
+  EXPECT_EQ(r.received[0], (std::vector<std::string>{"/a/b.CRW", "/写真/c.NEF"}));
+  EXPECT_EQ(r.instance.Refused(), 5);
+}
+
+TEST(CBrelmonteAppInstance, AnotherUserIsRefused) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another uid";
+  if (plat_test::FindOnPath("setpriv").empty() || plat_test::FindOnPath("python3").empty())
+    GTEST_SKIP() << "setpriv or python3 is not installed";
+  Running r;
+  ASSERT_TRUE(r.Start());
+  // Open the folder and the socket to everyone, so that only the peer check
+  // stands in the way.
+  ::chmod(r.scratch.Path().c_str(), 0755);
+  ::chmod(r.folder.c_str(), 0755);
+  ::chmod(r.socket.c_str(), 0777);
+    const std::string out = plat_test::RunAndRead({plat_test::FindOnPath("setpriv"), "--reuid=65534", "--regid=65534",
+                                                 "--clear-groups", Python(), "-c", kClient, r.socket,
+                                                 "names", "/a"});
+  EXPECT_NE(out, "1\n");
+  std::lock_guard<std::mutex> g(r.lock);
+  EXPECT_TRUE(r.received.empty());
+  EXPECT_EQ(r.instance.Refused(), 1);
+}
+
+// Runs the program with the environment in folder cwd; its exit status
+// within the limit, -1 when it did not end.
+int RunProgram(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& cwd,
+               std::chrono::milliseconds limit, std::chrono::milliseconds* took) {
+  std::vector<char*> argv, envp;
+  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t fa;
+  posix_spawn_file_actions_init(&fa);
+  posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+  pid_t pid = -1;
+  const auto start = std::chrono::steady_clock::now();
+  if (::posix_spawn(&pid, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) return -2;
+  posix_spawn_file_actions_destroy(&fa);
+  while (std::chrono::steady_clock::now() - start < limit) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) {
+      *took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+      return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return -1;
+}
+
+TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceAndEnds) {
+  plat_test::XvfbServer server(640, 480);
+  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  apptest::Scratch home;
+  const std::string run = home.Folder("run");
+  const std::string folder = run + "brelmonte/";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  Instance instance;
+  std::mutex lock;
+  std::vector<std::vector<std::string>> received;
+  ASSERT_TRUE(instance.TakeLock(Instance::LockPath(folder, server.Display())));
+  ASSERT_TRUE(instance.Listen(Instance::SocketPath(folder, server.Display()),
+                              [&](int32_t request, const std::vector<std::string>& names) {
+                                std::lock_guard<std::mutex> g(lock);
+                                if (request == Instance::kTakeNames) received.push_back(names);
+                                return 1;
+                              }));
+  const std::string cwd = home.Folder("pictures");
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
+                                     "XDG_RUNTIME_DIR=" + run,        "XDG_DATA_HOME=" + home.Path() + "/data",
+                                     "TMPDIR=" + home.Folder("tmp"),  "BRELMONTE_MESSAGES=stderr"};
+  std::chrono::milliseconds took{0};
+  EXPECT_EQ(RunProgram({QON_BRELMONTE_PROGRAM, "IMG_1.CRW", "/abs/two.NEF"}, env, cwd, std::chrono::seconds(2), &took),
+            0);
+  std::printf("hand-over took %lld ms\n", static_cast<long long>(took.count()));
+  std::lock_guard<std::mutex> g(lock);
+  ASSERT_EQ(received.size(), 1u);
+  EXPECT_EQ(received[0], (std::vector<std::string>{cwd + "IMG_1.CRW", "/abs/two.NEF"}));
+}
+
+// python3 as the running instance: holds the lock, answers -2 with 1, and
+// parses the program's block with struct and a UTF-16 split.
+const char* kServer = R"(
+import fcntl, os, socket, struct, sys
+folder, display_part, out = sys.argv[1], sys.argv[2], sys.argv[3]
+lk = open(os.path.join(folder, 'display-%s.lock' % display_part), 'w')
+fcntl.flock(lk, fcntl.LOCK_EX)
+path = os.path.join(folder, 'display-%s.sock' % display_part)
+s = socket.socket(socket.AF_UNIX, socket.SOCK_STREAM); s.bind(path); s.listen(2)
+open(out + '.ready', 'w').close()
+s.settimeout(10)
+for _ in range(2):
+    c, _ = s.accept()
+    kind, length = struct.unpack('<iI', c.recv(8, socket.MSG_WAITALL))
+    data = c.recv(length, socket.MSG_WAITALL) if length else b''
+    if kind == -3:
+        offset, x, y, nc, wide = struct.unpack('<IiiII', data[:20])
+        text = data[offset:].decode('utf-16-le')
+        assert text.endswith('\0\0')
+        names = text[:-2].split('\0')
+        open(out, 'w').write('%d %d %d %d %d\n' % (offset, x, y, nc, wide) + '\n'.join(names))
+    c.sendall(struct.pack('<i', 1)); c.close()
+)";
+
+TEST(CBrelmonteAppInstance, Python3ServerParsesTheProgramsBlock) {
+  plat_test::XvfbServer server(640, 480);
+  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (plat_test::FindOnPath("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  apptest::Scratch home;
+  const std::string run = home.Folder("run");
+  const std::string folder = run + "brelmonte/";
+  ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+  const std::string out = home.Path() + "/parsed.txt";
+  std::string part = server.Display().substr(1);
+  std::thread python([&] {
+    plat_test::RunAndRead({Python(), "-c", kServer, folder, part, out});
+  });
+  for (int i = 0; i < 500 && ::access((out + ".ready").c_str(), F_OK) != 0; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const std::string cwd = home.Folder("p");
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(), "XDG_RUNTIME_DIR=" + run,
+                                     "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr"};
+  std::chrono::milliseconds took{0};
+  EXPECT_EQ(RunProgram({QON_BRELMONTE_PROGRAM, "a.CRW", "写真.NEF"}, env, cwd, std::chrono::seconds(5), &took), 0);
+  python.join();
+  EXPECT_EQ(apptest::ReadFile(out), "20 0 0 0 1\n" + cwd + "a.CRW\n" + cwd + "写真.NEF");
+}
+
+}  // namespace
