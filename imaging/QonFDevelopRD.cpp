@@ -136,7 +136,7 @@ int16_t QonFDevelopRD::Execute(const FilterRunDescription* in, FilterRunDescript
   if (const int16_t st = SetupBuffers(in, reader, 5)) return st;
   values_.reset();
   if (in->width > 0) {
-    values_.reset(new (std::nothrow) int32_t[size_t(5) * (size_t(in->width) + 4)]);
+    values_.reset(new (std::nothrow) int32_t[size_t(5) * (size_t(in->width) + 4) + size_t(9) * size_t(in->width)]);
     if (!values_) return kNoWorkLine;
   }
   line_ = 0;
@@ -159,16 +159,34 @@ int16_t QonFDevelopRD::ProcessNextLine(void* lineContext, void* outLine) {
     rows[k] = reinterpret_cast<const DirectionPixel*>(win[2 + DevelopMirror2(y - 2 + k, h) - y]);
   auto* out = static_cast<DirectionPixel*>(outLine);
 
-  // Pass 1: the codes of every pixel.
+  // Pass 1: the codes of every pixel, from column summaries (3 rows of
+  // codes, 5 rows of gap strengths) combined over clamped columns.
+  const int32_t stride = w + 4;
+  int32_t* vals = values_.get();
+  int32_t* col = vals + 5 * size_t(stride);  // 9 summaries per column
+  for (int32_t c = 0; c < w; ++c) {
+    int32_t* k = col + 9 * size_t(c);
+    k[0] = k[3] = 0, k[1] = k[4] = 255, k[2] = k[5] = 0;
+    for (int32_t r = 1; r <= 3; ++r) {
+      const DirectionPixel& q = rows[r][c];
+      k[0] += q.direction, k[1] = std::min<int32_t>(k[1], q.direction), k[2] = std::max<int32_t>(k[2], q.direction);
+      k[3] += q.diagonal, k[4] = std::min<int32_t>(k[4], q.diagonal), k[5] = std::max<int32_t>(k[5], q.diagonal);
+    }
+    k[6] = k[7] = k[8] = 0;
+    for (int32_t r = 0; r < 5; ++r) {
+      const int32_t v = rows[r][c].gap;
+      k[6] += v;
+      if (v > 40) ++k[7], k[8] += v;
+    }
+  }
   for (int32_t x = 0; x < w; ++x) {
     std::memcpy(out + x, rows[2] + x, sizeof(DirectionPixel));
     int32_t ds = 0, dmin = 255, dmax = 0, gs = 0, gmin = 255, gmax = 0;
-    for (int32_t r = 1; r <= 3; ++r)
-      for (int32_t c = x - 1; c <= x + 1; ++c) {
-        const DirectionPixel& q = rows[r][std::clamp(c, 0, w - 1)];
-        ds += q.direction, dmin = std::min<int32_t>(dmin, q.direction), dmax = std::max<int32_t>(dmax, q.direction);
-        gs += q.diagonal, gmin = std::min<int32_t>(gmin, q.diagonal), gmax = std::max<int32_t>(gmax, q.diagonal);
-      }
+    for (int32_t c = x - 1; c <= x + 1; ++c) {
+      const int32_t* k = col + 9 * size_t(std::clamp(c, 0, w - 1));
+      ds += k[0], dmin = std::min(dmin, k[1]), dmax = std::max(dmax, k[2]);
+      gs += k[3], gmin = std::min(gmin, k[4]), gmax = std::max(gmax, k[5]);
+    }
     const int32_t dir = (ds - dmin - dmax) / 7, diag = (gs - gmin - gmax) / 7;
     if (std::abs(dir - 128) < std::abs(diag - 128)) {
       out[x].direction = 128;
@@ -178,12 +196,10 @@ int16_t QonFDevelopRD::ProcessNextLine(void* lineContext, void* outLine) {
       out[x].diagonal = 128;
     }
     int32_t s = 0, n = 0, big = 0;
-    for (int32_t r = 0; r < 5; ++r)
-      for (int32_t c = x - 2; c <= x + 2; ++c) {
-        const int32_t v = rows[r][std::clamp(c, 0, w - 1)].gap;
-        s += v;
-        if (v > 40) ++n, big += v;
-      }
+    for (int32_t c = x - 2; c <= x + 2; ++c) {
+      const int32_t* k = col + 9 * size_t(std::clamp(c, 0, w - 1));
+      s += k[6], n += k[7], big += k[8];
+    }
     int32_t g = s / 25;
     if (n > 5) {
       const int32_t m = big / n;
@@ -194,8 +210,6 @@ int16_t QonFDevelopRD::ProcessNextLine(void* lineContext, void* outLine) {
 
   // The mosaic values, each site read in its own colour's sample; columns
   // beyond the line two steps inward.
-  const int32_t stride = w + 4;
-  int32_t* vals = values_.get();
   for (int32_t r = 0; r < 5; ++r)
     for (int32_t c = -2; c < w + 2; ++c) {
       const DirectionPixel& q = rows[r][DevelopMirror2(c, w)];

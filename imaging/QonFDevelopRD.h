@@ -40,5 +40,7 @@ public:
 private:
   RDParam param_{100, 0};
   int32_t line_ = 0;
-  std::unique_ptr<int32_t[]> values_;  // five rows of the mosaic values, columns -2 .. W + 1
+  // Five rows of the mosaic values (columns -2 .. W + 1), then nine code
+  // summaries per column.
+  std::unique_ptr<int32_t[]> values_;
 };
