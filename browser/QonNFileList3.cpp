@@ -21,6 +21,7 @@
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
 #include "platform/Bitmap.h"
+#include "platform/Clipboard.h"
 #include "platform/ControlMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyState.h"
@@ -95,6 +96,7 @@ QonNFileList3::QonNFileList3() {
 }
 
 QonNFileList3::~QonNFileList3() {
+  if (clipboardListening_ && IsAlive()) plat::RemoveClipboardFormatListener(Handle());
   StopFolderWatch(true);
   watchThread_.EndThread();
   if (list_.IsAlive()) list_.DeleteAllItems();
@@ -917,6 +919,7 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         list_.MoveWindow(0, 0, c.Width(), c.Height(), true);
       }
       break;
+    case plat::kWmClipboardUpdate: OnClipboardChange(); return 0;
     case plat::kWmDrawItem: {
       auto* info = reinterpret_cast<const plat::DrawItemInfo*>(l);
       if (info && info->ctlType == plat::kOdtListView && info->ctlId == kListId) {

@@ -215,6 +215,20 @@ public:
   static constexpr const char* kScrambledRenameMessage = "スクランブルされている画像の拡張子の変更はできません。";
   static constexpr const char* kRenameCaption = "名前の変更";
 
+  // Verbs on the selection, all with explicit paths (the process's current
+  // folder is never changed): "cut" and "copy" put the selected files on
+  // the clipboard (a cut marks them), "paste" copies the clipboard's files
+  // into the folder (moves them after our own cut), "delete" moves the
+  // selected items to the trash. True when the verb was carried out.
+  virtual bool InvokeVerb(const std::string& verb);
+  // Cut marks on the selected items (cut) or on none; the list listens to
+  // the clipboard while items are marked.
+  void MarkCutItems(bool cut);
+  // The clipboard changed: the marks stay only while it still holds
+  // exactly the marked files from our own cut.
+  void OnClipboardChange();
+  int32_t CutCount() const;
+
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
   // key again (without force) turns its direction round.
   void SortBy(int32_t key, bool force);
@@ -282,6 +296,8 @@ private:
   int32_t commentItem_ = -1;
   std::map<std::string, std::string> comments_;
   bool selectAllLatch_ = false;
+  bool lastWasCut_ = false;
+  bool clipboardListening_ = false;
   bool labelEditing_ = false;
   std::string renameSource_;
   void RestartLabelEdit(int32_t item);

@@ -49,7 +49,14 @@ bool QonNFileList3::OnEndLabelEdit(int32_t item, const char* text) {
   labelEditing_ = false;
   const std::string source = renameSource_;
   renameSource_.clear();
-  if (wasEditing && ResumeWatch()) PostMessage(QonNNotifyMessage(), 7, 0);
+  // A change seen meanwhile is applied once the rename is done.
+  struct Resume {
+    QonNFileList3* list;
+    bool on;
+    ~Resume() {
+      if (on) list->ResumeWatch();
+    }
+  } resume{this, wasEditing};
   if (!text) return false;
   QonNFileList3Item* r = RecordAt(item);
   if (!r || source.empty() || source != r->ownPath) return false;

@@ -1,0 +1,100 @@
+// Verbs on the file list's selection: cut, copy, paste and delete through
+// the clipboard's file list and the window layer's file operations, with
+// explicit paths only; the cut marks and their end when the clipboard
+// changes.
+#include <algorithm>
+#include <memory>
+
+#include "browser/QonNBrowserDefs.h"
+#include "browser/QonNDropData.h"
+#include "browser/QonNFileList3.h"
+#include "platform/Clipboard.h"
+#include "platform/FileOperations.h"
+
+int32_t QonNFileList3::CutCount() const {
+  int32_t n = 0;
+  for (int32_t i = 0; i < list_.GetItemCount(); ++i)
+    if (list_.GetItemState(i, plat::kLvisCut)) ++n;
+  return n;
+}
+
+void QonNFileList3::MarkCutItems(bool cut) {
+  if (!cut && clipboardListening_) {
+    plat::RemoveClipboardFormatListener(Handle());
+    clipboardListening_ = false;
+  }
+  for (int32_t i = 0; i < list_.GetItemCount(); ++i) {
+    const bool marked = list_.GetItemState(i, plat::kLvisCut) != 0;
+    const bool keep = cut && list_.GetItemState(i, plat::kLvisSelected) != 0;
+    if (marked != keep) list_.SetItemState(i, keep ? plat::kLvisCut : 0, plat::kLvisCut);
+  }
+  if (cut && !clipboardListening_) clipboardListening_ = plat::AddClipboardFormatListener(Handle());
+}
+
+void QonNFileList3::OnClipboardChange() {
+  if (!clipboardListening_) return;
+  bool keep = false;
+  if (plat::GetClipboardOwner() == Handle()) {
+    std::vector<std::string> onClipboard;
+    uint32_t effects = 0;
+    std::unique_ptr<plat::DataObject> data = plat::GetClipboardObject();
+    if (data && GetDropFileList(data.get(), &onClipboard, &effects)) {
+      for (std::string& p : onClipboard) p = QonNFileData::LookupKey(p);
+      std::sort(onClipboard.begin(), onClipboard.end());
+      keep = true;
+      for (int32_t i = 0; i < list_.GetItemCount() && keep; ++i) {
+        if (!list_.GetItemState(i, plat::kLvisCut)) continue;
+        QonNFileList3Item* r = RecordAt(i);
+        const std::string key = r ? QonNFileData::LookupKey(r->ownPath) : std::string();
+        auto found = std::lower_bound(onClipboard.begin(), onClipboard.end(), key);
+        if (!r || found == onClipboard.end() || *found != key)
+          keep = false;
+        else
+          onClipboard.erase(found);
+      }
+      keep = keep && onClipboard.empty();
+    }
+  }
+  if (!keep) MarkCutItems(false);
+}
+
+bool QonNFileList3::InvokeVerb(const std::string& verb) {
+  SuspendWatch();
+  bool done = false;
+  bool changed = false;
+  if (verb == "cut" || verb == "copy") {
+    std::vector<std::string> paths;
+    CollectSelectedPaths(&paths, false);
+    std::unique_ptr<plat::DataObject> data(paths.empty() ? nullptr : CreateHDropSource(paths, false));
+    if (data) data.reset(CreateHDropSource(paths, true, data.release()));
+    if (data) data.reset(CreateDropEffectSource(verb == "cut" ? 2u : 1u, 7u, data.release()));
+    done = data && plat::SetClipboardObject(*data, Handle());
+    if (done) lastWasCut_ = verb == "cut";
+    MarkCutItems(done && verb == "cut");
+  } else if (verb == "paste") {
+    std::vector<std::string> paths;
+    uint32_t effects = 0;
+    std::unique_ptr<plat::DataObject> data = plat::GetClipboardObject();
+    if (data && GetDropFileList(data.get(), &paths, &effects) && !paths.empty() && !folder_.empty()) {
+      // A cut (ours, or another program's preferred effect) moves.
+      uint32_t sourceEffect = 0, allowed = 0;
+      if (!GetDropEffectData(data.get(), &sourceEffect, &allowed)) sourceEffect = GetPreferredDropEffect(data.get());
+      const bool move = sourceEffect != 0xFFFF && (sourceEffect & 2) && !(sourceEffect & 1);
+      done = plat::CopyOrMovePaths(paths, folder_, !move) == plat::FileOpResult::Ok;
+      if (done && move && plat::OpenClipboard(Handle())) {
+        plat::EmptyClipboard();
+        plat::CloseClipboard();
+      }
+    }
+    MarkCutItems(false);
+    changed = true;
+  } else if (verb == "delete") {
+    std::vector<std::string> paths;
+    CollectSelectedPaths(&paths, false);
+    done = !paths.empty() && plat::DeletePaths(paths, true) == plat::FileOpResult::Ok;
+    changed = true;
+  }
+  if (changed) changePending_ = true;
+  ResumeWatch();  // applies the change
+  return done;
+}
