@@ -13,6 +13,7 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteAppInstance.h"
+#include "Brelmonte/CSplashDlg.h"
 #include "Brelmonte/QonInterface.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
@@ -36,6 +37,8 @@
 #include "platform/ProcessLaunch.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
+#include "platform/KeyState.h"
+#include "platform/Threads.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -120,6 +123,7 @@ CBrelmonteApp::CBrelmonteApp() {
 }
 
 CBrelmonteApp::~CBrelmonteApp() {
+  ShowSplash(false);
   if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
   instance_.reset();
   frame_.reset();
@@ -215,7 +219,41 @@ bool CBrelmonteApp::HandOverToRunningInstance(const std::vector<std::string>& fi
   return true;
 }
 
-void CBrelmonteApp::ShowSplash(bool show) { (void)show; }
+void CBrelmonteApp::ShowSplash(bool show) {
+  if (show) {
+    if (!splash_) {
+      splash_ = new (std::nothrow) CSplashDlg();
+      ownsSplash_ = 1;
+    }
+    if (!splash_) return;
+    if (!splash_->IsAlive() && !splash_->Create(FolderWithSlash(GetInstallFolder()))) return;
+    splash_->SetWindowPos(plat::kHwndTopmost, 0, 0, 0, 0, plat::kSwpNoMove | plat::kSwpNoSize | plat::kSwpNoActivate);
+    splash_->ShowWindow(plat::kSwShowNoActivate);
+    splash_->InvalidateRect(nullptr);
+    splash_->UpdateWindow();
+    return;
+  }
+  if (!splash_) return;
+  if (splash_->IsAlive()) splash_->ShowWindow(plat::kSwHide);
+  if (ownsSplash_) delete splash_;
+  splash_ = nullptr;
+}
+
+void CBrelmonteApp::SetSplashStatus(const char* text) {
+  if (splash_) splash_->SetStatusText(text);
+}
+
+void CBrelmonteApp::WaitWithSplash() {
+  // Until 1500 ms have passed or the primary button is down, delivering
+  // messages and sleeping between looks.
+  const int32_t button = plat::GetSystemMetrics(plat::kSmSwapButton) ? plat::kVkRButton : plat::kVkLButton;
+  const uint64_t t0 = plat::MessageClockNowMs();
+  while (splash_ && plat::MessageClockNowMs() - t0 < kSplashMs) {
+    plat::MessageQueue::Current().DispatchPending();
+    if (plat::GetAsyncKeyState(button) & 0x8000) break;
+    plat::SleepMs(10);
+  }
+}
 
 bool CBrelmonteApp::OnOpenRecentFile(uint32_t id) {
   (void)id;
@@ -318,6 +356,7 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   GetTempFolder();
   // 6. Splash.
   ShowSplash(true);
+  SetSplashStatus("初期化を開始します...");
   // 7, 8. The engine, with the services it stands on installed first.
   QonFInstallImagingServices();
   QonNInstallImageFileAdapters();
@@ -344,6 +383,7 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   }
   if (!debug) trimmingTool_ = 0;
   // 11. Button images.
+  SetSplashStatus("リソースを読み込みます...");
   if (resources_.LoadResources(FolderWithSlash(GetInstallFolder())) != 0) {
     ShowErrorMessageId(kNotInstalledText);
     return false;
@@ -360,6 +400,10 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
                                        plat::LParam(&names)));
     });
   }
+  // 17-19. The splash stays a while after the end of initialisation.
+  SetSplashStatus("初期化が終了しました");
+  WaitWithSplash();
+  ShowSplash(false);
   // 20. The browser: the desktop's opener.
   browserCommand_ = plat::FindProgram("xdg-open");
   // 21.

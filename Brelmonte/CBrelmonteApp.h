@@ -95,6 +95,10 @@ public:
   // True when a running instance took the names over and this one ends.
   virtual bool HandOverToRunningInstance(const std::vector<std::string>& files);
   void ShowSplash(bool show);
+  static constexpr uint64_t kSplashMs = 1500;
+  // The splash's status line (nothing without a splash).
+  void SetSplashStatus(const char* text);
+  CSplashDlg* Splash() const { return splash_; }
   // Recent-file entries 57616..57631; always handled.
   bool OnOpenRecentFile(uint32_t id);
 
@@ -141,6 +145,8 @@ protected:
   virtual QonInterface* CreateEngineFront();
   // Creates and shows the main window; false when it cannot be made.
   virtual bool CreateMainWindow();
+  // The splash's wait after the end of initialisation.
+  virtual void WaitWithSplash();
 
 private:
   bool CheckSettingsFolder();

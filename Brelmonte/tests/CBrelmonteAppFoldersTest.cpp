@@ -15,6 +15,7 @@
 #include "QonG/QonGSettingsFile.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/KeyState.h"
 #include "platform/RegistryStore.h"
 #include "platform/WindowMessages.h"
 
@@ -24,9 +25,14 @@ class ClosingApp : public CBrelmonteApp {
 protected:
   bool CreateMainWindow() override {
     if (!CBrelmonteApp::CreateMainWindow()) return false;
+    // The held button ends the splash's wait at once.
+    plat::SetKeyDown(plat::kVkLButton, true);
     MainFrame()->PostMessage(plat::kWmClose);
     return true;
   }
+
+public:
+  ~ClosingApp() override { plat::SetKeyDown(plat::kVkLButton, false); }
 };
 
 struct Home {

@@ -9,6 +9,7 @@
 #include "Brelmonte/QonInterface.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
+#include "platform/KeyState.h"
 #include "platform/RegistryStore.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
@@ -24,12 +25,17 @@ public:
 protected:
   bool CreateMainWindow() override {
     if (!CBrelmonteApp::CreateMainWindow()) return false;
+    // The held button ends the splash's wait at once.
+    plat::SetKeyDown(plat::kVkLButton, true);
     sawStore = QonXTccbHost::IsInitialised();
     readyAnswer = plat::SendMessage(MainFrame()->Handle(), CBrelmonteAppFrame::InstanceMessage(),
                                     plat::WParam(CBrelmonteAppFrame::kAskReady), 0);
     MainFrame()->PostMessage(plat::kWmClose);
     return true;
   }
+
+public:
+  ~ClosingApp() override { plat::SetKeyDown(plat::kVkLButton, false); }
 };
 
 struct Throwaway {

@@ -1,0 +1,124 @@
+// The splash, headless: the shipped picture shown pixel for pixel (checked
+// against the file's own rows), the status line without a picture, and
+// the application's wait of 1500 ms that sleeps rather than spins.
+#include "Brelmonte/CSplashDlg.h"
+
+#include <gtest/gtest.h>
+#include <sys/resource.h>
+
+#include <chrono>
+
+#include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/DrawingTypes.h"
+#include "platform/KeyState.h"
+#include "platform/RegistryStore.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+// Pixel (x, y) of a 24-bit bottom-up BMP, read from its bytes.
+plat::ColorRef BmpPixel(const std::string& bmp, int32_t x, int32_t y) {
+  auto u32 = [&](size_t at) {
+    return uint32_t(uint8_t(bmp[at])) | uint32_t(uint8_t(bmp[at + 1])) << 8 | uint32_t(uint8_t(bmp[at + 2])) << 16 |
+           uint32_t(uint8_t(bmp[at + 3])) << 24;
+  };
+  const uint32_t offset = u32(10), w = u32(18), h = u32(22);
+  const size_t stride = (w * 3 + 3) / 4 * 4;
+  const size_t at = offset + (h - 1 - uint32_t(y)) * stride + uint32_t(x) * 3;
+  return plat::Rgb(uint8_t(bmp[at + 2]), uint8_t(bmp[at + 1]), uint8_t(bmp[at]));
+}
+
+TEST(CSplashDlg, ShowsTheShippedPictureWithTheStatusLineUnderIt) {
+  const std::string bmp = apptest::ReadFile(QON_RESOURCES_DIR "/res/splash.bmp");
+  ASSERT_GT(bmp.size(), 54u);
+  CSplashDlg splash;
+  ASSERT_TRUE(splash.Create(QON_RESOURCES_DIR));
+  ASSERT_TRUE(splash.HasPicture());
+  EXPECT_TRUE(splash.IsTopmost());
+  const plat::Rect c = splash.GetClientRect();
+  EXPECT_EQ(c.right - c.left, splash.PictureWidth());
+  EXPECT_EQ(c.bottom - c.top, splash.PictureHeight() + CSplashDlg::kStatusHeight);
+  const plat::Rect w = splash.GetWindowRect();
+  EXPECT_NEAR((w.left + w.right) / 2, plat::GetSystemMetrics(plat::kSmCxScreen) / 2, 1);
+  EXPECT_NEAR((w.top + w.bottom) / 2, plat::GetSystemMetrics(plat::kSmCyScreen) / 2, 1);
+  splash.SetStatusText("初期化を開始します...");
+  splash.ShowWindow(plat::kSwShowNoActivate);
+  auto image = splash.Compose();
+  ASSERT_TRUE(image);
+  for (const auto& [x, y] : {std::pair{0, 0}, {17, 5}, {200, 110}, {399, 219}, {123, 200}})
+    EXPECT_EQ(image->GetPixel(x, y), BmpPixel(bmp, x, y)) << x << "," << y;
+}
+
+TEST(CSplashDlg, WithoutAPictureOnlyTheStatusLineIsDrawn) {
+  apptest::Scratch empty;
+  CSplashDlg splash;
+  ASSERT_TRUE(splash.Create(empty.Path()));
+  EXPECT_FALSE(splash.HasPicture());
+  splash.SetStatusText("リソースを読み込みます...");
+  splash.ShowWindow(plat::kSwShowNoActivate);
+  auto image = splash.Compose();
+  ASSERT_TRUE(image);
+  int32_t ink = 0;
+  for (int32_t y = 0; y < image->Height(); ++y)
+    for (int32_t x = 0; x < image->Width(); ++x) ink += image->GetPixel(x, y) != plat::Rgb(255, 255, 255);
+  EXPECT_GT(ink, 20);
+}
+
+// Closes at once after start-up, measuring the splash's wait.
+class WaitingApp : public CBrelmonteApp {
+public:
+  int64_t waitedMs = 0;
+  int64_t cpuUs = 0;
+  std::string statusDuringWait;
+  bool shownDuringWait = false;
+
+protected:
+  void WaitWithSplash() override {
+    statusDuringWait = Splash() ? Splash()->StatusText() : "";
+    shownDuringWait = Splash() && Splash()->IsVisible();
+    rusage before{}, after{};
+    ::getrusage(RUSAGE_THREAD, &before);
+    const auto t0 = std::chrono::steady_clock::now();
+    CBrelmonteApp::WaitWithSplash();
+    waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    ::getrusage(RUSAGE_THREAD, &after);
+    auto us = [](const rusage& r) {
+      return int64_t(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
+    };
+    cpuUs = us(after) - us(before);
+    MainFrame()->PostMessage(plat::kWmClose);
+  }
+};
+
+TEST(CSplashDlg, StaysAtLeast1500MsAfterTheEndOfInitialisationUnlessTheButtonIsHeld) {
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held);
+    apptest::Scratch scratch;
+    apptest::EnvScope env;
+    env.Set("XDG_DATA_HOME", (scratch.Path() + "/data").c_str());
+    env.Set("XDG_RUNTIME_DIR", scratch.Folder("run").c_str());
+    plat::RegistryStore registry{""};
+    registry.SetValue(CBrelmonteApp::kInstallKey, CBrelmonteApp::kInstallValue, QON_RESOURCES_DIR);
+    plat::SetKeyDown(plat::kVkLButton, held);
+    WaitingApp app;
+    app.SetRegistryStore(&registry);
+    EXPECT_EQ(app.Main({"brelmonte"}), 0);
+    plat::SetKeyDown(plat::kVkLButton, false);
+    EXPECT_EQ(app.statusDuringWait, "初期化が終了しました");
+    EXPECT_TRUE(app.shownDuringWait);
+    EXPECT_EQ(app.Splash(), nullptr);
+    if (held) {
+      EXPECT_LT(app.waitedMs, 100);
+    } else {
+      EXPECT_GE(app.waitedMs, 1500);
+      EXPECT_LT(app.waitedMs, 2500);
+      // Sleeping, not spinning: under a tenth of a core.
+      EXPECT_LT(app.cpuUs, app.waitedMs * 100) << app.cpuUs << " us of CPU";
+      std::printf("splash wait: %lld ms, %lld us of CPU\n", static_cast<long long>(app.waitedMs),
+                  static_cast<long long>(app.cpuUs));
+    }
+  }
+}
+
+}  // namespace
