@@ -833,7 +833,12 @@ void QonNFileList3::SendSelection() {
 void QonNFileList3::OnDoubleClick(int32_t item) {
   QonNFileList3Item* r = RecordAt(item);
   auto* parent = plat::Window::FromHandle(GetParent());
-  if (!r || !parent || !(r->flags & kQonNFileFolder)) return;
+  if (!r || !parent) return;
+  if (!(r->flags & kQonNFileFolder)) {
+    // A file opens with the desktop's program (a scrambled one never).
+    if (!(r->flags & kQonNListScrambled) && list_.GetSelectedCount() == 1) InvokeVerb("default");
+    return;
+  }
   if (r->flags & kQonNListVirtual) {
     parent->SendMessage(QonNNotifyMessage(), 11, plat::LParam(r->name.c_str()));
   } else if (r->flags & kQonNListShortcut) {

@@ -36,6 +36,7 @@
 #include "platform/FolderWatch.h"
 #include "platform/ImageList.h"
 #include "platform/ListView.h"
+#include "platform/Menu.h"
 #include "platform/Window.h"
 
 // Record flags of the list (beside those of QonNFileData.h).
@@ -228,6 +229,22 @@ public:
   // exactly the marked files from our own cut.
   void OnClipboardChange();
   int32_t CutCount() const;
+
+  // The view commands (offsets 0..7: line up, by name, pixel count, size,
+  // type, date, auto-arrange, refresh) added from the first number: the
+  // arrange submenu at the top, refresh at the end. The count used.
+  int32_t AddViewMenuItems(plat::Menu& menu, uint32_t first);
+  void ExecuteViewMenuItem(int32_t offset);
+  // The background menu: New (a folder) from kFirstOwnCommand, paste, the
+  // view commands after New. Never link, delete, open, cut or copy.
+  plat::MenuPtr BuildBackgroundMenu();
+  // Runs a command of the background menu; a new folder shows up with its
+  // label in edit mode. False for an unknown command.
+  bool ExecuteBackgroundCommand(uint32_t command);
+  static constexpr uint32_t kFirstOwnCommand = 0x2000;
+  static constexpr uint32_t kPasteCommand = 0x18;
+  static constexpr const char* kNewFolderName = "新しいフォルダ";
+  static constexpr const char* kOpenExecutableQuestion = "このファイルはプログラムです。開きますか？";
 
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
   // key again (without force) turns its direction round.

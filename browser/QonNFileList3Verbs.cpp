@@ -2,6 +2,8 @@
 // the clipboard's file list and the window layer's file operations, with
 // explicit paths only; the cut marks and their end when the clipboard
 // changes.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <memory>
 
@@ -10,6 +12,8 @@
 #include "browser/QonNFileList3.h"
 #include "platform/Clipboard.h"
 #include "platform/FileOperations.h"
+#include "platform/MessageBox.h"
+#include "platform/ProcessLaunch.h"
 
 int32_t QonNFileList3::CutCount() const {
   int32_t n = 0;
@@ -88,6 +92,21 @@ bool QonNFileList3::InvokeVerb(const std::string& verb) {
     }
     MarkCutItems(false);
     changed = true;
+  } else if (verb == "default" || verb == "open") {
+    std::vector<std::string> paths;
+    CollectSelectedPaths(&paths, true);
+    if (paths.size() == 1) {
+      struct stat st;
+      const bool executable = ::stat(paths[0].c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+                              (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH));
+      plat::MessageBoxRequest ask;
+      ask.text = kOpenExecutableQuestion;
+      ask.caption = "開く";
+      ask.icon = plat::MessageIcon::Question;
+      ask.buttons = plat::MessageButtons::YesNo;
+      ask.defaultButton = 2;
+      if (!executable || plat::ShowMessageBox(ask) == plat::kAnswerYes) done = plat::OpenWithDesktop(paths[0]);
+    }
   } else if (verb == "delete") {
     std::vector<std::string> paths;
     CollectSelectedPaths(&paths, false);

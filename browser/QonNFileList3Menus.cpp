@@ -1,0 +1,89 @@
+// The file list's view commands and its background menu.
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+
+#include "browser/QonNFileList3.h"
+#include "platform/Cursor.h"
+#include "platform/WindowMessages.h"
+
+namespace {
+
+const char* const kSortTexts[5] = {"名前順(&N)", "画素数順(&P)", "ｻｲｽﾞ順(&Z)", "種類順(&T)", "日付順(&D)"};
+
+}  // namespace
+
+int32_t QonNFileList3::AddViewMenuItems(plat::Menu& menu, uint32_t first) {
+  const bool lined = viewMode_ == 4 || viewMode_ == 5;  // list and details
+  plat::MenuPtr arrange = plat::Menu::Create();
+  for (uint32_t k = 0; k < 5; ++k) arrange->AppendMenu(plat::kMfString, first + 1 + k, kSortTexts[k]);
+  arrange->AppendSeparator();
+  arrange->AppendMenu(plat::kMfString | (lined ? plat::kMfGrayed : 0u) | (autoArrange ? plat::kMfChecked : 0u),
+                      first + 6, "ｱｲｺﾝの自動整列(&A)");
+  menu.InsertMenu(0, plat::kMfByPosition | plat::kMfString | (lined ? plat::kMfGrayed : 0u), first + 0,
+                  "等間隔に整列(&E)");
+  menu.InsertMenu(1, plat::kMfByPosition | plat::kMfSeparator, 0, {});
+  menu.InsertMenu(0, plat::kMfByPosition | plat::kMfPopup, 0, "ｱｲｺﾝの整列(&I)", arrange);
+  menu.AppendSeparator();
+  menu.AppendMenu(plat::kMfString, first + 7, "最新の情報に更新(&U)");
+  return 8;
+}
+
+void QonNFileList3::ExecuteViewMenuItem(int32_t offset) {
+  switch (offset) {
+    case 0:
+      if (!autoArrange) list_.Arrange(plat::kLvaDefault);
+      break;
+    case 1:
+    case 2:
+    case 3:
+    case 4:
+    case 5: SortBy(offset - 1, false); break;
+    case 6:
+      autoArrange = !autoArrange;
+      ApplyViewMode(true);
+      break;
+    case 7: SetFolder(folder_, true); break;
+    default: break;
+  }
+}
+
+plat::MenuPtr QonNFileList3::BuildBackgroundMenu() {
+  plat::MenuPtr menu = plat::Menu::Create();
+  menu->AppendMenu(plat::kMfString, kPasteCommand, "貼り付け(&P)");
+  if (!virtualFolder_) {
+    plat::MenuPtr create = plat::Menu::Create();
+    create->AppendMenu(plat::kMfString, kFirstOwnCommand, "フォルダ(&F)");
+    menu->AppendSeparator();
+    menu->AppendPopup(plat::kMfString, create, "新規作成(&W)");
+  }
+  AddViewMenuItems(*menu, kFirstOwnCommand + 1);
+  return menu;
+}
+
+bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
+  if (command == kPasteCommand) return InvokeVerb("paste");
+  if (command >= kFirstOwnCommand + 1 && command <= kFirstOwnCommand + 8) {
+    ExecuteViewMenuItem(int32_t(command - kFirstOwnCommand - 1));
+    return true;
+  }
+  if (command != kFirstOwnCommand || virtualFolder_ || folder_.empty()) return false;
+  // A new folder under the first free name: "新しいフォルダ", then " (2)", ...
+  std::string path;
+  for (int32_t n = 1; n < 1000 && path.empty(); ++n) {
+    const std::string name = n == 1 ? kNewFolderName : std::string(kNewFolderName) + " (" + std::to_string(n) + ")";
+    const std::string candidate = folder_ + "/" + name;
+    if (::mkdir(candidate.c_str(), 0777) == 0) path = candidate;
+    else if (errno != EEXIST) return false;
+  }
+  if (path.empty()) return false;
+  Rescan(false);
+  const int32_t item = FindItemByPath(path);
+  if (item < 0) return false;
+  SelectOnly(item);
+  list_.EnsureVisible(item, false);
+  plat::SetFocus(list_.Handle());
+  list_.EditLabel(item);
+  return true;
+}

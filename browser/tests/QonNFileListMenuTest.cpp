@@ -1,0 +1,153 @@
+// The file list's background menu, view commands and opening of files on
+// the headless back end: New makes a folder that shows up in label edit,
+// refresh lists again, the view commands sort, and a double click opens a
+// file with a stand-in desktop opener (a script that writes its arguments),
+// asking first for an executable and never for a scrambled file.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "browser/QonNFileList3.h"
+#include "browser/tests/FileListTestScene.h"
+#include "platform/Edit.h"
+#include "platform/MessageBox.h"
+#include "platform/WindowMessages.h"
+#include "platform/tests/DialogTestUtil.h"
+#include "platform/tests/TempFolder.h"
+
+namespace {
+
+using namespace plat;
+using plat_test::DialogScope;
+using plat_test::Pump;
+namespace fs = std::filesystem;
+
+struct Scene {
+  DialogScope scope;
+  qon_test::ListParent parent;
+  QonNFileList3 list;
+  explicit Scene(const std::string& folder) {
+    list.desktopFolder = "/nonexistent-desktop";
+    list.SetViewMode(5);
+    EXPECT_TRUE(parent.Create(0, "files", kWsPopup | kWsVisible, Rect{0, 0, 600, 200}, {}));
+    EXPECT_TRUE(list.Create(Rect{0, 0, 600, 200}, parent.Handle()));
+    QonNMFolderUpdate d;
+    EXPECT_TRUE(d.SetFromPath(folder));
+    list.ChangeFolder(d);
+    Pump();
+  }
+  int32_t Item(const std::string& name) {
+    for (int32_t i = 0; i < list.List().GetItemCount(); ++i)
+      if (fs::path(list.RecordAt(i)->ownPath).filename() == name) return i;
+    return -1;
+  }
+};
+
+void Texts(const Menu& m, std::set<std::string>* out) {
+  for (const MenuItem& item : m.Items()) {
+    if (!item.IsSeparator()) out->insert(item.text);
+    if (item.submenu) Texts(*item.submenu, out);
+  }
+}
+
+TEST(QonNFileListCommands, TheBackgroundMenuOffersNewAndTheViewCommandsOnly) {
+  qon_test::TempFolder dir;
+  Scene s(dir.Path());
+  MenuPtr menu = s.list.BuildBackgroundMenu();
+  std::set<std::string> texts;
+  Texts(*menu, &texts);
+  for (const char* wanted : {"新規作成(&W)", "フォルダ(&F)", "貼り付け(&P)", "ｱｲｺﾝの整列(&I)", "等間隔に整列(&E)",
+                             "名前順(&N)", "ｻｲｽﾞ順(&Z)", "最新の情報に更新(&U)"})
+    EXPECT_EQ(texts.count(wanted), 1u) << wanted;
+  for (const char* absent : {"切り取り(&T)", "コピー(&C)", "削除(&D)", "開く(&O)", "ショートカットの作成(&S)"})
+    EXPECT_EQ(texts.count(absent), 0u) << absent;
+  // In details view the two arranging commands are grayed.
+  EXPECT_NE(menu->GetMenuState(QonNFileList3::kFirstOwnCommand + 1, 0) & kMfGrayed, 0u);
+}
+
+TEST(QonNFileListCommands, RefreshListsAgainAndANewFolderShowsUpInLabelEdit) {
+  qon_test::TempFolder dir;
+  Scene s(dir.Path());
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("late.jpg"), 5));
+  const size_t listings = s.parent.counts.size();
+  EXPECT_TRUE(s.list.ExecuteBackgroundCommand(QonNFileList3::kFirstOwnCommand + 1 + 7));
+  Pump();
+  EXPECT_GT(s.parent.counts.size(), listings);
+  EXPECT_GE(s.Item("late.jpg"), 0);
+  for (const char* expected : {"新しいフォルダ", "新しいフォルダ (2)"}) {
+    ASSERT_TRUE(s.list.ExecuteBackgroundCommand(QonNFileList3::kFirstOwnCommand));
+    Pump();
+    EXPECT_TRUE(fs::is_directory(dir.File(expected))) << expected;
+    Edit* edit = s.list.List().GetEditControl();
+    ASSERT_NE(edit, nullptr) << expected;
+    char text[256] = {};
+    edit->SendMessage(kWmGetText, sizeof text, LParam(text));
+    EXPECT_EQ(std::string(text), expected);
+    EXPECT_EQ(s.list.List().GetNextItem(-1, kLvniSelected), s.Item(expected));
+    s.list.List().CancelEditLabel();
+    Pump();
+  }
+}
+
+int32_t g_answer = kAnswerNo;
+int32_t g_asked = 0;
+int32_t Answer(const MessageBoxRequest&) {
+  ++g_asked;
+  return g_answer;
+}
+
+std::string WaitForFile(const std::string& path) {
+  for (int i = 0; i < 200 && !fs::exists(path); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::ifstream f(path);
+  return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+TEST(QonNFileListCommands, ADoubleClickOpensAFileWithItsPathAsTheOneArgument) {
+  qon_test::TempFolder bin, dir;
+  const std::string log = bin.File("opened.txt");
+  {
+    std::ofstream f(bin.File("xdg-open"));
+    f << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" >> " << qon_test::Quote(log) << "\n";
+  }
+  fs::permissions(bin.File("xdg-open"), fs::perms::owner_all);
+  const std::string oldPath = getenv("PATH") ? getenv("PATH") : "";
+  setenv("PATH", (bin.Path() + ":" + oldPath).c_str(), 1);
+  const std::string odd = "it's a $(photo) ;x.jpg";
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File(odd), 5));
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("run.jpg"), 5));
+  fs::permissions(dir.File("run.jpg"), fs::perms::owner_all);
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("IMG_0001.JPG.$qons1"), 5));
+  SetMessageBoxRequestHandler(&Answer);
+  {
+    Scene s(dir.Path());
+    s.list.SelectOnly(s.Item(odd));
+    s.list.OnDoubleClick(s.Item(odd));
+    EXPECT_EQ(WaitForFile(log), "1|" + dir.File(odd) + "|");
+    fs::remove(log);
+    // An executable: asked first; No opens nothing, Yes opens it.
+    s.list.SelectOnly(s.Item("run.jpg"));
+    g_answer = kAnswerNo;
+    s.list.OnDoubleClick(s.Item("run.jpg"));
+    EXPECT_EQ(g_asked, 1);
+    g_answer = kAnswerYes;
+    s.list.OnDoubleClick(s.Item("run.jpg"));
+    EXPECT_EQ(g_asked, 2);
+    EXPECT_EQ(WaitForFile(log), "1|" + dir.File("run.jpg") + "|");
+    fs::remove(log);
+    s.list.SelectOnly(s.Item("IMG_0001.JPG.$qons1"));
+    s.list.OnDoubleClick(s.Item("IMG_0001.JPG.$qons1"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    EXPECT_FALSE(fs::exists(log));
+  }
+  SetMessageBoxRequestHandler(nullptr);
+  setenv("PATH", oldPath.c_str(), 1);
+}
+
+}  // namespace
