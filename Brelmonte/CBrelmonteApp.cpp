@@ -9,6 +9,9 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <new>
 
 #include "Brelmonte/BrelmonteMain.h"
@@ -38,6 +41,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
 #include "platform/KeyState.h"
+#include "platform/MemoryStatus.h"
 #include "platform/Threads.h"
 #include "platform/WindowMessages.h"
 
@@ -173,8 +177,9 @@ const QonYPathSpecDirA& CBrelmonteApp::GetTempFolder() {
   const QonYPathSpecDirA& settings = GetSettingsFolder();
   QonGEnvironment env;
   std::string chosen;
-  if (install.IsValid() && ReadSettingsFile(install, settings, &env, 10) == 0 && env.bEnTempFolder &&
-      !FolderWithSlash(env.TempFolder).empty()) {
+  const bool read = install.IsValid() && ReadSettingsFile(install, settings, &env, 10) == 0;
+  if (read) earlyDebugModes_ = env.DebugModes;
+  if (read && env.bEnTempFolder && !FolderWithSlash(env.TempFolder).empty()) {
     const std::string folder = FolderWithSlash(env.TempFolder);
     // Our files go to a private folder inside the chosen one.
     const std::string mine = folder + "brelmonte-" + std::to_string(::getuid()) + "/";
@@ -363,6 +368,9 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   InstallImageCorrectionServices();
   RegisterZoomFilterPorts();
   QonBRawInstallDevelopPipelineFactory(QonFDevelopCreatePipeline);
+  // The profiler is switched on before the engine starts, so that the
+  // engine's own phases are measured too.
+  if (earlyDebugModes_ & QonGEnvironment::kDebugModePERFORMANCE) QonYPerformanceProfiler::SetEnabled(1);
   engine_ = CreateEngineFront();
   if (!engine_) return false;
   ownsEngine_ = 1;
@@ -412,7 +420,32 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   return true;
 }
 
-void CBrelmonteApp::FlushDiskCache() {}
+int32_t CBrelmonteApp::FlushBlockLimit() const {
+  const uint64_t half = plat::AvailablePhysicalMemory() / 2;
+  return int32_t(std::min<uint64_t>(uint64_t(std::max(FlushBlockCap(), 0)), half >> 20));
+}
+
+void CBrelmonteApp::FlushDiskCache() {
+  // Up to 1024 blocks of 1 MB, never more than half of the memory that is
+  // available now (allocations do not fail first here); it stops early
+  // once a block takes ten times the blocks' mean time.
+  constexpr size_t kBlock = size_t{1} << 20;
+  const size_t limit = size_t(FlushBlockLimit());
+  std::vector<std::unique_ptr<uint8_t[]>> blocks;
+  int64_t total = 0;
+  for (size_t i = 0; i < limit; ++i) {
+    const auto t0 = std::chrono::steady_clock::now();
+    std::unique_ptr<uint8_t[]> block(new (std::nothrow) uint8_t[kBlock]);
+    if (!block) break;
+    std::memset(block.get(), int(i & 0xFF), kBlock);
+    const int64_t us =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - t0).count();
+    blocks.push_back(std::move(block));
+    if (i > 10 && us > 10 * total / int64_t(i)) break;
+    total += us;
+  }
+  flushedBlocks_ = int32_t(blocks.size());
+}
 
 bool CBrelmonteApp::OnIdle(int32_t count) {
   (void)count;

@@ -127,6 +127,10 @@ public:
   bool TrimmingToolEnabled() const { return trimmingTool_ != 0; }
   int32_t ScreenDpi() const { return screenDpi_; }
   const std::string& BrowserCommand() const { return browserCommand_; }
+  // The 1 MB blocks the disk-cache flush touched (-1: it did not run).
+  int32_t FlushedBlocks() const { return flushedBlocks_; }
+  // How many it may touch: the cap, at most half of the available memory.
+  int32_t FlushBlockLimit() const;
 
   // The main dialog's controller (null until it initialises).
   void SetMainDialog(BrelmonteMain* main) { mainDialog_ = main; }
@@ -145,6 +149,8 @@ protected:
   virtual QonInterface* CreateEngineFront();
   // Creates and shows the main window; false when it cannot be made.
   virtual bool CreateMainWindow();
+  // The most 1 MB blocks the disk-cache flush allocates (1024).
+  virtual int32_t FlushBlockCap() const { return 1024; }
   // The splash's wait after the end of initialisation.
   virtual void WaitWithSplash();
 
@@ -180,6 +186,8 @@ private:
   QonYPathSpecDirA retryFolder_;
   bool settingsWritable_ = true;
   bool flushDiskCache_ = false;
+  int32_t earlyDebugModes_ = 0;
+  int32_t flushedBlocks_ = -1;
   bool libraryStarted_ = false;
   int32_t exitCode_ = 0;
 };

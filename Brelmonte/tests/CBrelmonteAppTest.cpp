@@ -10,6 +10,10 @@
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "platform/KeyState.h"
+#include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonG/QonGEnvironment.h"
+#include "QonG/QonGSettingsFile.h"
+#include "platform/MemoryStatus.h"
 #include "platform/RegistryStore.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
@@ -89,6 +93,34 @@ TEST(CBrelmonteApp, MainWindowAnswersReadyOnlyWhileItLivesAndTakesHandedNames) {
   plat::Message m;
   // The destroyed window ended the loop.
   EXPECT_FALSE(plat::MessageQueue::Current().Get(&m));
+}
+
+TEST(CBrelmonteApp, DiskCacheFlushTouchesAtMostHalfTheAvailableMemory) {
+  Throwaway t;
+  ASSERT_TRUE(MakeFolderPath(t.SettingsFolder().c_str()));
+  {
+    QonYPathSpecDirA install, user;
+    install.SetFolderText(QON_RESOURCES_DIR "/");
+    user.SetFolderText(t.SettingsFolder().c_str());
+    QonGEnvironment env;
+    ASSERT_EQ(ReadSettingsFile(install, user, &env, 10), 0);
+    env.DebugModes = QonGEnvironment::kDebugModeFLUSHDISKCACHE;
+    QonZIniFileIO ini;
+    ASSERT_EQ(WriteSettingsFile(&ini, env, user, 10), 0);
+  }
+  const uint64_t half = plat::AvailablePhysicalMemory() / 2;
+  {
+    CBrelmonteApp plain;
+    EXPECT_EQ(uint64_t(plain.FlushBlockLimit()), std::min<uint64_t>(1024, half >> 20));
+  }
+  // A short run: 24 blocks at most.
+  struct ShortFlush : ClosingApp {
+    int32_t FlushBlockCap() const override { return 24; }
+  } app;
+  app.SetRegistryStore(&t.registry);
+  EXPECT_EQ(app.Main({"brelmonte"}), 0);
+  EXPECT_GE(app.FlushedBlocks(), 1);
+  EXPECT_LE(app.FlushedBlocks(), std::min<int32_t>(24, int32_t(half >> 20)));
 }
 
 }  // namespace

@@ -7,6 +7,10 @@
 #if QON_HAVE_X11_BACKEND
 // The project's headers first: Xlib's macros (None) would clash with them.
 #include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/QonInterface.h"
+#include "QonBasicLibs/QonY/QonZIniFileIO.h"
+#include "QonG/QonGEnvironment.h"
+#include "QonG/QonGSettingsFile.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "platform/x11/tests/XvfbServer.h"
 
@@ -18,6 +22,7 @@
 #include <unistd.h>
 
 #include <fcntl.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -197,6 +202,63 @@ TEST(CBrelmonteAppFolders, ReadOnlySettingsFolderGivesOneMessageRunsAndKeepsEver
   size_t entries = 0;
   for (const auto& e : std::filesystem::directory_iterator(settings)) entries += bool(e.path().string().size());
   EXPECT_EQ(entries, 2u);
+}
+
+// The user's settings with the given debug switches, in a throwaway data
+// folder.
+void WriteDebugSettings(const std::string& data, int32_t modes) {
+  const std::string folder = data + "/QON/MORVELIN Vantor 1.0/";
+  ASSERT_TRUE(MakeFolderPath(folder.c_str()));
+  QonYPathSpecDirA install, user;
+  install.SetFolderText(QON_RESOURCES_DIR "/");
+  user.SetFolderText(folder.c_str());
+  QonGEnvironment env;
+  ASSERT_EQ(ReadSettingsFile(install, user, &env, 10), 0);
+  env.DebugModes = modes;
+  QonZIniFileIO ini;
+  ASSERT_EQ(WriteSettingsFile(&ini, env, user, 10), 0);
+}
+
+TEST(CBrelmonteAppX11, PerformanceModeOpensTheTimingReportWithTheDesktopOpener) {
+  plat_test::XvfbServer server(800, 600);
+  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  apptest::Scratch home;
+  WriteDebugSettings(home.Path() + "/data", QonGEnvironment::kDebugModePERFORMANCE);
+  const std::string bin = home.Folder("bin");
+  const std::string seen = home.Path() + "/opener-args";
+  ASSERT_TRUE(apptest::WriteFile(bin + "xdg-open", "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" + seen + "'\n"));
+  ASSERT_EQ(::chmod((bin + "xdg-open").c_str(), 0755), 0);
+  const std::string tmp = home.Folder("tmp");
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
+                                     "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + tmp,
+                                     "XDG_RUNTIME_DIR=" + home.Folder("run"), "BRELMONTE_MESSAGES=stderr",
+                                     "PATH=" + bin + ":/usr/bin:/bin"};
+  Display* d = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(d, nullptr);
+  {
+    Program program({QON_BRELMONTE_PROGRAM}, env);
+    ASSERT_TRUE(program.Started());
+    Window w = 0;
+    const auto start = Clock::now();
+    while (!w && Clock::now() - start < std::chrono::seconds(20)) {
+      w = FindMapped(d, "brelmonte");
+      if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_NE(w, 0u);
+    SendClose(d, w);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
+  }
+  XCloseDisplay(d);
+  std::string args;
+  for (int i = 0; i < 200 && args.empty(); ++i) {
+    args = apptest::ReadFile(seen);
+    if (args.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  // One argument: the report in the private work folder below TMPDIR.
+  ASSERT_EQ(args.rfind("1|" + tmp, 0), 0u) << args;
+  const std::string report = args.substr(2, args.size() - 3);
+  EXPECT_EQ(report.substr(report.size() - std::strlen("MVDRep10.log")), "MVDRep10.log");
+  EXPECT_NE(apptest::ReadFile(report).find("QonInterface::Init()"), std::string::npos);
 }
 
 }  // namespace
