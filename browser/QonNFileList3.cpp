@@ -878,7 +878,7 @@ bool QonNFileList3::PreTranslateMessage(plat::Message& m) {
       return true;
     }
     const bool control = (uint16_t(plat::GetAsyncKeyState(plat::kVkControl)) & 0x8000) != 0;
-    if (m.message == plat::kWmKeyDown && control && !edit_.IsEditing()) {
+    if (m.message == plat::kWmKeyDown && control && !edit_.IsEditing() && !labelEditing_) {
       if (!selectAllLatch_) {
         selectAllLatch_ = true;
         SelectAll();
@@ -964,6 +964,11 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         case plat::kLvnEndLabelEdit: {
           auto* n = reinterpret_cast<plat::LvDispInfo*>(l);
           return OnEndLabelEdit(n->item.item, n->item.text) ? 1 : 0;
+        }
+        case plat::kNmRClick: {
+          auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
+          OnRightClick(n->action);
+          return 1;
         }
         case plat::kNmClick: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);

@@ -241,6 +241,14 @@ public:
   // Runs a command of the background menu; a new folder shows up with its
   // label in edit mode. False for an unknown command.
   bool ExecuteBackgroundCommand(uint32_t command);
+  // The item menu over the selection: open, cut, copy, delete, rename.
+  plat::MenuPtr BuildItemMenu();
+  bool ExecuteItemCommand(uint32_t command);
+  // A right click at the list-view client point: nothing while a label is
+  // edited; the item menu on an item, else the background menu.
+  void OnRightClick(plat::Point point);
+  enum : uint32_t { kOpenCommand = 0x10, kCutCommand = 0x11, kCopyCommand = 0x12, kDeleteCommand = 0x13,
+                    kRenameCommand = 0x14 };
   static constexpr uint32_t kFirstOwnCommand = 0x2000;
   static constexpr uint32_t kPasteCommand = 0x18;
   static constexpr const char* kNewFolderName = "新しいフォルダ";

@@ -6,6 +6,7 @@
 
 #include "browser/QonNFileList3.h"
 #include "platform/Cursor.h"
+#include "platform/PopupMenu.h"
 #include "platform/WindowMessages.h"
 
 namespace {
@@ -86,4 +87,56 @@ bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
   plat::SetFocus(list_.Handle());
   list_.EditLabel(item);
   return true;
+}
+
+plat::MenuPtr QonNFileList3::BuildItemMenu() {
+  plat::MenuPtr menu = plat::Menu::Create();
+  menu->AppendMenu(plat::kMfString, kOpenCommand, "開く(&O)");
+  menu->SetMenuDefaultItem(kOpenCommand, false);
+  menu->AppendSeparator();
+  menu->AppendMenu(plat::kMfString, kCutCommand, "切り取り(&T)");
+  menu->AppendMenu(plat::kMfString, kCopyCommand, "コピー(&C)");
+  menu->AppendSeparator();
+  menu->AppendMenu(plat::kMfString, kDeleteCommand, "削除(&D)");
+  menu->AppendMenu(plat::kMfString | (editableLabels && list_.GetSelectedCount() == 1 ? 0u : plat::kMfGrayed),
+                   kRenameCommand, "名前の変更(&M)");
+  return menu;
+}
+
+bool QonNFileList3::ExecuteItemCommand(uint32_t command) {
+  switch (command) {
+    case kOpenCommand: {
+      const int32_t item = list_.GetNextItem(-1, plat::kLvniSelected);
+      if (item < 0 || list_.GetSelectedCount() != 1) return false;
+      OnDoubleClick(item);
+      return true;
+    }
+    case kCutCommand: return InvokeVerb("cut");
+    case kCopyCommand: return InvokeVerb("copy");
+    case kDeleteCommand: return InvokeVerb("delete");
+    case kRenameCommand: {
+      const int32_t item = list_.GetNextItem(-1, plat::kLvniSelected);
+      return item >= 0 && list_.GetSelectedCount() == 1 && list_.EditLabel(item) != nullptr;
+    }
+    default: return false;
+  }
+}
+
+void QonNFileList3::OnRightClick(plat::Point point) {
+  if (labelEditing_ || list_.GetEditControl()) return;
+  plat::LvHitTestInfo hit;
+  hit.point = point;
+  const int32_t item = list_.HitTest(&hit);
+  const bool onItem = item >= 0 && list_.GetItemState(item, plat::kLvisSelected);
+  plat::MenuPtr menu = onItem ? BuildItemMenu() : BuildBackgroundMenu();
+  const plat::Point screen = list_.ClientToScreen(point);
+  SuspendWatch();
+  const uint32_t command = uint32_t(plat::TrackPopupMenu(menu, plat::kTpmReturnCmd | plat::kTpmRightButton, screen.x,
+                                                         screen.y, Handle()));
+  ResumeWatch();
+  if (command == 0) return;
+  if (onItem)
+    ExecuteItemCommand(command);
+  else
+    ExecuteBackgroundCommand(command);
 }

@@ -17,6 +17,8 @@
 #include "browser/tests/FileListTestScene.h"
 #include "platform/Edit.h"
 #include "platform/MessageBox.h"
+#include "platform/MessageQueue.h"
+#include "platform/PopupMenu.h"
 #include "platform/WindowMessages.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
@@ -148,6 +150,48 @@ TEST(QonNFileListCommands, ADoubleClickOpensAFileWithItsPathAsTheOneArgument) {
   }
   SetMessageBoxRequestHandler(nullptr);
   setenv("PATH", oldPath.c_str(), 1);
+}
+
+void RightClick(QonNFileList3& list, Point client) {
+  const Point p = list.List().ClientToScreen(client);
+  InjectMouseButton(p, kVkRButton, true);
+  InjectMouseButton(p, kVkRButton, false);
+}
+
+void Keys(std::initializer_list<int32_t> keys) {
+  for (int32_t k : keys) {
+    InjectKey(k, true);
+    InjectKey(k, false);
+  }
+}
+
+TEST(QonNFileListCommands, RightClicksOpenTheItemMenuOrTheBackgroundMenu) {
+  qon_test::TempFolder dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 5));
+  Scene s(dir.Path());
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) s.list.List().SetItemState(s.Item(n), kLvisSelected, kLvisSelected);
+  Rect row;
+  s.list.List().GetItemRect(s.Item("b.jpg"), &row, kLvirLabel);
+  // On a selected item: "T" cuts the selection.
+  RightClick(s.list, {row.left + 4, row.top + 4});
+  Keys({'T'});
+  Pump();
+  EXPECT_EQ(s.list.CutCount(), 3);
+  EXPECT_TRUE(OpenMenuWindows().empty());
+  // On the background: New, then Folder.
+  const Rect client = s.list.List().GetClientRect();
+  RightClick(s.list, {client.right - 40, client.bottom - 30});
+  Keys({'W', 'F'});
+  Pump();
+  EXPECT_TRUE(fs::is_directory(dir.File("新しいフォルダ")));
+  ASSERT_NE(s.list.List().GetEditControl(), nullptr);
+  // While a label is edited a right click shows nothing.
+  RightClick(s.list, {client.right - 40, client.bottom - 30});
+  Keys({'W', 'F'});
+  Pump();
+  EXPECT_FALSE(fs::exists(dir.File("新しいフォルダ (2)")));
+  s.list.List().CancelEditLabel();
+  Pump();
 }
 
 }  // namespace
