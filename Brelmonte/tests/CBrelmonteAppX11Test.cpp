@@ -204,6 +204,63 @@ TEST(CBrelmonteAppFolders, ReadOnlySettingsFolderGivesOneMessageRunsAndKeepsEver
   EXPECT_EQ(entries, 2u);
 }
 
+// A mapped override-redirect window of that size, 0 for none.
+Window FindPopup(Display* d, int width, int height, int* x, int* y) {
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count && !found; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+        a.width == width && a.height == height) {
+      found = children[i];
+      *x = a.x, *y = a.y;
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
+  plat_test::XvfbServer server(1024, 768);
+  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  apptest::Scratch home;
+  const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
+                                     "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + home.Folder("tmp"),
+                                     "XDG_RUNTIME_DIR=" + home.Folder("run"), "BRELMONTE_MESSAGES=stderr",
+                                     "PATH=/usr/bin:/bin"};
+  Display* d = XOpenDisplay(server.Display().c_str());
+  ASSERT_NE(d, nullptr);
+  // The shipped picture is 400 x 220, the status line 18 high.
+  constexpr int kW = 400, kH = 220 + 18;
+  Program program({QON_BRELMONTE_PROGRAM}, env);
+  ASSERT_TRUE(program.Started());
+  const auto start = Clock::now();
+  Clock::time_point shown{}, gone{};
+  int x = -1, y = -1;
+  while (Clock::now() - start < std::chrono::seconds(20)) {
+    int px = 0, py = 0;
+    const bool mapped = FindPopup(d, kW, kH, &px, &py) != 0;
+    if (mapped && shown == Clock::time_point{}) shown = Clock::now(), x = px, y = py;
+    if (!mapped && shown != Clock::time_point{}) {
+      gone = Clock::now();
+      break;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  ASSERT_NE(shown, Clock::time_point{}) << "no splash";
+  ASSERT_NE(gone, Clock::time_point{}) << "the splash did not go";
+  EXPECT_EQ(x, (1024 - kW) / 2);
+  EXPECT_EQ(y, (768 - kH) / 2);
+  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count(), 1500);
+  const Window w = FindMapped(d, "brelmonte");
+  ASSERT_NE(w, 0u);
+  SendClose(d, w);
+  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
+  XCloseDisplay(d);
+}
+
 // The user's settings with the given debug switches, in a throwaway data
 // folder.
 void WriteDebugSettings(const std::string& data, int32_t modes) {
