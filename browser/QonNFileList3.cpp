@@ -925,6 +925,12 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
       }
       break;
     case plat::kWmClipboardUpdate: OnClipboardChange(); return 0;
+    case plat::kWmTimer:
+      if (w == kAutoScrollTimer) {
+        OnAutoScrollTimer();
+        return 0;
+      }
+      break;
     case plat::kWmDrawItem: {
       auto* info = reinterpret_cast<const plat::DrawItemInfo*>(l);
       if (info && info->ctlType == plat::kOdtListView && info->ctlId == kListId) {

@@ -254,6 +254,19 @@ public:
   static constexpr const char* kNewFolderName = "新しいフォルダ";
   static constexpr const char* kOpenExecutableQuestion = "このファイルはプログラムです。開きますか？";
 
+  // Auto-scroll while something is dragged over the list: a drag-over at a
+  // point in a 22-pixel edge zone of the list view's client area (half the
+  // size when smaller) sets the directions and arms the one-shot timer;
+  // its tick scrolls one item height (at least 32 pixels) or one item width
+  // (at least 64) per direction.
+  static constexpr uintptr_t kAutoScrollTimer = 4665;
+  static constexpr uint32_t kAutoScrollMs = 150;
+  void DragOverScroll(plat::Point client);
+  void OnAutoScrollTimer();
+  void StopAutoScroll();
+  uint32_t AutoScrollDirections() const { return scrollDirections_; }
+  bool AutoScrollArmed() const { return scrollTimer_; }
+
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
   // key again (without force) turns its direction round.
   void SortBy(int32_t key, bool force);
@@ -321,6 +334,8 @@ private:
   int32_t commentItem_ = -1;
   std::map<std::string, std::string> comments_;
   bool selectAllLatch_ = false;
+  uint32_t scrollDirections_ = 0;  // 1 up, 2 down, 4 left, 8 right
+  bool scrollTimer_ = false;
   bool lastWasCut_ = false;
   bool clipboardListening_ = false;
   bool labelEditing_ = false;
