@@ -18,6 +18,7 @@
 #include "Brelmonte/CBrelmonteAppInstance.h"
 #include "Brelmonte/CSplashDlg.h"
 #include "Brelmonte/QonInterface.h"
+#include "Brelmonte/QonXWintab.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
@@ -368,6 +369,7 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   InstallImageCorrectionServices();
   RegisterZoomFilterPorts();
   QonBRawInstallDevelopPipelineFactory(QonFDevelopCreatePipeline);
+  QonXWintabInstallHostHooks();
   // The profiler is switched on before the engine starts, so that the
   // engine's own phases are measured too.
   if (earlyDebugModes_ & QonGEnvironment::kDebugModePERFORMANCE) QonYPerformanceProfiler::SetEnabled(1);
