@@ -196,22 +196,68 @@ int16_t QonEISInputBayerDNG::CloseFormat() {
 }
 
 namespace {
-// Selector bits that ask for the DNG preview image.
+// Selector bits that ask for the DNG's small preview (the preview IFD) and
+// for its large one (the largest preview image after IFD0).
 constexpr uint32_t kPreviewFlags = 0xF00F1;
+constexpr uint32_t kLargePreviewFlags = 0xF00000;
+
+// A rendition: a reduced-resolution RGB, YCbCr or grey image (NewSubFileType
+// bit 0 set, not a transparency mask).
+bool IsRendition(QonZTiffExifIFD* ifd) {
+  int32_t type = 0;
+  if (ifd == nullptr || ifd->GetIntegerTag(&type, 254) != 0 || (type & 1) == 0 || (type & 4) != 0) return false;
+  const int32_t photometric = ifd->GetPhotometricInterpretation();
+  return photometric == 1 || photometric == 2 || photometric == 6;
+}
+
+// The image of an IFD as a node: a JPEG-compressed image (compression 7)
+// in one strip as a JPEG input over that strip, anything else as a TIFF
+// input; null when neither opens.
+QonEImageServer* OpenIfdImage(QonZStorage* storage, QonZTiffExif* exif, QonZTiffExifIFD* ifd, int32_t orientation,
+                              int32_t targetSize) {
+  const int64_t base = exif->GetTiffHeaderOffset();
+  if (ifd->GetCompression() == 7) {
+    QonZBuffer<uint32_t> offsets, counts;
+    if (ifd->GetStripOffsets(&offsets) != 0 || offsets.GetCount() != 1) return nullptr;
+    if (ifd->GetStripByteCounts(&counts) != 0 || counts.GetCount() != 1 || counts.GetData()[0] < 4) return nullptr;
+    const int64_t at = base + offsets.GetData()[0];
+    const int64_t size = storage->GetSize();
+    if (at < 0 || (size > 0 && at + int64_t{counts.GetData()[0]} > size)) return nullptr;
+    return OpenEmbeddedJpeg(storage, at, orientation, targetSize);
+  }
+  return OpenEmbeddedTiff(storage, orientation, ifd, base, exif->IsBigEndian(), targetSize, -2);
+}
 }  // namespace
 
 int16_t QonEISInputBayerDNG::OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif,
                                                uint32_t flags, int32_t targetSize) {
   if (out == nullptr) return 0;
   out->SetLocked(nullptr);
-  if (storage == nullptr || exif == nullptr || (flags & kPreviewFlags) == 0) return 0;
+  if (storage == nullptr || exif == nullptr || (flags & (kPreviewFlags | kLargePreviewFlags)) == 0) return 0;
   QonZTiffExifIFD* raw = nullptr;
   QonZTiffExifIFD* preview = nullptr;
-  if (FindRawIfd(exif, &raw, &preview) != 0 || raw == nullptr || preview == nullptr) return 0;
+  if (FindRawIfd(exif, &raw, &preview) != 0 || raw == nullptr) return 0;
+  if ((flags & kPreviewFlags) == 0) preview = FindLargestRendition(exif, raw);
+  if (preview == nullptr) return 0;
   const int32_t orientation = CheckExifOrientation(exif->GetOrientation(0), true);
-  out->SetLocked(OpenEmbeddedTiff(storage, orientation, preview, exif->GetTiffHeaderOffset(), exif->IsBigEndian(),
-                                  targetSize, -2));
+  out->SetLocked(OpenIfdImage(storage, exif, preview, orientation, targetSize));
   return 0;
+}
+
+QonZTiffExifIFD* QonEISInputBayerDNG::FindLargestRendition(QonZTiffExif* exif, QonZTiffExifIFD* raw) {
+  // IFD0 beside a raw SubIFD is the file's thumbnail, not a preview.
+  std::vector<QonZTiffExifIFD*> images;
+  ListImageIfds(exif, &images);
+  QonZTiffExifIFD* best = nullptr;
+  int64_t bestArea = 0;
+  for (QonZTiffExifIFD* ifd : images) {
+    if (ifd == raw || !IsRendition(ifd)) continue;
+    const int64_t w = ifd->GetImageWidth(), h = ifd->GetImageLength();
+    if (w < 1 || h < 1 || w * h <= bestArea) continue;
+    best = ifd;
+    bestArea = w * h;
+  }
+  return best;
 }
 
 void QonEISInputBayerDNG::ListImageIfds(QonZTiffExif* exif, std::vector<QonZTiffExifIFD*>* out) {

@@ -57,9 +57,11 @@ public:
                          const QonZRect* currentRect, const uint16_t minima[4], const uint16_t maxima[4],
                          int32_t row) override;
   int16_t CloseFormat() override;
-  // The preview IFD's image as a TIFF input node with the Exif orientation,
-  // when the raw and preview IFDs are found and the flags ask for a preview;
-  // otherwise the holder stays empty.
+  // With the Exif orientation, when the raw IFD is found: for any of the
+  // flags 0xF00F1 the preview IFD's image, else for any of 0xF00000 the
+  // largest preview image's (FindLargestRendition); a JPEG-compressed image in one strip becomes a
+  // JPEG input over it, any other a TIFF input. Otherwise, or when the
+  // image does not open, the holder stays empty.
   int16_t OpenEmbeddedImage(QonZObjRef* out, QonZStorage* storage, QonZTiffExif* exif, uint32_t flags,
                             int32_t targetSize) override;
 
@@ -70,6 +72,10 @@ public:
   // is null when the raw image is IFD0 and no reduced image follows);
   // kBayerRefusedNoRawImage when the file holds no raw IFD.
   static int16_t FindRawIfd(QonZTiffExif* exif, QonZTiffExifIFD** raw, QonZTiffExifIFD** preview);
+  // The largest reduced-resolution RGB, YCbCr or grey image among the image
+  // IFDs (IFD0, the thumbnail, and the raw IFD passed by; the first of
+  // equal size), or null.
+  static QonZTiffExifIFD* FindLargestRendition(QonZTiffExif* exif, QonZTiffExifIFD* raw);
   // The DNG kind probe: 0 for colour filter array data, 1 for linear raw
   // data into *linear; kBayerRefusedNoRawImage when there is no raw IFD.
   static int16_t GetDngKind(QonZTiffExif* exif, int32_t* linear);

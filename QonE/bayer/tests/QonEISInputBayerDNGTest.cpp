@@ -17,9 +17,13 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
+#include "QonE/inputs/tests/InputTestSupport.h"
 #include "QonE/chain/QonERawInfo.h"
+#include "QonE/devchain/QonEDevelopISManager.h"
+#include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServer.h"
 
@@ -49,7 +53,23 @@ std::vector<double> Numbers(const std::string& text, const std::string& label, i
   return v;
 }
 
-class QonEISInputBayerDNGTest : public BayerTest {};
+// One tile store for the suite: the embedded openers copy their result into
+// a tile node.
+class QonEISInputBayerDNGTest : public BayerTest {
+protected:
+  static void SetUpTestSuite() {
+    store_ = qontest::MakeTempFolder();
+    ASSERT_FALSE(store_.empty());
+    ASSERT_EQ(QonXTccbHost::Init(32 * QonXTccbHost::kMB, 16 * QonXTccbHost::kMB, store_.c_str(), false, true,
+                                 256 * QonXTccbHost::kMB, 65536),
+              0);
+  }
+  static void TearDownTestSuite() {
+    QonXTccbHost::Term();
+    std::filesystem::remove_all(store_);
+  }
+  static inline std::string store_;
+};
 
 // Whole frames equal floor(4095 L[v] / WhiteLevel) of LibRaw's unprocessed
 // raw, and the layout code and gains agree with dcraw.
@@ -349,6 +369,148 @@ TEST_F(QonEISInputBayerDNGTest, PreviewServesIfd0Image) {
         ASSERT_EQ(line[4 * x + c], (3 * (8 * y + x) + 2 - c) & 0xFF) << x << "," << y;
   }
   node->EndRect();
+}
+
+// The two preview kinds: 0xF00F1 asks for the preview IFD, 0xF00700 (its
+// bits 0xF00000) for the largest reduced image after IFD0, which may be a
+// JPEG-compressed SubIFD; IFD0's thumbnail alone, the maker-note bits 0x700
+// alone and a DNG of no reduced image give nothing for it. A JPEG rendition decodes as djpeg decodes what exiftool extracts
+// as the file's preview.
+TEST_F(QonEISInputBayerDNGTest, PreviewKindsChooseTheirImage) {
+  if (!qontest::RunTool({"sh", "-c", "command -v cjpeg && command -v djpeg && command -v exiftool"}))
+    GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+  qontest::WritePpm(Path("p.ppm"), 48, 32);
+  ASSERT_TRUE(qontest::RunTool({"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", Path("p.jpg"), Path("p.ppm")}));
+  ASSERT_TRUE(MakeAll({{"s.dng", "--width 24 --height 24"},
+                       {"j.dng", "--width 24 --height 24 --jpeg-preview " + Path("p.jpg")},
+                       {"ji.dng", "--width 24 --height 24 --in-ifd0 --jpeg-preview " + Path("p.jpg")},
+                       {"i.dng", "--width 24 --height 24 --in-ifd0"}}));
+  struct Case {
+    const char* file;
+    uint32_t flags;
+    int32_t width;  // 0: no node; 48: the JPEG rendition
+  };
+  const Case cases[] = {
+      {"s.dng", 0xF00F1, 8},  {"s.dng", 0xF00700, 0},  {"s.dng", 0xF00000, 0},  {"s.dng", 0x700, 0},
+      {"j.dng", 0xF00F1, 8},  {"j.dng", 0xF00700, 48}, {"j.dng", 0xF00000, 48}, {"j.dng", 0x700, 0},
+      {"ji.dng", 0xF00F1, 48}, {"ji.dng", 0xF00700, 48}, {"i.dng", 0xF00F1, 0},  {"i.dng", 0xF00700, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.file) + " flags " + std::to_string(c.flags));
+    QonZTiffExif exif;
+    ASSERT_EQ(exif.ReadFromFile(Path(c.file).c_str()), 0);
+    std::vector<uint8_t> bytes = qontest::ReadAll(Path(c.file));
+    QonZStorageMemBrowse storage(bytes.data(), static_cast<int32_t>(bytes.size()));
+    QonEISInputBayerDNG input;
+    QonZObjRef out;
+    ASSERT_EQ(input.OpenEmbeddedImage(&out, &storage, &exif, c.flags, -1), 0);
+    auto* node = static_cast<QonEImageServer*>(out.object);
+    if (c.width == 0) {
+      EXPECT_EQ(node, nullptr);
+      continue;
+    }
+    ASSERT_NE(node, nullptr);
+    QonZRect b;
+    node->GetBounds(&b);
+    EXPECT_EQ(b.Width(), c.width);
+    if (c.width != 48) continue;
+    ASSERT_EQ(b, QonZRect(0, 0, 48, 32));
+    // The bytes exiftool names the preview, decoded by djpeg.
+    const std::string theirs = Path(std::string(c.file) + ".preview.jpg");
+    ASSERT_TRUE(qontest::RunTool({"exiftool", "-b", "-PreviewImage", Path(c.file)}, theirs));
+    ASSERT_EQ(qontest::ReadAll(theirs), qontest::ReadAll(Path("p.jpg")));
+    ASSERT_TRUE(qontest::RunTool({"djpeg", "-outfile", theirs + ".ppm", theirs}));
+    const qontest::Rgb ref = qontest::ReadPnm(theirs + ".ppm");
+    int16_t st = -1;
+    const std::vector<uint8_t> ours = qontest::PullRows(node, nullptr, &st);
+    ASSERT_EQ(st, 0);
+    EXPECT_TRUE(qontest::CloseToDecode(ours, node->GetBytesPerPixel(), ref));
+  }
+}
+
+// The large preview through the develop manager's raw opening, written as a
+// JPEG with the file's Exif data: djpeg decodes what exiftool extracts as
+// the preview and our file alike, and exiftool reads the frame's Make in it.
+// The corpus DNG, of no preview, opens nothing.
+TEST_F(QonEISInputBayerDNGTest, LargePreviewOpensThroughTheManagerAndWrites) {
+  if (!qontest::RunTool({"sh", "-c", "command -v cjpeg && command -v djpeg && command -v exiftool"}))
+    GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+  {
+    // Smooth ramps: the output's 4:2:2 chroma keeps them.
+    std::ofstream f(Path("p.ppm"), std::ios::binary);
+    f << "P6\n64 40\n255\n";
+    for (int y = 0; y < 40; ++y)
+      for (int x = 0; x < 64; ++x) f << char(x * 4) << char(y * 6) << char(40 + x + y * 2);
+  }
+  ASSERT_TRUE(qontest::RunTool({"cjpeg", "-quality", "95", "-sample", "1x1", "-outfile", Path("p.jpg"), Path("p.ppm")}));
+  ASSERT_TRUE(Make("j.dng", "--width 24 --height 24 --jpeg-preview " + Path("p.jpg")));
+  QonYPathSpecA path;
+  ASSERT_EQ(path.SetPath(Path("j.dng").c_str()), 0);
+  // The engine's prototypes of the information record and the Exif object,
+  // which the embedded opener copies.
+  struct Prototypes {
+    Prototypes() {
+      SetImageInfoPrototype(new QonEImageInfo());
+      SetTiffExifPrototype(new QonZTiffExif());
+    }
+    ~Prototypes() {
+      SetImageInfoPrototype(nullptr);
+      SetTiffExifPrototype(nullptr);
+    }
+  } prototypes;
+  QonEDevelopISManager manager;
+  QonZObjRef image;
+  ASSERT_EQ(manager.OpenRawStorage(&image, path, nullptr, 0xF00700, -1, false, 1), 0);
+  auto* server = static_cast<QonEImageServer*>(image.object);
+  ASSERT_NE(server, nullptr);
+  ASSERT_EQ(CreateImageOutput(Path("out.jpg").c_str(), server, 1, 29, 3, 2, 0, 93, 2, 0, 0x0221, nullptr, nullptr,
+                              nullptr),
+            0);
+  ASSERT_TRUE(qontest::RunTool({"exiftool", "-b", "-PreviewImage", Path("j.dng")}, Path("theirs.jpg")));
+  ASSERT_TRUE(qontest::RunTool({"djpeg", "-outfile", Path("theirs.ppm"), Path("theirs.jpg")}));
+  ASSERT_TRUE(qontest::RunTool({"djpeg", "-outfile", Path("ours.ppm"), Path("out.jpg")}));
+  const qontest::Rgb theirs = qontest::ReadPnm(Path("theirs.ppm")), ours = qontest::ReadPnm(Path("ours.ppm"));
+  ASSERT_EQ(ours.width, 64);
+  ASSERT_EQ(ours.height, 40);
+  ASSERT_EQ(ours.px.size(), theirs.px.size());
+  // A second encoding at quality 93, 4:2:2, of our decode of the same bytes.
+  int most = 0;
+  double sum = 0;
+  for (size_t i = 0; i < ours.px.size(); ++i) {
+    const int d = std::abs(int(ours.px[i]) - int(theirs.px[i]));
+    most = std::max(most, d);
+    sum += d;
+  }
+  EXPECT_LE(most, 12);
+  EXPECT_LE(sum / double(ours.px.size()), 2.0);
+  EXPECT_EQ(qontest::ToolText({"exiftool", "-s3", "-Make", Path("out.jpg")}, dir_), "Qon\n");
+
+  const std::string dng = qontest::CorpusFile("DNG/twelvemonkeys_test_BMPCC.dng");
+  if (dng.empty()) GTEST_SKIP() << "the corpus DNG is absent";
+  QonYPathSpecA camera;
+  ASSERT_EQ(camera.SetPath(dng.c_str()), 0);
+  QonZObjRef none;
+  EXPECT_NE(manager.OpenRawStorage(&none, camera, nullptr, 0xF00700, -1, false, 1), 0);
+  EXPECT_EQ(none.object, nullptr);
+}
+
+// A camera's DNG of a raw image in IFD0 and no other image has no preview of
+// either kind.
+TEST_F(QonEISInputBayerDNGTest, CameraDngWithoutPreviewGivesNone) {
+  const std::string dng = qontest::CorpusFile("DNG/twelvemonkeys_test_BMPCC.dng");
+  if (dng.empty()) GTEST_SKIP() << "the corpus DNG is absent";
+  QonZTiffExif exif;
+  ASSERT_EQ(exif.ReadFromFile(dng.c_str()), 0);
+  std::vector<uint8_t> bytes = qontest::ReadAll(dng);
+  QonZStorageMemBrowse storage(bytes.data(), static_cast<int32_t>(bytes.size()));
+  for (uint32_t flags : {0xF00F1u, 0xF00700u}) {
+    QonEISInputBayerDNG input;
+    QonZObjRef out;
+    EXPECT_EQ(input.OpenEmbeddedImage(&out, &storage, &exif, flags, -1), 0);
+    EXPECT_EQ(out.object, nullptr) << flags;
+  }
+  uint32_t hp = 0;
+  EXPECT_EQ(QonEISInputBayerDNG::FindLargestRendition(&exif, exif.GetIfdPointer(0, &hp)), nullptr);
 }
 
 // A DNG the develop cannot take is refused with a status that names the

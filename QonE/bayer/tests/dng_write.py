@@ -75,6 +75,8 @@ def main(argv=None):
                    "along x + y")
     p.add_argument("--gradient", help="R:G:B: each channel ramps from 0 at the top left to the value at the "
                    "bottom right instead of noise")
+    p.add_argument("--jpeg-preview", help="FILE: a baseline JPEG stored as a further SubIFD, a reduced "
+                   "YCbCr image of compression 7 in one strip (with --in-ifd0 IFD0's only SubIFD)")
     p.add_argument("--samples", help="FILE of the stored samples instead of noise: little-endian u16, the whole "
                    "frame row by row (the layout --expect writes)")
     a = p.parse_args(argv)
@@ -191,6 +193,24 @@ def main(argv=None):
                     data += row
             raw_blocks.append(blob(data))
     preview = None if a.in_ifd0 else blob(bytes(range(8 * 8 * 3)))
+    jpeg_ifd = None
+    if a.jpeg_preview:
+        with open(a.jpeg_preview, "rb") as f:
+            jpeg = f.read()
+        jw = jh = 0
+        i = 2
+        while i + 9 < len(jpeg) and jpeg[i] == 0xFF:
+            marker, length = jpeg[i + 1], struct.unpack(">H", jpeg[i + 2:i + 4])[0]
+            if marker in (0xC0, 0xC1, 0xC2):
+                jh, jw = struct.unpack(">HH", jpeg[i + 5:i + 9])
+                luma = jpeg[i + 11] if i + 11 < len(jpeg) else 0x11
+                break
+            i += 2 + length
+        if not jw:
+            sys.exit("dng_write: %s has no frame header" % a.jpeg_preview)
+        jpeg_ifd = [(254, 4, [1]), (256, 4, [jw]), (257, 4, [jh]), (258, 3, [8, 8, 8]), (259, 3, [7]),
+                    (262, 3, [6]), (273, 4, ("blob", [blob(jpeg)])), (277, 3, [3]), (278, 4, [jh]),
+                    (279, 4, [len(jpeg)]), (284, 3, [1]), (530, 3, [luma >> 4, luma & 15])]
 
     def rational(v):
         return (int(round(v * 10000)), 10000)
@@ -221,6 +241,8 @@ def main(argv=None):
         # IFD0 keeps its names and colour tags and takes the raw image's.
         keep = {e[0] for e in raw}
         ifd0 = [e for e in ifd0 if e[0] not in keep and e[0] not in (273, 278, 279, 330)]
+        if jpeg_ifd:
+            ifd0.append((330, 13, ("ifd", 1)))
     listed = raw_blocks[:-1] if a.bad == "blocks" else raw_blocks
     counts = [len(blobs[b]) for b in listed]
     if a.bad == "count":
@@ -275,7 +297,7 @@ def main(argv=None):
             return b"".join(struct.pack(E + "II", *v) for v in vals)
         return b"".join(struct.pack(E + "ii", *v) for v in vals)
 
-    def ifd_bytes(entries, at, raw_at):
+    def ifd_bytes(entries, at, sub_ats):
         entries = sorted(entries, key=lambda e: e[0])
         head = struct.pack(E + "H", len(entries))
         area = bytearray()
@@ -285,7 +307,7 @@ def main(argv=None):
             if isinstance(vals, tuple) and vals[0] == "blob":
                 vals = [blob_at[i] for i in vals[1]]
             elif isinstance(vals, tuple) and vals[0] == "ifd":
-                vals = [raw_at]
+                vals = sub_ats
             data = pack_values(typ, vals)
             count = len(vals)
             if len(data) <= 4:
@@ -301,15 +323,20 @@ def main(argv=None):
     if a.in_ifd0:
         ifd0 = ifd0 + raw
         raw = None
-    probe = ifd_bytes(ifd0, ifd0_at, 0)
+    n_sub = (raw is not None) + (jpeg_ifd is not None)
+    probe = ifd_bytes(ifd0, ifd0_at, [0] * n_sub)
     raw_at = ifd0_at + len(probe)
+    jpeg_at = raw_at + (len(ifd_bytes(raw, raw_at, [])) if raw is not None else 0)
+    sub_ats = ([raw_at] if raw is not None else []) + ([jpeg_at] if jpeg_ifd else [])
     out = bytearray((b"MM\0*" if be else b"II*\0") + struct.pack(E + "I", ifd0_at))
     for b in blobs:
         out += b
     out += b"\0" * pad
-    out += ifd_bytes(ifd0, ifd0_at, raw_at)
+    out += ifd_bytes(ifd0, ifd0_at, sub_ats)
     if raw is not None:
-        out += ifd_bytes(raw, raw_at, 0)
+        out += ifd_bytes(raw, raw_at, [])
+    if jpeg_ifd:
+        out += ifd_bytes(jpeg_ifd, jpeg_at, [])
     with open(a.out, "wb") as f:
         f.write(out)
 
