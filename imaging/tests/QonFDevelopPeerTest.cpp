@@ -18,6 +18,7 @@
 #include "QonE/develop/tests/DevelopTestDng.h"
 #include "QonE/develop/tests/DevelopTestScene.h"
 #include "imaging/QonFDevelop.h"
+#include "imaging/tests/QonFDevelopPeerSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
 
 namespace {
@@ -26,34 +27,9 @@ using developtest::Geometry;
 using developtest::MosaicFeed;
 using developtest::PlainParam;
 
-struct Image16 {
-  int32_t w = 0, h = 0;
-  std::vector<uint16_t> rgb;  // red, green, blue
-};
-
-// A binary PPM or PGM of 16-bit samples (big-endian); false when unreadable.
-bool ReadPnm(const std::string& path, Image16* out, int32_t* channels = nullptr) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int32_t w = 0, h = 0, max = 0;
-  if (!(f >> magic >> w >> h >> max) || (magic != "P6" && magic != "P5") || max != 65535) return false;
-  f.get();
-  const int32_t ch = magic == "P6" ? 3 : 1;
-  std::vector<uint8_t> bytes(size_t(w) * h * ch * 2);
-  if (!f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
-  out->w = w, out->h = h;
-  out->rgb.resize(size_t(w) * h * ch);
-  for (size_t i = 0; i < out->rgb.size(); ++i) out->rgb[i] = uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-  if (channels) *channels = ch;
-  return true;
-}
-
-// dcraw_emu with the arguments on a file; its PPM beside the file.
-bool RunDcrawEmu(const std::string& args, const std::string& file, Image16* out) {
-  const std::string cmd = "dcraw_emu " + args + " '" + file + "' > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return false;
-  return ReadPnm(file + ".ppm", out);
-}
+using developtest::Image16;
+using developtest::Psnr;
+using developtest::RunDcrawEmu;
 
 // The whole frame developed through ReadLine16 at shrink f.
 std::vector<uint16_t> Develop(const std::vector<uint16_t>& mosaic, int32_t w, int32_t h, const QonFDevelopParam& p) {
@@ -67,27 +43,6 @@ std::vector<uint16_t> Develop(const std::vector<uint16_t>& mosaic, int32_t w, in
   std::vector<uint16_t> out = developtest::Develop16(d, &feed, w / f, h / f, &st);
   EXPECT_EQ(st, 0);
   return out;
-}
-
-// PSNR in the 12-bit range of a developed frame (blue, green, red, x)
-// against red, green, blue 16-bit words, above-white words as white, over
-// the frame inside a border.
-double Psnr(const std::vector<uint16_t>& ours, const std::vector<uint16_t>& ref, int32_t w, int32_t h,
-            int32_t oursChannels, bool oursBgr, int32_t border = 2) {
-  double se = 0;
-  int64_t n = 0;
-  for (int32_t y = border; y < h - border; ++y)
-    for (int32_t x = border; x < w - border; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const size_t i = size_t(y) * w + x;
-        const int oc = oursBgr ? 2 - c : c;
-        const double a = std::min(4095, ours[i * oursChannels + oc] >> 4);
-        const double b = std::min(4095, ref[i * 3 + c] >> 4);
-        se += (a - b) * (a - b);
-        ++n;
-      }
-  const double mse = se / double(n);
-  return mse == 0 ? 99.0 : 10 * std::log10(4095.0 * 4095.0 / mse);
 }
 
 std::string Dir() {
@@ -206,27 +161,9 @@ TEST(QonFDevelop, NearestNeighbourPsnrOnACorpusPhoto) {
   if (!fs::exists(nef)) GTEST_SKIP() << "corpus photo absent";
   if (!HaveDcraw() || !developtest::HaveTool("unprocessed_raw")) GTEST_SKIP() << "LibRaw tools not installed";
   // The sensor data through LibRaw's sample, beside a link to the photo.
-  const std::string link = Dir() + "/photo.nef";
-  fs::remove(link);
-  fs::create_symlink(nef, link);
-  ASSERT_EQ(std::system(("unprocessed_raw -q '" + link + "' > /dev/null 2>&1").c_str()), 0);
-  Image16 raw;
-  int32_t ch = 0;
-  ASSERT_TRUE(ReadPnm(link + ".pgm", &raw, &ch));
-  ASSERT_EQ(ch, 1);
-  // The whole frame from its second row, so that it reads red, green /
-  // green, blue for the pattern this camera has; the levels up to its peak.
-  const int32_t x0 = 0, y0 = 1, w = raw.w & ~1, h = (raw.h - 1) & ~1;
-  ASSERT_GE(raw.w, x0 + w);
-  ASSERT_GE(raw.h, y0 + h);
-  std::vector<uint16_t> mosaic(size_t(w) * h);
-  int32_t white = 1;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint16_t v = raw.rgb[size_t(y0 + y) * raw.w + x0 + x];
-      mosaic[size_t(y) * w + x] = v;
-      white = std::max<int32_t>(white, v);
-    }
+  std::vector<uint16_t> mosaic;
+  int32_t w = 0, h = 0, white = 1;
+  ASSERT_EQ(developtest::ReadSensorMosaic(nef, Dir() + "/photo.nef", &mosaic, &w, &h, &white), "");
   // The reference: LibRaw's best interpolation of the same crop.
   const std::string dng = Dir() + "/photo_ref.dng";
   ASSERT_TRUE(qontest::WriteFileBytes(dng, qontest::MakeCfaDng(mosaic.data(), w, h, 0, uint32_t(white))));

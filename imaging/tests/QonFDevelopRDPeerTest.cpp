@@ -19,36 +19,14 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "imaging/QonFDevelop.h"
 #include "imaging/QonFDevelopInstall.h"
+#include "imaging/tests/QonFDevelopPeerSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
 
 namespace {
 
-struct Image16 {
-  int32_t w = 0, h = 0;
-  std::vector<uint16_t> rgb;  // red, green, blue (or one grey sample)
-};
-
-bool ReadPnm(const std::string& path, Image16* out, int32_t* channels = nullptr) {
-  std::ifstream f(path, std::ios::binary);
-  std::string magic;
-  int32_t w = 0, h = 0, max = 0;
-  if (!(f >> magic >> w >> h >> max) || (magic != "P6" && magic != "P5") || max != 65535) return false;
-  f.get();
-  const int32_t ch = magic == "P6" ? 3 : 1;
-  std::vector<uint8_t> bytes(size_t(w) * h * ch * 2);
-  if (!f.read(reinterpret_cast<char*>(bytes.data()), std::streamsize(bytes.size()))) return false;
-  out->w = w, out->h = h;
-  out->rgb.resize(size_t(w) * h * ch);
-  for (size_t i = 0; i < out->rgb.size(); ++i) out->rgb[i] = uint16_t(bytes[2 * i] << 8 | bytes[2 * i + 1]);
-  if (channels) *channels = ch;
-  return true;
-}
-
-bool RunDcrawEmu(const std::string& args, const std::string& file, Image16* out) {
-  const std::string cmd = "dcraw_emu " + args + " '" + file + "' > /dev/null 2>&1";
-  if (std::system(cmd.c_str()) != 0) return false;
-  return ReadPnm(file + ".ppm", out);
-}
+using developtest::Image16;
+using developtest::Psnr;
+using developtest::RunDcrawEmu;
 
 // The whole frame at full size with the demosaic method (NR mode 3 with
 // method 0), no mosaic sharpening, linear levels up to white.
@@ -67,25 +45,6 @@ std::vector<uint16_t> Develop(const std::vector<uint16_t>& mosaic, int32_t w, in
   std::vector<uint16_t> out = developtest::Develop16(d, &feed, w, h, &st);
   EXPECT_EQ(st, 0);
   return out;
-}
-
-// PSNR in the 12-bit range, words above white counted as white, inside a
-// border of 2.
-double Psnr(const std::vector<uint16_t>& ours, const std::vector<uint16_t>& ref, int32_t w, int32_t h,
-            int32_t oursChannels, bool oursBgr) {
-  double se = 0;
-  int64_t n = 0;
-  for (int32_t y = 2; y < h - 2; ++y)
-    for (int32_t x = 2; x < w - 2; ++x)
-      for (int c = 0; c < 3; ++c) {
-        const size_t i = size_t(y) * w + x;
-        const double a = std::min(4095, ours[i * oursChannels + (oursBgr ? 2 - c : c)] >> 4);
-        const double b = std::min(4095, ref[i * 3 + c] >> 4);
-        se += (a - b) * (a - b);
-        ++n;
-      }
-  const double mse = se / double(n);
-  return mse == 0 ? 99.0 : 10 * std::log10(4095.0 * 4095.0 / mse);
 }
 
 struct Figures {
@@ -134,23 +93,9 @@ TEST(QonFDevelopRD, PsnrOfACorpusPhotoBesideLibRaw) {
     GTEST_SKIP() << "LibRaw tools not installed";
   const std::string dir = developtest::TempDir();
   // The sensor data through LibRaw's sample, beside a link to the photo.
-  const std::string link = dir + "/photo.nef";
-  fs::create_symlink(nef, link);
-  ASSERT_EQ(std::system(("unprocessed_raw -q '" + link + "' > /dev/null 2>&1").c_str()), 0);
-  Image16 raw;
-  int32_t ch = 0;
-  ASSERT_TRUE(ReadPnm(link + ".pgm", &raw, &ch));
-  ASSERT_EQ(ch, 1);
-  // From the second row, so that it reads red, green / green, blue.
-  const int32_t w = raw.w & ~1, h = (raw.h - 1) & ~1;
-  std::vector<uint16_t> mosaic(size_t(w) * h);
-  int32_t white = 1;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const uint16_t v = raw.rgb[size_t(1 + y) * raw.w + x];
-      mosaic[size_t(y) * w + x] = v;
-      white = std::max<int32_t>(white, v);
-    }
+  std::vector<uint16_t> mosaic;
+  int32_t w = 0, h = 0, white = 1;
+  ASSERT_EQ(developtest::ReadSensorMosaic(nef, dir + "/photo.nef", &mosaic, &w, &h, &white), "");
   // The reference: LibRaw's AHD of the same frame.
   const std::string dng = dir + "/photo_ref.dng";
   ASSERT_TRUE(qontest::WriteFileBytes(dng, qontest::MakeCfaDng(mosaic.data(), w, h, 0, uint32_t(white))));
