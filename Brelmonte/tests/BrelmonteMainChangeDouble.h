@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "Brelmonte/tests/BrelmonteMainPreview.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
@@ -32,41 +33,10 @@
 
 namespace brelchange {
 
-// The program's starts in its order (tile store, image readers and
-// writers, the parameter library over the shipped resources), ended in
-// reverse.
-class Engine {
+// The program's starts in its order, ended in reverse.
+class Engine : public breltest::LibraryStart {
 public:
-  explicit Engine(const std::string& folder) {
-    if (QonZInitLibrary() != 0) return;
-    if (QonXTccbHost::Init(256 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
-                           256 * QonXTccbHost::kMB, 0x10000) != 0)
-      return;
-    store_ = true;
-    InitGlobalAccess(nullptr, nullptr, nullptr);
-    RegisterZoomFilterPorts();
-    QonYPathSpecDirA install, user;
-    std::filesystem::create_directories(folder + "/user");
-    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
-        user.SetFolderText((folder + "/user").c_str()) != 0)
-      return;
-    params_ = true;
-    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    ok_ = st == 0;
-  }
-  ~Engine() {
-    if (params_) ExitQonGLibrary();
-    if (store_) QonXTccbHost::Term();
-  }
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-  bool Ok() const { return ok_; }
-
-private:
-  bool store_ = false;
-  bool params_ = false;
-  bool ok_ = false;
+  explicit Engine(const std::string& folder) : LibraryStart(folder, 256, true) {}
 };
 
 class Controller : public BrelmonteMainHeadless {

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/BrelmonteFakeText.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
@@ -29,38 +30,10 @@ using Clock = std::chrono::steady_clock;
 const int32_t kFiles = std::getenv("QON_TIMING_FILES") ? std::atoi(std::getenv("QON_TIMING_FILES")) : 200;
 const int32_t kWaitMs = std::getenv("QON_TIMING_WAIT") ? std::atoi(std::getenv("QON_TIMING_WAIT")) : 120000;
 
-// The program's starts: tile store, image readers and writers, the
-// parameter library over the shipped resources; ended in reverse.
-class Engine {
+// The program's starts, ended in reverse.
+class Engine : public breltest::LibraryStart {
 public:
-  explicit Engine(const std::string& folder) {
-    if (QonZInitLibrary() != 0) return;
-    if (QonXTccbHost::Init(128 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
-                           128 * QonXTccbHost::kMB, 0x10000) != 0)
-      return;
-    store_ = true;
-    InitGlobalAccess(nullptr, nullptr, nullptr);
-    RegisterZoomFilterPorts();
-    QonYPathSpecDirA install, user;
-    std::filesystem::create_directories(folder + "/user");
-    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
-        user.SetFolderText((folder + "/user").c_str()) != 0)
-      return;
-    params_ = true;
-    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    ok_ = st == 0;
-  }
-  ~Engine() {
-    if (params_) ExitQonGLibrary();
-    if (store_) QonXTccbHost::Term();
-  }
-  bool Ok() const { return ok_; }
-
-private:
-  bool store_ = false;
-  bool params_ = false;
-  bool ok_ = false;
+  explicit Engine(const std::string& folder) : LibraryStart(folder, 128, true) {}
 };
 
 // Notes the time of every cell draw that found a layer, and of every

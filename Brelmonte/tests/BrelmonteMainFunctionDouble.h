@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/BrelmonteMainPreview.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -21,37 +22,9 @@ namespace brelfunction {
 
 // The tile store, the format layer and the parameter library, started for
 // one test and ended after it.
-class Engine {
+class Engine : public breltest::LibraryStart {
 public:
-  explicit Engine(const std::string& folder) {
-    if (QonZInitLibrary() != 0) return;
-    if (QonXTccbHost::Init(64 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
-                           64 * QonXTccbHost::kMB, 0x10000) != 0)
-      return;
-    store_ = true;
-    InitGlobalAccess(nullptr, nullptr, nullptr);
-    QonYPathSpecDirA install, user;
-    std::filesystem::create_directories(folder + "/user");
-    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
-        user.SetFolderText((folder + "/user").c_str()) != 0)
-      return;
-    params_ = true;
-    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    ok_ = st == 0;
-  }
-  ~Engine() {
-    if (params_) ExitQonGLibrary();
-    if (store_) QonXTccbHost::Term();
-  }
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
-  bool Ok() const { return ok_; }
-
-private:
-  bool store_ = false;
-  bool params_ = false;
-  bool ok_ = false;
+  explicit Engine(const std::string& folder) : LibraryStart(folder, 64, false) {}
 };
 
 class Controller : public brelpreview::PreviewController {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
@@ -82,37 +83,10 @@ std::vector<Placed> IconsOf(BrelmonteMain& m, QonZLayer& layer, bool pixel) {
   return out;
 }
 
-// The program's starts that a raw record's parameters need: tile store,
-// image readers, the parameter library over the shipped resources.
-class Engine {
+// The program's starts that a raw record's parameters need.
+class Engine : public breltest::LibraryStart {
 public:
-  explicit Engine(const std::string& folder) {
-    if (QonZInitLibrary() != 0) return;
-    if (QonXTccbHost::Init(64 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
-                           64 * QonXTccbHost::kMB, 0x10000) != 0)
-      return;
-    store_ = true;
-    InitGlobalAccess(nullptr, nullptr, nullptr);
-    QonYPathSpecDirA install, user;
-    std::filesystem::create_directories(folder + "/user");
-    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
-        user.SetFolderText((folder + "/user").c_str()) != 0)
-      return;
-    params_ = true;
-    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    ok_ = st == 0;
-  }
-  ~Engine() {
-    if (params_) ExitQonGLibrary();
-    if (store_) QonXTccbHost::Term();
-  }
-  bool Ok() const { return ok_; }
-
-private:
-  bool store_ = false;
-  bool params_ = false;
-  bool ok_ = false;
+  explicit Engine(const std::string& folder) : LibraryStart(folder, 64, false) {}
 };
 
 class BrelmonteMainMarks : public ::testing::Test {

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
@@ -31,42 +32,10 @@ bool Identify(const std::string& path, bool tiff, int* w, int* h) {
   return bool(f >> *w >> *h);
 }
 
-// The program's starts, in its order: tile store, image readers and
-// writers, the parameter library over the shipped resources; ended in
-// reverse.
-class Engine {
+// The program's starts, in its order, ended in reverse.
+class Engine : public breltest::LibraryStart {
 public:
-  explicit Engine(const std::string& folder) : folder_(folder) {
-    if (QonZInitLibrary() != 0) return;
-    if (QonXTccbHost::Init(64 * QonXTccbHost::kMB, 10 * QonXTccbHost::kMB, nullptr, false, false,
-                           64 * QonXTccbHost::kMB, 0x10000) != 0)
-      return;
-    store_ = true;
-    InitGlobalAccess(nullptr, nullptr, nullptr);
-    RegisterZoomFilterPorts();
-    QonYPathSpecDirA install, user;
-    std::filesystem::create_directories(folder_ + "/user");
-    if (install.SetFolderText((qontest::SourceRoot() + "/resources").c_str()) != 0 ||
-        user.SetFolderText((folder_ + "/user").c_str()) != 0)
-      return;
-    params_ = true;
-    // A failed start sets the user's files aside; the retry starts from the
-    // installation's settings, as the program's does.
-    int16_t st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    if (st != 0) st = InitQonGLibrary(install, user, "test", 10, nullptr);
-    ok_ = st == 0;
-  }
-  ~Engine() {
-    if (params_) ExitQonGLibrary();
-    if (store_) QonXTccbHost::Term();
-  }
-  bool Ok() const { return ok_; }
-
-private:
-  std::string folder_;
-  bool store_ = false;
-  bool params_ = false;
-  bool ok_ = false;
+  explicit Engine(const std::string& folder) : LibraryStart(folder, 64, true) {}
 };
 
 }  // namespace
