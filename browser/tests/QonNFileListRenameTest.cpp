@@ -11,6 +11,7 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
+#include "browser/tests/FileListWindowScene.h"
 #include "platform/Edit.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
@@ -32,29 +33,12 @@ int32_t RecordMessage(const char* text, const char* caption, MessageIcon, int32_
   return answer;
 }
 
-struct Scene {
-  DialogScope scope;
-  qon_test::ListParent parent;
-  QonNFileList3 list;
-  explicit Scene(const std::string& folder) {
-    list.desktopFolder = "/nonexistent-desktop";
-    list.SetViewMode(5);
-    EXPECT_TRUE(parent.Create(0, "files", kWsPopup | kWsVisible, Rect{0, 0, 700, 240}, {}));
-    EXPECT_TRUE(list.Create(Rect{0, 0, 700, 240}, parent.Handle()));
-    QonNMFolderUpdate d;
-    EXPECT_TRUE(d.SetFromPath(folder));
-    list.ChangeFolder(d);
-    Pump();
+struct Scene : qon_test::FileListScene {
+  explicit Scene(const std::string& folder) : FileListScene(folder, 700, 240) {
     g_messages.clear();
     SetMessageBoxHandler(&RecordMessage);
   }
   ~Scene() { SetMessageBoxHandler(nullptr); }
-  int32_t Item(const std::string& name) {
-    for (int32_t i = 0; i < list.List().GetItemCount(); ++i)
-      if (QonNFileList3Item* r = list.RecordAt(i))
-        if (fs::path(r->ownPath).filename() == name) return i;
-    return -1;
-  }
   // Types the text into the item's label edit and presses Enter; the text
   // of the label edit that is open afterwards ("" when none).
   std::string Rename(const std::string& onDisk, const std::string& typed) {

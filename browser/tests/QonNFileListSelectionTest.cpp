@@ -13,6 +13,7 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
+#include "browser/tests/FileListWindowScene.h"
 #include "platform/CommonControls.h"
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
@@ -26,26 +27,8 @@ using plat_test::DialogScope;
 using plat_test::Pump;
 namespace fs = std::filesystem;
 
-struct Scene {
-  DialogScope scope;
-  qon_test::ListParent parent;
-  QonNFileList3 list;
-  explicit Scene(const std::string& folder) {
-    list.desktopFolder = "/nonexistent-desktop";
-    list.SetViewMode(5);
-    EXPECT_TRUE(parent.Create(0, "files", kWsPopup | kWsVisible, Rect{0, 0, 900, 300}, {}));
-    EXPECT_TRUE(list.Create(Rect{0, 0, 900, 300}, parent.Handle()));
-    QonNMFolderUpdate d;
-    EXPECT_TRUE(d.SetFromPath(folder));
-    list.ChangeFolder(d);
-    Pump();
-  }
-  int32_t Item(const std::string& name) {
-    for (int32_t i = 0; i < list.List().GetItemCount(); ++i)
-      if (QonNFileList3Item* r = list.RecordAt(i))
-        if (fs::path(r->ownPath).filename() == name) return i;
-    return -1;
-  }
+struct Scene : qon_test::FileListScene {
+  explicit Scene(const std::string& folder) : FileListScene(folder, 900, 300) {}
   std::string NameAt(int32_t i) { return fs::path(list.RecordAt(i)->ownPath).filename().string(); }
   std::vector<std::string> Order() {
     std::vector<std::string> out;

@@ -10,6 +10,7 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
+#include "browser/tests/FileListWindowScene.h"
 #include "platform/Clipboard.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
@@ -21,19 +22,8 @@ using plat_test::DialogScope;
 using plat_test::Pump;
 namespace fs = std::filesystem;
 
-struct ListWindow {
-  qon_test::ListParent parent;
-  QonNFileList3 list;
-  explicit ListWindow(const std::string& folder) {
-    list.desktopFolder = "/nonexistent-desktop";
-    list.SetViewMode(5);
-    EXPECT_TRUE(parent.Create(0, "files", kWsPopup | kWsVisible, Rect{0, 0, 600, 200}, {}));
-    EXPECT_TRUE(list.Create(Rect{0, 0, 600, 200}, parent.Handle()));
-    QonNMFolderUpdate d;
-    EXPECT_TRUE(d.SetFromPath(folder));
-    list.ChangeFolder(d);
-    Pump();
-  }
+struct ListWindow : qon_test::FileListWindow {
+  explicit ListWindow(const std::string& folder) : FileListWindow(folder, 600, 200) {}
   void Select(const std::set<std::string>& names) {
     for (int32_t i = 0; i < list.List().GetItemCount(); ++i)
       list.List().SetItemState(i, names.count(fs::path(list.RecordAt(i)->ownPath).filename()) ? kLvisSelected : 0,
