@@ -27,101 +27,15 @@
 #include "platform/DialogTemplate.h"
 #include "platform/x11/tests/XvfbFixture.h"
 
-// Xlib last: its macros must not reach our headers.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
+// Xlib (through the driver header) last: its macros must not reach our headers.
+#include "Brelmonte/tests/X11DriverSupport.h"
 
 namespace {
 using plat::Point;
-
-// The input the script gives: injected into the layer, or sent to the X
-// server and read back by the back end before the call returns.
-class Driver {
-public:
-  virtual ~Driver() = default;
-  virtual void Move(Point screen) = 0;
-  virtual void Button(bool down) = 0;  // the left one, where the pointer is
-  virtual void Wheel(int32_t delta) = 0;
-  virtual void Key(int32_t vk) = 0;
-  virtual void Type(const std::string& text) = 0;
-  // Lets every message that the input gave be handled.
-  virtual void Settle() { plat_test::Pump(); }
-};
-
-class InjectingDriver : public Driver {
-public:
-  void Move(Point p) override {
-    at_ = p;
-    plat::InjectMouseMove(p);
-  }
-  void Button(bool down) override { plat::InjectMouseButton(at_, plat::kVkLButton, down); }
-  void Wheel(int32_t delta) override { plat::InjectMouseWheel(at_, delta); }
-  void Key(int32_t vk) override {
-    plat::InjectKey(vk, true);
-    plat::InjectKey(vk, false);
-  }
-  void Type(const std::string& text) override { plat::InjectText(text.c_str()); }
-
-private:
-  Point at_{};
-};
-
-class XTestDriver : public Driver {
-public:
-  XTestDriver(Display* dpy, plat::X11Backend* backend) : dpy_(dpy), backend_(backend) {}
-  void Move(Point p) override {
-    XTestFakeMotionEvent(dpy_, -1, p.x, p.y, 0);
-    Read();
-  }
-  void Button(bool down) override {
-    XTestFakeButtonEvent(dpy_, 1, down ? True : False, 0);
-    Read();
-  }
-  void Wheel(int32_t delta) override {
-    const unsigned button = delta > 0 ? 4 : 5;
-    XTestFakeButtonEvent(dpy_, button, True, 0);
-    XTestFakeButtonEvent(dpy_, button, False, 0);
-    Read();
-  }
-  void Key(int32_t vk) override {
-    const KeySym sym = vk == plat::kVkDown ? XK_Down : vk == plat::kVkReturn ? XK_Return : XK_Escape;
-    Stroke(sym, false);
-    Read();
-  }
-  void Type(const std::string& text) override {
-    for (char c : text) {
-      if (c == '+') Stroke(XK_plus, true);
-      else if (c >= '0' && c <= '9') Stroke(XK_0 + KeySym(c - '0'), false);
-      else if (c == '.') Stroke(XK_period, false);
-    }
-    Read();
-  }
-  void Settle() override {
-    for (int i = 0; i < 3; ++i) {
-      plat::MessageQueue::Current().DispatchPending();
-      Read();
-    }
-    plat::MessageQueue::Current().DispatchPending();
-  }
-
-private:
-  void Stroke(KeySym sym, bool shift) {
-    const KeyCode shiftCode = XKeysymToKeycode(dpy_, XK_Shift_L);
-    if (shift) XTestFakeKeyEvent(dpy_, shiftCode, True, 0);
-    XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), True, 0);
-    XTestFakeKeyEvent(dpy_, XKeysymToKeycode(dpy_, sym), False, 0);
-    if (shift) XTestFakeKeyEvent(dpy_, shiftCode, False, 0);
-  }
-  // The server has made the events when the round trip ends; the back end
-  // turns them into the layer's input.
-  void Read() {
-    XSync(dpy_, False);
-    backend_->ProcessEvents();
-  }
-  Display* dpy_;
-  plat::X11Backend* backend_;
-};
+using x11_drive::Differing;
+using x11_drive::Driver;
+using x11_drive::InjectingDriver;
+using x11_drive::XTestDriver;
 
 // A tone-curve window whose drag loop gives the driver one step of a path
 // per yield, then lets the button go.
@@ -328,21 +242,6 @@ class CBrelControlsX11 : public plat_test::XvfbFixture<800, 600> {
 protected:
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
 };
-
-// Pixels of an rgb:- screenshot that differ from the picture, -1 for a
-// screenshot of another size.
-long Differing(const std::string& rgb, const plat::Bitmap& picture) {
-  const int32_t w = picture.Width(), h = picture.Height();
-  if (rgb.size() != size_t(w) * size_t(h) * 3) return -1;
-  long differing = 0;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const plat::ColorRef c = picture.GetPixel(x, y);
-      const auto* q = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(w) + size_t(x)) * 3;
-      differing += q[0] != plat::RedOf(c) || q[1] != plat::GreenOf(c) || q[2] != plat::BlueOf(c);
-    }
-  return differing;
-}
 
 TEST_F(CBrelControlsX11, XTestInputGivesTheHeadlessCodesAndPicture) {
   if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 control test skipped";

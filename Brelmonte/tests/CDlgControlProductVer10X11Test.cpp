@@ -18,73 +18,16 @@
 #include "platform/Bitmap.h"
 #include "platform/x11/tests/XvfbFixture.h"
 
-// Xlib last: its macros must not reach our headers.
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
-#include <X11/extensions/XTest.h>
+// Xlib (through the driver header) last: its macros must not reach our headers.
+#include "Brelmonte/tests/X11DriverSupport.h"
 
 namespace panel_test {
 namespace {
 using plat::Point;
-
-class Driver {
-public:
-  virtual ~Driver() = default;
-  virtual void Move(Point screen) = 0;
-  virtual void Button(bool down) = 0;
-  virtual void Key(int32_t vk) = 0;  // Down or Return
-  virtual void Settle() { plat_test::Pump(); }
-};
-
-class InjectingDriver : public Driver {
-public:
-  void Move(Point p) override {
-    at_ = p;
-    plat::InjectMouseMove(p);
-  }
-  void Button(bool down) override { plat::InjectMouseButton(at_, plat::kVkLButton, down); }
-  void Key(int32_t vk) override {
-    plat::InjectKey(vk, true);
-    plat::InjectKey(vk, false);
-  }
-
-private:
-  Point at_{};
-};
-
-class XTestDriver : public Driver {
-public:
-  XTestDriver(Display* dpy, plat::X11Backend* backend) : dpy_(dpy), backend_(backend) {}
-  void Move(Point p) override {
-    XTestFakeMotionEvent(dpy_, -1, p.x, p.y, 0);
-    Read();
-  }
-  void Button(bool down) override {
-    XTestFakeButtonEvent(dpy_, 1, down ? True : False, 0);
-    Read();
-  }
-  void Key(int32_t vk) override {
-    const KeyCode code = XKeysymToKeycode(dpy_, vk == plat::kVkDown ? XK_Down : XK_Return);
-    XTestFakeKeyEvent(dpy_, code, True, 0);
-    XTestFakeKeyEvent(dpy_, code, False, 0);
-    Read();
-  }
-  void Settle() override {
-    for (int i = 0; i < 3; ++i) {
-      plat::MessageQueue::Current().DispatchPending();
-      Read();
-    }
-    plat::MessageQueue::Current().DispatchPending();
-  }
-
-private:
-  void Read() {
-    XSync(dpy_, False);
-    backend_->ProcessEvents();
-  }
-  Display* dpy_;
-  plat::X11Backend* backend_;
-};
+using x11_drive::Differing;
+using x11_drive::Driver;
+using x11_drive::InjectingDriver;
+using x11_drive::XTestDriver;
 
 struct Outcome {
   std::vector<std::string> calls;
@@ -184,19 +127,6 @@ public:
     return o;
   }
 };
-
-long Differing(const std::string& rgb, const plat::Bitmap& picture) {
-  const int32_t w = picture.Width(), h = picture.Height();
-  if (rgb.size() != size_t(w) * size_t(h) * 3) return -1;
-  long differing = 0;
-  for (int32_t y = 0; y < h; ++y)
-    for (int32_t x = 0; x < w; ++x) {
-      const plat::ColorRef c = picture.GetPixel(x, y);
-      const auto* q = reinterpret_cast<const uint8_t*>(rgb.data()) + (size_t(y) * size_t(w) + size_t(x)) * 3;
-      differing += q[0] != plat::RedOf(c) || q[1] != plat::GreenOf(c) || q[2] != plat::BlueOf(c);
-    }
-  return differing;
-}
 
 }  // namespace
 
