@@ -214,7 +214,9 @@ TEST_F(BrelmonteMainFunction, EveryIdAgainstAListAndAPreview) {
       EXPECT_EQ(checked, want.checked) << row.id << " in " << type;
       const Snapshot before = Take(*c);
       const int16_t result = c->Function(row.id, -1, -1, 0);
-      if (want.result != kAnyResult) EXPECT_EQ(result, want.result) << row.id << " in " << type;
+      if (want.result != kAnyResult) {
+        EXPECT_EQ(result, want.result) << row.id << " in " << type;
+      }
       EXPECT_EQ(before == Take(*c) ? 0 : 1, want.changes) << row.id << " in " << type;
       EXPECT_EQ(c->GetGuard(), 0);
     }
