@@ -16,6 +16,7 @@
 #include "QonG/QonGPanelEdits.h"
 #include "QonG/QonGSettingsFile.h"
 #include "browser/QonNImageFileIORead.h"
+#include "display/QonGLayer.h"
 #include "browser/QonNImageFileIOWrite.h"
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/access/QonBGIOWAccess.h"
@@ -101,14 +102,23 @@ int16_t QonInterface::StartTileStore(int64_t reservation, const char* swapFolder
   return QonXTccbHost::Init(10485760, 10485760, swapFolder, true, true, reservation, flags);
 }
 
-void QonInterface::EndTileStore() { QonXTccbHost::Term(); }
+// The layers' shared text and mask objects hold tiled images: they go
+// before the store that holds their tiles.
+void QonInterface::EndTileStore() {
+  QonGLayer::ReleasePrototypes();
+  QonXTccbHost::Term();
+}
 
 int16_t QonInterface::StartLibrary(const QonYPathSpecDirA& installFolder, const QonYPathSpecDirA& userFolder,
                                    const char* versionText) {
   return InitQonGLibrary(installFolder, userFolder, versionText, 10, nullptr);
 }
 
-void QonInterface::EndLibrary() { ExitQonGLibrary(); }
+// The library's end may close the tile store too.
+void QonInterface::EndLibrary() {
+  QonGLayer::ReleasePrototypes();
+  ExitQonGLibrary();
+}
 
 bool QonInterface::UserFilesStillInPlace() const {
   return FileExists(GetUserSettingsFilePath(settingsFolder_, 10)) ||

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonG/QonGLibraryStart.h"
+#include "display/QonGLayer.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "imaging/filters/QonFZoomPorts.h"
 
@@ -41,6 +42,9 @@ public:
     ok_ = st == 0;
   }
   ~LibraryStart() {
+    // The layers' shared mask and text objects hold tiles of the store,
+    // which the library's end may already close.
+    QonGLayer::ReleasePrototypes();
     if (params_) ExitQonGLibrary();
     if (store_) QonXTccbHost::Term();
   }

@@ -178,6 +178,9 @@ protected:
     // the records' imports take them.
     version_ = std::make_unique<qontest::ScopedEngineVersion>(10);
     m = std::make_unique<ToolsController>();
+    // Records write their side files only in a folder the window side
+    // answers writable: the test's own folder, wherever the tests keep it.
+    m->folder = dir_;
   }
   void TearDown() override {
     m.reset();
