@@ -170,7 +170,6 @@ TEST(BrelmonteRenameBase, TemporaryNamesNeverTakeOrDeleteTheUsersFiles) {
   Frames f;
   auto& dir = f.dir;
   auto& items = f.items;
-  auto Item = [&](int32_t i) { return f.Item(i); };
   auto Add = [&](const std::string& n) { f.Add(n); };
   ASSERT_TRUE(MakeJpeg(dir + "/a.jpg", 1));
   ASSERT_TRUE(MakeJpeg(dir + "/b.jpg", 2));
@@ -231,9 +230,6 @@ TEST(BrelmonteRenameBase, ShootingSettingsTexts) {
   NEED_TOOLS();
   Frames f;
   auto& dir = f.dir;
-  auto& items = f.items;
-  auto Item = [&](int32_t i) { return f.Item(i); };
-  auto Add = [&](const std::string& n) { f.Add(n); };
   struct Row {
     const char* exif;
     int32_t field;
@@ -266,7 +262,6 @@ TEST(BrelmonteRenameBase, OrderAndExtensionCase) {
   Frames f;
   auto& dir = f.dir;
   auto& items = f.items;
-  auto Item = [&](int32_t i) { return f.Item(i); };
   auto Add = [&](const std::string& n) { f.Add(n); };
   for (const char* n : {"c.JPG", "a.jpg", "b.jpg"}) ASSERT_TRUE(MakeJpeg(dir + "/" + n, n[0]));
   for (const char* n : {"c.JPG", "a.jpg", "b.jpg"}) Add(n);

@@ -33,7 +33,9 @@ protected:
     const std::string path = File(name);
     const std::optional<plat::Bytes> b = data.GetData(format);
     EXPECT_TRUE(b.has_value()) << name;
-    if (b) EXPECT_TRUE(qon_test::WriteFile(path, std::string(b->begin(), b->end())));
+    if (b) {
+      EXPECT_TRUE(qon_test::WriteFile(path, std::string(b->begin(), b->end())));
+    }
     return path;
   }
   qon_test::TempFolder dir_;
