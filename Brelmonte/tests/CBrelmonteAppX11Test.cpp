@@ -111,6 +111,15 @@ void SendClose(Display* d, Window w) {
   XSync(d, False);
 }
 
+// The program's windows come and go while the test looks at them: a query
+// of a window destroyed meanwhile answers an X error, which must not end
+// the test (Xlib's default handler exits the process).
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+Display* OpenDisplayIgnoringGoneWindows(const char* name) {
+  XSetErrorHandler(&IgnoreXError);
+  return XOpenDisplay(name);
+}
+
 TEST(CBrelmonteAppX11, MainWindowMapsWithTheProgramClassAndClosingItExitsWithZero) {
   plat_test::XvfbServer server(1024, 768);
   if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
@@ -121,7 +130,7 @@ TEST(CBrelmonteAppX11, MainWindowMapsWithTheProgramClassAndClosingItExitsWithZer
       "XDG_DATA_HOME=" + home.Path() + "/data", "XDG_CONFIG_HOME=" + home.Path() + "/config",
       "XDG_CACHE_HOME=" + home.Path() + "/cache", "TMPDIR=" + home.Folder("tmp"), "XDG_RUNTIME_DIR=" + home.Folder("run"),
       "PATH=" + std::string(std::getenv("PATH") ? std::getenv("PATH") : "/usr/bin:/bin")};
-  Display* d = XOpenDisplay(server.Display().c_str());
+  Display* d = OpenDisplayIgnoringGoneWindows(server.Display().c_str());
   ASSERT_NE(d, nullptr);
   const auto start = Clock::now();
   Program program({QON_BRELMONTE_PROGRAM}, env);
@@ -180,7 +189,7 @@ TEST(CBrelmonteAppFolders, ReadOnlySettingsFolderGivesOneMessageRunsAndKeepsEver
       "DISPLAY=" + server.Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
       "XDG_CONFIG_HOME=" + tmp + "config", "XDG_CACHE_HOME=" + tmp + "cache", "TMPDIR=" + tmp,
       "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin", "XDG_RUNTIME_DIR=" + tmp + "run"};
-  Display* d = XOpenDisplay(server.Display().c_str());
+  Display* d = OpenDisplayIgnoringGoneWindows(server.Display().c_str());
   ASSERT_NE(d, nullptr);
   {
     Program program(args, env, log);
@@ -230,7 +239,7 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
                                      "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + home.Folder("tmp"),
                                      "XDG_RUNTIME_DIR=" + home.Folder("run"), "BRELMONTE_MESSAGES=stderr",
                                      "PATH=/usr/bin:/bin"};
-  Display* d = XOpenDisplay(server.Display().c_str());
+  Display* d = OpenDisplayIgnoringGoneWindows(server.Display().c_str());
   ASSERT_NE(d, nullptr);
   // The shipped picture is 400 x 220, the status line 18 high.
   constexpr int kW = 400, kH = 220 + 18;
@@ -290,7 +299,7 @@ TEST(CBrelmonteAppX11, PerformanceModeOpensTheTimingReportWithTheDesktopOpener) 
                                      "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + tmp,
                                      "XDG_RUNTIME_DIR=" + home.Folder("run"), "BRELMONTE_MESSAGES=stderr",
                                      "PATH=" + bin + ":/usr/bin:/bin"};
-  Display* d = XOpenDisplay(server.Display().c_str());
+  Display* d = OpenDisplayIgnoringGoneWindows(server.Display().c_str());
   ASSERT_NE(d, nullptr);
   {
     Program program({QON_BRELMONTE_PROGRAM}, env);
