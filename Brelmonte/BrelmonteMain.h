@@ -1064,6 +1064,10 @@ public:
   // parameters changed (and, where said, were written); warnings shown.
   int16_t SetWhiteBalanceTo(double red, double blue, int32_t index, bool write);
   int16_t SetBrightnessTo(double bias, int32_t index, bool write);
+  // The frame's set (the panel's for the current frame) changed by one
+  // setter, stored, written when asked and shown.
+  int16_t SetOneValueTo(int32_t index, bool write, const char* failText,
+                        const std::function<int16_t(QonGDevelopParam*)>& set);
   int16_t ExecuteGrayPoint2WB(int32_t index, const QonZRect& rect);
   int16_t ExecuteWhitePoint2BiasEV(int32_t index, const QonZRect& rect);
   int16_t ExecuteSkinPointAdjust(int32_t index, const QonZRect& rect);

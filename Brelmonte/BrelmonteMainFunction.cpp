@@ -471,15 +471,7 @@ void BrelmonteMain::PageScroll(bool up) {
     step = 5 * GetScrollUnitY();
   else
     step = int32_t(GetKomaRows(displayType_));
-  int16_t info[6];
-  if (GetScrollInfo(info, 0) != 0) return;
-  int32_t target = up ? info[4] - step : info[4] + step;
-  if (displayType_ != 1) {
-    const int32_t upper = info[3] - info[5];
-    if (target > upper) target = upper;
-    if (target < 0) target = 0;
-  }
-  if (target != info[4]) SetScrollPosY(target);
+  ScrollToY(up ? -step : step, true);
 }
 
 void BrelmonteMain::SelectAllOrInvert(bool invert) {

@@ -86,8 +86,8 @@ void BrelmonteMain::SetClipboardText(const char* text) {
 
 // ---- one value to a frame --------------------------------------------------------------------
 
-int16_t BrelmonteMain::SetWhiteBalanceTo(double red, double blue, int32_t index, bool write) {
-  PickTrace t("BrelmonteMain::SetWhiteBalanceTo", __LINE__);
+int16_t BrelmonteMain::SetOneValueTo(int32_t index, bool write, const char* failText,
+                                    const std::function<int16_t(QonGDevelopParam*)>& set) {
   BrelmonteFileData* record = GetFileData(index);
   QonGDevelopParam* source = index == current_ ? GetPanelDevelopParam() : nullptr;
   if (source == nullptr && record != nullptr) source = record->GetDevelopParam();
@@ -98,9 +98,9 @@ int16_t BrelmonteMain::SetWhiteBalanceTo(double red, double blue, int32_t index,
   QonZObjRef holder(source->Dup());
   QonGDevelopParam* copy = Held(holder);
   if (copy == nullptr) return -1;
-  int16_t status = copy->SetWBManual(red, blue);
+  int16_t status = set(copy);
   if (status != 0) {
-    ShowErrorMessageId("ホワイトバランス設定に失敗しました。");
+    ShowErrorMessageId(failText);
     return status;
   }
   ModifyDevelopParam(index, copy, 1, false);
@@ -115,33 +115,16 @@ int16_t BrelmonteMain::SetWhiteBalanceTo(double red, double blue, int32_t index,
   return 0;
 }
 
+int16_t BrelmonteMain::SetWhiteBalanceTo(double red, double blue, int32_t index, bool write) {
+  PickTrace t("BrelmonteMain::SetWhiteBalanceTo", __LINE__);
+  return SetOneValueTo(index, write, "ホワイトバランス設定に失敗しました。",
+                       [&](QonGDevelopParam* set) { return set->SetWBManual(red, blue); });
+}
+
 int16_t BrelmonteMain::SetBrightnessTo(double bias, int32_t index, bool write) {
   PickTrace t("BrelmonteMain::SetBrightnessTo", __LINE__);
-  BrelmonteFileData* record = GetFileData(index);
-  QonGDevelopParam* source = index == current_ ? GetPanelDevelopParam() : nullptr;
-  if (source == nullptr && record != nullptr) source = record->GetDevelopParam();
-  if (source == nullptr) {
-    ShowErrorMessageId(kNoParam);
-    return -1;
-  }
-  QonZObjRef holder(source->Dup());
-  QonGDevelopParam* copy = Held(holder);
-  if (copy == nullptr) return -1;
-  int16_t status = copy->SetBiasEV(bias);
-  if (status != 0) {
-    ShowErrorMessageId("ホワイトレベル指定露出補正の設定に失敗しました。");
-    return status;
-  }
-  ModifyDevelopParam(index, copy, 1, false);
-  if (write && record != nullptr) {
-    status = WriteDevelopParam(record);
-    if (status < 0) {
-      ShowErrorMessageId(kWriteFailed);
-      return status;
-    }
-  }
-  if (index == current_) SetDevelopParamToDialogResolveAuto(copy);
-  return 0;
+  return SetOneValueTo(index, write, "ホワイトレベル指定露出補正の設定に失敗しました。",
+                       [&](QonGDevelopParam* set) { return set->SetBiasEV(bias); });
 }
 
 // ---- the three pick tools ----------------------------------------------------------------------
