@@ -2,8 +2,9 @@
 // red) with their smoothed bins, and the shared histogram data they were
 // made from. Here: drawing onto a device context with the quarter grid, the
 // grid and scale lines as a tiled image, and the read-outs for a column.
-// Taking and smoothing the data belongs to the panels, which fill the
-// records.
+// QonDrawHistogramPlot.cpp: taking the data (smoothing, reference levels,
+// totals), the automatic scale and a channel's filled plot as a tiled
+// image.
 #pragma once
 
 #include <cstdint>
@@ -38,8 +39,33 @@ public:
   };
 
   QonDrawHistogram() = default;
+  virtual ~QonDrawHistogram() = default;
   QonDrawHistogram(const QonDrawHistogram&) = delete;
   QonDrawHistogram& operator=(const QonDrawHistogram&) = delete;
+
+  // Holds a reference to the data (the old one let go); with data, each
+  // channel takes a fresh copy of channel 0's bin count N of bins (entries
+  // a shorter channel lacks read 0), smoothed, with its reference level and
+  // total. 0 with data, 0xFFFF for an empty holder (channels kept).
+  int16_t SetHistogramData(QonZObjRef holder);
+  // A new reference to the held data (possibly empty).
+  QonZObjRef GetHistogramData() const;
+  // min(largest reference level / counted pixels, 0.2); 0.02 without data
+  // or without counted pixels.
+  double GetDefaultScale() const;
+  // Channel mode 0, 1, 2 plotted as columns filled from the bottom into a
+  // new image of the default section over rect (untouched pixels 0, 0, 0,
+  // 0), each column linearly interpolated between neighbouring smoothed
+  // bins, full height for pixelCount x scale counts (at least 1). Null for
+  // mode 3 or any other, without data, or when no image can be made; the
+  // image without plot when no writer or column memory can be had. The
+  // caller owns the image.
+  QonZTccb* MakeUpHistogramOnTccb(int32_t mode, const QonZRect& rect, double scale);
+  // The 1-1-1-1-2-3-2-1-1-1-1 / 15 filter over n > 5 bins in place, the two
+  // end bins kept, the margins padded with the end bins' neighbours.
+  virtual void Smooth(uint32_t* bins, int32_t n);
+  // 4 x the mean of n bins (0 for n < 1), saturated to 32 bits.
+  virtual uint32_t GetReferenceLevel(const uint32_t* bins, int32_t n);
 
   // Draws the raw bins of the held data as columns into (left, top, right,
   // bottom): channel mode 0, 1 or 2 draws that channel, 3 all three (blue
