@@ -91,6 +91,7 @@ const char* const kBuiltInImageExtensions[] = {
 }  // namespace
 
 QonNFileList3::QonNFileList3() {
+  imageInfoEnabled = true;
   watchThread_.SetHandleGetter(&GetListWatch, &watch_);
   desktopFolder = GetXdgDesktopFolder(getenv("HOME") ? getenv("HOME") : "");
 }
@@ -189,6 +190,7 @@ void QonNFileList3::ChangeFolder(const QonNMFolderUpdate& description) {
 bool QonNFileList3::SetFolder(const std::string& path, bool force) {
   const std::string folder = TrimSlash(path);
   if (!force && folder == folder_) return false;
+  QonNFileWnd3::SetFolder(folder, true);
   folder_ = folder;
   if (description_.path != folder) {
     QonNMFolderUpdate d;
@@ -521,7 +523,7 @@ void QonNFileList3::StartFolderWatch() {
   StopFolderWatch(true);
   if (folder_.empty() || virtualFolder_) return;
   if (!watch_.Open(folder_, plat::kChangeAll)) return;
-  watchActive_ = true;
+  watchOpen_ = true;
   watchThread_.SetOwner(Handle());
   if (watchThread_.WaitForIdle(false)) watchThread_.WakeUp();
 }
@@ -532,19 +534,17 @@ void QonNFileList3::StopFolderWatch(bool stopThread) {
   if (stopThread && !watchThread_.WaitForIdle(false)) watchThread_.RequestStop();
   watchThread_.WaitForIdle(true);
   watch_.Close();
-  watchActive_ = false;
+  watchOpen_ = false;
 }
 
-void QonNFileList3::SuspendWatch() { ++watchSuspendCount_; }
+void QonNFileList3::SuspendWatch() { ResumeWatch(false, 0); }
 
-bool QonNFileList3::ResumeWatch() {
-  if (watchSuspendCount_ > 0) --watchSuspendCount_;
-  if (watchSuspendCount_ == 0 && changePending_) {
-    changePending_ = false;
-    Rescan(false);
-    return true;
-  }
-  return false;
+bool QonNFileList3::ResumeWatch() { return ResumeWatch(true, 0); }
+
+bool QonNFileList3::ResumeWatch(bool resume, int32_t mode) {
+  if (!QonNFileWnd3::ResumeWatch(resume, mode)) return false;
+  Rescan(false);
+  return true;
 }
 
 // ---- view modes ------------------------------------------------------------------
@@ -897,7 +897,7 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         if (watchSuspendCount_ == 0 && watchActive_)
           Rescan(false);
         else
-          changePending_ = true;
+          NoteFolderChange();
         return 0;
       case 9: {
         if (commentItem_ >= 0 && l) {
@@ -914,7 +914,7 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
       case 56: plat::SetFocus(list_.Handle()); return 0;
       case 61: StopFolderWatch(true); return 0;
       case 62: StartFolderWatch(); return 0;
-      default: return 0;
+      default: return OnNotifyMessage(int32_t(w), l);
     }
   }
   switch (message) {
@@ -1003,5 +1003,5 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
       break;
     default: break;
   }
-  return plat::Window::WindowProc(message, w, l);
+  return QonNFileWnd3::WindowProc(message, w, l);
 }

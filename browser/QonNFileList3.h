@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "browser/QonNEditWnd.h"
+#include "browser/QonNFileWnd3.h"
 #include "browser/QonNFolderWatchThread3.h"
 #include "browser/QonNListCtrl.h"
 #include "browser/QonNMFolderUpdate.h"
@@ -60,7 +61,7 @@ struct QonNFileListCounts {
   int32_t images = 0;
 };
 
-class QonNFileList3 : public plat::Window {
+class QonNFileList3 : public QonNFileWnd3 {
 public:
   static constexpr int32_t kListId = 4662;
   static constexpr int32_t kEditId = 4667;
@@ -91,13 +92,10 @@ public:
   uint32_t contentFilter = 0xB0000003u;
   int32_t hiddenMode = 2;  // 0 all, 1 no hidden items, 2 neither hidden nor system files
   bool commentColumn = true;
-  bool imageInfoEnabled = true;
   bool multipleSelection = true;
   bool editableLabels = true;
   bool ownerDrawn = false;
   bool autoArrange = true;
-  std::string scrambleText;
-  bool hasScrambleText = false;
   // The desktop folder: listing it adds the computer item.
   std::string desktopFolder;
 
@@ -107,7 +105,7 @@ public:
   // not listed anew.
   void ChangeFolder(const QonNMFolderUpdate& description);
   // True when the folder changed (or force); lists it then.
-  bool SetFolder(const std::string& path, bool force);
+  bool SetFolder(const std::string& path, bool force) override;
   const std::string& CurrentFolder() const { return folder_; }
   const QonNMFolderUpdate& FolderDescription() const { return description_; }
   bool ShowsDesktop() const { return showsDesktop_; }
@@ -129,6 +127,9 @@ public:
   void StopFolderWatch(bool stopThread);
   void SuspendWatch();
   bool ResumeWatch();
+  // The base's counter; a resume that ends the suspension with a change
+  // pending rescans.
+  bool ResumeWatch(bool resume, int32_t mode) override;
   QonNFolderWatchThread3& WatchThread() { return watchThread_; }
 
   // The comment edit over the comment cell of an item.
@@ -169,7 +170,7 @@ public:
   virtual bool AcceptFileName(const std::string& path);
   virtual bool AcceptItem(uint32_t attributes, const std::string& path, bool* isImage);
   virtual uint32_t GetContentFilter() const { return contentFilter; }
-  virtual bool IsOwnerDrawn() const { return ownerDrawn; }
+  bool IsOwnerDrawn() const override { return ownerDrawn; }
   // The text of one cell; false when none was given.
   virtual bool GetItemText(plat::LvItem* item);
   virtual int32_t GetItemImage(QonNFileList3Item* record);
@@ -224,7 +225,7 @@ public:
   virtual bool InvokeVerb(const std::string& verb);
   // Cut marks on the selected items (cut) or on none; the list listens to
   // the clipboard while items are marked.
-  void MarkCutItems(bool cut);
+  void MarkCutItems(bool cut) override;
   // The clipboard changed: the marks stay only while it still holds
   // exactly the marked files from our own cut.
   void OnClipboardChange();
@@ -274,9 +275,7 @@ public:
   void OnColumnClick(int32_t subItem);
   // Folders first, then by the sort key, then by name; turned round for a
   // descending key.
-  virtual int32_t CompareRecords(const QonNFileList3Item* a, const QonNFileList3Item* b);
-  int32_t SortColumn() const { return sortColumn_; }
-  bool SortAscending(int32_t key) const { return key >= 0 && key < 5 ? sortAscending_[key] : true; }
+  using QonNFileWnd3::CompareRecords;
 
   // Attribute bits asked of an enumerated item.
   static constexpr uint32_t kItemFileSystem = 0x40000000u;
@@ -336,21 +335,15 @@ private:
   bool selectAllLatch_ = false;
   uint32_t scrollDirections_ = 0;  // 1 up, 2 down, 4 left, 8 right
   bool scrollTimer_ = false;
-  bool lastWasCut_ = false;
   bool clipboardListening_ = false;
   bool labelEditing_ = false;
   std::string renameSource_;
   void RestartLabelEdit(int32_t item);
-  int32_t sortColumn_ = 0;
-  bool sortAscending_[5] = {true, true, true, true, true};
   void SendSnapshot();
-  int32_t NameOrder(const QonNFileList3Item* a, const QonNFileList3Item* b) const;
 
   plat::FolderWatch watch_;
   QonNFolderWatchThread3 watchThread_;
-  int32_t watchSuspendCount_ = 0;
-  bool watchActive_ = false;
-  bool changePending_ = false;
+  bool watchOpen_ = false;
 
   int64_t exifReads_ = 0;
   int64_t sizeProbes_ = 0;

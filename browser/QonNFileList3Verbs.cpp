@@ -73,8 +73,7 @@ bool QonNFileList3::InvokeVerb(const std::string& verb) {
     if (data) data.reset(CreateHDropSource(paths, true, data.release()));
     if (data) data.reset(CreateDropEffectSource(verb == "cut" ? 2u : 1u, 7u, data.release()));
     done = data && plat::SetClipboardObject(*data, Handle());
-    if (done) lastWasCut_ = verb == "cut";
-    MarkCutItems(done && verb == "cut");
+    OnShellCommand(verb, done);
   } else if (verb == "paste") {
     std::vector<std::string> paths;
     uint32_t effects = 0;
@@ -113,7 +112,7 @@ bool QonNFileList3::InvokeVerb(const std::string& verb) {
     done = !paths.empty() && plat::DeletePaths(paths, true) == plat::FileOpResult::Ok;
     changed = true;
   }
-  if (changed) changePending_ = true;
+  if (changed) NoteFolderChange();
   ResumeWatch();  // applies the change
   return done;
 }
