@@ -6,6 +6,7 @@
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelDialogSupport.h"
+#include "Brelmonte/CDlgProductSubPanels.h"
 #include "QonG/QonGDPDA.h"
 #include "QonG/QonGDPDist.h"
 #include "QonG/QonGDPSetBrightness.h"
@@ -110,6 +111,8 @@ CDlgControlProductVer10::CDlgControlProductVer10(BrelmonteMain* owner)
     : CDlgControlProduct(owner), m_lpfSlider(cbrel::EditSliderTemplate()), m_clock(LocalNow),
       m_template(PanelTemplate()) {
   for (CComboBox4CtrlProduct* c : {&m_wbCombo, &m_sharpCombo, &m_colorCombo, &m_toneCombo}) c->m_owner = this;
+  // The program's sub-panels unless the program installed other windows.
+  if (!m_windowFactory) m_windowFactory = ProductSubPanelFactory();
   hasExposureSubPanel = false;
   exposureOffset = 0.0;
 }
@@ -550,6 +553,8 @@ plat::LResult CDlgControlProductVer10::WindowProc(uint32_t message, plat::WParam
     m.lParam = l;
     if (RunKeyFunction(m)) return 0;
   }
+  if (message == plat::kWmCtlColorListBox)
+    CComboBox4CtrlProduct::ForwardListColour({&m_wbCombo, &m_sharpCombo, &m_toneCombo, &m_colorCombo}, w, l);
   if (message == CTLM_VALUENOTIFY) {
     const int32_t id = int32_t(w);
     const int32_t code = int32_t(l);

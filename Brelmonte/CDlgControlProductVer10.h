@@ -143,6 +143,8 @@ public:
   QonYPathSpecDirA* GetInstallFolder(QonYPathSpecDirA* out) const;
   void SetInstallFolder(const QonYPathSpecDirA& folder) { m_installFolder = folder; }
 
+  TccbResMgr* GetControlResources() const override { return m_resMgr; }
+
   // The page object shown at index, or null.
   CDlgControlProductWindow* Page(int32_t index) const;
   // The local time of day the register titles take (tests inject one).

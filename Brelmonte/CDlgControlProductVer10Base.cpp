@@ -1,6 +1,7 @@
 #include "Brelmonte/CDlgControlProductVer10Base.h"
 
 #include "QonG/QonGKeyAssign.h"
+#include "platform/ControlMessages.h"
 #include "platform/KeyState.h"
 #include "platform/WindowMessages.h"
 
@@ -63,16 +64,94 @@ int32_t KeyToAssignIndex(uint32_t virtualKey, int64_t keyData) {
 
 CComboBox4CtrlProduct::~CComboBox4CtrlProduct() { DestroyWindow(); }
 
-plat::LResult CComboBox4CtrlProduct::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
-  if (message == plat::kWmSetFocus && m_owner && !m_inFocusNotify) {
-    m_inFocusNotify = 1;
-    const plat::WindowHandle self = Handle();
-    m_owner->SelectPageForCombo(this);
-    // The page switch may move the focus; the combo keeps it.
-    if (plat::IsWindow(self) && plat::GetFocus() != self) plat::SetFocus(self);
-    m_inFocusNotify = 0;
+bool CComboBox4CtrlProduct::PreTranslateMessage(plat::Message& m) {
+  if (m.message == plat::kWmKeyDown && m.window == Handle()) {
+    const uint32_t vk = uint32_t(m.wParam);
+    if (vk >= plat::kVkLeft && vk <= plat::kVkDown && !Held(plat::kVkControl)) {
+      const int32_t count = int32_t(SendMessage(plat::kCbGetCount));
+      const int32_t current = int32_t(SendMessage(plat::kCbGetCurSel));
+      const bool back = vk == plat::kVkLeft || vk == plat::kVkUp;
+      int32_t next = back ? current - 1 : current + 1;
+      if (next > count - 1) next = count - 1;
+      if (next < 0) next = 0;
+      if (count > 0) SendMessage(plat::kCbSetCurSel, plat::WParam(next));
+      plat::PostMessage(GetParent(), plat::kWmCommand,
+                        plat::MakeWParam(uint16_t(GetDlgCtrlID()), uint16_t(plat::kCbnSelChange)),
+                        Handle().ToLParam());
+      return true;
+    }
+    if (KeyToAssignIndex(vk, int64_t(m.lParam)) != -1) {
+      plat::PostMessage(GetParent(), m.message, m.wParam, m.lParam);
+      return true;
+    }
   }
-  return QonNResizeComboBox::WindowProc(message, w, l);
+  return QonNResizeComboBox::PreTranslateMessage(m);
+}
+
+void CComboBox4CtrlProduct::ForwardListColour(std::initializer_list<CComboBox4CtrlProduct*> combos, plat::WParam w,
+                                              plat::LParam l) {
+  for (CComboBox4CtrlProduct* c : combos)
+    if (c && c->m_hoverPreview && c->IsAlive() && c->SendMessage(plat::kCbGetDroppedState) == 1)
+      c->SendMessage(plat::kWmCtlColorListBox, w, l);
+}
+
+void CComboBox4CtrlProduct::CheckClosed() {
+  if (!m_hoverPreview || !m_dropped || !IsAlive()) return;
+  if (SendMessage(plat::kCbGetDroppedState) == 1) return;
+  m_dropped = 0;
+  if (m_hoverTimer) KillTimer(kHoverTimerId);
+  m_hoverTimer = 0;
+  m_hoverIndex = -1;
+  plat::PostMessage(GetParent(), kHoverMessage, plat::WParam(Handle().ToLParam()), 1);
+}
+
+plat::LResult CComboBox4CtrlProduct::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  switch (message) {
+    case plat::kWmSetFocus:
+      if (m_owner && !m_inFocusNotify) {
+        m_inFocusNotify = 1;
+        const plat::WindowHandle self = Handle();
+        m_owner->SelectPageForCombo(this);
+        // The page switch may move the focus; the combo keeps it.
+        if (plat::IsWindow(self) && plat::GetFocus() != self) plat::SetFocus(self);
+        m_inFocusNotify = 0;
+      }
+      break;
+    case plat::kWmCtlColorListBox:
+      if (m_hoverPreview) {
+        m_dropped = SendMessage(plat::kCbGetDroppedState) == 1 ? 1 : 0;
+        if (m_dropped) {
+          const int32_t row = int32_t(plat::SendMessage(plat::WindowHandle::FromLParam(l), plat::kLbGetCurSel));
+          if (row != m_hoverIndex || m_hoverTimer == 0) {
+            // The pointer moved to another row: the rest starts again.
+            m_hoverIndex = row;
+            if (m_hoverTimer) KillTimer(kHoverTimerId);
+            m_hoverTimer = int32_t(SetTimer(kHoverTimerId, kHoverDelayMs));
+          }
+        } else {
+          m_hoverIndex = -1;
+        }
+      }
+      return 0;
+    case plat::kWmTimer:
+      if (w == kHoverTimerId) {
+        KillTimer(kHoverTimerId);
+        m_hoverTimer = 0;
+        plat::PostMessage(GetParent(), kHoverMessage, plat::WParam(Handle().ToLParam()), 0);
+        return 0;
+      }
+      break;
+    case plat::kWmDestroy:
+      if (m_hoverTimer) KillTimer(kHoverTimerId);
+      m_hoverTimer = 0;
+      break;
+    default: break;
+  }
+  const plat::LResult r = QonNResizeComboBox::WindowProc(message, w, l);
+  if (message == plat::kWmWindowPosChanging || message == plat::kWmCaptureChanged || message == plat::kWmPaint ||
+      message == plat::kWmLButtonUp || message == plat::kWmLButtonDown || message == plat::kWmKeyDown)
+    CheckClosed();
+  return r;
 }
 
 uint32_t CDlgControlProduct::TemplateOf(int32_t kind) {

@@ -12,6 +12,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 
 #include "Brelmonte/BrelmonteControl.h"
 #include "QonBasicLibs/core/QonZObjContents.h"
@@ -28,6 +29,7 @@ class QonGDPSetUserTone;
 class QonGDPSetSat;
 class QonGDPSetCL;
 class QonGDPSetHotPixel;
+class TccbResMgr;
 
 // The key-assignment index of a key-down (virtual key, key data): F1..F12
 // 0..11; Ctrl with A..Z 12..37, with 0..9 38..47 (with Alt as well, Ctrl+0
@@ -90,11 +92,28 @@ public:
   virtual void AddMarkerPoints() {}
 };
 
-// The method combo box of the panel.
+// The method combo box of the panel. Its keys: an arrow without Ctrl
+// moves the selection one row (kept inside the list) and posts
+// CBN_SELCHANGE to the parent even when the row stays; any other key with
+// a key assignment (Ctrl with an arrow among them) is posted to the parent
+// as the same WM_KEYDOWN. With hover preview on, the parent hears
+// kHoverMessage (combo, 0) once the pointer has rested on a row of the open
+// list for kHoverDelayMs, and (combo, 1) when the list closes; the parent
+// hands its WM_CTLCOLORLISTBOX to the combo (ForwardListColour), since the
+// list asks the combo's parent for its colours.
 class CComboBox4CtrlProduct : public QonNResizeComboBox {
 public:
+  static constexpr uint32_t kHoverMessage = plat::kWmApp + 18;
+  static constexpr uintptr_t kHoverTimerId = 0x1234;
+  static constexpr uint32_t kHoverDelayMs = 500;
+
   CComboBox4CtrlProduct() = default;
   ~CComboBox4CtrlProduct() override;
+
+  bool PreTranslateMessage(plat::Message& m) override;
+  // The parent's WM_CTLCOLORLISTBOX (list in l) to each dropped combo of
+  // the list given that previews hovering.
+  static void ForwardListColour(std::initializer_list<CComboBox4CtrlProduct*> combos, plat::WParam w, plat::LParam l);
 
   CDlgControlProduct* m_owner = nullptr;  // told when the combo gets the focus
   int32_t m_inFocusNotify = 0;
@@ -105,6 +124,11 @@ public:
 
 protected:
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+
+private:
+  // The list closed while it was known dropped: the timer ends and the
+  // parent hears (combo, 1).
+  void CheckClosed();
 };
 
 class CDlgControlProduct : public QonNResizeDialog, public BrelmonteControl, public QonZObjContents {
@@ -142,6 +166,9 @@ public:
   ~CDlgControlProduct() override;
   // The panel ends through whichever base it is deleted by.
   bool CanDelete() override { return true; }
+
+  // The picture source of the controls of the panel and its sub-panels.
+  virtual TccbResMgr* GetControlResources() const { return nullptr; }
 
   // The window of a holder's object, or null.
   static CDlgControlProductWindow* HeldWindow(const QonZObjRef& holder);
