@@ -440,9 +440,16 @@ void QonNFileTree2::OnItemExpanding(const plat::NmTreeView& n) {
 }
 
 void QonNFileTree2::OnItemExpanded(const plat::NmTreeView& n) {
-  // A level that gave no folder is not loaded: its next expansion lists it again.
   const plat::TreeItem item = n.itemNew.item;
-  if (!created_ || n.action != plat::kTveExpand || control_->GetNextItem(item, plat::kTvgnChild)) return;
+  if (!created_ || n.action != plat::kTveExpand) return;
+  // A fixed mount the user opens is watched from now on.
+  for (size_t d = 0; d < driveItems_.size() && d < slots_.size(); ++d) {
+    if (driveItems_[d] != item || slots_[d].state != QonNWatchSlot::kUnwatched) continue;
+    const int32_t type = d < driveTypes_.size() ? driveTypes_[d] : kQonNDriveTypeUnknown;
+    if (type == kQonNDriveTypeFixed || type == kQonNDriveTypeRam) StartDriveWatch("");
+  }
+  // A level that gave no folder is not loaded: its next expansion lists it again.
+  if (control_->GetNextItem(item, plat::kTvgnChild)) return;
   plat::TvItem set;
   set.mask = plat::kTvifState | plat::kTvifHandle;
   set.item = item;

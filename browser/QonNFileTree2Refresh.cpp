@@ -282,7 +282,7 @@ bool QonNFileTree2::RefreshChildren(plat::TreeItem item, bool skipComputer) {
   }
   for (plat::TreeItem c : Children(item)) {
     if (skipComputer && c == computerItem_) continue;
-    if (RefreshItem(c, false) && c == computerItem_) changed = true;
+    RefreshItem(c, false);
   }
   for (const ChildEntry& entry : found) {
     QonNFolderItemData* r = MakeRecord(entry, record);
