@@ -25,6 +25,7 @@
 #include "browser/QonNFileWnd3.h"
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
+#include "imaging/elements/FolderImageInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"
 #include "platform/File.h"
@@ -573,7 +574,18 @@ bool QonNDeleteFiles(plat::WindowHandle window, const std::vector<std::string>& 
     size_t j = i;
     std::vector<std::string> group;
     while (j < sorted.size() && FolderOf(sorted[j]) == FolderOf(sorted[i])) group.push_back(sorted[j++]);
-    QonNImageMgr::RemoveDeletedEntries(group, true);
+    const std::string folder = FolderOf(sorted[i]);
+    if (QonNImageMgr::HasImageInfo(folder.c_str(), false)) {
+      // Every entry of a deleted file goes, whatever its kind.
+      QonXImageManagerIO* h =
+          OpenFolderImageInfoForWrite(QonNImageMgr::GetImageInfoFolderPath(folder.c_str(), true).c_str());
+      if (h) {
+        bool removed = false;
+        for (const std::string& p : group)
+          if (RemoveFileFromFolderImageInfo(p.c_str(), h) == 0) removed = true;
+        CloseFolderImageInfo(h, removed, false);
+      }
+    }
     i = j;
   }
   if (!gone.empty()) QonNGroupData::RemoveFilesOfPaths(gone);
@@ -717,7 +729,11 @@ std::unique_ptr<QonNNewObjectMenu> CreateNewObjectMenu(uint32_t first, int32_t* 
       std::string key;
       if (!FindShellNewKey(name, &key)) continue;
       const bool shortcut = strcasecmp(name.c_str(), ".lnk") == 0;
-      std::string text = shortcut ? std::string("ｼｮｰﾄｶｯﾄ(&S)") : GetFileTypeName(name.c_str()).GetString();
+      std::string cls, text;
+      if (shortcut)
+        text = "ｼｮｰﾄｶｯﾄ(&S)";
+      else if (ClassValue(name, "", &cls) && !cls.empty() && cls.find('\\') == std::string::npos)
+        ClassValue(cls, "", &text);
       if (text.empty()) continue;
       add(next, text, 0, shortcut ? 1 : -1);
       menu->commands_.push_back(next);
