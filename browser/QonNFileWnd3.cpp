@@ -415,6 +415,7 @@ plat::LResult QonNFileWnd3::OnNotifyMessage(int32_t code, plat::LParam data) {
 }
 
 plat::LResult QonNFileWnd3::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  if (message == QonNNotifyMessage()) return OnNotifyMessage(int32_t(w), l);
   switch (message) {
     case plat::kWmTimer:
       if (w == kSaveTimer) {

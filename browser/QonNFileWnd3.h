@@ -77,6 +77,11 @@ public:
   virtual void LockRecords() {}
   virtual void UnlockRecords() {}
   virtual bool IsOwnerDrawn() const { return false; }
+  void SetSortOrder(int32_t column, bool ascending) {
+    if (column < 0 || column > 4) return;
+    sortColumn_ = column;
+    sortAscending_[column] = ascending;
+  }
   int32_t SortColumn() const { return sortColumn_; }
   bool SortAscending(int32_t key) const { return key >= 0 && key < 5 ? sortAscending_[key] : true; }
   // The records that belong to groups (sorted here by group number).
