@@ -19,14 +19,14 @@ QonZLayer* Load(const std::string& folder, const char* relative) {
 }
 }  // namespace
 
-CBrelResMgr::~CBrelResMgr() { CBrelResMgr::Clear(); }
+CBrelResMgr::~CBrelResMgr() { CBrelResMgr::ReleaseResourceLayer(); }
 
 int16_t CBrelResMgr::LoadResources(const std::string& installFolder) {
   int16_t st = kNotInstalled;
   std::unique_ptr<QonZLayer> common(Load(installFolder, "res/cmnres.qlf"));
   if (!common) return st;
-  TccbResMgr::Clear();
-  st = Register(common.get());
+  TccbResMgr::ReleaseResourceLayer();
+  st = SetResourceLayer(common.get());
   if (st != 0) return st;
   QonZLayer** slots[] = {&m_incImage, &m_decImage, &m_menuImage, &m_markImage};
   const char* files[] = {"res/btninc.qlf", "res/btndec.qlf", "res/btnmenu.qlf", "res/mark.qlf"};
@@ -47,7 +47,7 @@ int16_t CBrelResMgr::LoadResources(const QonYPathSpecA& installFolder) {
   return LoadResources(std::string(folder));
 }
 
-QonZLayer* CBrelResMgr::GetImage(const QonZStringEx2& name) {
+QonZLayer* CBrelResMgr::GetResourceLayer(const QonZStringEx2& name) {
   const char* n = name.GetString();
   if (!n) return nullptr;
   if (std::strcmp(n, "INCBUTTON") == 0) return m_incImage;
@@ -57,8 +57,8 @@ QonZLayer* CBrelResMgr::GetImage(const QonZStringEx2& name) {
   return nullptr;
 }
 
-void CBrelResMgr::Clear() {
-  TccbResMgr::Clear();
+void CBrelResMgr::ReleaseResourceLayer() {
+  TccbResMgr::ReleaseResourceLayer();
   FreeImages();
 }
 

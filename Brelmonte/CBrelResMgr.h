@@ -28,9 +28,9 @@ public:
   int16_t LoadResources(const QonYPathSpecA& installFolder);
   // "INCBUTTON", "DECBUTTON", "MENUBUTTON", "MARKIMAGE" exactly (case
   // matters); null for any other name. The manager keeps ownership.
-  QonZLayer* GetImage(const QonZStringEx2& name) override;
+  QonZLayer* GetResourceLayer(const QonZStringEx2& kind) override;
   // The common layer and the four images.
-  void Clear() override;
+  void ReleaseResourceLayer() override;
   void FreeImages();
 
   QonZLayer* m_incImage = nullptr;

@@ -16,23 +16,18 @@
 #include "platform/MessageQueue.h"
 #include "platform/Threads.h"
 
-QonZTccb* CBrelTccbAccess::CreateTccb(int32_t bytesPerPixel, const void* pattern, int32_t patternLength, uint32_t id,
-                                      const char* name) {
-  return CreateTccbInDefaultSection(bytesPerPixel, pattern, patternLength, id, name);
+QonZTccb* CBrelTccbAccess::CreateImage(int32_t bytesPerPixel, const void* fill, int32_t fillSize, uint32_t id,
+                                       const char* name) {
+  return CreateTccbInDefaultSection(bytesPerPixel, fill, fill ? fillSize : 0, id, name);
 }
 
-QonZBSBitmap* CBrelTccbAccess::CreateBitmapLayer(int32_t width, int32_t height, const uint8_t fill[4]) {
-  if (width <= 0 || height <= 0) return nullptr;
-  const uint32_t v = uint32_t(fill[0]) | uint32_t(fill[1]) << 8 | uint32_t(fill[2]) << 16 | uint32_t(fill[3]) << 24;
-  std::vector<uint32_t> pixels(size_t(width) * size_t(height), v);
-  QonZTccb* t = CBrelMakeTccb(width, height, pixels.data());
-  if (!t) return nullptr;
-  auto* b = new (std::nothrow) QonZBSBitmap(t);
-  if (!b) CBrelDeleteTccb(t);
+QonZBSBitmap* CBrelTccbAccess::CreateBitmapElement(const char* name, int32_t) {
+  auto* b = new (std::nothrow) QonZBSBitmap(static_cast<QonZTccb*>(nullptr));
+  if (b && name) b->SetName(name);
   return b;
 }
 
-uint32_t CWinDeviceInterface::GetMouseButtons() {
+uint32_t CWinDeviceInterface::GetButtonState() {
   const bool swap = plat::GetSystemMetrics(plat::kSmSwapButton) != 0;
   const bool left = (plat::GetAsyncKeyState(plat::kVkLButton) & 0x8000) != 0;
   const bool right = (plat::GetAsyncKeyState(plat::kVkRButton) & 0x8000) != 0;
@@ -40,12 +35,15 @@ uint32_t CWinDeviceInterface::GetMouseButtons() {
   return (primary ? 1u : 0u) | (secondary ? 2u : 0u);
 }
 
-plat::Point* CWinDeviceInterface::GetCursorPos(plat::Point* out) {
-  if (out) *out = plat::GetCursorPos();
+QonZPoint* CWinDeviceInterface::GetCursorPoint(QonZPoint* out) {
+  if (out) {
+    const plat::Point p = plat::GetCursorPos();
+    *out = QonZPoint(p.x, p.y);
+  }
   return out;
 }
 
-void CWinDeviceInterface::Yield(plat::Window* window) {
+void CWinDeviceInterface::Idle(plat::Window* window) {
   if (window && window->IsAlive()) DiscardInputMessages(window->Handle());
   if (plat::QueueWaiter* w = plat::MessageQueue::Current().Waiter()) w->Poll();
   plat::SleepMs(1);

@@ -14,22 +14,22 @@ class QonZTccb;
 
 class CBrelTccbAccess : public virtual TccbAccess {
 public:
-  QonZTccb* CreateTccb(int32_t bytesPerPixel, const void* pattern, int32_t patternLength, uint32_t id,
-                       const char* name) override;
-  QonZBSBitmap* CreateBitmapLayer(int32_t width, int32_t height, const uint8_t fill[4]) override;
+  QonZTccb* CreateImage(int32_t bytesPerPixel, const void* fill, int32_t fillSize, uint32_t id,
+                        const char* name) override;
+  QonZBSBitmap* CreateBitmapElement(const char* name, int32_t pixelFormat) override;
 };
 
 class CWinDeviceInterface : public virtual DeviceInterface {
 public:
   // The layer's key state of the two buttons, exchanged when the user's
   // setting exchanges them.
-  uint32_t GetMouseButtons() override;
-  // Screen coordinates.
-  plat::Point* GetCursorPos(plat::Point* out) override;
+  uint32_t GetButtonState() override;
+  // Screen coordinates (the window classes turn them into their own).
+  QonZPoint* GetCursorPoint(QonZPoint* out) override;
   // Drops the window's pending mouse and keyboard messages, lets the back
   // end take in what input is waiting (so a release is seen), and sleeps
   // 1 ms so a polling loop does not spin a core.
-  void Yield(plat::Window* window) override;
+  void Idle(plat::Window* window) override;
 };
 
 // The 32-bit value alpha << 24 | red << 16 | green << 8 | blue.

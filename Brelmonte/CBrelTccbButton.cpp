@@ -162,9 +162,12 @@ void CBrelTccbButton::Redraw() {
   DrawButton(QonZRect(c.left, c.top, c.right, c.bottom), QonZPoint(0, 0));
 }
 
-plat::Point* CBrelTccbButton::GetCursorPos(plat::Point* out) {
-  CWinDeviceInterface::GetCursorPos(out);
-  if (out && IsAlive()) *out = ScreenToClient(*out);
+QonZPoint* CBrelTccbButton::GetCursorPoint(QonZPoint* out) {
+  CWinDeviceInterface::GetCursorPoint(out);
+  if (out && IsAlive()) {
+    const plat::Point p = ScreenToClient(plat::Point{out->x, out->y});
+    *out = QonZPoint(p.x, p.y);
+  }
   return out;
 }
 
@@ -180,7 +183,7 @@ void CBrelTccbButton::SendClick() {
 void CBrelTccbButton::OnButtonDown() {
   plat::SetCapture(Handle());
   if (m_state & kDisabled) return;
-  if (m_pressKind == kPlain) {
+  if (m_mode == kLatch) {
     m_repeatCount = 0;
     SetState(m_state | kPressed);
     return;

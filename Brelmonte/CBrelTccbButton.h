@@ -37,10 +37,11 @@ public:
   bool FitToImage();
   // The window's context: the state's image at offset, or the plain face.
   virtual void DrawButton(const QonZRect& rect, const QonZPoint& offset);
-  void Draw(const QonZRect& rect, const QonZPoint& offset) override { DrawButton(rect, offset); }
-  void Redraw() override;
+  void Render(const QonZRect& area, const QonZPoint& offset) override { DrawButton(area, offset); }
+  // The whole client area in the current state.
+  void Redraw();
   // Client coordinates of the window.
-  plat::Point* GetCursorPos(plat::Point* out) override;
+  QonZPoint* GetCursorPoint(QonZPoint* out) override;
 
   uint32_t m_repeatTimer = 0;
   uint32_t m_repeatCount = 0;

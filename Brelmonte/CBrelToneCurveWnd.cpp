@@ -1,6 +1,9 @@
 // The tone-curve window.
 #include "Brelmonte/CBrelToneCurveWnd.h"
 
+#include <algorithm>
+
+#include "Brelmonte/CBrelDialogSupport.h"
 #include "platform/Cursor.h"
 
 template <class E>
@@ -20,37 +23,54 @@ plat::LResult CBrelToneCurveWndT<E>::NotifyCurveChanged() {
 }
 
 template <class E>
-int16_t CBrelToneCurveWndT<E>::OnCurveSetup(const QonZRect& rect) {
-  const int16_t st = this->Setup(rect);
-  m_notifyMessage = CTLM_CURVENOTIFY;
-  return st;
+void CBrelToneCurveWndT<E>::CreateSurface() {
+  if (!IsAlive()) return;
+  const plat::Rect r = cbrel::RectInParent(*this);
+  E::Create(QonZRect(r.left, r.top, r.right, r.bottom));
 }
 
 template <class E>
-void CBrelToneCurveWndT<E>::Present(const QonZRect& area, bool draw) {
-  if (!draw || !IsAlive() || !this->GetPicture()) return;
+void CBrelToneCurveWndT<E>::PaintInto(plat::DeviceContext& dc, const QonZRect& area) {
+  QonZRect local;
+  this->GetLocalRect(&local);
+  const std::vector<uint32_t> px = E::Compose();
+  const int32_t w = local.right;
+  const int32_t x0 = std::max(area.left, 0), x1 = std::min(area.right, local.right);
+  const int32_t y0 = std::max(area.top, 0), y1 = std::min(area.bottom, local.bottom);
+  for (int32_t y = y0; y < y1; ++y)
+    for (int32_t x = x0; x < x1; ++x) {
+      const uint32_t p = px[size_t(y) * size_t(w) + size_t(x)];
+      dc.SetPixel(x, y, plat::Rgb(uint8_t(p >> 16), uint8_t(p >> 8), uint8_t(p)));
+    }
+}
+
+template <class E>
+void CBrelToneCurveWndT<E>::Present(const QonZRect& area, bool paint) {
+  if (!paint || !IsAlive()) return;
   std::unique_ptr<plat::DeviceContext> dc = GetDC();
   if (!dc) return;
-  const QonZRect r = this->GetDisplayRect();
-  CBrelDrawTccb(dc.get(), this->GetPicture(), r.left, r.top, 1.0, plat::Rect{area.left, area.top, area.right, area.bottom});
+  PaintInto(*dc, area);
   ReleaseDC(std::move(dc));
 }
 
 template <class E>
-plat::Point* CBrelToneCurveWndT<E>::GetCursorPos(plat::Point* out) {
-  CWinDeviceInterface::GetCursorPos(out);
-  if (out && IsAlive()) *out = ScreenToClient(*out);
+QonZPoint* CBrelToneCurveWndT<E>::GetCursorPoint(QonZPoint* out) {
+  CWinDeviceInterface::GetCursorPoint(out);
+  if (out && IsAlive()) {
+    const plat::Point p = ScreenToClient(plat::Point{out->x, out->y});
+    *out = QonZPoint(p.x, p.y);
+  }
   return out;
 }
 
 template <class E>
-void CBrelToneCurveWndT<E>::Yield(plat::Window* window) {
-  CWinDeviceInterface::Yield(window);
+void CBrelToneCurveWndT<E>::Idle(plat::Window* window) {
+  CWinDeviceInterface::Idle(window);
   TccbCurvePoint c;
-  if (this->GetPoint(this->m_currentPoint, &c)) {
-    int32_t x = 0, y = 0;
-    this->CurveToOutput(c, &x, &y);
-    Send(1, plat::MakeLParam(uint32_t(x), uint32_t(y)));
+  if (this->GetPoint(this->GetSelected(), &c)) {
+    QonZPoint v;
+    this->GetCurveValue(&v, c.x);
+    Send(1, plat::MakeLParam(uint32_t(v.x), uint32_t(v.y)));
   }
   NotifyCurveChanged();
 }
@@ -58,11 +78,13 @@ void CBrelToneCurveWndT<E>::Yield(plat::Window* window) {
 template <class E>
 void CBrelToneCurveWndT<E>::OnMouseMove(plat::Point p) {
   if (m_trackMouse) plat::SetCapture(Handle());
-  const int32_t hit = this->HitTest(QonZPoint(p.x, p.y));
+  const QonZPoint q(p.x, p.y);
+  const int32_t hit = this->HitTest(q);
   plat::SetCursor(hit < 0 ? plat::CursorShape::Arrow : plat::CursorShape::SizeAll);
-  int32_t x = 0, y = 0;
-  this->CurveToOutput(this->WindowToCurve(QonZPoint(p.x, p.y)), &x, &y);
-  Send(1, plat::MakeLParam(uint32_t(x), uint32_t(y)));
+  TccbCurvePoint c;
+  QonZPoint v;
+  this->GetCurveValue(&v, this->ScreenToCurve(&c, q)->x);
+  Send(1, plat::MakeLParam(uint32_t(v.x), uint32_t(v.y)));
   const plat::Point s = ClientToScreen(p);
   const plat::Rect wr = GetWindowRect();
   if (m_trackMouse && !(s.x >= wr.left && s.x < wr.right && s.y >= wr.top && s.y < wr.bottom)) {
@@ -74,6 +96,7 @@ void CBrelToneCurveWndT<E>::OnMouseMove(plat::Point p) {
 template <class E>
 void CBrelToneCurveWndT<E>::OnLButtonDown(plat::Point p) {
   plat::SetFocus(Handle());
+  if (!this->IsEnabled()) return;
   const QonZPoint q(p.x, p.y);
   int32_t hit = this->HitTest(q);
   plat::SetCursor(plat::CursorShape::SizeAll);
@@ -90,6 +113,7 @@ void CBrelToneCurveWndT<E>::OnLButtonDown(plat::Point p) {
 
 template <class E>
 void CBrelToneCurveWndT<E>::OnRButtonDown(plat::Point p) {
+  if (!this->IsEnabled()) return;
   const int32_t hit = this->HitTest(QonZPoint(p.x, p.y));
   plat::SetCursor(plat::CursorShape::SizeAll);
   if (hit >= 0) {
@@ -105,7 +129,7 @@ plat::LResult CBrelToneCurveWndT<E>::WindowProc(uint32_t message, plat::WParam w
     case plat::kWmPaint: {
       plat::PaintContext pc(*this);
       const plat::Rect r = pc.PaintRect();
-      this->Draw(QonZRect(r.left, r.top, r.right, r.bottom), true);
+      PaintInto(pc.Dc(), QonZRect(r.left, r.top, r.right, r.bottom));
       return 0;
     }
     case plat::kWmEraseBkgnd: return 1;
@@ -129,8 +153,8 @@ plat::LResult CBrelToneCurveWndT<E>::WindowProc(uint32_t message, plat::WParam w
     }
     case plat::kWmSize: {
       const plat::LResult r = Static::WindowProc(message, w, l);
-      const plat::Rect c = GetClientRect();
-      this->SetRect(QonZRect(c.left, c.top, c.right, c.bottom), true);
+      const plat::Rect c = cbrel::RectInParent(*this);
+      E::Resize(QonZRect(c.left, c.top, c.right, c.bottom), true);
       return r;
     }
     default: return Static::WindowProc(message, w, l);
@@ -140,7 +164,7 @@ plat::LResult CBrelToneCurveWndT<E>::WindowProc(uint32_t message, plat::WParam w
 template class CBrelToneCurveWndT<TccbToneCurve>;
 template class CBrelToneCurveWndT<TccbToneCurveRGB>;
 
-void CBrelToneCurveRGBWnd::AddMarkerPoints() {
-  TccbToneCurveRGB::AddMarkerPoints(this);
+void CBrelToneCurveRGBWnd::AddIndicatorPoints() {
+  TccbToneCurveRGB::AddIndicatorPoints(this);
   NotifyCurveChanged();
 }

@@ -1,7 +1,8 @@
 // The tone-curve windows: a static control of a tone dialog that holds a
-// curve editor (one curve, or the master and channel curves), turns the
-// mouse into its operations, picks the cursor and tells the dialog when
-// the curve changed and which curve coordinates lie under the cursor.
+// tone-curve surface (one curve, or the master and channel curves), shows
+// its display layer, turns the mouse into its operations, picks the cursor
+// and tells the dialog when the curve changed and which levels lie under
+// the pointer.
 #pragma once
 
 #include <cstdint>
@@ -9,28 +10,35 @@
 #include "Brelmonte/CBrelTccbAccess.h"
 #include "Brelmonte/TccbToneCurve.h"
 #include "Brelmonte/TccbToneCurveRGB.h"
+#include "platform/DeviceContext.h"
 #include "platform/Static.h"
 
-// To the parent: (0, 0) the curve changed; (1, x | y << 16) the curve
-// coordinates under the cursor or of the point dragged; (1, -1) the cursor
+// To the parent: (0, 0) the curve changed; (1, input | output << 16) the
+// levels under the pointer or of the point dragged; (1, -1) the pointer
 // left the window.
 constexpr uint32_t CTLM_CURVENOTIFY = plat::kWmUser + 101;
 
-template <class Editor>
-class CBrelToneCurveWndT : public plat::Static, public Editor, public CWinDeviceInterface, public CBrelTccbAccess {
+template <class Surface>
+class CBrelToneCurveWndT : public plat::Static, public Surface, public CWinDeviceInterface, public CBrelTccbAccess {
 public:
   CBrelToneCurveWndT() = default;
   ~CBrelToneCurveWndT() override;
+  // Create is the window's; the surface's is CreateSurface.
+  using plat::Static::Create;
 
   virtual plat::LResult NotifyCurveChanged();
-  // The editor's set-up, then the notification message.
-  int16_t OnCurveSetup(const QonZRect& rect);
-  void Present(const QonZRect& area, bool draw) override;
+  // The surface's Create on the window's rectangle in its parent.
+  void CreateSurface();
+  // The surface on a given control rectangle (its size is what counts).
+  void OnCurveSetup(const QonZRect& rect) { Surface::Create(rect); }
+  // Paints the composed display layer over area.
+  void Present(const QonZRect& area, bool paint) override;
+  void PaintInto(plat::DeviceContext& dc, const QonZRect& area);
   // Client coordinates.
-  plat::Point* GetCursorPos(plat::Point* out) override;
-  // The device's yield, then the dragged point's coordinates and the
-  // change to the parent.
-  void Yield(plat::Window* window) override;
+  QonZPoint* GetCursorPoint(QonZPoint* out) override;
+  // The device's step, then the dragged point's levels and the change to
+  // the parent.
+  void Idle(plat::Window* window) override;
 
   bool m_trackMouse = true;
   uint32_t m_notifyMessage = CTLM_CURVENOTIFY;
@@ -52,7 +60,7 @@ using CBrelToneCurveWnd = CBrelToneCurveWndT<TccbToneCurve>;
 
 class CBrelToneCurveRGBWnd : public CBrelToneCurveWndT<TccbToneCurveRGB> {
 public:
-  // The marker colour added to the four curves, its point on the curve
-  // shown made current, then the change to the parent.
-  void AddMarkerPoints();
+  // The indicator's points added to the four curves, the current one's
+  // dragged, then the change to the parent.
+  void AddIndicatorPoints();
 };

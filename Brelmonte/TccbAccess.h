@@ -1,5 +1,5 @@
-// How the device-independent tile controls get their tile buffers and
-// bitmap objects.
+// The tile-image factory the device-independent tile controls use; the
+// window classes supply it.
 #pragma once
 
 #include <cstdint>
@@ -10,10 +10,11 @@ class QonZBSBitmap;
 class TccbAccess {
 public:
   virtual ~TccbAccess() = default;
-  // A new tiled image of the given pixel size and fill, or null.
-  virtual QonZTccb* CreateTccb(int32_t bytesPerPixel, const void* pattern, int32_t patternLength, uint32_t id,
-                               const char* name) = 0;
-  // A new bitmap object over a new image of width x height 4-byte pixels
-  // (cleared to the fill), or null.
-  virtual QonZBSBitmap* CreateBitmapLayer(int32_t width, int32_t height, const uint8_t fill[4]) = 0;
+  // A new empty image of the program's shared tile section whose unwritten
+  // pixels read as the fill pixel (zero without one), or null.
+  virtual QonZTccb* CreateImage(int32_t bytesPerPixel, const void* fill, int32_t fillSize, uint32_t id,
+                                const char* name) = 0;
+  // A new empty bitmap drawing object whose image is set afterwards, or
+  // null.
+  virtual QonZBSBitmap* CreateBitmapElement(const char* name, int32_t pixelFormat) = 0;
 };

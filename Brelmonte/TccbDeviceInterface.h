@@ -1,11 +1,11 @@
 // What the device-independent tile controls ask of the window system: the
-// mouse buttons, the cursor position and a yield inside their polling
-// loops.
+// mouse buttons, the pointer position in the control's own coordinates and
+// one step of a modal tracking loop.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/DrawingTypes.h"
+#include "QonBasicLibs/core/QonZPoint.h"
 
 namespace plat {
 class Window;
@@ -15,9 +15,11 @@ class DeviceInterface {
 public:
   virtual ~DeviceInterface() = default;
   // Bit 0 while the primary button is down, bit 1 while the secondary is.
-  virtual uint32_t GetMouseButtons() = 0;
-  // The cursor position (the implementation says in which coordinates).
-  virtual plat::Point* GetCursorPos(plat::Point* out) = 0;
-  // Called on every step of a polling loop.
-  virtual void Yield(plat::Window* window) = 0;
+  virtual uint32_t GetButtonState() = 0;
+  // The pointer position in the control's coordinates (origin at its
+  // top-left), written to out, which is returned.
+  virtual QonZPoint* GetCursorPoint(QonZPoint* out) = 0;
+  // One step of a tracking loop: drops the window's pending mouse and
+  // keyboard input when a window is given, then yields.
+  virtual void Idle(plat::Window* window) = 0;
 };

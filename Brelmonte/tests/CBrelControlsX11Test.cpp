@@ -43,8 +43,8 @@ struct DrivenCurve : CBrelToneCurveWnd {
   Driver* driver = nullptr;
   std::vector<Point> path;
   size_t step = 0;
-  void Yield(plat::Window* w) override {
-    CBrelToneCurveWnd::Yield(w);
+  void Idle(plat::Window* w) override {
+    CBrelToneCurveWnd::Idle(w);
     if (step < path.size()) driver->Move(ClientToScreen(path[step++]));
     else if (step++ == path.size()) driver->Button(false);
   }
@@ -140,7 +140,7 @@ public:
     for (const char* t : {"-1/3", "0", "+1/3"}) exposure.AddMenuItem(t);
     exposure.BuildFractionTable();
     exposure.SetExposureValue(0);
-    curve.OnCurveSetup(QonZRect(0, 0, c.Width(), c.Height()));
+    curve.CreateSurface();
     return true;
   }
 
@@ -227,12 +227,12 @@ public:
     r.kelvinValue = kelvin.Edit().GetValue(true);
     r.exposureText = exposure.Edit().Text();
     r.editText = slider.Edit().Text();
-    for (int32_t i = 0; i < curve.GetCount(); ++i) {
+    for (int32_t i = 0; i < curve.GetPointCount(); ++i) {
       TccbCurvePoint q{};
       curve.GetPoint(i, &q);
-      int32_t ox = 0, oy = 0;
-      curve.CurveToOutput(q, &ox, &oy);
-      r.curvePoints += std::to_string(ox) + "," + std::to_string(oy) + " ";
+      QonZPoint v;
+      curve.GetCurveValue(&v, q.x);
+      r.curvePoints += std::to_string(v.x) + "," + std::to_string(v.y) + " ";
     }
     return r;
   }
@@ -288,13 +288,15 @@ TEST_F(CBrelControlsX11, XTestInputGivesTheHeadlessCodesAndPicture) {
   ASSERT_FALSE(headless.notices.empty());
   EXPECT_EQ(headless.notices.back(), (Notice{CTLM_CURVENOTIFY, 0, 0}));
   // The added point went where the drag ended: between the end points.
-  int32_t px = 0, py = 0;
+  QonZPoint level;
   {
     TccbCurvePoint c{};
     ASSERT_TRUE(x.curve.GetPoint(1, &c));
-    x.curve.CurveToOutput(x.curve.WindowToCurve(QonZPoint(52, 33)), &px, &py);
+    x.curve.ScreenToCurve(&c, QonZPoint(52, 33));
+    level = QonZPoint(int32_t(255 * c.x), int32_t(255 * c.y));
   }
-  EXPECT_EQ(headless.curvePoints, "0,0 " + std::to_string(px) + "," + std::to_string(py) + " 255,255 ");
+  EXPECT_EQ(headless.curvePoints,
+            "0,0 " + std::to_string(level.x) + "," + std::to_string(level.y) + " 255,255 ");
 
   // The X server's run gives the same.
   EXPECT_EQ(real.notices, headless.notices);

@@ -13,6 +13,7 @@
 #include "Brelmonte/CBrelLayerFile.h"
 #include "Brelmonte/CBrelTccbButton.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
+#include "Brelmonte/tests/ControlPngSources.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/drawing/LayerImageFile.h"
 #include "platform/SystemColors.h"
@@ -37,7 +38,7 @@ int Python(const std::string& args) {
 
 struct Drawn {
   std::string name;
-  int32_t w, h;
+  int32_t left = 0, top = 0, w = 0, h = 0;
   std::vector<uint32_t> pixels;
 };
 
@@ -57,6 +58,8 @@ std::vector<Drawn> ReadPixels(const std::string& path) {
     const uint32_t n = u16();
     d.name.assign(reinterpret_cast<const char*>(&b[at]), n);
     at += n;
+    d.left = int16_t(u16());
+    d.top = int16_t(u16());
     d.w = int32_t(u16());
     d.h = int32_t(u16());
     for (int32_t i = 0; i < d.w * d.h; ++i, at += 4)
@@ -85,10 +88,14 @@ protected:
     ASSERT_TRUE(drawnOk) << "python3 is needed";
     const char* update = std::getenv("QON_UPDATE_RESOURCES");
     if (update && std::string(update) == "1") {
+      // The PNG sources drawn again, then packed.
+      ASSERT_EQ(Python("--png " + kRes + "/png"), 0);
       for (const char* f : kFiles) {
         std::vector<QonZBSBitmap*> elements;
-        for (const Drawn& d : ReadPixels(pixels + "/" + f + ".pixels"))
-          elements.push_back(cbrel_test::MakeBitmap(d.w, d.h, d.pixels, d.name.c_str()));
+        const std::string stem = std::string(f).substr(0, std::string(f).size() - 4);
+        for (const cbrel_test::PngSource& d : cbrel_test::ReadPngSources(kRes + "/png/" + stem))
+          elements.push_back(cbrel_test::BitmapOf(d));
+        ASSERT_FALSE(elements.empty()) << f;
         auto layer = cbrel_test::LayerOf(elements);
         ASSERT_EQ(CBrelWriteLayerFile((kRes + "/" + f).c_str(), layer.get()), 0) << f;
       }
@@ -115,8 +122,8 @@ TEST_F(CBrelResMgrTest, FilesHoldWhatTheGeneratorDraws) {
       EXPECT_STREQ(b->GetName(), drawn[size_t(i)].name.c_str());
       QonZRect r;
       b->GetTccb(-1)->GetRect(&r);
-      ASSERT_EQ(r.right - r.left, drawn[size_t(i)].w);
-      ASSERT_EQ(r.bottom - r.top, drawn[size_t(i)].h);
+      ASSERT_EQ(r, QonZRect(drawn[size_t(i)].left, drawn[size_t(i)].top, drawn[size_t(i)].left + drawn[size_t(i)].w,
+                            drawn[size_t(i)].top + drawn[size_t(i)].h));
       std::vector<uint32_t> px(drawn[size_t(i)].pixels.size());
       ASSERT_EQ(b->GetTccb(-1)->CopyRectPixels(r, QonZRect(0, 0, r.right - r.left, r.bottom - r.top), px.data(),
                                                r.right - r.left, r.bottom - r.top),
@@ -158,7 +165,7 @@ TEST_F(CBrelResMgrTest, LoadsTheInstalledImagesAndLooksThemUp) {
   for (const char* n : {"PROD_LPF", "PROD_EXPOSURE", "PROD2_COLOR_TEMP", "HILIGHT_HIGHEST_FACT"})
     EXPECT_NE(m.FindTile(n), nullptr) << n;
   EXPECT_EQ(m.FindTile("prod_lpf"), nullptr);
-  EXPECT_EQ(m.GetCount(), 4);
+  EXPECT_EQ(m.GetCount(), 7);
   m.Clear();
   EXPECT_FALSE(m.IsLoaded());
   EXPECT_EQ(m.GetImage("INCBUTTON"), nullptr);

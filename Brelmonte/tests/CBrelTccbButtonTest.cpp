@@ -82,9 +82,9 @@ QonZBSBitmap* ReferenceImage(uint32_t other) {
 
 // The base button with a device that has nothing pressed.
 struct BareButton : TccbCtrlButton {
-  uint32_t GetMouseButtons() override { return 0; }
-  plat::Point* GetCursorPos(plat::Point* out) override { return out; }
-  void Yield(plat::Window*) override {}
+  uint32_t GetButtonState() override { return 0; }
+  QonZPoint* GetCursorPoint(QonZPoint* out) override { return out; }
+  void Idle(plat::Window*) override {}
 };
 
 // A system-colour table unlike the layer's and unlike the reference
@@ -200,7 +200,10 @@ TEST_F(CBrelTccbButtonTest, DisabledButtonIgnoresPressesAndGraysItsCaption) {
 TEST_F(CBrelTccbButtonTest, ImagesRecolouredToTheColourTableAndDrawnPerState) {
   // Eight state images; state 1 (pressed) differs by its sixth stripe.
   std::vector<QonZBSBitmap*> states;
-  for (int i = 0; i < 8; ++i) states.push_back(ReferenceImage(i == 1 ? Argb(0, 200, 0) : Argb(0, 0, 200)));
+  for (int i = 0; i < 8; ++i) {
+    states.push_back(ReferenceImage(i == 1 ? Argb(0, 200, 0) : Argb(0, 0, 200)));
+    states.back()->SetName(TccbCtrlButton::kStateNames[i]);
+  }
   auto layer = cbrel_test::LayerOf(states);
   CBrelTccbButton::SetSysColorSource(OtherColours);
   ASSERT_TRUE(button.Create(plat::Rect{10, 10, 40, 40}, parent.Handle(), 1002, layer.get()));
@@ -233,14 +236,19 @@ TEST_F(CBrelTccbButtonTest, ImagesRecolouredToTheColourTableAndDrawnPerState) {
 }
 
 TEST_F(CBrelTccbButtonTest, StateImageIndexAndMouseTracking) {
+  // The state images are found by their names "N" to "DPS" (the first
+  // count of them here); a missing one falls back to "N" or "P".
   struct Case {
     int32_t count;
     uint32_t state;
     int32_t want;
-  } cases[] = {{8, 5, 5}, {2, 5, 1}, {5, 7, 4}, {2, 2, 0}, {3, 2, 2}, {1, 7, 0}};
+  } cases[] = {{8, 5, 5}, {2, 5, 1}, {5, 7, 1}, {2, 2, 0}, {3, 2, 2}, {1, 7, 0}, {5, 6, 0}};
   for (const Case& c : cases) {
     std::vector<QonZBSBitmap*> e;
-    for (int i = 0; i < c.count; ++i) e.push_back(ReferenceImage(0));
+    for (int i = 0; i < c.count; ++i) {
+      e.push_back(ReferenceImage(0));
+      e.back()->SetName(TccbCtrlButton::kStateNames[i]);
+    }
     auto layer = cbrel_test::LayerOf(e);
     BareButton b;
     b.SetImage(layer.get());

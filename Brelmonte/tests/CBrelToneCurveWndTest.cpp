@@ -1,6 +1,8 @@
-// The tone-curve window over the curve editor on the headless window
-// layer: cursors, adding and dragging a point with the mouse polled in the
-// drag loop, removing one, leaving the window, and the loop's yield.
+// The tone-curve window over the tone-curve surface on the headless window
+// layer: cursors and readout, adding and dragging a point with the mouse
+// polled in the drag loop, removing one, leaving the window, the loop's
+// yield, the disabled window and the painted picture. The window is
+// 101 x 101: its plot area is (11, 0, 101, 90).
 #include "Brelmonte/CBrelToneCurveWnd.h"
 
 #include <gtest/gtest.h>
@@ -16,8 +18,8 @@ struct ScriptedCurve : CBrelToneCurveWnd {
   std::vector<plat::Point> path;
   size_t step = 0;
   int32_t yields = 0;
-  void Yield(plat::Window* w) override {
-    CBrelToneCurveWnd::Yield(w);
+  void Idle(plat::Window* w) override {
+    CBrelToneCurveWnd::Idle(w);
     ++yields;
     if (step < path.size()) {
       plat::InjectMouseMove(ClientToScreen(path[step++]));
@@ -44,7 +46,7 @@ protected:
       return std::nullopt;
     };
     ASSERT_TRUE(curve.Create(0, "", plat::kWsChild | plat::kWsVisible, plat::Rect{20, 20, 121, 121}, parent.Handle(), 1100));
-    curve.OnCurveSetup(QonZRect(0, 0, 101, 101));
+    curve.CreateSurface();
     plat_test::Pump();
     got.clear();
   }
@@ -70,41 +72,43 @@ TEST_F(CBrelToneCurveWndTest, SizeAllCursorOverAPointArrowElsewhere) {
   struct Case {
     int32_t x, y;
     plat::CursorShape want;
-  } cases[] = {{0, 100, plat::CursorShape::SizeAll}, {3, 97, plat::CursorShape::SizeAll},
-               {50, 50, plat::CursorShape::Arrow},   {100, 0, plat::CursorShape::SizeAll},
-               {5, 100, plat::CursorShape::Arrow},   {96, 4, plat::CursorShape::Arrow}};
+  } cases[] = {{11, 90, plat::CursorShape::SizeAll}, {13, 92, plat::CursorShape::SizeAll},
+               {14, 90, plat::CursorShape::Arrow},   {99, 1, plat::CursorShape::SizeAll},
+               {96, 4, plat::CursorShape::Arrow},    {56, 45, plat::CursorShape::Arrow}};
   for (const Case& c : cases) {
     MoveTo(c.x, c.y);
     EXPECT_EQ(plat::CurrentCursor(), c.want) << c.x << "," << c.y;
   }
-  // Every move reports the curve coordinates under the cursor.
+  // Every move reports the levels under the cursor: (56, 45) is input 0.5
+  // and the identity's output there.
   ASSERT_FALSE(got.empty());
-  EXPECT_EQ(got.back(), (Curve{1, Xy(245, 245)}));  // (96, 4): 0.96, 0.96 in 0..255
+  EXPECT_EQ(got.back(), (Curve{1, Xy(127, 127)}));
 }
 
 TEST_F(CBrelToneCurveWndTest, LeftPressOnEmptySpaceAddsAPointAndDragsIt) {
-  curve.path = {{70, 40}, {80, 20}};
-  MoveTo(60, 30);
+  curve.path = {{65, 27}, {74, 18}};
+  MoveTo(56, 36);
   got.clear();
   const auto start = std::chrono::steady_clock::now();
-  plat::InjectMouseButton(Screen(60, 30), plat::kVkLButton, true);
+  plat::InjectMouseButton(Screen(56, 36), plat::kVkLButton, true);
   plat_test::Pump();
   const auto elapsed = std::chrono::steady_clock::now() - start;
-  ASSERT_EQ(curve.GetCount(), 3);
+  ASSERT_EQ(curve.GetPointCount(), 3);
   TccbCurvePoint p;
   ASSERT_TRUE(curve.GetPoint(1, &p));
-  EXPECT_DOUBLE_EQ(p.x, 0.8);
+  EXPECT_DOUBLE_EQ(p.x, 0.7);
   EXPECT_DOUBLE_EQ(p.y, 0.8);
-  // During the drag: the point's coordinates and a change at every step;
-  // one more change after it.
+  EXPECT_EQ(curve.GetSelected(), 1);
+  // During the drag: the point's levels and a change at every step; one
+  // more change after it.
   ASSERT_GE(got.size(), 4u);
-  EXPECT_EQ(got[0], (Curve{1, Xy(153, 179)}));  // (60, 30): 0.6, 0.7
+  EXPECT_EQ(got[0], (Curve{1, Xy(127, 153)}));  // (56, 36): 0.5, 0.6
   EXPECT_EQ(got[1], (Curve{0, 0}));
   bool sawLast = false;
   for (size_t i = 0; i + 1 < got.size(); i += 2) {
     EXPECT_EQ(got[i].w, 1u);
     EXPECT_EQ(got[i + 1], (Curve{0, 0}));
-    sawLast = sawLast || got[i] == Curve{1, Xy(204, 204)};
+    sawLast = sawLast || got[i] == Curve{1, Xy(178, 204)};
   }
   EXPECT_TRUE(sawLast);
   EXPECT_EQ(got.size() % 2, 1u);
@@ -117,22 +121,27 @@ TEST_F(CBrelToneCurveWndTest, LeftPressOnEmptySpaceAddsAPointAndDragsIt) {
 }
 
 TEST_F(CBrelToneCurveWndTest, RightPressRemovesAPointOnlyOnAPoint) {
-  curve.SetPoints({{0, 0}, {0.5, 0.3}, {1, 1}});
-  const QonZPoint inner = curve.CurveToWindow({0.5, 0.3});
+  QonZSplineCurve three;
+  const QonZVector2 pts[3] = {{0, 0}, {0.5, 0.3}, {1, 1}};
+  three.SetPoints(pts, 3, false);
+  ASSERT_EQ(curve.SetCurve(&three, true), 0);
+  QonZPoint inner;
+  curve.CurveToScreen(&inner, 0.5, 0.3);
+  EXPECT_EQ(inner, QonZPoint(56, 63));
   auto right = [&](int32_t x, int32_t y) {
     plat::InjectMouseButton(Screen(x, y), plat::kVkRButton, true);
     plat::InjectMouseButton(Screen(x, y), plat::kVkRButton, false);
     plat_test::Pump();
   };
-  right(20, 20);  // empty space
+  right(30, 20);  // empty space
   EXPECT_TRUE(got.empty());
-  EXPECT_EQ(curve.GetCount(), 3);
+  EXPECT_EQ(curve.GetPointCount(), 3);
   right(inner.x + 1, inner.y - 2);
-  EXPECT_EQ(curve.GetCount(), 2);
+  EXPECT_EQ(curve.GetPointCount(), 2);
   EXPECT_EQ(got, std::vector<Curve>{(Curve{0, 0})});
   got.clear();
-  right(0, 100);  // an end point stays
-  EXPECT_EQ(curve.GetCount(), 2);
+  right(11, 90);  // a curve keeps two points
+  EXPECT_EQ(curve.GetPointCount(), 2);
 }
 
 TEST_F(CBrelToneCurveWndTest, LeavingTheWindowSendsOnceAndReleasesTheCapture) {
@@ -151,21 +160,31 @@ TEST_F(CBrelToneCurveWndTest, LeavingTheWindowSendsOnceAndReleasesTheCapture) {
   EXPECT_EQ(left, 1);
 }
 
-TEST_F(CBrelToneCurveWndTest, DisabledEditorRefusesEdits) {
+TEST_F(CBrelToneCurveWndTest, DisabledWindowTakesNoEditsAndPaintsGrey) {
+  auto click = [&](int32_t x, int32_t y) {
+    curve.path.clear();
+    curve.step = 0;
+    plat::InjectMouseButton(Screen(x, y), plat::kVkLButton, true);
+    plat::InjectMouseButton(Screen(x, y), plat::kVkLButton, false);
+    plat_test::Pump();
+  };
   curve.EnableWindow(false);
   EXPECT_FALSE(curve.IsEnabled());
-  EXPECT_EQ(curve.AddPoint(QonZPoint(50, 50), true), -1);
-  curve.EnableWindow(true);
-  EXPECT_EQ(curve.AddPoint(QonZPoint(50, 50), true), 1);
-  EXPECT_EQ(curve.AddPoint(QonZPoint(50, 20), true), -1);  // too close to a point in x
-  // The picture shows the points.
-  plat_test::Pump();
+  click(56, 45);
+  EXPECT_EQ(curve.GetPointCount(), 2);
   curve.RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
-  EXPECT_EQ(curve.ClientBitmap()->GetPixel(50, 50), plat::Rgb(0, 0, 160));
-  EXPECT_EQ(curve.ClientBitmap()->GetPixel(10, 90), plat::Rgb(0, 0, 0));  // the line below the point
+  EXPECT_EQ(curve.ClientBitmap()->GetPixel(70, 20), plat::Rgb(128, 128, 128));
+  curve.EnableWindow(true);
+  click(56, 45);
+  EXPECT_EQ(curve.GetPointCount(), 3);
+  // The picture: the white background, the selected marker's light edge.
+  curve.RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
+  EXPECT_EQ(curve.ClientBitmap()->GetPixel(70, 20), plat::Rgb(255, 255, 255));
+  EXPECT_EQ(curve.ClientBitmap()->GetPixel(56 - 3, 45 - 3), plat::Rgb(255, 0, 0));
+  EXPECT_EQ(curve.ClientBitmap()->GetPixel(5, 0), plat::Rgb(160, 160, 160));  // the output bar's frame
 }
 
-TEST(CBrelToneCurveRGBWnd, MarkerColourAddsAPointToEachCurveAndMakesItCurrent) {
+TEST(CBrelToneCurveRGBWnd, IndicatorAddsAPointToEachCurveAndDragsTheShownOne) {
   plat_test::DialogScope scope;
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
@@ -178,39 +197,34 @@ TEST(CBrelToneCurveRGBWnd, MarkerColourAddsAPointToEachCurveAndMakesItCurrent) {
   ASSERT_TRUE(parent.Create(0, "tone", 0, plat::Rect{100, 100, 400, 400}, plat::WindowHandle{}));
   parent.ShowWindow(plat::kSwShow);
   CBrelToneCurveRGBWnd rgb;
-  ASSERT_TRUE(rgb.Create(0, "", plat::kWsChild | plat::kWsVisible, plat::Rect{10, 10, 266, 266}, parent.Handle(), 1101));
-  rgb.OnCurveSetup(QonZRect(0, 0, 256, 256));
-  // The red curve lifted in its middle before the marker comes.
-  rgb.SelectCurve(TccbToneCurveRGB::kRed, false);
-  rgb.SetPoints({{0, 0}, {0.5, 0.75}, {1, 1}});
-  rgb.SelectCurve(TccbToneCurveRGB::kGreen, false);
-  rgb.SetMarker(200, 100, 0, true);
-  EXPECT_EQ(rgb.m_marker[0], 0);  // blue, green, red, flag
-  EXPECT_EQ(rgb.m_marker[2], 200);
+  ASSERT_TRUE(rgb.Create(0, "", plat::kWsChild | plat::kWsVisible, plat::Rect{10, 10, 276, 276}, parent.Handle(), 1101));
+  rgb.CreateSurface();  // plot area 255 x 255
+  QonZSplineCurve lifted;
+  const QonZVector2 pts[3] = {{0, 0}, {0.5, 0.75}, {1, 1}};
+  lifted.SetPoints(pts, 3, false);
+  rgb.SetCurve(&lifted, TccbToneCurveRGB::kRed, false);
+  rgb.SetChannel(TccbToneCurveRGB::kGreen, false);
+  const uint8_t bgr[3] = {40, 100, 200};
+  rgb.SetIndicator(bgr, true, false);
   got.clear();
-  rgb.AddMarkerPoints();
+  rgb.AddIndicatorPoints();
   struct Case {
-    int32_t curve;
-    double x, y;
-  } cases[] = {
-      {TccbToneCurveRGB::kMaster, (0.299 * 200 + 0.587 * 100) / 255, (0.299 * 200 + 0.587 * 100) / 255},
-      {TccbToneCurveRGB::kRed, 200.0 / 255, 0.75 + 0.25 * (200.0 / 255 - 0.5) / 0.5},
-      {TccbToneCurveRGB::kGreen, 100.0 / 255, 100.0 / 255},
-  };
+    int32_t channel;
+    double x;
+  } cases[] = {{TccbToneCurveRGB::kMaster, (0.299 * 200 + 0.587 * 100 + 0.114 * 40) / 255},
+               {TccbToneCurveRGB::kRed, 200.0 / 255}, {TccbToneCurveRGB::kGreen, 100.0 / 255},
+               {TccbToneCurveRGB::kBlue, 40.0 / 255}};
   for (const Case& c : cases) {
-    const std::vector<TccbCurvePoint> pts = rgb.GetCurve(c.curve);
-    bool found = false;
-    for (const TccbCurvePoint& p : pts) found = found || (std::abs(p.x - c.x) < 1e-12 && std::abs(p.y - c.y) < 1e-12);
-    EXPECT_TRUE(found) << c.curve;
+    QonZSplineCurve curve;
+    rgb.GetCurve(&curve, c.channel);
+    ASSERT_EQ(curve.GetCount(), c.channel == TccbToneCurveRGB::kRed ? 4 : 3) << c.channel;
+    const QonZVector2 added = curve.GetPoints()[c.channel == TccbToneCurveRGB::kRed && c.x > 0.5 ? 2 : 1];
+    EXPECT_NEAR(added.x, c.x, 1.0 / 255) << c.channel;  // at the pixel under the indicator
   }
-  EXPECT_EQ(rgb.GetCurve(TccbToneCurveRGB::kRed).size(), 4u);
-  // Blue 0 is held at 0.002, which is closer to the end point than the
-  // editor's spacing allows: no point.
-  EXPECT_EQ(rgb.GetCurve(TccbToneCurveRGB::kBlue).size(), 2u);
-  // The green curve is shown: its new point is the current one.
-  TccbCurvePoint current;
-  ASSERT_TRUE(rgb.GetPoint(rgb.m_currentPoint, &current));
-  EXPECT_NEAR(current.x, 100.0 / 255, 1e-12);
+  // The green curve is shown: its new point is the selected one, and the
+  // window told its parent.
+  EXPECT_EQ(rgb.GetSelected(), 1);
+  ASSERT_FALSE(got.empty());
   EXPECT_EQ(got.back(), (Curve{0, 0}));
   rgb.DestroyWindow();
   parent.DestroyWindow();

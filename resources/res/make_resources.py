@@ -5,18 +5,25 @@ the slider strips.
 
   make_resources.py --pixels DIR   writes DIR/<file>.pixels for each .qlf file
                                    (per image: u16 name length, the name,
-                                   u16 width, u16 height, then width * height
-                                   pixels of blue, green, red, alpha)
+                                   i16 left, i16 top, u16 width, u16 height,
+                                   then width * height pixels of blue, green,
+                                   red, alpha)
+  make_resources.py --png DIR      writes the PNG sources: DIR/<file stem>/
+                                   <position>-<element name>.png, RGBA, with
+                                   an oFFs chunk (pixels) for an image whose
+                                   top-left is not (0, 0)
   make_resources.py --check DIR    reads the container headers of the .qlf
                                    files in DIR and their chunk lists
 
-The .qlf files beside this script are packed from these pixels by the
-resource test (QON_UPDATE_RESOURCES=1), which also checks that they hold
-what this script draws.
+The PNG sources are kept in png/ beside this script; the .qlf files beside
+it are packed from them by the resource test (QON_UPDATE_RESOURCES=1),
+which also checks that the .qlf files hold what this script draws and what
+the PNG sources hold.
 """
 import os
 import struct
 import sys
+import zlib
 
 HIGHLIGHT = (255, 255, 255)
 FACE = (236, 233, 216)
@@ -26,7 +33,11 @@ GRAY = (128, 128, 128)
 BLACK = (0, 0, 0)
 
 # file -> element count
-FILES = {"cmnres.qlf": 4, "btninc.qlf": 8, "btndec.qlf": 8, "btnmenu.qlf": 8, "mark.qlf": 1}
+FILES = {"cmnres.qlf": 7, "btninc.qlf": 8, "btndec.qlf": 8, "btnmenu.qlf": 8, "mark.qlf": 1}
+
+# The button state images by state number: pressed 1, pointer over 2,
+# disabled 4.
+STATE_NAMES = ["N", "P", "S", "PS", "D", "DP", "DS", "DPS"]
 
 
 def blank(w, h, colour, alpha=255):
@@ -107,6 +118,15 @@ def ramp(w, h, stops):
     return img
 
 
+def point_marker(outline, fill):
+    """A tone-curve point marker of 6 x 6 pixels around its origin: the
+    outline lighter at the top and left, the inside filled."""
+    light, dark = outline
+    img = blank(6, 6, fill)
+    frame(img, 0, 0, 6, 6, light, dark)
+    return img
+
+
 def images():
     return {
         "cmnres.qlf": [
@@ -114,12 +134,47 @@ def images():
             ("PROD_EXPOSURE", ramp(256, 6, [(0, 0, 0), (250, 250, 250)])),
             ("PROD2_COLOR_TEMP", ramp(256, 6, [(255, 137, 14), (255, 228, 206), (201, 218, 255), (159, 185, 255)])),
             ("HILIGHT_HIGHEST_FACT", ramp(256, 6, [(96, 96, 96), (250, 250, 210)])),
+            ("TONECURVE_POINT_NORMAL", point_marker(((64, 64, 255), (0, 0, 160)), (255, 255, 255))),
+            ("TONECURVE_POINT_SELECTED", point_marker(((255, 64, 64), (160, 0, 0)), (255, 160, 160))),
+            ("TONECURVE_POINT_DISABLED", point_marker(((224, 224, 224), (144, 144, 144)), (200, 200, 200))),
         ],
-        "btninc.qlf": [("INCBUTTON", s) for s in button(12, 21, "right")],
-        "btndec.qlf": [("DECBUTTON", s) for s in button(12, 21, "left")],
-        "btnmenu.qlf": [("MENUBUTTON", s) for s in button(15, 20, "down")],
+        "btninc.qlf": list(zip(STATE_NAMES, button(12, 21, "right"))),
+        "btndec.qlf": list(zip(STATE_NAMES, button(12, 21, "left"))),
+        "btnmenu.qlf": list(zip(STATE_NAMES, button(15, 20, "down"))),
         "mark.qlf": [("MARKIMAGE", mark())],
     }
+
+
+def origin(element):
+    """The top-left of an element's image: the point markers are centred on
+    their origin."""
+    return (-3, -3) if element.startswith("TONECURVE_POINT_") else (0, 0)
+
+
+def write_png(path, img, left, top):
+    h, w = len(img), len(img[0])
+    raw = b"".join(b"\0" + bytes(v for px in row for v in px) for row in img)
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    out = b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 6, 0, 0, 0))
+    if (left, top) != (0, 0):
+        out += chunk(b"oFFs", struct.pack(">iiB", left, top, 0))
+    out += chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b"")
+    with open(path, "wb") as f:
+        f.write(out)
+
+
+def write_pngs(folder):
+    for name, elements in images().items():
+        sub = os.path.join(folder, name[:-4])
+        os.makedirs(sub, exist_ok=True)
+        for old in os.listdir(sub):
+            if old.endswith(".png"):
+                os.remove(os.path.join(sub, old))
+        for i, (element, img) in enumerate(elements):
+            write_png(os.path.join(sub, "%d-%s.png" % (i, element)), img, *origin(element))
 
 
 def write_pixels(folder):
@@ -129,7 +184,7 @@ def write_pixels(folder):
         for element, img in elements:
             h, w = len(img), len(img[0])
             n = element.encode("ascii")
-            out += struct.pack("<H", len(n)) + n + struct.pack("<HH", w, h)
+            out += struct.pack("<H", len(n)) + n + struct.pack("<hhHH", *origin(element), w, h)
             for row in img:
                 for r, g, b, a in row:
                     out += bytes((b, g, r, a))
@@ -183,6 +238,9 @@ def check(folder):
 def main(argv):
     if len(argv) == 3 and argv[1] == "--pixels":
         write_pixels(argv[2])
+        return 0
+    if len(argv) == 3 and argv[1] == "--png":
+        write_pngs(argv[2])
         return 0
     if len(argv) == 3 and argv[1] == "--check":
         return check(argv[2])
