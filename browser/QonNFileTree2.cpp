@@ -10,8 +10,11 @@
 #include "QonBasicLibs/QonY/QonYToolTipCtrl.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "browser/QonNBrowserDefs.h"
+#include "browser/QonNContextMenu.h"
+#include "browser/QonNDropFilename.h"
 #include "browser/QonNShellOps.h"
 #include "platform/Bitmap.h"
+#include "platform/Clipboard.h"
 #include "platform/Shell.h"
 #include "platform/ShellItemList.h"
 
@@ -108,12 +111,36 @@ int QonNFileTree2::OnCreate() {
     SetCurrentFolder(GetItemPath(selected), selected, true);
   else
     SetCurrentFolder(kNoFolderText, 0, true);
+  // Drops onto the tree: the drop target's own handling on the folder the
+  // tree names under the cursor.
+  dropTarget_ = std::make_unique<QonNDropFilename>();
+  if (dropTarget_->Register(Handle())) {
+    dropTarget_->owner = this;
+    dropTarget_->acceptFile = [](void* o, const std::string& p) {
+      return static_cast<QonNFileTree2*>(o)->AcceptDroppedFile(p);
+    };
+    dropTarget_->effectAtPoint = [](void* o, int32_t x, int32_t y) {
+      return static_cast<QonNFileTree2*>(o)->DragOverItem(x, y, true);
+    };
+    dropTarget_->targetFolder = [](void* o, int32_t x, int32_t y) {
+      return static_cast<QonNFileTree2*>(o)->GetDropTarget(x, y, nullptr, nullptr);
+    };
+    dropTarget_->onEnter = [](void* o) { static_cast<QonNFileTree2*>(o)->BeginDragOver(); };
+    dropTarget_->onLeave = [](void* o) { static_cast<QonNFileTree2*>(o)->EndDragOver(); };
+  }
   return 0;
 }
 
 void QonNFileTree2::OnDestroy() {
   KillNotifyTimer();
-  KillTimer(kScrollTimer);
+  KillScrollTimer();
+  if (dropTarget_) dropTarget_->Revoke();
+  if (clipboardViewer_) {
+    clipboardViewer_ = false;
+    plat::ChangeClipboardChain(Handle(), nextViewer_);
+  }
+  nextViewer_ = {};
+  cutItem_ = 0;
   StopDriveWatch(true);
   thread_.Stop();
   // The items go while the window still answers their delete notices.
@@ -473,6 +500,8 @@ void QonNFileTree2::OnDeleteItem(const plat::NmTreeView& n) {
     if (d == item) d = 0;
   if (item == computerItem_) computerItem_ = 0;
   if (item == rootItem_) rootItem_ = 0;
+  if (item == cutItem_) cutItem_ = 0;
+  if (item == scrollTarget_) scrollTarget_ = 0;
 }
 
 plat::LResult QonNFileTree2::OnNotify(plat::NotifyHeader* header) {
@@ -483,6 +512,11 @@ plat::LResult QonNFileTree2::OnNotify(plat::NotifyHeader* header) {
     case plat::kTvnItemExpanding: OnItemExpanding(*n); return 0;
     case plat::kTvnItemExpanded: OnItemExpanded(*n); return 0;
     case plat::kTvnDeleteItem: OnDeleteItem(*n); return 0;
+    case plat::kTvnBeginDrag:
+    case plat::kTvnBeginRDrag: OnBeginDrag(*n); return 0;
+    case plat::kTvnBeginLabelEdit: return OnBeginLabelEdit(reinterpret_cast<plat::TvDispInfo*>(header));
+    case plat::kTvnEndLabelEdit: OnEndLabelEdit(reinterpret_cast<plat::TvDispInfo*>(header)); return 0;
+    case plat::kNmRClick: OnRightClick(); return 0;
     default: return 0;
   }
 }
@@ -507,6 +541,10 @@ plat::LResult QonNFileTree2::WindowProc(uint32_t message, plat::WParam w, plat::
       OnTimer(uintptr_t(w));
       return plat::Window::WindowProc(message, w, l);
     case plat::kWmNotify: return OnNotify(reinterpret_cast<plat::NotifyHeader*>(l));
+    case plat::kWmDrawClipboard: OnDrawClipboard(); return 0;
+    case plat::kWmChangeCbChain:
+      OnChangeCbChain(plat::WindowHandle{uint64_t(w)}, plat::WindowHandle{uint64_t(l)});
+      return 0;
     default: return plat::Window::WindowProc(message, w, l);
   }
 }

@@ -33,6 +33,13 @@
 namespace plat {
 class ShellFolder;
 }
+class QonNContextMenu;
+class QonNDropFilename;
+
+// The album's part in a folder rename: 8 when the new path is no folder, 2
+// when it holds no album, else 0 (the album lives inside the folder and
+// moves with it).
+int32_t QonNAlbumRenameFolder(const std::string& oldPath, const std::string& newPath, int32_t flags);
 
 // The record of one tree item.
 struct QonNFolderItemData {
@@ -177,8 +184,39 @@ public:
   void EndBusy(int32_t kind);
   int32_t BusyCount() const { return busyCount_; }
 
+  // ---- user interaction -------------------------------------------------------
+  static constexpr uint32_t kRenameCommand = 0x2000;
+  static constexpr uint32_t kRefreshCommand = 0x2001;
+  // The context menu of an item as the tree shows it; null for an item
+  // without a file-system path (the menu of virtual folders).
+  std::unique_ptr<QonNContextMenu> BuildItemMenu(plat::TreeItem item);
+  // No "link" item and no doubled separators, the tree's rename right after
+  // delete (only when there is a delete) and its refresh at the end.
+  static void TrimItemMenu(QonNContextMenu* menu);
+  void CarryOutCommand(QonNContextMenu* menu, uint32_t command, plat::TreeItem item);
+  virtual void OnRightClick();
+  virtual bool InvokeVerb(const std::string& verb);
+  void MarkCut(bool mark, plat::TreeItem item);
+  plat::TreeItem CutItem() const { return cutItem_; }
+  // Renames the item's folder to the typed name (refused names and taken
+  // names leave it as it was); what the end of a label edit runs.
+  bool RenameItem(plat::TreeItem item, const std::string& typed);
+  // What a drag of the item offers: 0 (the desktop is not dragged), link
+  // only (virtual folders) or copy, move and link.
+  uint32_t DragEffectsOf(plat::TreeItem item);
+  virtual uint32_t GetAllowedEffects(plat::TreeItem item, uint32_t effects);
+  virtual uint32_t DragOverItem(int32_t x, int32_t y, bool track);
+  virtual std::string GetDropTarget(int32_t x, int32_t y, plat::ShellFolder** folder, uint8_t** child);
+  virtual bool AcceptDroppedFile(const std::string& path);
+  virtual void BeginDragOver();
+  virtual void EndDragOver();
+  void KillScrollTimer();
+  plat::TreeItem ScrollTarget() const { return scrollTarget_; }
+  QonNDropFilename* DropTarget() { return dropTarget_.get(); }
+
 protected:
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+  virtual void OnBeginDrag(const plat::NmTreeView& n);
   bool PreTranslateMessage(plat::Message& m) override;
   // The namespace icon of a record (open: its opened picture).
   virtual int32_t SystemIconOf(const QonNFolderItemData& record, bool open);
@@ -212,6 +250,14 @@ private:
   int32_t SlotOfItem(plat::TreeItem item);
   std::vector<QonNNamespaceItem> ComputerChildren();
   void SetItemText(plat::TreeItem item, const std::string& text);
+  void AfterCommand(QonNContextMenu* menu, uint32_t command, int32_t result, plat::TreeItem item);
+  void OnDrawClipboard();
+  void OnChangeCbChain(plat::WindowHandle removed, plat::WindowHandle next);
+  plat::LResult OnBeginLabelEdit(plat::TvDispInfo* info);
+  void OnEndLabelEdit(plat::TvDispInfo* info);
+  void OnScrollTimer();
+  void MoveDescendants(plat::TreeItem item);
+  void SendToParent(uint32_t code, plat::LParam data);
 
   QonNFileTreeSource source_;
   std::string currentFolder_;
@@ -252,4 +298,10 @@ private:
   uint8_t busyLock_ = 0;
   int32_t watchCount_ = 0;
   int32_t enumerations_ = 0;
+  plat::TreeItem cutItem_ = 0;
+  bool clipboardViewer_ = false;
+  plat::WindowHandle nextViewer_;
+  bool scrollTimerRunning_ = false;
+  plat::TreeItem scrollTarget_ = 0;
+  std::unique_ptr<QonNDropFilename> dropTarget_;
 };

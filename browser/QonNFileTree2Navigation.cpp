@@ -252,6 +252,8 @@ void QonNFileTree2::OnTimer(uintptr_t id) {
   if (id == kNotifyTimer) {
     KillNotifyTimer();
     if (!selectionList_.empty()) NotifyOwner(selectionList_.front());
+  } else if (id == kScrollTimer) {
+    OnScrollTimer();
   }
 }
 
