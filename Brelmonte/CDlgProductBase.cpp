@@ -54,6 +54,24 @@ bool CDlgProductBase::MakeSlider(CBrelEditSliderCtrl& slider, const SliderSpec& 
   return true;
 }
 
+bool CDlgProductBase::MakeCombo(int32_t id, plat::Window& combo) {
+  plat::Window* old = plat::Window::FromHandle(GetDlgItem(id));
+  if (old == nullptr || combo.IsAlive()) return false;
+  const plat::DialogControlTemplate* entry = nullptr;
+  for (const auto& c : m_template.controls)
+    if (c.id == id) entry = &c;
+  if (entry == nullptr) return false;
+  const plat::Rect r = MapDialogRect(plat::Rect{entry->x, entry->y, entry->x + entry->cx, entry->y + entry->cy});
+  const plat::WindowHandle before = old->GetWindow(plat::kGwHwndPrev);
+  old->DestroyWindow();
+  combo.SetWindowFont(DialogFont());
+  if (!combo.Create(entry->exStyle, "", entry->style | plat::kWsChild | plat::kWsVisible, r, Handle(), id)) return false;
+  combo.SetWindowFont(DialogFont());
+  combo.plat::Window::SetWindowPos(before ? before : plat::kHwndBottom, 0, 0, 0, 0,
+                                   plat::kSwpNoMove | plat::kSwpNoSize | plat::kSwpNoActivate);
+  return true;
+}
+
 void CDlgProductBase::ShowFunctionButton(int32_t buttonId, int32_t function) {
   plat::Window* b = plat::Window::FromHandle(GetDlgItem(buttonId));
   if (b == nullptr) return;

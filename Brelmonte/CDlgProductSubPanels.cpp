@@ -4,12 +4,20 @@
 
 #include "Brelmonte/CDlgProduct1.h"
 #include "Brelmonte/CDlgProduct2.h"
+#include "Brelmonte/CDlgProduct3.h"
+#include "Brelmonte/CDlgProduct4.h"
+#include "Brelmonte/CDlgProduct5.h"
+#include "Brelmonte/CDlgProduct6.h"
 
 CDlgControlProductWindow* MakeProductSubPanel(int32_t kind, CDlgControlProduct& panel) {
   CDlgProductBase* p = nullptr;
   switch (kind) {
     case CDlgControlProduct::kPageExposure: p = new (std::nothrow) CDlgProduct1(&panel); break;
     case CDlgControlProduct::kPageWB: p = new (std::nothrow) CDlgProduct2(&panel); break;
+    case CDlgControlProduct::kPageSharp: p = new (std::nothrow) CDlgProduct3(&panel); break;
+    case CDlgControlProduct::kPageTone: p = new (std::nothrow) CDlgProduct4(&panel); break;
+    case CDlgControlProduct::kPageColor: p = new (std::nothrow) CDlgProduct5(&panel); break;
+    case CDlgControlProduct::kPageDevelop: p = new (std::nothrow) CDlgProduct6(&panel); break;
     default: return nullptr;
   }
   if (p) p->SetResourceManager(panel.GetControlResources());

@@ -78,6 +78,47 @@ public:
   int32_t* destroyed = &ownDestroyed;
 };
 
+// The recording controller with registers the test fills, a compare
+// state and a scripted function result.
+class ActionController : public panel_test::RecordingController {
+public:
+  int16_t Function(int32_t id, int32_t a, int32_t b, int32_t c) override {
+    RecordingController::Function(id, a, b, c);
+    return functionResult;
+  }
+  QonGDevelopParam* GetReserveParam(int32_t slot, QonZStringEx2* title) override {
+    for (auto& r : registers)
+      if (r.slot == slot) {
+        if (title) *title = r.title.c_str();
+        return r.set.get();
+      }
+    return nullptr;
+  }
+  bool LoadReserveParam(int32_t slot, int32_t mode) override {
+    calls.push_back("Load " + std::to_string(slot) + " " + std::to_string(mode));
+    return true;
+  }
+  bool BeginRegisterPreview(int32_t slot) override {
+    calls.push_back("Compare " + std::to_string(slot));
+    compared = slot;
+    return true;
+  }
+  void EndRegisterPreview() override {
+    calls.push_back("EndCompare");
+    compared = -1;
+  }
+  int32_t GetPendingRegister() const override { return compared; }
+
+  struct Register {
+    int32_t slot;
+    std::unique_ptr<QonGDevelopParam> set;
+    std::string title;
+  };
+  std::vector<Register> registers;
+  int32_t compared = -1;
+  int16_t functionResult = 0;
+};
+
 // A sub-panel whose controller function states are scripted (id 10001 and
 // the tool functions), the rest as the base answers.
 template <class Sub>
@@ -141,7 +182,7 @@ protected:
   plat_test::DialogScope scope;
   cbrel_test::TileStore store;
   plat_test::Probe parent;
-  panel_test::RecordingController controller;
+  ActionController controller;
   std::unique_ptr<FakePanel> panel;
   std::unique_ptr<CDlgProductBase> sub;
 };
