@@ -87,40 +87,6 @@ std::string FreshPrivateFolder(const std::string& parent, const char* stem) {
 
 }  // namespace
 
-// ---- main window ----
-
-CBrelmonteAppFrame::CBrelmonteAppFrame() = default;
-
-uint32_t CBrelmonteAppFrame::InstanceMessage() {
-  static const uint32_t message = plat::RegisterWindowMessage(kMessageName);
-  return message;
-}
-
-plat::LResult CBrelmonteAppFrame::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
-  if (message == InstanceMessage() && message != 0) {
-    const intptr_t what = intptr_t(w);
-    if (what == kAskReady) return IsReady() ? 1 : 0;
-    if (what == kTakeNames) {
-      if (!IsReady() || l == 0) return 0;
-      received_.push_back(*reinterpret_cast<const std::vector<std::string>*>(l));
-      return 1;
-    }
-    return 0;
-  }
-  switch (message) {
-    case plat::kWmClose:
-      closing_ = true;
-      DestroyWindow();
-      return 0;
-    case plat::kWmDestroy:
-      closing_ = true;
-      plat::MessageQueue::Current().PostQuit(0);
-      break;
-    default: break;
-  }
-  return plat::FrameWindow::WindowProc(message, w, l);
-}
-
 // ---- application ----
 
 CBrelmonteApp::CBrelmonteApp() {
@@ -262,7 +228,7 @@ void CBrelmonteApp::WaitWithSplash() {
 }
 
 bool CBrelmonteApp::OnOpenRecentFile(uint32_t id) {
-  (void)id;
+  if (id >= 57616 && id <= 57631 && mainDialog_ && frame_) frame_->OpenRecent(false, int32_t(id - 57616));
   return true;
 }
 
@@ -288,9 +254,22 @@ bool CBrelmonteApp::CheckSettingsFolder() {
   return true;
 }
 
+std::string CBrelmonteApp::MainWindowTitle() const {
+  std::string title = kProductName;
+  if (!webAddress_.empty()) title += "\u3000(" + webAddress_ + ")";
+  return title;
+}
+
 bool CBrelmonteApp::CreateMainWindow() {
-  frame_ = std::make_unique<CBrelmonteAppFrame>();
-  if (!frame_->CreateFrame(kProductName, plat::Rect{0, 0, 800, 600})) {
+  frame_ = std::make_unique<CMainFrame>();
+  CMainFrameSetup setup;
+  const QonGGlobal* g = GetQonGGlobal();
+  setup.debugMode = g && (g->environment.uDebugFlag & 2) != 0;
+  setup.trimmingTool = trimmingTool_ != 0;
+  setup.commandLineFiles = commandLineFiles_;
+  setup.installFolder = FolderWithSlash(GetInstallFolder());
+  setup.title = MainWindowTitle();
+  if (!frame_->CreateMainFrame(setup)) {
     frame_.reset();
     return false;
   }
@@ -406,7 +385,7 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   if (instance_) {
     const plat::WindowHandle frame = frame_ ? frame_->Handle() : plat::WindowHandle{};
     instance_->Listen(instanceSocket_, [frame](int32_t request, const std::vector<std::string>& names) {
-      return int32_t(plat::SendMessage(frame, CBrelmonteAppFrame::InstanceMessage(), plat::WParam(intptr_t(request)),
+      return int32_t(plat::SendMessage(frame, CMainFrame::InstanceMessage(), plat::WParam(intptr_t(request)),
                                        plat::LParam(&names)));
     });
   }
@@ -451,6 +430,7 @@ void CBrelmonteApp::FlushDiskCache() {
 
 bool CBrelmonteApp::OnIdle(int32_t count) {
   (void)count;
+  if (frame_ && frame_->IsAlive()) frame_->OnIdleUpdate();
   return QonXTccbHost::ControlRealMem();
 }
 

@@ -12,7 +12,7 @@
 
 #include "Brelmonte/CBrelResMgr.h"
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
-#include "platform/FrameWindow.h"
+#include "Brelmonte/CMainFrame.h"
 
 class BrelmonteMain;
 class CBrelmonteAppInstance;
@@ -23,32 +23,6 @@ namespace plat {
 class RegistryStore;
 }
 
-// The main window until the main frame lands: a plain frame window that
-// answers the instance message (-2: ready, -3: names handed over) and ends
-// the message loop when it is destroyed.
-class CBrelmonteAppFrame : public plat::FrameWindow {
-public:
-  static constexpr const char* kClassName = "BRELMONTE_MainWindow@QON";
-  static constexpr const char* kMessageName = "Brelmonte_Message@QON";
-  static constexpr intptr_t kAskReady = -2;
-  static constexpr intptr_t kTakeNames = -3;
-
-  CBrelmonteAppFrame();
-  // The instance message's number.
-  static uint32_t InstanceMessage();
-  // Ready for hand-overs: shown and not closing.
-  bool IsReady() const { return IsAlive() && !closing_; }
-  // The names of every hand-over so far, oldest first.
-  const std::vector<std::vector<std::string>>& Received() const { return received_; }
-
-protected:
-  plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
-
-private:
-  bool closing_ = false;
-  std::vector<std::vector<std::string>> received_;
-};
-
 class CBrelmonteApp {
 public:
   static constexpr const char* kProductName = "MORVELIN Vantor 1.0";
@@ -57,6 +31,7 @@ public:
   static constexpr const char* kSettingsSubfolder = "QON/MORVELIN Vantor 1.0/";
   static constexpr const char* kCheckFileName = "$Check.qon";
   static constexpr int32_t kVersion[4] = {1, 0, 0, 0};
+  static constexpr const char* kWebAddress = "https://morvelin.example/";
 
   static constexpr const char* kInitErrorText = "Program initialize error!";
   static constexpr const char* kNotInstalledText =
@@ -99,8 +74,12 @@ public:
   // The splash's status line (nothing without a splash).
   void SetSplashStatus(const char* text);
   CSplashDlg* Splash() const { return splash_; }
-  // Recent-file entries 57616..57631; always handled.
+  // Recent-file entries 57616..57631: the main frame's recent file id -
+  // 57616 opened; always handled.
   bool OnOpenRecentFile(uint32_t id);
+  // The main window's title: the product, an ideographic space and the
+  // maker's web address in parentheses.
+  std::string MainWindowTitle() const;
 
   // The application's commands (the frames reserved or selected, the web
   // page): true when the id is one of them. Each frame command does nothing
@@ -122,7 +101,7 @@ public:
   // private one when the user's cannot be made).
   const QonYPathSpecDirA& EngineSettingsFolder() const { return engineSettingsFolder_; }
   const std::vector<std::string>& CommandLineFiles() const { return commandLineFiles_; }
-  CBrelmonteAppFrame* MainFrame() const { return frame_.get(); }
+  CMainFrame* MainFrame() const { return frame_.get(); }
   QonInterface* EngineFront() const { return engine_; }
   bool TrimmingToolEnabled() const { return trimmingTool_ != 0; }
   int32_t ScreenDpi() const { return screenDpi_; }
@@ -175,11 +154,11 @@ private:
   CSplashDlg* splash_ = nullptr;
   int32_t ownsSplash_ = 0;
   std::string browserCommand_;
-  std::string webAddress_;
+  std::string webAddress_ = kWebAddress;
   int32_t screenDpi_ = -1;
 
   plat::RegistryStore* registry_ = nullptr;
-  std::unique_ptr<CBrelmonteAppFrame> frame_;
+  std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CBrelmonteAppInstance> instance_;
   std::string instanceSocket_;
   QonYPathSpecDirA engineSettingsFolder_;

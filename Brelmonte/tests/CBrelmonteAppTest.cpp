@@ -17,6 +17,7 @@
 #include "platform/RegistryStore.h"
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
+#include "platform/MessageQueue.h"
 
 namespace {
 
@@ -32,8 +33,8 @@ protected:
     // The held button ends the splash's wait at once.
     plat::SetKeyDown(plat::kVkLButton, true);
     sawStore = QonXTccbHost::IsInitialised();
-    readyAnswer = plat::SendMessage(MainFrame()->Handle(), CBrelmonteAppFrame::InstanceMessage(),
-                                    plat::WParam(CBrelmonteAppFrame::kAskReady), 0);
+    readyAnswer = plat::SendMessage(MainFrame()->Handle(), CMainFrame::InstanceMessage(),
+                                    plat::WParam(CMainFrame::kAskReady), 0);
     MainFrame()->PostMessage(plat::kWmClose);
     return true;
   }
@@ -78,21 +79,31 @@ TEST(CBrelmonteApp, StartsTheEngineShowsTheWindowAndEndsWithZeroWhenItCloses) {
 }
 
 TEST(CBrelmonteApp, MainWindowAnswersReadyOnlyWhileItLivesAndTakesHandedNames) {
-  CBrelmonteAppFrame frame;
-  const uint32_t message = CBrelmonteAppFrame::InstanceMessage();
+  // The main dialog that takes the names.
+  struct Taker : CMainFrameDialog {
+    std::vector<std::vector<std::string>> received;
+    void AcceptHandedOverFiles(const std::vector<std::string>& names) override { received.push_back(names); }
+  } taker;
+  CMainFrame::SetMainDialog(&taker);
+  CMainFrame frame;
+  const uint32_t message = CMainFrame::InstanceMessage();
   ASSERT_NE(message, 0u);
-  ASSERT_TRUE(frame.CreateFrame("main", plat::Rect{0, 0, 200, 100}));
+  ASSERT_TRUE(frame.CreateMainFrame(CMainFrameSetup{}));
   const std::vector<std::string> names{"/a/b.CRW", "/c"};
   EXPECT_EQ(plat::SendMessage(frame.Handle(), message, plat::WParam(-2), 0), 1);
   EXPECT_EQ(plat::SendMessage(frame.Handle(), message, plat::WParam(-3), plat::LParam(&names)), 1);
   EXPECT_EQ(plat::SendMessage(frame.Handle(), message, plat::WParam(-4), 0), 0);
-  ASSERT_EQ(frame.Received().size(), 1u);
-  EXPECT_EQ(frame.Received()[0], names);
+  ASSERT_EQ(taker.received.size(), 1u);
+  EXPECT_EQ(taker.received[0], names);
   frame.DestroyWindow();
   EXPECT_FALSE(frame.IsReady());
+  CMainFrame::SetMainDialog(nullptr);
   plat::Message m;
-  // The destroyed window ended the loop.
-  EXPECT_FALSE(plat::MessageQueue::Current().Get(&m));
+  // The destroyed window ended the loop (the posted open request that the
+  // hand-over left is delivered on the way).
+  auto& q = plat::MessageQueue::Current();
+  while (q.Get(&m)) q.Dispatch(m);
+  EXPECT_EQ(m.message, uint32_t(plat::kWmQuit));
 }
 
 TEST(CBrelmonteApp, DiskCacheFlushTouchesAtMostHalfTheAvailableMemory) {
