@@ -273,6 +273,8 @@ bool CBrelmonteApp::CreateMainWindow() {
     frame_.reset();
     return false;
   }
+  // The view decides when the toolbar shows; until there is one, at once.
+  frame_->ShowToolBar(true);
   PlaceMainWindow();
   return true;
 }

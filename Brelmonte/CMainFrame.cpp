@@ -64,6 +64,19 @@ const char* OwnToolText(int32_t command) {
   }
 }
 
+// A menu label as a tooltip: without its "(&X)" mnemonic and the "..." of
+// a dialog command.
+std::string ToolTextOf(std::string label) {
+  for (size_t at = label.find("(&"); at != std::string::npos; at = label.find("(&")) {
+    const size_t close = label.find(')', at);
+    if (close == std::string::npos) break;
+    label.erase(at, close - at + 1);
+  }
+  while (label.size() >= 3 && label.compare(label.size() - 3, 3, "...") == 0) label.resize(label.size() - 3);
+  while (!label.empty() && label.back() == ' ') label.pop_back();
+  return label;
+}
+
 // A 24-bit strip of the installation's res folder, light grey made the
 // button face (black stays: it is the transparent colour).
 std::shared_ptr<plat::Bitmap> LoadStrip(const std::string& folder, const char* name) {
@@ -875,7 +888,7 @@ plat::LResult CMainFrame::WindowProc(uint32_t message, plat::WParam w, plat::LPa
         auto* t = reinterpret_cast<plat::ToolTipTextNotify*>(l);
         const int32_t id = int32_t(h->idFrom);
         if (const char* own = OwnToolText(id)) t->text = own;
-        else if (menuTable_) t->text = std::string(plat::MenuLabelOf(menuTable_->GetText(id, false)));
+        else if (menuTable_) t->text = ToolTextOf(std::string(plat::MenuLabelOf(menuTable_->GetText(id, false))));
         return 0;
       }
       break;

@@ -26,6 +26,9 @@ class ClosingApp : public CBrelmonteApp {
 public:
   bool sawStore = false;
   plat::LResult readyAnswer = -1;
+  std::string title;
+  bool toolBarShown = false;
+  bool frameIsCurrent = false;
 
 protected:
   bool CreateMainWindow() override {
@@ -33,6 +36,9 @@ protected:
     // The held button ends the splash's wait at once.
     plat::SetKeyDown(plat::kVkLButton, true);
     sawStore = QonXTccbHost::IsInitialised();
+    title = MainFrame()->Text();
+    toolBarShown = MainFrame()->ToolBar().IsShown();
+    frameIsCurrent = CMainFrame::Current() == MainFrame();
     readyAnswer = plat::SendMessage(MainFrame()->Handle(), CMainFrame::InstanceMessage(),
                                     plat::WParam(CMainFrame::kAskReady), 0);
     MainFrame()->PostMessage(plat::kWmClose);
@@ -64,6 +70,10 @@ TEST(CBrelmonteApp, StartsTheEngineShowsTheWindowAndEndsWithZeroWhenItCloses) {
   EXPECT_EQ(messages.Texts(), std::vector<std::string>{});
   EXPECT_TRUE(app.sawStore);
   EXPECT_EQ(app.readyAnswer, 1);
+  // The main frame with the maker's address in its title and its toolbar.
+  EXPECT_EQ(app.title, "MORVELIN Vantor 1.0\u3000(https://morvelin.example/)");
+  EXPECT_TRUE(app.toolBarShown);
+  EXPECT_TRUE(app.frameIsCurrent);
   EXPECT_EQ(app.CommandLineFiles(), (std::vector<std::string>{"first.CRW", "/abs/second.NEF"}));
   EXPECT_EQ(FolderWithSlash(app.GetInstallFolder()), std::string(QON_RESOURCES_DIR) + "/");
   EXPECT_EQ(app.GetVersionText(), "1.0.0.0");

@@ -470,6 +470,24 @@ TEST(CMainFrame, ButtonPopupsRunTheirChoice) {
   EXPECT_FALSE(warning->GetMenuState(1, plat::kMfByCommand) & plat::kMfChecked);
 }
 
+TEST(CMainFrame, ToolTipsNameTheButtons) {
+  Frame f;
+  ASSERT_TRUE(f.ok);
+  struct Case {
+    uint32_t id;
+    const char* text;
+  } cases[] = {{32808, "ファイルを開く"}, {32859, "トーンカーブ"}, {32838, "プレビューの操作モード"}, {32916, "前のコマへ"},
+               {57664, "バージョン情報"}, {32999, ""}};
+  for (const Case& c : cases) {
+    plat::ToolTipTextNotify n;
+    n.header.from = f.frame.ToolBar().Handle();
+    n.header.idFrom = c.id;
+    n.header.code = plat::kTtnNeedText;
+    plat::SendNotify(f.frame.Handle(), n.header);
+    EXPECT_EQ(n.text, c.text) << c.id;
+  }
+}
+
 TEST(CMainFrame, TheModeButtonShowsTheZoomOrTool) {
   Frame f;
   ASSERT_TRUE(f.ok);
