@@ -470,6 +470,68 @@ TEST(CMainFrame, ButtonPopupsRunTheirChoice) {
   EXPECT_FALSE(warning->GetMenuState(1, plat::kMfByCommand) & plat::kMfChecked);
 }
 
+// The update pass of the frame's own commands, run over a menu of them.
+class UpdatedFrame : public CMainFrame {
+public:
+  using CMainFrame::OnUpdateCommandUi;
+};
+
+TEST(CMainFrame, MenuStatesComeFromTheMainDialog) {
+  plat_test::LayerScope layer;
+  UpdatedFrame frame;
+  frame.SetQuitOnDestroy(false);
+  ASSERT_TRUE(frame.CreateMainFrame(CMainFrameSetup{}));
+  MainDialogDouble d;
+  d.warningMode = 2;
+  plat::MenuPtr m = plat::Menu::Create();
+  // 32969 is the view's; 32895 fit (function 25), 32940 warning 2, 32901 a
+  // recent file, 32964 print.
+  for (uint32_t id : {32895u, 32940u, 32939u, 32901u, 32964u, 32916u})
+    m->AppendMenu(plat::kMfString | plat::kMfGrayed, id, "x");
+  auto pass = [&] {
+    for (int32_t i = 0; i < m->GetMenuItemCount(); ++i) {
+      plat::CommandUi ui(*m, i);
+      frame.OnUpdateCommandUi(ui);
+    }
+  };
+  pass();  // without a main dialog only the recent entries change
+  EXPECT_TRUE(m->GetMenuState(32895, plat::kMfByCommand) & plat::kMfGrayed);
+  EXPECT_FALSE(m->GetMenuState(32901, plat::kMfByCommand) & plat::kMfGrayed);
+  DialogScope scope(&d);
+  pass();
+  EXPECT_FALSE(m->GetMenuState(32895, plat::kMfByCommand) & plat::kMfGrayed);
+  EXPECT_TRUE(m->GetMenuState(32940, plat::kMfByCommand) & plat::kMfChecked);
+  EXPECT_FALSE(m->GetMenuState(32939, plat::kMfByCommand) & plat::kMfChecked);
+  EXPECT_TRUE(m->GetMenuState(32964, plat::kMfByCommand) & plat::kMfGrayed) << "no set to print";
+  EXPECT_FALSE(m->GetMenuState(32916, plat::kMfByCommand) & plat::kMfGrayed);
+  frame.DestroyWindow();
+}
+
+TEST(CMainFrame, DisplaySettingsOnOkBecomeTheGlobalSettings) {
+  GlobalScope g;
+  Frame f;
+  ASSERT_TRUE(f.ok);
+  struct Editing : MainDialogDouble {
+    bool ok = true;
+    int32_t changed = 0;
+    bool EditDisplaySettings(QonGEnvironment* copy) override {
+      copy->HilightWarningLevel = 77;
+      return ok;
+    }
+    void DisplaySettingsChanged() override { ++changed; }
+  } d;
+  DialogScope scope(&d);
+  g.global.environment.HilightWarningLevel = 5;
+  d.ok = false;
+  f.frame.SendMessage(plat::kWmCommand, plat::MakeWParam(32870, 0), 0);
+  EXPECT_EQ(g.global.environment.HilightWarningLevel, 5) << "Cancel leaves the settings";
+  EXPECT_EQ(d.changed, 0);
+  d.ok = true;
+  f.frame.SendMessage(plat::kWmCommand, plat::MakeWParam(32870, 0), 0);
+  EXPECT_EQ(g.global.environment.HilightWarningLevel, 77);
+  EXPECT_EQ(d.changed, 1);
+}
+
 TEST(CMainFrame, ToolTipsNameTheButtons) {
   Frame f;
   ASSERT_TRUE(f.ok);
