@@ -1,0 +1,325 @@
+// The detailed dialog's pages: exposure and white balance, sharpness,
+// colour space and tone, saturation with highlight and tone curve, lens
+// corrections; each reached through the dialog's page buttons.
+#include <gtest/gtest.h>
+
+#include "Brelmonte/CDlgControlMorePages.h"
+#include "Brelmonte/tests/CDlgControlFakes.h"
+#include "QonG/QonGSliderText.h"
+#include "platform/tests/GoldenImage.h"
+
+namespace dlgc_test {
+
+namespace {
+std::string Shortest(double v) {
+  QonZStringEx2 s;
+  FormatShortestValue(&v, &s);
+  return s.GetString() ? s.GetString() : "";
+}
+void Notify(plat::Dialog& page, int32_t id, uint32_t code) {
+  page.SendMessage(plat::kWmCommand, plat::MakeWParam(uint32_t(id), code), page.Control(id)->Handle().ToLParam());
+}
+void SelectRow(plat::Dialog& page, int32_t id, int32_t row) {
+  page.Control(id)->SendMessage(plat::kCbSetCurSel, plat::WParam(row));
+  Notify(page, id, plat::kCbnSelChange);
+}
+// The rows of a combo: (text, item data).
+std::vector<std::pair<std::string, int32_t>> RowsOf(plat::Dialog& d, int32_t id) {
+  std::vector<std::pair<std::string, int32_t>> out;
+  plat::Window* c = d.Control(id);
+  const int32_t n = int32_t(c->SendMessage(plat::kCbGetCount));
+  for (int32_t i = 0; i < n; ++i) {
+    std::string text(size_t(c->SendMessage(plat::kCbGetLbTextLen, plat::WParam(i))), '\0');
+    c->SendMessage(plat::kCbGetLbText, plat::WParam(i), plat::LParam(text.data()));
+    out.emplace_back(text.c_str(), int32_t(c->SendMessage(plat::kCbGetItemData, plat::WParam(i))));
+  }
+  return out;
+}
+int32_t Count(const std::vector<std::string>& calls, const std::string& call) {
+  int32_t n = 0;
+  for (const std::string& c : calls) n += c == call;
+  return n;
+}
+}  // namespace
+
+// Page n (1..5) of the dialog as its class.
+template <class Page>
+class PageFixture : public DialogFixture {
+protected:
+  Page* Open(const QonGDevelopParam& set, int32_t page) {
+    Show(set);
+    PageButton(page);
+    Page* p = dynamic_cast<Page*>(dlg->CurrentPage());
+    EXPECT_NE(p, nullptr);
+    return p;
+  }
+  Page* Reopen(int32_t page) {
+    PageButton(0);
+    PageButton(page);
+    return dynamic_cast<Page*>(dlg->CurrentPage());
+  }
+};
+
+// ---- exposure and white balance -------------------------------------------------------------------
+
+class CDlgControl2 : public PageFixture<brelwin::CDlgControl2> {};
+
+TEST_F(CDlgControl2, ThirdOfAStopTypedSetsCoarseOnlyAndChosenSetsBoth) {
+  auto* p = Open(*panel_test::Fixture(), 1);
+  ASSERT_NE(p, nullptr);
+  SetTextOf(*p, brelwin::CDlgControl2::kIdExposureCombo, "+1/3");
+  Notify(*p, brelwin::CDlgControl2::kIdExposureCombo, plat::kCbnEditChange);
+  EXPECT_EQ(Track(*p, 1042)->GetPos(), 3);
+  EXPECT_EQ(Track(*p, 1043)->GetPos(), 0);
+  SelectRow(*p, brelwin::CDlgControl2::kIdExposureCombo, 3);  // "+1/3" from the list
+  EXPECT_EQ(Track(*p, 1042)->GetPos(), 3);
+  EXPECT_EQ(Track(*p, 1043)->GetPos(), 3);
+  // Read back: the text's value.
+  EXPECT_NEAR(dlg->GetDevelopParam()->brightness.GetAt(0)->BiasEV, 1.0 / 3, 1e-12);
+}
+
+TEST_F(CDlgControl2, AMethodNeitherListedNorZeroToTwoShowsNone) {
+  struct Case {
+    int32_t method;
+    int32_t radio;
+  } cases[] = {{1, 1}, {2, 4}, {23, 0}, {3, 0}, {45, 0}, {7, 0}};
+  for (const Case& c : cases) {
+    auto set = panel_test::Fixture();
+    MakeValid(set->wb, {0, 1, 2, 3, 45});
+    set->wb.SetMethod(c.method);
+    auto* p = Open(*set, 1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_wbChoice, c.radio) << c.method;
+    PageButton(0);
+  }
+}
+
+TEST_F(CDlgControl2, TheTemperatureSliderReplacesBothGainsAndResetsTheAdjustments) {
+  auto set = panel_test::Fixture();
+  QonGDPWB manual(*set->wb.GetAt(2));
+  manual.SetValues(1.5, 2.0, 1.2, 0.9, 0.0);
+  set->wb.SetAt(2, &manual);
+  set->wb.SetMethod(2);
+  auto* p = Open(*set, 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TextOf(*p, 1065), "+1.2");
+  double red = 0, blue = 0;
+  if (dlg->Held()->cm.KelvinToWB(&red, &blue, 5000.0, 0.0) != 0) GTEST_SKIP() << "no temperature conversion";
+  Scroll(*p, brelwin::CDlgControl2::kIdTemperature, plat::kTbThumbTrack, 5000);
+  EXPECT_EQ(TextOf(*p, 1067), Shortest(red));
+  EXPECT_EQ(TextOf(*p, 1068), Shortest(blue));
+  EXPECT_EQ(Track(*p, 1061)->GetPos(), 100);
+  EXPECT_EQ(Track(*p, 1062)->GetPos(), 100);
+  EXPECT_EQ(p->m_temperature, 5000u);
+  const QonGDPWB* stored = dlg->GetDevelopParam()->wb.GetAt(2);
+  EXPECT_NEAR(stored->WBR, red, 1e-3);
+  EXPECT_NEAR(stored->WBB, blue, 1e-3);
+  EXPECT_EQ(stored->WBRAdjust, 1.0);
+}
+
+TEST_F(CDlgControl2, InvalidGainsGiveTheMessageAndOneAndAZeroGainBecomesTheSlidersLeast) {
+  struct Case {
+    const char* text;
+    std::string message;
+    double stored;
+  } cases[] = {
+      {"abc", "ホワイトバランス値(Rゲイン)の指定が不正です。", 1.0},
+      {"0", "ホワイトバランス値(Rゲイン)は、0.200000 ～ +9.900000 までで指定してください", 0.2},
+      {"0.1", "ホワイトバランス値(Rゲイン)は、0.200000 ～ +9.900000 までで指定してください", 0.2},
+      {"12", "ホワイトバランス値(Rゲイン)は、0.200000 ～ +9.900000 までで指定してください", 9.9},
+      {"0.2", "", 0.2},
+  };
+  for (const Case& c : cases) {
+    auto set = panel_test::Fixture();
+    set->wb.SetMethod(2);
+    auto* p = Open(*set, 1);
+    ASSERT_NE(p, nullptr);
+    controller.messageBoxes.clear();
+    SetTextOf(*p, brelwin::CDlgControl2::kIdRGainText, c.text);
+    const QonGDPWB* stored = dlg->GetDevelopParam()->wb.GetAt(2);
+    EXPECT_EQ(Messages(), c.message.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.message})
+        << c.text;
+    EXPECT_NEAR(stored->WBR, c.stored, 1e-12) << c.text;
+    EXPECT_TRUE(stored->valid);
+    PageButton(0);
+  }
+}
+
+TEST_F(CDlgControl2, ThePointButtonsAreHiddenAndAPickedColourIsShown) {
+  auto* p = Open(*panel_test::Fixture(), 1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(p->Control(1079)->IsShown());
+  EXPECT_FALSE(p->Control(1080)->IsShown());
+  p->SendMessage(brelwin::CDlgControl2::kMsgColourPicked, plat::WParam(plat::Rgb(10, 20, 30)), 0);
+  EXPECT_EQ(TextOf(*p, 1160), "R=10, G=20, B=30");
+}
+
+// ---- sharpness ------------------------------------------------------------------------------------
+
+class CDlgControl3 : public PageFixture<brelwin::CDlgControl3> {};
+
+TEST_F(CDlgControl3, AnAbsentPresetMethodShowsThePresetChoiceAndReadsBackItsEntry) {
+  auto set = panel_test::Fixture();  // sharpness presets 2, 3, 4, 5
+  set->sharp.SetMethod(9);
+  auto* p = Open(*set, 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->methodIndex, 2);
+  ASSERT_EQ(RowsOf(*p, brelwin::CDlgControl3::kIdPresetCombo).size(), 2u);
+  const int32_t chosen = int32_t(p->Control(1120)->SendMessage(
+      plat::kCbGetItemData, plat::WParam(p->Control(1120)->SendMessage(plat::kCbGetCurSel))));
+  EXPECT_TRUE(chosen == 4 || chosen == 5) << chosen;
+  EXPECT_EQ(int32_t(dlg->GetDevelopParam()->sharp.GetMethod()), chosen);
+}
+
+TEST_F(CDlgControl3, TheManualPresetIsStoredOnlyWhenAllFiveValuesAreInRange) {
+  auto set = panel_test::Fixture();
+  set->sharp.SetMethod(2);
+  const QonGDPSharp before = *set->sharp.GetAt(2);
+  auto* p = Open(*set, 2);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->methodIndex, 4);
+  // A noise level beyond its 50, as a wider slider would hold it.
+  Track(*p, 1069)->SetRange(0, 100);
+  Scroll(*p, 1069, plat::kTbThumbTrack, 60);
+  Scroll(*p, 1067, plat::kTbThumbTrack, 100);
+  const QonGDPSharp* kept = dlg->GetDevelopParam()->sharp.GetAt(2);
+  EXPECT_EQ(kept->NoiseLevel, before.NoiseLevel);
+  EXPECT_EQ(kept->SharpFactor, before.SharpFactor);
+  // All in range: stored.
+  p = Reopen(2);
+  ASSERT_NE(p, nullptr);
+  Scroll(*p, 1069, plat::kTbThumbTrack, 40);
+  Scroll(*p, 1067, plat::kTbThumbTrack, 100);
+  const QonGDPSharp* stored = dlg->GetDevelopParam()->sharp.GetAt(2);
+  EXPECT_EQ(stored->NoiseLevel, 40);
+  EXPECT_EQ(stored->SharpFactor, 100);
+}
+
+TEST_F(CDlgControl3, AnEditMovesItsSliderOnlyWhenItLosesTheFocus) {
+  auto set = panel_test::Fixture();
+  set->sharp.SetMethod(2);
+  auto* p = Open(*set, 2);
+  ASSERT_NE(p, nullptr);
+  SetTextOf(*p, 1087, "70");
+  EXPECT_NE(Track(*p, 1069)->GetPos(), 70);
+  Notify(*p, 1087, plat::kEnKillFocus);
+  EXPECT_EQ(Track(*p, 1069)->GetPos(), 50);  // the trackbar's end
+}
+
+// ---- colour space and tone ------------------------------------------------------------------------
+
+class CDlgControl4 : public PageFixture<brelwin::CDlgControl4> {
+protected:
+  // A complete set whose colour group offers the linear matrix.
+  static std::unique_ptr<QonGDevelopParam> WithMatrix(const QonZMatrix3& m, int32_t cs) {
+    auto set = panel_test::Fixture();
+    MakeValid(set->cm, {0, 1, 2, 5});
+    QonGDPCM item(*set->cm.GetAt(2));
+    item.matrix = m;
+    item.colorSpace = cs;
+    item.gamma = 2.2;
+    set->cm.SetAt(2, &item);
+    set->cm.SetMethod(2);
+    return set;
+  }
+};
+
+TEST_F(CDlgControl4, EditsHoldTheMatrixCrosswise) {
+  const int32_t pairs[9][2] = {{0, 8}, {1, 5}, {2, 2}, {3, 7}, {4, 4}, {5, 1}, {6, 6}, {7, 3}, {8, 0}};
+  for (const auto& e : pairs) EXPECT_EQ(brelwin::CrosswiseElement(e[0]), e[1]) << e[0];
+  const QonZMatrix3 m(1.5, 0.1, 0.2, 0.3, 1.4, 0.4, 0.05, 0.06, 1.3);
+  auto set = WithMatrix(m, 1);
+  QonZMatrix3 shown;
+  ASSERT_EQ(set->cm.CalcMatrix(&shown, 2, nullptr), 0);
+  auto* p = Open(*set, 3);
+  ASSERT_NE(p, nullptr);
+  for (int32_t r = 0; r < 3; ++r)
+    for (int32_t c = 0; c < 3; ++c)
+      EXPECT_DOUBLE_EQ(p->m_matrix[3 * r + c], shown.m[3 * (2 - c) + (2 - r)]) << r << c;
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl4::kIdColourSpace), "adobeRGB");
+  const QonGDPCM* back = dlg->GetDevelopParam()->cm.GetAt(2);
+  for (int32_t i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(back->matrix.m[i], shown.m[i]) << i;
+  EXPECT_EQ(back->colorSpace, 1);
+}
+
+TEST_F(CDlgControl4, ASingularMatrixIsNotStoredWhileGammaAndColourSpaceAre) {
+  const QonZMatrix3 m(1.5, 0.1, 0.2, 0.3, 1.4, 0.4, 0.05, 0.06, 1.3);
+  auto* p = Open(*WithMatrix(m, 0), 3);
+  ASSERT_NE(p, nullptr);
+  const QonZMatrix3 before = dlg->Held()->cm.GetAt(2)->matrix;
+  for (int32_t i = 0; i < 9; ++i) SetTextOf(*p, brelwin::CDlgControl4::kIdFirstMatrixEdit + i, i < 3 ? "1" : "2");
+  SetTextOf(*p, brelwin::CDlgControl4::kIdMatrixGamma, "1.8");
+  SelectRow(*p, brelwin::CDlgControl4::kIdColourSpace, 3);  // "その他(未定義)"
+  const QonGDPCM* back = dlg->GetDevelopParam()->cm.GetAt(2);
+  for (int32_t i = 0; i < 9; ++i) EXPECT_EQ(back->matrix.m[i], before.m[i]) << i;
+  EXPECT_EQ(back->gamma, 1.8);
+  EXPECT_EQ(back->colorSpace, -1);
+  // Shown again: the fourth entry.
+  p = Reopen(3);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl4::kIdColourSpace), "その他(未定義)");
+}
+
+TEST_F(CDlgControl4, DngMethodsLeaveTheRadioAsItWas) {
+  for (int32_t method : {31, 44}) {
+    auto set = panel_test::Fixture();
+    MakeValid(set->cm, {0, 1, method});
+    set->cm.SetMethod(method);
+    auto* p = Open(*set, 3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->m_cmRadio, -1) << method;  // as the page started
+    PageButton(0);
+  }
+}
+
+TEST_F(CDlgControl4, ToneCombosSlidersAndBaseCurve) {
+  struct Case {
+    double contrast, centre, gamma;
+    int32_t curve;
+    int32_t positions[3];
+    int32_t curveIndex;
+  } cases[] = {{1.25, 0.45, 1.5, 1, {13, 5, 15}, 1}, {2.0, 0.05, 3.04, 2, {20, 1, 30}, 2}, {1.0, 0.5, 1.0, 7, {10, 5, 10}, 0}};
+  for (const Case& c : cases) {
+    auto set = panel_test::Fixture();  // tone presets 1, 2, 3
+    MakeValid(set->tone, {12, 14}, "Tone");
+    QonGDPTone t(*set->tone.GetAt(2));
+    t.Contrast = c.contrast, t.ContrastCenter = c.centre, t.ContrastGamma = c.gamma;
+    t.BaseCurve = decltype(t.BaseCurve)(c.curve);
+    set->tone.SetAt(2, &t);
+    set->tone.SetMethod(2);
+    auto* p = Open(*set, 3);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Track(*p, 1083)->GetPos(), c.positions[0]) << c.contrast;
+    EXPECT_EQ(Track(*p, 1084)->GetPos(), c.positions[1]) << c.centre;
+    EXPECT_EQ(Track(*p, 1085)->GetPos(), c.positions[2]) << c.gamma;
+    EXPECT_EQ(p->baseCurveIndex, c.curveIndex);
+    using Rows = std::vector<std::pair<std::string, int32_t>>;
+    EXPECT_EQ(RowsOf(*p, 1080), (Rows{{"Tone 12", 12}, {"Tone 14", 14}}));
+    EXPECT_EQ(RowsOf(*p, 1086), (Rows{{"Tone 3", 3}}));
+    PageButton(0);
+  }
+}
+
+// ---- pictures -------------------------------------------------------------------------------------
+
+class CDlgControlPages : public DialogFixture {};
+
+TEST_F(CDlgControlPages, PicturesOfThePages) {
+  auto set = panel_test::Fixture();
+  MakeValid(set->cm, {0, 1, 2, 5});
+  set->cm.SetMethod(2);
+  MakeValid(set->shad, {0, 1, 2, 6});
+  MakeValid(set->dist, {0, 1, 2, 5});
+  MakeValid(set->rb, {0, 4, 5});
+  set->rb.SetMethod(4);
+  Show(*set);
+  const char* const names[5] = {"CDlgControl2_134", "CDlgControl3_135", "CDlgControl4_136", "CDlgControl5_137",
+                                "CDlgControl6_145"};
+  for (int32_t page = 1; page <= 5; ++page) {
+    PageButton(page);
+    ASSERT_NE(dlg->CurrentPage(), nullptr);
+    EXPECT_EQ(plat_test::CompareWithGolden(names[page - 1], *plat_test::Picture(parent)), "") << page;
+  }
+}
+
+}  // namespace dlgc_test
