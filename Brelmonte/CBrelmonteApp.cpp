@@ -228,7 +228,8 @@ void CBrelmonteApp::WaitWithSplash() {
 }
 
 bool CBrelmonteApp::OnOpenRecentFile(uint32_t id) {
-  if (id >= 57616 && id <= 57631 && mainDialog_ && frame_) frame_->OpenRecent(false, int32_t(id - 57616));
+  // The frame opens it through the main dialog (nothing without one).
+  if (id >= 57616 && id <= 57631 && frame_) frame_->OpenRecent(false, int32_t(id - 57616));
   return true;
 }
 

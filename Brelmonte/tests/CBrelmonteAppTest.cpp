@@ -12,6 +12,8 @@
 #include "platform/KeyState.h"
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonG/QonGEnvironment.h"
+#include "QonG/QonGGlobal.h"
+#include "QonG/QonGHistoryList.h"
 #include "QonG/QonGSettingsFile.h"
 #include "platform/MemoryStatus.h"
 #include "platform/RegistryStore.h"
@@ -114,6 +116,38 @@ TEST(CBrelmonteApp, MainWindowAnswersReadyOnlyWhileItLivesAndTakesHandedNames) {
   auto& q = plat::MessageQueue::Current();
   while (q.Get(&m)) q.Dispatch(m);
   EXPECT_EQ(m.message, uint32_t(plat::kWmQuit));
+}
+
+TEST(CBrelmonteApp, RecentFileCommandsOpenTheFramesRecentFileThroughTheMainDialog) {
+  QonGGlobal global;
+  bool owned = false;
+  QonGGlobal* previous = QonGSwapGlobal(&global, false, &owned);
+  for (const char* name : {"/r/second.NEF", "/r/first.CRW"}) {
+    QonYPathSpecA file;
+    ASSERT_EQ(file.SetText(name), 0);
+    AddFileHistory(&global.settings, file);
+  }
+  struct Opener : CMainFrameDialog {
+    std::vector<std::string> opened;
+    int16_t SelectNewFile(const std::string& path) override {
+      opened.push_back(path);
+      return 0;
+    }
+  } dialog;
+  struct WindowOnly : CBrelmonteApp {
+    bool Make() { return CreateMainWindow(); }
+  } app;
+  ASSERT_TRUE(app.Make());
+  app.MainFrame()->SetQuitOnDestroy(false);
+  EXPECT_TRUE(app.OnOpenRecentFile(57617));  // nothing without a main dialog
+  CMainFrame::SetMainDialog(&dialog);
+  EXPECT_TRUE(app.OnOpenRecentFile(57617));
+  EXPECT_TRUE(app.OnOpenRecentFile(57616));
+  EXPECT_TRUE(app.OnOpenRecentFile(57620));  // no such entry
+  CMainFrame::SetMainDialog(nullptr);
+  EXPECT_EQ(dialog.opened, (std::vector<std::string>{"/r/second.NEF", "/r/first.CRW"}));
+  app.MainFrame()->DestroyWindow();
+  QonGSwapGlobal(previous, owned, &owned);
 }
 
 TEST(CBrelmonteApp, DiskCacheFlushTouchesAtMostHalfTheAvailableMemory) {
