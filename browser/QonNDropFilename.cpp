@@ -362,6 +362,14 @@ uint32_t DropFilesOnFolder(plat::WindowHandle owner, const std::vector<std::stri
   const std::string key = FolderKey(folder);
   std::vector<std::string> own, others;
   for (const std::string& p : paths) (FolderKey(FolderOf(p)) == key ? own : others).push_back(p);
+  // Nothing is ever replaced, so a transfer that brought something shows
+  // as more entries in the folder.
+  auto entries = [&] {
+    std::vector<std::string> list;
+    QonNImageMgr::ListFolderItems(&list, key.c_str());
+    return list.size();
+  };
+  const size_t before = entries();
   bool ran = false;
   for (const std::vector<std::string>* group : {&others, &own}) {
     if (group->empty()) continue;
@@ -373,7 +381,13 @@ uint32_t DropFilesOnFolder(plat::WindowHandle owner, const std::vector<std::stri
     if (QonNImageMgr::FileOperation(owner, *group, key.c_str(), code, nullptr, &aborted)) ran = true;
     if (aborted) break;
   }
-  return ran ? effect : 0;
+  // A move of an item onto a folder of its name joins the two: the source
+  // is gone then.
+  bool movedAway = false;
+  if ((code & 0xFF) == QonNImageMgr::kMove)
+    for (const std::string& p : others)
+      if (::access(p.c_str(), F_OK) != 0) movedAway = true;
+  return ran && (entries() > before || movedAway) ? effect : 0;
 }
 
 bool DropItemsOnShellItem(const std::vector<std::string>& paths, const std::string& item, uint32_t effect) {

@@ -170,6 +170,7 @@ bool QonNFileList3::Create(const plat::Rect& rect, plat::WindowHandle parent, in
   }
   FillList();
   created_ = true;
+  SetUpDropTarget();
   edit_.Create(plat::Rect{0, 0, 100, 100}, "", this, kEditId);
   edit_.SetMode(QonNEditWnd::kCommentMode);
   edit_.SendMessage(plat::kEmLimitText, kCommentLimit, 0);
@@ -986,6 +987,10 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
           OnColumnClick(n->subItem);
           return 0;
         }
+        case plat::kLvnBeginDrag:
+        case plat::kLvnBeginRDrag:
+          StartDrag(header->code == plat::kLvnBeginRDrag);
+          return 0;
         case plat::kNmDblClk: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
           OnDoubleClick(n->item);

@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/QonNDropFilename.h"
 #include "browser/QonNEditWnd.h"
 #include "browser/QonNFileWnd3.h"
 #include "browser/QonNFolderWatchThread3.h"
@@ -266,6 +267,20 @@ public:
   void OnAutoScrollTimer();
   void StopAutoScroll();
   uint32_t AutoScrollDirections() const { return scrollDirections_; }
+
+  // Drops on the list: the folder item under a list-view client point, else
+  // the listed folder ("" for a virtual folder). A drop goes through the
+  // window's drop menu (right button) or its default effect and is carried
+  // out after the drag (code 57); no move is offered into the files' own
+  // folder.
+  std::string GetDropTarget(uint32_t allowedEffects, int32_t x, int32_t y) override;
+  QonNDropFilename& DropTarget() { return dropTarget_; }
+  // Drags the selected items out (copy, move and link allowed; the right
+  // button when asked): the effect carried out.
+  uint32_t StartDrag(bool rightButton);
+  // The data a drag of the selection carries: both file lists, the effects
+  // and the items' outlines relative to the point. Null without a selection.
+  std::unique_ptr<plat::DataObject> CreateSelectionData(plat::Point client);
   bool AutoScrollArmed() const { return scrollTimer_; }
 
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
@@ -311,6 +326,8 @@ private:
   bool IsDetails() const { return viewMode_ == 5; }
 
   QonNListCtrl list_;
+  QonNDropFilename dropTarget_;
+  void SetUpDropTarget();
   std::unique_ptr<plat::ImageList> overlayImages_;
   std::unique_ptr<plat::ImageList> markImages_;
   std::unique_ptr<plat::ImageList> smallImages_;

@@ -1,7 +1,10 @@
-// Auto-scroll of the file list while something is dragged over it.
+// Auto-scroll of the file list while something is dragged over it, the
+// drop target of the list and the drag of its selection.
 #include <algorithm>
 
+#include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
+#include "platform/Cursor.h"
 #include "platform/WindowMessages.h"
 
 void QonNFileList3::DragOverScroll(plat::Point p) {
@@ -42,4 +45,74 @@ void QonNFileList3::OnAutoScrollTimer() {
   list_.Scroll(dx, dy);
   list_.UpdateWindow();
   scrollDirections_ = 0;
+}
+
+// ---- drops on the list and drags out of it ------------------------------------------
+
+std::string QonNFileList3::GetDropTarget(uint32_t, int32_t x, int32_t y) {
+  if (virtualFolder_ || folder_.empty()) return std::string();
+  plat::LvHitTestInfo hit;
+  hit.point = {x, y};
+  const int32_t item = list_.HitTest(&hit);
+  if (QonNFileList3Item* r = item >= 0 ? RecordAt(item) : nullptr)
+    if ((r->flags & kQonNFileFolder) && !(r->flags & kQonNListVirtual)) return r->path;
+  return folder_;
+}
+
+void QonNFileList3::SetUpDropTarget() {
+  dropTarget_.owner = this;
+  dropTarget_.effectAtPoint = [](void* o, int32_t x, int32_t y) -> uint32_t {
+    auto* list = static_cast<QonNFileList3*>(o);
+    list->DragOverScroll({x, y});
+    return list->GetDropTarget(7, x, y).empty() ? 0u : QonNDropFilename::kAllEffects;
+  };
+  dropTarget_.targetFolder = [](void* o, int32_t x, int32_t y) {
+    return static_cast<QonNFileList3*>(o)->GetDropTarget(7, x, y);
+  };
+  dropTarget_.onLeave = [](void* o) { static_cast<QonNFileList3*>(o)->StopAutoScroll(); };
+  dropTarget_.onDrop = [](void* o, uint32_t defaultEffect, uint32_t allowed, int32_t x, int32_t y,
+                          const std::vector<std::string>& paths, const plat::DataObject&, uint32_t keyState) {
+    auto* list = static_cast<QonNFileList3*>(o);
+    list->StopAutoScroll();
+    // No move into the files' own folder.
+    if (list->dropTarget_.IsAnyInTargetFolder(x, y)) allowed &= ~plat::kDropEffectMove;
+    if (!(defaultEffect & allowed)) defaultEffect = allowed & plat::kDropEffectCopy;
+    const plat::Point p = list->ScreenToClient(list->list_.ClientToScreen({x, y}));
+    list->ShowDropMenu(defaultEffect, allowed & 7u, p.x, p.y, paths,
+                       (keyState & plat::kMkRButton) ? kDropRightButton : 0u);
+    return defaultEffect & allowed;
+  };
+  dropTarget_.Register(list_.Handle());
+}
+
+std::unique_ptr<plat::DataObject> QonNFileList3::CreateSelectionData(plat::Point client) {
+  std::vector<std::string> paths;
+  CollectSelectedPaths(&paths, false);
+  if (paths.empty()) return nullptr;
+  std::unique_ptr<plat::DataObject> data(CreateHDropSource(paths, false));
+  if (data) data.reset(CreateHDropSource(paths, true, data.release()));
+  if (data) data.reset(CreateDropEffectSource(7u, 7u, data.release()));
+  std::vector<QonZRect> rects;
+  for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0 && rects.size() < 64;
+       i = list_.GetNextItem(i, plat::kLvniSelected)) {
+    plat::Rect r;
+    if (list_.GetItemRect(i, &r, plat::kLvirBounds))
+      rects.emplace_back(r.left - client.x, r.top - client.y, r.right - client.x, r.bottom - client.y);
+  }
+  if (data && !rects.empty()) data.reset(CreateRectArraySource(rects, data.release()));
+  return data;
+}
+
+uint32_t QonNFileList3::StartDrag(bool rightButton) {
+  if (labelEditing_ || list_.GetEditControl()) return 0;
+  const plat::Point client = list_.ScreenToClient(plat::GetCursorPos());
+  std::unique_ptr<plat::DataObject> data = CreateSelectionData(client);
+  if (!data) return 0;
+  QonNOleDropSource source;
+  source.button = rightButton ? plat::kMkRButton : plat::kMkLButton;
+  SuspendWatch();
+  const uint32_t effect = StartOleDrag(*data, list_.Handle(), 7u, nullptr, &source);
+  if (effect & (plat::kDropEffectMove | plat::kDropEffectLink)) NoteFolderChange();
+  ResumeWatch();
+  return effect;
 }

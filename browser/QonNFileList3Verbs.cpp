@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "browser/QonNBrowserDefs.h"
+#include "browser/QonNContextMenu.h"
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
 #include "platform/Clipboard.h"
@@ -69,27 +70,13 @@ bool QonNFileList3::InvokeVerb(const std::string& verb) {
   if (verb == "cut" || verb == "copy") {
     std::vector<std::string> paths;
     CollectSelectedPaths(&paths, false);
-    std::unique_ptr<plat::DataObject> data(paths.empty() ? nullptr : CreateHDropSource(paths, false));
-    if (data) data.reset(CreateHDropSource(paths, true, data.release()));
-    if (data) data.reset(CreateDropEffectSource(verb == "cut" ? 2u : 1u, 7u, data.release()));
-    done = data && plat::SetClipboardObject(*data, Handle());
+    done = QonNPutFilesOnClipboard(paths, verb == "cut", Handle());
     OnShellCommand(verb, done);
   } else if (verb == "paste") {
-    std::vector<std::string> paths;
-    uint32_t effects = 0;
-    std::unique_ptr<plat::DataObject> data = plat::GetClipboardObject();
-    if (data && GetDropFileList(data.get(), &paths, &effects) && !paths.empty() && !folder_.empty()) {
-      // A cut (ours, or another program's preferred effect) moves.
-      uint32_t sourceEffect = 0, allowed = 0;
-      if (!GetDropEffectData(data.get(), &sourceEffect, &allowed)) sourceEffect = GetPreferredDropEffect(data.get());
-      const bool move = sourceEffect != 0xFFFF && (sourceEffect & 2) && !(sourceEffect & 1);
-      done = plat::CopyOrMovePaths(paths, folder_, !move) == plat::FileOpResult::Ok;
-      if (done && move && plat::OpenClipboard(Handle())) {
-        plat::EmptyClipboard();
-        plat::CloseClipboard();
-      }
-    }
-    MarkCutItems(false);
+    // A cut moves what is not here yet; anything else copies (a copy onto
+    // its own folder takes " (2)" names).
+    done = !folder_.empty() && !virtualFolder_ && QonNPasteFiles(Handle(), folder_);
+    OnShellCommand(verb, done);
     changed = true;
   } else if (verb == "default" || verb == "open") {
     std::vector<std::string> paths;
@@ -106,10 +93,17 @@ bool QonNFileList3::InvokeVerb(const std::string& verb) {
       ask.defaultButton = 2;
       if (!executable || plat::ShowMessageBox(ask) == plat::kAnswerYes) done = plat::OpenWithDesktop(paths[0]);
     }
-  } else if (verb == "delete") {
+  } else if (verb == "delete" || verb == "delete-for-good") {
+    // Into the trash; for good only after a confirmation. The files' image
+    // information and group entries go with them.
     std::vector<std::string> paths;
     CollectSelectedPaths(&paths, false);
-    done = !paths.empty() && plat::DeletePaths(paths, true) == plat::FileOpResult::Ok;
+    done = !paths.empty() && QonNDeleteFiles(Handle(), paths, verb == "delete-for-good");
+    changed = true;
+  } else if (verb == "link") {
+    std::vector<std::string> paths;
+    CollectSelectedPaths(&paths, false);
+    done = !paths.empty() && QonNLinkFiles(Handle(), paths, folder_);
     changed = true;
   }
   if (changed) NoteFolderChange();
