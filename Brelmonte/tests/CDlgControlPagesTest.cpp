@@ -300,6 +300,174 @@ TEST_F(CDlgControl4, ToneCombosSlidersAndBaseCurve) {
   }
 }
 
+// ---- saturation, highlight and tone curve ---------------------------------------------------------
+
+class CDlgControl5 : public PageFixture<brelwin::CDlgControl5> {
+protected:
+  static std::unique_ptr<QonGDevelopParam> Set() {
+    auto set = panel_test::Fixture();  // saturation 1, 3, 4, 6; user tone 0, 1; highlight 0, 1
+    MakeValid(set->sat, {0, 2});
+    QonGDPSat m(*set->sat.GetAt(2));
+    m.M = QonZMatrix3(1.2, -0.1, -0.1, 0.05, 1.1, -0.15, 0.0, -0.2, 1.2);
+    set->sat.SetAt(2, &m);
+    QonGDPSat f(*set->sat.GetAt(3));
+    f.ManualSet = 1.3;
+    set->sat.SetAt(3, &f);
+    set->sat.SetMethod(3);
+    return set;
+  }
+};
+
+TEST_F(CDlgControl5, SaturationMatrixCrosswiseAndTheFactorsSlider) {
+  auto set = Set();
+  auto* p = Open(*set, 4);
+  ASSERT_NE(p, nullptr);
+  for (int32_t i = 0; i < 9; ++i)
+    EXPECT_EQ(p->m_matrix[i], set->sat.GetAt(2)->M.m[brelwin::CrosswiseElement(i)]) << i;
+  EXPECT_EQ(p->m_satRadio, 4);
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl5::kIdFactorSlider)->GetPos(), 26);
+  // A negative factor is not stored; no upper limit on reading back.
+  struct Case {
+    const char* text;
+    double stored;
+  } cases[] = {{"-0.5", 1.3}, {"4.5", 4.5}, {"0", 0.0}};
+  for (const Case& c : cases) {
+    SetTextOf(*p, brelwin::CDlgControl5::kIdFactor, c.text);
+    EXPECT_EQ(dlg->GetDevelopParam()->sat.GetAt(3)->ManualSet, c.stored) << c.text;
+  }
+  // The monochrome button gives method 4; the matrix button stores an invertible matrix only.
+  Click(*p, brelwin::CDlgControl5::kIdSatMono);
+  EXPECT_EQ(int32_t(dlg->GetDevelopParam()->sat.GetMethod()), 4);
+  Click(*p, brelwin::CDlgControl5::kIdSatMatrix);
+  for (int32_t i = 0; i < 9; ++i) SetTextOf(*p, brelwin::CDlgControl5::kIdFirstMatrixEdit + i, "1");
+  EXPECT_EQ(int32_t(dlg->GetDevelopParam()->sat.GetMethod()), 2);
+  EXPECT_EQ(dlg->Held()->sat.GetAt(2)->M.m[0], 1.2);
+}
+
+TEST_F(CDlgControl5, HighlightReadsBackWithMethodOneAndTypingMovesNoSlider) {
+  auto set = Set();
+  set->cl.SetMethod(0);
+  auto* p = Open(*set, 4);
+  ASSERT_NE(p, nullptr);
+  const int32_t luminance = Track(*p, brelwin::CDlgControl5::kIdLuminanceSlider)->GetPos();
+  const int32_t black = Track(*p, brelwin::CDlgControl5::kIdBlackSlider)->GetPos();
+  struct Edit {
+    int32_t id;
+    const char* text;
+  } edits[] = {{brelwin::CDlgControl5::kIdLuminance, "200"}, {brelwin::CDlgControl5::kIdHue, "17"},
+               {brelwin::CDlgControl5::kIdBlack, "30"}};
+  for (const Edit& e : edits) {
+    SetTextOf(*p, e.id, e.text);
+    Notify(*p, e.id, plat::kEnChange);
+  }
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl5::kIdLuminanceSlider)->GetPos(), luminance);
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl5::kIdBlackSlider)->GetPos(), black);
+  QonGDevelopParam* held = dlg->GetDevelopParam();
+  EXPECT_EQ(int32_t(held->cl.GetMethod()), 1);
+  EXPECT_EQ(held->cl.GetAt(1)->LuminanceFact, 200);
+  EXPECT_EQ(held->cl.GetAt(1)->HueFact, 17);
+}
+
+TEST_F(CDlgControl5, TheToneCurveWritesOnlyTheRgbCurveAndResetGivesTheStraightLine) {
+  auto set = Set();
+  QonGDPUserTone t(*set->userTone.GetAt(1));
+  const QonZVector2 red[3] = {{0, 0}, {0.4, 0.6}, {1, 1}};
+  t.curves[QonGDPUserTone::kR].SetPoints(red, 3, true);
+  t.types[QonGDPUserTone::kR] = 0;
+  set->userTone.SetAt(1, &t);
+  set->userTone.SetMethod(1);
+  auto* p = Open(*set, 4);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(p->m_toneRadio, 1);
+  // A point added on the control, and the kind set to line.
+  plat_test::ClickAt(p->Curve(), p->Curve().GetClientRect().Width() / 2, p->Curve().GetClientRect().Height() / 4);
+  SelectRow(*p, brelwin::CDlgControl5::kIdKind, 0);
+  const QonGDPUserTone* back = dlg->GetDevelopParam()->userTone.GetAt(1);
+  EXPECT_EQ(back->curves[QonGDPUserTone::kRGB].GetCount(), 3);
+  EXPECT_EQ(back->types[QonGDPUserTone::kRGB], 0);
+  EXPECT_TRUE(back->curves[QonGDPUserTone::kR].IsEqual(t.curves[QonGDPUserTone::kR]));
+  EXPECT_EQ(back->types[QonGDPUserTone::kR], 0);
+  EXPECT_TRUE(back->curves[QonGDPUserTone::kG].IsEqual(t.curves[QonGDPUserTone::kG]));
+  // Reset: the straight line of kind 1.
+  Click(*p, brelwin::CDlgControl5::kIdReset);
+  back = dlg->GetDevelopParam()->userTone.GetAt(1);
+  ASSERT_EQ(back->curves[QonGDPUserTone::kRGB].GetCount(), 2);
+  EXPECT_EQ(back->curves[QonGDPUserTone::kRGB].GetPoints()[0].x, 0.0);
+  EXPECT_EQ(back->curves[QonGDPUserTone::kRGB].GetPoints()[1].y, 1.0);
+  EXPECT_EQ(back->types[QonGDPUserTone::kRGB], 1);
+}
+
+// ---- lens corrections -----------------------------------------------------------------------------
+
+class CDlgControl6 : public PageFixture<brelwin::CDlgControl6> {
+protected:
+  static std::unique_ptr<QonGDevelopParam> Set(bool shadingUsable) {
+    auto set = panel_test::Fixture();
+    if (shadingUsable) MakeValid(set->shad, {0, 1, 2});
+    set->shad.SetMethod(shadingUsable ? 1 : 0);
+    MakeValid(set->dist, {0, 1, 2});
+    QonGDPDist d(*set->dist.GetAt(2));
+    d.DistMNFactor = 0.45;
+    set->dist.SetAt(2, &d);
+    set->dist.SetMethod(2);
+    MakeValid(set->rb, {0, 4, 6}, "RB");
+    QonGDPRB r4(*set->rb.GetAt(4)), r6(*set->rb.GetAt(6));
+    r4.RBFactor_R = 0.25, r4.RBFactor_B = 0.5;
+    r6.RBFactor_R = 0.75, r6.RBFactor_B = 0.1;
+    set->rb.SetAt(4, &r4);
+    set->rb.SetAt(6, &r6);
+    set->rb.SetMethod(4);
+    return set;
+  }
+};
+
+TEST_F(CDlgControl6, TheDistortionCoefficientIsShownAroundAHalf) {
+  auto* p = Open(*Set(true), 5);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl6::kIdDistCoefficient), "-0.05");
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl6::kIdDistCoefficientSlider)->GetPos(), -5);
+  SetTextOf(*p, brelwin::CDlgControl6::kIdDistCoefficient, "0.1");
+  EXPECT_DOUBLE_EQ(dlg->GetDevelopParam()->dist.GetAt(2)->DistMNFactor, 0.6);
+  SetTextOf(*p, brelwin::CDlgControl6::kIdDistCoefficient, "-0.05");
+  EXPECT_DOUBLE_EQ(dlg->GetDevelopParam()->dist.GetAt(2)->DistMNFactor, 0.45);
+}
+
+TEST_F(CDlgControl6, AShadingFactorBeyondTwoIsNotStored) {
+  auto set = Set(true);
+  const double before = set->shad.GetAt(1)->ShadFactor;
+  auto* p = Open(*set, 5);
+  ASSERT_NE(p, nullptr);
+  SetTextOf(*p, brelwin::CDlgControl6::kIdShadFactor, "2.5");
+  EXPECT_EQ(dlg->GetDevelopParam()->shad.GetAt(1)->ShadFactor, before);
+  SetTextOf(*p, brelwin::CDlgControl6::kIdShadFactor, "1.5");
+  EXPECT_EQ(dlg->GetDevelopParam()->shad.GetAt(1)->ShadFactor, 1.5);
+}
+
+TEST_F(CDlgControl6, ANewAberrationPresetShowsItsRatesWithoutAPreview) {
+  auto* p = Open(*Set(true), 5);
+  ASSERT_NE(p, nullptr);
+  Click(*p, brelwin::CDlgControlPage::kIdPreview);  // Preview on
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl6::kIdRRate), "0.25");
+  controller.calls.clear();
+  SelectRow(*p, brelwin::CDlgControl6::kIdRBCombo, 1);  // preset 6
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl6::kIdRRate), "0.75");
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl6::kIdBRateSlider)->GetPos(), 10);
+  EXPECT_EQ(Count(controller.calls, "Function 0"), 0);
+  EXPECT_EQ(int32_t(dlg->GetDevelopParam()->rb.GetMethod()), 6);
+}
+
+TEST_F(CDlgControl6, DistortionAndAberrationSlidersWorkWithAnUnusableShadingGroup) {
+  auto* p = Open(*Set(false), 5);
+  ASSERT_NE(p, nullptr);
+  Scroll(*p, brelwin::CDlgControl6::kIdDistCoefficientSlider, plat::kTbThumbTrack, 10);
+  Scroll(*p, brelwin::CDlgControl6::kIdRRateSlider, plat::kTbThumbTrack, 60);
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl6::kIdDistCoefficient), "0.1");
+  EXPECT_EQ(TextOf(*p, brelwin::CDlgControl6::kIdRRate), "0.6");
+  QonGDevelopParam* held = dlg->GetDevelopParam();
+  EXPECT_DOUBLE_EQ(held->dist.GetAt(2)->DistMNFactor, 0.6);
+  EXPECT_DOUBLE_EQ(held->rb.GetAt(4)->RBFactor_R, 0.6);
+}
+
 // ---- pictures -------------------------------------------------------------------------------------
 
 class CDlgControlPages : public DialogFixture {};
