@@ -37,6 +37,8 @@ public:
   int16_t SetValues(double factor, double mnFactor, const QonZSplineCurve* curve, double pow5);
   // The default numbers; the curve stays.
   void ResetValues();
+  // The preset comparison with other as the reference (QonGDPPresetEqual).
+  bool IsEqual(const QonGDPDist& other) const;
 
   int16_t ReadIni(QonZIniFileIO* ini, const char* subSection);
   int16_t WriteIni(QonZIniFileIO* ini, const char* subSection) const;
@@ -78,6 +80,9 @@ public:
   // valid and title; the three levels only when all lie in 0..256.
   QonGDPCL& Assign(const QonGDPCL& other);
   void ResetValues();
+  // The three levels (luminance, hue, highest) when all lie in 0..256: 0;
+  // else -1 and nothing is set.
+  int16_t SetLevels(int32_t luminance, int32_t hue, int32_t highest);
 
   int16_t ReadIni(QonZIniFileIO* ini, const char* subSection);
   int16_t WriteIni(QonZIniFileIO* ini, const char* subSection) const;

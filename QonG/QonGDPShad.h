@@ -32,6 +32,8 @@ public:
                     const QonZSplineCurve* red, double angle, double factorAng, double angleDef);
   // The defaults; the curves stay.
   void ResetValues();
+  // The preset comparison with other as the reference (QonGDPPresetEqual).
+  bool IsEqual(const QonGDPShad& other) const;
 
   int16_t ReadIni(QonZIniFileIO* ini, const char* subSection);
   int16_t WriteIni(QonZIniFileIO* ini, const char* subSection) const;
@@ -82,6 +84,8 @@ public:
   int16_t SetValues(double factorR, double factorB, const QonZSplineCurve* red, const QonZSplineCurve* blue,
                     double manR, double manB);
   void ResetValues();
+  // The preset comparison with other as the reference (QonGDPPresetEqual).
+  bool IsEqual(const QonGDPRB& other) const;
 
   int16_t ReadIni(QonZIniFileIO* ini, const char* subSection);
   int16_t WriteIni(QonZIniFileIO* ini, const char* subSection) const;
