@@ -94,28 +94,7 @@ TEST_F(CDlgControl2, AMethodNeitherListedNorZeroToTwoShowsNone) {
   }
 }
 
-TEST_F(CDlgControl2, TheTemperatureSliderReplacesBothGainsAndResetsTheAdjustments) {
-  auto set = panel_test::Fixture();
-  QonGDPWB manual(*set->wb.GetAt(2));
-  manual.SetValues(1.5, 2.0, 1.2, 0.9, 0.0);
-  set->wb.SetAt(2, &manual);
-  set->wb.SetMethod(2);
-  auto* p = Open(*set, 1);
-  ASSERT_NE(p, nullptr);
-  EXPECT_EQ(TextOf(*p, 1065), "+1.2");
-  double red = 0, blue = 0;
-  if (dlg->Held()->cm.KelvinToWB(&red, &blue, 5000.0, 0.0) != 0) GTEST_SKIP() << "no temperature conversion";
-  Scroll(*p, brelwin::CDlgControl2::kIdTemperature, plat::kTbThumbTrack, 5000);
-  EXPECT_EQ(TextOf(*p, 1067), Shortest(red));
-  EXPECT_EQ(TextOf(*p, 1068), Shortest(blue));
-  EXPECT_EQ(Track(*p, 1061)->GetPos(), 100);
-  EXPECT_EQ(Track(*p, 1062)->GetPos(), 100);
-  EXPECT_EQ(p->m_temperature, 5000u);
-  const QonGDPWB* stored = dlg->GetDevelopParam()->wb.GetAt(2);
-  EXPECT_NEAR(stored->WBR, red, 1e-3);
-  EXPECT_NEAR(stored->WBB, blue, 1e-3);
-  EXPECT_EQ(stored->WBRAdjust, 1.0);
-}
+// The temperature slider is tested over a real frame's calibration (CDlgControlApply).
 
 TEST_F(CDlgControl2, InvalidGainsGiveTheMessageAndOneAndAZeroGainBecomesTheSlidersLeast) {
   struct Case {
