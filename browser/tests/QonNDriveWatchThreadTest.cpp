@@ -131,8 +131,16 @@ TEST(QonNDriveWatchThread, WithNothingWatchableTheRunWaitsForItsStop) {
   EXPECT_TRUE(s.tree.posted.empty());
 }
 
+struct IndexTree : QonNFileTree2 {
+  std::vector<int32_t> changed;
+  void OnDriveChanged(int32_t index) override {
+    changed.push_back(index);
+    QonNFileTree2::OnDriveChanged(index);
+  }
+};
+
 TEST(QonNDriveWatchThread, TheTreeWatchesTheDesktopAndTheCurrentMountNotACollapsedOne) {
-  TreeScene<> s;
+  TreeScene<IndexTree> s;
   const int32_t n = s.tree.GetWatchCount();
   ASSERT_EQ(n, int32_t(s.tree.DriveRoots().size()) + 1);
   const QonNWatchSlot* slots = s.tree.GetWatchHandles();
@@ -151,6 +159,7 @@ TEST(QonNDriveWatchThread, TheTreeWatchesTheDesktopAndTheCurrentMountNotACollaps
   s.PumpFor(60);
   fs::create_directory(s.fixture.desktop + "/Gamma");
   ASSERT_TRUE(s.PumpUntil([&] { return s.Child(s.tree.RootItem(), "Gamma") != 0; }));
+  EXPECT_EQ(s.tree.changed, (std::vector<int32_t>{n - 1})) << "only the desktop's slot, the last";
   EXPECT_EQ(s.Child(s.Mount("data"), "quiet"), TreeItem(0));
 
   // The current folder on the removable mount: it is watched; moving away ends that.
