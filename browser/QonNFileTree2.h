@@ -31,6 +31,7 @@
 #include "platform/TreeView.h"
 
 namespace plat {
+class DataObject;
 class ShellFolder;
 }
 class QonNContextMenu;
@@ -204,6 +205,11 @@ public:
   // What a drag of the item offers: 0 (the desktop is not dragged), link
   // only (virtual folders) or copy, move and link.
   uint32_t DragEffectsOf(plat::TreeItem item);
+  // What a drag of the item carries: the dropped-file list (folders only),
+  // the parent's and the item's lists, the offsets of the cursor (a client
+  // point of the control) and of the row, and the row's drag image; null
+  // for the desktop.
+  std::unique_ptr<plat::DataObject> MakeDragData(plat::TreeItem item, plat::Point client);
   virtual uint32_t GetAllowedEffects(plat::TreeItem item, uint32_t effects);
   virtual uint32_t DragOverItem(int32_t x, int32_t y, bool track);
   virtual std::string GetDropTarget(int32_t x, int32_t y, plat::ShellFolder** folder, uint8_t** child);

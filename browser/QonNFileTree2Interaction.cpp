@@ -285,34 +285,47 @@ uint32_t QonNFileTree2::DragEffectsOf(plat::TreeItem item) {
   return IsFileSystemPath(GetItemPath(item)) ? 7u : 4u;
 }
 
+std::unique_ptr<plat::DataObject> QonNFileTree2::MakeDragData(plat::TreeItem item, plat::Point client) {
+  const uint32_t allowed = DragEffectsOf(item);
+  if (!allowed) return nullptr;
+  const QonNFolderItemData* r = RecordOf(item);
+  std::unique_ptr<plat::DataObject> data;
+  if (allowed == 7) {
+    data.reset(CreateHDropSource({GetItemPath(item)}, false));
+    if (!data) return nullptr;
+  }
+  const plat::TreeItem parent = control_->GetNextItem(item, plat::kTvgnParent);
+  const QonNFolderItemData* pr = RecordOf(parent);
+  if (pr && r) {
+    plat::DataObject* d = CreateIDListSource({pr->absoluteId, r->relativeId}, data.get(), false);
+    if (!data) data.reset(d);
+  }
+  if (!data) return nullptr;
+  const plat::Point cursor = control_->ClientToScreen(client);
+  plat::Rect row;
+  QonNPoint offset;
+  if (control_->GetItemRect(item, &row, false)) {
+    const plat::Point topLeft = control_->ClientToScreen({row.left, row.top});
+    offset = {topLeft.x - cursor.x, topLeft.y - cursor.y};
+  }
+  CreateObjectOffsetsSource({QonNPoint{cursor.x, cursor.y}, offset}, data.get());
+  if (std::unique_ptr<plat::ImageList> image = control_->CreateDragImage(item)) {
+    plat::Bytes stream;
+    image->Write(&stream);
+    CreateDragImageSource(stream, 0, 0, data.get());
+  }
+  return data;
+}
+
 void QonNFileTree2::OnBeginDrag(const plat::NmTreeView& n) {
   const plat::TreeItem item = n.itemNew.item;
   const uint32_t allowed = DragEffectsOf(item);
   if (!allowed) return;
   BeginBusy(4);
-  const QonNFolderItemData* r = RecordOf(item);
-  const std::string path = GetItemPath(item);
-  std::unique_ptr<plat::DataObject> data;
-  if (allowed == 7) data.reset(CreateHDropSource({path}, false));
-  if (data || allowed != 7) {
+  if (std::unique_ptr<plat::DataObject> data = MakeDragData(item, n.dragPoint)) {
+    // A drop back onto the tree with Shift alone stays a copy.
     if (dropTarget_) dropTarget_->shiftMoveDisabled = true;
-    const plat::TreeItem parent = control_->GetNextItem(item, plat::kTvgnParent);
-    const QonNFolderItemData* pr = RecordOf(parent);
-    if (pr && r) {
-      plat::DataObject* d = CreateIDListSource({pr->absoluteId, r->relativeId}, data.get(), false);
-      if (!data) data.reset(d);
-    }
-    if (data) {
-      const plat::Point cursor = control_->ClientToScreen(n.dragPoint);
-      plat::Rect row;
-      QonNPoint offset;
-      if (control_->GetItemRect(item, &row, false)) {
-        const plat::Point topLeft = control_->ClientToScreen({row.left, row.top});
-        offset = {topLeft.x - cursor.x, topLeft.y - cursor.y};
-      }
-      CreateObjectOffsetsSource({QonNPoint{cursor.x, cursor.y}, offset}, data.get());
-      StartOleDrag(*data, Handle(), allowed, nullptr, nullptr);
-    }
+    StartOleDrag(*data, Handle(), allowed, nullptr, nullptr);
     if (dropTarget_) dropTarget_->shiftMoveDisabled = false;
   }
   EndBusy(4);

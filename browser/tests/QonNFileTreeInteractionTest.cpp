@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "browser/QonNContextMenu.h"
+#include "browser/QonNDropData.h"
 #include "browser/QonNFileTree2.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileTreeTestScene.h"
@@ -185,6 +186,22 @@ TEST(QonNFileTreeInteraction, DragsOfferLinkForTheComputerNothingForTheDesktopAn
   EXPECT_EQ(s.tree.DragOverItem(r.left + 2, (r.top + r.bottom) / 2, true), 7u) << "already highlighted";
   s.tree.EndDragOver();
   EXPECT_EQ(s.tree.Control().GetNextItem(0, kTvgnDropHilite), TreeItem(0));
+  EXPECT_EQ(s.tree.BusyCount(), 0);
+
+  // What a drag of a mount carries: its path, the lists, the picture.
+  auto data = s.tree.MakeDragData(s.Mount("data"), {r.left + 2, (r.top + r.bottom) / 2});
+  ASSERT_TRUE(data);
+  std::vector<std::string> paths;
+  ASSERT_TRUE(GetDropFileList(data.get(), &paths, nullptr));
+  EXPECT_EQ(paths, (std::vector<std::string>{s.fixture.data}));
+  int32_t hx = -1, hy = -1;
+  Bytes image;
+  EXPECT_TRUE(GetDragImageData(data.get(), &hx, &hy, &image));
+  EXPECT_FALSE(image.empty());
+  auto computer = s.tree.MakeDragData(s.tree.ComputerItem(), {2, 2});
+  ASSERT_TRUE(computer) << "the computer goes as its list (a link)";
+  EXPECT_FALSE(GetDropFileList(computer.get(), &paths, nullptr));
+  EXPECT_FALSE(s.tree.MakeDragData(s.tree.RootItem(), {2, 2}));
 }
 
 TEST(QonNFileTreeInteraction, NearTheTopADragScrollsOneLinePer300Ms) {
