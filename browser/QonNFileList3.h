@@ -356,6 +356,8 @@ private:
   bool labelEditing_ = false;
   std::string renameSource_;
   void RestartLabelEdit(int32_t item);
+  // A renamed file's image-information and group entries follow it.
+  void MoveSideEntries(const std::string& source, const std::string& target);
   void SendSnapshot();
 
   plat::FolderWatch watch_;

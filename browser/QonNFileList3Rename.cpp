@@ -1,10 +1,16 @@
 // Renaming an item of the file list in place.
 #include <strings.h>
+#include <sys/stat.h>
+
+#include <memory>
 
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNFileList3.h"
+#include "browser/QonNGroupData.h"
+#include "browser/QonNImageMgr.h"
 #include "browser/QonNScrambledPath.h"
 #include "browser/QonNShellOps.h"
+#include "imaging/elements/FolderImageInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
 #include "platform/ShellItemList.h"
@@ -87,6 +93,7 @@ bool QonNFileList3::OnEndLabelEdit(int32_t item, const char* text) {
     return false;
   }
   const std::string target = (FolderOf(source) == "/" ? "" : FolderOf(source)) + "/" + newName;
+  MoveSideEntries(source, target);
   auto comment = comments_.find(source);
   if (comment != comments_.end()) {
     comments_[target] = comment->second;
@@ -104,4 +111,46 @@ void QonNFileList3::SelectAndRename(const std::string& path) {
   SelectByNames({path});
   const int32_t item = list_.GetNextItem(-1, plat::kLvniSelected);
   if (item >= 0) list_.EditLabel(item);
+}
+
+void QonNFileList3::MoveSideEntries(const std::string& source, const std::string& target) {
+  const std::string folder = FolderOf(source);
+  // The image information: through the window's open file, else a file
+  // opened for this.
+  if (QonNImageMgr::HasImageInfo(folder.c_str(), false)) {
+    const bool held = ImageInfoOpen();
+    QonXImageManagerIO* h = held ? ImageInfoHandle()
+                                 : OpenFolderImageInfoForWrite(
+                                       QonNImageMgr::GetImageInfoFolderPath(folder.c_str(), true).c_str());
+    if (h) {
+      const bool moved = QonNImageMgr::RenameEntry(h, source.c_str(), target.c_str()) == 1;
+      if (held) {
+        if (moved) imageInfoModified_ = true;
+        StartSaveTimer();
+      } else {
+        CloseFolderImageInfo(h, moved, false);
+      }
+    }
+  }
+  // The group data, only where the folder has some.
+  struct stat st;
+  if (::stat((folder + "/$qonfldr.fld").c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+  const std::string oldName = LeafOf(source), newName = LeafOf(target);
+  QonNGroupData group;
+  if (group.Open(folder.c_str(), 0) != 0) return;
+  std::unique_ptr<QonNGroupEntry> entry = group.GetEntry(oldName.c_str(), false);
+  if (entry && (entry->group != -1 || entry->flag != 0)) {
+    std::vector<std::string> members;
+    if (entry->group != -1) {
+      group.GetGroupMembers(entry->group, &members);
+      for (std::string& m : members)
+        if (m == oldName) m = newName;
+    }
+    QonNGroupEntry moved = *entry;
+    moved.name = newName;
+    group.SetEntry(newName.c_str(), moved);
+    group.RemoveFile(oldName.c_str());
+    if (entry->group != -1) group.StoreGroupMembers(entry->group, members);
+  }
+  group.Close();
 }

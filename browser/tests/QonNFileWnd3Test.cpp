@@ -14,9 +14,11 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/QonNFileWnd3.h"
+#include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "imaging/elements/FolderImageInfo.h"
+#include "platform/MessageQueue.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
 
@@ -238,6 +240,45 @@ TEST(QonNFileWnd3, MovingAllWithTheSameBaseNameTakesTheCompanionsAlong) {
   EXPECT_EQ(w.ShowDropMenu(0x202, 1, 10, 10, {from.File("IMG_0002.JPG")}, 0), 0u);
   EXPECT_FALSE(w.DropPending());
   EXPECT_FALSE(w.PerformPendingDrop());
+}
+
+TEST(QonNFileWnd3, ARenamedFileTakesItsImageInformationAndGroupAlong) {
+  qon_test::TempFolder dir;
+  for (const char* n : {"a.qlf", "b.qlf", "c.qlf"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 4));
+  ASSERT_EQ(QonNImageMgr::SetRotation(dir.File("a.qlf").c_str(), 270, nullptr), 1);
+  {
+    QonNGroupData g;
+    ASSERT_EQ(g.Open(dir.Path().c_str(), 0), 0);
+    ASSERT_EQ(g.CreateGroup({"a.qlf", "b.qlf", "c.qlf"}, -1), 0);
+    ASSERT_EQ(g.Close(), 0);
+  }
+  {
+    qon_test::FileListScene s(dir.Path(), 600, 240);
+    // The program's own image files, whatever readers are installed.
+    s.list.contentFilter &= ~QonNFileList3::kListImagesOnly;
+    s.list.SetFolder(dir.Path(), true);
+    const int32_t item = s.Item("a.qlf");
+    ASSERT_GE(item, 0);
+    s.list.SelectOnly(item);
+    Edit* edit = s.list.List().EditLabel(item);
+    ASSERT_NE(edit, nullptr);
+    edit->SendMessage(kWmSetText, 0, LParam("z.qlf"));
+    SetFocus(edit->Handle());
+    InjectKey(kVkReturn, true);
+    InjectKey(kVkReturn, false);
+    plat_test::Pump();
+    ASSERT_TRUE(fs::exists(dir.File("z.qlf")));
+  }
+  EXPECT_DOUBLE_EQ(QonNImageMgr::GetRotation(dir.File("z.qlf").c_str(), nullptr), 270.0);
+  EXPECT_FALSE(HasEntry(dir.File("a.qlf")));
+  QonNGroupData g;
+  ASSERT_EQ(g.Open(dir.Path().c_str(), 0), 0);
+  EXPECT_EQ(g.GetEntry("z.qlf", false)->group, 0);
+  EXPECT_EQ(g.GetEntry("a.qlf", false)->group, -1);
+  std::vector<std::string> members;
+  g.GetGroupMembers(0, &members);
+  std::sort(members.begin(), members.end());
+  EXPECT_EQ(members, (std::vector<std::string>{"b.qlf", "c.qlf", "z.qlf"}));
 }
 
 }  // namespace
