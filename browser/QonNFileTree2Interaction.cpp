@@ -74,7 +74,13 @@ std::unique_ptr<QonNContextMenu> QonNFileTree2::BuildItemMenu(plat::TreeItem ite
   const QonNFolderItemData* r = RecordOf(item);
   if (!r || r->path.empty() || r->path == "/") return nullptr;
   auto menu = CreateShellContextMenu(Handle(), ParentPath(r->path), {r->path});
-  if (menu) TrimItemMenu(menu.get());
+  if (!menu) return nullptr;
+  // A mount's root is neither deleted, cut nor renamed from the tree.
+  if (r->isMount) {
+    const std::vector<std::string> verbs = {"delete", "cut"};
+    RemoveVerbs(menu.get(), &verbs, false);
+  }
+  TrimItemMenu(menu.get());
   return menu;
 }
 

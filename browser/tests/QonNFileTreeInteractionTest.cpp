@@ -67,7 +67,11 @@ TEST(QonNFileTreeInteraction, TheMenuHasNoLinkItemRenamesRightAfterDeleteAndEnds
   QonNFileTree2::TrimItemMenu(bare.get());
   EXPECT_FALSE(bare->menu->Find(QonNFileTree2::kRenameCommand, kMfByCommand));
   EXPECT_EQ(MenuTexts(*bare).back(), "最新の情報に更新(&U)");
-  // Virtual folders have no menu.
+  // A mount's menu has neither delete nor rename; virtual folders have no menu.
+  auto mount = s.tree.BuildItemMenu(s.Mount("data"));
+  ASSERT_TRUE(mount);
+  EXPECT_EQ(mount->FindVerb("delete"), -1);
+  EXPECT_FALSE(mount->menu->Find(QonNFileTree2::kRenameCommand, kMfByCommand));
   EXPECT_FALSE(s.tree.BuildItemMenu(s.tree.ComputerItem()));
 }
 
