@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "browser/QonNContextMenu.h"
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNEditWnd.h"
 #include "browser/QonNFileWnd3.h"
@@ -252,6 +253,11 @@ public:
   enum : uint32_t { kOpenCommand = 0x10, kCutCommand = 0x11, kCopyCommand = 0x12, kDeleteCommand = 0x13,
                     kRenameCommand = 0x14 };
   static constexpr uint32_t kFirstOwnCommand = 0x2000;
+  // The background menu's new-file entries (the registry store's).
+  static constexpr uint32_t kFirstNewFileCommand = 0x2101;
+  // The context menu of the selected items (open, Send To, cut, copy,
+  // link, delete, rename, properties) at the screen point.
+  void OnItemContextMenu(int32_t item, plat::Point screen);
   static constexpr uint32_t kPasteCommand = 0x18;
   static constexpr const char* kNewFolderName = "新しいフォルダ";
   static constexpr const char* kOpenExecutableQuestion = "このファイルはプログラムです。開きますか？";
@@ -327,6 +333,7 @@ private:
 
   QonNListCtrl list_;
   QonNDropFilename dropTarget_;
+  std::unique_ptr<QonNNewObjectMenu> newMenu_;
   void SetUpDropTarget();
   std::unique_ptr<plat::ImageList> overlayImages_;
   std::unique_ptr<plat::ImageList> markImages_;

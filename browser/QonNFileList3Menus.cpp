@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <filesystem>
 
+#include "browser/QonNContextMenu.h"
 #include "browser/QonNFileList3.h"
 #include "platform/Cursor.h"
 #include "platform/PopupMenu.h"
@@ -54,8 +55,13 @@ plat::MenuPtr QonNFileList3::BuildBackgroundMenu() {
   plat::MenuPtr menu = plat::Menu::Create();
   menu->AppendMenu(plat::kMfString, kPasteCommand, "貼り付け(&P)");
   if (!virtualFolder_) {
-    plat::MenuPtr create = plat::Menu::Create();
-    create->AppendMenu(plat::kMfString, kFirstOwnCommand, "フォルダ(&F)");
+    // New: the folder, then the registry store's new-file entries.
+    int32_t used = 0;
+    newMenu_ = CreateNewObjectMenu(kFirstNewFileCommand - 1, &used, false, {});
+    plat::MenuPtr create = newMenu_->menu;
+    create->RemoveMenu(0, plat::kMfByPosition);
+    if (used <= 1) create->RemoveMenu(0, plat::kMfByPosition);  // the separator of no entries
+    create->InsertMenu(0, plat::kMfByPosition | plat::kMfString, kFirstOwnCommand, "フォルダ(&F)");
     menu->AppendSeparator();
     menu->AppendPopup(plat::kMfString, create, "新規作成(&W)");
   }
@@ -67,6 +73,18 @@ bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
   if (command == kPasteCommand) return InvokeVerb("paste");
   if (command >= kFirstOwnCommand + 1 && command <= kFirstOwnCommand + 8) {
     ExecuteViewMenuItem(int32_t(command - kFirstOwnCommand - 1));
+    return true;
+  }
+  if (newMenu_ && command >= kFirstNewFileCommand && !virtualFolder_ && !folder_.empty()) {
+    std::string made;
+    if (!newMenu_->CreateNewObject(command, folder_, Handle(), &made)) return false;
+    Rescan(false);
+    const int32_t item = FindItemByPath(made);
+    if (item < 0) return false;
+    SelectOnly(item);
+    list_.EnsureVisible(item, false);
+    plat::SetFocus(list_.Handle());
+    list_.EditLabel(item);
     return true;
   }
   if (command != kFirstOwnCommand || virtualFolder_ || folder_.empty()) return false;
@@ -128,8 +146,12 @@ void QonNFileList3::OnRightClick(plat::Point point) {
   hit.point = point;
   const int32_t item = list_.HitTest(&hit);
   const bool onItem = item >= 0 && list_.GetItemState(item, plat::kLvisSelected);
-  plat::MenuPtr menu = onItem ? BuildItemMenu() : BuildBackgroundMenu();
   const plat::Point screen = list_.ClientToScreen(point);
+  if (onItem && !virtualFolder_) {
+    OnItemContextMenu(item, screen);
+    return;
+  }
+  plat::MenuPtr menu = onItem ? BuildItemMenu() : BuildBackgroundMenu();
   SuspendWatch();
   const uint32_t command = uint32_t(plat::TrackPopupMenu(menu, plat::kTpmReturnCmd | plat::kTpmRightButton, screen.x,
                                                          screen.y, Handle()));
@@ -139,4 +161,33 @@ void QonNFileList3::OnRightClick(plat::Point point) {
     ExecuteItemCommand(command);
   else
     ExecuteBackgroundCommand(command);
+}
+
+void QonNFileList3::OnItemContextMenu(int32_t item, plat::Point screen) {
+  std::vector<std::string> paths;
+  CollectSelectedPaths(&paths, false);
+  std::unique_ptr<QonNContextMenu> menu = CreateShellContextMenu(Handle(), folder_, paths);
+  if (!menu) return;
+  if (!(editableLabels && list_.GetSelectedCount() == 1)) {
+    const int32_t rename = menu->FindVerb("rename");
+    if (rename >= 0)
+      menu->menu->EnableMenuItem(uint32_t(rename), plat::kMfByPosition | plat::kMfGrayed);
+  }
+  SuspendWatch();
+  const uint32_t command = menu->TrackMenu(plat::kTpmRightButton, screen.x, screen.y, Handle());
+  ResumeWatch();
+  if (command == 0) return;
+  const std::string verb = menu->GetVerb(command, false);
+  if (verb == "rename") {
+    if (editableLabels && list_.GetSelectedCount() == 1) list_.EditLabel(item);
+    return;
+  }
+  if (verb == "open" && list_.GetSelectedCount() == 1) {
+    OnDoubleClick(item);
+    return;
+  }
+  SuspendWatch();
+  const bool done = menu->InvokeCommand(command, Handle()) != 0;
+  if (OnShellCommand(verb, done) || verb == "link" || command >= 0x1000) NoteFolderChange();
+  ResumeWatch();
 }
