@@ -16,7 +16,7 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 
-namespace {
+namespace tonedialogs_test {
 class Controller : public BrelmonteMainHeadless {
 public:
   int16_t Function(int32_t id, int32_t, int32_t, int32_t) override {
@@ -83,13 +83,12 @@ protected:
   Controller controller;
   Panel panel{&controller};
 };
-class CDlgToneTest : public ToneDialogs {};
-class CDlgToneRGBTest : public ToneDialogs {};
-}  // namespace
+class CDlgTone : public ToneDialogs {};
+class CDlgToneRGB : public ToneDialogs {};
 
-TEST_F(CDlgToneTest, GetUserToneMakesTheChannelCurvesStraightAndReadoutAndDelete) {
+TEST_F(CDlgTone, GetUserToneMakesTheChannelCurvesStraightAndReadoutAndDelete) {
   SetSaved(false, QonZRect(-1, -1, 0, 0));
-  CDlgTone d(&panel);
+  ::CDlgTone d(&panel);
   ASSERT_TRUE(d.CreateFromTemplateId(161, nullptr));
   QonGDPSetUserTone set = BentSet();
   d.SetUserToneSet(&set);
@@ -136,9 +135,9 @@ TEST_F(CDlgToneTest, GetUserToneMakesTheChannelCurvesStraightAndReadoutAndDelete
   d.DestroyWindow();
 }
 
-TEST_F(CDlgToneTest, ApplyAndDiscardCloseAndKeepTheEditsTypeAndReset) {
+TEST_F(CDlgTone, ApplyAndDiscardCloseAndKeepTheEditsTypeAndReset) {
   SetSaved(false, QonZRect(-1, -1, 0, 0));
-  CDlgTone d(&panel);
+  ::CDlgTone d(&panel);
   ASSERT_TRUE(d.CreateFromTemplateId(161, nullptr));
   QonGDPSetUserTone set = BentSet();
   d.SetUserToneSet(&set);
@@ -166,7 +165,7 @@ TEST_F(CDlgToneTest, ApplyAndDiscardCloseAndKeepTheEditsTypeAndReset) {
   d.DestroyWindow();
 }
 
-TEST_F(CDlgToneTest, SavedPlaceOnlyWithLeftAndTopAboveZeroAndShiftKeepsTheAspect) {
+TEST_F(CDlgTone, SavedPlaceOnlyWithLeftAndTopAboveZeroAndShiftKeepsTheAspect) {
   struct Case {
     QonZRect saved;
     bool moved, sized;
@@ -177,7 +176,7 @@ TEST_F(CDlgToneTest, SavedPlaceOnlyWithLeftAndTopAboveZeroAndShiftKeepsTheAspect
                {QonZRect(30, 40, 30, 40), true, false}};  // no size: the template's
   for (const Case& c : cases) {
     SetSaved(false, c.saved);
-    CDlgTone d(&panel);
+    ::CDlgTone d(&panel);
     ASSERT_TRUE(d.CreateFromTemplateId(161, nullptr));
     const plat::Rect r = d.GetWindowRect();
     EXPECT_EQ(r.left == c.saved.left && r.top == c.saved.top, c.moved) << c.saved.left << "," << c.saved.top;
@@ -188,7 +187,7 @@ TEST_F(CDlgToneTest, SavedPlaceOnlyWithLeftAndTopAboveZeroAndShiftKeepsTheAspect
     EXPECT_EQ(GetQonGGlobal()->environment.RectToneCurveDialog, QonZRect(r.left, r.top, r.right, r.bottom));
   }
   SetSaved(false, QonZRect(-1, -1, 0, 0));
-  CDlgTone d(&panel);
+  ::CDlgTone d(&panel);
   ASSERT_TRUE(d.CreateFromTemplateId(161, nullptr));
   const plat::Rect t0 = d.ToneRect0(), d0 = d.DialogRect0();
   // Dragging the bottom-right corner with Shift: the tone window keeps its
@@ -214,9 +213,9 @@ TEST_F(CDlgToneTest, SavedPlaceOnlyWithLeftAndTopAboveZeroAndShiftKeepsTheAspect
   d.DestroyWindow();
 }
 
-TEST_F(CDlgToneRGBTest, ChannelsMapToTheItemsCurvesAndTheColumnDrivesTheSurface) {
+TEST_F(CDlgToneRGB, ChannelsMapToTheItemsCurvesAndTheColumnDrivesTheSurface) {
   SetSaved(true, QonZRect(-1, -1, 0, 0));
-  CDlgToneRGB d(&panel);
+  ::CDlgToneRGB d(&panel);
   ASSERT_TRUE(d.CreateFromTemplateId(438, nullptr));
   QonGDPSetUserTone set = BentSet();
   QonGDPUserTone m = *set.GetAt(1);
@@ -259,3 +258,5 @@ TEST_F(CDlgToneRGBTest, ChannelsMapToTheItemsCurvesAndTheColumnDrivesTheSurface)
   EXPECT_EQ(panel.calls, std::vector<std::string>{"close rgb"});
   d.DestroyWindow();
 }
+
+}  // namespace tonedialogs_test

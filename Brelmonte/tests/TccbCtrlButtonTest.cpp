@@ -12,7 +12,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 
-namespace {
+namespace ctrlbutton_test {
 using cbrel_test::Argb;
 
 // A named w x h image in one colour.
@@ -22,7 +22,7 @@ QonZBSBitmap* Named(const char* name, uint32_t colour, int32_t w = 4, int32_t h 
 
 // A button whose pointer walks a path while the button is held; Render
 // calls are recorded.
-struct Button : TccbCtrlButton {
+struct Button : ::TccbCtrlButton {
   std::vector<QonZPoint> path;
   size_t step = 0;
   struct Call {
@@ -44,24 +44,23 @@ struct Button : TccbCtrlButton {
   }
 };
 
-class TccbCtrlButtonTest : public ::testing::Test {
+class TccbCtrlButton : public ::testing::Test {
 protected:
   void SetUp() override { ASSERT_TRUE(store.Ok()); }
   cbrel_test::TileStore store;
 };
-class TccbResMgrTest : public TccbCtrlButtonTest {};
+class TccbResMgr : public TccbCtrlButton {};
 
 uint32_t Colour(int32_t i) { return Argb(uint8_t(10 * i), 0, 0); }
-}  // namespace
 
-TEST_F(TccbResMgrTest, FindElementComparesNamesByteForByteAndPositionsResolve) {
+TEST_F(TccbResMgr, FindElementComparesNamesByteForByteAndPositionsResolve) {
   auto layer = cbrel_test::LayerOf({Named("N", Colour(0)), Named(nullptr, Colour(1)), Named("PS", Colour(2)),
                                     Named("ps", Colour(3)), Named("N", Colour(4))});
-  TccbResMgr m;
+  ::TccbResMgr m;
   EXPECT_EQ(m.FindElement("N"), -1);  // no layer
   EXPECT_EQ(m.GetElement(0), nullptr);
   EXPECT_FALSE(m.HasResourceLayer());
-  EXPECT_EQ(m.SetResourceLayer(nullptr), TccbResMgr::kNoLayer);
+  EXPECT_EQ(m.SetResourceLayer(nullptr), ::TccbResMgr::kNoLayer);
   ASSERT_EQ(m.SetResourceLayer(layer.get()), 0);
   EXPECT_NE(m.GetElement(0), layer->GetElement(0));  // its own copy
   struct Find {
@@ -79,20 +78,20 @@ TEST_F(TccbResMgrTest, FindElementComparesNamesByteForByteAndPositionsResolve) {
     QonZBSBase* e = m.GetElement(position);
     return e ? cbrel_test::PixelOf(static_cast<QonZBSBitmap*>(e), 0, 0) : 0u;
   };
-  EXPECT_EQ(colourAt(TccbResMgr::kLast), Colour(4));
+  EXPECT_EQ(colourAt(::TccbResMgr::kLast), Colour(4));
   EXPECT_EQ(colourAt(5), 0u);
   EXPECT_EQ(colourAt(-4), 0u);
   // A further copy replaces the first; a null one keeps it.
   auto other = cbrel_test::LayerOf({Named("X", Colour(9))});
   ASSERT_EQ(m.SetResourceLayer(other.get()), 0);
   EXPECT_EQ(m.GetElementCount(), 1);
-  EXPECT_EQ(m.SetResourceLayer(nullptr), TccbResMgr::kNoLayer);
+  EXPECT_EQ(m.SetResourceLayer(nullptr), ::TccbResMgr::kNoLayer);
   EXPECT_EQ(m.FindElement("X"), 0);
   m.ReleaseResourceLayer();
   EXPECT_EQ(m.GetElementCount(), 0);
 }
 
-TEST_F(TccbResMgrTest, CurrentAndAfterCurrentFollowTheLayersCurrentElement) {
+TEST_F(TccbResMgr, CurrentAndAfterCurrentFollowTheLayersCurrentElement) {
   auto layer = cbrel_test::LayerOf({Named("a", Colour(0)), Named("b", Colour(1)), Named("c", Colour(2))});
   struct Case {
     int32_t current, position;
@@ -100,7 +99,7 @@ TEST_F(TccbResMgrTest, CurrentAndAfterCurrentFollowTheLayersCurrentElement) {
   } cases[] = {{0, -1, Colour(0)}, {1, -1, Colour(1)}, {1, -3, Colour(2)}, {2, -3, 0u}, {-1, -3, 0u}, {-1, -1, 0u}};
   for (const Case& c : cases) {
     layer->SetCurrentIndex(c.current);
-    struct Mgr : TccbResMgr {
+    struct Mgr : ::TccbResMgr {
       QonZLayer* Layer() { return m_layer; }
     } m;
     ASSERT_EQ(m.SetResourceLayer(layer.get()), 0);
@@ -111,7 +110,7 @@ TEST_F(TccbResMgrTest, CurrentAndAfterCurrentFollowTheLayersCurrentElement) {
   }
 }
 
-TEST_F(TccbCtrlButtonTest, MissingStateImagesFallBack) {
+TEST_F(TccbCtrlButton, MissingStateImagesFallBack) {
   struct Case {
     std::vector<const char*> names;
     // The element shown for each state 0..7 (its index in the layer).
@@ -140,10 +139,10 @@ TEST_F(TccbCtrlButtonTest, MissingStateImagesFallBack) {
     }
   }
   Button b;
-  EXPECT_EQ(b.LoadImages(nullptr), TccbResMgr::kNoLayer);
+  EXPECT_EQ(b.LoadImages(nullptr), ::TccbResMgr::kNoLayer);
 }
 
-TEST_F(TccbCtrlButtonTest, SetStateWithTheCurrentMaskRendersNothingAndOffsetsFollowTheImage) {
+TEST_F(TccbCtrlButton, SetStateWithTheCurrentMaskRendersNothingAndOffsetsFollowTheImage) {
   auto layer = cbrel_test::LayerOf({Named("N", Colour(0), 10, 8), Named("P", Colour(1), 10, 8)});
   Button b;
   ASSERT_EQ(b.LoadImages(layer.get()), 0);
@@ -176,7 +175,7 @@ TEST_F(TccbCtrlButtonTest, SetStateWithTheCurrentMaskRendersNothingAndOffsetsFol
   EXPECT_EQ(none.renders[0].area, QonZRect(0, 0, 12, 20));
 }
 
-TEST_F(TccbCtrlButtonTest, PushLatchDisabledAndEdges) {
+TEST_F(TccbCtrlButton, PushLatchDisabledAndEdges) {
   auto layer = cbrel_test::LayerOf({Named("N", Colour(0))});
   struct Case {
     const char* what;
@@ -185,15 +184,15 @@ TEST_F(TccbCtrlButtonTest, PushLatchDisabledAndEdges) {
     int32_t want;
     uint32_t after;
   } cases[] = {
-      {"push, released inside", TccbCtrlButton::kPush, 0, {{3, 3}, {5, 5}}, 1, TccbCtrlButton::kPointerOver},
-      {"push, moved out and released outside", TccbCtrlButton::kPush, 0, {{3, 3}, {12, 3}}, 0, 0},
-      {"push, out and back in", TccbCtrlButton::kPush, 0, {{12, 3}, {9, 9}}, 1, TccbCtrlButton::kPointerOver},
-      {"push, on the right edge", TccbCtrlButton::kPush, 0, {{10, 3}}, 0, 0},
-      {"push, on the bottom edge", TccbCtrlButton::kPush, 0, {{3, 10}}, 0, 0},
-      {"push, released before the loop", TccbCtrlButton::kPush, 0, {}, 1, 0},
-      {"latch", TccbCtrlButton::kLatch, 0, {{30, 30}}, 1, TccbCtrlButton::kPressed},
-      {"disabled push", TccbCtrlButton::kPush, TccbCtrlButton::kDisabled, {{3, 3}}, 0, TccbCtrlButton::kDisabled},
-      {"disabled latch", TccbCtrlButton::kLatch, TccbCtrlButton::kDisabled, {{3, 3}}, 0, TccbCtrlButton::kDisabled},
+      {"push, released inside", ::TccbCtrlButton::kPush, 0, {{3, 3}, {5, 5}}, 1, ::TccbCtrlButton::kPointerOver},
+      {"push, moved out and released outside", ::TccbCtrlButton::kPush, 0, {{3, 3}, {12, 3}}, 0, 0},
+      {"push, out and back in", ::TccbCtrlButton::kPush, 0, {{12, 3}, {9, 9}}, 1, ::TccbCtrlButton::kPointerOver},
+      {"push, on the right edge", ::TccbCtrlButton::kPush, 0, {{10, 3}}, 0, 0},
+      {"push, on the bottom edge", ::TccbCtrlButton::kPush, 0, {{3, 10}}, 0, 0},
+      {"push, released before the loop", ::TccbCtrlButton::kPush, 0, {}, 1, 0},
+      {"latch", ::TccbCtrlButton::kLatch, 0, {{30, 30}}, 1, ::TccbCtrlButton::kPressed},
+      {"disabled push", ::TccbCtrlButton::kPush, ::TccbCtrlButton::kDisabled, {{3, 3}}, 0, ::TccbCtrlButton::kDisabled},
+      {"disabled latch", ::TccbCtrlButton::kLatch, ::TccbCtrlButton::kDisabled, {{3, 3}}, 0, ::TccbCtrlButton::kDisabled},
       {"another mode", 7, 0, {{3, 3}}, 0, 0},
   };
   for (const Case& c : cases) {
@@ -221,3 +220,5 @@ TEST_F(TccbCtrlButtonTest, PushLatchDisabledAndEdges) {
     EXPECT_EQ(b.GetState(), h.after) << h.p.x << "," << h.p.y;
   }
 }
+
+}  // namespace ctrlbutton_test

@@ -15,10 +15,10 @@
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 
-namespace {
+namespace tonecurve_test {
 using tccb_test::Scripted;
-using Single = Scripted<TccbToneCurve>;
-using Rgb4 = Scripted<TccbToneCurveRGB>;
+using Single = Scripted<::TccbToneCurve>;
+using Rgb4 = Scripted<::TccbToneCurveRGB>;
 
 const std::string kModel = std::string(QON_GOLDEN_DIR) + "/../tone_curve_model.py";
 
@@ -73,16 +73,15 @@ protected:
   cbrel_test::TileStore store;
 };
 
-class TccbToneCurveTest : public ToneCurveFixture {};
-class TccbToneCurveRGBTest : public ToneCurveFixture {};
+class TccbToneCurve : public ToneCurveFixture {};
+class TccbToneCurveRGB : public ToneCurveFixture {};
 
 std::string Args(const char* what, const QonZRect& r) {
   return std::string(what) + " " + std::to_string(r.left) + " " + std::to_string(r.top) + " " +
          std::to_string(r.right) + " " + std::to_string(r.bottom);
 }
-}  // namespace
 
-TEST_F(TccbToneCurveTest, GridAndBarsEqualTheModel) {
+TEST_F(TccbToneCurve, GridAndBarsEqualTheModel) {
   Single s;
   const QonZRect rects[] = {QonZRect(11, 0, 211, 189), QonZRect(11, 0, 300, 289), QonZRect(3, 5, 40, 29)};
   std::vector<std::string> requests;
@@ -122,7 +121,7 @@ TEST_F(TccbToneCurveTest, GridAndBarsEqualTheModel) {
   g->DeleteSelf();
 }
 
-TEST_F(TccbToneCurveTest, DefaultMarkersAndANewControlEqualTheModel) {
+TEST_F(TccbToneCurve, DefaultMarkersAndANewControlEqualTheModel) {
   const std::vector<Picture> want = Models({"marker 0", "marker 1", "marker 2", "new 200 200", "new 57 43"});
   if (want.empty()) GTEST_SKIP() << "python3 with NumPy is needed for the model";
   Single s;
@@ -146,7 +145,7 @@ TEST_F(TccbToneCurveTest, DefaultMarkersAndANewControlEqualTheModel) {
   EXPECT_EQ(placed, QonZRect(plot.left - 3, plot.bottom - 3, plot.left + 3, plot.bottom + 3));
 }
 
-TEST_F(TccbToneCurveRGBTest, ChannelMarkersAndIndicatorCircleEqualTheModel) {
+TEST_F(TccbToneCurveRGB, ChannelMarkersAndIndicatorCircleEqualTheModel) {
   std::vector<std::string> requests;
   for (int32_t ch = 0; ch < 4; ++ch)
     for (int32_t k = 0; k < 4; ++k) requests.push_back("rgbmarker " + std::to_string(ch) + " " + std::to_string(k));
@@ -169,7 +168,7 @@ TEST_F(TccbToneCurveRGBTest, ChannelMarkersAndIndicatorCircleEqualTheModel) {
   }
 }
 
-TEST_F(TccbToneCurveTest, MappingAndReadout) {
+TEST_F(TccbToneCurve, MappingAndReadout) {
   struct Case {
     double x;
     int32_t single, rgb;
@@ -199,7 +198,7 @@ TEST_F(TccbToneCurveTest, MappingAndReadout) {
   EXPECT_DOUBLE_EQ(c.y, 0.75);
 }
 
-TEST_F(TccbToneCurveTest, HitZonesAreSixAndSevenPixels) {
+TEST_F(TccbToneCurve, HitZonesAreSixAndSevenPixels) {
   Single s;
   Rgb4 r;
   s.Create(QonZRect(0, 0, 111, 111));
@@ -225,7 +224,7 @@ TEST_F(TccbToneCurveTest, HitZonesAreSixAndSevenPixels) {
   EXPECT_EQ(s.HitTest(QonZPoint(30, 80)), -1);
 }
 
-TEST_F(TccbToneCurveTest, AddingRemovingAndMovingPoints) {
+TEST_F(TccbToneCurve, AddingRemovingAndMovingPoints) {
   Single s;
   s.Create(QonZRect(0, 0, 111, 111));
   // A click on a bar or below the plot area adds nothing.
@@ -257,10 +256,10 @@ TEST_F(TccbToneCurveTest, AddingRemovingAndMovingPoints) {
   EXPECT_EQ(s.MovePoint(0, QonZPoint(0, 100), false), 0);
   TccbCurvePoint end;
   s.GetPoint(0, &end);
-  EXPECT_DOUBLE_EQ(end.x, TccbToneCurve::kMinX);
+  EXPECT_DOUBLE_EQ(end.x, ::TccbToneCurve::kMinX);
   EXPECT_EQ(s.MovePoint(s.GetPointCount() - 1, QonZPoint(200, 0), false), s.GetPointCount() - 1);
   s.GetPoint(s.GetPointCount() - 1, &end);
-  EXPECT_DOUBLE_EQ(end.x, TccbToneCurve::kMaxX);
+  EXPECT_DOUBLE_EQ(end.x, ::TccbToneCurve::kMaxX);
   EXPECT_EQ(s.MovePoint(7, QonZPoint(1, 1), false), -1);
   // SetCurve refuses fewer than two points.
   QonZSplineCurve one;
@@ -271,7 +270,7 @@ TEST_F(TccbToneCurveTest, AddingRemovingAndMovingPoints) {
   EXPECT_EQ(s.GetPointCount(), 3);
 }
 
-TEST_F(TccbToneCurveTest, DraggedPointPastItsNeighbourStaysTheDraggedOne) {
+TEST_F(TccbToneCurve, DraggedPointPastItsNeighbourStaysTheDraggedOne) {
   Single s;
   s.Create(QonZRect(0, 0, 111, 111));
   QonZSplineCurve three;
@@ -304,7 +303,7 @@ TEST_F(TccbToneCurveTest, DraggedPointPastItsNeighbourStaysTheDraggedOne) {
   EXPECT_DOUBLE_EQ(end.y, 0.4);
 }
 
-TEST_F(TccbToneCurveTest, ResizeBeforeCreateOnlyRecordsAndDisablingSwapsMarkers) {
+TEST_F(TccbToneCurve, ResizeBeforeCreateOnlyRecordsAndDisablingSwapsMarkers) {
   Single s;
   s.Resize(QonZRect(5, 5, 105, 105), true);
   QonZRect r;
@@ -322,27 +321,27 @@ TEST_F(TccbToneCurveTest, ResizeBeforeCreateOnlyRecordsAndDisablingSwapsMarkers)
   EXPECT_EQ(Of(static_cast<QonZBSBitmap*>(s.GetMarkerElement(0))->GetTccb(-1)), Of(s.GetMarkerImage(2)));
 }
 
-TEST_F(TccbToneCurveRGBTest, CurrentChannelOnTopAloneCarriesMarkersAndIndicatorPointsAdded) {
+TEST_F(TccbToneCurveRGB, CurrentChannelOnTopAloneCarriesMarkersAndIndicatorPointsAdded) {
   Rgb4 s;
   s.Create(QonZRect(0, 0, 266, 266));  // plot area 255 x 255
   // Red lifted, then shown: the red line lies above the master's.
   QonZSplineCurve red;
   const QonZVector2 pts[3] = {{0, 0}, {0.5, 0.75}, {1, 1}};
   red.SetPoints(pts, 3, false);
-  ASSERT_EQ(s.SetCurve(&red, TccbToneCurveRGB::kRed, false), 0);
+  ASSERT_EQ(s.SetCurve(&red, ::TccbToneCurveRGB::kRed, false), 0);
   EXPECT_EQ(s.SetCurve(&red, 4, false), -1);
-  s.SetChannel(TccbToneCurveRGB::kMaster, false);
+  s.SetChannel(::TccbToneCurveRGB::kMaster, false);
   // Master current: the three others below it, markers only for its two points.
   s.Redraw(false);
   EXPECT_EQ(s.Display().GetCount(), 1 + 1 + 4 + 2 + 2);
-  s.SetChannel(TccbToneCurveRGB::kGreen, false);
+  s.SetChannel(::TccbToneCurveRGB::kGreen, false);
   // A pixel where green and master lines cross (the identity): green on top.
   // The identity runs from (11, 255) up one row a column.
   const auto picture = s.Compose();
   EXPECT_EQ(picture[size_t(255 - 63) * 266 + size_t(11 + 63)], 0xFF00FF00u);
-  s.SetChannel(TccbToneCurveRGB::kBlue, false);
+  s.SetChannel(::TccbToneCurveRGB::kBlue, false);
   EXPECT_EQ(s.Compose()[size_t(255 - 63) * 266 + size_t(11 + 63)], 0xFF0000FFu);
-  s.SetChannel(TccbToneCurveRGB::kGreen, false);
+  s.SetChannel(::TccbToneCurveRGB::kGreen, false);
   // The indicator: (R 200, G 100, B 0) marks a point on every curve.
   const uint8_t bgr[3] = {0, 100, 200};
   s.SetIndicator(bgr, true, false);
@@ -359,3 +358,5 @@ TEST_F(TccbToneCurveRGBTest, CurrentChannelOnTopAloneCarriesMarkersAndIndicatorP
   EXPECT_NEAR(g.x, 100.0 / 255, 1.0 / 255);
   EXPECT_EQ(s.Display().GetCount(), 1 + 1 + 4 + 3 + 1 + 2);  // three markers and the indicator
 }
+
+}  // namespace tonecurve_test
