@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "Brelmonte/BrelmonteControl.h"
 #include "Brelmonte/tests/BrelmonteMainBulkDouble.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
@@ -67,9 +69,9 @@ protected:
   void SetUp() override {
     brelbulk::Fixture::SetUp();
     m = std::make_unique<MatchingController>();
-    ASSERT_TRUE(qontest::WriteDngs(dir, {{"chart.dng", "--width 96 --height 64 --white 4095 --in-ifd0 --gradient "
-                                                      "3000:3000:3000 --cm1 0.9,-0.3,0.05,-0.4,1.2,0.2,-0.05,0.15,0.6 "
-                                                      "--illum1 21"}}));
+    // The DNG is written once for the suite (one tool run) and copied.
+    ASSERT_FALSE(Chart().empty());
+    fs::copy_file(Chart() + "/chart.dng", Path("chart.dng"), fs::copy_options::overwrite_existing);
     ASSERT_NE(m->Add({Path("chart.dng")}), nullptr);
     m->Show(0);
     ASSERT_NE(m->GetDevelopParam(0), nullptr);
@@ -93,6 +95,21 @@ protected:
     m->measureBlue = 1.4;
     m->panelParam = std::make_unique<QonGDevelopParam>(*m->GetDevelopParam(0));
     panel = std::make_unique<BrelmonteControl>(m.get());
+  }
+  static void TearDownTestSuite() {
+    if (!Chart().empty()) fs::remove_all(Chart());
+  }
+  static std::string& Chart() {
+    static std::string folder = [] {
+      std::string f = (fs::temp_directory_path() / ("qon-chart-" + std::to_string(::getpid()))).string();
+      fs::create_directories(f);
+      return qontest::WriteDngs(f, {{"chart.dng", "--width 96 --height 64 --white 4095 --in-ifd0 --gradient "
+                                                  "3000:3000:3000 --cm1 0.9,-0.3,0.05,-0.4,1.2,0.2,-0.05,0.15,0.6 "
+                                                  "--illum1 21"}})
+                 ? f
+                 : std::string();
+    }();
+    return folder;
   }
   void TearDown() override {
     panel.reset();
@@ -134,7 +151,7 @@ protected:
 namespace suites {
 using CDlgMainColorMatching = Matching;
 
-TEST_F(CDlgMainColorMatching, TemperatureSuffixes) {
+TEST(CDlgMainColorMatchingNames, TemperatureSuffixes) {
   struct Case {
     bool known;
     double kelvin, compensation;
