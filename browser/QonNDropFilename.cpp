@@ -227,13 +227,15 @@ uint32_t QonNDropFilename::DragOver(plat::WindowHandle window, uint32_t keyState
 
   const bool shift = (keyState & plat::kMkShift) != 0, control = (keyState & plat::kMkControl) != 0;
   uint32_t effect = plat::kDropEffectNone;
+  // The rules choose among what the data and the dragging source allow.
+  const uint32_t allowedNow = allowedEffects_ & (allowed & 7u ? allowed : 7u);
   if (candidate) {
-    const uint32_t A = atPoint & allowedEffects_ & 7u;
+    const uint32_t A = atPoint & allowedNow & 7u;
     if (shift && control && (sourceEffect_ & atPoint & plat::kDropEffectLink)) {
       effect = plat::kDropEffectLink;
     } else {
       if (shift && !control && !shiftMoveDisabled) candidate = plat::kDropEffectMove;
-      if (!(sourceEffect_ & atPoint & 7u) && (allowedEffects_ & atPoint & 7u) && ExactlyOne(atPoint & 7u)) {
+      if (!(sourceEffect_ & atPoint & 7u) && (allowedNow & atPoint & 7u) && ExactlyOne(atPoint & 7u)) {
         effect = atPoint & 7u;
       } else if (ExactlyOne(A)) {
         effect = A;

@@ -100,6 +100,15 @@ TEST(QonNDropFilename, EffectUnderTheCursorFollowsKeysMountsAndTheOwner) {
     EXPECT_EQ(s.target.DragOver(s.window.Handle(), r.keys, s.Screen({30, 25}), 7), r.expected) << r.what;
     s.target.DragLeave(s.window.Handle());
   }
+  // A source that allows copy only: copy on the same mount, never move.
+  {
+    s.folder = dir.File("dst");
+    s.atPoint = QonNDropFilename::kAllEffects;
+    auto copyOnly = FilesData({dir.File("src/a.jpg")}, false);
+    EXPECT_EQ(s.target.DragEnter(s.window.Handle(), *copyOnly, 0, s.Screen({20, 20}), 1), 1u);
+    EXPECT_EQ(s.target.DragOver(s.window.Handle(), kMkShift, s.Screen({20, 20}), 1), 1u);
+    s.target.DragLeave(s.window.Handle());
+  }
   // Over a window other than the owner's: refused.
   auto data = FilesData({dir.File("src/a.jpg")}, false);
   s.folder = dir.File("dst");
