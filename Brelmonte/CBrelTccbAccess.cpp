@@ -43,7 +43,18 @@ QonZPoint* CWinDeviceInterface::GetCursorPoint(QonZPoint* out) {
   return out;
 }
 
+namespace {
+CWinDeviceInterface::IdleHook g_idleHook = nullptr;
+void* g_idleContext = nullptr;
+}  // namespace
+
+void CWinDeviceInterface::SetIdleHook(IdleHook hook, void* context) {
+  g_idleHook = hook;
+  g_idleContext = context;
+}
+
 void CWinDeviceInterface::Idle(plat::Window* window) {
+  if (g_idleHook) g_idleHook(g_idleContext);
   if (window && window->IsAlive()) DiscardInputMessages(window->Handle());
   if (plat::QueueWaiter* w = plat::MessageQueue::Current().Waiter()) w->Poll();
   plat::SleepMs(1);

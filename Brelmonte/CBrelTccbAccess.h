@@ -30,6 +30,10 @@ public:
   // end take in what input is waiting (so a release is seen), and sleeps
   // 1 ms so a polling loop does not spin a core.
   void Idle(plat::Window* window) override;
+  // Called at the start of every Idle of every control while set (null:
+  // none); a test drives the pointer through a control's drag loop with it.
+  using IdleHook = void (*)(void* context);
+  static void SetIdleHook(IdleHook hook, void* context);
 };
 
 // The 32-bit value alpha << 24 | red << 16 | green << 8 | blue.

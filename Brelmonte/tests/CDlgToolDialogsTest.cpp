@@ -257,10 +257,22 @@ TEST_F(CDlgHotPixel, SavedRectangleSurvivesAndOneWithoutSizeKeepsTheTemplateSize
     // What was left is written back: a later opening finds it again.
     EXPECT_EQ(Key("RectHotPixelDialog"), RectText(r));
   }
+  // A restart: the place written to the settings file is read into a fresh
+  // environment, and the window opens there.
+  Publish([](QonGEnvironment& e) { e.RectHotPixelDialog = QonZRect(60, 70, 320, 330); });
+  Key("RectHotPixelDialog");  // writes the settings file
+  QonZIniFileIO read;
+  ASSERT_EQ(read.Read((Folder() + "/settings.ini").c_str()), 0);
+  QonGEnvironment restarted;
+  ASSERT_EQ(restarted.ReadFile(&read), 0);
+  EXPECT_EQ(restarted.RectHotPixelDialog.left, 60);
+  EXPECT_EQ(restarted.RectHotPixelDialog.bottom, 330);
+  SetGlobalEnvironment(restarted);
   brelwin::CDlgHotPixel again(&panel);
-  const QonZRect kept = GetQonGGlobal()->environment.RectHotPixelDialog;
   ASSERT_TRUE(again.CreateFromTemplateId(171, nullptr));
-  if (kept.left > 0 && kept.top > 0) EXPECT_EQ(again.GetWindowRect().left, kept.left);
+  EXPECT_EQ(again.GetWindowRect().left, 60);
+  EXPECT_EQ(again.GetWindowRect().top, 70);
+  EXPECT_EQ(again.GetWindowRect().Width(), 260);
   again.DestroyWindow();
 }
 
