@@ -26,25 +26,27 @@ public:
 class CDlgControlApply : public brelchange::Fixture {
 protected:
   void Open() {
+    m = std::make_unique<DialogController>();
     ASSERT_TRUE(MakeDngs({"IMG_0001.dng"}));
-    ASSERT_NE(m.Add({Path("IMG_0001.dng")}), nullptr);
-    m.Show(0);
-    ASSERT_TRUE(m.IsSingleSelectionReady());
+    ASSERT_NE(m->Add({Path("IMG_0001.dng")}), nullptr);
+    m->Show(0);
+    ASSERT_TRUE(m->IsSingleSelectionReady());
     ASSERT_TRUE(parent.Create(0, "main", 0, plat::Rect{0, 0, 420, 1000}, plat::WindowHandle{}));
-    dialog = std::make_unique<brelwin::CDlgControl>(&m);
+    dialog = std::make_unique<brelwin::CDlgControl>(m.get());
     ASSERT_TRUE(dialog->Create(parent.Handle()));
     dialog->ShowWindow(plat::kSwShow);
-    m.dialog = dialog.get();
+    m->dialog = dialog.get();
     // The exposure held in preset 0 rather than by the automatic scan.
-    QonGDevelopParam set(*m.GetDevelopParam(0));
+    QonGDevelopParam set(*m->GetDevelopParam(0));
     set.brightness.SetMethod(0);
-    ASSERT_EQ(m.GetFileData(0)->SetDevelopParam(&set), 0);
-    dialog->SetDevelopParam(m.GetDevelopParam(0));
+    ASSERT_EQ(m->GetFileData(0)->SetDevelopParam(&set), 0);
+    dialog->SetDevelopParam(m->GetDevelopParam(0));
   }
   void TearDown() override {
-    m.dialog = nullptr;
+    if (m) m->dialog = nullptr;
     dialog.reset();
     parent.DestroyWindow();
+    m.reset();
     brelchange::Fixture::TearDown();
   }
   void Scroll(plat::Dialog& d, int32_t id, int32_t pos) {
@@ -54,7 +56,8 @@ protected:
     d.SendMessage(plat::kWmHScroll, plat::MakeWParam(plat::kTbThumbTrack, uint16_t(pos)), t->Handle().ToLParam());
   }
   plat_test::DialogScope scope;
-  DialogController m;
+  // Made by Open, let go before the fixture ends the library.
+  std::unique_ptr<DialogController> m;
   plat_test::Probe parent;
   std::unique_ptr<brelwin::CDlgControl> dialog;
 };
@@ -70,11 +73,11 @@ TEST_F(CDlgControlApply, AnEditCountsAsAChangeAndFunctionZeroAppliesIt) {
   Scroll(*page, brelwin::CDlgControl2::kIdCoarse, 10);
   EXPECT_TRUE(dialog->IsDevelopParamChanged());
   QonYPathSpecA mvd;
-  m.GetFileData(0)->GetDevelopParamPath(&mvd);
+  m->GetFileData(0)->GetDevelopParamPath(&mvd);
   std::filesystem::remove(mvd.GetFullPathText());
   page->SendMessage(plat::kWmCommand, plat::MakeWParam(brelwin::CDlgControlPage::kIdDevelop, plat::kBnClicked), 0);
   plat_test::Pump();
-  const QonGDPSetBrightness& b = m.GetDevelopParam(0)->brightness;
+  const QonGDPSetBrightness& b = m->GetDevelopParam(0)->brightness;
   EXPECT_DOUBLE_EQ(b.GetAt(int32_t(b.GetMethod()))->BiasEV, 1.0);
   EXPECT_FALSE(dialog->IsDevelopParamChanged());
   EXPECT_TRUE(std::filesystem::exists(mvd.GetFullPathText())) << "function 0 writes the parameter file";
