@@ -2,11 +2,15 @@
 // recording panel and controller.
 #include <gtest/gtest.h>
 
+#include "Brelmonte/CDlgProduct1.h"
+#include "Brelmonte/CDlgProduct2.h"
 #include "Brelmonte/CDlgProduct3.h"
 #include "Brelmonte/CDlgProduct4.h"
 #include "Brelmonte/CDlgProduct5.h"
 #include "Brelmonte/CDlgProduct6.h"
+#include "Brelmonte/CDlgProductSubPanels.h"
 #include "Brelmonte/tests/CDlgProductFakes.h"
+#include "QonE/chain/QonERawInfo.h"
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDPDA.h"
 
@@ -400,6 +404,58 @@ TEST_F(CDlgProduct6, AutoApplyAndTheOtherActionsGoToThePanel) {
   EXPECT_EQ(controller.GetMark(controller.GetCurrentIndex()) & 4, 4);
   Click(*p, 1181);
   EXPECT_EQ(controller.GetMark(controller.GetCurrentIndex()) & 4, 0);
+}
+
+}  // namespace product_test
+
+// ---- the panel with the program's sub-panels -----------------------------------------------------
+
+namespace product_test {
+
+class CDlgProductPanel : public panel_test::PanelFixture {
+protected:
+  void SetUp() override {
+    panel_test::PanelFixture::SetUp();
+    panel->SetWindowFactory(ProductSubPanelFactory());
+    auto set = panel_test::Fixture();
+    QonERawInfo none;
+    ASSERT_EQ(set->cm.SetupCameraPresets(&none), 0);
+    Show(*set);
+    panel->SetAutoApply(1, false);
+  }
+};
+
+TEST_F(CDlgProductPanel, ATemperatureMoveReachesThePreviewOnceOnTheManualPreset) {
+  panel->m_page = 1;
+  panel->ShowPage(1, false);
+  auto* wb = dynamic_cast<::CDlgProduct2*>(panel->Page(1));
+  ASSERT_NE(wb, nullptr);
+  controller.calls.clear();
+  wb->m_colorTemp.SetValue(6500);
+  wb->SendMessage(::CDlgProductBase::kSliderChanged, ::CDlgProduct2::kIdTemp, 4);
+  EXPECT_EQ(controller.Calls("RealTime").size(), 1u);
+  QonGDevelopParam* set = panel->GetDevelopParam();
+  ASSERT_NE(set, nullptr);
+  EXPECT_EQ(set->wb.GetMethod(), 2);
+  double red = 0, blue = 0;
+  ASSERT_EQ(set->cm.KelvinToWB(&red, &blue, 6500, MilliToUnit(int32_t(wb->m_colorDev.Edit().GetValue(true)))), 0);
+  EXPECT_EQ(set->wb.GetAt(2)->WBR, red);
+  EXPECT_EQ(set->wb.GetAt(2)->WBB, blue);
+  EXPECT_EQ(panel_test::SelectedData(panel->m_wbCombo), 2);
+}
+
+TEST_F(CDlgProductPanel, TheExposurePagesNoiseLevelIsReadBack) {
+  auto* exposure = dynamic_cast<::CDlgProduct1*>(panel->Page(0));
+  if (exposure == nullptr) {
+    panel->ShowPage(0, false);
+    exposure = dynamic_cast<::CDlgProduct1*>(panel->Page(0));
+  }
+  ASSERT_NE(exposure, nullptr);
+  controller.calls.clear();
+  exposure->m_noiseLevel.SetValue(42);
+  exposure->SendMessage(::CDlgProductBase::kSliderChanged, ::CDlgProduct1::kIdNoiseSlider, 4);
+  EXPECT_EQ(controller.Calls("RealTime").size(), 1u);
+  EXPECT_EQ(panel->GetDevelopParam()->da.GetAt(6)->rawNRLevel, 42);
 }
 
 }  // namespace product_test
