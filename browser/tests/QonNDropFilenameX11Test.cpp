@@ -1,0 +1,143 @@
+// A file dragged by another program onto a file list, on a private Xvfb:
+// a GTK 3 program (python3-gi) drags a file's URI with the pointer moved
+// by XTest; the list's drop target takes it, and after the drag the copy
+// lands in the listed folder whole (sha256sum). Skipped, saying so, when
+// Xvfb, XTest or python3 with GTK 3 is missing.
+#if QON_HAVE_X11_BACKEND && QON_HAVE_XTEST
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include "browser/QonNFileList3.h"
+#include "browser/tests/FileListTestScene.h"
+#include "platform/SelectionData.h"
+#include "platform/tests/TempFolder.h"
+#include "platform/tests/WindowTestUtil.h"
+#include "platform/x11/tests/PeerProcess.h"
+#include "platform/x11/tests/XvfbFixture.h"
+
+// Xlib last: its macros must not reach our headers.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+
+namespace {
+
+using plat_test::PeerProcess;
+namespace fs = std::filesystem;
+
+const char kPeer[] = R"(import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk
+uri = sys.argv[1]
+w = Gtk.Window(type=Gtk.WindowType.POPUP)
+w.move(400, 40)
+w.set_default_size(200, 160)
+box = Gtk.EventBox()
+w.add(box)
+box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, [Gtk.TargetEntry.new('text/uri-list', 0, 0)], Gdk.DragAction.COPY)
+box.connect('drag-data-get', lambda wd, ctx, data, info, time: data.set_uris([uri]))
+w.show_all()
+print('READY', flush=True)
+Gtk.main()
+)";
+
+class QonNDropFilenameX11 : public plat_test::XvfbFixture<800, 400> {
+protected:
+  void SetUp() override {
+    XvfbFixture::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    ::setenv("DISPLAY", server_->Display().c_str(), 1);
+  }
+  std::function<void()> PumpFn() {
+    return [this] { Pump(); };
+  }
+};
+
+TEST_F(QonNDropFilenameX11, AFileDroppedByAGtkProgramArrivesWhole) {
+  const std::string python =
+      ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
+  qon_test::TempFolder from, to;
+  const std::string source = from.File("写真 1.jpg");
+  {
+    std::ofstream f(source, std::ios::binary);
+    for (int i = 0; i < 5000; ++i) f << "row " << i << "\n";
+  }
+  const std::string sha = qon_test::RunRead("sha256sum " + qon_test::Quote(source) + " | cut -d' ' -f1");
+  qon_test::ListParent parent;
+  QonNFileList3 list;
+  list.desktopFolder = "/nonexistent-desktop";
+  list.SetViewMode(5);
+  ASSERT_TRUE(parent.Create(0, "files", plat::kWsPopup | plat::kWsVisible, plat::Rect{20, 40, 320, 240}, {}));
+  ASSERT_TRUE(list.Create(plat::Rect{0, 0, 300, 200}, parent.Handle()));
+  QonNMFolderUpdate d;
+  ASSERT_TRUE(d.SetFromPath(to.Path()));
+  list.ChangeFolder(d);
+  Pump();
+
+  const fs::path script = fs::temp_directory_path() / ("qon-drop-peer-" + std::to_string(::getpid()) + ".py");
+  std::ofstream(script) << kPeer;
+  std::string uri = plat::EncodeUriList({source});
+  uri.resize(uri.size() - 2);
+  PeerProcess peer;
+  bool ready = !python.empty() && peer.Start({python, script.string(), uri});
+  if (ready)
+    plat_test::PumpUntil(PumpFn(), [&] { return peer.Poll() || peer.Output().find("READY") != std::string::npos; },
+                         20000);
+  fs::remove(script);
+  if (!ready || peer.Output().find("READY") == std::string::npos)
+    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: the drop test is skipped";
+
+  Display* dpy = XOpenDisplay(server_->Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  for (int attempt = 0; attempt < 2 && !fs::exists(to.File("写真 1.jpg")); ++attempt) {
+    std::atomic<bool> done{false};
+    std::thread hand([&] {
+      auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+      XTestFakeMotionEvent(dpy, -1, 480, 100, 0);
+      XFlush(dpy);
+      pause();
+      XTestFakeButtonEvent(dpy, 1, True, 0);
+      XFlush(dpy);
+      pause();
+      for (int i = 1; i <= 20; ++i) {
+        XTestFakeMotionEvent(dpy, -1, 480 + (170 - 480) * i / 20, 100 + (150 - 100) * i / 20, 0);
+        XFlush(dpy);
+        pause();
+      }
+      XTestFakeMotionEvent(dpy, -1, 172, 151, 0);
+      XFlush(dpy);
+      for (int i = 0; i < 5; ++i) pause();
+      XTestFakeButtonEvent(dpy, 1, False, 0);
+      XFlush(dpy);
+      done = true;
+    });
+    plat_test::PumpUntil(PumpFn(), [&] { return done.load(); }, 20000);
+    hand.join();
+    plat_test::PumpUntil(PumpFn(), [&] { return fs::exists(to.File("写真 1.jpg")); }, 3000);
+  }
+  XCloseDisplay(dpy);
+  peer.Stop();
+  ASSERT_TRUE(fs::exists(to.File("写真 1.jpg")));
+  EXPECT_EQ(qon_test::RunRead("sha256sum " + qon_test::Quote(to.File("写真 1.jpg")) + " | cut -d' ' -f1"), sha);
+  // Another program's copy: the source stays; the list shows the new file.
+  EXPECT_TRUE(fs::exists(source));
+  for (int i = 0; i < 20 && list.FindItemByPath(to.File("写真 1.jpg")) < 0; ++i) {
+    Pump();
+    usleep(10000);
+  }
+  EXPECT_GE(list.FindItemByPath(to.File("写真 1.jpg")), 0);
+  list.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+}  // namespace
+
+#endif  // QON_HAVE_X11_BACKEND && QON_HAVE_XTEST
