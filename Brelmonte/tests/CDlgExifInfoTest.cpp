@@ -65,14 +65,27 @@ protected:
     dlg->ShowWindow(plat::kSwShow);
     plat_test::Pump();
   }
-  // A tagged JPEG frame with a fixed time stamp.
+  // The suite's tagged JPEG frame with a fixed time stamp, made once (the
+  // tools are slow to start); empty when the tools are missing.
+  static std::string& SuiteFrame() {
+    static std::string frame = [] {
+      const std::string folder = TempFolder();
+      const std::string f = folder + "/frame.jpg";
+      const bool ok = !folder.empty() && Shell("convert -size 32x24 xc:'#336699' '" + f + "'") &&
+                      Shell("exiftool -q -overwrite_original -n -Make=Maker -Model=ModelX -ExposureTime=0.01 "
+                            "-FNumber=4 -ISO=200 -FocalLength=35 -DateTimeOriginal='2020:01:02 03:04:05' '" + f + "'") &&
+                      Shell("touch -d '2020-01-02 03:04:05' '" + f + "'");
+      return ok ? f : std::string();
+    }();
+    return frame;
+  }
+  static void TearDownTestSuite() {
+    if (!SuiteFrame().empty()) fs::remove_all(fs::path(SuiteFrame()).parent_path());
+  }
+  // A copy of the suite's frame (time stamp kept) in the test's folder.
   bool MakeFrame() {
     const std::string f = dir + "/frame.jpg";
-    if (!Shell("convert -size 32x24 xc:'#336699' '" + f + "'")) return false;
-    if (!Shell("exiftool -q -overwrite_original -n -Make=Maker -Model=ModelX -ExposureTime=0.01 -FNumber=4 "
-             "-ISO=200 -FocalLength=35 -DateTimeOriginal='2020:01:02 03:04:05' '" + f + "'"))
-      return false;
-    if (!Shell("touch -d '2020-01-02 03:04:05' '" + f + "'")) return false;
+    if (SuiteFrame().empty() || !Shell("cp -p '" + SuiteFrame() + "' '" + f + "'")) return false;
     QonYPathSpecA path;
     if (path.SetPath(f.c_str()) != 0) return false;
     record = std::make_unique<BrelmonteFileData>(&path, 1, 0);
