@@ -94,7 +94,7 @@ void CDlgMain::UpdateZoomText() {
       zoomRadio_ = GetZoomType();
       zoomText_ = FormatZoom(GetZoomFactor());
     }
-    if (plat::Window* s = Item(kIdZoomText)) s->SetText(zoomText_);
+    if (plat::Window* s = Item(kIdZoomText)) s->SendMessage(plat::kWmSetText, 0, plat::LParam(zoomText_.c_str()));
     if (!zoomText_.empty()) title += " (" + zoomText_ + ")";
     const int32_t selected = BrelmonteSelectedCount.load();
     const int32_t files = GetFileCount();
@@ -437,7 +437,7 @@ void CDlgMain::ShowPixelInfo(int32_t x, int32_t y) {
   if (controlsShown_ != 0) {
     if (s) {
       if (!text.empty()) {
-        s->SetText(text);
+        s->SendMessage(plat::kWmSetText, 0, plat::LParam(text.c_str()));
         s->ShowWindow(plat::kSwShow);
       } else {
         s->ShowWindow(plat::kSwHide);

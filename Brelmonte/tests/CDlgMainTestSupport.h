@@ -3,8 +3,6 @@
 // drags and display images, and a plain top-level window that hosts it.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
