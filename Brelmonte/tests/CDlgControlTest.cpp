@@ -257,6 +257,17 @@ TEST_F(CDlgControl, PageButtonsOfTheDialogAlwaysRunAndThoseOfAPageOnlyOnAChange)
   EXPECT_TRUE(dlg->IsShown());
   EXPECT_EQ(dlg->m_page, 0);
 
+  // Every button of the dialog makes its page, and the page's "1" comes back.
+  for (int32_t i = 1; i <= 5; ++i) {
+    PageButton(i);
+    ASSERT_NE(dlg->CurrentPage(), nullptr) << i;
+    EXPECT_EQ(dlg->CurrentPage()->OwnPage(), i);
+    EXPECT_EQ(cbrel::RectInParent(*dlg->CurrentPage()), place);
+    PageButton(0);
+    EXPECT_EQ(dlg->CurrentPage(), nullptr) << i;
+    EXPECT_TRUE(dlg->IsShown()) << i;
+  }
+
   // ShowWithPages hides and shows the dialog with its page.
   PageButton(2);
   dlg->ShowWithPages(plat::kSwHide);
