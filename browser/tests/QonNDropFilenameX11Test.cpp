@@ -74,7 +74,7 @@ TEST_F(QonNDropFilenameX11, AFileDroppedByAGtkProgramArrivesWhole) {
   qon_test::ListParent parent;
   QonNFileList3 list;
   list.desktopFolder = "/nonexistent-desktop";
-  list.SetViewMode(5);
+  list.SetViewMode(4);  // names only: no probes of the files
   ASSERT_TRUE(parent.Create(0, "files", plat::kWsPopup | plat::kWsVisible, plat::Rect{20, 40, 320, 240}, {}));
   ASSERT_TRUE(list.Create(plat::Rect{0, 0, 300, 200}, parent.Handle()));
   QonNMFolderUpdate d;

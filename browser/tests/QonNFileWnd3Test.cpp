@@ -77,7 +77,22 @@ TEST(QonNFileWnd3, SizesCompareAs64BitNumbersInTheList) {
   ASSERT_TRUE(sparse("five.jpg", 5ull << 30));
   ASSERT_TRUE(sparse("three.jpg", 3ull << 30));
   ASSERT_TRUE(sparse("small.jpg", 10));
-  qon_test::FileListScene s(dir.Path(), 500, 300);
+  // The list view mode (names only): no cell of the details probes the
+  // files, so the sort alone reads them.
+  plat_test::DialogScope scope;
+  qon_test::ListParent parent;
+  QonNFileList3 list;
+  list.desktopFolder = "/nonexistent-desktop";
+  list.SetViewMode(4);
+  ASSERT_TRUE(parent.Create(0, "files", kWsPopup | kWsVisible, Rect{0, 0, 400, 200}, {}));
+  ASSERT_TRUE(list.Create(Rect{0, 0, 400, 200}, parent.Handle()));
+  QonNMFolderUpdate d;
+  ASSERT_TRUE(d.SetFromPath(dir.Path()));
+  list.ChangeFolder(d);
+  plat_test::Pump();
+  struct {
+    QonNFileList3& list;
+  } s{list};
   s.list.SortBy(2, true);
   std::vector<std::string> names;
   for (int32_t i = 0; i < s.list.List().GetItemCount(); ++i) names.push_back(s.list.RecordAt(i)->name);
@@ -253,11 +268,26 @@ TEST(QonNFileWnd3, ARenamedFileTakesItsImageInformationAndGroupAlong) {
     ASSERT_EQ(g.Close(), 0);
   }
   {
-    qon_test::FileListScene s(dir.Path(), 600, 240);
-    // The program's own image files, whatever readers are installed.
-    s.list.contentFilter &= ~QonNFileList3::kListImagesOnly;
-    s.list.SetFolder(dir.Path(), true);
-    const int32_t item = s.Item("a.qlf");
+    // The list view mode (names only, no probes of the files); the
+    // program's own image files listed whatever readers are installed.
+    plat_test::DialogScope scope;
+    qon_test::ListParent parent;
+    QonNFileList3 list;
+    list.desktopFolder = "/nonexistent-desktop";
+    list.contentFilter &= ~QonNFileList3::kListImagesOnly;
+    list.SetViewMode(4);
+    ASSERT_TRUE(parent.Create(0, "files", kWsPopup | kWsVisible, Rect{0, 0, 400, 200}, {}));
+    ASSERT_TRUE(list.Create(Rect{0, 0, 400, 200}, parent.Handle()));
+    QonNMFolderUpdate d;
+    ASSERT_TRUE(d.SetFromPath(dir.Path()));
+    list.ChangeFolder(d);
+    plat_test::Pump();
+    struct {
+      QonNFileList3& list;
+    } s{list};
+    int32_t item = -1;
+    for (int32_t i = 0; i < list.List().GetItemCount(); ++i)
+      if (list.RecordAt(i)->name == "a.qlf") item = i;
     ASSERT_GE(item, 0);
     s.list.SelectOnly(item);
     Edit* edit = s.list.List().EditLabel(item);
