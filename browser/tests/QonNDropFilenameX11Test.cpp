@@ -27,6 +27,7 @@
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
 namespace {
 
@@ -134,6 +135,62 @@ TEST_F(QonNDropFilenameX11, AFileDroppedByAGtkProgramArrivesWhole) {
     usleep(10000);
   }
   EXPECT_GE(list.FindItemByPath(to.File("写真 1.jpg")), 0);
+  list.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+TEST_F(QonNDropFilenameX11, ARightButtonDragOntoAFolderOpensTheDropMenu) {
+  qon_test::TempFolder dir;
+  fs::create_directories(dir.File("sub"));
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("a.jpg"), 321));
+  qon_test::ListParent parent;
+  QonNFileList3 list;
+  list.desktopFolder = "/nonexistent-desktop";
+  list.SetViewMode(4);  // names only
+  ASSERT_TRUE(parent.Create(0, "files", plat::kWsPopup | plat::kWsVisible, plat::Rect{20, 40, 420, 240}, {}));
+  ASSERT_TRUE(list.Create(plat::Rect{0, 0, 400, 200}, parent.Handle()));
+  QonNMFolderUpdate d;
+  ASSERT_TRUE(d.SetFromPath(dir.Path()));
+  list.ChangeFolder(d);
+  Pump();
+  auto centre = [&](const std::string& path) {
+    const int32_t item = list.FindItemByPath(path);
+    plat::Rect r;
+    EXPECT_TRUE(item >= 0 && list.List().GetItemRect(item, &r, plat::kLvirLabel)) << path;
+    return list.List().ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
+  };
+  const plat::Point from = centre(dir.File("a.jpg")), to = centre(dir.File("sub"));
+  Display* dpy = XOpenDisplay(server_->Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  std::atomic<bool> done{false};
+  std::thread hand([&] {
+    auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+    XTestFakeMotionEvent(dpy, -1, from.x, from.y, 0);
+    XFlush(dpy);
+    pause();
+    XTestFakeButtonEvent(dpy, 3, True, 0);
+    XFlush(dpy);
+    pause();
+    for (int i = 1; i <= 15; ++i) {
+      XTestFakeMotionEvent(dpy, -1, from.x + (to.x - from.x) * i / 15, from.y + (to.y - from.y) * i / 15, 0);
+      XFlush(dpy);
+      pause();
+    }
+    XTestFakeButtonEvent(dpy, 3, False, 0);
+    XFlush(dpy);
+    for (int i = 0; i < 10; ++i) pause();
+    // The drop menu is up: its move item.
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_m), True, 0);
+    XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_m), False, 0);
+    XFlush(dpy);
+    done = true;
+  });
+  plat_test::PumpUntil(PumpFn(), [&] { return done.load(); }, 20000);
+  hand.join();
+  plat_test::PumpUntil(PumpFn(), [&] { return fs::exists(dir.File("sub/a.jpg")); }, 3000);
+  XCloseDisplay(dpy);
+  EXPECT_TRUE(fs::exists(dir.File("sub/a.jpg")));
+  EXPECT_FALSE(fs::exists(dir.File("a.jpg")));
   list.DestroyWindow();
   parent.DestroyWindow();
 }
