@@ -12,6 +12,8 @@
 
 #include "QonG/QonGDPDist.h"
 #include "QonG/QonGDPShad.h"
+#include "QonG/QonGDevelopParam.h"
+#include "QonG/tests/QonGDevelopParamSets.h"
 
 namespace {
 // One item kind: "this" and "other" made with a value v in one of its
@@ -130,4 +132,35 @@ TEST(QonGDPLensItemEqual, HighlightLevelsAreSetOnlyWhenAllLieInRange) {
       EXPECT_EQ(item.HighestFact, 0);
     }
   }
+}
+
+// Two raw sets whose shading, distortion and red/blue groups keep the same
+// method and whose presets differ only within the tolerance: Compare
+// reports no lens group; a difference in the automatic white-balance
+// preset besides gives bit 24 and nothing else.
+TEST(QonGDPLensItemEqual, CompareWithEqualLensPresetsReportsOnlyTheAutomaticBit) {
+  const QonGDevelopParam base = qon_test::EditedSet();
+  ASSERT_NE(base.isRaw, 0);
+  QonGDevelopParam near = base;
+  for (int32_t i = 0; i < QonGDPSetShad::kCount; ++i) {
+    QonGDPShad* s = near.shad.presets.GetAtForWrite(i);
+    s->ShadFactor += std::fabs(s->ShadFactor) * 1e-11;
+  }
+  for (int32_t i = 0; i < QonGDPSetDist::kCount; ++i) {
+    QonGDPDist* d = near.dist.presets.GetAtForWrite(i);
+    d->DistFactor += std::fabs(d->DistFactor) * 1e-11;
+  }
+  for (int32_t i = 0; i < QonGDPSetRB::kCount; ++i) {
+    QonGDPRB* r = near.rb.presets.GetAtForWrite(i);
+    r->RBFactor_R += std::fabs(r->RBFactor_R) * 1e-11;
+  }
+  ASSERT_EQ(near.shad.method, base.shad.method);
+  EXPECT_EQ(near.Compare(base), 0u);
+  EXPECT_EQ(base.Compare(near), 0u);
+  near.wb.presets.GetAtForWrite(3)->WBR = 1.9;
+  EXPECT_EQ(near.Compare(base), QON_DP_DIFF_AUTO_ONLY);
+  EXPECT_EQ(base.Compare(near), QON_DP_DIFF_AUTO_ONLY);
+  // Beyond the tolerance the lens group's own bit comes.
+  near.dist.presets.GetAtForWrite(int32_t(near.dist.method))->DistFactor += 1e-3;
+  EXPECT_EQ(near.Compare(base), QON_DP_DIFF_AUTO_ONLY | QonGDevelopParamGroupBits[QON_DP_DIST]);
 }
