@@ -9,10 +9,15 @@
 #include <new>
 
 #include "imaging/QonFDevelopBL.h"
+#include "imaging/QonFDevelopCC.h"
+#include "imaging/QonFDevelopDGC.h"
 #include "imaging/QonFDevelopNN.h"
 #include "imaging/QonFDevelopNR.h"
+#include "imaging/QonFDevelopOLNoiseCut.h"
 #include "imaging/QonFDevelopRD.h"
 #include "imaging/QonFDevelopRD_DIR.h"
+#include "imaging/QonFNoiseCut.h"
+#include "imaging/QonFSmartSharp.h"
 #include "imaging/filters/QonFSharp.h"
 
 namespace {
@@ -34,6 +39,18 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
       return new (std::nothrow) QonFDevelopBL;
     case QonFDevelopStageClass::kNR:
       return new (std::nothrow) QonFDevelopNR;
+    case QonFDevelopStageClass::kOLNoiseCut:
+      return new (std::nothrow) QonFDevelopOLNoiseCut;
+    case QonFDevelopStageClass::kNoiseCut:
+      return new (std::nothrow) QonFNoiseCut;
+    case QonFDevelopStageClass::kCC:
+      return new (std::nothrow) QonFDevelopCC;
+    case QonFDevelopStageClass::kSmartSharp:
+      return new (std::nothrow) QonFSmartSharp;
+    case QonFDevelopStageClass::kDGC:
+      return new (std::nothrow) QonFDevelopDGC;
+    case QonFDevelopStageClass::kAVGC:
+      return new (std::nothrow) QonFDevelopAVGC;
     default:
       return nullptr;
   }
@@ -43,7 +60,7 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
 std::atomic<QonFDevelopStageCreator> gCreators[kClassCount] = {
     {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage},
     {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {nullptr}, {CreateOwnStage},
-    {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr},
+    {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
 };
 
 const char* const kClassNames[kClassCount] = {
@@ -427,7 +444,13 @@ int16_t QonFDevelop::BuildStages() {
     if (st) return st;
   }
   // 11. Chroma smoothing.
-  if (p.ccOn && (st = MakeStage(C::kCC, &cc_, d64, ColourLine, nullptr, nullptr))) return st;
+  // The colour line carries Y, Cb, Cr when the luminance is sharpened
+  // after it: the stage then smooths samples 1 and 2 as they stand.
+  if (p.ccOn) {
+    FilterRunDescription dc = d64;
+    dc.channelMode = p.lumaSharpenOn && p.sharpOutStrength != 0 ? 5 : 0;
+    if ((st = MakeStage(C::kCC, &cc_, dc, ColourLine, nullptr, nullptr))) return st;
+  }
   // 12. Sharpening after the colour correction.
   if (p.sharpOutStrength != 0) {
     FilterRunDescription ds = d64;
