@@ -20,8 +20,15 @@ test: check-layers
 	$(MAKE) build
 	ctest --test-dir build --output-on-failure -j $(JOBS) --timeout 600
 
+# Optimised lightly (-O1, as the sanitizers advise): instrumented -O0 code is
+# several times slower. GCC's may-be-uninitialized analysis gives false alarms
+# inside the standard library's regex at -O1 with the sanitizers; the normal
+# tree (-O2) keeps that warning. Instrumented programs start slowly, so each
+# suite runs in one process.
+ASAN_FLAGS = -O1 -Wno-maybe-uninitialized
 test-asan:
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON -DQON_BUILD_BENCHMARKS=OFF
+	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON -DQON_BUILD_BENCHMARKS=OFF \
+	  -DQON_TESTS_PER_SUITE=ON "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" "-DCMAKE_C_FLAGS=$(ASAN_FLAGS)"
 	cmake --build build-asan -j $(JOBS)
 	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900

@@ -69,8 +69,20 @@ function(qon_library target)
       target_compile_definitions(${target}_tests PRIVATE
         QON_TEST_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
       target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
-      gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
-        PROPERTIES ENVIRONMENT "QON_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+      if(QON_TESTS_PER_SUITE)
+        set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_suites.cmake)
+        if(NOT EXISTS ${suites})
+          file(WRITE ${suites} "")
+        endif()
+        add_custom_command(TARGET ${target}_tests POST_BUILD
+          COMMAND ${CMAKE_COMMAND} -DTEST_EXE=$<TARGET_FILE:${target}_tests> -DOUT=${suites}
+                  -DTEST_TMP=${CMAKE_BINARY_DIR}/test-tmp -P ${PROJECT_SOURCE_DIR}/cmake/QonSuiteTests.cmake
+          VERBATIM)
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${suites})
+      else()
+        gtest_discover_tests(${target}_tests DISCOVERY_TIMEOUT 60
+          PROPERTIES ENVIRONMENT "QON_TEST_TMP=${CMAKE_BINARY_DIR}/test-tmp")
+      endif()
     endif()
   endif()
   if(QON_BUILD_BENCHMARKS AND benchmark_FOUND)

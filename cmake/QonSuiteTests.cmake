@@ -1,0 +1,23 @@
+# Writes a CTest file that runs a GoogleTest program once per test suite
+# instead of once per test. Called after each link with
+#   -DTEST_EXE=<program> -DOUT=<ctest file> -DTEST_TMP=<temporary folder>.
+# Instrumented programs spend most of a short test starting up (registering
+# their globals), so the sanitizer trees run whole suites in one process.
+execute_process(COMMAND ${TEST_EXE} --gtest_list_tests
+  OUTPUT_VARIABLE listing RESULT_VARIABLE rc TIMEOUT 60)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "${TEST_EXE} --gtest_list_tests failed: ${rc}")
+endif()
+string(REPLACE "\n" ";" lines "${listing}")
+set(body "")
+foreach(line IN LISTS lines)
+  # Suite lines start in the first column and end with a dot, optionally
+  # followed by a "# TypeParam = ..." comment.
+  if(line MATCHES "^([^ #][^ ]*)\\.( .*)?$")
+    set(suite "${CMAKE_MATCH_1}")
+    string(APPEND body
+      "add_test([=[${suite}]=] [==[${TEST_EXE}]==] [=[--gtest_filter=${suite}.*]=])\n"
+      "set_tests_properties([=[${suite}]=] PROPERTIES ENVIRONMENT [=[QON_TEST_TMP=${TEST_TMP}]=])\n")
+  endif()
+endforeach()
+file(WRITE ${OUT} "${body}")
