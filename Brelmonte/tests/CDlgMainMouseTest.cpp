@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
+#include "Brelmonte/CDlgMainCursors.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
+#include "display/QonGLayer.h"
 #include "display/QonXLayerDisp.h"
 #include "platform/KeyState.h"
 
@@ -24,6 +26,8 @@ protected:
   void TearDown() override {
     for (int32_t i = 0; i < d.GetFileCount(); ++i) SetItemSelected(d.GetFileData(i), false);
     plat::ResetKeyStates();
+    // The process-wide mask prototype holds tiles of this test's store.
+    QonGLayer::ReleasePrototypes();
   }
   // The preview of frame 0 of n, selected alone.
   void Preview(int32_t n) {
@@ -186,6 +190,20 @@ TEST_F(CDlgMainMouse, CursorFollowsModeAndModifierKeys) {
     d.UpdateCursor(false, 10, 10);
     EXPECT_EQ(d.GetCursorId(), 462);
   }
+}
+
+// The dialog's own cursors come from the pictures under the program's
+// folder; without them the standard shapes stand in.
+TEST(CDlgMainCursors, OwnPicturesLoadFromTheFolderAndStandardShapesStandIn) {
+  const int32_t ids[] = {144, 145, 457, 458, 459, 460, 461, 462, 463};
+  cdlgmain::SetCursorFolder(QON_RESOURCES_DIR);
+  for (int32_t id : ids) EXPECT_TRUE(cdlgmain::HasCursorPicture(id)) << id;
+  EXPECT_NE(cdlgmain::CursorShapeOf(460), cdlgmain::CursorShapeOf(461));
+  cdlgmain::SetCursorFolder("/nonexistent/cdlgmain-cursors");
+  for (int32_t id : ids) EXPECT_FALSE(cdlgmain::HasCursorPicture(id)) << id;
+  EXPECT_EQ(cdlgmain::CursorShapeOf(462), plat::CursorShape::Arrow);
+  EXPECT_EQ(cdlgmain::CursorShapeOf(32645), plat::CursorShape::SizeNS);
+  cdlgmain::SetCursorFolder("");
 }
 
 TEST_F(CDlgMainMouse, PickerModesPromptInTheStatusBarUntilAnotherModeComes) {

@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
+#include "display/QonGLayer.h"
 #include "QonG/QonGLayerDisp.h"
 #include "platform/Bitmap.h"
 
@@ -33,6 +35,8 @@ protected:
   }
   void TearDown() override {
     for (int32_t i = 0; i < d.GetFileCount(); ++i) SetItemSelected(d.GetFileData(i), false);
+    // The process-wide mask prototype holds tiles of this test's store.
+    QonGLayer::ReleasePrototypes();
   }
   // The preview of frame 0 shown, selected alone.
   void Select0() {
@@ -45,6 +49,8 @@ protected:
                                                     kBrelmonteMessageBase + n, plat::kPmNoRemove);
   }
   brelfake::Scope fakes;
+  // The tile store of a test that shows pictures outlives the dialog.
+  std::optional<brelpreview::TileStore> store;
   Hosted h{800, 600};
   cdlgtest::TestDialog& d = h.dialog;
 };
@@ -105,8 +111,8 @@ TEST_F(CDlgMainNotify, AutoResolveRequestAnswersMinusOneForAChangedOrMissingReco
 }
 
 TEST_F(CDlgMainNotify, AreaRenderedDrawsOnlyInThePreviewAndComesBackWhileADrawRuns) {
-  brelpreview::TileStore store;
-  ASSERT_TRUE(store.Ok());
+  store.emplace();
+  ASSERT_TRUE(store->Ok());
   // Cells: nothing drawn, nothing posted again.
   d.SetDisplayType(25, true, false);
   d.SendMessage(kQonGAreaReadyMessage);

@@ -8,6 +8,7 @@
 
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
+#include "display/QonGLayer.h"
 #include "platform/tests/GoldenImage.h"
 
 namespace {
@@ -144,6 +145,8 @@ protected:
   }
   void TearDown() override {
     for (int32_t i = 0; i < d.GetFileCount(); ++i) SetItemSelected(d.GetFileData(i), false);
+    // The process-wide mask prototype holds tiles of this test's store.
+    QonGLayer::ReleasePrototypes();
   }
   brelpreview::TileStore store;
   breldraw::Painter painter;
