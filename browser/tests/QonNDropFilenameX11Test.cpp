@@ -1,8 +1,10 @@
-// A file dragged by another program onto a file list, on a private Xvfb:
-// a GTK 3 program (python3-gi) drags a file's URI with the pointer moved
-// by XTest; the list's drop target takes it, and after the drag the copy
-// lands in the listed folder whole (sha256sum). Skipped, saying so, when
-// Xvfb, XTest or python3 with GTK 3 is missing.
+// Drops on a file list, on a private Xvfb with the pointer moved by XTest:
+// a GTK 3 program (python3-gi) drags a file's URI onto the list and after
+// the drag the copy lands in the listed folder whole (sha256sum); a
+// right-button drag inside the program onto a folder item opens the drop
+// menu, whose screenshot (import -window) equals the layer's picture, and
+// its move item moves the file. Skipped, saying so, when Xvfb, XTest or
+// python3 with GTK 3 is missing.
 #if QON_HAVE_X11_BACKEND && QON_HAVE_XTEST
 
 #include <gtest/gtest.h>
@@ -18,6 +20,7 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
+#include "platform/PopupMenu.h"
 #include "platform/SelectionData.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/tests/WindowTestUtil.h"
@@ -160,6 +163,28 @@ TEST_F(QonNDropFilenameX11, ARightButtonDragOntoAFolderOpensTheDropMenu) {
     return list.List().ClientToScreen({(r.left + r.right) / 2, (r.top + r.bottom) / 2});
   };
   const plat::Point from = centre(dir.File("a.jpg")), to = centre(dir.File("sub"));
+  // While the drop menu is up (timers go on in its loop) its screenshot is
+  // compared with the layer's own picture of it.
+  const bool canImport = !plat_test::FindOnPath("import").empty();
+  long menuDifference = -2;
+  int ticksWithMenu = 0;
+  std::atomic<bool> captured{false};
+  plat_test::Probe clock;
+  clock.handler = [&](plat_test::Probe& p, uint32_t m, plat::WParam w, plat::LParam) -> std::optional<plat::LResult> {
+    if (m != plat::kWmTimer || w != 77) return std::nullopt;
+    const std::vector<plat::WindowHandle> menus = plat::OpenMenuWindows();
+    if (!menus.empty() && ++ticksWithMenu >= 3) {
+      if (plat::Window* mw = plat::Window::FromHandle(menus.back())) {
+        mw->RecomposeAll();
+        if (canImport) menuDifference = ScreenshotDifference(*mw);
+      }
+      captured = true;
+      p.KillTimer(77);
+    }
+    return 0;
+  };
+  ASSERT_TRUE(clock.Create(0, "clock", plat::kWsPopup, plat::Rect{0, 0, 1, 1}, {}));
+  clock.SetTimer(77, 40);
   Display* dpy = XOpenDisplay(server_->Display().c_str());
   ASSERT_NE(dpy, nullptr);
   std::atomic<bool> done{false};
@@ -178,7 +203,7 @@ TEST_F(QonNDropFilenameX11, ARightButtonDragOntoAFolderOpensTheDropMenu) {
     }
     XTestFakeButtonEvent(dpy, 3, False, 0);
     XFlush(dpy);
-    for (int i = 0; i < 10; ++i) pause();
+    for (int i = 0; i < 100 && !captured; ++i) pause();
     // The drop menu is up: its move item.
     XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_m), True, 0);
     XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, XK_m), False, 0);
@@ -189,8 +214,13 @@ TEST_F(QonNDropFilenameX11, ARightButtonDragOntoAFolderOpensTheDropMenu) {
   hand.join();
   plat_test::PumpUntil(PumpFn(), [&] { return fs::exists(dir.File("sub/a.jpg")); }, 3000);
   XCloseDisplay(dpy);
+  EXPECT_TRUE(captured) << "no drop menu showed";
+  if (canImport) {
+    EXPECT_EQ(menuDifference, 0) << "import -window of the drop menu against the layer's picture";
+  }
   EXPECT_TRUE(fs::exists(dir.File("sub/a.jpg")));
   EXPECT_FALSE(fs::exists(dir.File("a.jpg")));
+  clock.DestroyWindow();
   list.DestroyWindow();
   parent.DestroyWindow();
 }
