@@ -26,11 +26,6 @@ constexpr const char* kNotAvailable = "N/A";
 // The dialog's own message: retired pages are deleted outside their handlers.
 constexpr uint32_t kMsgReleaseRetired = plat::kWmApp + 0x131;
 
-void RegisterListClass() {
-  static const bool done = plat::RegisterControlClass(kListClass, [] { return std::make_unique<plat::ListView>(); });
-  (void)done;
-}
-
 template <class Set>
 bool Present(const Set* set, int32_t i) {
   const auto* p = set ? set->GetAt(i) : nullptr;
@@ -175,7 +170,6 @@ const int32_t kDaSliderIds[7] = {1050, 1051, 1052, 1035, 1036, 1038, 1037};
 void CDlgControl::SetPageFactory(PageFactory factory) { g_pageFactory = factory ? factory : &MakeDefaultPage; }
 
 plat::DialogTemplate CDlgControl::DialogTemplate() {
-  RegisterListClass();
   plat::DialogTemplateBuilder b("", 187, 484, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.Control(kListClass, kIdInfoList, "", 4, 4, 179, 80, plat::kLvsReport | plat::kWsBorder | plat::kWsTabStop | plat::kWsVisible);
@@ -243,6 +237,11 @@ CDlgControl::~CDlgControl() {
 }
 
 bool CDlgControl::Create(plat::WindowHandle parent) { return CreateFromTemplate(m_template, parent); }
+
+std::unique_ptr<plat::Window> CDlgControl::CreateControl(const plat::DialogControlTemplate& c) {
+  if (c.id == kIdInfoList) return std::make_unique<plat::ListView>();
+  return plat::Dialog::CreateControl(c);
+}
 
 plat::ListView* CDlgControl::InfoList() const { return dynamic_cast<plat::ListView*>(Control(kIdInfoList)); }
 
@@ -529,6 +528,9 @@ void CDlgControl::SelectPage(int32_t page, bool force) {
     made->SetGroups(Held());
     PlacePages();
     ShowWindow(plat::kSwHide);
+  } else {
+    // No page could be made: the dialog stays in view rather than nothing.
+    ShowWindow(plat::kSwShow);
   }
 }
 

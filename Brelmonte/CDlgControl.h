@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "Brelmonte/BrelmonteControl.h"
@@ -202,6 +203,8 @@ public:
   void CollectDevelopParam() override { GetDevelopParam(); }
 
 protected:
+  // The information list is a list view made here.
+  std::unique_ptr<plat::Window> CreateControl(const plat::DialogControlTemplate& c) override;
   bool OnInitDialog() override;
   void OnOK() override {}
   void OnCancel() override {}

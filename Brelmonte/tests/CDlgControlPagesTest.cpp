@@ -5,17 +5,11 @@
 
 #include "Brelmonte/CDlgControlMorePages.h"
 #include "Brelmonte/tests/CDlgControlFakes.h"
-#include "QonG/QonGSliderText.h"
 #include "platform/tests/GoldenImage.h"
 
 namespace dlgc_test {
 
 namespace {
-std::string Shortest(double v) {
-  QonZStringEx2 s;
-  FormatShortestValue(&v, &s);
-  return s.GetString() ? s.GetString() : "";
-}
 void Notify(plat::Dialog& page, int32_t id, uint32_t code) {
   page.SendMessage(plat::kWmCommand, plat::MakeWParam(uint32_t(id), code), page.Control(id)->Handle().ToLParam());
 }

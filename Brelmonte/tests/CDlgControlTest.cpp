@@ -276,6 +276,21 @@ TEST_F(CDlgControl, PageButtonsOfTheDialogAlwaysRunAndThoseOfAPageOnlyOnAChange)
   EXPECT_TRUE(dlg->CurrentPage()->IsShown());
 }
 
+TEST_F(CDlgControl, APageThatCannotBeMadeLeavesTheDialogInView) {
+  Show(*panel_test::Fixture());
+  Dialog::SetPageFactory([](Dialog* owner, int32_t page) -> brelwin::CDlgControlPage* {
+    return page == 3 ? nullptr : Dialog::MakeDefaultPage(owner, page);
+  });
+  PageButton(2);  // "3"
+  ASSERT_NE(dlg->CurrentPage(), nullptr);
+  PageButton(3);  // "4": none made
+  EXPECT_EQ(dlg->CurrentPage(), nullptr);
+  EXPECT_TRUE(dlg->IsShown());
+  dlg->SelectPage(9, false);  // no such page
+  EXPECT_TRUE(dlg->IsShown());
+  Dialog::SetPageFactory(nullptr);
+}
+
 TEST_F(CDlgControl, TheHeldSetCarriesThePagesGroupsAcrossSwitches) {
   auto set = panel_test::Fixture();
   set->isRaw = 1;  // sets compare their groups only when raw
