@@ -197,6 +197,8 @@ int16_t QonGDPRB::SetValues(double factorR, double factorB, const QonZSplineCurv
   if (In(manR, -1.0, 1.0) && In(manB, -1.0, 1.0)) {
     RBFactorMan_R = manR;
     RBFactorMan_B = manB;
+  } else {
+    result = -1;  // refused offsets are a failure even when other parts were stored
   }
   return result;
 }

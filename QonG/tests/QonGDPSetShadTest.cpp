@@ -222,7 +222,8 @@ TEST(QonGDPSetRB, ReaderFallbacksAndSetValuesParts) {
   EXPECT_EQ(item.SetValues(1.5, 0.5, nullptr, nullptr, 0.5, 0.5), -1);
   EXPECT_EQ(item.RBFactor_R, 1.0);
   EXPECT_EQ(item.RBFactorMan_R, 0.5);  // the parts act on their own
-  EXPECT_EQ(item.SetValues(1.5, 0.5, &c, nullptr, 2.0, 0.0), 0);
+  // A refused offset is reported even though the curve in the same call was stored.
+  EXPECT_EQ(item.SetValues(1.5, 0.5, &c, nullptr, 2.0, 0.0), -1);
   EXPECT_TRUE(item.redCurve.IsEqual(c));
   EXPECT_EQ(item.RBFactorMan_R, 0.5);
   EXPECT_EQ(item.SetValues(0.0, 0.5, nullptr, nullptr, 0.0, 0.0), 0);
