@@ -3,7 +3,8 @@
 // the drag the copy lands in the listed folder whole (sha256sum); a
 // right-button drag inside the program onto a folder item opens the drop
 // menu, whose screenshot (import -window) equals the layer's picture, and
-// its move item moves the file. Skipped, saying so, when Xvfb, XTest or
+// its move item moves the file; another program's "QON Drag Image" shows
+// at the cursor while it drags over the list. Skipped, saying so, when Xvfb, XTest or
 // python3 with GTK 3 is missing.
 #if QON_HAVE_X11_BACKEND && QON_HAVE_XTEST
 
@@ -18,7 +19,10 @@
 #include <string>
 #include <thread>
 
+#include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
+#include "platform/Bitmap.h"
+#include "platform/ImageList.h"
 #include "browser/tests/FileListTestScene.h"
 #include "platform/PopupMenu.h"
 #include "platform/SelectionData.h"
@@ -221,6 +225,123 @@ TEST_F(QonNDropFilenameX11, ARightButtonDragOntoAFolderOpensTheDropMenu) {
   EXPECT_TRUE(fs::exists(dir.File("sub/a.jpg")));
   EXPECT_FALSE(fs::exists(dir.File("a.jpg")));
   clock.DestroyWindow();
+  list.DestroyWindow();
+  parent.DestroyWindow();
+}
+
+const char kImagePeer[] = R"(import sys, gi
+gi.require_version('Gtk', '3.0')
+from gi.repository import Gtk, Gdk
+uri, blockFile, mime = sys.argv[1], sys.argv[2], sys.argv[3]
+block = open(blockFile, 'rb').read()
+w = Gtk.Window(type=Gtk.WindowType.POPUP)
+w.move(400, 40)
+w.set_default_size(200, 160)
+box = Gtk.EventBox()
+w.add(box)
+targets = [Gtk.TargetEntry.new('text/uri-list', 0, 0), Gtk.TargetEntry.new(mime, 0, 1)]
+box.drag_source_set(Gdk.ModifierType.BUTTON1_MASK, targets, Gdk.DragAction.COPY)
+def get(wd, ctx, data, info, time):
+    if info == 1:
+        data.set(data.get_target(), 8, block)
+    else:
+        data.set_uris([uri])
+box.connect('drag-data-get', get)
+w.show_all()
+print('READY', flush=True)
+Gtk.main()
+)";
+
+TEST_F(QonNDropFilenameX11, AnotherProgramsDragImageShowsAtTheCursor) {
+  const std::string python =
+      ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
+  qon_test::TempFolder from, to;
+  const std::string source = from.File("img.jpg");
+  std::ofstream(source) << "image";
+  // The image block: one 24 x 16 image, hot spot (5, 6).
+  auto images = plat::ImageList::Create(24, 16, 0, 1, 1);
+  ASSERT_TRUE(images);
+  auto bitmap = plat::Bitmap::CreateSection(24, 16, 32);
+  ASSERT_EQ(images->Add(*bitmap, nullptr), 0);
+  std::vector<uint8_t> stream;
+  images->Write(&stream);
+  std::unique_ptr<plat::DataObject> data(CreateDragImageSource(stream, 5, 6, nullptr));
+  ASSERT_TRUE(data);
+  const auto block = data->GetData(plat::RegisterClipboardFormat(kQonNFormatDragImage));
+  ASSERT_TRUE(block);
+  const std::string blockFile = from.File("block.bin");
+  std::ofstream(blockFile, std::ios::binary).write(reinterpret_cast<const char*>(block->data()),
+                                                   std::streamsize(block->size()));
+
+  qon_test::ListParent parent;
+  QonNFileList3 list;
+  list.desktopFolder = "/nonexistent-desktop";
+  list.SetViewMode(4);
+  ASSERT_TRUE(parent.Create(0, "files", plat::kWsPopup | plat::kWsVisible, plat::Rect{20, 40, 320, 240}, {}));
+  ASSERT_TRUE(list.Create(plat::Rect{0, 0, 300, 200}, parent.Handle()));
+  QonNMFolderUpdate d;
+  ASSERT_TRUE(d.SetFromPath(to.Path()));
+  list.ChangeFolder(d);
+  Pump();
+
+  const fs::path script = fs::temp_directory_path() / ("qon-image-peer-" + std::to_string(::getpid()) + ".py");
+  std::ofstream(script) << kImagePeer;
+  std::string uri = plat::EncodeUriList({source});
+  uri.resize(uri.size() - 2);
+  PeerProcess peer;
+  bool ready = !python.empty() &&
+               peer.Start({python, script.string(), uri, blockFile, "application/x-brelmonte.QON%20Drag%20Image"});
+  if (ready)
+    plat_test::PumpUntil(PumpFn(), [&] { return peer.Poll() || peer.Output().find("READY") != std::string::npos; },
+                         20000);
+  fs::remove(script);
+  if (!ready || peer.Output().find("READY") == std::string::npos)
+    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: the drag image test is skipped";
+
+  Display* dpy = XOpenDisplay(server_->Display().c_str());
+  ASSERT_NE(dpy, nullptr);
+  const plat::Point hover{172, 151};
+  bool seen = false;
+  plat::Point at;
+  for (int attempt = 0; attempt < 2 && !seen; ++attempt) {
+    std::atomic<bool> hovering{false}, done{false};
+    std::thread hand([&] {
+      auto pause = [] { std::this_thread::sleep_for(std::chrono::milliseconds(30)); };
+      XTestFakeMotionEvent(dpy, -1, 480, 100, 0);
+      XFlush(dpy);
+      pause();
+      XTestFakeButtonEvent(dpy, 1, True, 0);
+      XFlush(dpy);
+      pause();
+      for (int i = 1; i <= 20; ++i) {
+        XTestFakeMotionEvent(dpy, -1, 480 + (hover.x - 2 - 480) * i / 20, 100 + (hover.y - 1 - 100) * i / 20, 0);
+        XFlush(dpy);
+        pause();
+      }
+      XTestFakeMotionEvent(dpy, -1, hover.x, hover.y, 0);
+      XFlush(dpy);
+      hovering = true;
+      for (int i = 0; i < 15; ++i) pause();
+      XTestFakeButtonEvent(dpy, 1, False, 0);
+      XFlush(dpy);
+      done = true;
+    });
+    plat_test::PumpUntil(PumpFn(), [&] {
+      if (hovering && !done && plat::ImageList::DragImageShown()) {
+        at = plat::ImageList::DragImageScreenPosition();
+        seen = seen || at == plat::Point{hover.x - 5, hover.y - 6};
+      }
+      return done.load();
+    }, 20000);
+    hand.join();
+    plat_test::PumpUntil(PumpFn(), [&] { return fs::exists(to.File("img.jpg")); }, 3000);
+  }
+  XCloseDisplay(dpy);
+  peer.Stop();
+  EXPECT_TRUE(seen) << "the image was last at " << at.x << ", " << at.y;
+  // The drop ended the image and brought the file.
+  EXPECT_FALSE(plat::ImageList::DragImageShown());
+  EXPECT_TRUE(fs::exists(to.File("img.jpg")));
   list.DestroyWindow();
   parent.DestroyWindow();
 }
