@@ -142,7 +142,7 @@ CDlgFileSelect::CDlgFileSelect(int32_t saveMode, plat::WindowHandle parent, int3
 
 CDlgFileSelect::~CDlgFileSelect() = default;
 
-int32_t CDlgFileSelect::DoModal() { return plat::Dialog::DoModal(Template139(), m_parent); }
+int32_t CDlgFileSelect::DoModal() { return plat::Dialog::DoModal(MakeTemplate(), m_parent); }
 
 void CDlgFileSelect::SetFileKinds(const BrelmonteFileKindList& kinds) { m_kinds = kinds; }
 
@@ -380,6 +380,7 @@ void CDlgFileSelect::OnSelchangeFileType() {
   if (!m_currentFolder.empty()) m_list.SetFolder(m_currentFolder, true);
   if (oldType && !IsCurrentExtension(e) && !m_currentExtensions.empty())
     SetNameText(WithoutExtension(name) + "." + m_currentExtensions[0]);
+  OnTypeChanged();
 }
 
 void CDlgFileSelect::OnChangeFileName() {
@@ -415,28 +416,46 @@ void CDlgFileSelect::OnFileNameEnter() {
   if (!m_currentExtensions.empty()) SetNameText(text + "." + m_currentExtensions[0]);
 }
 
-void CDlgFileSelect::OnOK() {
+bool CDlgFileSelect::ResolveResult(std::string* path, bool* exists) {
   std::vector<std::string> items;
   m_list.CollectSelectedPaths(&items, false);
   if (m_folderSelected && items.size() == 1) {
     uint8_t* id = plat::ItemListFromPath(items[0].c_str());
     if (id) m_folderCombo.SetFolder(id, true);
     plat::ItemListFree(id);
-    return;
+    return false;
   }
-  bool exists = false;
   if (items.empty()) {
-    if (!m_saveMode) return;
+    if (!m_saveMode) return false;
     std::string name = NameText();
-    if (name.empty()) return;
+    if (name.empty()) return false;
     const std::string e = ExtensionOf(name);
     if ((e.empty() || !IsCurrentExtension(e)) && !m_currentExtensions.empty()) name += "." + m_currentExtensions[0];
-    m_resultPath = m_currentFolder + "/" + name;
-    exists = Exists(m_resultPath);
+    *path = m_currentFolder + "/" + name;
+    *exists = Exists(*path);
   } else {
-    m_resultPath = items[0];
-    exists = true;
+    *path = items[0];
+    *exists = true;
   }
+  return true;
+}
+
+void CDlgFileSelect::Accept(const std::string& path) {
+  m_resultPath = path;
+  const plat::Rect w = GetWindowRect();
+  m_left = w.left;
+  m_top = w.top;
+  m_extraWidth = w.Width() - m_minWidth;
+  m_extraHeight = w.Height() - m_minHeight;
+  m_addOpenResult = m_addOpenState;
+  m_viewMode = m_list.GetViewMode();
+  EndDialog(plat::kIdOk);
+}
+
+void CDlgFileSelect::OnOK() {
+  std::string path;
+  bool exists = false;
+  if (!ResolveResult(&path, &exists)) return;
   if (m_saveMode && exists) {
     plat::MessageBoxRequest r;
     r.text = kOverwriteText;
@@ -446,14 +465,7 @@ void CDlgFileSelect::OnOK() {
     r.defaultButton = 2;
     if (plat::ShowMessageBox(r) != plat::kAnswerOk) return;
   }
-  const plat::Rect w = GetWindowRect();
-  m_left = w.left;
-  m_top = w.top;
-  m_extraWidth = w.Width() - m_minWidth;
-  m_extraHeight = w.Height() - m_minHeight;
-  m_addOpenResult = m_addOpenState;
-  m_viewMode = m_list.GetViewMode();
-  EndDialog(plat::kIdOk);
+  Accept(path);
 }
 
 void CDlgFileSelect::OnToolbarCommand(int32_t command) {

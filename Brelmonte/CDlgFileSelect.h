@@ -89,7 +89,7 @@ public:
   CDlgFileSelect(int32_t saveMode, plat::WindowHandle parent, int32_t previewShown);
   ~CDlgFileSelect() override;
 
-  int32_t DoModal();
+  virtual int32_t DoModal();
   void SetFileKinds(const BrelmonteFileKindList& kinds);
   std::string GetResultPath() const { return m_resultPath; }
   void GetWindowPosition(int32_t* left, int32_t* top) const {
@@ -140,7 +140,18 @@ protected:
   bool OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) override;
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
 
+  // The template the dialog is made from (139 here).
+  virtual plat::DialogTemplate MakeTemplate() const { return Template139(); }
   virtual void OnInitExtraControls() {}
+  // After a change of the type box has been applied.
+  virtual void OnTypeChanged() {}
+  // OK's first steps: a selected folder is entered (false), in open mode
+  // nothing selected is nothing to accept (false); else the path to accept
+  // (the save name completed with the type's extension) and whether it
+  // exists.
+  bool ResolveResult(std::string* path, bool* exists);
+  // Keeps the result, the place and the size and ends with IDOK.
+  void Accept(const std::string& path);
   virtual void OnButton1() {}
   virtual void OnButton2() {}
   virtual void OnButton3() {}
