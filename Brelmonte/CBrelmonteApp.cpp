@@ -1,6 +1,8 @@
 // The application object: start-up, idle work and exit.
 #include "Brelmonte/CBrelmonteApp.h"
 
+#include "Brelmonte/CBrelmonteView.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -97,6 +99,7 @@ CBrelmonteApp::~CBrelmonteApp() {
   ShowSplash(false);
   if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
   instance_.reset();
+  view_.reset();
   frame_.reset();
   if (engine_ && ownsEngine_) delete engine_;
   engine_ = nullptr;
@@ -274,8 +277,17 @@ bool CBrelmonteApp::CreateMainWindow() {
     frame_.reset();
     return false;
   }
-  // The view decides when the toolbar shows; until there is one, at once.
   frame_->ShowToolBar(true);
+  // The view with the main dialog (the controller) and the develop panel;
+  // without the engine the frame stays empty.
+  if (engine_ != nullptr) {
+    view_ = std::make_unique<CBrelmonteView>();
+    if (view_->CreateView(frame_.get(), &resources_)) {
+      SetMainDialog(&view_->Dialog());
+    } else {
+      view_.reset();
+    }
+  }
   PlaceMainWindow();
   return true;
 }
@@ -448,6 +460,9 @@ int32_t CBrelmonteApp::ExitInstance() {
   if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
   if (instance_) instance_->Stop();
   instance_.reset();
+  // The controller and its threads end before the engine.
+  mainDialog_ = nullptr;
+  view_.reset();
   resources_.Clear();
   if (engine_) {
     engine_->Terminate();

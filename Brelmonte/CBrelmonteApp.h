@@ -15,6 +15,7 @@
 #include "Brelmonte/CMainFrame.h"
 
 class BrelmonteMain;
+class CBrelmonteView;
 class CBrelmonteAppInstance;
 class CSplashDlg;
 class QonInterface;
@@ -102,6 +103,8 @@ public:
   const QonYPathSpecDirA& EngineSettingsFolder() const { return engineSettingsFolder_; }
   const std::vector<std::string>& CommandLineFiles() const { return commandLineFiles_; }
   CMainFrame* MainFrame() const { return frame_.get(); }
+  // The frame's view with the main dialog and the panel (null without).
+  CBrelmonteView* View() const { return view_.get(); }
   QonInterface* EngineFront() const { return engine_; }
   bool TrimmingToolEnabled() const { return trimmingTool_ != 0; }
   int32_t ScreenDpi() const { return screenDpi_; }
@@ -159,6 +162,7 @@ private:
 
   plat::RegistryStore* registry_ = nullptr;
   std::unique_ptr<CMainFrame> frame_;
+  std::unique_ptr<CBrelmonteView> view_;
   std::unique_ptr<CBrelmonteAppInstance> instance_;
   std::string instanceSocket_;
   QonYPathSpecDirA engineSettingsFolder_;

@@ -1,0 +1,206 @@
+// The view: the main dialog and the develop panel divided by a splitter,
+// the dialog's host towards the main frame and the frame's link to the
+// dialog.
+#include "Brelmonte/CBrelmonteView.h"
+
+#include <algorithm>
+
+#include "Brelmonte/CDlgControlProductVer10.h"
+#include "Brelmonte/CMainFrame.h"
+#include "Brelmonte/TccbResMgr.h"
+#include "QonG/QonGGlobal.h"
+#include "platform/Cursor.h"
+
+namespace {
+
+// The frame's link: the controller's part, and the hand-over through the
+// view's opener.
+class ViewFrameLink : public BrelmonteMainFrameLink {
+public:
+  ViewFrameLink(BrelmonteMain* main, CDlgMainOpen* opener) : BrelmonteMainFrameLink(main), opener_(opener) {}
+  void AcceptHandedOverFiles(const std::vector<std::string>& names) override {
+    opener_->AcceptHandedOverFiles(names);
+  }
+  bool IsBusy() override { return opener_->IsPending() || BrelmonteMainFrameLink::IsBusy(); }
+
+private:
+  CDlgMainOpen* opener_;
+};
+
+int32_t XOf(plat::LParam l) { return int16_t(plat::LoWord(uintptr_t(l))); }
+
+}  // namespace
+
+CBrelmonteView::CBrelmonteView()
+    : dialog_(std::make_unique<CDlgMain>()), opener_(std::make_unique<CDlgMainOpen>(dialog_.get())) {
+  link_ = std::make_unique<ViewFrameLink>(dialog_.get(), opener_.get());
+}
+
+CBrelmonteView::~CBrelmonteView() {
+  if (CMainFrame::MainDialog() == link_.get()) CMainFrame::SetMainDialog(nullptr);
+  if (dialog_->IsAlive()) dialog_->DestroyWindow();
+  if (panel_ && panel_->IsAlive()) panel_->DestroyWindow();
+  if (IsAlive()) DestroyWindow();
+  // The dialog (with the controller and its threads) goes before the
+  // panel it may still call.
+  dialog_.reset();
+  panel_.reset();
+}
+
+int32_t CBrelmonteView::StopSplitter(int32_t x, int32_t width) {
+  const int32_t high = width - kSplitMargin;
+  if (high < kSplitMargin) return std::max(0, width / 2);
+  return std::clamp(x, kSplitMargin, high);
+}
+
+int32_t CBrelmonteView::InitialPanelWidth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool detailed) {
+  if (left < 0 || top < 0 || right <= left || bottom <= top) return detailed ? kDetailedPanelWidth : kPanelWidth;
+  return right - left;
+}
+
+bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool withPanel) {
+  frame_ = frame;
+  if (frame_ == nullptr || !frame_->IsAlive()) return false;
+  const plat::Rect r = frame_->ViewRect();
+  if (!Create(0, "", plat::kWsChild | plat::kWsVisible, r, frame_->Handle())) return false;
+  opener_->SetOwner(Handle());
+  opener_->SetScheduler([this] { PostMessage(kProcessNamesMessage, 0, 0); });
+  if (withPanel) {
+    panel_ = std::make_unique<brelwin::CDlgControlProductVer10>(dialog_.get());
+    if (!panel_->Create(Handle(), resources)) panel_.reset();
+  }
+  // The detailed panel (the one built) starts at its own width; an empty
+  // slot at the standard one.
+  panelWidth_ = panel_ ? kDetailedPanelWidth : kPanelWidth;
+  if (panel_) {
+    dialog_->SetDetailedPanel(panel_.get());
+    dialog_->SetStandardPanel(panel_.get());
+  }
+  // The controller starts from the settings in force (the dialog's
+  // initialisation publishes its copy again).
+  if (const QonGGlobal* g = GetQonGGlobal()) dialog_->SetEnvironment(g->environment);
+  // The frame's -4 (posted at the end of the dialog's initialisation)
+  // finds the link in place.
+  CMainFrame::SetMainDialog(link_.get());
+  if (!dialog_->Create(Handle(), this)) {
+    CMainFrame::SetMainDialog(nullptr);
+    return false;
+  }
+  dialog_->ShowWindow(plat::kSwShow);
+  if (panel_) panel_->ShowWindow(plat::kSwShow);
+  frame_->SetView(this);
+  frame_->RecalcLayout();
+  LayOut();
+  return true;
+}
+
+void CBrelmonteView::SetPanelOnRight(bool right) {
+  panelRight_ = right;
+  LayOut();
+}
+
+int32_t CBrelmonteView::SplitterX() const {
+  const int32_t w = GetClientRect().Width();
+  return panelRight_ ? w - panelWidth_ - kSplitterWidth : panelWidth_;
+}
+
+void CBrelmonteView::MoveSplitter(int32_t x) {
+  const int32_t w = GetClientRect().Width();
+  const int32_t stopped = StopSplitter(x, w);
+  panelWidth_ = panelRight_ ? std::max(0, w - stopped - kSplitterWidth) : stopped;
+  LayOut();
+}
+
+void CBrelmonteView::LayOut() {
+  if (!IsAlive()) return;
+  const plat::Rect c = GetClientRect();
+  const int32_t w = c.Width(), h = c.Height();
+  // The panel keeps its width while the view allows it.
+  const int32_t split = StopSplitter(panelRight_ ? w - panelWidth_ - kSplitterWidth : panelWidth_, w);
+  if (panelRight_) {
+    dialogRect_ = plat::Rect{0, 0, split, h};
+    panelRect_ = plat::Rect{split + kSplitterWidth, 0, w, h};
+  } else {
+    panelRect_ = plat::Rect{0, 0, split, h};
+    dialogRect_ = plat::Rect{split + kSplitterWidth, 0, w, h};
+  }
+  if (dialog_->IsAlive())
+    dialog_->SetWindowPos({}, dialogRect_.left, dialogRect_.top, dialogRect_.Width(), dialogRect_.Height(),
+                          plat::kSwpNoZOrder);
+  if (panel_ && panel_->IsAlive())
+    panel_->SetWindowPos({}, panelRect_.left, panelRect_.top, panelRect_.Width(), panelRect_.Height(),
+                         plat::kSwpNoZOrder);
+}
+
+plat::LResult CBrelmonteView::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  switch (message) {
+    case plat::kWmSize:
+      LayOut();
+      return 0;
+    case kProcessNamesMessage:
+      return opener_->ProcessPending();
+    case plat::kWmSetCursor:
+      if (plat::WindowHandle{uint64_t(w)} == Handle()) {
+        plat::SetCursor(plat::CursorShape::SizeWE);
+        return 1;
+      }
+      break;
+    case plat::kWmLButtonDown: {
+      const int32_t x = XOf(l), s = SplitterX();
+      if (x >= s && x < s + kSplitterWidth) {
+        dragging_ = true;
+        dragOffset_ = x - s;
+        plat::SetCapture(Handle());
+      }
+      return 0;
+    }
+    case plat::kWmMouseMove:
+      if (dragging_) MoveSplitter(XOf(l) - dragOffset_);
+      return 0;
+    case plat::kWmLButtonUp:
+      if (dragging_) {
+        dragging_ = false;
+        plat::ReleaseCapture();
+      }
+      return 0;
+    default:
+      break;
+  }
+  return plat::Window::WindowProc(message, w, l);
+}
+
+// ---- the main dialog's host ---------------------------------------------------------------
+
+void CBrelmonteView::SetStatusText(int32_t pane, const std::string& text) {
+  if (frame_) frame_->SetStatusText(pane, text);
+}
+
+void CBrelmonteView::SetPixelStatus(const std::string& text, uint32_t colour, bool valid) {
+  if (!frame_) return;
+  // colour holds blue, green, red from the low byte up.
+  const plat::ColorRef c = plat::Rgb((colour >> 16) & 0xFF, (colour >> 8) & 0xFF, colour & 0xFF);
+  frame_->SetStatusText(3, valid ? text : std::string(), c);
+}
+
+void CBrelmonteView::UpdateStatusIcons() {
+  if (frame_) frame_->UpdateStatusIcons();
+}
+
+std::string CBrelmonteView::GetBaseTitle() { return frame_ ? frame_->BaseTitle() : std::string(); }
+
+void CBrelmonteView::SetTitle(const std::string& title) {
+  if (frame_) frame_->SetText(title);
+}
+
+void CBrelmonteView::RebuildMenuKeyTexts() {
+  if (frame_) frame_->UpdateMenuTexts();
+}
+
+void CBrelmonteView::PostOpenCollectedNames() {
+  if (frame_) frame_->PostMessage(CMainFrame::InstanceMessage(), plat::WParam(CMainFrame::kOpenNames), 0);
+}
+
+int32_t CBrelmonteView::TranslateKey(uint32_t message, plat::WParam vk, plat::LParam data) {
+  if (message != plat::kWmKeyDown && message != plat::kWmSysKeyDown) return -1;
+  return TranslateKeyToIndex(uint32_t(vk), uint32_t(uintptr_t(data)));
+}

@@ -1,0 +1,96 @@
+// The view: the main frame's client window. It holds the main dialog (the
+// preview and the frames' cells, carrying the controller) and the develop
+// panel beside it, divided by a splitter the user drags; it is the main
+// dialog's host towards the frame, and the frame's link to the main
+// dialog (the frame's commands reach the controller through it, names
+// handed over by a later start open through CDlgMainOpen).
+//
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Brelmonte/CDlgMain.h"
+#include "Brelmonte/CDlgMainHost.h"
+#include "Brelmonte/CDlgMainOpen.h"
+#include "Brelmonte/CMainFrameDialog.h"
+#include "platform/Window.h"
+
+class CMainFrame;
+class TccbResMgr;
+namespace brelwin {
+class CDlgControlProductVer10;
+}
+
+class CBrelmonteView : public plat::Window, public CDlgMainHost {
+public:
+  static constexpr int32_t kPanelWidth = 215;
+  static constexpr int32_t kDetailedPanelWidth = 320;
+  static constexpr int32_t kSplitterWidth = 5;
+  // The splitter stays this far from either edge.
+  static constexpr int32_t kSplitMargin = 100;
+  static constexpr uint32_t kProcessNamesMessage = plat::kWmApp + 11;
+
+  CBrelmonteView();
+  ~CBrelmonteView() override;
+
+  // Creates the view as the frame's view with the panel and the main
+  // dialog, and makes it the frame's main dialog. False when a window
+  // could not be made. withPanel false keeps an empty panel slot.
+  bool CreateView(CMainFrame* frame, TccbResMgr* resources, bool withPanel = true);
+
+  CDlgMain& Dialog() { return *dialog_; }
+  brelwin::CDlgControlProductVer10* Panel() const { return panel_.get(); }
+  CDlgMainOpen& Opener() { return *opener_; }
+  CMainFrameDialog* FrameLink() const { return link_.get(); }
+
+  // --- the splitter ---
+  // The splitter's left edge for a wanted one in a view width wide: at
+  // least kSplitMargin, at most width - kSplitMargin.
+  static int32_t StopSplitter(int32_t x, int32_t width);
+  // The panel's width from a saved panel rectangle: its width when the
+  // rectangle is a valid one, else the default of the kind of panel.
+  static int32_t InitialPanelWidth(int32_t left, int32_t top, int32_t right, int32_t bottom, bool detailed);
+  // The panel on the right (the default) or on the left.
+  void SetPanelOnRight(bool right);
+  bool PanelOnRight() const { return panelRight_; }
+  // The splitter's left edge in the view's client area.
+  int32_t SplitterX() const;
+  // Moves the splitter (stopped as above) and lays the view out.
+  void MoveSplitter(int32_t x);
+  int32_t PanelWidth() const { return panelWidth_; }
+  void LayOut();
+  // The rectangles the last layout gave the dialog and the panel slot.
+  plat::Rect DialogRect() const { return dialogRect_; }
+  plat::Rect PanelRect() const { return panelRect_; }
+
+  // --- the main dialog's host ---
+  void SetStatusText(int32_t pane, const std::string& text) override;
+  void SetPixelStatus(const std::string& text, uint32_t colour, bool valid) override;
+  void UpdateStatusIcons() override;
+  std::string GetBaseTitle() override;
+  void SetTitle(const std::string& title) override;
+  void RebuildMenuKeyTexts() override;
+  void PostOpenCollectedNames() override;
+  int32_t TranslateKey(uint32_t message, plat::WParam vk, plat::LParam data) override;
+  bool IsViewAlive() override { return IsAlive(); }
+
+protected:
+  plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+
+private:
+  CMainFrame* frame_ = nullptr;
+  std::unique_ptr<CDlgMain> dialog_;
+  std::unique_ptr<brelwin::CDlgControlProductVer10> panel_;
+  std::unique_ptr<CDlgMainOpen> opener_;
+  std::unique_ptr<CMainFrameDialog> link_;
+  bool panelRight_ = true;
+  int32_t panelWidth_ = kPanelWidth;
+  bool dragging_ = false;
+  int32_t dragOffset_ = 0;
+  plat::Rect dialogRect_{};
+  plat::Rect panelRect_{};
+};

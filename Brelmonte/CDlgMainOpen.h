@@ -1,0 +1,63 @@
+// Opening what the user hands the main dialog: names handed over by a later
+// start (or the command line) and files or a folder dropped on it. The
+// names are taken at once and processed later, on the user-interface
+// thread (the owner schedules the processing); while names are pending
+// every further drop or hand-over is refused.
+//
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/Window.h"
+
+class BrelmonteMain;
+
+class CDlgMainOpen {
+public:
+  static constexpr const char* kNoTargetFilesText = "選択したフォルダには操作対象のファイルがありません。";
+  static constexpr const char* kUnknownErrorText = "正体不明のエラーが発生しました。";
+  // Drop effects and the right-button bit of the drag's key state.
+  static constexpr uint32_t kEffectCopy = 1;
+  static constexpr uint32_t kKeyRightButton = 2;
+  // The drop menu's commands.
+  enum : int32_t { kMenuCancel = 1, kMenuOpenAnew = 2, kMenuAdd = 3 };
+
+  explicit CDlgMainOpen(BrelmonteMain* main) : main_(main) {}
+  virtual ~CDlgMainOpen() = default;
+
+  // The window that owns the drop menu.
+  void SetOwner(plat::WindowHandle owner) { owner_ = owner; }
+  // What runs the processing later (null: processing runs at once).
+  void SetScheduler(std::function<void()> schedule) { schedule_ = std::move(schedule); }
+
+  // One existing folder, or the supported files among names in order; 0
+  // when nothing is left or a drop is pending, else 1 (opened anew).
+  int32_t AcceptHandedOverFiles(const std::vector<std::string>& names);
+  // A drop at a screen point: refused (0) without the copy effect or while
+  // names are pending; with files open and the right button, the menu
+  // chooses between opening anew and adding. 1 when taken.
+  int32_t Drop(uint32_t allowedEffects, const std::vector<std::string>& names, uint32_t keyState, int32_t x,
+               int32_t y);
+  // Opens the pending names (nothing when none). 0.
+  int32_t ProcessPending();
+  bool IsPending() const { return pending_; }
+  bool PendingAddMode() const { return addMode_; }
+
+protected:
+  // The drop menu at a screen point: its command (0: none).
+  virtual int32_t TrackDropMenu(int32_t x, int32_t y);
+  // A message to the user.
+  virtual void ShowMessage(const char* text);
+
+private:
+  BrelmonteMain* main_;
+  plat::WindowHandle owner_{};
+  std::function<void()> schedule_;
+  bool pending_ = false;
+  bool addMode_ = false;
+  std::vector<std::string> names_;
+};
