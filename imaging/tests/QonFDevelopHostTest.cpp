@@ -107,6 +107,12 @@ TEST(QonFDevelop, CorpusRawsThroughTheHost) {
           }
         }
       }
+      // Every stage class a block asks for exists: a file of a kind the host
+      // reads develops.
+      EXPECT_EQ(gMissing, "") << file << " " << s.what;
+      if (st != -10007) {
+        EXPECT_EQ(st, 0) << file << " " << s.what;
+      }
       std::printf("[ corpus ] %-40s %-13s status %6d size %5d x %-5d lines %5d mean green %6.0f%s%s\n",
                   file.filename().c_str(), s.what, int(st), w, h, lines,
                   lines ? double(sum) / (double(lines) * ((w + 6) / 7)) : 0.0, gMissing.empty() ? "" : " missing ",
