@@ -72,7 +72,10 @@ std::string Sha(const std::string& path) {
 }
 
 TEST(QonNFileListCommands, RenamesThatWouldLeaveTheFolderOrReplaceAFileAreRefused) {
-  qon_test::TempFolder dir;
+  // The listed folder lies inside a private one, so that "../x" would land
+  // in a folder no other program writes to.
+  qon_test::TempFolder outer;
+  qon_test::TempFolder dir(outer.Path());
   ASSERT_TRUE(qon_test::WriteBytes(dir.File("a.jpg"), 100, 'a'));
   ASSERT_TRUE(qon_test::WriteBytes(dir.File("b.jpg"), 200, 'b'));
   fs::create_directory(dir.File("sub"));
