@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 CMAKE_GEN = -G Ninja
 
-.PHONY: all build check-layers test test-asan test-tsan fuzz clean run bench-develop
+.PHONY: all build check-layers test test-asan test-tsan fuzz clean run run-app bench-develop
 
 all: build
 
@@ -45,6 +45,12 @@ run:
 	cmake --build build -j $(JOBS) --target develop
 	mkdir -p out
 	build/tools/develop/develop $(SAMPLE) out/$(basename $(notdir $(SAMPLE))).jpg
+
+# The desktop program on the bundled sample's folder (needs an X display).
+run-app:
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build build -j $(JOBS) --target brelmonte
+	build/Brelmonte/brelmonte $(abspath $(dir $(SAMPLE)))
 
 # The develop program against dcraw_emu on the bundled sample.
 bench-develop:
