@@ -501,6 +501,13 @@ bool CDlgMain::IsShiftKeyDown() { return (plat::GetKeyState(plat::kVkShift) & 0x
 // ---- commands and the window procedure --------------------------------------------------------
 
 bool CDlgMain::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) {
+  if (id == kCmdColorMatching || id == kCmdAutoColorMatching) {
+    if (id == kCmdColorMatching)
+      ShowColorMatching();
+    else
+      AutoColorMatching();
+    return true;
+  }
   if (id == kIdRowBack || id == kIdRowOn) {
     const int32_t type = GetDisplayType();
     const int32_t step = type == 25 ? 5 : type == 100 ? 10 : type == 1000 ? 6 : 1;

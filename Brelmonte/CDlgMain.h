@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/CDlgMainColorMatching.h"
 #include "Brelmonte/CDlgMainHost.h"
 #include "QonG/QonGKeyAssign.h"
 #include "platform/Dialog.h"
@@ -137,6 +138,19 @@ public:
   int32_t areaDraws = 0;
   int32_t areaReposts = 0;
 
+  // --- colour matching from a chart ---
+  // The view's test-menu commands "リニアマトリックス生成" and
+  // "自動リニアマトリックス生成"; a command with either id sent to the dialog
+  // runs the same.
+  static constexpr int32_t kCmdColorMatching = 32795;
+  static constexpr int32_t kCmdAutoColorMatching = 32919;
+  // 0 after a computation that succeeded; -1 when refused, cancelled or
+  // failed (each with its message where the command shows one).
+  int16_t ShowColorMatching();
+  int16_t AutoColorMatching();
+  // The files the last automatic command wrote (space 0 sRGB, 1 Adobe RGB).
+  const std::string& GetColorMatchingFile(int32_t space) const { return colorMatchingFiles_[space == 0 ? 0 : 1]; }
+
   // --- controller's window side ---
   plat::DeviceContext* GetDrawDC() override;
   void ReleaseDrawDC(plat::DeviceContext* dc) override;
@@ -199,6 +213,10 @@ protected:
   // Waits for the pointer to move while a handle is held (no busy loop).
   virtual void WaitForPointer();
   void TrackTrimmingHandle(int32_t handle, int32_t x, int32_t y);
+  // The colour-match settings and the chart reference file: the modal
+  // dialogs by default (tests script them).
+  virtual bool AskColorMatchSettings(CDlgMainColorMatching::Settings* s);
+  virtual bool AskChartFile(std::string* path);
 
 private:
   friend class CDlgMainAccess;
@@ -274,4 +292,6 @@ private:
   int32_t lastMoveX_ = -1;
   int32_t lastMoveY_ = -1;
   bool destroyed_ = false;
+  std::string colorMatchingFiles_[2];
+  CDlgMainColorMatching::Host ColorMatchingHost();
 };

@@ -8,6 +8,7 @@
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CDlgColorMatchSetting.h"
+#include "Brelmonte/QonFileDialog.h"
 #include "Brelmonte/QonInterface.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
@@ -61,7 +62,18 @@ const char* CDlgMainColorMatching::StepText(int32_t method) {
 
 bool CDlgMainColorMatching::Ask(Settings* s) {
   if (m_host.askSettings) return m_host.askSettings(s);
-  CDlgColorMatchSetting dlg(m_host.owner);
+  return AskWithDialog(m_host.owner, s);
+}
+
+bool CDlgMainColorMatching::AskChartFileWithDialog(plat::WindowHandle owner, std::string* path) {
+  QonFileDialog dlg(true, nullptr, nullptr, 0, "*.*|*.*||", owner, false, false);
+  if (dlg.DoModal() != plat::kIdOk) return false;
+  *path = dlg.GetPathName();
+  return !path->empty();
+}
+
+bool CDlgMainColorMatching::AskWithDialog(plat::WindowHandle owner, Settings* s) {
+  CDlgColorMatchSetting dlg(owner);
   dlg.m_method = s->method;
   dlg.m_targetSpace = s->space;
   for (int i = 0; i < 3; ++i) dlg.m_weights[i] = s->weights[i];

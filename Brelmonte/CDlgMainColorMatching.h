@@ -56,6 +56,12 @@ public:
   static std::string ChartReferencePath(const std::string& installFolder);
   // The message that explains the next step for a method.
   static const char* StepText(int32_t method);
+  // The colour-match settings dialog, modal over owner: true on OK with s
+  // set from it.
+  static bool AskWithDialog(plat::WindowHandle owner, Settings* s);
+  // The program's file dialog in open mode, no filter and no default name:
+  // true on OK with a path.
+  static bool AskChartFileWithDialog(plat::WindowHandle owner, std::string* path);
   // The written files of the last automatic command.
   const std::string& WrittenFile(int32_t space) const { return m_written[space == 0 ? 0 : 1]; }
 

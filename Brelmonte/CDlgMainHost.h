@@ -48,4 +48,8 @@ public:
   virtual void RegisterTemporary(int32_t /*slot*/) {}
   // The mark dialog: true on OK with bits and mask set.
   virtual bool AskMarks(int32_t* /*bits*/, int32_t* /*mask*/) { return false; }
+
+  // --- colour matching from a chart ---
+  // The installation folder ("/" separators); empty: not known.
+  virtual std::string GetInstallFolder() { return std::string(); }
 };
