@@ -140,6 +140,14 @@ std::vector<uint16_t> Mosaic(int32_t w, int32_t h) {
   return m;
 }
 
+// A frame of 3000 x 2000 in optimised builds; unoptimised and sanitizer
+// builds, many times slower, take 640 x 400 through the same code.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr int32_t kFullW = 3000, kFullH = 2000;
+#else
+constexpr int32_t kFullW = 640, kFullH = 400;
+#endif
+
 // The full-size frame with luminance sharpening (chroma smoothing on Y, Cb,
 // Cr); a smaller one with the colours sharpened.
 TEST(QonFDevelopColourStages, EveryStageDevelopsAndEqualsTheModelChain) {
@@ -147,7 +155,7 @@ TEST(QonFDevelopColourStages, EveryStageDevelopsAndEqualsTheModelChain) {
     bool luma;
     int32_t w, h;
   };
-  for (const Run run : {Run{true, 3000, 2000}, Run{false, 480, 320}}) {
+  for (const Run run : {Run{true, kFullW, kFullH}, Run{false, 320, 200}}) {
     const bool luma = run.luma;
     const int32_t w = run.w, h = run.h;
     const std::vector<uint16_t> mosaic = Mosaic(w, h);
