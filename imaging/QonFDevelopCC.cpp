@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <new>
 
 namespace {
 
@@ -49,7 +49,11 @@ int16_t QonFDevelopCC::Execute(const FilterRunDescription* in, FilterRunDescript
   if (const int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
   if (out) *out = *in;
   line_ = 0;
-  return SetupBuffers(in, reader, 3);
+  if (const int16_t st = SetupBuffers(in, reader, 3)) return st;
+  const size_t n = size_t(3) * size_t(std::max(in->width, 1) + 2);
+  cb_.reset(new (std::nothrow) int32_t[n]);
+  cr_.reset(new (std::nothrow) int32_t[n]);
+  return cb_ && cr_ ? 0 : int16_t(-10003);
 }
 
 int16_t QonFDevelopCC::ProcessNextLine(void* lineContext, void* outLine) {
@@ -62,7 +66,9 @@ int16_t QonFDevelopCC::ProcessNextLine(void* lineContext, void* outLine) {
                              reinterpret_cast<const uint16_t*>(win[1]),
                              reinterpret_cast<const uint16_t*>(y == h - 1 ? win[0] : win[2])};
   // The chroma of the three rows, with one mirrored column on each side.
-  std::vector<int32_t> cb(size_t(3) * (w + 2)), cr(cb.size());
+  int32_t* cb = cb_.get();
+  int32_t* cr = cr_.get();
+  if (!cb || !cr) return kFilterFailed;
   auto column = [w](int32_t x) { return std::clamp(x < 0 ? -x : x >= w ? 2 * w - 2 - x : x, 0, w - 1); };
   for (int32_t r = 0; r < 3; ++r)
     for (int32_t x = -1; x <= w; ++x) {

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "imaging/filters/QonFBuffer.h"
 
@@ -18,7 +19,8 @@ public:
 
   int16_t Init(FilterInfo* info) override;
   int16_t SetDefaultParam(void* block) override;
-  // kFilterRunRefused; kFilterBadFormat unless 48 or 64 bits; a window of 3.
+  // kFilterRunRefused; kFilterBadFormat unless 48 or 64 bits; a window of
+  // 3; -10003 without its chroma lines.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
@@ -27,4 +29,5 @@ public:
 
 private:
   int32_t line_ = 0;
+  std::unique_ptr<int32_t[]> cb_, cr_;  // chroma of the three rows, one column beyond each side
 };
