@@ -206,12 +206,12 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
       plat::Bitmap::CreateSection(reinterpret_cast<const plat::BitmapInfo*>(info.data()), info.size());
   if (!mask || !mask->Bits()) return 0;
   dc->SelectBitmap(mask);
-  dc->FillRect(plat::Rect{0, 0, refWidth, refHeight}, plat::BlackBrush());
   std::memset(mask->Bits(), 0, size_t(mask->ImageBytes()));
   outlineValue = 0;
   DrawPath(dc.get(), pathPoints.data(), pathTypes.data(), pathCount, 1, clip);
 
-  // Colour.
+  // Colour into bytes 0 to 2 and the covered opacity into byte 3, one
+  // line at a time in a single pass over the band.
   int32_t mode = fillMode;
   QonZRect tr;
   if (mode == 2) {
@@ -220,44 +220,6 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
   } else if (mode != 1) {
     mode = 0;  // an unknown mode (from a record) paints the colour
   }
-  if (mode == 0) {
-    QonZArea area;
-    area.SetRect(QonZRectD(b));
-    const uint8_t zero = 0;
-    if (PaintAreaToTccb(image, &area, nullptr, textColour, &zero, &b, true, nullptr, 1) != 0) return 0;
-  } else {
-    QonZTccbSequential* w = image->OpenSequential(b, true, 1, 0, kCopyTransfer, nullptr, nullptr);
-    if (!w) return 0;
-    SequentialCloser close{w};
-    std::vector<uint8_t> row(size_t(b.Width()) * 4);
-    for (int32_t y = b.top; y < b.bottom; ++y) {
-      for (int32_t x = b.left; x < b.right; ++x) {
-        uint8_t* px = &row[size_t(x - b.left) * 4];
-        if (mode == 1) {
-          const double tv = y / lh, sv = x / lw;
-          for (int c = 0; c < 3; ++c) {
-            const double left = corner[0][c] * (1 - tv) + corner[2][c] * tv;
-            const double right = corner[1][c] * (1 - tv) + corner[3][c] * tv;
-            const double v = std::trunc(left * (1 - sv) + right * sv);
-            px[c] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
-          }
-        } else {
-          const int64_t tw = tr.Width(), th = tr.Height();
-          const int64_t mx = ((int64_t{x} % tw) + tw) % tw, my = ((int64_t{y} % th) + th) % th;
-          uint8_t texel[4] = {0, 0, 0, 0};
-          texture->GetPixel(static_cast<int32_t>(tr.left + mx), static_cast<int32_t>(tr.top + my), texel);
-          std::memcpy(px, texel, 3);
-        }
-        px[3] = 0;
-      }
-      if (w->WriteLine(row.data()) != 0) return 0;
-    }
-  }
-
-  // Coverage.
-  QonZTccbSequential* reader = image->OpenSequential(b, false, 0, 0, kCopyTransfer, nullptr, nullptr);
-  if (!reader) return 0;
-  SequentialCloser closeReader{reader};
   QonZTccbSequential* writer = image->OpenSequential(b, true, 1, 0, kCopyTransfer, nullptr, nullptr);
   if (!writer) return 0;
   SequentialCloser closeWriter{writer};
@@ -265,25 +227,50 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
   const int32_t k = o.supersampled ? static_cast<int32_t>(std::ceil(o.factor)) : 1;
   const uint8_t a = textColour[3];
   std::vector<uint8_t> row(size_t(b.Width()) * 4);
+  std::vector<int32_t> counts(size_t(b.Width()));
+  if (mode == 0)
+    for (size_t i = 0; i < row.size(); i += 4) std::memcpy(&row[i], textColour, 3);
   for (int32_t r = 0; r < b.Height(); ++r) {
-    const uint8_t* in = reader->ReadLine();
-    if (!in) return 0;
-    std::memcpy(row.data(), in, row.size());
+    const int32_t y = b.top + r;
+    for (int32_t x = b.left; x < b.right; ++x) {
+      uint8_t* px = &row[size_t(x - b.left) * 4];
+      if (mode == 1) {
+        const double tv = y / lh, sv = x / lw;
+        for (int c = 0; c < 3; ++c) {
+          const double left = corner[0][c] * (1 - tv) + corner[2][c] * tv;
+          const double right = corner[1][c] * (1 - tv) + corner[3][c] * tv;
+          const double v = std::trunc(left * (1 - sv) + right * sv);
+          px[c] = static_cast<uint8_t>(std::clamp(v, 0.0, 255.0));
+        }
+      } else if (mode == 2) {
+        const int64_t tw = tr.Width(), th = tr.Height();
+        const int64_t mx = ((int64_t{x} % tw) + tw) % tw, my = ((int64_t{y} % th) + th) % th;
+        uint8_t texel[4] = {0, 0, 0, 0};
+        texture->GetPixel(static_cast<int32_t>(tr.left + mx), static_cast<int32_t>(tr.top + my), texel);
+        std::memcpy(px, texel, 3);
+      }
+      px[3] = 0;
+    }
     if (k == 1) {
       const uint8_t* m = r < mh ? mask->Row(r) : nullptr;
       for (int32_t c = 0; m && c < b.Width() && c < mw; ++c)
         if (m[c]) row[size_t(c) * 4 + 3] = a;
     } else {
+      // Covered mask pixels of each k x k block of the line.
       const int32_t y0 = std::min<int64_t>(int64_t{r} * k, mh), y1 = std::min<int64_t>(int64_t{r} * k + k, mh);
-      for (int32_t c = 0; c < b.Width(); ++c) {
-        const int32_t x0 = std::min<int64_t>(int64_t{c} * k, mw), x1 = std::min<int64_t>(int64_t{c} * k + k, mw);
-        int32_t count = 0;
-        for (int32_t y = y0; y < y1; ++y) {
-          const uint8_t* m = mask->Row(y);
-          for (int32_t x = x0; x < x1; ++x) count += m[x] != 0;
+      std::fill(counts.begin(), counts.end(), 0);
+      for (int32_t yy = y0; yy < y1; ++yy) {
+        const uint8_t* m = mask->Row(yy);
+        int32_t xx = 0;
+        for (int32_t c = 0; c < b.Width() && xx < mw; ++c) {
+          const int32_t x1 = std::min<int64_t>(int64_t{c} * k + k, mw);
+          int32_t n = 0;
+          for (; xx < x1; ++xx) n += m[xx] != 0;
+          counts[size_t(c)] += n;
         }
-        if (count > 0) row[size_t(c) * 4 + 3] = static_cast<uint8_t>(a * count / (k * k));
       }
+      for (int32_t c = 0; c < b.Width(); ++c)
+        if (counts[size_t(c)] > 0) row[size_t(c) * 4 + 3] = static_cast<uint8_t>(a * counts[size_t(c)] / (k * k));
     }
     if (writer->WriteLine(row.data()) != 0) return 0;
   }
