@@ -763,13 +763,13 @@ void CDlgControl6::PageExchange(plat::DataExchange& dx) {
 void CDlgControl6::SetGroups(QonGDevelopParam* set) {
   SetShadToControls(set ? &set->shad : nullptr);
   SetDistToControls(set ? &set->dist : nullptr);
-  SetRBToControls(set ? &set->rb : nullptr);
+  ShowRBSet(set ? &set->rb : nullptr);
 }
 
 void CDlgControl6::GetGroups(QonGDevelopParam* set) {
   if (QonGDPSetShad* s = GetShadFromControls()) set->shad.Assign(*s);
   if (QonGDPSetDist* s = GetDistFromControls()) set->dist.Assign(*s);
-  if (QonGDPSetRB* s = GetRBFromControls()) set->rb.Assign(*s);
+  if (QonGDPSetRB* s = ReadRBFromControls()) set->rb.Assign(*s);
 }
 
 void CDlgControl6::SetShadToControls(const QonGDPSetShad* set) {
@@ -854,7 +854,7 @@ void CDlgControl6::SetDistToControls(const QonGDPSetDist* set) {
     m_distCoefficientPos = Nearest(m_distCoefficient / 0.01);
   }
   Write();
-  OnDistChoice();
+  EnableDistortionControls();
 }
 
 QonGDPSetDist* CDlgControl6::GetDistFromControls() {
@@ -893,7 +893,7 @@ void CDlgControl6::OnShadChoice() {
   Preview();
 }
 
-void CDlgControl6::OnDistChoice() {
+void CDlgControl6::EnableDistortionControls() {
   Read();
   QonGDPSetDist* dist = GetDistSet();
   const bool usable = dist && dist->HasSeveralValidPresets();
@@ -907,11 +907,11 @@ void CDlgControl6::OnDistChoice() {
   Preview();
 }
 
-void CDlgControl6::ShowRBRates() {
+void CDlgControl6::ShowRBRates(int32_t preset) {
   QonGDPSetRB* rb = GetRBSet();
-  const int32_t p = ItemData(*this, kIdRBCombo, m_rbComboIndex);
-  const QonGDPRB* item = rb && p >= 0 ? rb->GetAt(p) : nullptr;
+  const QonGDPRB* item = rb ? rb->GetAt(preset) : nullptr;
   if (!item) return;
+  // Rates 0..1 in steps of 0.01.
   SetRange(*this, kIdRRateSlider, 0, 100);
   SetRange(*this, kIdBRateSlider, 0, 100);
   m_rRate = item->RBFactor_R;
@@ -920,29 +920,36 @@ void CDlgControl6::ShowRBRates() {
   m_bRatePos = Nearest(m_bRate / 0.01);
 }
 
-void CDlgControl6::SetRBToControls(const QonGDPSetRB* set) {
-  m_rbSet.SetLocked(set ? new (std::nothrow) QonGDPSetRB(*set) : nullptr);
+void CDlgControl6::ShowRBSet(const QonGDPSetRB* set) {
+  m_rbSet.SetLocked(set ? set->Dup() : nullptr);
   QonGDPSetRB* rb = GetRBSet();
   const bool usable = rb && rb->HasSeveralValidPresets();
   const int32_t m = rb ? int32_t(rb->GetMethod()) : 0;
-  m_rbRadio = usable && m >= 4 && m <= 11 ? 1 : 0;
+  const bool presetMethod = m >= QonGDPSetRB::kPresetNone && m <= QonGDPSetRB::kHighHigh;
+  // Camera, manual and linear have no choice here: none is shown, so a
+  // read-back keeps the method instead of taking another frame's choice.
+  m_rbRadio = m == QonGDPSetRB::kNone ? 0 : presetMethod ? 1 : -1;
   Enable(kIdRBFirst, usable && Present(rb, 0));
   int32_t fallback = -1;
   if (usable) rb->FindFirstValidPreset(&fallback);
-  const int32_t entries =
-      FillPresetCombo(*this, kIdRBCombo, rb, 4, 11, m >= 4 && m <= 11 ? m : fallback, &m_rbComboIndex);
+  const int32_t entries = FillPresetCombo(*this, kIdRBCombo, rb, QonGDPSetRB::kPresetNone, QonGDPSetRB::kHighHigh,
+                                          presetMethod ? m : fallback, &m_rbComboIndex);
   Enable(kIdRBPreset, usable);
-  if (entries > 0) ShowRBRates();
+  // The rates of the entry the combo shows.
+  if (entries > 0) ShowRBRates(ItemData(*this, kIdRBCombo, m_rbComboIndex));
   Write();
   OnRBChoice();
 }
 
-QonGDPSetRB* CDlgControl6::GetRBFromControls() {
+QonGDPSetRB* CDlgControl6::ReadRBFromControls() {
   QonGDPSetRB* rb = GetRBSet();
   if (rb == nullptr) return nullptr;
   if (!rb->HasSeveralValidPresets() || !IsAlive()) return rb;
   Read();
-  const int32_t m = m_rbRadio == 1 ? PresetOf(*this, kIdRBCombo, m_rbComboIndex, 4, 11) : 0;
+  if (m_rbRadio < 0) return rb;  // no choice shown: the method stays
+  const int32_t m =
+      m_rbRadio == 1 ? PresetOf(*this, kIdRBCombo, m_rbComboIndex, QonGDPSetRB::kPresetNone, QonGDPSetRB::kHighHigh)
+                     : 0;
   rb->SetMethod(m);
   if (m_rbRadio == 1 && m != 0) {
     QonGDPRB copy(*rb->GetAt(m));
@@ -971,7 +978,7 @@ bool CDlgControl6::PageCommand(int32_t id, uint32_t code) {
     }
     for (int32_t r : {1169, 1170, 1173, 1175})
       if (r == id) {
-        OnDistChoice();
+        EnableDistortionControls();
         return true;
       }
     if (id == kIdRBFirst || id == kIdRBPreset) {
@@ -981,14 +988,18 @@ bool CDlgControl6::PageCommand(int32_t id, uint32_t code) {
   }
   if (code == plat::kCbnSelChange && id == kIdRBCombo) {
     Read();
-    ShowRBRates();
+    ShowRBRates(ItemData(*this, kIdRBCombo, m_rbComboIndex));
     Write();
     return true;
   }
   return false;
 }
 
-void CDlgControl6::PageScroll(int32_t id, uint32_t code, int32_t messagePos) {
+void CDlgControl6::PageScroll(int32_t id, uint32_t code, int32_t messagePos) { OnSliderScroll(id, code, messagePos); }
+
+void CDlgControl6::OnBRateScroll(uint32_t code, int32_t pos) { OnSliderScroll(kIdBRateSlider, code, pos); }
+
+void CDlgControl6::OnSliderScroll(int32_t id, uint32_t code, int32_t messagePos) {
   // Each group's sliders act while their own group is usable.
   auto usable = [](auto* set) { return set && set->HasSeveralValidPresets(); };
   struct Slider {

@@ -228,10 +228,32 @@ public:
   QonGDPSetShad* GetShadFromControls();
   void SetDistToControls(const QonGDPSetDist* set);
   QonGDPSetDist* GetDistFromControls();
-  void SetRBToControls(const QonGDPSetRB* set);
-  QonGDPSetRB* GetRBFromControls();
+  // Lateral chromatic aberration. A duplicate of set is kept and shown:
+  // method 0 picks "none", 4..11 the preset choice, any other method no
+  // choice at all (read back, it stays as it was). The combo lists the
+  // valid presets 4..11; the choice, combo, rates and sliders are enabled
+  // only when at least two presets are valid, and the combo, rates and
+  // sliders only with the preset choice as well. Null empties the page's
+  // set and disables the group.
+  void ShowRBSet(const QonGDPSetRB* set);
+  // Both rate sliders 0..100 at floor(rate / 0.01 + 0.5) of the preset's
+  // red and blue rates, kept with the rates on the page; nothing for a
+  // preset the set does not have.
+  void ShowRBRates(int32_t preset);
+  // The page's set with the controls written in: the method is the chosen
+  // preset (or 0 for "none"), and that preset takes each rate lying in
+  // 0..1. Unchanged while fewer than two presets are valid; null without a
+  // set.
+  QonGDPSetRB* ReadRBFromControls();
+  // The B-rate slider's WM_HSCROLL: codes 0..3, 6 and 7 read the slider,
+  // 5 (thumb track) takes pos, other codes change nothing; the rate is
+  // position x 0.01, shown, and previewed when the preview is on.
+  void OnBRateScroll(uint32_t code, int32_t pos);
   void OnShadChoice();
-  void OnDistChoice();
+  // The distortion controls of the chosen radio (camera setting, preset,
+  // manual) enabled where the set has them, the others disabled; previewed
+  // when the preview is on.
+  void EnableDistortionControls();
   QonGDPSetShad* GetShadSet() const { return static_cast<QonGDPSetShad*>(m_shadSet.object); }
   QonGDPSetDist* GetDistSet() const { return static_cast<QonGDPSetDist*>(m_distSet.object); }
   QonGDPSetRB* GetRBSet() const { return static_cast<QonGDPSetRB*>(m_rbSet.object); }
@@ -254,7 +276,9 @@ protected:
 
 private:
   void OnRBChoice();
-  void ShowRBRates();
+  // A slider of the page moved: its value, shown and previewed (see
+  // OnBRateScroll); sliders of an unusable group do nothing.
+  void OnSliderScroll(int32_t id, uint32_t code, int32_t pos);
   QonZObjRef m_shadSet, m_distSet, m_rbSet;
 };
 

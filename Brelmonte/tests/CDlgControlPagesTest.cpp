@@ -3,6 +3,9 @@
 // corrections; each reached through the dialog's page buttons.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "Brelmonte/CDlgControlMorePages.h"
 #include "Brelmonte/tests/CDlgControlFakes.h"
 #include "platform/tests/GoldenImage.h"
@@ -439,6 +442,173 @@ TEST_F(CDlgControl6, DistortionAndAberrationSlidersWorkWithAnUnusableShadingGrou
   QonGDevelopParam* held = dlg->GetDevelopParam();
   EXPECT_DOUBLE_EQ(held->dist.GetAt(2)->DistMNFactor, 0.6);
   EXPECT_DOUBLE_EQ(held->rb.GetAt(4)->RBFactor_R, 0.6);
+}
+
+namespace {
+// A red/blue set whose only valid presets are the given ones.
+std::unique_ptr<QonGDevelopParam> RBOnly(std::initializer_list<int32_t> valid, int32_t method) {
+  auto set = panel_test::Fixture();
+  for (int32_t i = 0; i < 12; ++i) set->rb.SetAt(i, nullptr);
+  MakeValid(set->rb, valid, "RB");
+  set->rb.SetMethod(method);
+  return set;
+}
+constexpr int32_t kAberrationControls[] = {
+    brelwin::CDlgControl6::kIdRBFirst, brelwin::CDlgControl6::kIdRBPreset,    brelwin::CDlgControl6::kIdRBCombo,
+    brelwin::CDlgControl6::kIdRRate,   brelwin::CDlgControl6::kIdRRateSlider, brelwin::CDlgControl6::kIdBRate,
+    brelwin::CDlgControl6::kIdBRateSlider};
+}  // namespace
+
+TEST_F(CDlgControl6, AnAberrationSetWithOneValidPresetLeavesEveryControlDisabled) {
+  struct Case {
+    std::initializer_list<int32_t> valid;
+    int32_t method;
+    bool usable;
+  } cases[] = {{{0}, 0, false}, {{4}, 4, false}, {{6}, 0, false}, {{0, 6}, 6, true}};
+  for (const Case& c : cases) {
+    auto* p = Open(*RBOnly(c.valid, c.method), 5);
+    ASSERT_NE(p, nullptr);
+    for (int32_t id : kAberrationControls) {
+      // With two presets, 0 and 6, in preset mode everything is on.
+      EXPECT_EQ(Enabled(*p, id), c.usable) << c.method << " " << id;
+    }
+    // Read back, the unusable set is what it was.
+    EXPECT_EQ(int32_t(dlg->GetDevelopParam()->rb.GetMethod()), c.method);
+    PageButton(0);
+  }
+}
+
+TEST_F(CDlgControl6, TheRateSlidersSitAtTheRoundedHundredthsOfTheRates) {
+  auto* p = Open(*Set(true), 5);
+  ASSERT_NE(p, nullptr);
+  // Expected: Python's math.floor(rate / 0.01 + 0.5) on the same doubles
+  // (0.285 / 0.01 is just below 28.5, 0.005 / 0.01 is 0.5 exactly).
+  struct Case {
+    double rate;
+    int32_t pos;
+  } cases[] = {{0.0, 0}, {0.005, 1}, {0.125, 13}, {0.285, 28}, {0.575, 57}, {0.994999, 99}, {0.995, 100}, {1.0, 100}};
+  for (const Case& c : cases) {
+    QonGDPRB item(*p->GetRBSet()->GetAt(6));
+    item.RBFactor_R = c.rate;
+    item.RBFactor_B = 1.0 - c.rate;
+    ASSERT_EQ(p->GetRBSet()->SetAt(6, &item), 0);
+    p->ShowRBRates(6);
+    EXPECT_EQ(p->m_rRatePos, c.pos) << c.rate;
+    EXPECT_EQ(p->m_rRate, c.rate);
+    EXPECT_EQ(p->m_bRate, 1.0 - c.rate);
+    EXPECT_EQ(p->m_bRatePos, int32_t(std::floor((1.0 - c.rate) / 0.01 + 0.5))) << c.rate;
+  }
+  for (int32_t id : {brelwin::CDlgControl6::kIdRRateSlider, brelwin::CDlgControl6::kIdBRateSlider}) {
+    EXPECT_EQ(Track(*p, id)->GetRangeMin(), 0);
+    EXPECT_EQ(Track(*p, id)->GetRangeMax(), 100);
+  }
+  // A preset the set does not have changes nothing.
+  p->ShowRBRates(12);
+  EXPECT_EQ(p->m_rRate, 1.0);
+  // Shown from the set: the sliders stand at the positions.
+  auto set = Set(true);
+  QonGDPRB r4(*set->rb.GetAt(4));
+  r4.RBFactor_R = 0.285, r4.RBFactor_B = 0.005;
+  set->rb.SetAt(4, &r4);
+  p = Open(*set, 5);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl6::kIdRRateSlider)->GetPos(), 28);
+  EXPECT_EQ(Track(*p, brelwin::CDlgControl6::kIdBRateSlider)->GetPos(), 1);
+}
+
+TEST_F(CDlgControl6, TheBRateReadsTheSliderForItsCodesAndTakesThePositionWhileTracking) {
+  auto* p = Open(*Set(true), 5);
+  ASSERT_NE(p, nullptr);
+  Click(*p, brelwin::CDlgControlPage::kIdPreview);  // Preview on
+  plat::TrackBar* slider = Track(*p, brelwin::CDlgControl6::kIdBRateSlider);
+  // The slider stands at 40, the message gives 70.
+  struct Case {
+    uint32_t code;
+    int32_t pos;  // -1: nothing changes
+  } cases[] = {{plat::kTbLineUp, 40}, {plat::kTbLineDown, 40},     {plat::kTbPageUp, 40},  {plat::kTbPageDown, 40},
+               {plat::kTbThumbPosition, -1}, {plat::kTbThumbTrack, 70}, {plat::kTbTop, 40}, {plat::kTbBottom, 40},
+               {plat::kTbEndTrack, -1}, {9, -1}, {100, -1}};
+  for (const Case& c : cases) {
+    p->m_bRate = 0.5;
+    p->m_bRatePos = 50;
+    slider->SetPos(40);
+    controller.calls.clear();
+    p->OnBRateScroll(c.code, 70);
+    if (c.pos < 0) {
+      EXPECT_EQ(p->m_bRate, 0.5) << c.code;
+      EXPECT_EQ(Count(controller.calls, "Function 0"), 0) << c.code;
+      continue;
+    }
+    EXPECT_EQ(p->m_bRatePos, c.pos) << c.code;
+    EXPECT_DOUBLE_EQ(p->m_bRate, c.pos * 0.01) << c.code;
+    EXPECT_EQ(TextOf(*p, brelwin::CDlgControl6::kIdBRate), c.pos == 40 ? "0.4" : "0.7") << c.code;
+    EXPECT_EQ(slider->GetPos(), c.pos) << c.code;
+    EXPECT_EQ(Count(controller.calls, "Function 0"), 1) << c.code;
+  }
+  // Read back into the chosen preset 4.
+  p->OnBRateScroll(plat::kTbThumbTrack, 30);
+  EXPECT_DOUBLE_EQ(dlg->GetDevelopParam()->rb.GetAt(4)->RBFactor_B, 0.3);
+  EXPECT_EQ(dlg->GetDevelopParam()->rb.GetAt(4)->RBFactor_R, 0.25);
+}
+
+TEST_F(CDlgControl6, AnAberrationMethodWithoutAChoiceOnThePageIsKeptOnReadBack) {
+  // A frame in preset mode first, then one whose method is the camera's.
+  auto* p = Open(*Set(true), 5);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Checked(*p, brelwin::CDlgControl6::kIdRBPreset), 1);
+  for (int32_t method : {QonGDPSetRB::kCamera, QonGDPSetRB::kManual, QonGDPSetRB::kLinear}) {
+    auto set = Set(true);
+    set->rb.SetMethod(method);
+    Show(*set);
+    EXPECT_EQ(Checked(*p, brelwin::CDlgControl6::kIdRBFirst), 0) << method;
+    EXPECT_EQ(Checked(*p, brelwin::CDlgControl6::kIdRBPreset), 0) << method;
+    EXPECT_FALSE(Enabled(*p, brelwin::CDlgControl6::kIdRBCombo)) << method;
+    EXPECT_EQ(int32_t(dlg->GetDevelopParam()->rb.GetMethod()), method);
+  }
+  // Choosing "none" then is the user's choice.
+  Click(*p, brelwin::CDlgControl6::kIdRBFirst);
+  EXPECT_EQ(int32_t(dlg->GetDevelopParam()->rb.GetMethod()), 0);
+}
+
+TEST_F(CDlgControl6, EachDistortionChoiceEnablesItsOwnControlsWhereTheSetHasThem) {
+  using P = brelwin::CDlgControl6;
+  const int32_t controls[] = {P::kIdDistFactor, P::kIdDistFactorSlider, P::kIdDistCombo, P::kIdDistCoefficient,
+                              P::kIdDistCoefficientSlider};
+  struct Case {
+    int32_t radio;
+    bool manualValid;
+    std::vector<int32_t> enabled;
+  } cases[] = {
+      {P::kIdDistFirst, true, {}},
+      {P::kIdDistCamera, true, {P::kIdDistFactor, P::kIdDistFactorSlider}},
+      {P::kIdDistPreset, true, {P::kIdDistCombo}},
+      {P::kIdDistManual, true, {P::kIdDistCoefficient, P::kIdDistCoefficientSlider}},
+      {P::kIdDistManual, false, {}},
+  };
+  for (const Case& c : cases) {
+    auto set = Set(true);
+    MakeValid(set->dist, {5});
+    if (!c.manualValid) panel_test::MakeInvalid(set->dist, {2});
+    set->dist.SetMethod(0);
+    auto* p = Open(*set, 5);
+    ASSERT_NE(p, nullptr);
+    if (Checked(*p, brelwin::CDlgControlPage::kIdPreview) != 1) Click(*p, brelwin::CDlgControlPage::kIdPreview);
+    controller.calls.clear();
+    if (Enabled(*p, c.radio)) {
+      Click(*p, c.radio);
+    } else {
+      // A choice the set lacks is disabled; checked anyway, its controls stay off.
+      for (int32_t r : {P::kIdDistFirst, P::kIdDistCamera, P::kIdDistPreset, P::kIdDistManual})
+        p->Control(r)->SendMessage(plat::kBmSetCheck, r == c.radio ? plat::kBstChecked : plat::kBstUnchecked);
+      p->EnableDistortionControls();
+    }
+    for (int32_t id : controls) {
+      const bool on = std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();
+      EXPECT_EQ(Enabled(*p, id), on) << c.radio << " " << id;
+    }
+    EXPECT_EQ(Count(controller.calls, "Function 0"), 1) << c.radio;
+    PageButton(0);
+  }
 }
 
 // ---- pictures -------------------------------------------------------------------------------------
