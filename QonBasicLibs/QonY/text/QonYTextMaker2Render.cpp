@@ -232,7 +232,7 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
     for (size_t i = 0; i < row.size(); i += 4) std::memcpy(&row[i], textColour, 3);
   for (int32_t r = 0; r < b.Height(); ++r) {
     const int32_t y = b.top + r;
-    for (int32_t x = b.left; x < b.right; ++x) {
+    for (int32_t x = b.left; mode != 0 && x < b.right; ++x) {
       uint8_t* px = &row[size_t(x - b.left) * 4];
       if (mode == 1) {
         const double tv = y / lh, sv = x / lw;
@@ -249,8 +249,9 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
         texture->GetPixel(static_cast<int32_t>(tr.left + mx), static_cast<int32_t>(tr.top + my), texel);
         std::memcpy(px, texel, 3);
       }
-      px[3] = 0;
     }
+    // Opacity: the covered share of the text colour's, else 0.
+    for (size_t i = 3; i < row.size(); i += 4) row[i] = 0;
     if (k == 1) {
       const uint8_t* m = r < mh ? mask->Row(r) : nullptr;
       for (int32_t c = 0; m && c < b.Width() && c < mw; ++c)
