@@ -251,12 +251,14 @@ int32_t QonYTextMaker2::RenderBand(const char* text, QonZTccb* image, const QonZ
       }
     }
     // Opacity: the covered share of the text colour's, else 0.
-    for (size_t i = 3; i < row.size(); i += 4) row[i] = 0;
     if (k == 1) {
       const uint8_t* m = r < mh ? mask->Row(r) : nullptr;
-      for (int32_t c = 0; m && c < b.Width() && c < mw; ++c)
-        if (m[c]) row[size_t(c) * 4 + 3] = a;
+      const size_t n = m ? size_t(std::min(b.Width(), mw)) : 0, all = size_t(b.Width());
+      uint8_t* out = row.data() + 3;
+      for (size_t c = 0; c < n; ++c) out[c * 4] = m[c] ? a : 0;
+      for (size_t c = n; c < all; ++c) out[c * 4] = 0;
     } else {
+      for (size_t i = 3; i < row.size(); i += 4) row[i] = 0;
       // Covered mask pixels of each k x k block of the line.
       const int32_t y0 = std::min<int64_t>(int64_t{r} * k, mh), y1 = std::min<int64_t>(int64_t{r} * k + k, mh);
       std::fill(counts.begin(), counts.end(), 0);
