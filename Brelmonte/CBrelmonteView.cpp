@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "Brelmonte/CDlgControlProductVer10.h"
+#include "Brelmonte/CDlgMainDevelopSave.h"
 #include "Brelmonte/CMainFrame.h"
 #include "Brelmonte/TccbResMgr.h"
 #include "QonG/QonGGlobal.h"
@@ -32,7 +33,7 @@ int32_t XOf(plat::LParam l) { return int16_t(plat::LoWord(uintptr_t(l))); }
 }  // namespace
 
 CBrelmonteView::CBrelmonteView()
-    : dialog_(std::make_unique<CDlgMain>()), opener_(std::make_unique<CDlgMainOpen>(dialog_.get())) {
+    : dialog_(std::make_unique<CDlgMainDevelopSave>()), opener_(std::make_unique<CDlgMainOpen>(dialog_.get())) {
   link_ = std::make_unique<ViewFrameLink>(dialog_.get(), opener_.get());
 }
 

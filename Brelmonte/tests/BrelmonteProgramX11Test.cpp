@@ -1,7 +1,8 @@
 // The desktop program end to end on one private Xvfb for the suite, with a
 // throwaway home: started on a folder of test-made raws and a copy of the
 // bundled sample it lists the frames (the title counts them) with the
-// develop panel, a second start hands its file over to the first, closing
+// develop panel, a second start hands its file over to the first, Ctrl+S
+// and Enter write its JPEG (djpeg and exiftool read it back), closing
 // the window exits with 0 and leaves a settings file python3's configparser
 // reads; the command `make run-app` runs starts the program on the sample.
 // Skipped, saying so, without Xvfb, xprop, import or python3.
@@ -212,7 +213,27 @@ TEST_F(BrelmonteProgramX11, ListsAFolderTakesASecondStartsFileAndExitsWithZero) 
   Started second({QON_BRELMONTE_PROGRAM, sample}, env, errPath);
   ASSERT_TRUE(second.Running());
   EXPECT_EQ(second.Wait(std::chrono::seconds(5)), 0);
-  EXPECT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
+  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
+
+  // Develop and save through the keyboard: the save dialog offers the
+  // source's name with ".jpg" in the source's folder, Enter takes it.
+  if (!plat_test::FindOnPath("xdotool").empty() && !plat_test::FindOnPath("djpeg").empty()) {
+    const std::string x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key ctrl+s").c_str()), 0);
+    ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name '現像と保存' 2>/dev/null").empty(); },
+                        std::chrono::seconds(10)))
+        << Stderr();
+    ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
+    const std::string jpeg = folder + "canon_powershot_g2_CRW_0304.jpg";
+    std::string decoded;
+    EXPECT_TRUE(WaitFor([&] {
+      decoded = Capture("djpeg -outfile /dev/null '" + jpeg + "' 2>&1 && echo decoded");
+      return decoded == "decoded\n";
+    }, std::chrono::seconds(30))) << decoded << Stderr();
+    if (!plat_test::FindOnPath("exiftool").empty()) {
+      EXPECT_EQ(Capture("exiftool -s3 -Model -CustomRendered '" + jpeg + "'"), "Canon PowerShot G2\nCustom\n");
+    }
+  }
 
   Close(w);
   EXPECT_EQ(first.Wait(std::chrono::seconds(15)), 0) << Stderr();

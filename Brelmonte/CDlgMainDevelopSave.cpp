@@ -1,0 +1,136 @@
+// The save dialog of develop and save and the folder write test.
+#include "Brelmonte/CDlgMainDevelopSave.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <random>
+
+#include "Brelmonte/BrelmonteFileData.h"
+#include "QonG/QonGEnvironment.h"
+#include "platform/ControlMessages.h"
+#include "platform/DialogTemplate.h"
+
+namespace {
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return std::string();
+  return path.substr(0, slash == 0 ? 1 : slash);
+}
+
+std::string Joined(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  return folder.back() == '/' ? folder + name : folder + "/" + name;
+}
+
+}  // namespace
+
+const char* CDlgMainDevelopSave::ExtensionOf(int32_t fileType) {
+  return fileType >= QonGEnvironment::EXIF_JPEG422 && fileType <= QonGEnvironment::JFIF444 ? ".jpg" : ".tif";
+}
+
+std::string CDlgMainDevelopSave::OfferedName(const std::string& source, int32_t fileType) {
+  const size_t slash = source.rfind('/');
+  std::string base = slash == std::string::npos ? source : source.substr(slash + 1);
+  const size_t dot = base.rfind('.');
+  if (dot != std::string::npos && dot > 0) base.erase(dot);
+  return base + ExtensionOf(fileType);
+}
+
+std::string CDlgMainDevelopSave::StartFolder(const std::string& source) const {
+  return lastSaveFolder_.empty() ? FolderOf(source) : lastSaveFolder_;
+}
+
+int16_t CDlgMainDevelopSave::ShowDevelopSaveDialog(QonYPathSpecA* out, BrelmonteFileData* record,
+                                                   const QonGEnvironment* settings, const QonYPathSpecA* proposed,
+                                                   const char* message, int32_t /*reserved*/) {
+  if (out == nullptr) return 1;
+  out->Clear();
+  std::string source;
+  if (proposed != nullptr && proposed->IsValid()) {
+    source = proposed->GetFullPathText();
+  } else if (record != nullptr) {
+    QonYPathSpecA main;
+    record->GetMainPathA(&main);
+    if (main.IsValid()) source = main.GetFullPathText();
+  }
+  if (source.empty()) return 1;
+  const int32_t type = settings != nullptr ? settings->FileType : GetEnvironment().FileType;
+  // A proposed path (a name that was taken) keeps its folder and name.
+  const std::string folder = proposed != nullptr && proposed->IsValid() ? FolderOf(source) : StartFolder(source);
+  const std::string name = OfferedName(source, type);
+  std::string path;
+  if (!AskSavePath(folder, name, message, &path) || path.empty()) return 1;
+  if (path.front() != '/') path = Joined(folder, path);
+  if (out->SetPath(path.c_str()) != 0 || !out->IsValid()) {
+    out->Clear();
+    return 1;
+  }
+  lastSaveFolder_ = FolderOf(path);
+  return 0;
+}
+
+bool CDlgMainDevelopSave::AskSavePath(const std::string& folder, const std::string& name, const char* message,
+                                      std::string* path) {
+  CDlgDevelopSaveName dialog(name, message ? message : "");
+  if (dialog.DoModal(CDlgDevelopSaveName::Template(message ? message : ""), Handle()) != plat::kIdOk) return false;
+  *path = dialog.Name().empty() || dialog.Name().front() == '/' ? dialog.Name() : Joined(folder, dialog.Name());
+  return true;
+}
+
+bool CDlgMainDevelopSave::TestFolderWrite(const std::string& folder) {
+  if (folder.empty()) return false;
+  std::random_device rd;
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    char name[64];
+    std::snprintf(name, sizeof name, ".qon-write-test-%08x%08x", unsigned(rd()), unsigned(rd()));
+    const std::string path = Joined(folder, name);
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd >= 0) {
+      ::close(fd);
+      ::unlink(path.c_str());
+      return true;
+    }
+    if (errno != EEXIST) return false;
+  }
+  return false;
+}
+
+bool CDlgMainDevelopSave::IsFolderWritable(const QonYPathSpecDirA& folder) {
+  if (!folder.IsValid() || folder.GetFolderText() == nullptr) return false;
+  const std::string text = folder.GetFolderText();
+  if (writable_.count(text) != 0) return true;
+  ++writeTests;
+  const bool ok = TestFolderWrite(text);
+  if (ok) writable_[text] = true;
+  return ok;
+}
+
+plat::DialogTemplate CDlgDevelopSaveName::Template(const std::string& message) {
+  plat::DialogTemplateBuilder b(CDlgMainDevelopSave::kTitle, 260, 62,
+                                plat::kWsPopup | plat::kWsCaption | plat::kWsSysMenu);
+  b.Font("ＭＳ Ｐゴシック", 9);
+  b.Label(-1, message.empty() ? "ファイル名(&N):" : message, 7, 7, 246, 10);
+  b.Edit(CDlgMainDevelopSave::kIdName, 7, 20, 246, 14, plat::kEsAutoHScroll | plat::kWsTabStop);
+  b.DefPushButton(plat::kIdOk, "OK", 149, 41, 50, 14, plat::kWsTabStop);
+  b.PushButton(plat::kIdCancel, "キャンセル", 203, 41, 50, 14, plat::kWsTabStop);
+  return b.Build();
+}
+
+bool CDlgDevelopSaveName::OnInitDialog() {
+  plat::Dialog::OnInitDialog();
+  if (plat::Window* edit = Control(CDlgMainDevelopSave::kIdName)) {
+    edit->SendMessage(plat::kWmSetText, 0, plat::LParam(name_.c_str()));
+    plat::SetFocus(edit->Handle());
+  }
+  return false;
+}
+
+void CDlgDevelopSaveName::OnOK() {
+  if (plat::Window* edit = Control(CDlgMainDevelopSave::kIdName)) name_ = edit->Text();
+  plat::Dialog::OnOK();
+}

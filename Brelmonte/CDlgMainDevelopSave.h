@@ -1,0 +1,68 @@
+// The program's main dialog: the main dialog with the save dialog of
+// develop and save and the folder write test (built here in their least
+// form: a name edit with OK and Cancel).
+//
+// The first save dialog of a run starts in the source's folder, a later
+// one in the folder last saved to; the name offered is the source's name
+// with the extension of the save type (".jpg" for the JPEG types, ".tif"
+// for the others).
+//
+// User-interface thread only.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+
+#include "Brelmonte/CDlgMain.h"
+#include "platform/Dialog.h"
+
+class CDlgMainDevelopSave : public CDlgMain {
+public:
+  static constexpr int32_t kIdName = 1152;
+  static constexpr const char* kTitle = "現像と保存";
+
+  // The extension of a save type (QonGEnvironment::FILE_TYPE).
+  static const char* ExtensionOf(int32_t fileType);
+  // The name offered for a source path: its name, the extension replaced.
+  static std::string OfferedName(const std::string& source, int32_t fileType);
+  // The folder the dialog starts in.
+  std::string StartFolder(const std::string& source) const;
+  const std::string& LastSaveFolder() const { return lastSaveFolder_; }
+
+  int16_t ShowDevelopSaveDialog(QonYPathSpecA* out, BrelmonteFileData* record, const QonGEnvironment* settings,
+                                const QonYPathSpecA* proposed, const char* message, int32_t reserved) override;
+  // Whether a file can be made in the folder: an exclusive create, never
+  // following a link, of a fresh name that is removed after; an existing
+  // file or link is never touched. Only a success is remembered.
+  bool IsFolderWritable(const QonYPathSpecDirA& folder) override;
+  static bool TestFolderWrite(const std::string& folder);
+  // Write tests run (a remembered folder runs none).
+  int32_t writeTests = 0;
+
+protected:
+  // The modal name dialog: true on OK with *path the full path typed (a
+  // bare name is taken in the start folder). Tests script the answer.
+  virtual bool AskSavePath(const std::string& folder, const std::string& name, const char* message,
+                           std::string* path);
+
+private:
+  std::string lastSaveFolder_;
+  std::map<std::string, bool> writable_;
+};
+
+// The least save dialog: the name in an edit, OK and Cancel.
+class CDlgDevelopSaveName : public plat::Dialog {
+public:
+  CDlgDevelopSaveName(std::string name, std::string message) : name_(std::move(name)), message_(std::move(message)) {}
+  static plat::DialogTemplate Template(const std::string& message);
+  const std::string& Name() const { return name_; }
+
+protected:
+  bool OnInitDialog() override;
+  void OnOK() override;
+
+private:
+  std::string name_;
+  std::string message_;
+};
