@@ -38,6 +38,9 @@ inline void WriteBytes(const std::string& path, const std::string& bytes) {
 
 // Writes UTF-8 text to path as CP932 through python3.
 inline void WriteCp932(const std::string& path, const std::string& utf8) {
+  bool ascii = true;
+  for (unsigned char c : utf8) ascii = ascii && c < 0x80;
+  if (ascii) return WriteBytes(path, utf8);  // the same bytes in both
   const std::string src = path + ".utf8";
   WriteBytes(src, utf8);
   const std::string cmd = "python3 -I -S -c \"import sys; open(sys.argv[2],'wb').write(open(sys.argv[1],encoding='utf-8')"

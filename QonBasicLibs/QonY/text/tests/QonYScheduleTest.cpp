@@ -1,0 +1,82 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "QonBasicLibs/QonY/text/QonYSchedule.h"
+#include "QonBasicLibs/QonY/text/tests/CalendarTestSupport.h"
+#include "platform/DynamicLibrary.h"
+
+using namespace calendar_test;
+
+namespace {
+
+class QonYSchedule : public ::testing::Test {
+protected:
+  void SetUp() override {
+    if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+    ::QonYSchedule::ResetFolderForTesting();
+    // Encoded by python3 once for the suite.
+    static const std::string fixture = [] {
+      std::string t;
+      for (const std::string& line : Cp932({"[2005/ 7/ 7]", "Title=七夕の会", "Holiday=休み", "[2005/07/07]",
+                                            "Title=wrong form", "[2004/ 2/29]", "Title=leap", "[2005/ 7/ 8]", "Title="}))
+        t += line + "\r\n";
+      return t;
+    }();
+    WriteBytes(first_.path + "/Schedule.ini", fixture);
+    WriteBytes(second_.path + "/Schedule.ini", "[2005/ 7/ 7]\nTitle=second folder\n");
+  }
+  void TearDown() override {
+    ::QonYSchedule::ResetFolderForTesting();
+    plat::SetProgramFolderForTesting(nullptr);
+  }
+  TempDir first_, second_;
+};
+
+TEST_F(QonYSchedule, SectionFormAndFirstFolderKept) {
+  ::QonYSchedule s;
+  ASSERT_TRUE(s.SetDate(2005, 7, 7, first_.path.c_str()));
+  const std::vector<std::string> cp = Cp932({"七夕の会", "休み"});
+  EXPECT_EQ(s.GetTitle(), cp[0]);
+  EXPECT_EQ(s.GetHoliday(), cp[1]);
+  // Another folder later: the first one's file is still read.
+  ::QonYSchedule t;
+  ASSERT_TRUE(t.SetDate(2005, 7, 7, second_.path.c_str()));
+  EXPECT_EQ(t.GetTitle(), cp[0]);
+  EXPECT_EQ(::QonYSchedule::GetFolder(), first_.path);
+  // An empty value and a missing section give empty texts.
+  ASSERT_TRUE(s.SetDate(2005, 7, 8, nullptr));
+  EXPECT_EQ(s.GetTitle(), "");
+  EXPECT_EQ(s.GetHoliday(), "");
+}
+
+TEST_F(QonYSchedule, InvalidDatesChangeNothing) {
+  ::QonYSchedule s;
+  ASSERT_TRUE(s.SetDate(2004, 2, 29, first_.path.c_str()));
+  EXPECT_EQ(s.GetTitle(), "leap");
+  struct Case {
+    int y, m, d;
+  } refused[] = {{2005, 2, 29}, {2005, 13, 1}, {2005, -1, 1}, {2005, 4, 31}, {2005, 1, 0}, {2005, 0, 32}};
+  for (const Case& c : refused) {
+    EXPECT_FALSE(s.SetDate(c.y, c.m, c.d, second_.path.c_str())) << c.y << "-" << c.m << "-" << c.d;
+    EXPECT_EQ(s.GetYear(), 2004);
+    EXPECT_EQ(s.GetMonth(), 2);
+    EXPECT_EQ(s.GetDay(), 29);
+    EXPECT_EQ(s.GetTitle(), "leap");
+  }
+  EXPECT_TRUE(s.SetDate(2005, 0, 31, nullptr));
+}
+
+TEST_F(QonYSchedule, WithoutFolderTheProgramFolderNotTheCurrentDirectory) {
+  // A refused date fixes no folder.
+  ::QonYSchedule s;
+  EXPECT_FALSE(s.SetDate(2005, 2, 29, first_.path.c_str()));
+  EXPECT_EQ(::QonYSchedule::GetFolder(), "");
+  plat::SetProgramFolderForTesting(second_.path.c_str());
+  ASSERT_TRUE(s.SetDate(2005, 7, 7, nullptr));
+  EXPECT_EQ(s.GetTitle(), "second folder");
+  EXPECT_EQ(::QonYSchedule::GetFolder(), second_.path);
+}
+
+}  // namespace
