@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "Brelmonte/CBrelDialogSupport.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "browser/QonNThreadBase.h"
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNShellNamespace.h"
@@ -18,6 +20,7 @@
 #include "platform/PopupMenu.h"
 #include "platform/ShellItemList.h"
 #include "platform/SystemColors.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -88,6 +91,10 @@ void QonFileSelectList::OnDoubleClick(int32_t item) {
   QonNFileList3::OnDoubleClick(item);  // a folder: code 65 with its list
 }
 
+bool QonFileSelectList::AcceptItem(uint32_t attributes, const std::string& path, bool* isImage) {
+  return QonNFileList3::AcceptItem(attributes & ~kItemLink, path, isImage);
+}
+
 plat::LResult QonPreviewStatic::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   if (message == plat::kWmPaint) {
     plat::PaintContext pc(*this);
@@ -140,7 +147,11 @@ CDlgFileSelect::CDlgFileSelect(int32_t saveMode, plat::WindowHandle parent, int3
   m_list.multipleSelection = false;
 }
 
-CDlgFileSelect::~CDlgFileSelect() = default;
+CDlgFileSelect::~CDlgFileSelect() {
+  m_worker.reset();  // its thread ends: nothing holds a request any more
+  m_requests.FreeAll();
+  if (m_previewState.thumbnail) m_previewState.thumbnail->DeleteSelf();
+}
 
 int32_t CDlgFileSelect::DoModal() { return plat::Dialog::DoModal(MakeTemplate(), m_parent); }
 
@@ -163,6 +174,10 @@ bool CDlgFileSelect::IsCurrentExtension(const std::string& extension) const {
 
 bool CDlgFileSelect::OnInitDialog() {
   const bool result = QonNResizeDialog::OnInitDialog();
+  m_worker = MakeWorker();
+  m_worker->SetOwner(Handle());
+  m_worker->thumbnailBox = QonZRect(0, 0, 200, 140);
+  m_worker->folderText.clear();
   cbrel::SubclassDlgItem(*this, kIdPreview, m_preview);
   cbrel::SubclassDlgItem(*this, kIdLookInLabel, m_lookInLabel);
   cbrel::SubclassDlgItem(*this, kIdListPlaceholder, m_placeholder);
@@ -287,6 +302,54 @@ void CDlgFileSelect::ApplyFileKind(int32_t index) {
     if (!e.empty() && e[0] == '.') e.erase(0, 1);
     m_currentExtensions.push_back(e);
   }
+  DropPreviewRequests();
+  if (m_worker) m_worker->SetExtensions(m_currentExtensions);
+}
+
+void CDlgFileSelect::DropPreviewRequests() {
+  if (!m_worker) return;
+  // The pause lets a worker busy with a dropped request notice it.
+  if (m_requests.DropRequests(*m_worker)) plat::SleepMs(10);
+  m_requests.Check(*m_worker, Handle());
+}
+
+void CDlgFileSelect::ResetPreview() {
+  if (m_previewState.thumbnail) m_previewState.thumbnail->DeleteSelf();
+  m_previewState.thumbnail = nullptr;
+  m_previewState.delivered = QonZRect();
+  m_previewState.fullErasePending = true;
+  m_previewState.failed = false;
+  if (m_preview.IsAlive()) m_preview.InvalidateRect(nullptr, true);
+}
+
+void CDlgFileSelect::OnThumbnailReady(plat::LParam data) {
+  QonPreviewRequest* r = m_requests.Current();
+  if (r && data == plat::LParam(reinterpret_cast<intptr_t>(r))) {
+    bool taken = false;
+    m_worker->WithRecordsLocked([&] {
+      if (r->state == kQonNStateDone && r->thumbnail) {
+        if (m_previewState.thumbnail) m_previewState.thumbnail->DeleteSelf();
+        m_previewState.thumbnail = r->thumbnail->Clone(-1, 0, nullptr);
+        taken = m_previewState.thumbnail != nullptr;
+      }
+      m_previewState.delivered = r->imageRect;
+    });
+    if (taken && m_preview.IsAlive()) m_preview.InvalidateRect(nullptr, true);
+  }
+  m_requests.Check(*m_worker, Handle());
+}
+
+void CDlgFileSelect::OnRequestFinished(plat::LParam data) {
+  QonPreviewRequest* r = m_requests.Current();
+  if (r && data == plat::LParam(reinterpret_cast<intptr_t>(r))) {
+    bool failed = false;
+    m_worker->WithRecordsLocked([&] { failed = r->state == kQonNStateFailed; });
+    if (failed) {
+      m_previewState.failed = true;
+      if (m_preview.IsAlive()) m_preview.InvalidateRect(nullptr, true);
+    }
+  }
+  m_requests.Check(*m_worker, Handle());
 }
 
 void CDlgFileSelect::EnableToolbar() {
@@ -310,6 +373,16 @@ plat::LResult CDlgFileSelect::OnNotifyMessage(plat::WParam code, plat::LParam da
     case 4096:
       if (data) DrawPreview(*reinterpret_cast<plat::DeviceContext*>(data));
       break;
+    case kQonNNotifyDone:
+      if (m_worker) OnThumbnailReady(data);
+      break;
+    case kQonNNotifyNoThumbnail:
+      if (m_worker) OnRequestFinished(data);
+      break;
+    case kQonNNotifyLoopEnded:
+      if (m_worker) m_requests.Check(*m_worker, Handle());
+      break;
+    case QonPreviewRequestList::kSweepCode: m_requests.OnSweep(uint64_t(data)); break;
     default: break;
   }
   return 0;
@@ -369,7 +442,16 @@ void CDlgFileSelect::OnSelectionChanged() {
   if (!m_selectedPaths.empty()) m_typing = false;
   if (!m_typing && (!m_saveMode || !m_selectedPaths.empty()) && !EqualNoCase(NameText(), candidate))
     SetNameText(candidate);
-  if (m_preview.IsAlive()) m_preview.InvalidateRect(nullptr, true);
+  m_previewState.wanted = m_previewWanted && m_previewShown;
+  ResetPreview();
+  DropPreviewRequests();
+  if (m_previewState.wanted && m_worker) {
+    m_preview.ShowWindow(plat::kSwShow);
+    // A symbolic link is previewed through the file it names.
+    std::error_code ec;
+    const std::filesystem::path target = std::filesystem::canonical(m_selectedPaths[0], ec);
+    m_requests.Submit(*m_worker, ec ? m_selectedPaths[0] : target.string());
+  }
 }
 
 void CDlgFileSelect::OnSelchangeFileType() {
@@ -529,9 +611,7 @@ void CDlgFileSelect::ApplyViewChoice(int32_t choice) {
   }
 }
 
-void CDlgFileSelect::DrawPreview(plat::DeviceContext& dc) {
-  dc.FillSolidRect(m_preview.GetClientRect(), plat::GetSysColor(plat::kColorButtonFace));
-}
+void CDlgFileSelect::DrawPreview(plat::DeviceContext& dc) { QonDrawPreview(dc, m_preview.GetClientRect(), m_previewState); }
 
 bool CDlgFileSelect::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) {
   if (id == kIdType && code == plat::kCbnSelChange) {
@@ -607,6 +687,10 @@ plat::LResult CDlgFileSelect::WindowProc(uint32_t message, plat::WParam w, plat:
       m_timer = 0;
       m_addOpenState = 0;
       m_list.StopFolderWatch(true);
+      if (m_worker) {
+        DropPreviewRequests();
+        m_worker->Stop();
+      }
       break;
     default: break;
   }

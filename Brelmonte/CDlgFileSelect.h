@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "Brelmonte/BrelmonteFileData.h"
+#include "Brelmonte/QonFileSelectPreview.h"
 #include "browser/QonNEdit.h"
 #include "browser/QonNFileList3.h"
 #include "browser/QonNFolderComboBox.h"
@@ -35,6 +36,9 @@ class QonFileSelectList : public QonNFileList3 {
 public:
   bool IsImageFile(const std::string& path) override;
   void OnDoubleClick(int32_t item) override;
+  // A symbolic link is listed as what it names (a folder, or a file of
+  // the chosen type).
+  bool AcceptItem(uint32_t attributes, const std::string& path, bool* isImage) override;
   std::vector<QonYPathSpecFileKind> filter;
 };
 
@@ -125,6 +129,12 @@ public:
   QonFileSelectList& FileList() { return m_list; }
   QonNFolderComboBox& FolderCombo() { return m_folderCombo; }
   plat::ToolBar& ToolBar() { return m_toolBar; }
+  using PreviewWorker = QonPreviewWorker<QonNThumbThread4>;
+  // The preview's state, its worker and its requests (tests).
+  const QonPreviewState& Preview() const { return m_previewState; }
+  PreviewWorker* Worker() { return m_worker.get(); }
+  const QonPreviewRequestList& Requests() const { return m_requests; }
+  plat::Window& PreviewArea() { return m_preview; }
 
   // The user's operations (also reached through the controls).
   void OnToolbarCommand(int32_t command);
@@ -161,6 +171,8 @@ protected:
   virtual bool MakeFolder(const std::string& path);
   // The view menu at the button; the command chosen (0 for none).
   virtual int32_t ShowViewMenu();
+  // The preview's thumbnail worker (a seam for tests).
+  virtual std::unique_ptr<PreviewWorker> MakeWorker() { return std::make_unique<PreviewWorker>(); }
 
   plat::LResult OnNotifyMessage(plat::WParam code, plat::LParam data);
   void OnFolderChanged(const QonNMFolderUpdate* update);
@@ -171,6 +183,11 @@ protected:
   void EnableToolbar();
   void DrawPreview(plat::DeviceContext& dc);
   void OnDestroyDialog();
+  // Empties the worker's queue of the dialog's requests and lets it settle.
+  void DropPreviewRequests();
+  void ResetPreview();
+  void OnThumbnailReady(plat::LParam data);
+  void OnRequestFinished(plat::LParam data);
   bool IsCurrentExtension(const std::string& extension) const;
   std::string NameText() const;
   void SetNameText(const std::string& text);
@@ -194,6 +211,9 @@ protected:
   int32_t m_minWidth = -1, m_minHeight = -1;
   QonNMFolderUpdate m_folderUpdate;
   QonNFileTreeSource m_treeSource;
+  std::unique_ptr<PreviewWorker> m_worker;
+  QonPreviewRequestList m_requests{&PreviewWorker::HoldsOf};
+  QonPreviewState m_previewState;
 
   QonFileSelectList m_list;
   QonNFolderComboBox m_folderCombo;
