@@ -29,6 +29,7 @@ struct CachedFile {
 };
 
 std::mutex gCacheMutex;
+bool gCaching = true;
 std::map<std::string, CachedFile> gCache;
 
 std::shared_ptr<const QonYPrivateProfileText> Load(const char* path) {
@@ -37,7 +38,7 @@ std::shared_ptr<const QonYPrivateProfileText> Load(const char* path) {
   const int64_t mtime = exists ? int64_t(st.st_mtim.tv_sec) * 1000000000 + st.st_mtim.tv_nsec : 0;
   std::lock_guard<std::mutex> lock(gCacheMutex);
   CachedFile& c = gCache[path ? path : ""];
-  if (c.text && c.exists == exists && (!exists || (c.size == st.st_size && c.mtimeNs == mtime))) return c.text;
+  if (gCaching && c.text && c.exists == exists && (!exists || (c.size == st.st_size && c.mtimeNs == mtime))) return c.text;
   auto text = std::make_shared<QonYPrivateProfileText>();
   if (exists) {
     std::string bytes;
@@ -127,4 +128,9 @@ std::string QonYGetPrivateProfileString(const char* section, const char* key, co
 void QonYPrivateProfileForgetAll() {
   std::lock_guard<std::mutex> lock(gCacheMutex);
   gCache.clear();
+}
+
+void QonYPrivateProfileSetCaching(bool on) {
+  std::lock_guard<std::mutex> lock(gCacheMutex);
+  gCaching = on;
 }

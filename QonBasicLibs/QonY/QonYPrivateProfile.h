@@ -47,5 +47,7 @@ uint32_t QonYGetPrivateProfileString(const char* section, const char* key, const
                                      uint32_t size, const char* path);
 // The same into a string, reading at most size - 1 characters.
 std::string QonYGetPrivateProfileString(const char* section, const char* key, const char* path, uint32_t size);
-// Forgets every parsed file (tests that measure a fresh parse).
+// Forgets every parsed file.
 void QonYPrivateProfileForgetAll();
+// Benchmarks: false makes every read parse its file afresh (true by default).
+void QonYPrivateProfileSetCaching(bool on);
