@@ -76,6 +76,11 @@ class ColourMatchingChart : public brelbulk::Fixture {};
 TEST_F(ColourMatchingChart, MatchingTheSampleChartBringsTheDevelopedFrameCloserToThePublishedValues) {
   const std::string raw = qontest::SourceRoot() + "/resources/sample/canon_powershot_g2_CRW_0304.CRW";
   const std::string tools = kTools;
+#if defined(__SANITIZE_ADDRESS__)
+  // Three develops of the full frame take some 20 s under the sanitizers;
+  // the figures are those of the normal build (the sanitizer run was clean).
+  GTEST_SKIP() << "the full-frame chart check runs in the normal build";
+#endif
   if (!fs::exists(raw) || !fs::exists(tools + "/chart_de.py") || !fs::exists(tools + "/corners.json"))
     GTEST_SKIP() << "the sample chart frame or the chart tool is absent";
   if (Shell("/usr/bin/python3 -c 'import numpy' 2>&1 && echo ok").find("ok") == std::string::npos)
