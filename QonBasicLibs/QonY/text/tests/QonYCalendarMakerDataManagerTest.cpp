@@ -102,12 +102,21 @@ TEST_F(QonYCalendarMakerDataManager, ReadRectAndDefaultTypes) {
 }
 
 TEST_F(QonYCalendarMakerDataManager, YearAndWeekLabels) {
-  Write("[YEAR_TYPE]\nYEAR_TYPE_NUM=1\nYEAR_TYPE_000_000=YEAR_TYPE_KANJI\nYEAR_TYPE_000_001=年 \"\"\n"
-        "YEAR_TYPE_000_002=\" 年 \"\nYEAR_TYPE_000_003=MONTH_TYPE_KANJI\nYEAR_TYPE_000_005=never\n"
-        "[DEFINE]\nWEEK_TYPE_NUM=2\nYEAR_TYPE_KANJI_000=〇\nYEAR_TYPE_KANJI_002=二\nYEAR_TYPE_KANJI_005=五\n"
-        "MONTH_TYPE_KANJI_006=七月\nMONTH_TYPE_KANJI_MAX=十二月\n"
-        "WEEK_TYPE_000_000=日\nWEEK_TYPE_000_MAX=水\nWEEK_TYPE_001_006=Sat\n");
-  const std::vector<std::string> cp = Cp932({"二〇〇五年 \"\" 年 七月", "二〇〇五年 \"\" 年 十二月", "日", "水"});
+  // The file's lines and the expected texts, encoded by python3 in one run.
+  const std::vector<std::string> lines = {"[YEAR_TYPE]", "YEAR_TYPE_NUM=1", "YEAR_TYPE_000_000=YEAR_TYPE_KANJI",
+                                          "YEAR_TYPE_000_001=年 \"\"", "YEAR_TYPE_000_002=\" 年 \"",
+                                          "YEAR_TYPE_000_003=MONTH_TYPE_KANJI", "YEAR_TYPE_000_005=never", "[DEFINE]",
+                                          "WEEK_TYPE_NUM=2", "YEAR_TYPE_KANJI_000=〇", "YEAR_TYPE_KANJI_002=二",
+                                          "YEAR_TYPE_KANJI_005=五", "MONTH_TYPE_KANJI_006=七月",
+                                          "MONTH_TYPE_KANJI_MAX=十二月", "WEEK_TYPE_000_000=日", "WEEK_TYPE_000_MAX=水",
+                                          "WEEK_TYPE_001_006=Sat"};
+  std::vector<std::string> all = lines;
+  for (const char* t : {"二〇〇五年 \"\" 年 七月", "二〇〇五年 \"\" 年 十二月", "日", "水"}) all.push_back(t);
+  const std::vector<std::string> encoded = Cp932(all);
+  std::string file;
+  for (size_t i = 0; i < lines.size(); ++i) file += encoded[i] + "\n";
+  WriteBytes(path_, file);
+  const std::vector<std::string> cp(encoded.begin() + lines.size(), encoded.end());
   std::string sizing = "old";
   EXPECT_EQ(M::GetYearLabel(2005, 7, 0, &sizing), cp[0]);
   EXPECT_EQ(sizing, cp[1]);

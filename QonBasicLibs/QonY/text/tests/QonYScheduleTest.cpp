@@ -11,19 +11,21 @@ using namespace calendar_test;
 
 namespace {
 
+// The schedule file's lines in CP932, encoded by python3 once.
+const std::vector<std::string>& Fixture() {
+  static const std::vector<std::string> lines =
+      Cp932({"[2005/ 7/ 7]", "Title=七夕の会", "Holiday=休み", "[2005/07/07]", "Title=wrong form", "[2004/ 2/29]",
+             "Title=leap", "[2005/ 7/ 8]", "Title="});
+  return lines;
+}
+
 class QonYSchedule : public ::testing::Test {
 protected:
   void SetUp() override {
     if (!HavePython3()) GTEST_SKIP() << "python3 missing";
     ::QonYSchedule::ResetFolderForTesting();
-    // Encoded by python3 once for the suite.
-    static const std::string fixture = [] {
-      std::string t;
-      for (const std::string& line : Cp932({"[2005/ 7/ 7]", "Title=七夕の会", "Holiday=休み", "[2005/07/07]",
-                                            "Title=wrong form", "[2004/ 2/29]", "Title=leap", "[2005/ 7/ 8]", "Title="}))
-        t += line + "\r\n";
-      return t;
-    }();
+    std::string fixture;
+    for (const std::string& line : Fixture()) fixture += line + "\r\n";
     WriteBytes(first_.path + "/Schedule.ini", fixture);
     WriteBytes(second_.path + "/Schedule.ini", "[2005/ 7/ 7]\nTitle=second folder\n");
   }
@@ -37,7 +39,8 @@ protected:
 TEST_F(QonYSchedule, SectionFormAndFirstFolderKept) {
   ::QonYSchedule s;
   ASSERT_TRUE(s.SetDate(2005, 7, 7, first_.path.c_str()));
-  const std::vector<std::string> cp = Cp932({"七夕の会", "休み"});
+  // The fixture's lines, encoded by python3: "Title=" and "Holiday=" are ASCII.
+  const std::vector<std::string> cp = {Fixture()[1].substr(6), Fixture()[2].substr(8)};
   EXPECT_EQ(s.GetTitle(), cp[0]);
   EXPECT_EQ(s.GetHoliday(), cp[1]);
   // Another folder later: the first one's file is still read.
