@@ -56,6 +56,7 @@ class FakeWorker : public CDlgFileSelect::PreviewWorker {
 public:
   std::atomic<int32_t> taken{0};
   std::atomic<bool> releaseSlow{false};
+  std::atomic<int32_t> delayMs{0};  // every build takes this long (unless broken off)
   std::mutex m;
   std::vector<std::string> takenPaths;
 
@@ -76,6 +77,7 @@ protected:
     const Plan p = PlanOf(path);
     if (p.mode == 's')
       while (!releaseSlow.load() && !CheckBreak()) plat::SleepMs(1);
+    for (int32_t i = 0; i < delayMs.load() && !CheckBreak(); ++i) plat::SleepMs(1);
     if (p.mode == 'f' || !MayContinue()) {
       FinishWithoutThumbnail(record);
       return 0;
@@ -321,6 +323,14 @@ TEST(CDlgFileSelectPreviewStress, ThreadStressSelectionFasterThanTheWorkerAndClo
     d.m_startFolder = work;
     int32_t n = 0;
     std::function<void(Dialog&)> change = [&](Dialog& s) {
+      // Each build outlasts a change; every tenth change waits for its
+      // thumbnail.
+      s.fake->delayMs = 15;
+      if (n % 10 == 9)
+        for (int32_t i = 0; i < 200 && !s.Preview().thumbnail; ++i) {
+          plat::SleepMs(1);
+          plat_test::Pump();
+        }
       // A taken thumbnail always is the current selection's.
       if (QonZTccb* t = s.Preview().thumbnail) {
         uint32_t px = 0;
@@ -329,7 +339,7 @@ TEST(CDlgFileSelectPreviewStress, ThreadStressSelectionFasterThanTheWorkerAndClo
         wrong += (px & 0xFFFFFF) != kColours[p.colour % 6];
         ++delivered;
       }
-      if (n++ < 300) {
+      if (n++ < 40) {
         s.Select(files[size_t(n) % 6]);
         s.steps.push_back(change);
         return;
@@ -345,6 +355,7 @@ TEST(CDlgFileSelectPreviewStress, ThreadStressSelectionFasterThanTheWorkerAndClo
     EXPECT_GT(d.fake->taken.load(), 0);
   }
   EXPECT_EQ(wrong, 0) << "of " << delivered << " thumbnails seen";
+  EXPECT_GT(delivered, 0);
   EXPECT_EQ(heldAtClose, 1);
   EXPECT_EQ(QonPreviewRequest::Alive(), aliveBefore) << "every request freed once the worker let go";
 }
