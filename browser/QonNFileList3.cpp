@@ -530,11 +530,15 @@ void QonNFileList3::StartFolderWatch() {
 }
 
 void QonNFileList3::StopFolderWatch(bool stopThread) {
-  // A pass inside its wait is told to end; an idle thread is left alone, so
-  // no stop request outlives this call.
-  if (stopThread && !watchThread_.WaitForIdle(false)) watchThread_.RequestStop();
+  // The stop is always requested: a thread just woken may still look idle
+  // and start its pass on the open watch a moment later, which would then
+  // wait for changes while this call waits for it. A request that no pass
+  // took is withdrawn once the watch is closed (a pass starting later finds
+  // it closed and ends at once), so it cannot end the next pass.
+  if (stopThread) watchThread_.RequestStop();
   watchThread_.WaitForIdle(true);
   watch_.Close();
+  if (stopThread) watchThread_.ClearStop();
   watchOpen_ = false;
 }
 

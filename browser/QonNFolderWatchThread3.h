@@ -34,6 +34,12 @@ public:
   // Ends the current pass: sets the stop flag and signals the stop event.
   void RequestStop();
   bool StopRequested() const { return stopFlag_.load() != 0; }
+  // Withdraws a stop request that no pass took (the thread was idle, or
+  // woken but not yet in its pass), so that it cannot end the next pass.
+  void ClearStop() {
+    stopFlag_.store(0);
+    passStop_.Reset();
+  }
 
   // One pass: notice, quiet time, re-arm, until a stop.
   int DoWork() override;
