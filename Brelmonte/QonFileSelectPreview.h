@@ -42,6 +42,10 @@ private:
 template <class Worker>
 class QonPreviewWorker : public Worker {
 public:
+  // The thread ends before this class's part goes: its last virtual call
+  // must not meet the object half destroyed. (A class deriving further
+  // ends it in its own destructor for the same reason.)
+  ~QonPreviewWorker() override { this->EndThread(); }
   // The queue before the current one: a record leaves the queue only after
   // (or while) it has become current, and never comes back.
   bool Holds(const QonNFileData* request) {

@@ -530,11 +530,10 @@ void QonNFileList3::StartFolderWatch() {
 }
 
 void QonNFileList3::StopFolderWatch(bool stopThread) {
-  // The stop is always requested: a thread just woken may still look idle
-  // and start its pass on the open watch a moment later, which would then
-  // wait for changes while this call waits for it. A request that no pass
-  // took is withdrawn once the watch is closed (a pass starting later finds
-  // it closed and ends at once), so it cannot end the next pass.
+  // The stop is always requested: a thread just woken counts as busy until
+  // its pass has run, and that pass must end rather than wait for changes.
+  // Once the thread is idle with no pass to come, the watch is closed and a
+  // request that no pass took is withdrawn, so it cannot end the next pass.
   if (stopThread) watchThread_.RequestStop();
   watchThread_.WaitForIdle(true);
   watch_.Close();

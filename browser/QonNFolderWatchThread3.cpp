@@ -22,7 +22,29 @@ void QonNFolderWatchThread3::RequestStop() {
   passStop_.Set();
 }
 
+void QonNFolderWatchThread3::WakeUp() {
+  passPending_.store(1);
+  QonNThreadBase::WakeUp();
+}
+
+bool QonNFolderWatchThread3::WaitForIdle(bool wait) {
+  for (;;) {
+    // The pass clears the mark only after it left idle, so a mark read as
+    // clear before idle is seen means no pass is to come. (A thread that no
+    // longer runs takes no wake.)
+    const bool pending = passPending_.load() != 0 && IsStarted();
+    if (!QonNThreadBase::WaitForIdle(wait)) return false;
+    // Pairs with the pass's last store: what the pass did with the watch
+    // happened before the owner goes on to close it.
+    passesEnded_.load(std::memory_order_acquire);
+    if (!pending) return true;
+    if (!wait) return false;
+    plat::SleepMs(1);  // woken, about to begin its pass
+  }
+}
+
 int QonNFolderWatchThread3::DoWork() {
+  passPending_.store(0);
   HandleGetter getter = getter_.load();
   changeHandle_ = getter ? getter(getterArgument_.load()) : nullptr;
   for (;;) {
@@ -48,5 +70,6 @@ int QonNFolderWatchThread3::DoWork() {
   changeHandle_ = nullptr;
   passStop_.Reset();
   stopFlag_.store(0);
+  passesEnded_.fetch_add(1, std::memory_order_release);
   return 0;
 }

@@ -44,6 +44,12 @@ public:
   // One pass: notice, quiet time, re-arm, until a stop.
   int DoWork() override;
 
+  // A wake counts as work from the moment it is given: until the woken
+  // pass has begun and ended the thread is not idle, so an owner that
+  // waits for idle before closing the watch never closes it under a pass.
+  void WakeUp() override;
+  bool WaitForIdle(bool wait) override;
+
   // Length of one of the quiet time's rounds (100 ms; tests shorten it).
   void SetQuietRoundMs(uint32_t ms) { roundMs_.store(ms); }
   // Passes that ended while in the quiet time, and re-arms made: what a
@@ -58,4 +64,6 @@ private:
   std::atomic<void*> getterArgument_{nullptr};
   std::atomic<uint32_t> roundMs_{100};
   std::atomic<int32_t> rearms_{0};
+  std::atomic<int32_t> passPending_{0};  // woken, pass not yet begun
+  std::atomic<int32_t> passesEnded_{0};
 };

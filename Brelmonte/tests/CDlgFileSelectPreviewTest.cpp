@@ -54,6 +54,7 @@ plat::ColorRef Screen(uint32_t bgr) { return plat::Rgb((bgr >> 16) & 0xFF, (bgr 
 
 class FakeWorker : public CDlgFileSelect::PreviewWorker {
 public:
+  ~FakeWorker() override { EndThread(); }
   std::atomic<int32_t> taken{0};
   std::atomic<bool> releaseSlow{false};
   std::atomic<int32_t> delayMs{0};  // every build takes this long (unless broken off)
