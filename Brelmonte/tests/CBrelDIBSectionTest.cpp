@@ -131,8 +131,9 @@ TEST(CBrelDIBSection, WrittenAsBmpItIsReadByIdentifyAndAStructReaderTopDown) {
   qon_test::TempFolder tmp;
   const std::string path = tmp.Path() + "/surface.bmp";
   ASSERT_TRUE(WriteBmp(s, path));
-  if (!plat_test::FindOnPath("identify").empty())
+  if (!plat_test::FindOnPath("identify").empty()) {
     EXPECT_EQ(plat_test::RunAndRead({"identify", "-format", "%w %h", path}), "5 3");
+  }
   if (plat_test::FindOnPath("python3").empty()) GTEST_SKIP() << "python3 is not installed";
   const char* reader =
       "import struct,sys\n"

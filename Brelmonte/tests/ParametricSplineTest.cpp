@@ -111,7 +111,9 @@ TEST(ParametricSpline, CollinearEvenPointsGiveEqualStepsOnTheLine) {
   ASSERT_EQ(w.x.size(), 41u);
   for (size_t i = 0; i < w.x.size(); ++i) {
     EXPECT_NEAR(w.y[i], w.x[i] * 4 / 3, 1e-9) << i;
-    if (i) EXPECT_NEAR(std::hypot(w.x[i] - w.x[i - 1], w.y[i] - w.y[i - 1]), 0.5, 1e-9) << i;
+    if (i) {
+      EXPECT_NEAR(std::hypot(w.x[i] - w.x[i - 1], w.y[i] - w.y[i - 1]), 0.5, 1e-9) << i;
+    }
   }
 }
 
