@@ -6,15 +6,13 @@
 #include <cstdint>
 #include <string>
 
+#include "Brelmonte/BrelmonteFunction.h"
+
 class QonGKeyAssign;
 
 namespace cdlgmain {
 
-struct MenuEntry {
-  int32_t id;
-  const char* text;
-  int32_t function;
-};
+using MenuEntry = BrelmonteFunction::Entry;
 
 // The entry of an id; null when no entry has it.
 const MenuEntry* FindMenuEntry(int32_t id);
