@@ -26,7 +26,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* kTools = "/work/shared/tools/colour";
+// The chart measuring tools shared beside the project (the test skips without them).
+const char* kTools = QON_COLOUR_TOOLS;
 const char* kKey = "canon_powershot_g2_CRW_0304/develop";
 
 std::string Shell(const std::string& command) {
