@@ -25,6 +25,7 @@
 #include "browser/QonNFileWnd3.h"
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
+#include "browser/QonNPathParts.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"
@@ -60,21 +61,6 @@ bool ClassValue(const std::string& key, const std::string& name, std::string* ou
 std::string& SendToOverride() {
   static std::string* s = new std::string;
   return *s;
-}
-
-std::string FolderOf(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t cut = p.find_last_of('/');
-  if (cut == std::string::npos) return std::string();
-  return cut == 0 ? std::string("/") : p.substr(0, cut);
-}
-
-std::string NameOf(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t cut = p.find_last_of('/');
-  return cut == std::string::npos ? p : p.substr(cut + 1);
 }
 
 std::string Canonical(const std::string& path) {
@@ -269,7 +255,7 @@ std::unique_ptr<QonNMenu> BuildSendToMenu(plat::WindowHandle owner, const plat::
   if (!folder.empty()) QonNImageMgr::ListFolderItems(&entries, folder.c_str());
   uint32_t command = kSendToFirst;
   for (const std::string& entry : entries) {
-    const std::string name = NameOf(entry);
+    const std::string name = QonNNameOfPath(entry);
     if (name.empty() || name[0] == '.') continue;
     auto record = std::make_unique<QonNShellMenuItem>();
     record->name = name;
@@ -401,7 +387,7 @@ int32_t QonNContextMenu::InvokeCommand(uint32_t command, plat::WindowHandle wind
     const bool shift = (keys.GetKeyState(plat::kVkShift) & 0x8000) != 0;
     return QonNDeleteFiles(window, paths_, shift) ? 1 : 0;
   }
-  if (verb == "link" && !paths_.empty()) return QonNLinkFiles(window, paths_, FolderOf(paths_[0])) ? 1 : 0;
+  if (verb == "link" && !paths_.empty()) return QonNLinkFiles(window, paths_, QonNFolderOfPath(paths_[0])) ? 1 : 0;
   if (verb == "paste") return paths_.size() == 1 && QonNPasteFiles(window, paths_[0]) ? 1 : 0;
   if (verb == "cut" || verb == "copy") return QonNPutFilesOnClipboard(paths_, verb == "cut", window) ? 1 : 0;
   if (verb == "properties" && paths_.size() == 1) {
@@ -531,7 +517,7 @@ bool QonNPasteFiles(plat::WindowHandle window, const std::string& folderIn) {
     // Files already in the folder stay as they are.
     std::vector<std::string> others;
     for (const std::string& p : paths)
-      if (Canonical(FolderOf(p)) != folder) others.push_back(p);
+      if (Canonical(QonNFolderOfPath(p)) != folder) others.push_back(p);
     done = others.empty() || DropFilesOnFolder(window, others, folder, plat::kDropEffectMove) != 0;
     if (plat::OpenClipboard(window)) {
       plat::EmptyClipboard();
@@ -569,12 +555,12 @@ bool QonNDeleteFiles(plat::WindowHandle window, const std::vector<std::string>& 
     if (!Exists(p)) gone.push_back(p);
   std::vector<std::string> sorted = gone;
   std::stable_sort(sorted.begin(), sorted.end(),
-                   [](const std::string& a, const std::string& b) { return FolderOf(a) < FolderOf(b); });
+                   [](const std::string& a, const std::string& b) { return QonNFolderOfPath(a) < QonNFolderOfPath(b); });
   for (size_t i = 0; i < sorted.size();) {
     size_t j = i;
     std::vector<std::string> group;
-    while (j < sorted.size() && FolderOf(sorted[j]) == FolderOf(sorted[i])) group.push_back(sorted[j++]);
-    const std::string folder = FolderOf(sorted[i]);
+    while (j < sorted.size() && QonNFolderOfPath(sorted[j]) == QonNFolderOfPath(sorted[i])) group.push_back(sorted[j++]);
+    const std::string folder = QonNFolderOfPath(sorted[i]);
     if (QonNImageMgr::HasImageInfo(folder.c_str(), false)) {
       // Every entry of a deleted file goes, whatever its kind.
       QonXImageManagerIO* h =
@@ -594,7 +580,7 @@ bool QonNDeleteFiles(plat::WindowHandle window, const std::vector<std::string>& 
 
 bool QonNLinkFiles(plat::WindowHandle window, const std::vector<std::string>& paths, const std::string& folder) {
   if (paths.empty()) return false;
-  const std::string target = folder.empty() ? FolderOf(paths[0]) : folder;
+  const std::string target = folder.empty() ? QonNFolderOfPath(paths[0]) : folder;
   return DropFilesOnFolder(window, paths, target, plat::kDropEffectLink) != 0;
 }
 
@@ -607,7 +593,7 @@ std::string QonNPropertiesText(const std::string& path) {
   } else if (S_ISLNK(st.st_mode)) {
     type = "ショートカット";
   } else {
-    const std::string name = NameOf(path);
+    const std::string name = QonNNameOfPath(path);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos && dot > 0) {
       type = GetFileTypeName(name.substr(dot).c_str()).GetString();
@@ -626,7 +612,7 @@ std::string QonNPropertiesText(const std::string& path) {
   const time_t mtime = st.st_mtime;
   if (localtime_r(&mtime, &t)) std::strftime(when, sizeof when, "%Y/%m/%d %H:%M:%S", &t);
   std::ostringstream out;
-  out << "名前: " << NameOf(path) << "\n種類: " << type << "\nサイズ: " << uint64_t(st.st_size) << " バイト\n更新日時: "
+  out << "名前: " << QonNNameOfPath(path) << "\n種類: " << type << "\nサイズ: " << uint64_t(st.st_size) << " バイト\n更新日時: "
       << when;
   return out.str();
 }

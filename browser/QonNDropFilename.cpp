@@ -11,6 +11,7 @@
 
 #include "browser/QonNDropData.h"
 #include "browser/QonNImageMgr.h"
+#include "browser/QonNPathParts.h"
 #include "browser/QonNShellOps.h"
 #include "platform/Cursor.h"
 #include "platform/DeviceContext.h"
@@ -20,14 +21,6 @@
 #include "platform/WindowMessages.h"
 
 namespace {
-
-std::string FolderOf(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t cut = p.find_last_of('/');
-  if (cut == std::string::npos) return std::string();
-  return cut == 0 ? std::string("/") : p.substr(0, cut);
-}
 
 // The folder's canonical form when it exists, else the text without
 // trailing slashes.
@@ -283,7 +276,7 @@ bool QonNDropFilename::IsSameDrive(int32_t x, int32_t y) {
   const std::string folder = targetFolder(owner, x, y);
   if (folder.empty() || folder[0] != '/') return false;
   for (const std::string& p : paths_) {
-    const std::string of = FolderOf(p);
+    const std::string of = QonNFolderOfPath(p);
     if (of.empty() || !(GetDriveKind(folder, of) & kQonNDriveSameRoot)) return false;
   }
   return true;
@@ -296,7 +289,7 @@ bool QonNDropFilename::IsAnyInTargetFolder(int32_t x, int32_t y) {
   if (folder.empty()) return false;
   const std::string key = FolderKey(folder);
   for (const std::string& p : paths_)
-    if (FolderKey(FolderOf(p)) == key) return true;
+    if (FolderKey(QonNFolderOfPath(p)) == key) return true;
   return false;
 }
 
@@ -363,7 +356,7 @@ uint32_t DropFilesOnFolder(plat::WindowHandle owner, const std::vector<std::stri
   // no copy ever lands on its own file.
   const std::string key = FolderKey(folder);
   std::vector<std::string> own, others;
-  for (const std::string& p : paths) (FolderKey(FolderOf(p)) == key ? own : others).push_back(p);
+  for (const std::string& p : paths) (FolderKey(QonNFolderOfPath(p)) == key ? own : others).push_back(p);
   // Nothing is ever replaced, so a transfer that brought something shows
   // as more entries in the folder.
   auto entries = [&] {

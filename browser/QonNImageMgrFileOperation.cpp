@@ -19,6 +19,7 @@
 
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
+#include "browser/QonNPathParts.h"
 #include "platform/File.h"
 
 namespace {
@@ -48,20 +49,6 @@ std::string Lower(std::string s) {
   for (char& c : s)
     if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
   return s;
-}
-
-std::string NameOf(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t cut = p.find_last_of('/');
-  return cut == std::string::npos ? p : p.substr(cut + 1);
-}
-
-std::string FolderOf(const std::string& path) {
-  std::string p = path;
-  while (p.size() > 1 && p.back() == '/') p.pop_back();
-  const size_t cut = p.find_last_of('/');
-  return cut == std::string::npos ? std::string() : p.substr(0, cut == 0 ? 1 : cut);
 }
 
 std::string Join(const std::string& folder, const std::string& name) {
@@ -178,7 +165,7 @@ bool CopyItem(const std::string& source, const std::string& target, bool replace
   QonNImageMgr::ListFolderItems(&children, source.c_str());
   bool ok = true;
   for (const std::string& child : children)
-    if (!CopyItem(child, Join(target, NameOf(child)), replace)) ok = false;
+    if (!CopyItem(child, Join(target, QonNNameOfPath(child)), replace)) ok = false;
   if (!ok && made) ::rmdir(target.c_str());  // only when nothing came over
   return ok;
 }
@@ -213,7 +200,7 @@ bool MoveItem(const std::string& source, const std::string& target) {
   QonNImageMgr::ListFolderItems(&children, source.c_str());
   bool ok = true;
   for (const std::string& child : children)
-    if (!MoveItem(child, Join(target, NameOf(child)))) ok = false;
+    if (!MoveItem(child, Join(target, QonNNameOfPath(child)))) ok = false;
   if (ok) ok = Allowed(Step::Unlink, source) && ::rmdir(source.c_str()) == 0;
   if (!ok && made) ::rmdir(target.c_str());  // nothing came over
   return ok;
@@ -235,7 +222,7 @@ std::string ShortcutTargetOf(const std::string& path) {
   std::error_code ec;
   std::filesystem::path t = std::filesystem::read_symlink(path, ec);
   if (ec) return std::string();
-  if (t.is_relative()) t = std::filesystem::path(FolderOf(path)) / t;
+  if (t.is_relative()) t = std::filesystem::path(QonNFolderOfPath(path)) / t;
   return t.lexically_normal().string();
 }
 
@@ -257,10 +244,10 @@ std::string MakeShortcut(const std::string& folder, const std::string& title, co
 // The item's target in the destination: its own name, or for a copy onto
 // its own folder the first free " (n)" name.
 std::string TargetOf(const std::string& item, const std::string& destination, bool renameOnClash) {
-  std::string target = Join(destination, NameOf(item));
+  std::string target = Join(destination, QonNNameOfPath(item));
   if (renameOnClash && Exists(target)) {
     std::string base, ext;
-    SplitName(NameOf(item), &base, &ext);
+    SplitName(QonNNameOfPath(item), &base, &ext);
     target = QonNImageMgr::MakeUniqueFileName(Join(destination, base), ext);
   }
   return target;
@@ -308,15 +295,15 @@ int32_t QonNImageMgr::AddCompanionFiles(std::vector<std::string>* items) {
   std::vector<std::string> resultLower;
   while (!pending.empty()) {
     const Pending first = pending.front();
-    const std::string folder = FolderOf(first.path);
+    const std::string folder = QonNFolderOfPath(first.path);
     std::string base, ext;
-    SplitName(NameOf(first.path), &base, &ext);
+    SplitName(QonNNameOfPath(first.path), &base, &ext);
     const std::string prefix = Lower(base) + ".";
     std::vector<std::string> entries;
     ListFolderItems(&entries, folder.c_str());
     bool foundFirst = false;
     for (const std::string& entry : entries) {
-      const std::string name = NameOf(entry);
+      const std::string name = QonNNameOfPath(entry);
       if (Lower(name).compare(0, prefix.size(), prefix) != 0 || IsFolderNoFollow(entry)) continue;
       const std::string lower = Lower(entry);
       const auto at = std::lower_bound(pending.begin(), pending.end(), Pending{lower, {}}, byLower);
@@ -359,7 +346,7 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
   std::vector<std::string> work;
   if (code == kMergeCopy) {
     for (const std::string& item : items) {
-      const std::string target = Join(destination, NameOf(item));
+      const std::string target = Join(destination, QonNNameOfPath(item));
       struct stat st;
       if (::lstat(target.c_str(), &st) != 0) {
         work.push_back(item);
@@ -387,7 +374,7 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
   }
   if (work.empty()) return 0;
 
-  const bool sameFolder = FolderKey(FolderOf(work.front())) == FolderKey(destination);
+  const bool sameFolder = FolderKey(QonNFolderOfPath(work.front())) == FolderKey(destination);
   bool cancelled = false;
 
   if (code == kLink) {
@@ -396,10 +383,10 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
         cancelled = true;
         break;
       }
-      std::string title = NameOf(item);
+      std::string title = QonNNameOfPath(item);
       if (Lower(title).size() > 4 && Lower(title).compare(title.size() - 4, 4, ".lnk") == 0) {
         const std::string to = ShortcutTargetOf(item);
-        if (!to.empty()) title = NameOf(to);
+        if (!to.empty()) title = QonNNameOfPath(to);
       }
       std::string full;
       if (!plat::MakeFullPath(item.c_str(), &full)) full = item;
@@ -431,7 +418,7 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
     }
     // The file's image information goes with it (the file itself matters
     // more: a failure here changes nothing above).
-    if (moved && !IsFolderNoFollow(target) && HasImageInfo(FolderOf(item).c_str(), false))
+    if (moved && !IsFolderNoFollow(target) && HasImageInfo(QonNFolderOfPath(item).c_str(), false))
       TransferEntry(nullptr, nullptr, item.c_str(), nullptr, code == kMove, target.c_str(), false);
   }
 
@@ -441,8 +428,8 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
     QonNGroupData* group = nullptr;
     std::string openFolder;
     for (const std::string& item : done) {
-      if (Exists(item) || !Exists(Join(destination, NameOf(item)))) continue;
-      const std::string folder = FolderOf(item);
+      if (Exists(item) || !Exists(Join(destination, QonNNameOfPath(item)))) continue;
+      const std::string folder = QonNFolderOfPath(item);
       if (!group || folder != openFolder) {
         if (group) {
           group->Commit(true);
@@ -453,7 +440,7 @@ int32_t QonNImageMgr::FileOperation(plat::WindowHandle owner, const std::vector<
         openFolder = folder;
         group->Open(folder.c_str(), 0);
       }
-      group->RemoveFile(NameOf(item).c_str());
+      group->RemoveFile(QonNNameOfPath(item).c_str());
     }
     if (group) {
       group->Commit(true);
@@ -471,7 +458,7 @@ std::string QonNImageMgr::FindFolderShortcut(const char* folder, const char* tar
   std::vector<std::string> entries;
   ListFolderItems(&entries, targetFolder);
   for (const std::string& e : entries) {
-    const std::string name = Lower(NameOf(e));
+    const std::string name = Lower(QonNNameOfPath(e));
     if (name.size() < 4 || name.compare(name.size() - 4, 4, ".lnk") != 0) continue;
     const std::string to = ShortcutTargetOf(e);
     if (!to.empty() && FolderKey(to) == key) return e;
@@ -483,5 +470,5 @@ std::string QonNImageMgr::CreateFolderShortcut(const char* folder, const char* t
   if (!folder || !targetFolder || !HasImageInfo(folder, false)) return std::string();
   if (!FindFolderShortcut(folder, targetFolder).empty()) return std::string();
   const std::string key = FolderKey(folder);
-  return MakeShortcut(targetFolder, NameOf(key), key);
+  return MakeShortcut(targetFolder, QonNNameOfPath(key), key);
 }
