@@ -30,24 +30,6 @@ void Fill(plat::DeviceContext* dc, const QonZRect& r, plat::ColorRef colour) {
   dc->FillRect(plat::Rect{r.left, r.top, r.right, r.bottom}, plat::SolidBrush(colour));
 }
 
-// The drawer's smoothing: weights 1 1 1 1 2 3 2 1 1 1 1 over 15, the end
-// bins kept, the ends padded with their inner neighbours.
-void Smooth(QonZBuffer<uint32_t>& bins) {
-  const int32_t n = bins.GetCount();
-  if (n <= 5) return;
-  uint32_t* b = bins.GetData();
-  std::vector<uint32_t> t(size_t(n) + 10);
-  for (int32_t k = 0; k < n; ++k) t[size_t(5 + k)] = b[k];
-  for (int32_t k = 0; k <= 5; ++k) t[size_t(k)] = b[1];
-  for (int32_t k = n + 4; k <= n + 9; ++k) t[size_t(k)] = b[n - 2];
-  static constexpr uint32_t kWeights[11] = {1, 1, 1, 1, 2, 3, 2, 1, 1, 1, 1};
-  for (int32_t i = 1; i <= n - 2; ++i) {
-    uint32_t sum = 0;
-    for (int32_t j = 0; j < 11; ++j) sum += kWeights[j] * t[size_t(i + j)];
-    b[i] = sum / 15;
-  }
-}
-
 // The drawer takes a scan's histogram: the raw bins as its data, the
 // smoothed copies with their reference levels (4 x the mean) and totals.
 // 0xFFFF for an empty holder (the drawer keeps what it held).
@@ -59,25 +41,16 @@ int16_t SetHistogramData(QonDrawHistogram& drawer, const QonZObjRef& holder) {
   data->pixelCount = uint32_t(result->channels[0].pixelCount);
   for (int32_t c = 0; c < 3; ++c) {
     const QonZBuffer<uint32_t>& source = result->channels[c].bins;
-    QonDrawHistogram::Channel& channel = drawer.channels[c];
-    if (n > 0 && (data->bins[c].Alloc(n, true) == nullptr || channel.bins.Alloc(n, true) == nullptr)) {
+    if (n > 0 && data->bins[c].Alloc(n, true) == nullptr) {
       delete data;
       return int16_t(0xFFFF);
     }
-    if (n < 1) channel.bins.FreeIfOwned();
-    for (int32_t k = 0; k < n; ++k) {
-      const uint32_t v = k < source.GetCount() ? *source.At(k) : 0;
-      *data->bins[c].At(k) = v;
-      *channel.bins.At(k) = v;
-    }
-    Smooth(channel.bins);
-    uint32_t total = 0;
-    for (int32_t k = 0; k < n; ++k) total += *channel.bins.At(k);
-    channel.total = total;
-    channel.referenceLevel = n > 0 ? uint32_t(uint64_t(total) * 4 / uint64_t(n)) : 0;
+    for (int32_t k = 0; k < n; ++k) *data->bins[c].At(k) = k < source.GetCount() ? *source.At(k) : 0;
   }
-  drawer.data.SetLocked(data);
-  return 0;
+  // The drawer smooths its copies and takes their reference levels and totals.
+  QonZObjRef ref;
+  ref.SetLocked(data);
+  return drawer.SetHistogramData(ref);
 }
 
 }  // namespace
