@@ -124,6 +124,21 @@ int32_t BrelmonteControl::LoadReserveParam(int32_t index) {
   return owner_ ? int32_t(owner_->LoadReserveParam(index, 0)) : 0;
 }
 
+bool BrelmonteControl::HasCurrentFrame() const {
+  BrelmonteMain* owner = GetOwner();
+  return owner != nullptr && owner->GetCurrentIndex() >= 0 && owner->GetFileData(owner->GetCurrentIndex()) != nullptr;
+}
+
+bool BrelmonteControl::DiffersFromCurrentFrame(QonGDevelopParam* working) {
+  if (working == nullptr || !HasCurrentFrame()) return false;
+  BrelmonteMain* owner = GetOwner();
+  QonGDevelopParam* frame = owner->GetDevelopParam(owner->GetCurrentIndex());
+  if (frame == nullptr) return false;
+  QonGDevelopParam imported;
+  GetImportedDevelopParam(&imported, working, nullptr);
+  return imported != *frame;
+}
+
 QonGDevelopParam* BrelmonteControl::GetImportedDevelopParam(QonGDevelopParam* out, QonGDevelopParam* source,
                                                             bool* ok) {
   if (out == nullptr) return nullptr;

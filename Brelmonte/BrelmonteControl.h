@@ -162,6 +162,11 @@ public:
   // out (by value) becomes the current frame's set after importing
   // source; a default set and *ok false without an owner. Answers out.
   QonGDevelopParam* GetImportedDevelopParam(QonGDevelopParam* out, QonGDevelopParam* source, bool* ok);
+  // Whether the owner has a current frame with its record.
+  bool HasCurrentFrame() const;
+  // Whether working, imported into the current frame's set, differs from
+  // that set; false without an owner, a current frame or either set.
+  bool DiffersFromCurrentFrame(QonGDevelopParam* working);
   int32_t GetReservePreviewIndex() const;
   bool StartReservePreview(int32_t index);
   void EndReservePreview();

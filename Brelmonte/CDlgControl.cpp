@@ -342,16 +342,8 @@ QonGDevelopParam* CDlgControl::GetDevelopParam() {
 }
 
 bool CDlgControl::IsDevelopParamChanged() {
-  BrelmonteMain* owner = BrelmonteControl::GetOwner();
-  if (owner == nullptr || owner->GetCurrentIndex() < 0 || owner->GetFileData(owner->GetCurrentIndex()) == nullptr)
-    return false;
-  QonGDevelopParam* working = GetDevelopParam();
-  if (working == nullptr) return false;
-  QonGDevelopParam* frame = owner->GetDevelopParam(owner->GetCurrentIndex());
-  if (frame == nullptr) return false;
-  QonGDevelopParam imported;
-  GetImportedDevelopParam(&imported, working, nullptr);
-  return imported != *frame;
+  // The controls are read back only when there is a frame to compare with.
+  return HasCurrentFrame() && DiffersFromCurrentFrame(GetDevelopParam());
 }
 
 // ---- green balance --------------------------------------------------------------------------------

@@ -382,18 +382,7 @@ void CDlgControlProductVer10::SetAutoApply(int32_t on, bool save) {
   if (m_initialised) UpdateData(true);
 }
 
-bool CDlgControlProductVer10::IsDevelopParamChanged() {
-  BrelmonteMain* owner = BrelmonteControl::GetOwner();
-  if (owner == nullptr || owner->GetCurrentIndex() < 0 || owner->GetFileData(owner->GetCurrentIndex()) == nullptr)
-    return false;
-  QonGDevelopParam* working = Working();
-  if (working == nullptr) return false;
-  QonGDevelopParam* frame = owner->GetDevelopParam(owner->GetCurrentIndex());
-  if (frame == nullptr) return false;
-  QonGDevelopParam imported;
-  GetImportedDevelopParam(&imported, working, nullptr);
-  return imported != *frame;
-}
+bool CDlgControlProductVer10::IsDevelopParamChanged() { return DiffersFromCurrentFrame(Working()); }
 
 QonGDevelopParam* CDlgControlProductVer10::GetDevelopParam() {
   QonGDevelopParam* working = Working();
