@@ -23,6 +23,7 @@
 #include "Brelmonte/QonXWintab.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
+#include "QonBasicLibs/QonY/text/TextObjectServices.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonG/QonGEnvironment.h"
@@ -33,6 +34,7 @@
 #include "browser/QonNImageFileIOInstall.h"
 #include "browser/QonNResizer.h"
 #include "codecs/raw/host/QonBRawDevelopPipeline.h"
+#include "display/QonXTccbDisp.h"
 #include "imaging/QonFDevelop.h"
 #include "imaging/elements/ImagingServices.h"
 #include "imaging/filters/QonFZoomPorts.h"
@@ -361,6 +363,11 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   QonFInstallImagingServices();
   QonNInstallImageFileAdapters();
   InstallImageCorrectionServices();
+  QonYInstallTextObjectServices();
+  // The display painter prepares its target when the store starts; without
+  // it every painting of an image fails and the preview and cells stay
+  // unpainted.
+  QonXRegisterTccbDispWithHost();
   RegisterZoomFilterPorts();
   QonBRawInstallDevelopPipelineFactory(QonFDevelopCreatePipeline);
   QonXWintabInstallHostHooks();
