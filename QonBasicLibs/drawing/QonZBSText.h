@@ -42,6 +42,8 @@ public:
   // an empty string without text. 0.
   virtual int16_t GetText(char* buffer);
   virtual int32_t GetTextLength();
+  // The stored text itself (null: none); valid until the text changes.
+  const char* GetTextBytes() const { return text_; }
   // The placeholder: a half-transparent box with a transparent triangle
   // above the diagonal of the box inset by a tenth. 0, or the status of a
   // fill that failed.
