@@ -15,6 +15,11 @@ struct QonZRect {
   QonZRect(int32_t l, int32_t t, int32_t r, int32_t b) : left(l), top(t), right(r), bottom(b) {}
 
   void Set(int32_t l, int32_t t, int32_t r, int32_t b) { *this = QonZRect(l, t, r, b); }
+  // left = x, top = y, right = x + width, bottom = y + height.
+  QonZRect& SetOriginSize(int32_t x, int32_t y, int32_t width, int32_t height) {
+    Set(x, y, int32_t(uint32_t(x) + uint32_t(width)), int32_t(uint32_t(y) + uint32_t(height)));
+    return *this;
+  }
   void Copy(const QonZRect& o) { *this = o; }
   bool operator==(const QonZRect&) const = default;
   bool IsEqual(const QonZRect& o) const { return *this == o; }
