@@ -57,7 +57,12 @@ inline std::vector<std::string> Tool(const std::string& dir, const std::vector<T
   const std::string in = dir + "/tool.in";
   {
     std::ofstream o(in);
-    for (const ToolJob& j : jobs) o << j.mode << '\t' << (j.json.empty() ? "{}" : j.json) << '\t' << Hex(j.input) << '\n';
+    for (const ToolJob& j : jobs) {
+      std::string json = j.json.empty() ? "{}" : j.json;
+      for (char& c : json)
+        if (c == '\n' || c == '\t') c = ' ';
+      o << j.mode << '\t' << json << '\t' << Hex(j.input) << '\n';
+    }
   }
   FILE* p = popen(("python3 " + RecordTool() + " < " + in).c_str(), "r");
   if (!p) return {};
