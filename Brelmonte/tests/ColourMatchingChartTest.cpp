@@ -96,21 +96,14 @@ TEST_F(ColourMatchingChart, MatchingTheSampleChartBringsTheDevelopedFrameCloserT
   record->NoWrite = 1;  // nothing is written beside the sample
   m.Show(0);
   ASSERT_NE(m.GetDevelopParam(0), nullptr);
-  // The frame's own "set" presets of the white balance, the linearisation
-  // and the colour matrix made available (the camera's definitions leave
-  // them invalid, and a set whose chosen preset is invalid is refused).
-  Change(m.GetFileData(0), [](QonGDevelopParam& s) {
-    QonGDPWB w(*s.wb.GetAt(QonGDPSetWB::kSet));
-    w.valid = 1;
-    s.wb.SetAt(QonGDPSetWB::kSet, &w);
-    QonGDPNonLinear n(*s.nonLinear.GetAt(QonGDPSetNonLinear::kSet));
-    n.valid = 1;
-    s.nonLinear.SetAt(QonGDPSetNonLinear::kSet, &n);
-    QonGDPCM c(*s.cm.GetAt(QonGDPSetCM::kSet));
-    c.valid = 1;
-    c.colorSpace = 0;
-    s.cm.SetAt(QonGDPSetCM::kSet, &c);
-  });
+  // The camera's definition holds the frame's own "set" presets of the white
+  // balance and the colour matrix, so the fit can be stored into them (a set
+  // whose chosen preset is invalid is refused).
+  {
+    const QonGDevelopParam* own = m.GetDevelopParam(0);
+    EXPECT_TRUE(own->wb.GetAt(QonGDPSetWB::kSet)->valid);
+    EXPECT_TRUE(own->cm.GetAt(QonGDPSetCM::kSet)->valid);
+  }
   m.panelParam = std::make_unique<QonGDevelopParam>(*m.GetDevelopParam(0));
 
   QonGEnvironment env;
