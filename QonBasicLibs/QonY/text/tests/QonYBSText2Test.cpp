@@ -96,6 +96,8 @@ TEST_F(QonYBSText2, RecordDecodesIndependentlyAndReadsBack) {
     t->SetEdgeColour(0x04030201u);
     EXPECT_EQ(t->SetText("Ab"), 0);
     records.push_back(Written(t.get(), 9));
+    Seed(std::string("stored-outline-") + std::to_string(v.fillMode) + (v.texture ? "-texture" : ""), 1,
+         records.back());
     jobs.push_back({"read2", "{}", records.back()});
     sources.push_back(std::move(t));
   }

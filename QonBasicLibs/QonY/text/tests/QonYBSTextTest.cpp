@@ -42,6 +42,7 @@ TEST_F(QonYBSText, RecordDecodesIndependentlyAndReadsBackToTheSamePixels) {
   t.SetOutlineColour(0x04030201u);
   ASSERT_EQ(t.SetText("Ab"), 0);
   const std::vector<uint8_t> data = Written(&t);
+  Seed("text-layer", 0, data);
   auto f = Fields(Tool(dir, "read1", "{}", data));
   ASSERT_FALSE(f.empty()) << "the python reader ran";
   const std::vector<double> head = Numbers(f["head"]);

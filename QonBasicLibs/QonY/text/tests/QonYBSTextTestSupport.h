@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -45,6 +46,17 @@ inline std::vector<uint8_t> FromHex(const std::string& s) {
     d.push_back(static_cast<uint8_t>(std::stoi(s.substr(i, 2), nullptr, 16)));
   }
   return d;
+}
+
+// QON_SEED_FOLDER=<folder>: the record becomes a seed of the text layers'
+// fuzz target, after the byte that picks the layer type (odd: stored
+// outline).
+inline void Seed(const std::string& name, uint8_t kind, const std::vector<uint8_t>& record) {
+  const char* seeds = std::getenv("QON_SEED_FOLDER");
+  if (!seeds) return;
+  std::ofstream o(std::string(seeds) + "/" + name, std::ios::binary);
+  o.put(static_cast<char>(kind));
+  o.write(reinterpret_cast<const char*>(record.data()), std::streamsize(record.size()));
 }
 
 struct ToolJob {
