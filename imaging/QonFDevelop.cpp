@@ -11,11 +11,14 @@
 #include "imaging/QonFDevelopBL.h"
 #include "imaging/QonFDevelopCC.h"
 #include "imaging/QonFDevelopDGC.h"
+#include "imaging/QonFDevelopMV0.h"
+#include "imaging/QonFDevelopMV0_DIR.h"
 #include "imaging/QonFDevelopNN.h"
 #include "imaging/QonFDevelopNR.h"
 #include "imaging/QonFDevelopOLNoiseCut.h"
 #include "imaging/QonFDevelopRD.h"
 #include "imaging/QonFDevelopRD_DIR.h"
+#include "imaging/QonFDevelopRefine.h"
 #include "imaging/QonFNoiseCut.h"
 #include "imaging/QonFSmartSharp.h"
 #include "imaging/filters/QonFSharp.h"
@@ -37,6 +40,12 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
       return new (std::nothrow) QonFDevelopRD_DIR;
     case QonFDevelopStageClass::kBL:
       return new (std::nothrow) QonFDevelopBL;
+    case QonFDevelopStageClass::kMV0:
+      return new (std::nothrow) QonFDevelopMV0;
+    case QonFDevelopStageClass::kMV0Dir:
+      return new (std::nothrow) QonFDevelopMV0_DIR;
+    case QonFDevelopStageClass::kRefine:
+      return new (std::nothrow) QonFDevelopRefine;
     case QonFDevelopStageClass::kNR:
       return new (std::nothrow) QonFDevelopNR;
     case QonFDevelopStageClass::kOLNoiseCut:
@@ -59,7 +68,8 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
 // The creators, indexed by class; the pipeline's own stages from the start.
 std::atomic<QonFDevelopStageCreator> gCreators[kClassCount] = {
     {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage},
-    {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {nullptr}, {CreateOwnStage},
+    {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
+    {CreateOwnStage},
     {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
 };
 
@@ -620,10 +630,15 @@ int16_t QonFDevelop::DemosaicInput(void* self, void* line) {
 }
 
 int16_t QonFDevelop::RefineInput(void* self, void* line) {
+  // The cursor is the depth of the pass that asks; it is put back after
+  // the pull, since a pass may ask for several lines in one of its own
+  // (its window fills two lines at the top), each from the pass behind it.
   auto* p = static_cast<QonFDevelop*>(self);
-  p->refineCursor_ += 1;
-  if (p->refineCursor_ >= p->refineCount_) return p->Pull(p->demosaic_, line);
-  return p->Pull(p->refine_[p->refineCursor_], line);
+  const int32_t depth = p->refineCursor_ + 1;
+  p->refineCursor_ = depth;
+  const int16_t st = depth >= p->refineCount_ ? p->Pull(p->demosaic_, line) : p->Pull(p->refine_[depth], line);
+  p->refineCursor_ = depth - 1;
+  return st;
 }
 
 int16_t QonFDevelop::NRInput(void* self, void* line) {

@@ -1,0 +1,270 @@
+// The MV0 demosaic.
+#include "imaging/QonFDevelopMV0.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+#include "imaging/QonFDevelop.h"
+#include "imaging/QonFDevelopRD_DIR.h"
+
+namespace {
+
+// One colour difference: the estimated colour's sample at (r1, c1) minus
+// the reference colour's sample at (r2, c2), offsets from the pixel.
+struct Pair {
+  int8_t r1, c1, r2, c2;
+};
+using Set = Pair[8];
+
+// The eight pairs of each shape, by the row of their midpoint, then its
+// column. Along the rows, through the pixel's own row and two rows away:
+constexpr Set kRowsCentre = {{-2, -1, -2, 0}, {-2, 1, -2, 0}, {0, -1, 0, -2}, {0, -1, 0, 0},
+                             {0, 1, 0, 0},    {0, 1, 0, 2},   {2, -1, 2, 0},  {2, 1, 2, 0}};
+// Along the columns, through the pixel's own column and two columns away.
+constexpr Set kColumnsCentre = {{-1, 0, -2, 0}, {-1, -2, 0, -2}, {-1, 0, 0, 0}, {-1, 2, 0, 2},
+                                {1, -2, 0, -2}, {1, 0, 0, 0},    {1, 2, 0, 2},  {1, 0, 2, 0}};
+// Along the rows above and below, the estimated colour beside the column.
+constexpr Set kRowsBeside = {{-1, -1, -1, -2}, {-1, -1, -1, 0}, {-1, 1, -1, 0}, {-1, 1, -1, 2},
+                             {1, -1, 1, -2},   {1, -1, 1, 0},   {1, 1, 1, 0},   {1, 1, 1, 2}};
+// Along the columns left and right, the estimated colour beside the row.
+constexpr Set kColumnsBeside = {{-1, -1, -2, -1}, {-1, 1, -2, 1}, {-1, -1, 0, -1}, {-1, 1, 0, 1},
+                                {1, -1, 0, -1},   {1, 1, 0, 1},   {1, -1, 2, -1},  {1, 1, 2, 1}};
+// Along the rows above and below, the estimated colour in the column.
+constexpr Set kRowsOver = {{-1, -2, -1, -1}, {-1, 0, -1, -1}, {-1, 0, -1, 1}, {-1, 2, -1, 1},
+                           {1, -2, 1, -1},   {1, 0, 1, -1},   {1, 0, 1, 1},   {1, 2, 1, 1}};
+// Along the columns left and right, the estimated colour in the row.
+constexpr Set kColumnsOver = {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1},
+                              {0, -1, 1, -1},   {0, 1, 1, 1},   {2, -1, 1, -1},  {2, 1, 1, 1}};
+
+uint16_t Clamp16(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, 65535)); }
+uint32_t Own(const DirectionPixel& p, int32_t ch) { return ch == 0 ? p.blue : ch == 1 ? p.green : p.red; }
+void PutOwn(DirectionPixel& p, int32_t ch, uint32_t v) {
+  (ch == 0 ? p.blue : ch == 1 ? p.green : p.red) = uint16_t(v);
+}
+
+// ref plus the robust mean of eight differences d with reference samples r
+// (tolerance t widened by the gap strength g).
+int64_t RobustMean(const int64_t d[8], const int64_t r[8], int64_t ref, int32_t g, int32_t t) {
+  int64_t sum = 0;
+  int32_t lo = 0, hi = 0;
+  for (int i = 0; i < 8; ++i) {
+    sum += d[i];
+    if (i == 1 ? d[1] <= d[lo] : d[i] < d[lo]) lo = i;
+    if (d[i] > d[hi]) hi = i;
+  }
+  const int64_t mean8 = sum / 8;
+  int64_t th = t;
+  if (g > 0 && 510 - std::abs(mean8) > 0) th += ((int64_t(g) * (510 - std::abs(mean8)) / 510) * 4087) / 255;
+  if (d[hi] - d[lo] < th) return ref + mean8;
+  // Scaled to the site's level; the two extremes dropped.
+  const int64_t level = std::max<int64_t>(ref, 256);
+  int64_t six[6];
+  int32_t n = 0;
+  for (int i = 0; i < 8; ++i)
+    if (i != lo && i != hi) six[n++] = d[i] * level / std::max<int64_t>(r[i], 256);
+  int64_t sum6 = 0;
+  int32_t lo6 = 0, hi6 = 0;
+  for (int i = 0; i < 6; ++i) {
+    sum6 += six[i];
+    if (six[i] < six[lo6]) lo6 = i;
+    if (six[i] > six[hi6]) hi6 = i;
+  }
+  if (six[hi6] - six[lo6] < th) return ref + sum6 / 6;
+  if (lo6 == hi6) hi6 = lo6 == 5 ? 4 : 5;  // six equal values: any two go
+  int64_t sum4 = 0, lo4 = 0, hi4 = 0;
+  bool first = true;
+  for (int i = 0; i < 6; ++i) {
+    if (i == lo6 || i == hi6) continue;
+    sum4 += six[i];
+    lo4 = first ? six[i] : std::min(lo4, six[i]);
+    hi4 = first ? six[i] : std::max(hi4, six[i]);
+    first = false;
+  }
+  if (hi4 - lo4 < th) return ref + sum4 / 4;
+  return ref + (sum4 - hi4 - lo4) / 2;
+}
+
+// The blended estimate of one colour: ref plus the robust means of the
+// row set and the column set, weighted by the direction code.
+template <const Set& rowsSet, const Set& columnsSet, typename At>
+int64_t Estimate(int64_t ref, int32_t code, int32_t g, int32_t t, const At& at) {
+  int64_t d[8], r[8];
+  for (int i = 0; i < 8; ++i) {
+    r[i] = at(rowsSet[i].r2, rowsSet[i].c2);
+    d[i] = at(rowsSet[i].r1, rowsSet[i].c1) - r[i];
+  }
+  const int64_t eh = RobustMean(d, r, ref, g, t);
+  if (code == 0) return eh;
+  for (int i = 0; i < 8; ++i) {
+    r[i] = at(columnsSet[i].r2, columnsSet[i].c2);
+    d[i] = at(columnsSet[i].r1, columnsSet[i].c1) - r[i];
+  }
+  const int64_t ev = RobustMean(d, r, ref, g, t);
+  return (eh * (256 - code) + ev * code) / 256;
+}
+
+}  // namespace
+
+int16_t QonFDevelopMV0::Init(FilterInfo* info) {
+  if (info) *info = FilterInfo{0, 0};
+  PrepareFilterTables();
+  return 0;
+}
+
+int16_t QonFDevelopMV0::SetDefaultParam(void* block) {
+  if (block) std::memcpy(block, &kDefaults, sizeof kDefaults);
+  return 0;
+}
+
+int16_t QonFDevelopMV0::CheckBitsPerPixel(int32_t bits) { return bits == 112 ? 0 : kFilterBadFormat; }
+
+int16_t QonFDevelopMV0::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
+                                const void* params) {
+  if (!in) return kFilterFailed;
+  if (in->reservedFlag) return kFilterRunRefused;
+  if (const int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
+  param_ = kDefaults;
+  if (params) std::memcpy(&param_, params, sizeof param_);
+  if (out) *out = *in;
+  line_ = 0;
+  return SetupBuffers(in, reader, 5);
+}
+
+int16_t QonFDevelopMV0::ProcessNextLine(void* lineContext, void* outLine) {
+  uint8_t* win[5] = {};
+  if (const int16_t st = GetLineWindow(lineContext, win)) return st;
+  const int32_t y = line_, h = run_.height;
+  const DirectionPixel* rows[5];
+  for (int32_t k = 0; k < 5; ++k)
+    rows[k] = reinterpret_cast<const DirectionPixel*>(win[2 + DevelopMirror2(y - 2 + k, h) - y]);
+  ++line_;
+  return DemosaicLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, run_.width, param_);
+}
+
+int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[5],
+                                        int32_t w, const MV0Param& prm) {
+  // 1. The edge columns as they come (only those the line has).
+  for (const int32_t x : {0, 1, w - 2, w - 1})
+    if (x >= 0 && x < w) std::memcpy(out + x, rows[2] + x, sizeof(DirectionPixel));
+  if (w - 2 < 3) return 0;
+  const int32_t t = prm.outlierTolerance;
+  for (int32_t x = 2; x <= w - 3; ++x) {
+    DirectionPixel p;
+    std::memcpy(&p, rows[2] + x, sizeof p);
+    const int32_t site = BayerSite(x, y);
+    const int32_t ownCh = BayerSiteChannel(site);
+    const bool chroma = site == 0 || site == 3;
+    // The own-colour sample at offsets (r, c).
+    auto at = [&](int32_t r, int32_t c) {
+      return int64_t(Own(rows[2 + r][x + c], BayerSiteChannel(BayerSite(x + c, y + r))));
+    };
+
+    if (t >= 1) {
+      // 3. Outliers of the own sample.
+      static constexpr int8_t kChromaRing[8][2] = {{-2, -2}, {-2, 0}, {-2, 2}, {0, -2},
+                                                   {0, 2},   {2, -2}, {2, 0},  {2, 2}};
+      static constexpr int8_t kGreenRing[8][2] = {{-2, 0}, {-1, -1}, {-1, 1}, {0, -2},
+                                                  {0, 2},  {1, -1},  {1, 1},  {2, 0}};
+      const auto& ring = chroma ? kChromaRing : kGreenRing;
+      const int64_t c = at(0, 0);
+      int64_t near = 0, all = 0;
+      int32_t count = 0;
+      bool above = true, below = true;
+      for (const auto& o : ring) {
+        const int64_t n = at(o[0], o[1]);
+        all += n;
+        if (c - n > -t && c - n < t) near += n, ++count;
+        above = above && c > n;
+        below = below && c < n;
+      }
+      if (count >= 1)
+        PutOwn(p, ownCh, uint32_t((c + near) / (count + 1)));
+      else if (p.flat && (above || below))
+        PutOwn(p, ownCh, uint32_t(all / 8));
+
+      // 4. Colours of wholly flat areas.
+      bool flat9 = true;
+      for (int32_t r = -1; r <= 1 && flat9; ++r)
+        for (int32_t cc = -1; cc <= 1; ++cc) flat9 = flat9 && rows[2 + r][x + cc].flat;
+      if (flat9) {
+        if (chroma) {
+          const uint32_t s = uint32_t(at(-1, -2) + at(-1, 2) + at(1, -2) + at(1, 2) + at(-2, -1) + at(-2, 1) +
+                                      at(2, -1) + at(2, 1));
+          p.green = uint16_t((8 * uint32_t(p.green) + s) >> 4);
+        } else {
+          // Beside in the row (and two rows away), and over the column.
+          const uint32_t beside = uint32_t(at(-2, -1) + at(-2, 1) + at(0, -1) + at(0, 1) + at(2, -1) + at(2, 1)) / 6;
+          const uint32_t over = uint32_t(at(-1, -2) + at(-1, 2) + at(1, -2) + at(1, 2) + at(-1, 0) + at(1, 0)) / 6;
+          if (site == 1)
+            p.red = uint16_t(beside), p.blue = uint16_t(over);
+          else
+            p.blue = uint16_t(beside), p.red = uint16_t(over);
+        }
+      }
+    }
+
+    // 5. A flat pixel is final.
+    if (p.flat) {
+      std::memcpy(out + x, &p, sizeof p);
+      continue;
+    }
+
+    // 6. The codes, smoothed.
+    int32_t ds = 0, dlo = 255, dhi = 0, gs = 0, glo = 255, ghi = 0;
+    for (int32_t r = -1; r <= 2; ++r)
+      for (int32_t c = x - 1; c <= x + 2; ++c) {
+        const DirectionPixel& q = rows[2 + r][c];
+        ds += q.direction, dlo = std::min<int32_t>(dlo, q.direction), dhi = std::max<int32_t>(dhi, q.direction);
+        gs += q.diagonal, glo = std::min<int32_t>(glo, q.diagonal), ghi = std::max<int32_t>(ghi, q.diagonal);
+      }
+    const int32_t dir = (ds - dlo - dhi) / 14, diag = (gs - glo - ghi) / 14;
+    if (std::abs(dir - 128) >= std::abs(diag - 128)) {
+      p.direction = uint8_t(dir), p.diagonal = 128;
+    } else {
+      p.direction = 128, p.diagonal = uint8_t(diag);
+    }
+    int32_t all = 0, big = 0, n = 0;
+    for (int32_t r = -2; r <= 2; ++r)
+      for (int32_t c = x - 2; c <= x + 2; ++c) {
+        const int32_t v = rows[2 + r][c].gap;
+        all += v;
+        if (v > 40) big += v, ++n;
+      }
+    int32_t g = all / 25;
+    if (n >= 6) {
+      const int32_t m = big / n;
+      g = n >= 9 ? m : ((9 - n) * all / 25 + (n - 5) * m) / 4;
+    }
+    p.gap = uint8_t(g);
+
+    // 7. The missing colours.
+    const int32_t code = p.direction;
+    const int32_t tol = prm.robustTolerance;
+    const int64_t own = Own(p, ownCh);
+    switch (site) {
+      case 0: {  // blue
+        const int64_t green = Estimate<kRowsCentre, kColumnsCentre>(own, code, g, tol, at);
+        p.green = Clamp16(green);
+        p.red = Clamp16(Estimate<kRowsBeside, kColumnsBeside>(green, code, g, tol, at));
+        break;
+      }
+      case 3: {  // red
+        const int64_t green = Estimate<kRowsCentre, kColumnsCentre>(own, code, g, tol, at);
+        p.green = Clamp16(green);
+        p.blue = Clamp16(Estimate<kRowsBeside, kColumnsBeside>(green, code, g, tol, at));
+        break;
+      }
+      case 1:  // green on a red row: blue above and below
+        p.blue = Clamp16(Estimate<kRowsOver, kColumnsCentre>(own, code, g, tol, at));
+        p.red = Clamp16(Estimate<kRowsCentre, kColumnsOver>(own, code, g, tol, at));
+        break;
+      default:  // green on a blue row: red above and below
+        p.red = Clamp16(Estimate<kRowsOver, kColumnsCentre>(own, code, g, tol, at));
+        p.blue = Clamp16(Estimate<kRowsCentre, kColumnsOver>(own, code, g, tol, at));
+        break;
+    }
+    std::memcpy(out + x, &p, sizeof p);
+  }
+  return 0;
+}
