@@ -3,8 +3,9 @@ tables alone (little-endian; colours stored red, green, blue, opacity).
 
 Jobs on standard input, one a line: mode, JSON arguments, input as hex,
 separated by tabs. Modes: read1 (record of the plain text layer), read2
-(record of the stored-outline layer), write1 and write2 (a record around
-the given base part), lines (a figure-line list's bytes from its pairs).
+(record of the stored-outline layer), read4 (record of the metallic text
+layer), write1, write2 and write4 (a record around the given base part),
+lines (a figure-line list's bytes from its pairs).
 
 Readers print one line per field, "name values" (nested names joined by
 dots, lists flattened); writers print the record as hex.
@@ -187,6 +188,83 @@ def show(d, prefix=""):
             print(prefix + k, " ".join(flat(v)))
 
 
+def read4(d):
+    """The metallic text layer: header, base part, then the maker part."""
+    h = struct.unpack_from("<5I", d, 0)
+    out = {"head": list(h), "size": len(d)}
+    out["base"] = read_base(d, h[1])
+    p = h[2]
+    f = d[p:p + FONT]
+    out["font"] = read_font(f)
+    out["font"]["word104"], = struct.unpack_from("<I", f, 104)
+    out["font"]["zeros108"] = list(struct.unpack_from("<4I", f, 108))
+    p += FONT
+    n, = struct.unpack_from("<I", d, p)
+    p += 4
+    out["points"] = [list(struct.unpack_from("<2i", d, p + 8 * i)) for i in range(n)]
+    p += 8 * n
+    out["types"] = list(d[p:p + n])
+    p += n
+    out["layout"] = read_layout(d[p:p + LAYOUT])
+    p += LAYOUT
+    out["edge"] = list(d[p:p + 5])
+    p += 5
+    version = h[0]
+    tail = 13 if version == 4 else 0
+    if h[4] and version > 1:
+        out["textureAt"] = h[4] == p
+        out["textureHead"] = list(struct.unpack_from("<12I", d, p))
+        # The figures follow the tile stream: found as the first place whose
+        # figure count, figures and line list end where the rest begins.
+        lines = out["font"]["lineCount"]
+        q = p + 48
+        while q + 8 <= len(d):
+            m, = struct.unpack_from("<I", d, q)
+            r = q + 4 + 24 * m
+            if m < 100000 and r + 4 <= len(d) - tail and struct.unpack_from("<i", d, r)[0] == lines:
+                break
+            q += 1
+        p = q
+    m, = struct.unpack_from("<I", d, p)
+    out["figures"] = [list(struct.unpack_from("<6i", d, p + 4 + 24 * i)) for i in range(m)]
+    p += 4 + 24 * m
+    out["lines"], p = read_lines(d, p)
+    out["morpherBytes"] = (len(d) - tail) - p if version >= 3 else 0
+    if version == 4:
+        e = len(d) - 13
+        out["fittedHeight"], = struct.unpack_from("<i", d, e)
+        out["metal"] = d[e + 4]
+        out["style"], out["storedValue"] = struct.unpack_from("<2i", d, e + 5)
+    return out
+
+
+def pack_font4(v):
+    f = bytearray(pack_font(v))
+    struct.pack_into("<I4I", f, 104, 3, 0, 0, 0, 0)
+    return bytes(f)
+
+
+def write4(base, v):
+    version = v.get("version", 4)
+    pts = v["points"]
+    part = pack_font4(v.get("font", {})) + struct.pack("<I", len(pts))
+    part += b"".join(struct.pack("<2i", x, y) for x, y in pts) + bytes(v["types"])
+    part += pack_layout(v.get("layout", {}))
+    part += bytes(v.get("edge", [0, 255, 255, 255, 255]))
+    figs = v.get("figures", [])
+    part += struct.pack("<I", len(figs)) + b"".join(struct.pack("<6i", *f) for f in figs)
+    lines = v.get("lines", [])
+    part += struct.pack("<i", len(lines)) + b"".join(struct.pack("<2i", *l) for l in lines)
+    if version >= 3:
+        part += bytes.fromhex(v.get("morpher", ""))
+    if version == 4:
+        part += struct.pack("<i", v.get("fittedHeight", 7200))
+        part += bytes([v.get("metal", 0)]) + struct.pack("<2i", v.get("style", 0), v.get("storedValue", 0))
+    head = struct.pack("<5I", version, 20, v.get("makerOffset", 20 + len(base)), v.get("fontSize", FONT),
+                       v.get("textureOffset", 0))
+    return head + base + part
+
+
 def run(mode, args, data):
     if mode == "lines":
         v = json.loads(args)
@@ -199,6 +277,10 @@ def run(mode, args, data):
         print(write1(data, json.loads(args)).hex())
     elif mode == "write2":
         print(write2(data, json.loads(args)).hex())
+    elif mode == "read4":
+        show(read4(data))
+    elif mode == "write4":
+        print(write4(data, json.loads(args)).hex())
 
 
 def main():
