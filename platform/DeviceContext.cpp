@@ -1,5 +1,7 @@
 #include "platform/DeviceContext.h"
 
+#include "platform/EnhMetaRecorder.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
@@ -63,18 +65,21 @@ std::shared_ptr<Bitmap> DeviceContext::SelectBitmap(std::shared_ptr<Bitmap> bitm
 Pen DeviceContext::SelectPen(const Pen& pen) {
   Pen old = pen_;
   pen_ = pen;
+  if (recorder_) recorder_->SelectPen(pen, map_);
   return old;
 }
 
 Brush DeviceContext::SelectBrush(const Brush& brush) {
   Brush old = brush_;
   brush_ = brush;
+  if (recorder_) recorder_->SelectBrush(brush);
   return old;
 }
 
 std::shared_ptr<Font> DeviceContext::SelectFont(std::shared_ptr<Font> font) {
   std::shared_ptr<Font> old = CurrentFont();
   font_ = std::move(font);
+  if (recorder_) recorder_->SelectFont(font_.get(), map_);
   return old;
 }
 
@@ -87,12 +92,14 @@ std::shared_ptr<Font> DeviceContext::CurrentFont() const {
 ColorRef DeviceContext::SetTextColor(ColorRef c) {
   const ColorRef old = textColour_;
   textColour_ = c;
+  if (recorder_) recorder_->Value(kEmrSetTextColor, c & 0xFFFFFF);
   return old;
 }
 
 ColorRef DeviceContext::SetBkColor(ColorRef c) {
   const ColorRef old = bkColour_;
   bkColour_ = c;
+  if (recorder_) recorder_->Value(kEmrSetBkColor, c & 0xFFFFFF);
   return old;
 }
 
@@ -100,6 +107,7 @@ int32_t DeviceContext::SetBkMode(int32_t mode) {
   if (mode != kTransparent && mode != kOpaque) return 0;
   const int32_t old = bkMode_;
   bkMode_ = mode;
+  if (recorder_) recorder_->Value(kEmrSetBkMode, uint32_t(mode));
   return old;
 }
 
@@ -107,12 +115,14 @@ int32_t DeviceContext::SetROP2(int32_t rop) {
   if (rop != kR2CopyPen && rop != kR2MergePen && rop != kR2XorPen && rop != kR2Not && rop != kR2Nop) return 0;
   const int32_t old = rop2_;
   rop2_ = rop;
+  if (recorder_) recorder_->Value(kEmrSetRop2, uint32_t(rop));
   return old;
 }
 
 Point DeviceContext::MoveTo(int32_t x, int32_t y) {
   const Point old = position_;
   position_ = Point{x, y};
+  if (recorder_) recorder_->Pair(kEmrMoveToEx, x, y);
   if (path_.Recording()) {
     double dx, dy;
     DevicePoint(x, y, &dx, &dy);
@@ -157,6 +167,7 @@ int32_t DeviceContext::GetDeviceCaps(int32_t index) const {
 }
 
 void DeviceContext::SelectClipRegion(const Region* region) {
+  if (recorder_) recorder_->Clip(region, kRgnCopy);
   if (region)
     clip_ = *region;
   else
@@ -170,6 +181,7 @@ bool DeviceContext::GetClipRegion(Region* out) const {
 }
 
 void DeviceContext::IntersectClipRect(const Rect& logical) {
+  if (recorder_) recorder_->IntersectClip(logical);
   const Rect r = map_.IsIdentity() ? logical : map_.ToDevice(logical);
   if (!clip_) {
     clip_ = Region(r);
@@ -226,6 +238,13 @@ void DeviceContext::Plot(int32_t x, int32_t y, uint32_t stored, int32_t rop) {
 }
 
 bool DeviceContext::LineTo(int32_t x, int32_t y) {
+  if (recorder_) {
+    recorder_->LineTo(map_, position_, Point{x, y}, pen_.style == kPenNull ? 0 : pen_.width, path_.Recording());
+    if (!path_.Recording()) {
+      position_ = Point{x, y};
+      return true;
+    }
+  }
   if (path_.Recording()) {
     position_ = Point{x, y};
     double dx, dy;
@@ -271,6 +290,10 @@ bool DeviceContext::StrokeDevice(Point from, Point to) {
 }
 
 bool DeviceContext::Rectangle(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+  if (recorder_) {
+    recorder_->Box(kEmrRectangle, map_, Rect{left, top, right, bottom}, path_.Recording());
+    if (!path_.Recording()) return true;
+  }
   if (path_.Recording()) {
     // One closed figure, left-top first, as four sides.
     double x0, y0, x1, y1;
@@ -333,6 +356,17 @@ bool DeviceContext::DrawFocusRect(const Rect& r) {
 }
 
 bool DeviceContext::FillRect(const Rect& r, const Brush& brush) {
+  if (recorder_) {
+    // As a rectangle of the brush without outline, copied whatever the
+    // raster operation.
+    recorder_->SaveDC();
+    recorder_->SelectPen(NullPen(), map_);
+    recorder_->SelectBrush(brush);
+    recorder_->Value(kEmrSetRop2, kR2CopyPen);
+    recorder_->Box(kEmrRectangle, map_, r, false);
+    recorder_->RestoreDC(-1);
+    return true;
+  }
   return FillDeviceRect(map_.IsIdentity() ? r : map_.ToDevice(r), brush);
 }
 
@@ -344,6 +378,10 @@ bool DeviceContext::FillDeviceRect(const Rect& r, const Brush& brush) {
 }
 
 ColorRef DeviceContext::SetPixel(int32_t x, int32_t y, ColorRef c) {
+  if (recorder_) {
+    recorder_->Pixel(map_, x, y, c);
+    return c & 0xFFFFFF;
+  }
   if (!map_.IsIdentity()) {
     const Point d = map_.ToDevice(Point{x, y});
     x = d.x, y = d.y;
@@ -416,6 +454,15 @@ bool DeviceContext::BitBlt(int32_t x, int32_t y, int32_t w, int32_t h, const Dev
 int32_t DeviceContext::StretchDIBits(int32_t xDest, int32_t yDest, int32_t wDest, int32_t hDest, int32_t xSrc,
                                      int32_t ySrc, int32_t wSrc, int32_t hSrc, const void* bits, size_t bitsBytes,
                                      const BitmapInfo* info, size_t infoBytes, uint32_t usage, uint32_t rop) {
+  if (recorder_) {
+    if (usage != 0 || rop != kSrcCopy || !bits || !info || wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0)
+      return 0;
+    PixelLayout sl;
+    if (!sl.FromInfo(info, infoBytes) || static_cast<uint64_t>(sl.imageBytes) > bitsBytes) return 0;
+    recorder_->StretchDib(xDest, yDest, wDest, hDest, xSrc, ySrc, wSrc, hSrc, bits, size_t(sl.imageBytes), info,
+                          infoBytes);
+    return hSrc;
+  }
   if (usage != 0 || rop != kSrcCopy || !bitmap_ || !bits) return 0;
   if (wDest <= 0 || hDest <= 0 || wSrc <= 0 || hSrc <= 0) return 0;
   PixelLayout sl;
@@ -488,7 +535,9 @@ int32_t DeviceContext::SetMapMode(int32_t mode) {
   const int32_t old = map_.mode;
   const std::shared_ptr<Bitmap> screen = Screen().CurrentBitmap();
   const Size pixels = screen ? Size{screen->Width(), screen->Height()} : Size{1920, 1080};
-  return map_.SetMode(mode, pixels) ? old : 0;
+  if (!map_.SetMode(mode, pixels)) return 0;
+  if (recorder_) recorder_->Value(kEmrSetMapMode, uint32_t(mode));
+  return old;
 }
 
 std::shared_ptr<Palette> DeviceContext::SelectPalette(std::shared_ptr<Palette> palette, bool) {
@@ -513,6 +562,7 @@ int32_t DeviceContext::RealizePalette() {
 namespace plat {
 
 int32_t DeviceContext::ExtSelectClipRegion(const Region* region, int32_t mode) {
+  if (recorder_ && (mode == kRgnCopy || region)) recorder_->Clip(region, mode);
   switch (mode) {
     case kRgnCopy:
       SelectClipRegion(region);

@@ -29,6 +29,9 @@
 
 namespace plat {
 
+class EnhMetafile;
+class EnhMetaRecorder;
+
 enum : int32_t {
   kPenSolid = 0,
   kPenNull = 5,
@@ -303,7 +306,27 @@ public:
   // without a bitmap.
   bool ScrollDC(int32_t dx, int32_t dy, const Rect* scroll, const Rect* clip, Region* update, Rect* updateRect);
 
+  // Lines through the points (the current position neither used nor
+  // moved); a closed polygon stroked with the pen and filled with the brush
+  // by the fill mode. While a path is recorded they add figures. False for
+  // fewer than 2 points.
+  bool Polyline(const Point* points, int32_t count);
+  bool Polygon(const Point* points, int32_t count);
+
+  // A recording context (EnhMetafile.h): its state calls and drawing calls
+  // become records of an enhanced metafile instead of pixels; the reference
+  // context (null: the screen) gives the device size and depth. frame, in
+  // 0.01 mm, replaces the frame the bounds give. Drawing calls answer true.
+  static std::unique_ptr<DeviceContext> CreateEnhMetafile(const DeviceContext* reference = nullptr,
+                                                          const Rect* frame = nullptr);
+  bool IsRecording() const { return recorder_ != nullptr; }
+  // Ends the recording: the metafile, owned by the caller (null for a
+  // context that is not recording or when memory ran out). The context
+  // records nothing more.
+  EnhMetafile* CloseEnhMetafile();
+
 private:
+  friend class EnhMetaRecorder;
   explicit DeviceContext(int32_t referenceBits) : referenceBits_(referenceBits) {}
 
   struct Saved {
@@ -359,6 +382,7 @@ private:
   int32_t rasterCaps_ = -1;  // -1: the device's own
   std::shared_ptr<Palette> palette_;
   bool screen_ = false;
+  std::shared_ptr<EnhMetaRecorder> recorder_;
 };
 
 template <class F>

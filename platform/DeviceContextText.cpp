@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "platform/DeviceContext.h"
+#include "platform/EnhMetaRecorder.h"
 
 namespace plat {
 
@@ -146,6 +147,11 @@ bool DeviceContext::GetTextMetrics(TextMetrics* out) const {
 }
 
 bool DeviceContext::ExtTextOut(int32_t x, int32_t y, uint32_t options, const Rect* given, std::string_view text) {
+  if (recorder_) {
+    std::shared_ptr<Font> font = CurrentFont();
+    recorder_->Text(map_, x, y, options, given, text, font.get(), GetTextExtent(text), path_.Recording());
+    if (!path_.Recording()) return true;
+  }
   if (path_.Recording()) return PathText(x, y, text);
   if (!bitmap_) return false;
   // The origin and the rectangle in pixels.

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "platform/DeviceContext.h"
+#include "platform/EnhMetaRecorder.h"
 
 namespace plat {
 
@@ -35,23 +36,29 @@ Pen StockPen(int32_t id) {
 bool DeviceContext::SetWindowOrg(int32_t x, int32_t y, Point* old) {
   if (old) *old = map_.windowOrg;
   map_.windowOrg = Point{x, y};
+  if (recorder_) recorder_->Pair(kEmrSetWindowOrgEx, x, y);
   return true;
 }
 
 bool DeviceContext::SetViewportOrg(int32_t x, int32_t y, Point* old) {
   if (old) *old = map_.viewportOrg;
   map_.viewportOrg = Point{x, y};
+  if (recorder_) recorder_->Pair(kEmrSetViewportOrgEx, x, y);
   return true;
 }
 
 bool DeviceContext::SetWindowExt(int32_t cx, int32_t cy, Size* old) {
   if (old) *old = map_.windowExt;
-  return map_.SetWindowExt(Size{cx, cy});
+  if (!map_.SetWindowExt(Size{cx, cy})) return false;
+  if (recorder_) recorder_->Pair(kEmrSetWindowExtEx, cx, cy);
+  return true;
 }
 
 bool DeviceContext::SetViewportExt(int32_t cx, int32_t cy, Size* old) {
   if (old) *old = map_.viewportExt;
-  return map_.SetViewportExt(Size{cx, cy});
+  if (!map_.SetViewportExt(Size{cx, cy})) return false;
+  if (recorder_) recorder_->Pair(kEmrSetViewportExtEx, cx, cy);
+  return true;
 }
 
 bool DeviceContext::LPtoDP(Point* points, int32_t count) const {
@@ -70,6 +77,7 @@ int32_t DeviceContext::SaveDC() {
   if (saved_.size() >= 1024) return 0;
   saved_.push_back(Saved{bitmap_, pen_, brush_, font_, textColour_, bkColour_, bkMode_, rop2_, icmMode_,
                          polyFillMode_, position_, clip_, map_, palette_});
+  if (recorder_) recorder_->SaveDC();
   return static_cast<int32_t>(saved_.size());
 }
 
@@ -77,6 +85,7 @@ bool DeviceContext::RestoreDC(int32_t level) {
   const int64_t depth = static_cast<int64_t>(saved_.size());
   const int64_t n = level < 0 ? depth + 1 + level : level;
   if (level == 0 || n < 1 || n > depth) return false;
+  if (recorder_) recorder_->RestoreDC(level);
   Saved s = std::move(saved_[static_cast<size_t>(n - 1)]);
   saved_.resize(static_cast<size_t>(n - 1));
   bitmap_ = std::move(s.bitmap);
@@ -105,6 +114,7 @@ int32_t DeviceContext::SetPolyFillMode(int32_t mode) {
   if (mode != kAlternate && mode != kWinding) return 0;
   const int32_t old = polyFillMode_;
   polyFillMode_ = mode;
+  if (recorder_) recorder_->Value(kEmrSetPolyFillMode, uint32_t(mode));
   return old;
 }
 
@@ -112,20 +122,41 @@ bool DeviceContext::BeginPath() {
   double x, y;
   DevicePoint(position_.x, position_.y, &x, &y);
   path_.Begin(x, y);
+  if (recorder_) recorder_->Plain(kEmrBeginPath);
   return true;
 }
 
-bool DeviceContext::EndPath() { return path_.End(); }
+bool DeviceContext::EndPath() {
+  if (!path_.End()) return false;
+  if (recorder_) recorder_->Plain(kEmrEndPath);
+  return true;
+}
 
 bool DeviceContext::AbortPath() {
   path_.Abort();
+  if (recorder_) recorder_->Plain(kEmrAbortPath);
   return true;
 }
 
-bool DeviceContext::CloseFigure() { return path_.CloseFigure(); }
+bool DeviceContext::CloseFigure() {
+  if (!path_.CloseFigure()) return false;
+  if (recorder_) recorder_->Plain(kEmrCloseFigure);
+  return true;
+}
 
 bool DeviceContext::PolyBezierTo(const Point* points, int32_t count) {
   if (!points || count <= 0 || count % 3 != 0) return false;
+  if (recorder_) {
+    std::vector<Point> all(points, points + count);
+    all.insert(all.begin(), position_);
+    recorder_->Poly(kEmrPolyBezierTo, map_, all.data() + 1, count, pen_.style == kPenNull ? 0 : pen_.width,
+                    path_.Recording());
+    // The record's bounds take in the start point too.
+    if (!path_.Recording()) {
+      position_ = points[count - 1];
+      return true;
+    }
+  }
   if (path_.Recording()) {
     for (int32_t i = 0; i < count; i += 3) {
       FlatPoint p[3];
@@ -215,6 +246,12 @@ bool DeviceContext::PathText(int32_t x, int32_t y, std::string_view text) {
 
 bool DeviceContext::DrawPath(bool fill, bool stroke) {
   if (path_.GetState() != DevicePath::State::kClosed) return false;
+  if (recorder_) {
+    recorder_->DrawPath(fill && stroke ? kEmrStrokeAndFillPath : fill ? kEmrFillPath : kEmrStrokePath, path_,
+                        pen_.style == kPenNull ? 0 : pen_.width);
+    path_.Abort();
+    return true;
+  }
   FlatFigures flat;
   const bool flattened = path_.Flatten(&flat);
   path_.Abort();
