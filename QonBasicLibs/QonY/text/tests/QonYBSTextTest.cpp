@@ -6,12 +6,15 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <fstream>
+#include <memory>
 #include <iterator>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "QonBasicLibs/QonY/text/tests/QonYBSTextTestSupport.h"
+#include "QonBasicLibs/drawing/DrawingObjectFiles.h"
 
 using namespace qon_text_test;
 
@@ -226,6 +229,41 @@ TEST_F(QonYBSText, WhatRebuildsTheOutline) {
   EXPECT_NE(turned, first) << "the same text again builds with the new angle";
   t.SetAngle(0.0, true);
   EXPECT_EQ(t.GetMaker()->pathPoints, first);
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(QonYBSText, ServicesTableEntriesOfTheTextLayers) {
+  // A plain text file becomes a type-2 text through the table's setter.
+  const std::string path = dir + "/note.txt";
+  std::ofstream(path) << "Ab\r\ncd";
+  std::unique_ptr<QonZBSBase> o(LoadTextObjectFile(path.c_str(), 4, nullptr, 0, 0, nullptr));
+  ASSERT_NE(o, nullptr);
+  auto* t = dynamic_cast<Layer*>(o.get());
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetObjectType(), 2);
+  EXPECT_EQ(Text(t), "Ab\r\ncd");
+  EXPECT_EQ(t->GetLineCount(), 2) << "laid out by the setter";
+  const DrawingObjectServices& s = GetDrawingObjectServices();
+  t->SetTextColour(0xFF332211u);
+  uint8_t c[3] = {};
+  ASSERT_EQ(s.getTextColor(o.get(), c), 0);
+  EXPECT_EQ(c[0], 0x11);
+  EXPECT_EQ(c[1], 0x22);
+  EXPECT_EQ(c[2], 0x33);
+  std::unique_ptr<QonZBSBase> u(s.convertText2(o.get()));
+  ASSERT_NE(u, nullptr);
+  EXPECT_EQ(u->GetObjectType(), 9);
+  EXPECT_EQ(s.convertText2(u.get()), nullptr) << "only type-2 texts convert";
+  ASSERT_EQ(s.setText(u.get(), "Zz", 1), 0);
+  EXPECT_EQ(Text(static_cast<Layer*>(u.get())), "Zz");
+  // Objects that are no text layer.
+  QonZBSBase plain;
+  EXPECT_NE(s.setText(&plain, "x", 1), 0);
+  EXPECT_NE(s.getTextColor(&plain, c), 0);
+  EXPECT_EQ(s.convertText2(&plain), nullptr);
 }
 
 }  // namespace
