@@ -1,12 +1,13 @@
 // The enhanced-metafile handles the calendar page maker holds: pictures
-// opened from files, copied and deleted. A handle belongs to whoever it was
-// handed to, who deletes it.
+// opened from files, copied and deleted (the drawing layer's metafiles). A
+// handle belongs to whoever it was handed to, who deletes it.
 #pragma once
 
 #include <cstdint>
 
-struct QonYCalendarMetafileData;
-using QonYCalendarMetafile = QonYCalendarMetafileData*;
+#include "platform/EnhMetafile.h"
+
+using QonYCalendarMetafile = plat::EnhMetafile*;
 
 // The metafile of a file: regular files only, of at most maxBytes, read
 // whole and checked as an enhanced metafile; null otherwise.
