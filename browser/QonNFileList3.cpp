@@ -18,8 +18,10 @@
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNFileProbe.h"
 #include "browser/QonNImageFunctions.h"
+#include "browser/QonNImageMgr.h"
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
+#include "imaging/elements/QonXImageElement.h"
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/ControlMessages.h"
@@ -699,15 +701,24 @@ std::string QonNFileList3::GetExifText(int32_t kind, QonNFileList3Item* record) 
 std::string QonNFileList3::GetExtraColumnText(int32_t, QonNFileList3Item*) { return ""; }
 
 std::string QonNFileList3::GetComment(const QonNFileList3Item* record) {
-  if (!record) return "";
-  auto it = comments_.find(record->ownPath);
-  return it == comments_.end() ? "" : it->second;
+  // The comment is the name of the file's image element in the folder's
+  // image information; showing it never makes that file.
+  if (!record || !imageInfoEnabled || (!ImageInfoOpen() && !FolderHasImageInfo())) return "";
+  QonXImageElement* e = GetImageElement(record->path, record);
+  std::string text = e && e->GetName() ? e->GetName() : "";
+  delete e;
+  return text;
 }
 
 bool QonNFileList3::StoreComment(QonNFileList3Item* record, const std::string& text) {
-  if (!record) return false;
-  comments_[record->ownPath] = text;
-  return true;
+  if (!record || !imageInfoEnabled || !OpenImageInfo(false)) return false;
+  QonXImageElement* e = GetImageElement(record->path, record);
+  if (!e) e = QonNImageMgr::GetOrCreateElement(record->path.c_str(), ImageInfoHandle());
+  if (!e) return false;
+  e->SetName(text.c_str());
+  const bool ok = StoreImageElement(record->path, e);
+  delete e;
+  return ok;
 }
 
 int32_t QonNFileList3::GetItemImage(QonNFileList3Item* record) {

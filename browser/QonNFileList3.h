@@ -23,7 +23,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -163,8 +162,9 @@ public:
   static std::string FNumberText(double fNumber);
   std::string GetExifText(int32_t kind, QonNFileList3Item* record);
 
-  // Comments: kept by the list per on-disk path (subclasses may store them
-  // elsewhere).
+  // Comments: the name of the file's image element in the folder's image
+  // information ("" without one); storing makes the element when the file
+  // has none. False when the image information cannot be opened.
   virtual std::string GetComment(const QonNFileList3Item* record);
   virtual bool StoreComment(QonNFileList3Item* record, const std::string& text);
 
@@ -355,7 +355,6 @@ private:
   QonNMultiFile snapshot_;
   QonNFileListCounts counts_;
   int32_t commentItem_ = -1;
-  std::map<std::string, std::string> comments_;
   bool selectAllLatch_ = false;
   uint32_t scrollDirections_ = 0;  // 1 up, 2 down, 4 left, 8 right
   bool scrollTimer_ = false;

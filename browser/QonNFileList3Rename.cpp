@@ -94,11 +94,6 @@ bool QonNFileList3::OnEndLabelEdit(int32_t item, const char* text) {
   }
   const std::string target = (FolderOf(source) == "/" ? "" : FolderOf(source)) + "/" + newName;
   MoveSideEntries(source, target);
-  auto comment = comments_.find(source);
-  if (comment != comments_.end()) {
-    comments_[target] = comment->second;
-    comments_.erase(source);
-  }
   r->ownPath = target;
   if (!(r->flags & kQonNListShortcut)) r->path = target;
   r->sourcePath = QonNFileData::LookupKey(target);

@@ -110,6 +110,7 @@ public:
   bool OpenImageInfo(bool force);
   bool CloseImageInfo();
   bool ImageInfoOpen() const { return imageInfo_ != nullptr; }
+  bool FolderHasImageInfo() const { return folderHasImageInfo_; }
   bool ImageInfoModified() const { return imageInfoModified_; }
   bool SaveTimerActive() const { return saveTimerActive_; }
   QonXImageManagerIO* ImageInfoHandle() { return imageInfo_; }

@@ -241,6 +241,7 @@ TEST(QonNFileList3, CommentEditOverItsCellStoresTheTextWithinTwentyCharacters) {
   if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
   qon_test::TempFolder dir;
   ASSERT_TRUE(MakeJpeg(dir.File("shot.jpg"), 8, 8));
+  {
   Scene s;
   s.Open(dir.Path());
   EXPECT_EQ(s.list.CommentEdit().Limit(), uint32_t(QonNFileList3::kCommentLimit));
@@ -258,6 +259,15 @@ TEST(QonNFileList3, CommentEditOverItsCellStoresTheTextWithinTwentyCharacters) {
   plat_test::Type("x");
   plat_test::Press(kVkEscape);
   EXPECT_EQ(s.Cell("shot.jpg", 6), "sunset over the bay,");
+  }
+  // The comment lives in the folder's image information, not in the list: the
+  // file holds it, and a new list of the folder shows it.
+  std::ifstream in(dir.File("$ImgInfo.qaf"), std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(bytes.find("sunset over the bay,"), std::string::npos);
+  Scene again;
+  again.Open(dir.Path());
+  EXPECT_EQ(again.Cell("shot.jpg", 6), "sunset over the bay,");
 }
 
 TEST(QonNFileList3, CtrlASelectsAllOncePerPressWithOneSelectionNotice) {
