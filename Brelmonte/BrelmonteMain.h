@@ -840,6 +840,23 @@ private:
   // ---- end function dispatcher, test exports and self-tests ----
 
 public:
+  // ---- settings launcher, panel commands, rotate and aid buttons ----
+  // Releases the image caches of every frame (after a change of the
+  // warning levels, so that the warnings are drawn anew).
+  virtual void ReleaseAllImageCaches();
+  // Window side: the settings dialogs (1 save format, 2 functions, 3
+  // trouble shooting; any other kind does nothing) and the panel windows
+  // of the frame's commands, shown or hidden and whether shown (0 without
+  // a standard panel).
+  virtual void ShowSettingDialog(int32_t kind) { (void)kind; }
+  virtual void TogglePanelWindow(uint32_t command) { (void)command; }
+  virtual uint8_t IsPanelWindowShown(uint32_t command) {
+    (void)command;
+    return 0;
+  }
+  // ---- end settings launcher, panel commands, rotate and aid buttons ----
+
+public:
   // --- window side -------------------------------------------------------------------
   virtual plat::DeviceContext* GetDrawDC() = 0;
   virtual void ReleaseDrawDC(plat::DeviceContext* dc) = 0;

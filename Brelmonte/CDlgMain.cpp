@@ -501,6 +501,7 @@ bool CDlgMain::IsShiftKeyDown() { return (plat::GetKeyState(plat::kVkShift) & 0x
 // ---- commands and the window procedure --------------------------------------------------------
 
 bool CDlgMain::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) {
+  if (OnSettingButtons(id, code)) return true;
   if (id == kCmdColorMatching || id == kCmdAutoColorMatching) {
     if (id == kCmdColorMatching)
       ShowColorMatching();

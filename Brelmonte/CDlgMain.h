@@ -195,6 +195,15 @@ public:
   bool IsControlKeyDown() override;
   bool IsShiftKeyDown() override;
 
+  // --- settings dialogs, panel commands, rotate and aid buttons ---
+  void ShowSettingDialog(int32_t kind) override;
+  void TogglePanelWindow(uint32_t command) override;
+  uint8_t IsPanelWindowShown(uint32_t command) override;
+  void OnBtRotate90();
+  void OnBtRotate270();
+  // A click on one of the aid buttons 1055..1057 (already toggled).
+  void OnAidButton(int32_t id);
+
 protected:
   // The controller's scroll state for the control refresh (tests script it).
   virtual int16_t QueryScrollInfo(int16_t out[6], bool bothBars);
@@ -217,6 +226,11 @@ protected:
   // dialogs by default (tests script them).
   virtual bool AskColorMatchSettings(CDlgMainColorMatching::Settings* s);
   virtual bool AskChartFile(std::string* path);
+  // The settings dialog of kind 1..3 over *settings, run modally; true on
+  // OK with *settings its result (tests script it).
+  virtual bool RunSettingDialog(int32_t kind, QonGEnvironment* settings);
+  // The rotate and aid buttons; true when id was one of them.
+  bool OnSettingButtons(int32_t id, uint32_t code);
 
 private:
   friend class CDlgMainAccess;

@@ -93,6 +93,11 @@ public:
   void DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZRect& r) override;
   bool CanPrint() override;
   int16_t Printout() override;
+  // The settings dialogs and the panel windows, through the controller's
+  // window side.
+  void ShowSettingDialog(int32_t which) override;
+  void ToggleToolWindow(uint32_t command) override;
+  bool IsToolWindowShown(uint32_t command) override;
 
 private:
   BrelmonteMain* main_;
