@@ -185,38 +185,44 @@ protected:
 
 TEST(CDlgFolderSelect, NewFoldersTakeTheNextNumberAndOkWhileNamingEndsTheNameOnly) {
   plat_test::DialogScope scope;
-  Home h;
-  const std::string parent = h.desktop + "/Alpha";
-  const std::string base = parent + "/新しいﾌｫﾙﾀﾞ";
-  RacedPicker d(false, -1, false, {});
-  d.SetTreeSource(h.Source());
-  d.SetPathText(parent);
-  std::string first, second;
-  bool editingAfterNew = false, editingAfterOk = true, aliveAfterOk = false;
-  d.steps = {[&](Picker& s) {
-               first = s.OnNewFolder();
-               editingAfterNew = s.IsEditing();
-               s.Ok();  // ends the edit, keeps the dialog
-             },
-             [&](Picker& s) {
-               editingAfterOk = s.IsEditing();
-               aliveAfterOk = s.IsAlive() && s.IsVisible();
-               ASSERT_TRUE(s.Tree()->SelectPath(parent, true));
-               second = s.OnNewFolder();
-               s.Tree()->EndEditLabelNow(true);
-               s.Ok();
-             }};
-  ASSERT_EQ(d.DoModal(), plat::kIdOk);
-  EXPECT_EQ(d.tried, (std::vector<std::string>{base, base + " (2)", base + " (3)"}));
-  EXPECT_EQ(first, base + " (2)");   // the raced name was taken
-  EXPECT_EQ(second, base + " (3)");
-  EXPECT_TRUE(editingAfterNew);
-  EXPECT_FALSE(editingAfterOk);
-  EXPECT_TRUE(aliveAfterOk);
-  EXPECT_EQ(d.GetResultPath(), base + " (3)");
-  std::string chosen = d.GetSelectedFolder().GetFolderText();
-  if (!chosen.empty() && chosen.back() == '/') chosen.pop_back();
-  EXPECT_EQ(chosen, base + " (3)");
+  for (const bool race : {false, true}) {
+    SCOPED_TRACE(race ? "another process takes the first name" : "alone");
+    Home h;
+    const std::string parent = h.desktop + "/Alpha";
+    const std::string base = parent + "/新しいﾌｫﾙﾀﾞ";
+    RacedPicker d(false, -1, false, {});
+    d.raced = !race;
+    d.SetTreeSource(h.Source());
+    d.SetPathText(parent);
+    std::string first, second;
+    bool editingAfterNew = false, editingAfterOk = true, aliveAfterOk = false;
+    d.steps = {[&](Picker& s) {
+                 first = s.OnNewFolder();
+                 editingAfterNew = s.IsEditing();
+                 s.Ok();  // ends the edit, keeps the dialog
+               },
+               [&](Picker& s) {
+                 editingAfterOk = s.IsEditing();
+                 aliveAfterOk = s.IsAlive() && s.IsVisible();
+                 ASSERT_TRUE(s.Tree()->SelectPath(parent, true));
+                 second = s.OnNewFolder();
+                 s.Tree()->EndEditLabelNow(true);
+                 s.Ok();
+               }};
+    ASSERT_EQ(d.DoModal(), plat::kIdOk);
+    const std::string last = race ? base + " (3)" : base + " (2)";
+    if (race) EXPECT_EQ(d.tried, (std::vector<std::string>{base, base + " (2)", base + " (3)"}));
+    else EXPECT_EQ(d.tried, (std::vector<std::string>{base, base + " (2)"}));
+    EXPECT_EQ(first, race ? base + " (2)" : base);
+    EXPECT_EQ(second, last);
+    EXPECT_TRUE(editingAfterNew);
+    EXPECT_FALSE(editingAfterOk);
+    EXPECT_TRUE(aliveAfterOk);
+    EXPECT_EQ(d.GetResultPath(), last);
+    std::string chosen = d.GetSelectedFolder().GetFolderText();
+    if (!chosen.empty() && chosen.back() == '/') chosen.pop_back();
+    EXPECT_EQ(chosen, last);
+  }
 }
 
 TEST(CDlgFolderSelect, TheHistorysTemporaryEntryDoesNothingAndAVanishedFolderLeavesIt) {
