@@ -194,3 +194,23 @@ print(int(dark_o.sum()), int(dark_t.sum()), int(miss))
 }
 
 }  // namespace
+
+namespace {
+
+// A month before 1900 has no weekdays: its page draws no day cells (the
+// header and title still show).
+TEST_F(QonYCalendarMakerPage, MonthsBefore1900DrawNoDayCells) {
+  m_.SetDayPicturePath(day_.c_str());
+  m_.SetDrawGrid(1);
+  QonYCalendarMetafile mf = m_.MakePage(1899, 5, nullptr, nullptr, nullptr, nullptr);
+  const Render r = Show(mf);
+  bool ink = false;
+  for (int32_t y = 104; y < 495; ++y)
+    for (int32_t x = 6; x < 495; ++x)
+      if (r.At(x, y) != 0xFFFFFF && r.At(x, y) != 0) ink = true;
+  EXPECT_FALSE(ink);
+  EXPECT_TRUE(r.Has(QonYCalendarColourRef(kTitle)));
+  QonYCalendarDeleteMetafile(mf);
+}
+
+}  // namespace
