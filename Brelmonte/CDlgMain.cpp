@@ -491,10 +491,6 @@ void CDlgMain::RestartTimer() {
   if (historyTimer_ != 0) KillTimer(historyTimer_);
   historyTimer_ = SetTimer(kHistoryTimer, kHistoryMs);
 }
-int16_t CDlgMain::ShowParamCopyDialog(QonGDevelopParam*, uint32_t* groups) {
-  if (groups) *groups = 0;
-  return 1;
-}
 bool CDlgMain::IsControlKeyDown() { return (plat::GetKeyState(plat::kVkControl) & 0x8000) != 0; }
 bool CDlgMain::IsShiftKeyDown() { return (plat::GetKeyState(plat::kVkShift) & 0x8000) != 0; }
 

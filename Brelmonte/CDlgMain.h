@@ -28,6 +28,10 @@
 #include "platform/Menu.h"
 
 class BrelmonteControl;
+class CDlgMainDragInput;
+class CDlgParamCopy;
+class CDlgRename;
+class CDlgRename1;
 
 class CDlgMain : public plat::Dialog, public BrelmonteMain {
 public:
@@ -163,7 +167,8 @@ public:
   int16_t SaveDevelopParamFile(QonGDevelopParam* set) override;
   int16_t LoadDevelopParamFile(QonGDevelopParam* set) override;
   bool IsFolderWritable(const QonYPathSpecDirA& folder) override;
-  void ShowHelp() override {}
+  // The manual page opened by the desktop (CDlgMainHelp).
+  void ShowHelp() override;
   void UpdateZoomText() override;
   bool ShowDevelopSettingDialog() override { return false; }
   int16_t ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const BrelmonteFileKindList& kinds) override;
@@ -204,6 +209,40 @@ public:
   // A click on one of the aid buttons 1055..1057 (already toggled).
   void OnAidButton(int32_t id);
 
+  // --- selected frame, shooting information, help and idle queries ---
+  // The controller's change, then the shooting-information line.
+  void ChangeSelectedItem(int32_t left, int32_t entered, bool write) override;
+  // Status pane 1 gets the selected frame's line (empty without exactly one
+  // selected frame), pane 2 is cleared.
+  void UpdateShootingInfo();
+  // -1 when the single selected frame's camera is unsupported and its state
+  // was decided on an earlier call; 0 otherwise (the first call decides).
+  int16_t IsUnsupportedCamera();
+  // The single selected frame's camera model; "Unknown" without one.
+  std::string GetSelectedCameraName();
+  // The picker tools' drags (CDlgMainDrag): a rectangle held within
+  // round(zoom x 128) pixels of its start, or a line; false when cancelled.
+  bool DragRectangle(plat::DeviceContext* dc, int32_t x, int32_t y, QonZRect* out) override;
+  bool DragLine(plat::DeviceContext* dc, int32_t x, int32_t y, QonZRect* out) override;
+  // Opening through the controller: 0 rebuilds the frame's recent menus; a
+  // file that fails shows "Fileの読込に失敗しました" (a folder's failure is
+  // the controller's to show).
+  int16_t SelectNewFile(const QonYPathSpecA& path, const QonGDevelopParam* params) override;
+  int16_t SelectNewFolder(const QonYPathSpecDirA& folder, bool withSubfolders) override;
+  // Function 86 asks with OK and Cancel while it is enabled (-1 unless OK);
+  // everything else goes to the controller unchanged.
+  static constexpr int32_t kClearAccessHistory = 86;
+  int16_t Function(int32_t id, int32_t a, int32_t b, int32_t c) override;
+  // The context menu's rename of the frame at a list index (client point
+  // for the dialog): -1 without a record, else 0. The files are renamed on
+  // OK only.
+  int32_t RenameItem(int32_t listIndex, int32_t x, int32_t y);
+  // The batch rename of the selection; the engine's code.
+  int16_t RenameSelectedItems() override;
+  // The test information of the single selected frame in a message box.
+  void ShowTestInfo();
+  // --- end selected frame, shooting information, help and idle queries ---
+
 protected:
   // The controller's scroll state for the control refresh (tests script it).
   virtual int16_t QueryScrollInfo(int16_t out[6], bool bothBars);
@@ -231,6 +270,12 @@ protected:
   virtual bool RunSettingDialog(int32_t kind, QonGEnvironment* settings);
   // The rotate and aid buttons; true when id was one of them.
   bool OnSettingButtons(int32_t id, uint32_t code);
+  // The modal rename and partial-paste dialogs (tests script them).
+  virtual int32_t RunParamCopy(CDlgParamCopy& d);
+  virtual int32_t RunBatchRename(CDlgRename& d);
+  virtual int32_t RunSingleRename(CDlgRename1& d);
+  // The input the drags read (the mouse by default; tests script it).
+  virtual std::unique_ptr<CDlgMainDragInput> MakeDragInput(plat::DeviceContext* dc, bool line);
 
 private:
   friend class CDlgMainAccess;
@@ -256,6 +301,7 @@ private:
   plat::Window* Item(int32_t id) const { return Control(id); }
   bool PreviewShown() const { return GetDisplayType() == 1 && GetPreviewLayer() != nullptr; }
   bool SendToDialog(uint32_t n, plat::WParam w, plat::LParam l, plat::LResult* result);
+  bool TrackDrag(plat::DeviceContext* dc, int32_t x, int32_t y, QonZRect* out, bool line);
 
   CDlgMainHost noHost_;
   CDlgMainHost* host_ = &noHost_;

@@ -119,3 +119,154 @@ int32_t CDlgMainOpen::TrackDropMenu(int32_t x, int32_t y) {
 }
 
 void CDlgMainOpen::ShowMessage(const char* text) { ShowStopMessage(text); }
+
+// ---- the main dialog: opening, confirmed functions, partial paste, renames ------------------
+
+#include "Brelmonte/CDlgMain.h"
+#include "Brelmonte/CDlgMark.h"
+#include "Brelmonte/CDlgRename.h"
+#include "Brelmonte/CMainFrame.h"
+#include "platform/MessageBox.h"
+
+namespace {
+
+constexpr const char* kFileReadFailedText = "Fileの読込に失敗しました";
+constexpr const char* kClearHistoryQuestion = "ファイル/フォルダのアクセス履歴を削除します。よろしいですか？";
+constexpr const char* kBatchErrorText = "一括リネーム中にエラーが発生しました。";
+constexpr const char* kBatchStuckText =
+    "一括リネームは途中で中止されました。一部のファイルのみがリネームされている場合があります。\n"
+    "また一部のファイル名が一時的に与えられたテンポラリ名から元にもどすことができない状態で終了しました。";
+constexpr const char* kBatchStoppedText =
+    "一括リネームは途中で中止されました。一部のファイルのみがリネームされている場合があります。";
+constexpr const char* kSingleFailedText =
+    "リネーム中にエラーが発生しました。ファイル名の不整合が発生した可能性があります。";
+
+void ShowPlainBox(const char* text) { plat::ShowMessageBox(text, "", plat::MessageIcon::None); }
+
+void UpdateFrameMenus() {
+  if (CMainFrame* frame = CMainFrame::Current()) frame->UpdateRecentMenus();
+}
+
+}  // namespace
+
+int16_t CDlgMain::SelectNewFile(const QonYPathSpecA& path, const QonGDevelopParam* params) {
+  const int16_t code = BrelmonteMain::SelectNewFile(path, params);
+  if (code == 0) UpdateFrameMenus();
+  else ShowPlainBox(kFileReadFailedText);
+  return code;
+}
+
+int16_t CDlgMain::SelectNewFolder(const QonYPathSpecDirA& folder, bool withSubfolders) {
+  const int16_t code = BrelmonteMain::SelectNewFolder(folder, withSubfolders);
+  if (code == 0) UpdateFrameMenus();
+  return code;
+}
+
+int16_t CDlgMain::Function(int32_t id, int32_t a, int32_t b, int32_t c) {
+  if (id == kClearAccessHistory && GetFunctionState(id, nullptr)) {
+    plat::MessageBoxRequest r;
+    r.text = kClearHistoryQuestion;
+    r.icon = plat::MessageIcon::Question;
+    r.buttons = plat::MessageButtons::OkCancel;
+    if (plat::ShowMessageBox(r) != plat::kAnswerOk) return -1;
+  }
+  return BrelmonteMain::Function(id, a, b, c);
+}
+
+int32_t CDlgMain::RunParamCopy(CDlgParamCopy& d) { return d.DoModal(); }
+int32_t CDlgMain::RunBatchRename(CDlgRename& d) { return d.DoModal(); }
+int32_t CDlgMain::RunSingleRename(CDlgRename1& d) { return d.DoModal(); }
+
+int16_t CDlgMain::ShowParamCopyDialog(QonGDevelopParam*, uint32_t* groups) {
+  CDlgParamCopy d(Handle());
+  if (RunParamCopy(d) != plat::kIdOk) return 1;
+  if (groups) *groups = CDlgParamCopy::GroupsOf(CDlgParamCopy::Selection());
+  return 0;
+}
+
+int32_t CDlgMain::RenameItem(int32_t listIndex, int32_t x, int32_t y) {
+  BrelmonteFileData* record = GetListData(listIndex, GetDisplayType());
+  if (record == nullptr) return -1;
+  const int32_t index = record->fileIndex;
+  QonYPathSpecA path;
+  record->GetFirstPath(&path);
+  const plat::Point at = ClientToScreen(plat::Point{x, y});
+  CDlgRename1 d(at.x, at.y, Handle());
+  d.SetPath(path);
+  // No worker takes a record while its files are renamed.
+  const uint8_t suspended = layerCreationSuspended_;
+  layerCreationSuspended_ = 1;
+  RequestCancelThread(true);
+  UnlockFile(index);
+  for (int32_t c = 0; c < 3; ++c) record->ReleaseImageCache(c);
+  record->ClearImages();
+  const bool ok = RunSingleRename(d) == plat::kIdOk && !d.GetName().empty();
+  if (ok) {
+    // The files first; the record follows only what was renamed.
+    if (RenameFilesWithBaseName(path, d.GetName().c_str()) == 0)
+      RenameItemInternal(index, QonZStringEx2(d.GetName().c_str()));
+    else
+      ShowPlainBox(kSingleFailedText);
+  }
+  layerCreationSuspended_ = suspended;
+  if (ok) {
+    UpdateShootingInfo();
+    UpdateDialogControls();
+  }
+  RequestCreateLayer(false);
+  return 0;
+}
+
+int16_t CDlgMain::RenameSelectedItems() {
+  const uint8_t suspended = layerCreationSuspended_;
+  layerCreationSuspended_ = 1;
+  RequestCancelThread(true);
+  BrelmonteRenameItemList items;
+  int16_t code = CollectRenameItems(&items);
+  int32_t changed = 0;
+  if (code == 0 && items.GetCount() > 0) {
+    CDlgRename d(&items, CDlgRename::LastOptions(), CDlgRename::LastAreaA(), Handle());
+    if (RunBatchRename(d) == plat::kIdOk) {
+      d.GetOptions(&CDlgRename::LastOptions(), &CDlgRename::LastAreaA());
+      code = d.Execute();
+      int32_t stuck = 0, errors = 0;
+      for (int32_t i = 0; i < items.GetCount(); ++i) {
+        BrelmonteRenameItem* item = items.GetValueAt(i);
+        if (item->state == BrelmonteRenameItem::kAtTemporaryName) ++stuck;
+        if (item->state == BrelmonteRenameItem::kFailed) ++errors;
+        if (item->state == BrelmonteRenameItem::kAtTemporaryName || item->state == BrelmonteRenameItem::kAtNewName) {
+          RenameItemInternal(item->fileIndex, item->newName);
+          ++changed;
+        }
+      }
+      if (errors > 0) ShowPlainBox(kBatchErrorText);
+      else if (stuck > 0) ShowPlainBox(kBatchStuckText);
+      else if (code == 1) ShowPlainBox(kBatchStoppedText);
+      // A run refused or moved back whole is an error too, never silence.
+      else if (code != 0) ShowPlainBox(kBatchErrorText);
+    } else {
+      code = 0;
+    }
+  }
+  layerCreationSuspended_ = suspended;
+  if (changed > 0) UpdateShootingInfo();
+  RequestCreateLayer(false);
+  return code;
+}
+
+void CDlgMain::ShowTestInfo() {
+  static const char* const kStates[] = {"THM_NONE",  "THM_REQUESTED", "THM_WORKING",
+                                        "THM_READY", "THM_ERROR",     "THM_CANCELED"};
+  BrelmonteFileData* record = GetSingleSelectedFileData();
+  if (record == nullptr) {
+    ShowPlainBox("選択コマがない、または複数あります。");
+    return;
+  }
+  const int32_t state = record->GetRenderState();
+  QonYPathSpecA path;
+  record->GetFirstPath(&path);
+  char text[160];
+  std::snprintf(text, sizeof text, "Serial:%d, Status:%s, Type:%d", int(record->GetSerial()),
+                state >= 0 && state <= 5 ? kStates[state] : "?", int(path.GetKindCode()));
+  ShowPlainBox(text);
+}
