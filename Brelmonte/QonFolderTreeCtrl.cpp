@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <sstream>
@@ -46,28 +47,6 @@ bool Inside(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
-// Whether a folder holds a folder that the tree would show.
-bool HasVisibleSubfolder(const std::string& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return false;
-  DIR* d = ::fdopendir(fd);
-  if (!d) {
-    ::close(fd);
-    return false;
-  }
-  bool found = false;
-  while (dirent* e = ::readdir(d)) {
-    if (e->d_name[0] == '.') continue;
-    struct stat st;
-    if (::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) {
-      found = true;
-      break;
-    }
-  }
-  ::closedir(d);
-  return found;
-}
-
 plat::ShellFolder* BindPath(const std::string& path) {
   uint8_t* list = plat::ItemListFromPath(path.c_str());
   if (!list) return nullptr;
@@ -97,6 +76,54 @@ QonFolderItemData::~QonFolderItemData() {
 }
 
 QonFolderTreeCtrl::QonFolderTreeCtrl() : QonNResizer(this) {}
+
+std::vector<std::string> QonFolderTreeCtrl::ListFolderNames(const std::string& path, bool firstOnly) const {
+  std::vector<std::string> names;
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return names;
+  DIR* d = ::fdopendir(fd);
+  if (!d) {
+    ::close(fd);
+    return names;
+  }
+  const std::string prefix = path == "/" ? "/" : path + "/";
+  while (dirent* e = ::readdir(d)) {
+    if (e->d_name[0] == '.') continue;  // hidden, "." and ".."
+    // A removable or network mount point is a folder without asking its
+    // file system; links are never folders here.
+    bool folder = IsUnreadMount(prefix + e->d_name);
+    if (!folder && e->d_type == DT_DIR) folder = true;
+    if (!folder && e->d_type == DT_UNKNOWN) {
+      struct stat st;
+      folder = ::fstatat(dirfd(d), e->d_name, &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode);
+    }
+    if (!folder) continue;
+    names.emplace_back(e->d_name);
+    if (firstOnly) break;
+  }
+  ::closedir(d);
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+bool QonFolderTreeCtrl::HasVisibleSubfolder(const std::string& path) const { return !ListFolderNames(path, true).empty(); }
+
+int32_t QonFolderTreeCtrl::InsertListed(plat::TreeItem parent, const std::string& path) {
+  plat::ShellFolder* folder = BindPath(path);
+  if (!folder) return 0;
+  int32_t count = 0;
+  for (const std::string& name : ListFolderNames(path, false)) {
+    auto data = std::make_unique<QonFolderItemData>();
+    data->relative = plat::ItemListOfName(name.data(), name.size());
+    data->absolute = data->relative ? plat::ItemListJoin(folder->List(), data->relative) : nullptr;
+    if (!data->absolute) continue;
+    folder->AddRef();
+    data->parentFolder = folder;
+    if (Insert(parent, std::move(data), path == "/" ? "/" + name : path + "/" + name, name)) ++count;
+  }
+  folder->Release();
+  return count;
+}
 
 QonFolderTreeCtrl::~QonFolderTreeCtrl() = default;
 
@@ -202,18 +229,7 @@ bool QonFolderTreeCtrl::Init() {
   }
   computerItem_ = InsertPath(desktopItem_, "/", "/");
   if (computerItem_) ++count;
-  if (plat::ShellFolder* folder = BindPath(desktop_)) {
-    plat::ShellEnumIdList* e = nullptr;
-    if (folder->EnumObjects(plat::kShellEnumFolders, &e) && e) {
-      uint8_t* child = nullptr;
-      while (e->Next(&child)) {
-        if (InsertChild(desktopItem_, folder, child)) ++count;
-        plat::ItemListFree(child);
-      }
-      e->Release();
-    }
-    folder->Release();
-  }
+  count += InsertListed(desktopItem_, desktop_);
   if (QonFolderItemData* d = DataOf(desktopItem_)) d->childCount = count;
   plat::TvItem item;
   item.mask = plat::kTvifHandle | plat::kTvifChildren;
@@ -236,22 +252,8 @@ bool QonFolderTreeCtrl::ExpandItem(plat::TreeItem item) {
   if (!d->expandedOnce) {
     plat::SetWaitCursorCount(plat::WaitCursorCount() + 1);
     d->expandedOnce = true;
-    int32_t count = 0;
     std::string path;
-    plat::ShellFolder* folder = nullptr;
-    if (plat::ItemListToPath(d->absolute, &path)) folder = BindPath(path);
-    if (folder) {
-      plat::ShellEnumIdList* e = nullptr;
-      if (folder->EnumObjects(plat::kShellEnumFolders, &e) && e) {
-        uint8_t* child = nullptr;
-        while (e->Next(&child)) {
-          if (InsertChild(item, folder, child)) ++count;
-          plat::ItemListFree(child);
-        }
-        e->Release();
-      }
-      folder->Release();
-    }
+    const int32_t count = plat::ItemListToPath(d->absolute, &path) ? InsertListed(item, path) : 0;
     d->childCount = count;
     plat::SetWaitCursorCount(plat::WaitCursorCount() - 1);
   }

@@ -79,8 +79,8 @@ public:
   // and expanded, the computer item expanded. False without a window.
   bool Init();
   // Selects the item of an absolute folder path; false when it is not in
-  // the tree (a path of fewer than 1 character, relative, or on a
-  // removable or network mount is never searched).
+  // the tree (a relative path, or one on a removable or network mount, is
+  // never searched).
   bool SelectPath(const std::string& path, bool fill);
   // Selects the item of an absolute list (the empty list: the desktop
   // item); 1 when an item was selected, else 0.
@@ -115,6 +115,13 @@ private:
   plat::TreeItem Insert(plat::TreeItem parent, std::unique_ptr<QonFolderItemData> data, const std::string& path,
                         const std::string& text);
   bool IsUnreadMount(const std::string& path) const;
+  // The names of a folder's folders in byte order (hidden ones and links
+  // left out; a removable or network mount point counted without asking
+  // its file system); with firstOnly at most one.
+  std::vector<std::string> ListFolderNames(const std::string& path, bool firstOnly) const;
+  bool HasVisibleSubfolder(const std::string& path) const;
+  // Inserts the listed folders of path below parent; their count.
+  int32_t InsertListed(plat::TreeItem parent, const std::string& path);
   bool OnRemovableOrRemote(const std::string& path) const;
   plat::TreeItem FindPath(plat::TreeItem start, const std::string& target, bool insideDesktopOnly);
   void DropChildren(plat::TreeItem item);

@@ -65,7 +65,9 @@ TEST(CDlgDevelop, OkAsksForTheNameOrFolderThatTheFolderModeNeeds) {
     EXPECT_EQ(result, c.message ? plat::kIdCancel : plat::kIdOk);
     EXPECT_EQ(open, c.message != nullptr);
     ASSERT_EQ(plat::RecordedMessageCount(), c.message ? 1 : 0);
-    if (c.message) EXPECT_STREQ(plat::RecordedMessage(0), c.message);
+    if (c.message) {
+      EXPECT_STREQ(plat::RecordedMessage(0), c.message);
+    }
     EXPECT_EQ(d.Settings().ResultFolderType, c.mode);
   }
 }

@@ -211,8 +211,9 @@ TEST(CDlgFolderSelect, NewFoldersTakeTheNextNumberAndOkWhileNamingEndsTheNameOnl
                }};
     ASSERT_EQ(d.DoModal(), plat::kIdOk);
     const std::string last = race ? base + " (3)" : base + " (2)";
-    if (race) EXPECT_EQ(d.tried, (std::vector<std::string>{base, base + " (2)", base + " (3)"}));
-    else EXPECT_EQ(d.tried, (std::vector<std::string>{base, base + " (2)"}));
+    const std::vector<std::string> tried = race ? std::vector<std::string>{base, base + " (2)", base + " (3)"}
+                                                : std::vector<std::string>{base, base + " (2)"};
+    EXPECT_EQ(d.tried, tried);
     EXPECT_EQ(first, race ? base + " (2)" : base);
     EXPECT_EQ(second, last);
     EXPECT_TRUE(editingAfterNew);

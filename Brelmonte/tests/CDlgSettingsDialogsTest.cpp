@@ -208,7 +208,9 @@ TEST(CDlgFuncSetting, TheRestartMessageComesOnlyForARealChangeAndOkWaitsForAFold
     d.DoModal();
     EXPECT_EQ(okEnabled, c.okEnabled);
     EXPECT_EQ(plat::RecordedMessageCount(), c.messages);
-    if (c.messages == 1) EXPECT_STREQ(plat::RecordedMessage(0), CDlgFuncSetting::kRestartMessage);
+    if (c.messages == 1) {
+      EXPECT_STREQ(plat::RecordedMessage(0), CDlgFuncSetting::kRestartMessage);
+    }
   }
 }
 
