@@ -11,6 +11,7 @@
 #include "imaging/QonFDevelopBL.h"
 #include "imaging/QonFDevelopCC.h"
 #include "imaging/QonFDevelopDGC.h"
+#include "imaging/QonFDevelopDefectQON.h"
 #include "imaging/QonFDevelopMV0.h"
 #include "imaging/QonFDevelopMV0_DIR.h"
 #include "imaging/QonFDevelopNN.h"
@@ -18,7 +19,10 @@
 #include "imaging/QonFDevelopOLNoiseCut.h"
 #include "imaging/QonFDevelopRD.h"
 #include "imaging/QonFDevelopRD_DIR.h"
+#include "imaging/QonFDevelopRS.h"
 #include "imaging/QonFDevelopRefine.h"
+#include "imaging/QonFDevelopST.h"
+#include "imaging/QonFDevelopTMC.h"
 #include "imaging/QonFNoiseCut.h"
 #include "imaging/QonFSmartSharp.h"
 #include "imaging/filters/QonFSharp.h"
@@ -40,6 +44,14 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
       return new (std::nothrow) QonFDevelopRD_DIR;
     case QonFDevelopStageClass::kBL:
       return new (std::nothrow) QonFDevelopBL;
+    case QonFDevelopStageClass::kTMC:
+      return new (std::nothrow) QonFDevelopTMC;
+    case QonFDevelopStageClass::kDefectQON:
+      return new (std::nothrow) QonFDevelopDefectQON;
+    case QonFDevelopStageClass::kST:
+      return new (std::nothrow) QonFDevelopST;
+    case QonFDevelopStageClass::kRS:
+      return new (std::nothrow) QonFDevelopRS;
     case QonFDevelopStageClass::kMV0:
       return new (std::nothrow) QonFDevelopMV0;
     case QonFDevelopStageClass::kMV0Dir:
@@ -67,7 +79,8 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
 
 // The creators, indexed by class; the pipeline's own stages from the start.
 std::atomic<QonFDevelopStageCreator> gCreators[kClassCount] = {
-    {nullptr}, {nullptr}, {nullptr}, {nullptr}, {nullptr}, {CreateOwnStage}, {CreateOwnStage},
+    {CreateOwnStage}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
+    {CreateOwnStage},
     {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
     {CreateOwnStage},
     {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},

@@ -70,6 +70,8 @@ TEST(QonFDevelop, RefusalsLeaveNothingBuilt) {
 }
 
 TEST(QonFDevelop, PrescanWithoutTheRescalingStage) {
+  StageTableScope scope;
+  scope.Remove(C::kRS);
   QonFDevelop d;
   QonFDevelopParam p;
   p.rsScale[0] = 1.5;
