@@ -1,5 +1,8 @@
 #include "QonBasicLibs/QonY/text/TextObjectServices.h"
 
+#include <new>
+
+#include "QonBasicLibs/QonY/text/QonYBSGDI.h"
 #include "QonBasicLibs/QonY/text/QonYBSTextServices.h"
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
 
@@ -16,6 +19,15 @@ void QonYInstallTextObjectServices() {
   // ---- overlay text ----
   // ---- end overlay text ----
   // ---- metafiles ----
+  s.newGdi = [](QonZTccb* cache) -> QonZBSBase* { return new (std::nothrow) QonYBSGDI(cache); };
+  s.loadWmfFile = [](QonZBSBase* object, const char* path, int32_t divisor) {
+    QonYBSGDI* gdi = dynamic_cast<QonYBSGDI*>(object);
+    return gdi && gdi->LoadFile(path, divisor);
+  };
+  s.loadEmfFile = [](QonZBSBase* object, const char* path) {
+    QonYBSGDI* gdi = dynamic_cast<QonYBSGDI*>(object);
+    return gdi && gdi->LoadEnhFile(path);
+  };
   // ---- end metafiles ----
   // ---- calendars ----
   // ---- end calendars ----

@@ -1,0 +1,143 @@
+#include "QonBasicLibs/QonY/text/QonYGDI.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+
+#include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
+#include "platform/Bitmap.h"
+#include "platform/WinMetafile.h"
+
+namespace {
+
+using qon_gdi_test::Box;
+using qon_gdi_test::Placeable;
+using qon_gdi_test::Record;
+
+class QonYGDI : public qon_gdi_test::GdiTest {};
+
+TEST_F(QonYGDI, PlaceableHeaderCases) {
+  ASSERT_TRUE(MakeWmfFixtures()) << "python3 missing";
+  const std::vector<uint8_t> raw = qon_gdi_test::ReadBytes(dir + "/rectangle.raw.wmf");
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int32_t divisor;
+    bool loads;
+    QonZRect rect;
+    bool plays;
+  } cases[] = {
+      {"divided box", Placeable(raw, 0, 0, 640, 480), 10, true, QonZRect(0, 0, 64, 48), true},
+      {"negative box toward zero", Placeable(raw, -65, -7, 640, 480), 10, true, QonZRect(-6, 0, 64, 48), true},
+      {"box dividing to one row of nothing", Placeable(raw, 0, 0, 2540, 1905), 2540, true, QonZRect(0, 0, 1, 0), false},
+      {"divisor 0 refused", Placeable(raw, 0, 0, 640, 480), 0, false, QonZRect(), false},
+      // A wrong checksum makes the header part of the bits, which then are
+      // no metafile.
+      {"bad checksum", Placeable(raw, 0, 0, 640, 480, false), 10, false, QonZRect(), false},
+      {"no header: the drawing's bounds", raw, 10, true, QonZRect(0, 0, 63, 47), true},
+  };
+  for (const auto& c : cases) {
+    ::QonYGDI g;
+    EXPECT_EQ(g.LoadFromMemory(c.bytes.data(), c.bytes.size(), c.divisor), c.loads) << c.what;
+    EXPECT_EQ(g.GetRect(), c.rect) << c.what;
+    std::shared_ptr<plat::Bitmap> b = plat::Bitmap::CreateSection(64, -48, 24);
+    std::unique_ptr<plat::DeviceContext> dc = plat::DeviceContext::CreateMemory();
+    dc->SelectBitmap(b);
+    const QonZRect dest(0, 0, 64, 48);
+    EXPECT_EQ(g.Play(dc.get(), &dest), c.plays) << c.what;
+  }
+}
+
+TEST_F(QonYGDI, LoadsReplaceThePictureEvenWhenTheyFail) {
+  plat::EnhMetafile* mf = Record(40, 30, [](plat::DeviceContext* dc) { Box(dc, 0x0000FF, 5, 5, 20, 20); });
+  ASSERT_NE(mf, nullptr);
+  ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/a.emf", mf->Bits()));
+  ::QonYGDI g;
+  ASSERT_TRUE(g.LoadEnhFile((dir + "/a.emf").c_str()));
+  EXPECT_EQ(g.GetRect(), QonZRect(0, 0, 40, 30));
+  // Size query of the bits, then the bits themselves.
+  const uint32_t n = g.GetBits(0, nullptr);
+  EXPECT_EQ(n, mf->Bits().size());
+  std::vector<uint8_t> bits(n);
+  EXPECT_EQ(g.GetBits(n, bits.data()), n);
+  EXPECT_EQ(bits, mf->Bits());
+  EXPECT_EQ(g.GetMetafileBits(0, nullptr), 0u);
+  ASSERT_EQ(mkfifo((dir + "/fifo.wmf").c_str(), 0600), 0);
+  const struct {
+    const char* what;
+    std::function<bool(::QonYGDI&)> load;
+  } failing[] = {
+      {"missing file", [&](::QonYGDI& x) { return x.LoadFile((dir + "/none.wmf").c_str(), 10); }},
+      {"FIFO", [&](::QonYGDI& x) { return x.LoadFile((dir + "/fifo.wmf").c_str(), 10); }},
+      {"folder", [&](::QonYGDI& x) { return x.LoadEnhFile(dir.c_str()); }},
+      {"device", [&](::QonYGDI& x) { return x.LoadEnhFile("/dev/zero"); }},
+      {"not a metafile", [&](::QonYGDI& x) { return x.SetBits(4, "abcd"); }},
+      {"no handle", [&](::QonYGDI& x) { return x.SetEnhMetafile(nullptr); }},
+  };
+  for (const auto& f : failing) {
+    ASSERT_TRUE(g.SetEnhMetafile(mf));
+    EXPECT_FALSE(f.load(g)) << f.what;
+    EXPECT_EQ(g.GetRect(), QonZRect()) << f.what;
+    EXPECT_EQ(g.GetEnhMetafile(), nullptr) << f.what;
+    EXPECT_EQ(g.GetBits(0, nullptr), 0u) << f.what;
+  }
+  // SetBits takes enhanced bits when they are no Windows metafile; a clone
+  // has its own copy.
+  ASSERT_TRUE(g.SetBits(n, bits.data()));
+  std::unique_ptr<::QonYGDI> clone(g.Clone());
+  ASSERT_NE(clone, nullptr);
+  g.Clear();
+  EXPECT_EQ(clone->GetRect(), QonZRect(0, 0, 40, 30));
+  EXPECT_EQ(clone->GetBits(0, nullptr), n);
+  plat::DeleteEnhMetaFile(mf);
+}
+
+// Tiles played through the clip window put together equal the whole
+// picture played at once, for both kinds of metafile.
+TEST_F(QonYGDI, ClippedTilesMakeTheWholePicture) {
+  ASSERT_TRUE(MakeWmfFixtures()) << "python3 missing";
+  const std::vector<uint8_t> wmf = qon_gdi_test::ReadBytes(dir + "/polygon.raw.wmf");
+  plat::EnhMetafile* emf = Record(64, 48, [](plat::DeviceContext* dc) {
+    Box(dc, 0x0000FF, 5, 5, 40, 20);
+    dc->SelectPen(plat::SolidPen(0x00FF00, 2));
+    dc->MoveTo(0, 47);
+    dc->LineTo(63, 3);
+  });
+  ASSERT_NE(emf, nullptr);
+  for (int kind = 0; kind < 2; ++kind) {
+    ::QonYGDI g;
+    ASSERT_TRUE(kind == 0 ? g.SetMetafileBits(uint32_t(wmf.size()), wmf.data())
+                          : g.SetEnhMetafileBits(uint32_t(emf->Bits().size()), emf->Bits().data()));
+    const QonZRect dest(0, 0, 128, 96);  // twice the size
+    std::shared_ptr<plat::Bitmap> whole = plat::Bitmap::CreateSection(128, -96, 24);
+    {
+      std::unique_ptr<plat::DeviceContext> dc = plat::DeviceContext::CreateMemory();
+      dc->SelectBitmap(whole);
+      dc->FillSolidRect(plat::Rect{0, 0, 128, 96}, 0xFFFFFF);
+      const QonZRect all(0, 0, 128, 96);
+      ASSERT_TRUE(g.PlayClipped(dc.get(), &dest, &all));
+    }
+    int64_t inked = 0, differ = 0;
+    for (int32_t ty = 0; ty < 96; ty += 40)
+      for (int32_t tx = 0; tx < 128; tx += 40) {
+        const QonZRect win(tx, ty, std::min(128, tx + 40), std::min(96, ty + 40));
+        std::shared_ptr<plat::Bitmap> b = plat::Bitmap::CreateSection(win.Width(), -win.Height(), 24);
+        std::unique_ptr<plat::DeviceContext> dc = plat::DeviceContext::CreateMemory();
+        dc->SelectBitmap(b);
+        dc->FillSolidRect(plat::Rect{0, 0, win.Width(), win.Height()}, 0xFFFFFF);
+        ASSERT_TRUE(g.PlayClipped(dc.get(), &dest, &win));
+        for (int32_t y = 0; y < win.Height(); ++y)
+          for (int32_t x = 0; x < win.Width(); ++x) {
+            const plat::ColorRef p = b->GetPixel(x, y);
+            inked += p != 0xFFFFFF;
+            differ += p != whole->GetPixel(win.left + x, win.top + y);
+          }
+      }
+    EXPECT_GT(inked, 500) << kind;
+    EXPECT_EQ(differ, 0) << kind;
+  }
+  plat::DeleteEnhMetaFile(emf);
+}
+
+}  // namespace
