@@ -5,6 +5,8 @@
 // checked the same way (skipped when absent).
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -69,13 +71,32 @@ TEST(CDlgMainShootingInfo, LinesOfTaggedJpegsEqualTheModelOfExiftoolsValues) {
       {"flash16.jpg", "-EXIF:Flash=16 -FocalLength=99.9", " f=99.9mm "},
       {"noexif.jpg", "", ""},
   };
+  // Plain JPEGs, then every file's tags in one exiftool run.
   std::vector<std::string> files;
+  std::string args = "-common_args -q -q -overwrite_original -n";
+  std::string commands;
   for (int i = 0; i < int(std::size(cases)); ++i) {
     const std::string path = dir.Path() + "/" + cases[i].name;
-    const std::string tags = *cases[i].tags ? std::string("-n ") + cases[i].tags : std::string();
-    ASSERT_TRUE(brelfiles::MakeJpeg(path, i, tags)) << cases[i].name;
+    ASSERT_TRUE(brelfiles::MakeJpeg(path, i)) << cases[i].name;
     files.push_back(path);
+    if (!*cases[i].tags) continue;
+    std::istringstream words(cases[i].tags);
+    std::string w, pending;
+    // One argument a line; a quoted value may hold blanks.
+    while (words >> w) {
+      pending += pending.empty() ? w : " " + w;
+      if (std::count(pending.begin(), pending.end(), '\'') % 2 == 1) continue;
+      pending.erase(std::remove(pending.begin(), pending.end(), '\''), pending.end());
+      commands += pending + "\n";
+      pending.clear();
+    }
+    commands += (commands.empty() || commands.back() == '\n' ? "" : "\n") + path + "\n-execute\n";
   }
+  // No command after the last one.
+  if (commands.size() >= 9) commands.resize(commands.size() - 9);
+  const std::string argFile = dir.Path() + "/tags.args";
+  brelfiles::WriteText(argFile, commands);
+  ASSERT_EQ(std::system(("exiftool -@ " + brelfiles::Quote(argFile) + " " + args + " >/dev/null 2>&1").c_str()), 0);
   const std::vector<std::string> expected = ModelLines(files);
   ASSERT_EQ(expected.size(), files.size());
   for (size_t i = 0; i < files.size(); ++i) {
@@ -94,15 +115,94 @@ TEST(CDlgMainShootingInfo, LinesOfTaggedJpegsEqualTheModelOfExiftoolsValues) {
 TEST(CDlgMainShootingInfo, CorpusCameraJpegsEqualTheModel) {
   const std::string corpus = std::string(QON_TEST_CORPUS_DIR) + "/JPEG";
   if (!HaveTools() || !fs::is_directory(corpus)) GTEST_SKIP() << "no corpus or tools";
+  // Camera files only: those that carry a camera model (one exiftool run).
   std::vector<std::string> files;
-  for (const auto& e : fs::directory_iterator(corpus)) {
-    const std::string p = e.path().string();
-    // Camera files only: those that carry a camera model.
-    if (e.is_regular_file() && !brelfiles::Run("exiftool -q -q -s3 -Model " + brelfiles::Quote(p)).empty())
-      files.push_back(p);
-  }
+  std::istringstream found(brelfiles::Run("exiftool -q -q -m -if '$Model' -p '$Directory/$FileName' " +
+                                          brelfiles::Quote(corpus) + " 2>/dev/null"));
+  for (std::string l; std::getline(found, l);)
+    if (!l.empty()) files.push_back(l);
   if (files.empty()) GTEST_SKIP() << "no camera JPEG in the corpus";
   const std::vector<std::string> expected = ModelLines(files);
   ASSERT_EQ(expected.size(), files.size());
   for (size_t i = 0; i < files.size(); ++i) EXPECT_EQ(OurLine(files[i]), expected[i]) << files[i];
+}
+
+// ---- the main dialog's side: status panes and the idle handler's query ----
+
+#include "Brelmonte/tests/CDlgMainTestSupport.h"
+
+namespace {
+
+struct HostedDialog {
+  HostedDialog() {
+    top.Create(0, "host", plat::kWsPopup, plat::Rect{0, 0, 400, 300}, {});
+    created = d.Create(top.Handle(), &host);
+  }
+  ~HostedDialog() {
+    for (int32_t i = 0; i < d.GetFileCount(); ++i) SetItemSelected(d.GetFileData(i), false);
+    d.CloseFiles();
+    d.DestroyWindow();
+    top.DestroyWindow();
+  }
+  plat::Window top;
+  cdlgtest::RecordingHost host;
+  cdlgtest::TestDialog d;
+  bool created = false;
+};
+
+}  // namespace
+
+TEST(CDlgMainShootingInfo, PaneOneShowsTheSingleSelectedFramePaneTwoIsCleared) {
+  if (!HaveTools()) GTEST_SKIP() << "exiftool, cjpeg or python3 missing";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  ASSERT_TRUE(brelfiles::MakeJpeg(dir.Path() + "/a.jpg", 1, "-n -FNumber=4 -ExposureProgram=2 -EXIF:Model=Cam9"));
+  ASSERT_TRUE(brelfiles::MakeJpeg(dir.Path() + "/b.jpg", 2));
+  HostedDialog h;
+  ASSERT_TRUE(h.created);
+  QonYPathSpecDirA folder;
+  folder.SetFolderText(dir.Path().c_str());
+  ASSERT_EQ(h.d.SelectNewFolder(folder, false), 0);
+  h.d.SetDisplayType(25, true, false);
+  struct Case {
+    std::vector<int32_t> selected;
+    std::string line;
+    std::string camera;
+  };
+  const std::string a = OurLine(dir.Path() + "/a.jpg");
+  for (const Case& c : {Case{{0}, a, "Cam9"}, Case{{1}, "b.jpg", "Unknown"}, Case{{0, 1}, "", "Unknown"},
+                        Case{{}, "", "Unknown"}}) {
+    for (int32_t i = 0; i < 2; ++i) SetItemSelected(h.d.GetFileData(i), false);
+    for (int32_t i : c.selected) SetItemSelected(h.d.GetFileData(i), true);
+    if (!c.selected.empty()) h.d.SetCurrentIndex(c.selected[0]);
+    h.host.status.clear();
+    h.d.UpdateShootingInfo();
+    ASSERT_EQ(h.host.status.size(), 2u);
+    EXPECT_EQ(h.host.status[0], std::make_pair(1, c.line));
+    EXPECT_EQ(h.host.status[1], std::make_pair(2, std::string()));
+    EXPECT_EQ(h.d.GetSelectedCameraName(), c.camera);
+  }
+  EXPECT_NE(a.find(" F4.0 "), std::string::npos) << a;
+}
+
+TEST(CDlgMainShootingInfo, AnUnsupportedCameraIsDecidedOnOnePassAndReportedOnTheNext) {
+  HostedDialog h;
+  ASSERT_TRUE(h.created);
+  cdlgtest::AddFrames(h.d, 2);
+  h.d.GetFileData(0)->CameraMismatch = 1;
+  h.d.SetDisplayType(25, true, false);
+  struct Case {
+    int32_t frame;  // -1: none selected
+    std::vector<int16_t> passes;
+  };
+  for (const Case& c : {Case{-1, {0, 0}}, Case{0, {0, -1, -1}}, Case{1, {0, 0, 0}}}) {
+    for (int32_t i = 0; i < 2; ++i) SetItemSelected(h.d.GetFileData(i), false);
+    if (c.frame >= 0) {
+      SetItemSelected(h.d.GetFileData(c.frame), true);
+      h.d.SetCurrentIndex(c.frame);
+    }
+    std::vector<int16_t> got;
+    for (size_t k = 0; k < c.passes.size(); ++k) got.push_back(h.d.IsUnsupportedCamera());
+    EXPECT_EQ(got, c.passes) << c.frame;
+  }
 }
