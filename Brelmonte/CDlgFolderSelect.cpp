@@ -11,6 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ShellItemList.h"
 #include "platform/SpecialFolders.h"
+#include "platform/ToolTipControl.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ bool CDlgFolderSelect::OnInitDialog() {
   QonNResizeDialog::OnInitDialog();
   if (!tree_) return false;
   tree_->SetSource(source_);
+  EnableToolTips(true);
   plat::Window* depth = Control(kIdDepth);
   plat::Window* depthLabel = Control(kIdDepthLabel);
   if (!showDepth_) {
@@ -430,6 +432,14 @@ plat::LResult CDlgFolderSelect::WindowProc(uint32_t message, plat::WParam w, pla
       if (tree_ && w == plat::WParam(tree_->Handle().value)) UpdateSelection();
       return 0;
     case plat::kWmNotify:
+      if (l != 0 && reinterpret_cast<plat::NotifyHeader*>(l)->code == plat::kTtnNeedText) {
+        auto* di = reinterpret_cast<plat::ToolTipDispInfo*>(l);
+        const plat::WindowHandle tool = (di->flags & plat::kTtfIdIsHwnd) != 0
+                                            ? plat::WindowHandle{uint64_t(di->hdr.idFrom)}
+                                            : plat::WindowHandle{};
+        di->text = ToolTipText(tool ? plat::GetDlgCtrlID(tool) : int32_t(di->hdr.idFrom));
+        return 0;
+      }
       if (l != 0 && tree_ && reinterpret_cast<plat::NotifyHeader*>(l)->from == tree_->Handle())
         return OnNotify(reinterpret_cast<plat::NotifyHeader*>(l));
       break;

@@ -44,7 +44,8 @@ public:
   static constexpr int32_t kDepthCount = 4;
   static constexpr const char* kNewFolderBase = "新しいﾌｫﾙﾀﾞ";
   static plat::DialogTemplate Template132();
-  // The tip of a control ("" for none).
+  // The tip of a control ("" for none); the dialog answers TTN_NEEDTEXT
+  // with it.
   static const char* ToolTipText(int32_t id);
   // The process-wide search depth (0..3) kept from one use to the next.
   static int32_t GetSearchDepth();

@@ -15,6 +15,7 @@
 #include "QonG/tests/QonGToolSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellItemList.h"
+#include "platform/ToolTipControl.h"
 
 namespace {
 
@@ -293,6 +294,27 @@ TEST(CDlgFolderSelect, TheSearchDepthSurvivesReopeningAndAnIndexBeyondTheListSta
   EXPECT_EQ(open(-1, -1), 2);
   EXPECT_EQ(open(4, -1), 0);
   EXPECT_EQ(CDlgFolderSelect::GetSearchDepth(), 0);
+}
+
+TEST(CDlgFolderSelect, TheNewButtonAndTheHistoryHaveTipsAndNothingElse) {
+  plat_test::DialogScope scope;
+  Home h;
+  Picker d(false, -1, false, {});
+  d.SetTreeSource(h.Source());
+  std::vector<std::string> tips;
+  d.steps = {[&](Picker& s) {
+    for (int32_t id : {int32_t(CDlgFolderSelect::kIdNew), int32_t(CDlgFolderSelect::kIdHistory), int32_t(plat::kIdOk),
+                       int32_t(CDlgFolderSelect::kIdTree)}) {
+      plat::ToolTipDispInfo di;
+      di.hdr = plat::NotifyHeader{{}, uintptr_t(s.Control(id)->Handle().value), plat::kTtnNeedText};
+      di.flags = plat::kTtfIdIsHwnd;
+      s.SendMessage(plat::kWmNotify, di.hdr.idFrom, plat::LParam(&di.hdr));
+      tips.push_back(di.text);
+    }
+    s.EndDialog(plat::kIdCancel);
+  }};
+  d.DoModal();
+  EXPECT_EQ(tips, (std::vector<std::string>{"新しいフォルダの作成", "今までに選択したフォルダからの選択", "", ""}));
 }
 
 TEST(CDlgFolderSelect, AFolderThatIsNoLongerThereDisablesOkAndNew) {
