@@ -151,6 +151,15 @@ TEST(QonYTextMakerS, EnvelopesEqualTheOutlineMakers) {
     flat.ApplyShape(s);
     EXPECT_EQ(std::vector<plat::Point>(metal.GetPoints(), metal.GetPoints() + metal.GetCount()), flat.pathPoints) << s;
   }
+  // An extent whose polylines the walker refuses (over 100000 points)
+  // leaves the points.
+  QonYTextMakerS wide;
+  ASSERT_TRUE(wide.Allocate(int32_t(pts.size())));
+  std::copy(pts.begin(), pts.end(), wide.GetPoints());
+  wide.refWidth = wide.pathWidth = 250000;
+  wide.refHeight = wide.pathHeight = 200;
+  wide.ApplyEnvelope(1);
+  EXPECT_EQ(std::vector<plat::Point>(wide.GetPoints(), wide.GetPoints() + wide.GetCount()), pts);
   // Shapes outside 0..5 make the same outline as no shape.
   auto none = Maker(), odd = Maker(), arch = Maker();
   odd->shape = 7;
