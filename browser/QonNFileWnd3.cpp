@@ -10,12 +10,14 @@
 #include <algorithm>
 
 #include "QonBasicLibs/core/QonZComparePath.h"
+#include "browser/QonNAlbumAccess.h"
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNImageFunctions.h"
 #include "browser/QonNImageMgr.h"
 #include "browser/QonNShellOps.h"
 #include "imaging/elements/FolderImageInfo.h"
+#include "imaging/elements/QonXImageElement.h"
 #include "platform/Clipboard.h"
 #include "platform/PopupMenu.h"
 #include "platform/WindowMessages.h"
@@ -272,14 +274,51 @@ bool QonNFileWnd3::OpenImageInfo(bool force) {
   if (!imageInfoEnabled || folderPath_.empty() || folderPath_[0] != '/') return false;
   if (!force && !folderHasImageInfo_ && !localDrive_) return imageInfo_ != nullptr;
   if (!imageInfo_) {
+    // A folder that gets its first image information takes its album's items.
+    const bool import = !folderHasImageInfo_ && !QonNImageMgr::HasImageInfo(folderPath_.c_str(), false) &&
+                        QonNAlbumAccess::GetSectionCountOf(folderPath_.c_str()) > 0;
     imageInfo_ = OpenFolderImageInfoForWrite(QonNImageMgr::GetImageInfoFolderPath(folderPath_.c_str(), true).c_str());
     if (imageInfo_) {
       imageInfoModified_ = false;
       folderHasImageInfo_ = true;
+      if (import) ImportAlbum();
       StartSaveTimer();
     }
   }
   return imageInfo_ != nullptr;
+}
+
+int32_t QonNFileWnd3::ImportAlbum() {
+  if (!imageInfo_) return 0;
+  QonNAlbumAccess album;
+  if (album.Open(folderPath_.c_str()) != 0) return 0;
+  int32_t stored = 0;
+  const std::string folder = folderPath_ == "/" ? "/" : folderPath_ + "/";
+  for (int32_t i = 0, n = album.GetSectionCount(); i < n; ++i) {
+    std::string name;
+    QonNAlbumCorrection settings;
+    // Names the enumeration skips, and anything that is not a plain file name.
+    if (!album.GetSectionName(i, &name) || name.empty() || name[0] == '.' ||
+        name.find_first_of("/*?") != std::string::npos)
+      continue;
+    if (album.ReadCorrection(name.c_str(), &settings) != 1) continue;
+    const std::string path = folder + name;
+    QonXImageElement* e = QonNImageMgr::GetOrCreateElement(path.c_str(), imageInfo_);
+    if (!e) continue;
+    QonNImageMgr::CorrectionToElement(&settings, e);
+    std::string comment;
+    album.GetComment(name.c_str(), &comment);
+    char text[1024];
+    if (comment != "$default" && QonNAlbumAccess::UnescapeComment(comment.c_str(), text, int32_t(sizeof text)))
+      e->SetName(text);
+    if (StoreFileInFolderImageInfo(path.c_str(), e, imageInfo_) == 0) {
+      ++stored;
+      imageInfoModified_ = true;
+    }
+    delete e;
+  }
+  album.Close();
+  return stored;
 }
 
 bool QonNFileWnd3::CloseImageInfo() {

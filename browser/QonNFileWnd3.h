@@ -108,6 +108,10 @@ public:
   // Image information. Nothing without imageInfoEnabled. Without force a
   // folder that had none and is not on a local drive gets none.
   bool OpenImageInfo(bool force);
+  // Stores every item of the folder's album (its correction settings and
+  // comment) into the open image information; the number stored. Run once,
+  // when a folder with an album gets its image information.
+  int32_t ImportAlbum();
   bool CloseImageInfo();
   bool ImageInfoOpen() const { return imageInfo_ != nullptr; }
   bool FolderHasImageInfo() const { return folderHasImageInfo_; }

@@ -18,6 +18,7 @@
 #include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "imaging/elements/FolderImageInfo.h"
+#include "imaging/elements/QonXImageElement.h"
 #include "platform/MessageQueue.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
@@ -179,6 +180,45 @@ TEST(QonNFileWnd3, ImageInformationIsWrittenBackAfterItsTimeOnLeavingAndOnDestro
   // Destroyed: written back.
   EXPECT_TRUE(HasEntry(dir.File("c.jpg")));
   EXPECT_DOUBLE_EQ(QonNImageMgr::GetRotation(dir.File("c.jpg").c_str(), nullptr), 90.0);
+}
+
+TEST(QonNFileWnd3, AFolderWithAnAlbumTakesItsItemsIntoItsFirstImageInformationOnly) {
+  qon_test::TempFolder dir;
+  for (const char* n : {"a.jpg", "b.jpg"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 4));
+  std::ofstream(dir.File("$album.qon"), std::ios::binary)
+      << "[a.jpg]\r\nDEGREE=90\r\nCOMMENT=two\\swords\r\n[b.jpg]\r\nDEGREE=180\r\n[../up.jpg]\r\nDEGREE=90\r\n";
+  plat_test::DialogScope scope;
+  auto comment = [](const std::string& path) {
+    QonXImageElement* e = LoadFileFromFolderImageInfo(path.c_str(), nullptr);
+    const std::string text = e && e->GetName() ? e->GetName() : "(none)";
+    delete e;
+    return text;
+  };
+  {
+    FileWnd w;
+    w.imageInfoEnabled = true;
+    ASSERT_TRUE(w.Make());
+    ASSERT_TRUE(w.SetFolder(dir.Path(), false));
+    ASSERT_TRUE(w.OpenImageInfo(false));
+    EXPECT_TRUE(w.ImageInfoModified());
+    w.DestroyWindow();
+  }
+  EXPECT_DOUBLE_EQ(QonNImageMgr::GetRotation(dir.File("a.jpg").c_str(), nullptr), 90.0);
+  EXPECT_DOUBLE_EQ(QonNImageMgr::GetRotation(dir.File("b.jpg").c_str(), nullptr), 180.0);
+  EXPECT_EQ(comment(dir.File("a.jpg")), "two words");
+  EXPECT_FALSE(fs::exists(fs::path(dir.Path()).parent_path() / "up.jpg"));
+  // The folder has its image information now: a changed album is not taken again.
+  std::ofstream(dir.File("$album.qon"), std::ios::binary) << "[a.jpg]\r\nDEGREE=270\r\n";
+  {
+    FileWnd w;
+    w.imageInfoEnabled = true;
+    ASSERT_TRUE(w.Make());
+    ASSERT_TRUE(w.SetFolder(dir.Path(), false));
+    ASSERT_TRUE(w.OpenImageInfo(false));
+    EXPECT_FALSE(w.ImageInfoModified());
+    w.DestroyWindow();
+  }
+  EXPECT_DOUBLE_EQ(QonNImageMgr::GetRotation(dir.File("a.jpg").c_str(), nullptr), 90.0);
 }
 
 std::vector<std::string> MenuTexts(const MenuPtr& m) {
