@@ -113,6 +113,20 @@ TEST_F(QonYCalendarMaker, LoadedTablesAndFace) {
   EXPECT_EQ(f["m_week.font.faceName"], Hex(std::string("Noto Sans CJK JP Regular with a long name").substr(0, 31)));
 }
 
+// The definition file's tables are read by the first construction in the
+// process only; later makers take the tables as they are (the "_DEF" keys
+// are read by every Reset).
+TEST_F(QonYCalendarMaker, TablesAreReadOnce) {
+  { ::QonYCalendarMaker first; }
+  DefinitionFile file(
+      "[AREA_ALL_AREA_TYPE]\nAREA_ALL_AREA_TYPE_NUM=1\nAREA_ALL_AREA_TYPE_DEF=2\n"
+      "[AREA_DAY_AREA_TYPE]\nAREA_DAY_AREA_TYPE_NUM=2\n");
+  ::QonYCalendarMaker later;
+  EXPECT_EQ(DM::GetAllAreaTypeCount(), 4);
+  EXPECT_EQ(DM::GetDayAreaTypeCount(), 6);
+  EXPECT_EQ(later.GetAllAreaType(), 2);
+}
+
 // Each setter changes only its own field, at the offsets of the stored
 // tables (title part at 0, week part at 728, default day at 1456 with its
 // number part at 1472, holiday 2200, schedule 2928; colours at 3680).
