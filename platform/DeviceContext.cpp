@@ -267,7 +267,26 @@ bool DeviceContext::StrokeDevice(Point from, Point to) {
   // Steps along the major axis; the minor coordinate is the exact one
   // rounded half away from the start.
   const int64_t n = adx >= ady ? adx : ady;
-  for (int64_t i = 0; i < n; ++i) {
+  // Only the steps whose pixel (with the pen around it) can land inside
+  // the bitmap and the clip are walked: along the major axis the position
+  // moves by one a step.
+  int64_t first = 0, last = n;
+  if (n > 0) {
+    Rect limit = bitmap_->Bounds();
+    if (clip_) limit = Intersect(limit, clip_->Bounds());
+    if (limit.IsEmpty()) return true;
+    const int64_t reach = std::max<int64_t>(pen_.width, 1);
+    const int64_t lo = int64_t{adx >= ady ? limit.left : limit.top} - reach;
+    const int64_t hi = int64_t{adx >= ady ? limit.right : limit.bottom} + reach;
+    const int64_t start = adx >= ady ? from.x : from.y;
+    const int64_t step = adx >= ady ? sx : sy;
+    // start + step * i inside [lo, hi].
+    int64_t a = step > 0 ? lo - start : start - hi;
+    int64_t b = step > 0 ? hi - start : start - lo;
+    first = std::max<int64_t>(0, a);
+    last = std::min<int64_t>(n, b + 1);
+  }
+  for (int64_t i = first; i < last; ++i) {
     int64_t px, py;
     if (adx >= ady) {
       px = from.x + sx * i;
