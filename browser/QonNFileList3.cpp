@@ -24,6 +24,7 @@
 #include "imaging/elements/QonXImageElement.h"
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
+#include "platform/CodePage.h"
 #include "platform/ControlMessages.h"
 #include "platform/FileSystem.h"
 #include "platform/KeyState.h"
@@ -665,6 +666,20 @@ std::string QonNFileList3::FNumberText(double f) {
   return text;
 }
 
+namespace {
+
+// The Exif display texts are CP932 words; the window layer draws UTF-8.
+std::string FromShiftJis(const std::string& cp932) {
+  std::u16string wide;
+  std::string out;
+  if (cp932.empty() || !plat::MultiByteToUtf16(plat::kCodePageShiftJis, cp932.data(), cp932.size(), wide) ||
+      !plat::Utf16ToMultiByte(plat::kCodePageUtf8, wide.data(), wide.size(), out, nullptr))
+    return cp932;
+  return out;
+}
+
+}  // namespace
+
 std::string QonNFileList3::GetExifText(int32_t kind, QonNFileList3Item* record) {
   QonZTiffExif* exif = record ? record->GetExif() : nullptr;
   if (!exif) return "";
@@ -682,8 +697,8 @@ std::string QonNFileList3::GetExifText(int32_t kind, QonNFileList3Item* record) 
       if (seconds != ExifNoValue && seconds > 0) t += str(FormatExposureTime(seconds, nullptr, false, QonZStringEx2()));
       return t;
     }
-    case 8: return str(GetExposureProgramText(exif));
-    case 9: return str(GetFlashText(exif));
+    case 8: return FromShiftJis(str(GetExposureProgramText(exif)));
+    case 9: return FromShiftJis(str(GetFlashText(exif)));
     case 10: return str(GetFocalLengthText(exif));
     case 11: {
       QonZStringEx2 model;

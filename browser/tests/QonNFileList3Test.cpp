@@ -456,7 +456,7 @@ TEST(QonNFileListTexts, CellsOfTaggedFilesAgreeWithExiftool) {
                     zero = dir.File("zero.jpg");
   for (const std::string& p : {tagged, av, plain, zero}) ASSERT_TRUE(MakeJpeg(p, 64, 48));
   ASSERT_TRUE(Tag(tagged, "-Model='QonTest Camera' -FNumber=4.5 -ExposureTime=1/250 -ISO=200 -FocalLength=35 "
-                          "-ExposureProgram#=3 -Flash#=1 -DateTimeOriginal='2024:05:06 07:08:09'"));
+                          "-ExposureProgram#=3 -EXIF:Flash#=1 -DateTimeOriginal='2024:05:06 07:08:09'"));
   ASSERT_TRUE(Tag(av, "-ApertureValue=5.57 -ExposureTime=1/60"));
   ASSERT_TRUE(Tag(zero, "-DateTimeOriginal='0000:00:00 00:00:00' -FNumber=11"));
   for (const std::string& p : {tagged, av, plain, zero}) SetTime(p, "2019-03-04 05:06:07");
@@ -488,7 +488,11 @@ TEST(QonNFileListTexts, CellsOfTaggedFilesAgreeWithExiftool) {
   EXPECT_NE(s.Cell("tagged.jpg", 10).find(std::to_string(int(std::lround(std::stod(ex("-FocalLength -n", tagged)))))),
             std::string::npos)
       << s.Cell("tagged.jpg", 10);
-  EXPECT_FALSE(s.Cell("tagged.jpg", 8).empty());
+  // Program 3 and flash 1, as the window layer draws them (UTF-8).
+  EXPECT_EQ(ex("-ExposureProgram -n", tagged), "3");
+  EXPECT_EQ(s.Cell("tagged.jpg", 8), "絞り優先");
+  EXPECT_EQ(ex("-EXIF:Flash -n", tagged), "1");
+  EXPECT_EQ(s.Cell("tagged.jpg", 9), "発光");
   EXPECT_EQ(s.Cell("tagged.jpg", 1), ex("-ImageWidth", tagged) + "x" + ex("-ImageHeight", tagged));
   // ApertureValue only: 5.57 shows F5,6.
   ASSERT_NEAR(std::stod(ex("-ApertureValue -n", av)), 5.57, 0.01);
