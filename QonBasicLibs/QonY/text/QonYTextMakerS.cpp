@@ -66,7 +66,13 @@ QonYTextMakerS::QonYTextMakerS(const QonYTextMakerS& o)
       edgeStyle(o.edgeStyle) {
   std::copy_n(o.layoutRectD, 4, layoutRectD);
   std::copy_n(o.edgeColour, 4, edgeColour);
-  figureLines.CopyFrom(o.figureLines);
+  // Entry by entry through the indexed access (which only moves the list's
+  // cached position).
+  auto& lines = const_cast<QonYTextFigureLineList&>(o.figureLines);
+  const int32_t n = lines.GetCount();
+  figureLines.AppendEmpty(n);
+  for (int32_t i = 0; i < n; ++i)
+    if (const QonYTextFigureLine* l = lines.GetAt(i)) *figureLines.GetAt(i) = *l;
 }
 
 QonYTextMakerS::~QonYTextMakerS() {

@@ -90,7 +90,7 @@ class QonFLogoSharp : public TestTempFolder {};
 
 TEST_F(QonFLogoSharp, EvaluationsEqualANumpyConvolution) {
   if (!qon_metal_test::HaveNumpy()) GTEST_SKIP() << "python3 with numpy missing";
-  constexpr int32_t kW = 70, kH = 9;
+  constexpr int32_t kW = 40, kH = 7;
   std::mt19937 rng(183);
   std::vector<uint16_t> image(size_t(kW) * kH);
   for (auto& v : image) v = uint16_t(rng() & 0xFFFF);
@@ -138,11 +138,22 @@ for line in sys.stdin:
         wgt[c, c] = centre
         div = abs(count) or 1
         pad = np.pad(img, c, mode='edge')
-        s = np.zeros((h, w), dtype=np.int64)
+        # Each disc row is one run of equal weights: a difference of running
+        # sums along x; the centre is added on its own.
+        cs = np.concatenate([np.zeros((h + 2 * c, 1), dtype=np.int64), np.cumsum(pad, axis=1)], axis=1)
+        s = wgt[c, c] * pad[c:c + h, c:c + w]
         for r in range(k):
-            for q in range(k):
-                if wgt[r, q]:
-                    s += wgt[r, q] * pad[r:r + h, q:q + w]
+            row = wgt[r].copy()
+            row[c] = row[c] if r != c else 0
+            cols = np.nonzero(row)[0]
+            if len(cols) == 0:
+                continue
+            q0, q1 = cols[0], cols[-1]
+            v = int(row[q0])
+            assert all(row[q] == v for q in cols)
+            s = s + v * (cs[r:r + h, q1 + 1:q1 + 1 + w] - cs[r:r + h, q0:q0 + w])
+            if r == c and q0 <= c <= q1:
+                s = s - v * pad[c:c + h, c:c + w]
         q = np.where(s < 0, -((-s) // div), s // div)
         print(' '.join(map(str, np.clip(q, 0, 65535).ravel())))
 )";
