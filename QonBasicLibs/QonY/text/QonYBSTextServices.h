@@ -22,4 +22,14 @@ int16_t SetText(QonZBSBase* text, const char* bytes, int32_t flag);
 int16_t GetTextColor(QonZBSBase* text, uint8_t color[3]);
 extern int16_t (*previousGetTextColor)(QonZBSBase* text, uint8_t color[3]);
 
+// The overlay text layer (type 13): made over the cache image (null when it
+// cannot be made); its font (face, then size as the height), colour (bytes
+// blue, green, red, opacity), metal flag (refresh: the rendering is reset)
+// and metal style. Each answers 0, or -1 for an object of another type.
+QonZBSBase* NewText4(QonZTccb* cache);
+int16_t SetTextFont(QonZBSBase* text, const char* face, int32_t size);
+int16_t SetTextColor(QonZBSBase* text, const uint8_t color[4]);
+int16_t SetMakerFlag(QonZBSBase* text, uint8_t flag, int32_t refresh);
+int16_t SetMakerOption(QonZBSBase* text, int32_t option);
+
 }  // namespace QonYBSTextServices

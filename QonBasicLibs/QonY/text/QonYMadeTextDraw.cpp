@@ -65,8 +65,9 @@ Placement Place(const QonYMadeText& m, const char* text, const QonZScaleOffset& 
   return p;
 }
 
-// The outline filled with the winding rule in the context's white.
-void FillOutline(const QonYMadeText& m, plat::DeviceContext* dc) {
+}  // namespace
+
+void QonYMadeTextFillOutline(const QonYMadeText& m, plat::DeviceContext* dc) {
   if (m.lineHeight < 1 || !m.points || !m.types || m.count < 1) return;
   const int32_t previous = dc->SetPolyFillMode(plat::kWinding);
   dc->BeginPath();
@@ -96,8 +97,7 @@ void FillOutline(const QonYMadeText& m, plat::DeviceContext* dc) {
   dc->SetPolyFillMode(previous);
 }
 
-// The 8-bit top-down mask section with a grey palette.
-std::shared_ptr<plat::Bitmap> MakeMask(int32_t w, int32_t h) {
+std::shared_ptr<plat::Bitmap> QonYMadeTextMask(int32_t w, int32_t h) {
   std::vector<uint8_t> info(sizeof(plat::BitmapInfoHeader) + 256 * sizeof(plat::RgbQuad));
   plat::BitmapInfoHeader header{};
   header.size = 40;
@@ -118,6 +118,8 @@ std::shared_ptr<plat::Bitmap> MakeMask(int32_t w, int32_t h) {
   std::memset(mask->Bits(), 0, size_t(mask->ImageBytes()));
   return mask;
 }
+
+namespace {
 
 // Bytes 0 to 2 by the fill mode; 0 when the fill failed.
 bool PaintInside(const QonYMadeText& m, QonZTccb* dest, const QonZRect& b, const QonZRect& drawn) {
@@ -191,10 +193,10 @@ int32_t DrawSubBand(const QonYMadeText& m, const char* text, QonZTccb* dest, con
     dy = Trunc(dy * p.factor);
   }
   dc->SetViewportOrg(dx, dy);
-  std::shared_ptr<plat::Bitmap> mask = MakeMask(p.band.Width(), p.band.Height());
+  std::shared_ptr<plat::Bitmap> mask = QonYMadeTextMask(p.band.Width(), p.band.Height());
   if (!mask) return 0;
   dc->SelectBitmap(mask);
-  FillOutline(m, dc.get());
+  QonYMadeTextFillOutline(m, dc.get());
   if (!PaintInside(m, dest, b, q.TransformRect(m.drawRect))) return 0;
   return ApplyMask(m, dest, b, *mask, p) ? 1 : 0;
 }

@@ -11,11 +11,16 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "QonBasicLibs/core/QonZRect.h"
 #include "platform/DrawingTypes.h"
 
 class QonYTextMakerTccbTool;
+namespace plat {
+class Bitmap;
+class DeviceContext;
+}  // namespace plat
 class QonZScaleOffset;
 class QonZTccb;
 
@@ -48,6 +53,12 @@ double QonYMadeTextChooseSupersampling(const QonYMadeText& m, const QonZRect& pl
 // bands would hold fewer than 5 rows or whose sub-bands fewer than 2.
 int32_t QonYMadeTextDrawFlat(const QonYMadeText& m, const char* text, QonZTccb* dest, const QonZRect& rect,
                              const QonZScaleOffset& transform);
+
+// The 8-bit top-down mask section (grey palette, cleared) of w x h, or null.
+std::shared_ptr<plat::Bitmap> QonYMadeTextMask(int32_t w, int32_t h);
+// The outline filled into the context with the winding rule in white;
+// nothing when lineHeight is below 1.
+void QonYMadeTextFillOutline(const QonYMadeText& m, plat::DeviceContext* dc);
 
 // Every pixel of the rectangle colour 0, opacity 0; the line writer's status.
 int16_t QonYMadeTextClear(QonZTccb* dest, const QonZRect& rect);

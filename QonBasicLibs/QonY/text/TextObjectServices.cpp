@@ -17,6 +17,12 @@ void QonYInstallTextObjectServices() {
   s.getTextColor = &QonYBSTextServices::GetTextColor;
   // ---- end text layers ----
   // ---- overlay text ----
+  s.newText4 = &QonYBSTextServices::NewText4;
+  s.setTextFont = &QonYBSTextServices::SetTextFont;
+  s.setTextColor = &QonYBSTextServices::SetTextColor;
+  s.setMakerFlag = &QonYBSTextServices::SetMakerFlag;
+  s.setMakerOption = &QonYBSTextServices::SetMakerOption;
+  // The colour query of the text layers' block answers this layer too.
   // ---- end overlay text ----
   // ---- metafiles ----
   s.newGdi = [](QonZTccb* cache) -> QonZBSBase* { return new (std::nothrow) QonYBSGDI(cache); };

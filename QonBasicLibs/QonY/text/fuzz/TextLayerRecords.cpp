@@ -1,5 +1,5 @@
-// Fuzz target: a record of either text layer from any bytes (the first byte
-// picks the type), made through the layer-stream factory with the text
+// Fuzz target: a record of a text layer (plain, stored outline or overlay)
+// from any bytes (the first byte picks the type), made through the layer-stream factory with the text
 // library's services, read, and drawn into a small tiled image.
 #include <cstdint>
 #include <cstdlib>
@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "QonBasicLibs/QonY/text/QonYBSText.h"
+#include "QonBasicLibs/QonY/text/QonYBSText4.h"
 #include "QonBasicLibs/QonY/text/TextObjectServices.h"
 #include "QonBasicLibs/core/QonZFileFormatMemory.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
@@ -43,7 +44,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A text is laid out on reading: long texts only cost time.
   if (size < 1 || size > (1u << 14)) return 0;
   static Store store;
-  const int32_t chunk = (data[0] & 1) ? 9 : 3;
+  static const int32_t kChunks[3] = {3, 9, 17};
+  const int32_t chunk = kChunks[data[0] % 3];
   QonZFileFormatMemory f(QonZFileFormatMemory::OneChunk(chunk, data + 1, size - 1, false));
   if (f.OpenRead("memory") != 0 || f.ReadNextChunk(nullptr, nullptr, nullptr) != 0) abort();
   std::unique_ptr<QonZBSBase> o(CreateLayerObjectByType(chunk));
@@ -51,6 +53,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (!t) abort();
   t->ReadFrom(&f, 0, 0, false);
   // Keep the drawing small: the loaded extents and rectangles are outside data.
+  if (auto* t4 = dynamic_cast<QonYBSText4*>(t)) {
+    QonYTextMakerS* s = t4->GetMakerS();
+    s->textRect = QonZRect(0, 0, 40 + data[0] % 40, 30);
+    s->SetLayoutRect(0, 0, 0, 0);
+    s->layoutRectSet = 0;
+    if (s->refWidth < 0 || s->refWidth > 100000 || s->refHeight < 0 || s->refHeight > 100000) return 0;
+    if (s->lineHeight > 100000) s->lineHeight = 100000;
+  }
   QonYTextMaker2* m = t->GetMaker();
   m->textRect = QonZRect(0, 0, 40 + data[0] % 40, 30);
   m->frameRect = QonZRect();

@@ -230,6 +230,8 @@ def read4(d):
     p += 4 + 24 * m
     out["lines"], p = read_lines(d, p)
     out["morpherBytes"] = (len(d) - tail) - p if version >= 3 else 0
+    out["morpherHex"] = d[p:len(d) - tail].hex() if version >= 3 else "-"
+    out["morpherAt"] = p
     if version == 4:
         e = len(d) - 13
         out["fittedHeight"], = struct.unpack_from("<i", d, e)
