@@ -276,9 +276,13 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
       result = SetErrorImage(source, kCancelled, imageIndex);
     } else {
       source->renderState = BrelmonteFileData::kRenderNone;
-      int16_t a = IsListType(displayType_) ? AppendFileNameLayer(object, source, displayType_ == 1000)
-                                           : AppendImageInfoLayer(object, source);
-      if (a == 0) a = AppendMarkLayer(object, source, false, false);
+      // The caption is an addition to the picture: a frame whose caption
+      // cannot be made (no shooting data, no text rendering) still shows.
+      if (IsListType(displayType_))
+        AppendFileNameLayer(object, source, displayType_ == 1000);
+      else
+        AppendImageInfoLayer(object, source);
+      int16_t a = AppendMarkLayer(object, source, false, false);
       if (a == 0) a = SetLayer(imageIndex, object, false);
       if (a != 0) {
         result = SetErrorImage(source, a, imageIndex);

@@ -40,6 +40,7 @@
 #include "imaging/filters/QonFZoomPorts.h"
 #include "platform/DeviceContext.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/Font.h"
 #include "platform/MessageQueue.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/ProcessLaunch.h"
@@ -353,6 +354,10 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
     ShowErrorMessageId(kNotInstalledText);
     return false;
   }
+  // The face names the windows ask for map to the installed Japanese fonts
+  // through the shipped font setup (else they fall to a face without
+  // Japanese glyphs).
+  plat::SetFontConfigFile(FolderWithSlash(GetInstallFolder()) + "fonts.conf");
   // 5. Settings and temporary folders.
   if (!CheckSettingsFolder()) return false;
   GetTempFolder();

@@ -5,6 +5,7 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/CBrelmonteView.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonG/QonGPanelEdits.h"
 #include "platform/KeyState.h"
@@ -64,7 +65,8 @@ bool CBrelmonteApp::OnCommand(uint32_t id) {
     return true;
   }
   const FrameCommand* c = Find(id);
-  if (!c) return false;
+  // The rest of the menu reaches the view's table.
+  if (!c) return view_ && view_->OnCommand(id);
   auto forward = [&] {
     if (!mainDialog_) return;
     const bool shift = (plat::GetAsyncKeyState(plat::kVkShift) & 0x8000) != 0;

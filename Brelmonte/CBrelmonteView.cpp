@@ -10,6 +10,7 @@
 #include "Brelmonte/CMainFrame.h"
 #include "Brelmonte/TccbResMgr.h"
 #include "QonG/QonGGlobal.h"
+#include "browser/QonNDropFilename.h"
 #include "platform/Cursor.h"
 
 namespace {
@@ -30,6 +31,16 @@ private:
 
 int32_t XOf(plat::LParam l) { return int16_t(plat::LoWord(uintptr_t(l))); }
 
+// The main dialog's drop target: files while no names are pending.
+class ViewDropTarget : public QonNDropFilename {
+public:
+  explicit ViewDropTarget(CDlgMainOpen* opener) : opener_(opener) {}
+  bool CanAcceptFiles() override { return !opener_->IsPending(); }
+
+private:
+  CDlgMainOpen* opener_;
+};
+
 }  // namespace
 
 CBrelmonteView::CBrelmonteView()
@@ -38,6 +49,8 @@ CBrelmonteView::CBrelmonteView()
 }
 
 CBrelmonteView::~CBrelmonteView() {
+  if (drop_) drop_->Revoke();
+  drop_.reset();
   if (CMainFrame::MainDialog() == link_.get()) CMainFrame::SetMainDialog(nullptr);
   if (dialog_->IsAlive()) dialog_->DestroyWindow();
   if (panel_ && panel_->IsAlive()) panel_->DestroyWindow();
@@ -88,11 +101,32 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
     return false;
   }
   dialog_->ShowWindow(plat::kSwShow);
+  RegisterDropTarget(dialog_->Handle());
   if (panel_) panel_->ShowWindow(plat::kSwShow);
   frame_->SetView(this);
   frame_->RecalcLayout();
   LayOut();
   return true;
+}
+
+bool CBrelmonteView::RegisterDropTarget(plat::WindowHandle window) {
+  if (drop_) drop_->Revoke();
+  drop_ = std::make_unique<ViewDropTarget>(opener_.get());
+  drop_->owner = this;
+  drop_->effectAtPoint = [](void* o, int32_t, int32_t) -> uint32_t {
+    return static_cast<CBrelmonteView*>(o)->opener_->IsPending() ? 0 : CDlgMainOpen::kEffectCopy;
+  };
+  drop_->onDrop = [](void* o, uint32_t, uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
+                     const plat::DataObject&, uint32_t keys) -> uint32_t {
+    auto* view = static_cast<CBrelmonteView*>(o);
+    // The opener's menu opens at the screen point of the drop.
+    plat::Point at{x, y};
+    if (plat::Window* w = plat::Window::FromHandle(view->drop_->Window())) at = w->ClientToScreen(at);
+    return view->opener_->Drop(allowed, paths, keys, at.x, at.y) == 1 ? CDlgMainOpen::kEffectCopy : 0;
+  };
+  if (drop_->Register(window)) return true;
+  drop_.reset();
+  return false;
 }
 
 void CBrelmonteView::SetPanelOnRight(bool right) {

@@ -20,6 +20,7 @@
 #include "platform/Window.h"
 
 class CMainFrame;
+class QonNDropFilename;
 class TccbResMgr;
 namespace brelwin {
 class CDlgControlProductVer10;
@@ -33,6 +34,18 @@ public:
   // The splitter stays this far from either edge.
   static constexpr int32_t kSplitMargin = 100;
   static constexpr uint32_t kProcessNamesMessage = plat::kWmApp + 11;
+  static constexpr uint32_t kResetSettingsCommand = 32930;
+  static constexpr const char* kConfirmResetAllText =
+      "全てのコマの現像パラメータを初期状態に戻します。\nただし、予約やマーク、回転情報は残ります。\n"
+      "実行すると元に戻せません。\n本当に実行してよろしいですか？";
+  static constexpr const char* kConfirmCopyToAllText =
+      "現在選択されているコマの現像パラメータを全てのコマに設定します。\n実行すると元に戻せません。\n"
+      "本当に実行してよろしいですか？";
+  static constexpr const char* kConfirmTroubleshootingText =
+      "本機能はトラブル・シューティングを目的としたもので、弊社サポートからの\n"
+      "指示がある場合を除いて実行しないでください。\n続行しますか？";
+  static constexpr const char* kBatchDevelopErrorText = "一括現像処理中にエラーが発生し、処理を中断しました。";
+  static constexpr const char* kClosingText = "アプリケーションを終了します。";
 
   CBrelmonteView();
   ~CBrelmonteView() override;
@@ -46,6 +59,30 @@ public:
   brelwin::CDlgControlProductVer10* Panel() const { return panel_.get(); }
   CDlgMainOpen& Opener() { return *opener_; }
   CMainFrameDialog* FrameLink() const { return link_.get(); }
+
+  // --- menu commands ---
+  // A command of the forwarding table sent to the controller: its function
+  // number with -1, -1 and its option, after its confirmation (default No)
+  // where it has one. False when the command is not in the table.
+  static bool ForwardCommand(BrelmonteMain& main, uint32_t command);
+  // Its menu state: enabled from the controller's state of its function;
+  // checked 0 or 1 where the item takes a check, else -1.
+  static bool ForwardedCommandState(BrelmonteMain& main, uint32_t command, bool* enabled, int32_t* checked);
+  // The commands that reach the view: the table above and the settings
+  // reset. False for others.
+  bool OnCommand(uint32_t command);
+  // The troubleshooting reset of the settings: after confirmation (default
+  // No) the settings are not written at exit, their files go to the Trash
+  // and the window closes. False when not confirmed.
+  bool ResetSettings();
+
+  // --- drops ---
+  // Takes the files and folders dropped on the window (the main dialog's,
+  // once made) to the opener: a drop is taken as a copy and opened later,
+  // a drop while names are pending is refused. False when the window
+  // takes no drops.
+  bool RegisterDropTarget(plat::WindowHandle window);
+  QonNDropFilename* DropTarget() const { return drop_.get(); }
 
   // --- the splitter ---
   // The splitter's left edge for a wanted one in a view width wide: at
@@ -87,6 +124,7 @@ private:
   std::unique_ptr<brelwin::CDlgControlProductVer10> panel_;
   std::unique_ptr<CDlgMainOpen> opener_;
   std::unique_ptr<CMainFrameDialog> link_;
+  std::unique_ptr<QonNDropFilename> drop_;
   bool panelRight_ = true;
   int32_t panelWidth_ = kPanelWidth;
   bool dragging_ = false;

@@ -22,6 +22,9 @@ public:
   static constexpr int32_t kIdName = 1152;
   static constexpr const char* kTitle = "現像と保存";
 
+  // The dialog takes double clicks (a double click on a cell opens it).
+  CDlgMainDevelopSave() { SetClassStyle(ClassStyle() | plat::kCsDblClks); }
+
   // The extension of a save type (QonGEnvironment::FILE_TYPE).
   static const char* ExtensionOf(int32_t fileType);
   // The name offered for a source path: its name, the extension replaced.

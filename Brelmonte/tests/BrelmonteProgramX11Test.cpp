@@ -1,10 +1,15 @@
 // The desktop program end to end on one private Xvfb for the suite, with a
 // throwaway home: started on a folder of test-made raws and a copy of the
-// bundled sample it lists the frames (the title counts them) with the
-// develop panel, a second start hands its file over to the first, Ctrl+S
-// and Enter write its JPEG (djpeg and exiftool read it back), closing
-// the window exits with 0 and leaves a settings file python3's configparser
-// reads; the command `make run-app` runs starts the program on the sample.
+// bundled sample it lists the frames (the title counts them) and draws
+// their pictures in the cells (read back from the server's pixels); a
+// double click by XTest opens the first frame, whose preview comes close to
+// what the develop tool makes of the same raw; "+1.0" chosen in the main
+// dialog's exposure list brightens it; the File menu's develop-and-save and
+// Enter write its JPEG (djpeg and exiftool read it back, and it is brighter
+// than the develop tool's); a second start hands its file over to the
+// first, closing the window exits with 0 and leaves a settings file
+// python3's configparser reads; the command `make run-app` runs starts the
+// program on the sample. The times it takes are printed, not asserted.
 // Skipped, saying so, without Xvfb, xprop, import or python3.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -15,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -26,6 +33,11 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "display/QonXTccbDisp.h"
+#include "platform/Dialog.h"
+#include "platform/DialogUnits.h"
+#include "platform/Font.h"
+#include "platform/SystemColors.h"
 #include "platform/x11/tests/XvfbServer.h"
 // After the project's headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
@@ -104,12 +116,117 @@ private:
 // The source tree: the folder that holds resources/.
 std::string SourceDir() { return fs::path(QON_RESOURCES_DIR).parent_path().string(); }
 
+// The develop tool of the same build ("" when it was not built).
+std::string DevelopTool() {
+  const fs::path tool = fs::path(QON_BRELMONTE_PROGRAM).parent_path().parent_path() / "tools/develop/develop";
+  return ::access(tool.c_str(), X_OK) == 0 ? tool.string() : std::string();
+}
+
+long Ms(Clock::time_point from) {
+  return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+}
+
+// A window's pixels as the server holds them, 0xRRGGBB each.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+// Mean and standard deviation (0..1, over the three channels) of the
+// pixels of a box that are not the painter's background.
+struct Stats {
+  long count = 0;
+  double mean = 0, deviation = 0;
+};
+
+// The painter's background around pictures, as the server shows it.
+constexpr uint32_t kPainterBackground = (plat::RedOf(QonXTccbDisp::kDefaultBackground) << 16) |
+                                        (plat::GreenOf(QonXTccbDisp::kDefaultBackground) << 8) |
+                                        plat::BlueOf(QonXTccbDisp::kDefaultBackground);
+
+Stats Measure(const Pixels& p, const Box& b) {
+  Stats s;
+  double sum = 0, squares = 0;
+  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
+    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
+      const uint32_t c = p.At(x, y);
+      if (c == kPainterBackground) continue;
+      for (int shift : {16, 8, 0}) {
+        const double v = double((c >> shift) & 0xFF) / 255.0;
+        sum += v;
+        squares += v * v;
+      }
+      ++s.count;
+    }
+  if (s.count > 0) {
+    const double n = 3.0 * double(s.count);
+    s.mean = sum / n;
+    s.deviation = std::sqrt(std::max(0.0, squares / n - s.mean * s.mean));
+  }
+  return s;
+}
+
+// The bounding box of the painter's background: the cells with pictures,
+// or the preview area around its picture.
+Box PainterBox(const Pixels& p) {
+  Box b{p.width, p.height, 0, 0};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y) == kPainterBackground) {
+        b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+      }
+  return b.Empty() ? Box{} : b;
+}
+
+// The preview area: the longest run of pixels other than the dialog's face
+// colour across the middle row, and down the middle of that run.
+Box PreviewBox(const Pixels& p) {
+  const plat::ColorRef c = plat::GetSysColor(plat::kColorButtonFace);
+  const uint32_t face = (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c);
+  const auto longest = [](int n, const std::function<bool(int)>& inside, int* from, int* to) {
+    *from = *to = 0;
+    for (int i = 0, start = -1; i <= n; ++i) {
+      if (i < n && inside(i)) {
+        if (start < 0) start = i;
+      } else if (start >= 0) {
+        if (i - start > *to - *from) *from = start, *to = i;
+        start = -1;
+      }
+    }
+  };
+  if (p.width == 0) return Box{};
+  Box b;
+  const int row = p.height / 2;
+  longest(p.width, [&](int x) { return p.At(x, row) != face; }, &b.left, &b.right);
+  const int column = (b.left + b.right) / 2;
+  longest(p.height, [&](int y) { return p.At(column, y) != face; }, &b.top, &b.bottom);
+  return b.Width() > 100 && b.Height() > 100 ? b : Box{};
+}
+
+// Dialog units of the main dialog's template font in pixels.
+plat::Rect DialogPixels(const plat::Rect& units) {
+  plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+  plat::FontDescription d;
+  d.height = plat::DialogFontPixels(9);
+  d.faceName = "ＭＳ Ｐゴシック";
+  const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
+  const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
+  return plat::MapDialogRect(units, base);
+}
+
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
 
 class BrelmonteProgramX11 : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
-    server_ = new plat_test::XvfbServer(1280, 1024);
+    server_ = new plat_test::XvfbServer(1920, 1200);
     if (server_->Display().empty()) return;
     XSetErrorHandler(&IgnoreXError);
     display_ = XOpenDisplay(server_->Display().c_str());
@@ -173,6 +290,34 @@ protected:
     XSync(display_, False);
   }
   std::string Stderr() const { return apptest::ReadFile(errPath); }
+  static Pixels Grab(Window w) {
+    Pixels p;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a) || a.map_state != IsViewable) return p;
+    XImage* image = XGetImage(display_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return p;
+    p.width = a.width;
+    p.height = a.height;
+    p.rgb.resize(size_t(a.width) * size_t(a.height));
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x) p.rgb[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  }
+  // The mapped pop-up windows (menus, drop lists) on the screen.
+  static std::vector<Window> Popups() {
+    std::vector<Window> found;
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return found;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && a.override_redirect)
+        found.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return found;
+  }
 
   static plat_test::XvfbServer* server_;
   static Display* display_;
@@ -186,7 +331,7 @@ Display* BrelmonteProgramX11::display_ = nullptr;
 
 }  // namespace
 
-TEST_F(BrelmonteProgramX11, ListsAFolderTakesASecondStartsFileAndExitsWithZero) {
+TEST_F(BrelmonteProgramX11, DrawsOpensDevelopsAndSavesAFrameTakesASecondStartsFileAndExitsWithZero) {
   const std::string folder = home.Folder("raws");
   const std::string sample = folder + "canon_powershot_g2_CRW_0304.CRW";
   const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
@@ -195,13 +340,49 @@ TEST_F(BrelmonteProgramX11, ListsAFolderTakesASecondStartsFileAndExitsWithZero) 
   const std::string writer = SourceDir() + "/QonE/bayer/tests/dng_write.py";
   for (const char* name : {"IMG_0001.dng", "IMG_0002.dng"})
     ASSERT_EQ(std::system((Python() + " '" + writer + "' '" + folder + name + "' --width 64 --height 48 >/dev/null").c_str()), 0);
+  // The same raw as the develop tool makes it.
+  double developed = -1;
+  if (const std::string tool = DevelopTool(); !tool.empty()) {
+    const std::string out = home.Path() + "/developed.jpg";
+    if (std::system(("'" + tool + "' '" + sample + "' '" + out + "' >/dev/null 2>&1").c_str()) == 0)
+      developed = std::stod(Capture("identify -format '%[fx:mean]' '" + out + "'"));
+  }
 
+  Window w = 0;
+  // The cells draw their pictures: the first one of the row of three is
+  // neither black nor uniform.
+  Pixels shown;
+  Box cells;
+  const auto firstCellShows = [&] {
+    shown = Grab(w);
+    cells = PainterBox(shown);
+    if (cells.Empty()) return false;
+    const Stats s = Measure(shown, Box{cells.left, cells.top, cells.left + cells.Width() / 3, cells.bottom});
+    return s.count > 100 && s.mean > 0.05 && s.deviation > 0.05;
+  };
+  // A first session lists the frames, draws them and ends with 0 when the
+  // window closes; it leaves the frames' parameter files behind.
+  {
+    const Clock::time_point start = Clock::now();
+    Started session({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(session.Running());
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(20))) << Stderr();
+    std::printf("[ figure ] start to main window: %ld ms\n", Ms(start));
+    // The three frames are listed, the first one current.
+    ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/3"); }, std::chrono::seconds(10))) << Title(w);
+    ASSERT_TRUE(WaitFor(firstCellShows, std::chrono::seconds(20))) << Stderr();
+    std::printf("[ figure ] start to the first cell drawn: %ld ms\n", Ms(start));
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(sample.substr(0, sample.size() - 4) + ".mvd"); },
+                        std::chrono::seconds(10)));
+    Close(w);
+    EXPECT_EQ(session.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+  // The next session goes on from there.
   Started first({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
   ASSERT_TRUE(first.Running());
-  Window w = 0;
   ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(20))) << Stderr();
-  // The three frames are listed, the first one current.
   ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/3"); }, std::chrono::seconds(10))) << Title(w);
+  ASSERT_TRUE(WaitFor(firstCellShows, std::chrono::seconds(20))) << Stderr();
   // The window's picture is kept with the test's output.
   const std::string shot = fs::absolute("BrelmonteProgramX11_window.png").string();
   ASSERT_EQ(std::system(("import -display '" + server_->Display() + "' -window " + std::to_string(w) + " '" + shot +
@@ -209,17 +390,103 @@ TEST_F(BrelmonteProgramX11, ListsAFolderTakesASecondStartsFileAndExitsWithZero) 
             0);
   EXPECT_GT(std::stod(Capture("identify -format '%[fx:standard_deviation]' '" + shot + "'")), 0.01);
 
-  // A second start hands its file to the first and ends at once.
-  Started second({QON_BRELMONTE_PROGRAM, sample}, env, errPath);
-  ASSERT_TRUE(second.Running());
-  EXPECT_EQ(second.Wait(std::chrono::seconds(5)), 0);
-  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
+  const bool xdotool = !plat_test::FindOnPath("xdotool").empty();
+  const std::string x = "DISPLAY='" + server_->Display() + "' xdotool ";
+  const std::string id = std::to_string(w);
+  double before = -1;
+  if (xdotool) {
+    // Wide enough for the main dialog's exposure controls beside the panel.
+    const Box small = cells;
+    XResizeWindow(display_, w, 1270, 860);
+    XSync(display_, False);
+    WaitFor([&] { return firstCellShows() && cells.Width() != small.Width(); }, std::chrono::seconds(5));
+    // A double click on the first cell opens it alone, fitted.
+    const int cx = cells.left + cells.Width() / 6, cy = cells.top + cells.Height() / 2;
+    ASSERT_EQ(std::system((x + "mousemove --window " + id + " " + std::to_string(cx) + " " + std::to_string(cy) +
+                           " click --repeat 2 --delay 80 1").c_str()),
+              0);
+    ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "%)   1/3"); }, std::chrono::seconds(10))) << Title(w);
+    // The preview settles (it is painted coarse first, then refined).
+    Box area;
+    Stats seen;
+    const auto settled = [&](double* mean) {
+      double last = -1;
+      return WaitFor([&] {
+        const Pixels p = Grab(w);
+        area = PreviewBox(p);
+        seen = area.Empty() ? Stats{} : Measure(p, area);
+        const bool same = seen.count > 1000 && seen.deviation > 0.05 && std::abs(seen.mean - last) < 0.002;
+        last = seen.count > 1000 ? seen.mean : -1;
+        *mean = seen.mean;
+        return same;
+      }, std::chrono::seconds(20));
+    };
+    const auto seenText = [&] {
+      return "area " + std::to_string(area.left) + "," + std::to_string(area.top) + " " + std::to_string(area.Width()) +
+             "x" + std::to_string(area.Height()) + ": " + std::to_string(seen.count) + " pixels, mean " +
+             std::to_string(seen.mean) + ", deviation " + std::to_string(seen.deviation);
+    };
+    ASSERT_TRUE(settled(&before)) << seenText() << Stderr();
+    std::printf("[ figure ] preview mean %.4f, the develop tool's %.4f\n", before, developed);
+    if (developed >= 0) {
+      EXPECT_NEAR(before, developed, 0.05);
+    }
 
-  // Develop and save through the keyboard: the save dialog offers the
-  // source's name with ".jpg" in the source's folder, Enter takes it.
-  if (!plat_test::FindOnPath("xdotool").empty() && !plat_test::FindOnPath("djpeg").empty()) {
-    const std::string x = "DISPLAY='" + server_->Display() + "' xdotool ";
-    ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key ctrl+s").c_str()), 0);
+    // "+1.0", the first entry of the exposure list: the combo box spans
+    // template units 490 to 528 across; down, it is the run of the edit's
+    // window colour in that column above the preview.
+    const plat::Rect combo = DialogPixels(plat::Rect{490, 25, 528, 37});
+    int top = 0, bottom = 0;
+    {
+      const Pixels p = Grab(w);
+      const plat::ColorRef c = plat::GetSysColor(plat::kColorWindow);
+      const uint32_t white = (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c);
+      for (int y = 0, start = -1; y <= area.top && p.width > combo.left + 4; ++y) {
+        if (y < area.top && p.At(combo.left + 4, y) == white) {
+          if (start < 0) start = y;
+        } else if (start >= 0) {
+          if (y - start > bottom - top) top = start, bottom = y;
+          start = -1;
+        }
+      }
+    }
+    ASSERT_GT(bottom - top, 5) << "no combo box at " << combo.left + 4;
+    const std::vector<Window> popupsBefore = Popups();
+    ASSERT_EQ(std::system((x + "mousemove --window " + id + " " + std::to_string(combo.right - 6) + " " +
+                           std::to_string((top + bottom) / 2) + " click 1").c_str()),
+              0);
+    Window list = 0;
+    ASSERT_TRUE(WaitFor([&] {
+      for (Window p : Popups())
+        if (std::find(popupsBefore.begin(), popupsBefore.end(), p) == popupsBefore.end()) list = p;
+      return list != 0;
+    }, std::chrono::seconds(5))) << "clicked at " << combo.right - 6 << "," << (top + bottom) / 2;
+    XWindowAttributes la;
+    ASSERT_TRUE(XGetWindowAttributes(display_, list, &la));
+    const Clock::time_point chosen = Clock::now();
+    ASSERT_EQ(std::system((x + "mousemove " + std::to_string(la.x + 12) + " " + std::to_string(la.y + 7) + " click 1")
+                              .c_str()),
+              0);
+    double brighter = -1;
+    ASSERT_TRUE(WaitFor([&] {
+      const Pixels p = Grab(w);
+      const Box b = PreviewBox(p);
+      return !b.Empty() && Measure(p, b).mean > before + 0.03;
+    }, std::chrono::seconds(20)));
+    const long firstChange = Ms(chosen);
+    ASSERT_TRUE(settled(&brighter)) << seenText();
+    std::printf("[ figure ] exposure +1.0 to the preview redrawn: %ld ms (first change), %ld ms (settled); mean %.4f\n",
+                firstChange, Ms(chosen), brighter);
+    EXPECT_GT(brighter, before + 0.05);
+  }
+
+  // Develop and save through the File menu: its fourth entry, the save
+  // dialog offering the source's name with ".jpg" in the source's folder,
+  // Enter takes it.
+  if (xdotool && !plat_test::FindOnPath("djpeg").empty()) {
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + id + " key alt+f").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(std::system((x + "key Down Down Down Return").c_str()), 0);
     ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name '現像と保存' 2>/dev/null").empty(); },
                         std::chrono::seconds(10)))
         << Stderr();
@@ -233,7 +500,17 @@ TEST_F(BrelmonteProgramX11, ListsAFolderTakesASecondStartsFileAndExitsWithZero) 
     if (!plat_test::FindOnPath("exiftool").empty()) {
       EXPECT_EQ(Capture("exiftool -s3 -Model -CustomRendered '" + jpeg + "'"), "Canon PowerShot G2\nCustom\n");
     }
+    // Saved with the exposure raised: brighter than the develop tool's.
+    if (developed >= 0 && before >= 0) {
+      EXPECT_GT(std::stod(Capture("identify -format '%[fx:mean]' '" + jpeg + "'")), developed + 0.03);
+    }
   }
+
+  // A second start hands its file to the first and ends at once.
+  Started second({QON_BRELMONTE_PROGRAM, sample}, env, errPath);
+  ASSERT_TRUE(second.Running());
+  EXPECT_EQ(second.Wait(std::chrono::seconds(5)), 0);
+  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
 
   Close(w);
   EXPECT_EQ(first.Wait(std::chrono::seconds(15)), 0) << Stderr();
