@@ -241,6 +241,11 @@ public:
   int16_t RenameSelectedItems() override;
   // The test information of the single selected frame in a message box.
   void ShowTestInfo();
+  // With colour management on, the monitor's profile (CDlgMainMonitorProfile)
+  // becomes the display profile: true when installed; otherwise, and on any
+  // failure, the display profile is reset to none. The display caches are
+  // dropped either way.
+  bool ApplyMonitorProfile();
   // --- end selected frame, shooting information, help and idle queries ---
 
 protected:
