@@ -201,6 +201,19 @@ TEST(QonYPathDataHolder, ActiveMorphFollowsTheMorpher) {
   const std::vector<uint8_t> types(h.GetTypes(), h.GetTypes() + h.GetCount());
   ASSERT_EQ(types, (std::vector<uint8_t>{6, 2, 2, 4, 4, 4, 2, 3}));
   Model want = MorphModel(h, src, types);
+  {
+    // The zero-length line has no segment spline, so it adds nothing.
+    QonZRectMorpher m;
+    QonZTextRelocaterList list;
+    h.GetPath(&list);
+    m.SetPath(list);
+    m.SetRect(h.GetRect());
+    m.BeginMorph();
+    QonZSpline2 s;
+    EXPECT_FALSE(m.MapSegment(&s, QonZVector2(src[1].x, src[1].y), QonZVector2(src[2].x, src[2].y)));
+    EXPECT_TRUE(m.MapSegment(&s, QonZVector2(src[0].x, src[0].y), QonZVector2(src[1].x, src[1].y)));
+    m.EndMorph();
+  }
   ASSERT_TRUE(h.ApplyMorph());
 
   // Shifted by the new minimum.
