@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -196,6 +197,9 @@ public:
   int32_t m_daIndex = -1;
   int32_t m_lpf16 = 0;
   bool m_initialised = false;
+  // The program's resource folder: the white-balance page's colour picker
+  // shows its "col.qlf" (empty: no chart).
+  std::string m_resourceFolder;
 
   // The record's data exchange.
   void ReadControls() override;

@@ -1,6 +1,7 @@
 #include "Brelmonte/CDlgControlPages.h"
 
 #include "Brelmonte/CDlgControlMorePages.h"
+#include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/CDlgControlSupport.h"
 
 #include <cmath>
@@ -129,8 +130,28 @@ void CDlgControl2::PageInit() {
   // The two point buttons have no function: not shown.
   for (int32_t id : {int32_t(kIdWhitePoint), int32_t(kIdGreyPoint)})
     if (plat::Window* w = Control(id)) w->ShowWindow(plat::kSwHide);
+  MakePickerAndChart();
   m_initialised = true;
   OnWBChoice();
+}
+
+void CDlgControl2::MakePickerAndChart() {
+  m_picker = std::make_unique<CStPicColor>();
+  m_picker->m_notifyTarget = this;
+  m_picker->m_notifyMessage = kMsgColourPicked;
+  if (m_picker->Create(0, "", plat::kWsChild, kPickerRect, Handle(), kIdPicker)) {
+    if (m_owner && !m_owner->m_resourceFolder.empty()) m_picker->LoadImage(m_owner->m_resourceFolder + "/col.qlf");
+    m_picker->ShowWindow(plat::kSwShow);
+  }
+  m_chart = std::make_unique<CDlgWBKelvinCC>();
+  if (!m_chart->Create(this)) return;
+  if (plat::Window* frame = Control(kIdChartFrame)) {
+    const plat::Rect r = cbrel::RectInParent(*frame);
+    m_chart->SetWindowPos(plat::kHwndTop, r.left, r.top, r.Width(), r.Height(), plat::kSwpShowWindow);
+  }
+  m_chart->m_kelvin = 2000.0;
+  m_chart->m_compensation = (m_ccPos - 100) * 0.01;
+  m_chart->InvalidateRect(nullptr, true);
 }
 
 void CDlgControl2::SetGroups(QonGDevelopParam* set) {
@@ -429,7 +450,9 @@ void CDlgControl2::PageScroll(int32_t id, uint32_t code, int32_t messagePos) {
 
 plat::LResult CDlgControl2::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   if (message == kMsgColourPicked) {
-    const uint32_t c = uint32_t(w);
+    uint32_t c = uint32_t(w);
+    if (m_picker && m_picker->IsAlive() && plat::ControlOfLParam(l) == m_picker->Handle())
+      c = plat::Rgb(m_picker->m_pickedColor[2], m_picker->m_pickedColor[1], m_picker->m_pickedColor[0]);
     QonZStringEx2 t;
     t.Format("R=%d, G=%d, B=%d", int32_t(c & 0xFF), int32_t((c >> 8) & 0xFF), int32_t((c >> 16) & 0xFF));
     if (plat::Window* s = Control(kIdPickedColour)) s->SetText(Str(t));

@@ -9,9 +9,12 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Brelmonte/CDlgControl.h"
+#include "Brelmonte/CDlgWBKelvinCC.h"
+#include "Brelmonte/CStPicColor.h"
 #include "QonG/QonGDPSetBrightness.h"
 #include "QonG/QonGDPSetSharp.h"
 #include "QonG/QonGDPWB.h"
@@ -49,8 +52,12 @@ public:
     kIdChartFrame = 1183,
     kIdPickedColour = 1160,
   };
-  // The picker's notice: wParam the colour (0x00BBGGRR).
+  // The picker's notice: (0, picker window); the colour is read from the
+  // picker. From any other sender wParam is the colour (0x00BBGGRR).
   static constexpr uint32_t kMsgColourPicked = 0x9000;
+  // The picker's place in the page's client area and its id.
+  static constexpr plat::Rect kPickerRect{20, 600, 122, 702};
+  static constexpr int32_t kIdPicker = 0xFFFF;
 
   static plat::DialogTemplate Template134();
   explicit CDlgControl2(CDlgControl* owner) : CDlgControlPage(owner, 1) {}
@@ -75,6 +82,9 @@ public:
   uint32_t m_temperature = 2000;
   int32_t m_temperaturePos = 2000, m_ccPos = 100;
   int32_t m_cc = 0;
+  // The colour picker and the locus view, made when the page is created.
+  CStPicColor* Picker() const { return m_picker.get(); }
+  CDlgWBKelvinCC* Chart() const { return m_chart.get(); }
 
 protected:
   void PageInit() override;
@@ -91,7 +101,11 @@ private:
   bool Usable();
   std::string ComboEditText() const;
 
+  void MakePickerAndChart();
+
   QonZObjRef m_wbSet;
+  std::unique_ptr<CStPicColor> m_picker;
+  std::unique_ptr<CDlgWBKelvinCC> m_chart;
 };
 
 class CDlgControl3 : public CDlgControlPage, public ::CDlgControl3 {

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/CDlgControlMorePages.h"
 #include "Brelmonte/tests/CDlgControlFakes.h"
 #include "platform/tests/GoldenImage.h"
@@ -128,6 +129,37 @@ TEST_F(CDlgControl2, ThePointButtonsAreHiddenAndAPickedColourIsShown) {
   EXPECT_FALSE(p->Control(1080)->IsShown());
   p->SendMessage(brelwin::CDlgControl2::kMsgColourPicked, plat::WParam(plat::Rgb(10, 20, 30)), 0);
   EXPECT_EQ(TextOf(*p, 1160), "R=10, G=20, B=30");
+}
+
+TEST_F(CDlgControl2, ThePickerAndTheLocusViewAreMadeAndPlacedAndAPickShowsItsColour) {
+  auto* p = Open(*panel_test::Fixture(), 1);
+  ASSERT_NE(p, nullptr);
+  CStPicColor* picker = p->Picker();
+  CDlgWBKelvinCC* chart = p->Chart();
+  ASSERT_TRUE(picker && picker->IsAlive() && chart && chart->IsAlive());
+  EXPECT_EQ(picker->GetParent(), p->Handle());
+  EXPECT_EQ(picker->GetDlgCtrlID(), 0xFFFF);
+  EXPECT_TRUE(picker->IsShown());
+  EXPECT_EQ(cbrel::RectInParent(*picker), (plat::Rect{20, 600, 122, 702}));
+  // The view lies over the frame, last in the window order (on top).
+  EXPECT_EQ(cbrel::RectInParent(*chart), cbrel::RectInParent(*p->Control(brelwin::CDlgControl2::kIdChartFrame)));
+  EXPECT_EQ(p->Children().back(), chart->Handle());
+  EXPECT_EQ(chart->m_kelvin, 2000.0);
+  EXPECT_EQ(chart->m_compensation, 0.0);
+  // Without a resource folder there is no chart: a click picks nothing.
+  // (The page reaches below the dialog: the button goes to the picker itself.)
+  auto click = [&] {
+    picker->SendMessage(plat::kWmLButtonDown, plat::kMkLButton, plat::MakeLParam(30, 40));
+    picker->SendMessage(plat::kWmLButtonUp, 0, plat::MakeLParam(30, 40));
+  };
+  click();
+  EXPECT_EQ(TextOf(*p, 1160), "");
+  auto chartImage = plat::Bitmap::CreateSection(102, 102, 32);
+  for (int32_t y = 0; y < 102; ++y)
+    for (int32_t x = 0; x < 102; ++x) chartImage->SetPixel(x, y, plat::Rgb(x * 2, y * 2, 77));
+  picker->SetPicture(chartImage);
+  click();
+  EXPECT_EQ(TextOf(*p, 1160), "R=60, G=80, B=77");
 }
 
 // ---- sharpness ------------------------------------------------------------------------------------
