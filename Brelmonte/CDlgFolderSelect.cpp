@@ -141,7 +141,11 @@ QonNResizeComboBox* CDlgFolderSelect::Combo(int32_t id) const { return dynamic_c
 
 bool CDlgFolderSelect::OnInitDialog() {
   QonNResizeDialog::OnInitDialog();
-  if (!tree_) return false;
+  if (!tree_) {  // no tree: nothing to choose from
+    initialised_ = 1;
+    EndDialog(plat::kIdCancel);
+    return false;
+  }
   tree_->SetSource(source_);
   EnableToolTips(true);
   plat::Window* depth = Control(kIdDepth);
