@@ -20,8 +20,10 @@ QonYTextFigureLine* QonYTextFigureLineList::GetAt(int32_t i) {
 
 void QonYTextFigureLineList::CopyFrom(const QonYTextFigureLineList& other) {
   const int32_t n = other.GetCount();
-  auto* e = static_cast<QonYTextFigureLineElement*>(other.GetHead());
-  for (int32_t i = 0; i < n && e; ++i, e = e->Next()) AddTail(new QonYTextFigureLineElement(e->value));
+  // Only the entries are cast: the link after the last one is the sentinel.
+  const QonZListElement* e = other.GetHead();
+  for (int32_t i = 0; i < n && e; ++i, e = e->next)
+    AddTail(new QonYTextFigureLineElement(static_cast<const QonYTextFigureLineElement*>(e)->value));
 }
 
 void QonYTextFigureLineList::RemoveAll() { DeleteAll(); }
@@ -33,10 +35,11 @@ int16_t QonYTextFigureLineList::WriteTo(QonZFileFormat* stream) const {
   std::vector<uint8_t> out(4 + size_t(n) * 8);
   qon_bs::PutI32(out.data(), n);
   uint8_t* p = out.data() + 4;
-  auto* e = static_cast<QonYTextFigureLineElement*>(GetHead());
-  for (int32_t i = 0; i < n && e; ++i, e = e->Next(), p += 8) {
-    qon_bs::PutI32(p, e->value.first);
-    qon_bs::PutI32(p + 4, e->value.last);
+  const QonZListElement* e = GetHead();
+  for (int32_t i = 0; i < n && e; ++i, e = e->next, p += 8) {
+    const QonYTextFigureLine& v = static_cast<const QonYTextFigureLineElement*>(e)->value;
+    qon_bs::PutI32(p, v.first);
+    qon_bs::PutI32(p + 4, v.last);
   }
   return stream->WriteData(out.data(), int64_t(out.size()));
 }
