@@ -11,6 +11,7 @@
 #include "imaging/QonFDevelopBL.h"
 #include "imaging/QonFDevelopCC.h"
 #include "imaging/QonFDevelopDGC.h"
+#include "imaging/QonFDevelopDefect.h"
 #include "imaging/QonFDevelopDefectQON.h"
 #include "imaging/QonFDevelopMV0.h"
 #include "imaging/QonFDevelopMV0_DIR.h"
@@ -46,6 +47,8 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
       return new (std::nothrow) QonFDevelopBL;
     case QonFDevelopStageClass::kTMC:
       return new (std::nothrow) QonFDevelopTMC;
+    case QonFDevelopStageClass::kDefect:
+      return new (std::nothrow) QonFDevelopDefect;
     case QonFDevelopStageClass::kDefectQON:
       return new (std::nothrow) QonFDevelopDefectQON;
     case QonFDevelopStageClass::kST:
@@ -79,7 +82,7 @@ QonFBase* CreateOwnStage(QonFDevelopStageClass c) {
 
 // The creators, indexed by class; the pipeline's own stages from the start.
 std::atomic<QonFDevelopStageCreator> gCreators[kClassCount] = {
-    {CreateOwnStage}, {nullptr}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
+    {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
     {CreateOwnStage},
     {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage}, {CreateOwnStage},
     {CreateOwnStage},
@@ -227,6 +230,27 @@ int16_t QonFDevelop::Prescan(const QonBRawRunGeometry* desc, QonBRawLineSource s
   }
   rs->EndRun();
   rs->ResetRun();
+  return status;
+}
+
+int16_t QonFDevelop::ScanDefects(const QonBRawRunGeometry* desc, QonBRawLineSource source, void* context,
+                                 DefectMapSwitches* map, int32_t mode, const DefectShotRecord* record) {
+  const QonFDevelopStageCreator create = QonFDevelopGetStageCreator(QonFDevelopStageClass::kDefect);
+  std::unique_ptr<QonFBase> stage(create ? create(QonFDevelopStageClass::kDefect) : nullptr);
+  auto* defect = dynamic_cast<QonFDevelopDefect*>(stage.get());
+  if (!defect || !desc) return kStageMissing;
+  auto* m = dynamic_cast<DefectMap*>(map);
+  if (!m) return kFail;
+  FilterRunDescription run;
+  run.Init();
+  std::memcpy(&run, desc, sizeof *desc);
+  source_ = source;
+  filterSource_ = nullptr;
+  sourceContext_ = context;
+  defect->Init(nullptr);
+  const int16_t status = QonFDevelopDefect::Scan(&run, PrescanSource, this, m, mode, record);
+  defect->EndRun();
+  defect->ResetRun();
   return status;
 }
 

@@ -114,6 +114,11 @@ public:
   int16_t Prescan(const QonBRawRunGeometry* desc, QonBRawLineSource source, void* context, QonFDevelopParam* param,
                   int32_t reserved) override;
   int16_t ReadLine(void* context, uint8_t* line) override;
+  // Measures a calibration frame into map (a DefectMap) by mode through a
+  // temporary defect stage; the scan's status, kStageMissing when the stage
+  // cannot be made, kFilterFailed for a map that is not a DefectMap.
+  int16_t ScanDefects(const QonBRawRunGeometry* desc, QonBRawLineSource source, void* context,
+                      DefectMapSwitches* map, int32_t mode, const DefectShotRecord* record);
   int16_t End() override;
   int16_t Reset() override;
   int16_t Build(const QonBRawRunGeometry* desc, QonBRawRunGeometry* outDesc, QonBRawLineSource source,

@@ -286,6 +286,130 @@ STAGES = {"tmc": tmc, "st": st, "st_prescan": st_prescan, "rs": rs, "rs_prescan"
           "defect_qon": defect_qon}
 
 
+# ---- the defect map ----
+def seam_curve(a, b, c, p, q, r, g, v):
+    u = tdiv(g * v, 4096)
+    if u <= p:
+        return 0 if p < 1 else tdiv(a * v, p)
+    if u > q:
+        return b if r - q < 1 else tdiv((c - b) * (v - q), r - q) + b
+    return a if q - p < 1 else tdiv((b - a) * (v - p), q - p) + a
+
+
+def half_up(v):
+    return int(math.floor(abs(v) + 0.5)) * (1 if v >= 0 else -1)
+
+
+def dark_value(t, t1, d1, t2, d2):
+    if t <= t1:
+        return 0 if t1 == 0 else half_up(t / t1 * d1)
+    if t1 == t2:
+        return d1
+    return half_up(d1 + (d1 - d2) * (t - t1) / (t1 - t2))
+
+
+SITE_INDEX = {"B": 0, "G1": 1, "G2": 2, "R": 3}
+
+
+def defect(w, h, px, d):
+    table = np.array(d["table"], dtype=np.int64).reshape(h, w, 7)
+    seamt = np.array(d["seams"], dtype=np.int64).reshape(h, 7, 2, 3)
+    sa, sb = d["seamColumn"]
+    gains = d["segmentGain"]
+    iso, t = d["iso"], d["time"]
+    prep = np.zeros((h, w, 4), dtype=np.int64)
+    for y in range(h):
+        for x in range(w):
+            v3 = [int(px[y, x, k]) for k in range(3)]
+            o = v3
+            if gains == [4096, 4096]:
+                if d["flatValid"]:
+                    g = half_up(2.0 ** ((d["seamIso"][0] - iso) / 3.0) * 4096)
+                    s = SITE_INDEX[site(x, y)]
+                    seam = None
+                    if d["seamOn"] and d["seamValid"]:
+                        if abs(x - sa) <= 3:
+                            seam = 0
+                        elif abs(x - sb) <= 3:
+                            seam = 1
+                    if seam is not None:
+                        col = (sa, sb)[seam]
+                        p, q, r = [int(v) for v in seamt[y, x - col + 3, seam]]
+                        lv = d["seamLevel"]
+                        abc = []
+                        for k in range(3):
+                            left, right = lv[seam][s][k], lv[seam + 1][s][k]
+                            abc.append(left if x < col else right if x > col else tdiv(left + right, 2))
+                        v = v3[OWN[site(x, y)]]
+                        o = [clamp16(seam_curve(*abc, p, q, r, g, v))] * 3
+                    elif table[y, x, 0] >= 1:
+                        o = [clamp16(v * int(table[y, x, 0]) // 4096) for v in v3]
+                    if d["darkOn"] and d["darkValid"]:
+                        cls = 0 if iso < 13 else 1 if iso <= 15 else 2
+                        f1, f2 = d["darkFrames"][2 * cls], d["darkFrames"][2 * cls + 1]
+                        dk = dark_value(t, f1, int(table[y, x, 1 + 2 * cls]), f2, int(table[y, x, 2 + 2 * cls]))
+                        o = [max(0, v - dk) for v in o]
+            else:
+                gg = 4096 if x < sa else gains[0] if x < sb else gains[1]
+                o = [clamp16(v * gg // 4096) for v in v3]
+            prep[y, x, :3] = o
+        for dx, dy, level in d["defects"]:
+            if dy == y and 0 <= dx < w:
+                dd = abs(level - 100)
+                prep[y, dx, 3] = 3 if dd > d["markHigh"] else 1 if dd <= d["markLow"] else 2
+    out = []
+    for y in range(h):
+        def mrow(r):
+            if r < 0:
+                r += 2
+            if r >= h:
+                r -= 2
+            return min(max(r, 0), h - 1)
+        rows = [prep[mrow(y + k)] for k in (-2, 0, 2)]
+        cur = rows[1]
+        line = [[int(v) for v in cur[x, :3]] for x in range(w)]
+        P = [int(cur[x, 0]) for x in range(w)]
+        for x in range(w):
+            mk = int(cur[x, 3])
+            if mk not in (1, 2, 3):
+                continue
+            fix = mk == 3 or x < 3 or x >= w - 4
+            if not fix:
+                fix = (P[x + 3] - P[x - 1] <= d["flatLimit"] and P[x + 2] - P[x - 2] <= d["flatLimit"]
+                       and P[x - 1] - P[x - 3] <= d["flatLimitNear"] and P[x + 4] - P[x + 2] <= d["flatLimitNear"])
+                if not fix and mk == 2:
+                    left = [P[c] for c in range(x - 2, -1, -2) if cur[c, 3] == 0][:3]
+                    right = [P[c] for c in range(x + 2, w, 2) if cur[c, 3] == 0][:3]
+                    nb = left + right
+                    fix = not nb or P[x] < min(nb) or P[x] > max(nb)
+            if not fix:
+                continue
+            found = []
+            for r in rows:
+                for dc in (-2, 0, 2):
+                    c = min(max(x + dc, 0), w - 1)
+                    if r[c, 3] == 0:
+                        found.append(r[c, :3])
+            if len(found) < 4:
+                if x >= 2 and cur[x - 2, 3]:
+                    for c in range(x - 4, -1, -2):
+                        if cur[c, 3] == 0:
+                            found.append(cur[c, :3])
+                            break
+                if x < w - 2 and cur[x + 2, 3]:
+                    for c in range(x + 4, w, 2):
+                        if cur[c, 3] == 0:
+                            found.append(cur[c, :3])
+                            break
+            if found:
+                line[x] = [sum(int(f[k]) for f in found) // len(found) for k in range(3)]
+        out += line
+    return out
+
+
+STAGES["defect"] = defect
+
+
 def main():
     with open(sys.argv[1]) as f:
         frames = json.load(f)["frames"]
