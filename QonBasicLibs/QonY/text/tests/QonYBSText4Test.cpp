@@ -267,3 +267,60 @@ TEST_F(QonYBSText4, ServicesEntriesOfTheOverlay) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(QonYBSText4, WithoutItsMakerEveryOperationFails) {
+  Layer4 t(NewImage(), std::unique_ptr<QonYTextMaker2>(new QonYTextMaker2()), nullptr);
+  EXPECT_NE(t.SetText("Ab"), 0);
+  EXPECT_NE(t.MakeOutline(1), 0);
+  EXPECT_EQ(t.SetCornerColour(0, 1), 0);
+  EXPECT_FALSE(t.SetEdgeStyle(1));
+  EXPECT_FALSE(t.IsMetalActive());
+  QonZTccb* image = NewImage();
+  EXPECT_EQ(t.RenderText(image, QonZRect(0, 0, 8, 8), QonZScaleOffset()), -21002);
+  image->GetSection()->DeleteTccb(image);
+  const std::vector<uint8_t> record = {4, 0, 0, 0, 20, 0, 0, 0};
+  EXPECT_NE(ReadInto(&t, record), 0);
+  EXPECT_EQ(t.Clone(), nullptr);
+}
+
+TEST_F(QonYBSText4, FlatInkMatchesThePlainTextLayer) {
+  struct Case {
+    const char* text;
+    double scale;
+  } cases[] = {{"Ab", 0.5}, {"Hello", 0.2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    Layer4 t(NewImage());
+    ::QonYBSText plain(NewImage());
+    for (QonYBSText* x : {static_cast<QonYBSText*>(&t), &plain}) {
+      x->SetFaceName("IPAPGothic", 1);
+      x->SetOversample(0);
+      ASSERT_EQ(x->SetText(c.text), 0);
+    }
+    const QonZScaleOffset q(c.scale, QonZPoint(0, 0));
+    QonZRect a, b;
+    t.GetRect(&a);
+    plain.GetRect(&b);
+    const QonZRect target = q.TransformRect(a).UnionRect(q.TransformRect(b));
+    const std::vector<uint32_t> pa = Drawn(&t, target, q), pb = Drawn(&plain, target, q);
+    auto ink = [&](const std::vector<uint32_t>& px) {
+      QonZRect box(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+      for (int32_t y = target.top, i = 0; y < target.bottom; ++y)
+        for (int32_t x = target.left; x < target.right; ++x, ++i)
+          if ((px[size_t(i)] >> 24) >= 128)
+            box = QonZRect(std::min(box.left, x), std::min(box.top, y), std::max(box.right, x + 1),
+                           std::max(box.bottom, y + 1));
+      return box;
+    };
+    const QonZRect ia = ink(pa), ib = ink(pb);
+    ASSERT_LT(ia.left, ia.right);
+    EXPECT_NEAR(ia.left, ib.left, 1);
+    EXPECT_NEAR(ia.top, ib.top, 1);
+    EXPECT_NEAR(ia.right, ib.right, 1);
+    EXPECT_NEAR(ia.bottom, ib.bottom, 1);
+  }
+}
+
+}  // namespace
