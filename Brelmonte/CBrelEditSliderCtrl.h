@@ -6,11 +6,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Brelmonte/CBrelEditCtrl.h"
 #include "Brelmonte/CBrelSliderCtrl.h"
 #include "platform/Dialog.h"
+#include "platform/Font.h"
 #include "platform/Static.h"
 
 class TccbResMgr;
@@ -20,12 +22,21 @@ constexpr uint32_t CTLM_VALUENOTIFY = plat::kWmUser + 200;
 // From the slider to the composite: the wheel (flags | delta << 16, x | y << 16).
 constexpr uint32_t CTLM_SLIDERWHEEL = plat::kWmUser + 201;
 
-// A static text with a text colour of its own.
+// A static text with a text colour and a font of its own (painted by
+// itself: button face, the text colour or grey text when disabled).
 class CStColorText : public QonNResizeStatic {
 public:
+  CStColorText();
   void SetTextColor(plat::ColorRef c) { m_textColor = c; }
   plat::ColorRef m_textColor = 0;
+  std::shared_ptr<plat::Font> m_font;
   bool OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) override;
+
+protected:
+  plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+
+private:
+  void Paint();
 };
 
 class CBrelEditSliderCtrl : public QonNResizeDialog {

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <sstream>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "Brelmonte/CBrelEditSliderCtrl.h"
 #include "Brelmonte/CDlgWBKelvinCC.h"
@@ -134,6 +136,47 @@ TEST_F(CStColorText, ADisabledLabelDrawsGreyTextWhateverItsColour) {
   EXPECT_EQ(count(true), 0);
   EXPECT_GT(count(false), 0);
   EXPECT_GOLDEN(*Crop(label), "CStColorText_disabled");
+}
+
+TEST_F(CStColorText, PaintsInItsOwnFontWhateverTheWindowFontAndKeepsItsAlignment) {
+  // The text's ink columns: where any pixel differs from the button face.
+  auto ink = [&](::CStColorText& label) {
+    auto b = Crop(label);
+    const plat::ColorRef face = plat::GetSysColor(plat::kColorButtonFace);
+    int32_t first = -1, last = -1, rows = 0;
+    for (int32_t x = 0; x < b->Width(); ++x)
+      for (int32_t y = 0; y < b->Height(); ++y)
+        if (b->GetPixel(x, y) != face) {
+          if (first < 0) first = x;
+          last = x;
+        }
+    for (int32_t y = 0; y < b->Height(); ++y)
+      for (int32_t x = 0; x < b->Width(); ++x)
+        if (b->GetPixel(x, y) != face) {
+          ++rows;
+          break;
+        }
+    return std::tuple{first, last, rows};
+  };
+  struct Case {
+    uint32_t style;
+    bool bigWindowFont;
+  };
+  std::vector<std::tuple<int32_t, int32_t, int32_t>> seen;
+  for (const Case& c : {Case{plat::kSsLeft, false}, Case{plat::kSsLeft, true}, Case{plat::kSsRight, false}}) {
+    ::CStColorText label;
+    if (c.bigWindowFont) label.SetWindowFont(plat::Font::Create({.height = -30, .faceName = "ＭＳ Ｐゴシック"}));
+    ASSERT_TRUE(label.Create(0, "+2.0", plat::kWsChild | plat::kWsVisible | c.style, plat::Rect{4, 4, 84, 24},
+                             top.Handle(), 100));
+    seen.push_back(ink(label));
+  }
+  ASSERT_GE(std::get<0>(seen[0]), 0);
+  EXPECT_EQ(seen[0], seen[1]);  // the window font is not used
+  EXPECT_LE(std::get<2>(seen[0]), 13);
+  const int32_t width = std::get<1>(seen[0]) - std::get<0>(seen[0]);
+  EXPECT_LE(std::get<0>(seen[0]), 1);
+  EXPECT_EQ(std::get<1>(seen[2]) - std::get<0>(seen[2]), width);
+  EXPECT_GE(std::get<1>(seen[2]), 80 - 2);  // right-aligned in its 80 columns
 }
 
 // ---- colour picker -------------------------------------------------------------------------------
