@@ -2,17 +2,21 @@
 // names that would leave the folder or replace a file are refused and the
 // edit starts again on the old name (both files keep their sha256sum); a
 // scrambled file keeps its suffix, and another extension is refused with a
-// message.
+// message. A failed rename or a full disk loses neither the file nor its
+// image information.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "browser/QonNFileList3.h"
+#include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "platform/Edit.h"
+#include "platform/FaultSeam.h"
 #include "platform/KeyState.h"
 #include "platform/MessageBox.h"
 #include "platform/MessageQueue.h"
@@ -115,6 +119,36 @@ TEST(QonNFileListCommands, AScrambledFileKeepsItsSuffixAndItsExtension) {
   EXPECT_TRUE(fs::exists(dir.File("IMG_0002.jpg.$qons1")));
   EXPECT_FALSE(fs::exists(dir.File("IMG_0001.JPG.$qons1")));
   EXPECT_EQ(s.list.List().GetItemText(s.Item("IMG_0002.jpg.$qons1"), 0), "IMG_0002.jpg");
+}
+
+TEST(QonNFileListCommands, AFailedRenameOrAFullDiskKeepsTheNamesAndTheImageInformationWhole) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("a.jpg"), 100, 'a'));
+  ASSERT_EQ(QonNImageMgr::SetRotation(dir.File("a.jpg").c_str(), 90.0, nullptr), 1);
+  const std::string info = dir.File("$ImgInfo.qaf");
+  ASSERT_TRUE(fs::exists(info));
+  const std::string infoSha = Sha(info);
+  {
+    // The rename itself fails: the old name stays with its image information.
+    plat::FaultSeamScope seam(plat::FaultOp::Rename, 1, EIO);
+    Scene s(dir.Path());
+    EXPECT_EQ(s.Rename("a.jpg", "c.jpg"), "a.jpg");
+  }
+  EXPECT_TRUE(fs::exists(dir.File("a.jpg")));
+  EXPECT_FALSE(fs::exists(dir.File("c.jpg")));
+  EXPECT_DOUBLE_EQ(QonNImageMgr::GetRotation(dir.File("a.jpg").c_str(), nullptr), 90.0);
+  {
+    // A full disk: every write fails once the file is renamed.
+    plat::FaultSeamScope seam(plat::FaultOp::Write, 1, ENOSPC);
+    for (int n = 2; n <= 64; ++n) plat::FaultSeamAdd(plat::FaultOp::Write, n, ENOSPC);
+    Scene s(dir.Path());
+    EXPECT_EQ(s.Rename("a.jpg", "c.jpg"), "");
+  }
+  EXPECT_TRUE(fs::exists(dir.File("c.jpg")));
+  EXPECT_FALSE(fs::exists(dir.File("a.jpg")));
+  EXPECT_EQ(Sha(info), infoSha) << "the old information file is kept whole";
+  for (const auto& entry : fs::directory_iterator(dir.Path()))
+    EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
 }
 
 }  // namespace

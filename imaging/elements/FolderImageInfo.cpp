@@ -67,7 +67,12 @@ bool SaveHandle(QonXImageManagerIO* h, bool worthStoringOnly) {
   const std::string temp = target + ".tmp";
   plat::RemoveFile(temp.c_str());
   QonZFileFormat out;
-  if (out.CreateNewFile(temp.c_str()) != 0) return false;
+  if (out.CreateNewFile(temp.c_str()) != 0) {
+    // Made but its head not written (a full disk): nothing half-written stays.
+    out.Close();
+    plat::RemoveFile(temp.c_str());
+    return false;
+  }
   // The records name files relative to the container's folder, and they are
   // read back from the information file's own folder: also when it is a link
   // to a file kept elsewhere, they are written relative to that folder.
