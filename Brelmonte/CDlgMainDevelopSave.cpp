@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Brelmonte/BrelmonteFileData.h"
+#include "Brelmonte/CProgressDlg.h"
 #include "QonG/QonGEnvironment.h"
 #include "platform/ControlMessages.h"
 #include "platform/DialogTemplate.h"
@@ -133,4 +134,37 @@ bool CDlgDevelopSaveName::OnInitDialog() {
 void CDlgDevelopSaveName::OnOK() {
   if (plat::Window* edit = Control(CDlgMainDevelopSave::kIdName)) name_ = edit->Text();
   plat::Dialog::OnOK();
+}
+
+// ---- the write under a progress window ------------------------------------------------------
+
+std::string CDlgMainDevelopSave::ProgressCaption(int32_t frame, int32_t count) {
+  std::string caption = "現像処理中...";
+  if (count > 1) {
+    char suffix[48];
+    std::snprintf(suffix, sizeof suffix, " (%d of %d)", frame, count);
+    caption += suffix;
+  }
+  return caption;
+}
+
+int16_t CDlgMainDevelopSave::WriteDevelopedImage(int32_t index, const QonYPathSpecA& target,
+                                                 const QonGEnvironment* settings, QonZProgress* progress,
+                                                 int32_t sequence, int32_t total, int32_t option) {
+  if (progress != nullptr) return WriteUnderProgress(index, target, settings, progress, option);
+  BrelmonteFileData* record = RecordToWrite(index);
+  if (record == nullptr) return -1;
+  CBrelSProgressDlg dialog;
+  dialog.SetCaption(ProgressCaption(sequence, total));
+  plat::Window* top = IsAlive() ? GetTopLevel() : nullptr;
+  if (!dialog.Create(top != nullptr ? top->Handle() : plat::WindowHandle{})) return -2;
+  QonYPathSpecA source;
+  record->GetMainPathA(&source);
+  const QonZStringEx2 from = source.GetFileName(), to = target.GetFileName();
+  dialog.SetStatus(std::string(from.GetString() ? from.GetString() : "") + " → " + (to.GetString() ? to.GetString() : ""));
+  dialog.SetRange(0, 100);
+  const int16_t status = WriteUnderProgress(index, target, settings, &dialog, option);
+  const bool cancelled = dialog.IsCancelled();
+  if (dialog.IsAlive()) dialog.DestroyWindow();
+  return cancelled ? int16_t(5) : status;
 }

@@ -43,11 +43,29 @@ public:
   // Write tests run (a remembered folder runs none).
   int32_t writeTests = 0;
 
+  // The progress window's caption: "現像処理中..." and, for more than one
+  // frame, " (frame of count)".
+  static std::string ProgressCaption(int32_t frame, int32_t count);
+  // Develops the record at index into target. Without a progress object of
+  // the caller's, a progress window (caption as above, "source → output" as
+  // its status, 0 to 100) follows the write: -1 without a record, -2 when
+  // the window cannot be made, 5 when the user cancelled in it, else the
+  // controller's result. The window goes in every case.
+  int16_t WriteDevelopedImage(int32_t index, const QonYPathSpecA& target, const QonGEnvironment* settings,
+                              QonZProgress* progress, int32_t sequence, int32_t total, int32_t option) override;
+
 protected:
   // The modal name dialog: true on OK with *path the full path typed (a
   // bare name is taken in the start folder). Tests script the answer.
   virtual bool AskSavePath(const std::string& folder, const std::string& name, const char* message,
                            std::string* path);
+  // The record written and the controller's write under the progress
+  // window (tests stand in for both).
+  virtual BrelmonteFileData* RecordToWrite(int32_t index) { return GetFileData(index); }
+  virtual int16_t WriteUnderProgress(int32_t index, const QonYPathSpecA& target, const QonGEnvironment* settings,
+                                     QonZProgress* progress, int32_t option) {
+    return CDlgMain::WriteDevelopedImage(index, target, settings, progress, 0, 0, option);
+  }
 
 private:
   std::string lastSaveFolder_;

@@ -1,5 +1,6 @@
-// The save dialog's offer and start folder, and the folder write test that
-// never touches what it finds.
+// The save dialog's offer and start folder, the folder write test that
+// never touches what it finds, and the progress window over a write: its
+// caption counts the frames, Cancel in it gives 5.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -12,6 +13,11 @@
 #include <vector>
 
 #include "Brelmonte/CDlgMainDevelopSave.h"
+#include "Brelmonte/BrelmonteFileData.h"
+#include "Brelmonte/CProgressDlg.h"
+#include "platform/ControlMessages.h"
+#include "platform/WindowMessages.h"
+#include "platform/tests/DialogTestUtil.h"
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "QonG/QonGEnvironment.h"
 
@@ -114,4 +120,66 @@ TEST(CDlgMainDevelopSave, TheWriteTestLeavesNothingAndNeverTouchesWhatItFinds) {
   EXPECT_FALSE(CDlgMainDevelopSave::TestFolderWrite(dir + "/missing"));
   ::chmod(locked.c_str(), 0700);
   fs::remove_all(dir);
+}
+
+namespace {
+
+// The write under the progress window stood in for: it reads the window
+// and presses its Cancel when told.
+class ProgressSave : public CDlgMainDevelopSave {
+public:
+  std::unique_ptr<BrelmonteFileData> record;
+  bool pressCancel = false;
+  int16_t answer = 0;
+  int32_t writes = 0;
+  std::string caption, status;
+
+protected:
+  BrelmonteFileData* RecordToWrite(int32_t) override { return record.get(); }
+  int16_t WriteUnderProgress(int32_t, const QonYPathSpecA&, const QonGEnvironment*, QonZProgress* progress,
+                             int32_t) override {
+    ++writes;
+    auto* window = dynamic_cast<CBrelSProgressDlg*>(progress);
+    if (window == nullptr || !window->IsAlive()) return -100;
+    caption = window->Text();
+    status = window->StatusText();
+    if (pressCancel) window->SendMessage(plat::kWmCommand, plat::WParam(plat::kIdCancel), 0);
+    // The writer asks between its bands.
+    progress->IsCancelled();
+    return answer;
+  }
+};
+
+}  // namespace
+
+TEST(CDlgMainDevelopSave, TheProgressCountsTheFramesAndCancelGivesFive) {
+  plat_test::DialogScope scope;
+  struct Case {
+    int32_t frame, count;
+    bool cancel;
+    int16_t answer, expected;
+    const char* caption;
+  };
+  for (const Case& c : {Case{0, 0, false, 0, 0, "現像処理中..."}, Case{1, 1, false, -3, -3, "現像処理中..."},
+                        Case{2, 5, false, 0, 0, "現像処理中... (2 of 5)"},
+                        Case{2, 5, true, 0, 5, "現像処理中... (2 of 5)"}}) {
+    ProgressSave save;
+    QonYPathSpecA source;
+    ASSERT_EQ(source.SetText("/photos/IMG_0001.CR2"), 0);
+    save.record = std::make_unique<BrelmonteFileData>(&source, 1, 0);
+    save.pressCancel = c.cancel;
+    save.answer = c.answer;
+    QonYPathSpecA target;
+    ASSERT_EQ(target.SetText("/out/IMG_0001.jpg"), 0);
+    EXPECT_EQ(save.WriteDevelopedImage(0, target, nullptr, nullptr, c.frame, c.count, 0), c.expected) << c.caption;
+    EXPECT_EQ(save.writes, 1);
+    EXPECT_EQ(save.caption, c.caption);
+    EXPECT_EQ(save.status, "IMG_0001.CR2 → IMG_0001.jpg");
+  }
+  // No record: nothing written, no window.
+  ProgressSave none;
+  QonYPathSpecA target;
+  ASSERT_EQ(target.SetText("/out/IMG_0001.jpg"), 0);
+  EXPECT_EQ(none.WriteDevelopedImage(0, target, nullptr, nullptr, 2, 5, 0), -1);
+  EXPECT_EQ(none.writes, 0);
 }
