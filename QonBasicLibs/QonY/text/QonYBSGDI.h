@@ -35,7 +35,7 @@ public:
   // The display rectangle when set; else the picture rectangle, else the
   // picture's own (all 0 without one), as (left, top, left + height,
   // top + width) at 90 and 270 degrees.
-  QonZRect GetExtent();
+  virtual QonZRect GetExtent();
   void GetRect(QonZRect* out) override { *out = GetExtent(); }
   int16_t ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool restoreNumber) override;
   int16_t WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, int32_t b, int32_t c, bool storeNumber) override;

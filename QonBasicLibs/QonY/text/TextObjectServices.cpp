@@ -3,6 +3,7 @@
 #include <new>
 
 #include "QonBasicLibs/QonY/text/QonYBSGDI.h"
+#include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
 #include "QonBasicLibs/QonY/text/QonYBSTextServices.h"
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
 
@@ -36,6 +37,7 @@ void QonYInstallTextObjectServices() {
   };
   // ---- end metafiles ----
   // ---- calendars ----
+  s.newCalendar = [](QonZTccb* cache) -> QonZBSBase* { return new (std::nothrow) QonYBSGDICalendar(cache); };
   // ---- end calendars ----
   SetDrawingObjectServices(&s);
 }
