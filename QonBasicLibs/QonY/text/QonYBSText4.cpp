@@ -10,6 +10,7 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "imaging/filters/RenderingResults.h"
 
 namespace {
 
@@ -298,9 +299,18 @@ void QonYBSText4::SetClipRect(int32_t left, int32_t top, int32_t right, int32_t 
 
 int16_t QonYBSText4::RenderUnderlay(QonZTccb* image, const QonZRect& rect, const QonZScaleOffset& transform) {
   if (!image) return -1;
-  (void)rect;
-  (void)transform;
-  // Playing the objects below into a copy needs the drawing layer's result
-  // player, which the tree does not have yet: no background.
-  return -1;
+  // The view that takes the layer's coordinates where the transform takes
+  // this object's: the object's placement undone, then the transform.
+  QonZScaleOffset own;
+  GetPlacement(&own, nullptr);
+  QonZScaleOffset view;
+  const double s = transform.GetScale() / own.GetScale();
+  const QonZVector2 o = own.GetOffset(), t = transform.GetOffset();
+  if (view.Set(s, QonZVector2(t.x - s * o.x, t.y - s * o.y)) != 0) view = QonZScaleOffset();
+  RenderingResultList results;
+  QonZBSBase* below = GetPrevElement();
+  if (!below) return -1;
+  int16_t st = below->Render(&results, rect, &view, ResolveMode(kModeByState));
+  if (st == 0) st = RenderResultList(image, &results, false, 0);
+  return st;
 }

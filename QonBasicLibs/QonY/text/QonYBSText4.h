@@ -97,9 +97,9 @@ public:
   uint8_t IsMetal() const { return metal_; }
   int32_t GetStoredValue() const { return storedValue_; }
   void SetStoredValue(int32_t v) { storedValue_ = v; }
-  // Renders what lies below the layer (or the layer's own rendering when
-  // nothing does) into the image for the rectangle; its status, -1 without
-  // an image.
+  // Renders what lies below this object in its layer into the image for
+  // the rectangle (the transform maps this object's coordinates to the
+  // image's); its status, -1 without an image or an object below.
   virtual int16_t RenderUnderlay(QonZTccb* image, const QonZRect& rect, const QonZScaleOffset& transform);
 
   QonYTextMakerS* GetMakerS() { return makerS_.get(); }

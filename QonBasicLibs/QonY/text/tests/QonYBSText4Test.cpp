@@ -15,6 +15,7 @@
 #include "QonBasicLibs/QonY/text/QonYBSText2.h"
 #include "QonBasicLibs/QonY/text/tests/QonYBSTextTestSupport.h"
 #include "QonBasicLibs/drawing/DrawingObjectFactory.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
 
 using namespace qon_text_test;
 
@@ -30,9 +31,22 @@ public:
     QonZRect r;
     image->GetRect(&r);
     copies.push_back(r);
-    return Layer4::RenderUnderlay(image, rect, q);
+    const int16_t st = Layer4::RenderUnderlay(image, rect, q);
+    statuses.push_back(st);
+    // Opaque pixels of the background after the objects below were drawn.
+    int32_t n = 0;
+    for (int32_t y = rect.top; y < rect.bottom; ++y)
+      for (int32_t x = rect.left; x < rect.right; ++x) {
+        uint32_t v = 0;
+        image->GetPixel(x, y, &v);
+        n += (v >> 24) == 255 && (v & 0xFFFFFFu) == 0xFF0000u;
+      }
+    underlayInk.push_back(n);
+    return st;
   }
   std::vector<QonZRect> copies;
+  std::vector<int16_t> statuses;
+  std::vector<int32_t> underlayInk;
 };
 
 class QonYBSText4Record : public TextLayerTest {
@@ -237,6 +251,29 @@ TEST_F(QonYBSText4, MetallicStylesAndTheirBackground) {
     EXPECT_EQ(a, b) << "repeatable";
     EXPECT_GT(Inked(a), 0);
   }
+}
+
+TEST_F(QonYBSText4, TheBackgroundHoldsTheObjectsBelow) {
+  QonZLayer layer;
+  auto* below = new ::QonYBSText(NewImage());
+  below->SetTextColour(0xFFFF0000u);  // red, opaque
+  below->SetOversample(0);
+  ASSERT_EQ(below->SetText("Ab"), 0);
+  auto* top = new CountingLayer(NewImage());
+  ASSERT_EQ(top->SetText("Ab"), 0);
+  top->SetMetal(1);
+  top->GetMakerS()->style = 5;
+  ASSERT_EQ(layer.InsertElement(below, -2, nullptr, nullptr, false, 0), 0);
+  ASSERT_EQ(layer.InsertElement(top, -2, nullptr, nullptr, false, 0), 0);
+  ASSERT_EQ(top->GetPrevElement(), below);
+  QonZRect r;
+  top->GetRect(&r);
+  const QonZScaleOffset q(0.5, QonZPoint(0, 0));
+  const std::vector<uint32_t> px = Drawn(top, q.TransformRect(r), q);
+  ASSERT_EQ(top->statuses.size(), 1u);
+  EXPECT_EQ(top->statuses[0], 0);
+  EXPECT_GT(top->underlayInk[0], 0) << "the red text below is in the background copy";
+  EXPECT_GT(Inked(px), 0);
 }
 
 TEST_F(QonYBSText4, ServicesEntriesOfTheOverlay) {
