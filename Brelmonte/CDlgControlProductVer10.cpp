@@ -542,6 +542,11 @@ plat::LResult CDlgControlProductVer10::WindowProc(uint32_t message, plat::WParam
     m.lParam = l;
     if (RunKeyFunction(m)) return 0;
   }
+  if (message == CComboBox4CtrlProduct::kHoverMessage) {
+    for (CComboBox4CtrlProduct* c : {&m_wbCombo, &m_sharpCombo, &m_toneCombo, &m_colorCombo})
+      if (c->IsAlive() && plat::WParam(c->Handle().ToLParam()) == w) OnHoverPreview(c, int32_t(l));
+    return 0;
+  }
   if (message == plat::kWmCtlColorListBox)
     CComboBox4CtrlProduct::ForwardListColour({&m_wbCombo, &m_sharpCombo, &m_toneCombo, &m_colorCombo}, w, l);
   if (message == CTLM_VALUENOTIFY) {
@@ -562,6 +567,41 @@ plat::LResult CDlgControlProductVer10::WindowProc(uint32_t message, plat::WParam
     return 0;
   }
   return CDlgControlProduct::WindowProc(message, w, l);
+}
+
+void CDlgControlProductVer10::SetHoverPreview(bool on) {
+  m_hoverPreviewOn = on;
+  for (CComboBox4CtrlProduct* c : {&m_wbCombo, &m_sharpCombo, &m_toneCombo, &m_colorCombo}) c->m_hoverPreview = on;
+  if (!on) m_hoverShown = nullptr;
+}
+
+void CDlgControlProductVer10::OnHoverPreview(CComboBox4CtrlProduct* combo, int32_t closed) {
+  if (closed) {
+    // Back to the selected row (a new choice comes as its own selection).
+    if (m_hoverShown == combo) {
+      m_hoverShown = nullptr;
+      m_hoverRow = -1;
+      if (m_autoApply) ChangeDevelopParamRealTime();
+    }
+    return;
+  }
+  if (!m_hoverPreviewOn || !m_autoApply || !IsDropped(*combo) || !combo->IsWindowEnabled()) return;
+  const int32_t row = combo->m_hoverIndex;
+  const int32_t rows = int32_t(combo->SendMessage(plat::kCbGetCount));
+  if (row < 0 || row >= rows) return;
+  if (m_hoverShown == combo && m_hoverRow == row) return;
+  const int32_t selected = int32_t(combo->SendMessage(plat::kCbGetCurSel));
+  if (m_hoverShown != combo && row == selected) return;  // the preview shows it already
+  // The preview reads the method from the combo's selection: the hovered row
+  // is selected for the one develop, then the selection and the working set
+  // go back.
+  combo->SendMessage(plat::kCbSetCurSel, plat::WParam(row));
+  ChangeDevelopParamRealTime();
+  if (!combo->IsAlive()) return;
+  combo->SendMessage(plat::kCbSetCurSel, plat::WParam(selected));
+  GetDevelopParam();
+  m_hoverShown = combo;
+  m_hoverRow = row;
 }
 
 bool CDlgControlProductVer10::RunKeyFunction(const plat::Message& m) {

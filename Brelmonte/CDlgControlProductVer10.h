@@ -152,6 +152,11 @@ public:
   void SetClock(Clock clock) { m_clock = std::move(clock); }
   // The exposure preset texts, null-ended.
   static const char* const* ExposureFractions() { return kExposureFractions; }
+  // Hover preview of the method combos: while a list is open and automatic
+  // apply is on, the preview shows the preset the pointer rests on; when the
+  // list closes it shows the selected one again.
+  void SetHoverPreview(bool on);
+  bool HoverPreview() const { return m_hoverPreviewOn; }
 
   // --- members --------------------------------------------------------------------------
   QonZObjRef m_pages[kPageCount];
@@ -206,11 +211,16 @@ private:
   BrelmonteFileData* ExifRecord() const;
   QonGDevelopParam* Working() const;
   void ReplaceTemplateCombo(int32_t id, CComboBox4CtrlProduct& combo);
+  // The combo's hover notice: (combo, 0) rested on a row, (combo, 1) closed.
+  void OnHoverPreview(CComboBox4CtrlProduct* combo, int32_t closed);
 
   TccbResMgr* m_resMgr = nullptr;
   QonYPathSpecDirA m_installFolder;
   Clock m_clock;
   plat::DialogTemplate m_template;
+  bool m_hoverPreviewOn = false;
+  CComboBox4CtrlProduct* m_hoverShown = nullptr;  // whose hovered row the preview shows
+  int32_t m_hoverRow = -1;
 };
 
 }  // namespace brelwin

@@ -29,6 +29,7 @@ public:
   struct RealTime {
     double bias = 0, adjust = 0;
     int32_t lpf = -1;
+    int32_t wbMethod = -1;
   };
   int16_t Function(int32_t id, int32_t, int32_t, int32_t) override {
     calls.push_back("Function " + std::to_string(id));
@@ -43,6 +44,7 @@ public:
         r.bias = set->brightness.GetAt(m)->BiasEV;
         r.adjust = set->brightness.GetAt(m)->BiasEVAdjust;
         r.lpf = set->da.GetAt(int32_t(set->da.GetMethod()))->lpfLevel;
+        r.wbMethod = int32_t(set->wb.GetMethod());
       }
     realTimes.push_back(r);
   }

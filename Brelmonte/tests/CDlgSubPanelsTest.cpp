@@ -444,6 +444,45 @@ TEST_F(CDlgProductPanel, ATemperatureMoveReachesThePreviewOnceOnTheManualPreset)
   EXPECT_EQ(panel_test::SelectedData(panel->m_wbCombo), 2);
 }
 
+TEST_F(CDlgProductPanel, AHoveredMethodIsPreviewedUntilTheListClosesAndTheSelectionStays) {
+  CComboBox4CtrlProduct& combo = panel->m_wbCombo;
+  const int32_t rows = int32_t(combo.SendMessage(plat::kCbGetCount));
+  ASSERT_GE(rows, 2);
+  const int32_t selected = int32_t(combo.SendMessage(plat::kCbGetCurSel));
+  const int32_t chosen = panel_test::SelectedData(combo);
+  const int32_t other = selected == 0 ? 1 : 0;
+  const int32_t otherData = int32_t(combo.SendMessage(plat::kCbGetItemData, plat::WParam(other)));
+  auto hover = [&](int32_t row) {
+    combo.m_hoverIndex = row;
+    panel->SendMessage(CComboBox4CtrlProduct::kHoverMessage, plat::WParam(combo.Handle().ToLParam()), 0);
+  };
+  struct Case {
+    bool switchOn, autoApply;
+    size_t previews;
+  };
+  for (const Case& c : {Case{false, true, 0}, Case{true, false, 0}, Case{true, true, 1}}) {
+    SCOPED_TRACE(std::to_string(c.switchOn) + std::to_string(c.autoApply));
+    panel->SetHoverPreview(c.switchOn);
+    panel->SetAutoApply(c.autoApply, false);
+    EXPECT_EQ(combo.m_hoverPreview, c.switchOn ? 1 : 0);
+    combo.ShowDropDown(true);
+    plat_test::Pump();
+    controller.calls.clear();
+    controller.realTimes.clear();
+    hover(other);
+    hover(other);  // the same row again: nothing new
+    ASSERT_EQ(controller.realTimes.size(), c.previews);
+    if (c.previews) EXPECT_EQ(controller.realTimes.back().wbMethod, otherData);
+    // The selection and the working set keep the chosen method.
+    EXPECT_EQ(combo.SendMessage(plat::kCbGetCurSel), selected);
+    EXPECT_EQ(panel->GetDevelopParam()->wb.GetMethod(), chosen);
+    combo.ShowDropDown(false);
+    plat_test::Pump();
+    ASSERT_EQ(controller.realTimes.size(), c.previews * 2);
+    if (c.previews) EXPECT_EQ(controller.realTimes.back().wbMethod, chosen);
+  }
+}
+
 TEST_F(CDlgProductPanel, TheExposurePagesNoiseLevelIsReadBack) {
   auto* exposure = dynamic_cast<::CDlgProduct1*>(panel->Page(0));
   if (exposure == nullptr) {
