@@ -7,6 +7,7 @@
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "platform/DeviceContext.h"
+#include "QonBasicLibs/QonY/text/QonYTextFontFit.h"
 #include "platform/DevicePath.h"
 #include "platform/Font.h"
 #include "platform/GlyphOutline.h"
@@ -26,14 +27,6 @@ int32_t Trunc(double v) {
 
 bool ClosesFigure(uint8_t type) { return type == 3 || type == 5; }
 
-// A request of the maker's font at a height in tenths of a point.
-std::shared_ptr<plat::Font> MakeFont(const TextLogFont& lf, uint8_t charSet, int32_t height) {
-  TextLogFont request = lf;
-  request.charSet = charSet;
-  request.height = height;
-  request.width = 0;
-  return plat::Font::CreatePointFont(QonYFontDescription(request));
-}
 
 }  // namespace
 
@@ -174,7 +167,7 @@ int32_t QonYTextMaker2::MakeOutline(plat::Size* measure, const char* text, int32
   // 3. The measure at 320 tenths of a point.
   if (measure) {
     *measure = plat::Size{0, 0};
-    std::shared_ptr<plat::Font> small = MakeFont(logFont, charSet, kSmallestHeight);
+    std::shared_ptr<plat::Font> small = QonYMakeTextFont(logFont, charSet, kSmallestHeight);
     if (!small) return fail();
     dc->SelectFont(small);
     dc->BeginPath();
@@ -199,40 +192,11 @@ int32_t QonYTextMaker2::MakeOutline(plat::Size* measure, const char* text, int32
 
   // 4. Fit into the limit; the font shrinks for the widest line, the
   // tallest line and for the height of all lines together.
-  int32_t height = kNominalHeight;
-  std::shared_ptr<plat::Font> font;
-  std::vector<int32_t> widths(lines.size(), 0);
-  int32_t maxW = 0, maxH = 0;
-  for (;;) {
-    font = MakeFont(logFont, charSet, height);
-    if (!font) return fail();
-    dc->SelectFont(font);
-    maxW = maxH = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const plat::Size e = dc->GetTextExtent(lines[i]);
-      widths[i] = e.cx;
-      if (e.cx < 0 || e.cy < 0) {
-        if (e.cx < 0) maxW = e.cx;
-        if (e.cy < 0) maxH = e.cy;
-        break;
-      }
-      maxW = std::max(maxW, e.cx);
-      maxH = std::max(maxH, e.cy);
-    }
-    const int64_t total = int64_t{maxH} * lineCount;
-    if (maxW >= 0 && maxW <= kLimit && maxH >= 0 && maxH <= kLimit && total <= kLimit) break;
-    if (maxW < 0)
-      height = Trunc(height * 0.8);
-    else if (maxW > kLimit)
-      height = Trunc(double(height) * kLimit / maxW);
-    else if (maxH < 0)
-      height = Trunc(height * 0.8);
-    else if (maxH > kLimit)
-      height = Trunc(double(height) * kLimit / maxH);
-    else
-      height = Trunc(double(height) * kLimit / double(total));
-    if (height < kSmallestHeight) return fail();
-  }
+  QonYFittedTextFont fit;
+  if (!QonYFitTextFont(*dc, logFont, charSet, lines, lineCount, kNominalHeight, kLimit, kSmallestHeight, &fit))
+    return fail();
+  const int32_t height = fit.height, maxW = fit.maxWidth, maxH = fit.maxHeight;
+  const std::vector<int32_t>& widths = fit.widths;
   fittedHeight = height;
 
   // 5. Layout.

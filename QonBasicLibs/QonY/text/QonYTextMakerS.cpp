@@ -6,6 +6,7 @@
 #include <new>
 
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
+#include "QonBasicLibs/QonY/text/QonYTextFontFit.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
 #include "platform/DeviceContext.h"
 #include "platform/Font.h"
@@ -14,13 +15,6 @@ namespace {
 
 int32_t Trunc(double v) { return QonZSaturateToInt(std::trunc(v)); }
 
-std::shared_ptr<plat::Font> MakeFont(const TextLogFont& lf, uint8_t charSet, int32_t height) {
-  TextLogFont request = lf;
-  request.charSet = charSet;
-  request.height = height;
-  request.width = 0;
-  return plat::Font::CreatePointFont(QonYFontDescription(request));
-}
 
 }  // namespace
 
@@ -228,40 +222,11 @@ int32_t QonYTextMakerS::Make(const char* text, int32_t updateReference) {
 
   // 5. Fit: the font shrinks for the widest line, the tallest line and the
   // height of all lines together.
-  int32_t height = kDesignHeight;
-  std::shared_ptr<plat::Font> font;
-  std::vector<int32_t> widths(lines.size(), 0);
-  int32_t maxW = 0, maxH = 0;
-  for (;;) {
-    font = MakeFont(logFont, charSet, height);
-    if (!font) return 0;
-    dc->SelectFont(font);
-    maxW = maxH = 0;
-    for (size_t i = 0; i < lines.size(); ++i) {
-      const plat::Size e = dc->GetTextExtent(lines[i]);
-      widths[i] = e.cx;
-      if (e.cx < 0 || e.cy < 0) {
-        if (e.cx < 0) maxW = e.cx;
-        if (e.cy < 0) maxH = e.cy;
-        break;
-      }
-      maxW = std::max(maxW, e.cx);
-      maxH = std::max(maxH, e.cy);
-    }
-    const int64_t total = int64_t{maxH} * lineCount;
-    if (maxW >= 0 && maxW <= kLimit && maxH >= 0 && maxH <= kLimit && total <= kLimit) break;
-    if (maxW < 0)
-      height = Trunc(height * 0.8);
-    else if (maxW > kLimit)
-      height = Trunc(double(height) * kLimit / maxW);
-    else if (maxH < 0)
-      height = Trunc(height * 0.8);
-    else if (maxH > kLimit)
-      height = Trunc(double(height) * kLimit / maxH);
-    else
-      height = Trunc(double(height) * kLimit / double(total));
-    if (height < kSmallestHeight) return 0;
-  }
+  QonYFittedTextFont fit;
+  if (!QonYFitTextFont(*dc, logFont, charSet, lines, lineCount, kDesignHeight, kLimit, kSmallestHeight, &fit))
+    return 0;
+  const int32_t height = fit.height, maxW = fit.maxWidth, maxH = fit.maxHeight;
+  const std::vector<int32_t>& widths = fit.widths;
   dc->BeginPath();
   for (size_t i = 0; i < lines.size(); ++i) {
     const int32_t y = static_cast<int32_t>(i) * maxH;
