@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "imaging/QonFDevelop.h"
 #include "imaging/QonFDevelopRD_DIR.h"
@@ -58,11 +59,14 @@ int64_t RobustMean(const int64_t d[8], const int64_t r[8], int64_t ref, int32_t 
   if (g > 0 && 510 - std::abs(mean8) > 0) th += ((int64_t(g) * (510 - std::abs(mean8)) / 510) * 4087) / 255;
   if (d[hi] - d[lo] < th) return ref + mean8;
   // Scaled to the site's level; the two extremes dropped.
-  const int64_t level = std::max<int64_t>(ref, 256);
+  // In doubles: the product is exact and the quotient's error (below 1e-8)
+  // is far from the next integer (at least 1 / 65535 away), so the
+  // truncation equals the integer division's.
+  const double level = double(std::max<int64_t>(ref, 256));
   int64_t six[6];
   int32_t n = 0;
   for (int i = 0; i < 8; ++i)
-    if (i != lo && i != hi) six[n++] = d[i] * level / std::max<int64_t>(r[i], 256);
+    if (i != lo && i != hi) six[n++] = int64_t(double(d[i]) * level / double(std::max<int64_t>(r[i], 256)));
   int64_t sum6 = 0;
   int32_t lo6 = 0, hi6 = 0;
   for (int i = 0; i < 6; ++i) {
@@ -128,7 +132,14 @@ int16_t QonFDevelopMV0::Execute(const FilterRunDescription* in, FilterRunDescrip
   if (params) std::memcpy(&param_, params, sizeof param_);
   if (out) *out = *in;
   line_ = 0;
-  return SetupBuffers(in, reader, 5);
+  if (const int16_t st = SetupBuffers(in, reader, 5)) return st;
+  own_.reset(new (std::nothrow) int32_t[size_t(5) * size_t(std::max(in->width, 1))]);
+  return own_ ? 0 : kFilterFailed;
+}
+
+int16_t QonFDevelopMV0::EndRun() {
+  own_.reset();
+  return QonFBuffer::EndRun();
 }
 
 int16_t QonFDevelopMV0::ProcessNextLine(void* lineContext, void* outLine) {
@@ -139,16 +150,21 @@ int16_t QonFDevelopMV0::ProcessNextLine(void* lineContext, void* outLine) {
   for (int32_t k = 0; k < 5; ++k)
     rows[k] = reinterpret_cast<const DirectionPixel*>(win[2 + DevelopMirror2(y - 2 + k, h) - y]);
   ++line_;
-  return DemosaicLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, run_.width, param_);
+  if (!own_) return kFilterFailed;
+  return DemosaicLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, run_.width, param_, own_.get());
 }
 
 int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[5],
-                                        int32_t w, const MV0Param& prm) {
+                                        int32_t w, const MV0Param& prm, int32_t* scratch) {
   // 1. The edge columns as they come (only those the line has).
   for (const int32_t x : {0, 1, w - 2, w - 1})
     if (x >= 0 && x < w) std::memcpy(out + x, rows[2] + x, sizeof(DirectionPixel));
   if (w - 2 < 3) return 0;
   const int32_t t = prm.outlierTolerance;
+  // The own sample of every pixel of the five rows.
+  for (int32_t r = 0; r < 5; ++r)
+    for (int32_t c = 0; c < w; ++c)
+      scratch[size_t(r) * w + c] = int32_t(Own(rows[r][c], BayerSiteChannel(BayerSite(c, y - 2 + r))));
   for (int32_t x = 2; x <= w - 3; ++x) {
     DirectionPixel p;
     std::memcpy(&p, rows[2] + x, sizeof p);
@@ -156,9 +172,8 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
     const int32_t ownCh = BayerSiteChannel(site);
     const bool chroma = site == 0 || site == 3;
     // The own-colour sample at offsets (r, c).
-    auto at = [&](int32_t r, int32_t c) {
-      return int64_t(Own(rows[2 + r][x + c], BayerSiteChannel(BayerSite(x + c, y + r))));
-    };
+    const int32_t* centre = scratch + 2 * size_t(w) + x;
+    auto at = [centre, w](int32_t r, int32_t c) { return int64_t(centre[r * w + c]); };
 
     if (t >= 1) {
       // 3. Outliers of the own sample.

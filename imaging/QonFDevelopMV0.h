@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "imaging/filters/QonFBuffer.h"
 
@@ -33,10 +34,12 @@ public:
   // {200, 0}.
   int16_t SetDefaultParam(void* block) override;
   // kFilterRunRefused, kFilterBadFormat for anything but 112 bits; the
-  // block (or the defaults); a window of 5 lines.
+  // block (or the defaults); a window of 5 lines; kFilterFailed when the
+  // work line cannot be made.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
+  int16_t EndRun() override;
   int16_t ResetRun() override { return 0; }
   int16_t CheckBitsPerPixel(int32_t bits) override;
 
@@ -44,10 +47,12 @@ public:
 
   // The line kernel: row y of width w from the five rows y-2 .. y+2
   // (already mirrored).
+  // scratch: 5 x w values (the own samples of the five rows).
   static int16_t DemosaicLineMV0(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[5], int32_t w,
-                                 const MV0Param& p);
+                                 const MV0Param& p, int32_t* scratch);
 
 private:
   MV0Param param_ = kDefaults;
   int32_t line_ = 0;
+  std::unique_ptr<int32_t[]> own_;  // 5 x W
 };
