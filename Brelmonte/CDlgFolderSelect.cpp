@@ -82,8 +82,8 @@ plat::DialogTemplate CDlgFolderSelect::Template132() {
                 kTvsShowSelAlways);
   b.Control("STATIC", kIdHiddenLabel, "SaveQuality", 7, 152, 40, 8, kSsLeft);
   b.Control("COMBOBOX", kIdHiddenCombo, "", 50, 152, 40, 40, kCbsDropDownList);
-  b.Label(kIdDepthLabel, "処理対象画像の検索先の指定", 7, 154, 150, 8);
-  b.ComboBox(kIdDepth, 7, 165, 150, 40, kCbsDropDownList | kWsVScroll | kWsTabStop);
+  b.Label(kIdDepthLabel, "処理対象画像の検索先の指定", 7, 155, 150, 11);
+  b.ComboBox(kIdDepth, 7, 168, 150, 36, kCbsDropDownList | kWsVScroll | kWsTabStop);
   b.DefPushButton(kIdOk, "OK", 99, 186, 50, 14, kWsTabStop);
   b.PushButton(kIdCancel, "ｷｬﾝｾﾙ", 153, 186, 50, 14, kWsTabStop);
   return b.Build();
@@ -175,6 +175,21 @@ bool CDlgFolderSelect::OnInitDialog() {
   if (plat::Window* hidden = Control(kIdHiddenCombo))
     for (const char* t : {"100", "90", "75", "50"}) hidden->SendMessage(plat::kCbAddString, 0, plat::LParam(t));
 
+  // The layout: the controls scaled so that the group box becomes 345 x 212
+  // pixels, the window fitted to the new client size.
+  QonNResizer::DispatchToChildren(0, this, false);
+  if (plat::Window* group = Control(kIdGroup)) {
+    const plat::Rect g = group->GetWindowRect();
+    if (g.Width() > 0 && g.Height() > 0) {
+      const plat::Rect outer = GetWindowRect();
+      const plat::Rect inner = GetClientRect();
+      const plat::Size client = QonNResizer::ScaleChildren(this, 345.0 / g.Width(), 212.0 / g.Height(), true);
+      if (client.cx > 0 && client.cy > 0)
+        plat::Window::SetWindowPos({}, 0, 0, client.cx + outer.Width() - inner.Width(),
+                                   client.cy + outer.Height() - inner.Height(),
+                                   plat::kSwpNoMove | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+    }
+  }
   tree_->Init();
   tree_->ModifyStyle(0, plat::kTvsEditLabels);
   if (!caption_.empty()) plat::Window::SetText(caption_);
@@ -207,7 +222,6 @@ bool CDlgFolderSelect::OnInitDialog() {
   if (!selected) SelectPathText("/");
 
   // Resizing.
-  QonNResizer::DispatchToChildren(0, this, false);
   auto attach = [this](int32_t id, uint16_t anchor) {
     if (auto* r = dynamic_cast<QonNResizer*>(Control(id))) r->Attach(anchor, this, false);
   };

@@ -296,13 +296,19 @@ TEST(CDlgFolderSelect, TheSearchDepthSurvivesReopeningAndAnIndexBeyondTheListSta
   EXPECT_EQ(CDlgFolderSelect::GetSearchDepth(), 0);
 }
 
-TEST(CDlgFolderSelect, TheNewButtonAndTheHistoryHaveTipsAndNothingElse) {
+TEST(CDlgFolderSelect, TheGroupBoxIsLaidOutAt345By212AndTheNewButtonAndTheHistoryHaveTips) {
   plat_test::DialogScope scope;
   Home h;
   Picker d(false, -1, false, {});
   d.SetTreeSource(h.Source());
   std::vector<std::string> tips;
+  plat::Rect group, client, ok;
   d.steps = {[&](Picker& s) {
+    group = s.Control(CDlgFolderSelect::kIdGroup)->GetWindowRect();
+    ok = s.Control(plat::kIdOk)->GetWindowRect();
+    client = s.GetClientRect();
+    const plat::Point o = s.ClientToScreen({0, 0});
+    ok = plat::Rect{ok.left - o.x, ok.top - o.y, ok.right - o.x, ok.bottom - o.y};
     for (int32_t id : {int32_t(CDlgFolderSelect::kIdNew), int32_t(CDlgFolderSelect::kIdHistory), int32_t(plat::kIdOk),
                        int32_t(CDlgFolderSelect::kIdTree)}) {
       plat::ToolTipDispInfo di;
@@ -315,6 +321,11 @@ TEST(CDlgFolderSelect, TheNewButtonAndTheHistoryHaveTipsAndNothingElse) {
   }};
   d.DoModal();
   EXPECT_EQ(tips, (std::vector<std::string>{"新しいフォルダの作成", "今までに選択したフォルダからの選択", "", ""}));
+  EXPECT_NEAR(group.Width(), 345, 1);
+  EXPECT_NEAR(group.Height(), 212, 1);
+  EXPECT_LE(ok.right, client.right);
+  EXPECT_LE(ok.bottom, client.bottom);
+  EXPECT_GT(ok.top, 212);
 }
 
 TEST(CDlgFolderSelect, AFolderThatIsNoLongerThereDisablesOkAndNew) {
