@@ -6,7 +6,6 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteView.h"
-#include "Brelmonte/CMainFrame.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryStart.h"
 #include "platform/Cursor.h"
@@ -141,6 +140,7 @@ bool CBrelmonteView::ResetSettings() {
   if (g) g->writeSettingsAtExit = 0;
   DeleteSettingsFiles(g);
   plat::ShowMessageBox(kClosingText, "", plat::MessageIcon::Information);
-  if (frame_ && frame_->IsAlive()) frame_->PostMessage(plat::kWmClose);
+  // The main window (the frame the view sits in) closes.
+  if (plat::Window* top = IsAlive() ? GetTopLevel() : nullptr) top->PostMessage(plat::kWmClose);
   return true;
 }

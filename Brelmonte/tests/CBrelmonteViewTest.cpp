@@ -7,11 +7,15 @@
 // controller; the confirmations answer No on Enter.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "Brelmonte/CBrelmonteView.h"
+#include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/CBrelmonteViewCommandsDouble.h"
+#include "QonG/QonGGlobal.h"
 #include "browser/QonNDropData.h"
 #include "browser/QonNDropFilename.h"
 #include "platform/tests/DialogTestUtil.h"
@@ -192,4 +196,35 @@ TEST(CBrelmonteView, ConfirmationsAnswerNoOnEnterAndABatchErrorIsReported) {
       EXPECT_EQ(main.messageBoxes[0], CBrelmonteView::kBatchDevelopErrorText);
     }
   }
+}
+
+TEST(CBrelmonteView, TheSettingsResetSendsTheSettingsFilesToTheTrashAndClosesTheWindow) {
+  plat_test::DialogScope scope;
+  qon_test::TempFolder tmp;
+  // The trash of a throwaway home.
+  const char* was = std::getenv("XDG_DATA_HOME");
+  const std::string saved = was ? was : "";
+  ::setenv("XDG_DATA_HOME", tmp.File("data").c_str(), 1);
+  {
+    breltest::LibraryStart library(tmp.Path(), 16, false);
+    ASSERT_TRUE(library.Ok());
+    const std::string user = tmp.File("user/MVDUser0.ini"), install = tmp.File("user/MVD15.ini");
+    for (const std::string& f : {user, install}) std::ofstream(f) << "[ENVIRONMENT]\n";
+    CBrelmonteView view;
+    ASSERT_TRUE(view.Create(0, "view", plat::kWsPopup | plat::kWsVisible, plat::Rect{0, 0, 400, 300}, {}));
+    plat::SetMessageBoxRequestHandler(&AnswerYes);
+    EXPECT_TRUE(view.ResetSettings());
+    plat::SetMessageBoxRequestHandler(nullptr);
+    EXPECT_EQ(GetQonGGlobal()->writeSettingsAtExit, 0);
+    for (const std::string& f : {user, install}) {
+      EXPECT_FALSE(std::filesystem::exists(f)) << f;
+      const std::string name = std::filesystem::path(f).filename().string();
+      EXPECT_TRUE(std::filesystem::exists(tmp.File("data/Trash/files/" + name))) << name;
+    }
+    plat_test::Pump();
+    EXPECT_FALSE(view.IsAlive());
+    GetQonGGlobal()->writeSettingsAtExit = 1;
+  }
+  if (was) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
+  else ::unsetenv("XDG_DATA_HOME");
 }
