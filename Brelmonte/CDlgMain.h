@@ -220,6 +220,10 @@ public:
   int16_t IsUnsupportedCamera();
   // The single selected frame's camera model; "Unknown" without one.
   std::string GetSelectedCameraName();
+  // The idle handler's warning: while *shown is false, asks
+  // IsUnsupportedCamera and, on -1, sets *shown and shows the warning with
+  // the camera's name. True when it was shown.
+  bool WarnUnsupportedCamera(bool* shown);
   // The picker tools' drags (CDlgMainDrag): a rectangle held within
   // round(zoom x 128) pixels of its start, or a line; false when cancelled.
   bool DragRectangle(plat::DeviceContext* dc, int32_t x, int32_t y, QonZRect* out) override;

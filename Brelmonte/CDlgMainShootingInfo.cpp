@@ -11,6 +11,7 @@
 #include "QonBasicLibs/metadata/QonZExifValues.h"
 #include "QonBasicLibs/metadata/QonZExposureTime.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "platform/MessageBox.h"
 
 namespace {
 
@@ -149,4 +150,25 @@ std::string CDlgMain::GetSelectedCameraName() {
     }
   }
   return name;
+}
+
+std::string CDlgMainShootingInfo::UnsupportedCameraMessage(const std::string& model) {
+  std::string name;
+  for (const char ch : model) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c >= 0x20 && c < 0x7F) name += ch;
+  }
+  if (name.empty()) name = "Unknown";
+  return "サポートされていないカメラが検出されました。\nご使用の“" + name +
+         "”がカメラ対応表に記載されている場合は弊社開発までご連絡いただきたくお願い申し上げます。\nEmail: " +
+         kSupportAddress;
+}
+
+bool CDlgMain::WarnUnsupportedCamera(bool* shown) {
+  if (shown == nullptr || *shown) return false;
+  if (IsUnsupportedCamera() != -1) return false;
+  *shown = true;
+  plat::ShowMessageBox(CDlgMainShootingInfo::UnsupportedCameraMessage(GetSelectedCameraName()).c_str(), "",
+                       plat::MessageIcon::Warning);
+  return true;
 }

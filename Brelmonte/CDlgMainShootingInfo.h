@@ -18,4 +18,9 @@ public:
   // (1..6, 255); "" for other values.
   static const char* ProgramText(int32_t program);
   static const char* MeteringText(int32_t mode);
+  // The support address named on the warning's third line.
+  static constexpr const char* kSupportAddress = "support@brelmonte.invalid";
+  // The unsupported-camera warning naming that model (printable ASCII of
+  // it only; "Unknown" when nothing is left).
+  static std::string UnsupportedCameraMessage(const std::string& model);
 };

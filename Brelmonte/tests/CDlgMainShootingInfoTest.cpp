@@ -15,6 +15,7 @@
 #include "Brelmonte/CDlgMainShootingInfo.h"
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "platform/MessageBox.h"
 #include "platform/tests/TempFolder.h"
 
 namespace fs = std::filesystem;
@@ -204,5 +205,32 @@ TEST(CDlgMainShootingInfo, AnUnsupportedCameraIsDecidedOnOnePassAndReportedOnThe
     std::vector<int16_t> got;
     for (size_t k = 0; k < c.passes.size(); ++k) got.push_back(h.d.IsUnsupportedCamera());
     EXPECT_EQ(got, c.passes) << c.frame;
+  }
+  // The idle warning: once per run, naming the camera ("Unknown" here: the
+  // frames have no Exif data), whatever is selected afterwards.
+  plat::ClearRecordedMessages();
+  bool shown = false;
+  for (int32_t frame : {1, 0, 0, 1, 0}) {
+    for (int32_t i = 0; i < 2; ++i) SetItemSelected(h.d.GetFileData(i), i == frame);
+    h.d.SetCurrentIndex(frame);
+    EXPECT_EQ(h.d.WarnUnsupportedCamera(&shown), frame == 0 && plat::RecordedMessageCount() == 0) << frame;
+  }
+  EXPECT_TRUE(shown);
+  ASSERT_EQ(plat::RecordedMessageCount(), 1);
+  EXPECT_EQ(std::string(plat::RecordedMessage(0)), CDlgMainShootingInfo::UnsupportedCameraMessage("Unknown"));
+  EXPECT_EQ(plat::RecordedMessageIcon(0), plat::MessageIcon::Warning);
+  EXPECT_FALSE(h.d.WarnUnsupportedCamera(nullptr));
+}
+
+TEST(CDlgMainShootingInfo, TheWarningNamesThePrintablePartOfTheModel) {
+  const std::string head = "サポートされていないカメラが検出されました。\nご使用の“";
+  const std::string tail = std::string("\nEmail: ") + CDlgMainShootingInfo::kSupportAddress;
+  for (const auto& [model, shown] : std::vector<std::pair<std::string, std::string>>{
+           {"Cam 9", "Cam 9"}, {"Cam\x01\n9", "Cam9"}, {"", "Unknown"}, {"\xE3\x81\x82", "Unknown"}}) {
+    const std::string m = CDlgMainShootingInfo::UnsupportedCameraMessage(model);
+    EXPECT_EQ(m.compare(0, head.size(), head), 0) << m;
+    EXPECT_EQ(m.compare(head.size(), shown.size() + 3, shown + "”"), 0) << m;
+    ASSERT_GE(m.size(), tail.size());
+    EXPECT_EQ(m.substr(m.size() - tail.size()), tail) << m;
   }
 }
