@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -499,6 +500,41 @@ bool QonNPutFilesOnClipboard(const std::vector<std::string>& paths, bool cut, pl
   return data && plat::SetClipboardObject(*data, window);
 }
 
+namespace {
+
+// A copy of an item from another folder whose name the folder holds
+// already: the first free " (n)" name, never over anything; a copy that
+// fails half-way is removed. The file's image information goes with it.
+bool CopyUnderFreeName(const std::string& item, const std::string& folder) {
+  const std::string name = QonNNameOfPath(item);
+  const size_t dot = name.find_last_of('.');
+  const bool hasExtension = dot != std::string::npos && dot > 0 && !IsFolder(item);
+  const std::string base = hasExtension ? name.substr(0, dot) : name;
+  const std::string extension = hasExtension ? name.substr(dot) : std::string();
+  const std::string target = QonNImageMgr::MakeUniqueFileName(folder + "/" + base, extension);
+  if (target.empty()) return false;
+  std::error_code ec;
+  namespace fs = std::filesystem;
+  const fs::file_status status = fs::symlink_status(item, ec);
+  if (ec) return false;
+  if (fs::is_symlink(status))
+    fs::copy_symlink(item, target, ec);
+  else if (fs::is_directory(status))
+    fs::copy(item, target, fs::copy_options::recursive | fs::copy_options::copy_symlinks, ec);
+  else
+    fs::copy_file(item, target, fs::copy_options::none, ec);
+  if (ec) {
+    std::error_code ignored;
+    fs::remove_all(target, ignored);
+    return false;
+  }
+  if (!fs::is_directory(status) && QonNImageMgr::HasImageInfo(QonNFolderOfPath(item).c_str(), false))
+    QonNImageMgr::TransferEntry(nullptr, nullptr, item.c_str(), nullptr, false, target.c_str(), false);
+  return true;
+}
+
+}  // namespace
+
 bool QonNPasteFiles(plat::WindowHandle window, const std::string& folderIn) {
   if (folderIn.empty() || !IsFolder(folderIn)) return false;
   std::vector<std::string> paths;
@@ -524,7 +560,18 @@ bool QonNPasteFiles(plat::WindowHandle window, const std::string& folderIn) {
       plat::CloseClipboard();
     }
   } else {
-    done = DropFilesOnFolder(window, paths, folder, plat::kDropEffectCopy) != 0;
+    // Copies of names the folder holds already take " (n)" names, as a
+    // copy onto the items' own folder does.
+    std::vector<std::string> plain;
+    bool renamed = false;
+    for (const std::string& p : paths) {
+      if (Canonical(QonNFolderOfPath(p)) != folder && Exists(folder + "/" + QonNNameOfPath(p))) {
+        if (CopyUnderFreeName(p, folder)) renamed = true;
+      } else {
+        plain.push_back(p);
+      }
+    }
+    done = (!plain.empty() && DropFilesOnFolder(window, plain, folder, plat::kDropEffectCopy) != 0) || renamed;
   }
   return done;
 }

@@ -1,6 +1,7 @@
 // Verbs on the file list's selection on the headless back end: cut marks
 // that go when another program takes the clipboard, copy and paste into
-// another folder, a cut pasted moves, and delete into a private trash read
+// another folder (a name taken there gives a " (n)" copy), a cut pasted
+// moves, and delete into a private trash read
 // back with trash-list.
 #include <gtest/gtest.h>
 
@@ -77,9 +78,19 @@ TEST(QonNFileListCommands, CopyPastesCopiesAndCutPastesMoves) {
   EXPECT_EQ(Sha(to.File("a.jpg")), shaA);
   EXPECT_TRUE(fs::exists(from.File("a.jpg")));
   EXPECT_EQ(target.Names(), std::set<std::string>{"a.jpg"});
-  // A second paste would replace: refused, nothing changes.
-  EXPECT_FALSE(target.list.InvokeVerb("paste"));
+  // A second paste never replaces: the copy takes the first free " (n)"
+  // name, as a copy onto the files' own folder does.
+  ASSERT_TRUE(qon_test::WriteBytes(to.File("a (2).jpg"), 5, 'z'));
+  const std::string shaTaken = Sha(to.File("a (2).jpg"));
+  ASSERT_TRUE(target.list.InvokeVerb("paste"));
+  Pump();
   EXPECT_EQ(Sha(to.File("a.jpg")), shaA);
+  EXPECT_EQ(Sha(to.File("a (2).jpg")), shaTaken);
+  EXPECT_EQ(Sha(to.File("a (3).jpg")), shaA);
+  EXPECT_EQ(target.Names(), (std::set<std::string>{"a.jpg", "a (2).jpg", "a (3).jpg"}));
+  fs::remove(to.File("a (2).jpg"));
+  fs::remove(to.File("a (3).jpg"));
+  target.list.Rescan(false);
   source.Select({"b.jpg"});
   ASSERT_TRUE(source.list.InvokeVerb("cut"));
   ASSERT_TRUE(target.list.InvokeVerb("paste"));
