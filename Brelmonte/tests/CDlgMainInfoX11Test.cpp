@@ -29,7 +29,7 @@
 
 namespace fs = std::filesystem;
 
-namespace monitorx11_test {
+namespace maininfox11_test {
 namespace {
 
 const std::string kSrgb = "/usr/share/color/icc/sRGB.icc";
@@ -72,7 +72,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 
 }  // namespace
 
-class CDlgMainMonitorProfileX11 : public plat_test::XvfbFixture<800, 600> {
+class CDlgMainInfoX11 : public plat_test::XvfbFixture<800, 600> {
 protected:
   void SetUp() override {
     plat_test::XvfbFixture<800, 600>::SetUp();
@@ -95,7 +95,7 @@ protected:
   std::string savedDisplay;
 };
 
-TEST_F(CDlgMainMonitorProfileX11, OnlyAnEightBitRootPropertyIsTheMonitorsProfile) {
+TEST_F(CDlgMainInfoX11, OnlyAnEightBitRootPropertyIsTheMonitorsProfile) {
   const std::string python = Python();
   if (python.empty() || !HaveXlib(python)) GTEST_SKIP() << "python3-xlib is not installed";
   if (!fs::exists(kSrgb) || !fs::exists(kAdobe) || !brelfiles::HaveTool("exiftool"))
@@ -140,7 +140,7 @@ TEST_F(CDlgMainMonitorProfileX11, OnlyAnEightBitRootPropertyIsTheMonitorsProfile
   top.DestroyWindow();
 }
 
-TEST_F(CDlgMainMonitorProfileX11, TheBatchRenameWindowEqualsItsHeadlessPicture) {
+TEST_F(CDlgMainInfoX11, TheBatchRenameWindowEqualsItsHeadlessPicture) {
   if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed";
   qon_test::TempFolder dir;
   BrelmonteRenameItemList items;
@@ -164,6 +164,6 @@ TEST_F(CDlgMainMonitorProfileX11, TheBatchRenameWindowEqualsItsHeadlessPicture) 
   EXPECT_EQ(differing, 0);
 }
 
-}  // namespace monitorx11_test
+}  // namespace maininfox11_test
 
 #endif
