@@ -6,14 +6,22 @@
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
+#include "display/QonXPickColor.h"
 #include "platform/ControlMessages.h"
 #include "platform/DeviceContext.h"
 #include "platform/WindowMessages.h"
 
 CStPicColor::~CStPicColor() { DestroyWindow(); }
 
+void CStPicColor::SetPicture(std::shared_ptr<plat::Bitmap> picture) {
+  m_chart = nullptr;
+  m_layer.reset();
+  m_image = std::move(picture);
+  if (IsAlive()) InvalidateRect(nullptr, false);
+}
+
 bool CStPicColor::LoadImage(const std::string& path) {
-  m_image.reset();
+  SetPicture(nullptr);
   std::unique_ptr<QonZLayer> layer(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0, nullptr,
                                                       false, false, false, true, false, nullptr));
   QonZTccb* tccb = nullptr;
@@ -33,10 +41,15 @@ bool CStPicColor::LoadImage(const std::string& path) {
       picture->SetPixel(x, y, plat::Rgb((p >> 16) & 0xFF, (p >> 8) & 0xFF, p & 0xFF));
     }
   SetPicture(std::move(picture));
+  // Shown with its top-left pixel at the client origin.
+  m_view.SetXY(1.0, -r.left, -r.top);
+  m_layer = std::move(layer);
+  m_chart = tccb;
   return true;
 }
 
 int16_t CStPicColor::PickDisplayedColor(uint8_t out[4], int32_t x, int32_t y) const {
+  if (m_chart) return ::PickDisplayedColor(m_view, out, x, y, m_chart) == 0 ? 0 : -1;
   if (!m_image || x < 0 || y < 0 || x >= m_image->Width() || y >= m_image->Height()) return -1;
   const plat::ColorRef c = m_image->GetPixel(x, y);
   out[0] = uint8_t(plat::BlueOf(c));

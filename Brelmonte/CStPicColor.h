@@ -4,16 +4,22 @@
 // pointer and tells its owner. A drag outside the control keeps picking at
 // the nearest pixel of the control (right and bottom edges exclusive).
 //
-// The chart is shown at the client origin, one image pixel a client pixel;
-// a point outside the chart picks nothing.
+// The chart is shown through the control's view (at the client origin, one
+// image pixel a client pixel unless changed); a pick reads the colour the
+// view shows at the point (display's PickDisplayedColor); a point outside
+// the chart picks nothing.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string>
 
+#include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
 #include "browser/QonNResizer.h"
 #include "platform/Bitmap.h"
+
+class QonZTccb;
 
 class CStPicColor : public QonNResizeStatic {
 public:
@@ -24,12 +30,9 @@ public:
   // file gives none (the previous chart is let go either way).
   bool LoadImage(const std::string& path);
   // The chart as a picture (null: none).
-  void SetPicture(std::shared_ptr<plat::Bitmap> picture) {
-    m_image = std::move(picture);
-    if (IsAlive()) InvalidateRect(nullptr, false);
-  }
+  void SetPicture(std::shared_ptr<plat::Bitmap> picture);
   // The four bytes (blue, green, red, alpha) of the shown chart at a client
-  // point: 0, or -1 outside the chart.
+  // point: 0, or -1 outside the chart (or without one).
   int16_t PickDisplayedColor(uint8_t out[4], int32_t x, int32_t y) const;
   // Picks at the client point, limited to the client area.
   void Pick(int32_t x, int32_t y);
@@ -40,6 +43,10 @@ public:
   int32_t m_pickY = 0;
   int32_t m_crossSize = 3;
   std::shared_ptr<plat::Bitmap> m_image;
+  // The loaded chart (its layer owns the image) and the view it is shown in.
+  std::unique_ptr<QonZLayer> m_layer;
+  QonZTccb* m_chart = nullptr;
+  QonZScaleOffset m_view;
   uint8_t m_pickedColor[4] = {0, 0, 0, 255};
 
 protected:

@@ -7,9 +7,11 @@
 #include <cmath>
 
 #include "Brelmonte/CBrelDialogSupport.h"
+#include "Brelmonte/CBrelLayerFile.h"
 #include "Brelmonte/CDlgControlMorePages.h"
 #include "Brelmonte/tests/CDlgControlFakes.h"
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/TempFolder.h"
 
 namespace dlgc_test {
 
@@ -160,6 +162,29 @@ TEST_F(CDlgControl2, ThePickerAndTheLocusViewAreMadeAndPlacedAndAPickShowsItsCol
   picker->SetPicture(chartImage);
   click();
   EXPECT_EQ(TextOf(*p, 1160), "R=60, G=80, B=77");
+}
+
+TEST_F(CDlgControl2, ThePickerShowsTheResourceChartAndPicksTheColourShown) {
+  qon_test::TempFolder folder;
+  // A 102 x 102 chart in the resource folder's col.qlf.
+  std::vector<uint32_t> pixels;
+  for (int32_t y = 0; y < 102; ++y)
+    for (int32_t x = 0; x < 102; ++x) pixels.push_back(cbrel_test::Argb(uint8_t(x * 2), uint8_t(y * 2), 99));
+  auto layer = std::make_unique<QonZLayer>();
+  QonZBSBitmap* b = cbrel_test::MakeBitmap(102, 102, pixels);
+  ASSERT_NE(b, nullptr);
+  layer->InsertElement(b, 0, nullptr, nullptr, false, 0);
+  ASSERT_EQ(CBrelWriteLayerFile((folder.Path() + "/col.qlf").c_str(), layer.get()), 0);
+  dlg->m_resourceFolder = folder.Path();
+  auto* p = Open(*panel_test::Fixture(), 1);
+  ASSERT_NE(p, nullptr);
+  CStPicColor* picker = p->Picker();
+  ASSERT_NE(picker, nullptr);
+  ASSERT_NE(picker->m_chart, nullptr);
+  picker->SendMessage(plat::kWmLButtonDown, plat::kMkLButton, plat::MakeLParam(30, 40));
+  picker->SendMessage(plat::kWmLButtonUp, 0, plat::MakeLParam(30, 40));
+  EXPECT_EQ(TextOf(*p, 1160), "R=60, G=80, B=99");
+  EXPECT_EQ(picker->m_image->GetPixel(30, 40), plat::Rgb(60, 80, 99));
 }
 
 // ---- sharpness ------------------------------------------------------------------------------------
