@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "QonBasicLibs/QonY/text/CalendarLayerFile.h"
 #include "QonBasicLibs/QonY/text/QonYBSGDI.h"
 #include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
 #include "QonBasicLibs/QonY/text/QonYBSTextServices.h"
@@ -38,6 +39,7 @@ void QonYInstallTextObjectServices() {
   // ---- end metafiles ----
   // ---- calendars ----
   s.newCalendar = [](QonZTccb* cache) -> QonZBSBase* { return new (std::nothrow) QonYBSGDICalendar(cache); };
+  s.loadCalendarLayerFile = &LoadCalendarLayerFile;
   // ---- end calendars ----
   SetDrawingObjectServices(&s);
 }

@@ -1,0 +1,240 @@
+#include "QonBasicLibs/QonY/text/CalendarLayerFile.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
+#include "QonBasicLibs/QonY/text/QonYCalendarMetafile.h"
+#include "QonBasicLibs/core/QonZFileFormat.h"
+#include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/drawing/LookUpTableHolder.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "QonBasicLibs/tiles/QonZTccbSequential.h"
+
+namespace {
+
+constexpr int32_t kLayerChunk = 2000;
+constexpr int32_t kNamedDataChunk = 2001;
+constexpr size_t kBlockHead = 112;
+constexpr size_t kCalendarRecord = 80;
+constexpr int16_t kFailed = int16_t(0xFFFF);
+
+uint32_t U32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+int32_t I32(const uint8_t* p) { return int32_t(U32(p)); }
+double F64(const uint8_t* p) {
+  uint64_t v = 0;
+  for (int i = 7; i >= 0; --i) v = v << 8 | p[i];
+  double d;
+  std::memcpy(&d, &v, 8);
+  return d;
+}
+
+// A placement from three doubles; a scale of 0 or less (or not a number)
+// is the identity.
+QonZScaleOffset Placement(const uint8_t* p) {
+  const double s = F64(p), x = F64(p + 8), y = F64(p + 16);
+  if (!(s > 0) || !(x == x) || !(y == y)) return QonZScaleOffset();
+  return QonZScaleOffset(s, QonZVector2(x, y));
+}
+
+void SetOpacity(QonZBSBase* o, uint8_t opacity) {
+  if (LookUpTableHolder* h = o->GetLookUpTableHolder()) h->SetOpacity(opacity);
+}
+
+uint8_t Opacity(QonZBSBase* o) {
+  LookUpTableHolder* h = o->GetLookUpTableHolder();
+  return h ? h->GetOpacity() : 255;
+}
+
+QonZTccb* NewImage(TccbCreateFunction tccb, const uint8_t pixel[4]) { return tccb(4, pixel, 4, 0, nullptr); }
+
+// Alpha 255 on every pixel of the image's rectangle.
+void MakeOpaque(QonZTccb* image) {
+  QonZRect r;
+  image->GetRect(&r);
+  if (r.IsEmpty()) return;
+  QonZTccbSequential* reader = image->OpenSequential(r, false, 1, 0, 17, nullptr, nullptr);
+  if (!reader) return;
+  std::vector<uint8_t> all;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const uint8_t* line = reader->ReadLine();
+    if (!line) break;
+    all.insert(all.end(), line, line + size_t(r.Width()) * 4);
+  }
+  QonZTccb::CloseSequential(reader);
+  if (all.size() != size_t(r.Width()) * size_t(r.Height()) * 4) return;
+  for (size_t i = 3; i < all.size(); i += 4) all[i] = 255;
+  QonZTccbSequential* writer = image->OpenSequential(r, true, 1, 0, 17, nullptr, nullptr);
+  if (!writer) return;
+  for (int32_t y = 0; y < r.Height(); ++y) writer->WriteLine(all.data() + size_t(y) * size_t(r.Width()) * 4);
+  QonZTccb::CloseSequential(writer);
+}
+
+}  // namespace
+
+uint32_t FindNamedData(const char* path, const char* name, uint8_t* buffer, uint32_t bufferSize) {
+  if (!path || !name) return 0;
+  const size_t wanted = std::strlen(name);
+  QonZFileFormat f;
+  if (f.OpenRead(path) != 0) return 0;
+  uint32_t found = 0;
+  bool have = false;
+  int32_t type = 0, subtype = 0;
+  int64_t length = 0;
+  while (!have && f.ReadNextChunk(&type, &subtype, &length) == 0) {
+    if (type != kNamedDataChunk) continue;
+    const int64_t end = f.GetChunkEnd();
+    uint8_t head[8];
+    if (f.ReadData(head, 8) != 0 || U32(head) != 0) continue;
+    const uint32_t count = U32(head + 4);
+    int64_t at = 0;
+    if (f.Tell(&at) != 0) break;
+    for (uint32_t i = 0; i < count; ++i) {
+      uint8_t lengths[8];
+      if (at + 8 > end || f.ReadData(lengths, 8) != 0) break;
+      const uint32_t n = U32(lengths), d = U32(lengths + 4);
+      at += 8;
+      if (at + int64_t{n} + int64_t{d} > end) break;
+      // Only names of the wanted length are read and compared.
+      bool match = false;
+      if (n == wanted) {
+        std::vector<char> got(n);
+        if (n && f.ReadData(got.data(), n) != 0) break;
+        match = std::memcmp(got.data(), name, n) == 0;
+      }
+      if (match) {
+        found = d;
+        have = true;
+        if (buffer && d <= bufferSize && d > 0 && (f.Seek(at + n) != 0 || f.ReadData(buffer, d) != 0)) found = 0;
+        break;
+      }
+      at += int64_t{n} + d;
+      if (f.Seek(at) != 0) break;
+    }
+  }
+  f.Close();
+  return found;
+}
+
+int16_t BuildCalendars(QonZLayer* layer, const uint8_t* block, size_t size, TccbCreateFunction tccb) {
+  if (!layer || !block || !tccb || size < kBlockHead) return kFailed;
+  const int32_t n = I32(block + 84);
+  if (n < 0 || uint64_t(n) > (size - kBlockHead) / kCalendarRecord) return kFailed;
+  for (int32_t i = 0; i < n; ++i)
+    if (U32(block + kBlockHead + kCalendarRecord * size_t(i) + 48) >= size) return kFailed;
+  // The layer's objects: the first one at the block's placement, the others
+  // where they were relative to it.
+  const QonZScaleOffset t0 = Placement(block + 40);
+  QonZScaleOffset r;
+  if (QonZBSBase* first = layer->GetElement(0)) first->GetPlacement(&r, nullptr);
+  for (int32_t i = 0; i < layer->GetCount(); ++i) {
+    QonZBSBase* o = layer->GetElement(i);
+    QonZScaleOffset p;
+    o->GetPlacement(&p, nullptr);
+    o->SetPlacement(p.RelativeTo(r).Compose(t0), nullptr);
+    // Plain halving: 255 becomes 127.
+    if (I32(block + 80) == 1) SetOpacity(o, uint8_t(Opacity(o) / 2));
+  }
+  // The base bitmap at the bottom.
+  const uint8_t colour[4] = {block[90], block[89], block[88], block[91]};
+  if (QonZTccb* image = NewImage(tccb, colour)) {
+    image->ExtendRect(QonZRect(I32(block + 4), I32(block + 8), I32(block + 12), I32(block + 16)));
+    auto* base = new (std::nothrow) QonZBSBitmap(image);
+    if (base) {
+      base->SetName("CALENDAR_BASE");
+      base->SetDisplayFlag(1);
+      if (layer->InsertElement(base, 0, nullptr, nullptr, true, 0) != 0) delete base;
+    } else {
+      image->GetSection()->DeleteTccb(image);
+    }
+  }
+  const uint8_t clear[4] = {0, 0, 0, 0};
+  for (int32_t i = 0; i < n; ++i) {
+    const uint8_t* rec = block + kBlockHead + kCalendarRecord * size_t(i);
+    const uint32_t offset = U32(rec + 48);
+    const QonZScaleOffset place = Placement(rec + 16);
+    QonZTccb* image = NewImage(tccb, clear);
+    if (!image) continue;
+    auto* main = new (std::nothrow) QonYBSGDICalendar(image);
+    if (!main) {
+      image->GetSection()->DeleteTccb(image);
+      continue;
+    }
+    main->GetMaker()->SetCalendarData(block + offset, size - offset);
+    main->SetDisplayFlag(1);
+    main->SetKeyMode(0);
+    QonYCalendarMetafile subs[3] = {nullptr, nullptr, nullptr};
+    main->MakeCalendar(I32(rec + 40), I32(rec + 44), &subs[0], &subs[1], &subs[2]);
+    main->SetName("CALENDAR_MAIN");
+    main->SetPlacement(place, nullptr);
+    static const char* const kNames[3] = {"CALENDAR_SUB1", "CALENDAR_SUB2", "CALENDAR_SUB3"};
+    // Opacities from the layout block: day picture, title, page picture,
+    // day number.
+    const uint8_t* layout = block + offset;
+    const size_t layoutBytes = size - offset;
+    const auto opacityAt = [&](size_t at) { return at < layoutBytes ? layout[at] : uint8_t(255); };
+    const uint8_t opacities[3] = {opacityAt(2192), opacityAt(112), opacityAt(4008)};
+    QonYBSGDI* sub[3] = {nullptr, nullptr, nullptr};
+    for (int k = 0; k < 3; ++k) {
+      QonZTccb* si = NewImage(tccb, clear);
+      if (!si) continue;
+      sub[k] = new (std::nothrow) QonYBSGDI(si);
+      if (!sub[k]) {
+        si->GetSection()->DeleteTccb(si);
+        continue;
+      }
+      sub[k]->SetEnhMetafile(subs[k]);
+      sub[k]->SetPlacement(place, nullptr);
+      sub[k]->SetDisplayFlag(1);
+      sub[k]->SetKeyMode(0);
+      sub[k]->SetName(kNames[k]);
+    }
+    for (int k = 2; k >= 0; --k) {
+      if (!sub[k]) continue;
+      if (layer->InsertElement(sub[k], -2, nullptr, nullptr, true, 0) != 0) {
+        delete sub[k];
+        continue;
+      }
+      SetOpacity(sub[k], opacities[k]);
+    }
+    if (layer->InsertElement(main, -2, nullptr, nullptr, true, 0) != 0)
+      delete main;
+    else
+      SetOpacity(main, opacityAt(1584));
+    for (QonYCalendarMetafile s : subs) QonYCalendarDeleteMetafile(s);
+  }
+  return 0;
+}
+
+QonZLayer* LoadCalendarLayerFile(const char* path, QonZLayerFactory factory, TccbCreateFunction tccb) {
+  if (!path) return nullptr;
+  std::vector<uint8_t> block;
+  const uint32_t n = FindNamedData(path, "DC_CALENDAR_DATA", nullptr, 0);
+  if (n > 0 && n <= kMaxCalendarBlockBytes) {
+    block.resize(n);
+    if (FindNamedData(path, "DC_CALENDAR_DATA", block.data(), n) != n) block.clear();
+  }
+  QonZFileFormat f;
+  if (f.OpenRead(path) != 0) return nullptr;
+  QonZLayer* layer = nullptr;
+  int32_t type = 0, subtype = 0;
+  int64_t length = 0;
+  while (f.ReadNextChunk(&type, &subtype, &length) == 0) {
+    if (type != kLayerChunk) continue;
+    if (!layer) layer = new (std::nothrow) QonZLayer();
+    if (!layer) break;
+    layer->ReadFrom(&f, factory, -2, nullptr, 0, true, 0, false, false);
+    if (QonZBSBase* first = layer->GetElement(0)) {
+      if (first->GetObjectType() == QonZBSBitmap::kType)
+        if (QonZTccb* image = static_cast<QonZBSBitmap*>(first)->GetTccb(0)) MakeOpaque(image);
+    }
+    if (!block.empty() && tccb) BuildCalendars(layer, block.data(), block.size(), tccb);
+    break;
+  }
+  f.Close();
+  return layer;
+}
