@@ -1,5 +1,5 @@
-// The corrections of the mosaic through the raw-read host on the corpus
-// raws: each built by the record the host hands the pipeline, and the
+// The corrections of the mosaic through the raw-read host on a corpus raw:
+// all four built from the record the host hands the pipeline, and the
 // whole frame developed.
 #include <gtest/gtest.h>
 
@@ -14,38 +14,27 @@
 
 namespace {
 
-int32_t gStage = 0;  // 0 TMC, 1 ST, 2 RS, 3 hot pixels
 std::string gMade;
 
-// The pipeline with one correction switched on in the host's record.
+// The pipeline with the four corrections switched on in the host's record.
 class CorrectingPipeline : public QonFDevelop {
 public:
   int16_t Build(const QonBRawRunGeometry* desc, QonBRawRunGeometry* outDesc, QonBRawLineSource source,
                 const QonFDevelopParam* param, DefectMapSwitches* map, const DefectShotRecord* shot) override {
     static QonFDevelopParam p;
     p = *param;
-    switch (gStage) {
-      case 0:
-        p.tmcParam.mode = 4, p.tmcParam.coefficient = 1, p.tmcParam.a = 800, p.tmcParam.b = 600;
-        break;
-      case 1:
-        p.stParam.centreX = -100000.0;
-        for (int c = 0; c < 3; ++c) {
-          p.stParam.count[c] = 2;
-          p.stParam.points[c][0] = QonZVector2(0.0, 1.0);
-          p.stParam.points[c][1] = QonZVector2(1.0, 1.6);
-        }
-        break;
-      case 2:
-        p.rsScale[0] = 1.0008, p.rsScale[1] = 0.9994;
-        break;
-      default:
-        p.hotPixels.count = 1;
-        p.pixelPoints.Init(desc->fullWidth, desc->fullHeight, 64);
-        for (int32_t i = 0; i < 64; ++i) p.pixelPoints.AddPoint((i * 97) % desc->fullWidth, (i * 61) % desc->fullHeight);
-        p.pixelPoints.SortAndIndex();
-        break;
+    p.tmcParam.mode = 4, p.tmcParam.coefficient = 1, p.tmcParam.a = 800, p.tmcParam.b = 600;
+    p.stParam.centreX = -100000.0;
+    for (int c = 0; c < 3; ++c) {
+      p.stParam.count[c] = 2;
+      p.stParam.points[c][0] = QonZVector2(0.0, 1.0);
+      p.stParam.points[c][1] = QonZVector2(1.0, 1.6);
     }
+    p.rsScale[0] = 1.0008, p.rsScale[1] = 0.9994;
+    p.hotPixels.count = 1;
+    p.pixelPoints.Init(desc->fullWidth, desc->fullHeight, 64);
+    for (int32_t i = 0; i < 64; ++i) p.pixelPoints.AddPoint((i * 97) % desc->fullWidth, (i * 61) % desc->fullHeight);
+    p.pixelPoints.SortAndIndex();
     const int16_t st = QonFDevelop::Build(desc, outDesc, source, &p, map, shot);
     gMade.clear();
     for (const auto c : {QonFDevelopStageClass::kTMC, QonFDevelopStageClass::kST, QonFDevelopStageClass::kRS,
@@ -64,29 +53,27 @@ TEST(QonFDevelopTMC, CorrectionsOfTheCorpusRawsThroughTheHost) {
   files.resize(1);  // one photo keeps the test short
   const QonBRawDevelopPipelineFactory previous =
       QonBRawInstallDevelopPipelineFactory([]() -> QonBRawDevelopPipeline* { return new CorrectingPipeline; });
-  const char* names[] = {"QonFDevelopTMC", "QonFDevelopST", "QonFDevelopRS", "QonFDevelopDefectQON"};
-  for (const fs::path& file : files)
-    for (gStage = 0; gStage < 4; ++gStage) {
-      QonBRawReadParam param;
-      param.sharpMode = 0;
-      param.daMode = 0;  // bilinear: the corrections' cost shows
-      QonBRawReadHost host;
-      int32_t w = 0, h = 0;
-      const int16_t st = host.ReadRawFile(file.c_str(), &param, -1, &w, &h, nullptr, 0, 0, nullptr, nullptr);
-      ASSERT_EQ(st, 0) << file;
-      EXPECT_NE(gMade.find(names[gStage]), std::string::npos) << gMade;
-      int32_t lines = 0;
-      double sum = 0;
-      for (; lines < h; ++lines) {
-        const uint8_t* line = host.ReadLine64();
-        if (!line) break;
-        sum += reinterpret_cast<const uint16_t*>(line)[4 * (w / 2) + 1];
-      }
-      EXPECT_EQ(lines, h) << file << " " << names[gStage];
-      std::printf("[ corpus ] %-40s %-22s size %5d x %-5d lines %5d mean green (middle column) %6.0f\n",
-                  file.filename().c_str(), names[gStage], w, h, lines, lines ? sum / lines : 0.0);
-      host.Release();
+  for (const fs::path& file : files) {
+    QonBRawReadParam param;
+    param.sharpMode = 0;
+    param.daMode = 0;  // bilinear: the corrections' cost shows
+    QonBRawReadHost host;
+    int32_t w = 0, h = 0;
+    const int16_t st = host.ReadRawFile(file.c_str(), &param, -1, &w, &h, nullptr, 0, 0, nullptr, nullptr);
+    ASSERT_EQ(st, 0) << file;
+    EXPECT_EQ(gMade, "QonFDevelopTMC QonFDevelopST QonFDevelopRS QonFDevelopDefectQON");
+    int32_t lines = 0;
+    double sum = 0;
+    for (; lines < h; ++lines) {
+      const uint8_t* line = host.ReadLine64();
+      if (!line) break;
+      sum += reinterpret_cast<const uint16_t*>(line)[4 * (w / 2) + 1];
     }
+    EXPECT_EQ(lines, h) << file;
+    std::printf("[ corpus ] %-40s %s: size %5d x %-5d lines %5d mean green (middle column) %6.0f\n",
+                file.filename().c_str(), gMade.c_str(), w, h, lines, lines ? sum / lines : 0.0);
+    host.Release();
+  }
   QonBRawInstallDevelopPipelineFactory(previous);
 }
 

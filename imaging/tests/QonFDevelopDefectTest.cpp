@@ -331,6 +331,18 @@ TEST(QonFDevelopDefect, ScanFillsTheMapAndCorrectionUsesIt) {
   const auto later = Correct(map, ff, Shot(10, 16), &st);
   EXPECT_EQ(later[(size_t(2) * w + 2) * 3], (1000 + 20 + 10) * (2000 * 4096 / 1030) / 4096 - 60);
 
+  // Dark frames 3 to 6 (modes 5 .. 8) land in their own values, with the
+  // shot's ISO and time.
+  for (int32_t mode = 5; mode <= 8; ++mode) {
+    Frame df = Flat(w, h, uint16_t(10 * mode));
+    const DefectShotRecord shot = Shot(uint8_t(10 + mode), 4.0 * mode);
+    ASSERT_EQ(d.ScanDefects(&g, source, &df, &map, mode, &shot), 0);
+    EXPECT_EQ(map.Pixel(1, 1)[mode - 2], 10 * mode);
+    EXPECT_EQ(map.darkFrame[mode - 3].iso, 10 + mode);
+    EXPECT_EQ(map.darkFrame[mode - 3].time, 4.0 * mode);
+  }
+  EXPECT_EQ(map.Pixel(1, 1)[1], 40);  // frame 1 untouched
+
   // Seam frames (modes 9 .. 11) fill the seam tables.
   for (int32_t j = 0; j < 3; ++j) {
     Frame sf = Flat(w, h, uint16_t(500 * (j + 1)));

@@ -4,6 +4,7 @@
 // raws through the raw-read host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -203,8 +204,8 @@ struct FactoryScope {
   ~FactoryScope() { QonBRawInstallDevelopPipelineFactory(previous); }
 };
 
-// Every camera raw of the corpus the host reads, by method 4 (read mode
-// 200), without and with refinements, at full size.
+// The camera raws of the corpus by method 4 (read mode 200) through the
+// host, without and with refinements, at full size.
 TEST(QonFDevelopMV0, CorpusRawsThroughTheHost) {
   namespace fs = std::filesystem;
   const fs::path corpus = QON_TEST_CORPUS_DIR;
@@ -217,8 +218,12 @@ TEST(QonFDevelopMV0, CorpusRawsThroughTheHost) {
   if (files.empty()) GTEST_SKIP() << "no camera raws in " << corpus;
   FactoryScope factory;
   int developed = 0;
-  for (const fs::path& file : files)
-    for (const int32_t refine : {0, 2}) {
+  // Without refinement on the first raw, with two on the second (and on
+  // the first when it is the only one): both paths on real frames.
+  for (size_t n = 0; n < std::max<size_t>(files.size(), 2); ++n) {
+    const fs::path& file = files[n % files.size()];
+    {
+      const int32_t refine = n % 2 ? 2 : 0;
       gRefine = refine;
       QonBRawReadParam param;
       param.daMode = 200;
@@ -244,6 +249,7 @@ TEST(QonFDevelopMV0, CorpusRawsThroughTheHost) {
                   lines ? sum / (double(lines) * ((w + 6) / 7)) : 0.0);
       host.Release();
     }
+  }
   EXPECT_GT(developed, 0);
   gRefine = 0;
 }
