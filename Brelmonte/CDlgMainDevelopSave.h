@@ -54,7 +54,37 @@ public:
   int16_t WriteDevelopedImage(int32_t index, const QonYPathSpecA& target, const QonGEnvironment* settings,
                               QonZProgress* progress, int32_t sequence, int32_t total, int32_t option) override;
 
+  // --- parameter files ---
+  static constexpr const char* kParamSaveFailedText = "現像Parameterの保存に失敗しました";
+  static constexpr const char* kParamReadFailedText = "現像パラメータの読み込みに失敗しました。";
+  static constexpr const char* kNoParamInImageText = "指定されたファイルに現像パラメータが含まれていません。";
+  static constexpr const char* kNotForRawText = "指定されたパラメータは、RAW ファイル用ではありません。";
+  // The file dialog's list view of a settings code (0 icons 2, 1 list 4,
+  // 2 details 5, anything else 4) and the code of a view (another view
+  // keeps the previous code).
+  static int32_t ListViewOfCode(int32_t code);
+  static int32_t CodeOfListView(int32_t view, int32_t previous);
+  // Writes a copy of set to the chosen ".mvd" file, compressed unless bit 0
+  // of the settings' debug flag asks for plain text: 0, the write's code
+  // (said in a box), or -1 without a set or when cancelled.
+  int16_t SaveDevelopParamFile(QonGDevelopParam* set) override;
+  // Reads the chosen parameter file, or the parameters a developed image
+  // carries, into set: 0, the reader's code (said), or -1 (said) for a set
+  // not made for raw files.
+  int16_t LoadDevelopParamFile(QonGDevelopParam* set) override;
+
 protected:
+  // The parameter-file dialog: shown with the folder, the list view and
+  // the position; true on OK with the chosen path, the view and the
+  // position as they were left. Tests script it.
+  struct ParamFileChoice {
+    bool save = false;
+    std::string folder;
+    int32_t view = 4;
+    int32_t left = -1, top = -1;
+    std::string path;
+  };
+  virtual bool AskParamFile(ParamFileChoice* choice);
   // The modal name dialog: true on OK with *path the full path typed (a
   // bare name is taken in the start folder). Tests script the answer.
   virtual bool AskSavePath(const std::string& folder, const std::string& name, const char* message,
@@ -68,6 +98,10 @@ protected:
   }
 
 private:
+  // Runs the parameter-file dialog (folder, view and position from the
+  // settings, written back on OK only, the folder kept): the chosen path,
+  // "" when cancelled.
+  std::string RunParamFileDialog(bool save);
   std::string lastSaveFolder_;
   std::map<std::string, bool> writable_;
 };
