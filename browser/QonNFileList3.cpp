@@ -329,6 +329,7 @@ int32_t QonNFileList3::AddFileItem(const std::string& path, const std::string& n
     record->scrambled = scrambleKind;
   }
   ApplyStatus(record, st, link);
+  ApplyGroupEntry(record, name);
   record->isImage = isImage ? 1 : 0;
   if (IsOwnImageFileExtension(QonNExtensionOf(name).c_str())) record->flags |= kQonNFileOwnTiledImage;
   ++counts_.items;
@@ -381,7 +382,9 @@ int32_t QonNFileList3::AddVirtualItem(const std::string& name) {
 
 void QonNFileList3::FillList() {
   if (!list_.IsAlive()) return;
+  groupArray_.clear();
   list_.DeleteAllItems();
+  ReloadGroupData();
   for (bool& b : arrangedOnce_) b = false;
   listTextWidth_ = 100;
   counts_ = QonNFileListCounts{};
@@ -397,6 +400,8 @@ void QonNFileList3::FillList() {
   list_.SetItemCount(int32_t(entries.size()) + 1);
   if (showsDesktop_) AddVirtualItem(VirtualItemName(kQonNVirtualComputer));
   for (const Entry& e : entries) AddFileItem(e.path, e.name, false);
+  SortGroupRecords();
+  SortItems();
   list_.ShowWindow(plat::kSwShow);
   ApplyViewMode(false);
   StartFolderWatch();
@@ -424,6 +429,8 @@ bool QonNFileList3::Rescan(bool editNewItem) {
   struct stat folderStatus;
   if (stat(folder_.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode)) return false;  // gone: items kept
   bool changed = false;
+  ReloadGroupData();
+  bool added = false;
   std::vector<std::pair<std::string, int32_t>> kept;  // on-disk path, index
   for (int32_t i = 0; i < list_.GetItemCount();) {
     QonNFileList3Item* r = RecordAt(i);
@@ -449,6 +456,7 @@ bool QonNFileList3::Rescan(bool editNewItem) {
       changed = true;
       continue;
     }
+    ApplyGroupEntry(r, name);
     const int64_t oldTime = r->fileTime;
     const uint64_t oldSize = r->fileSize;
     const uint16_t oldAttributes = r->attributes;
@@ -480,6 +488,7 @@ bool QonNFileList3::Rescan(bool editNewItem) {
   }
   std::vector<Entry> entries;
   if (!EnumerateFolder(&entries)) {
+    SortGroupRecords();
     SendCounts();
     return changed;
   }
@@ -514,9 +523,13 @@ bool QonNFileList3::Rescan(bool editNewItem) {
         lowerUsed[size_t(it - lower.begin())] = true;
         continue;
       }
-      if (AddFileItem(e->path, e->name, false) >= 0) changed = true;
+      if (AddFileItem(e->path, e->name, false) >= 0) added = changed = true;
     }
   }
+  SortGroupRecords();
+  // New items take their places in the order (the others keep their
+  // selection and texts).
+  if (added) SortItems();
   SendCounts();
   return changed;
 }
@@ -975,6 +988,7 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
       switch (header->code) {
         case plat::kLvnDeleteItem: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
+          ForgetGroupRecord(reinterpret_cast<QonNFileList3Item*>(n->lParam));
           delete reinterpret_cast<QonNFileList3Item*>(n->lParam);
           return 0;
         }

@@ -292,6 +292,8 @@ public:
   // Sorting: key 0 name, 1 pixel count, 2 size, 3 type, 4 time. The same
   // key again (without force) turns its direction round.
   void SortBy(int32_t key, bool force);
+  // Sorts the items by CompareRecords with the present key.
+  void SortItems();
   // A click on the header of the column of that sub-item (kind): 0 to 4 sort.
   void OnColumnClick(int32_t subItem);
   // Folders first, then by the sort key, then by name; turned round for a

@@ -12,6 +12,10 @@ void QonNFileList3::SortBy(int32_t key, bool force) {
   // The pixel count and type orders read their cells first (each once).
   if ((key == 1 || key == 3) && ColumnOfKind(key) >= 0)
     for (int32_t i = 0; i < list_.GetItemCount(); ++i) list_.GetItemText(i, key);
+  SortItems();
+}
+
+void QonNFileList3::SortItems() {
   list_.SortItems(
       [this](plat::LParam x, plat::LParam y, plat::LParam) {
         return CompareRecords(static_cast<const QonNFileData*>(reinterpret_cast<const QonNFileList3Item*>(x)),

@@ -137,6 +137,39 @@ void QonNFileWnd3::SetGroupRecords(std::vector<QonNFileData*> records) {
   });
 }
 
+void QonNFileWnd3::SortGroupRecords() { SetGroupRecords(std::move(groupArray_)); }
+
+void QonNFileWnd3::ForgetGroupRecord(const QonNFileData* record) {
+  groupArray_.erase(std::remove(groupArray_.begin(), groupArray_.end(), record), groupArray_.end());
+}
+
+void QonNFileWnd3::ReloadGroupData() {
+  groupArray_.clear();
+  groupData_.reset();
+  hasGroupFile_ = false;
+  if (folderPath_.empty() || folderPath_[0] != '/') return;
+  auto data = std::make_unique<QonNGroupData>();
+  if (data->Open(folderPath_.c_str(), 0) != 0) return;
+  struct stat st;
+  hasGroupFile_ = ::stat(data->GetGroupFilePath().c_str(), &st) == 0 && S_ISREG(st.st_mode);
+  groupData_ = std::move(data);
+}
+
+bool QonNFileWnd3::ApplyGroupEntry(QonNFileData* record, const std::string& diskName) {
+  if (!record) return false;
+  record->SetGroupInfo(nullptr, false);
+  if (!groupData_ || !hasGroupFile_ || diskName.empty()) return false;
+  std::unique_ptr<QonNGroupEntry> entry = groupData_->GetEntry(diskName.c_str(), false);
+  if (!entry || entry->group < 0) return false;
+  auto* info = new QonNFileGroupInfo;
+  info->text = diskName;
+  info->group = entry->group;
+  info->flags = entry->flag & QonNGroupData::kFlagRepresentative;
+  record->SetGroupInfo(info, true);
+  groupArray_.push_back(record);
+  return true;
+}
+
 QonNFileData* QonNFileWnd3::FindGroupRepresentative(int32_t group) const {
   auto at = std::lower_bound(groupArray_.begin(), groupArray_.end(), group, [](const QonNFileData* r, int32_t g) {
     return (r->groupInfo ? r->groupInfo->group : -1) < g;

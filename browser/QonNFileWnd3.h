@@ -12,11 +12,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "browser/QonNFileData.h"
+#include "browser/QonNGroupData.h"
 #include "platform/Menu.h"
 #include "platform/Window.h"
 
@@ -87,6 +89,17 @@ public:
   // The records that belong to groups (sorted here by group number).
   void SetGroupRecords(std::vector<QonNFileData*> records);
   QonNFileData* FindGroupRepresentative(int32_t group) const;
+  const std::vector<QonNFileData*>& GroupRecords() const { return groupArray_; }
+  // The folder's group data ("$qonfldr.fld/$qongrp.dat"), loaded again for
+  // the folder; the group records emptied.
+  void ReloadGroupData();
+  // The record's group from the group data by its on-disk file name (none
+  // without an entry); a member of a group joins the group records, to be
+  // sorted by SortGroupRecords. True when it is one.
+  bool ApplyGroupEntry(QonNFileData* record, const std::string& diskName);
+  void SortGroupRecords();
+  // A record that goes leaves the group records.
+  void ForgetGroupRecord(const QonNFileData* record);
 
   // Image-file extensions (lower-case, no dot).
   virtual bool IsImageExtension(const std::string& path);
@@ -157,6 +170,8 @@ protected:
   int32_t sortColumn_ = 0;
   bool sortAscending_[5] = {true, true, true, true, true};
   std::vector<QonNFileData*> groupArray_;
+  std::unique_ptr<QonNGroupData> groupData_;
+  bool hasGroupFile_ = false;
 
   std::mutex watchLock_;
   int32_t watchSuspendCount_ = 0;

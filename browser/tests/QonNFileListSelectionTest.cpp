@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "browser/QonNFileList3.h"
+#include "browser/QonNGroupData.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "platform/CommonControls.h"
@@ -246,3 +247,73 @@ TEST(QonNFileListCommands, TimeOrderFollowsTheFileTimesWithNamesBreakingTies) {
 }
 
 }  // namespace
+
+namespace {
+
+// The folder's group file made by the group data itself: group 0 of the
+// given names, the first its representative.
+void MakeGroup(const qon_test::TempFolder& dir, const std::vector<std::string>& names) {
+  QonNGroupData g;
+  ASSERT_EQ(g.Open(dir.Path().c_str(), 0), 0);
+  ASSERT_EQ(g.CreateGroup(names, -1), 0);
+  ASSERT_EQ(g.Commit(true), 0);
+  g.Close();
+}
+
+}  // namespace
+
+TEST(QonNFileListCommands, AnOwnerDrawnListPutsGroupMembersBehindTheirRepresentative) {
+  qon_test::TempFolder dir;
+  MakeFiles(dir, {{"a.jpg", 50}, {"b.jpg", 10}, {"c.jpg", 30}, {"d.jpg", 20}, {"e.jpg", 40}});
+  fs::create_directory(dir.File("sub"));
+  MakeGroup(dir, {"a.jpg", "c.jpg", "e.jpg"});
+  struct Case {
+    bool ownerDrawn;
+    bool ascending;
+    std::vector<std::string> order;
+  };
+  // By size: b 10, d 20, c 30, e 40, a 50. The members c and e take the
+  // place of their representative a, behind it, by size among themselves;
+  // descending turns everything round, the group rules too.
+  const Case cases[] = {
+      {false, true, {"sub", "b.jpg", "d.jpg", "c.jpg", "e.jpg", "a.jpg"}},
+      {true, true, {"sub", "b.jpg", "d.jpg", "a.jpg", "c.jpg", "e.jpg"}},
+      {true, false, {"e.jpg", "c.jpg", "a.jpg", "d.jpg", "b.jpg", "sub"}},
+  };
+  for (const Case& c : cases) {
+    Scene s(dir.Path());
+    s.list.ownerDrawn = c.ownerDrawn;
+    s.list.SetSortOrder(2, c.ascending);
+    s.list.SendMessage(QonNNotifyMessage(), 26, 0);  // listed again with the settings
+    EXPECT_EQ(s.Order(), c.order) << "owner-drawn " << c.ownerDrawn << ", ascending " << c.ascending;
+    // The group's records, and each member's group from the file.
+    ASSERT_EQ(s.list.GroupRecords().size(), 3u);
+    const QonNFileList3Item* a = s.list.RecordAt(s.Item("a.jpg"));
+    const QonNFileList3Item* e = s.list.RecordAt(s.Item("e.jpg"));
+    ASSERT_TRUE(a && a->groupInfo && e && e->groupInfo);
+    EXPECT_EQ(a->groupInfo->group, 0);
+    EXPECT_EQ(a->groupInfo->flags & 1u, 1u);
+    EXPECT_EQ(e->groupInfo->flags & 1u, 0u);
+    EXPECT_EQ(s.list.RecordAt(s.Item("b.jpg"))->groupInfo, nullptr);
+    EXPECT_EQ(s.list.FindGroupRepresentative(0), a);
+  }
+}
+
+TEST(QonNFileListRescan, ItemsAddedByARescanAreSortedIn) {
+  qon_test::TempFolder dir;
+  MakeFiles(dir, {{"a.jpg", 10}, {"c.jpg", 30}, {"e.jpg", 50}});
+  Scene s(dir.Path());
+  s.list.List().SetItemState(s.Item("c.jpg"), kLvisSelected, kLvisSelected);
+  MakeFiles(dir, {{"b.jpg", 20}, {"d.jpg", 40}});
+  fs::create_directory(dir.File("z-folder"));
+  ASSERT_TRUE(s.list.Rescan(false));
+  EXPECT_EQ(s.Order(), (std::vector<std::string>{"z-folder", "a.jpg", "b.jpg", "c.jpg", "d.jpg", "e.jpg"}));
+  EXPECT_EQ(s.Selected(), std::set<std::string>{"c.jpg"});
+  // By size descending, a new file among them takes its place too.
+  ClickHeader(s, 2);
+  ClickHeader(s, 2);
+  MakeFiles(dir, {{"f.jpg", 25}});
+  ASSERT_TRUE(s.list.Rescan(false));
+  EXPECT_EQ(s.Order(), (std::vector<std::string>{"e.jpg", "d.jpg", "c.jpg", "f.jpg", "b.jpg", "a.jpg", "z-folder"}));
+  EXPECT_EQ(s.Selected(), std::set<std::string>{"c.jpg"});
+}
