@@ -188,8 +188,16 @@ TEST(QonFDevelopMV0, EqualsTheModel) {
       add(mv0test::RandomPixels(9, 7, seed++, 40, 300), MV0Param{tol, t}, "random dark");
     }
   add(mv0test::RandomPixels(16, 8, seed++, 0), MV0Param{0, 0}, "robust tolerance 0");
+  // Coarse levels with no tolerance: equal differences of different levels
+  // (ties for the smallest, whose choice shows after the scaling).
+  for (const int32_t tol : {0, 40}) {
+    PixelFeed coarse = mv0test::RandomPixels(16, 10, seed++, 0);
+    for (auto& p : coarse.px) p.blue = uint16_t(p.blue / 700 * 700), p.green = uint16_t(p.green / 700 * 700),
+                              p.red = uint16_t(p.red / 700 * 700);
+    add(coarse, MV0Param{tol, 0}, "coarse levels");
+  }
   // Quiet noise with no tolerance: every set is trimmed, and equal
-  // differences (ties for the smallest) are common.
+  // differences are common.
   for (const int32_t tol : {0, 1, 3}) {
     const PixelFeed quiet = mv0test::Mosaic(3, 16, 10, seed++);
     add(PixelFeed{Directions(quiet, 0), 16, 10, 112}, MV0Param{tol, 0}, "quiet noise");
