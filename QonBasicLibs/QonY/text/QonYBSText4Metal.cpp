@@ -97,10 +97,12 @@ int32_t QonYBSText4DrawMetal(QonYTextMakerS& m, const char* text, QonZTccb* dest
   QonYMadeTextFillOutline(view, dc.get());
 
   m.FillSolid(dest, rect, m.textColour[0], m.textColour[1], m.textColour[2]);
+  // The glyph image, in the destination's section: every pixel of the
+  // mask's area is written below, so nothing of the destination is needed.
   QonZTccb* glyph = nullptr;
   {
     QonZRecursiveLockGuard guard(dest->GetLock());
-    glyph = dest->GetSection()->DuplicateTccbRect(QonZRect(), dest, false, -1, 0, nullptr);
+    glyph = dest->GetSection()->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
   }
   if (!glyph) return 1;
   if (WriteGlyph(glyph, *mask, m.textColour[3])) {

@@ -249,7 +249,9 @@ TEST_F(QonYBSText4, MetallicStylesAndTheirBackground) {
     }
     const std::vector<uint32_t> b = Drawn(&t, target, q, nullptr, 0xFF202020u);
     EXPECT_EQ(a, b) << "repeatable";
-    EXPECT_GT(Inked(a), 0);
+    int32_t drawn = 0;
+    for (uint32_t v : a) drawn += v != 0xFF202020u;
+    EXPECT_GT(drawn, 0) << "the relief changed the background";
   }
 }
 
@@ -274,6 +276,47 @@ TEST_F(QonYBSText4, TheBackgroundHoldsTheObjectsBelow) {
   EXPECT_EQ(top->statuses[0], 0);
   EXPECT_GT(top->underlayInk[0], 0) << "the red text below is in the background copy";
   EXPECT_GT(Inked(px), 0);
+}
+
+TEST_F(QonYBSText4, ReliefLiesWhereTheGlyphsAreOnBothPaths) {
+  // Frames below 801 pixels are supersampled and zoomed, larger ones copied.
+  struct Case {
+    double scale;
+    bool zoomed;
+  } cases[] = {{0.5, true}, {20.0, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scale);
+    Layer4 t(NewImage());
+    ASSERT_EQ(t.SetText("Ab"), 0);
+    QonZRect r;
+    t.GetRect(&r);
+    const QonZScaleOffset q(c.scale, QonZPoint(0, 0));
+    const QonZRect target = q.TransformRect(r);
+    QonZRect draw;
+    t.GetMakerS()->GetDrawRect(&draw);
+    const QonZRect d = q.TransformRect(draw);
+    EXPECT_EQ(std::max(d.Width(), d.Height()) < 801, c.zoomed);
+    const std::vector<uint32_t> flat = Drawn(&t, target, q);
+    t.SetMetal(1);
+    t.GetMakerS()->style = 1;
+    const std::vector<uint32_t> metal = Drawn(&t, target, q);
+    auto box = [&](const std::vector<uint32_t>& px) {
+      QonZRect b(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
+      for (int32_t y = target.top, i = 0; y < target.bottom; ++y)
+        for (int32_t x = target.left; x < target.right; ++x, ++i)
+          if ((px[size_t(i)] >> 24) != 0)
+            b = QonZRect(std::min(b.left, x), std::min(b.top, y), std::max(b.right, x + 1), std::max(b.bottom, y + 1));
+      return b;
+    };
+    const QonZRect f = box(flat), m = box(metal);
+    ASSERT_LT(m.left, m.right) << "the relief has ink";
+    // The relief is laid out 2k + 1 working pixels smaller than the text.
+    const int32_t slack = std::max(5, target.Height() / 16);
+    EXPECT_NEAR(m.left, f.left, slack);
+    EXPECT_NEAR(m.top, f.top, slack);
+    EXPECT_NEAR(m.right, f.right, slack);
+    EXPECT_NEAR(m.bottom, f.bottom, slack);
+  }
 }
 
 TEST_F(QonYBSText4, ServicesEntriesOfTheOverlay) {
