@@ -77,7 +77,8 @@ TEST(CDlgMainDevelopSave, TheFirstDialogStartsInTheSourcesFolderALaterOneInTheLa
   EXPECT_TRUE(d.shown.empty());
   EXPECT_EQ(d.StartFolder("/photos/day1/IMG_0001.CR2"), "/photos/day1");
   // The proposed path of the name conflict keeps its folder.
-  EXPECT_EQ(d.ShowDevelopSaveDialog(&out, nullptr, &settings, &source, "taken", 0), 0);
+  ASSERT_EQ(d.ShowDevelopSaveDialog(&out, nullptr, &settings, &source, "taken", 0), 0);
+  ASSERT_FALSE(d.shown.empty());
   EXPECT_EQ(d.shown.back(), (std::pair<std::string, std::string>{"/photos/day1", "IMG_0001.jpg"}));
   EXPECT_STREQ(out.GetFullPathText(), "/exports/IMG_0001.jpg");
   EXPECT_EQ(d.LastSaveFolder(), "/exports");
