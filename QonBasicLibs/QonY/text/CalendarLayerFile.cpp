@@ -14,6 +14,8 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
+#include "imaging/filters/FilterGammaContext.h"
+#include "imaging/filters/QonFSharp.h"
 
 namespace {
 
@@ -51,6 +53,30 @@ uint8_t Opacity(QonZBSBase* o) {
 }
 
 QonZTccb* NewImage(TccbCreateFunction tccb, const uint8_t pixel[4]) { return tccb(4, pixel, 4, 0, nullptr); }
+
+// Every pixel's alpha a of the image's rectangle becomes map(a).
+template <typename Map>
+bool MapAlpha(QonZTccb* image, Map map) {
+  QonZRect r;
+  image->GetRect(&r);
+  if (r.IsEmpty()) return true;
+  QonZTccbSequential* reader = image->OpenSequential(r, false, 1, 0, 17, nullptr, nullptr);
+  if (!reader) return false;
+  std::vector<uint8_t> all;
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    const uint8_t* line = reader->ReadLine();
+    if (!line) break;
+    all.insert(all.end(), line, line + size_t(r.Width()) * 4);
+  }
+  QonZTccb::CloseSequential(reader);
+  if (all.size() != size_t(r.Width()) * size_t(r.Height()) * 4) return false;
+  for (size_t i = 3; i < all.size(); i += 4) all[i] = map(all[i]);
+  QonZTccbSequential* writer = image->OpenSequential(r, true, 1, 0, 17, nullptr, nullptr);
+  if (!writer) return false;
+  for (int32_t y = 0; y < r.Height(); ++y) writer->WriteLine(all.data() + size_t(y) * size_t(r.Width()) * 4);
+  QonZTccb::CloseSequential(writer);
+  return true;
+}
 
 // Alpha 255 on every pixel of the image's rectangle.
 void MakeOpaque(QonZTccb* image) {
@@ -237,4 +263,26 @@ QonZLayer* LoadCalendarLayerFile(const char* path, QonZLayerFactory factory, Tcc
   }
   f.Close();
   return layer;
+}
+
+int16_t SpreadAlpha(QonZTccb* image, int32_t width) {
+  if (!image || width < 0 || width > 30) return kFilterFailed;
+  QonFSharp filter;
+  uint8_t block[256] = {};
+  if (filter.SetDefaultParam(block) != 0) return kFilterFailed;
+  auto putWord = [&block](size_t at, int32_t v) { std::memcpy(block + at, &v, 4); };
+  putWord(4, -1);
+  block[8] = 0;
+  block[9] = 0;
+  putWord(20, 63);
+  putWord(24, 2 * width + 3);
+  block[28] = 0;
+  QonZRect r;
+  image->GetRect(&r);
+  FilterGammaContext gamma(1.8, 1.8, 1.8, 255, 255, 255, 1.8, 1.8, 1.8, 255, 255, 255);
+  if (!gamma.decodeTable || !gamma.encodeTable) return kFilterFailed;
+  if (gamma.ApplyFilterToTccb(image, &filter, block, &r, nullptr, nullptr, 0, nullptr, 1, nullptr) != 0)
+    return kFilterFailed;
+  if (!MapAlpha(image, [](uint8_t a) { return a < 80 ? uint8_t(a * 3.1875) : uint8_t(255); })) return kFilterFailed;
+  return 0;
 }

@@ -33,3 +33,10 @@ QonZLayer* LoadCalendarLayerFile(const char* path, QonZLayerFactory factory, Tcc
 // 0, or 0xFFFF (nothing changed) for a missing argument or a block whose
 // counts and offsets do not fit it.
 int16_t BuildCalendars(QonZLayer* layer, const uint8_t* block, size_t size, TccbCreateFunction tccb);
+
+// Spreads the alpha of a 32-bit image outward by about width pixels: the
+// disc smoothing of the effect filters (side 2 x width + 3, colour and alpha,
+// gammas 1.8) over the image's rectangle, then alpha a becomes
+// trunc(a x 3.1875) below 80 and 255 from 80 on. 0 when the filter ran,
+// 0xFFFF otherwise (no image, width outside 0 .. 30, a failing run).
+int16_t SpreadAlpha(QonZTccb* image, int32_t width);

@@ -8,6 +8,8 @@
 #include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
 #include "QonBasicLibs/drawing/LookUpTableHolder.h"
+#include "QonBasicLibs/tiles/QonZTccb.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
 
 namespace {
 
@@ -153,3 +155,60 @@ TEST_F(CalendarLayerFile, CalendarsAreBuiltAboveTheBaseAndTheLayer) {
 }
 
 }  // namespace
+
+// A 40 x 40 clear image with an opaque white 8 x 8 square in the middle:
+// after spreading, the square stays opaque (a wide disc leaves its corners
+// below), the alpha reaches past its sides
+// by the same amount on all four, never further than the disc's half side,
+// and a wider spread covers more pixels.
+TEST_F(CalendarLayerFile, SpreadAlphaWidensTheOpaqueShapeEvenly) {
+  EXPECT_EQ(SpreadAlpha(nullptr, 2), int16_t(0xFFFF));
+  int covered[2] = {0, 0};
+  const int32_t widths[2] = {0, 5};
+  for (int k = 0; k < 2; ++k) {
+    SCOPED_TRACE(widths[k]);
+    const uint8_t clear[4] = {255, 255, 255, 0};
+    QonZTccb* image = CreateTccbInDefaultSection(4, clear, 4, 0, nullptr);
+    ASSERT_NE(image, nullptr);
+    image->ExtendRectBy(0, 0, 40, 40);
+    const uint8_t white[4] = {255, 255, 255, 255};
+    for (int32_t y = 16; y < 24; ++y)
+      for (int32_t x = 16; x < 24; ++x) ASSERT_EQ(image->SetPixel(x, y, white), 0);
+    EXPECT_EQ(SpreadAlpha(image, 31), int16_t(0xFFFF));
+    ASSERT_EQ(SpreadAlpha(image, widths[k]), 0);
+    auto alpha = [image](int32_t x, int32_t y) {
+      uint8_t p[4] = {};
+      EXPECT_EQ(image->GetPixel(x, y, p), 0);
+      return int(p[3]);
+    };
+    const int32_t half = widths[k] + 1;  // half the disc's side 2 w + 3
+    for (int32_t y = 0; y < 40; ++y)
+      for (int32_t x = 0; x < 40; ++x) {
+        const int a = alpha(x, y);
+        // Inside: opaque but for the corners, which a wide disc reaches only
+        // by a quarter.
+        const bool corner = (x == 16 || x == 23) && (y == 16 || y == 23);
+        if (x >= 16 && x < 24 && y >= 16 && y < 24) {
+          EXPECT_EQ(a == 255, !corner || widths[k] == 0) << x << "," << y;
+          EXPECT_GT(a, 0);
+        }
+        if (x < 16 - half || x >= 24 + half || y < 16 - half || y >= 24 + half) {
+          EXPECT_EQ(a, 0) << x << "," << y;
+        }
+        // The alpha step: 255 or trunc(a x 3.1875) of a byte below 80.
+        if (a != 255) {
+          EXPECT_LT(a, 80 * 3.1875);
+        }
+        if (a) ++covered[k];
+      }
+    for (int32_t d = 1; d <= half; ++d) {
+      const int left = alpha(16 - d, 20);
+      EXPECT_EQ(alpha(23 + d, 20), left) << d;
+      EXPECT_EQ(alpha(20, 16 - d), left) << d;
+      EXPECT_EQ(alpha(20, 23 + d), left) << d;
+    }
+    EXPECT_GT(alpha(15, 20), 0);
+    image->GetSection()->DeleteTccb(image);
+  }
+  EXPECT_GT(covered[1], covered[0]);
+}
