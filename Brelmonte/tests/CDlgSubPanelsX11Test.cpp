@@ -51,13 +51,26 @@ std::shared_ptr<plat::Bitmap> Snapshot(plat::Window& top) {
   return copy;
 }
 
+// The recording controller whose import takes the panel's set whole (the
+// program's own import needs a frame read from a file), so that the frame's
+// set and the panel's can differ: shown but not yet applied.
+class ImportingController : public panel_test::RecordingController {
+public:
+  QonGDevelopParam* PrepareImportedParam(QonGDevelopParam* out, QonGDevelopParam* source, bool* ok,
+                                         const uint8_t*) override {
+    if (out && source) *out = *source;
+    if (ok) *ok = out && source;
+    return out;
+  }
+};
+
 // One run: its own layer scope, controller, main window and panel with
 // the program's sub-panels.
 class PanelRun {
 public:
   plat_test::DialogScope scope;
   CBrelResMgr resources;
-  panel_test::RecordingController controller;
+  ImportingController controller;
   plat::Window main;
   std::unique_ptr<panel_test::Panel> panel;
 
@@ -79,6 +92,11 @@ public:
     auto set = panel_test::Fixture();
     QonERawInfo none;
     if (set->cm.SetupCameraPresets(&none) != 0) return false;
+    // The frame (a raw one) keeps the set as it came: what the panel will
+    // show differs from it (not applied yet).
+    set->isRaw = 1;
+    if (BrelmonteFileData* record = controller.GetFileData(0))
+      record->SetDevelopParam(set.get());
     double red = 0, blue = 0;
     if (set->cm.KelvinToWB(&red, &blue, 5000, 0.0) != 0) return false;
     QonGDPWB manual(*set->wb.GetAt(2));
@@ -208,12 +226,13 @@ TEST_F(CDlgSubPanelsX11, XTestInputOnTheWhiteBalanceAndActionPagesGivesTheHeadle
   EXPECT_EQ(realWB.wbMethod, headlessWB.wbMethod);
   EXPECT_EQ(realWB.calls, headlessWB.calls);
   EXPECT_EQ(Differing(wbShot, *headlessWB.picture), 0) << "import against the headless picture (white balance)";
-  // The box checks automatic apply, and applies once when the parameters
-  // shown were not applied yet.
+  // The box checks automatic apply, and applies once: the parameters shown
+  // were not applied yet.
+  EXPECT_TRUE(headlessActions.notApplied);
+  EXPECT_TRUE(realActions.notApplied);
   EXPECT_TRUE(headlessActions.autoApply);
   EXPECT_TRUE(headlessActions.autoChecked);
-  EXPECT_EQ(headlessActions.calls,
-            headlessActions.notApplied ? std::vector<std::string>{"RealTime"} : std::vector<std::string>{});
+  EXPECT_EQ(headlessActions.calls, std::vector<std::string>{"RealTime"});
   EXPECT_EQ(realActions.calls, headlessActions.calls);
   EXPECT_EQ(realActions.autoChecked, headlessActions.autoChecked);
   EXPECT_EQ(Differing(actionShot, *headlessActions.picture), 0) << "import against the headless picture (actions)";
