@@ -269,6 +269,18 @@ TEST(QonFDevelopDefect, ScanFillsTheMapAndCorrectionUsesIt) {
   QonBRawRunGeometry g;
   g.width = g.fullWidth = w, g.height = g.fullHeight = h;
   auto source = [](void* c, void* line) -> int32_t { return Frame::Read(c, line); };
+  // Before the block means exist no pixel is judged a defect; a middle
+  // block of level 0 keeps the segment gains at 4096.
+  Frame early = cal;
+  ASSERT_EQ(d.ScanDefects(&g, source, &early, &map, 1, nullptr), 0);
+  EXPECT_EQ(map.defectCount, 0);
+  Frame dark = cal;
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 21; x < 40; ++x) dark.Set(x, y, 0);
+  map.segmentGain[0] = map.segmentGain[1] = 4096;
+  ASSERT_EQ(d.ScanDefects(&g, source, &dark, &map, 1, nullptr), 0);
+  EXPECT_EQ(map.segmentGain[0], 4096);
+  EXPECT_EQ(map.segmentGain[1], 4096);
   Frame f0 = cal;
   ASSERT_EQ(d.ScanDefects(&g, source, &f0, &map, 0, nullptr), 0);
   // Segment 0, rows 2 .. 23 (scanRect cut to the frame): 110 red sites, one
