@@ -267,7 +267,7 @@ plat::LResult CDlgRename::WindowProc(uint32_t message, plat::WParam w, plat::LPa
     }
   }
   if (message == plat::kWmVScroll && initialised_ && Control(kIdSpin) &&
-      plat::WindowHandle(l) == Control(kIdSpin)->Handle()) {
+      plat::WindowHandle::FromLParam(l) == Control(kIdSpin)->Handle()) {
     MarkNames();
     return 0;
   }
@@ -338,7 +338,7 @@ std::unique_ptr<plat::Window> CDlgRename1::CreateControl(const plat::DialogContr
 }
 
 bool CDlgRename1::OnInitDialog() {
-  const bool r = plat::Dialog::OnInitDialog();
+  plat::Dialog::OnInitDialog();  // focus is set here, so the answer is false
   SetWindowPos({}, x_, y_, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder);
   auto* edit = dynamic_cast<CRenameEdit*>(Control(kIdName));
   if (edit) edit->SetRefusedChars(kQonNFileNameRefusedChars);
