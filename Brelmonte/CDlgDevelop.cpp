@@ -64,7 +64,7 @@ plat::DialogTemplate CDlgDevelop::Template154() {
   b.RadioButton(kIdCollisionFirst + 3, "スキップする", 130, 114, 120, 10);
   b.CheckBox(kIdKeepMarks, "現像処理後に現像予約マークを消さない", 7, 133, 200, 10, kWsGroup | tab);
   b.CheckBox(kIdAutoExposure, "自動露出/AWB調整を行う", 7, 145, 200, 10, tab);
-  b.Control("STATIC", kIdDescription, "", 7, 158, 186, 44, kSsLeft | kSsSunken | kSsNoPrefix);
+  b.Control("STATIC", kIdDescription, "", 7, 158, 186, 44, kWsVisible | kSsLeft | kSsSunken | kSsNoPrefix);
   b.PushButton(kIdFormat, "現像結果保存設定", 197, 158, 64, 14, tab);
   b.DefPushButton(kIdOk, "実行開始", 157, 211, 50, 14, tab);
   b.PushButton(kIdCancel, "キャンセル", 211, 211, 50, 14, tab);

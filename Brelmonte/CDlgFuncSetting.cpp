@@ -28,30 +28,30 @@ plat::DialogTemplate CDlgFuncSetting::Template431() {
   DialogTemplateBuilder b("機能設定", 281, 212, kWsPopup | kWsCaption | kWsSysMenu | kDsModalFrame | kDsCenter);
   b.Font("ＭＳ Ｐゴシック", 9);
   const uint32_t tab = kWsTabStop;
-  b.GroupBox(kNoControlId, "機能", 7, 4, 267, 92);
-  b.Label(kNoControlId, "JPEG/TIFF/DNG 回転時の回転情報", 14, 14, 200, 8);
-  b.RadioButton(kIdRotationFirst, "付帯情報ファイルに保存\n(原画ファイルを変更しません)", 18, 24, 120, 18,
+  b.GroupBox(kNoControlId, "機能", 7, 4, 267, 88);
+  b.Label(kNoControlId, "JPEG/TIFF/DNG 回転時の回転情報", 14, 13, 200, 10);
+  b.RadioButton(kIdRotationFirst, "付帯情報ファイルに保存\n(原画ファイルを変更しません)", 18, 23, 120, 18,
                 kWsGroup | tab | kBsMultiLine);
-  b.RadioButton(kIdRotationFirst + 1, "タグ情報を変更\n(原画ファイルを変更します)", 142, 24, 120, 18, kBsMultiLine);
-  b.Label(kNoControlId, "ワンクリック 露出補正の設定 (10～100%)", 14, 47, 170, 8, kSsLeft | kWsGroup);
-  b.ComboBox(kIdOneClick, 190, 45, 40, 100, kCbsDropDownList | kWsVScroll | tab);
-  b.Label(kNoControlId, "ハイライト警告の設定 (80～100%)", 14, 60, 170, 8);
-  b.ComboBox(kIdHighlight, 190, 58, 40, 100, kCbsDropDownList | kWsVScroll | tab);
-  b.Label(kNoControlId, "シャドー警告の設定 (0～20%)", 14, 73, 170, 8);
-  b.ComboBox(kIdShadow, 190, 71, 40, 100, kCbsDropDownList | kWsVScroll | tab);
-  b.CheckBox(kIdSaveParams, "現像パラメータ、回転情報などを保存", 14, 84, 200, 10, tab);
-  b.GroupBox(kNoControlId, "操作", 7, 98, 267, 34, kWsGroup);
-  b.CheckBox(kIdDoubleClick, "フォルダ選択ダイアログで、フォルダをダブルクリックで選択する", 14, 108, 255, 10, tab);
-  b.CheckBox(kIdSpuit, "スポイト操作をワンショットで解除せずに連続して行う", 14, 119, 255, 10, tab);
-  b.GroupBox(kIdGroup, "パフォーマンス", 7, 134, 267, 54, kWsGroup);
-  b.CheckBox(kIdPreviewCache, "プレビュー用キャッシュを有効にする", 14, 144, 130, 10, tab);
-  b.RadioButton(kIdCacheFirst, "前後のコマのみをキャッシュ", 146, 144, 60, 10, kWsGroup | tab);
-  b.RadioButton(kIdCacheFirst + 1, "キャッシュを最大限使用する", 208, 144, 62, 10);
-  b.CheckBox(kIdTempFolderCheck, "テンポラリ・フォルダを指定する", 14, 158, 200, 10, kWsGroup | tab);
-  b.Edit(kIdFolderEdit, 14, 170, 210, 12, kEsAutoHScroll | kEsReadOnly | kWsBorder | tab);
-  b.PushButton(kIdBrowse, "参照", 228, 169, 40, 14, tab);
-  b.DefPushButton(kIdOk, "OK", 170, 192, 50, 14, kWsGroup | tab);
-  b.PushButton(kIdCancel, "ｷｬﾝｾﾙ", 224, 192, 50, 14, tab);
+  b.RadioButton(kIdRotationFirst + 1, "タグ情報を変更\n(原画ファイルを変更します)", 142, 23, 120, 18, kBsMultiLine);
+  b.Label(kNoControlId, "ワンクリック 露出補正の設定 (10～100%)", 14, 44, 170, 10, kSsLeft | kWsGroup);
+  b.ComboBox(kIdOneClick, 190, 43, 40, 100, kCbsDropDownList | kWsVScroll | tab);
+  b.Label(kNoControlId, "ハイライト警告の設定 (80～100%)", 14, 56, 170, 10);
+  b.ComboBox(kIdHighlight, 190, 55, 40, 100, kCbsDropDownList | kWsVScroll | tab);
+  b.Label(kNoControlId, "シャドー警告の設定 (0～20%)", 14, 68, 170, 10);
+  b.ComboBox(kIdShadow, 190, 67, 40, 100, kCbsDropDownList | kWsVScroll | tab);
+  b.CheckBox(kIdSaveParams, "現像パラメータ、回転情報などを保存", 14, 80, 200, 10, tab);
+  b.GroupBox(kNoControlId, "操作", 7, 94, 267, 32, kWsGroup);
+  b.CheckBox(kIdDoubleClick, "フォルダ選択ダイアログで、フォルダをダブルクリックで選択する", 14, 104, 255, 10, tab);
+  b.CheckBox(kIdSpuit, "スポイト操作をワンショットで解除せずに連続して行う", 14, 115, 255, 10, tab);
+  b.GroupBox(kIdGroup, "パフォーマンス", 7, 128, 267, 62, kWsGroup);
+  b.CheckBox(kIdPreviewCache, "プレビュー用キャッシュを有効にする", 14, 138, 200, 10, tab);
+  b.RadioButton(kIdCacheFirst, "前後のコマのみをキャッシュ", 24, 149, 110, 10, kWsGroup | tab);
+  b.RadioButton(kIdCacheFirst + 1, "キャッシュを最大限使用する", 140, 149, 120, 10);
+  b.CheckBox(kIdTempFolderCheck, "テンポラリ・フォルダを指定する", 14, 161, 200, 10, kWsGroup | tab);
+  b.Edit(kIdFolderEdit, 14, 173, 210, 12, kEsAutoHScroll | kEsReadOnly | kWsBorder | tab);
+  b.PushButton(kIdBrowse, "参照", 228, 172, 40, 14, tab);
+  b.DefPushButton(kIdOk, "OK", 170, 194, 50, 14, kWsGroup | tab);
+  b.PushButton(kIdCancel, "ｷｬﾝｾﾙ", 224, 194, 50, 14, tab);
   return b.Build();
 }
 
