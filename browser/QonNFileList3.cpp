@@ -14,11 +14,13 @@
 #include "QonBasicLibs/metadata/QonZExifDisplayTexts.h"
 #include "QonBasicLibs/metadata/QonZExifValues.h"
 #include "QonBasicLibs/metadata/QonZExposureTime.h"
+#include "QonBasicLibs/metadata/QonZScrambledFile.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNFileProbe.h"
 #include "browser/QonNImageFunctions.h"
 #include "browser/QonNImageMgr.h"
+#include "browser/QonNScrambledPath.h"
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
 #include "imaging/elements/QonXImageElement.h"
@@ -213,11 +215,20 @@ bool QonNFileList3::SetFolder(const std::string& path, bool force) {
 
 bool QonNFileList3::IsImageFile(const std::string& path) {
   std::string extension;
-  if (IsSupportedImageFile(path, nullptr, &extension)) return true;
+  bool image = IsSupportedImageFile(path, nullptr, &extension);
   extension = QonNExtensionOf(path);
   for (const char* e : kBuiltInImageExtensions)
-    if (strcasecmp(e, extension.c_str()) == 0) return true;
-  return false;
+    if (!image && strcasecmp(e, extension.c_str()) == 0) image = true;
+  // A scrambled image counts only when its header reads with the access
+  // text (the key check and the block sizes against the file's length).
+  int32_t kind = 0;
+  std::string inner;
+  if (image && hasScrambleText && StripScrambledExtension(path, &kind, &inner) && kind == 1) {
+    QonZScrambleKey key;
+    SetHashedName(&key, scrambleText.c_str());
+    image = ReadScrambledFileInfo(key, path.c_str(), nullptr, nullptr, nullptr) == 0;
+  }
+  return image;
 }
 
 bool QonNFileList3::AcceptFileName(const std::string& path) {
@@ -424,7 +435,11 @@ void QonNFileList3::ResetCell(int32_t index, int32_t kind) {
 }
 
 bool QonNFileList3::Rescan(bool editNewItem) {
-  (void)editNewItem;
+  // With editNewItem, the item of the new-item name starts its label edit
+  // once the rescan has found it.
+  const std::string watched = editNewItem ? QonNFileData::LookupKey(NameOf(newItemName_)) : std::string();
+  if (editNewItem) newItemName_.clear();
+  QonNFileList3Item* found = nullptr;
   if (virtualFolder_ || folder_.empty()) return false;
   struct stat folderStatus;
   if (stat(folder_.c_str(), &folderStatus) != 0 || !S_ISDIR(folderStatus.st_mode)) return false;  // gone: items kept
@@ -523,7 +538,10 @@ bool QonNFileList3::Rescan(bool editNewItem) {
         lowerUsed[size_t(it - lower.begin())] = true;
         continue;
       }
-      if (AddFileItem(e->path, e->name, false) >= 0) added = changed = true;
+      const int32_t index = AddFileItem(e->path, e->name, false);
+      if (index < 0) continue;
+      added = changed = true;
+      if (!watched.empty() && QonNFileData::LookupKey(e->name) == watched) found = RecordAt(index);
     }
   }
   SortGroupRecords();
@@ -531,6 +549,17 @@ bool QonNFileList3::Rescan(bool editNewItem) {
   // selection and texts).
   if (added) SortItems();
   SendCounts();
+  if (found) {
+    int32_t index = -1;
+    for (int32_t i = 0; i < list_.GetItemCount() && index < 0; ++i)
+      if (RecordAt(i) == found) index = i;
+    if (index >= 0 && editableLabels) {
+      SelectOnly(index);
+      list_.EnsureVisible(index, false);
+      plat::SetFocus(list_.Handle());
+      list_.EditLabel(index);
+    }
+  }
   return changed;
 }
 

@@ -112,8 +112,11 @@ public:
   bool ShowsDesktop() const { return showsDesktop_; }
 
   void FillList();
-  // True when an item was removed or added or its size or attributes changed.
+  // True when an item was removed or added or its size or attributes
+  // changed. With editNewItem, the item of the new-item name (set before)
+  // starts its label edit once found.
   bool Rescan(bool editNewItem);
+  void SetNewItemName(const std::string& path) { newItemName_ = path; }
 
   void SetViewMode(int32_t mode);
   int32_t GetViewMode() const { return viewMode_; }
@@ -363,6 +366,7 @@ private:
   bool clipboardListening_ = false;
   bool labelEditing_ = false;
   std::string renameSource_;
+  std::string newItemName_;
   void RestartLabelEdit(int32_t item);
   // A renamed file's image-information and group entries follow it.
   void MoveSideEntries(const std::string& source, const std::string& target);

@@ -6,6 +6,8 @@
 
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNFileList3.h"
+#include "browser/QonNImageMgr.h"
+#include "browser/QonNGroupData.h"
 #include "platform/Cursor.h"
 #include "platform/PopupMenu.h"
 #include "platform/WindowMessages.h"
@@ -46,7 +48,17 @@ void QonNFileList3::ExecuteViewMenuItem(int32_t offset) {
       autoArrange = !autoArrange;
       ApplyViewMode(true);
       break;
-    case 7: SetFolder(folder_, true); break;
+    case 7:
+      // Refresh: the image information loses the entries of files that are
+      // gone, the group file is brought in line with the folder, and the
+      // folder is listed again.
+      if (!virtualFolder_ && !folder_.empty()) {
+        CloseImageInfo();
+        if (imageInfoEnabled) QonNImageMgr::PurgeImageInfo(folder_.c_str(), true);
+        QonNGroupData::CleanUpFolder(folder_.c_str());
+      }
+      SetFolder(folder_, true);
+      break;
     default: break;
   }
 }
@@ -78,14 +90,9 @@ bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
   if (newMenu_ && command >= kFirstNewFileCommand && !virtualFolder_ && !folder_.empty()) {
     std::string made;
     if (!newMenu_->CreateNewObject(command, folder_, Handle(), &made)) return false;
-    Rescan(false);
-    const int32_t item = FindItemByPath(made);
-    if (item < 0) return false;
-    SelectOnly(item);
-    list_.EnsureVisible(item, false);
-    plat::SetFocus(list_.Handle());
-    list_.EditLabel(item);
-    return true;
+    newItemName_ = made;
+    Rescan(true);
+    return FindItemByPath(made) >= 0;
   }
   if (command != kFirstOwnCommand || virtualFolder_ || folder_.empty()) return false;
   // A new folder under the first free name: "新しいフォルダ", then " (2)", ...
@@ -97,14 +104,10 @@ bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
     else if (errno != EEXIST) return false;
   }
   if (path.empty()) return false;
-  Rescan(false);
-  const int32_t item = FindItemByPath(path);
-  if (item < 0) return false;
-  SelectOnly(item);
-  list_.EnsureVisible(item, false);
-  plat::SetFocus(list_.Handle());
-  list_.EditLabel(item);
-  return true;
+  // The rescan finds the new folder and starts its label edit.
+  newItemName_ = path;
+  Rescan(true);
+  return FindItemByPath(path) >= 0;
 }
 
 plat::MenuPtr QonNFileList3::BuildItemMenu() {

@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "browser/tests/FileListTestScene.h"
+#include "browser/tests/ScrambleTestFiles.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
 
@@ -163,6 +164,36 @@ TEST(QonNFileList3, ListingFollowsTheFilterAndTheHiddenModeAndNeverShowsSideFile
     EXPECT_EQ(n.items, int32_t(want.size()));
     EXPECT_EQ(n.folders, c.folders);
     EXPECT_EQ(n.images, c.images);
+  }
+}
+
+TEST(QonNFileList3, AScrambledImageIsListedOnlyWhenItsHeaderReadsWithTheAccessText) {
+  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(MakeJpeg(dir.File("plain.jpg"), 16, 16));
+  ASSERT_TRUE(qon_test::ScrambleFile(dir.File("plain.jpg"), dir.File("good.jpg.$qons1"), "access"));
+  ASSERT_TRUE(qon_test::ScrambleFile(dir.File("plain.jpg"), dir.File("other.jpg.$qons1"), "another text"));
+  // A file cut behind its header (the header still reads), and one cut
+  // inside its header.
+  {
+    std::ifstream in(dir.File("good.jpg.$qons1"), std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir.File("cut.jpg.$qons1"), std::ios::binary) << bytes.substr(0, 300);
+    std::ofstream(dir.File("short.jpg.$qons1"), std::ios::binary) << bytes.substr(0, 40);
+  }
+  fs::remove(dir.File("plain.jpg"));
+  const struct {
+    const char* text;
+    std::vector<std::string> names;
+  } cases[] = {
+      {"access", {"cut.jpg", "good.jpg"}},
+      {"", {"cut.jpg", "good.jpg", "other.jpg", "short.jpg"}},  // without the text: by the extension
+  };
+  for (const auto& c : cases) {
+    Scene s;
+    s.list.SetScrambleText(c.text);
+    s.Open(dir.Path());
+    EXPECT_EQ(s.Names(), c.names) << "access text \"" << c.text << "\"";
   }
 }
 

@@ -12,8 +12,10 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "browser/QonNFileList3.h"
+#include "browser/QonNGroupData.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "platform/Edit.h"
@@ -78,6 +80,36 @@ TEST(QonNFileListCommands, RefreshListsAgainAndANewFolderShowsUpInLabelEdit) {
     EXPECT_EQ(s.list.List().GetNextItem(-1, kLvniSelected), s.Item(expected));
     s.list.List().CancelEditLabel();
     Pump();
+  }
+}
+
+TEST(QonNFileListCommands, RefreshBringsTheGroupFileInLineWithTheFolder) {
+  qon_test::TempFolder dir;
+  for (const char* n : {"x.jpg", "y.jpg", "z.jpg"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 5));
+  {
+    QonNGroupData g;
+    ASSERT_EQ(g.Open(dir.Path().c_str(), 0), 0);
+    ASSERT_EQ(g.CreateGroup({"x.jpg", "y.jpg", "z.jpg"}, -1), 0);
+    ASSERT_EQ(g.Commit(true), 0);
+  }
+  Scene s(dir.Path());
+  ASSERT_EQ(s.list.GroupRecords().size(), 3u);
+  fs::remove(dir.File("z.jpg"));  // by another program
+  EXPECT_TRUE(s.list.ExecuteBackgroundCommand(QonNFileList3::kFirstOwnCommand + 1 + 7));
+  Pump();
+  QonNGroupData g;
+  ASSERT_EQ(g.Open(dir.Path().c_str(), 0), 0);
+  std::vector<std::string> members;
+  g.GetGroupMembers(0, &members);
+  EXPECT_EQ(members, (std::vector<std::string>{"x.jpg", "y.jpg"}));
+  EXPECT_EQ(g.GetEntry("z.jpg", false)->group, -1);
+  EXPECT_EQ(s.list.GroupRecords().size(), 2u);
+  // The independent reader finds the file sound.
+  if (qon_test::HaveTool("python3")) {
+    const std::string file = dir.File("$qonfldr.fld/$qongrp.dat");
+    EXPECT_EQ(qon_test::RunRead("python3 " + qon_test::Quote(QON_BROWSER_SOURCE_DIR "/tests/check_group_file.py") +
+                                " " + qon_test::Quote(file) + "; echo rc=$?"),
+              "rc=0");
   }
 }
 
