@@ -1,9 +1,8 @@
 // The calendar data of the page maker: the layout block, a 32-bit count and
-// the day elements, little-endian. The forms with pictures take and write
-// an empty picture section (no pictures) until the picture section is
-// read and written.
-#include <cstring>
+// the day elements, little-endian. The forms with pictures add the picture
+// section after it (see QonYCalendarData.h).
 
+#include "QonBasicLibs/QonY/text/QonYCalendarData.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMaker.h"
 
 using Days = tagQONYCALENDARMAKER_ELEMENT_DAYS;
@@ -36,12 +35,9 @@ uint32_t QonYCalendarMaker::GetCalendarData(uint8_t* buffer) const {
 }
 
 void QonYCalendarMaker::SetCalendarDataWithPictures(const uint8_t* data, size_t size) {
-  SetCalendarData(data, size);
-  if (data) DeleteInsidePictures();
+  QonYSetCalendarDataWithPictures(this, data, size);
 }
 
 uint32_t QonYCalendarMaker::GetCalendarDataWithPictures(uint8_t* buffer) const {
-  const uint32_t size = GetCalendarData(buffer);
-  if (buffer) std::memset(buffer + size, 0, 4);
-  return size + 4;
+  return QonYGetCalendarDataWithPictures(*this, buffer);
 }

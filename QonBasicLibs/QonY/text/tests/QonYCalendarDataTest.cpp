@@ -142,6 +142,41 @@ TEST_F(QonYCalendarData, InsideCopiesOnlyForMissingOrChangedFiles) {
   EXPECT_EQ(std::vector<uint8_t>(again.end() - long(bits.size()), again.end()), bits);
 }
 
+// The maker's own forms with pictures carry the section: pictures whose
+// files are gone survive a write and a read through them, bit for bit.
+TEST_F(QonYCalendarData, TheMakersOwnFormsCarryThePictures) {
+  const std::vector<uint8_t> a = Picture("a.emf", 30), b = Picture("b.emf", 60);
+  QonYCalendarMaker m;
+  m.SetPagePicturePath((dir + "/a.emf").c_str());
+  DayWithPicture(&m, 7, dir + "/b.emf");
+  std::vector<uint8_t> block(m.GetCalendarDataWithPictures(nullptr));
+  ASSERT_EQ(block.size(), 6244u + 4 + 2 * kCalendarPictureEntryBytes + a.size() + b.size());
+  EXPECT_EQ(m.GetCalendarDataWithPictures(block.data()), block.size());
+  EXPECT_EQ(block, WithPictures(m));
+  unlink((dir + "/a.emf").c_str());
+  unlink((dir + "/b.emf").c_str());
+
+  QonYCalendarMaker r;
+  r.SetCalendarDataWithPictures(block.data(), block.size());
+  ASSERT_EQ(r.InsidePictureCount(), 2u);
+  const struct {
+    std::string path;
+    const std::vector<uint8_t>& bits;
+  } pictures[] = {{dir + "/a.emf", a}, {dir + "/b.emf", b}};
+  for (const auto& p : pictures) {
+    QonYCalendarMetafile copy = r.CopyInsidePicture(p.path.c_str());
+    ASSERT_NE(copy, nullptr) << p.path;
+    EXPECT_EQ(copy->Bits(), p.bits) << p.path;
+    QonYCalendarDeleteMetafile(copy);
+  }
+  std::vector<uint8_t> again(r.GetCalendarDataWithPictures(nullptr));
+  r.GetCalendarDataWithPictures(again.data());
+  EXPECT_EQ(again, block);
+  // A cut block leaves no pictures behind.
+  r.SetCalendarDataWithPictures(block.data(), block.size() - 1);
+  EXPECT_EQ(r.InsidePictureCount(), 0u);
+}
+
 TEST_F(QonYCalendarData, CutAndInconsistentBlocksAreRefused) {
   Picture("p.emf", 30);
   QonYCalendarMaker m;
