@@ -250,10 +250,8 @@ TEST_F(CDlgParamCopy, FreshRunStartsAllChecked) {
 TEST_F(CDlgParamCopy, RestartForgetsTheChoice) {
   if (getenv("QON_PARAMCOPY_FRESH_RUN")) GTEST_SKIP();
   ::CDlgParamCopy::Selection().fill(0);
-  std::string self(4096, '\0');
-  const ssize_t n = readlink("/proc/self/exe", self.data(), self.size() - 1);
-  ASSERT_GT(n, 0);
-  self.resize(size_t(n));
+  // The running image itself, even when its file was rebuilt meanwhile.
+  std::string self = "/proc/self/exe";
   std::string filter = "--gtest_filter=CDlgParamCopy.FreshRunStartsAllChecked";
   char* argv[] = {self.data(), filter.data(), nullptr};
   std::vector<std::string> env{"QON_PARAMCOPY_FRESH_RUN=1"};
