@@ -394,6 +394,7 @@ int32_t QonNFileList3::AddVirtualItem(const std::string& name) {
 void QonNFileList3::FillList() {
   if (!list_.IsAlive()) return;
   groupArray_.clear();
+  dropHighlight_ = -1;
   list_.DeleteAllItems();
   ReloadGroupData();
   for (bool& b : arrangedOnce_) b = false;

@@ -284,6 +284,17 @@ public:
   // folder.
   std::string GetDropTarget(uint32_t allowedEffects, int32_t x, int32_t y) override;
   QonNDropFilename& DropTarget() { return dropTarget_; }
+  // The effects a drag of the selection allows: with an item outside the
+  // file system selected (the computer) no copy, flag 1 and the link as
+  // default; else the effects as given, flag 0.
+  uint32_t GetDropEffect(uint32_t effects, uint32_t* flag, uint32_t* defaultEffect);
+  // A drag over the list-view client point: the effects there (0 for a
+  // virtual folder); a folder item under it is drop-highlighted, nothing
+  // else is.
+  uint32_t OnDragOverItem(int32_t x, int32_t y);
+  int32_t DropHighlightItem() const { return dropHighlight_; }
+  // The drag left or dropped: no highlight, no auto-scroll.
+  void EndDragFeedback();
   // Drags the selected items out (copy, move and link allowed; the right
   // button when asked): the effect carried out.
   uint32_t StartDrag(bool rightButton);
@@ -362,6 +373,8 @@ private:
   int32_t commentItem_ = -1;
   bool selectAllLatch_ = false;
   uint32_t scrollDirections_ = 0;  // 1 up, 2 down, 4 left, 8 right
+  int32_t dropHighlight_ = -1;
+  void SetDropHighlight(int32_t item);
   bool scrollTimer_ = false;
   bool clipboardListening_ = false;
   bool labelEditing_ = false;

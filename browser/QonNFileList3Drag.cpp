@@ -59,21 +59,62 @@ std::string QonNFileList3::GetDropTarget(uint32_t, int32_t x, int32_t y) {
   return folder_;
 }
 
+uint32_t QonNFileList3::GetDropEffect(uint32_t effects, uint32_t* flag, uint32_t* defaultEffect) {
+  *flag = 0;
+  for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0; i = list_.GetNextItem(i, plat::kLvniSelected))
+    if (QonNFileList3Item* r = RecordAt(i); r && (r->flags & kQonNListVirtual)) {
+      // Outside the file system: no copy, a link by default.
+      *flag = 1;
+      *defaultEffect = plat::kDropEffectLink;
+      return effects & (plat::kDropEffectMove | plat::kDropEffectLink);
+    }
+  return effects;
+}
+
+uint32_t QonNFileList3::OnDragOverItem(int32_t x, int32_t y) {
+  DragOverScroll({x, y});
+  if (GetDropTarget(7, x, y).empty()) {
+    SetDropHighlight(-1);
+    return 0;
+  }
+  plat::LvHitTestInfo hit;
+  hit.point = {x, y};
+  const int32_t item = list_.HitTest(&hit);
+  QonNFileList3Item* r = item >= 0 ? RecordAt(item) : nullptr;
+  // Only a folder item is highlighted; over a file the drop goes to the
+  // listed folder.
+  SetDropHighlight(r && (r->flags & kQonNFileFolder) && !(r->flags & kQonNListVirtual) ? item : -1);
+  return QonNDropFilename::kAllEffects;
+}
+
+void QonNFileList3::SetDropHighlight(int32_t item) {
+  if (item == dropHighlight_) return;
+  if (dropHighlight_ >= 0 && dropHighlight_ < list_.GetItemCount())
+    list_.SetItemState(dropHighlight_, 0, plat::kLvisDropHilited);
+  dropHighlight_ = item;
+  if (item >= 0) list_.SetItemState(item, plat::kLvisDropHilited, plat::kLvisDropHilited);
+  list_.UpdateWindow();
+}
+
+void QonNFileList3::EndDragFeedback() {
+  SetDropHighlight(-1);
+  StopAutoScroll();
+  scrollDirections_ = 0;
+}
+
 void QonNFileList3::SetUpDropTarget() {
   dropTarget_.owner = this;
   dropTarget_.effectAtPoint = [](void* o, int32_t x, int32_t y) -> uint32_t {
-    auto* list = static_cast<QonNFileList3*>(o);
-    list->DragOverScroll({x, y});
-    return list->GetDropTarget(7, x, y).empty() ? 0u : QonNDropFilename::kAllEffects;
+    return static_cast<QonNFileList3*>(o)->OnDragOverItem(x, y);
   };
   dropTarget_.targetFolder = [](void* o, int32_t x, int32_t y) {
     return static_cast<QonNFileList3*>(o)->GetDropTarget(7, x, y);
   };
-  dropTarget_.onLeave = [](void* o) { static_cast<QonNFileList3*>(o)->StopAutoScroll(); };
+  dropTarget_.onLeave = [](void* o) { static_cast<QonNFileList3*>(o)->EndDragFeedback(); };
   dropTarget_.onDrop = [](void* o, uint32_t defaultEffect, uint32_t allowed, int32_t x, int32_t y,
                           const std::vector<std::string>& paths, const plat::DataObject&, uint32_t keyState) {
     auto* list = static_cast<QonNFileList3*>(o);
-    list->StopAutoScroll();
+    list->EndDragFeedback();
     // No move into the files' own folder.
     if (list->dropTarget_.IsAnyInTargetFolder(x, y)) allowed &= ~plat::kDropEffectMove;
     if (!(defaultEffect & allowed)) defaultEffect = allowed & plat::kDropEffectCopy;
@@ -91,7 +132,9 @@ std::unique_ptr<plat::DataObject> QonNFileList3::CreateSelectionData(plat::Point
   if (paths.empty()) return nullptr;
   std::unique_ptr<plat::DataObject> data(CreateHDropSource(paths, false));
   if (data) data.reset(CreateHDropSource(paths, true, data.release()));
-  if (data) data.reset(CreateDropEffectSource(7u, 7u, data.release()));
+  uint32_t flag = 0, defaultEffect = 7u;
+  const uint32_t allowed = GetDropEffect(7u, &flag, &defaultEffect);
+  if (data) data.reset(CreateDropEffectSource(flag ? defaultEffect : 7u, allowed, data.release()));
   std::vector<QonZRect> rects;
   for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0 && rects.size() < 64;
        i = list_.GetNextItem(i, plat::kLvniSelected)) {
@@ -110,8 +153,10 @@ uint32_t QonNFileList3::StartDrag(bool rightButton) {
   if (!data) return 0;
   QonNOleDropSource source;
   source.button = rightButton ? plat::kMkRButton : plat::kMkLButton;
+  uint32_t flag = 0, defaultEffect = 0;
+  const uint32_t allowed = GetDropEffect(7u, &flag, &defaultEffect);
   SuspendWatch();
-  const uint32_t effect = StartOleDrag(*data, list_.Handle(), 7u, nullptr, &source);
+  const uint32_t effect = StartOleDrag(*data, list_.Handle(), allowed, nullptr, &source);
   if (effect & (plat::kDropEffectMove | plat::kDropEffectLink)) NoteFolderChange();
   ResumeWatch();
   return effect;
