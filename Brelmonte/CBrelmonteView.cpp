@@ -91,8 +91,13 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
     dialog_->SetStandardPanel(panel_.get());
   }
   // The controller starts from the settings in force (the dialog's
-  // initialisation publishes its copy again).
-  if (const QonGGlobal* g = GetQonGGlobal()) dialog_->SetEnvironment(g->environment);
+  // initialisation publishes its copy again)
+  // and keeps its histories (recent files and folders, copy and move
+  // targets) in the settings object the frame's menus read.
+  if (QonGGlobal* g = GetQonGGlobal()) {
+    dialog_->SetEnvironment(g->environment);
+    dialog_->SetSettingsFile(&g->settings);
+  }
   // The frame's -4 (posted at the end of the dialog's initialisation)
   // finds the link in place.
   CMainFrame::SetMainDialog(link_.get());

@@ -521,6 +521,30 @@ TEST_F(BrelmonteProgramX11, DrawsOpensDevelopsAndSavesAFrameTakesASecondStartsFi
                                    "c.optionxform=str; c.read(sys.argv[1], encoding='utf-8'); "
                                    "print(c.get('ENVIRONMENT','FileType'))\" '" + settings + "' 2>&1");
   EXPECT_EQ(read, "EXIF_JPEG422\n");
+  // The opened folder and file are the newest of their histories.
+  const std::string histories = Capture(Python() +
+                                        " -c \"import configparser,sys; c=configparser.RawConfigParser(); "
+                                        "c.optionxform=str; c.read(sys.argv[1], encoding='utf-8'); "
+                                        "print(c.get('DIRECTORY','HISTORY00').endswith(sys.argv[2])); "
+                                        "print(sys.argv[3] in c.get('FILE','HISTORY00'))\" '" + settings + "' '" +
+                                        folder + "' 'canon_powershot_g2_CRW_0304.CRW' 2>&1");
+  EXPECT_EQ(histories, "True\nTrue\n");
+
+  // A start without names opens the recent folder, the File menu's last
+  // entry (Up from its first one).
+  if (xdotool) {
+    Started third({QON_BRELMONTE_PROGRAM}, env, errPath);
+    ASSERT_TRUE(third.Running());
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(20))) << Stderr();
+    EXPECT_EQ(Title(w).find("   1/"), std::string::npos) << Title(w);
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key alt+f").c_str()), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    ASSERT_EQ(std::system((x + "key Up Return").c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return Title(w).find("   1/") != std::string::npos; }, std::chrono::seconds(10)))
+        << Title(w);
+    Close(w);
+    EXPECT_EQ(third.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
 }
 
 TEST_F(BrelmonteProgramX11, TheRunAppCommandStartsTheProgramOnTheSample) {
