@@ -760,6 +760,8 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
       ui.SetCheck(d->IsToolWindowShown(id));
       return;
     case 32883: case 32884: case 32927: case 32870: case 57670: case 32894: ui.Enable(true); return;
+    // The key settings have no dialog of their own.
+    case 32963: ui.Enable(false); return;
     case 32964: ui.Enable(d->CanPrint()); return;
     default: break;
   }

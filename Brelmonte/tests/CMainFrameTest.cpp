@@ -488,6 +488,7 @@ TEST(CMainFrame, MenuStatesComeFromTheMainDialog) {
   // recent file, 32964 print.
   for (uint32_t id : {32895u, 32940u, 32939u, 32901u, 32964u, 32916u})
     m->AppendMenu(plat::kMfString | plat::kMfGrayed, id, "x");
+  m->AppendMenu(plat::kMfString, 32963, "key settings");
   auto pass = [&] {
     for (int32_t i = 0; i < m->GetMenuItemCount(); ++i) {
       plat::CommandUi ui(*m, i);
@@ -504,6 +505,7 @@ TEST(CMainFrame, MenuStatesComeFromTheMainDialog) {
   EXPECT_FALSE(m->GetMenuState(32939, plat::kMfByCommand) & plat::kMfChecked);
   EXPECT_TRUE(m->GetMenuState(32964, plat::kMfByCommand) & plat::kMfGrayed) << "no set to print";
   EXPECT_FALSE(m->GetMenuState(32916, plat::kMfByCommand) & plat::kMfGrayed);
+  EXPECT_TRUE(m->GetMenuState(32963, plat::kMfByCommand) & plat::kMfGrayed) << "key settings open nothing";
   frame.DestroyWindow();
 }
 
