@@ -1,7 +1,8 @@
 // The defect-map stage: its correction against the independent Python
 // model, its rules (marks, segment gains, dark interpolation, the map's
 // bounds), the calibration scan on synthetic frames, and the dark switch
-// through the pipeline and the raw-read host.
+// through the pipeline and the raw-read host (the dark frame chosen by the
+// shot record of a camera header).
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "codecs/raw/host/QonBRawReadHost.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "imaging/QonFDevelop.h"
@@ -379,6 +381,27 @@ public:
   explicit HostWithMap(std::unique_ptr<DefectMap> m) { developEnvironment_ = std::move(m); }
 };
 
+// A Kyocera raw file made here from a 3072 x 2046 mosaic: the 2048-byte
+// header (ISO index at byte 55, exposure code e at byte 59 for a time of
+// 2^(e / 8) / 16384), one record that the reader skips, then one record of
+// 12-bit packed pairs per line; the pairs fill positions 1 to 3070.
+std::vector<uint8_t> KyoceraFile(const std::vector<uint16_t>& mosaic, uint8_t iso, uint8_t exposureCode) {
+  constexpr int32_t kW = 3072, kH = 2046, kRecord = kW * 3 / 2;
+  std::vector<uint8_t> file(2048 + size_t(kH + 1) * kRecord, 0);
+  file[55] = iso;
+  file[59] = exposureCode;
+  for (int32_t y = 0; y < kH; ++y) {
+    uint8_t* r = file.data() + 2048 + size_t(y + 1) * kRecord;
+    for (int32_t g = 0; 2 * g + 2 < kW; ++g) {
+      const uint16_t a = mosaic[size_t(y) * kW + 1 + 2 * g], b = mosaic[size_t(y) * kW + 2 + 2 * g];
+      r[3 * g] = uint8_t(a >> 4);
+      r[3 * g + 1] = uint8_t(((a & 15) << 4) | (b >> 8));
+      r[3 * g + 2] = uint8_t(b);
+    }
+  }
+  return file;
+}
+
 TEST(QonFDevelopDefect, DarkSwitchThroughTheHostAndTheDarkFrameThroughTheBuild) {
   namespace fs = std::filesystem;
   fs::path raw;
@@ -406,6 +429,56 @@ TEST(QonFDevelopDefect, DarkSwitchThroughTheHostAndTheDarkFrameThroughTheBuild) 
       }
       host.Release();
     }
+    QonBRawInstallDevelopPipelineFactory(previous);
+  }
+  {
+    // Through the host, the shot record comes from the file's camera header:
+    // ISO index 14 picks dark frames 3 and 4 (times 8 and 32), and a time of
+    // 16 takes D1 + (D2 - D1) / 3 = 300 + 100. A frame developed with the
+    // dark switch on equals the frame with that dark already taken off.
+    const QonBRawDevelopPipelineFactory previous = QonFDevelopInstallPipelineFactory();
+    constexpr int32_t kW = 3072, kH = 2046, kLines = 28;
+    auto owned = std::make_unique<DefectMap>();
+    ASSERT_EQ(owned->Allocate(), 0);
+    DefectMap& map = *owned;
+    map.flatValid = map.darkValid = 1;
+    for (int k = 0; k < 6; ++k) map.darkFrame[k].time = k % 2 ? 32 : 8;
+    std::vector<uint16_t> plain(size_t(kW) * kH, 2000), darkened;
+    std::mt19937 rng(5);
+    for (int32_t y = 0; y < kLines + 8; ++y)
+      for (int32_t x = 0; x < kW; ++x) plain[size_t(y) * kW + x] = uint16_t(1000 + rng() % 2000);
+    darkened = plain;
+    for (int32_t y = 10; y < 18; ++y)
+      for (int32_t x = 600; x < 616; ++x) {
+        uint16_t* px = map.Pixel(y, x);
+        px[1] = px[2] = px[5] = px[6] = 1000;  // other ISO classes: a wrong class shows
+        px[3] = 300, px[4] = 600;
+        darkened[size_t(y) * kW + x] = uint16_t(plain[size_t(y) * kW + x] - 400);
+      }
+    HostWithMap host(std::move(owned));
+    auto develop = [&](const std::vector<uint16_t>& mosaic, uint8_t dark) {
+      std::vector<uint8_t> file = KyoceraFile(mosaic, 14, 144);
+      QonZStorageMemBrowse mem(file.data(), static_cast<int32_t>(file.size()));
+      QonBRawReadParam param;
+      param.developSwitches[0] = dark;
+      int32_t w = 0, h = 0;
+      std::vector<uint8_t> out;
+      EXPECT_EQ(host.ReadRaw(&mem, false, &param, 70, &w, &h, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr,
+                             nullptr),
+                0);
+      EXPECT_EQ(w, kW);
+      for (int32_t y = 0; y < kLines; ++y) {
+        const uint8_t* line = host.ReadLine64();
+        if (!line) break;
+        out.insert(out.end(), line, line + size_t(w) * 8);
+      }
+      host.Release();
+      EXPECT_EQ(out.size(), size_t(kW) * 8 * kLines);
+      return out;
+    };
+    const auto on = develop(plain, 1), taken = develop(darkened, 0), off = develop(plain, 0);
+    EXPECT_TRUE(on == taken);
+    EXPECT_FALSE(on == off);
     QonBRawInstallDevelopPipelineFactory(previous);
   }
   // With a shot record the dark frame shows in the developed output.

@@ -2,6 +2,7 @@
 #include "codecs/raw/host/QonBRawReadHost.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstring>
 #include <new>
 #include <string_view>
@@ -17,6 +18,12 @@
 #include "codecs/raw/param/QonFDevelopParam.h"
 
 namespace {
+
+// The camera header is handed whole to the pipeline as its shot record: the
+// ISO index and the exposure time sit where the defect stage reads them.
+static_assert(sizeof(KyoceraHeaderInfo) == DefectShotRecord::kBytes);
+static_assert(offsetof(KyoceraHeaderInfo, byte55) == 56);
+static_assert(offsetof(KyoceraHeaderInfo, exposure) == 64);
 
 constexpr int32_t kToneEntries = QonFDevelopParam::kToneEntries;  // 4088
 constexpr int32_t kAreaMargin = 12;
@@ -242,26 +249,32 @@ int16_t QonBRawReadHost::ReadRawOwned(std::unique_ptr<QonZStorage>& pending, Qon
   readerStatusWord_ = -1;
 
   // 12. Camera defaults and parameters: the reader's own, else the kind's.
+  // A Kyocera reader (variant code 70) supplies its camera header, which is
+  // also the shot record the pipeline's defect stage reads (ISO index and
+  // exposure time); any other read hands the pipeline an empty record.
+  cameraHeader_ = DefectShotRecord{};
+  KyoceraHeaderInfo header;
+  bool haveHeader = false;
+  if (reader_->GetRawKind() == 70) {
+    auto* kyocera = dynamic_cast<QonBRawReadKyocera*>(reader_);
+    haveHeader = kyocera && kyocera->GetHeaderInfo(&header) == 0;
+    if (haveHeader) std::memcpy(cameraHeader_.bytes, &header, sizeof header);
+  }
   int16_t status = reader_->PrepareDevelop(record.get(), &param, &readerStatusWord_);
   if (status == 0) {
     if (toneVariant) *toneVariant = -1;
   } else {
     double exposure = 1.0, gain1 = 1.0, gain2 = 1.0;
     int32_t variant = 1;
-    // A Kyocera reader (variant code 70) supplies its camera header: the
-    // tone variant, and the white-balance and gain defaults where the block
-    // leaves them to the camera (modes 1 and 3).
-    if (reader_->GetRawKind() == 70) {
-      KyoceraHeaderInfo header;
-      auto* kyocera = dynamic_cast<QonBRawReadKyocera*>(reader_);
-      if (kyocera && kyocera->GetHeaderInfo(&header) == 0) {
-        variant = header.modes[0];
-        if (param.wbMode == 1 || param.wbMode == 3) {
-          gain1 = header.gainRed;
-          gain2 = header.gainBlue;
-        }
-        if (param.brightnessMode == 1 || param.brightnessMode == 3) exposure = header.gainGreen;
+    // The camera header's tone variant, and its white-balance and gain
+    // defaults where the block leaves them to the camera (modes 1 and 3).
+    if (haveHeader) {
+      variant = header.modes[0];
+      if (param.wbMode == 1 || param.wbMode == 3) {
+        gain1 = header.gainRed;
+        gain2 = header.gainBlue;
       }
+      if (param.brightnessMode == 1 || param.brightnessMode == 3) exposure = header.gainGreen;
     }
     variant = ToneVariantForMode(param.toneTableMode, variant);
     status = SetKindDefaults(record.get(), exposure, gain1, gain2, kind);

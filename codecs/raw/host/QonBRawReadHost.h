@@ -146,6 +146,9 @@ private:
   // Samples of one reader line (the width the reader reported at its open).
   int64_t readerLineSamples_ = 0;
   bool releaseStorage_ = false;
+  // The camera header of the current read (a Kyocera file's header record),
+  // handed whole to the pipeline's build as its shot record; all zero for
+  // other readers.
   DefectShotRecord cameraHeader_;
   double gain1_ = 1.0;
   double gain2_ = 1.0;

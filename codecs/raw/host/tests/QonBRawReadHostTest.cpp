@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -476,6 +477,8 @@ TEST_F(QonBRawReadHostTest, KyoceraHeaderGivesVariantWhiteBalanceAndGain) {
   be16(66, 128);  // green 2.0
   be16(74, 64);   // blue 1.0
   file[79] = 2;   // develop mode
+  file[55] = 13;  // ISO index of the shot
+  file[59] = 144; // exposure time 2^(144 / 8) / 16384 = 16
   struct Case {
     int32_t wbMode, brightnessMode;
     double gain1, gain2, exposure;
@@ -507,8 +510,23 @@ TEST_F(QonBRawReadHostTest, KyoceraHeaderGivesVariantWhiteBalanceAndGain) {
     if (c.brightnessMode != 0) {
       EXPECT_NE(Log().builtRecord.gainAll, plain.gainAll);
     }
+    // The header is also the shot record of the build: ISO index at byte
+    // 56, exposure time at byte 64.
+    ASSERT_TRUE(Log().buildHadShot);
+    EXPECT_EQ(Log().builtShot.bytes[56], 13);
+    double time = 0;
+    std::memcpy(&time, Log().builtShot.bytes + 64, sizeof time);
+    EXPECT_EQ(time, 16.0);
     host.Release();
   }
+  // A later read of a reader without a camera header hands an empty record.
+  QonBRawReadHost host;
+  QonZStorageMemBrowse mem(file.data(), static_cast<int32_t>(file.size()));
+  ASSERT_EQ(host.ReadRaw(&mem, false, &param_, 70, &width_, &height_, nullptr, 0, 0, nullptr, nullptr, nullptr,
+                         nullptr, nullptr),
+            0);
+  ASSERT_EQ(Read(host, 40), 0);
+  for (uint8_t b : Log().builtShot.bytes) ASSERT_EQ(b, 0);
 }
 
 }  // namespace

@@ -36,6 +36,8 @@ struct FakeLog {
   QonBRawRunGeometry buildDesc;
   QonFDevelopParam builtRecord;
   bool buildHadEnvironment = false;
+  bool buildHadShot = false;
+  DefectShotRecord builtShot;
   std::vector<uint16_t> lastSource;
   int32_t prescanLines = 0;
 };
@@ -149,12 +151,14 @@ public:
     return 0;
   }
   int16_t Build(const QonBRawRunGeometry* desc, QonBRawRunGeometry*, QonBRawLineSource source,
-                const QonFDevelopParam* param, DefectMapSwitches* defectMap, const DefectShotRecord*) override {
+                const QonFDevelopParam* param, DefectMapSwitches* defectMap, const DefectShotRecord* shot) override {
     FakeLog& g = Log();
     g.calls.push_back("Build");
     g.buildDesc = *desc;
     g.builtRecord = *param;
     g.buildHadEnvironment = defectMap != nullptr;
+    g.buildHadShot = shot != nullptr;
+    if (shot) g.builtShot = *shot;
     desc_ = *desc;
     factor_ = param->shrinkFactor;
     source_ = source;
