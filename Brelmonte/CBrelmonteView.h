@@ -46,6 +46,9 @@ public:
       "指示がある場合を除いて実行しないでください。\n続行しますか？";
   static constexpr const char* kBatchDevelopErrorText = "一括現像処理中にエラーが発生し、処理を中断しました。";
   static constexpr const char* kClosingText = "アプリケーションを終了します。";
+  // Automatic exposure (average metering) of the selected frames.
+  static constexpr uint32_t kAutoExposureCommand = 32955;
+  static constexpr const char* kAutoExposureFailedText = "自動露出補正に失敗しました。";
 
   CBrelmonteView();
   ~CBrelmonteView() override;

@@ -6,6 +6,7 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteView.h"
+#include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryStart.h"
 #include "platform/Cursor.h"
@@ -105,6 +106,13 @@ bool Confirm(int32_t which) {
 }  // namespace
 
 bool CBrelmonteView::ForwardCommand(BrelmonteMain& main, uint32_t command) {
+  if (command == kAutoExposureCommand) {
+    plat::SetCursor(plat::CursorShape::Wait);
+    const int16_t result = main.ExecuteAutoExposure();
+    plat::SetCursor(plat::CursorShape::Arrow);
+    if (result < 0) plat::ShowMessageBox(kAutoExposureFailedText, "", plat::MessageIcon::Stop);
+    return true;
+  }
   const Forwarded* f = Find(command);
   if (f == nullptr) return false;
   if (f->confirmation != 0 && !Confirm(f->confirmation)) return true;
@@ -117,6 +125,14 @@ bool CBrelmonteView::ForwardCommand(BrelmonteMain& main, uint32_t command) {
 }
 
 bool CBrelmonteView::ForwardedCommandState(BrelmonteMain& main, uint32_t command, bool* enabled, int32_t* checked) {
+  if (command == kAutoExposureCommand) {
+    // Enabled with the current frame's set; checked while its brightness
+    // is automatic.
+    const QonGDevelopParam* set = main.GetDevelopParam(main.GetCurrentIndex());
+    if (enabled) *enabled = set != nullptr;
+    if (checked) *checked = set != nullptr && int32_t(set->brightness.GetMethod()) == 1 ? 1 : 0;
+    return true;
+  }
   const Forwarded* f = Find(command);
   if (f == nullptr) return false;
   uint8_t on = 0;

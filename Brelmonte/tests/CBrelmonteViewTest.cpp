@@ -12,9 +12,11 @@
 #include <fstream>
 #include <memory>
 
+#include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/CBrelmonteView.h"
 #include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/CBrelmonteViewCommandsDouble.h"
+#include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
 #include "browser/QonNDropData.h"
 #include "browser/QonNDropFilename.h"
@@ -195,6 +197,40 @@ TEST(CBrelmonteView, ConfirmationsAnswerNoOnEnterAndABatchErrorIsReported) {
     if (c.reported) {
       EXPECT_EQ(main.messageBoxes[0], CBrelmonteView::kBatchDevelopErrorText);
     }
+  }
+}
+
+TEST(CBrelmonteView, AutoExposureIsEnabledWithTheFramesSetCheckedWhileAutomaticAndReportsAFailure) {
+  ViewCommandsDouble main;
+  // No frame: disabled, unchecked, and running it fails with its box.
+  bool enabled = true;
+  int32_t checked = -2;
+  ASSERT_TRUE(CBrelmonteView::ForwardedCommandState(main, CBrelmonteView::kAutoExposureCommand, &enabled, &checked));
+  EXPECT_FALSE(enabled);
+  EXPECT_EQ(checked, 0);
+  main.messageBoxes.clear();
+  EXPECT_TRUE(CBrelmonteView::ForwardCommand(main, CBrelmonteView::kAutoExposureCommand));
+  ASSERT_EQ(main.messageBoxes.size(), 1u);
+  EXPECT_EQ(main.messageBoxes[0], CBrelmonteView::kAutoExposureFailedText);
+  EXPECT_TRUE(main.calls.empty());
+  // The current frame's set decides.
+  QonYPathSpecA p;
+  p.SetPath("/nonexistent/brelmonte-frames/a.nef");
+  auto* frame = new BrelmonteFileData(&p, 1, 0);
+  main.AddFileData(frame);
+  main.SetCurrentIndex(0);
+  struct Case {
+    int32_t method;
+    int32_t checked;
+  };
+  const QonGDevelopParam first;
+  ASSERT_EQ(frame->SetDevelopParam(&first), 0);
+  for (const Case& c : {Case{0, 0}, Case{1, 1}}) {
+    ASSERT_EQ(frame->GetDevelopParam()->brightness.SetMethod(c.method), 0) << c.method;
+    ASSERT_TRUE(
+        CBrelmonteView::ForwardedCommandState(main, CBrelmonteView::kAutoExposureCommand, &enabled, &checked));
+    EXPECT_TRUE(enabled) << c.method;
+    EXPECT_EQ(checked, c.checked) << c.method;
   }
 }
 
