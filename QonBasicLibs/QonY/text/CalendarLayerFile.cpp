@@ -1,16 +1,23 @@
 #include "QonBasicLibs/QonY/text/CalendarLayerFile.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYRectFit.h"
 #include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
+#include "QonBasicLibs/QonY/text/QonYBSText2IF.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMetafile.h"
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/LookUpTableHolder.h"
+#include "QonBasicLibs/core/QonZPolygon2.h"
+#include "QonBasicLibs/drawing/QonZArea.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
@@ -258,6 +265,7 @@ QonZLayer* LoadCalendarLayerFile(const char* path, QonZLayerFactory factory, Tcc
       if (first->GetObjectType() == QonZBSBitmap::kType)
         if (QonZTccb* image = static_cast<QonZBSBitmap*>(first)->GetTccb(0)) MakeOpaque(image);
     }
+    if (tccb) AddTextEdges(layer, tccb);
     if (!block.empty() && tccb) BuildCalendars(layer, block.data(), block.size(), tccb);
     break;
   }
@@ -285,4 +293,155 @@ int16_t SpreadAlpha(QonZTccb* image, int32_t width) {
     return kFilterFailed;
   if (!MapAlpha(image, [](uint8_t a) { return a < 80 ? uint8_t(a * 3.1875) : uint8_t(255); })) return kFilterFailed;
   return 0;
+}
+
+int16_t GetRectByIndex(QonZLayer* layer, QonZRect* out, int32_t position, int32_t /*unused*/) {
+  if (!out) return kFailed;
+  *out = QonZRect();
+  QonZBSBase* o = layer ? layer->GetElement(layer->ResolveIndex(position)) : nullptr;
+  if (!o) return kFailed;
+  o->GetPlacedRect(out, nullptr);
+  return 0;
+}
+
+namespace {
+
+void DeleteImage(QonZTccb* image) {
+  if (image) image->GetSection()->DeleteTccb(image);
+}
+
+// The polygon of the outline box turned by the text's angle, placed so that
+// the outline's first point falls on the text's outline origin.
+QonZBSBase* PolygonEdge(QonYBSText2IF* text, uint32_t colour, TccbCreateFunction tccb) {
+  const uint8_t white[4] = {255, 255, 255, 0};
+  double box[4], origin[2];
+  text->GetOutlineBox(box);
+  text->GetOutlineOrigin(origin);
+  QonZAreaRectRotate area;
+  area.SetRect(QonZRectD(box[0], box[1], box[2], box[3]));
+  area.SetAngle(text->GetAngle());
+  std::unique_ptr<QonZPolygon2> outline(area.GetOutline());
+  if (!outline || outline->GetCount() == 0) return nullptr;
+  QonZTccb* image = NewImage(tccb, white);
+  if (!image) return nullptr;
+  auto* edge = new (std::nothrow) QonZBSPolygon(image);
+  if (!edge) {
+    DeleteImage(image);
+    return nullptr;
+  }
+  edge->SetArea(&area);
+  edge->SetColor((colour & 0x00FFFFFFu) | 0xFF000000u);
+  QonZScaleOffset p;
+  text->GetPlacement(&p, nullptr);
+  const QonZVector2 o = p.Transform(QonZVector2(origin[0], origin[1]));
+  const QonZVector2 first = p.Transform(outline->GetPoint(0));
+  const QonZVector2 at = p.GetOffset();
+  edge->SetPlacement(QonZScaleOffset(p.GetScale(), QonZVector2(at.x + o.x - first.x, at.y + o.y - first.y)), nullptr);
+  SetOpacity(edge, uint8_t(colour >> 24));
+  return edge;
+}
+
+// The text drawn in the edge colour into an image fitted to the picture's
+// aspect, its alpha spread, as a bitmap placed over the text.
+QonZBSBase* BitmapEdge(QonYBSText2IF* text, uint8_t style, uint32_t colour, const QonZRect& picture,
+                       TccbCreateFunction tccb) {
+  const int32_t w = picture.Width(), h = picture.Height();
+  if (w <= 0 || h <= 0) return nullptr;
+  const QonZRect f = FitRectKeepAspect(QonZRect(0, 0, w, h), QonZRect(0, 0, 2048, 2048));
+  int32_t boxW = 2048, boxH = 2048;
+  if (f.Width() <= w && f.Height() <= h) {
+    boxW = int32_t(int64_t{f.Width()} * 2048 / w);
+    boxH = int32_t(int64_t{f.Height()} * 2048 / h);
+  }
+  QonZRect placed;
+  text->GetPlacedRect(&placed, nullptr);
+  const QonZRect g = FitRectKeepAspect(placed, QonZRect(0, 0, boxW, boxH));
+  QonZRect content;
+  text->GetRect(&content);
+  if (g.Width() <= 0 || g.Height() <= 0 || content.Width() <= 0 || content.Height() <= 0) return nullptr;
+  const QonZRect r(0, 0, g.Width(), g.Height());
+  double k = std::min(double(g.Width()) / content.Width(), double(g.Height()) / content.Height());
+  k = std::clamp(k, 0.0, 10000.0);
+  if (!(k > 0)) return nullptr;
+  const uint8_t white[4] = {255, 255, 255, 0};
+  QonZTccb* image = NewImage(tccb, white);
+  if (!image) return nullptr;
+  std::unique_ptr<QonZBSBase> clone(text->Clone());
+  auto* drawer = dynamic_cast<QonYBSText2IF*>(clone.get());
+  if (!drawer) {
+    DeleteImage(image);
+    return nullptr;
+  }
+  drawer->SetOversample(0);
+  drawer->SetFillMode(0);
+  drawer->SetTextColour((colour & 0x00FFFFFFu) | 0xFF000000u);
+  const double cx = (content.left + content.right) * 0.5, cy = (content.top + content.bottom) * 0.5;
+  const QonZScaleOffset q(k, QonZVector2(r.Width() * 0.5 - cx * k, r.Height() * 0.5 - cy * k));
+  image->ExtendRect(r);
+  const int16_t drawn = drawer->RenderText(image, r, q);
+  clone.reset();
+  if (drawn != 0) {
+    DeleteImage(image);
+    return nullptr;
+  }
+  // The height of the placed outline box per line.
+  QonZScaleOffset p;
+  text->GetPlacement(&p, nullptr);
+  double box[4];
+  text->GetOutlineBox(box);
+  const int32_t lines = std::max(text->GetLineCount(), 1);
+  const double s = std::fabs((box[3] - box[1]) * p.GetScale()) / lines;
+  const int32_t spread = style == 2 ? std::clamp(int32_t(s * 0.01818181818181818 - 0.7272727272727273), 0, 5)
+                                    : std::clamp(int32_t(s * 0.13636363636363635 + 5.0 - 5.454545454545454), 10, 30);
+  if (SpreadAlpha(image, spread) != 0) {
+    DeleteImage(image);
+    return nullptr;
+  }
+  auto* edge = new (std::nothrow) QonZBSBitmap(image);
+  if (!edge) {
+    DeleteImage(image);
+    return nullptr;
+  }
+  const double ratio = double(f.Width()) / w;
+  double dx, dy;
+  if (f.Width() < w) {
+    dx = style == 2 ? 10 * ratio : -6 * ratio;
+    dy = style == 2 ? dx : -ratio;
+  } else {
+    const double inverse = double(w) / f.Width();
+    dx = style == 2 ? 10 * inverse : -4 * inverse;
+    dy = style == 2 ? dx : -inverse;
+  }
+  edge->SetPlacement(QonZScaleOffset(p.GetScale() / k, QonZVector2(placed.left + dx, placed.top + dy)), nullptr);
+  SetOpacity(edge, uint8_t(colour >> 24));
+  return edge;
+}
+
+}  // namespace
+
+QonZBSBase* MakeTextEdge(QonZBSBase* object, const QonZRect& picture, TccbCreateFunction tccb) {
+  auto* text = dynamic_cast<QonYBSText2IF*>(object);
+  if (!text || !tccb) return nullptr;
+  const uint8_t style = text->GetEdgeStyle();
+  const uint32_t colour = text->GetEdgeColour();
+  if (style == 0 || style == 1) return PolygonEdge(text, colour, tccb);
+  if (style == 2 || style == 3) return BitmapEdge(text, style, colour, picture, tccb);
+  return nullptr;
+}
+
+void AddTextEdges(QonZLayer* layer, TccbCreateFunction tccb) {
+  if (!layer || !tccb) return;
+  for (int32_t i = 1; i < layer->GetCount(); ++i) {
+    QonZBSBase* o = layer->GetElement(i);
+    if (!o || !o->IsTextObject()) continue;
+    QonZRect picture;
+    GetRectByIndex(layer, &picture, 0, 0);
+    QonZBSBase* edge = MakeTextEdge(o, picture, tccb);
+    if (!edge) continue;
+    if (layer->InsertElement(edge, i, nullptr, nullptr, true, 0) != 0) {
+      delete edge;
+      continue;
+    }
+    ++i;  // past the text, now one further up
+  }
 }

@@ -34,6 +34,20 @@ QonZLayer* LoadCalendarLayerFile(const char* path, QonZLayerFactory factory, Tcc
 // counts and offsets do not fit it.
 int16_t BuildCalendars(QonZLayer* layer, const uint8_t* block, size_t size, TccbCreateFunction tccb);
 
+// The placed rectangle of the layer's element at a position (an index, or
+// -1 the current, -2 the last, -3 the one after the current): 0, or 0xFFFF
+// and an empty rectangle when there is no such element.
+int16_t GetRectByIndex(QonZLayer* layer, QonZRect* out, int32_t position, int32_t unused);
+// The edge object of a text object by its edge style: 0 and 1 a polygon of
+// the turned outline box in the edge colour, 2 and 3 a bitmap of the text
+// drawn in the edge colour with its alpha spread (narrow for 2, wide for
+// 3), fitted to the picture rectangle; null for other styles, texts
+// without an edge style, and failures.
+QonZBSBase* MakeTextEdge(QonZBSBase* text, const QonZRect& picture, TccbCreateFunction tccb);
+// Every text object above the first element gets its edge object directly
+// below it (the picture rectangle is the first element's placed one).
+void AddTextEdges(QonZLayer* layer, TccbCreateFunction tccb);
+
 // Spreads the alpha of a 32-bit image outward by about width pixels: the
 // disc smoothing of the effect filters (side 2 x width + 3, colour and alpha,
 // gammas 1.8) over the image's rectangle, then alpha a becomes

@@ -2,10 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 #include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
+#include "QonBasicLibs/QonY/text/QonYBSText2.h"
+#include "QonBasicLibs/core/QonZPolygon2.h"
+#include "QonBasicLibs/drawing/QonZArea.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/drawing/QonZBSPolygon.h"
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
 #include "QonBasicLibs/drawing/LookUpTableHolder.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
@@ -54,7 +61,10 @@ protected:
   }
   static std::vector<std::string> Names(QonZLayer& l) {
     std::vector<std::string> out;
-    for (int32_t i = 0; i < l.GetCount(); ++i) out.push_back(l.GetElement(i)->GetName());
+    for (int32_t i = 0; i < l.GetCount(); ++i) {
+      const char* name = l.GetElement(i)->GetName();
+      out.push_back(name ? name : "");
+    }
     return out;
   }
   // A layer of one GDI object named "photo" at (5, 6) scale 1.
@@ -152,6 +162,128 @@ TEST_F(CalendarLayerFile, CalendarsAreBuiltAboveTheBaseAndTheLayer) {
   EXPECT_EQ(BuildCalendars(&layer, far.data(), far.size(), CreateTccbInDefaultSection), int16_t(0xFFFF));
   EXPECT_EQ(BuildCalendars(&layer, block.data(), 100, CreateTccbInDefaultSection), int16_t(0xFFFF));
   EXPECT_EQ(layer.GetCount(), 1);
+}
+
+// A text whose edge style is outside the styles the setter takes (as an
+// older or foreign file could carry).
+class OtherEdgeText : public QonYBSText2 {
+public:
+  using QonYBSText2::QonYBSText2;
+  uint8_t GetEdgeStyle() override { return 4; }
+};
+
+// A layer of a photo bitmap, texts of every edge style and a non-text
+// object: each text of styles 0 to 3 gets its edge directly below it, of
+// the edge colour and with its alpha as opacity; style 4 and the non-text
+// object none.
+TEST_F(CalendarLayerFile, TextsGetTheirEdgesBelowThem) {
+  const uint8_t grey[4] = {90, 90, 90, 255};
+  QonZTccb* photoImage = CreateTccbInDefaultSection(4, grey, 4, 0, nullptr);
+  photoImage->ExtendRectBy(0, 0, 16000, 12000);  // a large photo keeps the edge images small
+  QonZLayer layer;
+  auto* photo = new QonZBSBitmap(photoImage);
+  photo->SetName("photo");
+  ASSERT_EQ(layer.InsertElement(photo, -2, nullptr, nullptr, true, 0), 0);
+  QonZRect picture;
+  ASSERT_EQ(GetRectByIndex(&layer, &picture, 0, 0), 0);
+  EXPECT_EQ(GetRectByIndex(&layer, &picture, 5, 0), int16_t(0xFFFF));
+  EXPECT_TRUE(picture.IsEmpty());
+  ASSERT_EQ(GetRectByIndex(&layer, &picture, -2, 0), 0);
+  EXPECT_EQ(picture.Width(), 16000);
+
+  const struct {
+    const char* name;
+    int style;  // 4: the double
+    uint32_t colour;
+    int32_t edgeType;  // 0: no edge
+  } cases[] = {
+      {"plain", 0, 0x80FF0000u, QonZBSPolygon::kType},  // blue, green, red, alpha bytes
+      {"box", 1, 0xFF00FF00u, QonZBSPolygon::kType},
+      {"narrow", 2, 0xC00000FFu, QonZBSBitmap::kType},
+      {"wide", 3, 0x40FFFFFFu, QonZBSBitmap::kType},
+      {"other", 4, 0xFF0000FFu, 0},
+  };
+  for (const auto& c : cases) {
+    QonYBSText2* t = c.style == 4 ? new OtherEdgeText(NewImage()) : new QonYBSText2(NewImage());
+    if (c.style != 4) {
+      ASSERT_TRUE(t->SetEdgeStyle(uint8_t(c.style)));
+    }
+    t->SetEdgeColour(c.colour);
+    ASSERT_EQ(t->SetText("Ab"), 0);
+    t->SetAngle(c.style == 1 ? 30.0 : 0.0, true);
+    ASSERT_EQ(t->SetPlacement(QonZScaleOffset(0.02, QonZVector2(40, 30)), nullptr), 0);
+    t->SetName(c.name);
+    ASSERT_EQ(layer.InsertElement(t, -2, nullptr, nullptr, true, 0), 0);
+  }
+  QonYBSGDI* gdi = NewObject();
+  gdi->SetName("gdi");
+  ASSERT_EQ(layer.InsertElement(gdi, -2, nullptr, nullptr, true, 0), 0);
+
+  AddTextEdges(&layer, CreateTccbInDefaultSection);
+  const std::vector<std::string> names = Names(layer);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const long at = std::find(names.begin(), names.end(), c.name) - names.begin();
+    ASSERT_LT(size_t(at), names.size());
+    QonZBSBase* below = layer.GetElement(int32_t(at - 1));
+    if (c.edgeType == 0) {
+      EXPECT_TRUE(below->IsTextObject() || below == photo) << names[size_t(at - 1)];
+      continue;
+    }
+    ASSERT_EQ(below->GetObjectType(), c.edgeType);
+    EXPECT_EQ(below->GetLookUpTableHolder()->GetOpacity(), c.colour >> 24);
+    auto* text = static_cast<QonYBSText2*>(layer.GetElement(int32_t(at)));
+    QonZScaleOffset tp, ep;
+    text->GetPlacement(&tp, nullptr);
+    below->GetPlacement(&ep, nullptr);
+    if (c.edgeType == QonZBSPolygon::kType) {
+      auto* poly = static_cast<QonZBSPolygon*>(below);
+      EXPECT_EQ(poly->GetColor(), (c.colour & 0xFFFFFFu) | 0xFF000000u);
+      auto* area = dynamic_cast<QonZAreaRectRotate*>(poly->GetArea());
+      ASSERT_NE(area, nullptr);
+      EXPECT_EQ(area->GetAngle(), text->GetAngle());
+      // The outline's first point lies on the text's placed outline origin.
+      std::unique_ptr<QonZPolygon2> outline(area->GetOutline());
+      ASSERT_NE(outline, nullptr);
+      double origin[2];
+      text->GetOutlineOrigin(origin);
+      const QonZVector2 want = tp.Transform(QonZVector2(origin[0], origin[1]));
+      const QonZVector2 got = ep.Transform(outline->GetPoint(0));
+      EXPECT_NEAR(got.x, want.x, 1e-9);
+      EXPECT_NEAR(got.y, want.y, 1e-9);
+      EXPECT_EQ(ep.GetScale(), tp.GetScale());
+    } else {
+      // The text's ink in the edge colour, opaque where drawn; the bitmap
+      // covers the text's placed rectangle from near its corner.
+      QonZTccb* image = static_cast<QonZBSBitmap*>(below)->GetTccb(0);
+      ASSERT_NE(image, nullptr);
+      QonZRect r;
+      image->GetRect(&r);
+      ASSERT_FALSE(r.IsEmpty());
+      int opaque = 0;
+      for (int32_t y = r.top; y < r.bottom; ++y)
+        for (int32_t x = r.left; x < r.right; ++x) {
+          uint8_t px[4] = {};
+          ASSERT_EQ(image->GetPixel(x, y, px), 0);
+          if (px[3] == 255) {
+            ++opaque;
+            const uint32_t bgr = uint32_t(px[0]) | uint32_t(px[1]) << 8 | uint32_t(px[2]) << 16;
+            ASSERT_EQ(bgr, c.colour & 0xFFFFFFu) << x << "," << y;
+          }
+        }
+      EXPECT_GT(opaque, 0);
+      QonZRect placed, edgePlaced;
+      text->GetPlacedRect(&placed, nullptr);
+      below->GetPlacedRect(&edgePlaced, nullptr);
+      EXPECT_NEAR(edgePlaced.left, placed.left, 12);
+      EXPECT_NEAR(edgePlaced.top, placed.top, 12);
+      EXPECT_NEAR(edgePlaced.Width(), placed.Width(), placed.Width() / 10 + 2);
+    }
+  }
+  // Two texts of styles 0 to 3 more than before: four edges in all.
+  EXPECT_EQ(layer.GetCount(), 1 + 5 + 1 + 4);
+  EXPECT_EQ(MakeTextEdge(gdi, picture, CreateTccbInDefaultSection), nullptr);
+  EXPECT_EQ(MakeTextEdge(nullptr, picture, CreateTccbInDefaultSection), nullptr);
 }
 
 }  // namespace
