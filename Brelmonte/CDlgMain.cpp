@@ -483,7 +483,6 @@ int16_t CDlgMain::ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const Brel
   if (out) out->clear();
   return 1;
 }
-int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA*) { return 1; }
 void CDlgMain::LoadPanelRegister() {
   if (BrelmonteControl* panel = ActivePanel()) panel->LoadReserveParam(-1);
 }

@@ -28,6 +28,8 @@
 #include "platform/Menu.h"
 
 class BrelmonteControl;
+class CDlgDevelop;
+class CDlgFolderSelect;
 class CDlgMainDragInput;
 class CDlgParamCopy;
 class CDlgRename;
@@ -170,7 +172,7 @@ public:
   // The manual page opened by the desktop (CDlgMainHelp).
   void ShowHelp() override;
   void UpdateZoomText() override;
-  bool ShowDevelopSettingDialog() override { return false; }
+  bool ShowDevelopSettingDialog() override;
   int16_t ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const BrelmonteFileKindList& kinds) override;
   int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out) override;
   void LoadPanelRegister() override;
@@ -253,6 +255,9 @@ public:
   // --- end selected frame, shooting information, help and idle queries ---
 
 protected:
+  // Seams of the modal pickers: the answer of the dialog's run.
+  virtual int32_t RunFolderPicker(CDlgFolderSelect& picker);
+  virtual int32_t RunDevelopSettings(CDlgDevelop& dialog);
   // The controller's scroll state for the control refresh (tests script it).
   virtual int16_t QueryScrollInfo(int16_t out[6], bool bothBars);
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;

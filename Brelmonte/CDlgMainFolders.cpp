@@ -1,0 +1,44 @@
+// The main dialog's folder picker for opening a folder of images and its
+// batch-develop settings before a batch runs.
+#include "Brelmonte/CDlgDevelop.h"
+#include "Brelmonte/CDlgFolderSelect.h"
+#include "Brelmonte/CDlgMain.h"
+#include "QonG/QonGGlobal.h"
+#include "QonG/QonGLibraryFront.h"
+
+namespace {
+
+const QonGEnvironment& GlobalSettings() {
+  static const QonGEnvironment kDefaults;
+  const QonGGlobal* g = GetQonGGlobal();
+  return g ? g->environment : kDefaults;
+}
+
+}  // namespace
+
+int32_t CDlgMain::RunFolderPicker(CDlgFolderSelect& picker) { return picker.DoModal(); }
+int32_t CDlgMain::RunDevelopSettings(CDlgDevelop& dialog) { return dialog.DoModal(); }
+
+int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA* out) {
+  if (!out) return -1;
+  const QonGEnvironment& global = GlobalSettings();
+  // Opening a folder of images: the search depth is offered.
+  CDlgFolderSelect picker(true, -1, global.DclckSlct, Handle());
+  const QonZRect kept = CDlgFolderSelect::KeptRect(global);
+  if (kept.left > 0 && kept.top > 0) picker.SetWindowRect(kept);
+  const int32_t result = RunFolderPicker(picker);
+  // The rectangle is kept whatever the answer.
+  CDlgFolderSelect::KeepRect(kept, picker.GetLastRect(), nullptr);
+  if (result != plat::kIdOk) return 1;
+  QonYPathSpecDirA chosen = picker.GetSelectedFolder();
+  if (!chosen.IsValid()) return 1;
+  *out = chosen;
+  return 0;
+}
+
+bool CDlgMain::ShowDevelopSettingDialog() {
+  CDlgDevelop dialog(GlobalSettings(), Handle());
+  if (RunDevelopSettings(dialog) != plat::kIdOk) return false;
+  SetGlobalEnvironment(*dialog.CopySettingsOut());
+  return true;
+}
