@@ -2,6 +2,7 @@
 #include "imaging/QonFDevelopMV0.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -45,28 +46,35 @@ void PutOwn(DirectionPixel& p, int32_t ch, uint32_t v) {
 }
 
 // ref plus the robust mean of eight differences d with reference samples r
-// (tolerance t widened by the gap strength g).
-int64_t RobustMean(const int64_t d[8], const int64_t r[8], int64_t ref, int32_t g, int32_t t) {
-  int64_t sum = 0;
+// (tolerance t widened by the gap strength g). The samples are 16-bit, so
+// the differences and their sum fit 32 bits; the scaled ones need 64 (ref
+// may be an unclamped estimate).
+int64_t RobustMean(const int32_t d[8], const int32_t r[8], int64_t ref, int32_t g, int32_t t) {
+  int32_t sum = 0;
   int32_t lo = 0, hi = 0;
   for (int i = 0; i < 8; ++i) {
     sum += d[i];
     if (i == 1 ? d[1] <= d[lo] : d[i] < d[lo]) lo = i;
     if (d[i] > d[hi]) hi = i;
   }
-  const int64_t mean8 = sum / 8;
+  const int32_t mean8 = sum / 8;
   int64_t th = t;
   if (g > 0 && 510 - std::abs(mean8) > 0) th += ((int64_t(g) * (510 - std::abs(mean8)) / 510) * 4087) / 255;
   if (d[hi] - d[lo] < th) return ref + mean8;
   // Scaled to the site's level; the two extremes dropped.
   // In doubles: the product is exact and the quotient's error (below 1e-8)
   // is far from the next integer (at least 1 / 65535 away), so the
-  // truncation equals the integer division's.
+  // truncation equals the integer division's. All eight are scaled (the
+  // loop has no branch), then the six kept are gathered.
   const double level = double(std::max<int64_t>(ref, 256));
-  int64_t six[6];
+  int64_t scaled[8];
+  for (int i = 0; i < 8; ++i) scaled[i] = int64_t(double(d[i]) * level / double(std::max(r[i], 256)));
+  int64_t six[8];
   int32_t n = 0;
-  for (int i = 0; i < 8; ++i)
-    if (i != lo && i != hi) six[n++] = int64_t(double(d[i]) * level / double(std::max<int64_t>(r[i], 256)));
+  for (int i = 0; i < 8; ++i) {
+    six[n] = scaled[i];
+    n += (i != lo) & (i != hi);
+  }
   int64_t sum6 = 0;
   int32_t lo6 = 0, hi6 = 0;
   for (int i = 0; i < 6; ++i) {
@@ -76,14 +84,12 @@ int64_t RobustMean(const int64_t d[8], const int64_t r[8], int64_t ref, int32_t 
   }
   if (six[hi6] - six[lo6] < th) return ref + sum6 / 6;
   if (lo6 == hi6) hi6 = lo6 == 5 ? 4 : 5;  // six equal values: any two go
-  int64_t sum4 = 0, lo4 = 0, hi4 = 0;
-  bool first = true;
+  const int64_t sum4 = sum6 - six[lo6] - six[hi6];
+  int64_t lo4 = INT64_MAX, hi4 = INT64_MIN;
   for (int i = 0; i < 6; ++i) {
-    if (i == lo6 || i == hi6) continue;
-    sum4 += six[i];
-    lo4 = first ? six[i] : std::min(lo4, six[i]);
-    hi4 = first ? six[i] : std::max(hi4, six[i]);
-    first = false;
+    const bool kept = i != lo6 && i != hi6;
+    lo4 = kept ? std::min(lo4, six[i]) : lo4;
+    hi4 = kept ? std::max(hi4, six[i]) : hi4;
   }
   if (hi4 - lo4 < th) return ref + sum4 / 4;
   return ref + (sum4 - hi4 - lo4) / 2;
@@ -93,7 +99,7 @@ int64_t RobustMean(const int64_t d[8], const int64_t r[8], int64_t ref, int32_t 
 // row set and the column set, weighted by the direction code.
 template <const Set& rowsSet, const Set& columnsSet, typename At>
 int64_t Estimate(int64_t ref, int32_t code, int32_t g, int32_t t, const At& at) {
-  int64_t d[8], r[8];
+  int32_t d[8], r[8];
   for (int i = 0; i < 8; ++i) {
     r[i] = at(rowsSet[i].r2, rowsSet[i].c2);
     d[i] = at(rowsSet[i].r1, rowsSet[i].c1) - r[i];
@@ -133,7 +139,7 @@ int16_t QonFDevelopMV0::Execute(const FilterRunDescription* in, FilterRunDescrip
   if (out) *out = *in;
   line_ = 0;
   if (const int16_t st = SetupBuffers(in, reader, 5)) return st;
-  own_.reset(new (std::nothrow) int32_t[size_t(5) * size_t(std::max(in->width, 1))]);
+  own_.reset(new (std::nothrow) int32_t[size_t(kScratchRows) * size_t(std::max(in->width, 1))]);
   return own_ ? 0 : kFilterFailed;
 }
 
@@ -165,6 +171,26 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
   for (int32_t r = 0; r < 5; ++r)
     for (int32_t c = 0; c < w; ++c)
       scratch[size_t(r) * w + c] = int32_t(Own(rows[r][c], BayerSiteChannel(BayerSite(c, y - 2 + r))));
+  // Column summaries of the codes: over rows -1..2 the sum, least and
+  // greatest of the direction and of the diagonal code; over rows -2..2 the
+  // sum of the gaps, the sum of those above 40 and their count.
+  int32_t* col = scratch + 5 * size_t(w);
+  for (int32_t c = 0; c < w; ++c) {
+    int32_t ds = 0, dlo = 255, dhi = 0, gs = 0, glo = 255, ghi = 0;
+    for (int32_t r = 1; r <= 4; ++r) {
+      const DirectionPixel& q = rows[r][c];
+      ds += q.direction, dlo = std::min<int32_t>(dlo, q.direction), dhi = std::max<int32_t>(dhi, q.direction);
+      gs += q.diagonal, glo = std::min<int32_t>(glo, q.diagonal), ghi = std::max<int32_t>(ghi, q.diagonal);
+    }
+    int32_t all = 0, big = 0, n = 0;
+    for (int32_t r = 0; r < 5; ++r) {
+      const int32_t v = rows[r][c].gap;
+      all += v;
+      if (v > 40) big += v, ++n;
+    }
+    int32_t* k = col + 9 * size_t(c);
+    k[0] = ds, k[1] = dlo, k[2] = dhi, k[3] = gs, k[4] = glo, k[5] = ghi, k[6] = all, k[7] = big, k[8] = n;
+  }
   for (int32_t x = 2; x <= w - 3; ++x) {
     DirectionPixel p;
     std::memcpy(&p, rows[2] + x, sizeof p);
@@ -173,7 +199,7 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
     const bool chroma = site == 0 || site == 3;
     // The own-colour sample at offsets (r, c).
     const int32_t* centre = scratch + 2 * size_t(w) + x;
-    auto at = [centre, w](int32_t r, int32_t c) { return int64_t(centre[r * w + c]); };
+    auto at = [centre, w](int32_t r, int32_t c) { return centre[r * w + c]; };
 
     if (t >= 1) {
       // 3. Outliers of the own sample.
@@ -227,12 +253,11 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
 
     // 6. The codes, smoothed.
     int32_t ds = 0, dlo = 255, dhi = 0, gs = 0, glo = 255, ghi = 0;
-    for (int32_t r = -1; r <= 2; ++r)
-      for (int32_t c = x - 1; c <= x + 2; ++c) {
-        const DirectionPixel& q = rows[2 + r][c];
-        ds += q.direction, dlo = std::min<int32_t>(dlo, q.direction), dhi = std::max<int32_t>(dhi, q.direction);
-        gs += q.diagonal, glo = std::min<int32_t>(glo, q.diagonal), ghi = std::max<int32_t>(ghi, q.diagonal);
-      }
+    for (int32_t c = x - 1; c <= x + 2; ++c) {
+      const int32_t* k = col + 9 * size_t(c);
+      ds += k[0], dlo = std::min(dlo, k[1]), dhi = std::max(dhi, k[2]);
+      gs += k[3], glo = std::min(glo, k[4]), ghi = std::max(ghi, k[5]);
+    }
     const int32_t dir = (ds - dlo - dhi) / 14, diag = (gs - glo - ghi) / 14;
     if (std::abs(dir - 128) >= std::abs(diag - 128)) {
       p.direction = uint8_t(dir), p.diagonal = 128;
@@ -240,12 +265,10 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
       p.direction = 128, p.diagonal = uint8_t(diag);
     }
     int32_t all = 0, big = 0, n = 0;
-    for (int32_t r = -2; r <= 2; ++r)
-      for (int32_t c = x - 2; c <= x + 2; ++c) {
-        const int32_t v = rows[2 + r][c].gap;
-        all += v;
-        if (v > 40) big += v, ++n;
-      }
+    for (int32_t c = x - 2; c <= x + 2; ++c) {
+      const int32_t* k = col + 9 * size_t(c);
+      all += k[6], big += k[7], n += k[8];
+    }
     int32_t g = all / 25;
     if (n >= 6) {
       const int32_t m = big / n;

@@ -47,12 +47,14 @@ public:
 
   // The line kernel: row y of width w from the five rows y-2 .. y+2
   // (already mirrored).
-  // scratch: 5 x w values (the own samples of the five rows).
+  // scratch: kScratchRows x w values (the own samples of the five rows,
+  // then nine code summaries per column).
+  static constexpr int32_t kScratchRows = 14;
   static int16_t DemosaicLineMV0(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[5], int32_t w,
                                  const MV0Param& p, int32_t* scratch);
 
 private:
   MV0Param param_ = kDefaults;
   int32_t line_ = 0;
-  std::unique_ptr<int32_t[]> own_;  // 5 x W
+  std::unique_ptr<int32_t[]> own_;  // kScratchRows x W
 };
