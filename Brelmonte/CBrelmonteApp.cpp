@@ -458,6 +458,8 @@ void CBrelmonteApp::FlushDiskCache() {
 bool CBrelmonteApp::OnIdle(int32_t count) {
   (void)count;
   if (frame_ && frame_->IsAlive()) frame_->OnIdleUpdate();
+  // An unsupported camera is reported once per run.
+  if (view_ && view_->IsAlive()) view_->Dialog().WarnUnsupportedCamera(&unsupportedShown_);
   return QonXTccbHost::ControlRealMem();
 }
 

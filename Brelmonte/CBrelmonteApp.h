@@ -163,6 +163,7 @@ private:
   plat::RegistryStore* registry_ = nullptr;
   std::unique_ptr<CMainFrame> frame_;
   std::unique_ptr<CBrelmonteView> view_;
+  bool unsupportedShown_ = false;
   std::unique_ptr<CBrelmonteAppInstance> instance_;
   std::string instanceSocket_;
   QonYPathSpecDirA engineSettingsFolder_;

@@ -117,6 +117,9 @@ public:
   void PostOpenCollectedNames() override;
   int32_t TranslateKey(uint32_t message, plat::WParam vk, plat::LParam data) override;
   bool IsViewAlive() override { return IsAlive(); }
+  // The mark dialog over the selected frames; the program's install folder.
+  bool AskMarks(int32_t* bits, int32_t* mask) override;
+  std::string GetInstallFolder() override;
 
 protected:
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;

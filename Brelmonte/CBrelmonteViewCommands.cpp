@@ -5,7 +5,9 @@
 #include <cstdint>
 
 #include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/CBrelmonteView.h"
+#include "Brelmonte/CDlgMark.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryStart.h"
@@ -147,7 +149,22 @@ bool CBrelmonteView::OnCommand(uint32_t command) {
     ResetSettings();
     return true;
   }
+  // The colour-matching commands are the main dialog's own.
+  if (command == uint32_t(CDlgMain::kCmdColorMatching) || command == uint32_t(CDlgMain::kCmdAutoColorMatching)) {
+    dialog_->SendMessage(plat::kWmCommand, plat::WParam(command), 0);
+    return true;
+  }
   return ForwardCommand(*dialog_, command);
+}
+
+bool CBrelmonteView::AskMarks(int32_t* bits, int32_t* mask) {
+  return dialog_ && CDlgMark::Ask(dialog_.get(), dialog_->Handle(), bits, mask);
+}
+
+std::string CBrelmonteView::GetInstallFolder() {
+  CBrelmonteApp* app = CBrelmonteApp::Current();
+  if (!app || !app->GetInstallFolder().IsValid() || !app->GetInstallFolder().GetFolderText()) return std::string();
+  return app->GetInstallFolder().GetFolderText();
 }
 
 bool CBrelmonteView::ResetSettings() {

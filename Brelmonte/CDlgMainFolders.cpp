@@ -1,8 +1,11 @@
-// The main dialog's folder picker for opening a folder of images and its
-// batch-develop settings before a batch runs.
+// The main dialog's folder picker for opening a folder of images, its
+// batch-develop settings before a batch runs, and the display settings the
+// frame asks for.
 #include "Brelmonte/CDlgDevelop.h"
+#include "Brelmonte/CDlgDispSetting.h"
 #include "Brelmonte/CDlgFolderSelect.h"
 #include "Brelmonte/CDlgMain.h"
+#include "Brelmonte/CMainFrameDialog.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 
@@ -41,4 +44,20 @@ bool CDlgMain::ShowDevelopSettingDialog() {
   if (RunDevelopSettings(dialog) != plat::kIdOk) return false;
   SetGlobalEnvironment(*dialog.CopySettingsOut());
   return true;
+}
+
+bool BrelmonteMainFrameLink::EditDisplaySettings(QonGEnvironment* copy) {
+  if (!copy) return false;
+  auto* dialog = dynamic_cast<CDlgMain*>(Controller());
+  CDlgDispSetting settings(*copy, dialog ? dialog->Handle() : plat::WindowHandle{});
+  if (settings.DoModal() != plat::kIdOk) return false;
+  copy->Assign(settings.GetSettings());
+  return true;
+}
+
+void BrelmonteMainFrameLink::DisplaySettingsChanged() {
+  if (auto* dialog = dynamic_cast<CDlgMain*>(Controller())) {
+    dialog->ApplyMonitorProfile();
+    dialog->InvalidateKoma(-1);
+  }
 }

@@ -98,6 +98,10 @@ public:
   void ShowSettingDialog(int32_t which) override;
   void ToggleToolWindow(uint32_t command) override;
   bool IsToolWindowShown(uint32_t command) override;
+  // The display settings dialog over the copy; after OK the main dialog
+  // applies the monitor profile the settings name.
+  bool EditDisplaySettings(QonGEnvironment* copy) override;
+  void DisplaySettingsChanged() override;
 
 private:
   BrelmonteMain* main_;
