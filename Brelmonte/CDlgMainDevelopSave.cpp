@@ -10,8 +10,10 @@
 #include <random>
 
 #include "Brelmonte/BrelmonteFileData.h"
+#include "Brelmonte/CDlgFileSelect4Develop.h"
 #include "Brelmonte/CProgressDlg.h"
 #include "QonG/QonGEnvironment.h"
+#include "QonG/QonGLibraryFront.h"
 #include "platform/ControlMessages.h"
 #include "platform/DialogTemplate.h"
 
@@ -77,9 +79,17 @@ int16_t CDlgMainDevelopSave::ShowDevelopSaveDialog(QonYPathSpecA* out, Brelmonte
 
 bool CDlgMainDevelopSave::AskSavePath(const std::string& folder, const std::string& name, const char* message,
                                       std::string* path) {
-  CDlgDevelopSaveName dialog(name, message ? message : "");
-  if (dialog.DoModal(CDlgDevelopSaveName::Template(message ? message : ""), Handle()) != plat::kIdOk) return false;
-  *path = dialog.Name().empty() || dialog.Name().front() == '/' ? dialog.Name() : Joined(folder, dialog.Name());
+  // The program's file dialog for developed output, with its save-format
+  // button; a changed format is published on OK.
+  const QonGEnvironment& settings = GetEnvironment();
+  CDlgFileSelect4Develop dialog(settings, 1, Handle(), 0);
+  dialog.SetFileKinds(CDlgFileSelect4Develop::MakeKinds(settings));
+  dialog.m_startFolder = folder;
+  dialog.m_initialFile = name;
+  dialog.m_caption = message && *message ? std::string(kTitle) + " - " + message : kTitle;
+  if (dialog.DoModal() != plat::kIdOk || dialog.GetResultPath().empty()) return false;
+  *path = dialog.GetResultPath();
+  SetGlobalEnvironment(*dialog.CopySettingsOut());
   return true;
 }
 
@@ -109,31 +119,6 @@ bool CDlgMainDevelopSave::IsFolderWritable(const QonYPathSpecDirA& folder) {
   const bool ok = TestFolderWrite(text);
   if (ok) writable_[text] = true;
   return ok;
-}
-
-plat::DialogTemplate CDlgDevelopSaveName::Template(const std::string& message) {
-  plat::DialogTemplateBuilder b(CDlgMainDevelopSave::kTitle, 260, 62,
-                                plat::kWsPopup | plat::kWsCaption | plat::kWsSysMenu);
-  b.Font("ＭＳ Ｐゴシック", 9);
-  b.Label(-1, message.empty() ? "ファイル名(&N):" : message, 7, 7, 246, 10);
-  b.Edit(CDlgMainDevelopSave::kIdName, 7, 20, 246, 14, plat::kEsAutoHScroll | plat::kWsTabStop);
-  b.DefPushButton(plat::kIdOk, "OK", 149, 41, 50, 14, plat::kWsTabStop);
-  b.PushButton(plat::kIdCancel, "キャンセル", 203, 41, 50, 14, plat::kWsTabStop);
-  return b.Build();
-}
-
-bool CDlgDevelopSaveName::OnInitDialog() {
-  plat::Dialog::OnInitDialog();
-  if (plat::Window* edit = Control(CDlgMainDevelopSave::kIdName)) {
-    edit->SendMessage(plat::kWmSetText, 0, plat::LParam(name_.c_str()));
-    plat::SetFocus(edit->Handle());
-  }
-  return false;
-}
-
-void CDlgDevelopSaveName::OnOK() {
-  if (plat::Window* edit = Control(CDlgMainDevelopSave::kIdName)) name_ = edit->Text();
-  plat::Dialog::OnOK();
 }
 
 // ---- the write under a progress window ------------------------------------------------------

@@ -19,7 +19,6 @@
 
 class CDlgMainDevelopSave : public CDlgMain {
 public:
-  static constexpr int32_t kIdName = 1152;
   static constexpr const char* kTitle = "現像と保存";
 
   // The dialog takes double clicks (a double click on a cell opens it).
@@ -106,18 +105,3 @@ private:
   std::map<std::string, bool> writable_;
 };
 
-// The least save dialog: the name in an edit, OK and Cancel.
-class CDlgDevelopSaveName : public plat::Dialog {
-public:
-  CDlgDevelopSaveName(std::string name, std::string message) : name_(std::move(name)), message_(std::move(message)) {}
-  static plat::DialogTemplate Template(const std::string& message);
-  const std::string& Name() const { return name_; }
-
-protected:
-  bool OnInitDialog() override;
-  void OnOK() override;
-
-private:
-  std::string name_;
-  std::string message_;
-};
