@@ -5,6 +5,7 @@
 
 #include <cstring>
 
+#include "QonBasicLibs/QonY/text/tests/CalendarDrawingTestSupport.h"
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
 #include "platform/Bitmap.h"
 #include "platform/WinMetafile.h"
@@ -16,6 +17,99 @@ using qon_gdi_test::Placeable;
 using qon_gdi_test::Record;
 
 class QonYGDI : public qon_gdi_test::GdiTest {};
+
+// A picture we record (pens, brushes, rectangles, lines, a polygon, a
+// filled and stroked path with curves, a stretched bitmap and text),
+// rendered by our player and by emf2svg-conv then rsvg-convert: outside the
+// text, the colours agree but for antialiasing and one-pixel shifts; the
+// text (the fonts differ) is compared by its ink box.
+TEST_F(QonYGDI, RecordedPictureMatchesAnOutsideRenderer) {
+  using calendar_drawing_test::NumpyPython;
+  if (std::system("command -v emf2svg-conv >/dev/null && command -v rsvg-convert >/dev/null && "
+                  "command -v convert >/dev/null") != 0 ||
+      NumpyPython().empty())
+    GTEST_SKIP() << "emf2svg-conv, rsvg-convert, ImageMagick or python3-numpy missing";
+  plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+  constexpr int32_t kW = 200, kH = 150;
+  const plat::Rect text{120, 100, 199, 149};  // where the text may lie
+  plat::EnhMetafile* mf = Record(kW, kH, [](plat::DeviceContext* dc) {
+    dc->SelectPen(plat::SolidPen(plat::Rgb(200, 0, 0)));
+    dc->SelectBrush(plat::SolidBrush(plat::Rgb(0, 160, 0)));
+    dc->Rectangle(10, 10, 80, 60);
+    dc->MoveTo(10, 140);
+    dc->LineTo(110, 90);
+    const plat::Point tri[] = {{100, 10}, {150, 60}, {95, 60}};
+    dc->SelectPen(plat::NullPen());
+    dc->SelectBrush(plat::SolidBrush(plat::Rgb(0, 0, 220)));
+    dc->Polygon(tri, 3);
+    dc->SelectPen(plat::SolidPen(plat::Rgb(0, 0, 0)));
+    dc->SelectBrush(plat::SolidBrush(plat::Rgb(250, 200, 0)));
+    dc->BeginPath();
+    dc->MoveTo(150, 10);
+    const plat::Point curve[] = {{190, 0}, {200, 60}, {170, 80}};
+    dc->PolyBezierTo(curve, 3);
+    dc->LineTo(140, 70);
+    dc->CloseFigure();
+    dc->EndPath();
+    dc->StrokeAndFillPath();
+    const plat::Point zig[] = {{10, 75}, {40, 95}, {70, 75}};
+    dc->SelectPen(plat::SolidPen(plat::Rgb(0, 120, 120)));
+    dc->Polyline(zig, 3);
+    // A 20 x 20 bitmap of 4 x 4 colour blocks, stretched to 40 x 40.
+    std::vector<uint8_t> info = {40, 0, 0, 0, 20, 0, 0, 0, 20, 0, 0, 0, 1, 0, 24, 0};
+    info.resize(40, 0);
+    std::vector<uint8_t> bits(20 * 60);
+    for (size_t y = 0; y < 20; ++y)
+      for (size_t x = 0; x < 20; ++x) {
+        uint8_t* px = &bits[y * 60 + x * 3];
+        px[0] = uint8_t(x / 5 * 80), px[1] = uint8_t(y / 5 * 80), px[2] = uint8_t(255 - x / 5 * 60);
+      }
+    dc->StretchDIBits(70, 100, 40, 40, 0, 0, 20, 20, bits.data(), bits.size(),
+                      reinterpret_cast<plat::BitmapInfo*>(info.data()), info.size(), 0, plat::kSrcCopy);
+    plat::FontDescription d;
+    d.height = -24;
+    d.faceName = "IPAPGothic";
+    dc->SelectFont(plat::Font::Create(d));
+    dc->SetBkMode(plat::kTransparent);
+    dc->SetTextColor(plat::Rgb(150, 0, 150));
+    dc->TextOut(130, 110, "Ag");
+    dc->SelectFont(nullptr);
+  });
+  ASSERT_NE(mf, nullptr);
+  const std::string d = dir;
+  calendar_drawing_test::WriteMetafile(d + "/scene.emf", mf);
+  const calendar_drawing_test::Render ours =
+      calendar_drawing_test::RenderMetafile(mf, kW + 1, kH + 1, plat::Rect{0, 0, kW, kH});
+  plat::DeleteEnhMetaFile(mf);
+  std::vector<uint8_t> rgb;
+  for (plat::ColorRef c : ours.pixels) rgb.push_back(uint8_t(c)), rgb.push_back(uint8_t(c >> 8)), rgb.push_back(uint8_t(c >> 16));
+  ASSERT_TRUE(qon_gdi_test::WriteBytes(d + "/ours.rgb", rgb));
+  const std::string size = std::to_string(kW + 1) + " " + std::to_string(kH + 1);
+  ASSERT_EQ(std::system(("emf2svg-conv -i '" + d + "/scene.emf' -o '" + d + "/scene.svg' >/dev/null 2>&1").c_str()), 0);
+  ASSERT_EQ(std::system(("rsvg-convert -w " + std::to_string(kW + 1) + " -h " + std::to_string(kH + 1) +
+                         " -b white -f png -o '" + d + "/scene.png' '" + d + "/scene.svg'")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("convert '" + d + "/scene.png' -alpha off -depth 8 'rgb:" + d + "/theirs.rgb'").c_str()), 0);
+  const std::string out = qon_gdi_test::RunCommand(
+      NumpyPython() + " -I '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/render_compare.py' '" + d +
+      "/theirs.rgb' '" + d + "/ours.rgb' " + size + " " + std::to_string(text.left) + " " + std::to_string(text.top) +
+      " " + std::to_string(text.right) + " " + std::to_string(text.bottom) + " 960096");
+  long ink = 0, bad = -1;
+  int box[2][4];
+  ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %d %d %d %d %d %d %d %d", &ink, &bad, &box[0][0], &box[0][1],
+                        &box[0][2], &box[0][3], &box[1][0], &box[1][1], &box[1][2], &box[1][3]),
+            10)
+      << out;
+  EXPECT_GT(ink, 8000) << out;
+  EXPECT_LT(double(bad), 0.005 * double(ink)) << out;
+  // Both texts have ink, starting at about the same place.
+  ASSERT_GE(box[0][0], 0) << out;
+  ASSERT_GE(box[1][0], 0) << out;
+  EXPECT_NEAR(box[0][0], box[1][0], 4) << out;
+  EXPECT_NEAR(box[0][3], box[1][3], 6) << out;
+  EXPECT_NEAR(box[0][2] - box[0][0], box[1][2] - box[1][0], 10) << out;
+}
 
 TEST_F(QonYGDI, PlaceableHeaderCases) {
   ASSERT_TRUE(MakeWmfFixtures()) << "python3 missing";
