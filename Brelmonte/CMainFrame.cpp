@@ -6,6 +6,7 @@
 
 #include "Brelmonte/CAboutDlg.h"
 #include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/CBrelmonteView.h"
 #include "Brelmonte/QonExpIconStatic.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
@@ -769,8 +770,21 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
     ui.Enable(true);
     return;
   }
-  if (CBrelmonteApp* app = CBrelmonteApp::Current())
-    if (id == 32885 || (id >= 32863 && id <= 32865) || id == 32943 || id == 32944) ui.Enable(app->IsCommandEnabled(id));
+  if (CBrelmonteApp* app = CBrelmonteApp::Current()) {
+    if (id == 32885 || (id >= 32863 && id <= 32865) || id == 32943 || id == 32944) {
+      ui.Enable(app->IsCommandEnabled(id));
+      return;
+    }
+    // The commands the view forwards to the controller.
+    if (CBrelmonteView* view = app->View(); view && view->IsAlive()) {
+      bool enabled = false;
+      int32_t checked = -1;
+      if (CBrelmonteView::ForwardedCommandState(view->Dialog(), id, &enabled, &checked)) {
+        ui.Enable(enabled);
+        if (checked >= 0) ui.SetCheck(checked != 0);
+      }
+    }
+  }
 }
 
 // ---- hand-over and closing ----
