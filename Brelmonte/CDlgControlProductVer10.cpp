@@ -975,6 +975,7 @@ void CDlgControlProductVer10::SetDevelopParamBrightness(QonGDPSetBrightness* set
       exposureSlider.editValue = preset->BiasEV;
       UpdateExposureRange();
       ApplyExposureRecord();
+      m_shownExposureBias = m_exposureSlider.IsAlive() ? m_exposureSlider.Edit().GetValue(true) : preset->BiasEV;
     }
   }
   if (CDlgControlProductWindow* p = Page(kPageExposure)) p->SetBrightnessState(valid);
@@ -999,7 +1000,20 @@ QonGDPSetBrightness* CDlgControlProductVer10::GetDevelopParamBrightness() {
     v = std::isnan(v) ? 0.0 : std::fmin(std::fmax(v, QonGDPBrightness::kBiasMin), QonGDPBrightness::kBiasMax);
     clamped = true;
   }
-  if (!(NearlyEqual(v, preset->BiasEV) && NearlyEqual(exposureOffset, preset->BiasEVAdjust))) {
+  if (held->IsAutoMethod(m)) {
+    // The automatic preset holds the scan of the image, which the frame
+    // keeps and may scan again: a bias the user sets goes, with the base,
+    // into the relative preset, which becomes the method (as the
+    // controller's own exposure steps do). The slider's rounding or
+    // clamping of the scanned value is no edit.
+    if (!(NearlyEqual(v, m_shownExposureBias) && NearlyEqual(exposureOffset, preset->BiasEVAdjust))) {
+      QonGDPBrightness copy(*held->GetAt(0));
+      if (CheckParamRanges(&copy, v, exposureOffset) == 0) {
+        held->SetAt(0, &copy);
+        held->SetMethod(0);
+      }
+    }
+  } else if (!(NearlyEqual(v, preset->BiasEV) && NearlyEqual(exposureOffset, preset->BiasEVAdjust))) {
     QonGDPBrightness copy(*preset);
     if (CheckParamRanges(&copy, v, exposureOffset) != 0) copy = *preset;
     held->SetAt(m, &copy);

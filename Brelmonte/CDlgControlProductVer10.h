@@ -171,6 +171,9 @@ public:
   CBrelEditSliderCtrl m_lpfSlider;
   // The exposure base is the record's exposureOffset.
   CBrelExposureEditSliderCtrl m_exposureSlider;
+  // The slider's value as last placed from a set: a read-back that still
+  // finds it is no edit (the slider rounds and clamps what it shows).
+  double m_shownExposureBias = 0.0;
 
 protected:
   bool OnInitDialog() override;
