@@ -295,6 +295,13 @@ public:
   int32_t DropHighlightItem() const { return dropHighlight_; }
   // The drag left or dropped: no highlight, no auto-scroll.
   void EndDragFeedback();
+  // The list's own drag from the list-view client point (StartDrag brackets
+  // its drag loop with these). Its items dropped on the listed folder: a
+  // left drop moves only their icons; a right drop asks move (the
+  // default), copy, shortcut or cancel, and a copy or shortcut is carried
+  // out after the drag (code 57; copies take " (n)" names).
+  void BeginOwnDrag(plat::Point client);
+  void EndOwnDrag();
   // Drags the selected items out (copy, move and link allowed; the right
   // button when asked): the effect carried out.
   uint32_t StartDrag(bool rightButton);
@@ -374,6 +381,11 @@ private:
   bool selectAllLatch_ = false;
   uint32_t scrollDirections_ = 0;  // 1 up, 2 down, 4 left, 8 right
   int32_t dropHighlight_ = -1;
+  bool ownDrag_ = false;
+  plat::Point ownDragStart_;
+  plat::Point ownDragOrigin_;
+  uint32_t DropOnOwnFolder(uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
+                           uint32_t keyState);
   void SetDropHighlight(int32_t item);
   bool scrollTimer_ = false;
   bool clipboardListening_ = false;

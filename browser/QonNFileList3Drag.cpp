@@ -5,6 +5,7 @@
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
 #include "platform/Cursor.h"
+#include "platform/PopupMenu.h"
 #include "platform/WindowMessages.h"
 
 void QonNFileList3::DragOverScroll(plat::Point p) {
@@ -115,6 +116,9 @@ void QonNFileList3::SetUpDropTarget() {
                           const std::vector<std::string>& paths, const plat::DataObject&, uint32_t keyState) {
     auto* list = static_cast<QonNFileList3*>(o);
     list->EndDragFeedback();
+    // The list's own items dropped on its folder (not on a folder item).
+    if (list->ownDrag_ && list->GetDropTarget(7, x, y) == list->folder_)
+      return list->DropOnOwnFolder(allowed, x, y, paths, keyState);
     // No move into the files' own folder.
     if (list->dropTarget_.IsAnyInTargetFolder(x, y)) allowed &= ~plat::kDropEffectMove;
     if (!(defaultEffect & allowed)) defaultEffect = allowed & plat::kDropEffectCopy;
@@ -146,6 +150,41 @@ std::unique_ptr<plat::DataObject> QonNFileList3::CreateSelectionData(plat::Point
   return data;
 }
 
+void QonNFileList3::BeginOwnDrag(plat::Point client) {
+  ownDrag_ = true;
+  ownDragStart_ = client;
+  ownDragOrigin_ = list_.GetOrigin();
+}
+
+void QonNFileList3::EndOwnDrag() { ownDrag_ = false; }
+
+uint32_t QonNFileList3::DropOnOwnFolder(uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
+                                        uint32_t keyState) {
+  uint32_t command = plat::kDropEffectMove;
+  if (keyState & plat::kMkRButton) {
+    // Move here (the default), copy here, a shortcut here, cancel.
+    const plat::Point screen = list_.ClientToScreen({x, y});
+    command = uint32_t(plat::TrackPopupMenu(BuildDropMenu(plat::kDropEffectMove, (allowed & 7u) | plat::kDropEffectMove),
+                                            plat::kTpmReturnCmd | plat::kTpmRightButton, screen.x, screen.y, Handle()));
+    if (command == 0xFFFF || command == 0) return 0;
+  }
+  if (command == plat::kDropEffectMove) {
+    // A move within the folder moves only the icons.
+    const plat::Point origin = list_.GetOrigin();
+    const int32_t dx = x - ownDragStart_.x + origin.x - ownDragOrigin_.x;
+    const int32_t dy = y - ownDragStart_.y + origin.y - ownDragOrigin_.y;
+    for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0; i = list_.GetNextItem(i, plat::kLvniSelected)) {
+      plat::Point p;
+      if (list_.GetItemPosition(i, &p)) list_.SetItemPosition(i, {p.x + dx, p.y + dy});
+    }
+    return plat::kDropEffectMove;
+  }
+  // A copy (" (n)" names) or shortcuts, carried out after the drag (code 57).
+  const plat::Point p = ScreenToClient(list_.ClientToScreen({x, y}));
+  ShowDropMenu(command, allowed & 7u, p.x, p.y, paths, 0);
+  return command & 7u;
+}
+
 uint32_t QonNFileList3::StartDrag(bool rightButton) {
   if (labelEditing_ || list_.GetEditControl()) return 0;
   const plat::Point client = list_.ScreenToClient(plat::GetCursorPos());
@@ -156,7 +195,9 @@ uint32_t QonNFileList3::StartDrag(bool rightButton) {
   uint32_t flag = 0, defaultEffect = 0;
   const uint32_t allowed = GetDropEffect(7u, &flag, &defaultEffect);
   SuspendWatch();
+  BeginOwnDrag(client);
   const uint32_t effect = StartOleDrag(*data, list_.Handle(), allowed, nullptr, &source);
+  EndOwnDrag();
   if (effect & (plat::kDropEffectMove | plat::kDropEffectLink)) NoteFolderChange();
   ResumeWatch();
   return effect;

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -14,7 +15,9 @@
 
 #include "browser/QonNDropData.h"
 #include "browser/QonNDropFilename.h"
+#include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
+#include "browser/tests/FileListWindowScene.h"
 #include "platform/Bitmap.h"
 #include "platform/DeviceContext.h"
 #include "platform/ImageList.h"
@@ -229,6 +232,70 @@ TEST(QonNDropFilename, CraftedPathsAreRefusedWhole) {
   EXPECT_TRUE(fs::is_empty(dir.File("dst")));
   EXPECT_EQ(DropFilesOnFolder({}, {dir.File("a.jpg")}, "", 1), 0u);
   EXPECT_EQ(DropFilesOnFolder({}, {}, dir.File("dst"), 1), 0u);
+}
+
+}  // namespace
+
+namespace {
+
+// The file list's own drag, its items dropped on the listed folder.
+TEST(QonNFileListDrag, OwnItemsDroppedOnTheirFolderMoveOnlyTheirIconsOrAskFirst) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("a.jpg"), 7, 'a'));
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("b.jpg"), 9, 'b'));
+  plat_test::DialogScope scope;
+  qon_test::FileListWindow w(dir.Path(), 500, 300);
+  w.list.SetViewMode(2);
+  plat_test::Pump();
+  auto& lv = w.list.List();
+  const int32_t a = w.Item("a.jpg"), b = w.Item("b.jpg");
+  lv.SetItemState(a, kLvisSelected, kLvisSelected);
+  Point a0, b0;
+  ASSERT_TRUE(lv.GetItemPosition(a, &a0) && lv.GetItemPosition(b, &b0));
+  Rect r;
+  ASSERT_TRUE(lv.GetItemRect(a, &r, kLvirIcon));
+  const Point from{(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  w.list.BeginOwnDrag(from);
+  std::unique_ptr<DataObject> data = w.list.CreateSelectionData(from);
+  ASSERT_TRUE(data);
+  auto drop = [&](Point to, uint32_t button, std::initializer_list<int32_t> keys) {
+    const Point screen = lv.ClientToScreen(to);
+    w.list.DropTarget().DragEnter(lv.Handle(), *data, button, screen, 7);
+    Keys(keys);
+    const uint32_t effect = w.list.DropTarget().Drop(lv.Handle(), *data, 0, screen, 7);
+    plat_test::Pump();
+    return effect;
+  };
+  auto position = [&](int32_t item) {
+    Point p;
+    lv.GetItemPosition(item, &p);
+    return p;
+  };
+  const std::vector<std::string> before = {"a.jpg", "b.jpg"};
+  auto names = [&] {
+    std::vector<std::string> out;
+    for (const auto& e : fs::directory_iterator(dir.Path())) out.push_back(e.path().filename().string());
+    std::sort(out.begin(), out.end());
+    return out;
+  };
+  // A left drop: the icon moves by the drag's offset, nothing else.
+  EXPECT_EQ(drop({from.x + 140, from.y + 90}, kMkLButton, {}), uint32_t(kDropEffectMove));
+  EXPECT_EQ(position(a), (Point{a0.x + 140, a0.y + 90}));
+  EXPECT_EQ(position(b), b0);
+  EXPECT_EQ(names(), before);
+  // A right drop: cancel does nothing; move (the default item, "M") moves
+  // the icon by the drag's offset again; copy makes a " (2)" copy after the
+  // drag.
+  EXPECT_EQ(drop({from.x + 200, from.y + 90}, kMkRButton, {kVkEscape}), 0u);
+  EXPECT_EQ(position(a), (Point{a0.x + 140, a0.y + 90}));
+  EXPECT_EQ(drop({from.x + 60, from.y + 30}, kMkRButton, {'M'}), uint32_t(kDropEffectMove));
+  EXPECT_EQ(position(a), (Point{a0.x + 140 + 60, a0.y + 90 + 30}));
+  EXPECT_EQ(names(), before);
+  EXPECT_EQ(drop({from.x + 140, from.y + 90}, kMkRButton, {'C'}), uint32_t(kDropEffectCopy));
+  EXPECT_EQ(names(), (std::vector<std::string>{"a (2).jpg", "a.jpg", "b.jpg"}));
+  EXPECT_EQ(qon_test::RunRead("sha256sum < " + qon_test::Quote(dir.File("a (2).jpg"))),
+            qon_test::RunRead("sha256sum < " + qon_test::Quote(dir.File("a.jpg"))));
+  w.list.EndOwnDrag();
 }
 
 }  // namespace
