@@ -41,12 +41,11 @@ bool IsTurned(double angle) { return angle == 90.0 || angle == 270.0; }
 
 // Orientation code of the reading table: 90 -> 3, 180 -> 2, 270 -> 1.
 int32_t OrientationCode(double angle) {
-  switch (int32_t(angle)) {
-    case 90: return 3;
-    case 180: return 2;
-    case 270: return 1;
-    default: return 0;
-  }
+  // A stored angle may be anything (NaN too): only the three turns count.
+  if (angle == 90.0) return 3;
+  if (angle == 180.0) return 2;
+  if (angle == 270.0) return 1;
+  return 0;
 }
 
 // The bitmap pixel (of w x h) that target pixel (c, r) of a copy reads.
@@ -199,7 +198,8 @@ int16_t QonYBSGDI::RenderRectGeneral(QonZTccb* tccb, const QonZRect& rect, const
   // Where each target pixel reads, and the window of the copy they need.
   const int32_t w = rect.Width(), h = rect.Height();
   if (int64_t{w} * h > kMaxWindowPixels) return 0;
-  std::vector<int32_t> at(size_t(w) * size_t(h), -1);
+  // Positions in 64 bits: the picture may be larger than 2^31 pixels.
+  std::vector<int64_t> at(size_t(w) * size_t(h), -1);
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (int32_t r = 0; r < h; ++r) {
     const int64_t ty = int64_t{rect.top} + r - e.top;
@@ -213,7 +213,7 @@ int16_t QonYBSGDI::RenderRectGeneral(QonZTccb* tccb, const QonZRect& rect, const
       if (cc >= tw) continue;
       int32_t bx, by;
       ReadPosition(code, exchange, bw, bh, cc, rr, &bx, &by);
-      at[size_t(r) * size_t(w) + size_t(c)] = by * bw + bx;
+      at[size_t(r) * size_t(w) + size_t(c)] = int64_t{by} * bw + bx;
       x0 = std::min(x0, bx), y0 = std::min(y0, by), x1 = std::max(x1, bx), y1 = std::max(y1, by);
     }
   }
@@ -229,9 +229,9 @@ int16_t QonYBSGDI::RenderRectGeneral(QonZTccb* tccb, const QonZRect& rect, const
   for (int32_t r = 0; r < h; ++r) {
     std::fill(line.begin(), line.end(), mode == 2 ? 255 : 0);
     for (int32_t c = 0; c < w && !pixels.empty(); ++c) {
-      const int32_t i = at[size_t(r) * size_t(w) + size_t(c)];
+      const int64_t i = at[size_t(r) * size_t(w) + size_t(c)];
       if (i < 0) continue;
-      const int32_t bx = i % bw - x0, by = i / bw - y0;
+      const int32_t bx = int32_t(i % bw) - x0, by = int32_t(i / bw) - y0;
       std::memcpy(&line[size_t(c) * 4], &pixels[(size_t(by) * size_t(ww) + size_t(bx)) * 4], 4);
     }
     const int16_t st = writer->WriteLine(line.data());
