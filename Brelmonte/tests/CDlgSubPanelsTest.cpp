@@ -472,14 +472,18 @@ TEST_F(CDlgProductPanel, AHoveredMethodIsPreviewedUntilTheListClosesAndTheSelect
     hover(other);
     hover(other);  // the same row again: nothing new
     ASSERT_EQ(controller.realTimes.size(), c.previews);
-    if (c.previews) EXPECT_EQ(controller.realTimes.back().wbMethod, otherData);
+    if (c.previews) {
+      EXPECT_EQ(controller.realTimes.back().wbMethod, otherData);
+    }
     // The selection and the working set keep the chosen method.
     EXPECT_EQ(combo.SendMessage(plat::kCbGetCurSel), selected);
     EXPECT_EQ(panel->GetDevelopParam()->wb.GetMethod(), chosen);
     combo.ShowDropDown(false);
     plat_test::Pump();
     ASSERT_EQ(controller.realTimes.size(), c.previews * 2);
-    if (c.previews) EXPECT_EQ(controller.realTimes.back().wbMethod, chosen);
+    if (c.previews) {
+      EXPECT_EQ(controller.realTimes.back().wbMethod, chosen);
+    }
   }
 }
 
