@@ -22,7 +22,7 @@ plat::DialogTemplate CDlgFormatSetting::Template430() {
   b.RadioButton(kIdTypeFirst + 5, "JPEG  (YCC444)", 18, 121, 115, 10);
   b.CheckBox(kIdExifJpeg, "Exif-IFDを含める", 30, 133, 100, 10);
   b.Label(kNoControlId, "品質係数 (30～100)", 14, 147, 80, 10, kSsLeft | kWsGroup);
-  b.Control("msctls_trackbar32", kIdQualitySlider, "", 12, 159, 80, 18, kWsVisible | kTbsHorz | tab);
+  b.Control("msctls_trackbar32", kIdQualitySlider, "", 12, 159, 80, 18, kWsVisible | static_cast<uint32_t>(kTbsHorz) | tab);
   b.ComboBox(kIdQualityCombo, 94, 160, 38, 100, kCbsDropDownList | kWsVScroll | tab);
   b.GroupBox(kNoControlId, "その他", 143, 7, 135, 150, kWsGroup);
   b.Label(kNoControlId, "EXIF情報", 150, 18, 60, 10);

@@ -22,7 +22,6 @@ int32_t OwnChannel(int32_t x, int32_t y) { return BayerSiteChannel(BayerSite(x, 
 // The site index of the map's tables: 0 blue, 1 and 2 green, 3 red.
 int32_t SiteIndex(int32_t x, int32_t y) { return BayerSite(x, y); }
 uint16_t Sat(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, kWhite16)); }
-int32_t Segment(int32_t x, const DefectMap& m) { return x < m.seamColumn[0] ? 0 : x < m.seamColumn[1] ? 1 : 2; }
 
 }  // namespace
 
