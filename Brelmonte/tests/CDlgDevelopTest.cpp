@@ -183,7 +183,16 @@ TEST(CDlgDevelop, BrowsingSelectsTheThirdRadioAndTheMovedPickerIsKeptEvenWhenCan
     }};
     d.DoModal();
     EXPECT_EQ(third, confirm);
-    EXPECT_EQ(shown, confirm ? target : "");
+    // The folder box cuts a long path at its start to what its width holds.
+    if (confirm && shown != target) {
+      ASSERT_GT(shown.size(), 3u);
+      EXPECT_EQ(shown.substr(0, 3), "...");
+      EXPECT_TRUE(target.size() > shown.size() - 3 && target.compare(target.size() - (shown.size() - 3),
+                                                                     std::string::npos, shown.substr(3)) == 0)
+          << shown;
+    } else {
+      EXPECT_EQ(shown, confirm ? target : "");
+    }
     const QonZRect kept = *GetQonGGlobal()->environment.DialogRect.At(0);
     EXPECT_EQ(kept.left, d.moved.left);
     EXPECT_EQ(kept.top, d.moved.top);

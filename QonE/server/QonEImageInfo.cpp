@@ -1,6 +1,7 @@
 // Image information record.
 #include "QonE/server/QonEImageInfo.h"
 
+#include <cstring>
 #include <new>
 
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
@@ -203,11 +204,17 @@ const QonZBuffer<uint8_t>* QonEImageInfo::GetIccProfile() const {
 }
 
 int16_t QonEImageInfo::SetIccProfile(const QonZBuffer<uint8_t>* profile) {
+  // Builds write the same profile into the chain's information on every
+  // build while other threads may pull the chain: an equal profile is left
+  // as it stands, so only a change writes.
   if (profile == nullptr) {
-    icc_.Alloc(0, true);
+    if (icc_.GetCount() > 0 || icc_.GetData()) icc_.Alloc(0, true);
     return 0;
   }
   if (profile == &icc_) return 0;
+  if (profile->GetCount() == icc_.GetCount() && icc_.GetData() &&
+      std::memcmp(profile->GetData(), icc_.GetData(), size_t(icc_.GetCount())) == 0)
+    return 0;
   QonZBuffer<uint8_t> copy(*profile);
   if (profile->GetCount() > 0 && copy.GetData() == nullptr) return kFail;
   icc_ = copy;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -262,3 +263,28 @@ TEST(QonEImageInfo, OutputMetadataAsExiftoolReadsIt) {
 }
 
 }  // namespace
+
+// Every build of a chain writes its profile into the chain's information,
+// while clones of the manager build and pull the same chain on other
+// threads: an equal profile must leave the stored one as it stands (no
+// reallocation two threads could race on).
+TEST(QonEImageInfo, AnEqualProfileLeavesTheStoredOneAsItStands) {
+  QonEImageInfo info;
+  QonZBuffer<uint8_t> profile(4096, true);
+  for (int32_t i = 0; i < profile.GetCount(); ++i) *profile.At(i) = uint8_t(i * 7);
+  ASSERT_EQ(info.SetIccProfile(&profile), 0);
+  const uint8_t* stored = info.GetIccProfile()->GetData();
+  auto setEqual = [&]() {
+    QonZBuffer<uint8_t> same(profile);
+    for (int i = 0; i < 2000; ++i) EXPECT_EQ(info.SetIccProfile(&same), 0);
+  };
+  std::thread a(setEqual), b(setEqual);
+  a.join();
+  b.join();
+  EXPECT_EQ(info.GetIccProfile()->GetData(), stored);
+  *profile.At(0) ^= 1;  // a different profile is written
+  ASSERT_EQ(info.SetIccProfile(&profile), 0);
+  EXPECT_EQ(*info.GetIccProfile()->GetData(), *profile.At(0));
+  ASSERT_EQ(info.SetIccProfile(nullptr), 0);
+  EXPECT_EQ(info.GetIccProfile(), nullptr);
+}
