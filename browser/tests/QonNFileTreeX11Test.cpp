@@ -40,6 +40,36 @@ protected:
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
   }
+  // The owner's composed picture once its windows have painted: messages
+  // are dispatched until two compositions in a row are equal and not blank
+  // (a slow machine may paint a freshly made window a little later).
+  static bool Blank(const Bitmap& b) {
+    for (int32_t y = 0; y < b.Height(); ++y)
+      for (int32_t x = 0; x < b.Width(); ++x)
+        if (b.GetPixel(x, y) != b.GetPixel(0, 0)) return false;
+    return true;
+  }
+  static std::shared_ptr<Bitmap> SettledPicture(qon_test::TreeOwner& owner) {
+    std::shared_ptr<Bitmap> last;
+    for (int i = 0; i < 100; ++i) {
+      MessageQueue::Current().DispatchPending();
+      owner.RecomposeAll();
+      std::shared_ptr<Bitmap> now = owner.Compose();
+      if (!now) return now;
+      bool blank = true, same = last && last->Width() == now->Width() && last->Height() == now->Height();
+      const uint32_t first = now->GetPixel(0, 0);
+      for (int32_t y = 0; y < now->Height(); ++y)
+        for (int32_t x = 0; x < now->Width(); ++x) {
+          const uint32_t c = now->GetPixel(x, y);
+          blank = blank && c == first;
+          same = same && c == last->GetPixel(x, y);
+        }
+      if (!blank && same) return now;
+      last = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return last;
+  }
   template <class Done>
   bool PumpUntil(Done done) {
     for (int i = 0; i < 400 && !done(); ++i) {
@@ -99,15 +129,19 @@ TEST_F(QonNFileTreeX11, TheTreeExpandsByAClickAndTheScreenShowsTheHeadlessPictur
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   std::shared_ptr<Bitmap> headless;
   backend_->Uninstall();
-  {
+  // The picture the X tree must show after the double click: expanded,
+  // selected and with the keyboard focus. A headless tree given the focus
+  // on a slow (sanitizer) run may stay unpainted: it is made again then.
+  for (int attempt = 0; attempt < 5 && !(headless && !Blank(*headless)); ++attempt) {
     ShownTree h;
     ASSERT_TRUE(h.Make());
     h.tree.Control().Expand(h.Data(), kTveExpand);
-    MessageQueue::Current().DispatchPending();
-    h.owner.RecomposeAll();
-    headless = h.owner.Compose();
+    h.tree.SelectItem(h.Data(), true);
+    plat::SetFocus(h.tree.Control().Handle());
+    headless = SettledPicture(h.owner);
     h.tree.DestroyWindow();
     h.owner.DestroyWindow();
+    MessageQueue::Current().DispatchPending();
   }
   MessageQueue::Current().DispatchPending();
   backend_->Install();
@@ -130,30 +164,28 @@ TEST_F(QonNFileTreeX11, TheTreeExpandsByAClickAndTheScreenShowsTheHeadlessPictur
   ASSERT_TRUE(PumpUntil([&] { return !x.tree.Children(data).empty(); })) << "the double click expanded nothing";
   // The click selected it: the owner heard the mount.
   ASSERT_TRUE(PumpUntil([&] { return !x.owner.reports.empty() && x.owner.reports.back() == x.fixture.data; }));
-  // The same picture headless: the selection too.
-  backend_->Uninstall();
-  {
-    ShownTree h;
-    ASSERT_TRUE(h.Make());
-    h.tree.Control().Expand(h.Data(), kTveExpand);
-    h.tree.SelectItem(h.Data(), true);
-    MessageQueue::Current().DispatchPending();
-    h.owner.RecomposeAll();
-    headless = h.owner.Compose();
-    h.tree.DestroyWindow();
-    h.owner.DestroyWindow();
-  }
-  MessageQueue::Current().DispatchPending();
-  backend_->Install();
   Settle();
-  x.owner.RecomposeAll();
-  auto shown = x.owner.Compose();
+  auto shown = SettledPicture(x.owner);
   ASSERT_TRUE(shown);
   ASSERT_EQ(shown->Width(), headless->Width());
   long differing = 0;
   for (int32_t y = 0; y < shown->Height(); ++y)
     for (int32_t xx = 0; xx < shown->Width(); ++xx) differing += shown->GetPixel(xx, y) != headless->GetPixel(xx, y);
   EXPECT_EQ(differing, 0) << "the X picture against the headless one";
+  if (differing != 0 && std::getenv("QON_TREE_DUMP")) {
+    for (auto [name, bmp] : {std::pair{"shown", shown}, {"headless", headless}}) {
+      FILE* f = std::fopen((std::string(std::getenv("QON_TREE_DUMP")) + "/" + name + ".ppm").c_str(), "wb");
+      if (!f) continue;
+      std::fprintf(f, "P6 %d %d 255\n", bmp->Width(), bmp->Height());
+      for (int32_t y = 0; y < bmp->Height(); ++y)
+        for (int32_t xx = 0; xx < bmp->Width(); ++xx) {
+          const uint32_t c = bmp->GetPixel(xx, y);
+          const unsigned char rgb[3] = {uint8_t(c & 0xFF), uint8_t(c >> 8), uint8_t(c >> 16)};
+          std::fwrite(rgb, 1, 3, f);
+        }
+      std::fclose(f);
+    }
+  }
   EXPECT_EQ(ScreenshotDifference(x.owner), 0) << "import -window against the composed picture";
   x.tree.DestroyWindow();
   x.owner.DestroyWindow();
