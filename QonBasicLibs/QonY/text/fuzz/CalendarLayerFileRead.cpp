@@ -11,7 +11,7 @@
 #include <unistd.h>
 
 #include "QonBasicLibs/QonY/text/CalendarLayerFile.h"
-#include "QonBasicLibs/QonY/text/TextObjectServices.h"
+#include "QonBasicLibs/QonY/text/fuzz/TextFuzzStore.h"
 #include "QonBasicLibs/drawing/DrawingObjectFactory.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
@@ -20,26 +20,10 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfi
 
 // fuzz-max-len: 65536
 
-namespace {
-constexpr int64_t kMB = int64_t{1} << 20;
-struct Store {
-  Store() {
-    dir = std::filesystem::temp_directory_path() / ("qon-bci-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    if (QonXTccbHost::Init(64 * kMB, 256 * kMB, dir.c_str(), true, true, 64 * kMB, 65536) != 0) abort();
-    QonYInstallTextObjectServices();
-  }
-  ~Store() {
-    QonXTccbHost::Term();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 16)) return 0;
-  static Store store;
+  static qonfuzz::TextFuzzStore store("qon-bci-fuzz-");
   const std::string path = (store.dir / "in.bci").string();
   FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) abort();

@@ -9,7 +9,7 @@
 #include <unistd.h>
 
 #include "QonBasicLibs/QonY/text/QonYBSGDI.h"
-#include "QonBasicLibs/QonY/text/TextObjectServices.h"
+#include "QonBasicLibs/QonY/text/fuzz/TextFuzzStore.h"
 #include "QonBasicLibs/core/QonZFileFormatMemory.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -19,26 +19,10 @@
 
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace {
-constexpr int64_t kMB = int64_t{1} << 20;
-struct Store {
-  Store() {
-    dir = std::filesystem::temp_directory_path() / ("qon-gdi-layer-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    if (QonXTccbHost::Init(64 * kMB, 256 * kMB, dir.c_str(), true, true, 64 * kMB, 65536) != 0) abort();
-    QonYInstallTextObjectServices();
-  }
-  ~Store() {
-    QonXTccbHost::Term();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > (1u << 18)) return 0;
-  static Store store;
+  static qonfuzz::TextFuzzStore store("qon-gdi-layer-fuzz-");
   QonZFileFormatMemory f(QonZFileFormatMemory::OneChunk(6, data, size, false));
   if (f.OpenRead("memory") != 0 || f.ReadNextChunk(nullptr, nullptr, nullptr) != 0) abort();
   QonZTccb* image = CreateTccbInDefaultSection(4, nullptr, 0, 0, nullptr);

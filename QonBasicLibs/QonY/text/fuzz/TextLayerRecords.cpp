@@ -10,7 +10,7 @@
 
 #include "QonBasicLibs/QonY/text/QonYBSText.h"
 #include "QonBasicLibs/QonY/text/QonYBSText4.h"
-#include "QonBasicLibs/QonY/text/TextObjectServices.h"
+#include "QonBasicLibs/QonY/text/fuzz/TextFuzzStore.h"
 #include "QonBasicLibs/core/QonZFileFormatMemory.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/DrawingObjectFactory.h"
@@ -23,27 +23,11 @@
 // setup; the leak checker passes over that library.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
 
-namespace {
-constexpr int64_t kMB = int64_t{1} << 20;
-struct Store {
-  Store() {
-    dir = std::filesystem::temp_directory_path() / ("qon-text-layer-fuzz-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
-    if (QonXTccbHost::Init(64 * kMB, 256 * kMB, dir.c_str(), true, true, 64 * kMB, 65536) != 0) abort();
-    QonYInstallTextObjectServices();
-  }
-  ~Store() {
-    QonXTccbHost::Term();
-    std::filesystem::remove_all(dir);
-  }
-  std::filesystem::path dir;
-};
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A text is laid out on reading: long texts only cost time.
   if (size < 1 || size > (1u << 14)) return 0;
-  static Store store;
+  static qonfuzz::TextFuzzStore store("qon-text-layer-fuzz-");
   static const int32_t kChunks[3] = {3, 9, 17};
   const int32_t chunk = kChunks[data[0] % 3];
   QonZFileFormatMemory f(QonZFileFormatMemory::OneChunk(chunk, data + 1, size - 1, false));
