@@ -181,8 +181,25 @@ QonGDPSetBrightness* CDlgControl2::GetBrightnessFromControls() {
     ev = ev < QonGDPBrightness::kBiasMin ? QonGDPBrightness::kBiasMin : QonGDPBrightness::kBiasMax;
   }
   const int32_t m = int32_t(set->GetMethod()) == 1 ? 1 : 0;
-  QonGDPBrightness copy(*set->GetAt(m));
-  if (CheckParamRanges(&copy, ev, copy.BiasEVAdjust) == 0) set->SetAt(m, &copy);
+  if (set->IsAutoMethod(m)) {
+    // The automatic preset holds the image's scan, which the frame keeps
+    // and may scan again: a value the user chose goes, with the preset's
+    // base, into the relative preset, which becomes the method. The text
+    // the page made of the scan, read back, is no choice.
+    const QonGDPBrightness* scan = set->GetAt(m);
+    double shown = 0.0;
+    if (ParseFractionText(Signed(scan->BiasEV).c_str(), &shown) != 0) shown = scan->BiasEV;
+    if (std::fabs(ev - shown) > 1e-9) {
+      QonGDPBrightness copy(*set->GetAt(0));
+      if (CheckParamRanges(&copy, ev, scan->BiasEVAdjust) == 0) {
+        set->SetAt(0, &copy);
+        set->SetMethod(0);
+      }
+    }
+  } else {
+    QonGDPBrightness copy(*set->GetAt(m));
+    if (CheckParamRanges(&copy, ev, copy.BiasEVAdjust) == 0) set->SetAt(m, &copy);
+  }
   exposureListText = Signed(ev).c_str();
   exposureSlider = Nearest(ev * 10.0);
   fineSlider = 0;
