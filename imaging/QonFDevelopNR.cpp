@@ -93,39 +93,34 @@ int16_t QonFDevelopNR::Execute(const FilterRunDescription* in, FilterRunDescript
   if (params) std::memcpy(&param_, params, sizeof param_);
   else SetDefaultParam(&param_);
   if (out) *out = *in;
-  given_ = reader;
-  if (const int16_t st = SetupBuffers(in, Source, 5)) return st;
-  const size_t w = size_t(std::max(in->width, 1));
-  scratch1_.reset(new (std::nothrow) DirectionPixel[w]);
-  scratch2_.reset(new (std::nothrow) DirectionPixel[w]);
-  if (!scratch1_ || !scratch2_) {
+  ResetRun();
+  line_ = batchStart_ = batchEnd_ = 0;
+  pending_ = 0;
+  if (const int16_t st = SetupBuffers(in, reader, 1)) return st;
+  const int32_t w = in->width;
+  threads_ = int64_t(w) * kBatch >= 16384 ? QonFDevelopRDWorkers::Threads() : 1;
+  const int32_t bytes = w * int32_t(sizeof(DirectionPixel));
+  scratch_.reset(new (std::nothrow) DirectionPixel[size_t(w) * size_t(threads_)]);
+  batch_.reset(new (std::nothrow) DirectionPixel[size_t(w) * kBatch]);
+  if (!scratch_ || !batch_ || !read_.Allocate(bytes, kBatch + 5, in->height) ||
+      !passed_.Allocate(bytes, kBatch + 5, in->height)) {
     ResetRun();
     return kNoWorkLine;
   }
-  sourceLine_ = 0;
-  line_ = 0;
   return 0;
 }
 
 int16_t QonFDevelopNR::ResetRun() {
-  scratch1_.reset();
-  scratch2_.reset();
+  read_.Release();
+  passed_.Release();
+  scratch_.reset();
+  batch_.reset();
   return 0;
 }
 
 int16_t QonFDevelopNR::EndRun() {
   ResetRun();
   return QonFBuffer::EndRun();
-}
-
-int16_t QonFDevelopNR::Source(void* self, void* line) {
-  auto* nr = static_cast<QonFDevelopNR*>(self);
-  if (!nr->given_ || !nr->scratch1_) return kFilterFailed;
-  if (const int16_t st = nr->given_(nr->context_, nr->scratch1_.get())) return st;
-  LinePass(nr->scratch1_.get(), static_cast<DirectionPixel*>(line), nr->run_.width, nr->sourceLine_,
-           nr->param_.threshold1, nr->param_.mode == 2);
-  ++nr->sourceLine_;
-  return 0;
 }
 
 void QonFDevelopNR::LinePass(const DirectionPixel* in, DirectionPixel* out, int32_t w, int32_t y, int32_t t,
@@ -233,15 +228,12 @@ void QonFDevelopNR::WindowPass(const DirectionPixel* const rows[5], DirectionPix
   }
 }
 
-int16_t QonFDevelopNR::ProcessNextLine(void* lineContext, void* outLine) {
-  context_ = lineContext;
-  uint8_t* win[5] = {};
-  if (const int16_t st = GetLineWindow(this, win)) return st;
-  const int32_t y = line_, w = run_.width;
-  ++line_;
+void QonFDevelopNR::MakeLine(int32_t y, DirectionPixel* scratch, DirectionPixel* out) const {
+  const int32_t w = run_.width, h = run_.height;
+  // The window repeats the first row above the frame and the last below.
   const DirectionPixel* rows[5];
-  for (int32_t k = 0; k < 5; ++k) rows[k] = reinterpret_cast<const DirectionPixel*>(win[k]);
-  auto* out = static_cast<DirectionPixel*>(outLine);
+  for (int32_t k = 0; k < 5; ++k)
+    rows[k] = reinterpret_cast<const DirectionPixel*>(passed_.Row(std::clamp(y - 2 + k, 0, h - 1)));
   switch (param_.mode) {
     case 1:
       WindowPass(rows, out, y, false);
@@ -250,12 +242,45 @@ int16_t QonFDevelopNR::ProcessNextLine(void* lineContext, void* outLine) {
       WindowPass(rows, out, y, true);
       break;
     case 3:
-      WindowPass(rows, scratch2_.get(), y, false);
-      LinePass(scratch2_.get(), out, w, y, param_.threshold1, true);
+      WindowPass(rows, scratch, y, false);
+      LinePass(scratch, out, w, y, param_.threshold1, true);
       break;
     default:
       std::memcpy(out, rows[2], sizeof(DirectionPixel) * size_t(std::max(w, 0)));
       break;
   }
+}
+
+int16_t QonFDevelopNR::ProcessNextLine(void* lineContext, void* outLine) {
+  const int32_t y = line_, w = run_.width, h = run_.height;
+  if (!batch_ || y >= h) return kFilterFailed;
+  if (y >= batchEnd_) {
+    // A read that failed while an earlier batch was filled answers the
+    // line that needs its row; the next call reads the row again.
+    if (const int16_t st = pending_) {
+      pending_ = 0;
+      return st;
+    }
+    // Each line needs the rows down to two below it, each row through the
+    // line pass first.
+    int32_t end = std::min(y + kBatch, h);
+    const int32_t from = read_.Read();
+    const int16_t st = read_.ReadTo(end + 1, reader_, lineContext);
+    const int32_t to = read_.Read();
+    if (st && to < h) end = std::min(end, to - 2);
+    QonFDevelopRDWorkers::Run(to - from, threads_, [&](int32_t i, int32_t) {
+      const int32_t j = from + i;
+      LinePass(reinterpret_cast<const DirectionPixel*>(read_.Row(j)),
+               reinterpret_cast<DirectionPixel*>(passed_.Row(j)), w, j, param_.threshold1, param_.mode == 2);
+    });
+    if (end <= y) return st ? st : kFilterFailed;
+    pending_ = st;
+    QonFDevelopRDWorkers::Run(end - y, threads_, [&](int32_t i, int32_t slot) {
+      MakeLine(y + i, scratch_.get() + size_t(slot) * size_t(w), batch_.get() + size_t(i) * size_t(w));
+    });
+    batchStart_ = y, batchEnd_ = end;
+  }
+  std::memcpy(outLine, batch_.get() + size_t(y - batchStart_) * size_t(w), sizeof(DirectionPixel) * size_t(w));
+  ++line_;
   return 0;
 }

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/QonFDevelopRDWorkers.h"
 #include "imaging/filters/QonFBuffer.h"
 
 struct DirectionPixel;
@@ -37,6 +38,8 @@ public:
   int16_t SetDefaultParam(void* block) override;
   // kFilterRunRefused, kFilterBadFormat for anything but 112 bits; a window
   // of 5 lines read through the line pass; kNoWorkLine without work lines.
+  // Lines are made in batches (on several threads for wide lines); a line
+  // is handed out once the two rows below it have been read.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
@@ -48,14 +51,18 @@ public:
   static void LinePass(const DirectionPixel* in, DirectionPixel* out, int32_t w, int32_t y, int32_t t,
                        bool allChannels);
 
+  static constexpr int32_t kBatch = 64;
+
 private:
-  static int16_t Source(void* self, void* line);
   void WindowPass(const DirectionPixel* const rows[5], DirectionPixel* out, int32_t y, bool allChannels) const;
+  void MakeLine(int32_t y, DirectionPixel* scratch, DirectionPixel* out) const;
 
   NRParam param_{};
-  FilterLineReader given_ = nullptr;
-  void* context_ = nullptr;
-  std::unique_ptr<DirectionPixel[]> scratch1_, scratch2_;
-  int32_t sourceLine_ = 0;
   int32_t line_ = 0;
+  int32_t batchStart_ = 0, batchEnd_ = 0, threads_ = 1;
+  int16_t pending_ = 0;  // a failed read not yet answered
+  // The rows as read, the rows after the line pass, each thread's line and
+  // the batch's output lines.
+  QonFDevelopRDRows read_, passed_;
+  std::unique_ptr<DirectionPixel[]> scratch_, batch_;
 };

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/QonFDevelopRDWorkers.h"
 #include "imaging/filters/QonFBuffer.h"
 
 struct DirectionPixel;
@@ -24,12 +25,17 @@ class QonFDevelopRD : public QonFBuffer {
 public:
   static constexpr int16_t kNoWorkLine = -10003;
 
+  QonFDevelopRD();
+  ~QonFDevelopRD() override;
+
   // {0, 0}; makes sure of the shared dither tables.
   int16_t Init(FilterInfo* info) override;
   // Spread threshold 100, ratio flag 0.
   int16_t SetDefaultParam(void* block) override;
-  // kFilterRunRefused, kFilterBadFormat for anything but 112 bits; a window
-  // of 5 lines; kNoWorkLine when the work lines cannot be made.
+  // kFilterRunRefused, kFilterBadFormat for anything but 112 bits;
+  // kNoWorkLine when the work lines cannot be made. Lines are made in
+  // batches (on several threads for wide lines); a line is handed out once
+  // the two rows below it have been read.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
@@ -37,10 +43,19 @@ public:
   int16_t ResetRun() override { return 0; }
   int16_t CheckBitsPerPixel(int32_t bits) override;
 
+  static constexpr int32_t kBatch = 64;
+  // The work memory of a run (defined with the stage).
+  struct Work;
+
 private:
+  void FreeWork();
+
   RDParam param_{100, 0};
   int32_t line_ = 0;
-  // Five rows of the mosaic values (columns -2 .. W + 1), then nine code
-  // summaries per column.
-  std::unique_ptr<int32_t[]> values_;
+  int32_t batchStart_ = 0, batchEnd_ = 0, threads_ = 1;
+  int16_t pending_ = 0;  // a failed read not yet answered
+  QonFDevelopRDRows rows_;
+  // The batch's rows as planes (mosaic values by column parity, codes),
+  // each thread's line memory and the batch's output lines.
+  std::unique_ptr<Work> work_;
 };

@@ -8,7 +8,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "imaging/QonFDevelopRDWorkers.h"
 #include "imaging/filters/QonFBuffer.h"
 
 struct DirectionPixel;
@@ -22,18 +24,27 @@ public:
   // Clears the 257-byte block (none of it is read).
   int16_t SetDefaultParam(void* block) override;
   // kFilterRunRefused for a set refusal byte, kFilterBadFormat for anything
-  // but 48 bits per pixel; else a window of 5 lines.
+  // but 48 bits per pixel; kFilterNoMemory without work lines. Lines are
+  // judged in batches (on several threads for wide lines); a line is
+  // handed out once the two rows below it have been read.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
+  int16_t EndRun() override;
   int16_t ResetRun() override { return 0; }
   int16_t CheckBitsPerPixel(int32_t bits) override;
 
   // The line kernel: row y of width w from the five rows y-2 .. y+2 (48-bit).
   static int16_t JudgeDirectionLineRD(int32_t y, DirectionPixel* out, const uint16_t* const rows[5], int32_t w);
 
+  static constexpr int32_t kBatch = 64;
+
 private:
   int32_t line_ = 0;
+  int32_t batchStart_ = 0, batchEnd_ = 0, threads_ = 1;
+  int16_t pending_ = 0;  // a failed read not yet answered
+  QonFDevelopRDRows rows_;
+  std::unique_ptr<DirectionPixel[]> batch_;
 };
 
 // The row (or column) that stands in for index i of a frame of n: beyond
