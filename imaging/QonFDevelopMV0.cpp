@@ -2,10 +2,15 @@
 #include "imaging/QonFDevelopMV0.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <new>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "imaging/QonFDevelop.h"
 #include "imaging/QonFDevelopRD_DIR.h"
@@ -39,6 +44,9 @@ constexpr Set kRowsOver = {{-1, -2, -1, -1}, {-1, 0, -1, -1}, {-1, 0, -1, 1}, {-
 constexpr Set kColumnsOver = {{-2, -1, -1, -1}, {-2, 1, -1, 1}, {0, -1, -1, -1}, {0, 1, -1, 1},
                               {0, -1, 1, -1},   {0, 1, 1, 1},   {2, -1, 1, -1},  {2, 1, 1, 1}};
 
+static_assert(offsetof(DirectionPixel, blue) == 0 && offsetof(DirectionPixel, green) == 2 &&
+              offsetof(DirectionPixel, red) == 4);
+
 uint16_t Clamp16(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, 65535)); }
 uint32_t Own(const DirectionPixel& p, int32_t ch) { return ch == 0 ? p.blue : ch == 1 ? p.green : p.red; }
 void PutOwn(DirectionPixel& p, int32_t ch, uint32_t v) {
@@ -50,49 +58,67 @@ void PutOwn(DirectionPixel& p, int32_t ch, uint32_t v) {
 // the differences and their sum fit 32 bits; the scaled ones need 64 (ref
 // may be an unclamped estimate).
 int64_t RobustMean(const int32_t d[8], const int32_t r[8], int64_t ref, int32_t g, int32_t t) {
-  int32_t sum = 0;
-  int32_t lo = 0, hi = 0;
-  for (int i = 0; i < 8; ++i) {
+  // The first least (but index 1 before index 0 on a tie) and the first
+  // greatest.
+  int32_t sum = d[0] + d[1];
+  int32_t lo = d[1] <= d[0], hi = d[1] > d[0];
+  int32_t least = d[lo], most = d[hi];
+  for (int i = 2; i < 8; ++i) {
     sum += d[i];
-    if (i == 1 ? d[1] <= d[lo] : d[i] < d[lo]) lo = i;
-    if (d[i] > d[hi]) hi = i;
+    lo = d[i] < least ? i : lo, least = std::min(least, d[i]);
+    hi = d[i] > most ? i : hi, most = std::max(most, d[i]);
   }
   const int32_t mean8 = sum / 8;
-  int64_t th = t;
-  if (g > 0 && 510 - std::abs(mean8) > 0) th += ((int64_t(g) * (510 - std::abs(mean8)) / 510) * 4087) / 255;
-  if (d[hi] - d[lo] < th) return ref + mean8;
+  // The gap strength's widening, none for g <= 0 or |mean8| >= 510 (g is
+  // a mean of 8-bit strengths: the products fit 32 bits).
+  const uint32_t spare = uint32_t(std::max(510 - std::abs(mean8), 0)), gg = uint32_t(std::max(g, 0));
+  const int64_t th = int64_t(t) + int64_t(gg * spare / 510 * 4087 / 255);
+  if (most - least < th) return ref + mean8;
   // Scaled to the site's level; the two extremes dropped.
   // In doubles: the product is exact and the quotient's error (below 1e-8)
   // is far from the next integer (at least 1 / 65535 away), so the
   // truncation equals the integer division's. All eight are scaled (the
-  // loop has no branch), then the six kept are gathered.
+  // loop has no branch), then the six kept are taken.
   const double level = double(std::max<int64_t>(ref, 256));
   int64_t scaled[8];
-  for (int i = 0; i < 8; ++i) scaled[i] = int64_t(double(d[i]) * level / double(std::max(r[i], 256)));
-  int64_t six[8];
-  int32_t n = 0;
-  for (int i = 0; i < 8; ++i) {
-    six[n] = scaled[i];
-    n += (i != lo) & (i != hi);
+#if defined(__SSE2__)
+  if (ref < (int64_t(1) << 23)) {
+    // Two at a time: below 2^23 the quotients are below 2^31 in size, so
+    // the 32-bit truncation holds them.
+    const __m128d lv = _mm_set1_pd(level), least = _mm_set1_pd(256.0);
+    for (int i = 0; i < 8; i += 2) {
+      const __m128d di = _mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(d + i)));
+      const __m128d ri = _mm_max_pd(_mm_cvtepi32_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(r + i))), least);
+      const __m128i q = _mm_cvttpd_epi32(_mm_div_pd(_mm_mul_pd(di, lv), ri));
+      scaled[i] = _mm_cvtsi128_si32(q);
+      scaled[i + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(q, 1));
+    }
+  } else
+#endif
+  {
+    for (int i = 0; i < 8; ++i) scaled[i] = int64_t(double(d[i]) * level / std::max(double(r[i]), 256.0));
   }
-  int64_t sum6 = 0;
-  int32_t lo6 = 0, hi6 = 0;
-  for (int i = 0; i < 6; ++i) {
-    sum6 += six[i];
-    if (six[i] < six[lo6]) lo6 = i;
-    if (six[i] > six[hi6]) hi6 = i;
-  }
-  if (six[hi6] - six[lo6] < th) return ref + sum6 / 6;
-  if (lo6 == hi6) hi6 = lo6 == 5 ? 4 : 5;  // six equal values: any two go
-  const int64_t sum4 = sum6 - six[lo6] - six[hi6];
-  int64_t lo4 = INT64_MAX, hi4 = INT64_MIN;
-  for (int i = 0; i < 6; ++i) {
-    const bool kept = i != lo6 && i != hi6;
-    lo4 = kept ? std::min(lo4, six[i]) : lo4;
-    hi4 = kept ? std::max(hi4, six[i]) : hi4;
-  }
-  if (hi4 - lo4 < th) return ref + sum4 / 4;
-  return ref + (sum4 - hi4 - lo4) / 2;
+  // The six kept, in order: the two extremes (never the same index) a < b
+  // are stepped over.
+  const int32_t a = std::min(lo, hi), b = std::max(lo, hi);
+  int64_t v[6];
+  for (int j = 0; j < 6; ++j) v[j] = scaled[j + (j >= a) + (j >= b - 1)];
+  // The six sorted (a network of twelve exchanges, no branch): the levels
+  // below need only their sum and their two least and two greatest.
+  auto exchange = [&v](int i, int j) {
+    const int64_t swap = (v[i] ^ v[j]) & -int64_t(v[j] < v[i]);
+    v[i] ^= swap, v[j] ^= swap;
+  };
+  exchange(0, 5), exchange(1, 3), exchange(2, 4);
+  exchange(1, 2), exchange(3, 4);
+  exchange(0, 3), exchange(2, 5);
+  exchange(0, 1), exchange(2, 3), exchange(4, 5);
+  exchange(1, 2), exchange(3, 4);
+  const int64_t sum6 = v[0] + v[1] + v[2] + v[3] + v[4] + v[5];
+  const int64_t sum4 = sum6 - v[0] - v[5];
+  if (v[5] - v[0] < th) return ref + sum6 / 6;
+  if (v[4] - v[1] < th) return ref + sum4 / 4;
+  return ref + (sum4 - v[1] - v[4]) / 2;
 }
 
 // The blended estimate of one colour: ref plus the robust means of the
@@ -138,26 +164,56 @@ int16_t QonFDevelopMV0::Execute(const FilterRunDescription* in, FilterRunDescrip
   if (params) std::memcpy(&param_, params, sizeof param_);
   if (out) *out = *in;
   line_ = 0;
-  if (const int16_t st = SetupBuffers(in, reader, 5)) return st;
-  own_.reset(new (std::nothrow) int32_t[size_t(kScratchRows) * size_t(std::max(in->width, 1))]);
+  batches_.Stop();  // before the window's lines go
+  const int32_t threads = in->width >= kThreadedWidth && in->height > 1 ? QonFDevelopMV0Workers::DefaultThreads() : 1;
+  batched_ = threads > 1;
+  // Each line reads two rows either side.
+  if (const int16_t st = SetupBuffers(in, reader, batched_ ? QonFDevelopMV0Batches::WindowFor(kBatchLines) : 5))
+    return st;
+  const size_t w = size_t(std::max(in->width, 1));
+  if (batched_)
+    batched_ = batches_.Start(
+        kBatchLines, w * sizeof(DirectionPixel), in->height, threads,
+        [this](uint8_t* const* win, int32_t n, int32_t wy, int32_t y, uint8_t* out, int32_t slot) {
+          const DirectionPixel* rows[5];
+          RowsOf(win, n, wy, y, rows);
+          DemosaicLineMV0(y, reinterpret_cast<DirectionPixel*>(out), rows, run_.width, param_,
+                          own_.get() + size_t(slot) * size_t(kScratchRows) * size_t(run_.width));
+        });
+  // Short of memory for the batches: one line at a time.
+  if (!batched_ && windowSize_ != 5) {
+    if (const int16_t st = SetupBuffers(in, reader, 5)) return st;
+  }
+  own_.reset(new (std::nothrow) int32_t[size_t(kScratchRows) * w * size_t(batched_ ? batches_.Slots() : 1)]);
   return own_ ? 0 : kFilterFailed;
 }
 
+void QonFDevelopMV0::RowsOf(uint8_t* const* win, int32_t n, int32_t wy, int32_t y,
+                            const DirectionPixel* rows[5]) const {
+  for (int32_t k = 0; k < 5; ++k)
+    rows[k] = reinterpret_cast<const DirectionPixel*>(
+        win[std::clamp(n / 2 + DevelopMirror2(y - 2 + k, run_.height) - wy, 0, n - 1)]);
+}
+
 int16_t QonFDevelopMV0::EndRun() {
+  batches_.Stop();
   own_.reset();
   return QonFBuffer::EndRun();
 }
 
 int16_t QonFDevelopMV0::ProcessNextLine(void* lineContext, void* outLine) {
-  uint8_t* win[5] = {};
+  uint8_t* win[kMaxWindow] = {};
   if (const int16_t st = GetLineWindow(lineContext, win)) return st;
-  const int32_t y = line_, h = run_.height;
-  const DirectionPixel* rows[5];
-  for (int32_t k = 0; k < 5; ++k)
-    rows[k] = reinterpret_cast<const DirectionPixel*>(win[2 + DevelopMirror2(y - 2 + k, h) - y]);
+  const int32_t y = line_, w = run_.width;
   ++line_;
   if (!own_) return kFilterFailed;
-  return DemosaicLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, run_.width, param_, own_.get());
+  if (!batched_ || y >= run_.height) {
+    const DirectionPixel* rows[5];
+    RowsOf(win, windowSize_, y, y, rows);
+    return DemosaicLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, w, param_, own_.get());
+  }
+  std::memcpy(outLine, batches_.Line(y, win, windowSize_), size_t(w) * sizeof(DirectionPixel));
+  return 0;
 }
 
 int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[5],
@@ -168,9 +224,21 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
   if (w - 2 < 3) return 0;
   const int32_t t = prm.outlierTolerance;
   // The own sample of every pixel of the five rows.
-  for (int32_t r = 0; r < 5; ++r)
-    for (int32_t c = 0; c < w; ++c)
-      scratch[size_t(r) * w + c] = int32_t(Own(rows[r][c], BayerSiteChannel(BayerSite(c, y - 2 + r))));
+  for (int32_t r = 0; r < 5; ++r) {
+    // The channels of the row's even and odd columns.
+    const int32_t even = BayerSiteChannel(BayerSite(0, y - 2 + r)), odd = BayerSiteChannel(BayerSite(1, y - 2 + r));
+    int32_t* own = scratch + size_t(r) * w;
+    // The colours lead the pixel as blue, green, red words.
+    const auto* bytes = reinterpret_cast<const uint8_t*>(rows[r]);
+    auto word = [bytes](int32_t c, int32_t ch) {
+      uint16_t v;
+      std::memcpy(&v, bytes + size_t(c) * sizeof(DirectionPixel) + 2 * size_t(ch), 2);
+      return int32_t(v);
+    };
+    int32_t c = 0;
+    for (; c + 1 < w; c += 2) own[c] = word(c, even), own[c + 1] = word(c + 1, odd);
+    if (c < w) own[c] = word(c, even);
+  }
   // Column summaries of the codes: over rows -1..2 the sum, least and
   // greatest of the direction and of the diagonal code; over rows -2..2 the
   // sum of the gaps, the sum of those above 40 and their count.
@@ -185,8 +253,8 @@ int16_t QonFDevelopMV0::DemosaicLineMV0(int32_t y, DirectionPixel* out, const Di
     int32_t all = 0, big = 0, n = 0;
     for (int32_t r = 0; r < 5; ++r) {
       const int32_t v = rows[r][c].gap;
-      all += v;
-      if (v > 40) big += v, ++n;
+      const int32_t above = -int32_t(v > 40);  // all ones above 40
+      all += v, big += v & above, n -= above;
     }
     int32_t* k = col + 9 * size_t(c);
     k[0] = ds, k[1] = dlo, k[2] = dhi, k[3] = gs, k[4] = glo, k[5] = ghi, k[6] = all, k[7] = big, k[8] = n;

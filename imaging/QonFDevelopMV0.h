@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "imaging/QonFDevelopMV0Workers.h"
 #include "imaging/filters/QonFBuffer.h"
 
 struct DirectionPixel;
@@ -34,8 +35,11 @@ public:
   // {200, 0}.
   int16_t SetDefaultParam(void* block) override;
   // kFilterRunRefused, kFilterBadFormat for anything but 112 bits; the
-  // block (or the defaults); a window of 5 lines; kFilterFailed when the
-  // work line cannot be made.
+  // block (or the defaults); a window of 5 lines, or on lines of at least
+  // kThreadedWidth pixels (and more than one processor) batches of
+  // kBatchLines lines made a batch ahead on a pool of threads (each line as
+  // the kernel makes it, so the output is the same); kFilterFailed when the
+  // work memory cannot be had.
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
@@ -50,11 +54,18 @@ public:
   // scratch: kScratchRows x w values (the own samples of the five rows,
   // then nine code summaries per column).
   static constexpr int32_t kScratchRows = 14;
+  static constexpr int32_t kThreadedWidth = 256, kBatchLines = 15;
   static int16_t DemosaicLineMV0(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[5], int32_t w,
                                  const MV0Param& p, int32_t* scratch);
 
 private:
+  // The five rows of line y, mirrored, from the window of n lines about
+  // line wy.
+  void RowsOf(uint8_t* const* win, int32_t n, int32_t wy, int32_t y, const DirectionPixel* rows[5]) const;
+
   MV0Param param_ = kDefaults;
   int32_t line_ = 0;
-  std::unique_ptr<int32_t[]> own_;  // kScratchRows x W
+  bool batched_ = false;
+  std::unique_ptr<int32_t[]> own_;  // kScratchRows x W per thread
+  QonFDevelopMV0Batches batches_;
 };

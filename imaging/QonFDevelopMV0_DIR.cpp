@@ -1,7 +1,9 @@
 // The direction stage of the MV0 demosaic.
 #include "imaging/QonFDevelopMV0_DIR.h"
 
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include "QonE/demosaic/QonEDirectionJudge.h"
 #include "imaging/QonFDevelop.h"
@@ -70,18 +72,49 @@ int16_t QonFDevelopMV0_DIR::Execute(const FilterRunDescription* in, FilterRunDes
   if (params) std::memcpy(&strength_, params, 4);
   if (out) *out = *in;
   line_ = 0;
-  return SetupBuffers(in, reader, 5);
+  batches_.Stop();  // before the window's lines go
+  const int32_t threads = in->width >= kThreadedWidth && in->height > 1 ? QonFDevelopMV0Workers::DefaultThreads() : 1;
+  batched_ = threads > 1;
+  // Each line reads two rows either side.
+  if (const int16_t st = SetupBuffers(in, reader, batched_ ? QonFDevelopMV0Batches::WindowFor(kBatchLines) : 5))
+    return st;
+  if (batched_)
+    batched_ = batches_.Start(kBatchLines, size_t(in->width) * sizeof(DirectionPixel), in->height, threads,
+                              [this](uint8_t* const* win, int32_t n, int32_t wy, int32_t y, uint8_t* out, int32_t) {
+                                const uint16_t* rows[5];
+                                RowsOf(win, n, wy, y, rows);
+                                JudgeDirectionLineMV0(y, reinterpret_cast<DirectionPixel*>(out), rows, run_.width,
+                                                      strength_);
+                              });
+  // Short of memory for the batches: one line at a time.
+  if (!batched_ && windowSize_ != 5) return SetupBuffers(in, reader, 5);
+  return 0;
+}
+
+void QonFDevelopMV0_DIR::RowsOf(uint8_t* const* win, int32_t n, int32_t wy, int32_t y,
+                                const uint16_t* rows[5]) const {
+  for (int32_t k = 0; k < 5; ++k)
+    rows[k] = reinterpret_cast<const uint16_t*>(
+        win[std::clamp(n / 2 + DevelopMirror2(y - 2 + k, run_.height) - wy, 0, n - 1)]);
+}
+
+int16_t QonFDevelopMV0_DIR::EndRun() {
+  batches_.Stop();
+  return QonFBuffer::EndRun();
 }
 
 int16_t QonFDevelopMV0_DIR::ProcessNextLine(void* lineContext, void* outLine) {
-  uint8_t* win[5] = {};
+  uint8_t* win[kMaxWindow] = {};
   if (const int16_t st = GetLineWindow(lineContext, win)) return st;
-  const int32_t y = line_, h = run_.height;
-  const uint16_t* rows[5];
-  for (int32_t k = 0; k < 5; ++k)
-    rows[k] = reinterpret_cast<const uint16_t*>(win[2 + DevelopMirror2(y - 2 + k, h) - y]);
+  const int32_t y = line_, w = run_.width;
   ++line_;
-  return JudgeDirectionLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, run_.width, strength_);
+  if (!batched_ || y >= run_.height) {
+    const uint16_t* rows[5];
+    RowsOf(win, windowSize_, y, y, rows);
+    return JudgeDirectionLineMV0(y, static_cast<DirectionPixel*>(outLine), rows, w, strength_);
+  }
+  std::memcpy(outLine, batches_.Line(y, win, windowSize_), size_t(w) * sizeof(DirectionPixel));
+  return 0;
 }
 
 int16_t QonFDevelopMV0_DIR::JudgeDirectionLineMV0(int32_t y, DirectionPixel* out, const uint16_t* const rows[5],

@@ -9,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
+#include "imaging/QonFDevelopMV0Workers.h"
 #include "imaging/filters/QonFBuffer.h"
 
 struct DirectionPixel;
@@ -24,14 +26,19 @@ public:
   int16_t SetDefaultParam(void* block) override;
   // kFilterRunRefused for a set refusal byte, kFilterBadFormat for anything
   // but 48 bits per pixel; the strength from the block (150 without one);
-  // a window of 5 lines.
+  // a window of 5 lines, or on lines of at least kThreadedWidth pixels
+  // (and more than one processor) batches of kBatchLines lines made a batch
+  // ahead on a pool of threads (each line as the kernel makes it).
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
+  int16_t EndRun() override;
   int16_t ResetRun() override { return 0; }
   int16_t CheckBitsPerPixel(int32_t bits) override;
 
   int32_t GetStrength() const { return strength_; }
+
+  static constexpr int32_t kThreadedWidth = 256, kBatchLines = 15;
 
   // The line kernel: row y of width w from the five rows y-2 .. y+2 (48-bit,
   // already mirrored), with the flat strength.
@@ -39,6 +46,12 @@ public:
                                        int32_t strength);
 
 private:
+  // The five rows of line y, mirrored, from the window of n lines about
+  // line wy.
+  void RowsOf(uint8_t* const* win, int32_t n, int32_t wy, int32_t y, const uint16_t* rows[5]) const;
+
   int32_t strength_ = kDefaultStrength;
   int32_t line_ = 0;
+  bool batched_ = false;
+  QonFDevelopMV0Batches batches_;
 };

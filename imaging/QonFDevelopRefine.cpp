@@ -32,20 +32,49 @@ int16_t QonFDevelopRefine::Execute(const FilterRunDescription* in, FilterRunDesc
   if (const int16_t st = CheckBitsPerPixel(in->bitsPerPixel)) return st;
   if (out) *out = *in;
   line_ = 0;
-  return SetupBuffers(in, reader, 3);
+  batches_.Stop();  // before the window's lines go
+  const int32_t threads = in->width >= kThreadedWidth && in->height > 1 ? QonFDevelopMV0Workers::DefaultThreads() : 1;
+  batched_ = threads > 1;
+  if (const int16_t st = SetupBuffers(in, reader, batched_ ? QonFDevelopMV0Batches::WindowFor(kBatchLines) : 3))
+    return st;
+  if (batched_)
+    batched_ = batches_.Start(kBatchLines, size_t(in->width) * sizeof(DirectionPixel), in->height, threads,
+                              [this](uint8_t* const* win, int32_t n, int32_t wy, int32_t y, uint8_t* out, int32_t) {
+                                const DirectionPixel* rows[3];
+                                RowsOf(win, n, wy, y, rows);
+                                RefineLine(y, reinterpret_cast<DirectionPixel*>(out), rows, run_.width);
+                              });
+  // Short of memory for the batches: one line at a time.
+  if (!batched_ && windowSize_ != 3) return SetupBuffers(in, reader, 3);
+  return 0;
+}
+
+void QonFDevelopRefine::RowsOf(uint8_t* const* win, int32_t n, int32_t wy, int32_t y,
+                               const DirectionPixel* rows[3]) const {
+  const int32_t h = run_.height;
+  const int32_t up = y >= 1 ? y - 1 : std::min(y + 1, h - 1), down = y + 1 < h ? y + 1 : std::max(y - 1, 0);
+  const int32_t at[3] = {up, y, down};
+  for (int32_t k = 0; k < 3; ++k)
+    rows[k] = reinterpret_cast<const DirectionPixel*>(win[std::clamp(n / 2 + at[k] - wy, 0, n - 1)]);
+}
+
+int16_t QonFDevelopRefine::EndRun() {
+  batches_.Stop();
+  return QonFBuffer::EndRun();
 }
 
 int16_t QonFDevelopRefine::ProcessNextLine(void* lineContext, void* outLine) {
-  uint8_t* win[3] = {};
+  uint8_t* win[kMaxWindow] = {};
   if (const int16_t st = GetLineWindow(lineContext, win)) return st;
-  const int32_t y = line_, h = run_.height;
+  const int32_t y = line_, w = run_.width;
   ++line_;
-  const DirectionPixel* rows[3];
-  for (int32_t k = 0; k < 3; ++k) rows[k] = reinterpret_cast<const DirectionPixel*>(win[k]);
-  // The row on the other side stands in beyond the frame.
-  if (y == 0) rows[0] = rows[2];
-  if (y == h - 1) rows[2] = rows[0];
-  RefineLine(y, static_cast<DirectionPixel*>(outLine), rows, run_.width);
+  if (!batched_ || y >= run_.height) {
+    const DirectionPixel* rows[3];
+    RowsOf(win, windowSize_, y, y, rows);
+    RefineLine(y, static_cast<DirectionPixel*>(outLine), rows, w);
+    return 0;
+  }
+  std::memcpy(outLine, batches_.Line(y, win, windowSize_), size_t(w) * sizeof(DirectionPixel));
   return 0;
 }
 

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "imaging/QonFDevelopMV0Workers.h"
 #include "imaging/filters/QonFBuffer.h"
 
 struct DirectionPixel;
@@ -22,16 +23,27 @@ public:
   // No parameters: 0.
   int16_t SetDefaultParam(void* block) override;
   // kFilterRunRefused, kFilterBadFormat for anything but 112 bits; a window
-  // of 3 lines.
+  // of 3 lines, or on lines of at least kThreadedWidth pixels (and more
+  // than one processor) batches of kBatchLines lines made a batch ahead on
+  // a pool of threads (each line as the kernel makes it).
   int16_t Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
                   const void* params) override;
   int16_t ProcessNextLine(void* lineContext, void* outLine) override;
+  int16_t EndRun() override;
   int16_t ResetRun() override { return 0; }
   int16_t CheckBitsPerPixel(int32_t bits) override;
 
   // The line kernel: row y of width w from the rows above, at and below.
   static void RefineLine(int32_t y, DirectionPixel* out, const DirectionPixel* const rows[3], int32_t w);
 
+  static constexpr int32_t kThreadedWidth = 256, kBatchLines = 15;
+
 private:
+  // The rows above, at and below line y (beyond the frame the row on the
+  // other side) from the window of n lines about line wy.
+  void RowsOf(uint8_t* const* win, int32_t n, int32_t wy, int32_t y, const DirectionPixel* rows[3]) const;
+
   int32_t line_ = 0;
+  bool batched_ = false;
+  QonFDevelopMV0Batches batches_;
 };

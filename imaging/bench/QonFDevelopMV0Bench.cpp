@@ -2,7 +2,11 @@
 // demosaic, optionally refinements) on a 3000 x 2000 mosaic (the test scene
 // tiled, Gaussian noise of deviation 8) at full size through ReadLine16;
 // beside it, in the same run, LibRaw's AHD interpolation (quality 3) of the
-// same frame from its DNG after unpack (dcraw_process only is timed).
+// same frame from its DNG after unpack (dcraw_process only is timed). Each
+// is timed with its threads (counter "threads") and with one thread.
+#include <dlfcn.h>
+
+#include "imaging/QonFDevelopMV0Workers.h"
 #include "imaging/bench/QonFDevelopBenchSupport.h"
 
 namespace {
@@ -15,14 +19,44 @@ void BM_DevelopMV0(benchmark::State& state) {
   p.refineCount = int32_t(state.range(0));
   p.shrinkFactor = 1;
   for (int c = 0; c < 3; ++c) p.inputScale[c] = 4095;
+  QonFDevelopMV0Workers::LimitThreads(int32_t(state.range(1)));
+  state.counters["threads"] = QonFDevelopMV0Workers::DefaultThreads();
   developbench::TimeDevelop(state, p);
+  QonFDevelopMV0Workers::LimitThreads(0);
 }
-// Arg: the number of refinements after the demosaic.
-BENCHMARK(BM_DevelopMV0)->Arg(0)->Arg(1)->ArgName("refine")->Unit(benchmark::kMillisecond);
+// Args: the number of refinements after the demosaic; the thread limit
+// (0: the processor count, at most 8).
+BENCHMARK(BM_DevelopMV0)
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({0, 1})
+    ->ArgNames({"refine", "threads"})
+    ->Unit(benchmark::kMillisecond);
 
-void BM_LibRawAhdBesideMV0(benchmark::State& state) {
-  developbench::TimeLibRaw(state, [](auto& params) { params.user_qual = 3; });
+// LibRaw's OpenMP threads, through the libgomp it has loaded (0 where it
+// has none).
+int OmpThreads(int set) {
+  void* gomp = dlopen("libgomp.so.1", RTLD_NOW | RTLD_NOLOAD);
+  if (!gomp) return 0;
+  auto get = reinterpret_cast<int (*)()>(dlsym(gomp, "omp_get_max_threads"));
+  auto put = reinterpret_cast<void (*)(int)>(dlsym(gomp, "omp_set_num_threads"));
+  const int was = get ? get() : 0;
+  if (set > 0 && put) put(set);
+  dlclose(gomp);
+  return was;
 }
-BENCHMARK(BM_LibRawAhdBesideMV0)->Unit(benchmark::kMillisecond);
+
+// Arg: the OpenMP thread count (0: LibRaw's own).
+void BM_LibRawAhdBesideMV0(benchmark::State& state) {
+  const int want = int(state.range(0));
+  int was = 0;
+  developbench::TimeLibRaw(state, [&](auto& params) {
+    params.user_qual = 3;
+    was = OmpThreads(want);
+  });
+  state.counters["threads"] = want > 0 ? want : was;
+  if (want > 0 && was > 0) OmpThreads(was);
+}
+BENCHMARK(BM_LibRawAhdBesideMV0)->Arg(0)->Arg(1)->ArgName("threads")->Unit(benchmark::kMillisecond);
 
 }  // namespace
