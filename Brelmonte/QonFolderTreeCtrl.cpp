@@ -11,6 +11,8 @@
 #include <sstream>
 
 #include "browser/QonNEdit.h"
+#include "browser/QonNShellOps.h"
+#include "browser/QonNSystemIcons.h"
 #include "platform/Cursor.h"
 #include "platform/ShellItemList.h"
 #include "platform/SpecialFolders.h"
@@ -160,6 +162,26 @@ plat::TreeItem QonFolderTreeCtrl::Insert(plat::TreeItem parent, std::unique_ptr<
   ins.item.text = buf.data();
   ins.item.param = plat::LParam(reinterpret_cast<intptr_t>(data.get()));
   ins.item.children = data->unreadMount || HasVisibleSubfolder(path) ? 1 : 0;
+  // The system's icons (no file system asked): the desktop, the computer,
+  // a mount's drive kind, else a folder (opened when selected).
+  int32_t normal = kQonNIconFolder, open = kQonNIconFolderOpen;
+  if (!parent) {
+    normal = open = kQonNIconDesktop;
+  } else if (path == "/") {
+    normal = open = kQonNIconComputer;
+  } else if (const plat::MountInfoEntry* m = plat::FindMountOf(mounts_, path); m && m->mountPoint == path) {
+    static const uint32_t kKinds[] = {kQonNDriveOther, kQonNDriveRemovable, kQonNDriveFixed, kQonNDriveRemote,
+                                      kQonNDriveCdRom};
+    const int32_t kind = plat::ClassifyMount(*m, source_.sysRoot);
+    normal = open = IconOfDriveKind(kind >= 0 && kind <= 4 ? kKinds[kind] : kQonNDriveOther);
+  } else {
+    std::shared_ptr<QonNSystemIcons> icons = QonNSystemIcons::Process();
+    normal = icons->IconIndexOfFolder(path, false);
+    open = icons->IconIndexOfFolder(path, true);
+  }
+  ins.item.mask |= plat::kTvifImage | plat::kTvifSelectedImage;
+  ins.item.image = std::max(0, SystemImageListIndex(normal, true));
+  ins.item.selectedImage = std::max(0, SystemImageListIndex(open, true));
   const plat::TreeItem item = InsertItem(ins);
   if (item) records_[item] = std::move(data);
   return item;
@@ -208,6 +230,8 @@ bool QonFolderTreeCtrl::Init() {
     text = s.str();
   }
   mounts_ = plat::ParseMountInfo(text);
+  // Icons from the process's list of system icons (shared, never freed).
+  SendMessage(plat::kTvmSetImageList, plat::kTvsilNormal, plat::LParam(GetSystemImageList(true)));
   auto pick = [](const std::string& given, plat::SpecialFolder which) {
     return Normal(given.empty() ? plat::SpecialFolderPath(which) : given);
   };

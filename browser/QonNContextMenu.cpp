@@ -27,6 +27,8 @@
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
 #include "browser/QonNPathParts.h"
+#include "browser/QonNShellOps.h"
+#include "browser/QonNSystemIcons.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "platform/Clipboard.h"
 #include "platform/DeviceContext.h"
@@ -44,6 +46,16 @@ namespace {
 
 constexpr const char* kMenuFace = "ＭＳ　Ｐゴシック";
 constexpr int32_t kMenuFontHeight = 12;
+
+// The system icon of a menu item: its path's, else a folder's or a file's.
+int32_t MenuIconIndex(const QonNShellMenuItem& record) {
+  if (!record.path.empty()) {
+    const int32_t index = GetSystemIconIndex(record.path, false);
+    if (index >= 0) return index;
+  }
+  return (record.attributes & QonNShellMenuItem::kItemFolder) ? kQonNIconFolder : kQonNIconFile;
+}
+
 constexpr uint32_t kSendToFirst = 0x1000;
 
 std::atomic<plat::RegistryStore*> g_registry{nullptr};
@@ -208,9 +220,16 @@ void QonNMenu::DrawItem(const plat::DrawItemRecord& item) {
   } else {
     DrawTextInFont(dc, &r, record->name.c_str(), text, kMenuFontHeight, 400, format, kMenuFace, back, -1);
   }
-  // The item's mark: a folder or a file outline, grey when disabled.
-  const plat::ColorRef mark = disabled ? plat::GetSysColor(plat::kColorGrayText) : text;
+  // The item's icon, looked up once: the system's picture of what the path
+  // names (a link: its target), else of a folder or file. Without a theme's
+  // picture a folder or file outline, grey when disabled.
   const int32_t x = item.itemRect.left + 5, y = (item.itemRect.top + item.itemRect.bottom) / 2 - 8;
+  if (record->iconIndex < 0) record->iconIndex = MenuIconIndex(*record);
+  if (record->iconIndex >= 0 && IsThemedSystemIcon(record->iconIndex, kQonNSmallIconSide)) {
+    DrawSystemIcon(*dc, record->iconIndex, x, y, kQonNSmallIconSide, disabled);
+    return;
+  }
+  const plat::ColorRef mark = disabled ? plat::GetSysColor(plat::kColorGrayText) : text;
   const bool folder = (record->attributes & QonNShellMenuItem::kItemFolder) != 0;
   const plat::Rect outline = folder ? plat::Rect{x + 1, y + 4, x + 15, y + 14} : plat::Rect{x + 3, y + 1, x + 13, y + 15};
   dc->FillSolidRect(plat::Rect{outline.left, outline.top, outline.right, outline.top + 1}, mark);
@@ -729,10 +748,11 @@ std::unique_ptr<QonNNewObjectMenu> CreateNewObjectMenu(uint32_t first, int32_t* 
   plat::Window* ownerWindow = plat::Window::FromHandle(owner);
   const bool drawn = ownerWindow && menu->messageWindow.CreateFor(owner);
   std::unique_ptr<plat::DeviceContext> dc = drawn ? ownerWindow->GetDC() : nullptr;
-  auto add = [&](uint32_t command, const std::string& text, uint32_t attributes, int32_t position) {
+  auto add = [&](uint32_t command, const std::string& text, uint32_t attributes, int32_t position, int32_t icon) {
     auto record = std::make_unique<QonNShellMenuItem>();
     record->name = text;
     record->attributes = attributes;
+    record->iconIndex = icon;
     if (drawn) {
       menu->MeasureName(dc.get(), text);
       menu->AppendOwnerDrawn(command, std::move(record));
@@ -752,7 +772,7 @@ std::unique_ptr<QonNNewObjectMenu> CreateNewObjectMenu(uint32_t first, int32_t* 
   std::string folderName;
   std::string label = ClassValue("Folder", "", &folderName) && !folderName.empty() ? folderName + "(&F)"
                                                                                    : std::string("ﾌｫﾙﾀﾞ(&F)");
-  add(first, label, QonNShellMenuItem::kItemFolder, -1);
+  add(first, label, QonNShellMenuItem::kItemFolder, -1, kQonNIconFolder);
   uint32_t next = first + 1;
   if (!folderOnly) {
     menu->menu->AppendSeparator();
@@ -768,7 +788,11 @@ std::unique_ptr<QonNNewObjectMenu> CreateNewObjectMenu(uint32_t first, int32_t* 
       else if (ClassValue(name, "", &cls) && !cls.empty() && cls.find('\\') == std::string::npos)
         ClassValue(cls, "", &text);
       if (text.empty()) continue;
-      add(next, text, 0, shortcut ? 1 : -1);
+      // The icon of the extension's files (a shortcut's: a link's).
+      std::shared_ptr<QonNSystemIcons> icons = QonNSystemIcons::Process();
+      const int32_t icon = shortcut ? icons->IconIndexOfNames({"inode-symlink"}, kQonNIconFile)
+                                    : icons->IconIndexOfMimeType(icons->MimeTypeOfName("new" + name));
+      add(next, text, 0, shortcut ? 1 : -1, icon);
       menu->commands_.push_back(next);
       menu->keys_.push_back(key);
       ++next;

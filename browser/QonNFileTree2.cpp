@@ -13,6 +13,7 @@
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNShellOps.h"
+#include "browser/QonNSystemIcons.h"
 #include "platform/Bitmap.h"
 #include "platform/Clipboard.h"
 #include "platform/Shell.h"
@@ -26,34 +27,6 @@ constexpr int kDocumentsFolderId = 5;
 std::string LastName(const std::string& path) {
   const size_t slash = path.find_last_of('/');
   return slash == std::string::npos ? path : path.substr(slash + 1);
-}
-
-// A plain picture per icon of the namespace: a folder, a drive, the
-// computer or the desktop, each a shape of its own colour.
-std::shared_ptr<plat::Bitmap> IconPicture(int32_t icon, int32_t side) {
-  auto b = plat::Bitmap::CreateSection(side, side, 32);
-  if (!b) return nullptr;
-  plat::ColorRef fill = plat::Rgb(230, 190, 60);
-  bool drive = false;
-  switch (icon) {
-    case kQonNIconFolderOpen: fill = plat::Rgb(250, 215, 110); break;
-    case kQonNIconDriveFixed: fill = plat::Rgb(150, 150, 160); drive = true; break;
-    case kQonNIconDriveRemovable: fill = plat::Rgb(90, 170, 90); drive = true; break;
-    case kQonNIconDriveCdRom: fill = plat::Rgb(170, 120, 200); drive = true; break;
-    case kQonNIconDriveRemote: fill = plat::Rgb(80, 140, 200); drive = true; break;
-    case kQonNIconDriveRam: fill = plat::Rgb(200, 110, 90); drive = true; break;
-    case kQonNIconComputer: fill = plat::Rgb(90, 90, 110); break;
-    case kQonNIconDesktop: fill = plat::Rgb(60, 120, 170); break;
-    default: break;
-  }
-  const int32_t top = drive ? side / 3 : 2;
-  for (int32_t y = 0; y < side; ++y)
-    for (int32_t x = 0; x < side; ++x) {
-      const bool inside = x >= 1 && x <= side - 2 && y >= top && y <= side - 2;
-      const bool edge = x == 1 || y == top || x == side - 2 || y == side - 2;
-      b->SetPixel(x, y, inside ? (edge ? plat::Rgb(60, 60, 60) : fill) : plat::Rgb(255, 255, 255));
-    }
-  return b;
 }
 
 }  // namespace
@@ -233,9 +206,8 @@ int32_t QonNFileTree2::SystemIconOf(const QonNFolderItemData& record, bool open)
 int32_t QonNFileTree2::MapSystemIcon(int32_t systemIndex) {
   for (const auto& [system, own] : iconMap_)
     if (system == systemIndex) return own;
-  int32_t own = -1;
-  if (images_)
-    if (auto picture = IconPicture(systemIndex, iconSize_)) own = images_->AddMasked(*picture, plat::Rgb(255, 255, 255));
+  // The system's picture of the index (the theme's, else a drawn outline).
+  const int32_t own = images_ ? AddSystemIconToImageList(*images_, systemIndex, plat::Rgb(255, 255, 255)) : -1;
   iconMap_.emplace_back(systemIndex, own);
   return own;
 }

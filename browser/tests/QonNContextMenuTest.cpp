@@ -17,6 +17,7 @@
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListTestScene.h"
+#include "browser/tests/SystemIconsTestScope.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
@@ -341,6 +342,8 @@ TEST(QonNNewObjectMenu, ATemplateNamedOutsideItsFolderMakesNothing) {
 }
 
 TEST(QonNNewObjectMenu, DisabledItemsDrawEmbossed) {
+  // The drawn outline of a folder, whatever icon theme this system has.
+  qon_test::SystemIconsScope noTheme;
   plat_test::DialogScope scope;
   qon_test::ListParent window;
   ASSERT_TRUE(window.Create(0, "menu", kWsPopup | kWsVisible, Rect{0, 0, 140, 40}, {}));
