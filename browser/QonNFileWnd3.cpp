@@ -65,6 +65,7 @@ bool QonNFileWnd3::SetFolder(const std::string& pathIn, bool force) {
   folderWithSlash_ = folderPath_ == "/" ? folderPath_ : folderPath_ + "/";
   const bool fileSystem = !folderPath_.empty() && folderPath_[0] == '/';
   folderHasImageInfo_ = fileSystem && QonNImageMgr::HasImageInfo(folderPath_.c_str(), false);
+  imageInfoOpenFailed_ = false;
   driveKind_ = fileSystem ? GetDriveKind(folderPath_, std::string()) : 0x01;
   localDrive_ = fileSystem && !(driveKind_ & (kQonNDriveRemovable | kQonNDriveRemote | kQonNDriveCdRom | kQonNDriveShare));
   return true;
@@ -311,6 +312,7 @@ bool QonNFileWnd3::OpenImageInfo(bool force) {
     const bool import = !folderHasImageInfo_ && !QonNImageMgr::HasImageInfo(folderPath_.c_str(), false) &&
                         QonNAlbumAccess::GetSectionCountOf(folderPath_.c_str()) > 0;
     imageInfo_ = OpenFolderImageInfoForWrite(QonNImageMgr::GetImageInfoFolderPath(folderPath_.c_str(), true).c_str());
+    imageInfoOpenFailed_ = imageInfo_ == nullptr;
     if (imageInfo_) {
       imageInfoModified_ = false;
       folderHasImageInfo_ = true;
@@ -367,7 +369,9 @@ bool QonNFileWnd3::CloseImageInfo() {
 QonXImageElement* QonNFileWnd3::GetImageElement(const std::string& path, const QonNFileData* record) {
   StopSaveTimer();
   QonXImageElement* e = nullptr;
-  if (OpenImageInfo(false)) {
+  // A read for display does not try again a file that could not be opened
+  // (each try makes and removes its lock file beside it); a store does.
+  if ((imageInfo_ || !imageInfoOpenFailed_) && OpenImageInfo(false)) {
     QonNImageStampHolder holder;
     holder.stamp = record ? record->fileTime : -1;
     e = QonNImageMgr::LoadValidatedElement(path.c_str(), &holder, imageInfo_);

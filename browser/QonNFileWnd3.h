@@ -179,6 +179,7 @@ protected:
   bool changePending_ = false;
 
   QonXImageManagerIO* imageInfo_ = nullptr;
+  bool imageInfoOpenFailed_ = false;  // the last open in this folder failed
   bool saveTimerActive_ = false;
   bool imageInfoModified_ = false;
 
