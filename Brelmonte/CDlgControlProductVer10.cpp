@@ -221,6 +221,9 @@ bool CDlgControlProductVer10::OnInitDialog() {
       w->plat::Window::SetWindowPos(plat::kHwndTop, 0, 0, 0, 0,
                                     plat::kSwpNoSize | plat::kSwpNoMove | plat::kSwpNoActivate);
 
+  // The panel creates the method combos and switches their hover preview
+  // on (it develops only with automatic apply).
+  SetHoverPreview(true);
   bool autoPreview = false;
   {
     QonGLibraryLockGuard guard;

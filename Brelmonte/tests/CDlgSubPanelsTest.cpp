@@ -446,6 +446,9 @@ TEST_F(CDlgProductPanel, ATemperatureMoveReachesThePreviewOnceOnTheManualPreset)
 
 TEST_F(CDlgProductPanel, AHoveredMethodIsPreviewedUntilTheListClosesAndTheSelectionStays) {
   CComboBox4CtrlProduct& combo = panel->m_wbCombo;
+  // The panel that made the combos has switched their hover preview on.
+  for (CComboBox4CtrlProduct* c : {&panel->m_wbCombo, &panel->m_sharpCombo, &panel->m_toneCombo, &panel->m_colorCombo})
+    EXPECT_EQ(c->m_hoverPreview, 1);
   const int32_t rows = int32_t(combo.SendMessage(plat::kCbGetCount));
   ASSERT_GE(rows, 2);
   const int32_t selected = int32_t(combo.SendMessage(plat::kCbGetCurSel));

@@ -180,7 +180,7 @@ public:
 
 }  // namespace
 
-class CDlgSubPanelsX11 : public plat_test::XvfbFixture<1000, 700> {
+class CDlgProductX11 : public plat_test::XvfbFixture<1000, 700> {
 protected:
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
   std::string Shot(PanelRun& x) {
@@ -190,7 +190,7 @@ protected:
   }
 };
 
-TEST_F(CDlgSubPanelsX11, XTestInputOnTheWhiteBalanceAndActionPagesGivesTheHeadlessResults) {
+TEST_F(CDlgProductX11, XTestInputOnTheWhiteBalanceAndActionPagesGivesTheHeadlessResults) {
   if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 sub-panel test skipped";
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
