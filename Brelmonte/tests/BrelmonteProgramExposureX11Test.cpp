@@ -1,0 +1,452 @@
+// The desktop program on one private Xvfb for the suite, with a throwaway
+// home whose settings ask for automatic apply, started on a folder holding
+// a copy of the bundled sample: the develop panel is widened by its
+// splitter, the frame is opened by a double click, and the exposure fine
+// adjustment of the panel's exposure page is dragged by the pointer
+// (xdotool, XTest). The
+// preview follows brighter, and the JPEG that the File menu's develop and
+// save writes is brighter than the preview was before the drag (djpeg
+// decodes it, ImageMagick measures it). Skipped, saying so, without Xvfb,
+// xdotool, import, identify or djpeg.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "display/QonXTccbDisp.h"
+#include "platform/SystemColors.h"
+#include "platform/x11/tests/XvfbServer.h"
+// After the project's headers: Xlib's macros would clash with their names.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!ready()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A started program; killed when still running at the end.
+class Started {
+public:
+  Started(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errPath) {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  bool Running() const { return pid_ > 0; }
+  int Wait(std::chrono::milliseconds limit) {
+    int code = -1;
+    WaitFor([&] {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      pid_ = -1;
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }, limit);
+    return code;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
+
+// A window's pixels as the server holds them, 0xRRGGBB each.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+constexpr uint32_t kPainterBackground = (plat::RedOf(QonXTccbDisp::kDefaultBackground) << 16) |
+                                        (plat::GreenOf(QonXTccbDisp::kDefaultBackground) << 8) |
+                                        plat::BlueOf(QonXTccbDisp::kDefaultBackground);
+
+// Mean (0..1 over the three channels) of a box's pixels other than the
+// painter's background, and how many there were.
+double MeanOf(const Pixels& p, const Box& b, long* count) {
+  double sum = 0;
+  long n = 0;
+  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
+    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
+      const uint32_t c = p.At(x, y);
+      if (c == kPainterBackground) continue;
+      sum += double((c >> 16) & 0xFF) + double((c >> 8) & 0xFF) + double(c & 0xFF);
+      ++n;
+    }
+  *count = n;
+  return n ? sum / (3.0 * 255.0 * double(n)) : 0.0;
+}
+
+// The bounding box of the painter's background (the cells with pictures).
+Box PainterBox(const Pixels& p) {
+  Box b{p.width, p.height, 0, 0};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y) == kPainterBackground) {
+        b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+      }
+  return b.Empty() ? Box{} : b;
+}
+
+// The longest run of pixels that are not the dialog face across the middle
+// row, left of limit, and down its middle: the preview area.
+Box PreviewBox(const Pixels& p, int limit) {
+  const uint32_t face = Rgb24(plat::GetSysColor(plat::kColorButtonFace));
+  const auto longest = [](int n, const std::function<bool(int)>& inside, int* from, int* to) {
+    *from = *to = 0;
+    for (int i = 0, start = -1; i <= n; ++i) {
+      if (i < n && inside(i)) {
+        if (start < 0) start = i;
+      } else if (start >= 0) {
+        if (i - start > *to - *from) *from = start, *to = i;
+        start = -1;
+      }
+    }
+  };
+  if (p.width == 0) return Box{};
+  Box b;
+  const int row = p.height / 2;
+  longest(std::min(limit, p.width), [&](int x) { return p.At(x, row) != face; }, &b.left, &b.right);
+  const int column = (b.left + b.right) / 2;
+  longest(p.height, [&](int y) { return p.At(column, y) != face; }, &b.top, &b.bottom);
+  return b.Width() > 100 && b.Height() > 100 ? b : Box{};
+}
+
+// The splitter between the main dialog and the panel: the run of exactly
+// five pixels of the window colour across the middle row (-1: none).
+int SplitterOf(const Pixels& p) {
+  const uint32_t white = Rgb24(plat::GetSysColor(plat::kColorWindow));
+  const int row = p.height / 2;
+  for (int x = p.width - 1, end = -1; x >= 0; --x) {
+    const bool in = p.At(x, row) == white;
+    if (in && end < 0) end = x;
+    if (!in && end >= 0) {
+      if (end - x == 5) return x + 1;
+      end = -1;
+    }
+  }
+  return -1;
+}
+
+// The trackbar thumbs: a highlight column and, 8 to 16 pixels right of it,
+// a dark-shadow column, both at least 16 pixels high over the same rows.
+// Each as its box.
+std::vector<Box> Thumbs(const Pixels& p, int fromX) {
+  const uint32_t light = Rgb24(plat::GetSysColor(plat::kColorButtonHighlight));
+  const uint32_t dark = Rgb24(plat::GetSysColor(plat::kColor3dDarkShadow));
+  std::vector<Box> found;
+  const auto runDown = [&](int x, int y, uint32_t c) {
+    int n = 0;
+    while (y + n < p.height && p.At(x, y + n) == c) ++n;
+    return n;
+  };
+  for (int y = 1; y < p.height; ++y)
+    for (int x = std::max(fromX, 1); x + 16 < p.width; ++x) {
+      if (p.At(x, y) != light || p.At(x, y - 1) == light) continue;
+      const int h = runDown(x, y, light);
+      if (h < 16 || h > 30) continue;
+      for (int d = 8; d <= 16; ++d)
+        if (runDown(x + d, y, dark) >= h - 1 && p.At(x + d - 1, y + h / 2) != dark) {
+          found.push_back(Box{x, y, x + d + 1, y + h});
+          break;
+        }
+    }
+  return found;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class BrelmonteProgramExposureX11 : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    // Wide enough that the window grows in place around the panel.
+    server_ = new plat_test::XvfbServer(3000, 1400);
+    if (server_->Display().empty()) return;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+    for (const char* tool : {"xdotool", "import", "identify", "djpeg"})
+      if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+  }
+  // The program's main window: its widest mapped top-level window (0: none).
+  static Window FindMainWindow() {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    int widest = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      XClassHint hint{};
+      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
+        continue;
+      if (XGetClassHint(display_, children[i], &hint)) {
+        if (hint.res_name && std::strcmp(hint.res_name, "brelmonte") == 0 && a.width > widest)
+          found = children[i], widest = a.width;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  static std::string Title(Window w) {
+    const std::string out = Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(w) +
+                                    " _NET_WM_NAME 2>/dev/null");
+    const size_t q = out.find('"');
+    return q == std::string::npos ? std::string() : out.substr(q + 1, out.rfind('"') - q - 1);
+  }
+  static bool TitleEndsWith(Window w, const std::string& end) {
+    const std::string t = Title(w);
+    return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+  }
+  static void Close(Window w) {
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+    XSendEvent(display_, w, False, 0, &e);
+    XSync(display_, False);
+  }
+  static Pixels Grab(Window w) {
+    Pixels p;
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, w, &a) || a.map_state != IsViewable) return p;
+    XImage* image = XGetImage(display_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+    if (image == nullptr) return p;
+    p.width = a.width;
+    p.height = a.height;
+    p.rgb.resize(size_t(a.width) * size_t(a.height));
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        p.rgb[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+    XDestroyImage(image);
+    return p;
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  // A left-button drag by the pointer in window coordinates, in steps.
+  int Drag(Window w, int fromX, int fromY, int toX, int toY) {
+    const std::string id = std::to_string(w);
+    std::string command = x + "mousemove --window " + id + " " + std::to_string(fromX) + " " + std::to_string(fromY) +
+                          " sleep 0.1 mousedown 1 sleep 0.1";
+    for (int i = 1; i <= 4; ++i)
+      command += " mousemove --window " + id + " " + std::to_string(fromX + (toX - fromX) * i / 4) + " " +
+                 std::to_string(fromY + (toY - fromY) * i / 4) + " sleep 0.05";
+    return std::system((command + " mouseup 1").c_str());
+  }
+
+  static plat_test::XvfbServer* server_;
+  static Display* display_;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath;
+  std::string x;
+};
+
+plat_test::XvfbServer* BrelmonteProgramExposureX11::server_ = nullptr;
+Display* BrelmonteProgramExposureX11::display_ = nullptr;
+
+}  // namespace
+
+TEST_F(BrelmonteProgramExposureX11, DraggingTheExposureFineAdjustmentBrightensThePreviewAndTheSavedJpeg) {
+  const std::string folder = home.Folder("raws");
+  const std::string sample = folder + "canon_powershot_g2_CRW_0304.CRW";
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  fs::copy_file(bundled, sample);
+
+  // The settings ask for automatic apply; the program takes its defaults
+  // for the rest.
+  const std::string settings = home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini";
+  fs::create_directories(fs::path(settings).parent_path());
+  {
+    FILE* f = std::fopen(settings.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fputs("[ENVIRONMENT]\r\nAutoPreview=TRUE\r\n", f);
+    std::fclose(f);
+  }
+
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(20))) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
+  const std::string id = std::to_string(w);
+  // Grown in place (the server is wide enough), then the panel widened to
+  // show its whole exposure page.
+  XResizeWindow(display_, w, 1660, 960);
+  XSync(display_, False);
+  Pixels p;
+  int split = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    p = Grab(w);
+    split = p.width == 1660 ? SplitterOf(p) : -1;
+    return split > 1000;
+  }, std::chrono::seconds(10)));
+  ASSERT_EQ(Drag(w, split + 2, p.height / 2, 702, p.height / 2), 0);
+  ASSERT_TRUE(WaitFor([&] {
+    p = Grab(w);
+    split = SplitterOf(p);
+    return split > 0 && split < 720;
+  }, std::chrono::seconds(5))) << "splitter at " << split;
+
+  // A double click on the cell opens the frame.
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(Grab(w))).Empty(); }, std::chrono::seconds(20))) << Stderr();
+  const int cx = cells.left + std::min(60, cells.Width() / 2), cy = cells.top + cells.Height() / 2;
+  ASSERT_EQ(std::system((x + "mousemove --window " + id + " " + std::to_string(cx) + " " + std::to_string(cy) +
+                         " click --repeat 2 --delay 80 1").c_str()),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "%)   1/1"); }, std::chrono::seconds(10))) << Title(w);
+  // The preview settles (painted coarse first, then refined).
+  double mean = -1;
+  const auto settled = [&] {
+    double last = -2;
+    return WaitFor([&] {
+      const Pixels shown = Grab(w);
+      const Box area = PreviewBox(shown, split);
+      long n = 0;
+      mean = area.Empty() ? -1 : MeanOf(shown, area, &n);
+      const bool same = n > 1000 && std::abs(mean - last) < 0.002;
+      last = n > 1000 ? mean : -2;
+      return same;
+    }, std::chrono::seconds(20));
+  };
+  ASSERT_TRUE(settled()) << Stderr();
+  const double before = mean;
+  std::printf("[ figure ] preview mean %.4f\n", before);
+
+  // The fine adjustment's thumb: of the panel's thumbs, those lowest down
+  // are the exposure page's noise level and, right of it, the fine
+  // adjustment (-1.0 .. +1.0).
+  p = Grab(w);
+  std::vector<Box> thumbs = Thumbs(p, split);
+  ASSERT_GE(thumbs.size(), 2u);
+  const int lowest = std::max_element(thumbs.begin(), thumbs.end(), [](const Box& a, const Box& b) {
+                       return a.top < b.top;
+                     })->top;
+  thumbs.erase(std::remove_if(thumbs.begin(), thumbs.end(), [&](const Box& b) { return b.top < lowest - 2; }),
+               thumbs.end());
+  ASSERT_EQ(thumbs.size(), 2u);
+  const Box fine = thumbs[0].left > thumbs[1].left ? thumbs[0] : thumbs[1];
+  const int tx = (fine.left + fine.right) / 2, ty = (fine.top + fine.bottom) / 2;
+  ASSERT_EQ(Drag(w, tx, ty, tx + 40, ty), 0);
+  // The thumb followed the pointer.
+  EXPECT_TRUE(WaitFor([&] {
+    for (const Box& b : Thumbs(Grab(w), split))
+      if (std::abs(b.top - fine.top) <= 2 && b.left >= fine.left + 30) return true;
+    return false;
+  }, std::chrono::seconds(5)));
+  const Clock::time_point dragged = Clock::now();
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels shown = Grab(w);
+    const Box area = PreviewBox(shown, split);
+    long n = 0;
+    return !area.Empty() && MeanOf(shown, area, &n) > before + 0.03;
+  }, std::chrono::seconds(20))) << "the preview did not follow the drag";
+  ASSERT_TRUE(settled());
+  const double brighter = mean;
+  std::printf("[ figure ] fine adjustment dragged: preview mean %.4f after %ld ms\n", brighter,
+              long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - dragged).count()));
+  EXPECT_GT(brighter, before + 0.04);
+
+  // Develop and save through the File menu (its fourth entry); Enter takes
+  // the offered name.
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + id + " key alt+f").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((x + "key Down Down Down Return").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name '現像と保存' 2>/dev/null").empty(); },
+                      std::chrono::seconds(10)))
+      << Stderr();
+  ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
+  const std::string jpeg = folder + "canon_powershot_g2_CRW_0304.jpg";
+  std::string decoded;
+  ASSERT_TRUE(WaitFor([&] {
+    decoded = Capture("djpeg -outfile /dev/null '" + jpeg + "' 2>&1 && echo decoded");
+    return decoded == "decoded\n";
+  }, std::chrono::seconds(30))) << decoded << Stderr();
+  const double saved = std::stod(Capture("identify -format '%[fx:mean]' '" + jpeg + "'"));
+  std::printf("[ figure ] saved JPEG mean %.4f, the preview's before the drag %.4f\n", saved, before);
+  EXPECT_GT(saved, before + 0.03);
+
+  Close(w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+#endif  // QON_HAVE_X11_BACKEND
