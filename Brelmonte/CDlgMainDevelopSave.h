@@ -11,11 +11,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "Brelmonte/CDlgMain.h"
 #include "platform/Dialog.h"
+
+class CDlgPSRawSet;
 
 class CDlgMainDevelopSave : public CDlgMain {
 public:
@@ -23,6 +27,16 @@ public:
 
   // The dialog takes double clicks (a double click on a cell opens it).
   CDlgMainDevelopSave() { SetClassStyle(ClassStyle() | plat::kCsDblClks); }
+
+  // The histogram window's toggle belongs to the view, which sets it.
+  std::function<void()> toggleHistogram;
+  void ToggleHistogramWindow() override {
+    if (toggleHistogram) toggleHistogram();
+  }
+  // The display type frames open in when several open at once (25 the
+  // 5 x 5 grid, 1000 the free list).
+  void SetMultiFileDisplayType(int32_t type) { listViewType_ = type; }
+  int32_t GetMultiFileDisplayType() const { return listViewType_; }
 
   // The extension of a save type (QonGEnvironment::FILE_TYPE).
   static const char* ExtensionOf(int32_t fileType);
@@ -69,8 +83,35 @@ public:
   int16_t SaveDevelopParamFile(QonGDevelopParam* set) override;
   // Reads the chosen parameter file, or the parameters a developed image
   // carries, into set: 0, the reader's code (said), or -1 (said) for a set
-  // not made for raw files.
+  // made for another engine generation than the running one's 10, or not
+  // made for raw files.
   int16_t LoadDevelopParamFile(QonGDevelopParam* set) override;
+  // The set's engine-compatibility code: 0 for a set made for engine
+  // generation 10 (or not marked), else the generation's parameter version.
+  static int32_t EngineCompatibilityCode(const QonGDevelopParam& set);
+
+  // --- opening files ---
+  static constexpr const char* kNotAnImageText = "処理対象画像ではありません";
+  // The file dialog over the controller's kinds, starting at the newest
+  // file of the history; its place, extra size and list view go back into
+  // the settings on OK only. 0 with the chosen file in out; 1 when
+  // cancelled or the file is not one the controller takes (said).
+  int16_t ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const BrelmonteFileKindList& kinds) override;
+
+  // --- headerless raw files ---
+  // The reader's sample kind of a depth item of the layout dialog: 0x800
+  // for the 8-bit items, 0x1001 for the big-endian 12- and 16-bit items
+  // (samples in two bytes, high byte first), 0x1000 for the little-endian
+  // ones; -1 outside the items.
+  static int32_t SampleKindOfDepthItem(int32_t item);
+  // A file without header chosen in a file dialog (starting in the folder
+  // of the newest file of the history; the process's directory is never
+  // changed) is opened with the pixel layout the user gives in the layout
+  // dialog: the frame's parameters (defaults for a camera without name)
+  // carry the layout with the black level in its four level words.
+  // Nothing happens when a dialog is cancelled, the file is gone, its
+  // parameters cannot be made or no depth is chosen.
+  void OpenGenericFormat();
 
 protected:
   // The parameter-file dialog: shown with the folder, the list view and
@@ -78,12 +119,18 @@ protected:
   // position as they were left. Tests script it.
   struct ParamFileChoice {
     bool save = false;
+    const BrelmonteFileKindList* kinds = nullptr;
     std::string folder;
+    std::string name;
     int32_t view = 4;
     int32_t left = -1, top = -1;
+    int32_t extraWidth = 0, extraHeight = 0;
     std::string path;
   };
   virtual bool AskParamFile(ParamFileChoice* choice);
+  // The file and the layout of a headerless raw file (tests script both).
+  virtual bool AskGenericFile(const std::string& folder, const std::string& name, std::string* path);
+  virtual bool AskRawLayout(CDlgPSRawSet* dialog);
   // The modal name dialog: true on OK with *path the full path typed (a
   // bare name is taken in the start folder). Tests script the answer.
   virtual bool AskSavePath(const std::string& folder, const std::string& name, const char* message,
@@ -101,6 +148,10 @@ private:
   // settings, written back on OK only, the folder kept): the chosen path,
   // "" when cancelled.
   std::string RunParamFileDialog(bool save);
+  // The file dialog with its place, extra size and list view from the
+  // settings, written back (with the parameter folder when asked) on OK
+  // only: the chosen path, "" when cancelled.
+  std::string RunFileDialog(ParamFileChoice* choice, bool keepParamFolder);
   std::string lastSaveFolder_;
   std::map<std::string, bool> writable_;
 };

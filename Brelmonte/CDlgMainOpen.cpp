@@ -270,3 +270,37 @@ void CDlgMain::ShowTestInfo() {
                 state >= 0 && state <= 5 ? kStates[state] : "?", int(path.GetKindCode()));
   ShowPlainBox(text);
 }
+
+// ---- the main dialog's open-file dialog --------------------------------------------------------
+
+#include "Brelmonte/CDlgMainDevelopSave.h"
+#include "QonG/QonGGlobal.h"
+#include "QonG/QonGHistoryList.h"
+
+int16_t CDlgMainDevelopSave::ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const BrelmonteFileKindList& kinds) {
+  if (out == nullptr) return 1;
+  out->clear();
+  ParamFileChoice choice;
+  choice.kinds = &kinds;
+  // The newest file of the history gives the folder and the name.
+  if (QonGGlobal* g = GetQonGGlobal()) {
+    const QonYPathSpecA newest = ReadFileHistoryEntry(&g->settings, 0);
+    const std::string text = newest.IsValid() && newest.GetFullPathText() ? newest.GetFullPathText() : "";
+    const size_t slash = text.rfind('/');
+    if (slash != std::string::npos) {
+      choice.folder = text.substr(0, slash + 1);
+      choice.name = text.substr(slash + 1);
+    }
+  }
+  const std::string chosen = RunFileDialog(&choice, false);
+  if (chosen.empty()) return 1;
+  QonYPathSpecA path;
+  if (path.SetText(chosen.c_str()) != 0 || !IsValidItem(path)) {
+    ShowPlainBox(kNotAnImageText);
+    return 1;
+  }
+  // A file gone meanwhile is not opened, silently.
+  if (!IsFile(chosen)) return 1;
+  out->push_back(path);
+  return 0;
+}

@@ -9,7 +9,9 @@
 #include "Brelmonte/QonInterface.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGEnvironment.h"
+#include "QonBasicLibs/core/QonZEngineVersion.h"
 #include "QonG/QonGGlobal.h"
+#include "QonG/QonGHistoryList.h"
 #include "QonG/QonGLibraryFront.h"
 #include "platform/MessageBox.h"
 
@@ -56,50 +58,76 @@ int32_t CDlgMainDevelopSave::CodeOfListView(int32_t view, int32_t previous) {
 
 bool CDlgMainDevelopSave::AskParamFile(ParamFileChoice* choice) {
   CDlgFileSelect dialog(choice->save ? 1 : 0, IsAlive() ? Handle() : plat::WindowHandle{}, choice->save ? 0 : 1);
-  BrelmonteFileKindList kinds = {Kind("現像ParameterFile(*.mvd)", {".mvd"})};
-  if (!choice->save) kinds.push_back(Kind("現像結果Image(*.jpg, *.tif)", {".tif", ".jpg"}));
-  dialog.SetFileKinds(kinds);
+  if (choice->kinds != nullptr) dialog.SetFileKinds(*choice->kinds);
   dialog.m_startFolder = choice->folder;
+  dialog.m_initialFile = choice->name;
   dialog.m_viewMode = choice->view;
   dialog.m_left = choice->left;
   dialog.m_top = choice->top;
+  dialog.m_extraWidth = choice->extraWidth;
+  dialog.m_extraHeight = choice->extraHeight;
   if (dialog.DoModal() != plat::kIdOk) return false;
   choice->path = dialog.GetResultPath();
   choice->view = dialog.m_viewMode;
   dialog.GetWindowPosition(&choice->left, &choice->top);
+  dialog.GetExtraSize(&choice->extraWidth, &choice->extraHeight);
   return !choice->path.empty();
+}
+
+std::string CDlgMainDevelopSave::RunFileDialog(ParamFileChoice* choice, bool keepParamFolder) {
+  const QonGGlobal* g = GetQonGGlobal();
+  // The settings as they were before the dialog, changed by it on OK.
+  QonGEnvironment copy;
+  if (g != nullptr) {
+    copy.Assign(g->environment);
+    choice->view = ListViewOfCode(g->environment.FileDlgListType);
+    choice->left = g->environment.FileDlgPos.left;
+    choice->top = g->environment.FileDlgPos.top;
+    choice->extraWidth = g->environment.FileDlgPos.right;
+    choice->extraHeight = g->environment.FileDlgPos.bottom;
+  }
+  if (!AskParamFile(choice)) return std::string();
+  QonYPathSpecDirA chosen;
+  const size_t slash = choice->path.rfind('/');
+  const bool hasFolder = keepParamFolder && slash != std::string::npos &&
+                         chosen.SetFolderText(choice->path.substr(0, slash + 1).c_str()) == 0;
+  // The controller's folder first: it publishes a copy of its own settings,
+  // which the copy taken before the dialog then replaces.
+  if (hasFolder) SetParamFileFolder(chosen);
+  if (g != nullptr) {
+    copy.FileDlgListType = CodeOfListView(choice->view, copy.FileDlgListType);
+    copy.FileDlgPos.left = choice->left;
+    copy.FileDlgPos.top = choice->top;
+    copy.FileDlgPos.right = choice->extraWidth;
+    copy.FileDlgPos.bottom = choice->extraHeight;
+    if (hasFolder) copy.DefaultMvdFolder = chosen;
+    SetGlobalEnvironment(copy);
+  }
+  return choice->path;
 }
 
 std::string CDlgMainDevelopSave::RunParamFileDialog(bool save) {
   ParamFileChoice choice;
   choice.save = save;
+  BrelmonteFileKindList kinds = {Kind("現像ParameterFile(*.mvd)", {".mvd"})};
+  if (!save) kinds.push_back(Kind("現像結果Image(*.jpg, *.tif)", {".tif", ".jpg"}));
+  choice.kinds = &kinds;
   QonYPathSpecDirA folder;
   GetParamFileFolder(&folder);
-  if (folder.IsValid()) choice.folder = FolderWithSlash(folder);
-  const QonGGlobal* g = GetQonGGlobal();
-  // The settings as they were before the dialog, changed by it on OK.
-  QonGEnvironment copy;
-  if (g != nullptr) copy.Assign(g->environment);
-  if (g != nullptr) {
-    choice.view = ListViewOfCode(g->environment.FileDlgListType);
-    choice.left = g->environment.FileDlgPos.left;
-    choice.top = g->environment.FileDlgPos.top;
+  if (folder.IsValid()) {
+    choice.folder = FolderWithSlash(folder);
+  } else if (QonGGlobal* g = GetQonGGlobal()) {
+    // Else the folder of the newest file of the history.
+    const QonYPathSpecA newest = ReadFileHistoryEntry(&g->settings, 0);
+    const std::string text = newest.IsValid() && newest.GetFullPathText() ? newest.GetFullPathText() : "";
+    const size_t slash = text.rfind('/');
+    if (slash != std::string::npos) choice.folder = text.substr(0, slash + 1);
   }
-  if (!AskParamFile(&choice)) return std::string();
-  QonYPathSpecDirA chosen;
-  const size_t slash = choice.path.rfind('/');
-  const bool hasFolder = slash != std::string::npos && chosen.SetFolderText(choice.path.substr(0, slash + 1).c_str()) == 0;
-  // The controller's folder first: it publishes a copy of its own settings,
-  // which the copy taken before the dialog then replaces.
-  if (hasFolder) SetParamFileFolder(chosen);
-  if (g != nullptr) {
-    copy.FileDlgListType = CodeOfListView(choice.view, copy.FileDlgListType);
-    copy.FileDlgPos.left = choice.left;
-    copy.FileDlgPos.top = choice.top;
-    if (hasFolder) copy.DefaultMvdFolder = chosen;
-    SetGlobalEnvironment(copy);
-  }
-  return choice.path;
+  return RunFileDialog(&choice, true);
+}
+
+int32_t CDlgMainDevelopSave::EngineCompatibilityCode(const QonGDevelopParam& set) {
+  return set.paramVersion > QonGDevelopParam::kVersion10 ? set.paramVersion : 0;
 }
 
 int16_t CDlgMainDevelopSave::SaveDevelopParamFile(QonGDevelopParam* set) {
@@ -130,6 +158,12 @@ int16_t CDlgMainDevelopSave::LoadDevelopParamFile(QonGDevelopParam* set) {
       Warn(kParamReadFailedText);
       return status;
     }
+    // A file holds no preset that the definitions give (the temperature
+    // presets of white balance among them): they come from the definition
+    // for the set's camera, as for a frame's own file.
+    QonGDevelopParam defaults;
+    if (set->isRaw != 0 && GetDefaultDevelopParam(&defaults, set->GetAppendix(), nullptr) == 0)
+      set->MergePresets(&defaults);
   } else {
     QonZObjRef holder;
     const int16_t status = LoadDevelopParamFromMakerNote(&holder, path);
@@ -139,6 +173,11 @@ int16_t CDlgMainDevelopSave::LoadDevelopParamFile(QonGDevelopParam* set) {
       return status != 0 ? status : int16_t(-1);
     }
     *set = *read;
+  }
+  // A set of another engine generation cannot be developed here.
+  if (GetEngineVersion() == 10 && EngineCompatibilityCode(*set) != 0) {
+    Warn(kParamReadFailedText);
+    return -1;
   }
   if (set->isRaw == 0) {
     Warn(kNotForRawText);

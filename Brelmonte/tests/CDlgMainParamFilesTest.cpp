@@ -2,7 +2,9 @@
 // file dialog answered by the test: a saved set reloads equal, compressed
 // and as plain text; a set not made for raw files is refused with its
 // message; the file dialog's list view comes from the settings and goes
-// back into them on OK only.
+// back into them on OK only. A set of the definitions reloads equal (the
+// presets a file lacks come from the definitions), and a set made for
+// another engine generation is refused before the raw check.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -86,6 +88,36 @@ TEST(CDlgMainParamFiles, ASavedSetReloadsEqualCompressedAndPlain) {
   EXPECT_EQ(plat::RecordedMessageCount(), 0);
 }
 
+TEST(CDlgMainParamFiles, ASetOfTheDefinitionsReloadsEqual) {
+  plat_test::DialogScope scope;
+  qon_test::TempFolder tmp;
+  breltest::LibraryStart library(tmp.Path(), 16, false);
+  ASSERT_TRUE(library.Ok());
+  // The set of a camera without a definition of its own, with edits.
+  QonGDevelopParam definition;
+  const QonGDevelopParamAppendix none;
+  ASSERT_EQ(GetDefaultDevelopParam(&definition, &none, nullptr), 0);
+  definition.userMark = 9;
+  definition.userOrientation = 8;
+  for (const uint32_t flag : {0u, 1u}) {
+    SCOPED_TRACE(flag);
+    SetDebugFlag(flag, 1);
+    ScriptedParamFiles dialog;
+    dialog.answer = tmp.File("definition.mvd");
+    ASSERT_EQ(dialog.SaveDevelopParamFile(&definition), 0);
+    // The file lacks the presets the definitions give (the temperature
+    // presets among them), which the load takes from there.
+    QonGDevelopParam file;
+    QonYPathSpecA path;
+    ASSERT_EQ(path.SetPath(dialog.answer.c_str()), 0);
+    ASSERT_EQ(file.ReadFile(path, false), 0);
+    EXPECT_NE(file.Compare(definition), 0u);
+    QonGDevelopParam read;
+    ASSERT_EQ(dialog.LoadDevelopParamFile(&read), 0);
+    EXPECT_EQ(read.Compare(definition), 0u);
+  }
+}
+
 TEST(CDlgMainParamFiles, ASetNotForRawFilesIsRefusedAndCancelGivesMinusOne) {
   plat_test::DialogScope scope;
   qon_test::TempFolder tmp;
@@ -137,5 +169,40 @@ TEST(CDlgMainParamFiles, TheListViewComesFromTheSettingsAndGoesBackOnOkOnly) {
     dialog.SaveDevelopParamFile(&set);
     EXPECT_EQ(dialog.viewShown, c.shown) << c.stored;
     EXPECT_EQ(GetQonGGlobal()->environment.FileDlgListType, c.ok ? c.after : c.stored) << c.stored;
+  }
+}
+
+TEST(CDlgMainParamFiles, ASetOfAnotherEngineGenerationIsRefusedBeforeTheRawCheck) {
+  plat_test::DialogScope scope;
+  qon_test::TempFolder tmp;
+  breltest::LibraryStart library(tmp.Path(), 16, false);
+  ASSERT_TRUE(library.Ok());
+  SetDebugFlag(1, 1);  // plain text: the generation stands in the file
+  struct Case {
+    int32_t version;
+    uint8_t raw;
+    int16_t result;
+    const char* message;  // null: none
+  };
+  const Case cases[] = {{QonGDevelopParam::kVersion10, 1, 0, nullptr},
+                        {QonGDevelopParam::kVersion15, 1, -1, CDlgMainDevelopSave::kParamReadFailedText},
+                        {QonGDevelopParam::kVersion15, 0, -1, CDlgMainDevelopSave::kParamReadFailedText},
+                        {QonGDevelopParam::kVersion10, 0, -1, CDlgMainDevelopSave::kNotForRawText}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version * 10 + c.raw);
+    ScriptedParamFiles dialog;
+    QonGDevelopParam set;
+    set.isRaw = c.raw;
+    set.paramVersion = c.version;
+    dialog.answer = tmp.File("generation.mvd");
+    ASSERT_EQ(dialog.SaveDevelopParamFile(&set), 0);
+    plat::ClearRecordedMessages();
+    QonGDevelopParam read;
+    EXPECT_EQ(dialog.LoadDevelopParamFile(&read), c.result);
+    EXPECT_EQ(CDlgMainDevelopSave::EngineCompatibilityCode(read), c.version);
+    ASSERT_EQ(plat::RecordedMessageCount(), c.message ? 1 : 0);
+    if (c.message) {
+      EXPECT_STREQ(plat::RecordedMessage(0), c.message);
+    }
   }
 }
