@@ -12,6 +12,8 @@
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
+#include "display/QonXLayerDisp.h"
+#include "display/QonXTccbDisp.h"
 #include "platform/ControlMessages.h"
 #include "platform/DeviceContext.h"
 #include "platform/KeyState.h"
@@ -178,6 +180,7 @@ bool CDlgFileSelect::OnInitDialog() {
   m_worker->SetOwner(Handle());
   m_worker->thumbnailBox = QonZRect(0, 0, 200, 140);
   m_worker->folderText.clear();
+  m_layerDisplay = std::make_unique<QonXLayerDisp>(&QonXGetTccbDisp());
   cbrel::SubclassDlgItem(*this, kIdPreview, m_preview);
   cbrel::SubclassDlgItem(*this, kIdLookInLabel, m_lookInLabel);
   cbrel::SubclassDlgItem(*this, kIdListPlaceholder, m_placeholder);
@@ -326,14 +329,16 @@ void CDlgFileSelect::OnThumbnailReady(plat::LParam data) {
   QonPreviewRequest* r = m_requests.Current();
   if (r && data == plat::LParam(reinterpret_cast<intptr_t>(r))) {
     bool taken = false;
-    m_worker->WithRecordsLocked([&] {
-      if (r->state == kQonNStateDone && r->thumbnail) {
-        if (m_previewState.thumbnail) m_previewState.thumbnail->DeleteSelf();
-        m_previewState.thumbnail = r->thumbnail->Clone(-1, 0, nullptr);
-        taken = m_previewState.thumbnail != nullptr;
-      }
-      m_previewState.delivered = r->imageRect;
-    });
+    // A worker of another make offers no lock: nothing is taken from it.
+    if (QonPreviewWorkerAccess* a = QonPreviewWorkerAccess::Of(*m_worker))
+      a->WithRecordsLocked([&] {
+        if (r->state == kQonNStateDone && r->thumbnail) {
+          if (m_previewState.thumbnail) m_previewState.thumbnail->DeleteSelf();
+          m_previewState.thumbnail = r->thumbnail->Clone(-1, 0, nullptr);
+          taken = m_previewState.thumbnail != nullptr;
+        }
+        m_previewState.delivered = r->imageRect;
+      });
     if (taken && m_preview.IsAlive()) m_preview.InvalidateRect(nullptr, true);
   }
   m_requests.Check(*m_worker, Handle());
@@ -343,7 +348,8 @@ void CDlgFileSelect::OnRequestFinished(plat::LParam data) {
   QonPreviewRequest* r = m_requests.Current();
   if (r && data == plat::LParam(reinterpret_cast<intptr_t>(r))) {
     bool failed = false;
-    m_worker->WithRecordsLocked([&] { failed = r->state == kQonNStateFailed; });
+    if (QonPreviewWorkerAccess* a = QonPreviewWorkerAccess::Of(*m_worker))
+      a->WithRecordsLocked([&] { failed = r->state == kQonNStateFailed; });
     if (failed) {
       m_previewState.failed = true;
       if (m_preview.IsAlive()) m_preview.InvalidateRect(nullptr, true);
@@ -442,15 +448,28 @@ void CDlgFileSelect::OnSelectionChanged() {
   if (!m_selectedPaths.empty()) m_typing = false;
   if (!m_typing && (!m_saveMode || !m_selectedPaths.empty()) && !EqualNoCase(NameText(), candidate))
     SetNameText(candidate);
-  m_previewState.wanted = m_previewWanted && m_previewShown;
-  ResetPreview();
-  DropPreviewRequests();
-  if (m_previewState.wanted && m_worker) {
-    m_preview.ShowWindow(plat::kSwShow);
-    // A symbolic link is previewed through the file it names.
+  UpdatePreview();
+}
+
+void CDlgFileSelect::UpdatePreview() {
+  const bool wanted = m_previewWanted && m_previewShown;
+  // A symbolic link is previewed through the file it names.
+  std::string path;
+  if (wanted) {
     std::error_code ec;
     const std::filesystem::path target = std::filesystem::canonical(m_selectedPaths[0], ec);
-    m_requests.Submit(*m_worker, ec ? m_selectedPaths[0] : target.string());
+    path = ec ? m_selectedPaths[0] : target.string();
+  }
+  RestartPreview(wanted, path);
+}
+
+void CDlgFileSelect::RestartPreview(bool wanted, const std::string& path) {
+  m_previewState.wanted = wanted;
+  ResetPreview();
+  DropPreviewRequests();
+  if (wanted && m_worker) {
+    m_preview.ShowWindow(plat::kSwShow);
+    m_requests.Submit(*m_worker, path);
   }
 }
 
@@ -611,7 +630,9 @@ void CDlgFileSelect::ApplyViewChoice(int32_t choice) {
   }
 }
 
-void CDlgFileSelect::DrawPreview(plat::DeviceContext& dc) { QonDrawPreview(dc, m_preview.GetClientRect(), m_previewState); }
+void CDlgFileSelect::DrawPreview(plat::DeviceContext& dc) {
+  QonDrawPreview(dc, m_preview.GetClientRect(), m_previewState, m_layerDisplay.get());
+}
 
 bool CDlgFileSelect::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) {
   if (id == kIdType && code == plat::kCbnSelChange) {

@@ -28,6 +28,7 @@
 #include "platform/ToolBar.h"
 
 class CDlgFileSelect;
+class QonXLayerDisp;
 
 // The dialog's file list: a file is listed only when its kind is one of
 // the filter's (every file with an empty filter); opening the one selected
@@ -130,9 +131,11 @@ public:
   QonNFolderComboBox& FolderCombo() { return m_folderCombo; }
   plat::ToolBar& ToolBar() { return m_toolBar; }
   using PreviewWorker = QonPreviewWorker<QonNThumbThread4>;
-  // The preview's state, its worker and its requests (tests).
+  // The preview's state, its worker, its requests and the display that
+  // paints it (tests).
   const QonPreviewState& Preview() const { return m_previewState; }
-  PreviewWorker* Worker() { return m_worker.get(); }
+  QonNThumbThread4* Worker() { return m_worker.get(); }
+  QonXLayerDisp* LayerDisplay() { return m_layerDisplay.get(); }
   const QonPreviewRequestList& Requests() const { return m_requests; }
   plat::Window& PreviewArea() { return m_preview; }
 
@@ -171,8 +174,14 @@ protected:
   virtual bool MakeFolder(const std::string& path);
   // The view menu at the button; the command chosen (0 for none).
   virtual int32_t ShowViewMenu();
-  // The preview's thumbnail worker (a seam for tests).
-  virtual std::unique_ptr<PreviewWorker> MakeWorker() { return std::make_unique<PreviewWorker>(); }
+  // The preview's thumbnail worker, a QonPreviewWorker (a seam for tests).
+  virtual std::unique_ptr<QonNThumbThread4> MakeWorker() { return std::make_unique<PreviewWorker>(); }
+  // After a selection change has been read: the preview follows it (one
+  // file, not a folder, not a parameter file, while the preview is shown).
+  virtual void UpdatePreview();
+  // Clears the preview and drops the worker's requests; when wanted, shows
+  // the area and asks the worker for the path's thumbnail.
+  void RestartPreview(bool wanted, const std::string& path);
 
   plat::LResult OnNotifyMessage(plat::WParam code, plat::LParam data);
   void OnFolderChanged(const QonNMFolderUpdate* update);
@@ -211,8 +220,9 @@ protected:
   int32_t m_minWidth = -1, m_minHeight = -1;
   QonNMFolderUpdate m_folderUpdate;
   QonNFileTreeSource m_treeSource;
-  std::unique_ptr<PreviewWorker> m_worker;
-  QonPreviewRequestList m_requests{&PreviewWorker::HoldsOf};
+  std::unique_ptr<QonNThumbThread4> m_worker;
+  std::unique_ptr<QonXLayerDisp> m_layerDisplay;
+  QonPreviewRequestList m_requests{&QonPreviewWorkerAccess::HoldsOf};
   QonPreviewState m_previewState;
 
   QonFileSelectList m_list;

@@ -2,12 +2,18 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 #include "QonBasicLibs/QonY/QonYRectFit.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
+#include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/drawing/QonZBSBitmap.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "browser/QonNBrowserDefs.h"
+#include "display/QonXLayerDisp.h"
+#include "display/QonXTccbDisp.h"
 #include "platform/BitmapInfo.h"
 #include "platform/SystemColors.h"
 
@@ -90,19 +96,26 @@ void QonPreviewRequestList::Release(QonPreviewRequest* request) {
 
 // ---- painting ----------------------------------------------------------------------------
 
-plat::Rect QonPreviewDestination(const plat::Rect& p, const QonZRect& r, const QonZRect& delivered) {
+QonPreviewPlacement QonPreviewPlace(const plat::Rect& p, const QonZRect& r, const QonZRect& delivered) {
+  QonPreviewPlacement out;
   const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
-  if (rw <= 0 || rh <= 0 || p.IsEmpty()) return {};
+  if (rw <= 0 || rh <= 0 || p.IsEmpty()) return out;
   const QonZRect f = FitSizeKeepAspect(rw, rh, QonZRect(0, 0, p.Width(), p.Height()));
-  const int32_t cx = (p.left + p.right) / 2, cy = (p.top + p.bottom) / 2;
-  if (!delivered.IsEmpty() && delivered.right - delivered.left < f.right - f.left && delivered == r) {
-    const int32_t x = cx - rw / 2, y = cy - rh / 2;
-    return {x, y, x + rw, y + rh};
-  }
-  const double s = QonZLimitValue(0.0, 16.0, std::min(double(p.Height()) / rh, double(p.Width()) / rw));
-  const int32_t w = int32_t(std::lround(rw * s)), h = int32_t(std::lround(rh * s));
-  const int32_t x = cx - w / 2, y = cy - h / 2;
-  return {x, y, x + w, y + h};
+  const bool unscaled =
+      !delivered.IsEmpty() && delivered.right - delivered.left < f.right - f.left && delivered == r;
+  out.scale = unscaled ? 1.0 : QonZLimitValue(0.0, 16.0, std::min(double(p.Height()) / rh, double(p.Width()) / rw));
+  // The scaled rectangle's size as the layer display maps it, then the
+  // whole-pixel offset that centres it.
+  QonZScaleOffset t;
+  if (t.SetIntOffset(out.scale, QonZPoint(0, 0)) != 0) return out;
+  const QonZRect scaled = t.TransformRect(r);
+  const int32_t w = scaled.right - scaled.left, h = scaled.bottom - scaled.top;
+  if (w <= 0 || h <= 0) return out;
+  const int32_t x = (p.left + p.right) / 2 - w / 2, y = (p.top + p.bottom) / 2 - h / 2;
+  out.offsetX = x - scaled.left;
+  out.offsetY = y - scaled.top;
+  out.destination = {x, y, x + w, y + h};
+  return out;
 }
 
 namespace {
@@ -127,9 +140,47 @@ void FillOutside(plat::DeviceContext& dc, const plat::Rect& p, const plat::Rect&
   dc.FillSolidRect({std::min(p.right, inner.right), inner.top, p.right, inner.bottom}, c);
 }
 
+// A temporary layer with one bitmap surface over a copy of the thumbnail,
+// painted by the display over the destination at the placement's scale
+// and offset; false when nothing was painted.
+bool DrawThroughLayer(plat::DeviceContext& dc, const QonPreviewPlacement& place, QonZTccb* thumbnail,
+                      QonXLayerDisp& display, plat::ColorRef face) {
+  QonXTccbDisp* painter = display.GetPainter();
+  if (!painter || !painter->IsSetUp()) return false;
+  QonZTccb* copy = nullptr;
+  {
+    QonZRecursiveLockGuard g(thumbnail->GetLock());
+    copy = thumbnail->Clone(-1, 0, nullptr);
+  }
+  if (!copy) return false;
+  QonZLayer layer(nullptr);
+  auto* surface = new (std::nothrow) QonFBSBitmap(copy);  // owns the copy from here
+  if (!surface) {
+    copy->DeleteSelf();
+    return false;
+  }
+  surface->SetDrawFlag(1);
+  surface->SetDrawMode(3);
+  surface->SetDrawOption(1);
+  if (layer.InsertElement(surface, -3, nullptr, nullptr, false, 0) != 0) {
+    delete surface;
+    return false;
+  }
+  QonZScaleOffset view;
+  if (view.SetIntOffset(place.scale, QonZPoint(place.offsetX, place.offsetY)) != 0) return false;
+  display.LayerZoomUpdate(view);
+  // A layer that refuses to render has the rectangle filled with the
+  // context's background colour.
+  const plat::ColorRef before = dc.SetBkColor(face);
+  const plat::Rect& d = place.destination;
+  const int16_t status = display.DrawLayer(&dc, QonZRect(d.left, d.top, d.right, d.bottom), &layer);
+  dc.SetBkColor(before);
+  return status == 0;
+}
+
 }  // namespace
 
-void QonDrawPreview(plat::DeviceContext& dc, const plat::Rect& p, QonPreviewState& state) {
+void QonDrawPreview(plat::DeviceContext& dc, const plat::Rect& p, QonPreviewState& state, QonXLayerDisp* display) {
   const plat::ColorRef face = plat::GetSysColor(plat::kColorButtonFace);
   if (!state.thumbnail) {
     if (!state.wanted) {
@@ -150,13 +201,16 @@ void QonDrawPreview(plat::DeviceContext& dc, const plat::Rect& p, QonPreviewStat
   }
   QonZRect r;
   state.thumbnail->GetRect(&r);
-  const plat::Rect d = QonPreviewDestination(p, r, state.delivered);
-  const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
+  const QonPreviewPlacement place = QonPreviewPlace(p, r, state.delivered);
+  const plat::Rect& d = place.destination;
   if (d.IsEmpty()) {
     dc.FillSolidRect(p, face);
     return;
   }
+  FillOutside(dc, p, d, face);
+  if (display && DrawThroughLayer(dc, place, state.thumbnail, *display, face)) return;
   // The thumbnail's pixels (4 bytes each, blue first) as a top-down DIB.
+  const int32_t rw = r.right - r.left, rh = r.bottom - r.top;
   std::vector<uint32_t> bits(size_t(rw) * size_t(rh));
   for (int32_t y = 0; y < rh; ++y)
     for (int32_t x = 0; x < rw; ++x) state.thumbnail->GetPixel(r.left + x, r.top + y, &bits[size_t(y) * rw + x]);
@@ -167,7 +221,6 @@ void QonDrawPreview(plat::DeviceContext& dc, const plat::Rect& p, QonPreviewStat
   info.header.planes = 1;
   info.header.bitCount = 32;
   info.header.compression = plat::kBitmapRgb;
-  FillOutside(dc, p, d, face);
   dc.StretchDIBits(d.left, d.top, d.Width(), d.Height(), 0, 0, rw, rh, bits.data(), bits.size() * 4, &info,
                    sizeof info, 0, plat::kSrcCopy);
 }

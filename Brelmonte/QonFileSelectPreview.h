@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/Window.h"
 
+class QonXLayerDisp;
 class QonZTccb;
 
 class QonPreviewRequest : public QonNFileData {
@@ -38,9 +40,30 @@ private:
   static std::atomic<int32_t> s_alive;
 };
 
-// A worker that answers whether it queues or works on a request.
+// What the dialog asks of its worker beyond the worker's own operations.
+class QonPreviewWorkerAccess {
+public:
+  virtual ~QonPreviewWorkerAccess() = default;
+  // Whether the worker queues or works on the request.
+  virtual bool Holds(const QonNFileData* request) = 0;
+  // f runs under the lock the worker writes its records' results under.
+  virtual void WithRecordsLocked(const std::function<void()>& f) = 0;
+  // The access of a worker made as a QonPreviewWorker (null otherwise).
+  static QonPreviewWorkerAccess* Of(QonNThumbThread4& worker) {
+    return dynamic_cast<QonPreviewWorkerAccess*>(&worker);
+  }
+  // A worker of another make is taken to hold everything: its requests
+  // are freed only after its thread has ended.
+  static bool HoldsOf(QonNThumbThread4& worker, const QonNFileData* request) {
+    QonPreviewWorkerAccess* a = Of(worker);
+    return !a || a->Holds(request);
+  }
+};
+
+// A worker (QonNThumbThread4 or one derived from it) that answers whether
+// it queues or works on a request.
 template <class Worker>
-class QonPreviewWorker : public Worker {
+class QonPreviewWorker : public Worker, public QonPreviewWorkerAccess {
 public:
   // The thread ends before this class's part goes: its last virtual call
   // must not meet the object half destroyed. (A class deriving further
@@ -48,20 +71,15 @@ public:
   ~QonPreviewWorker() override { this->EndThread(); }
   // The queue before the current one: a record leaves the queue only after
   // (or while) it has become current, and never comes back.
-  bool Holds(const QonNFileData* request) {
+  bool Holds(const QonNFileData* request) override {
     for (QonNFileData* q : this->QueuedRequests())
       if (q == request) return true;
     QonZSpinLockGuard g(this->WorkerLock());
     return this->CurrentRequest() == request;
   }
-  // f runs under the lock the worker writes its records' results under.
-  template <class F>
-  void WithRecordsLocked(F f) {
+  void WithRecordsLocked(const std::function<void()>& f) override {
     QonZSpinLockGuard g(this->WorkerLock());
     f();
-  }
-  static bool HoldsOf(QonNThumbThread4& worker, const QonNFileData* request) {
-    return static_cast<QonPreviewWorker&>(worker).Holds(request);
   }
 };
 
@@ -118,10 +136,26 @@ struct QonPreviewState {
 constexpr int32_t kQonPreviewIconWidth = 64;
 constexpr int32_t kQonPreviewIconHeight = 48;
 
-// Paints the area p: the thumbnail fitted into p keeping its aspect (the
-// scale never above 16), an unreduced image narrower than its fit at its
-// own size, centred; without a thumbnail the state icon centred while a
-// preview is wanted, else the face colour. Clears fullErasePending.
-void QonDrawPreview(plat::DeviceContext& dc, const plat::Rect& p, QonPreviewState& state);
-// Where the thumbnail of valid rectangle r goes in p (empty when none).
-plat::Rect QonPreviewDestination(const plat::Rect& p, const QonZRect& r, const QonZRect& delivered);
+// Where valid rectangle r of a thumbnail goes in the area p: scaled by
+// scale and moved by (offsetX, offsetY) it covers destination (empty when
+// there is nothing to draw). The fit keeps the aspect with the scale
+// limited to 0..16; an unreduced image narrower than its fit (delivered
+// equal to r) keeps its own size. Either is centred.
+struct QonPreviewPlacement {
+  plat::Rect destination;
+  double scale = 1.0;
+  int32_t offsetX = 0, offsetY = 0;
+};
+QonPreviewPlacement QonPreviewPlace(const plat::Rect& p, const QonZRect& r, const QonZRect& delivered);
+inline plat::Rect QonPreviewDestination(const plat::Rect& p, const QonZRect& r, const QonZRect& delivered) {
+  return QonPreviewPlace(p, r, delivered).destination;
+}
+
+// Paints the area p: the thumbnail placed by QonPreviewPlace, the rest of
+// p in the face colour; without a thumbnail the state icon centred while a
+// preview is wanted, else the face colour. Clears fullErasePending. With a
+// layer display the thumbnail is drawn through a temporary layer holding a
+// bitmap surface over a copy of it; without one, or when the display
+// cannot paint (its painter not set up), the pixels are copied directly.
+void QonDrawPreview(plat::DeviceContext& dc, const plat::Rect& p, QonPreviewState& state,
+                    QonXLayerDisp* display = nullptr);

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "Brelmonte/CDlgFileSelect.h"
+#include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/BrelmonteMainPreview.h"
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -25,6 +26,7 @@
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNThreadBase.h"
 #include "browser/tests/FileTreeTestScene.h"
+#include "display/QonXLayerDisp.h"
 #include "platform/Bitmap.h"
 #include "platform/SystemColors.h"
 #include "platform/Threads.h"
@@ -36,8 +38,10 @@ namespace fs = std::filesystem;
 
 // The fixture files name their thumbnails: "W_H_C_M.img" gives a W x H
 // thumbnail of colour index C; M "r": reduced from an image ten times as
-// large, "u": the image's own size, "f": no thumbnail (failed), "s": slow
-// (the build waits for its release or a break).
+// large, "u": the image's own size, "q": reduced, in four quarters of
+// colours C, C + 1 (right), C + 2 (below), C + 3 (right and below), "f": no
+// thumbnail (failed), "s": slow (the build waits for its release or a
+// break).
 struct Plan {
   int32_t w = 0, h = 0, colour = 0;
   char mode = 'f';
@@ -86,10 +90,16 @@ protected:
     const uint32_t colour = kColours[p.colour % 6];
     QonZTccb* t = QonXTccbHost::GetDefaultSection()->CreateTccb(4, &colour, 4, -1, 0, nullptr);
     t->ExtendRectBy(0, 0, p.w, p.h);
+    if (p.mode == 'q')
+      for (int32_t y = 0; y < p.h; ++y)
+        for (int32_t x = 0; x < p.w; ++x) {
+          const uint32_t c = kColours[(p.colour + (x >= p.w / 2) + 2 * (y >= p.h / 2)) % 6] | 0xFF000000u;
+          t->SetPixel(x, y, &c);
+        }
     {
       QonZSpinLockGuard w(WorkerLock());
       record->SetThumbnail(t);
-      record->imageRect = p.mode == 'r' ? QonZRect(0, 0, p.w * 10, p.h * 10) : QonZRect(0, 0, p.w, p.h);
+      record->imageRect = p.mode == 'r' || p.mode == 'q' ? QonZRect(0, 0, p.w * 10, p.h * 10) : QonZRect(0, 0, p.w, p.h);
       record->state = record->state == kQonNStateWithdrawPending ? kQonNStateWithdrawn : kQonNStateDone;
     }
     Notify(kQonNNotifyDone, plat::LParam(reinterpret_cast<intptr_t>(record)));
@@ -108,7 +118,7 @@ public:
   }
 
 protected:
-  std::unique_ptr<PreviewWorker> MakeWorker() override {
+  std::unique_ptr<QonNThumbThread4> MakeWorker() override {
     auto w = std::make_unique<FakeWorker>();
     fake = w.get();
     return w;
@@ -186,7 +196,7 @@ protected:
     work = fixture.data + "/work";
     fs::create_directories(work + "/sub");
     for (const char* f : {"a.mvd", "400_280_0_r.img", "5_2_1_r.img", "100_50_2_u.img", "300_60_3_u.img",
-                          "0_0_0_f.img", "60_40_4_s.img"})
+                          "0_0_0_f.img", "60_40_4_s.img", "4_2_1_q.img"})
       std::ofstream(work + "/" + f) << "x";
     fs::create_symlink(work + "/100_50_2_u.img", work + "/link.img");
   }
@@ -196,10 +206,17 @@ protected:
     d.m_startFolder = work;
   }
   brelpreview::TileStore store;
+  breldraw::Painter painter;  // the layer display paints through it
   plat_test::DialogScope scope;
   qon_test::TreeFixture fixture;
   std::string work;
 };
+
+// The display's painting calls so far.
+int32_t PaintCalls(Dialog& d) {
+  const QonXLayerDisp::PaintCalls& c = d.LayerDisplay()->GetPaintCalls();
+  return c.image + c.images + c.converted;
+}
 
 TEST_F(CDlgFileSelectPreview, ThumbnailsAreFittedLimitedToSixteenAndUnreducedNarrowOnesDrawnUnscaledAndCentred) {
   Dialog d(0, {}, 1);
@@ -235,26 +252,67 @@ TEST_F(CDlgFileSelectPreview, ThumbnailsAreFittedLimitedToSixteenAndUnreducedNar
   };
   std::vector<int64_t> diffs;
   std::vector<std::string> asked;
-  d.steps = {[&](Dialog& s) {
-    for (const Case& c : cases) {
-      s.Select(work + "/" + c.file);
-      auto pic = PictureOf(s);
-      ASSERT_TRUE(pic);
-      const plat::Rect r = c.place(pic->Width(), pic->Height());
-      diffs.push_back(Differences(*pic, Expected(pic->Width(), pic->Height(), r, Screen(kColours[c.colour]))));
-      if (diffs.back() != 0) {
-        const plat::Rect got = Painted(*pic);
-        ADD_FAILURE() << c.file << ": painted " << got.left << "," << got.top << "," << got.right << ","
-                      << got.bottom << " expected " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
-      }
-      asked.push_back(s.Requests().Current() ? s.Requests().Current()->path : "");
+  std::vector<int32_t> layerPaints;  // per case: the layer display painted
+  auto check = [&](Dialog& s, const Case& c) {
+    const int32_t before = PaintCalls(s);
+    s.Select(work + "/" + c.file);
+    auto pic = PictureOf(s);
+    ASSERT_TRUE(pic);
+    layerPaints.push_back(PaintCalls(s) > before ? 1 : 0);
+    const plat::Rect r = c.place(pic->Width(), pic->Height());
+    diffs.push_back(Differences(*pic, Expected(pic->Width(), pic->Height(), r, Screen(kColours[c.colour]))));
+    if (diffs.back() != 0) {
+      const plat::Rect got = Painted(*pic);
+      ADD_FAILURE() << c.file << ": painted " << got.left << "," << got.top << "," << got.right << ","
+                    << got.bottom << " expected " << r.left << "," << r.top << "," << r.right << "," << r.bottom;
     }
+    asked.push_back(s.Requests().Current() ? s.Requests().Current()->path : "");
+  };
+  d.steps = {[&](Dialog& s) {
+    ASSERT_TRUE(painter.Ok());
+    for (const Case& c : cases) check(s, c);
+    // Without a painter the pixels are copied directly, to the same picture.
+    QonXGetTccbDisp().ReleaseTarget();
+    check(s, cases[0]);
+    check(s, cases[2]);
     s.EndDialog(plat::kIdCancel);
   }};
   d.DoModal();
-  EXPECT_EQ(diffs, std::vector<int64_t>(cases.size(), 0));
-  ASSERT_EQ(asked.size(), cases.size());
+  EXPECT_EQ(diffs, std::vector<int64_t>(cases.size() + 2, 0));
+  std::vector<int32_t> throughLayer(cases.size(), 1);
+  throughLayer.insert(throughLayer.end(), {0, 0});
+  EXPECT_EQ(layerPaints, throughLayer);
+  ASSERT_EQ(asked.size(), cases.size() + 2);
   EXPECT_EQ(asked[3], fs::canonical(work + "/100_50_2_u.img").string()) << "the link's target is asked for";
+}
+
+TEST_F(CDlgFileSelectPreview, ThroughTheLayerEveryThumbnailPixelBecomesASixteenfoldBlockInPlace) {
+  // A 4 x 2 thumbnail of four coloured quarters at the scale limit 16: a
+  // 64 x 32 picture, each quarter 32 x 16 in its own corner.
+  Dialog d(0, {}, 1);
+  Prepare(d);
+  int64_t diff = -1;
+  int32_t painted = 0;
+  d.steps = {[&](Dialog& s) {
+    ASSERT_TRUE(painter.Ok());
+    const int32_t before = PaintCalls(s);
+    s.Select(work + "/4_2_1_q.img");
+    auto pic = PictureOf(s);
+    ASSERT_TRUE(pic);
+    painted = PaintCalls(s) - before;
+    const int32_t w = pic->Width(), h = pic->Height();
+    const int32_t x0 = w / 2 - 32, y0 = h / 2 - 16;
+    std::vector<plat::ColorRef> expected(size_t(w) * size_t(h), plat::GetSysColor(plat::kColorButtonFace));
+    for (int32_t y = 0; y < 32; ++y)
+      for (int32_t x = 0; x < 64; ++x)
+        if (x0 + x >= 0 && x0 + x < w && y0 + y >= 0 && y0 + y < h)
+          expected[size_t(y0 + y) * w + size_t(x0 + x)] = Screen(kColours[(1 + (x >= 32) + 2 * (y >= 16)) % 6]);
+    diff = Differences(*pic, expected);
+    s.EndDialog(plat::kIdCancel);
+  }};
+  d.DoModal();
+  EXPECT_EQ(diff, 0);
+  EXPECT_GT(painted, 0) << "painted by the layer display";
 }
 
 TEST_F(CDlgFileSelectPreview, StateIconsAndNoPreviewForParameterFilesAndFolders) {

@@ -295,6 +295,7 @@ TEST_F(CDlgFileSelect, TheSavedGeometryIsAppliedTheListFollowsTheSizeAndTheStart
                placed = s.GetWindowRect();
                s.plat::Window::SetWindowPos({}, 0, 0, placed.Width() + 40, placed.Height() + 30,
                                             plat::kSwpNoMove | plat::kSwpNoZOrder);
+               s.ApplyViewChoice(3);  // details
              },
              [&](Dlg& s) {
                listAfterGrow = s.FileList().GetWindowRect();
@@ -314,6 +315,7 @@ TEST_F(CDlgFileSelect, TheSavedGeometryIsAppliedTheListFollowsTheSizeAndTheStart
   d.GetWindowPosition(&left, &top);
   d.GetExtraSize(&w, &h);
   EXPECT_EQ((std::vector<int32_t>{left, top, w, h}), (std::vector<int32_t>{30, 40, 100, 50}));
+  EXPECT_EQ(d.m_viewMode, 5);  // and the list's view
 }
 
 TEST_F(CDlgFileSelect, ANegativePlaceAndNoExtraSizeKeepTheTemplatePlaceAndTheMinimumSize) {
