@@ -385,19 +385,88 @@ uint32_t DropFilesOnFolder(plat::WindowHandle owner, const std::vector<std::stri
   return ran && (entries() > before || movedAway) ? effect : 0;
 }
 
+namespace {
+
+// The one effect a drop target of a folder picks from the offered ones:
+// Control and Shift together link, Control copies, Shift moves (0 when not
+// offered); without keys the only one offered, else a move when every item
+// lies on the folder's mount, else a copy, else a move, else a link.
+uint32_t FolderDropEffect(uint32_t offered, uint32_t keyState, bool sameMount) {
+  const bool control = (keyState & plat::kMkControl) != 0, shift = (keyState & plat::kMkShift) != 0;
+  uint32_t wanted = 0;
+  if (control && shift) wanted = plat::kDropEffectLink;
+  else if (control) wanted = plat::kDropEffectCopy;
+  else if (shift) wanted = plat::kDropEffectMove;
+  if (wanted) return (offered & wanted) ? wanted : 0;
+  if (ExactlyOne(offered)) return offered;
+  if (sameMount && (offered & plat::kDropEffectMove)) return plat::kDropEffectMove;
+  for (uint32_t e : {plat::kDropEffectCopy, plat::kDropEffectMove, plat::kDropEffectLink})
+    if (offered & e) return e;
+  return 0;
+}
+
+}  // namespace
+
+bool DropDataOnShellItem(const plat::DataObject* data, const uint8_t* parentFolder, const uint8_t* child,
+                         plat::WindowHandle window, uint32_t effect, uint32_t keyState, int32_t /*x*/, int32_t /*y*/,
+                         uint32_t* outEffect) {
+  if (!data || !child) return false;
+  // The target: an existing folder (a link to one counts as that folder) or
+  // an executable file; a virtual item or anything else takes no drop.
+  std::string target;
+  if (!GetDisplayNameOf(parentFolder, child, kQonNNameForParsing, &target) || !IsFileSystemPath(target)) return false;
+  struct stat st;
+  if (::stat(target.c_str(), &st) != 0) return false;
+  const bool folder = S_ISDIR(st.st_mode);
+  if (!folder && !(S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH)))) return false;
+  // Entering: the data's items and the effects they allow.
+  std::vector<std::string> paths;
+  uint32_t allowed = 0;
+  if (!GetDropFileList(data, &paths, &allowed) || paths.empty() || !QonNArePlainAbsolutePaths(paths)) return false;
+  const uint32_t offered = effect & allowed & 7u;
+  uint32_t chosen = 0;
+  std::string where = target;
+  if (folder) {
+    char buffer[PATH_MAX];
+    if (::realpath(target.c_str(), buffer)) where = buffer;
+    bool sameMount = true;
+    for (const std::string& p : paths)
+      if (!(GetDriveKind(p, where) & kQonNDriveSameRoot)) sameMount = false;
+    chosen = FolderDropEffect(offered, keyState, sameMount);
+  } else {
+    // A program takes the items as its arguments: a copy.
+    chosen = offered & plat::kDropEffectCopy;
+  }
+  if (!chosen) return false;
+  // The drop.
+  uint32_t done = 0;
+  if (folder) {
+    done = DropFilesOnFolder(window, paths, where, chosen) != 0 ? chosen : 0;
+  } else {
+    std::vector<std::string> argv{target};
+    argv.insert(argv.end(), paths.begin(), paths.end());
+    done = plat::SpawnDetached(argv) ? chosen : 0;
+  }
+  if (outEffect) *outEffect = done;
+  return done != 0;
+}
+
 bool DropItemsOnShellItem(const std::vector<std::string>& paths, const std::string& item, uint32_t effect) {
   if (paths.empty() || item.empty() || !QonNArePlainAbsolutePaths(paths)) return false;
-  struct stat st;
-  if (::stat(item.c_str(), &st) != 0) return false;
-  if (S_ISDIR(st.st_mode)) {
-    char buffer[PATH_MAX];
-    const std::string folder = ::realpath(item.c_str(), buffer) ? std::string(buffer) : item;
-    return DropFilesOnFolder({}, paths, folder, effect ? effect : 1u) != 0;
-  }
-  if (S_ISREG(st.st_mode) && (st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) {
-    std::vector<std::string> argv{item};
-    argv.insert(argv.end(), paths.begin(), paths.end());
-    return plat::SpawnDetached(argv);
-  }
-  return false;
+  // The items as a drag of them carries them, dropped on the item of its
+  // folder.
+  plat::DataObject data;
+  data.SetFileList(paths);
+  uint8_t* full = ParsePathToItemIDList(item);
+  if (!full) return false;
+  uint8_t* parent = CopyParentItemIDList(full);
+  const uint8_t* last = FindLastItemID(full);
+  uint8_t* child = last ? CopyItemIDList(last) : nullptr;
+  const bool done = parent && child &&
+                    DropDataOnShellItem(&data, parent, child, {}, effect ? effect : plat::kDropEffectCopy,
+                                        plat::kMkLButton, 0, 0, nullptr);
+  FreeItemIDList(child);
+  FreeItemIDList(parent);
+  FreeItemIDList(full);
+  return done;
 }

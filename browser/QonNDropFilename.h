@@ -153,9 +153,22 @@ uint32_t StartOleDrag(const plat::DataObject& data, plat::WindowHandle sourceWin
 // parts are refused (0).
 uint32_t DropFilesOnFolder(plat::WindowHandle owner, const std::vector<std::string>& paths,
                            const std::string& folder, uint32_t effect);
-// The drop of items on one item: a folder (or a link to one) takes copies;
-// an executable regular file is started with the paths as its arguments.
-// True when done.
+// The drop of a data object's items (its item-id array, else its file list,
+// as GetDropFileList reads them) on the child of a folder (an absolute list;
+// the root for the empty list): a folder, or a link to one, takes them
+// through DropFilesOnFolder with one effect of effect and of what the data
+// allows (Control + Shift link, Control copy, Shift move, without keys the
+// only one offered, else move within one mount, else copy); an executable
+// file is started with the paths as its arguments (copy). The effect carried
+// out goes to outEffect; false (outEffect untouched) when the target takes
+// no drop, the data names no plain absolute paths, no effect fits, or
+// nothing arrived. The window owns any question the transfer asks (none:
+// it has no owner); the point is not used.
+bool DropDataOnShellItem(const plat::DataObject* data, const uint8_t* parentFolder, const uint8_t* child,
+                         plat::WindowHandle window, uint32_t effect, uint32_t keyState, int32_t x, int32_t y,
+                         uint32_t* outEffect);
+// The drop of items on one item (DropDataOnShellItem of a file list of the
+// paths, the left button held; effect 0 copies). True when done.
 bool DropItemsOnShellItem(const std::vector<std::string>& paths, const std::string& item, uint32_t effect);
 // Whether every path is absolute and free of "." and ".." parts and NUL.
 bool QonNArePlainAbsolutePaths(const std::vector<std::string>& paths);
