@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -268,6 +269,51 @@ TEST_F(QonNFileProbe, ExifSizeSteps) {
   const QonZPoint size = GetRecordImageSize(&record, &readers_, &devices_, true, nullptr);
   EXPECT_EQ(size.x, 33);
   EXPECT_EQ(record.imageRect, QonZRect(0, 0, 33, 17));
+}
+
+// The maker-specific sizes on files an independent TIFF writer makes: the
+// largest sub-image of a raw-style file (twice as high for the camera whose
+// raw pixels are twice as high as wide) and the output size a maker note
+// records, each against exiftool; a maker note with only one of the two
+// leaves the main image's size, tiffinfo's.
+TEST_F(QonNFileProbe, MakerSpecificSizesAgreeWithExiftool) {
+  struct Case {
+    const char* name;
+    const char* job;  // the writer's job after its kind and path
+    const char* widthTag;
+    const char* heightTag;
+    int32_t heightFactor;
+    int32_t makerCode;
+  } cases[] = {
+      {"doubled.nef", "nef {} 'NIKON D1X' 240 160", "SubIFD:ImageWidth", "SubIFD:ImageHeight", 2, 50},
+      {"plain.nef", "nef {} 'NIKON D70' 240 160", "SubIFD:ImageWidth", "SubIFD:ImageHeight", 1, 50},
+      {"note.tif", "olympus {} 2560 1920", "Olympus:OlympusImageWidth", "Olympus:OlympusImageHeight", 1, 20},
+      {"half-note.tif", "olympus {} 2560 0", "IFD0:ImageWidth", "IFD0:ImageHeight", 1, 20},
+  };
+  std::string writer = "python3 '" QON_BROWSER_SOURCE_DIR "/tests/maker_note_tiffs.py'";
+  for (const Case& c : cases) {
+    std::string job = c.job;
+    job.replace(job.find("{}"), 2, "'" + File(c.name) + "'");
+    writer += " " + job;
+  }
+  ASSERT_TRUE(Sh(writer));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = File(c.name);
+    std::unique_ptr<QonZTiffExif> exif(ReadImageMetadata(path, nullptr, false));
+    ASSERT_NE(exif, nullptr);
+    EXPECT_EQ(exif->GetMakerCode(), c.makerCode);
+    const QonZPoint size = GetImageSize(exif.get());
+    const std::string both = qon_test::OutputAnyStatus(std::string("exiftool -s3 -") + c.widthTag + " -" +
+                                                       c.heightTag + " '" + path + "'");
+    int width = 0, height = 0;
+    ASSERT_EQ(std::sscanf(both.c_str(), "%d %d", &width, &height), 2) << both;
+    EXPECT_EQ(size.x, width);
+    EXPECT_EQ(size.y, height * c.heightFactor);
+  }
+  // tiffinfo reads the main image of the half note as the probe does.
+  const std::string info = qon_test::OutputAnyStatus("tiffinfo '" + File("half-note.tif") + "'");
+  EXPECT_NE(info.find("Image Width: 64 Image Length: 48"), std::string::npos) << info;
 }
 
 TEST_F(QonNFileProbe, SamplingTextsOfComponentRatios) {
