@@ -394,7 +394,7 @@ int32_t QonNFileList3::AddVirtualItem(const std::string& name) {
 void QonNFileList3::FillList() {
   if (!list_.IsAlive()) return;
   groupArray_.clear();
-  dropHighlight_ = -1;
+  dropHighlight_ = nullptr;
   list_.DeleteAllItems();
   ReloadGroupData();
   for (bool& b : arrangedOnce_) b = false;
@@ -758,6 +758,47 @@ std::string QonNFileList3::GetExifText(int32_t kind, QonNFileList3Item* record) 
 
 std::string QonNFileList3::GetExtraColumnText(int32_t, QonNFileList3Item*) { return ""; }
 
+void QonNFileList3::EnsureKindText(QonNFileList3Item* r) {
+  if (r->flags & kQonNListVirtual)
+    r->kindText = "ｼｽﾃﾑﾌｫﾙﾀﾞ";
+  else if (r->flags & kQonNListShortcut)
+    r->kindText = "ｼｮｰﾄｶｯﾄ";
+  else if (r->kindText.empty())
+    GetKindText(r, nullptr, nullptr, true, hasScrambleText ? scrambleText.c_str() : nullptr);
+}
+
+bool QonNFileList3::HasPixelCount(const QonNFileList3Item* r) {
+  return r && !(r->flags & (kQonNFileFolder | kQonNFileOwnTiledImage | kQonNListVirtual)) && r->isImage == 1 &&
+         r->listData[0] != 4;
+}
+
+void QonNFileList3::EnsureImageSize(QonNFileList3Item* r) {
+  if (!HasPixelCount(r) || r->imageRect.right >= 0) return;
+  // The folder's image information first; it is read and written only when
+  // the folder has one already (showing a folder never makes that file).
+  const bool info = imageInfoEnabled && (ImageInfoOpen() || FolderHasImageInfo());
+  QonXImageElement* e = info ? GetImageElement(r->path, r) : nullptr;
+  QonZRect known;
+  if (e && e->GetImageRect(&known, false, 0) == 0 && known.right > known.left && known.bottom > known.top) {
+    r->imageRect = known;
+    delete e;
+    return;
+  }
+  ++sizeProbes_;
+  GetRecordImageSize(r, nullptr, nullptr, true, hasScrambleText ? scrambleText.c_str() : nullptr);
+  // What was measured goes into the image information, so the next listing
+  // of the folder measures nothing; an image that cannot be measured is
+  // stored all the same, its rectangle unknown.
+  if (info && ImageInfoOpen()) {
+    if (!e) e = QonNImageMgr::GetOrCreateElement(r->path.c_str(), ImageInfoHandle());
+    if (e) {
+      if (r->imageRect.right > 0 && r->imageRect.bottom > 0) e->SetImageRect(&r->imageRect);
+      StoreImageElement(r->path, e);
+    }
+  }
+  delete e;
+}
+
 std::string QonNFileList3::GetComment(const QonNFileList3Item* record) {
   // The comment is the name of the file's image element in the folder's
   // image information; showing it never makes that file.
@@ -817,11 +858,8 @@ bool QonNFileList3::GetItemText(plat::LvItem* item) {
   switch (kind) {
     case 1:
       textBuffer_.clear();
-      if ((r->flags & (kQonNFileFolder | kQonNFileOwnTiledImage)) || r->isImage != 1 || r->listData[0] == 4) break;
-      if (r->imageRect.right < 0) {
-        ++sizeProbes_;
-        GetRecordImageSize(r, nullptr, nullptr, true, access);
-      }
+      if (!HasPixelCount(r)) break;
+      EnsureImageSize(r);
       if (r->imageRect.right > 0 && r->imageRect.bottom > 0)
         textBuffer_ = std::to_string(r->imageRect.Width()) + "x" + std::to_string(r->imageRect.bottom - r->imageRect.top);
       break;
@@ -829,12 +867,7 @@ bool QonNFileList3::GetItemText(plat::LvItem* item) {
       textBuffer_ = (r->flags & kQonNFileFolder) ? "" : SizeText(r->fileSize, (r->flags & kQonNListShortcut) != 0);
       break;
     case 3:
-      if (virtualItem)
-        r->kindText = "ｼｽﾃﾑﾌｫﾙﾀﾞ";
-      else if (r->flags & kQonNListShortcut)
-        r->kindText = "ｼｮｰﾄｶｯﾄ";
-      else if (r->kindText.empty())
-        GetKindText(r, nullptr, nullptr, true, access);
+      EnsureKindText(r);
       textBuffer_ = r->kindText;
       break;
     case 4: {
@@ -1019,6 +1052,7 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         case plat::kLvnDeleteItem: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);
           ForgetGroupRecord(reinterpret_cast<QonNFileList3Item*>(n->lParam));
+          if (dropHighlight_ == reinterpret_cast<QonNFileList3Item*>(n->lParam)) dropHighlight_ = nullptr;
           delete reinterpret_cast<QonNFileList3Item*>(n->lParam);
           return 0;
         }
@@ -1062,7 +1096,7 @@ plat::LResult QonNFileList3::WindowProc(uint32_t message, plat::WParam w, plat::
         }
         case plat::kLvnBeginDrag:
         case plat::kLvnBeginRDrag:
-          StartDrag(header->code == plat::kLvnBeginRDrag);
+          StartDrag(header->code == plat::kLvnBeginRDrag, &reinterpret_cast<plat::ListViewNotify*>(l)->action);
           return 0;
         case plat::kNmDblClk: {
           auto* n = reinterpret_cast<plat::ListViewNotify*>(l);

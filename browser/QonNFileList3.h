@@ -23,6 +23,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -180,6 +181,15 @@ public:
   virtual bool GetItemText(plat::LvItem* item);
   virtual int32_t GetItemImage(QonNFileList3Item* record);
   virtual std::string GetExtraColumnText(int32_t kind, QonNFileList3Item* record);
+  // Whether the record has a pixel count at all (an image file that is not
+  // one of the program's own containers).
+  static bool HasPixelCount(const QonNFileList3Item* record);
+  // The image's size into imageRect once: from the folder's image
+  // information when it knows it, else measured, and then stored there
+  // when the folder has image information (never made for this).
+  void EnsureImageSize(QonNFileList3Item* record);
+  // The type text into kindText once.
+  void EnsureKindText(QonNFileList3Item* record);
   virtual void OnDoubleClick(int32_t item);
 
   // Selection. Each reports with notification 6 a snapshot of one change:
@@ -238,15 +248,31 @@ public:
 
   // The view commands (offsets 0..7: line up, by name, pixel count, size,
   // type, date, auto-arrange, refresh) added from the first number: the
-  // arrange submenu at the top, refresh at the end. The count used.
+  // arrange submenu at the top, refresh right after the context menu's
+  // "properties" and only when it has one. The count used (8, or 7
+  // without refresh); 0 while another view menu is open.
   int32_t AddViewMenuItems(plat::Menu& menu, uint32_t first);
+  int32_t AddViewMenuItems(QonNContextMenu& menu, uint32_t first);
   void ExecuteViewMenuItem(int32_t offset);
-  // The background menu: New (a folder) from kFirstOwnCommand, paste, the
-  // view commands after New. Never link, delete, open, cut or copy.
-  plat::MenuPtr BuildBackgroundMenu();
-  // Runs a command of the background menu; a new folder shows up with its
-  // label in edit mode. False for an unknown command.
+  // The background menu: the context menu of the listed folder's own item
+  // (paste into it, Send To, properties), without link, delete, open, cut,
+  // copy and rename, with New (a folder from kFirstOwnCommand, then the
+  // new-file entries) before "properties" and the view commands from
+  // kFirstOwnCommand + 1. A folder that is no item of a parent (a virtual
+  // folder, "/") has the view commands alone.
+  std::unique_ptr<QonNContextMenu> BuildBackgroundMenu();
+  // Runs a command of the background menu (the menu's own commands need
+  // it); a new folder shows up with its label in edit mode. False for an
+  // unknown command or one not carried out.
   bool ExecuteBackgroundCommand(uint32_t command);
+  bool ExecuteBackgroundCommand(uint32_t command, QonNContextMenu* menu);
+  // The owner's commands on the context menus: the hook adds its items
+  // (numbers from kFirstOwnerCommand) to a menu about to be shown; a chosen
+  // one goes to ownerMenuWindow as code 13 with its number, and after every
+  // menu the hook saw, code 14 follows.
+  std::function<void(plat::Menu& menu, uint32_t first)> ownerMenuHook;
+  plat::WindowHandle ownerMenuWindow;
+  static constexpr uint32_t kFirstOwnerCommand = 0x3000;
   // The item menu over the selection: open, cut, copy, delete, rename.
   plat::MenuPtr BuildItemMenu();
   bool ExecuteItemCommand(uint32_t command);
@@ -292,7 +318,8 @@ public:
   // virtual folder); a folder item under it is drop-highlighted, nothing
   // else is.
   uint32_t OnDragOverItem(int32_t x, int32_t y);
-  int32_t DropHighlightItem() const { return dropHighlight_; }
+  // The drop-highlighted item (it follows its record through rescans); -1.
+  int32_t DropHighlightItem();
   // The drag left or dropped: no highlight, no auto-scroll.
   void EndDragFeedback();
   // The list's own drag from the list-view client point (StartDrag brackets
@@ -302,11 +329,15 @@ public:
   // out after the drag (code 57; copies take " (n)" names).
   void BeginOwnDrag(plat::Point client);
   void EndOwnDrag();
-  // Drags the selected items out (copy, move and link allowed; the right
-  // button when asked): the effect carried out.
-  uint32_t StartDrag(bool rightButton);
-  // The data a drag of the selection carries: both file lists, the effects
-  // and the items' outlines relative to the point. Null without a selection.
+  // Drags the selected items out from the list-view client point (the
+  // cursor's without one; copy, move and link allowed; the right button
+  // when asked): the effect carried out.
+  uint32_t StartDrag(bool rightButton, const plat::Point* start = nullptr);
+  // The data a drag of the selection carries: both file lists, the item-id
+  // array (the folder, then the items relative to it), the effects, and
+  // the outline relative to the point: one item's picture with the point
+  // as hot spot, or each item's icon and a band through its label. Null
+  // without a selection.
   std::unique_ptr<plat::DataObject> CreateSelectionData(plat::Point client);
   bool AutoScrollArmed() const { return scrollTimer_; }
 
@@ -357,6 +388,12 @@ private:
   QonNListCtrl list_;
   QonNDropFilename dropTarget_;
   std::unique_ptr<QonNNewObjectMenu> newMenu_;
+  bool viewMenuOpen_ = false;  // a menu with the view commands is tracked
+  void AddOwnerCommands(plat::Menu& menu);
+  // Code 13 for an owner's command (true), none for another.
+  bool SendOwnerCommand(uint32_t command);
+  void EndOwnerMenu();
+  int32_t AddViewMenu(plat::Menu& menu, uint32_t first, const QonNContextMenu* context);
   void SetUpDropTarget();
   std::unique_ptr<plat::ImageList> overlayImages_;
   std::unique_ptr<plat::ImageList> markImages_;
@@ -380,7 +417,9 @@ private:
   int32_t commentItem_ = -1;
   bool selectAllLatch_ = false;
   uint32_t scrollDirections_ = 0;  // 1 up, 2 down, 4 left, 8 right
-  int32_t dropHighlight_ = -1;
+  const QonNFileList3Item* dropHighlight_ = nullptr;
+  int32_t ItemOfRecord(const QonNFileList3Item* record);
+  void AddItemIdArray(const std::vector<int32_t>& items, plat::DataObject* data);
   bool ownDrag_ = false;
   plat::Point ownDragStart_;
   plat::Point ownDragOrigin_;

@@ -4,6 +4,8 @@
 
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
+#include "browser/QonNShellNamespace.h"
+#include "browser/QonNShellOps.h"
 #include "platform/Cursor.h"
 #include "platform/PopupMenu.h"
 #include "platform/WindowMessages.h"
@@ -88,12 +90,25 @@ uint32_t QonNFileList3::OnDragOverItem(int32_t x, int32_t y) {
   return QonNDropFilename::kAllEffects;
 }
 
+int32_t QonNFileList3::ItemOfRecord(const QonNFileList3Item* record) {
+  if (!record) return -1;
+  plat::LvFindInfo find;
+  find.flags = plat::kLvfiParam;
+  find.lParam = plat::LParam(record);
+  return list_.FindItem(find);
+}
+
+int32_t QonNFileList3::DropHighlightItem() { return ItemOfRecord(dropHighlight_); }
+
 void QonNFileList3::SetDropHighlight(int32_t item) {
-  if (item == dropHighlight_) return;
-  if (dropHighlight_ >= 0 && dropHighlight_ < list_.GetItemCount())
-    list_.SetItemState(dropHighlight_, 0, plat::kLvisDropHilited);
-  dropHighlight_ = item;
-  if (item >= 0) list_.SetItemState(item, plat::kLvisDropHilited, plat::kLvisDropHilited);
+  // The highlight follows its record, so a rescan that removes or adds rows
+  // meanwhile never leaves it on another row.
+  const QonNFileList3Item* record = item >= 0 ? RecordAt(item) : nullptr;
+  if (record == dropHighlight_) return;
+  const int32_t old = ItemOfRecord(dropHighlight_);
+  if (old >= 0) list_.SetItemState(old, 0, plat::kLvisDropHilited);
+  dropHighlight_ = record;
+  if (record) list_.SetItemState(item, plat::kLvisDropHilited, plat::kLvisDropHilited);
   list_.UpdateWindow();
 }
 
@@ -130,23 +145,78 @@ void QonNFileList3::SetUpDropTarget() {
   dropTarget_.Register(list_.Handle());
 }
 
+void QonNFileList3::AddItemIdArray(const std::vector<int32_t>& items, plat::DataObject* data) {
+  // Entry 0 the listed folder, then each item relative to it; one item of a
+  // file-system folder takes its own parent.
+  std::vector<uint8_t*> lists;
+  bool complete = !virtualFolder_ && !folder_.empty();
+  if (complete) lists.push_back(ParsePathToItemIDList(folder_));
+  complete = complete && lists[0];
+  for (const int32_t i : items) {
+    if (!complete) break;
+    const QonNFileList3Item* r = RecordAt(i);
+    if (!r) {
+      complete = false;
+    } else if (r->flags & kQonNListVirtual) {
+      lists.push_back(MakeVirtualItemIDList(kQonNVirtualComputer));
+    } else {
+      uint8_t* absolute = ParsePathToItemIDList(r->ownPath);
+      const uint8_t* last = absolute ? FindLastItemID(absolute) : nullptr;
+      lists.push_back(last ? CopyItemIDList(last) : nullptr);
+      if (items.size() == 1 && absolute && !showsDesktop_)
+        if (uint8_t* parent = CopyParentItemIDList(absolute)) {
+          FreeItemIDList(lists[0]);
+          lists[0] = parent;
+        }
+      FreeItemIDList(absolute);
+    }
+    complete = complete && lists.back();
+  }
+  if (complete) {
+    const std::vector<const uint8_t*> view(lists.begin(), lists.end());
+    CreateIDListSource(view, data, false);
+  }
+  for (uint8_t* l : lists)
+    if (l) FreeItemIDList(l);
+}
+
 std::unique_ptr<plat::DataObject> QonNFileList3::CreateSelectionData(plat::Point client) {
   std::vector<std::string> paths;
   CollectSelectedPaths(&paths, false);
   if (paths.empty()) return nullptr;
   std::unique_ptr<plat::DataObject> data(CreateHDropSource(paths, false));
   if (data) data.reset(CreateHDropSource(paths, true, data.release()));
+  if (!data) return nullptr;
+  std::vector<int32_t> items;
+  for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0; i = list_.GetNextItem(i, plat::kLvniSelected))
+    items.push_back(i);
+  AddItemIdArray(items, data.get());
+  // The drag's outline: one item's picture (its hot spot the point), or for
+  // several items each one's icon and a 2-pixel band through the middle of
+  // its label, relative to the point.
+  bool pictured = false;
+  if (items.size() == 1) {
+    plat::Point upperLeft;
+    if (std::unique_ptr<plat::ImageList> image = list_.CreateDragImage(items[0], &upperLeft)) {
+      plat::Bytes stream;
+      image->Write(&stream);
+      pictured = CreateDragImageSource(stream, client.x - upperLeft.x, client.y - upperLeft.y, data.get()) != nullptr;
+    }
+  }
+  if (!pictured) {
+    std::vector<QonZRect> rects;
+    for (const int32_t i : items) {
+      plat::Rect icon, label;
+      if (!list_.GetItemRect(i, &icon, plat::kLvirIcon) || !list_.GetItemRect(i, &label, plat::kLvirLabel)) continue;
+      const int32_t middle = (label.top + label.bottom) / 2;
+      rects.emplace_back(icon.left - client.x, icon.top - client.y, icon.right - client.x, icon.bottom - client.y);
+      rects.emplace_back(label.left - client.x, middle - 1 - client.y, label.right - client.x, middle + 1 - client.y);
+    }
+    if (!rects.empty()) CreateRectArraySource(rects, data.get());
+  }
   uint32_t flag = 0, defaultEffect = 7u;
   const uint32_t allowed = GetDropEffect(7u, &flag, &defaultEffect);
-  if (data) data.reset(CreateDropEffectSource(flag ? defaultEffect : 7u, allowed, data.release()));
-  std::vector<QonZRect> rects;
-  for (int32_t i = list_.GetNextItem(-1, plat::kLvniSelected); i >= 0 && rects.size() < 64;
-       i = list_.GetNextItem(i, plat::kLvniSelected)) {
-    plat::Rect r;
-    if (list_.GetItemRect(i, &r, plat::kLvirBounds))
-      rects.emplace_back(r.left - client.x, r.top - client.y, r.right - client.x, r.bottom - client.y);
-  }
-  if (data && !rects.empty()) data.reset(CreateRectArraySource(rects, data.release()));
+  CreateDropEffectSource(flag ? defaultEffect : 7u, allowed, data.get());
   return data;
 }
 
@@ -185,9 +255,10 @@ uint32_t QonNFileList3::DropOnOwnFolder(uint32_t allowed, int32_t x, int32_t y, 
   return command & 7u;
 }
 
-uint32_t QonNFileList3::StartDrag(bool rightButton) {
+uint32_t QonNFileList3::StartDrag(bool rightButton, const plat::Point* start) {
   if (labelEditing_ || list_.GetEditControl()) return 0;
-  const plat::Point client = list_.ScreenToClient(plat::GetCursorPos());
+  const plat::Point client = start ? *start : list_.ScreenToClient(plat::GetCursorPos());
+  CloseImageInfo();
   std::unique_ptr<plat::DataObject> data = CreateSelectionData(client);
   if (!data) return 0;
   QonNOleDropSource source;

@@ -6,7 +6,10 @@
 
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNFileList3.h"
+#include "browser/QonNBrowserDefs.h"
 #include "browser/QonNImageMgr.h"
+#include "browser/QonNPathParts.h"
+#include "browser/QonNShellOps.h"
 #include "browser/QonNGroupData.h"
 #include "platform/Cursor.h"
 #include "platform/PopupMenu.h"
@@ -18,7 +21,14 @@ const char* const kSortTexts[5] = {"名前順(&N)", "画素数順(&P)", "ｻｲ�
 
 }  // namespace
 
-int32_t QonNFileList3::AddViewMenuItems(plat::Menu& menu, uint32_t first) {
+int32_t QonNFileList3::AddViewMenuItems(plat::Menu& menu, uint32_t first) { return AddViewMenu(menu, first, nullptr); }
+
+int32_t QonNFileList3::AddViewMenuItems(QonNContextMenu& menu, uint32_t first) {
+  return AddViewMenu(*menu.menu, first, &menu);
+}
+
+int32_t QonNFileList3::AddViewMenu(plat::Menu& menu, uint32_t first, const QonNContextMenu* context) {
+  if (viewMenuOpen_) return 0;  // one view menu at a time
   const bool lined = viewMode_ == 4 || viewMode_ == 5;  // list and details
   plat::MenuPtr arrange = plat::Menu::Create();
   for (uint32_t k = 0; k < 5; ++k) arrange->AppendMenu(plat::kMfString, first + 1 + k, kSortTexts[k]);
@@ -29,8 +39,10 @@ int32_t QonNFileList3::AddViewMenuItems(plat::Menu& menu, uint32_t first) {
                   "等間隔に整列(&E)");
   menu.InsertMenu(1, plat::kMfByPosition | plat::kMfSeparator, 0, {});
   menu.InsertMenu(0, plat::kMfByPosition | plat::kMfPopup, 0, "ｱｲｺﾝの整列(&I)", arrange);
-  menu.AppendSeparator();
-  menu.AppendMenu(plat::kMfString, first + 7, "最新の情報に更新(&U)");
+  // Refresh goes right after "properties", and only into a menu that has it.
+  const int32_t properties = context ? context->FindVerb("properties") : -1;
+  if (properties < 0) return 7;
+  menu.InsertMenu(uint32_t(properties + 1), plat::kMfByPosition | plat::kMfString, first + 7, "最新の情報に更新(&U)");
   return 8;
 }
 
@@ -63,22 +75,66 @@ void QonNFileList3::ExecuteViewMenuItem(int32_t offset) {
   }
 }
 
-plat::MenuPtr QonNFileList3::BuildBackgroundMenu() {
-  plat::MenuPtr menu = plat::Menu::Create();
-  menu->AppendMenu(plat::kMfString, kPasteCommand, "貼り付け(&P)");
-  if (!virtualFolder_) {
-    // New: the folder, then the registry store's new-file entries.
+std::unique_ptr<QonNContextMenu> QonNFileList3::BuildBackgroundMenu() {
+  // The menu of the listed folder's own item in its parent folder, without
+  // the verbs that would act on the folder itself rather than in it.
+  std::unique_ptr<QonNContextMenu> menu;
+  if (!virtualFolder_ && IsFileSystemPath(folder_) && folder_ != "/")
+    menu = CreateShellContextMenu(Handle(), QonNFolderOfPath(folder_), {folder_});
+  if (!menu) {
+    // No such item: the view commands alone.
+    menu = std::make_unique<QonNContextMenu>();
+  } else {
+    static const std::vector<std::string> kNotHere = {"link", "delete", "open", "cut", "copy", "rename"};
+    RemoveVerbs(menu.get(), &kNotHere, false);
+    // New: the folder, then the registry store's new-file entries, right
+    // before "properties".
     int32_t used = 0;
     newMenu_ = CreateNewObjectMenu(kFirstNewFileCommand - 1, &used, false, {});
     plat::MenuPtr create = newMenu_->menu;
     create->RemoveMenu(0, plat::kMfByPosition);
     if (used <= 1) create->RemoveMenu(0, plat::kMfByPosition);  // the separator of no entries
     create->InsertMenu(0, plat::kMfByPosition | plat::kMfString, kFirstOwnCommand, "フォルダ(&F)");
-    menu->AppendSeparator();
-    menu->AppendPopup(plat::kMfString, create, "新規作成(&W)");
+    const int32_t properties = menu->FindVerb("properties");
+    const uint32_t at = uint32_t(properties >= 0 ? properties : menu->menu->GetMenuItemCount());
+    menu->menu->InsertMenu(at, plat::kMfByPosition | plat::kMfPopup, 0, "新規作成(&W)", create);
+    menu->menu->InsertMenu(at + 1, plat::kMfByPosition | plat::kMfSeparator, 0, {});
   }
   AddViewMenuItems(*menu, kFirstOwnCommand + 1);
+  AddOwnerCommands(*menu->menu);
+  TidySeparators(menu.get());
   return menu;
+}
+
+void QonNFileList3::AddOwnerCommands(plat::Menu& menu) {
+  if (!ownerMenuHook) return;
+  menu.AppendSeparator();
+  ownerMenuHook(menu, kFirstOwnerCommand);
+}
+
+bool QonNFileList3::SendOwnerCommand(uint32_t command) {
+  if (command < kFirstOwnerCommand) return false;
+  if (plat::Window* w = plat::Window::FromHandle(ownerMenuWindow))
+    w->SendMessage(QonNNotifyMessage(), 13, plat::LParam(command));
+  return true;
+}
+
+void QonNFileList3::EndOwnerMenu() {
+  if (!ownerMenuHook) return;
+  if (plat::Window* w = plat::Window::FromHandle(ownerMenuWindow)) w->SendMessage(QonNNotifyMessage(), 14, 0);
+}
+
+bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command, QonNContextMenu* menu) {
+  if (command == 0 || command >= kFirstOwnCommand || !menu) return ExecuteBackgroundCommand(command);
+  // A command of the folder item's menu: paste goes through the list's own
+  // verb (cut marks, the watch); the others are carried out by the menu.
+  const std::string verb = menu->GetVerb(command, false);
+  if (verb == "paste") return InvokeVerb("paste");
+  SuspendWatch();
+  const bool done = menu->InvokeCommand(command, Handle()) != 0;
+  if (OnShellCommand(verb, done) || (done && command >= 0x1000)) NoteFolderChange();
+  ResumeWatch();
+  return done;
 }
 
 bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
@@ -154,16 +210,26 @@ void QonNFileList3::OnRightClick(plat::Point point) {
     OnItemContextMenu(item, screen);
     return;
   }
-  plat::MenuPtr menu = onItem ? BuildItemMenu() : BuildBackgroundMenu();
+  if (onItem) {
+    // An item of a virtual folder: the list's own commands.
+    plat::MenuPtr menu = BuildItemMenu();
+    SuspendWatch();
+    const uint32_t command = uint32_t(plat::TrackPopupMenu(menu, plat::kTpmReturnCmd | plat::kTpmRightButton, screen.x,
+                                                           screen.y, Handle()));
+    ResumeWatch();
+    if (command != 0) ExecuteItemCommand(command);
+    return;
+  }
+  CloseImageInfo();
+  std::unique_ptr<QonNContextMenu> menu = BuildBackgroundMenu();
   SuspendWatch();
-  const uint32_t command = uint32_t(plat::TrackPopupMenu(menu, plat::kTpmReturnCmd | plat::kTpmRightButton, screen.x,
-                                                         screen.y, Handle()));
+  viewMenuOpen_ = true;
+  const uint32_t command = menu->TrackMenu(plat::kTpmRightButton, screen.x, screen.y, Handle());
+  viewMenuOpen_ = false;
   ResumeWatch();
-  if (command == 0) return;
-  if (onItem)
-    ExecuteItemCommand(command);
-  else
-    ExecuteBackgroundCommand(command);
+  if (command != 0 && !SendOwnerCommand(command)) ExecuteBackgroundCommand(command, menu.get());
+  menu.reset();
+  EndOwnerMenu();
 }
 
 void QonNFileList3::OnItemContextMenu(int32_t item, plat::Point screen) {
@@ -176,10 +242,20 @@ void QonNFileList3::OnItemContextMenu(int32_t item, plat::Point screen) {
     if (rename >= 0)
       menu->menu->EnableMenuItem(uint32_t(rename), plat::kMfByPosition | plat::kMfGrayed);
   }
+  AddOwnerCommands(*menu->menu);
+  TidySeparators(menu.get());
   SuspendWatch();
   const uint32_t command = menu->TrackMenu(plat::kTpmRightButton, screen.x, screen.y, Handle());
   ResumeWatch();
-  if (command == 0) return;
+  if (SendOwnerCommand(command) || command == 0) {
+    menu.reset();
+    EndOwnerMenu();
+    return;
+  }
+  struct EndOfMenu {
+    QonNFileList3* list;
+    ~EndOfMenu() { list->EndOwnerMenu(); }
+  } endOfMenu{this};
   const std::string verb = menu->GetVerb(command, false);
   if (verb == "rename") {
     if (editableLabels && list_.GetSelectedCount() == 1) list_.EditLabel(item);

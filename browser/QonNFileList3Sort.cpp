@@ -9,9 +9,11 @@ void QonNFileList3::SortBy(int32_t key, bool force) {
     sortAscending_[key] = !sortAscending_[key];
   else
     sortColumn_ = key;
-  // The pixel count and type orders read their cells first (each once).
-  if ((key == 1 || key == 3) && ColumnOfKind(key) >= 0)
-    for (int32_t i = 0; i < list_.GetItemCount(); ++i) list_.GetItemText(i, key);
+  // The pixel count and type orders need every record's size or type,
+  // whether its column is shown or not (each found once).
+  if (key == 1 || key == 3)
+    for (int32_t i = 0; i < list_.GetItemCount(); ++i)
+      if (QonNFileList3Item* r = RecordAt(i)) key == 1 ? EnsureImageSize(r) : EnsureKindText(r);
   SortItems();
 }
 

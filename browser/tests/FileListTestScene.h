@@ -79,6 +79,7 @@ public:
   int32_t selections = 0;
   std::vector<int32_t> codes;
   std::vector<std::string> texts;  // of codes 11 and 25
+  std::vector<uint32_t> ownerCommands;  // of code 13
 
 protected:
   plat::LResult WindowProc(uint32_t m, plat::WParam w, plat::LParam l) override {
@@ -87,6 +88,7 @@ protected:
       if (w == 4) counts.push_back(*reinterpret_cast<const QonNFileListCounts*>(l));
       if (w == 6) ++selections;
       if (w == 11 || w == 25) texts.emplace_back(reinterpret_cast<const char*>(l));
+      if (w == 13) ownerCommands.push_back(uint32_t(l));
       return 0;
     }
     return plat::Window::WindowProc(m, w, l);

@@ -23,6 +23,7 @@
 #include <thread>
 #include <vector>
 
+#include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/ScrambleTestFiles.h"
 #include "platform/tests/DialogTestUtil.h"
@@ -573,6 +574,50 @@ TEST(QonNFileListTexts, TheFirstScreenReadsExifOnlyForTheRowsShownAndEachCellOnc
   s.list.List().InvalidateRect(nullptr, true);
   plat_test::Picture(s.parent);
   EXPECT_EQ(s.list.asked.size(), asked) << "a repaint asks for nothing";
+}
+
+// A pixel count measured for its cell goes into the image information of a
+// folder that has one (read back by an independent reader), so the next
+// listing measures nothing; a folder without one gets none by being shown.
+TEST(QonNFileListTexts, MeasuredPixelCountsGoIntoTheFoldersImageInformation) {
+  if (!Tools() || !qon_test::HaveTool("python3")) GTEST_SKIP() << "cjpeg or python3 is not installed";
+  for (const bool hasInfo : {false, true}) {
+    qon_test::TempFolder dir;
+    ASSERT_TRUE(MakeJpeg(dir.File("wide.jpg"), 24, 8));
+    ASSERT_TRUE(MakeJpeg(dir.File("tall.jpg"), 6, 10));
+    if (hasInfo) {
+      ASSERT_TRUE(QonNImageMgr::CreateImageInfo(dir.Path().c_str()));
+    }
+    auto entries = [&] {
+      std::set<std::string> out;
+      for (const auto& e : fs::directory_iterator(dir.Path())) out.insert(e.path().filename().string());
+      return out;
+    };
+    const std::set<std::string> before = entries();
+    {
+      Scene s;
+      s.list.imageInfoEnabled = true;
+      s.Open(dir.Path());
+      EXPECT_EQ(s.Cell("wide.jpg", 1), "24x8") << hasInfo;
+      EXPECT_EQ(s.Cell("tall.jpg", 1), "6x10") << hasInfo;
+      EXPECT_EQ(s.list.SizeProbes(), 2) << hasInfo;
+    }
+    EXPECT_EQ(entries(), before) << "showing the folder makes no file";
+    if (!hasInfo) continue;
+    const std::string reader = QON_BROWSER_SOURCE_DIR "/../imaging/elements/tests";
+    const std::string script =
+        "import sys; sys.path.insert(0, sys.argv[1]); import imginfo_model as m; o = m.read(sys.argv[2]); "
+        "print(o['walk_ok'], ' '.join(sorted('%s=%s' % (b['path'].split('/')[-1], ','.join(map(str, b['rect']))) "
+        "for e in o['elements'] for b in e['bodies'] if b.get('path'))))";
+    EXPECT_EQ(RunRead("python3 -c " + Quote(script) + " " + Quote(reader) + " " + Quote(dir.File("$ImgInfo.qaf"))),
+              "True tall.jpg=0,0,6,10 wide.jpg=0,0,24,8");
+    Scene again;
+    again.list.imageInfoEnabled = true;
+    again.Open(dir.Path());
+    EXPECT_EQ(again.Cell("wide.jpg", 1), "24x8");
+    EXPECT_EQ(again.Cell("tall.jpg", 1), "6x10");
+    EXPECT_EQ(again.list.SizeProbes(), 0) << "the sizes come from the image information";
+  }
 }
 
 TEST(QonNFileListTexts, GoldenPictureOfTheDetailsView) {

@@ -13,6 +13,7 @@
 
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
+#include "platform/ImageList.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "browser/tests/FileListTestScene.h"
 #include "platform/WindowMessages.h"
@@ -146,6 +147,97 @@ TEST(QonNFileListDrag, WithTheComputerSelectedOnlyMoveAndLinkAreOfferedLinkFirst
     EXPECT_EQ(allowed, c.effects);
     EXPECT_EQ(source, c.flag ? c.defaultEffect : 7u);
   }
+}
+
+// What a drag of the selection carries besides the file lists: the item-id
+// array (the folder, then each item), and one item's picture with the drag
+// point as its hot spot, or for several items each one's icon and a
+// 2-pixel band through the middle of its label, relative to the point.
+TEST(QonNFileListDrag, ADragCarriesTheItemIdsAndOnePictureOrEachItemsOutline) {
+  qon_test::TempFolder dir;
+  for (const char* n : {"a.jpg", "b.jpg", "c.jpg"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 3));
+  plat_test::DialogScope scope;
+  qon_test::FileListWindow w(dir.Path(), 500, 200);
+  auto& lv = w.list.List();
+  for (const std::vector<std::string>& names :
+       {std::vector<std::string>{"b.jpg"}, std::vector<std::string>{"a.jpg", "b.jpg", "c.jpg"}}) {
+    lv.SetItemState(-1, 0, kLvisSelected);
+    for (const std::string& n : names) lv.SetItemState(w.Item(n), kLvisSelected, kLvisSelected);
+    Rect icon;
+    ASSERT_TRUE(lv.GetItemRect(w.Item(names[0]), &icon, kLvirIcon));
+    const Point from{icon.left + 5, icon.top + 3};
+    std::unique_ptr<plat::DataObject> data = w.list.CreateSelectionData(from);
+    ASSERT_TRUE(data);
+    std::string folder;
+    std::vector<std::string> items, expected;
+    for (const std::string& n : names) expected.push_back(dir.File(n));
+    ASSERT_TRUE(GetShellIDListData(data.get(), &folder, &items)) << names.size();
+    EXPECT_EQ(folder, dir.Path());
+    EXPECT_EQ(items, expected);
+    int32_t hx = 0, hy = 0;
+    plat::Bytes stream;
+    std::vector<QonZRect> rects;
+    const bool pictured = GetDragImageData(data.get(), &hx, &hy, &stream);
+    const bool outlined = GetDropRectArray(data.get(), &rects);
+    if (names.size() == 1) {
+      ASSERT_TRUE(pictured);
+      EXPECT_FALSE(outlined);
+      Point upperLeft;
+      std::unique_ptr<ImageList> mine = lv.CreateDragImage(w.Item("b.jpg"), &upperLeft);
+      std::unique_ptr<ImageList> carried = ImageList::Read(stream.data(), stream.size());
+      ASSERT_TRUE(mine && carried);
+      EXPECT_EQ(carried->Width(), mine->Width());
+      EXPECT_EQ(carried->Height(), mine->Height());
+      EXPECT_EQ(hx, from.x - upperLeft.x);
+      EXPECT_EQ(hy, from.y - upperLeft.y);
+      continue;
+    }
+    EXPECT_FALSE(pictured);
+    ASSERT_TRUE(outlined);
+    ASSERT_EQ(rects.size(), 2 * names.size());
+    for (size_t k = 0; k < names.size(); ++k) {
+      Rect i, label;
+      ASSERT_TRUE(lv.GetItemRect(w.Item(names[k]), &i, kLvirIcon));
+      ASSERT_TRUE(lv.GetItemRect(w.Item(names[k]), &label, kLvirLabel));
+      const QonZRect& r = rects[2 * k];
+      EXPECT_EQ(std::vector<int32_t>({r.left, r.top, r.right, r.bottom}),
+                std::vector<int32_t>({i.left - from.x, i.top - from.y, i.right - from.x, i.bottom - from.y}));
+      const QonZRect& band = rects[2 * k + 1];
+      EXPECT_EQ(band.bottom - band.top, 2) << names[k];
+      EXPECT_EQ(band.top + 1, (label.top + label.bottom) / 2 - from.y) << "through the label's middle";
+      EXPECT_EQ(band.left, label.left - from.x);
+      EXPECT_EQ(band.right, label.right - from.x);
+    }
+  }
+}
+
+// The drop highlight belongs to its folder item: a rescan that removes a row
+// above it leaves it there, and the end of the drag takes it off that item.
+TEST(QonNFileListDrag, TheDropHighlightFollowsItsFolderThroughARescan) {
+  qon_test::TempFolder dir;
+  for (const char* n : {"asub", "msub", "zsub"}) std::filesystem::create_directory(dir.File(n));
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("a.jpg"), 3));
+  plat_test::DialogScope scope;
+  qon_test::FileListWindow w(dir.Path(), 500, 300);
+  auto& lv = w.list.List();
+  auto highlighted = [&] {
+    std::vector<int32_t> out;
+    for (int32_t i = 0; i < lv.GetItemCount(); ++i)
+      if (lv.GetItemState(i, kLvisDropHilited)) out.push_back(i);
+    return out;
+  };
+  Rect r;
+  ASSERT_TRUE(lv.GetItemRect(w.Item("zsub"), &r, kLvirLabel));
+  w.list.OnDragOverItem((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+  ASSERT_EQ(highlighted(), std::vector<int32_t>{w.Item("zsub")});
+  std::filesystem::remove(dir.File("asub"));  // by another program
+  w.list.Rescan(false);
+  ASSERT_EQ(w.Item("asub"), -1);
+  EXPECT_EQ(w.list.DropHighlightItem(), w.Item("zsub"));
+  EXPECT_EQ(highlighted(), std::vector<int32_t>{w.Item("zsub")});
+  w.list.EndDragFeedback();
+  EXPECT_TRUE(highlighted().empty());
+  EXPECT_EQ(w.list.DropHighlightItem(), -1);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <thread>
 #include <vector>
 
+#include "browser/QonNContextMenu.h"
 #include "browser/QonNFileList3.h"
 #include "browser/QonNGroupData.h"
 #include "browser/tests/FileListTestScene.h"
@@ -44,19 +45,59 @@ void Texts(const Menu& m, std::set<std::string>* out) {
   }
 }
 
+// The background menu is the menu of the listed folder's own item without
+// the verbs that would act on the folder itself: paste, Send To, New before
+// properties, refresh right after it; "/" (no item of a parent) offers the
+// view commands alone.
 TEST(QonNFileListCommands, TheBackgroundMenuOffersNewAndTheViewCommandsOnly) {
   qon_test::TempFolder dir;
+  const std::vector<std::string> view = {"ｱｲｺﾝの整列(&I)", "名前順(&N)", "画素数順(&P)", "ｻｲｽﾞ順(&Z)",
+                                         "種類順(&T)", "日付順(&D)", "ｱｲｺﾝの自動整列(&A)", "等間隔に整列(&E)"};
+  const struct {
+    std::string folder;
+    std::vector<std::string> present, absent;
+  } cases[] = {
+      {dir.Path(),
+       {"新規作成(&W)", "フォルダ(&F)", "貼り付け(&P)", "プロパティ(&R)", "最新の情報に更新(&U)"},
+       {"切り取り(&T)", "コピー(&C)", "削除(&D)", "開く(&O)", "ショートカットの作成(&S)", "名前の変更(&M)"}},
+      {"/",
+       {},
+       {"新規作成(&W)", "貼り付け(&P)", "プロパティ(&R)", "最新の情報に更新(&U)", "切り取り(&T)", "削除(&D)"}},
+  };
+  for (const auto& c : cases) {
+    Scene s(c.folder);
+    std::unique_ptr<QonNContextMenu> menu = s.list.BuildBackgroundMenu();
+    ASSERT_TRUE(menu);
+    std::set<std::string> texts;
+    Texts(*menu->menu, &texts);
+    for (const std::string& wanted : view) EXPECT_EQ(texts.count(wanted), 1u) << c.folder << " " << wanted;
+    for (const std::string& wanted : c.present) EXPECT_EQ(texts.count(wanted), 1u) << c.folder << " " << wanted;
+    for (const std::string& absent : c.absent) EXPECT_EQ(texts.count(absent), 0u) << c.folder << " " << absent;
+    // In details view the two arranging commands are grayed.
+    EXPECT_NE(menu->menu->GetMenuState(QonNFileList3::kFirstOwnCommand + 1, 0) & kMfGrayed, 0u);
+    const int32_t properties = menu->FindVerb("properties");
+    if (properties < 0) continue;
+    const auto& items = menu->menu->Items();
+    EXPECT_EQ(items[size_t(properties) + 1].text, "最新の情報に更新(&U)");
+    EXPECT_EQ(items[size_t(properties) - 2].text, "新規作成(&W)");
+  }
+}
+
+// Paste from the background menu copies the clipboard's files into the
+// listed folder.
+TEST(QonNFileListCommands, PasteFromTheBackgroundMenuCopiesIntoTheListedFolder) {
+  qon_test::TempFolder dir, source;
+  ASSERT_TRUE(qon_test::WriteBytes(source.File("x.jpg"), 9, 'x'));
   Scene s(dir.Path());
-  MenuPtr menu = s.list.BuildBackgroundMenu();
-  std::set<std::string> texts;
-  Texts(*menu, &texts);
-  for (const char* wanted : {"新規作成(&W)", "フォルダ(&F)", "貼り付け(&P)", "ｱｲｺﾝの整列(&I)", "等間隔に整列(&E)",
-                             "名前順(&N)", "ｻｲｽﾞ順(&Z)", "最新の情報に更新(&U)"})
-    EXPECT_EQ(texts.count(wanted), 1u) << wanted;
-  for (const char* absent : {"切り取り(&T)", "コピー(&C)", "削除(&D)", "開く(&O)", "ショートカットの作成(&S)"})
-    EXPECT_EQ(texts.count(absent), 0u) << absent;
-  // In details view the two arranging commands are grayed.
-  EXPECT_NE(menu->GetMenuState(QonNFileList3::kFirstOwnCommand + 1, 0) & kMfGrayed, 0u);
+  ASSERT_TRUE(QonNPutFilesOnClipboard({source.File("x.jpg")}, false, s.list.Handle()));
+  std::unique_ptr<QonNContextMenu> menu = s.list.BuildBackgroundMenu();
+  const int32_t paste = menu->FindVerb("paste");
+  ASSERT_GE(paste, 0);
+  EXPECT_TRUE(s.list.ExecuteBackgroundCommand(uint32_t(menu->menu->GetMenuItemID(paste)), menu.get()));
+  Pump();
+  EXPECT_EQ(qon_test::RunRead("sha256sum < " + qon_test::Quote(dir.File("x.jpg"))),
+            qon_test::RunRead("sha256sum < " + qon_test::Quote(source.File("x.jpg"))));
+  EXPECT_TRUE(fs::exists(source.File("x.jpg")));
 }
 
 TEST(QonNFileListCommands, RefreshListsAgainAndANewFolderShowsUpInLabelEdit) {
@@ -208,6 +249,49 @@ TEST(QonNFileListCommands, RightClicksOpenTheItemMenuOrTheBackgroundMenu) {
   EXPECT_FALSE(fs::exists(dir.File("新しいフォルダ (2)")));
   s.list.List().CancelEditLabel();
   Pump();
+}
+
+// The owner's commands join both context menus: a chosen one reaches the
+// owner's window as code 13 with its number, and code 14 ends every menu.
+TEST(QonNFileListCommands, TheOwnersCommandsReachItsWindowFromBothMenus) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("a.jpg"), 5));
+  Scene s(dir.Path());
+  s.list.ownerMenuWindow = s.parent.Handle();
+  s.list.ownerMenuHook = [](Menu& menu, uint32_t first) {
+    menu.AppendMenu(kMfString, first, "表示(&Y)");
+    menu.AppendMenu(kMfString, first + 1, "追加(&X)");
+  };
+  const Rect client = s.list.List().GetClientRect();
+  Rect row;
+  s.list.List().GetItemRect(s.Item("a.jpg"), &row, kLvirLabel);
+  const struct {
+    Point at;
+    bool select;
+    int32_t key;
+    std::vector<uint32_t> commands;
+  } cases[] = {
+      {{client.right - 40, client.bottom - 30}, false, 'X', {QonNFileList3::kFirstOwnerCommand + 1}},
+      {{row.left + 4, row.top + 4}, true, 'Y', {QonNFileList3::kFirstOwnerCommand}},
+      {{client.right - 40, client.bottom - 30}, false, kVkEscape, {}},
+  };
+  for (const auto& c : cases) {
+    s.parent.codes.clear();
+    s.parent.ownerCommands.clear();
+    s.list.List().SetItemState(-1, 0, kLvisSelected);
+    if (c.select) s.list.List().SetItemState(s.Item("a.jpg"), kLvisSelected, kLvisSelected);
+    RightClick(s.list, c.at);
+    Keys({c.key});
+    Pump();
+    EXPECT_EQ(s.parent.ownerCommands, c.commands) << c.key;
+    std::vector<int32_t> menuCodes;
+    for (const int32_t code : s.parent.codes)
+      if (code == 13 || code == 14) menuCodes.push_back(code);
+    const std::vector<int32_t> expected =
+        c.commands.empty() ? std::vector<int32_t>{14} : std::vector<int32_t>{13, 14};
+    EXPECT_EQ(menuCodes, expected) << c.key;
+    EXPECT_TRUE(OpenMenuWindows().empty());
+  }
 }
 
 }  // namespace

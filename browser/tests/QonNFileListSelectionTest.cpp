@@ -232,6 +232,39 @@ TEST(QonNFileListCommands, TheSizeColumnClickedTwiceSortsBothWaysAndAttributesDo
   EXPECT_EQ(s.Order(), (std::vector<std::string>{"sub", "a.jpg", "b.jpg", "k.jpg", "m.jpg", "z.jpg"}));
 }
 
+// The pixel-count order measures the images whether their column is shown
+// (details) or not (large icons); the areas come from ImageMagick's
+// identify, a file that is no image counts 0.
+TEST(QonNFileListCommands, PixelCountOrderMeasuresTheImagesWithOrWithoutTheirColumn) {
+  if (!qon_test::HaveTool("cjpeg") || !qon_test::HaveTool("identify")) GTEST_SKIP() << "cjpeg or identify is missing";
+  qon_test::TempFolder dir;
+  const struct {
+    const char* name;
+    int w, h;
+  } images[] = {{"a.jpg", 30, 30}, {"b.jpg", 10, 10}, {"c.jpg", 40, 5}, {"d.jpg", 12, 12}};
+  for (const auto& i : images) ASSERT_TRUE(qon_test::MakeJpeg(dir.File(i.name), i.w, i.h));
+  ASSERT_TRUE(qon_test::WriteBytes(dir.File("e.jpg"), 40));  // no image
+  std::vector<std::pair<long, std::string>> areas = {{0, "e.jpg"}};
+  for (const auto& i : images) {
+    std::istringstream size(qon_test::RunRead("identify -format '%w %h' " + qon_test::Quote(dir.File(i.name))));
+    long w = 0, h = 0;
+    size >> w >> h;
+    areas.emplace_back(w * h, i.name);
+  }
+  std::sort(areas.begin(), areas.end());
+  std::vector<std::string> expected;
+  for (const auto& a : areas) expected.push_back(a.second);
+  for (const int32_t mode : {5, 2}) {
+    Scene s(dir.Path());
+    s.list.SetViewMode(mode);
+    Pump();
+    s.list.ExecuteViewMenuItem(2);  // by pixel count
+    EXPECT_EQ(s.Order(), expected) << "view mode " << mode;
+    s.list.ExecuteViewMenuItem(2);  // again: the other way
+    EXPECT_EQ(s.Order(), std::vector<std::string>(expected.rbegin(), expected.rend())) << "view mode " << mode;
+  }
+}
+
 TEST(QonNFileListCommands, TimeOrderFollowsTheFileTimesWithNamesBreakingTies) {
   qon_test::TempFolder dir;
   MakeFiles(dir, {{"x.jpg", 1}, {"y.jpg", 1}, {"w.jpg", 1}, {"v.jpg", 1}});
