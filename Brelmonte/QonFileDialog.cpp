@@ -4,7 +4,9 @@
 
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 
+#include "browser/QonNThumbThread.h"
 #include "platform/ControlMessages.h"
 #include "platform/MessageBox.h"
 #include "platform/UpDown.h"
@@ -294,4 +296,34 @@ void QonFileDialog::OnOK() {
     if (plat::ShowMessageBox(r) != plat::kAnswerYes) return;
   }
   Accept(path);
+}
+
+std::unique_ptr<QonNThumbThread4> QonFileDialog::MakeWorker() {
+  return std::make_unique<QonPreviewWorker<QonNThumbThread>>();
+}
+
+void QonFileDialog::UpdatePreview() {
+  std::vector<std::string> items;
+  if (m_list.IsAlive()) m_list.CollectSelectedPaths(&items, false);
+  const std::string current = items.size() == 1 ? items[0] : std::string();
+  if (current == m_lastPath) return;
+  m_lastPath = current;
+  std::string path = current;
+  std::error_code ec;
+  if (!path.empty() && std::filesystem::is_symlink(path, ec)) {
+    const std::filesystem::path target = std::filesystem::canonical(path, ec);
+    if (!ec) path = target.string();
+  }
+  bool wanted = !path.empty();
+  if (!wanted) m_preview.ShowWindow(plat::kSwHide);
+  if (wanted && (m_flags & kAllowMultiSelect)) {
+    const std::string name = NameText();
+    wanted = name.size() > 1 && name[0] != '"';
+  }
+  if (wanted) {
+    struct stat st;
+    const bool file = ::stat(path.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+    wanted = file && path.find_first_of("*!") == std::string::npos && m_worker && m_worker->IsSupportedFile(path);
+  }
+  RestartPreview(wanted, path);
 }

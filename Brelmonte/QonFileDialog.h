@@ -7,9 +7,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "Brelmonte/CDlgFileSelect.h"
+
+// The file dialog's preview area is the file selection dialog's: its paint
+// asks the dialog (code 4096).
+using CThumbStatic = QonPreviewStatic;
 
 class QonFileDialog : public CDlgFileSelect {
 public:
@@ -27,6 +32,7 @@ public:
   };
   static constexpr uint32_t kOverwritePrompt = 0x2;  // the flag of the own overwrite question
   static constexpr uint32_t kNoValidate = 0x100;
+  static constexpr uint32_t kAllowMultiSelect = 0x200;
   static constexpr uintptr_t kQualityTimer = 0x1234;
   static constexpr uint32_t kQualityDelayMs = 1000;
 
@@ -58,6 +64,15 @@ protected:
   void OnOK() override;
   bool OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) override;
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
+  // The preview worker of this dialog (the file dialog's thumbnail worker).
+  std::unique_ptr<QonNThumbThread4> MakeWorker() override;
+  // The selected item's path, when it differs from the one handled last:
+  // none hides the preview; a symbolic link is taken as the file it names;
+  // no preview for a name with "*" or "!", a file the worker's readers do
+  // not take, a folder or a file that does not exist; with multiple
+  // selection allowed, only while the name box holds more than one
+  // character and no opening quote.
+  void UpdatePreview() override;
 
 private:
   void OnQualityChange();
@@ -74,4 +89,5 @@ private:
   bool m_initialised = false;
   bool m_writingQuality = false;
   int32_t m_timerPurpose = 0;
+  std::string m_lastPath;  // the selection UpdatePreview handled last
 };

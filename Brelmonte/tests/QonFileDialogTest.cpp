@@ -1,17 +1,27 @@
 // The file dialog with save options, run modally over a test home: the
 // process's current directory and the remembered folder, the quality
 // entry on a test clock, the exclusive checks, the type's options and the
-// default extension.
+// default extension, and which selections the preview asks a thumbnail for.
 #include "Brelmonte/QonFileDialog.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 
+#include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
+#include "Brelmonte/tests/BrelmonteMainPreview.h"
 #include "Brelmonte/tests/SteppedDialog.h"
+#include "codecs/formats/access/QonBGIORAccess.h"
+#include "codecs/formats/devices/QonBMDeviceAccess.h"
+#include "browser/QonNImageFunctions.h"
+#include "platform/SystemColors.h"
+#include "platform/Threads.h"
+#include "browser/QonNBrowserDefs.h"
+#include "browser/QonNThumbThread.h"
 #include "browser/tests/FileTreeTestScene.h"
 #include "platform/ControlMessages.h"
 #include "platform/MessageBox.h"
@@ -47,7 +57,7 @@ protected:
     std::ofstream(work + "/b.jpg") << "x";
   }
   void TearDown() override { ::QonFileDialog::s_lastFolder.clear(); }
-  void Prepare(Dlg& d) {
+  void Prepare(::QonFileDialog& d) {
     d.SetTreeSource(fixture.Source());
     d.m_startFolder = work;
   }
@@ -238,6 +248,193 @@ TEST_F(QonFileDialog, AnOpenDialogHasNoOptionsAndEndsBelowCancel) {
   EXPECT_LT(bottom - cancelBottom, 20);
   std::sort(listed.begin(), listed.end());
   EXPECT_EQ(listed, (std::vector<std::string>{"b.jpg", "sub"}));  // "*.*" lists every file
+}
+
+namespace {
+
+// The file dialog's worker taking ".jpg" files and the file "k" only; it
+// answers every request without a thumbnail.
+class JpegOnlyWorker : public QonPreviewWorker<QonNThumbThread> {
+public:
+  ~JpegOnlyWorker() override { EndThread(); }
+  bool IsSupportedFile(const std::string& path) override {
+    const std::string name = fs::path(path).filename().string();
+    return name == "k" || fs::path(path).extension() == ".jpg";
+  }
+
+protected:
+  int ProcessRequest(QonNFileData* record) override {
+    FinishWithoutThumbnail(record);
+    return 0;
+  }
+};
+
+class PreviewFileDialog : public ::QonFileDialog {
+public:
+  using ::QonFileDialog::QonFileDialog;
+  // The list selects the names (none for an empty list) and reports it.
+  void Select(const std::vector<std::string>& paths) {
+    FileList().SelectByNames(paths);
+    SendMessage(QonNNotifyMessage(), 6, 0);
+  }
+  // The path the worker was asked for ("" for none) and the request's serial.
+  std::string Asked() const { return Requests().Current() ? Requests().Current()->path : ""; }
+  int32_t Serial() const { return Requests().Current() ? Requests().Current()->listIndex : 0; }
+
+protected:
+  std::unique_ptr<QonNThumbThread4> MakeWorker() override { return std::make_unique<JpegOnlyWorker>(); }
+};
+using PreviewDlg = stepped_test::Stepped<PreviewFileDialog>;
+
+}  // namespace
+
+TEST_F(QonFileDialog, ThePreviewAsksOnlyForExistingReadableFilesWithoutWildcardsAndFollowsLinks) {
+  for (const char* f : {"a.jpg", "b!.jpg", "c*.jpg", "d.txt", "e.jpg", "k"}) std::ofstream(work + "/" + f) << "x";
+  fs::create_symlink(work + "/a.jpg", work + "/l.jpg");
+  const std::string a = fs::canonical(work + "/a.jpg").string();
+  struct Row {
+    const char* select;  // "" selects nothing
+    std::string asked;   // the thumbnail asked for, "" none
+    bool shown;          // the preview area is visible
+  };
+  const std::vector<Row> rows = {
+      {"a.jpg", work + "/a.jpg", true}, {"l.jpg", a, true},      {"b!.jpg", "", true}, {"c*.jpg", "", true},
+      {"d.txt", "", true},    {"sub", "", true},       {"e.jpg", "", true},  {"", "", false},
+      {"k", work + "/k", true}, {"a.jpg", work + "/a.jpg", true},
+  };
+  struct Seen {
+    std::string asked;
+    bool shown;
+    size_t selected;
+  };
+  std::vector<Seen> seen;
+  int32_t serialBefore = 0, serialAfter = -1;
+  PreviewDlg d(true, "*.*", "", 0, "all Files (*.*)|*.*||", {}, false, false);
+  Prepare(d);
+  d.steps = {[&](PreviewDlg& s) {
+    fs::remove(work + "/e.jpg");  // listed, then gone
+    for (const Row& r : rows) {
+      s.Select(*r.select ? std::vector<std::string>{work + "/" + r.select} : std::vector<std::string>{});
+      std::vector<std::string> items;
+      s.FileList().CollectSelectedPaths(&items, false);
+      seen.push_back({s.Asked(), s.PreviewArea().IsVisible(), items.size()});
+    }
+    // The same selection again starts nothing new.
+    serialBefore = s.Serial();
+    s.Select({work + "/a.jpg"});
+    serialAfter = s.Serial();
+    s.EndDialog(plat::kIdCancel);
+  }};
+  EXPECT_EQ(d.DoModal(), plat::kIdCancel);
+  ASSERT_EQ(seen.size(), rows.size());
+  for (size_t i = 0; i < rows.size(); ++i) {
+    EXPECT_EQ(seen[i].asked, rows[i].asked) << rows[i].select;
+    EXPECT_EQ(seen[i].shown, rows[i].shown) << rows[i].select;
+    EXPECT_EQ(seen[i].selected, *rows[i].select ? 1u : 0u) << rows[i].select << " is selected";
+  }
+  EXPECT_NE(serialBefore, 0);
+  EXPECT_EQ(serialAfter, serialBefore);
+}
+
+TEST_F(QonFileDialog, WithMultipleSelectionAllowedANameOfOneCharacterHasNoPreview) {
+  std::ofstream(work + "/k") << "x";
+  std::ofstream(work + "/a.jpg") << "x";
+  std::vector<std::string> asked;
+  for (uint32_t flags : {0u, ::QonFileDialog::kAllowMultiSelect}) {
+    PreviewDlg d(true, "*.*", "", flags, "all Files (*.*)|*.*||", {}, false, false);
+    Prepare(d);
+    d.steps = {[&](PreviewDlg& s) {
+      for (const char* f : {"k", "a.jpg"}) {
+        s.Select({work + "/" + f});
+        asked.push_back(s.Asked());
+      }
+      s.EndDialog(plat::kIdCancel);
+    }};
+    EXPECT_EQ(d.DoModal(), plat::kIdCancel);
+  }
+  const std::string a = work + "/a.jpg", k = work + "/k";
+  EXPECT_EQ(asked, (std::vector<std::string>{k, a, "", a}));
+}
+
+TEST_F(QonFileDialog, AJpegMadeByImageMagickIsPreviewedFittedWithItsHalvesInPlaceAndABrokenOneFails) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is missing";
+  // 400 x 280: the left half red, the right half blue.
+  const std::string jpeg = work + "/halves.jpg";
+  ASSERT_EQ(std::system(("convert -size 400x280 xc:'#FF0000' -fill '#0000FF' -draw 'rectangle 200,0 399,279' "
+                         "-quality 95 '" + jpeg + "'").c_str()),
+            0);
+  std::ofstream(work + "/broken.jpg") << "not a JPEG";
+  brelpreview::TileStore store;
+  ASSERT_TRUE(store.Ok());
+  breldraw::Painter painter;
+  QonBGIORAccessAllNoExifDLL readers;
+  QonBMDeviceAccess devices;
+  QonNSetReaderChooser(&readers);
+  QonNSetDeviceChooser(&devices);
+  struct Seen {
+    int32_t w = 0, h = 0;
+    plat::Rect painted;
+    plat::ColorRef left = 0, right = 0;
+  } seen;
+  bool thumbnail = false, brokenFailed = false, brokenThumbnail = true;
+  Dlg d(true, "*.*", "", 0, "all Files (*.*)|*.*||", {}, false, false);
+  Prepare(d);
+  d.steps = {[&](Dlg& s) {
+    s.FileList().SelectByNames({jpeg});
+    s.SendMessage(QonNNotifyMessage(), 6, 0);
+    for (int32_t i = 0; i < 5000 && !s.Preview().thumbnail; ++i) {
+      plat::SleepMs(1);
+      plat_test::Pump();
+    }
+    thumbnail = s.Preview().thumbnail != nullptr;
+    s.PreviewArea().InvalidateRect(nullptr, true);
+    auto top = plat_test::Picture(s);
+    ASSERT_TRUE(top);
+    const plat::Rect wr = s.GetWindowRect();
+    const plat::Point o = s.PreviewArea().ClientToScreen({0, 0});
+    const plat::Rect c = s.PreviewArea().GetClientRect();
+    seen.w = c.Width();
+    seen.h = c.Height();
+    auto at = [&](int32_t x, int32_t y) { return top->GetPixel(o.x - wr.left + x, o.y - wr.top + y) & 0xFFFFFF; };
+    const plat::ColorRef face = plat::GetSysColor(plat::kColorButtonFace);
+    plat::Rect r{seen.w, seen.h, 0, 0};
+    for (int32_t y = 0; y < seen.h; ++y)
+      for (int32_t x = 0; x < seen.w; ++x)
+        if (at(x, y) != face)
+          r = {std::min(r.left, x), std::min(r.top, y), std::max(r.right, x + 1), std::max(r.bottom, y + 1)};
+    seen.painted = r;
+    seen.left = at((r.left * 3 + r.right) / 4, (r.top + r.bottom) / 2);
+    seen.right = at((r.left + r.right * 3) / 4, (r.top + r.bottom) / 2);
+    // A file the reader cannot decode ends with the failed icon.
+    s.FileList().SelectByNames({work + "/broken.jpg"});
+    s.SendMessage(QonNNotifyMessage(), 6, 0);
+    for (int32_t i = 0; i < 5000 && !s.Preview().failed; ++i) {
+      plat::SleepMs(1);
+      plat_test::Pump();
+    }
+    brokenFailed = s.Preview().failed;
+    brokenThumbnail = s.Preview().thumbnail != nullptr;
+    s.EndDialog(plat::kIdCancel);
+  }};
+  EXPECT_EQ(d.DoModal(), plat::kIdCancel);
+  QonNSetReaderChooser(nullptr);
+  QonNSetDeviceChooser(nullptr);
+  ASSERT_TRUE(thumbnail) << "the worker made a thumbnail of the JPEG";
+  // The aspect 10:7 fitted into the area and centred (one pixel of rounding).
+  const double scale = std::min(seen.w / 400.0, seen.h / 280.0);
+  const int32_t fw = int32_t(std::lround(400 * scale)), fh = int32_t(std::lround(280 * scale));
+  EXPECT_NEAR(seen.painted.Width(), fw, 1);
+  EXPECT_NEAR(seen.painted.Height(), fh, 1);
+  EXPECT_NEAR(seen.painted.left, (seen.w - fw) / 2, 1);
+  EXPECT_NEAR(seen.painted.top, (seen.h - fh) / 2, 1);
+  auto red = [](plat::ColorRef c) { return int32_t(c & 0xFF); };
+  auto blue = [](plat::ColorRef c) { return int32_t((c >> 16) & 0xFF); };
+  EXPECT_GT(red(seen.left), 200);
+  EXPECT_LT(blue(seen.left), 60);
+  EXPECT_GT(blue(seen.right), 200);
+  EXPECT_LT(red(seen.right), 60);
+  EXPECT_TRUE(brokenFailed);
+  EXPECT_FALSE(brokenThumbnail);
 }
 
 }  // namespace file_dialog_test
