@@ -12,6 +12,7 @@
 #include "QonG/QonGGlobal.h"
 #include "browser/QonNDropFilename.h"
 #include "platform/Cursor.h"
+#include "platform/ProcessLaunch.h"
 
 namespace {
 
@@ -46,12 +47,16 @@ private:
 CBrelmonteView::CBrelmonteView()
     : dialog_(std::make_unique<CDlgMainDevelopSave>()), opener_(std::make_unique<CDlgMainOpen>(dialog_.get())) {
   link_ = std::make_unique<ViewFrameLink>(dialog_.get(), opener_.get());
+  dialog_->toggleHistogram = [this] { ToggleHistogram(); };
+  openInEditor = [](const std::string& path) { return plat::OpenWithDesktop(path); };
 }
 
 CBrelmonteView::~CBrelmonteView() {
   if (drop_) drop_->Revoke();
   drop_.reset();
   if (CMainFrame::MainDialog() == link_.get()) CMainFrame::SetMainDialog(nullptr);
+  dialog_->toggleHistogram = nullptr;
+  if (histogram_.IsAlive()) histogram_.DestroyWindow();
   if (dialog_->IsAlive()) dialog_->DestroyWindow();
   if (panel_ && panel_->IsAlive()) panel_->DestroyWindow();
   if (IsAlive()) DestroyWindow();
@@ -107,6 +112,11 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
   }
   dialog_->ShowWindow(plat::kSwShow);
   RegisterDropTarget(dialog_->Handle());
+  // The histogram window: the frame's, hidden until asked for.
+  if (histogram_.CreateFromTemplate(CDlgHistogram::Template(), frame_->Handle())) {
+    histogram_.LoadResources(GetInstallFolder());
+    histogram_.ShowWindow(plat::kSwHide);
+  }
   if (panel_) panel_->ShowWindow(plat::kSwShow);
   frame_->SetView(this);
   frame_->RecalcLayout();

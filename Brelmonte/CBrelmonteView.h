@@ -9,14 +9,19 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "Brelmonte/CDlgHistogram.h"
 #include "Brelmonte/CDlgMain.h"
+#include "Brelmonte/CDlgMainDevelopSave.h"
 #include "Brelmonte/CDlgMainHost.h"
 #include "Brelmonte/CDlgMainOpen.h"
 #include "Brelmonte/CMainFrameDialog.h"
+#include "QonE/server/QonEISThread.h"
+#include "QonE/server/QonEThread.h"
 #include "platform/Window.h"
 
 class CMainFrame;
@@ -49,6 +54,23 @@ public:
   // Automatic exposure (average metering) of the selected frames.
   static constexpr uint32_t kAutoExposureCommand = 32955;
   static constexpr const char* kAutoExposureFailedText = "自動露出補正に失敗しました。";
+  // The view's own commands.
+  enum : uint32_t {
+    kHistogramCommand = 32841,
+    kDetailedPanelCommand = 32807,
+    kFileListCommand = 32951,
+    kGenericFormatCommand = 32805,
+    kTimingReportCommand = 32773,
+    kTimingMeasureCommand = 32774,
+    kDevelopFullCommand = 32771,
+    kDevelopHalfCommand = 32793,
+    kDevelopQuarterCommand = 32772,
+    kThreadTestCommand = 32802,
+  };
+  static constexpr const char* kFileListName = "MVDFileList.txt";
+  static constexpr const char* kFileListFailedText = "ファイル情報リストの生成に失敗しました。";
+  static constexpr const char* kCannotDevelopText = "現像できないファイルです。";
+  static constexpr const char* kDevelopFailedText = "現像に失敗しました。";
 
   CBrelmonteView();
   ~CBrelmonteView() override;
@@ -59,6 +81,7 @@ public:
   bool CreateView(CMainFrame* frame, TccbResMgr* resources, bool withPanel = true);
 
   CDlgMain& Dialog() { return *dialog_; }
+  CDlgMainDevelopSave& MainDialog() { return *dialog_; }
   brelwin::CDlgControlProductVer10* Panel() const { return panel_.get(); }
   CDlgMainOpen& Opener() { return *opener_; }
   CMainFrameDialog* FrameLink() const { return link_.get(); }
@@ -71,9 +94,72 @@ public:
   // Its menu state: enabled from the controller's state of its function;
   // checked 0 or 1 where the item takes a check, else -1.
   static bool ForwardedCommandState(BrelmonteMain& main, uint32_t command, bool* enabled, int32_t* checked);
-  // The commands that reach the view: the table above and the settings
-  // reset. False for others.
+  // The commands that reach the view: the table above, the settings reset
+  // and the view's own commands. False for others.
   bool OnCommand(uint32_t command);
+  // The menu state of a command that reaches the view (as
+  // ForwardedCommandState); false for others.
+  bool CommandState(uint32_t command, bool* enabled, int32_t* checked);
+
+  // --- the histogram window ---
+  // Shown (after its data is brought up to date) while hidden, else hidden.
+  void ToggleHistogram();
+  bool IsHistogramShown() const;
+  // The current frame's histogram into the window.
+  void UpdateHistogram();
+  CDlgHistogram& Histogram() { return histogram_; }
+
+  // --- the detailed panel ---
+  // The detailed panel is 320 pixels wide and frames open several at a
+  // time in the 5 x 5 grid; the standard one keeps the saved width and
+  // opens them as the free list.
+  void SetDetailedPanelShown(bool detailed);
+  bool DetailedPanelShown() const { return detailed_; }
+
+  // --- the file-information list ---
+  // The controller's list written to folder + "MVDFileList.txt" through a
+  // temporary file renamed over it, then opened in the text editor (by an
+  // argument list). False (said) when the list cannot be made or written.
+  bool WriteFileInformationList(const std::string& folder);
+  // Opens a file in the text editor (tests stand in).
+  std::function<bool(const std::string&)> openInEditor;
+
+  // --- the debug menu's develop timings ---
+  // One timed develop: the counter's ticks it took, the size developed
+  // and, when the develop's chain was kept, its statistics: the pipeline's
+  // eleven stage points and the ten timed stages (microseconds) with their
+  // thread counts and split modes.
+  struct TimedDevelop {
+    int64_t ticks = 0;
+    int32_t width = 0, height = 0;
+    bool hasStatistics = false;
+    QonEISThread::Statistics points[11];
+    QonEThread::Statistics stages[10];
+    int32_t threads[10] = {};
+    int32_t splitModes[10] = {};
+  };
+  // The report's text over the develops at frequency ticks a second: the
+  // title, one line per develop (size, ms, microseconds a line and
+  // nanoseconds a pixel); the pipeline section: each stage point that
+  // passed lines (the first the reader) with its time, its time without
+  // the waits, its waits on both sides, then the final stage, the time
+  // after the last point; the parallel section: each timed stage that ran
+  // on more than one thread with its samples, its main and sub part, its
+  // synchronisation gap and wait. Statistics summed over the develops.
+  static std::string DevelopTimeReport(const std::vector<TimedDevelop>& runs, int64_t frequency);
+  // The current frame developed repeats times at the reduction with the
+  // panel's parameters, each under a progress window; the report in an
+  // information box. "現像できないファイルです。" without parameters,
+  // "現像に失敗しました。" when a develop fails (the report is not shown).
+  void RunDevelopTimeReport(int32_t reduction, int32_t repeats);
+  // One develop of the current frame timed (raised to the time-critical
+  // priority in timing mode 1): "現像時間\nTIME=%d micro sec\n" in a plain
+  // box.
+  void RunTimedDevelop();
+  // The counter the timings read (ticks, and ticks a second); tests script
+  // it.
+  std::function<int64_t()> counter;
+  int64_t counterFrequency = 1000000000;
   // The troubleshooting reset of the settings: after confirmation (default
   // No) the settings are not written at exit, their files go to the Trash
   // and the window closes. False when not confirmed.
@@ -126,11 +212,13 @@ protected:
 
 private:
   CMainFrame* frame_ = nullptr;
-  std::unique_ptr<CDlgMain> dialog_;
+  std::unique_ptr<CDlgMainDevelopSave> dialog_;
   std::unique_ptr<brelwin::CDlgControlProductVer10> panel_;
   std::unique_ptr<CDlgMainOpen> opener_;
   std::unique_ptr<CMainFrameDialog> link_;
   std::unique_ptr<QonNDropFilename> drop_;
+  CDlgHistogram histogram_;
+  bool detailed_ = true;
   bool panelRight_ = true;
   int32_t panelWidth_ = kPanelWidth;
   bool dragging_ = false;

@@ -2,12 +2,30 @@
 // (with an option) to the controller and take their menu state from the
 // controller's state of a function; a few ask first, and the settings
 // reset is the view's own.
-#include <cstdint>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdarg>
+#include <cstdint>
+#include <cstdio>
+#include <vector>
+
+#include "Brelmonte/BrelmonteDevelopTimer.h"
+#include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/CBrelmonteView.h"
 #include "Brelmonte/CDlgMark.h"
+#include "Brelmonte/CMainFrame.h"
+#include "Brelmonte/CProgressDlg.h"
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/core/QonZStringEx2.h"
+#include "QonE/devchain/QonEDevelopChainDefaults.h"
+#include "QonE/devchain/QonEDevelopISManager.h"
+#include "QonE/server/QonEImageServer.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryStart.h"
@@ -149,6 +167,42 @@ bool CBrelmonteView::OnCommand(uint32_t command) {
     ResetSettings();
     return true;
   }
+  switch (command) {
+    case kHistogramCommand:
+      ToggleHistogram();
+      return true;
+    case kDetailedPanelCommand:
+      SetDetailedPanelShown(!detailed_);
+      return true;
+    case kFileListCommand: {
+      const QonGGlobal* g = GetQonGGlobal();
+      const char* folder = g != nullptr ? g->userFolder.GetFolderText() : nullptr;
+      WriteFileInformationList(folder != nullptr ? folder : "");
+      return true;
+    }
+    case kGenericFormatCommand:
+      dialog_->OpenGenericFormat();
+      return true;
+    case kTimingReportCommand:
+    case kTimingMeasureCommand: {
+      const int32_t mode = command == kTimingReportCommand ? 1 : 4;
+      BrelmonteDevelopTimingMode = BrelmonteDevelopTimingMode.load() == mode ? 0 : mode;
+      return true;
+    }
+    case kDevelopFullCommand:
+    case kDevelopHalfCommand:
+    case kDevelopQuarterCommand:
+      if (BrelmonteDevelopTimingMode.load() == 0) return true;
+      if (command == kDevelopFullCommand) RunDevelopTimeReport(1, 1);
+      else if (command == kDevelopHalfCommand) RunDevelopTimeReport(2, 5);
+      else RunDevelopTimeReport(4, 10);
+      return true;
+    case kThreadTestCommand:
+      if (BrelmonteDevelopTimingMode.load() != 0) RunTimedDevelop();
+      return true;
+    default:
+      break;
+  }
   // The colour-matching commands are the main dialog's own.
   if (command == uint32_t(CDlgMain::kCmdColorMatching) || command == uint32_t(CDlgMain::kCmdAutoColorMatching)) {
     dialog_->SendMessage(plat::kWmCommand, plat::WParam(command), 0);
@@ -176,4 +230,277 @@ bool CBrelmonteView::ResetSettings() {
   // The main window (the frame the view sits in) closes.
   if (plat::Window* top = IsAlive() ? GetTopLevel() : nullptr) top->PostMessage(plat::kWmClose);
   return true;
+}
+
+bool CBrelmonteView::CommandState(uint32_t command, bool* enabled, int32_t* checked) {
+  const auto answer = [&](bool e, int32_t c) {
+    if (enabled) *enabled = e;
+    if (checked) *checked = c;
+    return true;
+  };
+  const int32_t mode = BrelmonteDevelopTimingMode.load();
+  switch (command) {
+    case kHistogramCommand: return answer(true, IsHistogramShown() ? 1 : 0);
+    case kDetailedPanelCommand: return answer(true, detailed_ ? 1 : 0);
+    case kFileListCommand:
+    case kGenericFormatCommand:
+    case kResetSettingsCommand: return answer(true, -1);
+    case kTimingReportCommand: return answer(true, mode == 1 ? 1 : 0);
+    case kTimingMeasureCommand: return answer(true, mode == 4 ? 1 : 0);
+    case kDevelopFullCommand:
+    case kDevelopHalfCommand:
+    case kDevelopQuarterCommand:
+    case kThreadTestCommand: return answer(mode != 0, -1);
+    default: return ForwardedCommandState(*dialog_, command, enabled, checked);
+  }
+}
+
+// ---- the histogram window ------------------------------------------------------------------
+
+bool CBrelmonteView::IsHistogramShown() const { return histogram_.IsAlive() && histogram_.IsVisible(); }
+
+void CBrelmonteView::UpdateHistogram() {
+  if (!histogram_.IsAlive()) return;
+  QonZObjRef data;
+  dialog_->GetHistogramData(&data);
+  if (data.object != nullptr) histogram_.SetHistogramData(data);
+}
+
+void CBrelmonteView::ToggleHistogram() {
+  if (!histogram_.IsAlive()) return;
+  if (histogram_.IsVisible()) {
+    histogram_.ShowWindow(plat::kSwHide);
+    return;
+  }
+  UpdateHistogram();
+  histogram_.ShowWindow(plat::kSwShow);
+}
+
+// ---- the detailed panel -------------------------------------------------------------------
+
+void CBrelmonteView::SetDetailedPanelShown(bool detailed) {
+  detailed_ = detailed;
+  int32_t width = kDetailedPanelWidth;
+  if (!detailed) {
+    const QonGGlobal* g = GetQonGGlobal();
+    const QonZRect r = g != nullptr ? g->environment.RectMainDialog : QonZRect(-1, -1, 0, 0);
+    width = InitialPanelWidth(r.left, r.top, r.right, r.bottom, false);
+  }
+  panelWidth_ = width;
+  dialog_->SetMultiFileDisplayType(detailed ? 25 : 1000);
+  // The tool bar goes with the standard panel.
+  if (frame_ != nullptr && frame_->IsAlive()) frame_->ShowToolBar(!detailed);
+  LayOut();
+}
+
+// ---- the file-information list -------------------------------------------------------------
+
+bool CBrelmonteView::WriteFileInformationList(const std::string& folder) {
+  QonZStringEx2 text;
+  bool ok = !folder.empty() && dialog_->MakeFileInfoList(&text) == 0 && text.GetString() != nullptr;
+  std::string path = folder;
+  if (!path.empty() && path.back() != '/') path += '/';
+  path += kFileListName;
+  if (ok) {
+    // Written to a fresh name beside its place (never an existing file or
+    // link) and renamed over it only when complete.
+    std::string temporary = path + ".XXXXXX";
+    const int fd = ::mkstemp(temporary.data());
+    ok = fd >= 0;
+    if (ok) {
+      const std::string data = text.GetString();
+      size_t done = 0;
+      while (ok && done < data.size()) {
+        const ssize_t n = ::write(fd, data.data() + done, data.size() - done);
+        if (n > 0) done += size_t(n);
+        else if (n < 0 && errno == EINTR) continue;
+        else ok = false;
+      }
+      ok = ::close(fd) == 0 && ok;
+      ok = ok && ::rename(temporary.c_str(), path.c_str()) == 0;
+      if (!ok) ::unlink(temporary.c_str());
+    }
+  }
+  if (!ok) {
+    plat::ShowMessageBox(kFileListFailedText, "", plat::MessageIcon::Stop);
+    return false;
+  }
+  if (openInEditor) openInEditor(path);
+  return true;
+}
+
+// ---- develop timings -----------------------------------------------------------------------
+
+namespace {
+
+std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string Format(const char* format, ...) {
+  char buffer[512];
+  va_list args;
+  va_start(args, format);
+  std::vsnprintf(buffer, sizeof buffer, format, args);
+  va_end(args);
+  return buffer;
+}
+
+int64_t Divide(int64_t a, int64_t b) { return b != 0 ? a / b : 0; }
+
+}  // namespace
+
+std::string CBrelmonteView::DevelopTimeReport(const std::vector<TimedDevelop>& runs, int64_t frequency) {
+  std::string text = "---- 現像処理時間 ----\n";
+  int64_t total = 0, lines = 0;
+  TimedDevelop sum;
+  for (const TimedDevelop& r : runs) {
+    const int64_t t = Divide(r.ticks * 1000000, frequency);
+    const int64_t perLine = Divide(t, r.height);
+    text += Format("現像サイズ %d x %d  現像時間:%d ms １ラインあたりの実質処理時間:%d μsec "
+                   "１ピクセルあたりの実質処理時間:%d ns\n",
+                   int(r.width), int(r.height), int(t / 1000), int(perLine), int(Divide(perLine * 1000, r.width)));
+    total += t;
+    lines += r.height;
+    if (!r.hasStatistics) continue;
+    sum.hasStatistics = true;
+    for (int32_t p = 0; p < 11; ++p) {
+      QonEISThread::Statistics& a = sum.points[p];
+      const QonEISThread::Statistics& b = r.points[p];
+      a.consumerLines += b.consumerLines;
+      a.consumerWaits += b.consumerWaits;
+      a.consumerRetries += b.consumerRetries;
+      a.consumerWaitTime += b.consumerWaitTime;
+      a.producerLines += b.producerLines;
+      a.producerStalls += b.producerStalls;
+      a.producerRetries += b.producerRetries;
+      a.producerStallTime += b.producerStallTime;
+      a.producerJobTime += b.producerJobTime;
+    }
+    for (int32_t k = 0; k < 10; ++k) {
+      QonEThread::Statistics& a = sum.stages[k];
+      const QonEThread::Statistics& b = r.stages[k];
+      for (int32_t part = 0; part < 2; ++part) {
+        a.jobTime[part] += b.jobTime[part];
+        a.startDelay[part] += b.startDelay[part];
+        a.endWait[part] += b.endWait[part];
+      }
+      a.jobCount += b.jobCount;
+      sum.threads[k] = std::max(sum.threads[k], r.threads[k]);
+      sum.splitModes[k] = r.splitModes[k];
+    }
+  }
+  text += "---- パイプラインマルチスレッド情報 ----\n";
+  // The time before the last stage point that passed lines.
+  int64_t measured = 0;
+  bool first = true;
+  for (int32_t p = 0; p < 11 && sum.hasStatistics; ++p) {
+    const QonEISThread::Statistics& s = sum.points[p];
+    if (s.producerLines == 0) continue;
+    const int64_t job = s.producerJobTime;
+    const int64_t net = std::max<int64_t>(0, job - s.producerStallTime - s.consumerWaitTime);
+    text += Format("●[%s] 処理時間:%d ms ウエイト時間を除く実質処理時間:%d ms １ラインの実質処理時間:%d μsec\n",
+                   first ? "リーダー" : "画像処理", int(job / 1000), int(net / 1000),
+                   int(Divide(net, s.producerLines)));
+    const char* name = GetStagePointName(p);
+    text += Format("\t↓(Write) %d ラインウエイト / %d ライン中 (スリープ %d 回) ウエイト時間:%d ms\n\t%s\n"
+                   "\t↓(Read) %d ラインウエイト / %d ライン中 (スリープ %d 回) ウエイト時間:%d ms\n",
+                   int(s.producerStalls), int(s.producerLines), int(s.producerRetries), int(s.producerStallTime / 1000),
+                   name ? name : "", int(s.consumerWaits), int(s.consumerLines), int(s.consumerRetries),
+                   int(s.consumerWaitTime / 1000));
+    measured = job;
+    first = false;
+  }
+  const int64_t rest = std::max<int64_t>(0, total - measured);
+  text += Format("●[終段処理] 処理時間:%d ms ウエイト時間を除く実質処理時間:%d ms １ラインの実質処理時間:%d μsec\n",
+                 int(total / 1000), int(rest / 1000), int(Divide(rest, lines)));
+  text += "---- パラレルマルチスレッド情報 ----\n";
+  for (int32_t k = 0; k < 10 && sum.hasStatistics; ++k) {
+    const QonEThread::Statistics& s = sum.stages[k];
+    if (s.jobCount <= 0 || sum.threads[k] <= 1) continue;
+    const auto ms = [](int64_t us) { return int(us / 1000); };
+    const auto mean = [&](int64_t us) { return int(Divide(us, s.jobCount)); };
+    const char* name = GetTimedStageName(k);
+    const char* split = GetSplitModeName(sum.splitModes[k]);
+    text += Format("[%s] アルゴリズム:%s サンプル数:%d\n\tメイン処理時間:%d ms(平均:%d μsec) サブ処理時間:%d ms(平均:%d "
+                   "μsec)\n\tシンクロギャップ:%d ms(平均:%d μsec) 同期待ち時間:%d ms(平均:%d μsec)\n",
+                   name ? name : "", split ? split : "", int(s.jobCount), ms(s.jobTime[0]), mean(s.jobTime[0]),
+                   ms(s.jobTime[1]), mean(s.jobTime[1]), ms(s.startDelay[1]), mean(s.startDelay[1]), ms(s.endWait[0]),
+                   mean(s.endWait[0]));
+  }
+  return text;
+}
+
+void CBrelmonteView::RunDevelopTimeReport(int32_t reduction, int32_t repeats) {
+  QonGDevelopParam* panelSet = dialog_->GetPanelDevelopParam();
+  BrelmonteFileData* record = dialog_->GetFileData(dialog_->GetCurrentIndex());
+  if (panelSet == nullptr || record == nullptr || !record->GetKindFlag()) {
+    plat::ShowMessageBox(kCannotDevelopText, "", plat::MessageIcon::Warning);
+    return;
+  }
+  QonGDevelopParam set(*panelSet);
+  if (reduction > 1) set.reductionFactor = reduction;
+  const std::function<int64_t()> now = counter ? counter : [] {
+    return int64_t(std::chrono::duration_cast<std::chrono::nanoseconds>(
+                       std::chrono::steady_clock::now().time_since_epoch())
+                       .count());
+  };
+  const int64_t frequency = counter ? counterFrequency : 1000000000;
+  std::vector<TimedDevelop> runs;
+  plat::Window* top = IsAlive() ? GetTopLevel() : nullptr;
+  for (int32_t i = 0; i < repeats; ++i) {
+    const int64_t start = now();
+    CBrelSProgressDlg progress;
+    progress.Create(top != nullptr ? top->Handle() : plat::WindowHandle{});
+    progress.SetRange(0, 100);
+    // The whole image is developed: every line pulled.
+    QonZObjRef image, manager;
+    int16_t status = record->GetDevelopedImage(&image, &set, &manager, &progress, nullptr);
+    auto* server = dynamic_cast<QonEImageServer*>(static_cast<QonZObjContents*>(image.object));
+    QonZRect r;
+    if (status == 0 && server != nullptr) {
+      server->GetRect(&r);
+      std::vector<uint8_t> line(size_t(std::max(0, r.Width())) * size_t(std::max(1, server->GetBytesPerPixel())));
+      status = server->BeginRect(&r, &progress);
+      for (int32_t y = r.top; status == 0 && y < r.bottom; ++y) status = server->ReadLine(line.data());
+      server->EndRect();
+    }
+    if (progress.IsAlive()) progress.DestroyWindow();
+    if (status != 0 || server == nullptr) {
+      plat::ShowMessageBox(kDevelopFailedText, "", plat::MessageIcon::Stop);
+      return;
+    }
+    TimedDevelop run;
+    run.ticks = now() - start;
+    run.width = r.Width();
+    run.height = r.Height();
+    if (auto* m = dynamic_cast<QonEDevelopISManager*>(static_cast<QonZObjContents*>(manager.object))) {
+      run.hasStatistics = true;
+      for (int32_t p = 0; p < 11; ++p) m->GetStagePointStats(p, &run.points[p]);
+      for (int32_t k = 0; k < 10; ++k) {
+        m->GetTimedStageStats(k, &run.stages[k]);
+        run.threads[k] = m->GetThreadCount(k);
+        run.splitModes[k] = m->GetSplitMode(k);
+      }
+    }
+    runs.push_back(run);
+  }
+  plat::ShowMessageBox(DevelopTimeReport(runs, frequency).c_str(), "", plat::MessageIcon::Information);
+}
+
+void CBrelmonteView::RunTimedDevelop() {
+  QonGDevelopParam* panelSet = dialog_->GetPanelDevelopParam();
+  if (panelSet == nullptr) {
+    plat::ShowMessageBox(kCannotDevelopText, "", plat::MessageIcon::Warning);
+    return;
+  }
+  QonGDevelopParam set(*panelSet);
+  // The watch raises the priority in mode 1 only and puts it back.
+  BrelmonteDevelopTimer watch;
+  if (!watch.Start("現像時間\n")) return;
+  QonZObjRef image;
+  const int16_t status = dialog_->GetDevelopedImage(&image, &set, dialog_->GetCurrentIndex(), 0, 0);
+  if (status != 0 || image.object == nullptr) {
+    watch.Stop();
+    plat::ShowMessageBox(kDevelopFailedText, "", plat::MessageIcon::Stop);
+    return;
+  }
+  watch.Stop(true);
 }

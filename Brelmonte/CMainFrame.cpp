@@ -228,6 +228,7 @@ bool CMainFrame::CreateMainFrame(const CMainFrameSetup& setup) {
   baseTitle_ = Text();
   // 9.
   if (!debugMode_) RemoveDebugCommands();
+  else AddGenericFormatCommand();
   // 10.
   menuTable_ = new CMenuFunction;
   ownsMenuTable_ = 1;
@@ -456,6 +457,17 @@ void CMainFrame::UpdateModeButton() {
 }
 
 // ---- menus ----
+
+void CMainFrame::AddGenericFormatCommand() {
+  const plat::MenuPtr& bar = GetMenu();
+  if (!bar || bar->Find(kGenericFormatCommand, plat::kMfByCommand)) return;
+  // After the dump entries of the debug menu (the bar's last).
+  plat::Menu* debug = nullptr;
+  int32_t at = -1;
+  if (!bar->Find(32780, plat::kMfByCommand, &debug, &at) || debug == nullptr) return;
+  debug->InsertMenu(uint32_t(at + 1), plat::kMfByPosition | plat::kMfString, kGenericFormatCommand,
+                    "汎用ﾌｫｰﾏｯﾄを開く");
+}
 
 void CMainFrame::RemoveDebugCommands() {
   const plat::MenuPtr& bar = GetMenu();
@@ -775,11 +787,11 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
       ui.Enable(app->IsCommandEnabled(id));
       return;
     }
-    // The commands the view forwards to the controller.
+    // The commands the view forwards to the controller and its own.
     if (CBrelmonteView* view = app->View(); view && view->IsAlive()) {
       bool enabled = false;
       int32_t checked = -1;
-      if (CBrelmonteView::ForwardedCommandState(view->Dialog(), id, &enabled, &checked)) {
+      if (view->CommandState(id, &enabled, &checked)) {
         ui.Enable(enabled);
         if (checked >= 0) ui.SetCheck(checked != 0);
       }

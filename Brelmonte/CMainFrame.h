@@ -56,6 +56,8 @@ public:
   static constexpr intptr_t kOpenNames = -4;
   static constexpr int32_t kMinWidth = 800;
   static constexpr int32_t kMinHeight = 600;
+  // The debug menu's command that opens a raw file without header.
+  static constexpr uint32_t kGenericFormatCommand = 32805;
   static constexpr int32_t kToolBarId = 59392;
   static constexpr int32_t kStatusBarId = 59393;
   static constexpr int32_t kImageSize = 24;
@@ -151,6 +153,8 @@ private:
   void OnClose();
   plat::LResult OnInstanceMessage(intptr_t what, plat::LParam l);
   void RemoveDebugCommands();
+  // The debug menu's entry for raw files without header, when missing.
+  void AddGenericFormatCommand();
 
   plat::StatusBar statusBar_;
   plat::ToolBar toolBar_;

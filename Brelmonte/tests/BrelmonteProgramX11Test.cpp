@@ -9,7 +9,12 @@
 // than the develop tool's); a second start hands its file over to the
 // first, closing the window exits with 0 and leaves a settings file
 // python3's configparser reads; the command `make run-app` runs starts the
-// program on the sample. The times it takes are printed, not asserted.
+// program on the sample; Ctrl+H shows and hides the histogram window. With
+// the debug switch, the debug menu's develop-time report and single timed
+// develop reach standard error, and its generic-format entry opens a raw
+// file without header that python3 writes, its size typed into the layout
+// dialog: the preview shows its gradient. The times it takes are printed,
+// not asserted.
 // Skipped, saying so, without Xvfb, xprop, import or python3.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -24,6 +29,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -478,6 +485,14 @@ TEST_F(BrelmonteProgramX11, DrawsOpensDevelopsAndSavesAFrameTakesASecondStartsFi
     std::printf("[ figure ] exposure +1.0 to the preview redrawn: %ld ms (first change), %ld ms (settled); mean %.4f\n",
                 firstChange, Ms(chosen), brighter);
     EXPECT_GT(brighter, before + 0.05);
+
+    // Ctrl+H shows the histogram window and hides it again.
+    const std::string histogram = x + "search --onlyvisible --name '^ヒストグラム' 2>/dev/null";
+    EXPECT_TRUE(Capture(histogram).empty());
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + id + " key ctrl+h").c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return !Capture(histogram).empty(); }, std::chrono::seconds(5))) << Stderr();
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + id + " key ctrl+h").c_str()), 0);
+    EXPECT_TRUE(WaitFor([&] { return Capture(histogram).empty(); }, std::chrono::seconds(5))) << Stderr();
   }
 
   // Develop and save through the File menu: its fourth entry, the save
@@ -563,6 +578,110 @@ TEST_F(BrelmonteProgramX11, TheRunAppCommandStartsTheProgramOnTheSample) {
   Window w = 0;
   ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(20))) << Stderr();
   EXPECT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
+  Close(w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramX11, TheDebugMenuTimesTheFramesDevelopAndOpensARawFileWithoutHeader) {
+  if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  // The debug switch in the user's settings.
+  const std::string user = home.Path() + "/data/QON/MORVELIN Vantor 1.0";
+  fs::create_directories(user);
+  std::ofstream(user + "/MVDUser0.ini") << "[ENVIRONMENT]\nuDebugFlag=2\n";
+  const std::string frame = home.Folder("raws") + "/IMG_0001.dng";
+  const std::string writer = SourceDir() + "/QonE/bayer/tests/dng_write.py";
+  ASSERT_EQ(std::system((Python() + " '" + writer + "' '" + frame + "' --width 64 --height 48 >/dev/null").c_str()), 0);
+  Started app({QON_BRELMONTE_PROGRAM, frame}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(20))) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return TitleEndsWith(w, "   1/1"); }, std::chrono::seconds(10))) << Title(w);
+  // "1/1 現像" of the debug menu, the bar's last (Left from the File
+  // menu): its fourth entry, after the two timing modes and a separator.
+  const std::string x = "DISPLAY='" + server_->Display() + "' xdotool ";
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key alt+f").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((x + "key Left Down Down Return").c_str()), 0);
+  std::string report;
+  ASSERT_TRUE(WaitFor([&] {
+    report = Stderr();
+    return report.find("---- パラレルマルチスレッド情報 ----") != std::string::npos;
+  }, std::chrono::seconds(20))) << report;
+  // The develop's line: its size and times agree with one another.
+  const size_t at = report.find("現像サイズ ");
+  ASSERT_NE(at, std::string::npos) << report;
+  // The number after a label of the line (-1 without it).
+  const std::string line = report.substr(at, report.find('\n', at) - at);
+  const auto after = [&](const std::string& label) {
+    const size_t p = line.find(label);
+    return p == std::string::npos ? -1 : std::atoi(line.c_str() + p + label.size());
+  };
+  const int width = after("現像サイズ "), height = after(" x "), ms = after("現像時間:"),
+            perLine = after("１ラインあたりの実質処理時間:"), perPixel = after("１ピクセルあたりの実質処理時間:");
+  ASSERT_TRUE(width > 0 && height > 0 && ms >= 0 && perLine >= 0 && perPixel >= 0) << line;
+  std::printf("[ figure ] debug develop 1/1: %d x %d in %d ms\n", width, height, ms);
+  EXPECT_GT(width, 0);
+  EXPECT_GT(height, 0);
+  EXPECT_GE(ms, 0);
+  EXPECT_LE(int64_t(ms) * 1000 / height, perLine + 1);
+  EXPECT_EQ(perPixel, int64_t(perLine) * 1000 / width);
+  EXPECT_NE(report.find("---- パイプラインマルチスレッド情報 ----\n"), std::string::npos);
+  EXPECT_NE(report.find("●[終段処理] 処理時間:"), std::string::npos);
+  // "ThreadTest", three entries further: one develop timed.
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key alt+f").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((x + "key Left Down Down Down Down Down Return").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return Stderr().find("brelmonte: 現像時間\nTIME=") != std::string::npos; },
+                      std::chrono::seconds(20)))
+      << Stderr();
+
+  // "汎用ﾌｫｰﾏｯﾄを開く", after the dumps: a raw file without header that
+  // python3 writes (16-bit little-endian, 64 x 48, a gradient with a
+  // checker), its path typed into the file dialog and its size into the
+  // layout dialog; the frame opens and its preview is not uniform.
+  const std::string raw = home.Folder("raws") + "/gp.raw";
+  ASSERT_EQ(std::system((Python() + " -S -c \"import struct,sys; open(sys.argv[1],'wb').write(b''.join("
+                         "struct.pack('<H', (x * 1000 + y * 300 + (2000 if (x // 8 + y // 8) % 2 else 0)) % 65536) "
+                         "for y in range(48) for x in range(64)))\" '" + raw + "'").c_str()),
+            0);
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key alt+f").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  std::string downs;
+  for (int i = 0; i < 12; ++i) downs += " Down";
+  ASSERT_EQ(std::system((x + "key Left" + downs + " Return").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name 'all Files|ファイル' 2>/dev/null").empty(); },
+                      std::chrono::seconds(10)))
+      << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The name box by its mnemonic; the dialog starts in the folder of the
+  // newest file of the history, the frame's.
+  ASSERT_EQ(std::system((x + "key alt+n").c_str()), 0);
+  ASSERT_EQ(std::system((x + "type --delay 5 gp.raw").c_str()), 0);
+  ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name '汎用フォーマットオプション' 2>/dev/null").empty(); },
+                      std::chrono::seconds(10)))
+      << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Width, height; the header, line size and depth (16bit(Little)) as
+  // proposed; the white level of the samples.
+  ASSERT_EQ(std::system((x + "type --delay 5 64").c_str()), 0);
+  ASSERT_EQ(std::system((x + "key Tab").c_str()), 0);
+  ASSERT_EQ(std::system((x + "type --delay 5 48").c_str()), 0);
+  ASSERT_EQ(std::system((x + "key Tab Tab Tab Tab Tab").c_str()), 0);
+  ASSERT_EQ(std::system((x + "type --delay 5 65535").c_str()), 0);
+  ASSERT_EQ(std::system((x + "key Return").c_str()), 0);
+  // The gradient rises from the left: its first quarter is darker than
+  // its second.
+  double left = -1, next = -1;
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = Grab(w);
+    const Box b = PreviewBox(p);
+    if (b.Empty()) return false;
+    const int q = b.Width() / 4;
+    left = Measure(p, Box{b.left, b.top, b.left + q, b.bottom}).mean;
+    next = Measure(p, Box{b.left + q, b.top, b.left + 2 * q, b.bottom}).mean;
+    return next > left + 0.05;
+  }, std::chrono::seconds(20))) << left << " " << next << " " << Stderr();
   Close(w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }

@@ -4,18 +4,28 @@
 // drop target hands a dropped folder to the opener and refuses what comes
 // while that is pending. Its menu commands send their function numbers and
 // options to a controller double and take their menu state from the
-// controller; the confirmations answer No on Enter.
+// controller; the confirmations answer No on Enter. Its own commands: the
+// develop-time report's lines follow from scripted timings, the timing
+// modes toggle and enable the timed develops, the panel switch sets the
+// panel's width and how several frames open, and the file list is written
+// through a fresh name and opened in the editor.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
+#include "Brelmonte/BrelmonteDevelopTimer.h"
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/CBrelmonteView.h"
 #include "Brelmonte/tests/BrelmonteLibraryFixture.h"
 #include "Brelmonte/tests/CBrelmonteViewCommandsDouble.h"
+#include "QonBasicLibs/core/QonZStringEx2.h"
+#include "QonE/devchain/QonEDevelopChainDefaults.h"
+#include "QonE/server/QonEThread.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
 #include "browser/QonNDropData.h"
@@ -263,4 +273,166 @@ TEST(CBrelmonteView, TheSettingsResetSendsTheSettingsFilesToTheTrashAndClosesThe
   }
   if (was) ::setenv("XDG_DATA_HOME", saved.c_str(), 1);
   else ::unsetenv("XDG_DATA_HOME");
+}
+
+namespace {
+
+CBrelmonteView::TimedDevelop Develop(int64_t ticks, int32_t width, int32_t height) {
+  CBrelmonteView::TimedDevelop run;
+  run.ticks = ticks;
+  run.width = width;
+  run.height = height;
+  return run;
+}
+
+}  // namespace
+
+TEST(CBrelmonteView, TheDevelopTimeReportLinesFollowFromTheTimings) {
+  // A counter of microseconds: 1.5 s for 3000 x 2000, 999 us for 10 x 3.
+  const std::string report = CBrelmonteView::DevelopTimeReport({Develop(1500000, 3000, 2000), Develop(999, 10, 3)}, 1000000);
+  EXPECT_EQ(report,
+            "---- 現像処理時間 ----\n"
+            "現像サイズ 3000 x 2000  現像時間:1500 ms １ラインあたりの実質処理時間:750 μsec "
+            "１ピクセルあたりの実質処理時間:250 ns\n"
+            "現像サイズ 10 x 3  現像時間:0 ms １ラインあたりの実質処理時間:333 μsec "
+            "１ピクセルあたりの実質処理時間:33300 ns\n"
+            "---- パイプラインマルチスレッド情報 ----\n"
+            "●[終段処理] 処理時間:1500 ms ウエイト時間を除く実質処理時間:1500 ms １ラインの実質処理時間:749 μsec\n"
+            "---- パラレルマルチスレッド情報 ----\n");
+  // A counter of nanoseconds over 2^32 ticks stays exact.
+  const std::string ns = CBrelmonteView::DevelopTimeReport({Develop(5000000000, 4000, 2500)}, 1000000000);
+  EXPECT_NE(ns.find("現像サイズ 4000 x 2500  現像時間:5000 ms １ラインあたりの実質処理時間:2000 μsec "
+                    "１ピクセルあたりの実質処理時間:500 ns\n"),
+            std::string::npos)
+      << ns;
+}
+
+TEST(CBrelmonteView, TheDevelopTimeReportSumsTheChainsStatistics) {
+  // Two develops of 10 x 100 in 60 ms each; the reader (point 0) and one
+  // later point pass lines, point 3 passes none; stage 2 runs on two
+  // threads, stage 4 on one.
+  CBrelmonteView::TimedDevelop run = Develop(60000, 10, 100);
+  run.hasStatistics = true;
+  run.points[0] = {50, 2, 4, 500, 50, 1, 3, 1000, 25000};
+  run.points[5] = {50, 0, 0, 0, 50, 0, 0, 0, 40000};
+  run.points[3].consumerLines = 7;
+  run.stages[2].jobTime[0] = 15000;
+  run.stages[2].jobTime[1] = 10000;
+  run.stages[2].startDelay[1] = 2500;
+  run.stages[2].endWait[0] = 500;
+  run.stages[2].jobCount = 5;
+  run.threads[2] = 2;
+  run.splitModes[2] = 1;
+  run.stages[4].jobCount = 5;
+  run.threads[4] = 1;
+  const std::string report = CBrelmonteView::DevelopTimeReport({run, run}, 1000000);
+  const std::string develop = "現像サイズ 10 x 100  現像時間:60 ms １ラインあたりの実質処理時間:600 μsec "
+                              "１ピクセルあたりの実質処理時間:60000 ns\n";
+  EXPECT_EQ(report,
+            "---- 現像処理時間 ----\n" + develop + develop +
+                "---- パイプラインマルチスレッド情報 ----\n"
+                "●[リーダー] 処理時間:50 ms ウエイト時間を除く実質処理時間:47 ms １ラインの実質処理時間:470 μsec\n"
+                "\t↓(Write) 2 ラインウエイト / 100 ライン中 (スリープ 6 回) ウエイト時間:2 ms\n\t" +
+                GetStagePointName(0) +
+                "\n\t↓(Read) 4 ラインウエイト / 100 ライン中 (スリープ 8 回) ウエイト時間:1 ms\n"
+                "●[画像処理] 処理時間:80 ms ウエイト時間を除く実質処理時間:80 ms １ラインの実質処理時間:800 μsec\n"
+                "\t↓(Write) 0 ラインウエイト / 100 ライン中 (スリープ 0 回) ウエイト時間:0 ms\n\t" +
+                GetStagePointName(5) +
+                "\n\t↓(Read) 0 ラインウエイト / 100 ライン中 (スリープ 0 回) ウエイト時間:0 ms\n"
+                "●[終段処理] 処理時間:120 ms ウエイト時間を除く実質処理時間:40 ms １ラインの実質処理時間:200 μsec\n"
+                "---- パラレルマルチスレッド情報 ----\n[" +
+                GetTimedStageName(2) + "] アルゴリズム:" + GetSplitModeName(1) +
+                " サンプル数:10\n\tメイン処理時間:30 ms(平均:3000 μsec) サブ処理時間:20 ms(平均:2000 μsec)\n"
+                "\tシンクロギャップ:5 ms(平均:500 μsec) 同期待ち時間:1 ms(平均:100 μsec)\n");
+}
+
+TEST(CBrelmonteView, TimingModesToggleAndEnableTheTimedDevelopsAndThePanelSwitchSetsItsWidth) {
+  const int32_t saved = BrelmonteDevelopTimingMode.load();
+  CBrelmonteView view;
+  const auto state = [&](uint32_t command, bool* enabled) {
+    int32_t checked = -2;
+    EXPECT_TRUE(view.CommandState(command, enabled, &checked)) << command;
+    return checked;
+  };
+  bool enabled = false;
+  struct Step {
+    uint32_t command;
+    int32_t mode;
+  };
+  // From measuring (4): report (1), report again (off), measuring (4).
+  BrelmonteDevelopTimingMode = 4;
+  for (const Step& s : {Step{CBrelmonteView::kTimingReportCommand, 1}, Step{CBrelmonteView::kTimingReportCommand, 0},
+                        Step{CBrelmonteView::kTimingMeasureCommand, 4}, Step{CBrelmonteView::kTimingMeasureCommand, 0}}) {
+    EXPECT_TRUE(view.OnCommand(s.command));
+    EXPECT_EQ(BrelmonteDevelopTimingMode.load(), s.mode);
+    EXPECT_EQ(state(CBrelmonteView::kTimingReportCommand, &enabled), s.mode == 1 ? 1 : 0);
+    EXPECT_EQ(state(CBrelmonteView::kTimingMeasureCommand, &enabled), s.mode == 4 ? 1 : 0);
+    for (uint32_t develop : {32771u, 32793u, 32772u, 32802u}) {
+      state(develop, &enabled);
+      EXPECT_EQ(enabled, s.mode != 0) << develop;
+    }
+  }
+  BrelmonteDevelopTimingMode = saved;
+  // The panel switch: 320 and the 5 x 5 grid, else the saved width (none
+  // saved: 215) and the free list.
+  EXPECT_EQ(state(CBrelmonteView::kDetailedPanelCommand, &enabled), view.DetailedPanelShown() ? 1 : 0);
+  const bool before = view.DetailedPanelShown();
+  for (int32_t i = 0; i < 2; ++i) {
+    EXPECT_TRUE(view.OnCommand(CBrelmonteView::kDetailedPanelCommand));
+    const bool detailed = view.DetailedPanelShown();
+    EXPECT_EQ(detailed, i == 0 ? !before : before);
+    EXPECT_EQ(view.PanelWidth(), detailed ? 320 : 215);
+    EXPECT_EQ(view.MainDialog().GetMultiFileDisplayType(), detailed ? 25 : 1000);
+    EXPECT_EQ(state(CBrelmonteView::kDetailedPanelCommand, &enabled), detailed ? 1 : 0);
+  }
+  // Without its window the histogram is never shown.
+  EXPECT_EQ(state(CBrelmonteView::kHistogramCommand, &enabled), 0);
+  EXPECT_TRUE(enabled);
+}
+
+TEST(CBrelmonteView, TheFileListIsWrittenThroughAFreshNameAndOpenedInTheEditor) {
+  plat_test::DialogScope scope;
+  qon_test::TempFolder tmp;
+  CBrelmonteView view;
+  std::vector<std::string> opened;
+  view.openInEditor = [&](const std::string& path) {
+    opened.push_back(path);
+    return true;
+  };
+  plat::ClearRecordedMessages();
+  // No frames: nothing to write, said.
+  EXPECT_FALSE(view.WriteFileInformationList(tmp.Path()));
+  ASSERT_EQ(plat::RecordedMessageCount(), 1);
+  EXPECT_STREQ(plat::RecordedMessage(0), CBrelmonteView::kFileListFailedText);
+  for (const char* name : {"a.nef", "b.cr2"}) {
+    QonYPathSpecA p;
+    p.SetPath(("/nonexistent/brelmonte-list/" + std::string(name)).c_str());
+    auto* r = new BrelmonteFileData(&p, 1, 0);
+    r->NoWrite = 1;
+    view.MainDialog().AddFileData(r);
+  }
+  // An old list that is a link: the link is replaced, its target kept.
+  const std::string path = tmp.File(CBrelmonteView::kFileListName);
+  std::ofstream(tmp.File("target.txt")) << "keep";
+  std::filesystem::create_symlink(tmp.File("target.txt"), path);
+  plat::ClearRecordedMessages();
+  ASSERT_TRUE(view.WriteFileInformationList(tmp.Path()));
+  EXPECT_EQ(plat::RecordedMessageCount(), 0);
+  ASSERT_EQ(opened, std::vector<std::string>{path});
+  EXPECT_FALSE(std::filesystem::is_symlink(path));
+  QonZStringEx2 text;
+  ASSERT_EQ(view.MainDialog().MakeFileInfoList(&text), 0);
+  std::ifstream in(path, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), text.GetString());
+  std::ifstream kept(tmp.File("target.txt"));
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(kept)), {}), "keep");
+  // Nothing is left beside it.
+  int32_t files = 0;
+  for (const auto& e : std::filesystem::directory_iterator(tmp.Path())) files += e.is_regular_file() || e.is_symlink();
+  EXPECT_EQ(files, 2);
+  // A folder that is not there: said, nothing opened.
+  plat::ClearRecordedMessages();
+  EXPECT_FALSE(view.WriteFileInformationList(tmp.File("missing")));
+  EXPECT_EQ(plat::RecordedMessageCount(), 1);
+  EXPECT_EQ(opened.size(), 1u);
 }

@@ -77,7 +77,16 @@ TEST(CMainFrame, WithoutDebugModeTheBarEndsWithHelpAndNoDebugCommandRemains) {
     const std::string last = bar->GetMenuString(uint32_t(bar->GetMenuItemCount() - 1), plat::kMfByPosition);
     EXPECT_EQ(last, debug ? "デバッグ・テスト機能" : "ヘルプ(&H)");
     EXPECT_EQ(bar->GetMenuString(0, plat::kMfByPosition), "ファイル(&F)");
-    for (uint32_t id : {32959u, 32960u}) EXPECT_EQ(HasAnywhere(*bar, id), debug) << id;
+    for (uint32_t id : {32959u, 32960u, 32805u}) EXPECT_EQ(HasAnywhere(*bar, id), debug) << id;
+    // The debug menu opens raw files without header after its dumps.
+    if (debug) {
+      plat::Menu* holder = nullptr;
+      int32_t dump = -1, generic = -1;
+      ASSERT_TRUE(bar->Find(32780, plat::kMfByCommand, &holder, &dump));
+      ASSERT_TRUE(bar->Find(32805, plat::kMfByCommand, &holder, &generic));
+      EXPECT_EQ(generic, dump + 1);
+      EXPECT_EQ(holder->GetMenuString(32805, plat::kMfByCommand), "汎用ﾌｫｰﾏｯﾄを開く");
+    }
     // No separators left at an end or doubled.
     std::function<void(const plat::Menu&)> tidy = [&](const plat::Menu& m) {
       for (size_t i = 0; i < m.Items().size(); ++i) {
