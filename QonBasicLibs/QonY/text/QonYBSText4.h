@@ -14,6 +14,7 @@
 // style and storedValue (version 4).
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -122,3 +123,11 @@ private:
 // be made.
 int32_t QonYBSText4DrawMetal(QonYTextMakerS& m, const char* text, QonZTccb* dest, const QonZRect& rect,
                              const QonZScaleOffset& transform, QonZTccb* background);
+// How the metallic drawings of the process placed their relief: zoomed
+// down from the supersampled glyph image, or copied at its own size
+// (inspection).
+struct QonYMetalPlacements {
+  std::atomic<uint64_t> zoomed{0};
+  std::atomic<uint64_t> copied{0};
+};
+QonYMetalPlacements& QonYBSText4MetalPlacements();

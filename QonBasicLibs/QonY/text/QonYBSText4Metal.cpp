@@ -55,6 +55,11 @@ bool WriteGlyph(QonZTccb* glyph, const plat::Bitmap& mask, uint8_t a) {
 
 }  // namespace
 
+QonYMetalPlacements& QonYBSText4MetalPlacements() {
+  static QonYMetalPlacements placements;
+  return placements;
+}
+
 int32_t QonYBSText4DrawMetal(QonYTextMakerS& m, const char* text, QonZTccb* dest, const QonZRect& rect,
                              const QonZScaleOffset& q, QonZTccb* background) {
   if (!dest || rect.IsEmpty()) return 1;
@@ -119,8 +124,10 @@ int32_t QonYBSText4DrawMetal(QonYTextMakerS& m, const char* text, QonZTccb* dest
       if (supersampled) {
         int16_t st = 0;
         ZoomTccbRect(glyph, &source, dest, &rect, kZoomMode, nullptr, nullptr, &st);
+        ++QonYBSText4MetalPlacements().zoomed;
       } else {
         TccbCopyRect(glyph, source, dest, QonZPoint(rect.left, rect.top));
+        ++QonYBSText4MetalPlacements().copied;
       }
     }
   }

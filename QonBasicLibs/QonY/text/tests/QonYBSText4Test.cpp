@@ -16,12 +16,21 @@
 #include "QonBasicLibs/QonY/text/tests/QonYBSTextTestSupport.h"
 #include "QonBasicLibs/drawing/DrawingObjectFactory.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "display/QonGLayer.h"
 
 using namespace qon_text_test;
 
 namespace {
 
 using Layer4 = ::QonYBSText4;
+
+// FNV-1a (64 bits) of the pixels' bytes.
+uint64_t PixelHash(const std::vector<uint32_t>& px) {
+  uint64_t h = 14695981039346656037ull;
+  for (uint32_t v : px)
+    for (int i = 0; i < 4; ++i) h = (h ^ ((v >> (8 * i)) & 0xFF)) * 1099511628211ull;
+  return h;
+}
 
 // Counts the background copies it is asked to fill.
 class CountingLayer : public Layer4 {
@@ -299,7 +308,16 @@ TEST_F(QonYBSText4, ReliefLiesWhereTheGlyphsAreOnBothPaths) {
     const std::vector<uint32_t> flat = Drawn(&t, target, q);
     t.SetMetal(1);
     t.GetMakerS()->style = 1;
+    QonYMetalPlacements& placed = QonYBSText4MetalPlacements();
+    const uint64_t zoomed = placed.zoomed, copied = placed.copied;
     const std::vector<uint32_t> metal = Drawn(&t, target, q);
+    // The path taken, counted: one placement each drawing, zoomed or copied.
+    EXPECT_EQ(placed.zoomed - zoomed, c.zoomed ? 1u : 0u);
+    EXPECT_EQ(placed.copied - copied, c.zoomed ? 0u : 1u);
+    // Repeatable: a second drawing has the same hash, which the flat
+    // drawing's differs from.
+    EXPECT_EQ(PixelHash(Drawn(&t, target, q)), PixelHash(metal));
+    EXPECT_NE(PixelHash(flat), PixelHash(metal));
     auto box = [&](const std::vector<uint32_t>& px) {
       QonZRect b(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
       for (int32_t y = target.top, i = 0; y < target.bottom; ++y)
@@ -349,6 +367,56 @@ TEST_F(QonYBSText4, ServicesEntriesOfTheOverlay) {
 }  // namespace
 
 namespace {
+
+// The display's caption path as the program runs it: the table the
+// start-up installs (this fixture's set-up), no stand-ins. The caption is
+// an overlay in the default face, flat, white 255, 255, 255, drawn with
+// ink where its placement puts it; a second caption retexts the same one.
+TEST_F(QonYBSText4, DisplayCaptionThroughTheInstalledServices) {
+  const DrawingObjectServices& s = GetDrawingObjectServices();
+  QonGLayer::ReleasePrototypes();
+  QonGLayer layer;
+  QonZScaleOffset place;
+  ASSERT_EQ(place.SetIntOffset(1.5, QonZPoint(20, 30)), 0);
+  ASSERT_EQ(layer.AppendText("12:34", &place, nullptr, 128), 0);
+  ASSERT_EQ(layer.GetCount(), 1);
+  QonZBSBase* e = nullptr;
+  ASSERT_EQ(layer.GetTextElement(&e, false), 0);
+  auto* t = dynamic_cast<Layer4*>(e);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(t->GetFaceName(), QonGLayer::kDefaultFont);
+  EXPECT_EQ(t->GetTextColour(), 0xFFFFFFFFu);
+  EXPECT_FALSE(t->IsMetal());
+  uint8_t c[3] = {};
+  ASSERT_EQ(s.getTextColor(e, c), 0);
+  EXPECT_EQ(c[0], 255);
+  EXPECT_EQ(c[1], 255);
+  EXPECT_EQ(c[2], 255);
+  QonZRect r;
+  t->GetRect(&r);
+  QonZScaleOffset placed;
+  t->GetPlacement(&placed, nullptr);
+  const QonZRect target = placed.TransformRect(r);
+  ASSERT_FALSE(target.IsEmpty());
+  EXPECT_GE(target.left, 20);
+  EXPECT_GE(target.top, 30);
+  const std::vector<uint32_t> px = Drawn(t, target, placed);
+  int32_t white = 0;
+  for (uint32_t v : px) white += (v >> 24) >= 128 && (v & 0xFFFFFFu) == 0xFFFFFFu;
+  EXPECT_GT(white, 20) << "the caption has white ink";
+  const auto textOf = [](QonYBSText* x) {
+    std::string v(size_t(x->GetTextLength()) + 1, '\0');
+    x->GetText(v.data());
+    v.resize(size_t(x->GetTextLength()));
+    return v;
+  };
+  const std::string before = textOf(t);
+  ASSERT_EQ(layer.AppendText("56:78", &place, nullptr, 128), 0);
+  ASSERT_EQ(layer.GetCount(), 1);
+  EXPECT_EQ(layer.GetElement(0), e);
+  EXPECT_EQ(before, "12:34");
+  EXPECT_EQ(textOf(t), "56:78");
+}
 
 TEST_F(QonYBSText4, WithoutItsMakerEveryOperationFails) {
   Layer4 t(NewImage(), std::unique_ptr<QonYTextMaker2>(new QonYTextMaker2()), nullptr);
