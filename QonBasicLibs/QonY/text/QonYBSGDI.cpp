@@ -192,6 +192,12 @@ int16_t QonYBSGDI::RenderRectGeneral(QonZTccb* tccb, const QonZRect& rect, const
     const int64_t sy = int64_t(double(exchange ? step.width : step.height) * s);
     if (sx > 0 && sy > 0 && sx < INT32_MAX && sy < INT32_MAX) px = int32_t(sx), py = int32_t(sy), repeat = true;
   }
+  // Target axes that read the copy backwards (mirrored or turned onto a
+  // reversed bitmap axis): along them the copies, the period and the
+  // whole periods are counted from the display rectangle's far end, so
+  // that the repeated display turns and mirrors as one picture.
+  const bool reverseX = exchange ? (code == 2 || code == 3) : (code == 1 || code == 2);
+  const bool reverseY = exchange ? (code == 1 || code == 2) : (code == 2 || code == 3);
   const bool partial = GetReferenceFlag() != 0;
   const int64_t lastX = repeat && !partial ? int64_t(e.Width()) / px * px : INT64_MAX;
   const int64_t lastY = repeat && !partial ? int64_t(e.Height()) / py * py : INT64_MAX;
@@ -202,15 +208,21 @@ int16_t QonYBSGDI::RenderRectGeneral(QonZTccb* tccb, const QonZRect& rect, const
   std::vector<int64_t> at(size_t(w) * size_t(h), -1);
   int32_t x0 = INT32_MAX, y0 = INT32_MAX, x1 = INT32_MIN, y1 = INT32_MIN;
   for (int32_t r = 0; r < h; ++r) {
-    const int64_t ty = int64_t{rect.top} + r - e.top;
-    if (ty < 0 || ty >= e.Height() || ty >= lastY) continue;
-    const int32_t rr = int32_t(repeat ? ty % py : ty);
+    int64_t ty = int64_t{rect.top} + r - e.top;
+    if (ty < 0 || ty >= e.Height()) continue;
+    if (reverseY) ty = e.Height() - 1 - ty;
+    if (ty >= lastY) continue;
+    int32_t rr = int32_t(repeat ? ty % py : ty);
     if (rr >= th) continue;
+    if (reverseY) rr = th - 1 - rr;
     for (int32_t c = 0; c < w; ++c) {
-      const int64_t tx = int64_t{rect.left} + c - e.left;
-      if (tx < 0 || tx >= e.Width() || tx >= lastX) continue;
-      const int32_t cc = int32_t(repeat ? tx % px : tx);
+      int64_t tx = int64_t{rect.left} + c - e.left;
+      if (tx < 0 || tx >= e.Width()) continue;
+      if (reverseX) tx = e.Width() - 1 - tx;
+      if (tx >= lastX) continue;
+      int32_t cc = int32_t(repeat ? tx % px : tx);
       if (cc >= tw) continue;
+      if (reverseX) cc = tw - 1 - cc;
       int32_t bx, by;
       ReadPosition(code, exchange, bw, bh, cc, rr, &bx, &by);
       at[size_t(r) * size_t(w) + size_t(c)] = int64_t{by} * bw + bx;

@@ -145,6 +145,66 @@ TEST_F(QonYBSGDI, RepetitionWithAndWithoutPartialCopies) {
   }
 }
 
+// A repeated display turns and mirrors as one picture: every turn and
+// mirror of a display of copies with gaps, with and without partial copies,
+// equals ImageMagick's rotation and reflections of the unturned display,
+// byte for byte (copies and whole periods counted from the far end of a
+// reversed axis).
+TEST_F(QonYBSGDI, RepeatedDisplayTurnsAndMirrorsAsOnePicture) {
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  const auto picture = [] {
+    return Record(16, 8, [](plat::DeviceContext* dc) {
+      Box(dc, plat::Rgb(90, 90, 90), 0, 0, 16, 8);
+      Box(dc, plat::Rgb(200, 0, 0), 0, 0, 5, 3);
+      Box(dc, plat::Rgb(0, 0, 220), 10, 5, 16, 8);
+    });
+  };
+  const QonZRect shape(0, 0, 16, 8);
+  constexpr int32_t kW = 50, kH = 25;  // 2.5 periods of 20 x 10 across, 2.5 down
+  for (uint8_t partial : {0, 1}) {
+    SCOPED_TRACE(int(partial));
+    const auto make = [&](double angle, int mirrors) {
+      std::unique_ptr<Object> o = WithPicture(picture());
+      o->SetKeyMode(2);
+      o->SetPrimaryRect(&shape);
+      const bool turned = angle == 90 || angle == 270;
+      const QonZRect display(0, 0, turned ? kH : kW, turned ? kW : kH);
+      o->SetOverrideRect(&display, 20, 10, partial);
+      EXPECT_EQ(o->SetAngle(angle), 0);
+      o->SetOptionA(mirrors & 1);
+      o->SetOptionB(mirrors & 2 ? 1 : 0);
+      return Painted(o.get(), display, QonZScaleOffset(), 16);
+    };
+    const std::vector<uint32_t> base = make(0, 0);
+    std::vector<uint8_t> bytes(base.size() * 4);
+    std::memcpy(bytes.data(), base.data(), bytes.size());
+    const std::string flat = dir + "/display" + std::to_string(partial) + ".bgra";
+    ASSERT_TRUE(qon_gdi_test::WriteBytes(flat, bytes));
+    // Every transform of the unturned display in one run of ImageMagick.
+    std::string cmd = "convert -size " + std::to_string(kW) + "x" + std::to_string(kH) + " -depth 8 'bgra:" + flat + "'";
+    const auto out = [&](double angle, int mirrors) {
+      return dir + "/t" + std::to_string(partial) + "_" + std::to_string(int(angle)) + "_" + std::to_string(mirrors) +
+             ".bgra";
+    };
+    for (double angle : {0.0, 90.0, 180.0, 270.0})
+      for (int mirrors = 0; mirrors < 4; ++mirrors) {
+        cmd += " \\( +clone";
+        if (mirrors & 1) cmd += " -flop";
+        if (mirrors & 2) cmd += " -flip";
+        if (angle != 0) cmd += " -rotate " + std::to_string(int(angle));
+        cmd += " -depth 8 -write 'bgra:" + out(angle, mirrors) + "' +delete \\)";
+      }
+    ASSERT_EQ(std::system((cmd + " null:").c_str()), 0);
+    for (double angle : {0.0, 90.0, 180.0, 270.0})
+      for (int mirrors = 0; mirrors < 4; ++mirrors) {
+        const std::vector<uint32_t> ours = make(angle, mirrors);
+        const std::vector<uint8_t> theirs = qon_gdi_test::ReadBytes(out(angle, mirrors));
+        ASSERT_EQ(theirs.size(), ours.size() * 4) << angle << " " << mirrors;
+        EXPECT_EQ(std::memcmp(theirs.data(), ours.data(), theirs.size()), 0) << angle << " " << mirrors;
+      }
+  }
+}
+
 // Helpers for the stored form: little-endian words of a record.
 uint32_t U32(const std::vector<uint8_t>& r, size_t at) {
   return uint32_t(r[at]) | uint32_t(r[at + 1]) << 8 | uint32_t(r[at + 2]) << 16 | uint32_t(r[at + 3]) << 24;
