@@ -40,6 +40,56 @@ protected:
   static inline bool made_ = false;
 };
 
+// Pixels where our render and another reader's (RGBA bytes of the same
+// size) clearly disagree. The readers place pixel edges (and stretched
+// bitmaps) a little differently: the pictures are compared at the shift of
+// up to 3 pixels that fits best, on the other render's unblended pixels
+// only, each against our pixels next to it.
+int64_t DifferingAtBestShift(const plat::Bitmap& ours, const uint8_t* theirs) {
+  const int32_t w = ours.Width(), h = ours.Height();
+  int64_t differ = INT64_MAX;
+  for (int32_t sy = -3; sy <= 3; ++sy)
+    for (int32_t sx = -3; sx <= 3; ++sx) {
+      int64_t n = 0;
+      for (int32_t y = 0; y < h; ++y)
+        for (int32_t x = 0; x < w; ++x) {
+          const int32_t u = x + sx, v = y + sy;
+          if (u < 0 || v < 0 || u >= w || v >= h) continue;
+          const uint8_t* t = &theirs[(size_t(v) * size_t(w) + size_t(u)) * 4];
+          if (std::any_of(t, t + 3, [](uint8_t c) { return c > 40 && c < 215; })) continue;
+          int best = 255;
+          for (int32_t b = std::max(0, y - 1); b <= std::min(h - 1, y + 1); ++b)
+            for (int32_t a = std::max(0, x - 1); a <= std::min(w - 1, x + 1); ++a) {
+              const ColorRef p = ours.GetPixel(a, b);
+              best = std::min(best, std::max({std::abs(int(RedOf(p)) - t[0]), std::abs(int(GreenOf(p)) - t[1]),
+                                              std::abs(int(BlueOf(p)) - t[2])}));
+            }
+          n += best > 100;
+        }
+      differ = std::min(differ, n);
+    }
+  return differ;
+}
+
+int64_t Inked(const plat::Bitmap& b) {
+  int64_t n = 0;
+  for (int32_t y = 0; y < b.Height(); ++y)
+    for (int32_t x = 0; x < b.Width(); ++x) n += b.GetPixel(x, y) != 0xFFFFFF;
+  return n;
+}
+
+// The box of the pixels of an RGBA render that are not near white.
+Rect InkBox(const uint8_t* rgba, int32_t w, int32_t h) {
+  Rect ink{w, h, 0, 0};
+  for (int32_t y = 0; y < h; ++y)
+    for (int32_t x = 0; x < w; ++x) {
+      const uint8_t* p = &rgba[(size_t(y) * size_t(w) + size_t(x)) * 4];
+      if (std::min({p[0], p[1], p[2]}) < 160)
+        ink = Rect{std::min(ink.left, x), std::min(ink.top, y), std::max(ink.right, x + 1), std::max(ink.bottom, y + 1)};
+    }
+  return ink;
+}
+
 // Our render of each fixture against ImageMagick's (its metafile reader is
 // not ours): the same picture up to the antialiased edges and the smoothing
 // of the stretched bitmap.
@@ -64,37 +114,74 @@ TEST_F(WinMetafile, PlaysLikeAnIndependentReader) {
     ASSERT_NE(mf, nullptr) << cases[i].name;
     Canvas ours = WhiteCanvas(64, 48);
     ASSERT_TRUE(PlayMetaFile(ours.dc.get(), mf));
-    // The readers place pixel edges (and this one bitmaps) a little
-    // differently: the pictures are compared at the shift of up to 3 pixels
-    // that fits best, on the other render's unblended pixels only.
-    int64_t inked = 0;
-    for (int32_t y = 0; y < 48; ++y)
-      for (int32_t x = 0; x < 64; ++x) inked += ours.bitmap->GetPixel(x, y) != 0xFFFFFF;
-    int64_t differ = INT64_MAX;
-    for (int32_t sy = -3; sy <= 3; ++sy)
-      for (int32_t sx = -3; sx <= 3; ++sx) {
-        int64_t n = 0;
-        for (int32_t y = 0; y < 48; ++y)
-          for (int32_t x = 0; x < 64; ++x) {
-            const int32_t u = x + sx, v = y + sy;
-            if (u < 0 || v < 0 || u >= 64 || v >= 48) continue;
-            const uint8_t* t = &theirs[(i * 48 * 64 + size_t(v) * 64 + size_t(u)) * 4];
-            if (std::any_of(t, t + 3, [](uint8_t c) { return c > 40 && c < 215; })) continue;
-            // Close to one of our pixels next to it.
-            int best = 255;
-            for (int32_t b = std::max(0, y - 1); b <= std::min(47, y + 1); ++b)
-              for (int32_t a = std::max(0, x - 1); a <= std::min(63, x + 1); ++a) {
-                const ColorRef p = ours.bitmap->GetPixel(a, b);
-                best = std::min(best, std::max({std::abs(int(RedOf(p)) - t[0]), std::abs(int(GreenOf(p)) - t[1]),
-                                                std::abs(int(BlueOf(p)) - t[2])}));
-              }
-            n += best > 100;
-          }
-        differ = std::min(differ, n);
-      }
-    EXPECT_GT(inked, 100) << cases[i].name;
-    EXPECT_LE(differ, int64_t(cases[i].share * 64 * 48)) << cases[i].name;
+    EXPECT_GT(Inked(*ours.bitmap), 100) << cases[i].name;
+    EXPECT_LE(DifferingAtBestShift(*ours.bitmap, &theirs[i * 48 * 64 * 4]), int64_t(cases[i].share * 64 * 48))
+        << cases[i].name;
     DeleteMetaFile(mf);
+  }
+}
+
+// The same fixtures against libwmf's renderer wmf2gd, which fits the
+// placeable box into 64 x 48 (96 dpi). It does not fill ellipses, so the
+// ellipse is checked by an outline-only fixture; text by its ink box (the
+// fonts differ: libwmf loads its standard faces by file name from a folder,
+// where the system's sans font stands in for each).
+TEST_F(WinMetafile, PlaysLikeLibwmf) {
+  if (!qon_test::HaveProgram("wmf2gd") || !qon_test::HaveProgram("convert") || !qon_test::HaveProgram("fc-match"))
+    GTEST_SKIP() << "wmf2gd (libwmf-bin), ImageMagick or fontconfig missing";
+  const std::string sans = qon_test::RunCommand("fc-match -f '%{file}' sans");
+  ASSERT_FALSE(sans.empty());
+  const std::string fonts = File("libwmf-fonts");
+  std::string cmd = "mkdir -p '" + fonts + "'";
+  for (const char* face : {"NimbusMonoPS-Regular", "NimbusMonoPS-Italic", "NimbusMonoPS-Bold", "NimbusMonoPS-BoldItalic",
+                           "NimbusSans-Regular", "NimbusSans-Italic", "NimbusSans-Bold", "NimbusSans-BoldItalic",
+                           "NimbusRoman-Regular", "NimbusRoman-Italic", "NimbusRoman-Bold", "NimbusRoman-BoldItalic",
+                           "StandardSymbolsPS"})
+    cmd += " && ln -sf '" + sans + "' '" + fonts + "/" + face + ".t1'";
+  const struct {
+    const char* name;
+    int32_t width;
+    double share;
+  } cases[] = {{"polygon", 64, 0.02}, {"polyline", 64, 0.02}, {"rectangle", 64, 0.01},
+               {"ring", 64, 0.01},    {"stretchdib", 64, 0.02}, {"text", 96, 0}};
+  std::vector<std::string> pngs;
+  for (const auto& c : cases) {
+    const std::string png = File(std::string(c.name) + ".libwmf.png");
+    pngs.push_back(File(std::string(c.name) + ".libwmf-white.png"));
+    cmd += " && wmf2gd --wmf-fontdir='" + fonts + "' --maxwidth=" + std::to_string(c.width) +
+           " --maxheight=48 --maxsize -t png -o '" + png + "' '" + File(std::string(c.name) + ".wmf") +
+           "' >/dev/null 2>&1 && convert '" + png + "' -background white -flatten '" + pngs.back() + "'";
+  }
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  const std::vector<uint8_t> theirs = qon_test::MagickRgba(pngs);
+  ASSERT_EQ(theirs.size(), size_t(48 * 4 * (64 * 5 + 96)));
+  size_t at = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    plat::WinMetafile* mf = Load(std::string(c.name) + ".raw.wmf");
+    ASSERT_NE(mf, nullptr);
+    Canvas ours = WhiteCanvas(c.width, 48);
+    ASSERT_TRUE(PlayMetaFile(ours.dc.get(), mf));
+    DeleteMetaFile(mf);
+    const uint8_t* t = &theirs[at];
+    at += size_t(c.width) * 48 * 4;
+    EXPECT_GT(Inked(*ours.bitmap), 60);
+    if (std::string(c.name) != "text") {
+      EXPECT_LE(DifferingAtBestShift(*ours.bitmap, t), int64_t(c.share * c.width * 48));
+      continue;
+    }
+    std::vector<uint8_t> mine;
+    for (int32_t y = 0; y < 48; ++y)
+      for (int32_t x = 0; x < c.width; ++x) {
+        const ColorRef p = ours.bitmap->GetPixel(x, y);
+        mine.insert(mine.end(), {uint8_t(RedOf(p)), uint8_t(GreenOf(p)), uint8_t(BlueOf(p)), uint8_t(255)});
+      }
+    const Rect a = InkBox(mine.data(), c.width, 48), b = InkBox(t, c.width, 48);
+    ASSERT_LT(b.left, b.right) << "their text has ink";
+    EXPECT_NEAR(a.left, b.left, 3);
+    EXPECT_NEAR(a.top, b.top, 4);
+    EXPECT_NEAR(a.bottom, b.bottom, 4);
+    EXPECT_NEAR(a.Width(), b.Width(), 12);
   }
 }
 

@@ -83,6 +83,10 @@ PICTURES = {
                            rec(0x041B, 40, 54, 8, 10)], 2),
     "ellipse": (64, 48, [pen(5, 1, (0, 0, 0)), brush(0, (0, 0, 255)), select(0), select(1),
                          rec(0x0418, 44, 60, 4, 4)], 2),
+    # An outline only (hollow brush): readers that do not fill ellipses
+    # still draw it.
+    "ring": (64, 48, [pen(0, 1, (0, 0, 0)), brush(1, (0, 0, 0)), select(0), select(1),
+                      rec(0x0418, 44, 60, 4, 4)], 2),
     "stretchdib": (64, 48, [rec(0x0F43, 0x0020, 0x00CC, 0, 8, 8, 0, 0, 40, 48, 4, 8, raw=dib(8, 8))], 0),
 }
 

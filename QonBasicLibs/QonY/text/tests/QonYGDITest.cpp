@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include "QonBasicLibs/QonY/text/tests/CalendarDrawingTestSupport.h"
@@ -17,6 +18,42 @@ using qon_gdi_test::Placeable;
 using qon_gdi_test::Record;
 
 class QonYGDI : public qon_gdi_test::GdiTest {};
+
+// The picture of w x h rendered by our player and by emf2svg-conv then
+// rsvg-convert, compared by render_compare.py (outside the box; the ink
+// boxes of the colour inside it): its output line. With deviceUnits the
+// outside converter gets the picture in device units, mapping applied and
+// pens as the extended pens whose width it honours (emf_device_units.py,
+// an independent model of the mapping). Files start with the given path.
+std::string OutsideComparison(const plat::EnhMetafile* mf, int32_t w, int32_t h, const plat::Rect& box,
+                              const char* colour, bool deviceUnits, const std::string& base) {
+  calendar_drawing_test::WriteMetafile(base + ".emf", mf);
+  const calendar_drawing_test::Render ours =
+      calendar_drawing_test::RenderMetafile(mf, w + 1, h + 1, plat::Rect{0, 0, w, h});
+  std::vector<uint8_t> rgb;
+  for (plat::ColorRef c : ours.pixels) rgb.push_back(uint8_t(c)), rgb.push_back(uint8_t(c >> 8)), rgb.push_back(uint8_t(c >> 16));
+  if (!qon_gdi_test::WriteBytes(base + ".ours.rgb", rgb)) return "";
+  const std::string tests = QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/";
+  std::string emf = base + ".emf";
+  if (deviceUnits) {
+    if (qon_gdi_test::RunCommand("python3 -I -S '" + tests + "emf_device_units.py' '" + emf + "' '" + base +
+                                 ".dev.emf'")
+            .rfind("records ", 0) != 0)
+      return "";
+    emf = base + ".dev.emf";
+  }
+  const std::string size = std::to_string(w + 1) + " " + std::to_string(h + 1);
+  const std::string cmd = "emf2svg-conv -i '" + emf + "' -o '" + base + ".svg' >/dev/null 2>&1 && rsvg-convert -w " +
+                          std::to_string(w + 1) + " -h " + std::to_string(h + 1) + " -b white -f png -o '" + base +
+                          ".png' '" + base + ".svg' && convert '" + base + ".png' -alpha off -depth 8 'rgb:" + base +
+                          ".theirs.rgb'";
+  if (std::system(cmd.c_str()) != 0) return "";
+  return qon_gdi_test::RunCommand(calendar_drawing_test::NumpyPython() + " -I '" + tests + "render_compare.py' '" +
+                                  base + ".theirs.rgb' '" + base + ".ours.rgb' " + size + " " +
+                                  std::to_string(box.left) + " " + std::to_string(box.top) + " " +
+                                  std::to_string(box.right) + " " + std::to_string(box.bottom) +
+                                  (colour ? std::string(" ") + colour : std::string()));
+}
 
 // A picture we record (pens, brushes, rectangles, lines, a polygon, a
 // filled and stroked path with curves, a stretched bitmap and text),
@@ -77,24 +114,8 @@ TEST_F(QonYGDI, RecordedPictureMatchesAnOutsideRenderer) {
   });
   ASSERT_NE(mf, nullptr);
   const std::string d = dir;
-  calendar_drawing_test::WriteMetafile(d + "/scene.emf", mf);
-  const calendar_drawing_test::Render ours =
-      calendar_drawing_test::RenderMetafile(mf, kW + 1, kH + 1, plat::Rect{0, 0, kW, kH});
+  const std::string out = OutsideComparison(mf, kW, kH, text, "960096", false, d + "/scene");
   plat::DeleteEnhMetaFile(mf);
-  std::vector<uint8_t> rgb;
-  for (plat::ColorRef c : ours.pixels) rgb.push_back(uint8_t(c)), rgb.push_back(uint8_t(c >> 8)), rgb.push_back(uint8_t(c >> 16));
-  ASSERT_TRUE(qon_gdi_test::WriteBytes(d + "/ours.rgb", rgb));
-  const std::string size = std::to_string(kW + 1) + " " + std::to_string(kH + 1);
-  ASSERT_EQ(std::system(("emf2svg-conv -i '" + d + "/scene.emf' -o '" + d + "/scene.svg' >/dev/null 2>&1").c_str()), 0);
-  ASSERT_EQ(std::system(("rsvg-convert -w " + std::to_string(kW + 1) + " -h " + std::to_string(kH + 1) +
-                         " -b white -f png -o '" + d + "/scene.png' '" + d + "/scene.svg'")
-                            .c_str()),
-            0);
-  ASSERT_EQ(std::system(("convert '" + d + "/scene.png' -alpha off -depth 8 'rgb:" + d + "/theirs.rgb'").c_str()), 0);
-  const std::string out = qon_gdi_test::RunCommand(
-      NumpyPython() + " -I '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/render_compare.py' '" + d +
-      "/theirs.rgb' '" + d + "/ours.rgb' " + size + " " + std::to_string(text.left) + " " + std::to_string(text.top) +
-      " " + std::to_string(text.right) + " " + std::to_string(text.bottom) + " 960096");
   long ink = 0, bad = -1;
   int box[2][4];
   ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld %d %d %d %d %d %d %d %d", &ink, &bad, &box[0][0], &box[0][1],
@@ -109,6 +130,123 @@ TEST_F(QonYGDI, RecordedPictureMatchesAnOutsideRenderer) {
   EXPECT_NEAR(box[0][0], box[1][0], 4) << out;
   EXPECT_NEAR(box[0][3], box[1][3], 6) << out;
   EXPECT_NEAR(box[0][2] - box[0][0], box[1][2] - box[1][0], 10) << out;
+}
+
+// How much of a colour (blended over white) a line of pixels of an RGB
+// render crosses: the sum of each pixel's share of the colour (its width
+// along the line) and where that share is centred; pixels of other colours
+// are left out.
+struct Crossing {
+  double width = 0, centre = 0;
+};
+Crossing Cross(const std::vector<uint8_t>& rgb, int32_t w, plat::ColorRef colour, bool vertical, int32_t at,
+               int32_t from, int32_t to) {
+  const double c[3] = {double(plat::RedOf(colour)), double(plat::GreenOf(colour)), double(plat::BlueOf(colour))};
+  double dd = 0;
+  for (double v : c) dd += (255 - v) * (255 - v);
+  Crossing x;
+  double moment = 0;
+  for (int32_t i = from; i <= to; ++i) {
+    const uint8_t* p = &rgb[(size_t(vertical ? i : at) * size_t(w) + size_t(vertical ? at : i)) * 3];
+    double share = 0;
+    for (int k = 0; k < 3; ++k) share += (255 - double(p[k])) * (255 - c[k]);
+    share = std::clamp(share / dd, 0.0, 1.0);
+    // Only blends of the colour over white count (not other strokes).
+    double off = 0;
+    for (int k = 0; k < 3; ++k) off = std::max(off, std::abs((255 - double(p[k])) - share * (255 - c[k])));
+    if (off > 48) continue;
+    x.width += share;
+    moment += share * i;
+  }
+  if (x.width > 0) x.centre = moment / x.width;
+  return x;
+}
+
+// Wide pens (2 to 5 pixels: a line, an outline, a polyline, a closed
+// stroked path) in an inner picture, played nested into an outer recording
+// under a transform (scaled 1.5 and moved), and wide lines of the outer
+// picture before and after the play: our render of the outer picture
+// against the outside converter's, which honours neither the mapping the
+// nested play records nor the widths of plain pens (an independent model
+// puts the picture into device units with extended pens first). Across
+// each stroke the widths and places agree; line ends (round there, square
+// here) and antialiasing aside, so do the pixels.
+TEST_F(QonYGDI, WidePensAndANestedPlayMatchAnOutsideRenderer) {
+  if (std::system("command -v emf2svg-conv >/dev/null && command -v rsvg-convert >/dev/null && "
+                  "command -v convert >/dev/null") != 0 ||
+      calendar_drawing_test::NumpyPython().empty())
+    GTEST_SKIP() << "emf2svg-conv, rsvg-convert, ImageMagick or python3-numpy missing";
+  const plat::ColorRef red = plat::Rgb(200, 0, 0), blue = plat::Rgb(0, 0, 200), green = plat::Rgb(0, 130, 0),
+                       black = plat::Rgb(0, 0, 0), teal = plat::Rgb(0, 120, 120);
+  plat::EnhMetafile* inner = Record(100, 60, [&](plat::DeviceContext* dc) {
+    dc->SelectBrush(plat::NullBrush());
+    dc->SelectPen(plat::SolidPen(plat::Rgb(120, 0, 120), 5));
+    dc->BeginPath();
+    dc->MoveTo(20, 8);
+    const plat::Point curve[] = {{40, 16}, {60, 4}, {80, 8}};
+    dc->PolyBezierTo(curve, 3);
+    dc->CloseFigure();
+    dc->EndPath();
+    dc->StrokePath();
+    dc->SelectPen(plat::SolidPen(red, 4));
+    dc->MoveTo(8, 24);
+    dc->LineTo(92, 30);
+    dc->SelectPen(plat::SolidPen(blue, 3));
+    dc->Rectangle(10, 36, 50, 56);
+    const plat::Point zig[] = {{58, 38}, {72, 56}, {86, 38}, {96, 56}};
+    dc->SelectPen(plat::SolidPen(green, 2));
+    dc->Polyline(zig, 4);
+  });
+  ASSERT_NE(inner, nullptr);
+  constexpr int32_t kW = 200, kH = 150;
+  plat::EnhMetafile* outer = Record(kW, kH, [&](plat::DeviceContext* dc) {
+    dc->SelectPen(plat::SolidPen(black, 3));
+    dc->MoveTo(10, 140);
+    dc->LineTo(190, 110);
+    // Inner (x, y) lands at (25 + 1.5 x, 20 + 1.5 y).
+    EXPECT_TRUE(plat::PlayEnhMetaFile(dc, inner, plat::Rect{25, 20, 175, 110}));
+    dc->SelectPen(plat::SolidPen(teal, 4));
+    dc->MoveTo(10, 125);
+    dc->LineTo(190, 125);
+  });
+  plat::DeleteEnhMetaFile(inner);
+  ASSERT_NE(outer, nullptr);
+  const std::string base = dir + "/wide";
+  const std::string out = OutsideComparison(outer, kW, kH, plat::Rect{0, 0, -1, -1}, nullptr, true, base);
+  plat::DeleteEnhMetaFile(outer);
+  long ink = 0, bad = -1;
+  ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld", &ink, &bad), 2) << out;
+  EXPECT_GT(ink, 3000) << out;
+  EXPECT_LT(double(bad), 0.1 * double(ink)) << out;
+  const std::vector<uint8_t> ours = qon_gdi_test::ReadBytes(base + ".ours.rgb"),
+                             theirs = qon_gdi_test::ReadBytes(base + ".theirs.rgb");
+  ASSERT_EQ(ours.size(), size_t(kW + 1) * (kH + 1) * 3);
+  ASSERT_EQ(theirs.size(), ours.size());
+  const struct {
+    const char* what;
+    plat::ColorRef colour;
+    bool vertical;
+    int32_t at, from, to;
+    double width;    // the pen's width across, scaled where nested
+    double centres;  // how far the centres may lie apart
+  } probes[] = {
+      {"nested line", red, true, 100, 49, 72, 6, 1},
+      // Our drawing layer keeps a rectangle's outline inside it; the
+      // converter centres it on the edge.
+      {"nested outline, left", blue, false, 89, 31, 55, 4.5, 3.5},
+      {"nested outline, top", blue, true, 70, 67, 83, 4.5, 3.5},
+      {"nested polyline", green, false, 90, 115, 130, 3 * 1.25, 1},
+      {"outer line before", black, true, 30, 129, 150, 3, 1},
+      {"outer line after", teal, true, 60, 117, 128, 4, 1},
+  };
+  for (const auto& p : probes) {
+    SCOPED_TRACE(p.what);
+    const Crossing a = Cross(ours, kW + 1, p.colour, p.vertical, p.at, p.from, p.to);
+    const Crossing b = Cross(theirs, kW + 1, p.colour, p.vertical, p.at, p.from, p.to);
+    EXPECT_NEAR(a.width, b.width, 1.25) << a.centre << " " << b.centre;
+    EXPECT_NEAR(a.width, p.width, 1.5);
+    EXPECT_NEAR(a.centre, b.centre, p.centres);
+  }
 }
 
 TEST_F(QonYGDI, PlaceableHeaderCases) {
