@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <new>
 
@@ -161,6 +162,16 @@ uint32_t GetEnhMetaFileBits(const EnhMetafile* mf, uint32_t size, void* buffer) 
   std::memcpy(buffer, mf->Bits().data(), n);
   return n;
 }
+
+namespace {
+std::atomic<int64_t> g_liveMetafiles{0};
+}  // namespace
+
+EnhMetafile::EnhMetafile() { ++g_liveMetafiles; }
+
+EnhMetafile::~EnhMetafile() { --g_liveMetafiles; }
+
+int64_t EnhMetafile::Live() { return g_liveMetafiles; }
 
 EnhMetafile* CopyEnhMetaFile(const EnhMetafile* mf) {
   return mf ? EnhMetafile::FromBits(mf->Bits().data(), mf->Bits().size()) : nullptr;

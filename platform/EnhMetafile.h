@@ -52,9 +52,12 @@ public:
   static EnhMetafile* FromBits(const void* bits, size_t size);
   const std::vector<uint8_t>& Bits() const { return bits_; }
   const EnhMetaHeader& Header() const { return header_; }
+  // Handles made in this process and not yet deleted (inspection).
+  static int64_t Live();
+  ~EnhMetafile();
 
 private:
-  EnhMetafile() = default;
+  EnhMetafile();
   std::vector<uint8_t> bits_;
   EnhMetaHeader header_;
 };

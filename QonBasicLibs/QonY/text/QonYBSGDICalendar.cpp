@@ -89,6 +89,11 @@ bool QonYBSGDICalendar::GetValues(int32_t* v1, int32_t* v2) const {
   return true;
 }
 
+QonYCalendarMetafile QonYBSGDICalendar::MakeMakerPage(int32_t year, int32_t month, QonYCalendarMetafile* dayPictures,
+                                                      QonYCalendarMetafile* title, QonYCalendarMetafile* pagePicture) {
+  return maker_.MakePage(year, month, nullptr, dayPictures, title, pagePicture);
+}
+
 bool QonYBSGDICalendar::MakeCalendar(int32_t year, int32_t month, QonYCalendarMetafile* dayPictures,
                                      QonYCalendarMetafile* title, QonYCalendarMetafile* pagePicture) {
   std::unique_ptr<plat::DeviceContext> main = PageContext(calendar_);
@@ -101,8 +106,8 @@ bool QonYBSGDICalendar::MakeCalendar(int32_t year, int32_t month, QonYCalendarMe
     *outs[i] = nullptr;
     subs[i] = PageContext(calendar_);
   }
-  QonYCalendarMetafile page = maker_.MakePage(year, month, nullptr, outs[0] ? &made[0] : nullptr,
-                                              outs[1] ? &made[1] : nullptr, outs[2] ? &made[2] : nullptr);
+  QonYCalendarMetafile page = MakeMakerPage(year, month, outs[0] ? &made[0] : nullptr, outs[1] ? &made[1] : nullptr,
+                                            outs[2] ? &made[2] : nullptr);
   const plat::Rect inset{calendar_.left + 5, calendar_.top + 5, calendar_.right - 5, calendar_.bottom - 5};
   if (page) {
     plat::PlayEnhMetaFile(main.get(), page, inset);

@@ -47,6 +47,12 @@ public:
   QonZRect GetCalendarRect() const { return calendar_; }
   void SetCalendarRect(int32_t l, int32_t t, int32_t r, int32_t b) { calendar_ = QonZRect(l, t, r, b); }
 
+protected:
+  // The maker's page of the month (MakeCalendar's one call of the maker;
+  // tests stand a failing maker in here).
+  virtual QonYCalendarMetafile MakeMakerPage(int32_t year, int32_t month, QonYCalendarMetafile* dayPictures,
+                                             QonYCalendarMetafile* title, QonYCalendarMetafile* pagePicture);
+
 private:
   int16_t ReadHead(QonZFileFormat* stream, int64_t p, uint32_t version, bool* taken, int32_t a, int32_t b,
                    bool restoreNumber);

@@ -171,55 +171,61 @@ TEST_F(CalendarLayerFile, CalendarsAreBuiltAboveTheBaseAndTheLayer) {
 // calendars are built above.
 TEST_F(CalendarLayerFile, WholeFileThroughTheLayerLoader) {
   if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
-  const std::vector<uint8_t> named = NamedData(1, 0, 1.0);
-  const std::string path = dir + "/whole.BCI";
-  {
-    const uint8_t clear[4] = {10, 20, 30, 0};
-    QonZTccb* image = CreateTccbInDefaultSection(4, clear, 4, 0, nullptr);
-    image->ExtendRectBy(0, 0, 64, 48);
-    const uint8_t half[4] = {10, 20, 30, 128};
-    for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(image->SetPixel(x, 5, half), 0);
-    QonZBSBitmap photo(image);
-    photo.SetName("photo");
-    QonYBSText2 text(NewImage());
-    ASSERT_EQ(text.SetText("Ab"), 0);
-    text.SetName("text");
-    QonZFileFormat f;
-    ASSERT_EQ(f.CreateFile(path.c_str()), 0);
-    ASSERT_EQ(f.BeginChunk(2000, 0), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(2, 0), 0);  // the loader's chunk types: 2 bitmap, 9 stored-outline text
-    ASSERT_EQ(photo.WriteTo(&f, 0, 0, 0, 0, false), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(9, 0), 0);
-    ASSERT_EQ(text.WriteTo(&f, 0, 0, 0, 0, false), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.BeginChunk(2001, 0), 0);
-    ASSERT_EQ(f.WriteData(named.data(), int64_t(named.size())), 0);
-    ASSERT_EQ(f.EndChunk(), 0);
-    ASSERT_EQ(f.Close(), 0);
-  }
-  std::unique_ptr<QonZLayer> l(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0, nullptr,
-                                                  true, false, false, false, false, nullptr));
-  ASSERT_NE(l, nullptr);
-  const std::vector<std::string> want = {"CALENDAR_BASE", "photo",         "",              "text",
-                                         "CALENDAR_SUB3", "CALENDAR_SUB2", "CALENDAR_SUB1", "CALENDAR_MAIN"};
-  EXPECT_EQ(Names(*l), want);
-  ASSERT_GE(l->GetCount(), 4);
-  EXPECT_EQ(l->GetElement(2)->GetObjectType(), QonZBSPolygon::kType);
-  ASSERT_EQ(l->GetElement(1)->GetObjectType(), QonZBSBitmap::kType);
-  QonZTccb* photo = static_cast<QonZBSBitmap*>(l->GetElement(1))->GetTccb(0);
-  ASSERT_NE(photo, nullptr);
-  QonZRect r;
-  photo->GetRect(&r);
-  ASSERT_EQ(r.Width(), 64);
-  for (int32_t y : {0, 5, 47})
-    for (int32_t x : {0, 63}) {
-      uint8_t px[4] = {};
-      ASSERT_EQ(photo->GetPixel(r.left + x, r.top + y, px), 0);
-      EXPECT_EQ(px[3], 255) << x << "," << y;
-      EXPECT_EQ(px[0], 10);
+  // One and two calendar records: each gives its four objects, in file
+  // order, above the one base.
+  for (int32_t count : {1, 2}) {
+    SCOPED_TRACE(count);
+    const std::vector<uint8_t> named = NamedData(count, 0, 1.0);
+    const std::string path = dir + "/whole" + std::to_string(count) + ".BCI";
+    {
+      const uint8_t clear[4] = {10, 20, 30, 0};
+      QonZTccb* image = CreateTccbInDefaultSection(4, clear, 4, 0, nullptr);
+      image->ExtendRectBy(0, 0, 64, 48);
+      const uint8_t half[4] = {10, 20, 30, 128};
+      for (int32_t x = 0; x < 64; ++x) ASSERT_EQ(image->SetPixel(x, 5, half), 0);
+      QonZBSBitmap photo(image);
+      photo.SetName("photo");
+      QonYBSText2 text(NewImage());
+      ASSERT_EQ(text.SetText("Ab"), 0);
+      text.SetName("text");
+      QonZFileFormat f;
+      ASSERT_EQ(f.CreateFile(path.c_str()), 0);
+      ASSERT_EQ(f.BeginChunk(2000, 0), 0);
+      ASSERT_EQ(f.EndChunk(), 0);
+      ASSERT_EQ(f.BeginChunk(2, 0), 0);  // the loader's chunk types: 2 bitmap, 9 stored-outline text
+      ASSERT_EQ(photo.WriteTo(&f, 0, 0, 0, 0, false), 0);
+      ASSERT_EQ(f.EndChunk(), 0);
+      ASSERT_EQ(f.BeginChunk(9, 0), 0);
+      ASSERT_EQ(text.WriteTo(&f, 0, 0, 0, 0, false), 0);
+      ASSERT_EQ(f.EndChunk(), 0);
+      ASSERT_EQ(f.BeginChunk(2001, 0), 0);
+      ASSERT_EQ(f.WriteData(named.data(), int64_t(named.size())), 0);
+      ASSERT_EQ(f.EndChunk(), 0);
+      ASSERT_EQ(f.Close(), 0);
     }
+    std::unique_ptr<QonZLayer> l(LoadLayerImageFile(path.c_str(), 1, 0xFF, 4, nullptr, 0, 0, nullptr, 0, 0, nullptr,
+                                                    true, false, false, false, false, nullptr));
+    ASSERT_NE(l, nullptr);
+    std::vector<std::string> want = {"CALENDAR_BASE", "photo", "", "text"};
+    for (int32_t i = 0; i < count; ++i)
+      for (const char* n : {"CALENDAR_SUB3", "CALENDAR_SUB2", "CALENDAR_SUB1", "CALENDAR_MAIN"}) want.push_back(n);
+    EXPECT_EQ(Names(*l), want);
+    ASSERT_GE(l->GetCount(), 4);
+    EXPECT_EQ(l->GetElement(2)->GetObjectType(), QonZBSPolygon::kType);
+    ASSERT_EQ(l->GetElement(1)->GetObjectType(), QonZBSBitmap::kType);
+    QonZTccb* photo = static_cast<QonZBSBitmap*>(l->GetElement(1))->GetTccb(0);
+    ASSERT_NE(photo, nullptr);
+    QonZRect r;
+    photo->GetRect(&r);
+    ASSERT_EQ(r.Width(), 64);
+    for (int32_t y : {0, 5, 47})
+      for (int32_t x : {0, 63}) {
+        uint8_t px[4] = {};
+        ASSERT_EQ(photo->GetPixel(r.left + x, r.top + y, px), 0);
+        EXPECT_EQ(px[3], 255) << x << "," << y;
+        EXPECT_EQ(px[0], 10);
+      }
+  }
 }
 
 // A text whose edge style is outside the styles the setter takes (as an

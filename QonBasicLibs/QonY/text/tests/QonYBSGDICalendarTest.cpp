@@ -78,6 +78,106 @@ TEST_F(QonYBSGDICalendar, MakeCalendarBoundsThePageAndHandsOutLayers) {
   EXPECT_GT(inked, 1000u);
 }
 
+// A version-1 chunk written by python3 from the chunk's tables (the GDI
+// layer record of its old form, the calendar head, the drawing object's
+// records, calendar data written by python3 too, with one picture whose
+// file is missing): every field read, the picture bits and the inside
+// copy taken, the background mode 0.
+TEST_F(QonYBSGDICalendar, PythonWrittenVersionOneChunkReads) {
+  if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  plat::EnhMetafile* pic = Record(30, 20, [](plat::DeviceContext* dc) { Box(dc, 0xFF, 1, 1, 9, 9); });
+  ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/p.emf", pic->Bits()));
+  const size_t picSize = pic->Bits().size();
+  plat::DeleteEnhMetaFile(pic);
+  // The drawing object's records (their format is the drawing layer's),
+  // taken from an empty GDI layer record: after its head and its own part.
+  std::unique_ptr<::QonYBSGDI> empty(NewObject());
+  const std::vector<uint8_t> gdi = Written(empty.get());
+  ASSERT_GT(gdi.size(), size_t(16 + 16 + 136));
+  ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/base", std::vector<uint8_t>(gdi.begin() + 16 + 16 + 136, gdi.end())));
+  std::unique_ptr<Object> model = New();
+  std::vector<uint8_t> layout(4016);
+  model->GetMaker()->SetTitleColour(0xFF112233u);
+  model->GetMaker()->GetLayoutData(layout.data());
+  ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/layout", layout));
+  const std::string py = "python3 -I -S '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/calendar_data.py' ";
+  const std::string missing = dir + "/gone.emf";
+  ASSERT_EQ(qon_gdi_test::RunCommand(py + "write '" + dir + "/data' '" + dir + "/layout' '" + dir + "/p.emf' '" +
+                                     missing + "'"),
+            "ok\n");
+  ASSERT_EQ(qon_gdi_test::RunCommand(py + "chunk1 '" + dir + "/chunk' '" + dir + "/base' '" + dir + "/p.emf' '" + dir +
+                                     "/data' 2004 11 23 -6"),
+            "ok\n");
+  const std::vector<uint8_t> chunk = qon_gdi_test::ReadBytes(dir + "/chunk");
+  std::unique_ptr<Object> o = New();
+  ASSERT_EQ(ReadInto(o.get(), chunk), 0);
+  int32_t y = 0, m = 0, v1 = 0, v2 = 0;
+  ASSERT_TRUE(o->GetDrawnYearMonth(&y, &m));
+  EXPECT_EQ(y, 2004);
+  EXPECT_EQ(m, 11);
+  o->GetValues(&v1, &v2);
+  EXPECT_EQ(v1, 23);
+  EXPECT_EQ(v2, -6);
+  EXPECT_EQ(o->GetKeyMode(), 0);
+  EXPECT_EQ(o->GetPicture()->GetRect(), QonZRect(0, 0, 30, 20));
+  std::vector<uint8_t> back(4016);
+  o->GetMaker()->GetLayoutData(back.data());
+  EXPECT_EQ(back, layout);
+  EXPECT_TRUE(o->GetMaker()->DayElements().empty());
+  EXPECT_EQ(o->GetMaker()->InsidePictureCount(), 1u);
+  EXPECT_EQ(o->GetMaker()->GetInsidePictureSize(missing.c_str()), picSize);
+  int32_t my = 0, mm = 0;
+  o->GetMaker()->GetYearMonth(&my, &mm);
+  EXPECT_EQ(my, 2004);
+  EXPECT_EQ(mm, 11);
+  qon_gdi_test::Seed("calendar-v1-python", chunk);
+}
+
+// A calendar whose maker draws no page (as one out of memory would).
+class FailingMakerCalendar : public ::QonYBSGDICalendar {
+public:
+  using ::QonYBSGDICalendar::QonYBSGDICalendar;
+  int calls = 0;
+
+protected:
+  QonYCalendarMetafile MakeMakerPage(int32_t, int32_t, QonYCalendarMetafile*, QonYCalendarMetafile*,
+                                     QonYCalendarMetafile*) override {
+    ++calls;
+    return nullptr;
+  }
+};
+
+// The handles the out arguments held are deleted also when the maker
+// fails (every handle of the process is counted: none is left over); the
+// out arguments and the object's picture are empty pages bounded by the
+// calendar rectangle, and the drawn month stays unset.
+TEST_F(QonYBSGDICalendar, MakeCalendarWithAFailingMakerDeletesTheHeldHandles) {
+  const int64_t live = plat::EnhMetafile::Live();
+  {
+    FailingMakerCalendar o(NewImage());
+    o.SetCalendarRect(10, 20, 110, 70);
+    QonYCalendarMetafile outs[3];
+    for (QonYCalendarMetafile& held : outs) {
+      held = Record(8, 8, [](plat::DeviceContext* dc) { Box(dc, plat::Rgb(0, 0, 255), 1, 1, 7, 7); });
+      ASSERT_NE(held, nullptr);
+    }
+    EXPECT_EQ(plat::EnhMetafile::Live(), live + 3);
+    // The result is that of taking the (empty) page as the picture.
+    EXPECT_TRUE(o.MakeCalendar(2003, 7, &outs[0], &outs[1], &outs[2]));
+    EXPECT_EQ(o.calls, 1);
+    EXPECT_FALSE(o.GetDrawnYearMonth(nullptr, nullptr));
+    for (QonYCalendarMetafile made : outs) {
+      ASSERT_NE(made, nullptr);
+      EXPECT_EQ(made->Header().bounds, (plat::Rect{10, 20, 110, 70}));
+    }
+    EXPECT_EQ(o.GetPicture()->GetRect(), QonZRect(10, 20, 110, 70));
+    o.SetKeyMode(2);  // opaque: an empty page paints white only
+    for (uint32_t v : Painted(&o, QonZRect(10, 20, 110, 70), QonZScaleOffset())) ASSERT_EQ(v, 0xFFFFFFFFu);
+    for (QonYCalendarMetafile made : outs) QonYCalendarDeleteMetafile(made);
+  }
+  EXPECT_EQ(plat::EnhMetafile::Live(), live);
+}
+
 TEST_F(QonYBSGDICalendar, ChunkRoundTripAndVersions) {
   plat::EnhMetafile* pic = Record(30, 20, [](plat::DeviceContext* dc) { Box(dc, 0xFF, 1, 1, 9, 9); });
   qon_gdi_test::WriteBytes(dir + "/p.emf", pic->Bits());

@@ -5,7 +5,15 @@
 #     for each entry, and "problems K ..." (bits beyond the block, entries
 #     not one after the other);
 #   python3 calendar_data.py write <out> <layout-file> <emf> <name>
-#     writes calendar data without day elements and one picture.
+#     writes calendar data without day elements and one picture;
+#   python3 calendar_data.py chunk1 <out> <base-records> <emf> <calendar-data> <year> <month> <value1> <value2>
+#     writes a calendar layer chunk of version 1: the GDI layer record of
+#     its old form (head: version 1, head size 16, offset and size of the
+#     picture bits; the drawing object's records at the head size, the bits
+#     after them), then the calendar head (version 1, year, month, the two
+#     values, head size 32, offset of the calendar data from the head, its
+#     length), the drawing object's records again and the calendar data.
+#     The drawing object's records are given whole (their own format).
 import struct
 import sys
 
@@ -34,6 +42,16 @@ if sys.argv[1] == "read":
     if section + expect != len(data):
         problems.append("length")
     print("problems", len(problems), *problems)
+elif sys.argv[1] == "chunk1":
+    out, base_file, emf, data_file = sys.argv[2:6]
+    year, month, value1, value2 = (int(v) for v in sys.argv[6:10])
+    base = open(base_file, "rb").read()
+    bits = open(emf, "rb").read()
+    data = open(data_file, "rb").read()
+    gdi = struct.pack("<IIII", 1, 16, 16 + len(base), len(bits)) + base + bits
+    head = struct.pack("<IiiiiIII", 1, year, month, value1, value2, 32, 32 + len(base), len(data))
+    open(out, "wb").write(gdi + head + base + data)
+    print("ok")
 else:
     out, layout, emf, name = sys.argv[2:6]
     block = open(layout, "rb").read()[:LAYOUT]
