@@ -135,6 +135,8 @@ protected:
   virtual int32_t FlushBlockCap() const { return 1024; }
   // The splash's wait after the end of initialisation.
   virtual void WaitWithSplash();
+  // Whether the main dialog's function is enabled (the commands' state).
+  virtual bool FunctionEnabled(int32_t function) const;
 
 private:
   bool CheckSettingsFolder();

@@ -82,7 +82,10 @@ bool CBrelmonteApp::OnCommand(uint32_t id) {
 bool CBrelmonteApp::IsCommandEnabled(uint32_t id) const {
   if (id == kWebPage) return !browserCommand_.empty() && !webAddress_.empty();
   const FrameCommand* c = Find(id);
-  if (!c || !mainDialog_) return false;
+  return c && mainDialog_ && FunctionEnabled(c->stateOf);
+}
+
+bool CBrelmonteApp::FunctionEnabled(int32_t function) const {
   uint8_t checked = 0;
-  return mainDialog_->GetFunctionState(c->stateOf, &checked);
+  return mainDialog_ && mainDialog_->GetFunctionState(function, &checked);
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -49,6 +50,53 @@ TEST(CBrelmonteAppCommands, ShiftChoosesTheFunctionAndNothingRunsWithoutAMainDia
     app.SetMainDialog(nullptr);
   }
   EXPECT_FALSE(app.OnCommand(12345));
+}
+
+// An application that records which functions' states its commands ask
+// for, with every function enabled but those listed off.
+class StateRecordingApp : public CBrelmonteApp {
+public:
+  mutable std::vector<int32_t> asked;
+  std::vector<int32_t> off;
+
+protected:
+  bool FunctionEnabled(int32_t function) const override {
+    asked.push_back(function);
+    return std::find(off.begin(), off.end(), function) == off.end();
+  }
+};
+
+// Each command is enabled by the state of the function it names: the move
+// commands by the copy command's (63), delete by 42, the next frame by 61;
+// without a main dialog, or for other ids, nothing is asked.
+TEST(CBrelmonteAppCommands, EachCommandTakesTheStateOfItsFunction) {
+  struct Case {
+    uint32_t id;
+    int32_t stateOf;
+  };
+  const Case cases[] = {{32863, 42}, {32783, 42}, {32864, 63}, {32781, 63}, {32865, 63},
+                        {32782, 63}, {32942, 61}, {32943, 65}, {32944, 66}};
+  StateRecordingApp app;
+  EXPECT_FALSE(app.IsCommandEnabled(32865));  // no main dialog
+  EXPECT_TRUE(app.asked.empty());
+  RecordingMain main;
+  app.SetMainDialog(&main);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.id);
+    app.asked.clear();
+    app.off.clear();
+    EXPECT_TRUE(app.IsCommandEnabled(c.id));
+    EXPECT_EQ(app.asked, std::vector<int32_t>{c.stateOf});
+    app.off = {c.stateOf};
+    EXPECT_FALSE(app.IsCommandEnabled(c.id));
+  }
+  // Switching off the move function's own state leaves the move command on.
+  app.off = {64};
+  EXPECT_TRUE(app.IsCommandEnabled(32865));
+  app.asked.clear();
+  EXPECT_FALSE(app.IsCommandEnabled(12345));
+  EXPECT_TRUE(app.asked.empty());
+  app.SetMainDialog(nullptr);
 }
 
 TEST(CBrelmonteAppCommands, WebAddressOpensOnlyWithAnAllowedSchemeAsOneArgument) {

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -231,9 +232,13 @@ Window FindPopup(Display* d, int width, int height, int* x, int* y) {
   return found;
 }
 
+// The splash maps centred and stays at least 1500 ms; with the primary
+// button held on it (pressed through XTest while it shows) it goes at
+// once instead. Both runs in one server.
 TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
   plat_test::XvfbServer server(1024, 768);
   if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  const bool xtest = !plat_test::FindOnPath("xdotool").empty();
   apptest::Scratch home;
   const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
                                      "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + home.Folder("tmp"),
@@ -243,30 +248,54 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
   ASSERT_NE(d, nullptr);
   // The shipped picture is 400 x 220, the status line 18 high.
   constexpr int kW = 400, kH = 220 + 18;
-  Program program({QON_BRELMONTE_PROGRAM}, env);
-  ASSERT_TRUE(program.Started());
-  const auto start = Clock::now();
-  Clock::time_point shown{}, gone{};
-  int x = -1, y = -1;
-  while (Clock::now() - start < std::chrono::seconds(20)) {
-    int px = 0, py = 0;
-    const bool mapped = FindPopup(d, kW, kH, &px, &py) != 0;
-    if (mapped && shown == Clock::time_point{}) shown = Clock::now(), x = px, y = py;
-    if (!mapped && shown != Clock::time_point{}) {
-      gone = Clock::now();
-      break;
+  long long waited = 0;
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "button held" : "no button");
+    if (held && !xtest) {
+      std::printf("xdotool missing: the held-button run is left out\n");
+      continue;
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Program program({QON_BRELMONTE_PROGRAM}, env);
+    ASSERT_TRUE(program.Started());
+    const auto start = Clock::now();
+    Clock::time_point shown{}, gone{};
+    int x = -1, y = -1;
+    while (Clock::now() - start < std::chrono::seconds(20)) {
+      int px = 0, py = 0;
+      const bool mapped = FindPopup(d, kW, kH, &px, &py) != 0;
+      if (mapped && shown == Clock::time_point{}) {
+        shown = Clock::now(), x = px, y = py;
+        if (held) {
+          const std::string press = "DISPLAY='" + server.Display() + "' xdotool mousemove " +
+                                    std::to_string(px + 20) + " " + std::to_string(py + 20) + " mousedown 1";
+          ASSERT_EQ(std::system(press.c_str()), 0);
+        }
+      }
+      if (!mapped && shown != Clock::time_point{}) {
+        gone = Clock::now();
+        break;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    if (held) std::system(("DISPLAY='" + server.Display() + "' xdotool mouseup 1").c_str());
+    ASSERT_NE(shown, Clock::time_point{}) << "no splash";
+    ASSERT_NE(gone, Clock::time_point{}) << "the splash did not go";
+    EXPECT_EQ(x, (1024 - kW) / 2);
+    EXPECT_EQ(y, (768 - kH) / 2);
+    const long long showing = std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count();
+    std::printf("splash shown %lld ms%s\n", showing, held ? " (button held)" : "");
+    // The splash shows from early in the start-up: held, it goes as the
+    // start-up ends, without the wait (well under the other run's time).
+    if (held)
+      EXPECT_LT(showing, waited - 1000) << "a held button ends the wait";
+    else
+      EXPECT_GE(showing, 1500);
+    waited = showing;
+    const Window w = FindMapped(d, "brelmonte");
+    ASSERT_NE(w, 0u);
+    SendClose(d, w);
+    EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
   }
-  ASSERT_NE(shown, Clock::time_point{}) << "no splash";
-  ASSERT_NE(gone, Clock::time_point{}) << "the splash did not go";
-  EXPECT_EQ(x, (1024 - kW) / 2);
-  EXPECT_EQ(y, (768 - kH) / 2);
-  EXPECT_GE(std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count(), 1500);
-  const Window w = FindMapped(d, "brelmonte");
-  ASSERT_NE(w, 0u);
-  SendClose(d, w);
-  EXPECT_EQ(program.Wait(std::chrono::seconds(10)), 0);
   XCloseDisplay(d);
 }
 
