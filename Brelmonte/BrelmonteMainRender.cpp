@@ -258,7 +258,9 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
   int16_t result = 0;
   bool rendered = false;
   if (object != nullptr && code == 0 && source != nullptr) {
-    if (source->autoState == BrelmonteFileData::kAutoUnresolved && head->GetAutoState() == 3) {
+    // A record never asked yet holds "undecided": its state is found from its
+    // develop set first.
+    if (source->GetAutoState() == BrelmonteFileData::kAutoUnresolved && head->GetAutoState() == 3) {
       const int16_t s = source->CopyAutoResultsIfUnresolved(head);
       if (s == 0 || s == 1) {
         source->autoState = BrelmonteFileData::kAutoResolved;
