@@ -214,6 +214,9 @@ TEST_F(QonYGDI, WidePensAndANestedPlayMatchAnOutsideRenderer) {
   const std::string base = dir + "/wide";
   const std::string out = OutsideComparison(outer, kW, kH, plat::Rect{0, 0, -1, -1}, nullptr, true, base);
   plat::DeleteEnhMetaFile(outer);
+  // The converter parses our recording as it stands too.
+  EXPECT_EQ(std::system(("emf2svg-conv -i '" + base + ".emf' -o '" + base + ".as-recorded.svg' >/dev/null 2>&1").c_str()),
+            0);
   long ink = 0, bad = -1;
   ASSERT_EQ(std::sscanf(out.c_str(), "%ld %ld", &ink, &bad), 2) << out;
   EXPECT_GT(ink, 3000) << out;
