@@ -10,17 +10,17 @@
 
 namespace {
 
-uint16_t S(const DirectionPixel& p, int32_t c) { return c == 0 ? p.blue : c == 1 ? p.green : p.red; }
-void Put(DirectionPixel& p, int32_t c, uint16_t v) { (c == 0 ? p.blue : c == 1 ? p.green : p.red) = v; }
+[[gnu::always_inline]] inline uint16_t S(const DirectionPixel& p, int32_t c) { return c == 0 ? p.blue : c == 1 ? p.green : p.red; }
+[[gnu::always_inline]] inline void Put(DirectionPixel& p, int32_t c, uint16_t v) { (c == 0 ? p.blue : c == 1 ? p.green : p.red) = v; }
 
-bool Eligible(const DirectionPixel& p) {
+[[gnu::always_inline]] inline bool Eligible(const DirectionPixel& p) {
   return p.flat == 0 && p.marks[0] == 0 && p.marks[1] == 0 && p.marks[2] == 0 && p.marks[3] == 0;
 }
 
 // Four pixels in a row along one direction (p-1, p, p+1, p+2).
 using Four = const DirectionPixel* [4];
 
-int64_t AlternationGap3(const Four& q) {
+[[gnu::always_inline]] inline int64_t AlternationGap3(const Four& q) {
   int64_t sum = 0;
   for (int32_t c = 0; c < 3; ++c)
     sum += std::max(0, AlternationGap(S(*q[0], c), S(*q[1], c), S(*q[2], c), S(*q[3], c)));
@@ -28,7 +28,7 @@ int64_t AlternationGap3(const Four& q) {
 }
 
 // Each colour of the centre smoothed (1, 2, 1) / 4 along the four.
-void Smooth3(const Four& q, DirectionPixel& out) {
+[[gnu::always_inline]] inline void Smooth3(const Four& q, DirectionPixel& out) {
   for (int32_t c = 0; c < 3; ++c) Put(out, c, uint16_t((uint32_t(S(*q[0], c)) + 2u * S(*q[1], c) + S(*q[2], c)) / 4));
 }
 
@@ -37,14 +37,14 @@ int32_t T32(int64_t t) { return int32_t(std::clamp<int64_t>(t, -(1 << 20), 1 << 
 
 // One per-site block: the colour c of the four by rule (true: the (1, 2, 1)
 // smoothing, false: the average across).
-void Block(const Four& q, int32_t c, bool smooth121, int64_t t, DirectionPixel& out, uint8_t* mark) {
+[[gnu::always_inline]] inline void Block(const Four& q, int32_t c, bool smooth121, int64_t t, DirectionPixel& out, uint8_t* mark) {
   const uint16_t a = S(*q[0], c), b = S(*q[1], c), cc = S(*q[2], c), d = S(*q[3], c);
   Put(out, c, smooth121 ? SmoothAlternation121(T32(t), a, b, cc, d, mark) : AverageAlternation(T32(t), a, b, cc, d, mark));
 }
 
 // The per-site step at a site: `across` is the colour the four's neighbours
 // measured (averaged), `other` the second missing colour (smoothed).
-void PerSite(const Four& q, int32_t across, int32_t other, int64_t t, DirectionPixel& out, uint8_t* mark) {
+[[gnu::always_inline]] inline void PerSite(const Four& q, int32_t across, int32_t other, int64_t t, DirectionPixel& out, uint8_t* mark) {
   Block(q, other, true, t, out, mark);
   Block(q, across, false, t, out, mark);
 }
