@@ -2,7 +2,7 @@
 // the frame, against LibRaw's bilinear interpolation (dcraw_emu -q 0).
 #include <gtest/gtest.h>
 
-#include "QonE/develop/tests/DevelopTestDng.h"
+#include "QonE/demosaic/tests/DemosaicTestSupport.h"
 #include "QonE/develop/tests/DevelopTestTools.h"
 #include "imaging/QonFDevelopBL.h"
 #include "imaging/tests/QonFDevelopDemosaicTestSupport.h"
@@ -91,13 +91,8 @@ TEST(QonFDevelopBL, InnerPixelsEqualLibRawBilinear) {
         feed.px.push_back(DirectionPixel{v, v, v, 0, 0, 128, 128, {}});
       }
     const std::string dir = developtest::TempDir();
-    const std::string dng = dir + "/bl.dng";
-    ASSERT_TRUE(qontest::WriteFileBytes(dng, qontest::MakeCfaDng(mosaic.data(), w, h, 0)));
-    ASSERT_EQ(qontest::RunProgram({"dcraw_emu", "-q", "0", "-4", "-T", "-o", "0", "-r", "1", "1", "1", "1", "-k", "0",
-                                   "-S", "65535", "-c", "0", dng}),
-              0);
     qontest::Rgb16Image ref;
-    ASSERT_TRUE(qontest::ReadRgb16Tiff(dng + ".tiff", &ref));
+    ASSERT_TRUE(qontest::LibRawDemosaic(dir, mosaic, w, h, 0, 0, &ref));
     std::filesystem::remove_all(dir);
     ASSERT_EQ(ref.width, w);
     ASSERT_EQ(ref.height, h);
