@@ -121,6 +121,16 @@ struct X11Backend::Impl {
   std::unordered_map<::Window, WindowHandle> ofX;
   std::unordered_map<::Window, bool> mapped;
   std::unordered_map<::Window, bool> managed;
+  // Each X window's geometry on the root as we last asked for it or the
+  // server last told us, the serial of our last configure request (notices
+  // from before it are stale) and whether its parent is still the root (a
+  // reparenting window manager's frame makes real notices frame-relative).
+  struct Geometry {
+    Rect rect;
+    unsigned long configureSerial = 0;
+    bool onRoot = true;
+  };
+  std::unordered_map<::Window, Geometry> geometry;
   // The input method (a Japanese one through XMODIFIERS, else Xlib's own
   // for the locale) and each managed window's input context.
   XIM im = nullptr;
@@ -721,6 +731,7 @@ void X11Backend::TopLevelCreated(Window& window) {
   }
   d.xOf[window.Handle().value] = x;
   d.ofX[x] = window.Handle();
+  d.geometry[x] = Impl::Geometry{Rect{r.left, r.top, r.left + std::max(r.Width(), 1), r.top + std::max(r.Height(), 1)}};
   d.mapped[x] = false;
   d.managed[x] = managed;
   d.modal[x] = false;
@@ -737,6 +748,7 @@ void X11Backend::TopLevelDestroyed(WindowHandle window) {
   d.DestroyIc(x);
   XDestroyWindow(d.dpy, x);
   d.ofX.erase(x);
+  d.geometry.erase(x);
   d.mapped.erase(x);
   d.managed.erase(x);
   d.modal.erase(x);
@@ -749,7 +761,15 @@ void X11Backend::TopLevelChanged(Window& window) {
   ::Window x = XWindowOf(window.Handle());
   if (!x) return;
   Rect r = window.GetWindowRect();
-  XMoveResizeWindow(d.dpy, x, r.left, r.top, unsigned(std::max(r.Width(), 1)), unsigned(std::max(r.Height(), 1)));
+  r.right = r.left + std::max(r.Width(), 1);
+  r.bottom = r.top + std::max(r.Height(), 1);
+  Impl::Geometry& g = d.geometry[x];
+  if (!(g.rect == r)) {
+    // Notices the server sends before it has done this request are stale.
+    g.rect = r;
+    g.configureSerial = NextRequest(d.dpy);
+    XMoveResizeWindow(d.dpy, x, r.left, r.top, unsigned(r.Width()), unsigned(r.Height()));
+  }
   bool& isMapped = d.mapped[x];
   if (window.IsVisible()) {
     if (window.IsTopmost()) XRaiseWindow(d.dpy, x);
@@ -877,16 +897,38 @@ void X11Backend::ProcessEvents() {
                Rect{e.xexpose.x, e.xexpose.y, e.xexpose.x + e.xexpose.width, e.xexpose.y + e.xexpose.height});
         break;
       }
+      case ReparentNotify: {
+        auto g = d.geometry.find(e.xreparent.window);
+        if (g != d.geometry.end()) g->second.onRoot = e.xreparent.parent == d.root;
+        break;
+      }
       case ConfigureNotify: {
-        // Follows a move or resize made by someone else (a window manager).
-        Window* w = Window::FromHandle(h);
-        if (!w || !d.managed[e.xconfigure.window]) break;
-        Rect r = w->GetWindowRect();
+        // Follows a move or resize made by someone else (a window manager,
+        // another client). A notice generated before the server did our
+        // last request describes a place we have left: following it would
+        // move the window back (and answer our next request's notice with
+        // another request, without end). A real notice gives the place on
+        // the root while the parent is the root; behind a frame only the
+        // synthetic one a window manager sends does.
         const XConfigureEvent& c = e.xconfigure;
-        if (c.send_event && (c.x != r.left || c.y != r.top))
-          w->SetWindowPos({}, c.x, c.y, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
-        if (c.width != r.Width() || c.height != r.Height())
-          w->SetWindowPos({}, 0, 0, c.width, c.height, kSwpNoMove | kSwpNoZOrder | kSwpNoActivate);
+        if (c.event != c.window) break;
+        Window* w = Window::FromHandle(h);
+        auto gi = d.geometry.find(c.window);
+        if (!w || gi == d.geometry.end()) break;
+        Impl::Geometry& g = gi->second;
+        if (!c.send_event && c.serial < g.configureSerial) break;
+        bool placed = c.send_event || g.onRoot;
+        Rect now = g.rect;
+        if (placed) now = Rect{c.x, c.y, c.x + c.width, c.y + c.height};
+        else now = Rect{now.left, now.top, now.left + c.width, now.top + c.height};
+        g.rect = now;
+        Rect r = w->GetWindowRect();
+        bool moved = now.left != r.left || now.top != r.top;
+        bool sized = now.Width() != std::max(r.Width(), 1) || now.Height() != std::max(r.Height(), 1);
+        if (moved || sized)
+          w->SetWindowPos({}, now.left, now.top, now.Width(), now.Height(),
+                          kSwpNoZOrder | kSwpNoActivate | (moved ? 0u : uint32_t(kSwpNoMove)) |
+                              (sized ? 0u : uint32_t(kSwpNoSize)));
         break;
       }
       case ButtonPress:
