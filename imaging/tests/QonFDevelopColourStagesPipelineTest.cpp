@@ -9,8 +9,13 @@
 #include <thread>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
+#include "codecs/raw/host/QonBRawReadHost.h"
+#include "codecs/raw/param/QonBRawReadParam.h"
 #include "imaging/QonFDevelop.h"
+#include "imaging/QonFDevelopInstall.h"
 #include "imaging/tests/QonFDevelopColourStagesSupport.h"
+#include "imaging/tests/QonFDevelopSyntheticRawSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
 
 namespace {
@@ -103,6 +108,7 @@ private:
 
 struct RecorderScope {
   RecorderScope() {
+    for (Recorded& r : Recorder::records()) r = Recorded{};
     for (C c : kClasses) gOwn[int32_t(c)] = QonFDevelopSetStageCreator(c, Recorder::Make);
   }
   ~RecorderScope() {
@@ -126,6 +132,37 @@ QonFDevelopParam EveryStage(bool luma) {
   return p;
 }
 
+// The classic pipeline as the host makes it, with every colour-line stage
+// of EveryStage switched on in the host's record; the record it built with
+// is kept for the model.
+class EveryStageDevelop : public QonFDevelop {
+public:
+  int16_t Build(const QonBRawRunGeometry* desc, QonBRawRunGeometry* outDesc, QonBRawLineSource source,
+                const QonFDevelopParam* param, DefectMapSwitches* defectMap,
+                const DefectShotRecord* defectRecord) override {
+    if (!param) return QonFDevelop::Build(desc, outDesc, source, param, defectMap, defectRecord);
+    QonFDevelopParam& p = Built();
+    p = *param;
+    const QonFDevelopParam on = EveryStage(true);
+    p.olNoiseCutOn = on.olNoiseCutOn;
+    p.noiseCutStrength = on.noiseCutStrength;
+    p.noiseCutParam[2] = on.noiseCutParam[2];
+    p.ccOn = on.ccOn;
+    p.sharpOutStrength = on.sharpOutStrength;
+    p.sharpOutMode = on.sharpOutMode;
+    for (int i : {1, 2, 3, 5}) p.smartSharpParam[i] = on.smartSharpParam[i];
+    p.lumaSharpenOn = on.lumaSharpenOn;
+    p.dgcOn = on.dgcOn;
+    p.dgcParam = on.dgcParam;
+    return QonFDevelop::Build(desc, outDesc, source, &p, defectMap, defectRecord);
+  }
+  static QonFDevelopParam& Built() {
+    static QonFDevelopParam p;
+    return p;
+  }
+  static QonBRawDevelopPipeline* Make() { return new EveryStageDevelop; }
+};
+
 // A smooth scene with edges and noise, as a red-green / green-blue mosaic.
 std::vector<uint16_t> Mosaic(int32_t w, int32_t h) {
   std::vector<uint16_t> m(size_t(w) * h);
@@ -138,6 +175,49 @@ std::vector<uint16_t> Mosaic(int32_t w, int32_t h) {
       m[size_t(y) * w + x] = uint16_t(std::min(v, 4087));
     }
   return m;
+}
+
+// Each stage's recorded output lines on the crop, within the margin,
+// equal the model of its recorded input lines, and each stage changed
+// some of them; skipped without python3 and numpy.
+void ExpectStagesEqualTheModel(const QonFDevelopParam& p, bool luma) {
+  const uint8_t sharpMode = luma ? 5 : 0;
+  std::vector<colourtest::ModelCase> cases;
+  auto words = [&](C c) -> std::vector<int32_t> {
+    if (c == C::kNoiseCut)
+      return {p.noiseCutStrength, p.noiseCutParam[0], p.noiseCutParam[1], p.noiseCutParam[2], p.noiseCutParam[3]};
+    if (c == C::kSmartSharp) {
+      std::vector<int32_t> v = {p.sharpOutStrength, p.sharpOutParam1, p.sharpOutMode};
+      v.insert(v.end(), p.smartSharpParam, p.smartSharpParam + 6);
+      return v;
+    }
+    if (c == C::kDGC) return {p.dgcParam};
+    return {};
+  };
+  const char* names[] = {"olnoisecut", "noisecut", "cc", "smartsharp", "dgc", "avgc"};
+  for (size_t i = 0; i < 6; ++i) {
+    const Recorded& r = Recorder::records()[int32_t(kClasses[i])];
+    ASSERT_EQ(r.in.v.size(), size_t(kCrop.w) * kCrop.h * r.in.spp) << names[i];
+    const uint8_t mode = (kClasses[i] == C::kCC || kClasses[i] == C::kSmartSharp) ? sharpMode : 0;
+    cases.push_back({names[i], r.in, r.out.spp, mode, words(kClasses[i])});
+  }
+  std::vector<Frame> model;
+  if (!colourtest::Models(cases, &model)) GTEST_SKIP() << "python3 with numpy not available";
+  for (size_t i = 0; i < 6; ++i) {
+    const Frame& ours = Recorder::records()[int32_t(kClasses[i])].out;
+    int32_t bad = 0, changed = 0;
+    for (int32_t y = kMargin; y < kCrop.h - kMargin; ++y)
+      for (int32_t x = kMargin; x < kCrop.w - kMargin; ++x)
+        for (int32_t c = 0; c < ours.spp; ++c) {
+          bad += ours.Px(x, y)[c] != model[i].Px(x, y)[c];
+          if (kClasses[i] == C::kDGC)
+            changed += c == 4 && ours.Px(x, y)[4] != cases[i].in.Px(x, y)[3];
+          else
+            changed += c < cases[i].in.spp && ours.Px(x, y)[c] != cases[i].in.Px(x, y)[c];
+        }
+    EXPECT_EQ(bad, 0) << names[i];
+    EXPECT_GT(changed, 0) << names[i] << " left its lines unchanged";
+  }
 }
 
 // A frame of 3000 x 2000 in optimised builds; unoptimised and sanitizer
@@ -172,44 +252,48 @@ TEST(QonFDevelopColourStages, EveryStageDevelopsAndEqualsTheModelChain) {
     for (int32_t y = 0; y < h; ++y) ASSERT_EQ(d.ReadLine16(&feed, line.data()), 0) << y;
     d.End();
 
-    const uint8_t sharpMode = luma ? 5 : 0;
-    std::vector<colourtest::ModelCase> cases;
-    auto words = [&](C c) -> std::vector<int32_t> {
-      if (c == C::kNoiseCut)
-        return {p.noiseCutStrength, p.noiseCutParam[0], p.noiseCutParam[1], p.noiseCutParam[2], p.noiseCutParam[3]};
-      if (c == C::kSmartSharp) {
-        std::vector<int32_t> v = {p.sharpOutStrength, p.sharpOutParam1, p.sharpOutMode};
-        v.insert(v.end(), p.smartSharpParam, p.smartSharpParam + 6);
-        return v;
-      }
-      if (c == C::kDGC) return {p.dgcParam};
-      return {};
-    };
-    const char* names[] = {"olnoisecut", "noisecut", "cc", "smartsharp", "dgc", "avgc"};
-    for (size_t i = 0; i < 6; ++i) {
-      const Recorded& r = Recorder::records()[int32_t(kClasses[i])];
-      ASSERT_EQ(r.in.v.size(), size_t(kCrop.w) * kCrop.h * r.in.spp) << names[i];
-      const uint8_t mode = (kClasses[i] == C::kCC || kClasses[i] == C::kSmartSharp) ? sharpMode : 0;
-      cases.push_back({names[i], r.in, r.out.spp, mode, words(kClasses[i])});
-    }
-    std::vector<Frame> model;
-    if (!colourtest::Models(cases, &model)) GTEST_SKIP() << "python3 with numpy not available";
-    for (size_t i = 0; i < 6; ++i) {
-      const Frame& ours = Recorder::records()[int32_t(kClasses[i])].out;
-      int32_t bad = 0, changed = 0;
-      for (int32_t y = kMargin; y < kCrop.h - kMargin; ++y)
-        for (int32_t x = kMargin; x < kCrop.w - kMargin; ++x)
-          for (int32_t c = 0; c < ours.spp; ++c) {
-            bad += ours.Px(x, y)[c] != model[i].Px(x, y)[c];
-            if (kClasses[i] == C::kDGC)
-              changed += c == 4 && ours.Px(x, y)[4] != cases[i].in.Px(x, y)[3];
-            else
-              changed += c < cases[i].in.spp && ours.Px(x, y)[c] != cases[i].in.Px(x, y)[c];
-          }
-      EXPECT_EQ(bad, 0) << names[i];
-      EXPECT_GT(changed, 0) << names[i] << " left its lines unchanged";
-    }
+    ExpectStagesEqualTheModel(p, luma);
+    if (HasFatalFailure() || IsSkipped()) return;
   }
+}
+
+// Optimised builds develop the whole synthetic camera frame through the
+// host and keep a crop in its middle; unoptimised and sanitizer builds
+// read the same file but develop only the lines down to a crop near the top.
+#if defined(__OPTIMIZE__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
+constexpr bool kWholeHostFrame = true;
+#else
+constexpr bool kWholeHostFrame = false;
+#endif
+
+// A camera raw file made here, 3072 x 2046, read by the raw-read host with
+// the classic pipeline doing every colour-line stage (chroma smoothing on
+// Y, Cb, Cr before luminance sharpening): each stage's lines on a crop
+// equal the model of the lines that reached it.
+TEST(QonFDevelopColourStages, EveryStageThroughTheHostEqualsTheModelChain) {
+  constexpr int32_t kW = rawtest::kKyoceraWidth, kH = rawtest::kKyoceraHeight;
+  const std::vector<uint8_t> file = rawtest::KyoceraFile(Mosaic(kW, kH), 10, 144);
+  kCrop = kWholeHostFrame ? Crop{kW / 2, kH / 2, 64, 48} : Crop{kW / 2, 40, 64, 48};
+  RecorderScope scope;
+  const QonBRawDevelopPipelineFactory previous = QonBRawInstallDevelopPipelineFactory(EveryStageDevelop::Make);
+  QonBRawReadHost host;
+  QonZStorageMemBrowse mem(file.data(), static_cast<int32_t>(file.size()));
+  QonBRawReadParam param;
+  int32_t w = 0, h = 0;
+  const int16_t st =
+      host.ReadRaw(&mem, false, &param, 70, &w, &h, nullptr, 0, 0, nullptr, nullptr, nullptr, nullptr, nullptr);
+  int32_t lines = 0;
+  const int32_t wanted = kWholeHostFrame ? h : kCrop.y0 + kCrop.h + 16;
+  while (st == 0 && lines < wanted && host.ReadLine64()) ++lines;
+  host.Release();
+  QonBRawInstallDevelopPipelineFactory(previous);
+  ASSERT_EQ(st, 0);
+  EXPECT_GE(w, 3000);
+  EXPECT_GE(h, 2000);
+  ASSERT_EQ(lines, wanted);
+  const QonFDevelopParam& p = EveryStageDevelop::Built();
+  ASSERT_TRUE(p.ccOn && p.lumaSharpenOn && p.dgcOn && p.olNoiseCutOn);
+  ExpectStagesEqualTheModel(p, true);
 }
 
 // Four pipelines with the luminance pair, started at once from four
