@@ -54,7 +54,11 @@ protected:
     for (int i = 0; i < 100; ++i) {
       MessageQueue::Current().DispatchPending();
       owner.RecomposeAll();
-      std::shared_ptr<Bitmap> now = owner.Compose();
+      // A copy: the window composes into the same picture again later (as
+      // its children go, say), and comparing it with itself proves nothing.
+      std::shared_ptr<Bitmap> composed = owner.Compose();
+      if (!composed) return composed;
+      std::shared_ptr<Bitmap> now = composed->Copy();
       if (!now) return now;
       bool blank = true, same = last && last->Width() == now->Width() && last->Height() == now->Height();
       const uint32_t first = now->GetPixel(0, 0);
