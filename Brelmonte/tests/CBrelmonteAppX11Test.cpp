@@ -248,7 +248,6 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
   ASSERT_NE(d, nullptr);
   // The shipped picture is 400 x 220, the status line 18 high.
   constexpr int kW = 400, kH = 220 + 18;
-  long long waited = 0;
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held ? "button held" : "no button");
     if (held && !xtest) {
@@ -258,11 +257,12 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
     Program program({QON_BRELMONTE_PROGRAM}, env);
     ASSERT_TRUE(program.Started());
     const auto start = Clock::now();
-    Clock::time_point shown{}, gone{};
+    Clock::time_point shown{}, gone{}, main{};
     int x = -1, y = -1;
     while (Clock::now() - start < std::chrono::seconds(20)) {
       int px = 0, py = 0;
       const bool mapped = FindPopup(d, kW, kH, &px, &py) != 0;
+      if (mapped && main == Clock::time_point{} && FindMapped(d, "brelmonte")) main = Clock::now();
       if (mapped && shown == Clock::time_point{}) {
         shown = Clock::now(), x = px, y = py;
         if (held) {
@@ -282,15 +282,22 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
     ASSERT_NE(gone, Clock::time_point{}) << "the splash did not go";
     EXPECT_EQ(x, (1024 - kW) / 2);
     EXPECT_EQ(y, (768 - kH) / 2);
+    ASSERT_NE(main, Clock::time_point{}) << "the main window did not map while the splash showed";
     const long long showing = std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count();
-    std::printf("splash shown %lld ms%s\n", showing, held ? " (button held)" : "");
-    // The splash shows from early in the start-up: held, it goes as the
-    // start-up ends, without the wait (well under the other run's time).
-    if (held)
-      EXPECT_LT(showing, waited - 1000) << "a held button ends the wait";
-    else
+    const long long after = std::chrono::duration_cast<std::chrono::milliseconds>(gone - main).count();
+    std::printf("splash shown %lld ms, %lld ms of it after the main window mapped%s\n", showing, after,
+                held ? " (button held)" : "");
+    // The splash shows from early in the start-up, and the main window maps
+    // as the start-up ends, before the wait. Held, the splash goes at once
+    // (well under the wait); else it stays the wait's 1500 ms past it.
+    // Measured from the main window, the start-up's own length (which
+    // varies from run to run on a loaded machine) is left out.
+    if (held) {
+      EXPECT_LT(after, 1000) << "a held button ends the wait";
+    } else {
       EXPECT_GE(showing, 1500);
-    waited = showing;
+      EXPECT_GE(after, 1400);
+    }
     const Window w = FindMapped(d, "brelmonte");
     ASSERT_NE(w, 0u);
     SendClose(d, w);
