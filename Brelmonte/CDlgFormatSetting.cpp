@@ -75,7 +75,7 @@ bool CDlgFormatSetting::OnInitDialog() {
   }
   if (plat::Window* combo = Control(kIdQualityCombo)) {
     for (int32_t q = kQualityMin; q <= kQualityMax; ++q) {
-      char text[8];
+      char text[16];
       std::snprintf(text, sizeof text, "%3d", int(q));
       combo->SendMessage(plat::kCbAddString, 0, plat::LParam(text));
     }

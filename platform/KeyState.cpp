@@ -14,6 +14,19 @@ constexpr uint8_t kPressed = 2;
 
 std::atomic<uint8_t> g_keys[256];
 
+// The keys GetKeyState answers from the snapshot of the input last taken.
+constexpr int32_t kTracked[] = {kVkShift,  kVkLShift,  kVkRShift,  kVkControl, kVkLControl, kVkRControl,
+                                kVkMenu,   kVkLMenu,   kVkRMenu,   kVkLButton, kVkRButton,  kVkMButton};
+constexpr int32_t kTrackedCount = int32_t(sizeof(kTracked) / sizeof(kTracked[0]));
+std::atomic<bool> g_taken{false};
+std::atomic<uint32_t> g_takenKeys{0};
+
+int32_t TrackedBit(int32_t vk) {
+  for (int32_t i = 0; i < kTrackedCount; ++i)
+    if (kTracked[i] == vk) return i;
+  return -1;
+}
+
 bool Valid(int32_t vk) { return vk >= 0 && vk < 256; }
 
 // The common key of a left or right form, 0 for other keys.
@@ -44,18 +57,42 @@ int16_t GetAsyncKeyState(int32_t vk) {
 
 int16_t GetKeyState(int32_t vk) {
   if (!Valid(vk)) return 0;
+  const int32_t bit = TrackedBit(vk);
+  if (bit >= 0 && g_taken.load()) return int16_t((g_takenKeys.load() >> bit) & 1 ? 0x8000 : 0);
   return int16_t((g_keys[vk].load() & kDown) ? 0x8000 : 0);
 }
 
-void SetKeyDown(int32_t vk, bool down) {
+bool IsKeyDownNow(int32_t vk) { return Valid(vk) && (g_keys[vk].load() & kDown) != 0; }
+
+void SetKeyDownAsInput(int32_t vk, bool down) {
   if (!Valid(vk)) return;
   Set(vk, down);
   int32_t other = 0;
   if (int32_t common = CommonOf(vk, &other)) Set(common, down || (g_keys[other].load() & kDown));
 }
 
+void SetKeyDown(int32_t vk, bool down) {
+  SetKeyDownAsInput(vk, down);
+  // Set directly (not as queued input): GetKeyState answers it at once.
+  if (g_taken.load()) g_takenKeys.store(SnapshotModifierKeys());
+}
+
+uint32_t SnapshotModifierKeys() {
+  uint32_t s = 0;
+  for (int32_t i = 0; i < kTrackedCount; ++i)
+    if (g_keys[kTracked[i]].load() & kDown) s |= 1u << i;
+  return s;
+}
+
+void TookInputWithKeys(uint32_t snapshot, bool more) {
+  g_takenKeys.store(snapshot);
+  g_taken.store(more);
+}
+
 void ResetKeyStates() {
   for (auto& k : g_keys) k.store(0);
+  g_taken.store(false);
+  g_takenKeys.store(0);
 }
 
 uint32_t CurrentMouseKeyFlags() {

@@ -211,6 +211,7 @@ void MessageQueue::PostInput(const Message& in) {
   Message m = in;
   m.time = uint32_t(MessageClockNowMs());
   m.pt = GetCursorPos();
+  m.keys = SnapshotModifierKeys();
   {
     std::lock_guard<std::mutex> lock(state_->mu);
     if (state_->closed) return;
@@ -314,6 +315,10 @@ bool MessageQueue::PeekQueued(Message* out, WindowHandle window, uint32_t first,
     if (TakeFrom(state_->posted, out, window, first, last, remove)) return true;
     DropBlockedInput(state_->input);
     fromInput = TakeFrom(state_->input, &taken, window, first, last, remove);
+    // The key state follows the input as it is taken; with none waiting it
+    // is the state now.
+    if (fromInput && (remove & kPmRemove)) TookInputWithKeys(taken.keys, !state_->input.empty());
+    else if (state_->input.empty()) TookInputWithKeys(0, false);
   }
   if (fromInput) {
     if ((remove & kPmRemove) && (taken.message == kWmMouseMove || taken.message == kWmLButtonDown ||
@@ -592,23 +597,30 @@ struct LastPress {
   WindowHandle window;
   int32_t button = 0;
   uint64_t timeMs = 0;
+  // The source's own time of the press, when it gave one.
+  uint32_t eventMs = 0;
+  bool hasEventTime = false;
   Point at;
   bool valid = false;
 };
 thread_local LastPress t_lastPress;
 
 // Whether this press completes a double click (and starts over when so).
-bool IsDoubleClick(WindowHandle t, int32_t button, Point screen) {
+// Two presses both timed by their source are compared by those times (a
+// busy program reads them late, maybe far apart); else by the message
+// clock as they are read.
+bool IsDoubleClick(WindowHandle t, int32_t button, Point screen, const uint32_t* eventMs) {
   uint64_t now = MessageClockNowMs();
   LastPress& last = t_lastPress;
-  bool hit = last.valid && last.window == t && last.button == button && now - last.timeMs <= g_doubleClickMs.load() &&
+  const uint64_t apart = eventMs && last.hasEventTime ? uint64_t(uint32_t(*eventMs - last.eventMs)) : now - last.timeMs;
+  bool hit = last.valid && last.window == t && last.button == button && apart <= g_doubleClickMs.load() &&
              std::abs(screen.x - last.at.x) <= GetSystemMetrics(kSmCxDoubleClk) / 2 &&
              std::abs(screen.y - last.at.y) <= GetSystemMetrics(kSmCyDoubleClk) / 2;
   if (hit) {
     last.valid = false;
     return true;
   }
-  last = LastPress{t, button, now, screen, true};
+  last = LastPress{t, button, now, eventMs ? *eventMs : 0, eventMs != nullptr, screen, true};
   return false;
 }
 
@@ -617,7 +629,9 @@ bool IsDoubleClick(WindowHandle t, int32_t button, Point screen) {
 void SetDoubleClickTime(uint32_t ms) { g_doubleClickMs.store(ms ? ms : 500); }
 uint32_t GetDoubleClickTime() { return g_doubleClickMs.load(); }
 
-void InjectMouseButton(Point screen, int32_t button, bool down) {
+void InjectMouseButton(Point screen, int32_t button, bool down) { InjectMouseButtonAt(screen, button, down, nullptr); }
+
+void InjectMouseButtonAt(Point screen, int32_t button, bool down, const uint32_t* eventMs) {
   SetCursorPos(screen);
   uint32_t msg;
   switch (button) {
@@ -626,7 +640,7 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
     case kVkMButton: msg = down ? kWmMButtonDown : kWmMButtonUp; break;
     default: return;
   }
-  SetKeyDown(button, down);
+  SetKeyDownAsInput(button, down);
   WindowHandle t = MouseTarget(screen);
   if (!t) return;
   Window* w = Window::FromHandle(t);
@@ -638,7 +652,7 @@ void InjectMouseButton(Point screen, int32_t button, bool down) {
       ActivateWindow(top->Handle(), kWaClickActive);
     if (!IsWindow(t)) return;
     w = Window::FromHandle(t);
-    if (IsDoubleClick(t, button, screen) && w && (w->ClassStyle() & kCsDblClks)) msg += 2;
+    if (IsDoubleClick(t, button, screen, eventMs) && w && (w->ClassStyle() & kCsDblClks)) msg += 2;
   }
   QueueFor(t, msg, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }
@@ -691,10 +705,10 @@ uint32_t CharacterOfKey(int32_t vk, bool shift, bool control) {
 void InjectKey(int32_t vk, bool down) {
   uint32_t ch = 0;
   if (down) {
-    bool shift = (GetKeyState(kVkShift) & 0x8000) != 0;
-    bool control = (GetKeyState(kVkControl) & 0x8000) != 0;
+    bool shift = IsKeyDownNow(kVkShift);
+    bool control = IsKeyDownNow(kVkControl);
     // Control with Alt (AltGr) types nothing on this keyboard.
-    if (!(control && (GetKeyState(kVkMenu) & 0x8000))) ch = CharacterOfKey(vk, shift, control);
+    if (!(control && IsKeyDownNow(kVkMenu))) ch = CharacterOfKey(vk, shift, control);
   }
   InjectKeyCharacter(vk, down, ch);
 }
@@ -723,12 +737,12 @@ void InjectText(const char* utf8) {
 }
 
 void InjectKeyCharacter(int32_t vk, bool down, uint32_t character) {
-  bool wasDown = (GetKeyState(vk) & 0x8000) != 0;
-  SetKeyDown(vk, down);
+  bool wasDown = IsKeyDownNow(vk);
+  SetKeyDownAsInput(vk, down);
   WindowHandle t = GetFocus();
   if (!t) t = GetActiveWindow();
   if (!t) return;
-  bool alt = (GetKeyState(kVkMenu) & 0x8000) != 0 && vk != kVkMenu && vk != kVkLMenu && vk != kVkRMenu;
+  bool alt = IsKeyDownNow(kVkMenu) && vk != kVkMenu && vk != kVkLMenu && vk != kVkRMenu;
   uint32_t msg = down ? (alt ? kWmSysKeyDown : kWmKeyDown) : (alt ? kWmSysKeyUp : kWmKeyUp);
   // Repeat count 1; bit 29 Alt, bit 30 the previous state, bit 31 a release.
   uint32_t l = 1 | (alt ? 1u << 29 : 0) | (wasDown ? 1u << 30 : 0) | (down ? 0 : 1u << 31);

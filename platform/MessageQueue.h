@@ -30,6 +30,9 @@ struct Message {
   // The character (a Unicode code point) a key-down types, 0 for none;
   // TranslateMessage makes WM_CHAR or WM_SYSCHAR of it.
   uint32_t character = 0;
+  // Input only: the modifiers and mouse buttons as they were when it was
+  // made (what GetKeyState answers once it is taken).
+  uint32_t keys = 0;
 };
 
 // Composes what changed in the calling thread's visible top-level windows
@@ -193,6 +196,10 @@ void InjectMouseLeave();
 // double click (WM_LBUTTONDBLCLK...) for a window whose class has
 // kCsDblClks; the press after it starts again.
 void InjectMouseButton(Point screen, int32_t button, bool down);
+// The same with the source's own time of the event in milliseconds (a
+// window system's server time, wrapping at 2^32), which double clicks are
+// judged by when both presses carry one; null for none.
+void InjectMouseButtonAt(Point screen, int32_t button, bool down, const uint32_t* eventMs);
 // delta in wheel units (kWheelDelta per notch, positive away from the user).
 void InjectMouseWheel(Point screen, int32_t delta);
 // WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down),

@@ -77,6 +77,27 @@ TEST(Accelerators, FunctionKeysAndCombinationsGiveTheTablesCommands) {
   }
 }
 
+// A busy program takes a chord only after all of it has come in, the
+// modifier's release too: each key still counts with the modifiers as
+// they were when it came (Ctrl+O, then a plain O, then Ctrl+Shift+S).
+TEST(Accelerators, AChordQueuedWholeBeforeItIsHandledCountsItsModifiers) {
+  LayerScope scope;
+  Probe top;
+  ASSERT_TRUE(top.Create(0, "top", kWsVisible, Rect{0, 0, 300, 200}, {}));
+  SetFocus(top.Handle());
+  int32_t hook = InstallAccelerators(top.Handle(), FrameTable());
+  for (auto [vk, down] : std::initializer_list<std::pair<int32_t, bool>>{
+           {kVkControl, true}, {'O', true}, {'O', false}, {kVkControl, false}, {'O', true}, {'O', false},
+           {kVkControl, true}, {kVkShift, true}, {'S', true}, {'S', false}, {kVkShift, false}, {kVkControl, false}})
+    InjectKey(vk, down);
+  EXPECT_FALSE(GetKeyState(kVkControl) & 0x8000);
+  Pump();
+  MessageQueue::Current().RemovePreTranslateHook(hook);
+  EXPECT_EQ(Commands(top), (std::vector<WParam>{MakeCommandWParam(32808, 1), MakeCommandWParam(32814, 1)}));
+  EXPECT_EQ(top.Numbers({kWmChar}).size(), 1u) << "the plain O types";
+  EXPECT_FALSE(GetKeyState(kVkControl) & 0x8000) << "all taken: the state now";
+}
+
 // The table goes ahead of hooks added before it (a dialog's key handling)
 // and after it; keys it does not take reach them; keys of another
 // top-level window (a modeless dialog's) pass the table.

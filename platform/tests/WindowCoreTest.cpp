@@ -363,6 +363,35 @@ TEST(MessageQueue, DoubleClicksWithinTimeAndBoxForClassesThatAsk) {
   Pump();
   EXPECT_EQ(w.Numbers({kWmLButtonDown, kWmLButtonDblClk}),
             (std::vector<uint32_t>{kWmLButtonDown, kWmLButtonDblClk, kWmLButtonDown}));
+  // Presses timed by their source are judged by those times, however late
+  // they are read (the source's clock wrapping between them too).
+  struct Timed {
+    const char* what;
+    uint32_t first, second;
+    uint64_t readApartMs;
+    bool dbl;
+  } timed[] = {
+      {"80 ms apart, read 2 s apart", 1000, 1080, 2000, true},
+      {"600 ms apart, read at once", 1000, 1600, 0, false},
+      {"across the wrap", 0xFFFFFFC0u, 0x10u, 700, true},
+  };
+  for (const Timed& c : timed) {
+    SCOPED_TRACE(c.what);
+    scope.clock.Advance(10000);
+    InjectMouseButton(at, kVkLButton, true);  // an untimed press in between starts over
+    InjectMouseButton(at, kVkLButton, false);
+    scope.clock.Advance(10000);
+    InjectMouseButtonAt(at, kVkLButton, true, &c.first);
+    InjectMouseButtonAt(at, kVkLButton, false, &c.first);
+    scope.clock.Advance(c.readApartMs);
+    Pump();
+    w.seen.clear();
+    InjectMouseButtonAt(at, kVkLButton, true, &c.second);
+    InjectMouseButtonAt(at, kVkLButton, false, &c.second);
+    Pump();
+    EXPECT_EQ(w.Numbers({kWmLButtonDown, kWmLButtonDblClk}),
+              (std::vector<uint32_t>{c.dbl ? kWmLButtonDblClk : kWmLButtonDown}));
+  }
 }
 
 TEST(DeviceContext, XorAndNotPensDrawnTwiceLeaveThePixels) {

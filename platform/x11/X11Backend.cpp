@@ -935,10 +935,11 @@ void X11Backend::ProcessEvents() {
       case ButtonRelease: {
         Point p{e.xbutton.x_root, e.xbutton.y_root};
         bool down = e.type == ButtonPress;
+        const uint32_t at = uint32_t(e.xbutton.time);
         switch (e.xbutton.button) {
-          case Button1: InjectMouseButton(p, kVkLButton, down); break;
-          case Button2: InjectMouseButton(p, kVkMButton, down); break;
-          case Button3: InjectMouseButton(p, kVkRButton, down); break;
+          case Button1: InjectMouseButtonAt(p, kVkLButton, down, &at); break;
+          case Button2: InjectMouseButtonAt(p, kVkMButton, down, &at); break;
+          case Button3: InjectMouseButtonAt(p, kVkRButton, down, &at); break;
           case Button4: if (down) InjectMouseWheel(p, kWheelDelta); break;
           case Button5: if (down) InjectMouseWheel(p, -kWheelDelta); break;
           default: break;
