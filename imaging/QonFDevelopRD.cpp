@@ -267,7 +267,9 @@ void MakePlanes(const QonFDevelopRD::Work& k, const DirectionPixel* src, int32_t
   for (int32_t c = 0; c < w; ++c) dir[c] = src[c].direction, diag[c] = src[c].diagonal, gap[c] = src[c].gap;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// ThreadSanitizer builds take the baseline only: the load-time picker runs
+// before the sanitizer's run time is up and crashes there.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define QON_RD_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QON_RD_CLONES

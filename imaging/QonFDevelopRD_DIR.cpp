@@ -228,7 +228,9 @@ QON_LANE_FN CascadeGL(const SiteLanes& s, Lanes& dir, Lanes& diag, Lanes& gap) {
   gap = primary ? pGap : qGap;
 }
 
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// ThreadSanitizer builds take the baseline only: the load-time picker runs
+// before the sanitizer's run time is up and crashes there.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define QON_DIR_CLONES __attribute__((target_clones("avx2", "default")))
 #else
 #define QON_DIR_CLONES
