@@ -5,6 +5,8 @@
 #include <atomic>
 #include <cstring>
 #include <new>
+
+#include "platform/CpuFeatures.h"
 #include <system_error>
 
 namespace {
@@ -12,7 +14,7 @@ std::atomic<int32_t> threadLimit{0};
 }  // namespace
 
 int32_t QonFDevelopMV0Workers::DefaultThreads() {
-  const int32_t n = int32_t(std::clamp<unsigned>(std::thread::hardware_concurrency(), 1u, 8u));
+  const int32_t n = std::clamp<int32_t>(plat::UsableProcessorCount(), 1, 8);
   const int32_t limit = threadLimit.load();
   return limit >= 1 ? std::min(n, limit) : n;
 }

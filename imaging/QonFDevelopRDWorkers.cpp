@@ -6,13 +6,14 @@
 #include <cstring>
 #include <new>
 
+#include "platform/CpuFeatures.h"
+
 namespace {
 
 std::atomic<int32_t> gLimit{0};
 
 int32_t PoolSize() {
-  const unsigned n = std::thread::hardware_concurrency();
-  return int32_t(std::clamp<unsigned>(n, 1, 8));
+  return std::clamp<int32_t>(plat::UsableProcessorCount(), 1, 8);
 }
 
 }  // namespace

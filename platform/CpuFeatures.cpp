@@ -1,9 +1,12 @@
 // CPUID probe and the cached capability word.
 #include "platform/CpuFeatures.h"
 
+#include <sched.h>
+
 #include <atomic>
 #include <cstring>
 #include <mutex>
+#include <thread>
 
 #if defined(__i386__) || defined(__x86_64__)
 #include <cpuid.h>
@@ -147,5 +150,16 @@ bool CpuHasAvx2() {
 bool CpuHasSse41() { return false; }
 bool CpuHasAvx2() { return false; }
 #endif
+
+int32_t UsableProcessorCount() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) {
+    const int n = CPU_COUNT(&set);
+    if (n >= 1) return n;
+  }
+  const unsigned all = std::thread::hardware_concurrency();
+  return all >= 1 ? int32_t(all) : 1;
+}
 
 }  // namespace plat

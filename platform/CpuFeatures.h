@@ -64,4 +64,9 @@ uint32_t GetCpuFeatures();
 bool CpuHasSse41();
 bool CpuHasAvx2();
 
+// The processors the calling thread may run on (its affinity mask, which a
+// container's or taskset's limit narrows), at least 1; the machine's count
+// where the mask cannot be read.
+int32_t UsableProcessorCount();
+
 }  // namespace plat

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <cstring>
 #include <fstream>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "platform/CpuFeatures.h"
 
@@ -95,4 +97,24 @@ TEST(CpuFeatures, WordOfLeaves) {
     l.extendedFeatures = c.extended;
     EXPECT_EQ(plat::CpuFeatureWordOf(l), c.want) << c.vendor << " " << std::hex << c.signature;
   }
+}
+
+// A thread held to one processor counts one; the process's own mask (as
+// taskset or a container sets it) counts what it allows.
+TEST(CpuFeatures, UsableProcessorsFollowTheAffinityMask) {
+  cpu_set_t mine;
+  CPU_ZERO(&mine);
+  ASSERT_EQ(sched_getaffinity(0, sizeof mine, &mine), 0);
+  EXPECT_EQ(plat::UsableProcessorCount(), CPU_COUNT(&mine));
+  int first = 0;
+  while (!CPU_ISSET(first, &mine)) ++first;
+  int32_t held = 0;
+  std::thread t([&] {
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(first, &one);
+    if (sched_setaffinity(0, sizeof one, &one) == 0) held = plat::UsableProcessorCount();
+  });
+  t.join();
+  EXPECT_EQ(held, 1);
 }
