@@ -123,7 +123,7 @@ protected:
   // A record of a raw file, written unless it exists already (a cache file
   // written for it stays valid only while the raw file keeps its time).
   void RawRecord(QonGFileData& rec, const std::string& name, int32_t orientation = 1) {
-    if (!std::filesystem::exists(name)) MakeNef(name, 64, 48);
+    if (!Exists(name)) MakeNef(name, 64, 48);
     Open(rec, {name});
     ASSERT_EQ(rec.GetKindFlag(), 1);
     auto* set = new QonGDevelopParam();
