@@ -18,8 +18,9 @@ std::atomic<uint8_t> g_keys[256];
 constexpr int32_t kTracked[] = {kVkShift,  kVkLShift,  kVkRShift,  kVkControl, kVkLControl, kVkRControl,
                                 kVkMenu,   kVkLMenu,   kVkRMenu,   kVkLButton, kVkRButton,  kVkMButton};
 constexpr int32_t kTrackedCount = int32_t(sizeof(kTracked) / sizeof(kTracked[0]));
-std::atomic<bool> g_taken{false};
-std::atomic<uint32_t> g_takenKeys{0};
+// Per thread, as each thread takes its own queue's input.
+thread_local bool g_taken = false;
+thread_local uint32_t g_takenKeys = 0;
 
 int32_t TrackedBit(int32_t vk) {
   for (int32_t i = 0; i < kTrackedCount; ++i)
@@ -58,7 +59,7 @@ int16_t GetAsyncKeyState(int32_t vk) {
 int16_t GetKeyState(int32_t vk) {
   if (!Valid(vk)) return 0;
   const int32_t bit = TrackedBit(vk);
-  if (bit >= 0 && g_taken.load()) return int16_t((g_takenKeys.load() >> bit) & 1 ? 0x8000 : 0);
+  if (bit >= 0 && g_taken) return int16_t((g_takenKeys >> bit) & 1 ? 0x8000 : 0);
   return int16_t((g_keys[vk].load() & kDown) ? 0x8000 : 0);
 }
 
@@ -74,7 +75,7 @@ void SetKeyDownAsInput(int32_t vk, bool down) {
 void SetKeyDown(int32_t vk, bool down) {
   SetKeyDownAsInput(vk, down);
   // Set directly (not as queued input): GetKeyState answers it at once.
-  if (g_taken.load()) g_takenKeys.store(SnapshotModifierKeys());
+  if (g_taken) g_takenKeys = SnapshotModifierKeys();
 }
 
 uint32_t SnapshotModifierKeys() {
@@ -85,14 +86,14 @@ uint32_t SnapshotModifierKeys() {
 }
 
 void TookInputWithKeys(uint32_t snapshot, bool more) {
-  g_takenKeys.store(snapshot);
-  g_taken.store(more);
+  g_takenKeys = snapshot;
+  g_taken = more;
 }
 
 void ResetKeyStates() {
   for (auto& k : g_keys) k.store(0);
-  g_taken.store(false);
-  g_takenKeys.store(0);
+  g_taken = false;
+  g_takenKeys = 0;
 }
 
 uint32_t CurrentMouseKeyFlags() {

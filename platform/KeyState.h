@@ -18,7 +18,8 @@ int16_t GetAsyncKeyState(int32_t vk);
 // the modifiers and mouse buttons answer as they were when the input last
 // taken was made (so Control read for a key already taken is the Control of
 // that key, even when its release has come in meanwhile); other keys, and
-// all keys once no input waits, answer as they are now.
+// all keys once no input waits, answer as they are now. That view is the
+// calling thread's: each thread takes the input of its own queue.
 int16_t GetKeyState(int32_t vk);
 
 // Records a key going down or up. A down also records a press. The
