@@ -1,6 +1,25 @@
 #include "browser/QonNFolderWatchThread3.h"
 
+#include <strings.h>
+
+#include "imaging/elements/FolderImageInfo.h"
 #include "platform/Threads.h"
+
+namespace {
+
+// Whether a wake reported only the image information's lock file coming or
+// going (as the list itself opens the folder's image information): nothing
+// the list shows has changed.
+bool OnlyTheLockFile(const std::vector<plat::FolderChange>& changes) {
+  if (changes.empty()) return false;
+  for (const plat::FolderChange& c : changes)
+    if (c.kind == plat::FolderChange::FolderRemoved || c.kind == plat::FolderChange::Overflow ||
+        c.kind == plat::FolderChange::Notice || strcasecmp(c.name.c_str(), kFolderImageInfoLockName) != 0)
+      return false;
+  return true;
+}
+
+}  // namespace
 
 std::atomic<int32_t>& QonNPreviewLoopCount() {
   static std::atomic<int32_t> count{0};
@@ -52,6 +71,10 @@ int QonNFolderWatchThread3::DoWork() {
     plat::WaitObject* objects[2] = {changeHandle_, &passStop_};
     int got = changeHandle_ && changeHandle_->IsOpen() ? plat::WaitForAny(objects, 2, -1) : plat::kWaitFailed;
     if (got != 0 || stopFlag_.load()) break;
+    if (OnlyTheLockFile(changeHandle_->TakeChanges())) {
+      changeHandle_->Rearm();
+      continue;
+    }
     Notify(kQonNNotifyChanged, 0);
     const int32_t rounds = QonNPreviewLoopCount().load() > 0 ? 100 : 20;
     bool stopped = false;

@@ -7,6 +7,7 @@
 #include <signal.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <string>
 
@@ -119,6 +120,26 @@ TEST_F(QonNFolderWatchThread3, BurstOfFiveHundredFilesGivesBoundedNotices) {
     for (std::string line; std::getline(in, line);) ++lines;
     EXPECT_EQ(lines, 500) << "inotifywait saw the whole burst";
   }
+}
+
+// The image information's lock file coming and going (whoever opens the
+// folder's information makes and removes it) gives no notice; a file of the
+// folder written after it does, once.
+TEST_F(QonNFolderWatchThread3, TheImageInformationLockAloneGivesNoNotice) {
+  thread_.SetQuietRoundMs(5);
+  thread_.WakeUp();
+  ASSERT_TRUE(WaitBusy(1000));
+  for (int i = 0; i < 3; ++i) {
+    Touch(dir_.File("$ImgInfo.lck"));
+    std::remove(dir_.File("$ImgInfo.lck").c_str());
+    plat::SleepMs(20);
+  }
+  EXPECT_FALSE(owner_.Wait(1, 300)) << "a notice for the lock file";
+  Touch(dir_.File("a.jpg"));
+  EXPECT_TRUE(owner_.Wait(1, 2000));
+  plat::SleepMs(150);
+  owner_.Pump();
+  EXPECT_EQ(owner_.Count(kQonNNotifyChanged), 1u);
 }
 
 TEST_F(QonNFolderWatchThread3, StopInTheQuietTimeEndsTheOneHundredMsRound) {

@@ -154,7 +154,7 @@ QonXImageManagerIO* OpenFolderImageInfo(const char* folder, bool forWrite) {
   auto* h = new (std::nothrow) QonXImageManagerIO();
   if (!h) return nullptr;
   h->m_InfoPath = (full + "$ImgInfo.qaf").c_str();
-  h->m_LockPath = (full + "$ImgInfo.lck").c_str();
+  h->m_LockPath = (full + kFolderImageInfoLockName).c_str();
   h->m_ForWrite = forWrite ? 1 : 0;
   if (!h->m_LockFile.OpenShared(h->m_LockPath.GetString(), forWrite)) {
     delete h;

@@ -15,6 +15,10 @@
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "imaging/elements/QonXImageElement.h"
 
+// The lock file's name: its coming and going changes nothing a folder's
+// listing shows.
+inline constexpr char kFolderImageInfoLockName[] = "$ImgInfo.lck";
+
 // A null folder is "./". Null when the lock is held against us, or for a
 // read when there is no readable file; a write of a folder without a file
 // gets an empty handle, one whose file exists but cannot be read gets none.
