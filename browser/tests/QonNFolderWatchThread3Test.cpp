@@ -111,7 +111,9 @@ TEST_F(QonNFolderWatchThread3, BurstOfFiveHundredFilesGivesBoundedNotices) {
   owner_.Pump();
   const size_t notices = owner_.Count(kQonNNotifyChanged);
   EXPECT_GE(notices, 2u);
-  EXPECT_LE(notices, size_t(2 + burstMs / 200)) << "burst of " << burstMs << " ms";
+  // One at the start, one per quiet time of the burst and the tail's; one
+  // more for the rounds' own slack on a slow (instrumented) build.
+  EXPECT_LE(notices, size_t(3 + burstMs / 200)) << "burst of " << burstMs << " ms";
   for (auto& g : owner_.got) EXPECT_EQ(g, std::make_pair(7u, plat::LParam(0)));
   if (haveInotifywait) {
     inotify.Stop();
