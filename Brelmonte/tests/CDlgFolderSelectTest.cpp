@@ -32,7 +32,7 @@ struct Home {
     documents = home + "/Documents";
     nas = tmp.File("nas");
     for (const std::string& d : {desktop + "/Alpha/sub", desktop + "/beta", desktop + "/.hidden", pictures + "/2024",
-                                 documents, home + "/work/deep", nas + "/share"})
+                                 documents, home + "/shots/deep", nas + "/share"})
       fs::create_directories(d);
   }
   QonFolderTreeCtrl::Source Source() const {
@@ -87,7 +87,7 @@ TEST(QonFolderTreeCtrl, TheDesktopHoldsTheSpecialFoldersTheComputerAndItsOwnAndM
     computerPath = {t.GetItemPath(t.ComputerItem())};
     ASSERT_TRUE(t.SelectPath(h.desktop + "/Alpha/sub", true));
     desktopChain = Chain(t, t.Selected());
-    ASSERT_TRUE(t.SelectPath(h.home + "/work/deep", true));
+    ASSERT_TRUE(t.SelectPath(h.home + "/shots/deep", true));
     homeChain = Chain(t, t.Selected());
     nasFound = t.SelectPath(h.nas + "/share", true);
     // The mount's item is there, and its folder is never listed.
@@ -102,7 +102,7 @@ TEST(QonFolderTreeCtrl, TheDesktopHoldsTheSpecialFoldersTheComputerAndItsOwnAndM
   EXPECT_EQ(computerPath, std::vector<std::string>{"/"});
   EXPECT_EQ(desktopChain, (std::vector<std::string>{h.desktop + "/Alpha/sub", h.desktop + "/Alpha", h.desktop}));
   ASSERT_GE(homeChain.size(), 3u);
-  EXPECT_EQ(homeChain[0], h.home + "/work/deep");
+  EXPECT_EQ(homeChain[0], h.home + "/shots/deep");
   EXPECT_EQ(homeChain[homeChain.size() - 2], "/");  // below the computer, not the home item
   EXPECT_EQ(homeChain.back(), h.desktop);
   EXPECT_FALSE(nasFound);
