@@ -32,6 +32,8 @@
 #include "display/QonXTccbDisp.h"
 #include "platform/SystemColors.h"
 #include "platform/x11/tests/XvfbServer.h"
+// Brings in Xlib: after the project's headers.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
 // After the project's headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -40,84 +42,16 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
-
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!ready()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// A started program; killed when still running at the end.
-class Started {
-public:
-  Started(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errPath) {
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~Started() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Running() const { return pid_ > 0; }
-  int Wait(std::chrono::milliseconds limit) {
-    int code = -1;
-    WaitFor([&] {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-      pid_ = -1;
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return true;
-    }, limit);
-    return code;
-  }
-
-private:
-  pid_t pid_ = -1;
-};
+using progtest::Box;
+using progtest::Capture;
+using progtest::kPainterBackground;
+using progtest::PainterBox;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::WaitFor;
+using progtest::Clock;
 
 uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
-
-// A window's pixels as the server holds them, 0xRRGGBB each.
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-};
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool Empty() const { return right <= left || bottom <= top; }
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
-
-constexpr uint32_t kPainterBackground = (plat::RedOf(QonXTccbDisp::kDefaultBackground) << 16) |
-                                        (plat::GreenOf(QonXTccbDisp::kDefaultBackground) << 8) |
-                                        plat::BlueOf(QonXTccbDisp::kDefaultBackground);
 
 // Mean (0..1 over the three channels) of a box's pixels other than the
 // painter's background, and how many there were.
@@ -136,16 +70,6 @@ double MeanOf(const Pixels& p, const Box& b, long* count) {
 }
 
 // The bounding box of the painter's background (the cells with pictures).
-Box PainterBox(const Pixels& p) {
-  Box b{p.width, p.height, 0, 0};
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      if (p.At(x, y) == kPainterBackground) {
-        b.left = std::min(b.left, x), b.top = std::min(b.top, y);
-        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
-      }
-  return b.Empty() ? Box{} : b;
-}
 
 // The longest run of pixels that are not the dialog face across the middle
 // row, left of limit, and down its middle: the preview area.
@@ -242,28 +166,7 @@ protected:
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
-  // The program's main window: its widest mapped top-level window (0: none).
-  static Window FindMainWindow() {
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    int widest = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      XClassHint hint{};
-      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
-        continue;
-      if (XGetClassHint(display_, children[i], &hint)) {
-        if (hint.res_name && std::strcmp(hint.res_name, "brelmonte") == 0 && a.width > widest)
-          found = children[i], widest = a.width;
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  static Window FindMainWindow() { return progtest::FindMainWindow(display_); }
   static std::string Title(Window w) {
     const std::string out = Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(w) +
                                     " _NET_WM_NAME 2>/dev/null");

@@ -46,6 +46,8 @@
 #include "platform/Font.h"
 #include "platform/SystemColors.h"
 #include "platform/x11/tests/XvfbServer.h"
+// Brings in Xlib: after the project's headers.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
 // After the project's headers: Xlib's macros would clash with their names.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -54,71 +56,18 @@ namespace fs = std::filesystem;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
-std::string Capture(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    ::pclose(p);
-  }
-  return out;
-}
+using progtest::Box;
+using progtest::Capture;
+using progtest::kPainterBackground;
+using progtest::PainterBox;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::WaitFor;
+using progtest::Clock;
 
 std::string Python() {
   return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
 }
-
-bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
-  const auto end = Clock::now() + limit;
-  while (!ready()) {
-    if (Clock::now() > end) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return true;
-}
-
-// A started program; killed when still running at the end.
-class Started {
-public:
-  Started(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errPath,
-      const std::string& cwd = "") {
-    std::vector<char*> argv, envp;
-    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
-    envp.push_back(nullptr);
-    posix_spawn_file_actions_t fa;
-    posix_spawn_file_actions_init(&fa);
-    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
-    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
-    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
-    posix_spawn_file_actions_destroy(&fa);
-  }
-  ~Started() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  bool Running() const { return pid_ > 0; }
-  int Wait(std::chrono::milliseconds limit) {
-    int code = -1;
-    WaitFor([&] {
-      int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-      pid_ = -1;
-      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-      return true;
-    }, limit);
-    return code;
-  }
-
-private:
-  pid_t pid_ = -1;
-};
 
 // The source tree: the folder that holds resources/.
 std::string SourceDir() { return fs::path(QON_RESOURCES_DIR).parent_path().string(); }
@@ -133,29 +82,12 @@ long Ms(Clock::time_point from) {
   return long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
 }
 
-// A window's pixels as the server holds them, 0xRRGGBB each.
-struct Pixels {
-  int width = 0, height = 0;
-  std::vector<uint32_t> rgb;
-  uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
-};
-struct Box {
-  int left = 0, top = 0, right = 0, bottom = 0;
-  bool Empty() const { return right <= left || bottom <= top; }
-  int Width() const { return right - left; }
-  int Height() const { return bottom - top; }
-};
 // Mean and standard deviation (0..1, over the three channels) of the
 // pixels of a box that are not the painter's background.
 struct Stats {
   long count = 0;
   double mean = 0, deviation = 0;
 };
-
-// The painter's background around pictures, as the server shows it.
-constexpr uint32_t kPainterBackground = (plat::RedOf(QonXTccbDisp::kDefaultBackground) << 16) |
-                                        (plat::GreenOf(QonXTccbDisp::kDefaultBackground) << 8) |
-                                        plat::BlueOf(QonXTccbDisp::kDefaultBackground);
 
 Stats Measure(const Pixels& p, const Box& b) {
   Stats s;
@@ -181,16 +113,6 @@ Stats Measure(const Pixels& p, const Box& b) {
 
 // The bounding box of the painter's background: the cells with pictures,
 // or the preview area around its picture.
-Box PainterBox(const Pixels& p) {
-  Box b{p.width, p.height, 0, 0};
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      if (p.At(x, y) == kPainterBackground) {
-        b.left = std::min(b.left, x), b.top = std::min(b.top, y);
-        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
-      }
-  return b.Empty() ? Box{} : b;
-}
 
 // The preview area: the longest run of pixels other than the dialog's face
 // colour across the middle row, and down the middle of that run.
@@ -256,26 +178,7 @@ protected:
            "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
     errPath = home.Path() + "/stderr.txt";
   }
-  // The program's mapped main window (0: none).
-  static Window FindMainWindow() {
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-      XWindowAttributes a;
-      XClassHint hint{};
-      if (!XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable || a.override_redirect)
-        continue;
-      if (XGetClassHint(display_, children[i], &hint)) {
-        if (hint.res_name && std::strcmp(hint.res_name, "brelmonte") == 0) found = children[i];
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-      }
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  static Window FindMainWindow() { return progtest::FindMainWindow(display_); }
   static std::string Title(Window w) {
     const std::string out = Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(w) +
                                     " _NET_WM_NAME 2>/dev/null");

@@ -1,0 +1,191 @@
+// What the desktop-program tests on a private Xvfb share: running shell
+// commands and the program itself, waiting, and reading the program's
+// windows (their pixels as the server holds them, titles, closing them).
+// Include after the project's headers: it brings in Xlib.
+#pragma once
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "display/QonXTccbDisp.h"
+#include "platform/DrawingTypes.h"
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace progtest {
+
+using Clock = std::chrono::steady_clock;
+
+// The standard output of a shell command line.
+inline std::string Capture(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
+    ::pclose(p);
+  }
+  return out;
+}
+
+inline bool WaitFor(const std::function<bool()>& ready, std::chrono::milliseconds limit) {
+  const auto end = Clock::now() + limit;
+  while (!ready()) {
+    if (Clock::now() > end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return true;
+}
+
+// A started program, its standard error appended to errPath, in cwd when
+// given; killed when still running at the end.
+class Started {
+public:
+  Started(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& errPath,
+          const std::string& cwd = "") {
+    std::vector<char*> argv, envp;
+    for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (const auto& e : env) envp.push_back(const_cast<char*>(e.c_str()));
+    envp.push_back(nullptr);
+    posix_spawn_file_actions_t fa;
+    posix_spawn_file_actions_init(&fa);
+    posix_spawn_file_actions_addopen(&fa, 2, errPath.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0644);
+    if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&fa, cwd.c_str());
+    if (::posix_spawn(&pid_, argv[0], &fa, nullptr, argv.data(), envp.data()) != 0) pid_ = -1;
+    posix_spawn_file_actions_destroy(&fa);
+  }
+  ~Started() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGKILL);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  Started(const Started&) = delete;
+  Started& operator=(const Started&) = delete;
+  bool Running() const { return pid_ > 0; }
+  // The exit code (128 + signal when killed); -1 when it did not end in time.
+  int Wait(std::chrono::milliseconds limit) {
+    int code = -1;
+    WaitFor([&] {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+      pid_ = -1;
+      code = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+      return true;
+    }, limit);
+    return code;
+  }
+
+private:
+  pid_t pid_ = -1;
+};
+
+// A window's pixels as the server holds them, 0xRRGGBB each.
+struct Pixels {
+  int width = 0, height = 0;
+  std::vector<uint32_t> rgb;
+  uint32_t At(int x, int y) const { return rgb[size_t(y) * size_t(width) + size_t(x)]; }
+};
+struct Box {
+  int left = 0, top = 0, right = 0, bottom = 0;
+  bool Empty() const { return right <= left || bottom <= top; }
+  int Width() const { return right - left; }
+  int Height() const { return bottom - top; }
+};
+
+// The painter's background around pictures, as the server shows it.
+constexpr uint32_t kPainterBackground = (plat::RedOf(QonXTccbDisp::kDefaultBackground) << 16) |
+                                        (plat::GreenOf(QonXTccbDisp::kDefaultBackground) << 8) |
+                                        plat::BlueOf(QonXTccbDisp::kDefaultBackground);
+
+// The bounding box of the painter's background: the cells with pictures,
+// or the preview area around its picture.
+inline Box PainterBox(const Pixels& p) {
+  Box b{p.width, p.height, 0, 0};
+  for (int y = 0; y < p.height; ++y)
+    for (int x = 0; x < p.width; ++x)
+      if (p.At(x, y) == kPainterBackground) {
+        b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+        b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+      }
+  return b.Empty() ? Box{} : b;
+}
+
+// The program's widest mapped top-level window (0: none).
+inline Window FindMainWindow(Display* d) {
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  int widest = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    XClassHint hint{};
+    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect) continue;
+    if (XGetClassHint(d, children[i], &hint)) {
+      if (hint.res_name && std::strcmp(hint.res_name, "brelmonte") == 0 && a.width > widest)
+        found = children[i], widest = a.width;
+      XFree(hint.res_name);
+      XFree(hint.res_class);
+    }
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The window's title as xprop reads it.
+inline std::string Title(const std::string& display, Window w) {
+  const std::string out =
+      Capture("xprop -display '" + display + "' -id " + std::to_string(w) + " _NET_WM_NAME 2>/dev/null");
+  const size_t q = out.find('"');
+  return q == std::string::npos ? std::string() : out.substr(q + 1, out.rfind('"') - q - 1);
+}
+
+inline bool TitleEndsWith(const std::string& display, Window w, const std::string& end) {
+  const std::string t = Title(display, w);
+  return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+}
+
+// Asks the window to close, as a window manager's close button does.
+inline void Close(Display* d, Window w) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = long(XInternAtom(d, "WM_DELETE_WINDOW", False));
+  XSendEvent(d, w, False, 0, &e);
+  XSync(d, False);
+}
+
+inline Pixels Grab(Display* d, Window w) {
+  Pixels p;
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return p;
+  XImage* image = XGetImage(d, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
+  if (image == nullptr) return p;
+  p.width = a.width;
+  p.height = a.height;
+  p.rgb.resize(size_t(a.width) * size_t(a.height));
+  for (int y = 0; y < a.height; ++y)
+    for (int x = 0; x < a.width; ++x)
+      p.rgb[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+  XDestroyImage(image);
+  return p;
+}
+
+}  // namespace progtest
