@@ -11,10 +11,6 @@
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,11 +28,8 @@
 #include "display/QonXTccbDisp.h"
 #include "platform/SystemColors.h"
 #include "platform/x11/tests/XvfbServer.h"
-// Brings in Xlib: after the project's headers.
+// Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
-// After the project's headers: Xlib's macros would clash with their names.
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace fs = std::filesystem;
 
@@ -167,41 +160,12 @@ protected:
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
   static Window FindMainWindow() { return progtest::FindMainWindow(display_); }
-  static std::string Title(Window w) {
-    const std::string out = Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(w) +
-                                    " _NET_WM_NAME 2>/dev/null");
-    const size_t q = out.find('"');
-    return q == std::string::npos ? std::string() : out.substr(q + 1, out.rfind('"') - q - 1);
-  }
+  static std::string Title(Window w) { return progtest::Title(server_->Display(), w); }
   static bool TitleEndsWith(Window w, const std::string& end) {
-    const std::string t = Title(w);
-    return t.size() >= end.size() && t.compare(t.size() - end.size(), end.size(), end) == 0;
+    return progtest::TitleEndsWith(server_->Display(), w, end);
   }
-  static void Close(Window w) {
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = long(XInternAtom(display_, "WM_DELETE_WINDOW", False));
-    XSendEvent(display_, w, False, 0, &e);
-    XSync(display_, False);
-  }
-  static Pixels Grab(Window w) {
-    Pixels p;
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, w, &a) || a.map_state != IsViewable) return p;
-    XImage* image = XGetImage(display_, w, 0, 0, unsigned(a.width), unsigned(a.height), AllPlanes, ZPixmap);
-    if (image == nullptr) return p;
-    p.width = a.width;
-    p.height = a.height;
-    p.rgb.resize(size_t(a.width) * size_t(a.height));
-    for (int y = 0; y < a.height; ++y)
-      for (int x = 0; x < a.width; ++x)
-        p.rgb[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return p;
-  }
+  static void Close(Window w) { progtest::Close(display_, w); }
+  static Pixels Grab(Window w) { return progtest::Grab(display_, w); }
   std::string Stderr() const { return apptest::ReadFile(errPath); }
   // A left-button drag by the pointer in window coordinates, in steps.
   int Drag(Window w, int fromX, int fromY, int toX, int toY) {
