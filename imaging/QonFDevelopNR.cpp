@@ -256,25 +256,17 @@ int16_t QonFDevelopNR::ProcessNextLine(void* lineContext, void* outLine) {
   if (!batch_ || y >= h) return kFilterFailed;
   if (y >= batchEnd_) {
     // A read that failed while an earlier batch was filled answers the
-    // line that needs its row; the next call reads the row again.
-    if (const int16_t st = pending_) {
-      pending_ = 0;
-      return st;
-    }
-    // Each line needs the rows down to two below it, each row through the
-    // line pass first.
-    int32_t end = std::min(y + kBatch, h);
+    // line that needs its row; the next call reads the row again. Every
+    // row read goes through the line pass, whatever the batch answers.
+    int32_t end = y;
     const int32_t from = read_.Read();
-    const int16_t st = read_.ReadTo(end + 1, reader_, lineContext);
-    const int32_t to = read_.Read();
-    if (st && to < h) end = std::min(end, to - 2);
-    QonFDevelopRDWorkers::Run(to - from, threads_, [&](int32_t i, int32_t) {
+    const int16_t st = read_.ReadBatch(y, kBatch, reader_, lineContext, &pending_, &end);
+    QonFDevelopRDWorkers::Run(read_.Read() - from, threads_, [&](int32_t i, int32_t) {
       const int32_t j = from + i;
       LinePass(reinterpret_cast<const DirectionPixel*>(read_.Row(j)),
                reinterpret_cast<DirectionPixel*>(passed_.Row(j)), w, j, param_.threshold1, param_.mode == 2);
     });
-    if (end <= y) return st ? st : kFilterFailed;
-    pending_ = st;
+    if (st) return st;
     QonFDevelopRDWorkers::Run(end - y, threads_, [&](int32_t i, int32_t slot) {
       MakeLine(y + i, scratch_.get() + size_t(slot) * size_t(w), batch_.get() + size_t(i) * size_t(w));
     });

@@ -129,6 +129,20 @@ void QonFDevelopRDRows::Release() {
   lineBytes_ = capacity_ = height_ = read_ = 0;
 }
 
+int16_t QonFDevelopRDRows::ReadBatch(int32_t y, int32_t batch, FilterLineReader reader, void* context,
+                                     int16_t* pending, int32_t* end) {
+  if (const int16_t st = *pending) {
+    *pending = 0;
+    return st;
+  }
+  *end = std::min(y + batch, height_);
+  const int16_t st = ReadTo(*end + 1, reader, context);
+  if (st && read_ < height_) *end = std::min(*end, read_ - 2);
+  if (*end <= y) return st ? st : kFilterFailed;
+  *pending = st;
+  return 0;
+}
+
 int16_t QonFDevelopRDRows::ReadTo(int32_t last, FilterLineReader reader, void* context) {
   if (!data_ || !reader) return kFilterFailed;
   last = std::min(last, height_ - 1);

@@ -89,6 +89,14 @@ public:
   // is held. A failing read's status is returned at once; the rows read
   // before it stay and the row is read again by the next call.
   int16_t ReadTo(int32_t last, FilterLineReader reader, void* context);
+  // The rows for a batch of up to batch lines from line y, each line
+  // needing the rows down to two below it. A status pending from the last
+  // batch is answered first (and cleared). Else the rows are read and *end
+  // is where the lines that can be made stop; a read failing past them is
+  // kept in *pending for the line that needs its row. 0 when lines y ..
+  // *end - 1 can be made, else the status to answer for line y.
+  int16_t ReadBatch(int32_t y, int32_t batch, FilterLineReader reader, void* context, int16_t* pending,
+                    int32_t* end);
   // Row j of the run: read, and not more than capacity - 1 rows behind the
   // last one read.
   uint8_t* Row(int32_t j) const { return data_.get() + size_t(j % capacity_) * size_t(lineBytes_); }

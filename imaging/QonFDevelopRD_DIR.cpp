@@ -53,16 +53,8 @@ int16_t QonFDevelopRD_DIR::ProcessNextLine(void* lineContext, void* outLine) {
   if (y >= batchEnd_) {
     // A read that failed while an earlier batch was filled answers the
     // line that needs its row; the next call reads the row again.
-    if (const int16_t st = pending_) {
-      pending_ = 0;
-      return st;
-    }
-    // Each line needs the rows down to two below it.
-    int32_t end = std::min(y + kBatch, h);
-    const int16_t st = rows_.ReadTo(end + 1, reader_, lineContext);
-    if (st && rows_.Read() < h) end = std::min(end, rows_.Read() - 2);
-    if (end <= y) return st ? st : kFilterFailed;
-    pending_ = st;
+    int32_t end = y;
+    if (const int16_t st = rows_.ReadBatch(y, kBatch, reader_, lineContext, &pending_, &end)) return st;
     QonFDevelopRDWorkers::Run(end - y, threads_, [&](int32_t i, int32_t) {
       const int32_t yy = y + i;
       const uint16_t* rows[5];
