@@ -2,7 +2,10 @@
 # fresh clone; `make test-asan` does the same under ASan+UBSan.
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
-CMAKE_GEN = -G Ninja
+# Debug information of the trees: lines (line tables, enough for backtraces
+# and sanitizer reports), full (for gdb) or none (CI: same code, cheaper build).
+DEBUG_INFO ?= lines
+CMAKE_GEN = -G Ninja -DQON_DEBUG_INFO=$(DEBUG_INFO)
 
 .PHONY: all build check-layers test test-asan test-tsan fuzz clean run run-app bench-develop
 

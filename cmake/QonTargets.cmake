@@ -11,10 +11,17 @@ if(QON_SANITIZE)
   add_link_options($<$<STREQUAL:$<TARGET_PROPERTY:TYPE>,EXECUTABLE>:-no-pie>)
 endif()
 # Line tables are all a sanitizer report or a backtrace needs; full debug
-# information would make the trees a third larger (QON_FULL_DEBUG_INFO for gdb).
-option(QON_FULL_DEBUG_INFO "Full debug information instead of line tables" OFF)
-if(NOT QON_FULL_DEBUG_INFO)
+# information would make the trees a third larger ("full" for gdb). Trees
+# that are built once and thrown away (CI) take none: the code is the same,
+# only the build is cheaper.
+set(QON_DEBUG_INFO lines CACHE STRING "Debug information of Debug and RelWithDebInfo trees: none, lines or full")
+set_property(CACHE QON_DEBUG_INFO PROPERTY STRINGS none lines full)
+if(QON_DEBUG_INFO STREQUAL "none")
+  add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g0>)
+elseif(QON_DEBUG_INFO STREQUAL "lines")
   add_compile_options($<$<CONFIG:Debug,RelWithDebInfo>:-g1>)
+elseif(NOT QON_DEBUG_INFO STREQUAL "full")
+  message(FATAL_ERROR "QON_DEBUG_INFO is none, lines or full, not ${QON_DEBUG_INFO}")
 endif()
 if(QON_FUZZ)
   # Coverage instrumentation for every library; the fuzz programs add libFuzzer.
