@@ -32,6 +32,24 @@ if(QON_TSAN)
   add_link_options(-fsanitize=thread)
 endif()
 
+# Test programs are most of the build, and a third of each test source's
+# compile is parsing GoogleTest and the standard library again: each test
+# program parses them once, into a precompiled header.
+option(QON_TEST_PCH "Test programs use a precompiled header of GoogleTest and the standard library" ON)
+function(qon_test_program_build exe)
+  get_target_property(srcs ${exe} SOURCES)
+  list(LENGTH srcs nsrcs)
+  # The header costs about as much as two sources save.
+  if(QON_TEST_PCH AND nsrcs GREATER 3)
+    target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <vector> <string> <cstring> <cstdint> <cstdio>
+      <cstdlib> <cmath> <memory> <algorithm> <filesystem> <fstream> <sstream>)
+    # GCC 12 loses the system-header mark of what comes from a precompiled
+    # header and then reports its own std::string inlines at -O2 (a known
+    # false -Warray-bounds); the libraries' sources keep the warning.
+    target_compile_options(${exe} PRIVATE -Wno-array-bounds)
+  endif()
+endfunction()
+
 # qon_library(<target> DEPS <targets...> [PUBLIC_LIBS <libs...>] [TEST_LIBS <libs...>]
 #             [BENCH_LIBS <libs...>] [SUBDIRS <folders...>])
 # Builds a static library from every .cpp in the calling folder (tests and
@@ -76,6 +94,7 @@ function(qon_library target)
       target_compile_definitions(${target}_tests PRIVATE
         QON_TEST_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
       target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+      qon_test_program_build(${target}_tests)
       if(QON_TESTS_PER_SUITE)
         set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_suites.cmake)
         if(NOT EXISTS ${suites})
