@@ -21,6 +21,7 @@
 #include "platform/KeyState.h"
 #include "platform/WaitObjects.h"
 #include "platform/WindowMessages.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -529,7 +530,7 @@ class QonNThumbThread4Stress : public thumb_test::ThumbBuildTest {};
 TEST_F(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) { OwnerAgainstTwoWorkers({}); }
 
 TEST_F(QonNThumbThread4Stress, OwnerAgainstTwoWorkersWithRealSources) {
-  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   // Small JPEGs (one with an Exif-less big frame for the reduced decode),
   // a TIFF for the image server and a missing file.
   std::vector<std::string> files;
