@@ -294,21 +294,19 @@ protected:
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
-  // A python3 that has numpy: the one on the path, else the system's.
+  // The tests' python3 when it has numpy, else "".
   static std::string NumpyPython() {
-    for (const char* p : {QON_TEST_PYTHON})
-      if (Shell(std::string(p) + " -c 'import numpy' >/dev/null 2>&1").exit == 0) return p;
+    if (Shell(QON_TEST_PYTHON " -c 'import numpy' >/dev/null 2>&1").exit == 0) return QON_TEST_PYTHON;
     return "";
   }
-  // Why the chart cannot be measured here, or "" when it can.
-  static std::string WhyNoChartMeasure(const std::string& python) {
+  // Why the chart cannot be measured here, or "" when it can (missing
+  // outside tools are the callers' to name).
+  static std::string WhyNoChartMeasure() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return "colour figures are measured in the optimised build";
 #endif
-    if (python.empty()) return QON_TEST_PYTHON " with numpy missing";
     if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
       return std::string("no chart tool at ") + QON_COLOUR_TOOLS;
-    if (!HaveTool("convert") && !HaveTool("djpeg")) return "neither ImageMagick nor djpeg to decode";
     return "";
   }
   static std::string folder_, raw_, output_;
@@ -348,7 +346,10 @@ print('%f %f %f %f %f' % (s['mean_de00'], s['mean_de00_wb'], s['grey_mean_de00']
 TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = WhyNoChartMeasure(); !why.empty()) GTEST_SKIP() << why;
+  if (python.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
+  if (!HaveTool("convert") && !HaveTool("djpeg"))
+    QON_SKIP_WITHOUT_TOOL("convert or djpeg", "imagemagick libjpeg-turbo-progs");
   if (!HaveTool("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   // Decoded by the curve the file's embedded profile states (gamma 2.2; its
   // linear toe lies below every patch).
@@ -401,7 +402,10 @@ TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
 TEST_F(DevelopedSample, ChartMatchesAnIndependentModelOfTheChain) {
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
+  if (const std::string why = WhyNoChartMeasure(); !why.empty()) GTEST_SKIP() << why;
+  if (python.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
+  if (!HaveTool("convert") && !HaveTool("djpeg"))
+    QON_SKIP_WITHOUT_TOOL("convert or djpeg", "imagemagick libjpeg-turbo-progs");
   if (!HaveTool("unprocessed_raw") || !HaveTool("raw-identify"))
     QON_SKIP_WITHOUT_TOOL("unprocessed_raw or raw-identify", "libraw-bin");
   const Result r = Shell(python + " " + Quote(QON_SOURCE_DIR "/tools/develop/tests/chain_model.py") + " " +
