@@ -2,6 +2,14 @@
 
 set(QON_WARNINGS -Wall -Wextra)
 
+# The interpreter of the tests' python oracles: the system's python3, where
+# scripts/install-deps puts Debian's numpy (a version manager's python3 that
+# comes first on PATH may lack it).
+find_program(QON_TEST_PYTHON_PROGRAM NAMES python3 PATHS /usr/bin NO_DEFAULT_PATH)
+if(NOT QON_TEST_PYTHON_PROGRAM)
+  find_program(QON_TEST_PYTHON_PROGRAM NAMES python3)
+endif()
+
 if(QON_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   add_link_options(-fsanitize=address,undefined)
@@ -92,7 +100,8 @@ function(qon_library target)
       add_executable(${target}_tests ${tsrcs})
       target_compile_options(${target}_tests PRIVATE ${QON_WARNINGS})
       target_compile_definitions(${target}_tests PRIVATE
-        QON_TEST_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus")
+        QON_TEST_CORPUS_DIR="${PROJECT_SOURCE_DIR}/../shared/corpus"
+        QON_TEST_PYTHON="${QON_TEST_PYTHON_PROGRAM}")
       target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
       qon_test_program_build(${target}_tests)
       if(QON_TESTS_PER_SUITE)
@@ -115,6 +124,7 @@ function(qon_library target)
     if(bsrcs)
       add_executable(${target}_bench ${bsrcs})
       target_compile_options(${target}_bench PRIVATE ${QON_WARNINGS})
+      target_compile_definitions(${target}_bench PRIVATE QON_TEST_PYTHON="${QON_TEST_PYTHON_PROGRAM}")
       target_link_libraries(${target}_bench PRIVATE ${target} ${Q_TEST_LIBS} ${Q_BENCH_LIBS} benchmark::benchmark benchmark::benchmark_main)
       # Every benchmark also runs once as a quick test so it keeps working.
       if(QON_BUILD_TESTS)

@@ -66,7 +66,7 @@ inline std::map<std::string, std::string> Snapshot(const std::string& folder, bo
       "  for f in fs:\n"
       "    p=os.path.join(d,f)\n"
       "    print(hashlib.sha256(open(p,'rb').read()).hexdigest(), os.path.relpath(p,os.path.dirname(r)) if len(sys.argv)>2 else os.path.relpath(p,r))\n";
-  const std::string out = Run("python3 -c " + Quote(script) + " " + (quoted ? folder : Quote(folder)));
+  const std::string out = Run(QON_TEST_PYTHON " -c " + Quote(script) + " " + (quoted ? folder : Quote(folder)));
   std::map<std::string, std::string> m;
   size_t i = 0;
   while (i < out.size()) {

@@ -24,6 +24,7 @@
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "Brelmonte/tests/BrelmonteMainMarkFilesDouble.h"
 #include "platform/FaultSeam.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ struct Scene {
         "   print(run, hashlib.sha256(open(p,'rb').read()).hexdigest(), os.path.relpath(p,os.path.dirname(r)))\n";
     std::string args;
     for (const Kept& k : kept) args += k.roots + " --";
-    const std::string out = brelfiles::Run("python3 -c " + brelfiles::Quote(script) + args);
+    const std::string out = brelfiles::Run(QON_TEST_PYTHON " -c " + brelfiles::Quote(script) + args);
     std::vector<std::multimap<std::string, std::string>> after(kept.size());
     size_t i = 0;
     while (i < out.size()) {
@@ -159,9 +160,9 @@ struct Scene {
   brelfake::Scope fakes;
 };
 
-#define NEED_TOOLS()                                                              \
+#define NEED_TOOLS()                                                    \
   if (!brelfiles::HaveTool("cjpeg") || !brelfiles::HaveTool("python3")) \
-  GTEST_SKIP() << "cjpeg and python3 are needed"
+  QON_SKIP_WITHOUT_TOOL("cjpeg or python3", "libjpeg-turbo-progs python3")
 
 // A rename run of both frames into each other's names and a third one.
 int16_t RenameRun(Scene& s, std::set<std::string>* temporary, std::string* records) {

@@ -19,6 +19,7 @@
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "Brelmonte/tests/BrelmonteMainBatchDouble.h"
 #include "platform/FaultSeam.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -155,7 +156,8 @@ TEST_F(BrelmonteMainBatch, ClearingRunAndRunsThatKeepTheReservations) {
 }
 
 TEST_F(BrelmonteMainBatch, LogsOfSkippedFailedContinuedAndCancelledRuns) {
-  if (!brelfiles::HaveTool("python3") || !brelfiles::HaveTool("djpeg")) GTEST_SKIP() << "python3 or djpeg missing";
+  if (!brelfiles::HaveTool("python3") || !brelfiles::HaveTool("djpeg"))
+    QON_SKIP_WITHOUT_TOOL("djpeg or python3", "libjpeg-turbo-progs python3");
   struct Case {
     const char* name;
     int32_t frames;
@@ -181,7 +183,7 @@ TEST_F(BrelmonteMainBatch, LogsOfSkippedFailedContinuedAndCancelledRuns) {
     for (const std::string& o : c.outcomes) outcomes += (outcomes.empty() ? "" : ",") + o;
     args += " " + std::string(c.name) + ":" + ((c.debug & 8) ? "1" : "0") + ":" + outcomes;
   }
-  brelfiles::Run("python3 -c " + brelfiles::Quote(kLogModel) + " " + brelfiles::Quote(dir) + args);
+  brelfiles::Run(QON_TEST_PYTHON " -c " + brelfiles::Quote(kLogModel) + " " + brelfiles::Quote(dir) + args);
   std::vector<std::string> outputs;
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -382,7 +384,7 @@ TEST_F(BrelmonteMainBatch, FullDiskRunChildHalf) {
 }
 
 TEST_F(BrelmonteMainBatch, FullDiskRunKeepsEveryFile) {
-  if (!brelfiles::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  if (!brelfiles::HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::string folder;
   {
     BrelmonteMainBatchDouble m;
@@ -396,7 +398,8 @@ TEST_F(BrelmonteMainBatch, FullDiskRunKeepsEveryFile) {
     return all;
   };
   const auto before = snapshot();
-  brelfiles::Run("python3 -c " + brelfiles::Quote(kLogModel) + " " + brelfiles::Quote(dir) + " full:1:fail,fail,fail");
+  brelfiles::Run(QON_TEST_PYTHON " -c " + brelfiles::Quote(kLogModel) + " " + brelfiles::Quote(dir) +
+                 " full:1:fail,fail,fail");
   const std::string filter = "--gtest_filter=BrelmonteMainBatch.FullDiskRunChildHalf";
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);

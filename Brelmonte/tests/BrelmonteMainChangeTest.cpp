@@ -262,7 +262,7 @@ public:
 // preview and DrawThreadRenderingArea has drawn what it queued. The figure
 // is reported, not checked.
 TEST_F(BrelmonteMainChange, PreviewUpdateAfterExposureChangeAtScreenSize) {
-  ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
                                 Path("IMG_0001.dng"), "4000", "3000", "0", "0"}));
   // The painter set up on the screen, as the shell's start does.
   auto screenDc = plat::DeviceContext::CreateScreen();

@@ -16,6 +16,7 @@
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "platform/FaultSeam.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -29,8 +30,12 @@ using brelfunction::Engine;
 class BrelmonteMainExport : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* tool : {"tiffinfo", "djpeg", "cjpeg", "exiftool", "identify", "convert", "python3"})
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " missing";
+    for (const auto& [tool, package] :
+         {std::pair{"tiffinfo", "libtiff-tools"}, std::pair{"djpeg", "libjpeg-turbo-progs"},
+          std::pair{"cjpeg", "libjpeg-turbo-progs"}, std::pair{"exiftool", "libimage-exiftool-perl"},
+          std::pair{"identify", "imagemagick"}, std::pair{"convert", "imagemagick"},
+          std::pair{QON_TEST_PYTHON, "python3"}})
+      if (!HaveTool(tool)) QON_SKIP_WITHOUT_TOOL(tool, package);
     dir = qontest::MakeTempFolder();
     ASSERT_FALSE(dir.empty());
     frames = dir + "/frames";
@@ -303,7 +308,7 @@ TEST_F(BrelmonteMainExport, InformationListOfThreeRecordsHasFiveLines) {
       "print(len(lines))\n"
       "for l in lines[2:]:\n"
       "    print(l.split('\\t')[0].strip().rsplit('/', 1)[-1])\n";
-  EXPECT_EQ(Text({"python3", "-c", script, file}), "5\nIMG_0002.dng\nIMG_0001.JPG\nA.TIF\n");
+  EXPECT_EQ(Text({QON_TEST_PYTHON, "-c", script, file}), "5\nIMG_0002.dng\nIMG_0001.JPG\nA.TIF\n");
 }
 
 TEST_F(BrelmonteMainExport, ImageStoreSelfTestPasses) {

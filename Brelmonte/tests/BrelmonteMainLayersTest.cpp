@@ -120,7 +120,7 @@ for d in json.load(open(sys.argv[1])):
     std::ofstream(Path("model.py")) << kModel;
     // The system's interpreter when there is one (a version manager's shim
     // costs seconds a call).
-    const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+    const std::string python = QON_TEST_PYTHON;
     if (!qontest::RunTool({python, Path("model.py"), json}, out)) return {};
     std::vector<std::string> captions;
     const std::string all = ReadText(out);

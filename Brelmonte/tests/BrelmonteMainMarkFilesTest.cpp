@@ -10,6 +10,7 @@
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "Brelmonte/tests/BrelmonteMainMarkFilesDouble.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ TEST(BrelmonteMainMarkFiles, SelectByMark) {
 }
 
 TEST(BrelmonteMainMarkFiles, DeleteTakesTheWholeSetIntoTheTrash) {
-  if (!brelfiles::HaveTool("trash-list")) GTEST_SKIP() << "trash-cli is needed";
+  if (!brelfiles::HaveTool("trash-list")) QON_SKIP_WITHOUT_TOOL("trash-list", "trash-cli");
   Folder f({"IMG_0001.CR2", "IMG_0001.jpg", "img_0001.txt", "IMG_0001.CR2.bak", "IMG_00012.jpg"});
   const std::string data = f.t.File("data");
   fs::create_directory(data);

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "QonG/QonGLibraryFront.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST_F(BrelmonteMainServices, BackgroundIsMidGreyThroughTheMonitorTransformAsTra
   bool got = false;
   while (fgets(line, sizeof line, p))
     if (sscanf(line, "%lf %lf %lf", &r, &g, &b) == 3) got = true;
-  if (pclose(p) != 0 || !got) GTEST_SKIP() << "transicc is not available";
+  if (pclose(p) != 0 || !got) QON_SKIP_WITHOUT_TOOL("transicc", "liblcms2-utils");
   ASSERT_GT(std::abs(r - 128.0), 2.0) << "the profile should move mid grey";
 
   QonYPathSpecA monitor;
@@ -227,7 +228,7 @@ TEST_F(BrelmonteMainServices, FileTextIsTheNameAloneWithoutExifAndAddsTheShotDat
       !qontest::RunTool({"exiftool", "-q", "-overwrite_original", "-DateTimeOriginal=2024:05:06 07:08:09",
                          "-FNumber=5.6", "-ExposureTime=0.008", shot})) {
     std::filesystem::remove_all(dir);
-    GTEST_SKIP() << "convert or exiftool is not available";
+    QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   }
   BrelmonteMainHeadless m;
   QonZStringEx2 text("left over");

@@ -151,7 +151,7 @@ for line in open(sys.argv[1]):
     std::ofstream(dir + "/model.py") << model;
     std::ofstream(dir + "/drags.txt") << in.str();
   }
-  ASSERT_TRUE(qontest::RunTool({"python3", dir + "/model.py", dir + "/drags.txt"}, dir + "/out.txt"));
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, dir + "/model.py", dir + "/drags.txt"}, dir + "/out.txt"));
   std::ifstream out(dir + "/out.txt");
   for (size_t i = 0; i < ours.size(); ++i) {
     QonZRect want;

@@ -16,6 +16,7 @@
 #include "platform/Window.h"
 #include "platform/WindowMessages.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -51,8 +52,8 @@ class BrelmonteMainX11 : public plat_test::XvfbFixture<800, 600> {
 protected:
   void SetUp() override {
     plat_test::XvfbFixture<800, 600>::SetUp();
-    if (IsSkipped()) return;
-    if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
     ASSERT_TRUE(store.Ok());
     painter = std::make_unique<breldraw::Painter>();
     ASSERT_TRUE(painter->Ok());

@@ -332,7 +332,7 @@ for i in range(0, len(pts), 2):
     print(*m.back(pts[i], pts[i + 1]))
 )PY";
   std::ofstream(dir + "/points.py") << kModel;
-  const std::string python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
+  const std::string python = QON_TEST_PYTHON;
   std::vector<std::string> argv = {python, dir + "/points.py"};
   std::istringstream in(args);
   for (std::string w; in >> w;) argv.push_back(w);

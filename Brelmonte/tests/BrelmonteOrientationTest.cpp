@@ -13,6 +13,7 @@
 
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ TEST(BrelmonteOrientation, EveryPixelGoesWhereImageMagickTurnsIt) {
     if (!qontest::RunTool({"convert", dir + "/in.ppm", "-orient", kNames[code - 1], tif}) ||
         !qontest::RunTool({"convert", tif, "-auto-orient", "-depth", "8", "txt:-"}, txt)) {
       std::filesystem::remove_all(dir);
-      GTEST_SKIP() << "ImageMagick's convert is not available";
+      QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     }
     // "x,y: (r,g,b)" lines: where each red value ended up.
     std::map<int32_t, QonZPoint> at;

@@ -30,6 +30,7 @@
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -148,10 +149,11 @@ protected:
     server_ = nullptr;
   }
   void SetUp() override {
-    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      GTEST_SKIP() << "Xvfb is not installed (or did not start)";
-    for (const char* tool : {"xdotool", "import", "identify", "djpeg"})
-      if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    for (const auto& [tool, package] :
+         {std::pair{"xdotool", "xdotool"}, std::pair{"import", "imagemagick"}, std::pair{"identify", "imagemagick"},
+          std::pair{"djpeg", "libjpeg-turbo-progs"}})
+      if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
     ASSERT_FALSE(home.Path().empty());
     env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
            "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),

@@ -44,6 +44,7 @@
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -58,9 +59,7 @@ using progtest::Started;
 using progtest::WaitFor;
 using progtest::Clock;
 
-std::string Python() {
-  return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
-}
+std::string Python() { return std::string(QON_TEST_PYTHON); }
 
 // The source tree: the folder that holds resources/.
 std::string SourceDir() { return fs::path(QON_RESOURCES_DIR).parent_path().string(); }
@@ -160,11 +159,11 @@ protected:
     server_ = nullptr;
   }
   void SetUp() override {
-    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      GTEST_SKIP() << "Xvfb is not installed (or did not start)";
-    for (const char* tool : {"xprop", "import", "identify"})
-      if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed";
-    if (Python().empty()) GTEST_SKIP() << "python3 is not installed";
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    for (const auto& [tool, package] :
+         {std::pair{"xprop", "x11-utils"}, std::pair{"import", "imagemagick"}, std::pair{"identify", "imagemagick"}})
+      if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
+    if (Python().empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     ASSERT_FALSE(home.Path().empty());
     env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
            "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
@@ -431,7 +430,7 @@ TEST_F(BrelmonteProgramX11, DrawsOpensDevelopsAndSavesAFrameTakesASecondStartsFi
 }
 
 TEST_F(BrelmonteProgramX11, TheRunAppCommandStartsTheProgramOnTheSample) {
-  if (plat_test::FindOnPath("make").empty()) GTEST_SKIP() << "make is not installed";
+  if (plat_test::FindOnPath("make").empty()) QON_SKIP_WITHOUT_TOOL("make", "make");
   // The command the target runs after building, as make prints it.
   std::string command = Capture("make -s -n -C '" + SourceDir() + "' run-app 2>/dev/null");
   command = command.substr(0, command.find_last_not_of('\n') + 1);
@@ -451,7 +450,7 @@ TEST_F(BrelmonteProgramX11, TheRunAppCommandStartsTheProgramOnTheSample) {
 }
 
 TEST_F(BrelmonteProgramX11, TheDebugMenuTimesTheFramesDevelopAndOpensARawFileWithoutHeader) {
-  if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool is not installed";
+  if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
   // The debug switch in the user's settings.
   const std::string user = home.Path() + "/data/QON/MORVELIN Vantor 1.0";
   fs::create_directories(user);

@@ -13,6 +13,7 @@
 #include "Brelmonte/BrelmonteRename.h"
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ struct Frames {
   BrelmonteRenameItemList items;
 };
 
-#define NEED_TOOLS()                                                                                         \
+#define NEED_TOOLS()                                                                                        \
   if (!brelfiles::HaveTool("cjpeg") || !brelfiles::HaveTool("exiftool") || !brelfiles::HaveTool("python3")) \
-  GTEST_SKIP() << "cjpeg, exiftool and python3 are needed"
+  QON_SKIP_WITHOUT_TOOL("cjpeg, exiftool or python3", "libjpeg-turbo-progs libimage-exiftool-perl python3")
 
 TEST(BrelmonteRenameBase, TwoFramesExchangingNamesBothArrive) {
   NEED_TOOLS();
@@ -210,10 +211,11 @@ TEST(BrelmonteRenameBase, NumbersDatesAndTheFileTime) {
   // The others take the file's time, formatted by python3.
   for (int32_t i = 1; i < 5; ++i) {
     const std::string path = dir + "/" + Item(i)->GetFileName().GetString();
-    const std::string expected = brelfiles::Run(
-        "python3 -c 'import os,sys,time; s=os.stat(sys.argv[1]); "
-        "print(time.strftime(\"%Y/%m/%d %H:%M:%S\", time.localtime(int(s.st_mtime))), end=\"\")' " +
-        brelfiles::Quote(path));
+    const std::string expected =
+        brelfiles::Run(QON_TEST_PYTHON
+                       " -c 'import os,sys,time; s=os.stat(sys.argv[1]); "
+                       "print(time.strftime(\"%Y/%m/%d %H:%M:%S\", time.localtime(int(s.st_mtime))), end=\"\")' " +
+                       brelfiles::Quote(path));
     EXPECT_EQ(std::string(Item(i)->GetShootingDateText().GetString()), expected) << i;
   }
   EXPECT_STREQ(e.BuildName(1, true, false).GetString(), "$QONtmp00001.jpg");

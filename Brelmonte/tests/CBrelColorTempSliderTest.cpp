@@ -32,7 +32,7 @@ std::vector<int32_t> PythonTable() {
                            "assert len(table) == 127 and table[-1] == 90000\n"
                            "print(' '.join(map(str, table)))\n";
   std::vector<int32_t> out;
-  FILE* p = popen(("python3 " + script).c_str(), "r");
+  FILE* p = popen((QON_TEST_PYTHON " " + script).c_str(), "r");
   if (!p) return out;
   char buf[4096];
   std::string text;
@@ -71,7 +71,7 @@ protected:
 
 TEST_F(CBrelColorTempSliderTest, TableEqualsTheGeneratedRuns) {
   const std::vector<int32_t> generated = PythonTable();
-  ASSERT_EQ(generated.size(), 127u) << "python3 is needed";
+  ASSERT_EQ(generated.size(), 127u) << QON_TEST_PYTHON " is needed";
   EXPECT_EQ(std::vector<int32_t>(kColorTempTable.begin(), kColorTempTable.end()), generated);
 }
 

@@ -29,6 +29,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 using plat::Point;
@@ -244,7 +245,7 @@ protected:
 };
 
 TEST_F(CBrelControlsX11, XTestInputGivesTheHeadlessCodesAndPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 control test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
   constexpr uint32_t kSettleMs = 100;

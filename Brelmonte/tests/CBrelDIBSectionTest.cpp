@@ -12,6 +12,7 @@
 #include "Brelmonte/CBrelDIBSection.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/x11/tests/XvfbServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -134,7 +135,7 @@ TEST(CBrelDIBSection, WrittenAsBmpItIsReadByIdentifyAndAStructReaderTopDown) {
   if (!plat_test::FindOnPath("identify").empty()) {
     EXPECT_EQ(plat_test::RunAndRead({"identify", "-format", "%w %h", path}), "5 3");
   }
-  if (plat_test::FindOnPath("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  if (plat_test::FindOnPath("python3").empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const char* reader =
       "import struct,sys\n"
       "d=open(sys.argv[1],'rb').read()\n"
@@ -151,5 +152,5 @@ TEST(CBrelDIBSection, WrittenAsBmpItIsReadByIdentifyAndAStructReaderTopDown) {
       "print(w,abs(h),' '.join(out))\n";
   const std::string script = tmp.Path() + "/read.py";
   std::ofstream(script) << reader;
-  EXPECT_EQ(plat_test::RunAndRead({"python3", script, path}), "5 3 0:7,0,160 1:7,100,160 2:7,200,160\n");
+  EXPECT_EQ(plat_test::RunAndRead({QON_TEST_PYTHON, script, path}), "5 3 0:7,0,160 1:7,100,160 2:7,200,160\n");
 }

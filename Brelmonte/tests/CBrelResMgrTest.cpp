@@ -33,7 +33,7 @@ std::string TempDir(const std::string& name) {
 }
 
 int Python(const std::string& args) {
-  return std::system(("python3 " + kRes + "/make_resources.py " + args + " >/dev/null 2>&1").c_str());
+  return std::system((QON_TEST_PYTHON " " + kRes + "/make_resources.py " + args + " >/dev/null 2>&1").c_str());
 }
 
 struct Drawn {
@@ -85,7 +85,7 @@ protected:
   static void TearDownTestSuite() { fs::remove_all(pixels); }
   void SetUp() override {
     ASSERT_TRUE(store.Ok());
-    ASSERT_TRUE(drawnOk) << "python3 is needed";
+    ASSERT_TRUE(drawnOk) << QON_TEST_PYTHON " is needed";
     const char* update = std::getenv("QON_UPDATE_RESOURCES");
     if (update && std::string(update) == "1") {
       // The PNG sources drawn again, then packed.

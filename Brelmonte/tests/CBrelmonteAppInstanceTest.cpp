@@ -16,6 +16,7 @@
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "platform/x11/tests/XvfbServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ except OSError:
 // The system's python3 when there is one (a version manager's shim on PATH
 // costs half a second a start), else the one on PATH.
 std::string Python() {
-  if (::access("/usr/bin/python3", X_OK) == 0) return "/usr/bin/python3";
+  if (::access(QON_TEST_PYTHON, X_OK) == 0) return QON_TEST_PYTHON;
   return plat_test::FindOnPath("python3");
 }
 
@@ -126,7 +127,7 @@ std::string RunClient(const std::vector<std::string>& args) {
 }
 
 TEST(CBrelmonteAppInstance, Python3ClientHandsNamesOverAndBadRequestsAreRefused) {
-  if (plat_test::FindOnPath("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  if (plat_test::FindOnPath("python3").empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   Running r;
   ASSERT_TRUE(r.Start());
   // A second lock on the same display is refused while the first lives.
@@ -157,7 +158,7 @@ TEST(CBrelmonteAppInstance, Python3ClientHandsNamesOverAndBadRequestsAreRefused)
 TEST(CBrelmonteAppInstance, AnotherUserIsRefused) {
   if (::geteuid() != 0) GTEST_SKIP() << "needs root to run a client as another uid";
   if (plat_test::FindOnPath("setpriv").empty() || plat_test::FindOnPath("python3").empty())
-    GTEST_SKIP() << "setpriv or python3 is not installed";
+    QON_SKIP_WITHOUT_TOOL("setpriv or python3", "util-linux python3");
   Running r;
   ASSERT_TRUE(r.Start());
   // Open the folder and the socket to everyone, so that only the peer check
@@ -205,7 +206,7 @@ int RunProgram(const std::vector<std::string>& args, const std::vector<std::stri
 
 TEST(CBrelmonteAppInstance, TheProgramHandsItsAbsoluteNamesToTheRunningInstanceAndEnds) {
   plat_test::XvfbServer server(640, 480);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
   apptest::Scratch home;
   const std::string run = home.Folder("run");
   const std::string folder = run + "brelmonte/";
@@ -259,8 +260,8 @@ for _ in range(2):
 
 TEST(CBrelmonteAppInstance, Python3ServerParsesTheProgramsBlock) {
   plat_test::XvfbServer server(640, 480);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
-  if (plat_test::FindOnPath("python3").empty()) GTEST_SKIP() << "python3 is not installed";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  if (plat_test::FindOnPath("python3").empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   apptest::Scratch home;
   const std::string run = home.Folder("run");
   const std::string folder = run + "brelmonte/";

@@ -3,6 +3,7 @@
 // window manager's close ends it with exit code 0. Skipped, saying so,
 // without Xvfb or xprop.
 #include <gtest/gtest.h>
+#include "platform/tests/RequiredTool.h"
 
 #if QON_HAVE_X11_BACKEND
 // The project's headers first: Xlib's macros (None) would clash with them.
@@ -123,8 +124,8 @@ Display* OpenDisplayIgnoringGoneWindows(const char* name) {
 
 TEST(CBrelmonteAppX11, MainWindowMapsWithTheProgramClassAndClosingItExitsWithZero) {
   plat_test::XvfbServer server(1024, 768);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
-  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop is not installed";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  if (plat_test::FindOnPath("xprop").empty()) QON_SKIP_WITHOUT_TOOL("xprop", "x11-utils");
   apptest::Scratch home;
   const std::vector<std::string> env{
       "DISPLAY=" + server.Display(),   "HOME=" + home.Path(),
@@ -166,10 +167,10 @@ std::string Digests(const std::string& folder) {
 
 TEST(CBrelmonteAppFolders, ReadOnlySettingsFolderGivesOneMessageRunsAndKeepsEveryFile) {
   plat_test::XvfbServer server(800, 600);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
   const bool root = ::geteuid() == 0;
   const std::string setpriv = plat_test::FindOnPath("setpriv");
-  if (root && setpriv.empty()) GTEST_SKIP() << "setpriv is not installed";
+  if (root && setpriv.empty()) QON_SKIP_WITHOUT_TOOL("setpriv", "util-linux");
   apptest::Scratch home;
   ASSERT_EQ(::chmod(home.Path().c_str(), 0755), 0);
   const std::string settings = home.Path() + "/data/QON/MORVELIN Vantor 1.0/";
@@ -237,7 +238,7 @@ Window FindPopup(Display* d, int width, int height, int* x, int* y) {
 // once instead. Both runs in one server.
 TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
   plat_test::XvfbServer server(1024, 768);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
   const bool xtest = !plat_test::FindOnPath("xdotool").empty();
   apptest::Scratch home;
   const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
@@ -256,13 +257,26 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
     }
     Program program({QON_BRELMONTE_PROGRAM}, env);
     ASSERT_TRUE(program.Started());
+    // Every change is bracketed by two looks: the time before the last look
+    // that did not see it yet and the time after the first look that did.
+    // The real change lies between them whatever the machine's load did to
+    // the looks, so the bounds below hold the program's timing, not this
+    // poller's.
     const auto start = Clock::now();
-    Clock::time_point shown{}, gone{}, main{};
+    Clock::time_point notShownYet = start, shown{}, lastSeenShown{}, gone{}, noMainYet = start, main{};
     int x = -1, y = -1;
     while (Clock::now() - start < std::chrono::seconds(20)) {
+      const auto look = Clock::now();
       int px = 0, py = 0;
       const bool mapped = FindPopup(d, kW, kH, &px, &py) != 0;
-      if (mapped && main == Clock::time_point{} && FindMapped(d, "brelmonte")) main = Clock::now();
+      if (mapped && main == Clock::time_point{}) {
+        if (FindMapped(d, "brelmonte"))
+          main = Clock::now();
+        else
+          noMainYet = look;
+      }
+      if (mapped) lastSeenShown = look;
+      if (!mapped && shown == Clock::time_point{}) notShownYet = look;
       if (mapped && shown == Clock::time_point{}) {
         shown = Clock::now(), x = px, y = py;
         if (held) {
@@ -283,20 +297,25 @@ TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
     EXPECT_EQ(x, (1024 - kW) / 2);
     EXPECT_EQ(y, (768 - kH) / 2);
     ASSERT_NE(main, Clock::time_point{}) << "the main window did not map while the splash showed";
-    const long long showing = std::chrono::duration_cast<std::chrono::milliseconds>(gone - shown).count();
-    const long long after = std::chrono::duration_cast<std::chrono::milliseconds>(gone - main).count();
-    std::printf("splash shown %lld ms, %lld ms of it after the main window mapped%s\n", showing, after,
-                held ? " (button held)" : "");
+    auto ms = [](Clock::duration t) {
+      return static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(t).count());
+    };
+    // At least / at most as long as the splash showed, and showed after the
+    // main window mapped.
+    const long long showingAtLeast = ms(lastSeenShown - shown), showingAtMost = ms(gone - notShownYet);
+    const long long afterAtLeast = ms(lastSeenShown - main), afterAtMost = ms(gone - noMainYet);
+    std::printf("splash shown %lld..%lld ms, %lld..%lld ms of it after the main window mapped%s\n", showingAtLeast,
+                showingAtMost, afterAtLeast, afterAtMost, held ? " (button held)" : "");
     // The splash shows from early in the start-up, and the main window maps
     // as the start-up ends, before the wait. Held, the splash goes at once
     // (well under the wait); else it stays the wait's 1500 ms past it.
     // Measured from the main window, the start-up's own length (which
     // varies from run to run on a loaded machine) is left out.
     if (held) {
-      EXPECT_LT(after, 1000) << "a held button ends the wait";
+      EXPECT_LT(afterAtLeast, 1000) << "a held button ends the wait";
     } else {
-      EXPECT_GE(showing, 1500);
-      EXPECT_GE(after, 1400);
+      EXPECT_GE(showingAtMost, 1500);
+      EXPECT_GE(afterAtMost, 1400);
     }
     const Window w = FindMapped(d, "brelmonte");
     ASSERT_NE(w, 0u);
@@ -323,7 +342,7 @@ void WriteDebugSettings(const std::string& data, int32_t modes) {
 
 TEST(CBrelmonteAppX11, PerformanceModeOpensTheTimingReportWithTheDesktopOpener) {
   plat_test::XvfbServer server(800, 600);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
   apptest::Scratch home;
   WriteDebugSettings(home.Path() + "/data", QonGEnvironment::kDebugModePERFORMANCE);
   const std::string bin = home.Folder("bin");

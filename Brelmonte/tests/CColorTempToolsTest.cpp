@@ -30,7 +30,7 @@ std::vector<double> NumpyMatrix() {
                            "A = np.linalg.inv(P.T)\n"
                            "N = A / (A @ w)[:, None]\n"
                            "print(' '.join(repr(float(v)) for v in N.T.flatten()))\n";
-  const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const char* python = QON_TEST_PYTHON;
   std::vector<double> out;
   FILE* p = popen((std::string(python) + " " + script + " 2>/dev/null").c_str(), "r");
   if (!p) return out;
@@ -74,7 +74,7 @@ TEST(CColorTempTools, DirectionAnglesAtTheEnds) {
 TEST(CColorTempTools, MatrixEqualsNumpyAndMapsTheWhitePointToOne) {
   CColorTempTools tools;
   const std::vector<double> want = NumpyMatrix();
-  ASSERT_EQ(want.size(), 9u) << "python3 with numpy is needed";
+  ASSERT_EQ(want.size(), 9u) << QON_TEST_PYTHON " with numpy is needed";
   for (int r = 0; r < 3; ++r)
     for (int c = 0; c < 3; ++c) EXPECT_NEAR(tools.m_matrix[r][c], want[size_t(r * 3 + c)], 1e-9) << r << "," << c;
   // Stored row r holds the r-th column of N: the white point w gives

@@ -20,6 +20,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace panel_test {
 namespace {
@@ -136,7 +137,7 @@ protected:
 };
 
 TEST_F(CDlgControlProductVer10X11, XTestInputGivesTheHeadlessCallsAndPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 panel test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
 

@@ -12,6 +12,7 @@
 #include "platform/tests/GoldenImage.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/x11/tests/XvfbServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace dlgc_test {
 
@@ -111,7 +112,7 @@ TEST_F(CDlgControl, InfoListFillsTheColumnOfEachSourceGiven) {
 }
 
 TEST_F(CDlgControl, InfoListAgreesWithExiftoolOnATaggedDng) {
-  if (plat_test::FindOnPath("exiftool").empty()) GTEST_SKIP() << "exiftool is not installed";
+  if (plat_test::FindOnPath("exiftool").empty()) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   qon_test::TempFolder tmp;
   const std::string path = tmp.Path() + "/tagged.dng";
   ASSERT_TRUE(WriteDng(path));

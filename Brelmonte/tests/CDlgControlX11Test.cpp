@@ -25,6 +25,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace dlgc_test {
 namespace {
@@ -134,7 +135,7 @@ protected:
 };
 
 TEST_F(CDlgControlX11, XTestSwitchesToPageTwoAndBackAsHeadless) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 dialog test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
 
@@ -167,7 +168,7 @@ TEST_F(CDlgControlX11, XTestSwitchesToPageTwoAndBackAsHeadless) {
 }
 
 TEST_F(CDlgControlX11, ModalSettingsRefuseAWeightBeyondTheRangeAndTakeFifty) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 dialog test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   // The real clock: the steps run on real-time timers.
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   plat::ClearRecordedMessages();

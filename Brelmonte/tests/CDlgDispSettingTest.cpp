@@ -19,6 +19,7 @@
 #include "platform/ControlMessages.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/tests/DialogTestUtil.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -72,7 +73,8 @@ protected:
 };
 
 TEST_F(CDlgDispSetting, TheStaticShowsTheDescriptionElseThePathElseTheTemplateText) {
-  if (!fs::exists(kSrgb) || !brelfiles::HaveTool("exiftool")) GTEST_SKIP() << "no sRGB profile or exiftool";
+  if (!fs::exists(kSrgb)) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
+  if (!brelfiles::HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   const std::vector<uint8_t> srgb = ReadAll(kSrgb);
   std::string expected = brelfiles::Run("exiftool -q -q -s3 -ProfileDescription " + brelfiles::Quote(kSrgb));
   while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
@@ -125,7 +127,7 @@ TEST_F(CDlgDispSetting, ClicksGoToTheCopyAndCancelLeavesTheCallersSettings) {
 }
 
 TEST_F(CDlgDispSetting, TheMainDialogInstallsTheMonitorProfileAndResetsItWhenSwitchedOff) {
-  if (!fs::exists(kSrgb) || !fs::exists(kAdobe)) GTEST_SKIP() << "no system profiles";
+  if (!fs::exists(kSrgb) || !fs::exists(kAdobe)) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   qon_test::FrontLibrary lib({});
   lib.Global()->adobeRGBProfilePath = qon_test::PathOf(kAdobe);
   const std::vector<uint8_t> srgb = ReadAll(kSrgb);

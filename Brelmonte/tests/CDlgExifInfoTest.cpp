@@ -22,6 +22,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR QON_GOLDEN_DIR "/../../../resources"
@@ -158,7 +159,7 @@ TEST_F(CDlgExifInfo, WithoutDataEveryRowIsGreyAndSeparatorsAreGrey) {
   plat_test::Pump();
   EXPECT_EQ(plat_test::CompareWithGolden("CDlgExifInfo_noData", *dlg->Compose()), "");
 
-  if (!MakeFrame()) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  if (!MakeFrame()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   dlg->SetFileData(record.get());
   EXPECT_TRUE(List().IsWindowEnabled());
   bool sawValue = false, sawGreyEmpty = true;
@@ -178,7 +179,7 @@ TEST_F(CDlgExifInfo, WithoutDataEveryRowIsGreyAndSeparatorsAreGrey) {
 
 TEST_F(CDlgExifInfo, TheSameRecordIsNotRefilledUnlessForced) {
   Open();
-  if (!MakeFrame()) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  if (!MakeFrame()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   dlg->SetFileData(record.get());
   const int32_t fills = dlg->FillCount();
   dlg->SetFileData(record.get());

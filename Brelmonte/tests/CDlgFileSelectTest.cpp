@@ -53,7 +53,7 @@ std::vector<std::string> ListedNames(Dlg& d) {
 
 // The names python3 sees in a folder, sorted, one a line.
 std::string PythonListing(const std::string& folder) {
-  const std::string cmd = "python3 -c 'import os,sys; print(\"|\".join(sorted(os.listdir(sys.argv[1]))))' '" +
+  const std::string cmd = QON_TEST_PYTHON " -c 'import os,sys; print(\"|\".join(sorted(os.listdir(sys.argv[1]))))' '" +
                           folder + "' 2>/dev/null";
   std::string out;
   if (FILE* p = ::popen(cmd.c_str(), "r")) {

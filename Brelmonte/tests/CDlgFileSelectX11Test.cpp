@@ -13,6 +13,7 @@
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "browser/tests/FileTreeTestScene.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -72,7 +73,7 @@ TEST_F(CDlgFileSelectX11, XTestTypingCompletesTheNameAndTheScreenshotEqualsTheHe
   EXPECT_EQ(completed, "abc.mvd");
   EXPECT_EQ(result, plat::kIdOk);
   EXPECT_EQ(d.GetResultPath(), work + "/abc.mvd");
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: screenshot not compared";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   EXPECT_EQ(difference, 0) << "import against the headless picture";
 }
 

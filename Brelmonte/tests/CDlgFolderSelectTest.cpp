@@ -16,6 +16,7 @@
 #include "platform/MessageBox.h"
 #include "platform/ShellItemList.h"
 #include "platform/ToolTipControl.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -155,7 +156,7 @@ TEST(CDlgFolderSelect, ARenameLeavingTheFolderIsRefusedAndAPlainNameRenames) {
     const std::string dirs = IsDirs(h.tmp, {folder, h.desktop + "/b", h.desktop + "/taken", h.desktop + "/x:y",
                                             h.desktop + "/a/b", h.home + "/beta"},
                                     &ok);
-    if (!ok && dirs.empty()) GTEST_SKIP() << "python3 missing";
+    if (!ok && dirs.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     EXPECT_EQ(dirs, c.expectedPath == folder ? "101000\n" : "011000\n");
   }
 }

@@ -14,6 +14,7 @@
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -89,7 +90,7 @@ TEST_F(CDlgFolderSelectX11, XTestExpandsAndSelectsAFolderAndOkReturnsIt) {
   EXPECT_EQ(reached, desktop + "/Alpha/sub");
   EXPECT_EQ(result, plat::kIdOk);
   EXPECT_EQ(d.GetResultPath(), desktop + "/Alpha/sub");
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: screenshot not compared";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   EXPECT_EQ(difference, 0) << "import against the headless picture";
 }
 

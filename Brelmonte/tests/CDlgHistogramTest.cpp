@@ -28,6 +28,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/TrackBar.h"
 #include "platform/WindowMessages.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -44,7 +45,7 @@ std::string TempFolder(const char* tag) {
 std::string Python(const std::string& folder, const std::string& script, bool* ok) {
   const std::string py = folder + "/t.py", out = folder + "/t.out";
   std::ofstream(py) << script;
-  *ok = std::system(("/usr/bin/python3 '" + py + "' > '" + out + "' 2>&1").c_str()) == 0;
+  *ok = std::system((QON_TEST_PYTHON " '" + py + "' > '" + out + "' 2>&1").c_str()) == 0;
   std::ifstream f(out);
   std::stringstream s;
   s << f.rdbuf();
@@ -214,7 +215,7 @@ TEST_F(CDlgHistogramChild, TheCaptionAtAColumnEqualsPython) {
   bool ok = false;
   const std::string want = Python(dir, script.str(), &ok);
   fs::remove_all(dir);
-  if (!ok) GTEST_SKIP() << "python3 with numpy missing: " << want;
+  if (!ok) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   std::string got;
   for (int32_t x : columns) got += child().CaptionAt(x) + "\n";
   EXPECT_EQ(got, want);

@@ -26,6 +26,7 @@
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -55,9 +56,7 @@ else:
 d.sync()
 )";
 
-std::string Python() {
-  return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
-}
+std::string Python() { return std::string(QON_TEST_PYTHON); }
 
 bool HaveXlib(const std::string& python) {
   int status = -1;
@@ -76,7 +75,7 @@ class CDlgMainInfoX11 : public plat_test::XvfbFixture<800, 600> {
 protected:
   void SetUp() override {
     plat_test::XvfbFixture<800, 600>::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     const char* d = std::getenv("DISPLAY");
     hadDisplay = d != nullptr;
     if (d) savedDisplay = d;
@@ -97,9 +96,9 @@ protected:
 
 TEST_F(CDlgMainInfoX11, OnlyAnEightBitRootPropertyIsTheMonitorsProfile) {
   const std::string python = Python();
-  if (python.empty() || !HaveXlib(python)) GTEST_SKIP() << "python3-xlib is not installed";
-  if (!fs::exists(kSrgb) || !fs::exists(kAdobe) || !brelfiles::HaveTool("exiftool"))
-    GTEST_SKIP() << "no system profiles or exiftool";
+  if (python.empty() || !HaveXlib(python)) QON_SKIP_WITHOUT_TOOL("python3 with Xlib", "python3-xlib");
+  if (!fs::exists(kSrgb) || !fs::exists(kAdobe)) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
+  if (!brelfiles::HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   std::string description = brelfiles::Run("exiftool -q -q -s3 -ProfileDescription " + brelfiles::Quote(kSrgb));
   while (!description.empty() && (description.back() == '\n' || description.back() == '\r')) description.pop_back();
   ASSERT_FALSE(description.empty());
@@ -141,7 +140,7 @@ TEST_F(CDlgMainInfoX11, OnlyAnEightBitRootPropertyIsTheMonitorsProfile) {
 }
 
 TEST_F(CDlgMainInfoX11, TheBatchRenameWindowEqualsItsHeadlessPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   qon_test::TempFolder dir;
   BrelmonteRenameItemList items;
   for (const char* n : {"b.jpg", "a.jpg", "c.jpg"}) {

@@ -19,6 +19,7 @@
 #include "QonG/QonGHistoryList.h"
 #include "platform/MessageBox.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -223,7 +224,7 @@ TEST_F(CDlgMainSelectionDialog, AFileThatCannotBeOpenedIsReportedOnceAndAFolderN
 }
 
 TEST_F(CDlgMainSelectionDialog, TheDialogsDeleteCommandTrashesTheMarkedFramesFiles) {
-  if (!brelfiles::HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg missing";
+  if (!brelfiles::HaveTool("cjpeg")) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string data = dir.Path() + "/data";

@@ -17,6 +17,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "platform/MessageBox.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -26,7 +27,7 @@ const std::string kModel = std::string(QON_GOLDEN_DIR) + "/../shooting_info_mode
 
 // The model's lines for the files, in order.
 std::vector<std::string> ModelLines(const std::vector<std::string>& files) {
-  std::string command = "python3 " + brelfiles::Quote(kModel);
+  std::string command = QON_TEST_PYTHON " " + brelfiles::Quote(kModel);
   for (const std::string& f : files) command += " " + brelfiles::Quote(f);
   std::istringstream in(brelfiles::Run(command));
   std::vector<std::string> lines;
@@ -47,7 +48,8 @@ bool HaveTools() {
 }  // namespace
 
 TEST(CDlgMainShootingInfo, LinesOfTaggedJpegsEqualTheModelOfExiftoolsValues) {
-  if (!HaveTools()) GTEST_SKIP() << "exiftool, cjpeg or python3 missing";
+  if (!HaveTools())
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or python3", "libimage-exiftool-perl libjpeg-turbo-progs python3");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {
@@ -115,7 +117,9 @@ TEST(CDlgMainShootingInfo, LinesOfTaggedJpegsEqualTheModelOfExiftoolsValues) {
 
 TEST(CDlgMainShootingInfo, CorpusCameraJpegsEqualTheModel) {
   const std::string corpus = std::string(QON_TEST_CORPUS_DIR) + "/JPEG";
-  if (!HaveTools() || !fs::is_directory(corpus)) GTEST_SKIP() << "no corpus or tools";
+  if (!HaveTools())
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or python3", "libimage-exiftool-perl libjpeg-turbo-progs python3");
+  if (!fs::is_directory(corpus)) GTEST_SKIP() << "no corpus";
   // Camera files only: those that carry a camera model (one exiftool run).
   std::vector<std::string> files;
   std::istringstream found(brelfiles::Run("exiftool -q -q -m -if '$Model' -p '$Directory/$FileName' " +
@@ -154,7 +158,8 @@ struct HostedDialog {
 }  // namespace
 
 TEST(CDlgMainShootingInfo, PaneOneShowsTheSingleSelectedFramePaneTwoIsCleared) {
-  if (!HaveTools()) GTEST_SKIP() << "exiftool, cjpeg or python3 missing";
+  if (!HaveTools())
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or python3", "libimage-exiftool-perl libjpeg-turbo-progs python3");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   ASSERT_TRUE(brelfiles::MakeJpeg(dir.Path() + "/a.jpg", 1, "-n -FNumber=4 -ExposureProgram=2 -EXIF:Model=Cam9"));

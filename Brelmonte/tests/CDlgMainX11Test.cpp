@@ -14,6 +14,7 @@
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class CDlgMainX11 : public plat_test::XvfbFixture<900, 700> {
 protected:
   void SetUp() override {
     plat_test::XvfbFixture<900, 700>::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     h = std::make_unique<cdlgtest::Hosted>(640, 480);
     ASSERT_TRUE(h->created);
     cdlgtest::AddFrames(h->dialog, 60);
@@ -48,7 +49,7 @@ protected:
 }  // namespace
 
 TEST_F(CDlgMainX11, ScreenshotEqualsTheHeadlessPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   h->top.RecomposeAll();
   Settle();
   EXPECT_EQ(ScreenshotDifference(h->top), 0);
@@ -77,12 +78,12 @@ TEST_F(CDlgMainX11, XTestClickSelectsACellAndAWheelNotchScrolls) {
 }
 
 TEST_F(CDlgMainX11, ClientMessagesOfAnotherProgramRunNothing) {
-  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
+  const std::string python = std::string(QON_TEST_PYTHON);
   if (python.empty() || plat_test::RunAndRead({python, "-c", "import Xlib"}).find("Error") != std::string::npos)
-    GTEST_SKIP() << "python3-xlib is not installed";
+    QON_SKIP_WITHOUT_TOOL("python3 with Xlib", "python3-xlib");
   int status = 0;
   plat_test::RunAndRead({python, "-c", "import Xlib.display"}, &status);
-  if (status != 0) GTEST_SKIP() << "python3-xlib is not installed";
+  if (status != 0) QON_SKIP_WITHOUT_TOOL("python3 with Xlib", "python3-xlib");
   CDlgMain& d = h->dialog;
   const int32_t before = h->dialog.appMessages.load();
   // Application message numbers and a function id in every data slot, under

@@ -19,6 +19,7 @@
 #include "QonG/tests/QonGToolSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/TrackBar.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -92,7 +93,7 @@ TEST(CDlgFormatSetting, QualityEndsIccAndTheWrittenSettingsFile) {
   EXPECT_TRUE(notEmbedShown);
   bool ok = false;
   const std::string values = IniValues(*d.CopySettingsOut(), {"JpegQuality", "EnbeddingICC"}, &ok);
-  if (!ok && values.empty()) GTEST_SKIP() << "python3 missing";
+  if (!ok && values.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   // The library writes a set flag as TRUE.
   EXPECT_EQ(values, "JpegQuality=100\nEnbeddingICC=TRUE\n");
 }
@@ -127,7 +128,7 @@ TEST(CDlgFormatSetting, EachFileTypeEnablesItsOwnControls) {
   EXPECT_EQ(d.Settings().FileType, 5);
   bool ok = false;
   const std::string values = IniValues(d.Settings(), {"FileType"}, &ok);
-  if (!ok && values.empty()) GTEST_SKIP() << "python3 missing";
+  if (!ok && values.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_EQ(values, "FileType=JFIF444\n");
 }
 
@@ -173,7 +174,7 @@ TEST(CDlgFuncSetting, CacheLevelsAreWrittenBackAsZeroOrTen) {
     EXPECT_EQ(other, c.otherShown);
     bool ok = false;
     const std::string values = IniValues(d.Settings(), {"PreviewCacheLevel"}, &ok);
-    if (!ok && values.empty()) GTEST_SKIP() << "python3 missing";
+    if (!ok && values.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     EXPECT_EQ(values, c.written);
   }
 }
@@ -289,7 +290,7 @@ TEST(CDlgTroubleSetting, PlainAccessIsShownForEveryMethodButMappedAndStoredAsNor
     EXPECT_EQ(shown, c.checked);
     bool ok = false;
     const std::string values = IniValues(d.Settings(), {"FileAccessMethod"}, &ok);
-    if (!ok && values.empty()) GTEST_SKIP() << "python3 missing";
+    if (!ok && values.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     EXPECT_EQ(values, c.written);
   }
 }

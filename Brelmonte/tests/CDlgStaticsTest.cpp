@@ -17,6 +17,7 @@
 #include "Brelmonte/tests/CBrelTestSupport.h"
 #include "platform/SystemColors.h"
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace statics_test {
 
@@ -28,7 +29,7 @@ std::string Python(const std::string& program) {
   if (!f) return "";
   std::fputs(program.c_str(), f);
   std::fclose(f);
-  FILE* p = ::popen(("python3 " + path + " 2>/dev/null").c_str(), "r");
+  FILE* p = ::popen((QON_TEST_PYTHON " " + path + " 2>/dev/null").c_str(), "r");
   std::string out;
   if (p) {
     char buf[4096];
@@ -280,7 +281,7 @@ protected:
 TEST_F(CStTone, StraightModeDrawsThePixelsOfAnIndependentModel) {
   ASSERT_EQ(tone.PlotRect(), (plat::Rect{3, 3, 67, 57}));
   const std::string model = ToneModel();
-  if (model.empty()) GTEST_SKIP() << "no python3";
+  if (model.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::ostringstream drawn;
   const std::vector<plat::Point> line = tone.CurveLine();
   for (size_t i = 0; i < line.size(); ++i) drawn << (i ? " " : "") << line[i].x << "," << line[i].y;
@@ -363,7 +364,7 @@ protected:
 
 TEST_F(CDlgWBKelvinCC, TheLocusIsCentredOnThePlanckianApproximation) {
   const std::string model = LocusModel();
-  if (model.empty()) GTEST_SKIP() << "no python3";
+  if (model.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const int32_t h = view.GetClientRect().Height();
   std::istringstream in(model);
   int32_t t = 0, rows = 0;

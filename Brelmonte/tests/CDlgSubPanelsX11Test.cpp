@@ -23,6 +23,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace subpanels_test {
 namespace {
@@ -191,7 +192,7 @@ protected:
 };
 
 TEST_F(CDlgProductX11, XTestInputOnTheWhiteBalanceAndActionPagesGivesTheHeadlessResults) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 sub-panel test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
 

@@ -27,6 +27,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace tonex11_test {
 using plat::Point;
@@ -164,7 +165,7 @@ protected:
 };
 
 TEST_F(CDlgToneX11, XTestDragMovesTheMasterPointAndTheScreenshotEqualsTheHeadlessPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 tone test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   ASSERT_TRUE(library->Ok());
 
   backend_->Uninstall();

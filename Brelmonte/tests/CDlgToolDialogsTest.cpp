@@ -56,7 +56,8 @@ protected:
     const std::string path = Folder() + "/settings.ini";
     QonZIniFileIO ini;
     if (GetQonGGlobal()->environment.WriteFile(&ini) != 0 || ini.Save(path.c_str()) != 0) return "<unwritten>";
-    const std::string cmd = "python3 -c \"import configparser,sys; c=configparser.ConfigParser(interpolation=None); "
+    const std::string cmd = QON_TEST_PYTHON
+                            " -c \"import configparser,sys; c=configparser.ConfigParser(interpolation=None); "
                             "c.optionxform=str; c.read(sys.argv[1], encoding='utf-8'); "
                             "print(c['ENVIRONMENT'].get(sys.argv[2], '<none>'))\" " +
                             path + " " + key;

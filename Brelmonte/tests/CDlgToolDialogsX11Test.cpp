@@ -28,6 +28,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace tooldialogsx11_test {
 using plat::Point;
@@ -158,7 +159,7 @@ protected:
 };
 
 TEST_F(CDlgToolDialogsX11, XTestChoiceInTheLevelComboSetsTheMethodAndScreenshotsEqualTheHeadlessPictures) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 tool-dialog test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   ASSERT_TRUE(library->Ok());
 
   backend_->Uninstall();

@@ -20,6 +20,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR QON_GOLDEN_DIR "/../../../resources"
@@ -79,7 +80,7 @@ std::string RunPython(const std::string& script, bool* ok) {
   if (!mkdtemp(folder)) return {};
   const std::string py = std::string(folder) + "/m.py", out = std::string(folder) + "/out";
   std::ofstream(py) << script;
-  *ok = std::system(("/usr/bin/python3 '" + py + "' > '" + out + "' 2>&1").c_str()) == 0;
+  *ok = std::system((QON_TEST_PYTHON " '" + py + "' > '" + out + "' 2>&1").c_str()) == 0;
   std::ifstream f(out);
   std::stringstream s;
   s << f.rdbuf();
@@ -247,7 +248,7 @@ TEST_F(CGraphBezier, ANewGraphIsTheIdentityAndTheTableEqualsABernsteinModel) {
        "print(' '.join('%.12f' % v for v in t))\n";
   bool ok = false;
   const std::string want = RunPython(s.str(), &ok);
-  if (!ok) GTEST_SKIP() << "python3 missing: " << want;
+  if (!ok) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::istringstream in(want);
   for (size_t i = 0; i < g.table.size(); ++i) {
     double v = 0;

@@ -16,6 +16,7 @@
 #include "QonG/QonGHistoryList.h"
 #include "platform/PopupMenu.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -72,7 +73,7 @@ protected:
 };
 
 TEST_F(CMainFrameX11, XpropShowsTheProgramClassAndTheMinimumSize) {
-  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop is not installed";
+  if (plat_test::FindOnPath("xprop").empty()) QON_SKIP_WITHOUT_TOOL("xprop", "x11-utils");
   CMainFrame frame;
   ASSERT_TRUE(Make(frame));
   backend_->Sync();
@@ -126,7 +127,7 @@ TEST_F(CMainFrameX11, XTestKeysAndTheDropDownArrowReachTheFrame) {
 }
 
 TEST_F(CMainFrameX11, ScreenshotEqualsTheHeadlessPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   CMainFrame frame;
   ASSERT_TRUE(Make(frame));
   frame.RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwAllChildren | plat::kRdwUpdateNow);

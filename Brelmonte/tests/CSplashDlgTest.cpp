@@ -12,6 +12,7 @@
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "platform/DrawingTypes.h"
 #include "platform/KeyState.h"
+#include "platform/MessageQueue.h"
 #include "platform/RegistryStore.h"
 #include "platform/WindowMessages.h"
 
@@ -65,10 +66,12 @@ TEST(CSplashDlg, WithoutAPictureOnlyTheStatusLineIsDrawn) {
   EXPECT_GT(ink, 20);
 }
 
-// Closes at once after start-up, measuring the splash's wait.
+// Closes at once after start-up, measuring the splash's wait on the
+// message clock (the timer the wait itself runs on) and its CPU time.
 class WaitingApp : public CBrelmonteApp {
 public:
-  int64_t waitedMs = 0;
+  uint64_t waitedMs = 0;
+  int64_t wallMs = 0;
   int64_t cpuUs = 0;
   std::string statusDuringWait;
   bool shownDuringWait = false;
@@ -79,9 +82,11 @@ protected:
     shownDuringWait = Splash() && Splash()->IsVisible();
     rusage before{}, after{};
     ::getrusage(RUSAGE_THREAD, &before);
+    const uint64_t c0 = plat::MessageClockNowMs();
     const auto t0 = std::chrono::steady_clock::now();
     CBrelmonteApp::WaitWithSplash();
-    waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+    waitedMs = plat::MessageClockNowMs() - c0;
+    wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     ::getrusage(RUSAGE_THREAD, &after);
     auto us = [](const rusage& r) {
       return int64_t(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
@@ -91,7 +96,13 @@ protected:
   }
 };
 
+// Held, the wait runs on a message clock that never moves: it can only end
+// through the button, at its first look. Not held, it runs on the system's
+// clock and ends at the first look at or past 1500 ms; a loaded machine may
+// keep the thread from its next look for a while, hence the generous bound
+// above.
 TEST(CSplashDlg, StaysAtLeast1500MsAfterTheEndOfInitialisationUnlessTheButtonIsHeld) {
+  constexpr uint64_t kSchedulerSlackMs = 3000;
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held);
     apptest::Scratch scratch;
@@ -100,22 +111,25 @@ TEST(CSplashDlg, StaysAtLeast1500MsAfterTheEndOfInitialisationUnlessTheButtonIsH
     env.Set("XDG_RUNTIME_DIR", scratch.Folder("run").c_str());
     plat::RegistryStore registry{""};
     registry.SetValue(CBrelmonteApp::kInstallKey, CBrelmonteApp::kInstallValue, QON_RESOURCES_DIR);
+    plat::ManualClock frozen(1000);
+    if (held) plat::SetMessageClock(&frozen);
     plat::SetKeyDown(plat::kVkLButton, held);
     WaitingApp app;
     app.SetRegistryStore(&registry);
     EXPECT_EQ(app.Main({"brelmonte"}), 0);
     plat::SetKeyDown(plat::kVkLButton, false);
+    plat::SetMessageClock(nullptr);
     EXPECT_EQ(app.statusDuringWait, "初期化が終了しました");
     EXPECT_TRUE(app.shownDuringWait);
     EXPECT_EQ(app.Splash(), nullptr);
     if (held) {
-      EXPECT_LT(app.waitedMs, 100);
+      EXPECT_EQ(app.waitedMs, 0u);
     } else {
-      EXPECT_GE(app.waitedMs, 1500);
-      EXPECT_LT(app.waitedMs, 2500);
+      EXPECT_GE(app.waitedMs, 1500u);
+      EXPECT_LT(app.waitedMs, 1500 + kSchedulerSlackMs);
       // Sleeping, not spinning: under a tenth of a core.
-      EXPECT_LT(app.cpuUs, app.waitedMs * 100) << app.cpuUs << " us of CPU";
-      std::printf("splash wait: %lld ms, %lld us of CPU\n", static_cast<long long>(app.waitedMs),
+      EXPECT_LT(app.cpuUs, app.wallMs * 100) << app.cpuUs << " us of CPU";
+      std::printf("splash wait: %llu ms, %lld us of CPU\n", static_cast<unsigned long long>(app.waitedMs),
                   static_cast<long long>(app.cpuUs));
     }
   }

@@ -31,7 +31,8 @@ const std::string kChart = kInstall + "/col.qlf";
 bool Draw(cbrel_test::PngSource* out) {
   const char* t = std::getenv("QON_TEST_TMP");
   const fs::path file = fs::path(t ? t : "/tmp") / ("col_" + std::to_string(getpid()) + ".pixels");
-  const std::string command = "python3 '" + kInstall + "/make_col.py' --pixels '" + file.string() + "' 2>/dev/null";
+  const std::string command =
+      QON_TEST_PYTHON " '" + kInstall + "/make_col.py' --pixels '" + file.string() + "' 2>/dev/null";
   if (std::system(command.c_str()) != 0) return false;
   std::ifstream in(file, std::ios::binary);
   std::vector<uint8_t> b((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -61,7 +62,7 @@ class CStPicColorResource : public dlgc_test::DialogFixture {
 protected:
   static void SetUpTestSuite() { drawnOk = Draw(&drawn); }
   void SetUp() override {
-    ASSERT_TRUE(drawnOk) << "python3 is needed";
+    ASSERT_TRUE(drawnOk) << QON_TEST_PYTHON " is needed";
     dlgc_test::DialogFixture::SetUp();
     const char* update = std::getenv("QON_UPDATE_RESOURCES");
     if (update && std::string(update) == "1") {

@@ -21,6 +21,7 @@
 #include "QonG/QonGDPWB.h"
 #include "QonG/QonGDPDA.h"
 #include "QonG/QonGEnvironment.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -56,15 +57,15 @@ std::string ChartText(const std::string& tools, const std::string& script) {
       "    print('TargetColor=%s %d %d %.6f %.6f %.4f' % ('GRAY' if i >= 18 else '1', i % 6, i // 6, X / s, Y / s, "
       "Y * 100))\n";
   std::ofstream(script, std::ios::binary) << py;
-  return Shell("/usr/bin/python3 '" + script + "' 2>&1");
+  return Shell(QON_TEST_PYTHON " '" + script + "' 2>&1");
 }
 
 // mean and max CIEDE2000 of a developed frame, by the tool.
 bool Measure(const std::string& tools, const std::string& image, const std::string& json, double* mean,
              double* max) {
-  const std::string r = Shell("/usr/bin/python3 " + tools + "/chart_de.py '" + image + "' --corners-file " + tools +
-                            "/corners.json --key " + kKey + " --quiet --json '" + json + "' 2>&1");
-  const std::string figures = Shell("/usr/bin/python3 -c \"import json; s = json.load(open('" + json +
+  const std::string r = Shell(QON_TEST_PYTHON " " + tools + "/chart_de.py '" + image + "' --corners-file " + tools +
+                              "/corners.json --key " + kKey + " --quiet --json '" + json + "' 2>&1");
+  const std::string figures = Shell(QON_TEST_PYTHON " -c \"import json; s = json.load(open('" + json +
                                     "'))['summary']; print(s['mean_de00'], s['max_de00'])\"");
   std::istringstream in(figures);
   if (in >> *mean >> *max) return true;
@@ -84,8 +85,8 @@ TEST_F(ColourMatchingChart, MatchingTheSampleChartBringsTheDevelopedFrameCloserT
 #endif
   if (!fs::exists(raw) || !fs::exists(tools + "/chart_de.py") || !fs::exists(tools + "/corners.json"))
     GTEST_SKIP() << "the sample chart frame or the chart tool is absent";
-  if (Shell("/usr/bin/python3 -c 'import numpy' 2>&1 && echo ok").find("ok") == std::string::npos)
-    GTEST_SKIP() << "/usr/bin/python3 with numpy is absent";
+  if (Shell(QON_TEST_PYTHON " -c 'import numpy' 2>&1 && echo ok").find("ok") == std::string::npos)
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const std::string chart = ChartText(tools, Path("chart.py"));
   ASSERT_EQ(chart.rfind("ChartName=", 0), 0u) << chart;
   std::ofstream(Path("macbeth_xyY_D65.txt"), std::ios::binary) << chart;
@@ -119,9 +120,9 @@ TEST_F(ColourMatchingChart, MatchingTheSampleChartBringsTheDevelopedFrameCloserT
   ASSERT_TRUE(Measure(tools, Path("base.jpg"), Path("base.json"), &baseMean, &baseMax));
 
   // The chart's outer corners in the developed frame's pixels.
-  const std::string cornerText = Shell("/usr/bin/python3 -c \"import json; e = json.load(open('" + tools +
-                                     "/corners.json'))['canon_powershot_g2_CRW_0304']['develop']; "
-                                     "print(' '.join('%d %d' % (round(x), round(y)) for x, y in e['corners']))\"");
+  const std::string cornerText = Shell(QON_TEST_PYTHON " -c \"import json; e = json.load(open('" + tools +
+                                       "/corners.json'))['canon_powershot_g2_CRW_0304']['develop']; "
+                                       "print(' '.join('%d %d' % (round(x), round(y)) for x, y in e['corners']))\"");
   std::istringstream in(cornerText);
   QonZPoint corners[4];
   for (QonZPoint& p : corners) ASSERT_TRUE(bool(in >> p.x >> p.y)) << cornerText;

@@ -22,6 +22,7 @@
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 using plat::Point;
@@ -162,7 +163,7 @@ protected:
 
 TEST_F(GraphWindowsX11, ThePointerOverTheHistogramPutsItsColumnIntoTheTitle) {
   if (plat_test::FindOnPath("import").empty() || plat_test::FindOnPath("xprop").empty())
-    GTEST_SKIP() << "import or xprop is not installed: X11 histogram test skipped";
+    QON_SKIP_WITHOUT_TOOL("xprop or import", "x11-utils imagemagick");
   cbrel_test::TileStore store;
   ASSERT_TRUE(store.Ok());
   HistogramOutcome headless;
@@ -186,7 +187,7 @@ TEST_F(GraphWindowsX11, ThePointerOverTheHistogramPutsItsColumnIntoTheTitle) {
 }
 
 TEST_F(GraphWindowsX11, ADraggedSplineHandleChangesTheTableAsHeadless) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 graph test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   GraphOutcome headless;
   ASSERT_TRUE((Headless<GraphRun>(&headless)));
   EXPECT_GT(headless.changes, 0);

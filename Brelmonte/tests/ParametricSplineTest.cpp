@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "QonE/bayer/tests/BayerTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -35,13 +36,13 @@ Walk WalkAll(ParametricSpline& s) {
 
 // SciPy's walks for the requests; false without python3, numpy or scipy.
 bool ScipyWalks(const std::string& requests, std::vector<Walk>* out) {
-  if (std::system("/usr/bin/python3 -c 'import scipy.interpolate' >/dev/null 2>&1") != 0) return false;
+  if (std::system(QON_TEST_PYTHON " -c 'import scipy.interpolate' >/dev/null 2>&1") != 0) return false;
   char folder[] = "/tmp/qon-spline-XXXXXX";
   if (!mkdtemp(folder)) return false;
   const std::string in = std::string(folder) + "/in", res = std::string(folder) + "/out";
   std::ofstream(in) << requests;
   const std::string model = qontest::SourceRoot() + "/Brelmonte/tests/parametric_spline_model.py";
-  const bool ok = std::system(("/usr/bin/python3 '" + model + "' < '" + in + "' > '" + res + "'").c_str()) == 0;
+  const bool ok = std::system((QON_TEST_PYTHON " '" + model + "' < '" + in + "' > '" + res + "'").c_str()) == 0;
   std::ifstream f(res);
   int n = 0;
   while (ok && f >> n) {
@@ -82,7 +83,7 @@ TEST(ParametricSpline, TheWalkAgreesWithScipy) {
     requests += s.str() + "\n";
   }
   std::vector<Walk> want;
-  if (!ScipyWalks(requests, &want)) GTEST_SKIP() << "python3 with scipy missing";
+  if (!ScipyWalks(requests, &want)) QON_SKIP_WITHOUT_TOOL("python3 with scipy", "python3-scipy");
   ASSERT_EQ(want.size(), cases.size());
   for (size_t k = 0; k < cases.size(); ++k) {
     const Points& p = cases[k];

@@ -28,6 +28,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/UpDown.h"
 #include "platform/tests/DialogTestUtil.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace file_dialog_test {
 namespace {
@@ -357,7 +358,7 @@ TEST_F(QonFileDialog, WithMultipleSelectionAllowedANameOfOneCharacterHasNoPrevie
 }
 
 TEST_F(QonFileDialog, AJpegMadeByImageMagickIsPreviewedFittedWithItsHalvesInPlaceAndABrokenOneFails) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is missing";
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   // 400 x 280: the left half red, the right half blue.
   const std::string jpeg = work + "/halves.jpg";
   ASSERT_EQ(std::system(("convert -size 400x280 xc:'#FF0000' -fill '#0000FF' -draw 'rectangle 200,0 399,279' "

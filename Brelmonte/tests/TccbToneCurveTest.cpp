@@ -14,6 +14,7 @@
 #include "Brelmonte/tests/TccbScriptedSurface.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace tonecurve_test {
 using tccb_test::Scripted;
@@ -38,7 +39,7 @@ std::ostream& operator<<(std::ostream& os, const Picture& p) {
 // The model's pictures of several requests in one run; none when python3
 // or NumPy is missing.
 std::vector<Picture> Models(const std::vector<std::string>& requests) {
-  std::string command = "/usr/bin/python3 " + kModel;
+  std::string command = QON_TEST_PYTHON " " + kModel;
   for (const std::string& r : requests) command += " " + r + " --";
   std::vector<Picture> out;
   FILE* f = popen((command + " 2>/dev/null").c_str(), "r");
@@ -92,7 +93,7 @@ TEST_F(TccbToneCurve, GridAndBarsEqualTheModel) {
       requests.push_back(Args(w.substr(0, space).c_str(), r) + (space == std::string::npos ? "" : w.substr(space)));
     }
   const std::vector<Picture> want = Models(requests);
-  if (want.empty()) GTEST_SKIP() << "python3 with NumPy is needed for the model";
+  if (want.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   size_t k = 0;
   for (const QonZRect& r : rects) {
     QonZTccb* made[5] = {s.MakeGridImage(r), s.MakeOutputBarImage(r, false), s.MakeOutputBarImage(r, true),
@@ -123,7 +124,7 @@ TEST_F(TccbToneCurve, GridAndBarsEqualTheModel) {
 
 TEST_F(TccbToneCurve, DefaultMarkersAndANewControlEqualTheModel) {
   const std::vector<Picture> want = Models({"marker 0", "marker 1", "marker 2", "new 200 200", "new 57 43"});
-  if (want.empty()) GTEST_SKIP() << "python3 with NumPy is needed for the model";
+  if (want.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   Single s;
   s.Create(QonZRect(40, 30, 240, 230));
   for (int32_t k = 0; k < 3; ++k) EXPECT_EQ(Of(s.GetMarkerImage(k)), want[size_t(k)]) << k;
@@ -150,7 +151,7 @@ TEST_F(TccbToneCurveRGB, ChannelMarkersAndIndicatorCircleEqualTheModel) {
   for (int32_t ch = 0; ch < 4; ++ch)
     for (int32_t k = 0; k < 4; ++k) requests.push_back("rgbmarker " + std::to_string(ch) + " " + std::to_string(k));
   const std::vector<Picture> want = Models(requests);
-  if (want.empty()) GTEST_SKIP() << "python3 with NumPy is needed for the model";
+  if (want.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   Rgb4 s;
   s.Create(QonZRect(0, 0, 120, 120));
   for (int32_t ch = 0; ch < 4; ++ch) {

@@ -13,6 +13,7 @@
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::IniFromText;
 using qon_test::IniToText;
@@ -72,7 +73,7 @@ TEST(QonGDPCM, FileRowsBecomeTheEngineOrderOfNumpyAndWriteBackUnchanged) {
   for (int k = 0; k < 9; ++k) script << (k ? "," : "") << kRGB[k];
   script << "]).reshape(3, 3)\nfor v in np.rot90(R.T, 2).flatten(): print(repr(float(v)))\n";
   const std::string out = qon_test::RunPython(tmp, script.str(), &ok);
-  if (!ok) GTEST_SKIP() << "python3 with numpy not available";
+  if (!ok) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   std::istringstream values(out);
   for (int k = 0; k < 9; ++k) {
     double v = 0;

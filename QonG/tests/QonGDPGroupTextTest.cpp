@@ -8,6 +8,7 @@
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonG/tests/QonGDPTestItem.h"
 #include "QonG/tests/QonGToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::kTestGroup;
 using qon_test::kTestMethods;
@@ -174,7 +175,7 @@ TEST(QonGDPGroupText, WrittenGroupReadsBackAndParsesInPython) {
                                         "for s in c.sections():\n"
                                         "    print(s + ':' + ','.join(k + '=' + v for k, v in c[s].items()))\n",
                                         &ok);
-  if (!ok && out.empty()) GTEST_SKIP() << "python3 not available";
+  if (!ok && out.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_EQ(out,
             "TMC_METHOD:METHOD=SET\n"
             "TMC_NONE:A=0.1,B=12\n"

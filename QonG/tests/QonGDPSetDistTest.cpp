@@ -14,6 +14,7 @@
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::IniFromText;
 using qon_test::IniToText;
@@ -43,7 +44,7 @@ TEST(QonGDPSetDist, ManualCurveEqualsPythonBitForBit) {
     qon_test::TempFolder tmp;
     bool ok = false;
     const std::string out = qon_test::RunPython(tmp, script.str(), &ok);
-    if (!ok) GTEST_SKIP() << "python3 not available";
+    if (!ok) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     std::istringstream lines(out);
     for (int i = 0; i < 20; ++i) {
       std::string x, y;

@@ -13,6 +13,7 @@
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::IniFromText;
 using qon_test::IniToText;
@@ -118,7 +119,7 @@ TEST(QonGDPSetShad, WrittenListsMatchPythonFormatting) {
   qon_test::TempFolder tmp;
   bool ok = false;
   std::string expected = qon_test::RunPython(tmp, script.str(), &ok);
-  if (!ok) GTEST_SKIP() << "python3 not available";
+  if (!ok) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   while (!expected.empty() && (expected.back() == '\n' || expected.back() == '\r')) expected.pop_back();
   EXPECT_EQ(written, expected);
   EXPECT_NE(text.find("[SHAD_SET]\r\nShadFactor=1.5\r\nShadCos4=0.25\r\nCNVPOLYNUM_B=4\r\nCNVPOLY_B="),

@@ -10,6 +10,7 @@
 #include "QonG/tests/QonGDPIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::CrLf;
 using qon_test::IniFromText;
@@ -348,7 +349,7 @@ TEST(QonGDPSetSat, FileKeysAreTheRgbFormOfTheEngineMatrix) {
                                         "    row = [float(v) for v in s[k].split(',')]\n"
                                         "    print('%.12f' % sum(a * b for a, b in zip(row, px)))\n",
                                         &ok);
-  if (!ok && got.empty()) GTEST_SKIP() << "python3 not available";
+  if (!ok && got.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   char expect[128];
   snprintf(expect, sizeof expect, "%.12f\n%.12f\n%.12f\n", out[2], out[1], out[0]);
   EXPECT_EQ(got, expect);

@@ -21,6 +21,7 @@
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "platform/tests/FileSizeLimit.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ TEST(QonGDevelopParamFile, GoldenFilesReadTheSameInPython) {
         "    for k in c[s]: print(k + '=' + c[s][k])\n";
     bool ok = false;
     std::string out = qon_test::RunPython(tmp, script, &ok);
-    if (!ok) GTEST_SKIP() << "python3 unavailable";
+    if (!ok) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     EXPECT_EQ(out.find("BAD"), std::string::npos) << out;
 
     QonZIniFileIO ini;

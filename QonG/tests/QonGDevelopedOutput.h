@@ -12,6 +12,7 @@
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
 #include "QonG/QonGImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace qon_test {
 
@@ -27,8 +28,8 @@ protected:
   }
   void SetUp() override {
     OutputTest::SetUp();
-    if (IsSkipped()) return;
-    if (!cameraReady_) GTEST_SKIP() << "exiftool or ImageMagick missing";
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!cameraReady_) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   }
 
   // Camera metadata with the tags of the camera's own rendering.

@@ -10,6 +10,7 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -172,7 +173,7 @@ void ExpectConfigParserReads(const std::string& text) {
                                         "for k, v in c['ENVIRONMENT'].items():\n"
                                         "    print(k + '=' + v, end='\\r\\n')\n",
                                         &ok);
-  if (!ok && out.empty()) GTEST_SKIP() << "python3 missing";
+  if (!ok && out.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_TRUE(ok);
   EXPECT_EQ("[ENVIRONMENT]\r\n" + out, text);
 }
@@ -442,7 +443,7 @@ std::string FromCp932(const std::string& bytes) {
 }
 
 TEST(QonGEnvironment, SaveFormatTextInJapaneseIsCodePage932) {
-  if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv missing";
+  if (std::system("command -v iconv >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("iconv", "libc-bin");
   EXPECT_EQ(FromCp932(SaveFormat([](QonGEnvironment*) {}, false, 0)),
             "ファイル種別：JPEG(Exif422, 品質係数=90, 300dpi), 回転：○, ICC：×, , sRGBで現像");
   EXPECT_EQ(FromCp932(SaveFormat(

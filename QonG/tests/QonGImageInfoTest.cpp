@@ -11,6 +11,7 @@
 #include "QonG/QonGMakerNoteParam.h"
 #include "QonG/tests/QonGDevelopedOutput.h"
 #include "QonG/tests/QonGFrontLibrary.h"
+#include "platform/tests/RequiredTool.h"
 
 using outtest::Exec;
 using qon_test::Definition;
@@ -73,8 +74,8 @@ TEST_F(QonGImageInfoTest, DevelopedJpegCarriesItsParametersAndEditedExif) {
 
   const std::string script = Path("walk.py");
   std::ofstream(script) << kMakerNoteWalk;
-  if (!outtest::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
-  ASSERT_EQ(0, Exec({"python3", script, path}, &out));
+  if (!outtest::HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
+  ASSERT_EQ(0, Exec({QON_TEST_PYTHON, script, path}, &out));
   EXPECT_EQ("True True 0x1234 0001 True\n", out);
 
   QonGDevelopParam back;
@@ -89,8 +90,8 @@ TEST_F(QonGImageInfoTest, WithoutASetTheNoteHoldsItsVersionOnly) {
   const std::string script = Path("walk.py");
   std::ofstream(script) << kMakerNoteWalk;
   std::string out;
-  if (!outtest::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
-  ASSERT_EQ(0, Exec({"python3", script, path}, &out));
+  if (!outtest::HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
+  ASSERT_EQ(0, Exec({QON_TEST_PYTHON, script, path}, &out));
   EXPECT_EQ("True True 0x1234 0001 False\n", out);
 
   QonGImageInfo info;

@@ -8,6 +8,7 @@
 
 #include "QonG/QonGInfoLabel.h"
 #include "platform/CodePage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -88,7 +89,7 @@ TEST(QonGInfoLabel, EveryJapaneseEntryMatchesItsEnglishTwin) {
 }
 
 TEST(QonGInfoLabel, JapaneseTextsPassAnIndependentConverter) {
-  if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv missing";
+  if (std::system("command -v iconv >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("iconv", "libc-bin");
   std::string all;
   for (int32_t n = 0; n < QonGStringTable::kInfoLabelCount; ++n) all += Label(n, 0) + "\n";
   std::string hex;

@@ -23,6 +23,7 @@
 #include "QonG/tests/QonGFrontLibrary.h"
 #include "display/QonXDisplayTransforms.h"
 #include "platform/tests/FileSizeLimit.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::DefaultRawSet;
 using qon_test::EditedSet;
@@ -217,7 +218,7 @@ TEST(QonGLibraryFront, ChainSwitchesAndSettings) {
 }
 
 TEST(QonGLibraryFront, DisplayTransformsMatchTransicc) {
-  if (!std::filesystem::exists(kAdobeProfile)) GTEST_SKIP() << "icc-profiles-free is not installed";
+  if (!std::filesystem::exists(kAdobeProfile)) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   FrontLibrary lib({Definition("", 1)});
   lib.Global()->adobeRGBProfilePath = PathOf("/nonexistent/AdobeRGB.icc");
   const QonYPathSpecA monitor = PathOf(kAdobeProfile);
@@ -252,7 +253,7 @@ TEST(QonGLibraryFront, DisplayTransformsMatchTransicc) {
     if (sscanf(line, "%lf %lf %lf", &r, &g, &b) == 3) expected.insert(expected.end(), {r, g, b});
   }
   const int rc = pclose(p);
-  if (rc != 0 || expected.size() != 3 * (in.size() / 4)) GTEST_SKIP() << "transicc is not available";
+  if (rc != 0 || expected.size() != 3 * (in.size() / 4)) QON_SKIP_WITHOUT_TOOL("transicc", "liblcms2-utils");
   for (size_t i = 0; i < in.size() / 4; ++i) {
     SCOPED_TRACE(i);
     EXPECT_NEAR(expected[3 * i + 0], out[4 * i + 2], 1.0);

@@ -25,6 +25,7 @@
 #include "QonG/QonGLibrarySwitches.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "platform/MessageBox.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -149,7 +150,7 @@ TEST_F(QonGLibraryStart, StartsWithAnEmptyUserFolderAndTheExitWritesTheUsersFile
                                         "e = c['ENVIRONMENT']\n"
                                         "print(e['JpegQuality'], e['ExifDpi'], e['FileType'], c['DIRECTORY']['HISTORY00'])\n",
                                         &ok);
-  if (!ok && out.empty()) GTEST_SKIP() << "python3 missing";
+  if (!ok && out.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_EQ(out, "ENVIRONMENT,DIRECTORY\n85 200 EXIF_JPEG422 0003/a/\n");
 }
 

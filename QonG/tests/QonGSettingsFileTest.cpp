@@ -12,6 +12,7 @@
 #include "QonG/QonGSettingsFile.h"
 #include "QonG/tests/QonGIniText.h"
 #include "QonG/tests/QonGToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -142,7 +143,7 @@ TEST_F(QonGSettingsFile, ExitWritesTheUsersFileWithoutTheInstallationSections) {
                                         "print(c['ENVIRONMENT']['JpegQuality'], c['FILE']['HISTORY00'],"
                                         " c['MVD_USER_DEFAULT']['DIRECTORY'], c['ENVIRONMENT']['ExifDpi'])\n",
                                         &ok);
-  if (!ok && out.empty()) GTEST_SKIP() << "python3 missing";
+  if (!ok && out.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_EQ(out, "M3D_DEFAULT,ENVIRONMENT,MVD_USER_DEFAULT,FILE\n85 /photos/IMG_0001.CR2 User/ 300\n");
 
   // The library's object keeps its installation sections.

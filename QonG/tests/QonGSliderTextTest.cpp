@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "QonG/tests/QonGToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 extern char** environ;
 
@@ -105,7 +106,7 @@ TEST(QonGSliderText, TextsEqualPythonsPrintfAtTheChosenPrecision) {
                                              "for v in values:\n"
                                              "    print(shortest(v, False), shortest(v, True), shortest(v, True))\n",
                                              &ok);
-  if (!ok) GTEST_SKIP() << "python3 not available";
+  if (!ok) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_EQ(AllTexts(), expected);
 }
 

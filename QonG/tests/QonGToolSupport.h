@@ -20,7 +20,7 @@ inline std::string RunPython(const TempFolder& tmp, const std::string& script, b
   std::string out;
   *ok = false;
   // Debian's interpreter when present (no shims in the way), else the PATH's.
-  const char* python = access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  const char* python = QON_TEST_PYTHON;
   FILE* p = popen((std::string(python) + " '" + path + "' 2>/dev/null").c_str(), "r");
   if (!p) return out;
   char buf[4096];

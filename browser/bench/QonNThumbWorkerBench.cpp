@@ -239,8 +239,8 @@ void BM_SyntheticDngFolder(benchmark::State& state) {
     return;
   }
   const int32_t n = FileCount();
-  const std::vector<std::string> files =
-      MakeFolder(setup.dir + "/dngs", "dng", n, "python3 '" + script + "' %s --width 1200 --height 800 --in-ifd0");
+  const std::vector<std::string> files = MakeFolder(
+      setup.dir + "/dngs", "dng", n, QON_TEST_PYTHON " '" + script + "' %s --width 1200 --height 800 --in-ifd0");
   if (int32_t(files.size()) != n) {
     state.SkipWithError("could not make the DNGs");
     return;

@@ -24,6 +24,7 @@
 
 #include "browser/tests/SideFileTestTools.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ TEST_F(QonNAlbumData, IntegersReadDecimalThenWholeHexadecimalElseZero) {
 }
 
 TEST_F(QonNAlbumData, TheWrittenBytesMatchAnIndependentModel) {
-  if (!qon_test::HaveProgram("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!qon_test::HaveProgram("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::string changes = dir_.File("changes.txt"), expected = dir_.File("expected.bin");
   std::string out;
   ASSERT_EQ(qon_test::RunCommand(qon_test::Python() + " " + qon_test::TestSourceFolder() + "/album_bytes.py '" + changes + "' '" +

@@ -28,6 +28,7 @@
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -179,7 +180,7 @@ TEST(QonNContextMenu, SendToListsTheSendToFolderAndCopiesOntoAFolderEntry) {
 }
 
 TEST(QonNContextMenu, DeleteGoesToTheTrashWithTheFilesSideData) {
-  if (!qon_test::HaveTool("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+  if (!qon_test::HaveTool("trash-list")) QON_SKIP_WITHOUT_TOOL("trash-list", "trash-cli");
   qon_test::TempFolder home, dir;
   EnvScope data("XDG_DATA_HOME", home.Path());
   for (const char* n : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 9));

@@ -20,6 +20,7 @@
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -34,7 +35,7 @@ protected:
   void SetUp() override {
     XvfbFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed: paste tests skipped";
+    if (plat_test::FindOnPath("xclip").empty()) QON_SKIP_WITHOUT_TOOL("xclip", "xclip");
     ::setenv("DISPLAY", server_->Display().c_str(), 1);
     ASSERT_TRUE(top.Create(0, "paste", plat::kWsCaption | plat::kWsVisible, plat::Rect{10, 10, 110, 60}, {}));
     Pump();

@@ -12,6 +12,7 @@
 
 #include "browser/tests/FileProbeTestFiles.h"
 #include "platform/ShellItemList.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ for arg in sys.argv[1:]:
 )PY";
 
 TEST_F(QonNDropData, BlocksDecodeWithPythonStructAndReadBackEqual) {
-  if (!Sh("command -v python3")) GTEST_SKIP() << "python3 missing";
+  if (!Sh("command -v python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::vector<std::string> paths = {File("a.jpg"), File("Ünïcode name.CR2")};
   std::unique_ptr<plat::DataObject> data(CreateHDropSource(paths, false));
   ASSERT_NE(data, nullptr);
@@ -104,14 +105,13 @@ TEST_F(QonNDropData, BlocksDecodeWithPythonStructAndReadBackEqual) {
   const std::string decoder = File("decode.py");
   ASSERT_TRUE(qon_test::WriteFile(decoder, kDecoder));
   auto id = [](const char* name) { return plat::RegisterClipboardFormat(name); };
-  const std::string command =
-      "python3 " + decoder + " hdrop=" + Dump(*data, plat::kCfHDrop, "hdrop") +
-      " cida=" + Dump(*data, id(kQonNFormatShellIDList), "cida") +
-      " points=" + Dump(*data, id(kQonNFormatObjectOffsets), "points") +
-      " rects=" + Dump(*data, id(kQonNFormatRectArray), "rects") +
-      " effect=" + Dump(*data, id(kQonNFormatDropEffect), "effect") +
-      " user=" + Dump(*data, id(kQonNFormatUserDefined), "user") +
-      " image=" + Dump(*data, id(kQonNFormatDragImage), "image");
+  const std::string command = QON_TEST_PYTHON " " + decoder + " hdrop=" + Dump(*data, plat::kCfHDrop, "hdrop") +
+                              " cida=" + Dump(*data, id(kQonNFormatShellIDList), "cida") +
+                              " points=" + Dump(*data, id(kQonNFormatObjectOffsets), "points") +
+                              " rects=" + Dump(*data, id(kQonNFormatRectArray), "rects") +
+                              " effect=" + Dump(*data, id(kQonNFormatDropEffect), "effect") +
+                              " user=" + Dump(*data, id(kQonNFormatUserDefined), "user") +
+                              " image=" + Dump(*data, id(kQonNFormatDragImage), "image");
   std::string dirList = dir_.Path().substr(1);
   const std::string expected = "HDROP off=20 pt=0,0 nc=0 wide=1 names=" + paths[0] + "|" + paths[1] + "\n" +
                                "CIDA count=2 lists=" + dirList + "|a.jpg|b.tif\n" +

@@ -16,6 +16,7 @@
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -29,7 +30,7 @@ protected:
   void SetUp() override {
     XvfbFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed: clipboard tests skipped";
+    if (plat_test::FindOnPath("xclip").empty()) QON_SKIP_WITHOUT_TOOL("xclip", "xclip");
     ::setenv("DISPLAY", server_->Display().c_str(), 1);
     ASSERT_TRUE(top.Create(0, "drop", plat::kWsCaption | plat::kWsVisible, plat::Rect{10, 10, 110, 60}, {}));
     Pump();
@@ -67,7 +68,7 @@ TEST_F(QonNDropDataX11, OurListReadsTheSameThroughXclipAndAXclipCutReadsAsMove) 
   ASSERT_TRUE(plat::SetClipboardObject(*data, top.Handle()));
   const std::string uris = Run({"xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"});
   if (!plat_test::FindOnPath("python3").empty()) {
-    const std::string decoded = Run({"python3", "-c",
+    const std::string decoded = Run({QON_TEST_PYTHON, "-c",
                                      "import sys, urllib.parse\n"
                                      "for l in sys.stdin.read().split('\\r\\n'):\n"
                                      "  if l: print(urllib.parse.unquote(urllib.parse.urlparse(l).path))\n"},

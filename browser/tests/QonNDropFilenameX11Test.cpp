@@ -34,6 +34,7 @@
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -91,9 +92,7 @@ void XTestDrag(Display* dpy, int button, plat::Point from, plat::Point to, int s
   XFlush(dpy);
 }
 
-std::string PeerPython() {
-  return ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
-}
+std::string PeerPython() { return std::string(QON_TEST_PYTHON); }
 
 class QonNDropFilenameX11 : public plat_test::XvfbFixture<800, 400> {
 protected:
@@ -153,8 +152,7 @@ TEST_F(QonNDropFilenameX11, AFileDroppedByAGtkProgramArrivesWhole) {
   std::string uri = plat::EncodeUriList({source});
   uri.resize(uri.size() - 2);
   PeerProcess peer;
-  if (!StartPeer(&peer, "source", uri))
-    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: the drop test is skipped";
+  if (!StartPeer(&peer, "source", uri)) QON_SKIP_WITHOUT_TOOL("python3 with GTK 3", "python3-gi gir1.2-gtk-3.0");
 
   Display* dpy = XOpenDisplay(server_->Display().c_str());
   ASSERT_NE(dpy, nullptr);
@@ -196,8 +194,7 @@ TEST_F(QonNDropFilenameX11, AFileDroppedByAGtkProgramOnAFolderItemIsCopiedIntoIt
   std::string uri = plat::EncodeUriList({source});
   uri.resize(uri.size() - 2);
   PeerProcess peer;
-  if (!StartPeer(&peer, "source", uri))
-    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: the drop test is skipped";
+  if (!StartPeer(&peer, "source", uri)) QON_SKIP_WITHOUT_TOOL("python3 with GTK 3", "python3-gi gir1.2-gtk-3.0");
   Display* dpy = XOpenDisplay(server_->Display().c_str());
   ASSERT_NE(dpy, nullptr);
   const std::string copy = to.File("sub/frame.jpg");
@@ -232,8 +229,7 @@ TEST_F(QonNDropFilenameX11, TwoFilesDraggedFromTheListReachAGtkProgramAsTheirPat
     list.List().SetItemState(list.FindItemByPath(dir.File(n)), plat::kLvisSelected, plat::kLvisSelected);
   const plat::Point start = Centre(list, dir.File("a.jpg"));
   PeerProcess peer;
-  if (!StartPeer(&peer, "target", ""))
-    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: the drag test is skipped";
+  if (!StartPeer(&peer, "target", "")) QON_SKIP_WITHOUT_TOOL("python3 with GTK 3", "python3-gi gir1.2-gtk-3.0");
   Display* dpy = XOpenDisplay(server_->Display().c_str());
   ASSERT_NE(dpy, nullptr);
   auto received = [&] {
@@ -381,8 +377,7 @@ Gtk.main()
 )";
 
 TEST_F(QonNDropFilenameX11, AnotherProgramsDragImageShowsAtTheCursor) {
-  const std::string python =
-      ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
+  const std::string python = std::string(QON_TEST_PYTHON);
   qon_test::TempFolder from, to;
   const std::string source = from.File("img.jpg");
   std::ofstream(source) << "image";
@@ -424,7 +419,7 @@ TEST_F(QonNDropFilenameX11, AnotherProgramsDragImageShowsAtTheCursor) {
                          20000);
   fs::remove(script);
   if (!ready || peer.Output().find("READY") == std::string::npos)
-    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: the drag image test is skipped";
+    QON_SKIP_WITHOUT_TOOL("python3 with GTK 3", "python3-gi gir1.2-gtk-3.0");
 
   Display* dpy = XOpenDisplay(server_->Display().c_str());
   ASSERT_NE(dpy, nullptr);

@@ -14,6 +14,7 @@
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "browser/QonNFileProbe.h"
 #include "browser/tests/FileProbeTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -23,7 +24,9 @@ using qon_test::Sh;
 class QonNFileData : public TccbTest {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveProbeTools()) GTEST_SKIP() << "cjpeg, exiftool, identify or tiffinfo missing";
+    if (!qon_test::HaveProbeTools())
+      QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg, tiffinfo or identify",
+                            "libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools imagemagick");
     TccbTest::SetUp();
     Start(4096);
   }

@@ -33,6 +33,7 @@
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -132,7 +133,7 @@ void MakeListingFolder(const std::string& d, bool sideFileIsFolder) {
 }
 
 TEST(QonNFileList3, ListingFollowsTheFilterAndTheHiddenModeAndNeverShowsSideFiles) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   const uint32_t allFiles = 0xB0000002u;
   const struct {
     uint32_t filter;
@@ -169,7 +170,7 @@ TEST(QonNFileList3, ListingFollowsTheFilterAndTheHiddenModeAndNeverShowsSideFile
 }
 
 TEST(QonNFileList3, AScrambledImageIsListedOnlyWhenItsHeaderReadsWithTheAccessText) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(MakeJpeg(dir.File("plain.jpg"), 16, 16));
   ASSERT_TRUE(qon_test::ScrambleFile(dir.File("plain.jpg"), dir.File("good.jpg.$qons1"), "access"));
@@ -199,7 +200,7 @@ TEST(QonNFileList3, AScrambledImageIsListedOnlyWhenItsHeaderReadsWithTheAccessTe
 }
 
 TEST(QonNFileList3, TheDesktopAddsTheComputerOnlyWhenItemsOutsideTheFileSystemAreListed) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   MakeListingFolder(dir.Path(), true);
   for (uint32_t filter : {0xB0000003u, 0x30000003u}) {
@@ -226,7 +227,7 @@ TEST(QonNFileList3, TheDesktopAddsTheComputerOnlyWhenItemsOutsideTheFileSystemAr
 }
 
 TEST(QonNFileList3, OpeningTheSameFolderAgainChangesNothingAndCode26ListsAgain) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   MakeListingFolder(dir.Path(), true);
   Scene s;
@@ -270,7 +271,7 @@ TEST(QonNFileList3, ColumnWidthsSurviveIconViewsAndTheCommentColumnCanBeLeftOut)
 }
 
 TEST(QonNFileList3, CommentEditOverItsCellStoresTheTextWithinTwentyCharacters) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(MakeJpeg(dir.File("shot.jpg"), 8, 8));
   {
@@ -303,7 +304,7 @@ TEST(QonNFileList3, CommentEditOverItsCellStoresTheTextWithinTwentyCharacters) {
 }
 
 TEST(QonNFileList3, CtrlASelectsAllOncePerPressWithOneSelectionNotice) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(MakeJpeg(dir.File("p" + std::to_string(i) + ".jpg"), 8, 8));
   Scene s;
@@ -334,7 +335,7 @@ void MakeRescanFolder(const qon_test::TempFolder& dir) {
 }
 
 TEST(QonNFileListRescan, OutsideCreateDeleteAndRenameLeaveTheOtherRowsAndTheirTextsAlone) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   MakeRescanFolder(dir);
   Scene s;
@@ -357,7 +358,7 @@ TEST(QonNFileListRescan, OutsideCreateDeleteAndRenameLeaveTheOtherRowsAndTheirTe
 }
 
 TEST(QonNFileListRescan, ASizeChangeWithoutATimeChangeResetsOnlyTheSizeCell) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   MakeRescanFolder(dir);
   Scene s;
@@ -390,7 +391,7 @@ TEST(QonNFileListRescan, ASizeChangeWithoutATimeChangeResetsOnlyTheSizeCell) {
 }
 
 TEST(QonNFileListRescan, AChangeDuringASuspensionIsAppliedOnceAtResume) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   MakeRescanFolder(dir);
   Scene s;
@@ -408,7 +409,7 @@ TEST(QonNFileListRescan, AChangeDuringASuspensionIsAppliedOnceAtResume) {
 }
 
 TEST(QonNFileListRescan, AVanishedFolderKeepsItsItems) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   const std::string folder = dir.File("shots");
   fs::create_directory(folder);
@@ -421,7 +422,7 @@ TEST(QonNFileListRescan, AVanishedFolderKeepsItsItems) {
 }
 
 TEST(QonNFileListRescan, NamesThatDifferOnlyInCaseStayOneToOne) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(MakeJpeg(dir.File("IMG.jpg"), 8, 8));
   ASSERT_TRUE(MakeJpeg(dir.File("img.jpg"), 8, 8));
@@ -443,7 +444,7 @@ TEST(QonNFileListRescan, NamesThatDifferOnlyInCaseStayOneToOne) {
 }
 
 TEST(QonNFileListRescan, TheFolderWatchReportsAnOutsideChange) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   MakeRescanFolder(dir);
   Scene s;
@@ -482,7 +483,8 @@ TEST(QonNFileListTexts, SizesAttributesAndFNumbers) {
 }
 
 TEST(QonNFileListTexts, CellsOfTaggedFilesAgreeWithExiftool) {
-  if (!Tools() || !qon_test::HaveTool("exiftool")) GTEST_SKIP() << "cjpeg or exiftool is not installed";
+  if (!Tools() || !qon_test::HaveTool("exiftool"))
+    QON_SKIP_WITHOUT_TOOL("exiftool or cjpeg", "libimage-exiftool-perl libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   const std::string tagged = dir.File("tagged.jpg"), av = dir.File("av.jpg"), plain = dir.File("plain.jpg"),
                     zero = dir.File("zero.jpg");
@@ -546,7 +548,7 @@ TEST(QonNFileListTexts, CellsOfTaggedFilesAgreeWithExiftool) {
 }
 
 TEST(QonNFileListTexts, TheFirstScreenReadsExifOnlyForTheRowsShownAndEachCellOnce) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(MakeJpeg(dir.File("seed.jpg"), 16, 16));
   for (int i = 0; i < 200; ++i) {
@@ -580,7 +582,8 @@ TEST(QonNFileListTexts, TheFirstScreenReadsExifOnlyForTheRowsShownAndEachCellOnc
 // folder that has one (read back by an independent reader), so the next
 // listing measures nothing; a folder without one gets none by being shown.
 TEST(QonNFileListTexts, MeasuredPixelCountsGoIntoTheFoldersImageInformation) {
-  if (!Tools() || !qon_test::HaveTool("python3")) GTEST_SKIP() << "cjpeg or python3 is not installed";
+  if (!Tools() || !qon_test::HaveTool("python3"))
+    QON_SKIP_WITHOUT_TOOL("cjpeg or python3", "libjpeg-turbo-progs python3");
   for (const bool hasInfo : {false, true}) {
     qon_test::TempFolder dir;
     ASSERT_TRUE(MakeJpeg(dir.File("wide.jpg"), 24, 8));
@@ -609,8 +612,9 @@ TEST(QonNFileListTexts, MeasuredPixelCountsGoIntoTheFoldersImageInformation) {
         "import sys; sys.path.insert(0, sys.argv[1]); import imginfo_model as m; o = m.read(sys.argv[2]); "
         "print(o['walk_ok'], ' '.join(sorted('%s=%s' % (b['path'].split('/')[-1], ','.join(map(str, b['rect']))) "
         "for e in o['elements'] for b in e['bodies'] if b.get('path'))))";
-    EXPECT_EQ(RunRead("python3 -c " + Quote(script) + " " + Quote(reader) + " " + Quote(dir.File("$ImgInfo.qaf"))),
-              "True tall.jpg=0,0,6,10 wide.jpg=0,0,24,8");
+    EXPECT_EQ(
+        RunRead(QON_TEST_PYTHON " -c " + Quote(script) + " " + Quote(reader) + " " + Quote(dir.File("$ImgInfo.qaf"))),
+        "True tall.jpg=0,0,6,10 wide.jpg=0,0,24,8");
     Scene again;
     again.list.imageInfoEnabled = true;
     again.Open(dir.Path());
@@ -621,7 +625,7 @@ TEST(QonNFileListTexts, MeasuredPixelCountsGoIntoTheFoldersImageInformation) {
 }
 
 TEST(QonNFileListTexts, GoldenPictureOfTheDetailsView) {
-  if (!Tools()) GTEST_SKIP() << "cjpeg is not installed";
+  if (!Tools()) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   setenv("TZ", "UTC", 1);
   tzset();
   qon_test::TempFolder dir;

@@ -32,6 +32,7 @@
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #if QON_HAVE_XTEST
@@ -129,8 +130,9 @@ protected:
 };
 
 TEST_F(QonNFileList3X11, TheScreenshotEqualsTheHeadlessPicture) {
-  for (const char* tool : {"import", "compare", "cjpeg"})
-    if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed: X11 file list test skipped";
+  for (const auto& [tool, package] : {std::pair{"import", "imagemagick"}, std::pair{"compare", "imagemagick"},
+                                      std::pair{"cjpeg", "libjpeg-turbo-progs"}})
+    if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
@@ -139,8 +141,9 @@ TEST_F(QonNFileList3X11, TheScreenshotEqualsTheHeadlessPicture) {
 }
 
 TEST_F(QonNFileList3X11, SelectedAndCutRowsEqualTheHeadlessPicture) {
-  for (const char* tool : {"import", "compare", "cjpeg"})
-    if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed: X11 file list test skipped";
+  for (const auto& [tool, package] : {std::pair{"import", "imagemagick"}, std::pair{"compare", "imagemagick"},
+                                      std::pair{"cjpeg", "libjpeg-turbo-progs"}})
+    if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
@@ -159,7 +162,7 @@ std::string ReadWithXclip(const std::string& display, const std::string& target,
 }
 
 TEST_F(QonNFileList3X11, CutAndCopyOfferTheFormsOtherProgramsRead) {
-  if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed";
+  if (plat_test::FindOnPath("xclip").empty()) QON_SKIP_WITHOUT_TOOL("xclip", "xclip");
   qon_test::TempFolder dir;
   for (const char* n : {"a b.jpg", "c.jpg"}) ASSERT_TRUE(qon_test::WriteBytes(dir.File(n), 10));
   Shown s;

@@ -148,9 +148,10 @@ TEST(QonNFileListCommands, RefreshBringsTheGroupFileInLineWithTheFolder) {
   // The independent reader finds the file sound.
   if (qon_test::HaveTool("python3")) {
     const std::string file = dir.File("$qonfldr.fld/$qongrp.dat");
-    EXPECT_EQ(qon_test::RunRead("python3 " + qon_test::Quote(QON_BROWSER_SOURCE_DIR "/tests/check_group_file.py") +
-                                " " + qon_test::Quote(file) + "; echo rc=$?"),
-              "rc=0");
+    EXPECT_EQ(
+        qon_test::RunRead(QON_TEST_PYTHON " " + qon_test::Quote(QON_BROWSER_SOURCE_DIR "/tests/check_group_file.py") +
+                          " " + qon_test::Quote(file) + "; echo rc=$?"),
+        "rc=0");
   }
 }
 

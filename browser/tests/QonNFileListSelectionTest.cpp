@@ -20,6 +20,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -159,7 +160,7 @@ TEST(QonNFileListSelection, SelectedPathsNameTheFilesOnDisk) {
 }
 
 TEST(QonNFileListSelection, AClickOnTheSelectedItemsCommentCellOpensTheEditor) {
-  if (!qon_test::HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+  if (!qon_test::HaveTool("cjpeg")) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(qon_test::MakeJpeg(dir.File("a.jpg"), 8, 8));
   ASSERT_TRUE(qon_test::MakeJpeg(dir.File("b.jpg"), 8, 8));
@@ -236,7 +237,8 @@ TEST(QonNFileListCommands, TheSizeColumnClickedTwiceSortsBothWaysAndAttributesDo
 // (details) or not (large icons); the areas come from ImageMagick's
 // identify, a file that is no image counts 0.
 TEST(QonNFileListCommands, PixelCountOrderMeasuresTheImagesWithOrWithoutTheirColumn) {
-  if (!qon_test::HaveTool("cjpeg") || !qon_test::HaveTool("identify")) GTEST_SKIP() << "cjpeg or identify is missing";
+  if (!qon_test::HaveTool("cjpeg") || !qon_test::HaveTool("identify"))
+    QON_SKIP_WITHOUT_TOOL("cjpeg or identify", "libjpeg-turbo-progs imagemagick");
   qon_test::TempFolder dir;
   const struct {
     const char* name;

@@ -15,6 +15,7 @@
 #include "platform/Clipboard.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(QonNFileListCommands, CopyPastesCopiesAndCutPastesMoves) {
 }
 
 TEST(QonNFileListCommands, DeleteMovesTheSelectionToTheTrash) {
-  if (!qon_test::HaveTool("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+  if (!qon_test::HaveTool("trash-list")) QON_SKIP_WITHOUT_TOOL("trash-list", "trash-cli");
   qon_test::TempFolder home, dir;
   const char* oldData = getenv("XDG_DATA_HOME");
   const std::string saved = oldData ? oldData : "";

@@ -18,6 +18,7 @@
 #include "browser/tests/FileProbeTestFiles.h"
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -35,7 +36,9 @@ std::string TypeName(const std::string& extensionWithDot, const std::string& upp
 class QonNFileProbe : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveProbeTools()) GTEST_SKIP() << "cjpeg, exiftool, identify or tiffinfo missing";
+    if (!qon_test::HaveProbeTools())
+      QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg, tiffinfo or identify",
+                            "libimage-exiftool-perl libjpeg-turbo-progs libtiff-tools imagemagick");
     ASSERT_TRUE(dir_.Ok());
   }
   std::string File(const std::string& name) const { return dir_.File(name); }
@@ -290,7 +293,7 @@ TEST_F(QonNFileProbe, MakerSpecificSizesAgreeWithExiftool) {
       {"note.tif", "olympus {} 2560 1920", "Olympus:OlympusImageWidth", "Olympus:OlympusImageHeight", 1, 20},
       {"half-note.tif", "olympus {} 2560 0", "IFD0:ImageWidth", "IFD0:ImageHeight", 1, 20},
   };
-  std::string writer = "python3 '" QON_BROWSER_SOURCE_DIR "/tests/maker_note_tiffs.py'";
+  std::string writer = QON_TEST_PYTHON " '" QON_BROWSER_SOURCE_DIR "/tests/maker_note_tiffs.py'";
   for (const Case& c : cases) {
     std::string job = c.job;
     job.replace(job.find("{}"), 2, "'" + File(c.name) + "'");

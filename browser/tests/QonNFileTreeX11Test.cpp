@@ -20,6 +20,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -129,7 +130,7 @@ struct ShownCombo {
 
 #if QON_HAVE_XTEST
 TEST_F(QonNFileTreeX11, TheTreeExpandsByAClickAndTheScreenShowsTheHeadlessPicture) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 tree test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   std::shared_ptr<Bitmap> headless;
   backend_->Uninstall();
@@ -196,7 +197,7 @@ TEST_F(QonNFileTreeX11, TheTreeExpandsByAClickAndTheScreenShowsTheHeadlessPictur
 }
 
 TEST_F(QonNFileTreeX11, TheComboListIsOpenedAndAnEntryChosenByXTestAndTheParentHearsThatFolder) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import is not installed: X11 combo test skipped";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   ShownCombo x;
   ASSERT_TRUE(x.Make());
@@ -230,7 +231,7 @@ TEST_F(QonNFileTreeX11, TheComboListIsOpenedAndAnEntryChosenByXTestAndTheParentH
 #endif
 
 TEST_F(QonNFileTreeX11, TextAnotherProgramPutsOnTheClipboardRemovesTheCutMark) {
-  if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed: cut mark test skipped";
+  if (plat_test::FindOnPath("xclip").empty()) QON_SKIP_WITHOUT_TOOL("xclip", "xclip");
   ShownTree x;
   ASSERT_TRUE(x.Make());
   Settle();

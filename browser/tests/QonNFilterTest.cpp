@@ -17,6 +17,7 @@
 #include "browser/QonNFltSources.h"
 #include "browser/QonNFltZoom.h"
 #include "browser/tests/ThumbChainTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -67,7 +68,7 @@ class QonNFilter : public ChainTest {
 protected:
   void SetUp() override {
     ChainTest::SetUp();
-    if (!HaveTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
   }
 };
 
@@ -255,7 +256,7 @@ TEST_F(QonNFilter, LoadImageIntoTccbGivesTheChainsPixels) {
     EXPECT_TRUE(qon_test::Sh("ppm2tiff -c none " + path + ".ppm " + path + ".tif"));
     return path + ".tif";
   };
-  if (!qon_test::Sh("command -v ppm2tiff >/dev/null")) GTEST_SKIP() << "libtiff-tools missing";
+  if (!qon_test::Sh("command -v ppm2tiff >/dev/null")) QON_SKIP_WITHOUT_TOOL("ppm2tiff", "libtiff-tools");
   const std::string jpg = MakeJpeg("load", 150, 97, "2x2");
   const Case cases[] = {
       {jpg, 150, 97, 1},

@@ -25,6 +25,7 @@
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServer.h"
 #include "browser/tests/ThumbChainTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ protected:
 };
 
 TEST_F(QonNFltSourcesServer, HighBytesOfA64BitServer) {
-  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   // A PPM of known 16-bit samples: sample (x, y, c) = 257 x (x * 40 + y * 9 + c * 70) + x.
   const int32_t w = 6, h = 4;
   std::string ppm = "P6\n6 4\n65535\n";
@@ -186,7 +187,7 @@ TEST_F(QonNFltSourcesServer, HighBytesOfA64BitServer) {
 }
 
 TEST_F(QonNFltSources, StorageNodeWithAndWithoutTheBlockCache) {
-  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   struct Case {
     const char* name;
     const char* args;
@@ -280,8 +281,8 @@ protected:
   }
   void SetUp() override {
     QonNFltSources::SetUp();
-    if (!HaveTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
-    if (!thumb_test::HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+    if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
+    if (!thumb_test::HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   }
 };
 

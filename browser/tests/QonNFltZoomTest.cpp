@@ -15,6 +15,7 @@
 
 #include "browser/tests/ThumbChainTestFiles.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -168,7 +169,7 @@ std::vector<uint8_t> Zoomed(MemorySource* source, int32_t w, int32_t h, int32_t 
 }
 
 TEST(QonNFltZoom, ReductionsAgreeWithBoxAndCoverageModels) {
-  if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!qon_test::HaveJpegTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const std::string ppm = dir.File("src.ppm");
@@ -193,7 +194,7 @@ TEST(QonNFltZoom, ReductionsAgreeWithBoxAndCoverageModels) {
                                          ref[size_t(y) * size_t(c.w) * 3 + size_t(i)]));
     EXPECT_LE(worst, c.tolerance);
   }
-  if (!thumb_test::HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+  if (!thumb_test::HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const std::string raw = dir.File("src.bgr");
   ASSERT_TRUE(thumb_test::WriteBytes(raw, thumb_test::MagickBgr(ppm, "")));
   std::string args;
@@ -337,7 +338,7 @@ TEST(QonNFlt16to8, GammaSettings) {
 // Both tables of gamma 1.8 with gains 255 equal an independent numpy model,
 // entry by entry.
 TEST(QonNFlt16to8, TablesEqualTheNumpyModel) {
-  if (!thumb_test::HaveNumpy()) GTEST_SKIP() << "python3-numpy missing";
+  if (!thumb_test::HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const std::string out = qon_test::OutputAnyStatus(thumb_test::Python() + " '" + QON_BROWSER_SOURCE_DIR +
                                                     "/tests/thumb_chain_model.py' tables");
   std::istringstream lines(out);

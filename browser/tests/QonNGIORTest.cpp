@@ -14,6 +14,7 @@
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -40,7 +41,8 @@ std::vector<uint8_t> ReadAllLines(::QonNGIOR& r) {
 class QonNGIOR : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     ASSERT_TRUE(dir_.Ok());
     jpg_ = dir_.File("a.jpg");
     ASSERT_TRUE(qon_test::Sh("convert -size 64x40 gradient:red-blue " + jpg_));
@@ -54,7 +56,7 @@ protected:
 
 TEST_F(QonNGIOR, FixtureHeaderReadByPython) {
   const std::string fields = qon_test::PythonHeaderFields(dir_.File("a.jpg.$qons1"), kKey);
-  if (fields.empty()) GTEST_SKIP() << "python3 missing";
+  if (fields.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   // magic | mode 1 | header 256 | key check | no extra | no Exif | CRC of the key
   const size_t bar = fields.rfind('|');
   ASSERT_NE(bar, std::string::npos);

@@ -13,6 +13,7 @@
 #include "browser/QonNGroupData.h"
 #include "browser/tests/SideFileTestTools.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -167,7 +168,7 @@ public:
 
 TEST_F(QonNGroupDataMaintenance, ShotsCloseInTimeBecomeGroupsAndAGapSplitsThem) {
   if (!qon_test::HaveProgram("exiftool") || !qon_test::HaveProgram("cjpeg"))
-    GTEST_SKIP() << "exiftool or cjpeg is not installed";
+    QON_SKIP_WITHOUT_TOOL("exiftool or cjpeg", "libimage-exiftool-perl libjpeg-turbo-progs");
   const std::string f = dir_.Path();
   WriteBytes(f + "/p.ppm", std::string("P6\n2 2\n255\n") + std::string(12, '\x80'));
   struct Shot {

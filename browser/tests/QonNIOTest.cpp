@@ -15,6 +15,7 @@
 #include "codecs/formats/access/QonBGIOWAccess.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -82,7 +83,8 @@ TEST(QonNIOSize, ClosedDefaults) {
 class QonNIO : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     ASSERT_TRUE(dir_.Ok());
   }
   std::string Jpeg(int32_t w, int32_t h) {

@@ -6,6 +6,7 @@
 #include "browser/QonNImageCorrection.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <random>
@@ -20,13 +21,16 @@
 #include "imaging/filters/QonFPGE7.h"
 #include "imaging/filters/tests/CMY3TestSupport.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
 // The colour filter's model, beside the filter tests.
 bool RunColourModel(const std::string& input, std::vector<std::vector<int64_t>>* out) {
-  const std::string folder = testing::TempDir();
-  const std::string in = folder + "/qon-correction-in.txt", res = folder + "/qon-correction-out.txt";
+  // Names of this process's own: tests run side by side (and other trees'
+  // runs share the folder).
+  const std::string base = testing::TempDir() + "/qon-correction-" + std::to_string(::getpid());
+  const std::string in = base + "-in.txt", res = base + "-out.txt";
   qon_test::WriteBytes(in, input);
   const std::string cmd = qon_test::Python() + " '" + std::string(QON_BROWSER_SOURCE_DIR) +
                           "/../imaging/filters/tests/cmy3_model.py' < '" + in + "' > '" + res + "' 2>/dev/null";
@@ -189,7 +193,8 @@ TEST_F(QonNAlbumCorrectionImages, TheMeasurementTakesTheModelsRecordOrLeavesTheR
     for (int c = 0; c < 4; ++c) in << ' ' << ((p >> (8 * c)) & 0xFF);
   in << '\n';
   std::vector<std::vector<int64_t>> model;
-  if (!RunColourModel(in.str(), &model) || model.size() != 2) GTEST_SKIP() << "python3 with numpy not available";
+  if (!RunColourModel(in.str(), &model) || model.size() != 2)
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   QonNAlbumCorrection r;
   r.correct = 0, r.cyan = 5;
   ASSERT_EQ(MeasureAutoCorrection(image, &r), 1);
@@ -225,7 +230,7 @@ TEST_F(QonNAlbumCorrectionImages, TheColourRunMapsPixelsAsTheModelDoesAndProgres
   in << '\n';
   std::vector<std::vector<int64_t>> model;
   if (!RunColourModel(in.str(), &model) || model.size() != 1 || model[0].size() != 768)
-    GTEST_SKIP() << "python3 with numpy not available";
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(ApplyColorCorrection(image, &block, false), 1);
   const auto after = Pixels(image, W, H);
   for (size_t i = 0; i < after.size(); ++i) {
@@ -248,7 +253,7 @@ TEST_F(QonNAlbumCorrectionImages, TheColourRunMapsPixelsAsTheModelDoesAndProgres
 }
 
 TEST_F(QonNAlbumCorrectionImages, TheAlbumsServicesFillInSizeMeasurementAndPge) {
-  if (!qon_test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick not available";
+  if (!qon_test::HaveProgram("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string folder = dir;
   std::string out;
   ASSERT_EQ(qon_test::RunCommand("convert -size 37x23 xc:'#405060' 'BMP3:" + folder + "/a.bmp'", &out), 0) << out;

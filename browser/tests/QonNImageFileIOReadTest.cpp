@@ -23,6 +23,7 @@
 #include "browser/tests/SideFileTestTools.h"
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ class QonNImageFileIORead : public TestTempFolder {
 protected:
   void SetUp() override {
     TestTempFolder::SetUp();
-    if (!HaveProgram("convert") || !HaveProgram("djpeg")) GTEST_SKIP() << "needs ImageMagick and djpeg";
+    if (!HaveProgram("convert") || !HaveProgram("djpeg"))
+      QON_SKIP_WITHOUT_TOOL("djpeg or convert", "libjpeg-turbo-progs imagemagick");
   }
   std::string Make(const std::string& name, const std::string& args) {
     const std::string path = dir + "/" + name;
@@ -274,7 +276,7 @@ namespace {
 class QonNImageFileIOReadLayers : public TccbImageFileTest {};
 
 TEST_F(QonNImageFileIOReadLayers, LayeredFileLoadsImageByImage) {
-  if (!HaveProgram("convert") || !HaveProgram("identify")) GTEST_SKIP() << "needs ImageMagick";
+  if (!HaveProgram("convert") || !HaveProgram("identify")) QON_SKIP_WITHOUT_TOOL("convert or identify", "imagemagick");
   const std::string path = P("l.psd");
   std::string out;
   ASSERT_EQ(RunCommand("convert -size 40x30 xc:white \\( -size 40x30 xc:red \\) \\( -size 20x10 xc:blue \\) "

@@ -25,6 +25,7 @@
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/access/QonBGIOWAccess.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -108,7 +109,7 @@ TEST_F(QonNImageFileIOWrite, MemoryGrowStepIsSixtyFourBitAndCapped) {
 // it and stay opaque, 32-bit alpha-0 pixels become transparent, and the
 // caller's line is never changed.
 TEST_F(QonNImageFileIOWrite, GifKeyColourWorksOnTheAdaptersOwnLine) {
-  if (!HaveProgram("convert") || !HaveProgram("identify")) GTEST_SKIP() << "needs ImageMagick";
+  if (!HaveProgram("convert") || !HaveProgram("identify")) QON_SKIP_WITHOUT_TOOL("convert or identify", "imagemagick");
   for (const int bits : {24, 32}) {
     const int bpp = bits / 8;
     const int w = 6, h = 2;
@@ -174,7 +175,7 @@ protected:
 };
 
 TEST_F(QonNImageFileIOWriteTileStore, JpegInMemoryRoundTripsATiledImage) {
-  if (!HaveProgram("djpeg")) GTEST_SKIP() << "needs djpeg";
+  if (!HaveProgram("djpeg")) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
   const int32_t w = 150, h = 90;
   QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
   ASSERT_TRUE(t);

@@ -19,6 +19,7 @@
 #include "codecs/formats/access/QonBProgress.h"
 #include "codecs/formats/bmp/QonBGIOW_BMP.h"
 #include "codecs/formats/devices/QonBTypedValue.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -93,7 +94,7 @@ class QonNImageFunctions : public ChainTest {
 protected:
   void SetUp() override {
     ChainTest::SetUp();
-    if (!HaveTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
   }
 };
 

@@ -18,6 +18,7 @@
 #include "imaging/elements/FolderImageInfo.h"
 #include "imaging/elements/QonXImageElement.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -94,7 +95,7 @@ TEST_F(QonNImageMgr, SettingsAreStoredAsTheFilterPackageAndReadBack) {
   s.skinWhite = 3, s.skinColor = -4, s.skinNoise = 30, s.skinEnable = 1;
   ASSERT_EQ(::QonNImageMgr::StoreCorrection(File("a.jpg").c_str(), &s, nullptr, nullptr), 1);
   Stored st;
-  if (!ReadStored(Info(), &st)) GTEST_SKIP() << "python3 not available";
+  if (!ReadStored(Info(), &st)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   ASSERT_EQ(st.count, 1);
   EXPECT_EQ(st.angle, 90.0);
   ASSERT_EQ(st.classes.size(), 6u);
@@ -168,7 +169,7 @@ TEST_F(QonNImageMgr, SharpnessToneAndSkinMapToTheirFiltersOrToNone) {
     s.skinWhite = c.skinWhite, s.skinColor = c.skinColor, s.skinNoise = c.skinNoise;
     ASSERT_EQ(::QonNImageMgr::StoreCorrection(path.c_str(), &s, nullptr, nullptr), 1);
     Stored st;
-    if (!ReadStored(sub.File("$ImgInfo.qaf"), &st)) GTEST_SKIP() << "python3 not available";
+    if (!ReadStored(sub.File("$ImgInfo.qaf"), &st)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     std::vector<int64_t> ids;
     for (size_t i = 2; i < st.classes.size(); ++i) ids.push_back(st.classes[i].id);
     EXPECT_EQ(ids, c.ids) << name;

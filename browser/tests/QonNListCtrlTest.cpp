@@ -22,6 +22,7 @@
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
 #include "platform/tests/GoldenImage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -49,14 +50,14 @@ for g in range(0, 300):
 )PY";
 
 TEST(QonNListCtrl, GroupColoursFollowAnIndependentModelOfTheHueTable) {
-  if (!qon_test::HaveTool("python3")) GTEST_SKIP() << "python3 is not installed";
+  if (!qon_test::HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   qon_test::TempFolder dir;
   const std::string script = dir.File("model.py");
   {
     std::ofstream f(script);
     f << kColourModel;
   }
-  std::istringstream lines(qon_test::RunRead("python3 " + qon_test::Quote(script)));
+  std::istringstream lines(qon_test::RunRead(QON_TEST_PYTHON " " + qon_test::Quote(script)));
   int32_t g, h, r, gr, b, rows = 0;
   while (lines >> g >> h >> r >> gr >> b) {
     ++rows;
@@ -131,7 +132,7 @@ int32_t CountPixels(const Bitmap& b, const Rect& r, Test test) {
 }
 
 TEST(QonNListCtrl, GoldenRowsWithGroupStripsScrambledNamesCutNamesAndIcons) {
-  if (!qon_test::HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg is not installed";
+  if (!qon_test::HaveTool("cjpeg")) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   setenv("TZ", "UTC", 1);
   tzset();
   qon_test::TempFolder dir;

@@ -22,6 +22,7 @@
 #include "platform/Font.h"
 #include "platform/MessageQueue.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -105,8 +106,8 @@ long Differing(const std::string& rgb, const plat::Bitmap& picture) {
 }
 
 TEST_F(QonNResizerX11, ResizedFromOutsideTheChildrenFollowAndTheScreenMatchesTheHeadlessPicture) {
-  for (const char* tool : {"xwininfo", "import"})
-    if (plat_test::FindOnPath(tool).empty()) GTEST_SKIP() << tool << " is not installed: X11 resizer test skipped";
+  for (const auto& [tool, package] : {std::pair{"xwininfo", "x11-utils"}, std::pair{"import", "imagemagick"}})
+    if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
 
   // The golden picture: the same dialog on the headless back end, resized

@@ -15,6 +15,7 @@
 #include "codecs/formats/access/QonBGIORAccess.h"
 #include "codecs/formats/bmp/tests/BmpTestFiles.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -52,7 +53,8 @@ class QonNScramble : public TccbImageFileTest {
 protected:
   void SetUp() override {
     TccbImageFileTest::SetUp();
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
   }
   std::string Make(const std::string& name, const std::string& convertArgs) {
     const std::string plain = dir + "/" + name;

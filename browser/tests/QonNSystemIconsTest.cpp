@@ -24,6 +24,7 @@
 #include "platform/SystemColors.h"
 #include "platform/Window.h"
 #include "platform/tests/DialogTestUtil.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -148,7 +149,8 @@ TEST(QonNSystemIcons, TypesAndIconNamesAgreeWithGioOnThisSystem) {
   const QonNIconSource source = QonNIconSource::OfThisSystem();
   bool database = false;
   for (const std::string& m : source.mimeFolders) database = database || fs::exists(m + "/globs2");
-  if (!database || Output("command -v gio").empty()) GTEST_SKIP() << "no MIME database or no gio";
+  if (!database) QON_SKIP_WITHOUT_TOOL("the MIME database", "shared-mime-info");
+  if (Output("command -v gio").empty()) QON_SKIP_WITHOUT_TOOL("gio", "libglib2.0-bin");
   qon_test::TempFolder dir;
   const std::vector<std::string> names = {"a.jpg", "B.JPG", "c.tar.gz", "d.nef", "e.txt", "f.png", "g.tif",
                                           "h.crw", "README",  "j.ORF",  "k.CR2", "l.jpeg", "m.tiff", "n.pdf"};

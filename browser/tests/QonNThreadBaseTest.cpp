@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 
@@ -69,13 +70,19 @@ TEST(QonNThreadBase, YieldToOwnerFollowsTheForegroundRegistration) {
   for (const Case& c : {Case{0, 0, false, false}, Case{0, 20, false, false}, Case{self + 1, 0, false, false},
                         Case{self + 1, 20, false, true}, Case{self, 0, true, false}, Case{self, 20, true, false}}) {
     QonNThreadBase::SetForegroundThread(c.foreground);
-    const auto t0 = std::chrono::steady_clock::now();
-    EXPECT_EQ(w.YieldToOwner(c.ms), c.answer) << c.foreground << " " << c.ms;
-    const auto took = std::chrono::steady_clock::now() - t0;
+    // A call that sleeps takes its 20 ms every time; one that does not may
+    // still be held up by a loaded machine now and then, so the fastest of
+    // three calls tells them apart.
+    auto fastest = std::chrono::steady_clock::duration::max();
+    for (int i = 0; i < (c.sleeps ? 1 : 3); ++i) {
+      const auto t0 = std::chrono::steady_clock::now();
+      EXPECT_EQ(w.YieldToOwner(c.ms), c.answer) << c.foreground << " " << c.ms;
+      fastest = std::min(fastest, std::chrono::steady_clock::now() - t0);
+    }
     if (c.sleeps) {
-      EXPECT_GE(took, std::chrono::milliseconds(19));
+      EXPECT_GE(fastest, std::chrono::milliseconds(19));
     } else {
-      EXPECT_LT(took, std::chrono::milliseconds(10));
+      EXPECT_LT(fastest, std::chrono::milliseconds(10));
     }
   }
   QonNThreadBase::SetForegroundThread(0);

@@ -24,6 +24,7 @@
 #include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"
 #include "imaging/elements/QonXThumbnailServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ class QonNThumbBuild : public ThumbBuildTest {
 protected:
   void SetUp() override {
     ThumbBuildTest::SetUp();
-    if (!HaveTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
   }
   // A smooth JPEG of the size: plasma made small and resized, so that large
   // sizes are made quickly.
@@ -223,7 +224,7 @@ TEST_F(QonNThumbBuild, AngleTurnsTheThumbnailUnlessRotateIsOff) {
 }
 
 TEST_F(QonNThumbBuild, ExifThumbnailWithLetterboxBandsServesKindZero) {
-  if (!HaveExiftool()) GTEST_SKIP() << "exiftool missing";
+  if (!HaveExiftool()) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   // A red 640 x 360 picture whose 160 x 120 Exif thumbnail holds a blue
   // 160 x 90 picture between black bands.
   const std::string main = Smooth("wide.jpg", 640, 360, "-fill red -colorize 100");
@@ -307,7 +308,7 @@ class QonNThumbBuildDevelop : public QonNThumbBuild {
 protected:
   void SetUp() override {
     QonNThumbBuild::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     QonYPathSpecDirA install, user;
     fs::create_directories(dir + "/user");
     fs::create_directories(dir + "/frames");
@@ -325,9 +326,9 @@ protected:
   // and no other picture: the raw image is its only IFD.
   std::string Dng(const std::string& name, int32_t w, int32_t h, const std::string& patches) {
     const std::string path = dir + "/frames/" + name;
-    EXPECT_TRUE(qon_test::Sh("python3 " + std::string(QON_BROWSER_SOURCE_DIR) + "/../QonE/bayer/tests/dng_write.py " + path +
-                             " --width " + std::to_string(w) + " --height " + std::to_string(h) +
-                             " --in-ifd0 --patches " + patches));
+    EXPECT_TRUE(qon_test::Sh(QON_TEST_PYTHON " " + std::string(QON_BROWSER_SOURCE_DIR) +
+                             "/../QonE/bayer/tests/dng_write.py " + path + " --width " + std::to_string(w) +
+                             " --height " + std::to_string(h) + " --in-ifd0 --patches " + patches));
     return path;
   }
   bool started_ = false;
@@ -403,7 +404,8 @@ protected:
 // from the develop record's input cuts them.
 TEST_F(QonNThumbBuildDevelop, LetterboxBandsCutAfterTheImageServer) {
   const std::string nef = thumb_test::CorpusFile("NEF/immich-edit_Nikon_D2H_lossy.nef");
-  if (nef.empty() || !qon_test::Sh("command -v exiftool >/dev/null")) GTEST_SKIP() << "no corpus NEF or exiftool";
+  if (nef.empty()) GTEST_SKIP() << "no corpus NEF";
+  if (!qon_test::Sh("command -v exiftool >/dev/null")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   const std::string thumb = dir + "/ifd0.tif";
   ASSERT_TRUE(qon_test::Sh("exiftool -b -ThumbnailTIFF '" + nef + "' > " + thumb));
   const std::vector<uint8_t> ref = thumb_test::MagickBgr(thumb, "");

@@ -21,6 +21,7 @@
 #include "browser/tests/ThumbChainTestFiles.h"
 #include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -178,7 +179,7 @@ TEST_F(QonNThumbFunctions, ZoomedPulls) {
 }
 
 TEST_F(QonNThumbFunctions, MakeThumbnailTccbStates) {
-  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string big = Make("big.jpg", "-seed 1 -size 400x300 plasma:fractal -strip");
   const std::string small = Make("small.jpg", "-seed 1 -size 100x80 plasma:fractal -strip");
   struct Case {
@@ -218,7 +219,7 @@ TEST_F(QonNThumbFunctions, MakeThumbnailTccbStates) {
 }
 
 TEST_F(QonNThumbFunctions, PackedThumbnailWhoseRowsRunPastItsBufferIsRefused) {
-  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string bmp = Make("p.bmp", "-size 64x48 xc:blue bmp3:");
   struct Case {
     int32_t reported;
@@ -258,7 +259,8 @@ TEST(QonNThumbFunctionsUtilities, MenuTextExtentAgainstImageMagick) {
   d.height = -20;
   d.faceName = "DejaVu Sans";
   const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
-  if (!font || !qon_test::Sh("command -v convert >/dev/null")) GTEST_SKIP() << "no font or ImageMagick";
+  if (!font) GTEST_SKIP() << "no font";
+  if (!qon_test::Sh("command -v convert >/dev/null")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   for (const char* text : {"Open File...", "WWWW", "iiii"}) {
     SCOPED_TRACE(text);
     const int32_t ours = GetMenuTextExtent(dc.get(), text, -20, "DejaVu Sans");

@@ -21,6 +21,7 @@
 #include "platform/KeyState.h"
 #include "platform/WaitObjects.h"
 #include "platform/WindowMessages.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -333,9 +334,14 @@ TEST(QonNThumbThread4, HeldMouseButtonCostsEachBreakTest) {
   w.yieldTime.store(0);
   EXPECT_TRUE(w.CheckBreak()) << "not started: the break stands";
   w.WakeUp();  // starts the thread; its pass ends at once
-  const auto t0 = Clock::now();
-  for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.CheckBreak());
-  const auto free = Clock::now() - t0;
+  // Free, no test pauses: the fastest of three (a loaded machine may hold up
+  // one now and then) is under the 10 ms a pause would take.
+  auto free = Clock::duration::max();
+  for (int i = 0; i < 3; ++i) {
+    const auto t0 = Clock::now();
+    EXPECT_FALSE(w.CheckBreak());
+    free = std::min(free, Clock::now() - t0);
+  }
   plat::SetKeyDown(plat::kVkLButton, true);
   const auto t1 = Clock::now();
   for (int i = 0; i < 3; ++i) EXPECT_FALSE(w.CheckBreak());
@@ -343,7 +349,7 @@ TEST(QonNThumbThread4, HeldMouseButtonCostsEachBreakTest) {
   plat::SetKeyDown(plat::kVkLButton, false);
   // Each test pauses twice (its own pause and the loop's), at least 10 ms.
   EXPECT_GE(held, std::chrono::milliseconds(30));
-  EXPECT_LT(free, std::chrono::milliseconds(30));
+  EXPECT_LT(free, std::chrono::milliseconds(10));
   w.SetBreak(true);
   EXPECT_TRUE(w.CheckBreak());
   EXPECT_FALSE(w.MayContinue());
@@ -529,7 +535,7 @@ class QonNThumbThread4Stress : public thumb_test::ThumbBuildTest {};
 TEST_F(QonNThumbThread4Stress, OwnerAgainstTwoWorkers) { OwnerAgainstTwoWorkers({}); }
 
 TEST_F(QonNThumbThread4Stress, OwnerAgainstTwoWorkersWithRealSources) {
-  if (!HaveTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   // Small JPEGs (one with an Exif-less big frame for the reduced decode),
   // a TIFF for the image server and a missing file.
   std::vector<std::string> files;

@@ -17,6 +17,7 @@
 #include "browser/QonNThumbThread.h"
 #include "browser/QonNThumbThread4.h"
 #include "browser/tests/ThumbChainTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -26,7 +27,7 @@ class QonNThumbThreadStress : public thumb_test::ChainTest {
 protected:
   void SetUp() override {
     thumb_test::ChainTest::SetUp();
-    if (!HaveTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     SetImageInfoPrototype(new QonEImageInfo());
     SetTiffExifPrototype(new QonZTiffExif());
   }

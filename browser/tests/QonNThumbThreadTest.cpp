@@ -2,6 +2,7 @@
 // nearest-neighbour steps against a python3 model, and where a built
 // thumbnail is stored by the cache option (never for a scrambled record).
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -19,6 +20,7 @@
 #include "browser/tests/SideFileTestTools.h"
 #include "browser/tests/ThumbChainTestFiles.h"
 #include "imaging/elements/QonXThumbnailServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -116,11 +118,11 @@ TEST(QonNThumbThread, StepPositionsFollowThePythonModel) {
       "    i=next((i for i in range(s) if (i*step)//1024>=j), s-1)\n"
       "    out.append(str(i))\n"
       "  print(' '.join(out))\n";
-  const std::string file = ::testing::TempDir() + "/steps_model.py";
+  const std::string file = ::testing::TempDir() + "/steps_model_" + std::to_string(::getpid()) + ".py";
   qon_test::WriteBytes(file, script);
   std::string out;
   if (qon_test::RunCommand(qon_test::Python() + " " + file + " " + pairs.str(), &out) != 0)
-    GTEST_SKIP() << "python3 missing: " << out;
+    QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::istringstream lines(out);
   for (const auto& [s, t] : sizes) {
     std::string line;
@@ -136,7 +138,7 @@ class QonNThumbThreadBuild : public thumb_test::ChainTest {
 protected:
   void SetUp() override {
     thumb_test::ChainTest::SetUp();
-    if (!HaveTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     SetImageInfoPrototype(new QonEImageInfo());
     SetTiffExifPrototype(new QonZTiffExif());
     worker = std::make_unique<Preview>();

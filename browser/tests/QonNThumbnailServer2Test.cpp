@@ -18,6 +18,7 @@
 #include "QonBasicLibs/tiles/tests/TccbImageFileFixture.h"
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
 #include "codecs/jpeg/JpegReadFacade.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -47,7 +48,8 @@ class QonNThumbnailServer2 : public TccbImageFileTest {
 protected:
   void SetUp() override {
     TccbImageFileTest::SetUp();
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     thumbs = dir + "/$Thumbnail/";
     fs::create_directories(thumbs);
     g_ThumbnailFolder = thumbs;

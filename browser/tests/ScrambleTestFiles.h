@@ -30,7 +30,7 @@ inline std::string PythonHeaderFields(const std::string& path, const std::string
       "mode,size,check,extra,exif=struct.unpack_from('<5I',h,68)\n"
       "print('%s|%d|%d|%d|%d|%d|%d'%(m,mode,size,check&0xFFFF,extra,exif,zlib.crc32(sys.argv[2].encode())&0xFFFF))\n";
   if (!Sh("command -v python3")) return "";
-  return OutputAnyStatus("python3 -c \"" + script + "\" '" + path + "' '" + key + "'");
+  return OutputAnyStatus(QON_TEST_PYTHON " -c \"" + script + "\" '" + path + "' '" + key + "'");
 }
 
 }  // namespace qon_test

@@ -50,9 +50,7 @@ inline std::string TestSourceFolder() {
 
 // The system's python3 when there is one (a version manager's shim takes
 // seconds to start), else the first on the path.
-inline std::string Python() {
-  return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
-}
+inline std::string Python() { return QON_TEST_PYTHON; }
 
 // Runs a command; its exit status and its output (stdout and stderr).
 inline int RunCommand(const std::string& cmd, std::string* output) {
@@ -71,7 +69,7 @@ inline std::string GroupFileCheck(const std::string& path) {
   if (!HaveProgram("python3")) return "";
   std::string out;
   int st = RunCommand(Python() + " " + TestSourceFolder() + "/check_group_file.py '" + path + "'", &out);
-  return st == 0 ? "" : "python3 reader: " + out;
+  return st == 0 ? "" : QON_TEST_PYTHON " reader: " + out;
 }
 
 }  // namespace qon_test

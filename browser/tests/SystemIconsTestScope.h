@@ -75,9 +75,10 @@ struct IconThemeFixture {
         icons + "/hicolor/16x16/apps/x-only-hicolor.png|16|16|solid|00ff00",
         pixmaps + "/loose.png|16|16|solid|ff00ff",
     };
-    // The writer beside this header.
-    const std::string here = __FILE__;
-    std::string command = "python3 '" + here.substr(0, here.find_last_of('/') + 1) + "icon_pngs.py'";
+    // The writer beside this header, named from the source tree (__FILE__
+    // may be relative to the build folder when the compiler cache rewrites
+    // paths).
+    std::string command = QON_TEST_PYTHON " '" QON_RESOURCES_DIR "/../browser/tests/icon_pngs.py'";
     for (const std::string& p : pngs) command += " '" + p + "'";
     bool pictures = false;
     if (copyFrom && copyFrom->ok) {

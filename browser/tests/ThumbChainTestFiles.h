@@ -26,7 +26,7 @@
 namespace thumb_test {
 
 // The interpreter of the Debian packages (python3-numpy) when present.
-inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+inline std::string Python() { return QON_TEST_PYTHON; }
 
 inline bool HaveNumpy() { return qon_test::Sh(Python() + " -c 'import numpy'"); }
 

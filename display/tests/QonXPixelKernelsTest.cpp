@@ -16,6 +16,7 @@
 #include "display/QonXTccbDisp.h"
 #include "platform/Random15.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -42,11 +43,11 @@ struct Reader {
 };
 
 bool RunModel(const std::string& what, const std::string& out) {
-  const std::string cmd = "python3 '" + std::string(kModel) + "' " + what + " '" + out + "'";
+  const std::string cmd = QON_TEST_PYTHON " '" + std::string(kModel) + "' " + what + " '" + out + "'";
   return std::system(cmd.c_str()) == 0;
 }
 
-bool HavePython() { return std::system("python3 -c 'pass' >/dev/null 2>&1") == 0; }
+bool HavePython() { return std::system(QON_TEST_PYTHON " -c 'pass' >/dev/null 2>&1") == 0; }
 
 void PrepareTables() {
   QonXTccbDisp::BuildDisplayPalette(1.8, 1.8, 1.8);
@@ -59,7 +60,7 @@ const char* const kTaskNames[] = {"CopyBlock", "ScaleBlock", "BlendScaleBlock", 
 }  // namespace
 
 TEST(QonXPixelKernels, PaletteAndIndexTablesEqualTheModel) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   qon_test::TempFolder tmp;
   ASSERT_TRUE(tmp.Ok());
   ASSERT_TRUE(RunModel("tables", tmp.File("tables.bin")));
@@ -77,7 +78,7 @@ TEST(QonXPixelKernels, PaletteAndIndexTablesEqualTheModel) {
 }
 
 TEST(QonXPixelKernels, EveryTaskDepthAndClassEqualsTheModel) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   qon_test::TempFolder tmp;
   ASSERT_TRUE(tmp.Ok());
   ASSERT_TRUE(RunModel("cases", tmp.File("cases.bin")));

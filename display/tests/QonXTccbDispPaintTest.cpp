@@ -166,7 +166,7 @@ TEST_F(QonXTccbDispPaintTest, StackedPairEqualsTheModel) {
   const std::string pa = dir + "/a.raw", pb = dir + "/b.raw", po = dir + "/out.raw";
   std::ofstream(pa, std::ios::binary).write(reinterpret_cast<const char*>(a.data()), long(a.size() * 4));
   std::ofstream(pb, std::ios::binary).write(reinterpret_cast<const char*>(b.data()), long(b.size() * 4));
-  Run(std::string("python3 ") + QON_DISPLAY_TEST_DIR + "/stack_blend_model.py " + pa + " " + pb + " " +
+  Run(std::string(QON_TEST_PYTHON " ") + QON_DISPLAY_TEST_DIR + "/stack_blend_model.py " + pa + " " + pb + " " +
       std::to_string(w) + " " + std::to_string(h) + " " + po);
   const std::vector<uint8_t> want = ReadFile(po);
   ASSERT_EQ(want.size(), size_t(w * h * 3));

@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/QonZStorageMemory.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 using icctest::Bytes;
 using qon_test::TempFolder;
@@ -127,7 +128,7 @@ TEST(QonXcmsProfile, ValidityOfSoundAndDamagedProfiles) {
 
 TEST(QonXcmsProfile, DescriptionOfAShippedProfile) {
   Bytes adobe;
-  if (!icctest::ReadFile(kAdobe, &adobe)) GTEST_SKIP() << "icc-profiles-free is not installed";
+  if (!icctest::ReadFile(kAdobe, &adobe)) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   QonXcmsProfile profile(new QonXcmsProfileData(kAdobe.c_str()));
   ASSERT_TRUE(profile.IsValid());
   EXPECT_STREQ(kAdobe.c_str(), profile.GetFileName());

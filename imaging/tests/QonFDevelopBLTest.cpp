@@ -6,6 +6,7 @@
 #include "QonE/develop/tests/DevelopTestTools.h"
 #include "imaging/QonFDevelopBL.h"
 #include "imaging/tests/QonFDevelopDemosaicTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ TEST(QonFDevelopBL, EqualsTheModelOnMosaicsOfEveryKind) {
       batch.Add(demosaictest::Json("bl", feed, ""), std::move(out), s[0],
                 testing::PrintToString(kind) + " " + testing::PrintToString(s[0]));
     }
-  if (!demosaictest::CheckBatch(batch)) GTEST_SKIP() << "python3 not available";
+  if (!demosaictest::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
 }
 
 TEST(QonFDevelopBL, RowZeroAveragesTheSecondRowTwice) {
@@ -77,7 +78,7 @@ TEST(QonFDevelopBL, RowZeroAveragesTheSecondRowTwice) {
 }
 
 TEST(QonFDevelopBL, InnerPixelsEqualLibRawBilinear) {
-  if (!developtest::HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu not installed";
+  if (!developtest::HaveTool("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const int32_t w = 64, h = 48;
   for (int kind : {0, 1, 2}) {
     SCOPED_TRACE(kind);

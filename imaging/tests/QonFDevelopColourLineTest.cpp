@@ -9,6 +9,7 @@
 
 #include "imaging/QonFDevelop.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -182,7 +183,8 @@ TEST(QonFDevelopColourLine, MatrixPathsEqualTheModel) {
     in << "]}";
     r.d.ConvertColourLine(px.data(), 500);
     std::vector<std::vector<int64_t>> model;
-    if (!developtest::RunModel("colour", in.str(), &model)) GTEST_SKIP() << "python3 with numpy not available";
+    if (!developtest::RunModel("colour", in.str(), &model))
+      QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
     ASSERT_EQ(model.size(), 500u);
     int bad = 0;
     for (int i = 0; i < 500; ++i)

@@ -17,6 +17,7 @@
 #include "imaging/tests/QonFDevelopColourStagesSupport.h"
 #include "imaging/tests/QonFDevelopSyntheticRawSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -202,7 +203,7 @@ void ExpectStagesEqualTheModel(const QonFDevelopParam& p, bool luma) {
     cases.push_back({names[i], r.in, r.out.spp, mode, words(kClasses[i])});
   }
   std::vector<Frame> model;
-  if (!colourtest::Models(cases, &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!colourtest::Models(cases, &model)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   for (size_t i = 0; i < 6; ++i) {
     const Frame& ours = Recorder::records()[int32_t(kClasses[i])].out;
     int32_t bad = 0, changed = 0;

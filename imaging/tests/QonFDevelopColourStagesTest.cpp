@@ -14,6 +14,7 @@
 #include "imaging/QonFNoiseCut.h"
 #include "imaging/QonFSmartSharp.h"
 #include "imaging/tests/QonFDevelopColourStagesSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -61,7 +62,7 @@ void ExpectModel(const std::vector<Setting>& settings) {
         cases.push_back({set.name, std::move(in), set.outSpp, set.mode, set.words});
       }
   std::vector<Frame> model;
-  if (!colourtest::Models(cases, &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!colourtest::Models(cases, &model)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   for (size_t i = 0; i < cases.size(); ++i) EXPECT_EQ(Differences(ours[i], model[i]), "") << what[i];
 }
 
@@ -168,7 +169,7 @@ TEST(QonFNoiseCut, AnImpulseMovesTowardItsInnerNeighbours) {
   const Frame avg = RunStage(plain, f, 4, &off);
   EXPECT_NE(avg.Px(3, 3)[0], out.Px(3, 3)[0]);
   Frame model;
-  if (!Model("noisecut", f, 4, 0, Words(off), &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!Model("noisecut", f, 4, 0, Words(off), &model)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   EXPECT_EQ(Differences(avg, model), "");
 }
 

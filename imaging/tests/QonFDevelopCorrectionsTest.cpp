@@ -21,6 +21,7 @@
 #include "imaging/QonFDevelopST.h"
 #include "imaging/QonFDevelopTMC.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -183,7 +184,7 @@ TEST(QonFDevelopTMC, EqualsTheModelInEveryMode) {
                     "mode " + std::to_string(mode) + " kind " + std::to_string(kind) + " " + std::to_string(s[0]) +
                         "x" + std::to_string(s[1]));
         }
-  if (!Check(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!Check(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopTMC, RulesOfTheModes) {
@@ -292,7 +293,7 @@ TEST(QonFDevelopST, EqualsTheModel) {
       for (int b = 0; b < block.count[c]; ++b) got.push_back(block.points[c][b].x), got.push_back(block.points[c][b].y);
     batch.Add("st_prescan", f, "", got, "prescan " + std::to_string(f.w) + "x" + std::to_string(f.h));
   }
-  if (!Check(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!Check(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopST, CurvesCentreAndClamps) {
@@ -408,7 +409,7 @@ TEST(QonFDevelopRS, EqualsTheModel) {
     ASSERT_EQ(stage.PreScan(&run, Frame::Read, &feed, block, 0), 0);
     batch.Add("rs_prescan", f, "", std::vector<double>{block[0], block[1]}, "prescan " + std::to_string(w));
   }
-  if (!Check(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!Check(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopRS, ScaleCopiesAndWindow) {
@@ -532,7 +533,7 @@ TEST(QonFDevelopDefectQON, EqualsTheModel) {
         batch.Add("defect_qon", f, Listed(pts) + Num("ox", ox) + Num("oy", oy), out,
                   std::to_string(s[0]) + "x" + std::to_string(s[1]) + " one in " + std::to_string(density));
       }
-  if (!Check(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!Check(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopDefectQON, RulesOfTheList) {

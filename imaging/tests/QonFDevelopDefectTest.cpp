@@ -24,6 +24,7 @@
 #include "imaging/QonFDevelopInstall.h"
 #include "imaging/tests/QonFDevelopSyntheticRawSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -187,7 +188,8 @@ TEST(QonFDevelopDefect, CorrectionEqualsTheModel) {
   const std::string err((std::istreambuf_iterator<char>(e)), {});
   std::string text((std::istreambuf_iterator<char>(r)), {});
   std::filesystem::remove_all(dir);
-  if (!ok && err.find("No module named") != std::string::npos) GTEST_SKIP() << "numpy not available";
+  if (!ok && err.find("No module named") != std::string::npos)
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_TRUE(ok) << err;
   for (char& ch : text)
     if (ch == '[' || ch == ']' || ch == ',') ch = ' ';

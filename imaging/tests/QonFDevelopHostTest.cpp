@@ -18,6 +18,7 @@
 #include "QonBasicLibs/colour/GammaDecodeTable.h"
 #include "QonE/develop/tests/DevelopTestDng.h"
 #include "QonE/develop/tests/DevelopTestScene.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -175,7 +176,7 @@ TEST(QonFDevelop, NearestNeighbourThroughTheHostEqualsTheModel) {
   for (size_t i = 0; i < samples.size(); ++i) samples[i] = table.Get(0, dump[3 * i]);
   std::vector<std::vector<int64_t>> model;
   if (!developtest::RunModel("develop", developtest::JsonOfDevelop(record, samples, w, h), &model))
-    GTEST_SKIP() << "python3 with numpy not available";
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), size_t(w) * h);
   int bad = 0;
   for (size_t i = 0; i < model.size(); ++i)

@@ -19,6 +19,7 @@
 #include "imaging/tests/QonFDevelopMV0TestSupport.h"
 #include "imaging/tests/QonFDevelopPeerSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -104,7 +105,7 @@ TEST(QonFDevelopRefine, PipelineChainsItsPassesEachWithItsOwnWindow) {
                                        ",\"passes\":" + std::to_string(c.passes)),
                 LineSpy::Lines(), w, "refine count " + std::to_string(c.refineCount));
     }
-  if (!mv0test::CheckBatch(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!mv0test::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 // ---- figures beside LibRaw ----
@@ -157,7 +158,7 @@ void Measure(const std::vector<uint16_t>& mosaic, int32_t w, int32_t h, int32_t 
 }
 
 TEST(QonFDevelopMV0, PsnrOfTheSceneBesideLibRaw) {
-  if (!developtest::HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu not installed";
+  if (!developtest::HaveTool("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const int32_t w = 384, h = 256;
   const qontest::Scene scene = qontest::MakeScene(w, h);
   std::vector<uint16_t> truth(scene.rgb.size());
@@ -172,7 +173,7 @@ TEST(QonFDevelopMV0, PsnrOfACorpusPhotoBesideLibRaw) {
   const fs::path nef = fs::path(QON_TEST_CORPUS_DIR) / "NEF" / "immich-edit_Nikon_D2H_lossy.nef";
   if (!fs::exists(nef)) GTEST_SKIP() << "corpus photo absent";
   if (!developtest::HaveTool("dcraw_emu") || !developtest::HaveTool("unprocessed_raw"))
-    GTEST_SKIP() << "LibRaw tools not installed";
+    QON_SKIP_WITHOUT_TOOL("dcraw_emu or unprocessed_raw", "libraw-bin");
   const std::string dir = developtest::TempDir();
   std::vector<uint16_t> mosaic;
   int32_t w = 0, h = 0, white = 1;

@@ -9,6 +9,7 @@
 #include "imaging/QonFDevelopMV0_DIR.h"
 #include "imaging/QonFDevelopRefine.h"
 #include "imaging/tests/QonFDevelopMV0TestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST(QonFDevelopMV0_DIR, EqualsTheModel) {
                   "kind " + std::to_string(kind) + " " + std::to_string(s[0]) + "x" + std::to_string(s[1]) +
                       " strength " + std::to_string(strength));
       }
-  if (!mv0test::CheckBatch(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!mv0test::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopMV0_DIR, UniformColoursAreFlatAndExactEverywhere) {
@@ -203,7 +204,7 @@ TEST(QonFDevelopMV0, EqualsTheModel) {
     add(PixelFeed{Directions(quiet, 0), 16, 10, 112}, MV0Param{tol, 0}, "quiet noise");
   }
   add(mv0test::RandomPixels(16, 8, seed++, 1), MV0Param{200, 3000}, "all flat, wide outlier tolerance");
-  if (!mv0test::CheckBatch(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!mv0test::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopMV0, FlatPixelsKeepTheirColoursButForTheSmoothing) {
@@ -332,7 +333,7 @@ TEST(QonFDevelopRefine, EqualsTheModel) {
                         112};
     batch.Add(demosaictest::Json("refine", dem, ""), Refine(dem), s[0], "scene");
   }
-  if (!mv0test::CheckBatch(batch)) GTEST_SKIP() << "python3 or numpy not available";
+  if (!mv0test::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 }
 
 TEST(QonFDevelopRefine, ConstantColourDifferencesPassUnchanged) {

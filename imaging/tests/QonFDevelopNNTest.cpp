@@ -7,6 +7,7 @@
 #include "imaging/QonFDevelop.h"
 #include "imaging/QonFDevelopNN.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ TEST(QonFDevelopNN, EqualsTheModelOnRandomMosaics) {
     in << w << " " << h;
     for (uint16_t v : src.v) in << " " << v;
     std::vector<std::vector<int64_t>> model;
-    if (!developtest::RunModel("nn", in.str(), &model)) GTEST_SKIP() << "python3 with numpy not available";
+    if (!developtest::RunModel("nn", in.str(), &model)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
     ASSERT_EQ(model.size(), out.size());
     for (size_t i = 0; i < out.size(); ++i) {
       const DirectionPixel& p = out[i];

@@ -4,6 +4,7 @@
 
 #include "imaging/QonFDevelopNR.h"
 #include "imaging/tests/QonFDevelopDemosaicTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(QonFDevelopNR, EqualsTheModelInEveryMode) {
                 "mode " + std::to_string(s.mode) + " t1 " + std::to_string(s.t1) + " t2 " + std::to_string(s.t2) +
                     " size " + std::to_string(z[0]) + "x" + std::to_string(z[1]));
     }
-  if (!demosaictest::CheckBatch(batch)) GTEST_SKIP() << "python3 not available";
+  if (!demosaictest::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
 }
 
 TEST(QonFDevelopNR, TheLinePassSmoothsAlternationAlongRowsOnly) {

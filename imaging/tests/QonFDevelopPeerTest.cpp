@@ -20,6 +20,7 @@
 #include "imaging/QonFDevelop.h"
 #include "imaging/tests/QonFDevelopPeerSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ QonFDevelopParam LinearParam(int32_t f, int32_t white) {
 }
 
 TEST(QonFDevelop, BinningAgreesWithDcrawEmuHalfSize) {
-  if (!HaveDcraw()) GTEST_SKIP() << "dcraw_emu not installed";
+  if (!HaveDcraw()) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const int32_t w = 240, h = 160;
   const qontest::Scene scene = qontest::MakeScene(w, h);
   const std::vector<uint16_t> mosaic = qontest::MakeMosaic(scene, 0);
@@ -95,7 +96,7 @@ TEST(QonFDevelop, NearestNeighbourDevelopEqualsTheModel) {
     const std::vector<uint16_t> ours = Develop(mosaic, w, h, p);
     std::vector<std::vector<int64_t>> model;
     if (!developtest::RunModel("develop", developtest::JsonOfDevelop(p, mosaic, w, h), &model))
-      GTEST_SKIP() << "python3 with numpy not available";
+      QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
     ASSERT_EQ(model.size(), size_t(w) * h);
     int bad = 0;
     for (size_t i = 0; i < model.size(); ++i)
@@ -144,7 +145,7 @@ PsnrFigures MeasurePsnr(const std::vector<uint16_t>& mosaic, int32_t w, int32_t 
 }
 
 TEST(QonFDevelop, NearestNeighbourPsnrBesideDcrawEmu) {
-  if (!HaveDcraw()) GTEST_SKIP() << "dcraw_emu not installed";
+  if (!HaveDcraw()) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const int32_t w = 384, h = 256;
   const qontest::Scene scene = qontest::MakeScene(w, h);
   std::vector<uint16_t> truth(scene.rgb.size());
@@ -159,7 +160,8 @@ TEST(QonFDevelop, NearestNeighbourPsnrOnACorpusPhoto) {
   namespace fs = std::filesystem;
   const fs::path nef = fs::path(QON_TEST_CORPUS_DIR) / "NEF" / "immich-edit_Nikon_D2H_lossy.nef";
   if (!fs::exists(nef)) GTEST_SKIP() << "corpus photo absent";
-  if (!HaveDcraw() || !developtest::HaveTool("unprocessed_raw")) GTEST_SKIP() << "LibRaw tools not installed";
+  if (!HaveDcraw() || !developtest::HaveTool("unprocessed_raw"))
+    QON_SKIP_WITHOUT_TOOL("dcraw_emu or unprocessed_raw", "libraw-bin");
   // The sensor data through LibRaw's sample, beside a link to the photo.
   std::vector<uint16_t> mosaic;
   int32_t w = 0, h = 0, white = 1;

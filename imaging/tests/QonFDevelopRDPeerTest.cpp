@@ -21,6 +21,7 @@
 #include "imaging/QonFDevelopInstall.h"
 #include "imaging/tests/QonFDevelopPeerSupport.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -73,7 +74,7 @@ Figures Measure(const std::vector<uint16_t>& mosaic, int32_t w, int32_t h, int32
 }
 
 TEST(QonFDevelopRD, PsnrOfTheSceneBesideLibRaw) {
-  if (!developtest::HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu not installed";
+  if (!developtest::HaveTool("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const int32_t w = 384, h = 256;
   const qontest::Scene scene = qontest::MakeScene(w, h);
   std::vector<uint16_t> truth(scene.rgb.size());
@@ -90,7 +91,7 @@ TEST(QonFDevelopRD, PsnrOfACorpusPhotoBesideLibRaw) {
   const fs::path nef = fs::path(QON_TEST_CORPUS_DIR) / "NEF" / "immich-edit_Nikon_D2H_lossy.nef";
   if (!fs::exists(nef)) GTEST_SKIP() << "corpus photo absent";
   if (!developtest::HaveTool("dcraw_emu") || !developtest::HaveTool("unprocessed_raw"))
-    GTEST_SKIP() << "LibRaw tools not installed";
+    QON_SKIP_WITHOUT_TOOL("dcraw_emu or unprocessed_raw", "libraw-bin");
   const std::string dir = developtest::TempDir();
   // The sensor data through LibRaw's sample, beside a link to the photo.
   std::vector<uint16_t> mosaic;

@@ -6,6 +6,7 @@
 #include "imaging/QonFDevelopRD.h"
 #include "imaging/QonFDevelopRD_DIR.h"
 #include "imaging/tests/QonFDevelopDemosaicTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -72,7 +73,7 @@ TEST(QonFDevelopRD, EqualsTheModelOnEveryKindOfInput) {
                 "spread " + std::to_string(prm.spreadThreshold) + " ratio " + std::to_string(int(prm.ratioFlag)) +
                     " kind " + std::to_string(kind) + " codes " + std::to_string(codes));
     }
-  if (!demosaictest::CheckBatch(batch)) GTEST_SKIP() << "python3 not available";
+  if (!demosaictest::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
 }
 
 TEST(QonFDevelopRD, AFlatAreaComesOutFlat) {

@@ -4,6 +4,7 @@
 
 #include "imaging/QonFDevelopRD_DIR.h"
 #include "imaging/tests/QonFDevelopDemosaicTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ TEST(QonFDevelopRD_DIR, EqualsTheModelOnMosaicsOfEveryKind) {
       batch.Add(demosaictest::Json("rd_dir", feed, ""), std::move(out), s[0],
                 testing::PrintToString(kind) + " " + testing::PrintToString(s[0]));
     }
-  if (!demosaictest::CheckBatch(batch)) GTEST_SKIP() << "python3 not available";
+  if (!demosaictest::CheckBatch(batch)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
 }
 
 TEST(QonFDevelopRD_DIR, AVerticalEdgeGivesColumnCodes) {

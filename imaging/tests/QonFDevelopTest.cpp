@@ -12,6 +12,7 @@
 #include "imaging/QonFDevelop.h"
 #include "imaging/QonFDevelopInstall.h"
 #include "imaging/tests/QonFDevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -275,7 +276,7 @@ TEST(QonFDevelop, InputTablesEqualTheModel) {
     for (auto& v : t) v.assign(65536, 0);
     QonFDevelop::BuildInputTables(p, t[0].data(), t[1].data(), t[2].data());
     std::vector<std::vector<int64_t>> model;
-    if (!developtest::RunModel("tables", Json(p), &model)) GTEST_SKIP() << "python3 with numpy not available";
+    if (!developtest::RunModel("tables", Json(p), &model)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
     ASSERT_EQ(model.size(), 3u);
     for (int ch = 0; ch < 3; ++ch) {
       ASSERT_EQ(model[ch].size(), 65536u);

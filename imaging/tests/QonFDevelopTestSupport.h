@@ -73,7 +73,7 @@ inline QonFDevelopParam PlainParam(int32_t f = 1) {
   return p;
 }
 
-inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+inline std::string Python() { return QON_TEST_PYTHON; }
 inline std::string ModelScript() { return std::string(QON_IMAGING_SOURCE_DIR) + "/tests/develop_model.py"; }
 inline std::string TempDir() {
   const char* t = std::getenv("QON_TEST_TMP");

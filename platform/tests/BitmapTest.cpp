@@ -7,6 +7,7 @@
 #include "platform/DeviceContext.h"
 #include "platform/tests/DrawingTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ std::shared_ptr<plat::Bitmap> Make(const Format& f, int32_t w, int32_t h) {
 }
 
 TEST(Bitmap, PatternSetThroughTheLayerDecodesInImageMagickToTheSamePixels) {
-  if (!qon_test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick (convert) is not installed";
+  if (!qon_test::HaveProgram("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder tmp;
   ASSERT_TRUE(tmp.Ok());
   struct Written {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/DeviceContext.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -204,7 +205,7 @@ TEST(DevicePath, FillEqualsOwnFiller) {
         if (shape < 2) {
           RecordRing(*c.dc, 100 * k, 100 * k, 90 * k, 45 * k, shape == 1);
         } else {
-          if (!font) GTEST_SKIP() << "fonts-noto-cjk is not installed";
+          if (!font) QON_SKIP_WITHOUT_TOOL("the Noto CJK font", "fonts-noto-cjk");
           c.dc->SelectFont(isotropic ? font : plat::Font::CreatePointFont([&] {
             auto e = d;
             e.height = 1440;
@@ -282,7 +283,7 @@ TEST(DevicePath, DrawingHonoursRasterOperationClipAndPen) {
 // The line walker in every octant (and along the axes and diagonals)
 // against a python3 model that rounds the exact position with fractions.
 TEST(DevicePath, LineDdaMatchesModelInEveryOctant) {
-  if (std::system("command -v python3 >/dev/null 2>&1") != 0) GTEST_SKIP() << "python3 is not installed";
+  if (std::system("command -v python3 >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const int lines[][4] = {{0, 0, 7, 3},   {0, 0, 3, 7},   {0, 0, -3, 7},  {0, 0, -7, 3},  {0, 0, -7, -3},
                           {0, 0, -3, -7}, {0, 0, 3, -7},  {0, 0, 7, -3},  {5, 5, 5, 5},   {2, 3, 9, 3},
                           {2, 3, 2, -6},  {0, 0, 6, 6},   {0, 0, -6, 6},  {10, -4, -13, 5}, {-3, 8, 4, -15},
@@ -307,7 +308,7 @@ TEST(DevicePath, LineDdaMatchesModelInEveryOctant) {
   ASSERT_TRUE(f);
   std::fputs(script.c_str(), f);
   std::fclose(f);
-  FILE* p = popen(("python3 '" + path + "'").c_str(), "r");
+  FILE* p = popen((QON_TEST_PYTHON " '" + path + "'").c_str(), "r");
   ASSERT_TRUE(p);
   char buf[4096];
   for (const auto& l : lines) {

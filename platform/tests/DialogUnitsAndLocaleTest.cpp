@@ -12,6 +12,7 @@
 #include "platform/Font.h"
 #include "platform/Locale.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ TEST(DialogUnits, MainWindowTemplateFitsAPhotographersScreen) {
     EXPECT_LE(r.right + 2 * 4, 1366);
     EXPECT_LE(r.bottom + 24 + 2 * 4, 768);
   }
-  if (tried == 0) GTEST_SKIP() << "no Japanese font installed (fonts-ipafont-gothic, fonts-noto-cjk)";
+  if (tried == 0)
+    QON_SKIP_WITHOUT_TOOL("a Japanese font (IPA Gothic or Noto CJK)", "fonts-ipafont-gothic fonts-noto-cjk");
   // Rounding of the edges: halves away from zero.
   Rect r = MapDialogRect(Rect{-3, 1, 594, 3}, DialogBaseUnits{7, 13});
   EXPECT_EQ(r.left, -5);   // -5.25

@@ -12,6 +12,7 @@
 
 #include "platform/DriveType.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ std::string FindmntType(const std::string& path) {
 }
 
 TEST_F(PlatformDriveType, ThisSystemsMountsAgreeWithFindmnt) {
-  if (FindmntType("/").empty()) GTEST_SKIP() << "findmnt missing";
+  if (FindmntType("/").empty()) QON_SKIP_WITHOUT_TOOL("findmnt", "util-linux");
   const std::string table = qon_test::ReadFileText("/proc/self/mountinfo");
   ASSERT_FALSE(table.empty());
   const auto mounts = plat::ParseMountInfo(table);

@@ -11,6 +11,7 @@
 #include "platform/MetafileBytes.h"
 #include "platform/tests/MetafileTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -138,13 +139,13 @@ TEST(EnhMetafile, NestedPlayUnderTransformEqualsPlayingTheInnerPicture) {
 }
 
 TEST(EnhMetafile, PythonReaderAgreesWithTheHeader) {
-  if (!qon_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!qon_test::HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   qon_test::TempFolder tmp;
   EnhMetafile* mf = RecordScene();
   ASSERT_NE(mf, nullptr);
   ASSERT_TRUE(qon_test::WriteBytes(tmp.File("scene.emf"), Bits(mf)));
-  const auto m = qon_test::KeyLines(qon_test::RunCommand("python3 -I -S '" QON_PLATFORM_TEST_DIR "/emf_check.py' '" +
-                                                         tmp.File("scene.emf") + "'"));
+  const auto m = qon_test::KeyLines(qon_test::RunCommand(
+      QON_TEST_PYTHON " -I -S '" QON_PLATFORM_TEST_DIR "/emf_check.py' '" + tmp.File("scene.emf") + "'"));
   EXPECT_EQ(m.at("problems"), "0");
   EXPECT_EQ(m.at("bounds"), "0 0 119 89");
   // The frame is the bounds at 96 dpi in 0.01 mm.

@@ -25,6 +25,7 @@
 
 #include "platform/FolderWatch.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 extern char** environ;
 
@@ -145,7 +146,7 @@ TEST(FolderWatch, NoticesMatchInotifywaitOnTheSameFolder) {
   ASSERT_EQ(mkdir(dir.c_str(), 0700), 0);
   ASSERT_EQ(mkdir(outside.c_str(), 0700), 0);
   InotifyWait peer(dir);
-  if (!peer.Ready()) GTEST_SKIP() << "inotifywait (inotify-tools) is not installed or did not start";
+  if (!peer.Ready()) QON_SKIP_WITHOUT_TOOL("inotifywait", "inotify-tools");
 
   FolderWatch watch;
   ASSERT_TRUE(watch.Open(dir, kChangeAll));

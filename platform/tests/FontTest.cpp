@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "platform/DeviceContext.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ protected:
     d.height = -20;
     d.faceName = kCjkFace;
     font_ = plat::Font::Create(d);
-    if (!font_ || font_->FamilyName() != kCjkFace) GTEST_SKIP() << "fonts-noto-cjk is not installed (scripts/install-deps)";
+    if (!font_ || font_->FamilyName() != kCjkFace) QON_SKIP_WITHOUT_TOOL("the Noto CJK font", "fonts-noto-cjk");
     dc_ = plat::DeviceContext::CreateMemory();
     dc_->SelectBitmap(plat::Bitmap::CreateSection(260, 60, 32));
     dc_->SelectFont(font_);

@@ -18,6 +18,7 @@
 
 #include "platform/DeviceContext.h"
 #include "platform/Font.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -127,7 +128,7 @@ TEST(GlyphOutline, PointSizesBecomeEmsAtNinetySixDpi) {
   } cases[] = {{320, 43}, {7200, 960}, {0, 0}, {3, 0}, {4, 1}, {75, 10}, {90, 12}, {-320, -43}};
   for (const auto& c : cases) EXPECT_EQ(plat::PointSizeToPixels(c.tenths), c.em) << c.tenths;
   auto f = PointFont("IPAPGothic", 7200);
-  if (!f) GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
+  if (!f) QON_SKIP_WITHOUT_TOOL("the IPA Gothic font", "fonts-ipafont-gothic");
   EXPECT_EQ(f->PixelsPerEm(), 960);
   EXPECT_EQ(PointFont("IPAPGothic", 320)->PixelsPerEm(), 43);
 }
@@ -136,7 +137,7 @@ TEST(GlyphOutline, PointSizesBecomeEmsAtNinetySixDpi) {
 // test's own outlines, glyph by glyph, at the pen positions and the ascent.
 void CheckLineAgainstFreeType(const char* faceName) {
   auto font = PointFont(faceName, 7200);
-  if (!font) GTEST_SKIP() << faceName << " is not installed";
+  if (!font) QON_SKIP_WITHOUT_TOOL(std::string("the font ") + faceName, "fonts-ipafont-gothic fonts-noto-cjk");
   const std::u32string chars = U"Ag 日本語テキスト、漢字";
   const std::string text = "Ag 日本語テキスト、漢字";
   OwnFace own(font->FilePath(), font->FaceIndex(), 960);
@@ -182,7 +183,7 @@ TEST(GlyphOutline, CffLineEqualsOwnDecomposition) { CheckLineAgainstFreeType("No
 
 TEST(GlyphOutline, MissingCharacterGivesNotdef) {
   auto font = PointFont("IPAPGothic", 7200);
-  if (!font) GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
+  if (!font) QON_SKIP_WITHOUT_TOOL("the IPA Gothic font", "fonts-ipafont-gothic");
   OwnFace own(font->FilePath(), font->FaceIndex(), 960);
   ASSERT_EQ(own.Index(0x10FFFD), 0u);
   const OwnOutline notdef = own.Outline(0);
@@ -211,7 +212,7 @@ TEST(GlyphOutline, SyntheticBoldAndObliqueWhereTheFaceHasNone) {
   auto regular = PointFont("IPAPGothic", 7200);
   auto bold = PointFont("IPAPGothic", 7200, plat::kWeightBold);
   auto italic = PointFont("IPAPGothic", 7200, plat::kWeightNormal, true);
-  if (!regular || !bold || !italic) GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
+  if (!regular || !bold || !italic) QON_SKIP_WITHOUT_TOOL("the IPA Gothic font", "fonts-ipafont-gothic");
   EXPECT_FALSE(regular->SyntheticBold());
   EXPECT_TRUE(bold->SyntheticBold());
   EXPECT_TRUE(italic->SyntheticOblique());
@@ -299,8 +300,8 @@ TEST(GlyphOutline, FilledLineMatchesImageMagick) {
   d.height = -kSize;
   d.faceName = "IPAPGothic";
   auto font = plat::Font::Create(d);
-  if (!font || font->FamilyName() != "IPAPGothic") GTEST_SKIP() << "fonts-ipafont-gothic is not installed";
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!font || font->FamilyName() != "IPAPGothic") QON_SKIP_WITHOUT_TOOL("the IPA Gothic font", "fonts-ipafont-gothic");
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const Grey im = MagickLabel(font->FilePath(), kSize, kText);
   ASSERT_FALSE(im.v.empty());
   std::vector<uint8_t> theirs(im.v.size());

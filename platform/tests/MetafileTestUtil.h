@@ -47,7 +47,7 @@ inline int64_t CountDiffering(const plat::Bitmap& a, const plat::Bitmap& b, int 
 }
 
 inline bool HavePython3() {
-  static const bool have = std::system("python3 -I -S -c 'import struct' >/dev/null 2>&1") == 0;
+  static const bool have = std::system(QON_TEST_PYTHON " -I -S -c 'import struct' >/dev/null 2>&1") == 0;
   return have;
 }
 

@@ -9,6 +9,7 @@
 #include "platform/tests/DrawingTestUtil.h"
 #include "platform/tests/MetafileTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ protected:
   static void SetUpTestSuite() {
     folder_ = new qon_test::TempFolder;
     if (qon_test::HavePython3())
-      made_ = qon_test::RunCommand("python3 -I -S '" QON_PLATFORM_TEST_DIR "/metafile_fixtures.py' '" +
+      made_ = qon_test::RunCommand(QON_TEST_PYTHON " -I -S '" QON_PLATFORM_TEST_DIR "/metafile_fixtures.py' '" +
                                    folder_->Path() + "'") == "ok\n";
   }
   static void TearDownTestSuite() {
@@ -29,7 +30,7 @@ protected:
     folder_ = nullptr;
   }
   void SetUp() override {
-    if (!made_) GTEST_SKIP() << "python3 missing";
+    if (!made_) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   }
   static std::string File(const std::string& name) { return folder_->File(name); }
   static plat::WinMetafile* Load(const std::string& name) {
@@ -94,7 +95,7 @@ Rect InkBox(const uint8_t* rgba, int32_t w, int32_t h) {
 // not ours): the same picture up to the antialiased edges and the smoothing
 // of the stretched bitmap.
 TEST_F(WinMetafile, PlaysLikeAnIndependentReader) {
-  if (!qon_test::HaveProgram("convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!qon_test::HaveProgram("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const struct {
     const char* name;
     double share;  // of pixels allowed to differ clearly
@@ -128,7 +129,7 @@ TEST_F(WinMetafile, PlaysLikeAnIndependentReader) {
 // where the system's sans font stands in for each).
 TEST_F(WinMetafile, PlaysLikeLibwmf) {
   if (!qon_test::HaveProgram("wmf2gd") || !qon_test::HaveProgram("convert") || !qon_test::HaveProgram("fc-match"))
-    GTEST_SKIP() << "wmf2gd (libwmf-bin), ImageMagick or fontconfig missing";
+    QON_SKIP_WITHOUT_TOOL("wmf2gd, convert or fc-match", "libwmf-bin imagemagick fontconfig");
   const std::string sans = qon_test::RunCommand("fc-match -f '%{file}' sans");
   ASSERT_FALSE(sans.empty());
   const std::string fonts = File("libwmf-fonts");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/SystemColors.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -16,7 +17,7 @@ protected:
     d.height = -14;
     d.faceName = kFace;
     auto f = plat::Font::Create(d);
-    if (!f || f->FamilyName() != kFace) GTEST_SKIP() << "fonts-noto-cjk is not installed (scripts/install-deps)";
+    if (!f || f->FamilyName() != kFace) QON_SKIP_WITHOUT_TOOL("the Noto CJK font", "fonts-noto-cjk");
     start_ = f;
     dc_ = plat::DeviceContext::CreateMemory();
     dc_->SelectBitmap(plat::Bitmap::CreateSection(200, 40, 24));

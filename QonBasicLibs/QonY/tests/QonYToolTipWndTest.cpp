@@ -9,6 +9,7 @@
 #include "platform/KeyState.h"
 #include "platform/MessageQueue.h"
 #include "platform/SystemColors.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -42,7 +43,9 @@ protected:
     plat::ResetKeyStates();
     ASSERT_TRUE(owner_.Create(0, "owner", plat::kWsPopup | plat::kWsVisible, {100, 50, 500, 450}, {}));
     ASSERT_TRUE(tip_.Create(owner_.Handle()));
-    if (!tip_.TipFont()) GTEST_SKIP() << "no font for the tip face (scripts/install-deps)";
+    if (!tip_.TipFont())
+      QON_SKIP_WITHOUT_TOOL("a font for the tip face (Noto Sans CJK JP or IPAPGothic)",
+                            "fonts-noto-cjk fonts-ipafont-gothic");
   }
   void TearDown() override {
     tip_.DestroyWindow();

@@ -16,6 +16,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/tests/XvfbServer.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -55,9 +56,9 @@ std::string Field(const std::string& info, const std::string& label) {
 
 TEST(QonYToolTipWndX11, ShownTipIsAnOverrideRedirectWindowAndTheFocusStays) {
   StartPath path;
-  if (plat_test::FindOnPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+  if (plat_test::FindOnPath("xwininfo").empty()) QON_SKIP_WITHOUT_TOOL("xwininfo", "x11-utils");
   plat_test::XvfbServer server(1024, 768);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start)";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
   std::unique_ptr<plat::X11Backend> backend = plat::X11Backend::Open(server.Display().c_str());
   ASSERT_TRUE(backend);
   backend->Install();

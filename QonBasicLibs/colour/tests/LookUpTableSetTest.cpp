@@ -73,7 +73,7 @@ with open(sys.argv[1], 'wb') as f:
                     t[d * 256 + s] = lim(tdiv(o * lim(mode(m, d, s)) + (255 - o) * d, 255))
             f.write(t)
 )");
-  ASSERT_EQ(std::system(("python3 " + script + " " + out).c_str()), 0);
+  ASSERT_EQ(std::system((QON_TEST_PYTHON " " + script + " " + out).c_str()), 0);
   const std::string expected = ReadAll(out);
   uint8_t opacity[256];
   for (int d = 0; d < 256; ++d) opacity[d] = static_cast<uint8_t>((d * 37 + 11) % 256);

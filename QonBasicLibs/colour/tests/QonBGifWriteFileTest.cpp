@@ -14,6 +14,7 @@
 #include "QonBasicLibs/colour/QonBGifWriteFile.h"
 #include "QonBasicLibs/colour/tests/GifTestSupport.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace giftest;
 
@@ -50,13 +51,13 @@ print(i, *table[3 * i:3 * i + 3])
 )PY";
 
 TEST_F(QonBGifWriteFile, OnePixelBytes) {
-  if (!HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  if (!HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const QonBGMemoryImage img = Picture(1, 1, 0);
   const std::string gif = Path("one.gif"), script = Path("check.py");
   ASSERT_EQ(::QonBGifWriteFile(gif.c_str(), &img, false, nullptr, nullptr), 1);
   WriteFile(script, kOnePixelCheck);
   int status = -1;
-  const std::string out = RunTool("python3 " + script + " " + gif, &status);
+  const std::string out = RunTool(QON_TEST_PYTHON " " + script + " " + gif, &status);
   ASSERT_EQ(status, 0) << out;
   EXPECT_EQ(out, "0 10 230 120\n");  // index 0, the pixel's red, green, blue
 }
@@ -69,7 +70,8 @@ struct Case {
 };
 
 TEST_F(QonBGifWriteFile, OutsideReadersDecodeTheReducedColours) {
-  if (!HaveTool("convert") || !HaveTool("giftopnm") || !HaveTool("giftext")) GTEST_SKIP() << "tools missing";
+  if (!HaveTool("convert") || !HaveTool("giftopnm") || !HaveTool("giftext"))
+    QON_SKIP_WITHOUT_TOOL("convert, giftopnm or giftext", "imagemagick netpbm giflib-tools");
   const uint8_t key[3] = {40, 50, 60};  // blue, green, red
   const Case cases[] = {
       {1, 1, false, false, 0},    {3, 5, false, false, 7},    {17, 3, true, false, 8}, {5, 3, true, true, 9},
@@ -144,7 +146,7 @@ TEST_F(QonBGifWriteFile, InterlacedRowOrder) {
 TEST_F(QonBGifWriteFile, CodeWidthBoundaries) {
   // Index runs whose code counts cross the 9-, 10- and 11-bit limits and the
   // full table, as a grey-ramp palette shows them: decoded exactly by netpbm.
-  if (!HaveTool("giftopnm")) GTEST_SKIP() << "giftopnm missing";
+  if (!HaveTool("giftopnm")) QON_SKIP_WITHOUT_TOOL("giftopnm", "netpbm");
   QonZPixel32 pal[256];
   for (int i = 0; i < 256; ++i) pal[i] = QonZPixel32{uint8_t(i), uint8_t(i), uint8_t(i), 0};
   uint32_t seed = 1;

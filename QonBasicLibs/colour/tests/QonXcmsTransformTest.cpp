@@ -11,6 +11,7 @@
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/colour/QonXcmsTransform.h"
 #include "QonBasicLibs/colour/tests/QonZcmsTestProfiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using icctest::Bytes;
 
@@ -70,7 +71,7 @@ std::vector<uint8_t> EngineLine(cmsHTRANSFORM t, const std::vector<uint8_t>& in)
 
 TEST(IccTransform, SrgbAndProfileSourcesAgreeWithEngine) {
   Profiles p;
-  if (!p.Open()) GTEST_SKIP() << "icc-profiles-free not installed";
+  if (!p.Open()) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   const auto in = Pixels();
   const uint32_t n = uint32_t(in.size() / 4);
   cmsHPROFILE srgb = cmsCreate_sRGBProfile();
@@ -123,7 +124,7 @@ TEST(IccTransform, SrgbAndProfileSourcesAgreeWithEngine) {
 
 TEST(IccTransform, MultiProfileAndColorLists) {
   Profiles p;
-  if (!p.Open()) GTEST_SKIP() << "icc-profiles-free not installed";
+  if (!p.Open()) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   cmsHPROFILE srgbFile = cmsOpenProfileFromFile(kSrgb.c_str(), "r");
   cmsHPROFILE adobe = cmsOpenProfileFromFile(kAdobe.c_str(), "r");
   // Three profiles (an abstract one between) and two intents: the first
@@ -198,7 +199,7 @@ TEST(IccTransform, MissingHandlesAndStoppedProgressFail) {
   EXPECT_FALSE(t.Create(&plain, nullptr, 0, false, nullptr));
   EXPECT_FALSE(t.Create(nullptr, nullptr, 0, false, nullptr));
   Profiles p;
-  if (!p.Open()) GTEST_SKIP() << "icc-profiles-free not installed";
+  if (!p.Open()) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   EXPECT_FALSE(t.Create(&p.srgb, nullptr, 0, true, nullptr));  // calibrated without a file
   QonYPathSpecA missing;
   ASSERT_EQ(missing.SetPath("/nonexistent/profile.icc"), 0);
@@ -215,7 +216,7 @@ TEST(IccTransform, MissingHandlesAndStoppedProgressFail) {
 
 TEST(IccTransformStress, SharedTransformTranslatesAlikeOnManyThreads) {
   Profiles p;
-  if (!p.Open()) GTEST_SKIP() << "icc-profiles-free not installed";
+  if (!p.Open()) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   QonXcmsTransform t;
   ASSERT_TRUE(t.Create(&p.adobe, nullptr, 0, false, nullptr));
   const auto in = Pixels();

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/QonZStorageMemory.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
+#include "platform/tests/RequiredTool.h"
 
 using icctest::Bytes;
 using icctest::MakeProfile;
@@ -118,7 +119,7 @@ Bytes Write(QonZcmsProfile* p) {
 
 TEST(IccProfileModel, ShippedProfilesMatchEngineAndSurviveWritingBack) {
   const auto files = ShippedProfiles();
-  if (files.empty()) GTEST_SKIP() << "no profiles installed (icc-profiles-free, colord-data)";
+  if (files.empty()) QON_SKIP_WITHOUT_TOOL("ICC profiles", "icc-profiles-free colord-data");
   int compared = 0;
   for (const auto& file : files) {
     Bytes bytes;

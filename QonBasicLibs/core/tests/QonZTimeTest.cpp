@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/QonZTime.h"
 #include "QonBasicLibs/core/tests/ScopedTimeZone.h"
 #include "TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 TEST(Time, LocalFieldsRoundTrip) {
   QonZTime t;
@@ -83,7 +84,8 @@ TEST(Time, StoredFormInAContainer) {
 using qon_test::ScopedTimeZone;
 
 TEST(Time, FromLocalReadsBothInstantsOfTheRepeatedHour) {
-  if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0) GTEST_SKIP() << "no time zone data";
+  if (access("/usr/share/zoneinfo/Europe/Berlin", R_OK) != 0)
+    QON_SKIP_WITHOUT_TOOL("time zone data (Europe/Berlin)", "tzdata");
   ScopedTimeZone zone("Europe/Berlin");
   struct Case {
     int32_t fields[6];

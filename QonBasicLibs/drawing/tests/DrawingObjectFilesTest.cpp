@@ -15,6 +15,7 @@
 #include "QonBasicLibs/drawing/tests/DrawingTestSupport.h"
 #include "QonBasicLibs/tiles/tests/TccbImageFileFixture.h"
 #include "platform/MessageBox.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ bool DecodePngBgra(const char* name, int32_t* w, int32_t* h, std::vector<uint8_t
 }
 
 TEST_F(DrawingObjectFiles, PngThroughTheReaderEqualsImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string png = P("x.png");
   ASSERT_TRUE(RunToolOutput({"convert", "-size", "37x23", "gradient:#ff000080-#0020ff", "-alpha", "on", "-depth", "8", "PNG32:" + png}));
   std::vector<uint8_t> want;

@@ -15,14 +15,15 @@
 #include "QonBasicLibs/drawing/QonDrawHistogram.h"
 #include "QonBasicLibs/drawing/tests/TccbHostFixture.h"
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
 std::string Model() { return std::string(QON_DRAWING_TEST_DIR) + "/histogram_plot_model.py"; }
 
 bool HaveNumpy() {
-  static const bool ok = access("/usr/bin/python3", X_OK) == 0 &&
-                         std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") == 0;
+  static const bool ok =
+      access(QON_TEST_PYTHON, X_OK) == 0 && std::system(QON_TEST_PYTHON " -c 'import numpy' >/dev/null 2>&1") == 0;
   return ok;
 }
 
@@ -33,7 +34,7 @@ std::vector<std::string> Ask(const std::string& requests) {
   if (!mkdtemp(folder)) return lines;
   const std::string in = std::string(folder) + "/in.txt", out = std::string(folder) + "/out.txt";
   std::ofstream(in) << requests;
-  const std::string cmd = "/usr/bin/python3 '" + Model() + "' < '" + in + "' > '" + out + "'";
+  const std::string cmd = QON_TEST_PYTHON " '" + Model() + "' < '" + in + "' > '" + out + "'";
   EXPECT_EQ(std::system(cmd.c_str()), 0);
   std::ifstream f(out);
   for (std::string line; std::getline(f, line);) lines.push_back(line);
@@ -83,7 +84,7 @@ class QonDrawHistogramPlot : public TccbHostTest {
 protected:
   void SetUp() override {
     TccbHostTest::SetUp();
-    if (!HaveNumpy()) GTEST_SKIP() << "python3 with numpy missing";
+    if (!HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   }
   int32_t Images() { return QonXTccbHost::GetDefaultSection()->GetCount(); }
 };

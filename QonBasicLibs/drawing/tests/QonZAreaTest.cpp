@@ -160,7 +160,7 @@ TEST_F(QonZAreaRecord, MatchesPythonReaderAndReadsBack) {
   });
   const std::string script = std::string(QON_DRAWING_TEST_DIR) + "/read_area_record.py";
   int rc = 0;
-  const std::vector<uint8_t> out = RunCapture("python3 '" + script + "' '" + path() + "'", &rc);
+  const std::vector<uint8_t> out = RunCapture(QON_TEST_PYTHON " '" + script + "' '" + path() + "'", &rc);
   ASSERT_EQ(rc, 0);
   std::ostringstream want;
   want << "version 1\nlength " << 8 + 32 + 32 + 8 + 4 + 64 + 32 << "\n";

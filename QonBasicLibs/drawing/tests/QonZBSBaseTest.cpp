@@ -217,7 +217,7 @@ protected:
   // The python reader's fields; with swapped, it also writes the other order.
   std::map<std::string, std::string> Python(const char* swapped = nullptr) {
     const std::string script = std::string(QON_DRAWING_TEST_DIR) + "/read_bs_record.py";
-    std::string cmd = "python3 '" + script + "' '" + path() + "'";
+    std::string cmd = QON_TEST_PYTHON " '" + script + "' '" + path() + "'";
     if (swapped) cmd += " '" + path(swapped) + "'";
     int rc = 0;
     const std::vector<uint8_t> out = RunCapture(cmd, &rc);

@@ -27,6 +27,7 @@
 #include "QonBasicLibs/drawing/tests/DrawingTestSupport.h"
 #include "QonBasicLibs/drawing/tests/JpegTestHooks.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ class QonZBSBitmapSaveTest : public TccbTest {
 protected:
   void SetUp() override {
     TccbTest::SetUp();
-    if (!HaveTool("cjpeg") || !HaveTool("djpeg")) GTEST_SKIP() << "cjpeg/djpeg missing";
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg")) QON_SKIP_WITHOUT_TOOL("cjpeg or djpeg", "libjpeg-turbo-progs");
     Start(16384, 512);
     sec->SetCodecHooks(jpeg_test::Decode, jpeg_test::Encode);
     jpeg_test::Encoded().clear();
@@ -139,8 +140,9 @@ protected:
 
   // The python reader's lines as "first two words" -> rest.
   std::map<std::string, std::string> Records(const std::string& path, int surfaces) {
-    const std::string cmd = "python3 " + Quote(std::string(QON_DRAWING_TEST_DIR) + "/read_surface_records.py") +
-                            " " + Quote(path) + " " + std::to_string(surfaces) + " " + Quote(Path("out"));
+    const std::string cmd = QON_TEST_PYTHON " " +
+                            Quote(std::string(QON_DRAWING_TEST_DIR) + "/read_surface_records.py") + " " + Quote(path) +
+                            " " + std::to_string(surfaces) + " " + Quote(Path("out"));
     int status = 0;
     const std::vector<uint8_t> text = RunCapture(cmd, &status);
     EXPECT_EQ(status, 0);

@@ -51,7 +51,7 @@ protected:
   // the other byte order under that name.
   std::map<std::string, std::string> Python(const char* kind, const char* swapped = nullptr) {
     std::string cmd =
-        "python3 '" + std::string(QON_DRAWING_TEST_DIR) + "/read_drawn_record.py' '" + path() + "' " + kind;
+        QON_TEST_PYTHON " '" + std::string(QON_DRAWING_TEST_DIR) + "/read_drawn_record.py' '" + path() + "' " + kind;
     if (swapped) cmd += " '" + path(swapped) + "'";
     int rc = 0;
     const std::vector<uint8_t> out = RunCapture(cmd, &rc);

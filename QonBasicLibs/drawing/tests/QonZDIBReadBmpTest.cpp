@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/drawing/QonZDIB.h"
 #include "QonBasicLibs/drawing/tests/DrawingTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -143,7 +144,7 @@ void PrintTo(const MagickVariant& v, std::ostream* os) { *os << v.format << " " 
 class QonZDIBReadBmpMagick : public QonZDIBReadBmp, public ::testing::WithParamInterface<MagickVariant> {};
 
 TEST_P(QonZDIBReadBmpMagick, ReadsAsImageMagickReadsIt) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const MagickVariant& v = GetParam();
   // Odd width so that every depth has row padding; a few colours for the
   // 1- and 4-bit files, more than 16 for the 8-bit ones.
@@ -168,7 +169,7 @@ INSTANTIATE_TEST_SUITE_P(Variants, QonZDIBReadBmpMagick, ::testing::ValuesIn(kVa
                          });
 
 TEST_F(QonZDIBReadBmp, CraftedFilesReadAsImageMagickReadsThem) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const int32_t w = 5, h = 3;
   // Top-down 24-bit rows.
   ExpectLikeMagick(Craft(w, -h, 24, 0, {}, {}, Pattern(16 * 3)), "topdown24", 24, false);

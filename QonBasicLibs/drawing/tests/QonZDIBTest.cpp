@@ -9,6 +9,7 @@
 
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/drawing/tests/DrawingTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -242,7 +243,7 @@ TEST(QonZDIB, CopyFromDepths) {
 }
 
 TEST_F(QonZDIBTest, AttachMatchesImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   struct Case {
     const char* options;
     int bits;
@@ -263,7 +264,7 @@ TEST_F(QonZDIBTest, AttachMatchesImageMagick) {
 }
 
 TEST_F(QonZDIBTest, DecodeRle8MatchesImageMagickAndNetpbm) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string path = dir + "/rle8.bmp";
   ASSERT_EQ(std::system(("convert rose: -colors 60 -type Palette -compress RLE BMP3:'" + path + "'").c_str()), 0);
   const std::vector<uint8_t> file = ReadFileBytes(path);
@@ -366,7 +367,7 @@ std::vector<uint8_t> EncodeRle(const std::vector<std::vector<uint8_t>>& rows, in
 }  // namespace
 
 TEST_F(QonZDIBTest, DecodeEncodedRleMatchesImageMagickAndNetpbm) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const int32_t width = 13;
   std::vector<std::vector<uint8_t>> rows;
   for (int y = 0; y < 6; ++y) {

@@ -125,7 +125,7 @@ assert n == 2 and len(d) == 4 + 32 * n + 32, (n, len(d))
 assert pts[0] == (0.0, 100.0, 0.0, 1.5) and pts[1] == (400.0, 100.0, 0.25, 1.0), pts
 assert rect == (0.0, 0.0, 200.0, 40.0), rect
 )";
-  ASSERT_EQ(std::system(("python3 " + script + " " + p).c_str()), 0);
+  ASSERT_EQ(std::system((QON_TEST_PYTHON " " + script + " " + p).c_str()), 0);
   QonZFileFormat r;
   ASSERT_EQ(r.OpenRead(p.c_str()), 0);
   ASSERT_EQ(r.ReadNextChunk(nullptr, nullptr, nullptr), 0);

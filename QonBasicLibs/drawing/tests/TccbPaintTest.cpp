@@ -13,6 +13,7 @@
 #include "QonBasicLibs/drawing/QonZDIB.h"
 #include "QonBasicLibs/drawing/tests/DrawingTestSupport.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 class TccbPaint : public TccbTest {
@@ -87,7 +88,7 @@ TEST_F(TccbPaint, PlainAreaInsideAndOutside) {
 // A rotated rectangle differs from ImageMagick's non-antialiased polygon
 // fill only on boundary pixels.
 TEST_F(TccbPaint, RotatedAreaMatchesImageMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick absent";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const int32_t w = 72, h = 64;
   for (double angle : {10.0, 30.0, 45.0, 72.5, 135.0}) {
     QonZAreaRectRotate a;

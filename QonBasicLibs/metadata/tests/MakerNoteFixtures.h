@@ -378,7 +378,7 @@ inline bool WriteMakerNoteFixtures(const std::string& folder) {
     std::ofstream f(script);
     f << kMakerNoteFixtureScript;
   }
-  return std::system(("python3 '" + script + "' '" + folder + "'").c_str()) == 0;
+  return std::system((QON_TEST_PYTHON " '" + script + "' '" + folder + "'").c_str()) == 0;
 }
 
 // The folder of this run's fixtures, made once and removed at exit.

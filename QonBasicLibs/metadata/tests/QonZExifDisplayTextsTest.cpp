@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -80,7 +81,7 @@ protected:
 }  // namespace
 
 TEST_F(QonZExifDisplayTexts, WordsFollowTheTaggedValues) {
-  if (!qon_test::HaveImageTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (!qon_test::HaveImageTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const char* programs[] = {"不明", "マニュアル", "ノーマルプログラム", "絞り優先", "シャッター速度優先",
                             "被写界深度優先プログラム", "高速シャッター優先プログラム", "ポートレイトモード",
                             "風景写真モード", "不明"};
@@ -144,7 +145,7 @@ TEST_F(QonZExifDisplayTexts, WordsFollowTheTaggedValues) {
 }
 
 TEST_F(QonZExifDisplayTexts, WorkedNumbersAndDates) {
-  if (!qon_test::HaveImageTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (!qon_test::HaveImageTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   using Plain = QonZStringEx2 (*)(QonZTiffExif*);
   using Optioned = QonZStringEx2 (*)(QonZTiffExif*, int32_t);
   // exiftool converts APEX values: F5.657 is stored as Av 5/1, F8 as 6/1,

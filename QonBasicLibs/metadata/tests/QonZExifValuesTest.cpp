@@ -11,6 +11,7 @@
 
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "platform/tests/RequiredTool.h"
 
 TEST(QonZExifValues, OrientationComposition) {
   struct {
@@ -73,7 +74,7 @@ TEST(QonZExifValues, DisplayTexts) {
 }
 
 TEST(QonZExifValues, BiasSignsAreFullWidthInCodePage932) {
-  if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv missing";
+  if (std::system("command -v iconv >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("iconv", "libc-bin");
   std::string text = std::string(FormatExposureBiasText(-0.7).GetString()) + "|" + FormatExposureBiasText(1.0).GetString();
   std::string hex;
   for (unsigned char ch : text) {

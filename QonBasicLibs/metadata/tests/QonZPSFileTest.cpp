@@ -14,6 +14,7 @@
 #include "QonBasicLibs/metadata/QonZIptc.h"
 #include "QonBasicLibs/metadata/tests/PsdTestBytes.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::Bytes;
 using qon_test::PsdFile;
@@ -60,7 +61,7 @@ const ToolCase kToolCases[] = {
 class QonZPSFileToolTest : public TestTempFolder, public ::testing::WithParamInterface<ToolCase> {};
 
 TEST_P(QonZPSFileToolTest, ChannelRowsEqualThePlanesImageMagickReads) {
-  if (!qon_test::HaveImageTools()) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  if (!qon_test::HaveImageTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const ToolCase& c = GetParam();
   const std::string png = dir + "/x.png", psd = dir + "/x.psd", raw = dir + "/x.raw";
   // A picture whose rows differ and whose runs compress unevenly.
@@ -109,7 +110,7 @@ INSTANTIATE_TEST_SUITE_P(ImageMagick, QonZPSFileToolTest, ::testing::ValuesIn(kT
 class QonZPSFileIptcTest : public TestTempFolder {};
 
 TEST_F(QonZPSFileIptcTest, IptcWrittenByExiftoolComesOutOfTheResources) {
-  if (!qon_test::HaveImageTools()) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  if (!qon_test::HaveImageTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const std::string psd = dir + "/k.psd";
   ASSERT_EQ(std::system(("convert -size 8x6 xc:orange -type TrueColor -depth 8 " + psd).c_str()), 0);
   ASSERT_EQ(std::system(("exiftool -q -overwrite_original -IPTC:Keywords=alpha -IPTC:Keywords=beta "

@@ -19,6 +19,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -191,7 +192,7 @@ TEST(QonZScrambledFile, KeysExtensionsAndHash) {
 class QonZScrambledFileTools : public TestTempFolder {};
 
 TEST_F(QonZScrambledFileTools, SameBytesAsPythonModelAndHeaderByStruct) {
-  if (!qon_test::HaveTool("python3")) GTEST_SKIP() << "python3 missing";
+  if (!qon_test::HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::string model = dir + "/model.py";
   qon_test::WriteAll(model, std::vector<uint8_t>(kPythonModel, kPythonModel + std::strlen(kPythonModel)));
   struct Job {
@@ -217,17 +218,19 @@ TEST_F(QonZScrambledFileTools, SameBytesAsPythonModelAndHeaderByStruct) {
     }
   }
   qon_test::WriteAll(dir + "/jobs", std::vector<uint8_t>(lines.begin(), lines.end()));
-  ASSERT_EQ(std::system(("python3 '" + model + "' '" + dir + "/jobs'").c_str()), 0);
+  ASSERT_EQ(std::system((QON_TEST_PYTHON " '" + model + "' '" + dir + "/jobs'").c_str()), 0);
   for (const Job& j : jobs)
     EXPECT_TRUE(qon_test::ReadAll(j.out) == Scramble(Key(j.text.c_str()), j.plain)) << j.text << " " << j.plain.size();
   // The header as Python reads it: signature, mode, size and zlib's CRC.
   const std::vector<uint8_t> file = Scramble(Key("thumbnail key"), Random(10, 1));
   qon_test::WriteAll(dir + "/h", file);
-  const std::string check = qon_test::Shell(
-      "python3 -c \"import struct,zlib,sys; b=open(sys.argv[1],'rb').read(); "
-      "z,m,s,c,e,x=struct.unpack_from('<6I',b,64); "
-      "print(b[:27]==b'QON Scramble file format.\\x1a\\x00', b[27:64]==bytes(37), z, m, s, "
-      "c==zlib.crc32(b'thumbnail key'), e, x, b[88:256]==bytes(168))\" '" + dir + "/h'");
+  const std::string check =
+      qon_test::Shell(QON_TEST_PYTHON
+                      " -c \"import struct,zlib,sys; b=open(sys.argv[1],'rb').read(); "
+                      "z,m,s,c,e,x=struct.unpack_from('<6I',b,64); "
+                      "print(b[:27]==b'QON Scramble file format.\\x1a\\x00', b[27:64]==bytes(37), z, m, s, "
+                      "c==zlib.crc32(b'thumbnail key'), e, x, b[88:256]==bytes(168))\" '" +
+                      dir + "/h'");
   EXPECT_EQ(check, "True True 0 1 256 True 0 0 True\n");
 }
 

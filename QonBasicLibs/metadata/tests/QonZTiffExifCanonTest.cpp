@@ -18,6 +18,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "QonBasicLibs/metadata/tests/CiffTestWriter.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -299,7 +300,7 @@ TEST(QonZTiffExifCanon, CrwWithoutDateFailsAndOtherFilesFallBackToTiff) {
 class QonZTiffExifCanonTool : public TestTempFolder {};
 
 TEST_F(QonZTiffExifCanonTool, CrwValuesAgreeWithExiftool) {
-  if (!qon_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!qon_test::HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   struct Case {
     int16_t iso, av, tv, bias;
   };
@@ -389,7 +390,8 @@ protected:
     if (!qon_test::HaveTool("python3")) return "";
     std::string script = dir + "/make_note.py", path = dir + "/" + name;
     qon_test::WriteAll(script, Bytes(kMakeNote, kMakeNote + sizeof kMakeNote - 1));
-    std::string cmd = "python3 '" + script + "' '" + path + "' " + order + " " + kind + " " + std::to_string(ratio);
+    std::string cmd =
+        QON_TEST_PYTHON " '" + script + "' '" + path + "' " + order + " " + kind + " " + std::to_string(ratio);
     return std::system(cmd.c_str()) == 0 ? path : "";
   }
 };
@@ -398,7 +400,7 @@ TEST_F(QonZTiffExifCanonNote, EveryGetterAnswersTheStoredValues) {
   for (auto [order, kind] : {std::pair{"II", "tif"}, std::pair{"MM", "jpg"}, std::pair{"MM", "tif"}}) {
     SCOPED_TRACE(std::string(order) + "." + kind);
     std::string path = Make(std::string("note.") + kind, order, kind, 1.7);
-    if (path.empty()) GTEST_SKIP() << "python3 missing";
+    if (path.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     Bytes file = qon_test::ReadAll(path);
     QonZTiffExifCanon c;
     ASSERT_EQ(Read(c, file), 0);
@@ -508,7 +510,7 @@ TEST_F(QonZTiffExifCanonNote, Recognises20DaOnlyWithTheSwitchOn) {
   for (const Case& k : cases) {
     SCOPED_TRACE(std::to_string(k.on) + " " + std::to_string(k.ratio));
     std::string path = Make("da.tif", "II", "tif", k.ratio);
-    if (path.empty()) GTEST_SKIP() << "python3 missing";
+    if (path.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     Canon20DaDetection.store(k.on ? 1 : 0, std::memory_order_relaxed);
     QonZTiffExifCanon c;
     EXPECT_EQ(Read(c, qon_test::ReadAll(path)), 0);

@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifDNGWriteInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -238,7 +239,8 @@ TEST(QonZTiffExifDng, WideFramesWriteTheCropSizeAsLong) {
 // Whole files: the four three-colour patterns and a four-colour one, read
 // by dcraw, LibRaw and exiftool.
 TEST(QonZTiffExifDngTools, RawConvertersReadTheWrittenSamples) {
-  if (!Have("dcraw") || !Have("unprocessed_raw") || !Have("exiftool")) GTEST_SKIP() << "dcraw, libraw-bin or exiftool missing";
+  if (!Have("dcraw") || !Have("unprocessed_raw") || !Have("exiftool"))
+    QON_SKIP_WITHOUT_TOOL("dcraw, unprocessed_raw or exiftool", "dcraw libraw-bin libimage-exiftool-perl");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const char* names[4] = {"RG/GB", "GR/BG", "GB/RG", "BG/GR"};
@@ -289,7 +291,7 @@ TEST(QonZTiffExifDngTools, RawConvertersReadTheWrittenSamples) {
 // dcraw, while LibRaw then sees a single raw colour; the engine's DNG output
 // sets the CFA interpretation itself.
 TEST(QonZTiffExifDngTools, DefaultPhotometricAsTheToolsSeeIt) {
-  if (!Have("dcraw") || !Have("raw-identify")) GTEST_SKIP() << "dcraw or libraw-bin missing";
+  if (!Have("dcraw") || !Have("raw-identify")) QON_SKIP_WITHOUT_TOOL("dcraw or raw-identify", "dcraw libraw-bin");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   auto x = Build(nullptr);

@@ -20,6 +20,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -248,7 +249,7 @@ struct ToolFixture {
 class QonZTiffExifDumpTools : public ::testing::TestWithParam<ToolFixture> {};
 
 TEST_P(QonZTiffExifDumpTools, LineFormatsAndPositions) {
-  if (!qon_test::HaveImageTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (!qon_test::HaveImageTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const ToolFixture& fx = GetParam();
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
@@ -303,7 +304,8 @@ INSTANTIATE_TEST_SUITE_P(
 // three stray bytes after it give one line of 3 unreferenced bytes; restart
 // markers in the entropy-coded data carry no length and are stepped over.
 TEST(QonZTiffExifDump, JpegMarkerWalk) {
-  if (!qon_test::HaveImageTools() || !qon_test::HaveTool("cjpeg")) GTEST_SKIP() << "image tools missing";
+  if (!qon_test::HaveImageTools() || !qon_test::HaveTool("cjpeg"))
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or cjpeg", "libimage-exiftool-perl imagemagick libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   QonZTiffExif source;

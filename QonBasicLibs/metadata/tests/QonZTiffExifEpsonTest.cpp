@@ -8,6 +8,7 @@
 
 #include "QonBasicLibs/metadata/QonZTiffExifEpson.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -18,7 +19,8 @@ void AddText(const char* text, void* out) { *static_cast<std::string*>(out) += t
 class EpsonFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     ASSERT_EQ(ReadFixture(&x_, GetParam()), 0);
   }
   QonZTiffExifEpson x_;

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/metadata/QonZMapAnalizeList.h"
 #include "QonBasicLibs/metadata/QonZTiffExifFuji.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -24,7 +25,8 @@ std::string VersionOf(QonZTiffExifFuji* x) {
 }
 
 TEST(QonZTiffExifFuji, RafLeadsToTheEmbeddedJpeg) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   QonZTiffExifFuji x;
   ASSERT_EQ(ReadFixture(&x, "fuji.raf"), 0);
   EXPECT_EQ(x.GetMakerCode(), 70);
@@ -52,7 +54,8 @@ TEST(QonZTiffExifFuji, RafLeadsToTheEmbeddedJpeg) {
 }
 
 TEST(QonZTiffExifFuji, PlainFilesKeepTheRafFlagClear) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   for (const char* name : {"fuji.jpg", "fuji-ii.tif", "fuji-mm.tif"}) {
     QonZTiffExifFuji x;
     ASSERT_EQ(ReadFixture(&x, name), 0) << name;
@@ -66,7 +69,8 @@ TEST(QonZTiffExifFuji, PlainFilesKeepTheRafFlagClear) {
 }
 
 TEST(QonZTiffExifFuji, WrittenBackInBothByteOrders) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   QonZTiffExifFuji x;
   ASSERT_EQ(ReadFixture(&x, "fuji.raf"), 0);
   for (bool be : {false, true}) {

@@ -18,6 +18,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffIfdChainGuard.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -206,7 +207,7 @@ protected:
 
 // Two IFDs of every field type written by our code, read by tiffdump.
 TEST_P(QonZTiffExifIFDToolsTest, OurIfdsReadByTiffDump) {
-  if (!HaveTiffDump()) GTEST_SKIP() << "tiffdump missing (package libtiff-tools)";
+  if (!HaveTiffDump()) QON_SKIP_WITHOUT_TOOL("tiffdump or tiffinfo", "libtiff-tools");
   ASSERT_TRUE(dir_.Ok());
   const bool big = Big();
   QonZTiffExifIFD first, second;
@@ -278,7 +279,7 @@ TEST_P(QonZTiffExifIFDToolsTest, OurIfdsReadByTiffDump) {
 
 // Files written by libtiff: two directories, strips and assorted field types.
 TEST_P(QonZTiffExifIFDToolsTest, LibtiffFilesReadAlike) {
-  if (!HaveTiffDump()) GTEST_SKIP() << "tiffdump missing (package libtiff-tools)";
+  if (!HaveTiffDump()) QON_SKIP_WITHOUT_TOOL("tiffdump or tiffinfo", "libtiff-tools");
   ASSERT_TRUE(dir_.Ok());
   std::string path = dir_.File(Big() ? "libtiff_mm.tif" : "libtiff_ii.tif");
   {
@@ -317,8 +318,8 @@ TEST_P(QonZTiffExifIFDToolsTest, LibtiffFilesReadAlike) {
 
 // Files written by ImageMagick: two frames.
 TEST_P(QonZTiffExifIFDToolsTest, ImageMagickFilesReadAlike) {
-  if (!HaveTiffDump()) GTEST_SKIP() << "tiffdump missing (package libtiff-tools)";
-  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick's convert missing (package imagemagick)";
+  if (!HaveTiffDump()) QON_SKIP_WITHOUT_TOOL("tiffdump or tiffinfo", "libtiff-tools");
+  if (!HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   ASSERT_TRUE(dir_.Ok());
   std::string path = dir_.File(Big() ? "im_mm.tif" : "im_ii.tif");
   std::string cmd = std::string("convert -size 5x3 xc:red -size 2x9 gradient: -define tiff:endian=") +

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/metadata/QonZIptc.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 using qon_test::ReadAll;
 using qon_test::Shell;
@@ -97,7 +98,8 @@ void WriteOut(QonZTiffExif* exif, const Bytes& picture, const std::string& path)
 class QonZTiffExifIptcTest : public TestTempFolder, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(QonZTiffExifIptcTest, ExiftoolDataSetsReadKeptAndReencoded) {
-  if (!qon_test::HaveImageTools() || !qon_test::HaveTool("exiv2")) GTEST_SKIP() << "tools missing";
+  if (!qon_test::HaveImageTools() || !qon_test::HaveTool("exiv2"))
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or exiv2", "libimage-exiftool-perl imagemagick exiv2");
   const std::string kind = GetParam();
   const bool jpeg = kind == "jpg";
   const std::string in = dir + "/in." + kind, kept = dir + "/kept." + kind, again = dir + "/again." + kind,

@@ -11,6 +11,7 @@
 
 #include "QonBasicLibs/metadata/QonZTiffExifKodak.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -26,7 +27,8 @@ public:
 class KodakFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     ASSERT_EQ(ReadFixture(&x_, GetParam()), 0);
   }
   QonZTiffExifKodak x_;
@@ -79,7 +81,8 @@ TEST_P(KodakFile, NoteWrittenBackInBothByteOrders) {
 INSTANTIATE_TEST_SUITE_P(QonZTiffExifKodak, KodakFile, ::testing::Values("kodak-ii.dcr", "kodak-mm.dcr"));
 
 TEST(QonZTiffExifKodak, FileWithoutExifIfdOrFlash) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   QonZTiffExifKodak x;
   ASSERT_EQ(ReadFixture(&x, "kodak-bare.dcr"), 0);
   ASSERT_EQ(x.GetExifIfdCount(), 1);
@@ -91,7 +94,8 @@ TEST(QonZTiffExifKodak, FileWithoutExifIfdOrFlash) {
 }
 
 TEST(QonZTiffExifKodak, RowsThatEndTheCopy) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   std::vector<uint8_t> bytes = ReadAll(MakerNoteFixtureFolder() + "/kodak-ii.dcr");
   struct Case {
     uint16_t id;
@@ -122,7 +126,8 @@ TEST(QonZTiffExifKodak, RowsThatEndTheCopy) {
 }
 
 TEST(QonZTiffExifKodak, ExposureIndexWithDenominatorZeroIsSkipped) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   std::vector<uint8_t> b = ReadAll(MakerNoteFixtureFolder() + "/kodak-ii.dcr");
   const uint8_t value[8] = {0x90, 0x01, 0, 0, 1, 0, 0, 0};  // 400 / 1, little-endian
   auto at = std::search(b.begin(), b.end(), value, value + 8);

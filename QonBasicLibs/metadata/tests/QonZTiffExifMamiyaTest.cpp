@@ -11,6 +11,7 @@
 
 #include "QonBasicLibs/metadata/QonZTiffExifMamiya.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ void SetBlock(QonZTiffExifMamiya* x, uint16_t id, size_t n, uint8_t fill = 0) {
 class MamiyaFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     ASSERT_EQ(ReadFixture(&x_, GetParam()), 0);
   }
   QonZTiffExifMamiya x_;
@@ -127,7 +129,8 @@ INSTANTIATE_TEST_SUITE_P(QonZTiffExifMamiya, MamiyaFile,
                          ::testing::Values("mamiya-ii.mef", "mamiya-mm.mef", "mamiya-one.mef"));
 
 TEST(QonZTiffExifMamiya, AssignCloneAndDump) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   QonZTiffExifMamiya x, target;
   ASSERT_EQ(ReadFixture(&x, "mamiya-mm.mef"), 0);
   ASSERT_EQ(ReadFixture(&target, "mamiya-one.mef"), 0);

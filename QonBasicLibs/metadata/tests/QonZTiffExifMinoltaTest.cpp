@@ -13,6 +13,7 @@
 #include "QonBasicLibs/metadata/QonZMapAnalizeList.h"
 #include "QonBasicLibs/metadata/QonZTiffExifMinolta.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -27,7 +28,8 @@ std::string Numbers(const QonZBuffer<uint16_t>& b, int32_t from, int32_t n) {
 class MinoltaMrw : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     path_ = MakerNoteFixtureFolder() + "/minolta.mrw";
     bytes_ = ReadAll(path_);
     ASSERT_EQ(ReadBytes(&x_, bytes_), 0);
@@ -212,7 +214,8 @@ TEST_F(MinoltaMrw, ScreenNailAfterTheIfdOrInline) {
 }
 
 TEST(QonZTiffExifMinolta, JpegReadsWithoutMrwData) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   QonZTiffExifMinolta x;
   ASSERT_EQ(ReadFixture(&x, "minolta.jpg"), 0);
   EXPECT_FALSE(x.IsMrw());

@@ -11,6 +11,7 @@
 
 #include "QonBasicLibs/metadata/QonZTiffExifNikon.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -19,7 +20,8 @@ using namespace qon_test;
 class NikonFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     ASSERT_EQ(ReadFixture(&x_, GetParam()), 0);
     json_ = Shell("exiftool -j -a -G1 -n '" + MakerNoteFixtureFolder() + "/" + GetParam() + "'");
   }
@@ -72,7 +74,8 @@ INSTANTIATE_TEST_SUITE_P(QonZTiffExifNikon, NikonFile,
                          ::testing::Values("nikon-ii.nef", "nikon-mm.nef", "nikon-headless.tif"));
 
 TEST(QonZTiffExifNikon, FileFormsAndModels) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
   QonZTiffExifNikon headed, headless, foreign;
   ASSERT_EQ(ReadFixture(&headed, "nikon-mm.nef"), 0);
   EXPECT_EQ(headed.GetHeaderSize(), 18);

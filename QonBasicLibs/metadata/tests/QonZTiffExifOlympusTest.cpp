@@ -14,6 +14,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExifOlympus.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -33,7 +34,8 @@ void AddText(const char* text, void* out) { *static_cast<std::string*>(out) += t
 class OlympusFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     path_ = MakerNoteFixtureFolder() + "/" + GetParam();
     ASSERT_EQ(ReadFile(&x_, path_), 0);
   }

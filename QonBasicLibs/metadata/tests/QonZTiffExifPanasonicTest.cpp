@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExifPanasonic.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -41,7 +42,8 @@ void SetIfd0Short(QonZTiffExifPanasonic* x, uint16_t id, uint16_t v) {
 class PanasonicFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     path_ = MakerNoteFixtureFolder() + "/" + GetParam();
     ASSERT_EQ(ReadFile(&x_, path_), 0);
   }
@@ -105,7 +107,8 @@ INSTANTIATE_TEST_SUITE_P(QonZTiffExifPanasonic, PanasonicFile, ::testing::Values
                          [](const auto& info) { return std::string(info.param).substr(10, 2); });
 
 TEST(QonZTiffExifPanasonic, WhiteBalanceFailures) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP();
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("python3, convert or exiftool", "python3 imagemagick libimage-exiftool-perl");
   QonZTiffExifPanasonic x;
   ASSERT_EQ(ReadFile(&x, MakerNoteFixtureFolder() + "/panasonic-ii.rw2"), 0);
   double red = -1, blue = -1;
@@ -156,7 +159,8 @@ TEST(QonZTiffExifPanasonic, LeicaHeaderAndMissingNote) {
   EXPECT_EQ(test.TestMakerNoteHeader(leica, 12), 12);
   EXPECT_EQ(test.TestMakerNoteHeader(leica, 11), -1);
   EXPECT_EQ(test.TestMakerNoteHeader(reinterpret_cast<const uint8_t*>("Panasonix\0\0\0"), 12), -1);
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP();
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("python3, convert or exiftool", "python3 imagemagick libimage-exiftool-perl");
   QonZTiffExifPanasonic x;
   ASSERT_EQ(ReadFile(&x, MakerNoteFixtureFolder() + "/leica.jpg"), 0);
   EXPECT_EQ(x.GetMakerNoteTagCount(), 2);

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonBasicLibs/metadata/tests/MakerNoteFixtures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -59,7 +60,8 @@ QonZTiffExifTag Undefined(uint16_t id, const std::vector<uint8_t>& b) {
 class PentaxFile : public ::testing::TestWithParam<const char*> {
 protected:
   void SetUp() override {
-    if (MakerNoteFixtureFolder().empty()) GTEST_SKIP() << "python3, ImageMagick or exiftool missing";
+    if (MakerNoteFixtureFolder().empty())
+      QON_SKIP_WITHOUT_TOOL("exiftool, convert or python3", "libimage-exiftool-perl imagemagick python3");
     path_ = MakerNoteFixtureFolder() + "/" + GetParam();
     ASSERT_EQ(ReadFile(&x_, path_), 0);
   }
@@ -196,7 +198,8 @@ INSTANTIATE_TEST_SUITE_P(QonZTiffExifPentax, PentaxFile,
 
 // An older model: 4 presets with the built-in temperatures.
 TEST(QonZTiffExifPentax, WBCalcOfOlderModel) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP();
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("python3, convert or exiftool", "python3 imagemagick libimage-exiftool-perl");
   QonZTiffExifPentax x;
   ASSERT_EQ(ReadFile(&x, MakerNoteFixtureFolder() + "/pentax-ii.tif"), 0);
   QonZTiffExifTag t;
@@ -323,7 +326,8 @@ TEST(QonZTiffExifPentax, DefectRunLeavingTheImage) {
 // bytes after the IFD; exiftool extracts the same bytes. Without a preview
 // the tags are gone.
 TEST(QonZTiffExifPentax, OutputCarriesThePreview) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP();
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("python3, convert or exiftool", "python3 imagemagick libimage-exiftool-perl");
   const std::string dir = MakerNoteFixtureFolder();
   QonZTiffExifPentax x;
   ASSERT_EQ(ReadFile(&x, dir + "/pentax-mm.tif"), 0);
@@ -376,7 +380,8 @@ TEST(QonZTiffExifPentax, OutputCarriesThePreview) {
 // The TIFF output records sRGB in tag 55 and lays its strips after the
 // structure that the note made longer.
 TEST(QonZTiffExifPentax, TiffOutputStripsFollowTheStructure) {
-  if (MakerNoteFixtureFolder().empty()) GTEST_SKIP();
+  if (MakerNoteFixtureFolder().empty())
+    QON_SKIP_WITHOUT_TOOL("python3, convert or exiftool", "python3 imagemagick libimage-exiftool-perl");
   QonZTiffExifPentax x;
   ASSERT_EQ(ReadFile(&x, MakerNoteFixtureFolder() + "/pentax-ii.tif"), 0);
   x.DeleteMakerNoteTag(0, 55);

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -211,7 +212,7 @@ TEST(QonZTiffExifQON, RoundTripInBothOrders) {
       qon_test::WriteAll(path, Bytes(note.GetData(), note.GetData() + note.GetCount()));
       if (!qon_test::HaveTool("python3")) continue;
       std::string py = qon_test::Shell(
-          "python3 -c \"import struct,sys; b=open('" + path +
+          QON_TEST_PYTHON " -c \"import struct,sys; b=open('" + path +
           "','rb').read(); e='>' if b[16:18]==b'MM' else '<'; "
           "print(b[:16]==b'QONMAKERNOTE000\\0', b[16:18].decode(), *struct.unpack(e+'HIH', b[18:26]))\"");
       // Signature, order mark, 0x1234, IFD offset 8, then the IFD's entry count (2).
@@ -224,7 +225,7 @@ TEST(QonZTiffExifQON, RoundTripInBothOrders) {
 // warning, exiv2 reads it, and our reader gives the tags back from the file,
 // whose Exif block starts after the APP1 marker.
 TEST(QonZTiffExifQON, JpegCheckedByExiftoolAndExiv2) {
-  if (!qon_test::HaveImageTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (!qon_test::HaveImageTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const Bytes param = CompressedIni();

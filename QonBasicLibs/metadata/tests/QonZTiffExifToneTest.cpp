@@ -9,11 +9,13 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/tests/TiffExifTestTools.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
 TEST(QonZTiffExif, ReadGivesTheDevelopStateGammaAndWhiteValue) {
-  if (!qon_test::HaveTool("convert") || !qon_test::HaveTool("exiftool")) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  if (!qon_test::HaveTool("convert") || !qon_test::HaveTool("exiftool"))
+    QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {

@@ -17,6 +17,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -92,7 +93,8 @@ class TiffExifTools : public ::testing::TestWithParam<Fixture> {};
 // Make, Model, Orientation, GPS, exposure, ICC over several APP2 segments,
 // IPTC in APP13 or tag 33723 and the IFD1 thumbnail read as exiftool reads them.
 TEST_P(TiffExifTools, ReadsWhatExiftoolReads) {
-  if (!HaveTools() || !std::ifstream(kBigIcc)) GTEST_SKIP() << "exiftool, ImageMagick or a large ICC profile missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
+  if (!std::ifstream(kBigIcc)) QON_SKIP_WITHOUT_TOOL("a large ICC profile", "icc-profiles-free");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   const Fixture& fx = GetParam();
@@ -153,7 +155,7 @@ INSTANTIATE_TEST_SUITE_P(Files, TiffExifTools,
 // The Exif block of a read file, written back into a JPEG's APP1, parses in
 // exiftool without warnings and keeps its tags and thumbnail.
 TEST(TiffExifToolsWrite, ExifBlockParsesWithoutWarnings) {
-  if (!HaveTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   std::string src = dir.Path() + "/s.jpg", thumb = dir.Path() + "/t.jpg", out = dir.Path() + "/o.jpg";
@@ -194,7 +196,7 @@ TEST(TiffExifToolsWrite, ExifBlockParsesWithoutWarnings) {
 // The orientation rewrite composes 6 with 6 into 3 and touches only the
 // value bytes of the stored tag; a failed check writes nothing.
 TEST(TiffExifToolsWrite, OrientationRewriteChangesOnlyValueBytes) {
-  if (!HaveTools()) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (const char* ext : {"jpg", "tif"}) {
@@ -245,7 +247,8 @@ std::vector<uint8_t> PpmPixels(const std::vector<uint8_t>& ppm, int32_t* w, int3
 // for libtiff and exiftool and holds the source pixels; the JPEG output's
 // Exif block validates in a JPEG.
 TEST(TiffExifToolsWrite, OutputsValidate) {
-  if (!HaveTools() || std::system("command -v tiffinfo >/dev/null 2>&1") != 0) GTEST_SKIP() << "tools missing";
+  if (!HaveTools() || std::system("command -v tiffinfo >/dev/null 2>&1") != 0)
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or tiffinfo", "libimage-exiftool-perl imagemagick libtiff-tools");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   std::string src = dir.Path() + "/s.jpg", ppm = dir.Path() + "/p.ppm", tif = dir.Path() + "/o.tif",
@@ -307,7 +310,7 @@ TEST(TiffExifToolsWrite, OutputsValidate) {
 
 // Position texts in code page 932, checked against iconv's encoding.
 TEST(TiffExifToolsText, GpsTexts) {
-  if (std::system("command -v iconv >/dev/null 2>&1") != 0) GTEST_SKIP() << "iconv missing";
+  if (std::system("command -v iconv >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("iconv", "libc-bin");
   QonZTiffExif exif;
   exif.InsertGpsIfd(QonZTiffExifIFD(), -1);
   QonZTiffExifTag t;

@@ -231,7 +231,7 @@ for i in range(11):
     pos += 4
 assert pos == len(d), (pos, len(d))
 )");
-  EXPECT_EQ(Shell("python3 " + script + " " + p), 0);
+  EXPECT_EQ(Shell(QON_TEST_PYTHON " " + script + " " + p), 0);
   std::vector<QonZTccb*> back = ReadStreams(p, 1, nullptr);
   ASSERT_NE(back[0], nullptr);
   ExpectSame(t, back[0]);
@@ -282,7 +282,7 @@ assert pos == len(d), (pos, len(d))
 for o in range(p0, p0 + 48, 4): sw(o)
 open(sys.argv[2], 'wb').write(d)
 )");
-    ASSERT_EQ(Shell("python3 " + script + " " + p + " " + q), 0);
+    ASSERT_EQ(Shell(QON_TEST_PYTHON " " + script + " " + p + " " + q), 0);
     QonZFileFormat f;
     ASSERT_EQ(f.OpenRead(q.c_str()), 0);
     EXPECT_TRUE(f.IsByteSwapped());

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/tiles/TccbRawDumps.h"
 #include "TccbImageFileFixture.h"
 #include "TccbTestDecoders.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 using ImageFiles = TccbImageFileTest;
 
 TEST_F(ImageFiles, PngTiffJpegLoadEqualToOutsideDecoders) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string src = P("src.png");
   ASSERT_TRUE(RunToolOutput({"convert", "-size", "61x47", "plasma:fractal", "-seed", "7", "-depth", "8", src}));
   ASSERT_TRUE(RunToolOutput({"convert", src, P("a.tif")}));
@@ -104,7 +105,7 @@ TEST_F(ImageFiles, QuarterTurnedImageEndsUpright) {
 }
 
 TEST_F(ImageFiles, QuarterTurnMatchesImageMagick) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string src = P("r.png");
   ASSERT_TRUE(RunToolOutput({"convert", "-size", "203x141", "plasma:fractal", "-seed", "3", "-depth", "8", src}));
   std::vector<uint8_t> want;

@@ -12,6 +12,7 @@
 
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
 #include "TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 }
 
 TEST_F(TccbTest, OrientationsMatchImageMagickAutoOrient) {
-  if (!HaveTools()) GTEST_SKIP() << "convert or exiftool missing";
+  if (!HaveTools()) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   Start(4096);  // 32 x 32 blocks: the picture crosses a block edge
   const int32_t w = 37, h = 5;
   std::vector<uint8_t> rgb(w * h * 3);

@@ -11,6 +11,7 @@
 
 #include "QonBasicLibs/core/QonZProgress.h"
 #include "TccbImageFileFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::vector<uint8_t> ReadAll(const std::string& path) {
 using RawDumps = TccbImageFileTest;
 
 TEST_F(RawDumps, SavedPairReadsBackThroughImageMagick) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   QonZTccb* t = New();
   const QonZRect r(3, 5, 43, 38);
   for (int32_t y = r.top; y < r.bottom; ++y)
@@ -48,7 +49,7 @@ TEST_F(RawDumps, SavedPairReadsBackThroughImageMagick) {
 }
 
 TEST_F(RawDumps, ImageMagickRgbWithTypedTextLoads) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string png = P("x.png");
   ASSERT_TRUE(RunToolOutput({"convert", "-size", "37x21", "plasma:fractal", "-seed", "4", "-depth", "8", png}));
   ASSERT_TRUE(RunToolOutput({"convert", png, "-depth", "8", "rgb:" + P("x.rgb")}));

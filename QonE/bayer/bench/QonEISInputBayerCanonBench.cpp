@@ -36,7 +36,8 @@ struct Files {
     }
     const std::string script = std::string(QON_SOURCE_DIR) + "/QonE/bayer/tests/canon_write.py";
     cr2 = dir + "/1ds.cr2";
-    const std::string cmd = "python3 '" + script + "' '" + cr2 + "' '" + cr2 + ".u16' --model 0x80000188 --rows 64";
+    const std::string cmd =
+        QON_TEST_PYTHON " '" + script + "' '" + cr2 + "' '" + cr2 + ".u16' --model 0x80000188 --rows 64";
     ok = std::system(cmd.c_str()) == 0;
   }
   ~Files() {

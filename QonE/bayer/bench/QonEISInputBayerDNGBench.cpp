@@ -30,9 +30,9 @@ struct Files {
     strips = dir + "/strips.dng";
     tiles = dir + "/tiles.dng";
     const std::string size = " --width " + std::to_string(kWidth) + " --height " + std::to_string(kHeight);
-    const std::string cmd = "python3 '" + script + "' '" + strips + "'" + size + " --repeat 64 --rps 256 --white 65535 && " +
-                            "python3 '" + script + "' '" + tiles + "'" + size +
-                            " --repeat 64 --tile 256,256 --same-tiles --white 65535";
+    const std::string cmd = QON_TEST_PYTHON " '" + script + "' '" + strips + "'" + size +
+                            " --repeat 64 --rps 256 --white 65535 && " + QON_TEST_PYTHON " '" + script + "' '" + tiles +
+                            "'" + size + " --repeat 64 --tile 256,256 --same-tiles --white 65535";
     ok = std::system(cmd.c_str()) == 0;
   }
   ~Files() {

@@ -30,7 +30,7 @@ inline std::string DngScript() { return SourceRoot() + "/QonE/bayer/tests/dng_wr
 
 // Runs dng_write.py with the arguments (split at spaces) into folder/name.
 inline bool WriteDng(const std::string& folder, const std::string& name, const std::string& args) {
-  std::vector<std::string> argv = {"python3", DngScript(), folder + "/" + name};
+  std::vector<std::string> argv = {QON_TEST_PYTHON, DngScript(), folder + "/" + name};
   std::istringstream in(args);
   for (std::string word; in >> word;) argv.push_back(word);
   return RunTool(argv);
@@ -44,7 +44,7 @@ inline bool WriteDngs(const std::string& folder, const std::vector<std::pair<std
     std::ofstream f(list);
     for (const auto& [name, args] : files) f << folder << "/" << name << " " << args << "\n";
   }
-  const bool ok = RunTool({"python3", DngScript(), "--batch", list});
+  const bool ok = RunTool({QON_TEST_PYTHON, DngScript(), "--batch", list});
   std::filesystem::remove(list);
   return ok;
 }

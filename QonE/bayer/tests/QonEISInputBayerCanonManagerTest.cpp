@@ -55,7 +55,7 @@ int32_t Pull(QonEImageServer* node, const QonZRect& r) {
 }
 
 bool WriteCanon(const std::string& path, const std::string& args) {
-  std::vector<std::string> argv = {"python3", qontest::SourceRoot() + "/QonE/bayer/tests/canon_write.py", path,
+  std::vector<std::string> argv = {QON_TEST_PYTHON, qontest::SourceRoot() + "/QonE/bayer/tests/canon_write.py", path,
                                    path + ".u16"};
   std::istringstream in(args);
   for (std::string word; in >> word;) argv.push_back(word);

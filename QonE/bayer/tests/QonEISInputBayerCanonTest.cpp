@@ -21,6 +21,7 @@
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "codecs/raw/readers/tests/ReaderTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace canon_test {
 
@@ -45,7 +46,7 @@ std::string CanonScript() { return qontest::SourceRoot() + "/QonE/bayer/tests/ca
 
 // A raw TIFF or CR2 file and the frame the encoder laid out.
 bool WriteCanon(const std::string& path, const std::string& args) {
-  std::vector<std::string> argv = {"python3", CanonScript(), path, path + ".u16"};
+  std::vector<std::string> argv = {QON_TEST_PYTHON, CanonScript(), path, path + ".u16"};
   std::istringstream in(args);
   for (std::string word; in >> word;) argv.push_back(word);
   return qontest::RunTool(argv);
@@ -165,7 +166,7 @@ TEST_F(QonEISInputBayerCRW, WholeFrameEqualsTheTools) {
       for (uint16_t& v : theirs) v = uint16_t(v * 4);
     EXPECT_EQ(ours, theirs);
   }
-  if (!tools) GTEST_SKIP() << "unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
 }
 
 TEST_F(QonEISInputBayerCRW, LinesOnlyMoveForward) {
@@ -281,7 +282,7 @@ TEST_F(QonEISInputBayerCRW, CiffTableAgreesWithExifTool) {
     ASSERT_EQ(tags["CanonModelID"].size(), 1u);
     EXPECT_EQ(tags["CanonModelID"][0], double(0x80000168));
   } else {
-    GTEST_SKIP() << "exiftool missing";
+    QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   }
 }
 
@@ -452,7 +453,7 @@ TEST_F(QonEISInputBayerCanonRawTiff, WholeFrameAndTable) {
   EXPECT_EQ(r->cameraMatrix[7].matrix.m[0], 514.0 / 512);
   EXPECT_EQ(r->cameraMatrix[8].matrix.m[8], 596.0 / 512);
   // The same records as exiftool lists the tag's words.
-  if (!qon_rawtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!qon_rawtest::HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   auto tags = ExifToolNumbers(path, dir_);
   const std::vector<double>& words = tags["Canon_0x00a6"];
   ASSERT_EQ(words.size(), 90u);
@@ -525,7 +526,7 @@ TEST_F(QonEISInputBayerCR2, UnslicedFrameAndColourData) {
                  {"WB_RGGBLevelsTungsten", "ColorTempTungsten", kCanonTungsten},
                  {"WB_RGGBLevelsFluorescent", nullptr, kCanonFluorescentWhite},
                  {"WB_RGGBLevelsFlash", nullptr, kCanonFlash}};
-  if (!qon_rawtest::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!qon_rawtest::HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   auto tags = ExifToolNumbers(path, dir_);
   for (const Preset& p : presets) {
     SCOPED_TRACE(p.levels);
@@ -710,7 +711,7 @@ TEST_F(QonEISInputBayerCRW, CameraFilesEqualTheTools) {
     for (uint16_t& v : theirs) v = uint16_t(v * 4);
     EXPECT_EQ(ours, theirs);
   }
-  if (!tools) GTEST_SKIP() << "unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
 }
 
 // Cameras whose sensors carry cyan, magenta, yellow and green filters are
@@ -761,7 +762,7 @@ TEST_F(QonEISInputBayerCRW, BundledSampleBlackIsWhatTheDevelopSubtracts) {
   EXPECT_EQ(black[3], black[1]);
   int w = 0, h = 0;
   std::vector<uint16_t> theirs = qontest::UnprocessedRaw(sample, dir_, &w, &h);
-  if (theirs.empty()) GTEST_SKIP() << "unprocessed_raw missing";
+  if (theirs.empty()) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
   ASSERT_EQ(w, raw.Width());
   for (uint16_t& v : theirs) v = uint16_t(v * 4);
   double masked = 0;
@@ -782,7 +783,7 @@ TEST_F(QonEISInputBayerCRW, BundledSampleTakesTheCamerasBalanceOfTheFrame) {
   const QonERawInfo* r = Record(&in);
   ASSERT_NE(r, nullptr);
   ASSERT_EQ(r->asShotWB.set, 1);
-  if (!qon_rawtest::HaveTool("raw-identify")) GTEST_SKIP() << "raw-identify missing";
+  if (!qon_rawtest::HaveTool("raw-identify")) QON_SKIP_WITHOUT_TOOL("raw-identify", "libraw-bin");
   std::istringstream text(qontest::ToolText({"raw-identify", "-v", path}, dir_));
   double c[4] = {0, 0, 0, 0};
   for (std::string line; std::getline(text, line);)

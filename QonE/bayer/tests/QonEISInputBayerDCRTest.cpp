@@ -13,6 +13,7 @@
 #include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ TEST_F(QonEISInputBayerDCRTest, MosaicEqualsTheTools) {
       EXPECT_TRUE(ToLines(p) == ours);
     }
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 // The YCbCr rules: doubles without a curve, the 14-bit matrix over the

@@ -26,6 +26,7 @@
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -378,7 +379,7 @@ TEST_F(QonEISInputBayerDNGTest, PreviewServesIfd0Image) {
 // as the file's preview.
 TEST_F(QonEISInputBayerDNGTest, PreviewKindsChooseTheirImage) {
   if (!qontest::RunTool({"sh", "-c", "command -v cjpeg && command -v djpeg && command -v exiftool"}))
-    GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or djpeg", "libimage-exiftool-perl libjpeg-turbo-progs");
   qontest::WritePpm(Path("p.ppm"), 48, 32);
   ASSERT_TRUE(qontest::RunTool({"cjpeg", "-quality", "90", "-sample", "1x1", "-outfile", Path("p.jpg"), Path("p.ppm")}));
   ASSERT_TRUE(MakeAll({{"s.dng", "--width 24 --height 24"},
@@ -434,7 +435,7 @@ TEST_F(QonEISInputBayerDNGTest, PreviewKindsChooseTheirImage) {
 // The corpus DNG, of no preview, opens nothing.
 TEST_F(QonEISInputBayerDNGTest, LargePreviewOpensThroughTheManagerAndWrites) {
   if (!qontest::RunTool({"sh", "-c", "command -v cjpeg && command -v djpeg && command -v exiftool"}))
-    GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or djpeg", "libimage-exiftool-perl libjpeg-turbo-progs");
   {
     // Smooth ramps: the output's 4:2:2 chroma keeps them.
     std::ofstream f(Path("p.ppm"), std::ios::binary);
@@ -597,7 +598,8 @@ TEST_F(QonEISInputBayerDNGTest, RawImageInIfd0) {
   EXPECT_EQ(linear, 0);
 
   // A TIFF of an RGB image only holds no raw IFD.
-  if (!qontest::RunTool({"convert", "-size", "8x8", "xc:gray", Path("rgb.tif")})) GTEST_SKIP() << "convert missing";
+  if (!qontest::RunTool({"convert", "-size", "8x8", "xc:gray", Path("rgb.tif")}))
+    QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   QonZTiffExif rgb;
   ASSERT_EQ(rgb.ReadFromFile(Path("rgb.tif").c_str()), 0);
   EXPECT_EQ(QonEISInputBayerDNG::GetDngKind(&rgb, &linear), kBayerRefusedNoRawImage);
@@ -634,7 +636,7 @@ TEST_F(QonEISInputBayerDNGTest, CameraDngEqualsLibRaw) {
   ASSERT_EQ(st, 0);
   int w = 0, h = 0;
   const std::vector<uint16_t> theirs = qontest::UnprocessedRaw(dng, dir_, &w, &h);
-  if (theirs.empty()) GTEST_SKIP() << "unprocessed_raw missing";
+  if (theirs.empty()) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
   ASSERT_EQ(w, bounds.Width());
   ASSERT_EQ(h, bounds.Height());
   size_t wrong = 0;

@@ -12,6 +12,7 @@
 #include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ TEST_F(QonEISInputBayerERFTest, WholeFramesEqualTheTools) {
       EXPECT_EQ(ours, ToLines(p));
     }
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 // The spans (9, 3) and (19, 1) and whole rows, on widths below and above

@@ -13,6 +13,7 @@
 #include "QonE/bayer/QonEISInputBayerNEF.h"
 #include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
 #include "QonE/inputs/tests/InputTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ std::vector<uint8_t> Erf() {
 class QonEISInputBayerBaseEmbeddedJpeg : public qontest::InputTest, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(QonEISInputBayerBaseEmbeddedJpeg, FirstNamedJpegIsThePreview) {
-  if (!HaveTools({"cjpeg", "djpeg", "exiftool"})) GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+  if (!HaveTools({"cjpeg", "djpeg", "exiftool"}))
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or djpeg", "libimage-exiftool-perl libjpeg-turbo-progs");
   const std::string ppm = dir_ + "/p.ppm", jpg = dir_ + "/p.jpg", raw = dir_ + "/a.raw", out = dir_ + "/x.jpg";
   qontest::WritePpm(ppm, 40, 24);
   ASSERT_TRUE(qontest::RunTool({"cjpeg", "-quality", "90", "-outfile", jpg, ppm}));

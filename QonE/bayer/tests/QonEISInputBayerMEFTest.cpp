@@ -17,6 +17,7 @@
 #include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ const Fields kFieldSets[] = {
 // pair, from one run of the script.
 std::vector<std::vector<double>> Reference(const std::vector<std::pair<QonEMEFCurves::Calibration, double>>& sets,
                                            const std::string& dir) {
-  std::vector<std::string> args = {"python3", qontest::SourceRoot() + "/QonE/bayer/tests/mef_curves.py"};
+  std::vector<std::string> args = {QON_TEST_PYTHON, qontest::SourceRoot() + "/QonE/bayer/tests/mef_curves.py"};
   auto add = [&](double v) {
     std::ostringstream o;
     o.precision(17);
@@ -247,7 +248,8 @@ TEST_F(QonEISInputBayerMEFTest, RecordItems) {
 // dcraw and unprocessed_raw read the packed mosaic of these files when they
 // take the camera; then both equal mode 0 with the identity table.
 TEST_F(QonEISInputBayerMEFTest, MosaicAgainstTheTools) {
-  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw")) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw"))
+    QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
   MefFile f = MakeMef(64, 24);
   const std::vector<uint8_t> file = WriteMef(f);
   const std::string path = Path("a.mef");

@@ -12,6 +12,7 @@
 #include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -95,7 +96,7 @@ TEST_F(QonEISInputBayerMRWTest, WholeFramesEqualTheTools) {
       EXPECT_EQ(ours, ToLines(p));
     }
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 // A file of exactly the 16-bit size reads words; a byte shorter, pairs.

@@ -15,6 +15,7 @@
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -96,7 +97,7 @@ TEST_F(QonEISInputBayerNEFTest, WholeFramesEqualTheToolsAndTheLineReader) {
     ASSERT_EQ(d.width, 636);
     EXPECT_EQ(Columns(ours, 1, 636), ToLines(d));
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 // A real camera's lossy NEF (a Nikon D2H): in the visible area its mosaic
@@ -115,7 +116,7 @@ TEST_F(QonEISInputBayerNEFTest, CameraFileEqualsLibRaw) {
   ASSERT_EQ(st, 0);
   int w = 0, h = 0;
   const std::vector<uint16_t> theirs = qontest::UnprocessedRaw(nef, dir_, &w, &h);
-  if (theirs.empty()) GTEST_SKIP() << "unprocessed_raw missing";
+  if (theirs.empty()) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
   ASSERT_EQ(w, raw.Width());
   ASSERT_EQ(h, raw.Height());
   size_t wrong = 0;
@@ -138,7 +139,7 @@ TEST_F(QonEISInputBayerNEFTest, WhiteBalanceOfTheNote) {
   EXPECT_DOUBLE_EQ(record->asShotWB.redGain, 415 / 256.0);
   EXPECT_DOUBLE_EQ(record->asShotWB.blueGain, 387 / 256.0);
   EXPECT_EQ(std::vector<uint16_t>(record->blackLevels, record->blackLevels + 4), (std::vector<uint16_t>{0, 0, 0, 0}));
-  if (!HaveTool("dcraw")) GTEST_SKIP() << "dcraw missing";
+  if (!HaveTool("dcraw")) QON_SKIP_WITHOUT_TOOL("dcraw", "dcraw");
   const std::string path = Path("wb.nef");
   WriteAllBytes(path, file);
   const std::string info = DcrawInfo(path);
@@ -303,7 +304,7 @@ TEST_F(QonEISInputBayerNEFTest, CompressedDataNeedTheirTable) {
   const Lines ours = PullFrame(&input, &storage, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(ours, Picture(identity));
-  if (!HaveTool("unprocessed_raw")) GTEST_SKIP() << "unprocessed_raw missing";
+  if (!HaveTool("unprocessed_raw")) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
   const std::string path = Path("identity.nef");
   WriteAllBytes(path, file);
   EXPECT_EQ(ours, ToLines(RunUnprocessedRaw(path)));

@@ -14,6 +14,7 @@
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "codecs/raw/readers/QonBRawReadOlympusORF.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -118,7 +119,7 @@ TEST_F(QonEISInputBayerORFTest, WholeFramesEqualTheTools) {
     ASSERT_EQ(l.width, c.f.width);
     EXPECT_EQ(ours, ToLines(l));
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 TEST_F(QonEISInputBayerORFTest, CameraTypesPlaceTheVisibleArea) {

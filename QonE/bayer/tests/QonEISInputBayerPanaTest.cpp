@@ -13,6 +13,7 @@
 #include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ TEST_F(QonEISInputBayerPanaRAWTest, LinesEqualTheToolsInBothByteOrders) {
       EXPECT_TRUE(Crop(ours, QonZRect(0, 0, p.width, f.height)) == theirs);
     }
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 // The white-balance table is taken only at 6 n + 2 bytes (kinds 3, 4, 9,

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonE/bayer/tests/QonEISInputBayerMakerTestFiles.h"
 #include "QonE/inputs/tests/InputTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace qontest {
 
@@ -39,7 +40,8 @@ namespace {
 class QonEISInputBayerRAFTest : public qontest::InputTest {};
 
 TEST_F(QonEISInputBayerRAFTest, NoSensorDataAndTheContainerJpeg) {
-  if (!HaveTools({"cjpeg", "djpeg", "exiftool"})) GTEST_SKIP() << "cjpeg, djpeg or exiftool missing";
+  if (!HaveTools({"cjpeg", "djpeg", "exiftool"}))
+    QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg or djpeg", "libimage-exiftool-perl libjpeg-turbo-progs");
   qontest::Rgb ref;
   const std::vector<uint8_t> file = qontest::MakeRafFile(dir_, &ref);
   ASSERT_FALSE(file.empty());

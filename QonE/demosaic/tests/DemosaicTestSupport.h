@@ -78,7 +78,7 @@ inline bool RunModel(const char* script, const std::string& json, std::vector<in
   if (folder.empty()) return false;
   const std::string in = folder + "/in.json", res = folder + "/out.json";
   std::ofstream(in) << json;
-  const bool ok = RunTool({"python3", ModelScript(script), in, res});
+  const bool ok = RunTool({QON_TEST_PYTHON, ModelScript(script), in, res});
   std::ifstream f(res);
   const std::string text((std::istreambuf_iterator<char>(f)), {});
   std::filesystem::remove_all(folder);

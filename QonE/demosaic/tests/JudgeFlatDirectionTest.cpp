@@ -13,6 +13,7 @@
 
 #include "QonE/demosaic/QonEDirectionJudge.h"
 #include "QonE/demosaic/tests/DemosaicTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -139,7 +140,7 @@ TEST(JudgeFlatDirection, AllFourEqualTheModelOnEveryRule) {
   }
   json << "]}";
   std::vector<int64_t> model;
-  if (!qontest::RunModel("judge_model.py", json.str(), &model)) GTEST_SKIP() << "python3 not available";
+  if (!qontest::RunModel("judge_model.py", json.str(), &model)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   ASSERT_EQ(model.size(), cases.size() * 8);
   std::map<int, std::set<int64_t>> reached;
   int failures = 0;

@@ -9,6 +9,7 @@
 #include "QonE/demosaic/QonEISDevelopDemosaic0.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicBL.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicNN.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -161,7 +162,7 @@ TEST_F(QonEISDevelopDemosaicBL, OtherLayoutsGiveBlackInAllThreeStages) {
 }
 
 TEST_F(QonEISDevelopDemosaicBL, EqualsLibRawBilinearInside) {
-  if (!qontest::HaveProgram("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
+  if (!qontest::HaveProgram("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const std::string folder = qontest::MakeTempFolder();
   ASSERT_FALSE(folder.empty());
   const int32_t w = 64, h = 48;

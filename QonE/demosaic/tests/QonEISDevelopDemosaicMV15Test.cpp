@@ -21,6 +21,7 @@
 #include "QonE/demosaic/QonEISDevelopDemosaicMV15Preprocess.h"
 #include "QonE/develop/QonEISDevelopDemosaicMV1xBackEnd.h"
 #include "QonE/server/tests/StageTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -525,7 +526,7 @@ std::vector<uint16_t> SceneCrop(const qontest::Scene& sc, int32_t x0, int32_t y0
 // without; the builder's defaults and a noise level with a low spread and a
 // low ratio floor; every form of the main stage's line kernel.
 TEST_F(QonEISDevelopDemosaicMV15, AgreesWithAnIndependentModel) {
-  if (!qontest::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  if (!qontest::HaveProgram("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const int32_t n = 32;
   struct Params {
     int32_t tolerance, spread, floor, noise;

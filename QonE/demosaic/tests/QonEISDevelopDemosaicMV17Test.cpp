@@ -22,6 +22,7 @@
 #include "QonE/demosaic/QonEISDevelopDemosaicMV17Preprocess.h"
 #include "QonE/develop/QonEISDevelopDemosaicMV1xBackEnd.h"
 #include "QonE/server/tests/StageTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ std::vector<uint16_t> EdgeMosaic(double degrees, int32_t code, uint32_t seed) {
 }
 
 TEST_F(QonEISDevelopDemosaicMV17Preprocess, AgreesWithTheModel) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   struct Case {
     std::string what;
     std::vector<uint16_t> m;
@@ -302,7 +303,7 @@ TEST_F(QonEISDevelopDemosaicMV17Preprocess, FormatsAndRefusals) {
 // ---- interpolation: building blocks ---------------------------------------------
 
 TEST_F(QonEISDevelopDemosaicMV17, BuildingBlocksAgreeWithTheModel) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::mt19937 rng(1234);
   auto uni = [&](int64_t lo, int64_t hi) { return std::uniform_int_distribution<int64_t>(lo, hi)(rng); };
   std::ostringstream js;

@@ -73,7 +73,7 @@ const Engine& TheEngine() {
 
 std::string WriterCommand(const std::string& out, const std::string& options) {
   const std::string script = std::string(QON_SOURCE_DIR) + "/QonE/bayer/tests/dng_write.py";
-  return "python3 '" + script + "' '" + out + "' --width " + std::to_string(kWidth) + " --height " +
+  return QON_TEST_PYTHON " '" + script + "' '" + out + "' --width " + std::to_string(kWidth) + " --height " +
          std::to_string(kHeight) + " " + options + kDngTags;
 }
 
@@ -354,8 +354,8 @@ int64_t DevelopOnce(const std::string& path, Breakdown* breakdown = nullptr) {
 // A child forked from this process would start with every page this process
 // holds from earlier rows, and the peak survives exec.
 double PeakMiBOfCommand(const std::vector<std::string>& args) {
-  std::string cmd =
-      "python3 -c 'import resource, subprocess, sys\n"
+  std::string cmd = QON_TEST_PYTHON
+      " -c 'import resource, subprocess, sys\n"
       "r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode\n"
       "print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss if r == 0 else -1)'";
   for (const std::string& a : args) {

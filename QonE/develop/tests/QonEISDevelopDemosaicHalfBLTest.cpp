@@ -14,6 +14,7 @@
 #include "DevelopTestTools.h"
 #include "QonE/develop/QonEISDevelopDemosaicHalfBL.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -38,7 +39,7 @@ Half Make(const std::vector<uint16_t>& mosaic, int32_t w, int32_t h, int32_t cod
 }
 
 TEST_F(QonEISDevelopDemosaicHalfBL, EqualsLibRawBilinearAtSampledPositions) {
-  if (!qontest::HaveProgram("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
+  if (!qontest::HaveProgram("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   const int32_t w = 600, h = 400;
   const qontest::Scene scene = qontest::MakeScene(w, h);
   const std::string folder = qontest::MakeTempFolder();

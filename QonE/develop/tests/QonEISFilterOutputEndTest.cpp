@@ -20,6 +20,7 @@
 #include "QonE/develop/QonEISFilterCmsTransform.h"
 #include "QonE/develop/QonEISFilterWarning.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -445,9 +446,9 @@ class QonEISFilterCmsTransformTest : public qontest::EngineTest {};
 TEST_F(QonEISFilterCmsTransformTest, AgreesWithTificcAndKeepsTheFourthByte) {
   icctest::OpenedProfile adobe;
   QonXcmsTransform* t = ToAdobe(&adobe);
-  if (!t) GTEST_SKIP() << "icc-profiles-free missing";
+  if (!t) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   if (!qontest::RunTool({"tificc", "-v"}) && !qontest::RunTool({"sh", "-c", "command -v tificc"}))
-    GTEST_SKIP() << "tificc missing";
+    QON_SKIP_WITHOUT_TOOL("tificc", "liblcms2-utils");
   const int32_t w = 600, h = 400;
   auto* src = new LineSource(w, h, 32, 255);
   std::mt19937 rng(11);
@@ -520,7 +521,7 @@ TEST_F(QonEISFilterCmsTransformTest, FormatsFullSizeAndSkippedLines) {
 
 TEST_F(QonEISFilterCmsTransformTest, TransformReplacedWhileLinesAreReadThread) {
   icctest::OpenedProfile adobe;
-  if (!adobe.Open(qontest::ReadAll(kAdobe))) GTEST_SKIP() << "icc-profiles-free missing";
+  if (!adobe.Open(qontest::ReadAll(kAdobe))) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   QonEISFilterCmsTransform f;
   ASSERT_EQ(f.Connect(QonZObjRef(new LineSource(256, 200, 32, 255))), 0);
   std::atomic<bool> done{false};

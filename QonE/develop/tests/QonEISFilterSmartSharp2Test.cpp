@@ -20,6 +20,7 @@
 #include "NoiseSharpReference.h"
 #include "QonE/develop/QonEISFilterCromaNR.h"
 #include "QonE/develop/QonEISFilterSmartSharp2.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -350,7 +351,7 @@ TEST_F(QonEISFilterSmartSharp2, RandomImagesThroughAllFiveStages) {
 // The five stages on random images against the plain Python reference,
 // word for word, for several strengths, radii and sharpening settings.
 TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
-  if (!qontest::HaveProgram("python3")) GTEST_SKIP() << "python3 missing";
+  if (!qontest::HaveProgram("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("qonSharpRef" + std::to_string(getpid()));
   fs::create_directories(dir);
@@ -415,7 +416,7 @@ TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
     for (uint16_t v : px) in << " " << v;
     const std::string inPath = (dir / "in.txt").string(), outPath = (dir / "out.txt").string();
     std::ofstream(inPath) << in.str();
-    ASSERT_EQ(qontest::RunProgram({"python3", script, inPath, outPath}), 0);
+    ASSERT_EQ(qontest::RunProgram({QON_TEST_PYTHON, script, inPath, outPath}), 0);
     std::ifstream res(outPath);
     const std::vector<uint16_t> got = Words(out);
     size_t i = 0;

@@ -19,6 +19,7 @@
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "platform/PrivateWorkFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -75,7 +76,7 @@ protected:
   void SetUp() override {
     ASSERT_FALSE(QonXTccbHost::IsInitialised());
     for (const char* n : {"sRGB.icc", "compatibleWithAdobeRGB1998.icc", "Gray.icc", "ITULab.icc", "LStar-RGB.icc"})
-      if (!std::filesystem::exists(kIccFolder + n)) GTEST_SKIP() << "icc-profiles-free is not installed";
+      if (!std::filesystem::exists(kIccFolder + n)) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
     folder_ = qontest::MakeTempFolder();
   }
   void TearDown() override {

@@ -13,6 +13,7 @@
 #include "QonE/engine/QonEISScan.h"
 #include "QonE/engine/tests/ScanTestSource.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ TEST_F(QonEISScanHistTest, EightBitBinsEqualImageMagickBytes) {
   const std::string png = folder_ + "/plasma.png", raw = folder_ + "/plasma.rgb";
   if (!qontest::RunTool({"convert", "-seed", "7", "-size", "97x61", "plasma:red-blue", "-depth", "8", png}) ||
       !qontest::RunTool({"convert", png, "-depth", "8", "rgb:" + raw}))
-    GTEST_SKIP() << "ImageMagick is not available";
+    QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::vector<uint8_t> rgb = qontest::ReadAll(raw);
   ASSERT_EQ(rgb.size(), 97u * 61 * 3);
   for (int32_t format : {24, 32}) {
@@ -86,7 +87,7 @@ TEST_F(QonEISScanHistTest, SixteenBitTiffFromImageMagick) {
   const std::string tif = folder_ + "/ramp.tif";
   if (!qontest::RunTool({"convert", "-size", "64x40", "gradient:black-white", "-depth", "16", "-type", "TrueColor",
                          "-compress", "none", tif}))
-    GTEST_SKIP() << "ImageMagick is not available";
+    QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   TIFF* t = TIFFOpen(tif.c_str(), "r");
   ASSERT_NE(t, nullptr);
   uint32_t w = 0, h = 0;

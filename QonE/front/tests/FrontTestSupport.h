@@ -37,7 +37,7 @@ protected:
   }
   // front_fixtures.py with the words of args.
   bool Fixture(const std::vector<std::string>& args) {
-    std::vector<std::string> argv{"python3", FrontScript()};
+    std::vector<std::string> argv{QON_TEST_PYTHON, FrontScript()};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunTool(argv);
   }

@@ -22,6 +22,7 @@
 #include "QonE/inputs/QonEImageServerInputTiff.h"
 #include "QonE/server/QonEImageServerFilter.h"
 #include "QonE/server/QonEImageServerTccb.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ protected:
 constexpr int kJpegTolerance = 16;  // the decoders' rounding, as the JPEG input's own tests
 
 TEST_F(QonEEngineFront, DetectRawKindReadsTheMakerNote) {
-  if (!HaveTools({"cjpeg", "exiftool"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg", "exiftool"}))
+    QON_SKIP_WITHOUT_TOOL("cjpeg or exiftool", "libjpeg-turbo-progs libimage-exiftool-perl");
   const std::string base = MakeJpeg("base", {"-quality", "90"}, 16, 8);
   struct Case {
     const char* name;
@@ -270,7 +272,8 @@ TEST_F(QonEEngineFront, SupportedFileKindsFollowTheSwitches) {
 }
 
 TEST_F(QonEEngineFront, OpenImageServerForFileGivesTheOutsideDecodersPixels) {
-  if (!HaveTools({"cjpeg", "djpeg", "convert"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg", "djpeg", "convert"}))
+    QON_SKIP_WITHOUT_TOOL("cjpeg, djpeg or convert", "libjpeg-turbo-progs imagemagick");
   const std::string jpg = MakeJpeg("a", {"-quality", "92"}, 61, 37);
   qontest::WritePpm(Path("src.ppm"), 29, 19);
   ASSERT_TRUE(RunTool({"convert", Path("src.ppm"), "-depth", "8", Path("b.tif")}));
@@ -309,7 +312,8 @@ TEST_F(QonEEngineFront, OpenImageServerForFileGivesTheOutsideDecodersPixels) {
 }
 
 TEST_F(QonEEngineFront, OrientationSixComesOutAsAutoOrientShows) {
-  if (!HaveTools({"cjpeg", "exiftool", "convert"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg", "exiftool", "convert"}))
+    QON_SKIP_WITHOUT_TOOL("cjpeg, exiftool or convert", "libjpeg-turbo-progs libimage-exiftool-perl imagemagick");
   // Full chroma, so that ImageMagick's upsampling cannot differ from ours.
   const std::string jpg = MakeJpeg("turn", {"-quality", "95", "-sample", "1x1"}, 40, 24);
   ASSERT_TRUE(RunTool({"exiftool", "-q", "-overwrite_original", "-Orientation#=6", jpg}));
@@ -333,7 +337,8 @@ TEST_F(QonEEngineFront, OrientationSixComesOutAsAutoOrientShows) {
 }
 
 TEST_F(QonEEngineFront, ThumbnailIsTheExifThumbnailOrTheThmBeside) {
-  if (!HaveTools({"cjpeg", "djpeg", "exiftool"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg", "djpeg", "exiftool"}))
+    QON_SKIP_WITHOUT_TOOL("cjpeg, djpeg or exiftool", "libjpeg-turbo-progs libimage-exiftool-perl");
   const std::string main = MakeJpeg("main", {"-quality", "90"}, 96, 64);
   const std::string thumb = MakeJpeg("thumb", {"-quality", "90"}, 32, 21);
   ASSERT_TRUE(RunTool({"exiftool", "-q", "-overwrite_original", "-ThumbnailImage<=" + thumb, main}));
@@ -369,7 +374,8 @@ TEST_F(QonEEngineFront, ThumbnailIsTheExifThumbnailOrTheThmBeside) {
 }
 
 TEST_F(QonEEngineFront, FirstPreviewTakesTheGivenListInOrder) {
-  if (!HaveTools({"cjpeg", "exiftool"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg", "exiftool"}))
+    QON_SKIP_WITHOUT_TOOL("cjpeg or exiftool", "libjpeg-turbo-progs libimage-exiftool-perl");
   const std::string main = MakeJpeg("m", {"-quality", "90"}, 48, 32);
   QonYPathSpecA path;
   ASSERT_EQ(path.SetPath(main.c_str()), 0);
@@ -383,7 +389,7 @@ TEST_F(QonEEngineFront, FirstPreviewTakesTheGivenListInOrder) {
 }
 
 TEST_F(QonEEngineFront, CreateImageServerForFileFallsBackToTheGeneralReaders) {
-  if (!HaveTools({"convert"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"convert"})) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qontest::WritePpm(Path("src.ppm"), 21, 13);
   ASSERT_TRUE(RunTool({"convert", Path("src.ppm"), Path("a.png")}));
   ASSERT_TRUE(RunTool({"convert", Path("src.ppm"), "-depth", "8", Path("a.TIFF")}));
@@ -405,7 +411,9 @@ TEST_F(QonEEngineFront, CreateImageServerForFileFallsBackToTheGeneralReaders) {
 namespace {
 
 TEST_F(QonEEngineFront, CreateImageOutputWritesTheKindsConfiguration) {
-  if (!HaveTools({"cjpeg", "djpeg", "exiftool", "tiffinfo"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg", "djpeg", "exiftool", "tiffinfo"}))
+    QON_SKIP_WITHOUT_TOOL("cjpeg, djpeg, exiftool or tiffinfo",
+                          "libjpeg-turbo-progs libimage-exiftool-perl libtiff-tools");
   const std::string jpg = MakeJpeg("src", {"-quality", "95", "-sample", "1x1"}, 40, 30);
   QonYPathSpecA path;
   ASSERT_EQ(path.SetPath(jpg.c_str()), 0);
@@ -443,7 +451,7 @@ TEST_F(QonEEngineFront, CreateImageOutputWritesTheKindsConfiguration) {
 namespace {
 
 TEST_F(QonEEngineFront, DevelopServerTurnsOnlyWhenAsked) {
-  if (!HaveTools({"cjpeg"})) GTEST_SKIP() << "tools missing";
+  if (!HaveTools({"cjpeg"})) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   const std::string jpg = MakeJpeg("d", {"-quality", "90"}, 20, 10);
   struct Case {
     int32_t orientation;

@@ -14,6 +14,7 @@
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonE/front/tests/FrontTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ protected:
                 std::to_string(s.comps) + "'" + (s.extra.empty() ? "" : ", '" + s.extra + "'") +
                 "]\nljpeg_encode.main()\n";
     }
-    if (!RunTool({"python3", "-c", script})) return false;
+    if (!RunTool({QON_TEST_PYTHON, "-c", script})) return false;
     for (Stream& s : streams) {
       s.bytes = qontest::ReadAll(Path(s.name));
       s.samples = qontest::ReadU16File(Path(s.name + ".u16"));
@@ -142,7 +143,7 @@ TEST_F(QonEJLossLessDecoder, GetTileRowStaysInsideTheTile) {
 // A DNG of lossless tiles: each tile decoded here at its offset gives the
 // samples dcraw gives for the whole image.
 TEST_F(QonEJLossLessDecoder, TiledDngDecodesAsDcrawDoes) {
-  if (!HaveTools({"dcraw"})) GTEST_SKIP() << "dcraw missing";
+  if (!HaveTools({"dcraw"})) QON_SKIP_WITHOUT_TOOL("dcraw", "dcraw");
   const int32_t w = 48, h = 40, tw = 32, th = 16;
   ASSERT_TRUE(qontest::WriteDng(dir_, "t.dng",
                                 "--width 48 --height 40 --tile 32,16 --crop none --expect " + Path("t.u16")));

@@ -18,6 +18,7 @@
 #include "QonE/geometry/QonEISFilterDistortion.h"
 #include "QonE/server/QonEISThread.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -631,7 +632,7 @@ protected:
     args.insert(args.end(), {"-depth", "16", outPath});
     if (!qontest::RunTool(args)) {
       std::filesystem::remove_all(dir);
-      GTEST_SKIP() << "ImageMagick convert is not available";
+      QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     }
     Image theirs;
     ASSERT_TRUE(ReadPgmOrPpm16(outPath, &theirs));

@@ -21,6 +21,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifNikon.h"
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/server/QonEImageServerTccb.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -63,7 +64,9 @@ class OpenEmbeddedImage : public qontest::InputTest {
 protected:
   void SetUp() override {
     InputTest::SetUp();
-    if (!HaveTools({"cjpeg", "exiftool", "convert", "tiffcp"})) GTEST_SKIP() << "tools missing";
+    if (!HaveTools({"cjpeg", "exiftool", "convert", "tiffcp"}))
+      QON_SKIP_WITHOUT_TOOL("cjpeg, exiftool, convert or tiffcp",
+                            "libjpeg-turbo-progs libimage-exiftool-perl imagemagick libtiff-tools");
   }
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
   static QonEImageServer* Node(const QonZObjRef& ref) { return static_cast<QonEImageServer*>(ref.object); }
@@ -194,7 +197,7 @@ TEST_F(OpenEmbeddedImage, MakerPreviewsEqualExiftoolExtraction) {
   QonZTiffExifPentax pentax;
   QonZTiffExifNikon nikon;
   const std::pair<const char*, QonZTiffExif*> makers[] = {{"pentax", &pentax}, {"nikon", &nikon}};
-  ASSERT_TRUE(RunTool({"python3", "-c", kMakerPreviewWriter, main, preview, "pentax", Path("pentax.jpg"), "nikon",
+  ASSERT_TRUE(RunTool({QON_TEST_PYTHON, "-c", kMakerPreviewWriter, main, preview, "pentax", Path("pentax.jpg"), "nikon",
                        Path("nikon.jpg")}));
   ASSERT_TRUE(RunTool({"exiftool", "-q", "-b", "-PreviewImage", "-w", "%d%f.preview", Path("pentax.jpg"),
                        Path("nikon.jpg")}));

@@ -26,6 +26,7 @@
 #include "codecs/jpeg/QonBHJImageInfo.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ class QonEImageServerInputJpegTest : public qontest::InputTest {
 protected:
   void SetUp() override {
     InputTest::SetUp();
-    if (!HaveTools({"cjpeg", "djpeg"})) GTEST_SKIP() << "JPEG tools missing";
+    if (!HaveTools({"cjpeg", "djpeg"})) QON_SKIP_WITHOUT_TOOL("cjpeg or djpeg", "libjpeg-turbo-progs");
   }
 
   // The landed whole-image decode of the file as blue, green, red, alpha.
@@ -397,7 +398,7 @@ TEST_F(QonEImageServerInputJpegTest, MetadataAndQuantisationTables) {
       " i+=2+n\n";
   const std::string py = dir_ + "/dqt.py", out = dir_ + "/dqt.txt";
   std::ofstream(py) << script;
-  ASSERT_TRUE(RunTool({"python3", py, jpg}, out));
+  ASSERT_TRUE(RunTool({QON_TEST_PYTHON, py, jpg}, out));
   const std::vector<uint8_t> text = ReadAll(out);
   std::istringstream lines(std::string(text.begin(), text.end()));
   int tables = 0;
@@ -422,7 +423,8 @@ TEST_F(QonEImageServerInputJpegTest, MetadataAndQuantisationTables) {
 }
 
 TEST_F(QonEImageServerInputJpegTest, OrientationsMatchImageMagickAutoOrient) {
-  if (!HaveTools({"exiftool", "convert"})) GTEST_SKIP() << "exiftool or convert missing";
+  if (!HaveTools({"exiftool", "convert"}))
+    QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const int w = 21, h = 10;
   const std::string jpg = MakeJpeg("orient", {"-sample", "1x1", "-quality", "95"}, w, h);
   // The orientation-1 pixels, as the input serves them, saved as a TIFF.

@@ -12,6 +12,7 @@
 #include "InputTestSupport.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonE/inputs/QonEImageServerInputPSD.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ class QonEImageServerInputPSDTest : public qontest::InputTest {
 protected:
   void SetUp() override {
     InputTest::SetUp();
-    if (!HaveTools({"convert", "python3"})) GTEST_SKIP() << "ImageMagick or python3 missing";
+    if (!HaveTools({"convert", "python3"})) QON_SKIP_WITHOUT_TOOL("convert or python3", "imagemagick python3");
   }
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
 };
@@ -125,8 +126,8 @@ TEST_F(QonEImageServerInputPSDTest, SixteenBitRgb) {
 // resources does not open.
 TEST_F(QonEImageServerInputPSDTest, CmykAndResources) {
   const std::string bare = Path("bare.psd");
-  ASSERT_TRUE(RunTool({"python3", "-c", kPsdWriter, Path("stored-0.psd"), "4", "4", "0", "1", Path("stored-255.psd"),
-                       "4", "4", "255", "1", bare, "3", "3", "90", "0"}));
+  ASSERT_TRUE(RunTool({QON_TEST_PYTHON, "-c", kPsdWriter, Path("stored-0.psd"), "4", "4", "0", "1",
+                       Path("stored-255.psd"), "4", "4", "255", "1", bare, "3", "3", "90", "0"}));
   ASSERT_TRUE(RunTool({"convert", "-size", "4x2", "xc:white", "-colorspace", "CMYK", "-depth", "8", Path("im-white.psd")}));
   ASSERT_TRUE(RunTool({"convert", "-size", "4x2", "xc:black", "-colorspace", "CMYK", "-depth", "8", Path("im-black.psd")}));
   const std::pair<const char*, uint8_t> cases[] = {
@@ -148,7 +149,7 @@ TEST_F(QonEImageServerInputPSDTest, CmykAndResources) {
 // Exif data that exiftool writes into the image resources reach the node's
 // Exif object and its record.
 TEST_F(QonEImageServerInputPSDTest, ExifResourceBecomesNodeExif) {
-  if (!HaveTools({"exiftool"})) GTEST_SKIP() << "exiftool missing";
+  if (!HaveTools({"exiftool"})) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   const std::string ppm = Path("src.ppm"), psd = Path("exif.psd");
   qontest::WritePpm(ppm, 8, 6);
   ASSERT_TRUE(RunTool({"convert", ppm, "-depth", "8", psd}));

@@ -16,6 +16,7 @@
 #include "TiffTestSupport.h"
 #include "codecs/raw/decompress/QonZDecompressorKodak.h"
 #include "codecs/raw/decompress/tests/RawTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -47,14 +48,15 @@ public:
 protected:
   void SetUp() override {
     InputTest::SetUp();
-    if (!HaveTools({"convert", "tiffcp", "python3"})) GTEST_SKIP() << "ImageMagick, tiffcp or python3 missing";
+    if (!HaveTools({"convert", "tiffcp", "python3"}))
+      QON_SKIP_WITHOUT_TOOL("tiffcp, convert or python3", "libtiff-tools imagemagick python3");
   }
   std::string Path(const std::string& name) { return dir_ + "/" + name; }
   // Struct-made TIFFs (see kTiffWriterScript), one python run for all of
   // them: (name, spec) pairs, their paths in the same order.
   std::vector<std::string> StructTiffs(const std::vector<std::pair<std::string, std::string>>& files,
                                        bool bigEndian = false) {
-    std::vector<std::string> args{"python3", "-c", qontest::kTiffWriterScript}, paths;
+    std::vector<std::string> args{QON_TEST_PYTHON, "-c", qontest::kTiffWriterScript}, paths;
     for (const auto& [name, spec] : files) {
       paths.push_back(Path(name));
       args.insert(args.end(), {paths.back(), bigEndian ? ">" : "<", spec});
@@ -243,7 +245,7 @@ TEST_F(QonEImageServerInputTiffTest, ChannelLimitsFromTags) {
 // JPEGInterchangeFormat: the JPEG base decodes the data, with its
 // reductions.
 TEST_F(QonEImageServerInputTiffTest, JpegInterchangeFormatServedByJpegReader) {
-  if (!HaveTools({"cjpeg"})) GTEST_SKIP() << "cjpeg missing";
+  if (!HaveTools({"cjpeg"})) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   const std::string jpg = MakeJpeg("inside", {"-quality", "90"}, 64, 48);
   const std::vector<uint8_t> bytes = qontest::ReadAll(jpg);
   std::string list = "[";

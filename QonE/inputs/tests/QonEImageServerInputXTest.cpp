@@ -16,6 +16,7 @@
 #include "QonE/inputs/QonEImageServerInputX.h"
 #include "QonE/inputs/QonELoadImageFileToTccb.h"
 #include "QonE/server/QonEConvertLine.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -47,7 +48,7 @@ protected:
 };
 
 TEST_F(QonEImageServerInputXTest, ServesPngAndQifThroughTheLoaders) {
-  if (!HaveTools({"convert"})) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTools({"convert"})) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string ppm = Path("pic.ppm");
   qontest::WritePpm(ppm, 70, 41);
   const std::vector<uint8_t> want = Expected(qontest::ReadPnm(ppm));

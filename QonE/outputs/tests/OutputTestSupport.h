@@ -27,6 +27,7 @@
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServerTccb.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace outtest {
 
@@ -155,7 +156,7 @@ protected:
     qontest::EngineTest::TearDownTestSuite();
   }
   void SetUp() override {
-    if (!metaReady_) GTEST_SKIP() << "exiftool or ImageMagick missing";
+    if (!metaReady_) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
     dir_ = Folder() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::filesystem::create_directories(dir_);
   }

@@ -5,6 +5,7 @@
 #include "QonE/outputs/tests/OutputTestSupport.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 #include "codecs/jpeg/tests/BlankDateTimes.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace outtest;
 
@@ -51,8 +52,8 @@ protected:
   }
   void SetUp() override {
     OutputTest::SetUp();
-    if (IsSkipped()) return;
-    if (!tools_) GTEST_SKIP() << "python3, ImageMagick or djpeg missing";
+    if (IsSkipped() || HasFatalFailure()) return;
+    if (!tools_) QON_SKIP_WITHOUT_TOOL("djpeg, convert or python3", "libjpeg-turbo-progs imagemagick python3");
     source_ = MakeSource(MakeImage(4, 320, 240, Rgba8), 32, tagged_.get());
     script_ = Path("walk.py");
     std::ofstream(script_) << kMarkerWalk;
@@ -73,7 +74,7 @@ protected:
   }
   std::string Segments(const std::string& path) {
     std::string out;
-    EXPECT_EQ(Exec({"python3", script_, path}, &out), 0);
+    EXPECT_EQ(Exec({QON_TEST_PYTHON, script_, path}, &out), 0);
     while (!out.empty() && out.back() == '\n') out.pop_back();
     return out;
   }
@@ -122,7 +123,7 @@ TEST_F(QonEImageOutputJpegTest, LayoutsByFormatAndExifKind) {
 }
 
 TEST_F(QonEImageOutputJpegTest, ExifThumbnailProfileAndIptcReadBack) {
-  if (!HaveTool("exiftool")) GTEST_SKIP();
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   const std::string path = Path("out.jpg");
   ASSERT_EQ(WriteJpeg(path, 30, 3), 0);
   std::string out;
@@ -154,9 +155,9 @@ TEST_F(QonEImageOutputJpegTest, ExifThumbnailProfileAndIptcReadBack) {
 // A profile over 64 KB goes out in numbered APP2 chunks that put it back
 // together exactly.
 TEST_F(QonEImageOutputJpegTest, LargeProfileInChunks) {
-  if (!HaveTool("exiftool")) GTEST_SKIP();
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   const std::vector<uint8_t> lab = ReadAll(IccPath("ITULab.icc"));
-  if (lab.size() <= 65519) GTEST_SKIP() << "ITULab.icc missing";
+  if (lab.size() <= 65519) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   const std::string path = Path("lab.jpg");
   ASSERT_EQ(WriteJpeg(path, 29, 3,
                       [&](QonEImageOutputJpeg& o) { o.SetIccProfile(2, lab.data(), int32_t(lab.size())); }),

@@ -5,6 +5,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace outtest;
 
@@ -285,7 +286,8 @@ TEST_F(QonEImageOutputTiffTest, FileWithoutExifHasNoExifIfd) {
 // A one-channel mosaic as DNG: every pattern kind named as it is by dcraw,
 // the samples read back exactly by dcraw and LibRaw.
 TEST_F(QonEImageOutputDNGTest, MosaicReadBackByRawConverters) {
-  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw")) GTEST_SKIP() << "dcraw or LibRaw tools missing";
+  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw"))
+    QON_SKIP_WITHOUT_TOOL("dcraw or unprocessed_raw", "dcraw libraw-bin");
   const int32_t w = 64, h = 48;
   const uint16_t white[4] = {16383, 16383, 16383, 16383};
   const char* names[4] = {"RG/GB", "GR/BG", "GB/RG", "BG/GR"};
@@ -376,7 +378,7 @@ TEST_F(QonEImageOutputDNGTest, RefusedCombinationsWriteNothing) {
 
 // Kind 2 from three 16-bit channels: linear raw data that exiftool accepts.
 TEST_F(QonEImageOutputDNGTest, LinearRawFromThreeChannels) {
-  if (!HaveTool("exiftool")) GTEST_SKIP();
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   auto rgb = MakeSource(MakeImage(8, 40, 30, Rgba16), 64, tagged_.get());
   QonEImageOutputDNG output;
   output.SetDNGKind(2);

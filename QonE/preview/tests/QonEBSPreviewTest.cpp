@@ -17,6 +17,7 @@
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/front/tests/FrontTestSupport.h"
 #include "QonE/server/QonEImageServerTccb.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -281,7 +282,7 @@ TEST_F(QonEBSPreviewTest, LayersArePlacedOverTheFirstAboutItsCentre) {
 }
 
 TEST_F(QonEBSPreviewTest, DisplayPreviewOfAFileDevelopsTheMaskedReductions) {
-  if (!HaveTools({"cjpeg"})) GTEST_SKIP() << "cjpeg missing";
+  if (!HaveTools({"cjpeg"})) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   const std::string jpg = MakeJpeg("layers", {"-quality", "90"}, 96, 64);
   QonYPathSpecA path;
   ASSERT_EQ(path.SetPath(jpg.c_str()), 0);
@@ -317,7 +318,7 @@ uint16_t Texture(int32_t x, int32_t y, int32_t c) { return uint16_t((x * 977 + y
 uint16_t White(int32_t, int32_t, int32_t) { return 0xFFFF; }
 
 TEST_F(QonEBSPreviewTest, AverageColourMatchesImageMagicksMean) {
-  if (!HaveTools({"convert"})) GTEST_SKIP() << "convert missing";
+  if (!HaveTools({"convert"})) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string tif = Tiff16("tex", 300, 40, Texture);
   ASSERT_FALSE(tif.empty());
   QonZObjRef node = Open(tif);
@@ -352,7 +353,7 @@ uint16_t Dark(int32_t, int32_t, int32_t c) { return uint16_t(c == 1 ? 0.03 * 655
 uint16_t Tinted(int32_t, int32_t, int32_t c) { return uint16_t(c == 0 ? 32768 : c == 1 ? 16384 : 26214); }
 
 TEST_F(QonEBSPreviewTest, GreyPointAndExposureScalesFromTheAverage) {
-  if (!HaveTools({"convert"})) GTEST_SKIP() << "convert missing";
+  if (!HaveTools({"convert"})) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   QonZObjRef dark = Open(Tiff16("dark", 8, 8, Dark));
   QonZObjRef tinted = Open(Tiff16("tinted", 8, 8, Tinted));
   ASSERT_TRUE(dark.object && tinted.object);

@@ -19,6 +19,7 @@
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "codecs/raw/host/QonBRawReaderFactory.h"
 #include "codecs/raw/host/tests/RawHostFakes.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -263,7 +264,7 @@ TEST(QonEImageServerInputRawFiles, NefPreviewIsIfd0) {
                      qontest::RunTool({"convert", dir + "/t.tif", "-depth", "8", dir + "/t.ppm"});
   std::vector<uint8_t> ppm = tools ? qontest::ReadAll(dir + "/t.ppm") : std::vector<uint8_t>();
   std::filesystem::remove_all(dir);
-  if (ppm.size() < 16 * 16 * 3) GTEST_SKIP() << "exiftool or ImageMagick missing";
+  if (ppm.size() < 16 * 16 * 3) QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   EXPECT_EQ(std::vector<uint8_t>(ppm.end() - 16 * 16 * 3, ppm.end()), ours);
 }
 
@@ -283,7 +284,8 @@ class QonEImageServerInputRawFilesCanon : public qontest::InputTest {
 protected:
   void SetUp() override {
     qontest::InputTest::SetUp();
-    if (!HaveTools({"cjpeg", "djpeg", "exiftool", "python3"})) GTEST_SKIP() << "cjpeg, djpeg, exiftool or python3 missing";
+    if (!HaveTools({"cjpeg", "djpeg", "exiftool", "python3"}))
+      QON_SKIP_WITHOUT_TOOL("exiftool, cjpeg, djpeg or python3", "libimage-exiftool-perl libjpeg-turbo-progs python3");
   }
   std::vector<uint8_t> Jpeg(const std::string& name, int w, int h) {
     const std::string ppm = dir_ + "/" + name + ".ppm", jpg = dir_ + "/" + name + ".jpg";
@@ -318,7 +320,7 @@ protected:
     return px;
   }
   bool WriteCanon(const std::string& path, const std::vector<std::string>& args) {
-    std::vector<std::string> argv = {"python3", qontest::SourceRoot() + "/QonE/bayer/tests/canon_write.py", path,
+    std::vector<std::string> argv = {QON_TEST_PYTHON, qontest::SourceRoot() + "/QonE/bayer/tests/canon_write.py", path,
                                      path + ".u16"};
     argv.insert(argv.end(), args.begin(), args.end());
     return qontest::RunTool(argv);

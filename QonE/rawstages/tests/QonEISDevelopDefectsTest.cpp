@@ -10,6 +10,7 @@
 #include "QonE/rawstages/QonERawDefectInfo.h"
 #include "QonE/rawstages/tests/RawStagesTestTools.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ std::vector<Pt> TestPoints(int32_t w, int32_t h) {
 
 TEST(QonEISDevelopDefects, ListedPixelsMatchTheModel) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 22, h = 15;
   const std::vector<Pt> pts = TestPoints(w, h);
   const PixelPointList list = MakeList(w, h, pts);
@@ -69,7 +70,7 @@ TEST(QonEISDevelopDefects, ListedPixelsMatchTheModel) {
 
 TEST(QonEISDevelopDefects, HotPixelLevelsMatchTheModel) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 20, h = 14;
   struct Case {
     int32_t level;

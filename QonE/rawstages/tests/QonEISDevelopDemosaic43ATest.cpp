@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QonE/rawstages/tests/RawStagesTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -12,7 +13,7 @@ using qontest::ArraySource;
 
 TEST(QonEISDevelopDemosaic43A, EveryLayoutMatchesTheModelAndReportsItsBayerCode) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 23, h = 17;
   const int32_t reported[8] = {1, 0, 3, 2, 2, 3, 0, 1};
   for (int32_t code = 4; code <= 11; ++code) {

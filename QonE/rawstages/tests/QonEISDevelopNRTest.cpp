@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QonE/rawstages/tests/RawStagesTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -18,7 +19,7 @@ QonZObjRef MakeNr(const std::vector<uint16_t>& img, int32_t w, int32_t h, int32_
 
 TEST(QonEISDevelopNR, LevelsAndLayoutsMatchTheModel) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 19, h = 13;
   for (int32_t code = 0; code <= 3; ++code)
     for (int32_t level : {1, 60, 200, 511, 512, 4000}) {

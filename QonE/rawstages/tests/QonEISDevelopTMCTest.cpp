@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "QonE/rawstages/tests/RawStagesTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ QonZObjRef MakeTmc(const std::vector<uint16_t>& img, int32_t w, int32_t h, int32
 
 TEST(QonEISDevelopTMC, EveryLayoutMatchesTheModel) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 21, h = 15;
   struct Factors {
     int32_t first, second;

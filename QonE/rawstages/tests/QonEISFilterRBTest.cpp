@@ -10,6 +10,7 @@
 
 #include "QonE/rawstages/QonERawSixTap.h"
 #include "QonE/rawstages/tests/RawStagesTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -33,7 +34,7 @@ std::string RbJson(int32_t method, double r, double b) {
 
 TEST(QonEISFilterRB, RawAndRgbMatchTheModel) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 30, h = 22;
   struct Shift {
     double r, b;
@@ -171,7 +172,7 @@ np.round(rgb).astype('<u2').tofile(sys.argv[5])
 
 TEST(QonEISFilterRB, BringsScaledPlanesBackOntoGreen) {
   qontest::RawModel probe;
-  if (!probe.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!probe.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const std::string python = probe.Python();
   namespace fs = std::filesystem;
   const fs::path dir = fs::temp_directory_path() / ("qonRbPlanes" + std::to_string(getpid()));

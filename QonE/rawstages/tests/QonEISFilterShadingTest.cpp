@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "QonE/rawstages/tests/RawStagesTestTools.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -42,7 +43,7 @@ const Points kRed = {{0, 0.95}, {0.7, 0.8}, {1.1, 0.45}};
 
 TEST(QonEISFilterShading, CurveSetsMatchTheModel) {
   qontest::RawModel model;
-  if (!model.Ready()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!model.Ready()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const int32_t w = 24, h = 17;
   const CurveSet sets[] = {
       {"shared", {{0, 1.0}, {0.4, 0.95}, {1.0, 0.5}}, nullptr, nullptr},

@@ -48,7 +48,7 @@ class RawModel {
 public:
   RawModel() {
     // The Debian interpreter first: python3-numpy installs for it.
-    for (const char* exe : {"/usr/bin/python3", "python3"})
+    for (const char* exe : {QON_TEST_PYTHON})
       if (RunProgram({exe, "-c", "import numpy"}) == 0) {
         python_ = exe;
         break;

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/tests/EngineTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ protected:
 };
 
 TEST_F(EncodeTccbToJpegBufferTest, FitsTheBoxWithoutALimit) {
-  if (!qontest::RunTool({"djpeg", "-version"})) GTEST_SKIP() << "djpeg missing";
+  if (!qontest::RunTool({"djpeg", "-version"})) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
   QonZTccb* t = Picture(640, 480, true);
   const QonZPoint box(160, 160);
   struct Case {
@@ -64,7 +65,7 @@ TEST_F(EncodeTccbToJpegBufferTest, FitsTheBoxWithoutALimit) {
 }
 
 TEST_F(EncodeTccbToJpegBufferTest, ByteLimitFallsBackToTheLowWindow) {
-  if (!qontest::RunTool({"djpeg", "-version"})) GTEST_SKIP() << "djpeg missing";
+  if (!qontest::RunTool({"djpeg", "-version"})) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
   // Noise needs far more than 4096 bytes at quality 61, so only the second
   // window (1..60) can fit it; a smooth picture fits in the first.
   QonZTccb* noise = Picture(200, 150, false);

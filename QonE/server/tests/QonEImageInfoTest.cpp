@@ -16,6 +16,7 @@
 #include "QonE/chain/QonERawInfo.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -215,7 +216,7 @@ TEST(QonEImageInfo, OutputMetadataAsExiftoolReadsIt) {
   EXPECT_EQ(none.WriteToTiffExif(nullptr), QonEImageInfo::kFail);
 
   if (!qontest::RunTool({"exiftool", "-ver"}) || !qontest::RunTool({"convert", "-version"}))
-    GTEST_SKIP() << "exiftool or convert missing";
+    QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const std::string dir = qontest::MakeTempFolder(), base = dir + "/base.tif", out = dir + "/out.tif";
   const int32_t w = 6, h = 4;
   ASSERT_TRUE(qontest::RunTool({"convert", "-size", "6x4", "xc:gray", "-compress", "none", base}));

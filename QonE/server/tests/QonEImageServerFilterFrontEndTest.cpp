@@ -20,6 +20,7 @@
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServerFilterBackEnd.h"
 #include "QonE/server/QonEImageServerFilterFrontEnd.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -120,7 +121,7 @@ TEST_F(QonEImageServerFilterFrontEndTest, EightBitSourceMatchesImageMagickSixtee
     std::fwrite(ppm.data(), 1, ppm.size(), f);
     std::fclose(f);
   }
-  if (!qontest::RunTool({"convert", in, "-depth", "16", out})) GTEST_SKIP() << "ImageMagick not available";
+  if (!qontest::RunTool({"convert", in, "-depth", "16", out})) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::vector<uint8_t> wide = qontest::ReadAll(out);
   ASSERT_GE(wide.size(), size_t(w) * h * 6);
   const uint8_t* samples = wide.data() + wide.size() - size_t(w) * h * 6;  // after the header

@@ -11,6 +11,7 @@
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServerTccb.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -173,7 +174,7 @@ TEST_F(QonEImageServerTccbTest, Loads48BitSourcesOnlyUpright) {
 
 TEST_F(QonEImageServerTccbTest, OrientationsMatchImageMagickAutoOrient) {
   if (!qontest::RunTool({"convert", "-version"}) || !qontest::RunTool({"exiftool", "-ver"}))
-    GTEST_SKIP() << "convert or exiftool missing";
+    QON_SKIP_WITHOUT_TOOL("exiftool or convert", "libimage-exiftool-perl imagemagick");
   const int32_t w = 7, h = 4;
   PatternSource s(w, h, 32);
   // The same pixels as an RGB file: our channel order is blue, green, red.

@@ -35,6 +35,7 @@
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"
 #include "QonG/QonGImageInfo.h"
 #include "display/QonGLayer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -252,7 +253,8 @@ TEST_F(QonGFileDataDisplay, NonRawFilesHaveNoDevelopedThumbnail) {
 }
 
 TEST_F(QonGFileDataDisplay, LetterboxBandsCutByExifSizeAndOrientation) {
-  if (!HaveTools({"convert", "identify", "exiftool"})) GTEST_SKIP() << "ImageMagick or exiftool missing";
+  if (!HaveTools({"convert", "identify", "exiftool"}))
+    QON_SKIP_WITHOUT_TOOL("exiftool, convert or identify", "libimage-exiftool-perl imagemagick");
   // A 160 x 120 thumbnail whose picture is 3:2 between black bands, in a
   // frame whose Exif size is 3000 x 2000.
   ASSERT_TRUE(qontest::RunTool({"convert", "-size", "160x106", "gradient:red-yellow", "-background", "black",
@@ -391,7 +393,7 @@ TEST_F(QonGFileDataDisplay, ScreennailHandsBackItsSelectorAndACancelEmptiesIt) {
 TEST_F(QonGFileDataDisplay, DevelopedThumbnailOfASyntheticDngWritesACheckedCacheFile) {
   qon_test::ScopedTimeZone tz("UTC");
   ScopedEngineVersion engine(15);
-  ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
                                 Path("IMG_0009.dng"), "96", "64", "0", "0"}));
   ASSERT_TRUE(qontest::RunTool({"cp", Path("IMG_0009.dng"), Path("IMG_0010.dng")}));
   for (const char* name : {"IMG_0009", "IMG_0010"}) {

@@ -105,7 +105,7 @@ TEST_F(QonGFileDataInfoTable, RawRowsAddTheRawGroups) {
 }
 
 TEST_F(QonGFileDataInfoTable, DngRowFillsEveryRawColumn) {
-  ASSERT_TRUE(qontest::RunTool({"python3", Script("cfa_dng.py"), Path("d.dng"), "40", "32", "0", "500"}));
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, Script("cfa_dng.py"), Path("d.dng"), "40", "32", "0", "500"}));
   QonGFileData record;
   Open(record, {"d.dng"});
   QonZStringEx2 text;
@@ -158,7 +158,7 @@ TEST_F(QonGFileDataInfoTable, CaptionNamesRawAndNotRaw) {
   ASSERT_TRUE(qontest::RunTool({"exiftool", "-q", "-overwrite_original", "-Make=Qon", "-Model=Qon Tester",
                                 "-FNumber=5.6", "-ExposureTime=1/125", "-ISO=200", "-FocalLength=50",
                                 Path("e.jpg")}));
-  ASSERT_TRUE(qontest::RunTool({"python3", Script("cfa_dng.py"), Path("d.dng"), "16", "16", "0", "500"}));
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, Script("cfa_dng.py"), Path("d.dng"), "16", "16", "0", "500"}));
   struct Case {
     const char* name;
     const char* group3;

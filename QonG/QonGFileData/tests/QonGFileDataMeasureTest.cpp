@@ -344,7 +344,7 @@ TEST_F(QonGFileDataMeasure, FlatDngPatches) {
   const Case cases[] = {{1000, 2000, 700}, {1800, 1600, 1500}};
   for (const Case& c : cases) {
     const std::string script = qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py";
-    ASSERT_TRUE(qontest::RunTool({"python3", script, "--flat", Path("f.dng"), "40", "32", std::to_string(c.r),
+    ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, script, "--flat", Path("f.dng"), "40", "32", std::to_string(c.r),
                                   std::to_string(c.g), std::to_string(c.b)}));
     QonGFileData record;
     Open(record, {"f.dng"});

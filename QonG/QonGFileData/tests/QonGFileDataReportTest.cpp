@@ -55,9 +55,9 @@ protected:
 };
 
 TEST_F(QonGFileDataReport, RawRecordReportsThreeStagesAndTheClipboardLine) {
-  ASSERT_TRUE(qontest::RunTool({"python3", Script("cfa_dng.py"), Path("r.dng"), "40", "32", "0", "500"}));
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, Script("cfa_dng.py"), Path("r.dng"), "40", "32", "0", "500"}));
   ASSERT_TRUE(qontest::RunTool({"dcraw", "-D", "-4", "-c", Path("r.dng")}, Path("r.pgm")));
-  std::istringstream stats(Tool({"python3", Script("bayer_stats.py"), Path("r.pgm"), "4", "6", "20", "18"}));
+  std::istringstream stats(Tool({QON_TEST_PYTHON, Script("bayer_stats.py"), Path("r.pgm"), "4", "6", "20", "18"}));
   double want[4];
   for (double& w : want) {
     uint64_t sum = 0, count = 0, lo = 0, hi = 0;
@@ -97,7 +97,7 @@ TEST_F(QonGFileDataReport, RawRecordReportsThreeStagesAndTheClipboardLine) {
 }
 
 TEST_F(QonGFileDataReport, RectangleOutsideTheImageWritesTheFailedLine) {
-  ASSERT_TRUE(qontest::RunTool({"python3", Script("cfa_dng.py"), Path("r.dng"), "40", "32", "0", "500"}));
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, Script("cfa_dng.py"), Path("r.dng"), "40", "32", "0", "500"}));
   QonGFileData record;
   OpenDng(record, "r.dng");
   QonZTextBuffer text;

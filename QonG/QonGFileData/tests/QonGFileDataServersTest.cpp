@@ -57,8 +57,8 @@ TEST_F(QonGFileDataServers, ScanBayerDataEqualsDcrawSamples) {
       {2100, 2100, 1, 3800, QonZRect(0, 0, 2100, 2100)},  // sums beyond 32 bits
   };
   // One run of each script for every file: the interpreter starts slowly.
-  std::vector<std::string> make = {"python3", Script("cfa_dng.py")};
-  std::vector<std::string> stat = {"python3", Script("bayer_stats.py")};
+  std::vector<std::string> make = {QON_TEST_PYTHON, Script("cfa_dng.py")};
+  std::vector<std::string> stat = {QON_TEST_PYTHON, Script("bayer_stats.py")};
   for (size_t k = 0; k < std::size(cases); ++k) {
     const Case& c = cases[k];
     const std::string name = Path("s" + std::to_string(k));

@@ -25,6 +25,7 @@
 #include "QonG/QonGFileData/QonGFileDataThumbnailCache.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -125,7 +126,8 @@ TEST_F(QonGFileDataThumbnailCache, TrailerBytesUnderUtcAndBerlinPerPythonStruct)
                {"Europe/Berlin", kRepeatedHourSecond, "20241027023000"}};
   QonZTccb* img = Quadrants(64, 48);
   for (const auto& z : zones) {
-    if (std::string(z.zone) != "UTC" && !HaveBerlin()) GTEST_SKIP() << "no time zone data";
+    if (std::string(z.zone) != "UTC" && !HaveBerlin())
+      QON_SKIP_WITHOUT_TOOL("time zone data (Europe/Berlin)", "tzdata");
     qon_test::ScopedTimeZone tz(z.zone);
     ASSERT_EQ(Cache::Write(path.c_str(), img, 1, 1, "1.0.4 build 77", z.time), 0);
     // The interpreter sees the same TZ and reads the trailer on its own.
@@ -148,7 +150,7 @@ print(sig.decode(), blank == b' ', ver.decode(), mode, (y + mo + da + h + mi + s
 }
 
 TEST_F(QonGFileDataThumbnailCache, JpegPartDecodesWithDjpegAndReadsBackTurned) {
-  if (!HaveTool("djpeg")) GTEST_SKIP() << "djpeg missing";
+  if (!HaveTool("djpeg")) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
   qon_test::ScopedTimeZone tz("UTC");
   QonZTccb* img = Quadrants(64, 48);
   struct {
@@ -222,7 +224,7 @@ TEST_F(QonGFileDataThumbnailCache, TrailerChecksByTable) {
 }
 
 TEST_F(QonGFileDataThumbnailCache, RepeatedHourMatchesEitherInstant) {
-  if (!HaveBerlin()) GTEST_SKIP() << "no time zone data";
+  if (!HaveBerlin()) QON_SKIP_WITHOUT_TOOL("time zone data (Europe/Berlin)", "tzdata");
   qon_test::ScopedTimeZone tz("Europe/Berlin");
   for (int64_t written : {kRepeatedHourSecond - 3600, kRepeatedHourSecond}) {
     uint8_t t[64];

@@ -27,6 +27,7 @@
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGMakerNoteParam.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -386,8 +387,10 @@ public:
 }  // namespace
 
 TEST_F(QonGFileDataWrite, ExtractedSubImageCarriesTheFramesExifAndReplacesOnlyWhenWhole) {
-  for (const char* tool : {"cjpeg", "djpeg", "exiftool"})
-    if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
+  for (const auto& [tool, package] :
+       {std::pair{"cjpeg", "libjpeg-turbo-progs"}, std::pair{"djpeg", "libjpeg-turbo-progs"},
+        std::pair{"exiftool", "libimage-exiftool-perl"}})
+    if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) QON_SKIP_WITHOUT_TOOL(tool, package);
   // A 40 x 24 JPEG as the raw file's embedded image.
   {
     std::ofstream ppm(Path("embedded.ppm"), std::ios::binary);
@@ -453,8 +456,10 @@ for name in sys.argv[1:]:
 }  // namespace
 
 TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
-  for (const char* tool : {"identify", "tiffinfo", "tiffdump", "exiftool"})
-    if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) GTEST_SKIP() << tool << " missing";
+  for (const auto& [tool, package] :
+       {std::pair{"identify", "imagemagick"}, std::pair{"tiffinfo", "libtiff-tools"},
+        std::pair{"tiffdump", "libtiff-tools"}, std::pair{"exiftool", "libimage-exiftool-perl"}})
+    if (!qontest::RunTool({"sh", "-c", std::string("command -v ") + tool})) QON_SKIP_WITHOUT_TOOL(tool, package);
   QonGFileData::SetDevelopWriteFunction(nullptr);
   // The engine start puts the chain's stages and its zoom in place and
   // makes the library's image information the nodes' prototype; this test
@@ -472,7 +477,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       if (zoom) UnregisterPlainFZoom();
     }
   } engineBack{previousTable, ownZoom};
-  ASSERT_TRUE(qontest::RunTool({"python3", qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
+  ASSERT_TRUE(qontest::RunTool({QON_TEST_PYTHON, qontest::SourceRoot() + "/QonG/QonGFileData/tests/cfa_dng.py",
                                 Path("IMG_0002.dng"), "96", "64", "0", "0"}));
   QonGFileData rec;
   Open(rec, {"IMG_0002.dng"});
@@ -495,7 +500,7 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
   // exiftool and the Make reading take every file with Exif in one run, a
   // line of each.
   std::vector<std::string> exifRead = {"exiftool", "-T", "-ExifVersion", "-CustomRendered"};
-  std::vector<std::string> makeRead = {"python3", "-c", kStoredMake};
+  std::vector<std::string> makeRead = {QON_TEST_PYTHON, "-c", kStoredMake};
   std::string exifExpected, makeExpected;
   for (const auto& c : cases) {
     env.FileType = c.fileType;

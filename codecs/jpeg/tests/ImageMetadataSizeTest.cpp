@@ -9,6 +9,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/ImageMetadataSize.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -28,8 +29,9 @@ protected:
 };
 
 TEST_F(ImageMetadataSize, SourcesInOrder) {
-  for (const char* tool : {"convert", "identify", "exiftool"})
-    if (!HaveTool(tool)) GTEST_SKIP() << tool << " missing";
+  for (const auto& [tool, package] : {std::pair{"convert", "imagemagick"}, std::pair{"identify", "imagemagick"},
+                                      std::pair{"exiftool", "libimage-exiftool-perl"}})
+    if (!HaveTool(tool)) QON_SKIP_WITHOUT_TOOL(tool, package);
   // A plain JPEG: only its frame knows the size.
   RunTool("convert -size 37x21 gradient:red-blue " + At("plain.jpg"));
   EXPECT_EQ(Text(Read(At("plain.jpg"))), RunTool("identify -format '%w %h' " + At("plain.jpg")));

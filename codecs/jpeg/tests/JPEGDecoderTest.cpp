@@ -15,6 +15,7 @@
 
 #include "codecs/jpeg/JDIBWriter.h"
 #include "codecs/jpeg/tests/OlderDecoderTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -90,7 +91,8 @@ class JPEGDecoderTest : public JpegTempFolder {
 protected:
   void SetUp() override {
     JpegTempFolder::SetUp();
-    if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveTool("jpegtran")) GTEST_SKIP() << "JPEG tools missing";
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveTool("jpegtran"))
+      QON_SKIP_WITHOUT_TOOL("cjpeg, djpeg or jpegtran", "libjpeg-turbo-progs");
   }
 
   std::string Ppm(int w, int h) {

@@ -23,6 +23,7 @@
 #include "codecs/jpeg/QonBHJTccbWriter.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ class JpegDecodeTest : public TccbTest {
 protected:
   void SetUp() override {
     TccbTest::SetUp();
-    if (!HaveTool("cjpeg") || !HaveTool("jpegtran")) GTEST_SKIP() << "JPEG tools missing";
+    if (!HaveTool("cjpeg") || !HaveTool("jpegtran")) QON_SKIP_WITHOUT_TOOL("cjpeg or jpegtran", "libjpeg-turbo-progs");
     Start();
   }
   void TearDown() override { SetJpegLaneConversion(true); TccbTest::TearDown(); }
@@ -569,7 +570,7 @@ TEST_F(JpegDecodeTest, ProgressIsReportedAndCancelStops) {
 }
 
 TEST_F(JpegDecodeTest, EmbeddedThumbnailsFromExifThenJfxx) {
-  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   Bytes thumb = Make("-sample 2x2 -quality 70", 48, 32);
   std::string thumbPath = dir + "/thumb.jpg";
   {

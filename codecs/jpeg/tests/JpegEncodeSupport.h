@@ -106,7 +106,7 @@ inline std::string MarkerWalk(const std::string& path) {
     std::ofstream f(py);
     f << script;
   }
-  std::string r = RunTool("python3 '" + py + "' '" + path + "'");
+  std::string r = RunTool(QON_TEST_PYTHON " '" + py + "' '" + path + "'");
   while (!r.empty() && (r.back() == '\n' || r.back() == '\r')) r.pop_back();
   return r;
 }

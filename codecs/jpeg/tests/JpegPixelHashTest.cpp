@@ -23,6 +23,7 @@
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
 #include "codecs/jpeg/tests/Sha256.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -334,7 +335,7 @@ protected:
 }  // namespace
 
 TEST(Sha256, MatchesTheTool) {
-  if (!HaveTool("sha256sum")) GTEST_SKIP() << "sha256sum missing";
+  if (!HaveTool("sha256sum")) QON_SKIP_WITHOUT_TOOL("sha256sum", "coreutils");
   EXPECT_EQ(Sha256Hex("", 0), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
   std::string text;
   for (int i = 0; i < 1000; ++i) text += static_cast<char>('a' + i % 26);

@@ -21,6 +21,7 @@
 #include "codecs/jpeg/JpegWriteFacade.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 #include "codecs/jpeg/QonBHJpegWriteStorage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -154,8 +155,8 @@ TEST_F(JpegWriteFacade, TablesOfADecodedFileAreWrittenAgain) {
   const std::string ours = Write("ours.jpg", StorageBytes(out));
   // The tables of every DQT segment, in zigzag order as stored, by Python's
   // struct over the file.
-  const char* script =
-      "python3 -c \"import sys,struct\n"
+  const char* script = QON_TEST_PYTHON
+      " -c \"import sys,struct\n"
       "d=open(sys.argv[1],'rb').read();i=2;t={}\n"
       "while i<len(d):\n"
       "  m,L=struct.unpack('>xBH',d[i:i+4])\n"
@@ -289,7 +290,7 @@ protected:
   }
   void SetUp() override {
     JpegToolTest::SetUp();
-    if (!HaveTool("identify") || !HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+    if (!HaveTool("identify") || !HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("identify or convert", "imagemagick");
   }
   std::string Size(const std::string& path) { return RunTool("identify -format '%wx%h' '" + path + "'"); }
 };

@@ -10,6 +10,7 @@
 #include "JpegEncodeSupport.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // A growable memory storage that refuses every write once limit bytes are
 // in (the write that would cross it takes nothing).
@@ -33,16 +34,16 @@ inline Bytes StorageBytes(QonZStorageMemoryWrite& s) {
 // The offset of the first segment with the marker (a Python walk over the
 // file's segments), -1 when absent.
 inline long MarkerOffset(const std::string& path, int marker) {
-  std::string cmd =
-      "python3 -c \"import sys\n"
-      "d=open(sys.argv[1],'rb').read();i=2;m=int(sys.argv[2])\n"
-      "while i+3<len(d):\n"
-      "  assert d[i]==0xFF\n"
-      "  if d[i+1]==m: print(i); sys.exit(0)\n"
-      "  if d[i+1]==0xDA: break\n"
-      "  i+=2+d[i+2]*256+d[i+3]\n"
-      "print(-1)\" '" +
-      path + "' " + std::to_string(marker);
+  std::string cmd = QON_TEST_PYTHON
+                    " -c \"import sys\n"
+                    "d=open(sys.argv[1],'rb').read();i=2;m=int(sys.argv[2])\n"
+                    "while i+3<len(d):\n"
+                    "  assert d[i]==0xFF\n"
+                    "  if d[i+1]==m: print(i); sys.exit(0)\n"
+                    "  if d[i+1]==0xDA: break\n"
+                    "  i+=2+d[i+2]*256+d[i+3]\n"
+                    "print(-1)\" '" +
+                    path + "' " + std::to_string(marker);
   return std::stol(RunTool(cmd));
 }
 
@@ -57,7 +58,8 @@ class JpegToolTest : public TccbTest {
 protected:
   void SetUp() override {
     TccbTest::SetUp();
-    if (!HaveTool("djpeg") || !HaveTool("cjpeg") || !HaveTool("python3")) GTEST_SKIP() << "libjpeg tools missing";
+    if (!HaveTool("djpeg") || !HaveTool("cjpeg") || !HaveTool("python3"))
+      QON_SKIP_WITHOUT_TOOL("djpeg, cjpeg or python3", "libjpeg-turbo-progs python3");
     Start(65536, 512, 8192);
   }
   QonZTccb* Image(const Picture& pic) {

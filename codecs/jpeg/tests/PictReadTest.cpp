@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/jpeg/tests/OlderDecoderTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -125,7 +126,7 @@ class PictReadTest : public JpegTempFolder {};
 // ImageMagick writes PackBitsRect for 256 colours or fewer, DirectBitsRect
 // with pack type 4 otherwise; the pixels are the ones it reads back.
 TEST_F(PictReadTest, MagickPicturesDecodeToItsPixels) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   struct Case {
     const char* make;
     int bits;

@@ -14,6 +14,7 @@
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "codecs/jpeg/QonBHJLossLessDecoder.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -67,8 +68,8 @@ protected:
   void SetUp() override {
     TccbTest::SetUp();
     // The system interpreter starts far faster than a version-manager shim.
-    python = std::filesystem::exists("/usr/bin/python3") ? "/usr/bin/python3" : "python3";
-    if (!HaveTool(python.c_str())) GTEST_SKIP() << "python3 missing";
+    python = QON_TEST_PYTHON;
+    if (!HaveTool(python.c_str())) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   }
 
   Stream Make(const Params& p, bool dng = false) {
@@ -297,7 +298,8 @@ TEST_F(QonBHJLossLessDecoderTest, CutStreamsGiveAStatus) {
 }
 
 TEST_F(QonBHJLossLessDecoderTest, DngWrapAgreesWithDcrawAndLibRaw) {
-  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw")) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw"))
+    QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
   const int w = 48, h = 32;
   for (int precision : {12, 14}) {
     Stream s = Make({w, h, 2, precision, 1, 0, precision == 14 ? w * 2 : 0, "noise"}, true);

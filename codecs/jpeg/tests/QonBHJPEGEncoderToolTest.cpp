@@ -14,6 +14,7 @@
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -91,7 +92,8 @@ class QonBHJPEGEncoderToolTest : public TccbTest {
 protected:
   void SetUp() override {
     TccbTest::SetUp();
-    if (!HaveTool("djpeg") || !HaveTool("cjpeg") || !HaveTool("jpegtran")) GTEST_SKIP() << "libjpeg tools missing";
+    if (!HaveTool("djpeg") || !HaveTool("cjpeg") || !HaveTool("jpegtran"))
+      QON_SKIP_WITHOUT_TOOL("djpeg, cjpeg or jpegtran", "libjpeg-turbo-progs");
     Start();
   }
   void TearDown() override {
@@ -233,7 +235,7 @@ TEST_F(QonBHJPEGEncoderToolTest, StandardTablesEqualCjpegs) {
 }
 
 TEST_F(QonBHJPEGEncoderToolTest, MarkerOrdersAndTables) {
-  if (!HaveTool("python3")) GTEST_SKIP();
+  if (!HaveTool("python3")) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const Picture pic = Picture::Make(32, 32);
   struct {
     int mode, quality, restart;
@@ -312,10 +314,11 @@ TEST_F(QonBHJPEGEncoderToolTest, BothQuantiserFormsDecodeAlike) {
 // Exif-order files with the segments the image output prepares: Exif block,
 // a large ICC profile in chunks, IPTC in APP13.
 TEST_F(QonBHJPEGEncoderToolTest, ExifOrderFilesCarryProfileAndRecord) {
-  if (!HaveTool("exiftool") || !HaveTool("exiv2") || !HaveTool("python3")) GTEST_SKIP() << "exiftool/exiv2 missing";
+  if (!HaveTool("exiftool") || !HaveTool("exiv2") || !HaveTool("python3"))
+    QON_SKIP_WITHOUT_TOOL("exiftool, exiv2 or python3", "libimage-exiftool-perl exiv2 python3");
   const std::string iccPath = "/usr/share/color/icc/ITULab.icc";
   Bytes icc = ReadFileBytes(iccPath);
-  if (icc.size() != 431756) GTEST_SKIP() << "icc-profiles-free missing";
+  if (icc.size() != 431756) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   const Picture pic = Picture::Make(64, 48);
   QonZTiffExif base;
   std::unique_ptr<QonZTiffExif> exif(

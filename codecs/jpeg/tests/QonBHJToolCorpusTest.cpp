@@ -18,6 +18,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "codecs/jpeg/QonBHJSegment.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -228,8 +229,11 @@ std::string OurCoefficients(const Bytes& file, bool dcOnly, Coefficients* out) {
 class QonBHJToolCorpus : public JpegTempFolder {
 protected:
   void SetUp() override {
-    for (const char* tool : {"cjpeg", "djpeg", "jpegtran", "convert", "identify"})
-      if (!HaveTool(tool)) GTEST_SKIP() << tool << " missing (libjpeg-turbo-progs, imagemagick)";
+    for (const auto& [tool, package] :
+         {std::pair{"cjpeg", "libjpeg-turbo-progs"}, std::pair{"djpeg", "libjpeg-turbo-progs"},
+          std::pair{"jpegtran", "libjpeg-turbo-progs"}, std::pair{"convert", "imagemagick"},
+          std::pair{"identify", "imagemagick"}})
+      if (!HaveTool(tool)) QON_SKIP_WITHOUT_TOOL(tool, package);
     JpegTempFolder::SetUp();
     source = dir + "/source.ppm";
     int status = 0;

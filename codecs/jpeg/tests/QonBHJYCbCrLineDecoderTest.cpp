@@ -19,6 +19,7 @@
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 #include "codecs/jpeg/tests/JpegEncodeSupport.h"
 #include "codecs/jpeg/tests/JpegTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -99,7 +100,7 @@ class QonBHJYCbCrLineDecoderTools : public JpegTempFolder {
 protected:
   void SetUp() override {
     JpegTempFolder::SetUp();
-    if (!HaveTool("cjpeg") || !HaveTool("djpeg")) GTEST_SKIP() << "JPEG tools missing";
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg")) QON_SKIP_WITHOUT_TOOL("cjpeg or djpeg", "libjpeg-turbo-progs");
   }
   void TearDown() override {
     SetJpegLaneConversion(true);

@@ -12,6 +12,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/JpegWriteFacade.h"
 #include "codecs/jpeg/QonBHJpegAppReplace.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -19,7 +20,7 @@ class QonBHJpegAppReplaceTest : public JpegToolTest {
 protected:
   void SetUp() override {
     JpegToolTest::SetUp();
-    if (IsSkipped()) return;
+    if (IsSkipped() || HasFatalFailure()) return;
     WriteText(dir + "/src.ppm", Picture::Make(64, 48).Ppm());
     plain = Cjpeg("");
     ASSERT_GT(plain.size(), 200u);
@@ -212,9 +213,9 @@ TEST_F(QonBHJpegAppReplaceTest, MissingStartMissingApp1AndOversizedEntries) {
 // A whole ICC profile too long for one segment goes out in chunks that
 // exiftool joins into the same profile.
 TEST_F(QonBHJpegAppReplaceTest, LongIccProfileGoesOutInChunks) {
-  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   const Bytes icc = ReadFileBytes("/usr/share/color/icc/ITULab.icc");
-  if (icc.size() != 431756) GTEST_SKIP() << "icc-profiles-free missing";
+  if (icc.size() != 431756) QON_SKIP_WITHOUT_TOOL("the free ICC profiles", "icc-profiles-free");
   Bytes entry = {'I', 'C', 'C', '_', 'P', 'R', 'O', 'F', 'I', 'L', 'E', 0, 1, 1};
   entry.insert(entry.end(), icc.begin(), icc.end());
   JpegAppSegments table;

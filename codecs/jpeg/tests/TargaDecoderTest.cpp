@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "codecs/jpeg/tests/OlderDecoderTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ protected:
 // ImageMagick writes each class raw and run-length encoded; the pixels must
 // be the ones it reads back.
 TEST_F(TargaDecoderTest, MagickFilesOfEveryTypeDecodeToItsPixels) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   struct Case {
     const char* options;
     int type;
@@ -93,7 +94,7 @@ TEST_F(TargaDecoderTest, MagickFilesOfEveryTypeDecodeToItsPixels) {
 
 // 5-5-5 pixels, the four origins and a colour map starting at entry 250.
 TEST_F(TargaDecoderTest, HandMadeLayoutsDecodeLikeMagick) {
-  if (!HaveTool("convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveTool("convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const uint16_t pixels555[6] = {0x7FFF, 0x0421, 0x7C00, 0x03E0, 0x001F, 0x4210};
   for (uint8_t descriptor : {0x00, 0x10, 0x20, 0x30}) {
     SCOPED_TRACE(descriptor);

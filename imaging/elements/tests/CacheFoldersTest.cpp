@@ -24,6 +24,7 @@
 #include "imaging/elements/QonXThumbnailServer.h"
 #include "imaging/elements/tests/ElementFileFixture.h"
 #include "platform/CodePage.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -48,7 +49,7 @@ std::vector<std::string> ModelNames(const std::string& folder, const std::string
   const std::string in = folder + "/requests.txt";
   std::ofstream(in, std::ios::binary) << requests;
   std::vector<uint8_t> out;
-  EXPECT_TRUE(RunToolOutput({"sh", "-c", "python3 '" + NamesModel() + "' < '" + in + "'"}, &out));
+  EXPECT_TRUE(RunToolOutput({"sh", "-c", QON_TEST_PYTHON " '" + NamesModel() + "' < '" + in + "'"}, &out));
   std::vector<std::string> lines;
   std::string cur;
   for (uint8_t c : out) {
@@ -299,7 +300,8 @@ TEST_F(QonXThumbnailServerTest, ClassesDecideReplacementAndLookupsTouch) {
 }
 
 TEST_F(QonXThumbnailServerTest, WrittenThumbnailsAreJpegsOfTheirClassQuality) {
-  if (!HaveTool("djpeg") || !HaveTool("identify")) GTEST_SKIP() << "djpeg or identify missing";
+  if (!HaveTool("djpeg") || !HaveTool("identify"))
+    QON_SKIP_WITHOUT_TOOL("djpeg or identify", "libjpeg-turbo-progs imagemagick");
   ThumbnailsOn();
   QonZTccb* image = Pattern(24, 16);
   const struct {

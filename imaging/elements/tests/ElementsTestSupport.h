@@ -27,7 +27,7 @@ inline std::string Python() {
   const char* p = std::getenv("PYTHON");
   if (p && *p) return p;
   // The system's interpreter starts at once; a version shim may not.
-  return std::ifstream("/usr/bin/python3").good() ? "/usr/bin/python3" : "python3";
+  return QON_TEST_PYTHON;
 }
 
 inline std::string ModelPath() { return std::string(QON_IMAGING_SOURCE_DIR) + "/elements/tests/records_model.py"; }

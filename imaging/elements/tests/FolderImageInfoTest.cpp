@@ -106,13 +106,13 @@ protected:
   }
   std::string ModelRead(const std::string& path) {
     std::string out;
-    EXPECT_TRUE(RunTool({"python3", kModel, "read", path}, &out)) << out;
+    EXPECT_TRUE(RunTool({QON_TEST_PYTHON, kModel, "read", path}, &out)) << out;
     return out;
   }
   // The model's walk of every element record: one line per element.
   std::string ModelElements(const std::string& path) {
     std::string out;
-    EXPECT_TRUE(RunTool({"python3", kModel, "elements", path}, &out)) << out;
+    EXPECT_TRUE(RunTool({QON_TEST_PYTHON, kModel, "elements", path}, &out)) << out;
     return out;
   }
   // A saved information file holding elements for the names.
@@ -530,7 +530,7 @@ TEST_F(FolderImageInfoTest, ReadersShareWritersExcludeInAndAcrossProcesses) {
       "print('held',flush=True)\nsys.stdin.read()\n";
   for (const char* mode : {"r", "w"}) {
     SCOPED_TRACE(mode);
-    Holder p({"python3", "-c", py, lock, mode});
+    Holder p({QON_TEST_PYTHON, "-c", py, lock, mode});
     ASSERT_EQ(p.Line(), "held");
     EXPECT_EQ(OpenFolderImageInfoForWrite(dir.c_str()), nullptr);
     QonXImageManagerIO* r = OpenFolderImageInfoForRead(dir.c_str());
@@ -741,7 +741,7 @@ TEST_F(FolderImageInfoTest, EverySaveMovesTheTimeAndLinksAreSavedIntoTheirTarget
     break;
   }
   std::string out;
-  EXPECT_TRUE(RunTool({"python3", "-c", "import os,sys;print(int(os.stat(sys.argv[1]).st_mtime))", info}, &out));
+  EXPECT_TRUE(RunTool({QON_TEST_PYTHON, "-c", "import os,sys;print(int(os.stat(sys.argv[1]).st_mtime))", info}, &out));
   EXPECT_EQ(std::atoll(out.c_str()), second);
   // A linked information file, kept in another folder: the link stays, its
   // target is rewritten, and the stored names stay relative to the folder

@@ -171,7 +171,7 @@ TEST_F(QonFBSFilterTest, InsideThePixelsAreTheFilterOfWhatLiesBelow) {
       "print(px.astype(np.uint8).tobytes().hex())\n";
   std::string out;
   ASSERT_TRUE(elementstest::RunCommand(elementstest::Python() + " -c " + elementstest::Quote(script), &out))
-      << "python3 with numpy";
+      << QON_TEST_PYTHON " with numpy";
   while (!out.empty() && (out.back() == '\n' || out.back() == '\r')) out.pop_back();
   EXPECT_EQ(elementstest::Hex(got), out);
 }
@@ -332,7 +332,7 @@ TEST_F(QonFBSFilterRecord, TheHeadTheBitmapPartAndTheClassReadBack) {
   const std::vector<uint8_t> data = Written(&a);
   Seed("filter-sharpen", data);
   const std::vector<long> w = PythonWords(data, P("filter.bin"), 0, 7);
-  ASSERT_EQ(w.size(), 8u) << "python3 reads the head";
+  ASSERT_EQ(w.size(), 8u) << QON_TEST_PYTHON " reads the head";
   EXPECT_EQ(w[1], 1);
   EXPECT_EQ(w[2], 28);
   EXPECT_GT(w[3], 28 + QonZBSBase::kRecordSize);

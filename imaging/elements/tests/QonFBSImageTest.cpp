@@ -496,7 +496,7 @@ TEST_F(QonFBSImageRecord, TheHeadAndTheTrimmingAreaSurviveASaveAndLoad) {
         .write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
   }
   const std::vector<long> w = PythonHead(path, 12);
-  ASSERT_EQ(w.size(), 13u) << "python3 reads the head";
+  ASSERT_EQ(w.size(), 13u) << QON_TEST_PYTHON " reads the head";
   EXPECT_EQ(w[1], 1);
   EXPECT_EQ(w[2], 48);
   EXPECT_GE(w[3], 48 + QonZBSBase::kRecordSize);

@@ -19,6 +19,7 @@
 #include "imaging/elements/tests/ElementsTestSupport.h"
 #include "imaging/filters/FilterChain.h"
 #include "imaging/filters/QonFBaseParamClass.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace elementstest;
 
@@ -437,7 +438,7 @@ TEST_F(QonFImageElementTest, NameAndBodyCountAreBoundByTheRecord) {
 }
 
 TEST_F(QonFImageElementTest, FiltersEqualTheChainAndMirrorsEqualImageMagick) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   QonZTccb* src = Picture("m.png", 37, 23);
   ASSERT_NE(src, nullptr);
   TestElement e;
@@ -475,7 +476,7 @@ TEST_F(QonFImageElementTest, FiltersEqualTheChainAndMirrorsEqualImageMagick) {
 }
 
 TEST_F(QonFImageElementTest, TurnsGoByMinusTheAngle) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   QonZTccb* src = Picture("r.png", 41, 26);
   ASSERT_NE(src, nullptr);
   TestElement e;
@@ -516,7 +517,7 @@ TEST_F(QonFImageElementTest, TurnsGoByMinusTheAngle) {
 }
 
 TEST_F(QonFImageElementTest, MadeUpPictureIsFilteredThenMirroredThenTurned) {
-  if (!HaveConvert()) GTEST_SKIP() << "convert missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   QonZTccb* src = Picture("s.png", 29, 17);
   ASSERT_NE(src, nullptr);
   TestElement e;

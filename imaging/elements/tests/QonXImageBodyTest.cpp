@@ -16,6 +16,7 @@
 #include "imaging/elements/QonXImageBodyLink.h"
 #include "imaging/elements/ShortcutFiles.h"
 #include "imaging/elements/tests/ElementFileFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -51,7 +52,8 @@ protected:
 }  // namespace
 
 TEST_F(QonXImageBodyTest, CjpegAndImageMagickPicturesLoadAsTheirDecodersGiveThem) {
-  if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveConvert()) GTEST_SKIP() << "cjpeg, djpeg or convert missing";
+  if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveConvert())
+    QON_SKIP_WITHOUT_TOOL("cjpeg, djpeg or convert", "libjpeg-turbo-progs imagemagick");
   const std::string ppm = P("src.ppm");
   ASSERT_TRUE(RunToolOutput({"convert", "-size", "53x29", "plasma:fractal", "-seed", "3", "-depth", "8", ppm}));
   std::vector<uint8_t> jpg;

@@ -58,7 +58,7 @@ class ElementSeedTest : public ElementFileTest {
 protected:
   std::string ModelElements(const std::string& path) {
     std::vector<uint8_t> out;
-    EXPECT_TRUE(RunToolOutput({"python3", kModel, "elements", path}, &out));
+    EXPECT_TRUE(RunToolOutput({QON_TEST_PYTHON, kModel, "elements", path}, &out));
     return std::string(out.begin(), out.end());
   }
   // Saves the seed's elements into folder's "$ImgInfo.qaf" (made first).

@@ -24,6 +24,7 @@
 #include "imaging/elements/tests/ElementsTestSupport.h"
 #include "imaging/filters/ZoomedRendering.h"
 #include "platform/MessageBox.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -88,8 +89,8 @@ protected:
   };
   // The python model's levels of the pattern pictures, one list per job.
   std::vector<std::vector<Level>> Model(const std::vector<Job>& jobs) {
-    std::vector<std::string> args = {"python3", std::string(QON_IMAGING_SOURCE_DIR) + "/elements/tests/reduced_model.py",
-                                     dir};
+    std::vector<std::string> args = {QON_TEST_PYTHON,
+                                     std::string(QON_IMAGING_SOURCE_DIR) + "/elements/tests/reduced_model.py", dir};
     for (const Job& j : jobs) {
       if (args.size() > 3) args.push_back("/");
       args.push_back(std::to_string(j.w));
@@ -208,7 +209,7 @@ TEST_F(ReducedBodiesTest, EachInterpolatedLevelIsTheZoomedRenderingOfThePrevious
 // fetched margin), so the picture varies down its lines alone and its two
 // edge columns, which meet the margin, are left out.
 TEST_F(ReducedBodiesTest, AnInterpolatedHalfIsImageMagicksBoxFilter) {
-  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const int32_t w = 40, h = 3000;
   std::vector<uint32_t> px(size_t(w) * h);
   for (int32_t y = 0; y < h; ++y)

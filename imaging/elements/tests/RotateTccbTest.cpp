@@ -15,6 +15,7 @@
 #include "imaging/elements/RotateTccb.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
 #include "imaging/filters/tests/TccbPixelsTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ std::string Shell(const std::string& cmd) {
 }
 
 TEST_F(RotateLineSourceTest, QuarterTurnsEqualImageMagick) {
-  if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";
+  if (!HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   // 300 x 170 pixels at an odd place: 19 x 12 blocks, none aligned.
   const QonZRect where(-37, 21, 263, 191);
   std::vector<uint32_t> pixels;
@@ -207,7 +208,8 @@ TEST_F(RotateLineSourceTest, NearestPixelsEqualModel) {
     input += line;
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("rotate_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy is not available";
+  if (!filtertest::RunModel("rotate_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     ASSERT_EQ(model[i].size(), got[i].size()) << "case " << i;
@@ -247,7 +249,8 @@ TEST_F(RotateLineSourceTest, FilterWayEqualsModel) {
     input += o.str() + "\n";
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("rotate_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy is not available";
+  if (!filtertest::RunModel("rotate_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     ASSERT_EQ(model[i].size(), got[i].size() * 4);

@@ -21,6 +21,7 @@
 #include "imaging/filters/QonFParamClasses.h"
 #include "imaging/filters/QonFSepia.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -240,7 +241,8 @@ TEST_F(ApplyFilterToTccbTest, EveryPathEqualsTheModel) {
     if (bld) bld->DeleteSelf();
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("chain_model.py", in.str(), &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!filtertest::RunModel("chain_model.py", in.str(), &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   // Split the model's answer at its "-1" lines.
   std::vector<std::vector<std::vector<int64_t>>> answers;
   for (const auto& line : model) {

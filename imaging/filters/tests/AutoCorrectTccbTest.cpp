@@ -19,6 +19,7 @@
 #include "imaging/filters/QonFPGE7.h"
 #include "imaging/filters/tests/CMY3TestSupport.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -169,7 +170,7 @@ TEST_F(RunFilterPreScan, DerivesTheModelsRecordAndReportFromA32BitImage) {
   in << '\n';
   std::vector<std::vector<int64_t>> model;
   if (!filtertest::RunModel("cmy3_model.py", in.str(), &model) || model.size() != 2)
-    GTEST_SKIP() << "python3 with numpy not available";
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   QonFCMY3 f;
   CMY3Param got{};
   ASSERT_EQ(context->RunFilterPreScan(image, &f, &got, nullptr, &settings), 0);
@@ -229,7 +230,7 @@ TEST_F(AutoCorrectTccb, AnEmptyRectResetsBothBlocksAndAnswers0) {
 
 TEST_F(AutoCorrectTccb, BlocksGoThroughTheModelsTablesWithAndWithoutMasks) {
   std::vector<int64_t> lut;
-  if (!Tables(kWarm, &lut)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!Tables(kWarm, &lut)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   constexpr int32_t W = 40, H = 36;
   const QonZRect rect(5, 3, 37, 29);  // across partly covered blocks
   auto inside = [&](int32_t x, int32_t y) { return rect.left <= x && x < rect.right && rect.top <= y && y < rect.bottom; };
@@ -362,7 +363,7 @@ TEST_F(AutoCorrectTccb, ThePrescanReachesTheRecordAndTheReportWholeOrCut) {
   in << '\n';
   std::vector<std::vector<int64_t>> model;
   if (!filtertest::RunModel("cmy3_model.py", in.str(), &model) || model.size() != 2)
-    GTEST_SKIP() << "python3 with numpy not available";
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   std::string text;
   for (int64_t b : model[1]) text.push_back(char(b));
   ASSERT_NE(text.find("無効"), std::string::npos) << text;
@@ -457,7 +458,7 @@ private:
 // and the same lock outside the run fails alike.
 TEST_F(AutoCorrectSmallStore, ABlockThatCannotBeLockedEndsTheRunWithTheLocksStatus) {
   std::vector<int64_t> lut;
-  if (!Tables(kWarm, &lut)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!Tables(kWarm, &lut)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   constexpr int32_t W = 16, H = 160, Done = 32;
   QonZTccb* image = Random(W, Done, 50);
   const auto before = Pixels(image, W, H);
@@ -505,7 +506,7 @@ protected:
 // before it are corrected, the rest is as it was.
 TEST_F(AutoCorrectFewPages, ABlockThatCannotBeKeptEndsTheRunWithTheUnlocksStatus) {
   std::vector<int64_t> lut;
-  if (!Tables(kWarm, &lut)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!Tables(kWarm, &lut)) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   constexpr int32_t W = 16;
   QonZTccb* image = sec->CreateTccb(4, nullptr, 0, -1, 0, "image");
   std::mt19937 rng(50);

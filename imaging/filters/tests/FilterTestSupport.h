@@ -97,7 +97,7 @@ inline std::vector<uint16_t> RandomSamples(size_t n, uint32_t seed, uint32_t lo,
 inline std::string ModelPath(const char* name) { return std::string(QON_IMAGING_SOURCE_DIR) + "/filters/tests/" + name; }
 
 // The interpreter of the Debian packages (python3-numpy) when present.
-inline std::string Python() { return access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3"; }
+inline std::string Python() { return QON_TEST_PYTHON; }
 
 // Runs a model script on the input text; the integers of each line it
 // prints, one vector per line; args are put on its command line as they

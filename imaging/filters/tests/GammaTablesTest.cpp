@@ -11,6 +11,7 @@
 #include "imaging/filters/GammaDecodeTable16.h"
 #include "imaging/filters/GammaEncodeTable.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ void ExpectModel(const char* kind, int32_t entries) {
     input << ' ' << c.limit << '\n';
   }
   std::vector<std::vector<int64_t>> models;
-  if (!filtertest::RunModel("gamma_model.py", input.str(), &models)) GTEST_SKIP() << "python3 not available";
+  if (!filtertest::RunModel("gamma_model.py", input.str(), &models)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   ASSERT_EQ(models.size(), std::size(kCases));
   for (size_t n = 0; n < models.size(); ++n) {
     const TableCase& c = kCases[n];

@@ -20,6 +20,7 @@
 #include "imaging/filters/QonFParamClasses.h"
 #include "imaging/filters/QonFSepia.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -174,7 +175,7 @@ TEST_F(QonFBaseParamClassTest, WrittenFormMatchesTheHandWrittenBytesAndTheStruct
   EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + 96, bytes.begin() + 96 + 328), want);
 
   std::vector<std::vector<int64_t>> lines;
-  if (!Model("read '" + path + "'", &lines)) GTEST_SKIP() << "python3 not available";
+  if (!Model("read '" + path + "'", &lines)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   ASSERT_EQ(lines.size(), 2u);
   // id, version, outer size, record version, record size, data size,
   // enabled, reserved all zero, block words.
@@ -196,7 +197,7 @@ TEST_F(QonFBaseParamClassTest, WrittenFormMatchesTheHandWrittenBytesAndTheStruct
 
 TEST_F(QonFBaseParamClassTest, ListsReadInStreamOrderAtAPosition) {
   auto bytes = Fixture("three");
-  if (bytes.empty()) GTEST_SKIP() << "python3 not available";
+  if (bytes.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   {
     auto s = Stream(bytes);
     QonZList list;
@@ -235,7 +236,7 @@ TEST_F(QonFBaseParamClassTest, ListsReadInStreamOrderAtAPosition) {
 }
 
 TEST_F(QonFBaseParamClassTest, ReadersAnswerCorruptedRecordsWithAStatus) {
-  if (Fixture("three").empty()) GTEST_SKIP() << "python3 not available";
+  if (Fixture("three").empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   {
     // A 40-byte record header: its extra bytes are skipped.
     auto s = Stream(Fixture("wide"));

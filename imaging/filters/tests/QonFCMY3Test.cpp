@@ -17,6 +17,7 @@
 #include "imaging/filters/QonFCMY3.h"
 #include "imaging/filters/tests/CMY3TestSupport.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ TEST(QonFCMY3, ToneTablesEqualTheModelForRecordsOfEveryBranch) {
   std::string input;
   for (const auto& p : records) input += "tables" + Words(p) + "\n";
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("cmy3_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!filtertest::RunModel("cmy3_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), records.size());
   for (size_t k = 0; k < records.size(); ++k) {
     QonFCMY3 f;
@@ -161,7 +163,8 @@ TEST(QonFCMY3, LinesFollowTheFormulaAboveTheTableAndKeepTheFourthWord) {
     for (uint16_t v : words) input += ' ' + std::to_string(v);
     input += '\n';
   }
-  if (!filtertest::RunModel("cmy3_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!filtertest::RunModel("cmy3_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), 2u);
   for (size_t k = 0; k < 2; ++k) {
     const int32_t bits = k == 0 ? 48 : 64;
@@ -223,7 +226,7 @@ TEST(QonFCMY3, PrescanEqualsTheModelOnSmallImages) {
     std::vector<int32_t> record;
     std::string report;
     if (!ModelScan(c.pic, c.s, c.sx, c.sy, c.tx, c.ty, &record, &report))
-      GTEST_SKIP() << "python3 with numpy not available";
+      QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
     const Scan got = PreScan(c.pic, c.s, c.sx, c.sy, c.tx, c.ty);
     ASSERT_EQ(got.status, 0) << c.name;
     EXPECT_EQ(AllWords(got.out), record) << c.name;
@@ -263,7 +266,8 @@ TEST(QonFCMY3, ColourCorrectionNeedsTwelveOfTheBlocks) {
     const auto s = CMY3CorrectionSettings::Defaults();
     std::vector<int32_t> record;
     std::string report;
-    if (!ModelScan(pic, s, 1, 1, 300, 300, &record, &report)) GTEST_SKIP() << "python3 with numpy not available";
+    if (!ModelScan(pic, s, 1, 1, 300, 300, &record, &report))
+      QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
     const Scan got = PreScan(pic, s, 1, 1, 300, 300);
     EXPECT_EQ(AllWords(got.out), record) << n;
     EXPECT_EQ(got.report, report) << n;

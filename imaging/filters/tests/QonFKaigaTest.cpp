@@ -9,6 +9,7 @@
 #include "QonBasicLibs/colour/QonZHsvConversion.h"
 #include "imaging/filters/QonFKaiga.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -64,7 +65,8 @@ TEST(QonFKaiga, EqualsTheModelOnRandom48BitImages) {
     in << '\n';
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("kaiga_model.py", in.str(), &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!filtertest::RunModel("kaiga_model.py", in.str(), &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i)
     EXPECT_EQ(std::vector<int64_t>(ours[i].begin(), ours[i].end()), model[i]) << cases[i].name;

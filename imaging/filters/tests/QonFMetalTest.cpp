@@ -18,6 +18,7 @@
 #include "QonBasicLibs/colour/QonZHsvWeightMaps.h"
 #include "imaging/filters/QonFMetal.h"
 #include "imaging/filters/tests/ToneTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -141,7 +142,7 @@ TEST(QonFMetal, PixelRuleEqualsTheModelOverEveryColour) {
       }
   }
   const auto model = modelRun.get();
-  if (model.empty()) GTEST_SKIP() << "python3 with numpy not available";
+  if (model.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   EXPECT_EQ(ours.size(), 8u);
   for (const auto& [name, sums] : ours) {
     ASSERT_EQ(model.count(name), 1u) << name;
@@ -219,7 +220,7 @@ TEST(QonFMetal, PrescanEqualsTheModelInEveryFormat) {
   std::vector<std::vector<int64_t>> model;
   const bool ran = filtertest::RunModel("metal_model.py", in.str(), &model, "prescan '" + mapPath + "'");
   std::filesystem::remove_all(folder);
-  if (!ran) GTEST_SKIP() << "python3 with numpy not available";
+  if (!ran) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i) EXPECT_EQ(ours[i], model[i].at(0)) << i;
 }

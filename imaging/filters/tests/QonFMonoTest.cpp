@@ -8,6 +8,7 @@
 
 #include "imaging/filters/QonFMono.h"
 #include "imaging/filters/tests/ToneTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -39,7 +40,7 @@ std::vector<int32_t> Pixel(int32_t bits, std::vector<int32_t> samples, const Mon
 TEST(QonFMono, EqualsTheModelInEveryFormatAndKeepsTheFourthSample) {
   TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS();
   const auto model = tonetest::Model("mono");
-  if (model.empty()) GTEST_SKIP() << "python3 with numpy not available";
+  if (model.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   for (int32_t bits : {24, 32, 48, 64}) {
     const auto input = tonetest::Input(bits);
     auto pixels = input;

@@ -13,6 +13,7 @@
 
 #include "imaging/filters/QonFNxN.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -105,7 +106,8 @@ void ExpectModel(const std::vector<NxNCase>& cases, const Check& check = {}) {
     s << '\n';
   }
   std::vector<std::vector<int64_t>> models;
-  if (!filtertest::RunModel("nxn_model.py", s.str(), &models)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!filtertest::RunModel("nxn_model.py", s.str(), &models))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(models.size(), cases.size());
   for (size_t c = 0; c < cases.size(); ++c) {
     SCOPED_TRACE(cases[c].name);

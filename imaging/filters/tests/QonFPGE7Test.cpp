@@ -25,6 +25,7 @@
 #include "imaging/filters/tests/FilterTestSupport.h"
 #include "imaging/filters/tests/ToneTestSupport.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -107,7 +108,7 @@ TEST(QonFPGE7, BuiltInCurvesEqualTheModel) {
     std::vector<std::string> lines;
     while (std::getline(f, line)) lines.push_back(line);
     std::filesystem::remove_all(folder);
-    if (!ran || lines.empty()) GTEST_SKIP() << "python3 with numpy not available";
+    if (!ran || lines.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
 
     QonFPGE7 filter;
     ASSERT_EQ(Start(filter, 32, &p), 0);
@@ -131,7 +132,7 @@ TEST(QonFPGE7, BuiltInCurvesEqualTheModel) {
 TEST(QonFPGE7, EveryColourEqualsTheModelForTheDefaultsAndHalfStrength) {
   TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS();
   const auto model = tonetest::Model("pixels", "pge7_model.py");
-  if (model.empty()) GTEST_SKIP() << "python3 with numpy not available";
+  if (model.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const struct {
     const char* name;
     PGE7Param p;

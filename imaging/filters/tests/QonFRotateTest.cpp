@@ -13,6 +13,7 @@
 #include "imaging/filters/QonFRotate.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
 #include "imaging/filters/tests/ZoomTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -135,7 +136,8 @@ void ExpectModel(const std::vector<std::pair<Image, Case>>& cases, bool fixedPoi
     runs.push_back(std::move(r));
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("rotate_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy is not available";
+  if (!filtertest::RunModel("rotate_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& got = runs[i].samples;

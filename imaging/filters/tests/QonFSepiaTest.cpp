@@ -10,6 +10,7 @@
 #include "QonBasicLibs/colour/QonZHsvConversion.h"
 #include "imaging/filters/QonFSepia.h"
 #include "imaging/filters/tests/ToneTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ SepiaParam Sepia(int32_t h, int32_t lo, int32_t hi) {
 TEST(QonFSepia, EqualsTheModelInEveryFormatAndKeepsTheFourthSample) {
   TONETEST_SKIP_EVERY_COLOUR_UNDER_SANITIZERS();
   const auto model = tonetest::Model("sepia");
-  if (model.empty()) GTEST_SKIP() << "python3 with numpy not available";
+  if (model.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const struct {
     const char* name;
     bool two;  // QonFSepia2 with its defaults

@@ -11,6 +11,7 @@
 #include "imaging/filters/QonFParamClasses.h"
 #include "imaging/filters/QonFSharp.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ TEST(QonFSharp, KernelsEqualTheModelOfTheirConstruction) {
        << p.maxKernelSize << ' ' << p.kernelSize << ' ' << r.imageWidth << ' ' << r.imageHeight << '\n';
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("sharp_model.py", in.str(), &model)) GTEST_SKIP() << "python3 not available";
+  if (!filtertest::RunModel("sharp_model.py", in.str(), &model)) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   ASSERT_EQ(model.size(), records.size());
   for (size_t i = 0; i < records.size(); ++i) EXPECT_EQ(Ours(records[i]), model[i]) << records[i].name;
 }
@@ -177,7 +178,8 @@ TEST(QonFSharp, SharpenedLinesEqualTheConvolutionModelWithTheBuiltKernel) {
     in << '\n';
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("nxn_model.py", in.str(), &model)) GTEST_SKIP() << "python3 with numpy not available";
+  if (!filtertest::RunModel("nxn_model.py", in.str(), &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i)
     EXPECT_EQ(std::vector<int64_t>(ours[i].begin(), ours[i].end()), model[i]) << cases[i].name;

@@ -15,6 +15,7 @@
 #include "QonBasicLibs/colour/QonZHsvWeightMaps.h"
 #include "imaging/filters/QonFSkin.h"
 #include "imaging/filters/tests/FilterTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST(QonFSkin, AllFiveMembersEqualTheModel) {
   std::vector<std::vector<int64_t>> model;
   const bool ran = filtertest::RunModel("skin_model.py", in.str(), &model, "'" + a + "' '" + b + "'");
   std::filesystem::remove_all(folder);
-  if (!ran) GTEST_SKIP() << "python3 with numpy not available";
+  if (!ran) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), ours.size());
   for (size_t i = 0; i < ours.size(); ++i) {
     EXPECT_EQ(std::vector<int64_t>(ours[i].out.begin(), ours[i].out.end()), model[i]) << cases[i].name;

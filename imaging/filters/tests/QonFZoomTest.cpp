@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "imaging/filters/tests/ZoomTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -248,7 +249,8 @@ void ExpectModel(const std::vector<std::pair<Image, Config>>& cases, const char*
     input += zoomtest::ModelCase(cases[i].first, cases[i].second, results.back());
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("zoom_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy is not available";
+  if (!filtertest::RunModel("zoom_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), cases.size());
   for (size_t i = 0; i < cases.size(); ++i) {
     const std::vector<int32_t>& got = results[i].samples;
@@ -421,7 +423,7 @@ TEST(QonFZoomReduction, HalveRoundsDownPlainAndUpInSimd) {
 
 // Reductions by whole factors against ImageMagick's box filter.
 TEST(QonFZoomReduction, WholeFactorsAgreeWithImageMagickBox) {
-  if (std::system("convert -version > /dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick's convert is not installed";
+  if (std::system("convert -version > /dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const Image im = Picture(60, 60, 24, 5);
   const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("qon-zoom-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);

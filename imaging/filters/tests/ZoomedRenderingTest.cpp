@@ -15,6 +15,7 @@
 #include "imaging/filters/tests/NothrowRefusal.h"
 #include "imaging/filters/tests/ZoomTestSupport.h"
 #include "imaging/filters/tests/TccbPixelsTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -138,7 +139,8 @@ TEST_F(ZoomLineSourceTest, ZoomedPathEqualsModel) {
     got.push_back(samples);
   }
   std::vector<std::vector<int64_t>> model;
-  if (!filtertest::RunModel("zoom_model.py", input, &model)) GTEST_SKIP() << "python3 with numpy is not available";
+  if (!filtertest::RunModel("zoom_model.py", input, &model))
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   ASSERT_EQ(model.size(), got.size());
   for (size_t i = 0; i < got.size(); ++i) {
     ASSERT_EQ(model[i].size(), got[i].size()) << "case " << i;

@@ -22,6 +22,7 @@
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 // Xlib last.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -41,7 +42,7 @@ protected:
   void SetUp() override {
     XvfbFixture::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip is not installed: clipboard exchange tests skipped";
+    if (plat_test::FindOnPath("xclip").empty()) QON_SKIP_WITHOUT_TOOL("xclip", "xclip");
     ::setenv("DISPLAY", server_->Display().c_str(), 1);
     top.handler = [this](Probe&, uint32_t m, WParam w, LParam) -> std::optional<LResult> {
       if (m == kWmTimer && w == 77 && onTimer) onTimer();
@@ -328,7 +329,7 @@ TEST_F(ClipboardX11, FileListsGoOutAsUriListsAndOnlyLocalFileUrisComeIn) {
   // An independent decoder: python3's urllib.
   if (!plat_test::FindOnPath("python3").empty()) {
     PeerProcess py;
-    ASSERT_TRUE(py.Start({"python3", "-c",
+    ASSERT_TRUE(py.Start({QON_TEST_PYTHON, "-c",
                           "import sys, urllib.parse\n"
                           "for l in sys.stdin.read().split('\\r\\n'):\n"
                           "  if l: print(urllib.parse.unquote(urllib.parse.urlparse(l).path))\n"},

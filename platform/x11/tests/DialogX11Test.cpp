@@ -15,6 +15,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/tests/XvfbServer.h"
+#include "platform/tests/RequiredTool.h"
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -61,8 +62,8 @@ private:
 
 TEST(DialogX11, ModalDialogDrivenByXTestReturnsOkWithTheTypedText) {
   plat_test::XvfbServer server(1024, 768);
-  if (server.Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start): X11 dialog test skipped";
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+  if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   auto backend = X11Backend::Open(server.Display().c_str());
   ASSERT_TRUE(backend);
   backend->Install();

@@ -32,6 +32,7 @@
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 // Xlib last.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -166,7 +167,7 @@ protected:
   bool StartPeer(PeerProcess& peer, const char* mode, const std::string& path) {
     // Debian's python3, where python3-gi lives (another one may come first
     // on PATH).
-    std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : plat_test::FindOnPath("python3");
+    std::string python = std::string(QON_TEST_PYTHON);
     if (python.empty()) return false;
     script = std::filesystem::temp_directory_path() / ("qon-dnd-peer-" + std::to_string(::getpid()) + ".py");
     if (FILE* f = std::fopen(script.c_str(), "w")) {
@@ -264,7 +265,7 @@ TEST_F(DragDropX11, DragsBetweenOurWindowsInsideAnotherClientsFrameTakeTheDirect
 TEST_F(DragDropX11, AGtkProgramDropsAUriListOnOurTarget) {
   PeerProcess peer;
   if (!StartPeer(peer, "source", "file:///tmp/%E5%86%99%E7%9C%9F%201.jpg"))
-    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: XDND peer test skipped";
+    QON_SKIP_WITHOUT_TOOL("python3 with GTK 3", "python3-gi gir1.2-gtk-3.0");
   for (int attempt = 0; attempt < 2 && !recorder.dropped; ++attempt) {
     Driver d(server_->Display());
     d.Drag({480, 100}, {280, 120});
@@ -278,8 +279,7 @@ TEST_F(DragDropX11, AGtkProgramDropsAUriListOnOurTarget) {
 
 TEST_F(DragDropX11, OurDragOfAFileListReachesAGtkProgram) {
   PeerProcess peer;
-  if (!StartPeer(peer, "target", ""))
-    GTEST_SKIP() << "python3 with GTK 3 (python3-gi, gir1.2-gtk-3.0) cannot run: XDND peer test skipped";
+  if (!StartPeer(peer, "target", "")) QON_SKIP_WITHOUT_TOOL("python3 with GTK 3", "python3-gi gir1.2-gtk-3.0");
   dragData = std::make_unique<DataObject>();
   dragData->SetFileList({"/tmp/写真 2.jpg"});
   for (int attempt = 0; attempt < 2 && peer.Output().find("URIS") == std::string::npos; ++attempt) {

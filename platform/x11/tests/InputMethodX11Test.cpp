@@ -19,6 +19,7 @@
 #include "platform/tests/WindowTestUtil.h"
 #include "platform/x11/tests/PeerProcess.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 // Xlib last.
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -83,7 +84,7 @@ protected:
 
 TEST_F(InputMethodX11, DeadAcuteAndEComposeWithoutAServer) {
   Start("@im=none");
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   ASSERT_TRUE(backend_->InputMethodOpen()) << "Xlib's own input method did not open";
   EXPECT_FALSE(backend_->InputMethodFromServer());
   // A spare key code becomes the dead acute.
@@ -110,14 +111,14 @@ TEST_F(InputMethodX11, DeadAcuteAndEComposeWithoutAServer) {
 }
 
 TEST_F(InputMethodX11, UimAnthyComposesNihonIntoJapaneseWithThePreeditDrawnFirst) {
-  if (plat_test::FindOnPath("uim-xim").empty()) GTEST_SKIP() << "uim-xim is not installed: Japanese input test skipped";
+  if (plat_test::FindOnPath("uim-xim").empty()) QON_SKIP_WITHOUT_TOOL("uim-xim", "uim-xim");
   if (::access("/usr/share/anthy", F_OK) != 0 && ::access("/var/lib/anthy", F_OK) != 0)
-    GTEST_SKIP() << "anthy (uim-anthy) is not installed: Japanese input test skipped";
+    QON_SKIP_WITHOUT_TOOL("anthy", "uim-anthy");
   // uim-xim serves Japanese locales only: ja_JP.UTF-8 found, or built
   // once with localedef into a folder of the tests' own.
   std::string locpath;
   if (plat_test::RunAndRead({"locale", "-a"}).find("ja_JP.utf8") == std::string::npos) {
-    if (plat_test::FindOnPath("localedef").empty()) GTEST_SKIP() << "no ja_JP.UTF-8 locale and no localedef: skipped";
+    if (plat_test::FindOnPath("localedef").empty()) QON_SKIP_WITHOUT_TOOL("localedef", "libc-bin");
     locpath = std::string("/tmp/qon-locale-") + std::to_string(::getuid());
     std::string built = locpath + "/ja_JP.UTF-8";
     if (::access((built + "/LC_CTYPE").c_str(), F_OK) != 0) {
@@ -145,7 +146,7 @@ TEST_F(InputMethodX11, UimAnthyComposesNihonIntoJapaneseWithThePreeditDrawnFirst
   if (!locpath.empty()) env.Set("LOCPATH", locpath);
   env.Set("LC_ALL", "ja_JP.UTF-8");
   Start("@im=uim");
-  if (IsSkipped()) return;
+  if (IsSkipped() || HasFatalFailure()) return;
   // uim-xim comes after our window: the instantiate callback finds it.
   char home[] = "/tmp/qon-uim-XXXXXX";
   ASSERT_TRUE(::mkdtemp(home));

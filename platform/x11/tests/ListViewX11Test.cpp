@@ -13,6 +13,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
 #if QON_HAVE_XTEST
@@ -88,7 +89,7 @@ TEST_F(ListViewX11, DoubleClickGivesTheItemAndTheScreenShowsTheHeadlessPicture) 
   EXPECT_EQ(owner.notices.back(), (std::pair<uint32_t, int32_t>{plat::kNmDblClk, 3}));
   EXPECT_EQ(lv.GetNextItem(-1, plat::kLvniSelected), 3);
   Pump();
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   EXPECT_EQ(ScreenshotDifference(owner), 0);
 }
 #endif

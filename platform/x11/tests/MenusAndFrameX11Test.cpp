@@ -16,6 +16,7 @@
 #include "platform/StatusBar.h"
 #include "platform/ToolBar.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -74,7 +75,7 @@ protected:
 };
 
 TEST_F(FrameWindowX11, ManagedWithItsMinimumSizeStartsMaximisedAndShowsTheHeadlessPicture) {
-  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop (x11-utils) is not installed";
+  if (plat_test::FindOnPath("xprop").empty()) QON_SKIP_WITHOUT_TOOL("xprop", "x11-utils");
   Frame frame;
   ASSERT_TRUE(frame.CreateFrame("メインフレーム", Rect{0, 0, 900, 650}));
   frame.SetMinTrackSize(plat::Size{800, 600});
@@ -104,7 +105,7 @@ TEST_F(FrameWindowX11, ManagedWithItsMinimumSizeStartsMaximisedAndShowsTheHeadle
   ASSERT_TRUE(XGetWindowAttributes(Dpy(), backend_->XWindowOf(frame.Handle()), &attrs));
   EXPECT_FALSE(attrs.override_redirect);
   EXPECT_EQ(frame.GetWindowRect(), (Rect{0, 0, 1024, 768}));
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   EXPECT_EQ(ScreenshotDifference(frame), 0);
 }
 

@@ -13,6 +13,7 @@
 #include "platform/TreeView.h"
 #include "platform/tests/SquareImages.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -114,7 +115,7 @@ TEST_F(TreeViewX11, XTestClicksAndKeysExpandAndSelectAndTheScreenshotEqualsTheHe
   EXPECT_TRUE(expanding);
   EXPECT_EQ(selections, (std::vector<uint32_t>{plat::kTvcByMouse, plat::kTvcByKeyboard}));
   EXPECT_EQ(tree.ItemText(tree.GetNextItem(0, plat::kTvgnCaret)), "Scans");
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   EXPECT_EQ(ScreenshotDifference(host), 0);
 }
 
@@ -149,7 +150,7 @@ TEST_F(ComboBoxExX11, AnXTestClickDropsTheListAndTakesARowAndTheScreenshotsEqual
   EXPECT_FALSE(combo.Combo()->IsDropped());
   EXPECT_EQ(combo.SendMessage(plat::kCbGetCurSel), 2);
   EXPECT_NE(std::find(host.commands.begin(), host.commands.end(), plat::kCbnSelChange), host.commands.end());
-  if (!haveImport) GTEST_SKIP() << "import (ImageMagick) is not installed: no screenshots compared";
+  if (!haveImport) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   EXPECT_EQ(ScreenshotDifference(host), 0);
 }
 #endif

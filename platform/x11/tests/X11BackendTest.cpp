@@ -17,6 +17,7 @@
 #include "platform/MessageQueue.h"
 #include "platform/ModalLoop.h"
 #include "platform/x11/tests/XvfbFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>
@@ -75,7 +76,7 @@ protected:
 };
 
 TEST_F(X11Backend, TopLevelAndPopupMapWithTheirGeometry) {
-  if (plat_test::FindOnPath("xwininfo").empty()) GTEST_SKIP() << "xwininfo (x11-utils) is not installed";
+  if (plat_test::FindOnPath("xwininfo").empty()) QON_SKIP_WITHOUT_TOOL("xwininfo", "x11-utils");
   Painted main, popup;
   ASSERT_TRUE(main.Create(0, "main", plat::kWsVisible, Rect{50, 60, 370, 260}, {}));
   ASSERT_TRUE(popup.Create(plat::kWsExNoActivate, "", plat::kWsPopup | plat::kWsBorder, Rect{0, 0, 10, 10},
@@ -114,7 +115,7 @@ TEST_F(X11Backend, TopLevelAndPopupMapWithTheirGeometry) {
 }
 
 TEST_F(X11Backend, ImportReadsTheHeadlessRenderingBackByShmAndByXPutImage) {
-  if (plat_test::FindOnPath("import").empty()) GTEST_SKIP() << "import (ImageMagick) is not installed";
+  if (plat_test::FindOnPath("import").empty()) QON_SKIP_WITHOUT_TOOL("import", "imagemagick");
   ASSERT_TRUE(backend_->ShmAvailable()) << "Xvfb offers MIT-SHM";
   Painted w;
   ASSERT_TRUE(w.Create(0, "img", plat::kWsPopup | plat::kWsBorder | plat::kWsVisible, Rect{30, 40, 30 + 161, 40 + 93},
@@ -272,7 +273,7 @@ protected:
 }  // namespace
 
 TEST_F(X11Backend, CaptionedWindowsAreManagedDialogsAndPopupsStayUnmanaged) {
-  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop (x11-utils) is not installed";
+  if (plat_test::FindOnPath("xprop").empty()) QON_SKIP_WITHOUT_TOOL("xprop", "x11-utils");
   auto xprop = [&](const plat::Window& w) {
     return plat_test::RunAndRead({"env", "LC_ALL=C.UTF-8", "xprop", "-display", server_->Display(), "-id", Id(w)});
   };

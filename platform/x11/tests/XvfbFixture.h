@@ -15,6 +15,7 @@
 #include "platform/Window.h"
 #include "platform/x11/X11Backend.h"
 #include "platform/x11/tests/XvfbServer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace plat_test {
 
@@ -27,7 +28,7 @@ protected:
     server_ = nullptr;
   }
   void SetUp() override {
-    if (server_->Display().empty()) GTEST_SKIP() << "Xvfb is not installed (or did not start): X11 tests skipped";
+    if (server_->Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
     backend_ = plat::X11Backend::Open(server_->Display().c_str());
     ASSERT_TRUE(backend_) << "cannot open " << server_->Display();
     backend_->Install();

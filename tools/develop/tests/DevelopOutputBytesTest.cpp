@@ -2,6 +2,7 @@
 // from the time of writing, which blanked_digest.py blanks), and the same
 // on one core as on all of them.
 #include <gtest/gtest.h>
+#include "platform/tests/RequiredTool.h"
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -35,7 +36,7 @@ TEST(DevelopToolOutput, SampleJpegIsTheKnownBytesOnOneCoreAndOnAll) {
 #ifndef NDEBUG
   GTEST_SKIP() << "the known bytes are the optimised build's, and two develops take long unoptimised";
 #endif
-  if (Shell("command -v python3 taskset").empty()) GTEST_SKIP() << "python3 or taskset missing";
+  if (Shell("command -v python3 taskset").empty()) QON_SKIP_WITHOUT_TOOL("taskset or python3", "util-linux python3");
   char folder[] = "/tmp/qondigestXXXXXX";
   ASSERT_NE(::mkdtemp(folder), nullptr);
   const std::string dir = folder;
@@ -46,7 +47,7 @@ TEST(DevelopToolOutput, SampleJpegIsTheKnownBytesOnOneCoreAndOnAll) {
               " >/dev/null && echo done")
             .empty())
       return std::string("develop failed");
-    std::string d = Shell("python3 " + digest + " " + Quote(out));
+    std::string d = Shell(QON_TEST_PYTHON " " + digest + " " + Quote(out));
     while (!d.empty() && d.back() == '\n') d.pop_back();
     return d;
   };

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -129,16 +130,17 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   // Nothing but the output appears beside the raw file.
   EXPECT_EQ(Folder(), (std::vector<std::string>{"out.jpg", "sample.crw"}));
 
-  if (!HaveTool("djpeg") || !HaveTool("python3")) GTEST_SKIP() << "djpeg or python3 missing";
+  if (!HaveTool("djpeg") || !HaveTool("python3"))
+    QON_SKIP_WITHOUT_TOOL("djpeg or python3", "libjpeg-turbo-progs python3");
   const std::string ppm = folder_ + "/out.ppm";
   const Result dj = Shell("djpeg -pnm -outfile " + Quote(ppm) + " " + Quote(out) + " 2>&1");
   ASSERT_EQ(dj.exit, 0);
   EXPECT_EQ(dj.out, "");
   const std::string stats = Script("stats.py", kStats);
-  const auto ours = Lines(Shell("python3 " + Quote(stats) + " " + Quote(ppm)).out);
+  const auto ours = Lines(Shell(QON_TEST_PYTHON " " + Quote(stats) + " " + Quote(ppm)).out);
   ASSERT_TRUE(ours.count("size")) << "the decoded output has no size";
 
-  const auto walk = Lines(Shell("python3 " + Quote(Script("walk.py", kMakerNote)) + " " + Quote(out)).out);
+  const auto walk = Lines(Shell(QON_TEST_PYTHON " " + Quote(Script("walk.py", kMakerNote)) + " " + Quote(out)).out);
   ASSERT_TRUE(walk.count("note"));
   EXPECT_EQ(walk.at("note").substr(0, 30), "514f4e4d414b45524e4f5445303030");  // "QONMAKERNOTE000"
   // The maker's name with one blank after it.
@@ -160,13 +162,13 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
     }
   }
 
-  if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
+  if (!HaveTool("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   // LibRaw's develop of the same file with the camera's white balance, as
   // ours: the size within 2 % (it crops the sensor by its own table, 40
   // columns and 16 rows more than the file's image area) and each channel's
   // mean within a band around its mean, in the same order.
   ASSERT_EQ(Shell("dcraw_emu -w -o 1 -q 1 " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
-  const auto theirs = Lines(Shell("python3 " + Quote(stats) + " " + Quote(raw_ + ".ppm")).out);
+  const auto theirs = Lines(Shell(QON_TEST_PYTHON " " + Quote(stats) + " " + Quote(raw_ + ".ppm")).out);
   ASSERT_TRUE(theirs.count("size"));
   int ow = 0, oh = 0, tw = 0, th = 0;
   std::sscanf(ours.at("size").c_str(), "%d %d", &ow, &oh);
@@ -292,21 +294,19 @@ protected:
     std::error_code ec;
     if (!folder_.empty()) std::filesystem::remove_all(folder_, ec);
   }
-  // A python3 that has numpy: the one on the path, else the system's.
+  // The tests' python3 when it has numpy, else "".
   static std::string NumpyPython() {
-    for (const char* p : {"python3", "/usr/bin/python3"})
-      if (Shell(std::string(p) + " -c 'import numpy' >/dev/null 2>&1").exit == 0) return p;
+    if (Shell(QON_TEST_PYTHON " -c 'import numpy' >/dev/null 2>&1").exit == 0) return QON_TEST_PYTHON;
     return "";
   }
-  // Why the chart cannot be measured here, or "" when it can.
-  static std::string WhyNoChartMeasure(const std::string& python) {
+  // Why the chart cannot be measured here, or "" when it can (missing
+  // outside tools are the callers' to name).
+  static std::string WhyNoChartMeasure() {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
     return "colour figures are measured in the optimised build";
 #endif
-    if (python.empty()) return "python3 with numpy missing";
     if (!std::filesystem::exists(std::string(QON_COLOUR_TOOLS) + "/chart_de.py"))
       return std::string("no chart tool at ") + QON_COLOUR_TOOLS;
-    if (!HaveTool("convert") && !HaveTool("djpeg")) return "neither ImageMagick nor djpeg to decode";
     return "";
   }
   static std::string folder_, raw_, output_;
@@ -346,8 +346,11 @@ print('%f %f %f %f %f' % (s['mean_de00'], s['mean_de00_wb'], s['grey_mean_de00']
 TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
-  if (!HaveTool("dcraw_emu")) GTEST_SKIP() << "dcraw_emu missing";
+  if (const std::string why = WhyNoChartMeasure(); !why.empty()) GTEST_SKIP() << why;
+  if (python.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
+  if (!HaveTool("convert") && !HaveTool("djpeg"))
+    QON_SKIP_WITHOUT_TOOL("convert or djpeg", "imagemagick libjpeg-turbo-progs");
+  if (!HaveTool("dcraw_emu")) QON_SKIP_WITHOUT_TOOL("dcraw_emu", "libraw-bin");
   // Decoded by the curve the file's embedded profile states (gamma 2.2; its
   // linear toe lies below every patch).
   const ChartFigures ours = Measure(python, output_, "develop", "--trc gamma22", folder_ + "/ours.json");
@@ -399,8 +402,12 @@ TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
 TEST_F(DevelopedSample, ChartMatchesAnIndependentModelOfTheChain) {
   ASSERT_TRUE(developed_);
   const std::string python = NumpyPython();
-  if (const std::string why = WhyNoChartMeasure(python); !why.empty()) GTEST_SKIP() << why;
-  if (!HaveTool("unprocessed_raw") || !HaveTool("raw-identify")) GTEST_SKIP() << "LibRaw's tools missing";
+  if (const std::string why = WhyNoChartMeasure(); !why.empty()) GTEST_SKIP() << why;
+  if (python.empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
+  if (!HaveTool("convert") && !HaveTool("djpeg"))
+    QON_SKIP_WITHOUT_TOOL("convert or djpeg", "imagemagick libjpeg-turbo-progs");
+  if (!HaveTool("unprocessed_raw") || !HaveTool("raw-identify"))
+    QON_SKIP_WITHOUT_TOOL("unprocessed_raw or raw-identify", "libraw-bin");
   const Result r = Shell(python + " " + Quote(QON_SOURCE_DIR "/tools/develop/tests/chain_model.py") + " " +
                          Quote(raw_) + " " + Quote(output_) + " " +
                          Quote(QON_SOURCE_DIR "/resources/Default/CanonPowerShotG2.mvd") + " 31 " +
@@ -426,7 +433,7 @@ TEST_F(DevelopedSample, ChartMatchesAnIndependentModelOfTheChain) {
 TEST_F(DevelopedSample, EmbedsTheProfileOfItsToneCurve) {
   ASSERT_TRUE(developed_);
   if (!HaveTool("exiftool") || !HaveTool("identify") || !HaveTool("convert") || !HaveTool("tificc"))
-    GTEST_SKIP() << "exiftool, ImageMagick or tificc missing";
+    QON_SKIP_WITHOUT_TOOL("exiftool, tificc, identify or convert", "libimage-exiftool-perl liblcms2-utils imagemagick");
   const std::string icc = folder_ + "/embedded.icc";
   ASSERT_EQ(Shell("exiftool -b -icc_profile " + Quote(output_) + " > " + Quote(icc) + " 2>/dev/null").exit, 0);
   std::ifstream a(icc, std::ios::binary), b(QON_SOURCE_DIR "/resources/Profiles/sRGB.icc", std::ios::binary);

@@ -7,6 +7,7 @@
 #include "QonBasicLibs/QonY/text/CalendarDates.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMakerDataManager.h"
 #include "QonBasicLibs/QonY/text/tests/CalendarTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_test;
 
@@ -125,7 +126,7 @@ protected:
 };
 
 TEST_F(CalendarDates, MonthLengthsWeekdaysAndMondaysEqualPython) {
-  if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::ostringstream got;
   for (int y = 1900; y <= 2400; ++y)
     for (int m = 1; m <= 12; ++m) {
@@ -152,7 +153,7 @@ TEST_F(CalendarDates, EdgeDates) {
 }
 
 TEST_F(CalendarDates, BuiltInHolidaysEqualPythonModel) {
-  if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::string got;
   for (int y = 1975; y <= 2040; ++y)
     for (int m = 1; m <= 12; ++m) got += std::to_string(y) + " " + std::to_string(m) + Holidays(y, m) + "\n";
@@ -162,7 +163,7 @@ TEST_F(CalendarDates, BuiltInHolidaysEqualPythonModel) {
 }
 
 TEST_F(CalendarDates, BuiltInHolidayCases) {
-  if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::vector<std::string> utf8 = {"元日", "成人の日", "国民の休日", "振替", "憲法記念日", "みどりの日", "こどもの日",
                                         "春分の日", "敬老の日", "秋分の日", "文化の日", "勤労感謝の日"};
   const std::vector<std::string> cp = Cp932(utf8);

@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "QonBasicLibs/QonY/text/tests/CalendarDrawingTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_drawing_test;
 using namespace calendar_maker_test;
@@ -72,7 +73,7 @@ TEST(CalendarDrawing, EmptyTextDrawsNothing) {
 // equals our memory context's path of the text turned by the rotation
 // formula, as numpy computes it.
 TEST(CalendarDrawing, TurnedTextBoundsAndPath) {
-  if (NumpyPython().empty()) GTEST_SKIP() << "python3-numpy missing";
+  if (NumpyPython().empty()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const auto font = TestFont();
   ASSERT_NE(font, nullptr);
   const std::string reference = "30000";

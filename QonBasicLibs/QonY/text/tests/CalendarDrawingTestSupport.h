@@ -19,7 +19,7 @@ namespace calendar_drawing_test {
 // when there is none.
 inline std::string NumpyPython() {
   static const std::string py = [] {
-    for (const char* c : {"python3", "/usr/bin/python3"})
+    for (const char* c : {QON_TEST_PYTHON})
       if (system((std::string(c) + " -I -c 'import numpy' >/dev/null 2>&1").c_str()) == 0) return std::string(c);
     return std::string();
   }();

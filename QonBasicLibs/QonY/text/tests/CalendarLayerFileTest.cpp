@@ -18,6 +18,7 @@
 #include "QonBasicLibs/drawing/LookUpTableHolder.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -32,7 +33,8 @@ protected:
     std::vector<uint8_t> data(m.GetCalendarData(nullptr));
     m.GetCalendarData(data.data());
     qon_gdi_test::WriteBytes(dir + "/calendar", data);
-    const std::string cmd = "python3 -I -S '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/calendar_block.py' '" +
+    const std::string cmd = QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR
+                                            "/../QonBasicLibs/QonY/text/tests/calendar_block.py' '" +
                             dir + "/named' '" + dir + "/calendar' " + std::to_string(count) + " " +
                             std::to_string(fade) + " " + std::to_string(scale);
     EXPECT_EQ(qon_gdi_test::RunCommand(cmd), "ok\n");
@@ -78,7 +80,7 @@ protected:
 };
 
 TEST_F(CalendarLayerFile, NamedDataIsFoundByItsWholeName) {
-  if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!qon_gdi_test::HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::vector<uint8_t> named = NamedData(1, 0, 1.0);
   const std::vector<uint8_t> block = Block(named);
   const std::string path = Container(named);
@@ -111,7 +113,7 @@ TEST_F(CalendarLayerFile, NamedDataIsFoundByItsWholeName) {
 }
 
 TEST_F(CalendarLayerFile, CalendarsAreBuiltAboveTheBaseAndTheLayer) {
-  if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!qon_gdi_test::HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const struct {
     int32_t count, fade;
     double scale;
@@ -170,7 +172,7 @@ TEST_F(CalendarLayerFile, CalendarsAreBuiltAboveTheBaseAndTheLayer) {
 // calendar. The photo becomes opaque; the text gets its edge; the
 // calendars are built above.
 TEST_F(CalendarLayerFile, WholeFileThroughTheLayerLoader) {
-  if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!qon_gdi_test::HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   // One and two calendar records: each gives its four objects, in file
   // order, above the one base.
   for (int32_t count : {1, 2}) {

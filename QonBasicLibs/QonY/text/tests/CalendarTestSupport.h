@@ -13,14 +13,14 @@
 namespace calendar_test {
 
 inline bool HavePython3() {
-  static const bool have = system("python3 -I -S -c 'import calendar, datetime' >/dev/null 2>&1") == 0;
+  static const bool have = system(QON_TEST_PYTHON " -I -S -c 'import calendar, datetime' >/dev/null 2>&1") == 0;
   return have;
 }
 
 // Runs the script file with python3 and answers its standard output.
 inline std::string RunPython3(const std::string& script) {
   std::string out;
-  FILE* p = popen(("python3 -I -S '" + script + "'").c_str(), "r");
+  FILE* p = popen((QON_TEST_PYTHON " -I -S '" + script + "'").c_str(), "r");
   if (!p) return out;
   char buf[65536];
   size_t n;
@@ -43,8 +43,10 @@ inline void WriteCp932(const std::string& path, const std::string& utf8) {
   if (ascii) return WriteBytes(path, utf8);  // the same bytes in both
   const std::string src = path + ".utf8";
   WriteBytes(src, utf8);
-  const std::string cmd = "python3 -I -S -c \"import sys; open(sys.argv[2],'wb').write(open(sys.argv[1],encoding='utf-8')"
-                          ".read().encode('cp932'))\" '" + src + "' '" + path + "'";
+  const std::string cmd = QON_TEST_PYTHON
+                          " -I -S -c \"import sys; open(sys.argv[2],'wb').write(open(sys.argv[1],encoding='utf-8')"
+                          ".read().encode('cp932'))\" '" +
+                          src + "' '" + path + "'";
   ASSERT_EQ(system(cmd.c_str()), 0);
   std::filesystem::remove(src);
 }

@@ -13,6 +13,7 @@
 #include "QonBasicLibs/QonY/text/tests/QonYMetalTestSupport.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "platform/CpuFeatures.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -89,7 +90,7 @@ LogoSharpParam Metallic() {
 class QonFLogoSharp : public TestTempFolder {};
 
 TEST_F(QonFLogoSharp, EvaluationsEqualANumpyConvolution) {
-  if (!qon_metal_test::HaveNumpy()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!qon_metal_test::HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   constexpr int32_t kW = 40, kH = 7;
   std::mt19937 rng(183);
   std::vector<uint16_t> image(size_t(kW) * kH);

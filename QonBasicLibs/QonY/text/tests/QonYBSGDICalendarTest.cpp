@@ -7,6 +7,7 @@
 #include "QonBasicLibs/QonY/text/QonYCalendarData.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMetafile.h"
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -66,8 +67,8 @@ TEST_F(QonYBSGDICalendar, MakeCalendarBoundsThePageAndHandsOutLayers) {
     std::vector<uint8_t> bits(o->GetPicture()->GetBits(0, nullptr));
     o->GetPicture()->GetBits(uint32_t(bits.size()), bits.data());
     qon_gdi_test::WriteBytes(dir + "/page.emf", bits);
-    const std::string out = qon_gdi_test::RunCommand("python3 -I -S '" QON_RESOURCES_DIR
-                                                     "/../platform/tests/emf_check.py' '" + dir + "/page.emf'");
+    const std::string out = qon_gdi_test::RunCommand(
+        QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../platform/tests/emf_check.py' '" + dir + "/page.emf'");
     EXPECT_NE(out.find("bounds 10 20 410 320\n"), std::string::npos) << out;
     EXPECT_NE(out.find("problems 0"), std::string::npos) << out;
   }
@@ -84,7 +85,7 @@ TEST_F(QonYBSGDICalendar, MakeCalendarBoundsThePageAndHandsOutLayers) {
 // file is missing): every field read, the picture bits and the inside
 // copy taken, the background mode 0.
 TEST_F(QonYBSGDICalendar, PythonWrittenVersionOneChunkReads) {
-  if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!qon_gdi_test::HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   plat::EnhMetafile* pic = Record(30, 20, [](plat::DeviceContext* dc) { Box(dc, 0xFF, 1, 1, 9, 9); });
   ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/p.emf", pic->Bits()));
   const size_t picSize = pic->Bits().size();
@@ -100,7 +101,8 @@ TEST_F(QonYBSGDICalendar, PythonWrittenVersionOneChunkReads) {
   model->GetMaker()->SetTitleColour(0xFF112233u);
   model->GetMaker()->GetLayoutData(layout.data());
   ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/layout", layout));
-  const std::string py = "python3 -I -S '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/calendar_data.py' ";
+  const std::string py =
+      QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/calendar_data.py' ";
   const std::string missing = dir + "/gone.emf";
   ASSERT_EQ(qon_gdi_test::RunCommand(py + "write '" + dir + "/data' '" + dir + "/layout' '" + dir + "/p.emf' '" +
                                      missing + "'"),

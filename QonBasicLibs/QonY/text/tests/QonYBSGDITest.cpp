@@ -7,6 +7,7 @@
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
 #include "QonBasicLibs/drawing/LayerImageFile.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(QonYBSGDI, ExtentTurnsWithTheAngle) {
 // the unturned render, byte for byte (the mirrors apply to the picture
 // before it is turned).
 TEST_F(QonYBSGDI, TurnsAndMirrorsEqualAnIndependentTransform) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const auto picture = [] {
     return Record(36, 20, [](plat::DeviceContext* dc) {
       Box(dc, plat::Rgb(200, 0, 0), 0, 0, 12, 6);
@@ -151,7 +152,7 @@ TEST_F(QonYBSGDI, RepetitionWithAndWithoutPartialCopies) {
 // byte for byte (copies and whole periods counted from the far end of a
 // reversed axis).
 TEST_F(QonYBSGDI, RepeatedDisplayTurnsAndMirrorsAsOnePicture) {
-  if (std::system("command -v convert >/dev/null 2>&1") != 0) GTEST_SKIP() << "ImageMagick missing";
+  if (std::system("command -v convert >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const auto picture = [] {
     return Record(16, 8, [](plat::DeviceContext* dc) {
       Box(dc, plat::Rgb(90, 90, 90), 0, 0, 16, 8);
@@ -277,7 +278,7 @@ TEST_F(QonYBSGDI, RecordVersions) {
 }
 
 TEST_F(QonYBSGDI, MetafileFilesLoadThroughTheLayerLoaderAndDraw) {
-  ASSERT_TRUE(MakeWmfFixtures()) << "python3 missing";
+  ASSERT_TRUE(MakeWmfFixtures()) << QON_TEST_PYTHON " missing";
   plat::EnhMetafile* mf = Record(30, 20, [](plat::DeviceContext* dc) { Box(dc, plat::Rgb(0, 0, 255), 2, 2, 12, 12); });
   ASSERT_TRUE(qon_gdi_test::WriteBytes(dir + "/pic.emf", mf->Bits()));
   plat::DeleteEnhMetaFile(mf);

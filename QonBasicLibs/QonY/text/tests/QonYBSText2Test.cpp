@@ -16,6 +16,7 @@
 #include "QonBasicLibs/QonY/text/tests/QonYBSTextTestSupport.h"
 #include "QonBasicLibs/drawing/LayerImageFile.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -74,7 +75,7 @@ protected:
 };
 
 TEST_F(QonYBSText2, RecordDecodesIndependentlyAndReadsBack) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   struct Variant {
     const char* name;
     int32_t fillMode;
@@ -170,7 +171,7 @@ TEST_F(QonYBSText2, RecordDecodesIndependentlyAndReadsBack) {
 }
 
 TEST_F(QonYBSText2, PythonWrittenRecordsByVersionAndPlace) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   Layer2 s(NewImage());
   ASSERT_EQ(s.SetText("Ab"), 0);
   ASSERT_EQ(s.SetPlacement(QonZScaleOffset(2.0, QonZPoint(5, 7)), nullptr), 0);

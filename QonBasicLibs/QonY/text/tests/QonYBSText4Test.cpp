@@ -17,6 +17,7 @@
 #include "QonBasicLibs/drawing/DrawingObjectFactory.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -78,7 +79,7 @@ protected:
 };
 
 TEST_F(QonYBSText4Record, VersionFourBothWays) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::unique_ptr<Layer4> t = New();
   ASSERT_NE(t, nullptr);
   t->SetFaceName("IPAPGothic", 1);
@@ -139,7 +140,7 @@ TEST_F(QonYBSText4Record, VersionFourBothWays) {
 }
 
 TEST_F(QonYBSText4Record, PythonWrittenAndCutRecords) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   std::unique_ptr<Layer4> s = New();
   ASSERT_EQ(s->SetText("Ab"), 0);
   ASSERT_EQ(s->SetPlacement(QonZScaleOffset(2.0, QonZPoint(5, 7)), nullptr), 0);

@@ -15,6 +15,7 @@
 
 #include "QonBasicLibs/QonY/text/tests/QonYBSTextTestSupport.h"
 #include "QonBasicLibs/drawing/DrawingObjectFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -35,7 +36,7 @@ protected:
 };
 
 TEST_F(QonYBSText, RecordDecodesIndependentlyAndReadsBackToTheSamePixels) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   Layer t(NewImage());
   t.SetFaceName("IPAPGothic", 0);
   t.SetTextColour(0xFF0A141Eu);  // B 0x1E, G 0x14, R 0x0A
@@ -85,7 +86,7 @@ TEST_F(QonYBSText, RecordDecodesIndependentlyAndReadsBackToTheSamePixels) {
 }
 
 TEST_F(QonYBSText, PythonWrittenRecordsByVersionAndPlace) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   // A line too wide for the outline limit: the build shrinks the font, so
   // layoutScale differs from 1.
   const std::string text(40, 'W');

@@ -27,10 +27,9 @@
 
 namespace qon_text_test {
 
-inline std::string RecordTool() {
-  std::string here = __FILE__;
-  return here.substr(0, here.rfind('/')) + "/text_layer_records.py";
-}
+// The reader beside this header, named from the source tree (__FILE__ may
+// be relative to the build folder when the compiler cache rewrites paths).
+inline std::string RecordTool() { return QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/text_layer_records.py"; }
 
 inline std::string Hex(const std::vector<uint8_t>& d) {
   std::string s;
@@ -76,7 +75,7 @@ inline std::vector<std::string> Tool(const std::string& dir, const std::vector<T
       o << j.mode << '\t' << json << '\t' << Hex(j.input) << '\n';
     }
   }
-  FILE* p = popen(("python3 " + RecordTool() + " < " + in).c_str(), "r");
+  FILE* p = popen((QON_TEST_PYTHON " " + RecordTool() + " < " + in).c_str(), "r");
   if (!p) return {};
   std::string out;
   char buf[4096];

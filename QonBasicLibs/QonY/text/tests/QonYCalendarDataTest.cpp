@@ -10,6 +10,7 @@
 #include "QonBasicLibs/QonY/text/QonYCalendarMaker.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMetafile.h"
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -47,9 +48,9 @@ protected:
   }
   std::map<std::string, std::string> PythonRead(const std::vector<uint8_t>& block) {
     WriteBytes(dir + "/block", block);
-    std::istringstream in(qon_gdi_test::RunCommand("python3 -I -S '" QON_RESOURCES_DIR
-                                                   "/../QonBasicLibs/QonY/text/tests/calendar_data.py' read '" +
-                                                   dir + "/block'"));
+    std::istringstream in(qon_gdi_test::RunCommand(
+        QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/calendar_data.py' read '" + dir +
+        "/block'"));
     std::map<std::string, std::string> out;
     std::string line;
     int pictures = 0;
@@ -75,7 +76,7 @@ TEST_F(QonYCalendarData, Sizes) {
 }
 
 TEST_F(QonYCalendarData, AnIndependentReaderAndWriterAgree) {
-  if (!qon_gdi_test::HavePython3()) GTEST_SKIP() << "python3 missing";
+  if (!qon_gdi_test::HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::vector<uint8_t> a = Picture("a.emf", 30), b = Picture("b.emf", 60);
   QonYCalendarMaker m;
   m.SetPagePicturePath((dir + "/a.emf").c_str());
@@ -94,9 +95,9 @@ TEST_F(QonYCalendarData, AnIndependentReaderAndWriterAgree) {
   m.GetLayoutData(layout.data());
   WriteBytes(dir + "/layout", layout);
   const std::string missing = dir + "/gone.emf";
-  ASSERT_EQ(qon_gdi_test::RunCommand("python3 -I -S '" QON_RESOURCES_DIR
-                                     "/../QonBasicLibs/QonY/text/tests/calendar_data.py' write '" + dir + "/theirs' '" +
-                                     dir + "/layout' '" + dir + "/b.emf' '" + missing + "'"),
+  ASSERT_EQ(qon_gdi_test::RunCommand(QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR
+                                                     "/../QonBasicLibs/QonY/text/tests/calendar_data.py' write '" +
+                                     dir + "/theirs' '" + dir + "/layout' '" + dir + "/b.emf' '" + missing + "'"),
             "ok\n");
   const std::vector<uint8_t> theirs = ReadBytes(dir + "/theirs");
   QonYCalendarMaker back;

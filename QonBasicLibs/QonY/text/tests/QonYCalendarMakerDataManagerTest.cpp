@@ -6,6 +6,7 @@
 #include "QonBasicLibs/QonY/text/CalendarDates.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMakerDataManager.h"
 #include "QonBasicLibs/QonY/text/tests/CalendarTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_test;
 using M = QonYCalendarMakerDataManager;
@@ -15,7 +16,7 @@ namespace {
 class QonYCalendarMakerDataManager : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+    if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     path_ = dir_.path + "/CalendarData.ini";
     M::SetFilePath(path_.c_str());
     M::SetDefaults();

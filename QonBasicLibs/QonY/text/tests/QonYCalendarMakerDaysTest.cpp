@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "QonBasicLibs/QonY/text/tests/QonYCalendarMakerTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_maker_test;
 using Days = tagQONYCALENDARMAKER_ELEMENT_DAYS;
@@ -18,7 +19,7 @@ constexpr QonYCalendarColour kWeekday = QonYMakeCalendarColour(1, 1, 1), kSaturd
 class QonYCalendarMakerDays : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+    if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     // The schedule file of the test's own folder; the first date fixes it.
     ::QonYSchedule::ResetFolderForTesting();
     WriteBytes(dir_.path + "/Schedule.ini",

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "QonBasicLibs/QonY/text/tests/QonYCalendarMakerTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_maker_test;
 
@@ -9,7 +10,7 @@ namespace {
 class QonYCalendarMakerLabels : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+    if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   }
 };
 

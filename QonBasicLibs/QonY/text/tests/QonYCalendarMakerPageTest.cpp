@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "QonBasicLibs/QonY/text/tests/CalendarDrawingTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_drawing_test;
 using namespace calendar_maker_test;
@@ -150,7 +151,8 @@ TEST_F(QonYCalendarMakerPage, ListPageSteps) {
 TEST_F(QonYCalendarMakerPage, RenderMatchesAnOutsideRenderer) {
   if (system("command -v emf2svg-conv >/dev/null && command -v rsvg-convert >/dev/null && command -v convert >/dev/null") != 0 ||
       NumpyPython().empty())
-    GTEST_SKIP() << "emf2svg-conv, rsvg-convert, ImageMagick or python3-numpy missing";
+    QON_SKIP_WITHOUT_TOOL("emf2svg-conv, rsvg-convert, convert or python3 with numpy",
+                          "emf2svg librsvg2-bin imagemagick python3-numpy");
   m_.SetDayPicturePath(day_.c_str());
   QonYCalendarMetafile mf = m_.MakePage(2000, 4, nullptr, nullptr, nullptr, nullptr);
   WriteMetafile(dir_.path + "/april.emf", mf);

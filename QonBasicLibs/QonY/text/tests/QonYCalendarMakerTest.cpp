@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "QonBasicLibs/QonY/text/tests/QonYCalendarMakerTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_maker_test;
 using DM = QonYCalendarMakerDataManager;
@@ -14,7 +15,7 @@ namespace {
 class QonYCalendarMaker : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+    if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   }
 };
 

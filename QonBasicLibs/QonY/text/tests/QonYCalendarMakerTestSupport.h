@@ -126,8 +126,8 @@ assert len(hdr) == hdr_size, len(hdr)
 open(path, 'wb').write(hdr + body)
 )PY");
   char cmd[1024];
-  snprintf(cmd, sizeof cmd, "python3 -I -S '%s' '%s' %d %d %d %d %d", script.c_str(), path.c_str(), left, top, right,
-           bottom, commentBytes);
+  snprintf(cmd, sizeof cmd, QON_TEST_PYTHON " -I -S '%s' '%s' %d %d %d %d %d", script.c_str(), path.c_str(), left, top,
+           right, bottom, commentBytes);
   ASSERT_EQ(system(cmd), 0);
 }
 

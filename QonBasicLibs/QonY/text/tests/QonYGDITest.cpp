@@ -10,6 +10,7 @@
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
 #include "platform/Bitmap.h"
 #include "platform/WinMetafile.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -36,7 +37,7 @@ std::string OutsideComparison(const plat::EnhMetafile* mf, int32_t w, int32_t h,
   const std::string tests = QON_RESOURCES_DIR "/../QonBasicLibs/QonY/text/tests/";
   std::string emf = base + ".emf";
   if (deviceUnits) {
-    if (qon_gdi_test::RunCommand("python3 -I -S '" + tests + "emf_device_units.py' '" + emf + "' '" + base +
+    if (qon_gdi_test::RunCommand(QON_TEST_PYTHON " -I -S '" + tests + "emf_device_units.py' '" + emf + "' '" + base +
                                  ".dev.emf'")
             .rfind("records ", 0) != 0)
       return "";
@@ -65,7 +66,8 @@ TEST_F(QonYGDI, RecordedPictureMatchesAnOutsideRenderer) {
   if (std::system("command -v emf2svg-conv >/dev/null && command -v rsvg-convert >/dev/null && "
                   "command -v convert >/dev/null") != 0 ||
       NumpyPython().empty())
-    GTEST_SKIP() << "emf2svg-conv, rsvg-convert, ImageMagick or python3-numpy missing";
+    QON_SKIP_WITHOUT_TOOL("emf2svg-conv, rsvg-convert, convert or python3 with numpy",
+                          "emf2svg librsvg2-bin imagemagick python3-numpy");
   plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
   constexpr int32_t kW = 200, kH = 150;
   const plat::Rect text{120, 100, 199, 149};  // where the text may lie
@@ -175,7 +177,8 @@ TEST_F(QonYGDI, WidePensAndANestedPlayMatchAnOutsideRenderer) {
   if (std::system("command -v emf2svg-conv >/dev/null && command -v rsvg-convert >/dev/null && "
                   "command -v convert >/dev/null") != 0 ||
       calendar_drawing_test::NumpyPython().empty())
-    GTEST_SKIP() << "emf2svg-conv, rsvg-convert, ImageMagick or python3-numpy missing";
+    QON_SKIP_WITHOUT_TOOL("emf2svg-conv, rsvg-convert, convert or python3 with numpy",
+                          "emf2svg librsvg2-bin imagemagick python3-numpy");
   const plat::ColorRef red = plat::Rgb(200, 0, 0), blue = plat::Rgb(0, 0, 200), green = plat::Rgb(0, 130, 0),
                        black = plat::Rgb(0, 0, 0), teal = plat::Rgb(0, 120, 120);
   plat::EnhMetafile* inner = Record(100, 60, [&](plat::DeviceContext* dc) {
@@ -253,7 +256,7 @@ TEST_F(QonYGDI, WidePensAndANestedPlayMatchAnOutsideRenderer) {
 }
 
 TEST_F(QonYGDI, PlaceableHeaderCases) {
-  ASSERT_TRUE(MakeWmfFixtures()) << "python3 missing";
+  ASSERT_TRUE(MakeWmfFixtures()) << QON_TEST_PYTHON " missing";
   const std::vector<uint8_t> raw = qon_gdi_test::ReadBytes(dir + "/rectangle.raw.wmf");
   const struct {
     const char* what;
@@ -331,7 +334,7 @@ TEST_F(QonYGDI, LoadsReplaceThePictureEvenWhenTheyFail) {
 // Tiles played through the clip window put together equal the whole
 // picture played at once, for both kinds of metafile.
 TEST_F(QonYGDI, ClippedTilesMakeTheWholePicture) {
-  ASSERT_TRUE(MakeWmfFixtures()) << "python3 missing";
+  ASSERT_TRUE(MakeWmfFixtures()) << QON_TEST_PYTHON " missing";
   const std::vector<uint8_t> wmf = qon_gdi_test::ReadBytes(dir + "/polygon.raw.wmf");
   plat::EnhMetafile* emf = Record(64, 48, [](plat::DeviceContext* dc) {
     Box(dc, 0x0000FF, 5, 5, 40, 20);

@@ -56,7 +56,7 @@ inline std::string RunCommand(const std::string& cmd) {
   return out;
 }
 
-inline bool HavePython3() { return std::system("python3 -I -S -c 'import struct' >/dev/null 2>&1") == 0; }
+inline bool HavePython3() { return std::system(QON_TEST_PYTHON " -I -S -c 'import struct' >/dev/null 2>&1") == 0; }
 
 inline std::vector<uint8_t> ReadBytes(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -109,8 +109,9 @@ protected:
   static QonYBSGDI* NewObject() { return new QonYBSGDI(NewImage()); }
   // The Windows metafile fixtures in dir (false without python3).
   bool MakeWmfFixtures() {
-    return HavePython3() && RunCommand("python3 -I -S '" QON_RESOURCES_DIR "/../platform/tests/metafile_fixtures.py' '" + dir +
-                                       "'") == "ok\n";
+    return HavePython3() &&
+           RunCommand(QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../platform/tests/metafile_fixtures.py' '" + dir +
+                      "'") == "ok\n";
   }
 
   // The BGRA pixels (as 32-bit values) the object paints into rect of a new

@@ -11,10 +11,10 @@
 
 namespace qon_metal_test {
 
-constexpr const char* kPython = "/usr/bin/python3";
+constexpr const char* kPython = QON_TEST_PYTHON;
 
-inline bool HavePython() { return std::system("/usr/bin/python3 -c 1 >/dev/null 2>&1") == 0; }
-inline bool HaveNumpy() { return std::system("/usr/bin/python3 -c 'import numpy' >/dev/null 2>&1") == 0; }
+inline bool HavePython() { return std::system(QON_TEST_PYTHON " -c 1 >/dev/null 2>&1") == 0; }
+inline bool HaveNumpy() { return std::system(QON_TEST_PYTHON " -c 'import numpy' >/dev/null 2>&1") == 0; }
 
 // Runs the program with the input on its standard input; its output.
 inline std::string RunPython(const std::string& dir, const std::string& program, const std::string& input) {

@@ -6,6 +6,7 @@
 #include "QonBasicLibs/QonY/text/QonYSchedule.h"
 #include "QonBasicLibs/QonY/text/tests/CalendarTestSupport.h"
 #include "platform/DynamicLibrary.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace calendar_test;
 
@@ -22,7 +23,7 @@ const std::vector<std::string>& Fixture() {
 class QonYSchedule : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HavePython3()) GTEST_SKIP() << "python3 missing";
+    if (!HavePython3()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     ::QonYSchedule::ResetFolderForTesting();
     std::string fixture;
     for (const std::string& line : Fixture()) fixture += line + "\r\n";

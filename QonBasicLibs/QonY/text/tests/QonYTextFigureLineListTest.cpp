@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZFileFormatMemory.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -56,7 +57,7 @@ protected:
 };
 
 TEST_F(QonYTextFigureLineList, StreamFormAgreesWithPythonBothWays) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const std::vector<Pairs> lists = {{}, {{-1, -1}}, {{0, 3}, {4, 4}, {-1, -1}, {5, 2147483647}}};
   std::vector<ToolJob> jobs;
   for (const Pairs& p : lists) {
@@ -66,7 +67,7 @@ TEST_F(QonYTextFigureLineList, StreamFormAgreesWithPythonBothWays) {
     jobs.push_back({"lines", json + "]", {}});
   }
   const std::vector<std::string> out = Tool(dir, jobs);
-  ASSERT_EQ(out.size(), lists.size()) << "python3 packed the lists";
+  ASSERT_EQ(out.size(), lists.size()) << QON_TEST_PYTHON " packed the lists";
   for (size_t k = 0; k < lists.size(); ++k) {
     SCOPED_TRACE(k);
     List l;

@@ -15,6 +15,7 @@
 #include "QonBasicLibs/QonY/text/tests/QonYTextMaker2TestSupport.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -92,7 +93,8 @@ protected:
 }  // namespace
 
 TEST_F(QonYTextMaker2Label, MatchesImageMagickAtFactorsOneAndTwo) {
-  if (!HaveConvert() || access(kFontFile, R_OK) != 0) GTEST_SKIP() << "ImageMagick or the font file is missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
+  if (access(kFontFile, R_OK) != 0) QON_SKIP_WITHOUT_TOOL(kFontFile, "fonts-ipafont-gothic");
   QonYTextMaker2 m;
   m.SetFaceName("IPAPGothic");
   m.textColour[0] = m.textColour[1] = m.textColour[2] = 0, m.textColour[3] = 255;

@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "platform/DeviceContext.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -181,7 +182,7 @@ TEST_F(QonYTextMaker2Outline, RightAngleSwapsAxes) {
 }
 
 TEST_F(QonYTextMaker2Outline, GeneralRotationAgainstModel) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   ASSERT_EQ(m.MakeOutline(nullptr, "Ag", 1), 1);
   std::ostringstream in;
   in << m.pathPoints.size() << "\n";
@@ -207,7 +208,7 @@ print(" ".join("%d %d" % (x - mx, y - my) for x, y in out))
 }
 
 TEST_F(QonYTextMaker2Outline, ShapesAgainstModel) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const int32_t W = 1003, H = 301;
   std::vector<plat::Point> rect;
   for (int32_t x = 0; x <= W; x += 59) rect.push_back({x, 0});

@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZFileFormatMemory.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_text_test;
 
@@ -60,7 +61,7 @@ protected:
 };
 
 TEST_F(QonYTextMaker2Records, PythonReaderDecodesTheParts) {
-  if (!HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   const QonYTextMaker2 m = Built();
   const std::vector<uint8_t> data = Parts(m);
   std::string hex;

@@ -13,14 +13,14 @@
 
 namespace qon_text_test {
 
-inline bool HavePython() { return std::system("python3 -c 1 >/dev/null 2>&1") == 0; }
+inline bool HavePython() { return std::system(QON_TEST_PYTHON " -c 1 >/dev/null 2>&1") == 0; }
 
 // Runs the program with the input on its standard input; its output.
 inline std::string RunPython(const std::string& dir, const std::string& program, const std::string& input) {
   const std::string py = dir + "/model.py", in = dir + "/model.in";
   std::ofstream(py) << program;
   std::ofstream(in) << input;
-  FILE* p = popen(("python3 " + py + " < " + in).c_str(), "r");
+  FILE* p = popen((QON_TEST_PYTHON " " + py + " < " + in).c_str(), "r");
   if (!p) return "";
   std::string out;
   char buf[4096];

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/text/tests/QonYTextMaker2TestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -60,7 +61,7 @@ TEST(QonYTextMakerS, LineCounts) {
 }
 
 TEST(QonYTextMakerS, LinesKeepTheirPlacesAndFiguresFollowFreeType) {
-  if (!std::filesystem::exists(kFontFile)) GTEST_SKIP() << "font missing";
+  if (!std::filesystem::exists(kFontFile)) QON_SKIP_WITHOUT_TOOL("the IPA P Gothic font", "fonts-ipafont-gothic");
   const int32_t na = FreeTypeContours("a"), nb = FreeTypeContours("b");
   ASSERT_GT(na, 0);
   auto m = Maker();

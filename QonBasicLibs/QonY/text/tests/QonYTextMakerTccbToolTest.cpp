@@ -9,6 +9,7 @@
 
 #include "QonBasicLibs/QonY/text/tests/QonYMetalTestSupport.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST_F(QonYTextMakerTccbTool, TextureRepeatsFromTheDestinationsOrigin) {
 }
 
 TEST_F(QonYTextMakerTccbTool, GradientEqualsTheFormula) {
-  if (!qon_metal_test::HaveNumpy()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!qon_metal_test::HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   Tool tool;
   const uint8_t corners[4][4] = {{10, 200, 30, 1}, {250, 0, 90, 2}, {0, 60, 255, 3}, {128, 128, 5, 4}};
   for (int i = 0; i < 4; ++i) std::copy_n(corners[i], 4, tool.corner[i]);
@@ -123,7 +124,7 @@ TEST_F(QonYTextMakerTccbTool, SolidKeepsTheOpacity) {
 }
 
 TEST_F(QonYTextMakerTccbTool, RecordFieldsAgainstAStructReader) {
-  if (!qon_metal_test::HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!qon_metal_test::HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   // A record packed by the table: fill mode, corners as red, green, blue,
   // opacity, and a shape the tool leaves alone.
   const std::string program = R"(

@@ -10,6 +10,7 @@
 
 #include "QonBasicLibs/QonY/text/tests/QonYMetalTestSupport.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ TEST_F(QonYTextRotater, HandleQueriesTurnWithTheText) {
 }
 
 TEST_F(QonYTextRotater, GeometryAndAngleAgainstAStructReader) {
-  if (!qon_metal_test::HavePython()) GTEST_SKIP() << "python3 missing";
+  if (!qon_metal_test::HavePython()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   Rotater r;
   r.sourceWidth = 1234.9;
   r.sourceHeight = -56.7;

@@ -11,6 +11,7 @@
 #include "QonBasicLibs/QonY/text/tests/QonYMetalTestSupport.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -110,7 +111,7 @@ TEST_F(QonYTextToMetal, SupersamplingBelow801Pixels) {
 }
 
 TEST_F(QonYTextToMetal, HeightFieldEqualsANumpyModel) {
-  if (!qon_metal_test::HaveNumpy()) GTEST_SKIP() << "python3 with numpy missing";
+  if (!qon_metal_test::HaveNumpy()) QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   constexpr int32_t kW = 40, kH = 24;
   std::vector<uint8_t> mask(size_t(kW) * kH, 0);
   for (int32_t y = 0; y < kH; ++y)

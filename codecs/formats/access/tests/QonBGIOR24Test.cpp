@@ -13,6 +13,7 @@
 #include "codecs/formats/bmp/tests/BmpTestFiles.h"
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
 #include "codecs/formats/devices/QonBMDeviceAccess.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -181,7 +182,7 @@ TEST(QonBGIOR24Test, DepthsHeaderSizesAndTheOwnLineBuffer) {
 class QonBGIOR24FileTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick missing";
+    if (!qon_test::HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     ASSERT_TRUE(dir_.Ok());
     ASSERT_TRUE(qon_test::Sh("convert -size 9x5 -seed 3 plasma:fractal " + dir_.File("src.png")));
   }
@@ -249,7 +250,8 @@ TEST_F(QonBGIOR24FileTest, NoReaderOrSecondOpen) {
 // its pixels; the origin pair is (0, 0); FinishAccess ends the reading and
 // unloads the picture, so the next query starts again at full size.
 TEST_F(QonBGIOR24FileTest, JpegSizesPairAndFinishAccess) {
-  if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "libjpeg-turbo tools missing";
+  if (!qon_test::HaveJpegTools())
+    QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
   const std::string jpg = dir_.File("odd.jpg");
   ASSERT_TRUE(qon_test::Sh("convert -size 97x61 -seed 5 plasma:fractal -quality 90 " + jpg));
   QonBGIOR24 r;

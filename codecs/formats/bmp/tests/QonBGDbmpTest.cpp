@@ -11,6 +11,7 @@
 #include "codecs/formats/bmp/tests/BmpTestFiles.h"
 #include "codecs/formats/codec/QonBGDecodeNoExifDLL.h"
 #include "codecs/formats/codec/QonBGFio.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -51,7 +52,7 @@ Decoded Decode(QonBGFioBase* stream) {
 class QonBGDbmpTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick missing";
+    if (!qon_test::HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     ASSERT_TRUE(dir_.Ok());
     ASSERT_TRUE(Sh("convert -size 11x6 -seed 9 plasma:fractal " + Src()));
   }

@@ -12,6 +12,7 @@
 #include "codecs/formats/bmp/QonBGIOW_BMP.h"
 #include "codecs/formats/bmp/tests/BmpTestFiles.h"
 #include "codecs/formats/devices/QonBMDevice.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ class QonBGIOR_BMPTest : public ::testing::Test {
 protected:
   void Check(const ToolCase& c);
   void SetUp() override {
-    if (!qon_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick missing";
+    if (!qon_test::HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     ASSERT_TRUE(dir_.Ok());
     ASSERT_TRUE(Sh("convert -size 13x7 -seed 4 plasma:fractal " + Src()));
   }

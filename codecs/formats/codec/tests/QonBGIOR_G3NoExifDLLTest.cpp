@@ -12,6 +12,7 @@
 #include "codecs/formats/access/tests/PluginFolder.h"
 #include "codecs/formats/devices/QonBMDevice.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -28,7 +29,7 @@ std::string Text(QonBGIOR* r, uint32_t code) {
 class QonBGIOR_G3NoExifDLLTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveTools()) GTEST_SKIP() << "ImageMagick or libtiff tools missing";
+    if (!qon_test::HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, tiffcp or tiffdump", "imagemagick libtiff-tools");
     ASSERT_TRUE(dir_.Ok());
   }
   std::string Make(const std::string& name, const std::string& args) {

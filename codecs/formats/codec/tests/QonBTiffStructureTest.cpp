@@ -11,6 +11,7 @@
 
 #include "codecs/formats/codec/QonBGFio.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -73,7 +74,8 @@ void ExpectSame(const QonBTiffDirectory& d, const ListedDirectory& listed, const
 }
 
 TEST(QonBTiffStructure, MatchesTiffdumpOnExifTaggedFiles) {
-  if (!qon_test::HaveTools() || !qon_test::Sh("command -v exiftool")) GTEST_SKIP() << "tools missing";
+  if (!qon_test::HaveTools() || !qon_test::Sh("command -v exiftool"))
+    QON_SKIP_WITHOUT_TOOL("convert, tiffcp, tiffdump or exiftool", "imagemagick libtiff-tools libimage-exiftool-perl");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   for (const char* endian : {"lsb", "msb"}) {

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -22,7 +23,7 @@ uint8_t* Shrink(QonB_Thumbnail* t, const std::string& bgr, int32_t w, int32_t h,
 }
 
 TEST(QonB_ThumbnailTest, WholeFactorsEqualImageMagickBoxScaling) {
-  if (!qon_test::Sh("command -v convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!qon_test::Sh("command -v convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   std::string png = dir.File("p.png");
   ASSERT_TRUE(qon_test::Sh("convert -seed 3 -size 96x60 plasma:fractal -depth 8 " + png));

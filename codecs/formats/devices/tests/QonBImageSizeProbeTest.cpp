@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codecs/formats/bmp/tests/BmpTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -85,7 +86,7 @@ TEST(QonBImageSizeProbeTest, TiffSizeTagsInTheSecondDirectory) {
 }
 
 TEST(QonBImageSizeProbeTest, SizesEqualWhatIdentifySays) {
-  if (!qon_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick missing";
+  if (!qon_test::HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {

@@ -13,6 +13,7 @@
 #include "codecs/formats/codec/QonBGFio.h"
 #include "codecs/formats/gif/tests/GifTestFiles.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -93,7 +94,8 @@ std::string PpmPixels(const std::string& ppm) {
 class QonBGDgifTools : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!Sh("command -v convert && command -v giftopnm && command -v pamtogif")) GTEST_SKIP() << "no ImageMagick/netpbm";
+    if (!Sh("command -v convert && command -v giftopnm && command -v pamtogif"))
+      QON_SKIP_WITHOUT_TOOL("convert, giftopnm or pamtogif", "imagemagick netpbm");
     ASSERT_TRUE(dir_.Ok());
   }
   qon_test::TempFolder dir_;

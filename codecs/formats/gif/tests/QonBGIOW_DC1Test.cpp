@@ -12,6 +12,7 @@
 
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -101,7 +102,7 @@ TEST(QonBGIOW_DC1, TiffStripLayout) {
 }
 
 TEST(QonBGIOW_DC1, TiffReadsCleanInLibtiffAndPixelExactInImageMagick) {
-  if (!qon_test::HaveTools()) GTEST_SKIP() << "ImageMagick or libtiff tools missing";
+  if (!qon_test::HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, tiffcp or tiffdump", "imagemagick libtiff-tools");
   qon_test::TempFolder dir;
   struct Case {
     int32_t w, h;
@@ -118,7 +119,8 @@ TEST(QonBGIOW_DC1, TiffReadsCleanInLibtiffAndPixelExactInImageMagick) {
 }
 
 TEST(QonBGIOW_DC1, GifReadsBackWithTheTransparentColourTransparent) {
-  if (!qon_test::Sh("command -v convert && command -v giftopnm")) GTEST_SKIP() << "ImageMagick or giftopnm missing";
+  if (!qon_test::Sh("command -v convert && command -v giftopnm"))
+    QON_SKIP_WITHOUT_TOOL("giftopnm or convert", "netpbm imagemagick");
   qon_test::TempFolder dir;
   const std::string path = dir.File("g.gif");
   uint8_t key[3];
@@ -180,7 +182,7 @@ TEST(QonBGIOW_DC1, BitmapInfoAndLineIntake) {
 }
 
 TEST(QonBGIOW_DC1, TwoThreadsClosingKeepTheirPictures) {
-  if (!qon_test::Sh("command -v convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!qon_test::Sh("command -v convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   int16_t a = -2, b = -2;
   std::thread one([&] { a = Save(QON_DC1_FORMAT_GIF, dir.File("a.gif"), 30, 20, true); });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -35,7 +36,8 @@ struct Options {
 class QonBGEjpgv6Test : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     ASSERT_TRUE(dir_.Ok());
     ppm_ = dir_.File("in.ppm");
     ASSERT_TRUE(qon_test::MakePpm(ppm_, width_, height_));
@@ -104,7 +106,7 @@ TEST_F(QonBGEjpgv6Test, QualityIsClamped) {
 }
 
 TEST_F(QonBGEjpgv6Test, ResolutionIsWrittenInDotsPerInch) {
-  if (!Sh("command -v exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!Sh("command -v exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   struct Case {
     QonBGResolution resolution;
     std::string shown;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -100,7 +101,8 @@ std::string LibjpegCmyk(const std::string& path, unsigned denominator = 1) {
 class QonBGIOR_JPG3NoDLLTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     ASSERT_TRUE(dir_.Ok());
     ppm_ = dir_.File("in.ppm");
     ASSERT_TRUE(qon_test::MakePpm(ppm_, 61, 37));

@@ -10,6 +10,7 @@
 #include "codecs/formats/access/QonBGIOBuiltins.h"
 #include "codecs/formats/devices/QonBMDevice.h"
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -39,7 +40,8 @@ std::string Cjpeg(const std::string& args) {
 class QonBGIOW_G3_JPGNoExifDLLTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveJpegTools()) GTEST_SKIP() << "ImageMagick or libjpeg-turbo tools missing";
+    if (!qon_test::HaveJpegTools())
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg or jpegtran", "imagemagick libjpeg-turbo-progs");
     ASSERT_TRUE(dir_.Ok());
     ppm_ = dir_.File("in.ppm");
     ASSERT_TRUE(qon_test::MakePpm(ppm_, w_, h_));

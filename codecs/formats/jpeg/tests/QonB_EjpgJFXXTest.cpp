@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "codecs/formats/jpeg/tests/JpegTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -46,7 +47,9 @@ std::vector<uint8_t> Picture(int32_t width, int32_t height, bool noise) {
 class QonB_EjpgJFXXTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveJpegTools() || !Sh("command -v exiftool")) GTEST_SKIP() << "libjpeg-turbo tools or exiftool missing";
+    if (!qon_test::HaveJpegTools() || !Sh("command -v exiftool"))
+      QON_SKIP_WITHOUT_TOOL("convert, cjpeg, djpeg, jpegtran or exiftool",
+                            "imagemagick libjpeg-turbo-progs libimage-exiftool-perl");
     ASSERT_TRUE(dir_.Ok());
   }
   int32_t Encode(const std::string& path, int32_t width, int32_t height, const std::vector<uint8_t>& rows,

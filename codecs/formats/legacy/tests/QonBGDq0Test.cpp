@@ -9,6 +9,7 @@
 #include "codecs/formats/codec/QonBGEncodeNoExifDLL.h"
 #include "codecs/formats/legacy/tests/SideFileTestSupport.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ protected:
 TEST_F(QonBGDq0Test, WrittenFilesHoldImageMagicksRawPixels) {
   std::string png;
   const std::string rgb = qon_test::RosePicture(dir_.Path(), 640, 480, &png);
-  if (rgb.empty()) GTEST_SKIP() << "no ImageMagick";
+  if (rgb.empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   ASSERT_EQ(rgb.size(), 640u * 480 * 3);
   const std::string name = dir_.File("rose.q0");
   QonBGEq0 e(name.c_str());
@@ -47,7 +48,7 @@ TEST_F(QonBGDq0Test, WrittenFilesHoldImageMagicksRawPixels) {
 TEST_F(QonBGDq0Test, ImageMagickRawFilesWithHandWrittenSideFiles) {
   std::string png;
   const std::string rgb = qon_test::RosePicture(dir_.Path(), 37, 11, &png);
-  if (rgb.empty()) GTEST_SKIP() << "no ImageMagick";
+  if (rgb.empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   ASSERT_TRUE(Sh("convert " + png + " -depth 8 rgb:" + dir_.File("raw.q0")));
   for (const char* side : {"F_ALL(V1.00)\r\n   37   11    0    0\r\n   1.00   255   255   255   0\r\n",
                            "OTHERWORD 37 11", "  \r\n LEADING\r\n37\r\n11"}) {

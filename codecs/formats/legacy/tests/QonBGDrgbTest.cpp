@@ -7,6 +7,7 @@
 
 #include "codecs/formats/legacy/tests/SideFileTestSupport.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -23,7 +24,7 @@ protected:
 TEST_F(QonBGDrgbTest, WrittenFilesHoldImageMagicksRawPixels) {
   std::string png;
   const std::string rgb = qon_test::RosePicture(dir_.Path(), 100, 50, &png);
-  if (rgb.empty()) GTEST_SKIP() << "no ImageMagick";
+  if (rgb.empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   const std::string name = dir_.File("rose.rgb");
   QonBGErgb e(name.c_str());
   ASSERT_EQ(qon_test::WritePicture(e, 100, 50, Swapped(rgb)), 0);
@@ -41,7 +42,7 @@ TEST_F(QonBGDrgbTest, WrittenFilesHoldImageMagicksRawPixels) {
 TEST_F(QonBGDrgbTest, ImageMagickRawFilesWithHandWrittenSideFiles) {
   std::string png;
   const std::string rgb = qon_test::RosePicture(dir_.Path(), 13, 7, &png);
-  if (rgb.empty()) GTEST_SKIP() << "no ImageMagick";
+  if (rgb.empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   ASSERT_TRUE(Sh("convert " + png + " -depth 8 rgb:" + dir_.File("raw.rgb")));
   ASSERT_TRUE(qon_test::WriteFile(dir_.File("raw.qpr"), qon_test::Bytes("13 7 7 9")));
   QonBGDrgb d(dir_.File("raw.rgb").c_str());

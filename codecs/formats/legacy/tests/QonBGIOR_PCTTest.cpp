@@ -9,6 +9,7 @@
 
 #include "codecs/formats/pcx/tests/PcxTestSupport.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ std::string Rows(QonBGIOR_PCT& reader, int32_t width, int32_t height) {
 }
 
 TEST(QonBGIOR_PCT, ReadsTruecolourPicturesFromImageMagickInBothLineOrders) {
-  if (!Sh("command -v convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!Sh("command -v convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   // Rows of 13 pixels are stored unpacked, rows of 100 packed.
@@ -86,7 +87,8 @@ TEST(QonBGIOR_PCT, ReadsTruecolourPicturesFromImageMagickInBothLineOrders) {
 }
 
 TEST(QonBGIOR_PCT, RefusesPalettePicturesWithStep9007) {
-  if (!Sh("command -v convert && command -v ppmtopict")) GTEST_SKIP() << "ImageMagick or netpbm missing";
+  if (!Sh("command -v convert && command -v ppmtopict"))
+    QON_SKIP_WITHOUT_TOOL("convert or ppmtopict", "imagemagick netpbm");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   ASSERT_TRUE(qon_test::MakeSourcePictures(dir.Path(), 12, 4));
@@ -188,7 +190,8 @@ namespace {
 
 TEST(QonBGIOR_PCT, ReadsCorpusFilesAsImageMagickDoesOrRefusesThem) {
   const std::string root = std::string(QON_TEST_CORPUS_DIR) + "/PICT";
-  if (!std::filesystem::exists(root) || !Sh("command -v convert")) GTEST_SKIP() << "no corpus or no ImageMagick";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!Sh("command -v convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   // Decoded, but not as ImageMagick shows them: the 72-dpi frames of these
   // two (201 x 201) are smaller than their pixel images (270 x 269), which
   // ImageMagick shows whole; the 16-bit pixels of the third are widened to

@@ -9,6 +9,7 @@
 
 #include "codecs/formats/pcx/tests/PcxTestSupport.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -58,7 +59,8 @@ std::string FlipRows(const std::string& bgr, int32_t width, int32_t height) {
 }
 
 TEST(QonBGIOR_TGA, ReadsToolFilesOfEveryTypeInBothLineOrders) {
-  if (!Sh("command -v convert && command -v pamtotga")) GTEST_SKIP() << "ImageMagick or netpbm missing";
+  if (!Sh("command -v convert && command -v pamtotga"))
+    QON_SKIP_WITHOUT_TOOL("convert or pamtotga", "imagemagick netpbm");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   ASSERT_TRUE(qon_test::MakeSourcePictures(dir.Path(), 7, 5));
@@ -166,7 +168,8 @@ namespace {
 
 TEST(QonBGIOR_TGA, ReadsCorpusFilesAsImageMagickDoes) {
   const std::string root = std::string(QON_TEST_CORPUS_DIR) + "/TGA";
-  if (!std::filesystem::exists(root) || !Sh("command -v convert")) GTEST_SKIP() << "no corpus or no ImageMagick";
+  if (!std::filesystem::exists(root)) GTEST_SKIP() << "no corpus";
+  if (!Sh("command -v convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   for (const auto& entry : std::filesystem::directory_iterator(root)) {
     const std::string path = entry.path().string();
     SCOPED_TRACE(path);

@@ -11,6 +11,7 @@
 
 #include "codecs/formats/pcx/tests/PcxTestSupport.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -59,7 +60,7 @@ struct Opened {
 };
 
 TEST(QonBGIOR_PCX, ReadsToolFilesOfEveryDepthPixelExact) {
-  if (!HavePcxTools()) GTEST_SKIP() << "ImageMagick or netpbm missing";
+  if (!HavePcxTools()) QON_SKIP_WITHOUT_TOOL("convert, ppmtopcx or pcxtoppm", "imagemagick netpbm");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {
@@ -100,7 +101,7 @@ TEST(QonBGIOR_PCX, ReadsToolFilesOfEveryDepthPixelExact) {
 }
 
 TEST(QonBGIOR_PCX, ReadsEveryPageOfADcxFromImageMagick) {
-  if (!HavePcxTools()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HavePcxTools()) QON_SKIP_WITHOUT_TOOL("convert, ppmtopcx or pcxtoppm", "imagemagick netpbm");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   // True colour, palette and two-colour pages.
@@ -129,7 +130,8 @@ TEST(QonBGIOR_PCX, ReadsEveryPageOfADcxFromImageMagick) {
 
 TEST(QonBGIOR_PCX, ReadsCorpusFilesAsOutsideToolsDo) {
   const std::string root = QON_TEST_CORPUS_DIR;
-  if (!std::filesystem::exists(root + "/PCX") || !HavePcxTools()) GTEST_SKIP() << "no corpus or no ImageMagick";
+  if (!std::filesystem::exists(root + "/PCX")) GTEST_SKIP() << "no corpus";
+  if (!HavePcxTools()) QON_SKIP_WITHOUT_TOOL("convert, ppmtopcx or pcxtoppm", "imagemagick netpbm");
   struct Case {
     const char* name;
     const char* reference;  // prints the picture as PPM; "%s" is the path

@@ -12,6 +12,7 @@
 #include "codecs/formats/pcx/QonBGIOR_PCX.h"
 #include "codecs/formats/pcx/tests/PcxTestSupport.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -111,7 +112,8 @@ bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
 }
 
 TEST(QonBGIOW_PCX, FilesOfEveryDepthReadBackInImageMagickAndNetpbm) {
-  if (!Sh("command -v convert && command -v pcxtoppm")) GTEST_SKIP() << "ImageMagick or netpbm missing";
+  if (!Sh("command -v convert && command -v pcxtoppm"))
+    QON_SKIP_WITHOUT_TOOL("convert or pcxtoppm", "imagemagick netpbm");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {
@@ -207,7 +209,7 @@ TEST(QonBGIOW_PCX, DcxFilesOfSeveralPagesReadBackInImageMagick) {
   EXPECT_EQ(bytes[4100], 10);
   const Picture* pages[] = {&a, &b, &c};
   for (int32_t i = 0; i < 3; ++i) EXPECT_TRUE(ReadBack(bytes, true, i) == pages[i]->Rgb()) << i;
-  if (!Sh("command -v convert")) GTEST_SKIP() << "ImageMagick missing";
+  if (!Sh("command -v convert")) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   ASSERT_TRUE(Save(dir.File("w.dcx"), bytes));

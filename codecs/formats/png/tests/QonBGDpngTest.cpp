@@ -14,6 +14,7 @@
 #include "codecs/formats/codec/QonBGDecodeNoExifDLL.h"
 #include "codecs/formats/codec/QonBGEncodeNoExifDLL.h"
 #include "codecs/formats/png/QonBGEpng.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -137,7 +138,7 @@ struct DecodeCase {
 class QonBGDpngTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveImageMagick()) GTEST_SKIP() << "ImageMagick missing";
+    if (!qon_test::HaveImageMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     ASSERT_TRUE(dir_.Ok());
     ASSERT_TRUE(Sh("convert -size 11x6 -seed 9 plasma:fractal " + Src()));
     ASSERT_TRUE(Sh("convert -size 11x6 gradient:white-black " + dir_.File("ramp.png")));
@@ -291,7 +292,7 @@ std::string EncodeAll(const std::string& path, int32_t bits, const std::vector<u
 }
 
 TEST_F(QonBGDpngTest, EncodedFilesHoldExactlyTheirChunksAndReadBack) {
-  if (!Sh("command -v pngcheck")) GTEST_SKIP() << "pngcheck missing";
+  if (!Sh("command -v pngcheck")) QON_SKIP_WITHOUT_TOOL("pngcheck", "pngcheck");
   const int32_t w = 9, h = 4;
   for (bool frontEnd : {false, true}) {
     for (int32_t bits : {8, 24}) {

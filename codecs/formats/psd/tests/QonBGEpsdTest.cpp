@@ -11,6 +11,7 @@
 
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -116,7 +117,7 @@ TEST(QonBGEpsd, AFileThatCannotBeMadeIsRefusedAtOpen) {
 }
 
 TEST(QonBGEpsd, ImageMagickReadsTheMergedImageAndTheLayer) {
-  if (!HaveConvert()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveConvert()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   const std::string path = dir.File("e.psd");
   // (B, G, R, A): red transparent, green half, blue opaque.

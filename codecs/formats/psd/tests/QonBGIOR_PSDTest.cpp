@@ -10,6 +10,7 @@
 
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -45,7 +46,7 @@ const char* kSource = "-size 7x5 gradient:red-blue \\( -size 7x5 gradient:white-
                       "copyopacity -composite -depth 8";
 
 TEST(QonBGIOR_PSD, MergedImageMatchesImageMagick) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   struct Case {
     const char* name;
@@ -79,7 +80,7 @@ TEST(QonBGIOR_PSD, MergedImageMatchesImageMagick) {
 }
 
 TEST(QonBGIOR_PSD, IndexedDocumentGivesPaletteRows) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   const std::string path = dir.File("pal.psd");
   const std::string png = dir.File("pal.png");
@@ -105,7 +106,7 @@ TEST(QonBGIOR_PSD, IndexedDocumentGivesPaletteRows) {
 }
 
 TEST(QonBGIOR_PSD, LayersMatchImageMagick) {
-  if (!HaveMagick()) GTEST_SKIP() << "ImageMagick missing";
+  if (!HaveMagick()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   qon_test::TempFolder dir;
   const std::string path = dir.File("layers.psd");
   // Two layers of different sizes and positions.
@@ -372,7 +373,8 @@ std::string ThumbnailDocument(const std::string& jpeg, uint32_t width, uint32_t 
 }
 
 TEST(QonBGIOR_PSD, ThumbnailDecodesCloseToDjpeg) {
-  if (!qon_test::Sh("command -v convert && command -v cjpeg && command -v djpeg")) GTEST_SKIP() << "tools missing";
+  if (!qon_test::Sh("command -v convert && command -v cjpeg && command -v djpeg"))
+    QON_SKIP_WITHOUT_TOOL("convert, cjpeg or djpeg", "imagemagick libjpeg-turbo-progs");
   qon_test::TempFolder dir;
   const std::string ppm = dir.File("t.ppm"), jpg = dir.File("t.jpg");
   ASSERT_TRUE(qon_test::Sh("convert -size 21x13 gradient:orange-navy -depth 8 '" + ppm + "'"));

@@ -12,6 +12,7 @@
 
 #include "codecs/formats/codec/QonBGFio.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -62,7 +63,7 @@ std::vector<uint8_t> GreyThroughPalette(const Decoded& d) {
 class QonBGDtiffv34Test : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveTools()) GTEST_SKIP() << "ImageMagick or libtiff tools missing";
+    if (!qon_test::HaveTools()) QON_SKIP_WITHOUT_TOOL("convert, tiffcp or tiffdump", "imagemagick libtiff-tools");
     ASSERT_TRUE(dir_.Ok());
   }
   std::string Make(const std::string& name, const std::string& convertArgs) {

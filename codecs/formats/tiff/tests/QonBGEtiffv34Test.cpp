@@ -10,6 +10,7 @@
 #include "codecs/formats/codec/QonBGEncodeNoExifDLL.h"
 #include "codecs/formats/tiff/QonBGDtiffv34.h"
 #include "codecs/formats/tiff/tests/TiffTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -46,7 +47,8 @@ int32_t Encode(const std::string& path, int width, int height, int bits, const s
 class QonBGEtiffv34Test : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!qon_test::HaveTools() || !Sh("command -v compare && command -v tiffinfo")) GTEST_SKIP() << "tools missing";
+    if (!qon_test::HaveTools() || !Sh("command -v compare && command -v tiffinfo"))
+      QON_SKIP_WITHOUT_TOOL("convert, tiffcp, tiffdump, compare or tiffinfo", "imagemagick libtiff-tools");
     ASSERT_TRUE(dir_.Ok());
   }
   // The number of pixels that differ between two images.

@@ -13,6 +13,7 @@
 #include "codecs/raw/decompress/tests/RawTestFiles.h"
 #include "codecs/raw/decompress/tests/RawTestStorage.h"
 #include "codecs/raw/decompress/tests/RawToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -100,7 +101,7 @@ TEST(QonZDecompressorCanon, MatchesDcrawAndLibRawForEveryTableSet) {
       }
     }
   }
-  if (!dcraw || !libraw) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!dcraw || !libraw) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 }  // namespace

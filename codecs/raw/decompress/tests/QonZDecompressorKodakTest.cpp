@@ -15,6 +15,7 @@
 #include "codecs/raw/decompress/tests/RawTestFiles.h"
 #include "codecs/raw/decompress/tests/RawTestStorage.h"
 #include "codecs/raw/decompress/tests/RawToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -139,11 +140,11 @@ TEST(QonZDecompressorKodak, CfaMatchesDcrawAndLibRaw) {
       EXPECT_EQ(p.values, f.values);
     }
   }
-  if (!dcraw || !libraw) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!dcraw || !libraw) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 TEST(QonZDecompressorKodak, CodedYCbCrAndRgbMatchDcraw) {
-  if (!qon_rawtest::HaveTool("dcraw")) GTEST_SKIP() << "dcraw missing";
+  if (!qon_rawtest::HaveTool("dcraw")) QON_SKIP_WITHOUT_TOOL("dcraw", "dcraw");
   qon_test::TempFolder tmp;
   ASSERT_TRUE(tmp.Ok());
   struct Case {

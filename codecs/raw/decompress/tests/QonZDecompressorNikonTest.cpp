@@ -13,6 +13,7 @@
 #include "codecs/raw/decompress/tests/RawTestFiles.h"
 #include "codecs/raw/decompress/tests/RawTestStorage.h"
 #include "codecs/raw/decompress/tests/RawToolSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -86,7 +87,7 @@ TEST(QonZDecompressorNikon, MatchesDcrawAndLibRaw) {
       EXPECT_EQ(p.values, expected);
     }
   }
-  if (!dcraw || !libraw) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!dcraw || !libraw) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 }  // namespace

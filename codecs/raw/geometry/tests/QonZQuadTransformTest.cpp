@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "codecs/raw/geometry/QonZQuadTransform.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -58,7 +59,7 @@ TEST(QonZPerspectiveTransform, SolveAgreesWithImageMagick) {
   };
   for (const auto& q : quads) {
     const std::vector<double> c = MagickCoefficients(q[0], q[1]);
-    if (c.empty()) GTEST_SKIP() << "ImageMagick's convert is not available";
+    if (c.empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     QonZPerspectiveTransform t;
     ASSERT_EQ(t.SetFromQuads(q[0], q[1]), 0);
     EXPECT_TRUE(t.IsEnabled());

@@ -13,6 +13,7 @@
 #include "codecs/raw/param/QonBRawReadParam.h"
 #include "codecs/raw/readers/QonBRawReadScreenNail.h"
 #include "codecs/raw/readers/tests/PefTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_peftest;
 
@@ -23,7 +24,7 @@ bool RunShell(const std::string& command) { return std::system((command + " 2>/d
 class QonBRawReadHostPreview : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HaveTool("cjpeg")) GTEST_SKIP() << "cjpeg missing";
+    if (!HaveTool("cjpeg")) QON_SKIP_WITHOUT_TOOL("cjpeg", "libjpeg-turbo-progs");
   }
   // A 64 x 48 PEF whose IFD1 preview is a w x h JPEG made by cjpeg.
   std::vector<uint8_t> Pef(int w, int h, bool grey) {

@@ -16,6 +16,7 @@
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "codecs/raw/mv2/QonZMV2.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -85,10 +86,11 @@ TEST(QonZMV2, ShippedTableIsWhatTheScriptWrites) {
   const std::string root = shipped.substr(0, shipped.size() - std::string("/resources/MV2PatternTable.bin").size());
   const std::string corpus = QON_TEST_CORPUS_DIR;
   if (!std::ifstream(corpus + "/TIFF/libtiffpic_pc260001.tif")) GTEST_SKIP() << "corpus absent";
-  if (std::system("python3 -c 'import numpy' 2>/dev/null") != 0) GTEST_SKIP() << "python3 with numpy missing";
+  if (std::system(QON_TEST_PYTHON " -c 'import numpy' 2>/dev/null") != 0)
+    QON_SKIP_WITHOUT_TOOL("python3 with numpy", "python3-numpy");
   const std::string out = ::testing::TempDir() + "/mv2_table_" + std::to_string(::getpid()) + ".bin";
-  const std::string cmd = "python3 '" + root + "/codecs/raw/mv2/make_pattern_table.py' --corpus '" + corpus + "' '" +
-                          out + "'";
+  const std::string cmd =
+      QON_TEST_PYTHON " '" + root + "/codecs/raw/mv2/make_pattern_table.py' --corpus '" + corpus + "' '" + out + "'";
   ASSERT_EQ(std::system(cmd.c_str()), 0) << cmd;
   const std::vector<uint8_t> written = ReadBytes(out);
   std::remove(out.c_str());

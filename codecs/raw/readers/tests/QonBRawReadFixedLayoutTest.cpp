@@ -8,6 +8,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/readers/QonBRawReadFixedLayout.h"
 #include "codecs/raw/readers/tests/ReaderTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_readertest;
 
@@ -163,7 +164,7 @@ TEST(QonBRawReadCheez, SizeFromTheStorageSize) {
 }
 
 TEST(QonBRawReadCheez, LinesEqualTheToolsRowsTimes128) {
-  if (!HaveTool("dcraw")) GTEST_SKIP() << "dcraw missing";
+  if (!HaveTool("dcraw")) QON_SKIP_WITHOUT_TOOL("dcraw", "dcraw");
   std::vector<uint8_t> file(311696);
   for (size_t i = 0; i < file.size(); ++i) file[i] = uint8_t((i * 7 + i / 644 * 13) & 255);
   qon_test::TempFolder dir;
@@ -178,7 +179,7 @@ TEST(QonBRawReadCheez, LinesEqualTheToolsRowsTimes128) {
   Lines ours = ReadLines<QonBRawReadCheez>(file);
   EXPECT_EQ(ours, tool);
   // LibRaw keeps the stored order: our line n is its row 483 - n.
-  if (!HaveTool("unprocessed_raw")) GTEST_SKIP() << "unprocessed_raw missing";
+  if (!HaveTool("unprocessed_raw")) QON_SKIP_WITHOUT_TOOL("unprocessed_raw", "libraw-bin");
   Pnm u = RunUnprocessedRaw(path);
   ASSERT_EQ(u.width, 644);
   ASSERT_EQ(u.height, 484);
@@ -208,7 +209,8 @@ TEST(QonBRawReadNikonD1, SamplesEqualTheToolsTimes8) {
   }
   Lines ours = ReadLines<QonBRawReadNikonD1>(file);
   ASSERT_EQ(ours.size(), size_t(h));
-  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw")) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw"))
+    QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
   qon_test::TempFolder dir;
   std::string path = dir.File("a.nef");
   WriteAllBytes(path, file);

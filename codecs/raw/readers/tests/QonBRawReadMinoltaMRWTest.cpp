@@ -6,6 +6,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/readers/QonBRawReadMinoltaMRW.h"
 #include "codecs/raw/readers/tests/ReaderTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_readertest;
 
@@ -41,7 +42,8 @@ TEST(QonBRawReadMinoltaMRW, LinesEqualTheToolsButForTheLastColumn) {
   Lines ours = ReadLines<QonBRawReadMinoltaMRW>(file, &st);
   ASSERT_EQ(st, 0);
   EXPECT_EQ(ours, Expected(f));
-  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw")) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw"))
+    QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
   std::string path = dir.File("a.mrw");
   WriteAllBytes(path, file);
   for (const Pnm& p : {RunDcraw(path), RunUnprocessedRaw(path)}) {

@@ -7,6 +7,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/readers/QonBRawReadNikonNEF.h"
 #include "codecs/raw/readers/tests/ReaderTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_readertest;
 
@@ -91,7 +92,7 @@ TEST(QonBRawReadNikonNEF, LayoutsEqualTheTools) {
     ASSERT_EQ(l.width, f.width) << c.name;
     EXPECT_EQ(ours, ToLines(l)) << c.name;
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 // Every phase, at an even and an odd width: the last column of a packed row

@@ -7,6 +7,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/readers/QonBRawReadOlympusORF.h"
 #include "codecs/raw/readers/tests/ReaderTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_readertest;
 
@@ -79,7 +80,7 @@ TEST(QonBRawReadOlympusORF, PairsAndGroupsEqualTheTools) {
       EXPECT_EQ(ours, ToLines(p)) << c.name;
     }
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 TEST(QonBRawReadOlympusORF, SixteenBitWordsKeepTheirValidBits) {

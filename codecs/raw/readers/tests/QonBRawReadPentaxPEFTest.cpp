@@ -20,6 +20,7 @@
 #include "codecs/raw/param/QonFDevelopParam.h"
 #include "codecs/raw/readers/QonBRawReadPentaxPEF.h"
 #include "codecs/raw/readers/tests/PefTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_peftest;
 
@@ -141,7 +142,7 @@ TEST(QonBRawReadPentaxPEF, LinesEqualTheToolThatReadsEachLayout) {
     }
     std::remove((path + ".pgm").c_str());
   }
-  if (!tools) GTEST_SKIP() << "dcraw or unprocessed_raw missing";
+  if (!tools) QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");
 }
 
 TEST(QonBRawReadPentaxPEF, CropLineReadsItsBytesFromTheRowsStrip) {
@@ -563,7 +564,7 @@ TEST(QonBRawReadPentaxPEF, ColourMatricesAndTheirIndices) {
 }
 
 TEST(QonBRawReadPentaxPEF, ExiftoolListsTheMakerNoteAsWritten) {
-  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing";
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   qon_test::TempFolder dir;
   NoteValues v = NewModel();
   v.pictureModes = {{2, 1, 2, 3, 0, 0}};

@@ -10,6 +10,7 @@
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/readers/QonBRawReadScreenNail.h"
 #include "codecs/raw/readers/tests/PefTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_peftest;
 
@@ -39,7 +40,8 @@ bool RunShell(const std::string& command) { return std::system((command + " 2>/d
 class QonBRawReadScreenNailTest : public ::testing::Test {
 protected:
   void SetUp() override {
-    if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveTool("exiftool")) GTEST_SKIP() << "JPEG tools or exiftool missing";
+    if (!HaveTool("cjpeg") || !HaveTool("djpeg") || !HaveTool("exiftool"))
+      QON_SKIP_WITHOUT_TOOL("cjpeg, djpeg or exiftool", "libjpeg-turbo-progs libimage-exiftool-perl");
   }
   // A PEF carrying a JPEG of the picture as its IFD1 preview.
   std::vector<uint8_t> PefWithPreview(int w, int h, bool grey) {
