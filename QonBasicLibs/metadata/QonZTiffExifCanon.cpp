@@ -291,10 +291,13 @@ int16_t QonZTiffExifCanon::ConvertCiffToExif(QonZCRW* heap) {
     int32_t distance = e[18] < e[19] ? e[18] : e[19];
     if (distance > 0 && !put(true, tag.SetRational(37382, static_cast<uint32_t>(distance), 100))) return st;
     // The aperture and exposure time the camera measured for the shot
-    // (values 20 and 21; 0 when it recorded none), as their nominal texts
+    // (values 20 and 21, when the record holds them; an F-number of 0 is
+    // none, an exposure time of 0 is one second), as their nominal texts
     // give them: the F-number to two digits, a time below a quarter
     // second as 1/n, a longer one to a tenth of a second.
-    if (e[20] != 0) {
+    QonZCiffTag record;
+    const int32_t held = heap->FindAnyTag(&record, 0x102a) == 0 ? (record.data.GetCount() - 2) / 2 : 0;
+    if (held > 20 && e[20] != 0) {
       const double f = std::pow(2.0, CanonEvStops(e[20]) / 2.0);
       if (f >= 0.5 && f < 1000.0) {
         const bool tenths = f < 9.95;
@@ -302,7 +305,7 @@ int16_t QonZTiffExifCanon::ConvertCiffToExif(QonZCRW* heap) {
         if (!put(true, tag.SetRational(33437, n, tenths ? 10 : 1))) return st;
       }
     }
-    if (e[21] != 0) {
+    if (held > 21) {
       const double t = std::pow(2.0, -CanonEvStops(e[21]));
       if (t > 1e-5 && t < 10000.0) {
         const bool reciprocal = t < 0.25001;
