@@ -5,7 +5,6 @@
 #include <new>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
-#include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
@@ -66,17 +65,9 @@ int16_t QonGImageInfo::WriteToTiffExif(QonZTiffExif* target) {
   for (uint16_t id : kRemovedTags) target->DeleteExifTag(0, id);
   QonZTiffExifTag custom;
   if (custom.SetShort(kCustomRendered, 1) == 0) target->SetExifTag(custom, 0);
-  // The Make text is altered so that the file no longer passes for the
-  // camera's own; failures here leave the file as it is.
-  if (GetGlobalStripMakeTag()) {
-    target->SetMake(" ", 0);
-  } else {
-    QonZStringEx2 make;
-    if (target->GetMakeText(&make, 0) == 0) {
-      make.Append(' ');
-      target->SetMake(make.GetString(), 0);
-    }
-  }
+  // The Make keeps the camera's bytes unless the user asked for the maker's
+  // name to go; a failure here leaves the file as it is.
+  if (GetGlobalStripMakeTag()) target->SetMake(" ", 0);
   return st;
 }
 

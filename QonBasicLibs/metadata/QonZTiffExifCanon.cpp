@@ -110,6 +110,20 @@ int32_t CanonWhiteBalanceRecordIndex(int32_t mode, uint32_t modelId) {
   }
 }
 
+namespace {
+
+// A measured value in the camera's 1/32-stop steps as stops; the codes 12
+// and 20 of a step's fraction are its thirds.
+double CanonEvStops(int32_t value) {
+  const int32_t a = value < 0 ? -value : value;
+  const int32_t r = a % 32;
+  const double fraction = r == 12 ? 1.0 / 3.0 : r == 20 ? 2.0 / 3.0 : r / 32.0;
+  const double stops = (a - r) / 32 + fraction;
+  return value < 0 ? -stops : stops;
+}
+
+}  // namespace
+
 int32_t ConvertCanonEvUnits(int32_t value) {
   // In 64 bits: the magnitude of INT32_MIN and 72 x q overflow 32.
   const int64_t a = value < 0 ? -int64_t{value} : int64_t{value};
@@ -276,6 +290,29 @@ int16_t QonZTiffExifCanon::ConvertCiffToExif(QonZCRW* heap) {
     if (!put(true, tag.SetSRational(37380, ConvertCanonEvUnits(e[5]), 72))) return st;
     int32_t distance = e[18] < e[19] ? e[18] : e[19];
     if (distance > 0 && !put(true, tag.SetRational(37382, static_cast<uint32_t>(distance), 100))) return st;
+    // The aperture and exposure time the camera measured for the shot
+    // (values 20 and 21, when the record holds them; an F-number of 0 is
+    // none, an exposure time of 0 is one second), as their nominal texts
+    // give them: the F-number to two digits, a time below a quarter
+    // second as 1/n, a longer one to a tenth of a second.
+    QonZCiffTag record;
+    const int32_t held = heap->FindAnyTag(&record, 0x102a) == 0 ? (record.data.GetCount() - 2) / 2 : 0;
+    if (held > 20 && e[20] != 0) {
+      const double f = std::pow(2.0, CanonEvStops(e[20]) / 2.0);
+      if (f >= 0.5 && f < 1000.0) {
+        const bool tenths = f < 9.95;
+        const uint32_t n = static_cast<uint32_t>(std::lround(tenths ? f * 10.0 : f));
+        if (!put(true, tag.SetRational(33437, n, tenths ? 10 : 1))) return st;
+      }
+    }
+    if (held > 21) {
+      const double t = std::pow(2.0, -CanonEvStops(e[21]));
+      if (t > 1e-5 && t < 10000.0) {
+        const bool reciprocal = t < 0.25001;
+        const uint32_t n = static_cast<uint32_t>(std::lround(reciprocal ? 1.0 / t : t * 10.0));
+        if (!put(true, reciprocal ? tag.SetRational(33434, 1, n) : tag.SetRational(33434, n, 10))) return st;
+      }
+    }
   }
   if (st != 0) return st;
 

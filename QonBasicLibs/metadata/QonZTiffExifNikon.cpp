@@ -143,9 +143,10 @@ int16_t QonZTiffExifNikon::ReadFrom(QonZStorage* storage) {
   headerSize_ = -1;
   int16_t st = QonZTiffExifWithMakerNote::ReadFrom(storage);
   if (st != 0) return st;
+  // The ISO speed of the note does not depend on a sub-image IFD: the
+  // oldest bodies write none.
   int32_t offset = 0;
-  if (GetMakerNoteIntegerTag(&offset, 0, 17) != 0) return 0;
-  ReadSubImageIfd(storage);
+  if (GetMakerNoteIntegerTag(&offset, 0, 17) == 0) ReadSubImageIfd(storage);
   return NikonFixIsoSpeed();
 }
 

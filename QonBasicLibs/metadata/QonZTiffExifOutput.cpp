@@ -42,6 +42,68 @@ void RemoveEmptyEverywhere(QonZTiffExif* out) {
   for (int32_t i = 0; i < out->GetGpsIfdCount(); ++i) out->RemoveEmptyGpsTags(i);
 }
 
+// Tags that describe how a camera raw file stores its data or how its raw
+// values are to be read (layout, mosaic, linearisation, levels, calibration,
+// DNG bookkeeping): true of the raw, false of a developed image. The DNG
+// range keeps the camera's names and the lens description.
+bool DescribesRawStorage(uint16_t id) {
+  switch (id) {
+    case 266:    // FillOrder
+    case 292:    // T4Options
+    case 293:    // T6Options
+    case 317:    // Predictor
+    case 322:    // TileWidth
+    case 323:    // TileLength
+    case 324:    // TileOffsets
+    case 325:    // TileByteCounts
+    case 338:    // ExtraSamples
+    case 339:    // SampleFormat
+    case 340:    // SMinSampleValue
+    case 341:    // SMaxSampleValue
+    case 347:    // JPEGTables
+    case 512:    // JPEGProc
+    case 515:    // JPEGRestartInterval
+    case 517:    // JPEGLosslessPredictors
+    case 518:    // JPEGPointTransforms
+    case 519:    // JPEGQTables
+    case 520:    // JPEGDCTables
+    case 521:    // JPEGACTables
+    case 33421:  // CFARepeatPatternDim
+    case 33422:  // CFAPattern
+    case 37398:  // TIFF-EPStandardID
+      return true;
+    case 50708:  // UniqueCameraModel
+    case 50709:  // LocalizedCameraModel
+    case 50736:  // LensInfo
+      return false;
+    default:
+      return id >= 50706 && id <= 52600;
+  }
+}
+
+// Takes the raw's storage tags out of every IFD of the main chain, and puts
+// the shot's times that a TIFF/EP file keeps in IFD0 where Exif has them:
+// into the Exif IFD when that lacks them, and out of IFD0 in every case.
+void RemoveRawStorageTags(QonZTiffExif* out) {
+  for (int32_t i = 0; i < out->GetIfdCount(); ++i) {
+    QonZTiffExifTag t;
+    for (int32_t j = 0; j < out->GetIfdTagCount(i);) {
+      if (out->GetIfdTagAt(&t, i, j) == 0 && DescribesRawStorage(t.GetId()) && out->DeleteIfdTagAt(i, j) == 0)
+        continue;
+      ++j;
+    }
+  }
+  for (uint16_t id : {36867, 36868, 37399}) {
+    QonZTiffExifTag t;
+    if (out->GetIfdTag(&t, 0, id, nullptr) != 0) continue;
+    if (id != 37399) {
+      if (out->GetExifIfdCount() == 0) out->InsertExifIfd(QonZTiffExifIFD(), -1);
+      out->AddExifTag(t, 0);
+    }
+    out->DeleteIfdTag(0, id);
+  }
+}
+
 int32_t Resolve(int32_t given, int32_t fromSource, int32_t absent) {
   if (given >= 0) return given;
   return fromSource == INT32_MIN ? absent : fromSource;
@@ -98,6 +160,7 @@ QonZTiffExif* QonZTiffExif::CreateTiffOutputExif(int32_t width, int32_t height, 
   std::unique_ptr<QonZTiffExif> out(Clone());
   if (!out) return nullptr;
   RemoveEmptyEverywhere(out.get());
+  RemoveRawStorageTags(out.get());
   for (uint16_t id : {254, 513, 514, 529, 530, 531, 330}) out->DeleteIfdTag(0, id);
   for (uint16_t id : {254, 330}) out->DeleteIfdTag(1, id);
   out->ClearSubIfds();
@@ -195,7 +258,10 @@ QonZTiffExif* QonZTiffExif::CreateJpegOutputExif(int32_t width, int32_t height, 
   RemoveEmptyEverywhere(out.get());
   const int32_t w = Resolve(width, out->GetImageWidth(0), 0);
   const int32_t h = Resolve(height, out->GetImageLength(0), 0);
-  for (uint16_t id : {254, 256, 257, 258, 259, 262, 273, 277, 278, 279, 284, 513, 514, 530, 532, 33723, 34675, 330})
+  RemoveRawStorageTags(out.get());
+  // The sample range of the raw's storage says nothing of the JPEG's.
+  for (uint16_t id : {254, 256, 257, 258, 259, 262, 273, 277, 278, 279, 280, 281, 284, 513, 514, 530, 532, 33723,
+                      34675, 330})
     out->DeleteIfdTag(0, id);
   for (uint16_t id : {254, 330}) out->DeleteIfdTag(1, id);
   // The SubIFD pointer was taken out: its IFDs describe no data of a JPEG.
@@ -204,9 +270,8 @@ QonZTiffExif* QonZTiffExif::CreateJpegOutputExif(int32_t width, int32_t height, 
   out->SetTiffContainer(false);
   if (out->GetIfdCount() == 0) out->InsertIfd(QonZTiffExifIFD(), -1);
   QonZTiffExifTag t;
+  // A source that names no camera gives a file that names none.
   if (t.SetShort(274, 1) == 0) out->AddIfdTag(t, 0);
-  if (t.SetAscii(271, " ") == 0) out->AddIfdTag(t, 0);
-  if (t.SetAscii(272, " ") == 0) out->AddIfdTag(t, 0);
   SetOutputResolution(out.get(), xRes, yRes);
   SetWith(out.get(), kMain, 0, [&](QonZTiffExifTag& x) { return x.SetShort(531, uint16_t(ycbcrPositioning)); });
   SetOutputThumbnail(out.get(), thumbW, thumbH, thumbnail, thumbnailIsJpeg);
@@ -221,8 +286,8 @@ QonZTiffExif* QonZTiffExif::CreateJpegOutputExif(int32_t width, int32_t height, 
   if (exifConformant) {
     if (out->GetExifIfdCount() == 0) out->InsertExifIfd(QonZTiffExifIFD(), -1);
     for (uint16_t id : {41730, 42240}) out->DeleteExifTag(0, id);
-    for (uint16_t id : {36867, 36868})
-      if (t.SetDateTimeNow(id) == 0) out->AddExifTag(t, 0);
+    // The shot's times come from the source only: a source without them
+    // gives a file without them, not the time of this write.
     SetVersions(out.get(), exifVersion);
     const uint8_t components[4] = {1, 2, 3, 0};
     SetWith(out.get(), kExif, 0, [&](QonZTiffExifTag& x) { return x.SetUndefined(37121, components, 4); });

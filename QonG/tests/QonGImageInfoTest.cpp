@@ -66,9 +66,9 @@ TEST_F(QonGImageInfoTest, DevelopedJpegCarriesItsParametersAndEditedExif) {
   for (const char* removed : {"WhiteBalance ", "GainControl ", "Contrast ", "Saturation ", "Sharpness "})
     EXPECT_EQ(std::string::npos, out.find(removed)) << removed;
   // exiftool trims trailing blanks when it converts a value; its verbose
-  // listing shows the stored text.
+  // listing shows the stored text, the camera's own.
   ASSERT_EQ(0, Exec({"exiftool", "-v2", path}, &out));
-  EXPECT_NE(std::string::npos, out.find("Make = QonTestCam \n")) << out;
+  EXPECT_NE(std::string::npos, out.find("Make = QonTestCam\n")) << out;
   ASSERT_EQ(0, Exec({"exiftool", "-validate", "-warning", "-a", "-s", "-s", "-s", path}, &out));
   EXPECT_EQ("OK\n", out);
 
@@ -106,7 +106,7 @@ TEST_F(QonGImageInfoTest, MakeTextByTheStripSetting) {
     const char* make;  // null: no Make tag
     const char* expected;
   };
-  const Case cases[] = {{true, "Canon", " "}, {false, "Canon", "Canon "}, {false, nullptr, nullptr},
+  const Case cases[] = {{true, "Canon", " "}, {false, "Canon", "Canon"}, {false, nullptr, nullptr},
                         {true, nullptr, " "}};
   FrontLibrary lib({Definition("", 1)});
   for (const Case& c : cases) {

@@ -258,16 +258,22 @@ def mamiya(e, one=False, tone=True):
 
 
 # ---- Nikon: headed (small TIFF header at byte 10) and headless notes -----------------------
-def nikon_note(e, model_rows, headed=True, order=None):
+def nikon_note(e, model_rows, headed=True, order=None, iso=400, with_sub=True):
     o = order or e
     lin = struct.pack(o + 'HHHHH', 1, 2, 3, 4, 5) + struct.pack(o + 'H' * 5, 0, 1000, 2000, 3000, 4000)
     wb = bytearray(32)
     struct.pack_into(o + 'HHHH', wb, 20, 512, 256, 384, 256)
-    note = [(1, 7, b'\x00\x02\x01\x00'), (2, 3, [0, 400]), (29, 2, '2012345'), (150, 7, b'\x44\x20' + lin),
+    note = [(1, 7, b'\x00\x02\x01\x00'), (2, 3, [0, iso]), (29, 2, '2012345'), (150, 7, b'\x44\x20' + lin),
             (151, 7, bytes(wb)), (167, 4, [77])]
 
     def make(at, pos):
         base = 8 if headed else at + (0 if headed else 0)
+        if not with_sub:  # no sub-image IFD, as the oldest bodies write
+            main = ifd(o, note, base)
+            head = b''
+            if headed:
+                head = b'Nikon\0\x02\x10\0\0' + (b'MM\0\x2a' if o == '>' else b'II\x2a\0') + struct.pack(o + 'I', 8)
+            return head + main
         main = ifd(o, note + [(17, 4, [0])], base)
         sub_at = base + len(main)
         main = ifd(o, note + [(17, 4, [sub_at])], base)
@@ -279,9 +285,9 @@ def nikon_note(e, model_rows, headed=True, order=None):
     return make
 
 
-def nikon(e, model='NIKON D70', headed=True, order=None):
+def nikon(e, model='NIKON D70', headed=True, order=None, iso=400, with_sub=True):
     return tiff(e, 42, image0(e, 16, 12, 'NIKON CORPORATION', model), [(33434, 5, [1, 250])],
-                nikon_note(e, None, headed, order), None)
+                nikon_note(e, None, headed, order, iso, with_sub), None)
 
 
 # ---- Fujifilm: little-endian note, offsets from its first byte; the RAF container ---------
@@ -362,6 +368,7 @@ save('mamiya-one.mef', mamiya('>', True))
 save('mamiya-small.mef', mamiya('<', False, False))  # a fuzz seed
 save('nikon-headless.tif', nikon('<', 'E5700', False))
 save('nikon-foreign.nef', nikon('>', 'NIKON D70', True, '<'))
+save('nikon-nosub.nef', nikon('>', 'NIKON D1 ', True, None, 200, False))
 save('kodak-bare.dcr', kodak('<', False, False))
 jpeg(os.path.join(OUT, 'fuji.jpg'), fuji_exif('>'))
 save('fuji.raf', raf(jpeg_bytes(fuji_exif('>'))))

@@ -38,6 +38,8 @@ struct CrwValues {
   int16_t tv = 192;     // shutter
   int16_t bias = -20;   // exposure compensation
   int16_t near = 150, far = 250;  // focus distances, cm
+  int16_t fnumber = 0, time = 0;  // 1/32 EV: measured aperture and exposure time
+  size_t exposureWords = 34;        // the shot record's length, its size word included
   uint16_t mode = 3;    // camera exposure mode
   uint16_t flash = 1;
   uint16_t focal[4] = {2, 1600, 0, 0};
@@ -58,6 +60,10 @@ Bytes MakeCrw(const ciff::Writer& w, const CrwValues& v) {
   exposure[6] = uint16_t(v.bias);
   exposure[19] = uint16_t(v.near);
   exposure[20] = uint16_t(v.far);
+  exposure[21] = uint16_t(v.fnumber);
+  exposure[22] = uint16_t(v.time);
+  exposure.resize(v.exposureWords);
+  exposure[0] = uint32_t(2 * v.exposureWords);
   shot[0] = 96;
   shot[20] = v.mode;
   shot[29] = v.flash;
@@ -333,6 +339,50 @@ TEST_F(QonZTiffExifCanonTool, CrwValuesAgreeWithExiftool) {
     EXPECT_NEAR(std::pow(2.0, -tv.first / 72.0), std::stod(qon_test::JsonValue(json, "TargetExposureTime")), 1e-6);
     auto bias = ExifRational(c, 37380);
     EXPECT_NEAR(bias.first / 72.0, std::stod(qon_test::JsonValue(json, "ExposureCompensation")), 1e-3);
+  }
+}
+
+// The measured F-number and exposure time of the shot record, as exiftool
+// prints them (1/n below a quarter second, else tenths; the F-number to two
+// digits), and none where the record holds 0.
+TEST_F(QonZTiffExifCanonTool, CrwMeasuredExposureAsExiftoolPrintsIt) {
+  if (!qon_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing (package libimage-exiftool-perl)";
+  struct Case {
+    int16_t fnumber, time;
+    size_t words;
+  };
+  // A G2 frame (F3.9, 1/52), a D30 one (F11, 1/203), thirds codes, long
+  // exposures, zeros (no F-number; one second), and records that end
+  // before the time or before both.
+  const Case cases[] = {{126, 182, 34}, {221, 245, 34}, {108, 116, 34}, {44, -32, 34},
+                        {20, -52, 34},  {0, 0, 34},     {300, 1, 34},   {126, 182, 23},
+                        {126, 182, 22}};
+  ciff::Writer w;
+  auto number = [](const std::string& text) {
+    const size_t slash = text.find('/');
+    return slash == std::string::npos ? std::stod(text) : std::stod(text) / std::stod(text.substr(slash + 1));
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(std::to_string(k.fnumber) + " " + std::to_string(k.time) + " " + std::to_string(k.words));
+    CrwValues v;
+    v.fnumber = k.fnumber;
+    v.time = k.time;
+    v.exposureWords = k.words;
+    const std::string path = dir + "/measured.crw";
+    qon_test::WriteAll(path, MakeCrw(w, v));
+    QonZTiffExifCanon c;
+    ASSERT_EQ(Read(c, qon_test::ReadAll(path)), 0);
+    const std::string json = qon_test::Shell("exiftool -j -FNumber -ExposureTime '" + path + "'");
+    for (auto [id, name] : {std::pair<uint16_t, const char*>{33437, "FNumber"}, {33434, "ExposureTime"}}) {
+      const std::string theirs = qon_test::JsonValue(json, name);
+      const auto ours = ExifRational(c, id);
+      if (theirs.empty()) {
+        EXPECT_EQ(ours.second, 0) << name << " " << ours.first << "/" << ours.second;
+      } else {
+        ASSERT_NE(ours.second, 0) << name << " absent where exiftool reads " << theirs;
+        EXPECT_DOUBLE_EQ(double(ours.first) / ours.second, number(theirs)) << name << " " << theirs;
+      }
+    }
   }
 }
 

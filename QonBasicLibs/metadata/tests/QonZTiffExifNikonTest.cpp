@@ -94,6 +94,14 @@ TEST(QonZTiffExifNikon, FileFormsAndModels) {
   EXPECT_EQ(foreign.GetMakerNoteTagCount(), 0);
   EXPECT_EQ(foreign.GetSubImageIfd(nullptr, 0), nullptr);
   EXPECT_EQ(foreign.GetIsoSpeedRatings(), INT32_MIN);
+  // A note without a sub-image IFD still gives its ISO speed, as exiftool
+  // reads it.
+  QonZTiffExifNikon plain;
+  ASSERT_EQ(ReadFixture(&plain, "nikon-nosub.nef"), 0);
+  EXPECT_EQ(plain.GetSubImageIfd(nullptr, 0), nullptr);
+  const std::string json = Shell("exiftool -j -a -G1 '" + MakerNoteFixtureFolder() + "/nikon-nosub.nef'");
+  EXPECT_EQ(std::to_string(plain.GetIsoSpeedRatings()), JsonValue(json, "Nikon:ISO"));
+  EXPECT_EQ(plain.GetIsoSpeedRatings(), 200);
 }
 
 TEST(QonZTiffExifNikon, HeaderTest) {

@@ -308,6 +308,100 @@ TEST(TiffExifToolsWrite, OutputsValidate) {
   EXPECT_EQ(JsonValue(json, "Orientation"), "6");
 }
 
+// A raw file's metadata as the readers hold it (tiles, mosaic, levels and
+// calibration in IFD0, the shot's time in IFD0 as TIFF/EP keeps it) gives
+// outputs that carry none of the raw's storage tags, name the camera and
+// the shot's time only where the source does, and keep the camera's name
+// texts; exiftool reads the written files and exiv2 reads them without
+// complaint.
+TEST(TiffExifToolsWrite, OutputsOfARawSourceTellOnlyTheShot) {
+  if (!HaveTools() || std::system("command -v exiv2 >/dev/null 2>&1") != 0)
+    GTEST_SKIP() << "exiftool, ImageMagick or exiv2 missing (packages libimage-exiftool-perl, imagemagick, exiv2)";
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  struct Case {
+    const char* name;
+    const char* make;       // null: none
+    const char* ifd0Date;   // the shot's time in IFD0; null: none
+    const char* exifDate;   // the same in the Exif IFD; null: none
+    const char* expected;   // ExifIFD:DateTimeOriginal of the outputs; "" none
+  };
+  const Case cases[] = {
+      {"dng", nullptr, nullptr, nullptr, ""},
+      {"tiffep", "NIKON CORPORATION", "2005:09:24 13:23:28", nullptr, "2005:09:24 13:23:28"},
+      {"both", "Canon", "2001:01:01 00:00:00", "2005:09:24 13:23:28", "2005:09:24 13:23:28"},
+  };
+  const char* const storage[] = {"TileWidth",   "TileLength",  "TileOffsets",  "TileByteCounts",
+                                 "CFARepeatPatternDim", "CFAPattern2", "DNGVersion", "LinearizationTable",
+                                 "BlackLevel",  "WhiteLevel",  "ColorMatrix1", "AsShotNeutral",
+                                 "BaselineExposure", "CameraSerialNumber", "TIFF-EPStandardID"};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QonZTiffExif source;
+    source.InsertIfd(QonZTiffExifIFD(), -1);
+    QonZTiffExifTag t;
+    auto main = [&](int16_t built) { ASSERT_EQ(built, 0); ASSERT_EQ(source.SetIfdTag(t, 0), 0); };
+    const uint32_t tiles[2] = {1000, 2000};
+    const uint16_t two[2] = {2, 2};
+    const uint8_t pattern[4] = {1, 2, 0, 1}, version[4] = {1, 2, 0, 0};
+    const uint16_t table[4] = {0, 100, 200, 300};
+    main(t.SetLong(322, 16));
+    main(t.SetLong(323, 16));
+    main(t.SetLongArray(324, tiles, 2));
+    main(t.SetLongArray(325, tiles, 2));
+    main(t.SetShortArray(33421, two, 2));
+    main(t.SetByteArray(33422, pattern, 4));
+    main(t.SetByteArray(37398, version, 4));
+    main(t.SetByteArray(50706, version, 4));
+    main(t.SetAscii(50708, "QonCam Cinema"));
+    main(t.SetShortArray(50712, table, 4));
+    main(t.SetShort(50714, 256));
+    main(t.SetShort(50717, 51080));
+    main(t.SetSRational(50721, 1, 1));
+    main(t.SetRational(50728, 1, 1));
+    main(t.SetSRational(50730, 1, 10));
+    main(t.SetAscii(50735, "57A5D766"));
+    if (c.make) main(t.SetAscii(271, c.make));
+    if (c.ifd0Date) main(t.SetAscii(36867, c.ifd0Date));
+    if (c.exifDate) {
+      source.InsertExifIfd(QonZTiffExifIFD(), -1);
+      ASSERT_EQ(t.SetAscii(36867, c.exifDate), 0);
+      ASSERT_EQ(source.SetExifTag(t, 0), 0);
+    }
+
+    const std::string jpg = dir.Path() + "/" + c.name + ".jpg", tif = dir.Path() + "/" + c.name + ".tif";
+    std::unique_ptr<QonZTiffExif> j(source.CreateJpegOutputExif(32, 24, 72, 72, 0, 0, nullptr, false, true, false, 1,
+                                                                0x221));
+    ASSERT_TRUE(j);
+    QonZBuffer<uint8_t> block;
+    ASSERT_EQ(j->WriteToMemory(&block), 0);
+    ASSERT_TRUE(WriteJpegWithExif(jpg, block));
+    std::unique_ptr<QonZTiffExif> o(source.CreateTiffOutputExif(4, 2, 8, 3, nullptr, nullptr, 72, 72, 0, 0, nullptr,
+                                                                false, true, false, 0x221));
+    ASSERT_TRUE(o);
+    {
+      const std::vector<uint8_t> pixels(4 * 2 * 3, 128);
+      QonZStorageFile file(tif.c_str());
+      ASSERT_EQ(file.Create(QON_FILE_READ_WRITE), 0);
+      ASSERT_EQ(o->WriteTo(&file), 0);
+      ASSERT_EQ(QonZStorageWriteExact(&file, pixels.data(), int32_t(pixels.size())), 0);
+      file.Close();
+    }
+    for (const std::string& file : {jpg, tif}) {
+      SCOPED_TRACE(file);
+      const std::string json = Shell("exiftool -j -a -G1 " + file);
+      for (const char* name : storage) EXPECT_EQ(json.find(std::string(":") + name + "\""), std::string::npos) << name;
+      EXPECT_EQ(json.find("\"IFD0:DateTimeOriginal\""), std::string::npos);
+      EXPECT_EQ(JsonValue(json, "IFD0:UniqueCameraModel"), "QonCam Cinema");
+      EXPECT_EQ(JsonValue(json, "IFD0:Make"), c.make ? c.make : "");
+      EXPECT_EQ(JsonValue(json, "IFD0:Model"), "");
+      EXPECT_EQ(JsonValue(json, "ExifIFD:DateTimeOriginal"), c.expected);
+      EXPECT_EQ(JsonValue(json, "ExifIFD:CreateDate"), "");
+      EXPECT_EQ(Shell("exiv2 -pa " + file + " 2>&1 >/dev/null"), "");
+    }
+  }
+}
+
 // Position texts in code page 932, checked against iconv's encoding.
 TEST(TiffExifToolsText, GpsTexts) {
   if (std::system("command -v iconv >/dev/null 2>&1") != 0) QON_SKIP_WITHOUT_TOOL("iconv", "libc-bin");

@@ -519,9 +519,9 @@ TEST_F(QonGFileDataWrite, RealRoadOnASyntheticCfaDng) {
       exifRead.push_back(out);
       exifExpected += "0221\tCustom\n";
       // The stored Make bytes (readers trim trailing blanks): the camera's
-      // text, one blank, the terminating zero.
+      // text and the terminating zero, nothing added.
       makeRead.push_back(out);
-      makeExpected += "51 6f 6e 20 00\n";
+      makeExpected += "51 6f 6e 00\n";
       // The own maker note gives back what the record's set reads back as.
       QonGDevelopParam carried, expected;
       EXPECT_EQ(ImportParamFromMakerNote(&carried, PathOf(c.name)), 0) << c.name;

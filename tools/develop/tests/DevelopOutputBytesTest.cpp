@@ -16,7 +16,7 @@ namespace {
 // The sample developed with its camera's defaults. A change of the develop
 // that changes its output on purpose (colour, sharpening) updates this one
 // constant; a change that should not (threads, streaming, memory) must not.
-constexpr char kSampleJpegDigest[] = "97f3e6a808db5cda67b118284d7fb644f07c2d4ee87a3bc3b4102b32733b7dd9";
+constexpr char kSampleJpegDigest[] = "7e5955e1ef717f4ff9c89e08b7af2f97429e9db45ad806080cac21f16a542589";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.

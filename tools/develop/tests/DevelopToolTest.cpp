@@ -143,8 +143,8 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   const auto walk = Lines(Shell(QON_TEST_PYTHON " " + Quote(Script("walk.py", kMakerNote)) + " " + Quote(out)).out);
   ASSERT_TRUE(walk.count("note"));
   EXPECT_EQ(walk.at("note").substr(0, 30), "514f4e4d414b45524e4f5445303030");  // "QONMAKERNOTE000"
-  // The maker's name with one blank after it.
-  EXPECT_EQ(walk.count("make") ? walk.at("make") : "", "[Canon ]");
+  // The maker's name as the camera wrote it.
+  EXPECT_EQ(walk.count("make") ? walk.at("make") : "", "[Canon]");
 
   if (HaveTool("exiftool")) {
     auto tag = [&](const std::string& args, const std::string& file) {
