@@ -9,6 +9,7 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerPacked.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -132,6 +133,7 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (raw == nullptr) return kFail;
   const int32_t w = raw->GetImageWidth(), h = raw->GetImageLength();
   if (w < 1 || h < 1) return kFail;
+  if ((st = CheckFrameSize(w, h)) != 0) return st;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   visibleRect_ = CutVisible(VisibleFor(code, w, h), rawRect);
@@ -217,6 +219,13 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
     // The decoder's one tree fits only this form of the table; a table
     // without curve values maps through the identity, keeping 0..4095.
     if (!HasServedLinearization(nikon, seeds)) return kFail;
+    // The data start inside the file, and their bytes there (within the
+    // byte count) can hold the frame: every sample takes one code of at
+    // least one bit.
+    const int64_t size = storage->GetSize(), start = stripOffsets_[0];
+    if (start < 1 || start >= size) return kBayerRefusedDamaged;
+    const int64_t bytes = std::min<int64_t>(*counts.At(0), size - start);
+    if ((st = CheckFrameSize(w, h, bytes, 64)) != 0) return st;
   } else {
     // Every row the lines address must lie within its strip and the file.
     std::vector<int64_t> rows(stripOffsets_.size(), 0);
@@ -301,7 +310,10 @@ int16_t QonEISInputBayerNEF::ReadFormatLine(QonZStorage* storage, void* buffer, 
       uint16_t* decoded = reinterpret_cast<uint16_t*>(line_.data());
       while (decodedLines_ <= y) {
         const int16_t st = d->ReadLine(decoded, int32_t(w));
-        if (st != 0) return st;
+        if (st != 0) return st == QON_RAW_STATUS_STOPPED ? kCancelled : st;
+        // Rows decoded past the data's end or through a code no table
+        // owns are not the picture: the file is damaged.
+        if (d->GetDamage() != 0) return kBayerDamagedData;
         ++decodedLines_;
       }
       std::memcpy(out, decoded + x0, size_t(n) * 2);
