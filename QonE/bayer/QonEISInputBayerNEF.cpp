@@ -65,6 +65,23 @@ bool HasServedLinearization(QonZTiffExifNikon* nikon, int32_t seeds[4]) {
   return true;
 }
 
+// Whether the bytes [start, end) of the raw data hold a directory of the
+// file or the start of another image's data: offsets that point there
+// would decode the file's other parts as the picture.
+bool OverlapsOtherParts(QonZTiffExif* exif, QonZTiffExifIFD* raw, int64_t start, int64_t end) {
+  std::vector<QonZTiffExifIFD*> images;
+  QonEISInputBayerDNG::ListImageIfds(exif, &images);
+  for (QonZTiffExifIFD* ifd : images) {
+    const int64_t at = ifd->GetIfdOffset();
+    if (at > 0 && at >= start && at < end) return true;
+    QonZBuffer<uint32_t> offsets;
+    if (ifd == raw || ifd->GetStripOffsets(&offsets) != 0) continue;
+    for (int32_t i = 0; i < offsets.GetCount(); ++i)
+      if (int64_t{*offsets.At(i)} >= start && int64_t{*offsets.At(i)} < end) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 QonEISInputBayerNEF::QonEISInputBayerNEF() {
@@ -222,10 +239,10 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
     // The data start inside the file, and their bytes there (within the
     // byte count) can hold the frame: every sample takes one code of at
     // least one bit.
-    const int64_t size = storage->GetSize(), start = stripOffsets_[0];
-    if (start < 1 || start >= size) return kBayerRefusedDamaged;
-    const int64_t bytes = std::min<int64_t>(*counts.At(0), size - start);
+    const int64_t size = storage->GetSize(), start = stripOffsets_[0], bytes = *counts.At(0);
+    if (start < 1 || start >= size || bytes > size - start) return kBayerRefusedDamaged;
     if ((st = CheckFrameSize(w, h, bytes, 64)) != 0) return st;
+    if (OverlapsOtherParts(exif, raw, start, start + bytes)) return kBayerRefusedDamaged;
   } else {
     // Every row the lines address must lie within its strip and the file.
     std::vector<int64_t> rows(stripOffsets_.size(), 0);
