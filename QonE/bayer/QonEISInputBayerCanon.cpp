@@ -160,6 +160,13 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   auto inside = [&](int32_t x, int32_t y) { return x >= raw.left && x < raw.right && y >= raw.top && y < raw.bottom; };
   if (!inside(visibleRect_.left, visibleRect_.top) || !inside(visibleRect_.right - 1, visibleRect_.bottom - 1))
     visibleRect_ = visibleRect_ & raw;
+  // A sensor's masked border is a few hundred samples at most: a frame far
+  // larger than its visible area names rows or columns the data do not
+  // hold (and would move where the coded data begin).
+  const int64_t visibleWidth = visibleRect_.Width(), visibleHeight = visibleRect_.Height();
+  if (visibleWidth < 1 || visibleHeight < 1 || raw.Width() > 2 * visibleWidth + 256 ||
+      raw.Height() > 2 * visibleHeight + 256)
+    return kBayerRefusedDamaged;
   if (outRect) *outRect = raw;
 
   std::unique_ptr<QonERawInfo> record(new (std::nothrow) QonERawInfo());

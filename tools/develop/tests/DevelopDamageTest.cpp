@@ -224,9 +224,8 @@ void WalkCiff(const std::vector<uint8_t>& d, size_t start, size_t length, int de
     if ((tag & 0xC000) == 0 && (kind == 0x28 || kind == 0x30)) {
       WalkCiff(d, start + offset, size, depth + 1, out);
     } else if ((tag & 0x3FFF) == 0x1031 && (tag & 0xC000) == 0) {
-      // The sensor's height is left out: it only moves where the coded
-      // data begin, and a misplaced start still decodes (an open fault).
       out->push_back({"sensor width", start + offset + 2, false, 2, false});
+      out->push_back({"sensor height", start + offset + 4, false, 2, false});
     } else if ((tag & 0x3FFF) == 0x2005) {
       // The data run from the record's offset on (its length is not what
       // a reader goes by).
@@ -274,7 +273,7 @@ std::vector<Case> DamagedCopies(const fs::path& raw) {
   }
   const bool ciff = d[0] == 'I' && d.size() > 14 && std::string(d.begin() + 6, d.begin() + 14) == "HEAPCCDR";
   const std::vector<Field> fields = ciff ? CiffFields(d) : TiffFields(d);
-  EXPECT_GE(fields.size(), 2u) << raw << ": the frame's fields were not found";
+  EXPECT_GE(fields.size(), 3u) << raw << ": the frame's fields were not found";
   for (const Field& f : fields)
     for (uint32_t v : {0xFFFFu, 0x10000000u, 0x7FFFFFFFu}) {
       if (!f.tiff && f.bytes == 2 && v != 0xFFFF) continue;  // a 16-bit record holds 65535 at most
