@@ -497,3 +497,25 @@ TEST_F(DevelopDamage, AnOutputNameAsLongAsTheFileSystemTakesIsWritten) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(DevelopDamage, AFallbackWorkFolderIsReusedByTheNextRun) {
+  // The usual work folder's name is taken by a file: each run falls back
+  // to a folder of its own making, the same one every time.
+  const std::string usual = root_ + "/tmp/qon-" + std::to_string(::geteuid());
+  { std::ofstream(usual) << "not a folder"; }
+  const std::string raw = QON_SAMPLE_RAW;
+  if (!fs::exists(raw)) GTEST_SKIP() << "the bundled sample is missing: " << raw;
+  for (int run = 0; run < 2; ++run) {
+    const ChildRun r = Develop(raw, root_ + "/out/x.jpg", Options());
+    EXPECT_EQ(r.exit, 0) << r.err;
+  }
+  std::vector<std::string> fallbacks;
+  for (const std::string& name : Names(root_ + "/tmp"))
+    if (name.rfind("qon-" + std::to_string(::geteuid()) + "-", 0) == 0) fallbacks.push_back(name);
+  EXPECT_EQ(fallbacks.size(), 1u);
+  EXPECT_EQ(LeftInWorkFolder(), std::vector<std::string>());
+}
+
+}  // namespace
