@@ -98,24 +98,39 @@ void OnFault(int sig, siginfo_t* info, void* context) {
   TerminateProcessNow(255);
 }
 
-// One alternate stack per thread, released when the thread ends.
+// One alternate stack per thread, released when the thread ends. The
+// thread-local record is trivially destructible and the release goes
+// through a thread key: a thread-local object with a destructor would
+// need a registration that glibc, out of memory, answers with an abort.
 struct ThreadFaultStack {
-  void* base = nullptr;
-  size_t size = 0;
-  ~ThreadFaultStack() {
-    if (!base) return;
-    stack_t off{};
-    off.ss_flags = SS_DISABLE;
-    sigaltstack(&off, nullptr);
-    munmap(base, size);
-  }
+  void* base;
+  size_t size;
 };
+
+thread_local ThreadFaultStack t_faultStack = {nullptr, 0};
+
+extern "C" void ReleaseThreadFaultStack(void* record) {
+  auto* stack = static_cast<ThreadFaultStack*>(record);
+  if (!stack || !stack->base) return;
+  stack_t off{};
+  off.ss_flags = SS_DISABLE;
+  sigaltstack(&off, nullptr);
+  munmap(stack->base, stack->size);
+  stack->base = nullptr;
+}
+
+pthread_key_t g_faultStackKey;
+std::once_flag g_faultStackKeyOnce;
+bool g_faultStackKeyMade = false;
 
 }  // namespace
 
 bool PrepareThreadFaultStack() {
-  thread_local ThreadFaultStack stack;
+  ThreadFaultStack& stack = t_faultStack;
   if (stack.base) return true;
+  std::call_once(g_faultStackKeyOnce,
+                 [] { g_faultStackKeyMade = pthread_key_create(&g_faultStackKey, ReleaseThreadFaultStack) == 0; });
+  if (!g_faultStackKeyMade) return false;
   size_t size = 64 * 1024;
   if (size < static_cast<size_t>(SIGSTKSZ)) size = static_cast<size_t>(SIGSTKSZ);
   void* p = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
@@ -129,6 +144,10 @@ bool PrepareThreadFaultStack() {
   }
   stack.base = p;
   stack.size = size;
+  if (pthread_setspecific(g_faultStackKey, &stack) != 0) {
+    ReleaseThreadFaultStack(&stack);
+    return false;
+  }
   return true;
 }
 

@@ -3,18 +3,25 @@
 
 #include "platform/FaultSeam.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <stdio.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 namespace plat {
+
+namespace {
+constexpr char kTempPrefix[] = ".qon-";
+}  // namespace
 
 File::~File() { Close(); }
 
@@ -324,8 +331,9 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file) {
   std::string p(path);
   size_t slash = p.rfind('/');
   std::string folder = slash == std::string::npos ? std::string() : p.substr(0, slash + 1);
-  std::string name = slash == std::string::npos ? p : p.substr(slash + 1);
-  std::string templ = folder + "." + name + ".XXXXXX";
+  // A short name of its own, whatever the length of the target's: the
+  // creating process's number lets a later run tell a killed save's file.
+  std::string templ = folder + kTempPrefix + std::to_string(long(::getpid())) + "-XXXXXX";
   // mkostemp creates with O_CREAT|O_EXCL, so nothing existing is opened.
   int fd = ::mkostemp(templ.data(), O_CLOEXEC);
   if (fd < 0) {
@@ -345,6 +353,51 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file) {
 bool CreateTempFileBeside(const char* path, std::string* tempPath) {
   File f;
   return CreateTempFileBeside(path, tempPath, &f);
+}
+
+bool ProcessHasEnded(long pid) { return pid > 0 && ::kill(pid_t(pid), 0) != 0 && errno == ESRCH; }
+
+namespace {
+
+// The process number of a name of the pattern ".qon-<pid>-XXXXXX"; 0 for
+// any other name.
+long TempFileOwner(const char* name) {
+  const size_t prefix = sizeof kTempPrefix - 1;
+  if (std::strncmp(name, kTempPrefix, prefix) != 0) return 0;
+  const char* p = name + prefix;
+  long pid = 0;
+  int digits = 0;
+  for (; *p >= '0' && *p <= '9' && digits < 10; ++p, ++digits) pid = pid * 10 + (*p - '0');
+  if (digits == 0 || *p != '-') return 0;
+  ++p;
+  int tail = 0;
+  for (; p[tail] != '\0'; ++tail)
+    if (!std::isalnum(static_cast<unsigned char>(p[tail]))) return 0;
+  return tail == 6 ? pid : 0;
+}
+
+}  // namespace
+
+int RemoveStaleTempFiles(const char* folder) {
+  if (!folder || !*folder) return 0;
+  DIR* dir = ::opendir(folder);
+  if (!dir) return 0;
+  const int dirFd = ::dirfd(dir);
+  int removed = 0;
+  while (struct dirent* e = ::readdir(dir)) {
+    const long pid = TempFileOwner(e->d_name);
+    if (pid <= 0 || pid == long(::getpid()) || !ProcessHasEnded(pid)) continue;
+    // Only a regular file of ours, opened without following a link, and
+    // that nobody holds locked.
+    const int fd = ::openat(dirFd, e->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat st;
+    const bool ours = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid();
+    if (ours && ::flock(fd, LOCK_EX | LOCK_NB) == 0 && ::unlinkat(dirFd, e->d_name, 0) == 0) ++removed;
+    ::close(fd);
+  }
+  ::closedir(dir);
+  return removed;
 }
 
 std::string SaveTargetOf(const char* path) {

@@ -110,8 +110,8 @@ bool RenameFile(const char* from, const char* to);
 // Renames only when nothing is at the destination.
 bool RenameFileNoReplace(const char* from, const char* to);
 
-// Creates an empty file with a fresh name in the folder of path (created
-// exclusively, mode 0600, never through a link) for writing a new version
+// Creates an empty file with a fresh short name in the folder of path
+// (created exclusively, mode 0600, never through a link) for writing a new version
 // of path; stores its name. The caller renames it over path or removes it.
 // Refused (EISDIR, EINVAL) when path is a folder, device, FIFO or socket.
 bool CreateTempFileBeside(const char* path, std::string* tempPath);
@@ -119,6 +119,14 @@ bool CreateTempFileBeside(const char* path, std::string* tempPath);
 // reading and writing, locked exclusively), so that nothing swapped in
 // under the name in between is ever written.
 bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
+// The temporary files above are named ".qon-<pid>-XXXXXX" whatever the
+// name of path, so that the name always fits the file system. Removes,
+// from the folder, the files of that pattern that are ours and whose
+// process has ended and holds no lock on them: what a killed save left.
+// The number of files removed.
+int RemoveStaleTempFiles(const char* folder);
+// Whether process pid has ended (no such process).
+bool ProcessHasEnded(long pid);
 
 // The file a save of path replaces: path itself, or, when path is a
 // symbolic link of our own (owned by the effective user), the end of its

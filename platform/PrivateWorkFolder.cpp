@@ -2,6 +2,7 @@
 // that nobody else can own it, replace it by a link or read it.
 #include "platform/PrivateWorkFolder.h"
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -34,7 +35,26 @@ std::string PrivateWorkFolder() {
   std::string base = TemporaryFolder() + "/qon-" + std::to_string(geteuid());
   if (MakePrivateFolder(base)) {
     folder = base;
-  } else {
+    return folder;
+  }
+  // The usual name is taken: a fallback folder an earlier run made is
+  // reused (a real folder of ours that nobody else may enter), so that
+  // runs do not leave one each.
+  const std::string prefix = "qon-" + std::to_string(geteuid()) + "-";
+  if (DIR* dir = opendir(TemporaryFolder().c_str())) {
+    while (struct dirent* e = readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0) continue;
+      struct stat st;
+      const std::string path = TemporaryFolder() + "/" + name;
+      if (lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & 077) == 0) {
+        folder = path;
+        break;
+      }
+    }
+    closedir(dir);
+  }
+  if (folder.empty()) {
     std::string templ = base + "-XXXXXX";
     std::vector<char> buf(templ.begin(), templ.end());
     buf.push_back('\0');

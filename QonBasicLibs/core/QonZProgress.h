@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+#include "QonBasicLibs/core/QonZStopRequest.h"
+
 class QonZProgress {
 public:
   QonZProgress() = default;
@@ -16,7 +18,8 @@ public:
   // now, so only an explicit End reaches the screen.
   virtual ~QonZProgress();
 
-  virtual bool IsCancelled() { return cancelled != 0; }
+  // Cancelled by the caller, or by a process-wide stop request.
+  virtual bool IsCancelled() { return cancelled != 0 || QonZStopRequested(); }
   // The report, 0 to 100; the base shows nothing.
   virtual void OnProgress(int32_t /*percent*/) {}
 

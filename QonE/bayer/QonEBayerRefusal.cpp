@@ -14,7 +14,10 @@ const char* QonEBayerRefusalText(int16_t status) {
     case kBayerRefusedFilterPattern:
       return "the colour filter pattern is missing or not a 2 x 2 red, green and blue cell";
     case kBayerRefusedDamaged:
-      return "the file's tags contradict its data (strip or tile counts, byte counts or bit depth)";
+      return "the raw file is damaged: its tags contradict its data (frame size, strip or tile counts, byte counts or "
+             "bit depth)";
+    case kBayerDamagedData:
+      return "the raw data is damaged or cut short";
     case kBayerRefusedBlackLevel:
       return "the DNG's black level pattern does not fit the 2 x 2 colour filter cell";
     case kBayerRefusedUncompressedTiles:

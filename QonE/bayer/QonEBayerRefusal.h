@@ -23,12 +23,16 @@ enum QonEBayerRefusal : int16_t {
   kBayerRefusedFilterPattern = -27105,
   // Tags that contradict the data: strip or tile counts and byte counts
   // that do not cover the frame or run past the file's end, a stream whose
-  // depth exceeds BitsPerSample.
+  // depth exceeds BitsPerSample, a frame larger than any sensor or than
+  // its data can hold.
   kBayerRefusedDamaged = -27106,
   // A BlackLevel whose repeat pattern does not fit the 2 x 2 cell.
   kBayerRefusedBlackLevel = -27107,
   // Uncompressed data in tiles (only strips are read uncompressed).
   kBayerRefusedUncompressedTiles = -27108,
+  // Compressed data that end before the frame does or hold codes no table
+  // owns: the file is cut short or damaged.
+  kBayerDamagedData = -27109,
 };
 
 // The text of a refusal, e.g. "this camera's four-colour sensor is not

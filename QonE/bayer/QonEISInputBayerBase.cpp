@@ -8,6 +8,7 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonE/inputs/OpenEmbeddedImage.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -24,6 +25,15 @@ int16_t QonEISInputBayerBase::ReadAt(QonZStorage* storage, int64_t offset, void*
   int16_t st = QonZStorageSeek(storage, static_cast<int32_t>(offset), QON_SEEK_BEGIN);
   if (st == 0) st = QonZStorageReadExact(storage, dst, static_cast<int32_t>(length));
   return st;
+}
+
+int16_t QonEISInputBayerBase::CheckFrameSize(int64_t width, int64_t height, int64_t dataBytes, int64_t bitsPer64,
+                                             int64_t samples) {
+  if (width < 1 || height < 1 || samples < 1 || width > kMaxRawSide || height > kMaxRawSide) return kBayerRefusedDamaged;
+  const int64_t count = width * height * samples;  // below 2^34 x samples
+  if (samples > 4 || count > kMaxRawSamples) return kBayerRefusedDamaged;
+  if (dataBytes >= 0 && bitsPer64 > 0 && (count / 64) * bitsPer64 > dataBytes * 8) return kBayerRefusedDamaged;
+  return 0;
 }
 
 QonZTiffExif* QonEISInputBayerBase::NodeTiffExif() {

@@ -75,6 +75,18 @@ public:
   // status.
   static int16_t ReadAt(QonZStorage* storage, int64_t offset, void* dst, int64_t length);
 
+  // The largest frame any member serves: sides up to 65535 samples and
+  // 2^28 samples in all, far beyond any sensor, so that a frame's lines and
+  // tiles stay within memory and swap.
+  static constexpr int64_t kMaxRawSide = 65535;
+  static constexpr int64_t kMaxRawSamples = int64_t{1} << 28;
+  // kBayerRefusedDamaged unless a width x height frame (samples values
+  // a pixel) lies within the ceiling above and, when dataBytes is not
+  // negative, those bytes can hold it at bitsPer64 bits for every 64
+  // samples at least (the densest coding of the member's data); else 0.
+  static int16_t CheckFrameSize(int64_t width, int64_t height, int64_t dataBytes = -1, int64_t bitsPer64 = 0,
+                                int64_t samples = 1);
+
 protected:
   // The storage input's search; when it finds nothing and the flags ask for
   // any of previewFlags, the first JPEG a directory of the file names

@@ -135,6 +135,9 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   }
   // The data must start inside the file.
   if (width < 1 || height < 1 || offset < 1 || offset >= storage->GetSize()) return kFail;
+  // What follows the data's start must hold the frame: a block of 64
+  // samples takes two codes of a bit at least.
+  if ((st = CheckFrameSize(width, height, storage->GetSize() - offset, 2)) != 0) return st;
   dataOffset_ = static_cast<uint32_t>(offset);
 
   QonZRect raw(0, 0, width, height);
@@ -157,6 +160,13 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   auto inside = [&](int32_t x, int32_t y) { return x >= raw.left && x < raw.right && y >= raw.top && y < raw.bottom; };
   if (!inside(visibleRect_.left, visibleRect_.top) || !inside(visibleRect_.right - 1, visibleRect_.bottom - 1))
     visibleRect_ = visibleRect_ & raw;
+  // A sensor's masked border is a few hundred samples at most: a frame far
+  // larger than its visible area names rows or columns the data do not
+  // hold (and would move where the coded data begin).
+  const int64_t visibleWidth = visibleRect_.Width(), visibleHeight = visibleRect_.Height();
+  if (visibleWidth < 1 || visibleHeight < 1 || raw.Width() > 2 * visibleWidth + 256 ||
+      raw.Height() > 2 * visibleHeight + 256)
+    return kBayerRefusedDamaged;
   if (outRect) *outRect = raw;
 
   std::unique_ptr<QonERawInfo> record(new (std::nothrow) QonERawInfo());
@@ -233,15 +243,22 @@ int16_t QonEISInputBayerCRW::ReadFormatLine(QonZStorage*, void* buffer, int32_t,
   if (dec == nullptr || line == nullptr) return kFail;
   const int32_t width = imageRect->Width(), height = imageRect->Height();
   if (lineBuffer_.GetCount() < width) return kFail;
+  // Rows decoded past the data's end or through codes no table owns are
+  // not the picture: the file is damaged.
+  auto failure = [&]() -> int16_t {
+    const uint32_t damage = dec->GetDamage();
+    if (damage & QON_RAW_DAMAGE_STOPPED) return kCancelled;
+    return damage != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
+  };
   while (nextLine_ < row) {
     dec->ReadLine(line, width, height);
     ++nextLine_;
-    if (dec->GetDamage() != 0) return kFail;
+    if (const int16_t st = failure()) return st;
   }
   if (nextLine_ != row) return kFail;
   dec->ReadLine(line, width, height);
   ++nextLine_;
-  if (dec->GetDamage() != 0) return kFail;
+  if (const int16_t st = failure()) return st;
   std::memcpy(buffer, line + (currentRect->left - imageRect->left), size_t(currentRect->Width()) * 2);
   return 0;
 }

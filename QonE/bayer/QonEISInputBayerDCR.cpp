@@ -10,6 +10,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifKodak.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerPacked.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -144,6 +145,7 @@ int16_t QonEISInputBayerDCR::ReadHeader(QonZStorage* storage, int32_t pixelForma
   QonZTiffExifIFD* image = images[size_t(index)];
   const int32_t w = image->GetImageWidth(), h = image->GetImageLength();
   if (w < 1 || h < 1) return kFail;
+  if ((st = CheckFrameSize(w, h, -1, 0, colourOnly ? 3 : 1)) != 0) return st;
   const QonZRect rawRect(0, 0, w, h);
   imageRect_ = rawRect;
   if (outRect) *outRect = rawRect;
@@ -181,6 +183,11 @@ int16_t QonEISInputBayerDCR::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (st != 0) return st;
   if (offsets.GetCount() < 1) return kFail;
   stripOffsets_.assign(offsets.GetData(), offsets.GetData() + offsets.GetCount());
+  // The data start inside the file, and what follows can hold the frame:
+  // a pixel takes at least a bit, whatever its coding.
+  const int64_t fileSize = storage->GetSize();
+  if (stripOffsets_[0] >= fileSize) return kBayerRefusedDamaged;
+  if ((st = CheckFrameSize(w, h, fileSize - stripOffsets_[0], 64)) != 0) return st;
   rowsPerStrip_ = image->GetRowsPerStrip();
   bits_ = image->GetBitsPerSample();
   const int32_t samples = image->GetSamplesPerPixel();
@@ -246,19 +253,19 @@ int16_t QonEISInputBayerDCR::ReadFormatLine(QonZStorage* storage, void* buffer, 
   auto* d = static_cast<QonZDecompressorKodak*>(decompressor_.object);
   if (d == nullptr || line_.empty()) return kFail;
   uint16_t* decoded = reinterpret_cast<uint16_t*>(line_.data());
+  // Values decoded from data that ended or held unknown codes are not the
+  // file's: the line fails instead of serving them.
+  auto failure = [&](int16_t st) -> int16_t {
+    if (st == QON_RAW_STATUS_STOPPED || (d->GetDamage() & QON_RAW_DAMAGE_STOPPED)) return kCancelled;
+    return st != 0 || d->GetDamage() != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
+  };
   while (nextLine_ < y) {
-    const int16_t st = d->ReadLine(decoded);
-    if (st != 0) return st;
-    if (d->GetDamage() != 0) return kFail;
+    if (const int16_t st = failure(d->ReadLine(decoded))) return st;
     ++nextLine_;
   }
   if (nextLine_ != y) return kFail;
-  const int16_t st = d->ReadLine(decoded);
-  if (st != 0) return st;
+  if (const int16_t st = failure(d->ReadLine(decoded))) return st;
   ++nextLine_;
-  // Values decoded from data that ended or held unknown codes are not the
-  // file's: the line fails instead of serving them.
-  if (d->GetDamage() != 0) return kFail;
   if (photometric_ == 6 && pixelFormat == 48) {
     for (int32_t i = 0; i < n; ++i) {
       const uint16_t* p = decoded + 3 * (x0 + i);

@@ -420,6 +420,7 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (cfa ? (format != 16 && format != 17) : format != 48) return kFail;
   const int32_t width = raw->GetImageWidth(), length = raw->GetImageLength();
   if (width < 1 || length < 1) return kBayerRefusedDamaged;
+  if (const int16_t refusal = CheckFrameSize(width, length)) return refusal;
   rawRect_ = QonZRect(0, 0, width, length);
   const int64_t fileSize = storage->GetSize();
   // Whether count bytes from a stored offset lie inside the file.

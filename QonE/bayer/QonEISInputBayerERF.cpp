@@ -41,6 +41,8 @@ int16_t QonEISInputBayerERF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   QonZTiffExifIFD* raw = images[0];
   const int32_t w = raw->GetImageWidth(), h = raw->GetImageLength();
   if (w < 1 || h < 1) return kFail;
+  // A frame larger than any sensor is damage.
+  if (const int16_t refusal = CheckFrameSize(w, h)) return refusal;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   // Without the note's size the whole frame is visible.

@@ -189,6 +189,8 @@ int16_t QonEISInputBayerMEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   QonZTiffExifIFD* image = images[size_t(index)];
   const int32_t w = image->GetImageWidth(), h = image->GetImageLength();
   if (w < 1 || h < 1) return kFail;
+  // A frame larger than any sensor is damage.
+  if (const int16_t refusal = CheckFrameSize(w, h)) return refusal;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   if (readMode_ == 0) {

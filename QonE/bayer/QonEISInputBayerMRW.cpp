@@ -66,6 +66,8 @@ int16_t QonEISInputBayerMRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   cameraCode_ = minolta->GetMinoltaModelCode();
   const int32_t w = minolta->GetRawImageWidth(), h = minolta->GetRawImageHeight();
   if (w < 1 || h < 1) return kFail;
+  // A frame larger than any sensor is damage.
+  if (const int16_t refusal = CheckFrameSize(w, h)) return refusal;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   const int32_t iw = minolta->GetRawValidWidth() & 0xFFFF;

@@ -9,6 +9,7 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerPacked.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -62,6 +63,23 @@ bool HasServedLinearization(QonZTiffExifNikon* nikon, int32_t seeds[4]) {
   for (int k = 0; k < 4 && t.GetDataSize() >= 4 + 2 * k; ++k)
     seeds[k] = be ? (p[2 + 2 * k] << 8 | p[3 + 2 * k]) : (p[2 + 2 * k] | p[3 + 2 * k] << 8);
   return true;
+}
+
+// Whether the bytes [start, end) of the raw data hold a directory of the
+// file or the start of another image's data: offsets that point there
+// would decode the file's other parts as the picture.
+bool OverlapsOtherParts(QonZTiffExif* exif, QonZTiffExifIFD* raw, int64_t start, int64_t end) {
+  std::vector<QonZTiffExifIFD*> images;
+  QonEISInputBayerDNG::ListImageIfds(exif, &images);
+  for (QonZTiffExifIFD* ifd : images) {
+    const int64_t at = ifd->GetIfdOffset();
+    if (at > 0 && at >= start && at < end) return true;
+    QonZBuffer<uint32_t> offsets;
+    if (ifd == raw || ifd->GetStripOffsets(&offsets) != 0) continue;
+    for (int32_t i = 0; i < offsets.GetCount(); ++i)
+      if (int64_t{*offsets.At(i)} >= start && int64_t{*offsets.At(i)} < end) return true;
+  }
+  return false;
 }
 
 }  // namespace
@@ -132,6 +150,7 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (raw == nullptr) return kFail;
   const int32_t w = raw->GetImageWidth(), h = raw->GetImageLength();
   if (w < 1 || h < 1) return kFail;
+  if ((st = CheckFrameSize(w, h)) != 0) return st;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   visibleRect_ = CutVisible(VisibleFor(code, w, h), rawRect);
@@ -217,6 +236,13 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
     // The decoder's one tree fits only this form of the table; a table
     // without curve values maps through the identity, keeping 0..4095.
     if (!HasServedLinearization(nikon, seeds)) return kFail;
+    // The data start inside the file, and their bytes there (within the
+    // byte count) can hold the frame: every sample takes one code of at
+    // least one bit.
+    const int64_t size = storage->GetSize(), start = stripOffsets_[0], bytes = *counts.At(0);
+    if (start < 1 || start >= size || bytes > size - start) return kBayerRefusedDamaged;
+    if ((st = CheckFrameSize(w, h, bytes, 64)) != 0) return st;
+    if (OverlapsOtherParts(exif, raw, start, start + bytes)) return kBayerRefusedDamaged;
   } else {
     // Every row the lines address must lie within its strip and the file.
     std::vector<int64_t> rows(stripOffsets_.size(), 0);
@@ -301,7 +327,10 @@ int16_t QonEISInputBayerNEF::ReadFormatLine(QonZStorage* storage, void* buffer, 
       uint16_t* decoded = reinterpret_cast<uint16_t*>(line_.data());
       while (decodedLines_ <= y) {
         const int16_t st = d->ReadLine(decoded, int32_t(w));
-        if (st != 0) return st;
+        if (st != 0) return st == QON_RAW_STATUS_STOPPED ? kCancelled : st;
+        // Rows decoded past the data's end or through a code no table
+        // owns are not the picture: the file is damaged.
+        if (d->GetDamage() != 0) return kBayerDamagedData;
         ++decodedLines_;
       }
       std::memcpy(out, decoded + x0, size_t(n) * 2);

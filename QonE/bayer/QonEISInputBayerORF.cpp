@@ -93,6 +93,8 @@ int16_t QonEISInputBayerORF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (ifd0 == nullptr) return kFail;
   const int32_t w = ifd0->GetImageWidth(), h = ifd0->GetImageLength();
   if (w < 1 || h < 1) return kFail;
+  // A frame larger than any sensor is damage.
+  if (const int16_t refusal = CheckFrameSize(w, h)) return refusal;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   const int32_t cw = VisibleSize(olympus->GetOutputImageWidth(), w);

@@ -64,6 +64,8 @@ int16_t QonEISInputBayerPanaRAW::ReadHeader(QonZStorage* storage, int32_t pixelF
   auto* pana = static_cast<QonZTiffExifPanasonic*>(exif);
   const int32_t w = pana->GetSensorWidth(), h = pana->GetSensorHeight();
   if (w < 1 || h < 1) return kFail;
+  // A frame larger than any sensor is damage.
+  if (const int16_t refusal = CheckFrameSize(w, h)) return refusal;
   const QonZRect rawRect(0, 0, w, h);
   if (outRect) *outRect = rawRect;
   // The note's area, cut to the sensor; the whole sensor without one.

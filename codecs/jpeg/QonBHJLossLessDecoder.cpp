@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
 #include "codecs/jpeg/QonBHError.h"
@@ -489,6 +490,8 @@ bool QonBHJLossLessDecoder::ReadLosslessHeader() {
 
 bool QonBHJLossLessDecoder::Decode() {
   if (!headerRead || !entropy) return false;
+  // A stop request of the process ends the decode before the next row.
+  if (QonZStopRequested()) return false;
   bool ok = false;
   try {
     ok = entropy->DecodeRow(rowPointers);

@@ -181,7 +181,9 @@ TEST(PlatformFile, TempFileBesideAndRenames) {
   chmod(p.c_str(), 0640);
   std::string t;
   ASSERT_TRUE(plat::CreateTempFileBeside(p.c_str(), &t));
-  EXPECT_EQ(t.rfind(tmp.File(".settings.ini."), 0), 0u);
+  // A short name of its own, whatever the target is called.
+  EXPECT_EQ(t.rfind(tmp.File((".qon-" + std::to_string(getpid()) + "-").c_str()), 0), 0u);
+  EXPECT_EQ(t.size(), tmp.File((".qon-" + std::to_string(getpid()) + "-XXXXXX").c_str()).size());
   struct stat st;
   ASSERT_EQ(stat(t.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);

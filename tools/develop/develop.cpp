@@ -1,7 +1,8 @@
-// develop RAWFILE OUTPUT.jpg
+// develop RAWFILE OUTPUT.jpg (or OUTPUT.tif)
 //
 // Develops one camera raw file with its default parameters (the camera's
-// definition overlaid by the user default) into an Exif JPEG, by the road a
+// definition overlaid by the user default) into an Exif JPEG or, for an
+// output named .tif or .tiff, an Exif TIFF, by the road a
 // batch develop takes: a file record's WriteDevelopedImage. The installation
 // folder is the shipped resources folder beside the program; the settings
 // folder is a private, throwaway one, so the desktop program's settings are
@@ -12,13 +13,20 @@
 // a folder, device, FIFO or socket is refused and left alone. The output
 // appears only once complete. SIGTERM, SIGINT and SIGHUP stop the develop at
 // its next step; everything the run made is removed before the program ends
-// by that signal. Refusals name their cause; exit status 1.
+// by that signal, which also stops the decoders and line loops within
+// milliseconds. The raw file must be a regular file (it is looked at
+// without blocking, so a FIFO is refused at once). The output's temporary
+// file has a short name of its own; those of killed runs in the output
+// folder, and the settings folders of killed runs, are removed by the next
+// run. Refusals name their cause, a damaged or cut-short raw file as such;
+// exit status 1.
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +41,7 @@
 #include "QonBasicLibs/QonY/QonYThreadBase.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/core/QonZProgress.h"
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -69,7 +78,11 @@ std::string ErrorText(int error) { return std::strerror(error); }
 
 volatile sig_atomic_t g_stopSignal = 0;
 
-extern "C" void OnStopSignal(int signal) { g_stopSignal = signal; }
+// Also asks every decoder and line loop of the develop to stop.
+extern "C" void OnStopSignal(int signal) {
+  g_stopSignal = signal;
+  QonZRequestStop();
+}
 
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
@@ -77,7 +90,8 @@ void CatchStopSignals() {
   struct sigaction sa {};
   sa.sa_handler = OnStopSignal;
   sigemptyset(&sa.sa_mask);
-  sa.sa_flags = SA_RESTART;
+  // No restart: a call that blocks ends with EINTR, so the signal is seen.
+  sa.sa_flags = 0;
   for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
 }
 
@@ -150,6 +164,8 @@ struct FileIdentity {
 };
 
 // A folder made for this run and removed with everything in it at exit.
+// Its name carries the process number, so that a later run can remove the
+// folders of runs that were killed.
 class ScratchFolder {
 public:
   ~ScratchFolder() {
@@ -157,8 +173,27 @@ public:
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
   }
+  // Removes the folders of ended runs from parent (only real folders of
+  // ours named "develop-settings-<pid>-XXXXXX" whose process is gone).
+  static void RemoveStale(const std::string& parent) {
+    const std::string prefix = kPrefix;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(parent, ec)) {
+      const std::string name = entry.path().filename().string();
+      if (name.compare(0, prefix.size(), prefix) != 0) continue;
+      char* end = nullptr;
+      const long pid = std::strtol(name.c_str() + prefix.size(), &end, 10);
+      if (end == name.c_str() + prefix.size() || *end != '-' || std::strlen(end + 1) != 6) continue;
+      if (pid == long(::getpid()) || !plat::ProcessHasEnded(pid)) continue;
+      struct stat st;
+      if (::lstat(entry.path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+      std::error_code removeError;
+      std::filesystem::remove_all(entry.path(), removeError);
+    }
+  }
   bool Make(const std::string& parent) {
-    std::string templ = parent + "/develop-settings-XXXXXX";
+    RemoveStale(parent);
+    std::string templ = parent + "/" + kPrefix + std::to_string(long(::getpid())) + "-XXXXXX";
     if (::mkdtemp(templ.data()) == nullptr) return false;
     path_ = templ + "/";
     return true;
@@ -166,6 +201,7 @@ public:
   const std::string& Path() const { return path_; }
 
 private:
+  static constexpr char kPrefix[] = "develop-settings-";
   std::string path_;
 };
 
@@ -240,6 +276,33 @@ std::string OutputRefusal(const std::string& out) {
   return "";
 }
 
+// The writer an output's extension chooses (letter case aside).
+enum class Writer { None, Jpeg, Tiff };
+
+std::string LowerExtension(const std::string& path) {
+  const size_t slash = path.rfind('/'), dot = path.rfind('.');
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+  std::string ext = path.substr(dot + 1);
+  for (char& c : ext) c = char(std::tolower(static_cast<unsigned char>(c)));
+  return ext;
+}
+
+Writer WriterFor(const std::string& out) {
+  const std::string ext = LowerExtension(out);
+  if (ext == "jpg" || ext == "jpeg") return Writer::Jpeg;
+  if (ext == "tif" || ext == "tiff") return Writer::Tiff;
+  return Writer::None;
+}
+
+// Whether the file's extension is that of a raw kind the program develops.
+bool NamedAsDevelopedKind(const std::string& raw) {
+  static const char* const kKinds[] = {"crw", "cr2", "nef", "dng", "orf", "pef", "mrw", "dcr", "erf", "mef"};
+  const std::string ext = LowerExtension(raw);
+  for (const char* kind : kKinds)
+    if (ext == kind) return true;
+  return false;
+}
+
 // The frame's camera as its Exif model names it, for messages.
 std::string CameraOf(QonGFileData& record) {
   const QonGDevelopParamAppendix* appendix = record.GetRawAppendix(false);
@@ -261,7 +324,7 @@ std::string DevelopFailure(const std::string& raw, const FileIdentity& before, c
   FileIdentity now;
   if (!now.Take(raw)) return "the raw file went away while it was read: " + ErrorText(errno);
   if (!now.Same(before)) return "the raw file changed while it was read";
-  const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+  const int fd = ::open(raw.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return "cannot read the raw file: " + ErrorText(errno);
   ::close(fd);
   const std::string work = WorkFolderTrouble(workFolder);
@@ -297,13 +360,15 @@ std::string DevelopFailure(const std::string& raw, const FileIdentity& before, c
 
 int Develop(int argc, char** argv) {
   if (argc != 3) {
-    std::fprintf(stderr, "usage: develop RAWFILE OUTPUT.jpg\n");
+    std::fprintf(stderr, "usage: develop RAWFILE OUTPUT.jpg|OUTPUT.tif\n");
     return 2;
   }
   std::string raw, out;
   if (!Absolute(argv[1], &raw)) return Fail(argv[1], "cannot read the raw file: " + ErrorText(ENOENT));
   {
-    const int fd = ::open(raw.c_str(), O_RDONLY | O_CLOEXEC);
+    // Without blocking: a FIFO or device is refused before anything waits
+    // on it.
+    const int fd = ::open(raw.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return Fail(argv[1], "cannot read the raw file: " + ErrorText(errno));
     struct stat st;
     const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
@@ -321,6 +386,12 @@ int Develop(int argc, char** argv) {
     return Fail(argv[2], "the output names the input file");
   const std::string refusal = OutputRefusal(out);
   if (!refusal.empty()) return Fail(argv[2], refusal);
+  const Writer writer = WriterFor(out);
+  if (writer == Writer::None)
+    return Fail(argv[2], "the output's extension names no format this program writes (.jpg or .jpeg for JPEG, "
+                         ".tif or .tiff for TIFF)");
+  // What killed runs left in the output folder goes first.
+  plat::RemoveStaleTempFiles(FolderOf(out).c_str());
 
   const std::string programFolder = plat::ProgramFolder();
   if (programFolder.empty()) return Fail(argv[0], "cannot find the program's folder");
@@ -352,12 +423,21 @@ int Develop(int argc, char** argv) {
     if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
     st = record.ClearCaches(&rawPath, 1, 0);
     if (g_stopSignal) return -1;
-    if (st != 0) return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
+    if (st != 0) {
+      if (const char* why = QonEBayerRefusalText(st)) return Fail(raw, why, st);
+      return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
+    }
     record.NoWrite = 1;
-    if (record.GetKindFlag() == 0) return Fail(raw, "not a raw file of a kind this program develops");
+    if (record.GetKindFlag() == 0) {
+      // A file named as a kind the program develops whose kind cannot be
+      // read from it is damaged or cut short.
+      if (NamedAsDevelopedKind(raw))
+        return Fail(raw, "the raw file is damaged or cut short: its kind cannot be read" + MemoryLimitText());
+      return Fail(raw, "not a raw file of a kind this program develops");
+    }
 
     QonGEnvironment environment;
-    environment.FileType = QonGEnvironment::EXIF_JPEG422;
+    environment.FileType = writer == Writer::Tiff ? QonGEnvironment::EXIF_TIFFRGB : QonGEnvironment::EXIF_JPEG422;
     environment.JpegQuality = 90;
     environment.ExifDpi = 300;
     QonYPathSpecA outPath;
@@ -375,10 +455,14 @@ int Develop(int argc, char** argv) {
       if (why) return Fail(raw, why, st);
       if (st == QON_G_ERR_NO_CAMERA_DEFAULTS || st == QON_G_ERR_NO_DEFAULTS)
         return Fail(raw, "no develop parameters for " + CameraOf(record), st);
-      return Fail(raw, DevelopFailure(raw, input, out, workFolder, st), st);
+      return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
     }
   }
 
+  if (writer == Writer::Tiff) {
+    std::printf("wrote %s\n", out.c_str());
+    return 0;
+  }
   QonZStorageFile written(out.c_str());
   QonZPoint size(-1, -1);
   if (written.Open(QON_FILE_READ) == 0) size = GetJpegImageSize(&written);

@@ -209,7 +209,7 @@ TEST_F(QonEISInputBayerCRW, DamagedDataFailTheLine) {
   ASSERT_EQ(in.Open(path.c_str(), -2, 0), 0);
   int16_t st = 0;
   std::vector<uint16_t> got = WholeFrame(&in, &st);
-  EXPECT_EQ(st, -1);
+  EXPECT_EQ(st, kBayerDamagedData);
   EXPECT_LT(got.size(), size_t(64 * 32));
 }
 

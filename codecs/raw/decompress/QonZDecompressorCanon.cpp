@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "codecs/raw/decompress/QonZRawHuffmanTables.h"
 
@@ -113,6 +114,18 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
   const QonZLookaheadEntry* firstTable = firstTable_.GetData();
   const QonZLookaheadEntry* secondTable = secondTable_.GetData();
   for (int32_t b = 0; b < blocks; ++b, out += 64) {
+    // Once the data have ended, or a stop request came, the blocks left
+    // stay as they are: nothing is decoded from the padding.
+    if (b % (QON_RAW_CHECK_COLUMNS / 64) == 0) {
+      if (QonZStopRequested()) {
+        damage_ |= QON_RAW_DAMAGE_STOPPED;
+        return;
+      }
+      if (bits_.Overran()) {
+        damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+        return;
+      }
+    }
     int32_t diff[64] = {};
     for (int i = 0; i < 64;) {
       if (bits_.Count() < 32) bits_.Fill<true>();
@@ -189,6 +202,7 @@ int16_t QonZDecompressorCanon::ReadLine(uint16_t* row, int32_t width, int32_t he
     if (lowBits_) AddLowBits();
     if (bits_.Overran()) damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
   }
+  if (damage_ & QON_RAW_DAMAGE_STOPPED) return QON_RAW_STATUS_STOPPED;
   const uint16_t* src = buffer + size_t(rowCounter_ % 8) * size_t(width_);
   int32_t n = std::min(width, width_);
   if (lowBits_) {

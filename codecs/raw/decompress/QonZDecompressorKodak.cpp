@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstring>
 
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/metadata/QonZTiffExifBasicFunctions.h"
 
@@ -79,6 +80,10 @@ void QonZDecompressorKodak::End() {
 
 int16_t QonZDecompressorKodak::ReadLine(uint16_t* row) {
   if (!begun_ || !row || rowsDelivered_ >= height_) return -1;
+  if (QonZStopRequested()) {
+    damage_ |= QON_RAW_DAMAGE_STOPPED;
+    return QON_RAW_STATUS_STOPPED;
+  }
   int16_t st = photometric_ == kCfa ? DecodeCfaLine(row) : photometric_ == kYCbCr ? DecodeYCbCrLines(row)
                                                                                   : DecodeRgbLine(row);
   if (st == 0) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "codecs/raw/decompress/QonZRawHuffmanTables.h"
 
@@ -55,6 +56,19 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
   if (curveLength < 1) curve = nullptr;
   uint32_t* vertical = vertical_ + 2 * (rowCounter_ & 1);
   for (int32_t col = 0; col < width; ++col) {
+    // Once the data have ended the rest of the image is zeros: nothing is
+    // decoded from the padding. A stop request ends the row undecoded.
+    if (col % QON_RAW_CHECK_COLUMNS == 0) {
+      if (QonZStopRequested()) {
+        damage_ |= QON_RAW_DAMAGE_STOPPED;
+        return QON_RAW_STATUS_STOPPED;
+      }
+      if (bits_.Overran()) {
+        damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+        std::fill(row + col, row + width, uint16_t(0));
+        break;
+      }
+    }
     if (bits_.Count() < 32) bits_.Fill<false>();
     int32_t length = QonZDecodeSymbol<false>(bits_, table, tree_);
     if (length < 0 || length > 16) {

@@ -71,6 +71,11 @@ int16_t QonBRawReadCanonCRW::Open(QonZStorage* storage, int32_t* width, int32_t*
   height_ = exif.GetSensorHeight();
   dataOffset_ = exif.GetRawDataOffset();
   if (width_ <= 0 || height_ <= 0 || dataOffset_ <= 0) return fail(kFail);
+  // What follows the data's start holds two codes of a bit for every 64
+  // samples at least.
+  if (dataOffset_ >= storage->GetSize() ||
+      !QonBRawFrameSizeFits(width_, height_, int64_t(storage->GetSize()) - dataOffset_, 2))
+    return fail(kFail);
   for (double& g : gains_) g = 1.0;
   SetIdentityMatrix(matrix_);
   std::memset(blackLevels_, 0, sizeof blackLevels_);

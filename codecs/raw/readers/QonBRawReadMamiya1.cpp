@@ -1,6 +1,7 @@
 // Mamiya TIFF line reader (kind 51).
 #include "codecs/raw/readers/QonBRawReadMamiya1.h"
 
+#include "codecs/raw/readers/QonBRawReaderSupport.h"
 #include <cstdlib>
 #include <new>
 
@@ -37,7 +38,7 @@ int16_t QonBRawReadMamiya1::Open(QonZStorage* storage, int32_t* width, int32_t* 
   QonZTiffExifMamiya exif;
   if (exif.ReadFrom(storage) != 0) return fail();
   const int32_t w = exif.GetImageWidth(0), h = exif.GetImageLength(0), rps = exif.GetRowsPerStrip(0);
-  if (w < 1 || h < 1 || rps < 1) return fail();
+  if (w < 1 || h < 1 || rps < 1 || !QonBRawFrameSizeFits(w, h, storage->GetSize(), 64 * 16)) return fail();
   if (exif.GetBitsPerSample(0) != 16 || exif.GetSamplesPerPixel(0) != 1) return fail();
   QonZBuffer<uint32_t> offsets;
   if (exif.GetStripOffsets(&offsets, 0) != 0) return fail();

@@ -42,6 +42,7 @@ int16_t QonBRawReadMinoltaMRW::Open(QonZStorage* storage, int32_t* width, int32_
   height_ = exif.GetRawImageHeight();
   const int32_t length = exif.GetRawImageOffset();
   if (width_ <= 0 || height_ <= 0 || length <= 0 || length > INT32_MAX - kBlockHeader) return fail(kFail);
+  if (!QonBRawFrameSizeFits(width_, height_)) return fail(kFail);
   dataOffset_ = length + kBlockHeader;
   // Unpacked rows must all be there; packed storage is smaller.
   const int64_t need = int64_t(dataOffset_) + int64_t(width_) * height_ * 2;

@@ -71,6 +71,9 @@ int16_t QonBRawReadNikonNEF::Open(QonZStorage* storage, int32_t* width, int32_t*
   height_ = raw->GetImageLength();
   rowsPerStrip_ = raw->GetRowsPerStrip();
   QonZBuffer<uint32_t> offsets;
+  // A frame larger than any sensor, or than the file can hold at a bit a
+  // sample, is damage.
+  if (!QonBRawFrameSizeFits(width_, height_, storage->GetSize(), 64)) return fail(kFail);
   if (width_ <= 0 || height_ <= 0 || rowsPerStrip_ <= 0 || raw->GetStripOffsets(&offsets) != 0 ||
       offsets.GetCount() < 1 || offsets.GetCount() > kMaxStrips || raw->GetBitsPerSample() != 12 ||
       raw->GetSamplesPerPixel() != 1)

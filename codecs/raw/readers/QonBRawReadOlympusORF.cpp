@@ -64,6 +64,7 @@ int16_t QonBRawReadOlympusORF::Open(QonZStorage* storage, int32_t* width, int32_
   rowsPerStrip_ = exif.GetRowsPerStrip(0);
   bits_ = exif.GetBitsPerSample(0);
   QonZBuffer<uint32_t> offsets;
+  if (!QonBRawFrameSizeFits(fullWidth_, fullHeight_)) return fail(kFail);
   if (fullWidth_ <= 0 || fullHeight_ <= 0 || rowsPerStrip_ <= 0 || exif.GetStripOffsets(&offsets, 0) != 0 ||
       offsets.GetCount() < 1 || offsets.GetCount() > kMaxStrips || (bits_ != 12 && bits_ != 16) ||
       exif.GetSamplesPerPixel(0) != 1 || fullWidth_ > INT32_MAX / 32)

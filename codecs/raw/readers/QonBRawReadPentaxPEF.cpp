@@ -1,6 +1,7 @@
 // Pentax PEF line reader and its camera develop defaults.
 #include "codecs/raw/readers/QonBRawReadPentaxPEF.h"
 
+#include "codecs/raw/readers/QonBRawReaderSupport.h"
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -150,6 +151,7 @@ int16_t QonBRawReadPentaxPEF::Open(QonZStorage* storage, int32_t* width, int32_t
   rowsPerStrip_ = exif.GetRowsPerStrip(0);
   compression_ = exif.GetCompression(0);
   const int32_t samples = exif.GetSamplesPerPixel(0);
+  if (!QonBRawFrameSizeFits(fullWidth_, fullHeight_)) return fail(kFail);
   QonZBuffer<uint32_t> offsets, counts;
   if (fullWidth_ <= 0 || fullHeight_ <= 0 || fullWidth_ > INT32_MAX / 16) return fail(kFail);
   // Without the tag every row lies in the one strip.

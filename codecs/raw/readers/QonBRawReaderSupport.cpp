@@ -41,3 +41,9 @@ int32_t ReadCfaPhase(QonZTiffExif* exif, int32_t ifd) {
 void SetIdentityMatrix(double m[9]) {
   for (int32_t i = 0; i < 9; ++i) m[i] = i % 4 == 0 ? 1.0 : 0.0;
 }
+
+bool QonBRawFrameSizeFits(int64_t width, int64_t height, int64_t dataBytes, int64_t bitsPer64) {
+  constexpr int64_t kMaxSide = 65535, kMaxSamples = int64_t{1} << 28;
+  if (width < 1 || height < 1 || width > kMaxSide || height > kMaxSide || width * height > kMaxSamples) return false;
+  return dataBytes < 0 || bitsPer64 <= 0 || (width * height / 64) * bitsPer64 <= dataBytes * 8;
+}

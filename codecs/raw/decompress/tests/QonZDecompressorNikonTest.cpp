@@ -3,10 +3,12 @@
 // the curve limits and truncated data.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/tests/TempFolder.h"
 #include "codecs/raw/decompress/QonZDecompressorNikon.h"
@@ -166,6 +168,32 @@ TEST(QonZDecompressorNikon, TruncatedDataReportDamage) {
   std::vector<uint16_t> row(64);
   for (int y = 0; y < 16; ++y) EXPECT_EQ(dec.ReadLine(row.data(), 64), 0);
   EXPECT_EQ(dec.GetDamage(), QON_RAW_DAMAGE_DATA_ENDED);
+}
+
+TEST(QonZDecompressorNikon, RowsPastTheDataAreZerosAndAStopRequestEndsTheRows) {
+  // A frame far wider than its data: once they end, the rows are zeros,
+  // not values decoded from padding.
+  NefFile f = MakeNef(64, 4, 4096, 13);
+  const std::vector<uint8_t> data = qon_rawtest::EncodeNefData(f.values, 64, 4, f.seeds);
+  const NefDecodeParam p = ParamOf(f);
+  const int wide = 3 * QON_RAW_CHECK_COLUMNS;
+  uint32_t damage = 0;
+  const std::vector<uint16_t> out = DecodeStream(data, wide, 3, &p, &damage);
+  EXPECT_EQ(damage, QON_RAW_DAMAGE_DATA_ENDED);
+  EXPECT_EQ(std::vector<uint16_t>(out.begin() + wide, out.end()), std::vector<uint16_t>(size_t(2 * wide), 0));
+  // The stop request is for the whole process: it is made in a child.
+  EXPECT_EXIT(
+      {
+        QonZStorageMemBrowse storage(data.data(), int32_t(data.size()));
+        QonZDecompressorNikon dec;
+        std::vector<uint16_t> row(64);
+        bool ok = dec.Begin(&storage, &p) == 0 && dec.ReadLine(row.data(), 64) == 0;
+        QonZRequestStop();
+        ok = ok && dec.ReadLine(row.data(), 64) == QON_RAW_STATUS_STOPPED &&
+             (dec.GetDamage() & QON_RAW_DAMAGE_STOPPED) != 0;
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(QonZDecompressorNikon, RowsNeedABegunImage) {
