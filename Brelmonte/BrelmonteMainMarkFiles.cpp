@@ -276,7 +276,7 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
   const char* title = selected ? (copy ? "選択されたファイルのコピー" : "選択されたファイルの移動")
                                : (copy ? "マークされたファイルのコピー" : "マークされたファイルの移動");
   int16_t status = 0;
-  std::vector<std::string> refused;
+  std::vector<std::string> refused, missing;
   int32_t failed = 0;
   {
     SuspendLayers s(this, true);
@@ -291,9 +291,20 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
     for (BrelmonteFileData* r : records) {
       QonYPathSpecA main;
       r->GetMainPathA(&main);
+      // A frame whose image is gone is left alone: its side files alone
+      // would arrive without it.
+      if (!plat::PathExistsNoFollow(PathText(main).c_str())) {
+        missing.push_back(PathText(main));
+        status = -1;
+        continue;
+      }
       QonYPathList list;
       const int16_t ls = ListFilesWithBaseName(main, list);
-      if (ls != 0) return ls;
+      if (ls != 0) {
+        missing.push_back(PathText(main));
+        status = -1;
+        continue;
+      }
       Frame f{r, {}};
       for (int32_t i = 0; i < list.GetCount(); ++i) f.files.push_back(*list.GetValueAt(i));
       frames.push_back(std::move(f));
@@ -339,8 +350,16 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
       if (r == 2) break;
     }
   }
+  if (!missing.empty()) {
+    std::string text = "次のファイルが見つからないため、";
+    text += copy ? "コピー" : "移動";
+    text += "しませんでした:";
+    for (const std::string& p : missing) text += "\n" + p;
+    ShowFileOperationWarning(text.c_str());
+  }
   if (!refused.empty()) {
-    std::string text = "移動先に同じ名前のファイルがあるため、次のファイルの";
+    std::string text = copy ? "コピー先" : "移動先";
+    text += "に同じ名前のファイルがあるため、次のファイルの";
     text += copy ? "コピー" : "移動";
     text += "を中止しました:";
     for (const std::string& p : refused) text += "\n" + p;

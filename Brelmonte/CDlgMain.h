@@ -183,7 +183,9 @@ public:
   void ToggleHistogramWindow() override {}
   void SetDevelopParamToPanel(QonGDevelopParam* set) override;
   int16_t ShowParamCopyDialog(QonGDevelopParam* set, uint32_t* groups) override;
-  int16_t CopyMoveMarkedFiles(bool, int32_t) override { return 1; }
+  // Asks for the destination folder and copies or moves the frames there:
+  // 1 when they went, 0 when it failed or the user cancelled.
+  int16_t CopyMoveMarkedFiles(bool copy, int32_t mask) override;
   plat::WindowHandle GetWindowHandle() override { return Handle(); }
   QonGDevelopParam* GetPanelDevelopParam() override { return GetDevelopParamFromPanel(); }
   void SetExposureText(QonGDevelopParam* set) override { SetDevelopParamToDialog(set); }

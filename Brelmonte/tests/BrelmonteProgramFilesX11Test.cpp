@@ -1,0 +1,337 @@
+// The desktop program's file operations on frames, as a photographer runs
+// them on a folder of real raws (read from the test corpus) under a private
+// Xvfb, driven by XTest (xdotool): two frames selected by clicks are copied
+// through the File menu into a folder chosen in the folder dialog's tree,
+// a frame reserved with F7 is moved; sha256sum compares every file with its
+// source. Under a private mount namespace (unshare) the program also meets
+// a full disk (a small tmpfs) and a read-only folder, the source folder
+// itself as target, and a frame whose raw vanished while the dialog was
+// open: each time it says so, the source stays whole and no partial file
+// is left. Skipped, saying so, without Xvfb, xdotool, sha256sum, unshare or
+// the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::PainterBox;
+using progtest::Started;
+using progtest::WaitFor;
+
+// Three raws of three makers from the corpus.
+const char* const kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
+                             "DNG/twelvemonkeys_test_BMPCC.dng"};
+
+std::string Sha(const std::string& path) {
+  const std::string out = Capture("sha256sum '" + path + "' 2>/dev/null");
+  return out.size() >= 64 ? out.substr(0, 64) : std::string();
+}
+
+// Every file of a folder (not below) with its sha256.
+std::map<std::string, std::string> Files(const std::string& folder) {
+  std::map<std::string, std::string> m;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file()) m[e.path().filename().string()] = Sha(e.path().string());
+  return m;
+}
+
+// The files of folder that carry the base name of name.
+std::map<std::string, std::string> FrameFiles(const std::string& folder, const std::string& name) {
+  const std::string base = fs::path(name).stem().string();
+  std::map<std::string, std::string> m;
+  for (const auto& [n, sha] : Files(folder))
+    if (fs::path(n).stem().string() == base) m[n] = sha;
+  return m;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class BrelmonteProgramFilesX11 : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    server_ = new plat_test::XvfbServer(1600, 1000);
+    if (server_->Display().empty()) return;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      GTEST_SKIP() << "Xvfb missing (package xvfb)";
+    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
+    if (plat_test::FindOnPath("sha256sum").empty()) GTEST_SKIP() << "sha256sum missing (package coreutils)";
+    for (const char* r : kRaws)
+      if (!fs::exists(std::string(QON_TEST_CORPUS_DIR) + "/" + r)) GTEST_SKIP() << "corpus raw missing: " << r;
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    // The folder dialog starts in the pictures folder; the frames and the
+    // targets lie in it.
+    pictures = home.Folder("Pictures");
+    raws = home.Folder("Pictures/raws");
+    for (const char* r : kRaws) {
+      const fs::path from = fs::path(QON_TEST_CORPUS_DIR) / r;
+      fs::copy_file(from, raws + from.filename().string());
+      fs::permissions(raws + from.filename().string(), fs::perms::owner_read | fs::perms::owner_write);
+      names.push_back(from.filename().string());
+      originals[from.filename().string()] = Sha(from.string());
+    }
+    std::sort(names.begin(), names.end());
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  bool Key(Window w, const std::string& keys) {
+    return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
+  }
+  // Waits for the main window with its three frames drawn.
+  Window MainWindow() {
+    Window w = 0;
+    if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
+    if (!WaitFor([&] { return (title = progtest::Title(server_->Display(), w)).find("/3") != std::string::npos; },
+                 std::chrono::seconds(20)))
+      return 0;
+    // The row of three cells once all are drawn: the same box twice.
+    WaitFor([&] {
+      const Box last = cells;
+      cells = PainterBox(progtest::Grab(display_, w));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return cells.Width() > 3 * 40 && cells.left == last.left && cells.right == last.right &&
+             cells.bottom == last.bottom;
+    }, std::chrono::seconds(20));
+    return w;
+  }
+  // A click on cell k of the row of three, with ctrl held when asked.
+  bool Click(Window w, int k, bool ctrl) {
+    const int cx = cells.left + cells.Width() * (2 * k + 1) / 6, cy = cells.top + cells.Height() / 2;
+    const std::string id = std::to_string(w);
+    std::string c = x + "mousemove --window " + id + " " + std::to_string(cx) + " " + std::to_string(cy) + " sleep 0.1 ";
+    c += ctrl ? "keydown ctrl click 1 keyup ctrl" : "click 1";
+    const bool ok = std::system(c.c_str()) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return ok;
+  }
+  // The File menu's entry `keys` from its first one, then the folder
+  // dialog of that title, where `choose` picks the folder and Return
+  // takes it.
+  bool CopyOrMove(Window w, const std::string& keys, const std::string& title, const std::string& choose,
+                  const std::function<void()>& whileOpen = {}) {
+    if (!Key(w, "alt+f")) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (std::system((x + "key --delay 40 " + keys + " Return").c_str()) != 0) return false;
+    std::string dialog;
+    if (!WaitFor([&] {
+          dialog = Capture(x + "search --onlyvisible --name '" + title + "' 2>/dev/null");
+          return !dialog.empty();
+        }, std::chrono::seconds(10)))
+      return false;
+    dialog = dialog.substr(0, dialog.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (whileOpen) whileOpen();
+    if (std::system((x + "windowfocus --sync " + dialog + " key --delay 80 " + choose + " Return").c_str()) != 0)
+      return false;
+    return WaitFor([&] { return Capture(x + "search --onlyvisible --name '" + title + "' 2>/dev/null").empty(); },
+                   std::chrono::seconds(10));
+  }
+
+  static plat_test::XvfbServer* server_;
+  static Display* display_;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath, x, pictures, raws;
+  std::vector<std::string> names;  // the raws' names, sorted as the list shows them
+  std::map<std::string, std::string> originals;
+  Box cells;
+  std::string title;  // the main window's, as last read
+};
+
+plat_test::XvfbServer* BrelmonteProgramFilesX11::server_ = nullptr;
+Display* BrelmonteProgramFilesX11::display_ = nullptr;
+
+// File menu entries, Down from its first one: 移動予約コマの移動 is the
+// eleventh, 選択コマのコピー the thirteenth, 選択コマの移動 the fourteenth.
+std::string Downs(int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += i ? " Down" : "Down";
+  return k;
+}
+const std::string kMoveReserved = Downs(10);
+const std::string kCopySelected = Downs(12);
+const std::string kMoveSelected = Downs(13);
+
+}  // namespace
+
+TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWithTheirFiles) {
+  home.Folder("Pictures/copies");
+  const std::string copies = pictures + "copies/", moved = pictures + "moved/";
+  home.Folder("Pictures/moved");
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  ASSERT_GT(cells.Width(), 100) << Stderr();
+
+  // The first two frames: a click and a ctrl+click.
+  ASSERT_TRUE(Click(w, 0, false));
+  ASSERT_TRUE(Click(w, 1, true));
+  // The pictures folder is selected first: Right opens it, Right again
+  // goes to its first folder, "copies".
+  ASSERT_TRUE(CopyOrMove(w, kCopySelected, "コピー先フォルダの選択", "Right Right")) << Stderr();
+  std::map<std::string, std::string> expected;
+  for (int k = 0; k < 2; ++k)
+    for (const auto& [n, sha] : FrameFiles(raws, names[size_t(k)])) expected[n] = sha;
+  ASSERT_TRUE(WaitFor([&] { return Files(copies) == expected; }, std::chrono::seconds(20)))
+      << Files(copies).size() << " files copied, " << expected.size() << " expected\n" << Stderr();
+  // Each copied frame took its parameter file along; the sources stay.
+  for (int k = 0; k < 2; ++k) {
+    const std::string stem = fs::path(names[size_t(k)]).stem().string();
+    EXPECT_EQ(expected.count(stem + ".mvd"), 1u) << stem;
+    EXPECT_EQ(Sha(raws + names[size_t(k)]), originals[names[size_t(k)]]);
+  }
+  EXPECT_EQ(Files(raws).size(), expected.size() + FrameFiles(raws, names[2]).size());
+
+  // The third frame reserved for copying or moving (F7) and moved by the
+  // File menu's move of reserved frames into "moved" (the second folder).
+  ASSERT_TRUE(Click(w, 2, false));
+  ASSERT_TRUE(Key(w, "F7"));
+  const std::map<std::string, std::string> third = FrameFiles(raws, names[2]);
+  ASSERT_FALSE(third.empty());
+  ASSERT_TRUE(CopyOrMove(w, kMoveReserved, "移動先フォルダの選択", "Right Right Down")) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return FrameFiles(raws, names[2]).empty(); }, std::chrono::seconds(20)))
+      << Files(moved).size() << " files moved\n" << Stderr();
+  const std::map<std::string, std::string> arrived = Files(moved);
+  EXPECT_EQ(arrived.at(names[2]), originals[names[2]]);
+  for (const auto& [n, sha] : third)
+    if (n != fs::path(names[2]).stem().string() + ".mvd") {
+      EXPECT_EQ(arrived.count(n) ? arrived.at(n) : "", sha) << n;
+    }
+  EXPECT_EQ(arrived.count(fs::path(names[2]).stem().string() + ".mvd"), 1u);
+  // The list shows the two frames left.
+  EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); }, std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVanishedRawLoseNothing) {
+  if (plat_test::FindOnPath("unshare").empty()) GTEST_SKIP() << "unshare missing (package util-linux)";
+  // A private mount namespace: "full" a tmpfs of 1 MiB, smaller than each
+  // raw; "ro" a read-only tmpfs.
+  if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
+                  "rmdir $d' 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
+  for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/ro"}) home.Folder(f);
+  const std::string pidFile = home.Path() + "/pid";
+  Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
+               "mount -t tmpfs -o size=1m tmpfs \"$0/full\" && mount -t tmpfs -o ro,size=64k tmpfs \"$0/ro\" && "
+               "echo $$ > \"$2\" && exec \"$1\" \"$0/raws\"",
+               pictures, QON_BRELMONTE_PROGRAM, pidFile},
+              env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  std::string pid;
+  ASSERT_TRUE(WaitFor([&] { return !(pid = apptest::ReadFile(pidFile)).empty(); }, std::chrono::seconds(5)));
+  pid = pid.substr(0, pid.find('\n'));
+  // The program's view of a folder (its mounts are its own).
+  const auto seen = [&](const std::string& folder) { return Files("/proc/" + pid + "/root" + folder); };
+  ASSERT_TRUE(fs::exists("/proc/" + pid + "/root" + pictures + "full")) << "no view of the program's mounts";
+
+  // The pictures folder's folders in the tree: copies, full, raws, ro. A
+  // dialog starts on the newest folder of its history, else on the
+  // pictures folder.
+  const std::vector<std::string> order = {"copies", "full", "raws", "ro"};
+  std::string copyFrom, moveFrom;
+  const auto keysTo = [&](const std::string& from, const std::string& to) {
+    const int t = int(std::find(order.begin(), order.end(), to) - order.begin());
+    std::string k;
+    if (from.empty()) {
+      k = "Right Right";
+      for (int i = 0; i < t; ++i) k += " Down";
+    } else {
+      const int s = int(std::find(order.begin(), order.end(), from) - order.begin());
+      for (int i = s; i < t; ++i) k += " Down";
+      for (int i = t; i < s; ++i) k += " Up";
+      if (k.empty()) k = "Right";  // a folder without folders: stays
+    }
+    return k;
+  };
+  struct Case {
+    const char* what;
+    bool copy;
+    const char* target;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"copy onto a full disk", true, "full", "コピーに失敗しました"},
+      {"move onto a full disk", false, "full", "移動に失敗しました"},
+      {"copy into a read-only folder", true, "ro", "コピーに失敗しました"},
+      {"move into a read-only folder", false, "ro", "移動に失敗しました"},
+      {"move into the source folder", false, "raws", "同じ名前のファイルがあるため"},
+      {"copy of a raw that vanished", true, "copies", "見つからないため"},
+  };
+  ASSERT_TRUE(Click(w, 0, false));
+  const std::string frame = names[0];
+  const std::map<std::string, std::string> before = FrameFiles(raws, frame);
+  ASSERT_GE(before.size(), 2u) << "the raw and its parameter file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t told = Stderr().size();
+    std::string& from = c.copy ? copyFrom : moveFrom;
+    const bool vanish = std::string(c.what).find("vanished") != std::string::npos;
+    ASSERT_TRUE(CopyOrMove(w, c.copy ? kCopySelected : kMoveSelected,
+                           c.copy ? "コピー先フォルダの選択" : "移動先フォルダの選択", keysTo(from, c.target),
+                           [&] {
+                             if (vanish) fs::remove(raws + frame);
+                           }))
+        << Stderr();
+    from = c.target;
+    std::string said;
+    EXPECT_TRUE(WaitFor([&] {
+      said = Stderr().substr(told);
+      return said.find(c.says) != std::string::npos;
+    }, std::chrono::seconds(20))) << said;
+    // Nothing arrived, nothing of the frame went missing or changed.
+    EXPECT_TRUE(seen(pictures + c.target + "/").empty() || std::string(c.target) == "raws");
+    std::map<std::string, std::string> now = FrameFiles(raws, frame);
+    std::map<std::string, std::string> kept = before;
+    if (vanish) kept.erase(frame);
+    EXPECT_EQ(now, kept);
+    if (!vanish) {
+      EXPECT_EQ(now[frame], originals[frame]);
+    }
+    EXPECT_EQ(progtest::Title(server_->Display(), w).substr(progtest::Title(server_->Display(), w).size() - 2), "/3");
+  }
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+#endif  // QON_HAVE_X11_BACKEND
