@@ -61,7 +61,10 @@ int16_t CDlgMain::CopyMoveMarkedFiles(bool copy, int32_t mask) {
 bool CDlgMain::ShowDevelopSettingDialog() {
   CDlgDevelop dialog(GlobalSettings(), Handle());
   if (RunDevelopSettings(dialog) != plat::kIdOk) return false;
-  SetGlobalEnvironment(*dialog.CopySettingsOut());
+  const std::unique_ptr<QonGEnvironment> chosen = dialog.CopySettingsOut();
+  SetGlobalEnvironment(*chosen);
+  // The batch that follows develops with the settings just confirmed.
+  SetEnvironment(*chosen);
   return true;
 }
 

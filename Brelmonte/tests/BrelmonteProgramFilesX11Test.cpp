@@ -334,4 +334,97 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
+TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenFolderAndKeepsTheChoice) {
+  if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+  home.Folder("Pictures/chosen");
+  const std::string chosen = pictures + "chosen/", sub = raws + "developed/";
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The first two frames reserved for developing (F8).
+  ASSERT_TRUE(Click(w, 0, false));
+  ASSERT_TRUE(Click(w, 1, true));
+  ASSERT_TRUE(Key(w, "F8"));
+  const auto jpegs = [&](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& [n, sha] : Files(folder))
+      if (fs::path(n).extension() == ".jpg") found.push_back(n);
+    return found;
+  };
+  const std::vector<std::string> expected = {fs::path(names[0]).stem().string() + ".jpg",
+                                             fs::path(names[1]).stem().string() + ".jpg"};
+  const auto decoded = [&](const std::string& folder) {
+    for (const std::string& n : expected)
+      if (Capture("djpeg -outfile /dev/null '" + folder + n + "' 2>&1 && echo ok") != "ok\n") return false;
+    return true;
+  };
+  // The batch dialog (File menu, fifth entry); a point of it in its
+  // template's units (268 x 232).
+  Window dialog = 0;
+  int width = 0, height = 0;
+  const auto open = [&] {
+    if (!Key(w, "alt+f")) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (std::system((x + "key --delay 40 Down Down Down Down Return").c_str()) != 0) return false;
+    std::string id;
+    if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^一括現像処理$' 2>/dev/null")).empty(); },
+                 std::chrono::seconds(10)))
+      return false;
+    dialog = Window(std::stoul(id));
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, dialog, &a)) return false;
+    width = a.width, height = a.height;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  };
+  const auto at = [&](double u, double v) {
+    return std::to_string(int(u * width / 268)) + " " + std::to_string(int(v * height / 232));
+  };
+  const auto click = [&](double u, double v) {
+    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + at(u, v) + " click 1 sleep 0.2")
+                           .c_str()) == 0;
+  };
+  const auto dark = [&](int u0, int v0, int u1, int v1) {
+    const progtest::Pixels p = progtest::Grab(display_, dialog);
+    int n = 0;
+    for (int y = v0 * height / 232; y < v1 * height / 232 && y < p.height; ++y)
+      for (int xx = u0 * width / 268; xx < u1 * width / 268 && xx < p.width; ++xx)
+        if ((p.At(xx, y) & 0xFF) < 0x60 && ((p.At(xx, y) >> 8) & 0xFF) < 0x60) ++n;
+    return n;
+  };
+
+  // "サブフォルダを作成する" with the name "developed", then 実行開始.
+  ASSERT_TRUE(open()) << Stderr();
+  ASSERT_TRUE(click(20, 33));
+  ASSERT_TRUE(click(86, 46));
+  ASSERT_EQ(std::system((x + "key ctrl+a type --delay 30 developed").c_str()), 0);
+  ASSERT_TRUE(click(182, 218));
+  EXPECT_TRUE(WaitFor([&] { return jpegs(sub) == expected && decoded(sub); }, std::chrono::seconds(60)))
+      << jpegs(sub).size() << " JPEGs in the subfolder\n" << Stderr();
+  EXPECT_TRUE(jpegs(raws).empty());
+
+  // Reopened: the name is shown again. 参照 picks "chosen" (the pictures
+  // folder's first); the folder edit shows it; 実行開始 writes there.
+  ASSERT_TRUE(open()) << Stderr();
+  EXPECT_GT(dark(26, 40, 146, 52), 20) << "the subfolder name is not shown";
+  ASSERT_TRUE(click(232, 73));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_EQ(std::system((x + "key --delay 80 Right Right Return").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return dark(26, 67, 206, 79) > 20; }, std::chrono::seconds(5)))
+      << "the chosen folder is not shown";
+  ASSERT_TRUE(click(182, 218));
+  EXPECT_TRUE(WaitFor([&] { return jpegs(chosen) == expected && decoded(chosen); }, std::chrono::seconds(60)))
+      << jpegs(chosen).size() << " JPEGs in the chosen folder\n" << Stderr();
+  EXPECT_TRUE(jpegs(raws).empty());
+
+  // The choice is kept in the settings.
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  const std::string settings = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
+  EXPECT_NE(settings.find("ResultFolderType=ABSOLUTE"), std::string::npos);
+  EXPECT_NE(settings.find("developed"), std::string::npos);
+  EXPECT_NE(settings.find(chosen.substr(0, chosen.size() - 1)), std::string::npos);
+}
+
 #endif  // QON_HAVE_X11_BACKEND
