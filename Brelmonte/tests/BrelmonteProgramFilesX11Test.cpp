@@ -427,4 +427,88 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
   EXPECT_NE(settings.find(chosen.substr(0, chosen.size() - 1)), std::string::npos);
 }
 
+TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesByDateAndNumberWithTheirFiles) {
+  if (plat_test::FindOnPath("exiftool").empty()) GTEST_SKIP() << "exiftool missing (package libimage-exiftool-perl)";
+  // Three frames that carry a shooting date: the DNG gives way to the
+  // bundled sample.
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  for (const std::string& n : names)
+    if (fs::path(n).extension() == ".dng") fs::remove(raws + n), originals.erase(n);
+  fs::copy_file(bundled, raws + bundled.filename().string());
+  originals[bundled.filename().string()] = Sha(bundled.string());
+  // Each raw's shooting date as exiftool reads it (YYMMDD).
+  std::map<std::string, std::string> dateOf;  // by the raw's sha256
+  for (const auto& [n, sha] : originals)
+    dateOf[sha] = Capture("exiftool -s3 -d %y%m%d -DateTimeOriginal '" + raws + n + "'").substr(0, 6);
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The side files the frames have by now, by their base names.
+  std::map<std::string, std::vector<std::string>> sides;
+  for (const auto& [n, sha] : Files(raws))
+    if (!originals.count(n)) sides[fs::path(n).stem().string()].push_back(fs::path(n).extension().string());
+
+  // All frames selected (Ctrl+A); the context menu's last entry is the
+  // batch rename.
+  ASSERT_TRUE(Key(w, "ctrl+a"));
+  const int cx = cells.left + cells.Width() / 6, cy = cells.top + cells.Height() / 2;
+  ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " +
+                         std::to_string(cy) + " click 3 sleep 0.5 key Up sleep 0.2 key Return").c_str()),
+            0);
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^複数ファイルの一括リネーム$' 2>/dev/null")).empty(); },
+                      std::chrono::seconds(10))) << Stderr();
+  const Window dialog = Window(std::stoul(id));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, dialog, &a));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A point in the template's units (330 x 262).
+  const auto click = [&](int u, int v) {
+    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + std::to_string(u * a.width / 330) +
+                        " " + std::to_string(v * a.height / 262) + " click 1 sleep 0.3").c_str()) == 0;
+  };
+  // 領域A "trip_", 領域B the shooting date (the list's second entry),
+  // 領域C the number from 1; OK.
+  ASSERT_TRUE(click(90, 46));
+  ASSERT_EQ(std::system((x + "key ctrl+a type --delay 30 trip_").c_str()), 0);
+  ASSERT_TRUE(click(115, 64));
+  ASSERT_EQ(std::system((x + "key Home Down Return").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(click(244, 249));
+
+  // Every raw is there, under trip_YYMMDD-N with its own date, the numbers
+  // one apart; its side files carry the new name; no old name is left.
+  std::map<std::string, std::string> now;
+  ASSERT_TRUE(WaitFor([&] {
+    now = Files(raws);
+    int renamed = 0;
+    for (const auto& [n, sha] : now) renamed += dateOf.count(sha) && n.rfind("trip_", 0) == 0;
+    return renamed == 3;
+  }, std::chrono::seconds(20))) << Stderr();
+  std::vector<int> numbers;
+  for (const auto& [n, sha] : now) {
+    if (!dateOf.count(sha)) continue;
+    const std::string stem = fs::path(n).stem().string();
+    ASSERT_EQ(stem.substr(0, 12), "trip_" + dateOf[sha] + "-") << n;
+    const std::string digits = stem.substr(12);
+    ASSERT_FALSE(digits.empty()) << n;
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << n;
+    numbers.push_back(std::stoi(digits));
+    // The frame's side files followed (compared by the old name's set).
+    std::string old;
+    for (const auto& [o, sha2] : originals)
+      if (sha2 == sha) old = fs::path(o).stem().string();
+    for (const std::string& ext : sides[old]) EXPECT_EQ(now.count(stem + ext), 1u) << stem + ext;
+    EXPECT_FALSE(sides[old].empty()) << old << " had no side files";
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<int>{numbers[0], numbers[0] + 1, numbers[0] + 2}));
+  for (const auto& [n, sha] : now)
+    for (const auto& [o, sha2] : originals) EXPECT_NE(fs::path(n).stem(), fs::path(o).stem()) << n;
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
 #endif  // QON_HAVE_X11_BACKEND
