@@ -1,14 +1,18 @@
-// The desktop program's file operations on frames, as a photographer runs
-// them on a folder of real raws (read from the test corpus) under a private
+// The desktop program's work on the files of frames, as a photographer runs
+// it on a folder of real raws (read from the test corpus) under a private
 // Xvfb, driven by XTest (xdotool): two frames selected by clicks are copied
-// through the File menu into a folder chosen in the folder dialog's tree,
-// a frame reserved with F7 is moved; sha256sum compares every file with its
-// source. Under a private mount namespace (unshare) the program also meets
-// a full disk (a small tmpfs) and a read-only folder, the source folder
-// itself as target, and a frame whose raw vanished while the dialog was
-// open: each time it says so, the source stays whole and no partial file
-// is left. Skipped, saying so, without Xvfb, xdotool, sha256sum, unshare or
-// the corpus.
+// through the File menu into a folder chosen in the folder dialog's tree
+// and a frame reserved with F7 is moved, sha256sum comparing every file
+// with its source; under a private mount namespace (unshare) a full disk
+// (a small tmpfs), a read-only folder, the source folder itself and a raw
+// that vanished while the dialog was open each get a message and lose
+// nothing. Batch develop writes into a subfolder it makes and into a folder
+// picked with 参照 (djpeg reads the JPEGs) and keeps the choice; the
+// context menu's batch rename names three frames by the shooting date
+// exiftool reads and a number, their side files with them; creating all
+// thumbnail files shows its progress window and stops on its Cancel,
+// leaving only whole files. Skipped, saying so, without Xvfb, xdotool,
+// sha256sum, unshare, djpeg, exiftool or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -112,14 +116,15 @@ protected:
   bool Key(Window w, const std::string& keys) {
     return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
   }
-  // Waits for the main window with its three frames drawn.
+  // Waits for the main window with its frames listed and the first row
+  // drawn.
   Window MainWindow() {
     Window w = 0;
     if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
-    if (!WaitFor([&] { return (title = progtest::Title(server_->Display(), w)).find("/3") != std::string::npos; },
+    if (!WaitFor([&] { return (title = progtest::Title(server_->Display(), w)).find("/" + std::to_string(frames)) != std::string::npos; },
                  std::chrono::seconds(20)))
       return 0;
-    // The row of three cells once all are drawn: the same box twice.
+    // The cells once drawn: the same box twice.
     WaitFor([&] {
       const Box last = cells;
       cells = PainterBox(progtest::Grab(display_, w));
@@ -171,6 +176,7 @@ protected:
   std::map<std::string, std::string> originals;
   Box cells;
   std::string title;  // the main window's, as last read
+  int frames = 3;     // the frames the main window waits for
 };
 
 plat_test::XvfbServer* BrelmonteProgramFilesX11::server_ = nullptr;
@@ -507,6 +513,71 @@ TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesBy
   EXPECT_EQ(numbers, (std::vector<int>{numbers[0], numbers[0] + 1, numbers[0] + 2}));
   for (const auto& [n, sha] : now)
     for (const auto& [o, sha2] : originals) EXPECT_NE(fs::path(n).stem(), fs::path(o).stem()) << n;
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, CreatingAllThumbnailFilesShowsItsProgressAndStopsOnCancelLeavingWholeFiles) {
+  if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+  // Forty frames, names of one raw (hard links): more than the cells show,
+  // so that most thumbnail files are made by the command.
+  for (const std::string& n : names) fs::remove(raws + n);
+  const std::string first = raws + "f00.CRW";
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[0], first);
+  frames = 40;
+  for (int i = 1; i < frames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.CRW", i);
+    fs::create_hard_link(first, raws + name);
+  }
+  const auto thumbnails = [&] {
+    std::vector<std::string> found;
+    for (const auto& [n, sha] : Files(raws))
+      if (fs::path(n).extension() == ".mvi") found.push_back(n);
+    return found;
+  };
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The thumbnail files of the shown cells, once written, go.
+  size_t shown = 0;
+  WaitFor([&] {
+    const size_t now = thumbnails().size();
+    const bool same = now > 0 && now == shown;
+    shown = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return same;
+  }, std::chrono::seconds(30));
+  for (const std::string& n : thumbnails()) fs::remove(raws + n);
+
+  // 設定 > 全処理対象画像のサムネイル作成 (its sixth entry): the progress
+  // window; its Cancel.
+  ASSERT_TRUE(Key(w, "alt+o"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((x + "key --delay 40 Down Down Down Down Down Return").c_str()), 0);
+  const std::string search = x + "search --onlyvisible --name '^全処理対象画像のサムネイルファイル\\(mvi\\)の作成$' 2>/dev/null";
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = Capture(search)).empty(); }, std::chrono::seconds(10))) << Stderr();
+  const Window progress = Window(std::stoul(id));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, progress, &a));
+  // Cancel at (100, 51) of the template's 200 x 66 units.
+  ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(progress) + " " + std::to_string(100 * a.width / 200) +
+                         " " + std::to_string(51 * a.height / 66) + " click 1").c_str()),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return Capture(search).empty(); }, std::chrono::seconds(20))) << "the window stays";
+  const std::vector<std::string> made = thumbnails();
+  std::printf("[ figure ] %zu of %d thumbnail files made before the cancel took\n", made.size(), frames);
+  EXPECT_LT(int(made.size()), frames) << "the command did not stop";
+  // Every thumbnail file there is whole: djpeg decodes each; nothing but
+  // the raws, their parameter files and the thumbnail files lies there.
+  for (const std::string& n : made)
+    EXPECT_EQ(Capture("djpeg -outfile /dev/null '" + raws + n + "' 2>/dev/null && echo ok"), "ok\n") << n;
+  for (const auto& [n, sha] : Files(raws)) {
+    const std::string ext = fs::path(n).extension().string();
+    EXPECT_TRUE(ext == ".CRW" || ext == ".mvd" || ext == ".mvi") << n;
+  }
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
