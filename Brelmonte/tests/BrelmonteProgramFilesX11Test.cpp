@@ -11,8 +11,9 @@
 // context menu's batch rename names three frames by the shooting date
 // exiftool reads and a number, their side files with them; creating all
 // thumbnail files shows its progress window and stops on its Cancel,
-// leaving only whole files. Skipped, saying so, without Xvfb, xdotool,
-// sha256sum, unshare, djpeg, exiftool or the corpus.
+// leaving only whole files; a file dragged from a GTK 3 peer onto the main
+// dialog opens. Skipped, saying so, without Xvfb, xdotool, sha256sum,
+// unshare, djpeg, exiftool, python3-gi or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -580,6 +581,53 @@ TEST_F(BrelmonteProgramFilesX11, CreatingAllThumbnailFilesShowsItsProgressAndSto
   }
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, AFileDraggedFromAGtkPeerOntoTheMainDialogOpens) {
+  const std::string python = "/usr/bin/python3";
+  if (std::system((python + " -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk\" "
+                   "2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "python3-gi missing (package python3-gi)";
+  const std::string other = home.Folder("Pictures/other") + "dropped.nef";
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[1], other);
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The peer's window lies at the top left corner, clear of the main
+  // window (placed in the middle).
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+  Window child = 0;
+  int wx = 0, wy = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &wx, &wy, &child);
+  ASSERT_GT(wx, 200) << "the main window covers the peer's place";
+  const std::string ready = home.Path() + "/peer.txt";
+  const std::string script = (fs::path(QON_RESOURCES_DIR).parent_path() / "Brelmonte/tests/gtk_drag_source.py").string();
+  Started peer({python, script, ready, other}, env, home.Path() + "/peer-stderr.txt");
+  ASSERT_TRUE(peer.Running());
+  ASSERT_TRUE(WaitFor([&] { return apptest::ReadFile(ready) == "ready\n"; }, std::chrono::seconds(15)))
+      << apptest::ReadFile(home.Path() + "/peer-stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Pressed on the peer, moved in steps onto the frame cells, released.
+  const int tx = wx + cells.left + cells.Width() / 2, ty = wy + cells.top + cells.Height() / 2 + 40;
+  std::string drag = x + "mousemove 80 60 sleep 0.2 mousedown 1 sleep 0.2";
+  for (int i = 1; i <= 6; ++i)
+    drag += " mousemove " + std::to_string(80 + (tx - 80) * i / 6) + " " + std::to_string(60 + (ty - 60) * i / 6) +
+            " sleep 0.15";
+  ASSERT_EQ(std::system((drag + " sleep 0.3 mouseup 1").c_str()), 0);
+  // The dropped file is opened anew: the list holds it alone, and the
+  // peer hears that its drop was taken as a copy.
+  EXPECT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("1/1") != std::string::npos; },
+                      std::chrono::seconds(15)))
+      << progtest::Title(server_->Display(), w) << "\n" << Stderr();
+  EXPECT_TRUE(WaitFor([&] { return apptest::ReadFile(ready) == "dropped 2\n"; }, std::chrono::seconds(5)))
+      << apptest::ReadFile(ready);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  // The file history's newest entry is the dropped file.
+  const std::string settings = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
+  EXPECT_NE(settings.find("dropped.nef"), std::string::npos);
 }
 
 #endif  // QON_HAVE_X11_BACKEND
