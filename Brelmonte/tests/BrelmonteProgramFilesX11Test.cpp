@@ -12,8 +12,10 @@
 // exiftool reads and a number, their side files with them; creating all
 // thumbnail files shows its progress window and stops on its Cancel,
 // leaving only whole files; a file dragged from a GTK 3 peer onto the main
-// dialog opens. Skipped, saying so, without Xvfb, xdotool, sha256sum,
-// unshare, djpeg, exiftool, python3-gi or the corpus.
+// dialog opens; the open dialog's file list copies a file for other
+// programs (xclip reads it) and pastes theirs. Skipped, saying so, without
+// Xvfb, xdotool, sha256sum, unshare, djpeg, exiftool, python3-gi, xclip or
+// the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -628,6 +630,62 @@ TEST_F(BrelmonteProgramFilesX11, AFileDraggedFromAGtkPeerOntoTheMainDialogOpens)
   // The file history's newest entry is the dropped file.
   const std::string settings = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
   EXPECT_NE(settings.find("dropped.nef"), std::string::npos);
+}
+
+TEST_F(BrelmonteProgramFilesX11, TheOpenDialogsFileListCopiesAFileToOtherProgramsAndPastesTheirs) {
+  if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip missing (package xclip)";
+  // The open dialog starts on the desktop folder: one raw there; another
+  // program's file elsewhere.
+  const std::string desktop = home.Folder("Desktop"), theirs = home.Folder("theirs") + "pasted.nef";
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[0], desktop + "mine.CRW");
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[1], theirs);
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  ASSERT_TRUE(Key(w, "ctrl+o"));
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^ファイルを開く$' 2>/dev/null")).empty(); },
+                      std::chrono::seconds(10))) << Stderr();
+  const Window dialog = Window(std::stoul(id.substr(0, id.find('\n'))));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, dialog, &a));
+  // The list's first item and a free place of the list, as parts of the
+  // dialog's size; the context menu's entries by their mnemonics.
+  const auto menuAt = [&](double fx, double fy, const char* key) {
+    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + std::to_string(int(fx * a.width)) +
+                        " " + std::to_string(int(fy * a.height)) + " click 3 sleep 0.6 key " + key + " sleep 0.5")
+                           .c_str()) == 0;
+  };
+  // コピー(C) on the raw: other programs read it as a file:// URI, and as
+  // a copy in the desktop's copied-files form.
+  ASSERT_TRUE(menuAt(0.367, 0.206, "c"));
+  const std::string uri = "file://" + desktop + "mine.CRW";
+  std::string read;
+  EXPECT_TRUE(WaitFor([&] {
+    read = Capture("timeout 5 xclip -o -display '" + server_->Display() + "' -selection clipboard -t text/uri-list 2>&1");
+    return read.find(uri) != std::string::npos;
+  }, std::chrono::seconds(5))) << read;
+  EXPECT_EQ(Capture("timeout 5 xclip -o -display '" + server_->Display() +
+                    "' -selection clipboard -t x-special/gnome-copied-files 2>&1"),
+            "copy\n" + uri);
+  // xclip offers another program's file; 貼り付け(P) on the list's free
+  // place copies it into the folder, byte for byte.
+  const std::string offered = home.Path() + "/offered.txt";
+  std::ofstream(offered) << "file://" << theirs << "\r\n";
+  Started xclip({"/usr/bin/xclip", "-display", server_->Display(), "-selection", "clipboard", "-t", "text/uri-list",
+                 "-quiet", offered},
+                env, home.Path() + "/xclip.txt");
+  ASSERT_TRUE(xclip.Running());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(menuAt(0.686, 0.6, "p"));
+  EXPECT_TRUE(WaitFor([&] { return Sha(desktop + "pasted.nef") == Sha(theirs); }, std::chrono::seconds(10)))
+      << Stderr();
+  EXPECT_EQ(Sha(theirs), originals[names[1]]);
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(dialog) + " key Escape").c_str()), 0);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 #endif  // QON_HAVE_X11_BACKEND
