@@ -1,6 +1,8 @@
 // Marks of the frames and the file operations on marked or selected frames:
 // copy, move and delete, each frame with every file of its base name.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -266,6 +268,24 @@ struct Frame {
 
 std::string NameOf(const QonYPathSpecA& p) { return p.GetFileName().GetString(); }
 
+// Why files of `needed` bytes could not be written into the folder, as far
+// as the folder tells: read-only, not writable, or too little free space
+// ("" when none of these).
+std::string WhyNotWritten(const std::string& folder, uint64_t needed) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) == 0) {
+    if ((fs.f_flag & ST_RDONLY) != 0) return "保存先は読み取り専用です。";
+    if (uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize) < needed) return "保存先の空き容量が足りません。";
+  }
+  if (::access(folder.c_str(), W_OK) != 0) return "保存先に書き込む権限がありません。";
+  return "";
+}
+
+uint64_t SizeOf(const QonYPathSpecA& p) {
+  struct stat st {};
+  return ::lstat(PathText(p).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
 }  // namespace
 
 int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, int32_t mask) {
@@ -278,6 +298,7 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
   int16_t status = 0;
   std::vector<std::string> refused, missing;
   int32_t failed = 0;
+  uint64_t failedBytes = 0;
   {
     SuspendLayers s(this, true);
     RequestCancelThread(true);
@@ -346,6 +367,7 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
         }
       }
       ++failed;
+      for (const QonYPathSpecA& p : f.files) failedBytes += SizeOf(p);
       status = r == 2 ? int16_t(2) : int16_t(-1);
       if (r == 2) break;
     }
@@ -368,7 +390,8 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
   if (failed > 0 && status != 2) {
     char text[256];
     std::snprintf(text, sizeof text, "%d個のフレームの%sに失敗しました。", failed, copy ? "コピー" : "移動");
-    ShowFileOperationWarning(text);
+    const std::string why = WhyNotWritten(folder.GetFolderText(), failedBytes);
+    ShowFileOperationWarning(why.empty() ? text : (std::string(text) + "\n" + why).c_str());
   }
   if (copy) {
     AddCopyFolderHistory(ini_, folder);

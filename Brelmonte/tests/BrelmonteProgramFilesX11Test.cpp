@@ -300,10 +300,10 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
     const char* says;
   };
   const Case cases[] = {
-      {"copy onto a full disk", true, "full", "コピーに失敗しました"},
-      {"move onto a full disk", false, "full", "移動に失敗しました"},
-      {"copy into a read-only folder", true, "ro", "コピーに失敗しました"},
-      {"move into a read-only folder", false, "ro", "移動に失敗しました"},
+      {"copy onto a full disk", true, "full", "コピーに失敗しました。\n保存先の空き容量が足りません。"},
+      {"move onto a full disk", false, "full", "移動に失敗しました。\n保存先の空き容量が足りません。"},
+      {"copy into a read-only folder", true, "ro", "コピーに失敗しました。\n保存先は読み取り専用です。"},
+      {"move into a read-only folder", false, "ro", "移動に失敗しました。\n保存先は読み取り専用です。"},
       {"move into the source folder", false, "raws", "同じ名前のファイルがあるため"},
       {"copy of a raw that vanished", true, "copies", "見つからないため"},
   };
