@@ -127,7 +127,12 @@ protected:
     if (!WaitFor([&] { return (title = progtest::Title(server_->Display(), w)).find("/" + std::to_string(frames)) != std::string::npos; },
                  std::chrono::seconds(20)))
       return 0;
-    // The cells once drawn: the same box twice.
+    WaitForCells(w);
+    return w;
+  }
+  // The cells once drawn: the same box twice.
+  void WaitForCells(Window w) {
+    cells = Box{};
     WaitFor([&] {
       const Box last = cells;
       cells = PainterBox(progtest::Grab(display_, w));
@@ -135,7 +140,6 @@ protected:
       return cells.Width() > 3 * 40 && cells.left == last.left && cells.right == last.right &&
              cells.bottom == last.bottom;
     }, std::chrono::seconds(20));
-    return w;
   }
   // A click on cell k of the row of three, with ctrl held when asked.
   bool Click(Window w, int k, bool ctrl) {
@@ -454,6 +458,16 @@ TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesBy
   ASSERT_TRUE(app.Running());
   const Window w = MainWindow();
   ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // Run in a window of 1600 x 1000 (the others keep the program's 800 x
+  // 600).
+  XMoveResizeWindow(display_, w, 0, 0, 1600, 1000);
+  XSync(display_, False);
+  WaitFor([&] {
+    XWindowAttributes now;
+    return XGetWindowAttributes(display_, w, &now) && now.width == 1600;
+  }, std::chrono::seconds(5));
+  WaitForCells(w);
+  ASSERT_GT(cells.Width(), 100);
   // The side files the frames have by now, by their base names.
   std::map<std::string, std::vector<std::string>> sides;
   for (const auto& [n, sha] : Files(raws))
