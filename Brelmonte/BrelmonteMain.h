@@ -569,7 +569,9 @@ public:
   // Rebuilds the record's icons in its cell (unless skip cell) and, for the
   // current record, the preview mark layer.
   virtual int16_t UpdateMark(BrelmonteFileData* record, bool skipCell);
-  virtual void ClearMarkLayer() {}
+  // The current frame's mark icons (the status bar's) go: several frames
+  // are selected, and no one frame's marks stand for them.
+  virtual void ClearMarkLayer();
 
   // --- key table, mark status and other services --------------------------------------
   // The key table from the settings' key assignment: every entry -1, then

@@ -17,8 +17,30 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "platform/File.h"
+#include "platform/FileSystem.h"
 
 namespace {
+
+// The subfolder a batch writes into, beside the frame's raw: made when it
+// is missing. Only one plain name is made (never "." or "..", never a
+// path); anything else is left to the naming rule, which then finds no
+// folder.
+void MakeResultSubfolder(BrelmonteFileData* record, const QonGEnvironment& s) {
+  if (record == nullptr || s.ResultFolderType != QonGEnvironment::RELATIVE) return;
+  QonZStringEx2 relative;
+  s.ResultRelativeFolder.GetText(relative);
+  std::string name = relative.GetString() != nullptr ? relative.GetString() : "";
+  while (!name.empty() && name.back() == '/') name.pop_back();
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return;
+  QonYPathSpecA main;
+  record->GetMainPathA(&main);
+  if (!main.IsValid()) return;
+  const std::string text = main.GetFullPathText();
+  const size_t slash = text.rfind('/');
+  if (slash == std::string::npos) return;
+  const std::string folder = text.substr(0, slash) + "/" + name;
+  if (!plat::PathExistsNoFollow(folder.c_str())) plat::MakeDirectory(folder.c_str());
+}
 
 using Trace = BrelmonteMainTrace;
 
@@ -152,6 +174,7 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
         if (record->GetDevelopParam() == nullptr) {
           keepGoing = false;
         } else {
+          MakeResultSubfolder(record, settings);
           const QonYPathSpecA target = GetTargetPath2(record, &settings, &interrupted);
           if (target.IsValid()) {
             if (logFolder.empty()) logFolder = FolderOf(target);
@@ -198,6 +221,10 @@ int16_t BrelmonteMain::ExecuteReservedDevelop(bool develop, bool selected) {
         if (path.SetPath(text.c_str()) == 0) WriteBatchLog(path, lines);
       }
     }
+    // A batch that could not develop a frame says so (the log, when kept,
+    // names it).
+    if (develop && failed > 0 && !interrupted)
+      ShowFileOperationWarning(Format("%d個のフレームを現像できませんでした。保存先フォルダを確認してください。", failed).c_str());
   }
   if (displayPaused) SetLayerDispActive(true);
   if (displayType_ == 1)

@@ -1,6 +1,8 @@
 // Marks of the frames and the file operations on marked or selected frames:
 // copy, move and delete, each frame with every file of its base name.
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -266,6 +268,24 @@ struct Frame {
 
 std::string NameOf(const QonYPathSpecA& p) { return p.GetFileName().GetString(); }
 
+// Why files of `needed` bytes could not be written into the folder, as far
+// as the folder tells: read-only, not writable, or too little free space
+// ("" when none of these).
+std::string WhyNotWritten(const std::string& folder, uint64_t needed) {
+  struct statvfs fs {};
+  if (::statvfs(folder.c_str(), &fs) == 0) {
+    if ((fs.f_flag & ST_RDONLY) != 0) return "保存先は読み取り専用です。";
+    if (uint64_t(fs.f_bavail) * uint64_t(fs.f_frsize) < needed) return "保存先の空き容量が足りません。";
+  }
+  if (::access(folder.c_str(), W_OK) != 0) return "保存先に書き込む権限がありません。";
+  return "";
+}
+
+uint64_t SizeOf(const QonYPathSpecA& p) {
+  struct stat st {};
+  return ::lstat(PathText(p).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
+}
+
 }  // namespace
 
 int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, int32_t mask) {
@@ -276,8 +296,9 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
   const char* title = selected ? (copy ? "選択されたファイルのコピー" : "選択されたファイルの移動")
                                : (copy ? "マークされたファイルのコピー" : "マークされたファイルの移動");
   int16_t status = 0;
-  std::vector<std::string> refused;
+  std::vector<std::string> refused, missing;
   int32_t failed = 0;
+  uint64_t failedBytes = 0;
   {
     SuspendLayers s(this, true);
     RequestCancelThread(true);
@@ -291,9 +312,20 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
     for (BrelmonteFileData* r : records) {
       QonYPathSpecA main;
       r->GetMainPathA(&main);
+      // A frame whose image is gone is left alone: its side files alone
+      // would arrive without it.
+      if (!plat::PathExistsNoFollow(PathText(main).c_str())) {
+        missing.push_back(PathText(main));
+        status = -1;
+        continue;
+      }
       QonYPathList list;
       const int16_t ls = ListFilesWithBaseName(main, list);
-      if (ls != 0) return ls;
+      if (ls != 0) {
+        missing.push_back(PathText(main));
+        status = -1;
+        continue;
+      }
       Frame f{r, {}};
       for (int32_t i = 0; i < list.GetCount(); ++i) f.files.push_back(*list.GetValueAt(i));
       frames.push_back(std::move(f));
@@ -335,12 +367,21 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
         }
       }
       ++failed;
+      for (const QonYPathSpecA& p : f.files) failedBytes += SizeOf(p);
       status = r == 2 ? int16_t(2) : int16_t(-1);
       if (r == 2) break;
     }
   }
+  if (!missing.empty()) {
+    std::string text = "次のファイルが見つからないため、";
+    text += copy ? "コピー" : "移動";
+    text += "しませんでした:";
+    for (const std::string& p : missing) text += "\n" + p;
+    ShowFileOperationWarning(text.c_str());
+  }
   if (!refused.empty()) {
-    std::string text = "移動先に同じ名前のファイルがあるため、次のファイルの";
+    std::string text = copy ? "コピー先" : "移動先";
+    text += "に同じ名前のファイルがあるため、次のファイルの";
     text += copy ? "コピー" : "移動";
     text += "を中止しました:";
     for (const std::string& p : refused) text += "\n" + p;
@@ -349,7 +390,8 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
   if (failed > 0 && status != 2) {
     char text[256];
     std::snprintf(text, sizeof text, "%d個のフレームの%sに失敗しました。", failed, copy ? "コピー" : "移動");
-    ShowFileOperationWarning(text);
+    const std::string why = WhyNotWritten(folder.GetFolderText(), failedBytes);
+    ShowFileOperationWarning(why.empty() ? text : (std::string(text) + "\n" + why).c_str());
   }
   if (copy) {
     AddCopyFolderHistory(ini_, folder);

@@ -111,12 +111,19 @@ int16_t BrelmonteMain::UpdateMark(BrelmonteFileData* record, bool skipCell) {
       status = AppendMarkLayer(layer, record, false, false);
     }
   }
-  if (record == GetCurrentFileData()) {
+  if (record == GetCurrentFileData() && BrelmonteSelectedCount.load() > 1) {
+    ClearMarkLayer();
+  } else if (record == GetCurrentFileData()) {
     auto* fresh = new (std::nothrow) QonGLayer();
     markLayer_.SetLocked(fresh);
     if (fresh != nullptr) status = AppendMarkLayer(fresh, record, true, false);
   }
   return status;
+}
+
+void BrelmonteMain::ClearMarkLayer() {
+  Trace t("BrelmonteMain::ClearMarkLayer", __LINE__);
+  markLayer_.SetLocked(nullptr);
 }
 
 void BrelmonteMain::ResizeMarkLayer() {

@@ -102,11 +102,13 @@ int16_t BrelmonteMain::SelectFileIndex(int32_t x, int32_t y, int32_t keyFlags) {
 
   const int32_t after = BrelmonteSelectedCount.load();
   if (before == 1 && after >= 2) {
+    ClearMarkLayer();
     SetDevelopParamToDialogResolveAuto(nullptr);
     SetFileInfoToPanel(nullptr, nullptr);
     ClearHistory();
   } else if (before != 1 && after == 1) {
     if (BrelmonteFileData* c = GetCurrentFileData()) {
+      UpdateMark(c, true);
       SetDevelopParamToDialogResolveAuto(GetDevelopParam(c));
       SetFileInfoToPanel(GetDevelopParam(c), c);
     } else {

@@ -102,7 +102,8 @@ void CDlgDevelop::ShowFolder() {
   // average character of the dialog's font).
   const int32_t charWidth = std::max(1, BaseUnits().x);
   folder_.GetText(text, std::max(3, edit->GetClientRect().Width() / charWidth));
-  edit->SetText(text.GetString() ? text.GetString() : "");
+  // Through the message, so that the edit's own text changes.
+  edit->SendMessage(plat::kWmSetText, 0, plat::LParam(text.GetString() ? text.GetString() : ""));
 }
 
 void CDlgDevelop::ShowDescription() {
@@ -117,7 +118,7 @@ bool CDlgDevelop::OnInitDialog() {
     settings_.ResultRelativeFolder.GetText(text);
     std::string s = text.GetString() ? text.GetString() : "";
     while (!s.empty() && s.back() == '/') s.pop_back();
-    sub->plat::Edit::SetText(s);
+    sub->SendMessage(plat::kWmSetText, 0, plat::LParam(s.c_str()));
   }
   folder_ = settings_.ResultAbsoluteFolder;
   ShowFolder();

@@ -183,7 +183,9 @@ public:
   void ToggleHistogramWindow() override {}
   void SetDevelopParamToPanel(QonGDevelopParam* set) override;
   int16_t ShowParamCopyDialog(QonGDevelopParam* set, uint32_t* groups) override;
-  int16_t CopyMoveMarkedFiles(bool, int32_t) override { return 1; }
+  // Asks for the destination folder and copies or moves the frames there:
+  // 1 when they went, 0 when it failed or the user cancelled.
+  int16_t CopyMoveMarkedFiles(bool copy, int32_t mask) override;
   plat::WindowHandle GetWindowHandle() override { return Handle(); }
   QonGDevelopParam* GetPanelDevelopParam() override { return GetDevelopParamFromPanel(); }
   void SetExposureText(QonGDevelopParam* set) override { SetDevelopParamToDialog(set); }
@@ -243,6 +245,10 @@ public:
   // for the dialog): -1 without a record, else 0. The files are renamed on
   // OK only.
   int32_t RenameItem(int32_t listIndex, int32_t x, int32_t y);
+  // The progress window of the thumbnail files made for all frames (with
+  // Cancel); the controller drives and deletes it. Null when it cannot be
+  // made.
+  QonZProgress* BeginThumbnailProgress() override;
   // The batch rename of the selection; the engine's code.
   int16_t RenameSelectedItems() override;
   // The test information of the single selected frame in a message box.

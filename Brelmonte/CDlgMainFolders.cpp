@@ -1,4 +1,5 @@
-// The main dialog's folder picker for opening a folder of images, its
+// The main dialog's folder pickers for opening a folder of images and for
+// the destination of copied or moved frames, its
 // batch-develop settings before a batch runs, and the display settings the
 // frame asks for.
 #include "Brelmonte/CDlgDevelop.h"
@@ -7,6 +8,7 @@
 #include "Brelmonte/CDlgMain.h"
 #include "Brelmonte/CMainFrameDialog.h"
 #include "QonG/QonGGlobal.h"
+#include "QonG/QonGHistoryList.h"
 #include "QonG/QonGLibraryFront.h"
 
 namespace {
@@ -39,10 +41,30 @@ int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA* out) {
   return 0;
 }
 
+int16_t CDlgMain::CopyMoveMarkedFiles(bool copy, int32_t mask) {
+  const QonGEnvironment& global = GlobalSettings();
+  CDlgFolderSelect picker(false, -1, global.DclckSlct, plat::WindowHandle{});
+  picker.SetCaption(copy ? "コピー先フォルダの選択" : "移動先フォルダの選択");
+  const QonZRect kept = CDlgFolderSelect::KeptRect(global);
+  if (kept.right - kept.left > 0 && kept.bottom - kept.top > 0) picker.SetWindowRect(kept);
+  QonZListTemplate<QonYPathSpecDirA> history;
+  if (ini_ && (copy ? ReadCopyFolderHistory(ini_, &history) : ReadMoveFolderHistory(ini_, &history)) == 0)
+    picker.SetHistory(&history);
+  const int32_t answer = RunFolderPicker(picker);
+  CDlgFolderSelect::KeepRect(kept, picker.GetLastRect(), nullptr);
+  if (answer != plat::kIdOk) return 0;
+  const QonYPathSpecDirA chosen = picker.GetSelectedFolder();
+  if (!chosen.IsValid()) return 0;
+  return CopyMoveItems(chosen, copy, mask) == 0 ? 1 : 0;
+}
+
 bool CDlgMain::ShowDevelopSettingDialog() {
   CDlgDevelop dialog(GlobalSettings(), Handle());
   if (RunDevelopSettings(dialog) != plat::kIdOk) return false;
-  SetGlobalEnvironment(*dialog.CopySettingsOut());
+  const std::unique_ptr<QonGEnvironment> chosen = dialog.CopySettingsOut();
+  SetGlobalEnvironment(*chosen);
+  // The batch that follows develops with the settings just confirmed.
+  SetEnvironment(*chosen);
   return true;
 }
 

@@ -307,6 +307,11 @@ void CDlgMain::OnContextMenuRequest(uint32_t /*keys*/, int32_t x, int32_t y) {
       menu->AppendSeparator();
       add(*menu, 71, false, false);
     }
+    // The renames of the table: the frame's own (one selected) and the
+    // batch rename of the selected frames, as its function allows.
+    menu->AppendSeparator();
+    if (single) add(*menu, 73, false, false);
+    add(*menu, 74, false, !GetFunctionState(77, nullptr));
     if (debug) {
       menu->AppendSeparator();
       add(*menu, 69, false, false);
@@ -374,6 +379,7 @@ void CDlgMain::ExecuteContextMenuItem(int32_t index, int32_t itemId, int32_t x, 
     case 61: ShowPlainMessage("実装されていません！"); return;
     case 71: SetDisplayType(1, true, false); return;
     case 72: SetDisplayType(1000, true, false); return;
+    case 73: RenameItem(index, x, y); return;
     case 74: RenameSelectedItems(); return;
     case 84: Function(47, -1, -1, 3); return;
     case 91:

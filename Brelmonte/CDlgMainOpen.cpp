@@ -122,9 +122,12 @@ void CDlgMainOpen::ShowMessage(const char* text) { ShowStopMessage(text); }
 
 // ---- the main dialog: opening, confirmed functions, partial paste, renames ------------------
 
+#include <new>
+
 #include "Brelmonte/CDlgMain.h"
 #include "Brelmonte/CDlgMark.h"
 #include "Brelmonte/CDlgRename.h"
+#include "Brelmonte/CProgressDlg.h"
 #include "Brelmonte/CMainFrame.h"
 #include "platform/MessageBox.h"
 
@@ -182,6 +185,19 @@ int16_t CDlgMain::ShowParamCopyDialog(QonGDevelopParam*, uint32_t* groups) {
   if (RunParamCopy(d) != plat::kIdOk) return 1;
   if (groups) *groups = CDlgParamCopy::GroupsOf(CDlgParamCopy::Selection());
   return 0;
+}
+
+QonZProgress* CDlgMain::BeginThumbnailProgress() {
+  auto* dialog = new (std::nothrow) CBrelSProgressDlg();
+  if (dialog == nullptr) return nullptr;
+  dialog->SetCaption("全処理対象画像のサムネイルファイル(mvi)の作成");
+  plat::Window* top = IsAlive() ? GetTopLevel() : nullptr;
+  if (!dialog->Create(top != nullptr ? top->Handle() : plat::WindowHandle{})) {
+    delete dialog;
+    return nullptr;
+  }
+  dialog->SetRange(0, 100);
+  return dialog;
 }
 
 int32_t CDlgMain::RenameItem(int32_t listIndex, int32_t x, int32_t y) {

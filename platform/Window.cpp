@@ -217,6 +217,9 @@ bool Window::EnableWindow(bool enable) {
     style_ &= ~kWsDisabled;
   }
   if (IsWindow(self)) SendMessage(kWmEnable, enable ? 1 : 0, 0);
+  // Controls draw greyed while an ancestor is disabled: the children
+  // painted meanwhile are painted again in their new look.
+  if (IsWindow(self) && !Children().empty()) RedrawWindow(nullptr, nullptr, kRdwInvalidate | kRdwErase | kRdwAllChildren);
   return wasDisabled;
 }
 

@@ -169,3 +169,15 @@ TEST_F(BrelmonteMainSelect, MarkedCountsReadTheCounterOrCountTheOrder) {
   m.SetDisplayType(1, true, false);
   EXPECT_FALSE(m.AnyMarkedItem());
 }
+
+// The current frame's mark icons stand for it alone: a second frame
+// selected with Control takes them away, a single click brings them back.
+TEST_F(BrelmonteMainSelect, SeveralSelectedFramesShowNoMarkIconsOfOne) {
+  ASSERT_EQ(Click(0, 0), 0);
+  EXPECT_NE(m.GetPreviewMarkLayer(), nullptr);
+  ASSERT_EQ(Click(1, kControl), 0);
+  ASSERT_EQ(Selected(), (std::set<int32_t>{0, 1}));
+  EXPECT_EQ(m.GetPreviewMarkLayer(), nullptr);
+  ASSERT_EQ(Click(3, 0), 0);
+  EXPECT_NE(m.GetPreviewMarkLayer(), nullptr);
+}

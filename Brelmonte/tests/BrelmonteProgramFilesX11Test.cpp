@@ -1,0 +1,705 @@
+// The desktop program's work on the files of frames, as a photographer runs
+// it on a folder of real raws (read from the test corpus) under a private
+// Xvfb, driven by XTest (xdotool): two frames selected by clicks are copied
+// through the File menu into a folder chosen in the folder dialog's tree
+// and a frame reserved with F7 is moved, sha256sum comparing every file
+// with its source; under a private mount namespace (unshare) a full disk
+// (a small tmpfs), a read-only folder, the source folder itself and a raw
+// that vanished while the dialog was open each get a message and lose
+// nothing. Batch develop writes into a subfolder it makes and into a folder
+// picked with 参照 (djpeg reads the JPEGs) and keeps the choice; the
+// context menu's batch rename names three frames by the shooting date
+// exiftool reads and a number, their side files with them; creating all
+// thumbnail files shows its progress window and stops on its Cancel,
+// leaving only whole files; a file dragged from a GTK 3 peer onto the main
+// dialog opens; the open dialog's file list copies a file for other
+// programs (xclip reads it) and pastes theirs. Skipped, saying so, without
+// Xvfb, xdotool, sha256sum, unshare, djpeg, exiftool, python3-gi, xclip or
+// the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::PainterBox;
+using progtest::Started;
+using progtest::WaitFor;
+
+// Three raws of three makers from the corpus.
+const char* const kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
+                             "DNG/twelvemonkeys_test_BMPCC.dng"};
+
+std::string Sha(const std::string& path) {
+  const std::string out = Capture("sha256sum '" + path + "' 2>/dev/null");
+  return out.size() >= 64 ? out.substr(0, 64) : std::string();
+}
+
+// Every file of a folder (not below) with its sha256.
+std::map<std::string, std::string> Files(const std::string& folder) {
+  std::map<std::string, std::string> m;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec))
+    if (e.is_regular_file()) m[e.path().filename().string()] = Sha(e.path().string());
+  return m;
+}
+
+// The files of folder that carry the base name of name.
+std::map<std::string, std::string> FrameFiles(const std::string& folder, const std::string& name) {
+  const std::string base = fs::path(name).stem().string();
+  std::map<std::string, std::string> m;
+  for (const auto& [n, sha] : Files(folder))
+    if (fs::path(n).stem().string() == base) m[n] = sha;
+  return m;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class BrelmonteProgramFilesX11 : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    server_ = new plat_test::XvfbServer(1600, 1000);
+    if (server_->Display().empty()) return;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      GTEST_SKIP() << "Xvfb missing (package xvfb)";
+    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
+    if (plat_test::FindOnPath("sha256sum").empty()) GTEST_SKIP() << "sha256sum missing (package coreutils)";
+    for (const char* r : kRaws)
+      if (!fs::exists(std::string(QON_TEST_CORPUS_DIR) + "/" + r)) GTEST_SKIP() << "corpus raw missing: " << r;
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    // The folder dialog starts in the pictures folder; the frames and the
+    // targets lie in it.
+    pictures = home.Folder("Pictures");
+    raws = home.Folder("Pictures/raws");
+    for (const char* r : kRaws) {
+      const fs::path from = fs::path(QON_TEST_CORPUS_DIR) / r;
+      fs::copy_file(from, raws + from.filename().string());
+      fs::permissions(raws + from.filename().string(), fs::perms::owner_read | fs::perms::owner_write);
+      names.push_back(from.filename().string());
+      originals[from.filename().string()] = Sha(from.string());
+    }
+    std::sort(names.begin(), names.end());
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  bool Key(Window w, const std::string& keys) {
+    return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
+  }
+  // Waits for the main window with its frames listed and the first row
+  // drawn.
+  Window MainWindow() {
+    Window w = 0;
+    if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
+    if (!WaitFor([&] { return (title = progtest::Title(server_->Display(), w)).find("/" + std::to_string(frames)) != std::string::npos; },
+                 std::chrono::seconds(20)))
+      return 0;
+    WaitForCells(w);
+    return w;
+  }
+  // The cells once drawn: the same box twice.
+  void WaitForCells(Window w) {
+    cells = Box{};
+    WaitFor([&] {
+      const Box last = cells;
+      cells = PainterBox(progtest::Grab(display_, w));
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return cells.Width() > 3 * 40 && cells.left == last.left && cells.right == last.right &&
+             cells.bottom == last.bottom;
+    }, std::chrono::seconds(20));
+  }
+  // A click on cell k of the row of three, with ctrl held when asked.
+  bool Click(Window w, int k, bool ctrl) {
+    const int cx = cells.left + cells.Width() * (2 * k + 1) / 6, cy = cells.top + cells.Height() / 2;
+    const std::string id = std::to_string(w);
+    std::string c = x + "mousemove --window " + id + " " + std::to_string(cx) + " " + std::to_string(cy) + " sleep 0.1 ";
+    c += ctrl ? "keydown ctrl click 1 keyup ctrl" : "click 1";
+    const bool ok = std::system(c.c_str()) == 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return ok;
+  }
+  // The File menu's entry `keys` from its first one, then the folder
+  // dialog of that title, where `choose` picks the folder and Return
+  // takes it.
+  bool CopyOrMove(Window w, const std::string& keys, const std::string& title, const std::string& choose,
+                  const std::function<void()>& whileOpen = {}) {
+    if (!Key(w, "alt+f")) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (std::system((x + "key --delay 40 " + keys + " Return").c_str()) != 0) return false;
+    std::string dialog;
+    if (!WaitFor([&] {
+          dialog = Capture(x + "search --onlyvisible --name '" + title + "' 2>/dev/null");
+          return !dialog.empty();
+        }, std::chrono::seconds(10)))
+      return false;
+    dialog = dialog.substr(0, dialog.find('\n'));
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    if (whileOpen) whileOpen();
+    if (std::system((x + "windowfocus --sync " + dialog + " key --delay 80 " + choose + " Return").c_str()) != 0)
+      return false;
+    return WaitFor([&] { return Capture(x + "search --onlyvisible --name '" + title + "' 2>/dev/null").empty(); },
+                   std::chrono::seconds(10));
+  }
+
+  static plat_test::XvfbServer* server_;
+  static Display* display_;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath, x, pictures, raws;
+  std::vector<std::string> names;  // the raws' names, sorted as the list shows them
+  std::map<std::string, std::string> originals;
+  Box cells;
+  std::string title;  // the main window's, as last read
+  int frames = 3;     // the frames the main window waits for
+};
+
+plat_test::XvfbServer* BrelmonteProgramFilesX11::server_ = nullptr;
+Display* BrelmonteProgramFilesX11::display_ = nullptr;
+
+// File menu entries, Down from its first one: 移動予約コマの移動 is the
+// eleventh, 選択コマのコピー the thirteenth, 選択コマの移動 the fourteenth.
+std::string Downs(int n) {
+  std::string k;
+  for (int i = 0; i < n; ++i) k += i ? " Down" : "Down";
+  return k;
+}
+const std::string kMoveReserved = Downs(10);
+const std::string kCopySelected = Downs(12);
+const std::string kMoveSelected = Downs(13);
+
+}  // namespace
+
+TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWithTheirFiles) {
+  home.Folder("Pictures/copies");
+  const std::string copies = pictures + "copies/", moved = pictures + "moved/";
+  home.Folder("Pictures/moved");
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  ASSERT_GT(cells.Width(), 100) << Stderr();
+
+  // The first two frames: a click and a ctrl+click.
+  ASSERT_TRUE(Click(w, 0, false));
+  ASSERT_TRUE(Click(w, 1, true));
+  // The pictures folder is selected first: Right opens it, Right again
+  // goes to its first folder, "copies".
+  ASSERT_TRUE(CopyOrMove(w, kCopySelected, "コピー先フォルダの選択", "Right Right")) << Stderr();
+  std::map<std::string, std::string> expected;
+  for (int k = 0; k < 2; ++k)
+    for (const auto& [n, sha] : FrameFiles(raws, names[size_t(k)])) expected[n] = sha;
+  ASSERT_TRUE(WaitFor([&] { return Files(copies) == expected; }, std::chrono::seconds(20)))
+      << Files(copies).size() << " files copied, " << expected.size() << " expected\n" << Stderr();
+  // Each copied frame took its parameter file along; the sources stay.
+  for (int k = 0; k < 2; ++k) {
+    const std::string stem = fs::path(names[size_t(k)]).stem().string();
+    EXPECT_EQ(expected.count(stem + ".mvd"), 1u) << stem;
+    EXPECT_EQ(Sha(raws + names[size_t(k)]), originals[names[size_t(k)]]);
+  }
+  EXPECT_EQ(Files(raws).size(), expected.size() + FrameFiles(raws, names[2]).size());
+
+  // The third frame reserved for copying or moving (F7) and moved by the
+  // File menu's move of reserved frames into "moved" (the second folder).
+  ASSERT_TRUE(Click(w, 2, false));
+  ASSERT_TRUE(Key(w, "F7"));
+  const std::map<std::string, std::string> third = FrameFiles(raws, names[2]);
+  ASSERT_FALSE(third.empty());
+  ASSERT_TRUE(CopyOrMove(w, kMoveReserved, "移動先フォルダの選択", "Right Right Down")) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return FrameFiles(raws, names[2]).empty(); }, std::chrono::seconds(20)))
+      << Files(moved).size() << " files moved\n" << Stderr();
+  const std::map<std::string, std::string> arrived = Files(moved);
+  EXPECT_EQ(arrived.at(names[2]), originals[names[2]]);
+  for (const auto& [n, sha] : third)
+    if (n != fs::path(names[2]).stem().string() + ".mvd") {
+      EXPECT_EQ(arrived.count(n) ? arrived.at(n) : "", sha) << n;
+    }
+  EXPECT_EQ(arrived.count(fs::path(names[2]).stem().string() + ".mvd"), 1u);
+  // The list shows the two frames left.
+  EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); }, std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVanishedRawLoseNothing) {
+  if (plat_test::FindOnPath("unshare").empty()) GTEST_SKIP() << "unshare missing (package util-linux)";
+  // A private mount namespace: "full" a tmpfs of 1 MiB, smaller than each
+  // raw; "ro" a read-only tmpfs.
+  if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
+                  "rmdir $d' 2>/dev/null") != 0)
+    GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
+  for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/ro"}) home.Folder(f);
+  const std::string pidFile = home.Path() + "/pid";
+  Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
+               "mount -t tmpfs -o size=1m tmpfs \"$0/full\" && mount -t tmpfs -o ro,size=64k tmpfs \"$0/ro\" && "
+               "echo $$ > \"$2\" && exec \"$1\" \"$0/raws\"",
+               pictures, QON_BRELMONTE_PROGRAM, pidFile},
+              env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  std::string pid;
+  ASSERT_TRUE(WaitFor([&] { return !(pid = apptest::ReadFile(pidFile)).empty(); }, std::chrono::seconds(5)));
+  pid = pid.substr(0, pid.find('\n'));
+  // The program's view of a folder (its mounts are its own).
+  const auto seen = [&](const std::string& folder) { return Files("/proc/" + pid + "/root" + folder); };
+  ASSERT_TRUE(fs::exists("/proc/" + pid + "/root" + pictures + "full")) << "no view of the program's mounts";
+
+  // The pictures folder's folders in the tree: copies, full, raws, ro. A
+  // dialog starts on the newest folder of its history, else on the
+  // pictures folder.
+  const std::vector<std::string> order = {"copies", "full", "raws", "ro"};
+  std::string copyFrom, moveFrom;
+  const auto keysTo = [&](const std::string& from, const std::string& to) {
+    const int t = int(std::find(order.begin(), order.end(), to) - order.begin());
+    std::string k;
+    if (from.empty()) {
+      k = "Right Right";
+      for (int i = 0; i < t; ++i) k += " Down";
+    } else {
+      const int s = int(std::find(order.begin(), order.end(), from) - order.begin());
+      for (int i = s; i < t; ++i) k += " Down";
+      for (int i = t; i < s; ++i) k += " Up";
+      if (k.empty()) k = "Right";  // a folder without folders: stays
+    }
+    return k;
+  };
+  struct Case {
+    const char* what;
+    bool copy;
+    const char* target;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"copy onto a full disk", true, "full", "コピーに失敗しました。\n保存先の空き容量が足りません。"},
+      {"move onto a full disk", false, "full", "移動に失敗しました。\n保存先の空き容量が足りません。"},
+      {"copy into a read-only folder", true, "ro", "コピーに失敗しました。\n保存先は読み取り専用です。"},
+      {"move into a read-only folder", false, "ro", "移動に失敗しました。\n保存先は読み取り専用です。"},
+      {"move into the source folder", false, "raws", "同じ名前のファイルがあるため"},
+      {"copy of a raw that vanished", true, "copies", "見つからないため"},
+  };
+  ASSERT_TRUE(Click(w, 0, false));
+  const std::string frame = names[0];
+  const std::map<std::string, std::string> before = FrameFiles(raws, frame);
+  ASSERT_GE(before.size(), 2u) << "the raw and its parameter file";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const size_t told = Stderr().size();
+    std::string& from = c.copy ? copyFrom : moveFrom;
+    const bool vanish = std::string(c.what).find("vanished") != std::string::npos;
+    ASSERT_TRUE(CopyOrMove(w, c.copy ? kCopySelected : kMoveSelected,
+                           c.copy ? "コピー先フォルダの選択" : "移動先フォルダの選択", keysTo(from, c.target),
+                           [&] {
+                             if (vanish) fs::remove(raws + frame);
+                           }))
+        << Stderr();
+    from = c.target;
+    std::string said;
+    EXPECT_TRUE(WaitFor([&] {
+      said = Stderr().substr(told);
+      return said.find(c.says) != std::string::npos;
+    }, std::chrono::seconds(20))) << said;
+    // Nothing arrived, nothing of the frame went missing or changed.
+    EXPECT_TRUE(seen(pictures + c.target + "/").empty() || std::string(c.target) == "raws");
+    std::map<std::string, std::string> now = FrameFiles(raws, frame);
+    std::map<std::string, std::string> kept = before;
+    if (vanish) kept.erase(frame);
+    EXPECT_EQ(now, kept);
+    if (!vanish) {
+      EXPECT_EQ(now[frame], originals[frame]);
+    }
+    EXPECT_EQ(progtest::Title(server_->Display(), w).substr(progtest::Title(server_->Display(), w).size() - 2), "/3");
+  }
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenFolderAndKeepsTheChoice) {
+  if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+  home.Folder("Pictures/chosen");
+  const std::string chosen = pictures + "chosen/", sub = raws + "developed/";
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The first two frames reserved for developing (F8).
+  ASSERT_TRUE(Click(w, 0, false));
+  ASSERT_TRUE(Click(w, 1, true));
+  ASSERT_TRUE(Key(w, "F8"));
+  const auto jpegs = [&](const std::string& folder) {
+    std::vector<std::string> found;
+    for (const auto& [n, sha] : Files(folder))
+      if (fs::path(n).extension() == ".jpg") found.push_back(n);
+    return found;
+  };
+  const std::vector<std::string> expected = {fs::path(names[0]).stem().string() + ".jpg",
+                                             fs::path(names[1]).stem().string() + ".jpg"};
+  const auto decoded = [&](const std::string& folder) {
+    for (const std::string& n : expected)
+      if (Capture("djpeg -outfile /dev/null '" + folder + n + "' 2>&1 && echo ok") != "ok\n") return false;
+    return true;
+  };
+  // The batch dialog (File menu, fifth entry); a point of it in its
+  // template's units (268 x 232).
+  Window dialog = 0;
+  int width = 0, height = 0;
+  const auto open = [&] {
+    if (!Key(w, "alt+f")) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    if (std::system((x + "key --delay 40 Down Down Down Down Return").c_str()) != 0) return false;
+    std::string id;
+    if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^一括現像処理$' 2>/dev/null")).empty(); },
+                 std::chrono::seconds(10)))
+      return false;
+    dialog = Window(std::stoul(id));
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, dialog, &a)) return false;
+    width = a.width, height = a.height;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return true;
+  };
+  const auto at = [&](double u, double v) {
+    return std::to_string(int(u * width / 268)) + " " + std::to_string(int(v * height / 232));
+  };
+  const auto click = [&](double u, double v) {
+    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + at(u, v) + " click 1 sleep 0.2")
+                           .c_str()) == 0;
+  };
+  const auto dark = [&](int u0, int v0, int u1, int v1) {
+    const progtest::Pixels p = progtest::Grab(display_, dialog);
+    int n = 0;
+    for (int y = v0 * height / 232; y < v1 * height / 232 && y < p.height; ++y)
+      for (int xx = u0 * width / 268; xx < u1 * width / 268 && xx < p.width; ++xx)
+        if ((p.At(xx, y) & 0xFF) < 0x60 && ((p.At(xx, y) >> 8) & 0xFF) < 0x60) ++n;
+    return n;
+  };
+
+  // "サブフォルダを作成する" with the name "developed", then 実行開始.
+  ASSERT_TRUE(open()) << Stderr();
+  ASSERT_TRUE(click(20, 33));
+  ASSERT_TRUE(click(86, 46));
+  ASSERT_EQ(std::system((x + "key ctrl+a type --delay 30 developed").c_str()), 0);
+  ASSERT_TRUE(click(182, 218));
+  EXPECT_TRUE(WaitFor([&] { return jpegs(sub) == expected && decoded(sub); }, std::chrono::seconds(60)))
+      << jpegs(sub).size() << " JPEGs in the subfolder\n" << Stderr();
+  EXPECT_TRUE(jpegs(raws).empty());
+
+  // Reopened: the name is shown again. 参照 picks "chosen" (the pictures
+  // folder's first); the folder edit shows it; 実行開始 writes there.
+  ASSERT_TRUE(open()) << Stderr();
+  EXPECT_GT(dark(26, 40, 146, 52), 20) << "the subfolder name is not shown";
+  ASSERT_TRUE(click(232, 73));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  ASSERT_EQ(std::system((x + "key --delay 80 Right Right Return").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return dark(26, 67, 206, 79) > 20; }, std::chrono::seconds(5)))
+      << "the chosen folder is not shown";
+  ASSERT_TRUE(click(182, 218));
+  EXPECT_TRUE(WaitFor([&] { return jpegs(chosen) == expected && decoded(chosen); }, std::chrono::seconds(60)))
+      << jpegs(chosen).size() << " JPEGs in the chosen folder\n" << Stderr();
+  EXPECT_TRUE(jpegs(raws).empty());
+
+  // The choice is kept in the settings.
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  const std::string settings = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
+  EXPECT_NE(settings.find("ResultFolderType=ABSOLUTE"), std::string::npos);
+  EXPECT_NE(settings.find("developed"), std::string::npos);
+  EXPECT_NE(settings.find(chosen.substr(0, chosen.size() - 1)), std::string::npos);
+}
+
+TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesByDateAndNumberWithTheirFiles) {
+  if (plat_test::FindOnPath("exiftool").empty()) GTEST_SKIP() << "exiftool missing (package libimage-exiftool-perl)";
+  // Three frames that carry a shooting date: the DNG gives way to the
+  // bundled sample.
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  for (const std::string& n : names)
+    if (fs::path(n).extension() == ".dng") fs::remove(raws + n), originals.erase(n);
+  fs::copy_file(bundled, raws + bundled.filename().string());
+  originals[bundled.filename().string()] = Sha(bundled.string());
+  // Each raw's shooting date as exiftool reads it (YYMMDD).
+  std::map<std::string, std::string> dateOf;  // by the raw's sha256
+  for (const auto& [n, sha] : originals)
+    dateOf[sha] = Capture("exiftool -s3 -d %y%m%d -DateTimeOriginal '" + raws + n + "'").substr(0, 6);
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // Run in a window of 1600 x 1000 (the others keep the program's 800 x
+  // 600).
+  XMoveResizeWindow(display_, w, 0, 0, 1600, 1000);
+  XSync(display_, False);
+  WaitFor([&] {
+    XWindowAttributes now;
+    return XGetWindowAttributes(display_, w, &now) && now.width == 1600;
+  }, std::chrono::seconds(5));
+  WaitForCells(w);
+  ASSERT_GT(cells.Width(), 100);
+  // The side files the frames have by now, by their base names.
+  std::map<std::string, std::vector<std::string>> sides;
+  for (const auto& [n, sha] : Files(raws))
+    if (!originals.count(n)) sides[fs::path(n).stem().string()].push_back(fs::path(n).extension().string());
+
+  // All frames selected (Ctrl+A); the context menu's last entry is the
+  // batch rename.
+  ASSERT_TRUE(Key(w, "ctrl+a"));
+  const int cx = cells.left + cells.Width() / 6, cy = cells.top + cells.Height() / 2;
+  ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " +
+                         std::to_string(cy) + " click 3 sleep 0.5 key Up sleep 0.2 key Return").c_str()),
+            0);
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^複数ファイルの一括リネーム$' 2>/dev/null")).empty(); },
+                      std::chrono::seconds(10))) << Stderr();
+  const Window dialog = Window(std::stoul(id));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, dialog, &a));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // A point in the template's units (330 x 262).
+  const auto click = [&](int u, int v) {
+    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + std::to_string(u * a.width / 330) +
+                        " " + std::to_string(v * a.height / 262) + " click 1 sleep 0.3").c_str()) == 0;
+  };
+  // 領域A "trip_", 領域B the shooting date (the list's second entry),
+  // 領域C the number from 1; OK.
+  ASSERT_TRUE(click(90, 46));
+  ASSERT_EQ(std::system((x + "key ctrl+a type --delay 30 trip_").c_str()), 0);
+  ASSERT_TRUE(click(115, 64));
+  ASSERT_EQ(std::system((x + "key Home Down Return").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(click(244, 249));
+
+  // Every raw is there, under trip_YYMMDD-N with its own date, the numbers
+  // one apart; its side files carry the new name; no old name is left.
+  std::map<std::string, std::string> now;
+  ASSERT_TRUE(WaitFor([&] {
+    now = Files(raws);
+    int renamed = 0;
+    for (const auto& [n, sha] : now) renamed += dateOf.count(sha) && n.rfind("trip_", 0) == 0;
+    return renamed == 3;
+  }, std::chrono::seconds(20))) << Stderr();
+  std::vector<int> numbers;
+  for (const auto& [n, sha] : now) {
+    if (!dateOf.count(sha)) continue;
+    const std::string stem = fs::path(n).stem().string();
+    ASSERT_EQ(stem.substr(0, 12), "trip_" + dateOf[sha] + "-") << n;
+    const std::string digits = stem.substr(12);
+    ASSERT_FALSE(digits.empty()) << n;
+    ASSERT_EQ(digits.find_first_not_of("0123456789"), std::string::npos) << n;
+    numbers.push_back(std::stoi(digits));
+    // The frame's side files followed (compared by the old name's set).
+    std::string old;
+    for (const auto& [o, sha2] : originals)
+      if (sha2 == sha) old = fs::path(o).stem().string();
+    for (const std::string& ext : sides[old]) EXPECT_EQ(now.count(stem + ext), 1u) << stem + ext;
+    EXPECT_FALSE(sides[old].empty()) << old << " had no side files";
+  }
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<int>{numbers[0], numbers[0] + 1, numbers[0] + 2}));
+  for (const auto& [n, sha] : now)
+    for (const auto& [o, sha2] : originals) EXPECT_NE(fs::path(n).stem(), fs::path(o).stem()) << n;
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, CreatingAllThumbnailFilesShowsItsProgressAndStopsOnCancelLeavingWholeFiles) {
+  if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+  // Forty frames, names of one raw (hard links): more than the cells show,
+  // so that most thumbnail files are made by the command.
+  for (const std::string& n : names) fs::remove(raws + n);
+  const std::string first = raws + "f00.CRW";
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[0], first);
+  frames = 40;
+  for (int i = 1; i < frames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.CRW", i);
+    fs::create_hard_link(first, raws + name);
+  }
+  const auto thumbnails = [&] {
+    std::vector<std::string> found;
+    for (const auto& [n, sha] : Files(raws))
+      if (fs::path(n).extension() == ".mvi") found.push_back(n);
+    return found;
+  };
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The thumbnail files of the shown cells, once written, go.
+  size_t shown = 0;
+  WaitFor([&] {
+    const size_t now = thumbnails().size();
+    const bool same = now > 0 && now == shown;
+    shown = now;
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    return same;
+  }, std::chrono::seconds(30));
+  for (const std::string& n : thumbnails()) fs::remove(raws + n);
+
+  // 設定 > 全処理対象画像のサムネイル作成 (its sixth entry): the progress
+  // window; its Cancel.
+  ASSERT_TRUE(Key(w, "alt+o"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((x + "key --delay 40 Down Down Down Down Down Return").c_str()), 0);
+  const std::string search = x + "search --onlyvisible --name '^全処理対象画像のサムネイルファイル\\(mvi\\)の作成$' 2>/dev/null";
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = Capture(search)).empty(); }, std::chrono::seconds(10))) << Stderr();
+  const Window progress = Window(std::stoul(id));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, progress, &a));
+  // Cancel at (100, 51) of the template's 200 x 66 units.
+  ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(progress) + " " + std::to_string(100 * a.width / 200) +
+                         " " + std::to_string(51 * a.height / 66) + " click 1").c_str()),
+            0);
+  ASSERT_TRUE(WaitFor([&] { return Capture(search).empty(); }, std::chrono::seconds(20))) << "the window stays";
+  const std::vector<std::string> made = thumbnails();
+  std::printf("[ figure ] %zu of %d thumbnail files made before the cancel took\n", made.size(), frames);
+  EXPECT_LT(int(made.size()), frames) << "the command did not stop";
+  // Every thumbnail file there is whole: djpeg decodes each; nothing but
+  // the raws, their parameter files and the thumbnail files lies there.
+  for (const std::string& n : made)
+    EXPECT_EQ(Capture("djpeg -outfile /dev/null '" + raws + n + "' 2>/dev/null && echo ok"), "ok\n") << n;
+  for (const auto& [n, sha] : Files(raws)) {
+    const std::string ext = fs::path(n).extension().string();
+    EXPECT_TRUE(ext == ".CRW" || ext == ".mvd" || ext == ".mvi") << n;
+  }
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramFilesX11, AFileDraggedFromAGtkPeerOntoTheMainDialogOpens) {
+  const std::string python = "/usr/bin/python3";
+  if (std::system((python + " -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk\" "
+                   "2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "python3-gi missing (package python3-gi)";
+  const std::string other = home.Folder("Pictures/other") + "dropped.nef";
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[1], other);
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  // The peer's window lies at the top left corner, clear of the main
+  // window (placed in the middle).
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+  Window child = 0;
+  int wx = 0, wy = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &wx, &wy, &child);
+  ASSERT_GT(wx, 200) << "the main window covers the peer's place";
+  const std::string ready = home.Path() + "/peer.txt";
+  const std::string script = (fs::path(QON_RESOURCES_DIR).parent_path() / "Brelmonte/tests/gtk_drag_source.py").string();
+  Started peer({python, script, ready, other}, env, home.Path() + "/peer-stderr.txt");
+  ASSERT_TRUE(peer.Running());
+  ASSERT_TRUE(WaitFor([&] { return apptest::ReadFile(ready) == "ready\n"; }, std::chrono::seconds(15)))
+      << apptest::ReadFile(home.Path() + "/peer-stderr.txt");
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // Pressed on the peer, moved in steps onto the frame cells, released.
+  const int tx = wx + cells.left + cells.Width() / 2, ty = wy + cells.top + cells.Height() / 2 + 40;
+  std::string drag = x + "mousemove 80 60 sleep 0.2 mousedown 1 sleep 0.2";
+  for (int i = 1; i <= 6; ++i)
+    drag += " mousemove " + std::to_string(80 + (tx - 80) * i / 6) + " " + std::to_string(60 + (ty - 60) * i / 6) +
+            " sleep 0.15";
+  ASSERT_EQ(std::system((drag + " sleep 0.3 mouseup 1").c_str()), 0);
+  // The dropped file is opened anew: the list holds it alone, and the
+  // peer hears that its drop was taken as a copy.
+  EXPECT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("1/1") != std::string::npos; },
+                      std::chrono::seconds(15)))
+      << progtest::Title(server_->Display(), w) << "\n" << Stderr();
+  EXPECT_TRUE(WaitFor([&] { return apptest::ReadFile(ready) == "dropped 2\n"; }, std::chrono::seconds(5)))
+      << apptest::ReadFile(ready);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  // The file history's newest entry is the dropped file.
+  const std::string settings = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
+  EXPECT_NE(settings.find("dropped.nef"), std::string::npos);
+}
+
+TEST_F(BrelmonteProgramFilesX11, TheOpenDialogsFileListCopiesAFileToOtherProgramsAndPastesTheirs) {
+  if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip missing (package xclip)";
+  // The open dialog starts on the desktop folder: one raw there; another
+  // program's file elsewhere.
+  const std::string desktop = home.Folder("Desktop"), theirs = home.Folder("theirs") + "pasted.nef";
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[0], desktop + "mine.CRW");
+  fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[1], theirs);
+  Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  const Window w = MainWindow();
+  ASSERT_NE(w, 0u) << title << "\n" << Stderr();
+  ASSERT_TRUE(Key(w, "ctrl+o"));
+  std::string id;
+  ASSERT_TRUE(WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^ファイルを開く$' 2>/dev/null")).empty(); },
+                      std::chrono::seconds(10))) << Stderr();
+  const Window dialog = Window(std::stoul(id.substr(0, id.find('\n'))));
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, dialog, &a));
+  // The list's first item and a free place of the list, as parts of the
+  // dialog's size; the context menu's entries by their mnemonics.
+  const auto menuAt = [&](double fx, double fy, const char* key) {
+    return std::system((x + "mousemove --window " + std::to_string(dialog) + " " + std::to_string(int(fx * a.width)) +
+                        " " + std::to_string(int(fy * a.height)) + " click 3 sleep 0.6 key " + key + " sleep 0.5")
+                           .c_str()) == 0;
+  };
+  // コピー(C) on the raw: other programs read it as a file:// URI, and as
+  // a copy in the desktop's copied-files form.
+  ASSERT_TRUE(menuAt(0.367, 0.206, "c"));
+  const std::string uri = "file://" + desktop + "mine.CRW";
+  std::string read;
+  EXPECT_TRUE(WaitFor([&] {
+    read = Capture("timeout 5 xclip -o -display '" + server_->Display() + "' -selection clipboard -t text/uri-list 2>&1");
+    return read.find(uri) != std::string::npos;
+  }, std::chrono::seconds(5))) << read;
+  EXPECT_EQ(Capture("timeout 5 xclip -o -display '" + server_->Display() +
+                    "' -selection clipboard -t x-special/gnome-copied-files 2>&1"),
+            "copy\n" + uri);
+  // xclip offers another program's file; 貼り付け(P) on the list's free
+  // place copies it into the folder, byte for byte.
+  const std::string offered = home.Path() + "/offered.txt";
+  std::ofstream(offered) << "file://" << theirs << "\r\n";
+  Started xclip({"/usr/bin/xclip", "-display", server_->Display(), "-selection", "clipboard", "-t", "text/uri-list",
+                 "-quiet", offered},
+                env, home.Path() + "/xclip.txt");
+  ASSERT_TRUE(xclip.Running());
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_TRUE(menuAt(0.686, 0.6, "p"));
+  EXPECT_TRUE(WaitFor([&] { return Sha(desktop + "pasted.nef") == Sha(theirs); }, std::chrono::seconds(10)))
+      << Stderr();
+  EXPECT_EQ(Sha(theirs), originals[names[1]]);
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(dialog) + " key Escape").c_str()), 0);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+#endif  // QON_HAVE_X11_BACKEND
