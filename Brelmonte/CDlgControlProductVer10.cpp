@@ -230,8 +230,94 @@ bool CDlgControlProductVer10::OnInitDialog() {
     if (guard.Get()) autoPreview = guard.Get()->environment.AutoPreview;
   }
   SetAutoApply(autoPreview ? 1 : 0, true);
+  // The scroll bars of a column smaller than the panel (hidden while the
+  // whole panel fits).
+  const plat::Rect none{0, 0, 0, 0};
+  m_vScroll.Create(0, "", plat::kWsChild | plat::kSbsVert, none, Handle(), kIdVScroll);
+  m_hScroll.Create(0, "", plat::kWsChild | plat::kSbsHorz, none, Handle(), kIdHScroll);
   m_initialised = 1;
+  UpdateScrollBars();
   return true;
+}
+
+// ---- scrolling in a small column ------------------------------------------------------------
+
+plat::Rect CDlgControlProductVer10::ContentRect() const {
+  return MapDialogRect(plat::Rect{0, 0, m_template.cx, m_template.cy});
+}
+
+void CDlgControlProductVer10::UpdateScrollBars() {
+  if (!m_vScroll.IsAlive() || !m_hScroll.IsAlive()) return;
+  const plat::Rect content = ContentRect();
+  const plat::Rect client = GetClientRect();
+  const int32_t bar = std::max(plat::GetSystemMetrics(plat::kSmCxVScroll), 12);
+  bool needH = content.Width() > client.Width(), needV = content.Height() > client.Height();
+  if (needV && !needH) needH = content.Width() > client.Width() - bar;
+  if (needH && !needV) needV = content.Height() > client.Height() - bar;
+  const int32_t viewW = std::max(0, client.Width() - (needV ? bar : 0));
+  const int32_t viewH = std::max(0, client.Height() - (needH ? bar : 0));
+  m_hScrollShown = needH;
+  m_vScrollShown = needV;
+  const auto place = [&](plat::ScrollBar& b, bool need, const plat::Rect& r, int32_t size, int32_t view) {
+    if (!need) {
+      b.ShowWindow(plat::kSwHide);
+      return;
+    }
+    plat::ScrollInfo info;
+    info.mask = plat::kSifAll;
+    info.min = 0;
+    info.max = size - 1;
+    info.page = uint32_t(std::max(1, view));
+    info.pos = &b == &m_vScroll ? m_scrollY : m_scrollX;
+    b.SetScrollInfo(info, true);
+    b.SetWindowPos(plat::kHwndTop, r.left, r.top, r.Width(), r.Height(), plat::kSwpNoActivate | plat::kSwpShowWindow);
+  };
+  place(m_vScroll, needV, plat::Rect{viewW, 0, viewW + bar, viewH}, content.Height(), viewH);
+  place(m_hScroll, needH, plat::Rect{0, viewH, viewW, viewH + bar}, content.Width(), viewW);
+  ScrollContentTo(needH ? m_scrollX : 0, needV ? m_scrollY : 0);
+}
+
+void CDlgControlProductVer10::ScrollContentTo(int32_t x, int32_t y) {
+  const auto clamp = [](const plat::ScrollBar& b, bool shown, int32_t v) {
+    if (!b.IsAlive() || !shown) return 0;
+    return std::clamp(v, 0, std::max(0, b.State().MaxPos()));
+  };
+  x = clamp(m_hScroll, m_hScrollShown, x);
+  y = clamp(m_vScroll, m_vScrollShown, y);
+  const int32_t dx = x - m_scrollX, dy = y - m_scrollY;
+  if (m_hScroll.IsAlive()) m_hScroll.SetScrollInfo(plat::ScrollInfo{plat::kSifPos, 0, 0, 0, x, 0}, true);
+  if (m_vScroll.IsAlive()) m_vScroll.SetScrollInfo(plat::ScrollInfo{plat::kSifPos, 0, 0, 0, y, 0}, true);
+  if (dx == 0 && dy == 0) return;
+  m_scrollX = x;
+  m_scrollY = y;
+  for (plat::WindowHandle h : Children()) {
+    if (h == m_vScroll.Handle() || h == m_hScroll.Handle()) continue;
+    plat::Window* c = plat::Window::FromHandle(h);
+    if (c == nullptr) continue;
+    const plat::Rect r = cbrel::RectInParent(*c);
+    c->SetWindowPos({}, r.left - dx, r.top - dy, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+  }
+  InvalidateRect(nullptr, true);
+}
+
+void CDlgControlProductVer10::OnScroll(bool vertical, uint32_t code) {
+  plat::ScrollBar& b = vertical ? m_vScroll : m_hScroll;
+  const plat::ScrollState& s = b.State();
+  const int32_t line = 20, page = std::max<int32_t>(int32_t(s.Page()) - line, line);
+  int32_t pos = s.Pos();
+  switch (code) {
+    case plat::kSbLineUp: pos -= line; break;
+    case plat::kSbLineDown: pos += line; break;
+    case plat::kSbPageUp: pos -= page; break;
+    case plat::kSbPageDown: pos += page; break;
+    case plat::kSbThumbTrack:
+    case plat::kSbThumbPosition: pos = s.TrackPos(); break;
+    case plat::kSbTop: pos = 0; break;
+    case plat::kSbBottom: pos = s.MaxPos(); break;
+    default: return;
+  }
+  if (vertical) ScrollContentTo(m_scrollX, pos);
+  else ScrollContentTo(pos, m_scrollY);
 }
 
 void CDlgControlProductVer10::InitLayout() {
@@ -287,6 +373,10 @@ void CDlgControlProductVer10::PlacePages() {
   for (int32_t i = 0; i < kPageCount; ++i)
     if (CDlgControlProductWindow* p = Page(i))
       p->GetPanelWindow()->SetWindowPos(plat::kHwndTop, r.left, r.top, r.Width(), r.Height(), plat::kSwpShowWindow);
+  // The scroll bars stay over the page.
+  for (plat::ScrollBar* b : {&m_vScroll, &m_hScroll})
+    if (b->IsAlive() && (b == &m_vScroll ? m_vScrollShown : m_hScrollShown))
+      b->SetWindowPos(plat::kHwndTop, 0, 0, 0, 0, plat::kSwpNoMove | plat::kSwpNoSize | plat::kSwpNoActivate);
 }
 
 void CDlgControlProductVer10::PushGroupsToPages(bool manual) {
@@ -537,6 +627,19 @@ plat::LResult CDlgControlProductVer10::OnSliderNotify(int32_t id, int32_t /*code
 }
 
 plat::LResult CDlgControlProductVer10::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  if (message == plat::kWmSize && m_initialised) UpdateScrollBars();
+  if ((message == plat::kWmVScroll || message == plat::kWmHScroll) && l != 0) {
+    const plat::WindowHandle bar = plat::WindowHandle::FromLParam(l);
+    if (bar == m_vScroll.Handle() || bar == m_hScroll.Handle()) {
+      OnScroll(bar == m_vScroll.Handle(), uint32_t(w) & 0xFFFF);
+      return 0;
+    }
+  }
+  if (message == plat::kWmMouseWheel && m_vScrollShown) {
+    const int32_t delta = int16_t(uint32_t(w) >> 16);
+    ScrollContentTo(m_scrollX, m_scrollY - delta * 40 / 120);
+    return 0;
+  }
   if (message == plat::kWmKeyDown || message == plat::kWmSysKeyDown) {
     plat::Message m;
     m.window = Handle();
