@@ -85,25 +85,26 @@ void CopyManual(QonGDPSetSat* held, const QonGDPSetSat* source) {
 plat::DialogTemplate CDlgControlProductVer10::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 489, 350, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  // The method combos with their labels, two columns.
-  b.Label(plat::kNoControlId, "WB", 6, 8, 30, 8);
-  b.ComboBox(kIdWBCombo, 38, 6, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "Sharp", 250, 8, 30, 8);
-  b.ComboBox(kIdSharpCombo, 282, 6, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "調子", 6, 26, 30, 8);
-  b.ComboBox(kIdToneCombo, 38, 24, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "彩度", 250, 26, 30, 8);
-  b.ComboBox(kIdColorCombo, 282, 24, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  // The two sliders' places.
-  // Each the size of its slider's own dialog.
-  b.Label(kIdExposurePlace, "", 6, 46, 116, 28, plat::kSsLeft);
-  b.Label(kIdLpfPlace, "", 250, 42, 160, 54, plat::kSsLeft);
-  // The page buttons: one radio group, push-like.
+  // One column, as narrow as a slider, so that the panel fits a side column
+  // (it scrolls where the column is shorter): the method combos with their
+  // labels, the two sliders, the page buttons in two rows, the page.
+  b.Label(plat::kNoControlId, "WB", 4, 8, 30, 8);
+  b.ComboBox(kIdWBCombo, 36, 6, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "調子", 4, 26, 30, 8);
+  b.ComboBox(kIdToneCombo, 36, 24, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "Sharp", 4, 44, 30, 8);
+  b.ComboBox(kIdSharpCombo, 36, 42, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "彩度", 4, 62, 30, 8);
+  b.ComboBox(kIdColorCombo, 36, 60, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  // The two sliders' places, each the size of its slider's own dialog.
+  b.Label(kIdExposurePlace, "", 4, 80, 116, 28, plat::kSsLeft);
+  b.Label(kIdLpfPlace, "", 4, 110, 160, 54, plat::kSsLeft);
+  // The page buttons: one radio group, push-like, three to a row.
   static const char* const kPageNames[kPageCount] = {"露出", "WB", "Sharp", "調子", "Color", "現像"};
   for (int32_t i = 0; i < kPageCount; ++i)
-    b.RadioButton(kIdFirstPageButton + i, kPageNames[i], 6 + i * 80, 100, 76, 14,
+    b.RadioButton(kIdFirstPageButton + i, kPageNames[i], 4 + (i % 3) * 54, 168 + (i / 3) * 16, 52, 14,
                   plat::kBsPushLike | (i == 0 ? uint32_t(plat::kWsGroup) : 0u));
-  b.Label(kIdPageArea, "", 6, 118, 477, 226, plat::kSsLeft);
+  b.Label(kIdPageArea, "", 0, 202, 168, 320, plat::kSsLeft);
   return b.Build();
 }
 
@@ -243,7 +244,12 @@ bool CDlgControlProductVer10::OnInitDialog() {
 // ---- scrolling in a small column ------------------------------------------------------------
 
 plat::Rect CDlgControlProductVer10::ContentRect() const {
-  return MapDialogRect(plat::Rect{0, 0, m_template.cx, m_template.cy});
+  // The controls of the template (the page area holds the pages) with a
+  // margin of 4 dialog units, at offset 0.
+  plat::Rect units{0, 0, 0, 0};
+  for (const plat::DialogControlTemplate& c : m_template.controls)
+    units = plat::Rect{0, 0, std::max<int32_t>(units.right, c.x + c.cx), std::max<int32_t>(units.bottom, c.y + c.cy)};
+  return MapDialogRect(plat::Rect{0, 0, units.right + 4, units.bottom + 4});
 }
 
 void CDlgControlProductVer10::UpdateScrollBars() {
