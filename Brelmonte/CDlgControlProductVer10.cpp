@@ -88,13 +88,13 @@ plat::DialogTemplate CDlgControlProductVer10::PanelTemplate() {
   // One column, as narrow as a slider, so that the panel fits a side column
   // (it scrolls where the column is shorter): the method combos with their
   // labels, the two sliders, the page buttons in two rows, the page.
-  b.Label(plat::kNoControlId, "WB", 4, 8, 30, 8);
+  b.Label(plat::kNoControlId, "WB", 4, 7, 30, 10);
   b.ComboBox(kIdWBCombo, 36, 6, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "調子", 4, 26, 30, 8);
+  b.Label(plat::kNoControlId, "調子", 4, 25, 30, 10);
   b.ComboBox(kIdToneCombo, 36, 24, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "Sharp", 4, 44, 30, 8);
+  b.Label(plat::kNoControlId, "Sharp", 4, 43, 30, 10);
   b.ComboBox(kIdSharpCombo, 36, 42, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "彩度", 4, 62, 30, 8);
+  b.Label(plat::kNoControlId, "彩度", 4, 61, 30, 10);
   b.ComboBox(kIdColorCombo, 36, 60, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
   // The two sliders' places, each the size of its slider's own dialog.
   b.Label(kIdExposurePlace, "", 4, 80, 116, 28, plat::kSsLeft);
@@ -104,7 +104,7 @@ plat::DialogTemplate CDlgControlProductVer10::PanelTemplate() {
   for (int32_t i = 0; i < kPageCount; ++i)
     b.RadioButton(kIdFirstPageButton + i, kPageNames[i], 4 + (i % 3) * 54, 168 + (i / 3) * 16, 52, 14,
                   plat::kBsPushLike | (i == 0 ? uint32_t(plat::kWsGroup) : 0u));
-  b.Label(kIdPageArea, "", 0, 202, 168, 320, plat::kSsLeft);
+  b.Label(kIdPageArea, "", 0, 202, 168, 306, plat::kSsLeft);
   return b.Build();
 }
 

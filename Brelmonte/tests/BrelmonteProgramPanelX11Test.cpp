@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <thread>
 #include <vector>
@@ -350,5 +351,149 @@ TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAn
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
+
+namespace {
+
+// The panel of the tree and its descendants that are shown.
+struct PanelView {
+  const TreeNode* panel = nullptr;
+  const TreeNode* vBar = nullptr;
+  std::vector<const TreeNode*> shown;
+};
+PanelView ViewOf(const std::vector<TreeNode>& tree) {
+  PanelView v;
+  v.panel = FindNode(tree, [](const TreeNode& n) { return n.type == "brelwin::CDlgControlProductVer10" && n.visible; });
+  if (v.panel == nullptr) return v;
+  v.vBar = FindNode(tree, [](const TreeNode& n) { return n.type == "plat::ScrollBar" && n.id == 1901 && n.visible; },
+                    v.panel->handle);
+  for (const TreeNode& n : tree)
+    if (n.visible && &n != v.panel && FindNode(tree, [&](const TreeNode& m) { return &m == &n; }, v.panel->handle))
+      v.shown.push_back(&n);
+  return v;
+}
+
+std::string Describe(const TreeNode& n) {
+  return n.type + " " + std::to_string(n.id) + " \"" + n.text + "\" at " + std::to_string(n.rect.left) + "," +
+         std::to_string(n.rect.top) + "-" + std::to_string(n.rect.right) + "," + std::to_string(n.rect.bottom);
+}
+
+// A control's text must fit it: statics, buttons and the panel's own
+// labels (edits and combos scroll their text; a slider's text is unseen).
+bool HasLabel(const TreeNode& n) {
+  return !n.text.empty() && (n.type == "plat::Static" || n.type == "plat::Button" || n.type == "CStColorText" ||
+                             n.type == "CBrelTccbButton" || n.type == "CBrelButton");
+}
+
+}  // namespace
+
+// At the window's size without a window manager and at 1600 x 1000: each
+// of the six pages is chosen by its button (the third among them), and
+// every control of the panel lies inside the window's client area and
+// inside the panel's column, in full view at the top of the panel or when
+// its bar has scrolled to the bottom; every label is at least as wide as
+// its text. Pictures of the pages go beside the test program.
+class BrelmonteProgramPanelLayoutX11 : public BrelmonteProgramPanelX11 {
+protected:
+  void CheckAtSize(int width, int height) {
+    const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+    if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+    const std::string folder = home.Folder("raws");
+    fs::copy_file(bundled, folder + bundled.filename().string());
+    const fs::path crw = fs::path(QON_TEST_CORPUS_DIR) / "CRW";
+    if (fs::is_directory(crw))
+      for (const auto& e : fs::directory_iterator(crw)) fs::copy_file(e.path(), folder + e.path().filename().string());
+    const fs::path shots = fs::read_symlink("/proc/self/exe").parent_path() / "panel-screenshots";
+    fs::create_directories(shots);
+    const bool canShoot = !plat_test::FindOnPath("import").empty();
+
+    Window w = 0;
+    Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+        << Stderr();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+    if (a.width != width || a.height != height) {
+      XMoveResizeWindow(display_, w, 0, 0, unsigned(width), unsigned(height));
+      XSync(display_, False);
+    }
+    std::vector<TreeNode> tree;
+    ASSERT_TRUE(WaitFor([&] {
+      tree = progtest::WindowTree(display_, w);
+      XWindowAttributes now;
+      return XGetWindowAttributes(display_, w, &now) && now.width == width && now.height == height && !tree.empty() &&
+             tree[0].rect.Width() > width - 10 && ViewOf(tree).panel != nullptr;
+    }, std::chrono::seconds(10))) << "the window did not take " << width << "x" << height;
+    const Box client = tree[0].rect;
+    // The frame opened, so that the pages show its groups.
+    Box cells;
+    ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                        std::chrono::seconds(30)));
+    ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+    ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                        std::chrono::seconds(20)));
+
+    const char* const pages[] = {"CDlgProduct1", "CDlgProduct2", "CDlgProduct3",
+                                 "CDlgProduct4", "CDlgProduct5", "CDlgProduct6"};
+    for (int page = 0; page < 6; ++page) {
+      SCOPED_TRACE(std::string(pages[page]) + " at " + std::to_string(width) + "x" + std::to_string(height));
+      // To the top, where the page buttons are.
+      PanelView v = ViewOf(tree = progtest::WindowTree(display_, w));
+      ASSERT_NE(v.panel, nullptr);
+      if (v.vBar) {
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(Click(w, (v.vBar->rect.left + v.vBar->rect.right) / 2, v.vBar->rect.top + 20), 0);
+        tree = progtest::WindowTree(display_, w);
+      }
+      const TreeNode* button =
+          FindNode(tree, [&](const TreeNode& n) { return n.id == 1184 + page && n.type == "plat::Button" && n.visible; });
+      ASSERT_NE(button, nullptr);
+      ASSERT_EQ(ClickIn(w, *button), 0);
+      ASSERT_TRUE(WaitFor([&] {
+        tree = progtest::WindowTree(display_, w);
+        return FindNode(tree, [&](const TreeNode& n) { return n.type == pages[page] && n.visible; }) != nullptr;
+      }, std::chrono::seconds(5)));
+      // Seen whole at the top, or at the bottom once scrolled.
+      std::vector<std::string> unseen, cut;
+      std::map<uint64_t, std::string> pending;
+      for (int pass = 0; pass < 2; ++pass) {
+        v = ViewOf(tree);
+        ASSERT_NE(v.panel, nullptr);
+        const Box& column = v.panel->rect;
+        EXPECT_TRUE(column.left >= client.left && column.right <= client.right && column.top >= client.top &&
+                    column.bottom <= client.bottom)
+            << "the panel " << Describe(*v.panel) << " outside the client area";
+        for (const TreeNode* n : v.shown) {
+          // The bars, the page and the empty places the composites took.
+          if (n->type == "plat::ScrollBar" || n->type.rfind("CDlgProduct", 0) == 0 ||
+              (n->type == "plat::Static" && n->text.empty()))
+            continue;
+          const bool inside = n->rect.left >= column.left && n->rect.right <= column.right &&
+                              n->rect.top >= column.top && n->rect.bottom <= column.bottom &&
+                              n->rect.left >= client.left && n->rect.right <= client.right;
+          if (pass == 0 && !inside) pending[n->handle] = Describe(*n);
+          if (pass == 1 && inside) pending.erase(n->handle);
+          if (pass == 0 && HasLabel(*n) && n->textWidth > n->rect.Width())
+            cut.push_back(Describe(*n) + " needs " + std::to_string(n->textWidth));
+        }
+        if (canShoot)
+          Capture("DISPLAY='" + server_->Display() + "' import -window " + std::to_string(w) + " '" +
+                  (shots / (std::to_string(width) + "x" + std::to_string(height) + "-page" + std::to_string(page + 1) +
+                            (pass ? "-scrolled" : "") + ".png")).string() + "'");
+        if (pass == 1 || v.vBar == nullptr) break;
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(Click(w, (v.vBar->rect.left + v.vBar->rect.right) / 2, v.vBar->rect.bottom - 20), 0);
+        tree = progtest::WindowTree(display_, w);
+      }
+      for (const auto& [handle, what] : pending) unseen.push_back(what);
+      EXPECT_TRUE(unseen.empty()) << unseen.size() << " controls never in full view, first " << unseen.front();
+      EXPECT_TRUE(cut.empty()) << cut.size() << " labels narrower than their texts, first " << cut.front();
+    }
+    progtest::Close(display_, w);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  }
+};
+
+TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAtTheStartSize) { CheckAtSize(800, 600); }
+
+TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAt1600x1000) { CheckAtSize(1600, 1000); }
 
 #endif  // QON_HAVE_X11_BACKEND

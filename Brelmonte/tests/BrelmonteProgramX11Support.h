@@ -202,6 +202,7 @@ struct TreeNode {
   std::string type;
   bool visible = false, enabled = false, takesInput = false;
   Box rect;
+  int textWidth = 0;  // the text's width in the window's font
   std::string text;
 };
 
@@ -246,7 +247,7 @@ inline std::vector<TreeNode> WindowTree(Display* d, Window w,
       p = tab + 1;
     }
     at = end + 1;
-    if (f.size() < 13) continue;
+    if (f.size() < 14) continue;
     TreeNode n;
     n.handle = std::stoull(f[0]);
     n.parent = std::stoull(f[1]);
@@ -255,7 +256,8 @@ inline std::vector<TreeNode> WindowTree(Display* d, Window w,
     n.type = f[4];
     n.visible = f[5] == "1", n.enabled = f[6] == "1", n.takesInput = f[7] == "1";
     n.rect = Box{std::stoi(f[8]), std::stoi(f[9]), std::stoi(f[10]), std::stoi(f[11])};
-    n.text = f[12];
+    n.textWidth = std::stoi(f[12]);
+    n.text = f[13];
     nodes.push_back(n);
   }
   return nodes;

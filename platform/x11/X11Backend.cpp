@@ -4,6 +4,7 @@
 
 // Our headers before Xlib's, whose macros (None, True, Status...) would
 // otherwise reach them.
+#include "platform/DeviceContext.h"
 #include "platform/Font.h"
 #include "platform/KeyState.h"
 #include "platform/InputMethod.h"
@@ -101,11 +102,20 @@ std::string TypeNameOf(const Window& w) {
   return name;
 }
 
+// The width of the window's text in its font, in pixels.
+int32_t TextWidthOf(const Window& w) {
+  if (w.Text().empty()) return 0;
+  auto dc = DeviceContext::CreateMemory();
+  if (w.WindowFont()) dc->SelectFont(w.WindowFont());
+  return dc->GetTextExtent(w.Text()).cx;
+}
+
 // One line per window of a top-level window's tree, depth first in window
 // order: handle, parent handle, depth, control id, class, visible (this
 // and every parent), enabled (its own state), takes input, the window's
-// rectangle relative to the top-level window's origin (its X window), and
-// its text with tabs and line breaks as spaces. The first line is the
+// rectangle relative to the top-level window's origin (its X window), the
+// width of its text in its font, and the text with tabs and line breaks as
+// spaces. The first line is the
 // top-level window itself, its rectangle the client area.
 void AppendWindowTree(const Window& w, const Point& origin, int depth, std::string* out) {
   Rect r = depth == 0 ? w.GetClientRect() : w.GetWindowRect();
@@ -122,7 +132,8 @@ void AppendWindowTree(const Window& w, const Point& origin, int depth, std::stri
           std::to_string(depth) + '\t' + std::to_string(w.GetDlgCtrlID()) + '\t' + TypeNameOf(w) + '\t' +
           (w.IsVisible() ? '1' : '0') + '\t' + (w.IsWindowEnabled() ? '1' : '0') + '\t' +
           (w.TakesInput() ? '1' : '0') + '\t' + std::to_string(r.left) + '\t' + std::to_string(r.top) + '\t' +
-          std::to_string(r.right) + '\t' + std::to_string(r.bottom) + '\t' + text + '\n';
+          std::to_string(r.right) + '\t' + std::to_string(r.bottom) + '\t' + std::to_string(TextWidthOf(w)) + '\t' +
+          text + '\n';
   for (WindowHandle child : w.Children())
     if (const Window* c = Window::FromHandle(child)) AppendWindowTree(*c, origin, depth + 1, out);
 }
