@@ -391,7 +391,10 @@ bool HasLabel(const TreeNode& n) {
 // every control of the panel lies inside the window's client area and
 // inside the panel's column, in full view at the top of the panel or when
 // its bar has scrolled to the bottom; every label is at least as wide as
-// its text. Pictures of the pages go beside the test program.
+// its text; the method combos and the sliders of the white-balance,
+// sharpness and tone pages take input (the colour page's only for a manual
+// saturation).
+// Pictures of the pages go beside the test program.
 class BrelmonteProgramPanelLayoutX11 : public BrelmonteProgramPanelX11 {
 protected:
   void CheckAtSize(int width, int height) {
@@ -453,7 +456,7 @@ protected:
         return FindNode(tree, [&](const TreeNode& n) { return n.type == pages[page] && n.visible; }) != nullptr;
       }, std::chrono::seconds(5)));
       // Seen whole at the top, or at the bottom once scrolled.
-      std::vector<std::string> unseen, cut;
+      std::vector<std::string> unseen, cut, greyed;
       std::map<uint64_t, std::string> pending;
       for (int pass = 0; pass < 2; ++pass) {
         v = ViewOf(tree);
@@ -474,6 +477,12 @@ protected:
           if (pass == 1 && inside) pending.erase(n->handle);
           if (pass == 0 && HasLabel(*n) && n->textWidth > n->rect.Width())
             cut.push_back(Describe(*n) + " needs " + std::to_string(n->textWidth));
+          // With one frame open and ready the method combos and the
+          // sliders of the parameter pages take input.
+          if (pass == 0 && !n->takesInput &&
+              ((n->type == "CComboBox4CtrlProduct" && n->id >= 1172 && n->id <= 1175) ||
+               (n->type == "CBrelEditSliderCtrl" && page >= 1 && page <= 3)))
+            greyed.push_back(Describe(*n));
         }
         if (canShoot)
           Capture("DISPLAY='" + server_->Display() + "' import -window " + std::to_string(w) + " '" +
@@ -486,6 +495,7 @@ protected:
       for (const auto& [handle, what] : pending) unseen.push_back(what);
       EXPECT_TRUE(unseen.empty()) << unseen.size() << " controls never in full view, first " << unseen.front();
       EXPECT_TRUE(cut.empty()) << cut.size() << " labels narrower than their texts, first " << cut.front();
+      EXPECT_TRUE(greyed.empty()) << greyed.size() << " controls greyed, first " << greyed.front();
     }
     progtest::Close(display_, w);
     EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
@@ -495,5 +505,113 @@ protected:
 TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAtTheStartSize) { CheckAtSize(800, 600); }
 
 TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAt1600x1000) { CheckAtSize(1600, 1000); }
+
+#if QON_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+
+// From an exposure step on the panel (a click on its arrow, by XTest) to
+// the preview repainted with the new picture, for the bundled sample in a
+// window the size of the screen: twenty steps, up and down in turn, each
+// after the last has settled; the median is printed and, unless the
+// machine is overloaded, at most 300 ms.
+TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  XMoveResizeWindow(display_, w, 0, 0, 1600, 1000);
+  XSync(display_, False);
+  ASSERT_TRUE(WaitFor([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.width == 1600 && a.height == 1000;
+  }, std::chrono::seconds(10)));
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)));
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                      std::chrono::seconds(20)));
+  // The preview's box, once settled.
+  Box preview;
+  double last = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    preview = PainterBox(p);
+    const double now = preview.Empty() ? -2 : MeanOf(p, preview).Mean();
+    const bool same = std::abs(now - last) < 0.001;
+    last = now;
+    if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return same;
+  }, std::chrono::seconds(30)));
+  // The preview's pixels alone, as the server holds them.
+  const auto meanNow = [&] {
+    XImage* image = XGetImage(display_, w, preview.left, preview.top, unsigned(preview.Width()),
+                              unsigned(preview.Height()), AllPlanes, ZPixmap);
+    if (image == nullptr) return -1.0;
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < preview.Height(); y += 2)
+      for (int x = 0; x < preview.Width(); x += 2) {
+        const uint32_t v = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        if (v == kPainterBackground) continue;
+        sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
+        ++n;
+      }
+    XDestroyImage(image);
+    return n ? sum / (3.0 * 255.0 * double(n)) : -1.0;
+  };
+  const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+  const TreeNode* exposure = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl"; });
+  ASSERT_NE(exposure, nullptr);
+  const auto arrow = [&](int id) {
+    return FindNode(tree, [&](const TreeNode& n) { return n.type == "CBrelTccbButton" && n.id == id && n.visible; },
+                    exposure->handle);
+  };
+  const TreeNode* up = arrow(1002);
+  const TreeNode* down = arrow(1003);
+  ASSERT_TRUE(up && down);
+  int wx = 0, wy = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &wx, &wy, &child);
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    const TreeNode* b = i % 2 == 0 ? up : down;
+    const double before = meanNow();
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), wx + (b->rect.left + b->rect.right) / 2,
+                         wy + (b->rect.top + b->rect.bottom) / 2, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XTestFakeButtonEvent(display_, 1, False, 0);
+    XFlush(display_);
+    const Clock::time_point from = Clock::now();
+    const bool changed = WaitFor([&] { return std::abs(meanNow() - before) > 0.004; }, std::chrono::seconds(20));
+    ms.push_back(double(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count()) / 1000.0);
+    ASSERT_TRUE(changed) << "step " << i << " did not repaint the preview";
+    // Settled before the next step (the refined pass after the quick one).
+    double prev = -1;
+    WaitFor([&] {
+      const double now = meanNow();
+      const bool same = std::abs(now - prev) < 0.0005;
+      prev = now;
+      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return same;
+    }, std::chrono::seconds(10));
+  }
+  std::sort(ms.begin(), ms.end());
+  const double median = (ms[9] + ms[10]) / 2.0;
+  std::printf("[ figure ] exposure step to repainted preview (%dx%d): median %.0f ms of 20 (min %.0f, max %.0f), "
+              "load %.1f\n",
+              preview.Width(), preview.Height(), median, ms.front(), ms.back(), LoadAverage());
+  if (LoadAverage() <= double(std::thread::hardware_concurrency())) {
+    EXPECT_LE(median, 300.0);
+  }
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+#endif  // QON_HAVE_XTEST
 
 #endif  // QON_HAVE_X11_BACKEND

@@ -15,7 +15,10 @@ namespace {
 // The sample developed with its camera's defaults. A change of the develop
 // that changes its output on purpose (colour, sharpening) updates this one
 // constant; a change that should not (threads, streaming, memory) must not.
-constexpr char kSampleJpegDigest[] = "97f3e6a808db5cda67b118284d7fb644f07c2d4ee87a3bc3b4102b32733b7dd9";
+// (Last changed with the panels' presets in the definitions: the sample's
+// default sharpness became the "no sharpening" preset, its tone and colour
+// the standard presets.)
+constexpr char kSampleJpegDigest[] = "dbddc8aca21fd74c66fac3095c3da7bfc4ded56fa898d6fb3d47a681d803451a";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.
