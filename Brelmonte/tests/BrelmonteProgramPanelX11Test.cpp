@@ -9,8 +9,10 @@
 // makes it bluer; Ctrl+Z takes that back; the next frame and back again
 // (F12, F11) show the raised value and the brighter picture, and the frame's
 // parameter file holds it; Ctrl+S writes a JPEG as bright as the preview
-// (djpeg decodes it, ImageMagick measures it). Skipped, saying so, without
-// Xvfb, xdotool, djpeg, identify or the corpus.
+// (djpeg decodes it, ImageMagick measures it); with automatic apply
+// switched off on the develop page an edit leaves the preview alone until
+// "プレビューに反映", which applies it and writes the parameter file.
+// Skipped, saying so, without Xvfb, xdotool, djpeg, identify or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -347,6 +349,51 @@ TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAn
   const double saved = std::stod(Capture("identify -format '%[fx:mean]' '" + jpeg + "'"));
   std::printf("[ figure ] saved JPEG mean %.4f, preview %.4f, at first %.4f\n", saved, shown.Mean(), original.Mean());
   EXPECT_NEAR(saved, shown.Mean(), 0.03);
+
+  // Automatic apply switched off on the develop page: a step down changes
+  // the panel only; "プレビューに反映" then darkens the preview and writes
+  // the parameter file.
+  const auto pageTree = [&](int page) {
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* b = FindNode(tree, [&](const TreeNode& n) { return n.id == 1184 + page && n.visible; });
+    return b;
+  };
+  const TreeNode* developButton = pageTree(5);
+  ASSERT_NE(developButton, nullptr);
+  ASSERT_EQ(ClickIn(w, *developButton), 0);
+  const TreeNode* autoApply = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    tree = progtest::WindowTree(display_, w);
+    autoApply = FindNode(tree, [](const TreeNode& n) { return n.id == 1157 && n.visible && n.text == "自動反映"; });
+    return autoApply != nullptr;
+  }, std::chrono::seconds(5))) << [&] {
+    std::string all;
+    for (const TreeNode& n : tree)
+      if (n.visible && n.depth >= 3) all += n.type + " " + std::to_string(n.id) + " " + n.text + "\n";
+    return all;
+  }();
+  ASSERT_EQ(ClickIn(w, *autoApply), 0);
+  ASSERT_TRUE(settle());
+  const Colour beforeStep = shown;
+  ASSERT_TRUE(findExposure());
+  const TreeNode* down = part("CBrelTccbButton", 1003);
+  ASSERT_NE(down, nullptr);
+  ASSERT_EQ(Click(w, (down->rect.left + down->rect.right) / 2, (down->rect.top + down->rect.bottom) / 2, 5), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_NEAR(grabPreview().Mean(), beforeStep.Mean(), 0.005) << "the preview followed with automatic apply off";
+  EXPECT_EQ(editText(), "+1.5");
+  tree = progtest::WindowTree(display_, w);
+  const TreeNode* apply =
+      FindNode(tree, [](const TreeNode& n) { return n.id == 1177 && n.visible && n.text == "プレビューに反映"; });
+  ASSERT_NE(apply, nullptr);
+  ASSERT_EQ(ClickIn(w, *apply), 0);
+  EXPECT_TRUE(WaitFor([&] { return grabPreview().Mean() < beforeStep.Mean() - 0.01; }, std::chrono::seconds(20)))
+      << "\"プレビューに反映\" did not darken the preview";
+  QonGDevelopParam applied;
+  ASSERT_EQ(applied.ReadFile(mvd), 0);
+  const QonGDPBrightness* appliedBias = applied.brightness.GetAt(applied.brightness.GetMethod());
+  ASSERT_NE(appliedBias, nullptr);
+  EXPECT_NEAR(appliedBias->BiasEV, 1.5, 0.01);
 
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
