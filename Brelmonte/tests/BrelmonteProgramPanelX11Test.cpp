@@ -444,6 +444,10 @@ bool HasLabel(const TreeNode& n) {
 // Pictures of the pages go beside the test program.
 class BrelmonteProgramPanelLayoutX11 : public BrelmonteProgramPanelX11 {
 protected:
+  // A press on a scroll bar's track near its top (a page up) or bottom.
+  int ClickBar(Window w, const TreeNode& bar, bool up) const {
+    return Click(w, (bar.rect.left + bar.rect.right) / 2, up ? bar.rect.top + 20 : bar.rect.bottom - 20);
+  }
   void CheckAtSize(int width, int height) {
     const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
     if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
@@ -491,11 +495,12 @@ protected:
       PanelView v = ViewOf(tree = progtest::WindowTree(display_, w));
       ASSERT_NE(v.panel, nullptr);
       if (v.vBar) {
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(Click(w, (v.vBar->rect.left + v.vBar->rect.right) / 2, v.vBar->rect.top + 20), 0);
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(ClickBar(w, *v.vBar, true), 0);
         tree = progtest::WindowTree(display_, w);
       }
-      const TreeNode* button =
-          FindNode(tree, [&](const TreeNode& n) { return n.id == 1184 + page && n.type == "plat::Button" && n.visible; });
+      const TreeNode* button = FindNode(tree, [&](const TreeNode& n) {
+        return n.id == 1184 + page && n.type == "plat::Button" && n.visible;
+      });
       ASSERT_NE(button, nullptr);
       ASSERT_EQ(ClickIn(w, *button), 0);
       ASSERT_TRUE(WaitFor([&] {
@@ -536,7 +541,7 @@ protected:
                   (shots / (std::to_string(width) + "x" + std::to_string(height) + "-page" + std::to_string(page + 1) +
                             (pass ? "-scrolled" : "") + ".png")).string() + "'");
         if (pass == 1 || v.vBar == nullptr) break;
-        for (int i = 0; i < 8; ++i) ASSERT_EQ(Click(w, (v.vBar->rect.left + v.vBar->rect.right) / 2, v.vBar->rect.bottom - 20), 0);
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(ClickBar(w, *v.vBar, false), 0);
         tree = progtest::WindowTree(display_, w);
       }
       for (const auto& [handle, what] : pending) unseen.push_back(what);
