@@ -20,11 +20,13 @@ plat::DialogTemplate EditSliderTemplate() {
   plat::DialogTemplateBuilder b("", 160, 54, kChildDialog);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.Control("EDIT", 1000, "", 92, 6, 40, 14, plat::kWsTabStop | plat::kEsAutoHScroll);
-  b.Control("msctls_trackbar32", 1004, "Slider1", 37, 26, 100, 15,
+  // The end labels take the room of texts such as "2000K", "Yellow" or
+  // "高画質" beside the slider: the minimum's right-aligned against it.
+  b.Control("msctls_trackbar32", 1004, "Slider1", 37, 26, 94, 15,
             plat::kWsVisible | plat::kWsTabStop | plat::kTbsNoTicks);
-  b.Control("STATIC", plat::kNoControlId, "テスト", 20, 8, 60, 8, plat::kWsVisible | plat::kSsLeft);
-  b.Control("STATIC", plat::kNoControlId, "弱", 22, 28, 12, 8, plat::kWsVisible | plat::kSsLeft);
-  b.Control("STATIC", plat::kNoControlId, "強", 142, 28, 12, 8, plat::kWsVisible | plat::kSsLeft);
+  b.Control("STATIC", plat::kNoControlId, "テスト", 20, 7, 70, 10, plat::kWsVisible | plat::kSsLeft);
+  b.Control("STATIC", plat::kNoControlId, "弱", 0, 27, 36, 10, plat::kWsVisible | plat::kSsRight);
+  b.Control("STATIC", plat::kNoControlId, "強", 132, 27, 28, 10, plat::kWsVisible | plat::kSsLeft);
   return b.Build();
 }
 

@@ -85,25 +85,26 @@ void CopyManual(QonGDPSetSat* held, const QonGDPSetSat* source) {
 plat::DialogTemplate CDlgControlProductVer10::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 489, 350, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  // The method combos with their labels, two columns.
-  b.Label(plat::kNoControlId, "WB", 6, 8, 30, 8);
-  b.ComboBox(kIdWBCombo, 38, 6, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "Sharp", 250, 8, 30, 8);
-  b.ComboBox(kIdSharpCombo, 282, 6, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "調子", 6, 26, 30, 8);
-  b.ComboBox(kIdToneCombo, 38, 24, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "彩度", 250, 26, 30, 8);
-  b.ComboBox(kIdColorCombo, 282, 24, 200, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  // The two sliders' places.
-  // Each the size of its slider's own dialog.
-  b.Label(kIdExposurePlace, "", 6, 46, 116, 28, plat::kSsLeft);
-  b.Label(kIdLpfPlace, "", 250, 42, 160, 54, plat::kSsLeft);
-  // The page buttons: one radio group, push-like.
+  // One column, as narrow as a slider, so that the panel fits a side column
+  // (it scrolls where the column is shorter): the method combos with their
+  // labels, the two sliders, the page buttons in two rows, the page.
+  b.Label(plat::kNoControlId, "WB", 4, 7, 30, 10);
+  b.ComboBox(kIdWBCombo, 36, 6, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "調子", 4, 25, 30, 10);
+  b.ComboBox(kIdToneCombo, 36, 24, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "Sharp", 4, 43, 30, 10);
+  b.ComboBox(kIdSharpCombo, 36, 42, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "彩度", 4, 61, 30, 10);
+  b.ComboBox(kIdColorCombo, 36, 60, 128, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  // The two sliders' places, each the size of its slider's own dialog.
+  b.Label(kIdExposurePlace, "", 4, 80, 116, 28, plat::kSsLeft);
+  b.Label(kIdLpfPlace, "", 4, 110, 160, 54, plat::kSsLeft);
+  // The page buttons: one radio group, push-like, three to a row.
   static const char* const kPageNames[kPageCount] = {"露出", "WB", "Sharp", "調子", "Color", "現像"};
   for (int32_t i = 0; i < kPageCount; ++i)
-    b.RadioButton(kIdFirstPageButton + i, kPageNames[i], 6 + i * 80, 100, 76, 14,
+    b.RadioButton(kIdFirstPageButton + i, kPageNames[i], 4 + (i % 3) * 54, 168 + (i / 3) * 16, 52, 14,
                   plat::kBsPushLike | (i == 0 ? uint32_t(plat::kWsGroup) : 0u));
-  b.Label(kIdPageArea, "", 6, 118, 477, 226, plat::kSsLeft);
+  b.Label(kIdPageArea, "", 0, 202, 168, 306, plat::kSsLeft);
   return b.Build();
 }
 
@@ -230,8 +231,99 @@ bool CDlgControlProductVer10::OnInitDialog() {
     if (guard.Get()) autoPreview = guard.Get()->environment.AutoPreview;
   }
   SetAutoApply(autoPreview ? 1 : 0, true);
+  // The scroll bars of a column smaller than the panel (hidden while the
+  // whole panel fits).
+  const plat::Rect none{0, 0, 0, 0};
+  m_vScroll.Create(0, "", plat::kWsChild | plat::kSbsVert, none, Handle(), kIdVScroll);
+  m_hScroll.Create(0, "", plat::kWsChild | plat::kSbsHorz, none, Handle(), kIdHScroll);
   m_initialised = 1;
+  UpdateScrollBars();
   return true;
+}
+
+// ---- scrolling in a small column ------------------------------------------------------------
+
+plat::Rect CDlgControlProductVer10::ContentRect() const {
+  // The controls of the template (the page area holds the pages) with a
+  // margin of 4 dialog units, at offset 0.
+  plat::Rect units{0, 0, 0, 0};
+  for (const plat::DialogControlTemplate& c : m_template.controls)
+    units = plat::Rect{0, 0, std::max<int32_t>(units.right, c.x + c.cx), std::max<int32_t>(units.bottom, c.y + c.cy)};
+  return MapDialogRect(plat::Rect{0, 0, units.right + 4, units.bottom + 4});
+}
+
+void CDlgControlProductVer10::UpdateScrollBars() {
+  if (!m_vScroll.IsAlive() || !m_hScroll.IsAlive()) return;
+  const plat::Rect content = ContentRect();
+  const plat::Rect client = GetClientRect();
+  const int32_t bar = std::max(plat::GetSystemMetrics(plat::kSmCxVScroll), 12);
+  bool needH = content.Width() > client.Width(), needV = content.Height() > client.Height();
+  if (needV && !needH) needH = content.Width() > client.Width() - bar;
+  if (needH && !needV) needV = content.Height() > client.Height() - bar;
+  const int32_t viewW = std::max(0, client.Width() - (needV ? bar : 0));
+  const int32_t viewH = std::max(0, client.Height() - (needH ? bar : 0));
+  m_hScrollShown = needH;
+  m_vScrollShown = needV;
+  const auto place = [&](plat::ScrollBar& b, bool need, const plat::Rect& r, int32_t size, int32_t view) {
+    if (!need) {
+      b.ShowWindow(plat::kSwHide);
+      return;
+    }
+    plat::ScrollInfo info;
+    info.mask = plat::kSifAll;
+    info.min = 0;
+    info.max = size - 1;
+    info.page = uint32_t(std::max(1, view));
+    info.pos = &b == &m_vScroll ? m_scrollY : m_scrollX;
+    b.SetScrollInfo(info, true);
+    b.SetWindowPos(plat::kHwndTop, r.left, r.top, r.Width(), r.Height(), plat::kSwpNoActivate | plat::kSwpShowWindow);
+  };
+  place(m_vScroll, needV, plat::Rect{viewW, 0, viewW + bar, viewH}, content.Height(), viewH);
+  place(m_hScroll, needH, plat::Rect{0, viewH, viewW, viewH + bar}, content.Width(), viewW);
+  ScrollContentTo(needH ? m_scrollX : 0, needV ? m_scrollY : 0);
+}
+
+void CDlgControlProductVer10::ScrollContentTo(int32_t x, int32_t y) {
+  const auto clamp = [](const plat::ScrollBar& b, bool shown, int32_t v) {
+    if (!b.IsAlive() || !shown) return 0;
+    return std::clamp(v, 0, std::max(0, b.State().MaxPos()));
+  };
+  x = clamp(m_hScroll, m_hScrollShown, x);
+  y = clamp(m_vScroll, m_vScrollShown, y);
+  const int32_t dx = x - m_scrollX, dy = y - m_scrollY;
+  if (m_hScroll.IsAlive()) m_hScroll.SetScrollInfo(plat::ScrollInfo{plat::kSifPos, 0, 0, 0, x, 0}, true);
+  if (m_vScroll.IsAlive()) m_vScroll.SetScrollInfo(plat::ScrollInfo{plat::kSifPos, 0, 0, 0, y, 0}, true);
+  if (dx == 0 && dy == 0) return;
+  m_scrollX = x;
+  m_scrollY = y;
+  for (plat::WindowHandle h : Children()) {
+    if (h == m_vScroll.Handle() || h == m_hScroll.Handle()) continue;
+    plat::Window* c = plat::Window::FromHandle(h);
+    if (c == nullptr) continue;
+    const plat::Rect r = cbrel::RectInParent(*c);
+    c->SetWindowPos({}, r.left - dx, r.top - dy, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+  }
+  InvalidateRect(nullptr, true);
+}
+
+void CDlgControlProductVer10::OnScroll(bool vertical, uint32_t code) {
+  plat::ScrollBar& b = vertical ? m_vScroll : m_hScroll;
+  const plat::ScrollState& s = b.State();
+  const int32_t line = 20, page = std::max<int32_t>(int32_t(s.Page()) - line, line);
+  int32_t pos = s.Pos();
+  switch (code) {
+    case plat::kSbLineUp: pos -= line; break;
+    case plat::kSbLineDown: pos += line; break;
+    case plat::kSbPageUp: pos -= page; break;
+    case plat::kSbPageDown: pos += page; break;
+    case plat::kSbThumbTrack:
+    case plat::kSbThumbPosition: pos = s.TrackPos(); break;
+    case plat::kSbTop: pos = 0; break;
+    case plat::kSbBottom: pos = s.MaxPos(); break;
+    default: return;
+  }
+  if (vertical) ScrollContentTo(m_scrollX, pos);
+  else ScrollContentTo(pos, m_scrollY);
 }
 
 void CDlgControlProductVer10::InitLayout() {
@@ -287,6 +379,10 @@ void CDlgControlProductVer10::PlacePages() {
   for (int32_t i = 0; i < kPageCount; ++i)
     if (CDlgControlProductWindow* p = Page(i))
       p->GetPanelWindow()->SetWindowPos(plat::kHwndTop, r.left, r.top, r.Width(), r.Height(), plat::kSwpShowWindow);
+  // The scroll bars stay over the page.
+  for (plat::ScrollBar* b : {&m_vScroll, &m_hScroll})
+    if (b->IsAlive() && (b == &m_vScroll ? m_vScrollShown : m_hScrollShown))
+      b->SetWindowPos(plat::kHwndTop, 0, 0, 0, 0, plat::kSwpNoMove | plat::kSwpNoSize | plat::kSwpNoActivate);
 }
 
 void CDlgControlProductVer10::PushGroupsToPages(bool manual) {
@@ -537,6 +633,19 @@ plat::LResult CDlgControlProductVer10::OnSliderNotify(int32_t id, int32_t /*code
 }
 
 plat::LResult CDlgControlProductVer10::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
+  if (message == plat::kWmSize && m_initialised) UpdateScrollBars();
+  if ((message == plat::kWmVScroll || message == plat::kWmHScroll) && l != 0) {
+    const plat::WindowHandle bar = plat::WindowHandle::FromLParam(l);
+    if (bar == m_vScroll.Handle() || bar == m_hScroll.Handle()) {
+      OnScroll(bar == m_vScroll.Handle(), uint32_t(w) & 0xFFFF);
+      return 0;
+    }
+  }
+  if (message == plat::kWmMouseWheel && m_vScrollShown) {
+    const int32_t delta = int16_t(uint32_t(w) >> 16);
+    ScrollContentTo(m_scrollX, m_scrollY - delta * 40 / 120);
+    return 0;
+  }
   if (message == plat::kWmKeyDown || message == plat::kWmSysKeyDown) {
     plat::Message m;
     m.window = Handle();

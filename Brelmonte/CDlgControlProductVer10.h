@@ -31,6 +31,7 @@
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonG/QonGPanelEdits.h"
 #include "platform/DialogTemplate.h"
+#include "platform/ScrollBar.h"
 #include "platform/Static.h"
 
 class TccbResMgr;
@@ -55,6 +56,9 @@ public:
     kIdLpfPlace = 1226,
     kIdExposureSlider = 427,
     kIdLpfSlider = 429,
+    // The panel's own scroll bars (no template control).
+    kIdVScroll = 1901,
+    kIdHScroll = 1902,
   };
   static constexpr uint32_t kTemplateId = 146;
   static constexpr int32_t kPageCount = 6;
@@ -174,6 +178,21 @@ public:
   // The slider's value as last placed from a set: a read-back that still
   // finds it is no edit (the slider rounds and clamps what it shows).
   double m_shownExposureBias = 0.0;
+  // Where the column is smaller than the template, the panel's content
+  // scrolls under two bars of its own; the offset of the content.
+  plat::ScrollBar m_vScroll;
+  plat::ScrollBar m_hScroll;
+  int32_t m_scrollX = 0;
+  int32_t m_scrollY = 0;
+  bool m_hScrollShown = false;
+  bool m_vScrollShown = false;
+  // The content's size at offset 0 (the template's), and the bars' place
+  // and range for the client size.
+  plat::Rect ContentRect() const;
+  void UpdateScrollBars();
+  // Moves the content to the offset (clamped to the bars' ranges).
+  void ScrollContentTo(int32_t x, int32_t y);
+  void OnScroll(bool vertical, uint32_t code);
 
 protected:
   bool OnInitDialog() override;

@@ -8,10 +8,10 @@
 plat::DialogTemplate CDlgProduct1::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.PushButton(kIdOtherImage, "他画像で指定", 6, 6, 80, 14);
-  b.Label(kIdNoisePlace, "", 6, 26, 160, 54);
-  b.Label(kIdExposurePlace, "", 172, 26, 160, 54);
-  b.Control("BUTTON", kIdExposureTool, "露出補正ツール", 6, 86, 80, 14,
+  b.PushButton(kIdOtherImage, "他画像で指定", 4, 4, 80, 14);
+  b.Label(kIdNoisePlace, "", 4, 22, 160, 54);
+  b.Label(kIdExposurePlace, "", 4, 80, 160, 54);
+  b.Control("BUTTON", kIdExposureTool, "露出補正ツール", 4, 138, 80, 14,
             plat::kWsVisible | plat::kWsTabStop | plat::kBsCheckBox | plat::kBsPushLike);
   return b.Build();
 }

@@ -36,15 +36,15 @@ int32_t Truncated(double v) {
 plat::DialogTemplate CDlgProduct2::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.Control("BUTTON", kIdGreyTool, "グレーバランスツール", 6, 6, 90, 14, kToolButton);
-  b.Control("BUTTON", kIdSkinTool, "肌色指定", 100, 6, 60, 14, kToolButton);
-  b.PushButton(kIdOtherImage, "他画像で指定", 164, 6, 70, 14);
-  b.PushButton(kIdFine, "微調整", 238, 6, 40, 14);
-  b.Control("BUTTON", kIdButton1311, "", 282, 6, 14, 14, plat::kBsPushButton);  // not shown
-  b.Label(kIdTempPlace, "", 6, 26, 160, 54);
-  b.Label(kIdDevPlace, "", 172, 26, 160, 54);
-  b.Label(kIdGainRPlace, "", 6, 86, 160, 54);
-  b.Label(kIdGainBPlace, "", 172, 86, 160, 54);
+  b.Control("BUTTON", kIdGreyTool, "グレーバランスツール", 4, 4, 90, 14, kToolButton);
+  b.Control("BUTTON", kIdSkinTool, "肌色指定", 98, 4, 66, 14, kToolButton);
+  b.PushButton(kIdOtherImage, "他画像で指定", 4, 22, 70, 14);
+  b.PushButton(kIdFine, "微調整", 78, 22, 40, 14);
+  b.Control("BUTTON", kIdButton1311, "", 122, 22, 14, 14, plat::kBsPushButton);  // not shown
+  b.Label(kIdTempPlace, "", 4, 40, 160, 54);
+  b.Label(kIdDevPlace, "", 4, 98, 160, 54);
+  b.Label(kIdGainRPlace, "", 4, 156, 160, 54);
+  b.Label(kIdGainBPlace, "", 4, 214, 160, 54);
   return b.Build();
 }
 

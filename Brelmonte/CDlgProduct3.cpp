@@ -25,12 +25,12 @@ constexpr Field kFields[] = {
 plat::DialogTemplate CDlgProduct3::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.Label(1216, "", 6, 6, 160, 54);
-  b.Label(1217, "", 172, 6, 160, 54);
-  b.Label(1218, "", 6, 66, 160, 54);
-  b.GroupBox(kIdCanceller, "ノイズキャンセラ", 2, 124, 334, 70);
-  b.Label(1219, "", 6, 136, 160, 54);
-  b.Label(1220, "", 172, 136, 160, 54);
+  b.Label(1216, "", 4, 4, 160, 54);
+  b.Label(1217, "", 4, 62, 160, 54);
+  b.Label(1218, "", 4, 120, 160, 54);
+  b.GroupBox(kIdCanceller, "ノイズキャンセラ", 1, 178, 166, 130);
+  b.Label(1219, "", 4, 190, 160, 54);
+  b.Label(1220, "", 4, 248, 160, 54);
   return b.Build();
 }
 

@@ -14,10 +14,10 @@ bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }
 plat::DialogTemplate CDlgProduct4::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.Label(1215, "", 6, 6, 160, 54);
-  b.Label(1216, "", 172, 6, 160, 54);
-  b.Label(1217, "", 6, 66, 160, 54);
-  b.Label(1219, "", 172, 66, 160, 54);
+  b.Label(1215, "", 4, 4, 160, 54);
+  b.Label(1216, "", 4, 62, 160, 54);
+  b.Label(1217, "", 4, 120, 160, 54);
+  b.Label(1219, "", 4, 178, 160, 54);
   return b.Build();
 }
 

@@ -22,15 +22,15 @@ int32_t SelectedData(plat::Window& combo) {
 plat::DialogTemplate CDlgProduct5::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.Label(kIdSatPlace, "", 6, 6, 160, 54);
-  b.Label(plat::kNoControlId, "カラースペース", 172, 8, 60, 8);
-  b.ComboBox(kIdColorSpace, 236, 6, 120, 100, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "カラーモード", 172, 26, 60, 8);
-  b.ComboBox(kIdColorMode, 236, 24, 120, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
-  b.GroupBox(plat::kNoControlId, "アシスト機能", 2, 64, 334, 28);
-  b.Control("BUTTON", kIdSkinTool, "肌色指定ツール", 8, 74, 70, 14, kToolButton);
-  b.Control("BUTTON", kIdButton1310, "", 82, 74, 14, 14, plat::kBsPushButton);  // not shown
-  b.Control("BUTTON", kIdButton1311, "", 100, 74, 14, 14, plat::kBsPushButton);  // not shown
+  b.Label(kIdSatPlace, "", 4, 4, 160, 54);
+  b.Label(plat::kNoControlId, "カラースペース", 4, 64, 60, 8);
+  b.ComboBox(kIdColorSpace, 66, 62, 98, 100, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.Label(plat::kNoControlId, "カラーモード", 4, 82, 60, 8);
+  b.ComboBox(kIdColorMode, 66, 80, 98, 160, plat::kCbsDropDownList | plat::kWsVScroll | plat::kWsTabStop);
+  b.GroupBox(plat::kNoControlId, "アシスト機能", 1, 98, 166, 28);
+  b.Control("BUTTON", kIdSkinTool, "肌色指定ツール", 6, 108, 70, 14, kToolButton);
+  b.Control("BUTTON", kIdButton1310, "", 80, 108, 14, 14, plat::kBsPushButton);  // not shown
+  b.Control("BUTTON", kIdButton1311, "", 98, 108, 14, 14, plat::kBsPushButton);  // not shown
   return b.Build();
 }
 

@@ -20,23 +20,23 @@ constexpr uint32_t kCheckBox = plat::kWsVisible | plat::kWsTabStop | plat::kBsCh
 plat::DialogTemplate CDlgProduct6::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.PushButton(kIdApply, "プレビューに反映", 6, 6, 80, 14);
-  b.Control("BUTTON", kIdAutoApply, "自動反映", 92, 8, 50, 10, kCheckBox);
-  b.Label(kIdPrecisionPlace, "", 172, 4, 160, 54);
-  b.PushButton(kIdDevelop, "現像処理実行", 6, 24, 80, 14);
-  b.Control("BUTTON", kIdReserve, "現像予約", 92, 26, 50, 10, kCheckBox);
-  b.PushButton(kIdBatch, "現像バッチ登録", 6, 42, 80, 14);
-  b.PushButton(kIdSave, "パラメータ保存", 6, 64, 70, 14);
-  b.PushButton(kIdLoad, "パラメータ読込", 80, 64, 70, 14);
-  b.PushButton(kIdReset, "パラメータ初期化", 154, 64, 70, 14);
-  b.GroupBox(plat::kNoControlId, "一時登録", 2, 84, 240, 84);
+  b.PushButton(kIdApply, "プレビューに反映", 4, 4, 80, 14);
+  b.Control("BUTTON", kIdAutoApply, "自動反映", 90, 6, 74, 10, kCheckBox);
+  b.PushButton(kIdDevelop, "現像処理実行", 4, 22, 80, 14);
+  b.Control("BUTTON", kIdReserve, "現像予約", 90, 24, 74, 10, kCheckBox);
+  b.PushButton(kIdBatch, "現像バッチ登録", 4, 40, 80, 14);
+  b.Label(kIdPrecisionPlace, "", 4, 58, 160, 54);
+  b.PushButton(kIdSave, "パラメータ保存", 4, 116, 78, 14);
+  b.PushButton(kIdLoad, "パラメータ読込", 86, 116, 78, 14);
+  b.PushButton(kIdReset, "パラメータ初期化", 4, 134, 78, 14);
+  b.Control("BUTTON", kIdButton1309, "", 86, 134, 14, 14, plat::kBsPushButton);  // not shown
+  b.GroupBox(plat::kNoControlId, "一時登録", 1, 152, 166, 84);
   for (int32_t i = 0; i < kRegisters; ++i) {
-    const int32_t y = 96 + i * 17;
-    b.PushButton(kIdFirstStore + i, ">", 8, y, 16, 14);
-    b.Control("BUTTON", kIdFirstRoom + i, "ROOM " + std::to_string(i + 1), 28, y, 120, 14, kCheckButton);
-    b.Control("BUTTON", kIdFirstCompare + i, ">", 152, y, 16, 14, kCheckButton);
+    const int32_t y = 164 + i * 17;
+    b.PushButton(kIdFirstStore + i, ">", 6, y, 16, 14);
+    b.Control("BUTTON", kIdFirstRoom + i, "ROOM " + std::to_string(i + 1), 26, y, 116, 14, kCheckButton);
+    b.Control("BUTTON", kIdFirstCompare + i, ">", 146, y, 16, 14, kCheckButton);
   }
-  b.Control("BUTTON", kIdButton1309, "", 246, 96, 14, 14, plat::kBsPushButton);  // not shown
   return b.Build();
 }
 

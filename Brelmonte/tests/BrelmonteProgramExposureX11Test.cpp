@@ -261,19 +261,15 @@ TEST_F(BrelmonteProgramExposureX11, DraggingTheExposureFineAdjustmentBrightensTh
   const double before = mean;
   std::printf("[ figure ] preview mean %.4f\n", before);
 
-  // The fine adjustment's thumb: of the panel's thumbs, those lowest down
-  // are the exposure page's noise level and, right of it, the fine
-  // adjustment (-1.0 .. +1.0).
+  // The fine adjustment's thumb: of the panel's thumbs the lowest down is
+  // the exposure page's fine adjustment (-1.0 .. +1.0), under its noise
+  // level.
   p = Grab(w);
   std::vector<Box> thumbs = Thumbs(p, split);
   ASSERT_GE(thumbs.size(), 2u);
-  const int lowest = std::max_element(thumbs.begin(), thumbs.end(), [](const Box& a, const Box& b) {
-                       return a.top < b.top;
-                     })->top;
-  thumbs.erase(std::remove_if(thumbs.begin(), thumbs.end(), [&](const Box& b) { return b.top < lowest - 2; }),
-               thumbs.end());
-  ASSERT_EQ(thumbs.size(), 2u);
-  const Box fine = thumbs[0].left > thumbs[1].left ? thumbs[0] : thumbs[1];
+  const Box fine = *std::max_element(thumbs.begin(), thumbs.end(), [](const Box& a, const Box& b) {
+    return a.top < b.top;
+  });
   const int tx = (fine.left + fine.right) / 2, ty = (fine.top + fine.bottom) / 2;
   ASSERT_EQ(Drag(w, tx, ty, tx + 40, ty), 0);
   // The thumb followed the pointer.

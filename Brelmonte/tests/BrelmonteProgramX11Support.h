@@ -189,3 +189,95 @@ inline Pixels Grab(Display* d, Window w) {
 }
 
 }  // namespace progtest
+
+namespace progtest {
+
+// One window of the program's window tree, as its X window's
+// "_QON_WINDOW_TREE" property tells it: the rectangle relative to the
+// top-level X window; the first node is the top-level window itself, its
+// rectangle the client area.
+struct TreeNode {
+  uint64_t handle = 0, parent = 0;
+  int depth = 0, id = 0;
+  std::string type;
+  bool visible = false, enabled = false, takesInput = false;
+  Box rect;
+  int textWidth = 0;  // the text's width in the window's font
+  std::string text;
+};
+
+// Asks the program for the tree of a top-level window and reads it back
+// (empty when it did not answer within the limit).
+inline std::vector<TreeNode> WindowTree(Display* d, Window w,
+                                        std::chrono::milliseconds limit = std::chrono::seconds(5)) {
+  const Atom tree = XInternAtom(d, "_QON_WINDOW_TREE", False);
+  XDeleteProperty(d, w, tree);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = tree;
+  e.xclient.format = 32;
+  XSendEvent(d, w, False, 0, &e);
+  XSync(d, False);
+  std::string text;
+  WaitFor([&] {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool got = XGetWindowProperty(d, w, tree, 0, 1L << 24, False, AnyPropertyType, &type, &format, &n, &after,
+                                        &data) == Success && data != nullptr && n > 0;
+    if (got) text.assign(reinterpret_cast<const char*>(data), n);
+    if (data) XFree(data);
+    return got;
+  }, limit);
+  std::vector<TreeNode> nodes;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::vector<std::string> f;
+    for (size_t p = at;;) {
+      const size_t tab = text.find('\t', p);
+      if (tab == std::string::npos || tab > end) {
+        f.push_back(text.substr(p, end - p));
+        break;
+      }
+      f.push_back(text.substr(p, tab - p));
+      p = tab + 1;
+    }
+    at = end + 1;
+    if (f.size() < 14) continue;
+    TreeNode n;
+    n.handle = std::stoull(f[0]);
+    n.parent = std::stoull(f[1]);
+    n.depth = std::stoi(f[2]);
+    n.id = std::stoi(f[3]);
+    n.type = f[4];
+    n.visible = f[5] == "1", n.enabled = f[6] == "1", n.takesInput = f[7] == "1";
+    n.rect = Box{std::stoi(f[8]), std::stoi(f[9]), std::stoi(f[10]), std::stoi(f[11])};
+    n.textWidth = std::stoi(f[12]);
+    n.text = f[13];
+    nodes.push_back(n);
+  }
+  return nodes;
+}
+
+// The first node below ancestor (any node when 0) that matches.
+inline const TreeNode* FindNode(const std::vector<TreeNode>& tree, const std::function<bool(const TreeNode&)>& match,
+                                uint64_t ancestor = 0) {
+  const auto below = [&](const TreeNode& n) {
+    if (ancestor == 0) return true;
+    for (uint64_t p = n.parent; p != 0;) {
+      if (p == ancestor) return true;
+      const auto it = std::find_if(tree.begin(), tree.end(), [&](const TreeNode& m) { return m.handle == p; });
+      p = it == tree.end() ? 0 : it->parent;
+    }
+    return false;
+  };
+  for (const TreeNode& n : tree)
+    if (match(n) && below(n)) return &n;
+  return nullptr;
+}
+
+}  // namespace progtest

@@ -4,6 +4,7 @@
 
 // Our headers before Xlib's, whose macros (None, True, Status...) would
 // otherwise reach them.
+#include "platform/DeviceContext.h"
 #include "platform/Font.h"
 #include "platform/KeyState.h"
 #include "platform/InputMethod.h"
@@ -31,10 +32,14 @@ using CursorKind = CursorShape;
 #include <sys/shm.h>
 #include <unistd.h>
 
+#include <cxxabi.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <typeinfo>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +92,52 @@ unsigned long IntoMask(uint32_t v, unsigned long mask) {
   return ((v * max + 127) / 255) << shift;
 }
 
+// The C++ class of a window object, demangled.
+std::string TypeNameOf(const Window& w) {
+  const char* mangled = typeid(w).name();
+  int status = 0;
+  char* plain = abi::__cxa_demangle(mangled, nullptr, nullptr, &status);
+  std::string name = status == 0 && plain ? plain : mangled;
+  std::free(plain);
+  return name;
+}
+
+// The width of the window's text in its font, in pixels.
+int32_t TextWidthOf(const Window& w) {
+  if (w.Text().empty()) return 0;
+  auto dc = DeviceContext::CreateMemory();
+  if (w.WindowFont()) dc->SelectFont(w.WindowFont());
+  return dc->GetTextExtent(w.Text()).cx;
+}
+
+// One line per window of a top-level window's tree, depth first in window
+// order: handle, parent handle, depth, control id, class, visible (this
+// and every parent), enabled (its own state), takes input, the window's
+// rectangle relative to the top-level window's origin (its X window), the
+// width of its text in its font, and the text with tabs and line breaks as
+// spaces. The first line is the
+// top-level window itself, its rectangle the client area.
+void AppendWindowTree(const Window& w, const Point& origin, int depth, std::string* out) {
+  Rect r = depth == 0 ? w.GetClientRect() : w.GetWindowRect();
+  if (depth == 0) {
+    const Point c = w.ClientToScreen({0, 0});
+    r = Rect{c.x - origin.x, c.y - origin.y, c.x - origin.x + r.Width(), c.y - origin.y + r.Height()};
+  } else {
+    r = Rect{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
+  }
+  std::string text = w.Text();
+  for (char& ch : text)
+    if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+  *out += std::to_string(w.Handle().value) + '\t' + std::to_string(w.GetParent().value) + '\t' +
+          std::to_string(depth) + '\t' + std::to_string(w.GetDlgCtrlID()) + '\t' + TypeNameOf(w) + '\t' +
+          (w.IsVisible() ? '1' : '0') + '\t' + (w.IsWindowEnabled() ? '1' : '0') + '\t' +
+          (w.TakesInput() ? '1' : '0') + '\t' + std::to_string(r.left) + '\t' + std::to_string(r.top) + '\t' +
+          std::to_string(r.right) + '\t' + std::to_string(r.bottom) + '\t' + std::to_string(TextWidthOf(w)) + '\t' +
+          text + '\n';
+  for (WindowHandle child : w.Children())
+    if (const Window* c = Window::FromHandle(child)) AppendWindowTree(*c, origin, depth + 1, out);
+}
+
 }  // namespace
 
 struct X11Backend::Impl {
@@ -108,6 +159,7 @@ struct X11Backend::Impl {
   Atom netWmStateMaxVert = 0;
   Atom netWmStateMaxHorz = 0;
   Atom netWmIcon = 0;
+  Atom windowTree = 0;
   bool fastFormat = false;  // the server takes our BGRX rows as they are
   bool shmAvailable = false;
   bool useShm = true;
@@ -582,6 +634,7 @@ std::unique_ptr<X11Backend> X11Backend::Open(const char* displayName) {
   d.netWmStateMaxVert = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_VERT", False);
   d.netWmStateMaxHorz = XInternAtom(dpy, "_NET_WM_STATE_MAXIMIZED_HORZ", False);
   d.netWmIcon = XInternAtom(dpy, "_NET_WM_ICON", False);
+  d.windowTree = XInternAtom(dpy, "_QON_WINDOW_TREE", False);
   int bpp = 0, count = 0;
   if (XPixmapFormatValues* f = XListPixmapFormats(dpy, &count)) {
     for (int i = 0; i < count; ++i)
@@ -1017,6 +1070,18 @@ void X11Backend::ProcessEvents() {
       case ClientMessage:
         if (h && Atom(e.xclient.message_type) == d.wmProtocols && Atom(e.xclient.data.l[0]) == d.wmDelete)
           PostMessage(h, kWmClose);
+        // A request for the window tree (tests and accessibility checks
+        // read where each control lies): answered in the property of the
+        // same name on that X window.
+        if (h && Atom(e.xclient.message_type) == d.windowTree)
+          if (const Window* top = Window::FromHandle(h)) {
+            const Rect r = top->GetWindowRect();
+            std::string tree;
+            AppendWindowTree(*top, Point{r.left, r.top}, 0, &tree);
+            XChangeProperty(d.dpy, e.xclient.window, d.windowTree, d.utf8String, 8, PropModeReplace,
+                            reinterpret_cast<const unsigned char*>(tree.data()), int(tree.size()));
+            XFlush(d.dpy);
+          }
         break;
       default:
         break;

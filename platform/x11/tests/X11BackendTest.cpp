@@ -444,3 +444,58 @@ TEST_F(X11Backend, XTestDoubleClickAndKeysGiveTheHeadlessMessages) {
   XSync(d, False);
 }
 #endif
+
+namespace {
+
+// The text of a property as xprop prints a UTF-8 string (empty when unset).
+std::string PropertyText(const std::string& display, unsigned long window, const char* name) {
+  char id[32];
+  std::snprintf(id, sizeof id, "0x%lx", window);
+  return plat_test::RunAndRead({"xprop", "-display", display, "-id", id, name});
+}
+
+}  // namespace
+
+TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAndText) {
+  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop missing (package x11-utils)";
+  Painted main, child, grandchild;
+  ASSERT_TRUE(main.Create(0, "main", plat::kWsVisible, Rect{50, 60, 370, 260}, {}));
+  ASSERT_TRUE(child.Create(0, "inner", plat::kWsChild | plat::kWsVisible, Rect{10, 20, 110, 70}, main.Handle(), 7));
+  ASSERT_TRUE(grandchild.Create(0, "deep", plat::kWsChild | plat::kWsVisible | plat::kWsDisabled, Rect{5, 5, 25, 15},
+                                child.Handle(), 9));
+  Pump();
+  // Another client asks, as a test program or a checker would.
+  Display* other = XOpenDisplay(server_->Display().c_str());
+  ASSERT_NE(other, nullptr);
+  const unsigned long x = backend_->XWindowOf(main.Handle());
+  const Atom tree = XInternAtom(other, "_QON_WINDOW_TREE", False);
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = x;
+  e.xclient.message_type = tree;
+  e.xclient.format = 32;
+  XSendEvent(other, x, False, 0, &e);
+  XSync(other, False);
+  XCloseDisplay(other);
+  std::string text;
+  for (int i = 0; i < 100 && text.find("deep") == std::string::npos; ++i) {
+    Pump();
+    text = PropertyText(server_->Display(), x, "_QON_WINDOW_TREE");
+  }
+  // Handle, parent, depth, id, class, visible, enabled, takes input, the
+  // rectangle from the top-level window's corner, the text's width in the
+  // window's font, the text (xprop shows the tabs as \t).
+  const auto line = [](const plat::Window* parent, int depth, int id, const char* state, const char* rect) {
+    return "\\t" + std::to_string(parent ? parent->Handle().value : 0) + "\\t" + std::to_string(depth) + "\\t" +
+           std::to_string(id) + "\\t(anonymous namespace)::Painted\\t" + state + "\\t" + rect + "\\t";
+  };
+  SCOPED_TRACE(text);
+  const auto has = [&](const plat::Window& w, const std::string& rest, const char* name) {
+    const size_t at = text.find(std::to_string(w.Handle().value) + rest);
+    return at != std::string::npos && text.find(std::string("\\t") + name + "\\n", at) != std::string::npos;
+  };
+  EXPECT_TRUE(has(main, line(nullptr, 0, 0, "1\\t1\\t1", "0\\t0\\t320\\t200"), "main"));
+  EXPECT_TRUE(has(child, line(&main, 1, 7, "1\\t1\\t1", "10\\t20\\t110\\t70"), "inner"));
+  // Disabled: its own state off and no input.
+  EXPECT_TRUE(has(grandchild, line(&child, 2, 9, "1\\t0\\t0", "15\\t25\\t35\\t35"), "deep"));
+}

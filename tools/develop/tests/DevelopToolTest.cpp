@@ -207,8 +207,8 @@ public:
     if (!fs::create_directories(target / "Default" / "Include", ec)) return false;
     for (const char* name : {"MVD15.ini", "MV2PatternTable.bin", "fonts.conf"})
       if (!fs::copy_file(source / name, target / name, ec)) return false;
-    if (!fs::copy_file(source / "Default" / "Include" / "Lights.txt", target / "Default" / "Include" / "Lights.txt", ec))
-      return false;
+    for (const char* name : {"Lights.txt", "Looks.txt"})
+      if (!fs::copy_file(source / "Default" / "Include" / name, target / "Default" / "Include" / name, ec)) return false;
     for (const std::string& name : definitions)
       if (!fs::copy_file(source / "Default" / name, target / "Default" / name, ec)) return false;
     fs::create_hard_link(QON_DEVELOP_PROGRAM, Program(), ec);

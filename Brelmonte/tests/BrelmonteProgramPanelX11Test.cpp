@@ -1,0 +1,669 @@
+// The desktop program on a private Xvfb, as a photographer meets it: a
+// throwaway home with no settings of its own (the shipped ones count), a
+// folder holding copies of the corpus raws and the bundled sample, and the
+// window at the size it opens with without a window manager. The frame is
+// opened by a double click; the develop panel's controls are found in the
+// program's window tree and driven by XTest (xdotool): the exposure
+// slider's arrow, its edit (a typed value and Enter) and its thumb dragged
+// each brighten the preview's pixels; the white-balance preset "白熱電球"
+// makes it bluer; Ctrl+Z takes that back; the next frame and back again
+// (F12, F11) show the raised value and the brighter picture, and the frame's
+// parameter file holds it; Ctrl+S writes a JPEG as bright as the preview
+// (djpeg decodes it, ImageMagick measures it); with automatic apply
+// switched off on the develop page an edit leaves the preview alone until
+// "プレビューに反映", which applies it and writes the parameter file.
+// Skipped, saying so, without Xvfb, xdotool, djpeg, identify or the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonG/QonGDPSetBrightness.h"
+#include "QonG/QonGDevelopParam.h"
+#include "platform/SystemColors.h"
+#include "platform/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::Clock;
+using progtest::FindNode;
+using progtest::kPainterBackground;
+using progtest::PainterBox;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::TreeNode;
+using progtest::WaitFor;
+
+// Mean (0..1) of each channel over a box's pixels other than the painter's
+// background.
+struct Colour {
+  double r = 0, g = 0, b = 0;
+  long n = 0;
+  double Mean() const { return (r + g + b) / 3.0; }
+};
+Colour MeanOf(const Pixels& p, const Box& box) {
+  Colour c;
+  for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
+    for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
+      const uint32_t v = p.At(x, y);
+      if (v == kPainterBackground) continue;
+      c.r += double((v >> 16) & 0xFF), c.g += double((v >> 8) & 0xFF), c.b += double(v & 0xFF);
+      ++c.n;
+    }
+  if (c.n) c.r /= 255.0 * double(c.n), c.g /= 255.0 * double(c.n), c.b /= 255.0 * double(c.n);
+  return c;
+}
+
+double LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  double one = 0;
+  f >> one;
+  return one;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class BrelmonteProgramPanelX11 : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    server_ = new plat_test::XvfbServer(1600, 1000);
+    if (server_->Display().empty()) return;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      GTEST_SKIP() << "Xvfb missing (package xvfb)";
+    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
+    if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+    if (plat_test::FindOnPath("identify").empty()) GTEST_SKIP() << "identify missing (package imagemagick)";
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  int Run(const std::string& command) const { return std::system((x + command).c_str()); }
+  int Click(Window w, int cx, int cy, int repeat = 1) const {
+    return Run("mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " + std::to_string(cy) +
+               " click --repeat " + std::to_string(repeat) + " --delay 80 1");
+  }
+  int ClickIn(Window w, const TreeNode& n) const {
+    return Click(w, (n.rect.left + n.rect.right) / 2, (n.rect.top + n.rect.bottom) / 2);
+  }
+  // A left-button drag by the pointer in window coordinates, in steps.
+  int Drag(Window w, int fromX, int fromY, int toX, int toY) const {
+    const std::string id = std::to_string(w);
+    std::string command = "mousemove --window " + id + " " + std::to_string(fromX) + " " + std::to_string(fromY) +
+                          " sleep 0.1 mousedown 1 sleep 0.1";
+    for (int i = 1; i <= 5; ++i)
+      command += " mousemove --window " + id + " " + std::to_string(fromX + (toX - fromX) * i / 5) + " " +
+                 std::to_string(fromY + (toY - fromY) * i / 5) + " sleep 0.05";
+    return Run(command + " mouseup 1");
+  }
+  // The top-level override-redirect window of the program that is widest
+  // (a dropped list), 0 when none.
+  static Window DroppedList(Window main) {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    int widest = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (children[i] == main || !XGetWindowAttributes(display_, children[i], &a)) continue;
+      if (a.map_state == IsViewable && a.override_redirect && a.height > 40 && a.width > widest)
+        found = children[i], widest = a.width;
+    }
+    if (children) XFree(children);
+    return found;
+  }
+
+  static plat_test::XvfbServer* server_;
+  static Display* display_;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath;
+  std::string x;
+};
+
+plat_test::XvfbServer* BrelmonteProgramPanelX11::server_ = nullptr;
+Display* BrelmonteProgramPanelX11::display_ = nullptr;
+
+}  // namespace
+
+TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg) {
+  const fs::path corpus = QON_TEST_CORPUS_DIR;
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  std::vector<fs::path> raws;
+  for (const char* kind : {"CRW", "NEF", "DNG"})
+    if (fs::is_directory(corpus / kind))
+      for (const auto& e : fs::directory_iterator(corpus / kind))
+        if (e.is_regular_file()) raws.push_back(e.path());
+  if (raws.empty()) GTEST_SKIP() << "corpus raws missing (" << corpus << ")";
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  for (const fs::path& r : raws) fs::copy_file(r, folder + r.filename().string());
+  const std::string count = std::to_string(raws.size() + 1);
+  // The bundled sample sorts first.
+  const std::string base = folder + bundled.stem().string();
+
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  const auto titled = [&](const std::string& end) {
+    return WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, end); }, std::chrono::seconds(20));
+  };
+  ASSERT_TRUE(titled("   1/" + count)) << progtest::Title(server_->Display(), w);
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)))
+      << Stderr();
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(titled("%)   1/" + count)) << progtest::Title(server_->Display(), w);
+
+  // The preview: the painter's area once the frame shows.
+  Box preview;
+  Colour shown;
+  const auto grabPreview = [&] {
+    const Pixels p = progtest::Grab(display_, w);
+    preview = PainterBox(p);
+    shown = preview.Empty() ? Colour{} : MeanOf(p, preview);
+    return shown;
+  };
+  // Settled: two grabs 300 ms apart that agree.
+  const auto settle = [&] {
+    double last = -1;
+    return WaitFor([&] {
+      const double now = grabPreview().n > 1000 ? shown.Mean() : -2;
+      const bool same = std::abs(now - last) < 0.002;
+      last = now;
+      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(280));
+      return same;
+    }, std::chrono::seconds(30));
+  };
+  ASSERT_TRUE(settle()) << Stderr();
+  const Colour original = shown;
+  std::printf("[ figure ] preview mean %.4f (r %.4f b %.4f)\n", original.Mean(), original.r, original.b);
+
+  std::vector<TreeNode> tree;
+  const TreeNode* exposure = nullptr;
+  const auto findExposure = [&] {
+    tree = progtest::WindowTree(display_, w);
+    exposure = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl"; });
+    return exposure != nullptr;
+  };
+  ASSERT_TRUE(findExposure());
+  const auto part = [&](const char* type, int id) {
+    return FindNode(tree, [&](const TreeNode& n) { return n.type == type && n.id == id && n.visible; },
+                    exposure->handle);
+  };
+  const auto editText = [&] {
+    findExposure();
+    const TreeNode* e = part("CBrelEdit", 1004);
+    return e ? e->text : std::string("?");
+  };
+  // Each way of raising the exposure: the picture brightens within 1.5 s
+  // (on a machine that is not overloaded; a loaded one only within 20 s).
+  const bool loaded = LoadAverage() > double(std::thread::hardware_concurrency());
+  const auto brightens = [&](const char* how, double than) {
+    const Clock::time_point from = Clock::now();
+    const bool done = WaitFor([&] { return grabPreview().Mean() > than + 0.01; }, std::chrono::seconds(20));
+    const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - from).count());
+    std::printf("[ figure ] %s: brighter after %ld ms (load %.1f)\n", how, ms, LoadAverage());
+    EXPECT_TRUE(done) << how;
+    if (!loaded) {
+      EXPECT_LE(ms, 1500) << how;
+    }
+    EXPECT_TRUE(settle());
+    return shown;
+  };
+
+  // The arrow: three steps up.
+  const TreeNode* up = part("CBrelTccbButton", 1002);
+  ASSERT_NE(up, nullptr);
+  ASSERT_EQ(Click(w, (up->rect.left + up->rect.right) / 2, (up->rect.top + up->rect.bottom) / 2, 3), 0);
+  const Colour byArrow = brightens("arrow", original.Mean());
+  EXPECT_EQ(editText(), "+0.3");
+
+  // The edit: a typed value and Enter.
+  const TreeNode* edit = part("CBrelEdit", 1004);
+  ASSERT_NE(edit, nullptr);
+  ASSERT_EQ(ClickIn(w, *edit), 0);
+  ASSERT_EQ(Run("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace type 1.0"), 0);
+  ASSERT_EQ(Run("key Return"), 0);
+  const Colour byEdit = brightens("typed value", byArrow.Mean());
+  EXPECT_EQ(editText(), "+1.0");
+
+  // The slider: its thumb (the run of the face colour across its middle
+  // row) dragged to the right.
+  ASSERT_TRUE(findExposure());
+  const TreeNode* slider = part("CBrelSliderCtrl", 1004);
+  ASSERT_NE(slider, nullptr);
+  const Pixels p = progtest::Grab(display_, w);
+  const int row = (slider->rect.top + slider->rect.bottom) / 2;
+  const uint32_t face = plat::GetSysColor(plat::kColorButtonFace);
+  const uint32_t face24 = (plat::RedOf(face) << 16) | (plat::GreenOf(face) << 8) | plat::BlueOf(face);
+  int from = -1, to = -1;
+  for (int cx = slider->rect.left; cx < slider->rect.right; ++cx)
+    if (p.At(cx, row) == face24) {
+      if (from < 0) from = cx;
+      to = cx;
+    } else if (from >= 0) {
+      break;
+    }
+  ASSERT_GE(from, 0) << "no slider thumb";
+  ASSERT_EQ(Drag(w, (from + to) / 2, row, slider->rect.right - 2, row), 0);
+  const Colour byDrag = brightens("slider dragged", byEdit.Mean());
+  const std::string raised = editText();
+  EXPECT_NE(raised, "+1.0");
+
+  // The white balance "白熱電球": the preview turns bluer.
+  const TreeNode* wbCombo = FindNode(tree, [](const TreeNode& n) { return n.id == 1172 && n.visible; });
+  ASSERT_NE(wbCombo, nullptr);
+  ASSERT_TRUE(wbCombo->enabled);
+  ASSERT_EQ(ClickIn(w, *wbCombo), 0);
+  Window list = 0;
+  ASSERT_TRUE(WaitFor([&] { return (list = DroppedList(w)) != 0; }, std::chrono::seconds(5)));
+  XWindowAttributes la;
+  ASSERT_TRUE(XGetWindowAttributes(display_, list, &la));
+  // Its last entry: the lowest colour temperature of the presets.
+  ASSERT_EQ(Click(list, la.width / 2, la.height - 8), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    const Colour c = grabPreview();
+    return c.b - c.r > byDrag.b - byDrag.r + 0.05;
+  }, std::chrono::seconds(20))) << "the preview did not turn bluer";
+  ASSERT_TRUE(settle());
+  std::printf("[ figure ] 白熱電球: blue - red %.4f, before %.4f\n", shown.b - shown.r, byDrag.b - byDrag.r);
+
+  // Ctrl+Z takes the white balance back: the picture as before it.
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+z"), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    const Colour c = grabPreview();
+    return std::abs((c.b - c.r) - (byDrag.b - byDrag.r)) < 0.01 && std::abs(c.Mean() - byDrag.Mean()) < 0.01;
+  }, std::chrono::seconds(20))) << "undo did not bring the picture back";
+  ASSERT_TRUE(settle());
+  EXPECT_EQ(editText(), raised);
+
+  // The next frame and back: the raised value and the brighter picture.
+  ASSERT_EQ(Run("key F12"), 0);
+  ASSERT_TRUE(titled("%)   2/" + count));
+  ASSERT_EQ(Run("key F11"), 0);
+  ASSERT_TRUE(titled("%)   1/" + count));
+  ASSERT_TRUE(settle());
+  EXPECT_NEAR(shown.Mean(), byDrag.Mean(), 0.01);
+  EXPECT_EQ(editText(), raised);
+  // The frame's parameter file holds it (written when the frame was left).
+  QonGDevelopParam stored;
+  QonYPathSpecA mvd;
+  ASSERT_EQ(mvd.SetText((base + ".mvd").c_str()), 0);
+  ASSERT_EQ(stored.ReadFile(mvd), 0);
+  const QonGDPBrightness* bias = stored.brightness.GetAt(stored.brightness.GetMethod());
+  ASSERT_NE(bias, nullptr);
+  std::printf("[ figure ] parameter file: exposure %+.2f EV, panel %s\n", bias->BiasEV, raised.c_str());
+  EXPECT_GT(bias->BiasEV, 1.05);
+
+  // Ctrl+S develops and saves; Enter takes the offered name.
+  ASSERT_EQ(Run("key ctrl+s"), 0);
+  ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name '現像と保存' 2>/dev/null").empty(); },
+                      std::chrono::seconds(10)))
+      << Stderr();
+  ASSERT_EQ(Run("key Return"), 0);
+  const std::string jpeg = base + ".jpg";
+  std::string decoded;
+  ASSERT_TRUE(WaitFor([&] {
+    decoded = Capture("djpeg -outfile /dev/null '" + jpeg + "' 2>&1 && echo decoded");
+    return decoded == "decoded\n";
+  }, std::chrono::seconds(60))) << decoded << Stderr();
+  const double saved = std::stod(Capture("identify -format '%[fx:mean]' '" + jpeg + "'"));
+  std::printf("[ figure ] saved JPEG mean %.4f, preview %.4f, at first %.4f\n", saved, shown.Mean(), original.Mean());
+  EXPECT_NEAR(saved, shown.Mean(), 0.03);
+
+  // Automatic apply switched off on the develop page: a step down changes
+  // the panel only; "プレビューに反映" then darkens the preview and writes
+  // the parameter file.
+  const auto pageTree = [&](int page) {
+    tree = progtest::WindowTree(display_, w);
+    const TreeNode* b = FindNode(tree, [&](const TreeNode& n) { return n.id == 1184 + page && n.visible; });
+    return b;
+  };
+  const TreeNode* developButton = pageTree(5);
+  ASSERT_NE(developButton, nullptr);
+  ASSERT_EQ(ClickIn(w, *developButton), 0);
+  const TreeNode* autoApply = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    tree = progtest::WindowTree(display_, w);
+    autoApply = FindNode(tree, [](const TreeNode& n) { return n.id == 1157 && n.visible && n.text == "自動反映"; });
+    return autoApply != nullptr;
+  }, std::chrono::seconds(5))) << [&] {
+    std::string all;
+    for (const TreeNode& n : tree)
+      if (n.visible && n.depth >= 3) all += n.type + " " + std::to_string(n.id) + " " + n.text + "\n";
+    return all;
+  }();
+  ASSERT_EQ(ClickIn(w, *autoApply), 0);
+  ASSERT_TRUE(settle());
+  const Colour beforeStep = shown;
+  ASSERT_TRUE(findExposure());
+  const TreeNode* down = part("CBrelTccbButton", 1003);
+  ASSERT_NE(down, nullptr);
+  ASSERT_EQ(Click(w, (down->rect.left + down->rect.right) / 2, (down->rect.top + down->rect.bottom) / 2, 5), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  EXPECT_NEAR(grabPreview().Mean(), beforeStep.Mean(), 0.005) << "the preview followed with automatic apply off";
+  EXPECT_EQ(editText(), "+1.5");
+  tree = progtest::WindowTree(display_, w);
+  const TreeNode* apply =
+      FindNode(tree, [](const TreeNode& n) { return n.id == 1177 && n.visible && n.text == "プレビューに反映"; });
+  ASSERT_NE(apply, nullptr);
+  ASSERT_EQ(ClickIn(w, *apply), 0);
+  EXPECT_TRUE(WaitFor([&] { return grabPreview().Mean() < beforeStep.Mean() - 0.01; }, std::chrono::seconds(20)))
+      << "\"プレビューに反映\" did not darken the preview";
+  QonGDevelopParam applied;
+  ASSERT_EQ(applied.ReadFile(mvd), 0);
+  const QonGDPBrightness* appliedBias = applied.brightness.GetAt(applied.brightness.GetMethod());
+  ASSERT_NE(appliedBias, nullptr);
+  EXPECT_NEAR(appliedBias->BiasEV, 1.5, 0.01);
+
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+namespace {
+
+// The panel of the tree and its descendants that are shown.
+struct PanelView {
+  const TreeNode* panel = nullptr;
+  const TreeNode* vBar = nullptr;
+  std::vector<const TreeNode*> shown;
+};
+PanelView ViewOf(const std::vector<TreeNode>& tree) {
+  PanelView v;
+  v.panel = FindNode(tree, [](const TreeNode& n) { return n.type == "brelwin::CDlgControlProductVer10" && n.visible; });
+  if (v.panel == nullptr) return v;
+  v.vBar = FindNode(tree, [](const TreeNode& n) { return n.type == "plat::ScrollBar" && n.id == 1901 && n.visible; },
+                    v.panel->handle);
+  for (const TreeNode& n : tree)
+    if (n.visible && &n != v.panel && FindNode(tree, [&](const TreeNode& m) { return &m == &n; }, v.panel->handle))
+      v.shown.push_back(&n);
+  return v;
+}
+
+std::string Describe(const TreeNode& n) {
+  return n.type + " " + std::to_string(n.id) + " \"" + n.text + "\" at " + std::to_string(n.rect.left) + "," +
+         std::to_string(n.rect.top) + "-" + std::to_string(n.rect.right) + "," + std::to_string(n.rect.bottom);
+}
+
+// A control's text must fit it: statics, buttons and the panel's own
+// labels (edits and combos scroll their text; a slider's text is unseen).
+bool HasLabel(const TreeNode& n) {
+  return !n.text.empty() && (n.type == "plat::Static" || n.type == "plat::Button" || n.type == "CStColorText" ||
+                             n.type == "CBrelTccbButton" || n.type == "CBrelButton");
+}
+
+}  // namespace
+
+// At the window's size without a window manager and at 1600 x 1000: each
+// of the six pages is chosen by its button (the third among them), and
+// every control of the panel lies inside the window's client area and
+// inside the panel's column, in full view at the top of the panel or when
+// its bar has scrolled to the bottom; every label is at least as wide as
+// its text; the method combos and the sliders of the white-balance,
+// sharpness and tone pages take input (the colour page's only for a manual
+// saturation).
+// Pictures of the pages go beside the test program.
+class BrelmonteProgramPanelLayoutX11 : public BrelmonteProgramPanelX11 {
+protected:
+  // A press on a scroll bar's track near its top (a page up) or bottom.
+  int ClickBar(Window w, const TreeNode& bar, bool up) const {
+    return Click(w, (bar.rect.left + bar.rect.right) / 2, up ? bar.rect.top + 20 : bar.rect.bottom - 20);
+  }
+  void CheckAtSize(int width, int height) {
+    const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+    if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+    const std::string folder = home.Folder("raws");
+    fs::copy_file(bundled, folder + bundled.filename().string());
+    const fs::path crw = fs::path(QON_TEST_CORPUS_DIR) / "CRW";
+    if (fs::is_directory(crw))
+      for (const auto& e : fs::directory_iterator(crw)) fs::copy_file(e.path(), folder + e.path().filename().string());
+    const fs::path shots = fs::read_symlink("/proc/self/exe").parent_path() / "panel-screenshots";
+    fs::create_directories(shots);
+    const bool canShoot = !plat_test::FindOnPath("import").empty();
+
+    Window w = 0;
+    Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+        << Stderr();
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+    if (a.width != width || a.height != height) {
+      XMoveResizeWindow(display_, w, 0, 0, unsigned(width), unsigned(height));
+      XSync(display_, False);
+    }
+    std::vector<TreeNode> tree;
+    ASSERT_TRUE(WaitFor([&] {
+      tree = progtest::WindowTree(display_, w);
+      XWindowAttributes now;
+      return XGetWindowAttributes(display_, w, &now) && now.width == width && now.height == height && !tree.empty() &&
+             tree[0].rect.Width() > width - 10 && ViewOf(tree).panel != nullptr;
+    }, std::chrono::seconds(10))) << "the window did not take " << width << "x" << height;
+    const Box client = tree[0].rect;
+    // The frame opened, so that the pages show its groups.
+    Box cells;
+    ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                        std::chrono::seconds(30)));
+    ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+    ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                        std::chrono::seconds(20)));
+
+    const char* const pages[] = {"CDlgProduct1", "CDlgProduct2", "CDlgProduct3",
+                                 "CDlgProduct4", "CDlgProduct5", "CDlgProduct6"};
+    for (int page = 0; page < 6; ++page) {
+      SCOPED_TRACE(std::string(pages[page]) + " at " + std::to_string(width) + "x" + std::to_string(height));
+      // To the top, where the page buttons are.
+      PanelView v = ViewOf(tree = progtest::WindowTree(display_, w));
+      ASSERT_NE(v.panel, nullptr);
+      if (v.vBar) {
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(ClickBar(w, *v.vBar, true), 0);
+        tree = progtest::WindowTree(display_, w);
+      }
+      const TreeNode* button = FindNode(tree, [&](const TreeNode& n) {
+        return n.id == 1184 + page && n.type == "plat::Button" && n.visible;
+      });
+      ASSERT_NE(button, nullptr);
+      ASSERT_EQ(ClickIn(w, *button), 0);
+      ASSERT_TRUE(WaitFor([&] {
+        tree = progtest::WindowTree(display_, w);
+        return FindNode(tree, [&](const TreeNode& n) { return n.type == pages[page] && n.visible; }) != nullptr;
+      }, std::chrono::seconds(5)));
+      // Seen whole at the top, or at the bottom once scrolled.
+      std::vector<std::string> unseen, cut, greyed;
+      std::map<uint64_t, std::string> pending;
+      for (int pass = 0; pass < 2; ++pass) {
+        v = ViewOf(tree);
+        ASSERT_NE(v.panel, nullptr);
+        const Box& column = v.panel->rect;
+        EXPECT_TRUE(column.left >= client.left && column.right <= client.right && column.top >= client.top &&
+                    column.bottom <= client.bottom)
+            << "the panel " << Describe(*v.panel) << " outside the client area";
+        for (const TreeNode* n : v.shown) {
+          // The bars, the page and the empty places the composites took.
+          if (n->type == "plat::ScrollBar" || n->type.rfind("CDlgProduct", 0) == 0 ||
+              (n->type == "plat::Static" && n->text.empty()))
+            continue;
+          const bool inside = n->rect.left >= column.left && n->rect.right <= column.right &&
+                              n->rect.top >= column.top && n->rect.bottom <= column.bottom &&
+                              n->rect.left >= client.left && n->rect.right <= client.right;
+          if (pass == 0 && !inside) pending[n->handle] = Describe(*n);
+          if (pass == 1 && inside) pending.erase(n->handle);
+          if (pass == 0 && HasLabel(*n) && n->textWidth > n->rect.Width())
+            cut.push_back(Describe(*n) + " needs " + std::to_string(n->textWidth));
+          // With one frame open and ready the method combos and the
+          // sliders of the parameter pages take input.
+          if (pass == 0 && !n->takesInput &&
+              ((n->type == "CComboBox4CtrlProduct" && n->id >= 1172 && n->id <= 1175) ||
+               (n->type == "CBrelEditSliderCtrl" && page >= 1 && page <= 3)))
+            greyed.push_back(Describe(*n));
+        }
+        if (canShoot)
+          Capture("DISPLAY='" + server_->Display() + "' import -window " + std::to_string(w) + " '" +
+                  (shots / (std::to_string(width) + "x" + std::to_string(height) + "-page" + std::to_string(page + 1) +
+                            (pass ? "-scrolled" : "") + ".png")).string() + "'");
+        if (pass == 1 || v.vBar == nullptr) break;
+        for (int i = 0; i < 8; ++i) ASSERT_EQ(ClickBar(w, *v.vBar, false), 0);
+        tree = progtest::WindowTree(display_, w);
+      }
+      for (const auto& [handle, what] : pending) unseen.push_back(what);
+      EXPECT_TRUE(unseen.empty()) << unseen.size() << " controls never in full view, first " << unseen.front();
+      EXPECT_TRUE(cut.empty()) << cut.size() << " labels narrower than their texts, first " << cut.front();
+      EXPECT_TRUE(greyed.empty()) << greyed.size() << " controls greyed, first " << greyed.front();
+    }
+    progtest::Close(display_, w);
+    EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  }
+};
+
+TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAtTheStartSize) { CheckAtSize(800, 600); }
+
+TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAt1600x1000) { CheckAtSize(1600, 1000); }
+
+#if QON_HAVE_XTEST
+#include <X11/extensions/XTest.h>
+
+// From an exposure step on the panel (a click on its arrow, by XTest) to
+// the preview repainted with the new picture, for the bundled sample in a
+// window the size of the screen: twenty steps, up and down in turn, each
+// after the last has settled; the median is printed and, unless the
+// machine is overloaded, at most 300 ms.
+TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  XMoveResizeWindow(display_, w, 0, 0, 1600, 1000);
+  XSync(display_, False);
+  ASSERT_TRUE(WaitFor([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, w, &a) && a.width == 1600 && a.height == 1000;
+  }, std::chrono::seconds(10)));
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)));
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                      std::chrono::seconds(20)));
+  // The preview's box, once settled.
+  Box preview;
+  double last = -1;
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    preview = PainterBox(p);
+    const double now = preview.Empty() ? -2 : MeanOf(p, preview).Mean();
+    const bool same = std::abs(now - last) < 0.001;
+    last = now;
+    if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    return same;
+  }, std::chrono::seconds(30)));
+  // The preview's pixels alone, as the server holds them.
+  const auto meanNow = [&] {
+    XImage* image = XGetImage(display_, w, preview.left, preview.top, unsigned(preview.Width()),
+                              unsigned(preview.Height()), AllPlanes, ZPixmap);
+    if (image == nullptr) return -1.0;
+    double sum = 0;
+    long n = 0;
+    for (int y = 0; y < preview.Height(); y += 2)
+      for (int x = 0; x < preview.Width(); x += 2) {
+        const uint32_t v = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
+        if (v == kPainterBackground) continue;
+        sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
+        ++n;
+      }
+    XDestroyImage(image);
+    return n ? sum / (3.0 * 255.0 * double(n)) : -1.0;
+  };
+  const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+  const TreeNode* exposure = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl"; });
+  ASSERT_NE(exposure, nullptr);
+  const auto arrow = [&](int id) {
+    return FindNode(tree, [&](const TreeNode& n) { return n.type == "CBrelTccbButton" && n.id == id && n.visible; },
+                    exposure->handle);
+  };
+  const TreeNode* up = arrow(1002);
+  const TreeNode* down = arrow(1003);
+  ASSERT_TRUE(up && down);
+  int wx = 0, wy = 0;
+  Window child = 0;
+  XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &wx, &wy, &child);
+  std::vector<double> ms;
+  for (int i = 0; i < 20; ++i) {
+    const TreeNode* b = i % 2 == 0 ? up : down;
+    const double before = meanNow();
+    XTestFakeMotionEvent(display_, DefaultScreen(display_), wx + (b->rect.left + b->rect.right) / 2,
+                         wy + (b->rect.top + b->rect.bottom) / 2, 0);
+    XTestFakeButtonEvent(display_, 1, True, 0);
+    XTestFakeButtonEvent(display_, 1, False, 0);
+    XFlush(display_);
+    const Clock::time_point from = Clock::now();
+    const bool changed = WaitFor([&] { return std::abs(meanNow() - before) > 0.004; }, std::chrono::seconds(20));
+    ms.push_back(double(std::chrono::duration_cast<std::chrono::microseconds>(Clock::now() - from).count()) / 1000.0);
+    ASSERT_TRUE(changed) << "step " << i << " did not repaint the preview";
+    // Settled before the next step (the refined pass after the quick one).
+    double prev = -1;
+    WaitFor([&] {
+      const double now = meanNow();
+      const bool same = std::abs(now - prev) < 0.0005;
+      prev = now;
+      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      return same;
+    }, std::chrono::seconds(10));
+  }
+  std::sort(ms.begin(), ms.end());
+  const double median = (ms[9] + ms[10]) / 2.0;
+  std::printf("[ figure ] exposure step to repainted preview (%dx%d): median %.0f ms of 20 (min %.0f, max %.0f), "
+              "load %.1f\n",
+              preview.Width(), preview.Height(), median, ms.front(), ms.back(), LoadAverage());
+  if (LoadAverage() <= double(std::thread::hardware_concurrency())) {
+    EXPECT_LE(median, 300.0);
+  }
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+#endif  // QON_HAVE_XTEST
+
+#endif  // QON_HAVE_X11_BACKEND
