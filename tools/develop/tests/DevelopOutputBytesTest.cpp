@@ -16,7 +16,10 @@ namespace {
 // The sample developed with its camera's defaults. A change of the develop
 // that changes its output on purpose (colour, sharpening) updates this one
 // constant; a change that should not (threads, streaming, memory) must not.
-constexpr char kSampleJpegDigest[] = "7e5955e1ef717f4ff9c89e08b7af2f97429e9db45ad806080cac21f16a542589";
+// (Last changed with the panels' presets in the definitions: the sample's
+// default sharpness became the "no sharpening" preset, its tone and colour
+// the standard presets; and with the Exif data that tells only the shot.)
+constexpr char kSampleJpegDigest[] = "d1f057cfc74812e8ff433846a240669c1cbb6b15731a8bd302e63a1c49bedfea";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.
