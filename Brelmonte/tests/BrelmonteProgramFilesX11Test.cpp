@@ -35,6 +35,7 @@
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -91,9 +92,9 @@ protected:
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      GTEST_SKIP() << "Xvfb missing (package xvfb)";
-    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
-    if (plat_test::FindOnPath("sha256sum").empty()) GTEST_SKIP() << "sha256sum missing (package coreutils)";
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    if (plat_test::FindOnPath("sha256sum").empty()) QON_SKIP_WITHOUT_TOOL("sha256sum", "coreutils");
     for (const char* r : kRaws)
       if (!fs::exists(std::string(QON_TEST_CORPUS_DIR) + "/" + r)) GTEST_SKIP() << "corpus raw missing: " << r;
     ASSERT_FALSE(home.Path().empty());
@@ -255,7 +256,7 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
 }
 
 TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVanishedRawLoseNothing) {
-  if (plat_test::FindOnPath("unshare").empty()) GTEST_SKIP() << "unshare missing (package util-linux)";
+  if (plat_test::FindOnPath("unshare").empty()) QON_SKIP_WITHOUT_TOOL("unshare", "util-linux");
   // A private mount namespace: "full" a tmpfs of 1 MiB, smaller than each
   // raw; "ro" a read-only tmpfs.
   if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
@@ -348,7 +349,7 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenFolderAndKeepsTheChoice) {
-  if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+  if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
   home.Folder("Pictures/chosen");
   const std::string chosen = pictures + "chosen/", sub = raws + "developed/";
   Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
@@ -441,7 +442,7 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
 }
 
 TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesByDateAndNumberWithTheirFiles) {
-  if (plat_test::FindOnPath("exiftool").empty()) GTEST_SKIP() << "exiftool missing (package libimage-exiftool-perl)";
+  if (plat_test::FindOnPath("exiftool").empty()) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   // Three frames that carry a shooting date: the DNG gives way to the
   // bundled sample.
   const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
@@ -535,7 +536,7 @@ TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesBy
 }
 
 TEST_F(BrelmonteProgramFilesX11, CreatingAllThumbnailFilesShowsItsProgressAndStopsOnCancelLeavingWholeFiles) {
-  if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
+  if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
   // Forty frames, names of one raw (hard links): more than the cells show,
   // so that most thumbnail files are made by the command.
   for (const std::string& n : names) fs::remove(raws + n);
@@ -603,7 +604,7 @@ TEST_F(BrelmonteProgramFilesX11, AFileDraggedFromAGtkPeerOntoTheMainDialogOpens)
   const std::string python = "/usr/bin/python3";
   if (std::system((python + " -c \"import gi; gi.require_version('Gtk', '3.0'); from gi.repository import Gtk\" "
                    "2>/dev/null").c_str()) != 0)
-    GTEST_SKIP() << "python3-gi missing (package python3-gi)";
+    QON_SKIP_WITHOUT_TOOL("python3-gi", "python3-gi");
   const std::string other = home.Folder("Pictures/other") + "dropped.nef";
   fs::copy_file(fs::path(QON_TEST_CORPUS_DIR) / kRaws[1], other);
   Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
@@ -647,7 +648,7 @@ TEST_F(BrelmonteProgramFilesX11, AFileDraggedFromAGtkPeerOntoTheMainDialogOpens)
 }
 
 TEST_F(BrelmonteProgramFilesX11, TheOpenDialogsFileListCopiesAFileToOtherProgramsAndPastesTheirs) {
-  if (plat_test::FindOnPath("xclip").empty()) GTEST_SKIP() << "xclip missing (package xclip)";
+  if (plat_test::FindOnPath("xclip").empty()) QON_SKIP_WITHOUT_TOOL("xclip", "xclip");
   // The open dialog starts on the desktop folder: one raw there; another
   // program's file elsewhere.
   const std::string desktop = home.Folder("Desktop"), theirs = home.Folder("theirs") + "pasted.nef";

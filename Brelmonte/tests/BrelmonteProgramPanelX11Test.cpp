@@ -99,10 +99,10 @@ protected:
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      GTEST_SKIP() << "Xvfb missing (package xvfb)";
-    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
-    if (plat_test::FindOnPath("djpeg").empty()) GTEST_SKIP() << "djpeg missing (package libjpeg-turbo-progs)";
-    if (plat_test::FindOnPath("identify").empty()) GTEST_SKIP() << "identify missing (package imagemagick)";
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    if (plat_test::FindOnPath("djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
+    if (plat_test::FindOnPath("identify").empty()) QON_SKIP_WITHOUT_TOOL("identify", "imagemagick");
     ASSERT_FALSE(home.Path().empty());
     env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
            "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
@@ -560,6 +560,7 @@ TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAt1600x1000) { C
 
 #if QON_HAVE_XTEST
 #include <X11/extensions/XTest.h>
+#include "platform/tests/RequiredTool.h"
 
 // From an exposure step on the panel (a click on its arrow, by XTest) to
 // the preview repainted with the new picture, for the bundled sample in a

@@ -346,7 +346,7 @@ TEST_F(QonZTiffExifCanonTool, CrwValuesAgreeWithExiftool) {
 // prints them (1/n below a quarter second, else tenths; the F-number to two
 // digits), and none where the record holds 0.
 TEST_F(QonZTiffExifCanonTool, CrwMeasuredExposureAsExiftoolPrintsIt) {
-  if (!qon_test::HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing (package libimage-exiftool-perl)";
+  if (!qon_test::HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
   struct Case {
     int16_t fnumber, time;
     size_t words;

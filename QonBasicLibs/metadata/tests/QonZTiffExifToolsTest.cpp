@@ -316,7 +316,7 @@ TEST(TiffExifToolsWrite, OutputsValidate) {
 // complaint.
 TEST(TiffExifToolsWrite, OutputsOfARawSourceTellOnlyTheShot) {
   if (!HaveTools() || std::system("command -v exiv2 >/dev/null 2>&1") != 0)
-    GTEST_SKIP() << "exiftool, ImageMagick or exiv2 missing (packages libimage-exiftool-perl, imagemagick, exiv2)";
+    QON_SKIP_WITHOUT_TOOL("exiftool, ImageMagick or exiv2", "libimage-exiftool-perl imagemagick exiv2");
   qon_test::TempFolder dir;
   ASSERT_TRUE(dir.Ok());
   struct Case {

@@ -457,7 +457,7 @@ std::string PropertyText(const std::string& display, unsigned long window, const
 }  // namespace
 
 TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAndText) {
-  if (plat_test::FindOnPath("xprop").empty()) GTEST_SKIP() << "xprop missing (package x11-utils)";
+  if (plat_test::FindOnPath("xprop").empty()) QON_SKIP_WITHOUT_TOOL("xprop", "x11-utils");
   Painted main, child, grandchild;
   ASSERT_TRUE(main.Create(0, "main", plat::kWsVisible, Rect{50, 60, 370, 260}, {}));
   ASSERT_TRUE(child.Create(0, "inner", plat::kWsChild | plat::kWsVisible, Rect{10, 20, 110, 70}, main.Handle(), 7));

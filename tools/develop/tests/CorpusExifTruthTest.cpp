@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "DevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -153,8 +154,8 @@ protected:
 
 TEST_P(CorpusExifTruth, TheJpegTellsWhatTheRawTells) {
   if (kSanitized) GTEST_SKIP() << "whole-frame develops are left to the optimised build";
-  if (!HaveTool("exiftool")) GTEST_SKIP() << "exiftool missing (package libimage-exiftool-perl)";
-  if (!HaveTool("exiv2")) GTEST_SKIP() << "exiv2 missing (package exiv2)";
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
+  if (!HaveTool("exiv2")) QON_SKIP_WITHOUT_TOOL("exiv2", "exiv2");
   const std::vector<fs::path> files = Files();
   if (files.empty() || !fs::exists(files.front()))
     GTEST_SKIP() << "no " << GetParam().folder << " files in " << QON_TEST_CORPUS_DIR;

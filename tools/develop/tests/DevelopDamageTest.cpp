@@ -33,6 +33,7 @@
 #include <vector>
 
 #include "DevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -468,7 +469,7 @@ TEST_F(DevelopDamage, RunsKilledAtRandomMomentsLeaveNothingOnceAnotherRunHasWrit
 TEST_F(DevelopDamage, TheOutputsExtensionChoosesTheWriter) {
   const std::string raw = QON_SAMPLE_RAW;
   if (!fs::exists(raw)) GTEST_SKIP() << "the bundled sample is missing: " << raw;
-  if (!HaveTool("tiffinfo")) GTEST_SKIP() << "tiffinfo missing (package libtiff-tools)";
+  if (!HaveTool("tiffinfo")) QON_SKIP_WITHOUT_TOOL("tiffinfo", "libtiff-tools");
   const std::string tif = root_ + "/out/developed.TIF";
   const ChildRun r = Develop(raw, tif, Options());
   ASSERT_EQ(r.exit, 0) << r.err;
