@@ -379,7 +379,7 @@ TEST_F(BrelmonteProgramX11, DrawsOpensDevelopsAndSavesAFrameTakesASecondStartsFi
       decoded = Capture("djpeg -outfile /dev/null '" + jpeg + "' 2>&1 && echo decoded");
       return decoded == "decoded\n";
     }, std::chrono::seconds(30))) << decoded << Stderr();
-    if (!plat_test::FindOnPath("exiftool").empty()) {
+    if (qon_test_tools::ToolPresent(!plat_test::FindOnPath("exiftool").empty(), "exiftool", "libimage-exiftool-perl")) {
       EXPECT_EQ(Capture("exiftool -s3 -Model -CustomRendered '" + jpeg + "'"), "Canon PowerShot G2\nCustom\n");
     }
     // Saved with the exposure raised: brighter than the develop tool's.

@@ -132,7 +132,7 @@ TEST(CBrelDIBSection, WrittenAsBmpItIsReadByIdentifyAndAStructReaderTopDown) {
   qon_test::TempFolder tmp;
   const std::string path = tmp.Path() + "/surface.bmp";
   ASSERT_TRUE(WriteBmp(s, path));
-  if (!plat_test::FindOnPath("identify").empty()) {
+  if (qon_test_tools::ToolPresent(!plat_test::FindOnPath("identify").empty(), "identify", "imagemagick")) {
     EXPECT_EQ(plat_test::RunAndRead({"identify", "-format", "%w %h", path}), "5 3");
   }
   if (plat_test::FindOnPath("python3").empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");

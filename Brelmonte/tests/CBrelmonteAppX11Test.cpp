@@ -239,7 +239,7 @@ Window FindPopup(Display* d, int width, int height, int* x, int* y) {
 TEST(CBrelmonteAppX11, SplashMapsCentredAndStaysAtLeast1500Ms) {
   plat_test::XvfbServer server(1024, 768);
   if (server.Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
-  const bool xtest = !plat_test::FindOnPath("xdotool").empty();
+  const bool xtest = qon_test_tools::ToolPresent(!plat_test::FindOnPath("xdotool").empty(), "xdotool", "xdotool");
   apptest::Scratch home;
   const std::vector<std::string> env{"DISPLAY=" + server.Display(), "HOME=" + home.Path(),
                                      "XDG_DATA_HOME=" + home.Path() + "/data", "TMPDIR=" + home.Folder("tmp"),

@@ -67,7 +67,7 @@ TEST_F(QonNDropDataX11, OurListReadsTheSameThroughXclipAndAXclipCutReadsAsMove) 
   ASSERT_NE(data, nullptr);
   ASSERT_TRUE(plat::SetClipboardObject(*data, top.Handle()));
   const std::string uris = Run({"xclip", "-o", "-selection", "clipboard", "-t", "text/uri-list"});
-  if (!plat_test::FindOnPath("python3").empty()) {
+  if (qon_test_tools::ToolPresent(!plat_test::FindOnPath("python3").empty(), "python3", "python3")) {
     const std::string decoded = Run({QON_TEST_PYTHON, "-c",
                                      "import sys, urllib.parse\n"
                                      "for l in sys.stdin.read().split('\\r\\n'):\n"

@@ -26,6 +26,7 @@
 #include "platform/WindowMessages.h"
 #include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -146,7 +147,7 @@ TEST(QonNFileListCommands, RefreshBringsTheGroupFileInLineWithTheFolder) {
   EXPECT_EQ(g.GetEntry("z.jpg", false)->group, -1);
   EXPECT_EQ(s.list.GroupRecords().size(), 2u);
   // The independent reader finds the file sound.
-  if (qon_test::HaveTool("python3")) {
+  if (qon_test_tools::ToolPresent(qon_test::HaveTool("python3"), "python3", "python3")) {
     const std::string file = dir.File("$qonfldr.fld/$qongrp.dat");
     EXPECT_EQ(
         qon_test::RunRead(QON_TEST_PYTHON " " + qon_test::Quote(QON_BROWSER_SOURCE_DIR "/tests/check_group_file.py") +

@@ -134,7 +134,7 @@ TEST_F(QonNResizerX11, ResizedFromOutsideTheChildrenFollowAndTheScreenMatchesThe
   const Rect nameBefore = ChildRect(d.top, d.name), okBefore = ChildRect(d.top, d.ok);
   const Rect labelBefore = ChildRect(d.top, d.label), sliderBefore = ChildRect(d.top, d.slider);
 
-  if (!plat_test::FindOnPath("xdotool").empty()) {
+  if (qon_test_tools::ToolPresent(!plat_test::FindOnPath("xdotool").empty(), "xdotool", "xdotool")) {
     int status = 0;
     plat_test::RunAndRead(
         {"env", "DISPLAY=" + server_->Display(), "xdotool", "windowsize", Id(d.top.Handle()), "460", "300"}, &status);

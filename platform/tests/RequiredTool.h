@@ -38,6 +38,15 @@ inline std::string ToolMissing(const std::string& tool, const std::string& packa
   return tool + " missing (" + (several ? "packages " : "package ") + packages + ")";
 }
 
+// For a comparison a test makes only where its tool is there: answers
+// whether it is, and under QON_REQUIRE_TOOLS=1 records a failure when it is
+// not (the test goes on with the rest).
+//   if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) { ... }
+inline bool ToolPresent(bool present, const std::string& tool, const std::string& packages) {
+  if (!present && ToolsRequired()) ADD_FAILURE() << ToolMissing(tool, packages);
+  return present;
+}
+
 }  // namespace qon_test_tools
 
 // Skips the running test (or fails it under QON_REQUIRE_TOOLS=1) and

@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "QonBasicLibs/metadata/QonZCRW.h"
 #include "QonBasicLibs/metadata/tests/CiffTestWriter.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -373,7 +374,7 @@ TEST_F(QonZCRWTest, AgreesWithExiftoolAndDcraw) {
   }
   QonZCRW crw;
   ASSERT_EQ(crw.ReadFromFile(path.c_str()), 0);
-  if (Have("exiftool")) {
+  if (qon_test_tools::ToolPresent(Have("exiftool"), "exiftool", "libimage-exiftool-perl")) {
     std::string out = RunTool("exiftool -a -G1 -s -Make -Model -SensorWidth -SensorHeight -CanonModelID '" + path + "'");
     EXPECT_NE(out.find("Make                            : " + std::string(crw.GetMaker().GetString())),
               std::string::npos) << out;
@@ -395,7 +396,7 @@ TEST_F(QonZCRWTest, AgreesWithExiftoolAndDcraw) {
     EXPECT_EQ(theirs.size(), 10u) << verbose;
     EXPECT_EQ(theirs, ours) << verbose << dump;
   }
-  if (Have("dcraw")) {
+  if (qon_test_tools::ToolPresent(Have("dcraw"), "dcraw", "dcraw")) {
     std::string out = RunTool("dcraw -i -v '" + path + "'");
     EXPECT_NE(out.find("Camera: " + std::string(crw.GetModel().GetString())), std::string::npos) << out;
     EXPECT_NE(out.find("Full size:   " + std::to_string(crw.GetSensorWidth()) + " x " +

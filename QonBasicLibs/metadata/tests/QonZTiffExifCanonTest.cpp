@@ -519,7 +519,7 @@ TEST_F(QonZTiffExifCanonNote, EveryGetterAnswersTheStoredValues) {
     EXPECT_EQ(c.GetCensorProperty(sensor), -1);
     EXPECT_EQ(c.GetCensorInfo(sensor), -1);
 
-    if (!qon_test::HaveTool("exiftool")) continue;
+    if (!qon_test_tools::ToolPresent(qon_test::HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) continue;
     // exiftool lists the same maker-note tags with the same counts...
     std::string verbose = qon_test::Shell("exiftool -v2 '" + path + "'");
     std::set<std::pair<int, int>> listed;

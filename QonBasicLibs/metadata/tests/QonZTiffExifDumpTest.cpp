@@ -278,7 +278,7 @@ TEST_P(QonZTiffExifDumpTools, LineFormatsAndPositions) {
     char eoi[64];
     std::snprintf(eoi, sizeof eoi, "0x%08lx - 0x%08lx : EOI\nEOF\n", size - 2, size - 1);
     EXPECT_EQ(layout.substr(layout.size() - std::strlen(eoi)), eoi) << layout;
-  } else if (qon_test::HaveTool("tiffdump")) {
+  } else if (qon_test_tools::ToolPresent(qon_test::HaveTool("tiffdump"), "tiffdump", "libtiff-tools")) {
     // The IFD positions as libtiff's tiffdump gives them.
     std::vector<long> theirs;
     std::regex re("Directory ([0-9]+): offset ([0-9]+)");

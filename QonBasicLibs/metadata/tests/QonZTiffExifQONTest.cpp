@@ -210,7 +210,7 @@ TEST(QonZTiffExifQON, RoundTripInBothOrders) {
       ASSERT_EQ(r.GetMakerNoteData(&note), 0);
       const std::string path = dir.File("note.bin");
       qon_test::WriteAll(path, Bytes(note.GetData(), note.GetData() + note.GetCount()));
-      if (!qon_test::HaveTool("python3")) continue;
+      if (!qon_test_tools::ToolPresent(qon_test::HaveTool("python3"), "python3", "python3")) continue;
       std::string py = qon_test::Shell(
           QON_TEST_PYTHON " -c \"import struct,sys; b=open('" + path +
           "','rb').read(); e='>' if b[16:18]==b'MM' else '<'; "
@@ -246,7 +246,7 @@ TEST(QonZTiffExifQON, JpegCheckedByExiftoolAndExiv2) {
     EXPECT_EQ(qon_test::Shell("exiftool -u -b -Unknown_0x0001 " + jpg), "0001");
     EXPECT_EQ(qon_test::Shell("exiftool -u -b -Unknown_0x0100 " + jpg), std::string(param.begin(), param.end()));
 
-    if (qon_test::HaveTool("exiv2")) {
+    if (qon_test_tools::ToolPresent(qon_test::HaveTool("exiv2"), "exiv2", "exiv2")) {
       std::string e = qon_test::Shell("exiv2 -pa " + jpg + " 2>&1");
       EXPECT_EQ(e.find("Warning"), std::string::npos) << e;
       EXPECT_EQ(e.find("Error"), std::string::npos) << e;

@@ -67,7 +67,7 @@ TEST_F(QonEISInputBayerERFTest, WholeFramesEqualTheTools) {
     const std::string info = DcrawInfo(path);
     EXPECT_NE(info.find("Camera: Epson R-D1"), std::string::npos) << info;
     EXPECT_EQ(input.GetBayerPattern(), DcrawPattern(info)) << info;
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       EXPECT_EQ(ExiftoolTag(path, "0x0401"), "63 64 65 66");
     }
     for (const Pnm& p : {RunDcraw(path), RunUnprocessedRaw(path)}) {

@@ -147,7 +147,7 @@ TEST_F(QonEISInputBayerNEFTest, WhiteBalanceOfTheNote) {
   ASSERT_EQ(mul.size(), 4u) << info;
   EXPECT_NEAR(record->asShotWB.redGain, mul[0], 1e-5) << info;
   EXPECT_NEAR(record->asShotWB.blueGain, mul[2], 1e-5) << info;
-  if (HaveTool("exiftool")) {
+  if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
     EXPECT_EQ(ExiftoolTag(path, "0x000c"), "1.62109375 1.51171875 1 1");
   }
 }

@@ -110,7 +110,7 @@ TEST_F(QonEISInputBayerORFTest, WholeFramesEqualTheTools) {
     ASSERT_EQ(mul.size(), 4u) << info;
     EXPECT_DOUBLE_EQ(record->asShotWB.redGain, mul[0]);
     EXPECT_DOUBLE_EQ(record->asShotWB.blueGain, mul[2]);
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       EXPECT_EQ(ExiftoolTag(path, "0x1012"), "64 65 66 67");
     }
     const Pnm d = RunDcraw(path), l = RunUnprocessedRaw(path);

@@ -86,7 +86,7 @@ TEST_F(QonEISInputBayerPEFTest, WholeFramesEqualTheTools) {
     ASSERT_EQ(mul.size(), 4u) << info;
     EXPECT_DOUBLE_EQ(record->asShotWB.redGain, mul[0] / mul[1]);
     EXPECT_DOUBLE_EQ(record->asShotWB.blueGain, mul[2] / mul[3]);
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       EXPECT_EQ(ExiftoolTag(path, "0x0200"), "64 65 66 67");
     }
     Pnm d = RunDcraw(path);

@@ -53,7 +53,7 @@ protected:
   void SetUp() override {
     OutputTest::SetUp();
     if (IsSkipped() || HasFatalFailure()) return;
-    if (!tools_) QON_SKIP_WITHOUT_TOOL("djpeg, convert or python3", "libjpeg-turbo-progs imagemagick python3");
+    if (!tools_) QON_SKIP_WITHOUT_TOOL("python3, identify or djpeg", "python3 imagemagick libjpeg-turbo-progs");
     source_ = MakeSource(MakeImage(4, 320, 240, Rgba8), 32, tagged_.get());
     script_ = Path("walk.py");
     std::ofstream(script_) << kMarkerWalk;

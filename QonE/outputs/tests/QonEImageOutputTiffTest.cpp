@@ -70,7 +70,7 @@ void ExpectStripLayout(const std::string& path, uint32_t height, uint32_t rowByt
 
 // The same for the raw IFD of a DNG, as exiftool reads it.
 void ExpectDngStripLayout(const std::string& path, uint32_t height, uint32_t rowBytes) {
-  if (!HaveTool("exiftool")) return;
+  if (!qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) return;
   auto value = [&](const char* tag) {
     std::string out;
     Exec({"exiftool", "-n", "-b", std::string("-SubIFD:") + tag, path}, &out);
@@ -119,7 +119,7 @@ TEST_F(QonEImageOutputTiffTest, ReadBackEqualsTheSource) {
     ASSERT_EQ(WriteTiff(source.get(), path, c.code, 3), 0);
     ExpectToolsContent(path);
     ExpectStripLayout(path, h, uint32_t(w * 3 * c.bits / 8));
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       std::string out;
       EXPECT_EQ(Exec({"exiftool", "-validate", "-warning", "-a", "-s", "-s", "-s", path}, &out), 0);
       EXPECT_EQ(out, "OK\n");
@@ -237,7 +237,7 @@ TEST_F(QonEImageOutputTiffTest, RefusedCodesAndModes) {
       // libtiff reads an old-style JPEG thumbnail with deprecation warnings.
       EXPECT_EQ(Exec({"tiffinfo", "-D", path}, &out), 0);
     }
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       Exec({"exiftool", "-s", "-s", "-s", "-IFD1:Compression", path}, &out);
       EXPECT_EQ(out, mode == 6 ? "JPEG (old-style)\n" : "Uncompressed\n");
     }
@@ -276,7 +276,7 @@ TEST_F(QonEImageOutputTiffTest, FileWithoutExifHasNoExifIfd) {
     ExpectToolsContent(path);
     EXPECT_EQ(Exec({"tiffdump", path}, &out), 0);
     EXPECT_EQ(out.find("34665 ") != std::string::npos, exifKind == 2) << exifKind;
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       Exec({"exiftool", "-s3", "-CustomRendered", path}, &out);
       EXPECT_EQ(out, exifKind == 2 ? "Custom\n" : "") << exifKind;
     }
@@ -334,7 +334,7 @@ TEST_F(QonEImageOutputDNGTest, MosaicReadBackByRawConverters) {
         wrong += uint16_t(pgm[at] << 8 | pgm[at + 1]) != Mono16(x, y);
       }
     EXPECT_EQ(wrong, 0) << "LibRaw";
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       EXPECT_EQ(Exec({"exiftool", "-validate", "-warning", "-a", "-s", "-s", "-s", path}, &out), 0);
       EXPECT_EQ(out, "OK\n");
     }

@@ -110,7 +110,9 @@ TEST_F(JpegWriteFacade, OutputsDecodeCleanlyAndCarryTheirSegments) {
     EXPECT_GT(Psnr(pic, back), 30.0);
     const std::string walk = MarkerWalk(path);
     EXPECT_EQ(walk.rfind(o.walkStart, 0), 0u) << walk;
-    if (!o.exif || !HaveTool("exiftool") || !HaveTool("exiv2")) continue;
+    if (!o.exif || !qon_test_tools::ToolPresent(HaveTool("exiftool") && HaveTool("exiv2"), "exiftool or exiv2",
+                                                "libimage-exiftool-perl exiv2"))
+      continue;
     std::string v = RunTool("exiftool -validate -warning -a '" + path + "'");
     EXPECT_NE(v.find(": OK"), std::string::npos) << v;
     EXPECT_EQ(v.find("Warning"), std::string::npos) << v;

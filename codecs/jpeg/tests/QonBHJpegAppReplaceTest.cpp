@@ -98,7 +98,7 @@ TEST_F(QonBHJpegAppReplaceTest, ReplaceApp1KeepsApp0AndCopiesTheRest) {
     // From the first quantisation table on, the source's bytes.
     EXPECT_TRUE(SameFrom(path, MarkerOffset(path, 0xDB), src, MarkerOffset(src, 0xDB)));
     EXPECT_EQ(out.size(), c.source.size() + size_t(newLength) + 2 - (c.hadApp1 ? oldApp1.size() : 0));
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       EXPECT_EQ(RunTool("exiftool -s3 -Model '" + path + "'"), "New Model\n");
     }
     Picture back;
@@ -129,7 +129,7 @@ TEST_F(QonBHJpegAppReplaceTest, ReplaceAppSegmentsWritesTheTableAndDropsTheSourc
   EXPECT_EQ(walk.find("APP14"), std::string::npos) << walk;
   const std::string src = Write("plain.jpg", plain);
   EXPECT_TRUE(SameFrom(path, MarkerOffset(path, 0xDB), src, MarkerOffset(src, 0xDB)));
-  if (HaveTool("exiftool")) {
+  if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
     EXPECT_EQ(RunTool("exiftool -s3 -Model '" + path + "'"), "New Model\n");
   }
 
@@ -163,7 +163,7 @@ TEST_F(QonBHJpegAppReplaceTest, StreamsTheFullRewriteRefuses) {
   std::string warnings;
   EXPECT_TRUE(Decode(path, &back, &warnings));
   EXPECT_EQ(warnings, "");
-  if (HaveTool("exiftool")) {
+  if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
     EXPECT_EQ(RunTool("exiftool -s3 -Model '" + path + "'"), "New Model\n");
   }
 

@@ -7,6 +7,7 @@
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
 #include "imaging/elements/ShortcutFiles.h"
 #include "imaging/elements/tests/ElementsTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace elementstest;
 
@@ -34,7 +35,7 @@ TEST_F(ShortcutFiles, SavedShortcutsShowTheirTargetToOtherReaders) {
   EXPECT_EQ(back->GetDescription(), "写真 a");
   back->Release();
 
-  if (HaveTool("lnkinfo")) {
+  if (qon_test_tools::ToolPresent(HaveTool("lnkinfo"), "lnkinfo", "liblnk-utils")) {
     std::string out;
     ASSERT_TRUE(RunCommand("lnkinfo " + Quote(lnk) + " 2>&1", &out)) << out;
     EXPECT_NE(out.find("Local path"), std::string::npos) << out;
@@ -43,7 +44,7 @@ TEST_F(ShortcutFiles, SavedShortcutsShowTheirTargetToOtherReaders) {
   } else {
     GTEST_LOG_(INFO) << "lnkinfo (liblnk-utils) is absent: not checked with it";
   }
-  if (HaveTool("exiftool")) {
+  if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
     std::string out;
     ASSERT_TRUE(RunCommand("exiftool -s -LocalBasePath -Description -Flags " + Quote(lnk) + " 2>&1", &out)) << out;
     EXPECT_NE(out.find("LocalBasePath                   : /photos/img/a.jpg"), std::string::npos) << out;

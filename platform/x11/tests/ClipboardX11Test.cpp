@@ -327,7 +327,7 @@ TEST_F(ClipboardX11, FileListsGoOutAsUriListsAndOnlyLocalFileUrisComeIn) {
   ASSERT_TRUE(SetClipboardObject(data, top.Handle()));
   std::string uris = Xclip({"-o", "-selection", "clipboard", "-t", "text/uri-list"});
   // An independent decoder: python3's urllib.
-  if (!plat_test::FindOnPath("python3").empty()) {
+  if (qon_test_tools::ToolPresent(!plat_test::FindOnPath("python3").empty(), "python3", "python3")) {
     PeerProcess py;
     ASSERT_TRUE(py.Start({QON_TEST_PYTHON, "-c",
                           "import sys, urllib.parse\n"

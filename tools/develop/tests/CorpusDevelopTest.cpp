@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "DevelopTestSupport.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -133,7 +134,7 @@ TEST_P(CorpusDevelop, DevelopsItsKindOrRefusesIt) {
     ASSERT_EQ(r.exit, 0) << r.out;
     ASSERT_TRUE(fs::exists(out));
 
-    if (!HaveTool("djpeg")) continue;
+    if (!qon_test_tools::ToolPresent(HaveTool("djpeg"), "djpeg", "libjpeg-turbo-progs")) continue;
     const std::string ppm = out + ".ppm";
     const Result dj = Shell("djpeg -pnm -outfile " + Quote(ppm) + " " + Quote(out) + " 2>&1");
     ASSERT_EQ(dj.exit, 0) << dj.out;
@@ -141,7 +142,7 @@ TEST_P(CorpusDevelop, DevelopsItsKindOrRefusesIt) {
     Stats ours;
     ASSERT_TRUE(ReadStats(ppm, &ours));
 
-    if (HaveTool("exiftool")) {
+    if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
       const auto written = ExifDates(out), source = ExifDates(raw);
       for (const char* tag : {"Make", "Model", "DateTimeOriginal"}) {
         SCOPED_TRACE(tag);
@@ -154,7 +155,7 @@ TEST_P(CorpusDevelop, DevelopsItsKindOrRefusesIt) {
       }
     }
 
-    if (!HaveTool("dcraw_emu")) continue;
+    if (!qon_test_tools::ToolPresent(HaveTool("dcraw_emu"), "dcraw_emu", "libraw-bin")) continue;
     ASSERT_EQ(Shell("dcraw_emu -w -o 1 " + Quote(raw) + " >/dev/null 2>&1").exit, 0);
     Stats theirs;
     ASSERT_TRUE(ReadStats(raw + ".ppm", &theirs));

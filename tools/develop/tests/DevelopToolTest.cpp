@@ -146,7 +146,7 @@ TEST_F(DevelopTool, DevelopsTheSampleIntoAnExifJpeg) {
   // The maker's name as the camera wrote it.
   EXPECT_EQ(walk.count("make") ? walk.at("make") : "", "[Canon]");
 
-  if (HaveTool("exiftool")) {
+  if (qon_test_tools::ToolPresent(HaveTool("exiftool"), "exiftool", "libimage-exiftool-perl")) {
     auto tag = [&](const std::string& args, const std::string& file) {
       return Shell("exiftool " + args + " " + Quote(file) + " 2>/dev/null").out;
     };
@@ -250,7 +250,7 @@ TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   // A JPEG input (a kind that is no raw file) and an output that is the
   // input, also through a link: non-zero exits and nothing written.
   const std::string jpeg = folder_ + "/picture.jpg";
-  if (HaveTool("convert")) {
+  if (qon_test_tools::ToolPresent(HaveTool("convert"), "convert", "imagemagick")) {
     ASSERT_EQ(Shell("convert -size 16x16 xc:gray " + Quote(jpeg)).exit, 0);
     const Result r = Develop(jpeg, folder_ + "/from-jpeg.jpg");
     EXPECT_NE(r.exit, 0);
@@ -358,7 +358,7 @@ TEST_F(DevelopedSample, ChartColourIsAtLeastAsCloseAsLibRaws) {
   ASSERT_EQ(Shell("dcraw_emu -w -o 1 -q 3 -T -Z " + Quote(tiff) + " " + Quote(raw_) + " >/dev/null 2>&1").exit, 0);
   const ChartFigures theirs = Measure(python, tiff, "dcraw_emu", "", folder_ + "/theirs.json");
   ChartFigures dcraw;
-  const bool haveDcraw = HaveTool("dcraw");
+  const bool haveDcraw = qon_test_tools::ToolPresent(HaveTool("dcraw"), "dcraw", "dcraw");
   if (haveDcraw) {
     const std::string dcrawTiff = folder_ + "/dcraw.tiff";
     ASSERT_EQ(Shell("dcraw -w -o 1 -T -c " + Quote(raw_) + " > " + Quote(dcrawTiff) + " 2>/dev/null").exit, 0);

@@ -7,6 +7,7 @@
 #include "codecs/raw/decompress/QonZDecompressorCanon.h"
 #include "codecs/raw/readers/QonBRawReadCanonCRW.h"
 #include "codecs/raw/readers/tests/ReaderTestFiles.h"
+#include "platform/tests/RequiredTool.h"
 
 using namespace qon_readertest;
 
@@ -49,7 +50,9 @@ TEST(QonBRawReadCanonCRW, LinesEqualTheTools) {
     Lines ours = ReadLines<QonBRawReadCanonCRW>(file, &st);
     ASSERT_EQ(st, 0) << lowBits;
     EXPECT_EQ(ours, Expected(f)) << lowBits;
-    if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw")) continue;
+    if (!qon_test_tools::ToolPresent(HaveTool("dcraw") && HaveTool("unprocessed_raw"), "dcraw or unprocessed_raw",
+                                     "dcraw libraw-bin"))
+      continue;
     std::string path = dir.File(lowBits ? "low.crw" : "plain.crw");
     WriteAllBytes(path, file);
     // Without low bits the tools give the 10-bit values, we 12 bits.
