@@ -772,7 +772,9 @@ void X11Backend::TopLevelChanged(Window& window) {
   }
   bool& isMapped = d.mapped[x];
   if (window.IsVisible()) {
-    if (window.IsTopmost()) XRaiseWindow(d.dpy, x);
+    // Topmost windows and modal ones stand above the others (without a
+    // window manager no one else raises them).
+    if (window.IsTopmost() || d.modal[x]) XRaiseWindow(d.dpy, x);
     if (!isMapped) {
       if (d.managed[x]) {
         d.WriteNormalHints(x, window);
@@ -816,6 +818,45 @@ void X11Backend::TopLevelIconChanged(Window& window) {
   if (!x || !impl_->managed[x]) return;
   impl_->WriteIcon(x, window);
   XFlush(impl_->dpy);
+}
+
+bool X11Backend::WorkArea(Rect* out) {
+  Impl& d = *impl_;
+  const Atom workArea = XInternAtom(d.dpy, "_NET_WORKAREA", True);
+  if (workArea == None) return false;
+  // The current desktop's entry (the first when none is named).
+  long desktop = 0;
+  {
+    const Atom current = XInternAtom(d.dpy, "_NET_CURRENT_DESKTOP", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (current != None &&
+        XGetWindowProperty(d.dpy, d.root, current, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 1)
+      desktop = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+  }
+  if (desktop < 0 || desktop > 255) desktop = 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(d.dpy, d.root, workArea, desktop * 4, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    const long* v = reinterpret_cast<long*>(data);
+    if (v[2] > 0 && v[3] > 0 && v[2] <= 65535 && v[3] <= 65535 && v[0] >= 0 && v[1] >= 0 && v[0] <= 65535 &&
+        v[1] <= 65535) {
+      *out = Rect{int32_t(v[0]), int32_t(v[1]), int32_t(v[0] + v[2]), int32_t(v[1] + v[3])};
+      found = true;
+    }
+  }
+  if (data) XFree(data);
+  return found;
 }
 
 void X11Backend::TopLevelModalChanged(Window& window, bool modal) {

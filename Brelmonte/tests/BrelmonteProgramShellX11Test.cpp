@@ -1,0 +1,277 @@
+// The desktop program as a new user meets it, each case on a private Xvfb
+// with a throwaway home: F1 hands the installation's manual to the
+// desktop's opener (a recording opener first on PATH) and, with the manual
+// gone, says the help file is missing.
+// Skipped, saying so, without Xvfb or xdotool.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Capture;
+using progtest::Started;
+using progtest::WaitFor;
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class BrelmonteProgramShellX11 : public ::testing::Test {
+protected:
+  // A server of that size; false (the test skips) without Xvfb or xdotool.
+  bool StartServer(int width, int height) {
+    if (plat_test::FindOnPath("xdotool").empty()) return false;
+    server_ = std::make_unique<plat_test::XvfbServer>(width, height);
+    if (server_->Display().empty()) return false;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+    if (!display_) return false;
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "PATH=" + home.Folder("bin") + ":/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    return true;
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    server_.reset();
+  }
+  // A copy of the shipped resources the program takes as its installation
+  // (the installation key of the registry file names it).
+  std::string CopyInstallation() {
+    const std::string install = home.Path() + "/install";
+    fs::copy(QON_RESOURCES_DIR, install, fs::copy_options::recursive);
+    const std::string registry = home.Folder("config/MorvelinVantor") + "registry.txt";
+    std::ofstream(registry) << "SoftWare\\\\QON\\\\MORVELIN Vantor 1.0\tDIRECTORY\t" << install << "/\n";
+    return install;
+  }
+  std::string X() const { return "DISPLAY='" + server_->Display() + "' xdotool "; }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  Window FindMainWindow() const { return progtest::FindMainWindow(display_); }
+  // Keys sent to the main window once it has the focus.
+  bool Keys(Window w, const std::string& keys) const {
+    return std::system((X() + "windowfocus --sync " + std::to_string(w) + " key " + keys).c_str()) == 0;
+  }
+
+  std::unique_ptr<plat_test::XvfbServer> server_;
+  Display* display_ = nullptr;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath;
+};
+
+// The top-level window of the root that holds w (its window manager's
+// frame, or w itself).
+Window RootChildOf(Display* d, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+// The root's viewable children, bottom first.
+std::vector<Window> Stacking(Display* d) {
+  std::vector<Window> found;
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The program's mapped managed windows, found by their class below the
+// root's children (a window manager frames them), the widest first: the
+// main window, then message boxes and dialogs.
+std::vector<Window> OurWindows(Display* d) {
+  std::vector<std::pair<int, Window>> found;
+  std::function<void(Window, int)> walk = [&](Window w, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      XClassHint hint{};
+      bool ours = false;
+      if (XGetClassHint(d, children[i], &hint)) {
+        ours = hint.res_name && std::string(hint.res_name) == "brelmonte";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      if (ours) found.emplace_back(a.width, children[i]);
+      else if (depth < 3) walk(children[i], depth + 1);
+    }
+    if (children) XFree(children);
+  };
+  walk(DefaultRootWindow(d), 0);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Window> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(BrelmonteProgramShellX11, F1OpensTheShippedManualAndSaysWhenItIsMissing) {
+  if (!StartServer(1024, 768)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  const std::string install = CopyInstallation();
+  const std::string seen = home.Path() + "/opener-args";
+  ASSERT_TRUE(apptest::WriteFile(home.Folder("bin") + "xdg-open",
+                                 "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + seen + ".part' && mv '" + seen +
+                                     ".part' '" + seen + "'\n"));
+  ASSERT_EQ(::chmod((home.Folder("bin") + "xdg-open").c_str(), 0755), 0);
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_TRUE(Keys(w, "F1"));
+  std::string args;
+  ASSERT_TRUE(WaitFor([&] { return !(args = apptest::ReadFile(seen)).empty(); }, std::chrono::seconds(10)))
+      << Stderr();
+  // One argument, the manual's file address.
+  EXPECT_EQ(args, "1\nfile://" + fs::canonical(install + "/Manual/index.html").string() + "\n");
+  // The shipped page is the program's own manual, Japanese with an
+  // English section.
+  const std::string page = apptest::ReadFile(install + "/Manual/index.html");
+  EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
+  EXPECT_NE(page.find("id=\"english\""), std::string::npos);
+
+  fs::remove_all(install + "/Manual");
+  fs::remove(seen);
+  ASSERT_TRUE(Keys(w, "F1"));
+  EXPECT_TRUE(WaitFor([&] { return Stderr().find("brelmonte: ヘルプファイルが見つかりません。") != std::string::npos; },
+                      std::chrono::seconds(10)))
+      << Stderr();
+  EXPECT_FALSE(fs::exists(seen));
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+
+TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileStandsAboveTheSplash) {
+  if (!StartServer(1024, 768)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  const std::string openbox = plat_test::FindOnPath("openbox");
+  if (openbox.empty()) GTEST_SKIP() << "openbox missing (package openbox)";
+  Started wm({openbox, "--sm-disable"}, env, home.Path() + "/openbox.txt");
+  ASSERT_TRUE(wm.Running());
+  const std::string root = "xprop -display '" + server_->Display() + "' -root ";
+  ASSERT_TRUE(WaitFor([&] { return Capture(root + "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                      std::chrono::seconds(10)));
+  // A raw file that is no picture: its header is cut off.
+  const std::string damaged = home.Folder("raws") + "damaged.CRW";
+  const std::string sample = apptest::ReadFile(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW");
+  if (sample.empty()) GTEST_SKIP() << "the bundled sample is missing";
+  ASSERT_TRUE(apptest::WriteFile(damaged, sample.substr(0, 26)));
+  Started app({QON_BRELMONTE_PROGRAM, damaged}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window main = 0, box = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<Window> ours = OurWindows(display_);
+    if (ours.size() != 2) return false;
+    main = ours[0], box = ours[1];
+    return true;
+  }, std::chrono::seconds(30))) << Stderr();
+  EXPECT_NE(Stderr().find("brelmonte: Fileの読込に失敗しました"), std::string::npos) << Stderr();
+  // The box belongs to the main window and nothing of the program's
+  // covers it: above it in the root's stacking order there is neither the
+  // main window nor a window the manager does not frame (the splash).
+  char mainId[32], boxId[32];
+  std::snprintf(mainId, sizeof mainId, "0x%lx", main);
+  std::snprintf(boxId, sizeof boxId, "0x%lx", box);
+  EXPECT_EQ(Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(box) + " WM_TRANSIENT_FOR"),
+            std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + mainId + "\n");
+  XWindowAttributes boxAttributes;
+  ASSERT_TRUE(XGetWindowAttributes(display_, box, &boxAttributes));
+  const std::vector<Window> order = Stacking(display_);
+  const auto at = std::find(order.begin(), order.end(), RootChildOf(display_, box));
+  ASSERT_NE(at, order.end());
+  for (auto above = at + 1; above != order.end(); ++above) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(display_, *above, &a));
+    EXPECT_FALSE(a.override_redirect && a.width > 100 && a.height > 100)
+        << "a window without a frame (" << a.width << "x" << a.height << ") stands above the box";
+    EXPECT_NE(*above, RootChildOf(display_, main));
+  }
+  // The manager's own stacking list agrees: the box after the main window.
+  const std::string list = Capture(root + "_NET_CLIENT_LIST_STACKING");
+  ASSERT_NE(list.find(boxId), std::string::npos) << list;
+  EXPECT_LT(list.find(mainId), list.find(boxId)) << list;
+  // Enter, where the keyboard is, closes the box.
+  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return OurWindows(display_).size() == 1; }, std::chrono::seconds(10)));
+  progtest::Close(display_, main);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmallerOne) {
+  // Saved on a 1600 x 1000 screen, placed low and right and large.
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  {
+    Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+    XMoveResizeWindow(display_, w, 300, 200, 1250, 780);
+    XSync(display_, False);
+    ASSERT_TRUE(WaitFor([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(display_, w, &a) && a.x == 300 && a.width == 1250;
+    }, std::chrono::seconds(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    progtest::Close(display_, w);
+    ASSERT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+  const std::string saved = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
+  ASSERT_NE(saved.find("RectMainFrame=300, 200, 1550, 980"), std::string::npos) << saved;
+  TearDown();
+  // Started again on 1024 x 768 without a window manager.
+  ASSERT_TRUE(StartServer(1024, 768));
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+  EXPECT_GE(a.x, 0);
+  EXPECT_GE(a.y, 0);
+  EXPECT_LE(a.x + a.width, 1024) << a.x << " + " << a.width;
+  EXPECT_LE(a.y + a.height, 768) << a.y << " + " << a.height;
+  // As large as the screen allows.
+  EXPECT_EQ(a.width, 1024);
+  EXPECT_EQ(a.height, 768);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+#endif  // QON_HAVE_X11_BACKEND
