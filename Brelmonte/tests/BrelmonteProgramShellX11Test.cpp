@@ -1,8 +1,14 @@
 // The desktop program as a new user meets it, each case on a private Xvfb
 // with a throwaway home: F1 hands the installation's manual to the
 // desktop's opener (a recording opener first on PATH) and, with the manual
-// gone, says the help file is missing.
-// Skipped, saying so, without Xvfb or xdotool.
+// gone, says the help file is missing; under a window manager (openbox)
+// the error box of a damaged file on the command line stands above the
+// start-up splash, belongs to the main window, carries the program's name
+// and closes with Enter; a window placement saved on a 1600 x 1000 screen
+// comes back inside a 1024 x 768 one; the save dialog opens without a word
+// on standard error; the batch develop's progress box shows the target's
+// name and its bar moves (its pixels read from the server while it runs).
+// Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -20,7 +26,13 @@
 #include <thread>
 #include <vector>
 
+#include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/CProgressDlg.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/DeviceContext.h"
+#include "platform/DialogUnits.h"
+#include "platform/Font.h"
+#include "platform/SystemColors.h"
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
@@ -34,6 +46,53 @@ using progtest::Started;
 using progtest::WaitFor;
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
+
+// The dialogs' template font.
+std::shared_ptr<plat::Font> DialogFont() {
+  plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+  plat::FontDescription d;
+  d.height = plat::DialogFontPixels(9);
+  d.faceName = "ＭＳ Ｐゴシック";
+  return plat::Font::Create(d);
+}
+
+// Dialog units in pixels.
+plat::Rect DialogPixels(const plat::Rect& units) {
+  const std::shared_ptr<plat::Font> font = DialogFont();
+  const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
+  return plat::MapDialogRect(units, base);
+}
+
+// How wide a text is in the dialogs' font.
+int TextWidth(const std::string& text) {
+  auto dc = plat::DeviceContext::CreateMemory();
+  dc->SelectFont(DialogFont());
+  return dc->GetTextExtent(text).cx;
+}
+
+// The ink (pixels other than the face colour) of a box, line by line: the
+// width from the first to the last inked column of each run of inked rows.
+std::vector<int> InkLines(const progtest::Pixels& p, const plat::Rect& box) {
+  const uint32_t face = Rgb24(plat::GetSysColor(plat::kColorButtonFace));
+  std::vector<int> widths;
+  int left = 1 << 30, right = -1;
+  for (int y = std::max(0, box.top); y <= std::min(p.height, box.bottom); ++y) {
+    bool ink = false;
+    for (int x = std::max(0, box.left); y < std::min(p.height, box.bottom) && x < std::min(p.width, box.right); ++x)
+      if (p.At(x, y) != face) {
+        ink = true;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+      }
+    if (!ink && right >= 0) {
+      widths.push_back(right - left);
+      left = 1 << 30, right = -1;
+    }
+  }
+  return widths;
+}
 
 class BrelmonteProgramShellX11 : public ::testing::Test {
 protected:
@@ -209,8 +268,8 @@ TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileSta
   std::snprintf(boxId, sizeof boxId, "0x%lx", box);
   EXPECT_EQ(Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(box) + " WM_TRANSIENT_FOR"),
             std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + mainId + "\n");
-  XWindowAttributes boxAttributes;
-  ASSERT_TRUE(XGetWindowAttributes(display_, box, &boxAttributes));
+  // A box without a caption of its own carries the program's name.
+  EXPECT_EQ(progtest::Title(server_->Display(), box), CBrelmonteApp::kProductName);
   const std::vector<Window> order = Stacking(display_);
   const auto at = std::find(order.begin(), order.end(), RootChildOf(display_, box));
   ASSERT_NE(at, order.end());
@@ -270,6 +329,86 @@ TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmal
   // As large as the screen allows.
   EXPECT_EQ(a.width, 1024);
   EXPECT_EQ(a.height, 768);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNamesTheTargetAndMoves) {
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  // Long names, with underscores: the status line wraps after the arrow.
+  fs::copy_file(bundled, folder + "canon_powershot_g2_CRW_0304.CRW");
+  fs::copy_file(bundled, folder + "canon_powershot_g2_CRW_0305.CRW");
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
+                      std::chrono::seconds(20)));
+  // The save dialog of develop and save opens without a word on standard
+  // error, and Escape closes it.
+  const std::string quiet = Stderr();
+  ASSERT_TRUE(Keys(w, "ctrl+s"));
+  const auto shown = [&](const std::string& title) {
+    return !Capture(X() + "search --onlyvisible --name '^" + title + "' 2>/dev/null").empty();
+  };
+  ASSERT_TRUE(WaitFor([&] { return shown("現像と保存"); }, std::chrono::seconds(10))) << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Stderr(), quiet);
+  ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !shown("現像と保存"); }, std::chrono::seconds(10)));
+
+  // Both frames reserved (F8 on the selection), the File menu's batch
+  // develop of the reserved frames (its fifth entry) and its dialog's
+  // start button.
+  ASSERT_TRUE(Keys(w, "ctrl+a F8"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Keys(w, "alt+f"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((X() + "key Down Down Down Down Return").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const std::vector<Window> before = OurWindows(display_);
+  ASSERT_EQ(before.size(), 2u) << "the batch dialog is not up";
+  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  // Watched from the server while it runs: the status line shows the
+  // target on its second line, and the bar fills.
+  const plat::Rect status = DialogPixels(plat::Rect{10, 26, 190, 48});
+  const plat::Rect bar = DialogPixels(plat::Rect{10, 10, 160, 20});
+  const uint32_t highlight = Rgb24(plat::GetSysColor(plat::kColorHighlight));
+  // The target's name, as wide as the font draws it, on a line of its own.
+  const int targetWidth = TextWidth("canon_powershot_g2_CRW_0304.jpg");
+  bool targetShown = false;
+  int boxes = 0;
+  double mostFilled = 0;
+  Window box = 0;
+  const auto done = [&] {
+    return fs::exists(folder + "canon_powershot_g2_CRW_0305.jpg") && OurWindows(display_).size() == 1;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<Window> ours = OurWindows(display_);
+    if (ours.size() == 2 && ours[1] != box) {
+      box = ours[1];
+      ++boxes;
+    }
+    if (ours.size() == 2) {
+      const progtest::Pixels p = progtest::Grab(display_, box);
+      if (p.width > 0) {
+        for (int width : InkLines(p, status)) targetShown = targetShown || std::abs(width - targetWidth) <= 3;
+        int filled = 0;
+        for (int x = bar.left; x < std::min(bar.right, p.width); ++x)
+          if (p.At(x, (bar.top + bar.bottom) / 2) == highlight) ++filled;
+        mostFilled = std::max(mostFilled, double(filled) / bar.Width());
+      }
+    }
+    return done();
+  }, std::chrono::seconds(60))) << Stderr();
+  EXPECT_GE(boxes, 1);
+  EXPECT_TRUE(targetShown) << "the target's name (" << targetWidth << " pixels wide) is not on the status line";
+  EXPECT_GT(mostFilled, 0.0) << "the bar never moved";
+  std::printf("[ figure ] progress boxes seen %d, the bar filled up to %.0f %%\n", boxes, mostFilled * 100);
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
