@@ -358,6 +358,20 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   ASSERT_TRUE(WaitFor([&] { return shown("現像と保存"); }, std::chrono::seconds(10))) << Stderr();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   EXPECT_EQ(Stderr(), quiet);
+  // Its summary of the output format under the list starts inside the
+  // dialog: nothing is drawn in the margin left of it.
+  {
+    const std::vector<Window> ours = OurWindows(display_);
+    ASSERT_EQ(ours.size(), 2u);
+    const progtest::Pixels p = progtest::Grab(display_, ours[1]);
+    const plat::Rect summary = DialogPixels(plat::Rect{7, 152, 142, 166});
+    const uint32_t face = Rgb24(plat::GetSysColor(plat::kColorButtonFace));
+    // (Inside the dialog's one-pixel frame.)
+    int ink = 0;
+    for (int y = summary.top; y < std::min(p.height - 1, summary.bottom + 20); ++y)
+      for (int x = 1; x < summary.left - 1; ++x) ink += p.At(x, y) != face;
+    EXPECT_EQ(ink, 0) << "the summary is cut off on the left";
+  }
   ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return !shown("現像と保存"); }, std::chrono::seconds(10)));
 
