@@ -27,6 +27,7 @@
 #include <vector>
 
 #include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/CDlgDevelop.h"
 #include "Brelmonte/CProgressDlg.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "platform/DeviceContext.h"
@@ -423,6 +424,61 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   EXPECT_TRUE(targetShown) << "the target's name (" << targetWidth << " pixels wide) is not on the status line";
   EXPECT_GT(mostFilled, 0.0) << "the bar never moved";
   std::printf("[ figure ] progress boxes seen %d, the bar filled up to %.0f %%\n", boxes, mostFilled * 100);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitledByWhatItPicks) {
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  const std::string folder = home.Folder("raws");
+  const std::string writer = fs::path(QON_RESOURCES_DIR).parent_path().string() + "/QonE/bayer/tests/dng_write.py";
+  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  for (const char* name : {"IMG_0001.dng", "IMG_0002.dng"})
+    ASSERT_EQ(std::system((python + " '" + writer + "' '" + folder + name + "' --width 64 --height 48 >/dev/null").c_str()),
+              0);
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
+                      std::chrono::seconds(20)));
+  const auto shown = [&](const std::string& title) {
+    return !Capture(X() + "search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+  };
+  // Open folder: the picker starts at the folder that is open, so Enter
+  // opens it again (the root would hold no frames and say so).
+  ASSERT_TRUE(Keys(w, "ctrl+f"));
+  ASSERT_TRUE(WaitFor([&] { return shown("処理対象Folderの選択"); }, std::chrono::seconds(10))) << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !shown("処理対象Folderの選択"); }, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Stderr().find("操作対象のファイルがありません"), std::string::npos) << Stderr();
+  EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
+                      std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  // The batch dialog's browse button picks the output folder: the picker
+  // says so.
+  ASSERT_TRUE(Keys(w, "ctrl+a F8"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Keys(w, "alt+f"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((X() + "key Down Down Down Down Return").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return shown("一括現像処理"); }, std::chrono::seconds(10))) << Stderr();
+  const std::vector<Window> ours = OurWindows(display_);
+  ASSERT_EQ(ours.size(), 2u);
+  const plat::Rect browse = DialogPixels(plat::Rect{210, 66, 254, 80});
+  ASSERT_EQ(std::system((X() + "mousemove --window " + std::to_string(ours[1]) + " " +
+                         std::to_string((browse.left + browse.right) / 2) + " " +
+                         std::to_string((browse.top + browse.bottom) / 2) + " click 1")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(WaitFor([&] { return shown(CDlgDevelop::kPickerCaption); }, std::chrono::seconds(10))) << Stderr();
+  EXPECT_FALSE(shown("処理対象Folderの選択"));
+  ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
