@@ -377,13 +377,13 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   ASSERT_TRUE(WaitFor([&] { return !shown("現像と保存"); }, std::chrono::seconds(10)));
 
   // Both frames reserved (F8 on the selection), the File menu's batch
-  // develop of the reserved frames (its fifth entry) and its dialog's
+  // develop of the reserved frames (by its mnemonic) and its dialog's
   // start button.
   ASSERT_TRUE(Keys(w, "ctrl+a F8"));
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(Keys(w, "alt+f"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_EQ(std::system((X() + "key Down Down Down Down Return").c_str()), 0);
+  ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
   const std::vector<Window> before = OurWindows(display_);
   ASSERT_EQ(before.size(), 2u) << "the batch dialog is not up";
@@ -464,7 +464,7 @@ TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitled
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   ASSERT_TRUE(Keys(w, "alt+f"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_EQ(std::system((X() + "key Down Down Down Down Return").c_str()), 0);
+  ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return shown("一括現像処理"); }, std::chrono::seconds(10))) << Stderr();
   const std::vector<Window> ours = OurWindows(display_);
   ASSERT_EQ(ours.size(), 2u);
