@@ -5,9 +5,11 @@
 // the error box of a damaged file on the command line stands above the
 // start-up splash, belongs to the main window, carries the program's name
 // and closes with Enter; a window placement saved on a 1600 x 1000 screen
-// comes back inside a 1024 x 768 one; the save dialog opens without a word
-// on standard error; the batch develop's progress box shows the target's
-// name and its bar moves (its pixels read from the server while it runs).
+// comes back inside a 1024 x 768 one, where without a window manager its
+// own border sizes it (XTest drags); the save dialog opens without a word
+// on standard error, its summary inside it; the batch develop's progress box shows the target's
+// name and its bar moves (its pixels read from the server while it runs);
+// the folder picker starts at the open folder and is titled by its use.
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -292,7 +294,7 @@ TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileSta
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
-TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmallerOne) {
+TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmallerOneWhereItsBorderSizesIt) {
   // Saved on a 1600 x 1000 screen, placed low and right and large.
   if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
   env.push_back("BRELMONTE_MESSAGES=stderr");
@@ -330,6 +332,27 @@ TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmal
   // As large as the screen allows.
   EXPECT_EQ(a.width, 1024);
   EXPECT_EQ(a.height, 768);
+  // Without a window manager the frame's own border sizes it: the bottom
+  // right corner dragged in, then the left edge.
+  const auto drag = [&](int fromX, int fromY, int dx, int dy) {
+    const std::string x = X();
+    return std::system((x + "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1 " +
+                        "mousemove " + std::to_string(fromX + dx / 2) + " " + std::to_string(fromY + dy / 2) +
+                        " mousemove " + std::to_string(fromX + dx) + " " + std::to_string(fromY + dy) + " mouseup 1")
+                           .c_str()) == 0;
+  };
+  const auto geometry = [&](int x, int y, int width, int height) {
+    return WaitFor([&] {
+      return XGetWindowAttributes(display_, w, &a) && a.x == x && a.y == y && a.width == width && a.height == height;
+    }, std::chrono::seconds(5));
+  };
+  ASSERT_TRUE(drag(1022, 766, -150, -100));
+  EXPECT_TRUE(geometry(0, 0, 874, 668)) << a.x << "," << a.y << " " << a.width << "x" << a.height;
+  ASSERT_TRUE(drag(1, 300, 50, 0));
+  EXPECT_TRUE(geometry(50, 0, 824, 668)) << a.x << "," << a.y << " " << a.width << "x" << a.height;
+  // Never below the frame's smallest size.
+  ASSERT_TRUE(drag(872, 666, -300, -300));
+  EXPECT_TRUE(geometry(50, 0, 800, 600)) << a.x << "," << a.y << " " << a.width << "x" << a.height;
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
