@@ -7,9 +7,10 @@
 // and closes with Enter; a window placement saved on a 1600 x 1000 screen
 // comes back inside a 1024 x 768 one, where without a window manager its
 // own border sizes it (XTest drags); the save dialog opens without a word
-// on standard error, its summary inside it; the batch develop's progress box shows the target's
-// name and its bar moves (its pixels read from the server while it runs);
-// the folder picker starts at the open folder and is titled by its use.
+// on standard error, its summary inside it; the batch develop's progress
+// box shows the target's name and its bar moves (its pixels read from the
+// server while it runs); the folder picker starts at the open folder and
+// is titled by its use.
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -99,9 +100,12 @@ std::vector<int> InkLines(const progtest::Pixels& p, const plat::Rect& box) {
 
 class BrelmonteProgramShellX11 : public ::testing::Test {
 protected:
-  // A server of that size; false (the test skips) without Xvfb or xdotool.
+  // A server of that size; false (the test skips, saying what is missing)
+  // without Xvfb or xdotool.
   bool StartServer(int width, int height) {
+    missing = "xdotool missing (package xdotool)";
     if (plat_test::FindOnPath("xdotool").empty()) return false;
+    missing = "Xvfb missing (package xvfb)";
     server_ = std::make_unique<plat_test::XvfbServer>(width, height);
     if (server_->Display().empty()) return false;
     XSetErrorHandler(&IgnoreXError);
@@ -140,6 +144,7 @@ protected:
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath;
+  std::string missing;
 };
 
 // The top-level window of the root that holds w (its window manager's
@@ -203,7 +208,7 @@ std::vector<Window> OurWindows(Display* d) {
 }  // namespace
 
 TEST_F(BrelmonteProgramShellX11, F1OpensTheShippedManualAndSaysWhenItIsMissing) {
-  if (!StartServer(1024, 768)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
   const std::string install = CopyInstallation();
   const std::string seen = home.Path() + "/opener-args";
   ASSERT_TRUE(apptest::WriteFile(home.Folder("bin") + "xdg-open",
@@ -240,7 +245,7 @@ TEST_F(BrelmonteProgramShellX11, F1OpensTheShippedManualAndSaysWhenItIsMissing) 
 
 
 TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileStandsAboveTheSplash) {
-  if (!StartServer(1024, 768)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
   const std::string openbox = plat_test::FindOnPath("openbox");
   if (openbox.empty()) GTEST_SKIP() << "openbox missing (package openbox)";
   Started wm({openbox, "--sm-disable"}, env, home.Path() + "/openbox.txt");
@@ -296,7 +301,7 @@ TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileSta
 
 TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmallerOneWhereItsBorderSizesIt) {
   // Saved on a 1600 x 1000 screen, placed low and right and large.
-  if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << missing;
   env.push_back("BRELMONTE_MESSAGES=stderr");
   {
     Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
@@ -358,7 +363,7 @@ TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmal
 }
 
 TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNamesTheTargetAndMoves) {
-  if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << missing;
   const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
   if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
   const std::string folder = home.Folder("raws");
@@ -452,7 +457,7 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
 }
 
 TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitledByWhatItPicks) {
-  if (!StartServer(1600, 1000)) GTEST_SKIP() << "Xvfb or xdotool missing (package xvfb, xdotool)";
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << missing;
   const std::string folder = home.Folder("raws");
   const std::string writer = fs::path(QON_RESOURCES_DIR).parent_path().string() + "/QonE/bayer/tests/dng_write.py";
   const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
