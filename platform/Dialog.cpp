@@ -88,6 +88,10 @@ int32_t Dialog::DoModal(const DialogTemplate& t, WindowHandle owner) {
   hidden.style &= ~kWsVisible;
   hidden.style &= ~kWsChild;
   hidden.style |= kWsPopup;
+  // A modal dialog without an owner belongs to the active window, as a
+  // message box does: it stays above it (transient for it) and the window
+  // takes no input meanwhile.
+  if (!owner) owner = GetActiveWindow();
   if (Window* o = Window::FromHandle(owner)) owner = o->GetTopLevel() ? o->GetTopLevel()->Handle() : owner;
   if (!Build(hidden, owner, true)) return -1;
   WindowHandle self = Handle();
