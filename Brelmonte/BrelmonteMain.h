@@ -341,6 +341,10 @@ public:
   // Whether path names one of the record's files, its parameter file or
   // its developed thumbnail (the same file, or the same name when absent).
   static bool IsOwnFileOfRecord(BrelmonteFileData* record, const QonYPathSpecA& path);
+  // The message of a failed develop and save: the write failure with the
+  // target's path when the output could not be written, else the read
+  // failure with the frame's file.
+  static std::string DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status);
   // The main dialog sets 1 in debug mode: a timed develop shows its report.
   void SetDebugReport(int32_t on) { debugReport_ = on; }
   int32_t GetDebugReport() const { return debugReport_; }

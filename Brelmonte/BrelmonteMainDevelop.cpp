@@ -16,6 +16,7 @@
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGPanelEdits.h"
+#include "QonBasicLibs/core/QonZStorage.h"
 
 using Trace = BrelmonteMainTrace;
 
@@ -23,6 +24,7 @@ namespace {
 
 constexpr const char* kParamWriteFailed = "現像パラメータの書き込みに失敗しました。";
 constexpr const char* kImageWriteFailed = "現像結果の書き込みに失敗しました。";
+constexpr const char* kFileReadFailed = "Fileの読込に失敗しました";
 constexpr const char* kConflictMessage =
     "一括現像処理：　保存先に同一名のファイルが存在します。保存先を決定してください。";
 constexpr int32_t kBelowNormalCode = 11;
@@ -61,7 +63,29 @@ std::string WithoutTrailingSlash(std::string text) {
   return text;
 }
 
+// Whether the target's folder takes a new file, or the existing target
+// can be written.
+bool TargetWritable(const std::string& target) {
+  if (Exists(target)) return ::access(target.c_str(), W_OK) == 0;
+  const size_t slash = target.rfind('/');
+  const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : target.substr(0, slash);
+  return ::access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
 }  // namespace
+
+std::string BrelmonteMain::DevelopFailureText(BrelmonteFileData* record, const QonYPathSpecA& target, int16_t status) {
+  // A write that failed (a full disk, a folder that takes no file) names
+  // the target; any other failure came from reading the frame and names
+  // its file.
+  const std::string out = target.IsValid() ? target.GetFullPathText() : "";
+  if (status == QON_STORAGE_ERR_WRITE || status == QON_STORAGE_ERR_MEMORY || out.empty() || !TargetWritable(out))
+    return out.empty() ? std::string(kImageWriteFailed) : std::string(kImageWriteFailed) + "\n" + out;
+  QonYPathSpecA source;
+  if (record != nullptr) record->GetMainPathA(&source);
+  if (!source.IsValid()) return kImageWriteFailed;
+  return std::string(kFileReadFailed) + "\n" + source.GetFullPathText();
+}
 
 bool BrelmonteMain::IsOwnFileOfRecord(BrelmonteFileData* record, const QonYPathSpecA& path) {
   if (record == nullptr || !path.IsValid()) return false;
@@ -98,7 +122,7 @@ void BrelmonteMain::ExecuteDevelop(QonZProgress* progress) {
   timer.Start("現像＆保存時間\n");
   const int16_t status = WriteDevelopedImage(current_, target, &settings, progress, 0, 0, 0);
   if (status < 0) {
-    ShowErrorMessageId(kImageWriteFailed);
+    ShowErrorMessageId(DevelopFailureText(record, target, status).c_str());
   } else if (status == 0 && debugReport_ > 0 && timer.IsRunning()) {
     timer.Stop(true);
   }

@@ -242,6 +242,11 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
     case 11:
       if (CanRedoDevelopParam()) RedoDevelopParam();
       return 0;
+    case 12:
+      // The key the help command is shown with (F1) opens the manual as
+      // the menu's entry does.
+      ShowHelp();
+      return 0;
     case 13:
     case 14:
       if (GetFileCount() > 1) {
@@ -460,7 +465,7 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
       if (!GetFunctionState(id, nullptr)) return 0;
       return ::SaveDevelopParamFile(nullptr);
     default:
-      // 3, 6, 12 and 87: nothing.
+      // 3, 6 and 87: nothing.
       return 0;
   }
 }

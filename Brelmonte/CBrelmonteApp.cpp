@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstring>
 #include <new>
+#include <thread>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteAppInstance.h"
@@ -42,6 +43,7 @@
 #include "platform/DynamicLibrary.h"
 #include "platform/Font.h"
 #include "platform/MessageQueue.h"
+#include "platform/ModalLoop.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/RegistryStore.h"
@@ -55,6 +57,13 @@ namespace {
 
 constexpr const char* kSource = "Brelmonte";
 CBrelmonteApp* g_app = nullptr;
+std::thread::id g_splashThread;
+
+// A modal box or dialog is never hidden behind the start-up splash, which
+// stays on top of every other window: the splash goes first.
+void PutAwaySplash(plat::WindowHandle) {
+  if (g_app && std::this_thread::get_id() == g_splashThread) g_app->ShowSplash(false);
+}
 
 bool IsFolder(const std::string& path) {
   struct stat st;
@@ -100,6 +109,7 @@ CBrelmonteApp::CBrelmonteApp() {
 
 CBrelmonteApp::~CBrelmonteApp() {
   ShowSplash(false);
+  if (g_app == this) plat::SetModalStartHook(nullptr);
   if (frame_ && frame_->IsAlive()) frame_->DestroyWindow();
   instance_.reset();
   view_.reset();
@@ -299,21 +309,24 @@ void CBrelmonteApp::PlaceMainWindow() {
   QonGGlobal* g = GetQonGGlobal();
   const QonZRect r = g ? g->environment.RectMainFrame : QonZRect(-1, -1, 0, 0);
   const bool maximised = g && g->environment.MainFrameMax;
-  const int32_t screenW = plat::GetSystemMetrics(plat::kSmCxScreen);
-  const int32_t screenH = plat::GetSystemMetrics(plat::kSmCyScreen);
+  // The window comes back inside this screen's work area whatever screen
+  // its rectangle was saved on: cut to fit and moved in.
+  const plat::Rect area = plat::GetWorkArea();
   if ((r.left < 0 && r.top < 0) || r.right <= r.left || r.bottom <= r.top) {
     const plat::Rect w = frame_->GetWindowRect();
     const int32_t cx = w.right - w.left, cy = w.bottom - w.top;
-    frame_->MoveWindow((screenW - cx) / 2, (screenH - cy) / 2, cx, cy, false);
-    frame_->ShowWindow(plat::kSwShowNormal);
-  } else if (maximised) {
     plat::WindowPlacement p;
-    p.showCommand = plat::kSwShowMaximized;
-    p.normal = plat::Rect{r.left, r.top, r.right, r.bottom};
+    p.showCommand = plat::kSwShowNormal;
+    p.normal.left = area.left + (area.Width() - cx) / 2;
+    p.normal.top = area.top + (area.Height() - cy) / 2;
+    p.normal.right = p.normal.left + cx;
+    p.normal.bottom = p.normal.top + cy;
     frame_->SetWindowPlacement(p, true);
   } else {
-    frame_->MoveWindow(r.left, r.top, r.right - r.left, r.bottom - r.top, false);
-    frame_->ShowWindow(plat::kSwShowNormal);
+    plat::WindowPlacement p;
+    p.showCommand = maximised ? plat::kSwShowMaximized : plat::kSwShowNormal;
+    p.normal = plat::Rect{r.left, r.top, r.right, r.bottom};
+    frame_->SetWindowPlacement(p, true);
   }
   frame_->UpdateWindow();
 }
@@ -362,6 +375,10 @@ bool CBrelmonteApp::StartUp(const std::vector<std::string>& args) {
   if (!CheckSettingsFolder()) return false;
   GetTempFolder();
   // 6. Splash.
+  if (g_app == this) {
+    g_splashThread = std::this_thread::get_id();
+    plat::SetModalStartHook(&PutAwaySplash);
+  }
   ShowSplash(true);
   SetSplashStatus("初期化を開始します...");
   // 7, 8. The engine, with the services it stands on installed first.

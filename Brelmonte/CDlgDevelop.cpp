@@ -6,6 +6,7 @@
 #include "Brelmonte/CDlgFolderSelect.h"
 #include "Brelmonte/CDlgFormatSetting.h"
 #include "QonG/QonGGlobal.h"
+#include "QonG/QonGHistoryList.h"
 #include "platform/CodePage.h"
 #include "platform/ControlDrawing.h"
 #include "platform/DataExchange.h"
@@ -142,10 +143,16 @@ void CDlgDevelop::OnBrowse() {
   QonGGlobal* g = GetQonGGlobal();
   const QonGEnvironment& global = g ? g->environment : settings_;
   CDlgFolderSelect picker(false, -1, settings_.DclckSlct, Handle());
+  // The picker is titled by what it picks here: the output folder.
+  picker.SetCaption(kPickerCaption);
   const QonZRect kept = CDlgFolderSelect::KeptRect(global);
   if (kept.left > 0 && kept.top > 0) picker.SetWindowRect(kept);
   if (folder_.GetItemIDList() != nullptr) picker.SetInitialFolder(folder_.GetItemIDList()->GetIDList());
   else if (folder_.IsValid() && folder_.GetFolderText()) picker.SetPathText(folder_.GetFolderText());
+  // Without a folder yet: the folder last opened.
+  else if (g != nullptr)
+    if (const QonYPathSpecDirA recent = ReadFolderHistoryEntry(&g->settings, 0); recent.IsValid() && recent.GetFolderText())
+      picker.SetPathText(recent.GetFolderText());
   if (RunPicker(picker) == plat::kIdOk) {
     folder_ = picker.GetSelectedFolder();
     UpdateData(true);

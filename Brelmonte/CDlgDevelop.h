@@ -29,6 +29,8 @@ public:
 
 class CDlgDevelop : public QonNResizeDialog {
 public:
+  // The folder picker's title when it picks the output folder.
+  static constexpr const char* kPickerCaption = "保存先フォルダの選択";
   enum : int32_t {
     kIdDescription = 1082,
     kIdBrowse = 1098,

@@ -1,5 +1,7 @@
 #include "Brelmonte/CDlgFileSelect.h"
 
+#include <algorithm>
+
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -201,9 +203,13 @@ bool CDlgFileSelect::OnInitDialog() {
     plat::Window* moved[] = {&m_typeLabel, &m_nameLabel, &m_cancel,   &m_ok,       &m_typeCombo,
                              &m_placeholder, &m_nameEdit, &m_lookInLabel, &m_extra[0], &m_extra[1],
                              &m_extra[2],  &m_extra[3],  &m_extra[4],   &m_freeText};
+    // The free text starts under the preview: moved by as much it would
+    // begin left of the dialog, so it stays where the preview began.
+    const int32_t margin = cbrel::RectInParent(m_preview).left;
     for (plat::Window* c : moved) {
       const plat::Rect r = cbrel::RectInParent(*c);
-      c->SetWindowPos({}, r.left - d, r.top, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+      const int32_t left = c == &m_freeText ? std::max(r.left - d, margin) : r.left - d;
+      c->SetWindowPos({}, left, r.top, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
     }
     width -= d;
     m_preview.ShowWindow(plat::kSwHide);

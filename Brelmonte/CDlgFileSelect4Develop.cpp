@@ -1,11 +1,14 @@
 #include "Brelmonte/CDlgFileSelect4Develop.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
 
 #include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/CDlgDevelop.h"
 #include "Brelmonte/CDlgFormatSetting.h"
 #include "QonG/QonGFileData/QonGFileData.h"
+#include "platform/DeviceContext.h"
 
 CDlgFileSelect4Develop::CDlgFileSelect4Develop(const QonGEnvironment& settings, int32_t saveMode,
                                                plat::WindowHandle parent, int32_t previewShown)
@@ -47,9 +50,27 @@ void CDlgFileSelect4Develop::OnInitExtraControls() {
   m_extra[4].ShowWindow(plat::kSwShow);
   const plat::Rect text = cbrel::RectInParent(m_freeText);
   const plat::Rect name = cbrel::RectInParent(m_nameEdit);
-  m_freeText.plat::Window::SetWindowPos({}, 0, 0, std::max(0, name.right - text.left), text.Height(),
+  const std::string summary = QonSaveFormatText(settings_, false);
+  const int32_t width = std::max(0, name.right - text.left);
+  // The whole summary shows: the box is as tall as its wrapped lines
+  // need, the dialog taller when they reach past its bottom.
+  int32_t height = text.Height();
+  {
+    auto dc = plat::DeviceContext::CreateMemory();
+    if (m_freeText.WindowFont()) dc->SelectFont(m_freeText.WindowFont());
+    plat::Rect need{0, 0, std::max(1, width - 2), 32767};
+    dc->DrawText(summary, &need, plat::kDtCalcRect | plat::kDtWordBreak | plat::kDtExpandTabs);
+    height = std::max(height, need.Height() + 2);
+  }
+  const int32_t below = text.top + height + 2 - GetClientRect().bottom;
+  if (below > 0) {
+    const plat::Rect window = GetWindowRect();
+    plat::Window::SetWindowPos({}, 0, 0, window.Width(), window.Height() + below,
+                               plat::kSwpNoMove | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+  }
+  m_freeText.plat::Window::SetWindowPos({}, 0, 0, width, height,
                                         plat::kSwpNoMove | plat::kSwpNoZOrder | plat::kSwpNoActivate);
-  m_freeText.plat::Window::SetText(QonSaveFormatText(settings_, false));
+  m_freeText.SendMessage(plat::kWmSetText, 0, plat::LParam(summary.c_str()));
   m_freeText.ShowWindow(plat::kSwShow);
 }
 
@@ -63,7 +84,9 @@ void CDlgFileSelect4Develop::OnButton5() {
 }
 
 void CDlgFileSelect4Develop::RebuildKinds() {
-  m_freeText.plat::Window::SetText(QonSaveFormatText(settings_, false));
+  // Through the control's message, which repaints it.
+  const std::string summary = QonSaveFormatText(settings_, false);
+  m_freeText.SendMessage(plat::kWmSetText, 0, plat::LParam(summary.c_str()));
   SetFileKinds(MakeKinds(settings_));
   // The proposed name takes the new extension.
   std::string name = NameText();

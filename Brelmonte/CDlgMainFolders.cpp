@@ -31,6 +31,9 @@ int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA* out) {
   CDlgFolderSelect picker(true, -1, global.DclckSlct, Handle());
   const QonZRect kept = CDlgFolderSelect::KeptRect(global);
   if (kept.left > 0 && kept.top > 0) picker.SetWindowRect(kept);
+  // The folder history: the picker starts at the newest folder opened.
+  QonZListTemplate<QonYPathSpecDirA> history;
+  if (ini_ != nullptr && ReadFolderHistory(ini_, &history) == 0) picker.SetHistory(&history);
   const int32_t result = RunFolderPicker(picker);
   // The rectangle is kept whatever the answer.
   CDlgFolderSelect::KeepRect(kept, picker.GetLastRect(), nullptr);

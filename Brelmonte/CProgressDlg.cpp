@@ -24,11 +24,14 @@ CProgressDlg::~CProgressDlg() {
 }
 
 plat::DialogTemplate CProgressDlg::Template() {
-  plat::DialogTemplateBuilder b(kDefaultCaption, 200, 66);
-  b.Control("msctls_progress32", kBar, "", 10, 10, 150, 10, 0);
-  b.Label(kPercent, " 0 %", 164, 11, 30, 9);
-  b.Label(kStatus, "", 10, 26, 180, 9);
-  b.PushButton(plat::kIdCancel, "ｷｬﾝｾﾙ", 75, 44, 50, 14);
+  // The status line has room for two lines: a long source name with its
+  // target wraps after the arrow, and the font's descent (underscores)
+  // stays inside.
+  plat::DialogTemplateBuilder b(kDefaultCaption, 200, 74);
+  b.Control("msctls_progress32", kBar, "", 10, 10, 150, 10, plat::kWsVisible);
+  b.Label(kPercent, " 0 %", 164, 10, 30, 11);
+  b.Label(kStatus, "", 10, 26, 180, 22, plat::kSsNoPrefix);
+  b.PushButton(plat::kIdCancel, "ｷｬﾝｾﾙ", 75, 52, 50, 14);
   plat::DialogTemplate t = b.Build();
   t.style |= plat::kDsCenter;
   return t;
@@ -73,7 +76,9 @@ void CProgressDlg::OnCancel() { cancel_ = 1; }
 
 void CProgressDlg::SetStatus(const std::string& text) {
   status_ = text;
-  if (plat::Window* s = IsAlive() ? Control(kStatus) : nullptr) s->SetText(text);
+  // Through the control's message, which repaints it.
+  if (plat::Window* s = IsAlive() ? Control(kStatus) : nullptr)
+    s->SendMessage(plat::kWmSetText, 0, plat::LParam(status_.c_str()));
 }
 
 void CProgressDlg::SetRange(int32_t lower, int32_t upper) {
@@ -96,7 +101,8 @@ void CProgressDlg::UpdatePercent(int32_t position) {
   std::snprintf(text, sizeof text, "%d%c", Percentage(position, lower_, upper_), '%');
   if (percent_ == text) return;
   percent_ = text;
-  if (plat::Window* s = IsAlive() ? Control(kPercent) : nullptr) s->SetText(percent_);
+  if (plat::Window* s = IsAlive() ? Control(kPercent) : nullptr)
+    s->SendMessage(plat::kWmSetText, 0, plat::LParam(percent_.c_str()));
 }
 
 std::string CProgressDlg::PercentText() const {

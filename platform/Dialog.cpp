@@ -9,6 +9,7 @@
 #include <string>
 
 #include "platform/ControlDrawing.h"
+#include "platform/ControlMessages.h"
 #include "platform/DataExchange.h"
 #include "platform/KeyState.h"
 #include "platform/LayerTrace.h"
@@ -42,6 +43,14 @@ std::string UnitsText(const DialogControlTemplate& c) {
   char buf[96];
   std::snprintf(buf, sizeof buf, "(%d, %d, %d, %d)", c.x, c.y, c.cx, c.cy);
   return buf;
+}
+
+// The part of a control that lies in the dialog: a drop-down combo box's
+// height in the template is that of its dropped list, which shows in a
+// window of its own and may reach past the dialog; its field is a line.
+Rect ClosedRect(const DialogControlTemplate& c, Rect r, int32_t line) {
+  if (c.className == "COMBOBOX" && (c.style & 3u) != kCbsSimple) r.bottom = r.top + std::min(r.Height(), line);
+  return r;
 }
 
 // Dialogs of one face and size share their font (made once: the font
@@ -79,6 +88,10 @@ int32_t Dialog::DoModal(const DialogTemplate& t, WindowHandle owner) {
   hidden.style &= ~kWsVisible;
   hidden.style &= ~kWsChild;
   hidden.style |= kWsPopup;
+  // A modal dialog without an owner belongs to the active window, as a
+  // message box does: it stays above it (transient for it) and the window
+  // takes no input meanwhile.
+  if (!owner) owner = GetActiveWindow();
   if (Window* o = Window::FromHandle(owner)) owner = o->GetTopLevel() ? o->GetTopLevel()->Handle() : owner;
   if (!Build(hidden, owner, true)) return -1;
   WindowHandle self = Handle();
@@ -141,7 +154,8 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
     if (c.cx <= 0 || c.cy <= 0 || r.IsEmpty())
       LayerTrace("dialog \"" + t.caption + "\": control " + std::to_string(c.id) + " (" + c.className + ") has no size " +
                  UnitsText(c));
-    else if (r.left < 0 || r.top < 0 || r.right > client.right || r.bottom > client.bottom)
+    else if (Rect field = ClosedRect(c, r, MapDialogRect(Rect{0, 0, 0, 12}).Height());
+             field.left < 0 || field.top < 0 || field.right > client.right || field.bottom > client.bottom)
       LayerTrace("dialog \"" + t.caption + "\": control " + std::to_string(c.id) + " (" + c.className +
                  ") lies outside the dialog " + UnitsText(c));
     // No control is larger than its dialog (its pixels would be kept for

@@ -238,14 +238,16 @@ WindowPlacement FrameWindow::GetWindowPlacement() const {
 bool FrameWindow::SetWindowPlacement(const WindowPlacement& placement, bool show) {
   if (!IsAlive()) return false;
   Rect r = placement.normal;
-  const int32_t sw = GetSystemMetrics(kSmCxScreen), sh = GetSystemMetrics(kSmCyScreen);
+  const Rect area = GetWorkArea();
+  const int32_t sw = area.Width(), sh = area.Height();
   int32_t w = std::max(r.Width(), std::max(minSize_.cx, 1));
   int32_t h = std::max(r.Height(), std::max(minSize_.cy, 1));
   w = std::min(w, std::max(sw, minSize_.cx));
   h = std::min(h, std::max(sh, minSize_.cy));
-  // A rectangle saved on a larger or another screen comes back onto this one.
-  int32_t x = std::clamp(r.left, 0, std::max(0, sw - w));
-  int32_t y = std::clamp(r.top, 0, std::max(0, sh - h));
+  // A rectangle saved on a larger or another screen comes back into this
+  // one's work area.
+  int32_t x = std::clamp(r.left, area.left, std::max(area.left, area.right - w));
+  int32_t y = std::clamp(r.top, area.top, std::max(area.top, area.bottom - h));
   ModifyStyle(kWsMaximize, 0);
   MoveWindow(x, y, w, h, true);
   normal_ = Rect{x, y, x + w, y + h};

@@ -3,6 +3,7 @@
 #include "platform/ModalLoop.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include "platform/MessageQueue.h"
@@ -18,6 +19,7 @@ struct Loop {
 };
 
 thread_local std::vector<Loop*> t_loops;
+std::atomic<ModalStartHook> g_startHook{nullptr};
 
 bool IsMouseOrKey(uint32_t m) {
   return (m >= kWmKeyFirst && m <= kWmKeyLast) || (m >= kWmMouseFirst && m <= kWmMouseLast) || m == kWmNcMouseMove;
@@ -58,6 +60,8 @@ int32_t RunModalLoop(WindowHandle window, uint32_t flags) {
         EnableWindow(o, false);
         disabled.push_back(o);
       }
+  if (flags & kModalDisableOwners)
+    if (ModalStartHook hook = g_startHook.load()) hook(window);
   w = Window::FromHandle(window);
   if (w && !w->IsChild())
     if (WindowBackend* b = GetWindowBackend()) b->TopLevelModalChanged(*w, true);
@@ -108,5 +112,7 @@ bool IsInModalLoop(WindowHandle window) {
 }
 
 int32_t ModalLoopDepth() { return int32_t(t_loops.size()); }
+
+void SetModalStartHook(ModalStartHook hook) { g_startHook.store(hook); }
 
 }  // namespace plat

@@ -36,4 +36,10 @@ bool IsInModalLoop(WindowHandle window);
 // How many loops run on the calling thread.
 int32_t ModalLoopDepth();
 
+// Called as a dialog's loop (kModalDisableOwners) starts, before its window
+// shows: a program puts away what would stand in front of the dialog (a
+// start-up picture). Null: none.
+using ModalStartHook = void (*)(WindowHandle window);
+void SetModalStartHook(ModalStartHook hook);
+
 }  // namespace plat

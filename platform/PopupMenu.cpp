@@ -291,7 +291,8 @@ public:
     if (selectFirst) SelectIn(levels_.size() - 1, Step(Deepest(), -1, 1));
   }
 
-  // The next selectable item from index in direction dir (wrapping).
+  // The next selectable item from index in direction dir (wrapping): the
+  // keyboard passes over separators and greyed items.
   static int32_t Step(PopupMenuWindow& w, int32_t index, int32_t dir) {
     const auto& items = w.GetMenu()->Items();
     int32_t n = int32_t(items.size());
@@ -299,7 +300,7 @@ public:
     int32_t i = index;
     for (int32_t k = 0; k < n; ++k) {
       i = i < 0 ? (dir > 0 ? 0 : n - 1) : (i + dir + n) % n;
-      if (!items[size_t(i)].IsSeparator()) return i;
+      if (!items[size_t(i)].IsSeparator() && items[size_t(i)].IsEnabled()) return i;
     }
     return -1;
   }

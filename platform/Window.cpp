@@ -1154,6 +1154,16 @@ int32_t GetSystemMetrics(int32_t index) {
   }
 }
 
+Rect GetWorkArea() {
+  const Rect screen{0, 0, GetSystemMetrics(kSmCxScreen), GetSystemMetrics(kSmCyScreen)};
+  Rect area;
+  WindowBackend* b = GetWindowBackend();
+  if (!b || !b->WorkArea(&area)) return screen;
+  area = Rect{std::max(area.left, screen.left), std::max(area.top, screen.top), std::min(area.right, screen.right),
+              std::min(area.bottom, screen.bottom)};
+  return area.IsEmpty() ? screen : area;
+}
+
 void SetScreenMetrics(int32_t width, int32_t height) {
   g_screenW.store(width);
   g_screenH.store(height);

@@ -438,6 +438,9 @@ WindowHandle WindowFromPoint(Point screen);
 int32_t GetSystemMetrics(int32_t index);
 // Sets the screen size the metrics report (a back end does at start).
 void SetScreenMetrics(int32_t width, int32_t height);
+// Where windows are placed: the back end's work area (the screen without a
+// window manager's panels) inside the screen, else the whole screen.
+Rect GetWorkArea();
 // The user's setting of exchanged primary and secondary mouse buttons that
 // kSmSwapButton reports (off until set).
 void SetSwapMouseButtons(bool swapped);

@@ -35,6 +35,12 @@ public:
   virtual void CaptureChanged(WindowHandle window) { (void)window; }
   // A menu's tracking holds the keyboard for window (none: released).
   virtual void KeyboardGrabChanged(WindowHandle window) { (void)window; }
+  // The work area a window manager announces (the screen without its
+  // panels), in screen coordinates; false when there is none.
+  virtual bool WorkArea(Rect* out) {
+    (void)out;
+    return false;
+  }
 };
 
 // Null removes it. The caller keeps it alive while installed.

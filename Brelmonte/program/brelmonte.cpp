@@ -24,7 +24,10 @@ bool g_boxes = true;
 int32_t ShowMessage(const plat::MessageBoxRequest& request) {
   std::fprintf(stderr, "brelmonte: %s\n", request.text ? request.text : "");
   if (!g_boxes) return plat::DefaultAnswer(request);
-  return plat::RunModalMessageBoxRequest(request);
+  // A box without a caption of its own carries the program's name.
+  plat::MessageBoxRequest titled = request;
+  if (!titled.caption || !*titled.caption) titled.caption = CBrelmonteApp::kProductName;
+  return plat::RunModalMessageBoxRequest(titled);
 }
 
 }  // namespace

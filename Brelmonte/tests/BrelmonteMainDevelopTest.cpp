@@ -208,6 +208,36 @@ TEST_F(BrelmonteMainDevelop, CancelledDialogWritesNothing) {
   EXPECT_EQ(m.dialogMessages.size(), 1u);
 }
 
+// A failed develop and save says what failed: a frame whose file was cut
+// short after it was opened is a read failure naming the file; a target
+// whose folder is gone is a write failure naming the target.
+TEST_F(BrelmonteMainDevelop, AFailureNamesTheFileThatFailed) {
+  struct Case {
+    const char* name;
+    bool cutFrame;
+    const char* target;  // inside the test's folder
+    std::string expected;
+  };
+  const Case cases[] = {
+      {"frame cut short", true, "out.jpg", "Fileの読込に失敗しました\n" + Path("IMG_0001.dng")},
+      {"folder gone", false, "gone/out.jpg", std::string(kImageWriteFailed) + "\n" + Path("gone/out.jpg")},
+  };
+  for (const Case& c : cases) {
+    Controller m;
+    BrelmonteFileData* r = Frame(m, 400, 300);
+    ASSERT_NE(r, nullptr) << c.name;
+    if (c.cutFrame) fs::resize_file(Path("IMG_0001.dng"), 3000);
+    m.messageBoxes.clear();
+    m.saveAnswers.push_back(Path(c.target));
+    m.ExecuteDevelop(static_cast<QonZProgress*>(nullptr));
+    ASSERT_EQ(m.messageBoxes.size(), 1u) << c.name;
+    EXPECT_EQ(m.messageBoxes[0], c.expected) << c.name;
+    EXPECT_FALSE(fs::exists(Path(c.target))) << c.name;
+    fs::remove(Path("IMG_0001.dng"));
+    fs::remove(Path("IMG_0001.mvd"));
+  }
+}
+
 // The frame's own files are never the output of develop and save.
 TEST_F(BrelmonteMainDevelop, OwnFilesAreNeverTheTarget) {
   Controller m;

@@ -217,8 +217,7 @@ TEST(FrameWindow, UpdatePassBeforeTheMenuOpens) {
     state101 = file->GetMenuState(101, kMfByCommand);
     state102 = file->GetMenuState(102, kMfByCommand);
     text = file->GetMenuString(102, kMfByCommand);
-    InjectKey(kVkReturn, true);  // on the greyed first item: nothing
-    InjectKey(kVkEscape, true);
+    InjectKey(kVkReturn, true);  // the keyboard starts past the greyed first item
   }};
   Key(kVkF1 + 9);
   Pump();
@@ -226,7 +225,7 @@ TEST(FrameWindow, UpdatePassBeforeTheMenuOpens) {
   EXPECT_EQ(state101 & kMfGrayed, kMfGrayed);
   EXPECT_EQ(state102 & kMfChecked, kMfChecked);
   EXPECT_EQ(text, "&Open recent");
-  EXPECT_TRUE(f.frame.commands.empty());
+  EXPECT_EQ(f.frame.commands, (std::vector<uint32_t>{102}));
 }
 
 // F1-F12 give the table's commands (ahead of the bar's own F10); without

@@ -88,14 +88,14 @@ TEST(PopupMenu, KeysChooseMoveAndCancel) {
       {{kVkDown, kVkReturn}, 101},
       {{kVkDown, kVkDown, kVkReturn}, 102},
       {{kVkUp, kVkReturn}, 104},                          // from nothing, up is the last
-      {{kVkDown, kVkDown, kVkDown, kVkReturn, kVkUp, kVkReturn}, 102},  // the separator skipped; greyed not chosen
+      {{kVkDown, kVkDown, kVkDown, kVkDown, kVkReturn}, 104},  // the separator and the greyed item passed over
       {{'O'}, 102},                                       // mnemonic
       {{'G', kVkEscape}, 0},                              // a greyed item's mnemonic chooses nothing
       {{kVkEscape}, 0},
       {{'R', 'T'}, 202},                                  // mnemonic opens the submenu, then chooses in it
       {{'R', kVkEscape, kVkDown, kVkReturn}, 104},        // Escape closes only the submenu
       {{kVkUp, kVkUp, kVkRight, kVkDown, kVkReturn}, 202},
-      {{kVkUp, kVkUp, kVkRight, kVkLeft, kVkUp, kVkReturn}, 0},  // Left closes; Enter on the greyed item
+      {{kVkUp, kVkUp, kVkRight, kVkLeft, kVkUp, kVkReturn}, 102},  // Left closes; Up passes over the greyed item
       {{kVkF1 + 9}, 0},                                   // F10
   };
   for (const Case& c : cases) {

@@ -168,6 +168,84 @@ struct X11Backend::Impl {
   int eventFd = -1;
   MessageQueue* queue = nullptr;
   bool installed = false;
+  // The frame's own sizing without a window manager: a press on a sizing
+  // window's edge (or on a size grip) drags that edge until the release.
+  struct FrameDrag {
+    WindowHandle window;
+    ::Window x = 0;
+    bool left = false, top = false, right = false, bottom = false;
+    Point start;
+    Rect rect;
+  } drag;
+  static constexpr int32_t kEdge = 4;
+
+  // Whether a window manager announces itself on the root.
+  bool ManagerRuns() {
+    const Atom check = XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", True);
+    if (check == None) return false;
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(dpy, root, check, 0, 1, False, XA_WINDOW, &type, &format, &count, &after,
+                                          &data) == Success &&
+                       data && count == 1;
+    if (data) XFree(data);
+    return found;
+  }
+  // A press at p (on the root) starts a drag when it lies on an edge of a
+  // sizing top-level window that no window manager frames.
+  bool StartFrameDrag(::Window x, WindowHandle h, Point p, Time time) {
+    Window* w = Window::FromHandle(h);
+    if (!w || w->IsChild() || !managed[x] || !(w->Style() & kWsThickFrame) || (w->Style() & kWsMaximize) ||
+        !w->TakesInput())
+      return false;
+    const Rect r = w->GetWindowRect();
+    const int32_t lx = p.x - r.left, ly = p.y - r.top;
+    FrameDrag f;
+    f.left = lx < kEdge;
+    f.right = lx >= r.Width() - kEdge;
+    f.top = ly < kEdge;
+    f.bottom = ly >= r.Height() - kEdge;
+    if (!(f.left || f.right || f.top || f.bottom)) {
+      // A size grip inside (a status bar's) sizes the bottom right corner.
+      Window* at = Window::FromHandle(WindowFromPoint(p));
+      if (!at || at->GetTopLevel() != w ||
+          at->SendMessage(kWmNcHitTest, 0, MakeLParam(uint32_t(p.x), uint32_t(p.y))) != kHtBottomRight)
+        return false;
+      f.right = f.bottom = true;
+    }
+    if (ManagerRuns()) return false;
+    if (XGrabPointer(dpy, x, False, ButtonReleaseMask | PointerMotionMask, GrabModeAsync, GrabModeAsync, None, None,
+                     time) != GrabSuccess)
+      return false;
+    f.window = h;
+    f.x = x;
+    f.start = p;
+    f.rect = r;
+    drag = f;
+    return true;
+  }
+  void FollowFrameDrag(Point p) {
+    Window* w = Window::FromHandle(drag.window);
+    if (!w) return;
+    const MinMaxInfo mm = w->GetMinMaxInfo();
+    const int32_t minW = std::max(mm.minTrackSize.x, 1), minH = std::max(mm.minTrackSize.y, 1);
+    const int32_t maxW = mm.maxTrackSize.x > 0 ? std::max(mm.maxTrackSize.x, minW) : 1 << 15;
+    const int32_t maxH = mm.maxTrackSize.y > 0 ? std::max(mm.maxTrackSize.y, minH) : 1 << 15;
+    const int32_t dx = p.x - drag.start.x, dy = p.y - drag.start.y;
+    Rect r = drag.rect;
+    if (drag.right) r.right = r.left + std::clamp(drag.rect.Width() + dx, minW, maxW);
+    if (drag.bottom) r.bottom = r.top + std::clamp(drag.rect.Height() + dy, minH, maxH);
+    if (drag.left) r.left = r.right - std::clamp(drag.rect.Width() - dx, minW, maxW);
+    if (drag.top) r.top = r.bottom - std::clamp(drag.rect.Height() - dy, minH, maxH);
+    if (r == w->GetWindowRect()) return;
+    w->SetWindowPos({}, r.left, r.top, r.Width(), r.Height(), kSwpNoZOrder | kSwpNoActivate);
+  }
+  void EndFrameDrag(Time time) {
+    XUngrabPointer(dpy, time);
+    drag = FrameDrag{};
+  }
   bool processing = false;
   std::unordered_map<uint64_t, ::Window> xOf;
   std::unordered_map<::Window, WindowHandle> ofX;
@@ -825,7 +903,9 @@ void X11Backend::TopLevelChanged(Window& window) {
   }
   bool& isMapped = d.mapped[x];
   if (window.IsVisible()) {
-    if (window.IsTopmost()) XRaiseWindow(d.dpy, x);
+    // Topmost windows and modal ones stand above the others (without a
+    // window manager no one else raises them).
+    if (window.IsTopmost() || d.modal[x]) XRaiseWindow(d.dpy, x);
     if (!isMapped) {
       if (d.managed[x]) {
         d.WriteNormalHints(x, window);
@@ -869,6 +949,45 @@ void X11Backend::TopLevelIconChanged(Window& window) {
   if (!x || !impl_->managed[x]) return;
   impl_->WriteIcon(x, window);
   XFlush(impl_->dpy);
+}
+
+bool X11Backend::WorkArea(Rect* out) {
+  Impl& d = *impl_;
+  const Atom workArea = XInternAtom(d.dpy, "_NET_WORKAREA", True);
+  if (workArea == None) return false;
+  // The current desktop's entry (the first when none is named).
+  long desktop = 0;
+  {
+    const Atom current = XInternAtom(d.dpy, "_NET_CURRENT_DESKTOP", True);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (current != None &&
+        XGetWindowProperty(d.dpy, d.root, current, 0, 1, False, XA_CARDINAL, &type, &format, &count, &after, &data) ==
+            Success &&
+        data && type == XA_CARDINAL && format == 32 && count == 1)
+      desktop = reinterpret_cast<long*>(data)[0];
+    if (data) XFree(data);
+  }
+  if (desktop < 0 || desktop > 255) desktop = 0;
+  Atom type = None;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  bool found = false;
+  if (XGetWindowProperty(d.dpy, d.root, workArea, desktop * 4, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                         &data) == Success &&
+      data && type == XA_CARDINAL && format == 32 && count == 4) {
+    const long* v = reinterpret_cast<long*>(data);
+    if (v[2] > 0 && v[3] > 0 && v[2] <= 65535 && v[3] <= 65535 && v[0] >= 0 && v[1] >= 0 && v[0] <= 65535 &&
+        v[1] <= 65535) {
+      *out = Rect{int32_t(v[0]), int32_t(v[1]), int32_t(v[0] + v[2]), int32_t(v[1] + v[3])};
+      found = true;
+    }
+  }
+  if (data) XFree(data);
+  return found;
 }
 
 void X11Backend::TopLevelModalChanged(Window& window, bool modal) {
@@ -988,6 +1107,13 @@ void X11Backend::ProcessEvents() {
       case ButtonRelease: {
         Point p{e.xbutton.x_root, e.xbutton.y_root};
         bool down = e.type == ButtonPress;
+        if (e.xbutton.button == Button1) {
+          if (d.drag.x) {
+            if (!down) d.EndFrameDrag(e.xbutton.time);
+            break;
+          }
+          if (down && d.StartFrameDrag(e.xbutton.window, h, p, e.xbutton.time)) break;
+        }
         const uint32_t at = uint32_t(e.xbutton.time);
         switch (e.xbutton.button) {
           case Button1: InjectMouseButtonAt(p, kVkLButton, down, &at); break;
@@ -1000,6 +1126,10 @@ void X11Backend::ProcessEvents() {
         break;
       }
       case MotionNotify:
+        if (d.drag.x) {
+          d.FollowFrameDrag({e.xmotion.x_root, e.xmotion.y_root});
+          break;
+        }
         InjectMouseMove({e.xmotion.x_root, e.xmotion.y_root});
         break;
       case LeaveNotify: {

@@ -109,6 +109,7 @@ public:
   void TopLevelShapeChanged(Window& window, const Region& shape) override;
   void TopLevelIconChanged(Window& window) override;
   void TopLevelModalChanged(Window& window, bool modal) override;
+  bool WorkArea(Rect* out) override;
   void CaptureChanged(WindowHandle window) override;
   // A menu's tracking grabs the keyboard for its popup.
   void KeyboardGrabChanged(WindowHandle window) override;

@@ -1,0 +1,514 @@
+// The desktop program as a new user meets it, each case on a private Xvfb
+// with a throwaway home: F1 hands the installation's manual to the
+// desktop's opener (a recording opener first on PATH) and, with the manual
+// gone, says the help file is missing; under a window manager (openbox)
+// the error box of a damaged file on the command line stands above the
+// start-up splash, belongs to the main window, carries the program's name
+// and closes with Enter; a window placement saved on a 1600 x 1000 screen
+// comes back inside a 1024 x 768 one, where without a window manager its
+// own border sizes it (XTest drags); the save dialog opens without a word
+// on standard error, its summary inside it; the batch develop's progress
+// box shows the target's name and its bar moves (its pixels read from the
+// server while it runs); the folder picker starts at the open folder and
+// is titled by its use.
+// Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/CBrelmonteApp.h"
+#include "Brelmonte/CDlgDevelop.h"
+#include "Brelmonte/CProgressDlg.h"
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/DeviceContext.h"
+#include "platform/DialogUnits.h"
+#include "platform/Font.h"
+#include "platform/SystemColors.h"
+#include "platform/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Capture;
+using progtest::Started;
+using progtest::WaitFor;
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
+
+// The dialogs' template font.
+std::shared_ptr<plat::Font> DialogFont() {
+  plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+  plat::FontDescription d;
+  d.height = plat::DialogFontPixels(9);
+  d.faceName = "ＭＳ Ｐゴシック";
+  return plat::Font::Create(d);
+}
+
+// Dialog units in pixels.
+plat::Rect DialogPixels(const plat::Rect& units) {
+  const std::shared_ptr<plat::Font> font = DialogFont();
+  const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
+  return plat::MapDialogRect(units, base);
+}
+
+// How wide a text is in the dialogs' font.
+int TextWidth(const std::string& text) {
+  auto dc = plat::DeviceContext::CreateMemory();
+  dc->SelectFont(DialogFont());
+  return dc->GetTextExtent(text).cx;
+}
+
+// The ink (pixels other than the face colour) of a box, line by line: the
+// width from the first to the last inked column of each run of inked rows.
+std::vector<int> InkLines(const progtest::Pixels& p, const plat::Rect& box) {
+  const uint32_t face = Rgb24(plat::GetSysColor(plat::kColorButtonFace));
+  std::vector<int> widths;
+  int left = 1 << 30, right = -1;
+  for (int y = std::max(0, box.top); y <= std::min(p.height, box.bottom); ++y) {
+    bool ink = false;
+    for (int x = std::max(0, box.left); y < std::min(p.height, box.bottom) && x < std::min(p.width, box.right); ++x)
+      if (p.At(x, y) != face) {
+        ink = true;
+        left = std::min(left, x);
+        right = std::max(right, x + 1);
+      }
+    if (!ink && right >= 0) {
+      widths.push_back(right - left);
+      left = 1 << 30, right = -1;
+    }
+  }
+  return widths;
+}
+
+class BrelmonteProgramShellX11 : public ::testing::Test {
+protected:
+  // A server of that size; false (the test skips, saying what is missing)
+  // without Xvfb or xdotool.
+  bool StartServer(int width, int height) {
+    missing = "xdotool missing (package xdotool)";
+    if (plat_test::FindOnPath("xdotool").empty()) return false;
+    missing = "Xvfb missing (package xvfb)";
+    server_ = std::make_unique<plat_test::XvfbServer>(width, height);
+    if (server_->Display().empty()) return false;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+    if (!display_) return false;
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "PATH=" + home.Folder("bin") + ":/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    return true;
+  }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    server_.reset();
+  }
+  // A copy of the shipped resources the program takes as its installation
+  // (the installation key of the registry file names it).
+  std::string CopyInstallation() {
+    const std::string install = home.Path() + "/install";
+    fs::copy(QON_RESOURCES_DIR, install, fs::copy_options::recursive);
+    const std::string registry = home.Folder("config/MorvelinVantor") + "registry.txt";
+    std::ofstream(registry) << "SoftWare\\\\QON\\\\MORVELIN Vantor 1.0\tDIRECTORY\t" << install << "/\n";
+    return install;
+  }
+  std::string X() const { return "DISPLAY='" + server_->Display() + "' xdotool "; }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  Window FindMainWindow() const { return progtest::FindMainWindow(display_); }
+  // Keys sent to the main window once it has the focus.
+  bool Keys(Window w, const std::string& keys) const {
+    return std::system((X() + "windowfocus --sync " + std::to_string(w) + " key " + keys).c_str()) == 0;
+  }
+
+  std::unique_ptr<plat_test::XvfbServer> server_;
+  Display* display_ = nullptr;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath;
+  std::string missing;
+};
+
+// The top-level window of the root that holds w (its window manager's
+// frame, or w itself).
+Window RootChildOf(Display* d, Window w) {
+  for (;;) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return 0;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
+// The root's viewable children, bottom first.
+std::vector<Window> Stacking(Display* d) {
+  std::vector<Window> found;
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return found;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable) found.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+// The program's mapped managed windows, found by their class below the
+// root's children (a window manager frames them), the widest first: the
+// main window, then message boxes and dialogs.
+std::vector<Window> OurWindows(Display* d) {
+  std::vector<std::pair<int, Window>> found;
+  std::function<void(Window, int)> walk = [&](Window w, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      XClassHint hint{};
+      bool ours = false;
+      if (XGetClassHint(d, children[i], &hint)) {
+        ours = hint.res_name && std::string(hint.res_name) == "brelmonte";
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      if (ours) found.emplace_back(a.width, children[i]);
+      else if (depth < 3) walk(children[i], depth + 1);
+    }
+    if (children) XFree(children);
+  };
+  walk(DefaultRootWindow(d), 0);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Window> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(BrelmonteProgramShellX11, F1OpensTheShippedManualAndSaysWhenItIsMissing) {
+  if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
+  const std::string install = CopyInstallation();
+  const std::string seen = home.Path() + "/opener-args";
+  ASSERT_TRUE(apptest::WriteFile(home.Folder("bin") + "xdg-open",
+                                 "#!/bin/sh\nprintf '%s\\n' \"$#\" \"$@\" > '" + seen + ".part' && mv '" + seen +
+                                     ".part' '" + seen + "'\n"));
+  ASSERT_EQ(::chmod((home.Folder("bin") + "xdg-open").c_str(), 0755), 0);
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_TRUE(Keys(w, "F1"));
+  std::string args;
+  ASSERT_TRUE(WaitFor([&] { return !(args = apptest::ReadFile(seen)).empty(); }, std::chrono::seconds(10)))
+      << Stderr();
+  // One argument, the manual's file address.
+  EXPECT_EQ(args, "1\nfile://" + fs::canonical(install + "/Manual/index.html").string() + "\n");
+  // The shipped page is the program's own manual, Japanese with an
+  // English section.
+  const std::string page = apptest::ReadFile(install + "/Manual/index.html");
+  EXPECT_NE(page.find("<html lang=\"ja\">"), std::string::npos);
+  EXPECT_NE(page.find("id=\"english\""), std::string::npos);
+
+  fs::remove_all(install + "/Manual");
+  fs::remove(seen);
+  ASSERT_TRUE(Keys(w, "F1"));
+  EXPECT_TRUE(WaitFor([&] { return Stderr().find("brelmonte: ヘルプファイルが見つかりません。") != std::string::npos; },
+                      std::chrono::seconds(10)))
+      << Stderr();
+  EXPECT_FALSE(fs::exists(seen));
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+
+TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileStandsAboveTheSplash) {
+  if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
+  const std::string openbox = plat_test::FindOnPath("openbox");
+  if (openbox.empty()) GTEST_SKIP() << "openbox missing (package openbox)";
+  Started wm({openbox, "--sm-disable"}, env, home.Path() + "/openbox.txt");
+  ASSERT_TRUE(wm.Running());
+  const std::string root = "xprop -display '" + server_->Display() + "' -root ";
+  ASSERT_TRUE(WaitFor([&] { return Capture(root + "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
+                      std::chrono::seconds(10)));
+  // A raw file that is no picture: its header is cut off.
+  const std::string damaged = home.Folder("raws") + "damaged.CRW";
+  const std::string sample = apptest::ReadFile(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW");
+  if (sample.empty()) GTEST_SKIP() << "the bundled sample is missing";
+  ASSERT_TRUE(apptest::WriteFile(damaged, sample.substr(0, 26)));
+  Started app({QON_BRELMONTE_PROGRAM, damaged}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window main = 0, box = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<Window> ours = OurWindows(display_);
+    if (ours.size() != 2) return false;
+    main = ours[0], box = ours[1];
+    return true;
+  }, std::chrono::seconds(30))) << Stderr();
+  EXPECT_NE(Stderr().find("brelmonte: Fileの読込に失敗しました"), std::string::npos) << Stderr();
+  // The box belongs to the main window and nothing of the program's
+  // covers it: above it in the root's stacking order there is neither the
+  // main window nor a window the manager does not frame (the splash).
+  char mainId[32], boxId[32];
+  std::snprintf(mainId, sizeof mainId, "0x%lx", main);
+  std::snprintf(boxId, sizeof boxId, "0x%lx", box);
+  EXPECT_EQ(Capture("xprop -display '" + server_->Display() + "' -id " + std::to_string(box) + " WM_TRANSIENT_FOR"),
+            std::string("WM_TRANSIENT_FOR(WINDOW): window id # ") + mainId + "\n");
+  // A box without a caption of its own carries the program's name.
+  EXPECT_EQ(progtest::Title(server_->Display(), box), CBrelmonteApp::kProductName);
+  const std::vector<Window> order = Stacking(display_);
+  const auto at = std::find(order.begin(), order.end(), RootChildOf(display_, box));
+  ASSERT_NE(at, order.end());
+  for (auto above = at + 1; above != order.end(); ++above) {
+    XWindowAttributes a;
+    ASSERT_TRUE(XGetWindowAttributes(display_, *above, &a));
+    EXPECT_FALSE(a.override_redirect && a.width > 100 && a.height > 100)
+        << "a window without a frame (" << a.width << "x" << a.height << ") stands above the box";
+    EXPECT_NE(*above, RootChildOf(display_, main));
+  }
+  // The manager's own stacking list agrees: the box after the main window.
+  const std::string list = Capture(root + "_NET_CLIENT_LIST_STACKING");
+  ASSERT_NE(list.find(boxId), std::string::npos) << list;
+  EXPECT_LT(list.find(mainId), list.find(boxId)) << list;
+  // Enter, where the keyboard is, closes the box.
+  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  EXPECT_TRUE(WaitFor([&] { return OurWindows(display_).size() == 1; }, std::chrono::seconds(10)));
+  progtest::Close(display_, main);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, AWindowSavedOnALargerScreenComesBackInsideASmallerOneWhereItsBorderSizesIt) {
+  // Saved on a 1600 x 1000 screen, placed low and right and large.
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << missing;
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  {
+    Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+    XMoveResizeWindow(display_, w, 300, 200, 1250, 780);
+    XSync(display_, False);
+    ASSERT_TRUE(WaitFor([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(display_, w, &a) && a.x == 300 && a.width == 1250;
+    }, std::chrono::seconds(5)));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    progtest::Close(display_, w);
+    ASSERT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+  const std::string saved = apptest::ReadFile(home.Path() + "/data/QON/MORVELIN Vantor 1.0/MVDUser0.ini");
+  ASSERT_NE(saved.find("RectMainFrame=300, 200, 1550, 980"), std::string::npos) << saved;
+  TearDown();
+  // Started again on 1024 x 768 without a window manager.
+  ASSERT_TRUE(StartServer(1024, 768));
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  XWindowAttributes a;
+  ASSERT_TRUE(XGetWindowAttributes(display_, w, &a));
+  EXPECT_GE(a.x, 0);
+  EXPECT_GE(a.y, 0);
+  EXPECT_LE(a.x + a.width, 1024) << a.x << " + " << a.width;
+  EXPECT_LE(a.y + a.height, 768) << a.y << " + " << a.height;
+  // As large as the screen allows.
+  EXPECT_EQ(a.width, 1024);
+  EXPECT_EQ(a.height, 768);
+  // Without a window manager the frame's own border sizes it: the bottom
+  // right corner dragged in, then the left edge.
+  const auto drag = [&](int fromX, int fromY, int dx, int dy) {
+    const std::string x = X();
+    return std::system((x + "mousemove " + std::to_string(fromX) + " " + std::to_string(fromY) + " mousedown 1 " +
+                        "mousemove " + std::to_string(fromX + dx / 2) + " " + std::to_string(fromY + dy / 2) +
+                        " mousemove " + std::to_string(fromX + dx) + " " + std::to_string(fromY + dy) + " mouseup 1")
+                           .c_str()) == 0;
+  };
+  const auto geometry = [&](int x, int y, int width, int height) {
+    return WaitFor([&] {
+      return XGetWindowAttributes(display_, w, &a) && a.x == x && a.y == y && a.width == width && a.height == height;
+    }, std::chrono::seconds(5));
+  };
+  ASSERT_TRUE(drag(1022, 766, -150, -100));
+  EXPECT_TRUE(geometry(0, 0, 874, 668)) << a.x << "," << a.y << " " << a.width << "x" << a.height;
+  ASSERT_TRUE(drag(1, 300, 50, 0));
+  EXPECT_TRUE(geometry(50, 0, 824, 668)) << a.x << "," << a.y << " " << a.width << "x" << a.height;
+  // Never below the frame's smallest size.
+  ASSERT_TRUE(drag(872, 666, -300, -300));
+  EXPECT_TRUE(geometry(50, 0, 800, 600)) << a.x << "," << a.y << " " << a.width << "x" << a.height;
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNamesTheTargetAndMoves) {
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << missing;
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  // Long names, with underscores: the status line wraps after the arrow.
+  fs::copy_file(bundled, folder + "canon_powershot_g2_CRW_0304.CRW");
+  fs::copy_file(bundled, folder + "canon_powershot_g2_CRW_0305.CRW");
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
+                      std::chrono::seconds(20)));
+  // The save dialog of develop and save opens without a word on standard
+  // error, and Escape closes it.
+  const std::string quiet = Stderr();
+  ASSERT_TRUE(Keys(w, "ctrl+s"));
+  const auto shown = [&](const std::string& title) {
+    return !Capture(X() + "search --onlyvisible --name '^" + title + "' 2>/dev/null").empty();
+  };
+  ASSERT_TRUE(WaitFor([&] { return shown("現像と保存"); }, std::chrono::seconds(10))) << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  EXPECT_EQ(Stderr(), quiet);
+  // Its summary of the output format under the list starts inside the
+  // dialog: nothing is drawn in the margin left of it.
+  {
+    const std::vector<Window> ours = OurWindows(display_);
+    ASSERT_EQ(ours.size(), 2u);
+    const progtest::Pixels p = progtest::Grab(display_, ours[1]);
+    const plat::Rect summary = DialogPixels(plat::Rect{7, 152, 142, 166});
+    const uint32_t face = Rgb24(plat::GetSysColor(plat::kColorButtonFace));
+    // (Inside the dialog's one-pixel frame.)
+    int ink = 0;
+    for (int y = summary.top; y < std::min(p.height - 1, summary.bottom + 20); ++y)
+      for (int x = 1; x < summary.left - 1; ++x) ink += p.At(x, y) != face;
+    EXPECT_EQ(ink, 0) << "the summary is cut off on the left";
+  }
+  ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !shown("現像と保存"); }, std::chrono::seconds(10)));
+
+  // Both frames reserved (F8 on the selection), the File menu's batch
+  // develop of the reserved frames (by its mnemonic) and its dialog's
+  // start button.
+  ASSERT_TRUE(Keys(w, "ctrl+a F8"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Keys(w, "alt+f"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const std::vector<Window> before = OurWindows(display_);
+  ASSERT_EQ(before.size(), 2u) << "the batch dialog is not up";
+  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  // Watched from the server while it runs: the status line shows the
+  // target on its second line, and the bar fills.
+  const plat::Rect status = DialogPixels(plat::Rect{10, 26, 190, 48});
+  const plat::Rect bar = DialogPixels(plat::Rect{10, 10, 160, 20});
+  const uint32_t highlight = Rgb24(plat::GetSysColor(plat::kColorHighlight));
+  // The target's name, as wide as the font draws it, on a line of its own.
+  const int targetWidth = TextWidth("canon_powershot_g2_CRW_0304.jpg");
+  bool targetShown = false;
+  int boxes = 0;
+  double mostFilled = 0;
+  Window box = 0;
+  const auto done = [&] {
+    return fs::exists(folder + "canon_powershot_g2_CRW_0305.jpg") && OurWindows(display_).size() == 1;
+  };
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<Window> ours = OurWindows(display_);
+    if (ours.size() == 2 && ours[1] != box) {
+      box = ours[1];
+      ++boxes;
+    }
+    if (ours.size() == 2) {
+      const progtest::Pixels p = progtest::Grab(display_, box);
+      if (p.width > 0) {
+        for (int width : InkLines(p, status)) targetShown = targetShown || std::abs(width - targetWidth) <= 3;
+        int filled = 0;
+        for (int x = bar.left; x < std::min(bar.right, p.width); ++x)
+          if (p.At(x, (bar.top + bar.bottom) / 2) == highlight) ++filled;
+        mostFilled = std::max(mostFilled, double(filled) / bar.Width());
+      }
+    }
+    return done();
+  }, std::chrono::seconds(60))) << Stderr();
+  EXPECT_GE(boxes, 1);
+  EXPECT_TRUE(targetShown) << "the target's name (" << targetWidth << " pixels wide) is not on the status line";
+  EXPECT_GT(mostFilled, 0.0) << "the bar never moved";
+  std::printf("[ figure ] progress boxes seen %d, the bar filled up to %.0f %%\n", boxes, mostFilled * 100);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitledByWhatItPicks) {
+  if (!StartServer(1600, 1000)) GTEST_SKIP() << missing;
+  const std::string folder = home.Folder("raws");
+  const std::string writer = fs::path(QON_RESOURCES_DIR).parent_path().string() + "/QonE/bayer/tests/dng_write.py";
+  const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+  for (const char* name : {"IMG_0001.dng", "IMG_0002.dng"})
+    ASSERT_EQ(std::system((python + " '" + writer + "' '" + folder + name + "' --width 64 --height 48 >/dev/null").c_str()),
+              0);
+  env.push_back("BRELMONTE_MESSAGES=stderr");
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
+                      std::chrono::seconds(20)));
+  const auto shown = [&](const std::string& title) {
+    return !Capture(X() + "search --onlyvisible --name '^" + title + "$' 2>/dev/null").empty();
+  };
+  // Open folder: the picker starts at the folder that is open, so Enter
+  // opens it again (the root would hold no frames and say so).
+  ASSERT_TRUE(Keys(w, "ctrl+f"));
+  ASSERT_TRUE(WaitFor([&] { return shown("処理対象Folderの選択"); }, std::chrono::seconds(10))) << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return !shown("処理対象Folderの選択"); }, std::chrono::seconds(10)));
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  EXPECT_EQ(Stderr().find("操作対象のファイルがありません"), std::string::npos) << Stderr();
+  EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/2"); },
+                      std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  // The batch dialog's browse button picks the output folder: the picker
+  // says so.
+  ASSERT_TRUE(Keys(w, "ctrl+a F8"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_TRUE(Keys(w, "alt+f"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return shown("一括現像処理"); }, std::chrono::seconds(10))) << Stderr();
+  const std::vector<Window> ours = OurWindows(display_);
+  ASSERT_EQ(ours.size(), 2u);
+  const plat::Rect browse = DialogPixels(plat::Rect{210, 66, 254, 80});
+  ASSERT_EQ(std::system((X() + "mousemove --window " + std::to_string(ours[1]) + " " +
+                         std::to_string((browse.left + browse.right) / 2) + " " +
+                         std::to_string((browse.top + browse.bottom) / 2) + " click 1")
+                            .c_str()),
+            0);
+  EXPECT_TRUE(WaitFor([&] { return shown(CDlgDevelop::kPickerCaption); }, std::chrono::seconds(10))) << Stderr();
+  EXPECT_FALSE(shown("処理対象Folderの選択"));
+  ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+#endif  // QON_HAVE_X11_BACKEND
