@@ -40,6 +40,7 @@
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -247,7 +248,7 @@ TEST_F(BrelmonteProgramShellX11, F1OpensTheShippedManualAndSaysWhenItIsMissing) 
 TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileStandsAboveTheSplash) {
   if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
   const std::string openbox = plat_test::FindOnPath("openbox");
-  if (openbox.empty()) GTEST_SKIP() << "openbox missing (package openbox)";
+  if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
   Started wm({openbox, "--sm-disable"}, env, home.Path() + "/openbox.txt");
   ASSERT_TRUE(wm.Running());
   const std::string root = "xprop -display '" + server_->Display() + "' -root ";
