@@ -35,6 +35,7 @@
 #include "QonG/QonGDPSetBrightness.h"
 #include "QonG/QonGDevelopParam.h"
 #include "platform/SystemColors.h"
+#include "platform/tests/RequiredTool.h"
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
@@ -560,7 +561,6 @@ TEST_F(BrelmonteProgramPanelLayoutX11, EveryPageAndControlInViewAt1600x1000) { C
 
 #if QON_HAVE_XTEST
 #include <X11/extensions/XTest.h>
-#include "platform/tests/RequiredTool.h"
 
 // From an exposure step on the panel (a click on its arrow, by XTest) to
 // the preview repainted with the new picture, for the bundled sample in a
