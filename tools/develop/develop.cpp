@@ -37,8 +37,10 @@
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/QonEBayerRefusal.h"
+#include "QonE/devchain/QonERawKind.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
@@ -53,6 +55,7 @@
 namespace {
 
 constexpr char kVersionText[] = "1.0";
+constexpr char kNotRawText[] = "not a raw file of a kind this program develops";
 
 int Fail(const std::string& file, const std::string& what) {
   std::fprintf(stderr, "develop: %s: %s\n", file.c_str(), what.c_str());
@@ -321,6 +324,12 @@ int Develop(int argc, char** argv) {
     return Fail(argv[2], "the output names the input file");
   const std::string refusal = OutputRefusal(out);
   if (!refusal.empty()) return Fail(argv[2], refusal);
+  // The raw kind comes from the name and the file's own header, which need
+  // no library: a file of no raw kind is refused before the start.
+  QonYPathSpecA rawPath;
+  if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
+  if (!IsRawKindCode(DetectAndSetRawKind(rawPath, false)))
+    return Fail(raw, kNotRawText);
 
   const std::string programFolder = plat::ProgramFolder();
   if (programFolder.empty()) return Fail(argv[0], "cannot find the program's folder");
@@ -347,14 +356,15 @@ int Develop(int argc, char** argv) {
       return Fail(installFolder, "the develop library did not start" + MemoryLimitText(), st);
     }
 
+    // The run writes no settings: its settings folder is thrown away.
+    if (QonGGlobal* global = GetQonGGlobal()) global->writeSettingsAtExit = 0;
+
     QonGFileData record;
-    QonYPathSpecA rawPath;
-    if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
     st = record.ClearCaches(&rawPath, 1, 0);
     if (g_stopSignal) return -1;
     if (st != 0) return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
     record.NoWrite = 1;
-    if (record.GetKindFlag() == 0) return Fail(raw, "not a raw file of a kind this program develops");
+    if (record.GetKindFlag() == 0) return Fail(raw, kNotRawText);
 
     QonGEnvironment environment;
     environment.FileType = QonGEnvironment::EXIF_JPEG422;
@@ -375,7 +385,7 @@ int Develop(int argc, char** argv) {
       if (why) return Fail(raw, why, st);
       if (st == QON_G_ERR_NO_CAMERA_DEFAULTS || st == QON_G_ERR_NO_DEFAULTS)
         return Fail(raw, "no develop parameters for " + CameraOf(record), st);
-      return Fail(raw, DevelopFailure(raw, input, out, workFolder, st), st);
+      return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));
     }
   }
 
