@@ -45,6 +45,8 @@ bool IsRawKindEnabled(int32_t kind) {
   return s >= 0 && gSwitches[s].load(std::memory_order_relaxed) != 0;
 }
 
+bool IsRawKindCode(int32_t kind) { return kind == 110 || SwitchOf(kind) >= 0; }
+
 int16_t SetRawKindSwitches(bool dng, bool dcr, bool mef) {
   for (int s = 0; s < kCount; ++s) gSwitches[s].store(1, std::memory_order_relaxed);
   gSwitches[kRAF].store(0, std::memory_order_relaxed);

@@ -18,5 +18,8 @@ int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force);
 // True for 110 always; for 120/121, 202, 203, 204, 212, 222, 232, 242, 252,
 // 272, 282/283, 302 and 312 the kind's switch; false for every other code.
 bool IsRawKindEnabled(int32_t kind);
+// True for every code some setting of the switches enables (110 and the
+// codes above): a code outside them is no raw file whatever the start set.
+bool IsRawKindCode(int32_t kind);
 // Every switch on except RAF; DNG, DCR and MEF from the arguments. 0.
 int16_t SetRawKindSwitches(bool dng, bool dcr, bool mef);

@@ -46,8 +46,10 @@
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/QonEBayerRefusal.h"
+#include "QonE/devchain/QonERawKind.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
@@ -62,6 +64,7 @@
 namespace {
 
 constexpr char kVersionText[] = "1.0";
+constexpr char kNotRawText[] = "not a raw file of a kind this program develops";
 
 int Fail(const std::string& file, const std::string& what) {
   std::fprintf(stderr, "develop: %s: %s\n", file.c_str(), what.c_str());
@@ -392,6 +395,12 @@ int Develop(int argc, char** argv) {
                          ".tif or .tiff for TIFF)");
   // What killed runs left in the output folder goes first.
   plat::RemoveStaleTempFiles(FolderOf(out).c_str());
+  // The raw kind comes from the name and the file's own header, which need
+  // no library: a file of no raw kind is refused before the start.
+  QonYPathSpecA rawPath;
+  if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
+  if (!IsRawKindCode(DetectAndSetRawKind(rawPath, false)))
+    return Fail(raw, kNotRawText);
 
   const std::string programFolder = plat::ProgramFolder();
   if (programFolder.empty()) return Fail(argv[0], "cannot find the program's folder");
@@ -418,9 +427,10 @@ int Develop(int argc, char** argv) {
       return Fail(installFolder, "the develop library did not start" + MemoryLimitText(), st);
     }
 
+    // The run writes no settings: its settings folder is thrown away.
+    if (QonGGlobal* global = GetQonGGlobal()) global->writeSettingsAtExit = 0;
+
     QonGFileData record;
-    QonYPathSpecA rawPath;
-    if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
     st = record.ClearCaches(&rawPath, 1, 0);
     if (g_stopSignal) return -1;
     if (st != 0) {
@@ -433,7 +443,7 @@ int Develop(int argc, char** argv) {
       // read from it is damaged or cut short.
       if (NamedAsDevelopedKind(raw))
         return Fail(raw, "the raw file is damaged or cut short: its kind cannot be read" + MemoryLimitText());
-      return Fail(raw, "not a raw file of a kind this program develops");
+      return Fail(raw, kNotRawText);
     }
 
     QonGEnvironment environment;

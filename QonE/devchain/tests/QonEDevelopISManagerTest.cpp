@@ -79,6 +79,22 @@ TEST_F(QonEDevelopISManagerTest, OpenSourcePicksTheInputByKind) {
   }
 }
 
+TEST_F(QonEDevelopISManagerTest, NoSwitchSettingEnablesAKindOutsideTheRawCodes) {
+  // A caller refuses a file before the start when its code is no raw code:
+  // no setting of the switches may make such a code raw.
+  for (const bool dng : {false, true})
+    for (const bool dcr : {false, true})
+      for (const bool mef : {false, true}) {
+        SetRawKindSwitches(dng, dcr, mef);
+        for (int32_t kind = -2; kind <= 1000; ++kind)
+          if (IsRawKindEnabled(kind)) EXPECT_TRUE(IsRawKindCode(kind)) << kind;
+      }
+  // The kinds of pictures that are no raw files.
+  for (const int32_t kind : {-1, 0, 100, 101, 102, 150, 220, 221, 240, 241, 400, 401, 500, 510})
+    EXPECT_FALSE(IsRawKindCode(kind)) << kind;
+  for (const int32_t kind : {110, 120, 121, 202, 203, 204, 212, 312}) EXPECT_TRUE(IsRawKindCode(kind)) << kind;
+}
+
 TEST_F(QonEDevelopISManagerTest, SwitchedOffDngAndGpWithoutBlock) {
   ASSERT_TRUE(MakeDng("a.dng", "--width 34 --height 24"));
   MakeDump("d.raw", 16, 8);

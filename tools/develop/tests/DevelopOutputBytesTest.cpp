@@ -1,8 +1,11 @@
 // The bytes of the bundled sample's developed JPEG: the known ones (apart
-// from the time of writing, which blanked_digest.py blanks), and the same
-// on one core as on all of them.
+// from the Exif time stamps, which blanked_digest.py blanks), and the same
+// on one core as on all of them; the decoded pixels of the sample and of the
+// corpus raws the known ones on every number of processors the develop may
+// use.
 #include <gtest/gtest.h>
 #include "platform/tests/RequiredTool.h"
+#include <sched.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -10,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -56,6 +60,71 @@ TEST(DevelopToolOutput, SampleJpegIsTheKnownBytesOnOneCoreAndOnAll) {
   };
   EXPECT_EQ(develop("", "all.jpg"), kSampleJpegDigest);
   EXPECT_EQ(develop("taskset -c 0 ", "one.jpg"), kSampleJpegDigest);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+}
+
+// The SHA-256 of the pixels djpeg decodes from each developed JPEG, as the
+// develop gives them today. A change that should leave the develop's output
+// alone (threads, streaming, memory) must leave these.
+struct KnownPixels {
+  const char* raw;  // the bundled sample's name, or a path in the corpus
+  const char* pixels;
+};
+constexpr KnownPixels kKnownPixels[] = {
+    {"sample", "25eed409141e6eef40b01bdc333bd25f0d6bf1513f75c4afee01a131d9baa4b5"},
+    {"CRW/digicam_corpus_G2_CRW_0313.CRW", "fae9c29683cb8cd01b9ebc1ad1977573983fc07dda7cfcf9af0e49e41365defc"},
+    {"NEF/immich-edit_Nikon_D2H_lossy.nef", "468431ca453e6b28665147bba9668b5b1c07049d63dca3d8f37e3bf182085a37"},
+    {"DNG/twelvemonkeys_test_BMPCC.dng", "d62fc2e006b36d8444539c10c69ad47a03f91dab3184341072b00df1a78156fb"},
+};
+
+TEST(DevelopToolOutput, PixelsAreTheKnownOnesOnEveryNumberOfProcessors) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "the known pixels are the optimised build's, and twenty develops take long unoptimised";
+#endif
+  if (Shell("command -v taskset").empty()) QON_SKIP_WITHOUT_TOOL("taskset", "util-linux");
+  if (Shell("command -v djpeg").empty()) QON_SKIP_WITHOUT_TOOL("djpeg", "libjpeg-turbo-progs");
+  if (Shell("command -v sha256sum").empty()) QON_SKIP_WITHOUT_TOOL("sha256sum", "coreutils");
+  // The processors this test may use, the first n of them for n processors
+  // (fewer where the machine has fewer).
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  ASSERT_EQ(::sched_getaffinity(0, sizeof set, &set), 0);
+  std::vector<int> cpus;
+  for (int c = 0; c < CPU_SETSIZE; ++c)
+    if (CPU_ISSET(c, &set)) cpus.push_back(c);
+  ASSERT_FALSE(cpus.empty());
+  char folder[] = "/tmp/qonpixelsXXXXXX";
+  ASSERT_NE(::mkdtemp(folder), nullptr);
+  const std::string dir = folder;
+  const std::string digest = Quote(QON_BLANKED_DIGEST);
+  for (const KnownPixels& known : kKnownPixels) {
+    const std::string name = known.raw;
+    const std::string raw = name == "sample" ? std::string(QON_SAMPLE_RAW) : std::string(QON_TEST_CORPUS_DIR) + "/" + name;
+    if (!std::filesystem::exists(raw)) {
+      std::printf("%s: not in the corpus, left out\n", name.c_str());
+      continue;
+    }
+    std::string firstBytes;
+    for (int n : {1, 2, 3, 8, 16}) {
+      std::string list;
+      for (int i = 0; i < n && i < int(cpus.size()); ++i) list += (i ? "," : "") + std::to_string(cpus[size_t(i)]);
+      SCOPED_TRACE(name + " on processors " + list);
+      const std::string out = dir + "/out.jpg";
+      ASSERT_FALSE(Shell("taskset -c " + list + " " + Quote(QON_DEVELOP_PROGRAM) + " " + Quote(raw) + " " +
+                         Quote(out) + " >/dev/null && echo done")
+                       .empty());
+      std::string pixels = Shell("djpeg -pnm " + Quote(out) + " | sha256sum");
+      pixels = pixels.substr(0, pixels.find(' '));
+      EXPECT_EQ(pixels, known.pixels);
+      // The whole file too, its time stamps aside: the same on every count.
+      std::string bytes = Shell(QON_TEST_PYTHON " " + digest + " " + Quote(out));
+      while (!bytes.empty() && bytes.back() == '\n') bytes.pop_back();
+      EXPECT_FALSE(bytes.empty());
+      if (firstBytes.empty()) firstBytes = bytes;
+      EXPECT_EQ(bytes, firstBytes);
+    }
+  }
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
 }

@@ -276,6 +276,59 @@ TEST_F(DevelopTool, RefusesWhatItCannotDevelop) {
   EXPECT_FALSE(std::filesystem::exists(folder_ + "/absent.jpg"));
 }
 
+TEST_F(DevelopTool, RefusesAFileOfNoRawKindBeforeTheLibraryStarts) {
+  // A PNG under its own name and under a raw file's name: refused as no raw
+  // file, and the temporary folder (where the start puts its tile store and
+  // settings) is left untouched.
+  const std::string png = folder_ + "/picture.png";
+  {
+    // 1x1 grey PNG.
+    static const unsigned char kPng[] = {
+        0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0x00, 0x00, 0x00, 0x0d, 0x49, 0x48, 0x44, 0x52, 0x00,
+        0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08, 0x00, 0x00, 0x00, 0x00, 0x3a, 0x7e, 0x9b, 0x55, 0x00,
+        0x00, 0x00, 0x0a, 0x49, 0x44, 0x41, 0x54, 0x78, 0x9c, 0x63, 0x68, 0x00, 0x00, 0x00, 0x82, 0x00, 0x81,
+        0x77, 0xcd, 0x72, 0xb6, 0x00, 0x00, 0x00, 0x00, 0x49, 0x45, 0x4e, 0x44, 0xae, 0x42, 0x60, 0x82};
+    std::ofstream(png, std::ios::binary).write(reinterpret_cast<const char*>(kPng), sizeof kPng);
+  }
+  const std::string asDng = folder_ + "/picture.dng";
+  std::filesystem::copy_file(png, asDng);
+  const std::string temp = folder_ + "/temp";
+  ASSERT_TRUE(std::filesystem::create_directory(temp));
+  for (const std::string& in : {png, asDng}) {
+    SCOPED_TRACE(in);
+    const Result r = Shell("TMPDIR=" + Quote(temp) + " " + Quote(QON_DEVELOP_PROGRAM) + " " + Quote(in) + " " +
+                           Quote(folder_ + "/out.jpg") + " 2>&1");
+    EXPECT_EQ(r.exit, 1);
+    EXPECT_NE(r.out.find("not a raw file"), std::string::npos) << r.out;
+    EXPECT_TRUE(std::filesystem::is_empty(temp));
+    EXPECT_FALSE(std::filesystem::exists(folder_ + "/out.jpg"));
+  }
+}
+
+TEST_F(DevelopTool, WritesAndSyncsNothingInItsSettingsFolder) {
+  // The run's settings folder is thrown away: the develop neither creates
+  // a file in it nor syncs anything there, as the system calls show.
+  if (!HaveTool("strace")) GTEST_SKIP() << "strace missing (package strace)";
+  const std::string temp = folder_ + "/temp";
+  ASSERT_TRUE(std::filesystem::create_directory(temp));
+  const std::string trace = folder_ + "/trace";
+  const Result r = Shell("TMPDIR=" + Quote(temp) + " strace -f -qq -y -e trace=openat,fsync,rename -o " +
+                         Quote(trace) + " " + Quote(QON_DEVELOP_PROGRAM) + " " + Quote(raw_) + " " +
+                         Quote(folder_ + "/out.jpg") + " 2>&1");
+  ASSERT_EQ(r.exit, 0) << r.out;
+  std::ifstream lines(trace);
+  int creations = 0, syncs = 0;
+  for (std::string line; std::getline(lines, line);) {
+    if (line.find("develop-settings-") == std::string::npos) continue;
+    if (line.find("O_CREAT") != std::string::npos || line.find("rename(") != std::string::npos) ++creations;
+    if (line.find("fsync(") != std::string::npos) ++syncs;
+  }
+  EXPECT_EQ(creations, 0);
+  EXPECT_EQ(syncs, 0);
+  // The output itself is made and synced as before.
+  EXPECT_TRUE(std::filesystem::exists(folder_ + "/out.jpg"));
+}
+
 // The bundled sample developed once with its defaults, shared by the colour
 // checks below.
 class DevelopedSample : public ::testing::Test {
