@@ -308,7 +308,7 @@ TEST_F(DevelopTool, RefusesAFileOfNoRawKindBeforeTheLibraryStarts) {
 TEST_F(DevelopTool, WritesAndSyncsNothingInItsSettingsFolder) {
   // The run's settings folder is thrown away: the develop neither creates
   // a file in it nor syncs anything there, as the system calls show.
-  if (!HaveTool("strace")) GTEST_SKIP() << "strace missing (package strace)";
+  if (!HaveTool("strace")) QON_SKIP_WITHOUT_TOOL("strace", "strace");
   const std::string temp = folder_ + "/temp";
   ASSERT_TRUE(std::filesystem::create_directory(temp));
   const std::string trace = folder_ + "/trace";
