@@ -306,6 +306,23 @@ bool NamedAsDevelopedKind(const std::string& raw) {
   return false;
 }
 
+// True when the file begins with the signature of an image format that is
+// not raw (PNG, JPEG, GIF, BMP): such a file under a raw kind's name is
+// another kind of file, not a damaged raw.
+bool StartsAsAnotherImageFormat(const std::string& path) {
+  unsigned char head[8] = {};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const ssize_t n = ::read(fd, head, sizeof head);
+  ::close(fd);
+  if (n < 2) return false;
+  static const unsigned char kPng[] = {0x89, 'P', 'N', 'G'};
+  if (n >= 4 && std::memcmp(head, kPng, 4) == 0) return true;
+  if (n >= 3 && head[0] == 0xFF && head[1] == 0xD8 && head[2] == 0xFF) return true;
+  if (n >= 4 && std::memcmp(head, "GIF8", 4) == 0) return true;
+  return head[0] == 'B' && head[1] == 'M';
+}
+
 // The frame's camera as its Exif model names it, for messages.
 std::string CameraOf(QonGFileData& record) {
   const QonGDevelopParamAppendix* appendix = record.GetRawAppendix(false);
@@ -399,8 +416,13 @@ int Develop(int argc, char** argv) {
   // no library: a file of no raw kind is refused before the start.
   QonYPathSpecA rawPath;
   if (rawPath.SetText(raw.c_str()) != 0) return Fail(raw, "not a usable path");
-  if (!IsRawKindCode(DetectAndSetRawKind(rawPath, false)))
+  if (!IsRawKindCode(DetectAndSetRawKind(rawPath, false))) {
+    // A file named as a kind the program develops whose header is cut or
+    // spoilt is damaged; one that is plainly another image format is not raw.
+    if (NamedAsDevelopedKind(raw) && !StartsAsAnotherImageFormat(raw))
+      return Fail(raw, "the raw file is damaged or cut short: its kind cannot be read");
     return Fail(raw, kNotRawText);
+  }
 
   const std::string programFolder = plat::ProgramFolder();
   if (programFolder.empty()) return Fail(argv[0], "cannot find the program's folder");

@@ -22,8 +22,9 @@ namespace {
 // constant; a change that should not (threads, streaming, memory) must not.
 // (Last changed with the panels' presets in the definitions: the sample's
 // default sharpness became the "no sharpening" preset, its tone and colour
-// the standard presets; and with the Exif data that tells only the shot.)
-constexpr char kSampleJpegDigest[] = "d1f057cfc74812e8ff433846a240669c1cbb6b15731a8bd302e63a1c49bedfea";
+// the standard presets; with the Exif data that tells only the shot; and
+// with every Exif time stamp blanked, not only the file time.)
+constexpr char kSampleJpegDigest[] = "8e4cb38ba1fd82a6590e1028274fc7728a0eb7716780577c2d791c081f32d509";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.
@@ -72,10 +73,10 @@ struct KnownPixels {
   const char* pixels;
 };
 constexpr KnownPixels kKnownPixels[] = {
-    {"sample", "25eed409141e6eef40b01bdc333bd25f0d6bf1513f75c4afee01a131d9baa4b5"},
-    {"CRW/digicam_corpus_G2_CRW_0313.CRW", "fae9c29683cb8cd01b9ebc1ad1977573983fc07dda7cfcf9af0e49e41365defc"},
-    {"NEF/immich-edit_Nikon_D2H_lossy.nef", "468431ca453e6b28665147bba9668b5b1c07049d63dca3d8f37e3bf182085a37"},
-    {"DNG/twelvemonkeys_test_BMPCC.dng", "d62fc2e006b36d8444539c10c69ad47a03f91dab3184341072b00df1a78156fb"},
+    {"sample", "81cf451baf93b05d97790523603a69c4300bf10ec0f809c0c39f7c62bd021ea6"},
+    {"CRW/digicam_corpus_G2_CRW_0313.CRW", "6865baed389468a4beb2cc308337bb52c50ed7d290900f8685ff1d1fee7438ff"},
+    {"NEF/immich-edit_Nikon_D2H_lossy.nef", "29f4ceed61b625c20f94c9bc95a6ffaea75ddc11cb8d1efc40a7602c1de81845"},
+    {"DNG/twelvemonkeys_test_BMPCC.dng", "0affa173167d290e9818b3ddcbd95970bb9ef26a6e04d029aa788318d7aeab56"},
 };
 
 TEST(DevelopToolOutput, PixelsAreTheKnownOnesOnEveryNumberOfProcessors) {
