@@ -43,7 +43,13 @@ QonZTiffExif* MainExif(BrelmonteFileData* record) {
 // ---- layer display and picture view ---------------------------------------------------
 
 QonGLayerDisp& BrelmonteMain::GetLayerDisp() {
-  if (!layerDisp_) layerDisp_ = std::make_unique<QonGLayerDisp>(&QonXGetTccbDisp());
+  if (!layerDisp_) {
+    layerDisp_ = std::make_unique<QonGLayerDisp>(&QonXGetTccbDisp());
+    // A slot without an image (the ground beneath a caption or an icon) is
+    // painted as the background, so that what lies over it is blended on
+    // it; dropped, the caption's band would be copied as one flat bar.
+    layerDisp_->fillMissingImages = 1;
+  }
   return *layerDisp_;
 }
 

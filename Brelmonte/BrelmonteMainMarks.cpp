@@ -142,7 +142,10 @@ int32_t BrelmonteMain::GetMarkLayerWidth() {
 // ---- the status-bar icons ----------------------------------------------------------------
 
 QonXLayerDisp& BrelmonteMain::GetSecondLayerDisp() {
-  if (!secondDisp_) secondDisp_ = std::make_shared<QonXLayerDisp>(&QonXGetTccbDisp());
+  if (!secondDisp_) {
+    secondDisp_ = std::make_shared<QonXLayerDisp>(&QonXGetTccbDisp());
+    secondDisp_->fillMissingImages = 1;
+  }
   return *secondDisp_;
 }
 
