@@ -11,6 +11,7 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
 #include "platform/DeviceContext.h"
+#include "platform/SystemColors.h"
 
 namespace {
 
@@ -20,6 +21,21 @@ void Fill(plat::DeviceContext* dc, const QonZRect& r, uint32_t colour) {
   if (dc == nullptr || r.IsEmpty()) return;
   dc->FillRect(plat::Rect{r.left, r.top, r.right, r.bottom}, plat::SolidBrush(plat::ColorRef(colour)));
 }
+
+// A frame of the given width just inside the cell, cut to the clip.
+void Frame(plat::DeviceContext* dc, const QonZRect& cell, const QonZRect& clip, int32_t width, uint32_t colour) {
+  const int32_t w = std::min({width, cell.Width() / 2, cell.Height() / 2});
+  if (w <= 0) return;
+  Fill(dc, QonZRect(cell.left, cell.top, cell.right, cell.top + w) & clip, colour);
+  Fill(dc, QonZRect(cell.left, cell.bottom - w, cell.right, cell.bottom) & clip, colour);
+  Fill(dc, QonZRect(cell.left, cell.top + w, cell.left + w, cell.bottom - w) & clip, colour);
+  Fill(dc, QonZRect(cell.right - w, cell.top + w, cell.right, cell.bottom - w) & clip, colour);
+}
+
+// Selected cells carry a frame in the selection colour, the current one a
+// wider frame, so that the frames acted on can be told from the others.
+constexpr int32_t kSelectedFrame = 2;
+constexpr int32_t kCurrentFrame = 4;
 
 }  // namespace
 
@@ -101,6 +117,13 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
       p = QonZScaleOffset();
     LayerZoomUpdate(&display, p);
     display.DrawLayer(dc, cell & clip, layer);
+    if (displayType_ != 1) {
+      const BrelmonteFileData* record = GetListData(GetStartListIndex(displayType_) + k, displayType_);
+      if (record != nullptr && (record->GetSelected() == 1 || record == GetCurrentFileData())) {
+        const plat::ColorRef c = plat::GetSysColor(plat::kColorHighlight);
+        Frame(dc, cell, clip, record == GetCurrentFileData() ? kCurrentFrame : kSelectedFrame, uint32_t(c));
+      }
+    }
   }
   LayerZoomUpdate(&display, saved);
   drawing_ = 0;
