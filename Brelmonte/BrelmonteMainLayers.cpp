@@ -232,6 +232,7 @@ int16_t BrelmonteMain::CreateDispLayer(int32_t listIndex) {
     case 1: {
       const QonZRect frame(0, 0, 1000, 1000);
       result = GetRecordDisplayImage(record, &holder, &frame);
+      if (result < 0 && GetStartListIndex(1) == listIndex) ShowPreviewFailure(record);
       break;
     }
     case 2:
@@ -313,6 +314,7 @@ int16_t BrelmonteMain::SetLayer(int32_t listIndex, QonZObjContents* object, bool
       if (ownsPreviewLayer_) delete previewLayer_;
       previewLayer_ = nullptr;
       ownsPreviewLayer_ = 0;
+      previewFailure_.clear();
     }
   } else if (BrelmonteFileData* record = GetListData(listIndex, displayType_)) {
     record->SetRenderState(state);
@@ -405,6 +407,7 @@ void BrelmonteMain::CreateZoomDispLayer(bool redraw) {
     ownsPreviewLayer_ = 1;
     previewLayer_->SetMaskColor(previewBackColour_);
     previewLayer_->SetMaskOption(1);
+    previewFailure_.clear();
     UpdateDispLayer(false);
     if (zoomType_ == 0 || zoomType_ == 6 || zoomType_ == 7) {
       FitLayer(QonZRect(), false, false);
@@ -416,6 +419,24 @@ void BrelmonteMain::CreateZoomDispLayer(bool redraw) {
       if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
       InvalidateKoma(-1);
     }
+  } else {
+    ShowPreviewFailure(record);
   }
   if (redraw) InvalidateKoma(-1);
+}
+
+void BrelmonteMain::ShowPreviewFailure(BrelmonteFileData* record) {
+  LayerTrace t("BrelmonteMain::ShowPreviewFailure", __LINE__);
+  if (ownsPreviewLayer_) delete previewLayer_;
+  previewLayer_ = nullptr;
+  ownsPreviewLayer_ = 0;
+  QonYPathSpecA main;
+  if (record != nullptr) {
+    record->GetMainPathA(&main);
+    if (!main.IsValid()) record->GetFirstPath(&main);
+  }
+  const QonZStringEx2 name = main.GetFileName();
+  previewFailure_ = std::string(name.GetString() ? name.GetString() : "") + "\r\nError\xE7\x94\xBB\xE5\x83\x8F";
+  UpdateDispLayer(false);
+  InvalidateKoma(-1);
 }
