@@ -142,10 +142,7 @@ int32_t BrelmonteMain::GetMarkLayerWidth() {
 // ---- the status-bar icons ----------------------------------------------------------------
 
 QonXLayerDisp& BrelmonteMain::GetSecondLayerDisp() {
-  if (!secondDisp_) {
-    secondDisp_ = std::make_shared<QonXLayerDisp>(&QonXGetTccbDisp());
-    secondDisp_->fillMissingImages = 1;
-  }
+  if (!secondDisp_) secondDisp_ = std::make_shared<QonXLayerDisp>(&QonXGetTccbDisp());
   return *secondDisp_;
 }
 
@@ -158,7 +155,16 @@ void BrelmonteMain::DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r) {
   QonZScaleOffset p;
   if (p.SetIntOffset(1.0, QonZPoint(r.left, r.top - 2)) != 0) return;
   LayerZoomUpdate(&display, p);
-  display.DrawLayer(dc, r, layer);
+  // Each icon into its own place: around and between them the pane keeps
+  // the status bar's own colour, not the painter's background.
+  for (int32_t i = 0; i < layer->GetCount(); ++i) {
+    QonZBSBase* e = layer->GetElement(i);
+    if (e == nullptr) continue;
+    QonZRect placed;
+    e->GetPlacedRect(&placed, &p);
+    const QonZRect part = placed & r;
+    if (!part.IsEmpty()) display.DrawLayer(dc, part, layer);
+  }
   LayerZoomUpdate(&display, saved);
 }
 
@@ -179,6 +185,9 @@ void BrelmonteMain::DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZ
   QonZScaleOffset p;
   if (p.SetIntOffset(1.0, QonZPoint(r.left, r.top + 4)) != 0) return;
   LayerZoomUpdate(&display, p);
-  display.DrawLayer(dc, r, &layer);
+  QonZRect placed;
+  copy->GetPlacedRect(&placed, &p);
+  const QonZRect part = placed & r;
+  if (!part.IsEmpty()) display.DrawLayer(dc, part, &layer);
   LayerZoomUpdate(&display, saved);
 }

@@ -426,4 +426,55 @@ TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGrey
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
+// Opt in (--gtest_also_run_disabled_tests): 200 raws, the corpus's three
+// under distinct names; the times from the start to the first thumbnail
+// and to the first screen of 25, without and then with the thumbnail cache
+// (a second start on the same folder), printed, not asserted.
+TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
+  const std::string folder = home.Folder("many");
+  const char* ext[] = {".CRW", ".NEF", ".DNG"};
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/IMG_%04d%s", i + 1, ext[i % 3]);
+    fs::create_hard_link(corpus_ + "/" + kRaws[i % 3], folder + name);
+  }
+  for (const char* pass : {"without cache", "with cache"}) {
+    const auto start = progtest::Clock::now();
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, folder, "   1/200");
+    ASSERT_NE(w, 0u) << Stderr();
+    const auto ms = [&] {
+      return long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
+    };
+    // A cell shows its thumbnail when the middle of its picture square is
+    // mostly neither the empty cells' black nor the painter's background.
+    long first = -1, screen = -1;
+    WaitFor([&] {
+      const Pixels p = progtest::Grab(display_, w);
+      const Box all = PainterBox(p);
+      if (all.Empty()) return false;
+      if (first < 0) first = ms();
+      // Five cells across (the first one's frame inside its left edge),
+      // each 11/10 of its width high.
+      const int wc = (all.Width() + 4) / 5, h = wc * 11 / 10, left = all.right - 5 * wc;
+      for (int k = 0; k < 25; ++k) {
+        const int cx = left + (k % 5) * wc + wc / 2, cy = all.top + (k / 5) * h + h * 450 / 1111;
+        const Box patch{cx - 5, cy - 5, cx + 5, cy + 5};
+        if (patch.right > p.width || patch.bottom > p.height) return false;
+        // A picture's pixels: not black, not the background, not the white
+        // of a window not yet painted.
+        const auto picture = [](uint32_t c) {
+          return c != 0 && c != progtest::kPainterBackground && (c & 0xFFFFFF) != 0xFFFFFF;
+        };
+        if (Count(p, patch, picture) < 50) return false;
+      }
+      screen = ms();
+      return true;
+    }, std::chrono::seconds(120));
+    std::printf("[ figure ] 200 raws, %s: first thumbnail %ld ms, first screen of 25 %ld ms\n", pass, first, screen);
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+}
+
 #endif  // QON_HAVE_X11_BACKEND
