@@ -152,15 +152,31 @@ pid_t ProgramPid(const std::string& folder) {
 }
 
 // A point in dialog units of the main dialog's template font, in pixels.
+// Measured in a child process: choosing the program's font configuration
+// here would change the fonts of the tests that follow in this one.
 plat::Point DialogPoint(int x, int y) {
-  plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
-  plat::FontDescription d;
-  d.height = plat::DialogFontPixels(9);
-  d.faceName = "ＭＳ Ｐゴシック";
-  const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
-  const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
-  const plat::Rect r = plat::MapDialogRect(plat::Rect{x, y, x, y}, base);
-  return plat::Point{r.left, r.top};
+  int fds[2];
+  if (::pipe(fds) != 0) return plat::Point{-1, -1};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+    plat::FontDescription d;
+    d.height = plat::DialogFontPixels(9);
+    d.faceName = "ＭＳ Ｐゴシック";
+    const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
+    const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
+    const plat::Rect r = plat::MapDialogRect(plat::Rect{x, y, x, y}, base);
+    const int32_t out[2] = {r.left, r.top};
+    ssize_t written = ::write(fds[1], out, sizeof out);
+    ::_exit(written == sizeof out ? 0 : 1);
+  }
+  ::close(fds[1]);
+  int32_t in[2] = {-1, -1};
+  if (child > 0 && ::read(fds[0], in, sizeof in) != ssize_t(sizeof in)) in[0] = in[1] = -1;
+  ::close(fds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return plat::Point{in[0], in[1]};
 }
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }
