@@ -381,6 +381,12 @@ public:
   int16_t RefreshLayer(int32_t fileIndex, bool recreate, const QonZScaleOffset* zoom);
   int16_t RefreshLayer();
   void CreateZoomDispLayer(bool redraw);
+  // The preview of a frame whose picture cannot be made: no picture (never
+  // the previous frame's), the error icon and the message in its place.
+  void ShowPreviewFailure(BrelmonteFileData* record);
+  void DrawPreviewFailure(plat::DeviceContext* dc, const QonZRect& clip, const QonZRect& area);
+  // The message the preview shows in place of a picture ("" with one).
+  const std::string& GetPreviewFailure() const { return previewFailure_; }
   int16_t UpdateDispLayer(bool redraw);
   int16_t SwitchLayer(bool on, bool redraw);
   int16_t SwitchLayer(bool redraw);
@@ -954,6 +960,7 @@ protected:
   // --- frame display layers ---
   QonGLayer* previewLayer_ = nullptr;
   uint8_t ownsPreviewLayer_ = 0;
+  std::string previewFailure_;
   uint8_t previewBackColour_[4] = {128, 128, 128, 255};
   double textScale_ = 2.0;
   int32_t warningFlags_ = 0;

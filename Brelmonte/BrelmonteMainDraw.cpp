@@ -8,9 +8,13 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
+#include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
 #include "platform/DeviceContext.h"
+#include "platform/Font.h"
+#include "platform/SystemColors.h"
+#include "display/QonXLayerDisp.h"
 
 namespace {
 
@@ -20,6 +24,21 @@ void Fill(plat::DeviceContext* dc, const QonZRect& r, uint32_t colour) {
   if (dc == nullptr || r.IsEmpty()) return;
   dc->FillRect(plat::Rect{r.left, r.top, r.right, r.bottom}, plat::SolidBrush(plat::ColorRef(colour)));
 }
+
+// A frame of the given width just inside the cell, cut to the clip.
+void Frame(plat::DeviceContext* dc, const QonZRect& cell, const QonZRect& clip, int32_t width, uint32_t colour) {
+  const int32_t w = std::min({width, cell.Width() / 2, cell.Height() / 2});
+  if (w <= 0) return;
+  Fill(dc, QonZRect(cell.left, cell.top, cell.right, cell.top + w) & clip, colour);
+  Fill(dc, QonZRect(cell.left, cell.bottom - w, cell.right, cell.bottom) & clip, colour);
+  Fill(dc, QonZRect(cell.left, cell.top + w, cell.left + w, cell.bottom - w) & clip, colour);
+  Fill(dc, QonZRect(cell.right - w, cell.top + w, cell.right, cell.bottom - w) & clip, colour);
+}
+
+// Selected cells carry a frame in the selection colour, the current one a
+// wider frame, so that the frames acted on can be told from the others.
+constexpr int32_t kSelectedFrame = 2;
+constexpr int32_t kCurrentFrame = 4;
 
 }  // namespace
 
@@ -38,6 +57,7 @@ int16_t BrelmonteMain::DrawPreview(plat::DeviceContext* dc, const QonZRect& clip
     const QonZRect area = TakeOffPreviewPanel(previewRect_, clip, dc);
     if (previewLayer_ == nullptr) {
       Fill(dc, area & clip, backgroundColour_);
+      if (!previewFailure_.empty()) DrawPreviewFailure(dc, area & clip, area);
     } else {
       QonGLayerDisp& display = GetLayerDisp();
       LayerZoomUpdate(&display, zoom_);
@@ -82,6 +102,41 @@ int16_t BrelmonteMain::DrawPreview(plat::DeviceContext* dc, const QonZRect& clip
   return 0;
 }
 
+void BrelmonteMain::DrawPreviewFailure(plat::DeviceContext* dc, const QonZRect& clip, const QonZRect& area) {
+  if (dc == nullptr || clip.IsEmpty()) return;
+  constexpr int32_t kErrorIcon = 7, kIconWidth = 64, kIconHeight = 48;
+  const int32_t x = area.left + (area.Width() - kIconWidth) / 2;
+  const int32_t y = area.top + (area.Height() - kIconHeight) / 2 - 20;
+  if (QonZBSBase* icon = GetMarkImageCount() > kErrorIcon ? GetMarkImage(kErrorIcon) : nullptr) {
+    if (QonZBSBase* copy = icon->Clone()) {
+      QonGLayer layer;
+      if (layer.InsertElement(copy, -3, nullptr, nullptr, false, 0) != 0) {
+        delete copy;
+      } else {
+        QonXLayerDisp& display = GetSecondLayerDisp();
+        const QonZScaleOffset saved = display.GetView();
+        QonZScaleOffset p;
+        if (p.SetIntOffset(1.0, QonZPoint(x, y)) == 0) {
+          LayerZoomUpdate(&display, p);
+          display.DrawLayer(dc, clip & QonZRect(x, y, x + kIconWidth, y + kIconHeight), &layer);
+          LayerZoomUpdate(&display, saved);
+        }
+      }
+    }
+  }
+  // The message under the icon, dark on the background.
+  const std::shared_ptr<plat::Font> font = plat::Font::Create(plat::DefaultGuiFontDescription());
+  if (!font) return;
+  const int saved = dc->SaveDC();
+  dc->IntersectClipRect(plat::Rect{clip.left, clip.top, clip.right, clip.bottom});
+  dc->SelectFont(font);
+  dc->SetBkMode(plat::kTransparent);
+  dc->SetTextColor(plat::Rgb(0, 0, 0));
+  plat::Rect text{area.left, y + kIconHeight + 8, area.right, area.bottom};
+  dc->DrawText(previewFailure_, &text, plat::kDtCenter | plat::kDtNoPrefix);
+  dc->RestoreDC(saved);
+}
+
 int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRect& clip) {
   Trace t("BrelmonteMain::DrawKoma", __LINE__);
   if (drawing_ != 0) {
@@ -101,6 +156,13 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
       p = QonZScaleOffset();
     LayerZoomUpdate(&display, p);
     display.DrawLayer(dc, cell & clip, layer);
+    if (displayType_ != 1) {
+      const BrelmonteFileData* record = GetListData(GetStartListIndex(displayType_) + k, displayType_);
+      if (record != nullptr && (record->GetSelected() == 1 || record == GetCurrentFileData())) {
+        const plat::ColorRef c = plat::GetSysColor(plat::kColorHighlight);
+        Frame(dc, cell, clip, record == GetCurrentFileData() ? kCurrentFrame : kSelectedFrame, uint32_t(c));
+      }
+    }
   }
   LayerZoomUpdate(&display, saved);
   drawing_ = 0;

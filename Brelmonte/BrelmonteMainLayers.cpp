@@ -43,7 +43,13 @@ QonZTiffExif* MainExif(BrelmonteFileData* record) {
 // ---- layer display and picture view ---------------------------------------------------
 
 QonGLayerDisp& BrelmonteMain::GetLayerDisp() {
-  if (!layerDisp_) layerDisp_ = std::make_unique<QonGLayerDisp>(&QonXGetTccbDisp());
+  if (!layerDisp_) {
+    layerDisp_ = std::make_unique<QonGLayerDisp>(&QonXGetTccbDisp());
+    // A slot without an image (the ground beneath a caption or an icon) is
+    // painted as the background, so that what lies over it is blended on
+    // it; dropped, the caption's band would be copied as one flat bar.
+    layerDisp_->fillMissingImages = 1;
+  }
   return *layerDisp_;
 }
 
@@ -226,6 +232,7 @@ int16_t BrelmonteMain::CreateDispLayer(int32_t listIndex) {
     case 1: {
       const QonZRect frame(0, 0, 1000, 1000);
       result = GetRecordDisplayImage(record, &holder, &frame);
+      if (result < 0 && GetStartListIndex(1) == listIndex) ShowPreviewFailure(record);
       break;
     }
     case 2:
@@ -307,6 +314,7 @@ int16_t BrelmonteMain::SetLayer(int32_t listIndex, QonZObjContents* object, bool
       if (ownsPreviewLayer_) delete previewLayer_;
       previewLayer_ = nullptr;
       ownsPreviewLayer_ = 0;
+      previewFailure_.clear();
     }
   } else if (BrelmonteFileData* record = GetListData(listIndex, displayType_)) {
     record->SetRenderState(state);
@@ -399,6 +407,7 @@ void BrelmonteMain::CreateZoomDispLayer(bool redraw) {
     ownsPreviewLayer_ = 1;
     previewLayer_->SetMaskColor(previewBackColour_);
     previewLayer_->SetMaskOption(1);
+    previewFailure_.clear();
     UpdateDispLayer(false);
     if (zoomType_ == 0 || zoomType_ == 6 || zoomType_ == 7) {
       FitLayer(QonZRect(), false, false);
@@ -410,6 +419,24 @@ void BrelmonteMain::CreateZoomDispLayer(bool redraw) {
       if (BrelmonteAreaSelect* area = GetAreaSelectLayer()) area->SetDisplayTransform(zoom_);
       InvalidateKoma(-1);
     }
+  } else {
+    ShowPreviewFailure(record);
   }
   if (redraw) InvalidateKoma(-1);
+}
+
+void BrelmonteMain::ShowPreviewFailure(BrelmonteFileData* record) {
+  LayerTrace t("BrelmonteMain::ShowPreviewFailure", __LINE__);
+  if (ownsPreviewLayer_) delete previewLayer_;
+  previewLayer_ = nullptr;
+  ownsPreviewLayer_ = 0;
+  QonYPathSpecA main;
+  if (record != nullptr) {
+    record->GetMainPathA(&main);
+    if (!main.IsValid()) record->GetFirstPath(&main);
+  }
+  const QonZStringEx2 name = main.GetFileName();
+  previewFailure_ = std::string(name.GetString() ? name.GetString() : "") + "\r\nError\xE7\x94\xBB\xE5\x83\x8F";
+  UpdateDispLayer(false);
+  InvalidateKoma(-1);
 }

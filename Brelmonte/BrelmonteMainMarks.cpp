@@ -162,7 +162,16 @@ void BrelmonteMain::DrawMarkIcon(plat::DeviceContext* dc, const QonZRect& r) {
   QonZScaleOffset p;
   if (p.SetIntOffset(1.0, QonZPoint(r.left, r.top - 2)) != 0) return;
   LayerZoomUpdate(&display, p);
-  display.DrawLayer(dc, r, layer);
+  // Each icon into its own place: around and between them the pane keeps
+  // the status bar's own colour, not the painter's background.
+  for (int32_t i = 0; i < layer->GetCount(); ++i) {
+    QonZBSBase* e = layer->GetElement(i);
+    if (e == nullptr) continue;
+    QonZRect placed;
+    e->GetPlacedRect(&placed, &p);
+    const QonZRect part = placed & r;
+    if (!part.IsEmpty()) display.DrawLayer(dc, part, layer);
+  }
   LayerZoomUpdate(&display, saved);
 }
 
@@ -183,6 +192,9 @@ void BrelmonteMain::DrawDevelopingStatusIcon(plat::DeviceContext* dc, const QonZ
   QonZScaleOffset p;
   if (p.SetIntOffset(1.0, QonZPoint(r.left, r.top + 4)) != 0) return;
   LayerZoomUpdate(&display, p);
-  display.DrawLayer(dc, r, &layer);
+  QonZRect placed;
+  copy->GetPlacedRect(&placed, &p);
+  const QonZRect part = placed & r;
+  if (!part.IsEmpty()) display.DrawLayer(dc, part, &layer);
   LayerZoomUpdate(&display, saved);
 }

@@ -9,6 +9,9 @@
 #include "Brelmonte/CDlgMainDevelopSave.h"
 #include "Brelmonte/CMainFrame.h"
 #include "Brelmonte/TccbResMgr.h"
+#include "Brelmonte/BrelmonteMarkIcons.h"
+#include "QonBasicLibs/core/QonZObjRef.h"
+#include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonG/QonGGlobal.h"
 #include "browser/QonNDropFilename.h"
 #include "platform/Cursor.h"
@@ -109,6 +112,12 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
   if (!dialog_->Create(Handle(), this)) {
     CMainFrame::SetMainDialog(nullptr);
     return false;
+  }
+  // The frame-mark icons the cells show their marks, trimming and failure
+  // with.
+  {
+    QonZObjRef icons(MakeFrameMarkIcons());
+    dialog_->SetMarkImages(icons.object);
   }
   dialog_->ShowWindow(plat::kSwShow);
   RegisterDropTarget(dialog_->Handle());

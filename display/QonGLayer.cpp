@@ -188,15 +188,17 @@ int16_t QonGLayer::AppendText(const char* text, const QonZScaleOffset* placement
   std::unique_ptr<QonZBSBase> owned(t);
   if (!sv.setText || !sv.setTextFont || !sv.setTextColor || !sv.setMakerFlag || !sv.setMakerOption)
     return kFailure;
-  static const uint8_t white[4] = {255, 255, 255, 255};
   sv.setMakerOption(t, 0);
   sv.setTextFont(t, fontName ? fontName : kDefaultFont, fontSize);
-  sv.setTextColor(t, white);
+  sv.setTextColor(t, kCaptionInk);
   sv.setMakerFlag(t, 0, 0);
   sv.setText(t, text, 1);
   t->SetDrawFlag(1);
   t->SetDrawMode(2);
   t->SetDrawOption(1);
+  // Only the glyphs cover what lies beneath: an opaque text would copy its
+  // whole band, ink and clear pixels alike, as one flat bar of its colour.
+  t->SetTransparent(1);
   t->SetPlacement(*placement, nullptr);
   const int16_t st = InsertElement(t, kEnd, nullptr, nullptr, true, 0);
   if (st == 0) owned.release();

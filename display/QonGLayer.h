@@ -26,6 +26,10 @@ public:
   static constexpr int16_t kFailure = static_cast<int16_t>(0xFFFF);
   // The caption font the controller always asks for.
   static const char* const kDefaultFont;
+  // The ink of the captions, blue, green, red and opacity: they lie on the
+  // painter's light background beside and below the pictures, where white
+  // ink would not read.
+  static constexpr uint8_t kCaptionInk[4] = {0, 0, 0, 255};
 
   QonGLayer();
   // The base copy (every element cloned) and the own fields.

@@ -97,8 +97,9 @@ void Static::PaintStatic(DeviceContext& dc) {
   uint32_t f = kDtExpandTabs;
   if (kind == kSsCenter) f |= kDtCenter | kDtWordBreak;
   else if (kind == kSsRight) f |= kDtRight | kDtWordBreak;
-  else if (kind == kSsLeftNoWordWrap) f |= kDtSingleLine;
-  else f |= kDtWordBreak;
+  // Left without word wrap: lines end only at the text's own line breaks,
+  // and a line too long is cut at the right edge.
+  else if (kind != kSsLeftNoWordWrap) f |= kDtWordBreak;
   if (Style() & kSsNoPrefix) f |= kDtNoPrefix;
   if (Style() & kSsEndEllipsis) {
     f = (f & ~uint32_t(kDtWordBreak)) | kDtSingleLine;

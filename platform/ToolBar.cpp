@@ -101,6 +101,8 @@ bool ToolBar::OnArrowPart(int32_t index, Point client) const {
 bool ToolBar::SetState(int32_t command, uint8_t state) {
   int32_t i = CommandToIndex(command);
   if (i < 0) return false;
+  // The same state again draws nothing new: no repaint.
+  if (buttons_[size_t(i)].state == state) return true;
   buttons_[size_t(i)].state = state;
   InvalidateRect(nullptr, true);
   return true;

@@ -465,9 +465,12 @@ bool Window::SetWindowPos(WindowHandle insertAfter, int32_t x, int32_t y, int32_
   if (oldClient.Width() != newClient.Width() || oldClient.Height() != newClient.Height()) flags &= ~kSwpNoClientSize;
   else flags |= kSwpNoClientSize;
   if (IsChild()) {
-    // The old place shows what was under it, the new one the window.
-    MarkScreenDirty(oldScreen);
-    MarkScreenDirty(GetWindowRect());
+    // The old place shows what was under it, the new one the window; a
+    // child put where it already was, as it was, changes nothing on screen.
+    if (!(rect_ == oldRect) || shown || hidden || !(flags & kSwpNoZOrder)) {
+      MarkScreenDirty(oldScreen);
+      MarkScreenDirty(GetWindowRect());
+    }
   } else if (shown || !(flags & kSwpNoClientSize)) {
     composeAll_ = true;
   }

@@ -203,7 +203,13 @@ TEST_F(BrelmonteMainDraw, WithoutAPreviewLayerTheBackgroundShowsAndTheGridByteFo
   ASSERT_EQ(nullptr, m.GetPreviewLayer());
   Canvas c(220, 180, kSentinel);
   ASSERT_EQ(0, m.DrawPreview(c.dc.get(), QonZRect(0, 0, 220, 180)));
-  EXPECT_EQ(0, c.CountOther(QonZRect(10, 20, 210, 170), plat::ColorRef(m.GetBackgroundColour())));
+  // The frame that cannot be shown says so in the middle, on the background.
+  const std::string failure = m.GetPreviewFailure();
+  ASSERT_GE(failure.size(), 13u);
+  EXPECT_EQ(failure.substr(failure.size() - 13), "\r\nError画像");
+  EXPECT_EQ(0, c.CountOther(QonZRect(10, 20, 210, 60), plat::ColorRef(m.GetBackgroundColour())));
+  EXPECT_EQ(0, c.CountOther(QonZRect(10, 150, 210, 170), plat::ColorRef(m.GetBackgroundColour())));
+  EXPECT_GT(c.CountOther(QonZRect(10, 60, 210, 150), plat::ColorRef(m.GetBackgroundColour())), 20);
   EXPECT_EQ(kSentinel, c.At(5, 5));
 
   // The layer display's grid-off byte is the opposite of the grid switch

@@ -104,8 +104,8 @@ TEST_F(BrelmonteMainPanels, GradationBarShowsTheRampAcrossTheWidth) {
   EXPECT_EQ(100 * 17, clipped.CountOther(QonZRect(0, 0, 530, 410), kSentinel));
 }
 
-// The preview without a preview layer in each panel mode: the panel and
-// the background.
+// The preview of a frame whose picture cannot be made, in each panel mode:
+// the panel, and the background with the failure in its middle.
 TEST_F(BrelmonteMainPanels, GoldenPanelsBesideAnEmptyPreview) {
   m.OpenFrames(1);
   m.failDisplay = true;
@@ -120,7 +120,10 @@ TEST_F(BrelmonteMainPanels, GoldenPanelsBesideAnEmptyPreview) {
     ASSERT_EQ(0, m.DrawPreview(c.dc.get(), QonZRect(0, 0, 320, 240)));
     EXPECT_GOLDEN(*c.bitmap, names[mode - 1]);
     const QonZRect picture = m.GetPicViewRect();
-    EXPECT_EQ(0, c.CountOther(picture, plat::ColorRef(m.GetBackgroundColour())));
+    const QonZRect top(picture.left, picture.top, picture.right, picture.top + picture.Height() / 5);
+    EXPECT_EQ(0, c.CountOther(top, plat::ColorRef(m.GetBackgroundColour())));
+    EXPECT_GT(c.CountOther(picture, plat::ColorRef(m.GetBackgroundColour())), 0);
+    EXPECT_FALSE(m.GetPreviewFailure().empty());
   }
 }
 

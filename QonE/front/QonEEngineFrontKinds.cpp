@@ -190,7 +190,12 @@ int16_t CreateFileInputForKind(QonZObjRef* holder, int32_t code, const QonBRawRe
   QonEImageServer* input = nullptr;
   switch (NormalizeFileKind(code)) {
     case 101:
-    case 102: input = new (std::nothrow) QonEImageServerInputJpeg(); break;
+    case 102: {
+      auto* jpeg = new (std::nothrow) QonEImageServerInputJpeg();
+      if (jpeg) jpeg->SetAcceptGrey(1);
+      input = jpeg;
+      break;
+    }
     case 100: input = new (std::nothrow) QonEImageServerInputTiff(); break;
     case 150: input = new (std::nothrow) QonEImageServerInputPSD(); break;
     default: return kFail;

@@ -204,8 +204,11 @@ QonEImageServerInput* CreateInputByExtension(const char* text, const QonBRawRead
     return new (std::nothrow) QonEImageServerInputTiff();
   }
   if (ext.CompareNoCase("JPG") == 0 || ext.CompareNoCase("JPEG") == 0 || ext.CompareNoCase("JPE") == 0 ||
-      ext.CompareNoCase("JFIF") == 0)
-    return new (std::nothrow) QonEImageServerInputJpeg();
+      ext.CompareNoCase("JFIF") == 0) {
+    auto* jpeg = new (std::nothrow) QonEImageServerInputJpeg();
+    if (jpeg) jpeg->SetAcceptGrey(1);
+    return jpeg;
+  }
   if (ext.CompareNoCase("PSD") == 0) return new (std::nothrow) QonEImageServerInputPSD();
   return nullptr;
 }

@@ -18,6 +18,25 @@
 
 namespace {
 
+// The frame's size from its header whatever its colour type; (-1, -1)
+// without a readable header. The storage's position is kept.
+QonZPoint FrameSize(QonZStorage* storage) {
+  QonZPoint result(-1, -1);
+  const int32_t position = QonZStorageTell(storage);
+  {
+    QonBHJpegReadStorage reader;
+    QonBHJImageInfo info;
+    if (reader.Attach(storage, 1) && reader.ReadHeader(&info, false)) result = QonZPoint(info.width, info.height);
+  }
+  QonZStorageSeek(storage, position, QON_SEEK_BEGIN);
+  return result;
+}
+
+}  // namespace
+
+
+namespace {
+
 // DecodeNext may return without a row while it works through the markers
 // and scans before the next one; this many calls in a row without a row
 // count as a decoder that no longer moves.
@@ -89,7 +108,8 @@ int16_t QonEImageServerInputJpegBase::SetupDecoder(QonZStorage* storage) {
     ReleaseDecoder();
     return kFail;
   }
-  if (header_->colourKind != QON_JPEG_COLOUR_YCBCR && !acceptAll_) {
+  const bool grey = acceptGrey_ && header_->colourKind == QON_JPEG_COLOUR_GREY;
+  if (header_->colourKind != QON_JPEG_COLOUR_YCBCR && !acceptAll_ && !grey) {
     ReleaseDecoder();
     return kFail;
   }
@@ -139,7 +159,10 @@ int16_t QonEImageServerInputJpegBase::ReadHeader(QonZStorage* storage, int32_t p
   if (pixelFormat != -2 && pixelFormat != kFormatRGBA32) return kFail;
   if (storage == nullptr) return kFail;
   if (GetTargetSize() >= 0) {
-    const QonZPoint size = GetJpegImageSize(storage);
+    QonZPoint size = GetJpegImageSize(storage);
+    // The size query answers YCbCr data only; data of a colour type this
+    // input lets in is sized from its own frame header.
+    if ((size.x <= 0 || size.y <= 0) && (acceptAll_ || acceptGrey_)) size = FrameSize(storage);
     if (size.x <= 0 || size.y <= 0) return kFail;
     SetReduction(GetReductionForSize(std::max(size.x, size.y)));
   }

@@ -56,6 +56,10 @@ public:
   // else -1; everything is released.
   int16_t CloseFormat() override;
   virtual int16_t SetAcceptAllColourTypes(uint8_t on);
+  // Lets one-component (grey) data open as well, without the other colour
+  // types: the inputs made for picture files set it, so that a greyscale
+  // JPEG shows.
+  void SetAcceptGrey(uint8_t on) { acceptGrey_ = on; }
 
   // The decoder's header record of the open data, null when none.
   const QonBHJImageInfo* GetHeaderRecord() const { return header_.get(); }
@@ -78,6 +82,7 @@ protected:
   uint8_t headerRead_ = 0;
   int32_t nextDecoderRow_ = -1;
   uint8_t acceptAll_ = 0;
+  uint8_t acceptGrey_ = 0;
   uint8_t decoderReady_ = 0;
   uint32_t startPosition_ = 0;
 };

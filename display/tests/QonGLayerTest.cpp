@@ -201,7 +201,9 @@ TEST_F(QonGLayer, CaptionThroughTheTextEntries) {
   EXPECT_EQ(f->face, Layer::kDefaultFont);
   EXPECT_EQ(f->face, "ＭＳ　Ｐ明朝");
   EXPECT_EQ(f->size, 128);
-  for (uint8_t c : f->color) EXPECT_EQ(c, 255);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(f->color[i], Layer::kCaptionInk[i]);
+  // Only its glyphs cover what lies beneath.
+  EXPECT_EQ(t->IsTransparent(), 1);
   EXPECT_EQ(f->makerOption, 0);
   EXPECT_EQ(f->makerFlag, 0);
   EXPECT_EQ(t->GetDrawFlag(), 1);

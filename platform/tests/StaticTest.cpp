@@ -72,6 +72,42 @@ TEST(Static, TheParentChoosesBackgroundAndTextColour) {
   EXPECT_EQ(dc->GetPixel(o2.x + r2.Width() - 1, o2.y + r2.Height() - 1), GetSysColor(kColorButtonFace));
 }
 
+TEST(Static, LeftWithoutWordWrapKeepsTheTextsLineBreaksOnly) {
+  DialogScope s;
+  RecordingDialog d;
+  const ColorRef text = Rgb(250, 250, 0), back = Rgb(0, 0, 0);
+  d.handler = [&](uint32_t m, WParam w, LParam) -> std::optional<LResult> {
+    if (m == kWmCtlColorStatic) {
+      reinterpret_cast<DeviceContext*>(w)->SetTextColor(text);
+      return CtlColorBrushAnswer(back);
+    }
+    return std::nullopt;
+  };
+  // Two lines of their own, and one line far wider than the control.
+  ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("s", 100, 80, kWsPopup | kWsVisible)
+                                       .Label(1, "IMG_0001.CRW\r\n2022/01/20", 5, 5, 60, 24, kSsLeftNoWordWrap)
+                                       .Label(2, "wide words that would wrap if they could", 5, 40, 30, 24,
+                                              kSsLeftNoWordWrap)
+                                       .Build(),
+                                   {}));
+  Pump();
+  auto img = d.Compose();
+  auto dc = DeviceContext::CreateMemory();
+  dc->SelectBitmap(img);
+  // Rows of the control holding ink, in its top and bottom halves.
+  const auto halves = [&](int32_t id) {
+    Rect r = Item(d, id)->GetWindowRect();
+    Point o = d.ScreenToClient({r.left, r.top});
+    std::pair<bool, bool> seen{false, false};
+    for (int32_t y = 0; y < r.Height(); ++y)
+      for (int32_t x = 0; x < r.Width(); ++x)
+        if (dc->GetPixel(o.x + x, o.y + y) != back) (y < r.Height() / 2 ? seen.first : seen.second) = true;
+    return seen;
+  };
+  EXPECT_EQ(halves(1), std::make_pair(true, true)) << "two lines";
+  EXPECT_EQ(halves(2), std::make_pair(true, false)) << "one line, cut";
+}
+
 TEST(Static, EndEllipsisCutsWholeCharacters) {
   auto dc = DeviceContext::CreateMemory();
   auto font = Font::Create(DefaultGuiFontDescription());

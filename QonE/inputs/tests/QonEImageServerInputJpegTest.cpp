@@ -354,6 +354,20 @@ TEST_F(QonEImageServerInputJpegTest, OtherColourTypesNeedAcceptAll) {
     QonEImageServerInputJpeg in;
     EXPECT_EQ(in.Open(f.c_str(), -2, 1), -1);
     EXPECT_FALSE(in.IsOpen());
+    // Grey alone may be let in: it opens grey data, nothing else.
+    const bool grey = f.find("grey1") != std::string::npos;
+    in.SetAcceptGrey(1);
+    EXPECT_EQ(in.Open(f.c_str(), -2, 1), grey ? 0 : -1);
+    in.Close();
+    if (grey) {
+      // Also when sized for a thumbnail: the frame is measured whatever its
+      // colour type.
+      QonEImageServerInputJpeg small;
+      small.SetAcceptGrey(1);
+      ASSERT_EQ(small.SetTargetSize(16), 0);
+      EXPECT_EQ(small.Open(f.c_str(), -2, 1), 0);
+    }
+    in.SetAcceptGrey(0);
     ASSERT_EQ(in.SetAcceptAllColourTypes(1), 0);
     ASSERT_EQ(in.Open(f.c_str(), -2, 1), 0);
     EXPECT_NE(in.GetHeaderRecord()->colourKind, QON_JPEG_COLOUR_YCBCR);

@@ -386,13 +386,13 @@ TEST_F(QonYBSText4, DisplayCaptionThroughTheInstalledServices) {
   auto* t = dynamic_cast<Layer4*>(e);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->GetFaceName(), QonGLayer::kDefaultFont);
-  EXPECT_EQ(t->GetTextColour(), 0xFFFFFFFFu);
+  EXPECT_EQ(t->GetTextColour(), 0xFF000000u);
   EXPECT_FALSE(t->IsMetal());
-  uint8_t c[3] = {};
+  uint8_t c[3] = {9, 9, 9};
   ASSERT_EQ(s.getTextColor(e, c), 0);
-  EXPECT_EQ(c[0], 255);
-  EXPECT_EQ(c[1], 255);
-  EXPECT_EQ(c[2], 255);
+  EXPECT_EQ(c[0], 0);
+  EXPECT_EQ(c[1], 0);
+  EXPECT_EQ(c[2], 0);
   QonZRect r;
   t->GetRect(&r);
   QonZScaleOffset placed;
@@ -402,9 +402,14 @@ TEST_F(QonYBSText4, DisplayCaptionThroughTheInstalledServices) {
   EXPECT_GE(target.left, 20);
   EXPECT_GE(target.top, 30);
   const std::vector<uint32_t> px = Drawn(t, target, placed);
-  int32_t white = 0;
-  for (uint32_t v : px) white += (v >> 24) >= 128 && (v & 0xFFFFFFu) == 0xFFFFFFu;
-  EXPECT_GT(white, 20) << "the caption has white ink";
+  // Dark ink where the glyphs are, clear elsewhere.
+  int32_t ink = 0, clear = 0;
+  for (uint32_t v : px) {
+    ink += (v >> 24) >= 128 && (v & 0xFFFFFFu) == 0;
+    clear += (v >> 24) == 0;
+  }
+  EXPECT_GT(ink, 20) << "the caption has dark ink";
+  EXPECT_GT(clear, 20) << "between the glyphs the caption is clear";
   const auto textOf = [](QonYBSText* x) {
     std::string v(size_t(x->GetTextLength()) + 1, '\0');
     x->GetText(v.data());

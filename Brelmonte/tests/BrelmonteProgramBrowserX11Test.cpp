@@ -1,0 +1,496 @@
+// The frame browser as a photographer reads it: the real program on a
+// private Xvfb, started on a folder of camera raws from the corpus (copied
+// under new names), driven by XTest, its pixels read back from the server.
+// In the 5 x 5 grid every caption under a thumbnail holds dark text, the
+// selected cell carries a frame the others lack and follows a click, and a
+// frame marked with F7 shows its icon in its cell; in the five-band list
+// every frame with shooting data has text in its information box. Idle, in
+// the grid and in the preview, the program spends under 1 % of one core
+// (from /proc). A damaged raw (a corpus raw cut short) and a greyscale JPEG
+// (ImageMagick's) in the folder: the damaged frame's cell and preview show
+// the failure and never another frame's picture; the greyscale JPEG shows
+// its grey picture in both.
+// Skipped, saying so, without Xvfb, xdotool, ImageMagick or the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <dirent.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/Dialog.h"
+#include "platform/DialogUnits.h"
+#include "platform/Font.h"
+#include "platform/SystemColors.h"
+#include "platform/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::PainterBox;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::WaitFor;
+
+uint32_t Rgb(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
+
+bool Dark(uint32_t c) { return ((c >> 16) & 0xFF) < 80 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; }
+
+// Pixels of a box (cut to the picture) that satisfy a test.
+template <class F>
+long Count(const Pixels& p, const Box& b, F test) {
+  long n = 0;
+  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
+    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) n += test(p.At(x, y)) ? 1 : 0;
+  return n;
+}
+
+// Text rather than a bar: the most separate runs of dark pixels along one
+// row of the box (glyph strokes with light ground between them).
+int DarkRuns(const Pixels& p, const Box& b) {
+  int most = 0;
+  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y) {
+    int runs = 0;
+    bool in = false;
+    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
+      const bool d = Dark(p.At(x, y));
+      runs += d && !in ? 1 : 0;
+      in = d;
+    }
+    most = std::max(most, runs);
+  }
+  return most;
+}
+
+Box Inset(const Box& b, int d) { return Box{b.left + d, b.top + d, b.right - d, b.bottom - d}; }
+
+// The ring of the given width just inside a box.
+long CountInRing(const Pixels& p, const Box& b, int width, uint32_t colour) {
+  const auto is = [colour](uint32_t c) { return c == colour; };
+  return Count(p, b, is) - Count(p, Inset(b, width), is);
+}
+
+// The first n cells of the 5 x 5 grid's first row, from the painter's
+// background around their pictures: a cell is as high as that background
+// reaches and 10/11 of that wide, and the n cells end where it ends. None
+// while the background has another shape (a window still being drawn).
+std::vector<Box> GridRow(const Pixels& p, int n) {
+  const Box all = PainterBox(p);
+  std::vector<Box> cells;
+  if (all.Empty()) return cells;
+  const int h = all.Height(), w = h * 10 / 11;
+  if (std::abs(all.Width() - n * w) > 8) return cells;
+  for (int k = 0; k < n; ++k)
+    cells.push_back(Box{all.right - (n - k) * w, all.top, all.right - (n - 1 - k) * w, all.bottom});
+  return cells;
+}
+
+// The caption band of a cell: below its 1000-unit picture square.
+Box CaptionOf(const Box& cell) {
+  return Box{cell.left + 6, cell.top + cell.Height() * 1000 / 1111 + 1, cell.right - 6, cell.bottom - 5};
+}
+
+// Clock ticks of user and system time of a process.
+long CpuTicks(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = s.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(s.substr(close + 2));
+  std::string field;
+  long utime = 0, stime = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i) {
+    if (i == 14) utime = std::atol(field.c_str());
+    if (i == 15) stime = std::atol(field.c_str());
+  }
+  return utime + stime;
+}
+
+// The share of one core the process spends over a span.
+double CoreShare(pid_t pid, std::chrono::seconds span) {
+  const long before = CpuTicks(pid);
+  const auto start = progtest::Clock::now();
+  std::this_thread::sleep_for(span);
+  const long after = CpuTicks(pid);
+  const double seconds = std::chrono::duration<double>(progtest::Clock::now() - start).count();
+  return double(after - before) / double(::sysconf(_SC_CLK_TCK)) / seconds;
+}
+
+// The process of the program started on that folder (its command line
+// names it), -1 when none.
+pid_t ProgramPid(const std::string& folder) {
+  pid_t found = -1;
+  if (DIR* d = ::opendir("/proc")) {
+    while (dirent* e = ::readdir(d)) {
+      const pid_t pid = std::atoi(e->d_name);
+      if (pid <= 0) continue;
+      std::ifstream in(std::string("/proc/") + e->d_name + "/cmdline");
+      std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (line.rfind(QON_BRELMONTE_PROGRAM, 0) == 0 && line.find(folder) != std::string::npos) found = pid;
+    }
+    ::closedir(d);
+  }
+  return found;
+}
+
+// A point in dialog units of the main dialog's template font, in pixels.
+// Measured in a child process: choosing the program's font configuration
+// here would change the fonts of the tests that follow in this one.
+plat::Point DialogPoint(int x, int y) {
+  int fds[2];
+  if (::pipe(fds) != 0) return plat::Point{-1, -1};
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
+    plat::FontDescription d;
+    d.height = plat::DialogFontPixels(9);
+    d.faceName = "ＭＳ Ｐゴシック";
+    const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
+    const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
+    const plat::Rect r = plat::MapDialogRect(plat::Rect{x, y, x, y}, base);
+    const int32_t out[2] = {r.left, r.top};
+    ssize_t written = ::write(fds[1], out, sizeof out);
+    ::_exit(written == sizeof out ? 0 : 1);
+  }
+  ::close(fds[1]);
+  int32_t in[2] = {-1, -1};
+  if (child > 0 && ::read(fds[0], in, sizeof in) != ssize_t(sizeof in)) in[0] = in[1] = -1;
+  ::close(fds[0]);
+  if (child > 0) ::waitpid(child, nullptr, 0);
+  return plat::Point{in[0], in[1]};
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+class BrelmonteProgramBrowserX11 : public ::testing::Test {
+protected:
+  static void SetUpTestSuite() {
+    server_ = new plat_test::XvfbServer(1600, 1000);
+    if (server_->Display().empty()) return;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      GTEST_SKIP() << "Xvfb missing (package xvfb)";
+    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
+    if (plat_test::FindOnPath("convert").empty()) GTEST_SKIP() << "convert missing (package imagemagick)";
+    corpus_ = QON_TEST_CORPUS_DIR;
+    for (const char* f : kRaws)
+      if (!fs::exists(corpus_ + "/" + f)) GTEST_SKIP() << "the corpus is missing " << f;
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+  }
+
+  // A folder of the corpus raws under new names, and with damaged true a
+  // fourth frame cut short and a fifth, a greyscale JPEG.
+  std::string MakeFolder(bool damaged) {
+    const std::string folder = home.Folder("shots");
+    const char* names[] = {"IMG_0001.CRW", "IMG_0002.NEF", "IMG_0003.DNG"};
+    for (int i = 0; i < 3; ++i) fs::copy_file(corpus_ + "/" + kRaws[i], folder + "/" + names[i]);
+    if (damaged) {
+      const std::string raw = corpus_ + "/" + kRaws[0];
+      std::ifstream in(raw, std::ios::binary);
+      std::vector<char> head(size_t(fs::file_size(raw) / 5));
+      in.read(head.data(), std::streamsize(head.size()));
+      std::ofstream(folder + "/IMG_0004.CRW", std::ios::binary).write(head.data(), std::streamsize(head.size()));
+      EXPECT_EQ(std::system(("convert '" + corpus_ + "/JPEG/pillow_hopper.jpg' -colorspace gray -type grayscale '" +
+                             folder + "/IMG_0005.JPG'").c_str()),
+                0);
+    }
+    return folder;
+  }
+
+  // The program's main window, 1500 x 950, once the title counts the frames.
+  Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count) {
+    *app = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    if (!(*app)->Running()) return 0;
+    Window w = 0;
+    if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
+    XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
+    XSync(display_, False);
+    if (!WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, count); }, std::chrono::seconds(15)))
+      return 0;
+    return w;
+  }
+  void Click(Window w, int px, int py, int times = 1) {
+    const std::string repeat = times > 1 ? " --repeat " + std::to_string(times) + " --delay 80" : "";
+    ASSERT_EQ(std::system((x + "mousemove --window " + std::to_string(w) + " " + std::to_string(px) + " " +
+                           std::to_string(py) + " click" + repeat + " 1").c_str()),
+              0);
+  }
+  void Key(Window w, const std::string& key) {
+    ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key " + key).c_str()), 0);
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+
+  static constexpr const char* kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
+                                          "DNG/twelvemonkeys_test_BMPCC.dng"};
+  static plat_test::XvfbServer* server_;
+  static Display* display_;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath, corpus_, x;
+};
+
+plat_test::XvfbServer* BrelmonteProgramBrowserX11::server_ = nullptr;
+Display* BrelmonteProgramBrowserX11::display_ = nullptr;
+
+}  // namespace
+
+TEST_F(BrelmonteProgramBrowserX11, CaptionsSelectionMarksInformationBoxesAndIdle) {
+  const std::string folder = MakeFolder(false);
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, "   1/3");
+  ASSERT_NE(w, 0u) << Stderr();
+  const pid_t pid = ProgramPid(folder);
+  ASSERT_GT(pid, 0);
+
+  // Every caption holds dark text once the three thumbnails are in.
+  Pixels p;
+  std::vector<Box> cells;
+  std::string seen;
+  const auto captions = [&] {
+    p = progtest::Grab(display_, w);
+    cells = GridRow(p, 3);
+    if (cells.size() != 3) return false;
+    seen.clear();
+    bool all = true;
+    for (int k = 0; k < 3; ++k) {
+      // Text: dark glyphs with the light ground between them, not a bar.
+      const Box caption = CaptionOf(cells[size_t(k)]);
+      const int runs = DarkRuns(p, caption);
+      seen += " " + std::to_string(runs);
+      all = all && runs >= 5;
+    }
+    return all;
+  };
+  ASSERT_TRUE(WaitFor(captions, std::chrono::seconds(40))) << "dark runs along a caption row:" << seen << Stderr();
+
+  // The current frame's cell carries the selection frame, the others not.
+  const uint32_t selection = Rgb(plat::GetSysColor(plat::kColorHighlight));
+  const long ring = 2L * (cells[0].Width() + cells[0].Height()) * 2;
+  EXPECT_GT(CountInRing(p, cells[0], 2, selection), ring / 2);
+  EXPECT_EQ(CountInRing(p, cells[1], 2, selection), 0);
+  EXPECT_EQ(CountInRing(p, cells[2], 2, selection), 0);
+
+  // Idle in the grid.
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const double gridIdle = CoreShare(pid, std::chrono::seconds(10));
+  std::printf("[ figure ] idle in the grid: %.2f %% of a core\n", gridIdle * 100);
+  EXPECT_LT(gridIdle, 0.01);
+
+  // A click selects the third frame: the frame moves with it.
+  Click(w, (cells[2].left + cells[2].right) / 2, (cells[2].top + cells[2].bottom) / 2);
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   3/3"); },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    return CountInRing(p, cells[2], 2, selection) > ring / 2 && CountInRing(p, cells[0], 2, selection) == 0;
+  }, std::chrono::seconds(10)));
+
+  // F7 (copy or move) and F8 (develop): the icons, 16 pixels apart from 4
+  // pixels inside the cell's corner, develop first.
+  const Box corner{cells[2].left + 4, cells[2].top + 4, cells[2].left + 36, cells[2].top + 18};
+  const auto is = [](uint32_t colour) { return [colour](uint32_t c) { return c == colour; }; };
+  const uint32_t copyBlue = 0x2060D0, developGreen = 0x1E9E3A;
+  EXPECT_EQ(Count(p, corner, is(copyBlue)), 0);
+  Key(w, "F7");
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    return Count(p, corner, is(copyBlue)) > 60;
+  }, std::chrono::seconds(10))) << Count(p, corner, is(copyBlue));
+  Key(w, "F8");
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    const Box first{corner.left, corner.top, corner.left + 14, corner.bottom};
+    const Box second{corner.left + 16, corner.top, corner.left + 30, corner.bottom};
+    return Count(p, first, is(developGreen)) > 60 && Count(p, second, is(copyBlue)) > 60;
+  }, std::chrono::seconds(10)));
+  EXPECT_EQ(Count(p, Box{cells[1].left + 4, cells[1].top + 4, cells[1].left + 36, cells[1].top + 18}, is(copyBlue)),
+            0);
+
+  // The five-band list ("5", the layout buttons' fourth; the dialog's top
+  // lies above the cells by the narrow-rows button's top): every band's
+  // information box, right of its square picture, holds text.
+  const int dialogTop = cells[0].top - DialogPoint(0, 79).y;
+  const plat::Point five = DialogPoint(196 + 12, 2 + 13);
+  Click(w, five.x, dialogTop + five.y);
+  std::string boxes;
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    // A band is as high as a grid cell (both a fifth of the area), its
+    // picture square as wide as it is high.
+    const int band = cells[0].Height();
+    boxes.clear();
+    bool every = true;
+    for (int k = 0; k < 3; ++k) {
+      const int top = cells[0].top + k * band, left = cells[0].left + band * 105 / 100;
+      const Box info{left + 4, top + 6, left + 4 * band, top + band - 6};
+      const int runs = DarkRuns(p, info);
+      boxes += " " + std::to_string(runs);
+      every = every && runs >= 10;
+    }
+    return every;
+  }, std::chrono::seconds(20))) << "dark runs along a row of the boxes:" << boxes << Stderr();
+
+  // Idle in the preview: a double click on the first band opens it.
+  Click(w, cells[0].left + 40, cells[0].top + cells[0].Height() / 2, 2);
+  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                      std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  std::this_thread::sleep_for(std::chrono::seconds(6));
+  const double previewIdle = CoreShare(pid, std::chrono::seconds(10));
+  std::printf("[ figure ] idle in the preview: %.2f %% of a core\n", previewIdle * 100);
+  EXPECT_LT(previewIdle, 0.01);
+
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGreyJpegItsPicture) {
+  const std::string folder = MakeFolder(true);
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, "   1/5");
+  ASSERT_NE(w, 0u) << Stderr();
+  // The error icon's red cross on white.
+  const auto red = [](uint32_t c) { return ((c >> 16) & 0xFF) > 180 && ((c >> 8) & 0xFF) < 80 && (c & 0xFF) < 80; };
+  // A pixel of a coloured picture: not grey, and not the painter's own
+  // background round the pictures.
+  const auto colourful = [](uint32_t c) {
+    const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+    return c != progtest::kPainterBackground && std::max({r, g, b}) - std::min({r, g, b}) > 40;
+  };
+  Pixels p;
+  std::vector<Box> cells;
+  std::string seen;
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    cells = GridRow(p, 5);
+    if (cells.size() != 5) return false;
+    const Box damaged = Inset(cells[3], 6), jpeg = Inset(cells[4], 6);
+    const Box picture{jpeg.left, jpeg.top, jpeg.right, cells[4].top + cells[4].Height() * 900 / 1111};
+    seen = std::to_string(Count(p, damaged, red)) + " red, " + std::to_string(Count(p, damaged, colourful)) +
+           " colourful in the damaged cell; " + std::to_string(Count(p, picture, colourful)) + " colourful, " +
+           std::to_string(Count(p, picture, Dark)) + " dark in the JPEG's";
+    // The damaged frame: the error icon and no picture; the JPEG: a grey
+    // picture.
+    return Count(p, damaged, red) > 100 && Count(p, damaged, colourful) - Count(p, damaged, red) < 300 &&
+           Count(p, picture, colourful) < 50 && Count(p, picture, Dark) > 200;
+  }, std::chrono::seconds(40))) << seen << Stderr();
+
+  // The preview from the third frame on: F12 reaches the damaged frame,
+  // whose preview holds no picture, only the icon on the background; the
+  // next one, the JPEG, shows grey.
+  Click(w, (cells[2].left + cells[2].right) / 2, (cells[2].top + cells[2].bottom) / 2, 2);
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "%)   3/5"); },
+                      std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  const Box area{cells[0].left, cells[0].top, cells[0].left + 700, cells[0].top + 500};
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    return Count(p, area, colourful) > 10000;
+  }, std::chrono::seconds(20))) << "the third frame's preview";
+  Key(w, "F12");
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   4/5"); },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    seen = std::to_string(Count(p, area, colourful)) + " colourful, " + std::to_string(Count(p, area, red)) + " red";
+    return Count(p, area, red) > 100 && Count(p, area, colourful) - Count(p, area, red) < 200;
+  }, std::chrono::seconds(15))) << seen << Stderr();
+  Key(w, "F12");
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   5/5"); },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    seen = std::to_string(Count(p, area, colourful)) + " colourful, " + std::to_string(Count(p, area, Dark)) +
+           " dark, " + std::to_string(Count(p, area, red)) + " red";
+    return Count(p, area, red) == 0 && Count(p, area, colourful) < 200 && Count(p, area, Dark) > 2000;
+  }, std::chrono::seconds(15))) << seen << Stderr();
+
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+// Opt in (--gtest_also_run_disabled_tests): 200 raws, the corpus's three
+// under distinct names; the times from the start to the first thumbnail
+// and to the first screen of 25, without and then with the thumbnail cache
+// (a second start on the same folder), printed, not asserted.
+TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
+  const std::string folder = home.Folder("many");
+  const char* ext[] = {".CRW", ".NEF", ".DNG"};
+  for (int i = 0; i < 200; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "/IMG_%04d%s", i + 1, ext[i % 3]);
+    fs::create_hard_link(corpus_ + "/" + kRaws[i % 3], folder + name);
+  }
+  for (const char* pass : {"without cache", "with cache"}) {
+    const auto start = progtest::Clock::now();
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, folder, "   1/200");
+    ASSERT_NE(w, 0u) << Stderr();
+    const auto ms = [&] {
+      return long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
+    };
+    // A cell shows its thumbnail when the middle of its picture square is
+    // mostly neither the empty cells' black nor the painter's background.
+    long first = -1, screen = -1;
+    WaitFor([&] {
+      const Pixels p = progtest::Grab(display_, w);
+      const Box all = PainterBox(p);
+      if (all.Empty()) return false;
+      if (first < 0) first = ms();
+      // Five cells across (the first one's frame inside its left edge),
+      // each 11/10 of its width high.
+      const int wc = (all.Width() + 4) / 5, h = wc * 11 / 10, left = all.right - 5 * wc;
+      for (int k = 0; k < 25; ++k) {
+        const int cx = left + (k % 5) * wc + wc / 2, cy = all.top + (k / 5) * h + h * 450 / 1111;
+        const Box patch{cx - 5, cy - 5, cx + 5, cy + 5};
+        if (patch.right > p.width || patch.bottom > p.height) return false;
+        // A picture's pixels: not black, not the background, not the white
+        // of a window not yet painted.
+        const auto picture = [](uint32_t c) {
+          return c != 0 && c != progtest::kPainterBackground && (c & 0xFFFFFF) != 0xFFFFFF;
+        };
+        if (Count(p, patch, picture) < 50) return false;
+      }
+      screen = ms();
+      return true;
+    }, std::chrono::seconds(120));
+    std::printf("[ figure ] 200 raws, %s: first thumbnail %ld ms, first screen of 25 %ld ms\n", pass, first, screen);
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+}
+
+#endif  // QON_HAVE_X11_BACKEND
