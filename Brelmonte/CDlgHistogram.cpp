@@ -187,8 +187,10 @@ void CDlgHistogramChild::BuildLayers() {
   const uint8_t opaqueBlack[4] = {0, 0, 0, 255};
   for (int32_t i = 0; i < kElementCount; ++i) {
     auto* b = new QonZBSBitmap(NewImage(opaqueBlack));
+    // Both display flags: see-through (what lies below shows where the
+    // picture is clear and its blend kind mixes it in) and shown.
+    b->SetTransparent(1);
     b->SetDisplayFlag(1);
-    b->SetDrawFlag(1);
     ApplyBlend(b->GetLookUpTableHolder(), kBlendAtCreation[i]);
     if (m_layer->InsertElement(b, m_layer->GetCount(), nullptr, nullptr, false, 0) != 0) delete b;
   }
@@ -565,9 +567,14 @@ plat::LResult CDlgHistogram::WindowProc(uint32_t message, plat::WParam w, plat::
     case plat::kWmSize:
       if (m_child.IsAlive()) {
         const int32_t cx = plat::LoWord(uintptr_t(l)), cy = plat::HiWord(uintptr_t(l));
+        // The placeholder reaches the client's bottom edge: sized by the
+        // whole client height from its origin below the buttons, its
+        // bottom (the grey strip and the plot's foot) would lie outside.
+        const int32_t width = cx - m_placeholderOrigin.x;
+        const int32_t height = cy > m_placeholderOrigin.y ? cy - m_placeholderOrigin.y : 0;
         if (plat::Window* holder = plat::Window::FromHandle(GetDlgItem(kIdPlaceholder)))
-          holder->MoveWindow(m_placeholderOrigin.x, m_placeholderOrigin.y, cx - m_placeholderOrigin.x, cy, true);
-        m_child.MoveWindow(0, 0, cx - m_placeholderOrigin.x, cy, true);
+          holder->MoveWindow(m_placeholderOrigin.x, m_placeholderOrigin.y, width, height, true);
+        m_child.MoveWindow(0, 0, width, height, true);
         m_child.UpdateLayers();
         m_child.InvalidateRect(nullptr, false);
       }

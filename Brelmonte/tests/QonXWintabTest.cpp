@@ -74,8 +74,9 @@ TEST_F(QonXWintab, NoLibraryLoadsNothingAndCloseAndUnloadDoNothing) {
   EXPECT_EQ(tried.front(), '/');
 }
 
-// The planted copies sit in the working folder and on the library search
-// path of a child process started for it (the loader reads that path when
+// The planted copies sit in the working folder, in a folder below it that
+// is named relatively, and on the library search path of a child process
+// started for it (the loader reads that path when
 // a process starts); the child reports through its exit code.
 TEST_F(QonXWintab, PlantedLibraryOnTheSearchPathAndInTheWorkingFolderIsNotLoaded) {
   const char* child = std::getenv("QON_WINTAB_CHILD_FOLDER");
@@ -83,7 +84,17 @@ TEST_F(QonXWintab, PlantedLibraryOnTheSearchPathAndInTheWorkingFolderIsNotLoaded
     // Child side: load, then look at the mappings.
     if (chdir(child) != 0) std::_Exit(3);
     Wintab w;
-    const bool loaded = w.Load(nullptr);
+    bool loaded = w.Load(nullptr);
+    // A program folder given as a relative name, and relative library
+    // names, which the loader would look up from the working folder.
+    plat::SetProgramFolderForTesting("plugins");
+    loaded = w.Load(nullptr) || loaded;
+    for (const char* name : {"plugins/wintab32.so", "./wintab32.so", "wintab32.so", "wintab32.dll"}) {
+      void* h = plat::LoadLibraryFromProgramFolder(name);
+      loaded = h != nullptr || loaded;
+      if (h) plat::FreeDynamicLibrary(h);
+    }
+    plat::SetProgramFolderForTesting(nullptr);
     const bool mapped = MapsSomethingBelow(child);
     // The planting itself works: a load by bare name would have found it.
     void* bare = dlopen("wintab32.dll", RTLD_NOW | RTLD_LOCAL);
@@ -94,6 +105,8 @@ TEST_F(QonXWintab, PlantedLibraryOnTheSearchPathAndInTheWorkingFolderIsNotLoaded
   const std::string library = PlantableLibrary();
   if (library.empty()) GTEST_SKIP() << "no shared library to plant";
   Plant(dir, library);
+  std::filesystem::create_directory(dir + "/plugins");
+  Plant(dir + "/plugins", library);
   const pid_t pid = fork();
   ASSERT_GE(pid, 0);
   if (pid == 0) {

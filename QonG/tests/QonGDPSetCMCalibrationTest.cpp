@@ -3,13 +3,19 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <cstdio>
+#include <filesystem>
+#include <sstream>
 #include <string>
 #include <thread>
 
 #include "QonBasicLibs/colour/QonZWBCalc.h"
+#include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/chain/QonERawInfo.h"
+#include "QonE/server/QonEImageInfo.h"
 #include "QonG/QonGDPCM.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -31,6 +37,18 @@ QonERawInfo TwoIlluminants(double k1, double k2, double tint1 = 0.001, double ti
   info.calibration2WB = {0, 1, 2.0, 1.5, k2, tint2};
   return info;
 }
+
+// A shell command's standard output; empty when it failed.
+std::string CommandText(const std::string& command) {
+  std::string out;
+  FILE* f = popen((command + " 2>/dev/null").c_str(), "r");
+  if (f == nullptr) return out;
+  char buf[4096];
+  for (size_t n; (n = fread(buf, 1, sizeof buf, f)) > 0;) out.append(buf, n);
+  return pclose(f) == 0 ? out : std::string();
+}
+
+bool HaveTool(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
 
 bool SameMatrix(const QonZMatrix3& a, const QonZMatrix3& b) {
   for (int k = 0; k < 9; ++k)
@@ -154,8 +172,57 @@ TEST(QonGDPSetCM, CameraWithColourDataButNoBuiltInPresetsMovesToDngSRGB) {
   EXPECT_TRUE(SameMatrix(set.GetAt(31)->matrix, info.calibration2Matrix.matrix));
 }
 
+// A camera DNG calibrated under standard light A and D65: the DNG input
+// fills the record from both, and DngSRGB is built from the D65 one, whose
+// inverse is the camera-to-sRGB matrix that LibRaw derives from the file.
 TEST(QonGDPSetCM, DngCorpusFillsDngSRGBFromItsSecondMatrix) {
-  GTEST_SKIP() << "the DNG input that fills the camera record from a file has not landed yet";
+  const std::string dng = std::string(QON_TEST_CORPUS_DIR) + "/DNG/twelvemonkeys_test_BMPCC.dng";
+  if (!std::filesystem::is_regular_file(dng)) GTEST_SKIP() << "the corpus DNG is absent";
+  if (!HaveTool("exiftool")) QON_SKIP_WITHOUT_TOOL("exiftool", "libimage-exiftool-perl");
+  if (!HaveTool("raw-identify")) QON_SKIP_WITHOUT_TOOL("raw-identify", "libraw-bin");
+  // The file's illuminants: 17 (standard light A) first, 21 (D65) second.
+  ASSERT_EQ(CommandText("exiftool -n -s3 -CalibrationIlluminant1 -CalibrationIlluminant2 '" + dng + "'"),
+            "17\n21\n");
+
+  QonEISInputBayerDNG input;
+  ASSERT_EQ(input.Open(dng.c_str(), -2, 0), 0);
+  const QonERawInfo* record = input.GetImageInfo()->GetRawInfo();
+  ASSERT_NE(record, nullptr);
+  ASSERT_TRUE(record->calibration1Matrix.set);
+  ASSERT_TRUE(record->calibration2Matrix.set);
+  // The temperatures of the illuminants' white points (A 2856 K, D65 near
+  // 6500 K).
+  EXPECT_NEAR(record->calibration1WB.kelvin, 2856, 20);
+  EXPECT_NEAR(record->calibration2WB.kelvin, 6504, 20);
+
+  QonGDPSetCM set;
+  ASSERT_EQ(set.SetupCameraPresets(record), 0);
+  const QonGDPCM* p = set.GetAt(31);
+  ASSERT_EQ(p->valid, 1);
+  EXPECT_TRUE(SameMatrix(p->matrix, record->calibration2Matrix.matrix));
+  EXPECT_EQ(p->baseKelvin, record->calibration2WB.kelvin);
+  EXPECT_EQ(p->baseWB.x, record->calibration2WB.redGain);
+  EXPECT_EQ(p->baseWB.y, record->calibration2WB.blueGain);
+  EXPECT_EQ(p->refCount, 2);
+  EXPECT_EQ(*p->baseRefKelvin.GetAt(0), record->calibration1WB.kelvin);
+  EXPECT_EQ(p->colorSpace, 0);
+
+  const std::string identify = CommandText("raw-identify -v '" + dng + "'");
+  const size_t at = identify.find("Camera2RGB matrix (mode: 1):");
+  ASSERT_NE(at, std::string::npos) << identify;
+  std::istringstream in(identify.substr(at + 28));
+  double theirs[9];
+  for (double& v : theirs) ASSERT_TRUE(in >> v);
+  QonZMatrix3 rgb;
+  p->matrix.Reversed(rgb);
+  // The stored rows are the columns of the column-vector matrix; LibRaw
+  // prints four decimals of its own arithmetic.
+  for (int row = 0; row < 3; ++row)
+    for (int col = 0; col < 3; ++col) EXPECT_NEAR(rgb.m[3 * col + row], theirs[3 * row + col], 2e-3) << row << col;
+
+  // The same record run again gives the same preset.
+  ASSERT_EQ(set.SetupCameraPresets(record), 0);
+  EXPECT_TRUE(SameMatrix(set.GetAt(31)->matrix, record->calibration2Matrix.matrix));
 }
 
 TEST(QonGDPSetCM, FourCameraRecordsCalibrateAndConvertBothWays) {

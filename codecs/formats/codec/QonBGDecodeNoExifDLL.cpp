@@ -8,6 +8,7 @@
 
 #include "codecs/formats/codec/QonBGCodecExtensions.h"
 #include "codecs/formats/bmp/QonBGDbmp.h"
+#include "codecs/formats/bmp/QonBGDfif.h"
 #include "codecs/formats/fpx/QonBGDfpx.h"
 #include "codecs/formats/gif/QonBGDgif.h"
 #include "codecs/formats/jpegalt/QonBGDjpgIntel.h"
@@ -63,18 +64,17 @@ QonBGDecodeBase* MakeJpgIntel(const char* path, QonBGFioBase*, const uint8_t* da
   return new (std::nothrow) QonBGDjpgIntel(data, data ? size : 0, path);
 }
 
-// Every decoder id in registration order; a format not built yet has no
-// maker.
+// Every decoder id in registration order.
 const QonBGDecoderFactoryRow kBuiltinRows[] = {
     {1, MakeBmp},
     {7, MakeDib},
-    {9, nullptr},
+    {9, MakeOnStream<QonBGDfif>},
     {10, MakeFpx},
     {12, MakeOnStream<QonBGDgif>},
     {13, MakeOnStream<QonBGDhpi>},
     {14, MakeOnStream<QonBGDmag>},
     {15, MakePcd},
-    {17, nullptr},
+    {17, MakeOnStream<QonBGDpdd>},
     {19, MakePng},
     {21, MakeOnName<QonBGDq0>},
     {22, MakeOnName<QonBGDrgb>},

@@ -108,7 +108,7 @@ int32_t QonBGDgif::ReadLine(uint8_t* out) {
 int32_t QonBGDgif::DoOpen() {
   if (stream_ == nullptr) return QON_BG_NO_STREAM;
   palette_.Resize(0);
-  int32_t status = ReadHeaderBlocks(false);
+  int32_t status = ReadScreenHeader(false);
   stream_->Seek(0, QON_BG_SEEK_START);
   return status == 0 ? 0 : QON_BG_UNSUPPORTED;
 }
@@ -174,7 +174,7 @@ bool QonBGDgif::ReadExtension() {
   }
 }
 
-int32_t QonBGDgif::ReadHeaderBlocks(bool strictLocalTable) {
+int32_t QonBGDgif::ReadScreenHeader(bool strictLocalTable) {
   if (stream_->Seek(0, QON_BG_SEEK_START) != 0) return QON_BG_STREAM_FAILED;
   // The signature's bytes are not compared: a stream of valid blocks is
   // read whatever its first six bytes say.
@@ -214,7 +214,7 @@ int32_t QonBGDgif::ReadHeaderBlocks(bool strictLocalTable) {
 
 int32_t QonBGDgif::DecodeImage() {
   if (stream_ == nullptr) return QON_BG_NO_STREAM;
-  if (ReadHeaderBlocks(true) != 0) return QON_BG_STREAM_FAILED;
+  if (ReadScreenHeader(true) != 0) return QON_BG_STREAM_FAILED;
   uint8_t minimumCodeSize = 0;
   if (stream_->Read(&minimumCodeSize, 1, nullptr) != 1) return QON_BG_STREAM_FAILED;
   if (minimumCodeSize < 1 || minimumCodeSize > 11) return QON_BG_UNSUPPORTED;
@@ -268,9 +268,7 @@ void QonBGDgif::RunLzw(int32_t minimumCodeSize) {
         OutputString(code);
         suffix = table_[code].first;
       } else if (code == nextFree_) {
-        OutputString(previous);
-        suffix = table_[previous].first;
-        lineBuffer_[linePos_++] = suffix;
+        suffix = OutputFirstByte(previous);
       } else {
         break;  // a code not defined yet
       }
@@ -297,6 +295,13 @@ void QonBGDgif::OutputString(int32_t code) {
     c = table_[c].prefix;
   }
   linePos_ += length;
+}
+
+uint8_t QonBGDgif::OutputFirstByte(int32_t previous) {
+  OutputString(previous);
+  const uint8_t first = table_[previous].first;
+  lineBuffer_[static_cast<size_t>(linePos_++)] = first;
+  return first;
 }
 
 bool QonBGDgif::FlushRows() {

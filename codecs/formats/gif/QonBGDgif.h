@@ -49,7 +49,7 @@ private:
   };
   // Reads from the start up to the end of the first image descriptor (and
   // its local colour table); 0, 1011 (no image) or 1015 (short read).
-  int32_t ReadHeaderBlocks(bool strictLocalTable);
+  int32_t ReadScreenHeader(bool strictLocalTable);
   bool ReadColourTable(int32_t flags);
   bool ReadExtension();
   int32_t DecodeImage();
@@ -57,6 +57,9 @@ private:
   bool ReadCode(int32_t width, int32_t* code);
   bool LoadSubBlock();
   void OutputString(int32_t code);
+  // A code equal to the next free one: the previous code's string followed
+  // by its first byte; answers that byte.
+  uint8_t OutputFirstByte(int32_t previous);
   void ResetTable(int32_t rootCount);
   // Stores the rows the line buffer has completed; false once every row is
   // stored.

@@ -68,7 +68,7 @@ int32_t QonBDC1PhasePosition(int32_t phase, int32_t percent) {
   return base + percent / 4;
 }
 
-int16_t QonBWriteTiffFile(const char* path, const QonBTileImage* picture, int32_t (*callback)(int32_t, int32_t)) {
+int16_t WriteTiffFile(const char* path, const QonBTileImage* picture, int32_t (*callback)(int32_t, int32_t)) {
   if (!path || !picture || picture->GetWidth() < 1) return QON_DC1_TIFF_FAILED;
   const int64_t w = picture->GetWidth(), h = picture->GetHeight();
   const int64_t strips = h / 8 + 1;
@@ -144,7 +144,7 @@ int16_t QonBWriteTiffFile(const char* path, const QonBTileImage* picture, int32_
   return file.Close() == 0 ? 0 : QON_DC1_TIFF_FAILED;
 }
 
-int16_t QonBWriteGifFile(const char* path, QonBTileImage* picture, uint8_t interlace, const uint8_t* colour,
+int16_t WriteGifFile(const char* path, QonBTileImage* picture, uint8_t interlace, const uint8_t* colour,
                          int32_t (*callback)(int32_t, int32_t)) {
   if (!path || !picture) return -1;
   if (colour) {
@@ -329,10 +329,10 @@ int16_t QonBGIOW_DC1::Close() {
   if (format_ == QON_DC1_FORMAT_GIF) {
     // A picture missing lines is not written.
     if (received_ >= height_ && height_ > 0 && !path.empty())
-      status = QonBWriteGifFile(path.c_str(), picture_.get(), interlace_, transparent_ ? colour_ : nullptr,
+      status = WriteGifFile(path.c_str(), picture_.get(), interlace_, transparent_ ? colour_ : nullptr,
                                 GifPhase);
   } else if (format_ == QON_DC1_FORMAT_TIFF) {
-    status = path.empty() ? QON_DC1_TIFF_FAILED : QonBWriteTiffFile(path.c_str(), picture_.get(), TiffPhase);
+    status = path.empty() ? QON_DC1_TIFF_FAILED : WriteTiffFile(path.c_str(), picture_.get(), TiffPhase);
   }
   info_.reset();
   infoSize_ = 0;

@@ -27,11 +27,11 @@ int32_t QonBDC1PhasePosition(int32_t phase, int32_t percent);
 // TIFF in strips of 8 rows; callback (100, row * 100 / height) after each
 // row (a nonzero answer is passed on but does not stop the write). 0, or
 // -10202 when the file cannot be made or a write falls short.
-int16_t QonBWriteTiffFile(const char* path, const QonBTileImage* picture, int32_t (*callback)(int32_t, int32_t));
+int16_t WriteTiffFile(const char* path, const QonBTileImage* picture, int32_t (*callback)(int32_t, int32_t));
 
 // Marks (channel 3 = 255) the pixels equal to the transparent colour when
 // one is given, then writes the GIF. 0 when written, -1 otherwise.
-int16_t QonBWriteGifFile(const char* path, QonBTileImage* picture, uint8_t interlace, const uint8_t* colour,
+int16_t WriteGifFile(const char* path, QonBTileImage* picture, uint8_t interlace, const uint8_t* colour,
                          int32_t (*callback)(int32_t, int32_t));
 
 class QonBGIOW_DC1 : public QonBGIOW {

@@ -81,11 +81,11 @@ int32_t QonBGDtrp::Close() {
   return 0;
 }
 
-int64_t QonBGDtrp::PixelRowsStart(const Layer& layer) const {
+int64_t QonBGDtrp::PixelRowsStart(const QonBGTrpLayer& layer) const {
   return layer.position + 60 + GetBitmapInfoBytes(layer.bits, layer.paletteEntries);
 }
 
-void QonBGDtrp::SetLayerType(Layer* layer, int32_t type) {
+void QonBGDtrp::SetLayerType(QonBGTrpLayer* layer, int32_t type) {
   switch (type) {
     case 0: layer->bits = 1; layer->paletteEntries = 2; break;
     case 1: layer->bits = 4; layer->paletteEntries = 16; break;
@@ -100,7 +100,7 @@ int32_t QonBGDtrp::GetImageInfo(int32_t* width, int32_t* height, int32_t* rowByt
                                 int32_t* compression, int32_t image, int32_t resolution) {
   if (!open_) return QON_BG_NOT_OPEN;
   if (!ValidImage(image) || resolution < -3 || resolution > 0) return QON_BG_BAD_ARGUMENT;
-  const Layer& l = layers_[static_cast<size_t>(image)];
+  const QonBGTrpLayer& l = layers_[static_cast<size_t>(image)];
   if (width) *width = l.width;
   if (height) *height = l.height;
   if (rowBytes) *rowBytes = static_cast<int32_t>(QonBGDibRowBytes(l.width, l.bits));
@@ -113,7 +113,7 @@ int32_t QonBGDtrp::GetProperty(uint32_t id, void* out, int32_t item, int32_t ima
   if (resolution < -3 || resolution > 0) return QON_BG_BAD_ARGUMENT;
   if (id == QON_BG_PROP_TRP_LAYER_HEADER || id == QON_BG_PROP_TRP_LAYER_POSITION) {
     if (!ValidImage(image)) return QON_BG_BAD_ARGUMENT;
-    const Layer& l = layers_[static_cast<size_t>(image)];
+    const QonBGTrpLayer& l = layers_[static_cast<size_t>(image)];
     if (id == QON_BG_PROP_TRP_LAYER_HEADER) {
       if (!l.headerRead) return -1;
       if (out) l.header.Store(static_cast<uint8_t*>(out));
@@ -133,7 +133,7 @@ int32_t QonBGDtrp::BeginDecode(int32_t image, int32_t resolution) {
   if (!ValidImage(image) || resolution < -3 || resolution > 0) return QON_BG_BAD_ARGUMENT;
   try {
     ResetDecode();
-    const Layer& l = layers_[static_cast<size_t>(image)];
+    const QonBGTrpLayer& l = layers_[static_cast<size_t>(image)];
     currentImage_ = image;
     width_ = l.width;
     height_ = l.height;
@@ -167,7 +167,7 @@ int32_t QonBGDtrp::ReadLine(uint8_t* out) {
   if (!decoding_) return QON_BG_NOT_DECODING;
   if (out == nullptr) return QON_BG_BAD_ARGUMENT;
   if (line_ < 0 || line_ >= height_) return QON_BG_PAST_END;
-  const Layer& l = layers_[static_cast<size_t>(currentImage_)];
+  const QonBGTrpLayer& l = layers_[static_cast<size_t>(currentImage_)];
   if (IsRunLength(l)) {
     const int64_t rowBytes = int64_t{width_} * 3;
     std::memcpy(out, picture_.get() + rowBytes * line_, static_cast<size_t>(rowBytes));
@@ -195,7 +195,7 @@ int32_t QonBGDtrp::DoOpen() {
   kind_ = static_cast<char>(h[0]);
   if (kind_ == 'A') {
     if (stream_->Read(h + 1, 8, nullptr) != 8) return -1;
-    Layer l;
+    QonBGTrpLayer l;
     l.width = Be16(h + 5);
     l.height = Be16(h + 7);
     l.bits = 24;
@@ -211,9 +211,9 @@ int32_t QonBGDtrp::DoOpen() {
     runLength_ = h[99] == 0;
     imageCount_ = last;
     dataStart_ = 100;
-    layers_.assign(static_cast<size_t>(last) + 1, Layer{});
+    layers_.assign(static_cast<size_t>(last) + 1, QonBGTrpLayer{});
     for (int32_t j = 0; j <= last; ++j) {
-      Layer& l = layers_[static_cast<size_t>(j)];
+      QonBGTrpLayer& l = layers_[static_cast<size_t>(j)];
       l.width = Be16(h + 6);
       l.height = Be16(h + 8);
       SetLayerType(&l, h[11 + j]);
@@ -226,11 +226,11 @@ int32_t QonBGDtrp::DoOpen() {
     const int32_t count = Be16(h + 3);
     imageCount_ = count;
     dataStart_ = 25 + 15 * int64_t{count};
-    layers_.assign(static_cast<size_t>(count), Layer{});
+    layers_.assign(static_cast<size_t>(count), QonBGTrpLayer{});
     for (int32_t j = 0; j < count; ++j) {
       uint8_t e[15];
       if (!SeekTo(10 + 15 * int64_t{j}) || stream_->Read(e, 15, nullptr) != 15) return -1;
-      Layer& l = layers_[static_cast<size_t>(j)];
+      QonBGTrpLayer& l = layers_[static_cast<size_t>(j)];
       l.x = Be16(e);
       l.y = Be16(e + 2);
       l.width = Be16(e + 4);
@@ -253,7 +253,7 @@ int32_t QonBGDtrp::ReadLayerHeaders() {
 // be reached or read whole (every later layer would be looked for in the
 // wrong place).
 bool QonBGDtrp::GetLayerDataSize(int32_t j) {
-  Layer& l = layers_[static_cast<size_t>(j)];
+  QonBGTrpLayer& l = layers_[static_cast<size_t>(j)];
   l.position = j == 0 ? dataStart_ : layers_[static_cast<size_t>(j) - 1].position + layers_[static_cast<size_t>(j) - 1].dataSize;
   uint8_t header[QonBGLayerHeader::kBytes];
   if (!SeekTo(l.position) || stream_->Read(header, QonBGLayerHeader::kBytes, nullptr) != QonBGLayerHeader::kBytes)
@@ -320,7 +320,7 @@ int32_t QonBGDtrp::GetPaletteCount(int32_t image, int32_t resolution) {
 int32_t QonBGDtrp::GetPalette(uint8_t* out, int32_t image, int32_t resolution) {
   if (!open_) return QON_BG_NOT_OPEN;
   if (!ValidImage(image) || resolution < -3 || resolution > 0 || out == nullptr) return QON_BG_BAD_ARGUMENT;
-  const Layer& l = layers_[static_cast<size_t>(image)];
+  const QonBGTrpLayer& l = layers_[static_cast<size_t>(image)];
   if (l.paletteEntries == 0) return 0;
   if (!SeekTo(l.position + 100)) return -1;
   const int32_t bytes = 4 * l.paletteEntries;

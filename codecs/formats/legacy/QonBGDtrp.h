@@ -53,7 +53,7 @@ public:
   int32_t GetPalette(uint8_t* out, int32_t image, int32_t resolution) override;
 
 private:
-  struct Layer {
+  struct QonBGTrpLayer {
     int32_t width = 0, height = 0, bits = 0;
     int32_t paletteEntries = 0;
     int64_t position = 0;  // of the layer header
@@ -64,10 +64,10 @@ private:
   };
 
   bool ValidImage(int32_t image) const { return image >= 0 && image < static_cast<int32_t>(layers_.size()); }
-  bool IsRunLength(const Layer& layer) const { return layer.bits == 24 && runLength_; }
-  int64_t RunLengthStart(const Layer& layer) const { return layer.position + 60 + (kind_ == 'G' ? 40 : 0); }
-  int64_t PixelRowsStart(const Layer& layer) const;
-  void SetLayerType(Layer* layer, int32_t type);
+  bool IsRunLength(const QonBGTrpLayer& layer) const { return layer.bits == 24 && runLength_; }
+  int64_t RunLengthStart(const QonBGTrpLayer& layer) const { return layer.position + 60 + (kind_ == 'G' ? 40 : 0); }
+  int64_t PixelRowsStart(const QonBGTrpLayer& layer) const;
+  void SetLayerType(QonBGTrpLayer* layer, int32_t type);
   int32_t ReadLayerHeaders();
   bool GetLayerDataSize(int32_t j);
   bool SeekTo(int64_t position);
@@ -80,5 +80,5 @@ private:
   int32_t width_ = 0, rowBytes_ = 0, height_ = 0, bits_ = 0;
   int32_t currentImage_ = 0;
   int64_t dataStart_ = 0;
-  std::vector<Layer> layers_;
+  std::vector<QonBGTrpLayer> layers_;
 };

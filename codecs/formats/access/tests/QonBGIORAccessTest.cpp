@@ -50,6 +50,55 @@ TEST(QonBGIORAccessAllNoExifDLL, FindsTheFirstClassOfTheExtension) {
   SetGifSwitchesForTesting(1, 1);
 }
 
+// FindByPath decides by the file name's own extension: a dot in a folder
+// name, a trailing dot or a name without one finds nothing; case and the
+// "tiff" spelling do not matter; the last of several dots counts.
+TEST(QonBGIORAccessAllNoExifDLL, FindByPathFindsAndRefuses) {
+  qon_test::PluginFolder noPlugins;
+  QonBGIORAccessAllNoExifDLL chooser;
+  chooser.Rescan();
+  EXPECT_EQ(chooser.FindByPath(nullptr), nullptr);
+  struct Case {
+    const char* path;
+    const char* extension;  // the reader's, null: nothing found
+  } cases[] = {
+      {"/photos/day.one/picture.bmp", "bmp"},
+      {"/photos/picture.tar.PNG", "png"},
+      {"/photos/scan.TIFF", "tif"},
+      {"/photos/scan.tif", "tif"},
+      {"/photos/a.pcx", "pcx"},
+      {"/photos/a.psd", "psd"},
+      {"/photos/a.fpx", "fpx"},
+      {"relative/a.gif", "gif"},
+      {"/photos/day.bmp/picture", nullptr},
+      {"/photos/picture.", nullptr},
+      {"/photos/picture", nullptr},
+      {"/photos/picture.bmpx", nullptr},
+      {"/photos/picture.bm", nullptr},
+      {"/photos/picture.nef", nullptr},
+      {"", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    const QonBSplitPath path(c.path);
+    QonBGIOR* r = chooser.FindByPath(&path);
+    if (c.extension == nullptr) {
+      EXPECT_EQ(r, nullptr) << (r ? Extension(r) : "");
+      if (r) chooser.ReleaseObject(r);
+      continue;
+    }
+    ASSERT_NE(r, nullptr);
+    EXPECT_EQ(Extension(r), c.extension);
+    EXPECT_EQ(chooser.ReleaseObject(r), 0);
+  }
+  // The device chooser serves the file-system device for any path.
+  QonBMDeviceAccess devices;
+  const QonBSplitPath any("/photos/picture");
+  QonBMDevice* device = devices.FindByPath(&any);
+  ASSERT_NE(device, nullptr);
+  EXPECT_EQ(devices.DeleteDevice(device), 0);
+}
+
 TEST(QonBGIORAccess_JpegNoDLL, KeepsItsOddBuiltin) {
   QonBGIORAccess_JpegNoDLL chooser;
   EXPECT_EQ(chooser.GetClassCount(), 1);
