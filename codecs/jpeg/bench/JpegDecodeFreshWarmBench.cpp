@@ -4,7 +4,9 @@
 // (warm), beside the independent library decoding into a freshly allocated
 // full-image buffer (the peer of the fresh case) and into one row buffer.
 // Both tile cases use the tile store's own pool allocator. Every case
-// reports the minor page faults per decode (getrusage).
+// reports the minor page faults per decode (getrusage). The paired case
+// prints the ratio of ours into a fresh store to the library into a fresh
+// buffer, and the minor faults of five decodes into one fresh store.
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <stdlib.h>
@@ -24,6 +26,7 @@
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "codecs/jpeg/JpegReadFacade.h"
 #include "codecs/jpeg/bench/JpegBenchFiles.h"
+#include "codecs/jpeg/bench/JpegBenchPairs.h"
 
 namespace {
 
@@ -167,5 +170,38 @@ void BM_LibraryDecodeRowBuffer(benchmark::State& state) {
   Report(state, MinorFaults() - before);
 }
 BENCHMARK(BM_LibraryDecodeRowBuffer)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Ours into a store made for the decode and ended after it, against the
+// library into a buffer allocated for the decode and freed after it; then
+// five decodes into one fresh store, counted in minor faults.
+void BM_PairedFreshTiles(benchmark::State& state) {
+  TestJpeg();
+  const size_t stride = static_cast<size_t>(kWidth) * 4;
+  for (auto _ : state) {
+    ReportBenchPairs(state, RunBenchPairs(
+                                [] {
+                                  TileStore store;
+                                  return store.sec && store.Decode();
+                                },
+                                [stride] {
+                                  auto* buffer = static_cast<uint8_t*>(std::malloc(stride * kHeight));
+                                  if (!buffer) return false;
+                                  LibraryDecode(buffer, stride, false);
+                                  benchmark::DoNotOptimize(buffer);
+                                  std::free(buffer);
+                                  return true;
+                                }));
+    state.PauseTiming();
+    {
+      TileStore store;
+      const long before = MinorFaults();
+      for (int i = 0; i < 5; ++i)
+        if (!store.sec || !store.Decode()) state.SkipWithError("decode failed");
+      state.counters["minflt5"] = static_cast<double>(MinorFaults() - before);
+    }
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_PairedFreshTiles)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJImageReader.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "codecs/jpeg/bench/JpegBenchPairs.h"
 
 namespace {
 
@@ -208,5 +209,28 @@ void BM_LibraryWriteScanlines(benchmark::State& state) { LibraryEncode(state, fa
 void BM_LibraryWriteScanlinesOptimize(benchmark::State& state) { LibraryEncode(state, true); }
 BENCHMARK(BM_LibraryWriteScanlines)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LibraryWriteScanlinesOptimize)->Unit(benchmark::kMillisecond);
+
+// Ours against the library with the matching tables, paired: the median
+// ratio (xLib) is the figure to watch.
+void PairedEncode(benchmark::State& state, bool standardTables) {
+  Tiles tiles;
+  if (!tiles.image) {
+    state.SkipWithError("no tiled image");
+    return;
+  }
+  RgbRows();
+  bool ok = true;
+  for (auto _ : state)
+    ReportBenchPairs(state, RunBenchPairs(
+                                [&] {
+                                  ok = OurEncodeOnce(tiles, standardTables, state) > 0 && ok;
+                                  return ok;
+                                },
+                                [&] { return LibraryEncodeOnce(!standardTables) > 0; }));
+}
+void BM_PairedEncodeStandardTables(benchmark::State& state) { PairedEncode(state, true); }
+void BM_PairedEncodeOptimalTables(benchmark::State& state) { PairedEncode(state, false); }
+BENCHMARK(BM_PairedEncodeStandardTables)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PairedEncodeOptimalTables)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
