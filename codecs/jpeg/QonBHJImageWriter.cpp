@@ -8,6 +8,10 @@
 
 #include "codecs/jpeg/QonBHJTargetClones.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__GNUC__) && !defined(__clang__)
 // The vectors never cross a call boundary that another compiler built.
 #pragma GCC diagnostic ignored "-Wpsabi"
@@ -128,6 +132,34 @@ QON_AVX2_CLONES void LaneRun(const int32_t* p0, const int32_t* p1,
                                                               const int32_t* p2, int32_t count, uint8_t* out,
                                                               int32_t pixelBytes) {
   int32_t i = 0;
+#if defined(__SSE2__)
+  // Four-byte pixels in 16-bit lanes, the same values: the saturating pack
+  // is the limit to 16 bits, the signed high product is the 32-bit product
+  // shifted down by 16, no sum leaves 16 bits (|y8| <= 8320, the products
+  // below 14517), and the unsigned saturating pack is the limit to 0..255.
+  if (pixelBytes == 4) {
+    const __m128i crR = _mm_set1_epi16(22970), cbB = _mm_set1_epi16(29032);
+    const __m128i cbG = _mm_set1_epi16(5638), crG = _mm_set1_epi16(11700);
+    const __m128i three = _mm_set1_epi16(3), offset = _mm_set1_epi16(128);
+    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+    auto load16 = [](const int32_t* p) {
+      return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
+    };
+    for (; i + 8 <= count; i += 8) {
+      const __m128i y = load16(p0 + i), cb = load16(p1 + i), cr = load16(p2 + i);
+      const __m128i y8 =
+          _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(y, _mm_and_si128(_mm_srai_epi16(y, 15), three)), 2), offset);
+      const __m128i r = _mm_add_epi16(y8, _mm_mulhi_epi16(cr, crR));
+      const __m128i b = _mm_add_epi16(y8, _mm_mulhi_epi16(cb, cbB));
+      const __m128i g = _mm_sub_epi16(_mm_sub_epi16(y8, _mm_mulhi_epi16(cb, cbG)), _mm_mulhi_epi16(cr, crG));
+      const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
+      const __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), alpha);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t{i} * 4), _mm_unpacklo_epi16(bg, ra));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t{i} * 4 + 16), _mm_unpackhi_epi16(bg, ra));
+    }
+  }
+#endif
   for (; i + 8 <= count; i += 8) {
     V8 y, cb, cr;
     std::memcpy(&y, p0 + i, sizeof y);
