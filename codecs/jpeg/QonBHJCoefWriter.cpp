@@ -4,6 +4,10 @@
 #include <cstring>
 #include <new>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/jpeg/QonBHError.h"
 
 namespace {
@@ -90,7 +94,16 @@ void QonBHJCoefWriter::UpsampleBlock(const int32_t* s, int32_t* d, int32_t hRati
   if (hRatio == 2 && (vRatio == 1 || vRatio == 2)) {
     for (int r = 0; r < 8; ++r) {
       int32_t* out = d + r * vRatio * stride;
+#if defined(__SSE2__)
+      // Each sample twice: a half row interleaved with itself.
+      for (int half = 0; half < 2; ++half) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 8 * r + 4 * half));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * half), _mm_unpacklo_epi32(v, v));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 8 * half + 4), _mm_unpackhi_epi32(v, v));
+      }
+#else
       for (int x = 0; x < 8; ++x) out[2 * x] = out[2 * x + 1] = s[8 * r + x];
+#endif
       if (vRatio == 2) std::memcpy(out + stride, out, 16 * sizeof(int32_t));
     }
     return;
