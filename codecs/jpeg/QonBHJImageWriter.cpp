@@ -128,9 +128,8 @@ typedef int32_t V8 __attribute__((vector_size(32)));
 // Eight pixels of the lane form at a time. After the inputs are limited to
 // 16 bits no step of the lane form can saturate, so 32-bit lanes give its
 // values exactly; what is left over (count mod 8) goes pixel by pixel.
-QON_AVX2_CLONES void LaneRun(const int32_t* p0, const int32_t* p1,
-                                                              const int32_t* p2, int32_t count, uint8_t* out,
-                                                              int32_t pixelBytes) {
+[[gnu::always_inline]] inline void LaneRunBody(const int32_t* p0, const int32_t* p1, const int32_t* p2,
+                                              int32_t count, uint8_t* out, int32_t pixelBytes) {
   int32_t i = 0;
 #if defined(__SSE2__)
   // Four-byte pixels in 16-bit lanes, the same values: the saturating pack
@@ -198,6 +197,19 @@ QON_AVX2_CLONES void LaneRun(const int32_t* p0, const int32_t* p1,
   }
 }
 
+QON_AVX2_CLONES void LaneRun(const int32_t* p0, const int32_t* p1, const int32_t* p2, int32_t count, uint8_t* out,
+                             int32_t pixelBytes) {
+  LaneRunBody(p0, p1, p2, count, out, pixelBytes);
+}
+
+// LaneRun over rows: the planes' rows planeStride samples apart, the output's
+// outStride bytes apart.
+QON_AVX2_CLONES void LaneRows(const int32_t* p0, const int32_t* p1, const int32_t* p2, int64_t planeStride,
+                              int32_t rows, int32_t count, uint8_t* out, int64_t outStride, int32_t pixelBytes) {
+  for (int32_t i = 0; i < rows; ++i, p0 += planeStride, p1 += planeStride, p2 += planeStride, out += outStride)
+    LaneRunBody(p0, p1, p2, count, out, pixelBytes);
+}
+
 inline void Store(uint8_t* o, uint8_t r, uint8_t g, uint8_t b, int32_t pixelBytes) {
   o[0] = b;
   o[1] = g;
@@ -206,6 +218,30 @@ inline void Store(uint8_t* o, uint8_t r, uint8_t g, uint8_t b, int32_t pixelByte
 }
 
 }  // namespace
+
+void JpegConvertRows(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
+                     const int32_t* p1, const int32_t* p2, int64_t planeStride, int32_t rows, int32_t count,
+                     uint8_t* out, int64_t outStride, int32_t pixelBytes) {
+  if (count <= 0 || rows <= 0) return;
+  if (colourKind != QON_JPEG_COLOUR_YCBCR || form == QonBHJConversion::kTable) {
+    for (int32_t i = 0; i < rows; ++i)
+      JpegConvertRun(frame, colourKind, form, p0 + i * planeStride, p1 + i * planeStride, p2 + i * planeStride,
+                     count, out + i * outStride, pixelBytes);
+    return;
+  }
+  const int32_t grouped = form == QonBHJConversion::kLanesWideRest ? count / 8 * 8 : count;
+  LaneRows(p0, p1, p2, planeStride, rows, grouped, out, outStride, pixelBytes);
+  if (grouped == count) return;
+  for (int32_t i = 0; i < rows; ++i) {
+    uint8_t* o = out + i * outStride + int64_t{grouped} * pixelBytes;
+    for (int32_t k = grouped; k < count; ++k, o += pixelBytes) {
+      const int64_t at = i * planeStride + k;
+      uint8_t r, g, b;
+      WidePixel(p0[at], p1[at], p2[at], &r, &g, &b);
+      Store(o, r, g, b, pixelBytes);
+    }
+  }
+}
 
 void JpegConvertRun(const QonBHJImageInfo*, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
                     const int32_t* p1, const int32_t* p2, int32_t count, uint8_t* out, int32_t pixelBytes) {

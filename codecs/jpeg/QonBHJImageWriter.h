@@ -47,6 +47,11 @@ inline uint8_t JpegSampleToByte(int32_t s) {
 enum class QonBHJConversion { kTable, kLanes, kLanesWideRest };
 void JpegConvertRun(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
                     const int32_t* p1, const int32_t* p2, int32_t count, uint8_t* out, int32_t pixelBytes);
+// JpegConvertRun over rows: plane rows planeStride samples apart, output
+// rows outStride bytes apart.
+void JpegConvertRows(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
+                     const int32_t* p1, const int32_t* p2, int64_t planeStride, int32_t rows, int32_t count,
+                     uint8_t* out, int64_t outStride, int32_t pixelBytes);
 
 class QonBHJImageWriter {
 public:

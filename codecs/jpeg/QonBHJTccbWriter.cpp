@@ -87,13 +87,10 @@ void QonBHJTccbWriter::ReleaseBlocks() {
 
 void QonBHJTccbWriter::ConvertInto(uint8_t* base, int32_t ox, int32_t oy, int32_t rows, int32_t cols,
                                    int32_t* const* planes, int64_t offset, int32_t stride, QonBHJConversion form) {
-  const int32_t components = frame->componentCount;
-  for (int32_t i = 0; i < rows; ++i) {
-    const int32_t* p[3];
-    RowPlanes(planes, components, offset + int64_t{i} * stride, p);
-    uint8_t* out = base + (static_cast<int64_t>(oy + i) * blockWidth + ox) * 4;
-    JpegConvertRun(frame, colourKind, form, p[0], p[1], p[2], cols, out, 4);
-  }
+  const int32_t* p[3];
+  RowPlanes(planes, frame->componentCount, offset, p);
+  JpegConvertRows(frame, colourKind, form, p[0], p[1], p[2], stride, rows, cols,
+                  base + (static_cast<int64_t>(oy) * blockWidth + ox) * 4, int64_t{blockWidth} * 4, 4);
 }
 
 void QonBHJTccbWriter::WriteRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) {
