@@ -38,6 +38,7 @@
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
 
@@ -197,9 +198,9 @@ protected:
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      GTEST_SKIP() << "Xvfb missing (package xvfb)";
-    if (plat_test::FindOnPath("xdotool").empty()) GTEST_SKIP() << "xdotool missing (package xdotool)";
-    if (plat_test::FindOnPath("convert").empty()) GTEST_SKIP() << "convert missing (package imagemagick)";
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    if (plat_test::FindOnPath("convert").empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     corpus_ = QON_TEST_CORPUS_DIR;
     for (const char* f : kRaws)
       if (!fs::exists(corpus_ + "/" + f)) GTEST_SKIP() << "the corpus is missing " << f;

@@ -13,6 +13,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
+#include "platform/tests/RequiredTool.h"
 
 namespace {
 
@@ -84,7 +85,7 @@ Stamp StampsIn(const char* zone) {
 }
 
 TEST(QonZTiffExifTimeZone, CurrentTimeStampsFollowTheZone) {
-  if (DateNow().empty()) GTEST_SKIP() << "date missing (package coreutils)";
+  if (DateNow().empty()) QON_SKIP_WITHOUT_TOOL("date", "coreutils");
   const Stamp tokyo = StampsIn("Asia/Tokyo");
   const Stamp utc = StampsIn("UTC0");
   for (const Stamp* s : {&tokyo, &utc}) {
