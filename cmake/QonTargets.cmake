@@ -48,9 +48,10 @@ function(qon_test_program_build exe)
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <vector> <string> <cstring> <cstdint> <cstdio>
       <cstdlib> <cmath> <memory> <algorithm> <filesystem> <fstream> <sstream>)
     # GCC 12 loses the system-header mark of what comes from a precompiled
-    # header and then reports its own std::string inlines at -O2 (a known
-    # false -Warray-bounds); the libraries' sources keep the warning.
-    target_compile_options(${exe} PRIVATE -Wno-array-bounds)
+    # header and then reports its own std::string inlines at -O2 (its known
+    # false -Warray-bounds and -Wstringop-overflow); the libraries' sources
+    # keep both warnings.
+    target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
 endfunction()
 
