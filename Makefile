@@ -1,5 +1,6 @@
 # Thin wrapper over CMake/Ninja. `make test` builds and runs every test from a
-# fresh clone; `make test-asan` does the same under ASan+UBSan.
+# fresh clone; `make test-asan` does the same under ASan+UBSan (`make
+# test-asan-ci` the part of it that CI runs).
 JOBS ?= $(shell nproc)
 BUILD_TYPE ?= RelWithDebInfo
 # Debug information of the trees: lines (line tables, enough for backtraces
@@ -7,7 +8,7 @@ BUILD_TYPE ?= RelWithDebInfo
 DEBUG_INFO ?= lines
 CMAKE_GEN = -G Ninja -DQON_DEBUG_INFO=$(DEBUG_INFO)
 
-.PHONY: all build check-layers test test-asan test-tsan fuzz clean run run-app bench-develop
+.PHONY: all build check-layers test test-asan test-asan-ci test-tsan fuzz clean run run-app bench-develop
 
 all: build
 
@@ -29,13 +30,24 @@ test: check-layers
 # tree (-O2) keeps that warning. Instrumented programs start slowly, so each
 # suite runs in one process.
 ASAN_FLAGS = -O1 -Wno-maybe-uninitialized
+ASAN_CMAKE = -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON -DQON_BUILD_BENCHMARKS=OFF \
+  -DQON_TESTS_PER_SUITE=ON "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" "-DCMAKE_C_FLAGS=$(ASAN_FLAGS)"
+ASAN_ENV = ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt
 test-asan:
-	cmake -S . -B build-asan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=Debug -DQON_SANITIZE=ON -DQON_BUILD_BENCHMARKS=OFF \
-	  -DQON_TESTS_PER_SUITE=ON "-DCMAKE_CXX_FLAGS=$(ASAN_FLAGS)" "-DCMAKE_C_FLAGS=$(ASAN_FLAGS)"
+	cmake -S . -B build-asan $(CMAKE_GEN) $(ASAN_CMAKE)
 	cmake --build build-asan -j $(JOBS)
-	ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  LSAN_OPTIONS=suppressions=$(CURDIR)/scripts/lsan-suppressions.txt \
-	  ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
+	$(ASAN_ENV) ctest --test-dir build-asan --output-on-failure -j $(JOBS) --timeout 900
+
+# The sanitizer run of CI: the suites that parse outside data or manage memory
+# and threads, as each library names them (SANITIZER_CI in its CMakeLists.txt),
+# and the fuzz replays, with only the libraries they link. Their test sources
+# are compiled -O0 (instrumented -O1 test code costs twice as much to build;
+# the libraries keep -O1).
+test-asan-ci:
+	cmake -S . -B build-asan-ci $(CMAKE_GEN) $(ASAN_CMAKE) -DQON_SANITIZER_CI=ON -DQON_TEST_COMPILE_OPTIONS=-O0
+	cmake --build build-asan-ci -j $(JOBS) --target sanitizer-ci
+	$(ASAN_ENV) ctest --test-dir build-asan-ci --output-on-failure -j $(JOBS) --timeout 900
 
 test-tsan:
 	cmake -S . -B build-tsan $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQON_TSAN=ON -DQON_BUILD_BENCHMARKS=OFF
@@ -63,7 +75,7 @@ bench-develop:
 	tools/develop/bench build/tools/develop/develop $(SAMPLE)
 
 clean:
-	rm -rf build build-asan build-tsan build-fuzz
+	rm -rf build build-asan build-asan-ci build-tsan build-fuzz
 
 # Fuzzing with libFuzzer (clang): every fuzz target runs FUZZ_SECONDS.
 FUZZ_SECONDS ?= 120

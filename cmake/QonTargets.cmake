@@ -44,7 +44,11 @@ endif()
 # compile is parsing GoogleTest and the standard library again: each test
 # program parses them once, into a precompiled header.
 option(QON_TEST_PCH "Test programs use a precompiled header of GoogleTest and the standard library" ON)
+# Extra compile options of the test programs' own sources (the sanitizer run
+# of CI compiles them -O0: instrumented -O1 test sources cost twice as much).
+set(QON_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test sources")
 function(qon_test_program_build exe)
+  target_compile_options(${exe} PRIVATE ${QON_TEST_COMPILE_OPTIONS})
   get_target_property(srcs ${exe} SOURCES)
   list(LENGTH srcs nsrcs)
   # The header costs about as much as two sources save.
@@ -52,14 +56,20 @@ function(qon_test_program_build exe)
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <vector> <string> <cstring> <cstdint> <cstdio>
       <cstdlib> <cmath> <memory> <algorithm> <filesystem> <fstream> <sstream>)
     # GCC 12 loses the system-header mark of what comes from a precompiled
-    # header and then reports its own std::string inlines at -O2 (a known
-    # false -Warray-bounds); the libraries' sources keep the warning.
-    target_compile_options(${exe} PRIVATE -Wno-array-bounds)
+    # header and then reports its own std::string inlines at -O2 (its known
+    # false -Warray-bounds and -Wstringop-overflow); the libraries' sources
+    # keep both warnings.
+    target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
   endif()
 endfunction()
 
+# The sanitizer run of CI builds and runs only what parses outside data or
+# manages memory and threads: what each library names with SANITIZER_CI (see
+# qon_library). `make test-asan` runs everything.
+option(QON_SANITIZER_CI "Only the tests and fuzz replays that libraries name with SANITIZER_CI" OFF)
+
 # qon_library(<target> DEPS <targets...> [PUBLIC_LIBS <libs...>] [TEST_LIBS <libs...>]
-#             [BENCH_LIBS <libs...>] [SUBDIRS <folders...>])
+#             [BENCH_LIBS <libs...>] [SUBDIRS <folders...>] [SANITIZER_CI <parts...>])
 # Builds a static library from every .cpp in the calling folder (tests and
 # benchmarks excluded). The repository root is the include root, so includes
 # name their folder: #include "QonBasicLibs/core/QonZSpinLock.h".
@@ -68,8 +78,12 @@ endfunction()
 # the same run).
 # SUBDIRS name subfolders that belong to the same library: their sources join
 # the library, their tests/, bench/ and fuzz/ join the library's programs.
+# SANITIZER_CI names the parts the sanitizer run of CI takes (QON_SANITIZER_CI):
+# "fuzz" (the fuzz replays), "tests" (every test), a subfolder (its tests/) or
+# one test source (tests/ClipboardTest.cpp). A part that does not exist stops
+# the configuration, so the list cannot go stale.
 function(qon_library target)
-  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;BENCH_LIBS;SUBDIRS" ${ARGN})
+  cmake_parse_arguments(Q "" "" "DEPS;PUBLIC_LIBS;TEST_LIBS;BENCH_LIBS;SUBDIRS;SANITIZER_CI" ${ARGN})
   set(qdirs ${CMAKE_CURRENT_SOURCE_DIR})
   foreach(sd IN LISTS Q_SUBDIRS)
     list(APPEND qdirs ${CMAKE_CURRENT_SOURCE_DIR}/${sd})
@@ -91,6 +105,10 @@ function(qon_library target)
     # A library whose folders hold no sources yet is skipped.
     return()
   endif()
+  qon_sanitizer_ci_parts(fuzz_ci tsrcs_ci "${Q_SANITIZER_CI}" "${Q_SUBDIRS}")
+  if(QON_SANITIZER_CI AND QON_BUILD_TESTS)
+    set(tsrcs ${tsrcs_ci})
+  endif()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
   target_compile_options(${target} PRIVATE ${QON_WARNINGS})
@@ -104,6 +122,7 @@ function(qon_library target)
         QON_TEST_PYTHON="${QON_TEST_PYTHON_PROGRAM}")
       target_link_libraries(${target}_tests PRIVATE ${target} ${Q_TEST_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
       qon_test_program_build(${target}_tests)
+      set_property(GLOBAL APPEND PROPERTY QON_SANITIZER_CI_TARGETS ${target}_tests)
       if(QON_TESTS_PER_SUITE)
         set(suites ${CMAKE_CURRENT_BINARY_DIR}/${target}_tests_suites.cmake)
         if(NOT EXISTS ${suites})
@@ -120,7 +139,7 @@ function(qon_library target)
       endif()
     endif()
   endif()
-  if(QON_BUILD_BENCHMARKS AND benchmark_FOUND)
+  if(QON_BUILD_BENCHMARKS AND benchmark_FOUND AND NOT QON_SANITIZER_CI)
     if(bsrcs)
       add_executable(${target}_bench ${bsrcs})
       target_compile_options(${target}_bench PRIVATE ${QON_WARNINGS})
@@ -132,11 +151,47 @@ function(qon_library target)
       endif()
     endif()
   endif()
-  foreach(d IN LISTS qdirs)
-    if(EXISTS ${d}/fuzz)
-      qon_fuzzers(${target} ${d})
+  if(fuzz_ci OR NOT QON_SANITIZER_CI)
+    foreach(d IN LISTS qdirs)
+      if(EXISTS ${d}/fuzz)
+        qon_fuzzers(${target} ${d})
+      endif()
+    endforeach()
+  endif()
+endfunction()
+
+# qon_sanitizer_ci_parts(<fuzz var> <tests var> <parts> <subfolders>): whether
+# the fuzz replays and which test sources of the calling folder's library the
+# parts name.
+function(qon_sanitizer_ci_parts fuzz_var tests_var parts subdirs)
+  set(fuzz OFF)
+  set(tests "")
+  set(here ${CMAKE_CURRENT_SOURCE_DIR})
+  foreach(p IN LISTS parts)
+    if(p STREQUAL "fuzz")
+      set(fuzz ON)
+      continue()
+    elseif(p STREQUAL "tests")
+      set(globs ${here}/tests/*.cpp)
+      foreach(sd IN LISTS subdirs)
+        list(APPEND globs ${here}/${sd}/tests/*.cpp)
+      endforeach()
+    elseif(p IN_LIST subdirs)
+      set(globs ${here}/${p}/tests/*.cpp)
+    elseif(p MATCHES "(^|/)tests/[^/]+\\.cpp$" AND EXISTS ${here}/${p})
+      set(globs ${here}/${p})
+    else()
+      message(FATAL_ERROR "SANITIZER_CI: ${p} is not fuzz, tests, a subfolder of the library or one of its test sources")
     endif()
+    file(GLOB t CONFIGURE_DEPENDS ${globs})
+    if(NOT t)
+      message(FATAL_ERROR "SANITIZER_CI: ${p} holds no test sources")
+    endif()
+    list(APPEND tests ${t})
   endforeach()
+  list(REMOVE_DUPLICATES tests)
+  set(${fuzz_var} ${fuzz} PARENT_SCOPE)
+  set(${tests_var} ${tests} PARENT_SCOPE)
 endfunction()
 
 if(QON_BUILD_TESTS)
@@ -163,6 +218,7 @@ function(qon_fuzzers target dir)
     target_compile_options(${exe} PRIVATE ${QON_WARNINGS})
     target_link_libraries(${exe} PRIVATE ${target})
     set_property(GLOBAL APPEND PROPERTY QON_FUZZ_TARGETS ${exe})
+    set_property(GLOBAL APPEND PROPERTY QON_SANITIZER_CI_TARGETS ${exe})
     set(seeds ${dir}/fuzz/seeds/${name})
     if(QON_BUILD_TESTS AND NOT QON_FUZZ)
       add_test(NAME ${exe}_smoke COMMAND ${exe} ${seeds})
