@@ -86,8 +86,11 @@ TEST_F(QonEDevelopISManagerTest, NoSwitchSettingEnablesAKindOutsideTheRawCodes) 
     for (const bool dcr : {false, true})
       for (const bool mef : {false, true}) {
         SetRawKindSwitches(dng, dcr, mef);
-        for (int32_t kind = -2; kind <= 1000; ++kind)
-          if (IsRawKindEnabled(kind)) EXPECT_TRUE(IsRawKindCode(kind)) << kind;
+        for (int32_t kind = -2; kind <= 1000; ++kind) {
+          if (IsRawKindEnabled(kind)) {
+            EXPECT_TRUE(IsRawKindCode(kind)) << kind;
+          }
+        }
       }
   // The kinds of pictures that are no raw files.
   for (const int32_t kind : {-1, 0, 100, 101, 102, 150, 220, 221, 240, 241, 400, 401, 500, 510})
