@@ -83,7 +83,7 @@ void CopyManual(QonGDPSetSat* held, const QonGDPSetSat* source) {
 }  // namespace
 
 plat::DialogTemplate CDlgControlProductVer10::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 489, 350, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 489, 512, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   // One column, as narrow as a slider, so that the panel fits a side column
   // (it scrolls where the column is shorter): the method combos with their
@@ -104,7 +104,7 @@ plat::DialogTemplate CDlgControlProductVer10::PanelTemplate() {
   for (int32_t i = 0; i < kPageCount; ++i)
     b.RadioButton(kIdFirstPageButton + i, kPageNames[i], 4 + (i % 3) * 54, 168 + (i / 3) * 16, 52, 14,
                   plat::kBsPushLike | (i == 0 ? uint32_t(plat::kWsGroup) : 0u));
-  b.Label(kIdPageArea, "", 0, 202, 168, 306, plat::kSsLeft);
+  b.Label(kIdPageArea, "", 0, 202, 168, 310, plat::kSsLeft);
   return b.Build();
 }
 

@@ -63,7 +63,7 @@ public:
   static constexpr uint32_t kTemplateId = 146;
   static constexpr int32_t kPageCount = 6;
 
-  // The panel's dialog (489 x 350 units, no caption, a child window).
+  // The panel's dialog (489 x 512 units, no caption, a child window).
   static plat::DialogTemplate PanelTemplate();
 
   explicit CDlgControlProductVer10(BrelmonteMain* owner);

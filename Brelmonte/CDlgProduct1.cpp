@@ -6,7 +6,7 @@
 #include "platform/ControlMessages.h"
 
 plat::DialogTemplate CDlgProduct1::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.PushButton(kIdOtherImage, "他画像で指定", 4, 4, 80, 14);
   b.Label(kIdNoisePlace, "", 4, 22, 160, 54);

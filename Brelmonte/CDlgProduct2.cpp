@@ -34,7 +34,7 @@ int32_t Truncated(double v) {
 }  // namespace
 
 plat::DialogTemplate CDlgProduct2::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.Control("BUTTON", kIdGreyTool, "グレーバランスツール", 4, 4, 90, 14, kToolButton);
   b.Control("BUTTON", kIdSkinTool, "肌色指定", 98, 4, 66, 14, kToolButton);

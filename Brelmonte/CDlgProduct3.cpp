@@ -23,7 +23,7 @@ constexpr Field kFields[] = {
 }  // namespace
 
 plat::DialogTemplate CDlgProduct3::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.Label(1216, "", 4, 4, 160, 54);
   b.Label(1217, "", 4, 62, 160, 54);

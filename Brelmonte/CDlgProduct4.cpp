@@ -12,7 +12,7 @@ bool In(double v, double lo, double hi) { return v >= lo && v <= hi; }
 }  // namespace
 
 plat::DialogTemplate CDlgProduct4::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.Label(1215, "", 4, 4, 160, 54);
   b.Label(1216, "", 4, 62, 160, 54);

@@ -20,7 +20,7 @@ int32_t SelectedData(plat::Window& combo) {
 }  // namespace
 
 plat::DialogTemplate CDlgProduct5::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.Label(kIdSatPlace, "", 4, 4, 160, 54);
   b.Label(plat::kNoControlId, "カラースペース", 4, 64, 60, 8);

@@ -18,7 +18,7 @@ constexpr uint32_t kCheckBox = plat::kWsVisible | plat::kWsTabStop | plat::kBsCh
 }  // namespace
 
 plat::DialogTemplate CDlgProduct6::PanelTemplate() {
-  plat::DialogTemplateBuilder b("", 477, 226, plat::kWsChild | plat::kDsControl);
+  plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);
   b.Font("ＭＳ Ｐゴシック", 9);
   b.PushButton(kIdApply, "プレビューに反映", 4, 4, 80, 14);
   b.Control("BUTTON", kIdAutoApply, "自動反映", 90, 6, 74, 10, kCheckBox);

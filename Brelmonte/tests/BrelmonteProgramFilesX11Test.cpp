@@ -152,14 +152,14 @@ protected:
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return ok;
   }
-  // The File menu's entry `keys` from its first one, then the folder
+  // The File menu's entry that `keys` choose, then the folder
   // dialog of that title, where `choose` picks the folder and Return
   // takes it.
   bool CopyOrMove(Window w, const std::string& keys, const std::string& title, const std::string& choose,
                   const std::function<void()>& whileOpen = {}) {
     if (!Key(w, "alt+f")) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (std::system((x + "key --delay 40 " + keys + " Return").c_str()) != 0) return false;
+    if (std::system((x + "key --delay 40 " + keys).c_str()) != 0) return false;
     std::string dialog;
     if (!WaitFor([&] {
           dialog = Capture(x + "search --onlyvisible --name '" + title + "' 2>/dev/null");
@@ -190,16 +190,21 @@ protected:
 plat_test::XvfbServer* BrelmonteProgramFilesX11::server_ = nullptr;
 Display* BrelmonteProgramFilesX11::display_ = nullptr;
 
-// File menu entries, Down from its first one: 移動予約コマの移動 is the
-// eleventh, 選択コマのコピー the thirteenth, 選択コマの移動 the fourteenth.
+// Keys in the File menu, which opens on its first entry. Down passes over
+// greyed entries, so counts run over the entries enabled where they are
+// used: without reservations the three reserved-frame commands are greyed,
+// and 現像と保存 is greyed with several frames selected. Down n times from
+// the first entry lands on 選択コマのコピー (n = 8 with one frame selected,
+// 7 with several), then 選択コマの移動; the move of reserved frames is
+// reached by its mnemonic (M).
 std::string Downs(int n) {
   std::string k;
   for (int i = 0; i < n; ++i) k += i ? " Down" : "Down";
   return k;
 }
-const std::string kMoveReserved = Downs(10);
-const std::string kCopySelected = Downs(12);
-const std::string kMoveSelected = Downs(13);
+std::string CopySelected(int selected) { return Downs(selected == 1 ? 8 : 7) + " Return"; }
+std::string MoveSelected(int selected) { return Downs(selected == 1 ? 9 : 8) + " Return"; }
+const std::string kMoveReserved = "m";
 
 }  // namespace
 
@@ -218,7 +223,7 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   ASSERT_TRUE(Click(w, 1, true));
   // The pictures folder is selected first: Right opens it, Right again
   // goes to its first folder, "copies".
-  ASSERT_TRUE(CopyOrMove(w, kCopySelected, "コピー先フォルダの選択", "Right Right")) << Stderr();
+  ASSERT_TRUE(CopyOrMove(w, CopySelected(2), "コピー先フォルダの選択", "Right Right")) << Stderr();
   std::map<std::string, std::string> expected;
   for (int k = 0; k < 2; ++k)
     for (const auto& [n, sha] : FrameFiles(raws, names[size_t(k)])) expected[n] = sha;
@@ -321,7 +326,7 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
     const size_t told = Stderr().size();
     std::string& from = c.copy ? copyFrom : moveFrom;
     const bool vanish = std::string(c.what).find("vanished") != std::string::npos;
-    ASSERT_TRUE(CopyOrMove(w, c.copy ? kCopySelected : kMoveSelected,
+    ASSERT_TRUE(CopyOrMove(w, c.copy ? CopySelected(1) : MoveSelected(1),
                            c.copy ? "コピー先フォルダの選択" : "移動先フォルダの選択", keysTo(from, c.target),
                            [&] {
                              if (vanish) fs::remove(raws + frame);
@@ -373,14 +378,15 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
       if (Capture("djpeg -outfile /dev/null '" + folder + n + "' 2>&1 && echo ok") != "ok\n") return false;
     return true;
   };
-  // The batch dialog (File menu, fifth entry); a point of it in its
+  // The batch dialog (File menu, by its mnemonic V: it is enabled with
+  // the frames reserved); a point of it in its
   // template's units (268 x 232).
   Window dialog = 0;
   int width = 0, height = 0;
   const auto open = [&] {
     if (!Key(w, "alt+f")) return false;
     std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    if (std::system((x + "key --delay 40 Down Down Down Down Return").c_str()) != 0) return false;
+    if (std::system((x + "key --delay 40 v").c_str()) != 0) return false;
     std::string id;
     if (!WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^一括現像処理$' 2>/dev/null")).empty(); },
                  std::chrono::seconds(10)))
@@ -418,13 +424,21 @@ TEST_F(BrelmonteProgramFilesX11, BatchDevelopWritesIntoTheSubfolderAndTheChosenF
       << jpegs(sub).size() << " JPEGs in the subfolder\n" << Stderr();
   EXPECT_TRUE(jpegs(raws).empty());
 
-  // Reopened: the name is shown again. 参照 picks "chosen" (the pictures
-  // folder's first); the folder edit shows it; 実行開始 writes there.
+  // Reopened: the name is shown again. 参照 opens the folder picker on
+  // the folder last opened, "raws"; Up picks "chosen", the folder above
+  // it in the pictures folder; the folder edit shows it; 実行開始 writes
+  // there.
   ASSERT_TRUE(open()) << Stderr();
   EXPECT_GT(dark(26, 40, 146, 52), 20) << "the subfolder name is not shown";
   ASSERT_TRUE(click(232, 73));
+  std::string picker;
+  ASSERT_TRUE(WaitFor([&] {
+    picker = Capture(x + "search --onlyvisible --name '^保存先フォルダの選択$' 2>/dev/null");
+    return !picker.empty();
+  }, std::chrono::seconds(10))) << Stderr();
+  picker = picker.substr(0, picker.find('\n'));
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  ASSERT_EQ(std::system((x + "key --delay 80 Right Right Return").c_str()), 0);
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + picker + " key --delay 80 Up Return").c_str()), 0);
   EXPECT_TRUE(WaitFor([&] { return dark(26, 67, 206, 79) > 20; }, std::chrono::seconds(5)))
       << "the chosen folder is not shown";
   ASSERT_TRUE(click(182, 218));
@@ -569,11 +583,11 @@ TEST_F(BrelmonteProgramFilesX11, CreatingAllThumbnailFilesShowsItsProgressAndSto
   }, std::chrono::seconds(30));
   for (const std::string& n : thumbnails()) fs::remove(raws + n);
 
-  // 設定 > 全処理対象画像のサムネイル作成 (its sixth entry): the progress
-  // window; its Cancel.
+  // 設定 > 全処理対象画像のサムネイル作成 (four Downs from the first
+  // entry: Down passes over the greyed キー設定): the progress window; its Cancel.
   ASSERT_TRUE(Key(w, "alt+o"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_EQ(std::system((x + "key --delay 40 Down Down Down Down Down Return").c_str()), 0);
+  ASSERT_EQ(std::system((x + "key --delay 40 " + Downs(4) + " Return").c_str()), 0);
   const std::string search = x + "search --onlyvisible --name '^全処理対象画像のサムネイルファイル\\(mvi\\)の作成$' 2>/dev/null";
   std::string id;
   ASSERT_TRUE(WaitFor([&] { return !(id = Capture(search)).empty(); }, std::chrono::seconds(10))) << Stderr();

@@ -131,7 +131,7 @@ public:
 
 }  // namespace
 
-class CDlgControlProductVer10X11 : public plat_test::XvfbFixture<1000, 700> {
+class CDlgControlProductVer10X11 : public plat_test::XvfbFixture<1000, 900> {
 protected:
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
 };

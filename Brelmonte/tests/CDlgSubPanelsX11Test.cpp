@@ -181,7 +181,7 @@ public:
 
 }  // namespace
 
-class CDlgProductX11 : public plat_test::XvfbFixture<1000, 700> {
+class CDlgProductX11 : public plat_test::XvfbFixture<1000, 900> {
 protected:
   Display* Dpy() { return static_cast<Display*>(backend_->NativeDisplay()); }
   std::string Shot(PanelRun& x) {
