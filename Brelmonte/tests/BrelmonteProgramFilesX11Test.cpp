@@ -240,12 +240,25 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   // The third frame reserved for copying or moving (F7) and moved by the
   // File menu's move of reserved frames into "moved" (the second folder).
   ASSERT_TRUE(Click(w, 2, false));
+  // F7 marks the current frame: the click must have made the third one
+  // current first (the title counts it), or a slow program marks another.
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
   ASSERT_TRUE(Key(w, "F7"));
   const std::map<std::string, std::string> third = FrameFiles(raws, names[2]);
   ASSERT_FALSE(third.empty());
   ASSERT_TRUE(CopyOrMove(w, kMoveReserved, "移動先フォルダの選択", "Right Right Down")) << Stderr();
   ASSERT_TRUE(WaitFor([&] { return FrameFiles(raws, names[2]).empty(); }, std::chrono::seconds(20)))
-      << Files(moved).size() << " files moved\n" << Stderr();
+      << [&] {
+           std::string in;
+           for (const auto& [n, sha] : Files(moved)) in += " " + n;
+           return in;
+         }() << " moved; left behind:" <<
+      [&] {
+        std::string left;
+        for (const auto& [n, sha] : FrameFiles(raws, names[2])) left += " " + n;
+        return left;
+      }() << "\n" << Stderr();
   const std::map<std::string, std::string> arrived = Files(moved);
   EXPECT_EQ(arrived.at(names[2]), originals[names[2]]);
   for (const auto& [n, sha] : third)

@@ -418,9 +418,16 @@ TEST_F(DevelopDamage, AStopSignalDuringADevelopEndsItWithinASecondLeavingNothing
         fs::remove(out);
       } else {
         EXPECT_LT(r.afterSignal, kSanitized ? 5.0 : 1.0);
-        EXPECT_TRUE(r.signal == signal || r.exit == 0) << r.err;
-        if (r.signal == signal) {
-          EXPECT_FALSE(fs::exists(out));
+        // The signal may also come while a refusal of a damaged file is
+        // on its way out (a slow instrumented start-up): that refusal stands.
+        EXPECT_TRUE(r.signal == signal || r.exit == 0 || r.err.find("damaged") != std::string::npos) << r.err;
+        if (r.signal == signal && fs::exists(out)) {
+          // The signal came after the output had been put in place: then it
+          // is the whole picture, never a part of one under the final name.
+          const std::vector<uint8_t> jpeg = ReadBytes(out);
+          ASSERT_GE(jpeg.size(), 4u);
+          EXPECT_TRUE(jpeg[0] == 0xFF && jpeg[1] == 0xD8 && jpeg[jpeg.size() - 2] == 0xFF && jpeg.back() == 0xD9)
+              << "a stopped develop left a cut JPEG under the output's name";
         }
         fs::remove(out);
         std::printf("%s: gone %.3f s after signal %d\n", fs::path(raw).filename().c_str(), r.afterSignal, signal);

@@ -312,7 +312,9 @@ TEST_F(DevelopTool, WritesAndSyncsNothingInItsSettingsFolder) {
   const std::string temp = folder_ + "/temp";
   ASSERT_TRUE(std::filesystem::create_directory(temp));
   const std::string trace = folder_ + "/trace";
-  const Result r = Shell("TMPDIR=" + Quote(temp) + " strace -f -qq -y -e trace=openat,fsync,rename -o " +
+  // LeakSanitizer cannot run under ptrace: an instrumented develop is
+  // traced with its leak check off.
+  const Result r = Shell("ASAN_OPTIONS=detect_leaks=0 TMPDIR=" + Quote(temp) + " strace -f -qq -y -e trace=openat,fsync,rename -o " +
                          Quote(trace) + " " + Quote(QON_DEVELOP_PROGRAM) + " " + Quote(raw_) + " " +
                          Quote(folder_ + "/out.jpg") + " 2>&1");
   ASSERT_EQ(r.exit, 0) << r.out;
