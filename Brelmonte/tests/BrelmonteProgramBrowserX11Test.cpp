@@ -180,21 +180,10 @@ plat::Point DialogPoint(int x, int y) {
   return plat::Point{in[0], in[1]};
 }
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-class BrelmonteProgramBrowserX11 : public ::testing::Test {
+class BrelmonteProgramBrowserX11 : public progtest::ServerSuite {
 protected:
   static void SetUpTestSuite() {
-    server_ = new plat_test::XvfbServer(1600, 1000);
-    if (server_->Display().empty()) return;
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(server_->Display().c_str());
-  }
-  static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    StartServer(1600, 1000);
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
@@ -256,15 +245,10 @@ protected:
 
   static constexpr const char* kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
                                           "DNG/twelvemonkeys_test_BMPCC.dng"};
-  static plat_test::XvfbServer* server_;
-  static Display* display_;
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath, corpus_, x;
 };
-
-plat_test::XvfbServer* BrelmonteProgramBrowserX11::server_ = nullptr;
-Display* BrelmonteProgramBrowserX11::display_ = nullptr;
 
 }  // namespace
 

@@ -131,22 +131,11 @@ std::vector<Box> Thumbs(const Pixels& p, int fromX) {
   return found;
 }
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-class BrelmonteProgramExposureX11 : public ::testing::Test {
+class BrelmonteProgramExposureX11 : public progtest::ServerSuite {
 protected:
   static void SetUpTestSuite() {
     // Wide enough that the window grows in place around the panel.
-    server_ = new plat_test::XvfbServer(3000, 1400);
-    if (server_->Display().empty()) return;
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(server_->Display().c_str());
-  }
-  static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    StartServer(3000, 1400);
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
@@ -180,16 +169,11 @@ protected:
     return std::system((command + " mouseup 1").c_str());
   }
 
-  static plat_test::XvfbServer* server_;
-  static Display* display_;
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath;
   std::string x;
 };
-
-plat_test::XvfbServer* BrelmonteProgramExposureX11::server_ = nullptr;
-Display* BrelmonteProgramExposureX11::display_ = nullptr;
 
 }  // namespace
 

@@ -74,21 +74,10 @@ std::map<std::string, std::string> FrameFiles(const std::string& folder, const s
   return m;
 }
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-class BrelmonteProgramFilesX11 : public ::testing::Test {
+class BrelmonteProgramFilesX11 : public progtest::ServerSuite {
 protected:
   static void SetUpTestSuite() {
-    server_ = new plat_test::XvfbServer(1600, 1000);
-    if (server_->Display().empty()) return;
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(server_->Display().c_str());
-  }
-  static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    StartServer(1600, 1000);
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
@@ -175,8 +164,6 @@ protected:
                    std::chrono::seconds(10));
   }
 
-  static plat_test::XvfbServer* server_;
-  static Display* display_;
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath, x, pictures, raws;
@@ -186,9 +173,6 @@ protected:
   std::string title;  // the main window's, as last read
   int frames = 3;     // the frames the main window waits for
 };
-
-plat_test::XvfbServer* BrelmonteProgramFilesX11::server_ = nullptr;
-Display* BrelmonteProgramFilesX11::display_ = nullptr;
 
 // Keys in the File menu, which opens on its first entry. Down passes over
 // greyed entries, so counts run over the entries enabled where they are

@@ -82,21 +82,10 @@ double LoadAverage() {
   return one;
 }
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-class BrelmonteProgramPanelX11 : public ::testing::Test {
+class BrelmonteProgramPanelX11 : public progtest::ServerSuite {
 protected:
   static void SetUpTestSuite() {
-    server_ = new plat_test::XvfbServer(1600, 1000);
-    if (server_->Display().empty()) return;
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(server_->Display().c_str());
-  }
-  static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    StartServer(1600, 1000);
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
@@ -148,16 +137,11 @@ protected:
     return found;
   }
 
-  static plat_test::XvfbServer* server_;
-  static Display* display_;
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath;
   std::string x;
 };
-
-plat_test::XvfbServer* BrelmonteProgramPanelX11::server_ = nullptr;
-Display* BrelmonteProgramPanelX11::display_ = nullptr;
 
 }  // namespace
 

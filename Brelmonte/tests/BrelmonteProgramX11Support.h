@@ -20,8 +20,11 @@
 #include <thread>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "display/QonXTccbDisp.h"
 #include "platform/DrawingTypes.h"
+#include "platform/x11/tests/XvfbServer.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
@@ -279,5 +282,26 @@ inline const TreeNode* FindNode(const std::vector<TreeNode>& tree, const std::fu
     if (match(n) && below(n)) return &n;
   return nullptr;
 }
+
+// A suite of program tests shares one X server of its size and one
+// connection to it; X errors about windows that have gone are ignored.
+class ServerSuite : public ::testing::Test {
+protected:
+  static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+  static void StartServer(int width, int height) {
+    server_ = new plat_test::XvfbServer(width, height);
+    if (server_->Display().empty()) return;
+    XSetErrorHandler(&IgnoreXError);
+    display_ = XOpenDisplay(server_->Display().c_str());
+  }
+  static void TearDownTestSuite() {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    delete server_;
+    server_ = nullptr;
+  }
+  static inline plat_test::XvfbServer* server_ = nullptr;
+  static inline Display* display_ = nullptr;
+};
 
 }  // namespace progtest

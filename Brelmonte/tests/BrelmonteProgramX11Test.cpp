@@ -142,21 +142,10 @@ plat::Rect DialogPixels(const plat::Rect& units) {
   return plat::MapDialogRect(units, base);
 }
 
-int IgnoreXError(Display*, XErrorEvent*) { return 0; }
-
-class BrelmonteProgramX11 : public ::testing::Test {
+class BrelmonteProgramX11 : public progtest::ServerSuite {
 protected:
   static void SetUpTestSuite() {
-    server_ = new plat_test::XvfbServer(1920, 1200);
-    if (server_->Display().empty()) return;
-    XSetErrorHandler(&IgnoreXError);
-    display_ = XOpenDisplay(server_->Display().c_str());
-  }
-  static void TearDownTestSuite() {
-    if (display_) XCloseDisplay(display_);
-    display_ = nullptr;
-    delete server_;
-    server_ = nullptr;
+    StartServer(1920, 1200);
   }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
@@ -193,15 +182,10 @@ protected:
     return found;
   }
 
-  static plat_test::XvfbServer* server_;
-  static Display* display_;
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath;
 };
-
-plat_test::XvfbServer* BrelmonteProgramX11::server_ = nullptr;
-Display* BrelmonteProgramX11::display_ = nullptr;
 
 }  // namespace
 
