@@ -3,10 +3,12 @@
 // Xvfb, driven by XTest (xdotool): two frames selected by clicks are copied
 // through the File menu into a folder chosen in the folder dialog's tree
 // and a frame reserved with F7 is moved, sha256sum comparing every file
-// with its source; under a private mount namespace (unshare) a full disk
-// (a small tmpfs), a read-only folder, the source folder itself and a raw
-// that vanished while the dialog was open each get a message and lose
-// nothing. Batch develop writes into a subfolder it makes and into a folder
+// with its source, and the frames' image information and group entries
+// follow them (read by independent readers of the two files' layouts);
+// under a private mount namespace (unshare) a full disk (a small tmpfs), a
+// read-only folder, the source folder itself, folders that cannot take the
+// frames' data and a raw that vanished while the dialog was open each get
+// a message and lose nothing. Batch develop writes into a subfolder it makes and into a folder
 // picked with 参照 (djpeg reads the JPEGs) and keeps the choice; the
 // context menu's batch rename names three frames by the shooting date
 // exiftool reads and a number, their side files with them; creating all
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +35,8 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "browser/QonNGroupData.h"
+#include "browser/QonNImageMgr.h"
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
@@ -72,6 +77,56 @@ std::map<std::string, std::string> FrameFiles(const std::string& folder, const s
   for (const auto& [n, sha] : Files(folder))
     if (fs::path(n).stem().string() == base) m[n] = sha;
   return m;
+}
+
+// The frames themselves: the files of a folder without the folder's own
+// side data ("$..." names).
+std::map<std::string, std::string> FramesIn(const std::string& folder) {
+  std::map<std::string, std::string> m = Files(folder);
+  for (auto it = m.begin(); it != m.end();) it = it->first[0] == '$' ? m.erase(it) : std::next(it);
+  return m;
+}
+
+const std::string kSources = fs::path(QON_RESOURCES_DIR).parent_path().string();
+
+// The image information of a folder as an independent reader of its
+// record layout sees it: each element's file name with its angle; "walk
+// failed" when the records do not hold together.
+std::map<std::string, double> StoredAngles(const std::string& folder) {
+  const std::string out = Capture(std::string(QON_TEST_PYTHON) + " '" + kSources +
+                                  "/imaging/elements/tests/imginfo_model.py' elements '" + folder +
+                                  "/$ImgInfo.qaf' 2>&1");
+  std::map<std::string, double> m;
+  size_t at = 0;
+  while (at < out.size()) {
+    const size_t end = out.find('\n', at);
+    const std::string line = out.substr(at, end - at);
+    at = end == std::string::npos ? out.size() : end + 1;
+    if (line == "walk ok") continue;
+    const size_t bar = line.find('|'), colon = line.find_last_of(':'), slash = line.find_last_of('/');
+    if (line.rfind("walk failed", 0) == 0 || bar == std::string::npos || colon == std::string::npos) {
+      m["walk failed"] = 0;
+      continue;
+    }
+    const std::string path = line.substr(colon + 1);
+    m[slash != std::string::npos && slash > colon ? line.substr(slash + 1) : path] =
+        std::atof(line.substr(bar + 1).c_str());
+  }
+  return m;
+}
+
+// The group file of a folder as an independent reader sees it, checked
+// for the invariants of its form: "section/key=value" lines, sorted; "bad:
+// ..." when the file is not sound.
+std::string StoredGroups(const std::string& folder) {
+  const std::string script =
+      "import json,subprocess,sys\n"
+      "r=subprocess.run([sys.executable,sys.argv[1],'json',sys.argv[2]],capture_output=True,text=True)\n"
+      "if r.returncode: print('bad: '+r.stdout.strip()); sys.exit()\n"
+      "d=json.loads(r.stdout)\n"
+      "print('\\n'.join(sorted('%s/%s=%s'%(s,k,v) for s in d for k,v in d[s].items())))\n";
+  return Capture(std::string(QON_TEST_PYTHON) + " -c \"" + script + "\" '" + kSources +
+                 "/browser/tests/check_group_file.py' '" + folder + "/$qonfldr.fld/$qongrp.dat' 2>&1");
 }
 
 class BrelmonteProgramFilesX11 : public progtest::ServerSuite {
@@ -196,6 +251,28 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   home.Folder("Pictures/copies");
   const std::string copies = pictures + "copies/", moved = pictures + "moved/";
   home.Folder("Pictures/moved");
+  // The folder's data about its frames: an angle for each (the browser's
+  // rotation) and a group of the first two, the first its representative,
+  // the third the folder's representative.
+  const std::string source = raws.substr(0, raws.size() - 1);
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(QonNImageMgr::SetRotation((raws + names[size_t(k)]).c_str(), 90.0 * (k + 1), nullptr), 1);
+  {
+    QonNGroupData g;
+    ASSERT_EQ(g.Open(source.c_str(), 0), 0);
+    ASSERT_EQ(g.BeginUpdate(), 0);
+    ASSERT_EQ(g.CreateGroup({names[0], names[1]}, -1), 0);
+    ASSERT_EQ(g.SetFolderRepresentative(names[2].c_str()), 0);
+    ASSERT_EQ(g.Commit(true), 0);
+    g.Close();
+  }
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string groupsBefore = StoredGroups(source);
+  ASSERT_NE(groupsBefore.find(lower(names[0]) + "/GROUP=0"), std::string::npos) << groupsBefore;
+  const std::string infoBefore = Sha(raws + "$ImgInfo.qaf");
   Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
   ASSERT_TRUE(app.Running());
   const Window w = MainWindow();
@@ -211,15 +288,27 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   std::map<std::string, std::string> expected;
   for (int k = 0; k < 2; ++k)
     for (const auto& [n, sha] : FrameFiles(raws, names[size_t(k)])) expected[n] = sha;
-  ASSERT_TRUE(WaitFor([&] { return Files(copies) == expected; }, std::chrono::seconds(20)))
-      << Files(copies).size() << " files copied, " << expected.size() << " expected\n" << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return FramesIn(copies) == expected; }, std::chrono::seconds(20)))
+      << FramesIn(copies).size() << " files copied, " << expected.size() << " expected\n" << Stderr();
+  // Their image information and their group came along; the source's data
+  // is as it was.
+  const std::map<std::string, double> copiedAngles = {{names[0], 90.0}, {names[1], 180.0}};
+  EXPECT_TRUE(WaitFor([&] { return StoredAngles(copies) == copiedAngles; }, std::chrono::seconds(10)))
+      << StoredAngles(copies).size() << " elements\n" << Stderr();
+  const std::string copiedGroups = StoredGroups(copies);
+  EXPECT_NE(copiedGroups.find(lower(names[0]) + "/FLAG=1"), std::string::npos) << copiedGroups;
+  EXPECT_NE(copiedGroups.find(lower(names[0]) + "/GROUP=0"), std::string::npos) << copiedGroups;
+  EXPECT_NE(copiedGroups.find(lower(names[1]) + "/GROUP=0"), std::string::npos) << copiedGroups;
+  EXPECT_EQ(copiedGroups.find(lower(names[2])), std::string::npos) << copiedGroups;
+  EXPECT_EQ(Sha(raws + "$ImgInfo.qaf"), infoBefore);
+  EXPECT_EQ(StoredGroups(source), groupsBefore);
   // Each copied frame took its parameter file along; the sources stay.
   for (int k = 0; k < 2; ++k) {
     const std::string stem = fs::path(names[size_t(k)]).stem().string();
     EXPECT_EQ(expected.count(stem + ".mvd"), 1u) << stem;
     EXPECT_EQ(Sha(raws + names[size_t(k)]), originals[names[size_t(k)]]);
   }
-  EXPECT_EQ(Files(raws).size(), expected.size() + FrameFiles(raws, names[2]).size());
+  EXPECT_EQ(FramesIn(raws).size(), expected.size() + FrameFiles(raws, names[2]).size());
 
   // The third frame reserved for copying or moving (F7) and moved by the
   // File menu's move of reserved frames into "moved" (the second folder).
@@ -250,6 +339,18 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
       EXPECT_EQ(arrived.count(n) ? arrived.at(n) : "", sha) << n;
     }
   EXPECT_EQ(arrived.count(fs::path(names[2]).stem().string() + ".mvd"), 1u);
+  // Its data moved with it: its angle and its place as the folder's
+  // representative (the target had none) are the target's now, gone from
+  // the source, whose other entries stay.
+  EXPECT_EQ(StoredAngles(moved), (std::map<std::string, double>{{names[2], 270.0}})) << Stderr();
+  EXPECT_EQ(StoredAngles(source), copiedAngles);
+  const std::string movedGroups = StoredGroups(moved);
+  EXPECT_NE(movedGroups.find(lower(names[2]) + "/FLAG=4"), std::string::npos) << movedGroups;
+  EXPECT_NE(movedGroups.find("*global/*Representative=" + names[2]), std::string::npos) << movedGroups;
+  const std::string leftGroups = StoredGroups(source);
+  EXPECT_EQ(leftGroups.find(lower(names[2])), std::string::npos) << leftGroups;
+  EXPECT_EQ(leftGroups.find("*Representative=" + names[2]), std::string::npos) << leftGroups;
+  EXPECT_NE(leftGroups.find(lower(names[1]) + "/GROUP=0"), std::string::npos) << leftGroups;
   // The list shows the two frames left.
   EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); }, std::chrono::seconds(10)))
       << progtest::Title(server_->Display(), w);
@@ -264,7 +365,25 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
                   "rmdir $d' 2>/dev/null") != 0)
     GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
-  for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/ro"}) home.Folder(f);
+  for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/nogroup", "Pictures/noinfo", "Pictures/ro"})
+    home.Folder(f);
+  // Two folders that take files but not the frame's data: one whose image
+  // information is a folder, one whose group data's folder is a file.
+  home.Folder("Pictures/noinfo/$ImgInfo.qaf");
+  std::ofstream(pictures + "nogroup/$qonfldr.fld") << "not a folder";
+  // The frame has image information and a group entry.
+  const std::string source = raws.substr(0, raws.size() - 1);
+  ASSERT_EQ(QonNImageMgr::SetRotation((raws + names[0]).c_str(), 90.0, nullptr), 1);
+  {
+    QonNGroupData g;
+    ASSERT_EQ(g.Open(source.c_str(), 0), 0);
+    ASSERT_EQ(g.BeginUpdate(), 0);
+    ASSERT_EQ(g.CreateGroup({names[0], names[1]}, -1), 0);
+    ASSERT_EQ(g.Commit(true), 0);
+    g.Close();
+  }
+  const std::string infoBefore = Sha(raws + "$ImgInfo.qaf"), groupsBefore = Sha(raws + "$qonfldr.fld/$qongrp.dat");
+  ASSERT_FALSE(groupsBefore.empty());
   const std::string pidFile = home.Path() + "/pid";
   Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
                "mount -t tmpfs -o size=1m tmpfs \"$0/full\" && mount -t tmpfs -o ro,size=64k tmpfs \"$0/ro\" && "
@@ -284,7 +403,7 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   // The pictures folder's folders in the tree: copies, full, raws, ro. A
   // dialog starts on the newest folder of its history, else on the
   // pictures folder.
-  const std::vector<std::string> order = {"copies", "full", "raws", "ro"};
+  const std::vector<std::string> order = {"copies", "full", "nogroup", "noinfo", "raws", "ro"};
   std::string copyFrom, moveFrom;
   const auto keysTo = [&](const std::string& from, const std::string& to) {
     const int t = int(std::find(order.begin(), order.end(), to) - order.begin());
@@ -312,6 +431,10 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
       {"copy into a read-only folder", true, "ro", "コピーに失敗しました。\n保存先は読み取り専用です。"},
       {"move into a read-only folder", false, "ro", "移動に失敗しました。\n保存先は読み取り専用です。"},
       {"move into the source folder", false, "raws", "同じ名前のファイルがあるため"},
+      {"copy where the image information cannot be written", true, "noinfo",
+       "コピー先に画像情報またはグループ情報を書き込めないため、コピーを中止しました。"},
+      {"move where the group data cannot be written", false, "nogroup",
+       "移動先に画像情報またはグループ情報を書き込めないため、移動を中止しました。"},
       {"copy of a raw that vanished", true, "copies", "見つからないため"},
   };
   ASSERT_TRUE(Click(w, 0, false));
@@ -336,7 +459,11 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
       return said.find(c.says) != std::string::npos;
     }, std::chrono::seconds(20))) << said;
     // Nothing arrived, nothing of the frame went missing or changed.
-    EXPECT_TRUE(seen(pictures + c.target + "/").empty() || std::string(c.target) == "raws");
+    std::map<std::string, std::string> there = seen(pictures + c.target + "/");
+    there.erase("$qonfldr.fld");
+    EXPECT_TRUE(there.empty() || std::string(c.target) == "raws") << there.begin()->first;
+    EXPECT_EQ(Sha(raws + "$ImgInfo.qaf"), infoBefore);
+    EXPECT_EQ(Sha(raws + "$qonfldr.fld/$qongrp.dat"), groupsBefore);
     std::map<std::string, std::string> now = FrameFiles(raws, frame);
     std::map<std::string, std::string> kept = before;
     if (vanish) kept.erase(frame);
