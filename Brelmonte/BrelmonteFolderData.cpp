@@ -8,6 +8,8 @@
 #include <memory>
 #include <set>
 
+#include "browser/QonNAlbumAccess.h"
+#include "browser/QonNAlbumData.h"
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
 #include "imaging/elements/FolderImageInfo.h"
@@ -89,6 +91,51 @@ SourceGroups ReadSourceGroups(const BrelmonteFolderDataTrip& trip) {
   return g;
 }
 
+// The names whose section in the source's album holds something.
+std::vector<std::string> AlbumNames(const BrelmonteFolderDataTrip& trip) {
+  std::vector<std::string> out;
+  if (!QonNAlbumAccess::AlbumFileExists(trip.from.c_str(), false)) return out;
+  QonNAlbumData* album = QonNAlbumData::GetAlbum((trip.from + "/").c_str());
+  if (!album) return out;
+  for (const std::string& name : trip.names)
+    if (const QonNAlbumSection* s = album->FindSection(name.c_str()); s && s->HasContent()) out.push_back(name);
+  album->Release();
+  return out;
+}
+
+std::string AlbumFile(const std::string& folder) { return folder + "/" + QonNAlbumData::kFileName; }
+
+// The album's sections of the names: into the target's album, then, for a
+// move, out of the source's.
+std::string CarryAlbum(const BrelmonteFolderDataTrip& trip, bool move) {
+  const std::vector<std::string> names = AlbumNames(trip);
+  if (names.empty()) return "";
+  bool ok = true;
+  {
+    QonNAlbumAccess source, target;
+    ok = source.Open(trip.from.c_str()) == 0 && target.Open(trip.to.c_str()) == 0;
+    for (const std::string& name : names) ok = ok && source.CopySectionTo(name.c_str(), &target);
+  }
+  if (!ok) return "アルバムファイルに書き込めません: " + AlbumFile(trip.to);
+  if (!move) return "";
+  QonNAlbumData* album = QonNAlbumData::GetAlbum((trip.from + "/").c_str());
+  bool removed = album && album->OpenForWrite() == 0;
+  if (removed) {
+    for (const std::string& name : names)
+      if (QonNAlbumSection* s = album->FindSection(name.c_str())) s->RemoveAllButTimeStamp();
+    album->SetChanged(true);
+    removed = album->Write();
+    if (!removed) {
+      album->SetChanged(false);
+      album->CloseFile();
+      album->Load(false);
+    }
+    album->CloseFile();
+  }
+  if (album) album->Release();
+  return removed ? "" : "移動元のアルバムファイルを更新できません: " + AlbumFile(trip.from);
+}
+
 }  // namespace
 
 std::string CheckFolderDataTarget(const BrelmonteFolderDataTrip& trip) {
@@ -105,6 +152,8 @@ std::string CheckFolderDataTarget(const BrelmonteFolderDataTrip& trip) {
   }
   CloseFolderImageInfo(info.handle, false, false);
   if (!why.empty()) return why;
+  if (!AlbumNames(trip).empty() && !plat::IsReplaceable(plat::InspectSaveTarget(AlbumFile(trip.to).c_str())))
+    return "アルバムファイルに書き込めません: " + AlbumFile(trip.to);
   const SourceGroups groups = ReadSourceGroups(trip);
   if (!groups.why.empty()) return groups.why;
   if (groups.entries.empty()) return "";
@@ -145,6 +194,7 @@ std::string CarryFolderData(const BrelmonteFolderDataTrip& trip, bool move) {
     }
   }
   CloseFolderImageInfo(info.handle, false, false);
+  if (const std::string album = CarryAlbum(trip, move); !album.empty() && why.empty()) why = album;
 
   // Group entries. Group numbers belong to their folder: the members of a
   // source group that travel together form a new group of the target, with

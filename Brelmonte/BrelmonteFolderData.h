@@ -1,6 +1,7 @@
 // The data a folder keeps about its files, beside them: the image
-// information ("$ImgInfo.qaf": rotation, corrections, size of each file)
-// and the group data ("$qonfldr.fld/$qongrp.dat": groups, representatives).
+// information ("$ImgInfo.qaf": rotation, corrections, size of each file),
+// the album ("$album.qon": rotation, comment, corrections) and the group
+// data ("$qonfldr.fld/$qongrp.dat": groups, representatives).
 // When frames are copied or moved into another folder, their entries go
 // with them: a copy adds them to the target's files (made when absent), a
 // move also takes them out of the source's, and only after the target's

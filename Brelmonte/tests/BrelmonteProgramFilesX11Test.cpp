@@ -273,6 +273,11 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   const std::string groupsBefore = StoredGroups(source);
   ASSERT_NE(groupsBefore.find(lower(names[0]) + "/GROUP=0"), std::string::npos) << groupsBefore;
   const std::string infoBefore = Sha(raws + "$ImgInfo.qaf");
+  // And an album with a comment of the first and of the third.
+  const auto section = [&](int k) {
+    return "[" + lower(names[size_t(k)]) + "]\r\nCOMMENT=frame " + std::to_string(k) + "\r\nDEGREE=90\r\n";
+  };
+  std::ofstream(raws + "$album.qon", std::ios::binary) << section(0) << section(2);
   Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
   ASSERT_TRUE(app.Running());
   const Window w = MainWindow();
@@ -302,6 +307,8 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   EXPECT_EQ(copiedGroups.find(lower(names[2])), std::string::npos) << copiedGroups;
   EXPECT_EQ(Sha(raws + "$ImgInfo.qaf"), infoBefore);
   EXPECT_EQ(StoredGroups(source), groupsBefore);
+  EXPECT_EQ(apptest::ReadFile(copies + "$album.qon"), section(0));
+  EXPECT_EQ(apptest::ReadFile(raws + "$album.qon"), section(0) + section(2));
   // Each copied frame took its parameter file along; the sources stay.
   for (int k = 0; k < 2; ++k) {
     const std::string stem = fs::path(names[size_t(k)]).stem().string();
@@ -351,6 +358,8 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   EXPECT_EQ(leftGroups.find(lower(names[2])), std::string::npos) << leftGroups;
   EXPECT_EQ(leftGroups.find("*Representative=" + names[2]), std::string::npos) << leftGroups;
   EXPECT_NE(leftGroups.find(lower(names[1]) + "/GROUP=0"), std::string::npos) << leftGroups;
+  EXPECT_EQ(apptest::ReadFile(moved + "$album.qon"), section(2));
+  EXPECT_EQ(apptest::ReadFile(raws + "$album.qon"), section(0));
   // The list shows the two frames left.
   EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); }, std::chrono::seconds(10)))
       << progtest::Title(server_->Display(), w);
