@@ -291,7 +291,8 @@ std::vector<BrelmonteFolderDataTrip> FolderDataTrips(const std::vector<Frame>& f
       QonYPathSpecA(p).GetFolder(dir);
       std::string from = dir.GetFolderText();
       while (from.size() > 1 && from.back() == '/') from.pop_back();
-      auto at = std::find_if(trips.begin(), trips.end(), [&](const BrelmonteFolderDataTrip& t) { return t.from == from; });
+      auto at = std::find_if(trips.begin(), trips.end(),
+                             [&](const BrelmonteFolderDataTrip& t) { return t.from == from; });
       if (at == trips.end()) {
         std::string to = dest;
         while (to.size() > 1 && to.back() == '/') to.pop_back();
