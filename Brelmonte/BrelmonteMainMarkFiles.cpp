@@ -1,5 +1,6 @@
 // Marks of the frames and the file operations on marked or selected frames:
-// copy, move and delete, each frame with every file of its base name.
+// copy, move and delete, each frame with every file of its base name (a
+// copy or move also with its entries in the folder's data about its files).
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>

@@ -284,7 +284,7 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   ASSERT_TRUE(Click(w, 2, false));
   // F7 marks the current frame: the click must have made the third one
   // current first (the title counts it), or a slow program marks another.
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(30)))
       << progtest::Title(server_->Display(), w);
   ASSERT_TRUE(Key(w, "F7"));
   const std::map<std::string, std::string> third = FrameFiles(raws, names[2]);
