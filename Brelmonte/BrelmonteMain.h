@@ -896,7 +896,6 @@ public:
   virtual void SetDevelopParamToPanel(QonGDevelopParam* set) = 0;
   virtual int16_t ShowParamCopyDialog(QonGDevelopParam* set, uint32_t* groups) = 0;
   virtual int16_t CopyMoveMarkedFiles(bool copy, int32_t mask) = 0;
-  virtual int32_t CreateAllThumbnailFiles(int32_t /*arg*/) { return 0; }
   virtual plat::WindowHandle GetWindowHandle() = 0;
   virtual int16_t RenameSelectedItems() { return -1; }
   virtual QonGDevelopParam* GetPanelDevelopParam() = 0;
@@ -1149,9 +1148,10 @@ public:
   void SetParamFileFolder(QonYPathSpecDirA folder);
   // The window side's wait cursor around long operations.
   virtual void SetWaitCursor(bool /*on*/) {}
-  // The progress dialog of the thumbnail creation, owned by the caller
-  // afterwards (default: none, the work runs without progress).
-  virtual QonZProgress* BeginThumbnailProgress() { return nullptr; }
+  // The progress dialog of the creation of all thumbnail files (kind 0),
+  // owned by the caller afterwards; null for any other kind, and by default
+  // (the work then runs without progress).
+  virtual QonZProgress* CreateAllThumbnailFiles(int32_t /*kind*/) { return nullptr; }
 
 protected:
   uint8_t trimAvailable_ = 1;

@@ -271,7 +271,7 @@ int16_t BrelmonteMain::CreateAllMvi() {
   BulkTrace t("BrelmonteMain::CreateAllMvi()", __LINE__);
   layerCreationSuspended_ = 1;
   RequestCancelThread(true);
-  QonZProgress* progress = BeginThumbnailProgress();
+  QonZProgress* progress = CreateAllThumbnailFiles(0);
   const int32_t n = GetFileCount();
   if (progress != nullptr) progress->Begin(n);
   for (int32_t i = 0; i < n; ++i) {

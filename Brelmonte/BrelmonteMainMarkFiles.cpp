@@ -1,5 +1,6 @@
 // Marks of the frames and the file operations on marked or selected frames:
-// copy, move and delete, each frame with every file of its base name.
+// copy, move and delete, each frame with every file of its base name (a
+// copy or move also with its entries in the folder's data about its files).
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -9,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/BrelmonteFolderData.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
@@ -281,6 +283,28 @@ std::string WhyNotWritten(const std::string& folder, uint64_t needed) {
   return "";
 }
 
+// The frames' file names by their folder, for the folder data.
+std::vector<BrelmonteFolderDataTrip> FolderDataTrips(const std::vector<Frame>& frames, const std::string& dest) {
+  std::vector<BrelmonteFolderDataTrip> trips;
+  for (const Frame& f : frames)
+    for (const QonYPathSpecA& p : f.files) {
+      QonYPathSpecDirA dir;
+      QonYPathSpecA(p).GetFolder(dir);
+      std::string from = dir.GetFolderText();
+      while (from.size() > 1 && from.back() == '/') from.pop_back();
+      auto at = std::find_if(trips.begin(), trips.end(),
+                             [&](const BrelmonteFolderDataTrip& t) { return t.from == from; });
+      if (at == trips.end()) {
+        std::string to = dest;
+        while (to.size() > 1 && to.back() == '/') to.pop_back();
+        trips.push_back({from, to, {}});
+        at = trips.end() - 1;
+      }
+      at->names.push_back(NameOf(p));
+    }
+  return trips;
+}
+
 uint64_t SizeOf(const QonYPathSpecA& p) {
   struct stat st {};
   return ::lstat(PathText(p).c_str(), &st) == 0 ? uint64_t(st.st_size) : 0;
@@ -296,7 +320,7 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
   const char* title = selected ? (copy ? "選択されたファイルのコピー" : "選択されたファイルの移動")
                                : (copy ? "マークされたファイルのコピー" : "マークされたファイルの移動");
   int16_t status = 0;
-  std::vector<std::string> refused, missing;
+  std::vector<std::string> refused, missing, dataFailures;
   int32_t failed = 0;
   uint64_t failedBytes = 0;
   {
@@ -331,6 +355,23 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
       frames.push_back(std::move(f));
     }
     const std::string dest = folder.GetFolderText();
+    // The frames' entries in their folders' image information and group
+    // data go with them: a target that cannot take them is refused before
+    // any file is touched.
+    const std::vector<BrelmonteFolderDataTrip> trips = FolderDataTrips(frames, dest);
+    for (const BrelmonteFolderDataTrip& trip : trips) {
+      const std::string why = CheckFolderDataTarget(trip);
+      if (why.empty()) continue;
+      std::string text = copy ? "コピー" : "移動";
+      text += "先に画像情報またはグループ情報を書き込めないため、";
+      text += copy ? "コピー" : "移動";
+      text += "を中止しました。\n" + why;
+      ShowFileOperationWarning(text.c_str());
+      frames.clear();
+      status = -1;
+      break;
+    }
+    std::vector<Frame*> arrived;
     for (Frame& f : frames) {
       // A frame with a name that exists there is refused whole.
       std::string clash;
@@ -349,7 +390,10 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
       QonYPathList list;
       for (const QonYPathSpecA& p : f.files) list.AddTail(p);
       const int16_t r = CopyOrMoveFiles(list, folder, nullptr, QonZStringEx2(title), copy);
-      if (r == 0) continue;
+      if (r == 0) {
+        arrived.push_back(&f);
+        continue;
+      }
       // A frame done in part goes back whole.
       for (const QonYPathSpecA& p : f.files) {
         const std::string target = dest + "/" + NameOf(p);
@@ -371,7 +415,21 @@ int16_t BrelmonteMain::CopyMoveItems(const QonYPathSpecDirA& folder, bool copy, 
       status = r == 2 ? int16_t(2) : int16_t(-1);
       if (r == 2) break;
     }
+    std::vector<Frame> done;
+    for (Frame* f : arrived) done.push_back(*f);
+    for (const BrelmonteFolderDataTrip& trip : FolderDataTrips(done, dest)) {
+      const std::string why = CarryFolderData(trip, !copy);
+      if (why.empty()) continue;
+      std::string text = "画像情報またはグループ情報を";
+      text += copy ? "コピー" : "移動";
+      text += "できませんでした。";
+      text += copy ? "コピー" : "移動";
+      text += "元の情報はそのまま残っています。\n" + why;
+      dataFailures.push_back(text);
+      status = -1;
+    }
   }
+  for (const std::string& text : dataFailures) ShowFileOperationWarning(text.c_str());
   if (!missing.empty()) {
     std::string text = "次のファイルが見つからないため、";
     text += copy ? "コピー" : "移動";

@@ -245,10 +245,10 @@ public:
   // for the dialog): -1 without a record, else 0. The files are renamed on
   // OK only.
   int32_t RenameItem(int32_t listIndex, int32_t x, int32_t y);
-  // The progress window of the thumbnail files made for all frames (with
-  // Cancel); the controller drives and deletes it. Null when it cannot be
-  // made.
-  QonZProgress* BeginThumbnailProgress() override;
+  // Kind 0: the progress window of the thumbnail files made for all frames
+  // (with Cancel); the controller drives and deletes it. Null for another
+  // kind or when it cannot be made.
+  QonZProgress* CreateAllThumbnailFiles(int32_t kind) override;
   // The batch rename of the selection; the engine's code.
   int16_t RenameSelectedItems() override;
   // The test information of the single selected frame in a message box.

@@ -187,7 +187,8 @@ int16_t CDlgMain::ShowParamCopyDialog(QonGDevelopParam*, uint32_t* groups) {
   return 0;
 }
 
-QonZProgress* CDlgMain::BeginThumbnailProgress() {
+QonZProgress* CDlgMain::CreateAllThumbnailFiles(int32_t kind) {
+  if (kind != 0) return nullptr;
   auto* dialog = new (std::nothrow) CBrelSProgressDlg();
   if (dialog == nullptr) return nullptr;
   dialog->SetCaption("全処理対象画像のサムネイルファイル(mvi)の作成");

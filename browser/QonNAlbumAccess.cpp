@@ -396,7 +396,13 @@ bool QonNAlbumAccess::CopySectionTo(const char* section, QonNAlbumAccess* target
     for (const QonNAlbumItem& item : items) t->Insert(item);
     target->album_->SetChanged(true);
   }
-  target->EndWriteLocked();
+  // A section that could not be saved was not copied: the copy fails, and
+  // the target's unsaved change is dropped.
+  if (target->EndWriteLocked() != 0) {
+    target->album_->SetChanged(false);
+    target->album_->Load(false);
+    return false;
+  }
   return found;
 }
 

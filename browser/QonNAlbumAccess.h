@@ -102,6 +102,9 @@ public:
   void GetComment(const char* section, std::string* out);
   int32_t SetComment(const char* section, const char* text);
 
+  // Appends the section's items to the target's section of that name (made
+  // when missing) and saves the target: true when the section was found
+  // and saved, false when it is missing or the target could not take it.
   bool CopySectionTo(const char* section, QonNAlbumAccess* target);
   bool CopySectionTo(const char* section, const char* targetFolder);
 

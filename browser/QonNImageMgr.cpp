@@ -429,9 +429,13 @@ uint8_t QonNImageMgr::GetMarkFlag(const char* path, QonXImageManagerIO* handle) 
 int32_t QonNImageMgr::TransferEntry(QonXImageManagerIO* sourceHandle, QonXImageManagerIO* targetHandle,
                                     const char* sourcePath, const char* targetFolder, bool removeSource,
                                     const char* newPath, bool stampFromFile) {
-  if (!sourcePath || (!targetFolder && !newPath) || !IsImageItem(sourcePath, true)) return 1;
+  if (!sourcePath || (!targetFolder && !newPath)) return 1;
+  // A file with an entry is carried whatever its kind: the kinds the image
+  // readers take are known only once readers are installed, and a raw the
+  // readers do not list keeps entries too. Reporting "nothing to do" for
+  // those lost their entries while claiming success.
   QonXImageElement* e = LoadFileFromFolderImageInfo(sourcePath, sourceHandle);
-  if (!e) return 0;
+  if (!e) return IsImageItem(sourcePath, true) ? 0 : 1;
   const std::string target = newPath ? std::string(newPath) : WithSlash(targetFolder) + NameOf(sourcePath);
   int32_t result = 0;
   if (QonFImageBodyLink* link = MainLink(e)) {

@@ -66,7 +66,8 @@ public:
   static QonXImageElement* LoadValidatedElement(const char* path, QonNImageStampHolder* holder,
                                                 QonXImageManagerIO* handle);
   // Carries the source's entry to the target (new path, else target folder
-  // and the source's name): 1 done or nothing to do, 0 failed.
+  // and the source's name): 1 done, or nothing to do (no entry, and the
+  // file is no image item); 0 failed, or an image item without entry.
   static int32_t TransferEntry(QonXImageManagerIO* sourceHandle, QonXImageManagerIO* targetHandle,
                                const char* sourcePath, const char* targetFolder, bool removeSource,
                                const char* newPath, bool stampFromFile);

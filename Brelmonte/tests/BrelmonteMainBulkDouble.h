@@ -60,7 +60,7 @@ public:
   bool offerProgress = false;
   std::function<bool()> cancelWhen;
   Counts progressCounts;
-  QonZProgress* BeginThumbnailProgress() override {
+  QonZProgress* CreateAllThumbnailFiles(int32_t) override {
     return offerProgress ? new ScriptedProgress(&progressCounts, cancelWhen) : nullptr;
   }
 

@@ -86,7 +86,7 @@ public:
   Counts progressCounts;
   int32_t progressCancelAfter = -1;
   bool offerProgress = false;
-  QonZProgress* BeginThumbnailProgress() override {
+  QonZProgress* CreateAllThumbnailFiles(int32_t) override {
     return offerProgress ? new CountingProgress(&progressCounts, progressCancelAfter) : nullptr;
   }
 

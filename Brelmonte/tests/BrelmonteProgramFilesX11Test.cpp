@@ -3,10 +3,12 @@
 // Xvfb, driven by XTest (xdotool): two frames selected by clicks are copied
 // through the File menu into a folder chosen in the folder dialog's tree
 // and a frame reserved with F7 is moved, sha256sum comparing every file
-// with its source; under a private mount namespace (unshare) a full disk
-// (a small tmpfs), a read-only folder, the source folder itself and a raw
-// that vanished while the dialog was open each get a message and lose
-// nothing. Batch develop writes into a subfolder it makes and into a folder
+// with its source, and the frames' image information and group entries
+// follow them (read by independent readers of the two files' layouts);
+// under a private mount namespace (unshare) a full disk (a small tmpfs), a
+// read-only folder, the source folder itself, folders that cannot take the
+// frames' data and a raw that vanished while the dialog was open each get
+// a message and lose nothing. Batch develop writes into a subfolder it makes and into a folder
 // picked with 参照 (djpeg reads the JPEGs) and keeps the choice; the
 // context menu's batch rename names three frames by the shooting date
 // exiftool reads and a number, their side files with them; creating all
@@ -22,6 +24,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -32,6 +35,9 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "Brelmonte/tests/FolderDataReaders.h"
+#include "browser/QonNGroupData.h"
+#include "browser/QonNImageMgr.h"
 #include "platform/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
@@ -71,6 +77,17 @@ std::map<std::string, std::string> FrameFiles(const std::string& folder, const s
   std::map<std::string, std::string> m;
   for (const auto& [n, sha] : Files(folder))
     if (fs::path(n).stem().string() == base) m[n] = sha;
+  return m;
+}
+
+using folderdata::StoredAngles;
+using folderdata::StoredGroups;
+
+// The frames themselves: the files of a folder without the folder's own
+// side data ("$..." names).
+std::map<std::string, std::string> FramesIn(const std::string& folder) {
+  std::map<std::string, std::string> m = Files(folder);
+  for (auto it = m.begin(); it != m.end();) it = it->first[0] == '$' ? m.erase(it) : std::next(it);
   return m;
 }
 
@@ -196,6 +213,33 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   home.Folder("Pictures/copies");
   const std::string copies = pictures + "copies/", moved = pictures + "moved/";
   home.Folder("Pictures/moved");
+  // The folder's data about its frames: an angle for each (the browser's
+  // rotation) and a group of the first two, the first its representative,
+  // the third the folder's representative.
+  const std::string source = raws.substr(0, raws.size() - 1);
+  for (int k = 0; k < 3; ++k)
+    ASSERT_EQ(QonNImageMgr::SetRotation((raws + names[size_t(k)]).c_str(), 90.0 * (k + 1), nullptr), 1);
+  {
+    QonNGroupData g;
+    ASSERT_EQ(g.Open(source.c_str(), 0), 0);
+    ASSERT_EQ(g.BeginUpdate(), 0);
+    ASSERT_EQ(g.CreateGroup({names[0], names[1]}, -1), 0);
+    ASSERT_EQ(g.SetFolderRepresentative(names[2].c_str()), 0);
+    ASSERT_EQ(g.Commit(true), 0);
+    g.Close();
+  }
+  const auto lower = [](std::string t) {
+    for (char& c : t) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return t;
+  };
+  const std::string groupsBefore = StoredGroups(source);
+  ASSERT_NE(groupsBefore.find(lower(names[0]) + "/GROUP=0"), std::string::npos) << groupsBefore;
+  const std::string infoBefore = Sha(raws + "$ImgInfo.qaf");
+  // And an album with a comment of the first and of the third.
+  const auto section = [&](int k) {
+    return "[" + lower(names[size_t(k)]) + "]\r\nCOMMENT=frame " + std::to_string(k) + "\r\nDEGREE=90\r\n";
+  };
+  std::ofstream(raws + "$album.qon", std::ios::binary) << section(0) << section(2);
   Started app({QON_BRELMONTE_PROGRAM, raws}, env, errPath);
   ASSERT_TRUE(app.Running());
   const Window w = MainWindow();
@@ -211,22 +255,36 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   std::map<std::string, std::string> expected;
   for (int k = 0; k < 2; ++k)
     for (const auto& [n, sha] : FrameFiles(raws, names[size_t(k)])) expected[n] = sha;
-  ASSERT_TRUE(WaitFor([&] { return Files(copies) == expected; }, std::chrono::seconds(20)))
-      << Files(copies).size() << " files copied, " << expected.size() << " expected\n" << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return FramesIn(copies) == expected; }, std::chrono::seconds(20)))
+      << FramesIn(copies).size() << " files copied, " << expected.size() << " expected\n" << Stderr();
+  // Their image information and their group came along; the source's data
+  // is as it was.
+  const std::map<std::string, double> copiedAngles = {{names[0], 90.0}, {names[1], 180.0}};
+  EXPECT_TRUE(WaitFor([&] { return StoredAngles(copies) == copiedAngles; }, std::chrono::seconds(10)))
+      << StoredAngles(copies).size() << " elements\n" << Stderr();
+  const std::string copiedGroups = StoredGroups(copies);
+  EXPECT_NE(copiedGroups.find(lower(names[0]) + "/FLAG=1"), std::string::npos) << copiedGroups;
+  EXPECT_NE(copiedGroups.find(lower(names[0]) + "/GROUP=0"), std::string::npos) << copiedGroups;
+  EXPECT_NE(copiedGroups.find(lower(names[1]) + "/GROUP=0"), std::string::npos) << copiedGroups;
+  EXPECT_EQ(copiedGroups.find(lower(names[2])), std::string::npos) << copiedGroups;
+  EXPECT_EQ(Sha(raws + "$ImgInfo.qaf"), infoBefore);
+  EXPECT_EQ(StoredGroups(source), groupsBefore);
+  EXPECT_EQ(apptest::ReadFile(copies + "$album.qon"), section(0));
+  EXPECT_EQ(apptest::ReadFile(raws + "$album.qon"), section(0) + section(2));
   // Each copied frame took its parameter file along; the sources stay.
   for (int k = 0; k < 2; ++k) {
     const std::string stem = fs::path(names[size_t(k)]).stem().string();
     EXPECT_EQ(expected.count(stem + ".mvd"), 1u) << stem;
     EXPECT_EQ(Sha(raws + names[size_t(k)]), originals[names[size_t(k)]]);
   }
-  EXPECT_EQ(Files(raws).size(), expected.size() + FrameFiles(raws, names[2]).size());
+  EXPECT_EQ(FramesIn(raws).size(), expected.size() + FrameFiles(raws, names[2]).size());
 
   // The third frame reserved for copying or moving (F7) and moved by the
   // File menu's move of reserved frames into "moved" (the second folder).
   ASSERT_TRUE(Click(w, 2, false));
   // F7 marks the current frame: the click must have made the third one
   // current first (the title counts it), or a slow program marks another.
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(10)))
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(30)))
       << progtest::Title(server_->Display(), w);
   ASSERT_TRUE(Key(w, "F7"));
   const std::map<std::string, std::string> third = FrameFiles(raws, names[2]);
@@ -250,6 +308,20 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
       EXPECT_EQ(arrived.count(n) ? arrived.at(n) : "", sha) << n;
     }
   EXPECT_EQ(arrived.count(fs::path(names[2]).stem().string() + ".mvd"), 1u);
+  // Its data moved with it: its angle and its place as the folder's
+  // representative (the target had none) are the target's now, gone from
+  // the source, whose other entries stay.
+  EXPECT_EQ(StoredAngles(moved), (std::map<std::string, double>{{names[2], 270.0}})) << Stderr();
+  EXPECT_EQ(StoredAngles(source), copiedAngles);
+  const std::string movedGroups = StoredGroups(moved);
+  EXPECT_NE(movedGroups.find(lower(names[2]) + "/FLAG=4"), std::string::npos) << movedGroups;
+  EXPECT_NE(movedGroups.find("*global/*Representative=" + names[2]), std::string::npos) << movedGroups;
+  const std::string leftGroups = StoredGroups(source);
+  EXPECT_EQ(leftGroups.find(lower(names[2])), std::string::npos) << leftGroups;
+  EXPECT_EQ(leftGroups.find("*Representative=" + names[2]), std::string::npos) << leftGroups;
+  EXPECT_NE(leftGroups.find(lower(names[1]) + "/GROUP=0"), std::string::npos) << leftGroups;
+  EXPECT_EQ(apptest::ReadFile(moved + "$album.qon"), section(2));
+  EXPECT_EQ(apptest::ReadFile(raws + "$album.qon"), section(0));
   // The list shows the two frames left.
   EXPECT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/2"); }, std::chrono::seconds(10)))
       << progtest::Title(server_->Display(), w);
@@ -264,7 +336,25 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   if (std::system("unshare -rm sh -c 'd=$(mktemp -d) && mount -t tmpfs -o size=64k tmpfs $d && umount $d; "
                   "rmdir $d' 2>/dev/null") != 0)
     GTEST_SKIP() << "unshare cannot mount a tmpfs here (user namespaces switched off)";
-  for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/ro"}) home.Folder(f);
+  for (const char* f : {"Pictures/copies", "Pictures/full", "Pictures/nogroup", "Pictures/noinfo", "Pictures/ro"})
+    home.Folder(f);
+  // Two folders that take files but not the frame's data: one whose image
+  // information is a folder, one whose group data's folder is a file.
+  home.Folder("Pictures/noinfo/$ImgInfo.qaf");
+  std::ofstream(pictures + "nogroup/$qonfldr.fld") << "not a folder";
+  // The frame has image information and a group entry.
+  const std::string source = raws.substr(0, raws.size() - 1);
+  ASSERT_EQ(QonNImageMgr::SetRotation((raws + names[0]).c_str(), 90.0, nullptr), 1);
+  {
+    QonNGroupData g;
+    ASSERT_EQ(g.Open(source.c_str(), 0), 0);
+    ASSERT_EQ(g.BeginUpdate(), 0);
+    ASSERT_EQ(g.CreateGroup({names[0], names[1]}, -1), 0);
+    ASSERT_EQ(g.Commit(true), 0);
+    g.Close();
+  }
+  const std::string infoBefore = Sha(raws + "$ImgInfo.qaf"), groupsBefore = Sha(raws + "$qonfldr.fld/$qongrp.dat");
+  ASSERT_FALSE(groupsBefore.empty());
   const std::string pidFile = home.Path() + "/pid";
   Started app({"/usr/bin/unshare", "-rm", "sh", "-c",
                "mount -t tmpfs -o size=1m tmpfs \"$0/full\" && mount -t tmpfs -o ro,size=64k tmpfs \"$0/ro\" && "
@@ -284,7 +374,7 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
   // The pictures folder's folders in the tree: copies, full, raws, ro. A
   // dialog starts on the newest folder of its history, else on the
   // pictures folder.
-  const std::vector<std::string> order = {"copies", "full", "raws", "ro"};
+  const std::vector<std::string> order = {"copies", "full", "nogroup", "noinfo", "raws", "ro"};
   std::string copyFrom, moveFrom;
   const auto keysTo = [&](const std::string& from, const std::string& to) {
     const int t = int(std::find(order.begin(), order.end(), to) - order.begin());
@@ -312,6 +402,10 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
       {"copy into a read-only folder", true, "ro", "コピーに失敗しました。\n保存先は読み取り専用です。"},
       {"move into a read-only folder", false, "ro", "移動に失敗しました。\n保存先は読み取り専用です。"},
       {"move into the source folder", false, "raws", "同じ名前のファイルがあるため"},
+      {"copy where the image information cannot be written", true, "noinfo",
+       "コピー先に画像情報またはグループ情報を書き込めないため、コピーを中止しました。"},
+      {"move where the group data cannot be written", false, "nogroup",
+       "移動先に画像情報またはグループ情報を書き込めないため、移動を中止しました。"},
       {"copy of a raw that vanished", true, "copies", "見つからないため"},
   };
   ASSERT_TRUE(Click(w, 0, false));
@@ -336,7 +430,11 @@ TEST_F(BrelmonteProgramFilesX11, AFullDiskAReadOnlyFolderTheSourceFolderAndAVani
       return said.find(c.says) != std::string::npos;
     }, std::chrono::seconds(20))) << said;
     // Nothing arrived, nothing of the frame went missing or changed.
-    EXPECT_TRUE(seen(pictures + c.target + "/").empty() || std::string(c.target) == "raws");
+    std::map<std::string, std::string> there = seen(pictures + c.target + "/");
+    there.erase("$qonfldr.fld");
+    EXPECT_TRUE(there.empty() || std::string(c.target) == "raws") << there.begin()->first;
+    EXPECT_EQ(Sha(raws + "$ImgInfo.qaf"), infoBefore);
+    EXPECT_EQ(Sha(raws + "$qonfldr.fld/$qongrp.dat"), groupsBefore);
     std::map<std::string, std::string> now = FrameFiles(raws, frame);
     std::map<std::string, std::string> kept = before;
     if (vanish) kept.erase(frame);

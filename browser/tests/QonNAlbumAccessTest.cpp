@@ -133,6 +133,12 @@ TEST_F(QonNAlbumAccess, SectionsCopyIntoAnotherAlbumKeepingWhatItHeld) {
   ASSERT_EQ(same.Open(Folder()), 0);
   EXPECT_TRUE(h.CopySectionTo("a.jpg", &same));
   EXPECT_EQ(ReadFileText(AlbumFile()), "[a.jpg]\r\nCOMMENT=x\r\nCOMMENT=x\r\nDEGREE=90\r\nDEGREE=90\r\n");
+  // A target that cannot be saved: no success, and the old file whole.
+  const std::string before = ReadFileText(other + "/$album.qon");
+  QonNAlbumData::InterruptWritesForTest(true);
+  EXPECT_FALSE(h.CopySectionTo("a.jpg", other.c_str()));
+  QonNAlbumData::InterruptWritesForTest(false);
+  EXPECT_EQ(ReadFileText(other + "/$album.qon"), before);
 }
 
 TEST_F(QonNAlbumAccess, TheFolderOperationsCreateFindTimeAndTrashTheAlbum) {

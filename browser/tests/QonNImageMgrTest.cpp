@@ -260,6 +260,29 @@ TEST_F(QonNImageMgr, RenamedAndCopiedEntriesFollowTheirFiles) {
             0);
 }
 
+TEST_F(QonNImageMgr, AnEntryTravelsWhateverTheKindOfItsFile) {
+  // No image readers installed, and a raw kind they would not list: the
+  // entries still go with their files (they were reported carried while
+  // staying behind).
+  TempFolder other(dir_.Path());
+  for (const char* name : {"IMG_0001.CRW", "b.jpg", "c.dat"}) {
+    SCOPED_TRACE(name);
+    WriteBytes(File(name), "x");
+    ASSERT_EQ(::QonNImageMgr::SetRotation(File(name).c_str(), 270, nullptr), 1);
+    ASSERT_EQ(::QonNImageMgr::TransferEntry(nullptr, nullptr, File(name).c_str(), other.Path().c_str(), true, nullptr,
+                                            false),
+              1);
+    EXPECT_EQ(::QonNImageMgr::GetRotation(other.File(name).c_str(), nullptr), 270.0);
+    QonXImageElement* left = LoadFileFromFolderImageInfo(File(name).c_str(), nullptr);
+    EXPECT_EQ(left, nullptr);
+    delete left;
+  }
+  // Nothing to carry for a file that is no image item and has no entry.
+  EXPECT_EQ(::QonNImageMgr::TransferEntry(nullptr, nullptr, File("d.dat").c_str(), other.Path().c_str(), true,
+                                          nullptr, false),
+            1);
+}
+
 TEST_F(QonNImageMgr, ImageItemsByExtensionScrambleKindAndShortcut) {
   WriteBytes(File("a.qlf"), "x");
   ASSERT_EQ(::symlink(File("a.qlf").c_str(), File("s.lnk").c_str()), 0);

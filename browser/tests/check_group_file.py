@@ -1,7 +1,10 @@
 #!/usr/bin/env python3
 """Independent reader of a folder group file: checks its line form and the
 invariants between map, group sections and file sections. Prints what is
-wrong and exits 1; exits 0 when the file is sound."""
+wrong and exits 1; exits 0 when the file is sound. With "json" before the
+path, a sound file's sections are printed as one JSON object (section names
+as stored, keys and values as text)."""
+import json
 import re
 import sys
 
@@ -74,7 +77,11 @@ def main(path):
             members = sections.get('*group%05d' % g, {})
             if name not in [v.lower() for k, v in members.items() if k.startswith('FILE')]:
                 fail('%s: GROUP %d does not list it' % (name, g))
+    return sections
 
 
 if __name__ == '__main__':
-    main(sys.argv[1])
+    if sys.argv[1] == 'json':
+        print(json.dumps(main(sys.argv[2])))
+    else:
+        main(sys.argv[1])
