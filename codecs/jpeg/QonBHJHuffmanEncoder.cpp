@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJFDCT.h"
 
 const uint8_t kJpegEncodeZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                        12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -76,77 +77,6 @@ struct WriteSink {
     const int32_t len = table->acLength[s];
     if (len == 0) ThrowJpegErr(QON_JPEG_ERR_TABLE);
     bits->PutBits((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
-  }
-  static constexpr bool kKeepsBits = true;
-};
-
-// Writes like WriteSink with the pending bits in registers and whole words
-// stored through its own cursor into the output buffer: the coder of a
-// block takes both from the bit writer and hands them back at its end
-// (Finish), or before it throws.
-struct RegisterSink {
-  QonBHJBitWriter* bits;
-  const QonBHJCodeTable* table;
-  uint64_t acc;
-  int32_t count;
-  QonBHJWriteSimpleBuffer* out;
-  uint8_t* at;
-  uint8_t* end;
-
-  RegisterSink(QonBHJBitWriter* b, const QonBHJCodeTable* t)
-      : bits(b), table(t), acc(b->PendingBits()), count(b->PendingCount()), out(b->Output()),
-        at(out->Cursor()), end(out->End()) {}
-  void Finish() {
-    out->SetCursor(at);
-    bits->SetPending(acc, count);
-  }
-  // Takes values, not the sink, so that the sink's fields stay in registers.
-  [[noreturn]] __attribute__((noinline)) static void FailAt(QonBHJWriteSimpleBuffer* o, uint8_t* a) {
-    o->SetCursor(a);
-    ThrowJpegErr(QON_JPEG_ERR_TABLE);
-  }
-  [[noreturn]] __attribute__((always_inline)) void Fail() { FailAt(out, at); }
-  // Four bytes straight to the buffer when none is 0xFF and they fit;
-  // else through the bit writer, which stuffs and flushes.
-  __attribute__((always_inline)) void Word(uint32_t w) {
-    if ((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && end - at >= 4) {
-      w = __builtin_bswap32(w);
-      __builtin_memcpy(at, &w, 4);
-      at += 4;
-      if (__builtin_expect(at != end, 1)) return;
-      out->SetCursor(at);
-    } else {
-      out->SetCursor(at);
-      bits->PutWord(w);
-    }
-    at = out->Cursor();
-  }
-  __attribute__((always_inline)) void Put(uint32_t v, int32_t n) {
-    acc = (acc << n) | v;
-    count += n;
-    if (count >= 32) {
-      count -= 32;
-      Word(uint32_t(acc >> count));
-    }
-  }
-  void Dc(int32_t s) {
-    if (table->dcLength[s] == 0) Fail();
-    Put(table->dcCode[s], table->dcLength[s]);
-  }
-  void Ac(int32_t s) {
-    if (__builtin_expect(table->acLength[s] == 0, 0)) Fail();
-    Put(table->acCode[s], table->acLength[s]);
-  }
-  void Bits(uint32_t v, int32_t n) { Put(v & ((1u << n) - 1), n); }
-  void DcWith(int32_t s, uint32_t v, int32_t n) {
-    const int32_t len = table->dcLength[s];
-    if (len == 0) Fail();
-    Put((table->dcCode[s] << n) | (v & ((1u << n) - 1)), len + n);
-  }
-  void AcWith(int32_t s, uint32_t v, int32_t n) {
-    const int32_t len = table->acLength[s];
-    if (__builtin_expect(len == 0, 0)) Fail();
-    Put((table->acCode[s] << n) | (v & ((1u << n) - 1)), len + n);
   }
   static constexpr bool kKeepsBits = true;
 };
@@ -238,6 +168,101 @@ __attribute__((always_inline)) inline void CodeSequential(Sink& sink, QonBHJCodi
   }
   if (!endsNonZero) sink.Ac(0);
 }
+
+// Words with an 0xFF byte go through the bit writer, which stuffs them.
+__attribute__((noinline)) uint8_t* PutStuffedWord(QonBHJBitWriter* bits, uint8_t* at, uint32_t w) {
+  QonBHJWriteSimpleBuffer* out = bits->Output();
+  out->SetCursor(at);
+  bits->PutWord(w);
+  return out->Cursor();
+}
+
+[[noreturn]] __attribute__((noinline)) void FailWithCursor(QonBHJBitWriter* bits, uint8_t* at) {
+  bits->Output()->SetCursor(at);
+  ThrowJpegErr(QON_JPEG_ERR_TABLE);
+}
+
+// CodeSequential with the pending bits and the cursor in registers and the
+// fewest values live in the loop: the writer and the tables are reached
+// again through their pointers. A word goes straight to the buffer when it
+// has no 0xFF byte and leaves room after it; else through the bit writer,
+// which stuffs it and flushes a full buffer.
+struct RegisterState {
+  uint64_t acc;
+  int32_t count;
+  uint8_t* at;
+  uint8_t* stop;  // four bytes before the buffer's end
+};
+
+__attribute__((always_inline)) inline void RegisterPut(QonBHJBitWriter* bits, RegisterState& s, uint32_t v, int32_t n) {
+  s.acc = (s.acc << n) | v;
+  s.count += n;
+  if (s.count >= 32) {
+    s.count -= 32;
+    const uint32_t w = uint32_t(s.acc >> s.count);
+    if (__builtin_expect((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && s.at < s.stop, 1)) {
+      const uint32_t b = __builtin_bswap32(w);
+      __builtin_memcpy(s.at, &b, 4);
+      s.at += 4;
+    } else {
+      s.at = PutStuffedWord(bits, s.at, w);
+    }
+  }
+}
+
+__attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJBitWriter* bits,
+                                                                   const QonBHJCodeTable* table,
+                                                                   QonBHJCodingState& st, const int16_t* block) {
+  QonBHJWriteSimpleBuffer* out = bits->Output();
+  RegisterState s{bits->PendingBits(), bits->PendingCount(), out->Cursor(), out->End() - 4};
+  const int16_t diff = int16_t(block[0] - st.prediction);
+  st.prediction = block[0];
+  int32_t n = Category(diff);
+  int32_t len = table->dcLength[n];
+  if (len == 0) FailWithCursor(bits, s.at);
+  RegisterPut(bits, s, (table->dcCode[n] << n) | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << n) - 1)), len + n);
+  uint64_t nonzero = ZigzagNonZeroMask(block) & ~uint64_t{1};
+  const bool endsNonZero = (nonzero >> 63) != 0;
+  int32_t next = 1;
+  while (nonzero) {
+    const int32_t k = __builtin_ctzll(nonzero);
+    nonzero &= nonzero - 1;
+    int32_t r = k - next;
+    if (__builtin_expect(r > 15, 0))
+      for (; r > 15; r -= 16) {
+        if (table->acLength[0xF0] == 0) FailWithCursor(bits, s.at);
+        RegisterPut(bits, s, table->acCode[0xF0], table->acLength[0xF0]);
+      }
+    const int32_t v = block[kJpegEncodeZigzag[k]];
+    n = 32 - __builtin_clz(uint32_t(v < 0 ? -v : v));
+    const int32_t sym = (r << 4) + n;
+    len = table->acLength[sym];
+    if (__builtin_expect(len == 0, 0)) FailWithCursor(bits, s.at);
+    RegisterPut(bits, s, (table->acCode[sym] << n) | (uint32_t(v + (v >> 31)) & ((1u << n) - 1)), len + n);
+    next = k + 1;
+  }
+  if (!endsNonZero) {
+    if (table->acLength[0] == 0) FailWithCursor(bits, s.at);
+    RegisterPut(bits, s, table->acCode[0], table->acLength[0]);
+  }
+  out->SetCursor(s.at);
+  bits->SetPending(s.acc, s.count);
+}
+
+void CodeSequentialInRegisters(QonBHJBitWriter* bits, const QonBHJCodeTable* table, QonBHJCodingState& st,
+                         const int16_t* block) {
+  CodeSequentialInRegistersBody(bits, table, st, block);
+}
+
+// The same with the one-step variable shifts and bit masks of BMI2, taken
+// with the encoder's AVX2 forms (processors with AVX2 have BMI2).
+__attribute__((target("bmi,bmi2,lzcnt"))) void CodeSequentialInRegistersBmi2(QonBHJBitWriter* bits,
+                                                                      const QonBHJCodeTable* table,
+                                                                      QonBHJCodingState& st, const int16_t* block) {
+  CodeSequentialInRegistersBody(bits, table, st, block);
+}
+
+const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
 
 template <class Sink>
 void CodeDcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t al) {
@@ -476,9 +501,7 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
 
 void QonBHJHuffmanEncoder::Encode(const int16_t* block) {
   if (kind_ == QonBHJScanKind::kSequential) {
-    RegisterSink sink(bits_, table_);
-    CodeSequential(sink, state_, block);
-    sink.Finish();
+    (gHasBmi2 && GetJpegEncodeAvx2() ? CodeSequentialInRegistersBmi2 : CodeSequentialInRegisters)(bits_, table_, state_, block);
     return;
   }
   WriteSink sink{bits_, table_};

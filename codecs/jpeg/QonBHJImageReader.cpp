@@ -275,6 +275,17 @@ bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32
   const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
   ConvertRowsThree(line, size_t(bytesPerBlockRow_), rows, cols, width, ahead, forms_, out[0], out[1], out[2]);
   ReplicateEdges(out, cols, rows, width, height);
+  // The last area of a block: the block to its right, asked for next, is
+  // taken now and the first bytes of the same rows fetched while this
+  // area's samples are transformed and coded. A failure shows when that
+  // block is asked for.
+  if (offX + width == blockWidth_ && x + width < frameW && Acquire(column + 1, row) == 0) {
+    const uint8_t* next = data_ + size_t(blockWidth_) * offY * 4;
+    for (int32_t j = 0; j < rows; ++j, next += bytesPerBlockRow_) {
+      __builtin_prefetch(next);
+      __builtin_prefetch(next + 64);
+    }
+  }
   return true;
 }
 
