@@ -13,9 +13,9 @@
 // (without the image's lock), the holder may lock it again. Code that holds
 // several blocks takes them from the top left.
 //
-// Readers and writers of a block's bytes exclude each other without waiting
-// for each other's blocks, so no order of block locks between threads can
-// deadlock:
+// Readers and writers of a block's bytes exclude each other without a reader
+// ever waiting for a block or a writer for readers, so reading adds no order
+// that threads must keep (only writers of one block wait for each other):
 // - a block locked for reading holds a reference of its own, so a writer
 //   that comes while it is held gets a private copy (the block stays as the
 //   reader saw it) and never waits for readers;
