@@ -274,8 +274,19 @@ int16_t QonZTccb::LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t r
   int32_t h = (column == kDefaultBlock && row == kDefaultBlock) ? -1 : table_.GetAt(column, row);
   if (h < 0) h = defaultBlock_;
   QonZMemVirtual* vm = Memory();
+  // The reader's own reference of a block of the table: while it is held
+  // the block is shared, so a writer of it gets a copy and these bytes stay
+  // as they are until the reader lets them go. The default block is shared
+  // already.
+  const bool pin = h >= 0 && h != defaultBlock_;
+  if (pin && vm && vm->AddRef(h) < 0) {
+    ref->data = nullptr;
+    ref->handle = -1;
+    return QON_TCCB_BLOCK_LOCK;
+  }
   ref->data = vm && h >= 0 ? vm->LockRead(h) : nullptr;
   if (!ref->data) {
+    if (pin && vm) vm->Release(h);
     ref->handle = -1;
     return QON_TCCB_BLOCK_LOCK;
   }
@@ -283,7 +294,35 @@ int16_t QonZTccb::LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t r
   return 0;
 }
 
+template <class Copy>
+int16_t QonZTccb::CopyFromBlock(int32_t column, int32_t row, Copy copy) {
+  QonZRecursiveLockGuard guard(&lock_);
+  int32_t h = (column == kDefaultBlock && row == kDefaultBlock) ? -1 : table_.GetAt(column, row);
+  if (h < 0) h = defaultBlock_;
+  QonZMemVirtual* vm = Memory();
+  const void* data = vm && h >= 0 ? vm->LockRead(h) : nullptr;
+  if (!data) return QON_TCCB_BLOCK_LOCK;
+  copy(static_cast<const uint8_t*>(data));
+  return vm->UnlockRead(h);
+}
+
+int16_t QonZTccb::CopyBlockLines(int32_t column, int32_t row, uint8_t* out, size_t outStride) {
+  if (!out) return QON_TCCB_NULL_OUT;
+  const size_t line = static_cast<size_t>(blockWidth_) * static_cast<size_t>(bytesPerPixel_);
+  return CopyFromBlock(column, row, [&](const uint8_t* b) {
+    for (int32_t y = 0; y < blockHeight_; ++y) std::memcpy(out + y * outStride, b + y * line, line);
+  });
+}
+
 int16_t QonZTccb::LockBlockWrite(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard) {
+  return LockForWriting(ref, column, row, discard, false);
+}
+
+int16_t QonZTccb::LockBlockWriteHeld(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard) {
+  return LockForWriting(ref, column, row, discard, true);
+}
+
+int16_t QonZTccb::LockForWriting(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard, bool hold) {
   if (!ref) return QON_TCCB_NULL_OUT;
   if (column == kDefaultBlock && row == kDefaultBlock) return QON_TCCB_FAILED;
   // Under the image's lock, with the block held by this thread.
@@ -321,7 +360,12 @@ int16_t QonZTccb::LockBlockWrite(QonZTccbBlockRef* ref, int32_t column, int32_t 
       if (claimed < 0) return QON_TCCB_NO_MEMORY;
       if (claimed > 0) {
         const int16_t st = lockClaimed();
-        if (st != 0) LetBlockGo(this, column, row);
+        if (st != 0) {
+          LetBlockGo(this, column, row);
+        } else if (hold) {
+          lock_.Lock();  // one level more, given back by UnlockBlock
+          ref->writable = 2;
+        }
         return st;
       }
     }
@@ -336,8 +380,10 @@ int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
   QonZMemVirtual* vm = Memory();
   if (!ref->data || ref->handle < 0 || !vm) return QON_TCCB_NOT_LOCKED;
   int16_t st;
+  const bool held = ref->writable == 2;
   if (!ref->writable) {
     st = vm->UnlockRead(ref->handle);
+    if (ref->handle != defaultBlock_) vm->Release(ref->handle);  // the reader's reference
   } else {
     // Another writer of the same block on this thread (each with a copy of
     // a shared block) may have put a new block into the table while this
@@ -367,6 +413,8 @@ int16_t QonZTccb::UnlockBlock(QonZTccbBlockRef* ref, bool modified) {
   }
   ref->handle = -1;
   ref->data = nullptr;
+  ref->writable = 0;
+  if (held) lock_.Unlock();
   return st;
 }
 
@@ -374,14 +422,12 @@ int16_t QonZTccb::GetPixel(int32_t x, int32_t y, void* out) {
   if (!out) return QON_TCCB_NULL_OUT;
   int32_t c, r;
   PixelToBlock(x, y, &c, &r);
-  QonZRect v = GetValidRaw();
-  const bool inside = x >= v.left && x < v.right && y >= v.top && y < v.bottom;
-  QonZTccbBlockRef ref;
-  int16_t st = inside ? LockBlockRead(&ref, c, r) : LockBlockRead(&ref, kDefaultBlock, kDefaultBlock);
-  if (st != 0) return st;
   const int64_t off = (int64_t{y - BlockToY(r)} * blockWidth_ + (x - BlockToX(c))) * bytesPerPixel_;
-  std::memcpy(out, static_cast<const uint8_t*>(ref.data) + off, static_cast<size_t>(bytesPerPixel_));
-  return UnlockBlock(&ref, false);
+  const size_t n = static_cast<size_t>(bytesPerPixel_);
+  QonZRecursiveLockGuard guard(&lock_);
+  const bool inside = x >= valid_.left && x < valid_.right && y >= valid_.top && y < valid_.bottom;
+  if (!inside) c = r = kDefaultBlock;
+  return CopyFromBlock(c, r, [&](const uint8_t* b) { std::memcpy(out, b + off, n); });
 }
 
 int16_t QonZTccb::SetPixel(int32_t x, int32_t y, const void* pixel) {
@@ -389,7 +435,7 @@ int16_t QonZTccb::SetPixel(int32_t x, int32_t y, const void* pixel) {
   int32_t c, r;
   PixelToBlock(x, y, &c, &r);
   QonZTccbBlockRef ref;
-  int16_t st = LockBlockWrite(&ref, c, r, false);
+  int16_t st = LockBlockWriteHeld(&ref, c, r, false);
   if (st != 0) return st;
   const int64_t off = (int64_t{y - BlockToY(r)} * blockWidth_ + (x - BlockToX(c))) * bytesPerPixel_;
   uint8_t* at = static_cast<uint8_t*>(ref.data) + off;
@@ -409,7 +455,7 @@ int16_t QonZTccb::GetPixels(const int32_t* xy, int32_t count, void* out) {
 int16_t QonZTccb::ClearStrip(int32_t column, int32_t row, int32_t x, int32_t y, int32_t w, int32_t h,
                              const uint8_t* fill, int16_t failure) {
   QonZTccbBlockRef ref;
-  if (LockBlockWrite(&ref, column, row, false) != 0) return failure;
+  if (LockBlockWriteHeld(&ref, column, row, false) != 0) return failure;
   auto* b = static_cast<uint8_t*>(ref.data);
   bool modified = false;
   const size_t n = static_cast<size_t>(w) * bytesPerPixel_;
@@ -485,7 +531,7 @@ int16_t QonZTccb::CopyBlocksFrom(const QonZRect& d, const QonZRect& s, const uin
       const bool whole = l == bx && t == by && rr == bx + blockWidth_ && b == by + blockHeight_ && l + ox >= 0 &&
                          t + oy >= 0 && rr + ox <= bufferWidth && b + oy <= bufferHeight;
       QonZTccbBlockRef ref;
-      if (LockBlockWrite(&ref, static_cast<int32_t>(col), static_cast<int32_t>(row), whole) != 0)
+      if (LockBlockWriteHeld(&ref, static_cast<int32_t>(col), static_cast<int32_t>(row), whole) != 0)
         return QON_TCCB_BLOCK_LOCK;
       CopyPixelRect32(buffer, bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(t + oy), Clamp32(rr + ox),
                       Clamp32(b + oy), static_cast<uint32_t*>(ref.data), blockWidth_, blockHeight_,
@@ -511,18 +557,17 @@ int16_t QonZTccb::CopyRectPixels(const QonZRect& t, const QonZRect& u, void* buf
       const int64_t bx = col * blockWidth_, by = row * blockHeight_;
       const int64_t l = std::max<int64_t>(t.left, bx), tp = std::max<int64_t>(t.top, by);
       const int64_t r = std::min<int64_t>(t.right, bx + blockWidth_), b = std::min<int64_t>(t.bottom, by + blockHeight_);
-      QonZTccbBlockRef ref;
-      int16_t st = LockBlockRead(&ref, static_cast<int32_t>(col), static_cast<int32_t>(row));
-      if (st != 0) return st;
       const int32_t sl = static_cast<int32_t>(l - bx), st2 = static_cast<int32_t>(tp - by);
       const int32_t sr = static_cast<int32_t>(r - bx), sb = static_cast<int32_t>(b - by);
-      if (bytesPerPixel_ == 4)
-        CopyPixelRect32(static_cast<const uint32_t*>(ref.data), blockWidth_, blockHeight_, sl, st2, sr, sb,
-                        static_cast<uint32_t*>(buffer), bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(tp + oy));
-      else
-        CopyPixelRect64(static_cast<const uint64_t*>(ref.data), blockWidth_, blockHeight_, sl, st2, sr, sb,
-                        static_cast<uint64_t*>(buffer), bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(tp + oy));
-      UnlockBlock(&ref, false);
+      const int16_t st = CopyFromBlock(static_cast<int32_t>(col), static_cast<int32_t>(row), [&](const uint8_t* data) {
+        if (bytesPerPixel_ == 4)
+          CopyPixelRect32(reinterpret_cast<const uint32_t*>(data), blockWidth_, blockHeight_, sl, st2, sr, sb,
+                          static_cast<uint32_t*>(buffer), bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(tp + oy));
+        else
+          CopyPixelRect64(reinterpret_cast<const uint64_t*>(data), blockWidth_, blockHeight_, sl, st2, sr, sb,
+                          static_cast<uint64_t*>(buffer), bufferWidth, bufferHeight, Clamp32(l + ox), Clamp32(tp + oy));
+      });
+      if (st == QON_TCCB_BLOCK_LOCK) return st;
     }
   }
   return 0;

@@ -8,15 +8,31 @@
 // written.
 //
 // Lock order: an image's lock, then its section's lock, then the section's
-// list byte, then the virtual memory's lock. The block operations hold the
-// image's lock only while they look a handle up and lock or unlock it. A
-// block locked for writing belongs to its thread until unlocked: writers on
-// other threads wait for it (without the image's lock), the holder may lock
-// it again. Code that holds several blocks takes them from the top left.
+// list byte, then the virtual memory's lock. A block locked for writing
+// belongs to its thread until unlocked: writers on other threads wait for it
+// (without the image's lock), the holder may lock it again. Code that holds
+// several blocks takes them from the top left.
+//
+// Readers and writers of a block's bytes exclude each other without a reader
+// ever waiting for a block or a writer for readers, so reading adds no order
+// that threads must keep (only writers of one block wait for each other):
+// - a block locked for reading holds a reference of its own, so a writer
+//   that comes while it is held gets a private copy (the block stays as the
+//   reader saw it) and never waits for readers;
+// - the image's own readers that copy bytes out (GetPixel, CopyRectPixels,
+//   CopyBlockLines and the line reader) copy under the image's lock, and its
+//   own writers (SetPixel, the rectangle copies, the line writer) change the
+//   bytes under it (LockBlockWriteHeld); a reader that comes while such a
+//   writer works waits for the image's lock, and a writer never takes
+//   another image's lock while it holds one.
+// A writer through LockBlockWrite that keeps a block over other work and
+// whose image another thread reads holds the image's lock around its changes
+// itself, or uses LockBlockWriteHeld.
 #pragma once
 
 #include <atomic>
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZListElement.h"
@@ -40,7 +56,7 @@ struct QonZTccbBlockRef {
   void* data = nullptr;    // the block's bytes, null when none
   int32_t column = 0;
   int32_t row = 0;
-  uint8_t writable = 0;
+  uint8_t writable = 0;  // 1 for writing, 2 when the image's lock is kept too
 };
 
 // Asked by the section to give an image up: 0 when the image gave itself up.
@@ -103,7 +119,16 @@ public:
   // written (a reused block's old ones). A writer that may leave any byte
   // unwritten (a part of the block, a decode that can stop) must not ask.
   int16_t LockBlockWrite(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard);
+  // LockBlockWrite that also keeps the image's lock (one level) until
+  // UnlockBlock, for a writer that changes the bytes in one short step that
+  // takes no other image's lock: no reader of the image on another thread
+  // sees them half changed. Waits for another thread's writer of the block
+  // before it takes the lock.
+  int16_t LockBlockWriteHeld(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard);
   int16_t UnlockBlock(QonZTccbBlockRef* ref, bool modified);
+  // Copies every line of the block (the default block for one never
+  // written) into out, lines outStride bytes apart, under the image's lock.
+  int16_t CopyBlockLines(int32_t column, int32_t row, uint8_t* out, size_t outStride);
 
   int16_t GetPixel(int32_t x, int32_t y, void* out);
   int16_t SetPixel(int32_t x, int32_t y, const void* pixel);
@@ -184,6 +209,11 @@ private:
                      const uint8_t* fill, int16_t failure);
   // Releases every handle of the table and the default block.
   void ReleaseBlocks();
+  int16_t LockForWriting(QonZTccbBlockRef* ref, int32_t column, int32_t row, bool discard, bool hold);
+  // copy(bytes) on the block's bytes under the image's lock; the default
+  // block for the pair (INT_MIN, INT_MIN) or a block never written.
+  template <class Copy>
+  int16_t CopyFromBlock(int32_t column, int32_t row, Copy copy);
 
   QonZTable2D table_;
   QonZTccbSection* section_;

@@ -60,13 +60,8 @@ int16_t QonZTccbSequential::FillBandAt(int64_t y) {
   const size_t blockLine = static_cast<size_t>(blockWidth_) * bytesPerPixel_;
   const size_t bandLine = static_cast<size_t>(bandWidth_) * bytesPerPixel_;
   for (int64_t col = blocks_.left; col < blocks_.right; ++col) {
-    QonZTccbBlockRef ref;
-    int16_t st = tccb_->LockBlockRead(&ref, static_cast<int32_t>(col), row);
-    if (st != 0) return st;
-    const auto* b = static_cast<const uint8_t*>(ref.data);
     uint8_t* d = band_.get() + static_cast<size_t>(col - blocks_.left) * blockLine;
-    for (int32_t line = 0; line < blockHeight_; ++line) std::memcpy(d + line * bandLine, b + line * blockLine, blockLine);
-    st = tccb_->UnlockBlock(&ref, false);
+    const int16_t st = tccb_->CopyBlockLines(static_cast<int32_t>(col), row, d, bandLine);
     if (st != 0) return st;
   }
   return 0;
@@ -134,7 +129,7 @@ int16_t QonZTccbSequential::FlushBand() {
     QonZTccbBlockRef ref;
     const bool whole = p0 == bx && p1 == bx + blockWidth_ && r0 == 0 && r1 == blockHeight_ && !anySkipped;
     if (whole && compare_ == 0 && mode_ == 17) {
-      st = tccb_->LockBlockWrite(&ref, static_cast<int32_t>(col), row, true);
+      st = tccb_->LockBlockWriteHeld(&ref, static_cast<int32_t>(col), row, true);
       if (st != 0) break;
       auto* b = static_cast<uint8_t*>(ref.data);
       for (int32_t line = 0; line < blockHeight_; ++line)
@@ -142,7 +137,7 @@ int16_t QonZTccbSequential::FlushBand() {
       st = tccb_->UnlockBlock(&ref, true);
       continue;
     }
-    st = tccb_->LockBlockWrite(&ref, static_cast<int32_t>(col), row, false);
+    st = tccb_->LockBlockWriteHeld(&ref, static_cast<int32_t>(col), row, false);
     if (st != 0) break;
     auto* b = static_cast<uint8_t*>(ref.data) + static_cast<size_t>(p0 - bx) * bytesPerPixel_;
     bool changed = false;

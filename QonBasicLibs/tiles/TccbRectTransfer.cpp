@@ -171,7 +171,7 @@ int16_t WalkBlockPairs(QonZTccb* s, const QonZRect& rect, QonZTccb* d, const Qon
           const int64_t lx0 = std::max<int64_t>(x0, int64_t{dcol} * dbw - dx);
           const int64_t lx1 = std::min<int64_t>(x1, (int64_t{dcol} + 1) * dbw - dx);
           QonZTccbBlockRef db;
-          st = d->LockBlockWrite(&db, dcol, drow, false);
+          st = d->LockBlockWriteHeld(&db, dcol, drow, false);
           if (st != 0) break;
           const int64_t sbx = int64_t{scol} * sbw, sby = int64_t{srow} * sbh;
           const QonZRect inSource(static_cast<int32_t>(lx0 - sbx), static_cast<int32_t>(ly0 - sby),

@@ -108,10 +108,13 @@ int16_t ApplyToBlocksInPlace(QonZTccb* image, const QonZRect& rect, PixelRunFunc
       const int32_t bx = image->BlockToX(col);
       const int32_t x0 = std::max(rect.left - bx, 0), x1 = std::min(rect.right - bx, bw);
       const QonZRect part(bx + x0, by + y0, bx + x1, by + y1);
-      QonZTccbBlockRef ref;
-      if ((status = image->LockBlockWrite(&ref, col, row, false)) != 0) break;
+      // The masks are read before the block is locked: the block's pixel
+      // work holds the image's lock and takes no other image's.
       if (selectMask) status = ReadMaskPart(selectMask, part, x0, y0, sel, bw, bh);
       if (status == 0 && blendMask) status = ReadMaskPart(blendMask, part, x0, y0, bld, bw, bh);
+      if (status != 0) break;
+      QonZTccbBlockRef ref;
+      if ((status = image->LockBlockWriteHeld(&ref, col, row, false)) != 0) break;
       auto* data = static_cast<uint8_t*>(ref.data);
       auto maskAt = [](uint32_t* m, size_t i) { return m ? reinterpret_cast<const uint8_t*>(m + i) : nullptr; };
       if (status == 0 && x0 == 0 && x1 == bw && y0 == 0 && y1 == bh) {

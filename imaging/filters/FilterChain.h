@@ -61,7 +61,9 @@ FilterRunDescription DescribeRun(QonZTccb* image, const QonZRect& rect, int32_t 
 // same pixels (null: none) and a work buffer of a block's pixels; a lock of
 // a block that fails, fn's failure or the progress callback's answer (after
 // each block row, with the rows finished and rect) ends the walk with that
-// status. kChainNoBuffer when the buffers cannot be allocated.
+// status. kChainNoBuffer when the buffers cannot be allocated. fn runs under
+// the image's lock, so that another thread's reader of the image never sees
+// a block half done; it works on the pixels given and takes no other lock.
 using PixelRunFunction = int16_t (*)(void* context, uint8_t* pixels, int32_t count, int32_t bytesPerPixel,
                                      const uint8_t* select, const uint8_t* blend, uint8_t* work);
 int16_t ApplyToBlocksInPlace(QonZTccb* image, const QonZRect& rect, PixelRunFunction fn, void* fnContext,

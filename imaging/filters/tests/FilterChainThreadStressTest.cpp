@@ -4,6 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <future>
 #include <cstdint>
 #include <random>
 #include <thread>
@@ -113,4 +117,40 @@ TEST_F(FilterChainThreadStress, AChainOverAnImageAnotherThreadReads) {
   reader.join();
   EXPECT_FALSE(changed.load()) << "alpha changed under the reader";
   t->DeleteSelf();
+}
+
+namespace {
+
+// Inverts the colour bytes of the selected channels.
+int16_t InvertSelected(void*, uint8_t* pixels, int32_t count, int32_t, const uint8_t* select, const uint8_t*,
+                       uint8_t*) {
+  for (int32_t i = 0; i < count * 4; ++i)
+    if (i % 4 != 3 && (!select || select[i])) pixels[i] = uint8_t(~pixels[i]);
+  return 0;
+}
+
+}  // namespace
+
+TEST_F(FilterChainThreadStress, TwoImagesFilteredInPlaceEachWithTheOtherAsMaskFinish) {
+  constexpr int32_t W = 72, H = 64, kRuns = 40;
+  QonZTccb* a = Image(4, W, H, 7);
+  QonZTccb* b = Image(4, W, H, 8);
+  auto run = [&](QonZTccb* image, QonZTccb* mask) {
+    int16_t st = 0;
+    for (int32_t i = 0; i < kRuns && st == 0; ++i)
+      st = ApplyToBlocksInPlace(image, QonZRect(0, 0, W, H), InvertSelected, nullptr, nullptr, nullptr, mask, nullptr);
+    return st;
+  };
+  auto both = std::async(std::launch::async, [&] {
+    auto first = std::async(std::launch::async, run, a, b);
+    auto second = std::async(std::launch::async, run, b, a);
+    return first.get() == 0 && second.get() == 0;
+  });
+  if (both.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+    std::fprintf(stderr, "deadlock: two in-place filters with crossed masks\n");
+    std::abort();
+  }
+  EXPECT_TRUE(both.get());
+  a->DeleteSelf();
+  b->DeleteSelf();
 }
