@@ -356,7 +356,7 @@ bool CDlgRename1::OnInitDialog() {
   return false;
 }
 
-int16_t CDlgRename1::FindNameCollision(const QonYPathSpecA& path, const std::string& name) {
+int16_t CDlgRename1::FindFolderNameCollision(const QonYPathSpecA& path, const std::string& name) {
   QonYPathList files;
   if (ListFilesWithBaseName(path, files) != 0 || files.IsEmpty()) return -1;
   QonYPathSpecDirA dir;
@@ -379,7 +379,7 @@ int16_t CDlgRename1::FindNameCollision(const QonYPathSpecA& path, const std::str
 
 int32_t CDlgRename1::Decide(const std::string& text) {
   if (text.empty()) return 0;
-  const int16_t code = FindNameCollision(path_, text);
+  const int16_t code = FindFolderNameCollision(path_, text);
   if (code == 0) {
     name_ = text;
     return plat::kIdOk;

@@ -119,7 +119,7 @@ public:
   // 3 when a file of the path's folder would collide with a set named
   // name (letters compared without case), 0 when none, -1 when the
   // folder or the set cannot be listed.
-  static int16_t FindNameCollision(const QonYPathSpecA& path, const std::string& name);
+  static int16_t FindFolderNameCollision(const QonYPathSpecA& path, const std::string& name);
   // What OK does with a typed name: 0 stays open (empty, or a collision
   // after its message), IDOK with the name taken, IDCANCEL after the error
   // message with the name left empty.

@@ -127,7 +127,7 @@ QonGLayerDisp::~QonGLayerDisp() {
   threadMode_.store(false);
   request_.SetLocked(nullptr);
   discard_.store(true);
-  DrainQueue();
+  ClearRequests();
   reRender_.store(true);
   progress_.SetLocked(nullptr);
   callback_.SetLocked(nullptr);
@@ -159,7 +159,7 @@ int32_t QonGLayerDisp::GetQueuedCount() {
   return queue_.GetCount();
 }
 
-void QonGLayerDisp::DrainQueue() {
+void QonGLayerDisp::ClearRequests() {
   for (;;) {
     QonZListElement* e;
     {
@@ -384,7 +384,7 @@ int16_t QonGLayerDisp::EnableThread(bool on) {
     StopAndJoin();
     request_.SetLocked(nullptr);
     discard_.store(true);
-    DrainQueue();
+    ClearRequests();
     reRender_.store(true);
     return 0;
   }
@@ -420,7 +420,7 @@ bool QonGLayerDisp::IsIdle() {
 int16_t QonGLayerDisp::CancelRendering() {
   request_.SetLocked(nullptr);
   discard_.store(true);
-  DrainQueue();
+  ClearRequests();
   reRender_.store(true);
   return 0;
 }
@@ -535,7 +535,7 @@ void QonGLayerDisp::RunPass(QonZObjRef& request) {
         if (!discard_.load()) {
           Notify();
         } else {
-          DrainQueue();
+          ClearRequests();
         }
       }
       if (stopping()) {

@@ -174,7 +174,7 @@ private:
   void RunInternal();
   // One pass over the request's layer; false when the thread is to end.
   void RunPass(QonZObjRef& request);
-  void DrainQueue();
+  void ClearRequests();
   // Stops the thread (when started or running) and joins it while
   // delivering sent messages.
   void StopAndJoin();

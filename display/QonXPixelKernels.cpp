@@ -334,7 +334,7 @@ inline void MixPixel16(uint8_t* row, int32_t x, uint32_t p) {
 }
 
 template <int D, Samp S, Mix M, bool Opaque254, bool Mmx>
-uint32_t BlendPart(int32_t fc, int32_t fr, int32_t w, int32_t h, int32_t bw, int32_t bh, const uint32_t* src,
+uint32_t BlendScaleBlockPart(int32_t fc, int32_t fr, int32_t w, int32_t h, int32_t bw, int32_t bh, const uint32_t* src,
                    int32_t sw, int32_t sh, uint8_t* dst, int32_t dstRow) {
   if (!PartUsable(fc, fr, w, h, bw, bh, src, sw, sh, dst)) return 0;
   const Axis<S> ax(bw, sw), ay(bh, sh);
@@ -370,9 +370,9 @@ uint32_t BlendPart(int32_t fc, int32_t fr, int32_t w, int32_t h, int32_t bw, int
 }
 
 template <int D, Samp S, Mix M, bool Mmx>
-uint32_t BlendBlock(int32_t bw, int32_t bh, const uint32_t* src, int32_t dw, int32_t dh, uint8_t* dst,
+uint32_t BlendScaleBlock(int32_t bw, int32_t bh, const uint32_t* src, int32_t dw, int32_t dh, uint8_t* dst,
                     int32_t dstRow) {
-  return BlendPart<D, S, M, false, Mmx>(0, 0, dw, dh, bw, bh, src, dw, dh, dst, dstRow);
+  return BlendScaleBlockPart<D, S, M, false, Mmx>(0, 0, dw, dh, bw, bh, src, dw, dh, dst, dstRow);
 }
 
 // ---- Lookup-table kernels --------------------------------------------------
@@ -504,16 +504,16 @@ void PlainKernels(QonXKernelClass c, QonXKernelTable* t) {
     t->scaleBlock = mmx ? ScaleBlock<D, Samp::Fixed, true> : ScaleBlock<D, Samp::Fixed, false>;
   t->scaleBlockPart = ref ? ScalePart<D, Samp::Exact, false> : ScalePart<D, Samp::Fixed, false>;
   if constexpr (D == k16) {
-    t->blendScaleBlock = ref ? BlendBlock<k16, Samp::Exact, Mix::Widened16, false>
-                             : BlendBlock<k16, Samp::Fixed, Mix::Table16, false>;
-    t->blendScaleBlockPart = ref ? BlendPart<k16, Samp::Exact, Mix::Table16, true, false>
-                                 : BlendPart<k16, Samp::Fixed, Mix::Table16, false, false>;
+    t->blendScaleBlock = ref ? BlendScaleBlock<k16, Samp::Exact, Mix::Widened16, false>
+                             : BlendScaleBlock<k16, Samp::Fixed, Mix::Table16, false>;
+    t->blendScaleBlockPart = ref ? BlendScaleBlockPart<k16, Samp::Exact, Mix::Table16, true, false>
+                                 : BlendScaleBlockPart<k16, Samp::Fixed, Mix::Table16, false, false>;
   } else {
-    t->blendScaleBlock = ref   ? BlendBlock<D, Samp::Exact, Mix::Exact, false>
-                         : mmx ? BlendBlock<D, Samp::Fixed, Mix::Pairwise, true>
-                               : BlendBlock<D, Samp::Fixed, Mix::Bits23, false>;
-    t->blendScaleBlockPart = ref ? BlendPart<D, Samp::Exact, Mix::Exact, false, false>
-                                 : BlendPart<D, Samp::Fixed, Mix::Bits23, false, false>;
+    t->blendScaleBlock = ref   ? BlendScaleBlock<D, Samp::Exact, Mix::Exact, false>
+                         : mmx ? BlendScaleBlock<D, Samp::Fixed, Mix::Pairwise, true>
+                               : BlendScaleBlock<D, Samp::Fixed, Mix::Bits23, false>;
+    t->blendScaleBlockPart = ref ? BlendScaleBlockPart<D, Samp::Exact, Mix::Exact, false, false>
+                                 : BlendScaleBlockPart<D, Samp::Fixed, Mix::Bits23, false, false>;
   }
   if constexpr (D == k32)
     t->workToDisplay = WorkNone0;

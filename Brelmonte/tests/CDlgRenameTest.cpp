@@ -189,7 +189,7 @@ TEST_F(CDlgRename1, ANameDifferingOnlyInCaseIsRefusedAndTheDialogStaysOpen) {
     int32_t code;
   };
   for (const Case& c : {Case{"img_1", 3}, Case{"other", 3}, Case{"new", 0}, Case{"IMG_1", 3}})
-    EXPECT_EQ(::CDlgRename1::FindNameCollision(path, c.name), c.code) << c.name;
+    EXPECT_EQ(::CDlgRename1::FindFolderNameCollision(path, c.name), c.code) << c.name;
   SingleDlg d(50, 60);
   d.SetPath(path);
   std::string shown, typed;

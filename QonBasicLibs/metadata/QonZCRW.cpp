@@ -31,7 +31,7 @@ struct NameRow {
   const char* name;
 };
 
-const NameRow kCiffTagNameTable[] = {
+const NameRow CiffTagNameTable[] = {
     {0x2005, "RawData"},          {0x2007, "ScreennailJPEG"},
     {0x2008, "ThumbnailJPEG"},    {0x080a, "MakeModel"},
     {0x102c, "WB(G2)"},           {0x0032, "WB(D30)"},
@@ -308,7 +308,7 @@ int16_t QonZCRW::GetTagAt(QonZCiffTag* out, int32_t index) {
 }
 
 const char* QonZCRW::TagName(uint16_t word, bool exact) {
-  for (const NameRow* r = kCiffTagNameTable; r->word != 0; ++r) {
+  for (const NameRow* r = CiffTagNameTable; r->word != 0; ++r) {
     if (r->word == word || (!exact && word >= 0x4000 && r->word == word - 0x4000)) return r->name;
   }
   return nullptr;

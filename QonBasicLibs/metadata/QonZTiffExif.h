@@ -220,6 +220,9 @@ public:
   }
   int16_t SetInteropTag(const QonZTiffExifTag& t, int32_t i) { return SetSetTag(kInterop, t, i); }
   int16_t DeleteInteropTag(int32_t i, uint16_t id) { return DeleteSetTag(kInterop, i, id); }
+  int16_t GetInteropIfdTagAt(QonZTiffExifTag* o, int32_t i, int32_t j) { return GetSetTagAt(kInterop, o, i, j); }
+  int16_t SetInteropIfdTagAt(const QonZTiffExifTag& t, int32_t i, int32_t j) { return SetSetTagAt(kInterop, t, i, j); }
+  int16_t DeleteInteropTagAt(int32_t i, int32_t j) { return DeleteSetTagAt(kInterop, i, j); }
   int32_t GetSubIfdCount() const { return GetSetCount(kSubIfd); }
   int32_t GetSubIfdTagCount(int32_t i) const { return GetSetTagCount(kSubIfd, i); }
   int16_t GetSubIfdTag(QonZTiffExifTag* o, int32_t i, uint16_t id, int32_t* p) {
@@ -227,11 +230,17 @@ public:
   }
   int16_t SetSubIfdTag(const QonZTiffExifTag& t, int32_t i) { return SetSetTag(kSubIfd, t, i); }
   int16_t DeleteSubIfdTag(int32_t i, uint16_t id) { return DeleteSetTag(kSubIfd, i, id); }
+  int16_t GetSubIfdTagAt(QonZTiffExifTag* o, int32_t i, int32_t j) { return GetSetTagAt(kSubIfd, o, i, j); }
+  int16_t SetSubIfdTagAt(const QonZTiffExifTag& t, int32_t i, int32_t j) { return SetSetTagAt(kSubIfd, t, i, j); }
+  int16_t DeleteSubIfdTagAt(int32_t i, int32_t j) { return DeleteSetTagAt(kSubIfd, i, j); }
   int32_t GetGpsIfdCount() const { return GetSetCount(kGps); }
   int32_t GetGpsIfdTagCount(int32_t i) const { return GetSetTagCount(kGps, i); }
   int16_t GetGpsTag(QonZTiffExifTag* o, int32_t i, uint16_t id, int32_t* p) { return GetSetTag(kGps, o, i, id, p); }
   int16_t SetGpsTag(const QonZTiffExifTag& t, int32_t i) { return SetSetTag(kGps, t, i); }
   int16_t DeleteGpsTag(int32_t i, uint16_t id) { return DeleteSetTag(kGps, i, id); }
+  int16_t GetGpsIfdTagAt(QonZTiffExifTag* o, int32_t i, int32_t j) { return GetSetTagAt(kGps, o, i, j); }
+  int16_t SetGpsIfdTagAt(const QonZTiffExifTag& t, int32_t i, int32_t j) { return SetSetTagAt(kGps, t, i, j); }
+  int16_t DeleteGpsTagAt(int32_t i, int32_t j) { return DeleteSetTagAt(kGps, i, j); }
 
   // ---- typed getters: 0, -1 absent, 0xFFFF not convertible ---------------------
   int16_t GetSetRationalTag(Set s, double* out, int32_t i, uint16_t id);

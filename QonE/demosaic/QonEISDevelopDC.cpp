@@ -22,7 +22,7 @@ struct Run {
   // The zipper gap of word k: the odd pair against the even pair.
   int32_t Gap(int32_t k) const { return PairGap(Word(*m, k), Word(*p, k), Word(*c, k), Word(*q, k)); }
   int32_t Smoothed(int32_t k) const { return (Word(*m, k) + 2 * Word(*c, k) + Word(*p, k)) / 4; }
-  int64_t GapSum() const {
+  int64_t DCZipperGapSum() const {
     int64_t s = 0;
     for (int32_t k = 0; k < 3; ++k) s += std::max(Gap(k), 0);
     return s;
@@ -73,7 +73,7 @@ inline bool Correct(const Ops* table, int32_t phase, const Run& r, int64_t t, Px
 
 // Moves each word the fraction w / 255 of the way to its target, the step
 // rounded away from zero; 255 and more reach the targets.
-inline void BlendToward(const Px& target, int64_t w, Px* out) {
+inline void DCBlendToward(const Px& target, int64_t w, Px* out) {
   for (int32_t k = 0; k < 3; ++k) {
     uint16_t& word = WordRef(*out, k);
     if (w >= 255) {
@@ -97,13 +97,13 @@ inline bool CorrectAndBlend(const Ops* table, int32_t phase, const Run& r, int64
   if (!Correct(table, phase, r, t, out)) return false;
   if (in.strength != 0) {
     Px target = in;
-    if (r.GapSum() > t) r.SmoothAll(&target);
-    BlendToward(target, 4 * int64_t(in.strength), out);
+    if (r.DCZipperGapSum() > t) r.SmoothAll(&target);
+    DCBlendToward(target, 4 * int64_t(in.strength), out);
   }
   return true;
 }
 
-void RowPass(int64_t t, int32_t phase, Px* out, const Px* in, int32_t width, bool smoothingOnly) {
+void DCRowPass(int64_t t, int32_t phase, Px* out, const Px* in, int32_t width, bool smoothingOnly) {
   for (int32_t x = 0; x < width; ++x) {
     const Px& p = in[x];
     out[x] = p;
@@ -111,7 +111,7 @@ void RowPass(int64_t t, int32_t phase, Px* out, const Px* in, int32_t width, boo
     const Run r{&in[x - 1], &in[x], &in[x + 1], &in[x + 2]};
     bool changed = false;
     if (smoothingOnly || p.strength >= 64) {
-      if (r.GapSum() > t) {
+      if (r.DCZipperGapSum() > t) {
         r.SmoothAll(&out[x]);
         changed = true;
       }
@@ -132,12 +132,12 @@ inline Run OtherDiagonal(const Px* const* t, int32_t x) {
 
 // Smoothing of all words along r when its gap sum exceeds t; the mark.
 inline uint8_t SmoothAlong(const Run& r, int64_t t, Px* out) {
-  if (r.GapSum() <= t) return 0;
+  if (r.DCZipperGapSum() <= t) return 0;
   r.SmoothAll(out);
   return 1;
 }
 
-void ColumnPass(int64_t t1, int64_t t2, int32_t phase, Px* out, const Px* const* table, int32_t width,
+void DCColumnPass(int64_t t1, int64_t t2, int32_t phase, Px* out, const Px* const* table, int32_t width,
                 bool smoothingOnly) {
   int64_t tM = t2, tA = t2;
   auto decay = [t2](int64_t t) { return std::max(t / 2, t2); };
@@ -197,7 +197,7 @@ int16_t QonEISDevelopDCPreprocess::SetParam(uint8_t smoothingOnly) {
 
 int16_t QonEISDevelopDCPreprocess::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table,
                                                int32_t width, int32_t phase, uint32_t*, int32_t, int32_t) {
-  RowPass(threshold_, phase, output, table[0], width, smoothingOnly_ != 0);
+  DCRowPass(threshold_, phase, output, table[0], width, smoothingOnly_ != 0);
   return 0;
 }
 
@@ -222,12 +222,12 @@ int16_t QonEISDevelopDC::SetParam(uint8_t a, uint8_t b) {
 int16_t QonEISDevelopDC::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table, int32_t width,
                                      int32_t phase, uint32_t*, int32_t, int32_t) {
   if (flagB_ == 0 || flagA_ != 0) {
-    ColumnPass(t1_, t2_, phase, output, table, width, flagA_ != 0);
+    DCColumnPass(t1_, t2_, phase, output, table, width, flagA_ != 0);
     return 0;
   }
   _QONEMV1xPIXEL* work = work_.GetData();
   if (work == nullptr || width < 1) return kFail;
-  ColumnPass(t1_, t2_, phase, work + 1, table, width, false);
+  DCColumnPass(t1_, t2_, phase, work + 1, table, width, false);
   // The pads repeat the line's edges with period two, as the line window
   // does; a line of one pixel repeats that pixel.
   if (width >= 2) {
@@ -237,6 +237,6 @@ int16_t QonEISDevelopDC::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXE
   } else {
     work[0] = work[2] = work[3] = work[1];
   }
-  RowPass(t1_, phase, output, work + 1, width, true);
+  DCRowPass(t1_, phase, output, work + 1, width, true);
   return 0;
 }

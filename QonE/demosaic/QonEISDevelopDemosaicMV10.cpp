@@ -460,7 +460,7 @@ __attribute__((target("avx2,tune=haswell"))) void LineLanes256(const Planes& pl,
 
 void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4]) { Order4<int32_t>(a, b, c, d, out); }
 
-int64_t QonEMV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
+int64_t MV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
                          int32_t hv, int32_t s, uint32_t threshold, bool normalise, uint8_t* flat) {
   return Estimate(w, tableA, tableB, base, hv, s, threshold, normalise, flat);
 }

@@ -90,5 +90,5 @@ void QonEMV10OrderFour(int32_t a, int32_t b, int32_t c, int32_t d, int32_t out[4
 // One estimate from the 5 x 5 window w (row by row) with difference table
 // (tableA, tableB), base, weight hv and strength s; *flat its flat flag.
 // Exposed for the tests.
-int64_t QonEMV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
+int64_t MV10Estimate(const uint16_t w[25], const int8_t tableA[16], const int8_t tableB[16], int64_t base,
                          int32_t hv, int32_t s, uint32_t threshold, bool normalise, uint8_t* flat);

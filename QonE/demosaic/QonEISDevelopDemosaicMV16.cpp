@@ -581,7 +581,7 @@ __attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& 
 
 }  // namespace
 
-int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
+int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
   return RobustMean(a, b, base, s, t1, ChooseTrim());
 }
 

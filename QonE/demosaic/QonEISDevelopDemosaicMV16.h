@@ -75,7 +75,7 @@ private:
 // strength s with spread threshold t1 (a and b are 16-bit levels): base plus
 // the mean of all eight when they agree, else of trimmed, level-scaled
 // subsets. Exposed for the tests.
-int64_t QonEMV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);
+int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);
 // Whether the kernels use their 256-bit forms (the default where the
 // processor runs them) or the 128-bit ones; true when the wide forms are now
 // in use. For the tests, which compare the two; not while stages run.

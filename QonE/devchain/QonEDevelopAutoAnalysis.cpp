@@ -158,7 +158,7 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
     int32_t args[2];
     {
       QonZRecursiveLockGuard g(&lock_);
-      source = chain_.nodes[kSlotCache1].object ? chain_.nodes[kSlotCache1] : source_;
+      source = chain_.nodes[cacheNode1].object ? chain_.nodes[cacheNode1] : source_;
       context = analysis_.scanContext;
       matrix = analysis_.scanMatrix;
       std::copy(analysis_.scanVector, analysis_.scanVector + 3, vector);

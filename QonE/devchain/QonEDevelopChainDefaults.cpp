@@ -6,11 +6,11 @@
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
 
-std::atomic<uint8_t> gStagePoints[kStagePointCount] = {};
-std::atomic<int32_t> gThreadCounts[kTimedStageCount] = {};
-std::atomic<int32_t> gSplitModes[kTimedStageCount] = {};
-std::atomic<int32_t> gCacheModes[kCacheCount] = {2, 2, 2};
-std::atomic<int32_t> gPreGainModes[2] = {2, 2};
+std::atomic<uint8_t> stagePointDefaults[kStagePointCount] = {};
+std::atomic<int32_t> threadCountDefaults[kTimedStageCount] = {};
+std::atomic<int32_t> splitModeDefaults[kTimedStageCount] = {};
+std::atomic<int32_t> cacheModeDefaults[kCacheCount] = {2, 2, 2};
+std::atomic<int32_t> preGainModeDefaults[2] = {2, 2};
 std::atomic<uint8_t> gTestCharts{0};
 
 const char* const kStagePointNames[kStagePointCount] = {
@@ -24,26 +24,26 @@ bool InModeRange(int32_t v) { return v >= 0 && v <= 2; }
 }  // namespace
 
 void ClearStagePointDefaults() {
-  for (auto& p : gStagePoints) p.store(0, kRelaxed);
+  for (auto& p : stagePointDefaults) p.store(0, kRelaxed);
 }
 
 void SetStagePointDefaults() {
   ClearStagePointDefaults();
   // The raw decode runs on a thread of its own, ahead of the demosaic
   // preprocess that shared the thread with it.
-  gStagePoints[kAfterBayerInput].store(1, kRelaxed);
-  gStagePoints[kAfterDemosaicPreprocess].store(1, kRelaxed);
-  gStagePoints[kAfterDemosaic].store(1, kRelaxed);
+  stagePointDefaults[kAfterBayerInput].store(1, kRelaxed);
+  stagePointDefaults[kAfterDemosaicPreprocess].store(1, kRelaxed);
+  stagePointDefaults[kAfterDemosaic].store(1, kRelaxed);
   // The distortion pair runs on a thread of its own: on the pulling thread
   // it was the longest part of the critical path after the demosaic pair.
-  gStagePoints[kAfterDc].store(1, kRelaxed);
-  gStagePoints[kAfterCnrH].store(1, kRelaxed);
+  stagePointDefaults[kAfterDc].store(1, kRelaxed);
+  stagePointDefaults[kAfterCnrH].store(1, kRelaxed);
 }
 
 void SetSingleThreadDefaults() {
   for (int k = 0; k < kTimedStageCount; ++k) {
-    gThreadCounts[k].store(1, kRelaxed);
-    gSplitModes[k].store(1, kRelaxed);
+    threadCountDefaults[k].store(1, kRelaxed);
+    splitModeDefaults[k].store(1, kRelaxed);
   }
 }
 
@@ -51,43 +51,43 @@ void SetMultiThreadDefaults() {
   SetSingleThreadDefaults();
   const int32_t two[4][2] = {{kTimedMV16, 0}, {kTimedMV17, 0}, {kTimedCnrH, 1}, {kTimedDistortion, 1}};
   for (const auto& t : two) {
-    gThreadCounts[t[0]].store(2, kRelaxed);
-    gSplitModes[t[0]].store(t[1], kRelaxed);
+    threadCountDefaults[t[0]].store(2, kRelaxed);
+    splitModeDefaults[t[0]].store(t[1], kRelaxed);
   }
 }
 
 int16_t SetCacheModeDefaults(int32_t first, int32_t second, int32_t third) {
   if (!InModeRange(first) || !InModeRange(second) || !InModeRange(third)) return -1;
-  gCacheModes[0].store(first, kRelaxed);
-  gCacheModes[1].store(second, kRelaxed);
-  gCacheModes[2].store(third, kRelaxed);
+  cacheModeDefaults[0].store(first, kRelaxed);
+  cacheModeDefaults[1].store(second, kRelaxed);
+  cacheModeDefaults[2].store(third, kRelaxed);
   return 0;
 }
 
 int16_t SetPreGainModeDefaults(int32_t exposureMode, int32_t whiteBalanceMode) {
   if (!InModeRange(exposureMode) || !InModeRange(whiteBalanceMode)) return -1;
-  gPreGainModes[0].store(exposureMode, kRelaxed);
-  gPreGainModes[1].store(whiteBalanceMode, kRelaxed);
+  preGainModeDefaults[0].store(exposureMode, kRelaxed);
+  preGainModeDefaults[1].store(whiteBalanceMode, kRelaxed);
   return 0;
 }
 
 int16_t GetPreGainModeDefaults(int32_t* exposureMode, int32_t* whiteBalanceMode) {
-  if (exposureMode) *exposureMode = gPreGainModes[0].load(kRelaxed);
-  if (whiteBalanceMode) *whiteBalanceMode = gPreGainModes[1].load(kRelaxed);
+  if (exposureMode) *exposureMode = preGainModeDefaults[0].load(kRelaxed);
+  if (whiteBalanceMode) *whiteBalanceMode = preGainModeDefaults[1].load(kRelaxed);
   return 0;
 }
 
 uint8_t GetStagePointDefault(int32_t point) {
-  return point >= 0 && point < kStagePointCount ? gStagePoints[point].load(kRelaxed) : 0;
+  return point >= 0 && point < kStagePointCount ? stagePointDefaults[point].load(kRelaxed) : 0;
 }
 int32_t GetThreadCountDefault(int32_t kind) {
-  return kind >= 0 && kind < kTimedStageCount ? gThreadCounts[kind].load(kRelaxed) : -1;
+  return kind >= 0 && kind < kTimedStageCount ? threadCountDefaults[kind].load(kRelaxed) : -1;
 }
 int32_t GetSplitModeDefault(int32_t kind) {
-  return kind >= 0 && kind < kTimedStageCount ? gSplitModes[kind].load(kRelaxed) : -1;
+  return kind >= 0 && kind < kTimedStageCount ? splitModeDefaults[kind].load(kRelaxed) : -1;
 }
 int32_t GetCacheModeDefault(int32_t index) {
-  return index >= 0 && index < kCacheCount ? gCacheModes[index].load(kRelaxed) : -1;
+  return index >= 0 && index < kCacheCount ? cacheModeDefaults[index].load(kRelaxed) : -1;
 }
 
 const char* GetStagePointName(int32_t point) {

@@ -137,7 +137,7 @@ int16_t QonEDevelopChainBuild::ThreadPoint(int32_t point, bool attach) {
 }
 
 int16_t QonEDevelopChainBuild::PlaceCache(int32_t k) {
-  static const int32_t kSlots[3] = {kSlotCache1, kSlotCache2, kSlotCache3};
+  static const int32_t kSlots[3] = {cacheNode1, cacheNode2, cacheNode3};
   if (k < 0 || k > 2) return kFail;
   const int32_t mode = in_->cacheModes[k];
   bool wanted = mode == 1;
@@ -145,10 +145,10 @@ int16_t QonEDevelopChainBuild::PlaceCache(int32_t k) {
     if (k == 0) {
       wanted = NodeOf(tail_) && NodeOf(tail_)->IsCostlySource();
     } else if (k == 1) {
-      wanted = !HasNode(kSlotCache1) || HasNode(kSlotMv10) || HasNode(kSlotMv15) || HasNode(kSlotMv16) ||
-               HasNode(kSlotMv20) || in_->shrinkFactor != 1;
+      wanted = !HasNode(cacheNode1) || HasNode(mv10Node) || HasNode(mv15Node) || HasNode(mv16Node) ||
+               HasNode(mv20Node) || in_->shrinkFactor != 1;
     } else {
-      wanted = !HasNode(kSlotCache2) || HasNode(kSlotDistortion);
+      wanted = !HasNode(cacheNode2) || HasNode(distortionNode);
     }
   }
   const int32_t slot = kSlots[k];
@@ -229,13 +229,13 @@ std::shared_ptr<const QonEDevelopStageTable> MakeFrameStageTable() {
   auto t = std::make_shared<QonEDevelopStageTable>();
   t->push_back(MakeThreadPointEntry(kAfterBayerInput));
   t->push_back(MakeThreadPointEntry(
-      kAfterTmc, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotDefects) || b.HasNode(kSlotTmc); }));
+      kAfterTmc, [](const QonEDevelopChainBuild& b) { return b.HasNode(defectsNode) || b.HasNode(tmcNode); }));
   t->push_back(MakeCacheEntry(0));
   t->push_back(MakeReducedImageEntry());
   t->push_back(MakeCacheEntry(1));
-  t->push_back(MakeThreadPointEntry(kAfterSharp, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotSharp); }));
+  t->push_back(MakeThreadPointEntry(kAfterSharp, [](const QonEDevelopChainBuild& b) { return b.HasNode(sharpNode); }));
   t->push_back(
-      MakeThreadPointEntry(kAfter2xV, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotDoubleV); }));
+      MakeThreadPointEntry(kAfter2xV, [](const QonEDevelopChainBuild& b) { return b.HasNode(doubleVNode); }));
   t->push_back(MakeCacheEntry(2));
   return t;
 }

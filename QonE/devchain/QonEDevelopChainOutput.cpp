@@ -108,7 +108,7 @@ int16_t RunColourAndBackEnd(QonEDevelopChainBuild& b) {
     const int32_t level = (3 * int32_t{levels[0]}) / 2;
     const QonZMatrix3 stageMatrix = m;
     const int16_t st = b.PlaceStage(
-        kSlotColourMap, MakeStageValues(v), [] { return new (std::nothrow) QonEISFilter3DCM(); },
+        colourMapNode, MakeStageValues(v), [] { return new (std::nothrow) QonEISFilter3DCM(); },
         [&](QonEImageServerFilter* node) -> int16_t {
           auto* f = static_cast<QonEISFilter3DCM*>(node);
           f->SetMatrix(stageMatrix.m);
@@ -119,7 +119,7 @@ int16_t RunColourAndBackEnd(QonEDevelopChainBuild& b) {
     if (st != 0) return st;
     m = QonZMatrix3::Identity;  // the stage applied it
   } else {
-    b.DropStage(kSlotColourMap);
+    b.DropStage(colourMapNode);
   }
 
   if (ApplySaturation(&m, in.param, in.record) != 0) return kFail;
@@ -148,7 +148,7 @@ int16_t RunColourAndBackEnd(QonEDevelopChainBuild& b) {
   const int32_t highlight[2] = {in.highlight[0], in.highlight[1]};
   const QonEDevelopBuildInputs* inputs = &in;
   const int16_t st = b.PlaceStage(
-      kSlotBackEnd, MakeStageValues(v), [] { return new (std::nothrow) QonEImageServerFilterBackEnd(); },
+      backEndNode, MakeStageValues(v), [] { return new (std::nothrow) QonEImageServerFilterBackEnd(); },
       [&](QonEImageServerFilter* node) -> int16_t {
         auto* be = static_cast<QonEImageServerFilterBackEnd*>(node);
         be->SetHighlightParams(highlight[0], highlight[1]);
@@ -189,12 +189,12 @@ int16_t RunRotateMirror(QonEDevelopChainBuild& b) {
   QonEStagePlacement how;
   how.keepChangeLocal = true;
   if (r == 1) {
-    b.DropStage(kSlotRotateMirror, how);
+    b.DropStage(rotateMirrorNode, how);
     return 0;
   }
   if (r < 1 || r > 8) return kFail;
   return b.PlaceStage(
-      kSlotRotateMirror, MakeStageValues(r), [] { return new (std::nothrow) QonEImageServerFilterRotateMirror(); },
+      rotateMirrorNode, MakeStageValues(r), [] { return new (std::nothrow) QonEImageServerFilterRotateMirror(); },
       [r](QonEImageServerFilter* node) -> int16_t {
         return static_cast<QonEImageServerFilterRotateMirror*>(node)->SetOrientationCode(r) == 0 ? 0 : kFail;
       },
@@ -204,14 +204,14 @@ int16_t RunRotateMirror(QonEDevelopChainBuild& b) {
 int16_t RunWarning(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   if (!in.WarningWanted()) {
-    b.DropStage(kSlotWarning);
+    b.DropStage(warningNode);
     return 0;
   }
   QonEStagePlacement how;
   how.alwaysNew = true;
   const double first = in.warningLevels[0], second = in.warningLevels[1];
   return b.PlaceStage(
-      kSlotWarning, nullptr, [] { return new (std::nothrow) QonEISFilterWarning(); },
+      warningNode, nullptr, [] { return new (std::nothrow) QonEISFilterWarning(); },
       [first, second](QonEImageServerFilter* node) -> int16_t {
         return static_cast<QonEISFilterWarning*>(node)->SetFactors(first, second, -1.0);
       },
@@ -221,7 +221,7 @@ int16_t RunWarning(QonEDevelopChainBuild& b) {
 int16_t RunColourTransform(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   if (!in.colourTransform.object) {
-    b.DropStage(kSlotColourTransform);
+    b.DropStage(colourTransformNode);
     return 0;
   }
   // The transform works on 8-bit lines only.
@@ -230,7 +230,7 @@ int16_t RunColourTransform(QonEDevelopChainBuild& b) {
   how.alwaysNew = true;
   auto* transform = static_cast<QonZcmsTransform*>(in.colourTransform.object);
   return b.PlaceStage(
-      kSlotColourTransform, nullptr, [] { return new (std::nothrow) QonEISFilterCmsTransform(); },
+      colourTransformNode, nullptr, [] { return new (std::nothrow) QonEISFilterCmsTransform(); },
       [transform](QonEImageServerFilter* node) -> int16_t {
         return static_cast<QonEISFilterCmsTransform*>(node)->SetTransform(transform);
       },
@@ -239,12 +239,12 @@ int16_t RunColourTransform(QonEDevelopChainBuild& b) {
 
 int16_t RunFullSize(QonEDevelopChainBuild& b) {
   if (!b.Inputs().fullSize) {
-    b.DropStage(kSlotFullSize);
+    b.DropStage(fullSizeNode);
     return 0;
   }
   QonEStagePlacement how;
   how.alwaysNew = true;
-  return b.PlaceStage(kSlotFullSize, nullptr, [] { return new (std::nothrow) QonEISFilterFullSize(); }, nullptr, how);
+  return b.PlaceStage(fullSizeNode, nullptr, [] { return new (std::nothrow) QonEISFilterFullSize(); }, nullptr, how);
 }
 }  // namespace
 

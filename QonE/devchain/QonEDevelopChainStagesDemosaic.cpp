@@ -66,11 +66,11 @@ Path PathOf(int32_t method) {
 }
 
 // The demosaic paths' holders, NR included.
-const int32_t kDemosaicSlots[] = {kSlotDemosaic0, kSlotDemosaicNN, kSlotDemosaicBL, kSlotMv10Pre, kSlotMv10,
-                                  kSlotMv15Pre,   kSlotMv15,       kSlotNr,         kSlotMv16Pre, kSlotMv16,
-                                  kSlotMv17Pre,   kSlotMv17,       kSlotMv20};
-const int32_t kChromaSlots[] = {kSlotCnrPre, kSlotCnrH, kSlotCnrV};
-const int32_t kDcSlots[] = {kSlotDcPre, kSlotDc};
+const int32_t kDemosaicSlots[] = {demosaic0Node, demosaicNNNode, demosaicBLNode, mv10PreNode, mv10Node,
+                                  mv15PreNode,   mv15Node,       nrNode,         mv16PreNode, mv16Node,
+                                  mv17PreNode,   mv17Node,       mv20Node};
+const int32_t kChromaSlots[] = {cnrPreNode, cnrHNode, cnrVNode};
+const int32_t kDcSlots[] = {dcPreNode, dcNode};
 
 template <size_t N>
 void ClearSlots(QonEDevelopChainBuild& b, const int32_t (&slots)[N]) {
@@ -124,7 +124,7 @@ struct DemosaicParam {
 };
 
 double RawOverallGain(const QonEDevelopChainBuild& b) {
-  const auto* nl = StageValuesOf<QonENonlinearValues>(b.StoredValues(kSlotNonlinear));
+  const auto* nl = StageValuesOf<QonENonlinearValues>(b.StoredValues(nonlinearNode));
   return nl ? nl->gains[2] : 1.0;
 }
 
@@ -149,9 +149,9 @@ int16_t PlaceChroma(QonEDevelopChainBuild& b, int32_t s, bool withAxis) {
     int32_t timed;
     QonEDevelopChainBuild::NodeMaker make;
     int32_t pointAfter;
-  } stages[] = {{kSlotCnrPre, kTimedCnrPreprocess, Maker<QonEISFilterCromaNRPreprocess>(), kAfterCnrPreprocess},
-                {kSlotCnrH, kTimedCnrH, Maker<QonEISFilterCromaNRH>(), kAfterCnrH},
-                {kSlotCnrV, kTimedCnrV, Maker<QonEISFilterCromaNRV>(), -1}};
+  } stages[] = {{cnrPreNode, kTimedCnrPreprocess, Maker<QonEISFilterCromaNRPreprocess>(), kAfterCnrPreprocess},
+                {cnrHNode, kTimedCnrH, Maker<QonEISFilterCromaNRH>(), kAfterCnrH},
+                {cnrVNode, kTimedCnrV, Maker<QonEISFilterCromaNRV>(), -1}};
   for (const auto& st : stages) {
     QonEStagePlacement how;
     how.timedKind = st.timed;
@@ -171,94 +171,94 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
     for (int32_t s : kDemosaicSlots) b.DropStage(s);
     DropSlots(b, kDcSlots);
     DropSlots(b, kChromaSlots);
-    b.DropStage(kSlotMv1xBackEnd);
+    b.DropStage(mv1xBackEndNode);
   }
   // The reduced branches' nodes are made new whenever they come back.
-  ClearSlot(b, kSlotHalfBL);
-  ClearSlot(b, kSlotPyramid);
+  ClearSlot(b, halfBLNode);
+  ClearSlot(b, pyramidNode);
   const bool withNr = (path == Path::kMV16 || path == Path::kMV17) && d.n > 0;
   // The other paths' holders, outside the chain from now on.
   auto keepOnly = [&](std::initializer_list<int32_t> mine) {
     for (int32_t s : kDemosaicSlots) {
       bool own = false;
       for (int32_t m : mine) own = own || m == s;
-      if (!own && !(s == kSlotNr && withNr)) ClearSlot(b, s);
+      if (!own && !(s == nrNode && withNr)) ClearSlot(b, s);
     }
   };
   int16_t st = 0;
   switch (path) {
     case Path::kBL:
-      keepOnly({kSlotDemosaicBL});
+      keepOnly({demosaicBLNode});
       st = EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess});
-      if (st == 0) st = Plain<QonEISDevelopDemosaicBL>(b, kSlotDemosaicBL);
+      if (st == 0) st = Plain<QonEISDevelopDemosaicBL>(b, demosaicBLNode);
       break;
     case Path::k0:
-      keepOnly({kSlotDemosaic0});
+      keepOnly({demosaic0Node});
       st = EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess});
-      if (st == 0) st = Plain<QonEISDevelopDemosaic0>(b, kSlotDemosaic0);
+      if (st == 0) st = Plain<QonEISDevelopDemosaic0>(b, demosaic0Node);
       break;
     case Path::kNN:
-      keepOnly({kSlotDemosaicNN});
+      keepOnly({demosaicNNNode});
       st = EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess});
-      if (st == 0) st = Plain<QonEISDevelopDemosaicNN>(b, kSlotDemosaicNN);
+      if (st == 0) st = Plain<QonEISDevelopDemosaicNN>(b, demosaicNNNode);
       break;
     case Path::kMV20: {
-      keepOnly({kSlotMv20});
+      keepOnly({mv20Node});
       QonZObjRef engine;
       if (GetEngineDevelopCore(&engine) != 0 || !engine.object) return kFail;
       st = EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess});
       if (st == 0)
         st = WithSetup<QonEISDevelopDemosaicMV20>(
-            b, kSlotMv20, QonEDemosaicValues{},
+            b, mv20Node, QonEDemosaicValues{},
             [engine](QonEISDevelopDemosaicMV20* n) { return n->SetEngine(engine); }, kTimedMV20);
       break;
     }
     case Path::kMV10:
-      keepOnly({kSlotMv10Pre, kSlotMv10});
+      keepOnly({mv10PreNode, mv10Node});
       st = EmptyPoints(b, {kAfterNr});
-      if (st == 0) st = Plain<QonEISDevelopDemosaicMV10Preprocess>(b, kSlotMv10Pre);
+      if (st == 0) st = Plain<QonEISDevelopDemosaicMV10Preprocess>(b, mv10PreNode);
       if (st == 0) st = Point(b, kAfterDemosaicPreprocess, true);
       if (st == 0)
-        st = WithSetup<QonEISDevelopDemosaicMV10>(b, kSlotMv10, Values(d.p, d.f, 0, 0),
+        st = WithSetup<QonEISDevelopDemosaicMV10>(b, mv10Node, Values(d.p, d.f, 0, 0),
                                                   [d](QonEISDevelopDemosaicMV10* n) {
                                                     return n->SetParam(static_cast<uint32_t>(d.p), d.f);
                                                   });
       break;
     case Path::kMV15:
-      keepOnly({kSlotMv15Pre, kSlotMv15});
+      keepOnly({mv15PreNode, mv15Node});
       st = EmptyPoints(b, {kAfterNr});
       if (st == 0)
         st = WithSetup<QonEISDevelopDemosaicMV15Preprocess>(
-            b, kSlotMv15Pre, Values(0, 0, d.q, 0),
+            b, mv15PreNode, Values(0, 0, d.q, 0),
             [d](QonEISDevelopDemosaicMV15Preprocess* n) { return n->SetFlatTolerance(d.q); });
       if (st == 0) st = Point(b, kAfterDemosaicPreprocess, true);
       if (st == 0)
         st = WithSetup<QonEISDevelopDemosaicMV15>(
-            b, kSlotMv15, Values(d.p, 0, 0, d.n),
+            b, mv15Node, Values(d.p, 0, 0, d.n),
             [d](QonEISDevelopDemosaicMV15* n) { return n->SetParams(d.p, 256, d.n); }, kTimedMV15);
       break;
     case Path::kMV16:
     case Path::kMV17: {
       const bool v16 = path == Path::kMV16;
       if (v16)
-        keepOnly({kSlotMv16Pre, kSlotMv16});
+        keepOnly({mv16PreNode, mv16Node});
       else
-        keepOnly({kSlotMv17Pre, kSlotMv17});
+        keepOnly({mv17PreNode, mv17Node});
       if (withNr) {
-        st = WithSetup<QonEISDevelopNR>(b, kSlotNr, Values(0, 0, 0, d.n),
+        st = WithSetup<QonEISDevelopNR>(b, nrNode, Values(0, 0, 0, d.n),
                                         [d](QonEISDevelopNR* n) { return n->SetLevel(d.n); });
       } else {
-        b.DropStage(kSlotNr);
+        b.DropStage(nrNode);
       }
       if (st == 0) st = Point(b, kAfterNr, withNr);
       if (st == 0) {
         if (v16)
           st = WithSetup<QonEISDevelopDemosaicMV16Preprocess>(
-              b, kSlotMv16Pre, Values(0, 0, d.q, 0),
+              b, mv16PreNode, Values(0, 0, d.q, 0),
               [d](QonEISDevelopDemosaicMV16Preprocess* n) { return n->SetParam(d.q); });
         else
           st = WithSetup<QonEISDevelopDemosaicMV17Preprocess>(
-              b, kSlotMv17Pre, Values(0, 0, d.q, 0),
+              b, mv17PreNode, Values(0, 0, d.q, 0),
               [d](QonEISDevelopDemosaicMV17Preprocess* n) { return n->SetNoiseLevel(d.q); });
       }
       if (st == 0) st = Point(b, kAfterDemosaicPreprocess, true);
@@ -266,11 +266,11 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
         const int32_t second = static_cast<int32_t>(static_cast<int64_t>(d.p) * 100 / 200);
         if (v16)
           st = WithSetup<QonEISDevelopDemosaicMV16>(
-              b, kSlotMv16, Values(d.p, 0, 0, 0),
+              b, mv16Node, Values(d.p, 0, 0, 0),
               [d, second](QonEISDevelopDemosaicMV16* n) { return n->SetParam(d.p, second); }, kTimedMV16);
         else
           st = WithSetup<QonEISDevelopDemosaicMV17>(
-              b, kSlotMv17, Values(d.p, 0, 0, 0),
+              b, mv17Node, Values(d.p, 0, 0, 0),
               [d, second](QonEISDevelopDemosaicMV17* n) { return n->SetParam(d.p, second); }, kTimedMV17);
       }
       break;
@@ -283,7 +283,7 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
 
   if (path == Path::kBL || path == Path::k0 || path == Path::kNN || path == Path::kMV20) {
     DropSlots(b, kDcSlots);
-    b.DropStage(kSlotMv1xBackEnd);
+    b.DropStage(mv1xBackEndNode);
     b.State().branchKind = 1;
     return 0;
   }
@@ -297,16 +297,16 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
   } else {
     const QonEDcValues pre{uint8_t(dc == 2), 0};
     const QonEDcValues main{uint8_t(dc == 2), uint8_t(dc == 3)};
-    if (b.PlaceStage(kSlotDcPre, MakeStageValuesBy(pre), Maker<QonEISDevelopDCPreprocess>(),
+    if (b.PlaceStage(dcPreNode, MakeStageValuesBy(pre), Maker<QonEISDevelopDCPreprocess>(),
                      SetupOf<QonEISDevelopDCPreprocess>(
                          [pre](QonEISDevelopDCPreprocess* n) { return n->SetParam(pre.smoothingOnly); })) != 0 ||
-        b.PlaceStage(kSlotDc, MakeStageValuesBy(main), Maker<QonEISDevelopDC>(),
+        b.PlaceStage(dcNode, MakeStageValuesBy(main), Maker<QonEISDevelopDC>(),
                      SetupOf<QonEISDevelopDC>([main](QonEISDevelopDC* n) {
                        return n->SetParam(main.smoothingOnly, main.rowPassAfter);
                      })) != 0)
       return kFail;
   }
-  if (Point(b, kAfterDc, b.HasNode(kSlotDc)) != 0) return kFail;
+  if (Point(b, kAfterDc, b.HasNode(dcNode)) != 0) return kFail;
 
   // Chroma noise reduction, or the back end.
   const int32_t s = (path == Path::kMV16 || path == Path::kMV17) ? d.s : 0;
@@ -314,11 +314,11 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
     b.MergeBranchChange();
     if (InsertResidualGainStage(b) != 0) return kFail;
     if (PlaceChroma(b, s, true) != 0) return kFail;
-    b.DropStage(kSlotMv1xBackEnd);
+    b.DropStage(mv1xBackEndNode);
     if (Point(b, kAfterCnr, true) != 0) return kFail;
   } else {
     DropSlots(b, kChromaSlots);
-    if (Plain<QonEISDevelopDemosaicMV1xBackEnd>(b, kSlotMv1xBackEnd) != 0) return kFail;
+    if (Plain<QonEISDevelopDemosaicMV1xBackEnd>(b, mv1xBackEndNode) != 0) return kFail;
   }
   b.State().branchKind = 1;
   return 0;
@@ -327,12 +327,12 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
 // Empties, without counting it as a change, the holders of the branches
 // this build does not take: always the demosaic paths, DC and the back end.
 void ClearOtherBranches(QonEDevelopChainBuild& b, bool pyramid, bool halfBL, bool chroma) {
-  if (pyramid) ClearSlot(b, kSlotPyramid);
-  if (halfBL) ClearSlot(b, kSlotHalfBL);
+  if (pyramid) ClearSlot(b, pyramidNode);
+  if (halfBL) ClearSlot(b, halfBLNode);
   ClearSlots(b, kDemosaicSlots);
   ClearSlots(b, kDcSlots);
   if (chroma) ClearSlots(b, kChromaSlots);
-  ClearSlot(b, kSlotMv1xBackEnd);
+  ClearSlot(b, mv1xBackEndNode);
 }
 
 // The half-size demosaic or the pyramid at the shrink factor, made new
@@ -351,7 +351,7 @@ int16_t PlaceReduction(QonEDevelopChainBuild& b, int32_t slot) {
 
 int16_t RunReducedBranch(QonEDevelopChainBuild& b) {
   if (EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess, kAfterDc, kAfterCnr}) != 0) return kFail;
-  if (PlaceReduction<QonEISDevelopDemosaicHalfBL>(b, kSlotHalfBL) != 0) return kFail;
+  if (PlaceReduction<QonEISDevelopDemosaicHalfBL>(b, halfBLNode) != 0) return kFail;
   if (Point(b, kAfterDemosaic, true) != 0) return kFail;
   ClearOtherBranches(b, true, false, true);
   return 0;
@@ -361,11 +361,11 @@ int16_t RunRgbSourceBranch(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   if (EmptyPoints(b, {kAfterNr, kAfterDemosaicPreprocess, kAfterDemosaic, kAfterDc, kAfterCnr}) != 0) return kFail;
   if (in.shrinkFactor != 1) {
-    if (PlaceReduction<QonEISFilterPyramid>(b, kSlotPyramid) != 0) return kFail;
+    if (PlaceReduction<QonEISFilterPyramid>(b, pyramidNode) != 0) return kFail;
     ClearOtherBranches(b, false, true, true);
     return 0;
   }
-  b.DropStage(kSlotPyramid);
+  b.DropStage(pyramidNode);
   int32_t s = 0;
   const int32_t method = in.param->GetDAParam(nullptr, nullptr, nullptr, nullptr, &s);
   if (method != 202 && method != 203 && method != 1000) s = 0;
@@ -425,7 +425,7 @@ bool qon_chain_stages::ResidualGainBeforeChroma(const QonEDevelopChainBuild& b) 
 int16_t qon_chain_stages::InsertResidualGainStage(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   QonENonlinearValues applied;
-  if (const auto* nl = StageValuesOf<QonENonlinearValues>(b.StoredValues(kSlotNonlinear))) {
+  if (const auto* nl = StageValuesOf<QonENonlinearValues>(b.StoredValues(nonlinearNode))) {
     for (int i = 0; i < 3; ++i) applied.gains[i] = nl->gains[i];
   }
   QonEResidualGainValues v;
@@ -436,7 +436,7 @@ int16_t qon_chain_stages::InsertResidualGainStage(QonEDevelopChainBuild& b) {
     v.highlight[i] = in.highlight[i];
     if (!std::isfinite(v.gains[i]) || !(v.gains[i] > 0)) return kFail;
   }
-  return b.PlaceStage(kSlotResidualGain, MakeStageValuesBy(v), Maker<QonEISDevelopNonlinear>(),
+  return b.PlaceStage(residualGainNode, MakeStageValuesBy(v), Maker<QonEISDevelopNonlinear>(),
                       SetupOf<QonEISDevelopNonlinear>([v](QonEISDevelopNonlinear* n) {
                         int16_t st = n->SetParam(0.0, 0.0, 0.0, v.gains[0], v.gains[1], v.gains[2], 1, nullptr);
                         if (st == 0) st = n->SetHighlight(v.highlight[0], v.highlight[1], v.highlight[2]);

@@ -79,14 +79,14 @@ int16_t RunDefects(QonEDevelopChainBuild& b) {
     method = in.param->GetHotPixelParam(&v[0], &v[1], &v[2]);
   }
   QonEDefectsValues now;
-  const QonEDefectsValues* before = StageValuesOf<QonEDefectsValues>(b.StoredValues(kSlotDefects));
+  const QonEDefectsValues* before = StageValuesOf<QonEDefectsValues>(b.StoredValues(defectsNode));
   now.level = HotPixelLevel(method);
   if (now.level < 0) now.level = before ? before->level : 0;
   for (int i = 0; i < 3; ++i) now.values[i] = method == 0 && before ? before->values[i] : v[i];
   const bool wanted = !in.sourceIsRGB && in.openMode == 0 && in.shrinkFactor <= 2 &&
                       (rec.defectList.set || now.level != 0);
   if (!wanted) {
-    b.DropStage(kSlotDefects);
+    b.DropStage(defectsNode);
     return 0;
   }
   if (rec.defectList.set) {
@@ -94,7 +94,7 @@ int16_t RunDefects(QonEDevelopChainBuild& b) {
     if (now.list.GetCount() > 0 && now.list.SetPixelRowIndex() != 0) return kFail;
   }
   const QonEDefectsValues set = now;
-  return b.PlaceStage(kSlotDefects, MakeStageValuesBy(now), Maker<QonEISDevelopDefects>(),
+  return b.PlaceStage(defectsNode, MakeStageValuesBy(now), Maker<QonEISDevelopDefects>(),
                       SetupOf<QonEISDevelopDefects>([set](QonEISDevelopDefects* n) -> int16_t {
                         int16_t st = n->SetDefectList(set.list.GetCount() > 0 ? &set.list : nullptr);
                         if (st == 0) st = n->SetAutoDefectList(false);
@@ -106,14 +106,14 @@ int16_t RunDefects(QonEDevelopChainBuild& b) {
 int16_t RunTmc(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   if (in.sourceIsRGB || in.openMode != 0 || in.shrinkFactor != 1) {
-    b.DropStage(kSlotTmc);
+    b.DropStage(tmcNode);
     return 0;
   }
   int32_t kind = 0, first = 0, second = 0;
   const int32_t method = in.param->GetTmcParam(&kind, &first, &second);
   QonETmcValues now;
   if (method == 0) {
-    b.DropStage(kSlotTmc);
+    b.DropStage(tmcNode);
     return 0;
   } else if (method == 1) {
     if (in.record->tmc.set) {
@@ -128,10 +128,10 @@ int16_t RunTmc(QonEDevelopChainBuild& b) {
     return kFail;
   }
   if (now.first <= 0 && now.second <= 0) {
-    b.DropStage(kSlotTmc);
+    b.DropStage(tmcNode);
     return 0;
   }
-  return b.PlaceStage(kSlotTmc, MakeStageValuesBy(now), Maker<QonEISDevelopTMC>(),
+  return b.PlaceStage(tmcNode, MakeStageValuesBy(now), Maker<QonEISDevelopTMC>(),
                       SetupOf<QonEISDevelopTMC>([now](QonEISDevelopTMC* n) { return n->SetFactors(now.first, now.second); }));
 }
 
@@ -180,17 +180,17 @@ int16_t RunNonlinear(QonEDevelopChainBuild& b) {
   }
   auto values = MakeStageValuesBy(now);
   if (!wanted) {
-    b.DropStage(kSlotNonlinear);
+    b.DropStage(nonlinearNode);
     // The residual gains of this build read what this stage applied.
-    b.State().values[kSlotNonlinear] = values;
+    b.State().values[nonlinearNode] = values;
     return 0;
   }
-  const int16_t st = b.PlaceStage(kSlotNonlinear, values, Maker<QonEISDevelopNonlinear>(),
+  const int16_t st = b.PlaceStage(nonlinearNode, values, Maker<QonEISDevelopNonlinear>(),
                                   SetupOf<QonEISDevelopNonlinear>([now](QonEISDevelopNonlinear* n) {
                                     return n->SetParam(now.offsets[0], now.offsets[1], now.offsets[2], now.gains[0],
                                                        now.gains[1], now.gains[2], 1, now.linearisation.curves);
                                   }));
-  if (st == 0) b.State().values[kSlotNonlinear] = values;
+  if (st == 0) b.State().values[nonlinearNode] = values;
   return st;
 }
 
@@ -249,7 +249,7 @@ int16_t RunShading(QonEDevelopChainBuild& b) {
       return kFail;
   }
   if (method == 0) {
-    b.DropStage(kSlotShading);
+    b.DropStage(shadingNode);
     return 0;
   }
   now.method = method == 2 ? 1 : method;
@@ -260,7 +260,7 @@ int16_t RunShading(QonEDevelopChainBuild& b) {
   if (now.method != 4) now.angle = 0.0;
   auto values = MakeStageValuesBy(now);
   const auto* set = StageValuesOf<QonEShadingValues>(values.get());
-  return b.PlaceStage(kSlotShading, values, Maker<QonEISFilterShading>(),
+  return b.PlaceStage(shadingNode, values, Maker<QonEISFilterShading>(),
                       SetupOf<QonEISFilterShading>([set](QonEISFilterShading* n) -> int16_t {
                         if (set->method == 1)
                           return n->SetShadingCurves(set->factor, &set->curves[0], &set->curves[1], &set->curves[2]);
@@ -281,7 +281,7 @@ int16_t RunRb(QonEDevelopChainBuild& b) {
   // Method 0, an unlisted method and the camera's data the file lacks: the
   // stage leaves the chain, so no reused node reads through an old one.
   if (method != 2 && method != 3) {
-    b.DropStage(kSlotRb);
+    b.DropStage(rbNode);
     return 0;
   }
   now.kind = NearZero(now.red) && NearZero(now.blue) ? 0 : method;
@@ -293,7 +293,7 @@ int16_t RunRb(QonEDevelopChainBuild& b) {
   const auto* set = StageValuesOf<QonERbValues>(values.get());
   QonZObjRef tail = b.Tail();
   const int16_t st =
-      b.PlaceStage(kSlotRb, values, Maker<QonEISFilterRB>(), SetupOf<QonEISFilterRB>([set, tail](QonEISFilterRB* n) {
+      b.PlaceStage(rbNode, values, Maker<QonEISFilterRB>(), SetupOf<QonEISFilterRB>([set, tail](QonEISFilterRB* n) {
                      n->SetMethod(set->kernelSize);
                      // The shift mappings are built against the source's bounds.
                      int16_t r = n->Connect(tail);
@@ -302,7 +302,7 @@ int16_t RunRb(QonEDevelopChainBuild& b) {
                      return n->SetLinearShift(set->red, set->blue, &set->p, &set->q);
                    }));
   // A stage that cannot be set up is left out; the chain goes on without it.
-  if (st != 0) b.DropStage(kSlotRb);
+  if (st != 0) b.DropStage(rbNode);
   return 0;
 }
 
@@ -363,7 +363,7 @@ void AppendRawDomainStages(QonEDevelopStageTable& t) {
   t.push_back(MakeStageEntry(RunDefects));
   t.push_back(MakeStageEntry(RunTmc));
   t.push_back(MakeThreadPointEntry(
-      kAfterTmc, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotDefects) || b.HasNode(kSlotTmc); }));
+      kAfterTmc, [](const QonEDevelopChainBuild& b) { return b.HasNode(defectsNode) || b.HasNode(tmcNode); }));
   t.push_back(MakeCacheEntry(0));
   t.push_back(MakeStageEntry(RunNonlinear));
   t.push_back(MakeStageEntry(RunShading));

@@ -36,8 +36,8 @@ int16_t RunSharp(QonEDevelopChainBuild& b) {
   const int32_t method =
       in.param->GetSharpParam(&a[0], &a[1], &a[2], &a[3], &a[4], &a[5], &a[6], &a8, &a[8], &a[9], nullptr);
   if (in.openMode != 0 || in.shrinkFactor != 1 || method == 0) {
-    b.DropStage(kSlotSharpPre);
-    b.DropStage(kSlotSharp);
+    b.DropStage(sharpPreNode);
+    b.DropStage(sharpNode);
     return 0;
   }
   if (method == 1) {
@@ -50,12 +50,12 @@ int16_t RunSharp(QonEDevelopChainBuild& b) {
   for (int i = 0; i < 8; ++i) v.values[i] = a[pick[i]];
   QonEStagePlacement pre;
   pre.timedKind = kTimedSharpPreprocess;
-  if (b.PlaceStage(kSlotSharpPre, MakeStageValuesBy(QonESharpValues{}), Maker<QonEISFilterSmartSharp2Preprocess>(),
+  if (b.PlaceStage(sharpPreNode, MakeStageValuesBy(QonESharpValues{}), Maker<QonEISFilterSmartSharp2Preprocess>(),
                    nullptr, pre) != 0)
     return kFail;
   QonEStagePlacement main;
   main.timedKind = kTimedSharp;
-  return b.PlaceStage(kSlotSharp, MakeStageValuesBy(v), Maker<QonEISFilterSmartSharp2>(),
+  return b.PlaceStage(sharpNode, MakeStageValuesBy(v), Maker<QonEISFilterSmartSharp2>(),
                       SetupOf<QonEISFilterSmartSharp2>([v](QonEISFilterSmartSharp2* n) {
                         const int32_t* p = v.values;
                         return n->SetParam(p[0], p[1], p[2], p[3], p[4], p[5], p[6], p[7]);
@@ -67,11 +67,11 @@ int16_t RunDoubleV(QonEDevelopChainBuild& b) {
   const QonEDevelopBuildInputs& in = b.Inputs();
   auto* bayer = dynamic_cast<QonEISInputBayerBase*>(in.source);
   if (!bayer || bayer->NeedsVerticalDoubling() != 1) {
-    b.DropStage(kSlotDoubleV);
+    b.DropStage(doubleVNode);
     return 0;
   }
   const QonEDoubleVValues v{in.openMode == 0 && in.shrinkFactor == 1 ? 1 : 0};
-  return b.PlaceStage(kSlotDoubleV, MakeStageValuesBy(v), Maker<QonEISFilter2xV>(),
+  return b.PlaceStage(doubleVNode, MakeStageValuesBy(v), Maker<QonEISFilter2xV>(),
                       SetupOf<QonEISFilter2xV>([v](QonEISFilter2xV* n) { return n->SetMode(v.mode); }));
 }
 
@@ -145,7 +145,7 @@ bool DistortionValues(const QonEDevelopChainBuild& b, QonEDistortionValues* v) {
 int16_t RunDistortion(QonEDevelopChainBuild& b) {
   QonEDistortionValues v;
   if (!DistortionValues(b, &v)) {
-    b.DropStage(kSlotDistortion);
+    b.DropStage(distortionNode);
     return 0;
   }
   auto values = MakeStageValuesBy(v);
@@ -154,7 +154,7 @@ int16_t RunDistortion(QonEDevelopChainBuild& b) {
   QonEStagePlacement how;
   how.timedKind = kTimedDistortion;
   const int16_t st = b.PlaceStage(
-      kSlotDistortion, values, Maker<QonEISFilterDistortion>(),
+      distortionNode, values, Maker<QonEISFilterDistortion>(),
       SetupOf<QonEISFilterDistortion>([set, tail](QonEISFilterDistortion* n) -> int16_t {
         int16_t r = n->SetFitMode(set->fitMode);
         if (r == 0) r = n->SetInterpolation(set->interpolation);
@@ -170,11 +170,11 @@ int16_t RunDistortion(QonEDevelopChainBuild& b) {
       how);
   // A stage that cannot be set up is left out; the chain goes on without it.
   if (st != 0) {
-    b.DropStage(kSlotDistortion);
+    b.DropStage(distortionNode);
     return 0;
   }
   if (v.fitMode == 3) {
-    auto* node = dynamic_cast<QonEISFilterDistortion*>(b.Node(kSlotDistortion));
+    auto* node = dynamic_cast<QonEISFilterDistortion*>(b.Node(distortionNode));
     if (node) node->SetFillPixel(kGreyFill);
   }
   return 0;
@@ -183,11 +183,11 @@ int16_t RunDistortion(QonEDevelopChainBuild& b) {
 int16_t RunZoom(QonEDevelopChainBuild& b) {
   const double z = b.Inputs().param->GetOutputScale();
   if (NearRelative(z, 1.0)) {
-    b.DropStage(kSlotFZoom);
+    b.DropStage(fzoomNode);
     return 0;
   }
   const QonEZoomValues v{z};
-  return b.PlaceStage(kSlotFZoom, MakeStageValuesBy(v), Maker<QonEISFilterFZoom>(),
+  return b.PlaceStage(fzoomNode, MakeStageValuesBy(v), Maker<QonEISFilterFZoom>(),
                       SetupOf<QonEISFilterFZoom>([z](QonEISFilterFZoom* n) { return n->SetScale(z); }));
 }
 
@@ -207,11 +207,11 @@ bool QonEZoomValues::Reuses(const QonEZoomValues& s) const { return NearRelative
 
 void AppendRgbStages(QonEDevelopStageTable& t) {
   t.push_back(MakeStageEntry(RunSharp));
-  t.push_back(MakeThreadPointEntry(kAfterSharp, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotSharp); }));
+  t.push_back(MakeThreadPointEntry(kAfterSharp, [](const QonEDevelopChainBuild& b) { return b.HasNode(sharpNode); }));
   t.push_back(MakeStageEntry(RunDoubleV));
   t.push_back(MakeStageEntry(RunDistortion));
   t.push_back(
-      MakeThreadPointEntry(kAfter2xV, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotDoubleV); }));
+      MakeThreadPointEntry(kAfter2xV, [](const QonEDevelopChainBuild& b) { return b.HasNode(doubleVNode); }));
   t.push_back(MakeStageEntry(RunZoom));
   t.push_back(MakeCacheEntry(2));
 }

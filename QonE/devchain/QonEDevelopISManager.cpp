@@ -209,9 +209,9 @@ int16_t QonEDevelopISManager::Rebuild(QonEDevelopISManager* other, bool noWait) 
     param = other->rawReadParam_;
     opts = other->SnapshotOptions();
     otherSource = other->source_;
-    otherCaches[0] = other->chain_.nodes[kSlotCache1];
-    otherCaches[1] = other->chain_.nodes[kSlotCache2];
-    otherCaches[2] = other->chain_.nodes[kSlotCache3];
+    otherCaches[0] = other->chain_.nodes[cacheNode1];
+    otherCaches[1] = other->chain_.nodes[cacheNode2];
+    otherCaches[2] = other->chain_.nodes[cacheNode3];
     otherAnalysis = other->analysis_;
   }
   QonZRecursiveLockGuard g(&lock_);
@@ -222,7 +222,7 @@ int16_t QonEDevelopISManager::Rebuild(QonEDevelopISManager* other, bool noWait) 
   if (st != 0) return st;
   // Decoded data and cached tiles move over where both sides have the node;
   // a node that cannot take them over refuses, which changes nothing.
-  const int32_t cacheSlots[3] = {kSlotCache1, kSlotCache2, kSlotCache3};
+  const int32_t cacheSlots[3] = {cacheNode1, cacheNode2, cacheNode3};
   const int32_t flag = noWait ? 1 : 0;
   if (otherSource.object && source_.object && otherSource.object != source_.object)
     NodeOf(source_)->TakeOverFrom(NodeOf(otherSource), flag);
@@ -263,7 +263,7 @@ int16_t QonEDevelopISManager::TakeOverDecodedRaw(QonEDevelopISManager* other) {
     // nodes under it.
     QonZRecursiveLockGuard g(&other->lock_);
     otherSource = other->source_;
-    otherCache = other->chain_.nodes[kSlotCache1];
+    otherCache = other->chain_.nodes[cacheNode1];
     otherPath = other->sourcePath_;
     otherMode = other->openMode_.load(kRelaxed);
     straight = ReadsStraightFrom(NodeOf(otherCache), NodeOf(otherSource));
@@ -286,7 +286,7 @@ int16_t QonEDevelopISManager::TakeOverDecodedRaw(QonEDevelopISManager* other) {
   GetCacheModes(modes);
   SetCacheModes(1, modes[1], modes[2]);
   int16_t st = BuildLocked(false);
-  auto* mine = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(chain_.nodes[kSlotCache1]));
+  auto* mine = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(chain_.nodes[cacheNode1]));
   if (st == 0 && mine && ReadsStraightFrom(mine, mySource) && mine->TakeOverFrom(old, 0) == 0 && mine->HasCachedData())
     return 0;
   // Nothing taken over: the chain goes back to the modes it had, so that
@@ -390,8 +390,8 @@ int16_t QonEDevelopISManager::GetStagePointStats(int32_t point, QonEISThread::St
 }
 
 int16_t QonEDevelopISManager::GetTimedStageStats(int32_t kind, QonEThread::Statistics* out) {
-  static const int32_t kSlots[kTimedStageCount] = {kSlotMv15,   kSlotMv16,  kSlotMv17,     kSlotMv20,  kSlotCnrPre,
-                                                   kSlotCnrH,   kSlotCnrV,  kSlotSharpPre, kSlotSharp, kSlotDistortion};
+  static const int32_t kSlots[kTimedStageCount] = {mv15Node,   mv16Node,  mv17Node,     mv20Node,  cnrPreNode,
+                                                   cnrHNode,   cnrVNode,  sharpPreNode, sharpNode, distortionNode};
   if (!out || kind < 0 || kind >= kTimedStageCount) return kFail;
   QonZRecursiveLockGuard g(&lock_);
   auto* t = dynamic_cast<QonEThread*>(NodeOf(chain_.nodes[kSlots[kind]]));
@@ -597,7 +597,7 @@ bool QonEDevelopISManager::IsDataAtHand() {
   QonZRecursiveLockGuard g(&lock_);
   if (!source_.object) return false;
   if (NodeOf(source_)->IsDataAtHand()) return true;
-  auto* cache = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(chain_.nodes[kSlotCache1]));
+  auto* cache = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(chain_.nodes[cacheNode1]));
   return cache && cache->HasCachedData();
 }
 
@@ -605,7 +605,7 @@ bool QonEDevelopISManager::IsValidShrinkFactor(int32_t factor) { return factor =
 
 int32_t QonEDevelopISManager::GetOutputWhiteLevel() {
   QonZRecursiveLockGuard g(&lock_);
-  QonEImageServer* backEnd = NodeOf(chain_.nodes[kSlotBackEnd]);
+  QonEImageServer* backEnd = NodeOf(chain_.nodes[backEndNode]);
   if (!backEnd) return -1;
   uint16_t levels[4] = {0, 0, 0, 0};
   if (backEnd->GetMaxPixel(levels) != 0) return -1;
@@ -615,7 +615,7 @@ int32_t QonEDevelopISManager::GetOutputWhiteLevel() {
 int16_t QonEDevelopISManager::GetAnalysisSourceImageServer(QonZObjRef* out) {
   if (!out) return kFail;
   QonZRecursiveLockGuard g(&lock_);
-  if (chain_.nodes[kSlotCache1].object) return HandOut(out, &chain_.nodes[kSlotCache1]);
+  if (chain_.nodes[cacheNode1].object) return HandOut(out, &chain_.nodes[cacheNode1]);
   return HandOut(out, &source_);
 }
 
@@ -629,7 +629,7 @@ int16_t QonEDevelopISManager::GetReducedImageServer(QonZObjRef* out) {
 
 int16_t QonEDevelopISManager::ClearReducedCaches() {
   QonZRecursiveLockGuard g(&lock_);
-  for (int32_t slot : {kSlotCache2, kSlotCache3})
+  for (int32_t slot : {cacheNode2, cacheNode3})
     if (auto* cache = dynamic_cast<QonEImageServerFilterCache*>(NodeOf(chain_.nodes[slot]))) cache->Invalidate(nullptr);
   return 0;
 }

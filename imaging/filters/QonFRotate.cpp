@@ -59,8 +59,8 @@ int16_t QonFRotate::SetDefaultParam(void* block) {
 }
 
 QonFRotate::Kernel QonFRotate::GetKernel() const {
-  if (linear_) return alphaWeighting_ ? Kernel::BilinearAlpha : Kernel::Bilinear;
-  return alphaWeighting_ ? Kernel::SplineAlpha : Kernel::Spline;
+  if (linear_) return alphaWeighting_ ? Kernel::RotateBilinearAlpha : Kernel::RotateBilinear;
+  return alphaWeighting_ ? Kernel::RotateSplineAlpha : Kernel::RotateSpline;
 }
 
 int16_t QonFRotate::Execute(const FilterRunDescription* in, FilterRunDescription* out, FilterLineReader reader,
@@ -246,7 +246,7 @@ void QonFRotate::Store(uint8_t* out, int32_t c, int64_t v) const {
   }
 }
 
-void QonFRotate::Bilinear(const Mapped& m, uint8_t* out) const {
+void QonFRotate::RotateBilinear(const Mapped& m, uint8_t* out) const {
   const int32_t ch = channels_;
   if (fixedPoint_) {
     const int64_t gx = 32768 - m.fx, gy = 32768 - m.fy;
@@ -268,7 +268,7 @@ void QonFRotate::Bilinear(const Mapped& m, uint8_t* out) const {
   }
 }
 
-void QonFRotate::BilinearAlpha(const Mapped& m, uint8_t* out) const {
+void QonFRotate::RotateBilinearAlpha(const Mapped& m, uint8_t* out) const {
   const bool wide = !source8_;
   const int32_t fx = m.fx, fy = m.fy;
   int32_t row[2][4];
@@ -296,7 +296,7 @@ int32_t QonFRotate::SplineStep(const int32_t* s, int32_t f) {
   return v;
 }
 
-void QonFRotate::Spline(const Mapped& m, uint8_t* out, bool alpha) {
+void QonFRotate::RotateSpline(const Mapped& m, uint8_t* out, bool alpha) {
   const int32_t ch = channels_;
   const bool wide = !source8_;
   const int32_t T = source8_ ? 32 : 512;
@@ -338,10 +338,10 @@ int16_t QonFRotate::ProcessNextLine(void* lineContext, void* outLine) {
   if (currentLine_ >= destHeight_ || !outLine) return -1;
   uint8_t* out = static_cast<uint8_t*>(outLine);
   const Kernel k = GetKernel();
-  const bool spline = k == Kernel::Spline || k == Kernel::SplineAlpha;
-  const bool unit1024 = k != Kernel::Bilinear;
+  const bool spline = k == Kernel::RotateSpline || k == Kernel::RotateSplineAlpha;
+  const bool unit1024 = k != Kernel::RotateBilinear;
   const int32_t y = currentLine_;
-  if (k == Kernel::BilinearAlpha && source8_ && fixedPoint_) {
+  if (k == Kernel::RotateBilinearAlpha && source8_ && fixedPoint_) {
     BilinearAlphaLine8(y, out);
     ++currentLine_;
     return 0;
@@ -353,10 +353,10 @@ int16_t QonFRotate::ProcessNextLine(void* lineContext, void* outLine) {
       continue;
     }
     switch (k) {
-      case Kernel::Bilinear: Bilinear(m, out); break;
-      case Kernel::BilinearAlpha: BilinearAlpha(m, out); break;
-      case Kernel::Spline: Spline(m, out, false); break;
-      case Kernel::SplineAlpha: Spline(m, out, true); break;
+      case Kernel::RotateBilinear: RotateBilinear(m, out); break;
+      case Kernel::RotateBilinearAlpha: RotateBilinearAlpha(m, out); break;
+      case Kernel::RotateSpline: RotateSpline(m, out, false); break;
+      case Kernel::RotateSplineAlpha: RotateSpline(m, out, true); break;
     }
   }
   ++currentLine_;
@@ -382,7 +382,7 @@ void QonFRotate::BilinearAlphaLine8(int32_t y, uint8_t* out) const {
     const int32_t fy = m.fy = int32_t(ys - m.y0 * 1024);
     if (m.x0 < 0 || m.y0 < 0 || m.x0 + 1 >= w || m.y0 + 1 >= h) {
       if (Outside(m, false)) PutBackground(out);
-      else BilinearAlpha(m, out);
+      else RotateBilinearAlpha(m, out);
       continue;
     }
     const uint8_t* p = sourceLines_[m.y0] + m.x0 * 4;
@@ -405,7 +405,7 @@ const void* QonFRotate::PixelAt(int32_t x, int32_t y) {
   // Null only when none of the four neighbours lies in the source.
   if (m.x0 + 1 < 0 || m.y0 + 1 < 0 || m.x0 >= sourceWidth_ || m.y0 >= sourceHeight_) return nullptr;
   std::memset(pixel_, 0, sizeof pixel_);
-  Bilinear(m, pixel_);
+  RotateBilinear(m, pixel_);
   return pixel_;
 }
 

@@ -21,7 +21,7 @@ inline constexpr int16_t kRotateSourceNotLoaded = int16_t(35532);
 
 class QonFRotate : public QonFAreaBase {
 public:
-  enum class Kernel : int32_t { Bilinear, BilinearAlpha, Spline, SplineAlpha };
+  enum class Kernel : int32_t { RotateBilinear, RotateBilinearAlpha, RotateSpline, RotateSplineAlpha };
 
   QonFRotate() = default;
   ~QonFRotate() override;
@@ -70,10 +70,10 @@ private:
   bool Outside(const Mapped& m, bool spline) const;
   void PutBackground(uint8_t* out) const;
   void Store(uint8_t* out, int32_t c, int64_t v) const;
-  void Bilinear(const Mapped& m, uint8_t* out) const;
-  void BilinearAlpha(const Mapped& m, uint8_t* out) const;
+  void RotateBilinear(const Mapped& m, uint8_t* out) const;
+  void RotateBilinearAlpha(const Mapped& m, uint8_t* out) const;
   void BilinearAlphaLine8(int32_t y, uint8_t* out) const;
-  void Spline(const Mapped& m, uint8_t* out, bool alpha);
+  void RotateSpline(const Mapped& m, uint8_t* out, bool alpha);
   int32_t SplineStep(const int32_t* s, int32_t f);
 
   uint8_t** sourceLines_ = nullptr;

@@ -22,16 +22,16 @@ int32_t Trunc32(double v) {
 int64_t Trunc64(double v) { return int64_t(std::clamp(std::trunc(v), -9007199254740992.0, 9007199254740992.0)); }
 
 // The quotient table: 16 rows of 4096 entries, [n][s] = min(255, s div n).
-struct QuotientTable {
+struct AreaQuotientTable {
   std::array<uint8_t, 16 * 4096> entries{};
-  QuotientTable() {
+  AreaQuotientTable() {
     for (int32_t n = 1; n < 16; ++n)
       for (int32_t s = 0; s < 4096; ++s) entries[size_t(n) * 4096 + s] = uint8_t(std::min(255, s / n));
   }
 };
 
-const QuotientTable& Quotients() {
-  static const QuotientTable table;
+const AreaQuotientTable& Quotients() {
+  static const AreaQuotientTable table;
   return table;
 }
 

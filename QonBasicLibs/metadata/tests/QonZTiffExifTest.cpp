@@ -373,3 +373,56 @@ TEST(TiffExifAccessors, SubIfdFilterPattern) {
 }
 
 }  // namespace
+
+// The positional tag accessors of the interoperability, sub and GPS sets
+// reach their own set only: a tag put at a position of one set is read
+// back from that set, replaced and deleted there, and the other sets keep
+// their own tags.
+TEST(TiffExifAccessors, PositionalTagsOfEachSet) {
+  struct Set {
+    const char* name;
+    int16_t (QonZTiffExif::*insert)(const QonZTiffExifIFD&, int32_t);
+    int16_t (QonZTiffExif::*put)(const QonZTiffExifTag&, int32_t);
+    int16_t (QonZTiffExif::*getAt)(QonZTiffExifTag*, int32_t, int32_t);
+    int16_t (QonZTiffExif::*setAt)(const QonZTiffExifTag&, int32_t, int32_t);
+    int16_t (QonZTiffExif::*deleteAt)(int32_t, int32_t);
+    int32_t (QonZTiffExif::*count)(int32_t) const;
+  };
+  const Set sets[] = {
+      {"interop", &QonZTiffExif::InsertInteropIfd, &QonZTiffExif::SetInteropTag, &QonZTiffExif::GetInteropIfdTagAt,
+       &QonZTiffExif::SetInteropIfdTagAt, &QonZTiffExif::DeleteInteropTagAt, &QonZTiffExif::GetInteropIfdTagCount},
+      {"sub", &QonZTiffExif::InsertSubIfd, &QonZTiffExif::SetSubIfdTag, &QonZTiffExif::GetSubIfdTagAt,
+       &QonZTiffExif::SetSubIfdTagAt, &QonZTiffExif::DeleteSubIfdTagAt, &QonZTiffExif::GetSubIfdTagCount},
+      {"gps", &QonZTiffExif::InsertGpsIfd, &QonZTiffExif::SetGpsTag, &QonZTiffExif::GetGpsIfdTagAt,
+       &QonZTiffExif::SetGpsIfdTagAt, &QonZTiffExif::DeleteGpsTagAt, &QonZTiffExif::GetGpsIfdTagCount},
+  };
+  QonZTiffExif exif;
+  const QonZTiffExifIFD empty;
+  uint16_t id = 100;
+  for (const Set& s : sets) {
+    ASSERT_EQ((exif.*s.insert)(empty, -1), 0) << s.name;
+    QonZTiffExifTag t;
+    t.SetShort(id, 7);
+    ASSERT_EQ((exif.*s.put)(t, 0), 0) << s.name;
+    id = uint16_t(id + 10);
+  }
+  id = 100;
+  for (const Set& s : sets) {
+    QonZTiffExifTag got;
+    ASSERT_EQ((exif.*s.getAt)(&got, 0, 0), 0) << s.name;
+    EXPECT_EQ(got.GetId(), id) << s.name;
+    QonZTiffExifTag other;
+    other.SetShort(uint16_t(id + 1), 8);
+    ASSERT_EQ((exif.*s.setAt)(other, 0, 0), 0) << s.name;
+    ASSERT_EQ((exif.*s.getAt)(&got, 0, 0), 0) << s.name;
+    EXPECT_EQ(got.GetId(), id + 1) << s.name;
+    id = uint16_t(id + 10);
+  }
+  ASSERT_EQ((exif.*sets[1].deleteAt)(0, 0), 0);
+  EXPECT_EQ((exif.*sets[1].count)(0), 0);
+  for (const Set* s : {&sets[0], &sets[2]}) {
+    EXPECT_EQ((exif.*s->count)(0), 1) << s->name;
+    QonZTiffExifTag got;
+    EXPECT_EQ((exif.*s->getAt)(&got, 0, 0), 0) << s->name;
+  }
+}

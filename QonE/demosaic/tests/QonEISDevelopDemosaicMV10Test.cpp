@@ -112,7 +112,7 @@ TEST_F(QonEISDevelopDemosaicMV10, EstimateCases) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     uint8_t flat = 9;
-    EXPECT_EQ(QonEMV10Estimate(c.w.data(), kT1A, kT1B, c.base, c.hv, c.s, 100, c.normalise, &flat), c.want);
+    EXPECT_EQ(MV10Estimate(c.w.data(), kT1A, kT1B, c.base, c.hv, c.s, 100, c.normalise, &flat), c.want);
     EXPECT_EQ(flat, c.flat);
   }
   // Normalised differences of 65535 x 65535 / 400 = 10737090 (past 32 bits
@@ -120,14 +120,14 @@ TEST_F(QonEISDevelopDemosaicMV10, EstimateCases) {
   // so m = 10737090 / 2.
   std::vector<uint16_t> big = Window(0, 65535, 0, 65535);
   uint8_t flat = 9;
-  EXPECT_EQ(QonEMV10Estimate(big.data(), kT1A, kT1B, 65535, 128, 0, 100, true, &flat), 65535 + 5368545);
+  EXPECT_EQ(MV10Estimate(big.data(), kT1A, kT1B, 65535, 128, 0, 100, true, &flat), 65535 + 5368545);
   EXPECT_EQ(flat, 0);
   // A second estimate's base can pass 2^23: with 10^7, differences of
   // 65535 against zeros normalise to 65535 x 10^7 / 400 = 1638375000, whose
   // tagged double passes 2^31; all sixteen equal, so m is that value.
   std::vector<uint16_t> wide(25);
   for (int32_t i = 0; i < 25; ++i) wide[i] = i % 2 == 1 ? 65535 : 0;
-  EXPECT_EQ(QonEMV10Estimate(wide.data(), kT1A, kT1B, 10000000, 128, 0, 0, true, &flat), 10000000 + 1638375000);
+  EXPECT_EQ(MV10Estimate(wide.data(), kT1A, kT1B, 10000000, 128, 0, 0, true, &flat), 10000000 + 1638375000);
   EXPECT_EQ(flat, 0);
 }
 

@@ -234,7 +234,7 @@ TEST_F(QonEISDevelopDemosaicMV16, RobustMeanCases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(QonEMV16RobustMean(c.a, c.b, c.base, c.s, 200), c.want);
+    EXPECT_EQ(MV16RobustMean(c.a, c.b, c.base, c.s, 200), c.want);
   }
 }
 
@@ -417,7 +417,7 @@ void KernelMatchesTheScalarCopyOnce(bool wide) {
     }
     const int64_t bs = base(gen);
     const int32_t s = i % 3 ? 0 : strength(gen);
-    if (QonEMV16RobustMean(a, b, bs, s, 200) != mv16scalar::Kernel::Robust(a64, b64, bs, s, 200) && ++wrongMeans <= 5)
+    if (MV16RobustMean(a, b, bs, s, 200) != mv16scalar::Kernel::Robust(a64, b64, bs, s, 200) && ++wrongMeans <= 5)
       ADD_FAILURE() << "robust mean, case " << i;
   }
   EXPECT_EQ(wrongMeans, 0);

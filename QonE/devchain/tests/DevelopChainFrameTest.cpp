@@ -66,8 +66,8 @@ TEST_F(DevelopChainFrame, TwoBuildsMakeNothingNewAndTheDefaultFormatBecomes32) {
   EXPECT_EQ(FakeStage::constructions.load(), made);
   EXPECT_EQ(Snapshot(), first);
   // The chain is linked in table order: Distortion's source is SmartSharp2.
-  EXPECT_EQ(SourceOf(At(kSlotDistortion)), At(kSlotSharp));
-  EXPECT_EQ(manager_.LastNodeHolder().object, At(kSlotCache3) ? At(kSlotCache3) : At(kSlotDistortion));
+  EXPECT_EQ(SourceOf(At(distortionNode)), At(sharpNode));
+  EXPECT_EQ(manager_.LastNodeHolder().object, At(cacheNode3) ? At(cacheNode3) : At(distortionNode));
 }
 
 TEST_F(DevelopChainFrame, AChangedOrDroppedStageRenewsEverythingAfterIt) {
@@ -76,9 +76,9 @@ TEST_F(DevelopChainFrame, AChangedOrDroppedStageRenewsEverythingAfterIt) {
     void (*change)(FakeChain&);
     int32_t changedSlot;
   } cases[] = {
-      {"changed", [](FakeChain& c) { c.nonlinear->value = 5; }, kSlotNonlinear},
-      {"dropped", [](FakeChain& c) { c.nonlinear->present = false; }, kSlotNonlinear},
-      {"sharpening", [](FakeChain& c) { c.sharp->value = 1; }, kSlotSharp},
+      {"changed", [](FakeChain& c) { c.nonlinear->value = 5; }, nonlinearNode},
+      {"dropped", [](FakeChain& c) { c.nonlinear->present = false; }, nonlinearNode},
+      {"sharpening", [](FakeChain& c) { c.sharp->value = 1; }, sharpNode},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +90,7 @@ TEST_F(DevelopChainFrame, AChangedOrDroppedStageRenewsEverythingAfterIt) {
     c.change(chain);
     ASSERT_EQ(Build(), 0);
     const std::vector<QonZObjContents*> after = Snapshot();
-    const int32_t fakeSlots[] = {kSlotDefects, kSlotNonlinear, kSlotMv16Pre, kSlotMv16, kSlotSharp, kSlotDistortion};
+    const int32_t fakeSlots[] = {defectsNode, nonlinearNode, mv16PreNode, mv16Node, sharpNode, distortionNode};
     for (int32_t s : fakeSlots) {
       if (s < c.changedSlot) {
         EXPECT_EQ(after[s], before[s]) << s;
@@ -98,9 +98,9 @@ TEST_F(DevelopChainFrame, AChangedOrDroppedStageRenewsEverythingAfterIt) {
         EXPECT_NE(after[s], before[s]) << s;
       }
     }
-    EXPECT_EQ(after[kSlotCache1], before[kSlotCache1]);
-    if (c.changedSlot < kSlotCache3) {
-      EXPECT_NE(after[kSlotCache3], before[kSlotCache3]);
+    EXPECT_EQ(after[cacheNode1], before[cacheNode1]);
+    if (c.changedSlot < cacheNode3) {
+      EXPECT_NE(after[cacheNode3], before[cacheNode3]);
     }
     EXPECT_NE(manager_.LastNodeHolder().object, before.back());
   }
@@ -115,18 +115,18 @@ TEST_F(DevelopChainFrame, InsideTheBranchTheChangeSticks) {
   chain.demosaicPre->value = 3;
   ASSERT_EQ(Build(), 0);
   std::vector<QonZObjContents*> after = Snapshot();
-  EXPECT_EQ(after[kSlotNonlinear], before[kSlotNonlinear]);
-  EXPECT_NE(after[kSlotMv16Pre], before[kSlotMv16Pre]);
-  EXPECT_NE(after[kSlotMv16], before[kSlotMv16]);
-  EXPECT_NE(after[kSlotSharp], before[kSlotSharp]);
+  EXPECT_EQ(after[nonlinearNode], before[nonlinearNode]);
+  EXPECT_NE(after[mv16PreNode], before[mv16PreNode]);
+  EXPECT_NE(after[mv16Node], before[mv16Node]);
+  EXPECT_NE(after[sharpNode], before[sharpNode]);
   // Only the demosaic changes: the preprocess before it stays.
   before = after;
   chain.demosaic->value = 4;
   ASSERT_EQ(Build(), 0);
   after = Snapshot();
-  EXPECT_EQ(after[kSlotMv16Pre], before[kSlotMv16Pre]);
-  EXPECT_NE(after[kSlotMv16], before[kSlotMv16]);
-  EXPECT_NE(after[kSlotSharp], before[kSlotSharp]);
+  EXPECT_EQ(after[mv16PreNode], before[mv16PreNode]);
+  EXPECT_NE(after[mv16Node], before[mv16Node]);
+  EXPECT_NE(after[sharpNode], before[sharpNode]);
 }
 
 TEST_F(DevelopChainFrame, AttachThreadNodeCases) {
@@ -170,7 +170,7 @@ TEST_F(DevelopChainFrame, StagePointFourAfterTheDemosaic) {
   ASSERT_EQ(Build(), 0);
   QonZObjContents* const thread = Thread(kAfterDemosaic);
   ASSERT_NE(thread, nullptr);
-  EXPECT_EQ(SourceOf(thread), At(kSlotMv16));
+  EXPECT_EQ(SourceOf(thread), At(mv16Node));
   EXPECT_EQ(At(kSlotReducedImage), thread);
   std::vector<QonZObjContents*> before = Snapshot();
   ASSERT_EQ(Build(), 0);
@@ -179,16 +179,16 @@ TEST_F(DevelopChainFrame, StagePointFourAfterTheDemosaic) {
   chain.nonlinear->value = 9;
   ASSERT_EQ(Build(), 0);
   EXPECT_NE(Thread(kAfterDemosaic), thread);
-  EXPECT_EQ(SourceOf(Thread(kAfterDemosaic)), At(kSlotMv16));
+  EXPECT_EQ(SourceOf(Thread(kAfterDemosaic)), At(mv16Node));
   EXPECT_EQ(At(kSlotReducedImage), Thread(kAfterDemosaic));
   // Switched off: the holder empties and the stages after it are new.
   before = Snapshot();
   manager_.SetStagePoint(kAfterDemosaic, false);
   ASSERT_EQ(Build(), 0);
   EXPECT_EQ(Thread(kAfterDemosaic), nullptr);
-  EXPECT_EQ(At(kSlotMv16), before[kSlotMv16]);
-  EXPECT_NE(At(kSlotSharp), before[kSlotSharp]);
-  EXPECT_EQ(At(kSlotReducedImage), At(kSlotMv16));
+  EXPECT_EQ(At(mv16Node), before[mv16Node]);
+  EXPECT_NE(At(sharpNode), before[sharpNode]);
+  EXPECT_EQ(At(kSlotReducedImage), At(mv16Node));
 }
 
 TEST_F(DevelopChainFrame, CacheTableHolds) {
@@ -199,13 +199,13 @@ TEST_F(DevelopChainFrame, CacheTableHolds) {
     bool cache1, cache2, cache3;
   } cases[] = {
       // With cache 1 present, BL at shrink 1 makes no automatic cache 2; MV16 does.
-      {{1, 2, 2}, kSlotDemosaicBL, false, true, false, true},
-      {{1, 2, 2}, kSlotMv16, false, true, true, false},
-      {{1, 2, 2}, kSlotMv16, true, true, true, true},
+      {{1, 2, 2}, demosaicBLNode, false, true, false, true},
+      {{1, 2, 2}, mv16Node, false, true, true, false},
+      {{1, 2, 2}, mv16Node, true, true, true, true},
       // No cache 1 (the dump is cheap to read): cache 2 follows automatically.
-      {{2, 2, 2}, kSlotDemosaicBL, false, false, true, false},
-      {{0, 0, 2}, kSlotMv16, false, false, false, true},
-      {{0, 1, 0}, kSlotDemosaicBL, true, false, true, false},
+      {{2, 2, 2}, demosaicBLNode, false, false, true, false},
+      {{0, 0, 2}, mv16Node, false, false, false, true},
+      {{0, 1, 0}, demosaicBLNode, true, false, true, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.modes[0] << c.modes[1] << c.modes[2] << " slot " << c.demosaicSlot);
@@ -216,10 +216,10 @@ TEST_F(DevelopChainFrame, CacheTableHolds) {
     manager_.ResetChain();
     ASSERT_EQ(manager_.SetCacheModes(c.modes[0], c.modes[1], c.modes[2]), 0);
     ASSERT_EQ(Build(), 0);
-    EXPECT_EQ(At(kSlotCache1) != nullptr, c.cache1);
-    EXPECT_EQ(At(kSlotCache2) != nullptr, c.cache2);
-    EXPECT_EQ(At(kSlotCache3) != nullptr, c.cache3);
-    for (int32_t s : {kSlotCache1, kSlotCache2, kSlotCache3})
+    EXPECT_EQ(At(cacheNode1) != nullptr, c.cache1);
+    EXPECT_EQ(At(cacheNode2) != nullptr, c.cache2);
+    EXPECT_EQ(At(cacheNode3) != nullptr, c.cache3);
+    for (int32_t s : {cacheNode1, cacheNode2, cacheNode3})
       if (At(s)) {
         EXPECT_EQ(static_cast<QonEImageServer*>(At(s))->GetClassId(), QonEImageServerFilterCache::kClassId);
       }
@@ -234,10 +234,10 @@ TEST_F(DevelopChainFrame, AfterAFailingSetterEarlierHoldersAreNewAndTheEndIsOld)
   chain.nonlinear->value = 2;
   chain.sharp->failSetup = true;
   EXPECT_EQ(Build(), static_cast<int16_t>(0xFFFF));
-  EXPECT_NE(At(kSlotNonlinear), before[kSlotNonlinear]);
-  EXPECT_NE(At(kSlotMv16), before[kSlotMv16]);
-  EXPECT_EQ(At(kSlotSharp), before[kSlotSharp]);
-  EXPECT_EQ(At(kSlotDistortion), before[kSlotDistortion]);
+  EXPECT_NE(At(nonlinearNode), before[nonlinearNode]);
+  EXPECT_NE(At(mv16Node), before[mv16Node]);
+  EXPECT_EQ(At(sharpNode), before[sharpNode]);
+  EXPECT_EQ(At(distortionNode), before[distortionNode]);
   EXPECT_EQ(manager_.LastNodeHolder().object, before.back());
   // The next build keeps what the failed one renewed, and renews the old
   // nodes after it even though their own values did not change: they still
@@ -245,11 +245,11 @@ TEST_F(DevelopChainFrame, AfterAFailingSetterEarlierHoldersAreNewAndTheEndIsOld)
   const std::vector<QonZObjContents*> failed = Snapshot();
   chain.sharp->failSetup = false;
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNonlinear), failed[kSlotNonlinear]);
-  EXPECT_EQ(At(kSlotMv16), failed[kSlotMv16]);
-  EXPECT_NE(At(kSlotSharp), failed[kSlotSharp]);
-  EXPECT_NE(At(kSlotDistortion), failed[kSlotDistortion]);
-  EXPECT_EQ(SourceOf(At(kSlotDistortion)), At(kSlotSharp));
+  EXPECT_EQ(At(nonlinearNode), failed[nonlinearNode]);
+  EXPECT_EQ(At(mv16Node), failed[mv16Node]);
+  EXPECT_NE(At(sharpNode), failed[sharpNode]);
+  EXPECT_NE(At(distortionNode), failed[distortionNode]);
+  EXPECT_EQ(SourceOf(At(distortionNode)), At(sharpNode));
 }
 
 TEST_F(DevelopChainFrame, ABuildWithoutASourceChangesNothing) {
@@ -268,7 +268,7 @@ TEST_F(DevelopChainFrame, ThreadSettingsReachTimedStages) {
   // A timed fake: the thread base of a splitting stage.
   class TimedFake : public FakeStage, public QonEThread {
   public:
-    TimedFake() : FakeStage(kSlotMv16) {}
+    TimedFake() : FakeStage(mv16Node) {}
     int32_t GetMaxThreadCount() override { return 2; }
     int16_t DoWorkerPart() override { return 0; }
   };
@@ -276,12 +276,12 @@ TEST_F(DevelopChainFrame, ThreadSettingsReachTimedStages) {
   t->push_back(MakeStageEntry([](QonEDevelopChainBuild& b) {
     QonEStagePlacement how;
     how.timedKind = kTimedMV16;
-    return b.PlaceStage(kSlotMv16, MakeStageValues(0), [] { return new TimedFake(); }, nullptr, how);
+    return b.PlaceStage(mv16Node, MakeStageValues(0), [] { return new TimedFake(); }, nullptr, how);
   }));
   manager_.SetStageTable(t);
   manager_.SetMultiThread();
   ASSERT_EQ(Build(), 0);
-  auto* node = dynamic_cast<QonEThread*>(static_cast<QonEImageServer*>(At(kSlotMv16)));
+  auto* node = dynamic_cast<QonEThread*>(static_cast<QonEImageServer*>(At(mv16Node)));
   ASSERT_NE(node, nullptr);
   EXPECT_EQ(node->GetThreadCount(), 2);
   EXPECT_EQ(node->GetSplitMode(), QonEThread::ODD_EVEN);

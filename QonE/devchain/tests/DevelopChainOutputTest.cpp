@@ -114,7 +114,7 @@ TEST_F(DevelopChainOutput, OutputFormatsAndTheirMaximum) {
     EXPECT_EQ(Build(Block(), c.format), c.status);
     EXPECT_EQ(manager_.GetOutputPixelFormat(), c.stored);
     if (c.status != 0) continue;
-    auto* be = dynamic_cast<QonEImageServerFilterBackEnd*>(At(kSlotBackEnd));
+    auto* be = dynamic_cast<QonEImageServerFilterBackEnd*>(At(backEndNode));
     ASSERT_NE(be, nullptr);
     EXPECT_EQ(be->GetPixelFormat(), c.stored);
     EXPECT_EQ(manager_.GetOutputWhiteLevel(), c.max);
@@ -135,19 +135,19 @@ TEST_F(DevelopChainOutput, StagesByTheirSettings) {
   };
   QonZObjRef transform(new PassTransform());
   const Case cases[] = {
-      {"plain", {}, 32, false, 0, {kSlotBackEnd}, {kSlotColourMap, kSlotRotateMirror, kSlotWarning,
-                                                   kSlotColourTransform, kSlotFullSize}},
+      {"plain", {}, 32, false, 0, {backEndNode}, {colourMapNode, rotateMirrorNode, warningNode,
+                                                   colourTransformNode, fullSizeNode}},
       {"warning (-1, 0.9) is off", [](QonBRawReadParam&, QonEDevelopISManager& m) { m.SetWarningLevels(-1.0, 0.9); },
-       32, false, 0, {}, {kSlotWarning}},
+       32, false, 0, {}, {warningNode}},
       {"warning (0.1, 0.9)", [](QonBRawReadParam&, QonEDevelopISManager& m) { m.SetWarningLevels(0.1, 0.9); }, 32,
-       false, 0, {kSlotWarning}, {}},
+       false, 0, {warningNode}, {}},
       {"transform at 32", [&](QonBRawReadParam&, QonEDevelopISManager& m) { m.SetColorTransform(transform); }, 32,
-       false, 0, {kSlotColourTransform}, {}},
+       false, 0, {colourTransformNode}, {}},
       {"transform at 64 fails", [&](QonBRawReadParam&, QonEDevelopISManager& m) { m.SetColorTransform(transform); },
        64, false, -1, {}, {}},
-      {"full size", {}, 32, true, 0, {kSlotFullSize}, {}},
+      {"full size", {}, 32, true, 0, {fullSizeNode}, {}},
       {"colour map without mapping", [](QonBRawReadParam& p, QonEDevelopISManager&) { p.colourMapNumber = 7; }, 32,
-       false, 0, {}, {kSlotColourMap}},
+       false, 0, {}, {colourMapNode}},
       {"tone method 5 fails", [](QonBRawReadParam& p, QonEDevelopISManager&) { p.toneCurveMode = 5; }, 32, false,
        -1, {}, {}},
       {"contrast method 1 fails", [](QonBRawReadParam& p, QonEDevelopISManager&) { p.contrastMode = 1; }, 32, false,
@@ -168,11 +168,11 @@ TEST_F(DevelopChainOutput, StagesByTheirSettings) {
   }
   // Two full-size builds make two nodes; the back end stays.
   ASSERT_EQ(Build(Block(), 32, true, 1, true), 0);
-  QonZObjRef first = manager_.ChainState().nodes[kSlotFullSize];
-  QonZObjRef backEnd = manager_.ChainState().nodes[kSlotBackEnd];
+  QonZObjRef first = manager_.ChainState().nodes[fullSizeNode];
+  QonZObjRef backEnd = manager_.ChainState().nodes[backEndNode];
   ASSERT_EQ(Build(Block(), 32, true, 1, true), 0);
-  EXPECT_NE(manager_.ChainState().nodes[kSlotFullSize].object, first.object);
-  EXPECT_EQ(manager_.ChainState().nodes[kSlotBackEnd].object, backEnd.object);
+  EXPECT_NE(manager_.ChainState().nodes[fullSizeNode].object, first.object);
+  EXPECT_EQ(manager_.ChainState().nodes[backEndNode].object, backEnd.object);
 }
 
 TEST_F(DevelopChainOutput, OrientationOfTheImageAndTheUser) {
@@ -186,7 +186,7 @@ TEST_F(DevelopChainOutput, OrientationOfTheImageAndTheUser) {
     SCOPED_TRACE(::testing::Message() << c.image << " " << c.user << " " << c.useImage);
     manager_.GetImageInfo()->SetOrientation(c.image);
     ASSERT_EQ(Build(Block(), 32, c.useImage, c.user), 0);
-    auto* r = dynamic_cast<QonEImageServerFilterRotateMirror*>(At(kSlotRotateMirror));
+    auto* r = dynamic_cast<QonEImageServerFilterRotateMirror*>(At(rotateMirrorNode));
     if (c.composed == 1) {
       EXPECT_EQ(r, nullptr);
     } else {
@@ -208,14 +208,14 @@ TEST_F(DevelopChainOutput, AColourMapTakesTheMatrix) {
   block.SetCMParam(2, m, nullptr, nullptr);
   block.colourMapNumber = 7;
   ASSERT_EQ(Build(block, 32), 0);
-  EXPECT_NE(At(kSlotColourMap), nullptr);
-  auto* be = static_cast<QonEImageServerFilterBackEnd*>(At(kSlotBackEnd));
+  EXPECT_NE(At(colourMapNode), nullptr);
+  auto* be = static_cast<QonEImageServerFilterBackEnd*>(At(backEndNode));
   EXPECT_EQ(be->GetDevelopStateRecord()->GetBackEndMatrixFlag(), 0);
   // Without the map the back end holds the matrix.
   block.colourMapNumber = 8;
   ASSERT_EQ(Build(block, 32), 0);
-  EXPECT_EQ(At(kSlotColourMap), nullptr);
-  be = static_cast<QonEImageServerFilterBackEnd*>(At(kSlotBackEnd));
+  EXPECT_EQ(At(colourMapNode), nullptr);
+  be = static_cast<QonEImageServerFilterBackEnd*>(At(backEndNode));
   EXPECT_EQ(be->GetDevelopStateRecord()->GetBackEndMatrixFlag(), 1);
   SetEngine3DColorMapManager(nullptr);
 }

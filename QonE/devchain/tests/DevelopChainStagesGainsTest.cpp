@@ -31,7 +31,7 @@ TEST_F(DevelopChainStagesGains, WhiteBalanceAndExposureApplyExactlyOnce) {
     for (int32_t mode : {0, 1, 2}) {
       ASSERT_EQ(manager_.SetPreGainModes(mode, mode), 0);
       ASSERT_EQ(Build(block), 0);
-      QonEImageServer* behind = NodeOf(manager_.ChainState().nodes[kSlotResidualGain]);
+      QonEImageServer* behind = NodeOf(manager_.ChainState().nodes[residualGainNode]);
       ASSERT_NE(behind, nullptr);
       int32_t w = 0, h = 0;
       const std::vector<uint16_t> px = PullWords(behind, &w, &h);
@@ -91,8 +91,8 @@ TEST_F(DevelopChainStagesGains, TwoThreadsAndPipeliningGiveTheSameBytes) {
       QonZObjRef end, reduced;
       ASSERT_EQ(m.GetDevelopedImageServer(&end, false), 0);
       ASSERT_EQ(m.GetReducedImageServer(&reduced), 0);
-      ASSERT_NE(m.ChainState().nodes[kSlotFZoom].object, nullptr);
-      ASSERT_NE(m.ChainState().nodes[kSlotDistortion].object, nullptr);
+      ASSERT_NE(m.ChainState().nodes[fzoomNode].object, nullptr);
+      ASSERT_NE(m.ChainState().nodes[distortionNode].object, nullptr);
       if (threaded) {
         EXPECT_NE(m.ThreadNodeHolder(kAfterDemosaic).object, nullptr);
       }

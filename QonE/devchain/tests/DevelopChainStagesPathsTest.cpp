@@ -80,7 +80,7 @@ TEST_F(DevelopChainStagesPaths, ShrinkHalvesAndQuartersTheFrame) {
     SCOPED_TRACE(shrink);
     block.SetShrinkFactor(shrink);
     ASSERT_EQ(Build(block), 0);
-    EXPECT_NE(At(kSlotHalfBL), nullptr);
+    EXPECT_NE(At(halfBLNode), nullptr);
     QonZObjRef reduced;
     ASSERT_EQ(manager_.GetReducedImageServer(&reduced), 0);
     int32_t w = 0, h = 0;
@@ -99,17 +99,17 @@ TEST_F(DevelopChainStagesPaths, ALinearDngTakesTheRgbSourceBranch) {
   ASSERT_TRUE(Open("l.dng", block));
   QonZObjRef end;
   ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
-  for (int32_t s = kSlotDemosaic0; s <= kSlotMv20; ++s) EXPECT_EQ(At(s), nullptr) << s;
-  EXPECT_EQ(At(kSlotMv1xBackEnd), nullptr);
-  EXPECT_NE(At(kSlotResidualGain), nullptr);
+  for (int32_t s = demosaic0Node; s <= mv20Node; ++s) EXPECT_EQ(At(s), nullptr) << s;
+  EXPECT_EQ(At(mv1xBackEndNode), nullptr);
+  EXPECT_NE(At(residualGainNode), nullptr);
   int32_t w = 0, h = 0;
   EXPECT_FALSE(PullWords(NodeOf(end), &w, &h).empty());
   EXPECT_EQ(w, 40);
   // Shrink 2 takes the pyramid.
   block.SetShrinkFactor(2);
   ASSERT_EQ(Build(block), 0);
-  ASSERT_NE(At(kSlotPyramid), nullptr);
-  EXPECT_EQ(At(kSlotHalfBL), nullptr);
+  ASSERT_NE(At(pyramidNode), nullptr);
+  EXPECT_EQ(At(halfBLNode), nullptr);
   QonZObjRef reduced;
   ASSERT_EQ(manager_.GetReducedImageServer(&reduced), 0);
   EXPECT_EQ(NodeOf(reduced)->GetClassId(), QonEISFilterPyramid::kClassId);

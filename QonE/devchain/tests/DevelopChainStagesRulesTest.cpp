@@ -112,15 +112,15 @@ TEST_F(DevelopChainStagesRules, ShrinkKeepsDefectsToTwoAndGreenBalanceToOne) {
     SCOPED_TRACE(c.shrink);
     block_.SetShrinkFactor(c.shrink);
     ASSERT_EQ(Build(), 0);
-    EXPECT_EQ(At(kSlotDefects) != nullptr, c.defects);
-    EXPECT_EQ(At(kSlotTmc) != nullptr, c.tmc);
+    EXPECT_EQ(At(defectsNode) != nullptr, c.defects);
+    EXPECT_EQ(At(tmcNode) != nullptr, c.tmc);
   }
   block_.SetShrinkFactor(1);
   ASSERT_EQ(Build(), 0);
-  const auto* d = ValuesAt<QonEDefectsValues>(kSlotDefects);
+  const auto* d = ValuesAt<QonEDefectsValues>(defectsNode);
   ASSERT_NE(d, nullptr);
   EXPECT_EQ(d->level, 11);
-  const auto* t = ValuesAt<QonETmcValues>(kSlotTmc);
+  const auto* t = ValuesAt<QonETmcValues>(tmcNode);
   ASSERT_NE(t, nullptr);
   EXPECT_EQ(t->first, 10);
   EXPECT_EQ(t->second, 20);
@@ -128,14 +128,14 @@ TEST_F(DevelopChainStagesRules, ShrinkKeepsDefectsToTwoAndGreenBalanceToOne) {
   Record().defectCorrection.set = 1;
   Record().defectCorrection.mode = 5;
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(ValuesAt<QonEDefectsValues>(kSlotDefects)->level, 33);
+  EXPECT_EQ(ValuesAt<QonEDefectsValues>(defectsNode)->level, 33);
   // The camera's TMC values (method 1) and the methods that fail.
   Record().tmc.set = 1;
   Record().tmc.first = 3;
   Record().tmc.second = 0;
   block_.SetTmcParam(1, nullptr, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(ValuesAt<QonETmcValues>(kSlotTmc)->first, 3);
+  EXPECT_EQ(ValuesAt<QonETmcValues>(tmcNode)->first, 3);
   const int32_t kind2 = 2;
   block_.SetTmcParam(2, &kind2, &first, &second);
   EXPECT_EQ(Build(), kFailed);
@@ -151,35 +151,35 @@ TEST_F(DevelopChainStagesRules, WhiteBalanceInStepsKeepsTheRawStage) {
   double red = 1.2, blue = 0.8;
   block_.SetWBParam(2, &red, &blue, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  const auto* nl = ValuesAt<QonENonlinearValues>(kSlotNonlinear);
+  const auto* nl = ValuesAt<QonENonlinearValues>(nonlinearNode);
   ASSERT_NE(nl, nullptr);
   EXPECT_DOUBLE_EQ(nl->gains[0], std::pow(2.0, 0.3));
   EXPECT_DOUBLE_EQ(nl->gains[1], std::pow(2.0, -0.3));
-  const auto* rg = ValuesAt<QonEResidualGainValues>(kSlotResidualGain);
+  const auto* rg = ValuesAt<QonEResidualGainValues>(residualGainNode);
   ASSERT_NE(rg, nullptr);
   EXPECT_DOUBLE_EQ(rg->gains[0] * nl->gains[0], 1.2);
 
   red = 1.02;
   block_.SetWBParam(2, &red, &blue, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  QonZObjRef nonlinear = Held(kSlotNonlinear);
-  QonZObjRef demosaic = Held(kSlotMv16);
-  QonZObjRef residual = Held(kSlotResidualGain);
+  QonZObjRef nonlinear = Held(nonlinearNode);
+  QonZObjRef demosaic = Held(mv16Node);
+  QonZObjRef residual = Held(residualGainNode);
   ASSERT_NE(nonlinear.object, nullptr);
   red = 1.05;
   block_.SetWBParam(2, &red, &blue, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNonlinear), nonlinear.object);
-  EXPECT_EQ(At(kSlotMv16), demosaic.object);
-  EXPECT_NE(At(kSlotResidualGain), residual.object);
-  EXPECT_DOUBLE_EQ(ValuesAt<QonEResidualGainValues>(kSlotResidualGain)->gains[0], 1.05);
+  EXPECT_EQ(At(nonlinearNode), nonlinear.object);
+  EXPECT_EQ(At(mv16Node), demosaic.object);
+  EXPECT_NE(At(residualGainNode), residual.object);
+  EXPECT_DOUBLE_EQ(ValuesAt<QonEResidualGainValues>(residualGainNode)->gains[0], 1.05);
 
   // Exposure in steps: user part 5 doubles the camera part, 0.3 halves it.
   for (auto [factor, overall] : {std::pair{5.0, 2.0}, std::pair{0.3, 0.5}}) {
     block_.SetBrightnessParam(2, &factor);
     ASSERT_EQ(Build(), 0);
-    EXPECT_DOUBLE_EQ(ValuesAt<QonENonlinearValues>(kSlotNonlinear)->gains[2], overall);
-    EXPECT_DOUBLE_EQ(ValuesAt<QonEResidualGainValues>(kSlotResidualGain)->gains[2], factor / overall);
+    EXPECT_DOUBLE_EQ(ValuesAt<QonENonlinearValues>(nonlinearNode)->gains[2], overall);
+    EXPECT_DOUBLE_EQ(ValuesAt<QonEResidualGainValues>(residualGainNode)->gains[2], factor / overall);
   }
 
   // Neutral offsets and gains and no linearisation: no raw stage.
@@ -188,28 +188,28 @@ TEST_F(DevelopChainStagesRules, WhiteBalanceInStepsKeepsTheRawStage) {
   block_.SetWBParam(2, &red, &blue, nullptr, nullptr);
   block_.SetBrightnessParam(2, &one);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNonlinear), nullptr);
-  EXPECT_NE(ValuesAt<QonENonlinearValues>(kSlotNonlinear), nullptr);
+  EXPECT_EQ(At(nonlinearNode), nullptr);
+  EXPECT_NE(ValuesAt<QonENonlinearValues>(nonlinearNode), nullptr);
 }
 
 TEST_F(DevelopChainStagesRules, BlackLevelsAtWhiteOrAWhiteOfZeroFailTheBuild) {
   Record().blackLevelSet = 1;
   for (uint16_t& k : Record().blackLevels) k = 256;
   ASSERT_EQ(Build(), 0);
-  const auto* nl = ValuesAt<QonENonlinearValues>(kSlotNonlinear);
+  const auto* nl = ValuesAt<QonENonlinearValues>(nonlinearNode);
   ASSERT_NE(nl, nullptr);
   EXPECT_NEAR(nl->offsets[0], 256.0 / 4095, 1e-12);
-  ASSERT_NE(At(kSlotNonlinear), nullptr);
+  ASSERT_NE(At(nonlinearNode), nullptr);
   for (uint16_t& k : Record().blackLevels) k = 4095;
   EXPECT_EQ(Build(), kFailed);
   // The dark level lowers every offset; below 0 it is 0.
   for (uint16_t& k : Record().blackLevels) k = 0;
   block_.darkLevel = 0.01;
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(ValuesAt<QonENonlinearValues>(kSlotNonlinear)->offsets[2], 0.0);
+  EXPECT_EQ(ValuesAt<QonENonlinearValues>(nonlinearNode)->offsets[2], 0.0);
   block_.darkLevel = -0.01;
   ASSERT_EQ(Build(), 0);
-  EXPECT_NEAR(ValuesAt<QonENonlinearValues>(kSlotNonlinear)->offsets[0], 0.015, 1e-12);
+  EXPECT_NEAR(ValuesAt<QonENonlinearValues>(nonlinearNode)->offsets[0], 0.015, 1e-12);
 }
 
 TEST_F(DevelopChainStagesRules, AFourColourLayoutGetsANewStageEveryBuildAndKeepsTheRest) {
@@ -221,13 +221,13 @@ TEST_F(DevelopChainStagesRules, AFourColourLayoutGetsANewStageEveryBuildAndKeeps
   QonZObjRef first = Held(kSlotDemosaic43A);
   ASSERT_NE(first.object, nullptr);
   EXPECT_TRUE(InChain(540));
-  QonZObjRef defects = Held(kSlotDefects);
-  QonZObjRef demosaic = Held(kSlotMv16);
+  QonZObjRef defects = Held(defectsNode);
+  QonZObjRef demosaic = Held(mv16Node);
   const std::vector<int32_t> classes = manager_.ListChainClasses();
   ASSERT_EQ(Build(), 0);
   EXPECT_NE(At(kSlotDemosaic43A), first.object);
-  EXPECT_EQ(At(kSlotDefects), defects.object);
-  EXPECT_EQ(At(kSlotMv16), demosaic.object);
+  EXPECT_EQ(At(defectsNode), defects.object);
+  EXPECT_EQ(At(mv16Node), demosaic.object);
   EXPECT_EQ(manager_.ListChainClasses(), classes);
   LayoutDng::pattern = -1;
   ASSERT_TRUE(Open("p.dng", block_));
@@ -239,27 +239,27 @@ TEST_F(DevelopChainStagesRules, ShadingAndLateralColourByMethod) {
   const double f = 1.0;
   block_.SetShadParam(1, &f, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotShading), nullptr);
+  EXPECT_EQ(At(shadingNode), nullptr);
   const QonZVector2 pts[3] = {{0.0, 1.0}, {0.5, 0.9}, {1.0, 0.7}};
   QonZSplineCurve c;
   c.SetPoints(pts, 3, false);
   manager_.GetImageInfo()->SetCurves(&c, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  ASSERT_NE(At(kSlotShading), nullptr);
-  const auto* sv = ValuesAt<QonEShadingValues>(kSlotShading);
+  ASSERT_NE(At(shadingNode), nullptr);
+  const auto* sv = ValuesAt<QonEShadingValues>(shadingNode);
   EXPECT_TRUE(sv->curves[2].IsEqual(c));
   // The record's curves (method 10), the angle (4) and an unknown method.
   block_.SetShadParam(10, &f, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotShading), nullptr);
+  EXPECT_EQ(At(shadingNode), nullptr);
   Record().shadingCurves.set = 1;
   for (auto& rc : Record().shadingCurves.curves) rc = c;
   ASSERT_EQ(Build(), 0);
-  EXPECT_NE(At(kSlotShading), nullptr);
+  EXPECT_NE(At(shadingNode), nullptr);
   const double angle = 0.8;
   block_.SetShadParam(4, &f, nullptr, nullptr, nullptr, &angle);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(ValuesAt<QonEShadingValues>(kSlotShading)->angle, 0.8);
+  EXPECT_EQ(ValuesAt<QonEShadingValues>(shadingNode)->angle, 0.8);
   block_.shadMode = 7;
   EXPECT_EQ(Build(), kFailed);
   block_.shadMode = 0;
@@ -268,21 +268,21 @@ TEST_F(DevelopChainStagesRules, ShadingAndLateralColourByMethod) {
   const double zero = 0.0;
   block_.SetRBParam(2, &zero, &zero, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  ASSERT_NE(At(kSlotRb), nullptr);
-  EXPECT_EQ(ValuesAt<QonERbValues>(kSlotRb)->kind, 0);
-  EXPECT_EQ(ValuesAt<QonERbValues>(kSlotRb)->kernelSize, 5);
-  QonZObjRef demosaic = Held(kSlotMv16);
+  ASSERT_NE(At(rbNode), nullptr);
+  EXPECT_EQ(ValuesAt<QonERbValues>(rbNode)->kind, 0);
+  EXPECT_EQ(ValuesAt<QonERbValues>(rbNode)->kernelSize, 5);
+  QonZObjRef demosaic = Held(mv16Node);
   // An unlisted method, or the camera's curves the file lacks, drop it and
   // renew what follows.
   for (int32_t method : {10, 7}) {
     SCOPED_TRACE(method);
     block_.SetRBParam(2, &zero, &zero, nullptr, nullptr, nullptr, nullptr);
     ASSERT_EQ(Build(), 0);
-    demosaic = Held(kSlotMv16);
+    demosaic = Held(mv16Node);
     block_.rbMode = method;
     ASSERT_EQ(Build(), 0);
-    EXPECT_EQ(At(kSlotRb), nullptr);
-    EXPECT_NE(At(kSlotMv16), demosaic.object);
+    EXPECT_EQ(At(rbNode), nullptr);
+    EXPECT_NE(At(mv16Node), demosaic.object);
     EXPECT_FALSE(InChain(360));
   }
   // With the camera's curves method 10 is the curve form.
@@ -292,8 +292,8 @@ TEST_F(DevelopChainStagesRules, ShadingAndLateralColourByMethod) {
   const double r = 1.0;
   block_.SetRBParam(10, &r, &r, nullptr, nullptr, nullptr, nullptr);
   ASSERT_EQ(Build(), 0);
-  ASSERT_NE(At(kSlotRb), nullptr);
-  EXPECT_EQ(ValuesAt<QonERbValues>(kSlotRb)->kind, 2);
+  ASSERT_NE(At(rbNode), nullptr);
+  EXPECT_EQ(ValuesAt<QonERbValues>(rbNode)->kind, 2);
 }
 
 TEST_F(DevelopChainStagesRules, DemosaicMethodsThatBuildAndThatFail) {
@@ -326,29 +326,29 @@ TEST_F(DevelopChainStagesRules, NoiseLevelPreprocessChangeAndChromaStrength) {
   block_.dcMode = 1;
   SetDemosaic(203, 100, 150, 10, 0);
   ASSERT_EQ(Build(), 0);
-  ASSERT_NE(At(kSlotNr), nullptr);
-  EXPECT_EQ(ValuesAt<QonEDemosaicValues>(kSlotNr)->noise, 12);
-  EXPECT_EQ(static_cast<QonEISDevelopDemosaicMV16*>(NodeOf(manager_.ChainState().nodes[kSlotMv16]))
+  ASSERT_NE(At(nrNode), nullptr);
+  EXPECT_EQ(ValuesAt<QonEDemosaicValues>(nrNode)->noise, 12);
+  EXPECT_EQ(static_cast<QonEISDevelopDemosaicMV16*>(NodeOf(manager_.ChainState().nodes[mv16Node]))
                 ->GetGradientThreshold(),
             50);
-  QonZObjRef nr = Held(kSlotNr);
-  QonZObjRef pre = Held(kSlotMv16Pre);
-  QonZObjRef mv = Held(kSlotMv16);
+  QonZObjRef nr = Held(nrNode);
+  QonZObjRef pre = Held(mv16PreNode);
+  QonZObjRef mv = Held(mv16Node);
   SetDemosaic(203, 100, 151, 10, 0);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNr), nr.object);
-  EXPECT_NE(At(kSlotMv16Pre), pre.object);
-  EXPECT_NE(At(kSlotMv16), mv.object);
+  EXPECT_EQ(At(nrNode), nr.object);
+  EXPECT_NE(At(mv16PreNode), pre.object);
+  EXPECT_NE(At(mv16Node), mv.object);
   SetDemosaic(203, 100, 151, 0, 0);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotNr), nullptr);
+  EXPECT_EQ(At(nrNode), nullptr);
 
   // Chroma strength: the MV16 path gets the three chroma stages with the
   // residual gains before them; MV15 ends in the back end; above 256 fails.
   SetDemosaic(205, 100, 150, 0, 20);
   ASSERT_EQ(Build(), 0);
-  for (int32_t s : {kSlotCnrPre, kSlotCnrH, kSlotCnrV}) EXPECT_NE(At(s), nullptr) << s;
-  EXPECT_EQ(At(kSlotMv1xBackEnd), nullptr);
+  for (int32_t s : {cnrPreNode, cnrHNode, cnrVNode}) EXPECT_NE(At(s), nullptr) << s;
+  EXPECT_EQ(At(mv1xBackEndNode), nullptr);
   const std::vector<int32_t> ids = manager_.ListChainClasses();
   const auto pos = [&ids](int32_t id) { return std::find(ids.begin(), ids.end(), id) - ids.begin(); };
   EXPECT_LT(pos(471), pos(QonEISFilterCromaNRPreprocess::kClassId));
@@ -357,7 +357,7 @@ TEST_F(DevelopChainStagesRules, NoiseLevelPreprocessChangeAndChromaStrength) {
   for (int32_t id : {QonEISFilterCromaNRPreprocess::kClassId, QonEISFilterCromaNRH::kClassId,
                      QonEISFilterCromaNRV::kClassId})
     EXPECT_FALSE(InChain(id)) << id;
-  EXPECT_NE(At(kSlotMv1xBackEnd), nullptr);
+  EXPECT_NE(At(mv1xBackEndNode), nullptr);
   SetDemosaic(205, 100, 150, 0, 257);
   EXPECT_EQ(Build(), kFailed);
   // -1 takes the record's chroma noise level.
@@ -365,23 +365,23 @@ TEST_F(DevelopChainStagesRules, NoiseLevelPreprocessChangeAndChromaStrength) {
   Record().chromaNoiseLevel.value = 7;
   SetDemosaic(205, 100, 150, 0, -1);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(ValuesAt<QonEChromaValues>(kSlotCnrV)->strength, 7);
+  EXPECT_EQ(ValuesAt<QonEChromaValues>(cnrVNode)->strength, 7);
 }
 
 TEST_F(DevelopChainStagesRules, ShrinkOneTwoOneRenewsTheBranchBothTimes) {
   block_.dcMode = 1;
   ASSERT_EQ(Build(), 0);
-  const int32_t branch[] = {kSlotMv16Pre, kSlotMv16, kSlotDc, kSlotMv1xBackEnd};
+  const int32_t branch[] = {mv16PreNode, mv16Node, dcNode, mv1xBackEndNode};
   std::vector<QonZObjRef> before;
   for (int32_t s : branch) before.push_back(Held(s));
   block_.SetShrinkFactor(2);
   ASSERT_EQ(Build(), 0);
-  QonZObjRef half = Held(kSlotHalfBL);
+  QonZObjRef half = Held(halfBLNode);
   ASSERT_NE(half.object, nullptr);
   for (int32_t s : branch) EXPECT_EQ(At(s), nullptr) << s;
   block_.SetShrinkFactor(1);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotHalfBL), nullptr);
+  EXPECT_EQ(At(halfBLNode), nullptr);
   for (size_t i = 0; i < before.size(); ++i) {
     EXPECT_NE(At(branch[i]), nullptr);
     EXPECT_NE(At(branch[i]), before[i].object);
@@ -393,12 +393,12 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
   block_.SetSharpParam(1, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr);
   ASSERT_EQ(Build(), 0);
-  auto* sharp = dynamic_cast<QonEISFilterSmartSharp2*>(NodeOf(manager_.ChainState().nodes[kSlotSharp]));
+  auto* sharp = dynamic_cast<QonEISFilterSmartSharp2*>(NodeOf(manager_.ChainState().nodes[sharpNode]));
   ASSERT_NE(sharp, nullptr);
   int32_t p[8] = {};
   sharp->GetParam(&p[0], &p[1], &p[2], &p[3], &p[4], &p[5], &p[6], &p[7]);
   EXPECT_EQ(p[0], 400);
-  EXPECT_EQ(ValuesAt<QonESharpValues>(kSlotSharp)->values[0], 400);
+  EXPECT_EQ(ValuesAt<QonESharpValues>(sharpNode)->values[0], 400);
   block_.sharpMode = 5;
   EXPECT_EQ(Build(), kFailed);
   block_.sharpMode = 0;
@@ -419,10 +419,10 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
     const double none = 0.0;
     block_.SetRotAffineParam(1, &c.rotation, &none, &none, &none);
     ASSERT_EQ(Build(), 0);
-    auto* d = dynamic_cast<QonEISFilterDistortion*>(NodeOf(manager_.ChainState().nodes[kSlotDistortion]));
+    auto* d = dynamic_cast<QonEISFilterDistortion*>(NodeOf(manager_.ChainState().nodes[distortionNode]));
     ASSERT_EQ(d != nullptr, c.built);
     if (!d) continue;
-    EXPECT_EQ(ValuesAt<QonEDistortionValues>(kSlotDistortion)->curveForm, c.curveForm);
+    EXPECT_EQ(ValuesAt<QonEDistortionValues>(distortionNode)->curveForm, c.curveForm);
     EXPECT_EQ(d->GetFitMode(), c.fitMode);
     // Fit mode 3 fills what the frame leaves uncovered with grey.
     const QonZBuffer<uint8_t>* fill = d->GetFillPixel();
@@ -442,7 +442,7 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
     block_.SetDistParam(3, &factor, nullptr, nullptr, nullptr, &c, &e);
     block_.SetRotAffineParam(1, &none, &tilt, &none, &none);
     ASSERT_EQ(Build(), 0);
-    EXPECT_EQ(At(kSlotDistortion), nullptr);
+    EXPECT_EQ(At(distortionNode), nullptr);
     EXPECT_FALSE(InChain(QonEISFilterDistortion::kClassId));
     QonZObjRef end;
     ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
@@ -457,7 +457,7 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
   block_.SetDistParam(10, &one, nullptr, nullptr, nullptr, nullptr, nullptr);
   block_.SetRotAffineParam(1, &none, &none, &none, &none);
   ASSERT_EQ(Build(), 0);
-  const auto* dv = ValuesAt<QonEDistortionValues>(kSlotDistortion);
+  const auto* dv = ValuesAt<QonEDistortionValues>(distortionNode);
   ASSERT_NE(dv, nullptr);
   ASSERT_EQ(dv->curve.GetCount(), 2);
   EXPECT_DOUBLE_EQ(dv->curve.GetPoints()[1].y, 0.25 * 0.02 + 0.75 * 0.04);
@@ -468,7 +468,7 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
   ASSERT_TRUE(Open("p.dng", block_));
   manager_.SetStagePoint(kAfter2xV, true);
   ASSERT_EQ(Build(), 0);
-  auto* dv2 = dynamic_cast<QonEISFilter2xV*>(NodeOf(manager_.ChainState().nodes[kSlotDoubleV]));
+  auto* dv2 = dynamic_cast<QonEISFilter2xV*>(NodeOf(manager_.ChainState().nodes[doubleVNode]));
   ASSERT_NE(dv2, nullptr);
   int32_t mode = -1;
   dv2->GetMode(&mode);
@@ -478,10 +478,10 @@ TEST_F(DevelopChainStagesRules, SharpeningDoublingDistortionAndZoom) {
   // A zoom of exactly 1.0 leaves the zoom out.
   RegisterFZoomMaker(qontest::StepZoom::Make);
   ASSERT_EQ(Build(), 0);
-  EXPECT_EQ(At(kSlotFZoom), nullptr);
+  EXPECT_EQ(At(fzoomNode), nullptr);
   block_.SetOutputScale(0.5);
   ASSERT_EQ(Build(), 0);
-  ASSERT_NE(At(kSlotFZoom), nullptr);
+  ASSERT_NE(At(fzoomNode), nullptr);
   QonZObjRef end;
   ASSERT_EQ(manager_.GetDevelopedImageServer(&end, false), 0);
   int32_t w = 0, h = 0;
@@ -496,17 +496,17 @@ TEST_F(DevelopChainStagesRules, AnRgbSourceTakesChromaStagesOnlyForTheMv16Method
   block_.daMode = 202;
   block_.daValues[3] = 3;
   ASSERT_EQ(Build(), 0);
-  for (int32_t s : {kSlotCnrPre, kSlotCnrH, kSlotCnrV}) ASSERT_NE(At(s), nullptr) << s;
+  for (int32_t s : {cnrPreNode, cnrHNode, cnrVNode}) ASSERT_NE(At(s), nullptr) << s;
   QonEISFilterCromaNRV fresh;
   double a0 = 0, a1 = 0, b0 = 0, b1 = 0;
   fresh.GetColorAxis(&a0, &a1);
-  static_cast<QonEISFilterCromaNR*>(NodeOf(manager_.ChainState().nodes[kSlotCnrV]))->GetColorAxis(&b0, &b1);
+  static_cast<QonEISFilterCromaNR*>(NodeOf(manager_.ChainState().nodes[cnrVNode]))->GetColorAxis(&b0, &b1);
   EXPECT_EQ(a0, b0);
   EXPECT_EQ(a1, b1);
   EXPECT_TRUE(InChain(QonEISFilterCromaNRV::kClassId));
   SetDemosaic(201, 100, 150, 0, 3);
   ASSERT_EQ(Build(), 0);
-  for (int32_t s : {kSlotCnrPre, kSlotCnrH, kSlotCnrV}) EXPECT_EQ(At(s), nullptr) << s;
+  for (int32_t s : {cnrPreNode, cnrHNode, cnrVNode}) EXPECT_EQ(At(s), nullptr) << s;
 }
 
 }  // namespace

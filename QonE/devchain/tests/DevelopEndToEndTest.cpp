@@ -465,7 +465,7 @@ TEST_F(DevelopEndToEnd, TheEngineStartInstallsTheWholeChain) {
   SetImageInfoPrototype(nullptr);
   SetTiffExifPrototype(nullptr);
   ASSERT_EQ(built, 0);
-  EXPECT_NE(m.ChainState().nodes[kSlotBackEnd].object, nullptr);
+  EXPECT_NE(m.ChainState().nodes[backEndNode].object, nullptr);
   EXPECT_EQ(static_cast<QonEImageServer*>(end.object)->GetPixelFormat(), 32);
 }
 

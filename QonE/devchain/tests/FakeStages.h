@@ -72,26 +72,26 @@ struct FakeChain {
   std::shared_ptr<FakeKnob> sharp = std::make_shared<FakeKnob>();
   std::shared_ptr<FakeKnob> distortion = std::make_shared<FakeKnob>();
   // The demosaic's holder: MV16 (makes cache 2 automatic) or BL (does not).
-  int32_t demosaicSlot = kSlotMv16;
+  int32_t demosaicSlot = mv16Node;
 
   std::shared_ptr<const QonEDevelopStageTable> Table() const {
     auto t = std::make_shared<QonEDevelopStageTable>();
     t->push_back(MakeThreadPointEntry(kAfterBayerInput));
-    t->push_back(FakeEntry(kSlotDefects, defects));
-    t->push_back(MakeThreadPointEntry(kAfterTmc, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotDefects); }));
+    t->push_back(FakeEntry(defectsNode, defects));
+    t->push_back(MakeThreadPointEntry(kAfterTmc, [](const QonEDevelopChainBuild& b) { return b.HasNode(defectsNode); }));
     t->push_back(MakeCacheEntry(0));
-    t->push_back(FakeEntry(kSlotNonlinear, nonlinear));
+    t->push_back(FakeEntry(nonlinearNode, nonlinear));
     t->push_back(BranchEntry(true));
-    t->push_back(FakeEntry(kSlotMv16Pre, demosaicPre));
+    t->push_back(FakeEntry(mv16PreNode, demosaicPre));
     t->push_back(MakeThreadPointEntry(kAfterDemosaicPreprocess));
-    t->push_back(FakeEntry(demosaicSlot, demosaic, demosaicSlot == kSlotMv16 ? kTimedMV16 : -1));
+    t->push_back(FakeEntry(demosaicSlot, demosaic, demosaicSlot == mv16Node ? kTimedMV16 : -1));
     t->push_back(MakeThreadPointEntry(kAfterDemosaic));
     t->push_back(BranchEntry(false));
     t->push_back(MakeReducedImageEntry());
     t->push_back(MakeCacheEntry(1));
-    t->push_back(FakeEntry(kSlotSharp, sharp, kTimedSharp));
-    t->push_back(MakeThreadPointEntry(kAfterSharp, [](const QonEDevelopChainBuild& b) { return b.HasNode(kSlotSharp); }));
-    t->push_back(FakeEntry(kSlotDistortion, distortion, kTimedDistortion));
+    t->push_back(FakeEntry(sharpNode, sharp, kTimedSharp));
+    t->push_back(MakeThreadPointEntry(kAfterSharp, [](const QonEDevelopChainBuild& b) { return b.HasNode(sharpNode); }));
+    t->push_back(FakeEntry(distortionNode, distortion, kTimedDistortion));
     t->push_back(MakeCacheEntry(2));
     return t;
   }

@@ -299,7 +299,7 @@ TEST_F(QonEDevelopISManagerTest, RebuildOffersTheDecodedDataWithTheNoWaitFlag) {
     int32_t e = -1;
     b.GetPreGainModes(&e, nullptr);
     EXPECT_EQ(e, 0);
-    auto* cache = dynamic_cast<QonEImageServerFilterCache*>(Node(b.ChainState().nodes[kSlotCache1]));
+    auto* cache = dynamic_cast<QonEImageServerFilterCache*>(Node(b.ChainState().nodes[cacheNode1]));
     ASSERT_NE(cache, nullptr);
     EXPECT_TRUE(cache->HasCachedData());
     EXPECT_TRUE(b.IsDataAtHand());
@@ -392,7 +392,7 @@ TEST_F(QonEDevelopISManagerTest, TakeOverDecodedRawServesTheDonorsLinesWithoutAD
     m.GetCacheModes(modes);
     EXPECT_EQ(modes[0], 0);
     ASSERT_EQ(m.BuildDevelopChain(false), 0);
-    EXPECT_EQ(m.ChainState().nodes[kSlotCache1].object, nullptr);
+    EXPECT_EQ(m.ChainState().nodes[cacheNode1].object, nullptr);
   }
 }
 

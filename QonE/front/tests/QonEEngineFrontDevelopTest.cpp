@@ -100,12 +100,12 @@ QonEDevelopISManager* FakeManager() {
   auto t = std::make_shared<QonEDevelopStageTable>();
   auto noSetup = [](QonEImageServerFilter*) -> int16_t { return 0; };
   t->push_back(MakeStageEntry([noSetup](QonEDevelopChainBuild& b) {
-    return b.PlaceStage(kSlotDefects, MakeStageValues(0), [] { return new (std::nothrow) PlusOne(); }, noSetup);
+    return b.PlaceStage(defectsNode, MakeStageValues(0), [] { return new (std::nothrow) PlusOne(); }, noSetup);
   }));
   t->push_back(MakeReducedImageEntry());
   t->push_back(MakeStageEntry([noSetup](QonEDevelopChainBuild& b) {
     const int32_t f = b.Inputs().outputPixelFormat;
-    return b.PlaceStage(kSlotBackEnd, MakeStageValues(f), [f] { return new (std::nothrow) ToRgba(f); }, noSetup);
+    return b.PlaceStage(backEndNode, MakeStageValues(f), [f] { return new (std::nothrow) ToRgba(f); }, noSetup);
   }));
   m->SetStageTable(t);
   return m;

@@ -308,7 +308,7 @@ TEST_F(QonGFileDataMeasure, AllTransparentAreaFailsWithoutNaN) {
   auto table = std::make_shared<QonEDevelopStageTable>(*MakeDevelopStageTable());
   table->push_back(MakeStageEntry([](QonEDevelopChainBuild& b) -> int16_t {
     return b.PlaceStage(
-        kSlotWarning, MakeStageValues(1), [] { return new (std::nothrow) ClearAlpha(); },
+        warningNode, MakeStageValues(1), [] { return new (std::nothrow) ClearAlpha(); },
         [](QonEImageServerFilter*) -> int16_t { return 0; });
   }));
   SetDefaultStageTable(table);

@@ -85,10 +85,10 @@ Turned Rotate(const Image& im, const Case& c, int32_t failAt = -1) {
 
 const char* KernelName(QonFRotate::Kernel k) {
   switch (k) {
-    case QonFRotate::Kernel::Bilinear: return "Bilinear";
-    case QonFRotate::Kernel::BilinearAlpha: return "BilinearAlpha";
-    case QonFRotate::Kernel::Spline: return "Spline";
-    case QonFRotate::Kernel::SplineAlpha: return "SplineAlpha";
+    case QonFRotate::Kernel::RotateBilinear: return "Bilinear";
+    case QonFRotate::Kernel::RotateBilinearAlpha: return "BilinearAlpha";
+    case QonFRotate::Kernel::RotateSpline: return "Spline";
+    case QonFRotate::Kernel::RotateSplineAlpha: return "SplineAlpha";
   }
   return "?";
 }
@@ -235,10 +235,10 @@ TEST(QonFRotate, ModeChoosesTheKernel) {
     int32_t bits, mode;
     QonFRotate::Kernel kernel;
   } table[] = {
-      {32, 8, QonFRotate::Kernel::Bilinear},       {32, 0, QonFRotate::Kernel::Spline},
-      {32, 10, QonFRotate::Kernel::BilinearAlpha}, {24, 10, QonFRotate::Kernel::Bilinear},
-      {32, 2, QonFRotate::Kernel::SplineAlpha},    {24, 2, QonFRotate::Kernel::Spline},
-      {64, 10, QonFRotate::Kernel::BilinearAlpha}, {48, 0, QonFRotate::Kernel::Spline},
+      {32, 8, QonFRotate::Kernel::RotateBilinear},       {32, 0, QonFRotate::Kernel::RotateSpline},
+      {32, 10, QonFRotate::Kernel::RotateBilinearAlpha}, {24, 10, QonFRotate::Kernel::RotateBilinear},
+      {32, 2, QonFRotate::Kernel::RotateSplineAlpha},    {24, 2, QonFRotate::Kernel::RotateSpline},
+      {64, 10, QonFRotate::Kernel::RotateBilinearAlpha}, {48, 0, QonFRotate::Kernel::RotateSpline},
   };
   for (const auto& t : table) {
     const Turned r = Rotate(zoomtest::Picture(3, 3, t.bits, 1), {"k", t.bits, t.mode, 20.0, -1, 0, 0, 0, 1});
