@@ -328,6 +328,7 @@ int16_t BrelmonteMain::RequestCreateLayer(bool all) {
   const int32_t s = GetStartListIndex(displayType_);
   if (size == 0 || s < 0) return 0;
   const int32_t n = std::min(GetVisibleKomaCount(displayType_), std::max(0, size - s));
+  PlanBackgroundThumbnails();
   int16_t last = 0;
   for (int32_t k = 0; k < n; ++k) {
     if (!all && GetCellLayer(k) != nullptr) {
