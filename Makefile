@@ -8,7 +8,7 @@ BUILD_TYPE ?= RelWithDebInfo
 DEBUG_INFO ?= lines
 CMAKE_GEN = -G Ninja -DQON_DEBUG_INFO=$(DEBUG_INFO)
 
-.PHONY: all build check-layers test test-asan test-asan-ci test-tsan fuzz clean run run-app bench-develop
+.PHONY: all build check-layers test test-asan test-asan-ci test-tsan fuzz clean run run-app bench-develop bench-thumbnails
 
 all: build
 
@@ -73,6 +73,13 @@ bench-develop:
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
 	cmake --build build -j $(JOBS) --target develop
 	tools/develop/bench build/tools/develop/develop $(SAMPLE)
+
+# The browser's thumbnail times on 200 corpus raws (Xvfb; prints figures).
+bench-thumbnails:
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE)
+	cmake --build build -j $(JOBS) --target qon_app_tests
+	build/Brelmonte/qon_app_tests --gtest_also_run_disabled_tests \
+	  --gtest_filter='BrelmonteProgramBrowserX11.DISABLED_ThumbnailTimesOnTwoHundredRaws'
 
 clean:
 	rm -rf build build-asan build-asan-ci build-tsan build-fuzz

@@ -145,6 +145,7 @@ void BrelmonteMain::RequestExitThread() {
   }
   autoThread_.RequestExitThread();
   screenThread_.RequestExitThread();
+  if (pool_) pool_->Stop();
 }
 
 void BrelmonteMain::UpdateFileKindFilter() {

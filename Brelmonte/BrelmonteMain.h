@@ -19,6 +19,7 @@
 
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/BrelmonteRecordOps.h"
+#include "Brelmonte/BrelmonteThumbnailPool.h"
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 #include "QonBasicLibs/QonY/QonYThreadBase.h"
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
@@ -194,6 +195,11 @@ public:
     int32_t level;
   };
   std::vector<QueueEntry> GetRenderQueue();
+  // Thumbnails of the whole folder made ahead by workers on the processors
+  // the process may use, the visible cells first (the desktop program
+  // turns them on); the render thread then only builds the layers.
+  void StartBackgroundThumbnails();
+  BrelmonteThumbnailPool* GetThumbnailPool() { return pool_.get(); }
 
   // The visible cells while no layout window is placed (tests of the
   // queue): the file indexes of the records shown in the cells, in cell
@@ -937,6 +943,9 @@ protected:
   int16_t screennailPrevious_ = 0;
   // Render queue: the list and the flags under renderLock_.
   std::vector<BrelmonteFileData*> renderList_;
+  std::unique_ptr<BrelmonteThumbnailPool> pool_;
+  // Plans the pool's work: the visible cells, then the rest of the order.
+  void PlanBackgroundThumbnails();
   uint8_t renderLock_ = 0;
   uint8_t busy_ = 0;
   uint8_t exit_ = 0;

@@ -131,17 +131,27 @@ int16_t BrelmonteMain::AppendImageInfoLayer(QonZObjContents* object, BrelmonteFi
   if (object == nullptr) return 4;
   QonGLayer* layer = AsLayer(object);
   if (layer == nullptr) return 0;
-  if (MainExif(record) == nullptr) return kNoRecord;
   QonGFileDataCaption caption;
-  if (record->GetCaptionText(&caption) != 0) return kNoRecord;
   QonZStringEx2 text;
-  for (int32_t r = 0; r < 5; ++r) {
-    if (r > 0) text.Append("\r\n");
-    for (int32_t k = 0; k < 3; ++k) text.Append(caption.lines[k][r]);
+  const bool shooting = MainExif(record) != nullptr && record->GetCaptionText(&caption) == 0;
+  if (shooting) {
+    for (int32_t r = 0; r < 5; ++r) {
+      if (r > 0) text.Append("\r\n");
+      for (int32_t k = 0; k < 3; ++k) text.Append(caption.lines[k][r]);
+    }
+  } else {
+    // Without shooting data the box still names the frame.
+    QonYPathSpecA main;
+    record->GetMainPathA(&main);
+    if (!main.IsValid()) record->GetFirstPath(&main);
+    text = main.GetFileName();
+    if (text.GetLength() == 0) return kNoRecord;
   }
   QonZScaleOffset placement;
   if (placement.SetIntOffset(1.5, QonZPoint(1050, 50)) != 0) placement = QonZScaleOffset();
-  return layer->AppendText(text.GetString(), &placement, kCaptionFont, kCaptionSize);
+  const int16_t s = layer->AppendText(text.GetString(), &placement, kCaptionFont, kCaptionSize);
+  // The lines of shooting data are still missing.
+  return s == 0 && !shooting ? kNoRecord : s;
 }
 
 // ---- the preview's selection layers and warnings ---------------------------------------
@@ -328,6 +338,7 @@ int16_t BrelmonteMain::RequestCreateLayer(bool all) {
   const int32_t s = GetStartListIndex(displayType_);
   if (size == 0 || s < 0) return 0;
   const int32_t n = std::min(GetVisibleKomaCount(displayType_), std::max(0, size - s));
+  PlanBackgroundThumbnails();
   int16_t last = 0;
   for (int32_t k = 0; k < n; ++k) {
     if (!all && GetCellLayer(k) != nullptr) {

@@ -143,7 +143,10 @@ int32_t BrelmonteMain::GetMarkLayerWidth() {
   if (layer == nullptr || BrelmonteSelectedCount.load() != 1) return 0;
   QonZRect r;
   layer->GetBoundingRect(&r, nullptr);
-  return r.Width();
+  // The icons are drawn from the pane's left edge at their own places,
+  // which begin inside the layer: the pane reaches to their right edge, so
+  // the last icon is not cut by the margin in front of the first.
+  return std::max(r.Width(), r.right);
 }
 
 // ---- the status-bar icons ----------------------------------------------------------------

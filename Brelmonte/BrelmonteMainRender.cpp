@@ -4,6 +4,7 @@
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "display/QonGLayer.h"
+#include <algorithm>
 
 namespace {
 bool IsListType(int32_t type) { return type == 25 || type == 100 || type == 1000; }
@@ -191,6 +192,7 @@ void BrelmonteMain::RenderLoop() {
       continue;
     }
     QonZObjRef holder;
+    if (pool_ && (head->renderLevel == 0 || head->renderLevel == 3)) pool_->Lend(head, head->renderLevel);
     const int16_t status = GetBrelmonteRecordOps().getDisplayBS(head, &holder, head->renderLevel, &frame, this);
     bool ok = false;
     int16_t code = 0;
@@ -396,6 +398,8 @@ void BrelmonteMain::RequestCancelThread(bool wait) {
       UpdateProgressFlags();
     }
   }
+  // What the workers made may not hold after the operation that waits.
+  if (wait && pool_) pool_->Clear();
   if (wait) PumpThreadMessages();
   for (BrelmonteAutoThread* t : {static_cast<BrelmonteAutoThread*>(&autoThread_),
                                  static_cast<BrelmonteAutoThread*>(&screenThread_)}) {
@@ -404,6 +408,34 @@ void BrelmonteMain::RequestCancelThread(bool wait) {
     if (wait) WaitDelivering([t] { return !t->IsThreadWorking(); }, 50);
   }
   if (wait) WaitDelivering([this] { return !IsRenderBusy(); }, 100);
+}
+
+void BrelmonteMain::StartBackgroundThumbnails() {
+  if (pool_) return;
+  const auto make = [](BrelmonteFileData* copy, int32_t level) {
+    const QonZRect frame(0, 0, 1000, 1000);
+    copy->GetAutoState();
+    QonZObjRef layer;
+    GetBrelmonteRecordOps().getDisplayBS(copy, &layer, level, &frame, nullptr);
+  };
+  const auto copy = [](BrelmonteFileData* record) {
+    auto* c = new BrelmonteFileData(*record);
+    c->CopyFrom(*record);
+    c->NoWrite = 1;
+    return c;
+  };
+  pool_ = std::make_unique<BrelmonteThumbnailPool>(BrelmonteThumbnailPool::WorkersFor(BrelmonteThumbnailPool::UsableProcessors()),
+                                                   make, copy);
+}
+
+void BrelmonteMain::PlanBackgroundThumbnails() {
+  if (!pool_ || !IsListType(displayType_) || layerCreationSuspended_) return;
+  const int32_t size = GetDisplayOrderCount(displayType_);
+  const int32_t s = std::max(0, GetStartListIndex(displayType_));
+  std::vector<BrelmonteFileData*> order;
+  order.reserve(size_t(std::max(0, size)));
+  for (int32_t k = 0; k < size; ++k) order.push_back(GetListData((s + k) % size, displayType_));
+  pool_->Plan(order);
 }
 
 void BrelmonteMain::UpdateThreadJobPriprity() {

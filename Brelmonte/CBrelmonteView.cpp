@@ -119,6 +119,7 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
     QonZObjRef icons(MakeFrameMarkIcons());
     dialog_->SetMarkImages(icons.object);
   }
+  dialog_->StartBackgroundThumbnails();
   dialog_->ShowWindow(plat::kSwShow);
   RegisterDropTarget(dialog_->Handle());
   // The histogram window: the frame's, hidden until asked for.

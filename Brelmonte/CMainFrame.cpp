@@ -290,12 +290,23 @@ void CMainFrame::ShowToolBar(bool show) {
 void CMainFrame::LayOutPanes() {
   if (!statusBar_.IsAlive()) return;
   const int32_t total = statusBar_.GetClientRect().right;
+  // In a narrow window the shooting-data pane (the longest) and then the
+  // message pane give way, so the mark, colour and busy panes stay inside.
+  int32_t shown[kPaneCount];
+  std::copy(std::begin(widths_), std::end(widths_), std::begin(shown));
+  int32_t over = -total;
+  for (int32_t i = 0; i < kPaneCount; ++i) over += i == 1 ? 0 : std::max(0, shown[i]);
+  for (int32_t i : {3, 0}) {
+    const int32_t cut = std::min(std::max(0, over), std::max(0, shown[i]));
+    shown[i] -= cut;
+    over -= cut;
+  }
   int32_t fixedRight = 0;
-  for (int32_t i = 2; i < kPaneCount; ++i) fixedRight += widths_[i];
+  for (int32_t i = 2; i < kPaneCount; ++i) fixedRight += shown[i];
   std::vector<int32_t> rights(kPaneCount);
-  rights[0] = widths_[0];
+  rights[0] = shown[0];
   rights[1] = std::max(rights[0], total - fixedRight);
-  for (int32_t i = 2; i < kPaneCount; ++i) rights[size_t(i)] = rights[size_t(i - 1)] + widths_[i];
+  for (int32_t i = 2; i < kPaneCount; ++i) rights[size_t(i)] = rights[size_t(i - 1)] + shown[i];
   // Keep the texts and kinds: SetParts keeps the parts' texts.
   statusBar_.SetParts(rights);
   PlaceStatusChildren();
@@ -410,7 +421,10 @@ void CMainFrame::UpdateStatusIcons() {
     busyIcon_->SetBusy(busy);
     busyIcon_->RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
   }
-  const int32_t width = std::max(0, d->GetMarkLayerWidth());
+  // The pane's picture begins kPartGap inside the pane: the pane is that
+  // much wider than the icons.
+  const int32_t icons = std::max(0, d->GetMarkLayerWidth());
+  const int32_t width = icons > 0 ? icons + plat::StatusBar::kPartGap : 0;
   if (width != widths_[2]) {
     widths_[2] = width;
     LayOutPanes();

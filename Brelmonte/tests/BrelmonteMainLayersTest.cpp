@@ -232,10 +232,12 @@ TEST_F(BrelmonteMainLayers, BandCaptionJoinsTheThreeColumnsOfTheCaptionTexts) {
   layer.GetElement(layer.GetCount() - 1)->GetPlacement(&p, nullptr);
   EXPECT_DOUBLE_EQ(p.GetScale(), 1.5);
   EXPECT_EQ(p.GetIntOffset(), QonZPoint(1050, 50));
-  // Without Exif data there are no image-information lines.
+  // Without Exif data there are no image-information lines: the box names
+  // the frame alone.
   QonGLayer none;
   EXPECT_EQ(m.AppendImageInfoLayer(&none, Record(m, "plain.jpg")), -999);
-  EXPECT_EQ(none.GetCount(), 0);
+  ASSERT_EQ(none.GetCount(), 1);
+  EXPECT_EQ(CaptionOf(none), "plain.jpg");
 }
 
 namespace {

@@ -237,14 +237,15 @@ TEST_F(BrelmonteMainMarks, CurrentRecordsIconLayerIsInPixelsAndHiddenForSeveralS
   ASSERT_NE(nullptr, m.GetPreviewMarkLayer());
   EXPECT_EQ((std::vector<Placed>{{"MARK_DEVELOP", 4, 4}, {"MARK_COPY", 20, 4}, {"MARK_R", 36, 4}}),
             IconsOf(m, *m.GetPreviewMarkLayer(), true));
-  EXPECT_EQ(36 + 16 - 4, m.GetMarkLayerWidth());
+  // To the last icon's right edge: the pane draws from the layer's origin.
+  EXPECT_EQ(36 + 16, m.GetMarkLayerWidth());
   SetItemSelected(m.GetListData(2, 25), true);
   EXPECT_EQ(0, m.GetMarkLayerWidth());  // two selected
   for (int32_t i = 0; i < m.GetFileCount(); ++i) SetItemSelected(m.GetFileData(i), false);
   // Another record's update leaves the current record's layer alone.
   SetItemSelected(r, true);
   ASSERT_EQ(0, m.UpdateMark(m.GetListData(2, 25), true));
-  EXPECT_EQ(48, m.GetMarkLayerWidth());
+  EXPECT_EQ(52, m.GetMarkLayerWidth());
   for (int32_t i = 0; i < m.GetFileCount(); ++i) SetItemSelected(m.GetFileData(i), false);
 }
 
@@ -320,7 +321,7 @@ TEST(BrelmonteMainMarksStatus, GoldenMarkPaneAndDevelopingIcon) {
   SetItemSelected(m.GetFileData(0), true);
   ASSERT_EQ(0, m.UpdateMark(m.GetFileData(0), true));
   ASSERT_NE(nullptr, m.GetPreviewMarkLayer());
-  EXPECT_EQ(48, m.GetMarkLayerWidth());
+  EXPECT_EQ(52, m.GetMarkLayerWidth());
   breldraw::Canvas c(120, 48, grey);
   const QonZRect pane(4, 4, 4 + m.GetMarkLayerWidth() + 8, 24);
   m.DrawMarkIcon(c.dc.get(), pane);

@@ -9,7 +9,8 @@
 // (from /proc). A damaged raw (a corpus raw cut short) and a greyscale JPEG
 // (ImageMagick's) in the folder: the damaged frame's cell and preview show
 // the failure and never another frame's picture; the greyscale JPEG shows
-// its grey picture in both.
+// its grey picture in both. Frames below the first screen are made in the
+// background: scrolled into view, they show without their raws being read.
 // Skipped, saying so, without Xvfb, xdotool, ImageMagick or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -107,6 +108,37 @@ std::vector<Box> GridRow(const Pixels& p, int n) {
 // The caption band of a cell: below its 1000-unit picture square.
 Box CaptionOf(const Box& cell) {
   return Box{cell.left + 6, cell.top + cell.Height() * 1000 / 1111 + 1, cell.right - 6, cell.bottom - 5};
+}
+
+// The cells of the 5 x 5 screen whose picture square's middle shows a
+// picture: mostly neither the empty cells' black, the painter's background
+// nor the white of a window not yet painted.
+int ShownCells(const Pixels& p) {
+  const Box all = PainterBox(p);
+  if (all.Empty()) return 0;
+  // Five cells across (the first one's frame inside its left edge), each
+  // 11/10 of its width high.
+  const int wc = (all.Width() + 4) / 5, h = wc * 11 / 10, left = all.right - 5 * wc;
+  const auto picture = [](uint32_t c) {
+    return c != 0 && c != progtest::kPainterBackground && (c & 0xFFFFFF) != 0xFFFFFF;
+  };
+  int n = 0;
+  for (int k = 0; k < 25; ++k) {
+    const int cx = left + (k % 5) * wc + wc / 2, cy = all.top + (k / 5) * h + h * 450 / 1111;
+    const Box patch{cx - 5, cy - 5, cx + 5, cy + 5};
+    if (patch.right <= p.width && patch.bottom <= p.height && Count(p, patch, picture) >= 50) ++n;
+  }
+  return n;
+}
+
+// The bytes a process has read so far (its rchar), -1 when unknown.
+long ReadChars(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  long value = -1;
+  while (in >> key >> value)
+    if (key == "rchar:") return value;
+  return -1;
 }
 
 // Clock ticks of user and system time of a process.
@@ -216,6 +248,18 @@ protected:
       EXPECT_EQ(std::system(("convert '" + corpus_ + "/JPEG/pillow_hopper.jpg' -colorspace gray -type grayscale '" +
                              folder + "/IMG_0005.JPG'").c_str()),
                 0);
+    }
+    return folder;
+  }
+
+  // A folder of n raws: the corpus's three in turn under distinct names.
+  std::string MakeManyFolder(int n) {
+    const std::string folder = home.Folder("many");
+    const char* ext[] = {".CRW", ".NEF", ".DNG"};
+    for (int i = 0; i < n; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/IMG_%04d%s", i + 1, ext[i % 3]);
+      fs::create_hard_link(corpus_ + "/" + kRaws[i % 3], folder + name);
     }
     return folder;
   }
@@ -427,19 +471,63 @@ TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGrey
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
-// Opt in (--gtest_also_run_disabled_tests): 200 raws, the corpus's three
-// under distinct names; the times from the start to the first thumbnail
-// and to the first screen of 25, without and then with the thumbnail cache
-// (a second start on the same folder), printed, not asserted.
-TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
-  const std::string folder = home.Folder("many");
-  const char* ext[] = {".CRW", ".NEF", ".DNG"};
-  for (int i = 0; i < 200; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "/IMG_%04d%s", i + 1, ext[i % 3]);
-    fs::create_hard_link(corpus_ + "/" + kRaws[i % 3], folder + name);
+// Forty frames, fifteen below the first screen: once the program has
+// settled, the rows scrolled into view show their thumbnails while the
+// program reads (its rchar in /proc) less than half of one raw file, where
+// making them would read every one of them (15 raws of 2 to 3 MB): they
+// were made in the background before they were shown.
+TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
+  const std::string folder = MakeManyFolder(40);
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, "   1/40");
+  ASSERT_NE(w, 0u) << Stderr();
+  const pid_t pid = ProgramPid(folder);
+  ASSERT_GT(pid, 0);
+  ASSERT_TRUE(WaitFor([&] { return ShownCells(progtest::Grab(display_, w)) == 25; }, std::chrono::seconds(60)))
+      << Stderr();
+  // Settled: the process idle over a second.
+  ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
+
+  const long before = ReadChars(pid);
+  // Seven rows down: the current frame 36, the screen rows 4 to 8.
+  for (const char* title : {"   6/40", "  11/40", "  16/40", "  21/40", "  26/40", "  31/40", "  36/40"}) {
+    Key(w, "Down");
+    ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, title); },
+                        std::chrono::seconds(10)));
   }
+  ASSERT_TRUE(WaitFor([&] { return ShownCells(progtest::Grab(display_, w)) == 25; }, std::chrono::seconds(30)));
+  std::this_thread::sleep_for(std::chrono::seconds(1));
+  const long read = ReadChars(pid) - before;
+  // The last frame shows in the last cell: the screen did scroll.
+  EXPECT_EQ(ShownCells(progtest::Grab(display_, w)), 25);
+  std::printf("[ figure ] bytes read while 15 frames scrolled into view: %ld\n", read);
+  EXPECT_LT(read, 1000000);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+// Opt in (make bench-thumbnails, or --gtest_also_run_disabled_tests): 200
+// raws, the corpus's three under distinct names. From the start: the time
+// to the first cell showing its thumbnail, to the first screen of 25, and
+// to all 200 (the Down key a row at a time to the last row, each screen
+// waited for until all its cells show), without and then with the thumbnail cache (a second
+// start on the same folder); printed with the load average, not asserted.
+TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
+  const std::string folder = MakeManyFolder(200);
+  const auto load = [] {
+    std::ifstream in("/proc/loadavg");
+    std::string a, b, c;
+    in >> a >> b >> c;
+    return a + " " + b + " " + c;
+  };
+  const auto cacheFiles = [&] {
+    int n = 0;
+    for (const auto& e : fs::directory_iterator(folder)) n += e.path().extension() == ".mvi" ? 1 : 0;
+    return n;
+  };
   for (const char* pass : {"without cache", "with cache"}) {
+    const int cached = cacheFiles();
+    const std::string before = load();
     const auto start = progtest::Clock::now();
     std::unique_ptr<Started> app;
     const Window w = Start(&app, folder, "   1/200");
@@ -447,32 +535,26 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     const auto ms = [&] {
       return long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
     };
-    // A cell shows its thumbnail when the middle of its picture square is
-    // mostly neither the empty cells' black nor the painter's background.
-    long first = -1, screen = -1;
+    long first = -1, screen = -1, all = -1;
     WaitFor([&] {
-      const Pixels p = progtest::Grab(display_, w);
-      const Box all = PainterBox(p);
-      if (all.Empty()) return false;
-      if (first < 0) first = ms();
-      // Five cells across (the first one's frame inside its left edge),
-      // each 11/10 of its width high.
-      const int wc = (all.Width() + 4) / 5, h = wc * 11 / 10, left = all.right - 5 * wc;
-      for (int k = 0; k < 25; ++k) {
-        const int cx = left + (k % 5) * wc + wc / 2, cy = all.top + (k / 5) * h + h * 450 / 1111;
-        const Box patch{cx - 5, cy - 5, cx + 5, cy + 5};
-        if (patch.right > p.width || patch.bottom > p.height) return false;
-        // A picture's pixels: not black, not the background, not the white
-        // of a window not yet painted.
-        const auto picture = [](uint32_t c) {
-          return c != 0 && c != progtest::kPainterBackground && (c & 0xFFFFFF) != 0xFFFFFF;
-        };
-        if (Count(p, patch, picture) < 50) return false;
-      }
-      screen = ms();
-      return true;
+      const int n = ShownCells(progtest::Grab(display_, w));
+      if (n > 0 && first < 0) first = ms();
+      if (n == 25) screen = ms();
+      return n == 25;
     }, std::chrono::seconds(120));
-    std::printf("[ figure ] 200 raws, %s: first thumbnail %ld ms, first screen of 25 %ld ms\n", pass, first, screen);
+    // Down a row at a time (the current frame five on) to the last row,
+    // each screen waited for until its cells show.
+    bool every = screen >= 0;
+    for (int row = 1; row < 40 && every; ++row) {
+      const std::string title = progtest::Title(server_->Display(), w);
+      Key(w, "Down");
+      every = WaitFor([&] { return progtest::Title(server_->Display(), w) != title; }, std::chrono::seconds(20)) &&
+              WaitFor([&] { return ShownCells(progtest::Grab(display_, w)) == 25; }, std::chrono::seconds(120));
+    }
+    if (every) all = ms();
+    std::printf("[ figure ] 200 raws, %s (%d cache files): first thumbnail %ld ms, first screen of 25 %ld ms, "
+                "all 200 %ld ms; load average %s before, %s after\n",
+                pass, cached, first, screen, all, before.c_str(), load().c_str());
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
   }

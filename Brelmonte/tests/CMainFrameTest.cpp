@@ -275,7 +275,9 @@ TEST(CMainFrame, BusyAndMarkIconsFollowTheController) {
   f.frame.UpdateStatusIcons();
   EXPECT_TRUE(f.frame.BusyIcon()->Busy());
   EXPECT_TRUE(f.frame.MarkIcon()->IsShown());
-  EXPECT_EQ(PartWidth(f.frame.StatusBar(), 2), 48);
+  // The pane's picture, inside its gap, holds the icons whole.
+  EXPECT_EQ(PartWidth(f.frame.StatusBar(), 2), 48 + plat::StatusBar::kPartGap);
+  EXPECT_EQ(f.frame.MarkIcon()->GetClientRect().right, 48);
   const plat::Rect pane = f.frame.StatusBar().GetPartRect(2);
   const plat::Point origin = f.frame.StatusBar().ScreenToClient(f.frame.MarkIcon()->ClientToScreen({0, 0}));
   EXPECT_EQ(origin.y, pane.top - 2);

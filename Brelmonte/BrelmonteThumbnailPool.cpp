@@ -1,0 +1,182 @@
+// Thumbnails made ahead of the render thread by several workers.
+#include "Brelmonte/BrelmonteThumbnailPool.h"
+
+#include <sched.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "Brelmonte/BrelmonteFileData.h"
+#include "QonG/QonGDevelopParam.h"
+#include "platform/ThreadPriority.h"
+
+namespace {
+QonGDevelopParam* Settings(const QonZObjRef& ref) { return static_cast<QonGDevelopParam*>(ref.object); }
+
+// Equal but for the lowest three bits of the comparison (differences that
+// do not change the picture).
+bool Equal(const QonGDevelopParam* a, const QonGDevelopParam* b) {
+  if (a == nullptr || b == nullptr) return a == b;
+  return (a->Compare(*b) & ~7u) == 0;
+}
+}  // namespace
+
+int32_t BrelmonteThumbnailPool::UsableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) != 0) return 1;
+  return std::max(1, CPU_COUNT(&set));
+}
+
+BrelmonteThumbnailPool::BrelmonteThumbnailPool(int32_t workers, Make make, Copy copy)
+    : make_(std::move(make)), copy_(std::move(copy)) {
+  for (int32_t i = 0; i < std::max(1, workers); ++i) threads_.emplace_back([this] { Work(); });
+}
+
+BrelmonteThumbnailPool::~BrelmonteThumbnailPool() { Stop(); }
+
+void BrelmonteThumbnailPool::Stop() {
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    stop_ = true;
+    thumbnails_.clear();
+    developed_.clear();
+  }
+  wake_.notify_all();
+  for (std::thread& t : threads_) t.join();
+  threads_.clear();
+}
+
+void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records) {
+  std::vector<BrelmonteFileData*> wanted(records.begin(),
+                                         records.begin() + long(std::min(records.size(), kMostKept)));
+  // Copies of the frames not known yet, made outside the lock.
+  std::vector<BrelmonteFileData*> fresh;
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    if (stop_) return;
+    for (BrelmonteFileData* r : wanted)
+      if (r != nullptr && entries_.count(r->RecordId) == 0) fresh.push_back(r);
+  }
+  std::map<int32_t, Entry> made;
+  for (BrelmonteFileData* r : fresh) {
+    Entry e;
+    e.copy.reset(copy_(r));
+    if (!e.copy) continue;
+    made.emplace(r->RecordId, std::move(e));
+  }
+  {
+    std::lock_guard<std::mutex> g(mutex_);
+    for (auto& [id, e] : made) entries_.emplace(id, std::move(e));
+    std::set<int32_t> named;
+    thumbnails_.clear();
+    developed_.clear();
+    for (BrelmonteFileData* r : wanted) {
+      if (r == nullptr || !named.insert(r->RecordId).second) continue;
+      auto it = entries_.find(r->RecordId);
+      if (it == entries_.end()) continue;
+      if (it->second.stage < 1 && it->second.running != 1) thumbnails_.push_back(r->RecordId);
+      if (it->second.stage < 2 && it->second.running != 4) developed_.push_back(r->RecordId);
+    }
+    for (auto it = entries_.begin(); it != entries_.end();) {
+      if (named.count(it->first) == 0 && it->second.running == 0)
+        it = entries_.erase(it);
+      else
+        ++it;
+    }
+  }
+  wake_.notify_all();
+}
+
+bool BrelmonteThumbnailPool::SameSettings(const Entry& e, BrelmonteFileData* item) const {
+  const QonGDevelopParam* now = item->GetDevelopParam();
+  return Equal(now, Settings(e.planned)) || (e.resolved.object != nullptr && Equal(now, Settings(e.resolved)));
+}
+
+void BrelmonteThumbnailPool::Unplan(std::deque<int32_t>* order, int32_t id) {
+  order->erase(std::remove(order->begin(), order->end(), id), order->end());
+}
+
+bool BrelmonteThumbnailPool::Lend(BrelmonteFileData* item, int32_t level) {
+  if (item == nullptr || (level != 0 && level != 3)) return false;
+  const int32_t stage = level == 0 ? 1 : 2;
+  std::lock_guard<std::mutex> g(mutex_);
+  {
+    auto it = entries_.find(item->RecordId);
+    if (it == entries_.end()) return false;
+    Entry& e = it->second;
+    if (e.stage < stage) {
+      Unplan(stage == 1 ? &thumbnails_ : &developed_, item->RecordId);
+      return false;
+    }
+    const QonZObjRef& best3 = e.developed.object ? e.developed : e.thumb3;
+    if ((!e.thumb0.object && !best3.object) || !SameSettings(e, item)) return false;
+    item->ImageCache0.Assign(e.thumb0);
+    item->ImageCache3.Assign(best3);
+    return true;
+  }
+}
+
+void BrelmonteThumbnailPool::Clear() {
+  std::unique_lock<std::mutex> g(mutex_);
+  thumbnails_.clear();
+  developed_.clear();
+  done_.wait(g, [this] { return running_ == 0; });
+  entries_.clear();
+}
+
+int32_t BrelmonteThumbnailPool::MadeCount() {
+  std::lock_guard<std::mutex> g(mutex_);
+  int32_t n = 0;
+  for (const auto& [id, e] : entries_) n += e.stage >= 1 ? 1 : 0;
+  return n;
+}
+
+int32_t BrelmonteThumbnailPool::WaitingCount() {
+  std::lock_guard<std::mutex> g(mutex_);
+  return int32_t(thumbnails_.size() + developed_.size()) + running_;
+}
+
+void BrelmonteThumbnailPool::Work() {
+  // Below the user-interface and render threads, which show what is made.
+  plat::SetCurrentThreadPriority(plat::kPriorityLowest);
+  std::unique_lock<std::mutex> g(mutex_);
+  for (;;) {
+    wake_.wait(g, [this] { return stop_ || !thumbnails_.empty() || !developed_.empty(); });
+    if (stop_) return;
+    const bool thumbnail = !thumbnails_.empty();
+    std::deque<int32_t>& order = thumbnail ? thumbnails_ : developed_;
+    const int32_t id = order.front(), level = thumbnail ? 0 : 3;
+    order.pop_front();
+    auto it = entries_.find(id);
+    if (it == entries_.end() || it->second.running != 0 || it->second.stage >= (thumbnail ? 1 : 2)) continue;
+    Entry& e = it->second;
+    e.running = level + 1;
+    ++running_;
+    BrelmonteFileData* copy = e.copy.get();
+    g.unlock();
+    // The developed rendering follows the thumbnail of a ready frame only.
+    QonZObjRef planned;
+    if (thumbnail)
+      if (QonGDevelopParam* s = copy->GetDevelopParam()) planned.SetLocked(s->Dup());
+    const bool wanted = thumbnail || copy->IsReady();
+    if (wanted) make_(copy, level);
+    QonZObjRef c0(copy->ImageCache0), c3(copy->ImageCache3), settings;
+    if (QonGDevelopParam* s = copy->GetDevelopParam()) settings.SetLocked(s->Dup());
+    g.lock();
+    --running_;
+    // The entry outlives its running state (Plan and Clear keep it).
+    e.running = 0;
+    e.stage = thumbnail ? std::max(e.stage, 1) : 2;
+    if (planned.object) e.planned.Assign(planned);
+    e.resolved.Assign(settings);
+    if (thumbnail) {
+      e.thumb0.Assign(c0);
+      e.thumb3.Assign(c3);
+    } else if (wanted && c3.object != nullptr && c3.object != e.thumb3.object) {
+      e.developed.Assign(c3);
+    }
+    done_.notify_all();
+  }
+}

@@ -1,0 +1,92 @@
+// Thumbnails made ahead of the render thread. Several workers (WorkersFor
+// the processors the process may run on, of low priority) make the
+// images of copies of the frames in the order they were planned: the
+// visible cells first, then the rest of the folder from there on. The
+// images are kept until the render thread lends them to its item of the
+// same frame, so that the item only builds its layer. A worker with
+// nothing to do sleeps on its condition.
+#pragma once
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "QonBasicLibs/core/QonZObjRef.h"
+
+class BrelmonteFileData;
+
+class BrelmonteThumbnailPool {
+public:
+  // Makes the images of a copy (its image caches) at a render level (0 the
+  // thumbnail, 3 the developed rendering), on a worker thread.
+  using Make = std::function<void(BrelmonteFileData* copy, int32_t level)>;
+  // Copies a frame for a worker (on the caller's thread).
+  using Copy = std::function<BrelmonteFileData*(BrelmonteFileData* record)>;
+
+  BrelmonteThumbnailPool(int32_t workers, Make make, Copy copy);
+  ~BrelmonteThumbnailPool();
+  BrelmonteThumbnailPool(const BrelmonteThumbnailPool&) = delete;
+  BrelmonteThumbnailPool& operator=(const BrelmonteThumbnailPool&) = delete;
+
+  // The processors the process may run on (its affinity), at least 1.
+  static int32_t UsableProcessors();
+  // Workers for that many processors: one is left to the user-interface
+  // and render threads, and more than kMostWorkers only contend for memory
+  // with the threads that show the pictures.
+  static int32_t WorkersFor(int32_t processors) { return std::clamp(processors - 1, 1, kMostWorkers); }
+  static constexpr int32_t kMostWorkers = 8;
+
+  // The frames in the order they are wanted: the thumbnails of all of them
+  // first, then the developed renderings of the ready ones. Frames not
+  // planned before are copied; frames not named any more are dropped once
+  // no worker is on them. At most kMostKept frames are planned.
+  void Plan(const std::vector<BrelmonteFileData*>& records);
+  // The images made for the item's frame at the item's level, when its
+  // develop settings are the ones they were made with, go into the item's
+  // image caches (true). A frame still waiting for that level is taken off
+  // the plan at it; a frame being made is not waited for (a worker of low
+  // priority on a busy machine would hold up what is on screen): the
+  // caller makes it too.
+  bool Lend(BrelmonteFileData* item, int32_t level);
+  // Forgets every plan and image, after the running work has ended.
+  void Clear();
+  // Ends the workers once their running work has ended (the destructor
+  // does it too); what was made stays for Lend.
+  void Stop();
+  // Frames whose thumbnail was tried, and the work still to do.
+  int32_t MadeCount();
+  int32_t WaitingCount();
+
+  static constexpr size_t kMostKept = 1000;
+
+private:
+  struct Entry {
+    std::unique_ptr<BrelmonteFileData> copy;
+    QonZObjRef planned;   // the develop settings when the copy was made
+    QonZObjRef resolved;  // and after the last making
+    int32_t stage = 0;    // 1 thumbnail tried, 2 developed rendering tried
+    int32_t running = 0;  // the level + 1 a worker is on, 0 none
+    QonZObjRef thumb0, thumb3, developed;
+  };
+  void Work();
+  bool SameSettings(const Entry& e, BrelmonteFileData* item) const;
+  void Unplan(std::deque<int32_t>* order, int32_t id);
+
+  Make make_;
+  Copy copy_;
+  std::mutex mutex_;
+  std::condition_variable wake_;
+  std::condition_variable done_;
+  std::map<int32_t, Entry> entries_;
+  std::deque<int32_t> thumbnails_, developed_;
+  int32_t running_ = 0;
+  bool stop_ = false;
+  std::vector<std::thread> threads_;
+};
