@@ -128,7 +128,7 @@ int16_t QonEISFilterNxNBase::ReadLine(void* line) {
     else
       RequestWorkerQuit();
   } else {
-    kernelRow_[0] = kernelRow_[1] = pullRow_;
+    std::fill(kernelRow_, kernelRow_ + GetThreadCount(), pullRow_);
     st = StartJob(argWidth_);
     if (st == 0 || st == 1) {
       st = ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 0, GetThreadCount());
@@ -184,10 +184,10 @@ int16_t QonEISFilterNxNBase::EndRect() {
   return st;
 }
 
-int16_t QonEISFilterNxNBase::DoWorkerPart() {
+int16_t QonEISFilterNxNBase::DoWorkerPart(int32_t part) {
   if (blockLines_ > 1) {
-    ComputeBlockPart(1);
+    ComputeBlockPart(part);
     return 0;
   }
-  return ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 1, GetThreadCount());
+  return ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, part, GetThreadCount());
 }

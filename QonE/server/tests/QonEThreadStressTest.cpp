@@ -26,9 +26,9 @@ class SplitStage : public QonEThread {
 public:
   ~SplitStage() override { QuitWorker(); }
   int32_t GetMaxThreadCount() override { return 2; }
-  int16_t DoWorkerPart() override {
+  int16_t DoWorkerPart(int32_t part) override {
     if (line == failLine) return kPartFailed;
-    Part(1);
+    Part(part);
     return 0;
   }
   void Part(int32_t part) {

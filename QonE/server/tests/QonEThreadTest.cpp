@@ -15,9 +15,9 @@ public:
   explicit CountingThread(int32_t max = 2) : max_(max) {}
   ~CountingThread() override { QuitWorker(); }
   int32_t GetMaxThreadCount() override { return max_; }
-  int16_t DoWorkerPart() override {
+  int16_t DoWorkerPart(int32_t part) override {
     workerLines.fetch_add(1, std::memory_order_relaxed);
-    Part(1);
+    Part(part);
     return workerStatus;
   }
   void Part(int32_t part) {
