@@ -6,7 +6,6 @@
 
 #include "QonE/server/QonEEngineObjects.h"
 #include "platform/Clock.h"
-#include "platform/CpuFeatures.h"
 
 namespace {
 constexpr int16_t kFail = -1;
@@ -278,7 +277,7 @@ int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
   // Workers beyond the new count would sleep on: they end here.
   const int32_t before = threadCount_;
   if (count < 1) count = 1;
-  else count = std::min({count, GetMaxThreadCount(), std::max(2, plat::UsableProcessorCount()), int32_t{kMaxThreads}});
+  else count = std::min({count, GetMaxThreadCount(), int32_t{kMaxThreads}});
   if (count < 1) count = 1;
   for (int32_t p = std::max(count, 2); p < before; ++p)
     if (helpers_[p - 2]) helpers_[p - 2]->Quit();

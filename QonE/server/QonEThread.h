@@ -6,10 +6,10 @@
 // for every worker part. So part 0 never returns a line before the other
 // parts have finished, and nothing a worker reads changes during a job.
 //
-// The count is the stage's configured count limited to its maximum
-// (GetMaxThreadCount) and to the processors the process may use (two
-// always allowed). A stage whose arithmetic depends on where a line is
-// split keeps a maximum of two; MTDA_SIMPLE always splits in two.
+// The count is the stage's configured count (the chain gives the processors
+// the process may use) limited to its maximum (GetMaxThreadCount). A stage
+// whose arithmetic depends on where a line is split keeps a maximum of two;
+// MTDA_SIMPLE always splits in two.
 //
 // The split mode says which pixels belong to which part:
 //   ODD_EVEN     part p takes p, p + count, p + 2 count, ...
@@ -101,9 +101,8 @@ public:
   // 1; a stage whose kernel computes parts answers how many it can take (2
   // when its arithmetic depends on the split boundary).
   virtual int32_t GetMaxThreadCount();
-  // Below 1: 1; else limited to GetMaxThreadCount, to the processors the
-  // process may use (but not below 2) and to kMaxThreads. The count is also
-  // written to result when given. 0.
+  // Below 1: 1; else limited to GetMaxThreadCount and kMaxThreads. The
+  // count is also written to result when given. 0.
   virtual int16_t SetThreadCount(int32_t count, int32_t* result);
   // The parts a line is split into (the count, at most 2 in MTDA_SIMPLE).
   virtual int32_t GetThreadCount();

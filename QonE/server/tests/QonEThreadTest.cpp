@@ -42,7 +42,8 @@ TEST(QonEThread, ThreadCountsAndModeNames) {
   struct Case {
     int32_t max, count, expected;
   };
-  for (const Case& c : {Case{2, 0, 1}, Case{2, -3, 1}, Case{2, 4, 2}, Case{1, 4, 1}, Case{2, 1, 1}}) {
+  for (const Case& c : {Case{2, 0, 1}, Case{2, -3, 1}, Case{2, 4, 2}, Case{1, 4, 1}, Case{2, 1, 1}, Case{64, 5, 5},
+                        Case{8, 100, 8}, Case{1000, 1000, QonEThread::kMaxThreads}}) {
     CountingThread t(c.max);
     int32_t result = 0;
     EXPECT_EQ(t.SetThreadCount(c.count, &result), 0);
@@ -75,12 +76,17 @@ TEST(QonEThread, OneThreadNeedsNoWorker) {
 }
 
 // Every pixel is computed exactly once, by the part the mode gives it, for
-// widths where the parts meet on one pixel, on none, or never start.
+// widths where the parts meet on one pixel, on none, or never start, on two
+// threads and more (MTDA_SIMPLE keeps two parts).
 TEST(QonEThread, EveryPixelOnceInEveryMode) {
+  for (int32_t count : {2, 3, 8})
   for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
-    CountingThread t;
-    t.SetThreadCount(2, nullptr);
+    SCOPED_TRACE(testing::Message() << count << " threads");
+    CountingThread t(QonEThread::kMaxThreads);
+    t.SetThreadCount(count, nullptr);
     t.SetSplitMode(mode);
+    const int32_t parts = mode == QonEThread::MTDA_SIMPLE ? 2 : count;
+    EXPECT_EQ(t.GetThreadCount(), parts);
     ASSERT_EQ(t.EnsureWorkerStarted(), 0);
     ASSERT_TRUE(t.IsRunning());
     int32_t jobs = 0;
@@ -94,7 +100,7 @@ TEST(QonEThread, EveryPixelOnceInEveryMode) {
         for (int32_t x = 0; x < width; ++x) {
           ASSERT_EQ(t.hits[x].load(), 1) << "mode " << mode << " width " << width << " x " << x;
           if (mode == QonEThread::ODD_EVEN) {
-            ASSERT_EQ(t.owner[x].load(), x & 1);
+            ASSERT_EQ(t.owner[x].load(), x % count);
           }
           if (mode == QonEThread::MTDA_SIMPLE) {
             ASSERT_EQ(t.owner[x].load(), x >= width / 2 ? 1 : 0);
@@ -105,9 +111,9 @@ TEST(QonEThread, EveryPixelOnceInEveryMode) {
     QonEThread::Statistics s;
     t.GetStatistics(&s);
     EXPECT_EQ(s.jobCount, jobs);
-    // Each line is the worker's or, in LEFT_RIGHT only, taken back by part 0
-    // once it had claimed every pixel.
-    EXPECT_EQ(t.workerLines.load() + s.takenBack, jobs) << "mode " << mode;
+    // Each line is each worker's or, in LEFT_RIGHT only, taken back from it
+    // once the other parts had claimed every pixel.
+    EXPECT_EQ(t.workerLines.load() + s.takenBack, jobs * (parts - 1)) << "mode " << mode;
     if (mode != QonEThread::LEFT_RIGHT) {
       EXPECT_EQ(s.takenBack, 0);
     }
