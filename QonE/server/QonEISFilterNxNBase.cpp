@@ -149,7 +149,7 @@ int16_t QonEISFilterNxNBase::ComputeBlock() {
   blockFirst_ = pullRow_;
   blockEnd_ = pullRow_;
   if (lines < 1) return kFail;
-  int16_t st = StartJob(lines);
+  int16_t st = StartBlockJob(lines, argWidth_);
   if (st != 0 && st != 1) return st;
   ComputeBlockPart(0);
   st = FinishJob();
@@ -160,7 +160,7 @@ int16_t QonEISFilterNxNBase::ComputeBlock() {
 
 void QonEISFilterNxNBase::ComputeBlockPart(int32_t part) {
   uint8_t* const* window = static_cast<uint8_t* const*>(argInput_);
-  ForEachPixel(part, GetThreadCount(), [&](int32_t j) {
+  ForEachItem(part, [&](int32_t j) {
     kernelRow_[part] = blockFirst_ + j;
     blockStatus_.GetData()[j] =
         ComputeLine(block_.GetData() + int64_t{j} * blockLineBytes_, window + j, argWidth_, nullptr, part, 1);

@@ -164,10 +164,13 @@ int16_t QonEThread::EndRectThreads() {
   return 0;
 }
 
-int16_t QonEThread::StartJob(int32_t length) {
-  jobLength_ = length;
-  splitPoint_ = length / 2;
-  cursors_.store(Pack(0, length - 1), std::memory_order_release);
+int16_t QonEThread::StartJob(int32_t length) { return StartBlockJob(length, length); }
+
+int16_t QonEThread::StartBlockJob(int32_t items, int32_t lineLength) {
+  jobLength_ = lineLength;
+  itemCount_ = items;
+  splitPoint_ = lineLength / 2;
+  cursors_.store(Pack(0, items - 1), std::memory_order_release);
   int16_t st = 1;
   const int32_t parts = threadCount_ >= 2 ? PartsFor(threadCount_) : 1;
   if (parts >= 2) {

@@ -88,6 +88,10 @@ public:
   // one thread, 0xFFFF when a worker does not run or is still busy (no
   // worker then works on the job).
   virtual int16_t StartJob(int32_t length);
+  // StartJob for a block of items (lines) shared out whole by ForEachItem,
+  // each a line of lineLength pixels (the job length a kernel walking one
+  // whole line on one thread sees).
+  int16_t StartBlockJob(int32_t items, int32_t lineLength);
   // Ends part 0's share and waits for the workers: 1 with one thread, else
   // the first failing worker's job status, or 0. Adds to the statistics.
   virtual int16_t FinishJob();
@@ -134,6 +138,11 @@ public:
   // (with threadCount threads) under the split mode.
   template <class F>
   void ForEachPixel(int32_t part, int32_t threadCount, F&& f);
+  // Calls f(j) for the items j (the lines of a block) of the current job
+  // that belong to part under the split mode; under LEFT_RIGHT the items
+  // are claimed one at a time.
+  template <class F>
+  void ForEachItem(int32_t part, F&& f);
 
 protected:
   // Part 1's worker job: runs its run of lines (ServeRun).
@@ -189,6 +198,7 @@ private:
   int32_t threadCount_ = 1;
   int32_t splitMode_ = LEFT_RIGHT;
   int32_t jobLength_ = 0;
+  int32_t itemCount_ = 0;
   int32_t splitPoint_ = 0;
   uint8_t stopWorkerAfterRect_ = 0;
   // Left cursor in the low half, right cursor in the high half.
@@ -219,18 +229,19 @@ template <class F>
 void QonEThread::ForEachRun(int32_t part, int32_t threadCount, F&& f) {
   const int32_t n = jobLength_;
   const int32_t count = threadCount < 2 ? 1 : PartsFor(threadCount);
+  // One thread computes everything, whatever its part.
+  if (count == 1) {
+    f(0, n, 1);
+    return;
+  }
   switch (splitMode_) {
     case ODD_EVEN:
       f(part, n, count);
       break;
     case MTDA_SIMPLE:
-      f(part == 1 ? splitPoint_ : 0, part == 1 || count == 1 ? n : splitPoint_, 1);
+      f(part == 1 ? splitPoint_ : 0, part == 1 ? n : splitPoint_, 1);
       break;
     default: {
-      if (count == 1) {
-        f(0, n, 1);
-        break;
-      }
       // Runs shrinking with what is left: few claims on the shared word, and
       // the two parts still end together.
       int32_t first = 0, end = 0;
@@ -250,4 +261,26 @@ void QonEThread::ForEachPixel(int32_t part, int32_t threadCount, F&& f) {
     else
       for (int32_t x = first; x < end; x += step) f(x);
   });
+}
+
+template <class F>
+void QonEThread::ForEachItem(int32_t part, F&& f) {
+  const int32_t n = itemCount_;
+  const int32_t parts = PartsFor(threadCount_);
+  if (parts < 2) {
+    for (int32_t j = 0; j < n; ++j) f(j);
+    return;
+  }
+  if (splitMode_ == ODD_EVEN) {
+    for (int32_t j = part; j < n; j += parts) f(j);
+    return;
+  }
+  if (splitMode_ == MTDA_SIMPLE) {
+    for (int32_t j = part == 1 ? n / 2 : 0, end = part == 1 ? n : n / 2; j < end; ++j) f(j);
+    return;
+  }
+  // Items cost alike and are few: one claim each, so that every part gets
+  // its share.
+  int32_t first = 0, end = 0;
+  while (ClaimPixels(part, 1, &first, &end)) f(first);
 }
