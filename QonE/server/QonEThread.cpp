@@ -145,6 +145,9 @@ int16_t QonEThread::StartHelper() {
 
 int16_t QonEThread::EnsureWorkerStarted() {
   if (threadCount_ < 2) return 1;
+  // Workers told to quit may not have ended yet: one woken now would leave
+  // without taking the line. They end first, and fresh ones start.
+  if (quitRequested_) QuitWorker();
   const int32_t parts = PartsFor(threadCount_);
   for (int32_t p = 1; p < parts; ++p) {
     const QonYOneShotThread* t = WorkerThread(p);
@@ -255,6 +258,7 @@ int16_t QonEThread::FinishJob() {
 int16_t QonEThread::RequestWorkerQuit() {
   CloseRun();
   if (threadCount_ < 2) return 1;
+  quitRequested_ = true;
   for (int32_t p = 2; p < kMaxThreads; ++p)
     if (helpers_[p - 2]) helpers_[p - 2]->RequestQuit();
   return RequestQuit() == 0 ? 0 : kFail;
@@ -263,6 +267,7 @@ int16_t QonEThread::RequestWorkerQuit() {
 int16_t QonEThread::QuitWorker() {
   CloseRun();
   if (threadCount_ < 2) return 1;
+  quitRequested_ = false;
   for (int32_t p = 2; p < kMaxThreads; ++p)
     if (helpers_[p - 2]) helpers_[p - 2]->Quit();
   return Quit() == 0 ? 0 : kFail;

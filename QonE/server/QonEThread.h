@@ -201,6 +201,9 @@ private:
   int32_t itemCount_ = 0;
   int32_t splitPoint_ = 0;
   uint8_t stopWorkerAfterRect_ = 0;
+  // Pulling thread only: RequestWorkerQuit told the workers to quit and no
+  // QuitWorker has waited for them since.
+  bool quitRequested_ = false;
   // Left cursor in the low half, right cursor in the high half.
   std::atomic<uint64_t> cursors_{0};
 
