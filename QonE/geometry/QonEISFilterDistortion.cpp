@@ -705,9 +705,10 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
 }
 
 int32_t QonEISFilterDistortion::GetLinesPerJob(int32_t width) {
-  // About 64 K pixels a job: the worker is woken some hundreds of times a
-  // frame, and the block's lines stay few next to the window's.
-  return std::clamp<int32_t>(65536 / std::max(width, 1), 1, 32);
+  // About 64 K pixels a job and two lines a thread: the workers are woken
+  // some hundreds of times a frame, and the block's lines stay few next to
+  // the window's.
+  return BlockLinesFor(width);
 }
 
 int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {

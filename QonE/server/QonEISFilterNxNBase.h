@@ -24,6 +24,7 @@
 // recorded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -65,6 +66,11 @@ protected:
   int32_t KernelRow(int32_t part) const { return part >= 0 && part < kMaxThreads ? kernelRow_[part] : 0; }
   // The rows a kernel may read above and below its centre line.
   int32_t KernelMarginY() const { return GetMarginY() - (blockLines_ - 1); }
+  // Lines a job for a stage whose kernel depends only on the row: about 64 K
+  // pixels, and two lines a thread, 1 to 32 lines.
+  int32_t BlockLinesFor(int32_t width) {
+    return std::clamp(std::max(65536 / std::max(width, 1), 2 * GetThreadCount()), 1, 32);
+  }
 
   QonZRect pullRect_;
   int32_t pullRow_ = 0;

@@ -132,7 +132,7 @@ int16_t QonEThread::StartHelper() {
     threadCount_ = 1;
     return 1;
   }
-  for (int32_t p = 2; p < threadCount_; ++p) {
+  for (int32_t p = 2; p < PartsFor(threadCount_); ++p) {
     QonYOneShotThread* t = MakeWorkerThread(p);
     if (t == nullptr || (!t->IsRunning() && t->Begin() != 0)) {
       // The parts started so far share the lines.
