@@ -601,8 +601,7 @@ int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vert
 }
 
 int32_t QonEISDevelopDemosaicMV16::GetLinesPerJob(int32_t width) {
-  const int32_t byBytes = int32_t((int64_t{4} << 20) / (int64_t{std::max(width, 1)} * int64_t{sizeof(_QONEMV1xPIXEL)}));
-  return std::clamp(std::min(2 * GetThreadCount(), byBytes), 1, 32);
+  return BlockLinesFor(int64_t{width} * int64_t{sizeof(_QONEMV1xPIXEL) + sizeof(_QONEMV16PPIXEL)});
 }
 
 int16_t QonEISDevelopDemosaicMV16::EndDevelop() {

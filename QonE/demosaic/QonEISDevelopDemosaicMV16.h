@@ -36,7 +36,7 @@ public:
   int32_t GetClassId() override { return kClassId; }
   // Any count: pixels are independent of the split.
   int32_t GetMaxThreadCount() override { return kMaxThreads; }
-  // Two lines a thread, at most 32 lines and about 4 MB of output a block.
+  // Blocks of two lines a thread (BlockLinesFor).
   int32_t GetLinesPerJob(int32_t width) override;
   // 3 and 3; allocates the worker's line for ODD_EVEN.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;

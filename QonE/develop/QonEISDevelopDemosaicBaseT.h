@@ -102,9 +102,10 @@ public:
   // How far the kernel reads around a pixel for lines of width pixels; may
   // allocate per-rectangle work buffers. A non-zero status fails BeginRect.
   virtual int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) = 0;
-  // Computes the pixels of part (0 on the pulling thread, 1 .. threadCount
-  // - 1 on the workers) of one output line; phase is that of the first pixel, keep the
-  // keep-output line (4-byte pixels blue, green, red, alpha) or null.
+  // Computes the pixels of part (0 on the pulling thread, 1 to threadCount
+  // - 1 on the workers) of one output line; phase is that of the first
+  // pixel, keep the keep-output line (4-byte pixels blue, green, red, alpha)
+  // or null.
   virtual int16_t DevelopLine(OutPixel* output, const InPixel* const* table, int32_t width, int32_t phase,
                               uint32_t* keep, int32_t part, int32_t threadCount) = 0;
   // Frees what GetMargins allocated.

@@ -181,7 +181,7 @@ public:
   // Each part has planes of its own: any count.
   int32_t GetMaxThreadCount() override { return kMaxThreads; }
   // A line depends only on its own source line: blocks of whole lines.
-  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesFor(width); }
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
 
   // (radius, 0).
   int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;

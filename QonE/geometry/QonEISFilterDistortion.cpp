@@ -705,10 +705,9 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
 }
 
 int32_t QonEISFilterDistortion::GetLinesPerJob(int32_t width) {
-  // About 64 K pixels a job and two lines a thread: the workers are woken
-  // some hundreds of times a frame, and the block's lines stay few next to
-  // the window's.
-  return BlockLinesFor(width);
+  // Two lines a thread: the workers are woken some hundreds of times a
+  // frame, and the block's lines stay few next to the window's.
+  return BlockLinesOfWidth(width);
 }
 
 int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {

@@ -66,10 +66,10 @@ protected:
   int32_t KernelRow(int32_t part) const { return part >= 0 && part < kMaxThreads ? kernelRow_[part] : 0; }
   // The rows a kernel may read above and below its centre line.
   int32_t KernelMarginY() const { return GetMarginY() - (blockLines_ - 1); }
-  // Lines a job for a stage whose kernel depends only on the row: about 64 K
-  // pixels, and two lines a thread, 1 to 32 lines.
-  int32_t BlockLinesFor(int32_t width) {
-    return std::clamp(std::max(65536 / std::max(width, 1), 2 * GetThreadCount()), 1, 32);
+  // Lines a job for a stage whose kernel depends only on the row (its output
+  // and its window's source pixels counted).
+  int32_t BlockLinesOfWidth(int32_t width) {
+    return BlockLinesFor(int64_t{width} * (GetBytesPerPixel() + SourceBytesPerPixel()));
   }
 
   QonZRect pullRect_;

@@ -110,6 +110,10 @@ public:
   virtual int16_t SetThreadCount(int32_t count, int32_t* result);
   // The parts a line is split into (the count, at most 2 in MTDA_SIMPLE).
   virtual int32_t GetThreadCount();
+  // Lines a job of a stage that computes blocks of whole lines, each line
+  // costing lineBytes of output and window: two lines a thread, 1 to 32,
+  // and no more than about 3 MiB (the block and the window's extra lines).
+  int32_t BlockLinesFor(int64_t lineBytes);
   virtual int16_t SetSplitMode(int32_t mode);
   virtual int32_t GetSplitMode();
 
