@@ -307,8 +307,8 @@ TEST_F(QonEISDevelopDemosaicMV16, DiagnosticImagesHoldTheAnalysis) {
 
 // Pre-pass -> [pipelining node] -> MV16 -> [pipelining node] -> DC pair: the
 // pixels and MV16's diagnostic image with one thread, and with two, three
-// and eight in every split mode; without the diagnostic image (blocks of
-// whole lines shared out) the same pixels again.
+// and eight (MV16 and the DC pair alike) in every split mode; without the
+// diagnostic image (blocks of whole lines shared out) the same pixels again.
 TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
   for (int32_t width : {1, 7, 601}) {
     const int32_t srcWidth = width == 1 ? 5 : width, height = 12;
@@ -331,8 +331,15 @@ TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
       mv->SetDiagnosticImageMode(keep != nullptr);
       link(mv);
       if (nodes) link(new QonEISThread());
-      link(new ::QonEISDevelopDCPreprocess());
-      link(new ::QonEISDevelopDC());
+      // The DC pair split as MV16 is.
+      auto* dcPre = new ::QonEISDevelopDCPreprocess();
+      auto* dc = new ::QonEISDevelopDC();
+      for (QonEThread* t : {static_cast<QonEThread*>(dcPre), static_cast<QonEThread*>(dc)}) {
+        t->SetThreadCount(threads, nullptr);
+        t->SetSplitMode(mode);
+      }
+      link(dcPre);
+      link(dc);
       int16_t st = -2;
       std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(qontest::Node(tail), &st, &r);
       EXPECT_EQ(st, 0);
