@@ -297,7 +297,7 @@ int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
 int32_t QonEThread::GetThreadCount() { return PartsFor(threadCount_); }
 
 int32_t QonEThread::BlockLinesFor(int64_t lineBytes) {
-  const int64_t byBytes = (int64_t{3} << 20) / std::max<int64_t>(lineBytes, 1);
+  const int64_t byBytes = (int64_t{2} << 20) / std::max<int64_t>(lineBytes, 1);
   return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(2 * GetThreadCount(), byBytes), 1, 32));
 }
 

@@ -112,7 +112,7 @@ public:
   virtual int32_t GetThreadCount();
   // Lines a job of a stage that computes blocks of whole lines, each line
   // costing lineBytes of output and window: two lines a thread, 1 to 32,
-  // and no more than about 3 MiB (the block and the window's extra lines).
+  // and no more than about 2 MiB (the block and the window's extra lines).
   int32_t BlockLinesFor(int64_t lineBytes);
   virtual int16_t SetSplitMode(int32_t mode);
   virtual int32_t GetSplitMode();
