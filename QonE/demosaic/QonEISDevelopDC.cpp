@@ -195,21 +195,38 @@ int16_t QonEISDevelopDCPreprocess::SetParam(uint8_t smoothingOnly) {
   return 0;
 }
 
+namespace {
+// A block's line costs its output and its window line.
+int64_t DcLineBytes(int32_t width) { return int64_t{width} * 2 * int64_t{sizeof(_QONEMV1xPIXEL)}; }
+}  // namespace
+
+int32_t QonEISDevelopDCPreprocess::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
+
 int16_t QonEISDevelopDCPreprocess::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table,
-                                               int32_t width, int32_t phase, uint32_t*, int32_t, int32_t) {
+                                               int32_t width, int32_t phase, uint32_t*, int32_t part,
+                                               int32_t threadCount) {
+  // The pass runs along the line: part 0 takes all of it.
+  if (threadCount > 1 && part != 0) return 0;
   DCRowPass(threshold_, phase, output, table[0], width, smoothingOnly_ != 0);
   return 0;
 }
 
+int32_t QonEISDevelopDC::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
+
 int16_t QonEISDevelopDC::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
   *horizontal = 2;
   *vertical = 2;
-  if (width < 0 || width > INT32_MAX - 3 || work_.Alloc(width + 3, true) == nullptr) return kFail;
+  parts_ = 0;
+  const int32_t parts = std::max<int32_t>(GetThreadCount(), 1);
+  if (width < 0 || width > INT32_MAX / parts - 3 || work_.Alloc((width + 3) * parts, true) == nullptr) return kFail;
+  workStride_ = width + 3;
+  parts_ = parts;
   return 0;
 }
 
 int16_t QonEISDevelopDC::EndDevelop() {
   work_.Alloc(0, true);
+  parts_ = 0;
   return 0;
 }
 
@@ -220,13 +237,15 @@ int16_t QonEISDevelopDC::SetParam(uint8_t a, uint8_t b) {
 }
 
 int16_t QonEISDevelopDC::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table, int32_t width,
-                                     int32_t phase, uint32_t*, int32_t, int32_t) {
+                                     int32_t phase, uint32_t*, int32_t part, int32_t threadCount) {
+  // The row pass runs along the line: part 0 takes all of it.
+  if (threadCount > 1 && part != 0) return 0;
   if (flagB_ == 0 || flagA_ != 0) {
     DCColumnPass(t1_, t2_, phase, output, table, width, flagA_ != 0);
     return 0;
   }
-  _QONEMV1xPIXEL* work = work_.GetData();
-  if (work == nullptr || width < 1) return kFail;
+  if (work_.GetData() == nullptr || part < 0 || part >= parts_ || width < 1 || width + 3 > workStride_) return kFail;
+  _QONEMV1xPIXEL* work = work_.GetData() + int64_t{part} * workStride_;
   DCColumnPass(t1_, t2_, phase, work + 1, table, width, false);
   // The pads repeat the line's edges with period two, as the line window
   // does; a line of one pixel repeats that pixel.

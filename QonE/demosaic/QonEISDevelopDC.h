@@ -7,8 +7,10 @@
 //
 // QonEISDevelopDCPreprocess corrects along the line; QonEISDevelopDC
 // corrects along columns and diagonals and by default then smooths once
-// more along the line. Both run on one thread; their kernels leave the
-// keep-output line as the template clears it. Sites without a Bayer phase
+// more along the line. A line depends only on the window, so both split
+// blocks of whole lines over their threads (a kernel called for part of a
+// line computes it all on part 0); their kernels leave the keep-output line
+// as the template clears it. Sites without a Bayer phase
 // get no per-site correction (their words pass as they come, or with the
 // all-words smoothing of the passes that use it).
 #pragma once
@@ -25,6 +27,8 @@ public:
   static constexpr int32_t kThreshold = 15;
 
   int32_t GetClassId() override { return kClassId; }
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int32_t GetLinesPerJob(int32_t width) override;
   // 2 and 0; allocates nothing.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
   int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table, int32_t width, int32_t phase,
@@ -48,7 +52,9 @@ public:
   ~QonEISDevelopDC() override { QuitWorker(); }
 
   int32_t GetClassId() override { return kClassId; }
-  // 2 and 2; allocates the work line (0xFFFF when it cannot).
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int32_t GetLinesPerJob(int32_t width) override;
+  // 2 and 2; allocates a work line a thread (0xFFFF when it cannot).
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
   int16_t DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table, int32_t width, int32_t phase,
                       uint32_t* keep, int32_t part, int32_t threadCount) override;
@@ -66,5 +72,8 @@ private:
   int32_t t2_ = kThreshold;
   uint8_t flagA_ = 0;
   uint8_t flagB_ = 1;
+  // parts_ lines of workStride_ pixels.
   QonZBuffer<_QONEMV1xPIXEL> work_;
+  int32_t workStride_ = 0;
+  int32_t parts_ = 0;
 };

@@ -600,6 +600,10 @@ int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vert
   return 0;
 }
 
+int32_t QonEISDevelopDemosaicMV16::GetLinesPerJob(int32_t width) {
+  return BlockLinesFor(int64_t{width} * int64_t{sizeof(_QONEMV1xPIXEL) + sizeof(_QONEMV16PPIXEL)});
+}
+
 int16_t QonEISDevelopDemosaicMV16::EndDevelop() {
   workerLine_.Release();
   return 0;
@@ -693,7 +697,7 @@ int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QO
   // and the two threads never write one cache line. LEFT_RIGHT claims
   // pixels through the base's atomic word: each pixel is computed once, by
   // one part.
-  if (part == 1 && threadCount >= 2 && GetSplitMode() == ODD_EVEN) {
+  if (part == 1 && threadCount == 2 && GetSplitMode() == ODD_EVEN) {
     if (_QONEMV1xPIXEL* packed = workerLine_.Take()) {
       const int32_t n = GetJobLength();
       for (int32_t x = 1; x < n; x += 2) DevelopPixel(&packed[x >> 1], table, x, QonEDevelopPhaseAt(phase, x));

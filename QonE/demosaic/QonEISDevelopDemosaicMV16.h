@@ -6,9 +6,10 @@
 // same-colour neighbours and by colour differences over robust means,
 // blending the two by strength and gradient.
 //
-// Up to two threads split each line (ODD_EVEN by default, LEFT_RIGHT,
-// MTDA_SIMPLE); every pixel depends on the input window only, so the split
-// does not change the result. DevelopPixel is the per-pixel kernel: a
+// With two threads the pixels of each line are split (ODD_EVEN by default,
+// LEFT_RIGHT, MTDA_SIMPLE); with more, or whenever blocks can be had, whole
+// lines of a block go to the threads. Every pixel depends on the input
+// window only, so neither split changes the result. DevelopPixel is the per-pixel kernel: a
 // demosaic that keeps this stage's margins, setter and threading but
 // computes its pixels differently overrides it.
 #pragma once
@@ -27,13 +28,16 @@ public:
   static constexpr int32_t kDefaultGradientThreshold = 100;  // T2
   static constexpr int32_t kMinThreshold = 16;
 
-  // Two threads at most, split ODD_EVEN.
+  // Split ODD_EVEN.
   QonEISDevelopDemosaicMV16();
   // The worker calls this object's kernel: it stops first.
   ~QonEISDevelopDemosaicMV16() override { QuitWorker(); }
 
   int32_t GetClassId() override { return kClassId; }
-  int32_t GetMaxThreadCount() override { return 2; }
+  // Any count: pixels are independent of the split.
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  // Blocks of two lines a thread (BlockLinesFor).
+  int32_t GetLinesPerJob(int32_t width) override;
   // 3 and 3; allocates the worker's line for ODD_EVEN.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
   // The pixels of part under the split mode, each through DevelopPixel.

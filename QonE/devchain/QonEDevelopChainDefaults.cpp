@@ -1,7 +1,10 @@
 // The develop chain's process-wide defaults and their names.
 #include "QonE/devchain/QonEDevelopChainDefaults.h"
 
+#include <algorithm>
 #include <atomic>
+
+#include "platform/CpuFeatures.h"
 
 namespace {
 constexpr auto kRelaxed = std::memory_order_relaxed;
@@ -47,11 +50,14 @@ void SetSingleThreadDefaults() {
   }
 }
 
+int32_t MultiThreadCount() { return std::max(2, plat::UsableProcessorCount()); }
+
 void SetMultiThreadDefaults() {
   SetSingleThreadDefaults();
-  const int32_t two[4][2] = {{kTimedMV16, 0}, {kTimedMV17, 0}, {kTimedCnrH, 1}, {kTimedDistortion, 1}};
-  for (const auto& t : two) {
-    threadCountDefaults[t[0]].store(2, kRelaxed);
+  const int32_t split[4][2] = {{kTimedMV16, 0}, {kTimedMV17, 0}, {kTimedCnrH, 1}, {kTimedDistortion, 1}};
+  const int32_t count = MultiThreadCount();
+  for (const auto& t : split) {
+    threadCountDefaults[t[0]].store(count, kRelaxed);
     splitModeDefaults[t[0]].store(t[1], kRelaxed);
   }
 }

@@ -48,9 +48,13 @@ void ClearStagePointDefaults();
 void SetStagePointDefaults();
 // Every default count 1 and every default mode 1.
 void SetSingleThreadDefaults();
-// As single, then MV16 and MV17 two threads ODD_EVEN, CNRH and DISTORTION
-// two threads LEFT_RIGHT.
+// As single, then MV16 and MV17 ODD_EVEN, CNRH and DISTORTION LEFT_RIGHT,
+// each with MultiThreadCount threads (a stage takes as many of them as its
+// kernel can: two where its bytes depend on where a line is split).
 void SetMultiThreadDefaults();
+// The thread count of a splitting stage in multi-thread mode: the
+// processors the process may use, at least 2.
+int32_t MultiThreadCount();
 // -1 (nothing stored) when any lies outside 0..2; else stored, 0.
 int16_t SetCacheModeDefaults(int32_t first, int32_t second, int32_t third);
 int16_t SetPreGainModeDefaults(int32_t exposureMode, int32_t whiteBalanceMode);

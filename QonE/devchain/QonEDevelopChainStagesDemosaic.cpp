@@ -297,13 +297,18 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
   } else {
     const QonEDcValues pre{uint8_t(dc == 2), 0};
     const QonEDcValues main{uint8_t(dc == 2), uint8_t(dc == 3)};
+    // The pair splits its lines as the MV16 demosaic does.
+    QonEStagePlacement split;
+    split.timedKind = kTimedMV16;
     if (b.PlaceStage(dcPreNode, MakeStageValuesBy(pre), Maker<QonEISDevelopDCPreprocess>(),
                      SetupOf<QonEISDevelopDCPreprocess>(
-                         [pre](QonEISDevelopDCPreprocess* n) { return n->SetParam(pre.smoothingOnly); })) != 0 ||
+                         [pre](QonEISDevelopDCPreprocess* n) { return n->SetParam(pre.smoothingOnly); }),
+                     split) != 0 ||
         b.PlaceStage(dcNode, MakeStageValuesBy(main), Maker<QonEISDevelopDC>(),
                      SetupOf<QonEISDevelopDC>([main](QonEISDevelopDC* n) {
                        return n->SetParam(main.smoothingOnly, main.rowPassAfter);
-                     })) != 0)
+                     }),
+                     split) != 0)
       return kFail;
   }
   if (Point(b, kAfterDc, b.HasNode(dcNode)) != 0) return kFail;

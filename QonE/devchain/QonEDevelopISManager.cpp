@@ -364,9 +364,10 @@ void QonEDevelopISManager::SetSingleThread() {
 
 void QonEDevelopISManager::SetMultiThread() {
   SetSingleThread();
-  const int32_t two[4][2] = {{kTimedMV16, 0}, {kTimedMV17, 0}, {kTimedCnrH, 1}, {kTimedDistortion, 1}};
-  for (const auto& t : two) {
-    threadCounts_[t[0]].store(2, kRelaxed);
+  const int32_t split[4][2] = {{kTimedMV16, 0}, {kTimedMV17, 0}, {kTimedCnrH, 1}, {kTimedDistortion, 1}};
+  const int32_t count = MultiThreadCount();
+  for (const auto& t : split) {
+    threadCounts_[t[0]].store(count, kRelaxed);
     splitModes_[t[0]].store(t[1], kRelaxed);
   }
 }

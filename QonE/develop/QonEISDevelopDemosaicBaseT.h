@@ -15,13 +15,23 @@
 // each end. With both margins 0 the table is one entry, the current line in
 // an input line of the stage's own.
 //
-// Both parts get the same arguments and must write disjoint output pixels;
-// the window stays locked until both are done. A kernel that ignores part
+// All parts get the same arguments and must write disjoint output pixels;
+// the window stays locked until all are done. A kernel that ignores part
 // computes the whole line; such a stage keeps its one thread (the class's
 // maximum thread count is 1 unless the stage raises it). Nothing is
 // allocated per line.
+//
+// A stage whose kernel depends only on the line it computes and the window
+// may answer more than one line from GetLinesPerJob. With more than one
+// thread and no keep output, the window then holds that many lines more
+// below its centre, and one job computes the block of lines from the
+// requested one on: each line whole on one thread (DevelopLine gets thread
+// count 1 and the thread's index as part), the lines shared by the split
+// mode; the following requests are served from the block, each through
+// CompleteLine. The workers are woken once a block, not once a line.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 
@@ -92,13 +102,20 @@ public:
   // How far the kernel reads around a pixel for lines of width pixels; may
   // allocate per-rectangle work buffers. A non-zero status fails BeginRect.
   virtual int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) = 0;
-  // Computes the pixels of part (0 on the pulling thread, 1 on the worker)
-  // of one output line; phase is that of the first pixel, keep the
-  // keep-output line (4-byte pixels blue, green, red, alpha) or null.
+  // Computes the pixels of part (0 on the pulling thread, 1 to threadCount
+  // - 1 on the workers) of one output line; phase is that of the first
+  // pixel, keep the keep-output line (4-byte pixels blue, green, red, alpha)
+  // or null.
   virtual int16_t DevelopLine(OutPixel* output, const InPixel* const* table, int32_t width, int32_t phase,
                               uint32_t* keep, int32_t part, int32_t threadCount) = 0;
   // Frees what GetMargins allocated.
   virtual int16_t EndDevelop() = 0;
+  // Lines one job computes for lines of width pixels (1: one line, its
+  // pixels split over the threads).
+  virtual int32_t GetLinesPerJob(int32_t width) {
+    (void)width;
+    return 1;
+  }
   // Runs on the pulling thread once both parts of a line have returned,
   // before the kept line is written: a stage that fills the keep-output line
   // from the whole output line does it here. A non-zero status fails the
@@ -127,7 +144,19 @@ public:
     mv_ = 0;
     int16_t st = GetMargins(&mh_, &mv_, width);
     if (st != 0) return st;
-    st = this->SetMargins(mh_, mv_);
+    blockLines_ = 1;
+    blockFirst_ = blockEnd_ = 0;
+    // Blocks only save hand-offs to the workers: one thread keeps lines.
+    if (!(mh_ == 0 && mv_ == 0) && !this->diagnosticMode_ && GetThreadCount() > 1) {
+      const int32_t lines = std::min(GetLinesPerJob(width), work_.Height());
+      const int64_t pixels = int64_t{width} * lines;
+      if (lines > 1 && width > 0 && pixels <= INT32_MAX / static_cast<int64_t>(sizeof(OutPixel)) &&
+          mv_ <= INT32_MAX / 2 - lines && block_.Alloc(static_cast<int32_t>(pixels), true) != nullptr &&
+          blockStatus_.Alloc(lines, true) != nullptr)
+        blockLines_ = lines;
+    }
+    // A block's lower lines need the window to reach further down.
+    st = this->SetMargins(mh_, mv_ + blockLines_ - 1);
     if (st != 0) return st;
     if (mh_ == 0 && mv_ == 0) {
       if (width < 1 || ownLine_.Alloc(width, true) == nullptr) {
@@ -211,8 +240,12 @@ public:
       for (int32_t k = -half; k <= half; ++k) t[k] = reinterpret_cast<const InPixel*>(lines[k]);
       table = t;
     }
-    st = RunCallerPart(static_cast<OutPixel*>(output), table, width, phase, keepLine_.GetData());
-    if (st == 0) st = CompleteLine(static_cast<OutPixel*>(output), width, keepLine_.GetData());
+    if (ring && blockLines_ > 1) {
+      st = ServeFromBlock(static_cast<OutPixel*>(output), table, width);
+    } else {
+      st = RunCallerPart(static_cast<OutPixel*>(output), table, width, phase, keepLine_.GetData());
+      if (st == 0) st = CompleteLine(static_cast<OutPixel*>(output), width, keepLine_.GetData());
+    }
     if (ring) this->UnlockWindow();
     if (st != 0) return st;
     if (uint32_t* keep = keepLine_.GetData()) keepAccess_.WriteLine(keep);
@@ -227,6 +260,10 @@ public:
     ownLine_.Alloc(0, true);
     tableStore_.Alloc(0, true);
     keepLine_.Alloc(0, true);
+    block_.Alloc(0, true);
+    blockStatus_.Alloc(0, true);
+    blockLines_ = 1;
+    blockFirst_ = blockEnd_ = 0;
     // Closing the writer makes the kept lines part of the image, which stays
     // held until the next BeginRect.
     keepAccess_.Close();
@@ -258,8 +295,52 @@ protected:
     return st;
   }
 
-  int16_t DoWorkerPart() override {
-    return DevelopLine(argOutput_, argTable_, argWidth_, argPhase_, argKeep_, 1, GetThreadCount());
+  int16_t DoWorkerPart(int32_t part) override {
+    if (blockLines_ > 1) {
+      DevelopBlockPart(part);
+      return 0;
+    }
+    return DevelopLine(argOutput_, argTable_, argWidth_, argPhase_, argKeep_, part, GetThreadCount());
+  }
+
+  // The line at the current row from the block, computing the block from
+  // this row on first when the row lies outside it.
+  int16_t ServeFromBlock(OutPixel* output, const InPixel* const* table, int32_t width) {
+    int16_t st = 0;
+    if (line_ < blockFirst_ || line_ >= blockEnd_) {
+      const int32_t lines = std::min(blockLines_, work_.bottom - line_);
+      blockFirst_ = blockEnd_ = line_;
+      if (lines < 1) return kFail;
+      argTable_ = table;
+      argWidth_ = width;
+      st = StartBlockJob(lines, width);
+      if (st != 0 && st != 1) return st;
+      DevelopBlockPart(0);
+      st = FinishJob();
+      if (st != 0 && st != 1) {
+        RequestWorkerQuit();
+        return st;
+      }
+      blockEnd_ = line_ + lines;
+    }
+    const int32_t j = line_ - blockFirst_;
+    st = blockStatus_.GetData()[j];
+    if (st != 0) {
+      RequestWorkerQuit();
+      return st;
+    }
+    std::memcpy(output, block_.GetData() + int64_t{j} * width, sizeof(OutPixel) * static_cast<size_t>(width));
+    return CompleteLine(output, width, nullptr);
+  }
+
+  // The block's lines that belong to part under the split mode, each whole.
+  void DevelopBlockPart(int32_t part) {
+    ForEachItem(part, [&](int32_t j) {
+      const int32_t row = blockFirst_ + j;
+      blockStatus_.GetData()[j] =
+          DevelopLine(block_.GetData() + int64_t{j} * argWidth_, argTable_ + j, argWidth_,
+                      QonEDevelopPhase(code_, work_.left, row), nullptr, part, 1);
+    });
   }
 
   QonZRect work_;
@@ -280,4 +361,11 @@ private:
   int32_t argWidth_ = 0;
   int32_t argPhase_ = 0;
   uint32_t* argKeep_ = nullptr;
+  // Lines per job in this rectangle, and the block computed last: rows
+  // [blockFirst_, blockEnd_) and their statuses.
+  int32_t blockLines_ = 1;
+  int32_t blockFirst_ = 0;
+  int32_t blockEnd_ = 0;
+  QonZBuffer<OutPixel> block_;
+  QonZBuffer<int16_t> blockStatus_;
 };

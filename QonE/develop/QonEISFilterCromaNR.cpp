@@ -2,6 +2,7 @@
 // form, the chroma transfer and the colour axis.
 #include "QonE/develop/QonEISFilterCromaNR.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -509,10 +510,13 @@ int16_t QonEISFilterCromaNRH::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t
   // Per part: three guide planes, the thresholds, the sums and counts of a
   // run and its new colours; each with room for a block beyond the run.
   const int64_t length = int64_t{width} + 2 * int64_t{radius_} + 16;
-  if (width < 1 || 24 * length > INT32_MAX || planes_.Alloc(static_cast<int32_t>(24 * length), true) == nullptr)
-    return kFail;
-  std::memset(planes_.GetData(), 0, size_t(24 * length) * sizeof(int32_t));
+  const int32_t parts = std::max<int32_t>(GetThreadCount(), 1);
+  const int64_t words = 12 * int64_t{parts} * length;
+  parts_ = 0;
+  if (width < 1 || words > INT32_MAX || planes_.Alloc(static_cast<int32_t>(words), true) == nullptr) return kFail;
+  std::memset(planes_.GetData(), 0, size_t(words) * sizeof(int32_t));
   planeLength_ = static_cast<int32_t>(length);
+  parts_ = parts;
   return 0;
 }
 
@@ -628,7 +632,7 @@ __attribute__((target("avx2,tune=haswell"))) void TransferBlocks256(const Transf
 int16_t QonEISFilterCromaNRH::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
                                           int32_t threadCount) {
   if (sourceFormat_ != kFormatCNRP) return kFail;
-  if (part < 0 || part > 1 || int64_t{width} + 2 * radius_ + 16 > planeLength_) return kFail;
+  if (part < 0 || part >= parts_ || int64_t{width} + 2 * radius_ + 16 > planeLength_) return kFail;
   auto* out = static_cast<uint16_t*>(output);
   const auto* line = reinterpret_cast<const uint16_t*>(static_cast<const uint8_t* const*>(input)[0]);
   const int32_t r = radius_;

@@ -13,7 +13,8 @@
 //   QonEISFilterCromaNR            4021 -> 48: the square-window form of
 //       the same transfer (the chain uses the two passes instead)
 //
-// Every stage splits its lines over up to two threads by its split mode;
+// Every stage splits its lines over threads by its split mode (the
+// horizontal pass over as many as it is given, the others over up to two);
 // each thread writes only the pixels its walk claims, so the bytes do not
 // depend on the thread count or mode.
 //
@@ -177,16 +178,23 @@ public:
   int32_t GetBitsPerPixel() override { return 64; }
   int32_t GetBytesPerPixel() override { return 8; }
 
+  // Each part has planes of its own: any count.
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  // A line depends only on its own source line: blocks of whole lines.
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
+
   // (radius, 0).
   int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
 
 private:
-  // The guides of a run as three planes of 32-bit words, per part, so that
+  // The guides of a run as three planes of 32-bit words, per part (parts_
+  // of them), so that
   // four pixels are compared with a neighbour at once.
   QonZBuffer<int32_t> planes_;
   int32_t planeLength_ = 0;
+  int32_t parts_ = 0;
 };
 
 class QonEISFilterCromaNRV : public QonEISFilterCromaNR {

@@ -509,7 +509,7 @@ int16_t QonEISFilterDistortion::SetDistortionParam(double curveScale, double a, 
 }
 
 int16_t QonEISFilterDistortion::SetUpConverter(double magnification) {
-  return converter_[0].Setup(squaredLength_, centre_, curve_.GetCount() > 0 ? &curve_ : nullptr, curveScale_,
+  return converter_.Setup(squaredLength_, centre_, curve_.GetCount() > 0 ? &curve_ : nullptr, curveScale_,
                              magnification, rotation_, hasPerspective_ ? &perspective_ : nullptr);
 }
 
@@ -553,7 +553,7 @@ int16_t QonEISFilterDistortion::MakeUpDistortionCnv() {
 
   int16_t st = SetUpConverter(1.0);
   if (st != 0) return st;
-  converter_[0].SetOutputCentre(nullptr);
+  converter_.SetOutputCentre(nullptr);
   setUp_ = 1;
 
   switch (fitMode_) {
@@ -567,8 +567,8 @@ int16_t QonEISFilterDistortion::MakeUpDistortionCnv() {
     setUp_ = 0;
     return st;
   }
-  converter_[1] = converter_[0];
-  segmentHint_[0] = segmentHint_[1] = -1;
+  // The parts copy the made-up converter at the next BeginRect.
+  parts_.clear();
   return 0;
 }
 
@@ -576,7 +576,7 @@ int16_t QonEISFilterDistortion::FitMagnification(const QonZRect& target) {
   const QonZRectD rd(target.left, target.top, double(target.right) - 1, double(target.bottom) - 1);
   const double rw = rd.x2 - rd.x1, rh = rd.y2 - rd.y1;
   if (!(rw > 0) || !(rh > 0)) return -1;
-  const QonZRect m = InnerMappedRect(converter_[0], rd).GetInnerRect();
+  const QonZRect m = InnerMappedRect(converter_, rd).GetInnerRect();
   const double mw = double(m.right) - m.left, mh = double(m.bottom) - m.top;
   if (!(mw > 0) || !(mh > 0)) return -1;
   double f = std::max(rw / mw, rh / mh);
@@ -585,10 +585,10 @@ int16_t QonEISFilterDistortion::FitMagnification(const QonZRect& target) {
   int16_t failure = 0;
   const int32_t rounds = SearchMagnification(&f, [&](double mag) -> double {
     if ((failure = SetUpConverter(1.0 / mag)) != 0) return -1;
-    const QonZRectD a = FitRectToAspectD(InnerMappedRect(converter_[0], rd), rd);
+    const QonZRectD a = FitRectToAspectD(InnerMappedRect(converter_, rd), rd);
     offset = rd.GetCenter() - a.GetCenter();
-    converter_[0].SetOutputCentre(&offset);
-    const QonZRectD q = converter_[0].SourceRectOf(rd, false);
+    converter_.SetOutputCentre(&offset);
+    const QonZRectD q = converter_.SourceRectOf(rd, false);
     covered = q.x1 >= rd.x1 && q.y1 >= rd.y1 && q.x2 <= rd.x2 && q.y2 <= rd.y2;
     if (covered) return 0;
     const double g = std::max((q.x2 - q.x1) / rw, (q.y2 - q.y1) / rh);
@@ -600,7 +600,7 @@ int16_t QonEISFilterDistortion::FitMagnification(const QonZRect& target) {
     // The last round's f grew once more: the final set-up uses it.
     const int16_t st = SetUpConverter(1.0 / f);
     if (st != 0) return st;
-    converter_[0].SetOutputCentre(&offset);
+    converter_.SetOutputCentre(&offset);
   }
   magnification_ = f;
   return 0;
@@ -615,7 +615,7 @@ int16_t QonEISFilterDistortion::FitMode4(const QonZRect& b, const QonZVector2& o
                                   {double(b.left), double(b.bottom)}};
   for (const QonZVector2& c : corners) R2 = std::max(R2, (c - o).LengthSquared());
   const double R = std::sqrt(R2);
-  const QonZDistortionCnv& cnv = converter_[0];
+  const QonZDistortionCnv& cnv = converter_;
   const QonZSplineCurve& curve = cnv.GetForwardRadialCurve();
   const bool radial = cnv.IsRadial() && curve.GetCount() >= 2;
   auto s = [&](double r2) {
@@ -633,7 +633,7 @@ int16_t QonEISFilterDistortion::FitMode4(const QonZRect& b, const QonZVector2& o
   if (!std::isfinite(f) || !(f > 0)) return -1;
   const int16_t st = SetUpConverter(1.0 / f);
   if (st != 0) return st;
-  converter_[0].SetOutputCentre(nullptr);
+  converter_.SetOutputCentre(nullptr);
   magnification_ = f;
   return 0;
 }
@@ -644,7 +644,7 @@ int16_t QonEISFilterDistortion::MappedRect(bool inner, QonZRect* out) {
   const int16_t st = MakeUpOrFail();
   if (st != 0) return st;
   const QonZRectD source(*out);
-  const QonZRectD mapped = inner ? InnerMappedRect(converter_[0], source) : converter_[0].OutputRectOf(source, false);
+  const QonZRectD mapped = inner ? InnerMappedRect(converter_, source) : converter_.OutputRectOf(source, false);
   *out = inner ? mapped.GetInnerRect() : mapped.GetBoundingRect();
   return 0;
 }
@@ -671,7 +671,7 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
   pullFormat_ = GetPixelFormat();
   ResolveRect(&outRect_, rect, false);
   if (outRect_.IsEmpty()) return -1;
-  const QonZDistortionCnv& cnv = converter_[0];
+  const QonZDistortionCnv& cnv = converter_;
   const int64_t cx = cnv.GetOutputCentreRoundedX(), cy = cnv.GetOutputCentreRoundedY();
   if (std::max(std::llabs(outRect_.left - cx), std::llabs(int64_t(outRect_.right) - cx)) > kMaxOffset ||
       std::max(std::llabs(outRect_.top - cy), std::llabs(int64_t(outRect_.bottom) - cy)) > kMaxOffset)
@@ -700,15 +700,14 @@ int16_t QonEISFilterDistortion::BeginRect(const QonZRect* rect, QonZProgress* pr
   if (lineBytes * (2 * int64_t(marginV_) + 2) > kMaxWindowBytes) return kFail;
 
   sourceRequest_ = QonZRect(outRect_.left + ox, outRect_.top + oy, outRect_.right + ox, outRect_.bottom + oy);
-  outputLine_[0] = outputLine_[1] = outRect_.top;
-  sourceLine_[0] = sourceLine_[1] = sourceRequest_.top;
+  parts_.resize(size_t(std::max(GetThreadCount(), 1)), PartState{converter_, -1});
   return QonEISFilterNxNBase::BeginRect(&sourceRequest_, progress);
 }
 
 int32_t QonEISFilterDistortion::GetLinesPerJob(int32_t width) {
-  // About 64 K pixels a job: the worker is woken some hundreds of times a
+  // Two lines a thread: the workers are woken some hundreds of times a
   // frame, and the block's lines stay few next to the window's.
-  return std::clamp<int32_t>(65536 / std::max(width, 1), 1, 32);
+  return BlockLinesOfWidth(width);
 }
 
 int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) {
@@ -720,16 +719,16 @@ int16_t QonEISFilterDistortion::GetNeighbourhood(int32_t* nx, int32_t* ny, int32
 int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int32_t width, uint32_t*, int32_t part,
                                             int32_t threadCount) {
   if (pullFormat_ != 48 || input == nullptr) return -1;
-  const int32_t t = part & 1;
+  if (part < 0 || size_t(part) >= parts_.size()) return -1;
+  PartState& own = parts_[size_t(part)];
   // The lines follow the pull, skipped ones included.
-  const int32_t row = KernelRow(t) - sourceRequest_.top;
-  outputLine_[t] = outRect_.top + row;
-  sourceLine_[t] = KernelRow(t);
+  const int32_t sourceLine = KernelRow(part);
+  const int32_t outputLine = outRect_.top + (sourceLine - sourceRequest_.top);
 
   Ring ring;
   ring.lines = static_cast<uint8_t* const*>(input);
   ring.left = sourceRequest_.left;
-  ring.centreLine = sourceLine_[t];
+  ring.centreLine = sourceLine;
   ring.width = width;
   ring.mx = GetMarginX();
   ring.my = KernelMarginY();
@@ -737,13 +736,13 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
   if (const QonZBuffer<uint8_t>* fill = GetFillPixel(); fill && fill->GetCount() >= 6)
     std::memcpy(ring.fill.c, fill->GetData(), 6);
 
-  const PixelMapper map(converter_[t], outRect_.left, outputLine_[t], &segmentHint_[t]);
+  const PixelMapper map(own.converter, outRect_.left, outputLine, &own.segmentHint);
   Pixel48* out = static_cast<Pixel48*>(output);
   if (interpolation_ < kNearest || interpolation_ > kRealZoom2) return -1;
   QonYPerformanceProfiler* section =
       interpolation_ == kBilinear ? BilinearSection() : (interpolation_ == kNearest ? nullptr : RealZoomSection());
   if (section) section->Start();
-  int32_t hint = segmentHint_[t];
+  int32_t hint = own.segmentHint;
   const int32_t form = g_kernelForm.load(std::memory_order_relaxed);
   // A forced form the processor lacks falls back to the portable one.
   const bool wide = (form == kFormAvx2 || form == kFormAuto) && HasAvx2();
@@ -817,7 +816,7 @@ int16_t QonEISFilterDistortion::ComputeLine(void* output, const void* input, int
     }
     return bad;
   });
-  segmentHint_[t] = hint;
+  own.segmentHint = hint;
   if (section) section->Stop();
   return failed ? int16_t(-1) : int16_t(0);
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
 #include "QonBasicLibs/core/QonZRect.h"
@@ -38,7 +39,8 @@ public:
   ~QonEISFilterDistortion() override;
 
   int32_t GetClassId() override { return kClassId; }
-  int32_t GetMaxThreadCount() override { return 2; }
+  // Each part maps with a converter of its own: any count.
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
 
   // By fit mode: the source bounds (1, 2), the outer mapped rectangle (3),
   // the inner mapped rectangle (4 and others). The converter is made up
@@ -121,7 +123,11 @@ public:
   double GetCurveScale() const { return curveScale_; }
   const QonZSplineCurve& GetCurve() const { return curve_; }
   bool IsSetUp() const { return setUp_ != 0; }
-  const QonZDistortionCnv& GetConverter(int32_t thread) const { return converter_[thread & 1]; }
+  // The made-up converter, which every thread's copy equals.
+  const QonZDistortionCnv& GetConverter(int32_t thread) const {
+    (void)thread;
+    return converter_;
+  }
   // The magnification factor the fit mode chose and the rounds it took.
   double GetMagnification() const { return magnification_; }
   int32_t GetFitRounds() const { return fitRounds_; }
@@ -144,14 +150,17 @@ private:
   double horizontalTilt_ = 0;
   double verticalTilt_ = 0;
   double angleOfView_ = kDefaultAngleOfView;
-  QonZDistortionCnv converter_[2];
+  QonZDistortionCnv converter_;
+  // Per part: its copy of the converter, made at BeginRect, and the
+  // segment hint of its last line.
+  struct PartState {
+    QonZDistortionCnv converter;
+    int32_t segmentHint = -1;
+  };
+  std::vector<PartState> parts_;
   uint8_t setUp_ = 0;
   QonZRect sourceBounds_;
   QonZRect sourceRequest_;
-  // Per thread: the output line and the source centre line of its last
-  // kernel call.
-  int32_t outputLine_[2] = {0, 0};
-  int32_t sourceLine_[2] = {0, 0};
   QonZRect outRect_;
   int32_t marginH_ = 0;
   int32_t marginV_ = 0;
@@ -165,5 +174,4 @@ private:
   QonZPerspectiveTransform perspective_;
   double magnification_ = 1.0;
   int32_t fitRounds_ = 0;
-  int32_t segmentHint_[2] = {-1, -1};
 };

@@ -128,7 +128,7 @@ int16_t QonEISFilterNxNBase::ReadLine(void* line) {
     else
       RequestWorkerQuit();
   } else {
-    kernelRow_[0] = kernelRow_[1] = pullRow_;
+    std::fill(kernelRow_, kernelRow_ + GetThreadCount(), pullRow_);
     st = StartJob(argWidth_);
     if (st == 0 || st == 1) {
       st = ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 0, GetThreadCount());
@@ -149,7 +149,7 @@ int16_t QonEISFilterNxNBase::ComputeBlock() {
   blockFirst_ = pullRow_;
   blockEnd_ = pullRow_;
   if (lines < 1) return kFail;
-  int16_t st = StartJob(lines);
+  int16_t st = StartBlockJob(lines, argWidth_);
   if (st != 0 && st != 1) return st;
   ComputeBlockPart(0);
   st = FinishJob();
@@ -160,7 +160,7 @@ int16_t QonEISFilterNxNBase::ComputeBlock() {
 
 void QonEISFilterNxNBase::ComputeBlockPart(int32_t part) {
   uint8_t* const* window = static_cast<uint8_t* const*>(argInput_);
-  ForEachPixel(part, GetThreadCount(), [&](int32_t j) {
+  ForEachItem(part, [&](int32_t j) {
     kernelRow_[part] = blockFirst_ + j;
     blockStatus_.GetData()[j] =
         ComputeLine(block_.GetData() + int64_t{j} * blockLineBytes_, window + j, argWidth_, nullptr, part, 1);
@@ -184,10 +184,10 @@ int16_t QonEISFilterNxNBase::EndRect() {
   return st;
 }
 
-int16_t QonEISFilterNxNBase::DoWorkerPart() {
+int16_t QonEISFilterNxNBase::DoWorkerPart(int32_t part) {
   if (blockLines_ > 1) {
-    ComputeBlockPart(1);
+    ComputeBlockPart(part);
     return 0;
   }
-  return ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, 1, GetThreadCount());
+  return ComputeLine(argOutput_, argInput_, argWidth_, argDiagnostic_, part, GetThreadCount());
 }

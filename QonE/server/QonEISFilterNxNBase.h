@@ -3,8 +3,8 @@
 // reduction, the red-blue stage). Per pull it asks the stage for its
 // half-widths (GetNeighbourhood), sets up the line window of the
 // line-buffered base and runs the stage's kernel (ComputeLine) for every
-// output line, split over the pulling thread and the stage's worker
-// (QonEThread) when the stage has two threads. In diagnostic-image mode the
+// output line, split over the pulling thread and the stage's workers
+// (QonEThread) when the stage has more than one thread. In diagnostic-image mode the
 // kernel also fills a line of 32-bit pixels per output line, kept as a tile
 // image of the output rectangle until the next BeginRect.
 //
@@ -19,10 +19,12 @@
 // requested one on: the split mode walks the block's lines instead of the
 // line's pixels (each line whole on one thread: ComputeLine gets thread
 // count 1 and the thread's index as part), and the following requests are
-// served from the block. The worker is woken once a block, not once a line.
-// Only with two threads, and not while a diagnostic image is recorded.
+// served from the block. The workers are woken once a block, not once a
+// line. Only with more than one thread, and not while a diagnostic image is
+// recorded.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -47,8 +49,8 @@ public:
   // The stage's half-widths for lines of width pixels; a non-zero status
   // fails BeginRect.
   virtual int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) = 0;
-  // Computes the pixels of the output line that belong to part (0 or 1)
-  // under the split mode; diagnostic is null unless an image is recorded.
+  // Computes the pixels of the output line that belong to part (0 ..
+  // threadCount - 1) under the split mode; diagnostic is null unless an image is recorded.
   virtual int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                               int32_t threadCount) = 0;
   // The stage's own clean-up at the end of a pull.
@@ -58,12 +60,17 @@ public:
   virtual int32_t GetLinesPerJob(int32_t width);
 
 protected:
-  // Part 1 of the current line or block on the worker.
-  int16_t DoWorkerPart() override;
+  // A worker's part of the current line or block.
+  int16_t DoWorkerPart(int32_t part) override;
   // The pull row of the line the kernel computes on thread part.
-  int32_t KernelRow(int32_t part) const { return kernelRow_[part & 1]; }
+  int32_t KernelRow(int32_t part) const { return part >= 0 && part < kMaxThreads ? kernelRow_[part] : 0; }
   // The rows a kernel may read above and below its centre line.
   int32_t KernelMarginY() const { return GetMarginY() - (blockLines_ - 1); }
+  // Lines a job for a stage whose kernel depends only on the row (its output
+  // and its window's source pixels counted).
+  int32_t BlockLinesOfWidth(int32_t width) {
+    return BlockLinesFor(int64_t{width} * (GetBytesPerPixel() + SourceBytesPerPixel()));
+  }
 
   QonZRect pullRect_;
   int32_t pullRow_ = 0;
@@ -95,5 +102,5 @@ private:
   int32_t blockLineBytes_ = 0;
   QonZBuffer<uint8_t> block_;
   QonZBuffer<int16_t> blockStatus_;
-  int32_t kernelRow_[2] = {0, 0};
+  int32_t kernelRow_[kMaxThreads] = {};
 };

@@ -1,7 +1,8 @@
-// Line-splitting thread base of the two-thread stages.
+// Line-splitting thread base of the stages that split lines over threads.
 #include "QonE/server/QonEThread.h"
 
 #include <algorithm>
+#include <new>
 
 #include "QonE/server/QonEEngineObjects.h"
 #include "platform/Clock.h"
@@ -33,48 +34,87 @@ const char* GetSplitModeName(int32_t mode) {
   }
 }
 
-QonEThread::QonEThread() = default;
+// The one-shot thread of a worker part above 1.
+class QonEThread::Helper : public QonYOneShotThread {
+public:
+  Helper(QonEThread* owner, int32_t part) : owner_(owner), part_(part) {}
+  ~Helper() override { Quit(); }
+
+protected:
+  int16_t DoJob() override { return owner_->ServeRun(part_); }
+
+private:
+  QonEThread* owner_;
+  int32_t part_;
+};
+
+QonEThread::QonEThread()
+    : slots_(new Slot[kMaxThreads]), helpers_(new std::unique_ptr<Helper>[kMaxThreads - 2]) {}
 
 QonEThread::~QonEThread() {
   CloseRun();
   if (threadCount_ > 1) QuitWorker();
+  // The helpers end before the members their jobs use.
+  for (int32_t p = 2; p < kMaxThreads; ++p) helpers_[p - 2].reset();
 }
 
-uint32_t QonEThread::AwaitGateChange(uint32_t from, bool spin) {
-  uint32_t g = gate_.load(std::memory_order_acquire);
+QonYOneShotThread* QonEThread::WorkerThread(int32_t part) {
+  if (part == 1) return this;
+  return part >= 2 && part < kMaxThreads ? helpers_[part - 2].get() : nullptr;
+}
+
+QonYOneShotThread* QonEThread::MakeWorkerThread(int32_t part) {
+  if (part < 2 || part >= kMaxThreads) return WorkerThread(part);
+  std::unique_ptr<Helper>& h = helpers_[part - 2];
+  if (!h) h.reset(new (std::nothrow) Helper(this, part));
+  return h.get();
+}
+
+uint32_t QonEThread::AwaitGateChange(Slot& s, uint32_t from, bool spin) {
+  uint32_t g = s.gate.load(std::memory_order_acquire);
   if (g != from) return g;
-  if (!spin) return SleepOnGate(from);
+  if (!spin) return SleepOnGate(s, from);
   const int64_t until = plat::HighResCounter() + kSpinNanoseconds * plat::HighResFrequency() / 1000000000;
   for (int32_t i = 1;; ++i) {
     CpuRelax();
-    g = gate_.load(std::memory_order_acquire);
+    g = s.gate.load(std::memory_order_acquire);
     if (g != from) return g;
     if ((i & 31) == 0 && plat::HighResCounter() > until) break;
   }
-  return SleepOnGate(from);
+  return SleepOnGate(s, from);
 }
 
-uint32_t QonEThread::SleepOnGate(uint32_t from) {
+uint32_t QonEThread::SleepOnGate(Slot& s, uint32_t from) {
   for (;;) {
-    gate_.wait(from, std::memory_order_acquire);
-    const uint32_t g = gate_.load(std::memory_order_acquire);
+    s.gate.wait(from, std::memory_order_acquire);
+    const uint32_t g = s.gate.load(std::memory_order_acquire);
     if (g != from) return g;
   }
 }
 
-void QonEThread::AwaitLineDone() {
-  uint32_t g = gate_.load(std::memory_order_acquire);
-  while (g == kGatePosted || g == kGateBusy) g = AwaitGateChange(g);
+void QonEThread::AwaitLineDone(Slot& s) {
+  uint32_t g = s.gate.load(std::memory_order_acquire);
+  while (g == kGatePosted || g == kGateBusy) g = AwaitGateChange(s, g);
 }
 
 void QonEThread::CloseRun() {
-  if (!runOpen_) return;
-  runOpen_ = false;
-  AwaitLineDone();
-  gate_.store(kGateLeave, std::memory_order_release);
-  gate_.notify_one();
-  WaitJob();
-  gate_.store(kGateParked, std::memory_order_relaxed);
+  for (int32_t p = 1; p < kMaxThreads; ++p) {
+    Slot& s = slots_[p];
+    if (!s.runOpen) continue;
+    s.runOpen = false;
+    AwaitLineDone(s);
+    s.gate.store(kGateLeave, std::memory_order_release);
+    s.gate.notify_one();
+    WorkerThread(p)->WaitJob();
+    s.gate.store(kGateParked, std::memory_order_relaxed);
+  }
+}
+
+void QonEThread::CollectFailedRun(int32_t part) {
+  Slot& s = slots_[part];
+  s.runOpen = false;
+  WorkerThread(part)->WaitJob();
+  s.gate.store(kGateParked, std::memory_order_relaxed);
 }
 
 int64_t QonEThread::TicksToMicroseconds(int64_t ticks) {
@@ -86,97 +126,150 @@ int64_t QonEThread::TicksToMicroseconds(int64_t ticks) {
 
 int16_t QonEThread::StartHelper() {
   if (threadCount_ < 2) return 1;
+  CloseRun();
   lowered_.store(0, std::memory_order_relaxed);
-  if (Begin() == 0) return 0;
-  threadCount_ = 1;
-  return 1;
+  if (!IsRunning() && Begin() != 0) {
+    threadCount_ = 1;
+    return 1;
+  }
+  for (int32_t p = 2; p < PartsFor(threadCount_); ++p) {
+    QonYOneShotThread* t = MakeWorkerThread(p);
+    if (t == nullptr || (!t->IsRunning() && t->Begin() != 0)) {
+      // The parts started so far share the lines.
+      threadCount_ = p;
+      break;
+    }
+  }
+  return 0;
 }
 
 int16_t QonEThread::EnsureWorkerStarted() {
   if (threadCount_ < 2) return 1;
-  return IsRunning() ? 0 : StartHelper();
+  // Workers told to quit may not have ended yet: one woken now would leave
+  // without taking the line. They end first, and fresh ones start.
+  if (quitRequested_) QuitWorker();
+  const int32_t parts = PartsFor(threadCount_);
+  for (int32_t p = 1; p < parts; ++p) {
+    const QonYOneShotThread* t = WorkerThread(p);
+    if (t == nullptr || !t->IsRunning()) return StartHelper();
+  }
+  return 0;
 }
 
 int16_t QonEThread::EndRectThreads() {
   CloseRun();
   if (threadCount_ < 2) return 1;
-  // A lowered worker cannot be raised again without privileges: it ends
-  // with the rectangle instead of serving the next one at low priority.
+  // A lowered worker cannot be raised again without privileges: the
+  // workers end with the rectangle instead of serving the next one at low
+  // priority.
   const bool lowered = lowered_.exchange(0, std::memory_order_acq_rel) != 0;
   if (stopWorkerAfterRect_ || lowered || GetDevelopThreadPriority() != 0) return QuitWorker();
   return 0;
 }
 
-int16_t QonEThread::StartJob(int32_t length) {
-  jobLength_ = length;
-  splitPoint_ = length / 2;
-  cursors_.store(Pack(0, length - 1), std::memory_order_release);
+int16_t QonEThread::StartJob(int32_t length) { return StartBlockJob(length, length); }
+
+int16_t QonEThread::StartBlockJob(int32_t items, int32_t lineLength) {
+  jobLength_ = lineLength;
+  itemCount_ = items;
+  splitPoint_ = lineLength / 2;
+  cursors_.store(Pack(0, items - 1), std::memory_order_release);
   int16_t st = 1;
-  if (threadCount_ >= 2) {
-    if (runOpen_) {
-      // The worker waits at the gate after its last line: the store
-      // publishes the job's arguments with it.
-      gate_.store(kGatePosted, std::memory_order_release);
-      gate_.notify_one();
-      st = 0;
-    } else {
-      gate_.store(kGatePosted, std::memory_order_relaxed);
-      st = RequestJob() == 0 ? 0 : kFail;
-      if (st == 0) runOpen_ = runFirstLine_ = true;
-      else gate_.store(kGateParked, std::memory_order_relaxed);
+  const int32_t parts = threadCount_ >= 2 ? PartsFor(threadCount_) : 1;
+  if (parts >= 2) {
+    st = 0;
+    // Every worker must be able to take the line before any is given it.
+    for (int32_t p = 1; p < parts; ++p) {
+      const QonYOneShotThread* t = WorkerThread(p);
+      if (!slots_[p].runOpen && (t == nullptr || !t->IsRunning() || t->IsJobPending())) st = kFail;
+    }
+    for (int32_t p = 1; p < parts && st == 0; ++p) {
+      Slot& s = slots_[p];
+      if (s.runOpen) {
+        // The worker waits at the gate after its last line: the store
+        // publishes the job's arguments with it.
+        s.gate.store(kGatePosted, std::memory_order_release);
+        s.gate.notify_one();
+      } else {
+        s.gate.store(kGatePosted, std::memory_order_relaxed);
+        if (WorkerThread(p)->RequestJob() == 0) {
+          s.runOpen = s.runFirstLine = true;
+        } else {
+          s.gate.store(kGateParked, std::memory_order_relaxed);
+          // The workers given the line finish it before the stage moves on.
+          for (int32_t q = 1; q < p; ++q) AwaitLineDone(slots_[q]);
+          st = kFail;
+        }
+      }
     }
   }
-  startStamp_[0] = plat::HighResCounter();
+  startStamp_ = plat::HighResCounter();
   return st;
 }
 
 int16_t QonEThread::FinishJob() {
-  endStamp_[0] = plat::HighResCounter();
+  endStamp_ = plat::HighResCounter();
   jobCount_.fetch_add(1, std::memory_order_relaxed);
-  jobTime_[0].fetch_add(TicksToMicroseconds(endStamp_[0] - startStamp_[0]), std::memory_order_relaxed);
+  jobTime_[0].fetch_add(TicksToMicroseconds(endStamp_ - startStamp_), std::memory_order_relaxed);
   if (threadCount_ < 2) return 1;
-  int16_t st;
-  if (runOpen_) {
-    // LEFT_RIGHT: when part 0 has claimed every pixel before the worker
-    // began the line, the line is taken back instead of waiting for the
-    // worker to wake only to find nothing left. The first line of a run is
-    // always the worker's, so every rectangle has it run once.
-    uint32_t posted = kGatePosted;
-    const bool first = runFirstLine_;
-    runFirstLine_ = false;
-    if (!first && splitMode_ == LEFT_RIGHT && GetLeftCursor() > GetRightCursor() &&
-        gate_.compare_exchange_strong(posted, kGateDone, std::memory_order_acq_rel, std::memory_order_acquire)) {
-      takenBack_.fetch_add(1, std::memory_order_relaxed);
-      endWait_[0].fetch_add(TicksToMicroseconds(plat::HighResCounter() - endStamp_[0]), std::memory_order_relaxed);
-      return 0;
+  const int32_t parts = PartsFor(threadCount_);
+  int16_t result = 0;
+  int64_t workTime = 0, delay = 0;
+  bool waited = false;
+  for (int32_t p = 1; p < parts; ++p) {
+    Slot& s = slots_[p];
+    int16_t st;
+    if (s.runOpen) {
+      // LEFT_RIGHT: when the other parts have claimed every pixel before
+      // this worker began the line, the line is taken back instead of
+      // waiting for the worker to wake only to find nothing left. The first
+      // line of a run is always the worker's, so every rectangle has it run
+      // once.
+      uint32_t posted = kGatePosted;
+      const bool first = s.runFirstLine;
+      s.runFirstLine = false;
+      if (!first && splitMode_ == LEFT_RIGHT && GetLeftCursor() > GetRightCursor() &&
+          s.gate.compare_exchange_strong(posted, kGateDone, std::memory_order_acq_rel, std::memory_order_acquire)) {
+        takenBack_.fetch_add(1, std::memory_order_relaxed);
+        continue;
+      }
+      AwaitLineDone(s);
+      st = s.lineStatus.load(std::memory_order_relaxed);
+      // A failing part ends its worker: collect its job and its thread.
+      if (st != 0) CollectFailedRun(p);
+    } else {
+      QonYOneShotThread* t = WorkerThread(p);
+      st = t != nullptr ? t->WaitJob() : kFail;
     }
-    AwaitLineDone();
-    st = lineStatus_.load(std::memory_order_relaxed);
-    // A failing part ends the worker: collect its job and its thread.
-    if (st != 0) {
-      runOpen_ = false;
-      WaitJob();
-      gate_.store(kGateParked, std::memory_order_relaxed);
-    }
-  } else {
-    st = WaitJob();
+    if (st != 0 && result == 0) result = st;
+    waited = true;
+    workTime += TicksToMicroseconds(s.endStamp - s.startStamp);
+    delay += TicksToMicroseconds(s.startStamp - startStamp_);
   }
   const int64_t now = plat::HighResCounter();
-  jobTime_[1].fetch_add(TicksToMicroseconds(endStamp_[1] - startStamp_[1]), std::memory_order_relaxed);
-  startDelay_[1].fetch_add(TicksToMicroseconds(startStamp_[1] - startStamp_[0]), std::memory_order_relaxed);
-  endWait_[0].fetch_add(TicksToMicroseconds(now - endStamp_[0]), std::memory_order_relaxed);
-  return st;
+  if (waited) {
+    jobTime_[1].fetch_add(workTime, std::memory_order_relaxed);
+    startDelay_[1].fetch_add(delay, std::memory_order_relaxed);
+  }
+  endWait_[0].fetch_add(TicksToMicroseconds(now - endStamp_), std::memory_order_relaxed);
+  return result;
 }
 
 int16_t QonEThread::RequestWorkerQuit() {
   CloseRun();
   if (threadCount_ < 2) return 1;
+  quitRequested_ = true;
+  for (int32_t p = 2; p < kMaxThreads; ++p)
+    if (helpers_[p - 2]) helpers_[p - 2]->RequestQuit();
   return RequestQuit() == 0 ? 0 : kFail;
 }
 
 int16_t QonEThread::QuitWorker() {
   CloseRun();
   if (threadCount_ < 2) return 1;
+  quitRequested_ = false;
+  for (int32_t p = 2; p < kMaxThreads; ++p)
+    if (helpers_[p - 2]) helpers_[p - 2]->Quit();
   return Quit() == 0 ? 0 : kFail;
 }
 
@@ -189,17 +282,27 @@ int32_t QonEThread::GetMaxThreadCount() { return 1; }
 
 int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
   CloseRun();
+  // Workers beyond the new count would sleep on: they end here.
+  const int32_t before = threadCount_;
   if (count < 1) count = 1;
-  else count = std::min({count, GetMaxThreadCount(), 2});
+  else count = std::min({count, GetMaxThreadCount(), int32_t{kMaxThreads}});
   if (count < 1) count = 1;
+  for (int32_t p = std::max(count, 2); p < before; ++p)
+    if (helpers_[p - 2]) helpers_[p - 2]->Quit();
   threadCount_ = count;
   if (result) *result = count;
   return 0;
 }
 
-int32_t QonEThread::GetThreadCount() { return threadCount_; }
+int32_t QonEThread::GetThreadCount() { return PartsFor(threadCount_); }
+
+int32_t QonEThread::BlockLinesFor(int64_t lineBytes) {
+  const int64_t byBytes = (int64_t{2} << 20) / std::max<int64_t>(lineBytes, 1);
+  return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(2 * GetThreadCount(), byBytes), 1, 32));
+}
 
 int16_t QonEThread::SetSplitMode(int32_t mode) {
+  CloseRun();
   splitMode_ = mode;
   return 0;
 }
@@ -235,7 +338,7 @@ bool QonEThread::ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_
     const int32_t left = r - l + 1;
     const int32_t take = count > 0 ? std::min(count, left) : std::min(left, std::clamp(left / 8, 16, 1024));
     uint64_t next;
-    if (part == 0) {
+    if (part != 1) {
       *first = l;
       *end = l + take;
       next = Pack(l + take, r);
@@ -248,7 +351,10 @@ bool QonEThread::ClaimPixels(int32_t part, int32_t count, int32_t* first, int32_
   }
 }
 
-int16_t QonEThread::DoJob() {
+int16_t QonEThread::DoJob() { return ServeRun(1); }
+
+int16_t QonEThread::ServeRun(int32_t part) {
+  Slot& s = slots_[part];
   const int32_t code = GetDevelopThreadPriority();
   bool changed = false;
   if (code != 0) {
@@ -257,22 +363,22 @@ int16_t QonEThread::DoJob() {
   }
   // The lines of the run, the first one posted with the wake.
   int16_t st = 0;
-  uint32_t g = gate_.load(std::memory_order_acquire);
+  uint32_t g = s.gate.load(std::memory_order_acquire);
   // A worker whose last line was taken back sleeps at once: spinning would
-  // only take a processor from the threads that keep part 0 busy.
+  // only take a processor from the threads that keep the other parts busy.
   bool late = false;
   for (;;) {
-    if (g == kGateDone) g = AwaitGateChange(kGateDone, !late);
+    if (g == kGateDone) g = AwaitGateChange(s, kGateDone, !late);
     if (g != kGatePosted) break;
     // The pulling thread may take the line back first (see FinishJob).
-    late = !gate_.compare_exchange_strong(g, kGateBusy, std::memory_order_acq_rel, std::memory_order_acquire);
+    late = !s.gate.compare_exchange_strong(g, kGateBusy, std::memory_order_acq_rel, std::memory_order_acquire);
     if (late) continue;
-    startStamp_[1] = plat::HighResCounter();
-    st = DoWorkerPart();
-    endStamp_[1] = plat::HighResCounter();
-    lineStatus_.store(st, std::memory_order_relaxed);
-    gate_.store(kGateDone, std::memory_order_release);
-    gate_.notify_one();
+    s.startStamp = plat::HighResCounter();
+    st = DoWorkerPart(part);
+    s.endStamp = plat::HighResCounter();
+    s.lineStatus.store(st, std::memory_order_relaxed);
+    s.gate.store(kGateDone, std::memory_order_release);
+    s.gate.notify_one();
     if (st != 0) break;
     g = kGateDone;
   }

@@ -205,7 +205,7 @@ TEST(QonGLibraryFront, ChainSwitchesAndSettings) {
   EXPECT_TRUE(GetUseMultiThread());
   EXPECT_TRUE(GetGlobalStripMakeTag());
   EXPECT_EQ(1, GetStagePointDefault(kAfterDemosaic));
-  EXPECT_EQ(2, GetThreadCountDefault(kTimedMV16));
+  EXPECT_EQ(MultiThreadCount(), GetThreadCountDefault(kTimedMV16));
   EXPECT_EQ(int32_t(NORMAL), ImageServerFileAccessMethod.load());
 
   ASSERT_EQ(0, SetSlowDevelopment(true));

@@ -351,7 +351,7 @@ TEST_F(QonGLibraryStart, TheSettingsSetTheEngineSwitches) {
     WriteInstall("Defs/", "", c.keys);
     ASSERT_EQ(Start(10, "2.5", "Version %n %s!"), 0);
     EXPECT_EQ(GetStagePointDefault(kAfterDemosaic), c.pipelined ? 1 : 0);
-    EXPECT_EQ(GetThreadCountDefault(kTimedMV16), c.pipelined ? 2 : 1);
+    EXPECT_EQ(GetThreadCountDefault(kTimedMV16), c.pipelined ? MultiThreadCount() : 1);
     int32_t share = 0, period = 0;
     GetThrottleSettings(&share, &period);
     EXPECT_EQ(share, c.share);

@@ -183,7 +183,7 @@ TEST_F(QonEISDevelopDC, ParametersAndRefusals) {
   EXPECT_EQ(pre->GetSmoothingOnly(), 0);
   EXPECT_EQ(pre->SetParam(1), 0);
   EXPECT_EQ(pre->GetSmoothingOnly(), 1);
-  EXPECT_EQ(pre->GetMaxThreadCount(), 1);
+  EXPECT_EQ(pre->GetMaxThreadCount(), QonEThread::kMaxThreads);
   auto* dc = new Dc();
   QonZObjRef hd(dc);
   EXPECT_EQ(dc->GetClassId(), 532);

@@ -4,6 +4,8 @@
 // split mode with pipelining nodes between the stages.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <cstring>
 #include <random>
 #include <vector>
@@ -245,7 +247,7 @@ TEST_F(QonEISDevelopDemosaicMV16, ParametersAndRefusals) {
   EXPECT_EQ(mv->GetPixelFormat(), 4010);
   EXPECT_EQ(mv->GetBytesPerPixel(), 14);
   EXPECT_EQ(mv->GetBitsPerPixel(), 112);
-  EXPECT_EQ(mv->GetMaxThreadCount(), 2);
+  EXPECT_EQ(mv->GetMaxThreadCount(), QonEThread::kMaxThreads);
   EXPECT_EQ(mv->GetSplitMode(), QonEThread::ODD_EVEN);
   EXPECT_EQ(mv->GetSpreadThreshold(), 200);
   EXPECT_EQ(mv->GetGradientThreshold(), 100);
@@ -304,8 +306,9 @@ TEST_F(QonEISDevelopDemosaicMV16, DiagnosticImagesHoldTheAnalysis) {
 // ---- threads -------------------------------------------------------------------
 
 // Pre-pass -> [pipelining node] -> MV16 -> [pipelining node] -> DC pair: the
-// pixels and MV16's diagnostic image with one thread, and with two in every
-// split mode.
+// pixels and MV16's diagnostic image with one thread, and with two, three
+// and eight (MV16 and the DC pair alike) in every split mode; without the
+// diagnostic image (blocks of whole lines shared out) the same pixels again.
 TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
   for (int32_t width : {1, 7, 601}) {
     const int32_t srcWidth = width == 1 ? 5 : width, height = 12;
@@ -325,18 +328,27 @@ TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
       auto* mv = new Mv16();
       mv->SetThreadCount(threads, nullptr);
       mv->SetSplitMode(mode);
-      mv->SetDiagnosticImageMode(true);
+      mv->SetDiagnosticImageMode(keep != nullptr);
       link(mv);
       if (nodes) link(new QonEISThread());
-      link(new ::QonEISDevelopDCPreprocess());
-      link(new ::QonEISDevelopDC());
+      // The DC pair split as MV16 is.
+      auto* dcPre = new ::QonEISDevelopDCPreprocess();
+      auto* dc = new ::QonEISDevelopDC();
+      for (QonEThread* t : {static_cast<QonEThread*>(dcPre), static_cast<QonEThread*>(dc)}) {
+        t->SetThreadCount(threads, nullptr);
+        t->SetSplitMode(mode);
+      }
+      link(dcPre);
+      link(dc);
       int16_t st = -2;
       std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(qontest::Node(tail), &st, &r);
       EXPECT_EQ(st, 0);
-      EXPECT_EQ(mv->GetThreadCount(), threads);
-      QonZObjRef kept;
-      EXPECT_EQ(mv->GetDiagnosticImage(&kept), 0);
-      if (kept.object) *keep = qontest::TccbBytes(static_cast<QonZTccb*>(kept.object), r);
+      EXPECT_EQ(mv->GetThreadCount(), mode == QonEThread::MTDA_SIMPLE ? std::min(threads, 2) : threads);
+      if (keep) {
+        QonZObjRef kept;
+        EXPECT_EQ(mv->GetDiagnosticImage(&kept), 0);
+        if (kept.object) *keep = qontest::TccbBytes(static_cast<QonZTccb*>(kept.object), r);
+      }
       std::vector<uint8_t> bytes(px.size() * 14);
       std::memcpy(bytes.data(), px.data(), bytes.size());
       return bytes;
@@ -346,12 +358,15 @@ TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
     ASSERT_EQ(one.size(), size_t(r.Width()) * height * 14);
     ASSERT_EQ(keep1.size(), size_t(r.Width()) * height * 4);
     for (bool nodes : {false, true})
-      for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
-        SCOPED_TRACE(::testing::Message() << "width " << width << " mode " << mode << " nodes " << nodes);
-        std::vector<uint8_t> keep2;
-        EXPECT_EQ(run(2, mode, nodes, &keep2), one);
-        EXPECT_EQ(keep2, keep1);
-      }
+      for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE})
+        for (int32_t threads : {2, 3, 8}) {
+          SCOPED_TRACE(::testing::Message() << "width " << width << " mode " << mode << " nodes " << nodes
+                                            << " threads " << threads);
+          std::vector<uint8_t> keep2;
+          EXPECT_EQ(run(threads, mode, nodes, &keep2), one);
+          EXPECT_EQ(keep2, keep1);
+          EXPECT_EQ(run(threads, mode, nodes, nullptr), one);
+        }
   }
 }
 

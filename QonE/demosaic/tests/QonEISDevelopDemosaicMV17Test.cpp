@@ -646,7 +646,7 @@ TEST_F(QonEISDevelopDemosaicMV17, ThresholdsFormatsAndRefusals) {
   EXPECT_EQ(mv->GetPixelFormat(), 4010);
   EXPECT_EQ(mv->GetBytesPerPixel(), 14);
   EXPECT_EQ(mv->GetBitsPerPixel(), 112);
-  EXPECT_EQ(mv->GetMaxThreadCount(), 2);
+  EXPECT_EQ(mv->GetMaxThreadCount(), QonEThread::kMaxThreads);
   EXPECT_EQ(mv->GetSplitMode(), QonEThread::ODD_EVEN);
   EXPECT_EQ(mv->GetSpreadThreshold(), 200);
   EXPECT_EQ(mv->GetDirectionThreshold(), 100);

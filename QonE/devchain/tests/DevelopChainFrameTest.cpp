@@ -270,7 +270,7 @@ TEST_F(DevelopChainFrame, ThreadSettingsReachTimedStages) {
   public:
     TimedFake() : FakeStage(mv16Node) {}
     int32_t GetMaxThreadCount() override { return 2; }
-    int16_t DoWorkerPart() override { return 0; }
+    int16_t DoWorkerPart(int32_t) override { return 0; }
   };
   auto t = std::make_shared<QonEDevelopStageTable>();
   t->push_back(MakeStageEntry([](QonEDevelopChainBuild& b) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 #include "QonE/devchain/tests/FakeStages.h"
 #include "QonE/server/QonEImageServerFilterCache.h"
 #include "QonE/server/QonEImageServer.h"
+#include "platform/CpuFeatures.h"
 
 namespace {
 
@@ -489,7 +491,9 @@ TEST_F(QonEDevelopISManagerTest, StagePointAndTimedStageNamesAndDefaults) {
   QonEDevelopISManager first;
   SetStagePointDefaults();
   SetMultiThreadDefaults();
-  const int32_t counts[] = {1, 2, 2, 1, 1, 2, 1, 1, 1, 2};
+  // The splitting stages get the processors the process may use, at least 2.
+  const int32_t n = std::max(2, plat::UsableProcessorCount());
+  const int32_t counts[] = {1, n, n, 1, 1, n, 1, 1, 1, n};
   const int32_t modes[] = {1, 0, 0, 1, 1, 1, 1, 1, 1, 1};
   QonEDevelopISManager multi;
   for (int k = 0; k < kTimedStageCount; ++k) {
@@ -510,13 +514,13 @@ TEST_F(QonEDevelopISManagerTest, StagePointAndTimedStageNamesAndDefaults) {
   ClearStagePointDefaults();
   SetSingleThreadDefaults();
   QonEDevelopISManager single;
-  EXPECT_EQ(multi.GetThreadCount(kTimedMV16), 2);
+  EXPECT_EQ(multi.GetThreadCount(kTimedMV16), n);
   EXPECT_EQ(multi.GetStagePoint(kAfterDemosaic), 1);
   EXPECT_EQ(single.GetThreadCount(kTimedMV16), 1);
   EXPECT_EQ(single.GetStagePoint(kAfterDemosaic), 0);
   single.SetMultiThread();
   single.SetStagePoints();
-  EXPECT_EQ(single.GetThreadCount(kTimedCnrH), 2);
+  EXPECT_EQ(single.GetThreadCount(kTimedCnrH), n);
   EXPECT_EQ(single.GetSplitMode(kTimedCnrH), 1);
   EXPECT_EQ(single.GetStagePoint(kAfterCnrH), 1);
 

@@ -64,7 +64,9 @@ TEST_F(QonEISFilterCromaNR, StagesStateTheirFormatsAndRefuseOthers) {
     EXPECT_EQ(r.stage->GetPixelFormat(), r.format);
     EXPECT_EQ(r.stage->GetBitsPerPixel(), r.bits);
     EXPECT_EQ(r.stage->GetBytesPerPixel(), r.bytes);
-    EXPECT_EQ(r.stage->GetMaxThreadCount(), 2);
+    // The horizontal pass, whose parts have planes of their own, takes any
+    // count; the others two.
+    EXPECT_EQ(r.stage->GetMaxThreadCount(), r.id == 324 ? QonEThread::kMaxThreads : 2);
     EXPECT_EQ(r.stage->SetSource(nullptr), 0);
     for (size_t k = 0; k < std::size(formats); ++k) {
       QonZObjRef src(new ArraySource(8, 8, formats[k], bpp[k]));
@@ -556,7 +558,7 @@ TEST_F(QonEISFilterCromaNR, HalvesChromaNoiseOfTheSceneAndKeepsDiscEdges) {
   }
 }
 
-// The three stages on MV1x data give the same bytes with one and two
+// The three stages on MV1x data give the same bytes with one, two and more
 // threads in every split, with pipelining nodes between them or without.
 TEST_F(QonEISFilterCromaNRThread, SameBytesWithEverySplitAndPipeline) {
   std::mt19937 rng(3);
@@ -580,12 +582,13 @@ TEST_F(QonEISFilterCromaNRThread, SameBytesWithEverySplitAndPipeline) {
         ASSERT_EQ(PullRect(qontest::Node(c.h), nullptr, &ref[1]), 0);
         ASSERT_EQ(PullRect(qontest::Node(c.v), nullptr, &ref[2]), 0);
       }
-      for (int32_t threads : {1, 2})
+      for (int32_t threads : {1, 2, 3, 7})
         for (int32_t mode : {0, 1, 2})
           for (bool pipes : {false, true}) {
             SCOPED_TRACE(testing::Message() << "threads " << threads << " mode " << mode << " pipes " << pipes);
             Chain3 c(make(), strength, pipes, threads, mode);
-            EXPECT_EQ(c.hStage->GetThreadCount(), threads);
+            // MTDA_SIMPLE splits in two whatever the count.
+            EXPECT_EQ(c.hStage->GetThreadCount(), mode == 2 ? std::min(threads, 2) : threads);
             std::vector<uint8_t> got;
             ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &got), 0);
             ASSERT_TRUE(got == ref[2]);

@@ -384,13 +384,14 @@ TEST_F(QonEISFilterDistortionThread, SameBytesWithEverySplitAndPipeline) {
       Apply(c.stage, p);
       ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &ref), 0);
     }
-    for (int32_t threads : {1, 2})
+    for (int32_t threads : {1, 2, 3, 7})
       for (int32_t split : {0, 1, 2})
         for (bool pipe : {false, true}) {
           SCOPED_TRACE(testing::Message() << threads << " threads, split " << split << ", pipe " << pipe);
           Chain c(RandomSource(151, 37, 9), threads, split, pipe);
           Apply(c.stage, p);
-          EXPECT_EQ(c.stage->GetThreadCount(), threads);
+          // MTDA_SIMPLE splits in two whatever the count.
+          EXPECT_EQ(c.stage->GetThreadCount(), split == 2 ? std::min(threads, 2) : threads);
           std::vector<uint8_t> got;
           ASSERT_EQ(PullRect(qontest::Node(c.end), nullptr, &got), 0);
           ASSERT_TRUE(got == ref);
@@ -409,7 +410,7 @@ uint64_t Fnv1a(const std::vector<uint8_t>& bytes) {
 // kernels were first checked: a faster kernel must not change one of them.
 // Rows cover the mapping's branches (curve only, rotation only, both, the
 // perspective with and without them, a plain scale) in every interpolation,
-// with and without a fill, on one and two threads.
+// with and without a fill, on one, two and five threads.
 TEST_F(QonEISFilterDistortionThread, OutputBytesStayTheSame) {
   struct Row {
     Settings p;
@@ -440,7 +441,7 @@ TEST_F(QonEISFilterDistortionThread, OutputBytesStayTheSame) {
     for (int32_t form : {Stage::kFormPortable, Stage::kFormSse41, Stage::kFormAvx2}) {
       if (!Stage::HasKernelForm(form) || (!realZoom && form != Stage::kFormPortable)) continue;
       Stage::SetKernelForm(form);
-      for (int32_t threads : {1, 2}) {
+      for (int32_t threads : {1, 2, 5}) {
         Chain c(RandomSource(263, 181, 77), threads, QonEThread::LEFT_RIGHT, false);
         if (r.fill) {
           ASSERT_EQ(c.stage->SetFillPixel(fill), 0);

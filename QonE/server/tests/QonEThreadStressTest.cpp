@@ -1,7 +1,7 @@
-// The blocking hand-overs between a stage's two threads and between a
-// pipelining node's producer and its consumer, hammered: many short
-// rectangles, rectangles given up half-way, a failing part or source. Run
-// under ThreadSanitizer by make test-tsan; every case must end in time.
+// The blocking hand-overs between a stage's threads (two, and more) and
+// between a pipelining node's producer and its consumer, hammered: many
+// short rectangles, rectangles given up half-way, a failing part or source.
+// Run under ThreadSanitizer by make test-tsan; every case must end in time.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "EngineTestSupport.h"
+#include "StageTestSupport.h"
 #include "QonE/server/QonEISThread.h"
 #include "QonE/server/QonEThread.h"
 
@@ -19,20 +20,37 @@ using qontest::WithinSeconds;
 
 constexpr int16_t kPartFailed = -7;
 
-// A stage splitting lines of plain counters between its two parts: a pixel
-// written by both parts, or by a part while the other reads, is a data race
-// the sanitizer reports; a pixel left out or taken twice fails the check.
+// A stage splitting lines (or blocks of items) of plain counters between
+// its parts: a pixel written by two parts, or by a part while another reads,
+// is a data race the sanitizer reports; a pixel left out or taken twice
+// fails the check.
 class SplitStage : public QonEThread {
 public:
   ~SplitStage() override { QuitWorker(); }
-  int32_t GetMaxThreadCount() override { return 2; }
-  int16_t DoWorkerPart() override {
-    if (line == failLine) return kPartFailed;
-    Part(1);
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int16_t DoWorkerPart(int32_t part) override {
+    if (line == failLine && (failPart < 0 || part == failPart)) return kPartFailed;
+    Part(part);
     return 0;
   }
   void Part(int32_t part) {
-    ForEachPixel(part, GetThreadCount(), [&](int32_t x) { ++pixels[size_t(x)]; });
+    if (blocks)
+      ForEachItem(part, [&](int32_t j) { ++pixels[size_t(j)]; });
+    else
+      ForEachPixel(part, GetThreadCount(), [&](int32_t x) { ++pixels[size_t(x)]; });
+  }
+  // A block of n items of 5 pixels each, shared out whole.
+  int16_t Block(int32_t n) {
+    blocks = true;
+    pixels.assign(size_t(n), 0);
+    int16_t st = StartBlockJob(n, 5);
+    if (st == 0 || st == 1) {
+      Part(0);
+      st = FinishJob();
+    }
+    blocks = false;
+    ++line;
+    return st;
   }
   // One output line as a stage computes it: the status of FinishJob (0 or 1
   // on success) or of a failed StartJob.
@@ -52,8 +70,10 @@ public:
   }
 
   std::vector<int32_t> pixels;
+  bool blocks = false;
   int32_t line = 0;
   int32_t failLine = -1;
+  int32_t failPart = -1;
 };
 
 bool Succeeded(int16_t st) { return st == 0 || st == 1; }
@@ -130,6 +150,120 @@ TEST(QonEThreadStress, FailingPartEndsTheRunAndTheNextRectangleRecovers) {
       ASSERT_TRUE(Succeeded(stage.EndRectThreads()));
     }
   });
+}
+
+// Three and eight threads: lines and blocks of items alternating in short
+// rectangles, the count changing between rectangles (the helpers beyond it
+// end), now and then the workers ending with their rectangle.
+TEST(QonEThreadStress, ManyShortRectanglesOnManyThreads) {
+  for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
+    SplitStage stage;
+    ASSERT_EQ(stage.SetSplitMode(mode), 0);
+    WithinSeconds(120, [&] {
+      for (int32_t r = 0; r < 300; ++r) {
+        if (r % 40 == 0) {
+          ASSERT_EQ(stage.SetThreadCount(r % 80 == 0 ? 8 : 3, nullptr), 0);
+        }
+        stage.SetStopWorkerAfterRect(r % 50 == 49);
+        ASSERT_TRUE(Succeeded(stage.EnsureWorkerStarted()));
+        for (int32_t l = 0; l < 1 + r % 4; ++l) {
+          const int32_t n = 1 + (r * 7 + l * 13) % 61;
+          ASSERT_TRUE(Succeeded(l % 2 ? stage.Block(n) : stage.Line(n))) << mode << " " << r;
+          ASSERT_TRUE(stage.EachPixelOnce()) << mode << " " << r << " " << n;
+        }
+        ASSERT_TRUE(Succeeded(stage.EndRectThreads()));
+      }
+    });
+  }
+}
+
+// Eight threads: rectangles given up after a few lines, the workers asked to
+// quit as after a cancelled pull; a failing part (a different one each time)
+// ends the line's status and the next rectangle recovers.
+TEST(QonEThreadStress, CancelledAndFailingRectanglesOnManyThreads) {
+  SplitStage stage;
+  ASSERT_EQ(stage.SetThreadCount(8, nullptr), 0);
+  ASSERT_EQ(stage.SetSplitMode(QonEThread::ODD_EVEN), 0);
+  WithinSeconds(120, [&] {
+    for (int32_t r = 0; r < 150; ++r) {
+      ASSERT_TRUE(Succeeded(stage.EnsureWorkerStarted()));
+      stage.line = 0;
+      const bool failing = r % 2 == 1;
+      stage.failLine = failing ? r % 5 : -1;
+      stage.failPart = 1 + r % 7;
+      int16_t st = 0;
+      for (int32_t l = 0; l < 1 + r % 7 && Succeeded(st); ++l) {
+        st = (l + r) % 3 == 0 ? stage.Block(40 + l) : stage.Line(64 + l);
+        if (Succeeded(st)) {
+          ASSERT_TRUE(stage.EachPixelOnce()) << r << " " << l;
+        }
+      }
+      if (failing && r % 5 < 1 + r % 7) {
+        EXPECT_EQ(st, kPartFailed) << r;
+      }
+      if (!Succeeded(st) || r % 3 == 0) {
+        stage.RequestWorkerQuit();
+        if (r % 2 == 0) stage.QuitWorker();
+      }
+      stage.EndRectThreads();
+      stage.failLine = -1;
+    }
+    ASSERT_TRUE(Succeeded(stage.EnsureWorkerStarted()));
+    ASSERT_TRUE(Succeeded(stage.Line(500)));
+    EXPECT_TRUE(stage.EachPixelOnce());
+    ASSERT_TRUE(Succeeded(stage.Block(33)));
+    EXPECT_TRUE(stage.EachPixelOnce());
+  });
+}
+
+// A neighbourhood stage on eight threads, its lines whole in blocks or
+// split, over short rectangles, pulls given up half-way and a source that
+// fails at a row: every line it serves is the one-thread stage's.
+TEST(QonEThreadStress, StageOnManyThreadsOverCancelledAndFailingPulls) {
+  const int32_t w = 40, h = 120;
+  auto make = [&](int32_t threads, int32_t lines, PatternSource** source) {
+    auto* src = new PatternSource(w, h, 48);
+    QonZObjRef s(src);
+    auto* stage = new qontest::BoxStage(2);
+    stage->maxThreads = QonEThread::kMaxThreads;
+    stage->linesPerJob = lines;
+    stage->SetThreadCount(threads, nullptr);
+    EXPECT_EQ(stage->Connect(s), 0);
+    if (source) *source = src;
+    return stage;
+  };
+  qontest::BoxStage* one = make(1, 1, nullptr);
+  QonZObjRef holdOne(one);
+  std::vector<std::vector<uint8_t>> ref(size_t(h), std::vector<uint8_t>(size_t(w) * 6));
+  const QonZRect all(0, 0, w, h);
+  ASSERT_EQ(one->BeginRect(&all, nullptr), 0);
+  for (int32_t y = 0; y < h; ++y) ASSERT_EQ(one->ReadLine(ref[size_t(y)].data()), 0);
+  one->EndRect();
+  for (int32_t lines : {1, 6}) {
+    PatternSource* src = nullptr;
+    qontest::BoxStage* stage = make(8, lines, &src);
+    QonZObjRef hold(stage);
+    std::vector<uint8_t> line(size_t(w) * 6);
+    WithinSeconds(120, [&] {
+      for (int32_t r = 0; r < 120; ++r) {
+        const int32_t top = (r * 37) % (h - 10), bottom = top + 2 + r % 9;
+        const int32_t fail = r % 3 == 2 ? top + r % (bottom - top) : INT32_MIN;
+        const int32_t stop = r % 3 == 1 ? r % (bottom - top) : bottom - top;
+        src->failRow = fail;
+        const QonZRect rect(0, top, w, bottom);
+        ASSERT_EQ(stage->BeginRect(&rect, nullptr), 0);
+        for (int32_t y = top; y < top + stop; ++y) {
+          const int16_t st = stage->ReadLine(line.data());
+          // The window reads ahead: a failing row fails the pull before it.
+          if (fail != INT32_MIN && st != 0) break;
+          ASSERT_EQ(st, 0) << r << " " << y;
+          ASSERT_TRUE(line == ref[size_t(y)]) << r << " " << y;
+        }
+        stage->EndRect();
+        src->failRow = INT32_MIN;
+      }
+    });
+  }
 }
 
 // The pipelining node over a generated source of 48-bit lines.

@@ -15,9 +15,9 @@ public:
   explicit CountingThread(int32_t max = 2) : max_(max) {}
   ~CountingThread() override { QuitWorker(); }
   int32_t GetMaxThreadCount() override { return max_; }
-  int16_t DoWorkerPart() override {
+  int16_t DoWorkerPart(int32_t part) override {
     workerLines.fetch_add(1, std::memory_order_relaxed);
-    Part(1);
+    Part(part);
     return workerStatus;
   }
   void Part(int32_t part) {
@@ -42,7 +42,8 @@ TEST(QonEThread, ThreadCountsAndModeNames) {
   struct Case {
     int32_t max, count, expected;
   };
-  for (const Case& c : {Case{2, 0, 1}, Case{2, -3, 1}, Case{2, 4, 2}, Case{1, 4, 1}, Case{2, 1, 1}}) {
+  for (const Case& c : {Case{2, 0, 1}, Case{2, -3, 1}, Case{2, 4, 2}, Case{1, 4, 1}, Case{2, 1, 1}, Case{64, 5, 5},
+                        Case{8, 100, 8}, Case{1000, 1000, QonEThread::kMaxThreads}}) {
     CountingThread t(c.max);
     int32_t result = 0;
     EXPECT_EQ(t.SetThreadCount(c.count, &result), 0);
@@ -75,48 +76,54 @@ TEST(QonEThread, OneThreadNeedsNoWorker) {
 }
 
 // Every pixel is computed exactly once, by the part the mode gives it, for
-// widths where the parts meet on one pixel, on none, or never start.
+// widths where the parts meet on one pixel, on none, or never start, on two
+// threads and more (MTDA_SIMPLE keeps two parts).
 TEST(QonEThread, EveryPixelOnceInEveryMode) {
-  for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
-    CountingThread t;
-    t.SetThreadCount(2, nullptr);
-    t.SetSplitMode(mode);
-    ASSERT_EQ(t.EnsureWorkerStarted(), 0);
-    ASSERT_TRUE(t.IsRunning());
-    int32_t jobs = 0;
-    for (int32_t width : {0, 1, 2, 7, 64, 6001}) {
-      for (int line = 0; line < (width > 100 ? 20 : 200); ++line) {
-        t.Reset(width);
-        ASSERT_EQ(t.StartJob(width), 0);
-        t.Part(0);
-        ASSERT_EQ(t.FinishJob(), 0);
-        ++jobs;
-        for (int32_t x = 0; x < width; ++x) {
-          ASSERT_EQ(t.hits[x].load(), 1) << "mode " << mode << " width " << width << " x " << x;
-          if (mode == QonEThread::ODD_EVEN) {
-            ASSERT_EQ(t.owner[x].load(), x & 1);
-          }
-          if (mode == QonEThread::MTDA_SIMPLE) {
-            ASSERT_EQ(t.owner[x].load(), x >= width / 2 ? 1 : 0);
+  for (int32_t count : {2, 3, 8}) {
+    for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE}) {
+      SCOPED_TRACE(testing::Message() << count << " threads");
+      CountingThread t(QonEThread::kMaxThreads);
+      t.SetThreadCount(count, nullptr);
+      t.SetSplitMode(mode);
+      const int32_t parts = mode == QonEThread::MTDA_SIMPLE ? 2 : count;
+      EXPECT_EQ(t.GetThreadCount(), parts);
+      ASSERT_EQ(t.EnsureWorkerStarted(), 0);
+      ASSERT_TRUE(t.IsRunning());
+      int32_t jobs = 0;
+      for (int32_t width : {0, 1, 2, 7, 64, 6001}) {
+        for (int line = 0; line < (width > 100 ? 20 : 200); ++line) {
+          t.Reset(width);
+          ASSERT_EQ(t.StartJob(width), 0);
+          t.Part(0);
+          ASSERT_EQ(t.FinishJob(), 0);
+          ++jobs;
+          for (int32_t x = 0; x < width; ++x) {
+            ASSERT_EQ(t.hits[x].load(), 1) << "mode " << mode << " width " << width << " x " << x;
+            if (mode == QonEThread::ODD_EVEN) {
+              ASSERT_EQ(t.owner[x].load(), x % count);
+            }
+            if (mode == QonEThread::MTDA_SIMPLE) {
+              ASSERT_EQ(t.owner[x].load(), x >= width / 2 ? 1 : 0);
+            }
           }
         }
       }
+      QonEThread::Statistics s;
+      t.GetStatistics(&s);
+      EXPECT_EQ(s.jobCount, jobs);
+      // Each line is each worker's or, in LEFT_RIGHT only, taken back from it
+      // once the other parts had claimed every pixel.
+      EXPECT_EQ(t.workerLines.load() + s.takenBack, jobs * (parts - 1)) << "mode " << mode;
+      if (mode != QonEThread::LEFT_RIGHT) {
+        EXPECT_EQ(s.takenBack, 0);
+      }
+      for (int p = 0; p < 2; ++p) EXPECT_GE(s.jobTime[p], 0);
+      EXPECT_EQ(t.EndRectThreads(), 0);
+      EXPECT_TRUE(t.IsRunning());
+      t.SetStopWorkerAfterRect(true);
+      EXPECT_EQ(t.EndRectThreads(), 0);
+      EXPECT_FALSE(t.IsRunning());
     }
-    QonEThread::Statistics s;
-    t.GetStatistics(&s);
-    EXPECT_EQ(s.jobCount, jobs);
-    // Each line is the worker's or, in LEFT_RIGHT only, taken back by part 0
-    // once it had claimed every pixel.
-    EXPECT_EQ(t.workerLines.load() + s.takenBack, jobs) << "mode " << mode;
-    if (mode != QonEThread::LEFT_RIGHT) {
-      EXPECT_EQ(s.takenBack, 0);
-    }
-    for (int p = 0; p < 2; ++p) EXPECT_GE(s.jobTime[p], 0);
-    EXPECT_EQ(t.EndRectThreads(), 0);
-    EXPECT_TRUE(t.IsRunning());
-    t.SetStopWorkerAfterRect(true);
-    EXPECT_EQ(t.EndRectThreads(), 0);
-    EXPECT_FALSE(t.IsRunning());
   }
 }
 

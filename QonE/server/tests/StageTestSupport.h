@@ -43,7 +43,8 @@ public:
   ~BoxStage() override { QuitWorker(); }
 
   int32_t GetClassId() override { return 9100; }
-  int32_t GetMaxThreadCount() override { return 2; }
+  int32_t GetMaxThreadCount() override { return maxThreads; }
+  int32_t GetLinesPerJob(int32_t) override { return linesPerJob; }
   int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t) override {
     *nx = *ny = radius_;
     return 0;
@@ -83,6 +84,9 @@ public:
   }
 
   int32_t radius_;
+  // Set before SetThreadCount and BeginRect.
+  int32_t maxThreads = 2;
+  int32_t linesPerJob = 1;
   int32_t cost = 0;
   std::atomic<uint32_t> spin{0};
   int32_t endRects = 0;

@@ -107,7 +107,7 @@ TEST(DevelopToolOutput, PixelsAreTheKnownOnesOnEveryNumberOfProcessors) {
       continue;
     }
     std::string firstBytes;
-    for (int n : {1, 2, 3, 8, 16}) {
+    for (int n : {1, 2, 3, 4, 8, 16}) {
       std::string list;
       for (int i = 0; i < n && i < int(cpus.size()); ++i) list += (i ? "," : "") + std::to_string(cpus[size_t(i)]);
       SCOPED_TRACE(name + " on processors " + list);
