@@ -9,6 +9,9 @@
 
 #include <cmath>
 #include <cstdio>
+#include <list>
+#include <map>
+#include <tuple>
 
 #include "platform/DynamicLibrary.h"
 #include "platform/MapMode.h"
@@ -29,6 +32,60 @@ FT_Library Library() {
 }
 
 void ReadAliases(const std::string& file);
+
+// What fontconfig chose for a face name, weight, slant and character set
+// (under g_libraryMutex; forgotten with the setup).
+struct MatchResult {
+  std::string file;
+  std::string family;
+  int index = 0;
+};
+using MatchKey = std::tuple<std::string, int32_t, bool, bool>;  // face, weight, italic, Japanese
+std::map<MatchKey, MatchResult> g_matches;
+MatchResult Match(FcConfig* config, const FontDescription& description, int32_t weight);
+
+// Fonts made lately, by their whole description. A font is immutable but
+// for its own locked glyph cache, so its users share one; the oldest beyond
+// kKeptFonts are let go. Fonts are destroyed outside g_keptMutex (their
+// destructor takes g_libraryMutex).
+constexpr size_t kKeptFonts = 64;
+using FontKey = std::tuple<int32_t, int32_t, int32_t, bool, bool, bool, int32_t, int32_t, std::string>;
+using KeptList = std::list<std::pair<FontKey, std::shared_ptr<Font>>>;  // newest first
+FontKey KeyOf(const FontDescription& d) {
+  return {d.height, d.width, d.weight, d.italic, d.underline, d.strikeOut, d.charSet, d.quality, d.faceName};
+}
+std::mutex g_keptMutex;
+KeptList g_kept;
+std::map<FontKey, KeptList::iterator> g_keptByKey;
+
+std::shared_ptr<Font> FindKept(const FontKey& key) {
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  auto it = g_keptByKey.find(key);
+  if (it == g_keptByKey.end()) return nullptr;
+  g_kept.splice(g_kept.begin(), g_kept, it->second);
+  return it->second->second;
+}
+
+// Keeps a font; returns the one kept first when another thread made the
+// same font meanwhile. Let-go fonts are destroyed with *released.
+std::shared_ptr<Font> Keep(const FontKey& key, std::shared_ptr<Font> font, KeptList* released) {
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  auto it = g_keptByKey.find(key);
+  if (it != g_keptByKey.end()) return it->second->second;
+  g_kept.emplace_front(key, std::move(font));
+  g_keptByKey.emplace(key, g_kept.begin());
+  while (g_kept.size() > kKeptFonts) {
+    g_keptByKey.erase(g_kept.back().first);
+    released->splice(released->begin(), g_kept, std::prev(g_kept.end()));
+  }
+  return g_kept.front().second;
+}
+
+void ForgetKept(KeptList* released) {
+  std::lock_guard<std::mutex> lock(g_keptMutex);
+  g_keptByKey.clear();
+  released->splice(released->begin(), g_kept);
+}
 
 // The system's setup plus our aliases, built once (again after
 // SetFontConfigFile).
@@ -117,12 +174,15 @@ bool SetFontConfigFile(const std::string& given) {
     if (trial) FcConfigDestroy(trial);
     if (!ok) return false;
   }
+  KeptList released;  // destroyed last, outside both locks
   std::lock_guard<std::mutex> lock(g_libraryMutex);
   if (g_configFileSet && g_configFile == path) return true;
   g_configFile = path;
   g_configFileSet = true;
   if (g_config) FcConfigDestroy(g_config);
   g_config = nullptr;
+  g_matches.clear();
+  ForgetKept(&released);
   return true;
 }
 
@@ -137,6 +197,15 @@ FontDescription DefaultGuiFontDescription() {
 
 std::shared_ptr<Font> Font::Create(const FontDescription& description) {
   if (description.height > kMaxFontHeight || description.height < -kMaxFontHeight) return nullptr;
+  const FontKey key = KeyOf(description);
+  if (std::shared_ptr<Font> kept = FindKept(key)) return kept;
+  std::shared_ptr<Font> font = Make(description);
+  if (!font) return nullptr;
+  KeptList released;
+  return Keep(key, std::move(font), &released);
+}
+
+std::shared_ptr<Font> Font::Make(const FontDescription& description) {
   std::shared_ptr<Font> font(new Font());
   font->description_ = description;
   {
@@ -144,33 +213,13 @@ std::shared_ptr<Font> Font::Create(const FontDescription& description) {
     FcConfig* config = Config();
     FT_Library library = Library();
     if (!config || !library) return nullptr;
-    FcPattern* pattern = FcPatternCreate();
-    if (!description.faceName.empty())
-      FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(description.faceName.c_str()));
     const int32_t weight = description.weight <= 0 ? kWeightNormal : description.weight > 1000 ? 1000 : description.weight;
-    FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
-    FcPatternAddInteger(pattern, FC_SLANT, description.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
-    if (description.charSet == kShiftJisCharset) {
-      FcLangSet* langs = FcLangSetCreate();
-      FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
-      FcPatternAddLangSet(pattern, FC_LANG, langs);
-      FcLangSetDestroy(langs);
-    }
-    FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
-    FcConfigSubstitute(config, pattern, FcMatchPattern);
-    FcDefaultSubstitute(pattern);
-    FcResult result = FcResultNoMatch;
-    FcPattern* match = FcFontMatch(config, pattern, &result);
-    FcPatternDestroy(pattern);
-    if (!match) return nullptr;
-    FcChar8* file = nullptr;
-    FcChar8* family = nullptr;
-    int index = 0;
-    if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) font->file_ = reinterpret_cast<char*>(file);
-    if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
-      font->family_ = reinterpret_cast<char*>(family);
-    FcPatternGetInteger(match, FC_INDEX, 0, &index);
-    FcPatternDestroy(match);
+    const MatchKey matchKey{description.faceName, weight, description.italic, description.charSet == kShiftJisCharset};
+    auto known = g_matches.find(matchKey);
+    if (known == g_matches.end()) known = g_matches.emplace(matchKey, Match(config, description, weight)).first;
+    font->file_ = known->second.file;
+    font->family_ = known->second.family;
+    const int index = known->second.index;
     font->faceIndex_ = index;
     font->textFace_ = font->family_;
     for (const std::string& alias : g_aliases)
@@ -180,6 +229,45 @@ std::shared_ptr<Font> Font::Create(const FontDescription& description) {
     if (FT_New_Face(library, font->file_.c_str(), index, &face) != 0) return nullptr;
     font->face_ = face;
   }
+  return Measure(std::move(font));
+}
+
+namespace {
+
+MatchResult Match(FcConfig* config, const FontDescription& description, int32_t weight) {
+  MatchResult out;
+  FcPattern* pattern = FcPatternCreate();
+  if (!description.faceName.empty())
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(description.faceName.c_str()));
+  FcPatternAddInteger(pattern, FC_WEIGHT, FcWeightFromOpenType(weight));
+  FcPatternAddInteger(pattern, FC_SLANT, description.italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  if (description.charSet == kShiftJisCharset) {
+    FcLangSet* langs = FcLangSetCreate();
+    FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>("ja"));
+    FcPatternAddLangSet(pattern, FC_LANG, langs);
+    FcLangSetDestroy(langs);
+  }
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result = FcResultNoMatch;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return out;
+  FcChar8* file = nullptr;
+  FcChar8* family = nullptr;
+  if (FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch && file) out.file = reinterpret_cast<char*>(file);
+  if (FcPatternGetString(match, FC_FAMILY, 0, &family) == FcResultMatch && family)
+    out.family = reinterpret_cast<char*>(family);
+  FcPatternGetInteger(match, FC_INDEX, 0, &out.index);
+  FcPatternDestroy(match);
+  return out;
+}
+
+}  // namespace
+
+std::shared_ptr<Font> Font::Measure(std::shared_ptr<Font> font) {
+  const FontDescription& description = font->description_;
   FT_Face face = static_cast<FT_Face>(font->face_);
   if (!FT_IS_SCALABLE(face) || face->units_per_EM == 0) return nullptr;
   const double upem = face->units_per_EM;

@@ -84,7 +84,9 @@ constexpr size_t kGlyphCacheBytes = size_t{32} << 20;
 class Font {
 public:
   // Null when no font file matches, FreeType cannot open it or the height
-  // is beyond kMaxFontHeight.
+  // is beyond kMaxFontHeight. Fonts of the same description made lately
+  // (and the font files chosen for a face) are kept and shared between
+  // callers and threads.
   static std::shared_ptr<Font> Create(const FontDescription& description);
   // A point-size font: the description's height is in tenths of a point
   // and becomes an em of PointSizeToPixels(|height|) pixels at 96 dpi.
@@ -123,6 +125,9 @@ public:
 
 private:
   Font() = default;
+  // The font of a description, made anew; its metrics from its face.
+  static std::shared_ptr<Font> Make(const FontDescription& description);
+  static std::shared_ptr<Font> Measure(std::shared_ptr<Font> font);
 
   FontDescription description_;
   TextMetrics metrics_;

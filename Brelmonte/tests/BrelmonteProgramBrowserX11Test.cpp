@@ -526,6 +526,26 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     return n;
   };
   for (const char* pass : {"without cache", "with cache"}) {
+    if (std::string(pass) == "with cache") {
+      // The thumbnail files made as a photographer makes them: the
+      // settings menu's "create the thumbnails of all frames" (its progress
+      // window named after the files shows it was chosen).
+      std::unique_ptr<Started> maker;
+      const Window w = Start(&maker, folder, "   1/200");
+      ASSERT_NE(w, 0u) << Stderr();
+      const auto start = progtest::Clock::now();
+      Key(w, "alt+o");
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      ASSERT_EQ(std::system((x + "key --delay 60 Down Down Down Down Return").c_str()), 0);
+      ASSERT_TRUE(WaitFor([&] {
+        return !progtest::Capture(x + "search --onlyvisible --name 'mvi' 2>/dev/null").empty();
+      }, std::chrono::seconds(10))) << "no progress window";
+      EXPECT_TRUE(WaitFor([&] { return cacheFiles() == 200; }, std::chrono::seconds(180))) << cacheFiles() << Stderr();
+      std::printf("[ figure ] 200 raws: %d thumbnail files made in %ld ms\n", cacheFiles(),
+                  long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count()));
+      progtest::Close(display_, w);
+      EXPECT_EQ(maker->Wait(std::chrono::seconds(30)), 0) << Stderr();
+    }
     const int cached = cacheFiles();
     const std::string before = load();
     const auto start = progtest::Clock::now();

@@ -7,6 +7,7 @@
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
+#include <thread>
 
 #include "platform/DeviceContext.h"
 #include "platform/tests/RequiredTool.h"
@@ -237,6 +238,46 @@ TEST_F(FontTest, OpaqueModeFillsTheCellBox) {
       const bool in = x >= 3 && x < 3 + s.cx && y >= 4 && y < 4 + s.cy;
       ASSERT_EQ(dc_->GetPixel(x, y), in ? 0x00FF00u : 0xFFFFFFu) << x << "," << y;
     }
+}
+
+// Fonts asked for from several threads at once: one font per description,
+// shared by every thread, whose glyphs equal those of a font made afresh
+// once the font setup has been reloaded.
+TEST_F(FontTest, FontsOfOneDescriptionAreSharedBetweenThreads) {
+  std::vector<plat::FontDescription> asked;
+  for (int32_t h : {-11, -14, 17, -20}) {
+    plat::FontDescription d;
+    d.height = h;
+    d.faceName = kCjkFace;
+    asked.push_back(d);
+    d.weight = plat::kWeightBold;
+    asked.push_back(d);
+  }
+  std::vector<std::vector<std::shared_ptr<plat::Font>>> made(6, std::vector<std::shared_ptr<plat::Font>>(asked.size()));
+  std::vector<std::thread> threads;
+  for (auto& fonts : made)
+    threads.emplace_back([&asked, &fonts] {
+      for (size_t i = 0; i < asked.size(); ++i) {
+        fonts[i] = plat::Font::Create(asked[i]);
+        if (fonts[i]) fonts[i]->GetGlyph(U'日');
+      }
+    });
+  for (std::thread& t : threads) t.join();
+  std::vector<std::shared_ptr<plat::Font>> shared = made[0];
+  for (const auto& fonts : made) EXPECT_EQ(fonts, shared);
+  ASSERT_TRUE(plat::SetFontConfigFile(""));
+  ASSERT_TRUE(plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf"));
+  for (size_t i = 0; i < asked.size(); ++i) {
+    ASSERT_TRUE(shared[i]) << i;
+    const std::shared_ptr<plat::Font> fresh = plat::Font::Create(asked[i]);
+    ASSERT_TRUE(fresh) << i;
+    EXPECT_NE(fresh, shared[i]) << i;
+    EXPECT_EQ(fresh->FilePath(), shared[i]->FilePath()) << i;
+    EXPECT_EQ(fresh->Metrics().ascent, shared[i]->Metrics().ascent) << i;
+    EXPECT_EQ(fresh->Metrics().height, shared[i]->Metrics().height) << i;
+    for (char32_t c : {U'日', U'F', U'/'})
+      EXPECT_EQ(fresh->GetGlyph(c)->coverage, shared[i]->GetGlyph(c)->coverage) << i;
+  }
 }
 
 TEST(Font, HeightsBeyondTheLimitMakeNoFont) {
