@@ -73,12 +73,12 @@ QonGFileData::OutputKind QonGFileData::GetOutputKind(int32_t fileType, bool exif
   OutputKind k;
   bool exif = false;
   switch (fileType) {
-    case QonGEnvironment::EXIF_TIFFRGB: k.family = 0, k.code = 25, exif = true; break;
-    case QonGEnvironment::TIFFRGB8: k.family = 0, k.code = 25, exif = false; break;
-    case QonGEnvironment::TIFFRGB16: k.family = 0, k.code = 49, exif = exifForTiff; break;
-    case QonGEnvironment::EXIF_JPEG422: k.family = 1, k.code = 29, exif = true; break;
-    case QonGEnvironment::EXIF_JPEG420: k.family = 1, k.code = 28, exif = true, k.sampling = 1; break;
-    case QonGEnvironment::JFIF444: k.family = 1, k.code = 30, exif = exifForJfif; break;
+    case QonGEnvironment::EXIF_TIFFRGB: k.family = kImageOutputTiff, k.code = 25, exif = true; break;
+    case QonGEnvironment::TIFFRGB8: k.family = kImageOutputTiff, k.code = 25, exif = false; break;
+    case QonGEnvironment::TIFFRGB16: k.family = kImageOutputTiff, k.code = 49, exif = exifForTiff; break;
+    case QonGEnvironment::EXIF_JPEG422: k.family = kImageOutputJpeg, k.code = 29, exif = true; break;
+    case QonGEnvironment::EXIF_JPEG420: k.family = kImageOutputJpeg, k.code = 28, exif = true, k.sampling = 1; break;
+    case QonGEnvironment::JFIF444: k.family = kImageOutputJpeg, k.code = 30, exif = exifForJfif; break;
     default: break;
   }
   if (exif) {
