@@ -24,15 +24,14 @@ namespace {
 
 using Trace = BrelmonteMainTrace;
 
-// Output settings of the exports (CreateImageOutput's order after the
-// source: kind, format code, second code, 160x120 flag, JPEG mode,
-// quality, third value, 640x480 flag, write option).
+// Output settings of the exports (kind, format code, second code, 160x120
+// flag, JPEG mode, quality, third value, 640x480 flag, write option).
 struct OutputSettings {
   int32_t kind, format, second, small, jpegMode, quality, third, large, option;
 };
-constexpr OutputSettings kTiffCopy = {0, 25, 3, 2, 0, 93, 2, 0, 544};
-constexpr OutputSettings kJpegCopy = {1, 29, 3, 2, 1, 93, 2, 0, 544};
-constexpr OutputSettings kLinearTiff = {0, -2, 3, 2, 0, 93, 2, 0, 544};
+constexpr OutputSettings kTiffCopy = {kImageOutputTiff, 25, 3, 2, 0, 93, 2, 0, 544};
+constexpr OutputSettings kJpegCopy = {kImageOutputJpeg, 29, 3, 2, 1, 93, 2, 0, 544};
+constexpr OutputSettings kLinearTiff = {kImageOutputTiff, -2, 3, 2, 0, 93, 2, 0, 544};
 
 // The sub-image selector handed to the record's extraction.
 constexpr uint32_t kSubImageSelector = 0xF00700;
@@ -67,8 +66,13 @@ bool IsFrameFile(BrelmonteFileData* record, const std::string& target) {
 // beside target and renames it over target only when the write completed:
 // a failed write leaves an older export as it was and no partial file.
 int16_t WriteOutput(const std::string& target, QonEImageServer* server, const OutputSettings& s) {
-  return CreateImageOutput(target.c_str(), server, s.kind, s.format, s.second, s.small, s.jpegMode, s.quality,
-                           s.third, s.large, s.option, nullptr, nullptr, nullptr);
+  QonYPathSpecA path;
+  if (path.SetPath(target.c_str()) != 0) return -1;
+  const QonEImageOutputRequest request{.outputPath = path, .kind = s.kind, .outputFormat = s.format,
+                                       .exifKind = s.second, .thumbnailMode = s.small, .jpegForced = s.jpegMode,
+                                       .jpegQuality = s.quality, .jpegMode = s.third, .previewMode = s.large,
+                                       .exifVersion = s.option};
+  return CreateImageOutput(request, server);
 }
 
 // A wait cursor for the life of the scope.

@@ -2,6 +2,7 @@
 // states, the key entry and the cursor-key move.
 #include "Brelmonte/BrelmonteMain.h"
 
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonG/QonGDevelopParam.h"
@@ -12,7 +13,7 @@ namespace {
 
 using Trace = BrelmonteMainTrace;
 
-const char* const kFunctionNames[88] = {
+const char* const kFunctionNames[kNamedFunctionCount] = {
     "プレビューに反映",  // 0
     "現像と保存",  // 1
     "現像予約コマの一括現像",  // 2
@@ -103,29 +104,31 @@ const char* const kFunctionNames[88] = {
     "印刷",  // 87
 };
 
-// Zoom types of ids 19..26.
+// Zoom types of the ids kFnZoom25..kFnZoomTool.
 constexpr int32_t kZoomTypeOfId[8] = {1, 2, 3, 4, 5, 7, 0, 6};
 
-// Layer modes of the tool ids that toggle with the pointer mode 0.
+// Layer modes of the tool ids that toggle with the normal mode.
 int32_t ToolLayerMode(int32_t id) {
   switch (id) {
-    case 7: return 4;
-    case 8: return 3;
-    case 9: return 9;
-    case 83: return 13;
-    case 84: return 14;
+    case kFnExposureTool: return kLayerExposure;
+    case kFnGreyBalanceTool: return kLayerGreyBalance;
+    case kFnSkinColourTool: return kLayerSkinColour;
+    case kFnToneCurvePointTool: return kLayerToneCurvePoint;
+    case kFnDragRotate: return kLayerToneCurvePointLine;
     default: return -1;
   }
 }
 
-// Cells per row and step of ids 13 and 14.
+// Cells per row and step of kFnPreviousFrame and kFnNextFrame.
 int32_t ListColumns(int32_t type) { return type == 25 ? 5 : type == 100 ? 10 : type == 1000 ? 6 : 1; }
 
 int32_t SelectedCount() { return BrelmonteSelectedCount.load(); }
 
 }  // namespace
 
-const char* BrelmonteMain::GetFunctionName(int32_t id) { return id >= 0 && id < 88 ? kFunctionNames[id] : ""; }
+const char* BrelmonteMain::GetFunctionName(int32_t id) {
+  return id >= 0 && id < kNamedFunctionCount ? kFunctionNames[id] : "";
+}
 
 int16_t BrelmonteMain::Function(int32_t id, int32_t a, int32_t b, int32_t c) {
   return QonYDebugLog::Instance().RunGuarded("BrelmonteMain::Function()", "BrelmonteMain", __LINE__, int16_t(-1),
@@ -207,13 +210,13 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
   const bool oneReady = selected == 1 && current != nullptr && current->IsReady();
   uint8_t checked = 0;
   switch (id) {
-    case 0:
+    case kFnApplyToPreview:
       if (oneReady && QueryPanel()) {
         ChangeDevelopParam();
         UpdateDialogControls();
       }
       return 0;
-    case 1:
+    case kFnDevelopAndSave:
       if (oneReady) {
         const bool active = GetLayerDisp().IsActive();
         if (active) SetLayerDispActive(false);
@@ -221,220 +224,220 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
         if (active) SetLayerDispActive(true);
       }
       return 0;
-    case 2:
+    case kFnBatchDevelopReserved:
       return ExecuteReservedDevelop(true, false);
-    case 4:
+    case kFnReserveAllForDevelop:
       ReserveAllFiles();
       return 0;
-    case 5:
+    case kFnClearAllDevelopReserves:
       return ExecuteReservedDevelop(false, false);
-    case 7:
-    case 8:
-    case 9:
-    case 83:
-    case 84:
+    case kFnExposureTool:
+    case kFnGreyBalanceTool:
+    case kFnSkinColourTool:
+    case kFnToneCurvePointTool:
+    case kFnDragRotate:
       if (!GetFunctionState(id, &checked)) return 0;
-      SetLayerMode(checked ? 0 : ToolLayerMode(id), true);
+      SetLayerMode(checked ? kLayerNormal : ToolLayerMode(id), true);
       return 0;
-    case 10:
+    case kFnUndo:
       if (CanUndoDevelopParam()) UndoDevelopParam();
       return 0;
-    case 11:
+    case kFnRedo:
       if (CanRedoDevelopParam()) RedoDevelopParam();
       return 0;
-    case 12:
+    case kFnHelp:
       // The key the help command is shown with (F1) opens the manual as
       // the menu's entry does.
       ShowHelp();
       return 0;
-    case 13:
-    case 14:
+    case kFnPreviousFrame:
+    case kFnNextFrame:
       if (GetFileCount() > 1) {
         const int32_t step = ListColumns(displayType_);
-        UpdateStartListIndex(id == 13 ? -step : step);
+        UpdateStartListIndex(id == kFnPreviousFrame ? -step : step);
         UpdateDialogControls();
         UpdateZoomText();
       }
       return 0;
-    case 15: {
+    case kFnOpenFile: {
       std::vector<QonYPathSpecA> files;
       std::unique_ptr<BrelmonteFileKindList> kinds = CreateFileKindList();
       if (kinds && ShowOpenFileDialog(&files, *kinds) == 0 && !files.empty()) SelectNewFile(files.front(), nullptr);
       UpdateDialogControls();
       return 0;
     }
-    case 16: {
+    case kFnOpenFolder: {
       QonYPathSpecDirA folder;
       if (ShowOpenFolderDialog(&folder) == 0) SelectNewFolder(folder, false);
       UpdateDialogControls();
       return 0;
     }
-    case 17:
-    case 18:
+    case kFnZoomIn:
+    case kFnZoomOut:
       if (preview && previewLayer_ != nullptr) {
         plat::DeviceContext* dc = GetDrawDC();
-        if (id == 17)
+        if (id == kFnZoomIn)
           PicViewLButtonDown(dc, a, b, 2, 0, false);
         else
           PicViewRButtonDown(dc, a, b, 2);
         ReleaseDrawDC(dc);
       }
       return 0;
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26:
-      if (preview && previewLayer_ != nullptr) SetZoomType(kZoomTypeOfId[id - 19], 0);
+    case kFnZoom25:
+    case kFnZoom50:
+    case kFnZoom100:
+    case kFnZoom200:
+    case kFnZoom400:
+    case kFnWholeImage:
+    case kFnFit:
+    case kFnZoomTool:
+      if (preview && previewLayer_ != nullptr) SetZoomType(kZoomTypeOfId[id - kFnZoom25], 0);
       return 0;
-    case 27:
-      SetLayerMode(7, true);
+    case kFnHandTool:
+      SetLayerMode(kLayerHand, true);
       return 0;
-    case 28:
-      SetLayerMode(5, true);
+    case kFnLoupeEnlarge:
+      SetLayerMode(kLayerLoupeEnlarge, true);
       return 0;
-    case 29:
-      SetLayerMode(6, true);
+    case kFnLoupeReduce:
+      SetLayerMode(kLayerLoupeReduce, true);
       return 0;
-    case 30:
-    case 31:
-      return ResetParameter(id == 31);
-    case 32:
+    case kFnResetParam:
+    case kFnResetAllFramesParam:
+      return ResetParameter(id == kFnResetAllFramesParam);
+    case kFnCopyParamToAllFrames:
       return CopyCurrentParam2All();
-    case 33:
-    case 34:
-      PageScroll(id == 33);
+    case kFnPageUp:
+    case kFnPageDown:
+      PageScroll(id == kFnPageUp);
       return 0;
-    case 35:
-    case 36:
+    case kFnFirstPage:
+    case kFnLastPage:
       if (list) {
         int16_t info[6];
         if (GetScrollInfo(info, 0) != 0) return 0;
         const int32_t last = info[3] - info[5];
-        const int32_t target = id == 35 ? (last < 0 ? last : 0) : last;
+        const int32_t target = id == kFnFirstPage ? (last < 0 ? last : 0) : last;
         if (target != info[4]) SetScrollPosY(target);
       }
       return 0;
-    case 37:
+    case kFnToneCurve:
       ToggleToneCurveWindow();
       return 0;
-    case 38:
+    case kFnHistogram:
       ToggleHistogramWindow();
       return 0;
-    case 39:
-    case 40: {
-      const int32_t bit = id == 39 ? 2 : 1;
-      const int32_t other = id == 39 ? 1 : 2;
+    case kFnReserveDelete:
+    case kFnReserveCopyMove: {
+      const int32_t bit = id == kFnReserveDelete ? 2 : 1;
+      const int32_t other = id == kFnReserveDelete ? 1 : 2;
       if (selected == 1 && current != nullptr)
         SetMark(current_, (GetMark(current_) ^ bit) & ~other);
       else if (selected > 1)
         SetMark4SelectedItem(bit, c, 3);
       return 0;
     }
-    case 41:
+    case kFnReserveDevelop:
       if (selected == 1 && current != nullptr && current->IsReady())
         SetMark(current_, GetMark(current_) ^ 4);
       else if (selected > 1)
         SetMark4SelectedItem(4, c, 0);
       UpdateZoomText();
       return 0;
-    case 42:
-    case 43:
-      if (list) DeleteMarkItem(id == 43, 2);
+    case kFnDeleteReservedItems:
+    case kFnDeleteReservedFrames:
+      if (list) DeleteMarkItem(id == kFnDeleteReservedFrames, 2);
       return 0;
-    case 44:
-    case 76:
-      SelectAllOrInvert(id == 76);
+    case kFnSelectAllFrames:
+    case kFnInvertSelection:
+      SelectAllOrInvert(id == kFnInvertSelection);
       return 0;
-    case 45:
-    case 46:
-      return Rotate(id == 45 ? 90 : 270);
-    case 47:
+    case kFnRotatePlus90:
+    case kFnRotateMinus90:
+      return Rotate(id == kFnRotatePlus90 ? 90 : 270);
+    case kFnPasteParam:
       LoadReserveParam(kCopyBuffer, c);
       return 0;
-    case 48:
+    case kFnCopyParam:
       if (selected == 1 && current != nullptr) CopyCurrentDevelopParam();
       return 0;
-    case 49:
+    case kFnLoadParam:
       return LoadParamFromFile();
-    case 50:
+    case kFnSaveParam:
       return SaveDevelopParamFile(current != nullptr ? GetDevelopParam(current) : nullptr);
-    case 51:
+    case kFnSelectUserMark1:
       return SelectMarkedItem(8);
-    case 52:
+    case kFnSelectUserMark2:
       return SelectMarkedItem(16);
-    case 53:
+    case kFnSelectUserMark3:
       return SelectMarkedItem(32);
-    case 54:
+    case kFnSelectDeleteReserved:
       return SelectMarkedItem(2);
-    case 55:
+    case kFnSelectCopyMoveReserved:
       return SelectMarkedItem(1);
-    case 56:
+    case kFnSelectDevelopReserved:
       return SelectMarkedItem(4);
-    case 57:
+    case kFnPartialPasteParam:
       LoadReserveParam(kCopyBuffer, 3);
       return 0;
-    case 58:
+    case kFnPreviewDisplay:
       if (selected == 1 && list) SetDisplayType(1, true, false);
       return 0;
-    case 59:
+    case kFnThumbnailDisplay:
       if (openMode_ == 1 && displayType_ != 1000) SetDisplayType(1000, true, false);
       return 0;
-    case 60:
+    case kFnChangeDisplayMode:
       // The inner call runs as a nested call: the guard stays with this one.
       Function(preview ? 59 : 58, -1, -1, kPassGuard);
       return 0;
-    case 61:
-    case 62:
-      if (selected >= 1 && list) DeleteMarkItem(id == 62, kMaskSelected);
+    case kFnDeleteSelectedItems:
+    case kFnDeleteSelectedFrames:
+      if (selected >= 1 && list) DeleteMarkItem(id == kFnDeleteSelectedFrames, kMaskSelected);
       return 0;
-    case 63:
-    case 64:
-      if (list) CopyMoveMarkedFiles(id == 63, 1);
+    case kFnCopyReservedFrames:
+    case kFnMoveReservedFrames:
+      if (list) CopyMoveMarkedFiles(id == kFnCopyReservedFrames, 1);
       return 0;
-    case 65:
-    case 66:
-      if (selected >= 1 && list) CopyMoveMarkedFiles(id == 65, kMaskSelected);
+    case kFnCopySelectedFrames:
+    case kFnMoveSelectedFrames:
+      if (selected >= 1 && list) CopyMoveMarkedFiles(id == kFnCopySelectedFrames, kMaskSelected);
       return 0;
-    case 67:
-    case 68:
-    case 69:
-    case 70:
-      LoadReserveParam(id - 67, c);
+    case kFnSetTemporaryParam1:
+    case kFnSetTemporaryParam2:
+    case kFnSetTemporaryParam3:
+    case kFnSetTemporaryParam4:
+      LoadReserveParam(id - kFnSetTemporaryParam1, c);
       return 0;
-    case 71:
+    case kFnMakeAllThumbnails:
       if (!GetFunctionState(id, nullptr)) return 0;
       return CreateAllMvi();
-    case 72:
+    case kFnDeleteAllThumbnailFiles:
       DeleteThumbnail();
       return 0;
-    case 73:
+    case kFnSetTrimming:
       ToggleTrimmingMode(c);
       return 0;
-    case 74:
+    case kFnClearTrimming:
       ResetTrimming();
       return 0;
-    case 75:
+    case kFnFitToTrimming:
       ZoomToTrimming();
       return 0;
-    case 77:
+    case kFnRenameSelectedFrames:
       if (!GetFunctionState(id, nullptr)) return 0;
       return RenameSelectedItems();
-    case 78:
+    case kFnTrimmingFixedAspect:
       ApplyTrimAspect();
       return 0;
-    case 79:
+    case kFnBatchDevelopSelected:
       return ExecuteReservedDevelop(true, true);
-    case 80:
+    case kFnResetTrimming:
       InitTrimingSelected();
       return 0;
-    case 81:
+    case kFnEnableWholeRawArea:
       SetTrimFullSizeMode(c);
       return 0;
-    case 82: {
+    case kFnSimplePreview: {
       if (!GetFunctionState(id, nullptr)) return 0;
       QonGEnvironment changed = settings_;
       changed.bDispScreennail = !changed.bDispScreennail;
@@ -443,29 +446,33 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
       UpdateDialogControls();
       return 0;
     }
-    case 85:
+    case kFnGridDisplay:
       if (!GetFunctionState(id, nullptr)) return 0;
       ToggleTrimGrid();
       return 0;
-    case 86:
+    case kFnClearAccessHistory:
       if (!GetFunctionState(id, nullptr)) return 0;
       ClearFolderHistory(ini_);
       ClearFileHistory(ini_);
       ClearCopyFolderHistory(ini_);
       ClearMoveFolderHistory(ini_);
       return 0;
-    case 88: {
+    case kFnSaveAsUserDefaultParam: {
       if (selected != 1 || current == nullptr) return -2;
       if (!GetFunctionState(id, nullptr)) return 0;
       QonGDevelopParam* set = GetDevelopParam(current);
       if (set == nullptr) return -1;
       return ::SaveDevelopParamFile(set);
     }
-    case 89:
+    case kFnDropUserDefaultParam:
       if (!GetFunctionState(id, nullptr)) return 0;
       return ::SaveDevelopParamFile(nullptr);
+    case kFnDevelopReservation:
+    case kFnRegisterDevelopBatch:
+    case kFnPrint:
+      // Nothing.
+      return 0;
     default:
-      // 3, 6 and 87: nothing.
       return 0;
   }
 }
@@ -529,155 +536,179 @@ bool BrelmonteMain::FunctionState(int32_t id, uint8_t* checked) {
     *checked = mode == m ? 1 : 0;
   };
   switch (id) {
-    case 1:
-    case 48:
-    case 50:
+    case kFnDevelopAndSave:
+    case kFnCopyParam:
+    case kFnSaveParam:
       return oneReady;
-    case 2:
+    case kFnBatchDevelopReserved:
       return IsValidMark(4, -1);
-    case 4:
-    case 31:
+    case kFnReserveAllForDevelop:
+    case kFnResetAllFramesParam:
       return list && files != 0;
-    case 5:
+    case kFnClearAllDevelopReserves:
       return list && GetMarkCounter(MarkBitToIndex(4)) >= 1;
-    case 7: {
-      tool(4);
+    case kFnExposureTool: {
+      tool(kLayerExposure);
       BrelmonteFileData* single = GetSingleSelectedFileData();
       return single != nullptr && single->IsReady() && preview;
     }
-    case 8:
-      tool(3);
+    case kFnGreyBalanceTool:
+      tool(kLayerGreyBalance);
       return oneReady && preview;
-    case 9: {
-      tool(9);
+    case kFnSkinColourTool: {
+      tool(kLayerSkinColour);
       if (!oneReady || !preview) return false;
       QonGDevelopParam* set = GetDevelopParam(current);
       return set != nullptr && set->wb.HasSeveralValidPresets();
     }
-    case 10:
+    case kFnUndo:
       return CanUndoDevelopParam();
-    case 11:
+    case kFnRedo:
       return CanRedoDevelopParam();
-    case 13:
-    case 14: {
+    case kFnPreviousFrame:
+    case kFnNextFrame: {
       if (!preview || current == nullptr) return false;
       const int32_t n = GetDisplayOrderCount(1);
-      if (id == 13) {
+      if (id == kFnPreviousFrame) {
         BrelmonteFileData* first = GetListData(0, 1);
         return first != nullptr && first != current;
       }
       BrelmonteFileData* last = n > 1 ? GetListData(n - 1, 1) : nullptr;
       return last != nullptr && last != current;
     }
-    case 19:
-    case 20:
-    case 21:
-    case 22:
-    case 23:
-    case 24:
-    case 25:
-    case 26: {
+    case kFnZoom25:
+    case kFnZoom50:
+    case kFnZoom100:
+    case kFnZoom200:
+    case kFnZoom400:
+    case kFnWholeImage:
+    case kFnFit:
+    case kFnZoomTool: {
       bool on = false;
-      const bool enabled = GetZoomTypeState(kZoomTypeOfId[id - 19], &on);
-      if (id == 26 && mode != 0) on = false;
+      const bool enabled = GetZoomTypeState(kZoomTypeOfId[id - kFnZoom25], &on);
+      if (id == kFnZoomTool && mode != kLayerNormal) on = false;
       *checked = on ? 1 : 0;
       return enabled;
     }
-    case 27:
-      tool(7);
+    case kFnHandTool:
+      tool(kLayerHand);
       return previewImage;
-    case 28:
-      tool(5);
+    case kFnLoupeEnlarge:
+      tool(kLayerLoupeEnlarge);
       return previewImage;
-    case 29:
-      tool(6);
+    case kFnLoupeReduce:
+      tool(kLayerLoupeReduce);
       return previewImage;
-    case 30:
-    case 49:
+    case kFnResetParam:
+    case kFnLoadParam:
       return oneReady || selected > 1;
-    case 32:
+    case kFnCopyParamToAllFrames:
       return list && oneReady && files >= 2;
-    case 42:
-    case 43:
+    case kFnDeleteReservedItems:
+    case kFnDeleteReservedFrames:
       return list && IsValidMark(2, -2);
-    case 63:
-    case 64:
+    case kFnCopyReservedFrames:
+    case kFnMoveReservedFrames:
       return list && IsValidMark(1, -2);
-    case 44:
-    case 76:
+    case kFnSelectAllFrames:
+    case kFnInvertSelection:
       return IsListReady() && list && files > 0;
-    case 45:
-    case 46:
+    case kFnRotatePlus90:
+    case kFnRotateMinus90:
       return selected >= 1;
-    case 47:
-    case 57:
-    case 67:
-    case 68:
-    case 69:
-    case 70: {
+    case kFnPasteParam:
+    case kFnPartialPasteParam:
+    case kFnSetTemporaryParam1:
+    case kFnSetTemporaryParam2:
+    case kFnSetTemporaryParam3:
+    case kFnSetTemporaryParam4: {
       bool same = false;
-      const bool enabled = CheckReservedParam(id == 47 || id == 57 ? kCopyBuffer : id - 67, &same);
+      const bool paste = id == kFnPasteParam || id == kFnPartialPasteParam;
+      const bool enabled = CheckReservedParam(paste ? kCopyBuffer : id - kFnSetTemporaryParam1, &same);
       *checked = same ? 1 : 0;
       return enabled;
     }
-    case 51:
-    case 52:
-    case 53:
-    case 54:
-    case 55:
-    case 56: {
+    case kFnSelectUserMark1:
+    case kFnSelectUserMark2:
+    case kFnSelectUserMark3:
+    case kFnSelectDeleteReserved:
+    case kFnSelectCopyMoveReserved:
+    case kFnSelectDevelopReserved: {
       static constexpr int32_t kMarkIndex[6] = {3, 4, 5, 1, 0, 2};
-      return list && IsListReady() && files >= 1 && GetMarkedItemCount(-1, kMarkIndex[id - 51]) >= 1;
+      return list && IsListReady() && files >= 1 && GetMarkedItemCount(-1, kMarkIndex[id - kFnSelectUserMark1]) >= 1;
     }
-    case 58:
+    case kFnPreviewDisplay:
       *checked = preview ? 1 : 0;
       return selected == 1;
-    case 59:
+    case kFnThumbnailDisplay:
       *checked = displayType_ == 1000 ? 1 : 0;
       return openMode_ == 1;
-    case 61:
-    case 62:
-    case 65:
-    case 66:
-    case 77:
-    case 79:
+    case kFnDeleteSelectedItems:
+    case kFnDeleteSelectedFrames:
+    case kFnCopySelectedFrames:
+    case kFnMoveSelectedFrames:
+    case kFnRenameSelectedFrames:
+    case kFnBatchDevelopSelected:
       return list && selected >= 1;
-    case 71:
-    case 72:
+    case kFnMakeAllThumbnails:
+    case kFnDeleteAllThumbnailFiles:
       return list && files > 0;
-    case 73: {
-      tool(12);
+    case kFnSetTrimming: {
+      tool(kLayerTrimming);
       return IsTrimmingAvailable() && previewImage && oneReady && GetListData(0, 1) != nullptr;
     }
-    case 80:
-    case 87:
+    case kFnResetTrimming:
+    case kFnPrint:
       return selected >= 1;
-    case 81:
+    case kFnEnableWholeRawArea:
       return preview && oneReady;
-    case 82:
+    case kFnSimplePreview:
       *checked = settings_.bDispScreennail ? 1 : 0;
       return list;
-    case 83:
-      tool(13);
+    case kFnToneCurvePointTool:
+      tool(kLayerToneCurvePoint);
       return oneReady && preview;
-    case 84:
-      tool(14);
+    case kFnDragRotate:
+      tool(kLayerToneCurvePointLine);
       return oneReady && preview;
-    case 85:
+    case kFnGridDisplay:
       *checked = trimGrid_ ? 1 : 0;
       return preview && selected >= 1;
-    case 86:
+    case kFnClearAccessHistory:
       return HasHistoryEntries();
-    case 88:
+    case kFnSaveAsUserDefaultParam:
       return selected == 1 && current != nullptr && current->IsReady();
-    case 89: {
+    case kFnDropUserDefaultParam: {
       QonGDevelopParam probe;
       return GetUserDefaultDevelopParam(&probe) == 0;
     }
-    case 10000:
+    case kStateSingleFrameReady:
       return oneReady;
-    case 10001:
+    case kStateNoNoiseSettings:
       return selected == 1 && current != nullptr && current->GetMainFileKind() == 121;
+    case kFnApplyToPreview:
+    case kFnDevelopReservation:
+    case kFnRegisterDevelopBatch:
+    case kFnHelp:
+    case kFnOpenFile:
+    case kFnOpenFolder:
+    case kFnZoomIn:
+    case kFnZoomOut:
+    case kFnPageUp:
+    case kFnPageDown:
+    case kFnFirstPage:
+    case kFnLastPage:
+    case kFnToneCurve:
+    case kFnHistogram:
+    case kFnReserveDelete:
+    case kFnReserveCopyMove:
+    case kFnReserveDevelop:
+    case kFnChangeDisplayMode:
+    case kFnClearTrimming:
+    case kFnFitToTrimming:
+    case kFnTrimmingFixedAspect:
+      // No state of their own here.
+      return false;
     default:
       return false;
   }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/core/QonZListElementTemplate.h"
 #include "QonG/QonGDevelopParam.h"
@@ -251,7 +252,7 @@ bool BrelmonteMain::BeginRegisterPreview(int32_t slot) {
   Trace t("BrelmonteMain::BeginRegisterPreview", __LINE__);
   if (layerMode_ != 8) {
     if (displayType_ == 1 && previewLayer_ != nullptr) return false;
-    SetLayerMode(8, true);
+    SetLayerMode(kLayerParamPaste, true);
   }
   pendingRegister_ = slot;
   return true;
@@ -259,7 +260,7 @@ bool BrelmonteMain::BeginRegisterPreview(int32_t slot) {
 
 void BrelmonteMain::EndRegisterPreview() {
   Trace t("BrelmonteMain::EndRegisterPreview", __LINE__);
-  if (layerMode_ == 8) SetLayerMode(previousLayerMode_, true);
+  if (layerMode_ == kLayerParamPaste) SetLayerMode(previousLayerMode_, true);
   pendingRegister_ = -1;
 }
 

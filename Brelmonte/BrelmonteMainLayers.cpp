@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
@@ -193,13 +194,13 @@ int16_t BrelmonteMain::UpdateDispLayer(bool redraw) {
     }
   }
   if (area != nullptr) {
-    area->SetVisible(displayType_ == 1 && layerMode_ == 12 && single != nullptr && single->IsReady());
+    area->SetVisible(displayType_ == 1 && layerMode_ == kLayerTrimming && single != nullptr && single->IsReady());
     area->SetGrid(trimGrid_ != 0 && displayType_ == 1);
   }
   if (BrelmonteLineSelect* line = GetLineSelectLayer()) {
     line->SetLimit(r1);
     line->SetTransform(m);
-    line->SetVisible(displayType_ == 1 && layerMode_ == 14);
+    line->SetVisible(displayType_ == 1 && layerMode_ == kLayerToneCurvePointLine);
   }
   if (redraw && displayType_ == 1) InvalidateKoma(-1);
   return 0;

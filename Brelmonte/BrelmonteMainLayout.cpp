@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Brelmonte/BrelmonteMain.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 
 using Trace = BrelmonteMainTrace;
@@ -413,7 +414,7 @@ void BrelmonteMain::SetDisplayType(int32_t T, bool copyOrder, bool force) {
   const int32_t G1 = GetListGroup(T);
   if (G0 != G1 || force) {
     RequestCancelThread(false);
-    if (T == 1 && GetLayerMode() == 8) SetLayerMode(GetPreviousLayerMode(), true);
+    if (T == 1 && GetLayerMode() == kLayerParamPaste) SetLayerMode(GetPreviousLayerMode(), true);
   }
   if (copyOrder && T != displayType_ && G0 >= 0 && G1 >= 0 && G0 != G1) displayOrders_[G1].Copy(displayOrders_[G0]);
 

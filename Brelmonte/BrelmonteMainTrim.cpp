@@ -12,6 +12,7 @@
 #include <cstdlib>
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/core/QonZRectList.h"
@@ -391,7 +392,7 @@ int16_t BrelmonteMain::ToggleTrimmingMode(int32_t argument) {
     const uint8_t dimmed[4] = {128, 128, 128, 192};
     std::copy(dimmed, dimmed + 4, previewBackColour_);
     previewLayer_->SetMaskColor(previewBackColour_);
-    SetLayerMode(12, false);
+    SetLayerMode(kLayerTrimming, false);
     UpdateTrimInfo(false);
     SetTrimingArea4ColorBlend(false);
   } else {

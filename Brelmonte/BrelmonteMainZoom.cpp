@@ -11,6 +11,7 @@
 #include <limits>
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonG/QonGTccbPicView.h"
@@ -134,16 +135,16 @@ void BrelmonteMain::SetZoomType(int32_t z, int32_t /*option*/) {
   if (z == 0) {
     zoomType_ = 0;
     FitLayer(QonZRect(), false, false);
-    SetLayerMode(0, true);
+    SetLayerMode(kLayerNormal, true);
   } else if (z == 7) {
     zoomType_ = carried(7);
     FitLayer(QonZRect(), false, false);
   } else if (z == 6) {
     zoomType_ = 6;
-    if (layerMode_ == 12)
+    if (layerMode_ == kLayerTrimming)
       previousLayerMode_ = 0;
     else
-      SetLayerMode(0, true);
+      SetLayerMode(kLayerNormal, true);
   } else if (z >= 1 && z <= 5) {
     zoomType_ = carried(z);
     ZoomLayer(Centre(picViewRect_), kFixedScales[z - 1], false);
@@ -211,7 +212,7 @@ void BrelmonteMain::PicViewZoom(plat::DeviceContext* /*dc*/, int32_t x, int32_t 
 
 void BrelmonteMain::PicViewRButtonDblClk(plat::DeviceContext* /*dc*/, int32_t x, int32_t y) {
   ZoomTrace t("BrelmonteMain::PicViewRButtonDblClk", __LINE__);
-  if (displayType_ == 1 && previewLayer_ != nullptr && layerMode_ == 0 && zoomType_ == 6)
+  if (displayType_ == 1 && previewLayer_ != nullptr && layerMode_ == kLayerNormal && zoomType_ == 6)
     ZoomLayer(QonZPoint(x, y), 1.0, false);
   InvalidateKoma(-1);
   UpdateDialogControls();

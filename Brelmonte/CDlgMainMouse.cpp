@@ -7,6 +7,7 @@
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
 #include "Brelmonte/BrelmonteControl.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/CDlgMain.h"
 #include "Brelmonte/CDlgMainMenu.h"
 #include "Brelmonte/CDlgMainCursors.h"
@@ -348,9 +349,9 @@ void CDlgMain::ExecuteContextMenuItem(int32_t index, int32_t itemId, int32_t x, 
       if (host_->AskMarks(&bits, &mask)) SetMark4SelectedItem(bits, 4, mask);
       return;
     }
-    case 13: SetLayerMode(5, true); return;
-    case 14: SetLayerMode(6, true); return;
-    case 15: SetLayerMode(7, true); return;
+    case 13: SetLayerMode(kLayerLoupeEnlarge, true); return;
+    case 14: SetLayerMode(kLayerLoupeReduce, true); return;
+    case 15: SetLayerMode(kLayerHand, true); return;
     case 31:
     case 32:
     case 33:
@@ -500,7 +501,7 @@ bool CDlgMain::UpdateCursor(bool checkInside, int32_t x, int32_t y) {
     }
     return true;
   }
-  SetCursorId(GetLayerMode() == 8 ? 462 : kCursorArrow);
+  SetCursorId(GetLayerMode() == kLayerParamPaste ? 462 : kCursorArrow);
   return true;
 }
 

@@ -4,6 +4,7 @@
 #include <cinttypes>
 #include <cmath>
 #include <cstring>
+#include <span>
 
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
@@ -46,23 +47,20 @@ struct Named {
 };
 
 // The default "reserved(%d)" text, replaced by the named label of the value.
-template <size_t N>
-void ReservedOrNamed(QonZStringEx2* out, int32_t value, const Named (&names)[N]) {
+void ReservedOrNamed(QonZStringEx2* out, int32_t value, std::span<const Named> names) {
   FormatLabel(out, kReserved, value);
   for (const Named& n : names)
     if (n.value == value) *out = Label(n.label);
 }
 
 // The named label of the value; other values leave the text as it was.
-template <size_t N>
-void NamedOnly(QonZStringEx2* out, int32_t value, const Named (&names)[N]) {
+void NamedOnly(QonZStringEx2* out, int32_t value, std::span<const Named> names) {
   for (const Named& n : names)
     if (n.value == value) *out = Label(n.label);
 }
 
 // The plain "reserved" default, replaced by the named label.
-template <size_t N>
-void PlainReservedOrNamed(QonZStringEx2* out, int32_t value, const Named (&names)[N]) {
+void PlainReservedOrNamed(QonZStringEx2* out, int32_t value, std::span<const Named> names) {
   *out = Label(kReservedPlain);
   NamedOnly(out, value, names);
 }
@@ -97,6 +95,62 @@ void ByteList(QonZStringEx2* out, const uint8_t* bytes, int32_t count) {
     AppendFormat(out, "0x%02llX", bytes[i]);
   }
 }
+
+// The tags the items read by number: of the main IFD, then of the Exif set.
+enum ExifTag : uint16_t {
+  kTagBitsPerSample = 258,
+  kTagImageDescription = 270,
+  kTagXResolution = 282,
+  kTagYResolution = 283,
+  kTagPlanarConfiguration = 284,
+  kTagTransferFunction = 301,
+  kTagArtist = 315,
+  kTagWhitePoint = 318,
+  kTagPrimaryChromaticities = 319,
+  kTagYCbCrCoefficients = 529,
+  kTagYCbCrSubSampling = 530,
+  kTagYCbCrPositioning = 531,
+  kTagReferenceBlackWhite = 532,
+  kTagCopyright = 33432,
+  kTagSpectralSensitivity = 34852,
+  kTagOECF = 34856,
+  kTagComponentsConfiguration = 37121,
+  kTagCompressedBitsPerPixel = 37122,
+  kTagBrightnessValue = 37379,
+  kTagExposureBiasValue = 37380,
+  kTagMaxApertureValue = 37381,
+  kTagSubjectDistance = 37382,
+  kTagLightSource = 37384,
+  kTagFlash = 37385,
+  kTagFocalLength = 37386,
+  kTagSubjectArea = 37396,
+  kTagUserComment = 37510,
+  kTagSubSecTime = 37520,
+  kTagFlashpixVersion = 40960,
+  kTagColorSpace = 40961,
+  kTagRelatedSoundFile = 40964,
+  kTagFlashEnergy = 41483,
+  kTagSpatialFrequencyResponse = 41484,
+  kTagFocalPlaneXResolution = 41486,
+  kTagFocalPlaneYResolution = 41487,
+  kTagSubjectLocation = 41492,
+  kTagExposureIndex = 41493,
+  kTagSensingMethod = 41495,
+  kTagFileSource = 41728,
+  kTagSceneType = 41729,
+  kTagCFAPattern = 41730,
+  kTagCustomRendered = 41985,
+  kTagDigitalZoomRatio = 41988,
+  kTagFocalLengthIn35mmFilm = 41989,
+  kTagSceneCaptureType = 41990,
+  kTagGainControl = 41991,
+  kTagContrast = 41992,
+  kTagSaturation = 41993,
+  kTagSharpness = 41994,
+  kTagDeviceSettingDescription = 41995,
+  kTagSubjectDistanceRange = 41996,
+  kTagImageUniqueID = 42016,
+};
 
 // Tag readers of IFD 0 of the main or the Exif set.
 struct TagReader {
@@ -191,7 +245,7 @@ void AppendCommentText(QonZStringEx2* out, const uint8_t* bytes, int32_t count) 
 
 int16_t UserCommentText(const TagReader& r, QonZStringEx2* out) {
   QonZBuffer<uint8_t> v;
-  if (!r.Undefined(37510, &v) || v.GetCount() < 8) return kFail;
+  if (!r.Undefined(kTagUserComment, &v) || v.GetCount() < 8) return kFail;
   const uint8_t* b = v.GetData();
   const uint8_t* rest = b + 8;
   const int32_t restCount = v.GetCount() - 8;
@@ -287,7 +341,7 @@ int16_t MainItemText(QonZTiffExif* exif, bool raw, QonGFileData* record, const Q
   QonZBuffer<uint32_t> longs;
   int32_t v = 0;
   if (Is(key, "BitsPerSample")) {
-    if (!r.Shorts(258, &shorts)) return kFail;
+    if (!r.Shorts(kTagBitsPerSample, &shorts)) return kFail;
     NumberList(out, shorts, "%lld", 0);
     return 0;
   }
@@ -305,13 +359,13 @@ int16_t MainItemText(QonZTiffExif* exif, bool raw, QonGFileData* record, const Q
   }
   if (Is(key, "SamplesPerPixel")) return IntegerText(exif->GetSamplesPerPixel(0), out);
   if (Is(key, "PlanarConfiguration")) {
-    if (FirstShort(r, 284, &v) != 0) return kFail;
+    if (FirstShort(r, kTagPlanarConfiguration, &v) != 0) return kFail;
     const Named names[] = {{1, 138}, {2, 139}};
     ReservedOrNamed(out, v, names);
     return 0;
   }
   if (Is(key, "YCbCrSubSampling")) {
-    if (!r.Shorts(530, &shorts) || shorts.GetCount() < 2) return kFail;
+    if (!r.Shorts(kTagYCbCrSubSampling, &shorts) || shorts.GetCount() < 2) return kFail;
     const int32_t h = *shorts.At(0), w = *shorts.At(1);
     FormatLabel(out, 140, h, w);
     if (h == 2 && w == 1) *out = Label(141);
@@ -319,13 +373,13 @@ int16_t MainItemText(QonZTiffExif* exif, bool raw, QonGFileData* record, const Q
     return 0;
   }
   if (Is(key, "YCbCrPositioning")) {
-    if (FirstShort(r, 531, &v) != 0) return kFail;
+    if (FirstShort(r, kTagYCbCrPositioning, &v) != 0) return kFail;
     const Named names[] = {{1, 143}, {2, 144}};
     ReservedOrNamed(out, v, names);
     return 0;
   }
-  if (Is(key, "XResolution")) return RationalText(r, 282, out);
-  if (Is(key, "YResolution")) return RationalText(r, 283, out);
+  if (Is(key, "XResolution")) return RationalText(r, kTagXResolution, out);
+  if (Is(key, "YResolution")) return RationalText(r, kTagYResolution, out);
   if (Is(key, "ResolutionUnit")) {
     if ((v = exif->GetResolutionUnit(0)) == -1) return kFail;
     ReservedOrNamed(out, v, kUnits);
@@ -341,267 +395,348 @@ int16_t MainItemText(QonZTiffExif* exif, bool raw, QonGFileData* record, const Q
   if (Is(key, "JPEGInterchangeFormat")) return IntegerText(exif->GetJpegInterchangeFormat(0), out);
   if (Is(key, "JPEGInterchangeFormatLength")) return IntegerText(exif->GetJpegInterchangeFormatLength(0), out);
   if (Is(key, "TransferFunction")) {
-    if (!r.Shorts(301, &shorts)) return kFail;
+    if (!r.Shorts(kTagTransferFunction, &shorts)) return kFail;
     NumberList(out, shorts, "%lld", 10);
     return 0;
   }
-  if (Is(key, "WhitePoint")) return RationalsText(r, 318, 2, out);
-  if (Is(key, "PrimaryChromaticities")) return RationalsText(r, 319, 6, out);
-  if (Is(key, "YCbCrCoefficients")) return RationalsText(r, 529, 3, out);
-  if (Is(key, "ReferenceBlackWhite")) return RationalsText(r, 532, 6, out);
+  if (Is(key, "WhitePoint")) return RationalsText(r, kTagWhitePoint, 2, out);
+  if (Is(key, "PrimaryChromaticities")) return RationalsText(r, kTagPrimaryChromaticities, 6, out);
+  if (Is(key, "YCbCrCoefficients")) return RationalsText(r, kTagYCbCrCoefficients, 3, out);
+  if (Is(key, "ReferenceBlackWhite")) return RationalsText(r, kTagReferenceBlackWhite, 6, out);
   if (Is(key, "SoftWare")) return TextOrFail(exif->GetSoftwareText(0), out);
-  const uint16_t asciiId = Is(key, "ImageDescription") ? 270 : Is(key, "Artist") ? 315 : 33432;
+  const uint16_t asciiId = Is(key, "ImageDescription") ? kTagImageDescription
+                           : Is(key, "Artist")         ? kTagArtist
+                                                       : kTagCopyright;
   return r.Ascii(asciiId, out) ? 0 : kFail;
 }
 
 }  // namespace
 
-int16_t QonGTiffExifData::GetExifItemText(const QonZStringEx2& key, QonZStringEx2* out) {
-  QonZTiffExif* exif = GetFileData()->GetMainTiffExif(false, false);
-  const TagReader r{exif, true};
-  int32_t v = 0;
-  QonZBuffer<uint8_t> bytes;
-  QonZBuffer<uint16_t> shorts;
-  QonZBuffer<QonZTiffRational> rationals;
-  QonZBuffer<QonZTiffSRational> srationals;
+namespace {
 
-  if (Is(key, "ExifVersion")) return TextOrFail(GetExifVersionText(exif), out);
-  if (Is(key, "FlashpixVersion")) {
-    if (!r.Undefined(40960, &bytes)) return kFail;
-    *out = QonZStringEx2(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetCount());
-    return 0;
-  }
-  if (Is(key, "ColorSpace")) {
-    if (exif->GetExifIntegerTag(&v, 0, 40961) != 0) return kFail;
-    const Named names[] = {{1, 147}, {65535, 148}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "ComponentsConfiguration")) {
-    if (!r.Undefined(37121, &bytes) || bytes.GetCount() < 4) return kFail;
-    const uint8_t* b = bytes.GetData();
-    FormatLabel(out, 149, b[0], b[1], b[2], b[3]);
-    if (b[0] == 4 && b[1] == 5 && b[2] == 6 && b[3] == 0) *out = Label(128);
-    if (b[0] == 1 && b[1] == 2 && b[2] == 3 && b[3] == 0) *out = Label(129);
-    return 0;
-  }
-  if (Is(key, "CompressedBitsPerPixel")) {
-    double d = 0;
-    if (exif->GetExifRationalTag(&d, 0, 37122) != 0) return kFail;
-    out->Format("%fbit/pel", d);
-    return 0;
-  }
-  if (Is(key, "PixelXDimension")) return IntegerText(exif->GetPixelXDimension(), out);
-  if (Is(key, "PixelYDimension")) return IntegerText(exif->GetPixelYDimension(), out);
-  if (Is(key, "MakerNote")) {
-    if (exif->GetMakerNoteData(&bytes) != 0) return kFail;
-    ByteList(out, bytes.GetData(), bytes.GetCount() < 10 ? bytes.GetCount() : 10);
-    return 0;
-  }
-  if (Is(key, "UserComment")) return UserCommentText(r, out);
-  if (Is(key, "RelatedSoundFile")) return r.Ascii(40964, out) ? 0 : kFail;
-  if (Is(key, "DateTimeOriginal")) return TextOrFail(GetDateTimeOriginalText(exif), out);
-  if (Is(key, "DateTimeDigitized")) return TextOrFail(GetDateTimeDigitizedText(exif), out);
-  if (Is(key, "SubSecTime")) return r.Ascii(37520, out) ? 0 : kFail;
-  if (Is(key, "SubSecTimeOriginal")) return TextOrFail(GetSubSecTimeOriginalText(exif), out);
-  if (Is(key, "SubSecTimeDigitized")) return TextOrFail(GetSubSecTimeDigitizedText(exif), out);
-  if (Is(key, "ExposureTime")) {
-    const double t = exif->GetExposureTime();
-    if (t == ExifNoValue || t < 0.0) return kFail;
-    return TextOrFail(FormatExposureTime(t, nullptr, false, QonZStringEx2()), out);
-  }
-  if (Is(key, "FNumber")) return TextOrFail(GetFNumberText(exif), out);
-  if (Is(key, "ExposureProgram")) {
-    if ((v = exif->GetExposureProgram()) == -1) return kFail;
-    *out = Label(v >= 1 && v <= 8 ? 234 + v : kUnknown);
-    return 0;
-  }
-  if (Is(key, "SpectralSensitivity")) return r.Ascii(34852, out) ? 0 : kFail;
-  if (Is(key, "ISOSpeedRatings")) {
-    v = exif->GetIsoSpeedRatings();
-    if (v == INT32_MIN || v == 0) return kFail;
-    out->Format("ISO %d", v);
-    return 0;
-  }
-  if (Is(key, "OECF")) return AllBytes(r, 34856, out);
-  if (Is(key, "ShutterSpeedValue")) {
-    const double tv = exif->GetShutterSpeedValue();
-    if (tv == ExifNoValue || !(tv > -1e9 && tv < 1e9)) return kFail;
-    return TextOrFail(FormatExposureTime(ShutterSpeedValueToExposureTime(tv), nullptr, false, QonZStringEx2()), out);
-  }
-  if (Is(key, "ApertureValue")) {
-    if (exif->GetApertureValue() == ExifNoValue) return kFail;
-    return TextOrFail(GetApertureValueText(exif), out);
-  }
-  if (Is(key, "BrightnessValue")) {
-    if (!r.SRationals(37379, &srationals)) return kFail;
-    const QonZTiffSRational b = *srationals.At(0);
-    if (b.numerator == -1) {
-      *out = Label(kUnknown);
-    } else {
-      out->Empty();
-      AppendRational(out, uint32_t(b.numerator), uint32_t(b.denominator));
-    }
-    return 0;
-  }
-  if (Is(key, "ExposureBiasValue")) {
-    const double ev = exif->GetExposureBiasValue();
-    if (ev == ExifNoValue) return kFail;
-    if (ev == 0.0)
-      *out = "0.0EV";
-    else if (ev > 0)
-      out->Format("+%3.1fEV", ev);
-    else
-      out->Format("-%3.1fEV", -ev);
-    if (r.SRationals(37380, &srationals)) {
-      out->Append(" (");
-      AppendRational(out, uint32_t(srationals.At(0)->numerator), uint32_t(srationals.At(0)->denominator));
-      out->Append(")");
-    }
-    return 0;
-  }
-  if (Is(key, "MaxApertureValue")) {
-    if (!r.Rationals(37381, &rationals)) return kFail;
-    const QonZTiffRational a = *rationals.At(0);
-    out->Format("%.2f (", a.denominator ? double(a.numerator) / double(a.denominator) : 0.0);
-    AppendRational(out, a.numerator, a.denominator);
-    out->Append(")");
-    return 0;
-  }
-  if (Is(key, "SubjectDistance") || Is(key, "FocalLength")) {
-    const bool distance = Is(key, "SubjectDistance");
-    if (TextOrFail(distance ? GetSubjectDistanceText(exif) : GetFocalLengthText(exif), out) != 0) return kFail;
-    if (r.Rationals(distance ? 37382 : 37386, &rationals)) {
-      out->Append(" (");
-      AppendRational(out, rationals.At(0)->numerator, rationals.At(0)->denominator);
-      out->Append(")");
-    }
-    return 0;
-  }
-  if (Is(key, "MeteringMode")) {
-    if ((v = exif->GetMeteringMode()) == -1) return kFail;
-    NamedOnly(out, v, kMeteringModes);
-    return 0;
-  }
-  if (Is(key, "LightSource")) {
-    if (FirstShort(r, 37384, &v) != 0) return kFail;
-    ReservedOrNamed(out, v, kLightSources);
-    return 0;
-  }
-  if (Is(key, "Flash")) {
-    if (exif->GetExifIntegerTag(&v, 0, 37385) != 0) return kFail;
+// The Exif set an item reads.
+struct ItemSource {
+  QonZTiffExif* exif;
+  TagReader r;
+};
+
+// One item of the Exif set: its key, the tag it reads (0: through a getter
+// of the set), its value names, and how its text is made.
+struct ExifItem {
+  const char* key;
+  uint16_t tag;
+  int16_t (*text)(const ItemSource& s, const ExifItem& item, QonZStringEx2* out);
+  std::span<const Named> names = {};
+};
+
+int16_t AsciiItem(const ItemSource& s, const ExifItem& item, QonZStringEx2* out) {
+  return s.r.Ascii(item.tag, out) ? 0 : kFail;
+}
+int16_t BytesItem(const ItemSource& s, const ExifItem& item, QonZStringEx2* out) {
+  return AllBytes(s.r, item.tag, out);
+}
+int16_t RationalItem(const ItemSource& s, const ExifItem& item, QonZStringEx2* out) {
+  return RationalText(s.r, item.tag, out);
+}
+// The first short's name, "reserved(%d)" for a value without one.
+int16_t NamedShortItem(const ItemSource& s, const ExifItem& item, QonZStringEx2* out) {
+  int32_t v = 0;
+  if (FirstShort(s.r, item.tag, &v) != 0) return kFail;
+  ReservedOrNamed(out, v, item.names);
+  return 0;
+}
+// The integer's name, "reserved" for a value without one.
+int16_t NamedIntegerItem(const ItemSource& s, const ExifItem& item, QonZStringEx2* out) {
+  int32_t v = 0;
+  if (s.exif->GetExifIntegerTag(&v, 0, item.tag) != 0) return kFail;
+  PlainReservedOrNamed(out, v, item.names);
+  return 0;
+}
+// " (n/d)" of the tag's first rational after the text, when it has one.
+void AppendFirstRational(const ItemSource& s, uint16_t tag, QonZStringEx2* out) {
+  QonZBuffer<QonZTiffRational> rationals;
+  if (!s.r.Rationals(tag, &rationals)) return;
+  out->Append(" (");
+  AppendRational(out, rationals.At(0)->numerator, rationals.At(0)->denominator);
+  out->Append(")");
+}
+
+const Named kColorSpaces[] = {{1, 147}, {65535, 148}};
+const Named kSensingMethods[] = {{1, 201}, {2, 202}, {3, 203}, {4, 204}, {5, 205}, {7, 206}, {8, 207}};
+const Named kSceneTypes[] = {{1, 208}};
+const Named kCustomRendered[] = {{0, 209}, {1, 210}};
+const Named kExposureModes[] = {{0, 211}, {1, 212}, {2, 213}};
+const Named kWhiteBalances[] = {{0, 214}, {1, 215}};
+const Named kSceneCaptureTypes[] = {{0, 217}, {1, 218}, {2, 219}, {3, 220}};
+const Named kGainControls[] = {{0, 221}, {1, 222}, {2, 223}, {3, 224}, {4, 225}};
+const Named kContrasts[] = {{0, 217}, {1, 226}, {2, 227}};
+const Named kSaturations[] = {{0, 217}, {1, 228}, {2, 229}};
+const Named kSharpnesses[] = {{0, 217}, {1, 230}, {2, 231}};
+const Named kSubjectDistanceRanges[] = {{0, kUnknown}, {1, 232}, {2, 233}, {3, 234}};
+
+using Source = const ItemSource&;
+using Item = const ExifItem&;
+using Out = QonZStringEx2*;
+
+const ExifItem kExifItems[] = {
+    {"ExifVersion", 0, [](Source s, Item, Out out) { return TextOrFail(GetExifVersionText(s.exif), out); }},
+    {"FlashpixVersion", kTagFlashpixVersion,
+     [](Source s, Item item, Out out) -> int16_t {
+       QonZBuffer<uint8_t> bytes;
+       if (!s.r.Undefined(item.tag, &bytes)) return kFail;
+       *out = QonZStringEx2(reinterpret_cast<const char*>(bytes.GetData()), bytes.GetCount());
+       return 0;
+     }},
+    {"ColorSpace", kTagColorSpace,
+     [](Source s, Item item, Out out) -> int16_t {
+       int32_t v = 0;
+       if (s.exif->GetExifIntegerTag(&v, 0, item.tag) != 0) return kFail;
+       ReservedOrNamed(out, v, item.names);
+       return 0;
+     },
+     kColorSpaces},
+    {"ComponentsConfiguration", kTagComponentsConfiguration,
+     [](Source s, Item item, Out out) -> int16_t {
+       QonZBuffer<uint8_t> bytes;
+       if (!s.r.Undefined(item.tag, &bytes) || bytes.GetCount() < 4) return kFail;
+       const uint8_t* b = bytes.GetData();
+       FormatLabel(out, 149, b[0], b[1], b[2], b[3]);
+       if (b[0] == 4 && b[1] == 5 && b[2] == 6 && b[3] == 0) *out = Label(128);
+       if (b[0] == 1 && b[1] == 2 && b[2] == 3 && b[3] == 0) *out = Label(129);
+       return 0;
+     }},
+    {"CompressedBitsPerPixel", kTagCompressedBitsPerPixel,
+     [](Source s, Item item, Out out) -> int16_t {
+       double d = 0;
+       if (s.exif->GetExifRationalTag(&d, 0, item.tag) != 0) return kFail;
+       out->Format("%fbit/pel", d);
+       return 0;
+     }},
+    {"PixelXDimension", 0, [](Source s, Item, Out out) { return IntegerText(s.exif->GetPixelXDimension(), out); }},
+    {"PixelYDimension", 0, [](Source s, Item, Out out) { return IntegerText(s.exif->GetPixelYDimension(), out); }},
+    {"MakerNote", 0,
+     [](Source s, Item, Out out) -> int16_t {
+       QonZBuffer<uint8_t> bytes;
+       if (s.exif->GetMakerNoteData(&bytes) != 0) return kFail;
+       ByteList(out, bytes.GetData(), bytes.GetCount() < 10 ? bytes.GetCount() : 10);
+       return 0;
+     }},
+    {"UserComment", kTagUserComment, [](Source s, Item, Out out) { return UserCommentText(s.r, out); }},
+    {"RelatedSoundFile", kTagRelatedSoundFile, AsciiItem},
+    {"DateTimeOriginal", 0, [](Source s, Item, Out out) { return TextOrFail(GetDateTimeOriginalText(s.exif), out); }},
+    {"DateTimeDigitized", 0,
+     [](Source s, Item, Out out) { return TextOrFail(GetDateTimeDigitizedText(s.exif), out); }},
+    {"SubSecTime", kTagSubSecTime, AsciiItem},
+    {"SubSecTimeOriginal", 0,
+     [](Source s, Item, Out out) { return TextOrFail(GetSubSecTimeOriginalText(s.exif), out); }},
+    {"SubSecTimeDigitized", 0,
+     [](Source s, Item, Out out) { return TextOrFail(GetSubSecTimeDigitizedText(s.exif), out); }},
+    {"ExposureTime", 0,
+     [](Source s, Item, Out out) -> int16_t {
+       const double t = s.exif->GetExposureTime();
+       if (t == ExifNoValue || t < 0.0) return kFail;
+       return TextOrFail(FormatExposureTime(t, nullptr, false, QonZStringEx2()), out);
+     }},
+    {"FNumber", 0, [](Source s, Item, Out out) { return TextOrFail(GetFNumberText(s.exif), out); }},
+    {"ExposureProgram", 0,
+     [](Source s, Item, Out out) -> int16_t {
+       const int32_t v = s.exif->GetExposureProgram();
+       if (v == -1) return kFail;
+       *out = Label(v >= 1 && v <= 8 ? 234 + v : kUnknown);
+       return 0;
+     }},
+    {"SpectralSensitivity", kTagSpectralSensitivity, AsciiItem},
+    {"ISOSpeedRatings", 0,
+     [](Source s, Item, Out out) -> int16_t {
+       const int32_t v = s.exif->GetIsoSpeedRatings();
+       if (v == INT32_MIN || v == 0) return kFail;
+       out->Format("ISO %d", v);
+       return 0;
+     }},
+    {"OECF", kTagOECF, BytesItem},
+    {"ShutterSpeedValue", 0,
+     [](Source s, Item, Out out) -> int16_t {
+       const double tv = s.exif->GetShutterSpeedValue();
+       if (tv == ExifNoValue || !(tv > -1e9 && tv < 1e9)) return kFail;
+       return TextOrFail(FormatExposureTime(ShutterSpeedValueToExposureTime(tv), nullptr, false, QonZStringEx2()),
+                         out);
+     }},
+    {"ApertureValue", 0,
+     [](Source s, Item, Out out) -> int16_t {
+       if (s.exif->GetApertureValue() == ExifNoValue) return kFail;
+       return TextOrFail(GetApertureValueText(s.exif), out);
+     }},
+    {"BrightnessValue", kTagBrightnessValue,
+     [](Source s, Item item, Out out) -> int16_t {
+       QonZBuffer<QonZTiffSRational> srationals;
+       if (!s.r.SRationals(item.tag, &srationals)) return kFail;
+       const QonZTiffSRational b = *srationals.At(0);
+       if (b.numerator == -1) {
+         *out = Label(kUnknown);
+       } else {
+         out->Empty();
+         AppendRational(out, uint32_t(b.numerator), uint32_t(b.denominator));
+       }
+       return 0;
+     }},
+    {"ExposureBiasValue", kTagExposureBiasValue,
+     [](Source s, Item item, Out out) -> int16_t {
+       const double ev = s.exif->GetExposureBiasValue();
+       if (ev == ExifNoValue) return kFail;
+       if (ev == 0.0)
+         *out = "0.0EV";
+       else if (ev > 0)
+         out->Format("+%3.1fEV", ev);
+       else
+         out->Format("-%3.1fEV", -ev);
+       QonZBuffer<QonZTiffSRational> srationals;
+       if (s.r.SRationals(item.tag, &srationals)) {
+         out->Append(" (");
+         AppendRational(out, uint32_t(srationals.At(0)->numerator), uint32_t(srationals.At(0)->denominator));
+         out->Append(")");
+       }
+       return 0;
+     }},
+    {"MaxApertureValue", kTagMaxApertureValue,
+     [](Source s, Item item, Out out) -> int16_t {
+       QonZBuffer<QonZTiffRational> rationals;
+       if (!s.r.Rationals(item.tag, &rationals)) return kFail;
+       const QonZTiffRational a = *rationals.At(0);
+       out->Format("%.2f (", a.denominator ? double(a.numerator) / double(a.denominator) : 0.0);
+       AppendRational(out, a.numerator, a.denominator);
+       out->Append(")");
+       return 0;
+     }},
+    {"SubjectDistance", kTagSubjectDistance,
+     [](Source s, Item item, Out out) -> int16_t {
+       if (TextOrFail(GetSubjectDistanceText(s.exif), out) != 0) return kFail;
+       AppendFirstRational(s, item.tag, out);
+       return 0;
+     }},
+    {"FocalLength", kTagFocalLength,
+     [](Source s, Item item, Out out) -> int16_t {
+       if (TextOrFail(GetFocalLengthText(s.exif), out) != 0) return kFail;
+       AppendFirstRational(s, item.tag, out);
+       return 0;
+     }},
+    {"MeteringMode", 0,
+     [](Source s, Item item, Out out) -> int16_t {
+       const int32_t v = s.exif->GetMeteringMode();
+       if (v == -1) return kFail;
+       NamedOnly(out, v, item.names);
+       return 0;
+     },
+     kMeteringModes},
+    {"LightSource", kTagLightSource, NamedShortItem, kLightSources},
     // Values outside the 96 of the flash table, negative ones included,
     // keep "reserved".
-    PlainReservedOrNamed(out, v, kFlashes);
-    return 0;
-  }
-  if (Is(key, "SubjectArea")) {
-    if (!r.Shorts(37396, &shorts)) return kFail;
-    NumberList(out, shorts, "%lld", 0);
-    return 0;
-  }
-  if (Is(key, "FlashEnergy")) {
-    if (RationalText(r, 41483, out) != 0) return kFail;
-    out->Append("BCPS");
-    return 0;
-  }
-  if (Is(key, "SpatialFrequencyResponse")) return AllBytes(r, 41484, out);
-  if (Is(key, "FocalPlaneXResolution")) return RationalText(r, 41486, out);
-  if (Is(key, "FocalPlaneYResolution")) return RationalText(r, 41487, out);
-  if (Is(key, "FocalPlaneResolutionUnit")) {
-    if ((v = exif->GetFocalPlaneResolutionUnit()) == -1) return kFail;
-    ReservedOrNamed(out, v, kUnits);
-    return 0;
-  }
-  if (Is(key, "SubjectLocation")) {
-    if (FirstShort(r, 41492, &v) != 0) return kFail;
-    out->Format("%d", v);
-    return 0;
-  }
-  if (Is(key, "ExposureIndex")) return RationalText(r, 41493, out);
-  if (Is(key, "SensingMethod")) {
-    if (FirstShort(r, 41495, &v) != 0) return kFail;
-    const Named names[] = {{1, 201}, {2, 202}, {3, 203}, {4, 204}, {5, 205}, {7, 206}, {8, 207}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "FileSource")) {
-    if (FirstByte(r, 41728, &v) != 0) return kFail;
-    FormatLabel(out, kReserved, v);
-    if (v == 3) *out = "DSC";
-    return 0;
-  }
-  if (Is(key, "SceneType")) {
-    if (FirstByte(r, 41729, &v) != 0) return kFail;
-    const Named names[] = {{1, 208}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "CFAPattern")) return AllBytes(r, 41730, out);
-  if (Is(key, "CustomRendered")) {
-    if (FirstShort(r, 41985, &v) != 0) return kFail;
-    const Named names[] = {{0, 209}, {1, 210}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "ExposureMode")) {
-    if ((v = exif->GetExposureMode()) == -1) return kFail;
-    const Named names[] = {{0, 211}, {1, 212}, {2, 213}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "WhiteBalance")) {
-    if ((v = exif->GetWhiteBalance(0)) == -1) return kFail;
-    const Named names[] = {{0, 214}, {1, 215}};
-    NamedOnly(out, v, names);
-    return 0;
-  }
-  if (Is(key, "DigitalZoomRatio")) {
-    if (!r.Rationals(41988, &rationals)) return kFail;
-    if (rationals.At(0)->numerator == 0) {
-      *out = Label(216);
-    } else {
-      out->Empty();
-      AppendRational(out, rationals.At(0)->numerator, rationals.At(0)->denominator);
-    }
-    return 0;
-  }
-  if (Is(key, "FocalLengthIn35mmFilm")) {
-    if (exif->GetExifIntegerTag(&v, 0, 41989) != 0) return kFail;
-    if (v > 0)
-      out->Format("%dmm", v);
-    else
-      *out = Label(kUnknown);
-    return 0;
-  }
-  if (Is(key, "SceneCaptureType")) {
-    if (FirstShort(r, 41990, &v) != 0) return kFail;
-    const Named names[] = {{0, 217}, {1, 218}, {2, 219}, {3, 220}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "GainControl")) {
-    if (FirstShort(r, 41991, &v) != 0) return kFail;
-    const Named names[] = {{0, 221}, {1, 222}, {2, 223}, {3, 224}, {4, 225}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "Contrast") || Is(key, "Saturation") || Is(key, "Sharpness")) {
-    const uint16_t id = Is(key, "Contrast") ? 41992 : Is(key, "Saturation") ? 41993 : 41994;
-    if (exif->GetExifIntegerTag(&v, 0, id) != 0) return kFail;
-    const int32_t soft = id == 41992 ? 226 : id == 41993 ? 228 : 230;
-    const Named names[] = {{0, 217}, {1, soft}, {2, soft + 1}};
-    PlainReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "DeviceSettingDescription")) return AllBytes(r, 41995, out);
-  if (Is(key, "SubjectDistanceRange")) {
-    if (FirstShort(r, 41996, &v) != 0) return kFail;
-    const Named names[] = {{0, kUnknown}, {1, 232}, {2, 233}, {3, 234}};
-    ReservedOrNamed(out, v, names);
-    return 0;
-  }
-  if (Is(key, "ImageUniqueID")) return r.Ascii(42016, out) ? 0 : kFail;
+    {"Flash", kTagFlash, NamedIntegerItem, kFlashes},
+    {"SubjectArea", kTagSubjectArea,
+     [](Source s, Item item, Out out) -> int16_t {
+       QonZBuffer<uint16_t> shorts;
+       if (!s.r.Shorts(item.tag, &shorts)) return kFail;
+       NumberList(out, shorts, "%lld", 0);
+       return 0;
+     }},
+    {"FlashEnergy", kTagFlashEnergy,
+     [](Source s, Item item, Out out) -> int16_t {
+       if (RationalText(s.r, item.tag, out) != 0) return kFail;
+       out->Append("BCPS");
+       return 0;
+     }},
+    {"SpatialFrequencyResponse", kTagSpatialFrequencyResponse, BytesItem},
+    {"FocalPlaneXResolution", kTagFocalPlaneXResolution, RationalItem},
+    {"FocalPlaneYResolution", kTagFocalPlaneYResolution, RationalItem},
+    {"FocalPlaneResolutionUnit", 0,
+     [](Source s, Item item, Out out) -> int16_t {
+       const int32_t v = s.exif->GetFocalPlaneResolutionUnit();
+       if (v == -1) return kFail;
+       ReservedOrNamed(out, v, item.names);
+       return 0;
+     },
+     kUnits},
+    {"SubjectLocation", kTagSubjectLocation,
+     [](Source s, Item item, Out out) -> int16_t {
+       int32_t v = 0;
+       if (FirstShort(s.r, item.tag, &v) != 0) return kFail;
+       out->Format("%d", v);
+       return 0;
+     }},
+    {"ExposureIndex", kTagExposureIndex, RationalItem},
+    {"SensingMethod", kTagSensingMethod, NamedShortItem, kSensingMethods},
+    {"FileSource", kTagFileSource,
+     [](Source s, Item item, Out out) -> int16_t {
+       int32_t v = 0;
+       if (FirstByte(s.r, item.tag, &v) != 0) return kFail;
+       FormatLabel(out, kReserved, v);
+       if (v == 3) *out = "DSC";
+       return 0;
+     }},
+    {"SceneType", kTagSceneType,
+     [](Source s, Item item, Out out) -> int16_t {
+       int32_t v = 0;
+       if (FirstByte(s.r, item.tag, &v) != 0) return kFail;
+       ReservedOrNamed(out, v, item.names);
+       return 0;
+     },
+     kSceneTypes},
+    {"CFAPattern", kTagCFAPattern, BytesItem},
+    {"CustomRendered", kTagCustomRendered, NamedShortItem, kCustomRendered},
+    {"ExposureMode", 0,
+     [](Source s, Item item, Out out) -> int16_t {
+       const int32_t v = s.exif->GetExposureMode();
+       if (v == -1) return kFail;
+       ReservedOrNamed(out, v, item.names);
+       return 0;
+     },
+     kExposureModes},
+    {"WhiteBalance", 0,
+     [](Source s, Item item, Out out) -> int16_t {
+       const int32_t v = s.exif->GetWhiteBalance(0);
+       if (v == -1) return kFail;
+       NamedOnly(out, v, item.names);
+       return 0;
+     },
+     kWhiteBalances},
+    {"DigitalZoomRatio", kTagDigitalZoomRatio,
+     [](Source s, Item item, Out out) -> int16_t {
+       QonZBuffer<QonZTiffRational> rationals;
+       if (!s.r.Rationals(item.tag, &rationals)) return kFail;
+       if (rationals.At(0)->numerator == 0) {
+         *out = Label(216);
+       } else {
+         out->Empty();
+         AppendRational(out, rationals.At(0)->numerator, rationals.At(0)->denominator);
+       }
+       return 0;
+     }},
+    {"FocalLengthIn35mmFilm", kTagFocalLengthIn35mmFilm,
+     [](Source s, Item item, Out out) -> int16_t {
+       int32_t v = 0;
+       if (s.exif->GetExifIntegerTag(&v, 0, item.tag) != 0) return kFail;
+       if (v > 0)
+         out->Format("%dmm", v);
+       else
+         *out = Label(kUnknown);
+       return 0;
+     }},
+    {"SceneCaptureType", kTagSceneCaptureType, NamedShortItem, kSceneCaptureTypes},
+    {"GainControl", kTagGainControl, NamedShortItem, kGainControls},
+    {"Contrast", kTagContrast, NamedIntegerItem, kContrasts},
+    {"Saturation", kTagSaturation, NamedIntegerItem, kSaturations},
+    {"Sharpness", kTagSharpness, NamedIntegerItem, kSharpnesses},
+    {"DeviceSettingDescription", kTagDeviceSettingDescription, BytesItem},
+    {"SubjectDistanceRange", kTagSubjectDistanceRange, NamedShortItem, kSubjectDistanceRanges},
+    {"ImageUniqueID", kTagImageUniqueID, AsciiItem},
+};
+
+}  // namespace
+
+int16_t QonGTiffExifData::GetExifItemText(const QonZStringEx2& key, QonZStringEx2* out) {
+  QonZTiffExif* exif = GetFileData()->GetMainTiffExif(false, false);
+  const ItemSource source{exif, TagReader{exif, true}};
+  for (const ExifItem& item : kExifItems)
+    if (Is(key, item.key)) return item.text(source, item, out);
   return kFail;
 }
 

@@ -2,6 +2,7 @@
 #include "QonE/devchain/QonEDevelopISManager.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 
@@ -9,7 +10,6 @@
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonE/bayer/QonEISInputBayerBase.h"
 #include "QonE/bayer/QonEISInputBayerCanon.h"
-#include "QonE/bayer/QonEISInputBayerChart.h"
 #include "QonE/bayer/QonEISInputBayerDCR.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 #include "QonE/bayer/QonEISInputBayerERF.h"
@@ -418,7 +418,12 @@ QonEDevelopISManager::BayerInputMaker QonEDevelopISManager::SetBayerInputMaker(i
 int16_t QonEDevelopISManager::CreateBayerInput(QonZObjRef* holder, QonYPathSpecA& path,
                                                const QonBRawReadParam* param) {
   if (!holder) return kFail;
-  const int32_t kind = DetectAndSetRawKind(path, false);
+  return CreateBayerInputOfKind(holder, DetectAndSetRawKind(path, false), param);
+}
+
+int16_t QonEDevelopISManager::CreateBayerInputOfKind(QonZObjRef* holder, int32_t kind,
+                                                     const QonBRawReadParam* param) {
+  if (!holder) return kFail;
   if (!IsRawKindEnabled(kind)) return static_cast<int16_t>(0xFFFF);
   QonEISInputBayerBase* input = nullptr;
   if (kind == 110) {
@@ -430,18 +435,30 @@ int16_t QonEDevelopISManager::CreateBayerInput(QonZObjRef* holder, QonYPathSpecA
   return input ? 0 : kFail;
 }
 
+namespace {
+std::atomic<QonEDevelopISManager::SourceReplacer> gSourceReplacer{nullptr};
+}  // namespace
+
+QonEDevelopISManager::SourceReplacer QonEDevelopISManager::SetSourceReplacer(SourceReplacer replacer) {
+  return gSourceReplacer.exchange(replacer);
+}
+
 int16_t QonEDevelopISManager::OpenSource(QonYPathSpecA& path, QonZStorage* storage, int32_t readMode) {
+  return OpenSourceOfKind(path, DetectAndSetRawKind(path, false), storage, readMode);
+}
+
+int16_t QonEDevelopISManager::OpenSourceOfKind(QonYPathSpecA& path, int32_t kind, QonZStorage* storage,
+                                               int32_t readMode) {
   QonZRecursiveLockGuard g(&lock_);
   ResetChain();
   openMode_.store(readMode, kRelaxed);
   sourcePath_ = path.GetFullPathText() ? path.GetFullPathText() : "";
-  const int16_t made = CreateBayerInput(&source_, path, &rawReadParam_);
+  const int16_t made = CreateBayerInputOfKind(&source_, kind, &rawReadParam_);
   if (made != 0) {
     source_.SetLocked(nullptr);
     return made;
   }
-  // The chart test: a chart generator replaces a chart-named DNG's input.
-  ReplaceByChartSource(&source_, path.GetFullPathText());
+  if (SourceReplacer replace = gSourceReplacer.load()) replace(&source_, path.GetFullPathText());
   auto* input = static_cast<QonEISInputBayerBase*>(source_.object);
   int16_t st = input->SetReadMode(readMode);
   if (st != 0) {

@@ -109,11 +109,20 @@ public:
   // alone) for a switched-off kind; kind 110 only with a block, which
   // describes the dump; an empty holder and -1 for a kind without input.
   static int16_t CreateBayerInput(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* param);
+  // The same for a RAW kind the caller has detected (DetectAndSetRawKind).
+  static int16_t CreateBayerInputOfKind(QonZObjRef* holder, int32_t kind, const QonBRawReadParam* param);
   // Replaces the maker of a kind (null: none); the previous maker.
   static BayerInputMaker SetBayerInputMaker(int32_t kind, BayerInputMaker maker);
   // Resets the chain and opens the file's input with the read mode; with a
   // storage the input reads it from its beginning. The chain is not built.
   int16_t OpenSource(QonYPathSpecA& path, QonZStorage* storage, int32_t readMode);
+  // The same for a file whose RAW kind the caller has detected.
+  int16_t OpenSourceOfKind(QonYPathSpecA& path, int32_t kind, QonZStorage* storage, int32_t readMode);
+  // What may stand in for a freshly made source before it opens (tests: a
+  // generated chart in place of a file); true when it replaced the holder's
+  // node. None is set unless a caller sets one; the previous is returned.
+  using SourceReplacer = bool (*)(QonZObjRef* holder, const char* path);
+  static SourceReplacer SetSourceReplacer(SourceReplacer replacer);
   // An image of the file without touching this manager's chain: the
   // input's sub-image when it has one, else the chain of a clone that opens
   // the file with the read mode the options ask for.

@@ -32,9 +32,17 @@ int SwitchOf(int32_t kind) {
 }
 }  // namespace
 
+namespace {
+std::atomic<RawKindDetector> gDetector{DetectRawKind};
+}  // namespace
+
+RawKindDetector SetRawKindDetector(RawKindDetector detector) {
+  return gDetector.exchange(detector ? detector : DetectRawKind);
+}
+
 int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force) {
   // The engine front reads the file's metadata for the detailed code.
-  const int32_t code = DetectRawKind(path, force);
+  const int32_t code = gDetector.load()(path, force);
   path.SetKindCode(code);
   return code;
 }

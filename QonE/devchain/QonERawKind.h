@@ -15,6 +15,11 @@ class QonYPathSpecA;
 // The file's RAW kind code (0 or -1 when the extension names none), also
 // stored into the path object.
 int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force);
+// The detection DetectAndSetRawKind runs (DetectRawKind unless replaced;
+// tests watch it through this). Null puts DetectRawKind back; the previous
+// is returned.
+using RawKindDetector = int32_t (*)(QonYPathSpecA& path, bool force);
+RawKindDetector SetRawKindDetector(RawKindDetector detector);
 // True for 110 always; for 120/121, 202, 203, 204, 212, 222, 232, 242, 252,
 // 272, 282/283, 302 and 312 the kind's switch; false for every other code.
 bool IsRawKindEnabled(int32_t kind);

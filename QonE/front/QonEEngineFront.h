@@ -19,6 +19,7 @@
 
 #include <cstdint>
 
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/QonY/QonYFileKinds.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZRect.h"
@@ -29,7 +30,6 @@ class QonEDevelopISManager;
 class QonEImageServer;
 class QonEImageServerInput;
 class QonEImageServerTccb;
-class QonYPathSpecA;
 class QonZProgress;
 class QonZStorage;
 class QonZTiffExifDNGWriteInfo;
@@ -149,23 +149,65 @@ int16_t OpenPreviewWithManager(QonZObjRef* holder, QonYPathSpecA& path, QonZStor
                                bool applyOrientation, int32_t orientation);
 
 // ---- output -----------------------------------------------------------------------
-// Output kinds: 0 TIFF, 1 JPEG, 2, 10, 34, 42 DNG (the kind is the DNG
-// variant); any other -1. Writes source into the file at path and closes it.
-int16_t CreateImageOutput(const char* path, QonEImageServer* source, int32_t kind, int32_t outputFormat,
-                          int32_t exifKind, int32_t thumbnailMode, int32_t jpegForced, int32_t jpegQuality,
-                          int32_t jpegMode, int32_t previewMode, int32_t exifVersion, const QonZRect* rect,
-                          QonZProgress* progress, const QonZTiffExifDNGWriteInfo* dngInfo);
+// The kinds of image output; any other value has no output.
+enum QonEImageOutputKind : int32_t {
+  kImageOutputTiff = 0,
+  kImageOutputJpeg = 1,
+  // DNG variants, stored in the output as its DNG kind. 2 and 34 write the
+  // manager's reduced three-channel image, 10 and 42 its sensor source.
+  kImageOutputDngReduced = 2,
+  kImageOutputDngSource = 10,
+  kImageOutputDngReducedAlt = 34,
+  kImageOutputDngSourceAlt = 42,
+};
+bool IsDngOutputKind(int32_t kind);
+
+// What CreateImageOutput writes and how: the output file, the output kind
+// (QonEImageOutputKind) and the output's settings, in the output's order.
+struct QonEImageOutputRequest {
+  QonYPathSpecA outputPath;
+  int32_t kind = -1;
+  int32_t outputFormat = -1;
+  int32_t exifKind = 0;
+  int32_t thumbnailMode = 0;
+  int32_t jpegForced = 1;
+  int32_t jpegQuality = 0;
+  int32_t jpegMode = 2;
+  int32_t previewMode = 0;
+  int32_t exifVersion = 0x0221;
+  // The rectangle written (hasRect), else the whole image.
+  bool hasRect = false;
+  QonZRect rect = QonZRect();
+  QonZProgress* progress = nullptr;
+  const QonZTiffExifDNGWriteInfo* dngInfo = nullptr;
+};
+
+// Creates the output of the request's kind (-1 for any other kind), writes
+// source into the file at the output path and closes it.
+int16_t CreateImageOutput(const QonEImageOutputRequest& request, QonEImageServer* source);
+
+// One develop-and-write: the RAW file, how it is developed, and the output
+// the result goes to.
+struct QonEDevelopRequest : QonEImageOutputRequest {
+  QonYPathSpecA sourcePath;
+  const QonBRawReadParam* rawParam = nullptr;
+  bool applyOrientation = false;
+  int32_t orientation = 1;
+  // Below 1: the raw-read parameters' shrink factor (1 without them).
+  int32_t reduction = 0;
+  bool useManager = false;
+  // Handed to the source's image information as its output option.
+  int32_t sourceOutputOption = 0;
+  bool writeOrientation = false;
+};
 
 // Called with the tile-image node of the developed result before it is
 // written; a non-zero answer stops the write and is returned.
 using QonEDevelopWriteCallback = int16_t (*)(void* context, QonZObjRef* result);
 // Develops a RAW file (110 or an accepted RAW kind; others -1) and writes
-// it. While it runs the calling thread may be lowered by the develop
-// thread priority code; it is given back what it had on return.
-int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, const QonBRawReadParam* rawParam,
-                             bool applyOrientation, int32_t orientation, int32_t kind, int32_t outputFormat,
-                             int32_t exifKind, int32_t thumbnailMode, int32_t jpegForced, int32_t jpegQuality,
-                             int32_t jpegMode, int32_t previewMode, int32_t exifVersion, const QonZRect* rect,
-                             QonZProgress* progress, int32_t reduction, bool useManager, QonZObjRef* managerHolder,
-                             QonEDevelopWriteCallback callback, void* callbackContext, int32_t sourceOutputOption,
-                             const QonZTiffExifDNGWriteInfo* dngInfo, bool writeOrientation);
+// it. managerHolder (may be null) receives the develop-chain manager on
+// the manager's road; callback (may be null) sees the result first. While
+// it runs the calling thread may be lowered by the develop thread priority
+// code; it is given back what it had on return.
+int16_t DevelopAndWriteImage(const QonEDevelopRequest& request, QonZObjRef* managerHolder,
+                             QonEDevelopWriteCallback callback, void* callbackContext);

@@ -126,10 +126,13 @@ QonEDecodedRawDonorScope::~QonEDecodedRawDonorScope() { tDonor = outer_; }
 
 QonEDevelopISManager* QonEDecodedRawDonorScope::Current() { return tDonor; }
 
-int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
-                                        int32_t reduction, int32_t pixelFormat, bool applyOrientation,
-                                        int32_t orientation, QonZStorage* storage, QonZObjRef* sourceHolder,
-                                        int32_t, QonZObjRef* managerHolder) {
+namespace {
+// CreateManagedDevelopImageServer of a file of a detected RAW kind (below
+// 0: detected here).
+int16_t ManagedDevelopServerOfKind(int32_t kind, QonZObjRef* holder, QonYPathSpecA& path,
+                                   const QonBRawReadParam* rawParam, int32_t reduction, int32_t pixelFormat,
+                                   bool applyOrientation, int32_t orientation, QonZStorage* storage,
+                                   QonZObjRef* sourceHolder, QonZObjRef* managerHolder) {
   QonEDevelopISManager* manager = MakeDevelopISManager();
   if (!manager) return kFail;
   QonZObjRef managerRef(manager);
@@ -137,7 +140,8 @@ int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path,
   QonBRawReadParam block = rawParam ? *rawParam : DefaultRawReadParam();
   block.SetShrinkFactor(reduction);
   int16_t st = manager->SetDevelopParam(&block, pixelFormat, applyOrientation, orientation);
-  if (st == 0) st = manager->OpenSource(path, storage, 0);
+  if (st == 0)
+    st = kind < 0 ? manager->OpenSource(path, storage, 0) : manager->OpenSourceOfKind(path, kind, storage, 0);
   // Raw data another manager of the file decoded are taken over where
   // they fit; otherwise this manager decodes as usual.
   if (st == 0) {
@@ -154,18 +158,17 @@ int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path,
   return 0;
 }
 
-int16_t CreateDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
-                                 int32_t reduction, int32_t pixelFormat, bool applyOrientation, int32_t orientation,
-                                 QonZStorage* storage, QonZObjRef* sourceHolder, bool useManager, int32_t targetSize,
-                                 QonZObjRef* managerHolder) {
-  if (!holder) return kFail;
-  const int32_t kind = DetectAndSetRawKind(path, false);
+// CreateDevelopImageServer of a file whose kind DetectAndSetRawKind gave.
+int16_t DevelopServerOfKind(int32_t kind, QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
+                            int32_t reduction, int32_t pixelFormat, bool applyOrientation, int32_t orientation,
+                            QonZStorage* storage, QonZObjRef* sourceHolder, bool useManager, int32_t targetSize,
+                            QonZObjRef* managerHolder) {
   QonZObjRef inputRef;
   int16_t st = 0;
   if (IsRawKindEnabled(kind)) {
     if (useManager)
-      return CreateManagedDevelopImageServer(holder, path, rawParam, reduction, pixelFormat, applyOrientation,
-                                             orientation, storage, sourceHolder, targetSize, managerHolder);
+      return ManagedDevelopServerOfKind(kind, holder, path, rawParam, reduction, pixelFormat, applyOrientation,
+                                        orientation, storage, sourceHolder, managerHolder);
     QonBRawReadParam block = rawParam ? *rawParam : QonBRawReadParam();
     block.SetShrinkFactor(reduction);
     st = CreateFileInputForKind(&inputRef, kind, &block);
@@ -197,6 +200,25 @@ int16_t CreateDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const 
   if (sourceHolder) sourceHolder->Assign(inputRef);
   holder->Assign(result);
   return 0;
+}
+}  // namespace
+
+int16_t CreateManagedDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
+                                        int32_t reduction, int32_t pixelFormat, bool applyOrientation,
+                                        int32_t orientation, QonZStorage* storage, QonZObjRef* sourceHolder,
+                                        int32_t, QonZObjRef* managerHolder) {
+  return ManagedDevelopServerOfKind(-1, holder, path, rawParam, reduction, pixelFormat, applyOrientation,
+                                    orientation, storage, sourceHolder, managerHolder);
+}
+
+int16_t CreateDevelopImageServer(QonZObjRef* holder, QonYPathSpecA& path, const QonBRawReadParam* rawParam,
+                                 int32_t reduction, int32_t pixelFormat, bool applyOrientation, int32_t orientation,
+                                 QonZStorage* storage, QonZObjRef* sourceHolder, bool useManager, int32_t targetSize,
+                                 QonZObjRef* managerHolder) {
+  if (!holder) return kFail;
+  return DevelopServerOfKind(DetectAndSetRawKind(path, false), holder, path, rawParam, reduction, pixelFormat,
+                             applyOrientation, orientation, storage, sourceHolder, useManager, targetSize,
+                             managerHolder);
 }
 
 int16_t OpenPreviewWithManager(QonZObjRef* holder, QonYPathSpecA& path, QonZStorage* storage, uint32_t selector,
@@ -237,25 +259,28 @@ int16_t OpenPreviewWithManager(QonZObjRef* holder, QonYPathSpecA& path, QonZStor
   return 0;
 }
 
-int16_t CreateImageOutput(const char* path, QonEImageServer* source, int32_t kind, int32_t outputFormat,
-                          int32_t exifKind, int32_t thumbnailMode, int32_t jpegForced, int32_t jpegQuality,
-                          int32_t jpegMode, int32_t previewMode, int32_t exifVersion, const QonZRect* rect,
-                          QonZProgress* progress, const QonZTiffExifDNGWriteInfo* dngInfo) {
+bool IsDngOutputKind(int32_t kind) {
+  return kind == kImageOutputDngReduced || kind == kImageOutputDngSource || kind == kImageOutputDngReducedAlt ||
+         kind == kImageOutputDngSourceAlt;
+}
+
+int16_t CreateImageOutput(const QonEImageOutputRequest& request, QonEImageServer* source) {
+  const int32_t kind = request.kind;
   QonEImageOutput* output = nullptr;
-  if (kind == 0) {
+  if (kind == kImageOutputTiff) {
     output = new (std::nothrow) QonEImageOutputTiff();
-  } else if (kind == 1) {
+  } else if (kind == kImageOutputJpeg) {
     auto* jpeg = new (std::nothrow) QonEImageOutputJpeg();
     if (jpeg) {
-      jpeg->SetYCbCrPositioning(jpegMode);
-      jpeg->SetQuality(jpegQuality, jpegForced);
+      jpeg->SetYCbCrPositioning(request.jpegMode);
+      jpeg->SetQuality(request.jpegQuality, request.jpegForced);
     }
     output = jpeg;
-  } else if (kind == 2 || kind == 10 || kind == 34 || kind == 42) {
+  } else if (IsDngOutputKind(kind)) {
     auto* dng = new (std::nothrow) QonEImageOutputDNG();
     if (dng) {
       dng->SetDNGKind(kind);
-      if (dngInfo) dng->SetDNGWriteInfo(dngInfo);
+      if (request.dngInfo) dng->SetDNGWriteInfo(request.dngInfo);
     }
     output = dng;
   } else {
@@ -264,74 +289,75 @@ int16_t CreateImageOutput(const char* path, QonEImageServer* source, int32_t kin
   if (!output) return kFail;
   QonZObjRef keep(output);
   output->SetSource(source);
-  output->SetOutputFormat(outputFormat);
-  output->SetExifKind(exifKind);
-  output->SetThumbnail(thumbnailMode, 160, 120);
-  output->SetPreview(previewMode, 640, 480);
+  output->SetOutputFormat(request.outputFormat);
+  output->SetExifKind(request.exifKind);
+  output->SetThumbnail(request.thumbnailMode, 160, 120);
+  output->SetPreview(request.previewMode, 640, 480);
   output->SetIccProfile(GetOutputIccProfileMode(), nullptr, 0);
-  output->SetExifVersion(exifVersion);
-  if (output->OpenPath(path) != 0) return kFail;
-  const int16_t st = output->Write(rect, progress);
+  output->SetExifVersion(request.exifVersion);
+  if (output->OpenPath(request.outputPath.GetFullPathText()) != 0) return kFail;
+  const int16_t st = output->Write(request.hasRect ? &request.rect : nullptr, request.progress);
   // The close syncs and renames the file into place: its failure is the write's.
   const int16_t closed = output->Close();
   return st != 0 ? st : closed;
 }
 
-int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, const QonBRawReadParam* rawParam,
-                             bool applyOrientation, int32_t orientation, int32_t kind, int32_t outputFormat,
-                             int32_t exifKind, int32_t thumbnailMode, int32_t jpegForced, int32_t jpegQuality,
-                             int32_t jpegMode, int32_t previewMode, int32_t exifVersion, const QonZRect* rect,
-                             QonZProgress* progress, int32_t reduction, bool useManager, QonZObjRef* managerHolder,
-                             QonEDevelopWriteCallback callback, void* callbackContext, int32_t sourceOutputOption,
-                             const QonZTiffExifDNGWriteInfo* dngInfo, bool writeOrientation) {
+int16_t DevelopAndWriteImage(const QonEDevelopRequest& request, QonZObjRef* managerHolder,
+                             QonEDevelopWriteCallback callback, void* callbackContext) {
   const CallerPriority priority(GetDevelopThreadPriority());
+  QonYPathSpecA sourcePath(request.sourcePath);
+  // Detected once; every step of the develop is handed the kind.
   const int32_t code = DetectAndSetRawKind(sourcePath, false);
   if (!IsRawKindEnabled(code)) return kFail;
+  const int32_t kind = request.kind;
   int32_t format = 32;
-  if (kind == 0) {
-    if (outputFormat == 25) {
+  if (kind == kImageOutputTiff) {
+    if (request.outputFormat == 25) {
       format = 32;
-    } else if (outputFormat == 49) {
+    } else if (request.outputFormat == 49) {
       format = 64;
     } else {
       return kFail;
     }
   }
+  const QonBRawReadParam* rawParam = request.rawParam;
+  int32_t reduction = request.reduction;
   if (reduction < 1) reduction = rawParam ? rawParam->shrinkFactor : 1;
-  const int32_t passedOrientation = applyOrientation ? orientation : 1;
+  const bool applyOrientation = request.applyOrientation;
+  const int32_t passedOrientation = applyOrientation ? request.orientation : 1;
   QonZObjRef result, source;
   int16_t st = 0;
-  const bool dng = kind == 2 || kind == 34 || kind == 10 || kind == 42;
-  if (dng) {
+  if (IsDngOutputKind(kind)) {
     QonZObjRef managerRef;
-    st = CreateDevelopImageServer(&result, sourcePath, rawParam, reduction, format, applyOrientation,
-                                  passedOrientation, nullptr, &source, useManager, -1, &managerRef);
+    st = DevelopServerOfKind(code, &result, sourcePath, rawParam, reduction, format, applyOrientation,
+                             passedOrientation, nullptr, &source, request.useManager, -1, &managerRef);
     auto* manager = dynamic_cast<QonEDevelopISManager*>(managerRef.object);
     if (st == 0 && !manager) st = kFail;
     if (st == 0) {
-      st = kind == 2 || kind == 34 ? manager->GetReducedImageServer(&result) : manager->GetSourceImageServer(&result);
+      st = kind == kImageOutputDngReduced || kind == kImageOutputDngReducedAlt ? manager->GetReducedImageServer(&result)
+                                                                               : manager->GetSourceImageServer(&result);
     }
     if (st != 0) return st;
     if (managerHolder) managerHolder->Assign(managerRef);
   } else {
-    st = CreateDevelopImageServer(&result, sourcePath, rawParam, reduction, format, applyOrientation,
-                                  passedOrientation, nullptr, &source, useManager, -1, managerHolder);
+    st = DevelopServerOfKind(code, &result, sourcePath, rawParam, reduction, format, applyOrientation,
+                             passedOrientation, nullptr, &source, request.useManager, -1, managerHolder);
     if (st != 0) return st;
   }
   QonEImageServer* node = Node(result);
   if (!node) return kFail;
   if (QonEImageInfo* info = node->GetImageInfo()) {
     int32_t out = 1;
-    if (!applyOrientation && writeOrientation) out = ComposeExifOrientation(info->GetOrientation(), orientation);
+    if (!applyOrientation && request.writeOrientation)
+      out = ComposeExifOrientation(info->GetOrientation(), request.orientation);
     info->SetOutputOrientation(out);
   }
   if (QonEImageServer* src = Node(source)) {
-    if (QonEImageInfo* info = src->GetImageInfo()) info->SetOutputOption(sourceOutputOption);
+    if (QonEImageInfo* info = src->GetImageInfo()) info->SetOutputOption(request.sourceOutputOption);
   }
   if (!callback) {
     const QonZObjRef ahead = ComputedAhead(result);
-    return CreateImageOutput(outputPath, Node(ahead), kind, outputFormat, exifKind, thumbnailMode, jpegForced,
-                             jpegQuality, jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+    return CreateImageOutput(request, Node(ahead));
   }
   auto* own = new (std::nothrow) OwnRecordNode();
   if (!own) return kFail;
@@ -341,6 +367,5 @@ int16_t DevelopAndWriteImage(QonYPathSpecA& sourcePath, const char* outputPath, 
   if (st == 0) st = callback(callbackContext, &ownRef);
   if (st != 0) return st;
   const QonZObjRef ahead = ComputedAhead(ownRef);
-  return CreateImageOutput(outputPath, Node(ahead), kind, outputFormat, exifKind, thumbnailMode, jpegForced,
-                           jpegQuality, jpegMode, previewMode, exifVersion, rect, progress, dngInfo);
+  return CreateImageOutput(request, Node(ahead));
 }

@@ -24,6 +24,7 @@
 #include "QonBasicLibs/core/QonZContentsLock.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZRect.h"
+#include "QonE/front/QonEEngineFront.h"
 #include "QonG/QonGDPTypeDefine.h"
 #include "QonG/QonGInfoLabel.h"
 
@@ -411,34 +412,13 @@ public:
   // image). 0xFFFF for a target side below 1 or an empty rectangle to scale.
   static int16_t FitTargetSize(const QonZRect* trim, const QonZRect& validRect, int32_t tw, int32_t th,
                                double* scale, QonZRect* outputRect);
-  // Everything one develop-and-write hands to the engine, in its order.
-  using DevelopWriteCallback = int16_t (*)(void* context, QonZObjRef* outputServer);
-  struct DevelopWriteCall {
-    QonYPathSpecA sourcePath;
-    QonYPathSpecA outputPath;
-    QonBRawReadParam* rawParam = nullptr;
-    uint8_t applyOrientation = 0;
-    int32_t orientation = 1;
-    int32_t kind = -1;
-    int32_t outputFormat = -1;
-    int32_t exifKind = 0;
-    int32_t thumbnailMode = 0;
-    int32_t jpegForced = 1;
-    int32_t jpegQuality = 0;
-    int32_t jpegMode = 2;
-    int32_t previewMode = 0;
-    int32_t exifVersion = 0x0221;
-    bool hasRect = false;
-    QonZRect rect;
-    QonZProgress* progress = nullptr;
-    int32_t reduction = 0;
-    uint8_t useManager = 0;
+  // Everything one develop-and-write hands to the engine: the request and
+  // DevelopAndWriteImage's other arguments.
+  using DevelopWriteCallback = QonEDevelopWriteCallback;
+  struct DevelopWriteCall : QonEDevelopRequest {
     QonZObjRef* managerHolder = nullptr;
     DevelopWriteCallback callback = nullptr;
     void* callbackContext = nullptr;
-    int32_t sourceOutputOption = 0;
-    const void* dngInfo = nullptr;
-    uint8_t writeOrientation = 0;
   };
   // The engine's develop-and-write behind one seam; a replacement (tests)
   // sees every argument. Null puts the engine's back. Returns the previous.

@@ -73,12 +73,12 @@ QonGFileData::OutputKind QonGFileData::GetOutputKind(int32_t fileType, bool exif
   OutputKind k;
   bool exif = false;
   switch (fileType) {
-    case QonGEnvironment::EXIF_TIFFRGB: k.family = 0, k.code = 25, exif = true; break;
-    case QonGEnvironment::TIFFRGB8: k.family = 0, k.code = 25, exif = false; break;
-    case QonGEnvironment::TIFFRGB16: k.family = 0, k.code = 49, exif = exifForTiff; break;
-    case QonGEnvironment::EXIF_JPEG422: k.family = 1, k.code = 29, exif = true; break;
-    case QonGEnvironment::EXIF_JPEG420: k.family = 1, k.code = 28, exif = true, k.sampling = 1; break;
-    case QonGEnvironment::JFIF444: k.family = 1, k.code = 30, exif = exifForJfif; break;
+    case QonGEnvironment::EXIF_TIFFRGB: k.family = kImageOutputTiff, k.code = 25, exif = true; break;
+    case QonGEnvironment::TIFFRGB8: k.family = kImageOutputTiff, k.code = 25, exif = false; break;
+    case QonGEnvironment::TIFFRGB16: k.family = kImageOutputTiff, k.code = 49, exif = exifForTiff; break;
+    case QonGEnvironment::EXIF_JPEG422: k.family = kImageOutputJpeg, k.code = 29, exif = true; break;
+    case QonGEnvironment::EXIF_JPEG420: k.family = kImageOutputJpeg, k.code = 28, exif = true, k.sampling = 1; break;
+    case QonGEnvironment::JFIF444: k.family = kImageOutputJpeg, k.code = 30, exif = exifForJfif; break;
     default: break;
   }
   if (exif) {
@@ -164,7 +164,7 @@ int16_t QonGFileData::PlanDevelopWrite(const QonGDevelopParam& set, int32_t orie
   }
 
   const OutputKind kind = GetOutputKind(settings.FileType, settings.EXIFIFD4TIFF, settings.EXIFIFD4JFIF);
-  call->applyOrientation = settings.RotateOnDevelop ? 1 : 0;
+  call->applyOrientation = settings.RotateOnDevelop;
   call->orientation = orientation;
   call->kind = kind.family;
   call->outputFormat = kind.code;
@@ -180,7 +180,7 @@ int16_t QonGFileData::PlanDevelopWrite(const QonGDevelopParam& set, int32_t orie
   call->reduction = 0;
   call->sourceOutputOption = settings.ExifDpi;
   call->dngInfo = nullptr;
-  call->writeOrientation = settings.WriteOrientation ? 1 : 0;
+  call->writeOrientation = settings.WriteOrientation;
   if (scale) *scale = 1.0;
 
   if (target) {
@@ -264,7 +264,7 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
     call.outputPath = out;
     call.rawParam = b;
     call.progress = progress;
-    call.useManager = GetFileDataUseNewEngine();
+    call.useManager = GetFileDataUseNewEngine() != 0;
     call.managerHolder = managerHolder;
     call.callback = [](void* context, QonZObjRef* server) -> int16_t {
       return WriteDevelopedImageISModifier(static_cast<QonGFileData*>(context), server);
@@ -293,14 +293,7 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
 namespace {
 
 int16_t EngineDevelopWrite(const QonGFileData::DevelopWriteCall& call) {
-  QonYPathSpecA source(call.sourcePath);
-  return DevelopAndWriteImage(source, call.outputPath.GetFullPathText(), call.rawParam, call.applyOrientation != 0,
-                              call.orientation, call.kind, call.outputFormat, call.exifKind, call.thumbnailMode,
-                              call.jpegForced, call.jpegQuality, call.jpegMode, call.previewMode, call.exifVersion,
-                              call.hasRect ? &call.rect : nullptr, call.progress, call.reduction,
-                              call.useManager != 0, call.managerHolder, call.callback, call.callbackContext,
-                              call.sourceOutputOption, static_cast<const QonZTiffExifDNGWriteInfo*>(call.dngInfo),
-                              call.writeOrientation != 0);
+  return DevelopAndWriteImage(call, call.managerHolder, call.callback, call.callbackContext);
 }
 
 }  // namespace
@@ -388,8 +381,10 @@ int16_t QonGFileData::WriteExtractedSubImage(const QonYPathSpecA& out, int32_t r
       }
     }
     // The output writer replaces its file only when the write completes.
-    return CreateImageOutput(out.GetFullPathText(), server, 1, 29, 3, 2, 0, 93, 2, 0, kExifVersion, nullptr, nullptr,
-                             nullptr);
+    return CreateImageOutput({.outputPath = out, .kind = kImageOutputJpeg, .outputFormat = 29, .exifKind = 3,
+                              .thumbnailMode = 2, .jpegForced = 0, .jpegQuality = 93, .jpegMode = 2,
+                              .previewMode = 0, .exifVersion = kExifVersion},
+                             server);
   }();
 
   if (!hadISMan) ClearImages();

@@ -9,6 +9,7 @@
 #include "codecs/jpeg/JDIBWriter.h"
 #include "codecs/jpeg/QonBHJFDCT.h"
 #include "codecs/jpeg/QonBHJHuffmanDecoder.h"
+#include "codecs/jpeg/QonBHJMarker.h"
 
 // ---------------------------------------------------------------- JReadBuffer
 
@@ -84,8 +85,8 @@ namespace {
 
 constexpr int32_t kFrameMax = 4;
 
-bool IsSof(int32_t m) { return m >= 0xC0 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC; }
-bool IsRst(int32_t m) { return m >= 0xD0 && m <= 0xD7; }
+bool IsSof(int32_t m) { return m >= 0 && IsJpegFrame(static_cast<uint32_t>(m)); }
+bool IsRst(int32_t m) { return m >= 0 && IsJpegRestart(static_cast<uint32_t>(m)); }
 
 // Builds the direct table (codes as in T.81 Annex C). Over-subscribed code
 // lengths would fill past the 65536 entries: refused.
@@ -509,13 +510,7 @@ struct SegmentReader {
 
 // Finds 0xFF 0xD8 within the first 1024 bytes.
 bool FindSoi(JReadBuffer* in) {
-  bool ff = false;
-  for (int32_t i = 0; i < 1024; ++i) {
-    uint8_t b = in->ReadByte();
-    if (ff && b == 0xD8) return true;
-    ff = b == 0xFF;
-  }
-  return false;
+  return ScanToJpegSoi([in] { return in->ReadByte(); });
 }
 
 // The next marker code: bytes up to 0xFF, fill bytes skipped.
@@ -598,12 +593,12 @@ bool JPEGDecoder::ReadHeader(JImageInfo* info) {
     if (!FindSoi(&in)) throw JXERR(0);
     for (;;) {
       const int32_t m = NextMarker(&in);
-      if (m == 0x00 || m == 0x01 || IsRst(m) || m == 0xD8) continue;
-      if (m == 0xD9) throw JXERR(0);
+      if (m == 0x00 || m == kJpegTem || IsRst(m) || m == kJpegSoi) continue;
+      if (m == kJpegEoi) throw JXERR(0);
       std::vector<uint8_t> p = ReadSegment(&in);
-      if (m == 0xE0) ParseJfif(p, &info_, &jfif);
+      if (m == kJpegApp0) ParseJfif(p, &info_, &jfif);
       if (!IsSof(m)) continue;
-      if (m > 0xC2) throw JXERR(1);
+      if (m > kJpegSof2) throw JXERR(1);
       ParseFrame(p, m, &info_);
       break;
     }
@@ -773,8 +768,8 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
   };
   for (;;) {
     const int32_t m = NextMarker(&in);
-    if (m == 0x00 || IsRst(m) || m == 0xFE || m == 0x01 || m == 0xD8) continue;
-    if (m == 0xD9) {
+    if (m == 0x00 || IsRst(m) || m == kJpegCom || m == kJpegTem || m == kJpegSoi) continue;
+    if (m == kJpegEoi) {
       if (st.writer) st.writer->Flush(writer);
       st.progress += 25600;
       report();
@@ -787,7 +782,7 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
         report();
         return true;
       }
-      if (m > 0xC2) throw JXERR(1);
+      if (m > kJpegSof2) throw JXERR(1);
       std::vector<uint8_t> p = ReadSegment(&in);
       ParseFrame(p, m, &info_);
       st.haveFrame = true;
@@ -798,7 +793,7 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
     }
     std::vector<uint8_t> p = ReadSegment(&in);
     SegmentReader r{p};
-    if (m == 0xDB) {
+    if (m == kJpegDqt) {
       while (r.More()) {
         const uint8_t pt = r.Byte();
         const int32_t precision = pt >> 4, index = pt & 15;
@@ -809,7 +804,7 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
         }
         st.quantCount = std::max(st.quantCount, index + 1);
       }
-    } else if (m == 0xC4) {
+    } else if (m == kJpegDht) {
       while (r.More()) {
         const uint8_t ct = r.Byte();
         const int32_t cls = ct >> 4, index = ct & 15;
@@ -828,11 +823,11 @@ bool JPEGDecoder::Decode(JImageWriter* writer, bool shrink) {
         count = std::max(count, index + 1);
         BuildLookup(spec, t);
       }
-    } else if (m == 0xDD) {
+    } else if (m == kJpegDri) {
       st.restartInterval = r.Word();
-    } else if (m == 0xE0) {
+    } else if (m == kJpegApp0) {
       ParseJfif(p, &info_, &st.jfifDone);
-    } else if (m == 0xDA) {
+    } else if (m == kJpegSos) {
       decodeScan(p);
     }
   }

@@ -10,6 +10,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJMarker.h"
 #include "codecs/jpeg/QonBHJSegment.h"
 
 namespace {
@@ -24,7 +25,7 @@ inline int32_t Extend(uint32_t v, int32_t s) {
   return value;
 }
 
-bool IsRestart(int32_t m) { return m >= 0xD0 && m <= 0xD7; }
+bool IsRestart(int32_t m) { return m >= 0 && IsJpegRestart(static_cast<uint32_t>(m)); }
 
 void ClearBits(QonBHJReadBitBuffer& b) {
   b.bits = 0;
@@ -419,32 +420,32 @@ bool QonBHJLossLessDecoder::ReadLosslessHeader() {
   for (bool scanFound = false; !scanFound;) {
     try {
       uint32_t m = NextMarker(reader);
-      if (m < 0xC0 || m > 0xFE) {
+      if (m < kJpegSof0 || m > kJpegCom) {
         state = QON_JPEG_STATE_FAILED;
         return false;
       }
       switch (m) {
-        case 0xC3:
+        case kJpegSof3:
           if (frame) return false;
-          geometryMarker = 0xC3;
-          info.frameMarker = 0xC3;
+          geometryMarker = kJpegSof3;
+          info.frameMarker = kJpegSof3;
           ParseFrameHeader();
           frame = true;
           break;
-        case 0xC4:
+        case kJpegDht:
           ParseHuffmanTables();
           break;
-        case 0xDB:
+        case kJpegDqt:
           ParseQuantTables();
           break;
-        case 0xDD:
+        case kJpegDri:
           ParseRestartInterval();
           break;
-        case 0xD9:
+        case kJpegEoi:
           // No scan to decode.
           state = QON_JPEG_STATE_COMPLETE;
           return false;
-        case 0xDA:
+        case kJpegSos:
           if (!frame) {
             state = QON_JPEG_STATE_FAILED;
             return false;
@@ -452,7 +453,7 @@ bool QonBHJLossLessDecoder::ReadLosslessHeader() {
           ParseLosslessScan(order, &scanCount);
           scanFound = true;
           break;
-        case 0xE0:
+        case kJpegApp0:
           if (!jfifDone) {
             jfifDone = true;
             ParseJfifDensities();
@@ -461,13 +462,13 @@ bool QonBHJLossLessDecoder::ReadLosslessHeader() {
           }
           break;
         default:
-          if (m >= 0xD0 && m <= 0xD7) break;
-          if ((m >= 0xE1 && m <= 0xEF) || m == 0xFE) {
+          if (IsJpegRestart(m)) break;
+          if (IsJpegSkippedApp(m)) {
             SkipSegment(reader);
             break;
           }
           // SOF0, SOF2 and every other frame kind or marker.
-          if (m != 0xC0 && m != 0xC2) state = QON_JPEG_STATE_FAILED;
+          if (m != kJpegSof0 && m != kJpegSof2) state = QON_JPEG_STATE_FAILED;
           return false;
       }
     } catch (const QonBHError& e) {

@@ -11,12 +11,10 @@
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJCoefWriter.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
+#include "codecs/jpeg/QonBHJMarker.h"
 #include "codecs/jpeg/QonBHJSegment.h"
 
 namespace {
-
-// Markers that stand alone, without a length and payload.
-bool IsStandalone(uint32_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD8); }
 
 int32_t ColourKindOf(const QonBHJImageInfo& info) {
   const QonBHJComponentInfo* c = info.components;
@@ -63,14 +61,8 @@ void QonBHJPEGDecoder::ReplaceReader(bool share) {
 }
 
 bool QonBHJPEGDecoder::FindSOI() {
-  constexpr int32_t kSearchLimit = 1024;
   try {
-    uint32_t previous = 0;
-    for (int32_t i = 0; i < kSearchLimit; ++i) {
-      uint32_t b = reader->ReadByte();
-      if (previous == 0xFF && b == 0xD8) return true;
-      previous = b;
-    }
+    if (ScanToJpegSoi([this] { return reader->ReadByte(); })) return true;
   } catch (const QonBHError& e) {
     if (e.kind == QON_JPEG_KIND_PROBLEM && (e.code == QON_JPEG_PROBLEM_END || e.code == QON_JPEG_PROBLEM_NO_MARKER)) {
       state = QON_JPEG_STATE_FAILED;
@@ -111,10 +103,10 @@ void QonBHJPEGDecoder::ParseFrameHeader() {
   // One MCU has room for 10 blocks.
   if (g.blocksPerMcu > 10) ThrowJpegErr(QON_JPEG_ERR_FRAME);
   for (int32_t i = n; i < 4; ++i) g.compH[i] = g.compV[i] = g.compBlocks[i] = 0;
-  if (geometryMarker == 0xC0 || geometryMarker == 0xC2) {
+  if (geometryMarker == kJpegSof0 || geometryMarker == kJpegSof2) {
     g.mcusPerRow = (info.width - 1) / (8 * g.maxH) + 1;
     g.mcuRows = (info.height - 1) / (8 * g.maxV) + 1;
-  } else if (geometryMarker == 0xC3) {
+  } else if (geometryMarker == kJpegSof3) {
     g.mcusPerRow = info.width;
     g.mcuRows = info.height;
   }
@@ -277,11 +269,11 @@ bool QonBHJPEGDecoder::ParseJfifDensities() {
 // The first JFIF (APP0) and the first Exif (APP1) segment that carry
 // densities are read; later ones are skipped.
 void QonBHJPEGDecoder::ReadDensitySegment(uint8_t marker, bool& jfifDone, bool& exifDone) {
-  bool& done = marker == 0xE0 ? jfifDone : exifDone;
+  bool& done = marker == kJpegApp0 ? jfifDone : exifDone;
   if (done) {
     SkipSegment(reader);
   } else {
-    done = marker == 0xE0 ? ParseJfifDensities() : ParseExifDensities();
+    done = marker == kJpegApp0 ? ParseJfifDensities() : ParseExifDensities();
   }
 }
 
@@ -314,47 +306,47 @@ bool QonBHJPEGDecoder::ReadHeader(QonBHJImageInfo* out, bool withTables) {
     while (!stop) {
       uint32_t m = NextMarker(reader);
       switch (m) {
-        case 0xC0:
-        case 0xC1:
-        case 0xC2:
+        case kJpegSof0:
+        case kJpegSof1:
+        case kJpegSof2:
           info.frameMarker = static_cast<int32_t>(m);
           ParseFrameHeader();
           result = info;
           found = true;
           stop = !withTables;
           break;
-        case 0xC3:
-        case 0xC5:
-        case 0xC6:
-        case 0xC7:
-        case 0xC9:
-        case 0xCA:
-        case 0xCB:
-        case 0xCD:
-        case 0xCE:
-        case 0xCF:
+        case kJpegSof3:
+        case kJpegSof5:
+        case kJpegSof6:
+        case kJpegSof7:
+        case kJpegSof9:
+        case kJpegSof10:
+        case kJpegSof11:
+        case kJpegSof13:
+        case kJpegSof14:
+        case kJpegSof15:
           info.frameMarker = static_cast<int32_t>(m);
           result = info;
           found = true;
           stop = true;
           break;
-        case 0xD9:
-        case 0xDA:
+        case kJpegEoi:
+        case kJpegSos:
           stop = true;
           break;
-        case 0xDB:
+        case kJpegDqt:
           if (withTables) {
             ParseQuantTables();
           } else {
             SkipSegment(reader);
           }
           break;
-        case 0xE0:
-        case 0xE1:
+        case kJpegApp0:
+        case kJpegApp1:
           ReadDensitySegment(m, jfifDone, exifDone);
           break;
         default:
-          if (!IsStandalone(m)) SkipSegment(reader);
+          if (!IsJpegStandalone(m)) SkipSegment(reader);
           break;
       }
     }
@@ -380,8 +372,8 @@ bool QonBHJPEGDecoder::ReadAppSegment(int32_t marker, QonZBuffer<uint8_t>* out, 
     if (!FindSOI()) return false;
     for (;;) {
       uint32_t m = NextMarker(reader);
-      if (m == 0xD9 || m == 0xDA) return false;
-      if (static_cast<int32_t>(m) == marker && !IsStandalone(m)) {
+      if (m == kJpegEoi || m == kJpegSos) return false;
+      if (static_cast<int32_t>(m) == marker && !IsJpegStandalone(m)) {
         QonBHJSegment seg(reader);
         if (signature) {
           size_t n = std::strlen(signature);
@@ -393,7 +385,7 @@ bool QonBHJPEGDecoder::ReadAppSegment(int32_t marker, QonZBuffer<uint8_t>* out, 
         result = true;
         return result;
       }
-      if (!IsStandalone(m)) SkipSegment(reader);
+      if (!IsJpegStandalone(m)) SkipSegment(reader);
     }
   } catch (const QonBHError&) {
   }
@@ -416,7 +408,9 @@ void ClearBits(QonBHJReadBitBuffer* b) { b->Reset(); }
 
 // Markers whose segments define the frame, its tables or a scan: when one
 // cannot be used, the image cannot be decoded as stored.
-bool IsImageSegment(uint32_t m) { return m == 0xC0 || m == 0xC2 || m == 0xC4 || m == 0xDA || m == 0xDB || m == 0xDD; }
+bool IsImageSegment(uint32_t m) {
+  return m == kJpegSof0 || m == kJpegSof2 || m == kJpegDht || m == kJpegSos || m == kJpegDqt || m == kJpegDri;
+}
 
 bool IsMemory(const QonBHError& e) { return e.kind == QON_JPEG_KIND_ERR && e.code == QON_JPEG_ERR_MEMORY; }
 
@@ -454,7 +448,7 @@ void QonBHJPEGDecoder::CreateWriter() {
     info.outputWidth = geometry.mcusPerRow * geometry.maxH;
     info.outputHeight = geometry.mcuRows * geometry.maxV;
   } else {
-    if (info.frameMarker == 0xC2) {
+    if (info.frameMarker == kJpegSof2) {
       coefficientWriter = new QonBHJCoefWriteBuffer(&info, &geometry, sink);
       wholeImage = 1;
     } else {
@@ -509,7 +503,7 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
   try {
     if (!sink) ThrowJpegErr(QON_JPEG_ERR_TABLE);
     ClearForStart();
-    geometryMarker = 0xC0;
+    geometryMarker = kJpegSof0;
     ReplaceReader(false);
     if (!FindSOI()) {
       state = QON_JPEG_STATE_FAILED;
@@ -530,8 +524,8 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
     try {
       m = NextMarker(reader);
       switch (m) {
-        case 0xC0:
-        case 0xC2:
+        case kJpegSof0:
+        case kJpegSof2:
           if (frameSeen) {
             state = QON_JPEG_STATE_FAILED;
             return false;
@@ -547,23 +541,23 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
             return false;
           }
           break;
-        case 0xC4:
+        case kJpegDht:
           ParseHuffmanTables();
           break;
-        case 0xD0:
-        case 0xD1:
-        case 0xD2:
-        case 0xD3:
-        case 0xD4:
-        case 0xD5:
-        case 0xD6:
-        case 0xD7:
+        case kJpegRst0:
+        case kJpegRst1:
+        case kJpegRst2:
+        case kJpegRst3:
+        case kJpegRst4:
+        case kJpegRst5:
+        case kJpegRst6:
+        case kJpegRst7:
           break;
-        case 0xD9:
+        case kJpegEoi:
           // Only buffered (progressive) images leave their rows to DecodeNext.
           Finish(!noFinish || !wholeImage || dcOnly);
           return true;
-        case 0xDA:
+        case kJpegSos:
           if (dcOnly && scanCount > 0) {
             Finish(true);
             return true;
@@ -572,18 +566,18 @@ bool QonBHJPEGDecoder::StartDecode(QonBHJImageWriter* output, bool dcOnlyDecode,
           ++scanCount;
           if (suspended) return true;
           break;
-        case 0xDB:
+        case kJpegDqt:
           ParseQuantTables();
           break;
-        case 0xDD:
+        case kJpegDri:
           ParseRestartInterval();
           break;
-        case 0xE0:
-        case 0xE1:
+        case kJpegApp0:
+        case kJpegApp1:
           ReadDensitySegment(m, jfifDone, exifDone);
           break;
         default:
-          if ((m >= 0xE2 && m <= 0xEF) || m == 0xFE) {
+          if ((m >= kJpegApp2 && m <= kJpegApp15) || m == kJpegCom) {
             SkipSegment(reader);
             break;
           }
@@ -616,7 +610,7 @@ void QonBHJPEGDecoder::DecodeScan(bool newScan) {
   // A baseline frame whose first scan carries fewer than all components
   // has its pixels only after the last scan: the row writer would make
   // rows of the first component alone, so the whole image is kept instead.
-  if (newScan && scanCount == 0 && !dcOnly && !wholeImage && info.frameMarker == 0xC0 &&
+  if (newScan && scanCount == 0 && !dcOnly && !wholeImage && info.frameMarker == kJpegSof0 &&
       (scan.componentMask & ((1 << n) - 1)) != (1 << n) - 1) {
     UseWholeImageWriter();
   }
@@ -794,18 +788,18 @@ bool QonBHJPEGDecoder::ContinueSequential() {
   while (state == QON_JPEG_STATE_DECODING) {
     try {
       uint32_t m = NextMarker(reader);
-      if (m >= 0xC1 && m <= 0xCF && m != 0xC4 && m != 0xCC) continue;
-      if (m >= 0xD0 && m <= 0xD7) continue;
-      if (m == 0xD9) {
+      if (m >= kJpegSof1 && m <= kJpegSof15 && m != kJpegDht && m != kJpegDac) continue;
+      if (IsJpegRestart(m)) continue;
+      if (m == kJpegEoi) {
         Finish(true);
         return true;
       }
-      if (m == 0xDA) {
+      if (m == kJpegSos) {
         DecodeScan(false);
         if (suspended) return true;
         continue;
       }
-      if (!IsStandalone(m)) SkipSegment(reader);
+      if (!IsJpegStandalone(m)) SkipSegment(reader);
     } catch (const QonBHError& e) {
       if (IsEndOfData(e)) {
         if (coefficientWriter) {
@@ -919,8 +913,8 @@ bool QonBHJPEGDecoder::StartYCbCrDecode(int32_t selector, bool anyColourKind) {
     try {
       uint32_t m = NextMarker(reader);
       switch (m) {
-        case 0xC0:
-        case 0xC3:
+        case kJpegSof0:
+        case kJpegSof3:
           if (frameSeen) {
             state = QON_JPEG_STATE_FAILED;
             return false;
@@ -930,33 +924,33 @@ bool QonBHJPEGDecoder::StartYCbCrDecode(int32_t selector, bool anyColourKind) {
           info.frameMarker = static_cast<int32_t>(m);
           ParseFrameHeader();
           break;
-        case 0xC4:
+        case kJpegDht:
           ParseHuffmanTables();
           break;
-        case 0xDB:
+        case kJpegDqt:
           ParseQuantTables();
           break;
-        case 0xDD:
+        case kJpegDri:
           ParseRestartInterval();
           break;
-        case 0xD0:
-        case 0xD1:
-        case 0xD2:
-        case 0xD3:
-        case 0xD4:
-        case 0xD5:
-        case 0xD6:
-        case 0xD7:
+        case kJpegRst0:
+        case kJpegRst1:
+        case kJpegRst2:
+        case kJpegRst3:
+        case kJpegRst4:
+        case kJpegRst5:
+        case kJpegRst6:
+        case kJpegRst7:
           break;
-        case 0xD9:
+        case kJpegEoi:
           state = QON_JPEG_STATE_COMPLETE;
           return true;
-        case 0xE0:
+        case kJpegApp0:
           ReadDensitySegment(static_cast<uint8_t>(m), jfifDone, exifDone);
           break;
-        case 0xDA: {
+        case kJpegSos: {
           ParseScanHeader();
-          if (geometryMarker != 0xC0) break;
+          if (geometryMarker != kJpegSof0) break;
           lineDecoder.reset(new (std::nothrow) QonBHJYCbCrLineDecoder());
           if (!lineDecoder) {
             state = QON_JPEG_STATE_FAILED;
@@ -971,7 +965,7 @@ bool QonBHJPEGDecoder::StartYCbCrDecode(int32_t selector, bool anyColourKind) {
           return taken;
         }
         default:
-          if ((m >= 0xE1 && m <= 0xEF) || m == 0xFE) {
+          if (IsJpegSkippedApp(m)) {
             SkipSegment(reader);
             break;
           }

@@ -7,6 +7,7 @@
 
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
+#include "codecs/jpeg/QonBHJMarker.h"
 #include "codecs/jpeg/QonBHJSegment.h"
 #include "codecs/jpeg/QonBHJWriteBuffer.h"
 
@@ -15,11 +16,8 @@ namespace {
 constexpr uint16_t kFailed = 0xFFFF;
 constexpr int32_t kCopyChunk = 65536;
 
-bool IsStandalone(uint32_t m) { return m == 0x01 || (m >= 0xD0 && m <= 0xD9); }
-
-bool IsOtherFrame(uint32_t m) {
-  return m >= 0xC1 && m <= 0xCF && m != 0xC4 && m != 0xC8 && m != 0xCC;
-}
+// A frame other than the baseline one.
+bool IsOtherFrame(uint32_t m) { return m != kJpegSof0 && IsJpegFrame(m); }
 
 int32_t ColourKindOf(const QonBHJImageInfo& info) {
   const QonBHJComponentInfo* c = info.components;
@@ -61,14 +59,8 @@ void QonBHJpegXferBase::NewChildReader() {
 }
 
 bool QonBHJpegXferBase::FindStreamStart() {
-  constexpr int32_t kSearchLimit = 1024;
-  uint32_t previous = 0;
   try {
-    for (int32_t i = 0; i < kSearchLimit; ++i) {
-      const uint32_t b = reader_->ReadByte();
-      if (previous == 0xFF && b == 0xD8) return true;
-      previous = b;
-    }
+    return ScanToJpegSoi([this] { return reader_->ReadByte(); });
   } catch (const QonBHError&) {
   }
   return false;
@@ -137,8 +129,8 @@ bool QonBHJpegXferBase::GetInfo(QonBHJImageInfo* info) {
     bool jfifDone = false;
     for (;;) {
       const uint32_t m = NextMarker(reader_);
-      if (m == 0xC0) {
-        info_.frameMarker = 0xC0;
+      if (m == kJpegSof0) {
+        info_.frameMarker = kJpegSof0;
         ParseBaselineFrame();
         *info = info_;
         return true;
@@ -148,10 +140,10 @@ bool QonBHJpegXferBase::GetInfo(QonBHJImageInfo* info) {
         *info = info_;
         return true;
       }
-      if (m == 0xD9 || m == 0xDA) return false;
-      if (m == 0xE0) {
+      if (m == kJpegEoi || m == kJpegSos) return false;
+      if (m == kJpegApp0) {
         ParseJfif(&jfifDone);
-      } else if (!IsStandalone(m)) {
+      } else if (!IsJpegStandalone(m)) {
         const uint32_t length = reader_->ReadWord();
         if (length < 2) return false;
         reader_->Read(nullptr, int32_t(length) - 2);
@@ -213,7 +205,7 @@ void QonBHJpegAppReplace::PutMarker(uint8_t marker) {
 
 void QonBHJpegAppReplace::CopySegment(uint8_t marker) {
   PutMarker(marker);
-  if (IsStandalone(marker)) return;
+  if (IsJpegStandalone(marker)) return;
   const uint32_t length = reader_->ReadWord();
   if (length < 2) ThrowJpegErr(QON_JPEG_ERR_SEGMENT);
   const uint8_t word[2] = {uint8_t(length >> 8), uint8_t(length)};
@@ -277,12 +269,12 @@ uint16_t QonBHJpegAppReplace::ReplaceApp1(QonZStorage* source, QonZStorage* dest
     NewChildReader();
     found = FindStreamStart();
     if (found) status = 0;
-    PutMarker(0xD8);
+    PutMarker(kJpegSoi);
     for (bool done = !found; !done;) {
       const uint32_t m = NextMarker(reader_);
-      if (m == 0xE0) {
-        CopySegment(0xE0);
-      } else if (m == 0xE1) {
+      if (m == kJpegApp0) {
+        CopySegment(kJpegApp0);
+      } else if (m == kJpegApp1) {
         DropSegment();
         PutTableEntry(table, 1);
         done = true;
@@ -311,17 +303,17 @@ uint16_t QonBHJpegAppReplace::ReplaceAppSegments(QonZStorage* source, QonZStorag
     NewChildReader();
     if (FindStreamStart()) {
       status = 0;
-      PutMarker(0xD8);
+      PutMarker(kJpegSoi);
     }
     for (int32_t n = 0; n < JpegAppSegments::kCount; ++n) PutTableEntry(table, n);
     for (bool done = status != 0; !done;) {
       const uint32_t m = NextMarker(reader_);
-      if (m == 0xC0 || m == 0xC4 || m == 0xDB) {
+      if (m == kJpegSof0 || m == kJpegDht || m == kJpegDqt) {
         CopySegment(uint8_t(m));
-      } else if ((m >= 0xE0 && m <= 0xEF) || m == 0xFE) {
+      } else if ((m >= kJpegApp0 && m <= kJpegApp15) || m == kJpegCom) {
         DropSegment();
-      } else if (m == 0xDA) {
-        PutMarker(0xDA);
+      } else if (m == kJpegSos) {
+        PutMarker(kJpegSos);
         done = true;
       } else {
         status = kFailed;

@@ -464,8 +464,12 @@ TEST_F(QonEISInputBayerDNGTest, LargePreviewOpensThroughTheManagerAndWrites) {
   ASSERT_EQ(manager.OpenRawStorage(&image, path, nullptr, 0xF00700, -1, false, 1), 0);
   auto* server = static_cast<QonEImageServer*>(image.object);
   ASSERT_NE(server, nullptr);
-  ASSERT_EQ(CreateImageOutput(Path("out.jpg").c_str(), server, 1, 29, 3, 2, 0, 93, 2, 0, 0x0221, nullptr, nullptr,
-                              nullptr),
+  QonYPathSpecA out;
+  ASSERT_EQ(out.SetPath(Path("out.jpg").c_str()), 0);
+  ASSERT_EQ(CreateImageOutput({.outputPath = out, .kind = kImageOutputJpeg, .outputFormat = 29,
+                               .exifKind = 3, .thumbnailMode = 2, .jpegForced = 0, .jpegQuality = 93,
+                               .jpegMode = 2, .previewMode = 0, .exifVersion = 0x0221},
+                              server),
             0);
   ASSERT_TRUE(qontest::RunTool({"exiftool", "-b", "-PreviewImage", Path("j.dng")}, Path("theirs.jpg")));
   ASSERT_TRUE(qontest::RunTool({"djpeg", "-outfile", Path("theirs.ppm"), Path("theirs.jpg")}));

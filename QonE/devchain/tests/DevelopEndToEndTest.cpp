@@ -276,6 +276,11 @@ INSTANTIATE_TEST_SUITE_P(Files, DevelopEndToEndFile, ::testing::ValuesIn(kEndToE
 
 TEST_F(DevelopEndToEnd, TheChartDevelopsAsTheBlockConvertsIt) {
   ASSERT_TRUE(MakeDng("@macbeth.dng", "--width 8 --height 8"));
+  // The chart stands in for the source only where a test sets it.
+  struct ChartSeam {
+    QonEDevelopISManager::SourceReplacer previous = QonEDevelopISManager::SetSourceReplacer(ReplaceByChartSource);
+    ~ChartSeam() { QonEDevelopISManager::SetSourceReplacer(previous); }
+  } seam;
   // With the switch clear the file is the DNG it is.
   {
     QonYPathSpecA plain = PathSpec("@macbeth.dng");

@@ -162,12 +162,23 @@ protected:
   // DevelopAndWriteImage of a file with the manager and the usual options.
   int16_t Develop(const std::string& out, int32_t kind, int32_t format, QonEDevelopWriteCallback cb = nullptr,
                   void* ctx = nullptr, const char* source = "a.dng") {
-    QonYPathSpecA path = PathSpec(source);
+    QonEDevelopRequest request;
+    request.sourcePath = PathSpec(source);
+    request.outputPath = PathSpec(out);
+    request.applyOrientation = true;
+    request.kind = kind;
+    request.outputFormat = format;
     // A DNG carries a thumbnail and the source's metadata.
     const bool dng = kind == 2 || kind == 10;
-    return DevelopAndWriteImage(path, Path(out).c_str(), nullptr, true, 1, kind, format, dng ? 3 : 0, kind == 10 ? 1 : dng ? 2 : 0, 0,
-                                93, 2, 0, 544,
-                                nullptr, nullptr, 1, true, nullptr, cb, ctx, 0, nullptr, false);
+    request.exifKind = dng ? 3 : 0;
+    request.thumbnailMode = kind == 10 ? 1 : dng ? 2 : 0;
+    request.jpegForced = 0;
+    request.jpegQuality = 93;
+    request.jpegMode = 2;
+    request.exifVersion = 544;
+    request.reduction = 1;
+    request.useManager = true;
+    return DevelopAndWriteImage(request, nullptr, cb, ctx);
   }
   QonEDevelopISManagerMaker previous_ = nullptr;
   std::vector<uint16_t> dump_;
@@ -249,6 +260,29 @@ TEST_F(QonEEngineFrontDevelop, EachOutputKindWritesItsNode) {
   }
 }
 
+std::atomic<int32_t> gDetections{0};
+int32_t CountingDetector(QonYPathSpecA& path, bool force) {
+  gDetections.fetch_add(1);
+  return DetectRawKind(path, force);
+}
+
+// One develop detects the file's kind once; the steps behind it are handed
+// the kind.
+TEST_F(QonEEngineFrontDevelop, OneDevelopDetectsTheKindOnce) {
+  const RawKindDetector previous = SetRawKindDetector(CountingDetector);
+  for (auto [kind, format] :
+       {std::pair{kImageOutputTiff, 25}, {kImageOutputDngReduced, -2}, {kImageOutputDngSource, -2}}) {
+    SCOPED_TRACE(testing::Message() << "kind " << kind);
+    gDetections = 0;
+    // Stopped before the write: the develop has run its whole road.
+    Seen seen;
+    seen.answer = 99;
+    EXPECT_EQ(Develop("once.out", kind, format, Record, &seen), 99);
+    EXPECT_EQ(gDetections.load(), 1);
+  }
+  SetRawKindDetector(previous);
+}
+
 TEST_F(QonEEngineFrontDevelop, RefusalsComeBeforeAnythingDevelops) {
   ASSERT_TRUE(Fixture({"tiff", Path("plain.tif")}));
   std::ofstream(Path("x.bmp")) << "BM";
@@ -306,10 +340,18 @@ TEST_F(QonEEngineFrontDevelop, PriorityComesBackUnprivileged) {
     if (getuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
     for (int32_t priority : {10, 11, 13}) {
       SetDevelopThreadPriority(priority);
-      QonYPathSpecA path;
-      if (path.SetPath(bmp.c_str()) != 0) _exit(11);
-      if (DevelopAndWriteImage(path, "/nonexistent/out.tif", nullptr, true, 1, 0, 25, 0, 0, 0, 93, 2, 0, 544,
-                               nullptr, nullptr, 1, true, nullptr, nullptr, nullptr, 0, nullptr, false) != -1)
+      QonEDevelopRequest request;
+      if (request.sourcePath.SetPath(bmp.c_str()) != 0) _exit(11);
+      request.outputPath.SetPath("/nonexistent/out.tif");
+      request.applyOrientation = true;
+      request.kind = kImageOutputTiff;
+      request.outputFormat = 25;
+      request.jpegForced = 0;
+      request.jpegQuality = 93;
+      request.exifVersion = 544;
+      request.reduction = 1;
+      request.useManager = true;
+      if (DevelopAndWriteImage(request, nullptr, nullptr, nullptr) != -1)
         code |= 1;
       if (sched_getscheduler(0) != SCHED_OTHER) code |= 2;
       errno = 0;

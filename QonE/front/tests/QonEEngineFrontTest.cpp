@@ -421,8 +421,10 @@ TEST_F(QonEEngineFront, CreateImageOutputWritesTheKindsConfiguration) {
   ASSERT_EQ(OpenImageServerForFile(&holder, path, nullptr, 0, true, -2, 1, nullptr, nullptr, 1, 0, false, -1, nullptr),
             0);
   // JPEG: Exif layout, the quality forced, co-sited chroma.
-  ASSERT_EQ(CreateImageOutput(Path("o.jpg").c_str(), Node(holder), 1, 30, 2, 0, 1, 100, 2, 0, 544, nullptr, nullptr,
-                              nullptr),
+  ASSERT_EQ(CreateImageOutput({.outputPath = PathSpec("o.jpg"), .kind = kImageOutputJpeg, .outputFormat = 30,
+                               .exifKind = 2, .thumbnailMode = 0, .jpegForced = 1, .jpegQuality = 100,
+                               .jpegMode = 2, .previewMode = 0, .exifVersion = 544},
+                              Node(holder)),
             0);
   ASSERT_TRUE(RunTool({"exiftool", "-s3", "-n", "-YCbCrPositioning", "-ExifVersion", Path("o.jpg")}, Path("o.txt")));
   std::ifstream f(Path("o.txt"));
@@ -432,17 +434,20 @@ TEST_F(QonEEngineFront, CreateImageOutputWritesTheKindsConfiguration) {
   EXPECT_EQ(version, "0220");
   EXPECT_LE(MaxDifference(Node(holder), Djpeg(Path("o.jpg"))), kJpegTolerance);
   // TIFF of 8 bits a channel.
-  ASSERT_EQ(CreateImageOutput(Path("o.tif").c_str(), Node(holder), 0, 25, 0, 0, 0, 93, 2, 0, 544, nullptr, nullptr,
-                              nullptr),
+  ASSERT_EQ(CreateImageOutput({.outputPath = PathSpec("o.tif"), .kind = kImageOutputTiff, .outputFormat = 25,
+                               .jpegForced = 0, .jpegQuality = 93, .jpegMode = 2, .exifVersion = 544},
+                              Node(holder)),
             0);
   EXPECT_EQ(MaxDifference(Node(holder), Convert(Path("o.tif"))), 0);
   // No output class, or a path that cannot be opened: nothing is written.
-  EXPECT_EQ(CreateImageOutput(Path("o.x").c_str(), Node(holder), 7, -2, 0, 0, 0, 93, 2, 0, 544, nullptr, nullptr,
-                              nullptr),
+  EXPECT_EQ(CreateImageOutput({.outputPath = PathSpec("o.x"), .kind = 7, .outputFormat = -2, .jpegForced = 0,
+                               .jpegQuality = 93, .jpegMode = 2, .exifVersion = 544},
+                              Node(holder)),
             -1);
   EXPECT_FALSE(std::filesystem::exists(Path("o.x")));
-  EXPECT_EQ(CreateImageOutput(Path("none/o.tif").c_str(), Node(holder), 0, 25, 0, 0, 0, 93, 2, 0, 544, nullptr,
-                              nullptr, nullptr),
+  EXPECT_EQ(CreateImageOutput({.outputPath = PathSpec("none/o.tif"), .kind = kImageOutputTiff, .outputFormat = 25,
+                               .jpegForced = 0, .jpegQuality = 93, .jpegMode = 2, .exifVersion = 544},
+                              Node(holder)),
             -1);
 }
 
