@@ -7,7 +7,7 @@
 #include "Brelmonte/BrelmonteMain.h"
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "display/QonGLayer.h"
 #include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "QonE/front/QonEEngineFront.h"
-#include "platform/MessageQueue.h"
+#include "ui/MessageQueue.h"
 
 std::atomic<int32_t> BrelmonteRunningRenderLoops{0};
 std::atomic<int32_t> BrelmonteRunningAutoJobs{0};

@@ -33,7 +33,7 @@
 #include "QonG/QonGKeyAssign.h"
 #include "QonG/QonGLayerDisp.h"
 #include "display/QonGLayer.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class BrelmonteAreaSelect;
 class BrelmonteLineSelect;

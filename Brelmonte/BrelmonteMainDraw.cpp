@@ -11,9 +11,9 @@
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
-#include "platform/DeviceContext.h"
-#include "platform/Font.h"
-#include "platform/SystemColors.h"
+#include "ui/DeviceContext.h"
+#include "ui/Font.h"
+#include "ui/SystemColors.h"
 #include "display/QonXLayerDisp.h"
 
 namespace {

@@ -16,9 +16,9 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGPanelEdits.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
-#include "platform/Cursor.h"
 #include "platform/File.h"
 #include "platform/MessageBox.h"
+#include "ui/Cursor.h"
 
 namespace {
 

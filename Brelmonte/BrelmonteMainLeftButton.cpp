@@ -11,7 +11,7 @@
 #include "Brelmonte/BrelmonteAreaSelect.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGPanelEdits.h"
 #include "QonG/QonGTccbPicView.h"

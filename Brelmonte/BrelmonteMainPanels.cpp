@@ -8,15 +8,15 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
-#include "QonBasicLibs/drawing/QonDrawHistogram.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
+#include "QonBasicLibs/drawing/ui/QonDrawHistogram.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonE/engine/QonEISScan.h"
 #include "QonG/QonGDevelopParam.h"
 #include "display/QonXLayerDisp.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

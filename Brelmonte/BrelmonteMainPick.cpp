@@ -18,8 +18,8 @@
 #include "QonG/QonGDPWB.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/ClipboardText.h"
 #include "platform/MessageBox.h"
+#include "ui/ClipboardText.h"
 
 namespace {
 

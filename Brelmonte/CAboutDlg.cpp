@@ -5,10 +5,10 @@
 #include <string>
 
 #include "Brelmonte/CBrelmonteApp.h"
-#include "platform/ControlMessages.h"
-#include "platform/DeviceContext.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/DeviceContext.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 plat::DialogTemplate CAboutDlg::Template() {
   plat::DialogTemplateBuilder b(kCaption, 200, 62);

@@ -7,8 +7,8 @@
 #include <string>
 
 #include "browser/QonNResizer.h"
-#include "platform/Bitmap.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Bitmap.h"
+#include "ui/DialogTemplate.h"
 
 class CAboutDlg : public QonNResizeDialog {
 public:

@@ -13,8 +13,8 @@
 #include <memory>
 
 #include "QonBasicLibs/drawing/QonZDIB.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
 
 class CBrelDIBSection : public QonZDIB {
 public:

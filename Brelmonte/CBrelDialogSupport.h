@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/DialogTemplate.h"
-#include "platform/Window.h"
+#include "ui/DialogTemplate.h"
+#include "ui/Window.h"
 
 namespace cbrel {
 

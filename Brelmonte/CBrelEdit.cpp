@@ -7,8 +7,8 @@
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/core/QonZTermCalc.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/ControlDrawing.h"
-#include "platform/KeyState.h"
+#include "ui/ControlDrawing.h"
+#include "ui/KeyState.h"
 
 bool EvaluateEditExpression(const std::string& text, double* out) {
   QonZTermCalc calc;

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "browser/QonNResizer.h"
-#include "platform/Edit.h"
-#include "platform/MessageQueue.h"
+#include "ui/Edit.h"
+#include "ui/MessageQueue.h"
 
 // The edit posts this to itself to select its whole text.
 constexpr uint32_t CTLM_SELECTALL = plat::kWmApp;

@@ -3,7 +3,7 @@
 
 #include "Brelmonte/CBrelDialogSupport.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 namespace {
 void Frame(plat::DeviceContext& dc, const plat::Rect& r, plat::ColorRef topLeft, plat::ColorRef bottomRight) {

@@ -8,8 +8,8 @@
 #include "Brelmonte/CBrelEdit.h"
 #include "Brelmonte/CBrelTccbButton.h"
 #include "browser/QonNResizer.h"
-#include "platform/Button.h"
-#include "platform/Dialog.h"
+#include "ui/Button.h"
+#include "ui/Dialog.h"
 
 class QonZLayer;
 

@@ -5,9 +5,9 @@
 
 #include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/TccbResMgr.h"
-#include "platform/ControlDrawing.h"
-#include "platform/KeyState.h"
-#include "platform/SystemColors.h"
+#include "ui/ControlDrawing.h"
+#include "ui/KeyState.h"
+#include "ui/SystemColors.h"
 
 namespace {
 int32_t ToInt32(double v) {

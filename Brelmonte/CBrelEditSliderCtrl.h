@@ -11,9 +11,9 @@
 
 #include "Brelmonte/CBrelEditCtrl.h"
 #include "Brelmonte/CBrelSliderCtrl.h"
-#include "platform/Dialog.h"
-#include "platform/Font.h"
-#include "platform/Static.h"
+#include "ui/Dialog.h"
+#include "ui/Font.h"
+#include "ui/Static.h"
 
 class TccbResMgr;
 

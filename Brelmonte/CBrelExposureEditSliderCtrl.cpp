@@ -6,7 +6,7 @@
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/PopupMenu.h"
+#include "ui/PopupMenu.h"
 
 namespace {
 std::string SignedText(double value, const std::vector<const char*>& table) {

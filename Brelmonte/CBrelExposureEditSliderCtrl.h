@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Brelmonte/CBrelEditSliderCtrl.h"
-#include "platform/Menu.h"
+#include "ui/Menu.h"
 
 class CBrelExposureEditSliderCtrl : public CBrelEditSliderCtrl {
 public:

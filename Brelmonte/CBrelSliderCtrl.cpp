@@ -6,7 +6,7 @@
 
 #include "Brelmonte/CBrelTccbAccess.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 namespace {
 // A frame on the rectangle's outermost pixels: top row and left column

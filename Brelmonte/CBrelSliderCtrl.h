@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "browser/QonNResizer.h"
-#include "platform/TrackBar.h"
+#include "ui/TrackBar.h"
 
 class QonZTccb;
 

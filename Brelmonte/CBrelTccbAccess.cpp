@@ -6,15 +6,15 @@
 #include <cmath>
 #include <vector>
 
-#include "QonBasicLibs/QonY/QonYDiscardInputMessages.h"
+#include "QonBasicLibs/QonY/ui/QonYDiscardInputMessages.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
-#include "platform/Cursor.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
 #include "platform/Threads.h"
+#include "ui/Cursor.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
 
 QonZTccb* CBrelTccbAccess::CreateImage(int32_t bytesPerPixel, const void* fill, int32_t fillSize, uint32_t id,
                                        const char* name) {

@@ -8,7 +8,7 @@
 
 #include "Brelmonte/TccbAccess.h"
 #include "Brelmonte/TccbDeviceInterface.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 class QonZTccb;
 

@@ -7,7 +7,7 @@
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 namespace {
 CBrelTccbButton::SysColorSource g_colours = nullptr;

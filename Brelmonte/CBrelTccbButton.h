@@ -10,8 +10,8 @@
 
 #include "Brelmonte/CBrelTccbAccess.h"
 #include "Brelmonte/TccbCtrlButton.h"
-#include "platform/Font.h"
-#include "platform/Window.h"
+#include "ui/Font.h"
+#include "ui/Window.h"
 
 class CBrelTccbButton : public plat::Window, public TccbCtrlButton, public CWinDeviceInterface {
 public:

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "Brelmonte/CBrelDialogSupport.h"
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 
 template <class E>
 CBrelToneCurveWndT<E>::~CBrelToneCurveWndT() { DestroyWindow(); }

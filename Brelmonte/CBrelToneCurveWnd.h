@@ -10,8 +10,8 @@
 #include "Brelmonte/CBrelTccbAccess.h"
 #include "Brelmonte/TccbToneCurve.h"
 #include "Brelmonte/TccbToneCurveRGB.h"
-#include "platform/DeviceContext.h"
-#include "platform/Static.h"
+#include "ui/DeviceContext.h"
+#include "ui/Static.h"
 
 // To the parent: (0, 0) the curve changed; (1, input | output << 16) the
 // levels under the pointer or of the point dragged; (1, -1) the pointer

@@ -8,9 +8,9 @@
 #include "Brelmonte/CBrelmonteView.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/KeyState.h"
 #include "platform/ProcessLaunch.h"
-#include "platform/WindowMessages.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

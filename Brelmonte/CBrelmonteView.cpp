@@ -14,7 +14,7 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonG/QonGGlobal.h"
 #include "browser/QonNDropFilename.h"
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 #include "platform/ProcessLaunch.h"
 
 namespace {

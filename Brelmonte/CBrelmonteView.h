@@ -22,7 +22,7 @@
 #include "Brelmonte/CMainFrameDialog.h"
 #include "QonE/server/QonEISThread.h"
 #include "QonE/server/QonEThread.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class CMainFrame;
 class QonNDropFilename;

@@ -29,9 +29,9 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryStart.h"
-#include "platform/Cursor.h"
 #include "platform/MessageBox.h"
-#include "platform/WindowMessages.h"
+#include "ui/Cursor.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

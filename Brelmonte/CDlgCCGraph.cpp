@@ -1,7 +1,7 @@
 // The colour-compensation graph host.
 #include "Brelmonte/CDlgCCGraph.h"
 
-#include "platform/WindowMessages.h"
+#include "ui/WindowMessages.h"
 
 plat::DialogTemplate CDlgCCGraph::Template() {
   return plat::DialogTemplateBuilder("", 160, 160, plat::kWsPopup | plat::kWsCaption | plat::kWsSysMenu).Build();

@@ -11,8 +11,8 @@
 #include <memory>
 
 #include "Brelmonte/CGraphBase.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgCCGraph : public plat::Dialog {
 public:

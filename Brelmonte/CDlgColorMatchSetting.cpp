@@ -1,6 +1,6 @@
 #include "Brelmonte/CDlgColorMatchSetting.h"
 
-#include "platform/DataExchange.h"
+#include "ui/DataExchange.h"
 
 const int32_t CDlgColorMatchSetting::kMethodIds[8] = {1229, 1230, 1231, 1232, 1233, 1240, 1234, 1241};
 

@@ -9,8 +9,8 @@
 
 #include <cstdint>
 
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgColorMatchSetting : public plat::Dialog {
 public:

@@ -10,12 +10,12 @@
 #include "QonG/QonGDPSetTmc.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGFileData/QonGFileData.h"
-#include "platform/ComboBox.h"
-#include "platform/ControlMessages.h"
-#include "platform/Edit.h"
-#include "platform/DataExchange.h"
+#include "ui/ComboBox.h"
+#include "ui/ControlMessages.h"
+#include "ui/Edit.h"
+#include "ui/DataExchange.h"
 #include "platform/MessageBox.h"
-#include "platform/TrackBar.h"
+#include "ui/TrackBar.h"
 
 namespace brelwin {
 

@@ -24,9 +24,9 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonG/QonGDPDA.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/DialogTemplate.h"
-#include "platform/ListView.h"
-#include "platform/Dialog.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ListView.h"
+#include "ui/Dialog.h"
 
 class QonGDevelopParam;
 class QonGFileData;

@@ -4,8 +4,8 @@
 
 #include "Brelmonte/CDlgControlSupport.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/DataExchange.h"
-#include "platform/DeviceContext.h"
+#include "ui/DataExchange.h"
+#include "ui/DeviceContext.h"
 
 namespace brelwin {
 

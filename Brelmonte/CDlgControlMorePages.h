@@ -25,7 +25,7 @@
 #include "QonG/QonGDPSetUserTone.h"
 #include "QonG/QonGDPShad.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/Static.h"
+#include "ui/Static.h"
 
 namespace brelwin {
 

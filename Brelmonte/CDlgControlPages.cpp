@@ -11,11 +11,11 @@
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/ComboBox.h"
-#include "platform/ControlMessages.h"
-#include "platform/DataExchange.h"
-#include "platform/Edit.h"
-#include "platform/TrackBar.h"
+#include "ui/ComboBox.h"
+#include "ui/ControlMessages.h"
+#include "ui/DataExchange.h"
+#include "ui/Edit.h"
+#include "ui/TrackBar.h"
 
 namespace brelwin {
 

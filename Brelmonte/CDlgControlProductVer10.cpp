@@ -20,9 +20,9 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/DataExchange.h"
-#include "platform/Edit.h"
-#include "platform/KeyState.h"
+#include "ui/DataExchange.h"
+#include "ui/Edit.h"
+#include "ui/KeyState.h"
 
 namespace brelwin {
 

@@ -30,9 +30,9 @@
 #include "Brelmonte/CDlgControlProductVer10Base.h"
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/DialogTemplate.h"
-#include "platform/ScrollBar.h"
-#include "platform/Static.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ScrollBar.h"
+#include "ui/Static.h"
 
 class TccbResMgr;
 

@@ -1,9 +1,9 @@
 #include "Brelmonte/CDlgControlProductVer10Base.h"
 
 #include "QonG/QonGKeyAssign.h"
-#include "platform/ControlMessages.h"
-#include "platform/KeyState.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

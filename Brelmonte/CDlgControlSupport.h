@@ -9,9 +9,9 @@
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonG/QonGPanelEdits.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/ControlMessages.h"
-#include "platform/Dialog.h"
-#include "platform/TrackBar.h"
+#include "ui/ControlMessages.h"
+#include "ui/Dialog.h"
+#include "ui/TrackBar.h"
 
 namespace brelwin {
 namespace dlgc_support {

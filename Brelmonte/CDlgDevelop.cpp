@@ -8,9 +8,9 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGHistoryList.h"
 #include "platform/CodePage.h"
-#include "platform/ControlDrawing.h"
-#include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
+#include "ui/ControlDrawing.h"
+#include "ui/DataExchange.h"
 
 std::string QonSaveFormatText(const QonGEnvironment& settings, bool longForm) {
   QonZStringEx2 text;

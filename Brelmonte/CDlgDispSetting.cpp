@@ -2,9 +2,9 @@
 #include "Brelmonte/CDlgDispSetting.h"
 
 #include "Brelmonte/CDlgMainMonitorProfile.h"
-#include "platform/ControlMessages.h"
-#include "platform/Cursor.h"
-#include "platform/DataExchange.h"
+#include "ui/ControlMessages.h"
+#include "ui/Cursor.h"
+#include "ui/DataExchange.h"
 
 plat::DialogTemplate CDlgDispSetting::Template410() {
   plat::DialogTemplateBuilder b("表示設定", 250, 120,

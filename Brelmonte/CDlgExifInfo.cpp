@@ -10,12 +10,12 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGTiffExifData.h"
-#include "platform/Button.h"
 #include "platform/CodePage.h"
-#include "platform/CommonControls.h"
-#include "platform/ListView.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/Button.h"
+#include "ui/CommonControls.h"
+#include "ui/ListView.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -11,8 +11,8 @@
 #include "Brelmonte/CDlgControlProductVer10Base.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "browser/QonNResizer.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class BrelmonteFileData;
 class QonGTiffExifData;

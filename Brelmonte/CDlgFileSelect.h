@@ -24,8 +24,8 @@
 #include "browser/QonNFolderComboBox.h"
 #include "browser/QonNMFolderUpdate.h"
 #include "browser/QonNResizer.h"
-#include "platform/DialogTemplate.h"
-#include "platform/ToolBar.h"
+#include "ui/DialogTemplate.h"
+#include "ui/ToolBar.h"
 
 class CDlgFileSelect;
 class QonXLayerDisp;

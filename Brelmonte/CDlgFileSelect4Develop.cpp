@@ -8,7 +8,7 @@
 #include "Brelmonte/CDlgDevelop.h"
 #include "Brelmonte/CDlgFormatSetting.h"
 #include "QonG/QonGFileData/QonGFileData.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 CDlgFileSelect4Develop::CDlgFileSelect4Develop(const QonGEnvironment& settings, int32_t saveMode,
                                                plat::WindowHandle parent, int32_t previewShown)

@@ -11,7 +11,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ShellItemList.h"
 #include "platform/SpecialFolders.h"
-#include "platform/ToolTipControl.h"
+#include "ui/ToolTipControl.h"
 
 namespace {
 

@@ -26,7 +26,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonG/QonGEnvironment.h"
 #include "browser/QonNResizer.h"
-#include "platform/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgFolderSelect : public QonNResizeDialog {
 public:

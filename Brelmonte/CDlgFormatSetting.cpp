@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "platform/DataExchange.h"
-#include "platform/TrackBar.h"
+#include "ui/DataExchange.h"
+#include "ui/TrackBar.h"
 
 plat::DialogTemplate CDlgFormatSetting::Template430() {
   using namespace plat;

@@ -5,8 +5,8 @@
 #include "Brelmonte/CDlgFolderSelect.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/DataExchange.h"
 #include "platform/MessageBox.h"
+#include "ui/DataExchange.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 
 #include "QonG/QonGEnvironment.h"
 #include "browser/QonNResizer.h"
-#include "platform/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgFolderSelect;
 

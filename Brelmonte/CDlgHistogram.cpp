@@ -22,12 +22,12 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "display/QonXLayerDisp.h"
-#include "platform/DataExchange.h"
-#include "platform/DeviceContext.h"
-#include "platform/Font.h"
-#include "platform/SystemColors.h"
-#include "platform/TrackBar.h"
-#include "platform/WindowMessages.h"
+#include "ui/DataExchange.h"
+#include "ui/DeviceContext.h"
+#include "ui/Font.h"
+#include "ui/SystemColors.h"
+#include "ui/TrackBar.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "QonBasicLibs/drawing/QonDrawHistogram.h"
+#include "QonBasicLibs/drawing/ui/QonDrawHistogram.h"
 #include "browser/QonNResizer.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgHistogram;
 class LookUpTableHolder;

@@ -4,7 +4,7 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 namespace brelwin {
 

@@ -3,10 +3,10 @@
 
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 #include "QonBasicLibs/core/QonZComparePath.h"
-#include "platform/CommonControls.h"
-#include "platform/ControlMessages.h"
-#include "platform/ListView.h"
-#include "platform/Window.h"
+#include "ui/CommonControls.h"
+#include "ui/ControlMessages.h"
+#include "ui/ListView.h"
+#include "ui/Window.h"
 
 void CDlgInputFileBaseEdit::OnEnterKey() {
   if (!owner_) return;

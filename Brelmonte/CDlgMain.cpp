@@ -16,13 +16,13 @@
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGPanelEdits.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/Button.h"
-#include "platform/ComboBox.h"
-#include "platform/DataExchange.h"
-#include "platform/DialogTemplate.h"
-#include "platform/KeyState.h"
-#include "platform/ScrollBar.h"
-#include "platform/TrackBar.h"
+#include "ui/Button.h"
+#include "ui/ComboBox.h"
+#include "ui/DataExchange.h"
+#include "ui/DialogTemplate.h"
+#include "ui/KeyState.h"
+#include "ui/ScrollBar.h"
+#include "ui/TrackBar.h"
 
 namespace {
 

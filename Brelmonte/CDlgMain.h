@@ -24,8 +24,8 @@
 #include "Brelmonte/CDlgMainColorMatching.h"
 #include "Brelmonte/CDlgMainHost.h"
 #include "QonG/QonGKeyAssign.h"
-#include "platform/Dialog.h"
-#include "platform/Menu.h"
+#include "ui/Dialog.h"
+#include "ui/Menu.h"
 
 class BrelmonteControl;
 class CDlgDevelop;

@@ -3,7 +3,7 @@
 // installation folder to the colour-matching procedure.
 #include "Brelmonte/CDlgMain.h"
 
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 
 CDlgMainColorMatching::Host CDlgMain::ColorMatchingHost() {
   CDlgMainColorMatching::Host h;

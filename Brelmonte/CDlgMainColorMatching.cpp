@@ -14,7 +14,7 @@
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 namespace {
 constexpr const char* kFailed = "カラーマッチングに失敗しました。";

@@ -10,7 +10,7 @@
 #include <functional>
 #include <string>
 
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class BrelmonteControl;
 class BrelmonteMain;

@@ -6,8 +6,8 @@
 
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/drawing/QonZDIB.h"
-#include "platform/Bitmap.h"
-#include "platform/Icon.h"
+#include "ui/Bitmap.h"
+#include "ui/Icon.h"
 
 namespace cdlgmain {
 namespace {

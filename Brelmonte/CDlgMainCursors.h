@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 
 namespace cdlgmain {
 

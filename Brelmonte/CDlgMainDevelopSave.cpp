@@ -14,8 +14,8 @@
 #include "Brelmonte/CProgressDlg.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/ControlMessages.h"
-#include "platform/DialogTemplate.h"
+#include "ui/ControlMessages.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
 

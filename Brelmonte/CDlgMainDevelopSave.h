@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "Brelmonte/CDlgMain.h"
-#include "platform/Dialog.h"
+#include "ui/Dialog.h"
 
 class CDlgPSRawSet;
 

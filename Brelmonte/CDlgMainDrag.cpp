@@ -9,12 +9,12 @@
 #include <thread>
 
 #include "Brelmonte/CDlgMain.h"
-#include "QonBasicLibs/QonY/QonYDiscardInputMessages.h"
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
-#include "platform/Cursor.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/Window.h"
+#include "QonBasicLibs/QonY/ui/QonYDiscardInputMessages.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
+#include "ui/Cursor.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/Window.h"
 
 int32_t CDlgMainDrag::HalfSide(double scale) {
   if (!(scale > 0) || !std::isfinite(scale)) return 0;

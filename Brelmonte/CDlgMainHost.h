@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/WindowMessages.h"
+#include "ui/WindowMessages.h"
 
 class QonGDevelopParam;
 

@@ -12,12 +12,12 @@
 #include "Brelmonte/CDlgMainMenu.h"
 #include "Brelmonte/CDlgMainCursors.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/PopupMenu.h"
-#include "platform/ScrollBar.h"
-#include "platform/Static.h"
-#include "platform/SystemColors.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/PopupMenu.h"
+#include "ui/ScrollBar.h"
+#include "ui/Static.h"
+#include "ui/SystemColors.h"
 
 namespace {
 

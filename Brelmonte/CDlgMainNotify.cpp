@@ -7,8 +7,8 @@
 
 #include "Brelmonte/CDlgMain.h"
 #include "QonG/QonGLayerDisp.h"
-#include "platform/DeviceContext.h"
-#include "platform/MessageQueue.h"
+#include "ui/DeviceContext.h"
+#include "ui/MessageQueue.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "Brelmonte/BrelmonteMain.h"
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/Menu.h"
-#include "platform/PopupMenu.h"
+#include "ui/Menu.h"
+#include "ui/PopupMenu.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class BrelmonteMain;
 

@@ -14,7 +14,7 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGHistoryList.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 
 namespace {
 

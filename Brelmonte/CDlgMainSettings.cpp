@@ -13,7 +13,7 @@
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/Button.h"
+#include "ui/Button.h"
 
 void BrelmonteMain::ReleaseAllImageCaches() {
   for (int32_t i = 0; i < GetFileCount(); ++i)

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "Brelmonte/BrelmonteMain.h"
-#include "platform/CheckListBox.h"
-#include "platform/ControlMessages.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
+#include "ui/CheckListBox.h"
+#include "ui/ControlMessages.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
 
 // ---- marks -----------------------------------------------------------------------------
 

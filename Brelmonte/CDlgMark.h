@@ -13,8 +13,8 @@
 #include <array>
 #include <cstdint>
 
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class BrelmonteMain;
 namespace plat {

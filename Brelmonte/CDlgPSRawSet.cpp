@@ -1,7 +1,7 @@
 #include "Brelmonte/CDlgPSRawSet.h"
 
-#include "platform/ControlMessages.h"
-#include "platform/DataExchange.h"
+#include "ui/ControlMessages.h"
+#include "ui/DataExchange.h"
 
 const char* const CDlgPSRawSet::kDepthTexts[kDepthItems] = {"8bit(Big)",  "8bit(Little)",  "12bit(Big)",
                                                              "12bit(Little)", "16bit(Big)", "16bit(Little)"};

@@ -8,8 +8,8 @@
 
 #include <cstdint>
 
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgPSRawSet : public plat::Dialog {
 public:

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "QonG/QonGDPDA.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 plat::DialogTemplate CDlgProduct1::PanelTemplate() {
   plat::DialogTemplateBuilder b("", 168, 310, plat::kWsChild | plat::kDsControl);

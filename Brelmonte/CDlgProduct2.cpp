@@ -9,7 +9,7 @@
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDPSetSat.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "QonG/QonGDPDA.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGPanelEdits.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
 #include "Brelmonte/CDlgProductBase.h"
 
 #include "Brelmonte/BrelmonteMain.h"
-#include "platform/ControlMessages.h"
-#include "platform/Edit.h"
-#include "platform/KeyState.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/Edit.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 CDlgProductBase::CDlgProductBase(uint32_t templateId, CDlgControlProduct* panel, plat::DialogTemplate t)
     : m_panel(panel), m_templateId(templateId), m_template(std::move(t)) {}

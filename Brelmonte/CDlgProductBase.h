@@ -20,7 +20,7 @@
 
 #include "Brelmonte/CBrelEditSliderCtrl.h"
 #include "Brelmonte/CDlgControlProductVer10Base.h"
-#include "platform/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 class TccbResMgr;
 

@@ -8,13 +8,13 @@
 
 #include "Brelmonte/CDlgInputFileBase.h"
 #include "QonBasicLibs/QonY/QonYFolderOperations.h"
-#include "platform/CommonControls.h"
-#include "platform/ControlMessages.h"
-#include "platform/DataExchange.h"
-#include "platform/ListView.h"
 #include "platform/MessageBox.h"
-#include "platform/UpDown.h"
-#include "platform/Window.h"
+#include "ui/CommonControls.h"
+#include "ui/ControlMessages.h"
+#include "ui/DataExchange.h"
+#include "ui/ListView.h"
+#include "ui/UpDown.h"
+#include "ui/Window.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 #include "Brelmonte/BrelmonteRename.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "browser/QonNEdit.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 namespace plat {
 class ListView;

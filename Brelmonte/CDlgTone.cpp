@@ -10,10 +10,10 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/Button.h"
-#include "platform/ControlMessages.h"
-#include "platform/KeyState.h"
-#include "platform/SystemColors.h"
+#include "ui/Button.h"
+#include "ui/ControlMessages.h"
+#include "ui/KeyState.h"
+#include "ui/SystemColors.h"
 
 namespace tone_dlg {
 

@@ -14,7 +14,7 @@
 #include "Brelmonte/CDlgProductBase.h"
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonG/QonGDPSetUserTone.h"
-#include "platform/ComboBox.h"
+#include "ui/ComboBox.h"
 
 class CDlgToneBase;
 

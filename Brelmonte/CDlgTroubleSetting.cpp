@@ -1,6 +1,6 @@
 #include "Brelmonte/CDlgTroubleSetting.h"
 
-#include "platform/DataExchange.h"
+#include "ui/DataExchange.h"
 
 plat::DialogTemplate CDlgTroubleSetting::Template166() {
   using namespace plat;

@@ -13,7 +13,7 @@
 
 #include "QonG/QonGEnvironment.h"
 #include "browser/QonNResizer.h"
-#include "platform/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgTroubleSetting : public QonNResizeDialog {
 public:

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "platform/ControlMessages.h"
-#include "platform/DeviceContext.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/DeviceContext.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

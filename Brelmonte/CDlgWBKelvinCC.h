@@ -9,8 +9,8 @@
 
 #include "Brelmonte/CColorTempTools.h"
 #include "QonBasicLibs/core/QonZObjContents.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class CDlgWBKelvinCC : public plat::Dialog, public QonZObjContents {
 public:

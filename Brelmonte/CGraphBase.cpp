@@ -6,7 +6,7 @@
 
 #include "Brelmonte/ParametricSpline.h"
 #include "platform/MessageBox.h"
-#include "platform/WindowMessages.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/DeviceContext.h"
-#include "platform/Window.h"
+#include "ui/DeviceContext.h"
+#include "ui/Window.h"
 
 // Notification mix-in: a message sent (or posted) to the target, or to the
 // sender's parent when no target is set; silent while disabled or without

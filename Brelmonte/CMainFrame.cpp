@@ -15,12 +15,12 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGHistoryList.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/Cursor.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/PopupMenu.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/Cursor.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/PopupMenu.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

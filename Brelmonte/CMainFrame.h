@@ -23,9 +23,9 @@
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/core/QonZListTemplate.h"
-#include "platform/FrameWindow.h"
-#include "platform/StatusBar.h"
-#include "platform/ToolBar.h"
+#include "ui/FrameWindow.h"
+#include "ui/StatusBar.h"
+#include "ui/ToolBar.h"
 
 class QonExpColorStatic;
 class QonExpIconStatic;

@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/DeviceContext.h"
-#include "platform/WindowMessages.h"
+#include "ui/DeviceContext.h"
+#include "ui/WindowMessages.h"
 
 class BrelmonteMain;
 class QonGEnvironment;

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "Brelmonte/BrelmonteFunction.h"
-#include "platform/Menu.h"
+#include "ui/Menu.h"
 
 class CMenuFunction : public BrelmonteFunction {
 public:

@@ -5,9 +5,9 @@
 #include <mutex>
 
 #include "browser/QonNBrowserDefs.h"
-#include "platform/ControlMessages.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

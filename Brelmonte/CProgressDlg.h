@@ -11,8 +11,8 @@
 #include <thread>
 
 #include "QonBasicLibs/core/QonZProgress.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
 
 class CProgressDlg : public plat::Dialog {
 public:

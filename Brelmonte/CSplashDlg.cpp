@@ -3,8 +3,8 @@
 
 #include "QonBasicLibs/core/QonZStorageFile.h"
 #include "QonBasicLibs/drawing/QonZDIB.h"
-#include "platform/DeviceContext.h"
-#include "platform/WindowMessages.h"
+#include "ui/DeviceContext.h"
+#include "ui/WindowMessages.h"
 
 CSplashDlg::~CSplashDlg() {
   if (IsAlive()) DestroyWindow();

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/Window.h"
+#include "ui/Bitmap.h"
+#include "ui/Window.h"
 
 class CSplashDlg : public plat::Window {
 public:

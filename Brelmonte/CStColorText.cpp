@@ -1,10 +1,10 @@
 #include <string>
 
 #include "Brelmonte/CBrelEditSliderCtrl.h"
-#include "platform/ControlMessages.h"
-#include "platform/DeviceContext.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/DeviceContext.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 CStColorText::CStColorText() {
   plat::FontDescription d;

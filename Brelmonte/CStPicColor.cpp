@@ -7,9 +7,9 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "display/QonXPickColor.h"
-#include "platform/ControlMessages.h"
-#include "platform/DeviceContext.h"
-#include "platform/WindowMessages.h"
+#include "ui/ControlMessages.h"
+#include "ui/DeviceContext.h"
+#include "ui/WindowMessages.h"
 
 CStPicColor::~CStPicColor() { DestroyWindow(); }
 

@@ -17,7 +17,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "browser/QonNResizer.h"
-#include "platform/Bitmap.h"
+#include "ui/Bitmap.h"
 
 class QonZTccb;
 

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "QonBasicLibs/core/QonZVector2.h"
-#include "platform/Cursor.h"
-#include "platform/DeviceContext.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/Cursor.h"
+#include "ui/DeviceContext.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

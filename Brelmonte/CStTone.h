@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "QonBasicLibs/colour/QonZSplineCurve.h"
-#include "platform/Bitmap.h"
-#include "platform/DrawingTypes.h"
-#include "platform/Window.h"
+#include "ui/Bitmap.h"
+#include "ui/DrawingTypes.h"
+#include "ui/Window.h"
 
 class CStTone : public plat::Window {
 public:

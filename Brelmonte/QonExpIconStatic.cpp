@@ -3,7 +3,7 @@
 
 #include "Brelmonte/CMainFrame.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 plat::LResult QonExpColorStatic::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {

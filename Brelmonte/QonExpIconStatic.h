@@ -7,7 +7,7 @@
 
 #include <cstdint>
 
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class CMainFrame;
 

@@ -7,9 +7,9 @@
 #include <filesystem>
 
 #include "browser/QonNThumbThread.h"
-#include "platform/ControlMessages.h"
 #include "platform/MessageBox.h"
-#include "platform/UpDown.h"
+#include "ui/ControlMessages.h"
+#include "ui/UpDown.h"
 
 int32_t QonFileDialog::s_format = -1;
 int32_t QonFileDialog::s_quality = 75;

@@ -15,7 +15,7 @@
 #include "display/QonXLayerDisp.h"
 #include "display/QonXTccbDisp.h"
 #include "platform/BitmapInfo.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 std::atomic<int32_t> QonPreviewRequest::s_alive{0};
 

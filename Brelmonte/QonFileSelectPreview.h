@@ -22,8 +22,8 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "browser/QonNFileData.h"
 #include "browser/QonNThumbThread4.h"
-#include "platform/DeviceContext.h"
-#include "platform/Window.h"
+#include "ui/DeviceContext.h"
+#include "ui/Window.h"
 
 class QonXLayerDisp;
 class QonZTccb;

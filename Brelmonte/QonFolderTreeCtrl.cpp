@@ -13,9 +13,9 @@
 #include "browser/QonNEdit.h"
 #include "browser/QonNShellOps.h"
 #include "browser/QonNSystemIcons.h"
-#include "platform/Cursor.h"
 #include "platform/ShellItemList.h"
 #include "platform/SpecialFolders.h"
+#include "ui/Cursor.h"
 
 namespace {
 

@@ -31,7 +31,7 @@
 #include "browser/QonNResizer.h"
 #include "platform/DriveType.h"
 #include "platform/Shell.h"
-#include "platform/TreeView.h"
+#include "ui/TreeView.h"
 
 // Whether a typed folder name may become a name in the same folder: not
 // empty, not "." or "..", and without "/", a zero byte or any of the

@@ -11,7 +11,7 @@
 #include "QonBasicLibs/drawing/QonZBSPreviewBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonE/preview/QonEBSPreview.h"
-#include "platform/MessageQueue.h"
+#include "ui/MessageQueue.h"
 
 namespace {
 

@@ -30,7 +30,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/core/QonZSuspendSemaphore.h"
 #include "display/QonXLayerDisp.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class QonGLayerDisp;
 class QonZBSBase;

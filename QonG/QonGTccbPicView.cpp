@@ -5,7 +5,7 @@
 #include <cmath>
 #include <thread>
 
-#include "QonBasicLibs/QonY/QonYDiscardInputMessages.h"
+#include "QonBasicLibs/QonY/ui/QonYDiscardInputMessages.h"
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
@@ -13,8 +13,8 @@
 #include "display/QonXDispLayer.h"
 #include "display/QonXLayerDisp.h"
 #include "platform/Clock.h"
-#include "platform/Cursor.h"
-#include "platform/MessageQueue.h"
+#include "ui/Cursor.h"
+#include "ui/MessageQueue.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "display/QonXPicView.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class QonXLayerDisp;
 class QonZLayer;

@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class QonNAlbumData;
 

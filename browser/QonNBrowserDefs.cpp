@@ -1,6 +1,6 @@
 #include "browser/QonNBrowserDefs.h"
 
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include <sstream>
 
 #include "QonBasicLibs/QonY/QonYFileTypes.h"
-#include "QonBasicLibs/QonY/QonYTextDraw.h"
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
+#include "QonBasicLibs/QonY/ui/QonYTextDraw.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNDropData.h"
 #include "browser/QonNDropFilename.h"
@@ -30,17 +30,17 @@
 #include "browser/QonNShellOps.h"
 #include "browser/QonNSystemIcons.h"
 #include "imaging/elements/FolderImageInfo.h"
-#include "platform/Clipboard.h"
-#include "platform/DeviceContext.h"
 #include "platform/File.h"
 #include "platform/FileOperations.h"
 #include "platform/MessageBox.h"
-#include "platform/PopupMenu.h"
 #include "platform/ProcessLaunch.h"
 #include "platform/RegistryStore.h"
 #include "platform/SpecialFolders.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/Clipboard.h"
+#include "ui/DeviceContext.h"
+#include "ui/PopupMenu.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

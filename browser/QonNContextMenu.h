@@ -35,9 +35,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/Menu.h"
-#include "platform/OwnerDraw.h"
-#include "platform/Window.h"
+#include "ui/Menu.h"
+#include "ui/OwnerDraw.h"
+#include "ui/Window.h"
 
 namespace plat {
 class DeviceContext;

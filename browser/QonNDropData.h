@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/DataObject.h"
+#include "ui/DataObject.h"
 
 inline constexpr const char* kQonNFormatHDrop = "QON HDROP";
 inline constexpr const char* kQonNFormatShellIDList = "Shell IDList Array";

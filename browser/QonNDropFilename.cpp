@@ -13,12 +13,12 @@
 #include "browser/QonNImageMgr.h"
 #include "browser/QonNPathParts.h"
 #include "browser/QonNShellOps.h"
-#include "platform/Cursor.h"
-#include "platform/DeviceContext.h"
-#include "platform/Menu.h"
-#include "platform/PopupMenu.h"
 #include "platform/ProcessLaunch.h"
-#include "platform/WindowMessages.h"
+#include "ui/Cursor.h"
+#include "ui/DeviceContext.h"
+#include "ui/Menu.h"
+#include "ui/PopupMenu.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -26,9 +26,9 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/DragDrop.h"
-#include "platform/ImageList.h"
-#include "platform/Window.h"
+#include "ui/DragDrop.h"
+#include "ui/ImageList.h"
+#include "ui/Window.h"
 
 class QonNDropFilename : public plat::DropTarget {
 public:

@@ -1,9 +1,9 @@
 #include "browser/QonNEdit.h"
 
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
-#include "platform/ClipboardText.h"
-#include "platform/Font.h"
-#include "platform/ControlMessages.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
+#include "ui/ClipboardText.h"
+#include "ui/Font.h"
+#include "ui/ControlMessages.h"
 
 namespace {
 

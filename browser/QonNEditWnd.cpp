@@ -3,11 +3,11 @@
 #include <strings.h>
 
 #include "browser/QonNBrowserDefs.h"
-#include "platform/ControlMessages.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
+#include "ui/ControlMessages.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
 #include "platform/MessageBox.h"
-#include "platform/WindowMessages.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

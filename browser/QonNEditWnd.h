@@ -17,8 +17,8 @@
 #include <memory>
 #include <string>
 
-#include "platform/Edit.h"
-#include "platform/Font.h"
+#include "ui/Edit.h"
+#include "ui/Font.h"
 
 class QonNEditWnd : public plat::Edit {
 public:

@@ -24,14 +24,14 @@
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
 #include "imaging/elements/QonXImageElement.h"
-#include "platform/Bitmap.h"
-#include "platform/Clipboard.h"
 #include "platform/CodePage.h"
-#include "platform/ControlMessages.h"
 #include "platform/FileSystem.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowMessages.h"
+#include "ui/Bitmap.h"
+#include "ui/Clipboard.h"
+#include "ui/ControlMessages.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -37,10 +37,10 @@
 #include "browser/QonNMFolderUpdate.h"
 #include "browser/QonNMultiFile.h"
 #include "platform/FolderWatch.h"
-#include "platform/ImageList.h"
-#include "platform/ListView.h"
-#include "platform/Menu.h"
-#include "platform/Window.h"
+#include "ui/ImageList.h"
+#include "ui/ListView.h"
+#include "ui/Menu.h"
+#include "ui/Window.h"
 
 // Record flags of the list (beside those of QonNFileData.h).
 constexpr uint32_t kQonNListShortcut = 0x200;

@@ -6,9 +6,9 @@
 #include "browser/QonNFileList3.h"
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
-#include "platform/Cursor.h"
-#include "platform/PopupMenu.h"
-#include "platform/WindowMessages.h"
+#include "ui/Cursor.h"
+#include "ui/PopupMenu.h"
+#include "ui/WindowMessages.h"
 
 void QonNFileList3::DragOverScroll(plat::Point p) {
   const plat::Rect c = list_.GetClientRect();

@@ -3,7 +3,7 @@
 // (a white box with a black arrow in the lower left corner) and the mark
 // (a 16 x 8 orange flag).
 #include "browser/QonNFileList3.h"
-#include "platform/Bitmap.h"
+#include "ui/Bitmap.h"
 
 namespace {
 

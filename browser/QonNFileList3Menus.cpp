@@ -11,9 +11,9 @@
 #include "browser/QonNPathParts.h"
 #include "browser/QonNShellOps.h"
 #include "browser/QonNGroupData.h"
-#include "platform/Cursor.h"
-#include "platform/PopupMenu.h"
-#include "platform/WindowMessages.h"
+#include "ui/Cursor.h"
+#include "ui/PopupMenu.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

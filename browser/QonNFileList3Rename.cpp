@@ -12,8 +12,8 @@
 #include "browser/QonNShellOps.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "platform/MessageBox.h"
-#include "platform/MessageQueue.h"
 #include "platform/ShellItemList.h"
+#include "ui/MessageQueue.h"
 
 namespace {
 

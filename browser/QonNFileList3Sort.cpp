@@ -1,7 +1,7 @@
 // The file list's order: by name, pixel count, size, type or time, folders
 // first, each key ascending or descending.
 #include "browser/QonNFileList3.h"
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 
 void QonNFileList3::SortBy(int32_t key, bool force) {
   if (key < 0 || key > 4) return;

@@ -11,10 +11,10 @@
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
-#include "platform/Clipboard.h"
 #include "platform/FileOperations.h"
 #include "platform/MessageBox.h"
 #include "platform/ProcessLaunch.h"
+#include "ui/Clipboard.h"
 
 int32_t QonNFileList3::CutCount() const {
   int32_t n = 0;

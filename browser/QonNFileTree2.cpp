@@ -7,17 +7,17 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "QonBasicLibs/QonY/QonYToolTipCtrl.h"
+#include "QonBasicLibs/QonY/ui/QonYToolTipCtrl.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNContextMenu.h"
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNShellOps.h"
 #include "browser/QonNSystemIcons.h"
-#include "platform/Bitmap.h"
-#include "platform/Clipboard.h"
 #include "platform/Shell.h"
 #include "platform/ShellItemList.h"
+#include "ui/Bitmap.h"
+#include "ui/Clipboard.h"
 
 namespace {
 

@@ -27,8 +27,8 @@
 #include "browser/QonNFileTreeBase.h"
 #include "browser/QonNMFolderUpdate.h"
 #include "browser/QonNShellNamespace.h"
-#include "platform/ImageList.h"
-#include "platform/TreeView.h"
+#include "ui/ImageList.h"
+#include "ui/TreeView.h"
 
 namespace plat {
 class DataObject;

@@ -12,11 +12,11 @@
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNFileTree2.h"
 #include "browser/QonNShellOps.h"
-#include "platform/Clipboard.h"
-#include "platform/Cursor.h"
-#include "platform/DataObject.h"
 #include "platform/Shell.h"
 #include "platform/ShellItemList.h"
+#include "ui/Clipboard.h"
+#include "ui/Cursor.h"
+#include "ui/DataObject.h"
 
 namespace {
 

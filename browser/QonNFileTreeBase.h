@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/FolderWatch.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 // One watch slot: closed, not watched (left out or refused by the kernel),
 // or an open watch that the tree owns.

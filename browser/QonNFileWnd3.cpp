@@ -18,9 +18,9 @@
 #include "browser/QonNShellOps.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "imaging/elements/QonXImageElement.h"
-#include "platform/Clipboard.h"
-#include "platform/PopupMenu.h"
-#include "platform/WindowMessages.h"
+#include "ui/Clipboard.h"
+#include "ui/PopupMenu.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -19,8 +19,8 @@
 
 #include "browser/QonNFileData.h"
 #include "browser/QonNGroupData.h"
-#include "platform/Menu.h"
-#include "platform/Window.h"
+#include "ui/Menu.h"
+#include "ui/Window.h"
 
 class QonXImageManagerIO;
 class QonXImageElement;

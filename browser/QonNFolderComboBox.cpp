@@ -1,7 +1,7 @@
 #include "browser/QonNFolderComboBox.h"
 
 #include "browser/QonNBrowserDefs.h"
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 QonNFolderComboBox::QonNFolderComboBox() : QonNResizer(this) {}
 

@@ -14,8 +14,8 @@
 #include "browser/QonNFileTree2.h"
 #include "browser/QonNMFolderUpdate.h"
 #include "browser/QonNResizer.h"
-#include "platform/ComboBoxEx.h"
-#include "platform/TreeView.h"
+#include "ui/ComboBoxEx.h"
+#include "ui/TreeView.h"
 
 class QonNFolderComboBox : public plat::ComboBoxEx, public QonNResizer {
 public:

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "browser/QonNAlbumAccess.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class QonFImageElement;
 class QonXImageElement;

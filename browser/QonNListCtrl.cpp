@@ -5,10 +5,10 @@
 #include "QonBasicLibs/colour/QonZColorLookupTables.h"
 #include "browser/QonNFileData.h"
 #include "browser/QonNFileList3.h"
-#include "platform/DrawingTypes.h"
-#include "platform/ImageList.h"
-#include "platform/SystemColors.h"
-#include "platform/WindowMessages.h"
+#include "ui/DrawingTypes.h"
+#include "ui/ImageList.h"
+#include "ui/SystemColors.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/ControlDrawing.h"
-#include "platform/Font.h"
-#include "platform/ListView.h"
+#include "ui/ControlDrawing.h"
+#include "ui/Font.h"
+#include "ui/ListView.h"
 
 class QonNFileList3;
 class QonNFileListdata;

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ControlMessages.h"
+#include "ui/ControlMessages.h"
 
 namespace {
 

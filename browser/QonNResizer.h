@@ -30,15 +30,15 @@
 #include <string>
 #include <string_view>
 
-#include "platform/Button.h"
-#include "platform/ComboBox.h"
-#include "platform/Dialog.h"
-#include "platform/Edit.h"
-#include "platform/Font.h"
-#include "platform/MessageQueue.h"
-#include "platform/Static.h"
-#include "platform/TrackBar.h"
-#include "platform/Window.h"
+#include "ui/Button.h"
+#include "ui/ComboBox.h"
+#include "ui/Dialog.h"
+#include "ui/Edit.h"
+#include "ui/Font.h"
+#include "ui/MessageQueue.h"
+#include "ui/Static.h"
+#include "ui/TrackBar.h"
+#include "ui/Window.h"
 
 // The screen's horizontal resolution in dots per inch: 96 until the shell
 // measures the display at start-up and sets it.

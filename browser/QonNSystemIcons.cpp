@@ -14,12 +14,12 @@
 #include <sstream>
 
 #include "browser/QonNShellOps.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
-#include "platform/Icon.h"
-#include "platform/ImageList.h"
 #include "platform/SpecialFolders.h"
-#include "platform/SystemColors.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
+#include "ui/Icon.h"
+#include "ui/ImageList.h"
+#include "ui/SystemColors.h"
 
 namespace {
 

@@ -27,7 +27,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/DrawingTypes.h"
+#include "ui/DrawingTypes.h"
 
 namespace plat {
 class DeviceContext;

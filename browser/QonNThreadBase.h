@@ -18,7 +18,7 @@
 #include "browser/QonNBrowserDefs.h"
 #include "platform/Threads.h"
 #include "platform/WaitObjects.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 // Notification codes of the worker threads.
 constexpr uint32_t kQonNNotifyDone = 1;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYRectFit.h"
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
@@ -21,12 +21,12 @@
 #include "browser/QonNIO.h"
 #include "browser/QonNImageFunctions.h"
 #include "platform/CodePage.h"
-#include "platform/DeviceContext.h"
-#include "platform/DrawingTypes.h"
-#include "platform/Font.h"
+#include "ui/DeviceContext.h"
+#include "ui/DrawingTypes.h"
+#include "ui/Font.h"
 #include "platform/DiskSpace.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowMessages.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

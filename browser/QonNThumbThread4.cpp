@@ -4,9 +4,9 @@
 #include <cctype>
 
 #include "QonBasicLibs/core/QonZSpinLock.h"
-#include "platform/KeyState.h"
 #include "platform/Threads.h"
-#include "platform/WindowMessages.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 std::atomic<int32_t> QonNThumbThread4::s_runningLoops{0};
 

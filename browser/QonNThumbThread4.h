@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
 #include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "browser/QonNFileData.h"
 #include "browser/QonNThreadBase.h"
 

@@ -11,7 +11,7 @@
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

@@ -17,11 +17,11 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
-#include "QonBasicLibs/tiles/TccbLayerPaint.h"
+#include "QonBasicLibs/tiles/ui/TccbLayerPaint.h"
 #include "display/QonXDispLayer.h"
 #include "display/QonXTccbDisp.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/TccbLayerDisplay.h"
-#include "platform/DrawingTypes.h"
+#include "ui/DrawingTypes.h"
 
 class QonXTccbDisp;
 class QonXDispLayerBase;

@@ -9,11 +9,11 @@
 #include <functional>
 #include <vector>
 
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "QonBasicLibs/drawing/CursorSmoother.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 class QonXLayerDisp;
 class QonZBSBase;

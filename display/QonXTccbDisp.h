@@ -16,9 +16,9 @@
 
 #include "QonBasicLibs/drawing/QonZDIB.h"
 #include "display/QonXPixelKernels.h"
-#include "platform/DeviceContext.h"
-#include "platform/Palette.h"
-#include "platform/Region.h"
+#include "ui/DeviceContext.h"
+#include "ui/Palette.h"
+#include "ui/Region.h"
 
 class QonZTccb;
 class LookUpTableSet;

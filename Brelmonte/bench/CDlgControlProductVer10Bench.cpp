@@ -10,8 +10,8 @@
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonG/QonGDPDA.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/Font.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/Font.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 

@@ -9,9 +9,9 @@
 
 #include "Brelmonte/CBrelmonteApp.h"
 #include "platform/MessageBox.h"
-#include "platform/ModalMessageBox.h"
+#include "ui/ModalMessageBox.h"
 #if QON_HAVE_X11_BACKEND
-#include "platform/x11/X11Backend.h"
+#include "ui/x11/X11Backend.h"
 #endif
 
 namespace {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZRectList.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace {
 

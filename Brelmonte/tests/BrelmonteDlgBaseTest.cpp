@@ -12,7 +12,7 @@
 #include "Brelmonte/BrelmonteControl.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/DialogTemplate.h"
+#include "ui/DialogTemplate.h"
 
 namespace {
 class KeyController : public BrelmonteMainHeadless {

@@ -8,8 +8,8 @@
 
 #include "Brelmonte/CMainFrame.h"
 #include "Brelmonte/CMenuFunction.h"
-#include "platform/KeyState.h"
-#include "platform/WindowMessages.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -27,9 +27,9 @@
 #include "QonG/QonGLibraryStart.h"
 #include "codecs/formats/access/QonBGlobalAccess.h"
 #include "imaging/filters/QonFZoomPorts.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowMessages.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
 
 namespace brelchange {
 

@@ -17,8 +17,8 @@
 #include "QonE/engine/QonEISScan.h"
 #include "display/QonGLayer.h"
 #include "display/QonXTccbDisp.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
 
 namespace breldraw {
 

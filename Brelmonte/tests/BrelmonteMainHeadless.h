@@ -15,11 +15,11 @@
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
 #include "platform/MessageBox.h"
-#include "platform/MessageQueue.h"
-#include "platform/Window.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
+#include "ui/MessageQueue.h"
+#include "ui/Window.h"
 
 class BrelmonteMainHeadless : public BrelmonteMain {
 public:

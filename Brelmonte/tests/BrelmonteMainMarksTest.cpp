@@ -13,7 +13,7 @@
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/tests/GoldenImage.h"
 #include "QonBasicLibs/colour/QonZInitLibrary.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"

@@ -12,7 +12,7 @@
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace {
 

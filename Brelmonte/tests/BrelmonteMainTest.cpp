@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
-#include "platform/MessageQueue.h"
+#include "ui/MessageQueue.h"
 
 namespace {
 

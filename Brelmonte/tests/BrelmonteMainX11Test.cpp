@@ -12,10 +12,10 @@
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
-#include "platform/MessageQueue.h"
-#include "platform/Window.h"
-#include "platform/WindowMessages.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/MessageQueue.h"
+#include "ui/Window.h"
+#include "ui/WindowMessages.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonE/server/tests/EngineTestSupport.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

@@ -32,11 +32,11 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "platform/Dialog.h"
-#include "platform/DialogUnits.h"
-#include "platform/Font.h"
-#include "platform/SystemColors.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/Dialog.h"
+#include "ui/DialogUnits.h"
+#include "ui/Font.h"
+#include "ui/SystemColors.h"
+#include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
 #include "platform/tests/RequiredTool.h"

@@ -38,7 +38,7 @@
 #include "Brelmonte/tests/FolderDataReaders.h"
 #include "browser/QonNGroupData.h"
 #include "browser/QonNImageMgr.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
 #include "platform/tests/RequiredTool.h"

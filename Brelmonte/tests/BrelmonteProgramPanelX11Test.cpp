@@ -34,9 +34,9 @@
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonG/QonGDPSetBrightness.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/SystemColors.h"
 #include "platform/tests/RequiredTool.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/SystemColors.h"
+#include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
 

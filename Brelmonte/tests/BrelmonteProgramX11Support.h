@@ -23,8 +23,8 @@
 #include <gtest/gtest.h>
 
 #include "display/QonXTccbDisp.h"
-#include "platform/DrawingTypes.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/DrawingTypes.h"
+#include "ui/x11/tests/XvfbServer.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 

@@ -6,11 +6,11 @@
 
 #include "Brelmonte/QonExpIconStatic.h"
 #include "Brelmonte/tests/CMainFrameDouble.h"
-#include "platform/ControlMessages.h"
-#include "platform/MessageQueue.h"
-#include "platform/SystemColors.h"
-#include "platform/tests/GoldenImage.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/ControlMessages.h"
+#include "ui/MessageQueue.h"
+#include "ui/SystemColors.h"
+#include "ui/tests/GoldenImage.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 

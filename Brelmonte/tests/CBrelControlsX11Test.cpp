@@ -22,10 +22,10 @@
 #include "Brelmonte/CBrelResMgr.h"
 #include "Brelmonte/CBrelToneCurveWnd.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/Bitmap.h"
-#include "platform/Dialog.h"
-#include "platform/DialogTemplate.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Bitmap.h"
+#include "ui/Dialog.h"
+#include "ui/DialogTemplate.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"

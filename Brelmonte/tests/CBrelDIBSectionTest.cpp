@@ -11,7 +11,7 @@
 
 #include "Brelmonte/CBrelDIBSection.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/x11/tests/XvfbServer.h"
 #include "platform/tests/RequiredTool.h"
 
 namespace {

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 namespace {
 constexpr uint32_t kNotify = plat::kWmUser + 310;

@@ -9,8 +9,8 @@
 
 #include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/SystemColors.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/SystemColors.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace {
 constexpr uint32_t kPanelId = 2100;

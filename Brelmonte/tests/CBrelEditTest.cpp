@@ -4,13 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/ControlDrawing.h"
-#include "platform/SystemColors.h"
+#include "ui/ControlDrawing.h"
+#include "ui/SystemColors.h"
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR QON_GOLDEN_DIR "/../../../resources"
 #endif
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 constexpr uint32_t kNotify = plat::kWmUser + 300;

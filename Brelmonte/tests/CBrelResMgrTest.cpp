@@ -16,7 +16,7 @@
 #include "Brelmonte/tests/ControlPngSources.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonBasicLibs/drawing/LayerImageFile.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 namespace {
 namespace fs = std::filesystem;

@@ -8,8 +8,8 @@
 #include <memory>
 #include <vector>
 
-#include "platform/SystemColors.h"
-#include "platform/Window.h"
+#include "ui/SystemColors.h"
+#include "ui/Window.h"
 
 namespace {
 constexpr uint32_t kWheelMessage = 1225;  // what the edit-slider composite sets

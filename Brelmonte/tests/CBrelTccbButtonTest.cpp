@@ -9,7 +9,7 @@
 #include <tuple>
 
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/SystemColors.h"
+#include "ui/SystemColors.h"
 
 namespace {
 using cbrel_test::Argb;

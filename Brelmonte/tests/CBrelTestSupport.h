@@ -16,8 +16,8 @@
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR QON_GOLDEN_DIR "/../../../resources"
 #endif
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace cbrel_test {
 

@@ -11,8 +11,8 @@
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "platform/KeyState.h"
-#include "platform/WindowMessages.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

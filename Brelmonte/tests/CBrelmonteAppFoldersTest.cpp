@@ -15,9 +15,9 @@
 #include "QonG/QonGSettingsFile.h"
 #include "platform/DynamicLibrary.h"
 #include "platform/PrivateWorkFolder.h"
-#include "platform/KeyState.h"
+#include "ui/KeyState.h"
 #include "platform/RegistryStore.h"
-#include "platform/WindowMessages.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

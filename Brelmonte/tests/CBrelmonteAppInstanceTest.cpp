@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/x11/tests/XvfbServer.h"
 #include "platform/tests/RequiredTool.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "Brelmonte/QonInterface.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
-#include "platform/KeyState.h"
+#include "ui/KeyState.h"
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
@@ -17,9 +17,9 @@
 #include "QonG/QonGSettingsFile.h"
 #include "platform/MemoryStatus.h"
 #include "platform/RegistryStore.h"
-#include "platform/Window.h"
-#include "platform/WindowMessages.h"
-#include "platform/MessageQueue.h"
+#include "ui/Window.h"
+#include "ui/WindowMessages.h"
+#include "ui/MessageQueue.h"
 
 namespace {
 

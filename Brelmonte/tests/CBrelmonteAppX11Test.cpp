@@ -13,7 +13,7 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGSettingsFile.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/x11/tests/XvfbServer.h"
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>

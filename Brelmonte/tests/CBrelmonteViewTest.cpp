@@ -30,8 +30,8 @@
 #include "QonG/QonGGlobal.h"
 #include "browser/QonNDropData.h"
 #include "browser/QonNDropFilename.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/tests/DialogTestUtil.h"
 
 TEST(CBrelmonteView, SplitterStopsAHundredPixelsFromEitherEdge) {
   struct Case {

@@ -10,8 +10,8 @@
 
 #include "Brelmonte/CDlgColorMatchSetting.h"
 #include "platform/MessageBox.h"
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace cms_test {
 namespace {

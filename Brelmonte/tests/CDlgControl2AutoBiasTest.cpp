@@ -13,8 +13,8 @@
 #include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
 #include "Brelmonte/tests/CDlgControlProductVer10Fakes.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
-#include "platform/ControlMessages.h"
-#include "platform/TrackBar.h"
+#include "ui/ControlMessages.h"
+#include "ui/TrackBar.h"
 
 namespace {
 

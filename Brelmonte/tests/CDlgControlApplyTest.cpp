@@ -12,7 +12,7 @@
 #include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
 #include "Brelmonte/tests/CDlgControlProductVer10Fakes.h"
 #include "QonG/QonGSliderText.h"
-#include "platform/TrackBar.h"
+#include "ui/TrackBar.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Brelmonte/CDlgControlPages.h"
 #include "Brelmonte/tests/CDlgControlProductVer10Fakes.h"
 #include "platform/MessageBox.h"
-#include "platform/TrackBar.h"
+#include "ui/TrackBar.h"
 
 namespace dlgc_test {
 

@@ -10,8 +10,8 @@
 #include "Brelmonte/CBrelLayerFile.h"
 #include "Brelmonte/CDlgControlMorePages.h"
 #include "Brelmonte/tests/CDlgControlFakes.h"
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace dlgc_test {
 

@@ -17,7 +17,7 @@
 #include "QonG/QonGDPDist.h"
 #include "QonG/QonGDPWB.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace panel_test {
 

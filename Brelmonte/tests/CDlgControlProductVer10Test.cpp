@@ -6,7 +6,7 @@
 #include "Brelmonte/tests/CDlgControlProductVer10Fakes.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGKeyAssign.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace panel_test {
 

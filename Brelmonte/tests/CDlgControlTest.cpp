@@ -9,9 +9,9 @@
 #include "Brelmonte/tests/CDlgControlFakes.h"
 #include "QonBasicLibs/metadata/QonZExifValues.h"
 #include "QonE/develop/tests/DevelopTestDng.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/tests/GoldenImage.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/x11/tests/XvfbServer.h"
+#include "ui/x11/tests/XvfbServer.h"
 #include "platform/tests/RequiredTool.h"
 
 namespace dlgc_test {

@@ -18,10 +18,10 @@
 #include "Brelmonte/CDlgColorMatchSetting.h"
 #include "Brelmonte/CDlgControlPages.h"
 #include "Brelmonte/tests/CDlgControlProductVer10Fakes.h"
-#include "platform/Bitmap.h"
-#include "platform/Font.h"
 #include "platform/MessageBox.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Bitmap.h"
+#include "ui/Font.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"

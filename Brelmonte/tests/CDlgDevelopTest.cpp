@@ -17,8 +17,8 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "browser/tests/FileTreeTestScene.h"
-#include "platform/ClipboardText.h"
 #include "platform/MessageBox.h"
+#include "ui/ClipboardText.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "QonG/tests/QonGFrontLibrary.h"
 #include "display/QonXDisplayTransforms.h"
-#include "platform/ControlMessages.h"
 #include "platform/PrivateWorkFolder.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/ControlMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace fs = std::filesystem;
 

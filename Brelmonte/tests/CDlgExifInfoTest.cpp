@@ -18,11 +18,11 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGTiffExifData.h"
-#include "platform/ListView.h"
-#include "platform/WindowMessages.h"
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/ListView.h"
+#include "ui/WindowMessages.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/tests/GoldenImage.h"
 
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR QON_GOLDEN_DIR "/../../../resources"

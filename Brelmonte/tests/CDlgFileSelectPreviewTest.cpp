@@ -27,10 +27,10 @@
 #include "browser/QonNThreadBase.h"
 #include "browser/tests/FileTreeTestScene.h"
 #include "display/QonXLayerDisp.h"
-#include "platform/Bitmap.h"
-#include "platform/SystemColors.h"
 #include "platform/Threads.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/Bitmap.h"
+#include "ui/SystemColors.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace file_select_preview_test {
 namespace {

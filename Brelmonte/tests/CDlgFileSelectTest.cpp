@@ -16,9 +16,9 @@
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "browser/QonNBrowserDefs.h"
 #include "browser/tests/FileTreeTestScene.h"
-#include "platform/ControlMessages.h"
 #include "platform/MessageBox.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/ControlMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace file_select_test {
 namespace {

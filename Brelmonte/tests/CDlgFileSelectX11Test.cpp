@@ -12,7 +12,7 @@
 #include "Brelmonte/CDlgFileSelect.h"
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "browser/tests/FileTreeTestScene.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

@@ -15,8 +15,8 @@
 #include "QonG/tests/QonGToolSupport.h"
 #include "platform/MessageBox.h"
 #include "platform/ShellItemList.h"
-#include "platform/ToolTipControl.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/ToolTipControl.h"
 
 namespace {
 

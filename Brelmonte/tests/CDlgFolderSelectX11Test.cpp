@@ -13,7 +13,7 @@
 #include "Brelmonte/CDlgFolderSelect.h"
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

@@ -25,10 +25,10 @@
 #include "QonE/engine/QonEISScan.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
-#include "platform/DeviceContext.h"
-#include "platform/TrackBar.h"
-#include "platform/WindowMessages.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/DeviceContext.h"
+#include "ui/TrackBar.h"
+#include "ui/WindowMessages.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "Brelmonte/BrelmonteControl.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
-#include "platform/Cursor.h"
+#include "ui/Cursor.h"
 
 namespace {
 

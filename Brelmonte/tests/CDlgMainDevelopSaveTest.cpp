@@ -15,9 +15,9 @@
 #include "Brelmonte/CDlgMainDevelopSave.h"
 #include "Brelmonte/BrelmonteFileData.h"
 #include "Brelmonte/CProgressDlg.h"
-#include "platform/ControlMessages.h"
-#include "platform/WindowMessages.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/ControlMessages.h"
+#include "ui/WindowMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 #include "QonE/server/tests/EngineTestSupport.h"
 #include "QonG/QonGEnvironment.h"
 

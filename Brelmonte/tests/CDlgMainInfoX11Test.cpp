@@ -23,9 +23,9 @@
 #include "Brelmonte/tests/SteppedDialog.h"
 #include "QonG/tests/QonGFrontLibrary.h"
 #include "display/QonXDisplayTransforms.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;

@@ -10,10 +10,10 @@
 #include "Brelmonte/CDlgMainMenu.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "QonG/QonGDevelopParam.h"
-#include "platform/Button.h"
-#include "platform/ComboBox.h"
-#include "platform/ScrollBar.h"
-#include "platform/TrackBar.h"
+#include "ui/Button.h"
+#include "ui/ComboBox.h"
+#include "ui/ScrollBar.h"
+#include "ui/TrackBar.h"
 
 namespace {
 

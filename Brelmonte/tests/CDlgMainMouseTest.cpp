@@ -11,7 +11,7 @@
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "display/QonGLayer.h"
 #include "display/QonXLayerDisp.h"
-#include "platform/KeyState.h"
+#include "ui/KeyState.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "display/QonGLayer.h"
 #include "QonG/QonGLayerDisp.h"
-#include "platform/Bitmap.h"
+#include "ui/Bitmap.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "display/QonGLayer.h"
-#include "platform/tests/GoldenImage.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace {
 

@@ -17,8 +17,8 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "platform/MessageBox.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

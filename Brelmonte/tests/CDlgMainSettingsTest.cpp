@@ -14,8 +14,8 @@
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/Button.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/Button.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "Brelmonte/CDlgMain.h"
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainPreview.h"
-#include "platform/KeyState.h"
 #include "platform/MessageBox.h"
-#include "platform/MessageQueue.h"
-#include "platform/Window.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/Window.h"
 
 namespace cdlgtest {
 

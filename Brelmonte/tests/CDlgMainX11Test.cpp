@@ -11,8 +11,8 @@
 
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
-#include "platform/x11/tests/PeerProcess.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/x11/tests/PeerProcess.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "Brelmonte/tests/X11DriverSupport.h"
 #include "platform/tests/RequiredTool.h"
 

@@ -14,9 +14,9 @@
 #include "Brelmonte/CDlgMark.h"
 #include "Brelmonte/tests/BrelmonteMainHeadless.h"
 #include "Brelmonte/tests/SteppedDialog.h"
-#include "platform/CheckListBox.h"
-#include "platform/ControlMessages.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/CheckListBox.h"
+#include "ui/ControlMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 extern char** environ;
 

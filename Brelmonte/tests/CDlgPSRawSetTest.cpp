@@ -7,9 +7,9 @@
 
 #include "Brelmonte/CDlgPSRawSet.h"
 #include "Brelmonte/tests/SteppedDialog.h"
-#include "platform/ControlMessages.h"
 #include "platform/MessageBox.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/ControlMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace psraw_test {
 namespace {

@@ -13,12 +13,12 @@
 #include "Brelmonte/CDlgRename.h"
 #include "Brelmonte/tests/BrelmonteFileFixtures.h"
 #include "Brelmonte/tests/SteppedDialog.h"
-#include "platform/ControlMessages.h"
-#include "platform/Header.h"
-#include "platform/ListView.h"
 #include "platform/MessageBox.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/ControlMessages.h"
+#include "ui/Header.h"
+#include "ui/ListView.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace fs = std::filesystem;
 

@@ -18,8 +18,8 @@
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/tests/QonGToolSupport.h"
 #include "platform/MessageBox.h"
-#include "platform/TrackBar.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/TrackBar.h"
 
 namespace {
 

@@ -15,9 +15,9 @@
 #include "Brelmonte/CStPicColor.h"
 #include "Brelmonte/CStTone.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/SystemColors.h"
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/SystemColors.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace statics_test {
 

@@ -18,8 +18,8 @@
 #include "Brelmonte/tests/CDlgControlProductVer10Fakes.h"
 #include "QonE/chain/QonERawInfo.h"
 #include "QonG/QonGDPCM.h"
-#include "platform/Bitmap.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Bitmap.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"

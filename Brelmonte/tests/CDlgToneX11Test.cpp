@@ -22,8 +22,8 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "platform/Bitmap.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Bitmap.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"

@@ -17,10 +17,10 @@
 
 #include "Brelmonte/CDlgCCGraph.h"
 #include "platform/MessageBox.h"
-#include "platform/WindowMessages.h"
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/WindowMessages.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/tests/GoldenImage.h"
 
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR QON_GOLDEN_DIR "/../../../resources"

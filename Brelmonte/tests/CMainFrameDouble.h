@@ -7,7 +7,7 @@
 
 #include "Brelmonte/CMainFrame.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace frametest {
 

@@ -17,11 +17,11 @@
 #include "Brelmonte/tests/CMainFrameDouble.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGHistoryList.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/SystemColors.h"
-#include "platform/tests/GoldenImage.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/SystemColors.h"
+#include "ui/tests/GoldenImage.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 

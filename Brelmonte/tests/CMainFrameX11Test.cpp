@@ -14,8 +14,8 @@
 #include "Brelmonte/tests/CMainFrameDouble.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGHistoryList.h"
-#include "platform/PopupMenu.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/PopupMenu.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

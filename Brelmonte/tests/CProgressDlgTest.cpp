@@ -9,10 +9,10 @@
 #include <thread>
 
 #include "browser/QonNBrowserDefs.h"
-#include "platform/ControlMessages.h"
-#include "platform/MessageQueue.h"
-#include "platform/ProgressBar.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/ControlMessages.h"
+#include "ui/MessageQueue.h"
+#include "ui/ProgressBar.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 

@@ -10,11 +10,11 @@
 
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "platform/DrawingTypes.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
 #include "platform/RegistryStore.h"
-#include "platform/WindowMessages.h"
+#include "ui/DrawingTypes.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "Brelmonte/CDlgHistogram.h"
 #include "Brelmonte/CGraphBase.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
-#include "platform/Bitmap.h"
-#include "platform/tests/WindowTestUtil.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Bitmap.h"
+#include "ui/tests/WindowTestUtil.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"

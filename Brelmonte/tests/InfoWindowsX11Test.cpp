@@ -22,9 +22,9 @@
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "Brelmonte/tests/CBrelTestSupport.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
-#include "platform/ListView.h"
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/ListView.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 // Xlib (through the driver header) last: its macros must not reach our headers.
 #include "Brelmonte/tests/X11DriverSupport.h"

@@ -11,7 +11,7 @@
 #include "browser/QonNShellOps.h"
 #include "browser/QonNSystemIcons.h"
 #include "browser/tests/SystemIconsTestScope.h"
-#include "platform/ImageList.h"
+#include "ui/ImageList.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace stepped_test {
 

@@ -11,11 +11,11 @@
 #include <cstdint>
 #include <string>
 
-#include "platform/Bitmap.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/tests/DialogTestUtil.h"
-#include "platform/x11/X11Backend.h"
+#include "ui/Bitmap.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/tests/DialogTestUtil.h"
+#include "ui/x11/X11Backend.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>

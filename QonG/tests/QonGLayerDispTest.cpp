@@ -22,8 +22,8 @@
 #include "QonG/QonGLayerDisp.h"
 #include "QonG/tests/FakePreview.h"
 #include "display/tests/DisplayTestSupport.h"
-#include "platform/MessageQueue.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/MessageQueue.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 

@@ -14,10 +14,10 @@
 #include "QonG/QonGLayerDisp.h"
 #include "QonG/QonGTccbPicView.h"
 #include "display/tests/DisplayTestSupport.h"
-#include "platform/Cursor.h"
-#include "platform/KeyState.h"
-#include "platform/MessageQueue.h"
-#include "platform/tests/WindowTestUtil.h"
+#include "ui/Cursor.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/tests/WindowTestUtil.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/Font.h"
+#include "ui/Font.h"
 // The benchmark has no resource folder of its own: the font configuration
 // is found from this source file's place below (see Scope).
 #ifndef QON_RESOURCES_DIR
 #define QON_RESOURCES_DIR ""
 #endif
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/tests/DialogTestUtil.h"
 
 extern char** environ;
 

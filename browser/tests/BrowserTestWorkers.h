@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "browser/QonNThreadBase.h"
-#include "platform/MessageQueue.h"
 #include "platform/Threads.h"
-#include "platform/Window.h"
+#include "ui/MessageQueue.h"
+#include "ui/Window.h"
 
 namespace qon_test {
 

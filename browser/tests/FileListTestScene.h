@@ -13,7 +13,7 @@
 
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNFileList3.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 namespace qon_test {
 

@@ -12,7 +12,7 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace qon_test {
 

@@ -16,8 +16,8 @@
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNFileTree2.h"
 #include "browser/QonNShellOps.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace qon_test {
 

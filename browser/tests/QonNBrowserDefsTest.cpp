@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 TEST(QonNBrowserDefs, MessageRegisteredOnTwoThreadsIsOneNumber) {
   uint32_t onThread = 0, registeredThere = 0;

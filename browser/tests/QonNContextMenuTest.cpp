@@ -21,14 +21,14 @@
 #include "imaging/elements/FolderImageInfo.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/tests/DialogTestUtil.h"
 
 #ifndef QON_GOLDEN_DIR
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace {
 

@@ -15,11 +15,11 @@
 
 #include "browser/QonNContextMenu.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/SelectionData.h"
+#include "ui/SelectionData.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/tests/WindowTestUtil.h"
-#include "platform/x11/tests/PeerProcess.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/tests/WindowTestUtil.h"
+#include "ui/x11/tests/PeerProcess.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "browser/QonNDropData.h"
-#include "platform/Clipboard.h"
-#include "platform/tests/WindowTestUtil.h"
-#include "platform/x11/tests/PeerProcess.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Clipboard.h"
+#include "ui/tests/WindowTestUtil.h"
+#include "ui/x11/tests/PeerProcess.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

@@ -18,13 +18,13 @@
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileListWindowScene.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
-#include "platform/ImageList.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowMessages.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
+#include "ui/ImageList.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

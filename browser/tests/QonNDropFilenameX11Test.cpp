@@ -25,15 +25,15 @@
 
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
-#include "platform/Bitmap.h"
-#include "platform/ImageList.h"
+#include "ui/Bitmap.h"
+#include "ui/ImageList.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/PopupMenu.h"
-#include "platform/SelectionData.h"
+#include "ui/PopupMenu.h"
+#include "ui/SelectionData.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/tests/WindowTestUtil.h"
-#include "platform/x11/tests/PeerProcess.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/tests/WindowTestUtil.h"
+#include "ui/x11/tests/PeerProcess.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

@@ -16,9 +16,9 @@
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNShellNamespace.h"
 #include "browser/QonNShellOps.h"
-#include "platform/DataObject.h"
-#include "platform/DragDrop.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/DataObject.h"
+#include "ui/DragDrop.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <string>
 
-#include "platform/ClipboardText.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/ClipboardText.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

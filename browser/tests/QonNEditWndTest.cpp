@@ -11,9 +11,9 @@
 #include <vector>
 
 #include "browser/QonNBrowserDefs.h"
-#include "platform/ClipboardText.h"
 #include "platform/MessageBox.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/ClipboardText.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

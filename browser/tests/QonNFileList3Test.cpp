@@ -26,14 +26,14 @@
 #include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/ScrambleTestFiles.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/tests/DialogTestUtil.h"
 
 #ifndef QON_GOLDEN_DIR
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/tests/GoldenImage.h"
 
 namespace {
 

@@ -22,17 +22,17 @@
 
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/Font.h"
-#include "platform/MessageQueue.h"
 #include "platform/tests/TempFolder.h"
-#include "platform/x11/tests/PeerProcess.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Font.h"
+#include "ui/MessageQueue.h"
+#include "ui/x11/tests/PeerProcess.h"
+#include "ui/x11/tests/XvfbFixture.h"
 
 #ifndef QON_GOLDEN_DIR
 #define QON_GOLDEN_DIR QON_BROWSER_SOURCE_DIR "/tests/golden"
 #endif
-#include "platform/tests/GoldenImage.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/tests/GoldenImage.h"
 
 // Xlib last: its macros must not reach our headers.
 #if QON_HAVE_XTEST

@@ -13,11 +13,11 @@
 
 #include "browser/QonNDropData.h"
 #include "browser/QonNFileList3.h"
-#include "platform/ImageList.h"
+#include "ui/ImageList.h"
 #include "browser/tests/FileListWindowScene.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/WindowMessages.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/WindowMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
 
 namespace {

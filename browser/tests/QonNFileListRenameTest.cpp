@@ -15,14 +15,14 @@
 #include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileListWindowScene.h"
-#include "platform/Edit.h"
 #include "platform/FaultSeam.h"
-#include "platform/KeyState.h"
 #include "platform/MessageBox.h"
-#include "platform/MessageQueue.h"
-#include "platform/WindowMessages.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/Edit.h"
+#include "ui/KeyState.h"
+#include "ui/MessageQueue.h"
+#include "ui/WindowMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

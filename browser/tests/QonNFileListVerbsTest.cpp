@@ -12,8 +12,8 @@
 #include "browser/QonNFileList3.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileListWindowScene.h"
-#include "platform/Clipboard.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/Clipboard.h"
+#include "ui/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/tests/RequiredTool.h"
 

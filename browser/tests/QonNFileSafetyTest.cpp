@@ -23,14 +23,14 @@
 #include "browser/QonNDropFilename.h"
 #include "browser/QonNImageMgr.h"
 #include "browser/tests/FileListTestScene.h"
-#include "platform/Clipboard.h"
 #include "platform/FaultSeam.h"
 #include "platform/MessageBox.h"
 #include "platform/RegistryStore.h"
-#include "platform/SelectionData.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/FileSizeLimit.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/Clipboard.h"
+#include "ui/SelectionData.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

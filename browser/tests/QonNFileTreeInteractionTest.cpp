@@ -13,9 +13,9 @@
 #include "browser/QonNFileTree2.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileTreeTestScene.h"
-#include "platform/Clipboard.h"
-#include "platform/Edit.h"
 #include "platform/FaultSeam.h"
+#include "ui/Clipboard.h"
+#include "ui/Edit.h"
 
 namespace {
 

@@ -16,10 +16,10 @@
 #include "browser/QonNFolderComboBox.h"
 #include "browser/tests/FileListTestScene.h"
 #include "browser/tests/FileTreeTestScene.h"
-#include "platform/Font.h"
-#include "platform/MessageQueue.h"
-#include "platform/x11/tests/PeerProcess.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Font.h"
+#include "ui/MessageQueue.h"
+#include "ui/x11/tests/PeerProcess.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 // Xlib last: its macros must not reach our headers.
 #include <X11/Xlib.h>

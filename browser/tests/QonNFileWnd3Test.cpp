@@ -19,9 +19,9 @@
 #include "browser/tests/FileListWindowScene.h"
 #include "imaging/elements/FolderImageInfo.h"
 #include "imaging/elements/QonXImageElement.h"
-#include "platform/MessageQueue.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/TempFolder.h"
+#include "ui/MessageQueue.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

@@ -9,8 +9,8 @@
 #include <random>
 
 #include "browser/tests/ResizerTestWindows.h"
-#include "platform/ControlMessages.h"
-#include "platform/tests/DialogTestUtil.h"
+#include "ui/ControlMessages.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

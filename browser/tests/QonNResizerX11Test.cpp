@@ -18,10 +18,10 @@
 #include "browser/QonNEdit.h"
 #include "browser/QonNResizer.h"
 #include "browser/tests/ResizerTestWindows.h"
-#include "platform/Bitmap.h"
-#include "platform/Font.h"
-#include "platform/MessageQueue.h"
-#include "platform/x11/tests/XvfbFixture.h"
+#include "ui/Bitmap.h"
+#include "ui/Font.h"
+#include "ui/MessageQueue.h"
+#include "ui/x11/tests/XvfbFixture.h"
 #include "platform/tests/RequiredTool.h"
 
 // Xlib last: its macros must not reach our headers.

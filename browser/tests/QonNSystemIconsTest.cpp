@@ -19,12 +19,12 @@
 #include "browser/QonNShellOps.h"
 #include "browser/tests/FileTreeTestScene.h"
 #include "browser/tests/SystemIconsTestScope.h"
-#include "platform/DeviceContext.h"
-#include "platform/Icon.h"
-#include "platform/SystemColors.h"
-#include "platform/Window.h"
-#include "platform/tests/DialogTestUtil.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/DeviceContext.h"
+#include "ui/Icon.h"
+#include "ui/SystemColors.h"
+#include "ui/Window.h"
+#include "ui/tests/DialogTestUtil.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "platform/DeviceContext.h"
-#include "platform/Font.h"
+#include "ui/DeviceContext.h"
+#include "ui/Font.h"
 #include "browser/tests/ThumbChainTestFiles.h"
 #include "browser/tests/ThumbFakeReaders.h"
 #include "browser/tests/ThumbTestFiles.h"

@@ -18,10 +18,10 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "browser/tests/BrowserTestWorkers.h"
 #include "browser/tests/ThumbTestFiles.h"
-#include "platform/KeyState.h"
 #include "platform/WaitObjects.h"
-#include "platform/WindowMessages.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/KeyState.h"
+#include "ui/WindowMessages.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "browser/QonNResizer.h"
-#include "platform/Window.h"
+#include "ui/Window.h"
 
 namespace qon_test {
 

@@ -17,7 +17,7 @@
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "display/QonXTccbDisp.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

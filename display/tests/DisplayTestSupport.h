@@ -13,7 +13,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "display/QonXTccbDisp.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 class DisplayTest : public TccbTest {
 protected:

@@ -13,7 +13,7 @@
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 #include "display/QonXTccbDisp.h"
 #include "platform/CpuFeatures.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

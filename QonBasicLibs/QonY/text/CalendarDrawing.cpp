@@ -5,7 +5,7 @@
 
 #include "QonBasicLibs/QonY/QonYRectFit.h"
 #include "platform/CodePage.h"
-#include "platform/EnhMetafile.h"
+#include "ui/EnhMetafile.h"
 
 namespace {
 

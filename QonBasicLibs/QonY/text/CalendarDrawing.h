@@ -10,7 +10,7 @@
 #include "QonBasicLibs/QonY/text/QonYCalendarMetafile.h"
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 // The per-cent rectangle mapped into the parent: each edge is the parent's
 // edge plus the parent's width (height) times the per cent over 100, the

@@ -10,8 +10,8 @@
 #include "QonBasicLibs/drawing/QonZBSRecordBytes.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
 
 using qon_bs::GetU32;
 using qon_bs::PutU32;

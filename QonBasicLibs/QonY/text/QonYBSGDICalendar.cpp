@@ -8,8 +8,8 @@
 #include "QonBasicLibs/core/QonZFileFormat.h"
 #include "QonBasicLibs/core/QonZMemTemp.h"
 #include "QonBasicLibs/drawing/QonZBSRecordBytes.h"
-#include "platform/DeviceContext.h"
-#include "platform/EnhMetafile.h"
+#include "ui/DeviceContext.h"
+#include "ui/EnhMetafile.h"
 
 using qon_bs::GetI32;
 using qon_bs::GetU32;

@@ -13,8 +13,8 @@
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
 #include "QonBasicLibs/tiles/TccbRectTransfer.h"
 #include "imaging/filters/ZoomedRendering.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

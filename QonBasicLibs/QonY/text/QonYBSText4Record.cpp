@@ -15,7 +15,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbStream.h"
-#include "platform/Font.h"
+#include "ui/Font.h"
 
 using qon_bs::GetF64;
 using qon_bs::GetI32;

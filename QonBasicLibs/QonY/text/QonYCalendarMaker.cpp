@@ -9,7 +9,7 @@
 
 #include "QonBasicLibs/QonY/text/CalendarDrawing.h"
 #include "QonBasicLibs/QonY/text/QonYCalendarMakerDataManager.h"
-#include "platform/Font.h"
+#include "ui/Font.h"
 
 using Part = tagQONYCALENDARMAKER_ELEMENT_PART;
 using Days = tagQONYCALENDARMAKER_ELEMENT_DAYS;

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "platform/EnhMetafile.h"
+#include "ui/EnhMetafile.h"
 
 using QonYCalendarMetafile = plat::EnhMetafile*;
 

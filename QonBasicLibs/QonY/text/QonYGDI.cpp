@@ -3,9 +3,9 @@
 #include <new>
 #include <vector>
 
-#include "platform/DeviceContext.h"
-#include "platform/EnhMetafile.h"
-#include "platform/WinMetafile.h"
+#include "ui/DeviceContext.h"
+#include "ui/EnhMetafile.h"
+#include "ui/WinMetafile.h"
 
 namespace {
 

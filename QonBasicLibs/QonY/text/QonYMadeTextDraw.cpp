@@ -11,8 +11,8 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

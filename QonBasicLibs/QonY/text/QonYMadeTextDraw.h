@@ -14,7 +14,7 @@
 #include <memory>
 
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/DrawingTypes.h"
+#include "ui/DrawingTypes.h"
 
 class QonYTextMakerTccbTool;
 namespace plat {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <new>
 
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 QonYPathData::QonYPathData(const QonYPathData& other) { *this = other; }
 

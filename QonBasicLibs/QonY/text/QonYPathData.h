@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "platform/DrawingTypes.h"
+#include "ui/DrawingTypes.h"
 
 namespace plat {
 class DeviceContext;

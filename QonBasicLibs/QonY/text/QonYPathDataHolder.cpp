@@ -8,7 +8,7 @@
 #include "QonBasicLibs/QonY/text/QonYMorphShapeSource.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
 #include "QonBasicLibs/drawing/QonZSpline2.h"
-#include "platform/DevicePath.h"
+#include "ui/DevicePath.h"
 
 namespace {
 

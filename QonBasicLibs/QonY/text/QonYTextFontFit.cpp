@@ -4,8 +4,8 @@
 #include <cmath>
 
 #include "QonBasicLibs/core/QonZDoubleMath.h"
-#include "platform/DeviceContext.h"
-#include "platform/Font.h"
+#include "ui/DeviceContext.h"
+#include "ui/Font.h"
 
 namespace {
 

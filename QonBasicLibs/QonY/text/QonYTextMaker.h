@@ -7,7 +7,7 @@
 #include <string>
 
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/Font.h"
+#include "ui/Font.h"
 
 // The font request record of the text makers: height in tenths of a point,
 // the other sizes as given; the face name is 8-bit text (UTF-8, or code page

@@ -6,11 +6,11 @@
 
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 #include "QonBasicLibs/QonY/text/QonYTextFontFit.h"
-#include "platform/DevicePath.h"
-#include "platform/Font.h"
-#include "platform/GlyphOutline.h"
+#include "ui/DevicePath.h"
+#include "ui/Font.h"
+#include "ui/GlyphOutline.h"
 
 namespace {
 

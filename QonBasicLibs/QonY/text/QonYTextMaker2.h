@@ -19,7 +19,7 @@
 #include "QonBasicLibs/QonY/text/QonYTextMaker.h"
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "platform/DrawingTypes.h"
+#include "ui/DrawingTypes.h"
 
 class QonZFileFormat;
 class QonZScaleOffset;

@@ -8,7 +8,7 @@
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
 #include "QonBasicLibs/QonY/text/QonYTextMaker2.h"
 #include "QonBasicLibs/core/QonZFileFormat.h"
-#include "platform/Font.h"
+#include "ui/Font.h"
 
 namespace {
 

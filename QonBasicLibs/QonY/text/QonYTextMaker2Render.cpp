@@ -7,15 +7,15 @@
 
 #include "QonBasicLibs/QonY/text/CountTextLines.h"
 #include "QonBasicLibs/QonY/text/QonYTextMaker2.h"
-#include "QonBasicLibs/core/QonZAsyncKeyState.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
+#include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "QonBasicLibs/drawing/QonZArea.h"
 #include "QonBasicLibs/drawing/TccbPaint.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSequential.h"
-#include "platform/Bitmap.h"
-#include "platform/DeviceContext.h"
-#include "platform/GlyphOutline.h"
+#include "ui/Bitmap.h"
+#include "ui/DeviceContext.h"
+#include "ui/GlyphOutline.h"
 
 namespace {
 

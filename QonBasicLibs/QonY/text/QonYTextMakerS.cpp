@@ -8,8 +8,8 @@
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
 #include "QonBasicLibs/QonY/text/QonYTextFontFit.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
-#include "platform/DeviceContext.h"
-#include "platform/Font.h"
+#include "ui/DeviceContext.h"
+#include "ui/Font.h"
 
 namespace {
 

@@ -16,9 +16,9 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
-#include "platform/DeviceContext.h"
-#include "platform/EnhMetafile.h"
 #include "platform/PrivateWorkFolder.h"
+#include "ui/DeviceContext.h"
+#include "ui/EnhMetafile.h"
 
 namespace {
 

@@ -10,8 +10,8 @@
 
 #include "QonBasicLibs/QonY/text/CalendarDrawing.h"
 #include "QonBasicLibs/QonY/text/tests/QonYCalendarMakerTestSupport.h"
-#include "platform/Bitmap.h"
-#include "platform/EnhMetafile.h"
+#include "ui/Bitmap.h"
+#include "ui/EnhMetafile.h"
 
 namespace calendar_drawing_test {
 

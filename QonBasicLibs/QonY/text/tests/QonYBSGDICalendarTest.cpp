@@ -68,7 +68,7 @@ TEST_F(QonYBSGDICalendar, MakeCalendarBoundsThePageAndHandsOutLayers) {
     o->GetPicture()->GetBits(uint32_t(bits.size()), bits.data());
     qon_gdi_test::WriteBytes(dir + "/page.emf", bits);
     const std::string out = qon_gdi_test::RunCommand(
-        QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../platform/tests/emf_check.py' '" + dir + "/page.emf'");
+        QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../ui/tests/emf_check.py' '" + dir + "/page.emf'");
     EXPECT_NE(out.find("bounds 10 20 410 320\n"), std::string::npos) << out;
     EXPECT_NE(out.find("problems 0"), std::string::npos) << out;
   }

@@ -8,9 +8,9 @@
 
 #include "QonBasicLibs/QonY/text/tests/CalendarDrawingTestSupport.h"
 #include "QonBasicLibs/QonY/text/tests/QonYGDITestSupport.h"
-#include "platform/Bitmap.h"
-#include "platform/WinMetafile.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/Bitmap.h"
+#include "ui/WinMetafile.h"
 
 namespace {
 

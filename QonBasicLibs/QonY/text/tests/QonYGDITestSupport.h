@@ -22,8 +22,8 @@
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
 #include "QonBasicLibs/drawing/tests/TccbHostFixture.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
-#include "platform/DeviceContext.h"
-#include "platform/EnhMetafile.h"
+#include "ui/DeviceContext.h"
+#include "ui/EnhMetafile.h"
 
 namespace qon_gdi_test {
 
@@ -110,7 +110,7 @@ protected:
   // The Windows metafile fixtures in dir (false without python3).
   bool MakeWmfFixtures() {
     return HavePython3() &&
-           RunCommand(QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../platform/tests/metafile_fixtures.py' '" + dir +
+           RunCommand(QON_TEST_PYTHON " -I -S '" QON_RESOURCES_DIR "/../ui/tests/metafile_fixtures.py' '" + dir +
                       "'") == "ok\n";
   }
 

@@ -7,7 +7,7 @@
 
 #include "QonBasicLibs/QonY/text/QonYMorphShapeSource.h"
 #include "QonBasicLibs/drawing/QonZSpline2.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <vector>
 
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

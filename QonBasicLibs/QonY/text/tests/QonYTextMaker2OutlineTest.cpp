@@ -10,8 +10,8 @@
 #include "QonBasicLibs/QonY/text/tests/QonYTextMaker2TestSupport.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/core/tests/TestTempFolder.h"
-#include "platform/DeviceContext.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/DeviceContext.h"
 
 using namespace qon_text_test;
 

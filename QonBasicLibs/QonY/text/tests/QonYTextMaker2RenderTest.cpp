@@ -8,8 +8,8 @@
 #include "QonBasicLibs/QonY/text/tests/QonYTextMaker2TestSupport.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
-#include "platform/DeviceContext.h"
-#include "platform/KeyState.h"
+#include "ui/DeviceContext.h"
+#include "ui/KeyState.h"
 
 using namespace qon_text_test;
 

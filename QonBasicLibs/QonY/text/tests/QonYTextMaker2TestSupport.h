@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "QonBasicLibs/QonY/text/QonYTextMaker2.h"
-#include "platform/Font.h"
+#include "ui/Font.h"
 
 namespace qon_text_test {
 

@@ -7,7 +7,7 @@
 
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
 #include "platform/CodePage.h"
-#include "platform/DeviceContext.h"
+#include "ui/DeviceContext.h"
 
 namespace {
 

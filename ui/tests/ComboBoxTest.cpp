@@ -1,0 +1,184 @@
+// Combo boxes: the dropped list as an unmanaged popup with the capture,
+// its notifications in order, keys and the wheel, the parent's colours for
+// the list, the edit of a drop-down.
+#include "ui/ComboBox.h"
+
+#include <gtest/gtest.h>
+
+#include "ui/ControlDrawing.h"
+#include "ui/tests/DialogTestUtil.h"
+
+namespace {
+
+using namespace plat;
+using plat_test::ClickAt;
+using plat_test::DialogScope;
+using plat_test::Press;
+using plat_test::PressWith;
+using plat_test::Pump;
+using plat_test::RecordingDialog;
+using plat_test::Type;
+
+struct Combo {
+  DialogScope scope;
+  RecordingDialog d;
+  ComboBox* cb = nullptr;
+  explicit Combo(uint32_t kind = kCbsDropDownList) {
+    d.watch = {kWmCtlColorListBox};
+    EXPECT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("combo", 200, 150, kWsPopup | kWsVisible)
+                                         .ComboBox(1051, 10, 10, 80, 100, kind)
+                                         .Edit(20, 10, 120, 50, 12)
+                                         .Build(),
+                                     {}));
+    cb = dynamic_cast<ComboBox*>(d.Control(1051));
+    for (const char* t : {"+1.0", "+2/3", "+1/2", "+1/3", "0", "-1/3"}) cb->SendMessage(kCbAddString, 0, LParam(t));
+    cb->SendMessage(kCbSetCurSel, 4);
+    Pump();
+    d.commands.clear();
+  }
+  std::vector<uint32_t> Codes() const { return d.Codes(1051); }
+  Point RowOnScreen(int32_t i) {
+    Rect r = cb->List()->ItemRect(i);
+    return cb->List()->ClientToScreen({r.left + 5, r.top + 2});
+  }
+  void ClickButton() {
+    Rect b = cb->ButtonRect();
+    scope.layer.clock.Advance(1000);
+    ClickAt(*cb, b.left + 3, b.top + 3);
+  }
+};
+
+TEST(ComboBox, PopupSelectionGivesSelChangeThenCloseUp) {
+  Combo c;
+  c.ClickButton();
+  EXPECT_TRUE(c.cb->IsDropped());
+  EXPECT_EQ(c.cb->SendMessage(kCbGetDroppedState), 1);
+  ListBox* list = c.cb->List();
+  // An unmanaged popup that never takes the activation; the combo keeps
+  // the pointer.
+  EXPECT_TRUE(list->IsVisible());
+  EXPECT_FALSE(list->IsChild());
+  EXPECT_NE(list->Style() & kWsCaption, kWsCaption);
+  EXPECT_TRUE(list->ExStyle() & kWsExNoActivate);
+  EXPECT_EQ(GetCapture(), c.cb->Handle());
+  EXPECT_EQ(GetActiveWindow(), c.d.Handle());
+  EXPECT_EQ(list->GetWindowRect().top, c.cb->GetWindowRect().bottom);
+  EXPECT_EQ(c.Codes(), std::vector<uint32_t>{kCbnDropDown});
+  // Its rows paint with the colours of the combo's parent, asked for the list.
+  bool asked = false;
+  for (const auto& s : c.d.seen) asked = asked || ControlOfLParam(s.l) == list->Handle();
+  EXPECT_TRUE(asked);
+  InjectMouseMove(c.RowOnScreen(1));
+  Pump();
+  EXPECT_EQ(list->CurSel(), 1);           // highlighted only
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 4);
+  InjectMouseMove(c.RowOnScreen(2));
+  InjectMouseButton(c.RowOnScreen(2), kVkLButton, true);
+  InjectMouseButton(c.RowOnScreen(2), kVkLButton, false);
+  Pump();
+  EXPECT_FALSE(c.cb->IsDropped());
+  EXPECT_FALSE(list->IsVisible());
+  EXPECT_FALSE(GetCapture());
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 2);
+  EXPECT_EQ(c.Codes(), (std::vector<uint32_t>{kCbnDropDown, kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
+  char buf[16] = {};
+  EXPECT_EQ(c.cb->SendMessage(kCbGetLbText, 2, LParam(buf)), 4);
+  EXPECT_STREQ(buf, "+1/2");
+  EXPECT_EQ(c.cb->Text(), "");  // the window text is asked by message
+  EXPECT_EQ(c.cb->SendMessage(kWmGetText, 16, LParam(buf)), 4);
+}
+
+TEST(ComboBox, EscapeAndAPressOutsideCancel) {
+  Combo c;
+  SetFocus(c.cb->Handle());
+  c.ClickButton();
+  Press(kVkDown);  // moves the selection while down
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 5);
+  Press(kVkEscape);
+  EXPECT_FALSE(c.cb->IsDropped());
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 4);  // back as before the drop
+  EXPECT_EQ(c.Codes(), (std::vector<uint32_t>{kCbnDropDown, kCbnSelChange, kCbnSelEndCancel, kCbnSelChange, kCbnCloseUp}));
+  EXPECT_TRUE(c.d.IsShown());  // Escape did not reach the dialog
+  c.d.commands.clear();
+  c.ClickButton();
+  Point far = c.d.ClientToScreen({190, 140});
+  InjectMouseMove(far);
+  InjectMouseButton(far, kVkLButton, true);
+  InjectMouseButton(far, kVkLButton, false);
+  Pump();
+  EXPECT_FALSE(c.cb->IsDropped());
+  EXPECT_EQ(c.Codes(), (std::vector<uint32_t>{kCbnDropDown, kCbnSelEndCancel, kCbnCloseUp}));
+  // Enter while down takes the row the keys chose.
+  c.d.commands.clear();
+  SetFocus(c.cb->Handle());
+  PressWith(kVkMenu, kVkDown);
+  EXPECT_TRUE(c.cb->IsDropped());
+  Press(kVkUp);
+  Press(kVkReturn);
+  EXPECT_FALSE(c.cb->IsDropped());
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 3);
+  EXPECT_EQ(c.Codes(), (std::vector<uint32_t>{kCbnDropDown, kCbnSelChange, kCbnSelEndOk, kCbnCloseUp}));
+  EXPECT_TRUE(c.d.Clicks().empty());  // Enter did not press OK
+}
+
+TEST(ComboBox, WheelAndKeysOnTheClosedCombo) {
+  Combo c;
+  SetFocus(c.cb->Handle());
+  InjectMouseWheel(c.cb->ClientToScreen({5, 5}), kWheelDelta);
+  Pump();
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 3);
+  InjectMouseWheel(c.cb->ClientToScreen({5, 5}), -2 * kWheelDelta);
+  Pump();
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 5);
+  Press(kVkHome);
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 0);
+  Press(kVkHome);  // no change, no notification
+  Press('0');
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 4);
+  EXPECT_EQ(c.Codes(), std::vector<uint32_t>(4, kCbnSelChange));
+  EXPECT_EQ(c.cb->SendMessage(kCbFindStringExact, WParam(-1), LParam("+1/3")), 3);
+  EXPECT_EQ(c.cb->SendMessage(kCbFindString, WParam(-1), LParam("-")), 5);
+  EXPECT_EQ(c.cb->SendMessage(kCbSetItemHeight, 0, 20), 0);
+  EXPECT_EQ(c.cb->SendMessage(kCbGetItemHeight, 0), 20);
+  EXPECT_EQ(c.cb->SendMessage(kCbSetCurSel, 99), kCbErr);
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), -1);
+}
+
+TEST(ComboBox, DropDownEditReportsItsChanges) {
+  Combo c(kCbsDropDown);
+  Edit* e = c.cb->EditControl();
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->Text(), "0");
+  SetFocus(c.cb->Handle());
+  EXPECT_EQ(GetFocus(), e->Handle());
+  e->SendMessage(kEmSetSel, 0, -1);
+  Type("x");
+  EXPECT_EQ(e->Text(), "x");
+  std::vector<uint32_t> codes = c.Codes();
+  EXPECT_NE(std::find(codes.begin(), codes.end(), kCbnEditUpdate), codes.end());
+  EXPECT_NE(std::find(codes.begin(), codes.end(), kCbnEditChange), codes.end());
+  Press(kVkDown);  // the list keys reach the combo from its edit
+  EXPECT_EQ(c.cb->SendMessage(kCbGetCurSel), 5);
+  EXPECT_EQ(e->Text(), "-1/3");
+}
+
+}  // namespace
+
+#include "ui/tests/GoldenImage.h"
+
+namespace {
+
+TEST(ComboBox, ClosedAndDroppedMatchTheirGoldens) {
+  Combo c;
+  SetFocus(c.cb->Handle());
+  auto img = plat_test::Picture(c.d);
+  ASSERT_TRUE(img);
+  EXPECT_EQ(plat_test::CompareWithGolden("ComboBox", *img), "");
+  c.ClickButton();
+  InjectMouseMove(c.RowOnScreen(1));
+  auto list = plat_test::Picture(*c.cb->List());
+  ASSERT_TRUE(list);
+  EXPECT_EQ(plat_test::CompareWithGolden("ComboBoxList", *list), "");
+}
+
+}  // namespace
