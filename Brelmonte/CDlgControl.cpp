@@ -611,7 +611,7 @@ bool CDlgControl::OnInitDialog() {
     }
   }
   m_page = 0;
-  ::CDlgControl::OnInitDialog();  // open flag, the remembered Preview state, values to the controls
+  ::CDlgControlEdits::OnInitDialog();  // open flag, the remembered Preview state, values to the controls
   SetDevelopParam(nullptr);
   UpdateInfoList(nullptr, nullptr);
   m_initialised = true;
@@ -683,7 +683,7 @@ plat::LResult CDlgControl::WindowProc(uint32_t message, plat::WParam w, plat::LP
       return r;
     }
     case plat::kWmDestroy:
-      ::CDlgControl::OnDestroy();  // the values on screen into the held set
+      ::CDlgControlEdits::OnDestroy();  // the values on screen into the held set
       m_initialised = false;
       break;
     default: break;

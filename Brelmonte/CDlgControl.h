@@ -7,9 +7,8 @@
 //
 // The dialog keeps its own duplicate of the set last handed in and writes
 // the controls back into it on every GetDevelopParam. The green-balance
-// rules are the dialog record's of the parameter edits (the class of the
-// same name in the global namespace), which this window derives from; the
-// window class lives in namespace brelwin so the two names stay apart.
+// rules are those of the dialog's record of the parameter edits
+// (CDlgControlEdits), which this window derives from.
 //
 // User-interface thread only.
 #pragma once
@@ -101,7 +100,7 @@ protected:
   int32_t m_ownPage;
 };
 
-class CDlgControl : public plat::Dialog, public BrelmonteControl, public ::CDlgControl, public QonZObjContents {
+class CDlgControl : public plat::Dialog, public BrelmonteControl, public ::CDlgControlEdits, public QonZObjContents {
 public:
   enum : int32_t {
     kIdInfoList = 1028,

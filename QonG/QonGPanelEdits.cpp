@@ -49,21 +49,21 @@ std::string TwoDecimals(double v) {
 }
 }  // namespace
 
-// --- CDlgControl -----------------------------------------------------------
+// --- CDlgControlEdits -------------------------------------------------------
 
-void CDlgControl::SetTmcSet(const QonGDPSetTmc* set) { HoldCopy(tmcSet, set); }
+void CDlgControlEdits::SetTmcSet(const QonGDPSetTmc* set) { HoldCopy(tmcSet, set); }
 
-void CDlgControl::NotifyParamChanged() {
+void CDlgControlEdits::NotifyParamChanged() {
   if (previewState && runFunction) runFunction(0);
 }
 
-void CDlgControl::OnInitDialog() {
+void CDlgControlEdits::OnInitDialog() {
   openFlag = 1;
   previewState = rememberedPreviewState;
   RefreshControls();
 }
 
-QonGDPSetTmc* CDlgControl::GetTmcParam() {
+QonGDPSetTmc* CDlgControlEdits::GetTmcParam() {
   QonGDPSetTmc* set = GetTmcSet();
   if (!set) return nullptr;
   if (!set->HasSeveralValidPresets() || !openFlag) return set;
@@ -113,7 +113,7 @@ QonGDPSetTmc* CDlgControl::GetTmcParam() {
   return set;
 }
 
-void CDlgControl::OnTmcMethod() {
+void CDlgControlEdits::OnTmcMethod() {
   if (!GetTmcSet()) return;
   ReadControls();
   defaultLabelsEnabled = tmcMethodIndex == 1;
@@ -122,23 +122,23 @@ void CDlgControl::OnTmcMethod() {
   NotifyParamChanged();
 }
 
-void CDlgControl::OnTmcLoad() {
+void CDlgControlEdits::OnTmcLoad() {
   comboEntries.emplace_back("ABC");
   RefreshControls();
 }
 
-void CDlgControl::OnTmcSave() {
+void CDlgControlEdits::OnTmcSave() {
   ReadControls();
   plat::ShowMessageBox(comboText.GetString(), "", plat::MessageIcon::None);
 }
 
-void CDlgControl::OnPreview() {
+void CDlgControlEdits::OnPreview() {
   ReadControls();
   rememberedPreviewState = previewState;
   NotifyParamChanged();
 }
 
-void CDlgControl::OnDestroy() {
+void CDlgControlEdits::OnDestroy() {
   CollectDevelopParam();
   openFlag = 0;
 }

@@ -37,9 +37,9 @@ extern const char* const kExposureFractions[];
 
 // The develop dialog, its first page: the green balance and the handlers
 // around its controls.
-class CDlgControl {
+class CDlgControlEdits {
 public:
-  virtual ~CDlgControl() = default;
+  virtual ~CDlgControlEdits() = default;
 
   // The dialog's data exchange: controls into the record, record into the
   // controls. The window class fills them in.

@@ -13,7 +13,7 @@
 namespace {
 
 // A dialog whose data exchange is counted.
-struct CountingControl : CDlgControl {
+struct CountingControl : CDlgControlEdits {
   int reads = 0, refreshes = 0;
   void ReadControls() override { ++reads; }
   void RefreshControls() override { ++refreshes; }
