@@ -1,3 +1,5 @@
+// The bridge between the windows that edit develop parameters (the control
+// panel, the detailed develop dialog) and the main controller.
 #include "Brelmonte/BrelmonteControl.h"
 
 #include "Brelmonte/BrelmonteFileData.h"

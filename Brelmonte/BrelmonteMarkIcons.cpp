@@ -1,3 +1,4 @@
+// The frame-mark icon set the window side hands to the controller.
 #include "Brelmonte/BrelmonteMarkIcons.h"
 
 #include <cstdint>

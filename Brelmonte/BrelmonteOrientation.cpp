@@ -1,3 +1,5 @@
+// Points of a frame carried into the frame as an Exif orientation code shows
+// it.
 #include "Brelmonte/BrelmonteOrientation.h"
 
 #include <algorithm>

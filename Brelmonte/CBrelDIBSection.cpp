@@ -1,3 +1,4 @@
+// An off-screen surface.
 #include "Brelmonte/CBrelDIBSection.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Colour-temperature tools of the white-balance pages and chart.
 #include "Brelmonte/CColorTempTools.h"
 
 #include <cmath>

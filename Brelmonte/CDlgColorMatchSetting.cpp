@@ -1,3 +1,4 @@
+// The settings of the debug colour matching, asked in one modal dialog.
 #include "Brelmonte/CDlgColorMatchSetting.h"
 
 #include "ui/DataExchange.h"

@@ -1,3 +1,4 @@
+// The detailed develop dialog.
 #include "Brelmonte/CDlgControl.h"
 
 #include <memory>

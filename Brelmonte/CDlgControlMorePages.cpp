@@ -1,3 +1,4 @@
+// Pages 4 to 6 of the detailed develop dialog.
 #include "Brelmonte/CDlgControlMorePages.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Pages 2 and 3 of the detailed develop dialog.
 #include "Brelmonte/CDlgControlPages.h"
 
 #include "Brelmonte/CDlgControlMorePages.h"

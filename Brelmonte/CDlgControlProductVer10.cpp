@@ -1,3 +1,4 @@
+// The develop control panel beside the preview.
 #include "Brelmonte/CDlgControlProductVer10.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// What the develop control panel stands on and what it asks of its pages and
+// tool windows.
 #include "Brelmonte/CDlgControlProductVer10Base.h"
 
 #include "QonG/QonGKeyAssign.h"

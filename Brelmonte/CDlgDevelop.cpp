@@ -1,3 +1,4 @@
+// The batch-develop dialog (template 154, "一括現像処理").
 #include "Brelmonte/CDlgDevelop.h"
 
 #include <algorithm>

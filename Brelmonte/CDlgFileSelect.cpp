@@ -1,3 +1,4 @@
+// The program's own file dialog (template 139).
 #include "Brelmonte/CDlgFileSelect.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The develop-and-save file dialog.
 #include "Brelmonte/CDlgFileSelect4Develop.h"
 
 #include <algorithm>

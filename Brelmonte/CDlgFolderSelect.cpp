@@ -1,3 +1,4 @@
+// The program's folder picker (template 132).
 #include "Brelmonte/CDlgFolderSelect.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The develop-result save settings (template 430, "現像結果保存設定").
 #include "Brelmonte/CDlgFormatSetting.h"
 
 #include <cstdio>

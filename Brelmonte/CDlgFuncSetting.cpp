@@ -1,3 +1,4 @@
+// The function settings (template 431, "機能設定").
 #include "Brelmonte/CDlgFuncSetting.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// The pixel layout of a raw file without header, asked in one modal dialog.
 #include "Brelmonte/CDlgPSRawSet.h"
 
 #include "ui/ControlMessages.h"

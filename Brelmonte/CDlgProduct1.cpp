@@ -1,3 +1,4 @@
+// The exposure sub-panel.
 #include "Brelmonte/CDlgProduct1.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The white-balance sub-panel.
 #include "Brelmonte/CDlgProduct2.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The sharpness and noise sub-panel.
 #include "Brelmonte/CDlgProduct3.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The tone sub-panel.
 #include "Brelmonte/CDlgProduct4.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// The colour sub-panel.
 #include "Brelmonte/CDlgProduct5.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// The action sub-panel.
 #include "Brelmonte/CDlgProduct6.h"
 
 #include <cmath>

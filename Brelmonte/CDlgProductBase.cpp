@@ -1,3 +1,4 @@
+// The sub-panels of the develop control panel.
 #include "Brelmonte/CDlgProductBase.h"
 
 #include "Brelmonte/BrelmonteMain.h"

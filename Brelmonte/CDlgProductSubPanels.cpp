@@ -1,3 +1,4 @@
+// The window factory of the develop panel's six sub-panels (kinds 0..5).
 #include "Brelmonte/CDlgProductSubPanels.h"
 
 #include <new>

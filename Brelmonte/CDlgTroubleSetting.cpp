@@ -1,3 +1,4 @@
+// The trouble-shooting settings (template 166, "トラブル・シューティング設定").
 #include "Brelmonte/CDlgTroubleSetting.h"
 
 #include "ui/DataExchange.h"

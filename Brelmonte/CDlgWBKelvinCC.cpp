@@ -1,3 +1,4 @@
+// The locus view of the white-balance page.
 #include "Brelmonte/CDlgWBKelvinCC.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// CStColorText: a static text with a text colour and a font of its own,
+// painted by itself (the labels of the slider edits).
 #include <string>
 
 #include "Brelmonte/CBrelEditSliderCtrl.h"

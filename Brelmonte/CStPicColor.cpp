@@ -1,3 +1,4 @@
+// The colour picker of the white-balance page.
 #include "Brelmonte/CStPicColor.h"
 
 #include <algorithm>

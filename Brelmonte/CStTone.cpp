@@ -1,3 +1,4 @@
+// A small curve editor.
 #include "Brelmonte/CStTone.h"
 
 #include <algorithm>

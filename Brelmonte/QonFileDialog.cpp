@@ -1,3 +1,4 @@
+// The file dialog with preview and save options.
 #include "Brelmonte/QonFileDialog.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The file dialogs' preview.
 #include "Brelmonte/QonFileSelectPreview.h"
 
 #include <algorithm>

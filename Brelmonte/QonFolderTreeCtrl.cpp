@@ -1,3 +1,4 @@
+// The folder picker's tree.
 #include "Brelmonte/QonFolderTreeCtrl.h"
 
 #include <dirent.h>

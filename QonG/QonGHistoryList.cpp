@@ -1,4 +1,4 @@
-// History lists; see QonGHistoryList.h.
+// History lists.
 #include "QonG/QonGHistoryList.h"
 
 #include <vector>

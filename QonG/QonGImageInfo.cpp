@@ -1,4 +1,4 @@
-// The parameter library's image information; see QonGImageInfo.h.
+// The parameter library's image information.
 #include "QonG/QonGImageInfo.h"
 
 #include <memory>

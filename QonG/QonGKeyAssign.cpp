@@ -1,4 +1,4 @@
-// Key assignment; see QonGKeyAssign.h.
+// Key assignment.
 #include "QonG/QonGKeyAssign.h"
 
 #include <climits>

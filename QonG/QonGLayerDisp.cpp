@@ -1,3 +1,4 @@
+// The layer display of the develop preview.
 #include "QonG/QonGLayerDisp.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// The develop library's front; see QonGLibraryFront.h.
+// The develop library's front.
 #include "QonG/QonGLibraryFront.h"
 
 #include <unistd.h>

@@ -1,4 +1,4 @@
-// Develop parameters from the own maker note; see QonGMakerNoteParam.h.
+// Develop parameters from the own maker note.
 #include "QonG/QonGMakerNoteParam.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Settings files; see QonGSettingsFile.h.
+// Settings files.
 #include "QonG/QonGSettingsFile.h"
 
 #include <ctime>

@@ -1,3 +1,4 @@
+// The mouse and zoom logic of a picture window over a layer display.
 #include "QonG/QonGTccbPicView.h"
 
 #include <algorithm>

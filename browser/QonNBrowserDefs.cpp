@@ -1,3 +1,4 @@
+// The definitions every browser window, record and thread shares.
 #include "browser/QonNBrowserDefs.h"
 
 #include "ui/Window.h"

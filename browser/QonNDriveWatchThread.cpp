@@ -1,3 +1,4 @@
+// The folder tree's drive watch thread.
 #include "browser/QonNDriveWatchThread.h"
 
 #include "platform/Threads.h"

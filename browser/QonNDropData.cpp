@@ -1,3 +1,6 @@
+// The blocks a drag or the clipboard carries between the browser's windows and
+// other programs, their writers into a window-layer data object and their
+// readers out of one.
 #include "browser/QonNDropData.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// An edit that refuses chosen characters.
 #include "browser/QonNEdit.h"
 
 #include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"

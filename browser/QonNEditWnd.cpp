@@ -1,3 +1,5 @@
+// The one-line edit a browser window lays over one of its cells to change a
+// short text in place.
 #include "browser/QonNEditWnd.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// The browser's record of one file, folder or drive.
 #include "browser/QonNFileData.h"
 
 #include <sys/stat.h>

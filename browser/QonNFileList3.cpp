@@ -1,3 +1,4 @@
+// The file list a photographer browses.
 #include "browser/QonNFileList3.h"
 
 #include <dirent.h>

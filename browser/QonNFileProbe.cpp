@@ -1,3 +1,4 @@
+// What the browser learns of a file without decoding it.
 #include "browser/QonNFileProbe.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The base of every node of the thumbnail chain, and the chain holder.
 #include "browser/QonNFilter.h"
 
 #include <algorithm>

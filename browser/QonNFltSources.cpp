@@ -1,3 +1,4 @@
+// The source nodes of the thumbnail chain.
 #include "browser/QonNFltSources.h"
 
 #include <algorithm>

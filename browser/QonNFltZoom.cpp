@@ -1,3 +1,4 @@
+// The resize and depth nodes of the thumbnail chain.
 #include "browser/QonNFltZoom.h"
 
 #include <algorithm>

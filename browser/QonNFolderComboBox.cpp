@@ -1,3 +1,4 @@
+// The look-in box.
 #include "browser/QonNFolderComboBox.h"
 
 #include "browser/QonNBrowserDefs.h"

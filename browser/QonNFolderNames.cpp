@@ -1,3 +1,4 @@
+// Names of files inside one folder as the side files store them.
 #include "browser/QonNFolderNames.h"
 
 #include <dirent.h>

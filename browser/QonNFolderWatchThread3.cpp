@@ -1,3 +1,4 @@
+// The file list's folder watch thread.
 #include "browser/QonNFolderWatchThread3.h"
 
 #include <strings.h>

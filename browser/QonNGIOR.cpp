@@ -1,3 +1,4 @@
+// The image line source of the browser's thumbnails.
 #include "browser/QonNGIOR.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The image file end of the thumbnail chain.
 #include "browser/QonNIO.h"
 
 #include <new>

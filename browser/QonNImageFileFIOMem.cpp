@@ -1,3 +1,5 @@
+// A byte stream over memory, for reading a JPEG from a block and writing one
+// into a block that grows as it is written.
 #include "browser/QonNImageFileFIOMem.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// Presents a byte stream to the general format layer as one of its own read or
+// write streams.
 #include "browser/QonNImageFileIOBridge.h"
 
 #include <algorithm>

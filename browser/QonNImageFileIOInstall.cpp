@@ -1,3 +1,6 @@
+// Installs the makers of the image-file reader and writer adapters in the
+// engine start-up, which then registers one master of each in the tile store's
+// host.
 #include "browser/QonNImageFileIOInstall.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// The image-file reader the tile store and the image elements load general
+// image files and JPEG in memory through.
 #include "browser/QonNImageFileIORead.h"
 
 #include <cstring>

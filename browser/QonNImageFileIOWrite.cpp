@@ -1,3 +1,5 @@
+// The image-file writer the tile store and the image elements save general
+// image files and JPEG into memory through.
 #include "browser/QonNImageFileIOWrite.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The browser's image library.
 #include "browser/QonNImageFunctions.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The list view inside the file list.
 #include "browser/QonNListCtrl.h"
 
 #include <algorithm>

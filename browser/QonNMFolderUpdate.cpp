@@ -1,3 +1,4 @@
+// The record that names one shell folder.
 #include "browser/QonNMFolderUpdate.h"
 
 #include "browser/QonNShellOps.h"

@@ -1,3 +1,4 @@
+// The file list's containers and record kinds.
 #include "browser/QonNMultiFile.h"
 
 #include <new>

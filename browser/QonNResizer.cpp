@@ -1,3 +1,4 @@
+// Windows that keep their place inside their parent.
 #include "browser/QonNResizer.h"
 
 #include <algorithm>

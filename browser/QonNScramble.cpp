@@ -1,3 +1,6 @@
+// Loading a whole scrambled image file ("name.jpg.$qons1") into a tiled image,
+// and the format code of an inner extension that both this loader and the line
+// source use to decode the restored bytes.
 #include "browser/QonNScramble.h"
 
 #include <strings.h>

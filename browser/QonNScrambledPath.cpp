@@ -1,3 +1,4 @@
+// Names of scrambled image files.
 #include "browser/QonNScrambledPath.h"
 
 #include <strings.h>

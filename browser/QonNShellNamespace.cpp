@@ -1,3 +1,4 @@
+// The top of the browser's namespace on this system.
 #include "browser/QonNShellNamespace.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// Stateless operations over the shell namespace that the browser's windows
+// share.
 #include "browser/QonNShellOps.h"
 
 #include "browser/QonNDropData.h"

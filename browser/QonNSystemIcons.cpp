@@ -1,3 +1,5 @@
+// The system's icons of files, folders and drives for the browser's lists,
+// trees and menus.
 #include "browser/QonNSystemIcons.h"
 
 #include <dirent.h>

@@ -1,3 +1,5 @@
+// The base of the file browser's background threads (thumbnail workers, folder
+// watch, drive watch), and the browser's notification message.
 #include "browser/QonNThreadBase.h"
 
 #include <sched.h>

@@ -1,3 +1,4 @@
+// The browser's thumbnail image functions.
 #include "browser/QonNThumbFunctions.h"
 
 #include <algorithm>

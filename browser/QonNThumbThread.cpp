@@ -1,3 +1,4 @@
+// The preview worker of the file dialog.
 #include "browser/QonNThumbThread.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The thumbnail worker of the file-select dialog.
 #include "browser/QonNThumbThread4.h"
 
 #include <algorithm>

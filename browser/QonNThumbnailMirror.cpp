@@ -1,3 +1,4 @@
+// The thumbnail mirror.
 #include "browser/QonNThumbnailMirror.h"
 
 #include <sys/stat.h>

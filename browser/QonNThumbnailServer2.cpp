@@ -1,3 +1,4 @@
+// The browser's thumbnail cache.
 #include "browser/QonNThumbnailServer2.h"
 
 #include <strings.h>

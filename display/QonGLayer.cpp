@@ -1,3 +1,4 @@
+// The layer a frame's preview is drawn from.
 #include "display/QonGLayer.h"
 
 #include <memory>

@@ -1,3 +1,5 @@
+// The drawable that shows image elements of the image model on a display
+// layer.
 #include "display/QonXBSImage.h"
 
 #include <atomic>

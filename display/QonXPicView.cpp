@@ -1,3 +1,4 @@
+// The core of a picture view.
 #include "display/QonXPicView.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The colour a layer display shows at a window point.
 #include "display/QonXPickColor.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Profiles opened by the system's colour management; see QonXcmsProfile.h.
+// Profiles opened by the system's colour management.
 #include "display/QonXcmsProfile.h"
 
 #include <dirent.h>

@@ -1,4 +1,4 @@
-// Asynchronous reads on a worker thread; see AsyncFileRead.h.
+// Asynchronous reads on a worker thread.
 #include "platform/AsyncFileRead.h"
 
 #include <system_error>

@@ -1,3 +1,5 @@
+// A semaphore with a maximum count and timed waits, in place of the kernel's
+// semaphore objects.
 #include "platform/BinarySemaphore.h"
 
 #include <chrono>

@@ -1,3 +1,4 @@
+// The process-wide high-resolution counter.
 #include "platform/Clock.h"
 
 #include <time.h>

@@ -1,3 +1,4 @@
+// The kind of drive a path lies on, from the mount table.
 #include "platform/DriveType.h"
 
 #include <limits.h>

@@ -1,4 +1,4 @@
-// The fault seam's counters; see FaultSeam.h.
+// The fault seam's counters.
 #include "platform/FaultSeam.h"
 
 #include <atomic>

@@ -1,4 +1,4 @@
-// Files over POSIX descriptors; see File.h.
+// Files over POSIX descriptors.
 #include "platform/File.h"
 
 #include "platform/FaultSeam.h"

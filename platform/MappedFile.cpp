@@ -1,4 +1,4 @@
-// Mapped views over mmap; see MappedFile.h.
+// Mapped views over mmap.
 #include "platform/MappedFile.h"
 
 #include <sys/mman.h>

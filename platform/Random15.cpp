@@ -1,3 +1,5 @@
+// A 15-bit pseudo-random generator (0..32767) with its own seed, for code
+// whose arithmetic is written against that range (r * 255 / 32767).
 #include "platform/Random15.h"
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Threads of this platform.
 #include "platform/Threads.h"
 
 #include "platform/FaultGuard.h"

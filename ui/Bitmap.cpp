@@ -1,3 +1,4 @@
+// Memory bitmaps of the drawing layer.
 #include "ui/Bitmap.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Device contexts of the drawing layer.
 #include "ui/DeviceContext.h"
 
 #include "ui/EnhMetaRecorder.h"

@@ -1,3 +1,4 @@
+// Paths of the drawing layer.
 #include "ui/DevicePath.h"
 
 #include <algorithm>

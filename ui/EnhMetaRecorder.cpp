@@ -1,3 +1,4 @@
+// The recorder behind a recording device context.
 #include "ui/EnhMetaRecorder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Enhanced metafiles of the drawing layer.
 #include "ui/EnhMetafile.h"
 
 #include <fcntl.h>

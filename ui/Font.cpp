@@ -1,3 +1,4 @@
+// Fonts of the drawing layer.
 #include "ui/Font.h"
 
 #include <fontconfig/fontconfig.h>

@@ -1,3 +1,4 @@
+// Glyph outlines of the drawing layer.
 #include "ui/GlyphOutline.h"
 
 #include <ft2build.h>

@@ -1,3 +1,4 @@
+// Icons and cursors of the drawing layer.
 #include "ui/Icon.h"
 
 #include <cstdlib>

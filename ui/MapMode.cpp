@@ -1,3 +1,4 @@
+// Map modes of the drawing layer.
 #include "ui/MapMode.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The drawing side shared by the metafile players.
 #include "ui/MetafileCanvas.h"
 
 #include <algorithm>

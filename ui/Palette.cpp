@@ -1,3 +1,4 @@
+// Logical palettes of the drawing layer, for 8-bit displays.
 #include "ui/Palette.h"
 
 #include <cstring>

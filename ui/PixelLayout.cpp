@@ -1,3 +1,4 @@
+// The layout of a device-independent bitmap's pixels, checked once.
 #include "ui/PixelLayout.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Clip regions of the drawing layer.
 #include "ui/Region.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// System colours by their published index, with values of our own.
 #include "ui/SystemColors.h"
 
 namespace plat {

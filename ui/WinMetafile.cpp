@@ -1,3 +1,4 @@
+// Windows metafiles of the drawing layer.
 #include "ui/WinMetafile.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The program's own container and tiled-image file extensions.
 #include "QonBasicLibs/QonY/QonYOwnImageFile.h"
 
 #include <strings.h>

@@ -1,3 +1,5 @@
+// Reader of Windows-style initialisation files of sections and key=value
+// lines, answering one value at a time as the system's profile reader does.
 #include "QonBasicLibs/QonY/QonYPrivateProfile.h"
 
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// INI texts in memory; see QonZIniFileIO.h.
+// INI texts in memory.
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Chart matching; see QonZColorChartMatch.h.
+// Chart matching.
 #include "QonBasicLibs/colour/QonZColorChartMatch.h"
 
 #include <vector>

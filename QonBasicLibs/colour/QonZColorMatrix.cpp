@@ -1,4 +1,4 @@
-// Colour-matrix fitting by a seeded genetic search; see QonZColorMatrix.h.
+// Colour-matrix fitting by a seeded genetic search.
 #include "QonBasicLibs/colour/QonZColorMatrix.h"
 
 #include <cmath>

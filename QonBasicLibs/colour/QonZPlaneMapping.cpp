@@ -1,4 +1,4 @@
-// Four-point projective mapping; see QonZPlaneMapping.h.
+// Four-point projective mapping.
 #include "QonBasicLibs/colour/QonZPlaneMapping.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Operations on three-curve sets; see QonZSplineCurveSet3.h.
+// Operations on three-curve sets.
 #include "QonBasicLibs/colour/QonZSplineCurveSet3.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-// Per-thread linear congruential generator; see QonZThreadRandom.h.
+// Per-thread linear congruential generator.
 #include "QonBasicLibs/colour/QonZThreadRandom.h"
 
 namespace {

@@ -1,4 +1,4 @@
-// The windowed file reader; see QonYStorageFile.h.
+// The windowed file reader.
 #include "QonBasicLibs/core/QonYStorageFile.h"
 
 #include <atomic>

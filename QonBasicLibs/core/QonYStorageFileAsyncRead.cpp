@@ -1,4 +1,4 @@
-// File windows; see QonYStorageFileAsyncRead.h.
+// File windows.
 #include "QonBasicLibs/core/QonYStorageFileAsyncRead.h"
 
 #include <new>

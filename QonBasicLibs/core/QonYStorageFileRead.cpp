@@ -1,4 +1,4 @@
-// The mapped whole-file reader; see QonYStorageFileRead.h.
+// The mapped whole-file reader.
 #include "QonBasicLibs/core/QonYStorageFileRead.h"
 
 #include <cstring>

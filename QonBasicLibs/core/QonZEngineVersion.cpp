@@ -1,3 +1,5 @@
+// The develop engine version (10 or 15) as the develop-parameter library
+// publishes it at its start-up.
 #include "QonBasicLibs/core/QonZEngineVersion.h"
 
 #include <atomic>

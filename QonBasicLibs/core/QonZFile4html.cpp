@@ -1,4 +1,4 @@
-// The file object; see QonZFile4html.h.
+// The file object.
 #include "QonBasicLibs/core/QonZFile4html.h"
 
 #include <atomic>

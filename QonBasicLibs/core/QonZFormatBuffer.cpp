@@ -1,3 +1,5 @@
+// printf-style formatting through a fixed 102,400-byte buffer under its own
+// one-byte lock.
 #include "QonBasicLibs/core/QonZFormatBuffer.h"
 
 #include <cstdio>

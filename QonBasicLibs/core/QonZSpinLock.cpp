@@ -1,3 +1,4 @@
+// One-byte spin locks and their scope guards.
 #include "QonBasicLibs/core/QonZSpinLock.h"
 
 #include "platform/Threads.h"

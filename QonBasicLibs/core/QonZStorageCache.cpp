@@ -1,4 +1,4 @@
-// The window cache; see QonZStorageCache.h.
+// The window cache.
 #include "QonBasicLibs/core/QonZStorageCache.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// The block cache; see QonZStorageCacheBlock.h.
+// The block cache.
 #include "QonBasicLibs/core/QonZStorageCacheBlock.h"
 
 #include <cstring>

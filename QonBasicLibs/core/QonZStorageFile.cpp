@@ -1,4 +1,4 @@
-// The file storage; see QonZStorageFile.h.
+// The file storage.
 #include "QonBasicLibs/core/QonZStorageFile.h"
 
 int16_t QonZStorageFile::MapStatus(int16_t fileStatus) {

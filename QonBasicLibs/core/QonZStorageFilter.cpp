@@ -1,4 +1,4 @@
-// The forwarding storage; see QonZStorageFilter.h.
+// The forwarding storage.
 #include "QonBasicLibs/core/QonZStorageFilter.h"
 
 QonZStorageFilter::QonZStorageFilter(QonZStorage* inner) : inner_(inner) {

@@ -1,4 +1,4 @@
-// The read-only memory storage; see QonZStorageMemBrowse.h.
+// The read-only memory storage.
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// The writable memory storage; see QonZStorageMemory.h.
+// The writable memory storage.
 #include "QonBasicLibs/core/QonZStorageMemory.h"
 
 #include <cstdlib>

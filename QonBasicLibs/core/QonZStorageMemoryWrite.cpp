@@ -1,4 +1,4 @@
-// The growable memory storage; see QonZStorageMemoryWrite.h.
+// The growable memory storage.
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 
 #include <cstdlib>

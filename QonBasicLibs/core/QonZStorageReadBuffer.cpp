@@ -1,4 +1,4 @@
-// The read attachment; see QonZStorageReadBuffer.h.
+// The read attachment.
 #include "QonBasicLibs/core/QonZStorageReadBuffer.h"
 
 #include "QonBasicLibs/core/QonZByteOrder.h"

@@ -1,4 +1,4 @@
-// Line reading over the window cache; see QonZStorageStrIO.h.
+// Line reading over the window cache.
 #include "QonBasicLibs/core/QonZStorageStrIO.h"
 
 #include <string>

@@ -1,3 +1,4 @@
+// The everyday 8-bit text string.
 #include "QonBasicLibs/core/QonZStringEx2.h"
 
 #include <cstdarg>

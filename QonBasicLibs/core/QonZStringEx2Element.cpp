@@ -1,3 +1,5 @@
+// Reference-counted text with spare capacity, the shared body of
+// QonZStringRef.
 #include "QonBasicLibs/core/QonZStringEx2Element.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// List of 8-bit texts.
 #include "QonBasicLibs/core/QonZStringList.h"
 
 QonZStringList::~QonZStringList() { DeleteAll(); }

@@ -1,3 +1,4 @@
+// Copy-on-write string value over a counted QonZStringEx2Element.
 #include "QonBasicLibs/core/QonZStringRef.h"
 
 #include <cstdarg>

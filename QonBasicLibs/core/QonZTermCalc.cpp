@@ -1,3 +1,4 @@
+// Small arithmetic typed into numeric fields ("1.5*2", "(10-4)/3").
 #include "QonBasicLibs/core/QonZTermCalc.h"
 
 #include <charconv>

@@ -1,3 +1,5 @@
+// Growable text buffer without locking or reference counting, for texts that
+// are built by many appends (the trace log).
 #include "QonBasicLibs/core/QonZTextBuffer.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Makers of one drawing object of a given class together with the image it
+// needs, the factory the layer-stream reader asks by chunk type, and the
+// checkerboard image.
 #include "QonBasicLibs/drawing/DrawingObjectFactory.h"
 
 #include <cstring>

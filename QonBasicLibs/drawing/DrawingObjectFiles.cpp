@@ -1,3 +1,4 @@
+// One file into one drawing object.
 #include "QonBasicLibs/drawing/DrawingObjectFiles.h"
 
 #include <sys/stat.h>

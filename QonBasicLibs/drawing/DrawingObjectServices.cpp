@@ -1,3 +1,5 @@
+// The creators and calls of drawing-object classes that live above the drawing
+// layer.
 #include "QonBasicLibs/drawing/DrawingObjectServices.h"
 
 namespace {

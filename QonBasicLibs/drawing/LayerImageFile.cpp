@@ -1,3 +1,4 @@
+// One file into a new layer of drawing objects.
 #include "QonBasicLibs/drawing/LayerImageFile.h"
 
 #include <algorithm>

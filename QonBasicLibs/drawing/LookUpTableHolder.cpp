@@ -1,3 +1,5 @@
+// Opacity, alpha mode and threshold of a drawing object with its lookup-table
+// set.
 #include "QonBasicLibs/drawing/LookUpTableHolder.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Base of every drawable object.
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 
 #include <atomic>

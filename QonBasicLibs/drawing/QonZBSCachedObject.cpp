@@ -1,3 +1,5 @@
+// The rendering shared by drawing objects that paint their content into a
+// private cache image (polygons and GDI drawings).
 #include "QonBasicLibs/drawing/QonZBSCachedObject.h"
 
 #include <algorithm>

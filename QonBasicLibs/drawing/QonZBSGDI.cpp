@@ -1,3 +1,4 @@
+// Base of the drawing objects drawn with the graphics device interface.
 #include "QonBasicLibs/drawing/QonZBSGDI.h"
 
 #include <cstring>

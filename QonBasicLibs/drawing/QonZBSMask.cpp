@@ -1,3 +1,4 @@
+// A frame-shaped overlay.
 #include "QonBasicLibs/drawing/QonZBSMask.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// A drawing object that fills an area with one colour at one opacity, painted
+// into its cache when a rendering needs it.
 #include "QonBasicLibs/drawing/QonZBSPolygon.h"
 
 #include <cmath>

@@ -1,3 +1,5 @@
+// Records of drawn objects that begin with a head of their own (version, head
+// length, an offset and a second number) before the base records.
 #include "QonBasicLibs/drawing/QonZBSRecordHead.h"
 
 #include "QonBasicLibs/core/QonZFileFormat.h"

@@ -1,3 +1,4 @@
+// One rendering result.
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// Base of the text drawing objects.
 #include "QonBasicLibs/drawing/QonZBSText.h"
 
 #include <algorithm>

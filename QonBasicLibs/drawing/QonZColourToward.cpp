@@ -1,3 +1,5 @@
+// Moving colour bytes toward other colour bytes by a coverage, with the shared
+// product and rounding tables (InitBlendTables must have run).
 #include "QonBasicLibs/drawing/QonZColourToward.h"
 
 #include "QonBasicLibs/colour/QonZColorLookupTables.h"

@@ -1,3 +1,4 @@
+// A layer.
 #include "QonBasicLibs/drawing/QonZLayer.h"
 
 #include <algorithm>

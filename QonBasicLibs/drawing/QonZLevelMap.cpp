@@ -1,4 +1,4 @@
-// Level maps and level-map sets; see QonZLevelMap.h.
+// Level maps and level-map sets.
 #include "QonBasicLibs/drawing/QonZLevelMap.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The root of the effect pens.
 #include "QonBasicLibs/drawing/QonZPenBase.h"
 
 #include <algorithm>

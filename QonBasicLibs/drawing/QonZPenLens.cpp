@@ -1,3 +1,4 @@
+// Glass pens.
 #include "QonBasicLibs/drawing/QonZPenLens.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A pen that keeps a 16-bit height field beside its 32-bit target.
 #include "QonBasicLibs/drawing/QonZPenMetaBase.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Metal pens.
 #include "QonBasicLibs/drawing/QonZPenMetal.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Tile-image converters; see QonZTccbConvert.h.
+// Tile-image converters.
 #include "QonBasicLibs/drawing/QonZTccbConvert.h"
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// The payloads of the sixteen JPEG application segments APP0 to APP15 that a
+// JPEG writer puts after SOI.
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// CIFF heap reader, dump and record getters; see QonZCRW.h.
+// CIFF heap reader, dump and record getters.
 #include "QonBasicLibs/metadata/QonZCRW.h"
 
 #include <cstdio>

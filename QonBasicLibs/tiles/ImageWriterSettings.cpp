@@ -1,3 +1,4 @@
+// Writer settings for the image saver.
 #include "QonBasicLibs/tiles/ImageWriterSettings.h"
 
 #include <new>

@@ -1,3 +1,5 @@
+// Image reader adapter that the tile-store host keeps as a prototype and
+// clones per use.
 #include "QonBasicLibs/tiles/QonZImageFileIORead.h"
 
 #include "QonBasicLibs/QonY/QonZImageFileIOLayerInfo.h"

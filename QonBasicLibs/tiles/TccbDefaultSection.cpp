@@ -1,3 +1,5 @@
+// Images made at the end of the tile-store host's default section, for callers
+// that are handed a creation function rather than a section.
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 
 #include "QonBasicLibs/tiles/QonXTccbHost.h"

@@ -1,3 +1,4 @@
+// Whole images between files and tiled images of the default section.
 #include "QonBasicLibs/tiles/TccbImageFiles.h"
 
 #include <strings.h>

@@ -1,3 +1,4 @@
+// Headerless pixel files read into tiled images.
 #include "QonBasicLibs/tiles/TccbRawDumps.h"
 
 #include <fcntl.h>

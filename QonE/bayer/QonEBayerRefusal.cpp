@@ -1,4 +1,4 @@
-// Texts of the Bayer inputs' refusals; see QonEBayerRefusal.h.
+// Texts of the Bayer inputs' refusals.
 #include "QonE/bayer/QonEBayerRefusal.h"
 
 const char* QonEBayerRefusalText(int16_t status) {

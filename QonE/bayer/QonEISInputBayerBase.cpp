@@ -1,4 +1,4 @@
-// Bayer input base; see QonEISInputBayerBase.h.
+// Bayer input base.
 #include "QonE/bayer/QonEISInputBayerBase.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// Canon CRW, raw TIFF and CR2 Bayer inputs; see QonEISInputBayerCanon.h.
+// Canon CRW, raw TIFF and CR2 Bayer inputs.
 #include "QonE/bayer/QonEISInputBayerCanon.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Canon white balance and colour matrices; see QonEISInputBayerCanonWB.h.
+// Canon white balance and colour matrices.
 #include "QonE/bayer/QonEISInputBayerCanonWB.h"
 
 #include "QonBasicLibs/core/QonZBuffer.h"

@@ -1,4 +1,4 @@
-// DCR Bayer input; see QonEISInputBayerDCR.h.
+// DCR Bayer input.
 #include "QonE/bayer/QonEISInputBayerDCR.h"
 
 #include <algorithm>

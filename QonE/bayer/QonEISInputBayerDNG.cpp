@@ -1,4 +1,4 @@
-// DNG Bayer input; see QonEISInputBayerDNG.h.
+// DNG Bayer input.
 #include "QonE/bayer/QonEISInputBayerDNG.h"
 
 #include <algorithm>

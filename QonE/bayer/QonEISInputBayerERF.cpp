@@ -1,4 +1,4 @@
-// ERF Bayer input; see QonEISInputBayerERF.h.
+// ERF Bayer input.
 #include "QonE/bayer/QonEISInputBayerERF.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// GP Bayer input; see QonEISInputBayerGP.h.
+// GP Bayer input.
 #include "QonE/bayer/QonEISInputBayerGP.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// MEF Bayer input; see QonEISInputBayerMEF.h.
+// MEF Bayer input.
 #include "QonE/bayer/QonEISInputBayerMEF.h"
 
 #include <algorithm>

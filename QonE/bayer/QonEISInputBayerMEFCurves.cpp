@@ -1,4 +1,4 @@
-// MEF correction curves; see QonEISInputBayerMEFCurves.h.
+// MEF correction curves.
 #include "QonE/bayer/QonEISInputBayerMEFCurves.h"
 
 #include <algorithm>

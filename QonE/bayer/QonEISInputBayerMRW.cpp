@@ -1,4 +1,4 @@
-// MRW Bayer input; see QonEISInputBayerMRW.h.
+// MRW Bayer input.
 #include "QonE/bayer/QonEISInputBayerMRW.h"
 
 #include <cmath>

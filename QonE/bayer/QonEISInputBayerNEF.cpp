@@ -1,4 +1,4 @@
-// NEF Bayer input; see QonEISInputBayerNEF.h.
+// NEF Bayer input.
 #include "QonE/bayer/QonEISInputBayerNEF.h"
 
 #include <algorithm>

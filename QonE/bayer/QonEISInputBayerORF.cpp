@@ -1,4 +1,4 @@
-// ORF Bayer input; see QonEISInputBayerORF.h.
+// ORF Bayer input.
 #include "QonE/bayer/QonEISInputBayerORF.h"
 
 #include <strings.h>

@@ -1,4 +1,4 @@
-// PEF Bayer input; see QonEISInputBayerPEF.h.
+// PEF Bayer input.
 #include "QonE/bayer/QonEISInputBayerPEF.h"
 
 #include <algorithm>

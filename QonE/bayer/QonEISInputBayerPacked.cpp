@@ -1,4 +1,4 @@
-// Packed sample layouts; see QonEISInputBayerPacked.h.
+// Packed sample layouts.
 #include "QonE/bayer/QonEISInputBayerPacked.h"
 
 #include <algorithm>

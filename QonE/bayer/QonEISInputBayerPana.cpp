@@ -1,4 +1,4 @@
-// Panasonic raw Bayer input; see QonEISInputBayerPana.h.
+// Panasonic raw Bayer input.
 #include "QonE/bayer/QonEISInputBayerPana.h"
 
 #include "QonBasicLibs/core/QonZStorage.h"

@@ -1,4 +1,4 @@
-// RAF Bayer input; see QonEISInputBayerRAF.h.
+// RAF Bayer input.
 #include "QonE/bayer/QonEISInputBayerRAF.h"
 
 #include "QonBasicLibs/core/QonZObjRef.h"

@@ -1,3 +1,4 @@
+// The second MV17 stage.
 #include "QonE/demosaic/QonEISDevelopDemosaicMV17.h"
 
 #include <cstdint>

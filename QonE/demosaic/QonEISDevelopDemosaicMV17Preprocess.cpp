@@ -1,3 +1,4 @@
+// The first MV17 stage.
 #include "QonE/demosaic/QonEISDevelopDemosaicMV17Preprocess.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The develop chain's full stage table.
 #include "QonE/devchain/QonEDevelopChainStages.h"
 
 #include "QonE/devchain/QonEDevelopChainOutput.h"

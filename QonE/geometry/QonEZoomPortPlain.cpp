@@ -1,4 +1,4 @@
-// The engine's own area-mean zoom; see QonEZoomPortPlain.h.
+// The engine's own area-mean zoom.
 #include "QonE/geometry/QonEZoomPortPlain.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// The embedded-image opener of the storage input; see OpenEmbeddedImage.h.
+// The embedded-image opener of the storage input.
 #include "QonE/inputs/OpenEmbeddedImage.h"
 
 #include <limits>

@@ -1,4 +1,4 @@
-// Rotate-and-mirror node; see QonEImageServerFilterRotateMirror.h.
+// Rotate-and-mirror node.
 //
 // Geometry. A source rectangle S inside the source bounds B maps to this
 // node in three steps: mirrored about B's vertical centre line, turned

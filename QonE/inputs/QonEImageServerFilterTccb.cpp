@@ -1,4 +1,4 @@
-// Tile-cached filter node; see QonEImageServerFilterTccb.h.
+// Tile-cached filter node.
 #include "QonE/inputs/QonEImageServerFilterTccb.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Input protocol of the source nodes; see QonEImageServerInput.h.
+// Input protocol of the source nodes.
 #include "QonE/inputs/QonEImageServerInput.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-// JPEG file input; see QonEImageServerInputJpeg.h.
+// JPEG file input.
 #include "QonE/inputs/QonEImageServerInputJpeg.h"
 
 #include <new>

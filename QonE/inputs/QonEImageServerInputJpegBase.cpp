@@ -1,4 +1,4 @@
-// JPEG base input; see QonEImageServerInputJpegBase.h.
+// JPEG base input.
 #include "QonE/inputs/QonEImageServerInputJpegBase.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Photoshop input; see QonEImageServerInputPSD.h.
+// Photoshop input.
 #include "QonE/inputs/QonEImageServerInputPSD.h"
 
 #include <algorithm>

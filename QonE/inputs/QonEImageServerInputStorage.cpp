@@ -1,4 +1,4 @@
-// Storage input; see QonEImageServerInputStorage.h.
+// Storage input.
 #include "QonE/inputs/QonEImageServerInputStorage.h"
 
 #include <memory>

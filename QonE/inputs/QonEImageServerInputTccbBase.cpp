@@ -1,4 +1,4 @@
-// Tile-image input base; see QonEImageServerInputTccbBase.h.
+// Tile-image input base.
 #include "QonE/inputs/QonEImageServerInputTccbBase.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-// TIFF file input; see QonEImageServerInputTiff.h.
+// TIFF file input.
 #include "QonE/inputs/QonEImageServerInputTiff.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-// TIFF base input; see QonEImageServerInputTiffBase.h.
+// TIFF base input.
 #include "QonE/inputs/QonEImageServerInputTiffBase.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Whole-file input; see QonEImageServerInputX.h.
+// Whole-file input.
 #include "QonE/inputs/QonEImageServerInputX.h"
 
 #include "QonE/inputs/QonELoadImageFileToTccb.h"

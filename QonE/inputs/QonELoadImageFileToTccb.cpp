@@ -1,4 +1,4 @@
-// Whole-file loader; see QonELoadImageFileToTccb.h.
+// Whole-file loader.
 #include "QonE/inputs/QonELoadImageFileToTccb.h"
 
 #include <png.h>

@@ -1,4 +1,4 @@
-// The engine's hook for the zoom filter; see QonEZoomTccbRect.h.
+// The engine's hook for the zoom filter.
 #include "QonE/inputs/QonEZoomTccbRect.h"
 
 #include <atomic>

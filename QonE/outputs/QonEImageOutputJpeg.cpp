@@ -1,4 +1,4 @@
-// The JPEG writer; see QonEImageOutputJpeg.h.
+// The JPEG writer.
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Shared steps of the image writers; see QonEImageOutputSupport.h.
+// Shared steps of the image writers.
 #include "QonE/outputs/QonEImageOutputSupport.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-// The TIFF and DNG writers; see QonEImageOutputTiff.h.
+// The TIFF and DNG writers.
 #include "QonE/outputs/QonEImageOutputTiff.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Whole-file RAW inputs; see QonEImageServerInputRawFiles.h.
+// Whole-file RAW inputs.
 #include "QonE/rawinputs/QonEImageServerInputRawFiles.h"
 
 #include <new>

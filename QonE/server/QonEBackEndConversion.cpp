@@ -1,4 +1,4 @@
-// Back-end colour kernels; see QonEBackEndConversion.h.
+// Back-end colour kernels.
 #include "QonE/server/QonEBackEndConversion.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Pixel-format line conversions; see QonEConvertLine.h.
+// Pixel-format line conversions.
 #include "QonE/server/QonEConvertLine.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Back-end node; see QonEImageServerFilterBackEnd.h.
+// Back-end node.
 #include "QonE/server/QonEImageServerFilterBackEnd.h"
 
 #include <new>

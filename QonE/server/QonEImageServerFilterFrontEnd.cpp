@@ -1,4 +1,4 @@
-// Front-end node; see QonEImageServerFilterFrontEnd.h.
+// Front-end node.
 #include "QonE/server/QonEImageServerFilterFrontEnd.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Macintosh QuickDraw picture (PICT version 2) decoder.
 #include "codecs/jpeg/CMacPictDecoder.h"
 
 #include <algorithm>

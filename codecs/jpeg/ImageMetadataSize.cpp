@@ -1,3 +1,4 @@
+// The pixel size an image's metadata records.
 #include "codecs/jpeg/ImageMetadataSize.h"
 
 #include "QonBasicLibs/core/QonZStorage.h"

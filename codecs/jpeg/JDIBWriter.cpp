@@ -1,3 +1,4 @@
+// Image writers of the older JPEG decoder.
 #include "codecs/jpeg/JDIBWriter.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The older stand-alone JPEG decoder.
 #include "codecs/jpeg/JPEGDecoder.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// JPEG reading functions; see JpegReadFacade.h.
+// JPEG reading functions.
 #include "codecs/jpeg/JpegReadFacade.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Thumbnail renderers; see JpegThumbnailRender.h.
+// Thumbnail renderers.
 #include "codecs/jpeg/JpegThumbnailRender.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Writing JPEG; see JpegWriteFacade.h.
+// Writing JPEG.
 #include "codecs/jpeg/JpegWriteFacade.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// PICT decoder over a byte stream and a QonZDIB.
 #include "codecs/jpeg/PictRead.h"
 
 #include <algorithm>

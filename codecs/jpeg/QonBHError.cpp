@@ -1,4 +1,4 @@
-// Throwing the codec's error objects; see QonBHError.h.
+// Throwing the codec's error objects.
 #include "codecs/jpeg/QonBHError.h"
 
 void ThrowJpegError(const QonBHError& error) { throw QonBHError(error.code, error.kind); }

@@ -1,4 +1,4 @@
-// Band-of-rows sink base; see QonBHJBandWriter.h.
+// Band-of-rows sink base.
 #include "codecs/jpeg/QonBHJBandWriter.h"
 
 #include <cstring>

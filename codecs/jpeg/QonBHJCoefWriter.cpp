@@ -1,4 +1,4 @@
-// Coefficient writers; see QonBHJCoefWriter.h.
+// Coefficient writers.
 #include "codecs/jpeg/QonBHJCoefWriter.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Band-of-rows sink of 24-bit pixels; see QonBHJDIBWriter.h.
+// Band-of-rows sink of 24-bit pixels.
 #include "codecs/jpeg/QonBHJDIBWriter.h"
 
 namespace {

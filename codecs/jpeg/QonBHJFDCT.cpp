@@ -1,3 +1,4 @@
+// Forward DCT, quantisation and the coefficient buffer of the encoder.
 #include "codecs/jpeg/QonBHJFDCT.h"
 
 #include <immintrin.h>

@@ -1,4 +1,4 @@
-// Entropy decoding of blocks; see QonBHJHuffmanDecoder.h.
+// Entropy decoding of blocks.
 #include "codecs/jpeg/QonBHJHuffmanDecoder.h"
 
 #include "codecs/jpeg/QonBHError.h"

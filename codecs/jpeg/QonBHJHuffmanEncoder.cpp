@@ -1,3 +1,4 @@
+// Entropy coder of the JPEG encoder.
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 
 #include <emmintrin.h>

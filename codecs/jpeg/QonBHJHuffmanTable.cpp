@@ -1,4 +1,4 @@
-// Huffman decode tables; see QonBHJHuffmanTable.h.
+// Huffman decode tables.
 #include "codecs/jpeg/QonBHJHuffmanTable.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Inverse DCT; see QonBHJIDCT.h. A fast scaled factorisation with multipliers
+// Inverse DCT. A fast scaled factorisation with multipliers
 // in sixteenths. Blocks of ordinary range run in 32-bit vector lanes (eight
 // columns, then eight rows at a time); others take the 64-bit form, whose
 // intermediate values wrap to 32 bits where they are stored, so that damaged

@@ -1,3 +1,4 @@
+// Sources of the JPEG encoder.
 #include "codecs/jpeg/QonBHJImageReader.h"
 
 #include <algorithm>

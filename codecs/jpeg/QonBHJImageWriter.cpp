@@ -1,4 +1,4 @@
-// Output sink base and colour arithmetic; see QonBHJImageWriter.h.
+// Output sink base and colour arithmetic.
 #include "codecs/jpeg/QonBHJImageWriter.h"
 
 #include <algorithm>

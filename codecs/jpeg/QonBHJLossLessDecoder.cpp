@@ -1,4 +1,4 @@
-// Lossless JPEG decoder; see QonBHJLossLessDecoder.h.
+// Lossless JPEG decoder.
 #include "codecs/jpeg/QonBHJLossLessDecoder.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Decoder headers and tables; see QonBHJPEGDecoder.h.
+// Decoder headers and tables.
 #include "codecs/jpeg/QonBHJPEGDecoder.h"
 
 #include <cstring>

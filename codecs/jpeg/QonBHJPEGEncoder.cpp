@@ -1,3 +1,4 @@
+// The JPEG encoder.
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The eight RGB-to-YCbCr product tables of the encoder's source.
 #include "codecs/jpeg/QonBHJProductTables.h"
 
 #include <cmath>

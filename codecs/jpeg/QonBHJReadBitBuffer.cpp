@@ -1,4 +1,4 @@
-// Entropy-data bit reader; see QonBHJReadBitBuffer.h.
+// Entropy-data bit reader.
 #include "codecs/jpeg/QonBHJReadBitBuffer.h"
 
 #include "codecs/jpeg/QonBHError.h"

@@ -1,4 +1,4 @@
-// Buffered byte reader; see QonBHJReadBuffer.h.
+// Buffered byte reader.
 #include "codecs/jpeg/QonBHJReadBuffer.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// Fixed-block byte reader; see QonBHJReadSimpleBuffer.h.
+// Fixed-block byte reader.
 #include "codecs/jpeg/QonBHJReadSimpleBuffer.h"
 
 #include "codecs/jpeg/QonBHError.h"

@@ -1,4 +1,4 @@
-// Marker segments and the marker search; see QonBHJSegment.h.
+// Marker segments and the marker search.
 #include "codecs/jpeg/QonBHJSegment.h"
 
 #include <cstring>

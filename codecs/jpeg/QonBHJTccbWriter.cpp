@@ -1,4 +1,4 @@
-// Tiled-image sink; see QonBHJTccbWriter.h.
+// Tiled-image sink.
 #include "codecs/jpeg/QonBHJTccbWriter.h"
 
 #include <algorithm>

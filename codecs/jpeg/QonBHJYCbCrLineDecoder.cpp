@@ -1,4 +1,4 @@
-// Reduced-size line decoder; see QonBHJYCbCrLineDecoder.h.
+// Reduced-size line decoder.
 #include "codecs/jpeg/QonBHJYCbCrLineDecoder.h"
 
 #include <cstring>

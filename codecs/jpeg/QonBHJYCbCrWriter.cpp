@@ -1,4 +1,4 @@
-// YCbCr band sink; see QonBHJYCbCrWriter.h.
+// YCbCr band sink.
 #include "codecs/jpeg/QonBHJYCbCrWriter.h"
 
 #include "codecs/jpeg/QonBHError.h"

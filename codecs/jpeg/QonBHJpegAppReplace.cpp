@@ -1,4 +1,4 @@
-// Application-segment replacement; see QonBHJpegAppReplace.h.
+// Application-segment replacement.
 #include "codecs/jpeg/QonBHJpegAppReplace.h"
 
 #include <algorithm>

@@ -1,4 +1,4 @@
-// Decoder over a mapped file; see QonBHJpegRead.h.
+// Decoder over a mapped file.
 #include "codecs/jpeg/QonBHJpegRead.h"
 
 #include <new>

@@ -1,4 +1,4 @@
-// Decoder over a byte storage; see QonBHJpegReadStorage.h.
+// Decoder over a byte storage.
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
 
 #include <cstring>

@@ -1,4 +1,4 @@
-// The encoder's output bindings; see QonBHJpegWriteStorage.h.
+// The encoder's output bindings.
 #include "codecs/jpeg/QonBHJpegWriteStorage.h"
 
 #include "codecs/jpeg/QonBHError.h"

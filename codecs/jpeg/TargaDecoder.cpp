@@ -1,3 +1,4 @@
+// Truevision Targa decoder.
 #include "codecs/jpeg/TargaDecoder.h"
 
 #include <algorithm>

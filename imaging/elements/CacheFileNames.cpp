@@ -1,3 +1,4 @@
+// File names of the thumbnail cache and the image cache folder.
 #include "imaging/elements/CacheFileNames.h"
 
 #include <fcntl.h>

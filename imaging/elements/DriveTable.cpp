@@ -1,3 +1,6 @@
+// The 26 drive letters with their drive types and, for CD-ROM drives, the name
+// of the picture CD in the drive, and the turning of drive paths into disc
+// paths and back.
 #include "imaging/elements/DriveTable.h"
 
 #include <cstring>

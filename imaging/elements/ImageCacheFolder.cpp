@@ -1,3 +1,4 @@
+// The image cache folder.
 #include "imaging/elements/ImageCacheFolder.h"
 
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// The imaging library's start-up.
 #include "imaging/elements/ImagingServices.h"
 
 #include "imaging/elements/QonFBSImage.h"

@@ -1,3 +1,4 @@
+// What the layer image and filter elements share in rendering.
 #include "imaging/elements/LayerObjectRendering.h"
 
 #include "QonBasicLibs/core/QonZSpinLock.h"

@@ -1,3 +1,5 @@
+// The drawing object of a layer that applies one effect filter to whatever the
+// layer shows under its rectangle.
 #include "imaging/elements/QonFBSFilter.h"
 
 #include <algorithm>

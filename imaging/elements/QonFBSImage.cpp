@@ -1,3 +1,4 @@
+// The drawing object of a layer that shows an image element.
 #include "imaging/elements/QonFBSImage.h"
 
 #include <algorithm>

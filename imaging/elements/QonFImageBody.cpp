@@ -1,3 +1,4 @@
+// One way in which the image model holds the pixels of one picture.
 #include "imaging/elements/QonFImageBody.h"
 
 #include <cmath>

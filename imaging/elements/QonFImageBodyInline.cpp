@@ -1,3 +1,6 @@
+// The image body whose picture is embedded as a data block in the container
+// file that stores its element (type 2), so that the element keeps its picture
+// when the file it came from is gone.
 #include "imaging/elements/QonFImageBodyInline.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The image body whose picture lives in an image file that a link descriptor
+// names (type 1).
 #include "imaging/elements/QonFImageBodyLink.h"
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// One picture of the image model.
 #include "imaging/elements/QonFImageElement.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The file in which the data of an image body lives, kept in the form that is
+// stored.
 #include "imaging/elements/QonFImageLinkDescriptor.h"
 
 #include <cstring>

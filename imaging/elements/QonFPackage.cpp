@@ -1,3 +1,4 @@
+// The filter settings an image element keeps with its picture.
 #include "imaging/elements/QonFPackage.h"
 
 #include <new>

@@ -1,3 +1,4 @@
+// The application's inline body.
 #include "imaging/elements/QonXImageBodyInline.h"
 
 #include <new>

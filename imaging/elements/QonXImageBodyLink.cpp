@@ -1,3 +1,4 @@
+// The application's link bodies.
 #include "imaging/elements/QonXImageBodyLink.h"
 
 #include <climits>

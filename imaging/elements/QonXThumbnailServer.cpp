@@ -1,3 +1,4 @@
+// The thumbnail server.
 #include "imaging/elements/QonXThumbnailServer.h"
 
 #include <unistd.h>

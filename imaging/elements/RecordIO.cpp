@@ -1,3 +1,4 @@
+// Reading the image model's records.
 #include "imaging/elements/RecordIO.h"
 
 #include <climits>

@@ -1,3 +1,4 @@
+// Shortcut files (".lnk").
 #include "imaging/elements/ShortcutFiles.h"
 
 #include <cstring>

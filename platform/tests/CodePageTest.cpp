@@ -1,3 +1,4 @@
+// Tests of CodePage: multibyte code pages of this platform.
 #include "platform/CodePage.h"
 
 #include <gtest/gtest.h>

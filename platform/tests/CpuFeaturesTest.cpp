@@ -1,3 +1,4 @@
+// Tests of CpuFeatures: the processor capability word.
 #include <gtest/gtest.h>
 #include <sched.h>
 

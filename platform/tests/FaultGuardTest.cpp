@@ -1,3 +1,5 @@
+// Tests of FaultGuard: the process's guard against synchronous faults
+// (SIGSEGV, SIGBUS, SIGFPE, SIGILL).
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>

@@ -1,3 +1,4 @@
+// Tests of File: files of this platform.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>

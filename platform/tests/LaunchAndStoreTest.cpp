@@ -1,3 +1,4 @@
+// Tests of MessageBox: message boxes go through one process-wide handler.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

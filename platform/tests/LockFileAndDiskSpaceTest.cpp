@@ -1,3 +1,5 @@
+// Tests of LockFile (and disk space): lock files that mark a set of work files
+// as belonging to a running process.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>

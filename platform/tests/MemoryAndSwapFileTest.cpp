@@ -1,3 +1,5 @@
+// Tests of MemoryStatus: physical memory figures of the machine, from the
+// kernel.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

@@ -1,3 +1,5 @@
+// Tests of BinarySemaphore: a semaphore with a maximum count and timed waits,
+// in place of the kernel's semaphore objects.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of Bitmap: memory bitmaps of the drawing layer.
 #include "ui/Bitmap.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of DeviceContext: device contexts of the drawing layer.
 #include "ui/DeviceContext.h"
 
 #include <gtest/gtest.h>

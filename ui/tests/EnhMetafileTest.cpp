@@ -1,3 +1,4 @@
+// Tests of EnhMetafile: enhanced metafiles of the drawing layer.
 #include "ui/EnhMetafile.h"
 
 #include <gtest/gtest.h>

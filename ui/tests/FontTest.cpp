@@ -1,3 +1,4 @@
+// Tests of Font: fonts of the drawing layer.
 #include "ui/Font.h"
 
 #include <gtest/gtest.h>

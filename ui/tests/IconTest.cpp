@@ -1,3 +1,4 @@
+// Tests of Icon: icons and cursors of the drawing layer.
 #include "ui/Icon.h"
 
 #include <gtest/gtest.h>

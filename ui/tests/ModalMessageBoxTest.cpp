@@ -1,3 +1,4 @@
+// Tests of ModalMessageBox: a modal message box for a user interface.
 #include "ui/ModalMessageBox.h"
 
 #include <gtest/gtest.h>

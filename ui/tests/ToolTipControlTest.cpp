@@ -1,3 +1,4 @@
+// Tests of ToolTipControl: the tooltip control of the window layer.
 #include "ui/ToolTipControl.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of TrackBar: the trackbar (slider) control of the window layer.
 #include "ui/TrackBar.h"
 
 #include <gtest/gtest.h>

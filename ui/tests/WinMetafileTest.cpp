@@ -1,3 +1,4 @@
+// Tests of WinMetafile: windows metafiles of the drawing layer.
 #include "ui/WinMetafile.h"
 
 #include <gtest/gtest.h>

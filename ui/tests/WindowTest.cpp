@@ -1,3 +1,4 @@
+// Tests of Window: windows of the window layer.
 #include "ui/Window.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of QonYDebugLog: the process-wide trace of the program and its
+// exception guard.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>

@@ -1,3 +1,4 @@
+// Tests of QonYFile: the system's file class and its static path functions.
 #include "QonBasicLibs/QonY/QonYFile.h"
 
 #include <gtest/gtest.h>

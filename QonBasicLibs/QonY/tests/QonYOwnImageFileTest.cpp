@@ -1,3 +1,5 @@
+// Tests of QonYOwnImageFile: the program's own container and tiled-image file
+// extensions.
 #include "QonBasicLibs/QonY/QonYOwnImageFile.h"
 
 #include <gtest/gtest.h>

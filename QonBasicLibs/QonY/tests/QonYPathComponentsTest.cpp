@@ -1,3 +1,6 @@
+// Tests of QonYPathComponents: a path text split into its root, its folder
+// components and its file name, with "." and ".." steps removed on request,
+// and joined again.
 #include "QonBasicLibs/QonY/QonYPathComponents.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonYPerformanceProfiler: timing of named steps.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

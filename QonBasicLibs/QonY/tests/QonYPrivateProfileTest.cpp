@@ -1,3 +1,6 @@
+// Tests of QonYPrivateProfile: reader of Windows-style initialisation files of
+// sections and key=value lines, answering one value at a time as the system's
+// profile reader does.
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// Tests of QonYDateTime: a local date and time as a day count.
 #include <gtest/gtest.h>
 
 #include <climits>

@@ -1,3 +1,5 @@
+// Tests of QonYActiveSleep: keeps a long engine loop from taking the whole
+// processor.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of QonZIniFileIO (file): an INI text in memory.
 #include <gtest/gtest.h>
 #include <locale.h>
 #include <spawn.h>

@@ -1,3 +1,4 @@
+// Tests of QonZIniFileIO: an INI text in memory.
 #include <gtest/gtest.h>
 
 #include <chrono>

@@ -1,3 +1,6 @@
+// Tests of QonZPrefIO: reads and writes a preference file (see QonZPrefData
+// for its form) on the content shared by every object of the process that
+// opens the path.
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/stat.h>

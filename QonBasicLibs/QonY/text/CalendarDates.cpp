@@ -1,3 +1,4 @@
+// Gregorian date arithmetic of the calendar pages and the holidays of a month.
 #include "QonBasicLibs/QonY/text/CalendarDates.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Drawing helpers of the calendar pages.
 #include "QonBasicLibs/QonY/text/CalendarDrawing.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Layered picture files with calendar pages (".BCI", read only).
 #include "QonBasicLibs/QonY/text/CalendarLayerFile.h"
 
 #include <algorithm>

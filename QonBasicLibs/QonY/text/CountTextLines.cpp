@@ -1,3 +1,4 @@
+// Line statistics of an 8-bit text, for choosing how finely a text is drawn.
 #include "QonBasicLibs/QonY/text/CountTextLines.h"
 
 TextLineCount CountTextLines(const char* text) {

@@ -1,3 +1,4 @@
+// A neighbourhood filter whose kernel is a disc, for glyph masks.
 #include "QonBasicLibs/QonY/text/QonFLogoSharp.h"
 
 #include <algorithm>

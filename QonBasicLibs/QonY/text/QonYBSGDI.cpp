@@ -1,3 +1,4 @@
+// The GDI layer object.
 #include "QonBasicLibs/QonY/text/QonYBSGDI.h"
 
 #include <algorithm>

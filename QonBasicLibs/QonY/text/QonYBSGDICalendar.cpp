@@ -1,3 +1,4 @@
+// The calendar layer object.
 #include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
 
 #include <memory>

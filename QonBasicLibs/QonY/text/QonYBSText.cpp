@@ -1,3 +1,4 @@
+// The drawable text object of the layers (object type 2).
 #include "QonBasicLibs/QonY/text/QonYBSText.h"
 
 #include <algorithm>

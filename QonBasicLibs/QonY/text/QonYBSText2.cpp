@@ -1,3 +1,4 @@
+// The text layer that stores its built outline (object type 9).
 #include "QonBasicLibs/QonY/text/QonYBSText2.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The text layer of the display's overlays (object type 13).
 #include "QonBasicLibs/QonY/text/QonYBSText4.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// The entries of the drawing objects' services table that the text layers fill
+// (object types 2 and 9.
 #include "QonBasicLibs/QonY/text/QonYBSTextServices.h"
 
 #include <memory>

@@ -1,3 +1,4 @@
+// The picture section of stored calendar data.
 #include "QonBasicLibs/QonY/text/QonYCalendarData.h"
 
 #include <cstring>

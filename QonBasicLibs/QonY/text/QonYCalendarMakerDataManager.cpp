@@ -1,3 +1,5 @@
+// Reader of the calendar definition file "CalendarData.ini" beside the
+// program.
 #include "QonBasicLibs/QonY/text/QonYCalendarMakerDataManager.h"
 
 #include <cerrno>

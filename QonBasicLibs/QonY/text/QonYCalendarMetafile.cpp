@@ -1,3 +1,4 @@
+// The enhanced-metafile handles the calendar page maker holds.
 #include "QonBasicLibs/QonY/text/QonYCalendarMetafile.h"
 
 #include <algorithm>

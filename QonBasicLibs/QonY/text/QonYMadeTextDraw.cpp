@@ -1,3 +1,4 @@
+// The flat drawing of a made text into a rectangle of a 32-bit tiled image.
 #include "QonBasicLibs/QonY/text/QonYMadeTextDraw.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A copy of a drawing-layer path.
 #include "QonBasicLibs/QonY/text/QonYPathData.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// A glyph path with a rectangle morpher that bends it into a curved band, plus
+// the guide and handle lists an editor draws over the text.
 #include "QonBasicLibs/QonY/text/QonYPathDataHolder.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// 8-bit texts of the text makers (texts and face names, as layer files and
+// callers hand them over) turned into the drawing layer's UTF-8.
 #include "QonBasicLibs/QonY/text/QonYTextBytes.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The figure lines of a text.
 #include "QonBasicLibs/QonY/text/QonYTextFigureLineList.h"
 
 #include <new>

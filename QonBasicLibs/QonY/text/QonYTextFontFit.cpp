@@ -1,3 +1,5 @@
+// The font of the text makers, fitted so that the laid-out lines stay within
+// the drawing layer's coordinate limit.
 #include "QonBasicLibs/QonY/text/QonYTextFontFit.h"
 
 #include <algorithm>

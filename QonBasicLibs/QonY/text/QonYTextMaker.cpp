@@ -1,3 +1,4 @@
+// The font description every text maker starts from.
 #include "QonBasicLibs/QonY/text/QonYTextMaker.h"
 
 #include <cstring>

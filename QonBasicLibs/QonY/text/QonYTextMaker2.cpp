@@ -1,3 +1,4 @@
+// The outline maker of the text layers.
 #include "QonBasicLibs/QonY/text/QonYTextMaker2.h"
 
 #include <algorithm>

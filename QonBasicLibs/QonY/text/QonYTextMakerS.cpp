@@ -1,3 +1,4 @@
+// The metallic text maker.
 #include "QonBasicLibs/QonY/text/QonYTextMakerS.h"
 
 #include <algorithm>

@@ -1,3 +1,5 @@
+// How the inside of a text is coloured before the glyph mask gives it its
+// opacity.
 #include "QonBasicLibs/QonY/text/QonYTextMakerTccbTool.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Outline settings that travel in the font record of the text makers.
 #include "QonBasicLibs/QonY/text/QonYTextOutlineInfo.h"
 
 #include "QonBasicLibs/drawing/QonZBSRecordBytes.h"

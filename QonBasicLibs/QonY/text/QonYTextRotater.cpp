@@ -1,3 +1,4 @@
+// A text maker that owns a morphable glyph path and turns it by an angle.
 #include "QonBasicLibs/QonY/text/QonYTextRotater.h"
 
 #include <cmath>

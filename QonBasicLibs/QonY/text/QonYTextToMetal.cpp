@@ -1,3 +1,5 @@
+// Turns text already drawn as a glyph image (a 32-bit tiled image whose alpha
+// marks the glyphs) into a metallic relief.
 #include "QonBasicLibs/QonY/text/QonYTextToMetal.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The text, GDI and calendar entries of the drawing objects' services table.
 #include "QonBasicLibs/QonY/text/TextObjectServices.h"
 
 #include <new>

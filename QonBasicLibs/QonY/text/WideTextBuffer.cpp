@@ -1,3 +1,4 @@
+// An owned UTF-16 copy of an 8-bit text, for interfaces that take wide texts.
 #include "QonBasicLibs/QonY/text/WideTextBuffer.h"
 
 #include <cstring>

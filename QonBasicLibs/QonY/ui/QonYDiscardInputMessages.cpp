@@ -1,3 +1,4 @@
+// Drops queued input of one window.
 #include "QonBasicLibs/QonY/ui/QonYDiscardInputMessages.h"
 
 #include "ui/MessageQueue.h"

@@ -1,3 +1,4 @@
+// A popup window that never keeps the activation.
 #include "QonBasicLibs/QonY/ui/QonYPopupWnd.h"
 
 bool QonYPopupWnd::Create(plat::WindowHandle owner, const plat::Rect& rect, std::string_view name, uint32_t style) {

@@ -1,3 +1,4 @@
+// Text drawing with a derived font.
 #include "QonBasicLibs/QonY/ui/QonYTextDraw.h"
 
 #include <memory>

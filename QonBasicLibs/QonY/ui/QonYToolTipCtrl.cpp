@@ -1,3 +1,4 @@
+// The application's tooltip control.
 #include "QonBasicLibs/QonY/ui/QonYToolTipCtrl.h"
 
 #include <memory>

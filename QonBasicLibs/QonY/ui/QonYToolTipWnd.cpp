@@ -1,3 +1,4 @@
+// An owner-drawn tip.
 #include "QonBasicLibs/QonY/ui/QonYToolTipWnd.h"
 
 #include <algorithm>

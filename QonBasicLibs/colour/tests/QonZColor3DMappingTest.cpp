@@ -1,3 +1,4 @@
+// Tests of QonZColor3DMapping: a 3D colour mapping.
 #include <gtest/gtest.h>
 
 #include <algorithm>

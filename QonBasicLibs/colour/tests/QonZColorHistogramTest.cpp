@@ -1,3 +1,5 @@
+// Tests of QonZColorHistogram: colour statistics gathered over the pixels of
+// an image or region.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of QonYStorageFile: a read-only file storage for large image files.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// Tests of QonZBuffer: array of T with explicit ownership.
 #include <gtest/gtest.h>
 
 #include <cstdint>

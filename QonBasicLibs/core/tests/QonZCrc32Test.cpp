@@ -1,3 +1,5 @@
+// Tests of QonZCrc32: CRC-32 checksums (reflected, polynomial 0xEDB88320, the
+// checksum of zlib and PNG).
 #include <gtest/gtest.h>
 #include <zlib.h>
 

@@ -1,3 +1,5 @@
+// Tests of QonZDebugTextFile: the process-wide diagnostic text file
+// "QonZDebugLog.txt" in the user's private work folder.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

@@ -1,3 +1,4 @@
+// Tests of QonZFileFormat: the system's chunked container file.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/resource.h>

@@ -1,3 +1,5 @@
+// Tests of QonZDoubleMath: rounding of doubles to 32-bit integers with
+// saturation, comparison with a relative tolerance, and clamping.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of QonZHuffman: adaptive-Huffman coded streams.
 #include <gtest/gtest.h>
 
 #include <string>

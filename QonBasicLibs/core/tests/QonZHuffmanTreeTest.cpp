@@ -1,3 +1,5 @@
+// Tests of QonZHuffmanTree: the adaptive Huffman model shared by the stream
+// coder's two directions.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of QonZList: intrusive circular list header.
 #include <gtest/gtest.h>
 
 #include <deque>

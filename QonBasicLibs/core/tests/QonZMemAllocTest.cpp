@@ -1,3 +1,5 @@
+// Tests of QonZMemAlloc: allocation object that records every block it hands
+// out, so that all of them can be released at once.
 #include <gtest/gtest.h>
 
 #include <cstring>

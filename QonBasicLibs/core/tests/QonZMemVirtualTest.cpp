@@ -1,3 +1,4 @@
+// Tests of QonZMemVirtual: one swap section of the virtual memory.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

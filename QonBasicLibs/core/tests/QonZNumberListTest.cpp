@@ -1,3 +1,5 @@
+// Tests of QonZNumberList: parsers of comma-separated number lists (array
+// values of INI sections).
 #include <gtest/gtest.h>
 
 #include <vector>

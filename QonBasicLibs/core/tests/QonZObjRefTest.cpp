@@ -1,3 +1,4 @@
+// Tests of QonZObjRef: holder of one reference to a shared QonZObjContents.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,4 @@
+// Tests of QonZPathText: stored and file-system forms of path texts.
 #include "QonBasicLibs/core/QonZPathText.h"
 
 #include <gtest/gtest.h>

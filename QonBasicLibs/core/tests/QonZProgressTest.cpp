@@ -1,3 +1,4 @@
+// Tests of QonZProgress: progress interface of long operations.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of QonZRectList: region type of the system.
 #include <gtest/gtest.h>
 
 #include <thread>

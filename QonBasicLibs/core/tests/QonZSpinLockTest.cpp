@@ -1,3 +1,4 @@
+// Tests of QonZSpinLock: one-byte spin locks and their scope guards.
 #include <gtest/gtest.h>
 
 #include <thread>

@@ -1,3 +1,6 @@
+// Tests of QonZStorageCache: one window buffer in front of the inner storage,
+// so that byte-by-byte parsing reads the inner storage a whole window at a
+// time.
 #include <gtest/gtest.h>
 
 #include <cstring>

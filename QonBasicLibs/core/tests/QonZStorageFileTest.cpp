@@ -1,3 +1,4 @@
+// Tests of QonZStorageFile: a byte storage over a file object.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Tests of QonZStorageMemory: a memory storage that may be written within its
+// size and resized.
 #include <gtest/gtest.h>
 
 #include <cstring>

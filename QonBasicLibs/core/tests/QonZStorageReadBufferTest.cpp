@@ -1,3 +1,4 @@
+// Tests of QonZStorageReadBuffer: a reader's attachment to a storage.
 #include <gtest/gtest.h>
 
 #include <vector>

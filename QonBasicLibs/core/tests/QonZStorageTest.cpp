@@ -1,3 +1,4 @@
+// Tests of QonZStorage: the byte storage interface.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Tests of QonZStrSJIS: lead-byte aware text and path functions over 8-bit
+// texts in the process's multibyte code page (UTF-8, or Shift-JIS when the
+// process runs in code page 932).
 #include "QonBasicLibs/core/QonZStrSJIS.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonZStringEx2: the everyday 8-bit text string.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of QonZStringList: list of 8-bit texts.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,5 @@
+// Tests of QonZStringRef: copy-on-write string value over a counted
+// QonZStringEx2Element.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,5 @@
+// Tests of QonZStringReplace: text macros and the preprocessor of
+// parameter-definition texts.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 

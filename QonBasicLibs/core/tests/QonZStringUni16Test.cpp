@@ -1,3 +1,5 @@
+// Tests of QonZStringUni16: UTF-16 strings (char16_t), conversions between
+// UTF-16 and the multibyte code pages, and the escape form.
 #include "QonBasicLibs/core/QonZStringUni16.h"
 
 #include <gtest/gtest.h>

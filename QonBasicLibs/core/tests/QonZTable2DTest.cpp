@@ -1,3 +1,5 @@
+// Tests of QonZTable2D: sparse table of 32-bit values by column x and row y
+// (any 32-bit values).
 #include <gtest/gtest.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// Tests of QonZTermCalc: small arithmetic typed into numeric fields ("1.5*2",
+// "(10-4)/3").
 #include <gtest/gtest.h>
 #include <spawn.h>
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// Tests of QonZThreadBase: root of the worker thread classes.
 #include <gtest/gtest.h>
 
 #include <atomic>

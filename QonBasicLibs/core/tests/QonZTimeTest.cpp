@@ -1,3 +1,4 @@
+// Tests of QonZTime: calendar time stamp.
 #include <gtest/gtest.h>
 
 #include <unistd.h>

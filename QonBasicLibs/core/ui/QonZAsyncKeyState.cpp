@@ -1,3 +1,4 @@
+// Per-site keyboard readers.
 #include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 
 #include <algorithm>

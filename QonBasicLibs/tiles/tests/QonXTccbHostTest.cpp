@@ -1,3 +1,4 @@
+// Tests of QonXTccbHost: the program-wide tile store.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/wait.h>

@@ -1,3 +1,6 @@
+// Tests of QonYMemAllocReal: allocator of the real-memory pool that keeps the
+// process's minimum working set in step with the pool, so that the pool's
+// memory stays resident.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of QonYMemAlloc: allocator of the tile store's real-memory pool.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>

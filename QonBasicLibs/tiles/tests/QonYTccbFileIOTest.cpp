@@ -1,3 +1,5 @@
+// Tests of QonYTccbFileIO: swap-file access the tile store hands to each swap
+// section.
 #include <gtest/gtest.h>
 
 #include <filesystem>

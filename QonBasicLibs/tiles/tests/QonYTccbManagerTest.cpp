@@ -1,3 +1,4 @@
+// Tests of QonYTccbManager: the program's section manager.
 #include <gtest/gtest.h>
 #include <unistd.h>
 

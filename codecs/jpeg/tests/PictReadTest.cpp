@@ -1,3 +1,4 @@
+// Tests of PictRead: PICT decoder over a byte stream and a QonZDIB.
 #include "codecs/jpeg/PictRead.h"
 
 #include <gtest/gtest.h>

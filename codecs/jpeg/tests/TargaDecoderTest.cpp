@@ -1,3 +1,4 @@
+// Tests of TargaDecoder: truevision Targa decoder.
 #include "codecs/jpeg/TargaDecoder.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-// CRW sensor data decoder; see QonZDecompressorCanon.h.
+// CRW sensor data decoder.
 #include "codecs/raw/decompress/QonZDecompressorCanon.h"
 
 #include <algorithm>

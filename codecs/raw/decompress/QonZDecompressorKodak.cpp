@@ -1,4 +1,4 @@
-// DCR image data decoder; see QonZDecompressorKodak.h.
+// DCR image data decoder.
 #include "codecs/raw/decompress/QonZDecompressorKodak.h"
 
 #include <algorithm>

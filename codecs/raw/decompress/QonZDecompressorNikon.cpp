@@ -1,4 +1,4 @@
-// NEF lossy sensor data decoder; see QonZDecompressorNikon.h.
+// NEF lossy sensor data decoder.
 #include "codecs/raw/decompress/QonZDecompressorNikon.h"
 
 #include <algorithm>

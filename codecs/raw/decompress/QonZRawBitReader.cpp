@@ -1,4 +1,4 @@
-// Lookahead tables and the buffered bit reader; see QonZRawBitReader.h.
+// Lookahead tables and the buffered bit reader.
 #include "codecs/raw/decompress/QonZRawBitReader.h"
 
 #include "QonBasicLibs/core/QonZStorage.h"

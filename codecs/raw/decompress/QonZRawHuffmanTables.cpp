@@ -1,4 +1,4 @@
-// The CRW and NEF code tables; see QonZRawHuffmanTables.h.
+// The CRW and NEF code tables.
 #include "codecs/raw/decompress/QonZRawHuffmanTables.h"
 
 // A CRW leaf packs a zero run (high nibble) and the bit length of the

@@ -1,3 +1,6 @@
+// Tests of DriveTable: the 26 drive letters with their drive types and, for
+// CD-ROM drives, the name of the picture CD in the drive, and the turning of
+// drive paths into disc paths and back.
 #include <gtest/gtest.h>
 
 #include <string>

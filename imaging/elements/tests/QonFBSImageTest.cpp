@@ -1,3 +1,5 @@
+// Tests of QonFBSImage: the drawing object of a layer that shows an image
+// element.
 #include "imaging/elements/QonFBSImage.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of QonFImageBodyLink: the image body whose picture lives in an image
+// file that a link descriptor names (type 1).
 #include <gtest/gtest.h>
 #include <unistd.h>
 

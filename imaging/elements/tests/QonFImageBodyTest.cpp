@@ -1,3 +1,5 @@
+// Tests of QonFImageBody: one way in which the image model holds the pixels of
+// one picture.
 #include <gtest/gtest.h>
 
 #include <string>

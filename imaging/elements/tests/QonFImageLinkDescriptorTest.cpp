@@ -1,3 +1,5 @@
+// Tests of QonFImageLinkDescriptor: the file in which the data of an image
+// body lives, kept in the form that is stored.
 #include <gtest/gtest.h>
 
 #include <string>

@@ -1,3 +1,4 @@
+// Tests of ShortcutFiles: shortcut files (".lnk").
 #include <gtest/gtest.h>
 
 #include <fstream>

@@ -1,3 +1,5 @@
+// Tests of CalendarDates: gregorian date arithmetic of the calendar pages and
+// the holidays of a month.
 #include <gtest/gtest.h>
 
 #include <sstream>

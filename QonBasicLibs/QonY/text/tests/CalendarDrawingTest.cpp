@@ -1,3 +1,4 @@
+// Tests of CalendarDrawing: drawing helpers of the calendar pages.
 #include <gtest/gtest.h>
 
 #include <cmath>

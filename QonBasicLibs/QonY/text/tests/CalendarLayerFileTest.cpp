@@ -1,3 +1,5 @@
+// Tests of CalendarLayerFile: layered picture files with calendar pages
+// (".BCI", read only).
 #include "QonBasicLibs/QonY/text/CalendarLayerFile.h"
 
 #include <gtest/gtest.h>

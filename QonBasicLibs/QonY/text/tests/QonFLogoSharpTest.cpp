@@ -1,3 +1,5 @@
+// Tests of QonFLogoSharp: a neighbourhood filter whose kernel is a disc, for
+// glyph masks.
 #include "QonBasicLibs/QonY/text/QonFLogoSharp.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonYBSGDICalendar: the calendar layer object.
 #include "QonBasicLibs/QonY/text/QonYBSGDICalendar.h"
 
 #include <gtest/gtest.h>

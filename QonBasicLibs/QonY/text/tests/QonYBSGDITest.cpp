@@ -1,3 +1,4 @@
+// Tests of QonYBSGDI: the GDI layer object.
 #include "QonBasicLibs/QonY/text/QonYBSGDI.h"
 
 #include <gtest/gtest.h>

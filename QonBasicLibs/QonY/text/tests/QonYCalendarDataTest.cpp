@@ -1,3 +1,4 @@
+// Tests of QonYCalendarData: the picture section of stored calendar data.
 #include "QonBasicLibs/QonY/text/QonYCalendarData.h"
 
 #include <gtest/gtest.h>

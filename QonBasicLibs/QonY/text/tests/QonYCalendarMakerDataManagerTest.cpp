@@ -1,3 +1,5 @@
+// Tests of QonYCalendarMakerDataManager: reader of the calendar definition
+// file "CalendarData.ini" beside the program.
 #include <gtest/gtest.h>
 
 #include <string>

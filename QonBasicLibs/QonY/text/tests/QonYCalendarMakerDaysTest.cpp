@@ -1,3 +1,4 @@
+// Tests of QonYCalendarMaker (days): the calendar page maker.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

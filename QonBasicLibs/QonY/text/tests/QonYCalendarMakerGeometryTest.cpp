@@ -1,3 +1,4 @@
+// Tests of QonYCalendarMaker (geometry): the calendar page maker.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,4 @@
+// Tests of QonYCalendarMaker (label metafiles): the calendar page maker.
 #include <gtest/gtest.h>
 
 #include "QonBasicLibs/QonY/text/tests/CalendarDrawingTestSupport.h"

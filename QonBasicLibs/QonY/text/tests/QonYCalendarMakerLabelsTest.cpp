@@ -1,3 +1,4 @@
+// Tests of QonYCalendarMaker (labels): the calendar page maker.
 #include <gtest/gtest.h>
 
 #include "QonBasicLibs/QonY/text/tests/QonYCalendarMakerTestSupport.h"

@@ -1,3 +1,4 @@
+// Tests of QonYCalendarMaker (page): the calendar page maker.
 #include <gtest/gtest.h>
 
 #include <cmath>

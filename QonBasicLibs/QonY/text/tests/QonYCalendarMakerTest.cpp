@@ -1,3 +1,4 @@
+// Tests of QonYCalendarMaker: the calendar page maker.
 #include <gtest/gtest.h>
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Tests of QonYGDI: a vector picture held as a Windows metafile or an enhanced
+// metafile (at most one of them), with the picture's rectangle, played whole
+// and scaled or through a clip window for tiled rendering.
 #include "QonBasicLibs/QonY/text/QonYGDI.h"
 
 #include <gtest/gtest.h>

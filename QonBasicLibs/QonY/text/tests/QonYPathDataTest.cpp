@@ -1,3 +1,4 @@
+// Tests of QonYPathData: a copy of a drawing-layer path.
 #include "QonBasicLibs/QonY/text/QonYPathData.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,6 @@
+// Tests of QonYSchedule: the schedule and personal holiday texts of one date,
+// from "Schedule.ini" (one section per date named "%4d/%2d/%2d", keys "Title"
+// and "Holiday", code page 932 texts of up to 511 bytes).
 #include <gtest/gtest.h>
 
 #include <string>

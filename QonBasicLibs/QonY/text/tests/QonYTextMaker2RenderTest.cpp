@@ -1,3 +1,4 @@
+// Tests of QonYTextMaker2 (render): the outline maker of the text layers.
 #include <gtest/gtest.h>
 
 #include <cmath>

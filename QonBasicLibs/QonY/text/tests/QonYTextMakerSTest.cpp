@@ -1,3 +1,4 @@
+// Tests of QonYTextMakerS: the metallic text maker.
 #include "QonBasicLibs/QonY/text/QonYTextMakerS.h"
 
 #include <ft2build.h>

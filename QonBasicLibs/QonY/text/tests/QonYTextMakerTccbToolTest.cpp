@@ -1,3 +1,5 @@
+// Tests of QonYTextMakerTccbTool: how the inside of a text is coloured before
+// the glyph mask gives it its opacity.
 #include "QonBasicLibs/QonY/text/QonYTextMakerTccbTool.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonYTextMaker: the font description every text maker starts from.
 #include "QonBasicLibs/QonY/text/QonYTextMaker.h"
 
 #include <gtest/gtest.h>

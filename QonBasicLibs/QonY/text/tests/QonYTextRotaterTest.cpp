@@ -1,3 +1,5 @@
+// Tests of QonYTextRotater: a text maker that owns a morphable glyph path and
+// turns it by an angle.
 #include "QonBasicLibs/QonY/text/QonYTextRotater.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of QonYTextToMetal: turns text already drawn as a glyph image (a
+// 32-bit tiled image whose alpha marks the glyphs) into a metallic relief.
 #include "QonBasicLibs/QonY/text/QonYTextToMetal.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of WideTextBuffer: an owned UTF-16 copy of an 8-bit text, for
+// interfaces that take wide texts.
 #include "QonBasicLibs/QonY/text/WideTextBuffer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonYDiscardInputMessages: drops queued input of one window.
 #include "QonBasicLibs/QonY/ui/QonYDiscardInputMessages.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonYTextDraw: text drawing with a derived font.
 #include "QonBasicLibs/QonY/ui/QonYTextDraw.h"
 
 #include <gtest/gtest.h>

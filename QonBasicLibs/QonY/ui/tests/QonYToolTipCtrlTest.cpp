@@ -1,3 +1,4 @@
+// Tests of QonYToolTipCtrl: the application's tooltip control.
 #include "QonBasicLibs/QonY/ui/QonYToolTipCtrl.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonYToolTipWnd: an owner-drawn tip.
 #include "QonBasicLibs/QonY/ui/QonYToolTipWnd.h"
 
 #include <gtest/gtest.h>

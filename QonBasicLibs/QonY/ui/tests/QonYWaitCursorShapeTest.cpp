@@ -1,3 +1,5 @@
+// Tests of QonYWaitCursor (shape): shows the wait cursor for the life of a
+// scope.
 #include <gtest/gtest.h>
 
 #include "QonBasicLibs/QonY/QonYWaitCursor.h"

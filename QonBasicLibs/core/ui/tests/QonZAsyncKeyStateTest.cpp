@@ -1,3 +1,4 @@
+// Tests of QonZAsyncKeyState: per-site keyboard readers.
 #include <gtest/gtest.h>
 
 #include <atomic>

@@ -1,3 +1,5 @@
+// Tests of QonBDLLAccess: the loader of codec plug-in libraries and the base
+// of every chooser.
 #include "codecs/formats/access/QonBDLLAccess.h"
 
 #include <gtest/gtest.h>

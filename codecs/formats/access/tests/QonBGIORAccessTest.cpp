@@ -1,3 +1,4 @@
+// Tests of QonBGIORAccess: reader choosers.
 #include "codecs/formats/access/QonBGIORAccess.h"
 
 #include <gtest/gtest.h>

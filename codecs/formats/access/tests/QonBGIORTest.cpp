@@ -1,3 +1,4 @@
+// Tests of QonBGIOR: the abstract image reader of the general image layer.
 #include "codecs/formats/access/QonBGIOR.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonBMDevice: media devices and their streams.
 #include "codecs/formats/devices/QonBMDevice.h"
 
 #include <gtest/gtest.h>

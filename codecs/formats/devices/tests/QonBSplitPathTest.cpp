@@ -1,3 +1,4 @@
+// Tests of QonBSplitPath: the split path of the general image layer.
 #include "codecs/formats/devices/QonBSplitPath.h"
 
 #include <gtest/gtest.h>

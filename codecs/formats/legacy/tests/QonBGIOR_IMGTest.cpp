@@ -1,3 +1,4 @@
+// Tests of QonBGIOR_IMG: the reader of the collage program's ".img" pictures.
 #include "codecs/formats/legacy/QonBGIOR_IMG.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonBGIOR_PCT: the PICT reader.
 #include "codecs/formats/legacy/QonBGIOR_PCT.h"
 
 #include <gtest/gtest.h>

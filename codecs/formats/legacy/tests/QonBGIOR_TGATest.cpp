@@ -1,3 +1,4 @@
+// Tests of QonBGIOR_TGA: the Targa reader.
 #include "codecs/formats/legacy/QonBGIOR_TGA.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of QonBGIOR_PCX: the PCX reader, also the DCX reader in DCX mode (a
+// page table of up to 1,024 offsets, each the start of a complete PCX image).
 #include "codecs/formats/pcx/QonBGIOR_PCX.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonBGIOW_PCX: the PCX writer, also the DCX writer in DCX mode.
 #include "codecs/formats/pcx/QonBGIOW_PCX.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of QonBPcxCodec: what the PCX/DCX reader and writer share.
 #include "codecs/formats/pcx/QonBPcxCodec.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,5 @@
+// Tests of QonZCpuFeatures: the processor capability word as the raw side and
+// the layers above it ask for it.
 #include <gtest/gtest.h>
 
 #include "codecs/raw/cpu/QonZAreaBase.h"
