@@ -602,9 +602,14 @@ TEST_F(BrelmonteProgramPanelX11, ExposureStepToRepaintedPreviewMedianOfTwenty) {
     XDestroyImage(image);
     return n ? sum / (3.0 * 255.0 * double(n)) : -1.0;
   };
-  const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
-  const TreeNode* exposure = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl"; });
-  ASSERT_NE(exposure, nullptr);
+  // The panel's controls may still be coming up on a loaded machine.
+  std::vector<TreeNode> tree;
+  const TreeNode* exposure = nullptr;
+  ASSERT_TRUE(WaitFor([&] {
+    tree = progtest::WindowTree(display_, w);
+    exposure = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl"; });
+    return exposure != nullptr;
+  }, std::chrono::seconds(20)));
   const auto arrow = [&](int id) {
     return FindNode(tree, [&](const TreeNode& n) { return n.type == "CBrelTccbButton" && n.id == id && n.visible; },
                     exposure->handle);
