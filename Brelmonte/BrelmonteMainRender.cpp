@@ -351,12 +351,17 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
   QonZStringEx2 text = main.GetFileName();
   text.Append(QonZStringEx2("\r\nError画像"));
   record->errorText = text;
-  // The text on the record's error layer, at twice its size in the lower
-  // left of the cell's 1000-unit frame (as it is when that is refused).
+  // The text on the record's error layer: in the grids at twice its size
+  // in the caption under the cell's 1000-unit frame, in the bands where the
+  // information box beside the picture square shows its text.
   QonGLayer* layer = record->GetErrorLayer();
   if (layer == nullptr) return QON_FD_FAIL;
+  const bool band = displayType_ == 2 || displayType_ == 3 || displayType_ == 5;
   QonZScaleOffset placement;
-  if (placement.SetIntOffset(2.0, QonZPoint(20, 1020)) != 0) placement = QonZScaleOffset();
+  if (placement.SetIntOffset(band ? 1.5 : 2.0, band ? QonZPoint(1050, 50) : QonZPoint(20, 1020)) != 0)
+    placement = QonZScaleOffset();
+  // A text left from another layout would keep its place there.
+  layer->AppendText(nullptr, &placement, nullptr, 0);
   int16_t status = layer->AppendText(text.GetString(), &placement, kErrorFont, kErrorFontSize);
   if (status == 0) status = AppendMarkLayer(layer, record, false, true);
   if (status == 0) status = SetLayer(imageIndex, layer, true);

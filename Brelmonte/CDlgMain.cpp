@@ -19,6 +19,7 @@
 #include "ui/Button.h"
 #include "ui/ComboBox.h"
 #include "ui/DataExchange.h"
+#include "ui/Font.h"
 #include "ui/DialogTemplate.h"
 #include "ui/KeyState.h"
 #include "ui/ScrollBar.h"
@@ -51,6 +52,10 @@ public:
 private:
   std::atomic<CDlgMain*> owner_;
 };
+
+// The preview area's top, in pixels below the dialog's client top: the
+// controls above it stay where the template puts them.
+constexpr int32_t kPreviewTop = 120;
 
 std::string Formatted(double value) {
   QonZStringEx2 text;
@@ -173,6 +178,7 @@ bool CDlgMain::OnInitDialog() {
   SetDisplayType(1, true, false);
   UpdateDialogControls();
   initialised_ = 1;
+  FitFileInfoBox();
   ShowChildControls();
   host_->PostOpenCollectedNames();
   return true;
@@ -193,6 +199,22 @@ void CDlgMain::ShowChildControls() {
 
 // ---- layout -------------------------------------------------------------------------------
 
+// The file information box shows three lines (name, date, settings). Where
+// its font is taller than the template's box allows, the box grows to hold
+// them, its bottom kept above the preview area.
+void CDlgMain::FitFileInfoBox() {
+  plat::Window* box = Item(kIdFileInfo);
+  if (box == nullptr || !box->WindowFont()) return;
+  const plat::Rect r = box->GetWindowRect();
+  const plat::Point at = ScreenToClient(plat::Point{r.left, r.top});
+  constexpr int32_t kLines = 3, kBorder = 2, kGap = 2;
+  const int32_t lines = kLines * box->WindowFont()->Metrics().height + kBorder;
+  const int32_t room = GetClientRect().top + kPreviewTop - kGap - at.y;
+  const int32_t height = std::max(r.Height(), std::min(lines, room));
+  if (height != r.Height())
+    box->SetWindowPos({}, at.x, at.y, r.Width(), height, plat::kSwpNoZOrder | plat::kSwpNoActivate);
+}
+
 bool CDlgMain::Relayout(bool notify) {
   if (initialised_ == 0) return false;
   const plat::Rect client = GetClientRect();
@@ -200,13 +222,13 @@ bool CDlgMain::Relayout(bool notify) {
   if (controlsShown_ != 0) {
     plat::Window* narrow = Item(kIdNarrow);
     const int32_t w = narrow ? narrow->GetWindowRect().Width() : 0;
-    const int32_t H = (client.bottom - 5) - (client.top + 120);
-    area = plat::Rect{client.left + 5 + w + 3, client.top + 120, client.right - w - 3, client.bottom - 5};
+    const int32_t H = (client.bottom - 5) - (client.top + kPreviewTop);
+    area = plat::Rect{client.left + 5 + w + 3, client.top + kPreviewTop, client.right - w - 3, client.bottom - 5};
     const int32_t half = (H - 5) / 2;
     const uint32_t flags = plat::kSwpNoZOrder | plat::kSwpNoActivate;
-    lastLayout.narrow = {client.left + 5, client.top + 120, w, half};
-    lastLayout.narrowMarked = {client.left + 5, client.top + 120 + half + 5, w, half};
-    lastLayout.widen = {client.right - w, client.top + 120, w, H};
+    lastLayout.narrow = {client.left + 5, client.top + kPreviewTop, w, half};
+    lastLayout.narrowMarked = {client.left + 5, client.top + kPreviewTop + half + 5, w, half};
+    lastLayout.widen = {client.right - w, client.top + kPreviewTop, w, H};
     if (narrow) narrow->SetWindowPos({}, lastLayout.narrow[0], lastLayout.narrow[1], w, half, flags);
     if (plat::Window* b = Item(kIdNarrowMarked))
       b->SetWindowPos({}, lastLayout.narrowMarked[0], lastLayout.narrowMarked[1], w, half, flags);

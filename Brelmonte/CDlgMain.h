@@ -92,6 +92,7 @@ public:
   std::vector<bool> scrollPasses;
   bool IsInitialised() const { return initialised_ != 0; }
   bool Relayout(bool notify);
+  void FitFileInfoBox();
   void UpdateDialogControls() override;
   // Exposure shown on the dialog: 0.
   int16_t SetDevelopParamToDialog(QonGDevelopParam* set);

@@ -264,13 +264,15 @@ protected:
     return folder;
   }
 
-  // The program's main window, 1500 x 950, once the title counts the frames.
-  Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count) {
+  // The program's main window, 1500 x 950 unless resize is false, once the
+  // title counts the frames.
+  Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count,
+               bool resize = true) {
     *app = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder}, env, errPath);
     if (!(*app)->Running()) return 0;
     Window w = 0;
     if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
-    XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
+    if (resize) XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
     XSync(display_, False);
     if (!WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, count); }, std::chrono::seconds(15)))
       return 0;
@@ -467,6 +469,19 @@ TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGrey
     return Count(p, area, red) == 0 && Count(p, area, colourful) < 200 && Count(p, area, Dark) > 2000;
   }, std::chrono::seconds(15))) << seen << Stderr();
 
+  // The five-band list: the damaged frame's information box, right of its
+  // band's picture square, names it and its failure in dark text.
+  const int dialogTop = cells[0].top - DialogPoint(0, 79).y;
+  const plat::Point five = DialogPoint(196 + 12, 2 + 13);
+  Click(w, five.x, dialogTop + five.y);
+  ASSERT_TRUE(WaitFor([&] {
+    p = progtest::Grab(display_, w);
+    const int band = cells[0].Height(), top = cells[0].top + 3 * band, left = cells[0].left + band * 105 / 100;
+    const int runs = DarkRuns(p, Box{left + 4, top + 6, left + 4 * band, top + band - 6});
+    seen = std::to_string(runs) + " dark runs along a row of the damaged frame's box";
+    return runs >= 5;
+  }, std::chrono::seconds(20))) << seen << Stderr();
+
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
@@ -578,6 +593,56 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
   }
+}
+
+// On an 800 x 600 screen without a window manager, the box above the grid
+// shows all three lines of the current frame's information (name, date,
+// settings): three lines of dark text, the last as high as the first (not
+// cut at the box's bottom), and the box ends above the grid.
+class BrelmonteProgramBrowserSmallX11 : public BrelmonteProgramBrowserX11 {
+protected:
+  static void SetUpTestSuite() { StartServer(800, 600); }
+};
+
+TEST_F(BrelmonteProgramBrowserSmallX11, TheInformationBoxShowsItsThreeLines) {
+  const std::string folder = MakeFolder(false);
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, "   1/3", false);
+  ASSERT_NE(w, 0u) << Stderr();
+  std::string seen;
+  ASSERT_TRUE(WaitFor([&] {
+    const std::vector<progtest::TreeNode> tree = progtest::WindowTree(display_, w);
+    const progtest::TreeNode* box =
+        progtest::FindNode(tree, [](const progtest::TreeNode& n) { return n.id == 1082 && n.visible; });
+    // Its line breaks come through the tree as pairs of spaces.
+    if (box == nullptr || box->text.find("IMG_0001") == std::string::npos ||
+        box->text.rfind("  ") <= box->text.find("  ") + 1)
+      return false;
+    const Pixels p = progtest::Grab(display_, w);
+    const Box grid = PainterBox(p);
+    if (grid.Empty()) return false;
+    // The heights of the runs of rows holding dark pixels inside the border.
+    const Box inside{box->rect.left + 2, box->rect.top + 1, box->rect.right - 2, box->rect.bottom - 1};
+    std::vector<int> bands;
+    bool in = false;
+    for (int y = inside.top; y < inside.bottom; ++y) {
+      const bool d = Count(p, Box{inside.left, y, inside.right, y + 1}, Dark) > 0;
+      if (d && !in) bands.push_back(0);
+      if (d) ++bands.back();
+      in = d;
+    }
+    seen = "box " + std::to_string(box->rect.top) + ".." + std::to_string(box->rect.bottom) + ", grid from " +
+           std::to_string(grid.top) + ", bands of dark rows:";
+    for (int b : bands) seen += " " + std::to_string(b);
+    // The glyphs' lines: runs of a row or two are underscores or the tails
+    // of letters below a line.
+    std::vector<int> lines;
+    for (int b : bands)
+      if (b >= 3) lines.push_back(b);
+    return lines.size() >= 3 && lines[2] * 10 >= lines[0] * 8 && box->rect.bottom <= grid.top;
+  }, std::chrono::seconds(30))) << seen << Stderr();
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
 #endif  // QON_HAVE_X11_BACKEND
