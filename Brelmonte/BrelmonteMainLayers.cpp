@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 #include "Brelmonte/BrelmonteAreaSelect.h"
 #include "Brelmonte/BrelmonteFunctionIds.h"
@@ -229,6 +230,9 @@ int32_t BrelmonteMain::GetHighlightLevel() const { return (warningFlags_ & 1) ? 
 int32_t BrelmonteMain::GetShadowLevel() const { return (warningFlags_ & 2) ? settings_.ShadowWarningLevel : -100; }
 
 int16_t BrelmonteMain::GetRecordDisplayImage(BrelmonteFileData* record, QonZObjRef* holder, const QonZRect* frame) {
+  // A background worker may be making this frame through the same chain.
+  std::unique_lock<std::mutex> frameLock;
+  if (pool_ && record) frameLock = std::unique_lock<std::mutex>(pool_->FrameLock(record->RecordId));
   return record->GetDisplayBS(holder, 2, frame, false, GetHighlightLevel(), GetShadowLevel(), nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "display/QonGLayer.h"
 #include <algorithm>
+#include <mutex>
 
 namespace {
 bool IsListType(int32_t type) { return type == 25 || type == 100 || type == 1000; }
@@ -193,7 +194,10 @@ void BrelmonteMain::RenderLoop() {
     }
     QonZObjRef holder;
     if (pool_ && (head->renderLevel == 0 || head->renderLevel == 3)) pool_->Lend(head, head->renderLevel);
+    std::unique_lock<std::mutex> frameLock;
+    if (pool_) frameLock = std::unique_lock<std::mutex>(pool_->FrameLock(head->RecordId));
     const int16_t status = GetBrelmonteRecordOps().getDisplayBS(head, &holder, head->renderLevel, &frame, this);
+    if (frameLock.owns_lock()) frameLock.unlock();
     bool ok = false;
     int16_t code = 0;
     bool exitSeen = false;

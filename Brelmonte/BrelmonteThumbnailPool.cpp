@@ -156,6 +156,15 @@ void BrelmonteThumbnailPool::Work() {
     ++running_;
     BrelmonteFileData* copy = e.copy.get();
     g.unlock();
+    std::unique_lock<std::mutex> frame(FrameLock(id), std::try_to_lock);
+    if (!frame.owns_lock()) {
+      // Another thread is making this frame: it stays unmade here.
+      g.lock();
+      --running_;
+      e.running = 0;
+      done_.notify_all();
+      continue;
+    }
     // The developed rendering follows the thumbnail of a ready frame only.
     QonZObjRef planned;
     if (thumbnail)
@@ -164,6 +173,7 @@ void BrelmonteThumbnailPool::Work() {
     if (wanted) make_(copy, level);
     QonZObjRef c0(copy->ImageCache0), c3(copy->ImageCache3), settings;
     if (QonGDevelopParam* s = copy->GetDevelopParam()) settings.SetLocked(s->Dup());
+    frame.unlock();
     g.lock();
     --running_;
     // The entry outlives its running state (Plan and Clear keep it).

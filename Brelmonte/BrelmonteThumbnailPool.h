@@ -8,6 +8,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -55,6 +56,13 @@ public:
   // priority on a busy machine would hold up what is on screen): the
   // caller makes it too.
   bool Lend(BrelmonteFileData* item, int32_t level);
+  // A frame's copy shares its file's develop chain with the frame itself,
+  // and a chain serves one reader at a time: whoever makes a frame's
+  // images holds the frame's lock. Workers only try it (a frame another
+  // thread is making is left to that thread); the render and user-interface
+  // threads wait for a worker's making, and a worker never waits for them.
+  std::mutex& FrameLock(int32_t recordId) { return frameLocks_[uint32_t(recordId) % kFrameLocks]; }
+  static constexpr uint32_t kFrameLocks = 256;
   // Forgets every plan and image, after the running work has ended.
   void Clear();
   // Ends the workers once their running work has ended (the destructor
@@ -85,6 +93,7 @@ private:
   std::condition_variable wake_;
   std::condition_variable done_;
   std::map<int32_t, Entry> entries_;
+  std::array<std::mutex, kFrameLocks> frameLocks_;
   std::deque<int32_t> thumbnails_, developed_;
   int32_t running_ = 0;
   bool stop_ = false;
