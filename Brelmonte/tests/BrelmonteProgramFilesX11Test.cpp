@@ -246,6 +246,13 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
   ASSERT_NE(w, 0u) << title << "\n" << Stderr();
   ASSERT_GT(cells.Width(), 100) << Stderr();
 
+  // The program writes each frame's parameter file as it shows the frame;
+  // on a loaded machine that can come after the window is up.
+  ASSERT_TRUE(WaitFor([&] {
+    for (int k = 0; k < 2; ++k)
+      if (!fs::exists(raws + fs::path(names[size_t(k)]).stem().string() + ".mvd")) return false;
+    return true;
+  }, std::chrono::seconds(30))) << Stderr();
   // The first two frames: a click and a ctrl+click.
   ASSERT_TRUE(Click(w, 0, false));
   ASSERT_TRUE(Click(w, 1, true));
