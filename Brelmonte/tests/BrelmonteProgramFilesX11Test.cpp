@@ -585,6 +585,17 @@ TEST_F(BrelmonteProgramFilesX11, BatchRenameFromTheContextMenuNamesThreeFramesBy
   }, std::chrono::seconds(5));
   WaitForCells(w);
   ASSERT_GT(cells.Width(), 100);
+  // The program writes each frame's parameter file as it shows the frame;
+  // on a loaded machine that can come after the cells are up.
+  ASSERT_TRUE(WaitFor([&] {
+    for (const auto& [n, sha] : originals)
+      if (!fs::exists(raws + fs::path(n).stem().string() + ".mvd")) return false;
+    return true;
+  }, std::chrono::seconds(30))) << [&] {
+    std::string listing;
+    for (const auto& [n, sha] : Files(raws)) listing += n + "\n";
+    return listing;
+  }() << Stderr();
   // The side files the frames have by now, by their base names.
   std::map<std::string, std::vector<std::string>> sides;
   for (const auto& [n, sha] : Files(raws))
