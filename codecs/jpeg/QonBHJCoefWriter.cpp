@@ -165,6 +165,7 @@ void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, in
 
 void QonBHJBlockRows::Init(int32_t rows, int64_t cellsPerRow) {
   perRow = cellsPerRow;
+  cachedRow = nullptr;
   chunks.clear();
   chunks.resize(static_cast<size_t>(rows > 0 ? rows : 0));
   zero.reset(new (std::nothrow) int16_t[static_cast<size_t>(cellsPerRow)]());
@@ -172,6 +173,9 @@ void QonBHJBlockRows::Init(int32_t rows, int64_t cellsPerRow) {
 }
 
 int16_t* QonBHJBlockRows::Cell(int64_t n) {
+  // Blocks come row by row: most fall in the row found last, without a
+  // division.
+  if (cachedRow && n >= cachedFirst && n - cachedFirst < perRow) return cachedRow + (n - cachedFirst);
   if (perRow <= 0 || n < 0) return nullptr;
   int64_t row = n / perRow;
   if (row >= static_cast<int64_t>(chunks.size())) return nullptr;
@@ -181,7 +185,9 @@ int16_t* QonBHJBlockRows::Cell(int64_t n) {
     if (!chunk) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
     if (row > lastRow) lastRow = static_cast<int32_t>(row);
   }
-  return chunk.get() + n % perRow;
+  cachedFirst = row * perRow;
+  cachedRow = chunk.get();
+  return cachedRow + (n - cachedFirst);
 }
 
 const int16_t* QonBHJBlockRows::Peek(int64_t n) const {

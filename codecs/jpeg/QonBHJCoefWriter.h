@@ -92,6 +92,11 @@ public:
   int64_t perRow = 0;
   std::unique_ptr<int16_t[]> zero;  // one row of zero cells
   int32_t lastRow = -1;             // the last row made
+
+private:
+  // The row Cell found last: its first cell and its cells.
+  int64_t cachedFirst = 0;
+  int16_t* cachedRow = nullptr;
 };
 
 // Whole image of coefficients (progressive frames).
