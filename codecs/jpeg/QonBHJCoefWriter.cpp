@@ -56,11 +56,6 @@ void QonBHJCoefWriter::PrepareMcu(const QonBHJMcuGeometry& g, int32_t, int16_t**
   for (int32_t k = 0; k < g.blocksPerMcu && k < 10; ++k) std::memset(blocks[k], 0, 64 * sizeof(int16_t));
 }
 
-int64_t QonBHJCoefWriter::BlockNumber(const QonBHJMcuGeometry& f, const QonBHJMcuGeometry& g, int32_t c,
-                                      int32_t mcuRow, int32_t mcuCol, int32_t i, int32_t j) {
-  return int64_t{f.compH[c]} * f.mcusPerRow * (int64_t{g.compV[c]} * mcuRow + i) + int64_t{g.compH[c]} * mcuCol + j;
-}
-
 void QonBHJCoefWriter::UpsampleBlock(const int32_t* s, int32_t* d, int32_t hRatio, int32_t vRatio, int32_t stride) {
   if (smoothChroma && hRatio == 2 && vRatio == 1) {
     for (int r = 0; r < 8; ++r) SmoothLine(s + 8 * r, 1, d + r * stride, 1);

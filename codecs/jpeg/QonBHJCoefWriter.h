@@ -71,7 +71,10 @@ protected:
   // Address of block (i, j) of component c in a block array laid out over
   // rows of frameCompH x mcusPerRow blocks.
   static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,
-                             int32_t mcuCol, int32_t i, int32_t j);
+                             int32_t mcuCol, int32_t i, int32_t j) {
+    return int64_t{frameG.compH[c]} * frameG.mcusPerRow * (int64_t{g.compV[c]} * mcuRow + i) +
+           int64_t{g.compH[c]} * mcuCol + j;
+  }
 };
 
 // Blocks of a whole image kept one MCU row per chunk, each made when a scan

@@ -1,6 +1,7 @@
 // Entropy coder of the JPEG encoder.
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 
+#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <cstdlib>
@@ -263,7 +264,14 @@ __attribute__((target("bmi,bmi2,lzcnt"))) void CodeSequentialInRegistersBmi2(Qon
   CodeSequentialInRegistersBody(bits, table, st, block);
 }
 
-const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+// LZCNT from the processor's extended feature bits: not every compiler
+// knows the name for __builtin_cpu_supports.
+bool HasLzcnt() {
+  unsigned a, b, c, d;
+  return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+}
+
+const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && HasLzcnt();
 
 template <class Sink>
 void CodeDcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t al) {
