@@ -2,6 +2,7 @@
 #include "codecs/jpeg/QonBHJHuffmanDecoder.h"
 
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJZigzagMask.h"
 
 const uint8_t kJpegNaturalOrder[80] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
@@ -214,9 +215,16 @@ void QonBHJHuffmanDecoder::DecodeAcRefine(QonBHJHuffmanDecoder* d, int16_t* bloc
     }
   }
   if (d->eobRun > 0) {
-    for (; k <= se; ++k) {
-      int16_t* coef = &block[kJpegNaturalOrder[k]];
-      if (*coef != 0) correct(coef);
+    // Only the non-zero coefficients from k to se take a correction bit; a
+    // correction changes only the coefficient it is for, which the walk
+    // has passed, so the mask taken first is what the walk would see.
+    if (k <= se) {
+      const uint64_t upTo = se >= 63 ? ~uint64_t{0} : (uint64_t{1} << (se + 1)) - 1;
+      uint64_t nonzero = JpegZigzagNonZeroMask(block) & upTo & ~((uint64_t{1} << k) - 1);
+      while (nonzero) {
+        correct(&block[kJpegNaturalOrder[__builtin_ctzll(nonzero)]]);
+        nonzero &= nonzero - 1;
+      }
     }
     --d->eobRun;
   }
