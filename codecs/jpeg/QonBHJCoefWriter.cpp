@@ -56,11 +56,6 @@ void QonBHJCoefWriter::PrepareMcu(const QonBHJMcuGeometry& g, int32_t, int16_t**
   for (int32_t k = 0; k < g.blocksPerMcu && k < 10; ++k) std::memset(blocks[k], 0, 64 * sizeof(int16_t));
 }
 
-int64_t QonBHJCoefWriter::BlockNumber(const QonBHJMcuGeometry& f, const QonBHJMcuGeometry& g, int32_t c,
-                                      int32_t mcuRow, int32_t mcuCol, int32_t i, int32_t j) {
-  return int64_t{f.compH[c]} * f.mcusPerRow * (int64_t{g.compV[c]} * mcuRow + i) + int64_t{g.compH[c]} * mcuCol + j;
-}
-
 void QonBHJCoefWriter::UpsampleBlock(const int32_t* s, int32_t* d, int32_t hRatio, int32_t vRatio, int32_t stride) {
   if (smoothChroma && hRatio == 2 && vRatio == 1) {
     for (int r = 0; r < 8; ++r) SmoothLine(s + 8 * r, 1, d + r * stride, 1);
@@ -165,6 +160,7 @@ void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, in
 
 void QonBHJBlockRows::Init(int32_t rows, int64_t cellsPerRow) {
   perRow = cellsPerRow;
+  cachedRow = nullptr;
   chunks.clear();
   chunks.resize(static_cast<size_t>(rows > 0 ? rows : 0));
   zero.reset(new (std::nothrow) int16_t[static_cast<size_t>(cellsPerRow)]());
@@ -172,6 +168,9 @@ void QonBHJBlockRows::Init(int32_t rows, int64_t cellsPerRow) {
 }
 
 int16_t* QonBHJBlockRows::Cell(int64_t n) {
+  // Blocks come row by row: most fall in the row found last, without a
+  // division.
+  if (cachedRow && n >= cachedFirst && n - cachedFirst < perRow) return cachedRow + (n - cachedFirst);
   if (perRow <= 0 || n < 0) return nullptr;
   int64_t row = n / perRow;
   if (row >= static_cast<int64_t>(chunks.size())) return nullptr;
@@ -181,7 +180,9 @@ int16_t* QonBHJBlockRows::Cell(int64_t n) {
     if (!chunk) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
     if (row > lastRow) lastRow = static_cast<int32_t>(row);
   }
-  return chunk.get() + n % perRow;
+  cachedFirst = row * perRow;
+  cachedRow = chunk.get();
+  return cachedRow + (n - cachedFirst);
 }
 
 const int16_t* QonBHJBlockRows::Peek(int64_t n) const {

@@ -71,7 +71,10 @@ protected:
   // Address of block (i, j) of component c in a block array laid out over
   // rows of frameCompH x mcusPerRow blocks.
   static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,
-                             int32_t mcuCol, int32_t i, int32_t j);
+                             int32_t mcuCol, int32_t i, int32_t j) {
+    return int64_t{frameG.compH[c]} * frameG.mcusPerRow * (int64_t{g.compV[c]} * mcuRow + i) +
+           int64_t{g.compH[c]} * mcuCol + j;
+  }
 };
 
 // Blocks of a whole image kept one MCU row per chunk, each made when a scan
@@ -92,6 +95,11 @@ public:
   int64_t perRow = 0;
   std::unique_ptr<int16_t[]> zero;  // one row of zero cells
   int32_t lastRow = -1;             // the last row made
+
+private:
+  // The row Cell found last: its first cell and its cells.
+  int64_t cachedFirst = 0;
+  int16_t* cachedRow = nullptr;
 };
 
 // Whole image of coefficients (progressive frames).

@@ -2,6 +2,7 @@
 #include "codecs/jpeg/QonBHJHuffmanDecoder.h"
 
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJZigzagMask.h"
 
 const uint8_t kJpegNaturalOrder[80] = {
     0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13,
@@ -138,50 +139,65 @@ void QonBHJHuffmanDecoder::DecodeDcRefine(QonBHJHuffmanDecoder* d, int16_t* bloc
 
 void QonBHJHuffmanDecoder::DecodeAcFirst(QonBHJHuffmanDecoder* d, int16_t* block) {
   if (d->eobRun-- > 0) return;
-  QonBHJReadBitBuffer* br = d->bitReader;
   const QonBHJHuffmanTable& ac = Need(d->acTable);
+  constexpr int32_t kShift = 64 - QonBHJHuffmanTable::kLookBits;
   const int32_t al = d->scan->approxLow;
   const int32_t se = SpectralEnd(d->scan);
+  QonBHJLocalBits b(d->bitReader);
   for (int32_t k = d->scan->spectralStart; k <= se; ++k) {
-    uint32_t symbol = DecodeSymbol(br, ac);
-    int32_t run = static_cast<int32_t>(symbol >> 4);
-    int32_t size = static_cast<int32_t>(symbol & 15);
+    b.Ensure32();
+    const int32_t f = ac.fast[b.bits >> kShift];
+    if (f) {
+      // Run, size and value in one look-up.
+      k += (f >> 12) & 15;
+      b.Consume(f & 0xFF);
+      block[kJpegNaturalOrder[k]] = JpegWrap16((f >> 16) * (1 << al));
+      continue;
+    }
+    int32_t length;
+    const uint32_t symbol = ac.Decode(static_cast<uint32_t>(b.bits >> 32), &length);
+    b.Consume(length);
+    const int32_t run = static_cast<int32_t>(symbol >> 4);
+    const int32_t size = static_cast<int32_t>(symbol & 15);
     if (size) {
       k += run;
-      block[kJpegNaturalOrder[k]] = JpegWrap16(ReadExtended(br, size) * (1 << al));
+      block[kJpegNaturalOrder[k]] = JpegWrap16(b.Extended(size) * (1 << al));
     } else if (run < 15) {
-      d->eobRun = run == 0 ? 0 : static_cast<int32_t>(br->GetBits(run)) + (1 << run) - 1;
+      d->eobRun = run == 0 ? 0 : static_cast<int32_t>(b.Bits(run)) + (1 << run) - 1;
+      b.Store();
       return;
     } else {
       k += 15;
     }
   }
+  b.Store();
   d->eobRun = 0;
 }
 
 void QonBHJHuffmanDecoder::DecodeAcRefine(QonBHJHuffmanDecoder* d, int16_t* block) {
-  QonBHJReadBitBuffer* br = d->bitReader;
   const int32_t p1 = 1 << d->scan->approxLow;
   const int32_t m1 = -p1;
   const int32_t se = SpectralEnd(d->scan);
   int32_t k = d->scan->spectralStart;
+  const QonBHJHuffmanTable* acTable = d->eobRun == 0 ? &Need(d->acTable) : nullptr;
+  QonBHJLocalBits b(d->bitReader);
 
   auto correct = [&](int16_t* coef) {
-    if (br->GetBits(1) && (*coef & p1) == 0) *coef = JpegWrap16(*coef + (*coef >= 0 ? p1 : m1));
+    if (b.Bits(1) && (*coef & p1) == 0) *coef = JpegWrap16(*coef + (*coef >= 0 ? p1 : m1));
   };
 
-  if (d->eobRun == 0) {
-    const QonBHJHuffmanTable& ac = Need(d->acTable);
+  if (acTable) {
+    const QonBHJHuffmanTable& ac = *acTable;
     for (; k <= se; ++k) {
-      uint32_t symbol = DecodeSymbol(br, ac);
+      const uint32_t symbol = b.Symbol(ac);
       int32_t r = static_cast<int32_t>(symbol >> 4);
-      int32_t s = static_cast<int32_t>(symbol & 15);
+      const int32_t s = static_cast<int32_t>(symbol & 15);
       int32_t value = 0;
       if (s) {
-        value = br->GetBits(1) ? p1 : m1;
+        value = b.Bits(1) ? p1 : m1;
       } else if (r != 15) {
         d->eobRun = 1 << r;
-        if (r) d->eobRun += static_cast<int32_t>(br->GetBits(r));
+        if (r) d->eobRun += static_cast<int32_t>(b.Bits(r));
         break;
       }
       // Walk on over coefficients already non-zero (each takes a correction
@@ -199,10 +215,18 @@ void QonBHJHuffmanDecoder::DecodeAcRefine(QonBHJHuffmanDecoder* d, int16_t* bloc
     }
   }
   if (d->eobRun > 0) {
-    for (; k <= se; ++k) {
-      int16_t* coef = &block[kJpegNaturalOrder[k]];
-      if (*coef != 0) correct(coef);
+    // Only the non-zero coefficients from k to se take a correction bit; a
+    // correction changes only the coefficient it is for, which the walk
+    // has passed, so the mask taken first is what the walk would see.
+    if (k <= se) {
+      const uint64_t upTo = se >= 63 ? ~uint64_t{0} : (uint64_t{1} << (se + 1)) - 1;
+      uint64_t nonzero = JpegZigzagNonZeroMask(block) & upTo & ~((uint64_t{1} << k) - 1);
+      while (nonzero) {
+        correct(&block[kJpegNaturalOrder[__builtin_ctzll(nonzero)]]);
+        nonzero &= nonzero - 1;
+      }
     }
     --d->eobRun;
   }
+  b.Store();
 }

@@ -1,6 +1,7 @@
 // Entropy coder of the JPEG encoder.
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 
+#include <cpuid.h>
 #include <emmintrin.h>
 
 #include <cstdlib>
@@ -8,6 +9,7 @@
 
 #include "codecs/jpeg/QonBHError.h"
 #include "codecs/jpeg/QonBHJFDCT.h"
+#include "codecs/jpeg/QonBHJZigzagMask.h"
 
 const uint8_t kJpegEncodeZigzag[64] = {0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,
                                        12, 19, 26, 33, 40, 48, 41, 34, 27, 20, 13, 6,  7,  14, 21, 28,
@@ -94,42 +96,6 @@ struct CountSink {
   static constexpr bool kKeepsBits = false;
 };
 
-// Bit z of entry [r][m] is set when bit c of m stands for the coefficient
-// of row r, column c, and z is that coefficient's zigzag position.
-struct ZigzagBitTable {
-  uint64_t bits[8][256];
-  ZigzagBitTable() {
-    uint8_t position[64];
-    for (int32_t k = 0; k < 64; ++k) position[kJpegEncodeZigzag[k]] = uint8_t(k);
-    for (int32_t r = 0; r < 8; ++r)
-      for (int32_t m = 0; m < 256; ++m) {
-        uint64_t b = 0;
-        for (int32_t c = 0; c < 8; ++c)
-          if (m >> c & 1) b |= uint64_t{1} << position[8 * r + c];
-        bits[r][m] = b;
-      }
-  }
-};
-const ZigzagBitTable kZigzagBits;
-
-// The non-zero coefficients of a block as a mask in zigzag order: two rows
-// at a time packed to bytes (saturation keeps every non-zero value
-// non-zero) and compared with zero, one bit a coefficient in natural order;
-// then each row's eight bits placed by the table.
-inline uint64_t ZigzagNonZeroMask(const int16_t* block) {
-  const __m128i zero = _mm_setzero_si128();
-  uint64_t natural = 0;
-  for (int32_t r = 0; r < 8; r += 2) {
-    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(block + 8 * r + 8));
-    const uint32_t zeros = uint32_t(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_packs_epi16(a, b), zero)));
-    natural |= uint64_t(~zeros & 0xFFFFu) << (8 * r);
-  }
-  uint64_t mask = 0;
-  for (int32_t r = 0; r < 8; ++r) mask |= kZigzagBits.bits[r][(natural >> (8 * r)) & 0xFF];
-  return mask;
-}
-
 template <class Sink>
 void FlushRunTo(Sink& sink, QonBHJCodingState& st) {
   if (st.eobRun > 0) {
@@ -152,7 +118,7 @@ __attribute__((always_inline)) inline void CodeSequential(Sink& sink, QonBHJCodi
   sink.DcWith(n, uint32_t(diff < 0 ? diff - 1 : diff), n);
   // A mask of the non-zero AC coefficients in zigzag order; the coding
   // then visits only those.
-  uint64_t nonzero = ZigzagNonZeroMask(block) & ~uint64_t{1};
+  uint64_t nonzero = JpegZigzagNonZeroMask(block) & ~uint64_t{1};
   // An EOB follows unless the last coefficient is non-zero.
   const bool endsNonZero = (nonzero >> 63) != 0;
   int32_t next = 1;  // zigzag position after the last coded coefficient
@@ -222,7 +188,7 @@ __attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJB
   int32_t len = table->dcLength[n];
   if (len == 0) FailWithCursor(bits, s.at);
   RegisterPut(bits, s, (table->dcCode[n] << n) | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << n) - 1)), len + n);
-  uint64_t nonzero = ZigzagNonZeroMask(block) & ~uint64_t{1};
+  uint64_t nonzero = JpegZigzagNonZeroMask(block) & ~uint64_t{1};
   const bool endsNonZero = (nonzero >> 63) != 0;
   int32_t next = 1;
   while (nonzero) {
@@ -263,7 +229,14 @@ __attribute__((target("bmi,bmi2,lzcnt"))) void CodeSequentialInRegistersBmi2(Qon
   CodeSequentialInRegistersBody(bits, table, st, block);
 }
 
-const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && __builtin_cpu_supports("lzcnt");
+// LZCNT from the processor's extended feature bits: not every compiler
+// knows the name for __builtin_cpu_supports.
+bool HasLzcnt() {
+  unsigned a, b, c, d;
+  return __get_cpuid(0x80000001u, &a, &b, &c, &d) && (c & (1u << 5)) != 0;
+}
+
+const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && HasLzcnt();
 
 template <class Sink>
 void CodeDcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t al) {

@@ -15,7 +15,7 @@ struct QonBHJHuffmanSpec {
 
 class QonBHJHuffmanTable {
 public:
-  static constexpr int32_t kLookBits = 9;
+  static constexpr int32_t kLookBits = 10;
 
   QonBHJHuffmanTable() { Clear(); }
 

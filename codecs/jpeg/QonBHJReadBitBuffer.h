@@ -115,12 +115,23 @@ struct QonBHJLocalBits {
     count -= n;
     if (count < QonBHJReadBitBuffer::kBitCountFloor) count = QonBHJReadBitBuffer::kBitCountFloor;
   }
-  // n (1 to 16) value bits, extended; zeros past the data.
-  int32_t Extended(int32_t n) {
+  // The next n (1 to 24) bits; zeros past the data.
+  uint32_t Bits(int32_t n) {
     if (count < n) Ensure32();
     uint32_t v = static_cast<uint32_t>(bits >> (64 - n));
     Consume(n);
-    return JpegExtend(v, n);
+    return v;
+  }
+  // n (1 to 16) value bits, extended; zeros past the data.
+  int32_t Extended(int32_t n) { return JpegExtend(Bits(n), n); }
+  // One symbol of table t (a QonBHJHuffmanTable); missing bits read as zeros.
+  template <class Table>
+  uint32_t Symbol(const Table& t) {
+    Ensure32();
+    int32_t length;
+    const uint32_t symbol = t.Decode(static_cast<uint32_t>(bits >> 32), &length);
+    Consume(length);
+    return symbol;
   }
   QonBHJReadBitBuffer* br;
   uint64_t bits;

@@ -65,12 +65,15 @@ TEST(QonBHJHuffmanTable, StandardLuminanceDcCodes) {
       EXPECT_EQ(length, c.length);
     }
   }
-  // Value bits from the same look-ahead when the code and s bits fit in 9:
+  // Value bits from the same look-ahead when the code and s bits fit in it:
   // size 1 after 010 with value bit 0 is -1, size 5 after 110 with 10011 is 19.
-  EXPECT_EQ(t.fast[0b010000000], (-1 * 65536) | (1 << 8) | 4);
-  EXPECT_EQ(t.fast[0b110100110], (19 << 16) | (5 << 8) | 8);
-  EXPECT_EQ(t.fast[0b000000000], 0);  // size 0 has no value bits
-  EXPECT_EQ(t.fast[0b111000000], 0);  // size 6 after a 4-bit code: 10 bits
+  // The patterns are the first 9 bits of the look-ahead.
+  constexpr int kUp = QonBHJHuffmanTable::kLookBits - 9;
+  static_assert(kUp >= 0 && QonBHJHuffmanTable::kLookBits < 18);
+  EXPECT_EQ(t.fast[0b010000000 << kUp], (-1 * 65536) | (1 << 8) | 4);
+  EXPECT_EQ(t.fast[0b110100110 << kUp], (19 << 16) | (5 << 8) | 8);
+  EXPECT_EQ(t.fast[0], 0);                      // size 0 has no value bits
+  EXPECT_EQ(t.fast[0b111111100 << kUp], 0);  // size 10 after an 8-bit code: 18 bits
   // The all-ones pattern no code covers reads as the last symbol.
   int32_t length = 0;
   EXPECT_EQ(t.Decode(0xFFFFFFFFu, &length), 11u);

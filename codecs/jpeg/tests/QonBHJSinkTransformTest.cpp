@@ -50,6 +50,65 @@ TEST(QonBHJIDCT, LargeMultiplierStaysPositive) {
   EXPECT_LT(out[7], 0);
 }
 
+// The transform gives the 64-bit form's values for every block: blocks
+// whose lower rows, right columns or both are zero, full blocks, and
+// magnitudes around the point where the 32-bit lanes give up.
+TEST(QonBHJIDCT, EveryBlockShapeMatchesTheWideForm) {
+  uint32_t seed = 12345;
+  auto next = [&seed] {
+    seed = seed * 1103515245u + 12345u;
+    return seed >> 8;
+  };
+  const int32_t amplitudes[] = {4, 64, 300, 530, 1024, 6000, 32767};
+  const uint16_t tableScales[] = {1, 40, 255, 65535};
+  int failures = 0;
+  for (uint16_t scale : tableScales) {
+    uint16_t table[64];
+    for (int i = 0; i < 64; ++i) table[i] = static_cast<uint16_t>(scale == 255 ? 255 : 1 + next() % scale);
+    QonBHJIDCT idct;
+    idct.SetQuantTable(table);
+    for (int shape = 0; shape < 4; ++shape) {
+      for (int32_t amplitude : amplitudes) {
+        for (int round = 0; round < 200 && failures < 5; ++round) {
+          // The first rounds give every coefficient the full amplitude with
+          // a sign pattern, which drives the sums to their largest.
+          const int pattern = round < 8 ? round : -1;
+          int16_t block[64] = {};
+          for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < 8; ++c) {
+              if (((shape & 1) && r >= 4) || ((shape & 2) && c >= 4)) continue;
+              int32_t v;
+              if (pattern >= 0) {
+                const bool negative = (((pattern & 1) ? r : 0) + ((pattern & 2) ? c : 0) + ((pattern & 4) ? r / 2 : 0)) & 1;
+                v = negative ? -amplitude : amplitude;
+              } else {
+                if (next() % 3 == 0) continue;
+                v = static_cast<int32_t>(next() % (2 * amplitude + 1)) - amplitude;
+              }
+              block[8 * r + c] = static_cast<int16_t>(v);
+            }
+          }
+          int32_t lanes[8 * 9];
+          int32_t wide[8 * 9];
+          idct.Transform(block, lanes, 9);
+          idct.TransformWide(block, wide, 9);
+          for (int r = 0; r < 8; ++r) {
+            for (int c = 0; c < 8; ++c) {
+              if (lanes[9 * r + c] != wide[9 * r + c]) {
+                ADD_FAILURE() << "scale " << scale << " shape " << shape << " amplitude " << amplitude << " at "
+                              << r << "," << c;
+                ++failures;
+                r = 8;
+                break;
+              }
+            }
+          }
+        }
+      }
+    }
+  }
+}
+
 // Builds a writer only to reach its upsampling.
 struct Upsampler {
   QonBHJImageInfo info;
