@@ -524,12 +524,98 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
   (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
 
-// One missing colour c of a green site: the gated pair along (ay, ax), the
-// ratio step over the diagonal positions, the colour-difference table.
-template <int32_t C>
-int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], const Table& tb, int32_t s,
-                        int32_t h, const Params& prm) {
-  const int64_t sample = a.R(0, 0);
+// Four robust means at once, one set a lane, all around the same base
+// (0 .. 65535): position i of the four sets in p[i], the minuends' words in
+// 16-bit lanes 0..3 and the subtrahends' in 4..7. The steps of RobustMean
+// and the trimmed means, down the eight positions instead of across a set,
+// with no branch on the data but one that skips the trimming when every
+// set agrees. Which position leaves as an extreme: the first largest, and
+// the first smallest but position 1 when the second difference is not
+// above the first (as in TrimmedMeanLanes).
+inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int32_t t1) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i d[8], b[8];
+  for (int32_t i = 0; i < 8; ++i) {
+    b[i] = _mm_unpackhi_epi16(p[i], z);
+    d[i] = _mm_sub_epi32(_mm_unpacklo_epi16(p[i], z), b[i]);
+  }
+  __m128i lo = d[0], hi = d[0], sum = d[0];
+  for (int32_t i = 1; i < 8; ++i) {
+    lo = QonEMVMin32(lo, d[i]);
+    hi = QonEMVMax32(hi, d[i]);
+    sum = _mm_add_epi32(sum, d[i]);
+  }
+  // sum / 8 toward zero.
+  const __m128i mean8 = _mm_srai_epi32(_mm_add_epi32(sum, _mm_and_si128(_mm_srai_epi32(sum, 31), _mm_set1_epi32(7))), 3);
+  const __m128i room = _mm_sub_epi32(_mm_set1_epi32(511), Abs32(mean8));
+  __m128i te = _mm_set1_epi32(t1);
+  if (s > 0) {
+    // s * room / 511 and q * 4095 / 255 through floats: every operand and
+    // product below 2^24, so the truncated quotients are the integer ones
+    // (as in GradientWeights).
+    const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(
+        _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(room), _mm_set1_ps(float(s))), _mm_set1_ps(511.0f))));
+    const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, _mm_set1_ps(4095.0f)), _mm_set1_ps(255.0f)));
+    te = QonEMVSelect(_mm_cmpgt_epi32(room, z), _mm_add_epi32(te, add), te);
+  }
+  const __m128i agree = _mm_cmpgt_epi32(te, _mm_sub_epi32(hi, lo));
+  const __m128i vbase = _mm_set1_epi32(base);
+  if (_mm_movemask_ps(_mm_castsi128_ps(agree)) == 15) return _mm_add_epi32(vbase, mean8);
+  // The extremes that leave, x[i] all ones at their positions.
+  __m128i x[8];
+  __m128i seenLo = _mm_and_si128(_mm_cmpeq_epi32(d[0], lo), _mm_cmpgt_epi32(d[1], d[0]));
+  __m128i seenHi = _mm_cmpeq_epi32(d[0], hi);
+  x[0] = _mm_or_si128(seenLo, seenHi);
+  for (int32_t i = 1; i < 8; ++i) {
+    const __m128i mLo = _mm_andnot_si128(seenLo, _mm_cmpeq_epi32(d[i], lo));
+    const __m128i mHi = _mm_andnot_si128(seenHi, _mm_cmpeq_epi32(d[i], hi));
+    seenLo = _mm_or_si128(seenLo, mLo);
+    seenHi = _mm_or_si128(seenHi, mHi);
+    x[i] = _mm_or_si128(mLo, mHi);
+  }
+  // Scaled to the base's level (below 2^16, so QonEMVScaleDifferences32's
+  // bounds hold), two positions a call.
+  __m128i e[8];
+  const int32_t level = std::max(base, 64);
+  for (int32_t i = 0; i < 8; i += 2) QonEMVScaleDifferences32(d[i], d[i + 1], b[i], b[i + 1], level, &e[i], &e[i + 1]);
+  const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
+  __m128i sum6 = z, min6 = big, max6 = small;
+  for (int32_t i = 0; i < 8; ++i) {
+    sum6 = _mm_add_epi32(sum6, _mm_andnot_si128(x[i], e[i]));
+    min6 = QonEMVMin32(min6, QonEMVSelect(x[i], big, e[i]));
+    max6 = QonEMVMax32(max6, QonEMVSelect(x[i], small, e[i]));
+  }
+  // The four middle values' extremes: the six's second smallest and second
+  // largest (the smallest again when it occurs twice, else the least value
+  // above it).
+  __m128i nLo = z, nHi = z, next = big, prev = small;
+  for (int32_t i = 0; i < 8; ++i) {
+    nLo = _mm_sub_epi32(nLo, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], min6)));
+    nHi = _mm_sub_epi32(nHi, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], max6)));
+    next = QonEMVMin32(next, QonEMVSelect(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(e[i], min6)), e[i], big));
+    prev = QonEMVMax32(prev, QonEMVSelect(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(max6, e[i])), e[i], small));
+  }
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i lo4 = QonEMVSelect(_mm_cmpgt_epi32(nLo, one), min6, next);
+  const __m128i hi4 = QonEMVSelect(_mm_cmpgt_epi32(nHi, one), max6, prev);
+  const __m128i sum4 = _mm_sub_epi32(_mm_sub_epi32(sum6, min6), max6);
+  const __m128i mid2 = _mm_sub_epi32(_mm_sub_epi32(sum4, hi4), lo4);
+  // sum6 / 6 through doubles (exact for 32-bit sums), the others by shifts
+  // toward zero.
+  const __m128d six = _mm_set1_pd(6.0);
+  const __m128i r6 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(sum6), six)),
+                                        _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sum6, 8)), six)));
+  const __m128i r4 = _mm_srai_epi32(_mm_add_epi32(sum4, _mm_and_si128(_mm_srai_epi32(sum4, 31), _mm_set1_epi32(3))), 2);
+  const __m128i r2 = _mm_srai_epi32(_mm_add_epi32(mid2, _mm_srli_epi32(mid2, 31)), 1);
+  const __m128i trimmed = QonEMVSelect(_mm_cmpgt_epi32(te, _mm_sub_epi32(max6, min6)), r6,
+                                       QonEMVSelect(_mm_cmpgt_epi32(te, _mm_sub_epi32(hi4, lo4)), r4, r2));
+  return _mm_add_epi32(vbase, QonEMVSelect(agree, mean8, trimmed));
+}
+
+// The gated estimate of one missing colour of a green site: the gated pair
+// along (ay, ax), the ratio step over the diagonal positions.
+inline Candidate GreenGated(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], int32_t s,
+                            const Params& prm) {
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated g = Pair(a, ay, ax, prm.t2);
@@ -537,23 +623,59 @@ int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position 
     gX = g.grad;
     if (g.accepted < 2) {
       int64_t gm = 0;
-      const int64_t ratio = RatioValue(a, pos, sample, prm.t2, &gm);
+      const int64_t ratio = RatioValue(a, pos, a.R(0, 0), prm.t2, &gm);
       if (gX + 4 * s > gm) {
         xsel = ratio;
         gX = gm;
       }
     }
   }
-  const int64_t base = a.At(0, 0).green;
-  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm); });
+  return {gX, xsel};
 }
 
-// Green site; column is the colour of the lines above and below.
+// Position i of the four sets of a green site: the column colour's row and
+// column sets, then the row colour's.
+template <int32_t Column>
+inline __m128i GreenSetsAt(const Around& a, int32_t i) {
+  constexpr int32_t kRow = 2 - Column;
+  const Diff &ch = kGreenColumn.h[i], &cv = kGreenColumn.v[i], &rh = kGreenRow.h[i], &rv = kGreenRow.v[i];
+  return _mm_setr_epi16(
+      int16_t(Word<Column>(a.At(ch.ay, ch.ax))), int16_t(Word<Column>(a.At(cv.ay, cv.ax))),
+      int16_t(Word<kRow>(a.At(rh.ay, rh.ax))), int16_t(Word<kRow>(a.At(rv.ay, rv.ax))),
+      int16_t(a.At(ch.by, ch.bx).green), int16_t(a.At(cv.by, cv.bx).green), int16_t(a.At(rh.by, rh.bx).green),
+      int16_t(a.At(rv.by, rv.bx).green));
+}
+
+template <int32_t Column, size_t... I>
+inline __m128i GreenSiteMeans(const Around& a, int32_t base, int32_t s, int32_t t1, std::index_sequence<I...>) {
+  const __m128i p[8] = {GreenSetsAt<Column>(a, int32_t(I))...};
+  return RobustMeans4(p, base, s, t1);
+}
+
+// Green site; column is the colour of the lines above and below. Both
+// colours' differences are taken from the site's green, so their four sets
+// go through the robust means together, when either colour needs them.
 template <int32_t Column>
 void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
   constexpr int32_t kRow = 2 - Column;
-  const int64_t vc = GreenSiteColour<Column>(a, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
-  const int64_t vr = GreenSiteColour<kRow>(a, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
+  const Candidate gc = GreenGated(a, 1, 0, kDiagonalsAlongLine, s, prm);
+  const Candidate gr = GreenGated(a, 0, 1, kDiagonalsAlongColumn, s, prm);
+  __m128i means = _mm_setzero_si128();
+  bool have = false;
+  const auto blend = [&](const Candidate& g, int32_t lane) {
+    return FinalBlend(g.v, g.g, s, [&] {
+      if (!have) {
+        means = GreenSiteMeans<Column>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
+        have = true;
+      }
+      alignas(16) int32_t m[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(m), means);
+      const int64_t eh = m[lane], ev = m[lane + 1];
+      return h == 0 ? eh : (eh * (256 - h) + ev * h) / 256;
+    });
+  };
+  const int64_t vc = blend(gc, 0);
+  const int64_t vr = blend(gr, 2);
   (Column == kBlue ? out->blue : out->red) = Clamp16(vc);
   (kRow == kBlue ? out->blue : out->red) = Clamp16(vr);
 }
