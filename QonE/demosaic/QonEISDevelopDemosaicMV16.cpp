@@ -532,17 +532,48 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
 // set agrees. Which position leaves as an extreme: the first largest, and
 // the first smallest but position 1 when the second difference is not
 // above the first (as in TrimmedMeanLanes).
+// The operations RobustMeans4 takes from its processor: SSE2 forms, and the
+// native ones of the 256-bit processors (inlined only into their kernel).
+struct NarrowOps {
+  static __m128i Min(__m128i a, __m128i b) { return QonEMVMin32(a, b); }
+  static __m128i Max(__m128i a, __m128i b) { return QonEMVMax32(a, b); }
+  static __m128i Select(__m128i m, __m128i a, __m128i b) { return QonEMVSelect(m, a, b); }
+  static void Scale(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int32_t level, __m128i* e0, __m128i* e1) {
+    QonEMVScaleDifferences32(d0, d1, b0, b1, level, e0, e1);
+  }
+};
+struct WideOps {
+  __attribute__((target("avx2"))) static __m128i Min(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
+  __attribute__((target("avx2"))) static __m128i Max(__m128i a, __m128i b) { return _mm_max_epi32(a, b); }
+  __attribute__((target("avx2"))) static __m128i Select(__m128i m, __m128i a, __m128i b) {
+    return _mm_blendv_epi8(b, a, m);
+  }
+  // Four quotients a division, exact as in QonEMVScaleDifferences32.
+  __attribute__((target("avx2"))) static void Scale(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int32_t level,
+                                                    __m128i* e0, __m128i* e1) {
+    const __m256d l = _mm256_set1_pd(double(level));
+    const __m128i m64 = _mm_set1_epi32(64);
+    *e0 = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d0), l), _mm256_cvtepi32_pd(_mm_max_epi32(b0, m64))));
+    *e1 = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d1), l), _mm256_cvtepi32_pd(_mm_max_epi32(b1, m64))));
+  }
+};
+
+template <class Ops>
 inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int32_t t1) {
   const __m128i z = _mm_setzero_si128();
   __m128i d[8], b[8];
+#pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     b[i] = _mm_unpackhi_epi16(p[i], z);
     d[i] = _mm_sub_epi32(_mm_unpacklo_epi16(p[i], z), b[i]);
   }
   __m128i lo = d[0], hi = d[0], sum = d[0];
+#pragma GCC unroll 8
   for (int32_t i = 1; i < 8; ++i) {
-    lo = QonEMVMin32(lo, d[i]);
-    hi = QonEMVMax32(hi, d[i]);
+    lo = Ops::Min(lo, d[i]);
+    hi = Ops::Max(hi, d[i]);
     sum = _mm_add_epi32(sum, d[i]);
   }
   // sum / 8 toward zero.
@@ -556,7 +587,7 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
     const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(
         _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(room), _mm_set1_ps(float(s))), _mm_set1_ps(511.0f))));
     const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, _mm_set1_ps(4095.0f)), _mm_set1_ps(255.0f)));
-    te = QonEMVSelect(_mm_cmpgt_epi32(room, z), _mm_add_epi32(te, add), te);
+    te = Ops::Select(_mm_cmpgt_epi32(room, z), _mm_add_epi32(te, add), te);
   }
   const __m128i agree = _mm_cmpgt_epi32(te, _mm_sub_epi32(hi, lo));
   const __m128i vbase = _mm_set1_epi32(base);
@@ -566,6 +597,7 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   __m128i seenLo = _mm_and_si128(_mm_cmpeq_epi32(d[0], lo), _mm_cmpgt_epi32(d[1], d[0]));
   __m128i seenHi = _mm_cmpeq_epi32(d[0], hi);
   x[0] = _mm_or_si128(seenLo, seenHi);
+#pragma GCC unroll 8
   for (int32_t i = 1; i < 8; ++i) {
     const __m128i mLo = _mm_andnot_si128(seenLo, _mm_cmpeq_epi32(d[i], lo));
     const __m128i mHi = _mm_andnot_si128(seenHi, _mm_cmpeq_epi32(d[i], hi));
@@ -577,27 +609,30 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   // bounds hold), two positions a call.
   __m128i e[8];
   const int32_t level = std::max(base, 64);
-  for (int32_t i = 0; i < 8; i += 2) QonEMVScaleDifferences32(d[i], d[i + 1], b[i], b[i + 1], level, &e[i], &e[i + 1]);
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; i += 2) Ops::Scale(d[i], d[i + 1], b[i], b[i + 1], level, &e[i], &e[i + 1]);
   const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
   __m128i sum6 = z, min6 = big, max6 = small;
+#pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     sum6 = _mm_add_epi32(sum6, _mm_andnot_si128(x[i], e[i]));
-    min6 = QonEMVMin32(min6, QonEMVSelect(x[i], big, e[i]));
-    max6 = QonEMVMax32(max6, QonEMVSelect(x[i], small, e[i]));
+    min6 = Ops::Min(min6, Ops::Select(x[i], big, e[i]));
+    max6 = Ops::Max(max6, Ops::Select(x[i], small, e[i]));
   }
   // The four middle values' extremes: the six's second smallest and second
   // largest (the smallest again when it occurs twice, else the least value
   // above it).
   __m128i nLo = z, nHi = z, next = big, prev = small;
+#pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     nLo = _mm_sub_epi32(nLo, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], min6)));
     nHi = _mm_sub_epi32(nHi, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], max6)));
-    next = QonEMVMin32(next, QonEMVSelect(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(e[i], min6)), e[i], big));
-    prev = QonEMVMax32(prev, QonEMVSelect(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(max6, e[i])), e[i], small));
+    next = Ops::Min(next, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(e[i], min6)), e[i], big));
+    prev = Ops::Max(prev, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(max6, e[i])), e[i], small));
   }
   const __m128i one = _mm_set1_epi32(1);
-  const __m128i lo4 = QonEMVSelect(_mm_cmpgt_epi32(nLo, one), min6, next);
-  const __m128i hi4 = QonEMVSelect(_mm_cmpgt_epi32(nHi, one), max6, prev);
+  const __m128i lo4 = Ops::Select(_mm_cmpgt_epi32(nLo, one), min6, next);
+  const __m128i hi4 = Ops::Select(_mm_cmpgt_epi32(nHi, one), max6, prev);
   const __m128i sum4 = _mm_sub_epi32(_mm_sub_epi32(sum6, min6), max6);
   const __m128i mid2 = _mm_sub_epi32(_mm_sub_epi32(sum4, hi4), lo4);
   // sum6 / 6 through doubles (exact for 32-bit sums), the others by shifts
@@ -607,9 +642,9 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
                                         _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sum6, 8)), six)));
   const __m128i r4 = _mm_srai_epi32(_mm_add_epi32(sum4, _mm_and_si128(_mm_srai_epi32(sum4, 31), _mm_set1_epi32(3))), 2);
   const __m128i r2 = _mm_srai_epi32(_mm_add_epi32(mid2, _mm_srli_epi32(mid2, 31)), 1);
-  const __m128i trimmed = QonEMVSelect(_mm_cmpgt_epi32(te, _mm_sub_epi32(max6, min6)), r6,
-                                       QonEMVSelect(_mm_cmpgt_epi32(te, _mm_sub_epi32(hi4, lo4)), r4, r2));
-  return _mm_add_epi32(vbase, QonEMVSelect(agree, mean8, trimmed));
+  const __m128i trimmed = Ops::Select(_mm_cmpgt_epi32(te, _mm_sub_epi32(max6, min6)), r6,
+                                       Ops::Select(_mm_cmpgt_epi32(te, _mm_sub_epi32(hi4, lo4)), r4, r2));
+  return _mm_add_epi32(vbase, Ops::Select(agree, mean8, trimmed));
 }
 
 // The gated estimate of one missing colour of a green site: the gated pair
@@ -646,16 +681,16 @@ inline __m128i GreenSetsAt(const Around& a, int32_t i) {
       int16_t(a.At(rv.by, rv.bx).green));
 }
 
-template <int32_t Column, size_t... I>
+template <int32_t Column, class Ops, size_t... I>
 inline __m128i GreenSiteMeans(const Around& a, int32_t base, int32_t s, int32_t t1, std::index_sequence<I...>) {
   const __m128i p[8] = {GreenSetsAt<Column>(a, int32_t(I))...};
-  return RobustMeans4(p, base, s, t1);
+  return RobustMeans4<Ops>(p, base, s, t1);
 }
 
 // Green site; column is the colour of the lines above and below. Both
 // colours' differences are taken from the site's green, so their four sets
 // go through the robust means together, when either colour needs them.
-template <int32_t Column>
+template <int32_t Column, class Ops>
 void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
   constexpr int32_t kRow = 2 - Column;
   const Candidate gc = GreenGated(a, 1, 0, kDiagonalsAlongLine, s, prm);
@@ -665,7 +700,7 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
   const auto blend = [&](const Candidate& g, int32_t lane) {
     return FinalBlend(g.v, g.g, s, [&] {
       if (!have) {
-        means = GreenSiteMeans<Column>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
+        means = GreenSiteMeans<Column, Ops>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
         have = true;
       }
       alignas(16) int32_t m[4];
@@ -683,22 +718,28 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
 // The missing colours of a pixel that is not flat, at strength s and
 // weight h, with every step inlined: the gated means and the ratio step
 // then keep their values in registers.
-__attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_t h, const Params& prm,
-                                              int32_t phase, _QONEMV1xPIXEL* out) {
+template <class Ops>
+inline void EstimateColoursWith(const Around& a, int32_t s, int32_t h, const Params& prm, int32_t phase,
+                                _QONEMV1xPIXEL* out) {
   switch (phase) {
     case 0: ColourSite<kRed>(a, s, h, prm, out); break;
     case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
-    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
-    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
+    case 1: GreenSite<kBlue, Ops>(a, s, h, prm, out); break;
+    case 2: GreenSite<kRed, Ops>(a, s, h, prm, out); break;
     default: break;
   }
 }
+__attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_t h, const Params& prm,
+                                              int32_t phase, _QONEMV1xPIXEL* out) {
+  EstimateColoursWith<NarrowOps>(a, s, h, prm, phase, out);
+}
 // The same code compiled for the 256-bit processors: three-operand forms of
-// the same integer operations.
+// the same integer operations, and their native minima, maxima and blends
+// in the robust means of the green sites.
 __attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& a, int32_t s, int32_t h,
                                                                    const Params& prm, int32_t phase,
                                                                    _QONEMV1xPIXEL* out) {
-  EstimateColours(a, s, h, prm, phase, out);
+  EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
 }
 
 }  // namespace
