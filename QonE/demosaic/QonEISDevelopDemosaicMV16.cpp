@@ -468,60 +468,12 @@ inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int3
 // The colour-difference estimate: the row set's mean blended with the
 // column set's by h.
 template <int32_t CA, int32_t CB>
-inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
-                                const Params& prm) {
+inline int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                      const Params& prm) {
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
   const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, prm);
   return (eh * (256 - h) + ev * h) / 256;
-}
-
-// The gated value xsel (gradient gx) blended with the colour-difference
-// estimate, which cd computes only when needed.
-template <class Cd>
-inline int64_t FinalBlend(int64_t xsel, int64_t gx, int32_t s, Cd&& cd) {
-  const int64_t a = s < 192 ? (1184 - gx) / 4 - s : 0;
-  if (a >= 256) return xsel;
-  int64_t x = cd();
-  if (a > 0) x = ((256 - a) * x + xsel * a) / 256;
-  return x;
-}
-
-constexpr Position kCrossPositions[4] = {{-1, 0, 0, 1}, {0, -1, 1, 0}, {0, 1, 1, 0}, {1, 0, 0, 1}};
-constexpr Position kDiagonalsAlongLine[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 1, 0, 1}, {1, -1, 0, 1}};
-constexpr Position kDiagonalsAlongColumn[4] = {{-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, 1, 1, 0}, {1, -1, 1, 0}};
-
-// Red (own = red) or blue (own = blue) site.
-template <int32_t Own>
-void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
-  constexpr int32_t kOther = 2 - Own;
-  int64_t gsel = 0, gG = 0;
-  if (s < 192) {
-    const Gated g = Cross(a, prm.t2);
-    gsel = g.value;
-    gG = g.grad;
-  }
-  const int64_t base = Word<Own>(a.At(0, 0));
-  const int64_t green =
-      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm); });
-  int64_t xsel = 0, gX = 0;
-  if (s < 192) {
-    const Gated d = Diagonals(a, prm.t2);
-    xsel = d.value;
-    gX = d.grad;
-    if (d.accepted < 3) {
-      int64_t gm = 0;
-      const int64_t ratio = RatioValue(a, kCrossPositions, gsel, prm.t2, &gm);
-      if (gX + 4 * s > gm + gG) {
-        xsel = ratio;
-        gX = gm + gG;
-      }
-    }
-  }
-  const int64_t x =
-      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm); });
-  out->green = Clamp16(green);
-  (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
 
 // Four robust means at once, one set a lane, all around the same base
@@ -647,6 +599,80 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   return _mm_add_epi32(vbase, Ops::Select(agree, mean8, trimmed));
 }
 
+// The colour-difference estimate of ColourDifferenceBySets with the row and
+// the column set side by side in RobustMeans4 (each in two lanes), for bases
+// of 16-bit words.
+template <int32_t CA, int32_t CB, class Ops, size_t... I>
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                const Params& prm, std::index_sequence<I...>) {
+  const auto at = [&](int32_t i) {
+    const Diff &dh = tb.h[i], &dv = tb.v[i];
+    const int16_t ah = int16_t(Word<CA>(a.At(dh.ay, dh.ax))), av = int16_t(Word<CA>(a.At(dv.ay, dv.ax)));
+    const int16_t bh = int16_t(Word<CB>(a.At(dh.by, dh.bx))), bv = int16_t(Word<CB>(a.At(dv.by, dv.bx)));
+    return _mm_setr_epi16(ah, av, ah, av, bh, bv, bh, bv);
+  };
+  const __m128i p[8] = {at(int32_t(I))...};
+  const __m128i m = RobustMeans4<Ops>(p, int32_t(base), s, prm.t1);
+  const int64_t eh = _mm_cvtsi128_si32(m);
+  if (h == 0) return eh;
+  const int64_t ev = _mm_cvtsi128_si32(_mm_srli_si128(m, 4));
+  return (eh * (256 - h) + ev * h) / 256;
+}
+template <int32_t CA, int32_t CB, class Ops>
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                const Params& prm) {
+  if (base < 0 || base > 65535) return ColourDifferenceBySets<CA, CB>(a, tb, base, s, h, prm);
+  return ColourDifference<CA, CB, Ops>(a, tb, base, s, h, prm, std::make_index_sequence<8>());
+}
+
+// The gated value xsel (gradient gx) blended with the colour-difference
+// estimate, which cd computes only when needed.
+template <class Cd>
+inline int64_t FinalBlend(int64_t xsel, int64_t gx, int32_t s, Cd&& cd) {
+  const int64_t a = s < 192 ? (1184 - gx) / 4 - s : 0;
+  if (a >= 256) return xsel;
+  int64_t x = cd();
+  if (a > 0) x = ((256 - a) * x + xsel * a) / 256;
+  return x;
+}
+
+constexpr Position kCrossPositions[4] = {{-1, 0, 0, 1}, {0, -1, 1, 0}, {0, 1, 1, 0}, {1, 0, 0, 1}};
+constexpr Position kDiagonalsAlongLine[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 1, 0, 1}, {1, -1, 0, 1}};
+constexpr Position kDiagonalsAlongColumn[4] = {{-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, 1, 1, 0}, {1, -1, 1, 0}};
+
+// Red (own = red) or blue (own = blue) site.
+template <int32_t Own, class Ops>
+void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
+  constexpr int32_t kOther = 2 - Own;
+  int64_t gsel = 0, gG = 0;
+  if (s < 192) {
+    const Gated g = Cross(a, prm.t2);
+    gsel = g.value;
+    gG = g.grad;
+  }
+  const int64_t base = Word<Own>(a.At(0, 0));
+  const int64_t green =
+      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own, Ops>(a, kRedGreen, base, s, h, prm); });
+  int64_t xsel = 0, gX = 0;
+  if (s < 192) {
+    const Gated d = Diagonals(a, prm.t2);
+    xsel = d.value;
+    gX = d.grad;
+    if (d.accepted < 3) {
+      int64_t gm = 0;
+      const int64_t ratio = RatioValue(a, kCrossPositions, gsel, prm.t2, &gm);
+      if (gX + 4 * s > gm + gG) {
+        xsel = ratio;
+        gX = gm + gG;
+      }
+    }
+  }
+  const int64_t x =
+      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen, Ops>(a, kRedBlue, green, s, h, prm); });
+  out->green = Clamp16(green);
+  (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
+}
+
 // The gated estimate of one missing colour of a green site: the gated pair
 // along (ay, ax), the ratio step over the diagonal positions.
 inline Candidate GreenGated(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], int32_t s,
@@ -722,8 +748,8 @@ template <class Ops>
 inline void EstimateColoursWith(const Around& a, int32_t s, int32_t h, const Params& prm, int32_t phase,
                                 _QONEMV1xPIXEL* out) {
   switch (phase) {
-    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
-    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
+    case 0: ColourSite<kRed, Ops>(a, s, h, prm, out); break;
+    case 3: ColourSite<kBlue, Ops>(a, s, h, prm, out); break;
     case 1: GreenSite<kBlue, Ops>(a, s, h, prm, out); break;
     case 2: GreenSite<kRed, Ops>(a, s, h, prm, out); break;
     default: break;
