@@ -609,7 +609,7 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, 
     const Diff &dh = tb.h[i], &dv = tb.v[i];
     const int16_t ah = int16_t(Word<CA>(a.At(dh.ay, dh.ax))), av = int16_t(Word<CA>(a.At(dv.ay, dv.ax)));
     const int16_t bh = int16_t(Word<CB>(a.At(dh.by, dh.bx))), bv = int16_t(Word<CB>(a.At(dv.by, dv.bx)));
-    return _mm_setr_epi16(ah, av, ah, av, bh, bv, bh, bv);
+    return _mm_shuffle_epi32(_mm_setr_epi16(ah, av, bh, bv, 0, 0, 0, 0), _MM_SHUFFLE(1, 1, 0, 0));
   };
   const __m128i p[8] = {at(int32_t(I))...};
   const __m128i m = RobustMeans4<Ops>(p, int32_t(base), s, prm.t1);
@@ -768,6 +768,116 @@ __attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& 
   EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
 }
 
+// The analysis bytes of SmoothAnalysis summed down the columns, for the
+// line a thread is computing: a pixel's 5 x 5 and 4 x 4 windows then take
+// five columns' sums instead of twenty-five pixels. Column c of the line is
+// entry c + 2 of a ring of 256; its group (entry / 4) is computed, four
+// columns at once, when a pixel first needs it in the current line.
+struct SmoothColumns {
+  static constexpr int32_t kGroups = 64;
+  const In* const* table = nullptr;
+  int32_t last = 0;  // the last column a group may read: the line's width + 2
+  uint32_t line = 0;
+  uint32_t groupLine[kGroups] = {};
+  int32_t groupOf[kGroups] = {};
+  // Per column: gap sum (5 lines), gaps above 40, their sum, hv sum (4
+  // lines); diagonal sum, the bytewise minimum and maximum of the 4 lines'
+  // analysis words.
+  alignas(16) int32_t sums[kGroups * 4][4] = {};
+  alignas(16) uint32_t extremes[kGroups * 4][4] = {};
+
+  void Begin(const In* const* t, int32_t width) {
+    table = t;
+    last = width + 2;
+    if (++line == 0) {
+      std::fill(groupLine, groupLine + kGroups, 0u);
+      line = 1;
+    }
+  }
+
+  void Fill(int32_t group) {
+    const int32_t c0 = group * 4 - 2, start = std::min(c0, last - 3);
+    const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
+    __m128i all = _mm_setzero_si128(), n = all, strong = all, hs = all, ds = all, hi = all;
+    __m128i lo = _mm_set1_epi32(-1);
+    for (int32_t dy = -2; dy <= 2; ++dy) {
+      // The analysis words of columns start .. start + 3 (bytes 8..11 of
+      // each pixel) from two loads.
+      const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + start) + 8;
+      const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+      const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 24));
+      const __m128i v = _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
+      const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+      const __m128i big = _mm_cmpgt_epi32(g, forty);
+      all = _mm_add_epi32(all, g);
+      n = _mm_sub_epi32(n, big);
+      strong = _mm_add_epi32(strong, _mm_and_si128(g, big));
+      if (dy < -1) continue;
+      hs = _mm_add_epi32(hs, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
+      ds = _mm_add_epi32(ds, _mm_srli_epi32(v, 24));
+      lo = _mm_min_epu8(lo, v);
+      hi = _mm_max_epu8(hi, v);
+    }
+    // Columns to entries: transposed, then stored from the group's first
+    // column (the last group starts further left when it would read past the
+    // line, and then stores only its own columns).
+    __m128 r0 = _mm_castsi128_ps(all), r1 = _mm_castsi128_ps(n), r2 = _mm_castsi128_ps(strong),
+           r3 = _mm_castsi128_ps(hs);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    __m128 q0 = _mm_castsi128_ps(ds), q1 = _mm_castsi128_ps(lo), q2 = _mm_castsi128_ps(hi), q3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    const __m128 rs[4] = {r0, r1, r2, r3}, qs[4] = {q0, q1, q2, q3};
+    const int32_t entry = (group % kGroups) * 4;
+    for (int32_t j = c0 - start; j < 4; ++j) {
+      _mm_store_ps(reinterpret_cast<float*>(sums[entry + j - (c0 - start)]), rs[j]);
+      _mm_store_ps(reinterpret_cast<float*>(extremes[entry + j - (c0 - start)]), qs[j]);
+    }
+    groupLine[group % kGroups] = line;
+    groupOf[group % kGroups] = group;
+  }
+
+  void Need(int32_t group) {
+    if (groupLine[group % kGroups] != line || groupOf[group % kGroups] != group) Fill(group);
+  }
+
+  // SmoothAnalysis's sums for pixel x (0 <= x < width).
+  void Analyse(int32_t x, int32_t* all, int32_t* n, int32_t* strong, int32_t* hs, int32_t* ds, uint32_t* lo,
+               uint32_t* hi) {
+    Need(x >> 2);
+    Need((x + 4) >> 2);
+    const auto at = [&](int32_t k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(sums[(x + k) & 255])); };
+    const auto ex = [&](int32_t k) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(extremes[(x + k) & 255]));
+    };
+    const __m128i s4 = _mm_add_epi32(_mm_add_epi32(at(1), at(2)), _mm_add_epi32(at(3), at(4)));
+    const __m128i s5 = _mm_add_epi32(s4, _mm_and_si128(at(0), _mm_setr_epi32(-1, -1, -1, 0)));
+    const __m128i e1 = ex(1), e2 = ex(2), e3 = ex(3), e4 = ex(4);
+    const __m128i esum = _mm_add_epi32(_mm_add_epi32(e1, e2), _mm_add_epi32(e3, e4));
+    const __m128i emin = _mm_min_epu8(_mm_min_epu8(e1, e2), _mm_min_epu8(e3, e4));
+    const __m128i emax = _mm_max_epu8(_mm_max_epu8(e1, e2), _mm_max_epu8(e3, e4));
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), s5);
+    *all = v[0];
+    *n = v[1];
+    *strong = v[2];
+    *hs = v[3];
+    *ds = _mm_cvtsi128_si32(esum);
+    *lo = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(emin, 4)));
+    *hi = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(emax, 8)));
+  }
+};
+thread_local SmoothColumns tColumns;
+
+// The line's columns in use for SmoothAnalysis while a DevelopLine call runs.
+class SmoothColumnsInUse {
+public:
+  SmoothColumnsInUse(const In* const* table, int32_t width) { tColumns.Begin(table, width); }
+  ~SmoothColumnsInUse() { tColumns.table = nullptr; }
+  SmoothColumnsInUse(const SmoothColumnsInUse&) = delete;
+  SmoothColumnsInUse& operator=(const SmoothColumnsInUse&) = delete;
+};
+
 }  // namespace
 
 int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
@@ -808,13 +918,12 @@ void QonEISDevelopDemosaicMV16::CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPI
   *out = {in.blue, in.green, in.red, in.flat, in.gap, in.hvWeight, in.diagWeight, {0, 0, 0, 0}};
 }
 
-void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
-                                               _QONEMV1xPIXEL* out) {
-  // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
-  // of its 4 x 4 part at offsets -1..2; no branches on the data. The four
-  // analysis bytes of a pixel are one little-endian word (flat, gap, hv,
-  // diag); columns -1..2 of a line are four lanes, column -2 a scalar.
-  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+namespace {
+
+// SmoothAnalysis's sums from the pixels' window itself, outside a line's
+// DevelopLine call.
+void SmoothWindow(const _QONEMV16PPIXEL* const* table, int32_t x, int32_t* allOut, int32_t* nOut,
+                  int32_t* strongOut, int32_t* hsOut, int32_t* dsOut, uint32_t* loOut, uint32_t* hiOut) {
   const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
   __m128i all4 = _mm_setzero_si128(), n4 = all4, strong4 = all4, hs4 = all4, ds4 = all4, hi4 = all4;
   __m128i lo4 = _mm_set1_epi32(-1);
@@ -849,11 +958,32 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
   lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(2, 3, 0, 1)));
   hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(1, 0, 3, 2)));
   hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(2, 3, 0, 1)));
-  all += sum(all4);
-  n += sum(n4);
-  strong += sum(strong4);
-  const int32_t hs = sum(hs4), ds = sum(ds4);
-  const uint32_t lo = uint32_t(_mm_cvtsi128_si32(lo4)), hi = uint32_t(_mm_cvtsi128_si32(hi4));
+  *allOut = all + sum(all4);
+  *nOut = n + sum(n4);
+  *strongOut = strong + sum(strong4);
+  *hsOut = sum(hs4);
+  *dsOut = sum(ds4);
+  *loOut = uint32_t(_mm_cvtsi128_si32(lo4));
+  *hiOut = uint32_t(_mm_cvtsi128_si32(hi4));
+}
+
+}  // namespace
+
+void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
+                                               _QONEMV1xPIXEL* out) {
+  // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
+  // of its 4 x 4 part at offsets -1..2; no branches on the data. The four
+  // analysis bytes of a pixel are one little-endian word (flat, gap, hv,
+  // diag); columns -1..2 of a line are four lanes, column -2 a scalar.
+  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+  int32_t all = 0, n = 0, strong = 0, hs = 0, ds = 0;
+  uint32_t lo = 0, hi = 0;
+  SmoothColumns& columns = tColumns;
+  if (columns.table == table && x + 2 < columns.last) {
+    columns.Analyse(x, &all, &n, &strong, &hs, &ds, &lo, &hi);
+  } else {
+    SmoothWindow(table, x, &all, &n, &strong, &hs, &ds, &lo, &hi);
+  }
   const int32_t hlo = int32_t(lo >> 16 & 255), dlo = int32_t(lo >> 24), hhi = int32_t(hi >> 16 & 255),
                 dhi = int32_t(hi >> 24);
   int32_t hv = (hs - hlo - hhi) / 14, dg = (ds - dlo - dhi) / 14;
@@ -865,6 +995,7 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
   out->diagWeight = static_cast<uint8_t>(dg);
   out->strength = QonEMVStrengthOf(all, n, strong);
 }
+
 
 void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
                                              int32_t phase) {
@@ -879,8 +1010,9 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
 }
 
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
-                                               int32_t, int32_t phase, uint32_t*, int32_t part,
+                                               int32_t width, int32_t phase, uint32_t*, int32_t part,
                                                int32_t threadCount) {
+  const SmoothColumnsInUse columns(table, width);
   // Under ODD_EVEN the worker's pixels 1, 3, 5 ... go packed into a line
   // of its own: half the bytes of a strided line cross between the cores,
   // and the two threads never write one cache line. LEFT_RIGHT claims
