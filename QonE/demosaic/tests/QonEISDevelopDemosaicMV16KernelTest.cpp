@@ -105,6 +105,7 @@ TEST_F(QonEISDevelopDemosaicMV16Kernel, MatchesTheScalarCopyOnTestMadeMosaics) {
       {"step edges", 41, 21, 0, 0, 1},
       {"saturated with holes", 35, 18, 0, 0, 2},
       {"scene with noise", 101, 26, 0, 0, 3},
+      {"lines of several hundred pixels", 517, 7, 0, 65535, 0},
       // Samples from a handful of levels: equal differences everywhere, so
       // which of equal extremes leaves a set decides the result.
       {"few levels", 63, 31, 0, 0, 4},
