@@ -768,6 +768,40 @@ __attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& 
   EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
 }
 
+// The analysis bytes of columns c0 .. c0 + 3 summed down the lines, one
+// column a lane: the gaps of lines -2..2 (their sum, how many are above 40
+// and the sum of those), the hv and diagonal weights of lines -1..2 and the
+// bytewise minimum and maximum of those lines' analysis words (flat, gap,
+// hv, diag). The four bytes of a pixel are one little-endian word; two
+// loads a line give the four columns' words.
+struct ColumnSums {
+  __m128i all, n, strong, hs, ds, lo, hi;
+};
+inline ColumnSums SumColumns(const In* const* table, int32_t c0) {
+  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+  const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
+  ColumnSums c{};
+  c.lo = _mm_set1_epi32(-1);
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + c0) + 8;
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 24));
+    const __m128i v = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i big = _mm_cmpgt_epi32(g, forty);
+    c.all = _mm_add_epi32(c.all, g);
+    c.n = _mm_sub_epi32(c.n, big);
+    c.strong = _mm_add_epi32(c.strong, _mm_and_si128(g, big));
+    if (dy < -1) continue;
+    c.hs = _mm_add_epi32(c.hs, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
+    c.ds = _mm_add_epi32(c.ds, _mm_srli_epi32(v, 24));
+    c.lo = _mm_min_epu8(c.lo, v);
+    c.hi = _mm_max_epu8(c.hi, v);
+  }
+  return c;
+}
+
 // The analysis bytes of SmoothAnalysis summed down the columns, for the
 // line a thread is computing: a pixel's 5 x 5 and 4 x 4 windows then take
 // five columns' sums instead of twenty-five pixels. Column c of the line is
@@ -797,35 +831,15 @@ struct SmoothColumns {
 
   void Fill(int32_t group) {
     const int32_t c0 = group * 4 - 2, start = std::min(c0, last - 3);
-    const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
-    __m128i all = _mm_setzero_si128(), n = all, strong = all, hs = all, ds = all, hi = all;
-    __m128i lo = _mm_set1_epi32(-1);
-    for (int32_t dy = -2; dy <= 2; ++dy) {
-      // The analysis words of columns start .. start + 3 (bytes 8..11 of
-      // each pixel) from two loads.
-      const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + start) + 8;
-      const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
-      const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 24));
-      const __m128i v = _mm_castps_si128(
-          _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
-      const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
-      const __m128i big = _mm_cmpgt_epi32(g, forty);
-      all = _mm_add_epi32(all, g);
-      n = _mm_sub_epi32(n, big);
-      strong = _mm_add_epi32(strong, _mm_and_si128(g, big));
-      if (dy < -1) continue;
-      hs = _mm_add_epi32(hs, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
-      ds = _mm_add_epi32(ds, _mm_srli_epi32(v, 24));
-      lo = _mm_min_epu8(lo, v);
-      hi = _mm_max_epu8(hi, v);
-    }
+    const ColumnSums c = SumColumns(table, start);
     // Columns to entries: transposed, then stored from the group's first
     // column (the last group starts further left when it would read past the
     // line, and then stores only its own columns).
-    __m128 r0 = _mm_castsi128_ps(all), r1 = _mm_castsi128_ps(n), r2 = _mm_castsi128_ps(strong),
-           r3 = _mm_castsi128_ps(hs);
+    __m128 r0 = _mm_castsi128_ps(c.all), r1 = _mm_castsi128_ps(c.n), r2 = _mm_castsi128_ps(c.strong),
+           r3 = _mm_castsi128_ps(c.hs);
     _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
-    __m128 q0 = _mm_castsi128_ps(ds), q1 = _mm_castsi128_ps(lo), q2 = _mm_castsi128_ps(hi), q3 = _mm_setzero_ps();
+    __m128 q0 = _mm_castsi128_ps(c.ds), q1 = _mm_castsi128_ps(c.lo), q2 = _mm_castsi128_ps(c.hi),
+           q3 = _mm_setzero_ps();
     _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
     const __m128 rs[4] = {r0, r1, r2, r3}, qs[4] = {q0, q1, q2, q3};
     const int32_t entry = (group % kGroups) * 4;
@@ -884,6 +898,28 @@ int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int
   return RobustMean(a, b, base, s, t1, ChooseTrim());
 }
 
+namespace {
+
+__attribute__((target("avx2"), flatten)) __m128i RobustMeans4Avx2(const __m128i (&p)[8], int32_t base, int32_t s,
+                                                                   int32_t t1) {
+  return RobustMeans4<WideOps>(p, base, s, t1);
+}
+
+}  // namespace
+
+void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base, int32_t s, int32_t t1,
+                      int64_t out[4]) {
+  __m128i p[8];
+  for (int32_t i = 0; i < 8; ++i)
+    p[i] = _mm_setr_epi16(int16_t(a[0][i]), int16_t(a[1][i]), int16_t(a[2][i]), int16_t(a[3][i]), int16_t(b[0][i]),
+                          int16_t(b[1][i]), int16_t(b[2][i]), int16_t(b[3][i]));
+  alignas(16) int32_t m[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(m), gWideLanes.load(std::memory_order_relaxed)
+                                                     ? RobustMeans4Avx2(p, base, s, t1)
+                                                     : RobustMeans4<NarrowOps>(p, base, s, t1));
+  for (int32_t k = 0; k < 4; ++k) out[k] = m[k];
+}
+
 bool QonEMV16UseWideLanes(bool on) {
   gWideLanes = on && plat::CpuHasAvx2();
   return gWideLanes;
@@ -924,31 +960,16 @@ namespace {
 // DevelopLine call.
 void SmoothWindow(const _QONEMV16PPIXEL* const* table, int32_t x, int32_t* allOut, int32_t* nOut,
                   int32_t* strongOut, int32_t* hsOut, int32_t* dsOut, uint32_t* loOut, uint32_t* hiOut) {
-  const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
-  __m128i all4 = _mm_setzero_si128(), n4 = all4, strong4 = all4, hs4 = all4, ds4 = all4, hi4 = all4;
-  __m128i lo4 = _mm_set1_epi32(-1);
+  // Columns -1..2 in lanes, column -2 by itself.
+  const ColumnSums c = SumColumns(table, x - 1);
   int32_t all = 0, n = 0, strong = 0;
   for (int32_t dy = -2; dy <= 2; ++dy) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + x) + 8;
-    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - 12));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12));
-    const __m128i v = _mm_castps_si128(
-        _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
-    const __m128i big = _mm_cmpgt_epi32(g, forty);
-    all4 = _mm_add_epi32(all4, g);
-    n4 = _mm_sub_epi32(n4, big);
-    strong4 = _mm_add_epi32(strong4, _mm_and_si128(g, big));
-    const int32_t ge = row[-24 + 1], bige = ge > 40;
+    const int32_t ge = table[dy][x - 2].gap, bige = ge > 40;
     all += ge;
     n += bige;
     strong += ge & -bige;
-    if (dy < -1) continue;
-    hs4 = _mm_add_epi32(hs4, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
-    ds4 = _mm_add_epi32(ds4, _mm_srli_epi32(v, 24));
-    lo4 = _mm_min_epu8(lo4, v);
-    hi4 = _mm_max_epu8(hi4, v);
   }
+  __m128i lo4 = c.lo, hi4 = c.hi;
   const auto sum = [](__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -958,11 +979,11 @@ void SmoothWindow(const _QONEMV16PPIXEL* const* table, int32_t x, int32_t* allOu
   lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(2, 3, 0, 1)));
   hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(1, 0, 3, 2)));
   hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(2, 3, 0, 1)));
-  *allOut = all + sum(all4);
-  *nOut = n + sum(n4);
-  *strongOut = strong + sum(strong4);
-  *hsOut = sum(hs4);
-  *dsOut = sum(ds4);
+  *allOut = all + sum(c.all);
+  *nOut = n + sum(c.n);
+  *strongOut = strong + sum(c.strong);
+  *hsOut = sum(c.hs);
+  *dsOut = sum(c.ds);
   *loOut = uint32_t(_mm_cvtsi128_si32(lo4));
   *hiOut = uint32_t(_mm_cvtsi128_si32(hi4));
 }
@@ -971,11 +992,9 @@ void SmoothWindow(const _QONEMV16PPIXEL* const* table, int32_t x, int32_t* allOu
 
 void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
                                                _QONEMV1xPIXEL* out) {
-  // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
-  // of its 4 x 4 part at offsets -1..2; no branches on the data. The four
-  // analysis bytes of a pixel are one little-endian word (flat, gap, hv,
-  // diag); columns -1..2 of a line are four lanes, column -2 a scalar.
-  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+  // The gap bytes of the 5 x 5 window, the weights of its 4 x 4 part at
+  // offsets -1..2: from the line's column sums while this stage's
+  // DevelopLine runs on the thread, else from the window itself.
   int32_t all = 0, n = 0, strong = 0, hs = 0, ds = 0;
   uint32_t lo = 0, hi = 0;
   SmoothColumns& columns = tColumns;

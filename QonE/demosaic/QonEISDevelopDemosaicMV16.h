@@ -80,6 +80,11 @@ private:
 // the mean of all eight when they agree, else of trimmed, level-scaled
 // subsets. Exposed for the tests.
 int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);
+// Four robust means at once, of the sets a[k] - b[k] (16-bit words) around
+// one base of 0..65535, in the vector lanes the stage gives a pixel's sets.
+// Exposed for the tests.
+void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base, int32_t s, int32_t t1,
+                      int64_t out[4]);
 // Whether the kernels use their 256-bit forms (the default where the
 // processor runs them) or the 128-bit ones; true when the wide forms are now
 // in use. For the tests, which compare the two; not while stages run.
