@@ -468,12 +468,161 @@ inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int3
 // The colour-difference estimate: the row set's mean blended with the
 // column set's by h.
 template <int32_t CA, int32_t CB>
-inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
-                                const Params& prm) {
+inline int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                      const Params& prm) {
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
   const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, prm);
   return (eh * (256 - h) + ev * h) / 256;
+}
+
+// Four robust means at once, one set a lane, all around the same base
+// (0 .. 65535): position i of the four sets in p[i], the minuends' words in
+// 16-bit lanes 0..3 and the subtrahends' in 4..7. The steps of RobustMean
+// and the trimmed means, down the eight positions instead of across a set,
+// with no branch on the data but one that skips the trimming when every
+// set agrees. Which position leaves as an extreme: the first largest, and
+// the first smallest but position 1 when the second difference is not
+// above the first (as in TrimmedMeanLanes).
+// The operations RobustMeans4 takes from its processor: SSE2 forms, and the
+// native ones of the 256-bit processors (inlined only into their kernel).
+struct NarrowOps {
+  static __m128i Min(__m128i a, __m128i b) { return QonEMVMin32(a, b); }
+  static __m128i Max(__m128i a, __m128i b) { return QonEMVMax32(a, b); }
+  static __m128i Select(__m128i m, __m128i a, __m128i b) { return QonEMVSelect(m, a, b); }
+  static void Scale(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int32_t level, __m128i* e0, __m128i* e1) {
+    QonEMVScaleDifferences32(d0, d1, b0, b1, level, e0, e1);
+  }
+};
+struct WideOps {
+  __attribute__((target("avx2"))) static __m128i Min(__m128i a, __m128i b) { return _mm_min_epi32(a, b); }
+  __attribute__((target("avx2"))) static __m128i Max(__m128i a, __m128i b) { return _mm_max_epi32(a, b); }
+  __attribute__((target("avx2"))) static __m128i Select(__m128i m, __m128i a, __m128i b) {
+    return _mm_blendv_epi8(b, a, m);
+  }
+  // Four quotients a division, exact as in QonEMVScaleDifferences32.
+  __attribute__((target("avx2"))) static void Scale(__m128i d0, __m128i d1, __m128i b0, __m128i b1, int32_t level,
+                                                    __m128i* e0, __m128i* e1) {
+    const __m256d l = _mm256_set1_pd(double(level));
+    const __m128i m64 = _mm_set1_epi32(64);
+    *e0 = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d0), l), _mm256_cvtepi32_pd(_mm_max_epi32(b0, m64))));
+    *e1 = _mm256_cvttpd_epi32(
+        _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(d1), l), _mm256_cvtepi32_pd(_mm_max_epi32(b1, m64))));
+  }
+};
+
+template <class Ops>
+inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int32_t t1) {
+  const __m128i z = _mm_setzero_si128();
+  __m128i d[8], b[8];
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; ++i) {
+    b[i] = _mm_unpackhi_epi16(p[i], z);
+    d[i] = _mm_sub_epi32(_mm_unpacklo_epi16(p[i], z), b[i]);
+  }
+  __m128i lo = d[0], hi = d[0], sum = d[0];
+#pragma GCC unroll 8
+  for (int32_t i = 1; i < 8; ++i) {
+    lo = Ops::Min(lo, d[i]);
+    hi = Ops::Max(hi, d[i]);
+    sum = _mm_add_epi32(sum, d[i]);
+  }
+  // sum / 8 toward zero.
+  const __m128i mean8 = _mm_srai_epi32(_mm_add_epi32(sum, _mm_and_si128(_mm_srai_epi32(sum, 31), _mm_set1_epi32(7))), 3);
+  const __m128i room = _mm_sub_epi32(_mm_set1_epi32(511), Abs32(mean8));
+  __m128i te = _mm_set1_epi32(t1);
+  if (s > 0) {
+    // s * room / 511 and q * 4095 / 255 through floats: every operand and
+    // product below 2^24, so the truncated quotients are the integer ones
+    // (as in GradientWeights).
+    const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(
+        _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(room), _mm_set1_ps(float(s))), _mm_set1_ps(511.0f))));
+    const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, _mm_set1_ps(4095.0f)), _mm_set1_ps(255.0f)));
+    te = Ops::Select(_mm_cmpgt_epi32(room, z), _mm_add_epi32(te, add), te);
+  }
+  const __m128i agree = _mm_cmpgt_epi32(te, _mm_sub_epi32(hi, lo));
+  const __m128i vbase = _mm_set1_epi32(base);
+  if (_mm_movemask_ps(_mm_castsi128_ps(agree)) == 15) return _mm_add_epi32(vbase, mean8);
+  // The extremes that leave, x[i] all ones at their positions.
+  __m128i x[8];
+  __m128i seenLo = _mm_and_si128(_mm_cmpeq_epi32(d[0], lo), _mm_cmpgt_epi32(d[1], d[0]));
+  __m128i seenHi = _mm_cmpeq_epi32(d[0], hi);
+  x[0] = _mm_or_si128(seenLo, seenHi);
+#pragma GCC unroll 8
+  for (int32_t i = 1; i < 8; ++i) {
+    const __m128i mLo = _mm_andnot_si128(seenLo, _mm_cmpeq_epi32(d[i], lo));
+    const __m128i mHi = _mm_andnot_si128(seenHi, _mm_cmpeq_epi32(d[i], hi));
+    seenLo = _mm_or_si128(seenLo, mLo);
+    seenHi = _mm_or_si128(seenHi, mHi);
+    x[i] = _mm_or_si128(mLo, mHi);
+  }
+  // Scaled to the base's level (below 2^16, so QonEMVScaleDifferences32's
+  // bounds hold), two positions a call.
+  __m128i e[8];
+  const int32_t level = std::max(base, 64);
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; i += 2) Ops::Scale(d[i], d[i + 1], b[i], b[i + 1], level, &e[i], &e[i + 1]);
+  const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
+  __m128i sum6 = z, min6 = big, max6 = small;
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; ++i) {
+    sum6 = _mm_add_epi32(sum6, _mm_andnot_si128(x[i], e[i]));
+    min6 = Ops::Min(min6, Ops::Select(x[i], big, e[i]));
+    max6 = Ops::Max(max6, Ops::Select(x[i], small, e[i]));
+  }
+  // The four middle values' extremes: the six's second smallest and second
+  // largest (the smallest again when it occurs twice, else the least value
+  // above it).
+  __m128i nLo = z, nHi = z, next = big, prev = small;
+#pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; ++i) {
+    nLo = _mm_sub_epi32(nLo, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], min6)));
+    nHi = _mm_sub_epi32(nHi, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], max6)));
+    next = Ops::Min(next, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(e[i], min6)), e[i], big));
+    prev = Ops::Max(prev, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(max6, e[i])), e[i], small));
+  }
+  const __m128i one = _mm_set1_epi32(1);
+  const __m128i lo4 = Ops::Select(_mm_cmpgt_epi32(nLo, one), min6, next);
+  const __m128i hi4 = Ops::Select(_mm_cmpgt_epi32(nHi, one), max6, prev);
+  const __m128i sum4 = _mm_sub_epi32(_mm_sub_epi32(sum6, min6), max6);
+  const __m128i mid2 = _mm_sub_epi32(_mm_sub_epi32(sum4, hi4), lo4);
+  // sum6 / 6 through doubles (exact for 32-bit sums), the others by shifts
+  // toward zero.
+  const __m128d six = _mm_set1_pd(6.0);
+  const __m128i r6 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(sum6), six)),
+                                        _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sum6, 8)), six)));
+  const __m128i r4 = _mm_srai_epi32(_mm_add_epi32(sum4, _mm_and_si128(_mm_srai_epi32(sum4, 31), _mm_set1_epi32(3))), 2);
+  const __m128i r2 = _mm_srai_epi32(_mm_add_epi32(mid2, _mm_srli_epi32(mid2, 31)), 1);
+  const __m128i trimmed = Ops::Select(_mm_cmpgt_epi32(te, _mm_sub_epi32(max6, min6)), r6,
+                                       Ops::Select(_mm_cmpgt_epi32(te, _mm_sub_epi32(hi4, lo4)), r4, r2));
+  return _mm_add_epi32(vbase, Ops::Select(agree, mean8, trimmed));
+}
+
+// The colour-difference estimate of ColourDifferenceBySets with the row and
+// the column set side by side in RobustMeans4 (each in two lanes), for bases
+// of 16-bit words.
+template <int32_t CA, int32_t CB, class Ops, size_t... I>
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                const Params& prm, std::index_sequence<I...>) {
+  const auto at = [&](int32_t i) {
+    const Diff &dh = tb.h[i], &dv = tb.v[i];
+    const int16_t ah = int16_t(Word<CA>(a.At(dh.ay, dh.ax))), av = int16_t(Word<CA>(a.At(dv.ay, dv.ax)));
+    const int16_t bh = int16_t(Word<CB>(a.At(dh.by, dh.bx))), bv = int16_t(Word<CB>(a.At(dv.by, dv.bx)));
+    return _mm_shuffle_epi32(_mm_setr_epi16(ah, av, bh, bv, 0, 0, 0, 0), _MM_SHUFFLE(1, 1, 0, 0));
+  };
+  const __m128i p[8] = {at(int32_t(I))...};
+  const __m128i m = RobustMeans4<Ops>(p, int32_t(base), s, prm.t1);
+  const int64_t eh = _mm_cvtsi128_si32(m);
+  if (h == 0) return eh;
+  const int64_t ev = _mm_cvtsi128_si32(_mm_srli_si128(m, 4));
+  return (eh * (256 - h) + ev * h) / 256;
+}
+template <int32_t CA, int32_t CB, class Ops>
+inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+                                const Params& prm) {
+  if (base < 0 || base > 65535) return ColourDifferenceBySets<CA, CB>(a, tb, base, s, h, prm);
+  return ColourDifference<CA, CB, Ops>(a, tb, base, s, h, prm, std::make_index_sequence<8>());
 }
 
 // The gated value xsel (gradient gx) blended with the colour-difference
@@ -492,7 +641,7 @@ constexpr Position kDiagonalsAlongLine[4] = {{-1, -1, 0, 1}, {-1, 1, 0, 1}, {1, 
 constexpr Position kDiagonalsAlongColumn[4] = {{-1, -1, 1, 0}, {-1, 1, 1, 0}, {1, 1, 1, 0}, {1, -1, 1, 0}};
 
 // Red (own = red) or blue (own = blue) site.
-template <int32_t Own>
+template <int32_t Own, class Ops>
 void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
   constexpr int32_t kOther = 2 - Own;
   int64_t gsel = 0, gG = 0;
@@ -503,7 +652,7 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
   }
   const int64_t base = Word<Own>(a.At(0, 0));
   const int64_t green =
-      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own>(a, kRedGreen, base, s, h, prm); });
+      FinalBlend(gsel, gG, s, [&] { return ColourDifference<kGreen, Own, Ops>(a, kRedGreen, base, s, h, prm); });
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated d = Diagonals(a, prm.t2);
@@ -519,17 +668,15 @@ void ColourSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEM
     }
   }
   const int64_t x =
-      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen>(a, kRedBlue, green, s, h, prm); });
+      FinalBlend(xsel, gX, s, [&] { return ColourDifference<kOther, kGreen, Ops>(a, kRedBlue, green, s, h, prm); });
   out->green = Clamp16(green);
   (kOther == kBlue ? out->blue : out->red) = Clamp16(x);
 }
 
-// One missing colour c of a green site: the gated pair along (ay, ax), the
-// ratio step over the diagonal positions, the colour-difference table.
-template <int32_t C>
-int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], const Table& tb, int32_t s,
-                        int32_t h, const Params& prm) {
-  const int64_t sample = a.R(0, 0);
+// The gated estimate of one missing colour of a green site: the gated pair
+// along (ay, ax), the ratio step over the diagonal positions.
+inline Candidate GreenGated(const Around& a, int32_t ay, int32_t ax, const Position (&pos)[4], int32_t s,
+                            const Params& prm) {
   int64_t xsel = 0, gX = 0;
   if (s < 192) {
     const Gated g = Pair(a, ay, ax, prm.t2);
@@ -537,23 +684,59 @@ int64_t GreenSiteColour(const Around& a, int32_t ay, int32_t ax, const Position 
     gX = g.grad;
     if (g.accepted < 2) {
       int64_t gm = 0;
-      const int64_t ratio = RatioValue(a, pos, sample, prm.t2, &gm);
+      const int64_t ratio = RatioValue(a, pos, a.R(0, 0), prm.t2, &gm);
       if (gX + 4 * s > gm) {
         xsel = ratio;
         gX = gm;
       }
     }
   }
-  const int64_t base = a.At(0, 0).green;
-  return FinalBlend(xsel, gX, s, [&] { return ColourDifference<C, kGreen>(a, tb, base, s, h, prm); });
+  return {gX, xsel};
 }
 
-// Green site; column is the colour of the lines above and below.
+// Position i of the four sets of a green site: the column colour's row and
+// column sets, then the row colour's.
 template <int32_t Column>
+inline __m128i GreenSetsAt(const Around& a, int32_t i) {
+  constexpr int32_t kRow = 2 - Column;
+  const Diff &ch = kGreenColumn.h[i], &cv = kGreenColumn.v[i], &rh = kGreenRow.h[i], &rv = kGreenRow.v[i];
+  return _mm_setr_epi16(
+      int16_t(Word<Column>(a.At(ch.ay, ch.ax))), int16_t(Word<Column>(a.At(cv.ay, cv.ax))),
+      int16_t(Word<kRow>(a.At(rh.ay, rh.ax))), int16_t(Word<kRow>(a.At(rv.ay, rv.ax))),
+      int16_t(a.At(ch.by, ch.bx).green), int16_t(a.At(cv.by, cv.bx).green), int16_t(a.At(rh.by, rh.bx).green),
+      int16_t(a.At(rv.by, rv.bx).green));
+}
+
+template <int32_t Column, class Ops, size_t... I>
+inline __m128i GreenSiteMeans(const Around& a, int32_t base, int32_t s, int32_t t1, std::index_sequence<I...>) {
+  const __m128i p[8] = {GreenSetsAt<Column>(a, int32_t(I))...};
+  return RobustMeans4<Ops>(p, base, s, t1);
+}
+
+// Green site; column is the colour of the lines above and below. Both
+// colours' differences are taken from the site's green, so their four sets
+// go through the robust means together, when either colour needs them.
+template <int32_t Column, class Ops>
 void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV1xPIXEL* out) {
   constexpr int32_t kRow = 2 - Column;
-  const int64_t vc = GreenSiteColour<Column>(a, 1, 0, kDiagonalsAlongLine, kGreenColumn, s, h, prm);
-  const int64_t vr = GreenSiteColour<kRow>(a, 0, 1, kDiagonalsAlongColumn, kGreenRow, s, h, prm);
+  const Candidate gc = GreenGated(a, 1, 0, kDiagonalsAlongLine, s, prm);
+  const Candidate gr = GreenGated(a, 0, 1, kDiagonalsAlongColumn, s, prm);
+  __m128i means = _mm_setzero_si128();
+  bool have = false;
+  const auto blend = [&](const Candidate& g, int32_t lane) {
+    return FinalBlend(g.v, g.g, s, [&] {
+      if (!have) {
+        means = GreenSiteMeans<Column, Ops>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
+        have = true;
+      }
+      alignas(16) int32_t m[4];
+      _mm_store_si128(reinterpret_cast<__m128i*>(m), means);
+      const int64_t eh = m[lane], ev = m[lane + 1];
+      return h == 0 ? eh : (eh * (256 - h) + ev * h) / 256;
+    });
+  };
+  const int64_t vc = blend(gc, 0);
+  const int64_t vr = blend(gr, 2);
   (Column == kBlue ? out->blue : out->red) = Clamp16(vc);
   (kRow == kBlue ? out->blue : out->red) = Clamp16(vr);
 }
@@ -561,28 +744,180 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
 // The missing colours of a pixel that is not flat, at strength s and
 // weight h, with every step inlined: the gated means and the ratio step
 // then keep their values in registers.
-__attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_t h, const Params& prm,
-                                              int32_t phase, _QONEMV1xPIXEL* out) {
+template <class Ops>
+inline void EstimateColoursWith(const Around& a, int32_t s, int32_t h, const Params& prm, int32_t phase,
+                                _QONEMV1xPIXEL* out) {
   switch (phase) {
-    case 0: ColourSite<kRed>(a, s, h, prm, out); break;
-    case 3: ColourSite<kBlue>(a, s, h, prm, out); break;
-    case 1: GreenSite<kBlue>(a, s, h, prm, out); break;
-    case 2: GreenSite<kRed>(a, s, h, prm, out); break;
+    case 0: ColourSite<kRed, Ops>(a, s, h, prm, out); break;
+    case 3: ColourSite<kBlue, Ops>(a, s, h, prm, out); break;
+    case 1: GreenSite<kBlue, Ops>(a, s, h, prm, out); break;
+    case 2: GreenSite<kRed, Ops>(a, s, h, prm, out); break;
     default: break;
   }
 }
+__attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_t h, const Params& prm,
+                                              int32_t phase, _QONEMV1xPIXEL* out) {
+  EstimateColoursWith<NarrowOps>(a, s, h, prm, phase, out);
+}
 // The same code compiled for the 256-bit processors: three-operand forms of
-// the same integer operations.
+// the same integer operations, and their native minima, maxima and blends
+// in the robust means of the green sites.
 __attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& a, int32_t s, int32_t h,
                                                                    const Params& prm, int32_t phase,
                                                                    _QONEMV1xPIXEL* out) {
-  EstimateColours(a, s, h, prm, phase, out);
+  EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
 }
+
+// The analysis bytes of columns c0 .. c0 + 3 summed down the lines, one
+// column a lane: the gaps of lines -2..2 (their sum, how many are above 40
+// and the sum of those), the hv and diagonal weights of lines -1..2 and the
+// bytewise minimum and maximum of those lines' analysis words (flat, gap,
+// hv, diag). The four bytes of a pixel are one little-endian word; two
+// loads a line give the four columns' words.
+struct ColumnSums {
+  __m128i all, n, strong, hs, ds, lo, hi;
+};
+inline ColumnSums SumColumns(const In* const* table, int32_t c0) {
+  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
+  const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
+  ColumnSums c{};
+  c.lo = _mm_set1_epi32(-1);
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + c0) + 8;
+    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row));
+    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 24));
+    const __m128i v = _mm_castps_si128(
+        _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
+    const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
+    const __m128i big = _mm_cmpgt_epi32(g, forty);
+    c.all = _mm_add_epi32(c.all, g);
+    c.n = _mm_sub_epi32(c.n, big);
+    c.strong = _mm_add_epi32(c.strong, _mm_and_si128(g, big));
+    if (dy < -1) continue;
+    c.hs = _mm_add_epi32(c.hs, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
+    c.ds = _mm_add_epi32(c.ds, _mm_srli_epi32(v, 24));
+    c.lo = _mm_min_epu8(c.lo, v);
+    c.hi = _mm_max_epu8(c.hi, v);
+  }
+  return c;
+}
+
+// The analysis bytes of SmoothAnalysis summed down the columns, for the
+// line a thread is computing: a pixel's 5 x 5 and 4 x 4 windows then take
+// five columns' sums instead of twenty-five pixels. Column c of the line is
+// entry c + 2 of a ring of 256; its group (entry / 4) is computed, four
+// columns at once, when a pixel first needs it in the current line.
+struct SmoothColumns {
+  static constexpr int32_t kGroups = 64;
+  const In* const* table = nullptr;
+  int32_t last = 0;  // the last column a group may read: the line's width + 2
+  uint32_t line = 0;
+  uint32_t groupLine[kGroups] = {};
+  int32_t groupOf[kGroups] = {};
+  // Per column: gap sum (5 lines), gaps above 40, their sum, hv sum (4
+  // lines); diagonal sum, the bytewise minimum and maximum of the 4 lines'
+  // analysis words.
+  alignas(16) int32_t sums[kGroups * 4][4] = {};
+  alignas(16) uint32_t extremes[kGroups * 4][4] = {};
+
+  void Begin(const In* const* t, int32_t width) {
+    table = t;
+    last = width + 2;
+    if (++line == 0) {
+      std::fill(groupLine, groupLine + kGroups, 0u);
+      line = 1;
+    }
+  }
+
+  void Fill(int32_t group) {
+    const int32_t c0 = group * 4 - 2, start = std::min(c0, last - 3);
+    const ColumnSums c = SumColumns(table, start);
+    // Columns to entries: transposed, then stored from the group's first
+    // column (the last group starts further left when it would read past the
+    // line, and then stores only its own columns).
+    __m128 r0 = _mm_castsi128_ps(c.all), r1 = _mm_castsi128_ps(c.n), r2 = _mm_castsi128_ps(c.strong),
+           r3 = _mm_castsi128_ps(c.hs);
+    _MM_TRANSPOSE4_PS(r0, r1, r2, r3);
+    __m128 q0 = _mm_castsi128_ps(c.ds), q1 = _mm_castsi128_ps(c.lo), q2 = _mm_castsi128_ps(c.hi),
+           q3 = _mm_setzero_ps();
+    _MM_TRANSPOSE4_PS(q0, q1, q2, q3);
+    const __m128 rs[4] = {r0, r1, r2, r3}, qs[4] = {q0, q1, q2, q3};
+    const int32_t entry = (group % kGroups) * 4;
+    for (int32_t j = c0 - start; j < 4; ++j) {
+      _mm_store_ps(reinterpret_cast<float*>(sums[entry + j - (c0 - start)]), rs[j]);
+      _mm_store_ps(reinterpret_cast<float*>(extremes[entry + j - (c0 - start)]), qs[j]);
+    }
+    groupLine[group % kGroups] = line;
+    groupOf[group % kGroups] = group;
+  }
+
+  void Need(int32_t group) {
+    if (groupLine[group % kGroups] != line || groupOf[group % kGroups] != group) Fill(group);
+  }
+
+  // SmoothAnalysis's sums for pixel x (0 <= x < width).
+  void Analyse(int32_t x, int32_t* all, int32_t* n, int32_t* strong, int32_t* hs, int32_t* ds, uint32_t* lo,
+               uint32_t* hi) {
+    Need(x >> 2);
+    Need((x + 4) >> 2);
+    const auto at = [&](int32_t k) { return _mm_load_si128(reinterpret_cast<const __m128i*>(sums[(x + k) & 255])); };
+    const auto ex = [&](int32_t k) {
+      return _mm_load_si128(reinterpret_cast<const __m128i*>(extremes[(x + k) & 255]));
+    };
+    const __m128i s4 = _mm_add_epi32(_mm_add_epi32(at(1), at(2)), _mm_add_epi32(at(3), at(4)));
+    const __m128i s5 = _mm_add_epi32(s4, _mm_and_si128(at(0), _mm_setr_epi32(-1, -1, -1, 0)));
+    const __m128i e1 = ex(1), e2 = ex(2), e3 = ex(3), e4 = ex(4);
+    const __m128i esum = _mm_add_epi32(_mm_add_epi32(e1, e2), _mm_add_epi32(e3, e4));
+    const __m128i emin = _mm_min_epu8(_mm_min_epu8(e1, e2), _mm_min_epu8(e3, e4));
+    const __m128i emax = _mm_max_epu8(_mm_max_epu8(e1, e2), _mm_max_epu8(e3, e4));
+    alignas(16) int32_t v[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(v), s5);
+    *all = v[0];
+    *n = v[1];
+    *strong = v[2];
+    *hs = v[3];
+    *ds = _mm_cvtsi128_si32(esum);
+    *lo = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(emin, 4)));
+    *hi = uint32_t(_mm_cvtsi128_si32(_mm_srli_si128(emax, 8)));
+  }
+};
+thread_local SmoothColumns tColumns;
+
+// The line's columns in use for SmoothAnalysis while a DevelopLine call runs.
+class SmoothColumnsInUse {
+public:
+  SmoothColumnsInUse(const In* const* table, int32_t width) { tColumns.Begin(table, width); }
+  ~SmoothColumnsInUse() { tColumns.table = nullptr; }
+  SmoothColumnsInUse(const SmoothColumnsInUse&) = delete;
+  SmoothColumnsInUse& operator=(const SmoothColumnsInUse&) = delete;
+};
 
 }  // namespace
 
 int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1) {
   return RobustMean(a, b, base, s, t1, ChooseTrim());
+}
+
+namespace {
+
+__attribute__((target("avx2"), flatten)) __m128i RobustMeans4Avx2(const __m128i (&p)[8], int32_t base, int32_t s,
+                                                                   int32_t t1) {
+  return RobustMeans4<WideOps>(p, base, s, t1);
+}
+
+}  // namespace
+
+void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base, int32_t s, int32_t t1,
+                      int64_t out[4]) {
+  __m128i p[8];
+  for (int32_t i = 0; i < 8; ++i)
+    p[i] = _mm_setr_epi16(int16_t(a[0][i]), int16_t(a[1][i]), int16_t(a[2][i]), int16_t(a[3][i]), int16_t(b[0][i]),
+                          int16_t(b[1][i]), int16_t(b[2][i]), int16_t(b[3][i]));
+  alignas(16) int32_t m[4];
+  _mm_store_si128(reinterpret_cast<__m128i*>(m), gWideLanes.load(std::memory_order_relaxed)
+                                                     ? RobustMeans4Avx2(p, base, s, t1)
+                                                     : RobustMeans4<NarrowOps>(p, base, s, t1));
+  for (int32_t k = 0; k < 4; ++k) out[k] = m[k];
 }
 
 bool QonEMV16UseWideLanes(bool on) {
@@ -619,38 +954,22 @@ void QonEISDevelopDemosaicMV16::CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPI
   *out = {in.blue, in.green, in.red, in.flat, in.gap, in.hvWeight, in.diagWeight, {0, 0, 0, 0}};
 }
 
-void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
-                                               _QONEMV1xPIXEL* out) {
-  // One pass over the 5 x 5 window: the gap bytes of all of it, the weights
-  // of its 4 x 4 part at offsets -1..2; no branches on the data. The four
-  // analysis bytes of a pixel are one little-endian word (flat, gap, hv,
-  // diag); columns -1..2 of a line are four lanes, column -2 a scalar.
-  static_assert(offsetof(In, flat) == 8 && sizeof(In) == 12);
-  const __m128i byte = _mm_set1_epi32(255), forty = _mm_set1_epi32(40);
-  __m128i all4 = _mm_setzero_si128(), n4 = all4, strong4 = all4, hs4 = all4, ds4 = all4, hi4 = all4;
-  __m128i lo4 = _mm_set1_epi32(-1);
+namespace {
+
+// SmoothAnalysis's sums from the pixels' window itself, outside a line's
+// DevelopLine call.
+void SmoothWindow(const _QONEMV16PPIXEL* const* table, int32_t x, int32_t* allOut, int32_t* nOut,
+                  int32_t* strongOut, int32_t* hsOut, int32_t* dsOut, uint32_t* loOut, uint32_t* hiOut) {
+  // Columns -1..2 in lanes, column -2 by itself.
+  const ColumnSums c = SumColumns(table, x - 1);
   int32_t all = 0, n = 0, strong = 0;
   for (int32_t dy = -2; dy <= 2; ++dy) {
-    const uint8_t* row = reinterpret_cast<const uint8_t*>(table[dy] + x) + 8;
-    const __m128i w0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row - 12));
-    const __m128i w1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + 12));
-    const __m128i v = _mm_castps_si128(
-        _mm_shuffle_ps(_mm_castsi128_ps(w0), _mm_castsi128_ps(w1), _MM_SHUFFLE(3, 0, 3, 0)));
-    const __m128i g = _mm_and_si128(_mm_srli_epi32(v, 8), byte);
-    const __m128i big = _mm_cmpgt_epi32(g, forty);
-    all4 = _mm_add_epi32(all4, g);
-    n4 = _mm_sub_epi32(n4, big);
-    strong4 = _mm_add_epi32(strong4, _mm_and_si128(g, big));
-    const int32_t ge = row[-24 + 1], bige = ge > 40;
+    const int32_t ge = table[dy][x - 2].gap, bige = ge > 40;
     all += ge;
     n += bige;
     strong += ge & -bige;
-    if (dy < -1) continue;
-    hs4 = _mm_add_epi32(hs4, _mm_and_si128(_mm_srli_epi32(v, 16), byte));
-    ds4 = _mm_add_epi32(ds4, _mm_srli_epi32(v, 24));
-    lo4 = _mm_min_epu8(lo4, v);
-    hi4 = _mm_max_epu8(hi4, v);
   }
+  __m128i lo4 = c.lo, hi4 = c.hi;
   const auto sum = [](__m128i v) {
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(1, 0, 3, 2)));
     v = _mm_add_epi32(v, _mm_shuffle_epi32(v, _MM_SHUFFLE(2, 3, 0, 1)));
@@ -660,11 +979,30 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
   lo4 = _mm_min_epu8(lo4, _mm_shuffle_epi32(lo4, _MM_SHUFFLE(2, 3, 0, 1)));
   hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(1, 0, 3, 2)));
   hi4 = _mm_max_epu8(hi4, _mm_shuffle_epi32(hi4, _MM_SHUFFLE(2, 3, 0, 1)));
-  all += sum(all4);
-  n += sum(n4);
-  strong += sum(strong4);
-  const int32_t hs = sum(hs4), ds = sum(ds4);
-  const uint32_t lo = uint32_t(_mm_cvtsi128_si32(lo4)), hi = uint32_t(_mm_cvtsi128_si32(hi4));
+  *allOut = all + sum(c.all);
+  *nOut = n + sum(c.n);
+  *strongOut = strong + sum(c.strong);
+  *hsOut = sum(c.hs);
+  *dsOut = sum(c.ds);
+  *loOut = uint32_t(_mm_cvtsi128_si32(lo4));
+  *hiOut = uint32_t(_mm_cvtsi128_si32(hi4));
+}
+
+}  // namespace
+
+void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x,
+                                               _QONEMV1xPIXEL* out) {
+  // The gap bytes of the 5 x 5 window, the weights of its 4 x 4 part at
+  // offsets -1..2: from the line's column sums while this stage's
+  // DevelopLine runs on the thread, else from the window itself.
+  int32_t all = 0, n = 0, strong = 0, hs = 0, ds = 0;
+  uint32_t lo = 0, hi = 0;
+  SmoothColumns& columns = tColumns;
+  if (columns.table == table && x + 2 < columns.last) {
+    columns.Analyse(x, &all, &n, &strong, &hs, &ds, &lo, &hi);
+  } else {
+    SmoothWindow(table, x, &all, &n, &strong, &hs, &ds, &lo, &hi);
+  }
   const int32_t hlo = int32_t(lo >> 16 & 255), dlo = int32_t(lo >> 24), hhi = int32_t(hi >> 16 & 255),
                 dhi = int32_t(hi >> 24);
   int32_t hv = (hs - hlo - hhi) / 14, dg = (ds - dlo - dhi) / 14;
@@ -676,6 +1014,7 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
   out->diagWeight = static_cast<uint8_t>(dg);
   out->strength = QonEMVStrengthOf(all, n, strong);
 }
+
 
 void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x,
                                              int32_t phase) {
@@ -690,8 +1029,9 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
 }
 
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
-                                               int32_t, int32_t phase, uint32_t*, int32_t part,
+                                               int32_t width, int32_t phase, uint32_t*, int32_t part,
                                                int32_t threadCount) {
+  const SmoothColumnsInUse columns(table, width);
   // Under ODD_EVEN the worker's pixels 1, 3, 5 ... go packed into a line
   // of its own: half the bytes of a strided line cross between the cores,
   // and the two threads never write one cache line. LEFT_RIGHT claims

@@ -9,7 +9,9 @@
 // With two threads the pixels of each line are split (ODD_EVEN by default,
 // LEFT_RIGHT, MTDA_SIMPLE); with more, or whenever blocks can be had, whole
 // lines of a block go to the threads. Every pixel depends on the input
-// window only, so neither split changes the result. DevelopPixel is the per-pixel kernel: a
+// window only, so neither split changes the result. While DevelopLine runs,
+// the thread keeps the line's analysis bytes summed down the columns for
+// SmoothAnalysis. DevelopPixel is the per-pixel kernel: a
 // demosaic that keeps this stage's margins, setter and threading but
 // computes its pixels differently overrides it.
 #pragma once
@@ -64,7 +66,7 @@ protected:
   // analysis bytes (gap as strength) and clears the marks; SmoothAnalysis
   // replaces the weights by the trimmed means of the 4 x 4 pixels around x
   // (the weaker of the two set to 128) and the strength by the 5 x 5 gap
-  // measure.
+  // measure, from the line's column sums inside this stage's DevelopLine.
   static void CopyInput(const _QONEMV16PPIXEL& in, _QONEMV1xPIXEL* out);
   static void SmoothAnalysis(const _QONEMV16PPIXEL* const* table, int32_t x, _QONEMV1xPIXEL* out);
 
@@ -80,6 +82,11 @@ private:
 // the mean of all eight when they agree, else of trimmed, level-scaled
 // subsets. Exposed for the tests.
 int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int32_t s, int32_t t1);
+// Four robust means at once, of the sets a[k] - b[k] (16-bit words) around
+// one base of 0..65535, in the vector lanes the stage gives a pixel's sets.
+// Exposed for the tests.
+void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base, int32_t s, int32_t t1,
+                      int64_t out[4]);
 // Whether the kernels use their 256-bit forms (the default where the
 // processor runs them) or the 128-bit ones; true when the wide forms are now
 // in use. For the tests, which compare the two; not while stages run.

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <filesystem>
 #include <cstring>
@@ -89,7 +90,7 @@ TEST_F(QonEISDevelopDemosaicMV16Kernel, MatchesTheScalarCopyOnTestMadeMosaics) {
     const char* what;
     int32_t w, h;
     uint32_t lo, hi;  // uniform samples, or ...
-    int32_t kind;     // 0 uniform, 1 step edges, 2 saturated with holes, 3 scene with noise
+    int32_t kind;     // 0 uniform, 1 step edges, 2 saturated with holes, 3 scene with noise, 4 few levels
   } cases[] = {
       {"three by two", 3, 2, 0, 65535, 0},
       {"two by two", 2, 2, 0, 65535, 0},
@@ -104,6 +105,12 @@ TEST_F(QonEISDevelopDemosaicMV16Kernel, MatchesTheScalarCopyOnTestMadeMosaics) {
       {"step edges", 41, 21, 0, 0, 1},
       {"saturated with holes", 35, 18, 0, 0, 2},
       {"scene with noise", 101, 26, 0, 0, 3},
+      {"lines of several hundred pixels", 517, 7, 0, 65535, 0},
+      // Samples from a handful of levels: equal differences everywhere, so
+      // which of equal extremes leaves a set decides the result.
+      {"few levels", 63, 31, 0, 0, 4},
+      // Nothing but black and saturation: the largest differences.
+      {"black and saturated", 39, 27, 0, 0, 5},
   };
   for (const Case& c : cases)
     for (int32_t code = 0; code < 4; ++code) {
@@ -121,7 +128,11 @@ TEST_F(QonEISDevelopDemosaicMV16Kernel, MatchesTheScalarCopyOnTestMadeMosaics) {
         for (int32_t y = 0; y < c.h; ++y)
           for (int32_t x = 0; x < c.w; ++x) {
             uint32_t v;
-            if (c.kind == 1)  // vertical, horizontal and diagonal steps of several heights
+            if (c.kind == 4)
+              v = std::array<uint32_t, 6>{500, 520, 1500, 1520, 3000, 3060}[any(rng) % 6];
+            else if (c.kind == 5)
+              v = any(rng) < 50 ? 0u : 65535u;
+            else if (c.kind == 1)  // vertical, horizontal and diagonal steps of several heights
               v = (x > c.w / 3 ? 9000u : 300u) + (y > c.h / 2 ? 20000u : 0u) + (x + y > c.w / 2 ? 30000u : 0u) +
                   noise(rng);
             else  // clipped at the top with dark pixels here and there

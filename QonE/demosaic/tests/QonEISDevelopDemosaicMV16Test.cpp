@@ -22,7 +22,12 @@ namespace {
 
 using qontest::ArraySource;
 using Pre = ::QonEISDevelopDemosaicMV16Preprocess;
-using Mv16 = ::QonEISDevelopDemosaicMV16;
+class Mv16 : public ::QonEISDevelopDemosaicMV16 {
+public:
+  void DevelopPixelAlone(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase) {
+    DevelopPixel(out, table, x, phase);
+  }
+};
 
 class QonEISDevelopDemosaicMV16Preprocess : public qontest::EngineTest {};
 class QonEISDevelopDemosaicMV16 : public qontest::EngineTest {};
@@ -436,6 +441,33 @@ void KernelMatchesTheScalarCopyOnce(bool wide) {
       ADD_FAILURE() << "robust mean, case " << i;
   }
   EXPECT_EQ(wrongMeans, 0);
+  // Four sets at once around one base, as the stage's lanes take a pixel's
+  // sets: lanes of ties and of any words side by side, so that some lanes
+  // agree while others trim.
+  std::uniform_int_distribution<int32_t> base16(0, 65535), threshold(16, 400);
+  for (int32_t i = 0; i < 50000; ++i) {
+    int32_t a[4][8], b[4][8];
+    int64_t got[4];
+    const int32_t bs = i % 5 ? base16(gen) : int32_t(step(gen)) * 20;
+    const int32_t s = i % 3 ? 0 : strength(gen), t1 = i % 2 ? 200 : threshold(gen);
+    for (int32_t k = 0; k < 4; ++k)
+      for (int32_t j = 0; j < 8; ++j) {
+        const bool any = (i + k) % 3 == 0;
+        a[k][j] = any ? word(gen) : step(gen) * 300;
+        b[k][j] = any ? word(gen) : step(gen) * 20;
+      }
+    MV16RobustMeans4(a, b, bs, s, t1, got);
+    for (int32_t k = 0; k < 4; ++k) {
+      int64_t a64[8], b64[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        a64[j] = a[k][j];
+        b64[j] = b[k][j];
+      }
+      if (got[k] != mv16scalar::Kernel::Robust(a64, b64, bs, s, t1) && ++wrongMeans <= 5)
+        ADD_FAILURE() << "four robust means, case " << i << " lane " << k;
+    }
+  }
+  EXPECT_EQ(wrongMeans, 0);
   struct Case {
     const char* what;
     uint32_t lo, hi;     // words and samples
@@ -487,6 +519,11 @@ void KernelMatchesTheScalarCopyOnce(bool wide) {
           if (std::memcmp(&got, &want, sizeof want) != 0 && ++wrong <= 5)
             ADD_FAILURE() << "pixel " << x << "," << y << ": blue " << got.blue << "/" << want.blue << " green "
                           << got.green << "/" << want.green << " red " << got.red << "/" << want.red;
+          // The kernel called by itself, outside a line of the stage.
+          _QONEMV1xPIXEL alone;
+          mv->DevelopPixelAlone(&alone, rows + 3, x, QonEDevelopPhase(code, x, y));
+          if (std::memcmp(&alone, &want, sizeof want) != 0 && ++wrong <= 5)
+            ADD_FAILURE() << "pixel " << x << "," << y << " by itself";
         }
       }
       EXPECT_EQ(wrong, 0);
