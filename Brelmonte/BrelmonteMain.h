@@ -732,6 +732,8 @@ public:
   int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell) {
     return DrawKoma(dc, cell, displayType_ == 1 ? picViewRect_ : previewRect_);
   }
+  // Draws one cell at once on a context that shows again only that cell.
+  void DrawKomaNow(int32_t cell);
   // Paints what the layer display's thread has finished; its status.
   int16_t DrawThreadRenderingArea();
   bool IsDrawing() const { return drawing_ != 0; }
@@ -877,6 +879,12 @@ public:
 public:
   // --- window side -------------------------------------------------------------------
   virtual plat::DeviceContext* GetDrawDC() = 0;
+  // A drawing context for a caller that draws only inside the area (the
+  // window shows again only that part); handed back with ReleaseDrawDC.
+  virtual plat::DeviceContext* GetCellDrawDC(const QonZRect& area) {
+    (void)area;
+    return GetDrawDC();
+  }
   virtual void ReleaseDrawDC(plat::DeviceContext* dc) = 0;
   virtual void InvalidateKoma(int32_t cell) = 0;
   virtual void UpdateDialogControls() = 0;
