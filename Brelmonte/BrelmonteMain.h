@@ -477,6 +477,8 @@ public:
   // generation, sorted after the earlier ones. 0.
   int16_t AppendNewFiles(QonYPathList& paths);
   void AddFileDataInternal(QonYPathList& paths);
+  // Reads the new records' parameter files on several threads at once.
+  static void ReadParameterFilesAhead(const std::vector<BrelmonteFileData*>& records);
   // The paths sorted, and the sizes of the runs that share a name without
   // extension (one frame each), in order.
   static void CreateItemList(QonYPathList& paths, std::vector<QonYPathSpecA>* out, std::vector<int32_t>* groups);
