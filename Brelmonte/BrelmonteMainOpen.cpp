@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -147,7 +148,12 @@ void BrelmonteMain::ReadParameterFilesAhead(const std::vector<BrelmonteFileData*
       if (records[i] != nullptr) records[i]->GetUserMark();
   };
   std::vector<std::thread> threads;
-  for (size_t k = 1; k < helpers; ++k) threads.emplace_back(read);
+  // A thread that cannot be started leaves its share to the others.
+  for (size_t k = 1; k < helpers; ++k) try {
+      threads.emplace_back(read);
+    } catch (const std::system_error&) {
+      break;
+    }
   read();
   for (std::thread& t : threads) t.join();
 }
