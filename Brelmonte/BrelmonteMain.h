@@ -477,6 +477,8 @@ public:
   // generation, sorted after the earlier ones. 0.
   int16_t AppendNewFiles(QonYPathList& paths);
   void AddFileDataInternal(QonYPathList& paths);
+  // Reads the new records' parameter files on several threads at once.
+  static void ReadParameterFilesAhead(const std::vector<BrelmonteFileData*>& records);
   // The paths sorted, and the sizes of the runs that share a name without
   // extension (one frame each), in order.
   static void CreateItemList(QonYPathList& paths, std::vector<QonYPathSpecA>* out, std::vector<int32_t>* groups);
@@ -732,6 +734,8 @@ public:
   int32_t DrawKoma(plat::DeviceContext* dc, int32_t cell) {
     return DrawKoma(dc, cell, displayType_ == 1 ? picViewRect_ : previewRect_);
   }
+  // Draws one cell at once on a context that shows again only that cell.
+  void DrawKomaNow(int32_t cell);
   // Paints what the layer display's thread has finished; its status.
   int16_t DrawThreadRenderingArea();
   bool IsDrawing() const { return drawing_ != 0; }
@@ -877,6 +881,12 @@ public:
 public:
   // --- window side -------------------------------------------------------------------
   virtual plat::DeviceContext* GetDrawDC() = 0;
+  // A drawing context for a caller that draws only inside the area (the
+  // window shows again only that part); handed back with ReleaseDrawDC.
+  virtual plat::DeviceContext* GetCellDrawDC(const QonZRect& area) {
+    (void)area;
+    return GetDrawDC();
+  }
   virtual void ReleaseDrawDC(plat::DeviceContext* dc) = 0;
   virtual void InvalidateKoma(int32_t cell) = 0;
   virtual void UpdateDialogControls() = 0;

@@ -169,6 +169,18 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
   return 0;
 }
 
+void BrelmonteMain::DrawKomaNow(int32_t k) {
+  QonZRect cell;
+  GetKomaRect(&cell, k);
+  plat::DeviceContext* dc = GetCellDrawDC(cell);
+  // Nothing outside the cell changes: only the cell is shown again.
+  const int saved = dc != nullptr ? dc->SaveDC() : 0;
+  if (dc != nullptr) dc->IntersectClipRect(plat::Rect{cell.left, cell.top, cell.right, cell.bottom});
+  DrawKoma(dc, k);
+  if (dc != nullptr) dc->RestoreDC(saved);
+  ReleaseDrawDC(dc);
+}
+
 int16_t BrelmonteMain::DrawThreadRenderingArea() {
   Trace t("BrelmonteMain::DrawThreadRenderingArea", __LINE__);
   SetTrimingArea4ColorBlend(false);

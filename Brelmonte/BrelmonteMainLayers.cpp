@@ -296,11 +296,7 @@ int16_t BrelmonteMain::CreateDispLayer(int32_t listIndex) {
       if (previewLayer_ != nullptr && previewLayer_->GetCount() > 0) InvalidateKoma(-1);
     } else {
       const int32_t cell = listIndex - GetStartListIndex(displayType_);
-      if (CellLayerHasContent(cell)) {
-        plat::DeviceContext* dc = GetDrawDC();
-        DrawKoma(dc, cell);
-        ReleaseDrawDC(dc);
-      }
+      if (CellLayerHasContent(cell)) DrawKomaNow(cell);
     }
   }
   return result;

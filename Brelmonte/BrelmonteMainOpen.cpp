@@ -2,12 +2,16 @@
 // removing records whose files went away, closing the list, and the switch
 // of the current record with the image caches that follow it.
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
+#include "Brelmonte/BrelmonteThumbnailPool.h"
 #include "QonBasicLibs/core/QonZComparePath.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGHistoryList.h"
@@ -116,11 +120,42 @@ void BrelmonteMain::AddFileDataInternal(QonYPathList& paths) {
   std::vector<QonYPathSpecA> sorted;
   std::vector<int32_t> groups;
   CreateItemList(paths, &sorted, &groups);
+  std::vector<BrelmonteFileData*> made;
+  made.reserve(groups.size());
   size_t at = 0;
   for (int32_t n : groups) {
-    AddFileData(NewRecord(&sorted[at], n, appendGeneration_));
+    made.push_back(NewRecord(&sorted[at], n, appendGeneration_));
     at += size_t(n);
   }
+  ReadParameterFilesAhead(made);
+  for (BrelmonteFileData* r : made) AddFileData(r);
+}
+
+void BrelmonteMain::ReadParameterFilesAhead(const std::vector<BrelmonteFileData*>& records) {
+  // A parameter file is decoded, expanded and parsed (a few milliseconds
+  // each): a large folder's are read on several threads before the records
+  // are added one by one. The records are new, seen by no other thread,
+  // and each is read by one helper only; what is read is what AddFileData
+  // would read.
+  constexpr size_t kPerHelper = 16;
+  const size_t helpers = std::min(size_t(BrelmonteThumbnailPool::WorkersFor(BrelmonteThumbnailPool::UsableProcessors())),
+                                  records.size() / kPerHelper);
+  if (helpers < 2) return;
+  std::atomic<size_t> next{0};
+  const auto read = [&] {
+    QonYFolderListingScope listing;
+    for (size_t i; (i = next.fetch_add(1)) < records.size();)
+      if (records[i] != nullptr) records[i]->GetUserMark();
+  };
+  std::vector<std::thread> threads;
+  // A thread that cannot be started leaves its share to the others.
+  for (size_t k = 1; k < helpers; ++k) try {
+      threads.emplace_back(read);
+    } catch (const std::system_error&) {
+      break;
+    }
+  read();
+  for (std::thread& t : threads) t.join();
 }
 
 void BrelmonteMain::AddFolderToList(const QonYPathSpecDirA& folder) { folderList_.AddTail(folder); }

@@ -317,11 +317,7 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
   }
   if (result == 0 && source != nullptr) {
     const int32_t cell = GetCellOfRecord(source->RecordId);
-    if (CellHasContent(cell)) {
-      plat::DeviceContext* dc = GetDrawDC();
-      DrawKoma(dc, cell);
-      ReleaseDrawDC(dc);
-    }
+    if (CellHasContent(cell)) DrawKomaNow(cell);
   }
   {
     QonZSpinLockGuard g(&renderLock_);

@@ -26,6 +26,7 @@
 #include "QonG/QonGKeyAssign.h"
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
+#include "ui/Region.h"
 
 class BrelmonteControl;
 class CDlgDevelop;
@@ -160,6 +161,7 @@ public:
 
   // --- controller's window side ---
   plat::DeviceContext* GetDrawDC() override;
+  plat::DeviceContext* GetCellDrawDC(const QonZRect& area) override;
   void ReleaseDrawDC(plat::DeviceContext* dc) override;
   void InvalidateKoma(int32_t cell) override;
   int16_t GetApplicationFolder(int32_t kind, QonYPathSpecDirA* out) override;
@@ -342,6 +344,11 @@ private:
   // The shared drawing context and its borrowers.
   std::unique_ptr<plat::DeviceContext> drawDc_;
   int32_t drawDcCount_ = 0;
+  // What the borrowers drew on: the whole client area unless every one
+  // named its part, composed again when the last one hands the context back.
+  bool drawDcWhole_ = false;
+  plat::Region drawDcArea_;
+  plat::DeviceContext* TakeDrawDC(const QonZRect* area);
   std::vector<plat::WindowHandle> refreshed_;
   // Layer-display callbacks: posted while set; a send in progress.
   std::atomic<bool> postCallbacks_{false};

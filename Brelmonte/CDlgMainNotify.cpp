@@ -201,12 +201,23 @@ void CDlgMain::PumpThreadMessages() {
 
 // ---- shared drawing context --------------------------------------------------------------------
 
-plat::DeviceContext* CDlgMain::GetDrawDC() {
+plat::DeviceContext* CDlgMain::GetDrawDC() { return TakeDrawDC(nullptr); }
+
+plat::DeviceContext* CDlgMain::GetCellDrawDC(const QonZRect& area) { return TakeDrawDC(&area); }
+
+plat::DeviceContext* CDlgMain::TakeDrawDC(const QonZRect* area) {
+  const plat::Rect part = area != nullptr ? plat::Rect{area->left, area->top, area->right, area->bottom} : plat::Rect{};
   if (!drawDc_) {
     if (!IsAlive()) return nullptr;
-    drawDc_ = GetDC();
+    drawDc_ = area != nullptr ? GetDC(part) : GetDC();
     if (!drawDc_) return nullptr;
+    drawDcWhole_ = false;
+    drawDcArea_ = plat::Region();
   }
+  if (area == nullptr)
+    drawDcWhole_ = true;
+  else
+    drawDcArea_.Union(part);
   ++drawDcCount_;
   return drawDc_.get();
 }
@@ -215,7 +226,11 @@ void CDlgMain::ReleaseDrawDC(plat::DeviceContext* dc) {
   if (dc == nullptr || dc != drawDc_.get()) return;
   if (--drawDcCount_ > 0) return;
   drawDcCount_ = 0;
-  ReleaseDC(std::move(drawDc_));
+  if (drawDcWhole_)
+    ReleaseDC(std::move(drawDc_));
+  else
+    ReleaseDC(std::move(drawDc_), drawDcArea_);
+  drawDcArea_ = plat::Region();
 }
 
 // ---- rubber band -------------------------------------------------------------------------------

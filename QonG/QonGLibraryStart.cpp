@@ -1,6 +1,8 @@
 // Start and exit of the develop-parameter library.
 #include "QonG/QonGLibraryStart.h"
 
+#include <sys/stat.h>
+
 #include <atomic>
 #include <filesystem>
 #include <memory>
@@ -345,6 +347,15 @@ namespace {
 QonYPathSpecA* SideFile(QonYPathSpecA* out, const QonYPathSpecA& frame, const char* extension) {
   QonYPathSpecA wanted(frame);
   wanted.SetFileKind(QonYPathSpecFileKind(extension));
+  // The name as spelt lies there: it is the one, and the folder (hundreds
+  // of names, each looked up) need not be listed for it.
+  struct stat st;
+  const char* text = wanted.GetFullPathText();
+  const std::string exact = text != nullptr ? text : "";
+  if (!exact.empty() && ::stat(exact.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    *out = wanted;
+    return out;
+  }
   QonYPathList group;
   if (ListFilesWithBaseName(frame, group) == 0) {
     const QonYPathSpecFileKind kind(extension);

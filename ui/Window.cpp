@@ -695,6 +695,16 @@ void Window::ReleaseDC(std::unique_ptr<DeviceContext> dc) {
   MarkClientDirty(GetClientRect());
 }
 
+std::unique_ptr<DeviceContext> Window::GetDC(const Rect& drawn) {
+  MarkClientDirty(drawn);
+  return MakeDC();
+}
+
+void Window::ReleaseDC(std::unique_ptr<DeviceContext> dc, const Region& drawn) {
+  dc.reset();
+  for (const Rect& r : drawn.Rects()) MarkClientDirty(r);
+}
+
 namespace {
 
 // Draws a window (border, client, visible children) into dst at the

@@ -235,6 +235,10 @@ public:
   // is drawn outside WM_PAINT reaches the screen at the next present.
   std::unique_ptr<DeviceContext> GetDC();
   void ReleaseDC(std::unique_ptr<DeviceContext> dc);
+  // The same for a caller that draws only inside the given part of the
+  // client area (client coordinates): only that part is composed again.
+  std::unique_ptr<DeviceContext> GetDC(const Rect& drawn);
+  void ReleaseDC(std::unique_ptr<DeviceContext> dc, const Region& drawn);
   const std::shared_ptr<Bitmap>& ClientBitmap() const { return client_; }
 
   // The composed image of a top-level window: its border, its client

@@ -338,3 +338,49 @@ TEST(BrelmonteMainMarksStatus, GoldenMarkPaneAndDevelopingIcon) {
   EXPECT_FALSE(m.GetSecondLayerDisp().GetView() != QonZScaleOffset()) << "its own placement given back";
   SetItemSelected(m.GetFileData(0), false);
 }
+
+// Forty raw frames whose marks lie in their parameter files: a folder this
+// large has its files read on several threads when it is opened, and every
+// frame still gets its own marks, counted once each.
+TEST(BrelmonteMainMarksOpen, ALargeFolderOpensWithEachFramesStoredMarks) {
+  brelfake::Scope fakes;
+  const std::string dir = qontest::MakeTempFolder();
+  ASSERT_FALSE(dir.empty());
+  constexpr int kFrames = 40;
+  std::vector<std::pair<std::string, std::string>> dngs;
+  for (int i = 0; i < kFrames; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "f%02d.dng", i);
+    dngs.emplace_back(name, "--width 32 --height 32 --white 4095 --in-ifd0");
+  }
+  ASSERT_TRUE(qontest::WriteDngs(dir, dngs));
+  // Each of the six mark bits on some frames and off on others.
+  const auto markOf = [](int i) { return int32_t(1 + (i * 7 + 3) % 63); };
+  {
+    Engine engine(dir);
+    ASSERT_TRUE(engine.Ok());
+    QonYPathSpecDirA folder;
+    folder.SetFolderText(dir.c_str());
+    {
+      BrelmonteMainHeadless h;
+      ASSERT_EQ(0, h.SelectNewFolder(folder, false));
+      ASSERT_EQ(kFrames, h.GetFileCount());
+      for (int i = 0; i < kFrames; ++i) {
+        BrelmonteFileData* r = h.GetListData(i, 25);
+        r->NoWrite = 0;
+        ASSERT_EQ(0, r->SetUserMark(markOf(i)));
+        ASSERT_EQ(0, r->WriteDevelopParam()) << i;
+      }
+    }
+    BrelmonteMainHeadless h;
+    ASSERT_EQ(0, h.SelectNewFolder(folder, false));
+    ASSERT_EQ(kFrames, h.GetFileCount());
+    int32_t counts[6] = {};
+    for (int i = 0; i < kFrames; ++i) {
+      EXPECT_EQ(markOf(i), h.GetListData(i, 25)->GetUserMark()) << i;
+      for (int b = 0; b < 6; ++b) counts[b] += (markOf(i) >> b) & 1;
+    }
+    for (int b = 0; b < 6; ++b) EXPECT_EQ(counts[b], h.GetMarkedItemCount(25, b)) << b;
+  }
+  std::filesystem::remove_all(dir);
+}

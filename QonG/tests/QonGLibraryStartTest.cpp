@@ -404,6 +404,10 @@ TEST_F(QonGLibraryStart, AFramesSideFilesTakeTheirExtensionsAndTheSpellingFound)
   SetRawKindSwitches(true, true, false);
   Write(tmp_.File("IMG_1.CR2"), "x");
   Write(tmp_.File("IMG_1.MVD"), "x");
+  // Two spellings: the one spelt as asked for is taken.
+  Write(tmp_.File("IMG_2.CR2"), "x");
+  Write(tmp_.File("img_2.MVD"), "x");
+  Write(tmp_.File("IMG_2.mvd"), "x");
   struct Case {
     const char* frame;
     const char* param;
@@ -412,6 +416,7 @@ TEST_F(QonGLibraryStart, AFramesSideFilesTakeTheirExtensionsAndTheSpellingFound)
       {"DSC_1.nef", "DSC_1.mvd", "DSC_1.mvi"}, {"a.jpg", "a.mvj", "a.mvi"},   {"a.tif", "a.mvt", "a.mvi"},
       {"a.bmp", "a.mvo", "a.mvi"},             {"a.mef", "a.mvo", "a.mvi"},   {"a.mvd", "a.mvd", "a.mvi"},
       {"a.MVJ", "a.MVJ", "a.mvi"},             {"IMG_1.CR2", "IMG_1.MVD", "IMG_1.mvi"},
+      {"IMG_2.CR2", "IMG_2.mvd", "IMG_2.mvi"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.frame);

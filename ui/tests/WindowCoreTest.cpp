@@ -516,4 +516,30 @@ TEST(Window, PollingLoopDrawingIsPresentedAsItsDirtyRectangleOnly) {
   SetWindowBackend(nullptr);
 }
 
+TEST(Window, ContextForAPartPresentsOnlyThatPartOfTheClientArea) {
+  plat_test::LayerScope scope;
+  plat_test::Probe top;
+  ASSERT_TRUE(top.Create(0, "top", kWsPopup | kWsVisible, Rect{100, 100, 400, 300}, {}));
+  MessageQueue::Current().DispatchPending();
+  PresentRecorder rec;
+  SetWindowBackend(&rec);
+  PresentWindows();
+  rec.rects.clear();
+  const Rect cell{20, 10, 60, 40};
+  auto dc = top.GetDC(cell);
+  dc->FillRect(cell, SolidBrush(Rgb(10, 120, 230)));
+  Region drawn;
+  drawn.Union(cell);
+  top.ReleaseDC(std::move(dc), drawn);
+  PresentWindows();
+  EXPECT_TRUE(SameRects(rec.rects, {cell}));
+  EXPECT_EQ(top.Compose()->GetPixel(30, 20), Rgb(10, 120, 230));
+  // The whole-client context still presents the whole client area.
+  rec.rects.clear();
+  top.ReleaseDC(top.GetDC());
+  PresentWindows();
+  EXPECT_TRUE(SameRects(rec.rects, {top.GetClientRect()}));
+  SetWindowBackend(nullptr);
+}
+
 }  // namespace
