@@ -9,8 +9,10 @@
 #include "codecs/jpeg/QonBHJTargetClones.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
+
+#include "platform/CpuFeatures.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // The vectors never cross a call boundary that another compiler built.
@@ -21,6 +23,7 @@ namespace {
 
 std::atomic<bool> gLanes{true};
 std::atomic<bool> gSubsampled{true};
+std::atomic<bool> gDecodeAvx2{plat::CpuHasAvx2()};
 
 constexpr int32_t kCbG = -5637;
 constexpr int32_t kCrG = -11699;
@@ -66,6 +69,12 @@ void SetJpegLaneConversion(bool lanes) { gLanes.store(lanes); }
 bool GetJpegLaneConversion() { return gLanes.load(); }
 void SetJpegSubsampledMcus(bool on) { gSubsampled.store(on); }
 bool GetJpegSubsampledMcus() { return gSubsampled.load(); }
+bool SetJpegDecodeAvx2(bool on) {
+  const bool use = on && plat::CpuHasAvx2();
+  gDecodeAvx2 = use;
+  return use;
+}
+bool GetJpegDecodeAvx2() { return gDecodeAvx2; }
 
 namespace {
 
@@ -246,6 +255,24 @@ QON_AVX2_CLONES void LaneRows(const int32_t* p0, const int32_t* p1, const int32_
 }
 
 #if defined(__SSE2__)
+// Pixels k to count of one row of four-byte pixels: groups of eight in
+// 16-bit lanes, the rest pixel by pixel (chroma b and c shifted hs across).
+template <int hs>
+[[gnu::always_inline]] inline void BgraRowFrom(const int32_t* y, const int32_t* b, const int32_t* c, int32_t k,
+                                              int32_t count, uint8_t* out) {
+  for (; k + 8 <= count; k += 8) {
+    if (hs)
+      LanesBgra8(Load16(y + k), Load16Doubled(b + k / 2), Load16Doubled(c + k / 2), out + int64_t{k} * 4);
+    else
+      LanesBgra8(Load16(y + k), Load16(b + k), Load16(c + k), out + int64_t{k} * 4);
+  }
+  for (; k < count; ++k) {
+    uint8_t* o = out + int64_t{k} * 4;
+    LanePixel(y[k], b[k >> hs], c[k >> hs], &o[2], &o[1], &o[0]);
+    o[3] = 255;
+  }
+}
+
 // Four-byte pixels from full-resolution luminance and two chroma planes
 // alike (shifted hs across, vs down), chroma starting on a whole sample:
 // groups of eight in 16-bit lanes, the rest pixel by pixel.
@@ -255,24 +282,74 @@ template <int hs, int vs>
   const int32_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
   const int32_t* cb = pl.p[1] + (col0 >> hs);
   const int32_t* cr = pl.p[2] + (col0 >> hs);
-  const int32_t grouped = count / 8 * 8;
   for (int32_t r = row0; r < row0 + rows; ++r, y += pl.stride[0], out += outStride) {
     const int64_t at = static_cast<int64_t>(r >> vs) * pl.stride[1];
     const int32_t* b = cb + at;
     const int32_t* c = cr + at;
-    for (int32_t k = 0; k < grouped; k += 8) {
-      if (hs)
-        LanesBgra8(Load16(y + k), Load16Doubled(b + k / 2), Load16Doubled(c + k / 2), out + int64_t{k} * 4);
-      else
-        LanesBgra8(Load16(y + k), Load16(b + k), Load16(c + k), out + int64_t{k} * 4);
-    }
-    for (int32_t k = grouped; k < count; ++k) {
-      uint8_t* o = out + int64_t{k} * 4;
-      LanePixel(y[k], b[k >> hs], c[k >> hs], &o[2], &o[1], &o[0]);
-      o[3] = 255;
-    }
+    BgraRowFrom<hs>(y, b, c, 0, count, out);
   }
 }
+#endif
+
+#if defined(__SSE2__)
+// Sixteen int32 samples as int16 in order, saturating.
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16(const int32_t* p) {
+  const __m256i packed = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+  return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+// Eight int32 samples as int16, each twice, in order.
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16Doubled(const int32_t* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i w = _mm256_packs_epi32(v, v);
+  return _mm256_unpacklo_epi16(w, w);
+}
+
+// BgraRows sixteen pixels at a time in 256-bit lanes: the same steps in
+// each 128-bit half, the halves put back in pixel order at the end; a group
+// of eight left over goes through the 128-bit form, the rest pixel by pixel.
+template <int hs, int vs>
+__attribute__((target("avx2"))) void BgraRowsAvx2(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0,
+                                                  int32_t rows, int32_t count, uint8_t* out, int64_t outStride) {
+  const int32_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
+  const int32_t* cb = pl.p[1] + (col0 >> hs);
+  const int32_t* cr = pl.p[2] + (col0 >> hs);
+  const __m256i crR = _mm256_set1_epi16(22970), cbB = _mm256_set1_epi16(29032);
+  const __m256i cbG = _mm256_set1_epi16(5638), crG = _mm256_set1_epi16(11700);
+  const __m256i three = _mm256_set1_epi16(3), offset = _mm256_set1_epi16(128);
+  const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const int32_t wide = count / 16 * 16;
+  for (int32_t r = row0; r < row0 + rows; ++r, y += pl.stride[0], out += outStride) {
+    const int64_t at = static_cast<int64_t>(r >> vs) * pl.stride[1];
+    const int32_t* b = cb + at;
+    const int32_t* c = cr + at;
+    int32_t k = 0;
+    for (; k < wide; k += 16) {
+      const __m256i yv = Load16x16(y + k);
+      const __m256i bv = hs ? Load16x16Doubled(b + k / 2) : Load16x16(b + k);
+      const __m256i cv = hs ? Load16x16Doubled(c + k / 2) : Load16x16(c + k);
+      const __m256i y8 = _mm256_add_epi16(
+          _mm256_srai_epi16(_mm256_add_epi16(yv, _mm256_and_si256(_mm256_srai_epi16(yv, 15), three)), 2), offset);
+      const __m256i rr = _mm256_add_epi16(y8, _mm256_mulhi_epi16(cv, crR));
+      const __m256i bb = _mm256_add_epi16(y8, _mm256_mulhi_epi16(bv, cbB));
+      const __m256i gg =
+          _mm256_sub_epi16(_mm256_sub_epi16(y8, _mm256_mulhi_epi16(bv, cbG)), _mm256_mulhi_epi16(cv, crG));
+      // Per half: blue then green bytes, red then alpha bytes, interleaved.
+      const __m256i bg = _mm256_packus_epi16(bb, gg);
+      const __m256i ra = _mm256_packus_epi16(rr, rr);
+      const __m256i bgI = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));
+      const __m256i raI = _mm256_unpacklo_epi8(ra, alpha);
+      const __m256i lo = _mm256_unpacklo_epi16(bgI, raI);
+      const __m256i hi = _mm256_unpackhi_epi16(bgI, raI);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + int64_t{k} * 4), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + int64_t{k} * 4 + 32),
+                          _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    BgraRowFrom<hs>(y, b, c, k, count, out);
+  }
+}
+
 #endif
 
 QON_AVX2_CLONES void SubsampledRows(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0, int32_t rows,
@@ -281,6 +358,12 @@ QON_AVX2_CLONES void SubsampledRows(const QonBHJMcuPlanes& pl, int32_t row0, int
   const int32_t hs = pl.hShift[1], vs = pl.vShift[1];
   if (pixelBytes == 4 && pl.hShift[0] == 0 && pl.vShift[0] == 0 && pl.hShift[2] == hs && pl.vShift[2] == vs &&
       pl.stride[2] == pl.stride[1] && (col0 & hs) == 0) {
+    if (gDecodeAvx2.load(std::memory_order_relaxed)) {
+      if (hs && vs) return BgraRowsAvx2<1, 1>(pl, row0, col0, rows, count, out, outStride);
+      if (hs) return BgraRowsAvx2<1, 0>(pl, row0, col0, rows, count, out, outStride);
+      if (vs) return BgraRowsAvx2<0, 1>(pl, row0, col0, rows, count, out, outStride);
+      return BgraRowsAvx2<0, 0>(pl, row0, col0, rows, count, out, outStride);
+    }
     if (hs && vs) return BgraRows<1, 1>(pl, row0, col0, rows, count, out, outStride);
     if (hs) return BgraRows<1, 0>(pl, row0, col0, rows, count, out, outStride);
     if (vs) return BgraRows<0, 1>(pl, row0, col0, rows, count, out, outStride);

@@ -68,6 +68,11 @@ struct QonBHJMcuPlanes {
 // pixels are the same; tests compare the two.
 void SetJpegSubsampledMcus(bool on);
 bool GetJpegSubsampledMcus();
+// Whether the conversion of subsampled MCUs into four-byte pixels uses
+// 256-bit lanes (the default where the processor has them). Returns what is
+// in force.
+bool SetJpegDecodeAvx2(bool on);
+bool GetJpegDecodeAvx2();
 
 // YCbCr in the lane form straight from subsampled planes: rows x count
 // pixels starting at MCU pixel (row0, col0), each sample repeated over the

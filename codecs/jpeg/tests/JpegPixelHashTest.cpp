@@ -280,6 +280,7 @@ protected:
   void TearDown() override {
     SetJpegLaneConversion(true);
     SetJpegSubsampledMcus(true);
+    SetJpegDecodeAvx2(true);
     TccbTest::TearDown();
   }
 
@@ -382,7 +383,8 @@ protected:
 }  // namespace
 
 // MCUs whose chroma goes to the sinks at its own resolution give the pixels
-// of MCUs upsampled first, in both sinks: random pixels, sizes that leave
+// of MCUs upsampled first, in both sinks, in 256-bit lanes (where the
+// processor has them) and in 128-bit lanes: random pixels, sizes that leave
 // part MCUs at the right and bottom, every sampling (those with ratios
 // above 2 take the upsampled path either way).
 TEST_F(JpegPixelHash, SubsampledMcusGiveTheUpsampledPixels) {
@@ -404,12 +406,15 @@ TEST_F(JpegPixelHash, SubsampledMcusGiveTheUpsampledPixels) {
       SetJpegSubsampledMcus(false);
       const std::vector<uint32_t> upsampled = DecodePixels(file);
       SetJpegSubsampledMcus(true);
-      const std::vector<uint32_t> subsampled = DecodePixels(file);
-      ASSERT_EQ(subsampled.size(), upsampled.size());
-      ASSERT_EQ(subsampled.size(), 2u * static_cast<size_t>(e.width) * e.height);
-      size_t differing = 0;
-      for (size_t i = 0; i < subsampled.size(); ++i) differing += subsampled[i] != upsampled[i];
-      EXPECT_EQ(differing, 0u);
+      for (bool avx2 : {true, false}) {
+        SetJpegDecodeAvx2(avx2);
+        const std::vector<uint32_t> subsampled = DecodePixels(file);
+        ASSERT_EQ(subsampled.size(), upsampled.size());
+        ASSERT_EQ(subsampled.size(), 2u * static_cast<size_t>(e.width) * e.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < subsampled.size(); ++i) differing += subsampled[i] != upsampled[i];
+        EXPECT_EQ(differing, 0u) << (avx2 ? "256-bit lanes" : "128-bit lanes");
+      }
     }
   }
 }
