@@ -151,6 +151,40 @@ bool QonBHJCoefWriter::TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex
   return true;
 }
 
+bool QonBHJCoefWriter::TransformMcuSubsampled(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks,
+                                              int32_t* const* areas, QonBHJMcuPlanes* planes, int32_t* x,
+                                              int32_t* y, int32_t* width, int32_t* height) {
+  if (smoothChroma || info->componentCount != 3 || g.maxH < 1 || g.maxV < 1 || g.mcusPerRow < 1 ||
+      g.maxH * g.maxV * 64 > kJpegMcuAreaSamples)
+    return false;
+  const int32_t w = g.maxH * 8;
+  const int32_t h = g.maxV * 8;
+  int32_t blocksUsed = 0;
+  for (int32_t c = 0; c < 3; ++c) {
+    const int32_t hr = info->components[c].hRatio;
+    const int32_t vr = info->components[c].vRatio;
+    if (hr < 1 || hr > 2 || vr < 1 || vr > 2 || g.compH[c] * 8 * hr != w || g.compV[c] * 8 * vr != h) return false;
+    planes->p[c] = areas[c];
+    planes->stride[c] = g.compH[c] * 8;
+    planes->hShift[c] = hr - 1;
+    planes->vShift[c] = vr - 1;
+    blocksUsed += g.compH[c] * g.compV[c];
+  }
+  if (blocksUsed > 10) return false;
+  int32_t k = 0;
+  for (int32_t c = 0; c < 3; ++c) {
+    for (int32_t i = 0; i < g.compV[c]; ++i) {
+      for (int32_t j = 0; j < g.compH[c]; ++j, ++k)
+        idct[c].Transform(blocks[k], areas[c] + 8 * i * planes->stride[c] + 8 * j, planes->stride[c]);
+    }
+  }
+  *x = (mcuIndex % g.mcusPerRow) * w;
+  *y = (mcuIndex / g.mcusPerRow) * h;
+  *width = w;
+  *height = h;
+  return true;
+}
+
 void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
   static thread_local int32_t areas[4][kJpegMcuAreaSamples];
   int32_t* planes[4] = {areas[0], areas[1], areas[2], areas[3]};
@@ -283,6 +317,11 @@ void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t m
 void QonBHJCoefWriteLineBuffer::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
   int32_t* planes[4] = {sampleAreas[0], sampleAreas[1], sampleAreas[2], sampleAreas[3]};
   int32_t x, y, w, h;
+  QonBHJMcuPlanes sub;
+  if (sink->TakesSubsampled() && TransformMcuSubsampled(g, mcuIndex, blocks, planes, &sub, &x, &y, &w, &h)) {
+    sink->WriteMcuSubsampled(x, y, w, h, sub);
+    return;
+  }
   if (TransformMcu(g, mcuIndex, blocks, planes, &x, &y, &w, &h)) sink->WriteMcuRect(x, y, w, h, planes);
 }
 

@@ -68,6 +68,12 @@ protected:
   // the geometry does not fit them. The rectangle's place and size out.
   bool TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
                     int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+  // TransformMcu for three components whose blocks cover the MCU exactly
+  // with ratios of 1 or 2, leaving each component at its own resolution
+  // (no upsampling); false, with nothing done, for other frames and when
+  // chroma is smoothed.
+  bool TransformMcuSubsampled(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
+                              QonBHJMcuPlanes* planes, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
   // Address of block (i, j) of component c in a block array laid out over
   // rows of frameCompH x mcusPerRow blocks.
   static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,

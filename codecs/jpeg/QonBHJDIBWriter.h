@@ -12,5 +12,6 @@ public:
   explicit QonBHJDIBWriter(const QonBHJImageInfo* frame);
 
   void WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) override;
+  void WriteMcuSubsampled(int32_t x, int32_t y, int32_t width, int32_t height, const QonBHJMcuPlanes& planes) override;
   int32_t GetRowStride() const { return stride; }
 };

@@ -9,8 +9,10 @@
 #include "codecs/jpeg/QonBHJTargetClones.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
+
+#include "platform/CpuFeatures.h"
 
 #if defined(__GNUC__) && !defined(__clang__)
 // The vectors never cross a call boundary that another compiler built.
@@ -20,6 +22,8 @@
 namespace {
 
 std::atomic<bool> gLanes{true};
+std::atomic<bool> gSubsampled{true};
+std::atomic<bool> gDecodeAvx2{plat::CpuHasAvx2()};
 
 constexpr int32_t kCbG = -5637;
 constexpr int32_t kCrG = -11699;
@@ -63,6 +67,14 @@ inline int32_t MulHigh(int32_t a, int32_t b) { return (a * b) >> 16; }
 
 void SetJpegLaneConversion(bool lanes) { gLanes.store(lanes); }
 bool GetJpegLaneConversion() { return gLanes.load(); }
+void SetJpegSubsampledMcus(bool on) { gSubsampled.store(on); }
+bool GetJpegSubsampledMcus() { return gSubsampled.load(); }
+bool SetJpegDecodeAvx2(bool on) {
+  const bool use = on && plat::CpuHasAvx2();
+  gDecodeAvx2 = use;
+  return use;
+}
+bool GetJpegDecodeAvx2() { return gDecodeAvx2; }
 
 namespace {
 
@@ -125,6 +137,42 @@ typedef int32_t V8 __attribute__((vector_size(32)));
   *v = (*v & ~above) | (h & above);
 }
 
+#if defined(__SSE2__)
+// Eight int32 samples as int16, saturating: the lane form's limit to 16 bits.
+[[gnu::always_inline]] inline __m128i Load16(const int32_t* p) {
+  return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
+}
+
+// Eight four-byte pixels of the lane form in 16-bit lanes, the same values:
+// the saturating pack is the limit to 16 bits, the signed high product is
+// the 32-bit product shifted down by 16, no sum leaves 16 bits (|y8| <= 8320,
+// the products below 14517), and the unsigned saturating pack is the limit
+// to 0..255.
+[[gnu::always_inline]] inline void LanesBgra8(__m128i y, __m128i cb, __m128i cr, uint8_t* out) {
+  const __m128i crR = _mm_set1_epi16(22970), cbB = _mm_set1_epi16(29032);
+  const __m128i cbG = _mm_set1_epi16(5638), crG = _mm_set1_epi16(11700);
+  const __m128i three = _mm_set1_epi16(3), offset = _mm_set1_epi16(128);
+  const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
+  const __m128i y8 =
+      _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(y, _mm_and_si128(_mm_srai_epi16(y, 15), three)), 2), offset);
+  const __m128i r = _mm_add_epi16(y8, _mm_mulhi_epi16(cr, crR));
+  const __m128i b = _mm_add_epi16(y8, _mm_mulhi_epi16(cb, cbB));
+  const __m128i g = _mm_sub_epi16(_mm_sub_epi16(y8, _mm_mulhi_epi16(cb, cbG)), _mm_mulhi_epi16(cr, crG));
+  const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
+  const __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), alpha);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_unpacklo_epi16(bg, ra));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, ra));
+}
+
+// Four int32 samples as int16, each twice.
+[[gnu::always_inline]] inline __m128i Load16Doubled(const int32_t* p) {
+  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i w = _mm_packs_epi32(v, v);
+  return _mm_unpacklo_epi16(w, w);
+}
+#endif
+
 // Eight pixels of the lane form at a time. After the inputs are limited to
 // 16 bits no step of the lane form can saturate, so 32-bit lanes give its
 // values exactly; what is left over (count mod 8) goes pixel by pixel.
@@ -132,31 +180,9 @@ typedef int32_t V8 __attribute__((vector_size(32)));
                                               int32_t count, uint8_t* out, int32_t pixelBytes) {
   int32_t i = 0;
 #if defined(__SSE2__)
-  // Four-byte pixels in 16-bit lanes, the same values: the saturating pack
-  // is the limit to 16 bits, the signed high product is the 32-bit product
-  // shifted down by 16, no sum leaves 16 bits (|y8| <= 8320, the products
-  // below 14517), and the unsigned saturating pack is the limit to 0..255.
   if (pixelBytes == 4) {
-    const __m128i crR = _mm_set1_epi16(22970), cbB = _mm_set1_epi16(29032);
-    const __m128i cbG = _mm_set1_epi16(5638), crG = _mm_set1_epi16(11700);
-    const __m128i three = _mm_set1_epi16(3), offset = _mm_set1_epi16(128);
-    const __m128i alpha = _mm_set1_epi8(static_cast<char>(0xFF));
-    auto load16 = [](const int32_t* p) {
-      return _mm_packs_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)),
-                             _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4)));
-    };
-    for (; i + 8 <= count; i += 8) {
-      const __m128i y = load16(p0 + i), cb = load16(p1 + i), cr = load16(p2 + i);
-      const __m128i y8 =
-          _mm_add_epi16(_mm_srai_epi16(_mm_add_epi16(y, _mm_and_si128(_mm_srai_epi16(y, 15), three)), 2), offset);
-      const __m128i r = _mm_add_epi16(y8, _mm_mulhi_epi16(cr, crR));
-      const __m128i b = _mm_add_epi16(y8, _mm_mulhi_epi16(cb, cbB));
-      const __m128i g = _mm_sub_epi16(_mm_sub_epi16(y8, _mm_mulhi_epi16(cb, cbG)), _mm_mulhi_epi16(cr, crG));
-      const __m128i bg = _mm_unpacklo_epi8(_mm_packus_epi16(b, b), _mm_packus_epi16(g, g));
-      const __m128i ra = _mm_unpacklo_epi8(_mm_packus_epi16(r, r), alpha);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t{i} * 4), _mm_unpacklo_epi16(bg, ra));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + int64_t{i} * 4 + 16), _mm_unpackhi_epi16(bg, ra));
-    }
+    for (; i + 8 <= count; i += 8)
+      LanesBgra8(Load16(p0 + i), Load16(p1 + i), Load16(p2 + i), out + int64_t{i} * 4);
   }
 #endif
   for (; i + 8 <= count; i += 8) {
@@ -210,6 +236,143 @@ QON_AVX2_CLONES void LaneRows(const int32_t* p0, const int32_t* p1, const int32_
     LaneRunBody(p0, p1, p2, count, out, pixelBytes);
 }
 
+// Rows of subsampled planes gathered to full resolution, runs of up to 32
+// pixels at a time, and converted by LaneRunBody: any shifts, any pixel size.
+[[gnu::always_inline]] inline void GatheredRows(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0, int32_t rows,
+                                               int32_t count, uint8_t* out, int64_t outStride, int32_t pixelBytes) {
+  int32_t g[3][32];
+  for (int32_t r = row0; r < row0 + rows; ++r, out += outStride) {
+    const int32_t* p[3];
+    for (int i = 0; i < 3; ++i) p[i] = pl.p[i] + static_cast<int64_t>(r >> pl.vShift[i]) * pl.stride[i];
+    for (int32_t k = 0; k < count; k += 32) {
+      const int32_t n = count - k < 32 ? count - k : 32;
+      for (int i = 0; i < 3; ++i) {
+        for (int32_t j = 0; j < n; ++j) g[i][j] = p[i][(col0 + k + j) >> pl.hShift[i]];
+      }
+      LaneRunBody(g[0], g[1], g[2], n, out + int64_t{k} * pixelBytes, pixelBytes);
+    }
+  }
+}
+
+#if defined(__SSE2__)
+// Pixels k to count of one row of four-byte pixels: groups of eight in
+// 16-bit lanes, the rest pixel by pixel (chroma b and c shifted hs across).
+template <int hs>
+[[gnu::always_inline]] inline void BgraRowFrom(const int32_t* y, const int32_t* b, const int32_t* c, int32_t k,
+                                              int32_t count, uint8_t* out) {
+  for (; k + 8 <= count; k += 8) {
+    if (hs)
+      LanesBgra8(Load16(y + k), Load16Doubled(b + k / 2), Load16Doubled(c + k / 2), out + int64_t{k} * 4);
+    else
+      LanesBgra8(Load16(y + k), Load16(b + k), Load16(c + k), out + int64_t{k} * 4);
+  }
+  for (; k < count; ++k) {
+    uint8_t* o = out + int64_t{k} * 4;
+    LanePixel(y[k], b[k >> hs], c[k >> hs], &o[2], &o[1], &o[0]);
+    o[3] = 255;
+  }
+}
+
+// Four-byte pixels from full-resolution luminance and two chroma planes
+// alike (shifted hs across, vs down), chroma starting on a whole sample:
+// groups of eight in 16-bit lanes, the rest pixel by pixel.
+template <int hs, int vs>
+[[gnu::always_inline]] inline void BgraRows(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0, int32_t rows,
+                                           int32_t count, uint8_t* out, int64_t outStride) {
+  const int32_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
+  const int32_t* cb = pl.p[1] + (col0 >> hs);
+  const int32_t* cr = pl.p[2] + (col0 >> hs);
+  for (int32_t r = row0; r < row0 + rows; ++r, y += pl.stride[0], out += outStride) {
+    const int64_t at = static_cast<int64_t>(r >> vs) * pl.stride[1];
+    const int32_t* b = cb + at;
+    const int32_t* c = cr + at;
+    BgraRowFrom<hs>(y, b, c, 0, count, out);
+  }
+}
+#endif
+
+#if defined(__SSE2__)
+// Sixteen int32 samples as int16 in order, saturating.
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16(const int32_t* p) {
+  const __m256i packed = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
+                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
+  return _mm256_permute4x64_epi64(packed, 0xD8);
+}
+
+// Eight int32 samples as int16, each twice, in order.
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16Doubled(const int32_t* p) {
+  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i w = _mm256_packs_epi32(v, v);
+  return _mm256_unpacklo_epi16(w, w);
+}
+
+// BgraRows sixteen pixels at a time in 256-bit lanes: the same steps in
+// each 128-bit half, the halves put back in pixel order at the end; a group
+// of eight left over goes through the 128-bit form, the rest pixel by pixel.
+template <int hs, int vs>
+__attribute__((target("avx2"))) void BgraRowsAvx2(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0,
+                                                  int32_t rows, int32_t count, uint8_t* out, int64_t outStride) {
+  const int32_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
+  const int32_t* cb = pl.p[1] + (col0 >> hs);
+  const int32_t* cr = pl.p[2] + (col0 >> hs);
+  const __m256i crR = _mm256_set1_epi16(22970), cbB = _mm256_set1_epi16(29032);
+  const __m256i cbG = _mm256_set1_epi16(5638), crG = _mm256_set1_epi16(11700);
+  const __m256i three = _mm256_set1_epi16(3), offset = _mm256_set1_epi16(128);
+  const __m256i alpha = _mm256_set1_epi8(static_cast<char>(0xFF));
+  const int32_t wide = count / 16 * 16;
+  for (int32_t r = row0; r < row0 + rows; ++r, y += pl.stride[0], out += outStride) {
+    const int64_t at = static_cast<int64_t>(r >> vs) * pl.stride[1];
+    const int32_t* b = cb + at;
+    const int32_t* c = cr + at;
+    int32_t k = 0;
+    for (; k < wide; k += 16) {
+      const __m256i yv = Load16x16(y + k);
+      const __m256i bv = hs ? Load16x16Doubled(b + k / 2) : Load16x16(b + k);
+      const __m256i cv = hs ? Load16x16Doubled(c + k / 2) : Load16x16(c + k);
+      const __m256i y8 = _mm256_add_epi16(
+          _mm256_srai_epi16(_mm256_add_epi16(yv, _mm256_and_si256(_mm256_srai_epi16(yv, 15), three)), 2), offset);
+      const __m256i rr = _mm256_add_epi16(y8, _mm256_mulhi_epi16(cv, crR));
+      const __m256i bb = _mm256_add_epi16(y8, _mm256_mulhi_epi16(bv, cbB));
+      const __m256i gg =
+          _mm256_sub_epi16(_mm256_sub_epi16(y8, _mm256_mulhi_epi16(bv, cbG)), _mm256_mulhi_epi16(cv, crG));
+      // Per half: blue then green bytes, red then alpha bytes, interleaved.
+      const __m256i bg = _mm256_packus_epi16(bb, gg);
+      const __m256i ra = _mm256_packus_epi16(rr, rr);
+      const __m256i bgI = _mm256_unpacklo_epi8(bg, _mm256_srli_si256(bg, 8));
+      const __m256i raI = _mm256_unpacklo_epi8(ra, alpha);
+      const __m256i lo = _mm256_unpacklo_epi16(bgI, raI);
+      const __m256i hi = _mm256_unpackhi_epi16(bgI, raI);
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + int64_t{k} * 4), _mm256_permute2x128_si256(lo, hi, 0x20));
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + int64_t{k} * 4 + 32),
+                          _mm256_permute2x128_si256(lo, hi, 0x31));
+    }
+    BgraRowFrom<hs>(y, b, c, k, count, out);
+  }
+}
+
+#endif
+
+QON_AVX2_CLONES void SubsampledRows(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0, int32_t rows,
+                                    int32_t count, uint8_t* out, int64_t outStride, int32_t pixelBytes) {
+#if defined(__SSE2__)
+  const int32_t hs = pl.hShift[1], vs = pl.vShift[1];
+  if (pixelBytes == 4 && pl.hShift[0] == 0 && pl.vShift[0] == 0 && pl.hShift[2] == hs && pl.vShift[2] == vs &&
+      pl.stride[2] == pl.stride[1] && (col0 & hs) == 0) {
+    if (gDecodeAvx2.load(std::memory_order_relaxed)) {
+      if (hs && vs) return BgraRowsAvx2<1, 1>(pl, row0, col0, rows, count, out, outStride);
+      if (hs) return BgraRowsAvx2<1, 0>(pl, row0, col0, rows, count, out, outStride);
+      if (vs) return BgraRowsAvx2<0, 1>(pl, row0, col0, rows, count, out, outStride);
+      return BgraRowsAvx2<0, 0>(pl, row0, col0, rows, count, out, outStride);
+    }
+    if (hs && vs) return BgraRows<1, 1>(pl, row0, col0, rows, count, out, outStride);
+    if (hs) return BgraRows<1, 0>(pl, row0, col0, rows, count, out, outStride);
+    if (vs) return BgraRows<0, 1>(pl, row0, col0, rows, count, out, outStride);
+    return BgraRows<0, 0>(pl, row0, col0, rows, count, out, outStride);
+  }
+#endif
+  GatheredRows(pl, row0, col0, rows, count, out, outStride, pixelBytes);
+}
+
 inline void Store(uint8_t* o, uint8_t r, uint8_t g, uint8_t b, int32_t pixelBytes) {
   o[0] = b;
   o[1] = g;
@@ -241,6 +404,11 @@ void JpegConvertRows(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJCon
       Store(o, r, g, b, pixelBytes);
     }
   }
+}
+
+void JpegConvertSubsampledRows(const QonBHJMcuPlanes& planes, int32_t row0, int32_t col0, int32_t rows,
+                               int32_t count, uint8_t* out, int64_t outStride, int32_t pixelBytes) {
+  if (count > 0 && rows > 0) SubsampledRows(planes, row0, col0, rows, count, out, outStride, pixelBytes);
 }
 
 void JpegConvertRun(const QonBHJImageInfo*, int32_t colourKind, QonBHJConversion form, const int32_t* p0,
@@ -308,6 +476,11 @@ void QonBHJImageWriter::SetArea(int32_t mcusPerRow, int32_t mcuRows, int32_t mcu
   areaMcuRows = mcuRows;
   areaMcuWidth = 8 * mcuWidthBlocks;
   areaMcuHeight = 8 * mcuHeightBlocks;
+}
+
+void QonBHJImageWriter::OfferSubsampled() {
+  subsampled = lanes && GetJpegSubsampledMcus() && frame && frame->componentCount == 3 &&
+               colourKind == QON_JPEG_COLOUR_YCBCR;
 }
 
 bool QonBHJImageWriter::Clip(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* w, int32_t* h) const {

@@ -53,6 +53,34 @@ void JpegConvertRows(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJCon
                      const int32_t* p1, const int32_t* p2, int64_t planeStride, int32_t rows, int32_t count,
                      uint8_t* out, int64_t outStride, int32_t pixelBytes);
 
+// The three sample areas of one MCU, each at its component's resolution:
+// the sample of MCU pixel (r, c) in plane i is
+// p[i][(r >> vShift[i]) * stride[i] + (c >> hShift[i])]. Shifts are 0 or 1.
+struct QonBHJMcuPlanes {
+  const int32_t* p[3];
+  int32_t stride[3];
+  int32_t hShift[3];
+  int32_t vShift[3];
+};
+
+// Whether sinks made from now on take MCUs whose chroma is left at its own
+// resolution (the default) or only MCUs upsampled to full planes first. The
+// pixels are the same; tests compare the two.
+void SetJpegSubsampledMcus(bool on);
+bool GetJpegSubsampledMcus();
+// Whether the conversion of subsampled MCUs into four-byte pixels uses
+// 256-bit lanes (the default where the processor has them). Returns what is
+// in force.
+bool SetJpegDecodeAvx2(bool on);
+bool GetJpegDecodeAvx2();
+
+// YCbCr in the lane form straight from subsampled planes: rows x count
+// pixels starting at MCU pixel (row0, col0), each sample repeated over the
+// pixels it covers; the same pixels JpegConvertRows gives for the planes
+// upsampled by repetition.
+void JpegConvertSubsampledRows(const QonBHJMcuPlanes& planes, int32_t row0, int32_t col0, int32_t rows,
+                               int32_t count, uint8_t* out, int64_t outStride, int32_t pixelBytes);
+
 class QonBHJImageWriter {
 public:
   explicit QonBHJImageWriter(const QonBHJImageInfo* frame);
@@ -64,6 +92,11 @@ public:
   virtual void WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) {
     WriteRect(x, y, width, height, planes);
   }
+  // True when the sink takes WriteMcuSubsampled: YCbCr frames of three
+  // components in the lane form.
+  bool TakesSubsampled() const { return subsampled; }
+  // WriteMcuRect of an MCU whose chroma planes keep their own resolution.
+  virtual void WriteMcuSubsampled(int32_t, int32_t, int32_t, int32_t, const QonBHJMcuPlanes&) {}
   virtual bool PauseAfterRow() { return false; }
   virtual bool TakeLine(uint8_t*) { return false; }
   virtual bool HasLine() { return false; }
@@ -82,6 +115,12 @@ public:
   int32_t frameHeight = 0;
   int32_t colourKind = QON_JPEG_COLOUR_OTHER;
   bool lanes = true;
+
+protected:
+  // Set by sinks that override WriteMcuSubsampled, after the colour kind is
+  // known: lanes, YCbCr, three components, and the switch above on.
+  void OfferSubsampled();
+  bool subsampled = false;
 
 private:
   void SelectConverter();

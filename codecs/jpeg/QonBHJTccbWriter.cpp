@@ -35,6 +35,7 @@ QonBHJTccbWriter::QonBHJTccbWriter(const QonBHJImageInfo* frameInfo, QonZTccb* i
   blockWidth = image->GetBlockWidth();
   blockHeight = image->GetBlockHeight();
   if (blockWidth < 1 || blockHeight < 1) ThrowJpegErr(QON_JPEG_ERR_TABLE);
+  OfferSubsampled();
 }
 
 QonBHJTccbWriter::~QonBHJTccbWriter() { Finish(nullptr); }
@@ -132,10 +133,10 @@ void QonBHJTccbWriter::WriteRect(int32_t x, int32_t y, int32_t width, int32_t he
   tccb->ExtendRect(r);
 }
 
-void QonBHJTccbWriter::WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) {
+template <typename F>
+void QonBHJTccbWriter::ForMcuBlocks(int32_t x, int32_t y, int32_t width, int32_t height, F convert) {
   int32_t w, h;
   if (!Clip(x, y, width, height, &w, &h)) return;
-  QonBHJConversion form = lanes ? QonBHJConversion::kLanes : QonBHJConversion::kTable;
   // The rectangle normally lies in one block; an MCU that crosses a block
   // edge is written block by block.
   for (int32_t by = y; by < y + h;) {
@@ -148,12 +149,30 @@ void QonBHJTccbWriter::WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t
       int32_t cols = std::min(blockWidth - ox, x + w - bx);
       uint8_t* base = Block(column, row);
       if (!base) return;
-      ConvertInto(base, ox, oy, rows, cols, planes, int64_t{by - y} * width + (bx - x), width, form);
+      convert(base + (static_cast<int64_t>(oy) * blockWidth + ox) * 4, rows, cols, by - y, bx - x);
       bx += cols;
     }
     by += rows;
   }
   Merge(&written, QonZRect(x, y, x + w, y + h));
+}
+
+void QonBHJTccbWriter::WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) {
+  const QonBHJConversion form = lanes ? QonBHJConversion::kLanes : QonBHJConversion::kTable;
+  const int32_t* p[3];
+  RowPlanes(planes, frame->componentCount, 0, p);
+  ForMcuBlocks(x, y, width, height, [&](uint8_t* out, int32_t rows, int32_t cols, int32_t dy, int32_t dx) {
+    const int64_t at = int64_t{dy} * width + dx;
+    JpegConvertRows(frame, colourKind, form, p[0] + at, p[1] + at, p[2] + at, width, rows, cols, out,
+                    int64_t{blockWidth} * 4, 4);
+  });
+}
+
+void QonBHJTccbWriter::WriteMcuSubsampled(int32_t x, int32_t y, int32_t width, int32_t height,
+                                          const QonBHJMcuPlanes& planes) {
+  ForMcuBlocks(x, y, width, height, [&](uint8_t* out, int32_t rows, int32_t cols, int32_t dy, int32_t dx) {
+    JpegConvertSubsampledRows(planes, dy, dx, rows, cols, out, int64_t{blockWidth} * 4, 4);
+  });
 }
 
 void QonBHJTccbWriter::Finish(QonZRect* rect) {

@@ -21,6 +21,7 @@ public:
   void WriteRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) override;
   // Into the locked blocks the rectangle covers.
   void WriteMcuRect(int32_t x, int32_t y, int32_t width, int32_t height, int32_t* const* planes) override;
+  void WriteMcuSubsampled(int32_t x, int32_t y, int32_t width, int32_t height, const QonBHJMcuPlanes& planes) override;
 
   // Lets the held block go and widens the image's valid rectangle by what
   // was written; rect (when given) receives that bounding rectangle.
@@ -43,6 +44,11 @@ private:
   // Converts rows of samples into a block at (ox, oy).
   void ConvertInto(uint8_t* base, int32_t ox, int32_t oy, int32_t rows, int32_t cols, int32_t* const* planes,
                    int64_t offset, int32_t stride, QonBHJConversion form);
+
+  // Calls convert(base, ox, oy, rows, cols, dy, dx) for each block piece of
+  // the clipped MCU rectangle (dy, dx: the piece's place in the MCU).
+  template <typename F>
+  void ForMcuBlocks(int32_t x, int32_t y, int32_t width, int32_t height, F convert);
 
   struct Held {
     QonZTccbBlockRef ref;

@@ -18,6 +18,7 @@
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "codecs/jpeg/QonBHJDIBWriter.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJTccbWriter.h"
 #include "codecs/jpeg/QonBHJpegReadStorage.h"
@@ -36,6 +37,7 @@ struct Encoding {
   int progressive = 0;  // 1: with successive approximation, 2: spectral selection only
   int restartMcus = 0;
   bool optimise = false;
+  uint32_t noise = 0;  // not 0: random pixels from this seed instead
 };
 
 // Gradients, a hard diagonal edge, texture and a saturated patch.
@@ -95,10 +97,13 @@ Bytes Encode(const Encoding& e) {
   }
   jpeg_start_compress(&cinfo, TRUE);
   std::vector<uint8_t> row(static_cast<size_t>(e.width) * 3);
+  uint32_t seed = e.noise;
   for (int y = 0; y < e.height; ++y) {
     for (int x = 0; x < e.width; ++x) {
       for (int c = 0; c < (e.grey ? 1 : 3); ++c) {
-        row[static_cast<size_t>(x) * (e.grey ? 1 : 3) + c] = Pixel(x, y, e.grey ? 2 : c, e.width, e.height);
+        seed = seed * 1664525u + 1013904223u;
+        row[static_cast<size_t>(x) * (e.grey ? 1 : 3) + c] =
+            e.noise ? static_cast<uint8_t>(seed >> 24) : Pixel(x, y, e.grey ? 2 : c, e.width, e.height);
       }
     }
     JSAMPROW r = row.data();
@@ -274,12 +279,46 @@ protected:
   }
   void TearDown() override {
     SetJpegLaneConversion(true);
+    SetJpegSubsampledMcus(true);
+    SetJpegDecodeAvx2(true);
     TccbTest::TearDown();
   }
 
-  // Hash of the size, the result and the pixels of one decode.
-  std::string DecodeHash(const Bytes& file, bool lanes, bool dcOnly) {
-    SetJpegLaneConversion(lanes);
+  // The pixels of a decode into a tiled image, then those of a decode into
+  // the 24-bit band sink row by row (as 0xAARRGGBB with alpha 255).
+  std::vector<uint32_t> DecodePixels(const Bytes& file) {
+    QonZRect r;
+    int32_t result[2] = {0, 0};
+    std::vector<uint32_t> px = TilePixels(file, false, &r, result);
+    EXPECT_EQ(result[0], 1);
+    QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
+    QonBHJpegReadStorage reader;
+    EXPECT_TRUE(reader.Attach(&storage, 1));
+    QonBHJImageInfo info;
+    EXPECT_TRUE(reader.ReadHeader(&info, false));
+    reader.RewindStorage();
+    QonBHJDIBWriter sink(&reader.info);
+    reader.sink = &sink;
+    std::vector<uint8_t> row(static_cast<size_t>(info.width) * 3);
+    int rows = 0;
+    for (int guard = 0; guard < 1000 && reader.DecodeNext(row.data());) {
+      if (reader.linesDelivered == rows) {
+        ++guard;
+        continue;
+      }
+      for (int x = 0; x < info.width; ++x) {
+        const uint8_t* b = &row[static_cast<size_t>(x) * 3];
+        px.push_back(0xFF000000u | (b[2] << 16) | (b[1] << 8) | b[0]);
+      }
+      ++rows;
+    }
+    EXPECT_EQ(rows, info.height);
+    return px;
+  }
+
+  // The pixels of a decode into a tiled image, its rectangle and its result
+  // (decoded, damage).
+  std::vector<uint32_t> TilePixels(const Bytes& file, bool dcOnly, QonZRect* r, int32_t* result) {
     QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
     QonZTccb* t = sec->CreateTccb(4, nullptr, 0, -1, 0, nullptr);
     QonBHJpegReadStorage reader;
@@ -287,25 +326,34 @@ protected:
     QonBHJImageInfo info;
     reader.ReadHeader(&info, false);
     reader.RewindStorage();
-    int32_t result[2] = {0, 0};
     {
       QonBHJTccbWriter sink(&reader.info, t);
       result[0] = reader.StartDecode(&sink, dcOnly, false) ? 1 : 0;
       result[1] = reader.GetDamage();
       sink.Finish(nullptr);
     }
+    t->GetRect(r);
+    std::vector<uint32_t> px;
+    if (!r->IsEmpty()) {
+      px.resize(static_cast<size_t>(r->Width()) * r->Height());
+      EXPECT_EQ(t->CopyRectPixels(*r, QonZRect(0, 0, r->Width(), r->Height()), px.data(), r->Width(), r->Height()),
+                0);
+    }
+    sec->DeleteTccb(t);
+    return px;
+  }
+
+  // Hash of the size, the result and the pixels of one decode.
+  std::string DecodeHash(const Bytes& file, bool lanes, bool dcOnly) {
+    SetJpegLaneConversion(lanes);
     QonZRect r;
-    t->GetRect(&r);
+    int32_t result[2] = {0, 0};
+    std::vector<uint32_t> px = TilePixels(file, dcOnly, &r, result);
     Sha256 sha;
     int32_t rect[4] = {r.left, r.top, r.right, r.bottom};
     sha.Add(rect, sizeof rect);
     sha.Add(result, sizeof result);
-    if (!r.IsEmpty()) {
-      std::vector<uint32_t> px(static_cast<size_t>(r.Width()) * r.Height());
-      EXPECT_EQ(t->CopyRectPixels(r, QonZRect(0, 0, r.Width(), r.Height()), px.data(), r.Width(), r.Height()), 0);
-      sha.Add(px.data(), px.size() * 4);
-    }
-    sec->DeleteTccb(t);
+    if (!px.empty()) sha.Add(px.data(), px.size() * 4);
     return sha.Hex();
   }
 
@@ -333,6 +381,43 @@ protected:
 };
 
 }  // namespace
+
+// MCUs whose chroma goes to the sinks at its own resolution give the pixels
+// of MCUs upsampled first, in both sinks, in 256-bit lanes (where the
+// processor has them) and in 128-bit lanes: random pixels, sizes that leave
+// part MCUs at the right and bottom, every sampling (those with ratios
+// above 2 take the upsampled path either way).
+TEST_F(JpegPixelHash, SubsampledMcusGiveTheUpsampledPixels) {
+  const Encoding samplings[] = {Sampled(1, 1), Sampled(2, 1), Sampled(1, 2), Sampled(2, 2),
+                                Sampled(4, 1), Sampled(2, 2, 1, 2), Sampled(2, 2, 2, 1)};
+  const int sizes[][2] = {{37, 23}, {203, 137}, {9, 301}, {1, 1}};
+  uint32_t seed = 7;
+  for (const Encoding& sampling : samplings) {
+    for (const auto& size : sizes) {
+      Encoding e = sampling;
+      e.width = size[0];
+      e.height = size[1];
+      e.noise = seed++;
+      e.quality = 40 + static_cast<int>(seed * 13 % 60);
+      SCOPED_TRACE(::testing::Message() << "sampling " << e.sampling[0][0] << "x" << e.sampling[0][1] << " / "
+                                        << e.sampling[1][0] << "x" << e.sampling[1][1] << ", " << e.width << " x "
+                                        << e.height);
+      const Bytes file = Encode(e);
+      SetJpegSubsampledMcus(false);
+      const std::vector<uint32_t> upsampled = DecodePixels(file);
+      SetJpegSubsampledMcus(true);
+      for (bool avx2 : {true, false}) {
+        SetJpegDecodeAvx2(avx2);
+        const std::vector<uint32_t> subsampled = DecodePixels(file);
+        ASSERT_EQ(subsampled.size(), upsampled.size());
+        ASSERT_EQ(subsampled.size(), 2u * static_cast<size_t>(e.width) * e.height);
+        size_t differing = 0;
+        for (size_t i = 0; i < subsampled.size(); ++i) differing += subsampled[i] != upsampled[i];
+        EXPECT_EQ(differing, 0u) << (avx2 ? "256-bit lanes" : "128-bit lanes");
+      }
+    }
+  }
+}
 
 TEST(Sha256, MatchesTheTool) {
   if (!HaveTool("sha256sum")) QON_SKIP_WITHOUT_TOOL("sha256sum", "coreutils");
