@@ -15,6 +15,8 @@
 #include "QonE/engine/QonEProfilerScope.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonE/chain/QonERawInfo.h"
+#include "QonBasicLibs/QonY/QonYThreadBase.h"
+#include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "platform/CpuFeatures.h"
 #include "platform/Threads.h"
@@ -374,7 +376,12 @@ bool QonEISScanAuto::DispatchGridRow(QonEISScanAutoTmp* work) {
     slot->failed = !(ok && FlushState(work, slot->state));
   };
   slot->failed = false;
-  if (slot->thread.Start(scan)) {
+  // The workers run at the develop's thread priority, as its stages do.
+  const int32_t priority = GetDevelopThreadPriority();
+  if (slot->thread.Start([scan, priority] {
+        if (priority != 0) SetWorkerThreadPriority(priority);
+        scan();
+      })) {
     slot->running = true;
   } else {
     // No thread: the calling thread scans the grid row.
