@@ -181,7 +181,9 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
       uint16_t white[4] = {0, 0, 0, 0};
       node->GetMaxPixel(white);
       bl->SetClipMode(white, 0.999);
-      bl->SetThreadCount(MultiThreadCount(), nullptr);
+      QonZRect area;
+      if (node->GetRect(&area) == 0 && int64_t{area.Width()} * area.Height() >= QonEISScanAuto::ThreadedPixels())
+        bl->SetThreadCount(MultiThreadCount(), nullptr);
       if (bl->Connect(source) != 0) {
         out->SetLocked(nullptr);
         return kFail;

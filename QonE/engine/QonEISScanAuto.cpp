@@ -299,6 +299,7 @@ QonEISScanAuto::~QonEISScanAuto() { JoinGridRows(); }
 
 void QonEISScanAuto::StartGridRows(int32_t w, int32_t h) {
   gridRows_.reset();
+  if (int64_t{w} * h < ThreadedPixels()) return;
   // Grid rows one after the other, so that no two workers share a zone.
   const int32_t* row = rows_.GetData();
   int32_t maxLines = 0, lines = 0;

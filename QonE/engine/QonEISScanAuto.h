@@ -16,6 +16,7 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,14 @@ class QonEISScanAuto : public QonEISScan {
 public:
   static constexpr int32_t kClassId = 603;
 
+  // Scans of at least this many pixels hand their grid rows to worker
+  // threads (and their bilinear demosaic splits its lines); on smaller ones
+  // the hand-offs cost more than they save. Tests lower it for the scans
+  // that begin next (reset with the default).
+  static constexpr int64_t kThreadedPixels = 8'000'000;
+  static int64_t ThreadedPixels() { return threadedPixels_.load(std::memory_order_relaxed); }
+  static void SetThreadedPixels(int64_t pixels) { threadedPixels_.store(pixels, std::memory_order_relaxed); }
+
   QonEISScanAuto();
   // Waits for the workers of a scan that did not end.
   ~QonEISScanAuto() override;
@@ -161,6 +170,7 @@ private:
   int16_t ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
 
   static inline int32_t forcedLaneForm_ = -1;
+  static inline std::atomic<int64_t> threadedPixels_{kThreadedPixels};
   QonZObjRef work_;
   QonZRect zoneRange_;
   int32_t scannedFormat_ = 0;

@@ -326,6 +326,7 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
   };
   // With the widest lane form and with the portable one, on worker threads
   // and on one processor.
+  QonEISScanAuto::SetThreadedPixels(0);
   for (int32_t pass = 0; pass < 4; ++pass) {
     const bool portable = (pass & 1) != 0, oneProcessor = pass >= 2;
     std::unique_ptr<OneProcessor> bound(oneProcessor ? new OneProcessor() : nullptr);
@@ -358,4 +359,5 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
     }
   }
   QonEISScanAuto::ForceLaneFormAuto();
+  QonEISScanAuto::SetThreadedPixels(QonEISScanAuto::kThreadedPixels);
 }

@@ -66,9 +66,16 @@ void ExpectSameWork(const QonEISScanAutoTmp& a, const QonEISScanAutoTmp& b) {
   }
 }
 
+// Every scan of the suite on worker threads, however small.
+class QonEISScanAutoThreadStress : public ::testing::Test {
+protected:
+  void SetUp() override { QonEISScanAuto::SetThreadedPixels(0); }
+  void TearDown() override { QonEISScanAuto::SetThreadedPixels(QonEISScanAuto::kThreadedPixels); }
+};
+
 }  // namespace
 
-TEST(QonEISScanAutoThreadStress, ManyShapesGiveWhatOneThreadGives) {
+TEST_F(QonEISScanAutoThreadStress, ManyShapesGiveWhatOneThreadGives) {
   std::mt19937 rng(2027);
   for (int32_t round = 0; round < 24; ++round) {
     const int32_t w = 20 + int32_t(rng() % 900), h = 2 + int32_t(rng() % 700);
@@ -95,7 +102,7 @@ TEST(QonEISScanAutoThreadStress, ManyShapesGiveWhatOneThreadGives) {
   }
 }
 
-TEST(QonEISScanAutoThreadStress, AFailingSourceOrAScanGivenUpEndsTheWorkers) {
+TEST_F(QonEISScanAutoThreadStress, AFailingSourceOrAScanGivenUpEndsTheWorkers) {
   std::mt19937 rng(7);
   for (int32_t round = 0; round < 40; ++round) {
     const int32_t w = 50 + int32_t(rng() % 400), h = 200 + int32_t(rng() % 400);
