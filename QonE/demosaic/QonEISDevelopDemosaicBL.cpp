@@ -62,8 +62,15 @@ int16_t QonEISDevelopDemosaicBL::GetMargins(int32_t* horizontal, int32_t* vertic
   return 0;
 }
 
+int32_t QonEISDevelopDemosaicBL::GetLinesPerJob(int32_t width) {
+  // The output line and the window's line.
+  return BlockLinesFor(int64_t{width} * static_cast<int64_t>(sizeof(_QONZPIXEL48) + sizeof(uint16_t)));
+}
+
 int16_t QonEISDevelopDemosaicBL::DevelopLine(_QONZPIXEL48* output, const uint16_t* const* table, int32_t width,
-                                             int32_t phase, uint32_t*, int32_t, int32_t) {
+                                             int32_t phase, uint32_t*, int32_t part, int32_t threadCount) {
+  // A line split over the threads: part 0 takes all of it.
+  if (threadCount > 1 && part != 0) return 0;
   const uint16_t* up = table[-1];
   const uint16_t* mid = table[0];
   const uint16_t* down = table[1];

@@ -1,7 +1,8 @@
 // The bilinear demosaic: raw mosaic (format 17) to colour (format 48). The
 // missing colours of a site are the truncated means of the two or four
 // nearest sites of that colour. Sites of a layout that is not a Bayer phase
-// give black. One thread.
+// give black. Its lines are split over the threads in blocks, each line
+// whole on one thread.
 //
 // Clip mode (the analysis scan's): at each rectangle start the source's
 // white levels times the clip scale give one clip level per colour; a site
@@ -19,6 +20,9 @@ public:
   static constexpr int32_t kClassId = 493;
 
   int32_t GetClassId() override { return kClassId; }
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  // Blocks of two lines a thread (BlockLinesFor).
+  int32_t GetLinesPerJob(int32_t width) override;
   // One pixel and one line around each site; in clip mode also the clip
   // levels from the source's white levels.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;

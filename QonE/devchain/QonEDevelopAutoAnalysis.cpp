@@ -8,6 +8,7 @@
 
 #include "QonBasicLibs/colour/QonZWBCalc.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicBL.h"
+#include "QonE/devchain/QonEDevelopChainDefaults.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/engine/QonEAutoExposureCalc0.h"
 #include "QonE/engine/QonEAutoWBCalc0.h"
@@ -180,6 +181,9 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
       uint16_t white[4] = {0, 0, 0, 0};
       node->GetMaxPixel(white);
       bl->SetClipMode(white, 0.999);
+      QonZRect area;
+      if (node->GetRect(&area) == 0 && int64_t{area.Width()} * area.Height() >= QonEISScanAuto::ThreadedPixels())
+        bl->SetThreadCount(MultiThreadCount(), nullptr);
       if (bl->Connect(source) != 0) {
         out->SetLocked(nullptr);
         return kFail;

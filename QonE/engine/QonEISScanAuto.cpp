@@ -15,7 +15,11 @@
 #include "QonE/engine/QonEProfilerScope.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonE/chain/QonERawInfo.h"
+#include "QonBasicLibs/QonY/QonYThreadBase.h"
+#include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
+#include "platform/CpuFeatures.h"
+#include "platform/Threads.h"
 
 namespace {
 
@@ -156,13 +160,14 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
   binOfLum_.reset();
   lumTableMin_ = 0;
   lumTableMax_ = -1;
-  wideRowBins_.clear();
-  wideRowUsed_ = false;
-  rowBins_.Reset();
+  own_.wide.clear();
+  JoinGridRows();
+  gridRows_.reset();
+  own_.bins.Reset();
   runs_.clear();
   laneForm_ = QonEScanLaneForm::kScalar;
-  rowBinsUsed_ = false;
-  rowBinsLines_ = 0;
+  own_.used = false;
+  own_.lines = 0;
   rowBinsLineLimit_ = 0;
 
   uint16_t maxPixel[4] = {0, 0, 0, 0};
@@ -226,15 +231,15 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
         longest = std::max(longest, run);
       }
       if (longest > 0 && longest <= 65535 &&
-          rowBins_.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) {
+          own_.bins.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) {
         rowBinsLineLimit_ = 65535 / longest;
         try {
-          lum_.resize(static_cast<size_t>(w));
+          own_.lum.resize(static_cast<size_t>(w));
           for (int32_t i = 0; i < w; ++i)
             if (i == 0 || col[i] != col[i - 1]) runs_.push_back({col[i], i, i + 1});
             else ++runs_.back().end;
         } catch (const std::bad_alloc&) {
-          rowBins_.Reset();  // the 64-bit row bins
+          own_.bins.Reset();  // the 64-bit row bins
           runs_.clear();
         }
         if (forcedLaneForm_ >= 0) laneForm_ = static_cast<QonEScanLaneForm>(forcedLaneForm_);
@@ -244,25 +249,166 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
         lanes_ = QonEScanLanesOf(laneForm_);
       }
     }
-    if (!rowBins_) {
+    if (!own_.bins) {
       try {
-        wideRowBins_.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins, QonZColorHistogramBin{});
+        own_.wide.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins, QonZColorHistogramBin{});
       } catch (const std::bad_alloc&) {
         return kFail;
       }
     }
+    StartGridRows(w, h);
   }
   return 0;
 }
 
-bool QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
-  if (!rowBinsUsed_ || !work) return true;
-  rowBinsUsed_ = false;
-  rowBinsLines_ = 0;
-  uint32_t* e = rowBins_.get();
+// One worker's grid row: its lines, the row bins it scans them with, and
+// whether it failed (read after the join).
+struct QonEISScanAuto::GridRows {
+  struct Slot {
+    plat::ThreadHandle thread;
+    bool running = false;
+    bool failed = false;
+    size_t zoneRow = 0;
+    int32_t lines = 0;
+    std::vector<uint8_t> pixels;
+    RowBinState state;
+  };
+  std::vector<std::unique_ptr<Slot>> slots;
+  size_t lineBytes = 0;
+  int32_t width = 0;
+  int32_t maxLines = 0;
+  Slot* gathering = nullptr;
+  size_t next = 0;
+  size_t lastRow = SIZE_MAX;
+  bool failed = false;
+
+  // Waits for the slot's worker, if one runs; false when it failed.
+  bool Join(Slot& slot) {
+    if (slot.running) {
+      slot.thread.Join();
+      slot.running = false;
+      if (slot.failed) failed = true;
+    }
+    return !slot.failed;
+  }
+};
+
+QonEISScanAuto::QonEISScanAuto() = default;
+
+QonEISScanAuto::~QonEISScanAuto() { JoinGridRows(); }
+
+void QonEISScanAuto::StartGridRows(int32_t w, int32_t h) {
+  gridRows_.reset();
+  if (int64_t{w} * h < ThreadedPixels()) return;
+  // Grid rows one after the other, so that no two workers share a zone.
+  const int32_t* row = rows_.GetData();
+  int32_t maxLines = 0, lines = 0;
+  for (int32_t y = 0; y < h; ++y) {
+    if (y > 0 && row[y] < row[y - 1]) return;
+    lines = y > 0 && row[y] == row[y - 1] ? lines + 1 : 1;
+    maxLines = std::max(maxLines, lines);
+  }
+  const int32_t processors = plat::UsableProcessorCount();
+  if (processors < 2 || maxLines < 1) return;
+  const size_t lineBytes = 6 * static_cast<size_t>(w);
+  // The gathered lines of all workers stay within about 8 MiB.
+  constexpr size_t kGatheredBytes = size_t{8} << 20;
+  const size_t rowBytes = lineBytes * static_cast<size_t>(maxLines);
+  const int32_t count =
+      std::min<int32_t>({processors - 1, 4, static_cast<int32_t>(std::max<size_t>(1, kGatheredBytes / rowBytes))});
+  std::unique_ptr<GridRows> g(new (std::nothrow) GridRows());
+  if (!g) return;
+  g->lineBytes = lineBytes;
+  g->width = w;
+  g->maxLines = maxLines;
+  try {
+    for (int32_t i = 0; i < count; ++i) {
+      auto slot = std::make_unique<GridRows::Slot>();
+      slot->pixels.resize(rowBytes);
+      if (own_.bins) {
+        slot->state.lum.resize(static_cast<size_t>(w));
+        if (!slot->state.bins.AllocateZeroed(static_cast<size_t>(kZones) * kQonEScanZoneBins * kSetWords)) return;
+      } else {
+        slot->state.wide.assign(static_cast<size_t>(kZones) * kQonEScanZoneBins, QonZColorHistogramBin{});
+      }
+      g->slots.push_back(std::move(slot));
+    }
+  } catch (const std::bad_alloc&) {
+    return;
+  }
+  gridRows_ = std::move(g);
+}
+
+int16_t QonEISScanAuto::GatherGridRowLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
+  GridRows& g = *gridRows_;
+  if (g.failed || w != g.width) return kFail;
+  if (g.gathering && (g.gathering->zoneRow != zoneRow || g.gathering->lines >= g.maxLines) &&
+      !DispatchGridRow(work))
+    return kFail;
+  if (!g.gathering) {
+    GridRows::Slot* slot = g.slots[g.next].get();
+    if (!g.Join(*slot)) return kFail;
+    slot->zoneRow = zoneRow;
+    slot->lines = 0;
+    g.gathering = slot;
+  }
+  GridRows::Slot& slot = *g.gathering;
+  std::memcpy(slot.pixels.data() + g.lineBytes * static_cast<size_t>(slot.lines), p, g.lineBytes);
+  ++slot.lines;
+  return 0;
+}
+
+bool QonEISScanAuto::DispatchGridRow(QonEISScanAutoTmp* work) {
+  GridRows& g = *gridRows_;
+  GridRows::Slot* slot = g.gathering;
+  g.gathering = nullptr;
+  if (!slot || slot->lines == 0) return !g.failed;
+  // A grid row handed on in two parts: the first part ends before the
+  // second begins.
+  if (slot->zoneRow == g.lastRow)
+    for (auto& other : g.slots) g.Join(*other);
+  g.lastRow = slot->zoneRow;
+  g.next = (g.next + 1) % g.slots.size();
+  auto scan = [this, slot, work, &g] {
+    bool ok = true;
+    for (int32_t i = 0; i < slot->lines && ok; ++i)
+      ok = ScanStateLine(slot->pixels.data() + g.lineBytes * static_cast<size_t>(i), g.width, slot->zoneRow, work,
+                         slot->state) == 0;
+    slot->failed = !(ok && FlushState(work, slot->state));
+  };
+  slot->failed = false;
+  // The workers run at the develop's thread priority, as its stages do.
+  const int32_t priority = GetDevelopThreadPriority();
+  if (slot->thread.Start([scan, priority] {
+        if (priority != 0) SetWorkerThreadPriority(priority);
+        scan();
+      })) {
+    slot->running = true;
+  } else {
+    // No thread: the calling thread scans the grid row.
+    scan();
+    if (slot->failed) g.failed = true;
+  }
+  return !g.failed;
+}
+
+bool QonEISScanAuto::JoinGridRows() {
+  if (!gridRows_) return true;
+  GridRows& g = *gridRows_;
+  auto* work = static_cast<QonEISScanAutoTmp*>(work_.object);
+  if (g.gathering && !DispatchGridRow(work)) g.failed = true;
+  for (auto& slot : g.slots) g.Join(*slot);
+  return !g.failed;
+}
+
+bool QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work, RowBinState& state) {
+  if (!state.used || !work) return true;
+  state.used = false;
+  state.lines = 0;
+  uint32_t* e = state.bins.get();
   bool stored = true;
   for (int32_t c = 0; c < kZones; ++c) {
-    const size_t zone = rowBinsZone_ + static_cast<size_t>(c);
+    const size_t zone = state.zone + static_cast<size_t>(c);
     QonZZoneStat& z = work->zones[zone];
     QonZColorHistogramBin bins[kQonEScanZoneBins];
     bool any = false;
@@ -286,66 +432,91 @@ bool QonEISScanAuto::FlushRowBins(QonEISScanAutoTmp* work) {
       z.sums[i] += s[i];
       z.counts[i] += n;
     }
-    if (stored && !work->AddZoneBins(zone, bins)) stored = false;
+    if (stored) {
+      const std::lock_guard<std::mutex> lock(binStore_);
+      if (!work->AddZoneBins(zone, bins)) stored = false;
+    }
   }
   return stored;
 }
 
-bool QonEISScanAuto::FlushWideRowBins(QonEISScanAutoTmp* work) {
-  if (!wideRowUsed_ || !work) return true;
-  wideRowUsed_ = false;
+bool QonEISScanAuto::FlushWideRowBins(QonEISScanAutoTmp* work, RowBinState& state) {
+  if (!state.used || !work) return true;
+  state.used = false;
   bool stored = true;
-  QonZColorHistogramBin* bins = wideRowBins_.data();
+  QonZColorHistogramBin* bins = state.wide.data();
   for (int32_t c = 0; c < kZones; ++c, bins += kQonEScanZoneBins) {
     bool any = false;
     for (int32_t k = 0; k < kQonEScanZoneBins && !any; ++k) any = bins[k].count != 0;
     if (!any) continue;
-    if (stored && !work->AddZoneBins(wideRowZone_ + static_cast<size_t>(c), bins)) stored = false;
+    if (stored) {
+      const std::lock_guard<std::mutex> lock(binStore_);
+      if (!work->AddZoneBins(state.zone + static_cast<size_t>(c), bins)) stored = false;
+    }
     std::fill(bins, bins + kQonEScanZoneBins, QonZColorHistogramBin{});
   }
   return stored;
 }
 
-int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
+bool QonEISScanAuto::FlushState(QonEISScanAutoTmp* work, RowBinState& state) {
+  return state.bins ? FlushRowBins(work, state) : FlushWideRowBins(work, state);
+}
+
+int16_t QonEISScanAuto::ScanRowBinsLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work,
+                                        RowBinState& state) {
   QonZZoneStat* zones = &work->zones[zoneRow];
+  const uint8_t* table = binOfLum_.get();
+  if (state.used && (state.zone != zoneRow || state.lines >= rowBinsLineLimit_) && !FlushRowBins(work, state))
+    return kFail;
+  state.zone = zoneRow;
+  state.used = true;
+  ++state.lines;
+  lanes_.luminance(p, w, lumWeights, state.lum.data());
+  const uint32_t* lum = state.lum.data();
+  uint32_t* setBins = state.bins.get();
+  for (const ZoneRun& run : runs_) {
+    if (run.begin >= w) break;
+    const int32_t end = std::min(run.end, w);
+    uint32_t* bins = setBins + static_cast<size_t>(run.zone) * kQonEScanZoneBins * kSetWords;
+    const uint8_t* s = p + 6 * static_cast<size_t>(run.begin);
+    // The line's last pixel from a copy (a pixel is read as 8 bytes).
+    const int32_t whole = end == w ? end - 1 : end;
+    lanes_.addPixels(s, lum + run.begin, whole - run.begin, table, bins);
+    if (whole < end) {
+      uint8_t last[8] = {};
+      std::memcpy(last, p + 6 * static_cast<size_t>(whole), 6);
+      lanes_.addPixels(last, lum + whole, 1, table, bins + 4 * ((whole - run.begin) & 3));
+    }
+    uint64_t q[3] = {0, 0, 0};
+    lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, w - run.begin, q);
+    QonZZoneStat& z = zones[run.zone];
+    for (int c = 0; c < 3; ++c) z.squareSums[c] += static_cast<int64_t>(q[c]);
+  }
+  return 0;
+}
+
+int16_t QonEISScanAuto::ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work) {
   if (!work->HasZoneBins(zoneRow)) return kFail;
+  if (gridRows_) return GatherGridRowLine(p, w, zoneRow, work);
+  return ScanStateLine(p, w, zoneRow, work, own_);
+}
+
+int16_t QonEISScanAuto::ScanStateLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work,
+                                      RowBinState& state) {
+  return state.bins ? ScanRowBinsLine(p, w, zoneRow, work, state) : ScanWideLine(p, w, zoneRow, work, state);
+}
+
+int16_t QonEISScanAuto::ScanWideLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work,
+                                     RowBinState& state) {
+  QonZZoneStat* zones = &work->zones[zoneRow];
   const int32_t* col = columns_.GetData();
   const int64_t span = int64_t{high_} - low_ + 1;
   const int64_t w0 = lumWeights[0], w1 = lumWeights[1], w2 = lumWeights[2];
   const uint8_t* table = binOfLum_.get();
-  if (table && rowBins_) {
-    if (rowBinsUsed_ && (rowBinsZone_ != zoneRow || rowBinsLines_ >= rowBinsLineLimit_) && !FlushRowBins(work))
-      return kFail;
-    rowBinsZone_ = zoneRow;
-    rowBinsUsed_ = true;
-    ++rowBinsLines_;
-    lanes_.luminance(p, w, lumWeights, lum_.data());
-    const uint32_t* lum = lum_.data();
-    uint32_t* setBins = rowBins_.get();
-    for (const ZoneRun& run : runs_) {
-      if (run.begin >= w) break;
-      const int32_t end = std::min(run.end, w);
-      uint32_t* bins = setBins + static_cast<size_t>(run.zone) * kQonEScanZoneBins * kSetWords;
-      const uint8_t* s = p + 6 * static_cast<size_t>(run.begin);
-      // The line's last pixel from a copy (a pixel is read as 8 bytes).
-      const int32_t whole = end == w ? end - 1 : end;
-      lanes_.addPixels(s, lum + run.begin, whole - run.begin, table, bins);
-      if (whole < end) {
-        uint8_t last[8] = {};
-        std::memcpy(last, p + 6 * static_cast<size_t>(whole), 6);
-        lanes_.addPixels(last, lum + whole, 1, table, bins + 4 * ((whole - run.begin) & 3));
-      }
-      uint64_t q[3] = {0, 0, 0};
-      lanes_.squares(p + 6 * static_cast<size_t>(run.begin), end - run.begin, w - run.begin, q);
-      QonZZoneStat& z = zones[run.zone];
-      for (int c = 0; c < 3; ++c) z.squareSums[c] += static_cast<int64_t>(q[c]);
-    }
-    return 0;
-  }
-  if (wideRowUsed_ && wideRowZone_ != zoneRow && !FlushWideRowBins(work)) return kFail;
-  wideRowZone_ = zoneRow;
-  wideRowUsed_ = true;
-  QonZColorHistogramBin* rowBins = wideRowBins_.data();
+  if (state.used && state.zone != zoneRow && !FlushWideRowBins(work, state)) return kFail;
+  state.zone = zoneRow;
+  state.used = true;
+  QonZColorHistogramBin* rowBins = state.wide.data();
   const int64_t tableMin = lumTableMin_;
   int32_t i = 0;
   while (i < w) {
@@ -461,7 +632,9 @@ int16_t QonEISScanAuto::ScanLine(const void* pixels, const QonZRect& rect, int32
 int16_t QonEISScanAuto::EndScan(const QonZRect&, int32_t format) {
   if (!work_.object) return kFail;
   auto* work = static_cast<QonEISScanAutoTmp*>(work_.object);
-  if (!FlushRowBins(work) || !FlushWideRowBins(work)) return kFail;
+  const bool joined = JoinGridRows();
+  gridRows_.reset();
+  if (!joined || !FlushState(work, own_)) return kFail;
   const int32_t w = columns_.GetCount() - 1, h = rows_.GetCount() - 1;
   if (w < 1 || h < 1) return kFail;
   zoneRange_ = QonZRect(columns_.GetData()[0], rows_.GetData()[0], columns_.GetData()[w - 1] + 1,

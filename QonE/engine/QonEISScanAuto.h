@@ -16,8 +16,10 @@
 #pragma once
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "QonBasicLibs/colour/QonZColorHistogram.h"
@@ -117,6 +119,17 @@ class QonEISScanAuto : public QonEISScan {
 public:
   static constexpr int32_t kClassId = 603;
 
+  // Scans of at least this many pixels hand their grid rows to worker
+  // threads (and their bilinear demosaic splits its lines); on smaller ones
+  // the hand-offs cost more than they save. Tests lower it for the scans
+  // that begin next (reset with the default).
+  static constexpr int64_t kThreadedPixels = 8'000'000;
+  static int64_t ThreadedPixels() { return threadedPixels_.load(std::memory_order_relaxed); }
+  static void SetThreadedPixels(int64_t pixels) { threadedPixels_.store(pixels, std::memory_order_relaxed); }
+
+  QonEISScanAuto();
+  // Waits for the workers of a scan that did not end.
+  ~QonEISScanAuto() override;
   int32_t GetClassId() override { return kClassId; }
 
   // Formats 17 and 48 only. Takes white from the source's maximum pixel and
@@ -155,13 +168,9 @@ public:
 
 private:
   int16_t ScanRGB48(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
-  // Adds the row bins gathered since the last flush into the work's bins;
-  // false when the memory cannot be had.
-  bool FlushRowBins(QonEISScanAutoTmp* work);
-  // The same for the 64-bit row bins of the portable arithmetic.
-  bool FlushWideRowBins(QonEISScanAutoTmp* work);
 
   static inline int32_t forcedLaneForm_ = -1;
+  static inline std::atomic<int64_t> threadedPixels_{kThreadedPixels};
   QonZObjRef work_;
   QonZRect zoneRange_;
   int32_t scannedFormat_ = 0;
@@ -182,10 +191,16 @@ private:
   // count. Added into the work's bins and the zones' totals when the scan
   // moves to another grid row, before a word could overflow, and at
   // EndScan; bins and totals are whole after EndScan.
-  QonELargeArray<uint32_t> rowBins_;
-  size_t rowBinsZone_ = 0;
-  bool rowBinsUsed_ = false;
-  int32_t rowBinsLines_ = 0;
+  struct RowBinState {
+    QonELargeArray<uint32_t> bins;
+    size_t zone = 0;
+    bool used = false;
+    int32_t lines = 0;
+    std::vector<uint32_t> lum;  // the line's luminance
+    // Without the row bins: the 64-bit bins of one grid row (66 a zone).
+    std::vector<QonZColorHistogramBin> wide;
+  };
+  RowBinState own_;
   int32_t rowBinsLineLimit_ = 0;
   // With the row bins: the runs of columns in one zone (zone column, first
   // and end column), the line's luminance and the form that computes it.
@@ -193,13 +208,38 @@ private:
     int32_t zone, begin, end;
   };
   std::vector<ZoneRun> runs_;
-  // Without the row bins: the 64-bit bins of one grid row (66 a zone),
-  // added into the work's bins when the scan moves to another grid row and
-  // at EndScan.
-  std::vector<QonZColorHistogramBin> wideRowBins_;
-  size_t wideRowZone_ = 0;
-  bool wideRowUsed_ = false;
-  std::vector<uint32_t> lum_;
   QonEScanLanes lanes_{};
+  // The scan of whole grid rows on worker threads: each grid row's lines
+  // are gathered and scanned by one worker with row bins of its own; the grid rows' zones are apart, so only the work's bin
+  // store is shared (under a lock). Integer sums: the bytes of the result
+  // are those of one thread.
+  struct GridRows;
+  std::unique_ptr<GridRows> gridRows_;
+  std::mutex binStore_;
+  // Scans a line of zone row zoneRow with the row bins of s.
+  int16_t ScanRowBinsLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work, RowBinState& s);
+  // Adds the row bins gathered since the last flush into the work's bins;
+  // false when the memory cannot be had.
+  bool FlushRowBins(QonEISScanAutoTmp* work, RowBinState& s);
+  // The same for the 64-bit row bins of the portable arithmetic.
+  bool FlushWideRowBins(QonEISScanAutoTmp* work, RowBinState& s);
+  // Scans a line of zone row zoneRow with the 64-bit bins of s.
+  int16_t ScanWideLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work, RowBinState& s);
+  // The line by the row bins or the 64-bit ones, whichever s holds.
+  int16_t ScanStateLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work, RowBinState& s);
+  // Adds what s gathered into the work's bins; false when the memory
+  // cannot be had.
+  bool FlushState(QonEISScanAutoTmp* work, RowBinState& s);
+  // Sets the workers up for a scan of w x h pixels when there is more than
+  // one processor and their buffers can be had (else the scan stays on the
+  // calling thread).
+  void StartGridRows(int32_t w, int32_t h);
+  // Adds the line to the grid row being gathered, handing the one before
+  // to a worker when the line begins another.
+  int16_t GatherGridRowLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work);
+  // Hands the gathered grid row to a worker; false when one failed.
+  bool DispatchGridRow(QonEISScanAutoTmp* work);
+  // Waits for every worker; false when one failed.
+  bool JoinGridRows();
   QonEScanLaneForm laneForm_ = QonEScanLaneForm::kScalar;
 };

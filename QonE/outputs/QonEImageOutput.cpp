@@ -464,10 +464,11 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
   const bool wantThumbnail = thumbnailMode_ != 0 && thumbnailMode_ != 1;
   const bool wantPreview = previewMode_ != 0;
   // The rows go to the writer as they are developed when nothing needs the
-  // whole image first: no preview, 8-bit pixels, and the thumbnail made by
-  // the built-in renderer (which the rows can feed).
+  // whole image first: no preview and 8-bit pixels. The thumbnail of the
+  // built-in renderer is fed by the rows; that of an installed renderer is
+  // made from a tile copy of the rows once they have all passed.
   if (!wantPreview && !r.IsEmpty() && WritesRows() && source_->GetBitsPerPixel() == 32 &&
-      source_->GetBytesPerPixel() == 4 && GetJpegZoomRenderer() == &JpegZoomByAreaAverage) {
+      source_->GetBytesPerPixel() == 4) {
     const int16_t st = WriteRows(r, progress, wantThumbnail);
     written_ = st == 0;
     return st;
@@ -521,9 +522,32 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
   ReducedPlan plan;
   RowReducer reducer;
   int32_t orientation = 1;
-  if (wantThumbnail &&
+  // An installed renderer reduces a whole image: the rows are kept in a
+  // tile image as they pass, and the thumbnail is made from it at the end,
+  // as the whole-image road makes it.
+  const bool keepRows = wantThumbnail && GetJpegZoomRenderer() != &JpegZoomByAreaAverage;
+  if (wantThumbnail && !keepRows &&
       (!PlanReduced(r, &r, thumbnailWidth_, thumbnailHeight_, &orientation, &plan) || !reducer.Start(plan)))
     return kFail;
+  QonZTccb* kept = nullptr;
+  QonZTccbLineAccess keptRows;
+  if (keepRows) {
+    kept = CreateEngineTccb(4);
+    if (kept == nullptr) return kFail;
+    if (keptRows.Open(kept, 1, true, &r) != 0) {
+      kept->DeleteSelf();
+      return kFail;
+    }
+  }
+  // The kept rows' image goes when the write ends, however it ends.
+  struct KeptImage {
+    QonZTccbLineAccess& rows;
+    QonZTccb*& image;
+    ~KeptImage() {
+      rows.Close();
+      if (image) image->DeleteSelf();
+    }
+  } keptImage{keptRows, kept};
 
   st = source_->BeginRect(&r, progress);
   if (st != 0) return st;
@@ -535,7 +559,12 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
     if (y >= r.bottom) return kFail;
     pulled = source_->ReadLine(row);
     if (pulled != 0) return pulled;
-    if (wantThumbnail) reducer.Take(y, row);
+    if (keepRows) {
+      pulled = keptRows.WriteLine(row);
+      if (pulled != 0) return pulled;
+    } else if (wantThumbnail) {
+      reducer.Take(y, row);
+    }
     ++y;
     return 0;
   };
@@ -544,7 +573,20 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
     if (y != r.bottom) return kFail;
     // The record as the develop leaves it, as a whole-image read takes it.
     if (node.SetImageInfo(source_->GetImageInfo()) != 0) return kFail;
-    if (wantThumbnail) {
+    if (keepRows) {
+      if (keptRows.Close() != 0) return kFail;
+      QonEImageServerTccb whole;
+      uint16_t minPixel[4], maxPixel[4];
+      source_->GetMinPixel(minPixel);
+      source_->GetMaxPixel(maxPixel);
+      const int32_t format = source_->GetPixelFormat(), bayer = source_->GetBayerPattern();
+      if (whole.SetTccb(kept, &r, minPixel, maxPixel, &format, &bayer) != 0) return kFail;
+      kept->DeleteSelf();
+      kept = nullptr;
+      thumbnail = MakeReducedImage(&whole, &r, thumbnailWidth_, thumbnailHeight_, nullptr, &orientation);
+      if (thumbnail == nullptr) return kFail;
+      if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
+    } else if (wantThumbnail) {
       thumbnail = RenderReduced(plan, [&](QonZTccb* image) { return reducer.Render(image); }, nullptr);
       if (thumbnail == nullptr) return kFail;
       if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);

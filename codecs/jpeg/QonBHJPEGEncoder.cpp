@@ -6,10 +6,13 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "codecs/jpeg/QonBHError.h"
+#include "platform/File.h"
+#include "platform/PrivateWorkFolder.h"
 
 namespace {
 
@@ -61,15 +64,20 @@ bool SetJpegEncodeBands(bool on) {
 
 bool GetJpegEncodeBands() { return gBands; }
 
-// The scan data of a band-coded encode, kept in memory until the scan is
-// written: the bytes in chunks, how many of them each MCU added, and the
-// coding error that stopped it, if any.
+// The scan data of a band-coded encode, kept until the scan is written: the
+// bytes in chunks, how many of them each MCU added, and the coding error
+// that stopped it, if any. The first chunks stay in memory; later full ones
+// go to an unnamed scratch file in the private work folder (memory again
+// when none can be had), so that a large picture's scan, coded while the
+// develop that feeds it still runs, does not add to the process's memory.
 struct QonBHJBandStream final : QonBHJWriteBuffer {
   static constexpr int64_t kChunk = int64_t{1} << 20;
   // Chunks of finished streams kept for the next encodes, at most this
   // many: fresh memory costs a page fault for every 4 KiB on first touch,
   // which took about a third of an encode's time.
   static constexpr size_t kKeptChunks = 16;
+  // Chunks held in memory before full ones go to the scratch file.
+  static constexpr size_t kInMemory = 4;
 
   QonBHJBandStream() = default;
   QonBHJBandStream(const QonBHJBandStream&) = delete;
@@ -77,8 +85,10 @@ struct QonBHJBandStream final : QonBHJWriteBuffer {
   ~QonBHJBandStream() override {
     std::lock_guard<std::mutex> lock(KeptMutex());
     std::vector<std::unique_ptr<uint8_t[]>>& kept = Kept();
+    if (reading) chunks.push_back(std::move(reading));
     for (std::unique_ptr<uint8_t[]>& c : chunks) {
       if (kept.size() >= kKeptChunks) break;
+      if (c == nullptr) continue;
       try {
         kept.push_back(std::move(c));
       } catch (const std::bad_alloc&) {
@@ -108,12 +118,38 @@ struct QonBHJBandStream final : QonBHJWriteBuffer {
     return std::unique_ptr<uint8_t[]>(new (std::nothrow) uint8_t[kChunk]);
   }
 
+  // Where chunk i (not held in memory) lies in the scratch file.
+  static int64_t SpillOffset(size_t i) { return int64_t(i - kInMemory) * kChunk; }
+
+  // The buffer for a new chunk after the full chunk before it: that one's,
+  // once written to the scratch file; null when it stays in memory.
+  std::unique_ptr<uint8_t[]> SpillLast() {
+    const size_t last = chunks.size() - 1;
+    if (chunks.size() <= kInMemory || spillFailed || chunks[last] == nullptr) return nullptr;
+    if (!spill.IsOpen()) {
+      const std::string folder = plat::PrivateWorkFolder();
+      std::string path;
+      if (folder.empty() || !plat::CreateTempFileBeside((folder + "/jpeg-scan").c_str(), &path, &spill)) {
+        spillFailed = true;
+        return nullptr;
+      }
+      // Unnamed: the file goes with its descriptor, however the process ends.
+      plat::RemoveFile(path.c_str());
+    }
+    if (spill.WriteAt(SpillOffset(last), chunks[last].get(), kChunk) != kChunk) {
+      spillFailed = true;
+      return nullptr;
+    }
+    return std::move(chunks[last]);
+  }
+
   void PutByte(uint8_t byte) override { PutBytes(&byte, 1); }
   void PutBytes(const uint8_t* data, int32_t count) override {
     while (count > 0 && !failed) {
       const int64_t at = size % kChunk;
       if (at == 0 && size / kChunk == int64_t(chunks.size())) {
-        std::unique_ptr<uint8_t[]> chunk = TakeChunk();
+        std::unique_ptr<uint8_t[]> chunk = chunks.empty() ? nullptr : SpillLast();
+        if (chunk == nullptr) chunk = TakeChunk();
         if (chunk == nullptr) {
           failed = true;
           return;
@@ -132,17 +168,35 @@ struct QonBHJBandStream final : QonBHJWriteBuffer {
       count -= n;
     }
   }
+  // The bytes of chunk i, read back from the scratch file when they went
+  // there (one chunk at a time is read back); throws when the read fails.
+  const uint8_t* Chunk(size_t i) const {
+    if (chunks[i]) return chunks[i].get();
+    if (readingIndex != i) {
+      if (reading == nullptr) reading = TakeChunk();
+      if (reading == nullptr) ThrowJpegError(QonBHError(QON_JPEG_ERR_MEMORY, QON_JPEG_KIND_ERR));
+      readingIndex = SIZE_MAX;
+      if (spill.ReadAt(SpillOffset(i), reading.get(), kChunk) != kChunk)
+        ThrowJpegError(QonBHError(QON_JPEG_PROBLEM_WRITE, QON_JPEG_KIND_PROBLEM));
+      readingIndex = i;
+    }
+    return reading.get();
+  }
   // Bytes [from, from + count) into out.
   void CopyTo(int64_t from, int64_t count, QonBHJWriteSimpleBuffer* out) const {
     while (count > 0) {
       const int64_t at = from % kChunk;
       const int64_t n = std::min(count, kChunk - at);
-      out->PutData(chunks[size_t(from / kChunk)].get() + at, n);
+      out->PutData(Chunk(size_t(from / kChunk)) + at, n);
       from += n;
       count -= n;
     }
   }
 
+  plat::File spill;
+  bool spillFailed = false;
+  mutable std::unique_ptr<uint8_t[]> reading;
+  mutable size_t readingIndex = SIZE_MAX;
   std::vector<std::unique_ptr<uint8_t[]>> chunks;
   int64_t size = 0;
   bool failed = false;  // memory for a chunk not obtained

@@ -226,7 +226,7 @@ public:
     // grows as needed), 10 MB of swap to begin with, the reservation halved
     // from 512 MB down to 32 MB until the store starts. See README.md.
     constexpr int64_t kMB = QonXTccbHost::kMB;
-    constexpr int64_t kTileBudget = 64 * kMB;
+    constexpr int64_t kTileBudget = 40 * kMB;
     for (int64_t reservation = 512 * kMB;; reservation /= 2) {
       st = QonXTccbHost::Init(kTileBudget, 10 * kMB, nullptr, false, false, reservation, 0x10000);
       if (st == 0 || reservation <= 32 * kMB) break;

@@ -38,8 +38,10 @@ Chain<Stage> Make(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t 
 }
 
 template <class Stage>
-std::vector<_QONZPIXEL48> Develop(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code) {
+std::vector<_QONZPIXEL48> Develop(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code,
+                                  int32_t threads = 1) {
   Chain<Stage> c = Make<Stage>(m, w, h, code);
+  EXPECT_EQ(c.stage->SetThreadCount(threads, nullptr), 0);
   int16_t st = -2;
   std::vector<_QONZPIXEL48> px = qontest::PullPixels<_QONZPIXEL48>(c.stage, &st);
   EXPECT_EQ(st, 0);
@@ -126,15 +128,18 @@ TEST_F(QonEISDevelopDemosaicNN, FollowsItsTable) {
   }
 }
 
+// On one thread and with its lines split over several in blocks.
 TEST_F(QonEISDevelopDemosaicBL, EqualsAReferenceBilinearEverywhere) {
-  for (auto [w, h] : {std::pair{10, 6}, std::pair{7, 5}, std::pair{2, 2}}) {
+  for (auto [w, h] : {std::pair{10, 6}, std::pair{7, 5}, std::pair{2, 2}, std::pair{97, 61}}) {
     const std::vector<uint16_t> m = qontest::RandomMosaic(w, h, uint32_t(w * h));
     for (int32_t code = 0; code < 4; ++code) {
-      SCOPED_TRACE(::testing::Message() << w << "x" << h << " code " << code);
       std::vector<_QONZPIXEL48> want;
       for (int32_t y = 0; y < h; ++y)
         for (int32_t x = 0; x < w; ++x) want.push_back(BilinearAt(m, w, h, code, x, y));
-      EXPECT_TRUE(Equal(Develop<::QonEISDevelopDemosaicBL>(m, w, h, code), want, w));
+      for (int32_t threads : {1, 2, 3, 8}) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h << " code " << code << ", " << threads << " threads");
+        EXPECT_TRUE(Equal(Develop<::QonEISDevelopDemosaicBL>(m, w, h, code, threads), want, w));
+      }
     }
   }
 }

@@ -1,10 +1,12 @@
 // The analysis scan: zone mapping, luminance bins, Bayer channels, black
 // levels from the raw information and the condensed result.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <array>
 #include <cmath>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "QonE/chain/QonERawInfo.h"
@@ -274,8 +276,35 @@ void ExpectZonesOfDirectCount(const QonEISScanAuto& scan, MemorySource& src, con
 
 }  // namespace
 
+// The calling thread bound to its first processor while it lives, so that
+// a scan runs on that thread alone.
+class OneProcessor {
+public:
+  OneProcessor() {
+    CPU_ZERO(&before_);
+    if (::sched_getaffinity(0, sizeof before_, &before_) != 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &before_)) {
+        CPU_SET(c, &one);
+        break;
+      }
+    bound_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~OneProcessor() {
+    if (bound_) ::sched_setaffinity(0, sizeof before_, &before_);
+  }
+  bool Bound() const { return bound_; }
+
+private:
+  cpu_set_t before_;
+  bool bound_ = false;
+};
+
 // Noise (a new bin at nearly every pixel), a smooth ramp, odd sizes and
-// offsets, and weights with and without the luminance table.
+// offsets, and weights with and without the luminance table; the grid rows
+// scanned on worker threads and on the calling thread alone.
 TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
   struct Case {
     int32_t w, h, left, top;
@@ -295,31 +324,40 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
       {333, 222, 1, 1, 17, {1365, 1366, 1365}, true, 65535, 1},
       {1000, 9, 0, 0, 17, {1365, 1366, 1365}, false, 65535, 3},
   };
-  // With the widest lane form and with the portable one.
-  for (const bool portable : {false, true})
-  for (const Case& k : cases) {
-    SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]
-                                      << (portable ? " portable" : " widest"));
-    if (portable) QonEISScanAuto::ForceLaneForm(QonEScanLaneForm::kScalar);
-    else QonEISScanAuto::ForceLaneFormAuto();
-    Node scan;
-    auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
-    src->SetMax(k.white, k.white, k.white);
-    src->pattern = k.pattern;
-    uint32_t seed = 12345;
-    const int32_t channels = k.format == 17 ? 1 : 3;
-    for (int32_t y = 0; y < k.top + k.h; ++y)
-      for (int32_t x = 0; x < k.left + k.w; ++x)
-        for (int32_t c = 0; c < channels; ++c) {
-          seed = seed * 1103515245u + 12345u;
-          src->Set16(x, y, c,
-                     static_cast<uint16_t>(k.noise ? seed >> 16 : (x * 97 + y * 51 + c * 7000 + ((x * 31 + y * 17) & 63) * 8) & 0xFFFF));
-        }
-    for (int c = 0; c < 3; ++c) scan->lumWeights[c] = k.weights[c];
-    scan->Connect(QonZObjRef(src));
-    const QonZRect rect(k.left, k.top, k.left + k.w, k.top + k.h);
-    ASSERT_EQ(scan->Scan(&rect, nullptr), 0);
-    ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
+  // With the widest lane form and with the portable one, on worker threads
+  // and on one processor.
+  QonEISScanAuto::SetThreadedPixels(0);
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    const bool portable = (pass & 1) != 0, oneProcessor = pass >= 2;
+    std::unique_ptr<OneProcessor> bound(oneProcessor ? new OneProcessor() : nullptr);
+    if (bound) {
+      ASSERT_TRUE(bound->Bound());
+    }
+    for (const Case& k : cases) {
+      SCOPED_TRACE(::testing::Message() << k.w << "x" << k.h << " format " << k.format << " weights " << k.weights[0]
+                                        << (portable ? " portable" : " widest") << (oneProcessor ? " one processor" : ""));
+      if (portable) QonEISScanAuto::ForceLaneForm(QonEScanLaneForm::kScalar);
+      else QonEISScanAuto::ForceLaneFormAuto();
+      Node scan;
+      auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
+      src->SetMax(k.white, k.white, k.white);
+      src->pattern = k.pattern;
+      uint32_t seed = 12345;
+      const int32_t channels = k.format == 17 ? 1 : 3;
+      for (int32_t y = 0; y < k.top + k.h; ++y)
+        for (int32_t x = 0; x < k.left + k.w; ++x)
+          for (int32_t c = 0; c < channels; ++c) {
+            seed = seed * 1103515245u + 12345u;
+            src->Set16(x, y, c,
+                       static_cast<uint16_t>(k.noise ? seed >> 16 : (x * 97 + y * 51 + c * 7000 + ((x * 31 + y * 17) & 63) * 8) & 0xFFFF));
+          }
+      for (int c = 0; c < 3; ++c) scan->lumWeights[c] = k.weights[c];
+      scan->Connect(QonZObjRef(src));
+      const QonZRect rect(k.left, k.top, k.left + k.w, k.top + k.h);
+      ASSERT_EQ(scan->Scan(&rect, nullptr), 0);
+      ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
+    }
   }
   QonEISScanAuto::ForceLaneFormAuto();
+  QonEISScanAuto::SetThreadedPixels(QonEISScanAuto::kThreadedPixels);
 }

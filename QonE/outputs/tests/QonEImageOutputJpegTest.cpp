@@ -3,6 +3,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
+#include "codecs/jpeg/JpegThumbnailRender.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 #include "codecs/jpeg/tests/BlankDateTimes.h"
 #include "platform/tests/RequiredTool.h"
@@ -269,13 +270,33 @@ public:
   }
   int32_t wholeReads = 0;
 };
+
+// An installed thumbnail renderer unlike the built-in one: its area
+// average, inverted.
+int16_t InvertedAreaAverage(QonZTccb* source, QonZTccb* destination, const QonZScaleOffset& transform,
+                            const QonZRect& at) {
+  const int16_t st = JpegZoomByAreaAverage(source, destination, transform, at);
+  if (st != 0) return st;
+  std::vector<uint8_t> line(size_t(at.Width()) * 4);
+  for (int32_t y = at.top; y < at.bottom; ++y) {
+    const QonZRect row(at.left, y, at.right, y + 1);
+    QonZTccbLineAccess in, out;
+    if (in.Open(destination, 1, false, &row) != 0 || in.ReadLine(line.data()) != 0) return -1;
+    in.Close();
+    for (size_t i = 0; i < line.size(); ++i)
+      if (i % 4 != 3) line[i] = uint8_t(255 - line[i]);
+    if (out.Open(destination, 1, true, &row) != 0 || out.WriteLine(line.data()) != 0) return -1;
+  }
+  return 0;
+}
 }  // namespace
 
 // An Exif JPEG is written from the source's rows as they come, the
-// thumbnail reduced from them on the way; the file is the one the
-// whole-image road writes, byte for byte, at sizes the thumbnail box and the
-// MCUs cut unevenly, tall and wide, with the box's own orientation and a
-// rectangle of the source.
+// thumbnail reduced from them on the way (by an installed renderer: from a
+// copy of them once all have passed); the file is the one the whole-image
+// road writes, byte for byte, at sizes the thumbnail box and the MCUs cut
+// unevenly, tall and wide, with the box's own orientation and a rectangle of
+// the source.
 TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
   struct Case {
     int32_t w, h, format, exifKind, thumbnail;
@@ -285,9 +306,15 @@ TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
       {161, 121, 30, 2, 2, {}},        {37, 500, 29, 3, 2, {}},       {2001, 9, 29, 3, 2, {}},
       {300, 200, -2, 3, 0, {}},        {300, 200, 29, 3, 4, {}},      {333, 222, 28, 3, 2, {5, 7, 301, 190}},
   };
-  for (const Case& c : cases) {
+  std::vector<uint8_t> builtIn;
+  const int32_t caseCount = int32_t(std::size(cases));
+  for (int32_t pass = 0; pass < 2 * caseCount; ++pass) {
+    const bool installed = pass >= caseCount;
+    const Case& c = cases[pass % caseCount];
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", format " << c.format << ", Exif kind "
-                                    << c.exifKind << ", thumbnail " << c.thumbnail);
+                                    << c.exifKind << ", thumbnail " << c.thumbnail
+                                    << (installed ? ", installed renderer" : ""));
+    SetJpegThumbnailRenderers(installed ? &InvertedAreaAverage : nullptr, nullptr);
     auto source = std::make_unique<CountingSource>();
     {
       QonEImageInfo info;
@@ -316,6 +343,7 @@ TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
     SetJpegEncodeBands(false);
     const int16_t whole = write(Path("whole.jpg"));
     SetJpegEncodeBands(true);
+    SetJpegThumbnailRenderers(nullptr, nullptr);
     ASSERT_EQ(whole, 0);
     EXPECT_GT(source->wholeReads, 0);
     // Each file carries the time it was written: compared without it.
@@ -326,6 +354,11 @@ TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
     EXPECT_TRUE(rows == wholeFile);
     if (&c == &cases[0]) {
       EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", Path("rows.jpg")}), 0);
+      // The installed renderer made the thumbnail.
+      if (installed)
+        EXPECT_FALSE(rows == builtIn);
+      else
+        builtIn = rows;
     }
   }
 }

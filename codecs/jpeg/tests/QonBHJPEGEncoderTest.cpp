@@ -591,10 +591,11 @@ TEST_F(QonBHJPEGEncoderBandsTest, CancelAndFailuresLeaveWhatTheWholeImageOrderLe
 }
 
 TEST_F(QonBHJPEGEncoderBandsTest, StreamsOfSeveralChunksAfterEarlierEncodes) {
-  // Scan data above a megabyte (noise at 4:4:4) spans several chunks of the
-  // band stream; the chunks of each finished encode serve the next ones,
-  // whose bytes must not depend on what the chunks held before.
-  Picture noise{1024, 768, std::vector<uint8_t>(size_t(1024) * 768 * 3)};
+  // Scan data of several megabytes (noise at 4:4:4) spans several chunks of
+  // the band stream, the later ones kept in the scratch file; the chunks of
+  // each finished encode serve the next ones, whose bytes must not depend on
+  // what the chunks held before.
+  Picture noise{2048, 1536, std::vector<uint8_t>(size_t(2048) * 1536 * 3)};
   uint32_t seed = 12345;
   for (uint8_t& v : noise.rgb) {
     seed = seed * 1103515245u + 12345u;
@@ -611,7 +612,7 @@ TEST_F(QonBHJPEGEncoderBandsTest, StreamsOfSeveralChunksAfterEarlierEncodes) {
   const EncodeOutcome first = EncodeShaped(&sn, c, true);
   ASSERT_TRUE(first.ok);
   EXPECT_TRUE(first.bands);
-  ASSERT_GT(first.out.size(), size_t(1) << 20);
+  ASSERT_GT(first.out.size(), size_t(5) << 20);
   const EncodeOutcome smoothBands = EncodeShaped(&ss, c, true);
   const EncodeOutcome smoothWhole = EncodeShaped(&ss, c, false);
   EXPECT_TRUE(smoothBands == smoothWhole);
