@@ -28,6 +28,20 @@ bool FreeForAnotherThread(QonEChainReadLock& lock) {
   return free;
 }
 
+// A whole read of a w x h 32-bit pattern source through node.
+void ReadsThePattern(QonEImageServer* node, int32_t w, int32_t h) {
+  const QonZRect whole(0, 0, w, h);
+  ASSERT_EQ(node->BeginRect(&whole, nullptr), 0);
+  std::vector<uint8_t> line(size_t(w) * 4), want(size_t(w) * 4);
+  qontest::PatternSource pattern(w, h, 32);
+  for (int32_t y = 0; y < h; ++y) {
+    ASSERT_EQ(node->ReadLine(line.data()), 0);
+    pattern.Row(y, 0, w, want.data());
+    EXPECT_EQ(line, want) << y;
+  }
+  EXPECT_EQ(node->EndRect(), 0);
+}
+
 class QonEImageServerReadGateThread : public qontest::EngineTest {};
 
 TEST_F(QonEImageServerReadGateThread, EveryWayAReadEndsLeavesTheLockToTheNextReader) {
@@ -40,14 +54,7 @@ TEST_F(QonEImageServerReadGateThread, EveryWayAReadEndsLeavesTheLockToTheNextRea
   const std::vector<Case> cases = {
       {"a whole read",
        [&](QonEImageServer* g) {
-         ASSERT_EQ(g->BeginRect(&whole, nullptr), 0);
-         std::vector<uint8_t> line(kW * 4), want(kW * 4);
-         for (int32_t y = 0; y < kH; ++y) {
-           ASSERT_EQ(g->ReadLine(line.data()), 0);
-           qontest::PatternSource(kW, kH, 32).Row(y, 0, kW, want.data());
-           EXPECT_EQ(line, want) << y;
-         }
-         EXPECT_EQ(g->EndRect(), 0);
+         ReadsThePattern(g, kW, kH);
        }},
       {"a refused rectangle without EndRect", [&](QonEImageServer* g) { EXPECT_NE(g->BeginRect(&outside, nullptr), 0); }},
       {"a refused rectangle, then EndRect",
@@ -81,14 +88,7 @@ TEST_F(QonEImageServerReadGateThread, EveryWayAReadEndsLeavesTheLockToTheNextRea
          auto* p = static_cast<QonEISThread*>(pipe.object);
          QonZObjRef gateRef(g);
          ASSERT_EQ(p->Connect(gateRef), 0);
-         ASSERT_EQ(p->BeginRect(&whole, nullptr), 0);
-         std::vector<uint8_t> line(kW * 4), want(kW * 4);
-         for (int32_t y = 0; y < kH; ++y) {
-           ASSERT_EQ(p->ReadLine(line.data()), 0);
-           qontest::PatternSource(kW, kH, 32).Row(y, 0, kW, want.data());
-           EXPECT_EQ(line, want) << y;
-         }
-         EXPECT_EQ(p->EndRect(), 0);
+         ReadsThePattern(p, kW, kH);
        }},
       {"a bitmap of the whole",
        [&](QonEImageServer* g) {
