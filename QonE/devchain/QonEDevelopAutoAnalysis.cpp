@@ -201,7 +201,11 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
     if (ComputeScanWeights(weights, CalculatorOf(context), matrix, vector))
       std::copy(weights, weights + 3, scan.lumWeights);
     int16_t st = scan.SetSource(static_cast<QonEImageServer*>(source.object));
-    if (st == 0) st = scan.Scan(nullptr, nullptr);
+    if (st == 0) {
+      // The chain's nodes, shared with this manager's copies: one reader.
+      QonEChainReadGuard read(*readLock_);
+      st = scan.Scan(nullptr, nullptr);
+    }
     QonZObjRef result;
     if (st == 0) st = scan.GetResult(&result, args[0], args[1]);
     scan.SetSource(nullptr);

@@ -112,7 +112,7 @@ struct QonEDevelopISManager::Options {
   int32_t splitModes[kTimedStageCount] = {};
 };
 
-QonEDevelopISManager::QonEDevelopISManager() {
+QonEDevelopISManager::QonEDevelopISManager() : readLock_(std::make_shared<QonEChainReadLock>()) {
   std::call_once(gFirstConstruction, [] {
     SetStagePointDefaults();
     SetMultiThreadDefaults();
@@ -131,7 +131,8 @@ QonEDevelopISManager::QonEDevelopISManager() {
   ResetChain();
 }
 
-QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other) : QonZObjContents() {
+QonEDevelopISManager::QonEDevelopISManager(const QonEDevelopISManager& other)
+    : QonZObjContents(), readLock_(other.readLock_) {
   QonZRecursiveLockGuard g(&other.lock_);
   rawReadParam_ = other.rawReadParam_;
   CopyOptionsFrom(other.SnapshotOptions(), true);
@@ -519,7 +520,7 @@ int16_t QonEDevelopISManager::OpenRawStorage(QonZObjRef* out, QonYPathSpecA& pat
   st = clone->BuildLocked(false);
   if (st == 0) {
     if (clone->lastNode_.object) {
-      *out = clone->lastNode_;
+      st = HandOutForReading(out, &clone->lastNode_);
     } else {
       st = kFail;
     }
@@ -537,6 +538,11 @@ int16_t QonEDevelopISManager::HandOut(QonZObjRef* out, QonZObjRef* from) {
   return from->object ? 0 : kFail;
 }
 
+int16_t QonEDevelopISManager::HandOutForReading(QonZObjRef* out, QonZObjRef* from) {
+  if (out == from || !from->object) return HandOut(out, from);
+  return QonEImageServerReadGate::Wrap(out, *from, readLock_);
+}
+
 int16_t QonEDevelopISManager::GetSourceImageServer(QonZObjRef* out) {
   if (!out) return kFail;
   QonZRecursiveLockGuard g(&lock_);
@@ -548,7 +554,7 @@ int16_t QonEDevelopISManager::GetDevelopedImageServer(QonZObjRef* out, bool full
   QonZRecursiveLockGuard g(&lock_);
   const int16_t st = BuildLocked(fullSize);
   if (st != 0) return st;
-  return HandOut(out, &lastNode_);
+  return HandOutForReading(out, &lastNode_);
 }
 
 int16_t QonEDevelopISManager::BuildDevelopChain(bool fullSize) {
@@ -633,8 +639,8 @@ int32_t QonEDevelopISManager::GetOutputWhiteLevel() {
 int16_t QonEDevelopISManager::GetAnalysisSourceImageServer(QonZObjRef* out) {
   if (!out) return kFail;
   QonZRecursiveLockGuard g(&lock_);
-  if (chain_.nodes[cacheNode1].object) return HandOut(out, &chain_.nodes[cacheNode1]);
-  return HandOut(out, &source_);
+  if (chain_.nodes[cacheNode1].object) return HandOutForReading(out, &chain_.nodes[cacheNode1]);
+  return HandOutForReading(out, &source_);
 }
 
 int16_t QonEDevelopISManager::GetReducedImageServer(QonZObjRef* out) {
@@ -642,7 +648,7 @@ int16_t QonEDevelopISManager::GetReducedImageServer(QonZObjRef* out) {
   QonZRecursiveLockGuard g(&lock_);
   const int16_t st = BuildLocked(false);
   if (st != 0) return st;
-  return HandOut(out, &chain_.nodes[kSlotReducedImage]);
+  return HandOutForReading(out, &chain_.nodes[kSlotReducedImage]);
 }
 
 int16_t QonEDevelopISManager::ClearReducedCaches() {

@@ -11,6 +11,17 @@
 // so a build on another thread reads either the old or the new value.
 // Operations that read a second manager (the copy, Rebuild) copy its state
 // under its lock first and then work under their own; they never hold both.
+//
+// Readers: a manager and its copies share nodes, and a node serves one
+// reader at a time. The nodes handed out for pulling (the developed, the
+// reduced and the analysis node, and the image OpenRawStorage makes) come
+// behind a gate (QonEImageServerReadGate) holding a read lock the manager
+// shares with its copies, so a second thread's read of the same chain, or
+// of a copy's chain, waits until the first one's has ended. The analysis
+// scan reads under the same lock. The source node is handed out as it is
+// (callers ask it for its file's data); a caller that pulls it from two
+// threads must serialise the reads itself. The read lock is never taken
+// while the manager's lock is held.
 #pragma once
 
 #include <atomic>
@@ -28,6 +39,7 @@
 #include "QonE/devchain/QonEDevelopChainDefaults.h"
 #include "QonE/devchain/QonEDevelopChainFrame.h"
 #include "QonE/server/QonEISThread.h"
+#include "QonE/server/QonEImageServerReadGate.h"
 #include "QonE/server/QonEThread.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
@@ -194,6 +206,8 @@ public:
   QonZColorConversionBlock& DevelopStateBlock() { return developState_; }
   QonEDevelopAnalysisState& AnalysisState() { return analysis_; }
   QonZRecursiveSpinLock& Lock() { return lock_; }
+  // The read lock this manager's gates share with its copies'.
+  const std::shared_ptr<QonEChainReadLock>& ReadLock() const { return readLock_; }
 
   // --- test access ---
   // One holder of the chain: its slot, its node's class id (-1 when empty),
@@ -215,9 +229,12 @@ private:
   Options SnapshotOptions() const;
   int16_t BuildLocked(bool fullSize);
   int16_t HandOut(QonZObjRef* out, QonZObjRef* from);
+  // HandOut behind a gate of the read lock (an own holder gets the node).
+  int16_t HandOutForReading(QonZObjRef* out, QonZObjRef* from);
   QonEImageServer* LastNodeBuilt();
 
   mutable QonZRecursiveSpinLock lock_;
+  std::shared_ptr<QonEChainReadLock> readLock_;
   QonBRawReadParam rawReadParam_;
   std::atomic<int32_t> outputPixelFormat_{-2};
   std::atomic<uint8_t> useImageOrientation_{1};

@@ -19,6 +19,8 @@
 // the answer of every default operation; codes of lower layers pass through.
 //
 // The node carries no lock: one consumer thread pulls a chain at a time.
+// Chains a develop-chain manager builds are handed out behind a gate
+// (QonEImageServerReadGate) that makes a second reader wait.
 // Holders (sleeper, diagnostic image, a filter's source) take their own
 // one-byte locks, so the last reference may be dropped on any thread.
 #pragma once

@@ -190,8 +190,11 @@ void QonEImageServerFilterCache::TakeOverLocked(QonEImageServerFilterCache* old)
 }
 
 int16_t QonEImageServerFilterCache::TakeOverFrom(QonEImageServer* oldNode, int32_t noWait) {
-  if (oldNode == nullptr || oldNode->GetClassId() != kClassId) return kFail;
-  auto* old = static_cast<QonEImageServerFilterCache*>(oldNode);
+  // By its class, not its class id alone: a gate in front of a cache answers
+  // the cache's id.
+  auto* old = oldNode && oldNode->GetClassId() == kClassId ? dynamic_cast<QonEImageServerFilterCache*>(oldNode)
+                                                           : nullptr;
+  if (old == nullptr) return kFail;
   if (old == this) return 0;
   // This node's busy byte as well as the old one's: a display thread may be
   // reading this cache while the chain manager hands the old content over.
