@@ -56,11 +56,14 @@ public:
   // priority on a busy machine would hold up what is on screen): the
   // caller makes it too.
   bool Lend(BrelmonteFileData* item, int32_t level);
-  // A frame's copy shares its file's develop chain with the frame itself,
-  // and a chain serves one reader at a time: whoever makes a frame's
-  // images holds the frame's lock. Workers only try it (a frame another
-  // thread is making is left to that thread); the render and user-interface
-  // threads wait for a worker's making, and a worker never waits for them.
+  // A frame's copy shares its file's develop manager with the frame itself.
+  // The chain makes a second reader wait by itself, but setting a frame's
+  // parameters, building its chain and reading it are separate steps on
+  // that shared manager, and two threads making one frame's images would
+  // do the work twice: whoever makes a frame's images holds the frame's
+  // lock. Workers only try it (a frame another thread is making is left to
+  // that thread); the render and user-interface threads wait for a worker's
+  // making, and a worker never waits for them.
   std::mutex& FrameLock(int32_t recordId) { return frameLocks_[uint32_t(recordId) % kFrameLocks]; }
   static constexpr uint32_t kFrameLocks = 256;
   // Forgets every plan and image, after the running work has ended.

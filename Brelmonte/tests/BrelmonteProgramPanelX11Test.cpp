@@ -306,6 +306,11 @@ TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAn
   ASSERT_TRUE(titled("%)   2/" + count));
   ASSERT_EQ(Run("key F11"), 0);
   ASSERT_TRUE(titled("%)   1/" + count));
+  // A loaded machine may show the frame's quick picture for a while before
+  // its develop arrives: what counts is the picture it comes to.
+  EXPECT_TRUE(WaitFor([&] { return grabPreview().n > 1000 && std::abs(shown.Mean() - byDrag.Mean()) < 0.01; },
+                      std::chrono::seconds(30)))
+      << "preview mean " << shown.Mean() << ", the raised picture's " << byDrag.Mean();
   ASSERT_TRUE(settle());
   EXPECT_NEAR(shown.Mean(), byDrag.Mean(), 0.01);
   EXPECT_EQ(editText(), raised);
