@@ -14,9 +14,18 @@
 //
 // The blocks the current line crosses stay locked between calls while the
 // lines stay in them, so a rotation locks each block once per block row or
-// column; a writer keeps them write-locked until it moves on or closes.
+// column; a writer keeps them write-locked until it moves on or closes, and
+// changes their bytes a line at a time under the image's lock, so that a
+// reader of the image on another thread sees whole lines (one that locks a
+// block the writer holds reads a copy of it as it is).
+//
+// One access object serves one thread at a time (it may pass between
+// threads that hand it over). A call that comes while another thread is
+// inside the same object is refused with QON_TCCB_LINE_ACCESS (a debug build
+// stops there) instead of corrupting the state both would share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +63,14 @@ public:
   int32_t GetLast() const { return last_; }
 
 private:
+  int16_t OpenAtUnguarded(QonZTccb* tccb, int32_t firstX, int32_t firstY, int32_t lineLength,
+                          int32_t orientation, bool write);
+  int16_t LockBlocksUnguarded(int64_t* firstOffset, int64_t* otherOffset);
+  void CloseUnguarded();
   int16_t Transfer(uint8_t* buffer, bool toImage);
   void UnlockCache();
+
+  std::atomic<bool> inUse_{false};
 
   QonZTccb* tccb_ = nullptr;
   int64_t startX_ = 0, startY_ = 0;
