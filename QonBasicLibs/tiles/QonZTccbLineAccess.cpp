@@ -8,6 +8,9 @@
 #include <memory>
 #include <new>
 
+#include "QonBasicLibs/core/QonZMemVirtual.h"
+#include "QonBasicLibs/core/QonZMemVirtualHandle.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbStatus.h"
 
 namespace {
@@ -111,6 +114,7 @@ void QonZTccbLineAccess::UnlockCache() {
   for (QonZTccbBlockRef& ref : cache_)
     if (ref.data) tccb_->UnlockBlock(&ref, write_ != 0);
   cache_.clear();
+  inPlace_ = false;
 }
 
 int16_t QonZTccbLineAccess::LockBlocks(int64_t* firstOffset, int64_t* otherOffset) {
@@ -167,6 +171,14 @@ int16_t QonZTccbLineAccess::LockBlocksUnguarded(int64_t* firstOffset, int64_t* o
       return st;
     }
   }
+  if (write_) {
+    // A block written in its own memory is what readers of the image read;
+    // a private copy (the block was shared) no one reads until it is let go.
+    QonZMemVirtual* vm = tccb_->GetSection() ? tccb_->GetSection()->GetVirtualMemory() : nullptr;
+    QonZMemVirtualHandle info;
+    for (const QonZTccbBlockRef& ref : cache_)
+      if (!vm || !vm->GetHandleInfo(ref.handle, &info) || info.memory == ref.data) inPlace_ = true;
+  }
   return 0;
 }
 
@@ -200,9 +212,10 @@ int16_t QonZTccbLineAccess::Transfer(uint8_t* buffer, bool toImage) {
   int64_t off0 = 0, offN = 0;
   int16_t st = LockBlocksUnguarded(&off0, &offN);
   if (st == 0 && blocksPerLine_ >= 1) {
-    // Readers of the image that copy under its lock see whole lines; the
-    // blocks read here are the reader's own (pinned or copied).
-    QonZRecursiveLockGuard changing(toImage ? tccb_->GetLock() : nullptr);
+    // Readers of the image that copy under its lock see whole lines of the
+    // blocks written in place; the blocks read here are the reader's own
+    // (pinned or copied).
+    QonZRecursiveLockGuard changing(toImage && inPlace_ ? tccb_->GetLock() : nullptr);
     uint8_t* out = buffer;
     const int64_t bytes = bytesPerPixel_;
     MoveRun(static_cast<uint8_t*>(cache_[0].data) + off0, byteStep_, out, first_, bytesPerPixel_, toImage);
@@ -259,6 +272,7 @@ void QonZTccbLineAccess::CloseUnguarded() {
   byteStep_ = 0;
   first_ = middle_ = last_ = 0;
   write_ = 0;
+  inPlace_ = false;
   written_ = QonZRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
 }
 
