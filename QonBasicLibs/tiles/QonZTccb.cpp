@@ -46,6 +46,9 @@ struct WriterStripe {
 };
 constexpr size_t kStripes = 64;
 WriterStripe g_stripes[kStripes];
+// Blocks held for writing in all images: a reader looks a block up only
+// while some are. Changed under the writing image's lock.
+std::atomic<int64_t> g_claimed{0};
 
 WriterStripe& StripeOf(const QonZTccb* image, int32_t column, int32_t row) {
   const uint64_t k = (reinterpret_cast<uintptr_t>(image) >> 4) ^ (uint64_t{uint32_t(column)} * 0x9E3779B1u) ^
@@ -69,7 +72,19 @@ int ClaimBlock(const QonZTccb* image, int32_t column, int32_t row, uint32_t me) 
   } catch (const std::bad_alloc&) {
     return -1;
   }
+  g_claimed.fetch_add(1, std::memory_order_relaxed);
   return 1;
+}
+
+// Whether another thread holds the block for writing.
+bool HeldElsewhere(const QonZTccb* image, int32_t column, int32_t row) {
+  if (g_claimed.load(std::memory_order_relaxed) == 0) return false;
+  const uint32_t me = plat::CurrentThreadId();
+  WriterStripe& s = StripeOf(image, column, row);
+  QonZSpinLockGuard g(&s.lock);
+  for (const BlockWriter& w : s.writers)
+    if (w.image == image && w.column == column && w.row == row) return w.thread != me;
+  return false;
 }
 
 void LetBlockGo(const QonZTccb* image, int32_t column, int32_t row) {
@@ -81,6 +96,7 @@ void LetBlockGo(const QonZTccb* image, int32_t column, int32_t row) {
     if (--w.depth <= 0) {
       w = s.writers.back();
       s.writers.pop_back();
+      g_claimed.fetch_sub(1, std::memory_order_relaxed);
     }
     return;
   }
@@ -94,8 +110,33 @@ void ForgetWriters(const QonZTccb* image) {
       if (s.writers[i].image == image) {
         s.writers[i] = s.writers.back();
         s.writers.pop_back();
+        g_claimed.fetch_sub(1, std::memory_order_relaxed);
       }
   }
+}
+
+// A read lock on a copy of block h made now: a new page of the virtual
+// memory with one reference, which UnlockBlock gives up as it gives up a
+// reader's pin.
+int16_t LockSnapshot(QonZTccbBlockRef* ref, QonZMemVirtual* vm, int32_t h) {
+  ref->data = nullptr;
+  ref->handle = -1;
+  const void* from = vm->LockRead(h);
+  if (!from) return QON_TCCB_BLOCK_LOCK;
+  int32_t copy = vm->AllocHandle();
+  void* to = copy >= 0 ? vm->LockWrite(copy, true) : nullptr;
+  if (to) {
+    std::memcpy(to, from, static_cast<size_t>(vm->GetManager()->GetBlockSize()));
+    if (vm->UnlockWrite(&copy, to, true) == 0) ref->data = vm->LockRead(copy);
+    else vm->UnlockWrite(&copy, to, false);
+  }
+  vm->UnlockRead(h);
+  if (!ref->data) {
+    if (copy >= 0) vm->Release(copy);
+    return QON_TCCB_BLOCK_LOCK;
+  }
+  ref->handle = copy;
+  return 0;
 }
 
 }  // namespace
@@ -274,6 +315,11 @@ int16_t QonZTccb::LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t r
   int32_t h = (column == kDefaultBlock && row == kDefaultBlock) ? -1 : table_.GetAt(column, row);
   if (h < 0) h = defaultBlock_;
   QonZMemVirtual* vm = Memory();
+  // A block that another thread holds for writing may be written in place
+  // (its writer changes the bytes under this lock): the reader gets a copy
+  // of its own of the bytes as they are now.
+  if (h >= 0 && h != defaultBlock_ && vm && HeldElsewhere(this, column, row))
+    return LockSnapshot(ref, vm, h);
   // The reader's own reference of a block of the table: while it is held
   // the block is shared, so a writer of it gets a copy and these bytes stay
   // as they are until the reader lets them go. The default block is shared

@@ -19,15 +19,18 @@
 // - a block locked for reading holds a reference of its own, so a writer
 //   that comes while it is held gets a private copy (the block stays as the
 //   reader saw it) and never waits for readers;
+// - a block that another thread holds for writing when a reader locks it
+//   (its writer may be writing it in place) is read as a copy of its own,
+//   taken under the image's lock;
 // - the image's own readers that copy bytes out (GetPixel, CopyRectPixels,
 //   CopyBlockLines and the line reader) copy under the image's lock, and its
-//   own writers (SetPixel, the rectangle copies, the line writer) change the
-//   bytes under it (LockBlockWriteHeld); a reader that comes while such a
-//   writer works waits for the image's lock, and a writer never takes
-//   another image's lock while it holds one.
-// A writer through LockBlockWrite that keeps a block over other work and
-// whose image another thread reads holds the image's lock around its changes
-// itself, or uses LockBlockWriteHeld.
+//   own writers (SetPixel, the rectangle copies, the line writers) change
+//   the bytes under it (LockBlockWriteHeld, or the lock around each line); a
+//   reader that comes while such a writer works waits for the image's lock,
+//   and a writer never takes another image's lock while it holds one.
+// So a writer through LockBlockWrite that keeps a block over other work and
+// whose image another thread reads changes the bytes only under the image's
+// lock (short steps), or holds the block with LockBlockWriteHeld.
 #pragma once
 
 #include <atomic>
@@ -112,6 +115,8 @@ public:
   // The block's own handle, else the default block's.
   int32_t GetBlockHandle(int32_t column, int32_t row);
 
+  // The block's bytes as they are now, unchanging until UnlockBlock (a
+  // pinned block, or a copy of one another thread holds for writing).
   int16_t LockBlockRead(QonZTccbBlockRef* ref, int32_t column, int32_t row);
   // discard: the caller overwrites every byte of the block before this lock
   // ends, so a shared block's bytes (the fill, for a block never written)

@@ -2,11 +2,15 @@
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
 
 #include <algorithm>
+#include <cassert>
 #include <climits>
 #include <cstring>
 #include <memory>
 #include <new>
 
+#include "QonBasicLibs/core/QonZMemVirtual.h"
+#include "QonBasicLibs/core/QonZMemVirtualHandle.h"
+#include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/QonZTccbStatus.h"
 
 namespace {
@@ -19,9 +23,30 @@ constexpr Orientation kOrient[9] = {{0, 0, 0, 0},  {1, 0, 0, 1},  {-1, 0, 0, 1},
 
 int64_t Mod(int64_t a, int64_t b) { return a - QonZFloorDiv(a, b) * b; }
 
+// Marks an access object in use for one call. A call that finds another
+// thread inside is not entered.
+class InUse {
+public:
+  explicit InUse(std::atomic<bool>& flag) : flag_(flag), entered_(!flag.exchange(true, std::memory_order_acquire)) {
+    assert(entered_ && "one line access object used by two threads at once");
+  }
+  ~InUse() {
+    if (entered_) flag_.store(false, std::memory_order_release);
+  }
+  InUse(const InUse&) = delete;
+  InUse& operator=(const InUse&) = delete;
+  bool Entered() const { return entered_; }
+
+private:
+  std::atomic<bool>& flag_;
+  const bool entered_;
+};
+
 }  // namespace
 
 int16_t QonZTccbLineAccess::Open(QonZTccb* tccb, int32_t orientation, bool write, const QonZRect* rect) {
+  InUse use(inUse_);
+  if (!use.Entered()) return QON_TCCB_LINE_ACCESS;
   if (!tccb) return QON_TCCB_FAILED;
   QonZRect r;
   if (rect) r = *rect;
@@ -34,12 +59,19 @@ int16_t QonZTccbLineAccess::Open(QonZTccb* tccb, int32_t orientation, bool write
   const bool right = orientation == 2 || orientation == 3 || orientation == 6 || orientation == 7;
   const bool bottom = orientation == 3 || orientation == 4 || orientation == 7 || orientation == 8;
   const int32_t fx = right ? r.right - 1 : r.left, fy = bottom ? r.bottom - 1 : r.top;
-  return OpenAt(tccb, fx, fy, static_cast<int32_t>(len), orientation, write);
+  return OpenAtUnguarded(tccb, fx, fy, static_cast<int32_t>(len), orientation, write);
 }
 
 int16_t QonZTccbLineAccess::OpenAt(QonZTccb* tccb, int32_t firstX, int32_t firstY, int32_t lineLength,
                                    int32_t orientation, bool write) {
-  Close();
+  InUse use(inUse_);
+  if (!use.Entered()) return QON_TCCB_LINE_ACCESS;
+  return OpenAtUnguarded(tccb, firstX, firstY, lineLength, orientation, write);
+}
+
+int16_t QonZTccbLineAccess::OpenAtUnguarded(QonZTccb* tccb, int32_t firstX, int32_t firstY, int32_t lineLength,
+                                            int32_t orientation, bool write) {
+  CloseUnguarded();
   if (!tccb || lineLength < 1 || orientation < 1 || orientation > 8) return -1;
   if (tccb->GetBlockWidth() < 1 || tccb->GetBlockHeight() < 1) return -1;
   const Orientation& o = kOrient[orientation];
@@ -82,9 +114,16 @@ void QonZTccbLineAccess::UnlockCache() {
   for (QonZTccbBlockRef& ref : cache_)
     if (ref.data) tccb_->UnlockBlock(&ref, write_ != 0);
   cache_.clear();
+  inPlace_ = false;
 }
 
 int16_t QonZTccbLineAccess::LockBlocks(int64_t* firstOffset, int64_t* otherOffset) {
+  InUse use(inUse_);
+  if (!use.Entered()) return QON_TCCB_LINE_ACCESS;
+  return LockBlocksUnguarded(firstOffset, otherOffset);
+}
+
+int16_t QonZTccbLineAccess::LockBlocksUnguarded(int64_t* firstOffset, int64_t* otherOffset) {
   if (!tccb_) return -1;
   const int64_t bx = QonZFloorDiv(startX_, blockWidth_), by = QonZFloorDiv(startY_, blockHeight_);
   const int64_t ix = startX_ - bx * blockWidth_, iy = startY_ - by * blockHeight_;
@@ -132,6 +171,14 @@ int16_t QonZTccbLineAccess::LockBlocks(int64_t* firstOffset, int64_t* otherOffse
       return st;
     }
   }
+  if (write_) {
+    // A block written in its own memory is what readers of the image read;
+    // a private copy (the block was shared) no one reads until it is let go.
+    QonZMemVirtual* vm = tccb_->GetSection() ? tccb_->GetSection()->GetVirtualMemory() : nullptr;
+    QonZMemVirtualHandle info;
+    for (const QonZTccbBlockRef& ref : cache_)
+      if (!vm || !vm->GetHandleInfo(ref.handle, &info) || info.memory == ref.data) inPlace_ = true;
+  }
   return 0;
 }
 
@@ -163,8 +210,12 @@ inline void MoveRun(uint8_t* block, int64_t step, uint8_t* buffer, int32_t n, in
 
 int16_t QonZTccbLineAccess::Transfer(uint8_t* buffer, bool toImage) {
   int64_t off0 = 0, offN = 0;
-  int16_t st = LockBlocks(&off0, &offN);
+  int16_t st = LockBlocksUnguarded(&off0, &offN);
   if (st == 0 && blocksPerLine_ >= 1) {
+    // Readers of the image that copy under its lock see whole lines of the
+    // blocks written in place; the blocks read here are the reader's own
+    // (pinned or copied).
+    QonZRecursiveLockGuard changing(toImage && inPlace_ ? tccb_->GetLock() : nullptr);
     uint8_t* out = buffer;
     const int64_t bytes = bytesPerPixel_;
     MoveRun(static_cast<uint8_t*>(cache_[0].data) + off0, byteStep_, out, first_, bytesPerPixel_, toImage);
@@ -188,16 +239,27 @@ int16_t QonZTccbLineAccess::Transfer(uint8_t* buffer, bool toImage) {
 }
 
 int16_t QonZTccbLineAccess::ReadLine(void* buffer) {
+  InUse use(inUse_);
+  if (!use.Entered()) return QON_TCCB_LINE_ACCESS;
   if (!tccb_ || write_ || !buffer) return -1;
   return Transfer(static_cast<uint8_t*>(buffer), false);
 }
 
 int16_t QonZTccbLineAccess::WriteLine(const void* pixels) {
+  InUse use(inUse_);
+  if (!use.Entered()) return QON_TCCB_LINE_ACCESS;
   if (!tccb_ || !write_ || !pixels) return -1;
   return Transfer(const_cast<uint8_t*>(static_cast<const uint8_t*>(pixels)), true);
 }
 
 int16_t QonZTccbLineAccess::Close() {
+  InUse use(inUse_);
+  if (!use.Entered()) return QON_TCCB_LINE_ACCESS;
+  CloseUnguarded();
+  return 0;
+}
+
+void QonZTccbLineAccess::CloseUnguarded() {
   if (tccb_) {
     UnlockCache();
     if (write_ && written_.left < written_.right && written_.top < written_.bottom) tccb_->ExtendRect(written_);
@@ -210,8 +272,8 @@ int16_t QonZTccbLineAccess::Close() {
   byteStep_ = 0;
   first_ = middle_ = last_ = 0;
   write_ = 0;
+  inPlace_ = false;
   written_ = QonZRect(INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN);
-  return 0;
 }
 
 QonZRect* TccbOrientedRect(QonZRect* out, const QonZRect& rect, int32_t orientation, bool toOrigin) {

@@ -15,8 +15,19 @@
 // The blocks the current line crosses stay locked between calls while the
 // lines stay in them, so a rotation locks each block once per block row or
 // column; a writer keeps them write-locked until it moves on or closes.
+// Where it writes a block in place (a block the image alone holds) it
+// changes the bytes a line at a time under the image's lock, so that a
+// reader of the image on another thread sees whole lines (one that locks a
+// block the writer holds reads a copy of it as it is); private copies of
+// shared or never written blocks are seen by nobody until they are let go.
+//
+// One access object serves one thread at a time (it may pass between
+// threads that hand it over). A call that comes while another thread is
+// inside the same object is refused with QON_TCCB_LINE_ACCESS (a debug build
+// stops there) instead of corrupting the state both would share.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <vector>
 
@@ -54,8 +65,14 @@ public:
   int32_t GetLast() const { return last_; }
 
 private:
+  int16_t OpenAtUnguarded(QonZTccb* tccb, int32_t firstX, int32_t firstY, int32_t lineLength,
+                          int32_t orientation, bool write);
+  int16_t LockBlocksUnguarded(int64_t* firstOffset, int64_t* otherOffset);
+  void CloseUnguarded();
   int16_t Transfer(uint8_t* buffer, bool toImage);
   void UnlockCache();
+
+  std::atomic<bool> inUse_{false};
 
   QonZTccb* tccb_ = nullptr;
   int64_t startX_ = 0, startY_ = 0;
@@ -69,6 +86,7 @@ private:
   int32_t first_ = 0, middle_ = 0, last_ = 0;
   int32_t lx_ = 0, ly_ = 0;
   int32_t write_ = 0;
+  bool inPlace_ = false;  // a cached block is written in its own memory
   QonZRect written_{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
 };
 

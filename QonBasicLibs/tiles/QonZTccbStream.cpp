@@ -421,7 +421,7 @@ QonZTccb* QonZTccbSection::ReadTccb(QonZFileFormat* stream, uint8_t optimizeMode
           break;
         }
         QonZTccbBlockRef ref;
-        if (t->LockBlockWrite(&ref, column, row, false) != 0) {
+        if (t->LockBlockWriteHeld(&ref, column, row, false) != 0) {
           st = QON_TCCB_BLOCK_LOCK;
           ok = false;
           break;

@@ -50,12 +50,14 @@ uint8_t* QonBHJTccbWriter::Block(int32_t column, int32_t row) {
   if (size_t(column) >= held_.size()) held_.resize(size_t(column) + 1);
   if (held_[size_t(column)].locked) return static_cast<uint8_t*>(held_[size_t(column)].ref.data);
   QonZTccbBlockRef ref;
-  int16_t st = tccb->LockBlockWrite(&ref, column, row, false);
+  // With the image's lock until the row is let go: a reader of the image on
+  // another thread waits for the row rather than see it half decoded.
+  int16_t st = tccb->LockBlockWriteHeld(&ref, column, row, false);
   if (st != 0 && heldCount_ > 0) {
     // Perhaps short of memory: let the other blocks go and try once more.
     ReleaseBlocks();
     heldRow_ = row;
-    st = tccb->LockBlockWrite(&ref, column, row, false);
+    st = tccb->LockBlockWriteHeld(&ref, column, row, false);
   }
   if (st != 0) {
     Note(st);

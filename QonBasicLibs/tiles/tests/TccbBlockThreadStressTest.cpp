@@ -1,7 +1,9 @@
 // Block access between threads: a reader never sees a block half written,
-// and the orders of block locks that threads may take (both read a block and
-// then both write it, each reads one image's block and writes the other's,
-// many readers of one block and a writer) all finish.
+// also while a line writer keeps blocks locked between its lines, and the
+// orders of block locks that threads may take (both read a block and then
+// both write it, each reads one image's block and writes the other's, many
+// readers of one block and a writer) all finish. One line access object
+// used by two threads at once refuses the second instead of breaking.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -17,6 +19,8 @@
 #include <thread>
 #include <vector>
 
+#include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
+#include "QonBasicLibs/tiles/QonZTccbStatus.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
 
 namespace {
@@ -235,5 +239,130 @@ TEST_F(TccbBlockThreadStress, ReadersSeeWholeVersionsWhileAnotherThreadRewrites)
   uint32_t v = 0;
   EXPECT_EQ(t->GetPixel(bw - 1, bh - 1, &v), 0);
   EXPECT_EQ(v, 0xFF000000u | (kVersions + 1));
+  t->DeleteSelf();
+}
+
+TEST_F(TccbBlockThreadStress, ReadersSeeWholeLinesWhileALineWriterHoldsBlocks) {
+  // The image's blocks are its own, so the writer writes them in place and
+  // keeps a block row locked while its lines stay in it.
+  QonZTccb* t = Uniform(0xFF000000u);
+  const int32_t bw = t->GetBlockWidth(), bh = t->GetBlockHeight(), n = bw * bh;
+  const QonZRect all(0, 0, 2 * bw, 2 * bh);
+  constexpr uint32_t kVersions = 300;
+  std::atomic<bool> done{false};
+  std::atomic<int> torn{0}, reads{0}, failed{0};
+  // Writes every line of the image with one version, top to bottom.
+  std::thread writer([&] {
+    while (reads.load() < 4) std::this_thread::yield();
+    std::vector<uint32_t> line(static_cast<size_t>(2 * bw));
+    for (uint32_t v = 1; v <= kVersions; ++v) {
+      std::fill(line.begin(), line.end(), 0xFF000000u | v);
+      QonZTccbLineAccess w;
+      if (w.Open(t, 1, true, &all) != 0) failed.fetch_add(1);
+      for (int32_t y = 0; y < all.bottom; ++y) {
+        if (w.WriteLine(line.data()) != 0) failed.fetch_add(1);
+        if (y % 4 == 0) std::this_thread::yield();
+      }
+      w.Close();
+    }
+    done.store(true);
+  });
+  // A block's lines as copied at one moment: each line one version, later
+  // lines never newer, at most one version apart (the writer was between
+  // two lines of one pass); false for a torn copy.
+  auto wholeLines = [&](const uint32_t* p, int32_t stride) {
+    const uint32_t first = p[0], last = p[size_t(bh - 1) * stride];
+    if (first < last || first - last > 1) return false;
+    uint32_t above = first;
+    for (int32_t y = 0; y < bh; ++y) {
+      const uint32_t* l = p + size_t(y) * stride;
+      if (l[0] > above || UniformValue(l, bw) != l[0]) return false;
+      above = l[0];
+    }
+    return true;
+  };
+  std::thread held([&] {
+    std::vector<uint32_t> first(static_cast<size_t>(n));
+    while (!done.load()) {
+      QonZTccbBlockRef r;
+      if (t->LockBlockRead(&r, 0, 0) != 0) {
+        failed.fetch_add(1);
+        continue;
+      }
+      std::memcpy(first.data(), r.data, size_t(n) * 4);
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+      if (!wholeLines(first.data(), bw) || std::memcmp(first.data(), r.data, size_t(n) * 4) != 0) torn.fetch_add(1);
+      t->UnlockBlock(&r, false);
+      reads.fetch_add(1);
+    }
+  });
+  std::thread copies([&] {
+    std::vector<uint32_t> buffer(static_cast<size_t>(n));
+    while (!done.load()) {
+      t->CopyRectPixels(QonZRect(bw, bh, 2 * bw, 2 * bh), QonZRect(0, 0, bw, bh), buffer.data(), bw, bh);
+      if (!wholeLines(buffer.data(), bw)) torn.fetch_add(1);
+      reads.fetch_add(1);
+    }
+  });
+  std::thread pixels([&] {
+    uint32_t last = 0;
+    while (!done.load()) {
+      uint32_t v = 0;
+      if (t->GetPixel(bw + 3, 5, &v) != 0 || v < last) torn.fetch_add(1);
+      last = v;
+      reads.fetch_add(1);
+    }
+  });
+  // A line reader holds its blocks between lines: each block's part of a
+  // line is one version.
+  std::thread lines([&] {
+    std::vector<uint32_t> line(static_cast<size_t>(2 * bw));
+    while (!done.load()) {
+      QonZTccbLineAccess r;
+      if (r.Open(t, 1, false, &all) != 0) failed.fetch_add(1);
+      for (int32_t y = 0; y < all.bottom; ++y) {
+        if (r.ReadLine(line.data()) != 0) failed.fetch_add(1);
+        if (UniformValue(line.data(), bw) == 0 || UniformValue(line.data() + bw, bw) == 0) torn.fetch_add(1);
+      }
+      reads.fetch_add(1);
+    }
+  });
+  writer.join();
+  held.join();
+  copies.join();
+  pixels.join();
+  lines.join();
+  EXPECT_EQ(torn.load(), 0);
+  EXPECT_EQ(failed.load(), 0);
+  std::vector<uint32_t> back(size_t(4) * n);
+  ASSERT_EQ(t->CopyRectPixels(all, all, back.data(), 2 * bw, 2 * bh), 0);
+  EXPECT_EQ(UniformValue(back.data(), 4 * n), 0xFF000000u | kVersions);
+  t->DeleteSelf();
+}
+
+TEST_F(TccbBlockThreadStress, OneLineAccessUsedByTwoThreadsRefusesTheSecond) {
+#ifndef NDEBUG
+  GTEST_SKIP() << "a debug build stops at the second user";
+#endif
+  QonZTccb* t = PatternImage(64, 64);
+  // One reader object over many lines (below the picture they read the
+  // fill); two threads read through it at once.
+  const QonZRect tall(0, 0, 64, 64 * 200);
+  QonZTccbLineAccess shared;
+  ASSERT_EQ(shared.Open(t, 1, false, &tall), 0);
+  std::atomic<int> ok{0}, refused{0}, other{0};
+  auto body = [&] {
+    std::vector<uint32_t> line(64);
+    for (int i = 0; i < tall.bottom / 2; ++i) {
+      const int16_t st = shared.ReadLine(line.data());
+      (st == 0 ? ok : st == QON_TCCB_LINE_ACCESS ? refused : other).fetch_add(1);
+    }
+  };
+  std::thread a(body), b(body);
+  a.join();
+  b.join();
+  EXPECT_EQ(other.load(), 0);
+  EXPECT_EQ(ok.load() + refused.load(), tall.bottom);
+  EXPECT_EQ(shared.Close(), 0);
   t->DeleteSelf();
 }
