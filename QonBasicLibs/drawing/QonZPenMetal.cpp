@@ -320,7 +320,7 @@ void QonZPenNoiseMetal::MakeBrushProfile() {
     noiseCapacity_ = int32_t(n);
   }
   for (int64_t i = 0; i < n; ++i)
-    noise_[i] = profile_[i] ? int32_t((int64_t(QonZThreadRandomNext()) - 16383) * noiseAmplitude / 327670) : 0;
+    noise_[i] = profile_[i] ? int32_t((int64_t(PenRandom()) - 16383) * noiseAmplitude / 327670) : 0;
   for (int64_t i = 0; i < n; ++i)
     if (profile_[i]) profile_[i] = uint16_t(std::clamp<int64_t>(int64_t{profile_[i]} + noise_[i], 0, 65535));
 }
