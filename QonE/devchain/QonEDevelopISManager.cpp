@@ -87,7 +87,7 @@ QonEISInputBayerBase* MakeGP(const QonBRawReadParam& p) {
 
 // A default block: white balance, exposure, dark level and colour matrix
 // at method 0.
-QonBRawReadParam CreateDefaultRawReadParam() {
+QonBRawReadParam MakeDefaultRawReadParam() {
   QonBRawReadParam p;
   p.SetWBParam(0, nullptr, nullptr, nullptr, nullptr);
   p.SetBrightnessParam(0, nullptr);
@@ -302,7 +302,7 @@ int16_t QonEDevelopISManager::TakeOverDecodedRaw(QonEDevelopISManager* other) {
 int16_t QonEDevelopISManager::SetDevelopParam(const QonBRawReadParam* param, int32_t outputPixelFormat,
                                               bool useImageOrientation, int32_t orientation) {
   QonZRecursiveLockGuard g(&lock_);
-  rawReadParam_ = param ? *param : CreateDefaultRawReadParam();
+  rawReadParam_ = param ? *param : MakeDefaultRawReadParam();
   outputPixelFormat_.store(outputPixelFormat, kRelaxed);
   useImageOrientation_.store(useImageOrientation ? 1 : 0, kRelaxed);
   orientation_.store(orientation, kRelaxed);
