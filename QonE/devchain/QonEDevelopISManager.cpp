@@ -99,6 +99,13 @@ QonBRawReadParam MakeDefaultRawReadParam() {
 QonEImageServer* NodeOf(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 }  // namespace
 
+int16_t CreateDefaultRawReadParam(QonZObjRef* holder) {
+  if (holder == nullptr) return -1;
+  auto* block = new (std::nothrow) QonBRawReadParam(MakeDefaultRawReadParam());
+  holder->SetLocked(block);
+  return block ? 0 : int16_t(0xFFFF);
+}
+
 // Every option a copy or a rebuild takes over.
 struct QonEDevelopISManager::Options {
   int32_t outputPixelFormat = -2;
