@@ -156,21 +156,37 @@ void CBrelEdit::OnSetFocus(plat::WParam w, plat::LParam l) {
   if (plat::GetKeyState(plat::kVkShift) & 0x8000) PostMessage(CTLM_SELECTALL);
 }
 
+void CBrelEdit::OnLButtonDblClk() {
+  SetValue(m_defaultValue);
+  NotifyParent(kCodeCommit);
+}
+
+void CBrelEdit::OnSelectAll() {
+  SendMessage(plat::kEmSetSel, 0, -1);
+  SendMessage(plat::kEmScrollCaret);
+}
+
+bool CBrelEdit::OnMouseWheel() { return m_hasFocus; }
+
+plat::LResult CBrelEdit::CtlColor(plat::DeviceContext* dc) {
+  dc->SetTextColor(m_focusTextColor);
+  dc->SetBkColor(m_focusBackColor);
+  return plat::CtlColorBrushAnswer(m_focusBackColor);
+}
+
 plat::LResult CBrelEdit::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmChar: OnChar(uint32_t(w), w, l); return 0;
     case plat::kWmKillFocus: OnKillFocus(w, l); return 0;
     case plat::kWmSetFocus: OnSetFocus(w, l); return 0;
     case plat::kWmLButtonDblClk:
-      SetValue(m_defaultValue);
-      NotifyParent(kCodeCommit);
+      OnLButtonDblClk();
       return Edit::WindowProc(message, w, l);
     case CTLM_SELECTALL:
-      SendMessage(plat::kEmSetSel, 0, -1);
-      SendMessage(plat::kEmScrollCaret);
+      OnSelectAll();
       return 0;
     case plat::kWmMouseWheel:
-      if (m_hasFocus) return 1;
+      if (OnMouseWheel()) return 1;
       return Edit::WindowProc(message, w, l);
     default: return Edit::WindowProc(message, w, l);
   }
@@ -178,10 +194,7 @@ plat::LResult CBrelEdit::WindowProc(uint32_t message, plat::WParam w, plat::LPar
 
 bool CBrelEdit::OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) {
   if ((message == plat::kWmCtlColorEdit || message == plat::kWmCtlColorMsgBox) && m_hasFocus && w) {
-    auto* dc = reinterpret_cast<plat::DeviceContext*>(w);
-    dc->SetTextColor(m_focusTextColor);
-    dc->SetBkColor(m_focusBackColor);
-    *result = plat::CtlColorBrushAnswer(m_focusBackColor);
+    *result = CtlColor(reinterpret_cast<plat::DeviceContext*>(w));
     return true;
   }
   return Edit::OnChildNotify(message, w, l, result);

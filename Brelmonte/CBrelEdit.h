@@ -71,6 +71,13 @@ protected:
 
 private:
   void OnChar(uint32_t ch, plat::WParam w, plat::LParam l);
+  // A double click restores the default value and commits it.
+  void OnLButtonDblClk();
+  void OnSelectAll();
+  // True when the wheel is swallowed (while the edit has the focus).
+  bool OnMouseWheel();
+  // The focus colours for the edit's paint; the brush answer.
+  plat::LResult CtlColor(plat::DeviceContext* dc);
   void FilterText();
   void OnKillFocus(plat::WParam w, plat::LParam l);
   void OnSetFocus(plat::WParam w, plat::LParam l);

@@ -130,14 +130,16 @@ void CBrelEditCtrl::Post(uint32_t code) {
   plat::PostMessage(parent, m_notifyMessage, code, Handle().ToLParam());
 }
 
+void CBrelEditCtrl::OnMouseWheel(int16_t delta) { Step(delta <= 0); }
+
+void CBrelEditCtrl::OnEditNotify(uint32_t code) { Post(code); }
+
 plat::LResult CBrelEditCtrl::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
-    case plat::kWmMouseWheel: {
-      const int16_t delta = int16_t(plat::HiWord(w));
-      Step(delta <= 0);
+    case plat::kWmMouseWheel:
+      OnMouseWheel(int16_t(plat::HiWord(w)));
       return plat::Dialog::WindowProc(message, w, l);
-    }
-    case CTLM_EDITNOTIFY: Post(uint32_t(w)); return 0;
+    case CTLM_EDITNOTIFY: OnEditNotify(uint32_t(w)); return 0;
     default: return plat::Dialog::WindowProc(message, w, l);
   }
 }

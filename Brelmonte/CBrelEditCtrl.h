@@ -64,4 +64,8 @@ protected:
 private:
   void Step(bool up);
   void Post(uint32_t code);
+  // The wheel steps the value (a turn towards the user down); the edit's
+  // notifications go on to the parent.
+  void OnMouseWheel(int16_t delta);
+  void OnEditNotify(uint32_t code);
 };

@@ -223,6 +223,20 @@ void CBrelEditSliderCtrl::OnHScroll(uint32_t code, int32_t pos) {
   OnValueChanged(kCodeSlider, 0);
 }
 
+void CBrelEditSliderCtrl::OnSliderWheel(int16_t delta) {
+  if (delta < 0) m_editCtrl.OnIncrement();
+  else if (delta > 0) m_editCtrl.OnDecrement();
+}
+
+void CBrelEditSliderCtrl::OnEnable(bool enabled) {
+  for (plat::Window* label : {static_cast<plat::Window*>(&m_leftLabel), static_cast<plat::Window*>(&m_rightLabel)})
+    if (label->IsAlive()) {
+      label->EnableWindow(enabled);
+      label->RedrawWindow(nullptr, nullptr, kRedrawNow);
+    }
+  if (plat::WindowHandle caption = GetCaptionStatic()) plat::EnableWindow(caption, enabled);
+}
+
 plat::LResult CBrelEditSliderCtrl::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmHScroll:
@@ -234,22 +248,14 @@ plat::LResult CBrelEditSliderCtrl::WindowProc(uint32_t message, plat::WParam w, 
     case CTLM_VALUENOTIFY:
       if (w != 0) plat::SetFocus(m_slider.Handle());
       return OnValueChanged(int32_t(w), l);
-    case CTLM_SLIDERWHEEL: {
-      const int16_t delta = int16_t(plat::HiWord(w));
-      if (delta < 0) m_editCtrl.OnIncrement();
-      else if (delta > 0) m_editCtrl.OnDecrement();
+    case CTLM_SLIDERWHEEL:
+      OnSliderWheel(int16_t(plat::HiWord(w)));
       return 1;
-    }
     case CTLM_STEPUP:
     case CTLM_STEPDOWN: return 0;
     case plat::kWmEnable: {
       const plat::LResult r = plat::Dialog::WindowProc(message, w, l);
-      for (plat::Window* label : {static_cast<plat::Window*>(&m_leftLabel), static_cast<plat::Window*>(&m_rightLabel)})
-        if (label->IsAlive()) {
-          label->EnableWindow(w != 0);
-          label->RedrawWindow(nullptr, nullptr, kRedrawNow);
-        }
-      if (plat::WindowHandle caption = GetCaptionStatic()) plat::EnableWindow(caption, w != 0);
+      OnEnable(w != 0);
       return r;
     }
     case plat::kWmSize: {

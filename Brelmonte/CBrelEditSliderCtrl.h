@@ -106,5 +106,9 @@ protected:
   void OnCancel() override {}
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
   virtual void OnHScroll(uint32_t code, int32_t pos);
+  // The slider's wheel steps the edit (a turn away from the user up);
+  // enabling reaches the end labels and the caption.
+  void OnSliderWheel(int16_t delta);
+  void OnEnable(bool enabled);
   plat::DialogTemplate template_;
 };

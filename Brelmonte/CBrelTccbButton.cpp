@@ -180,7 +180,7 @@ void CBrelTccbButton::SendClick() {
   plat::SendCommand(GetParent(), GetDlgCtrlID(), 0, Handle());
 }
 
-void CBrelTccbButton::OnButtonDown() {
+void CBrelTccbButton::OnLButtonDown() {
   plat::SetCapture(Handle());
   if (m_state & kDisabled) return;
   if (m_mode == kLatch) {
@@ -195,7 +195,7 @@ void CBrelTccbButton::OnButtonDown() {
   }
 }
 
-void CBrelTccbButton::OnButtonUp() {
+void CBrelTccbButton::OnLButtonUp() {
   StopTimer();
   const bool click = (m_state & kPressed) && (m_state & kPointerOver) && m_repeatCount == 0;
   SetState(m_state & ~kPressed);
@@ -210,18 +210,33 @@ void CBrelTccbButton::OnTimer() {
   ++m_repeatCount;
 }
 
+void CBrelTccbButton::OnPaint() {
+  plat::PaintContext pc(*this);
+  const plat::Rect c = GetClientRect();
+  DrawInto(pc.Dc(), QonZRect(c.left, c.top, c.right, c.bottom), QonZPoint(0, 0));
+}
+
+void CBrelTccbButton::OnLButtonDblClk() { OnLButtonDown(); }
+
+void CBrelTccbButton::OnEnable(bool enabled) {
+  SetState(enabled ? (m_state & ~kDisabled) : (m_state | kDisabled));
+}
+
+void CBrelTccbButton::OnKillFocus() { SetState(m_state & ~kPointerOver); }
+
+void CBrelTccbButton::OnDestroy() { StopTimer(); }
+
 plat::LResult CBrelTccbButton::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
-    case plat::kWmPaint: {
-      plat::PaintContext pc(*this);
-      const plat::Rect c = GetClientRect();
-      DrawInto(pc.Dc(), QonZRect(c.left, c.top, c.right, c.bottom), QonZPoint(0, 0));
+    case plat::kWmPaint:
+      OnPaint();
       return 0;
-    }
     case plat::kWmEraseBkgnd: return 1;
     case plat::kWmLButtonDown:
+      OnLButtonDown();
+      return Window::WindowProc(message, w, l);
     case plat::kWmLButtonDblClk:
-      OnButtonDown();
+      OnLButtonDblClk();
       return Window::WindowProc(message, w, l);
     case plat::kWmMouseMove: {
       plat::SetCapture(Handle());
@@ -233,7 +248,7 @@ plat::LResult CBrelTccbButton::WindowProc(uint32_t message, plat::WParam w, plat
       return Window::WindowProc(message, w, l);
     }
     case plat::kWmLButtonUp:
-      OnButtonUp();
+      OnLButtonUp();
       return Window::WindowProc(message, w, l);
     case plat::kWmTimer:
       if (uintptr_t(w) == kRepeatTimerId && m_repeatTimer != 0) {
@@ -243,16 +258,16 @@ plat::LResult CBrelTccbButton::WindowProc(uint32_t message, plat::WParam w, plat
       return Window::WindowProc(message, w, l);
     case plat::kWmEnable: {
       const plat::LResult r = Window::WindowProc(message, w, l);
-      SetState(w ? (m_state & ~kDisabled) : (m_state | kDisabled));
+      OnEnable(w != 0);
       return r;
     }
     case plat::kWmKillFocus: {
       const plat::LResult r = Window::WindowProc(message, w, l);
-      SetState(m_state & ~kPointerOver);
+      OnKillFocus();
       return r;
     }
     case plat::kWmDestroy:
-      StopTimer();
+      OnDestroy();
       return Window::WindowProc(message, w, l);
     default: return Window::WindowProc(message, w, l);
   }

@@ -53,9 +53,15 @@ protected:
 private:
   void DrawInto(plat::DeviceContext& dc, const QonZRect& rect, const QonZPoint& offset);
   void Recolour();
-  void OnButtonDown();
-  void OnButtonUp();
+  // The message handlers (WindowProc does the default handling around them).
+  void OnPaint();
+  void OnLButtonDown();
+  void OnLButtonDblClk();
+  void OnLButtonUp();
   void OnTimer();
+  void OnEnable(bool enabled);
+  void OnKillFocus();
+  void OnDestroy();
   void SendClick();
   void StopTimer();
 };

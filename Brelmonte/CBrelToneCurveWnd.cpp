@@ -123,15 +123,36 @@ void CBrelToneCurveWndT<E>::OnRButtonDown(plat::Point p) {
 }
 
 template <class E>
+void CBrelToneCurveWndT<E>::OnPaint() {
+  plat::PaintContext pc(*this);
+  const plat::Rect r = pc.PaintRect();
+  PaintInto(pc.Dc(), QonZRect(r.left, r.top, r.right, r.bottom));
+}
+
+template <class E>
+void CBrelToneCurveWndT<E>::OnLButtonUp() {
+  m_trackMouse = false;
+  if (plat::GetCapture() == Handle()) plat::ReleaseCapture();
+}
+
+template <class E>
+void CBrelToneCurveWndT<E>::OnEnable(bool enabled) {
+  this->SetEnabled(enabled, true);
+}
+
+template <class E>
+void CBrelToneCurveWndT<E>::OnSize() {
+  const plat::Rect c = cbrel::RectInParent(*this);
+  E::Resize(QonZRect(c.left, c.top, c.right, c.bottom), true);
+}
+
+template <class E>
 plat::LResult CBrelToneCurveWndT<E>::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   const plat::Point p{int16_t(plat::LoWord(uintptr_t(l))), int16_t(plat::HiWord(uintptr_t(l)))};
   switch (message) {
-    case plat::kWmPaint: {
-      plat::PaintContext pc(*this);
-      const plat::Rect r = pc.PaintRect();
-      PaintInto(pc.Dc(), QonZRect(r.left, r.top, r.right, r.bottom));
+    case plat::kWmPaint:
+      OnPaint();
       return 0;
-    }
     case plat::kWmEraseBkgnd: return 1;
     case plat::kWmMouseMove:
       OnMouseMove(p);
@@ -140,21 +161,19 @@ plat::LResult CBrelToneCurveWndT<E>::WindowProc(uint32_t message, plat::WParam w
       OnLButtonDown(p);
       return Static::WindowProc(message, w, l);
     case plat::kWmLButtonUp:
-      m_trackMouse = false;
-      if (plat::GetCapture() == Handle()) plat::ReleaseCapture();
+      OnLButtonUp();
       return Static::WindowProc(message, w, l);
     case plat::kWmRButtonDown:
       OnRButtonDown(p);
       return Static::WindowProc(message, w, l);
     case plat::kWmEnable: {
       const plat::LResult r = Static::WindowProc(message, w, l);
-      this->SetEnabled(w != 0, true);
+      OnEnable(w != 0);
       return r;
     }
     case plat::kWmSize: {
       const plat::LResult r = Static::WindowProc(message, w, l);
-      const plat::Rect c = cbrel::RectInParent(*this);
-      E::Resize(QonZRect(c.left, c.top, c.right, c.bottom), true);
+      OnSize();
       return r;
     }
     default: return Static::WindowProc(message, w, l);

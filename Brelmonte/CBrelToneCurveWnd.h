@@ -48,9 +48,14 @@ protected:
 
 private:
   void Send(plat::WParam w, plat::LParam l);
+  // The message handlers (WindowProc does the default handling around them).
+  void OnPaint();
   void OnMouseMove(plat::Point p);
   void OnLButtonDown(plat::Point p);
+  void OnLButtonUp();
   void OnRButtonDown(plat::Point p);
+  void OnEnable(bool enabled);
+  void OnSize();
 };
 
 extern template class CBrelToneCurveWndT<TccbToneCurve>;

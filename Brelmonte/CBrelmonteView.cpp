@@ -36,9 +36,9 @@ private:
 int32_t XOf(plat::LParam l) { return int16_t(plat::LoWord(uintptr_t(l))); }
 
 // The main dialog's drop target: files while no names are pending.
-class ViewDropTarget : public QonNDropFilename {
+class BrelmonteDropFilename : public QonNDropFilename {
 public:
-  explicit ViewDropTarget(CDlgMainOpen* opener) : opener_(opener) {}
+  explicit BrelmonteDropFilename(CDlgMainOpen* opener) : opener_(opener) {}
   bool CanAcceptFiles() override { return !opener_->IsPending(); }
 
 private:
@@ -136,7 +136,7 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
 
 bool CBrelmonteView::RegisterDropTarget(plat::WindowHandle window) {
   if (drop_) drop_->Revoke();
-  drop_ = std::make_unique<ViewDropTarget>(opener_.get());
+  drop_ = std::make_unique<BrelmonteDropFilename>(opener_.get());
   drop_->owner = this;
   drop_->effectAtPoint = [](void* o, int32_t, int32_t) -> uint32_t {
     return static_cast<CBrelmonteView*>(o)->opener_->IsPending() ? 0 : CDlgMainOpen::kEffectCopy;

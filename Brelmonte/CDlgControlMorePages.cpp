@@ -764,13 +764,13 @@ void CDlgControl6::PageExchange(plat::DataExchange& dx) {
 void CDlgControl6::SetGroups(QonGDevelopParam* set) {
   SetShadToControls(set ? &set->shad : nullptr);
   SetDistToControls(set ? &set->dist : nullptr);
-  ShowRBSet(set ? &set->rb : nullptr);
+  SetRBToControls(set ? &set->rb : nullptr);
 }
 
 void CDlgControl6::GetGroups(QonGDevelopParam* set) {
   if (QonGDPSetShad* s = GetShadFromControls()) set->shad.Assign(*s);
   if (QonGDPSetDist* s = GetDistFromControls()) set->dist.Assign(*s);
-  if (QonGDPSetRB* s = ReadRBFromControls()) set->rb.Assign(*s);
+  if (QonGDPSetRB* s = GetRBFromControls()) set->rb.Assign(*s);
 }
 
 void CDlgControl6::SetShadToControls(const QonGDPSetShad* set) {
@@ -855,7 +855,7 @@ void CDlgControl6::SetDistToControls(const QonGDPSetDist* set) {
     m_distCoefficientPos = Nearest(m_distCoefficient / 0.01);
   }
   Write();
-  EnableDistortionControls();
+  OnDistChoice();
 }
 
 QonGDPSetDist* CDlgControl6::GetDistFromControls() {
@@ -894,7 +894,7 @@ void CDlgControl6::OnShadChoice() {
   Preview();
 }
 
-void CDlgControl6::EnableDistortionControls() {
+void CDlgControl6::OnDistChoice() {
   Read();
   QonGDPSetDist* dist = GetDistSet();
   const bool usable = dist && dist->HasSeveralValidPresets();
@@ -921,7 +921,7 @@ void CDlgControl6::ShowRBRates(int32_t preset) {
   m_bRatePos = Nearest(m_bRate / 0.01);
 }
 
-void CDlgControl6::ShowRBSet(const QonGDPSetRB* set) {
+void CDlgControl6::SetRBToControls(const QonGDPSetRB* set) {
   m_rbSet.SetLocked(set ? set->Dup() : nullptr);
   QonGDPSetRB* rb = GetRBSet();
   const bool usable = rb && rb->HasSeveralValidPresets();
@@ -942,7 +942,7 @@ void CDlgControl6::ShowRBSet(const QonGDPSetRB* set) {
   OnRBChoice();
 }
 
-QonGDPSetRB* CDlgControl6::ReadRBFromControls() {
+QonGDPSetRB* CDlgControl6::GetRBFromControls() {
   QonGDPSetRB* rb = GetRBSet();
   if (rb == nullptr) return nullptr;
   if (!rb->HasSeveralValidPresets() || !IsAlive()) return rb;
@@ -979,7 +979,7 @@ bool CDlgControl6::PageCommand(int32_t id, uint32_t code) {
     }
     for (int32_t r : {1169, 1170, 1173, 1175})
       if (r == id) {
-        EnableDistortionControls();
+        OnDistChoice();
         return true;
       }
     if (id == kIdRBFirst || id == kIdRBPreset) {

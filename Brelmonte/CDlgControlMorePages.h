@@ -235,7 +235,7 @@ public:
   // only when at least two presets are valid, and the combo, rates and
   // sliders only with the preset choice as well. Null empties the page's
   // set and disables the group.
-  void ShowRBSet(const QonGDPSetRB* set);
+  void SetRBToControls(const QonGDPSetRB* set);
   // Both rate sliders 0..100 at floor(rate / 0.01 + 0.5) of the preset's
   // red and blue rates, kept with the rates on the page; nothing for a
   // preset the set does not have.
@@ -244,7 +244,7 @@ public:
   // preset (or 0 for "none"), and that preset takes each rate lying in
   // 0..1. Unchanged while fewer than two presets are valid; null without a
   // set.
-  QonGDPSetRB* ReadRBFromControls();
+  QonGDPSetRB* GetRBFromControls();
   // The B-rate slider's WM_HSCROLL: codes 0..3, 6 and 7 read the slider,
   // 5 (thumb track) takes pos, other codes change nothing; the rate is
   // position x 0.01, shown, and previewed when the preview is on.
@@ -253,7 +253,7 @@ public:
   // The distortion controls of the chosen radio (camera setting, preset,
   // manual) enabled where the set has them, the others disabled; previewed
   // when the preview is on.
-  void EnableDistortionControls();
+  void OnDistChoice();
   QonGDPSetShad* GetShadSet() const { return static_cast<QonGDPSetShad*>(m_shadSet.object); }
   QonGDPSetDist* GetDistSet() const { return static_cast<QonGDPSetDist*>(m_distSet.object); }
   QonGDPSetRB* GetRBSet() const { return static_cast<QonGDPSetRB*>(m_rbSet.object); }

@@ -129,7 +129,7 @@ CDlgControlProductVer10::~CDlgControlProductVer10() {
   // The tool windows go before the panel's own window (base destructor).
   ReleaseWindow(m_hotPixelDlg);
   ReleaseWindow(m_hilightDlg);
-  ReleaseWindow(m_exifDlg);
+  ReleaseWindow(m_thirdDlg);
   ReleaseWindow(m_rgbToneDlg);
   ReleaseWindow(m_toneDlg);
   DestroyWindow();
@@ -215,7 +215,7 @@ bool CDlgControlProductVer10::OnInitDialog() {
   }
   m_toneDlgShow = plat::kSwHide;
   m_rgbToneDlgShow = plat::kSwHide;
-  m_exifDlgShow = plat::kSwHide;
+  m_thirdDlgShow = plat::kSwHide;
 
   for (plat::Window* w : std::initializer_list<plat::Window*>{&m_wbCombo, &m_sharpCombo, &m_colorCombo, &m_toneCombo,
                                                               &m_lpfSlider, &m_exposureSlider})
@@ -513,7 +513,7 @@ void CDlgControlProductVer10::SetDevelopParam(QonGDevelopParam* set) {
   SetDevelopParamHotPixel(w ? &w->hotPixel : nullptr);
   UpdateFunctionState();
   BrelmonteControl::SetDevelopParam(w);
-  if (CDlgControlProductWindow* exif = HeldWindow(m_exifDlg)) exif->SetFileData(ExifRecord());
+  if (CDlgControlProductWindow* exif = HeldWindow(m_thirdDlg)) exif->SetFileData(ExifRecord());
 }
 
 BrelmonteFileData* CDlgControlProductVer10::ExifRecord() const { return GetCurrentFileData(); }
@@ -1199,11 +1199,11 @@ void CDlgControlProductVer10::ToggleToneCurveRGBWindow() {
 }
 
 void CDlgControlProductVer10::ToggleExifInfoWindow() {
-  const int32_t next = m_exifDlgShow == plat::kSwShow ? plat::kSwHide : plat::kSwShow;
+  const int32_t next = m_thirdDlgShow == plat::kSwShow ? plat::kSwHide : plat::kSwShow;
   CDlgControlProductWindow* w =
-      next == plat::kSwShow ? EnsureToolWindow(m_exifDlg, kExifInfo, true) : HeldWindow(m_exifDlg);
+      next == plat::kSwShow ? EnsureToolWindow(m_thirdDlg, kExifInfo, true) : HeldWindow(m_thirdDlg);
   if (w == nullptr || w->GetPanelWindow() == nullptr) return;
-  m_exifDlgShow = next;
+  m_thirdDlgShow = next;
   if (next == plat::kSwShow) w->SetFileData(ExifRecord());
   w->GetPanelWindow()->ShowWindow(next);
 }

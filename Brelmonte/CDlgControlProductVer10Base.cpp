@@ -169,7 +169,7 @@ CDlgControlProduct::~CDlgControlProduct() {
   m_developParamRef.SetLocked(nullptr);
   ReleaseWindow(m_hotPixelDlg);
   ReleaseWindow(m_hilightDlg);
-  ReleaseWindow(m_exifDlg);
+  ReleaseWindow(m_thirdDlg);
   ReleaseWindow(m_rgbToneDlg);
   ReleaseWindow(m_toneDlg);
 }

@@ -176,7 +176,7 @@ public:
 
   bool IsToneCurveWindowVisible() override { return IsHeldWindowVisible(m_toneDlg); }
   bool IsToneCurveRGBWindowVisible() override { return IsHeldWindowVisible(m_rgbToneDlg); }
-  bool IsExifInfoWindowVisible() override { return IsHeldWindowVisible(m_exifDlg); }
+  bool IsExifInfoWindowVisible() override { return IsHeldWindowVisible(m_thirdDlg); }
 
   // --- the panel's own operations, empty here ---------------------------------------------
   virtual void SelectPageForCombo(CComboBox4CtrlProduct* /*combo*/) {}
@@ -209,8 +209,8 @@ public:
   int32_t m_toneDlgShow = 0;
   QonZObjRef m_rgbToneDlg;
   int32_t m_rgbToneDlgShow = 0;
-  QonZObjRef m_exifDlg;
-  int32_t m_exifDlgShow = 0;
+  QonZObjRef m_thirdDlg;
+  int32_t m_thirdDlgShow = 0;
   QonZObjRef m_hilightDlg;
   QonZObjRef m_hotPixelDlg;
   // The complete set the panel edits (a QonGDevelopParam), or empty.

@@ -100,11 +100,15 @@ bool QonFileSelectList::AcceptItem(uint32_t attributes, const std::string& path,
   return QonNFileList3::AcceptItem(attributes & ~kItemLink, path, isImage);
 }
 
+void QonPreviewStatic::OnPaint() {
+  plat::PaintContext pc(*this);
+  if (auto* parent = plat::Window::FromHandle(GetParent()))
+    parent->SendMessage(QonNNotifyMessage(), 4096, plat::LParam(&pc.Dc()));
+}
+
 plat::LResult QonPreviewStatic::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   if (message == plat::kWmPaint) {
-    plat::PaintContext pc(*this);
-    if (auto* parent = plat::Window::FromHandle(GetParent()))
-      parent->SendMessage(QonNNotifyMessage(), 4096, plat::LParam(&pc.Dc()));
+    OnPaint();
     return 0;
   }
   if (message == plat::kWmEraseBkgnd) return 1;

@@ -47,6 +47,7 @@ public:
 // device context).
 class QonPreviewStatic : public QonNResizeStatic {
 protected:
+  void OnPaint();
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
 };
 

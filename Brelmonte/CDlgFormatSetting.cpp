@@ -115,21 +115,29 @@ bool CDlgFormatSetting::OnCommand(int32_t id, uint32_t code, plat::WindowHandle 
     return true;
   }
   if (id == kIdQualityCombo && code == plat::kCbnSelChange) {
-    const int32_t sel = int32_t(Control(kIdQualityCombo)->SendMessage(plat::kCbGetCurSel));
-    if (auto* slider = dynamic_cast<plat::TrackBar*>(Control(kIdQualitySlider)))
-      if (sel >= 0) slider->SetPos(sel + kQualityMin, true);
+    OnQualitySelChange();
     return true;
   }
   return QonNResizeDialog::OnCommand(id, code, control);
 }
 
+void CDlgFormatSetting::OnQualitySelChange() {
+  const int32_t sel = int32_t(Control(kIdQualityCombo)->SendMessage(plat::kCbGetCurSel));
+  if (auto* slider = dynamic_cast<plat::TrackBar*>(Control(kIdQualitySlider)))
+    if (sel >= 0) slider->SetPos(sel + kQualityMin, true);
+}
+
+void CDlgFormatSetting::OnHScroll(plat::WindowHandle control) {
+  auto* slider = dynamic_cast<plat::TrackBar*>(Control(kIdQualitySlider));
+  if (slider && control == slider->Handle())
+    if (plat::Window* combo = Control(kIdQualityCombo))
+      combo->SendMessage(plat::kCbSetCurSel, plat::WParam(slider->GetPos() - kQualityMin));
+}
+
 plat::LResult CDlgFormatSetting::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   if (message == plat::kWmHScroll) {
     const plat::LResult r = QonNResizeDialog::WindowProc(message, w, l);
-    auto* slider = dynamic_cast<plat::TrackBar*>(Control(kIdQualitySlider));
-    if (slider && plat::ControlOfLParam(l) == slider->Handle())
-      if (plat::Window* combo = Control(kIdQualityCombo))
-        combo->SendMessage(plat::kCbSetCurSel, plat::WParam(slider->GetPos() - kQualityMin));
+    OnHScroll(plat::ControlOfLParam(l));
     return r;
   }
   return QonNResizeDialog::WindowProc(message, w, l);

@@ -45,6 +45,9 @@ public:
 
   // The enable rules for the file type's index.
   void UpdateEnables();
+  // The quality combo and slider follow each other.
+  void OnQualitySelChange();
+  void OnHScroll(plat::WindowHandle control);
 
 protected:
   bool OnInitDialog() override;

@@ -138,7 +138,7 @@ void CDlgFuncSetting::OnBrowseTempFolder() {
 
 bool CDlgFuncSetting::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) {
   if ((id == kIdPreviewCache || id == kIdTempFolderCheck) && code == plat::kBnClicked) {
-    UpdateControls();
+    OnCheckClicked();
     return true;
   }
   if (id == kIdBrowse && code == plat::kBnClicked) {

@@ -50,6 +50,8 @@ public:
   const QonYPathSpecDirA& TempFolder() const { return tempFolder_; }
 
   void UpdateControls();
+  // The preview-cache and temporary-folder checks enable what hangs on them.
+  void OnCheckClicked() { UpdateControls(); }
   void OnBrowseTempFolder();
 
 protected:

@@ -397,6 +397,14 @@ void CDlgHistogramChild::OnPaint() {
   if (m_layer) QonXGetLayerDisp().DrawLayer(&pc.Dc(), ToQon(pc.PaintRect()), m_layer);
 }
 
+void CDlgHistogramChild::OnLButtonDown(plat::Point client) { UpdateToolTip(true, client); }
+
+void CDlgHistogramChild::OnDestroy() {
+  delete m_layer;
+  m_layer = nullptr;
+  DeleteResources();
+}
+
 plat::LResult CDlgHistogramChild::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmPaint:
@@ -408,13 +416,11 @@ plat::LResult CDlgHistogramChild::WindowProc(uint32_t message, plat::WParam w, p
       OnMouseMove(plat::Point{plat::XFromLParam(l), plat::YFromLParam(l)});
       break;
     case plat::kWmLButtonDown:
-      UpdateToolTip(true, plat::Point{plat::XFromLParam(l), plat::YFromLParam(l)});
+      OnLButtonDown(plat::Point{plat::XFromLParam(l), plat::YFromLParam(l)});
       break;
     case plat::kWmDestroy: {
       const plat::LResult r = QonNResizeDialog::WindowProc(message, w, l);
-      delete m_layer;
-      m_layer = nullptr;
-      DeleteResources();
+      OnDestroy();
       return r;
     }
     default:
@@ -562,6 +568,18 @@ bool CDlgHistogram::PreTranslateMessage(plat::Message& m) {
   return QonNResizeDialog::PreTranslateMessage(m);
 }
 
+void CDlgHistogram::OnDestroy() {
+  UpdateData(true);
+  if (const QonGGlobal* g = GetQonGGlobal()) {
+    QonGEnvironment copy;
+    copy.Assign(g->environment);
+    copy.RectHistgramDialog = ToQon(GetWindowRect());
+    copy.HistogramMode = m_mode;
+    if (m_slider) copy.HistogramSliderPos = m_slider->GetPos();
+    SetGlobalEnvironment(copy);
+  }
+}
+
 plat::LResult CDlgHistogram::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmSize:
@@ -590,15 +608,7 @@ plat::LResult CDlgHistogram::WindowProc(uint32_t message, plat::WParam w, plat::
       }
       break;
     case plat::kWmDestroy: {
-      UpdateData(true);
-      if (const QonGGlobal* g = GetQonGGlobal()) {
-        QonGEnvironment copy;
-        copy.Assign(g->environment);
-        copy.RectHistgramDialog = ToQon(GetWindowRect());
-        copy.HistogramMode = m_mode;
-        if (m_slider) copy.HistogramSliderPos = m_slider->GetPos();
-        SetGlobalEnvironment(copy);
-      }
+      OnDestroy();
       break;
     }
     case plat::kWmEraseBkgnd: {

@@ -101,6 +101,10 @@ protected:
 private:
   void OnMouseMove(plat::Point client);
   void OnPaint();
+  // A press shows the value under the pointer; the window's end frees the
+  // display layer and the drawing resources.
+  void OnLButtonDown(plat::Point client);
+  void OnDestroy();
   void DeleteResources();
   void MoveMarkers();
 };
@@ -148,6 +152,9 @@ public:
   static QonZObjRef ToDrawData(const QonZObjRef& data);
 
   void OnSizing(int32_t edge, plat::Rect* proposed);
+  // The window's end keeps its rectangle, mode and slider position in the
+  // settings.
+  void OnDestroy();
   bool PreTranslateMessage(plat::Message& m) override;
   void OnModeClicked();
   int32_t GetMode() const { return m_mode; }

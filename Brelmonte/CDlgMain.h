@@ -304,6 +304,17 @@ private:
   friend class CDlgMainAccess;
   plat::LResult OnApplicationMessage(uint32_t n, plat::WParam w, plat::LParam l);
   void OnLayerAreaRendered();
+  // The reports of the worker threads and the dialog's own posted requests,
+  // one handler per application message number.
+  plat::LResult OnRenderItemDone(plat::WParam w, plat::LParam l);
+  plat::LResult OnAutoJobDone(plat::WParam w, plat::LParam l);
+  plat::LResult OnRequestAutoResolve(plat::WParam w, plat::LParam l);
+  plat::LResult OnScreennailDone(plat::WParam w, plat::LParam l);
+  plat::LResult OnScreennailFailed(plat::WParam w, plat::LParam l);
+  plat::LResult OnScreennailCode1000(plat::WParam w, plat::LParam l);
+  plat::LResult OnExecuteFunction(plat::WParam w, plat::LParam l);
+  plat::LResult OnDeferredKomaRedraw(plat::WParam w, plat::LParam l);
+  plat::LResult OnScreennailRequest(plat::WParam w, plat::LParam l);
   void OnDestroyDialog();
   void OnSize();
   void OnPaintMessage();

@@ -102,61 +102,84 @@ bool CDlgMain::PostFunction(int32_t id, int32_t argument) {
 
 plat::LResult CDlgMain::OnApplicationMessage(uint32_t n, plat::WParam w, plat::LParam l) {
   switch (n) {
-    case 0: {
-      // The item stays alive for the call whatever the controller does.
-      QonZObjRef holder(reinterpret_cast<QonZObjContents*>(w));
-      ResumeThreadJob(&holder, int16_t(l));
-      return 1;
-    }
-    case 1:
-      ResumeAutoThreadJob(reinterpret_cast<BrelmonteFileData*>(w), int16_t(l));
-      return 1;
-    case 2: {
-      BrelmonteFileData* r = GetFileData(int32_t(intptr_t(w)));
-      if (r == nullptr || r->RecordId != int32_t(l)) return -1;
-      return plat::LResult(int16_t(RequestAutoResolve(int32_t(intptr_t(w)))));
-    }
-    case 3:
-      ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), reinterpret_cast<QonZObjContents*>(l), 0);
-      return 1;
-    case 4:
-      ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), nullptr, int16_t(l));
-      return 1;
-    case 5:
-      ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), reinterpret_cast<QonZObjContents*>(l), 1000);
-      return 1;
+    case 0: return OnRenderItemDone(w, l);
+    case 1: return OnAutoJobDone(w, l);
+    case 2: return OnRequestAutoResolve(w, l);
+    case 3: return OnScreennailDone(w, l);
+    case 4: return OnScreennailFailed(w, l);
+    case 5: return OnScreennailCode1000(w, l);
     case 10:
       OnLayerAreaRendered();
       return 0;
-    case 12: {
-      // Only a request this dialog queued itself runs, and only for an id
-      // of the dispatcher; any other message with this number does nothing.
-      std::pair<int32_t, int32_t> request;
-      {
-        std::lock_guard<std::mutex> g(functionLock_);
-        auto it = pendingFunctions_.find(uint64_t(w));
-        if (it == pendingFunctions_.end()) return 0;
-        request = it->second;
-        pendingFunctions_.erase(it);
-      }
-      if (request.first >= 0 && request.first < kFunctionCount) Function(request.first, 0, 0, request.second);
-      return 0;
-    }
-    case 14: {
-      plat::DeviceContext* dc = GetDrawDC();
-      if (dc != nullptr) {
-        PaintClient(dc, nullptr);
-        ReleaseDrawDC(dc);
-      }
-      return 0;
-    }
-    case 19:
-      RequestScreennailThreadJob(true);
-      return 0;
+    case 12: return OnExecuteFunction(w, l);
+    case 14: return OnDeferredKomaRedraw(w, l);
+    case 19: return OnScreennailRequest(w, l);
     default:
       // 20 and the unused numbers: consumed, nothing done.
       return 0;
   }
+}
+
+plat::LResult CDlgMain::OnRenderItemDone(plat::WParam w, plat::LParam l) {
+  // The item stays alive for the call whatever the controller does.
+  QonZObjRef holder(reinterpret_cast<QonZObjContents*>(w));
+  ResumeThreadJob(&holder, int16_t(l));
+  return 1;
+}
+
+plat::LResult CDlgMain::OnAutoJobDone(plat::WParam w, plat::LParam l) {
+  ResumeAutoThreadJob(reinterpret_cast<BrelmonteFileData*>(w), int16_t(l));
+  return 1;
+}
+
+plat::LResult CDlgMain::OnRequestAutoResolve(plat::WParam w, plat::LParam l) {
+  BrelmonteFileData* r = GetFileData(int32_t(intptr_t(w)));
+  if (r == nullptr || r->RecordId != int32_t(l)) return -1;
+  return plat::LResult(int16_t(RequestAutoResolve(int32_t(intptr_t(w)))));
+}
+
+plat::LResult CDlgMain::OnScreennailDone(plat::WParam w, plat::LParam l) {
+  ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), reinterpret_cast<QonZObjContents*>(l), 0);
+  return 1;
+}
+
+plat::LResult CDlgMain::OnScreennailFailed(plat::WParam w, plat::LParam l) {
+  ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), nullptr, int16_t(l));
+  return 1;
+}
+
+plat::LResult CDlgMain::OnScreennailCode1000(plat::WParam w, plat::LParam l) {
+  ResumeScreenThreadJob(reinterpret_cast<BrelmonteFileData*>(w), reinterpret_cast<QonZObjContents*>(l), 1000);
+  return 1;
+}
+
+plat::LResult CDlgMain::OnExecuteFunction(plat::WParam w, plat::LParam) {
+  // Only a request this dialog queued itself runs, and only for an id
+  // of the dispatcher; any other message with this number does nothing.
+  std::pair<int32_t, int32_t> request;
+  {
+    std::lock_guard<std::mutex> g(functionLock_);
+    auto it = pendingFunctions_.find(uint64_t(w));
+    if (it == pendingFunctions_.end()) return 0;
+    request = it->second;
+    pendingFunctions_.erase(it);
+  }
+  if (request.first >= 0 && request.first < kFunctionCount) Function(request.first, 0, 0, request.second);
+  return 0;
+}
+
+plat::LResult CDlgMain::OnDeferredKomaRedraw(plat::WParam, plat::LParam) {
+  plat::DeviceContext* dc = GetDrawDC();
+  if (dc != nullptr) {
+    PaintClient(dc, nullptr);
+    ReleaseDrawDC(dc);
+  }
+  return 0;
+}
+
+plat::LResult CDlgMain::OnScreennailRequest(plat::WParam, plat::LParam) {
+  RequestScreennailThreadJob(true);
+  return 0;
 }
 
 void CDlgMain::OnLayerAreaRendered() {

@@ -410,6 +410,18 @@ bool QonFolderTreeCtrl::RenameItemRecord(plat::TreeItem item, const std::string&
   return true;
 }
 
+void QonFolderTreeCtrl::OnDeleteItem(plat::TreeItem item) { records_.erase(item); }
+
+plat::LResult QonFolderTreeCtrl::OnSelChanged(plat::TreeItem item, plat::LParam notification) {
+  if (inSelChange_ != 0) return 0;
+  inSelChange_ = 1;
+  plat::LResult result = 0;
+  const plat::WindowHandle parent = GetParent();
+  if (item && parent) result = plat::SendMessage(parent, kAppSelChanged, plat::WParam(Handle().value), notification);
+  inSelChange_ = 0;
+  return result;
+}
+
 bool QonFolderTreeCtrl::OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) {
   if (message != plat::kWmNotify || l == 0) return plat::TreeView::OnChildNotify(message, w, l, result);
   auto* header = reinterpret_cast<plat::NotifyHeader*>(l);
@@ -421,19 +433,12 @@ bool QonFolderTreeCtrl::OnChildNotify(uint32_t message, plat::WParam w, plat::LP
       *result = 0;
       return true;
     case plat::kTvnDeleteItem:
-      records_.erase(nm->itemOld.item);
+      OnDeleteItem(nm->itemOld.item);
       *result = 0;
       return true;
-    case plat::kTvnSelChanged: {
-      *result = 0;
-      if (inSelChange_ != 0) return true;
-      inSelChange_ = 1;
-      const plat::WindowHandle parent = GetParent();
-      if (nm->itemNew.item && parent)
-        *result = plat::SendMessage(parent, kAppSelChanged, plat::WParam(Handle().value), l);
-      inSelChange_ = 0;
+    case plat::kTvnSelChanged:
+      *result = OnSelChanged(nm->itemNew.item, l);
       return true;
-    }
     default:
       break;
   }

@@ -109,6 +109,10 @@ public:
 
 protected:
   bool OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) override;
+  // The tree's notifications: a deleted item's record goes; a new selection
+  // is told to the parent (kAppSelChanged, not again while it is told).
+  void OnDeleteItem(plat::TreeItem item);
+  plat::LResult OnSelChanged(plat::TreeItem item, plat::LParam notification);
 
 private:
   plat::TreeItem InsertPath(plat::TreeItem parent, const std::string& path, const std::string& text);

@@ -273,3 +273,7 @@ int16_t QonGDPSetNonLinear::SetToRawReadParam(QonBRawReadParam* block, const Qon
   QonZSplineCurveSet3 record = GetAt(method)->curves;
   return block->SetNLParam(record.HasCurves() ? &record : nullptr);
 }
+
+const QonZIniEnumName* InitDAMethodNames() { return QonGDPSetDA::kMethodNames; }
+const QonZIniEnumName* InitDCMethodNames() { return QonGDPSetDC::kMethodNames; }
+const QonZIniEnumName* InitNLMethodNames() { return QonGDPSetNonLinear::kMethodNames; }

@@ -142,3 +142,9 @@ public:
   int16_t WriteIni(QonZIniFileIO* ini) const;
   int16_t SetToRawReadParam(QonBRawReadParam* block, const QonERawInfo* info) const;
 };
+
+// The method name tables of the demosaic, dark-level and linearisation
+// groups, in value order and ended by a null name (constant tables here).
+const QonZIniEnumName* InitDAMethodNames();
+const QonZIniEnumName* InitDCMethodNames();
+const QonZIniEnumName* InitNLMethodNames();

@@ -155,9 +155,21 @@ void QonNEditWnd::OnButtonDown(uint32_t message, plat::WParam flags, plat::LPara
   owner_->PostMessage(message, flags, plat::MakeLParam(uint32_t(at.x), uint32_t(at.y)));
 }
 
+void QonNEditWnd::OnLButtonDown(plat::WParam flags, plat::LParam point) {
+  OnButtonDown(plat::kWmLButtonDown, flags, point);
+}
+
+void QonNEditWnd::OnRButtonDown(plat::WParam flags, plat::LParam point) {
+  OnButtonDown(plat::kWmRButtonDown, flags, point);
+}
+
 plat::LResult QonNEditWnd::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
-  if (message == plat::kWmLButtonDown || message == plat::kWmRButtonDown) {
-    OnButtonDown(message, w, l);
+  if (message == plat::kWmLButtonDown) {
+    OnLButtonDown(w, l);
+    return 0;
+  }
+  if (message == plat::kWmRButtonDown) {
+    OnRButtonDown(w, l);
     return 0;
   }
   return plat::Edit::WindowProc(message, w, l);

@@ -57,6 +57,10 @@ protected:
 private:
   void Hide();
   void Tell(int32_t code, plat::LParam data);
+  // A press inside edits on; outside it ends the edit and hands the press to
+  // the owner at the same screen point.
+  void OnLButtonDown(plat::WParam flags, plat::LParam point);
+  void OnRButtonDown(plat::WParam flags, plat::LParam point);
   void OnButtonDown(uint32_t message, plat::WParam flags, plat::LParam point);
 
   plat::Rect rect_;

@@ -493,6 +493,10 @@ plat::LResult QonNFileTree2::OnNotify(plat::NotifyHeader* header) {
   }
 }
 
+void QonNFileTree2::OnSize(int32_t width, int32_t height) {
+  if (created_ && control_) control_->MoveWindow(0, 0, width, height, true);
+}
+
 plat::LResult QonNFileTree2::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   if (message == QonNNotifyMessage()) return OnNotifyMessage(w, l);
   switch (message) {
@@ -505,9 +509,7 @@ plat::LResult QonNFileTree2::WindowProc(uint32_t message, plat::WParam w, plat::
       return plat::Window::WindowProc(message, w, l);
     case plat::kWmSize:
       plat::Window::WindowProc(message, w, l);
-      if (created_ && control_) {
-        control_->MoveWindow(0, 0, int32_t(plat::LoWord(l)), int32_t(plat::HiWord(l)), true);
-      }
+      OnSize(int32_t(plat::LoWord(l)), int32_t(plat::HiWord(l)));
       return 0;
     case plat::kWmTimer:
       OnTimer(uintptr_t(w));

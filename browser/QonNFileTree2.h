@@ -235,6 +235,8 @@ private:
   };
   int OnCreate();
   void OnDestroy();
+  // The tree control fills the window.
+  void OnSize(int32_t width, int32_t height);
   void OnSelChanged(const plat::NmTreeView& n);
   void OnItemExpanding(const plat::NmTreeView& n);
   void OnItemExpanded(const plat::NmTreeView& n);

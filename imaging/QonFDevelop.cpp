@@ -306,14 +306,14 @@ int16_t QonFDevelop::BuildCommon(const FilterRunDescription& desc, const QonFDev
   shrink_ = f;
 
   // Input tables.
-  for (auto& t : lut_) {
+  for (auto& t : lutBuffer_) {
     t.reset(new (std::nothrow) uint16_t[65536]);
     if (!t) {
       End();
       return kFilterNoMemory;
     }
   }
-  BuildInputTables(param_, lut_[0].get(), lut_[1].get(), lut_[2].get());
+  BuildInputTables(param_, lutBuffer_[0].get(), lutBuffer_[1].get(), lutBuffer_[2].get());
 
   gammaAOn_ = NearOne(param_.gammaAValue) ? 0 : 1;
   if (gammaAOn_) gammaA_.Init(param_.gammaAValue, param_.gammaAValue, param_.gammaAValue, 255, 255, 255, 0);
@@ -559,7 +559,7 @@ void QonFDevelop::ReleaseStage(QonFBase*& stage) {
 }
 
 int16_t QonFDevelop::End() {
-  for (auto& t : lut_) t.reset();
+  for (auto& t : lutBuffer_) t.reset();
   ReleaseStage(sharpRaw_);
   ReleaseStage(tmc_);
   ReleaseStage(defect_);
@@ -637,7 +637,7 @@ int16_t QonFDevelop::LinearLine(void* self, void* line) {
   const int16_t st = (p->st_ && p->shrink_ == 1) ? p->Pull(p->st_, line) : MosaicLine(self, line);
   if (st) return st;
   uint16_t* s = static_cast<uint16_t*>(line);
-  const uint16_t *t0 = p->lut_[0].get(), *t1 = p->lut_[1].get(), *t2 = p->lut_[2].get();
+  const uint16_t *t0 = p->lutBuffer_[0].get(), *t1 = p->lutBuffer_[1].get(), *t2 = p->lutBuffer_[2].get();
   for (int32_t x = 0, w = p->desc_.width; x < w; ++x, s += 3) {
     s[0] = t0[s[0]];
     s[1] = t1[s[1]];

@@ -143,7 +143,7 @@ public:
   const FilterRunDescription& GetRunDescription() const { return desc_; }
   int32_t GetLineCounter() const { return lineCounter_; }
   bool IsBuilt() const { return built_; }
-  const uint16_t* GetInputTable(int32_t c) const { return lut_[c].get(); }
+  const uint16_t* GetInputTable(int32_t c) const { return lutBuffer_[c].get(); }
   QonFBase* GetStage(QonFDevelopStageClass c) const;
   int32_t GetRefineCount() const { return refineCount_; }
   bool GetLumaSharpen() const { return lumaSharpen_ != 0; }
@@ -228,7 +228,7 @@ private:
   GammaEncodeTable outGamma_;
   QonZLevelMap outCurve_[3];
   uint16_t outCode16_[3][kWhite] = {};  // outCurve_ at 0 .. 4086, rounded
-  std::unique_ptr<uint16_t[]> lut_[3];
+  std::unique_ptr<uint16_t[]> lutBuffer_[3];
 
   // Pointer-sized: the host's own object travels here.
   void* sourceContext_ = nullptr;

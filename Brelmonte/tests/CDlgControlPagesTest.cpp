@@ -657,7 +657,7 @@ TEST_F(CDlgControl6, EachDistortionChoiceEnablesItsOwnControlsWhereTheSetHasThem
       // A choice the set lacks is disabled; checked anyway, its controls stay off.
       for (int32_t r : {P::kIdDistFirst, P::kIdDistCamera, P::kIdDistPreset, P::kIdDistManual})
         p->Control(r)->SendMessage(plat::kBmSetCheck, r == c.radio ? plat::kBstChecked : plat::kBstUnchecked);
-      p->EnableDistortionControls();
+      p->OnDistChoice();
     }
     for (int32_t id : controls) {
       const bool on = std::find(c.enabled.begin(), c.enabled.end(), id) != c.enabled.end();

@@ -8,7 +8,7 @@ bool QonZSpline::Allocate(int32_t n) {
   if (n < 3) return false;
   if (n == count_) return true;
   Clear();
-  QonZBuffer<double>* arrays[] = {&h_, &slope_, &diagonal_, &t_, &mx_, &my_, &x_, &y_};
+  QonZBuffer<double>* arrays[] = {&h_, &slope_, &diag_, &t_, &d2x_, &d2y_, &x_, &y_};
   for (auto* a : arrays) {
     if (!a->Alloc(n + 1, true)) {
       Clear();
@@ -20,7 +20,7 @@ bool QonZSpline::Allocate(int32_t n) {
 }
 
 void QonZSpline::Clear() {
-  QonZBuffer<double>* arrays[] = {&h_, &slope_, &diagonal_, &t_, &mx_, &my_, &x_, &y_};
+  QonZBuffer<double>* arrays[] = {&h_, &slope_, &diag_, &t_, &d2x_, &d2y_, &x_, &y_};
   for (auto* a : arrays) a->Alloc(0, true);
   count_ = 0;
 }
@@ -37,13 +37,13 @@ int32_t QonZSpline::SetPoints(int32_t n, const double* x, const double* y, doubl
       return 0;
     }
   if (!std::isfinite(stepLength) || !Allocate(n)) return 0;
-  stepLength_ = stepLength;
-  stepCount_ = stepCount;
+  stepRequest_ = stepLength;
+  sampleCount_ = stepCount;
   for (int32_t i = 0; i < n; ++i) {
     x_.GetData()[i] = x[i];
     y_.GetData()[i] = y[i];
   }
-  if (!Fit()) {
+  if (!BuildParameters()) {
     // The point copies are already replaced: the old fit no longer matches them.
     kind_ = 0;
     return 0;
@@ -56,8 +56,8 @@ int32_t QonZSpline::SetPoints(int32_t n, const double* x, const double* y, doubl
   }
   current_ = -dt_;
   kind_ = 1;
-  stepCount_ = static_cast<int32_t>(steps);
-  return stepCount_;
+  sampleCount_ = static_cast<int32_t>(steps);
+  return sampleCount_;
 }
 
 int32_t QonZSpline::SetPoints(QonZPolygon2& points, double stepLength, int32_t stepCount) {
@@ -73,7 +73,7 @@ int32_t QonZSpline::SetPoints(QonZPolygon2& points, double stepLength, int32_t s
   return SetPoints(n, x.GetData(), y.GetData(), stepLength, stepCount);
 }
 
-bool QonZSpline::Fit() {
+bool QonZSpline::BuildParameters() {
   const int32_t n = count_;
   double* t = t_.GetData();
   const double* x = x_.GetData();
@@ -92,20 +92,20 @@ bool QonZSpline::Fit() {
   if (totalLength_ == 0) return false;
   for (int32_t i = 1; i < n; ++i) t[i] /= totalLength_;
   t[n - 1] = 1.0;
-  Solve(x, mx_.GetData());
-  Solve(y, my_.GetData());
+  SolveNatural(x, d2x_.GetData());
+  SolveNatural(y, d2y_.GetData());
   return true;
 }
 
 // Tridiagonal solve of the natural spline; the right-hand side is the plain
 // difference of slopes (no factor 6), matching the evaluation formula, so M
 // holds the second derivatives divided by 6.
-void QonZSpline::Solve(const double* v, double* M) {
+void QonZSpline::SolveNatural(const double* v, double* M) {
   const int32_t n = count_;
   const double* t = t_.GetData();
   double* h = h_.GetData();
   double* s = slope_.GetData();
-  double* d = diagonal_.GetData();
+  double* d = diag_.GetData();
   M[0] = M[n - 1] = 0;
   for (int32_t i = 0; i <= n - 2; ++i) {
     h[i] = t[i + 1] - t[i];
@@ -150,8 +150,8 @@ double QonZSpline::EvaluateCoordinate(const double* v, const double* M, double u
 
 QonZVector2 QonZSpline::PointAt(double u, double* dxdt, double* dydt) const {
   if (kind_ != 1 || count_ < 3) return {0, 0};
-  const double x = EvaluateCoordinate(x_.GetData(), mx_.GetData(), u, dxdt);
-  const double y = EvaluateCoordinate(y_.GetData(), my_.GetData(), u, dydt);
+  const double x = EvaluateCoordinate(x_.GetData(), d2x_.GetData(), u, dxdt);
+  const double y = EvaluateCoordinate(y_.GetData(), d2y_.GetData(), u, dydt);
   return {x, y};
 }
 
@@ -163,7 +163,7 @@ bool QonZSpline::EvaluateAtX(double X, double* y, double* dxdt, double* dydt, Qo
   const double* ys = y_.GetData();
   const double* t = t_.GetData();
   const bool both = a && b;
-  const double e = stepLength_ > 0 ? stepLength_ : 0.01;
+  const double e = stepRequest_ > 0 ? stepRequest_ : 0.01;
   if (X < xs[0]) {
     if (both) {
       *a = {xs[0], ys[0]};
@@ -188,7 +188,7 @@ bool QonZSpline::EvaluateAtX(double X, double* y, double* dxdt, double* dydt, Qo
     double lo = t[k], hi = t[k + 1];
     u = lo + (hi - lo) * 0.5;
     for (int halvings = 0;; ++halvings) {
-      const double xu = EvaluateCoordinate(xs, mx_.GetData(), u, dxdt);
+      const double xu = EvaluateCoordinate(xs, d2x_.GetData(), u, dxdt);
       if (std::fabs(xu - X) <= std::fabs(1e-10 * xu)) break;
       if (halvings == 100) {
         if (both) {
@@ -205,7 +205,7 @@ bool QonZSpline::EvaluateAtX(double X, double* y, double* dxdt, double* dydt, Qo
       u = lo + (hi - lo) * 0.5;
     }
   }
-  *y = EvaluateCoordinate(ys, my_.GetData(), u, dydt);
+  *y = EvaluateCoordinate(ys, d2y_.GetData(), u, dydt);
   return true;
 }
 

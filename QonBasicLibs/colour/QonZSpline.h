@@ -46,8 +46,8 @@ public:
   int32_t GetCount() const { return count_; }
 
 protected:
-  bool Fit();
-  void Solve(const double* v, double* M);
+  bool BuildParameters();
+  void SolveNatural(const double* v, double* M);
   // One coordinate at parameter u; derivative when wanted.
   double EvaluateCoordinate(const double* v, const double* M, double u, double* derivative) const;
   // The point at u; (0, 0) and untouched derivatives when not set up.
@@ -56,11 +56,11 @@ protected:
   int32_t FindSegment(const double* a, double u) const;
 
   int32_t count_ = 0;
-  QonZBuffer<double> h_, slope_, diagonal_, t_, mx_, my_, x_, y_;
-  double stepLength_ = 0;
+  QonZBuffer<double> h_, slope_, diag_, t_, d2x_, d2y_, x_, y_;
+  double stepRequest_ = 0;
   double totalLength_ = 0;
   double dt_ = 0;
   double current_ = 0;
-  int32_t stepCount_ = 0;
+  int32_t sampleCount_ = 0;
   int32_t kind_ = 0;  // 0 not set up, 1 set up (open curve)
 };

@@ -19,6 +19,11 @@ bool QonZSplineCurveSet3::HasCurves() const {
   return false;
 }
 
+void InitCurveSet(QonZSplineCurveSet3& set) {
+  for (QonZSplineCurve& c : set.curves) c.SetPoints(nullptr, 0, false);
+  SetCurveRangeAndGains(set, 65535.0, 100.0, 1.0, 1.0, 1.0);
+}
+
 int16_t SetCurveRangeAndGains(QonZSplineCurveSet3& set, double range, double scale, double g0, double g1, double g2) {
   set.range = range;
   set.scale = scale;

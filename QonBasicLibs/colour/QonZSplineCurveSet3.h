@@ -36,6 +36,9 @@ struct QonZSplineCurveSet3 {
   bool HasCurves() const;
 };
 
+// Back to the state of a new set: empty curves, scale 100, range 65535,
+// gains 1.
+void InitCurveSet(QonZSplineCurveSet3& set);
 // Stores range, scale and the three gains; returns 0.
 int16_t SetCurveRangeAndGains(QonZSplineCurveSet3& set, double range, double scale, double g0, double g1, double g2);
 // out_k = curve k at (c_k / factor_k) times factor_k, linear and unclamped;

@@ -196,7 +196,7 @@ int16_t QonZPenBase::DrawAt(int32_t x, int32_t y, QonZRect* changed) {
       if (repeat_ == 0 && mode_ == 3) g = uint8_t(s[kA] * g / 255);
       if (g == 0 || a == 0) continue;
       if (s[kA] == 0 && mode_ != 1) continue;
-      if (density_ < 255 && QonZThreadRandomNext() / 128 >= density_) continue;
+      if (density_ < 255 && PenRandom() / 128 >= density_) continue;
       if (coverageTable_) {
         a = coverageTable_[a];
         if (a == 0) continue;

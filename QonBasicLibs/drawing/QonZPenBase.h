@@ -8,6 +8,7 @@
 
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
+#include "QonBasicLibs/colour/QonZThreadRandom.h"
 
 // floor(2^31 / n) for n >= 1 (0x7FFFFFFF for 1): v * r >> 31 divides v by n.
 inline int64_t PenReciprocal(int64_t n) { return n <= 1 ? 0x7FFFFFFF : (int64_t{1} << 31) / n; }
@@ -18,6 +19,10 @@ int32_t PenColourToward(const uint8_t* s, uint8_t* d, uint8_t a);
 int32_t PenOverComposite(const uint8_t* s, uint8_t* d, uint8_t a);
 int32_t PenPaintComposite(const uint8_t* s, uint8_t* d, uint8_t a, uint8_t g);
 uint8_t PenAlphaToward(uint8_t s, uint8_t d, uint8_t a);
+
+// The pens' random draw (0 .. 32767) from the calling thread's generator,
+// which a pen's reset seeds with 0 so that a drawing repeats exactly.
+inline int32_t PenRandom() { return QonZThreadRandomNext(); }
 
 class QonZPenBase {
 public:

@@ -19,7 +19,7 @@ namespace {
 constexpr int16_t kNoMemory = -10001;
 
 std::mutex g_sharedLock;
-QonZDIB* g_sharedEnv = nullptr;
+QonZDIB* PenSharedEnvironment = nullptr;
 int32_t g_livingPens = 0;
 
 // The built-in reflection picture: a bright sky fading to a soft horizon at
@@ -32,9 +32,9 @@ uint8_t DefaultGrey(int32_t x, int32_t storedRow) {
   return uint8_t(std::clamp(int32_t(v), 0, 255));
 }
 
-const QonZDIB* SharedEnvironment() {
+const QonZDIB* BuildDefaultEnvironment() {
   std::lock_guard<std::mutex> lock(g_sharedLock);
-  if (g_sharedEnv) return g_sharedEnv;
+  if (PenSharedEnvironment) return PenSharedEnvironment;
   auto* dib = new (std::nothrow) QonZDIB();
   if (!dib) return nullptr;
   if (!dib->Create(256, 256, 24)) {
@@ -45,7 +45,7 @@ const QonZDIB* SharedEnvironment() {
     uint8_t* row = dib->GetRowPointer(y);
     for (int32_t x = 0; x < 256; ++x) row[x * 3] = row[x * 3 + 1] = row[x * 3 + 2] = DefaultGrey(x, 255 - y);
   }
-  g_sharedEnv = dib;
+  PenSharedEnvironment = dib;
   return dib;
 }
 
@@ -124,14 +124,14 @@ QonZPenMetal::~QonZPenMetal() {
   DeleteMaterial();
   std::lock_guard<std::mutex> lock(g_sharedLock);
   if (--g_livingPens == 0) {
-    delete g_sharedEnv;
-    g_sharedEnv = nullptr;
+    delete PenSharedEnvironment;
+    PenSharedEnvironment = nullptr;
   }
 }
 
 bool QonZPenMetal::SharedEnvironmentBuilt() {
   std::lock_guard<std::mutex> lock(g_sharedLock);
-  return g_sharedEnv != nullptr;
+  return PenSharedEnvironment != nullptr;
 }
 
 int32_t QonZPenMetal::LivingPens() {
@@ -169,7 +169,7 @@ int16_t QonZPenMetal::SetEnvironment(const QonZDIB* bitmap) {
         !bitmap->GetRowPointer(0))
       return -1;
   } else {
-    bitmap = SharedEnvironment();
+    bitmap = BuildDefaultEnvironment();
     if (!bitmap) return kNoMemory;
   }
   env_ = bitmap;
@@ -320,7 +320,7 @@ void QonZPenNoiseMetal::MakeBrushProfile() {
     noiseCapacity_ = int32_t(n);
   }
   for (int64_t i = 0; i < n; ++i)
-    noise_[i] = profile_[i] ? int32_t((int64_t(QonZThreadRandomNext()) - 16383) * noiseAmplitude / 327670) : 0;
+    noise_[i] = profile_[i] ? int32_t((int64_t(PenRandom()) - 16383) * noiseAmplitude / 327670) : 0;
   for (int64_t i = 0; i < n; ++i)
     if (profile_[i]) profile_[i] = uint16_t(std::clamp<int64_t>(int64_t{profile_[i]} + noise_[i], 0, 65535));
 }

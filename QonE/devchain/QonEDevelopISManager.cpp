@@ -87,7 +87,7 @@ QonEISInputBayerBase* MakeGP(const QonBRawReadParam& p) {
 
 // A default block: white balance, exposure, dark level and colour matrix
 // at method 0.
-QonBRawReadParam CreateDefaultRawReadParam() {
+QonBRawReadParam MakeDefaultRawReadParam() {
   QonBRawReadParam p;
   p.SetWBParam(0, nullptr, nullptr, nullptr, nullptr);
   p.SetBrightnessParam(0, nullptr);
@@ -98,6 +98,13 @@ QonBRawReadParam CreateDefaultRawReadParam() {
 
 QonEImageServer* NodeOf(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 }  // namespace
+
+int16_t CreateDefaultRawReadParam(QonZObjRef* holder) {
+  if (holder == nullptr) return -1;
+  auto* block = new (std::nothrow) QonBRawReadParam(MakeDefaultRawReadParam());
+  holder->SetLocked(block);
+  return block ? 0 : int16_t(0xFFFF);
+}
 
 // Every option a copy or a rebuild takes over.
 struct QonEDevelopISManager::Options {
@@ -303,7 +310,7 @@ int16_t QonEDevelopISManager::TakeOverDecodedRaw(QonEDevelopISManager* other) {
 int16_t QonEDevelopISManager::SetDevelopParam(const QonBRawReadParam* param, int32_t outputPixelFormat,
                                               bool useImageOrientation, int32_t orientation) {
   QonZRecursiveLockGuard g(&lock_);
-  rawReadParam_ = param ? *param : CreateDefaultRawReadParam();
+  rawReadParam_ = param ? *param : MakeDefaultRawReadParam();
   outputPixelFormat_.store(outputPixelFormat, kRelaxed);
   useImageOrientation_.store(useImageOrientation ? 1 : 0, kRelaxed);
   orientation_.store(orientation, kRelaxed);

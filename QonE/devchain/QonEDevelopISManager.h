@@ -62,6 +62,10 @@ struct QonEDevelopAnalysisState {
   double whiteBalanceGains[2] = {-1.0, -1.0};
 };
 
+// Puts a new default raw-read block (every group at method 0) into the
+// holder; 0xFFFF, with the holder left empty, when there is no memory.
+int16_t CreateDefaultRawReadParam(QonZObjRef* holder);
+
 class QonEDevelopISManager : public QonZObjContents {
 public:
   // A maker of the Bayer input of one RAW kind.

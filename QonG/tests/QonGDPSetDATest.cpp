@@ -261,3 +261,24 @@ TEST(QonGDPSetNonLinear, SetValueTakesARecordWithCurvesOnly) {
   ASSERT_EQ(item.SetValue(nullptr), 0);
   EXPECT_FALSE(item.HasCurves());
 }
+
+// Each name of the three tables, written as a group's method, reads back as
+// the value the table gives it, and the tables end where their groups'
+// method ranges end (a reader given the next value's name falls back).
+TEST(QonGDPSetDA, MethodNameTablesReadBackInValueOrder) {
+  struct Table {
+    const QonZIniEnumName* names;
+    int count;
+  } tables[] = {{InitDAMethodNames(), 9}, {InitDCMethodNames(), 4}, {InitNLMethodNames(), 2}};
+  for (const Table& t : tables) {
+    int i = 0;
+    for (; t.names[i].name; ++i) EXPECT_EQ(t.names[i].value, i) << t.names[i].name;
+    EXPECT_EQ(i, t.count);
+  }
+  for (int v = 0; v < 9; ++v) {
+    QonGDPSetDA da;
+    const std::string text = std::string("[DA_METHOD]\nMETHOD=") + InitDAMethodNames()[v].name + "\n";
+    ReadText(da, text);
+    EXPECT_EQ(int(da.method), v) << text;
+  }
+}

@@ -19,7 +19,7 @@ int32_t PlatformDriveType(const char* root) {
 }
 
 void DriveTable::SetDiscIdentifier(DiscIdentifier* identifier) {
-  identifier_ = identifier;
+  m_DiscIdentifier = identifier;
   refreshed_ = 0;
 }
 
@@ -34,8 +34,8 @@ int16_t DriveTable::Refresh(bool force) {
   for (int i = 0; i < 26; ++i) {
     const char root[4] = {static_cast<char>('A' + i), ':', '/', '\0'};
     const int32_t t = probe(root);
-    type_[i] = t >= 1 && t <= 5 ? t : 0;
-    if (type_[i] == kCdRom)
+    m_DriveType[i] = t >= 1 && t <= 5 ? t : 0;
+    if (m_DriveType[i] == kCdRom)
       discName_[i] = MakeDiscName(root).c_str();
     else
       discName_[i] = "";
@@ -52,14 +52,14 @@ int32_t DriveTable::GetDriveInfo(const char* drive, std::string* discName) {
   if (index < 0) return 0;
   Refresh(false);
   if (discName) *discName = discName_[index].GetString();
-  return type_[index];
+  return m_DriveType[index];
 }
 
 int16_t DriveTable::FindDriveOfType(std::string* root, int32_t n, int32_t type) {
   Refresh(false);
   int32_t seen = 0;
   for (int i = 0; i < 26; ++i) {
-    if (type_[i] != type) continue;
+    if (m_DriveType[i] != type) continue;
     if (seen++ == n) {
       if (root) *root = std::string{static_cast<char>('A' + i), ':', '/'};
       return 0;
@@ -71,20 +71,20 @@ int16_t DriveTable::FindDriveOfType(std::string* root, int32_t n, int32_t type) 
 int32_t DriveTable::CountDrivesOfType(int32_t type) {
   Refresh(false);
   int32_t count = 0;
-  for (int i = 0; i < 26; ++i) count += type_[i] == type ? 1 : 0;
+  for (int i = 0; i < 26; ++i) count += m_DriveType[i] == type ? 1 : 0;
   return count;
 }
 
 std::string DriveTable::MakeDiscName(const char* root) {
   std::string name;
-  if (!identifier_ || !root || !root[0] || identifier_->Open(root) != 0) return name;
-  switch (identifier_->GetKind()) {
+  if (!m_DiscIdentifier || !root || !root[0] || m_DiscIdentifier->Open(root) != 0) return name;
+  switch (m_DiscIdentifier->GetKind()) {
     case 1: name = "PCD"; break;
     case 2: name = "FPX"; break;
     case 3: name = "FCD"; break;
     default: return name;
   }
-  name += identifier_->GetId(0);
+  name += m_DiscIdentifier->GetId(0);
   name += root + 1;
   return name;
 }

@@ -50,13 +50,13 @@ public:
   // The identifier is not owned (null: none). The probe null puts the
   // platform's back. Both mark the table for a new refresh.
   void SetDiscIdentifier(DiscIdentifier* identifier);
-  DiscIdentifier* GetDiscIdentifier() const { return identifier_; }
+  DiscIdentifier* GetDiscIdentifier() const { return m_DiscIdentifier; }
   void SetProbe(DriveTypeProbe probe);
   bool IsRefreshed() const { return refreshed_ != 0; }
 
 private:
-  DiscIdentifier* identifier_ = nullptr;
-  int32_t type_[26] = {};
+  DiscIdentifier* m_DiscIdentifier = nullptr;
+  int32_t m_DriveType[26] = {};
   QonZStringEx2 discName_[26];
   uint8_t refreshed_ = 0;
   DriveTypeProbe probe_ = nullptr;

@@ -67,13 +67,13 @@ QonZRect WidenedRun(QonZTccb* image, QonFBaseParamClass* paramClass, const QonZR
 QonFBSFilter::QonFBSFilter(QonZTccb* source) : QonFBSBitmap(source) {}
 
 QonFBSFilter::QonFBSFilter(const QonFBSFilter& o) : QonFBSBitmap(o), filterRect_(o.filterRect_) {
-  if (o.paramClass_) paramClass_ = o.paramClass_->Clone();
+  if (o.m_pFilterParamClass) m_pFilterParamClass = o.m_pFilterParamClass->Clone();
 }
 
 QonFBSFilter::~QonFBSFilter() {
-  DeletePicture(filtered_);
-  filtered_ = nullptr;
-  delete paramClass_;
+  DeletePicture(m_pFilteredTccb);
+  m_pFilteredTccb = nullptr;
+  delete m_pFilterParamClass;
 }
 
 QonZBSBase* QonFBSFilter::Clone() { return new (std::nothrow) QonFBSFilter(*this); }
@@ -87,12 +87,12 @@ void QonFBSFilter::GetPlacedRect(QonZRect* out, const QonZScaleOffset* outer) {
 }
 
 QonFBaseParamClass* QonFBSFilter::GetFilterParamClass() const {
-  return paramClass_ ? paramClass_->Clone() : nullptr;
+  return m_pFilterParamClass ? m_pFilterParamClass->Clone() : nullptr;
 }
 
 int16_t QonFBSFilter::SetFilterParamClass(QonFBaseParamClass* paramClass) {
-  delete paramClass_;
-  paramClass_ = paramClass ? paramClass->Clone() : nullptr;
+  delete m_pFilterParamClass;
+  m_pFilterParamClass = paramClass ? paramClass->Clone() : nullptr;
   return 0;
 }
 
@@ -110,8 +110,8 @@ int16_t QonFBSFilter::RenderInside(QonZList* results, const QonZRect& x, const Q
   if (QonZTccb* templ = GetTccb(-1)) {
     if (QonZTccbSection* section = templ->GetSection()) {
       QonZRecursiveLockGuard g(templ->GetLock());
-      if (!filtered_) filtered_ = section->DuplicateTccbRect(QonZRect(0, 0, 0, 0), templ, false, -1, 0, nullptr);
-      if (filtered_) work = section->DuplicateTccbRect(QonZRect(0, 0, 0, 0), templ, false, -1, 0, nullptr);
+      if (!m_pFilteredTccb) m_pFilteredTccb = section->DuplicateTccbRect(QonZRect(0, 0, 0, 0), templ, false, -1, 0, nullptr);
+      if (m_pFilteredTccb) work = section->DuplicateTccbRect(QonZRect(0, 0, 0, 0), templ, false, -1, 0, nullptr);
     }
   }
   int16_t status = kFailure;
@@ -120,25 +120,25 @@ int16_t QonFBSFilter::RenderInside(QonZList* results, const QonZRect& x, const Q
     // request asks for: filters that scale with the picture's size then
     // work alike for every piece.
     work->ExtendRect(d);
-    const QonZRect w = WidenedRun(work, paramClass_, x);
+    const QonZRect w = WidenedRun(work, m_pFilterParamClass, x);
     RenderingResultList below;
     status = PassDown(&below, w, display, mode);
     if (status == 0) status = RenderResultList(work, &below, false, 1);
-    if (status == 0) status = ApplyFilterParamClass(work, paramClass_, &x, nullptr, nullptr, 1, nullptr, 1);
-    if (status == 0) status = TccbCopyRect(work, x, filtered_, QonZPoint(x.left, x.top));
+    if (status == 0) status = ApplyFilterParamClass(work, m_pFilterParamClass, &x, nullptr, nullptr, 1, nullptr, 1);
+    if (status == 0) status = TccbCopyRect(work, x, m_pFilteredTccb, QonZPoint(x.left, x.top));
     DeletePicture(work);
   }
   // Without a picture to filter, or when the filter cannot run, X shows the
   // objects below unfiltered rather than a hole in the layer.
   if (status != 0) return PassDown(results, x, display, mode);
-  return AddRenderingResult(results, x, QonZScaleOffset(), filtered_, resolved, kObjectType,
+  return AddRenderingResult(results, x, QonZScaleOffset(), m_pFilteredTccb, resolved, kObjectType,
                             GetLookUpTableHolder());
 }
 
 int16_t QonFBSFilter::Render(QonZList* results, const QonZRect& update, void* display, int32_t mode) {
   const int32_t resolved = ResolveMode(mode);
   const auto* dest = static_cast<const QonZScaleOffset*>(display);
-  if (!GetDisplayFlag() || !paramClass_) return PassDown(results, update, display, mode);
+  if (!GetDisplayFlag() || !m_pFilterParamClass) return PassDown(results, update, display, mode);
   QonZRect d;
   GetPlacedRect(&d, dest);
   const QonZRect x = d & update;
@@ -154,8 +154,8 @@ int16_t QonFBSFilter::Render(QonZList* results, const QonZRect& update, void* di
 }
 
 int16_t QonFBSFilter::EndRender() {
-  DeletePicture(filtered_);
-  filtered_ = nullptr;
+  DeletePicture(m_pFilteredTccb);
+  m_pFilteredTccb = nullptr;
   return QonZBSBase::EndRender();
 }
 
@@ -172,9 +172,9 @@ int16_t QonFBSFilter::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, i
   int64_t start = 0;
   int16_t s = QonFBeginRecordHead(stream, head, kHeadSize, &start);
   if (s == 0) s = QonZBSBitmap::WriteTo(stream, kind, a, b, c, storeNumber);
-  if (s == 0 && paramClass_) {
+  if (s == 0 && m_pFilterParamClass) {
     s = QonFPutPartOffset(stream, start, head + 8);
-    if (s == 0) s = WriteFilterParamClass(paramClass_, stream, nullptr);
+    if (s == 0) s = WriteFilterParamClass(m_pFilterParamClass, stream, nullptr);
   }
   if (s == 0) s = QonFRewriteRecordHead(stream, start, head, kHeadSize);
   return s;

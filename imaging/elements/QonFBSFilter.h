@@ -67,7 +67,7 @@ public:
   // Keeps a clone of the class (null: none); 0.
   virtual int16_t SetFilterParamClass(QonFBaseParamClass* paramClass);
 
-  QonZTccb* GetFilteredTccb() const { return filtered_; }
+  QonZTccb* GetFilteredTccb() const { return m_pFilteredTccb; }
   const QonZRect& GetFilterRect() const { return filterRect_; }
 
 private:
@@ -80,8 +80,8 @@ private:
   static void DeletePicture(QonZTccb* t);
 
   QonZRect filterRect_{0, 0, 128, 128};
-  QonZTccb* filtered_ = nullptr;
-  QonFBaseParamClass* paramClass_ = nullptr;
+  QonZTccb* m_pFilteredTccb = nullptr;
+  QonFBaseParamClass* m_pFilterParamClass = nullptr;
 };
 
 // Fills the filter entry of the drawing objects' service table (keeping the

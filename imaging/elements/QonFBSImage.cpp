@@ -140,9 +140,9 @@ QonFBSImage::QonFBSImage(const QonFBSImage& o)
     : QonZBSBase(o),
       madeUpRect_(o.madeUpRect_),
       madeUpMode_(o.madeUpMode_),
-      trimmingRef_(o.trimmingRef_),
+      m_pTrimmingElementRef(o.m_pTrimmingElementRef),
       trimmingPlacement_(o.trimmingPlacement_),
-      imageRef_(o.imageRef_),
+      m_pImageElementRef(o.m_pImageElementRef),
       smallImagePending_(o.smallImagePending_),
       smallImageSize_(o.smallImageSize_),
       smallImageEnabled_(o.smallImageEnabled_),
@@ -150,28 +150,28 @@ QonFBSImage::QonFBSImage(const QonFBSImage& o)
       trimmingEnabled_(o.trimmingEnabled_),
       skipDiscLinks_(o.skipDiscLinks_),
       skipDiscLinksQuick_(o.skipDiscLinksQuick_) {
-  if (trimmingRef_) ++trimmingRef_->count;
-  if (imageRef_) ++imageRef_->count;
+  if (m_pTrimmingElementRef) ++m_pTrimmingElementRef->count;
+  if (m_pImageElementRef) ++m_pImageElementRef->count;
   if (o.trimmingArea_) trimmingArea_ = o.trimmingArea_->Clone();
   auto& src = const_cast<QonFBSImage&>(o);
   std::lock_guard<std::recursive_mutex> g(src.madeUpGuard_);
-  if (QonZTccb* p = src.madeUp_) {
+  if (QonZTccb* p = src.m_pMadeUpTccb) {
     p->GetLock()->Lock();
     QonZTccb* copy = p->GetSection() ? p->GetSection()->DuplicateTccb(p, -1, 0, nullptr) : nullptr;
     p->GetLock()->Unlock();
     if (copy) StampPicture(copy);
-    madeUp_ = copy;
+    m_pMadeUpTccb = copy;
   }
 }
 
 QonFBSImage::QonFBSImage(const QonZBSBase& base) : QonZBSBase(base) { AssignCreateNo(); }
 
 QonFBSImage::~QonFBSImage() {
-  ReleaseRef(&imageRef_);
-  DeletePicture(madeUp_);
-  madeUp_ = nullptr;
+  ReleaseRef(&m_pImageElementRef);
+  DeletePicture(m_pMadeUpTccb);
+  m_pMadeUpTccb = nullptr;
   delete trimmingArea_;
-  ReleaseRef(&trimmingRef_);
+  ReleaseRef(&m_pTrimmingElementRef);
 }
 
 QonZBSBase* QonFBSImage::Clone() { return new (std::nothrow) QonFBSImage(*this); }
@@ -225,9 +225,9 @@ void QonFBSImage::GetSizeLimitLow(QonZBSSize* out) const {
 // ---- picture ----
 
 int16_t QonFBSImage::DiscardLocked() {
-  if (madeUpInUse_ || !madeUp_) return 1;
-  QonZTccb* p = madeUp_;
-  madeUp_ = nullptr;
+  if (madeUpInUse_ || !m_pMadeUpTccb) return 1;
+  QonZTccb* p = m_pMadeUpTccb;
+  m_pMadeUpTccb = nullptr;
   DeletePicture(p);
   return 0;
 }
@@ -252,8 +252,29 @@ int16_t QonFBSImage::PrepareElementCache(uint32_t mode, QonFImageElement* elemen
 
 // ---- elements ----
 
-QonFImageElement* QonFBSImage::GetImageElement() const { return ElementOf(imageRef_); }
-QonFImageElement* QonFBSImage::GetTrimmingElement() const { return ElementOf(trimmingRef_); }
+QonFImageElement* QonFBSImage::GetImageElement() const { return ElementOf(m_pImageElementRef); }
+QonFImageElement* QonFBSImage::GetTrimmingElement() const { return ElementOf(m_pTrimmingElementRef); }
+
+namespace {
+// The image element's answer to one of its main-body questions; 0 without one.
+uint8_t AskMainBody(QonFImageElement* e, bool (QonFImageElement::*question)()) {
+  return e && (e->*question)() ? 1 : 0;
+}
+}  // namespace
+
+uint8_t QonFBSImage::IsMainBodyLink() const { return AskMainBody(GetImageElement(), &QonFImageElement::MainBodyIsLink); }
+uint8_t QonFBSImage::IsMainBodyOnDisc() const {
+  return AskMainBody(GetImageElement(), &QonFImageElement::MainBodyIsOnDisc);
+}
+uint8_t QonFBSImage::IsMainBodyOnFCD() const {
+  return AskMainBody(GetImageElement(), &QonFImageElement::MainBodyIsOnFujiColorCD);
+}
+uint8_t QonFBSImage::IsMainBodyOnFPX() const {
+  return AskMainBody(GetImageElement(), &QonFImageElement::MainBodyIsOnFlashPixCD);
+}
+uint8_t QonFBSImage::IsMainBodyOnPCD() const {
+  return AskMainBody(GetImageElement(), &QonFImageElement::MainBodyIsOnPhotoCD);
+}
 
 bool QonFBSImage::HasTrimmingBodies() const {
   QonFImageElement* t = GetTrimmingElement();
@@ -261,7 +282,7 @@ bool QonFBSImage::HasTrimmingBodies() const {
 }
 
 int16_t QonFBSImage::SetImageElement(QonFImageElement* element, uint8_t now) {
-  ResetElementRef(&imageRef_, element);
+  ResetElementRef(&m_pImageElementRef, element);
   DiscardCache();
   if (now) return MakeUpSmallImage(4);
   smallImagePending_ = 1;
@@ -269,7 +290,7 @@ int16_t QonFBSImage::SetImageElement(QonFImageElement* element, uint8_t now) {
 }
 
 int16_t QonFBSImage::SetTrimmingElement(QonFImageElement* element, uint8_t now) {
-  ResetElementRef(&trimmingRef_, element);
+  ResetElementRef(&m_pTrimmingElementRef, element);
   DiscardCache();
   if (now) return MakeUpSmallTrimmingImage(4);
   smallImagePending_ = 1;
@@ -353,8 +374,8 @@ double QonFBSImage::GetTrimmingAngle() const {
   QonFImageElement* e = GetTrimmingElement();
   return e ? e->GetAngle() : 0.0;
 }
-int16_t QonFBSImage::SetImageAngle(double d) { return ReplaceWithClone(&imageRef_, d, true, 0); }
-int16_t QonFBSImage::SetTrimmingAngle(double d) { return ReplaceWithClone(&trimmingRef_, d, true, 0); }
+int16_t QonFBSImage::SetImageAngle(double d) { return ReplaceWithClone(&m_pImageElementRef, d, true, 0); }
+int16_t QonFBSImage::SetTrimmingAngle(double d) { return ReplaceWithClone(&m_pTrimmingElementRef, d, true, 0); }
 
 uint8_t QonFBSImage::GetImageMirrorHorizontal() const {
   QonFImageElement* e = GetImageElement();
@@ -372,12 +393,12 @@ uint8_t QonFBSImage::GetTrimmingMirrorVertical() const {
   QonFImageElement* e = GetTrimmingElement();
   return e ? e->m_MirrorVertical : 0;
 }
-int16_t QonFBSImage::SetImageMirrorHorizontal(uint8_t on) { return ReplaceWithClone(&imageRef_, on, false, 1); }
-int16_t QonFBSImage::SetImageMirrorVertical(uint8_t on) { return ReplaceWithClone(&imageRef_, on, false, 2); }
+int16_t QonFBSImage::SetImageMirrorHorizontal(uint8_t on) { return ReplaceWithClone(&m_pImageElementRef, on, false, 1); }
+int16_t QonFBSImage::SetImageMirrorVertical(uint8_t on) { return ReplaceWithClone(&m_pImageElementRef, on, false, 2); }
 int16_t QonFBSImage::SetTrimmingMirrorHorizontal(uint8_t on) {
-  return ReplaceWithClone(&trimmingRef_, on, false, 1);
+  return ReplaceWithClone(&m_pTrimmingElementRef, on, false, 1);
 }
-int16_t QonFBSImage::SetTrimmingMirrorVertical(uint8_t on) { return ReplaceWithClone(&trimmingRef_, on, false, 2); }
+int16_t QonFBSImage::SetTrimmingMirrorVertical(uint8_t on) { return ReplaceWithClone(&m_pTrimmingElementRef, on, false, 2); }
 int16_t QonFBSImage::SetMirrorHorizontal(uint8_t on) {
   const int16_t s = SetImageMirrorHorizontal(on);
   return s == 0 ? SetTrimmingMirrorHorizontal(on) : s;
@@ -534,11 +555,11 @@ int16_t QonFBSImage::Optimize(QonZBSBase* other, int32_t flag, int32_t) {
   int16_t status = 0;
   {
     std::scoped_lock g(madeUpGuard_, o->madeUpGuard_);
-    if (madeUp_ && o->madeUp_)
-      status = madeUp_->OptimizeWith(o->madeUp_, nullptr, true, static_cast<uint8_t>(flag), nullptr, nullptr);
+    if (m_pMadeUpTccb && o->m_pMadeUpTccb)
+      status = m_pMadeUpTccb->OptimizeWith(o->m_pMadeUpTccb, nullptr, true, static_cast<uint8_t>(flag), nullptr, nullptr);
   }
-  ShareElement(&imageRef_, o->imageRef_, flag != 0);
-  ShareElement(&trimmingRef_, o->trimmingRef_, flag != 0);
+  ShareElement(&m_pImageElementRef, o->m_pImageElementRef, flag != 0);
+  ShareElement(&m_pTrimmingElementRef, o->m_pTrimmingElementRef, flag != 0);
   return status;
 }
 
@@ -573,7 +594,7 @@ int16_t QonFBSImage::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, in
     if (s == 0) s = trimmingArea_->WriteTo(stream, true);
   }
   if (s == 0 && GetTrimmingElement()) s = writeElement(GetTrimmingElement(), head + 20);
-  if (s == 0 && trimmingRef_ && trimmingPlacement_ != QonZScaleOffset()) {
+  if (s == 0 && m_pTrimmingElementRef && trimmingPlacement_ != QonZScaleOffset()) {
     s = QonFPutPartOffset(stream, start, head + 24);
     if (s == 0) s = trimmingPlacement_.WriteTo(stream);
   }
@@ -629,7 +650,7 @@ int16_t QonFBSImage::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool
   }
   if (!areaSet) SetTrimmingArea(nullptr, 1);
   if (s != 0) return s;
-  if (trimmingRef_ && trimAt != 0 && GetTrimmingElement()) {
+  if (m_pTrimmingElementRef && trimAt != 0 && GetTrimmingElement()) {
     if ((s = stream->Seek(start + trimAt)) != 0) return s;
     if ((s = GetTrimmingElement()->ReadFrom(stream, nullptr, nullptr)) != 0) return s;
     MakeUpSmallTrimmingImage(4);
@@ -666,12 +687,12 @@ void QonFBSImage::MakeUpTccb(int32_t mode, const QonZScaleOffset* dest) {
   QonFImageElement* e = GetImageElement();
   if (!e) return;
   int32_t kind = 1;
-  if (madeUp_) {
+  if (m_pMadeUpTccb) {
     if (madeUpMode_ != mode) DiscardLocked();
   }
   QonZRect imageRect;
   GetExtentRect(&imageRect);
-  if (madeUp_) {
+  if (m_pMadeUpTccb) {
     if (madeUpInUse_) return;
     if (mode == 0) {
       kind = 2;
@@ -728,7 +749,7 @@ void QonFBSImage::MakeUpTccb(int32_t mode, const QonZScaleOffset* dest) {
       if (mode == 0) need = std::min(need, smallImageSize_);
       continue;
     }
-    if (madeUp_) {
+    if (m_pMadeUpTccb) {
       QonZRect br;
       if (body->GetImageRect(&br, true, 0) != 0) return;
       const int32_t cw = madeUpRect_.Width();
@@ -740,20 +761,20 @@ void QonFBSImage::MakeUpTccb(int32_t mode, const QonZScaleOffset* dest) {
       prepare = true;
       continue;
     }
-    QonZTccb* old = madeUp_;
-    madeUp_ = built;
+    QonZTccb* old = m_pMadeUpTccb;
+    m_pMadeUpTccb = built;
     DeletePicture(old);
     built->GetRect(&madeUpRect_);
     madeUpMode_ = mode;
     TrimmingTccb(mode);
-    if (madeUp_) StampPicture(madeUp_);
+    if (m_pMadeUpTccb) StampPicture(m_pMadeUpTccb);
     return;
   }
 }
 
 void QonFBSImage::TrimmingTccb(int32_t mode) {
   if (mode == 3) mode = 2;
-  if (!madeUp_ || !trimmingEnabled_) return;
+  if (!m_pMadeUpTccb || !trimmingEnabled_) return;
   QonZRect imageRect;
   GetExtentRect(&imageRect);
   if (trimmingArea_) {
@@ -765,12 +786,12 @@ void QonFBSImage::TrimmingTccb(int32_t mode) {
     const QonZRect b = s.InverseTransformRectD(bounds).GetBoundingRect();
     // S maps the copy's pixels to area coordinates; every pixel outside the
     // area becomes fully transparent.
-    NarrowPicture(&madeUp_, b, [&](QonZTccb* copy, const QonZRect&) {
+    NarrowPicture(&m_pMadeUpTccb, b, [&](QonZTccb* copy, const QonZRect&) {
       const uint8_t clear = 0;
       return PaintAreaToTccb(copy, trimmingArea_, &s, nullptr, &clear, nullptr, false, nullptr, 1);
     });
   }
-  if (!madeUp_ || !HasTrimmingBodies()) return;
+  if (!m_pMadeUpTccb || !HasTrimmingBodies()) return;
   QonFImageElement* te = GetTrimmingElement();
   const QonZScaleOffset s2 = MadeUpToImage(madeUpRect_, imageRect);
   QonZRect t;
@@ -788,7 +809,7 @@ void QonFBSImage::TrimmingTccb(int32_t mode) {
   trim->GetRect(&tr);
   const QonZScaleOffset s3 = MadeUpToImage(tr, t);
   const QonZScaleOffset f = s3.Compose(trimmingPlacement_).RelativeTo(s2);
-  NarrowPicture(&madeUp_, f.TransformRect(tr), [&](QonZTccb* copy, const QonZRect& x) {
+  NarrowPicture(&m_pMadeUpTccb, f.TransformRect(tr), [&](QonZTccb* copy, const QonZRect& x) {
     return RenderTccbZoomed(trim, copy, x, &f, 3, ZoomQuality(mode), 0);
   });
   DeletePicture(trim);
@@ -803,19 +824,19 @@ int16_t QonFBSImage::PassDown(QonZList* results, const QonZRect& rect, void* dis
 int16_t QonFBSImage::Render(QonZList* results, const QonZRect& update, void* display, int32_t mode) {
   const int32_t resolved = ResolveMode(mode);
   const auto* dest = static_cast<const QonZScaleOffset*>(display);
-  if (!imageRef_ || !display_) return PassDown(results, update, display, mode);
+  if (!m_pImageElementRef || !display_) return PassDown(results, update, display, mode);
   QonZRect d;
   GetPlacedRect(&d, dest);
   const QonZRect x = d & update;
   if (x.IsEmpty()) return PassDown(results, update, display, mode);
   std::unique_lock<std::recursive_mutex> g(madeUpGuard_);
   MakeUpTccb(resolved, dest);
-  if (!madeUp_) {
+  if (!m_pMadeUpTccb) {
     g.unlock();
     return PassDown(results, update, display, mode);
   }
   // Every rendering renumbers the picture it hands out.
-  StampPicture(madeUp_);
+  StampPicture(m_pMadeUpTccb);
   QonZRect imageRect;
   GetExtentRect(&imageRect);
   QonZScaleOffset place;
@@ -823,7 +844,7 @@ int16_t QonFBSImage::Render(QonZList* results, const QonZRect& update, void* dis
   const QonZScaleOffset t = MadeUpToImage(madeUpRect_, imageRect).Compose(place);
   int16_t status = 0;
   if (!transparent_) {
-    status = AddRenderingResult(results, x, t, madeUp_, resolved, kObjectType, nullptr);
+    status = AddRenderingResult(results, x, t, m_pMadeUpTccb, resolved, kObjectType, nullptr);
     madeUpInUse_ = 1;
   } else {
     QonZList temp;
@@ -832,7 +853,7 @@ int16_t QonFBSImage::Render(QonZList* results, const QonZRect& update, void* dis
       madeUpInUse_ = 1;
       while (temp.GetCount() > 0) {
         auto* el = static_cast<QonZBSRenderingResultElement*>(temp.RemoveHead());
-        el->AppendRecord(t, madeUp_, resolved, kObjectType, GetLookUpTableHolder());
+        el->AppendRecord(t, m_pMadeUpTccb, resolved, kObjectType, GetLookUpTableHolder());
         results->AddTail(el);
       }
     } else {
@@ -854,7 +875,7 @@ int16_t QonFBSImage::HitTestRects(int32_t* indices, int32_t* count, QonZRectList
     if (below) return below->HitTestRects(at, count, rects, useAlpha, outer, margins);
     return QonZBSBase::HitTestRects(at, count, rects, useAlpha, outer, margins);
   };
-  if (!imageRef_ || !display_) return passOn(query, indices);
+  if (!m_pImageElementRef || !display_) return passOn(query, indices);
   QonZRect unwidened;
   GetPlacedRect(&unwidened, outer);
   QonZRect r = unwidened;
@@ -878,22 +899,22 @@ int16_t QonFBSImage::HitTestRects(int32_t* indices, int32_t* count, QonZRectList
       state = 2;
     } else if (!useAlpha || !transparent_) {
       state = 3;
-    } else if (madeUp_) {
+    } else if (m_pMadeUpTccb) {
       QonZRect imageRect;
       GetExtentRect(&imageRect);
       QonZScaleOffset place;
       GetPlacement(&place, outer);
       const QonZScaleOffset t = MadeUpToImage(madeUpRect_, imageRect).Compose(place);
       const QonZRect first = touched.GetAt(0);
-      if (touched.GetCount() == 1 && first.Width() == 1 && first.Height() == 1 && madeUp_->GetBytesPerPixel() == 4) {
+      if (touched.GetCount() == 1 && first.Width() == 1 && first.Height() == 1 && m_pMadeUpTccb->GetBytesPerPixel() == 4) {
         const int32_t px = int32_t((first.left - t.GetOffset().x) / t.GetScale());
         const int32_t py = int32_t((first.top - t.GetOffset().y) / t.GetScale());
         uint8_t pixel[4] = {};
-        if (madeUp_->GetPixel(px, py, pixel) == 0) state = pixel[3] == 0 ? 2 : pixel[3] == 255 ? 3 : 1;
+        if (m_pMadeUpTccb->GetPixel(px, py, pixel) == 0) state = pixel[3] == 0 ? 2 : pixel[3] == 255 ? 3 : 1;
       } else {
         for (int32_t i = 0; i < touched.GetCount(); ++i) {
           const QonZRect back = t.InverseTransformRect(touched.GetAt(i));
-          const int32_t c = QonZBSBitmap::ClassifyBlocks(madeUp_, madeUp_->GetBlockRange(back));
+          const int32_t c = QonZBSBitmap::ClassifyBlocks(m_pMadeUpTccb, m_pMadeUpTccb->GetBlockRange(back));
           if (i == 0) {
             state = c;
             if (c != 2 && c != 3) break;

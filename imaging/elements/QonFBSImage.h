@@ -87,6 +87,13 @@ public:
   // The object takes the element over (null: none).
   virtual int16_t SetImageElement(QonFImageElement* element, uint8_t now);
   virtual QonFImageElement* GetImageElement() const;
+  // Where the image element's main body lives (its MainBodyIs... answers);
+  // 0 without an element.
+  virtual uint8_t IsMainBodyLink() const;
+  virtual uint8_t IsMainBodyOnDisc() const;
+  virtual uint8_t IsMainBodyOnFCD() const;
+  virtual uint8_t IsMainBodyOnFPX() const;
+  virtual uint8_t IsMainBodyOnPCD() const;
   // A clone of the area is kept (null: none); relative: the area was given
   // in layer coordinates and is kept relative to the placement.
   virtual int16_t SetTrimmingArea(const QonZArea* area, uint8_t relative);
@@ -162,7 +169,7 @@ public:
   // Crops a newly built picture by the area and the trimming element.
   void TrimmingTccb(int32_t mode);
 
-  QonZTccb* GetMadeUpTccb() const { return madeUp_; }
+  QonZTccb* GetMadeUpTccb() const { return m_pMadeUpTccb; }
   uint8_t IsMadeUpInUse() const { return madeUpInUse_; }
   QonZRect GetMadeUpRect() const { return madeUpRect_; }
   // Picture pixels to image-element coordinates: the picture rectangle p
@@ -189,14 +196,14 @@ private:
   void StampPicture(QonZTccb* t);
   int16_t PassDown(QonZList* results, const QonZRect& rect, void* display, int32_t mode);
 
-  QonZTccb* madeUp_ = nullptr;
+  QonZTccb* m_pMadeUpTccb = nullptr;
   uint8_t madeUpInUse_ = 0;
   QonZRect madeUpRect_{0, 0, 0, 0};
   int32_t madeUpMode_ = 0;
   QonZArea* trimmingArea_ = nullptr;
-  QonFBSImageElementRef* trimmingRef_ = nullptr;
+  QonFBSImageElementRef* m_pTrimmingElementRef = nullptr;
   QonZScaleOffset trimmingPlacement_;
-  QonFBSImageElementRef* imageRef_ = nullptr;
+  QonFBSImageElementRef* m_pImageElementRef = nullptr;
   uint8_t smallImagePending_ = 0;
   int32_t smallImageSize_ = 160;
   uint8_t smallImageEnabled_ = 0;

@@ -49,9 +49,9 @@ QonFImageLinkDescriptor::~QonFImageLinkDescriptor() {
 int16_t QonFImageLinkDescriptor::Assign(const QonFImageLinkDescriptor& other) {
   if (&other == this) return 0;
   // Copies first: the other's texts are read before this one changes.
-  const std::string base = other.hasBase_ ? std::string(other.baseNative_.GetString()) : std::string();
+  const std::string base = other.hasBase_ ? std::string(other.m_BaseFolderNative.GetString()) : std::string();
   const bool hasBase = other.hasBase_;
-  const std::string path = other.hasStored_ ? std::string(other.resolvedNative_.GetString()) : std::string();
+  const std::string path = other.hasStored_ ? std::string(other.m_ResolvedPathNative.GetString()) : std::string();
   const bool hasPath = other.hasStored_;
   SetBaseFolder(hasBase ? base.c_str() : nullptr);
   return SetPath(hasPath ? path.c_str() : nullptr, false);
@@ -80,13 +80,13 @@ bool QonFImageLinkDescriptor::IsFujiColorCDPath(const char* text) {
 }
 
 int16_t QonFImageLinkDescriptor::SetBaseFolder(const char* folder) {
-  base_.clear();
+  m_BaseFolder.clear();
   hasBase_ = false;
   if (folder) {
     std::string copy = ToSlashes(folder);
     if (!copy.empty() && copy.back() != '/') copy.push_back('/');
     if (IsAbsolutePath(copy.c_str())) {
-      base_ = std::move(copy);
+      m_BaseFolder = std::move(copy);
       hasBase_ = true;
     }
   }
@@ -96,12 +96,12 @@ int16_t QonFImageLinkDescriptor::SetBaseFolder(const char* folder) {
 }
 
 int16_t QonFImageLinkDescriptor::SetPath(const char* path, bool keepAbsolute) {
-  stored_.clear();
+  m_StoredPath.clear();
   hasStored_ = path != nullptr;
-  if (path) stored_ = ToSlashes(path);
+  if (path) m_StoredPath = ToSlashes(path);
   if (!hasBase_ || keepAbsolute || !hasStored_) {
     keepAbsolute_ = keepAbsolute ? 1 : 0;
-  } else if (!IsAbsolutePath(stored_.c_str())) {
+  } else if (!IsAbsolutePath(m_StoredPath.c_str())) {
     keepAbsolute_ = 0;
   } else {
     // The common part is compared byte for byte: file names differ by case
@@ -109,19 +109,19 @@ int16_t QonFImageLinkDescriptor::SetPath(const char* path, bool keepAbsolute) {
     // replaced by the base folder's spelling, naming another file.
     size_t i = 0;
     int lastSlash = -1;
-    while (i < base_.size() && i < stored_.size() && base_[i] == stored_[i]) {
+    while (i < m_BaseFolder.size() && i < m_StoredPath.size() && m_BaseFolder[i] == m_StoredPath[i]) {
       // "/" is never the trail byte of a multibyte character.
-      if (base_[i] == '/') lastSlash = static_cast<int>(i);
+      if (m_BaseFolder[i] == '/') lastSlash = static_cast<int>(i);
       ++i;
     }
     if (i == 0 || lastSlash < 1) {
       keepAbsolute_ = 1;
     } else {
       std::string rel;
-      for (size_t k = static_cast<size_t>(lastSlash) + 1; k < base_.size(); ++k)
-        if (base_[k] == '/') rel += "../";
-      rel.append(stored_, static_cast<size_t>(lastSlash) + 1, std::string::npos);
-      stored_ = std::move(rel);
+      for (size_t k = static_cast<size_t>(lastSlash) + 1; k < m_BaseFolder.size(); ++k)
+        if (m_BaseFolder[k] == '/') rel += "../";
+      rel.append(m_StoredPath, static_cast<size_t>(lastSlash) + 1, std::string::npos);
+      m_StoredPath = std::move(rel);
       keepAbsolute_ = 0;
     }
   }
@@ -133,61 +133,61 @@ int16_t QonFImageLinkDescriptor::SetPath(const char* path, bool keepAbsolute) {
 void QonFImageLinkDescriptor::Resolve() {
   if (!hasStored_) return;
   if (!hasBase_ || keepAbsolute_) {
-    resolved_ = stored_.c_str();
+    m_ResolvedPath = m_StoredPath.c_str();
     return;
   }
-  if (stored_.compare(0, 3, "../") == 0) {
+  if (m_StoredPath.compare(0, 3, "../") == 0) {
     size_t n = 0;
     size_t at = 0;
-    while (stored_.compare(at, 3, "../") == 0) {
+    while (m_StoredPath.compare(at, 3, "../") == 0) {
       ++n;
       at += 3;
     }
     // Any length: the base folder is copied into a string, not a fixed buffer.
-    std::string copy = base_;
+    std::string copy = m_BaseFolder;
     for (size_t cut = 0; cut < n + 1; ++cut) {
       const size_t slash = copy.rfind('/');
       if (slash == std::string::npos) break;
       copy.resize(slash);
     }
     copy += '/';
-    copy.append(stored_, at, std::string::npos);
-    resolved_ = copy.c_str();
+    copy.append(m_StoredPath, at, std::string::npos);
+    m_ResolvedPath = copy.c_str();
   } else {
-    resolved_ = (base_ + stored_).c_str();
+    m_ResolvedPath = (m_BaseFolder + m_StoredPath).c_str();
   }
 }
 
 void QonFImageLinkDescriptor::MakeNativeForms() {
-  baseNative_ = hasBase_ ? base_.c_str() : "";
-  storedNative_ = hasStored_ ? stored_.c_str() : "";
-  resolvedNative_ = resolved_.GetString();
+  m_BaseFolderNative = hasBase_ ? m_BaseFolder.c_str() : "";
+  m_StoredPathNative = hasStored_ ? m_StoredPath.c_str() : "";
+  m_ResolvedPathNative = m_ResolvedPath.GetString();
 }
 
 const char* QonFImageLinkDescriptor::GetPath(int form) const {
   if (!hasStored_) return nullptr;
-  return form == 0 ? resolved_.GetString() : resolvedNative_.GetString();
+  return form == 0 ? m_ResolvedPath.GetString() : m_ResolvedPathNative.GetString();
 }
 
 const char* QonFImageLinkDescriptor::GetStoredPath(int form) const {
   if (!hasStored_) return nullptr;
-  return form == 0 ? stored_.c_str() : storedNative_.GetString();
+  return form == 0 ? m_StoredPath.c_str() : m_StoredPathNative.GetString();
 }
 
 const char* QonFImageLinkDescriptor::GetBaseFolder(int form) const {
   if (!hasBase_) return nullptr;
-  return form == 0 ? base_.c_str() : baseNative_.GetString();
+  return form == 0 ? m_BaseFolder.c_str() : m_BaseFolderNative.GetString();
 }
 
 bool QonFImageLinkDescriptor::IsSamePath(const QonFImageLinkDescriptor& other) const {
   if (!hasStored_ || !other.hasStored_) return !hasStored_ && !other.hasStored_;
-  return resolvedNative_.CompareNoCase(other.resolvedNative_.GetString()) == 0;
+  return m_ResolvedPathNative.CompareNoCase(other.m_ResolvedPathNative.GetString()) == 0;
 }
 
 bool QonFImageLinkDescriptor::IsSameDrive(const QonFImageLinkDescriptor& other) const {
   if (!hasStored_ || !other.hasStored_) return false;
-  const char* a = resolvedNative_.GetString();
-  const char* b = other.resolvedNative_.GetString();
+  const char* a = m_ResolvedPathNative.GetString();
+  const char* b = other.m_ResolvedPathNative.GetString();
   if (IsDiscPath(a)) return IsDiscPath(b) && QonZStrNICmp(a, b, 15) == 0;
   if (IsDiscPath(b)) return false;
   // One file system under "/": two rooted paths lie on one drive.
@@ -199,13 +199,13 @@ int16_t QonFImageLinkDescriptor::WriteTo(QonZFileFormat* stream, QonZProgress*) 
   if (!stream) return -1;
   uint8_t head[kRecordHeadSize] = {};
   const bool has = hasStored_;
-  const uint32_t length = has ? static_cast<uint32_t>(stored_.size() + 1) : 0;
+  const uint32_t length = has ? static_cast<uint32_t>(m_StoredPath.size() + 1) : 0;
   QonZFileFormat::PutUInt32(head, kVersion);
   QonZFileFormat::PutUInt32(head + 4, has ? kRecordHeadSize : 0);
   QonZFileFormat::PutUInt32(head + 8, length);
   int16_t s = stream->WriteData(head, kRecordHeadSize);
   if (s != 0 || !has) return s;
-  return stream->WriteData(stored_.c_str(), length);
+  return stream->WriteData(m_StoredPath.c_str(), length);
 }
 
 int16_t QonFImageLinkDescriptor::ReadFrom(QonZFileFormat* stream, QonZProgress*) {

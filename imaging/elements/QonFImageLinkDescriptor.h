@@ -73,13 +73,13 @@ private:
   void Resolve();
   void MakeNativeForms();
 
-  std::string stored_;
+  std::string m_StoredPath;
   bool hasStored_ = false;
-  std::string base_;
+  std::string m_BaseFolder;
   bool hasBase_ = false;
-  QonZStringEx2 resolved_;
+  QonZStringEx2 m_ResolvedPath;
   uint8_t keepAbsolute_ = 0;
-  QonZStringEx2 baseNative_;
-  QonZStringEx2 storedNative_;
-  QonZStringEx2 resolvedNative_;
+  QonZStringEx2 m_BaseFolderNative;
+  QonZStringEx2 m_StoredPathNative;
+  QonZStringEx2 m_ResolvedPathNative;
 };

@@ -37,6 +37,14 @@ TEST(SplineCurveSet3, DefaultsAndRangeSetter) {
   EXPECT_EQ(s.range, 255);
   EXPECT_EQ(s.scale, 50);
   EXPECT_EQ(s.gains[2], 4);
+
+  // Curves and numbers set, then the set made new again.
+  const QonZVector2 pts[2] = {{0, 0}, {1, 0.5}};
+  ASSERT_EQ(SetCurveSetCurves(s, pts, 2, pts, 2, pts, 2), 0);
+  ASSERT_TRUE(s.HasCurves());
+  InitCurveSet(s);
+  EXPECT_FALSE(s.HasCurves());
+  EXPECT_TRUE(IsCurveSetEqual(s, QonZSplineCurveSet3()));
 }
 
 TEST(SplineCurveSet3, ScalePutsTheReferencePointOnTheDiagonal) {

@@ -574,3 +574,34 @@ TEST_F(QonEDevelopISManagerTest, ResetChainReleasesEveryNodeAndRestoresTheNeutra
   QonZObjRef source;
   EXPECT_EQ(manager.GetSourceImageServer(&source), 0);
 }
+
+namespace {
+// The default block handed out in a holder: every group at method 0, the
+// exposure factor 1, the identity matrix at gamma 1 and no colour space;
+// a block the holder already held is let go for the new one.
+TEST(CreateDefaultRawReadParamTest, HandsOutANewDefaultBlock) {
+  QonBRawReadParam* old = new QonBRawReadParam();
+  old->SetShrinkFactor(4);
+  QonZObjRef keep(old);
+  QonZObjRef holder(old);
+  ASSERT_EQ(CreateDefaultRawReadParam(&holder), 0);
+  auto* block = static_cast<QonBRawReadParam*>(holder.object);
+  ASSERT_NE(block, nullptr);
+  EXPECT_NE(block, old);
+  EXPECT_EQ(block->shrinkFactor, 1);
+  double f1 = -1, f2 = -1, g1 = -1, g2 = -1;
+  EXPECT_EQ(block->GetWBParam(&f1, &f2, &g1, &g2), 0);
+  EXPECT_EQ(block->dcMode, 0);
+  double factor = 0;
+  EXPECT_EQ(block->GetBrightnessParam(&factor), 0);
+  EXPECT_DOUBLE_EQ(factor, 1.0);
+  double m[9] = {}, gamma = 0;
+  int32_t space = 0;
+  EXPECT_EQ(block->GetCMParam(m, &gamma, &space), 0);
+  for (int i = 0; i < 9; ++i) EXPECT_DOUBLE_EQ(m[i], i % 4 == 0 ? 1.0 : 0.0) << i;
+  EXPECT_DOUBLE_EQ(gamma, 1.0);
+  EXPECT_EQ(space, -1);
+  EXPECT_EQ(old->shrinkFactor, 4);  // still alive through the other holder
+  EXPECT_EQ(CreateDefaultRawReadParam(nullptr), -1);
+}
+}  // namespace

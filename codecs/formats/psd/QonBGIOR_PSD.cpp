@@ -92,6 +92,8 @@ void QonBGIOR_PSD::SeekAbsolute(int64_t position) {
   position_ = position;
 }
 
+void QonBGIOR_PSD::SkipBytes(int64_t n) { SeekAbsolute(position_ + n); }
+
 int16_t QonBGIOR_PSD::Open(const QonBSplitPath* path, const uint8_t* data, int32_t size) {
   SetLastStep(3000);
   layers_.clear();
@@ -141,7 +143,7 @@ int16_t QonBGIOR_PSD::Open(const QonBSplitPath* path, const uint8_t* data, int32
   return -1;
 }
 
-void QonBGIOR_PSD::ParseDocument() {
+void QonBGIOR_PSD::ReadFileHeader() {
   // The signature may follow a prefix of up to 255 bytes.
   uint8_t head[260];
   ReadExact(head, 260 <= fileSize_ ? 260 : fileSize_);
@@ -174,7 +176,9 @@ void QonBGIOR_PSD::ParseDocument() {
     SetLastStep(1004);
     throw kUnsupported;
   }
+}
 
+void QonBGIOR_PSD::ReadColourModeData() {
   // Colour mode data: the palette of indexed documents, at most 256 entries.
   std::memset(palette_, 0, sizeof palette_);
   const uint32_t modeLength = Read32();
@@ -186,7 +190,7 @@ void QonBGIOR_PSD::ParseDocument() {
     const int64_t perColour = modeLength / 3;
     for (int c = 0; c < 3; ++c) {
       ReadExact(bytes.data() + c * n, n);
-      SeekAbsolute(position_ + (perColour - n));
+      SkipBytes(perColour - n);
     }
     for (int64_t i = 0; i < n; ++i) {
       palette_[i][2] = bytes[i];
@@ -195,7 +199,9 @@ void QonBGIOR_PSD::ParseDocument() {
     }
   }
   SeekAbsolute(modeEnd);
+}
 
+void QonBGIOR_PSD::ReadImageResources() {
   // Image resources: the resolution (1005); the walk ends where a resource
   // would pass the section.
   dpiX_ = dpiY_ = 96;
@@ -212,7 +218,7 @@ void QonBGIOR_PSD::ParseDocument() {
     const uint16_t id = Be16(r + 4);
     const int64_t nameSkip = ((r[6] + 2) & ~1) - 1;
     if (position_ + nameSkip + 4 > resourcesEnd) break;
-    SeekAbsolute(position_ + nameSkip);
+    SkipBytes(nameSkip);
     const int64_t dataSize = (static_cast<int64_t>(Read32()) + 1) & ~int64_t{1};
     if (position_ + dataSize > resourcesEnd) break;
     const int64_t next = position_ + dataSize;
@@ -230,7 +236,9 @@ void QonBGIOR_PSD::ParseDocument() {
     SeekAbsolute(next);
   }
   SeekAbsolute(resourcesEnd);
+}
 
+void QonBGIOR_PSD::ReadLayerAndMaskInfo() {
   // Layer and mask information.
   const uint32_t layerAndMask = Read32();
   const int64_t layerAndMaskEnd = position_ + layerAndMask;
@@ -244,7 +252,9 @@ void QonBGIOR_PSD::ParseDocument() {
   }
   if (layers_.empty()) layers_.resize(1);
   SeekAbsolute(layerAndMaskEnd);
+}
 
+void QonBGIOR_PSD::ReadImageDataInfo() {
   // Image data: the merged image is record 0.
   PsdLayerRecord& merged = layers_[0];
   merged.left = merged.top = 0;
@@ -277,40 +287,49 @@ void QonBGIOR_PSD::ParseDocument() {
     SetLastStep(1004);
     throw kUnsupported;
   }
+}
+
+void QonBGIOR_PSD::ParseDocument() {
+  ReadFileHeader();
+  ReadColourModeData();
+  ReadImageResources();
+  ReadLayerAndMaskInfo();
+  ReadImageDataInfo();
   SetImageCount(static_cast<int32_t>(layers_.size()));
+}
+
+void QonBGIOR_PSD::ReadLayerRecord(PsdLayerRecord& l) {
+  uint8_t r[18];
+  ReadExact(r, 18);
+  const int64_t top = static_cast<int32_t>(Be32(r)), left = static_cast<int32_t>(Be32(r + 4));
+  const int64_t bottom = static_cast<int32_t>(Be32(r + 8)), right = static_cast<int32_t>(Be32(r + 12));
+  const int64_t width = right - left, height = bottom - top;
+  const uint16_t channels = Be16(r + 16);
+  if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || channels > kMaxChannels) {
+    SetLastStep(1004);
+    throw kUnsupported;
+  }
+  l.left = static_cast<int32_t>(left);
+  l.top = static_cast<int32_t>(top);
+  l.width = static_cast<int32_t>(width);
+  l.height = static_cast<int32_t>(height);
+  l.channels.resize(channels);
+  for (PsdChannelEntry& e : l.channels) {
+    uint8_t c[6];
+    ReadExact(c, 6);
+    e.id = static_cast<int16_t>(Be16(c));
+    e.dataOffset = Be32(c + 2);  // the length, until the data are found
+  }
+  ReadExact(l.blend, 12);
+  const uint32_t extra = Read32();
+  SkipBytes(extra);
 }
 
 void QonBGIOR_PSD::ReadLayerInfo() {
   const int16_t count = static_cast<int16_t>(Read16());
   const int32_t layers = count < 0 ? -count : count;
   layers_.assign(static_cast<size_t>(layers) + 1, PsdLayerRecord{});
-  for (int32_t i = 1; i <= layers; ++i) {
-    PsdLayerRecord& l = layers_[i];
-    uint8_t r[18];
-    ReadExact(r, 18);
-    const int64_t top = static_cast<int32_t>(Be32(r)), left = static_cast<int32_t>(Be32(r + 4));
-    const int64_t bottom = static_cast<int32_t>(Be32(r + 8)), right = static_cast<int32_t>(Be32(r + 12));
-    const int64_t width = right - left, height = bottom - top;
-    const uint16_t channels = Be16(r + 16);
-    if (width < 0 || height < 0 || width > kMaxSide || height > kMaxSide || channels > kMaxChannels) {
-      SetLastStep(1004);
-      throw kUnsupported;
-    }
-    l.left = static_cast<int32_t>(left);
-    l.top = static_cast<int32_t>(top);
-    l.width = static_cast<int32_t>(width);
-    l.height = static_cast<int32_t>(height);
-    l.channels.resize(channels);
-    for (PsdChannelEntry& e : l.channels) {
-      uint8_t c[6];
-      ReadExact(c, 6);
-      e.id = static_cast<int16_t>(Be16(c));
-      e.dataOffset = Be32(c + 2);  // the length, until the data are found
-    }
-    ReadExact(l.blend, 12);
-    const uint32_t extra = Read32();
-    SeekAbsolute(position_ + extra);
-  }
+  for (int32_t i = 1; i <= layers; ++i) ReadLayerRecord(layers_[i]);
   for (int32_t i = 1; i <= layers; ++i) {
     PsdLayerRecord& l = layers_[i];
     for (PsdChannelEntry& e : l.channels) {
@@ -325,7 +344,7 @@ void QonBGIOR_PSD::ReadLayerInfo() {
         e.dataOffset = static_cast<uint64_t>(position_);
         if (e.compression == 0 && int64_t{l.width} * l.height > length - 2) throw kShort;
       }
-      SeekAbsolute(position_ + length - 2);
+      SkipBytes(length - 2);
     }
   }
 }
@@ -555,14 +574,20 @@ uint8_t* QonBGIOR_PSD::ReadLines(int32_t count, int32_t* got, uint8_t* buffer) {
 }
 
 void QonBGIOR_PSD::ReadChannelRow(size_t channel, int32_t row, uint8_t* out, int32_t width) {
-  const PsdChannelEntry& e = layers_[page_].channels[channel];
+  if (layers_[page_].channels[channel].compression != 0) {
+    ReadRleRow(channel, row, out, width);
+    return;
+  }
+  const PsdRowIndex& at = rowIndex_[channel][row];
+  if (at.first + at.second > static_cast<uint64_t>(fileSize_)) throw kShort;
+  SeekAbsolute(static_cast<int64_t>(at.first));
+  ReadExact(out, width);
+}
+
+void QonBGIOR_PSD::ReadRleRow(size_t channel, int32_t row, uint8_t* out, int32_t width) {
   const auto [offset, length] = rowIndex_[channel][row];
   if (offset + length > static_cast<uint64_t>(fileSize_)) throw kShort;
   SeekAbsolute(static_cast<int64_t>(offset));
-  if (e.compression == 0) {
-    ReadExact(out, width);
-    return;
-  }
   packed_.resize(length);
   ReadExact(packed_.data(), length);
   std::memset(out, 0, static_cast<size_t>(width));

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "codecs/formats/access/QonBGIOR.h"
@@ -15,6 +16,9 @@ struct PsdChannelEntry {
   uint32_t rowCountOffset = 0;
   uint64_t dataOffset = 0;  // for layer channels first the data length
 };
+
+// One row of a channel: its file offset and its byte length.
+using PsdRowIndex = std::pair<uint64_t, uint32_t>;
 
 struct PsdLayerRecord {
   std::vector<PsdChannelEntry> channels;
@@ -68,11 +72,21 @@ private:
   uint32_t Read32();
   void ReadExact(uint8_t* out, int64_t n);
   void SeekAbsolute(int64_t position);
+  // An absolute seek to the position plus n.
+  void SkipBytes(int64_t n);
+  // The document's sections in file order (each throws as ReadExact does).
   void ParseDocument();
+  void ReadFileHeader();
+  void ReadColourModeData();
+  void ReadImageResources();
+  void ReadLayerAndMaskInfo();
   void ReadLayerInfo();
+  void ReadLayerRecord(PsdLayerRecord& l);
+  void ReadImageDataInfo();
   void BuildRowIndex();
   void DecodeLine(int32_t row, uint8_t* out);
   void ReadChannelRow(size_t channel, int32_t row, uint8_t* out, int32_t width);
+  void ReadRleRow(size_t channel, int32_t row, uint8_t* out, int32_t width);
 
   int32_t variant_ = 0;
   int64_t position_ = 0;
@@ -83,7 +97,7 @@ private:
   uint16_t depth_ = 0;
   int32_t mode_ = 0;
   std::vector<PsdLayerRecord> layers_;
-  std::vector<std::vector<std::pair<uint64_t, uint32_t>>> rowIndex_;
+  std::vector<std::vector<PsdRowIndex>> rowIndex_;
   uint8_t palette_[256][4] = {};
   uint8_t matte_[4] = {};
   bool matteSet_ = false;

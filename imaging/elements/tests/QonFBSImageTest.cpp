@@ -789,3 +789,19 @@ TEST_F(QonFBSImageRender, AFullStackGetsNoRecordButThePictureStaysInUse) {
   EXPECT_EQ(image->IsMadeUpInUse(), 1);
   image->EndRender();
 }
+
+// The object answers where its image element's main body lives: nothing
+// without an element, a link over a file in a plain folder (not on a disc),
+// and no link once the picture is embedded.
+TEST_F(QonFBSImageLinked, MainBodyQueriesFollowTheImageElement) {
+  QonFBSImage a;
+  auto where = [&a] {
+    return std::vector<int>{a.IsMainBodyLink(), a.IsMainBodyOnDisc(), a.IsMainBodyOnFCD(), a.IsMainBodyOnFPX(),
+                            a.IsMainBodyOnPCD()};
+  };
+  EXPECT_EQ(where(), (std::vector<int>{0, 0, 0, 0, 0}));
+  ASSERT_EQ(a.SetImageElement(element("a.qif", 12, 8), 1), 0);
+  EXPECT_EQ(where(), (std::vector<int>{1, 0, 0, 0, 0}));
+  ASSERT_EQ(a.EmbedLinkedImages(1, 1), 0);
+  EXPECT_EQ(where(), (std::vector<int>{0, 0, 0, 0, 0}));
+}
