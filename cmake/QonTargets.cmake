@@ -56,10 +56,10 @@ function(qon_test_program_build exe)
     target_precompile_headers(${exe} PRIVATE <gtest/gtest.h> <vector> <string> <cstring> <cstdint> <cstdio>
       <cstdlib> <cmath> <memory> <algorithm> <filesystem> <fstream> <sstream>)
     # GCC 12 loses the system-header mark of what comes from a precompiled
-    # header and then reports its own std::string inlines at -O2 (its known
-    # false -Warray-bounds and -Wstringop-overflow); the libraries' sources
-    # keep both warnings.
-    target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow)
+    # header and then reports its own std::string and std::vector inlines at
+    # -O1 and -O2 (its known false -Warray-bounds, -Wstringop-overflow and
+    # -Wstringop-overread); the libraries' sources keep these warnings.
+    target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endfunction()
 
