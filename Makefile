@@ -10,13 +10,17 @@ CMAKE_GEN = -G Ninja -DQON_DEBUG_INFO=$(DEBUG_INFO)
 # Extra compile options of the test programs' own sources in the normal tree
 # (CI: -O1; the libraries they test keep the build type's optimisation).
 TEST_COMPILE_OPTIONS ?=
+# Whether the normal tree builds the fuzz targets and replays their seeds
+# (CI: OFF, the sanitizer tree does both).
+FUZZERS ?= ON
 
 .PHONY: all build check-layers test test-asan test-asan-ci test-tsan fuzz clean run run-app bench-develop bench-thumbnails
 
 all: build
 
 build:
-	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) "-DQON_TEST_COMPILE_OPTIONS=$(TEST_COMPILE_OPTIONS)"
+	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) "-DQON_TEST_COMPILE_OPTIONS=$(TEST_COMPILE_OPTIONS)" \
+	  -DQON_BUILD_FUZZERS=$(FUZZERS)
 	cmake --build build -j $(JOBS)
 
 # No file may include a header of a higher layer (docs/ARCHITECTURE.md).

@@ -47,6 +47,9 @@ option(QON_TEST_PCH "Test programs use a precompiled header of GoogleTest and th
 # Extra compile options of the test programs' own sources (the sanitizer run
 # of CI compiles them -O0: instrumented -O1 test sources cost twice as much).
 set(QON_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test sources")
+# The fuzz targets and their seed replays (CI builds and replays them in the
+# sanitizer tree only: uninstrumented replays there would only repeat them).
+option(QON_BUILD_FUZZERS "Build the fuzz targets and replay their seeds as tests" ON)
 function(qon_test_program_build exe)
   target_compile_options(${exe} PRIVATE ${QON_TEST_COMPILE_OPTIONS})
   get_target_property(srcs ${exe} SOURCES)
@@ -147,11 +150,15 @@ function(qon_library target)
       target_link_libraries(${target}_bench PRIVATE ${target} ${Q_TEST_LIBS} ${Q_BENCH_LIBS} benchmark::benchmark benchmark::benchmark_main)
       # Every benchmark also runs once as a quick test so it keeps working.
       if(QON_BUILD_TESTS)
-        add_test(NAME ${target}_bench_smoke COMMAND ${target}_bench --benchmark_min_time=0.0001)
+        # The other programs' runs (Peer) and the 24-megapixel pictures are
+        # what the benchmarks compare and scale with, not code of ours to
+        # keep working: the smoke run leaves them out.
+        add_test(NAME ${target}_bench_smoke COMMAND ${target}_bench --benchmark_min_time=0.0001
+                 "--benchmark_filter=-Peer|24MP")
       endif()
     endif()
   endif()
-  if(fuzz_ci OR NOT QON_SANITIZER_CI)
+  if(QON_BUILD_FUZZERS AND (fuzz_ci OR NOT QON_SANITIZER_CI))
     foreach(d IN LISTS qdirs)
       if(EXISTS ${d}/fuzz)
         qon_fuzzers(${target} ${d})
