@@ -84,9 +84,13 @@ QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
 
 // The two passes of the transform on one block of samples.
 // The samples' rows lie stride values apart.
+// Loaded as whole vectors: copies through memory in halves stalled the
+// first full-width read of the rows.
+typedef int32_t UnalignedLanes __attribute__((vector_size(32), aligned(4), may_alias));
+
 __attribute__((always_inline)) inline void TransformRows(const int32_t* data, size_t stride, Lanes* rows) {
   Lanes t[8];
-  for (int32_t r = 0; r < 8; ++r) std::memcpy(&rows[r], data + r * stride, sizeof(Lanes));
+  for (int32_t r = 0; r < 8; ++r) rows[r] = *reinterpret_cast<const UnalignedLanes*>(data + r * stride);
   Transpose(rows, t);
   LaneButterfly(t);
   Transpose(t, rows);

@@ -1,6 +1,8 @@
 // Sources of the JPEG encoder.
 #include "codecs/jpeg/QonBHJImageReader.h"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 #include <new>
@@ -8,6 +10,7 @@
 
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJFDCT.h"
 #include "codecs/jpeg/QonBHJProductTables.h"
 #include "codecs/jpeg/QonBHJTargetClones.h"
 
@@ -69,6 +72,54 @@ QON_AVX2_CLONES void ConvertRowsThree(const uint8_t* p, size_t stride, int32_t r
       ConvertRowThree(p, 16, f, y, cb, cr);
     else
       ConvertRowThree(p, n, f, y, cb, cr);
+  }
+}
+
+// Eight pixels of 4 bytes to the three components by the same arithmetic
+// as ConvertRowThree: each product's magnitude by a 32-bit multiply and a
+// shift (a count in the low lane of the shift vector).
+struct WideForms {
+  __m256i multiplier[9];
+  __m128i shift[9];
+};
+
+__attribute__((target("avx2"), always_inline)) inline __m256i ProductAvx2(const WideForms& w, int32_t k,
+                                                                          __m256i v) {
+  return _mm256_srl_epi32(_mm256_mullo_epi32(v, w.multiplier[k]), w.shift[k]);
+}
+
+__attribute__((target("avx2"), always_inline)) inline void ConvertEightAvx2(const uint8_t* p, const WideForms& w,
+                                                                             int32_t* y, int32_t* cb, int32_t* cr) {
+  const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+  const __m256i byte = _mm256_set1_epi32(0xFF);
+  const __m256i r = _mm256_and_si256(_mm256_srli_epi32(px, 16), byte);
+  const __m256i g = _mm256_and_si256(_mm256_srli_epi32(px, 8), byte);
+  const __m256i b = _mm256_and_si256(px, byte);
+  const __m256i vy = _mm256_add_epi32(_mm256_add_epi32(ProductAvx2(w, 0, r), ProductAvx2(w, 1, g)),
+                                      _mm256_sub_epi32(ProductAvx2(w, 2, b), _mm256_set1_epi32(32768)));
+  const __m256i vcb =
+      _mm256_sub_epi32(_mm256_sub_epi32(ProductAvx2(w, 5, b), ProductAvx2(w, 3, r)), ProductAvx2(w, 4, g));
+  const __m256i vcr =
+      _mm256_sub_epi32(_mm256_sub_epi32(ProductAvx2(w, 6, r), ProductAvx2(w, 7, g)), ProductAvx2(w, 8, b));
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(y), vy);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(cb), vcb);
+  _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr), vcr);
+}
+
+// ConvertRowsThree for rows of 16 pixels.
+__attribute__((target("avx2"))) void ConvertRowsOf16Avx2(const uint8_t* p, size_t stride, int32_t rows,
+                                                          int32_t outWidth, int32_t ahead,
+                                                          const QonBHJProductForm (*forms)[3], int32_t* y, int32_t* cb,
+                                                          int32_t* cr) {
+  WideForms w;
+  for (int32_t k = 0; k < 9; ++k) {
+    w.multiplier[k] = _mm256_set1_epi32(int32_t(forms[k / 3][k % 3].multiplier));
+    w.shift[k] = _mm_cvtsi32_si128(int32_t(forms[k / 3][k % 3].shift));
+  }
+  for (int32_t j = 0; j < rows; ++j, p += stride, y += outWidth, cb += outWidth, cr += outWidth) {
+    if (ahead > 0) __builtin_prefetch(p + ahead);
+    ConvertEightAvx2(p, w, y, cb, cr);
+    ConvertEightAvx2(p + 32, w, y + 8, cb + 8, cr + 8);
   }
 }
 
@@ -274,7 +325,10 @@ bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32
   // fetched while this one is converted (the rows of a block lie far
   // apart, which the processor does not foresee).
   const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
-  ConvertRowsThree(line, size_t(bytesPerBlockRow_), rows, cols, width, ahead, forms_, out[0], out[1], out[2]);
+  if (cols == 16 && GetJpegEncodeAvx2())
+    ConvertRowsOf16Avx2(line, size_t(bytesPerBlockRow_), rows, width, ahead, forms_, out[0], out[1], out[2]);
+  else
+    ConvertRowsThree(line, size_t(bytesPerBlockRow_), rows, cols, width, ahead, forms_, out[0], out[1], out[2]);
   ReplicateEdges(out, cols, rows, width, height);
   // The last area of a block: the block to its right, asked for next, is
   // taken now and the first bytes of the same rows fetched while this
