@@ -2,8 +2,9 @@
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 
 #include <cpuid.h>
-#include <emmintrin.h>
+#include <immintrin.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
 
@@ -177,18 +178,22 @@ __attribute__((always_inline)) inline void RegisterPut(QonBHJBitWriter* bits, Re
   }
 }
 
+// coefs: the block in natural order, or (kZigzagOrder) in zigzag order;
+// nonzero: the zigzag mask of its non-zero coefficients.
+template <bool kZigzagOrder>
 __attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJBitWriter* bits,
                                                                    const QonBHJCodeTable* table,
-                                                                   QonBHJCodingState& st, const int16_t* block) {
+                                                                   QonBHJCodingState& st, const int16_t* coefs,
+                                                                   uint64_t nonzero) {
   QonBHJWriteSimpleBuffer* out = bits->Output();
   RegisterState s{bits->PendingBits(), bits->PendingCount(), out->Cursor(), out->End() - 4};
-  const int16_t diff = int16_t(block[0] - st.prediction);
-  st.prediction = block[0];
+  const int16_t diff = int16_t(coefs[0] - st.prediction);
+  st.prediction = coefs[0];
   int32_t n = Category(diff);
   int32_t len = table->dcLength[n];
   if (len == 0) FailWithCursor(bits, s.at);
   RegisterPut(bits, s, (table->dcCode[n] << n) | (uint32_t(diff < 0 ? diff - 1 : diff) & ((1u << n) - 1)), len + n);
-  uint64_t nonzero = JpegZigzagNonZeroMask(block) & ~uint64_t{1};
+  nonzero &= ~uint64_t{1};
   const bool endsNonZero = (nonzero >> 63) != 0;
   int32_t next = 1;
   while (nonzero) {
@@ -200,7 +205,7 @@ __attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJB
         if (table->acLength[0xF0] == 0) FailWithCursor(bits, s.at);
         RegisterPut(bits, s, table->acCode[0xF0], table->acLength[0xF0]);
       }
-    const int32_t v = block[kJpegEncodeZigzag[k]];
+    const int32_t v = coefs[kZigzagOrder ? k : kJpegEncodeZigzag[k]];
     n = 32 - __builtin_clz(uint32_t(v < 0 ? -v : v));
     const int32_t sym = (r << 4) + n;
     len = table->acLength[sym];
@@ -218,7 +223,7 @@ __attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJB
 
 void CodeSequentialInRegisters(QonBHJBitWriter* bits, const QonBHJCodeTable* table, QonBHJCodingState& st,
                          const int16_t* block) {
-  CodeSequentialInRegistersBody(bits, table, st, block);
+  CodeSequentialInRegistersBody<false>(bits, table, st, block, JpegZigzagNonZeroMask(block));
 }
 
 // The same with the one-step variable shifts and bit masks of BMI2, taken
@@ -226,7 +231,26 @@ void CodeSequentialInRegisters(QonBHJBitWriter* bits, const QonBHJCodeTable* tab
 __attribute__((target("bmi,bmi2,lzcnt"))) void CodeSequentialInRegistersBmi2(QonBHJBitWriter* bits,
                                                                       const QonBHJCodeTable* table,
                                                                       QonBHJCodingState& st, const int16_t* block) {
-  CodeSequentialInRegistersBody(bits, table, st, block);
+  CodeSequentialInRegistersBody<false>(bits, table, st, block, JpegZigzagNonZeroMask(block));
+}
+
+// The same with the block put in zigzag order first by two 32-lane word
+// permutes, whose non-zero lanes give the mask: each coefficient is then
+// one load at its zigzag position.
+__attribute__((target("avx512f,avx512bw,bmi,bmi2,lzcnt"))) void CodeSequentialInRegistersAvx512(
+    QonBHJBitWriter* bits, const QonBHJCodeTable* table, QonBHJCodingState& st, const int16_t* block) {
+  alignas(64) static constexpr int16_t kIndex[64] = {
+      0,  1,  8,  16, 9,  2,  3,  10, 17, 24, 32, 25, 18, 11, 4,  5,  12, 19, 26, 33, 40, 48,
+      41, 34, 27, 20, 13, 6,  7,  14, 21, 28, 35, 42, 49, 56, 57, 50, 43, 36, 29, 22, 15, 23,
+      30, 37, 44, 51, 58, 59, 52, 45, 38, 31, 39, 46, 53, 60, 61, 54, 47, 55, 62, 63};
+  const __m512i lo = _mm512_loadu_si512(block), hi = _mm512_loadu_si512(block + 32);
+  const __m512i z0 = _mm512_permutex2var_epi16(lo, _mm512_load_si512(kIndex), hi);
+  const __m512i z1 = _mm512_permutex2var_epi16(lo, _mm512_load_si512(kIndex + 32), hi);
+  alignas(64) int16_t zigzag[64];
+  _mm512_store_si512(zigzag, z0);
+  _mm512_store_si512(zigzag + 32, z1);
+  const uint64_t nonzero = uint64_t(_mm512_test_epi16_mask(z0, z0)) | uint64_t(_mm512_test_epi16_mask(z1, z1)) << 32;
+  CodeSequentialInRegistersBody<true>(bits, table, st, zigzag, nonzero);
 }
 
 // LZCNT from the processor's extended feature bits: not every compiler
@@ -237,6 +261,11 @@ bool HasLzcnt() {
 }
 
 const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && HasLzcnt();
+
+const bool gHasAvx512 = gHasBmi2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+
+// Read by encoders on any thread; tests switch it.
+std::atomic<bool> gAvx512{gHasAvx512};
 
 template <class Sink>
 void CodeDcFirst(Sink& sink, QonBHJCodingState& st, const int16_t* block, int32_t al) {
@@ -359,6 +388,14 @@ void CodeBlock(QonBHJScanKind kind, const QonBHJEncodeScan& scan, Sink& sink, Qo
 
 }  // namespace
 
+bool SetJpegEncodeAvx512(bool on) {
+  const bool use = on && gHasAvx512;
+  gAvx512 = use;
+  return use;
+}
+
+bool GetJpegEncodeAvx512() { return gAvx512; }
+
 const QonBHJHuffmanSpec& JpegStandardHuffmanSpec(bool ac, int32_t table) {
   static const QonBHJHuffmanSpec specs[4] = {
       MakeSpec(kDcLumBits, kDcValues, 12), MakeSpec(kDcChromBits, kDcValues, 12),
@@ -475,7 +512,12 @@ void QonBHJHuffmanEncoder::Setup(QonBHJBitWriter* bitWriter, const QonBHJEncodeS
 
 void QonBHJHuffmanEncoder::Encode(const int16_t* block) {
   if (kind_ == QonBHJScanKind::kSequential) {
-    (gHasBmi2 && GetJpegEncodeAvx2() ? CodeSequentialInRegistersBmi2 : CodeSequentialInRegisters)(bits_, table_, state_, block);
+    if (!GetJpegEncodeAvx2() || !gHasBmi2)
+      CodeSequentialInRegisters(bits_, table_, state_, block);
+    else if (gAvx512.load(std::memory_order_relaxed))
+      CodeSequentialInRegistersAvx512(bits_, table_, state_, block);
+    else
+      CodeSequentialInRegistersBmi2(bits_, table_, state_, block);
     return;
   }
   WriteSink sink{bits_, table_};

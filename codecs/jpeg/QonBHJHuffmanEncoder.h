@@ -17,6 +17,13 @@ extern const uint8_t kJpegEncodeZigzag[64];
 // chrominance, K.5 AC luminance, K.6 AC chrominance.
 const QonBHJHuffmanSpec& JpegStandardHuffmanSpec(bool ac, int32_t table);
 
+// The sequential coder's AVX-512 form (the block put in zigzag order by
+// vector permutes), on by default where the processor has AVX-512BW; it
+// runs only while the encoder's AVX2 forms are on. Returns the form now in
+// use.
+bool SetJpegEncodeAvx512(bool on);
+bool GetJpegEncodeAvx512();
+
 // One scan of the encoder: Ss, Se, Ah, Al and the component index (-1: all).
 struct QonBHJEncodeScan {
   int32_t ss = 0;

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "JpegEncodeSupport.h"
 #include "Sha256.h"
@@ -125,9 +127,13 @@ TEST_F(QonBHJTccbReaderTest, OutputBytesStayTheSame) {
        "d59f1fb5489a980d6f3ae9bd4936365eae96c5d8bc901fc1b52c4c3166257c83"},
   };
   const bool avx2 = plat::CpuHasAvx2();
-  for (bool wide : {false, true}) {
+  // The SSE2 forms, the AVX2 ones, and those with the sequential coder's
+  // AVX-512 form.
+  for (int32_t form : {0, 1, 2}) {
+    const bool wide = form > 0;
+    if (wide && !avx2) continue;
+    if (SetJpegEncodeAvx512(form == 2) != (form == 2)) continue;
     for (const Case& c : cases) {
-      if (wide && !avx2) continue;
       SetJpegEncodeAvx2(wide);
       SetJpegLaneConversion(c.lanes);
       Sha256 digest;
@@ -147,11 +153,12 @@ TEST_F(QonBHJTccbReaderTest, OutputBytesStayTheSame) {
       EXPECT_EQ(digest.Hex(), c.digest) << "mode " << c.mode << " script " << c.script << " restart " << c.restartRows
                                         << " quality " << c.quality << (c.standard ? " standard" : " optimal")
                                         << (c.lanes ? " lanes" : " portable") << (c.average ? " average" : " decimate")
-                                        << (wide ? " avx2" : " sse2");
+                                        << (form == 2 ? " avx512" : wide ? " avx2" : " sse2");
     }
   }
   SetJpegLaneConversion(true);
   SetJpegEncodeAvx2(true);
+  SetJpegEncodeAvx512(true);
   for (QonZTccb* t : tiles) sec->DeleteTccb(t);
 }
 
@@ -414,6 +421,66 @@ TEST(QonBHJHuffmanEncoder, EndOfBandRunOf32767) {
   buf.Flush();
   // One symbol (1 bit) and 14 bits of 32767: 15 one-bits, padded.
   EXPECT_EQ(sink.bytes.size(), 3u);
+}
+
+// The sequential coder's forms write the same bits for blocks of every
+// shape: empty, full, the last coefficient alone, runs of 16 and more
+// zeros, the largest magnitudes of each sign; and a symbol without a code
+// stops each at the same point with the same bytes written before it.
+TEST(QonBHJHuffmanEncoder, SequentialFormsWriteTheSameBits) {
+  std::vector<std::array<int16_t, 64>> blocks;
+  uint32_t seed = 4242;
+  const auto next = [&seed] { return seed = seed * 1664525u + 1013904223u; };
+  for (int32_t b = 0; b < 600; ++b) {
+    std::array<int16_t, 64> block{};
+    const int32_t shape = b % 6;
+    for (int32_t i = 0; i < 64; ++i) {
+      const uint32_t r = next();
+      const int32_t magnitude = shape == 5 ? 1023 : int32_t(r >> 22) >> (r & 7);
+      const bool keep = shape == 1 || (shape == 2 && i == 63) || (shape == 3 && (r >> 8) % 23 == 0) ||
+                        shape == 4 || (shape == 5 && (r >> 8) % 3 == 0);
+      if (keep && (i > 0 || shape != 4)) block[size_t(i)] = int16_t((r >> 16 & 1) ? -magnitude : magnitude);
+    }
+    if (shape == 5) block[0] = int16_t((b & 8) ? -1023 : 1023);
+    blocks.push_back(block);
+  }
+  const auto encode = [&blocks](int32_t form, bool noRunCode) {
+    SetJpegEncodeAvx2(form > 0);
+    SetJpegEncodeAvx512(form == 2);
+    BitSink sink;
+    QonBHJWriteSimpleBuffer buf(&sink);
+    QonBHJBitWriter w(&buf);
+    QonBHJCodeTable table;
+    EXPECT_TRUE(BuildCodeTable(JpegStandardHuffmanSpec(false, 0), JpegStandardHuffmanSpec(true, 0), &table));
+    if (noRunCode) table.acLength[0xF0] = 0;
+    QonBHJHuffmanEncoder enc;
+    enc.Setup(&w, QonBHJEncodeScan(), &table);
+    int32_t coded = 0;
+    try {
+      for (const auto& block : blocks) {
+        enc.Encode(block.data());
+        ++coded;
+      }
+      w.PadBits();
+    } catch (const QonBHError&) {
+    }
+    buf.Flush();
+    return std::make_pair(coded, sink.bytes);
+  };
+  for (bool noRunCode : {false, true}) {
+    const auto straight = encode(0, noRunCode);
+    if (noRunCode)
+      EXPECT_LT(straight.first, 20);
+    else
+      EXPECT_EQ(straight.first, 600);
+    EXPECT_GT(straight.second.size(), noRunCode ? 0u : 20000u);
+    for (int32_t form : {1, 2}) {
+      if (!plat::CpuHasAvx2() || (form == 2 && !SetJpegEncodeAvx512(true))) continue;
+      EXPECT_EQ(encode(form, noRunCode), straight) << "form " << form << (noRunCode ? " without a run code" : "");
+    }
+  }
+  SetJpegEncodeAvx2(true);
+  SetJpegEncodeAvx512(true);
 }
 
 // ---- parameters, orders and refusals ---------------------------------------------
