@@ -88,13 +88,17 @@ QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
 // first full-width read of the rows.
 typedef int32_t UnalignedLanes __attribute__((vector_size(32), aligned(4), may_alias));
 
-__attribute__((always_inline)) inline void TransformRows(const int32_t* data, size_t stride, Lanes* rows) {
+__attribute__((always_inline)) inline void TransformLanes(Lanes* rows) {
   Lanes t[8];
-  for (int32_t r = 0; r < 8; ++r) rows[r] = *reinterpret_cast<const UnalignedLanes*>(data + r * stride);
   Transpose(rows, t);
   LaneButterfly(t);
   Transpose(t, rows);
   LaneButterfly(rows);
+}
+
+__attribute__((always_inline)) inline void TransformRows(const int32_t* data, size_t stride, Lanes* rows) {
+  for (int32_t r = 0; r < 8; ++r) rows[r] = *reinterpret_cast<const UnalignedLanes*>(data + r * stride);
+  TransformLanes(rows);
 }
 
 // The lane form of the quantiser on eight coefficients in 16-bit lanes: t
@@ -123,10 +127,9 @@ void ForwardQuantiseSse2(const int32_t* data, size_t stride, const int16_t* divi
   }
 }
 
-__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, size_t stride,
-                                                          const int16_t* divisors16, int16_t* out) {
-  Lanes rows[8];
-  TransformRows(data, stride, rows);
+__attribute__((target("avx2"), always_inline)) inline void QuantiseLanesAvx2(const Lanes* rows,
+                                                                              const int16_t* divisors16,
+                                                                              int16_t* out) {
   for (int32_t r = 0; r < 8; r += 2) {
     __m256i a, b;
     std::memcpy(&a, &rows[r], 32);
@@ -141,6 +144,35 @@ __attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, si
     const __m256i v = _mm256_sign_epi16(q, t);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8 * r), v);
   }
+}
+
+__attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, size_t stride,
+                                                          const int16_t* divisors16, int16_t* out) {
+  Lanes rows[8];
+  TransformRows(data, stride, rows);
+  QuantiseLanesAvx2(rows, divisors16, out);
+}
+
+// The 2 x 2 averages of 16 rows of 16 samples (stride values apart), as
+// SubsampleRows takes them, straight into the lanes of the transform: the
+// rows' pairs added, then neighbours (hadd gives the outputs 0, 1, 4, 5, 2,
+// 3, 6, 7, the permute puts them in order), divided by 4 toward zero.
+__attribute__((target("avx2"))) void ForwardQuantiseAveragedAvx2(const int32_t* data, size_t stride,
+                                                                  const int16_t* divisors16, int16_t* out) {
+  Lanes rows[8];
+  const __m256i three = _mm256_set1_epi32(3);
+  for (int32_t r = 0; r < 8; ++r) {
+    const int32_t* p = data + 2 * r * stride;
+    const __m256i* a = reinterpret_cast<const __m256i*>(p);
+    const __m256i* b = reinterpret_cast<const __m256i*>(p + stride);
+    const __m256i left = _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
+    const __m256i right = _mm256_add_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1));
+    const __m256i sum = _mm256_permute4x64_epi64(_mm256_hadd_epi32(left, right), 0xD8);
+    const __m256i q = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_and_si256(_mm256_srai_epi32(sum, 31), three)), 2);
+    std::memcpy(&rows[r], &q, sizeof q);
+  }
+  TransformLanes(rows);
+  QuantiseLanesAvx2(rows, divisors16, out);
 }
 
 typedef void (*ForwardQuantiseKernel)(const int32_t*, size_t, const int16_t*, int16_t*);
@@ -194,6 +226,16 @@ void QonBHJFDCT::ForwardQuantiseRows(const int32_t* samples, size_t stride, int1
   }
   const ForwardQuantiseKernel kernel = gAvx2 ? ForwardQuantiseAvx2 : ForwardQuantiseSse2;
   kernel(samples, stride, divisors16_, out);
+}
+
+void QonBHJFDCT::ForwardQuantiseAveraged(const int32_t* samples, size_t stride, int16_t* out) const {
+  if (mmx && gAvx2) {
+    ForwardQuantiseAveragedAvx2(samples, stride, divisors16_, out);
+    return;
+  }
+  int32_t block[64];
+  QonBHJCoefReader::SubsampleRows(samples, int32_t(stride), 2, 2, QON_JPEG_SUBSAMPLE_AVERAGE, block);
+  ForwardQuantise(block, out);
 }
 
 bool SetJpegEncodeAvx2(bool on) {
@@ -428,6 +470,8 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my, 
           const int32_t* area = plane[c] + (by * dv * 8) * mw + bx * dh * 8;
           if (dh == 1 && dv == 1) {
             fdct_[c].ForwardQuantiseRows(area, size_t(mw), dst);
+          } else if (dh == 2 && dv == 2 && method_ == QON_JPEG_SUBSAMPLE_AVERAGE) {
+            fdct_[c].ForwardQuantiseAveraged(area, size_t(mw), dst);
           } else {
             int32_t block[64];
             SubsampleRows(area, mw, dh, dv, method_, block);

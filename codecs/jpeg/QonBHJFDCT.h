@@ -34,6 +34,9 @@ public:
   void ForwardQuantise(const int32_t* samples, int16_t* out) const;
   // The same from 8 rows of 8 samples that lie stride values apart.
   void ForwardQuantiseRows(const int32_t* samples, size_t stride, int16_t* out) const;
+  // The same for the 2 x 2 averages (SubsampleRows' QON_JPEG_SUBSAMPLE_AVERAGE)
+  // of 16 rows of 16 samples that lie stride values apart.
+  void ForwardQuantiseAveraged(const int32_t* samples, size_t stride, int16_t* out) const;
   // Quantises the DCT output into 64 coefficients.
   void Quantise(const int32_t* dct, int16_t* out) const;
   // One coefficient by either form.
