@@ -157,25 +157,53 @@ __attribute__((noinline)) uint8_t* PutStuffedWord(QonBHJBitWriter* bits, uint8_t
 // which stuffs it and flushes a full buffer.
 struct RegisterState {
   uint64_t acc;
-  int32_t count;
+  int32_t free;  // 64 less the pending bits (the low bits of acc)
   uint8_t* at;
-  uint8_t* stop;  // four bytes before the buffer's end
+  uint8_t* stop;  // eight bytes before the buffer's end
 };
 
-__attribute__((always_inline)) inline void RegisterPut(QonBHJBitWriter* bits, RegisterState& s, uint32_t v, int32_t n) {
-  s.acc = (s.acc << n) | v;
-  s.count += n;
-  if (s.count >= 32) {
-    s.count -= 32;
-    const uint32_t w = uint32_t(s.acc >> s.count);
-    if (__builtin_expect((((~w) - 0x01010101u) & w & 0x80808080u) == 0 && s.at < s.stop, 1)) {
-      const uint32_t b = __builtin_bswap32(w);
-      __builtin_memcpy(s.at, &b, 4);
-      s.at += 4;
-    } else {
-      s.at = PutStuffedWord(bits, s.at, w);
-    }
+// Eight bytes, the first from the top of w: one store, or two stuffed
+// words through the bit writer.
+__attribute__((always_inline)) inline void RegisterPutLong(QonBHJBitWriter* bits, RegisterState& s, uint64_t w) {
+  if (__builtin_expect((((~w) - 0x0101010101010101u) & w & 0x8080808080808080u) == 0 && s.at < s.stop, 1)) {
+    const uint64_t b = __builtin_bswap64(w);
+    __builtin_memcpy(s.at, &b, 8);
+    s.at += 8;
+  } else {
+    s.at = PutStuffedWord(bits, s.at, uint32_t(w >> 32));
+    s.at = PutStuffedWord(bits, s.at, uint32_t(w));
   }
+}
+
+// n bits of v (n at most 31, no higher bits set); the pending bits go out
+// once 64 are complete.
+__attribute__((always_inline)) inline void RegisterPut(QonBHJBitWriter* bits, RegisterState& s, uint32_t v, int32_t n) {
+  if (__builtin_expect(n <= s.free, 1)) {
+    s.acc = (s.acc << n) | v;
+    s.free -= n;
+    return;
+  }
+  const int32_t rest = n - s.free;
+  RegisterPutLong(bits, s, (s.acc << s.free) | (v >> rest));
+  s.acc = v;
+  s.free = 64 - rest;
+}
+
+// The state from the writer's pending bits (fewer than 32) and back: 32 of
+// them go out first when 32 or more wait.
+__attribute__((always_inline)) inline RegisterState LoadRegisterState(QonBHJBitWriter* bits) {
+  QonBHJWriteSimpleBuffer* out = bits->Output();
+  return RegisterState{bits->PendingBits(), 64 - bits->PendingCount(), out->Cursor(), out->End() - 8};
+}
+
+__attribute__((always_inline)) inline void StoreRegisterState(QonBHJBitWriter* bits, RegisterState& s) {
+  int32_t count = 64 - s.free;
+  if (count >= 32) {
+    count -= 32;
+    s.at = PutStuffedWord(bits, s.at, uint32_t(s.acc >> count));
+  }
+  bits->Output()->SetCursor(s.at);
+  bits->SetPending(s.acc, count);
 }
 
 // coefs: the block in natural order, or (kZigzagOrder) in zigzag order;
@@ -185,8 +213,7 @@ __attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJB
                                                                    const QonBHJCodeTable* table,
                                                                    QonBHJCodingState& st, const int16_t* coefs,
                                                                    uint64_t nonzero) {
-  QonBHJWriteSimpleBuffer* out = bits->Output();
-  RegisterState s{bits->PendingBits(), bits->PendingCount(), out->Cursor(), out->End() - 4};
+  RegisterState s = LoadRegisterState(bits);
   const int16_t diff = int16_t(coefs[0] - st.prediction);
   st.prediction = coefs[0];
   int32_t n = Category(diff);
@@ -217,8 +244,7 @@ __attribute__((always_inline)) inline void CodeSequentialInRegistersBody(QonBHJB
     if (table->acLength[0] == 0) FailWithCursor(bits, s.at);
     RegisterPut(bits, s, table->acCode[0], table->acLength[0]);
   }
-  out->SetCursor(s.at);
-  bits->SetPending(s.acc, s.count);
+  StoreRegisterState(bits, s);
 }
 
 void CodeSequentialInRegisters(QonBHJBitWriter* bits, const QonBHJCodeTable* table, QonBHJCodingState& st,
