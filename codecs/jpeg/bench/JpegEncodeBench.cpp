@@ -18,6 +18,7 @@
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "codecs/jpeg/QonBHError.h"
+#include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 #include "codecs/jpeg/QonBHJImageReader.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 #include "codecs/jpeg/bench/JpegBenchPairs.h"
@@ -232,5 +233,15 @@ void BM_PairedEncodeStandardTables(benchmark::State& state) { PairedEncode(state
 void BM_PairedEncodeOptimalTables(benchmark::State& state) { PairedEncode(state, false); }
 BENCHMARK(BM_PairedEncodeStandardTables)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PairedEncodeOptimalTables)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The standard tables with the sequential coder's AVX2 form, as processors
+// without AVX-512 run it.
+void BM_PairedEncodeStandardTablesNoAvx512(benchmark::State& state) {
+  const bool was = GetJpegEncodeAvx512();
+  SetJpegEncodeAvx512(false);
+  PairedEncode(state, true);
+  SetJpegEncodeAvx512(was);
+}
+BENCHMARK(BM_PairedEncodeStandardTablesNoAvx512)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
