@@ -77,15 +77,18 @@ QON_AVX2_CLONES void ConvertRowsThree(const uint8_t* p, size_t stride, int32_t r
 
 // Eight pixels of 4 bytes to the three components by the same arithmetic
 // as ConvertRowThree: each product's magnitude by a 32-bit multiply and a
-// shift (a count in the low lane of the shift vector).
+// shift.
 struct WideForms {
   __m256i multiplier[9];
-  __m128i shift[9];
 };
+
+// The shifts of the single-precision coefficients' forms, which the
+// kernel below has as constants.
+constexpr int32_t kUsualShifts[9] = {17, 15, 19, 17, 17, 0, 0, 17, 19};
 
 __attribute__((target("avx2"), always_inline)) inline __m256i ProductAvx2(const WideForms& w, int32_t k,
                                                                           __m256i v) {
-  return _mm256_srl_epi32(_mm256_mullo_epi32(v, w.multiplier[k]), w.shift[k]);
+  return _mm256_srli_epi32(_mm256_mullo_epi32(v, w.multiplier[k]), kUsualShifts[k]);
 }
 
 __attribute__((target("avx2"), always_inline)) inline void ConvertEightAvx2(const uint8_t* p, const WideForms& w,
@@ -106,16 +109,13 @@ __attribute__((target("avx2"), always_inline)) inline void ConvertEightAvx2(cons
   _mm256_storeu_si256(reinterpret_cast<__m256i*>(cr), vcr);
 }
 
-// ConvertRowsThree for rows of 16 pixels.
+// ConvertRowsThree for rows of 16 pixels, with the usual shifts.
 __attribute__((target("avx2"))) void ConvertRowsOf16Avx2(const uint8_t* p, size_t stride, int32_t rows,
                                                           int32_t outWidth, int32_t ahead,
                                                           const QonBHJProductForm (*forms)[3], int32_t* y, int32_t* cb,
                                                           int32_t* cr) {
   WideForms w;
-  for (int32_t k = 0; k < 9; ++k) {
-    w.multiplier[k] = _mm256_set1_epi32(int32_t(forms[k / 3][k % 3].multiplier));
-    w.shift[k] = _mm_cvtsi32_si128(int32_t(forms[k / 3][k % 3].shift));
-  }
+  for (int32_t k = 0; k < 9; ++k) w.multiplier[k] = _mm256_set1_epi32(int32_t(forms[k / 3][k % 3].multiplier));
   for (int32_t j = 0; j < rows; ++j, p += stride, y += outWidth, cb += outWidth, cr += outWidth) {
     if (ahead > 0) __builtin_prefetch(p + ahead);
     ConvertEightAvx2(p, w, y, cb, cr);
@@ -205,6 +205,9 @@ QonBHJTccbReader::QonBHJTccbReader(QonZTccb* tccb) : tccb_(tccb) {
     if (private_ == nullptr) ThrowJpegErr(QON_JPEG_ERR_MEMORY);
   }
   computed_ = SetUpProducts(bytesPerPixel_, forms_, &signsKnown_);
+  usualShifts_ = true;
+  for (int32_t k = 0; k < 9; ++k)
+    usualShifts_ = usualShifts_ && forms_[k / 3][k % 3].shift == uint32_t(kUsualShifts[k]);
 }
 
 QonBHJTccbReader::~QonBHJTccbReader() {
@@ -325,7 +328,7 @@ bool QonBHJTccbReader::ReadComponents(int32_t x, int32_t y, int32_t width, int32
   // fetched while this one is converted (the rows of a block lie far
   // apart, which the processor does not foresee).
   const int32_t ahead = offX + 3 * width <= blockWidth_ ? 2 * width * 4 : 0;
-  if (cols == 16 && GetJpegEncodeAvx2())
+  if (cols == 16 && usualShifts_ && GetJpegEncodeAvx2())
     ConvertRowsOf16Avx2(line, size_t(bytesPerBlockRow_), rows, width, ahead, forms_, out[0], out[1], out[2]);
   else
     ConvertRowsThree(line, size_t(bytesPerBlockRow_), rows, cols, width, ahead, forms_, out[0], out[1], out[2]);

@@ -82,6 +82,8 @@ private:
   bool computed_ = false;
   QonBHJProductForm forms_[3][3] = {};
   bool signsKnown_ = true;
+  // The forms' shifts are those of the AVX2 kernel.
+  bool usualShifts_ = false;
 };
 
 // Rows of 4-byte pixels (blue, green, red, unused) pulled in order, top to
