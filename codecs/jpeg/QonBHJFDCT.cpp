@@ -9,6 +9,7 @@
 #include <memory>
 #include <new>
 
+#include "codecs/jpeg/QonBHJHuffmanEncoder.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
 #include "codecs/jpeg/QonBHJTargetClones.h"
@@ -25,25 +26,26 @@ constexpr double kAanScale[8] = {1.0f, 1.387039845f, 1.306562965f, 1.175875602f,
 // columns) at once, the same arithmetic per lane as Butterfly.
 typedef int32_t Lanes __attribute__((vector_size(32)));
 
-__attribute__((always_inline)) inline void LaneButterfly(Lanes* d) {
-  Lanes tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
-  Lanes tmp2 = d[2] + d[5], tmp5 = d[2] - d[5], tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
+template <class V>
+__attribute__((always_inline)) inline void LaneButterfly(V* d) {
+  V tmp0 = d[0] + d[7], tmp7 = d[0] - d[7], tmp1 = d[1] + d[6], tmp6 = d[1] - d[6];
+  V tmp2 = d[2] + d[5], tmp5 = d[2] - d[5], tmp3 = d[3] + d[4], tmp4 = d[3] - d[4];
 
-  Lanes tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
+  V tmp10 = tmp0 + tmp3, tmp13 = tmp0 - tmp3, tmp11 = tmp1 + tmp2, tmp12 = tmp1 - tmp2;
   d[0] = tmp10 + tmp11;
   d[4] = tmp10 - tmp11;
-  Lanes z1 = ((tmp12 + tmp13) * 181) / 256;
+  V z1 = ((tmp12 + tmp13) * 181) / 256;
   d[2] = tmp13 + z1;
   d[6] = tmp13 - z1;
 
   tmp10 = tmp4 + tmp5;
   tmp11 = tmp5 + tmp6;
   tmp12 = tmp6 + tmp7;
-  Lanes z5 = ((tmp10 - tmp12) * 97) / 256;
-  Lanes z2 = ((tmp10) * 138) / 256 + z5;
-  Lanes z4 = ((tmp12) * 334) / 256 + z5;
-  Lanes z3 = ((tmp11) * 181) / 256;
-  Lanes z11 = tmp7 + z3, z13 = tmp7 - z3;
+  V z5 = ((tmp10 - tmp12) * 97) / 256;
+  V z2 = ((tmp10) * 138) / 256 + z5;
+  V z4 = ((tmp12) * 334) / 256 + z5;
+  V z3 = ((tmp11) * 181) / 256;
+  V z11 = tmp7 + z3, z13 = tmp7 - z3;
   d[5] = z13 + z2;
   d[3] = z13 - z2;
   d[1] = z11 + z4;
@@ -67,6 +69,57 @@ __attribute__((always_inline)) inline void Transpose(const Lanes* a, Lanes* out)
   for (int32_t i = 0; i < 4; ++i) {
     out[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 8, 9, 10, 11);
     out[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 12, 13, 14, 15);
+  }
+}
+
+// Sixteen lanes: two blocks side by side, each 256-bit half transposed as
+// Transpose does.
+typedef int32_t PairLanes __attribute__((vector_size(64)));
+
+__attribute__((always_inline)) inline void TransposePair(const PairLanes* a, PairLanes* out) {
+  PairLanes t[8], u[8];
+  for (int32_t i = 0; i < 8; i += 2) {
+    t[i] = __builtin_shufflevector(a[i], a[i + 1], 0, 16, 1, 17, 4, 20, 5, 21, 8, 24, 9, 25, 12, 28, 13, 29);
+    t[i + 1] = __builtin_shufflevector(a[i], a[i + 1], 2, 18, 3, 19, 6, 22, 7, 23, 10, 26, 11, 27, 14, 30, 15, 31);
+  }
+  for (int32_t i = 0; i < 8; i += 4) {
+    u[i] = __builtin_shufflevector(t[i], t[i + 2], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+    u[i + 1] = __builtin_shufflevector(t[i], t[i + 2], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+    u[i + 2] = __builtin_shufflevector(t[i + 1], t[i + 3], 0, 1, 16, 17, 4, 5, 20, 21, 8, 9, 24, 25, 12, 13, 28, 29);
+    u[i + 3] = __builtin_shufflevector(t[i + 1], t[i + 3], 2, 3, 18, 19, 6, 7, 22, 23, 10, 11, 26, 27, 14, 15, 30, 31);
+  }
+  for (int32_t i = 0; i < 4; ++i) {
+    out[i] = __builtin_shufflevector(u[i], u[i + 4], 0, 1, 2, 3, 16, 17, 18, 19, 8, 9, 10, 11, 24, 25, 26, 27);
+    out[i + 4] = __builtin_shufflevector(u[i], u[i + 4], 4, 5, 6, 7, 20, 21, 22, 23, 12, 13, 14, 15, 28, 29, 30, 31);
+  }
+}
+
+typedef int32_t UnalignedPairLanes __attribute__((vector_size(64), aligned(4), may_alias));
+
+// ForwardQuantiseAvx2 on two blocks at once: rows of 16 samples (stride
+// values apart) whose left and right halves are the two blocks; the same
+// arithmetic lane by lane, the narrowing saturates as the pack does.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ForwardQuantisePairAvx512(
+    const int32_t* data, size_t stride, const int16_t* divisors16, int16_t* left, int16_t* right) {
+  PairLanes rows[8], t[8];
+  for (int32_t r = 0; r < 8; ++r) rows[r] = *reinterpret_cast<const UnalignedPairLanes*>(data + r * stride);
+  TransposePair(rows, t);
+  LaneButterfly(t);
+  TransposePair(t, rows);
+  LaneButterfly(rows);
+  for (int32_t r = 0; r < 8; ++r) {
+    const PairLanes shifted = rows[r] >> 7;
+    __m512i a;
+    std::memcpy(&a, &shifted, 64);
+    const __m256i v = _mm512_maskz_cvtsepi32_epi16(0xFFFF, a);
+    const __m128i d8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors16 + 8 * r));
+    const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(d8), d8, 1);
+    const __m256i m = _mm256_abs_epi16(v);
+    const __m256i h = _mm256_mulhi_epu16(m, d);
+    const __m256i q = _mm256_sign_epi16(
+        _mm256_or_si256(_mm256_add_epi16(h, h), _mm256_srli_epi16(_mm256_mullo_epi16(m, d), 15)), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8 * r), _mm256_castsi256_si128(q));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8 * r), _mm256_extracti128_si256(q, 1));
   }
 }
 
@@ -226,6 +279,12 @@ void QonBHJFDCT::ForwardQuantiseRows(const int32_t* samples, size_t stride, int1
   }
   const ForwardQuantiseKernel kernel = gAvx2 ? ForwardQuantiseAvx2 : ForwardQuantiseSse2;
   kernel(samples, stride, divisors16_, out);
+}
+
+bool QonBHJFDCT::ForwardQuantisePair(const int32_t* samples, size_t stride, int16_t* left, int16_t* right) const {
+  if (!mmx || !gAvx2 || !GetJpegEncodeAvx512()) return false;
+  ForwardQuantisePairAvx512(samples, stride, divisors16_, left, right);
+  return true;
 }
 
 void QonBHJFDCT::ForwardQuantiseAveraged(const int32_t* samples, size_t stride, int16_t* out) const {
@@ -469,7 +528,15 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my, 
           }
           const int32_t* area = plane[c] + (by * dv * 8) * mw + bx * dh * 8;
           if (dh == 1 && dv == 1) {
-            fdct_[c].ForwardQuantiseRows(area, size_t(mw), dst);
+            // With the block to the right inside the frame too, both in one
+            // pass where the processor has the lanes for it.
+            if (bx + 1 < geometry_.compH[c] && x + 8 < sourceFrame_.width &&
+                fdct_[c].ForwardQuantisePair(area, size_t(mw), dst, Slot(blockX + 1, blockY, c))) {
+              if (encoder_ && !encoder_->CountWork()) return kCancelled;
+              ++bx;
+            } else {
+              fdct_[c].ForwardQuantiseRows(area, size_t(mw), dst);
+            }
           } else if (dh == 2 && dv == 2 && method_ == QON_JPEG_SUBSAMPLE_AVERAGE) {
             fdct_[c].ForwardQuantiseAveraged(area, size_t(mw), dst);
           } else {

@@ -34,6 +34,10 @@ public:
   void ForwardQuantise(const int32_t* samples, int16_t* out) const;
   // The same from 8 rows of 8 samples that lie stride values apart.
   void ForwardQuantiseRows(const int32_t* samples, size_t stride, int16_t* out) const;
+  // The same for two blocks side by side: rows of 16 samples, the left
+  // block's 8 then the right one's. False (nothing done) where the form in
+  // use has no such pass (it comes with the AVX-512 switch).
+  bool ForwardQuantisePair(const int32_t* samples, size_t stride, int16_t* left, int16_t* right) const;
   // The same for the 2 x 2 averages (SubsampleRows' QON_JPEG_SUBSAMPLE_AVERAGE)
   // of 16 rows of 16 samples that lie stride values apart.
   void ForwardQuantiseAveraged(const int32_t* samples, size_t stride, int16_t* out) const;

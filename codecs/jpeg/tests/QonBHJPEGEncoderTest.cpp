@@ -328,6 +328,36 @@ TEST(QonBHJFDCT, ForwardQuantiseMatchesTheSteps) {
   SetJpegEncodeAvx2(true);
 }
 
+// The two-block pass gives each block what the one-block pass gives it,
+// for samples of the source's range and far past it (t saturated).
+TEST(QonBHJFDCT, PairPassMatchesTheOneBlockPass) {
+  uint16_t q[64];
+  for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 71) % 255);
+  QonBHJFDCT f;
+  f.SetQuantTable(q);
+  const struct {
+    int32_t low, high;
+  } ranges[] = {{-32768, 32512}, {-300, 300}, {-100000, 100000}, {60000, 100000}, {-100000, -60000}};
+  uint32_t seed = 31337;
+  int16_t left[64], right[64];
+  int32_t probe[128] = {};
+  if (!f.ForwardQuantisePair(probe, 16, left, right)) GTEST_SKIP() << "no two-block pass on this processor";
+  for (const auto& r : ranges)
+    for (int32_t round = 0; round < 500; ++round) {
+      int32_t samples[128];
+      for (int32_t& v : samples) {
+        seed = seed * 1664525u + 1013904223u;
+        v = r.low + int32_t((uint64_t(seed) * uint32_t(r.high - r.low + 1)) >> 32);
+      }
+      int16_t oneLeft[64], oneRight[64];
+      f.ForwardQuantiseRows(samples, 16, oneLeft);
+      f.ForwardQuantiseRows(samples + 8, 16, oneRight);
+      ASSERT_TRUE(f.ForwardQuantisePair(samples, 16, left, right));
+      ASSERT_EQ(0, std::memcmp(left, oneLeft, sizeof left)) << r.low << ".." << r.high << " round " << round;
+      ASSERT_EQ(0, std::memcmp(right, oneRight, sizeof right)) << r.low << ".." << r.high << " round " << round;
+    }
+}
+
 TEST(QonBHJFDCT, ChromaAverageAndDecimation) {
   // Groups (10, 20, 30, 40) in 2 x 2, pairs (-3, 0) across and (-3, 0) down.
   int32_t group[256], across[128], down[128];
