@@ -288,7 +288,8 @@ bool HasLzcnt() {
 
 const bool gHasBmi2 = __builtin_cpu_supports("bmi2") && HasLzcnt();
 
-const bool gHasAvx512 = gHasBmi2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw");
+const bool gHasAvx512 = gHasBmi2 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
+                         __builtin_cpu_supports("avx512vl");
 
 // Read by encoders on any thread; tests switch it.
 std::atomic<bool> gAvx512{gHasAvx512};

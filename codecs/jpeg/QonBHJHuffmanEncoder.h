@@ -17,10 +17,11 @@ extern const uint8_t kJpegEncodeZigzag[64];
 // chrominance, K.5 AC luminance, K.6 AC chrominance.
 const QonBHJHuffmanSpec& JpegStandardHuffmanSpec(bool ac, int32_t table);
 
-// The sequential coder's AVX-512 form (the block put in zigzag order by
-// vector permutes), on by default where the processor has AVX-512BW; it
-// runs only while the encoder's AVX2 forms are on. Returns the form now in
-// use.
+// The encoder's AVX-512 forms (the sequential coder puts each block in
+// zigzag order by vector permutes; two luma blocks side by side are
+// transformed and quantised at once), on by default where the processor
+// has AVX-512BW; they run only while the encoder's AVX2 forms are on.
+// Returns the form now in use.
 bool SetJpegEncodeAvx512(bool on);
 bool GetJpegEncodeAvx512();
 
