@@ -99,10 +99,9 @@ typedef int32_t UnalignedPairLanes __attribute__((vector_size(64), aligned(4), m
 // ForwardQuantiseAvx2 on two blocks at once: rows of 16 samples (stride
 // values apart) whose left and right halves are the two blocks; the same
 // arithmetic lane by lane, the narrowing saturates as the pack does.
-__attribute__((target("avx512f,avx512bw,avx512vl"))) void ForwardQuantisePairAvx512(
-    const int32_t* data, size_t stride, const int16_t* divisors16, int16_t* left, int16_t* right) {
-  PairLanes rows[8], t[8];
-  for (int32_t r = 0; r < 8; ++r) rows[r] = *reinterpret_cast<const UnalignedPairLanes*>(data + r * stride);
+__attribute__((target("avx512f,avx512bw,avx512vl"), always_inline)) inline void TransformAndQuantisePair(
+    PairLanes* rows, const int16_t* divisorsLeft, const int16_t* divisorsRight, int16_t* left, int16_t* right) {
+  PairLanes t[8];
   TransposePair(rows, t);
   LaneButterfly(t);
   TransposePair(t, rows);
@@ -112,8 +111,8 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ForwardQuantisePairAvx
     __m512i a;
     std::memcpy(&a, &shifted, 64);
     const __m256i v = _mm512_maskz_cvtsepi32_epi16(0xFFFF, a);
-    const __m128i d8 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(divisors16 + 8 * r));
-    const __m256i d = _mm256_inserti128_si256(_mm256_castsi128_si256(d8), d8, 1);
+    const __m256i d = _mm256_loadu2_m128i(reinterpret_cast<const __m128i*>(divisorsRight + 8 * r),
+                                          reinterpret_cast<const __m128i*>(divisorsLeft + 8 * r));
     const __m256i m = _mm256_abs_epi16(v);
     const __m256i h = _mm256_mulhi_epu16(m, d);
     const __m256i q = _mm256_sign_epi16(
@@ -121,6 +120,13 @@ __attribute__((target("avx512f,avx512bw,avx512vl"))) void ForwardQuantisePairAvx
     _mm_storeu_si128(reinterpret_cast<__m128i*>(left + 8 * r), _mm256_castsi256_si128(q));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(right + 8 * r), _mm256_extracti128_si256(q, 1));
   }
+}
+
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ForwardQuantisePairAvx512(
+    const int32_t* data, size_t stride, const int16_t* divisors16, int16_t* left, int16_t* right) {
+  PairLanes rows[8];
+  for (int32_t r = 0; r < 8; ++r) rows[r] = *reinterpret_cast<const UnalignedPairLanes*>(data + r * stride);
+  TransformAndQuantisePair(rows, divisors16, divisors16, left, right);
 }
 
 QON_AVX2_CLONES void ForwardLanes(int32_t* data) {
@@ -210,22 +216,43 @@ __attribute__((target("avx2"))) void ForwardQuantiseAvx2(const int32_t* data, si
 // SubsampleRows takes them, straight into the lanes of the transform: the
 // rows' pairs added, then neighbours (hadd gives the outputs 0, 1, 4, 5, 2,
 // 3, 6, 7, the permute puts them in order), divided by 4 toward zero.
+__attribute__((target("avx2"), always_inline)) inline __m256i AverageRowAvx2(const int32_t* data, size_t stride,
+                                                                             int32_t r) {
+  const int32_t* p = data + 2 * r * stride;
+  const __m256i* a = reinterpret_cast<const __m256i*>(p);
+  const __m256i* b = reinterpret_cast<const __m256i*>(p + stride);
+  const __m256i left = _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
+  const __m256i right = _mm256_add_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1));
+  const __m256i sum = _mm256_permute4x64_epi64(_mm256_hadd_epi32(left, right), 0xD8);
+  return _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_and_si256(_mm256_srai_epi32(sum, 31), _mm256_set1_epi32(3))),
+                           2);
+}
+
 __attribute__((target("avx2"))) void ForwardQuantiseAveragedAvx2(const int32_t* data, size_t stride,
                                                                   const int16_t* divisors16, int16_t* out) {
   Lanes rows[8];
-  const __m256i three = _mm256_set1_epi32(3);
   for (int32_t r = 0; r < 8; ++r) {
-    const int32_t* p = data + 2 * r * stride;
-    const __m256i* a = reinterpret_cast<const __m256i*>(p);
-    const __m256i* b = reinterpret_cast<const __m256i*>(p + stride);
-    const __m256i left = _mm256_add_epi32(_mm256_loadu_si256(a), _mm256_loadu_si256(b));
-    const __m256i right = _mm256_add_epi32(_mm256_loadu_si256(a + 1), _mm256_loadu_si256(b + 1));
-    const __m256i sum = _mm256_permute4x64_epi64(_mm256_hadd_epi32(left, right), 0xD8);
-    const __m256i q = _mm256_srai_epi32(_mm256_add_epi32(sum, _mm256_and_si256(_mm256_srai_epi32(sum, 31), three)), 2);
+    const __m256i q = AverageRowAvx2(data, stride, r);
     std::memcpy(&rows[r], &q, sizeof q);
   }
   TransformLanes(rows);
   QuantiseLanesAvx2(rows, divisors16, out);
+}
+
+// ForwardQuantiseAveragedAvx2 on two areas at once, each with its own
+// divisors.
+__attribute__((target("avx512f,avx512bw,avx512vl"))) void ForwardQuantiseAveragedPairAvx512(
+    const int32_t* first, const int32_t* second, size_t stride, const int16_t* divisorsFirst,
+    const int16_t* divisorsSecond, int16_t* outFirst, int16_t* outSecond) {
+  PairLanes rows[8];
+  for (int32_t r = 0; r < 8; ++r) {
+    const __m256i a = AverageRowAvx2(first, stride, r), b = AverageRowAvx2(second, stride, r);
+    Lanes la, lb;
+    std::memcpy(&la, &a, sizeof a);
+    std::memcpy(&lb, &b, sizeof b);
+    rows[r] = __builtin_shufflevector(la, lb, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  }
+  TransformAndQuantisePair(rows, divisorsFirst, divisorsSecond, outFirst, outSecond);
 }
 
 typedef void (*ForwardQuantiseKernel)(const int32_t*, size_t, const int16_t*, int16_t*);
@@ -284,6 +311,15 @@ void QonBHJFDCT::ForwardQuantiseRows(const int32_t* samples, size_t stride, int1
 bool QonBHJFDCT::ForwardQuantisePair(const int32_t* samples, size_t stride, int16_t* left, int16_t* right) const {
   if (!mmx || !gAvx2 || !GetJpegEncodeAvx512()) return false;
   ForwardQuantisePairAvx512(samples, stride, divisors16_, left, right);
+  return true;
+}
+
+bool QonBHJFDCT::ForwardQuantiseAveragedPair(const QonBHJFDCT& first, const QonBHJFDCT& second,
+                                             const int32_t* samplesFirst, const int32_t* samplesSecond, size_t stride,
+                                             int16_t* outFirst, int16_t* outSecond) {
+  if (!first.mmx || !second.mmx || !gAvx2 || !GetJpegEncodeAvx512()) return false;
+  ForwardQuantiseAveragedPairAvx512(samplesFirst, samplesSecond, stride, first.divisors16_, second.divisors16_,
+                                    outFirst, outSecond);
   return true;
 }
 
@@ -500,6 +536,10 @@ bool QonBHJCoefReadBuffer::UseMcuOrder() {
   mcuWidth_ = mw;
   mcuHeight_ = mh;
   mcuOrder_ = true;
+  chromaPairs_ = method_ == QON_JPEG_SUBSAMPLE_AVERAGE && mw == 16 && mh == 16;
+  for (int32_t c = 1; c < 3; ++c)
+    chromaPairs_ = chromaPairs_ && frame_.components[c].hRatio == 2 && frame_.components[c].vRatio == 2 &&
+                   geometry_.compH[c] == 1 && geometry_.compV[c] == 1;
   return true;
 }
 
@@ -516,6 +556,15 @@ QonBHJCoefReadBuffer::FillResult QonBHJCoefReadBuffer::FillRowByMcu(int32_t my, 
     for (int32_t c = 0; c < 3; ++c) {
       const QonBHJComponentInfo& ci = frame_.components[c];
       const int32_t dh = ci.hRatio, dv = ci.vRatio;
+      // Both chroma blocks of the MCU, where each is the average of the
+      // whole area, in one pass where the processor has the lanes for it.
+      if (c == 1 && together && chromaPairs_ && 16 * mx < sourceFrame_.width && 16 * my < sourceFrame_.height &&
+          QonBHJFDCT::ForwardQuantiseAveragedPair(fdct_[1], fdct_[2], plane[1], plane[2], size_t(mw),
+                                                  Slot(mx, my, 1), Slot(mx, my, 2))) {
+        if (encoder_ && !encoder_->CountWork()) return kCancelled;
+        if (encoder_ && !encoder_->CountWork()) return kCancelled;
+        break;
+      }
       for (int32_t by = 0; by < geometry_.compV[c]; ++by)
         for (int32_t bx = 0; bx < geometry_.compH[c]; ++bx) {
           const int32_t blockX = mx * geometry_.compH[c] + bx, blockY = my * geometry_.compV[c] + by;

@@ -41,6 +41,11 @@ public:
   // The same for the 2 x 2 averages (SubsampleRows' QON_JPEG_SUBSAMPLE_AVERAGE)
   // of 16 rows of 16 samples that lie stride values apart.
   void ForwardQuantiseAveraged(const int32_t* samples, size_t stride, int16_t* out) const;
+  // ForwardQuantiseAveraged of two areas by two quantisers at once; false
+  // (nothing done) as for ForwardQuantisePair.
+  static bool ForwardQuantiseAveragedPair(const QonBHJFDCT& first, const QonBHJFDCT& second,
+                                          const int32_t* samplesFirst, const int32_t* samplesSecond, size_t stride,
+                                          int16_t* outFirst, int16_t* outSecond);
   // Quantises the DCT output into 64 coefficients.
   void Quantise(const int32_t* dct, int16_t* out) const;
   // One coefficient by either form.
@@ -137,6 +142,8 @@ private:
   int16_t* blocks_[4] = {};
   int32_t bands_ = 0;
   bool mcuOrder_ = false;
+  // Both chroma components one 8 x 8 block an MCU, averaged from 16 x 16.
+  bool chromaPairs_ = false;
   int32_t mcuWidth_ = 0, mcuHeight_ = 0;
   int32_t* planes_ = nullptr;
   QonBHJImageInfo sourceFrame_;

@@ -328,13 +328,19 @@ TEST(QonBHJFDCT, ForwardQuantiseMatchesTheSteps) {
   SetJpegEncodeAvx2(true);
 }
 
-// The two-block pass gives each block what the one-block pass gives it,
-// for samples of the source's range and far past it (t saturated).
+// The two-block passes give each block what the one-block passes give it,
+// for samples of the source's range and far past it (t saturated): two
+// blocks side by side by one quantiser, and the averages of two 16 x 16
+// areas by two quantisers.
 TEST(QonBHJFDCT, PairPassMatchesTheOneBlockPass) {
-  uint16_t q[64];
-  for (int32_t i = 0; i < 64; ++i) q[i] = uint16_t(1 + (i * 71) % 255);
-  QonBHJFDCT f;
+  uint16_t q[64], q2[64];
+  for (int32_t i = 0; i < 64; ++i) {
+    q[i] = uint16_t(1 + (i * 71) % 255);
+    q2[i] = uint16_t(1 + (i * 13 + 5) % 97);
+  }
+  QonBHJFDCT f, g;
   f.SetQuantTable(q);
+  g.SetQuantTable(q2);
   const struct {
     int32_t low, high;
   } ranges[] = {{-32768, 32512}, {-300, 300}, {-100000, 100000}, {60000, 100000}, {-100000, -60000}};
@@ -355,6 +361,17 @@ TEST(QonBHJFDCT, PairPassMatchesTheOneBlockPass) {
       ASSERT_TRUE(f.ForwardQuantisePair(samples, 16, left, right));
       ASSERT_EQ(0, std::memcmp(left, oneLeft, sizeof left)) << r.low << ".." << r.high << " round " << round;
       ASSERT_EQ(0, std::memcmp(right, oneRight, sizeof right)) << r.low << ".." << r.high << " round " << round;
+      int32_t areas[2][256];
+      for (auto& area : areas)
+        for (int32_t& v : area) {
+          seed = seed * 1664525u + 1013904223u;
+          v = r.low + int32_t((uint64_t(seed) * uint32_t(r.high - r.low + 1)) >> 32);
+        }
+      f.ForwardQuantiseAveraged(areas[0], 16, oneLeft);
+      g.ForwardQuantiseAveraged(areas[1], 16, oneRight);
+      ASSERT_TRUE(QonBHJFDCT::ForwardQuantiseAveragedPair(f, g, areas[0], areas[1], 16, left, right));
+      ASSERT_EQ(0, std::memcmp(left, oneLeft, sizeof left)) << r.low << ".." << r.high << " averaged " << round;
+      ASSERT_EQ(0, std::memcmp(right, oneRight, sizeof right)) << r.low << ".." << r.high << " averaged " << round;
     }
 }
 
