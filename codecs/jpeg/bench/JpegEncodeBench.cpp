@@ -234,8 +234,8 @@ void BM_PairedEncodeOptimalTables(benchmark::State& state) { PairedEncode(state,
 BENCHMARK(BM_PairedEncodeStandardTables)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PairedEncodeOptimalTables)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The standard tables with the sequential coder's AVX2 form, as processors
-// without AVX-512 run it.
+// The standard tables without the encoder's AVX-512 forms, as processors
+// without AVX-512 run them.
 void BM_PairedEncodeStandardTablesNoAvx512(benchmark::State& state) {
   const bool was = GetJpegEncodeAvx512();
   SetJpegEncodeAvx512(false);
