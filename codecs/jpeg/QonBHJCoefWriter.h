@@ -68,12 +68,16 @@ protected:
   // the geometry does not fit them. The rectangle's place and size out.
   bool TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
                     int32_t* x, int32_t* y, int32_t* width, int32_t* height);
-  // TransformMcu for three components whose blocks cover the MCU exactly
-  // with ratios of 1 or 2, leaving each component at its own resolution
-  // (no upsampling); false, with nothing done, for other frames and when
-  // chroma is smoothed.
-  bool TransformMcuSubsampled(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
-                              QonBHJMcuPlanes* planes, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+  // For three components whose blocks cover the MCU exactly with ratios of
+  // 1 or 2, each left at its own resolution (no upsampling): the planes'
+  // shifts, and in mcuStride[c] the samples one MCU spans across plane c;
+  // false for other frames and when chroma is smoothed.
+  bool SubsampledLayout(const QonBHJMcuGeometry& g, QonBHJMcuPlanes* planes, int32_t* mcuStride) const;
+  // count MCUs from mcuIndex on, MCU m of them taking columns from
+  // m * mcuStride[c] of plane c, transformed into 16-bit planes (whose
+  // strides planes holds) with their blocks cleared.
+  void TransformMcusTo16(const QonBHJMcuGeometry& g, int32_t mcuIndex, int32_t count, const int32_t* mcuStride,
+                         const QonBHJMcuPlanes& planes);
   // Address of block (i, j) of component c in a block array laid out over
   // rows of frameCompH x mcusPerRow blocks.
   static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,
@@ -146,6 +150,16 @@ public:
   int64_t blockCount[4] = {};
   int32_t rowBase = 0;
   int32_t sampleAreas[4][kJpegMcuAreaSamples] = {};
+  // 16-bit planes of a run of MCUs of one row, for sinks that take
+  // subsampled MCUs.
+  static constexpr int32_t kRunSamples = 2048;
+  int16_t runAreas[3][kRunSamples] = {};
+
+private:
+  // The row through the sink's WriteMcuSubsampled, runs of MCUs at a time,
+  // clearing the blocks; false, with nothing done, where the frame does not
+  // allow it.
+  bool FlushSubsampled();
 };
 
 // The DC term of every block: an image of one sample per block.
