@@ -171,23 +171,6 @@ bool QonBHJCoefWriter::SubsampledLayout(const QonBHJMcuGeometry& g, QonBHJMcuPla
   return blocksUsed <= 10;
 }
 
-void QonBHJCoefWriter::TransformMcusTo16(const QonBHJMcuGeometry& g, int32_t mcuIndex, int32_t count,
-                                         const int32_t* mcuStride, const QonBHJMcuPlanes& planes) {
-  int16_t* blocks[10];
-  for (int32_t m = 0; m < count; ++m) {
-    PrepareMcu(g, mcuIndex + m, blocks);
-    int32_t k = 0;
-    for (int32_t c = 0; c < 3; ++c) {
-      const int32_t stride = planes.stride[c];
-      int16_t* area = const_cast<int16_t*>(planes.p[c]) + m * mcuStride[c];
-      for (int32_t i = 0; i < g.compV[c]; ++i) {
-        for (int32_t j = 0; j < g.compH[c]; ++j, ++k)
-          idct[c].TransformTo16AndClear(blocks[k], area + 8 * i * stride + 8 * j, stride);
-      }
-    }
-  }
-}
-
 void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
   static thread_local int32_t areas[4][kJpegMcuAreaSamples];
   int32_t* planes[4] = {areas[0], areas[1], areas[2], areas[3]};
@@ -305,7 +288,16 @@ QonBHJCoefWriteLineBuffer::QonBHJCoefWriteLineBuffer(const QonBHJImageInfo* imag
 }
 
 void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
-  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  // MCUs come one after the other: most columns follow the last without a
+  // division.
+  int32_t col;
+  if (mcuIndex == lastIndex + 1 && lastColumn + 1 < g.mcusPerRow) {
+    col = lastColumn + 1;
+  } else {
+    col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  }
+  lastIndex = mcuIndex;
+  lastColumn = col;
   int32_t k = 0;
   for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
     for (int32_t i = 0; i < g.compV[c]; ++i) {
@@ -340,10 +332,29 @@ bool QonBHJCoefWriteLineBuffer::FlushSubsampled() {
       planes.p[c] = runAreas[c];
       planes.stride[c] = count * mcuStride[c];
     }
-    TransformMcusTo16(g, first, count, mcuStride, planes);
+    TransformMcusTo16(first, count, mcuStride, planes);
     sink->WriteMcuSubsampled(first * w, y, count * w, h, planes);
   }
   return true;
+}
+
+void QonBHJCoefWriteLineBuffer::TransformMcusTo16(int32_t first, int32_t count, const int32_t* mcuStride,
+                                                  const QonBHJMcuPlanes& planes) {
+  // The frame's MCUs: block (i, j) of component c in column col is block
+  // compH * (mcusPerRow * i + col) + j of the row, inside blockCount[c].
+  const QonBHJMcuGeometry& g = *frame;
+  for (int32_t c = 0; c < 3; ++c) {
+    const int32_t h = g.compH[c], v = g.compV[c], stride = planes.stride[c];
+    const int64_t rowBlocks = int64_t{h} * g.mcusPerRow;
+    for (int32_t m = 0; m < count; ++m) {
+      int16_t* mcu = coefficients[c].get() + int64_t{h} * (first + m) * 64;
+      int16_t* area = const_cast<int16_t*>(planes.p[c]) + m * mcuStride[c];
+      for (int32_t i = 0; i < v; ++i) {
+        for (int32_t j = 0; j < h; ++j)
+          idct[c].TransformTo16AndClear(mcu + (rowBlocks * i + j) * 64, area + 8 * i * stride + 8 * j, stride);
+      }
+    }
+  }
 }
 
 void QonBHJCoefWriteLineBuffer::Flush(int32_t) {

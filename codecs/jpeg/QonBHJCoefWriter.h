@@ -73,11 +73,6 @@ protected:
   // shifts, and in mcuStride[c] the samples one MCU spans across plane c;
   // false for other frames and when chroma is smoothed.
   bool SubsampledLayout(const QonBHJMcuGeometry& g, QonBHJMcuPlanes* planes, int32_t* mcuStride) const;
-  // count MCUs from mcuIndex on, MCU m of them taking columns from
-  // m * mcuStride[c] of plane c, transformed into 16-bit planes (whose
-  // strides planes holds) with their blocks cleared.
-  void TransformMcusTo16(const QonBHJMcuGeometry& g, int32_t mcuIndex, int32_t count, const int32_t* mcuStride,
-                         const QonBHJMcuPlanes& planes);
   // Address of block (i, j) of component c in a block array laid out over
   // rows of frameCompH x mcusPerRow blocks.
   static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,
@@ -160,6 +155,13 @@ private:
   // clearing the blocks; false, with nothing done, where the frame does not
   // allow it.
   bool FlushSubsampled();
+  // count MCUs of the row from column first on, MCU m of them taking
+  // columns from m * mcuStride[c] of plane c, transformed into 16-bit planes
+  // (whose strides planes holds) with their blocks cleared.
+  void TransformMcusTo16(int32_t first, int32_t count, const int32_t* mcuStride, const QonBHJMcuPlanes& planes);
+  // The column PrepareMcu found last, and its MCU index.
+  int32_t lastIndex = -2;
+  int32_t lastColumn = 0;
 };
 
 // The DC term of every block: an image of one sample per block.
