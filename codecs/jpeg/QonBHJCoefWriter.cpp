@@ -24,6 +24,13 @@ std::unique_ptr<int16_t[]> ZeroedCells(int64_t count) {
 
 inline int32_t Cell(const int32_t* s, int32_t i) { return s[i]; }
 
+// True when two MCU geometries have the same blocks per component.
+inline bool SameBlocks(const QonBHJMcuGeometry& a, const QonBHJMcuGeometry& b) {
+  bool same = true;
+  for (int c = 0; c < 4; ++c) same &= a.compH[c] == b.compH[c] && a.compV[c] == b.compV[c];
+  return same;
+}
+
 // The triangle filter along one line of 8 samples (step between samples)
 // into 16 outputs.
 void SmoothLine(const int32_t* s, int32_t step, int32_t* out, int32_t outStep) {
@@ -285,6 +292,20 @@ QonBHJCoefWriteLineBuffer::QonBHJCoefWriteLineBuffer(const QonBHJImageInfo* imag
     blockCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow;
     coefficients[c] = ZeroedCells(blockCount[c] * 64);
   }
+  // The blocks of the frame's MCU in column 0 and their step from one
+  // column to the next.
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < frame->compV[c]; ++i) {
+      for (int32_t j = 0; j < frame->compH[c]; ++j) {
+        if (frameBlocks >= 10) {
+          frameBlocks = -1;  // not a frame of the usual MCUs: the general look-up
+          return;
+        }
+        firstBlocks[frameBlocks] = coefficients[c].get() + BlockNumber(*frame, *frame, c, 0, 0, i, j) * 64;
+        blockSteps[frameBlocks++] = int64_t{frame->compH[c]} * 64;
+      }
+    }
+  }
 }
 
 void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
@@ -298,6 +319,11 @@ void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t m
   }
   lastIndex = mcuIndex;
   lastColumn = col;
+  if (frameBlocks >= 0 && g.mcusPerRow == frame->mcusPerRow && SameBlocks(g, *frame)) {
+    // A scan of all the frame's components: its blocks lie inside the row.
+    for (int32_t k = 0; k < frameBlocks; ++k) blocks[k] = firstBlocks[k] + col * blockSteps[k];
+    return;
+  }
   int32_t k = 0;
   for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
     for (int32_t i = 0; i < g.compV[c]; ++i) {

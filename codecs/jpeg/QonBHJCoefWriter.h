@@ -162,6 +162,11 @@ private:
   // The column PrepareMcu found last, and its MCU index.
   int32_t lastIndex = -2;
   int32_t lastColumn = 0;
+  // The frame's MCU blocks in column 0 and their steps per column; -1
+  // blocks when the general look-up serves.
+  int32_t frameBlocks = 0;
+  int16_t* firstBlocks[10] = {};
+  int64_t blockSteps[10] = {};
 };
 
 // The DC term of every block: an image of one sample per block.
