@@ -1,8 +1,10 @@
 // Coefficient writers: they own the coefficient blocks of a decode,
 // dequantise and transform them, upsample subsampled components to the MCU
 // grid and hand finished MCU rectangles to the output sink. One MCU row for
-// sequential frames, the whole image for progressive frames, and the DC
-// terms alone for decoding at one eighth of the size.
+// sequential frames (handed on in runs of MCUs in 16-bit samples, chroma at
+// its own resolution, where the sink takes them), the whole image for
+// progressive frames, and the DC terms alone for decoding at one eighth of
+// the size.
 #pragma once
 
 #include <cstdint>

@@ -2,7 +2,9 @@
 // converters chosen from the frame's colour kind and the two forms of the
 // YCbCr to RGB arithmetic (a table form and an eight-lane 16-bit form) that
 // the sinks share. Samples arrive as one plane of signed 32-bit values per
-// component, four times the sample value and centred on zero.
+// component, four times the sample value and centred on zero; MCUs whose
+// chroma keeps its own resolution come as 16-bit planes of such values
+// limited to 16 bits (QonBHJMcuPlanes).
 #pragma once
 
 #include <cstdint>
