@@ -171,8 +171,8 @@ constexpr int kLaneInputBits = 25;
 }
 
 // Both passes in 32-bit lanes, columns first (a lane per column), then the
-// rows after a transpose, into z as rows of samples; false for a block whose
-// values could leave the 32-bit range.
+// rows after a transpose, into z as rows of 256 times the samples; false
+// for a block whose values could leave the 32-bit range.
 [[gnu::always_inline]] inline bool LanePasses(const int16_t* block, const uint16_t* multipliers, V8* z) {
   V8 magnitude = {};
   for (int r = 0; r < 8; ++r) {
@@ -191,7 +191,6 @@ constexpr int kLaneInputBits = 25;
   Transpose(z);
   PassLanes(z);
   Transpose(z);
-  for (int r = 0; r < 8; ++r) z[r] = QON_LANE_DIV_POW2(z[r], 8);
   return true;
 }
 
@@ -201,7 +200,10 @@ QON_AVX2_CLONES bool TransformLanes(const int16_t* block, const uint16_t* multip
                                     int32_t stride) {
   V8 z[8];
   if (!LanePasses(block, multipliers, z)) return false;
-  for (int r = 0; r < 8; ++r) std::memcpy(output + r * stride, &z[r], sizeof z[r]);
+  for (int r = 0; r < 8; ++r) {
+    V8 row = QON_LANE_DIV_POW2(z[r], 8);
+    std::memcpy(output + r * stride, &row, sizeof row);
+  }
   return true;
 }
 
@@ -224,7 +226,7 @@ QON_AVX2_CLONES bool TransformLanes16(int16_t* block, const uint16_t* multiplier
   V8 z[8];
   if (!LanePasses(block, multipliers, z)) return false;
   std::memset(block, 0, 64 * sizeof(int16_t));
-  for (int r = 0; r < 8; ++r) Store16(z[r], output + r * stride);
+  for (int r = 0; r < 8; ++r) Store16(QON_LANE_DIV_POW2(z[r], 8), output + r * stride);
   return true;
 }
 
