@@ -149,7 +149,7 @@ public:
   int32_t sampleAreas[4][kJpegMcuAreaSamples] = {};
   // 16-bit planes of a run of MCUs of one row, for sinks that take
   // subsampled MCUs.
-  static constexpr int32_t kRunSamples = 2048;
+  static constexpr int32_t kRunSamples = 8192;
   int16_t runAreas[3][kRunSamples] = {};
 
 private:

@@ -18,6 +18,7 @@
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "codecs/jpeg/QonBHJCoefWriter.h"
 #include "codecs/jpeg/QonBHJDIBWriter.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJTccbWriter.h"
@@ -398,7 +399,9 @@ protected:
 TEST_F(JpegPixelHash, SubsampledMcusGiveTheUpsampledPixels) {
   const Encoding samplings[] = {Sampled(1, 1), Sampled(2, 1), Sampled(1, 2), Sampled(2, 2),
                                 Sampled(4, 1), Sampled(2, 2, 1, 2), Sampled(2, 2, 2, 1)};
-  const int sizes[][2] = {{37, 23}, {203, 137}, {9, 301}, {1, 1}, {531, 40}};
+  // The widest ends in part of a run of MCUs, after one or two whole ones.
+  const int wide = QonBHJCoefWriteLineBuffer::kRunSamples / 8 + 37;
+  const int sizes[][2] = {{37, 23}, {203, 137}, {9, 301}, {1, 1}, {wide, 24}};
   uint32_t seed = 7;
   for (const Encoding& sampling : samplings) {
     for (const auto& size : sizes) {
