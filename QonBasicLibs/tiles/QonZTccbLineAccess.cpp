@@ -186,7 +186,12 @@ namespace {
 
 // Moves n pixels between a block (stepping by step bytes) and a buffer.
 inline void MoveRun(uint8_t* block, int64_t step, uint8_t* buffer, int32_t n, int32_t bpp, bool toImage) {
-  if (bpp == 4) {
+  if (step == bpp) {  // a run along a block line: one copy
+    if (n <= 0) return;
+    const size_t bytes = static_cast<size_t>(n) * static_cast<size_t>(bpp);
+    if (toImage) std::memcpy(block, buffer, bytes);
+    else std::memcpy(buffer, block, bytes);
+  } else if (bpp == 4) {
     auto* b = reinterpret_cast<uint32_t*>(buffer);
     for (int32_t i = 0; i < n; ++i, block += step) {
       if (toImage) std::memcpy(block, b + i, 4);

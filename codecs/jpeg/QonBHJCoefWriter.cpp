@@ -24,6 +24,13 @@ std::unique_ptr<int16_t[]> ZeroedCells(int64_t count) {
 
 inline int32_t Cell(const int32_t* s, int32_t i) { return s[i]; }
 
+// True when two MCU geometries have the same blocks per component.
+inline bool SameBlocks(const QonBHJMcuGeometry& a, const QonBHJMcuGeometry& b) {
+  bool same = true;
+  for (int c = 0; c < 4; ++c) same &= a.compH[c] == b.compH[c] && a.compV[c] == b.compV[c];
+  return same;
+}
+
 // The triangle filter along one line of 8 samples (step between samples)
 // into 16 outputs.
 void SmoothLine(const int32_t* s, int32_t step, int32_t* out, int32_t outStep) {
@@ -151,9 +158,8 @@ bool QonBHJCoefWriter::TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex
   return true;
 }
 
-bool QonBHJCoefWriter::TransformMcuSubsampled(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks,
-                                              int32_t* const* areas, QonBHJMcuPlanes* planes, int32_t* x,
-                                              int32_t* y, int32_t* width, int32_t* height) {
+bool QonBHJCoefWriter::SubsampledLayout(const QonBHJMcuGeometry& g, QonBHJMcuPlanes* planes,
+                                        int32_t* mcuStride) const {
   if (smoothChroma || info->componentCount != 3 || g.maxH < 1 || g.maxV < 1 || g.mcusPerRow < 1 ||
       g.maxH * g.maxV * 64 > kJpegMcuAreaSamples)
     return false;
@@ -164,25 +170,12 @@ bool QonBHJCoefWriter::TransformMcuSubsampled(const QonBHJMcuGeometry& g, int32_
     const int32_t hr = info->components[c].hRatio;
     const int32_t vr = info->components[c].vRatio;
     if (hr < 1 || hr > 2 || vr < 1 || vr > 2 || g.compH[c] * 8 * hr != w || g.compV[c] * 8 * vr != h) return false;
-    planes->p[c] = areas[c];
-    planes->stride[c] = g.compH[c] * 8;
+    mcuStride[c] = g.compH[c] * 8;
     planes->hShift[c] = hr - 1;
     planes->vShift[c] = vr - 1;
     blocksUsed += g.compH[c] * g.compV[c];
   }
-  if (blocksUsed > 10) return false;
-  int32_t k = 0;
-  for (int32_t c = 0; c < 3; ++c) {
-    for (int32_t i = 0; i < g.compV[c]; ++i) {
-      for (int32_t j = 0; j < g.compH[c]; ++j, ++k)
-        idct[c].Transform(blocks[k], areas[c] + 8 * i * planes->stride[c] + 8 * j, planes->stride[c]);
-    }
-  }
-  *x = (mcuIndex % g.mcusPerRow) * w;
-  *y = (mcuIndex / g.mcusPerRow) * h;
-  *width = w;
-  *height = h;
-  return true;
+  return blocksUsed <= 10;
 }
 
 void QonBHJCoefWriter::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
@@ -299,10 +292,38 @@ QonBHJCoefWriteLineBuffer::QonBHJCoefWriteLineBuffer(const QonBHJImageInfo* imag
     blockCount[c] = int64_t{frame->compBlocks[c]} * frame->mcusPerRow;
     coefficients[c] = ZeroedCells(blockCount[c] * 64);
   }
+  // The blocks of the frame's MCU in column 0 and their step from one
+  // column to the next.
+  for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
+    for (int32_t i = 0; i < frame->compV[c]; ++i) {
+      for (int32_t j = 0; j < frame->compH[c]; ++j) {
+        if (frameBlocks >= 10) {
+          frameBlocks = -1;  // not a frame of the usual MCUs: the general look-up
+          return;
+        }
+        firstBlocks[frameBlocks] = coefficients[c].get() + BlockNumber(*frame, *frame, c, 0, 0, i, j) * 64;
+        blockSteps[frameBlocks++] = int64_t{frame->compH[c]} * 64;
+      }
+    }
+  }
 }
 
 void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
-  int32_t col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  // MCUs come one after the other: most columns follow the last without a
+  // division.
+  int32_t col;
+  if (mcuIndex == lastIndex + 1 && lastColumn + 1 < g.mcusPerRow) {
+    col = lastColumn + 1;
+  } else {
+    col = g.mcusPerRow > 0 ? mcuIndex % g.mcusPerRow : 0;
+  }
+  lastIndex = mcuIndex;
+  lastColumn = col;
+  if (frameBlocks >= 0 && g.mcusPerRow == frame->mcusPerRow && SameBlocks(g, *frame)) {
+    // A scan of all the frame's components: its blocks lie inside the row.
+    for (int32_t k = 0; k < frameBlocks; ++k) blocks[k] = firstBlocks[k] + col * blockSteps[k];
+    return;
+  }
   int32_t k = 0;
   for (int32_t c = 0; c < info->componentCount && c < 4; ++c) {
     for (int32_t i = 0; i < g.compV[c]; ++i) {
@@ -317,24 +338,63 @@ void QonBHJCoefWriteLineBuffer::PrepareMcu(const QonBHJMcuGeometry& g, int32_t m
 void QonBHJCoefWriteLineBuffer::WriteMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks) {
   int32_t* planes[4] = {sampleAreas[0], sampleAreas[1], sampleAreas[2], sampleAreas[3]};
   int32_t x, y, w, h;
-  QonBHJMcuPlanes sub;
-  if (sink->TakesSubsampled() && TransformMcuSubsampled(g, mcuIndex, blocks, planes, &sub, &x, &y, &w, &h)) {
-    sink->WriteMcuSubsampled(x, y, w, h, sub);
-    return;
-  }
   if (TransformMcu(g, mcuIndex, blocks, planes, &x, &y, &w, &h)) sink->WriteMcuRect(x, y, w, h, planes);
 }
 
+bool QonBHJCoefWriteLineBuffer::FlushSubsampled() {
+  const QonBHJMcuGeometry& g = *frame;
+  QonBHJMcuPlanes planes;
+  int32_t mcuStride[3];
+  if (!sink->TakesSubsampled() || !SubsampledLayout(g, &planes, mcuStride)) return false;
+  const int32_t w = g.maxH * 8;
+  const int32_t h = g.maxV * 8;
+  // As many MCUs a run as the areas hold (at least one: an MCU has at most
+  // kJpegMcuAreaSamples samples of a component).
+  const int32_t run = kRunSamples / (w * h);
+  const int32_t y = rowBase / g.mcusPerRow * h;
+  for (int32_t first = 0; first < g.mcusPerRow; first += run) {
+    const int32_t count = std::min(run, g.mcusPerRow - first);
+    for (int32_t c = 0; c < 3; ++c) {
+      planes.p[c] = runAreas[c];
+      planes.stride[c] = count * mcuStride[c];
+    }
+    TransformMcusTo16(first, count, mcuStride, planes);
+    sink->WriteMcuSubsampled(first * w, y, count * w, h, planes);
+  }
+  return true;
+}
+
+void QonBHJCoefWriteLineBuffer::TransformMcusTo16(int32_t first, int32_t count, const int32_t* mcuStride,
+                                                  const QonBHJMcuPlanes& planes) {
+  // The frame's MCUs: block (i, j) of component c in column col is block
+  // compH * (mcusPerRow * i + col) + j of the row, inside blockCount[c].
+  const QonBHJMcuGeometry& g = *frame;
+  for (int32_t c = 0; c < 3; ++c) {
+    const int32_t h = g.compH[c], v = g.compV[c], stride = planes.stride[c];
+    const int64_t rowBlocks = int64_t{h} * g.mcusPerRow;
+    for (int32_t m = 0; m < count; ++m) {
+      int16_t* mcu = coefficients[c].get() + int64_t{h} * (first + m) * 64;
+      int16_t* area = const_cast<int16_t*>(planes.p[c]) + m * mcuStride[c];
+      for (int32_t i = 0; i < v; ++i) {
+        for (int32_t j = 0; j < h; ++j)
+          idct[c].TransformTo16AndClear(mcu + (rowBlocks * i + j) * 64, area + 8 * i * stride + 8 * j, stride);
+      }
+    }
+  }
+}
+
 void QonBHJCoefWriteLineBuffer::Flush(int32_t) {
-  int16_t* blocks[10];
-  for (int32_t i = 0; i < frame->mcusPerRow; ++i) {
-    PrepareMcu(*frame, i, blocks);
-    WriteMcu(*frame, rowBase + i, blocks);
+  if (!FlushSubsampled()) {
+    int16_t* blocks[10];
+    for (int32_t i = 0; i < frame->mcusPerRow; ++i) {
+      PrepareMcu(*frame, i, blocks);
+      WriteMcu(*frame, rowBase + i, blocks);
+    }
+    for (int32_t c = 0; c < 4; ++c) {
+      if (coefficients[c]) std::memset(coefficients[c].get(), 0, static_cast<size_t>(blockCount[c]) * 128);
+    }
   }
   rowBase += frame->mcusPerRow;
-  for (int32_t c = 0; c < 4; ++c) {
-    if (coefficients[c]) std::memset(coefficients[c].get(), 0, static_cast<size_t>(blockCount[c]) * 128);
-  }
 }
 
 QonBHJCoefWriteShrinkBuffer::QonBHJCoefWriteShrinkBuffer(const QonBHJImageInfo* imageInfo,

@@ -1,8 +1,10 @@
 // Coefficient writers: they own the coefficient blocks of a decode,
 // dequantise and transform them, upsample subsampled components to the MCU
 // grid and hand finished MCU rectangles to the output sink. One MCU row for
-// sequential frames, the whole image for progressive frames, and the DC
-// terms alone for decoding at one eighth of the size.
+// sequential frames (handed on in runs of MCUs in 16-bit samples, chroma at
+// its own resolution, where the sink takes them), the whole image for
+// progressive frames, and the DC terms alone for decoding at one eighth of
+// the size.
 #pragma once
 
 #include <cstdint>
@@ -68,12 +70,11 @@ protected:
   // the geometry does not fit them. The rectangle's place and size out.
   bool TransformMcu(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
                     int32_t* x, int32_t* y, int32_t* width, int32_t* height);
-  // TransformMcu for three components whose blocks cover the MCU exactly
-  // with ratios of 1 or 2, leaving each component at its own resolution
-  // (no upsampling); false, with nothing done, for other frames and when
-  // chroma is smoothed.
-  bool TransformMcuSubsampled(const QonBHJMcuGeometry& g, int32_t mcuIndex, int16_t** blocks, int32_t* const* areas,
-                              QonBHJMcuPlanes* planes, int32_t* x, int32_t* y, int32_t* width, int32_t* height);
+  // For three components whose blocks cover the MCU exactly with ratios of
+  // 1 or 2, each left at its own resolution (no upsampling): the planes'
+  // shifts, and in mcuStride[c] the samples one MCU spans across plane c;
+  // false for other frames and when chroma is smoothed.
+  bool SubsampledLayout(const QonBHJMcuGeometry& g, QonBHJMcuPlanes* planes, int32_t* mcuStride) const;
   // Address of block (i, j) of component c in a block array laid out over
   // rows of frameCompH x mcusPerRow blocks.
   static int64_t BlockNumber(const QonBHJMcuGeometry& frameG, const QonBHJMcuGeometry& g, int32_t c, int32_t mcuRow,
@@ -146,6 +147,28 @@ public:
   int64_t blockCount[4] = {};
   int32_t rowBase = 0;
   int32_t sampleAreas[4][kJpegMcuAreaSamples] = {};
+  // 16-bit planes of a run of MCUs of one row, for sinks that take
+  // subsampled MCUs.
+  static constexpr int32_t kRunSamples = 8192;
+  int16_t runAreas[3][kRunSamples] = {};
+
+private:
+  // The row through the sink's WriteMcuSubsampled, runs of MCUs at a time,
+  // clearing the blocks; false, with nothing done, where the frame does not
+  // allow it.
+  bool FlushSubsampled();
+  // count MCUs of the row from column first on, MCU m of them taking
+  // columns from m * mcuStride[c] of plane c, transformed into 16-bit planes
+  // (whose strides planes holds) with their blocks cleared.
+  void TransformMcusTo16(int32_t first, int32_t count, const int32_t* mcuStride, const QonBHJMcuPlanes& planes);
+  // The column PrepareMcu found last, and its MCU index.
+  int32_t lastIndex = -2;
+  int32_t lastColumn = 0;
+  // The frame's MCU blocks in column 0 and their steps per column; -1
+  // blocks when the general look-up serves.
+  int32_t frameBlocks = 0;
+  int16_t* firstBlocks[10] = {};
+  int64_t blockSteps[10] = {};
 };
 
 // The DC term of every block: an image of one sample per block.

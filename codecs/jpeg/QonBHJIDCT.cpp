@@ -7,6 +7,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "codecs/jpeg/QonBHJTargetClones.h"
 
 namespace {
@@ -167,13 +171,9 @@ constexpr int kLaneInputBits = 25;
 }
 
 // Both passes in 32-bit lanes, columns first (a lane per column), then the
-// rows after a transpose; false, with nothing written, for a block whose
-// values could leave the 32-bit range. Built for AVX2 too, chosen at load
-// time where the processor has it.
-QON_AVX2_CLONES bool TransformLanes(const int16_t* block,
-                                                                     const uint16_t* multipliers, int32_t* output,
-                                                                     int32_t stride) {
-  V8 z[8];
+// rows after a transpose, into z as rows of 256 times the samples; false
+// for a block whose values could leave the 32-bit range.
+[[gnu::always_inline]] inline bool LanePasses(const int16_t* block, const uint16_t* multipliers, V8* z) {
   V8 magnitude = {};
   for (int r = 0; r < 8; ++r) {
     V8s c;
@@ -191,6 +191,15 @@ QON_AVX2_CLONES bool TransformLanes(const int16_t* block,
   Transpose(z);
   PassLanes(z);
   Transpose(z);
+  return true;
+}
+
+// LanePasses into 32-bit rows, nothing written when it fails. Built for
+// AVX2 too, chosen at load time where the processor has it.
+QON_AVX2_CLONES bool TransformLanes(const int16_t* block, const uint16_t* multipliers, int32_t* output,
+                                    int32_t stride) {
+  V8 z[8];
+  if (!LanePasses(block, multipliers, z)) return false;
   for (int r = 0; r < 8; ++r) {
     V8 row = QON_LANE_DIV_POW2(z[r], 8);
     std::memcpy(output + r * stride, &row, sizeof row);
@@ -198,8 +207,44 @@ QON_AVX2_CLONES bool TransformLanes(const int16_t* block,
   return true;
 }
 
+// Eight 32-bit values limited to the 16-bit range, as 16 bits.
+[[gnu::always_inline]] inline void Store16(const V8& v, int16_t* out) {
+#if defined(__SSE2__)
+  __m128i lo, hi;
+  std::memcpy(&lo, &v, sizeof lo);
+  std::memcpy(&hi, reinterpret_cast<const char*>(&v) + sizeof lo, sizeof hi);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packs_epi32(lo, hi));
+#else
+  for (int k = 0; k < 8; ++k) out[k] = static_cast<int16_t>(v[k] < -32768 ? -32768 : v[k] > 32767 ? 32767 : v[k]);
+#endif
+}
+
+// LanePasses into 16-bit rows and the block cleared; false, with nothing
+// written or cleared, when it fails.
+QON_AVX2_CLONES bool TransformLanes16(int16_t* block, const uint16_t* multipliers, int16_t* output,
+                                      int32_t stride) {
+  V8 z[8];
+  if (!LanePasses(block, multipliers, z)) return false;
+  std::memset(block, 0, 64 * sizeof(int16_t));
+  for (int r = 0; r < 8; ++r) Store16(QON_LANE_DIV_POW2(z[r], 8), output + r * stride);
+  return true;
+}
+
 }  // namespace
 
 void QonBHJIDCT::Transform(const int16_t* block, int32_t* output, int32_t stride) const {
   if (!TransformLanes(block, multipliers, output, stride)) TransformWide(block, output, stride);
+}
+
+void QonBHJIDCT::TransformTo16AndClear(int16_t* block, int16_t* output, int32_t stride) const {
+  if (TransformLanes16(block, multipliers, output, stride)) return;
+  int32_t wide[64];
+  TransformWide(block, wide, 8);
+  std::memset(block, 0, 64 * sizeof(int16_t));
+  for (int r = 0; r < 8; ++r) {
+    for (int k = 0; k < 8; ++k) {
+      const int32_t v = wide[8 * r + k];
+      output[r * stride + k] = static_cast<int16_t>(v < -32768 ? -32768 : v > 32767 ? 32767 : v);
+    }
+  }
 }

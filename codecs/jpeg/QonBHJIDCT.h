@@ -17,6 +17,10 @@ public:
   // The same in 64-bit steps, for coefficients whose products could leave
   // the 32-bit range (damaged data, 16-bit tables).
   void TransformWide(const int16_t* block, int32_t* output, int32_t stride) const;
+  // Transform with each sample limited to -32768..32767 and stored in 16
+  // bits (the lane conversion's first step), then the block cleared to
+  // zero for the next MCU row.
+  void TransformTo16AndClear(int16_t* block, int16_t* output, int32_t stride) const;
 
   uint16_t multipliers[64] = {};
 };

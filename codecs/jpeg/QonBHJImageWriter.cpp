@@ -165,11 +165,15 @@ typedef int32_t V8 __attribute__((vector_size(32)));
   _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 16), _mm_unpackhi_epi16(bg, ra));
 }
 
-// Four int32 samples as int16, each twice.
-[[gnu::always_inline]] inline __m128i Load16Doubled(const int32_t* p) {
-  const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-  const __m128i w = _mm_packs_epi32(v, v);
-  return _mm_unpacklo_epi16(w, w);
+// Eight 16-bit samples.
+[[gnu::always_inline]] inline __m128i Load16(const int16_t* p) {
+  return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+}
+
+// Four 16-bit samples, each twice.
+[[gnu::always_inline]] inline __m128i Load16Doubled(const int16_t* p) {
+  const __m128i v = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+  return _mm_unpacklo_epi16(v, v);
 }
 #endif
 
@@ -242,7 +246,7 @@ QON_AVX2_CLONES void LaneRows(const int32_t* p0, const int32_t* p1, const int32_
                                                int32_t count, uint8_t* out, int64_t outStride, int32_t pixelBytes) {
   int32_t g[3][32];
   for (int32_t r = row0; r < row0 + rows; ++r, out += outStride) {
-    const int32_t* p[3];
+    const int16_t* p[3];
     for (int i = 0; i < 3; ++i) p[i] = pl.p[i] + static_cast<int64_t>(r >> pl.vShift[i]) * pl.stride[i];
     for (int32_t k = 0; k < count; k += 32) {
       const int32_t n = count - k < 32 ? count - k : 32;
@@ -258,7 +262,7 @@ QON_AVX2_CLONES void LaneRows(const int32_t* p0, const int32_t* p1, const int32_
 // Pixels k to count of one row of four-byte pixels: groups of eight in
 // 16-bit lanes, the rest pixel by pixel (chroma b and c shifted hs across).
 template <int hs>
-[[gnu::always_inline]] inline void BgraRowFrom(const int32_t* y, const int32_t* b, const int32_t* c, int32_t k,
+[[gnu::always_inline]] inline void BgraRowFrom(const int16_t* y, const int16_t* b, const int16_t* c, int32_t k,
                                               int32_t count, uint8_t* out) {
   for (; k + 8 <= count; k += 8) {
     if (hs)
@@ -279,30 +283,29 @@ template <int hs>
 template <int hs, int vs>
 [[gnu::always_inline]] inline void BgraRows(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0, int32_t rows,
                                            int32_t count, uint8_t* out, int64_t outStride) {
-  const int32_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
-  const int32_t* cb = pl.p[1] + (col0 >> hs);
-  const int32_t* cr = pl.p[2] + (col0 >> hs);
+  const int16_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
+  const int16_t* cb = pl.p[1] + (col0 >> hs);
+  const int16_t* cr = pl.p[2] + (col0 >> hs);
   for (int32_t r = row0; r < row0 + rows; ++r, y += pl.stride[0], out += outStride) {
     const int64_t at = static_cast<int64_t>(r >> vs) * pl.stride[1];
-    const int32_t* b = cb + at;
-    const int32_t* c = cr + at;
+    const int16_t* b = cb + at;
+    const int16_t* c = cr + at;
     BgraRowFrom<hs>(y, b, c, 0, count, out);
   }
 }
 #endif
 
 #if defined(__SSE2__)
-// Sixteen int32 samples as int16 in order, saturating.
-__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16(const int32_t* p) {
-  const __m256i packed = _mm256_packs_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)),
-                                            _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + 8)));
-  return _mm256_permute4x64_epi64(packed, 0xD8);
+// Sixteen 16-bit samples.
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16(const int16_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
 }
 
-// Eight int32 samples as int16, each twice, in order.
-__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16Doubled(const int32_t* p) {
-  const __m256i v = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
-  const __m256i w = _mm256_packs_epi32(v, v);
+// Eight 16-bit samples, each twice, in order: the first four doubled in the
+// low half, the last four in the high half.
+__attribute__((target("avx2"), always_inline)) inline __m256i Load16x16Doubled(const int16_t* p) {
+  const __m256i v = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  const __m256i w = _mm256_permute4x64_epi64(v, 0x50);
   return _mm256_unpacklo_epi16(w, w);
 }
 
@@ -312,9 +315,9 @@ __attribute__((target("avx2"), always_inline)) inline __m256i Load16x16Doubled(c
 template <int hs, int vs>
 __attribute__((target("avx2"))) void BgraRowsAvx2(const QonBHJMcuPlanes& pl, int32_t row0, int32_t col0,
                                                   int32_t rows, int32_t count, uint8_t* out, int64_t outStride) {
-  const int32_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
-  const int32_t* cb = pl.p[1] + (col0 >> hs);
-  const int32_t* cr = pl.p[2] + (col0 >> hs);
+  const int16_t* y = pl.p[0] + static_cast<int64_t>(row0) * pl.stride[0] + col0;
+  const int16_t* cb = pl.p[1] + (col0 >> hs);
+  const int16_t* cr = pl.p[2] + (col0 >> hs);
   const __m256i crR = _mm256_set1_epi16(22970), cbB = _mm256_set1_epi16(29032);
   const __m256i cbG = _mm256_set1_epi16(5638), crG = _mm256_set1_epi16(11700);
   const __m256i three = _mm256_set1_epi16(3), offset = _mm256_set1_epi16(128);
@@ -322,8 +325,8 @@ __attribute__((target("avx2"))) void BgraRowsAvx2(const QonBHJMcuPlanes& pl, int
   const int32_t wide = count / 16 * 16;
   for (int32_t r = row0; r < row0 + rows; ++r, y += pl.stride[0], out += outStride) {
     const int64_t at = static_cast<int64_t>(r >> vs) * pl.stride[1];
-    const int32_t* b = cb + at;
-    const int32_t* c = cr + at;
+    const int16_t* b = cb + at;
+    const int16_t* c = cr + at;
     int32_t k = 0;
     for (; k < wide; k += 16) {
       const __m256i yv = Load16x16(y + k);

@@ -2,7 +2,9 @@
 // converters chosen from the frame's colour kind and the two forms of the
 // YCbCr to RGB arithmetic (a table form and an eight-lane 16-bit form) that
 // the sinks share. Samples arrive as one plane of signed 32-bit values per
-// component, four times the sample value and centred on zero.
+// component, four times the sample value and centred on zero; MCUs whose
+// chroma keeps its own resolution come as 16-bit planes of such values
+// limited to 16 bits (QonBHJMcuPlanes).
 #pragma once
 
 #include <cstdint>
@@ -53,11 +55,12 @@ void JpegConvertRows(const QonBHJImageInfo* frame, int32_t colourKind, QonBHJCon
                      const int32_t* p1, const int32_t* p2, int64_t planeStride, int32_t rows, int32_t count,
                      uint8_t* out, int64_t outStride, int32_t pixelBytes);
 
-// The three sample areas of one MCU, each at its component's resolution:
-// the sample of MCU pixel (r, c) in plane i is
-// p[i][(r >> vShift[i]) * stride[i] + (c >> hShift[i])]. Shifts are 0 or 1.
+// The three sample areas of a run of MCUs, each at its component's
+// resolution and limited to 16 bits: the sample of pixel (r, c) of the run
+// in plane i is p[i][(r >> vShift[i]) * stride[i] + (c >> hShift[i])].
+// Shifts are 0 or 1.
 struct QonBHJMcuPlanes {
-  const int32_t* p[3];
+  const int16_t* p[3];
   int32_t stride[3];
   int32_t hShift[3];
   int32_t vShift[3];
@@ -95,7 +98,8 @@ public:
   // True when the sink takes WriteMcuSubsampled: YCbCr frames of three
   // components in the lane form.
   bool TakesSubsampled() const { return subsampled; }
-  // WriteMcuRect of an MCU whose chroma planes keep their own resolution.
+  // WriteMcuRect of a run of MCUs of one row whose chroma planes keep their
+  // own resolution.
   virtual void WriteMcuSubsampled(int32_t, int32_t, int32_t, int32_t, const QonBHJMcuPlanes&) {}
   virtual bool PauseAfterRow() { return false; }
   virtual bool TakeLine(uint8_t*) { return false; }

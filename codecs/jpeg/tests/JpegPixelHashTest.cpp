@@ -18,6 +18,7 @@
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
+#include "codecs/jpeg/QonBHJCoefWriter.h"
 #include "codecs/jpeg/QonBHJDIBWriter.h"
 #include "codecs/jpeg/QonBHJImageWriter.h"
 #include "codecs/jpeg/QonBHJTccbWriter.h"
@@ -285,12 +286,15 @@ protected:
   }
 
   // The pixels of a decode into a tiled image, then those of a decode into
-  // the 24-bit band sink row by row (as 0xAARRGGBB with alpha 255).
-  std::vector<uint32_t> DecodePixels(const Bytes& file) {
+  // the 24-bit band sink row by row (as 0xAARRGGBB with alpha 255); whole:
+  // both decodes are expected to succeed with every row.
+  std::vector<uint32_t> DecodePixels(const Bytes& file, bool whole = true) {
     QonZRect r;
     int32_t result[2] = {0, 0};
     std::vector<uint32_t> px = TilePixels(file, false, &r, result);
-    EXPECT_EQ(result[0], 1);
+    if (whole) {
+      EXPECT_EQ(result[0], 1);
+    }
     QonZStorageMemBrowse storage(file.data(), static_cast<int32_t>(file.size()));
     QonBHJpegReadStorage reader;
     EXPECT_TRUE(reader.Attach(&storage, 1));
@@ -312,7 +316,9 @@ protected:
       }
       ++rows;
     }
-    EXPECT_EQ(rows, info.height);
+    if (whole) {
+      EXPECT_EQ(rows, info.height);
+    }
     return px;
   }
 
@@ -382,15 +388,20 @@ protected:
 
 }  // namespace
 
-// MCUs whose chroma goes to the sinks at its own resolution give the pixels
-// of MCUs upsampled first, in both sinks, in 256-bit lanes (where the
-// processor has them) and in 128-bit lanes: random pixels, sizes that leave
-// part MCUs at the right and bottom, every sampling (those with ratios
-// above 2 take the upsampled path either way).
+// MCUs whose chroma goes to the sinks at its own resolution, transformed
+// into 16-bit samples a run of MCUs at a time, give the pixels of MCUs
+// transformed into 32-bit samples and upsampled first, in both sinks, in
+// 256-bit lanes (where the processor has them) and in 128-bit lanes: random
+// pixels, sizes that leave part MCUs at the right and bottom or span several
+// runs and tiles, every sampling (those with ratios above 2 take the
+// upsampled path either way), and a copy with garbled entropy data, whose
+// samples leave the 16-bit range.
 TEST_F(JpegPixelHash, SubsampledMcusGiveTheUpsampledPixels) {
   const Encoding samplings[] = {Sampled(1, 1), Sampled(2, 1), Sampled(1, 2), Sampled(2, 2),
                                 Sampled(4, 1), Sampled(2, 2, 1, 2), Sampled(2, 2, 2, 1)};
-  const int sizes[][2] = {{37, 23}, {203, 137}, {9, 301}, {1, 1}};
+  // The widest ends in part of a run of MCUs, after one or two whole ones.
+  const int wide = QonBHJCoefWriteLineBuffer::kRunSamples / 8 + 37;
+  const int sizes[][2] = {{37, 23}, {203, 137}, {9, 301}, {1, 1}, {wide, 24}};
   uint32_t seed = 7;
   for (const Encoding& sampling : samplings) {
     for (const auto& size : sizes) {
@@ -399,21 +410,33 @@ TEST_F(JpegPixelHash, SubsampledMcusGiveTheUpsampledPixels) {
       e.height = size[1];
       e.noise = seed++;
       e.quality = 40 + static_cast<int>(seed * 13 % 60);
-      SCOPED_TRACE(::testing::Message() << "sampling " << e.sampling[0][0] << "x" << e.sampling[0][1] << " / "
-                                        << e.sampling[1][0] << "x" << e.sampling[1][1] << ", " << e.width << " x "
-                                        << e.height);
       const Bytes file = Encode(e);
-      SetJpegSubsampledMcus(false);
-      const std::vector<uint32_t> upsampled = DecodePixels(file);
-      SetJpegSubsampledMcus(true);
-      for (bool avx2 : {true, false}) {
-        SetJpegDecodeAvx2(avx2);
-        const std::vector<uint32_t> subsampled = DecodePixels(file);
-        ASSERT_EQ(subsampled.size(), upsampled.size());
-        ASSERT_EQ(subsampled.size(), 2u * static_cast<size_t>(e.width) * e.height);
-        size_t differing = 0;
-        for (size_t i = 0; i < subsampled.size(); ++i) differing += subsampled[i] != upsampled[i];
-        EXPECT_EQ(differing, 0u) << (avx2 ? "256-bit lanes" : "128-bit lanes");
+      // Bytes changed without making a marker: coefficients of any size.
+      Bytes garbled = file;
+      for (size_t i = EntropyStart(file) + 8; i + 2 < garbled.size(); i += 5) {
+        if (garbled[i - 1] == 0xFF || garbled[i] == 0xFF) continue;
+        garbled[i] = static_cast<uint8_t>(garbled[i] ^ 0x35);
+        if (garbled[i] == 0xFF) garbled[i] = 0x7F;
+      }
+      for (const Bytes* input : {&file, const_cast<const Bytes*>(&garbled)}) {
+        SCOPED_TRACE(::testing::Message() << "sampling " << e.sampling[0][0] << "x" << e.sampling[0][1] << " / "
+                                          << e.sampling[1][0] << "x" << e.sampling[1][1] << ", " << e.width << " x "
+                                          << e.height << (input == &garbled ? ", garbled" : ""));
+        const bool whole = input == &file;
+        SetJpegSubsampledMcus(false);
+        const std::vector<uint32_t> upsampled = DecodePixels(*input, whole);
+        SetJpegSubsampledMcus(true);
+        for (bool avx2 : {true, false}) {
+          SetJpegDecodeAvx2(avx2);
+          const std::vector<uint32_t> subsampled = DecodePixels(*input, whole);
+          ASSERT_EQ(subsampled.size(), upsampled.size());
+          if (whole) {
+            ASSERT_EQ(subsampled.size(), 2u * static_cast<size_t>(e.width) * e.height);
+          }
+          size_t differing = 0;
+          for (size_t i = 0; i < subsampled.size(); ++i) differing += subsampled[i] != upsampled[i];
+          EXPECT_EQ(differing, 0u) << (avx2 ? "256-bit lanes" : "128-bit lanes");
+        }
       }
     }
   }

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <cstring>
 #include <vector>
 
 #include "codecs/jpeg/QonBHJCoefWriter.h"
@@ -50,7 +51,8 @@ TEST(QonBHJIDCT, LargeMultiplierStaysPositive) {
   EXPECT_LT(out[7], 0);
 }
 
-// The transform gives the 64-bit form's values for every block: blocks
+// The transform gives the 64-bit form's values for every block, and its
+// 16-bit form those values limited to 16 bits, clearing the block: blocks
 // whose lower rows, right columns or both are zero, full blocks, and
 // magnitudes around the point where the 32-bit lanes give up.
 TEST(QonBHJIDCT, EveryBlockShapeMatchesTheWideForm) {
@@ -90,18 +92,27 @@ TEST(QonBHJIDCT, EveryBlockShapeMatchesTheWideForm) {
           }
           int32_t lanes[8 * 9];
           int32_t wide[8 * 9];
+          int16_t narrow[8 * 9];
           idct.Transform(block, lanes, 9);
           idct.TransformWide(block, wide, 9);
+          idct.TransformTo16AndClear(block, narrow, 9);
           for (int r = 0; r < 8; ++r) {
             for (int c = 0; c < 8; ++c) {
-              if (lanes[9 * r + c] != wide[9 * r + c]) {
+              const int32_t w = wide[9 * r + c];
+              const int32_t limited = w < -32768 ? -32768 : w > 32767 ? 32767 : w;
+              if (lanes[9 * r + c] != w || narrow[9 * r + c] != limited) {
                 ADD_FAILURE() << "scale " << scale << " shape " << shape << " amplitude " << amplitude << " at "
-                              << r << "," << c;
+                              << r << "," << c << (lanes[9 * r + c] != w ? " (32-bit)" : " (16-bit)");
                 ++failures;
                 r = 8;
                 break;
               }
             }
+          }
+          int16_t zero[64] = {};
+          if (std::memcmp(block, zero, sizeof zero) != 0) {
+            ADD_FAILURE() << "block not cleared: scale " << scale << " amplitude " << amplitude;
+            ++failures;
           }
         }
       }
