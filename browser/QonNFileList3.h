@@ -423,6 +423,11 @@ private:
   bool ownDrag_ = false;
   plat::Point ownDragStart_;
   plat::Point ownDragOrigin_;
+  // A drop on the list (list-view client point): the list's own items on
+  // its folder are placed there (or copied by the menu), any other drop
+  // goes through the window's drop menu. The effect carried out.
+  uint32_t DoDrop(uint32_t defaultEffect, uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
+                  uint32_t keyState);
   uint32_t DropOnOwnFolder(uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
                            uint32_t keyState);
   void SetDropHighlight(int32_t item);
