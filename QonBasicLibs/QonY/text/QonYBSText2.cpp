@@ -29,6 +29,11 @@ void Unpack(uint32_t v, uint8_t c[4]) {
 
 }  // namespace
 
+int16_t WriteTccbLocked(QonZTccb* image, QonZFileFormat* stream) {
+  QonZRecursiveLockGuard guard(image->GetLock());
+  return image->GetSection()->WriteTccb(image, stream, kTccbStreamLines, nullptr, 0, nullptr);
+}
+
 QonYBSText2::QonYBSText2(QonZTccb* cache) : QonYBSText2IF(cache) {
   if (maker_) SetOversample(0);
 }
@@ -162,8 +167,7 @@ int16_t QonYBSText2::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, in
     int64_t q = 0;
     if ((st = stream->Tell(&q)) == 0) {
       PutU32(head + 16, static_cast<uint32_t>(q - start));
-      QonZRecursiveLockGuard guard(texture->GetLock());
-      st = texture->GetSection()->WriteTccb(texture, stream, kTccbStreamLines, nullptr, 0, nullptr);
+      st = WriteTccbLocked(texture, stream);
     }
   }
   if (st == 0) st = maker_->WriteFigures(stream);

@@ -172,8 +172,7 @@ int16_t QonYBSText4::WriteMakerPart(QonZFileFormat* stream, int64_t start, uint3
     int64_t q = 0;
     if ((st = stream->Tell(&q)) == 0) {
       *textureOffset = static_cast<uint32_t>(q - start);
-      QonZRecursiveLockGuard guard(texture->GetLock());
-      st = texture->GetSection()->WriteTccb(texture, stream, kTccbStreamLines, nullptr, 0, nullptr);
+      st = WriteTccbLocked(texture, stream);
     }
   }
   if (st != 0) return st;
