@@ -179,6 +179,9 @@ public:
   bool IsOwnerDrawn() const override { return ownerDrawn; }
   // The text of one cell; false when none was given.
   virtual bool GetItemText(plat::LvItem* item);
+  // The name cell: the record's name, its width noted (a wider name widens
+  // the column outside details view).
+  bool GetNameText(QonNFileList3Item* record);
   virtual int32_t GetItemImage(QonNFileList3Item* record);
   virtual std::string GetExtraColumnText(int32_t kind, QonNFileList3Item* record);
   // Whether the record has a pixel count at all (an image file that is not

@@ -179,6 +179,18 @@ int16_t QonYBSText2::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, in
   return stream->Seek(end);
 }
 
+int16_t QonYBSText2::ReadTexture(QonZFileFormat* stream, int64_t at, QonYTextMaker2* maker) {
+  // Read also when the fill mode does not use it, kept only for the texture
+  // fill.
+  QonZTccb* own = GetCache();
+  if (const int16_t st = stream->Seek(at)) return st;
+  QonZTccb* image = own ? own->ReadFrom(stream, 1, -1, 0, nullptr, nullptr, nullptr) : nullptr;
+  if (!image) return kNotReadWhole;
+  const bool kept = maker->fillMode != kFillTexture || maker->SetTexture(image);
+  image->DeleteSelf();
+  return kept ? 0 : -1;
+}
+
 int16_t QonYBSText2::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool restoreNumber) {
   if (!maker_) return -1;
   // Outside a full-quality rendering the maker never supersamples, whatever
@@ -214,17 +226,8 @@ int16_t QonYBSText2::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool
   if ((st = stream->Seek(start + outlineOffset)) != 0 || (st = next->ReadOutline(stream)) != 0) return st;
   uint8_t edge[5];
   if ((st = stream->ReadData(edge, sizeof edge)) != 0) return st;
-  if (textureOffset != 0) {
-    // The figure part follows the texture: it is read also when the fill
-    // mode does not use it, and kept only for the texture fill.
-    QonZTccb* own = GetCache();
-    if ((st = stream->Seek(start + textureOffset)) != 0) return st;
-    QonZTccb* image = own ? own->ReadFrom(stream, 1, -1, 0, nullptr, nullptr, nullptr) : nullptr;
-    if (!image) return kNotReadWhole;
-    const bool kept = next->fillMode != kFillTexture || next->SetTexture(image);
-    image->DeleteSelf();
-    if (!kept) return -1;
-  }
+  // The figure part follows the texture.
+  if (textureOffset != 0 && (st = ReadTexture(stream, start + textureOffset, next.get())) != 0) return st;
   if ((st = next->ReadFigures(stream)) != 0) return st;
   next->charSet = 1;
 
