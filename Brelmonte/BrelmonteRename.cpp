@@ -165,7 +165,7 @@ void BrelmonteRenameBase::GetOptions(uint32_t* options, QonZStringEx2* areaA) co
   if (areaA) *areaA = areaA_;
 }
 
-void BrelmonteRenameBase::SetOptions(uint32_t options, const QonZStringEx2& areaA) {
+void BrelmonteRenameBase::SaveChoice(uint32_t options, const QonZStringEx2& areaA) {
   options_ = options;
   areaA_ = areaA;
 }

@@ -78,7 +78,7 @@ public:
   void SortItems(int32_t sortKey, bool descending);
   void GetOptions(uint32_t* options, QonZStringEx2* areaA) const;
   // Sets the packed options and the area-A text (the dialog's choices).
-  void SetOptions(uint32_t options, const QonZStringEx2& areaA);
+  void SaveChoice(uint32_t options, const QonZStringEx2& areaA);
   // The name of the item at an index of the order: its temporary name, or
   // area A, the field and the number; with the extension (in the chosen
   // case) unless withoutExtension.

@@ -237,6 +237,11 @@ void CBrelEditSliderCtrl::OnEnable(bool enabled) {
   if (plat::WindowHandle caption = GetCaptionStatic()) plat::EnableWindow(caption, enabled);
 }
 
+plat::LResult CBrelEditSliderCtrl::OnEditCtrlNotify(int32_t code, plat::LParam window) {
+  if (code != 0) plat::SetFocus(m_slider.Handle());
+  return OnValueChanged(code, window);
+}
+
 plat::LResult CBrelEditSliderCtrl::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmHScroll:
@@ -245,9 +250,7 @@ plat::LResult CBrelEditSliderCtrl::WindowProc(uint32_t message, plat::WParam w, 
         return 0;
       }
       break;
-    case CTLM_VALUENOTIFY:
-      if (w != 0) plat::SetFocus(m_slider.Handle());
-      return OnValueChanged(int32_t(w), l);
+    case CTLM_VALUENOTIFY: return OnEditCtrlNotify(int32_t(w), l);
     case CTLM_SLIDERWHEEL:
       OnSliderWheel(int16_t(plat::HiWord(w)));
       return 1;

@@ -106,6 +106,9 @@ protected:
   void OnCancel() override {}
   plat::LResult WindowProc(uint32_t message, plat::WParam w, plat::LParam l) override;
   virtual void OnHScroll(uint32_t code, int32_t pos);
+  // A value notification of the spin edit (code, its window): a code other
+  // than 0 gives the slider the focus; then OnValueChanged.
+  plat::LResult OnEditCtrlNotify(int32_t code, plat::LParam window);
   // The slider's wheel steps the edit (a turn away from the user up);
   // enabling reaches the end labels and the caption.
   void OnSliderWheel(int16_t delta);

@@ -117,6 +117,12 @@ bool CBrelExposureEditSliderCtrl::OnMenuCommand(int32_t id) {
   return true;
 }
 
+plat::LResult CBrelExposureEditSliderCtrl::OnMenuSelect(plat::WParam w, plat::LParam l) {
+  const plat::LResult r = CBrelEditSliderCtrl::WindowProc(plat::kWmMenuSelect, w, l);
+  if (plat::HiWord(w) == 0xFFFF && l == 0) m_menuButton.SetState(m_menuButton.GetState() & ~2u);
+  return r;
+}
+
 plat::LResult CBrelExposureEditSliderCtrl::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
     case plat::kWmCommand: {
@@ -129,11 +135,7 @@ plat::LResult CBrelExposureEditSliderCtrl::WindowProc(uint32_t message, plat::WP
       if (!from && OnMenuCommand(id)) return 0;
       break;
     }
-    case plat::kWmMenuSelect: {
-      const plat::LResult r = CBrelEditSliderCtrl::WindowProc(message, w, l);
-      if (plat::HiWord(w) == 0xFFFF && l == 0) m_menuButton.SetState(m_menuButton.GetState() & ~2u);
-      return r;
-    }
+    case plat::kWmMenuSelect: return OnMenuSelect(w, l);
     default: break;
   }
   return CBrelEditSliderCtrl::WindowProc(message, w, l);

@@ -41,6 +41,9 @@ public:
   // button unpressed; false when the id names no item.
   bool OnMenuCommand(int32_t id);
   void OnMenuButton();
+  // The default handling; when the menu closes (flags 0xFFFF, no menu) the
+  // menu button's highlight goes.
+  plat::LResult OnMenuSelect(plat::WParam w, plat::LParam l);
 
   plat::MenuPtr m_menu;
   CBrelTccbButton m_menuButton;

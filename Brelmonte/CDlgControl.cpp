@@ -623,8 +623,7 @@ bool CDlgControl::OnCommand(int32_t id, uint32_t code, plat::WindowHandle contro
   if (code == plat::kBnClicked) {
     for (int32_t b : kPageButtonIds)
       if (b == id) {
-        ReadControls();
-        SelectPage(m_page, true);
+        OnPageButton();
         return true;
       }
     for (int32_t b : kTmcRadioIds)
@@ -639,8 +638,7 @@ bool CDlgControl::OnCommand(int32_t id, uint32_t code, plat::WindowHandle contro
       }
     for (int32_t b : kDcRadioIds)
       if (b == id) {
-        ReadControls();
-        OnControlChanged();
+        OnParamEdit();
         return true;
       }
     switch (id) {
@@ -653,11 +651,20 @@ bool CDlgControl::OnCommand(int32_t id, uint32_t code, plat::WindowHandle contro
     }
   }
   if (code == plat::kEnKillFocus && (id == kIdGrB || id == kIdGbR)) {
-    ReadControls();
-    OnControlChanged();
+    OnParamEdit();
     return true;
   }
   return plat::Dialog::OnCommand(id, code, control);
+}
+
+void CDlgControl::OnPageButton() {
+  ReadControls();
+  SelectPage(m_page, true);
+}
+
+void CDlgControl::OnParamEdit() {
+  ReadControls();
+  OnControlChanged();
 }
 
 plat::LResult CDlgControl::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {

@@ -217,6 +217,12 @@ protected:
 
 private:
   void Enable(int32_t id, bool on);
+  // A page button: the controls are read (the page becomes the selector's
+  // value) and that page is shown.
+  void OnPageButton();
+  // The DC radios and the two factor edits: the controls are read and the
+  // change applied.
+  void OnParamEdit();
   void OnTmcMethodClick();
   void OnDemosaicMethod();
   void EnableDemosaicSliders(int32_t index);

@@ -281,7 +281,7 @@ void CDlgRename::OnOK() {
                            uint32_t(std::clamp(digits_, 0, 4)) << 4 |
                            uint32_t(std::clamp(pattern_, 0, kFieldTypeCount - 1)) << 8 |
                            uint32_t(descending_ ? 1 : 0) << 11 | uint32_t(std::clamp(extension_, 0, 2)) << 12;
-  SetOptions(options, QonZStringEx2(areaAText_.c_str()));
+  SaveChoice(options, QonZStringEx2(areaAText_.c_str()));
   // The fields the run reads stay as shown (the order too).
   collisionMode_ = std::clamp(duplicate_, 0, 1);
   fieldType_ = std::clamp(pattern_, 0, kFieldTypeCount - 1);

@@ -10,6 +10,14 @@
 namespace {
 bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 bool EndsName(char c) { return c == '\0' || IsBlank(c) || c == ','; }
+
+// The entry of the table whose name is the first length bytes of text,
+// compared without case; null when none is.
+const QonZIniEnumName* LookupEnumValue(const QonZIniEnumName* table, const char* text, size_t length) {
+  for (const QonZIniEnumName* e = table; e->name; ++e)
+    if (std::strlen(e->name) == length && strncasecmp(e->name, text, length) == 0) return e;
+  return nullptr;
+}
 }  // namespace
 
 int32_t QonGDPReadEnumNameValues(QonZIniFileIOSection* section, const char* key, int32_t* out,
@@ -24,13 +32,7 @@ int32_t QonGDPReadEnumNameValues(QonZIniFileIOSection* section, const char* key,
     while (!EndsName(*p)) ++p;
     size_t length = static_cast<size_t>(p - start);
     if (length == 0) break;
-    const QonZIniEnumName* hit = nullptr;
-    for (const QonZIniEnumName* e = table; e->name; ++e) {
-      if (std::strlen(e->name) == length && strncasecmp(e->name, start, length) == 0) {
-        hit = e;
-        break;
-      }
-    }
+    const QonZIniEnumName* hit = LookupEnumValue(table, start, length);
     if (!hit) break;
     out[count++] = hit->value;
     while (IsBlank(*p)) ++p;

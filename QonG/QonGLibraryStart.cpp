@@ -34,7 +34,8 @@ std::string FolderWithSeparator(const QonYPathSpecDirA& folder) {
   return f;
 }
 
-QonYPathSpecA FileIn(const QonYPathSpecDirA& folder, const char* name) {
+// The file of that name in the folder; an empty path for an empty folder.
+QonYPathSpecA MakeFilePath(const QonYPathSpecDirA& folder, const char* name) {
   QonYPathSpecA path;
   std::string base = FolderWithSeparator(folder);
   if (!base.empty()) path.SetPath((base + name).c_str());
@@ -137,7 +138,7 @@ int16_t ReadUserDefault(QonGGlobal* g) {
   QonYPathSpecDirA folder;
   const int16_t st = ConfinedFolder(&g->settings, "MVD_USER_DEFAULT", g->userFolder, &folder);
   if (st != 0) return st > 0 ? 0 : st;
-  g->userDefaultPath = FileIn(folder, "UserDefault.mvd");
+  g->userDefaultPath = MakeFilePath(folder, "UserDefault.mvd");
   auto* set = new (std::nothrow) QonGDevelopParam();
   if (!set) return 0;
   g->userDefault.SetLocked(set);
@@ -186,9 +187,9 @@ int16_t RunStart(QonGGlobal* g, const QonYPathSpecDirA& installFolder, const Qon
 
   g->installFolder = installFolder;
   g->userFolder = userFolder;
-  g->userBasePath = FileIn(userFolder, kQonGInstallSettingsFile);
-  g->userSettingsPath = FileIn(userFolder, kQonGUserSettingsFile);
-  g->userSettings15Path = FileIn(userFolder, kQonGUserSettingsFile15);
+  g->userBasePath = MakeFilePath(userFolder, kQonGInstallSettingsFile);
+  g->userSettingsPath = MakeFilePath(userFolder, kQonGUserSettingsFile);
+  g->userSettings15Path = MakeFilePath(userFolder, kQonGUserSettingsFile15);
   if (versionText) {
     g->versionText = versionText;
   } else {
@@ -199,7 +200,7 @@ int16_t RunStart(QonGGlobal* g, const QonYPathSpecDirA& installFolder, const Qon
   QonZSetEngineVersion(engineVersion);
 
   g->settings.Clear();
-  const QonYPathSpecA install = FileIn(installFolder, kQonGInstallSettingsFile);
+  const QonYPathSpecA install = MakeFilePath(installFolder, kQonGInstallSettingsFile);
   if (!install.IsValid()) return -1;
   st = g->settings.Read(install.GetFullPathText());
   if (st != 0) return st;

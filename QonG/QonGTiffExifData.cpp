@@ -15,7 +15,7 @@ namespace {
 
 constexpr int16_t kFail = -1;
 
-const QonGTiffExifData::RowDefinition kRows[QonGTiffExifData::kRowCount] = {
+const QonGTiffExifData::RowDefinition ExifRowTable[QonGTiffExifData::kRowCount] = {
     {15, "", "", "", "", QonGTiffExifData::kRowSection},  // 0
     {16, "FileName", "", "", "", QonGTiffExifData::kRowItem},  // 1
     {17, "FileSize", "", "", "", QonGTiffExifData::kRowItem},  // 2
@@ -129,7 +129,7 @@ const uint8_t kShortList[] = {0,  1,  3,  4,  5,  7,  8,  35, 36, 40, 57, 67,
                               69, 70, 72, 75, 77, 78, 93, 95, 98, 99, 100};
 
 // Column titles by column id.
-const int32_t kColumnLabels[6] = {120, 120, 121, 122, 123, 124};
+const int32_t ExifColumnLabelTable[6] = {120, 120, 121, 122, 123, 124};
 
 const char* const kTypeNames[13] = {"",      "BYTE",      "ASCII",     "SHORT", "LONG",  "RATIONAL", "SBYTE",
                                     "UNDEFINED", "SSHORT", "SLONG", "SRATIONAL", "FLOAT", "DOUBLE"};
@@ -145,7 +145,7 @@ void SetBytes(QonZBuffer<uint8_t>* list, const uint8_t* rows, int32_t count) {
 int32_t FindRowOfKey(const QonZStringEx2& key) {
   if (key.GetLength() == 0) return -1;
   for (int32_t r = 0; r < QonGTiffExifData::kRowCount; ++r)
-    if (Equals(key, kRows[r].key)) return r;
+    if (Equals(key, ExifRowTable[r].key)) return r;
   return -1;
 }
 
@@ -159,7 +159,7 @@ void QonGTiffExifData::QonGTiffExifDataCustomData::Set(int32_t id, const QonZStr
 }
 
 const QonGTiffExifData::RowDefinition* QonGTiffExifData::GetRowDefinition(int32_t row) {
-  return row >= 0 && row < kRowCount ? &kRows[row] : nullptr;
+  return row >= 0 && row < kRowCount ? &ExifRowTable[row] : nullptr;
 }
 
 QonGTiffExifData::QonGTiffExifData() {
@@ -258,14 +258,14 @@ int16_t QonGTiffExifData::GetColumnTitle(int32_t column, QonZStringEx2* out) {
   if (out == nullptr) return 0;
   const int32_t id = *columns_.At(column);
   if (id < 0 || id > 5) return kFail;
-  GetInfoLabelText(out, kColumnLabels[id], GetLanguage());
+  GetInfoLabelText(out, ExifColumnLabelTable[id], GetLanguage());
   return 0;
 }
 
 bool QonGTiffExifData::ListHasKey(const QonZBuffer<uint8_t>& rows, const QonZStringEx2& key) const {
   for (int32_t i = 0; i < rows.GetCount(); ++i) {
     const int32_t r = *rows.At(i);
-    if (r < kRowCount && kRows[r].key[0] != 0 && Equals(key, kRows[r].key)) return true;
+    if (r < kRowCount && ExifRowTable[r].key[0] != 0 && Equals(key, ExifRowTable[r].key)) return true;
   }
   return false;
 }
@@ -315,11 +315,11 @@ int16_t QonGTiffExifData::GetCellText(int32_t column, int32_t row, QonZStringEx2
     return kFail;
   const int32_t r = *list->At(row);
   if (r >= kRowCount) return kFail;
-  const RowDefinition& def = kRows[r];
+  const RowDefinition& def = ExifRowTable[r];
   const int32_t id = *columns_.At(column);
   if (id == 5) {
     if (out) {
-      if (def.kind != kRowItem) {
+      if (def.RowKind != kRowItem) {
         out->Empty();
       } else {
         QonZStringEx2 text;
@@ -329,14 +329,14 @@ int16_t QonGTiffExifData::GetCellText(int32_t column, int32_t row, QonZStringEx2
           *out = kNoValueText;
       }
     }
-    if (kind) *kind = def.kind;
+    if (kind) *kind = def.RowKind;
     return 0;
   }
   if (out == nullptr) {
-    if (kind) *kind = def.kind;
+    if (kind) *kind = def.RowKind;
     return 0;
   }
-  if (column == 0 && def.kind != kRowItem) {
+  if (column == 0 && def.RowKind != kRowItem) {
     GetInfoLabelText(out, def.label, GetLanguage());
   } else {
     switch (id) {
@@ -353,7 +353,7 @@ int16_t QonGTiffExifData::GetCellText(int32_t column, int32_t row, QonZStringEx2
       default: break;
     }
   }
-  if (kind) *kind = def.kind;
+  if (kind) *kind = def.RowKind;
   for (int32_t i = 0; i < textReplacements_.GetCount(); ++i) {
     const QonGTiffExifDataCustomData* e = textReplacements_.At(i);
     if (e->GetId() == id && Equals(*out, e->GetFirstText().GetString())) *out = e->GetSecondText();
@@ -371,22 +371,22 @@ int16_t QonGTiffExifData::UpdateRows() {
     for (int32_t i = 0; i < from.GetCount(); ++i) {
       int32_t x = *from.At(i);
       if (x >= kRowCount) continue;
-      const int32_t kind = kRows[x].kind;
+      const int32_t kind = ExifRowTable[x].RowKind;
       bool shown = showAllRows_ != 0;
       if (!shown && kind != kRowItem) {
         // A heading right after one of its own level closed an empty group;
         // a section ends every heading left open before it.
-        if (!rows.empty() && kRows[rows.back()].kind == kind) rows.pop_back();
+        if (!rows.empty() && ExifRowTable[rows.back()].RowKind == kind) rows.pop_back();
         if (kind == kRowSection)
-          while (!rows.empty() && kRows[rows.back()].kind != kRowItem) rows.pop_back();
+          while (!rows.empty() && ExifRowTable[rows.back()].RowKind != kRowItem) rows.pop_back();
         shown = true;
       } else if (!shown) {
-        if (GetValueText(kRows[x].key, &scratch, &from) == 0) {
+        if (GetValueText(ExifRowTable[x].key, &scratch, &from) == 0) {
           shown = true;
         } else {
           const QonGTiffExifDataCustomData* found = nullptr;
           for (int32_t k = 0; k < replacementRows_.GetCount() && !found; ++k)
-            if (Equals(kRows[x].key, replacementRows_.At(k)->GetFirstText().GetString())) found = replacementRows_.At(k);
+            if (Equals(ExifRowTable[x].key, replacementRows_.At(k)->GetFirstText().GetString())) found = replacementRows_.At(k);
           if (found && !ListHasKey(from, found->GetSecondText()) &&
               GetValueText(found->GetSecondText(), &scratch, &from) == 0) {
             shown = true;
@@ -396,11 +396,11 @@ int16_t QonGTiffExifData::UpdateRows() {
         }
       }
       if (!shown) continue;
-      if (kRows[x].kind == kRowGroup && !showGroupHeadings_) continue;
+      if (ExifRowTable[x].RowKind == kRowGroup && !showGroupHeadings_) continue;
       rows.push_back(uint8_t(x));
     }
     if (!showAllRows_)
-      while (!rows.empty() && kRows[rows.back()].kind != kRowItem) rows.pop_back();
+      while (!rows.empty() && ExifRowTable[rows.back()].RowKind != kRowItem) rows.pop_back();
     SetBytes(&visible_[m], rows.data(), int32_t(rows.size()));
   }
   return 0;

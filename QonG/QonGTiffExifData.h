@@ -102,7 +102,7 @@ public:
     const char* id;
     const char* type;
     const char* count;
-    int32_t kind;
+    int32_t RowKind;  // kRowItem, kRowGroup or kRowSection
   };
   static const RowDefinition* GetRowDefinition(int32_t row);
 

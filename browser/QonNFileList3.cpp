@@ -828,21 +828,23 @@ int32_t QonNFileList3::GetItemImage(QonNFileList3Item* record) {
   return record->isImage == 1 ? kImagePicture : kImageFile;
 }
 
+bool QonNFileList3::GetNameText(QonNFileList3Item* r) {
+  textBuffer_ = r->name;
+  const int32_t width = int32_t(r->name.size()) * 7;
+  r->textWidth = width;
+  if (width > listTextWidth_) {
+    listTextWidth_ = width;
+    if (!IsDetails()) list_.SetColumnWidth(0, (viewMode_ == 2 ? 32 : 16) + listTextWidth_ + 4);
+  }
+  return true;
+}
+
 bool QonNFileList3::GetItemText(plat::LvItem* item) {
   QonNFileList3Item* r = RecordAt(item->item);
   if (!r) return false;
   const int32_t kind = item->subItem;
   const char* access = hasScrambleText ? scrambleText.c_str() : nullptr;
-  if (kind == 0) {
-    textBuffer_ = r->name;
-    const int32_t width = int32_t(r->name.size()) * 7;
-    r->textWidth = width;
-    if (width > listTextWidth_) {
-      listTextWidth_ = width;
-      if (!IsDetails()) list_.SetColumnWidth(0, (viewMode_ == 2 ? 32 : 16) + listTextWidth_ + 4);
-    }
-    return true;
-  }
+  if (kind == 0) return GetNameText(r);
   const bool virtualItem = (r->flags & kQonNListVirtual) != 0;
   const bool wantsExif = kind == 1 || kind == 4 || (kind >= 7 && kind <= 12);
   if (!virtualItem && wantsExif && r->isImage == 1 && !(r->flags & kQonNFileFolder)) {

@@ -179,6 +179,9 @@ public:
   bool IsOwnerDrawn() const override { return ownerDrawn; }
   // The text of one cell; false when none was given.
   virtual bool GetItemText(plat::LvItem* item);
+  // The name cell: the record's name, its width noted (a wider name widens
+  // the column outside details view).
+  bool GetNameText(QonNFileList3Item* record);
   virtual int32_t GetItemImage(QonNFileList3Item* record);
   virtual std::string GetExtraColumnText(int32_t kind, QonNFileList3Item* record);
   // Whether the record has a pixel count at all (an image file that is not
@@ -423,6 +426,11 @@ private:
   bool ownDrag_ = false;
   plat::Point ownDragStart_;
   plat::Point ownDragOrigin_;
+  // A drop on the list (list-view client point): the list's own items on
+  // its folder are placed there (or copied by the menu), any other drop
+  // goes through the window's drop menu. The effect carried out.
+  uint32_t DoDrop(uint32_t defaultEffect, uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
+                  uint32_t keyState);
   uint32_t DropOnOwnFolder(uint32_t allowed, int32_t x, int32_t y, const std::vector<std::string>& paths,
                            uint32_t keyState);
   void SetDropHighlight(int32_t item);

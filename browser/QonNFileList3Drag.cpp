@@ -129,20 +129,22 @@ void QonNFileList3::SetUpDropTarget() {
   dropTarget_.onLeave = [](void* o) { static_cast<QonNFileList3*>(o)->EndDragFeedback(); };
   dropTarget_.onDrop = [](void* o, uint32_t defaultEffect, uint32_t allowed, int32_t x, int32_t y,
                           const std::vector<std::string>& paths, const plat::DataObject&, uint32_t keyState) {
-    auto* list = static_cast<QonNFileList3*>(o);
-    list->EndDragFeedback();
-    // The list's own items dropped on its folder (not on a folder item).
-    if (list->ownDrag_ && list->GetDropTarget(7, x, y) == list->folder_)
-      return list->DropOnOwnFolder(allowed, x, y, paths, keyState);
-    // No move into the files' own folder.
-    if (list->dropTarget_.IsAnyInTargetFolder(x, y)) allowed &= ~plat::kDropEffectMove;
-    if (!(defaultEffect & allowed)) defaultEffect = allowed & plat::kDropEffectCopy;
-    const plat::Point p = list->ScreenToClient(list->list_.ClientToScreen({x, y}));
-    list->ShowDropMenu(defaultEffect, allowed & 7u, p.x, p.y, paths,
-                       (keyState & plat::kMkRButton) ? kDropRightButton : 0u);
-    return defaultEffect & allowed;
+    return static_cast<QonNFileList3*>(o)->DoDrop(defaultEffect, allowed, x, y, paths, keyState);
   };
   dropTarget_.Register(list_.Handle());
+}
+
+uint32_t QonNFileList3::DoDrop(uint32_t defaultEffect, uint32_t allowed, int32_t x, int32_t y,
+                               const std::vector<std::string>& paths, uint32_t keyState) {
+  EndDragFeedback();
+  // The list's own items dropped on its folder (not on a folder item).
+  if (ownDrag_ && GetDropTarget(7, x, y) == folder_) return DropOnOwnFolder(allowed, x, y, paths, keyState);
+  // No move into the files' own folder.
+  if (dropTarget_.IsAnyInTargetFolder(x, y)) allowed &= ~plat::kDropEffectMove;
+  if (!(defaultEffect & allowed)) defaultEffect = allowed & plat::kDropEffectCopy;
+  const plat::Point p = ScreenToClient(list_.ClientToScreen({x, y}));
+  ShowDropMenu(defaultEffect, allowed & 7u, p.x, p.y, paths, (keyState & plat::kMkRButton) ? kDropRightButton : 0u);
+  return defaultEffect & allowed;
 }
 
 void QonNFileList3::AddItemIdArray(const std::vector<int32_t>& items, plat::DataObject* data) {

@@ -313,16 +313,20 @@ int32_t QonNFileTree2::EnumerateChildren(plat::TreeItem parent, const QonNFolder
   std::vector<ChildEntry> found;
   if (!ListChildren(record, &found)) return -1;
   int32_t count = 0;
-  for (const ChildEntry& entry : found) {
-    QonNFolderItemData* r = MakeRecord(entry, &record);
-    if (!r) continue;
-    const plat::TreeItem item = InsertRecord(parent, r, plat::kTviFirst);
-    if (!item) continue;
-    ++count;
-    if (!computerItem_ && record.virtualItem == kQonNVirtualDesktop && r->virtualItem == kQonNVirtualComputer)
-      computerItem_ = item;
-  }
+  for (const ChildEntry& entry : found)
+    if (InsertChildItem(parent, record, entry)) ++count;
   return count;
+}
+
+plat::TreeItem QonNFileTree2::InsertChildItem(plat::TreeItem parent, const QonNFolderItemData& record,
+                                              const ChildEntry& entry) {
+  QonNFolderItemData* r = MakeRecord(entry, &record);
+  if (!r) return 0;
+  const plat::TreeItem item = InsertRecord(parent, r, plat::kTviFirst);
+  if (!item) return 0;
+  if (!computerItem_ && record.virtualItem == kQonNVirtualDesktop && r->virtualItem == kQonNVirtualComputer)
+    computerItem_ = item;
+  return item;
 }
 
 plat::TreeItem QonNFileTree2::Rebuild(const std::string& path) {

@@ -248,6 +248,9 @@ private:
   bool ListChildren(const QonNFolderItemData& record, std::vector<ChildEntry>* out);
   int32_t EnumerateChildren(plat::TreeItem parent, const QonNFolderItemData& record);
   QonNFolderItemData* MakeRecord(const ChildEntry& entry, const QonNFolderItemData* parent);
+  // One listed child of the record's folder inserted under parent (the
+  // computer item noted when it is the desktop's): its item, 0 when left out.
+  plat::TreeItem InsertChildItem(plat::TreeItem parent, const QonNFolderItemData& record, const ChildEntry& entry);
   plat::TreeItem InsertRecord(plat::TreeItem parent, QonNFolderItemData* record, plat::TreeItem after);
   void SetItemIcons(const QonNFolderItemData& record, plat::TvItem* tv);
   void FreeItemRecord(QonNFolderItemData* record);

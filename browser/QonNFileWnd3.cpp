@@ -133,9 +133,8 @@ int32_t QonNFileWnd3::NameOrder(const QonNFileData* a, const QonNFileData* b) co
 
 void QonNFileWnd3::SetGroupRecords(std::vector<QonNFileData*> records) {
   groupArray_ = std::move(records);
-  std::stable_sort(groupArray_.begin(), groupArray_.end(), [](const QonNFileData* x, const QonNFileData* y) {
-    return (x->groupInfo ? x->groupInfo->group : -1) < (y->groupInfo ? y->groupInfo->group : -1);
-  });
+  std::stable_sort(groupArray_.begin(), groupArray_.end(),
+                   [](const QonNFileData* x, const QonNFileData* y) { return CompareGroupNumbers(x, y) < 0; });
 }
 
 void QonNFileWnd3::SortGroupRecords() { SetGroupRecords(std::move(groupArray_)); }
@@ -400,6 +399,18 @@ bool QonNFileWnd3::LoadRecordFromImageInfo(QonNFileData* record) {
   if (!record) return false;
   QonXImageElement* e = GetImageElement(record->path, record);
   if (!e) return false;
+  UpdateRecordFromImageElement(record, e);
+  delete e;
+  return true;
+}
+
+int32_t QonNFileWnd3::CompareGroupNumbers(const QonNFileData* a, const QonNFileData* b) {
+  const int32_t x = a && a->groupInfo ? a->groupInfo->group : -1;
+  const int32_t y = b && b->groupInfo ? b->groupInfo->group : -1;
+  return x < y ? -1 : x > y ? 1 : 0;
+}
+
+void QonNFileWnd3::UpdateRecordFromImageElement(QonNFileData* record, QonXImageElement* e) {
   record->angle = int32_t(e->GetAngle());
   if (e->m_Reserved & 1u) record->flags |= kQonNFileFromImageInfo;
   const bool crw = (record->flags & kQonNFileRaw) && strcasecmp(ExtensionOf(record->path).c_str(), "crw") == 0;
@@ -410,8 +421,6 @@ bool QonNFileWnd3::LoadRecordFromImageInfo(QonNFileData* record) {
   }
   QonZRect r;
   if (e->GetImageRect(&r, false, 0) == 0 && r.right > r.left && r.bottom > r.top) record->imageRect = r;
-  delete e;
-  return true;
 }
 
 // ---- the drop -------------------------------------------------------------------------

@@ -139,6 +139,11 @@ public:
   // Rotation, the status bit, the link flags and the rectangle of the
   // record's element into the record; false without one.
   bool LoadRecordFromImageInfo(QonNFileData* record);
+  // The record's rotation, status bit, thumbnail and Exif flags (not for a
+  // CRW file) and image rectangle from the element.
+  void UpdateRecordFromImageElement(QonNFileData* record, QonXImageElement* element);
+  // The order of two records by their group numbers (-1 without a group).
+  static int32_t CompareGroupNumbers(const QonNFileData* a, const QonNFileData* b);
 
   // The drop menu of a right-button drop (flags kDropRightButton) or the
   // default effect; the drop then waits for code 57. 0 always.

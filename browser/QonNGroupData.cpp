@@ -87,6 +87,14 @@ bool FindSorted(const std::vector<std::string>& list, const std::string& name, s
   return it != list.end() && Same(*it, name);
 }
 
+// Sets the file's last-write and last-access times to the second given.
+void StampGroupFile(const std::string& path, int64_t seconds) {
+  struct timespec times[2];
+  times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(seconds);
+  times[0].tv_nsec = times[1].tv_nsec = 0;
+  ::utimensat(AT_FDCWD, path.c_str(), times, 0);
+}
+
 }  // namespace
 
 QonNGroupData::QonNGroupData() = default;
@@ -186,10 +194,7 @@ int16_t QonNGroupData::Commit(bool keep) {
     // The file was rewritten without its time moving on (a coarse clock, or
     // a clock behind the recorded time): the stamp moves it 2 s on, so that
     // other readers see the change.
-    struct timespec times[2];
-    times[0].tv_sec = times[1].tv_sec = recorded_.time + 2;
-    times[0].tv_nsec = times[1].tv_nsec = 0;
-    ::utimensat(AT_FDCWD, groupFile_.c_str(), times, 0);
+    StampGroupFile(groupFile_, recorded_.time + 2);
     now = IdentityOf(groupFile_);
   }
   recorded_ = now;

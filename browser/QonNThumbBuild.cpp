@@ -152,7 +152,7 @@ bool OpenServer(const std::string& path, QonZObjRef* holder) {
 
 // The develop library's switch for the browser: set while the library's
 // global data exist and raw files develop through the file records.
-bool DevelopLibrarySwitch() {
+bool GetDevelopLibrarySwitch() {
   QonGLibraryLockGuard hold;
   const QonGGlobal* global = hold.Get();
   return global && global->useNewEngine != 0;
@@ -514,7 +514,7 @@ QonZTccb* QonNThumbThread4::BuildScaledThumbnail(const std::string& path, int32_
       }
     }
   }
-  if (!result && scrambled == 0 && MayContinue() && DevelopLibrarySwitch()) {
+  if (!result && scrambled == 0 && MayContinue() && GetDevelopLibrarySwitch()) {
     // The develop library's record: the thumbnail a frame's cell shows,
     // developed when the file carries no picture of its own.
     result = BuildFromDevelopRecord(path, kind);
@@ -535,7 +535,7 @@ QonZTccb* QonNThumbThread4::BuildScaledThumbnail(const std::string& path, int32_
       // An embedded picture may carry letterbox bands: cut them by the
       // frame's own size (the develop record's input, else the file's).
       int32_t w = 0, h = 0;
-      if ((DevelopLibrarySwitch() && RecordImageSize(path, &w, &h)) ||
+      if ((GetDevelopLibrarySwitch() && RecordImageSize(path, &w, &h)) ||
           QonNFileData::MeasureImage(path, scrambled, keyText, Readers(), Devices(), &w, &h)) {
         if (QonZTccb* cropped = CropThumbnailLetterbox(result, w, h, 32)) {
           DeleteTccb(result);

@@ -111,22 +111,24 @@ bool QonXcmsProfileData::SetBytes(const uint8_t* bytes, int32_t size) {
   return ok;
 }
 
-const QonXcmsProfileRecord* QonXcmsProfileData::GetProfile() {
-  if (!recordMade_) {
-    record_ = QonXcmsProfileRecord();
-    int32_t available = 0;
-    const uint8_t* bytes = BytesOf(this, &available);
-    if (bytes && available > 0) {
-      record_.type = QonXcmsProfileRecord::kMemoryBuffer;
-      record_.data = bytes;
-      record_.size = uint32_t(available);
-    } else if (fileName_.GetLength() > 0) {
-      record_.type = QonXcmsProfileRecord::kFileName;
-      record_.data = fileName_.GetString();
-      record_.size = uint32_t(fileName_.GetLength());
-    }
-    recordMade_ = true;
+void QonXcmsProfileData::BuildProfile() {
+  record_ = QonXcmsProfileRecord();
+  int32_t available = 0;
+  const uint8_t* bytes = BytesOf(this, &available);
+  if (bytes && available > 0) {
+    record_.type = QonXcmsProfileRecord::kMemoryBuffer;
+    record_.data = bytes;
+    record_.size = uint32_t(available);
+  } else if (fileName_.GetLength() > 0) {
+    record_.type = QonXcmsProfileRecord::kFileName;
+    record_.data = fileName_.GetString();
+    record_.size = uint32_t(fileName_.GetLength());
   }
+  recordMade_ = true;
+}
+
+const QonXcmsProfileRecord* QonXcmsProfileData::GetProfile() {
+  if (!recordMade_) BuildProfile();
   return record_.type ? &record_ : nullptr;
 }
 

@@ -56,6 +56,9 @@ public:
   bool SetBytes(const uint8_t* bytes, int32_t size);
 
 private:
+  // Makes the record from the bytes, else from the non-empty name.
+  void BuildProfile();
+
   QonZStringEx2 fileName_;
   QonXcmsProfileRecord record_;
   bool recordMade_ = false;

@@ -23,6 +23,62 @@ int32_t OwnChannel(int32_t x, int32_t y) { return BayerSiteChannel(BayerSite(x, 
 int32_t SiteIndex(int32_t x, int32_t y) { return BayerSite(x, y); }
 uint16_t Sat(int64_t v) { return uint16_t(std::clamp<int64_t>(v, 0, kWhite16)); }
 
+// Window lines hold four samples a pixel: three colours and the mark.
+int32_t DefectMark(const uint16_t* row, int32_t x) { return row[4 * size_t(x) + 3]; }
+int32_t FirstSample(const uint16_t* row, int32_t x) { return row[4 * size_t(x)]; }
+
+// Whether pixel x's first sample lies outside the range of up to three
+// unmarked pixels of its colour on each side of the line (so also when
+// none is found).
+bool IsDefectOutlier(const uint16_t* line, int32_t x, int32_t w) {
+  int32_t lo = INT32_MAX, hi = INT32_MIN, found = 0;
+  auto take = [&](int32_t c) {
+    if (DefectMark(line, c)) return;
+    lo = std::min(lo, FirstSample(line, c));
+    hi = std::max(hi, FirstSample(line, c));
+    ++found;
+  };
+  for (int32_t c = x - 2; c >= 0 && found < 3; c -= 2) take(c);
+  found = 0;
+  for (int32_t c = x + 2; c < w && found < 3; c += 2) take(c);
+  return FirstSample(line, x) < lo || FirstSample(line, x) > hi;
+}
+
+// Pixel x of out becomes the mean of the unmarked pixels of its colour at
+// columns x - 2, x, x + 2 of the three window rows (rows[1] the current
+// line), with the nearest unmarked pixel past a marked neighbour of the
+// line when fewer than 4 were found; it stays as it is when none is.
+void AverageDefectNeighbours(const uint16_t* const rows[3], int32_t x, int32_t w, uint16_t* out) {
+  const uint16_t* cur = rows[1];
+  uint32_t sum[3] = {0, 0, 0};
+  int32_t count = 0;
+  auto add = [&](const uint16_t* row, int32_t c) {
+    for (int k = 0; k < 3; ++k) sum[k] += row[4 * size_t(c) + k];
+    ++count;
+  };
+  for (int32_t k = 0; k < 3; ++k)
+    for (int32_t dc = -2; dc <= 2; dc += 2) {
+      const int32_t c = std::clamp(x + dc, 0, w - 1);
+      if (!DefectMark(rows[k], c)) add(rows[k], c);
+    }
+  if (count < 4) {
+    if (x >= 2 && DefectMark(cur, x - 2))
+      for (int32_t c = x - 4; c >= 0; c -= 2)
+        if (!DefectMark(cur, c)) {
+          add(cur, c);
+          break;
+        }
+    if (x < w - 2 && DefectMark(cur, x + 2))
+      for (int32_t c = x + 4; c < w; c += 2)
+        if (!DefectMark(cur, c)) {
+          add(cur, c);
+          break;
+        }
+  }
+  if (count >= 1)
+    for (int k = 0; k < 3; ++k) out[3 * size_t(x) + k] = uint16_t(sum[k] / uint32_t(count));
+}
+
 }  // namespace
 
 int16_t DefectMap::Allocate() {
@@ -241,12 +297,11 @@ int16_t QonFDevelopDefect::ProcessNextLine(void* lineContext, void* outLine) {
     rows[k] = reinterpret_cast<const uint16_t*>(win[2 + DevelopMirror2(y - 2 + 2 * k, h) - y]);
   const uint16_t* cur = rows[1];
   auto* out = static_cast<uint16_t*>(outLine);
-  auto mark = [](const uint16_t* row, int32_t x) { return row[4 * size_t(x) + 3]; };
-  auto first = [cur](int32_t x) { return int32_t(cur[4 * size_t(x)]); };
+  auto first = [cur](int32_t x) { return FirstSample(cur, x); };
   const DefectMap& m = *map_;
   for (int32_t x = 0; x < w; ++x) {
     std::memcpy(out + 3 * size_t(x), cur + 4 * size_t(x), 6);
-    const int32_t mk = mark(cur, x);
+    const int32_t mk = DefectMark(cur, x);
     if (mk < 1 || mk > 3) continue;
     const bool edge = x < 3 || x >= w - 4;
     bool fix = mk == 3 || edge;
@@ -254,46 +309,9 @@ int16_t QonFDevelopDefect::ProcessNextLine(void* lineContext, void* outLine) {
       const bool flat = first(x + 3) - first(x - 1) <= m.flatLimit && first(x + 2) - first(x - 2) <= m.flatLimit &&
                         first(x - 1) - first(x - 3) <= m.flatLimitNear &&
                         first(x + 4) - first(x + 2) <= m.flatLimitNear;
-      fix = flat;
-      if (!fix && mk == 2) {
-        // An outlier among up to three unmarked row neighbours each side.
-        int32_t lo = INT32_MAX, hi = INT32_MIN, found = 0;
-        for (int32_t c = x - 2; c >= 0 && found < 3; c -= 2)
-          if (!mark(cur, c)) lo = std::min(lo, first(c)), hi = std::max(hi, first(c)), ++found;
-        found = 0;
-        for (int32_t c = x + 2; c < w && found < 3; c += 2)
-          if (!mark(cur, c)) lo = std::min(lo, first(c)), hi = std::max(hi, first(c)), ++found;
-        fix = first(x) < lo || first(x) > hi;
-      }
+      fix = flat || (mk == 2 && IsDefectOutlier(cur, x, w));
     }
-    if (!fix) continue;
-    uint32_t sum[3] = {0, 0, 0};
-    int32_t count = 0;
-    auto add = [&](const uint16_t* row, int32_t c) {
-      for (int k = 0; k < 3; ++k) sum[k] += row[4 * size_t(c) + k];
-      ++count;
-    };
-    for (const uint16_t* row : rows)
-      for (int32_t dc = -2; dc <= 2; dc += 2) {
-        const int32_t c = std::clamp(x + dc, 0, w - 1);
-        if (!mark(row, c)) add(row, c);
-      }
-    if (count < 4) {
-      if (x >= 2 && mark(cur, x - 2))
-        for (int32_t c = x - 4; c >= 0; c -= 2)
-          if (!mark(cur, c)) {
-            add(cur, c);
-            break;
-          }
-      if (x < w - 2 && mark(cur, x + 2))
-        for (int32_t c = x + 4; c < w; c += 2)
-          if (!mark(cur, c)) {
-            add(cur, c);
-            break;
-          }
-    }
-    if (count >= 1)
-      for (int k = 0; k < 3; ++k) out[3 * size_t(x) + k] = uint16_t(sum[k] / uint32_t(count));
+    if (fix) AverageDefectNeighbours(rows, x, w, out);
   }
   return 0;
 }

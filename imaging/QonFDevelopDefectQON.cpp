@@ -61,19 +61,22 @@ int16_t QonFDevelopDefectQON::ReadMarkedLine(void* self, void* line) {
   if (const int16_t st = s->source_(s->sourceContext_, s->sourceLine_.get())) return st;
   const int32_t r = s->linesRead_++;
   if (!line) return 0;
-  if (!s->columns_) return kFilterFailed;
-  const int32_t w = s->desc_.width;
-  auto* out = static_cast<uint16_t*>(line);
+  return s->MarkDefectLine(r, static_cast<uint16_t*>(line));
+}
+
+int16_t QonFDevelopDefectQON::MarkDefectLine(int32_t r, uint16_t* out) {
+  if (!columns_) return kFilterFailed;
+  const int32_t w = desc_.width;
   for (int32_t x = 0; x < w; ++x) {
-    std::memcpy(out + 4 * size_t(x), s->sourceLine_.get() + 3 * size_t(x), 6);
+    std::memcpy(out + 4 * size_t(x), sourceLine_.get() + 3 * size_t(x), 6);
     out[4 * size_t(x) + 3] = 0;
   }
-  const int32_t row = s->desc_.y + r;
-  const int32_t n = s->list_->GetRowXs(row, nullptr);
-  if (n < 1 || n > s->columnCapacity_) return 0;
-  s->list_->GetRowXs(row, s->columns_.get());
+  const int32_t row = desc_.y + r;
+  const int32_t n = list_->GetRowXs(row, nullptr);
+  if (n < 1 || n > columnCapacity_) return 0;
+  list_->GetRowXs(row, columns_.get());
   for (int32_t i = 0; i < n; ++i) {
-    const int64_t x = int64_t(s->columns_[i]) - s->desc_.x;
+    const int64_t x = int64_t(columns_[i]) - desc_.x;
     if (x >= 0 && x < w) out[4 * size_t(x) + 3] = 1;
   }
   return 0;

@@ -35,6 +35,9 @@ public:
 
 private:
   static int16_t ReadMarkedLine(void* self, void* line);
+  // The source line read as row r of the run into out (four samples a
+  // pixel): the three samples and a mark, 1 for each listed column.
+  int16_t MarkDefectLine(int32_t r, uint16_t* out);
 
   const PixelPointList* list_ = nullptr;
   FilterRunDescription desc_{};

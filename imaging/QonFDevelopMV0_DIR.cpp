@@ -13,7 +13,7 @@ namespace {
 
 // The colours of an edge column: the own sample, vertical means, and the
 // next column inward for the colour the column lacks.
-DirectionPixel EdgePixel(int32_t x, int32_t y, const uint16_t* up, const uint16_t* cur, const uint16_t* down) {
+DirectionPixel EdgePixelMV0(int32_t x, int32_t y, const uint16_t* up, const uint16_t* cur, const uint16_t* down) {
   DirectionPixel p{};
   p.flat = 1;
   p.direction = 128;
@@ -133,7 +133,7 @@ int16_t QonFDevelopMV0_DIR::JudgeDirectionLineMV0(int32_t y, DirectionPixel* out
     return 0;
   }
   for (const int32_t x : {0, 1, w - 2, w - 1}) {
-    const DirectionPixel p = EdgePixel(x, y, up, cur, down);
+    const DirectionPixel p = EdgePixelMV0(x, y, up, cur, down);
     std::memcpy(out + x, &p, sizeof p);
   }
   if (w - 2 < 3) return 0;

@@ -28,7 +28,7 @@ public:
   int32_t RunSingleRename(CDlgRename1& d) override { return d.Decide(singleName); }
   int32_t RunBatchRename(CDlgRename& d) override {
     if (batchAnswer != plat::kIdOk) return batchAnswer;
-    d.SetOptions(batchOptions, QonZStringEx2(batchAreaA.c_str()));
+    d.SaveChoice(batchOptions, QonZStringEx2(batchAreaA.c_str()));
     d.ApplyOptions();
     return plat::kIdOk;
   }

@@ -18,7 +18,7 @@ bool IsZeroMatrix(const QonZMatrix3& m) {
 }
 }  // namespace
 
-int16_t QonZColorChartMatchSettings::MatchChartToConversion(QonZColorConversionBlock& out,
+int16_t QonZColorMatchTarget::MatchChartToConversion(QonZColorConversionBlock& out,
                                                             const QonZColorChart& chart, bool grayCurves,
                                                             double range, double scale) {
   const int32_t n = chart.measurements.GetCount();

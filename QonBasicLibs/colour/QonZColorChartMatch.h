@@ -11,8 +11,9 @@ class QonZColorChart;
 class QonZColorConversionBlock;
 class QonZColorMatrix;
 
-// Settings of one matching, owned by the caller.
-class QonZColorChartMatchSettings {
+// The fit's target of one matching (the fitter, the working primaries and
+// the error the fit reaches), owned by the caller.
+class QonZColorMatchTarget {
 public:
   // Derives gains, curves (with grayCurves and 2 gray patches or more) and
   // the matrix from the chart's measurements and writes them into out.

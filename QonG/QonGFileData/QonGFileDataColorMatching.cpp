@@ -150,7 +150,7 @@ int16_t QonGFileData::CalcColorMatching(double matrixOut[9], double* redGain, do
   fitter.SetMetric(method, params ? params : weights);
   // The measured values are 16-bit.
   fitter.clampLimit = 65535.0;
-  QonZColorChartMatchSettings match;
+  QonZColorMatchTarget match;
   match.fitter = &fitter;
   for (int i = 0; i < 3; ++i) match.targetPrimaries[i] = primaries[i];
   match.useTargetPrimaries = 1;

@@ -151,7 +151,7 @@ TEST_F(QonGTiffExifData, ReplacementRowsStandInForMissingItems) {
   EXPECT_EQ(Cell(data, 1, at), "1/250");
   EXPECT_EQ(Cell(data, 0, at), "    ExposureTime");
   // No group headings, and the sections kept have items.
-  for (int32_t r : rows) EXPECT_NE(::QonGTiffExifData::GetRowDefinition(r)->kind, ::QonGTiffExifData::kRowGroup);
+  for (int32_t r : rows) EXPECT_NE(::QonGTiffExifData::GetRowDefinition(r)->RowKind, ::QonGTiffExifData::kRowGroup);
 
   // A substitute key gives the ShutterSpeedValue row the exposure time's text
   // in mode 0, where the ExposureTime row is not configured.
@@ -188,14 +188,14 @@ TEST_F(QonGTiffExifData, EmptySectionsAndGroupsAreDropped) {
     const std::vector<int32_t> rows = Rows(data);
     int32_t groups = 0, sections = 0;
     for (size_t i = 0; i < rows.size(); ++i) {
-      const int32_t kind = ::QonGTiffExifData::GetRowDefinition(rows[i])->kind;
+      const int32_t kind = ::QonGTiffExifData::GetRowDefinition(rows[i])->RowKind;
       groups += kind == ::QonGTiffExifData::kRowGroup;
       sections += kind == ::QonGTiffExifData::kRowSection;
       if (!c.all && kind != ::QonGTiffExifData::kRowItem) {
         // Every heading shown has an item before the next heading of its
         // level or above.
         ASSERT_LT(i + 1, rows.size());
-        const int32_t next = ::QonGTiffExifData::GetRowDefinition(rows[i + 1])->kind;
+        const int32_t next = ::QonGTiffExifData::GetRowDefinition(rows[i + 1])->RowKind;
         EXPECT_TRUE(next == ::QonGTiffExifData::kRowItem || next < kind) << rows[i];
       }
     }

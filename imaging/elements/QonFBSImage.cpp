@@ -86,8 +86,14 @@ bool SameAngle(double current, double next) {
 
 QonZVector2 Centre(double l, double t, double r, double b) { return {(l + r) * 0.5, (t + b) * 0.5}; }
 
+// v turned by the angle in degrees: (x cos - y sin, x sin + y cos).
+QonZVector2 RotateVector(const QonZVector2& v, double degrees) {
+  const double rad = degrees * M_PI / 180.0;
+  return QonZVector2(v.x * std::cos(rad) - v.y * std::sin(rad), v.x * std::sin(rad) + v.y * std::cos(rad));
+}
+
 int32_t BuildQuality(int32_t mode) { return mode == 2 ? 1 : mode == 3 ? 2 : 3; }
-int32_t ZoomQuality(int32_t mode) { return mode == 2 ? 2 : mode == 3 ? 3 : 1; }
+int32_t RenderModeToZoomQuality(int32_t mode) { return mode == 2 ? 2 : mode == 3 ? 3 : 1; }
 
 // Creates the landed area classes by their class tags.
 class AreaResolver : public QonZObject {
@@ -438,9 +444,7 @@ int16_t QonFBSImage::SetAngle(double angle) {
   };
   QonZVector2 ic, tc;
   centres(&ic, &tc);
-  const double rad = delta * M_PI / 180.0;
-  const double vx = tc.x - ic.x, vy = tc.y - ic.y;
-  const QonZVector2 v(vx * std::cos(rad) - vy * std::sin(rad), vx * std::sin(rad) + vy * std::cos(rad));
+  const QonZVector2 v = RotateVector(QonZVector2(tc.x - ic.x, tc.y - ic.y), delta);
   const double trimAngle = GetTrimmingAngle();
   int16_t s = SetImageAngle(angle);
   if (s == 0) s = SetTrimmingAngle(trimAngle + angle - current);
@@ -810,7 +814,7 @@ void QonFBSImage::TrimmingTccb(int32_t mode) {
   const QonZScaleOffset s3 = MadeUpToImage(tr, t);
   const QonZScaleOffset f = s3.Compose(trimmingPlacement_).RelativeTo(s2);
   NarrowPicture(&m_pMadeUpTccb, f.TransformRect(tr), [&](QonZTccb* copy, const QonZRect& x) {
-    return RenderTccbZoomed(trim, copy, x, &f, 3, ZoomQuality(mode), 0);
+    return RenderTccbZoomed(trim, copy, x, &f, 3, RenderModeToZoomQuality(mode), 0);
   });
   DeletePicture(trim);
 }

@@ -71,7 +71,7 @@ int16_t ProcessPixelRun(void* context, uint8_t* pixels, int32_t count, int32_t b
   const int16_t st = f->ProcessLine(work, count);
   if (st != 0) return st;
   if (select) RestoreUnselected(work, pixels, select, count, bpp);
-  BlendRowByMask(work, pixels, blend, count, bpp);
+  BlendPixelsByMask(work, pixels, blend, count, bpp);
   return 0;
 }
 
@@ -199,7 +199,7 @@ void RestoreUnselected(uint8_t* row, const uint8_t* before, const uint8_t* mask,
       if (mask[ch] == 0) std::memcpy(row + 2 * ch, before + 2 * ch, 2);
 }
 
-void BlendRowByMask(const uint8_t* top, uint8_t* base, const uint8_t* mask, int32_t count, int32_t bytesPerPixel) {
+void BlendPixelsByMask(const uint8_t* top, uint8_t* base, const uint8_t* mask, int32_t count, int32_t bytesPerPixel) {
   if (bytesPerPixel == 4) {
     QonZBlendRow(reinterpret_cast<const uint32_t*>(top), reinterpret_cast<uint32_t*>(base),
                  reinterpret_cast<const uint32_t*>(mask), count, 0xFFFFFFFFu);
@@ -373,7 +373,7 @@ int16_t FilterGammaContext::ApplyFilterToTccb(QonZTccb* image, QonFBase* filter,
         }
         if (bld) {
           std::memcpy(blendWork.p.get(), before, imageBytes);
-          BlendRowByMask(out, blendWork.p.get(), bld, width, bpp);
+          BlendPixelsByMask(out, blendWork.p.get(), bld, width, bpp);
           row = blendWork.p.get();
         }
       }

@@ -76,4 +76,4 @@ void RestoreUnselected(uint8_t* row, const uint8_t* before, const uint8_t* mask,
                        int32_t bytesPerPixel);
 // base becomes top blended over it: channel c with w = mask_c x mask_alpha
 // / 255, alpha with w = mask_alpha, ((255 - w) base + w top) / 255.
-void BlendRowByMask(const uint8_t* top, uint8_t* base, const uint8_t* mask, int32_t count, int32_t bytesPerPixel);
+void BlendPixelsByMask(const uint8_t* top, uint8_t* base, const uint8_t* mask, int32_t count, int32_t bytesPerPixel);

@@ -29,6 +29,11 @@ void Unpack(uint32_t v, uint8_t c[4]) {
 
 }  // namespace
 
+int16_t WriteTccbLocked(QonZTccb* image, QonZFileFormat* stream) {
+  QonZRecursiveLockGuard guard(image->GetLock());
+  return image->GetSection()->WriteTccb(image, stream, kTccbStreamLines, nullptr, 0, nullptr);
+}
+
 QonYBSText2::QonYBSText2(QonZTccb* cache) : QonYBSText2IF(cache) {
   if (maker_) SetOversample(0);
 }
@@ -162,8 +167,7 @@ int16_t QonYBSText2::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, in
     int64_t q = 0;
     if ((st = stream->Tell(&q)) == 0) {
       PutU32(head + 16, static_cast<uint32_t>(q - start));
-      QonZRecursiveLockGuard guard(texture->GetLock());
-      st = texture->GetSection()->WriteTccb(texture, stream, kTccbStreamLines, nullptr, 0, nullptr);
+      st = WriteTccbLocked(texture, stream);
     }
   }
   if (st == 0) st = maker_->WriteFigures(stream);
@@ -173,6 +177,18 @@ int16_t QonYBSText2::WriteTo(QonZFileFormat* stream, int32_t kind, int32_t a, in
   if ((st = stream->Tell(&end)) != 0 || (st = stream->Seek(start)) != 0) return st;
   if ((st = stream->WriteData(head, kHeadSize)) != 0) return st;
   return stream->Seek(end);
+}
+
+int16_t QonYBSText2::ReadTexture(QonZFileFormat* stream, int64_t at, QonYTextMaker2* maker) {
+  // Read also when the fill mode does not use it, kept only for the texture
+  // fill.
+  QonZTccb* own = GetCache();
+  if (const int16_t st = stream->Seek(at)) return st;
+  QonZTccb* image = own ? own->ReadFrom(stream, 1, -1, 0, nullptr, nullptr, nullptr) : nullptr;
+  if (!image) return kNotReadWhole;
+  const bool kept = maker->fillMode != kFillTexture || maker->SetTexture(image);
+  image->DeleteSelf();
+  return kept ? 0 : -1;
 }
 
 int16_t QonYBSText2::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool restoreNumber) {
@@ -210,17 +226,8 @@ int16_t QonYBSText2::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool
   if ((st = stream->Seek(start + outlineOffset)) != 0 || (st = next->ReadOutline(stream)) != 0) return st;
   uint8_t edge[5];
   if ((st = stream->ReadData(edge, sizeof edge)) != 0) return st;
-  if (textureOffset != 0) {
-    // The figure part follows the texture: it is read also when the fill
-    // mode does not use it, and kept only for the texture fill.
-    QonZTccb* own = GetCache();
-    if ((st = stream->Seek(start + textureOffset)) != 0) return st;
-    QonZTccb* image = own ? own->ReadFrom(stream, 1, -1, 0, nullptr, nullptr, nullptr) : nullptr;
-    if (!image) return kNotReadWhole;
-    const bool kept = next->fillMode != kFillTexture || next->SetTexture(image);
-    image->DeleteSelf();
-    if (!kept) return -1;
-  }
+  // The figure part follows the texture.
+  if (textureOffset != 0 && (st = ReadTexture(stream, start + textureOffset, next.get())) != 0) return st;
   if ((st = next->ReadFigures(stream)) != 0) return st;
   next->charSet = 1;
 

@@ -70,6 +70,11 @@ public:
   QonZRect GetClipRect() const { return clipRect_; }
 
 private:
+  // The stored texture at the stream position into the maker (for the
+  // texture fill): 0, the stream's status, -10707 when no image can be
+  // read, -1 when the maker cannot take it.
+  int16_t ReadTexture(QonZFileFormat* stream, int64_t at, QonYTextMaker2* maker);
+
   uint8_t autoRebuild_ = 1;
   uint8_t edgeStyle_ = 0;
   uint8_t edgeColour_[4] = {255, 255, 255, 255};

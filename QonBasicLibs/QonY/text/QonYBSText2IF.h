@@ -10,6 +10,13 @@
 
 #include "QonBasicLibs/QonY/text/QonYBSText.h"
 
+class QonZFileFormat;
+
+// Writes the image (the texture of a text layer) at the stream's position
+// through the image's section, under the image's recursive lock: 0 or the
+// section's status.
+int16_t WriteTccbLocked(QonZTccb* image, QonZFileFormat* stream);
+
 class QonYBSText2IF : public QonYBSText {
 public:
   explicit QonYBSText2IF(QonZTccb* cache) : QonYBSText(cache) {}

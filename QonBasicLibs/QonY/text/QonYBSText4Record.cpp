@@ -148,45 +148,113 @@ void LoadLayout(QonYTextMakerS* m, const TextLayoutBlock& record) {
 
 }  // namespace
 
-int16_t QonYBSText4::WriteMakerPart(QonZFileFormat* stream, int64_t start, uint32_t* textureOffset) {
-  QonYTextMakerS& m = *makerS_;
+int16_t QonYTextMakerS::WriteOutline(QonZFileFormat* stream) const {
   TextFontBlock font;
-  SaveFont(m, &font);
+  SaveFont(*this, &font);
   int16_t st = stream->WriteData(font.bytes, sizeof font.bytes);
-  const int32_t n = m.GetCount() > 0 && m.GetPoints() && m.GetTypes() ? m.GetCount() : 0;
+  const int32_t n = GetCount() > 0 && GetPoints() && GetTypes() ? GetCount() : 0;
   std::vector<uint8_t> path(4 + size_t(n) * 9);
   PutI32(path.data(), n);
   for (int32_t i = 0; i < n; ++i) {
-    PutI32(&path[4 + size_t(i) * 8], m.GetPoints()[i].x);
-    PutI32(&path[8 + size_t(i) * 8], m.GetPoints()[i].y);
+    PutI32(&path[4 + size_t(i) * 8], GetPoints()[i].x);
+    PutI32(&path[8 + size_t(i) * 8], GetPoints()[i].y);
   }
-  if (n > 0) std::memcpy(&path[4 + size_t(n) * 8], m.GetTypes(), size_t(n));
+  if (n > 0) std::memcpy(&path[4 + size_t(n) * 8], GetTypes(), size_t(n));
   if (st == 0) st = stream->WriteData(path.data(), int64_t(path.size()));
   TextLayoutBlock layout;
-  SaveLayout(m, &layout);
+  SaveLayout(*this, &layout);
   if (st == 0) st = stream->WriteData(layout.bytes, sizeof layout.bytes);
-  const uint8_t edge[5] = {m.edgeStyle, m.edgeColour[0], m.edgeColour[1], m.edgeColour[2], m.edgeColour[3]};
-  if (st == 0) st = stream->WriteData(edge, 5);
+  return st;
+}
+
+int16_t QonYTextMakerS::ReadOutline(QonZFileFormat* stream) {
+  TextFontBlock font;
+  int16_t st = stream->ReadData(font.bytes, sizeof font.bytes);
+  if (st != 0) return st;
+  LoadFont(this, font);
+  uint8_t word[4];
+  if ((st = stream->ReadData(word, 4)) != 0) return st;
+  const uint32_t n = GetU32(word, false);
+  if (n > 0) {
+    if (n > uint32_t(INT32_MAX) || int64_t{n} * 9 > BytesLeft(stream)) return kNotReadWhole;
+    std::vector<uint8_t> raw(size_t(n) * 9);
+    if ((st = stream->ReadData(raw.data(), int64_t(raw.size()))) != 0) return st;
+    if (!Allocate(static_cast<int32_t>(n))) return QonYBSText4::kFailed;
+    for (uint32_t i = 0; i < n; ++i)
+      GetPoints()[i] = plat::Point{GetI32(&raw[size_t(i) * 8], false), GetI32(&raw[size_t(i) * 8 + 4], false)};
+    std::memcpy(GetTypes(), &raw[size_t(n) * 8], n);
+  } else {
+    Clear();
+  }
+  TextLayoutBlock layout;
+  if ((st = stream->ReadData(layout.bytes, sizeof layout.bytes)) != 0) return st;
+  LoadLayout(this, layout);
+  return 0;
+}
+
+int16_t QonYTextMakerS::WriteEdge(QonZFileFormat* stream) const {
+  const uint8_t edge[5] = {edgeStyle, edgeColour[0], edgeColour[1], edgeColour[2], edgeColour[3]};
+  return stream->WriteData(edge, 5);
+}
+
+int16_t QonYTextMakerS::ReadEdge(QonZFileFormat* stream) {
+  uint8_t edge[5];
+  if (const int16_t st = stream->ReadData(edge, 5)) return st;
+  edgeStyle = edge[0] <= 3 ? edge[0] : 0;
+  std::memcpy(edgeColour, edge + 1, 4);
+  return 0;
+}
+
+int16_t QonYTextMakerS::WriteFigures(QonZFileFormat* stream) const {
+  std::vector<uint8_t> figs(4 + figures.size() * 24);
+  PutI32(figs.data(), static_cast<int32_t>(figures.size()));
+  for (size_t i = 0; i < figures.size(); ++i) {
+    const QonYTextFigureData& f = figures[i];
+    const int32_t v[6] = {f.first, f.last, f.left, f.top, f.right, f.bottom};
+    for (int j = 0; j < 6; ++j) PutI32(&figs[4 + i * 24 + size_t(j) * 4], v[j]);
+  }
+  int16_t st = stream->WriteData(figs.data(), int64_t(figs.size()));
+  if (st == 0) st = figureLines.WriteTo(stream);
+  if (st == 0) st = QonZRectMorpher::WriteTo(stream);
+  return st;
+}
+
+int16_t QonYTextMakerS::ReadFigures(QonZFileFormat* stream, bool withMorpher) {
+  uint8_t word[4];
+  int16_t st = stream->ReadData(word, 4);
+  if (st != 0) return st;
+  const int32_t m = GetI32(word, false);
+  if (m < 0 || int64_t{m} * 24 > BytesLeft(stream)) return kNotReadWhole;
+  figures.clear();
+  if (m > 0) {
+    std::vector<uint8_t> raw(size_t(m) * 24);
+    if ((st = stream->ReadData(raw.data(), int64_t(raw.size()))) != 0) return st;
+    for (int32_t i = 0; i < m; ++i) {
+      const uint8_t* r = &raw[size_t(i) * 24];
+      figures.push_back(QonYTextFigureData{GetI32(r, false), GetI32(r + 4, false), GetI32(r + 8, false),
+                                           GetI32(r + 12, false), GetI32(r + 16, false), GetI32(r + 20, false)});
+    }
+  }
+  figureLines.Destroy();
+  if ((st = figureLines.ReadFrom(stream)) != 0) return st;
+  if (withMorpher && (st = QonZRectMorpher::ReadFrom(stream)) != 0) return st;
+  return 0;
+}
+
+int16_t QonYBSText4::WriteMakerPart(QonZFileFormat* stream, int64_t start, uint32_t* textureOffset) {
+  QonYTextMakerS& m = *makerS_;
+  int16_t st = m.WriteOutline(stream);
+  if (st == 0) st = m.WriteEdge(stream);
   QonZTccb* texture = m.GetTexture();
   if (st == 0 && m.fillMode == kFillTexture && texture) {
     int64_t q = 0;
     if ((st = stream->Tell(&q)) == 0) {
       *textureOffset = static_cast<uint32_t>(q - start);
-      QonZRecursiveLockGuard guard(texture->GetLock());
-      st = texture->GetSection()->WriteTccb(texture, stream, kTccbStreamLines, nullptr, 0, nullptr);
+      st = WriteTccbLocked(texture, stream);
     }
   }
   if (st != 0) return st;
-  std::vector<uint8_t> figs(4 + m.figures.size() * 24);
-  PutI32(figs.data(), static_cast<int32_t>(m.figures.size()));
-  for (size_t i = 0; i < m.figures.size(); ++i) {
-    const QonYTextFigureData& f = m.figures[i];
-    const int32_t v[6] = {f.first, f.last, f.left, f.top, f.right, f.bottom};
-    for (int j = 0; j < 6; ++j) PutI32(&figs[4 + i * 24 + size_t(j) * 4], v[j]);
-  }
-  if ((st = stream->WriteData(figs.data(), int64_t(figs.size()))) != 0) return st;
-  if ((st = m.figureLines.WriteTo(stream)) != 0) return st;
-  if ((st = m.QonZRectMorpher::WriteTo(stream)) != 0) return st;
+  if ((st = m.WriteFigures(stream)) != 0) return st;
   uint8_t tail[13];
   PutI32(tail, m.fittedHeight);
   tail[4] = metal_ ? 1 : 0;
@@ -247,30 +315,8 @@ int16_t QonYBSText4::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool
   if (!next) return kFailed;
   next->ReleaseTexture();
   if ((st = stream->Seek(start + makerOffset)) != 0) return st;
-  TextFontBlock font;
-  if ((st = stream->ReadData(font.bytes, sizeof font.bytes)) != 0) return st;
-  LoadFont(next.get(), font);
-  uint8_t word[4];
-  if ((st = stream->ReadData(word, 4)) != 0) return st;
-  const uint32_t n = GetU32(word, false);
-  if (n > 0) {
-    if (n > uint32_t(INT32_MAX) || int64_t{n} * 9 > BytesLeft(stream)) return kNotReadWhole;
-    std::vector<uint8_t> raw(size_t(n) * 9);
-    if ((st = stream->ReadData(raw.data(), int64_t(raw.size()))) != 0) return st;
-    if (!next->Allocate(static_cast<int32_t>(n))) return kFailed;
-    for (uint32_t i = 0; i < n; ++i)
-      next->GetPoints()[i] = plat::Point{GetI32(&raw[size_t(i) * 8], false), GetI32(&raw[size_t(i) * 8 + 4], false)};
-    std::memcpy(next->GetTypes(), &raw[size_t(n) * 8], n);
-  } else {
-    next->Clear();
-  }
-  TextLayoutBlock layout;
-  if ((st = stream->ReadData(layout.bytes, sizeof layout.bytes)) != 0) return st;
-  LoadLayout(next.get(), layout);
-  uint8_t edge[5];
-  if ((st = stream->ReadData(edge, 5)) != 0) return st;
-  next->edgeStyle = edge[0] <= 3 ? edge[0] : 0;
-  std::memcpy(next->edgeColour, edge + 1, 4);
+  if ((st = next->ReadOutline(stream)) != 0) return st;
+  if ((st = next->ReadEdge(stream)) != 0) return st;
   if (textureOffset != 0) {
     // The figures follow the texture: read also when the fill does not use
     // it, kept only for the texture fill.
@@ -282,22 +328,7 @@ int16_t QonYBSText4::ReadFrom(QonZFileFormat* stream, int32_t a, int32_t b, bool
     image->DeleteSelf();
     if (!kept) return kFailed;
   }
-  if ((st = stream->ReadData(word, 4)) != 0) return st;
-  const int32_t m = GetI32(word, false);
-  if (m < 0 || int64_t{m} * 24 > BytesLeft(stream)) return kNotReadWhole;
-  next->figures.clear();
-  if (m > 0) {
-    std::vector<uint8_t> raw(size_t(m) * 24);
-    if ((st = stream->ReadData(raw.data(), int64_t(raw.size()))) != 0) return st;
-    for (int32_t i = 0; i < m; ++i) {
-      const uint8_t* r = &raw[size_t(i) * 24];
-      next->figures.push_back(QonYTextFigureData{GetI32(r, false), GetI32(r + 4, false), GetI32(r + 8, false),
-                                                 GetI32(r + 12, false), GetI32(r + 16, false), GetI32(r + 20, false)});
-    }
-  }
-  next->figureLines.Destroy();
-  if ((st = next->figureLines.ReadFrom(stream)) != 0) return st;
-  if (version >= 3 && (st = next->QonZRectMorpher::ReadFrom(stream)) != 0) return st;
+  if ((st = next->ReadFigures(stream, version >= 3)) != 0) return st;
   uint8_t metal = 0;
   int32_t stored = storedValue_;
   if (version == 4) {

@@ -72,6 +72,18 @@ public:
   void GroupFigureLines(int32_t layoutOffsetY = 0);
   void RebuildFigures();
 
+  // The maker's parts of the metallic text's stored form, at the stream's
+  // position: the font block, path and layout block; the five edge bytes;
+  // the figures, figure lines and (withMorpher) the morpher. 0 or the
+  // stream's status; a read that would pass the chunk's end answers -10707
+  // and a path without memory -1, leaving the maker part-read.
+  int16_t WriteOutline(QonZFileFormat* stream) const;
+  int16_t ReadOutline(QonZFileFormat* stream);
+  int16_t WriteEdge(QonZFileFormat* stream) const;
+  int16_t ReadEdge(QonZFileFormat* stream);
+  int16_t WriteFigures(QonZFileFormat* stream) const;
+  int16_t ReadFigures(QonZFileFormat* stream, bool withMorpher);
+
   int32_t designHeight = 7200;
   double layoutScale = 1.0;
   int32_t lineCount = 1;

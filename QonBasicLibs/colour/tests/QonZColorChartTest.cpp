@@ -281,7 +281,7 @@ TEST(ColorChartMatch, GainsAndPatchCountRules) {
       m.accepted = 1;
     }
     QonZColorMatrix fitter;
-    QonZColorChartMatchSettings settings;
+    QonZColorMatchTarget settings;
     settings.fitter = &fitter;
     QonZColorConversionBlock out;
     ASSERT_EQ(settings.MatchChartToConversion(out, chart, true, 255, 0), c.status) << c.what;
@@ -292,7 +292,7 @@ TEST(ColorChartMatch, GainsAndPatchCountRules) {
     EXPECT_EQ(out.matrix.m[1], 0);
     EXPECT_EQ(out.curveSet1Enabled, 0);  // one gray gives no curves
   }
-  QonZColorChartMatchSettings settings;
+  QonZColorMatchTarget settings;
   QonZColorChart none;
   QonZColorConversionBlock out;
   EXPECT_EQ(settings.MatchChartToConversion(out, none, false, 255, 100), kFail);
@@ -364,7 +364,7 @@ TEST(ColorChartMatch, RecoversAKnownMatrixAndGains) {
   QonZColorMatrix fitter;
   fitter.clampLimit = 65535;
   fitter.generationLimit = 200;
-  QonZColorChartMatchSettings settings;
+  QonZColorMatchTarget settings;
   settings.fitter = &fitter;
   QonZColorConversionBlock out;
   out.SetToneRange(65535);

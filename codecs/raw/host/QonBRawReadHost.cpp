@@ -300,7 +300,7 @@ int16_t QonBRawReadHost::ReadRawOwned(std::unique_ptr<QonZStorage>& pending, Qon
 
   // 15. Main build; the record is freed on return (16).
   const int16_t buildStatus =
-      pipeline_->Build(&geometry_, nullptr, GreyLineSource, record.get(), developEnvironment_.get(), &cameraHeader_);
+      pipeline_->Build(&geometry_, nullptr, RawMosaicLineSource, record.get(), developEnvironment_.get(), &cameraHeader_);
   if (buildStatus != 0) {
     pipeline_->Reset();
     return FailClosed(buildStatus);
@@ -436,7 +436,7 @@ int32_t QonBRawReadHost::PlainLineSource(void* context, void* line) {
   return host->FillGreyLine(line, host->width_);
 }
 
-int32_t QonBRawReadHost::GreyLineSource(void* context, void* line) {
+int32_t QonBRawReadHost::RawMosaicLineSource(void* context, void* line) {
   QonBRawReadHost* host = static_cast<QonBRawReadHost*>(context);
   const int64_t f = host->sourceFactor_;
   return host->FillGreyLine(line, f == 1 ? host->width_ : static_cast<int64_t>(host->width_) * f);

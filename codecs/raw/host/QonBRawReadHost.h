@@ -124,7 +124,7 @@ private:
 
   // The grey line sources: each reader sample three times.
   static int32_t PlainLineSource(void* context, void* line);
-  static int32_t GreyLineSource(void* context, void* line);
+  static int32_t RawMosaicLineSource(void* context, void* line);
   int32_t FillGreyLine(void* line, int64_t samples);
 
   QonBRawReadBase* reader_ = nullptr;

@@ -475,7 +475,7 @@ TEST_F(ApplyFilterToTccbTest, MaskPixelSelectedCases) {
   for (const auto& c : cases) EXPECT_EQ(QonZBlendHasEffect(c.mask, c.selection), c.want) << std::hex << c.mask;
   // The blend formula on one pixel: w = mask_c x mask_a / 255.
   uint8_t top[4] = {200, 100, 0, 255}, base[4] = {0, 50, 255, 0}, mask[4] = {255, 128, 64, 200};
-  BlendRowByMask(top, base, mask, 1, 4);
+  BlendPixelsByMask(top, base, mask, 1, 4);
   const int w0 = 255 * 200 / 255, w1 = 128 * 200 / 255, w2 = 64 * 200 / 255;
   EXPECT_EQ(base[0], (w0 * 200) / 255);
   EXPECT_EQ(base[1], ((255 - w1) * 50 + w1 * 100) / 255);
