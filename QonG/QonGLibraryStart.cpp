@@ -3,12 +3,15 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYFileKinds.h"
@@ -114,6 +117,16 @@ std::string FormatVersion(const QonZStringEx2& format, const QonZStringEx2& text
   return f;
 }
 
+// Definitions a reader thread takes at least: below that a thread costs
+// more than it saves.
+constexpr int32_t kDefinitionsPerReader = 4;
+constexpr int32_t kMaxDefinitionReaders = 8;
+
+// Every definition file of the folder into its place of the list, in name
+// order. The files are independent of one another, so they are read by up
+// to kMaxDefinitionReaders threads (the processors the process may use),
+// each taking the next unread file; the result is the same as reading them
+// in turn: the code of the first failing file in the list's order.
 int16_t ReadDefinitions(QonGGlobal* g) {
   QonYPathSpecDirA folder;
   int16_t st = ConfinedFolder(&g->settings, "MVD_DEFAULT", g->installFolder, &folder);
@@ -123,10 +136,29 @@ int16_t ReadDefinitions(QonGGlobal* g) {
   if (st != 0) return st;
   const int32_t n = files.GetCount();
   if (!g->definitions.Alloc(n, true)) return -1;
-  for (int32_t k = 0; k < n; ++k) {
-    st = g->definitions.At(k)->ReadFile(*files.GetValueAt(k), true);
-    if (st != 0) return st;
+  // The list walks its elements with a cursor of its own: the threads are
+  // handed the paths, not the list.
+  std::vector<const QonYPathSpecA*> paths(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) paths[static_cast<size_t>(k)] = files.GetValueAt(k);
+  std::vector<int16_t> results(static_cast<size_t>(n), 0);
+  std::atomic<int32_t> next{0};
+  auto read = [&] {
+    for (int32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;)
+      results[static_cast<size_t>(k)] = g->definitions.At(k)->ReadFile(*paths[static_cast<size_t>(k)], true);
+  };
+  const int32_t readers = std::min({MultiThreadCount(), kMaxDefinitionReaders, n / kDefinitionsPerReader});
+  std::vector<std::thread> helpers;
+  for (int32_t t = 1; t < readers; ++t) {
+    try {
+      helpers.emplace_back(read);
+    } catch (const std::exception&) {
+      break;  // the threads there are (at least this one) read the rest
+    }
   }
+  read();
+  for (std::thread& helper : helpers) helper.join();
+  for (int16_t result : results)
+    if (result != 0) return result;
   return 0;
 }
 

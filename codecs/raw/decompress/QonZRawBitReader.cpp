@@ -37,6 +37,30 @@ void QonZFillLookahead(QonZLookaheadEntry* table, const QonZDecodeNode* root) {
   Visit(table, root->branch1, 1, 1);
 }
 
+void QonZFillShortLookahead(uint16_t* table, const QonZDecodeNode* root) {
+  for (uint32_t i = 0; i < uint32_t(QON_SHORT_LOOKAHEAD_SIZE); ++i) {
+    // The walk of QonZDecodeSymbol down the bits of i, most significant first.
+    const QonZDecodeNode* node = root;
+    int depth = 0;
+    bool walk = false;
+    while (node->branch0) {
+      if (depth == QON_SHORT_LOOKAHEAD_BITS) {
+        walk = true;
+        break;
+      }
+      const QonZDecodeNode* next = (i >> (QON_SHORT_LOOKAHEAD_BITS - 1 - depth)) & 1 ? node->branch1 : node->branch0;
+      ++depth;
+      if (!next) {
+        walk = true;
+        break;
+      }
+      node = next;
+    }
+    walk = walk || depth == 0 || node->leaf < 0 || node->leaf > 0xFF;
+    table[i] = walk ? 0 : uint16_t(depth << 8 | node->leaf);
+  }
+}
+
 int16_t QonZBuildTree(const uint8_t* table, size_t tableSize, QonZDecodeNode* nodes, size_t nodeCount) {
   for (size_t i = 0; i < nodeCount; ++i) nodes[i] = QonZDecodeNode();
   QonZDecodeTreeState state;

@@ -28,6 +28,16 @@ constexpr int32_t QON_LOOKAHEAD_SIZE = 65536;
 // Clears the table and fills it from the tree at root.
 void QonZFillLookahead(QonZLookaheadEntry* table, const QonZDecodeNode* root);
 
+// A lookahead of the next 12 bits small enough to stay in the first-level
+// cache: per value of those bits the symbol (0..255) whose code is a prefix
+// of them and its length 1..12, packed as length << 8 | symbol, or 0 where
+// the decoder walks the tree (longer codes, codes no symbol owns, symbols
+// above 255). Filled by the tree walk itself, so both give the same symbol
+// and take the same bits.
+constexpr int32_t QON_SHORT_LOOKAHEAD_BITS = 12;
+constexpr int32_t QON_SHORT_LOOKAHEAD_SIZE = 1 << QON_SHORT_LOOKAHEAD_BITS;
+void QonZFillShortLookahead(uint16_t* table, const QonZDecodeNode* root);
+
 // Builds a tree from a code table into nodes[0..nodeCount); 0 or the
 // builder's failure.
 int16_t QonZBuildTree(const uint8_t* table, size_t tableSize, QonZDecodeNode* nodes, size_t nodeCount);
@@ -112,6 +122,18 @@ inline int32_t QonZDecodeSymbol(QonZRawBitReader& in, const QonZLookaheadEntry* 
     node = next;
   }
   return node->leaf;
+}
+
+// Decodes one symbol through a short lookahead, else the tree walk. The
+// reader must hold at least 16 bits.
+template <bool kStuffed>
+inline int32_t QonZDecodeSymbolShort(QonZRawBitReader& in, const uint16_t* table, const QonZDecodeNode* root) {
+  const uint32_t e = table[in.Peek(QON_SHORT_LOOKAHEAD_BITS)];
+  if (e != 0) {
+    in.Drop(int(e >> 8));
+    return int32_t(e & 0xFF);
+  }
+  return QonZDecodeSymbol<kStuffed>(in, nullptr, root);
 }
 
 // The signed difference coded in the next length bits (0..16): a value whose
