@@ -142,6 +142,8 @@ inline int32_t QonZReadDifference(QonZRawBitReader& in, int length) {
   if (length <= 0) return 0;
   int32_t v = int32_t(in.Peek(length));
   in.Drop(length);
-  if ((v >> (length - 1)) == 0) v -= (1 << length) - 1;
+  // Without a branch (the top bit is as often clear as set): the top bit
+  // minus one is -1 exactly when it is clear.
+  v -= ((v >> (length - 1)) - 1) & ((1 << length) - 1);
   return v;
 }
