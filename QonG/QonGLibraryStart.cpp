@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -142,9 +143,19 @@ int16_t ReadDefinitions(QonGGlobal* g) {
   for (int32_t k = 0; k < n; ++k) paths[static_cast<size_t>(k)] = files.GetValueAt(k);
   std::vector<int16_t> results(static_cast<size_t>(n), 0);
   std::atomic<int32_t> next{0};
+  // What a reader threw (memory that ran out) goes on from this thread, as
+  // it would have from a reading in turn.
+  std::mutex thrownLock;
+  std::exception_ptr thrown;
   auto read = [&] {
-    for (int32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;)
-      results[static_cast<size_t>(k)] = g->definitions.At(k)->ReadFile(*paths[static_cast<size_t>(k)], true);
+    try {
+      for (int32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;)
+        results[static_cast<size_t>(k)] = g->definitions.At(k)->ReadFile(*paths[static_cast<size_t>(k)], true);
+    } catch (...) {
+      next.store(n);
+      std::lock_guard<std::mutex> hold(thrownLock);
+      if (!thrown) thrown = std::current_exception();
+    }
   };
   const int32_t readers = std::min({MultiThreadCount(), kMaxDefinitionReaders, n / kDefinitionsPerReader});
   std::vector<std::thread> helpers;
@@ -157,6 +168,7 @@ int16_t ReadDefinitions(QonGGlobal* g) {
   }
   read();
   for (std::thread& helper : helpers) helper.join();
+  if (thrown) std::rethrow_exception(thrown);
   for (int16_t result : results)
     if (result != 0) return result;
   return 0;
