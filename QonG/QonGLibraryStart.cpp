@@ -121,7 +121,9 @@ std::string FormatVersion(const QonZStringEx2& format, const QonZStringEx2& text
 // Definitions a reader thread takes at least: below that a thread costs
 // more than it saves.
 constexpr int32_t kDefinitionsPerReader = 4;
-constexpr int32_t kMaxDefinitionReaders = 8;
+// More readers than this gain nothing: they wait on one another's memory
+// (measured: 4 and 8 readers both about halve the time of one).
+constexpr int32_t kMaxDefinitionReaders = 4;
 
 // Every definition file of the folder into its place of the list, in name
 // order. The files are independent of one another, so they are read by up
