@@ -3,12 +3,16 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 #include "QonBasicLibs/QonY/QonYFileKinds.h"
@@ -115,6 +119,18 @@ std::string FormatVersion(const QonZStringEx2& format, const QonZStringEx2& text
   return f;
 }
 
+// Definitions a reader thread takes at least: below that a thread costs
+// more than it saves.
+constexpr int32_t kDefinitionsPerReader = 4;
+// More readers than this gain nothing: they wait on one another's memory
+// (measured: 4 and 8 readers both about halve the time of one).
+constexpr int32_t kMaxDefinitionReaders = 4;
+
+// Every definition file of the folder into its place of the list, in name
+// order. The files are independent of one another, so they are read by up
+// to kMaxDefinitionReaders threads (the processors the process may use),
+// each taking the next unread file; the result is the same as reading them
+// in turn: the code of the first failing file in the list's order.
 int16_t ReadDefinitions(QonGGlobal* g) {
   QonYPathSpecDirA folder;
   int16_t st = ConfinedFolder(&g->settings, "MVD_DEFAULT", g->installFolder, &folder);
@@ -124,10 +140,40 @@ int16_t ReadDefinitions(QonGGlobal* g) {
   if (st != 0) return st;
   const int32_t n = files.GetCount();
   if (!g->definitions.Alloc(n, true)) return -1;
-  for (int32_t k = 0; k < n; ++k) {
-    st = g->definitions.At(k)->ReadFile(*files.GetValueAt(k), true);
-    if (st != 0) return st;
+  // The list walks its elements with a cursor of its own: the threads are
+  // handed the paths, not the list.
+  std::vector<const QonYPathSpecA*> paths(static_cast<size_t>(n));
+  for (int32_t k = 0; k < n; ++k) paths[static_cast<size_t>(k)] = files.GetValueAt(k);
+  std::vector<int16_t> results(static_cast<size_t>(n), 0);
+  std::atomic<int32_t> next{0};
+  // What a reader threw (memory that ran out) goes on from this thread, as
+  // it would have from a reading in turn.
+  std::mutex thrownLock;
+  std::exception_ptr thrown;
+  auto read = [&] {
+    try {
+      for (int32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;)
+        results[static_cast<size_t>(k)] = g->definitions.At(k)->ReadFile(*paths[static_cast<size_t>(k)], true);
+    } catch (...) {
+      next.store(n);
+      std::lock_guard<std::mutex> hold(thrownLock);
+      if (!thrown) thrown = std::current_exception();
+    }
+  };
+  const int32_t readers = std::min({MultiThreadCount(), kMaxDefinitionReaders, n / kDefinitionsPerReader});
+  std::vector<std::thread> helpers;
+  for (int32_t t = 1; t < readers; ++t) {
+    try {
+      helpers.emplace_back(read);
+    } catch (const std::exception&) {
+      break;  // the threads there are (at least this one) read the rest
+    }
   }
+  read();
+  for (std::thread& helper : helpers) helper.join();
+  if (thrown) std::rethrow_exception(thrown);
+  for (int16_t result : results)
+    if (result != 0) return result;
   return 0;
 }
 

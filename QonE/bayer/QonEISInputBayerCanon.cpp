@@ -79,6 +79,7 @@ QonEISInputBayerCRW::QonEISInputBayerCRW() {
 }
 
 QonEISInputBayerCRW::~QonEISInputBayerCRW() {
+  ahead_.Stop();
   Detach();
   decompressor_.SetLocked(nullptr);
   CloseFormat();
@@ -206,6 +207,9 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
 }
 
 int16_t QonEISInputBayerCRW::BeginRect(const QonZRect* rect, QonZProgress* progress) {
+  // A rectangle begun again without its end: the old decoder's thread ends
+  // before the decoder is replaced.
+  ahead_.Stop();
   int16_t st = QonEImageServerInputStorage::BeginRect(rect, progress);
   if (st != 0) return st;
   if ((st = QonZStorageSeek(storage_, static_cast<int32_t>(dataOffset_), QON_SEEK_BEGIN)) != 0) return st;
@@ -231,6 +235,14 @@ int16_t QonEISInputBayerCRW::BeginRect(const QonZRect* rect, QonZProgress* progr
   }
   nextLine_ = 0;
   dec->cameraModelId = cameraModel_[0];
+  // The rows as ReadFormatLine would ask the decoder for them; without the
+  // thread it asks the decoder itself.
+  const int32_t width = imageRect_.Width(), height = imageRect_.Height();
+  if (QonZRowsAhead::Worthwhile() && lineBuffer_.GetCount() >= width)
+    ahead_.Start(width, height, [dec, width, height](uint16_t* row) {
+      dec->ReadLine(row, width, height);
+      return dec->GetDamage();
+    });
   return 0;
 }
 
@@ -245,25 +257,31 @@ int16_t QonEISInputBayerCRW::ReadFormatLine(QonZStorage*, void* buffer, int32_t,
   if (lineBuffer_.GetCount() < width) return kFail;
   // Rows decoded past the data's end or through codes no table owns are
   // not the picture: the file is damaged.
-  auto failure = [&]() -> int16_t {
-    const uint32_t damage = dec->GetDamage();
+  auto failure = [&](uint32_t damage) -> int16_t {
     if (damage & QON_RAW_DAMAGE_STOPPED) return kCancelled;
     return damage != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
   };
-  while (nextLine_ < row) {
+  // The next row and the decoder's damage after it.
+  auto next = [&]() -> uint32_t {
+    if (ahead_.Running()) return ahead_.Next(line);
     dec->ReadLine(line, width, height);
+    return dec->GetDamage();
+  };
+  while (nextLine_ < row) {
+    const uint32_t damage = next();
     ++nextLine_;
-    if (const int16_t st = failure()) return st;
+    if (const int16_t st = failure(damage)) return st;
   }
   if (nextLine_ != row) return kFail;
-  dec->ReadLine(line, width, height);
+  const uint32_t damage = next();
   ++nextLine_;
-  if (const int16_t st = failure()) return st;
+  if (const int16_t st = failure(damage)) return st;
   std::memcpy(buffer, line + (currentRect->left - imageRect->left), size_t(currentRect->Width()) * 2);
   return 0;
 }
 
 int16_t QonEISInputBayerCRW::EndRect() {
+  ahead_.Stop();
   const int16_t st = QonEImageServerInputStorage::EndRect();
   if (QonZDecompressorCanon* dec = Decompressor()) dec->End();
   decompressor_.SetLocked(nullptr);

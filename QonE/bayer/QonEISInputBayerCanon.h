@@ -7,7 +7,9 @@
 // layout and how the stream is laid out.
 //
 // Lines are decoded forward only: a line behind the decoder fails, a line
-// ahead decodes and drops those between. Damaged data fail the line they
+// ahead decodes and drops those between. A CRW's rows are decoded on a
+// thread of their own a ring of rows ahead of the reader (where the process
+// has two processors or more), the same rows in the same order. Damaged data fail the line they
 // reach, and every later one. The CR2 models 0x80000188 and 0x80000189 decode
 // the whole frame once into a tile image that lives across rectangles; a
 // rebuilt chain takes a copy-on-write clone of it over (TakeOverFrom).
@@ -20,6 +22,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
 #include "QonE/bayer/QonEISInputBayerBase.h"
+#include "codecs/raw/decompress/QonZRowsAhead.h"
 
 class QonBHJLossLessDecoder;
 class QonZDecompressorCanon;
@@ -70,6 +73,8 @@ protected:
   QonZBuffer<uint16_t> lineBuffer_;
   QonZBuffer<uint32_t> decoderTable_;
   QonZObjRef decompressor_;
+  // The CRW decoder's rows ahead of the reader, while a rectangle is open.
+  QonZRowsAhead ahead_;
   int32_t nextLine_ = 0;
   uint32_t dataOffset_ = 0;
   uint32_t cameraModel_[2] = {0, 0};

@@ -20,6 +20,7 @@
 #include "QonE/devchain/QonERawKind.h"
 #include "QonE/engine/QonEEngineStartup.h"
 #include "QonE/server/QonEEngineObjects.h"
+#include "QonG/QonGDPTypeDefine.h"
 #include "QonG/QonGDefaultSelection.h"
 #include "QonG/QonGLibraryStart.h"
 #include "QonG/QonGLibrarySwitches.h"
@@ -152,6 +153,37 @@ TEST_F(QonGLibraryStart, StartsWithAnEmptyUserFolderAndTheExitWritesTheUsersFile
                                         &ok);
   if (!ok && out.empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
   EXPECT_EQ(out, "ENVIRONMENT,DIRECTORY\n85 200 EXIF_JPEG422 0003/a/\n");
+}
+
+// Many definitions are read by several threads: each lands in its place of
+// the name order, and a start with broken ones fails with the code of the
+// first broken one in that order, as a reading in turn would.
+TEST_F(QonGLibraryStart, ManyDefinitionsKeepTheirOrderAndTheFirstBrokenOneDecides) {
+  WriteInstall();
+  constexpr int kCount = 40;
+  auto name = [](int k) {
+    char text[16];
+    std::snprintf(text, sizeof text, "D%02d", k);
+    return std::string(text);
+  };
+  for (int k = kCount - 1; k >= 0; --k) Write(Install("Defs/" + name(k) + ".mvd"), Definition(name(k).c_str()));
+  ASSERT_EQ(Start(), 0);
+  {
+    QonGLibraryLockGuard lock;
+    const QonGGlobal* g = lock.Get();
+    ASSERT_EQ(g->GetDefinitionCount(), kCount);
+    for (int k = 0; k < kCount; ++k) EXPECT_EQ(g->GetDefinitions()[k].appendix.cameraName.GetString(), name(k));
+  }
+  ExitQonGLibrary();
+  // An unknown directive fails the expansion (-1); a set without its
+  // COMMON section lacks a mandatory entry. The later one alone decides
+  // once the earlier one is mended.
+  Write(Install("Defs/" + name(29) + ".mvd"), "[APPENDIX]\r\nCAMERA_NAME=X\r\n");
+  Write(Install("Defs/" + name(17) + ".mvd"), "#bogus\r\n" + Definition("Y"));
+  EXPECT_EQ(Start(), -1);
+  ExitQonGLibrary();
+  Write(Install("Defs/" + name(17) + ".mvd"), Definition("Y"));
+  EXPECT_EQ(Start(), QON_DP_ERR_MANDATORY);
 }
 
 TEST_F(QonGLibraryStart, AUserKeyOverridesOnlyItself) {

@@ -42,14 +42,8 @@ int16_t QonZDecompressorCanon::Begin(QonZStorage* storage, const CrwDecodeParam*
   rowCounter_ = 0;
   lowBits_ = false;
   damage_ = 0;
-  for (auto [table, root] : {std::pair{&firstTable_, firstTree_}, std::pair{&secondTable_, secondTree_}}) {
-    if (!table->GetData()) table->Alloc(QON_LOOKAHEAD_SIZE, true);
-    if (table->GetData()) {
-      QonZFillLookahead(table->GetData(), root);
-    } else {
-      damage_ |= QON_RAW_DAMAGE_NO_MEMORY;  // decoding walks the trees instead
-    }
-  }
+  QonZFillShortLookahead(firstTable_, firstTree_);
+  QonZFillShortLookahead(secondTable_, secondTree_);
   if (!bits_.Allocate()) damage_ |= QON_RAW_DAMAGE_NO_MEMORY;
   return 0;
 }
@@ -111,8 +105,6 @@ bool QonZDecompressorCanon::StartRows(int32_t width, int32_t height) {
 
 void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
   uint16_t* out = rowBuffer_.GetData();
-  const QonZLookaheadEntry* firstTable = firstTable_.GetData();
-  const QonZLookaheadEntry* secondTable = secondTable_.GetData();
   for (int32_t b = 0; b < blocks; ++b, out += 64) {
     // Once the data have ended, or a stop request came, the blocks left
     // stay as they are: nothing is decoded from the padding.
@@ -129,8 +121,8 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
     int32_t diff[64] = {};
     for (int i = 0; i < 64;) {
       if (bits_.Count() < 32) bits_.Fill<true>();
-      int32_t s = i == 0 ? QonZDecodeSymbol<true>(bits_, firstTable, firstTree_)
-                         : QonZDecodeSymbol<true>(bits_, secondTable, secondTree_);
+      int32_t s = i == 0 ? QonZDecodeSymbolShort<true>(bits_, firstTable_, firstTree_)
+                         : QonZDecodeSymbolShort<true>(bits_, secondTable_, secondTree_);
       // A code no symbol owns ends the block like an end-of-block symbol.
       if (s < 0 || s > 0xFF) {
         damage_ |= QON_RAW_DAMAGE_UNKNOWN_CODE;

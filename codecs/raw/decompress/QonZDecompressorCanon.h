@@ -79,7 +79,9 @@ private:
   bool started_ = false;            // first ReadLine done
   int32_t width_ = 0;
   int32_t rowCounter_ = 0;
-  QonZBuffer<QonZLookaheadEntry> firstTable_;
-  QonZBuffer<QonZLookaheadEntry> secondTable_;
+  // Short lookaheads: the two tables (16 KB) stay in the first-level cache,
+  // where 16-bit ones (1 MB) missed it at nearly every symbol.
+  uint16_t firstTable_[QON_SHORT_LOOKAHEAD_SIZE];
+  uint16_t secondTable_[QON_SHORT_LOOKAHEAD_SIZE];
   uint32_t damage_ = 0;
 };

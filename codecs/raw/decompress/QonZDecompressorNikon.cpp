@@ -27,12 +27,7 @@ int16_t QonZDecompressorNikon::Begin(QonZStorage* storage, const NefDecodeParam*
     curve_ = param;
     for (int k = 0; k < 4; ++k) vertical_[k] = uint32_t(param->seeds[k]);
   }
-  if (!table_.GetData()) table_.Alloc(QON_LOOKAHEAD_SIZE, true);
-  if (table_.GetData() && treeBuilt_) {
-    QonZFillLookahead(table_.GetData(), tree_);
-  } else if (!table_.GetData()) {
-    damage_ |= QON_RAW_DAMAGE_NO_MEMORY;  // decoding walks the tree instead
-  }
+  if (treeBuilt_) QonZFillShortLookahead(table_, tree_);
   return 0;
 }
 
@@ -50,7 +45,6 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
     return 0;
   }
   if (!row) return -1;
-  const QonZLookaheadEntry* table = table_.GetData();
   const uint16_t* curve = curve_ ? curve_->curve : nullptr;
   int32_t curveLength = curve_ ? curve_->curveLength : 0;
   if (curveLength < 1) curve = nullptr;
@@ -70,7 +64,7 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
       }
     }
     if (bits_.Count() < 32) bits_.Fill<false>();
-    int32_t length = QonZDecodeSymbol<false>(bits_, table, tree_);
+    int32_t length = QonZDecodeSymbolShort<false>(bits_, table_, tree_);
     if (length < 0 || length > 16) {
       damage_ |= QON_RAW_DAMAGE_UNKNOWN_CODE;
       length = 0;

@@ -60,7 +60,8 @@ private:
   QonZDecodeNode tree_[kNodes];
   bool treeBuilt_ = false;
   const NefDecodeParam* curve_ = nullptr;
-  QonZBuffer<QonZLookaheadEntry> table_;
+  // A short lookahead (8 KB) that stays in the first-level cache.
+  uint16_t table_[QON_SHORT_LOOKAHEAD_SIZE] = {};
   QonZRawBitReader bits_;
   uint32_t vertical_[4] = {0, 0, 0, 0};
   uint32_t horizontal_[2] = {0, 0};

@@ -3,38 +3,28 @@
 
 #include "QonBasicLibs/core/QonZStorage.h"
 
-namespace {
-
-void FillLeaf(QonZLookaheadEntry* table, const QonZDecodeNode* node, uint32_t code, int depth) {
-  uint32_t first = code << (16 - depth);
-  uint32_t last = ((code + 1) << (16 - depth)) - 1;
-  for (uint32_t i = first; i <= last; ++i) {
-    table[i].leaf = node->leaf;
-    table[i].length = int16_t(depth);
-  }
-}
-
-void Visit(QonZLookaheadEntry* table, const QonZDecodeNode* node, uint32_t code, int depth) {
-  while (node->branch0) {
-    if (depth >= 16 || !node->branch1) {
-      table[code & 0xFFFF].length = -1;
-      return;
+void QonZFillShortLookahead(uint16_t* table, const QonZDecodeNode* root) {
+  for (uint32_t i = 0; i < uint32_t(QON_SHORT_LOOKAHEAD_SIZE); ++i) {
+    // The walk of QonZDecodeSymbol down the bits of i, most significant first.
+    const QonZDecodeNode* node = root;
+    int depth = 0;
+    bool walk = false;
+    while (node->branch0) {
+      if (depth == QON_SHORT_LOOKAHEAD_BITS) {
+        walk = true;
+        break;
+      }
+      const QonZDecodeNode* next = (i >> (QON_SHORT_LOOKAHEAD_BITS - 1 - depth)) & 1 ? node->branch1 : node->branch0;
+      ++depth;
+      if (!next) {
+        walk = true;
+        break;
+      }
+      node = next;
     }
-    Visit(table, node->branch0, code * 2, depth + 1);
-    node = node->branch1;
-    code = code * 2 + 1;
-    ++depth;
+    walk = walk || depth == 0 || node->leaf < 0 || node->leaf > 0xFF;
+    table[i] = walk ? 0 : uint16_t(depth << 8 | node->leaf);
   }
-  FillLeaf(table, node, code, depth);
-}
-
-}  // namespace
-
-void QonZFillLookahead(QonZLookaheadEntry* table, const QonZDecodeNode* root) {
-  for (int32_t i = 0; i < QON_LOOKAHEAD_SIZE; ++i) table[i] = QonZLookaheadEntry();
-  if (!root->branch0 || !root->branch1) return;
-  Visit(table, root->branch0, 0, 1);
-  Visit(table, root->branch1, 1, 1);
 }
 
 int16_t QonZBuildTree(const uint8_t* table, size_t tableSize, QonZDecodeNode* nodes, size_t nodeCount) {

@@ -1,4 +1,4 @@
-// The pieces the CRW and NEF decompressors share: the 16-bit lookahead table
+// The pieces the CRW and NEF decompressors share: the 12-bit lookahead table
 // over a decoding tree, and a buffered reader of the bit stream, most
 // significant bit first.
 //
@@ -15,18 +15,15 @@
 
 class QonZStorage;
 
-// One entry per value of the next 16 bits: the symbol whose code is a prefix
-// of the index and that code's length 1..16; length -1 marks a prefix of a
-// longer code, 0 an entry nothing filled (both send the decoder to the tree).
-struct QonZLookaheadEntry {
-  int32_t leaf = 0;
-  int16_t length = 0;
-};
-
-constexpr int32_t QON_LOOKAHEAD_SIZE = 65536;
-
-// Clears the table and fills it from the tree at root.
-void QonZFillLookahead(QonZLookaheadEntry* table, const QonZDecodeNode* root);
+// A lookahead of the next 12 bits small enough to stay in the first-level
+// cache: per value of those bits the symbol (0..255) whose code is a prefix
+// of them and its length 1..12, packed as length << 8 | symbol, or 0 where
+// the decoder walks the tree (longer codes, codes no symbol owns, symbols
+// above 255). Filled by the tree walk itself, so both give the same symbol
+// and take the same bits.
+constexpr int32_t QON_SHORT_LOOKAHEAD_BITS = 12;
+constexpr int32_t QON_SHORT_LOOKAHEAD_SIZE = 1 << QON_SHORT_LOOKAHEAD_BITS;
+void QonZFillShortLookahead(uint16_t* table, const QonZDecodeNode* root);
 
 // Builds a tree from a code table into nodes[0..nodeCount); 0 or the
 // builder's failure.
@@ -91,18 +88,10 @@ private:
   bool ended_ = true;
 };
 
-// Decodes one symbol: the lookahead entry when it holds the code, else a
-// walk down the tree. The reader must hold at least 16 bits; the walk tops it
-// up itself. A table may be null (tree only).
+// Decodes one symbol by a walk down the tree, a bit at a time; the walk
+// tops the reader up itself.
 template <bool kStuffed>
-inline int32_t QonZDecodeSymbol(QonZRawBitReader& in, const QonZLookaheadEntry* table, const QonZDecodeNode* root) {
-  if (table) {
-    const QonZLookaheadEntry& e = table[in.Peek(16)];
-    if (e.length > 0) {
-      in.Drop(e.length);
-      return e.leaf;
-    }
-  }
+inline int32_t QonZDecodeSymbol(QonZRawBitReader& in, const QonZDecodeNode* root) {
   const QonZDecodeNode* node = root;
   while (node->branch0) {
     if (in.Count() < 1) in.Fill<kStuffed>();
@@ -114,12 +103,26 @@ inline int32_t QonZDecodeSymbol(QonZRawBitReader& in, const QonZLookaheadEntry* 
   return node->leaf;
 }
 
+// Decodes one symbol through a short lookahead, else the tree walk. The
+// reader must hold at least 16 bits.
+template <bool kStuffed>
+inline int32_t QonZDecodeSymbolShort(QonZRawBitReader& in, const uint16_t* table, const QonZDecodeNode* root) {
+  const uint32_t e = table[in.Peek(QON_SHORT_LOOKAHEAD_BITS)];
+  if (e != 0) {
+    in.Drop(int(e >> 8));
+    return int32_t(e & 0xFF);
+  }
+  return QonZDecodeSymbol<kStuffed>(in, root);
+}
+
 // The signed difference coded in the next length bits (0..16): a value whose
 // top bit is 0 stands for value - (2^length - 1).
 inline int32_t QonZReadDifference(QonZRawBitReader& in, int length) {
   if (length <= 0) return 0;
   int32_t v = int32_t(in.Peek(length));
   in.Drop(length);
-  if ((v >> (length - 1)) == 0) v -= (1 << length) - 1;
+  // Without a branch (the top bit is as often clear as set): the top bit
+  // minus one is -1 exactly when it is clear.
+  v -= ((v >> (length - 1)) - 1) & ((1 << length) - 1);
   return v;
 }
