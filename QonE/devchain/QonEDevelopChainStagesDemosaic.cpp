@@ -149,9 +149,11 @@ int16_t PlaceChroma(QonEDevelopChainBuild& b, int32_t s, bool withAxis) {
     int32_t timed;
     QonEDevelopChainBuild::NodeMaker make;
     int32_t pointAfter;
-  } stages[] = {{cnrPreNode, kTimedCnrPreprocess, Maker<QonEISFilterCromaNRPreprocess>(), kAfterCnrPreprocess},
+  } stages[] = {// The pre-pass and the vertical pass split their lines as the
+                // horizontal pass does: every line whole on one thread.
+                {cnrPreNode, kTimedCnrH, Maker<QonEISFilterCromaNRPreprocess>(), kAfterCnrPreprocess},
                 {cnrHNode, kTimedCnrH, Maker<QonEISFilterCromaNRH>(), kAfterCnrH},
-                {cnrVNode, kTimedCnrV, Maker<QonEISFilterCromaNRV>(), -1}};
+                {cnrVNode, kTimedCnrH, Maker<QonEISFilterCromaNRV>(), -1}};
   for (const auto& st : stages) {
     QonEStagePlacement how;
     how.timedKind = st.timed;

@@ -1,5 +1,6 @@
 // The stages whose lines split over many threads in blocks (the MV16 and
-// MV17 pre-passes, the sharpening pair with its work lines per thread)
+// MV17 pre-passes, the sharpening pair and the chroma passes with their work
+// lines per thread)
 // hammered on sixteen threads in every split mode: short rectangles of odd
 // widths, pulls given up half-way and a source that fails at a row. Every
 // line served must be the one the stage gives on one thread. Run under
@@ -12,6 +13,8 @@
 
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV17Preprocess.h"
+#include "QonE/develop/QonEDevelopPixels.h"
+#include "QonE/develop/QonEISFilterCromaNR.h"
 #include "QonE/develop/QonEISFilterSmartSharp2.h"
 #include "QonE/server/tests/EngineTestSupport.h"
 
@@ -42,9 +45,20 @@ void Link(Chain* c, Stage* stage) {
   c->bytes = stage->GetBytesPerPixel();
 }
 
+// The pattern in pixels of a format the engine's table does not size.
+class SizedPatternSource : public PatternSource {
+public:
+  SizedPatternSource(int32_t w, int32_t h, int32_t format, int32_t bytes) : PatternSource(w, h, format), bytes_(bytes) {}
+  int32_t GetBitsPerPixel() override { return 8 * bytes_; }
+  int32_t GetBytesPerPixel() override { return bytes_; }
+
+private:
+  int32_t bytes_;
+};
+
 Chain Source(int32_t w, int32_t h, int32_t format) {
   Chain c;
-  c.source = new PatternSource(w, h, format);
+  c.source = format == kFormatMV1x ? new SizedPatternSource(w, h, format, 14) : new PatternSource(w, h, format);
   c.hold.emplace_back(c.source);
   return c;
 }
@@ -117,6 +131,38 @@ TEST(QonEThreadStress, SharpeningPairWithWorkLinesPerThread) {
     auto* sharp = new QonEISFilterSmartSharp2();
     sharp->SetParam(600, 40, 900, 64, 200, 300, 500, 96);
     Link(&c, sharp);
+    return c;
+  });
+}
+
+// The chroma noise reduction's passes (and its square-window form) on
+// 16-bit colour and on MV1x pixels with their strength byte.
+TEST(QonEThreadStress, ChromaStagesWithWorkLinesPerThread) {
+  for (int32_t format : {48, int32_t{kFormatMV1x}})
+    for (int32_t strength : {90, 256}) {
+      SCOPED_TRACE(::testing::Message() << "format " << format << " strength " << strength);
+      Hammer([=](int32_t w, int32_t h) {
+        Chain c = Source(w, h, format);
+        auto* pre = new QonEISFilterCromaNRPreprocess();
+        EXPECT_EQ(pre->SetParam(strength, -1, -1), 0);
+        Link(&c, pre);
+        auto* hs = new QonEISFilterCromaNRH();
+        EXPECT_EQ(hs->SetParam(strength, -1, 0), 0);
+        Link(&c, hs);
+        auto* vs = new QonEISFilterCromaNRV();
+        EXPECT_EQ(vs->SetParam(strength, -1, 0), 0);
+        Link(&c, vs);
+        return c;
+      });
+    }
+  Hammer([](int32_t w, int32_t h) {
+    Chain c = Source(w, h, 48);
+    auto* pre = new QonEISFilterCromaNRPreprocess();
+    EXPECT_EQ(pre->SetParam(200, 2, -1), 0);
+    Link(&c, pre);
+    auto* square = new QonEISFilterCromaNR();
+    EXPECT_EQ(square->SetParam(200, 4, 0), 0);
+    Link(&c, square);
     return c;
   });
 }

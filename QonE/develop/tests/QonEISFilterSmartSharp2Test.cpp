@@ -406,6 +406,10 @@ TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
     hs->SetSplitMode(which == 1 ? QonEThread::MTDA_SIMPLE : QonEThread::LEFT_RIGHT);
     auto* vs = new QonEISFilterCromaNRV();
     ASSERT_EQ(vs->SetParam(k.strength, k.radiusV, 0), 0);
+    // The pre-pass and the vertical pass as the horizontal one (with two
+    // threads their lines in blocks).
+    pre->SetThreadCount(which == 0 ? 1 : 2, nullptr);
+    vs->SetThreadCount(which == 0 ? 1 : 2, nullptr);
     auto* sharp = new Sharp();
     sharp->SetParam(k.p[0], k.p[1], k.p[2], k.p[3], k.p[4], k.p[5], k.p[6], k.p[7]);
     // The sharpening pair on one thread, or its lines in blocks over two.
