@@ -228,25 +228,32 @@ int16_t QonEISFilterSmartSharp2Preprocess::ComputeLine(void* output, const void*
   for (int32_t k = 0; k < 5; ++k) l[k] = reinterpret_cast<const uint16_t*>(lines[k - 2]);
   auto* out = static_cast<_QONESS2PPIXEL*>(output);
   if (laneForm_ > 0 && width > 0 && width < INT32_MAX / 8) {
-    PreArgs a;
-    for (int32_t k = 0; k < 5; ++k) a.line[k] = l[k];
-    a.words = 3 * width;
+    // The line in pieces of up to kPiece pixels: a piece's details read
+    // its words and the 6 on either side, which the line (or its margin)
+    // holds.
+    constexpr int32_t kPiece = 1024;
     // Each run of words with 6 before it and a block and 6 after it.
-    const size_t run = size_t(a.words) + 32;
+    const size_t run = size_t(3 * std::min(width, kPiece)) + 32;
     Work& w = work_[size_t(part)];
-    if (w.sums.size() != 3 * run) w.sums.assign(3 * run, 0);
-    if (w.details.size() != run) w.details.assign(run, 0);
-    a.outer = w.sums.data() + 6;
-    a.inner = a.outer + run;
-    a.centre = a.inner + run;
-    a.detail = w.details.data();
-    if (laneForm_ >= 2 && HasAvx2())
-      PreLine256(a);
-    else
-      PreLine128(a);
-    for (int32_t x = 0; x < width; ++x) {
-      std::memcpy(out[x].colour, l[2] + 3 * int64_t{x}, 6);
-      std::memcpy(out[x].detail, a.detail + 3 * int64_t{x}, 6);
+    if (w.sums.size() < 3 * run) w.sums.assign(3 * run, 0);
+    if (w.details.size() < run) w.details.assign(run, 0);
+    for (int32_t x0 = 0; x0 < width; x0 += kPiece) {
+      const int32_t n = std::min(kPiece, width - x0);
+      PreArgs a;
+      for (int32_t k = 0; k < 5; ++k) a.line[k] = l[k] + 3 * int64_t{x0};
+      a.words = 3 * n;
+      a.outer = w.sums.data() + 6;
+      a.inner = a.outer + run;
+      a.centre = a.inner + run;
+      a.detail = w.details.data();
+      if (laneForm_ >= 2 && HasAvx2())
+        PreLine256(a);
+      else
+        PreLine128(a);
+      for (int32_t x = 0; x < n; ++x) {
+        std::memcpy(out[x0 + x].colour, a.line[2] + 3 * int64_t{x}, 6);
+        std::memcpy(out[x0 + x].detail, a.detail + 3 * int64_t{x}, 6);
+      }
     }
     return 0;
   }

@@ -20,6 +20,7 @@
 // split over them in blocks, each thread with work lines of its own.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -34,12 +35,11 @@ static_assert(sizeof(_QONESS2PPIXEL) == 12);
 
 constexpr int32_t kFormatSS2P = 4020;
 
-// The most threads a sharpening stage splits its lines over: each has work
-// lines of its own (about 100 bytes a pixel of the line for the pair; four
-// threads took a 100 MP develop's peak memory to its limit), and two
-// already take the pair's time below that of the stages it shares its
-// pipeline thread with.
-constexpr int32_t kMostSharpenThreads = 2;
+// The most threads a sharpening stage splits its lines over: each thread
+// of the main stage has work lines of its own (about 50 bytes a pixel of
+// the line), and with four the pair's share of its pipeline thread is
+// already below a quarter.
+constexpr int32_t kMostSharpenThreads = 4;
 
 class QonEISFilterSmartSharp2Preprocess : public QonEISFilterNxNBase {
 public:
@@ -58,7 +58,9 @@ public:
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
   int32_t GetMaxThreadCount() override { return kMostSharpenThreads; }
-  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
+  // Half the usual block (a line a thread), at least two lines: the pair's
+  // blocks and windows stay small beside the demosaic's.
+  int32_t GetLinesPerJob(int32_t width) override { return std::max(BlockLinesOfWidth(width) / 2, 2); }
 
   // The form of the line kernel as for the main stage below.
   void SetLaneForm(int32_t form) { laneForm_ = form; }
@@ -67,7 +69,7 @@ public:
 private:
   int32_t laneForm_ = BestLaneForm();
   // Per thread: the sums of lines -2 and +2 and of lines -1..+1 and the
-  // centre line, word by word, and the details of the line.
+  // centre line, word by word, and the details of a piece of the line.
   struct Work {
     std::vector<int32_t> sums;
     std::vector<int16_t> details;
@@ -96,7 +98,9 @@ public:
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
   int32_t GetMaxThreadCount() override { return kMostSharpenThreads; }
-  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
+  // Half the usual block (a line a thread), at least two lines: the pair's
+  // blocks and windows stay small beside the demosaic's.
+  int32_t GetLinesPerJob(int32_t width) override { return std::max(BlockLinesOfWidth(width) / 2, 2); }
 
   // p0 gain of positive details (1/256), p1 noise threshold and p2 upper
   // threshold (1/4096 of the level), p3 smoothing within the noise range
@@ -132,7 +136,7 @@ private:
   // Per thread: the detail planes of the window's lines by line number,
   // blue, green, red, each with a pixel before the line and a block after
   // it; the colour planes of the centre line and the output planes.
-  static constexpr int32_t kSlots = 4;
+  static constexpr int32_t kSlots = 3;
   struct Work {
     std::vector<int16_t> planes;
     int32_t planeLength = 0;

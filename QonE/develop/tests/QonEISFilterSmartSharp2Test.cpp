@@ -151,11 +151,12 @@ TEST_F(QonEISFilterSmartSharp2, DefaultsAndFlatAreasGiveTheSource) {
 // The pre-pass gives the same bytes in every form of its line kernel, on
 // random 16-bit images with many words at 0 and 65535 (details that
 // saturate) and widths on both sides of a block.
+// The last rounds' lines run over several of the lane form's pieces.
 TEST_F(QonEISFilterSmartSharp2, PrepassFormsGiveTheSameBytes) {
   std::mt19937 rng(4048);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 14; ++round) {
     SCOPED_TRACE(round);
-    const int32_t w = 3 + int32_t(rng() % 70), h = 3 + int32_t(rng() % 8);
+    const int32_t w = round == 12 ? 2049 : (round == 13 ? 3001 : 3 + int32_t(rng() % 70)), h = 3 + int32_t(rng() % 8);
     std::vector<uint16_t> px(size_t(w) * h * 3);
     for (auto& v : px) v = rng() % 3 == 0 ? (rng() % 2 ? 65535 : 0) : uint16_t(rng());
     QonZObjRef s(new ArraySource(px, w, h, 48));
