@@ -31,7 +31,7 @@ public:
   int16_t DevelopLine(_QONEMV16PPIXEL* output, const uint16_t* const* table, int32_t width, int32_t phase,
                       uint32_t* keep, int32_t part, int32_t threadCount) override;
   int16_t EndDevelop() override { return 0; }
-  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int32_t GetMaxThreadCount() override { return kMostPrePassThreads; }
   int32_t GetLinesPerJob(int32_t width) override;
   // The noise level N, raised to 16 when below. 0.
   virtual int16_t SetNoiseLevel(int32_t level);

@@ -1,10 +1,10 @@
-// The stages whose lines split over many threads in blocks (the MV16 and
-// MV17 pre-passes, the sharpening pair and the chroma passes with their work
-// lines per thread)
-// hammered on sixteen threads in every split mode: short rectangles of odd
-// widths, pulls given up half-way and a source that fails at a row. Every
-// line served must be the one the stage gives on one thread. Run under
-// ThreadSanitizer by make test-tsan; every case must end in time.
+// The stages whose lines split over several threads in blocks (the MV16
+// and MV17 pre-passes, the sharpening pair and the chroma passes with their
+// work lines per thread) hammered on as many as they take of sixteen, in
+// every split mode: short rectangles of odd widths, pulls given up
+// half-way and a source that fails at a row. Every line served must be the
+// one the stage gives on one thread. Run under ThreadSanitizer by make
+// test-tsan; every case must end in time.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -125,7 +125,7 @@ TEST_F(QonEISDevelopDemosaicMV16Preprocess, EqualSamplesAndOtherPhases) {
   EXPECT_EQ(pre->GetPixelFormat(), 4002);
   EXPECT_EQ(pre->GetBytesPerPixel(), 12);
   EXPECT_EQ(pre->GetBitsPerPixel(), 96);
-  EXPECT_EQ(pre->GetMaxThreadCount(), QonEThread::kMaxThreads);
+  EXPECT_EQ(pre->GetMaxThreadCount(), kMostPrePassThreads);
   EXPECT_EQ(pre->GetFlatThreshold(), 150);
   EXPECT_EQ(pre->SetParam(-7), 0);
   EXPECT_EQ(pre->GetFlatThreshold(), 16);

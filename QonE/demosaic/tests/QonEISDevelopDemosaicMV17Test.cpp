@@ -294,11 +294,11 @@ TEST_F(QonEISDevelopDemosaicMV17Preprocess, FormatsAndRefusals) {
   EXPECT_EQ(pre->GetPixelFormat(), 4002);
   EXPECT_EQ(pre->GetBytesPerPixel(), 12);
   EXPECT_EQ(pre->GetBitsPerPixel(), 96);
-  // Its lines split over any number of threads in blocks.
-  EXPECT_EQ(pre->GetMaxThreadCount(), QonEThread::kMaxThreads);
+  // Its lines split over up to four threads in blocks.
+  EXPECT_EQ(pre->GetMaxThreadCount(), kMostPrePassThreads);
   int32_t count = 0;
   pre->SetThreadCount(16, &count);
-  EXPECT_EQ(count, 16);
+  EXPECT_EQ(count, kMostPrePassThreads);
   QonZObjRef other(new ArraySource(4, 4, 48, 6));
   EXPECT_EQ(pre->Connect(other), -1);
   EXPECT_EQ(pre->BeginRect(nullptr, nullptr), -1);
