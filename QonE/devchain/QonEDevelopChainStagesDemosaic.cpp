@@ -149,11 +149,9 @@ int16_t PlaceChroma(QonEDevelopChainBuild& b, int32_t s, bool withAxis) {
     int32_t timed;
     QonEDevelopChainBuild::NodeMaker make;
     int32_t pointAfter;
-  } stages[] = {// The pre-pass and the vertical pass split their lines as the
-                // horizontal pass does: every line whole on one thread.
-                {cnrPreNode, kTimedCnrH, Maker<QonEISFilterCromaNRPreprocess>(), kAfterCnrPreprocess},
+  } stages[] = {{cnrPreNode, kTimedCnrPreprocess, Maker<QonEISFilterCromaNRPreprocess>(), kAfterCnrPreprocess},
                 {cnrHNode, kTimedCnrH, Maker<QonEISFilterCromaNRH>(), kAfterCnrH},
-                {cnrVNode, kTimedCnrH, Maker<QonEISFilterCromaNRV>(), -1}};
+                {cnrVNode, kTimedCnrV, Maker<QonEISFilterCromaNRV>(), -1}};
   for (const auto& st : stages) {
     QonEStagePlacement how;
     how.timedKind = st.timed;

@@ -48,15 +48,13 @@ int16_t RunSharp(QonEDevelopChainBuild& b) {
   QonESharpValues v;
   const int32_t pick[8] = {0, 2, 3, 4, 5, 6, 8, 9};
   for (int i = 0; i < 8; ++i) v.values[i] = a[pick[i]];
-  // The pair splits its lines as the MV16 demosaic and the zipper pair do:
-  // its kernels compute whole lines, so the bytes stay those of one thread.
   QonEStagePlacement pre;
-  pre.timedKind = kTimedMV16;
+  pre.timedKind = kTimedSharpPreprocess;
   if (b.PlaceStage(sharpPreNode, MakeStageValuesBy(QonESharpValues{}), Maker<QonEISFilterSmartSharp2Preprocess>(),
                    nullptr, pre) != 0)
     return kFail;
   QonEStagePlacement main;
-  main.timedKind = kTimedMV16;
+  main.timedKind = kTimedSharp;
   return b.PlaceStage(sharpNode, MakeStageValuesBy(v), Maker<QonEISFilterSmartSharp2>(),
                       SetupOf<QonEISFilterSmartSharp2>([v](QonEISFilterSmartSharp2* n) {
                         const int32_t* p = v.values;

@@ -20,7 +20,6 @@
 // split over them in blocks, each thread with work lines of its own.
 #pragma once
 
-#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -38,7 +37,9 @@ constexpr int32_t kFormatSS2P = 4020;
 // The most threads a sharpening stage splits its lines over: each thread
 // of the main stage has work lines of its own (about 50 bytes a pixel of
 // the line), and with four the pair's share of its pipeline thread is
-// already below a quarter.
+// already below a quarter. (The develop chain gives the pair one thread:
+// its pipeline thread carries the last stages, where waiting for the
+// block's other threads on a loaded machine cost more than it saved.)
 constexpr int32_t kMostSharpenThreads = 4;
 
 class QonEISFilterSmartSharp2Preprocess : public QonEISFilterNxNBase {
@@ -58,9 +59,7 @@ public:
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
   int32_t GetMaxThreadCount() override { return kMostSharpenThreads; }
-  // Half the usual block (a line a thread), at least two lines: the pair's
-  // blocks and windows stay small beside the demosaic's.
-  int32_t GetLinesPerJob(int32_t width) override { return std::max(BlockLinesOfWidth(width) / 2, 2); }
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
 
   // The form of the line kernel as for the main stage below.
   void SetLaneForm(int32_t form) { laneForm_ = form; }
@@ -98,9 +97,7 @@ public:
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
   int32_t GetMaxThreadCount() override { return kMostSharpenThreads; }
-  // Half the usual block (a line a thread), at least two lines: the pair's
-  // blocks and windows stay small beside the demosaic's.
-  int32_t GetLinesPerJob(int32_t width) override { return std::max(BlockLinesOfWidth(width) / 2, 2); }
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
 
   // p0 gain of positive details (1/256), p1 noise threshold and p2 upper
   // threshold (1/4096 of the level), p3 smoothing within the noise range
