@@ -31,3 +31,8 @@ static_assert(kFormatMV16P == 4002);
 inline uint32_t QonEMV16DiagnosticPixel(uint8_t hv, uint8_t gap, uint8_t diag, uint8_t flat) {
   return uint32_t(hv) | uint32_t(gap) << 8 | uint32_t(diag) << 16 | uint32_t(flat ? 255u : 127u) << 24;
 }
+
+// The most threads a pre-pass splits its lines over: the pass costs about a
+// seventh of its demosaic's time, so four keep it below the demosaic's
+// share of its threads, and every further one costs a wake-up a block.
+constexpr int32_t kMostPrePassThreads = 4;

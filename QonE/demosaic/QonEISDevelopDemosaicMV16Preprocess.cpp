@@ -142,9 +142,15 @@ int16_t QonEISDevelopDemosaicMV16Preprocess::SetParam(int32_t threshold) {
   return 0;
 }
 
+int32_t QonEISDevelopDemosaicMV16Preprocess::GetLinesPerJob(int32_t width) {
+  return BlockLinesFor(int64_t{width} * int64_t{sizeof(_QONEMV16PPIXEL) + sizeof(uint16_t)});
+}
+
 int16_t QonEISDevelopDemosaicMV16Preprocess::DevelopLine(_QONEMV16PPIXEL* output, const uint16_t* const* table,
-                                                         int32_t width, int32_t phase, uint32_t* keep, int32_t,
-                                                         int32_t) {
+                                                         int32_t width, int32_t phase, uint32_t* keep, int32_t part,
+                                                         int32_t threadCount) {
+  // A line split over threads (no blocks) is part 0's alone.
+  if (threadCount > 1 && part != 0) return 0;
   const uint16_t *up = table[-1], *cur = table[0], *down = table[1];
   const int32_t t = threshold_;
   for (int32_t x = 0; x < width; ++x) {

@@ -4,7 +4,9 @@
 // not (with a tolerance that grows with the level), how far the
 // neighbourhood splits into two value ranges, and two direction weights.
 // Sites without a Bayer phase keep the sample in every word and count as
-// flat. One thread.
+// flat. A pixel depends only on its neighbourhood: with more than one
+// thread the lines are split over them in blocks, each line whole on one
+// thread.
 #pragma once
 
 #include <cstdint>
@@ -25,6 +27,8 @@ public:
   int16_t DevelopLine(_QONEMV16PPIXEL* output, const uint16_t* const* table, int32_t width, int32_t phase,
                       uint32_t* keep, int32_t part, int32_t threadCount) override;
   int16_t EndDevelop() override { return 0; }
+  int32_t GetMaxThreadCount() override { return kMostPrePassThreads; }
+  int32_t GetLinesPerJob(int32_t width) override;
   // The flatness threshold T, raised to 16 when below. 0.
   virtual int16_t SetParam(int32_t threshold);
 

@@ -121,9 +121,15 @@ int16_t QonEISDevelopDemosaicMV17Preprocess::SetNoiseLevel(int32_t level) {
   return 0;
 }
 
+int32_t QonEISDevelopDemosaicMV17Preprocess::GetLinesPerJob(int32_t width) {
+  return BlockLinesFor(int64_t{width} * int64_t{sizeof(_QONEMV16PPIXEL) + sizeof(uint16_t)});
+}
+
 int16_t QonEISDevelopDemosaicMV17Preprocess::DevelopLine(_QONEMV16PPIXEL* output, const uint16_t* const* table,
-                                                         int32_t width, int32_t phase, uint32_t* keep, int32_t,
-                                                         int32_t) {
+                                                         int32_t width, int32_t phase, uint32_t* keep, int32_t part,
+                                                         int32_t threadCount) {
+  // A line split over threads (no blocks) is part 0's alone.
+  if (threadCount > 1 && part != 0) return 0;
   const uint16_t* up2 = table[-2];
   const uint16_t* up1 = table[-1];
   const uint16_t* cur = table[0];

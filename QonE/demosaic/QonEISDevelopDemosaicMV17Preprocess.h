@@ -5,7 +5,9 @@
 // row/column class and a diagonal class from the ranges of their 3 x 3
 // neighbours, and red and blue sites also from the same-colour sites two
 // away. Sites of a layout that is not a Bayer phase keep the raw sample in
-// every word and count as flat. One thread.
+// every word and count as flat. A pixel depends only on its neighbourhood:
+// with more than one thread the lines are split over them in blocks, each
+// line whole on one thread.
 //
 // The noise thresholds N * v / 4095 + N / 4 are on a 12-bit scale: the
 // Bayer inputs deliver samples 0..4095.
@@ -29,6 +31,8 @@ public:
   int16_t DevelopLine(_QONEMV16PPIXEL* output, const uint16_t* const* table, int32_t width, int32_t phase,
                       uint32_t* keep, int32_t part, int32_t threadCount) override;
   int16_t EndDevelop() override { return 0; }
+  int32_t GetMaxThreadCount() override { return kMostPrePassThreads; }
+  int32_t GetLinesPerJob(int32_t width) override;
   // The noise level N, raised to 16 when below. 0.
   virtual int16_t SetNoiseLevel(int32_t level);
 

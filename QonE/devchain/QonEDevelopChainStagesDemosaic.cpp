@@ -251,15 +251,16 @@ int16_t RunFullBranch(QonEDevelopChainBuild& b) {
         b.DropStage(nrNode);
       }
       if (st == 0) st = Point(b, kAfterNr, withNr);
+      // The pre-pass splits its lines as its demosaic does.
       if (st == 0) {
         if (v16)
           st = WithSetup<QonEISDevelopDemosaicMV16Preprocess>(
               b, mv16PreNode, Values(0, 0, d.q, 0),
-              [d](QonEISDevelopDemosaicMV16Preprocess* n) { return n->SetParam(d.q); });
+              [d](QonEISDevelopDemosaicMV16Preprocess* n) { return n->SetParam(d.q); }, kTimedMV16);
         else
           st = WithSetup<QonEISDevelopDemosaicMV17Preprocess>(
               b, mv17PreNode, Values(0, 0, d.q, 0),
-              [d](QonEISDevelopDemosaicMV17Preprocess* n) { return n->SetNoiseLevel(d.q); });
+              [d](QonEISDevelopDemosaicMV17Preprocess* n) { return n->SetNoiseLevel(d.q); }, kTimedMV17);
       }
       if (st == 0) st = Point(b, kAfterDemosaicPreprocess, true);
       if (st == 0) {

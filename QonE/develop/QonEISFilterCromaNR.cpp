@@ -313,18 +313,26 @@ int16_t QonEISFilterCromaNRPreprocess::GetNeighbourhood(int32_t* nx, int32_t* ny
   uint16_t level[4] = {0, 0, 0, 0};
   source_->GetMaxPixel(level);
   level_ = (int32_t{level[0]} + level[1] + level[2]) / 3;
-  for (int32_t& l : compactLine_) l = INT32_MIN;
+  const int32_t parts = std::max<int32_t>(GetThreadCount(), 1);
+  work_.resize(size_t(parts));
+  for (Work& w : work_)
+    for (int32_t& l : w.compactLine) l = INT32_MIN;
   prefetch_ = (GetCpuFeatures() & 0x1000u) != 0 ? 1 : 0;
   const int64_t stride = 4 * (int64_t{width} + 2 * int64_t{radius_} + 2);
-  if (width < 1 || 2 * stride > INT32_MAX || columns_.Alloc(static_cast<int32_t>(2 * stride), true) == nullptr)
+  columnRows_ = 0;
+  if (width < 1 || parts * stride > INT32_MAX ||
+      columns_.Alloc(static_cast<int32_t>(parts * stride), true) == nullptr)
     return kFail;
   columnStride_ = static_cast<int32_t>(stride);
+  columnRows_ = parts;
   return 0;
 }
 
 int16_t QonEISFilterCromaNRPreprocess::ComputeLine(void* output, const void* input, int32_t width, uint32_t*,
                                                    int32_t part, int32_t threadCount) {
-  if (4 * (int64_t{width} + 2 * radius_ + 2) > columnStride_ || part < 0 || part > 1) return kFail;
+  if (4 * (int64_t{width} + 2 * radius_ + 2) > columnStride_ || part < 0 || part >= columnRows_ ||
+      size_t(part) >= work_.size())
+    return kFail;
   auto* out = static_cast<uint16_t*>(output);
   auto* const* lines = static_cast<const uint8_t* const*>(input);
   const bool two = radius_ == 2;
@@ -372,46 +380,47 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
   const bool prefetch = prefetch_ != 0;
 
   const int32_t n = GetJobLength();
-  if (laneForm_ > 0 && threadCount < 2 && part == 0 && n > 0 && n < INT32_MAX / 16) {
+  if (laneForm_ > 0 && threadCount < 2 && n > 0 && n < INT32_MAX / 16) {
     // The whole line on one thread: box means in lanes, then per pixel the
     // blend of mean and pixel by the effective strength (w = 0 gives the
     // pixel and threshold 0, w = 256 the mean, as the steps above).
+    Work& wk = work_[size_t(part)];
     constexpr int32_t S = Mv1x ? 4 : Stride;
     const int32_t samples = S * n;
     const size_t run = size_t(samples) + 2 * R * S + 32;
-    if (vertical_.size() != run) vertical_.assign(run, 0);
-    if (means_.size() != size_t(samples) + 32) means_.assign(size_t(samples) + 32, 0);
-    int32_t* vertical = vertical_.data() + R * S;
+    if (wk.vertical.size() != run) wk.vertical.assign(run, 0);
+    if (wk.means.size() != size_t(samples) + 32) wk.means.assign(size_t(samples) + 32, 0);
+    int32_t* vertical = wk.vertical.data() + R * S;
     const Sample* boxRows[2 * R + 1];
     for (int32_t k = 0; k < 2 * R + 1; ++k) boxRows[k] = rows[k];
     if constexpr (Mv1x) {
       const int32_t length = 4 * (n + 2 * R);
-      if (length != compactLength_) {
-        compact_.assign(size_t(kSlots) * size_t(length), 0);
-        compactLength_ = length;
-        for (int32_t& l : compactLine_) l = INT32_MIN;
+      if (length != wk.compactLength) {
+        wk.compact.assign(size_t(kSlots) * size_t(length), 0);
+        wk.compactLength = length;
+        for (int32_t& l : wk.compactLine) l = INT32_MIN;
       }
       for (int32_t dy = -R; dy <= R; ++dy) {
-        const int32_t line = pullRow_ + dy;
+        const int32_t line = KernelRow(part) + dy;
         const int32_t slot = static_cast<int32_t>(((int64_t{line} % kSlots) + kSlots) % kSlots);
-        uint16_t* c = compact_.data() + size_t(slot) * size_t(length) + 4 * R;
-        if (compactLine_[slot] != line) {
+        uint16_t* c = wk.compact.data() + size_t(slot) * size_t(length) + 4 * R;
+        if (wk.compactLine[slot] != line) {
           const Sample* q = rows[dy + R];
           for (int32_t x = -R; x < n + R; ++x) std::memcpy(c + 4 * int64_t{x}, q + 7 * int64_t{x}, 8);
-          compactLine_[slot] = line;
+          wk.compactLine[slot] = line;
         }
         boxRows[dy + R] = c;
       }
     }
     if (laneForm_ >= 2 && qonlanes::HasAvx2())
-      BoxMeans256<Sample, S, R>(boxRows, samples, vertical, means_.data());
+      BoxMeans256<Sample, S, R>(boxRows, samples, vertical, wk.means.data());
     else
-      BoxMeans128<Sample, S, R>(boxRows, samples, vertical, means_.data());
+      BoxMeans128<Sample, S, R>(boxRows, samples, vertical, wk.means.data());
     if constexpr (Mv1x) {
       // Guides and thresholds in lanes, where the box means were.
       BlendArgs b;
       b.centre = boxRows[R];
-      b.means = b.out = means_.data();
+      b.means = b.out = wk.means.data();
       b.samples = samples;
       b.strength = uint32_t(strength_);
       b.sens = uint32_t(sens);
@@ -427,7 +436,7 @@ void QonEISFilterCromaNRPreprocess::Run(uint16_t* out, const uint8_t* const* lin
       }
       return;
     }
-    const uint16_t* mean = means_.data();
+    const uint16_t* mean = wk.means.data();
     for (int32_t x = 0; x < n; ++x, mean += S) {
       const Sample* p = centre + int64_t{x} * Stride;
       uint16_t* o = out + 7 * int64_t{x};
@@ -731,11 +740,17 @@ int16_t QonEISFilterCromaNRV::GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t
   *nx = 0;
   if (st != 0) return st;
   const int64_t length = int64_t{width} + 4;
-  if (width < 1 || 3 * kSlots * length > INT32_MAX ||
-      planes_.Alloc(static_cast<int32_t>(3 * kSlots * length), true) == nullptr)
+  const int32_t parts = std::clamp<int32_t>(GetThreadCount(), 1, kMostWorkLineThreads);
+  const int32_t slots = std::min(2 * std::min(radius_, 9) + 2, kSlots);
+  parts_ = 0;
+  if (width < 1 || 3 * int64_t{parts} * slots * length > INT32_MAX ||
+      planes_.Alloc(static_cast<int32_t>(3 * parts * slots * length), true) == nullptr)
     return kFail;
   planeLength_ = static_cast<int32_t>(length);
-  for (int32_t& l : slotLine_) l = INT32_MIN;
+  slots_ = slots;
+  parts_ = parts;
+  for (auto& part : slotLine_)
+    for (int32_t& l : part) l = INT32_MIN;
   return 0;
 }
 
@@ -754,8 +769,9 @@ int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32
   }
   const uint16_t* centre = reinterpret_cast<const uint16_t*>(lines[0]);
   const int32_t count = 2 * r;
-  if (threadCount < 2 && part == 0 && r >= 1 && width + 4 <= planeLength_) {
-    VectorLine(out, lines, width);
+  if (threadCount < 2 && part >= 0 && part < parts_ && r >= 1 && 2 * r + 2 <= slots_ &&
+      width + 4 <= planeLength_) {
+    VectorLine(out, lines, width, part);
     return 0;
   }
   ForEachPixel(part, threadCount, [&](int32_t x) {
@@ -789,22 +805,24 @@ int16_t QonEISFilterCromaNRV::ComputeLine(void* output, const void* input, int32
   return 0;
 }
 
-void QonEISFilterCromaNRV::VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width) {
+void QonEISFilterCromaNRV::VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int32_t part) {
   const int32_t r = radius_ < 9 ? radius_ : 9;
   const int32_t slots = 2 * r + 2;
   const bool axisOn = axisOn_ != 0;
+  int32_t* const own = planes_.GetData() + int64_t{part} * slots_ * 3 * planeLength_;
+  int32_t* const slotLine = slotLine_[part];
   // The planes of line dy (-r..r) of the window, made when missing.
   const int32_t* plane[19];
   for (int32_t dy = -r; dy <= r; ++dy) {
-    const int32_t line = pullRow_ + dy;
+    const int32_t line = KernelRow(part) + dy;
     const int32_t slot = static_cast<int32_t>(((int64_t{line} % slots) + slots) % slots);
-    int32_t* p0 = planes_.GetData() + int64_t{slot} * 3 * planeLength_;
-    if (slotLine_[slot] != line) {
+    int32_t* p0 = own + int64_t{slot} * 3 * planeLength_;
+    if (slotLine[slot] != line) {
       const uint16_t* q = reinterpret_cast<const uint16_t*>(lines[dy]);
       int32_t* p1 = p0 + planeLength_;
       int32_t* p2 = p1 + planeLength_;
       for (int32_t x = 0; x < width; ++x, q += 4) p0[x] = q[0], p1[x] = q[1], p2[x] = q[2];
-      slotLine_[slot] = line;
+      slotLine[slot] = line;
     }
     plane[dy + r] = p0;
   }

@@ -13,10 +13,13 @@
 //   QonEISFilterCromaNR            4021 -> 48: the square-window form of
 //       the same transfer (the chain uses the two passes instead)
 //
-// Every stage splits its lines over threads by its split mode (the
-// horizontal pass over as many as it is given, the others over up to two);
-// each thread writes only the pixels its walk claims, so the bytes do not
-// depend on the thread count or mode.
+// Every stage splits its lines over threads: with more than one thread in
+// blocks of whole lines, each thread with work lines of its own (the
+// horizontal pass and the square-window form over as many threads as they
+// are given, the pre-pass and the vertical pass, whose work lines are
+// larger, over up to four), else a line's pixels by the split mode. Each
+// thread writes only the pixels its walk claims, so the bytes do not depend
+// on the thread count or mode.
 //
 // 8-bit sources (formats 24 and 32) are taken as they are: their samples
 // become the 16-bit words unscaled (the develop chain feeds only 4010 and
@@ -60,7 +63,11 @@ public:
   int32_t GetPixelFormat() override { return 48; }
   int32_t GetBitsPerPixel() override { return 48; }
   int32_t GetBytesPerPixel() override { return 6; }
-  int32_t GetMaxThreadCount() override { return 2; }
+  // A pixel needs nothing but the window: any count.
+  int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
+  // The most threads of the pre-pass and the vertical pass.
+  static constexpr int32_t kMostWorkLineThreads = 4;
 
   // A source of a format the stage does not read: -1 and not stored; none
   // is accepted.
@@ -137,6 +144,7 @@ public:
   // sensitivity 0..256, or -1 for min(4 strength, 256). -1 and no change
   // for a value out of range, else 0.
   int16_t SetParam(int32_t strength, int32_t radius, int32_t sensitivity) override;
+  int32_t GetMaxThreadCount() override { return kMostWorkLineThreads; }
 
   int32_t GetStrength() const { return strength_; }
   int32_t GetSensitivity() const { return sensitivity_; }
@@ -157,16 +165,20 @@ private:
   // per part.
   QonZBuffer<int32_t> columns_;
   int32_t columnStride_ = 0;
-  // On one thread in lanes: the sums of the box's lines word by word and
-  // the box means of the line.
-  std::vector<int32_t> vertical_;
-  std::vector<uint16_t> means_;
-  // The first four words of each MV1x pixel of the window's lines, by line
-  // number, so that the box sums run over four words a pixel, not seven.
+  int32_t columnRows_ = 0;
+  // Per thread, for whole lines in lanes: the sums of the box's lines word
+  // by word and the box means of the line; the first four words of each
+  // MV1x pixel of the window's lines, by line number, so that the box sums
+  // run over four words a pixel, not seven.
   static constexpr int32_t kSlots = 6;
-  std::vector<uint16_t> compact_;
-  int32_t compactLength_ = 0;
-  int32_t compactLine_[kSlots] = {};
+  struct Work {
+    std::vector<int32_t> vertical;
+    std::vector<uint16_t> means;
+    std::vector<uint16_t> compact;
+    int32_t compactLength = 0;
+    int32_t compactLine[kSlots] = {};
+  };
+  std::vector<Work> work_;
 };
 
 class QonEISFilterCromaNRH : public QonEISFilterCromaNR {
@@ -207,18 +219,22 @@ public:
   int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
+  int32_t GetMaxThreadCount() override { return kMostWorkLineThreads; }
 
 protected:
   bool Reads(int32_t format) const override { return format == kFormatCNRH; }
 
 private:
-  // The line on one thread through the planes below.
-  void VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width);
-  // On one thread: the colours of the window's lines as three planes of
-  // 32-bit words each, made once a line and kept by line number for the
-  // rectangle, so that four pixels are compared with a neighbour at once.
+  // The line on one thread (part) through its planes below.
+  void VectorLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int32_t part);
+  // Per thread, for whole lines: the colours of the window's lines as three
+  // planes of 32-bit words each, made once a line and kept by line number
+  // for the rectangle in 2 radius + 2 slots, so that four pixels are
+  // compared with a neighbour at once.
   static constexpr int32_t kSlots = 20;
   QonZBuffer<int32_t> planes_;
   int32_t planeLength_ = 0;
-  int32_t slotLine_[kSlots] = {};
+  int32_t slots_ = 0;
+  int32_t parts_ = 0;
+  int32_t slotLine_[kMostWorkLineThreads][kSlots] = {};
 };

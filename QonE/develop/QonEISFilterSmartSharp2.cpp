@@ -213,36 +213,47 @@ int16_t QonEISFilterSmartSharp2Preprocess::GetNeighbourhood(int32_t* nx, int32_t
   if (source_ == nullptr || source_->GetPixelFormat() != 48) return kFail;
   *nx = 2;
   *ny = 2;
+  work_.resize(size_t(std::max<int32_t>(GetThreadCount(), 1)));
   return 0;
 }
 
 int16_t QonEISFilterSmartSharp2Preprocess::ComputeLine(void* output, const void* input, int32_t width, uint32_t*,
-                                                       int32_t part, int32_t) {
+                                                       int32_t part, int32_t threadCount) {
   if (source_ == nullptr || source_->GetPixelFormat() != 48) return kFail;
-  if (part != 0) return 0;
+  // A line split over threads (no blocks) is part 0's alone.
+  if (threadCount > 1 && part != 0) return 0;
+  if (part < 0 || size_t(part) >= work_.size()) return kFail;
   auto* const* lines = static_cast<const uint8_t* const*>(input);
   const uint16_t* l[5];
   for (int32_t k = 0; k < 5; ++k) l[k] = reinterpret_cast<const uint16_t*>(lines[k - 2]);
   auto* out = static_cast<_QONESS2PPIXEL*>(output);
   if (laneForm_ > 0 && width > 0 && width < INT32_MAX / 8) {
-    PreArgs a;
-    for (int32_t k = 0; k < 5; ++k) a.line[k] = l[k];
-    a.words = 3 * width;
+    // The line in pieces of up to kPiece pixels: a piece's details read
+    // its words and the 6 on either side, which the line (or its margin)
+    // holds.
+    constexpr int32_t kPiece = 1024;
     // Each run of words with 6 before it and a block and 6 after it.
-    const size_t run = size_t(a.words) + 32;
-    if (sums_.size() != 3 * run) sums_.assign(3 * run, 0);
-    if (details_.size() != run) details_.assign(run, 0);
-    a.outer = sums_.data() + 6;
-    a.inner = a.outer + run;
-    a.centre = a.inner + run;
-    a.detail = details_.data();
-    if (laneForm_ >= 2 && HasAvx2())
-      PreLine256(a);
-    else
-      PreLine128(a);
-    for (int32_t x = 0; x < width; ++x) {
-      std::memcpy(out[x].colour, l[2] + 3 * int64_t{x}, 6);
-      std::memcpy(out[x].detail, a.detail + 3 * int64_t{x}, 6);
+    const size_t run = size_t(3 * std::min(width, kPiece)) + 32;
+    Work& w = work_[size_t(part)];
+    if (w.sums.size() < 3 * run) w.sums.assign(3 * run, 0);
+    if (w.details.size() < run) w.details.assign(run, 0);
+    for (int32_t x0 = 0; x0 < width; x0 += kPiece) {
+      const int32_t n = std::min(kPiece, width - x0);
+      PreArgs a;
+      for (int32_t k = 0; k < 5; ++k) a.line[k] = l[k] + 3 * int64_t{x0};
+      a.words = 3 * n;
+      a.outer = w.sums.data() + 6;
+      a.inner = a.outer + run;
+      a.centre = a.inner + run;
+      a.detail = w.details.data();
+      if (laneForm_ >= 2 && HasAvx2())
+        PreLine256(a);
+      else
+        PreLine128(a);
+      for (int32_t x = 0; x < n; ++x) {
+        std::memcpy(out[x0 + x].colour, a.line[2] + 3 * int64_t{x}, 6);
+        std::memcpy(out[x0 + x].detail, a.detail + 3 * int64_t{x}, 6);
+      }
     }
     return 0;
   }
@@ -285,42 +296,46 @@ int16_t QonEISFilterSmartSharp2::GetNeighbourhood(int32_t* nx, int32_t* ny, int3
   if (sourceFormat_ != kFormatSS2P) return kFail;
   *nx = 1;
   *ny = 1;
-  for (int32_t& l : slotLine_) l = INT32_MIN;
+  work_.resize(size_t(std::max<int32_t>(GetThreadCount(), 1)));
+  for (Work& w : work_)
+    for (int32_t& l : w.slotLine) l = INT32_MIN;
   return 0;
 }
 
 int32_t QonEISFilterSmartSharp2::BestLaneForm() { return HasAvx2() ? 2 : 1; }
 
-bool QonEISFilterSmartSharp2::LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int64_t t1,
-                                       int64_t t3, int64_t m7) {
+bool QonEISFilterSmartSharp2::LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int32_t part,
+                                       int64_t t1, int64_t t3, int64_t m7) {
   if (!table32Valid_ || width < 1 || width > INT32_MAX / 8 - 64) return false;
+  if (part < 0 || size_t(part) >= work_.size()) return false;
+  Work& w = work_[size_t(part)];
   const int32_t length = width + 2 + 32;
-  if (length != planeLength_) {
-    planes_.assign(size_t(kSlots) * 6 * size_t(length), 0);
-    work_.assign(3 * size_t(length), 0);
-    planeLength_ = length;
-    for (int32_t& l : slotLine_) l = INT32_MIN;
+  if (length != w.planeLength) {
+    w.planes.assign(size_t(kSlots) * 6 * size_t(length), 0);
+    w.out.assign(3 * size_t(length), 0);
+    w.planeLength = length;
+    for (int32_t& l : w.slotLine) l = INT32_MIN;
   }
   LaneArgs a;
   for (int32_t dy = -1; dy <= 1; ++dy) {
-    const int32_t line = pullRow_ + dy;
+    const int32_t line = KernelRow(part) + dy;
     const int32_t slot = static_cast<int32_t>(((int64_t{line} % kSlots) + kSlots) % kSlots);
-    int16_t* p = planes_.data() + size_t(slot) * 6 * size_t(length) + 1;
-    if (slotLine_[slot] != line) {
+    int16_t* p = w.planes.data() + size_t(slot) * 6 * size_t(length) + 1;
+    if (w.slotLine[slot] != line) {
       const auto* q = reinterpret_cast<const _QONESS2PPIXEL*>(lines[dy]);
       for (int32_t x = -1; x <= width; ++x)
         for (int c = 0; c < 3; ++c) {
           p[c * length + x] = q[x].detail[c];
           p[(3 + c) * length + x] = static_cast<int16_t>(q[x].colour[c]);
         }
-      slotLine_[slot] = line;
+      w.slotLine[slot] = line;
     }
     for (int c = 0; c < 3; ++c) {
       a.detail[dy + 1][c] = p + c * length;
       if (dy == 0) a.colour[c] = reinterpret_cast<const uint16_t*>(p + (3 + c) * length);
     }
   }
-  auto* o = reinterpret_cast<uint16_t*>(work_.data());
+  auto* o = reinterpret_cast<uint16_t*>(w.out.data());
   for (int c = 0; c < 3; ++c) a.out[c] = o + c * 2 * length;
   a.table = table32_.data() + kSpan;
   a.width = width;
@@ -355,37 +370,54 @@ int16_t QonEISFilterSmartSharp2::GetParam(int32_t* p0, int32_t* p1, int32_t* p2,
   return 0;
 }
 
+int16_t QonEISFilterSmartSharp2::ReadLine(void* line) {
+  if (line != nullptr && sourceFormat_ == kFormatSS2P) {
+    uint16_t lv[4] = {0, 0, 0, 0};
+    GetMaxPixel(lv);
+    // Lines computed ahead under another level are computed again.
+    if (!tableValid_ || lv[0] != tableLevel_) {
+      RefreshTable(lv[0]);
+      DiscardBlock();
+    }
+  }
+  return QonEISFilterNxNBase::ReadLine(line);
+}
+
+void QonEISFilterSmartSharp2::RefreshTable(int64_t level) {
+  const int64_t t1 = p_[1] * level / 4096, t2 = p_[2] * level / 4096;
+  const int64_t m7 = p_[7] < 0 ? 0 : (p_[7] > 256 ? 256 : p_[7]);
+  const Response r = {t1, t2, Scale256(p_[0], t2 - t1), Scale256(p_[6], t2 - t1), p_[0], p_[3], p_[4], p_[6]};
+  // The response of every detail the fold-back can give.
+  table_.resize(2 * kSpan + 1);
+  for (int64_t v = -kSpan; v <= kSpan; ++v) table_[size_t(v + kSpan)] = Respond(v, r);
+  tableLevel_ = level;
+  tableValid_ = true;
+  // Without mixing an enhancement beyond +-65536 gives the same limited
+  // word; with it the 32-bit sums need them within 2^21.
+  table32_.resize(table_.size());
+  table32Valid_ = true;
+  for (size_t k = 0; k < table_.size(); ++k) {
+    const int64_t e = table_[k];
+    if (m7 == 0)
+      table32_[k] = static_cast<int32_t>(std::clamp<int64_t>(e, -65536, 65536));
+    else if (e >= -(int64_t{1} << 21) && e <= (int64_t{1} << 21))
+      table32_[k] = static_cast<int32_t>(e);
+    else
+      table32Valid_ = false;
+  }
+}
+
 int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, int32_t width, uint32_t*,
-                                             int32_t part, int32_t) {
+                                             int32_t part, int32_t threadCount) {
   if (sourceFormat_ != kFormatSS2P) return kFail;
-  if (part != 0) return 0;
-  uint16_t lv[4] = {0, 0, 0, 0};
-  GetMaxPixel(lv);
-  const int64_t level = lv[0];
+  // A line split over threads (no blocks) is part 0's alone.
+  if (threadCount > 1 && part != 0) return 0;
+  // The table and thresholds ReadLine made for this line.
+  if (!tableValid_) return kFail;
+  const int64_t level = tableLevel_;
   const int64_t t1 = p_[1] * level / 4096, t2 = p_[2] * level / 4096, t3 = p_[5] * level / 4096;
   const int64_t m7 = p_[7] < 0 ? 0 : (p_[7] > 256 ? 256 : p_[7]);
   const Response r = {t1, t2, Scale256(p_[0], t2 - t1), Scale256(p_[6], t2 - t1), p_[0], p_[3], p_[4], p_[6]};
-  // The response of every detail the fold-back can give, made again when
-  // the thresholds change.
-  if (!tableValid_ || level != tableLevel_) {
-    table_.resize(2 * kSpan + 1);
-    for (int64_t v = -kSpan; v <= kSpan; ++v) table_[size_t(v + kSpan)] = Respond(v, r);
-    tableLevel_ = level;
-    tableValid_ = true;
-    // Without mixing an enhancement beyond +-65536 gives the same limited
-    // word; with it the 32-bit sums need them within 2^21.
-    table32_.resize(table_.size());
-    table32Valid_ = true;
-    for (size_t k = 0; k < table_.size(); ++k) {
-      const int64_t e = table_[k];
-      if (m7 == 0)
-        table32_[k] = static_cast<int32_t>(std::clamp<int64_t>(e, -65536, 65536));
-      else if (e >= -(int64_t{1} << 21) && e <= (int64_t{1} << 21))
-        table32_[k] = static_cast<int32_t>(e);
-      else
-        table32Valid_ = false;
-    }
-  }
   const int64_t* const table = table_.data() + kSpan;
 
   auto* const* lines = static_cast<const uint8_t* const*>(input);
@@ -393,7 +425,7 @@ int16_t QonEISFilterSmartSharp2::ComputeLine(void* output, const void* input, in
   const auto* mid = reinterpret_cast<const _QONESS2PPIXEL*>(lines[0]);
   const auto* down = reinterpret_cast<const _QONESS2PPIXEL*>(lines[1]);
   auto* out = static_cast<uint16_t*>(output);
-  if (laneForm_ > 0 && LaneLine(out, lines, width, t1, t3, m7)) return 0;
+  if (laneForm_ > 0 && LaneLine(out, lines, width, part, t1, t3, m7)) return 0;
 
   for (int32_t x = 0; x < width; ++x) {
     int64_t e[3];

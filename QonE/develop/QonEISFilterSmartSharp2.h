@@ -15,7 +15,9 @@
 // sharpened the wrong way. The response is formed in 64-bit (and 128-bit
 // for the products of two settings), so large settings cannot overflow;
 // enhancements beyond +-2^48 are limited there, far beyond what changes an
-// output word. Both stages compute whole lines on one thread.
+// output word. Each line is computed whole on one thread; a pixel depends
+// only on its neighbourhood, so with more than one thread the lines are
+// split over them in blocks, each thread with work lines of its own.
 #pragma once
 
 #include <cstdint>
@@ -31,6 +33,14 @@ struct _QONESS2PPIXEL {
 static_assert(sizeof(_QONESS2PPIXEL) == 12);
 
 constexpr int32_t kFormatSS2P = 4020;
+
+// The most threads a sharpening stage splits its lines over: each thread
+// of the main stage has work lines of its own (about 50 bytes a pixel of
+// the line), and with four the pair's share of its pipeline thread is
+// already below a quarter. (The develop chain gives the pair one thread:
+// its pipeline thread carries the last stages, where waiting for the
+// block's other threads on a loaded machine cost more than it saved.)
+constexpr int32_t kMostSharpenThreads = 4;
 
 class QonEISFilterSmartSharp2Preprocess : public QonEISFilterNxNBase {
 public:
@@ -48,6 +58,8 @@ public:
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
+  int32_t GetMaxThreadCount() override { return kMostSharpenThreads; }
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
 
   // The form of the line kernel as for the main stage below.
   void SetLaneForm(int32_t form) { laneForm_ = form; }
@@ -55,10 +67,13 @@ public:
 
 private:
   int32_t laneForm_ = BestLaneForm();
-  // The sums of lines -2 and +2 and of lines -1..+1 and the centre line,
-  // word by word, and the details of the line.
-  std::vector<int32_t> sums_;
-  std::vector<int16_t> details_;
+  // Per thread: the sums of lines -2 and +2 and of lines -1..+1 and the
+  // centre line, word by word, and the details of a piece of the line.
+  struct Work {
+    std::vector<int32_t> sums;
+    std::vector<int16_t> details;
+  };
+  std::vector<Work> work_;
 };
 
 class QonEISFilterSmartSharp2 : public QonEISFilterNxNBase {
@@ -74,10 +89,15 @@ public:
   int16_t SetSource(QonEImageServer* source) override;
   // (1, 1); -1 when the source is not of format 4020.
   int16_t GetNeighbourhood(int32_t* nx, int32_t* ny, int32_t width) override;
-  // Takes the thresholds from the node's level at every line.
+  // Takes the thresholds from the node's level at every line (the
+  // response table is made on the pulling thread before the line's or the
+  // block's kernel runs).
+  int16_t ReadLine(void* line) override;
   int16_t ComputeLine(void* output, const void* input, int32_t width, uint32_t* diagnostic, int32_t part,
                       int32_t threadCount) override;
   int16_t OnEndRect() override { return 0; }
+  int32_t GetMaxThreadCount() override { return kMostSharpenThreads; }
+  int32_t GetLinesPerJob(int32_t width) override { return BlockLinesOfWidth(width); }
 
   // p0 gain of positive details (1/256), p1 noise threshold and p2 upper
   // threshold (1/4096 of the level), p3 smoothing within the noise range
@@ -98,22 +118,29 @@ public:
   static int32_t BestLaneForm();
 
 private:
-  // The line through the lane form, false when the table does not allow it.
-  bool LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int64_t t1, int64_t t3, int64_t m7);
+  // The line through the lane form on thread part, false when the table
+  // does not allow it.
+  bool LaneLine(uint16_t* out, const uint8_t* const* lines, int32_t width, int32_t part, int64_t t1, int64_t t3,
+                int64_t m7);
+  // Makes the response table for the settings and level.
+  void RefreshTable(int64_t level);
 
   int32_t laneForm_ = BestLaneForm();
   // The table below in 32 bits when it fits (each word limited to
   // +-65536 without colour mixing, which leaves the sums the same).
   std::vector<int32_t> table32_;
   bool table32Valid_ = false;
-  // The detail planes of the window's lines by line number, blue, green,
-  // red, each with a pixel before the line and a block after it.
-  static constexpr int32_t kSlots = 4;
-  std::vector<int16_t> planes_;
-  int32_t planeLength_ = 0;
-  int32_t slotLine_[kSlots] = {};
-  // Colour planes of the centre line and the output planes.
-  std::vector<int32_t> work_;
+  // Per thread: the detail planes of the window's lines by line number,
+  // blue, green, red, each with a pixel before the line and a block after
+  // it; the colour planes of the centre line and the output planes.
+  static constexpr int32_t kSlots = 3;
+  struct Work {
+    std::vector<int16_t> planes;
+    int32_t planeLength = 0;
+    int32_t slotLine[kSlots] = {};
+    std::vector<int32_t> out;
+  };
+  std::vector<Work> work_;
 
 private:
   int32_t p_[8] = {0, 0, 0, 0, 0, 0, -1, 0};

@@ -66,6 +66,9 @@ protected:
   int32_t KernelRow(int32_t part) const { return part >= 0 && part < kMaxThreads ? kernelRow_[part] : 0; }
   // The rows a kernel may read above and below its centre line.
   int32_t KernelMarginY() const { return GetMarginY() - (blockLines_ - 1); }
+  // Drops the computed block: the next line computes a block from its row
+  // on (for a stage whose settings changed between lines).
+  void DiscardBlock() { blockFirst_ = blockEnd_ = 0; }
   // Lines a job for a stage whose kernel depends only on the row (its output
   // and its window's source pixels counted).
   int32_t BlockLinesOfWidth(int32_t width) {

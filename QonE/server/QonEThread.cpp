@@ -167,10 +167,13 @@ int16_t QonEThread::EndRectThreads() {
   return 0;
 }
 
-int16_t QonEThread::StartJob(int32_t length) { return StartBlockJob(length, length); }
+int16_t QonEThread::StartJob(int32_t length) { return StartItems(length, length, false); }
 
-int16_t QonEThread::StartBlockJob(int32_t items, int32_t lineLength) {
+int16_t QonEThread::StartBlockJob(int32_t items, int32_t lineLength) { return StartItems(items, lineLength, true); }
+
+int16_t QonEThread::StartItems(int32_t items, int32_t lineLength, bool block) {
   jobLength_ = lineLength;
+  claimed_ = block || splitMode_ == LEFT_RIGHT;
   itemCount_ = items;
   splitPoint_ = lineLength / 2;
   cursors_.store(Pack(0, items - 1), std::memory_order_release);
@@ -220,15 +223,15 @@ int16_t QonEThread::FinishJob() {
     Slot& s = slots_[p];
     int16_t st;
     if (s.runOpen) {
-      // LEFT_RIGHT: when the other parts have claimed every pixel before
-      // this worker began the line, the line is taken back instead of
-      // waiting for the worker to wake only to find nothing left. The first
-      // line of a run is always the worker's, so every rectangle has it run
-      // once.
+      // A claimed job (LEFT_RIGHT, or a block's lines): when the other
+      // parts have claimed every pixel or line before this worker began the
+      // job, it is taken back instead of waiting for the worker to wake
+      // only to find nothing left. The first job of a run is always the
+      // worker's, so every rectangle has it run once.
       uint32_t posted = kGatePosted;
       const bool first = s.runFirstLine;
       s.runFirstLine = false;
-      if (!first && splitMode_ == LEFT_RIGHT && GetLeftCursor() > GetRightCursor() &&
+      if (!first && claimed_ && GetLeftCursor() > GetRightCursor() &&
           s.gate.compare_exchange_strong(posted, kGateDone, std::memory_order_acq_rel, std::memory_order_acquire)) {
         takenBack_.fetch_add(1, std::memory_order_relaxed);
         continue;

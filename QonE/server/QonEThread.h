@@ -28,10 +28,11 @@
 // end of the rectangle, on a quit, on a failing part or when the thread
 // count changes; the worker then sleeps on its semaphore again. In
 // LEFT_RIGHT a line whose pixels the other parts have all claimed before a
-// worker began it is taken back from that worker at FinishJob: part 0 does
-// not wait for a late worker that would find nothing left, and DoWorkerPart
-// is not called for it. The line that opens a worker's run, posted with
-// the wake, is never taken back.
+// worker began it (and in any mode a block whose lines they have all
+// claimed) is taken back from that worker at FinishJob: part 0 does not
+// wait for a late worker that would find nothing left, and DoWorkerPart is
+// not called for it. The line that opens a worker's run, posted with the
+// wake, is never taken back.
 //
 // The base counts jobs and totals their timings (microseconds) for the
 // develop-chain manager's report: part 0, and the workers together. A
@@ -90,7 +91,9 @@ public:
   virtual int16_t StartJob(int32_t length);
   // StartJob for a block of items (lines) shared out whole by ForEachItem,
   // each a line of lineLength pixels (the job length a kernel walking one
-  // whole line on one thread sees).
+  // whole line on one thread sees). The items are claimed one at a time
+  // whatever the split mode, so a worker that starts late leaves its share
+  // to the others.
   int16_t StartBlockJob(int32_t items, int32_t lineLength);
   // Ends part 0's share and waits for the workers: 1 with one thread, else
   // the first failing worker's job status, or 0. Adds to the statistics.
@@ -143,8 +146,9 @@ public:
   template <class F>
   void ForEachPixel(int32_t part, int32_t threadCount, F&& f);
   // Calls f(j) for the items j (the lines of a block) of the current job
-  // that belong to part under the split mode; under LEFT_RIGHT the items
-  // are claimed one at a time.
+  // that part claims: one at a time, part 1 from the last item, the others
+  // from the first (each item is whole on one thread, so which part takes
+  // it changes no byte).
   template <class F>
   void ForEachItem(int32_t part, F&& f);
 
@@ -153,6 +157,9 @@ protected:
   int16_t DoJob() override;
 
 private:
+  // Sets up a job of items (pixels of a line, or the lines of a block) and
+  // wakes the workers.
+  int16_t StartItems(int32_t items, int32_t lineLength, bool block);
   class Helper;
   // What a worker part shares with the pulling thread, on a cache line of
   // its own.
@@ -204,6 +211,9 @@ private:
   int32_t jobLength_ = 0;
   int32_t itemCount_ = 0;
   int32_t splitPoint_ = 0;
+  // The current job's items are claimed from the cursors (LEFT_RIGHT lines
+  // and every block).
+  bool claimed_ = false;
   uint8_t stopWorkerAfterRect_ = 0;
   // Pulling thread only: RequestWorkerQuit told the workers to quit and no
   // QuitWorker has waited for them since.
@@ -278,16 +288,8 @@ void QonEThread::ForEachItem(int32_t part, F&& f) {
     for (int32_t j = 0; j < n; ++j) f(j);
     return;
   }
-  if (splitMode_ == ODD_EVEN) {
-    for (int32_t j = part; j < n; j += parts) f(j);
-    return;
-  }
-  if (splitMode_ == MTDA_SIMPLE) {
-    for (int32_t j = part == 1 ? n / 2 : 0, end = part == 1 ? n : n / 2; j < end; ++j) f(j);
-    return;
-  }
-  // Items cost alike and are few: one claim each, so that every part gets
-  // its share.
+  // Items are few: one claim each, so that every part gets its share and a
+  // late one leaves its share to the others.
   int32_t first = 0, end = 0;
   while (ClaimPixels(part, 1, &first, &end)) f(first);
 }

@@ -125,7 +125,7 @@ TEST_F(QonEISDevelopDemosaicMV16Preprocess, EqualSamplesAndOtherPhases) {
   EXPECT_EQ(pre->GetPixelFormat(), 4002);
   EXPECT_EQ(pre->GetBytesPerPixel(), 12);
   EXPECT_EQ(pre->GetBitsPerPixel(), 96);
-  EXPECT_EQ(pre->GetMaxThreadCount(), 1);
+  EXPECT_EQ(pre->GetMaxThreadCount(), kMostPrePassThreads);
   EXPECT_EQ(pre->GetFlatThreshold(), 150);
   EXPECT_EQ(pre->SetParam(-7), 0);
   EXPECT_EQ(pre->GetFlatThreshold(), 16);
@@ -328,7 +328,12 @@ TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
         EXPECT_EQ(f->Connect(tail), 0);
         tail = next;
       };
-      link(new Pre());
+      // The pre-pass split as MV16 is.
+      auto* pre = new Pre();
+      pre->SetThreadCount(threads, nullptr);
+      pre->SetSplitMode(mode);
+      pre->SetDiagnosticImageMode(keep != nullptr);
+      link(pre);
       if (nodes) link(new QonEISThread());
       auto* mv = new Mv16();
       mv->SetThreadCount(threads, nullptr);
@@ -364,7 +369,7 @@ TEST_F(QonEISDevelopDemosaicMV16Thread, TwoThreadsGiveTheResultOfOne) {
     ASSERT_EQ(keep1.size(), size_t(r.Width()) * height * 4);
     for (bool nodes : {false, true})
       for (int32_t mode : {QonEThread::ODD_EVEN, QonEThread::LEFT_RIGHT, QonEThread::MTDA_SIMPLE})
-        for (int32_t threads : {2, 3, 8}) {
+        for (int32_t threads : {2, 3, 8, 16}) {
           SCOPED_TRACE(::testing::Message() << "width " << width << " mode " << mode << " nodes " << nodes
                                             << " threads " << threads);
           std::vector<uint8_t> keep2;

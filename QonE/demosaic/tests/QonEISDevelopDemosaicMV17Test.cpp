@@ -55,6 +55,9 @@ Mv17Chain MakeChain(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_
   QonZObjRef pre(c.pre);
   EXPECT_EQ(c.pre->Connect(tail), 0);
   EXPECT_EQ(c.pre->SetNoiseLevel(149), 0);
+  // The pre-pass split as the demosaic is.
+  c.pre->SetThreadCount(threads, nullptr);
+  c.pre->SetSplitMode(mode);
   c.mv17 = new Mv17();
   QonZObjRef mv(c.mv17);
   EXPECT_EQ(c.mv17->Connect(pre), 0);
@@ -291,10 +294,11 @@ TEST_F(QonEISDevelopDemosaicMV17Preprocess, FormatsAndRefusals) {
   EXPECT_EQ(pre->GetPixelFormat(), 4002);
   EXPECT_EQ(pre->GetBytesPerPixel(), 12);
   EXPECT_EQ(pre->GetBitsPerPixel(), 96);
-  EXPECT_EQ(pre->GetMaxThreadCount(), 1);
+  // Its lines split over up to four threads in blocks.
+  EXPECT_EQ(pre->GetMaxThreadCount(), kMostPrePassThreads);
   int32_t count = 0;
-  pre->SetThreadCount(2, &count);
-  EXPECT_EQ(count, 1);
+  pre->SetThreadCount(16, &count);
+  EXPECT_EQ(count, kMostPrePassThreads);
   QonZObjRef other(new ArraySource(4, 4, 48, 6));
   EXPECT_EQ(pre->Connect(other), -1);
   EXPECT_EQ(pre->BeginRect(nullptr, nullptr), -1);

@@ -64,9 +64,11 @@ TEST_F(QonEISFilterCromaNR, StagesStateTheirFormatsAndRefuseOthers) {
     EXPECT_EQ(r.stage->GetPixelFormat(), r.format);
     EXPECT_EQ(r.stage->GetBitsPerPixel(), r.bits);
     EXPECT_EQ(r.stage->GetBytesPerPixel(), r.bytes);
-    // The horizontal pass, whose parts have planes of their own, takes any
-    // count; the others two.
-    EXPECT_EQ(r.stage->GetMaxThreadCount(), r.id == 324 ? QonEThread::kMaxThreads : 2);
+    // The horizontal pass and the square-window form take any count; the
+    // pre-pass and the vertical pass, whose work lines per thread are
+    // larger, four.
+    EXPECT_EQ(r.stage->GetMaxThreadCount(), r.id == 324 || r.id == 323 ? QonEThread::kMaxThreads
+                                                                      : ::QonEISFilterCromaNR::kMostWorkLineThreads);
     EXPECT_EQ(r.stage->SetSource(nullptr), 0);
     for (size_t k = 0; k < std::size(formats); ++k) {
       QonZObjRef src(new ArraySource(8, 8, formats[k], bpp[k]));

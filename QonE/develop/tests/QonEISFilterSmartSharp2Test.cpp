@@ -72,7 +72,8 @@ TEST_F(QonEISFilterSmartSharp2, StagesStateTheirFormatsAndRefuseOthers) {
   EXPECT_EQ(sharp.GetPixelFormat(), 48);
   EXPECT_EQ(sharp.GetBitsPerPixel(), 48);
   EXPECT_EQ(sharp.GetBytesPerPixel(), 6);
-  EXPECT_EQ(sharp.GetMaxThreadCount(), 1);
+  EXPECT_EQ(sharp.GetMaxThreadCount(), kMostSharpenThreads);
+  EXPECT_EQ(pre.GetMaxThreadCount(), kMostSharpenThreads);
   EXPECT_EQ(pre.SetSource(nullptr), 0);
   EXPECT_EQ(sharp.SetSource(nullptr), 0);
   struct Fmt {
@@ -150,11 +151,12 @@ TEST_F(QonEISFilterSmartSharp2, DefaultsAndFlatAreasGiveTheSource) {
 // The pre-pass gives the same bytes in every form of its line kernel, on
 // random 16-bit images with many words at 0 and 65535 (details that
 // saturate) and widths on both sides of a block.
+// The last rounds' lines run over several of the lane form's pieces.
 TEST_F(QonEISFilterSmartSharp2, PrepassFormsGiveTheSameBytes) {
   std::mt19937 rng(4048);
-  for (int round = 0; round < 12; ++round) {
+  for (int round = 0; round < 14; ++round) {
     SCOPED_TRACE(round);
-    const int32_t w = 3 + int32_t(rng() % 70), h = 3 + int32_t(rng() % 8);
+    const int32_t w = round == 12 ? 2049 : (round == 13 ? 3001 : 3 + int32_t(rng() % 70)), h = 3 + int32_t(rng() % 8);
     std::vector<uint16_t> px(size_t(w) * h * 3);
     for (auto& v : px) v = rng() % 3 == 0 ? (rng() % 2 ? 65535 : 0) : uint16_t(rng());
     QonZObjRef s(new ArraySource(px, w, h, 48));
@@ -282,24 +284,30 @@ TEST_F(QonEISFilterSmartSharp2, BrightLineOnDarkDataSharpensTheRightWay) {
 // T1 follows the level: at level 4096 the detail 50 is noise (p3 = 0 gives
 // no enhancement); after the level drops to 64 (T1 = 32, T2 = 64) the next
 // line gains 50 - 32.
+// Also on two threads, where the lines are computed ahead in blocks: a
+// block made under the old level is made again.
 TEST_F(QonEISFilterSmartSharp2, ThresholdsFollowTheLevelAtTheNextLine) {
-  auto* src = DetailSource(4, 4, {500, 500, 500}, {50, 50, 50});
-  src->level[0] = 4096;
-  QonZObjRef s(src);
-  auto* sharp = new Sharp();
-  QonZObjRef hold(sharp);
-  ASSERT_EQ(sharp->Connect(s), 0);
-  sharp->SetParam(256, 2048, 4096, 0, 0, 0, -1, 0);
-  ASSERT_EQ(sharp->BeginRect(nullptr, nullptr), 0);
-  std::vector<uint16_t> line(12);
-  const int32_t want[4] = {500, 518, 518, 500};
-  for (int32_t y = 0; y < 4; ++y) {
-    if (y == 1) src->level[0] = 64;
-    if (y == 3) src->level[0] = 4096;
-    ASSERT_EQ(sharp->ReadLine(line.data()), 0);
-    for (uint16_t v : line) EXPECT_EQ(v, want[y]) << "line " << y;
+  for (int32_t threads : {1, 2}) {
+    auto* src = DetailSource(4, 4, {500, 500, 500}, {50, 50, 50});
+    src->level[0] = 4096;
+    QonZObjRef s(src);
+    auto* sharp = new Sharp();
+    QonZObjRef hold(sharp);
+    ASSERT_EQ(sharp->Connect(s), 0);
+    sharp->SetThreadCount(threads, nullptr);
+    ASSERT_EQ(sharp->GetThreadCount(), threads);
+    sharp->SetParam(256, 2048, 4096, 0, 0, 0, -1, 0);
+    ASSERT_EQ(sharp->BeginRect(nullptr, nullptr), 0);
+    std::vector<uint16_t> line(12);
+    const int32_t want[4] = {500, 518, 518, 500};
+    for (int32_t y = 0; y < 4; ++y) {
+      if (y == 1) src->level[0] = 64;
+      if (y == 3) src->level[0] = 4096;
+      ASSERT_EQ(sharp->ReadLine(line.data()), 0);
+      for (uint16_t v : line) EXPECT_EQ(v, want[y]) << "line " << y << " threads " << threads;
+    }
+    EXPECT_EQ(sharp->EndRect(), 0);
   }
-  EXPECT_EQ(sharp->EndRect(), 0);
 }
 
 // Random 16-bit images and settings, extreme ones included, through the
@@ -399,12 +407,20 @@ TEST_F(QonEISFilterSmartSharp2, FiveStagesMatchAnIndependentComputation) {
     hs->SetSplitMode(which == 1 ? QonEThread::MTDA_SIMPLE : QonEThread::LEFT_RIGHT);
     auto* vs = new QonEISFilterCromaNRV();
     ASSERT_EQ(vs->SetParam(k.strength, k.radiusV, 0), 0);
+    // The pre-pass and the vertical pass as the horizontal one (with two
+    // threads their lines in blocks).
+    pre->SetThreadCount(which == 0 ? 1 : 2, nullptr);
+    vs->SetThreadCount(which == 0 ? 1 : 2, nullptr);
     auto* sharp = new Sharp();
     sharp->SetParam(k.p[0], k.p[1], k.p[2], k.p[3], k.p[4], k.p[5], k.p[6], k.p[7]);
+    // The sharpening pair on one thread, or its lines in blocks over two.
+    auto* sharpPre = new SharpPre();
+    sharpPre->SetThreadCount(which == 0 ? 1 : 2, nullptr);
+    sharp->SetThreadCount(which == 0 ? 1 : 2, nullptr);
     link(pre);
     link(hs);
     link(vs);
-    link(new SharpPre());
+    link(sharpPre);
     link(sharp);
     std::vector<uint8_t> out;
     ASSERT_EQ(PullRect(qontest::Node(tail), nullptr, &out), 0);

@@ -29,7 +29,10 @@ public:
   ~SplitStage() override { QuitWorker(); }
   int32_t GetMaxThreadCount() override { return kMaxThreads; }
   int16_t DoWorkerPart(int32_t part) override {
-    if (line == failLine && (failPart < 0 || part == failPart)) return kPartFailed;
+    if (line == failLine && (failPart < 0 || part == failPart)) {
+      failed.store(true);
+      return kPartFailed;
+    }
     Part(part);
     return 0;
   }
@@ -74,6 +77,9 @@ public:
   int32_t line = 0;
   int32_t failLine = -1;
   int32_t failPart = -1;
+  // A worker returned the failure (a block job taken back from a late
+  // worker never runs its part).
+  std::atomic<bool> failed{false};
 };
 
 bool Succeeded(int16_t st) { return st == 0 || st == 1; }
@@ -191,6 +197,7 @@ TEST(QonEThreadStress, CancelledAndFailingRectanglesOnManyThreads) {
       const bool failing = r % 2 == 1;
       stage.failLine = failing ? r % 5 : -1;
       stage.failPart = 1 + r % 7;
+      stage.failed.store(false);
       int16_t st = 0;
       for (int32_t l = 0; l < 1 + r % 7 && Succeeded(st); ++l) {
         st = (l + r) % 3 == 0 ? stage.Block(40 + l) : stage.Line(64 + l);
@@ -198,7 +205,9 @@ TEST(QonEThreadStress, CancelledAndFailingRectanglesOnManyThreads) {
           ASSERT_TRUE(stage.EachPixelOnce()) << r << " " << l;
         }
       }
-      if (failing && r % 5 < 1 + r % 7) {
+      // The failure reaches the stage whenever the failing part ran.
+      EXPECT_EQ(st == kPartFailed, stage.failed.load()) << r;
+      if (failing && r % 5 < 1 + r % 7 && (r % 5 + r) % 3 != 0) {
         EXPECT_EQ(st, kPartFailed) << r;
       }
       if (!Succeeded(st) || r % 3 == 0) {
