@@ -267,8 +267,8 @@ protected:
   // The program's main window, 1500 x 950 unless resize is false, once the
   // title counts the frames.
   Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count,
-               bool resize = true) {
-    *app = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+               bool resize = true, const std::string& program = QON_BRELMONTE_PROGRAM) {
+    *app = std::make_unique<Started>(std::vector<std::string>{program, folder}, env, errPath);
     if (!(*app)->Running()) return 0;
     Window w = 0;
     if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
@@ -527,8 +527,16 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
 // to all 200 (the Down key a row at a time to the last row, each screen
 // waited for until all its cells show), without and then with the thumbnail cache (a second
 // start on the same folder); printed with the load average, not asserted.
+// With QON_BENCH_PAIRED_PROGRAM naming another build of the program (or a
+// script that starts one), the cached first screen is then timed
+// QON_BENCH_ROUNDS times (4 unless set) for this build (or
+// QON_BENCH_PROGRAM) and that one in turn, on the same folder.
 TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
-  const std::string folder = MakeManyFolder(200);
+  // QON_BENCH_FOLDER: a folder of 200 raws with their cache, kept from an
+  // earlier run; only the paired rounds run on it.
+  const char* kept = std::getenv("QON_BENCH_FOLDER");
+  const bool reuse = kept != nullptr && *kept != 0;
+  const std::string folder = reuse ? std::string(kept) : MakeManyFolder(200);
   const auto load = [] {
     std::ifstream in("/proc/loadavg");
     std::string a, b, c;
@@ -541,6 +549,7 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     return n;
   };
   for (const char* pass : {"without cache", "with cache"}) {
+    if (reuse) break;
     if (std::string(pass) == "with cache") {
       // The thumbnail files made as a photographer makes them: the
       // settings menu's "create the thumbnails of all frames" (its progress
@@ -593,6 +602,33 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
   }
+  const char* paired = std::getenv("QON_BENCH_PAIRED_PROGRAM");
+  if (paired == nullptr || *paired == 0) return;
+  const char* roundsText = std::getenv("QON_BENCH_ROUNDS");
+  const int rounds = roundsText != nullptr && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 4;
+  const char* own = std::getenv("QON_BENCH_PROGRAM");
+  const std::string ownProgram = own != nullptr && *own != 0 ? own : QON_BRELMONTE_PROGRAM;
+  for (int round = 0; round < rounds; ++round)
+    for (const std::string& program : {ownProgram, std::string(paired)}) {
+      const std::string before = load();
+      const auto start = progtest::Clock::now();
+      std::unique_ptr<Started> app;
+      const Window w = Start(&app, folder, "   1/200", true, program);
+      ASSERT_NE(w, 0u) << Stderr();
+      long first = -1, screen = -1;
+      WaitFor([&] {
+        const int n = ShownCells(progtest::Grab(display_, w));
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
+        if (n > 0 && first < 0) first = ms;
+        if (n == 25) screen = ms;
+        return n == 25;
+      }, std::chrono::seconds(60));
+      std::printf("[ figure ] round %d, %s, cached: first thumbnail %ld ms, first screen of 25 %ld ms; "
+                  "load average %s before, %s after\n",
+                  round + 1, program.c_str(), first, screen, before.c_str(), load().c_str());
+      progtest::Close(display_, w);
+      EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    }
 }
 
 // On an 800 x 600 screen without a window manager, the box above the grid
