@@ -11,11 +11,13 @@
 // the failure and never another frame's picture; the greyscale JPEG shows
 // its grey picture in both. Frames below the first screen are made in the
 // background: scrolled into view, they show without their raws being read.
+// A second start leaves the side files the first one wrote untouched.
 // Skipped, saying so, without Xvfb, xdotool, ImageMagick or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -519,6 +522,52 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
   EXPECT_LT(read, 1000000);
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+// The frames' side files (parameters, thumbnail cache) travel with the
+// photographer's raws: once the first start has written what it writes, a
+// second start that shows the frames, settles and quits leaves every one
+// of them as it was, bytes and modification time.
+TEST_F(BrelmonteProgramBrowserX11, BrowsingLeavesTheSideFilesAsTheyAre) {
+  const std::string folder = MakeFolder(false);
+  const auto sideFiles = [&] {
+    std::map<std::string, std::pair<std::string, long long>> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string ext = e.path().extension().string();
+      if (ext != ".mvd" && ext != ".mvi") continue;
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      files[e.path().filename().string()] = {apptest::ReadFile(e.path().string()),
+                                             (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return files;
+  };
+  std::map<std::string, std::pair<std::string, long long>> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first start" : "second start");
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, folder, "   1/3");
+    ASSERT_NE(w, 0u) << Stderr();
+    const pid_t pid = ProgramPid(folder);
+    ASSERT_GT(pid, 0);
+    // The three cells, then settled: the process idle over a second.
+    ASSERT_TRUE(WaitFor([&] { return GridRow(progtest::Grab(display_, w), 3).size() == 3; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    if (pass == 0) {
+      first = sideFiles();
+      ASSERT_FALSE(first.empty()) << "the first start wrote no side file";
+    }
+  }
+  const auto second = sideFiles();
+  for (const auto& [name, was] : first) {
+    SCOPED_TRACE(name);
+    const auto it = second.find(name);
+    ASSERT_NE(it, second.end()) << "removed";
+    EXPECT_TRUE(it->second.first == was.first) << "its bytes changed";
+    EXPECT_EQ(it->second.second, was.second) << "its modification time changed";
+  }
 }
 
 // Opt in (make bench-thumbnails, or --gtest_also_run_disabled_tests): 200
