@@ -243,11 +243,11 @@ void CBrelmonteApp::WaitWithSplash() {
   for (uint64_t now; splash_ && (now = plat::MessageClockNowMs()) - t0 < kSplashMs;) {
     queue.DispatchPending();
     if (plat::GetAsyncKeyState(button) & 0x8000) break;
-    // Back after the first delivery of sent messages, a posted message or
-    // the time.
+    // Back after the first wake (a delivery of sent messages, a posted
+    // message) or the time; a quit waiting in the queue wakes nothing, so
+    // the wait still sleeps until its end.
     int32_t looks = 0;
-    queue.WaitDeliveringSent([&] { return queue.HasQueued() || ++looks > 1; },
-                             int32_t(std::min<uint64_t>(10, kSplashMs - (now - t0))));
+    queue.WaitDeliveringSent([&] { return ++looks > 1; }, int32_t(std::min<uint64_t>(10, kSplashMs - (now - t0))));
   }
 }
 

@@ -79,7 +79,7 @@ public:
   bool shownDuringWait = false;
   // With sends set, another thread sends that many messages to the main
   // window one after the other during the wait, as the render thread sends
-  // its thumbnails; sentMs is how long they took together.
+  // its thumbnails (sentMs is how long they took together), then a quit.
   int32_t sends = 0;
   int64_t sentMs = -1;
 
@@ -93,7 +93,7 @@ protected:
     const auto t0 = std::chrono::steady_clock::now();
     std::thread sender;
     if (sends > 0)
-      sender = std::thread([this, frame = MainFrame()->Handle()] {
+      sender = std::thread([this, frame = MainFrame()->Handle(), ui = &plat::MessageQueue::Current()] {
         const auto s0 = std::chrono::steady_clock::now();
         for (int32_t i = 0; i < sends; ++i) {
           // The render thread's own work between two thumbnails.
@@ -101,6 +101,8 @@ protected:
           plat::SendMessage(frame, plat::kWmNull);
         }
         sentMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s0).count();
+        // The program asked to end while the splash still shows.
+        ui->PostQuit(0);
       });
     CBrelmonteApp::WaitWithSplash();
     if (sender.joinable()) sender.join();
@@ -164,7 +166,8 @@ TEST(CSplashDlg, StaysAtLeast1500MsAfterTheEndOfInitialisationUnlessTheButtonIsH
 // A message sent to the window during the wait is delivered when it comes,
 // not at the wait's next look: fifty sends, 2 ms of the sender's own work
 // apart, take far less than the fifty looks 10 ms apart that a loop
-// sleeping between looks would need (at least 500 ms).
+// sleeping between looks would need (at least 500 ms). A quit that comes
+// meanwhile waits for the end of the wait, which still sleeps.
 TEST(CSplashDlg, MessagesSentDuringTheWaitAreDeliveredWhenTheyCome) {
   Installed installed;
   WaitingApp app;
@@ -173,8 +176,10 @@ TEST(CSplashDlg, MessagesSentDuringTheWaitAreDeliveredWhenTheyCome) {
   EXPECT_EQ(app.Main({"brelmonte"}), 0);
   EXPECT_GE(app.waitedMs, 1500u);
   ASSERT_GE(app.sentMs, 0);
-  std::printf("fifty sends during the splash wait: %lld ms\n", static_cast<long long>(app.sentMs));
+  std::printf("fifty sends during the splash wait: %lld ms, %lld us of CPU\n", static_cast<long long>(app.sentMs),
+              static_cast<long long>(app.cpuUs));
   EXPECT_LT(app.sentMs, 400);
+  EXPECT_LT(app.cpuUs, app.wallMs * 100) << app.cpuUs << " us of CPU";
 }
 
 }  // namespace
