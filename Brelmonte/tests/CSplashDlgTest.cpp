@@ -113,6 +113,12 @@ protected:
       return int64_t(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
     };
     cpuUs = us(after) - us(before);
+    if (sends > 0) {
+      // The sender's quit is taken out of the queue (what comes before it
+      // is delivered): the program closes as in the other runs.
+      plat::MessageQueue& queue = plat::MessageQueue::Current();
+      for (plat::Message m; queue.Get(&m);) queue.Dispatch(m);
+    }
     MainFrame()->PostMessage(plat::kWmClose);
   }
 };
