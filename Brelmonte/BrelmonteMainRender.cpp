@@ -168,6 +168,11 @@ void BrelmonteMain::RenderLoop() {
         done = true;
       } else {
         head = renderList_.front();
+        // What the pool made for it first, with the develop set its copy
+        // read: then the state below needs no reading of the frame's files.
+        if (pool_ && cancel_ == 0 && head->renderState == BrelmonteFileData::kRenderRequested &&
+            (head->renderLevel == 0 || head->renderLevel == 3))
+          pool_->Lend(head, head->renderLevel);
         head->GetAutoState();
         if (cancel_ != 0 || head->renderState == BrelmonteFileData::kRenderCancelled) {
           skip = true;
@@ -193,7 +198,6 @@ void BrelmonteMain::RenderLoop() {
       continue;
     }
     QonZObjRef holder;
-    if (pool_ && (head->renderLevel == 0 || head->renderLevel == 3)) pool_->Lend(head, head->renderLevel);
     std::unique_lock<std::mutex> frameLock;
     if (pool_) frameLock = std::unique_lock<std::mutex>(pool_->FrameLock(head->RecordId));
     const int16_t status = GetBrelmonteRecordOps().getDisplayBS(head, &holder, head->renderLevel, &frame, this);
@@ -265,7 +269,10 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
   bool rendered = false;
   if (object != nullptr && code == 0 && source != nullptr) {
     // A record never asked yet holds "undecided": its state is found from its
-    // develop set first.
+    // develop set first. A record that has not read its set takes the one
+    // its item read from the same file, unchanged, rather than reading the
+    // file and opening its raw again.
+    source->TakeParamsAsRead(*head);
     if (source->GetAutoState() == BrelmonteFileData::kAutoUnresolved && head->GetAutoState() == 3) {
       const int16_t s = source->CopyAutoResultsIfUnresolved(head);
       if (s == 0 || s == 1) {
@@ -319,6 +326,8 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
     const int32_t cell = GetCellOfRecord(source->RecordId);
     if (CellHasContent(cell)) DrawKomaNow(cell);
   }
+  // Shown or given up: the workers need not hold back for it any more.
+  if (pool_) pool_->Shown(head->RecordId);
   {
     QonZSpinLockGuard g(&renderLock_);
     if (!renderList_.empty() && renderList_.front() == head &&
@@ -440,7 +449,12 @@ void BrelmonteMain::PlanBackgroundThumbnails() {
   std::vector<BrelmonteFileData*> order;
   order.reserve(size_t(std::max(0, size)));
   for (int32_t k = 0; k < size; ++k) order.push_back(GetListData((s + k) % size, displayType_));
-  pool_->Plan(order);
+  // The empty cells on screen, which the render thread will ask for.
+  std::vector<int32_t> screen;
+  const int32_t visible = std::clamp(GetVisibleKomaCount(displayType_), 0, std::max(0, size - s));
+  for (int32_t k = 0; k < visible; ++k)
+    if (order[size_t(k)] != nullptr && !CellHasContent(k)) screen.push_back(order[size_t(k)]->RecordId);
+  pool_->Plan(order, screen);
 }
 
 void BrelmonteMain::UpdateThreadJobPriprity() {

@@ -48,7 +48,7 @@ void BrelmonteThumbnailPool::Stop() {
   threads_.clear();
 }
 
-void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records) {
+void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records, const std::vector<int32_t>& screen) {
   std::vector<BrelmonteFileData*> wanted(records.begin(),
                                          records.begin() + long(std::min(records.size(), kMostKept)));
   // Copies of the frames not known yet, made outside the lock.
@@ -72,6 +72,12 @@ void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records
     std::set<int32_t> named;
     thumbnails_.clear();
     developed_.clear();
+    screenWaiting_.clear();
+    holdUntil_ = std::chrono::steady_clock::now() + kScreenHold;
+    for (const int32_t id : screen) {
+      auto it = entries_.find(id);
+      if (it != entries_.end() && it->second.stage < 1) screenWaiting_.insert(id);
+    }
     for (BrelmonteFileData* r : wanted) {
       if (r == nullptr || !named.insert(r->RecordId).second) continue;
       auto it = entries_.find(r->RecordId);
@@ -106,22 +112,35 @@ bool BrelmonteThumbnailPool::Lend(BrelmonteFileData* item, int32_t level) {
     auto it = entries_.find(item->RecordId);
     if (it == entries_.end()) return false;
     Entry& e = it->second;
+    if (e.asRead.object) item->TakeParamsAsRead(e.asRead, e.asReadMismatch);
     if (e.stage < stage) {
       Unplan(stage == 1 ? &thumbnails_ : &developed_, item->RecordId);
       return false;
     }
     const QonZObjRef& best3 = e.developed.object ? e.developed : e.thumb3;
     if ((!e.thumb0.object && !best3.object) || !SameSettings(e, item)) return false;
+    // Automatic results the worker found while making the images come with
+    // them, as a worker's copy brings them back, so the frame stores them.
+    const QonGDevelopParam* made = Settings(e.resolved);
+    const QonGDevelopParam* now = item->GetDevelopParam();
+    if (made != nullptr && now != nullptr && (now->Compare(*made) & ~7u) == QON_DP_DIFF_AUTO_ONLY)
+      item->SetDevelopParam(made);
     item->ImageCache0.Assign(e.thumb0);
     item->ImageCache3.Assign(best3);
     return true;
   }
 }
 
+void BrelmonteThumbnailPool::Shown(int32_t recordId) {
+  std::lock_guard<std::mutex> g(mutex_);
+  if (screenWaiting_.erase(recordId) != 0 && screenWaiting_.empty()) wake_.notify_all();
+}
+
 void BrelmonteThumbnailPool::Clear() {
   std::unique_lock<std::mutex> g(mutex_);
   thumbnails_.clear();
   developed_.clear();
+  screenWaiting_.clear();
   done_.wait(g, [this] { return running_ == 0; });
   entries_.clear();
 }
@@ -138,6 +157,12 @@ int32_t BrelmonteThumbnailPool::WaitingCount() {
   return int32_t(thumbnails_.size() + developed_.size()) + running_;
 }
 
+bool BrelmonteThumbnailPool::HeldForScreen() const {
+  if (screenWaiting_.empty() || std::chrono::steady_clock::now() >= holdUntil_) return false;
+  const int32_t next = !thumbnails_.empty() ? thumbnails_.front() : !developed_.empty() ? developed_.front() : -1;
+  return next >= 0 && (thumbnails_.empty() || screenWaiting_.count(next) == 0);
+}
+
 void BrelmonteThumbnailPool::Work() {
   // Below the user-interface and render threads, which show what is made.
   plat::SetCurrentThreadPriority(plat::kPriorityLowest);
@@ -145,6 +170,10 @@ void BrelmonteThumbnailPool::Work() {
   for (;;) {
     wake_.wait(g, [this] { return stop_ || !thumbnails_.empty() || !developed_.empty(); });
     if (stop_) return;
+    if (HeldForScreen()) {
+      wake_.wait_until(g, holdUntil_, [this] { return stop_ || !HeldForScreen(); });
+      continue;
+    }
     const bool thumbnail = !thumbnails_.empty();
     std::deque<int32_t>& order = thumbnail ? thumbnails_ : developed_;
     const int32_t id = order.front(), level = thumbnail ? 0 : 3;
@@ -171,8 +200,10 @@ void BrelmonteThumbnailPool::Work() {
       if (QonGDevelopParam* s = copy->GetDevelopParam()) planned.SetLocked(s->Dup());
     const bool wanted = thumbnail || copy->IsReady();
     if (wanted) make_(copy, level);
-    QonZObjRef c0(copy->ImageCache0), c3(copy->ImageCache3), settings;
+    QonZObjRef c0(copy->ImageCache0), c3(copy->ImageCache3), settings, asRead;
     if (QonGDevelopParam* s = copy->GetDevelopParam()) settings.SetLocked(s->Dup());
+    if (copy->HasParamsAsRead()) asRead.Assign(copy->DevelopParam);
+    const uint8_t mismatch = copy->CameraMismatch;
     frame.unlock();
     g.lock();
     --running_;
@@ -181,6 +212,8 @@ void BrelmonteThumbnailPool::Work() {
     e.stage = thumbnail ? std::max(e.stage, 1) : 2;
     if (planned.object) e.planned.Assign(planned);
     e.resolved.Assign(settings);
+    e.asRead.Assign(asRead);
+    e.asReadMismatch = mismatch;
     if (thumbnail) {
       e.thumb0.Assign(c0);
       e.thumb3.Assign(c3);

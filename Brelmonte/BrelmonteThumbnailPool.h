@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -48,14 +50,22 @@ public:
   // first, then the developed renderings of the ready ones. Frames not
   // planned before are copied; frames not named any more are dropped once
   // no worker is on them. At most kMostKept frames are planned.
-  void Plan(const std::vector<BrelmonteFileData*>& records);
-  // The images made for the item's frame at the item's level, when its
-  // develop settings are the ones they were made with, go into the item's
-  // image caches (true). A frame still waiting for that level is taken off
+  // The frames of `screen` are empty cells on screen: until each of them
+  // whose thumbnail is not made yet has been shown (Shown), for at most
+  // kScreenHold, the workers make nothing else, so that showing them does
+  // not contend with the rest of the folder.
+  void Plan(const std::vector<BrelmonteFileData*>& records, const std::vector<int32_t>& screen = {});
+  static constexpr std::chrono::milliseconds kScreenHold{1500};
+  // An item that has not read its develop set takes the one the frame's
+  // copy read, unchanged (the same file). The images made for the item's
+  // frame at the item's level, when its develop settings are the ones they
+  // were made with, go into the item's image caches (true). A frame still waiting for that level is taken off
   // the plan at it; a frame being made is not waited for (a worker of low
   // priority on a busy machine would hold up what is on screen): the
   // caller makes it too.
   bool Lend(BrelmonteFileData* item, int32_t level);
+  // The render thread's item of the frame has been shown (or given up).
+  void Shown(int32_t recordId);
   // A frame's copy shares its file's develop manager with the frame itself.
   // The chain makes a second reader wait by itself, but setting a frame's
   // parameters, building its chain and reading it are separate steps on
@@ -85,6 +95,10 @@ private:
     int32_t stage = 0;    // 1 thumbnail tried, 2 developed rendering tried
     int32_t running = 0;  // the level + 1 a worker is on, 0 none
     QonZObjRef thumb0, thumb3, developed;
+    // The copy's develop set as it read it from the file (none once it
+    // changed it), handed to the render thread's item with the images.
+    QonZObjRef asRead;
+    uint8_t asReadMismatch = 0;
   };
   void Work();
   bool SameSettings(const Entry& e, BrelmonteFileData* item) const;
@@ -100,5 +114,11 @@ private:
   std::deque<int32_t> thumbnails_, developed_;
   int32_t running_ = 0;
   bool stop_ = false;
+  // Frames on screen whose thumbnail has not been shown yet, and until
+  // when the rest waits for them.
+  std::set<int32_t> screenWaiting_;
+  std::chrono::steady_clock::time_point holdUntil_;
+  // Under the lock: the next work is held back for the screen.
+  bool HeldForScreen() const;
   std::vector<std::thread> threads_;
 };

@@ -233,13 +233,21 @@ void CBrelmonteApp::SetSplashStatus(const char* text) {
 
 void CBrelmonteApp::WaitWithSplash() {
   // Until 1500 ms have passed or the primary button is down, delivering
-  // messages and sleeping between looks.
+  // messages and looking again at least every 10 ms. A message sent or
+  // posted meanwhile is delivered at once: the first thumbnails arrive
+  // during this time, each one sent by the render thread, which waits
+  // for its delivery.
   const int32_t button = plat::GetSystemMetrics(plat::kSmSwapButton) ? plat::kVkRButton : plat::kVkLButton;
   const uint64_t t0 = plat::MessageClockNowMs();
-  while (splash_ && plat::MessageClockNowMs() - t0 < kSplashMs) {
-    plat::MessageQueue::Current().DispatchPending();
+  plat::MessageQueue& queue = plat::MessageQueue::Current();
+  for (uint64_t now; splash_ && (now = plat::MessageClockNowMs()) - t0 < kSplashMs;) {
+    queue.DispatchPending();
     if (plat::GetAsyncKeyState(button) & 0x8000) break;
-    plat::SleepMs(10);
+    // Back after the first wake (a delivery of sent messages, a posted
+    // message) or the time; a quit waiting in the queue wakes nothing, so
+    // the wait still sleeps until its end.
+    int32_t looks = 0;
+    queue.WaitDeliveringSent([&] { return ++looks > 1; }, int32_t(std::min<uint64_t>(10, kSplashMs - (now - t0))));
   }
 }
 

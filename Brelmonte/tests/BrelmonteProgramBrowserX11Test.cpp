@@ -11,11 +11,13 @@
 // the failure and never another frame's picture; the greyscale JPEG shows
 // its grey picture in both. Frames below the first screen are made in the
 // background: scrolled into view, they show without their raws being read.
+// A second start leaves the side files the first one wrote untouched.
 // Skipped, saying so, without Xvfb, xdotool, ImageMagick or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
 #include <dirent.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -267,8 +270,8 @@ protected:
   // The program's main window, 1500 x 950 unless resize is false, once the
   // title counts the frames.
   Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count,
-               bool resize = true) {
-    *app = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+               bool resize = true, const std::string& program = QON_BRELMONTE_PROGRAM) {
+    *app = std::make_unique<Started>(std::vector<std::string>{program, folder}, env, errPath);
     if (!(*app)->Running()) return 0;
     Window w = 0;
     if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
@@ -521,14 +524,68 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
+// The frames' side files (parameters, thumbnail cache) travel with the
+// photographer's raws: once the first start has written what it writes, a
+// second start that shows the frames, settles and quits leaves every one
+// of them as it was, bytes and modification time.
+TEST_F(BrelmonteProgramBrowserX11, BrowsingLeavesTheSideFilesAsTheyAre) {
+  const std::string folder = MakeFolder(false);
+  const auto sideFiles = [&] {
+    std::map<std::string, std::pair<std::string, long long>> files;
+    for (const auto& e : fs::directory_iterator(folder)) {
+      const std::string ext = e.path().extension().string();
+      if (ext != ".mvd" && ext != ".mvi") continue;
+      struct stat st {};
+      ::stat(e.path().c_str(), &st);
+      files[e.path().filename().string()] = {apptest::ReadFile(e.path().string()),
+                                             (long long)st.st_mtim.tv_sec * 1000000000LL + st.st_mtim.tv_nsec};
+    }
+    return files;
+  };
+  std::map<std::string, std::pair<std::string, long long>> first;
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "first start" : "second start");
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, folder, "   1/3");
+    ASSERT_NE(w, 0u) << Stderr();
+    const pid_t pid = ProgramPid(folder);
+    ASSERT_GT(pid, 0);
+    // The three cells, then settled: the process idle over a second.
+    ASSERT_TRUE(WaitFor([&] { return GridRow(progtest::Grab(display_, w), 3).size() == 3; }, std::chrono::seconds(60)));
+    ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    if (pass == 0) {
+      first = sideFiles();
+      ASSERT_FALSE(first.empty()) << "the first start wrote no side file";
+    }
+  }
+  const auto second = sideFiles();
+  for (const auto& [name, was] : first) {
+    SCOPED_TRACE(name);
+    const auto it = second.find(name);
+    ASSERT_NE(it, second.end()) << "removed";
+    EXPECT_TRUE(it->second.first == was.first) << "its bytes changed";
+    EXPECT_EQ(it->second.second, was.second) << "its modification time changed";
+  }
+}
+
 // Opt in (make bench-thumbnails, or --gtest_also_run_disabled_tests): 200
 // raws, the corpus's three under distinct names. From the start: the time
 // to the first cell showing its thumbnail, to the first screen of 25, and
 // to all 200 (the Down key a row at a time to the last row, each screen
 // waited for until all its cells show), without and then with the thumbnail cache (a second
 // start on the same folder); printed with the load average, not asserted.
+// With QON_BENCH_PAIRED_PROGRAM naming another build of the program (or a
+// script that starts one), the cached first screen is then timed
+// QON_BENCH_ROUNDS times (4 unless set) for this build (or
+// QON_BENCH_PROGRAM) and that one in turn, on the same folder.
 TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
-  const std::string folder = MakeManyFolder(200);
+  // QON_BENCH_FOLDER: a folder of 200 raws with their cache, kept from an
+  // earlier run; only the paired rounds run on it.
+  const char* kept = std::getenv("QON_BENCH_FOLDER");
+  const bool reuse = kept != nullptr && *kept != 0;
+  const std::string folder = reuse ? std::string(kept) : MakeManyFolder(200);
   const auto load = [] {
     std::ifstream in("/proc/loadavg");
     std::string a, b, c;
@@ -541,6 +598,7 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     return n;
   };
   for (const char* pass : {"without cache", "with cache"}) {
+    if (reuse) break;
     if (std::string(pass) == "with cache") {
       // The thumbnail files made as a photographer makes them: the
       // settings menu's "create the thumbnails of all frames" (its progress
@@ -593,6 +651,33 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
   }
+  const char* paired = std::getenv("QON_BENCH_PAIRED_PROGRAM");
+  if (paired == nullptr || *paired == 0) return;
+  const char* roundsText = std::getenv("QON_BENCH_ROUNDS");
+  const int rounds = roundsText != nullptr && std::atoi(roundsText) > 0 ? std::atoi(roundsText) : 4;
+  const char* own = std::getenv("QON_BENCH_PROGRAM");
+  const std::string ownProgram = own != nullptr && *own != 0 ? own : QON_BRELMONTE_PROGRAM;
+  for (int round = 0; round < rounds; ++round)
+    for (const std::string& program : {ownProgram, std::string(paired)}) {
+      const std::string before = load();
+      const auto start = progtest::Clock::now();
+      std::unique_ptr<Started> app;
+      const Window w = Start(&app, folder, "   1/200", true, program);
+      ASSERT_NE(w, 0u) << Stderr();
+      long first = -1, screen = -1;
+      WaitFor([&] {
+        const int n = ShownCells(progtest::Grab(display_, w));
+        const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
+        if (n > 0 && first < 0) first = ms;
+        if (n == 25) screen = ms;
+        return n == 25;
+      }, std::chrono::seconds(60));
+      std::printf("[ figure ] round %d, %s, cached: first thumbnail %ld ms, first screen of 25 %ld ms; "
+                  "load average %s before, %s after\n",
+                  round + 1, program.c_str(), first, screen, before.c_str(), load().c_str());
+      progtest::Close(display_, w);
+      EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    }
 }
 
 // On an 800 x 600 screen without a window manager, the box above the grid

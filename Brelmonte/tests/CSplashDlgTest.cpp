@@ -1,12 +1,14 @@
 // The splash, headless: the shipped picture shown pixel for pixel (checked
 // against the file's own rows), the status line without a picture, and
-// the application's wait of 1500 ms that sleeps rather than spins.
+// the application's wait of 1500 ms that sleeps rather than spins and
+// delivers what other threads send meanwhile as it comes.
 #include "Brelmonte/CSplashDlg.h"
 
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
 #include <chrono>
+#include <thread>
 
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
@@ -75,6 +77,11 @@ public:
   int64_t cpuUs = 0;
   std::string statusDuringWait;
   bool shownDuringWait = false;
+  // With sends set, another thread sends that many messages to the main
+  // window one after the other during the wait, as the render thread sends
+  // its thumbnails (sentMs is how long they took together), then a quit.
+  int32_t sends = 0;
+  int64_t sentMs = -1;
 
 protected:
   void WaitWithSplash() override {
@@ -84,7 +91,21 @@ protected:
     ::getrusage(RUSAGE_THREAD, &before);
     const uint64_t c0 = plat::MessageClockNowMs();
     const auto t0 = std::chrono::steady_clock::now();
+    std::thread sender;
+    if (sends > 0)
+      sender = std::thread([this, frame = MainFrame()->Handle(), ui = &plat::MessageQueue::Current()] {
+        const auto s0 = std::chrono::steady_clock::now();
+        for (int32_t i = 0; i < sends; ++i) {
+          // The render thread's own work between two thumbnails.
+          std::this_thread::sleep_for(std::chrono::milliseconds(2));
+          plat::SendMessage(frame, plat::kWmNull);
+        }
+        sentMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - s0).count();
+        // The program asked to end while the splash still shows.
+        ui->PostQuit(0);
+      });
     CBrelmonteApp::WaitWithSplash();
+    if (sender.joinable()) sender.join();
     waitedMs = plat::MessageClockNowMs() - c0;
     wallMs = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
     ::getrusage(RUSAGE_THREAD, &after);
@@ -92,7 +113,25 @@ protected:
       return int64_t(r.ru_utime.tv_sec + r.ru_stime.tv_sec) * 1000000 + r.ru_utime.tv_usec + r.ru_stime.tv_usec;
     };
     cpuUs = us(after) - us(before);
+    if (sends > 0) {
+      // The sender's quit is taken out of the queue (what comes before it
+      // is delivered): the program closes as in the other runs.
+      plat::MessageQueue& queue = plat::MessageQueue::Current();
+      for (plat::Message m; queue.Get(&m);) queue.Dispatch(m);
+    }
     MainFrame()->PostMessage(plat::kWmClose);
+  }
+};
+
+// A private data folder and an installation the program finds.
+struct Installed {
+  apptest::Scratch scratch;
+  apptest::EnvScope env;
+  plat::RegistryStore registry{""};
+  Installed() {
+    env.Set("XDG_DATA_HOME", (scratch.Path() + "/data").c_str());
+    env.Set("XDG_RUNTIME_DIR", scratch.Folder("run").c_str());
+    registry.SetValue(CBrelmonteApp::kInstallKey, CBrelmonteApp::kInstallValue, QON_RESOURCES_DIR);
   }
 };
 
@@ -105,17 +144,12 @@ TEST(CSplashDlg, StaysAtLeast1500MsAfterTheEndOfInitialisationUnlessTheButtonIsH
   constexpr uint64_t kSchedulerSlackMs = 3000;
   for (const bool held : {false, true}) {
     SCOPED_TRACE(held);
-    apptest::Scratch scratch;
-    apptest::EnvScope env;
-    env.Set("XDG_DATA_HOME", (scratch.Path() + "/data").c_str());
-    env.Set("XDG_RUNTIME_DIR", scratch.Folder("run").c_str());
-    plat::RegistryStore registry{""};
-    registry.SetValue(CBrelmonteApp::kInstallKey, CBrelmonteApp::kInstallValue, QON_RESOURCES_DIR);
+    Installed installed;
     plat::ManualClock frozen(1000);
     if (held) plat::SetMessageClock(&frozen);
     plat::SetKeyDown(plat::kVkLButton, held);
     WaitingApp app;
-    app.SetRegistryStore(&registry);
+    app.SetRegistryStore(&installed.registry);
     EXPECT_EQ(app.Main({"brelmonte"}), 0);
     plat::SetKeyDown(plat::kVkLButton, false);
     plat::SetMessageClock(nullptr);
@@ -133,6 +167,25 @@ TEST(CSplashDlg, StaysAtLeast1500MsAfterTheEndOfInitialisationUnlessTheButtonIsH
                   static_cast<long long>(app.cpuUs));
     }
   }
+}
+
+// A message sent to the window during the wait is delivered when it comes,
+// not at the wait's next look: fifty sends, 2 ms of the sender's own work
+// apart, take far less than the fifty looks 10 ms apart that a loop
+// sleeping between looks would need (at least 500 ms). A quit that comes
+// meanwhile waits for the end of the wait, which still sleeps.
+TEST(CSplashDlg, MessagesSentDuringTheWaitAreDeliveredWhenTheyCome) {
+  Installed installed;
+  WaitingApp app;
+  app.sends = 50;
+  app.SetRegistryStore(&installed.registry);
+  EXPECT_EQ(app.Main({"brelmonte"}), 0);
+  EXPECT_GE(app.waitedMs, 1500u);
+  ASSERT_GE(app.sentMs, 0);
+  std::printf("fifty sends during the splash wait: %lld ms, %lld us of CPU\n", static_cast<long long>(app.sentMs),
+              static_cast<long long>(app.cpuUs));
+  EXPECT_LT(app.sentMs, 400);
+  EXPECT_LT(app.cpuUs, app.wallMs * 100) << app.cpuUs << " us of CPU";
 }
 
 }  // namespace

@@ -131,6 +131,17 @@ public:
   // The record's set (owned by the record), read on first use; null when it
   // cannot be had.
   QonGDevelopParam* GetDevelopParam();
+  // A record that has not read its set yet (and has no change or mark
+  // waiting) takes the set that a copy of it read from the same file and
+  // left as read, shared, instead of reading the file and opening its raw
+  // again: what GetDevelopParam would have given. params is that set (the
+  // copy's DevelopParam), mismatch the copy's CameraMismatch. True when
+  // taken.
+  bool TakeParamsAsRead(const QonZObjRef& params, uint8_t mismatch);
+  // The same from the copy itself, when its set is as it read it.
+  bool TakeParamsAsRead(const QonGFileData& copy);
+  // The set was read and not changed since (nothing to write for it).
+  bool HasParamsAsRead() const { return DevelopParam.object && !ParamModified && !HasPendingUserMark; }
   // A copy of set replaces the record's (null drops it): 0 changed, 1 equal.
   int16_t SetDevelopParam(const QonGDevelopParam* set);
   // Copies the groups that options select (31 bytes, null: all) of source

@@ -76,6 +76,19 @@ QonGDevelopParam* QonGFileData::GetDevelopParam() {
   return Held<QonGDevelopParam>(DevelopParam);
 }
 
+bool QonGFileData::TakeParamsAsRead(const QonZObjRef& params, uint8_t mismatch) {
+  if (DevelopParam.object || ParamModified || HasPendingUserMark || !Held<QonGDevelopParam>(params)) return false;
+  DevelopParam.Assign(params);
+  CameraMismatch = mismatch;
+  FastReadParam.SetLocked(nullptr);
+  return true;
+}
+
+bool QonGFileData::TakeParamsAsRead(const QonGFileData& copy) {
+  if (&copy == this || copy.RecordId != RecordId || !copy.HasParamsAsRead()) return false;
+  return TakeParamsAsRead(copy.DevelopParam, copy.CameraMismatch);
+}
+
 int16_t QonGFileData::SetDevelopParam(const QonGDevelopParam* set) {
   uint32_t d = kAllBits;
   int16_t result = 1;

@@ -1,6 +1,9 @@
 // A record's develop parameters: written only when the file differs, plain
 // or coded by the debug mask, never by a marked copy, reset with mark,
-// orientation and trimming kept, and worker copies taken back.
+// orientation and trimming kept, a copy's set as read taken without
+// reading again, and worker copies taken back.
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -179,6 +182,62 @@ TEST_F(QonGFileDataParam, PendingMarkAndFastRead) {
   QonGFileData again;
   Open(again, {"n.nef"});
   EXPECT_EQ(again.GetUserMark(), 1);
+}
+
+// A record that has not read its set takes, shared, the one a copy of it
+// read and left as read: the file is not read again (here it is gone by
+// then) and nothing is left to write. Refused when either side changed.
+TEST_F(QonGFileDataParam, ARecordTakesTheSetItsCopyReadUnchanged) {
+  {
+    QonGFileData writer;
+    Open(writer, {"n.nef"});
+    writer.SetUserMark(5);
+    Change(writer, [](QonGDevelopParam& p) { p.SetBiasEV(0.5); });
+    ASSERT_EQ(writer.WriteDevelopParam(), 0);
+  }
+  struct Case {
+    const char* name;
+    void (*before)(QonGFileData& record, QonGFileData& copy);
+    bool taken;
+  };
+  const Case cases[] = {
+      {"as read", [](QonGFileData&, QonGFileData&) {}, true},
+      {"the copy changed its set",
+       [](QonGFileData&, QonGFileData& copy) {
+         QonZObjRef k(copy.GetDevelopParam()->Dup());
+         static_cast<QonGDevelopParam*>(k.object)->SetBiasEV(1.0);
+         copy.SetDevelopParam(static_cast<QonGDevelopParam*>(k.object));
+       },
+       false},
+      {"a mark waits in the record", [](QonGFileData& record, QonGFileData&) { record.SetUserMark(2); }, false},
+      {"the record read its own", [](QonGFileData& record, QonGFileData&) { record.GetDevelopParam(); }, false},
+      {"another record", [](QonGFileData&, QonGFileData& copy) { copy.RecordId = 99; }, false},
+  };
+  const std::vector<uint8_t> file = qontest::ReadAll(Path("n.mvd"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::ofstream(Path("n.mvd"), std::ios::binary).write(reinterpret_cast<const char*>(file.data()),
+                                                         std::streamsize(file.size()));
+    QonGFileData record;
+    Open(record, {"n.nef"});
+    record.RecordId = 21;
+    QonGFileData copy(record);
+    copy.NoWrite = 1;
+    ASSERT_NE(copy.GetDevelopParam(), nullptr);
+    c.before(record, copy);
+    const bool hadOwn = record.DevelopParam.object != nullptr;
+    std::filesystem::remove(Path("n.mvd"));
+    EXPECT_EQ(record.TakeParamsAsRead(copy), c.taken);
+    EXPECT_EQ(record.DevelopParam.object == copy.DevelopParam.object, c.taken);
+    if (c.taken) {
+      EXPECT_EQ(record.GetUserMark(), 5);
+      EXPECT_DOUBLE_EQ(record.GetDevelopParam()->brightness.GetAt(0)->BiasEV, 0.5);
+      EXPECT_EQ(record.WriteDevelopParam(), 1);
+      EXPECT_FALSE(Exists("n.mvd"));
+    } else if (!hadOwn) {
+      EXPECT_EQ(record.DevelopParam.object, nullptr);
+    }
+  }
 }
 
 TEST_F(QonGFileDataParam, WorkerCopiesComeBack) {
