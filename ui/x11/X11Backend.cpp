@@ -281,6 +281,8 @@ struct X11Backend::Impl {
   std::string imServerName;  // of XMODIFIERS at the start
   bool instantiateRegistered = false;
   bool closingIm = false;
+  // Set while the instantiate callback is being registered.
+  bool registeringIm = false;
   XIMStyle imStyle = 0;
   XFontSet fontSet = nullptr;
   std::u32string preedit;
@@ -350,7 +352,10 @@ struct X11Backend::Impl {
   }
   static void OnImInstantiated(Display*, XPointer client, XPointer) {
     auto* d = reinterpret_cast<Impl*>(client);
-    if (d->serverIm) return;
+    // Registering calls this at once whenever a method can be opened (each
+    // open reads the locale's compose table): the start's own open that
+    // follows the registration takes its place.
+    if (d->serverIm || d->registeringIm) return;
     d->CloseIm();
     XSetLocaleModifiers("");
     XIM im = XOpenIM(d->dpy, nullptr, nullptr, nullptr);
@@ -391,9 +396,12 @@ struct X11Backend::Impl {
   void OpenIm() {
     if (!XSupportsLocale()) return;
     XSetLocaleModifiers("");
-    if (!instantiateRegistered)
+    if (!instantiateRegistered) {
+      registeringIm = true;
       instantiateRegistered = XRegisterIMInstantiateCallback(dpy, nullptr, nullptr, nullptr, OnImInstantiated,
                                                              reinterpret_cast<XPointer>(this));
+      registeringIm = false;
+    }
     const char* mods = std::getenv("XMODIFIERS");
     const char* at = mods ? std::strstr(mods, "@im=") : nullptr;
     imServerName = at ? std::string(at + 4, std::strcspn(at + 4, "@")) : "";
