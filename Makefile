@@ -13,6 +13,12 @@ TEST_COMPILE_OPTIONS ?=
 # Whether the normal tree builds the fuzz targets and replays their seeds
 # (CI: OFF, the sanitizer tree does both).
 FUZZERS ?= ON
+# Whether the test sources are compiled in the groups of
+# cmake/test-unity-groups.txt (CI: ON; a tree built once costs less so).
+TEST_UNITY ?= OFF
+# Whether each library parses the standard headers from a precompiled header
+# (CI: ON).
+LIB_PCH ?= OFF
 
 .PHONY: all build check-layers test test-asan test-asan-ci test-tsan fuzz clean run run-app bench-develop bench-thumbnails
 
@@ -20,7 +26,7 @@ all: build
 
 build:
 	cmake -S . -B build $(CMAKE_GEN) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) "-DQON_TEST_COMPILE_OPTIONS=$(TEST_COMPILE_OPTIONS)" \
-	  -DQON_BUILD_FUZZERS=$(FUZZERS)
+	  -DQON_BUILD_FUZZERS=$(FUZZERS) -DQON_TEST_UNITY=$(TEST_UNITY) -DQON_LIB_PCH=$(LIB_PCH)
 	cmake --build build -j $(JOBS)
 
 # No file may include a header of a higher layer (docs/ARCHITECTURE.md).
@@ -52,7 +58,8 @@ test-asan:
 # are compiled -O0 (instrumented -O1 test code costs twice as much to build;
 # the libraries keep -O1).
 test-asan-ci:
-	cmake -S . -B build-asan-ci $(CMAKE_GEN) $(ASAN_CMAKE) -DQON_SANITIZER_CI=ON -DQON_TEST_COMPILE_OPTIONS=-O0
+	cmake -S . -B build-asan-ci $(CMAKE_GEN) $(ASAN_CMAKE) -DQON_SANITIZER_CI=ON -DQON_TEST_COMPILE_OPTIONS=-O0 \
+	  -DQON_TEST_UNITY=$(TEST_UNITY) -DQON_LIB_PCH=$(LIB_PCH)
 	cmake --build build-asan-ci -j $(JOBS) --target sanitizer-ci
 	$(ASAN_ENV) ctest --test-dir build-asan-ci --output-on-failure -j $(JOBS) --timeout 900
 

@@ -50,8 +50,43 @@ set(QON_TEST_COMPILE_OPTIONS "" CACHE STRING "Extra compile options of the test 
 # The fuzz targets and their seed replays (CI builds and replays them in the
 # sanitizer tree only: uninstrumented replays there would only repeat them).
 option(QON_BUILD_FUZZERS "Build the fuzz targets and replay their seeds as tests" ON)
+# Test sources compiled in groups, each group one translation unit that
+# parses the project's headers and instantiates GoogleTest's templates once
+# for all its sources (about 40 % cheaper; CI takes it, as its trees are
+# built once). The groups are fixed in cmake/test-unity-groups.txt, so a new
+# or renamed test source is compiled alone and cannot break another group.
+option(QON_TEST_UNITY "Compile the test sources in the groups of cmake/test-unity-groups.txt" OFF)
+if(QON_TEST_UNITY)
+  file(STRINGS ${PROJECT_SOURCE_DIR}/cmake/test-unity-groups.txt unity_lines REGEX "^[^#]")
+  set(QON_TEST_UNITY_PATHS "")
+  set(QON_TEST_UNITY_GROUPS "")
+  foreach(line IN LISTS unity_lines)
+    string(REGEX MATCH "^([^ ]+) +([^ ]+)$" matched "${line}")
+    if(NOT matched)
+      message(FATAL_ERROR "cmake/test-unity-groups.txt: not \"<group> <path>\": ${line}")
+    endif()
+    list(APPEND QON_TEST_UNITY_GROUPS ${CMAKE_MATCH_1})
+    list(APPEND QON_TEST_UNITY_PATHS ${CMAKE_MATCH_2})
+  endforeach()
+endif()
 function(qon_test_program_build exe)
   target_compile_options(${exe} PRIVATE ${QON_TEST_COMPILE_OPTIONS})
+  if(QON_TEST_UNITY)
+    set_target_properties(${exe} PROPERTIES UNITY_BUILD ON UNITY_BUILD_MODE GROUP)
+    # A group includes its sources as headers: GCC then takes a fixture's
+    # file-local base class for a header's.
+    target_compile_options(${exe} PRIVATE -Wno-subobject-linkage)
+    get_target_property(usrcs ${exe} SOURCES)
+    foreach(src IN LISTS usrcs)
+      get_filename_component(abs ${src} ABSOLUTE)
+      file(RELATIVE_PATH rel ${PROJECT_SOURCE_DIR} ${abs})
+      list(FIND QON_TEST_UNITY_PATHS ${rel} at)
+      if(at GREATER -1)
+        list(GET QON_TEST_UNITY_GROUPS ${at} group)
+        set_source_files_properties(${src} PROPERTIES UNITY_GROUP ${group})
+      endif()
+    endforeach()
+  endif()
   get_target_property(srcs ${exe} SOURCES)
   list(LENGTH srcs nsrcs)
   # The header costs about as much as two sources save.
@@ -65,6 +100,11 @@ function(qon_test_program_build exe)
     target_compile_options(${exe} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
   endif()
 endfunction()
+
+# The libraries' sources parse the standard library's common headers from a
+# precompiled header of each library (CI: ON, as its trees are built once; a
+# developer's tree keeps each source's own includes checked).
+option(QON_LIB_PCH "Libraries use a precompiled header of the standard library" OFF)
 
 # The sanitizer run of CI builds and runs only what parses outside data or
 # manages memory and threads: what each library names with SANITIZER_CI (see
@@ -114,6 +154,18 @@ function(qon_library target)
   endif()
   add_library(${target} STATIC ${srcs})
   target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
+  list(LENGTH srcs nlib)
+  if(QON_LIB_PCH AND nlib GREATER 3)
+    set(pch "")
+    foreach(h vector string cstring cstdint cstdio cstdlib cmath memory algorithm mutex atomic functional)
+      list(APPEND pch "$<$<COMPILE_LANGUAGE:CXX>:<${h}>>")
+    endforeach()
+    target_precompile_headers(${target} PRIVATE ${pch})
+    # GCC 12's false alarms on std::string and std::vector inlines from a
+    # precompiled header, as in the test programs (the libraries' own
+    # builds without it keep these warnings).
+    target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+  endif()
   target_compile_options(${target} PRIVATE ${QON_WARNINGS})
   target_link_libraries(${target} PUBLIC ${Q_DEPS} ${Q_PUBLIC_LIBS})
   if(QON_BUILD_TESTS)
