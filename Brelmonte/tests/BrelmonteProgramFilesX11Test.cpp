@@ -288,11 +288,16 @@ TEST_F(BrelmonteProgramFilesX11, CopiesTwoSelectedFramesAndMovesAReservedOneWith
 
   // The third frame reserved for copying or moving (F7) and moved by the
   // File menu's move of reserved frames into "moved" (the second folder).
-  ASSERT_TRUE(Click(w, 2, false));
   // F7 marks the current frame: the click must have made the third one
   // current first (the title counts it), or a slow program marks another.
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(30)))
-      << progtest::Title(server_->Display(), w);
+  // On a loaded machine a click can come while the copy's windows are still
+  // going away and be lost: it is given again until the title counts it.
+  bool current = false;
+  for (int tries = 0; tries < 6 && !current; ++tries) {
+    ASSERT_TRUE(Click(w, 2, false));
+    current = WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "3/3"); }, std::chrono::seconds(5));
+  }
+  ASSERT_TRUE(current) << progtest::Title(server_->Display(), w);
   ASSERT_TRUE(Key(w, "F7"));
   const std::map<std::string, std::string> third = FrameFiles(raws, names[2]);
   ASSERT_FALSE(third.empty());
