@@ -1088,8 +1088,10 @@ void X11Backend::ProcessEvents() {
         // last request describes a place we have left: following it would
         // move the window back (and answer our next request's notice with
         // another request, without end). A real notice gives the place on
-        // the root while the parent is the root; behind a frame only the
-        // synthetic one a window manager sends does.
+        // the root while the parent is the root; behind a frame it gives the
+        // place in the frame, and the place on the root is asked of the
+        // server (a window manager that moves and sizes the window at once
+        // need not send a synthetic notice as well).
         const XConfigureEvent& c = e.xconfigure;
         if (c.event != c.window) break;
         Window* w = Window::FromHandle(h);
@@ -1097,10 +1099,15 @@ void X11Backend::ProcessEvents() {
         if (!w || gi == d.geometry.end()) break;
         Impl::Geometry& g = gi->second;
         if (!c.send_event && c.serial < g.configureSerial) break;
-        bool placed = c.send_event || g.onRoot;
-        Rect now = g.rect;
-        if (placed) now = Rect{c.x, c.y, c.x + c.width, c.y + c.height};
-        else now = Rect{now.left, now.top, now.left + c.width, now.top + c.height};
+        Rect now{c.x, c.y, c.x + c.width, c.y + c.height};
+        int rootX = 0, rootY = 0;
+        ::Window child = 0;
+        if (!c.send_event && !g.onRoot) {
+          if (XTranslateCoordinates(d.dpy, c.window, d.root, 0, 0, &rootX, &rootY, &child))
+            now = Rect{rootX, rootY, rootX + c.width, rootY + c.height};
+          else
+            now = Rect{g.rect.left, g.rect.top, g.rect.left + c.width, g.rect.top + c.height};
+        }
         g.rect = now;
         Rect r = w->GetWindowRect();
         bool moved = now.left != r.left || now.top != r.top;

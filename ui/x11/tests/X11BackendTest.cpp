@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <thread>
 
 #include "ui/KeyState.h"
 #include "ui/MessageQueue.h"
@@ -212,6 +213,50 @@ TEST_F(X11Backend, XTestInputArrivesAsMessagesInClientCoordinates) {
   EXPECT_EQ(plat::GetAsyncKeyState('A'), 1);
   EXPECT_EQ(plat::GetAsyncKeyState(plat::kVkLButton), 1);
   Pump();
+}
+#endif
+
+#if QON_HAVE_XTEST
+// A window manager's frame, played here through a second connection: the
+// window is put into a frame and then moved and sized inside it at once,
+// with no synthetic notice. The window learns its place on the root from
+// the server, and a click lands where the pointer is.
+TEST_F(X11Backend, BehindAFrameAMoveAndResizeTellsTheWindowItsPlaceOnTheRoot) {
+  Painted w;
+  ASSERT_TRUE(w.Create(0, "framed", plat::kWsVisible, Rect{100, 100, 420, 340}, {}));
+  Pump();
+  Display* wm = XOpenDisplay(server_->Display().c_str());
+  ASSERT_NE(wm, nullptr);
+  const ::Window client = backend_->XWindowOf(w.Handle());
+  const ::Window frame = XCreateSimpleWindow(wm, DefaultRootWindow(wm), 300, 200, 600, 500, 0, 0, 0);
+  XMapWindow(wm, frame);
+  XReparentWindow(wm, client, frame, 5, 25);
+  XSync(wm, False);
+  Pump();
+  XMoveResizeWindow(wm, client, 7, 30, 400, 300);
+  XSync(wm, False);
+  for (int i = 0; i < 100 && w.GetWindowRect().Width() != 400; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  EXPECT_EQ(w.GetWindowRect(), (Rect{307, 230, 707, 530}));
+  XTestFakeMotionEvent(wm, -1, 307 + 50, 230 + 70, 0);
+  XTestFakeButtonEvent(wm, 1, True, 0);
+  XTestFakeButtonEvent(wm, 1, False, 0);
+  XSync(wm, False);
+  const auto down = [&]() -> const plat::Message* {
+    for (const auto& m : w.seen)
+      if (m.message == plat::kWmLButtonDown) return &m;
+    return nullptr;
+  };
+  for (int i = 0; i < 100 && down() == nullptr; ++i) {
+    Pump();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  ASSERT_NE(down(), nullptr);
+  EXPECT_EQ(plat::XFromLParam(down()->lParam), 50);
+  EXPECT_EQ(plat::YFromLParam(down()->lParam), 70);
+  XCloseDisplay(wm);
 }
 #endif
 
