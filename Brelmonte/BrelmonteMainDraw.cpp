@@ -5,6 +5,7 @@
 // while one runs (through message pumping inside a draw) becomes an
 // invalidation instead.
 #include <algorithm>
+#include <cmath>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
@@ -25,14 +26,45 @@ void Fill(plat::DeviceContext* dc, const QonZRect& r, uint32_t colour) {
   dc->FillRect(plat::Rect{r.left, r.top, r.right, r.bottom}, plat::SolidBrush(plat::ColorRef(colour)));
 }
 
-// A frame of the given width just inside the cell, cut to the clip.
-void Frame(plat::DeviceContext* dc, const QonZRect& cell, const QonZRect& clip, int32_t width, uint32_t colour) {
+// A frame of the given width just inside the cell, cut to the clip. It
+// yields to the caption's text (pixels, empty when none): where an edge
+// would cover the text it narrows to the room between the text and the
+// cell's edge, a pixel at least, so the caption stays readable.
+void Frame(plat::DeviceContext* dc, const QonZRect& cell, const QonZRect& clip, int32_t width, uint32_t colour,
+           const QonZRect& text) {
   const int32_t w = std::min({width, cell.Width() / 2, cell.Height() / 2});
   if (w <= 0) return;
-  Fill(dc, QonZRect(cell.left, cell.top, cell.right, cell.top + w) & clip, colour);
-  Fill(dc, QonZRect(cell.left, cell.bottom - w, cell.right, cell.bottom) & clip, colour);
-  Fill(dc, QonZRect(cell.left, cell.top + w, cell.left + w, cell.bottom - w) & clip, colour);
-  Fill(dc, QonZRect(cell.right - w, cell.top + w, cell.right, cell.bottom - w) & clip, colour);
+  const auto room = [w](int32_t gap) { return std::clamp(gap, 1, w); };
+  const bool alongX = !text.IsEmpty() && text.left < cell.right && text.right > cell.left;
+  const bool alongY = !text.IsEmpty() && text.top < cell.bottom && text.bottom > cell.top;
+  const int32_t top = alongX && text.top < cell.top + w ? room(text.top - cell.top) : w;
+  const int32_t bottom = alongX && text.bottom > cell.bottom - w ? room(cell.bottom - text.bottom) : w;
+  const int32_t left = alongY && text.left < cell.left + w ? room(text.left - cell.left) : w;
+  const int32_t right = alongY && text.right > cell.right - w ? room(cell.right - text.right) : w;
+  Fill(dc, QonZRect(cell.left, cell.top, cell.right, cell.top + top) & clip, colour);
+  Fill(dc, QonZRect(cell.left, cell.bottom - bottom, cell.right, cell.bottom) & clip, colour);
+  // The sides: narrower only alongside the text.
+  const int32_t y0 = cell.top + top, y1 = cell.bottom - bottom;
+  const int32_t t0 = alongY ? std::clamp(text.top, y0, y1) : y1, t1 = alongY ? std::clamp(text.bottom, y0, y1) : y1;
+  const auto sides = [&](int32_t from, int32_t to, int32_t l, int32_t r) {
+    Fill(dc, QonZRect(cell.left, from, cell.left + l, to) & clip, colour);
+    Fill(dc, QonZRect(cell.right - r, from, cell.right, to) & clip, colour);
+  };
+  sides(y0, t0, w, w);
+  sides(t0, t1, left, right);
+  sides(t1, y1, w, w);
+}
+
+// Where a cell's caption text lies in pixels: its placed rectangle in the
+// layer's units under the cell's scale; empty without a text.
+QonZRect CaptionPixels(QonGLayer* layer, const QonZRect& cell, double scale) {
+  QonZBSBase* text = nullptr;
+  if (layer == nullptr || layer->GetTextElement(&text, false) != 0 || text == nullptr) return QonZRect();
+  QonZRect r;
+  text->GetPlacedRect(&r, nullptr);
+  if (r.IsEmpty()) return QonZRect();
+  return QonZRect(cell.left + int32_t(std::floor(r.left * scale)), cell.top + int32_t(std::floor(r.top * scale)),
+                  cell.left + int32_t(std::ceil(r.right * scale)), cell.top + int32_t(std::ceil(r.bottom * scale)));
 }
 
 // Selected cells carry a frame in the selection colour, the current one a
@@ -160,7 +192,9 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
       const BrelmonteFileData* record = GetListData(GetStartListIndex(displayType_) + k, displayType_);
       if (record != nullptr && (record->GetSelected() == 1 || record == GetCurrentFileData())) {
         const plat::ColorRef c = plat::GetSysColor(plat::kColorHighlight);
-        Frame(dc, cell, clip, record == GetCurrentFileData() ? kCurrentFrame : kSelectedFrame, uint32_t(c));
+        const double scale = unit > 0 ? double(cell.Height()) / double(unit) : 1.0;
+        Frame(dc, cell, clip, record == GetCurrentFileData() ? kCurrentFrame : kSelectedFrame, uint32_t(c),
+              CaptionPixels(layer, cell, scale));
       }
     }
   }

@@ -88,10 +88,11 @@ int16_t BrelmonteMain::AppendMarkLayer(QonZObjContents* object, BrelmonteFileDat
     GetKomaRect(&cell, 0);
     const int32_t w = cell.Width();
     // In the bands a cell is wider than high: the icon is centred in the
-    // square at the cell's top, never below the cell.
+    // square picture at the band's left, never over its information box
+    // nor below the cell.
     const bool band = displayType_ == 2 || displayType_ == 3 || displayType_ == 5;
     const int32_t side = band ? std::min(w, cell.Height()) : w;
-    status = AddLayer(layer, GetMarkImage(kErrorIcon), (w - 64) / 2, (side - 48) / 2, pixel);
+    status = AddLayer(layer, GetMarkImage(kErrorIcon), (side - 64) / 2, (side - 48) / 2, pixel);
   }
   return status;
 }

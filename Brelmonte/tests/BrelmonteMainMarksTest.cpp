@@ -170,10 +170,11 @@ TEST_F(BrelmonteMainMarks, ErrorIconSitsInTheCellsTopSquareInGridsAndBands) {
     ASSERT_EQ(expectError, !icons.empty() && icons.back().name == "ERROR_IMAGE");
     if (!expectError) continue;
     const Placed& e = icons.back();
-    // Centred horizontally on a 64-wide place, vertically on a 48-high one
-    // within the top square of the cell; the whole icon inside the cell.
+    // Centred on a 64 x 48 place in the square picture at the top left of
+    // the cell (the bands' information box right of it stays clear); the
+    // whole icon inside the cell.
     const int32_t side = std::min(cell.Width(), cell.Height());
-    EXPECT_EQ((cell.Width() - 64) / 2, e.x);
+    EXPECT_EQ((side - 64) / 2, e.x);
     EXPECT_EQ((side - 48) / 2, e.y);
     EXPECT_LE(e.y + 48, cell.Height());
   }
