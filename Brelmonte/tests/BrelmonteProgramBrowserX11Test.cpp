@@ -12,7 +12,10 @@
 // its grey picture in both. Frames below the first screen are made in the
 // background: scrolled into view, they show without their raws being read.
 // A second start leaves the side files the first one wrote untouched.
-// Skipped, saying so, without Xvfb, xdotool, ImageMagick or the corpus.
+// The cells are found where the window lays them out (its window tree's
+// preview area), on a 1600 x 1000 screen, an 800 x 600 one and under a
+// window manager (openbox). Skipped, saying so, without Xvfb, xdotool,
+// ImageMagick, openbox (that screen only) or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -35,9 +38,6 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "ui/Dialog.h"
-#include "ui/DialogUnits.h"
-#include "ui/Font.h"
 #include "ui/SystemColors.h"
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
@@ -68,21 +68,31 @@ long Count(const Pixels& p, const Box& b, F test) {
   return n;
 }
 
-// Text rather than a bar: the most separate runs of dark pixels along one
-// row of the box (glyph strokes with light ground between them).
-int DarkRuns(const Pixels& p, const Box& b) {
+// Ink of small text on the cells' light ground: strokes a few pixels
+// high come out of the smoothing grey rather than dark.
+bool Ink(uint32_t c) { return ((c >> 16) & 0xFF) < 110 && ((c >> 8) & 0xFF) < 110 && (c & 0xFF) < 110; }
+
+// Text rather than a bar: the most separate runs of dark pixels (or of
+// what the test takes) along one row of the box: glyph strokes with light
+// ground between them.
+int DarkRuns(const Pixels& p, const Box& b, bool (*dark)(uint32_t) = Dark) {
   int most = 0;
   for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y) {
     int runs = 0;
     bool in = false;
     for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
-      const bool d = Dark(p.At(x, y));
+      const bool d = dark(p.At(x, y));
       runs += d && !in ? 1 : 0;
       in = d;
     }
     most = std::max(most, runs);
   }
   return most;
+}
+
+std::string Describe(const Box& b) {
+  return "(" + std::to_string(b.left) + "," + std::to_string(b.top) + ")-(" + std::to_string(b.right) + "," +
+         std::to_string(b.bottom) + ")";
 }
 
 Box Inset(const Box& b, int d) { return Box{b.left + d, b.top + d, b.right - d, b.bottom - d}; }
@@ -93,41 +103,31 @@ long CountInRing(const Pixels& p, const Box& b, int width, uint32_t colour) {
   return Count(p, b, is) - Count(p, Inset(b, width), is);
 }
 
-// The first n cells of the 5 x 5 grid's first row, from the painter's
-// background around their pictures: a cell is as high as that background
-// reaches and 10/11 of that wide, and the n cells end where it ends. None
-// while the background has another shape (a window still being drawn).
-std::vector<Box> GridRow(const Pixels& p, int n) {
-  const Box all = PainterBox(p);
-  std::vector<Box> cells;
-  if (all.Empty()) return cells;
-  const int h = all.Height(), w = h * 10 / 11;
-  if (std::abs(all.Width() - n * w) > 8) return cells;
-  for (int k = 0; k < n; ++k)
-    cells.push_back(Box{all.right - (n - k) * w, all.top, all.right - (n - 1 - k) * w, all.bottom});
-  return cells;
-}
-
-// The caption band of a cell: below its 1000-unit picture square.
+// The caption band of a cell: below its 1000-unit picture square, down to
+// two pixels above the cell's bottom (where a selection frame narrows
+// beside the text).
 Box CaptionOf(const Box& cell) {
-  return Box{cell.left + 6, cell.top + cell.Height() * 1000 / 1111 + 1, cell.right - 6, cell.bottom - 5};
+  return Box{cell.left + 6, cell.top + cell.Height() * 1000 / 1111 + 1, cell.right - 6, cell.bottom - 2};
 }
 
-// The cells of the 5 x 5 screen whose picture square's middle shows a
-// picture: mostly neither the empty cells' black, the painter's background
-// nor the white of a window not yet painted.
-int ShownCells(const Pixels& p) {
-  const Box all = PainterBox(p);
-  if (all.Empty()) return 0;
-  // Five cells across (the first one's frame inside its left edge), each
-  // 11/10 of its width high.
-  const int wc = (all.Width() + 4) / 5, h = wc * 11 / 10, left = all.right - 5 * wc;
+// The information box of a band of the list layouts: right of the band's
+// picture square (as wide as the band is high), three band heights wide
+// at most.
+Box InformationBoxOf(const Box& band) {
+  const int h = band.Height(), left = band.left + h * 105 / 100;
+  return Box{left + 4, band.top + 6, std::min(left + 4 * h, band.right - 4), band.bottom - 6};
+}
+
+// The grid cells whose picture square's middle shows a picture: mostly
+// neither the empty cells' black, the painter's background nor the white
+// of a window not yet painted.
+int Shown(const Pixels& p, const std::vector<Box>& cells) {
   const auto picture = [](uint32_t c) {
     return c != 0 && c != progtest::kPainterBackground && (c & 0xFFFFFF) != 0xFFFFFF;
   };
   int n = 0;
-  for (int k = 0; k < 25; ++k) {
-    const int cx = left + (k % 5) * wc + wc / 2, cy = all.top + (k / 5) * h + h * 450 / 1111;
+  for (const Box& cell : cells) {
+    const int cx = (cell.left + cell.right) / 2, cy = cell.top + cell.Height() * 450 / 1111;
     const Box patch{cx - 5, cy - 5, cx + 5, cy + 5};
     if (patch.right <= p.width && patch.bottom <= p.height && Count(p, patch, picture) >= 50) ++n;
   }
@@ -187,40 +187,36 @@ pid_t ProgramPid(const std::string& folder) {
   return found;
 }
 
-// A point in dialog units of the main dialog's template font, in pixels.
-// Measured in a child process: choosing the program's font configuration
-// here would change the fonts of the tests that follow in this one.
-plat::Point DialogPoint(int x, int y) {
-  int fds[2];
-  if (::pipe(fds) != 0) return plat::Point{-1, -1};
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(fds[0]);
-    plat::SetFontConfigFile(QON_RESOURCES_DIR "/fonts.conf");
-    plat::FontDescription d;
-    d.height = plat::DialogFontPixels(9);
-    d.faceName = "ＭＳ Ｐゴシック";
-    const std::shared_ptr<plat::Font> font = plat::Font::Create(d);
-    const plat::DialogBaseUnits base = font ? plat::DialogBaseUnitsOf(*font) : plat::DialogBaseUnits{7, 13};
-    const plat::Rect r = plat::MapDialogRect(plat::Rect{x, y, x, y}, base);
-    const int32_t out[2] = {r.left, r.top};
-    ssize_t written = ::write(fds[1], out, sizeof out);
-    ::_exit(written == sizeof out ? 0 : 1);
-  }
-  ::close(fds[1]);
-  int32_t in[2] = {-1, -1};
-  if (child > 0 && ::read(fds[0], in, sizeof in) != ssize_t(sizeof in)) in[0] = in[1] = -1;
-  ::close(fds[0]);
-  if (child > 0) ::waitpid(child, nullptr, 0);
-  return plat::Point{in[0], in[1]};
-}
+// The screens the browser is tried on: 1600 x 1000 without a window
+// manager, the main window set to 1500 x 950; 800 x 600 without one, the
+// window as it opens (the screen's size); 1600 x 1000 under openbox, the
+// window asked for 1500 x 950 through the manager, which frames it. The
+// idle checks (10 s each) run where they show something new: in the grid
+// and the preview on the first, in the grid under the manager (its
+// events).
+struct ScreenSetup {
+  const char* name;
+  int width, height;
+  bool windowManager, resize, idleGrid, idlePreview;
+};
+const ScreenSetup kWide{"Wide", 1600, 1000, false, true, true, true};
+const ScreenSetup kSmall{"Small", 800, 600, false, false, false, false};
+const ScreenSetup kManaged{"Openbox", 1600, 1000, true, true, true, false};
+void PrintTo(const ScreenSetup& s, std::ostream* os) { *os << s.name; }
+std::string ScreenName(const ::testing::TestParamInfo<ScreenSetup>& info) { return info.param.name; }
 
 class BrelmonteProgramBrowserX11 : public progtest::ServerSuite {
 protected:
-  static void SetUpTestSuite() {
-    StartServer(1600, 1000);
+  virtual ScreenSetup On() const { return kWide; }
+  // One server at a time, of the size the current case wants.
+  static void UseServer(int width, int height) {
+    if (server_ != nullptr && serverSize_ == std::make_pair(width, height)) return;
+    TearDownTestSuite();
+    StartServer(width, height);
+    serverSize_ = {width, height};
   }
   void SetUp() override {
+    UseServer(On().width, On().height);
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
       QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
     if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
@@ -234,6 +230,12 @@ protected:
            "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    if (On().windowManager) {
+      const std::string openbox = plat_test::FindOnPath("openbox");
+      if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
+      wm_ = progtest::StartWindowManager(openbox, server_->Display(), env, home.Path() + "/openbox.txt");
+      ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
+    }
   }
 
   // A folder of the corpus raws under new names, and with damaged true a
@@ -267,19 +269,59 @@ protected:
     return folder;
   }
 
-  // The program's main window, 1500 x 950 unless resize is false, once the
-  // title counts the frames.
+  // The program's main window, 1500 x 950 where the screen asks for it,
+  // once the title counts the frames and the start-up splash has gone.
   Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count,
-               bool resize = true, const std::string& program = QON_BRELMONTE_PROGRAM) {
+               const std::string& program = QON_BRELMONTE_PROGRAM) {
     *app = std::make_unique<Started>(std::vector<std::string>{program, folder}, env, errPath);
     if (!(*app)->Running()) return 0;
     Window w = 0;
     if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
-    if (resize) XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
-    XSync(display_, False);
+    if (On().resize) {
+      XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
+      XSync(display_, False);
+      // Under a window manager the size comes when the manager grants it.
+      if (!WaitFor([&] {
+            XWindowAttributes a;
+            return XGetWindowAttributes(display_, w, &a) && a.width == 1500 && a.height == 950;
+          }, std::chrono::seconds(10)))
+        return 0;
+    }
     if (!WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, count); }, std::chrono::seconds(15)))
       return 0;
+    // The splash goes by itself; on a small screen it stands over the cells.
+    if (!WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10))) return 0;
     return w;
+  }
+  // The preview area as the window lays it out now: once two readings of
+  // its window tree in a row agree (a resize laid out).
+  Box Area(Window w) {
+    Box area, last{-1, -1, -1, -1};
+    WaitFor([&] {
+      area = progtest::PreviewArea(progtest::WindowTree(display_, w));
+      const bool same = !area.Empty() && area.left == last.left && area.top == last.top &&
+                        area.right == last.right && area.bottom == last.bottom;
+      last = area;
+      return same;
+    }, std::chrono::seconds(10));
+    return area;
+  }
+  // The first n cells of a layout (25: the 5 x 5 grid; 5: the five bands).
+  std::vector<Box> Cells(Window w, int type, int n) {
+    const Box area = Area(w);
+    std::vector<Box> cells;
+    for (int k = 0; k < n && !area.Empty(); ++k) cells.push_back(progtest::CellOf(area, type, k));
+    return cells;
+  }
+  // Clicks the layout button that shows that text ("5": the five bands).
+  void ClickLayout(Window w, const std::string& text) {
+    constexpr int kFirstLayout = 1008, kLastLayout = 1013;
+    const std::vector<progtest::TreeNode> tree = progtest::WindowTree(display_, w);
+    const progtest::TreeNode* button = progtest::FindNode(tree, [&](const progtest::TreeNode& n) {
+      return n.id >= kFirstLayout && n.id <= kLastLayout && n.visible && n.text == text;
+    });
+    ASSERT_NE(button, nullptr) << "no layout button " << text;
+    Click(w, (button->rect.left + button->rect.right) / 2, (button->rect.top + button->rect.bottom) / 2);
   }
   void Click(Window w, int px, int py, int times = 1) {
     const std::string repeat = times > 1 ? " --repeat " + std::to_string(times) + " --delay 80" : "";
@@ -294,14 +336,33 @@ protected:
 
   static constexpr const char* kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
                                           "DNG/twelvemonkeys_test_BMPCC.dng"};
+  static inline std::pair<int, int> serverSize_;
   apptest::Scratch home;
   std::vector<std::string> env;
   std::string errPath, corpus_, x;
+  std::unique_ptr<Started> wm_;
 };
+
+// The workflows tried on every screen.
+class BrelmonteProgramBrowserScreensX11 : public BrelmonteProgramBrowserX11,
+                                          public ::testing::WithParamInterface<ScreenSetup> {
+protected:
+  ScreenSetup On() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramBrowserScreensX11, ::testing::Values(kWide, kSmall, kManaged), ScreenName);
+
+// The side files over two starts: on the large and the small screen (the
+// window manager adds nothing to what the program writes).
+class BrelmonteProgramBrowserSideFilesX11 : public BrelmonteProgramBrowserX11,
+                                            public ::testing::WithParamInterface<ScreenSetup> {
+protected:
+  ScreenSetup On() const override { return GetParam(); }
+};
+INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramBrowserSideFilesX11, ::testing::Values(kWide, kSmall), ScreenName);
 
 }  // namespace
 
-TEST_F(BrelmonteProgramBrowserX11, CaptionsSelectionMarksInformationBoxesAndIdle) {
+TEST_P(BrelmonteProgramBrowserScreensX11, CaptionsSelectionMarksInformationBoxesAndIdle) {
   const std::string folder = MakeFolder(false);
   std::unique_ptr<Started> app;
   const Window w = Start(&app, folder, "   1/3");
@@ -311,12 +372,11 @@ TEST_F(BrelmonteProgramBrowserX11, CaptionsSelectionMarksInformationBoxesAndIdle
 
   // Every caption holds dark text once the three thumbnails are in.
   Pixels p;
-  std::vector<Box> cells;
+  const std::vector<Box> cells = Cells(w, 25, 3);
+  ASSERT_EQ(cells.size(), 3u) << "no preview area in the window tree";
   std::string seen;
   const auto captions = [&] {
     p = progtest::Grab(display_, w);
-    cells = GridRow(p, 3);
-    if (cells.size() != 3) return false;
     seen.clear();
     bool all = true;
     for (int k = 0; k < 3; ++k) {
@@ -338,10 +398,12 @@ TEST_F(BrelmonteProgramBrowserX11, CaptionsSelectionMarksInformationBoxesAndIdle
   EXPECT_EQ(CountInRing(p, cells[2], 2, selection), 0);
 
   // Idle in the grid.
-  std::this_thread::sleep_for(std::chrono::seconds(2));
-  const double gridIdle = CoreShare(pid, std::chrono::seconds(10));
-  std::printf("[ figure ] idle in the grid: %.2f %% of a core\n", gridIdle * 100);
-  EXPECT_LT(gridIdle, 0.01);
+  if (On().idleGrid) {
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double gridIdle = CoreShare(pid, std::chrono::seconds(10));
+    std::printf("[ figure ] idle in the grid: %.2f %% of a core\n", gridIdle * 100);
+    EXPECT_LT(gridIdle, 0.01);
+  }
 
   // A click selects the third frame: the frame moves with it.
   Click(w, (cells[2].left + cells[2].right) / 2, (cells[2].top + cells[2].bottom) / 2);
@@ -373,24 +435,18 @@ TEST_F(BrelmonteProgramBrowserX11, CaptionsSelectionMarksInformationBoxesAndIdle
   EXPECT_EQ(Count(p, Box{cells[1].left + 4, cells[1].top + 4, cells[1].left + 36, cells[1].top + 18}, is(copyBlue)),
             0);
 
-  // The five-band list ("5", the layout buttons' fourth; the dialog's top
-  // lies above the cells by the narrow-rows button's top): every band's
-  // information box, right of its square picture, holds text.
-  const int dialogTop = cells[0].top - DialogPoint(0, 79).y;
-  const plat::Point five = DialogPoint(196 + 12, 2 + 13);
-  Click(w, five.x, dialogTop + five.y);
+  // The five-band list ("5"): every band's information box, right of its
+  // square picture, holds text.
+  ClickLayout(w, "5");
+  const std::vector<Box> bands = Cells(w, 5, 3);
+  ASSERT_EQ(bands.size(), 3u);
   std::string boxes;
   ASSERT_TRUE(WaitFor([&] {
     p = progtest::Grab(display_, w);
-    // A band is as high as a grid cell (both a fifth of the area), its
-    // picture square as wide as it is high.
-    const int band = cells[0].Height();
     boxes.clear();
     bool every = true;
     for (int k = 0; k < 3; ++k) {
-      const int top = cells[0].top + k * band, left = cells[0].left + band * 105 / 100;
-      const Box info{left + 4, top + 6, left + 4 * band, top + band - 6};
-      const int runs = DarkRuns(p, info);
+      const int runs = DarkRuns(p, InformationBoxOf(bands[size_t(k)]), Ink);
       boxes += " " + std::to_string(runs);
       every = every && runs >= 10;
     }
@@ -398,20 +454,22 @@ TEST_F(BrelmonteProgramBrowserX11, CaptionsSelectionMarksInformationBoxesAndIdle
   }, std::chrono::seconds(20))) << "dark runs along a row of the boxes:" << boxes << Stderr();
 
   // Idle in the preview: a double click on the first band opens it.
-  Click(w, cells[0].left + 40, cells[0].top + cells[0].Height() / 2, 2);
-  ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
-                      std::chrono::seconds(10)))
-      << progtest::Title(server_->Display(), w);
-  std::this_thread::sleep_for(std::chrono::seconds(6));
-  const double previewIdle = CoreShare(pid, std::chrono::seconds(10));
-  std::printf("[ figure ] idle in the preview: %.2f %% of a core\n", previewIdle * 100);
-  EXPECT_LT(previewIdle, 0.01);
+  if (On().idlePreview) {
+    Click(w, bands[0].left + 40, (bands[0].top + bands[0].bottom) / 2, 2);
+    ASSERT_TRUE(WaitFor([&] { return progtest::Title(server_->Display(), w).find("%)") != std::string::npos; },
+                        std::chrono::seconds(10)))
+        << progtest::Title(server_->Display(), w);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    const double previewIdle = CoreShare(pid, std::chrono::seconds(10));
+    std::printf("[ figure ] idle in the preview: %.2f %% of a core\n", previewIdle * 100);
+    EXPECT_LT(previewIdle, 0.01);
+  }
 
   progtest::Close(display_, w);
   EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
 
-TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGreyJpegItsPicture) {
+TEST_P(BrelmonteProgramBrowserScreensX11, AFrameThatCannotBeReadShowsItsFailureAndAGreyJpegItsPicture) {
   const std::string folder = MakeFolder(true);
   std::unique_ptr<Started> app;
   const Window w = Start(&app, folder, "   1/5");
@@ -425,12 +483,11 @@ TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGrey
     return c != progtest::kPainterBackground && std::max({r, g, b}) - std::min({r, g, b}) > 40;
   };
   Pixels p;
-  std::vector<Box> cells;
+  const std::vector<Box> cells = Cells(w, 25, 5);
+  ASSERT_EQ(cells.size(), 5u) << "no preview area in the window tree";
   std::string seen;
   ASSERT_TRUE(WaitFor([&] {
     p = progtest::Grab(display_, w);
-    cells = GridRow(p, 5);
-    if (cells.size() != 5) return false;
     const Box damaged = Inset(cells[3], 6), jpeg = Inset(cells[4], 6);
     const Box picture{jpeg.left, jpeg.top, jpeg.right, cells[4].top + cells[4].Height() * 900 / 1111};
     seen = std::to_string(Count(p, damaged, red)) + " red, " + std::to_string(Count(p, damaged, colourful)) +
@@ -448,8 +505,9 @@ TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGrey
   Click(w, (cells[2].left + cells[2].right) / 2, (cells[2].top + cells[2].bottom) / 2, 2);
   ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "%)   3/5"); },
                       std::chrono::seconds(10)))
-      << progtest::Title(server_->Display(), w);
-  const Box area{cells[0].left, cells[0].top, cells[0].left + 700, cells[0].top + 500};
+      << progtest::Title(server_->Display(), w) << " after a double click in " << Describe(cells[2]);
+  const Box area = Area(w);
+  ASSERT_FALSE(area.Empty());
   ASSERT_TRUE(WaitFor([&] {
     p = progtest::Grab(display_, w);
     return Count(p, area, colourful) > 10000;
@@ -473,16 +531,18 @@ TEST_F(BrelmonteProgramBrowserX11, AFrameThatCannotBeReadShowsItsFailureAndAGrey
   }, std::chrono::seconds(15))) << seen << Stderr();
 
   // The five-band list: the damaged frame's information box, right of its
-  // band's picture square, names it and its failure in dark text.
-  const int dialogTop = cells[0].top - DialogPoint(0, 79).y;
-  const plat::Point five = DialogPoint(196 + 12, 2 + 13);
-  Click(w, five.x, dialogTop + five.y);
+  // band's picture square, names it and its failure in dark text, its
+  // error icon left in the picture square.
+  ClickLayout(w, "5");
+  const std::vector<Box> bands = Cells(w, 5, 4);
+  ASSERT_EQ(bands.size(), 4u);
   ASSERT_TRUE(WaitFor([&] {
     p = progtest::Grab(display_, w);
-    const int band = cells[0].Height(), top = cells[0].top + 3 * band, left = cells[0].left + band * 105 / 100;
-    const int runs = DarkRuns(p, Box{left + 4, top + 6, left + 4 * band, top + band - 6});
-    seen = std::to_string(runs) + " dark runs along a row of the damaged frame's box";
-    return runs >= 5;
+    const Box info = InformationBoxOf(bands[3]);
+    const int runs = DarkRuns(p, info, Ink);
+    seen = std::to_string(runs) + " runs of ink along a row of the damaged frame's box, " +
+           std::to_string(Count(p, info, red)) + " red pixels in it";
+    return runs >= 5 && Count(p, info, red) == 0;
   }, std::chrono::seconds(20))) << seen << Stderr();
 
   progtest::Close(display_, w);
@@ -501,7 +561,9 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
   ASSERT_NE(w, 0u) << Stderr();
   const pid_t pid = ProgramPid(folder);
   ASSERT_GT(pid, 0);
-  ASSERT_TRUE(WaitFor([&] { return ShownCells(progtest::Grab(display_, w)) == 25; }, std::chrono::seconds(60)))
+  const std::vector<Box> cells = Cells(w, 25, 25);
+  ASSERT_EQ(cells.size(), 25u) << "no preview area in the window tree";
+  ASSERT_TRUE(WaitFor([&] { return Shown(progtest::Grab(display_, w), cells) == 25; }, std::chrono::seconds(60)))
       << Stderr();
   // Settled: the process idle over a second.
   ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
@@ -513,11 +575,11 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
     ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, title); },
                         std::chrono::seconds(10)));
   }
-  ASSERT_TRUE(WaitFor([&] { return ShownCells(progtest::Grab(display_, w)) == 25; }, std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return Shown(progtest::Grab(display_, w), cells) == 25; }, std::chrono::seconds(30)));
   std::this_thread::sleep_for(std::chrono::seconds(1));
   const long read = ReadChars(pid) - before;
   // The last frame shows in the last cell: the screen did scroll.
-  EXPECT_EQ(ShownCells(progtest::Grab(display_, w)), 25);
+  EXPECT_EQ(Shown(progtest::Grab(display_, w), cells), 25);
   std::printf("[ figure ] bytes read while 15 frames scrolled into view: %ld\n", read);
   EXPECT_LT(read, 1000000);
   progtest::Close(display_, w);
@@ -528,7 +590,7 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
 // photographer's raws: once the first start has written what it writes, a
 // second start that shows the frames, settles and quits leaves every one
 // of them as it was, bytes and modification time.
-TEST_F(BrelmonteProgramBrowserX11, BrowsingLeavesTheSideFilesAsTheyAre) {
+TEST_P(BrelmonteProgramBrowserSideFilesX11, BrowsingLeavesTheSideFilesAsTheyAre) {
   const std::string folder = MakeFolder(false);
   const auto sideFiles = [&] {
     std::map<std::string, std::pair<std::string, long long>> files;
@@ -551,7 +613,9 @@ TEST_F(BrelmonteProgramBrowserX11, BrowsingLeavesTheSideFilesAsTheyAre) {
     const pid_t pid = ProgramPid(folder);
     ASSERT_GT(pid, 0);
     // The three cells, then settled: the process idle over a second.
-    ASSERT_TRUE(WaitFor([&] { return GridRow(progtest::Grab(display_, w), 3).size() == 3; }, std::chrono::seconds(60)));
+    const std::vector<Box> cells = Cells(w, 25, 3);
+    ASSERT_EQ(cells.size(), 3u) << "no preview area in the window tree";
+    ASSERT_TRUE(WaitFor([&] { return Shown(progtest::Grab(display_, w), cells) == 3; }, std::chrono::seconds(60)));
     ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
@@ -625,12 +689,13 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     std::unique_ptr<Started> app;
     const Window w = Start(&app, folder, "   1/200");
     ASSERT_NE(w, 0u) << Stderr();
+    const std::vector<Box> cells = Cells(w, 25, 25);
     const auto ms = [&] {
       return long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
     };
     long first = -1, screen = -1, all = -1;
     WaitFor([&] {
-      const int n = ShownCells(progtest::Grab(display_, w));
+      const int n = Shown(progtest::Grab(display_, w), cells);
       if (n > 0 && first < 0) first = ms();
       if (n == 25) screen = ms();
       return n == 25;
@@ -642,7 +707,7 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
       const std::string title = progtest::Title(server_->Display(), w);
       Key(w, "Down");
       every = WaitFor([&] { return progtest::Title(server_->Display(), w) != title; }, std::chrono::seconds(20)) &&
-              WaitFor([&] { return ShownCells(progtest::Grab(display_, w)) == 25; }, std::chrono::seconds(120));
+              WaitFor([&] { return Shown(progtest::Grab(display_, w), cells) == 25; }, std::chrono::seconds(120));
     }
     if (every) all = ms();
     std::printf("[ figure ] 200 raws, %s (%d cache files): first thumbnail %ld ms, first screen of 25 %ld ms, "
@@ -662,11 +727,12 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
       const std::string before = load();
       const auto start = progtest::Clock::now();
       std::unique_ptr<Started> app;
-      const Window w = Start(&app, folder, "   1/200", true, program);
+      const Window w = Start(&app, folder, "   1/200", program);
       ASSERT_NE(w, 0u) << Stderr();
+      const std::vector<Box> cells = Cells(w, 25, 25);
       long first = -1, screen = -1;
       WaitFor([&] {
-        const int n = ShownCells(progtest::Grab(display_, w));
+        const int n = Shown(progtest::Grab(display_, w), cells);
         const long ms = long(std::chrono::duration_cast<std::chrono::milliseconds>(progtest::Clock::now() - start).count());
         if (n > 0 && first < 0) first = ms;
         if (n == 25) screen = ms;
@@ -686,13 +752,13 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
 // cut at the box's bottom), and the box ends above the grid.
 class BrelmonteProgramBrowserSmallX11 : public BrelmonteProgramBrowserX11 {
 protected:
-  static void SetUpTestSuite() { StartServer(800, 600); }
+  ScreenSetup On() const override { return kSmall; }
 };
 
 TEST_F(BrelmonteProgramBrowserSmallX11, TheInformationBoxShowsItsThreeLines) {
   const std::string folder = MakeFolder(false);
   std::unique_ptr<Started> app;
-  const Window w = Start(&app, folder, "   1/3", false);
+  const Window w = Start(&app, folder, "   1/3");
   ASSERT_NE(w, 0u) << Stderr();
   std::string seen;
   ASSERT_TRUE(WaitFor([&] {

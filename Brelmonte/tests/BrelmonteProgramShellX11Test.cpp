@@ -175,37 +175,6 @@ std::vector<Window> Stacking(Display* d) {
   return found;
 }
 
-// The program's mapped managed windows, found by their class below the
-// root's children (a window manager frames them), the widest first: the
-// main window, then message boxes and dialogs.
-std::vector<Window> OurWindows(Display* d) {
-  std::vector<std::pair<int, Window>> found;
-  std::function<void(Window, int)> walk = [&](Window w, int depth) {
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-      XClassHint hint{};
-      bool ours = false;
-      if (XGetClassHint(d, children[i], &hint)) {
-        ours = hint.res_name && std::string(hint.res_name) == "brelmonte";
-        XFree(hint.res_name);
-        XFree(hint.res_class);
-      }
-      if (ours) found.emplace_back(a.width, children[i]);
-      else if (depth < 3) walk(children[i], depth + 1);
-    }
-    if (children) XFree(children);
-  };
-  walk(DefaultRootWindow(d), 0);
-  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
-  std::vector<Window> out;
-  for (const auto& f : found) out.push_back(f.second);
-  return out;
-}
-
 }  // namespace
 
 TEST_F(BrelmonteProgramShellX11, F1OpensTheShippedManualAndSaysWhenItIsMissing) {
@@ -249,11 +218,10 @@ TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileSta
   if (!StartServer(1024, 768)) GTEST_SKIP() << missing;
   const std::string openbox = plat_test::FindOnPath("openbox");
   if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
-  Started wm({openbox, "--sm-disable"}, env, home.Path() + "/openbox.txt");
-  ASSERT_TRUE(wm.Running());
+  const std::unique_ptr<Started> wm = progtest::StartWindowManager(openbox, server_->Display(), env,
+                                                                   home.Path() + "/openbox.txt");
+  ASSERT_TRUE(wm);
   const std::string root = "xprop -display '" + server_->Display() + "' -root ";
-  ASSERT_TRUE(WaitFor([&] { return Capture(root + "_NET_SUPPORTING_WM_CHECK").find("window id") != std::string::npos; },
-                      std::chrono::seconds(10)));
   // A raw file that is no picture: its header is cut off.
   const std::string damaged = home.Folder("raws") + "damaged.CRW";
   const std::string sample = apptest::ReadFile(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW");
@@ -263,7 +231,7 @@ TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileSta
   ASSERT_TRUE(app.Running());
   Window main = 0, box = 0;
   ASSERT_TRUE(WaitFor([&] {
-    const std::vector<Window> ours = OurWindows(display_);
+    const std::vector<Window> ours = progtest::ProgramWindows(display_);
     if (ours.size() != 2) return false;
     main = ours[0], box = ours[1];
     return true;
@@ -295,7 +263,7 @@ TEST_F(BrelmonteProgramShellX11, UnderAWindowManagerTheErrorBoxOfADamagedFileSta
   EXPECT_LT(list.find(mainId), list.find(boxId)) << list;
   // Enter, where the keyboard is, closes the box.
   ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
-  EXPECT_TRUE(WaitFor([&] { return OurWindows(display_).size() == 1; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(WaitFor([&] { return progtest::ProgramWindows(display_).size() == 1; }, std::chrono::seconds(10)));
   progtest::Close(display_, main);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
 }
@@ -391,7 +359,7 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   // Its summary of the output format under the list starts inside the
   // dialog: nothing is drawn in the margin left of it.
   {
-    const std::vector<Window> ours = OurWindows(display_);
+    const std::vector<Window> ours = progtest::ProgramWindows(display_);
     ASSERT_EQ(ours.size(), 2u);
     const progtest::Pixels p = progtest::Grab(display_, ours[1]);
     const plat::Rect summary = DialogPixels(plat::Rect{7, 152, 142, 166});
@@ -414,7 +382,7 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
-  const std::vector<Window> before = OurWindows(display_);
+  const std::vector<Window> before = progtest::ProgramWindows(display_);
   ASSERT_EQ(before.size(), 2u) << "the batch dialog is not up";
   ASSERT_EQ(std::system((X() + "key Return").c_str()), 0);
   // Watched from the server while it runs: the status line shows the
@@ -429,10 +397,10 @@ TEST_F(BrelmonteProgramShellX11, TheSaveDialogOpensQuietlyAndTheBatchProgressNam
   double mostFilled = 0;
   Window box = 0;
   const auto done = [&] {
-    return fs::exists(folder + "canon_powershot_g2_CRW_0305.jpg") && OurWindows(display_).size() == 1;
+    return fs::exists(folder + "canon_powershot_g2_CRW_0305.jpg") && progtest::ProgramWindows(display_).size() == 1;
   };
   ASSERT_TRUE(WaitFor([&] {
-    const std::vector<Window> ours = OurWindows(display_);
+    const std::vector<Window> ours = progtest::ProgramWindows(display_);
     if (ours.size() == 2 && ours[1] != box) {
       box = ours[1];
       ++boxes;
@@ -495,7 +463,7 @@ TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitled
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   ASSERT_EQ(std::system((X() + "key v").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return shown("一括現像処理"); }, std::chrono::seconds(10))) << Stderr();
-  const std::vector<Window> ours = OurWindows(display_);
+  const std::vector<Window> ours = progtest::ProgramWindows(display_);
   ASSERT_EQ(ours.size(), 2u);
   const plat::Rect browse = DialogPixels(plat::Rect{210, 66, 254, 80});
   ASSERT_EQ(std::system((X() + "mousemove --window " + std::to_string(ours[1]) + " " +

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,6 +98,19 @@ private:
   pid_t pid_ = -1;
 };
 
+// A window manager (openbox: its session management off) started on the
+// display, once it has claimed the screen (the root names its check
+// window); null when it did not within 10 s.
+inline std::unique_ptr<Started> StartWindowManager(const std::string& program, const std::string& display,
+                                                  const std::vector<std::string>& env, const std::string& logPath) {
+  auto wm = std::make_unique<Started>(std::vector<std::string>{program, "--sm-disable"}, env, logPath);
+  const std::string check = "xprop -display '" + display + "' -root _NET_SUPPORTING_WM_CHECK 2>/dev/null";
+  if (!wm->Running() ||
+      !WaitFor([&] { return Capture(check).find("window id") != std::string::npos; }, std::chrono::seconds(10)))
+    return nullptr;
+  return wm;
+}
+
 // A window's pixels as the server holds them, 0xRRGGBB each.
 struct Pixels {
   int width = 0, height = 0;
@@ -128,26 +142,61 @@ inline Box PainterBox(const Pixels& p) {
   return b.Empty() ? Box{} : b;
 }
 
-// The program's widest mapped top-level window (0: none).
+// The program's mapped windows that a window manager may manage (not
+// override-redirect), found by their class below the root's children (a
+// window manager frames them), the widest first: the main window, then
+// message boxes and dialogs.
+inline std::vector<Window> ProgramWindows(Display* d) {
+  std::vector<std::pair<int, Window>> found;
+  std::function<void(Window, int)> walk = [&](Window w, int depth) {
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(d, w, &root, &parent, &children, &count)) return;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+      XClassHint hint{};
+      bool ours = false;
+      if (XGetClassHint(d, children[i], &hint)) {
+        ours = hint.res_name && std::strcmp(hint.res_name, "brelmonte") == 0;
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      if (ours && !a.override_redirect) found.emplace_back(a.width, children[i]);
+      else if (!ours && depth < 3) walk(children[i], depth + 1);
+    }
+    if (children) XFree(children);
+  };
+  walk(DefaultRootWindow(d), 0);
+  std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+  std::vector<Window> out;
+  for (const auto& f : found) out.push_back(f.second);
+  return out;
+}
+
+// The program's widest mapped top-level window, framed by a window
+// manager or not (0: none).
 inline Window FindMainWindow(Display* d) {
+  const std::vector<Window> ours = ProgramWindows(d);
+  return ours.empty() ? 0 : ours.front();
+}
+
+// Whether a window the window manager does not frame, larger than 100 x
+// 100, is mapped on the root: the start-up splash, which takes the clicks
+// and covers the pixels beneath it while it stands.
+inline bool SplashShown(Display* d) {
   Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
   unsigned int count = 0;
-  Window found = 0;
-  int widest = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+  bool shown = false;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return false;
   for (unsigned int i = 0; i < count; ++i) {
     XWindowAttributes a;
-    XClassHint hint{};
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable || a.override_redirect) continue;
-    if (XGetClassHint(d, children[i], &hint)) {
-      if (hint.res_name && std::strcmp(hint.res_name, "brelmonte") == 0 && a.width > widest)
-        found = children[i], widest = a.width;
-      XFree(hint.res_name);
-      XFree(hint.res_class);
-    }
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+        a.width > 100 && a.height > 100)
+      shown = true;
   }
   if (children) XFree(children);
-  return found;
+  return shown;
 }
 
 // The window's title as xprop reads it.
@@ -281,6 +330,38 @@ inline const TreeNode* FindNode(const std::vector<TreeNode>& tree, const std::fu
   for (const TreeNode& n : tree)
     if (match(n) && below(n)) return &n;
   return nullptr;
+}
+
+// The main window's preview area, where the frame cells lie, from its
+// window tree (rectangles relative to the top-level X window): right of
+// the narrow-rows buttons ("<"), whose top it shares, and left of the
+// widen button, whose bottom it shares; a shown vertical scroll bar takes
+// its right edge, a shown horizontal one its bottom. Empty when the tree
+// lacks those buttons (not yet built, or the controls hidden).
+inline Box PreviewArea(const std::vector<TreeNode>& tree) {
+  constexpr int kNarrow = 1052, kWiden = 1054, kVScroll = 1083, kHScroll = 1156;
+  const auto shown = [&](int id) { return FindNode(tree, [id](const TreeNode& n) { return n.id == id && n.visible; }); };
+  const TreeNode* narrow = shown(kNarrow);
+  const TreeNode* widen = shown(kWiden);
+  if (narrow == nullptr || widen == nullptr) return Box{};
+  Box area{narrow->rect.right + 3, narrow->rect.top, widen->rect.left - 3, widen->rect.bottom};
+  if (const TreeNode* v = shown(kVScroll)) area.right = v->rect.left;
+  if (const TreeNode* h = shown(kHScroll)) area.bottom = h->rect.top;
+  return area.Empty() ? Box{} : area;
+}
+
+// Cell k of a layout in the preview area, as the browser lays it out:
+// the 5 x 5 (type 25) and 10 x 10 (100) grids' cells a fifth (tenth) of
+// the area high and 10/11 of that wide from its top-left corner; the
+// bands of the 2, 3 and 5 layouts the area's width, its height shared.
+inline Box CellOf(const Box& area, int type, int k) {
+  if (type == 25 || type == 100) {
+    const int n = type == 25 ? 5 : 10, h = area.Height() / n, w = h * 10 / 11;
+    const int left = area.left + (k % n) * w, top = area.top + (k / n) * h;
+    return Box{left, top, left + w, top + h};
+  }
+  const int h = area.Height() / std::max(type, 1);
+  return Box{area.left, area.top + k * h, area.right, area.top + (k + 1) * h};
 }
 
 // A suite of program tests shares one X server of its size and one
