@@ -3,6 +3,7 @@
 
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonBasicLibs/core/QonZSpinLock.h"
+#include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "display/QonGLayer.h"
 #include <algorithm>
 #include <mutex>
@@ -372,6 +373,20 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
   // A text left from another layout would keep its place there.
   layer->AppendText(nullptr, &placement, nullptr, 0);
   int16_t status = layer->AppendText(text.GetString(), &placement, kErrorFont, kErrorFontSize);
+  // Under a grid cell's picture square the two lines run past the cell's
+  // bottom: the text is raised until it ends as far above the bottom as a
+  // file-name caption does, over the square's lower part (the error icon
+  // stands at its middle), so the message shows.
+  QonZBSBase* placed = nullptr;
+  if (status == 0 && !band && layer->GetTextElement(&placed, false) == 0 && placed != nullptr) {
+    constexpr int32_t kBottomMargin = 16;
+    QonZRect r;
+    placed->GetPlacedRect(&r, nullptr);
+    const int32_t over = r.bottom - (GetUnitHeight() - kBottomMargin);
+    QonZScaleOffset raised;
+    if (over > 0 && raised.SetIntOffset(2.0, QonZPoint(20, std::max(0, 1020 - over))) == 0)
+      placed->SetPlacement(raised, nullptr);
+  }
   if (status == 0) status = AppendMarkLayer(layer, record, false, true);
   if (status == 0) status = SetLayer(imageIndex, layer, true);
   return status;

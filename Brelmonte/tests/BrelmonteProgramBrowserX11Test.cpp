@@ -118,6 +118,25 @@ Box InformationBoxOf(const Box& band) {
   return Box{left + 4, band.top + 6, std::min(left + 4 * h, band.right - 4), band.bottom - 6};
 }
 
+// The lines of text in a cell below its error icon: below the last row
+// holding the icon's red and the rows of its frame after it, the runs of
+// at least three rows that hold ink (a row of the runs a glyph's stroke).
+template <class F>
+int TextLinesBelowTheIcon(const Pixels& p, const Box& cell, F red) {
+  const Box inside = Inset(cell, 3);
+  const auto row = [&](int y, auto test) { return Count(p, Box{inside.left, y, inside.right, y + 1}, test); };
+  int y = inside.bottom - 1;
+  while (y > inside.top && row(y, red) == 0) --y;
+  if (y <= inside.top) return 0;
+  while (y < inside.bottom && row(y, Ink) > 0) ++y;
+  int lines = 0, run = 0;
+  for (; y < inside.bottom; ++y) {
+    run = row(y, Ink) > 0 ? run + 1 : 0;
+    lines += run == 3 ? 1 : 0;
+  }
+  return lines;
+}
+
 // The grid cells whose picture square's middle shows a picture: mostly
 // neither the empty cells' black, the painter's background nor the white
 // of a window not yet painted.
@@ -490,13 +509,15 @@ TEST_P(BrelmonteProgramBrowserScreensX11, AFrameThatCannotBeReadShowsItsFailureA
     p = progtest::Grab(display_, w);
     const Box damaged = Inset(cells[3], 6), jpeg = Inset(cells[4], 6);
     const Box picture{jpeg.left, jpeg.top, jpeg.right, cells[4].top + cells[4].Height() * 900 / 1111};
+    const int lines = TextLinesBelowTheIcon(p, cells[3], red);
     seen = std::to_string(Count(p, damaged, red)) + " red, " + std::to_string(Count(p, damaged, colourful)) +
-           " colourful in the damaged cell; " + std::to_string(Count(p, picture, colourful)) + " colourful, " +
-           std::to_string(Count(p, picture, Dark)) + " dark in the JPEG's";
-    // The damaged frame: the error icon and no picture; the JPEG: a grey
-    // picture.
+           " colourful, " + std::to_string(lines) + " lines of text below the icon in the damaged cell; " +
+           std::to_string(Count(p, picture, colourful)) + " colourful, " + std::to_string(Count(p, picture, Dark)) +
+           " dark in the JPEG's";
+    // The damaged frame: the error icon, no picture, and its name and the
+    // failure in two lines; the JPEG: a grey picture.
     return Count(p, damaged, red) > 100 && Count(p, damaged, colourful) - Count(p, damaged, red) < 300 &&
-           Count(p, picture, colourful) < 50 && Count(p, picture, Dark) > 200;
+           lines >= 2 && Count(p, picture, colourful) < 50 && Count(p, picture, Dark) > 200;
   }, std::chrono::seconds(40))) << seen << Stderr();
 
   // The preview from the third frame on: F12 reaches the damaged frame,
