@@ -289,9 +289,11 @@ protected:
   }
 
   // The program's main window, 1500 x 950 where the screen asks for it,
-  // once the title counts the frames and the start-up splash has gone.
+  // once the title counts the frames and (unless a timing must not wait for
+  // it) the start-up splash has gone.
+  enum class Splash { kGone, kAny };
   Window Start(std::unique_ptr<Started>* app, const std::string& folder, const std::string& count,
-               const std::string& program = QON_BRELMONTE_PROGRAM) {
+               const std::string& program = QON_BRELMONTE_PROGRAM, Splash splash = Splash::kGone) {
     *app = std::make_unique<Started>(std::vector<std::string>{program, folder}, env, errPath);
     if (!(*app)->Running()) return 0;
     Window w = 0;
@@ -309,7 +311,7 @@ protected:
     if (!WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, count); }, std::chrono::seconds(15)))
       return 0;
     // The splash goes by itself; on a small screen it stands over the cells.
-    if (!WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10))) return 0;
+    if (splash == Splash::kGone && !WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10))) return 0;
     return w;
   }
   // The preview area as the window lays it out now: once two readings of
@@ -708,7 +710,9 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
     const std::string before = load();
     const auto start = progtest::Clock::now();
     std::unique_ptr<Started> app;
-    const Window w = Start(&app, folder, "   1/200");
+    // The splash (1.5 s) stands beside the cells on this screen: the
+    // thumbnails' times are taken while it shows.
+    const Window w = Start(&app, folder, "   1/200", QON_BRELMONTE_PROGRAM, Splash::kAny);
     ASSERT_NE(w, 0u) << Stderr();
     const std::vector<Box> cells = Cells(w, 25, 25);
     const auto ms = [&] {
@@ -748,7 +752,7 @@ TEST_F(BrelmonteProgramBrowserX11, DISABLED_ThumbnailTimesOnTwoHundredRaws) {
       const std::string before = load();
       const auto start = progtest::Clock::now();
       std::unique_ptr<Started> app;
-      const Window w = Start(&app, folder, "   1/200", program);
+      const Window w = Start(&app, folder, "   1/200", program, Splash::kAny);
       ASSERT_NE(w, 0u) << Stderr();
       const std::vector<Box> cells = Cells(w, 25, 25);
       long first = -1, screen = -1;
