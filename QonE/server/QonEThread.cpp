@@ -299,8 +299,8 @@ int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
 
 int32_t QonEThread::GetThreadCount() { return PartsFor(threadCount_); }
 
-int32_t QonEThread::BlockLinesFor(int64_t lineBytes) {
-  const int64_t byBytes = (int64_t{2} << 20) / std::max<int64_t>(lineBytes, 1);
+int32_t QonEThread::BlockLinesFor(int64_t lineBytes, int64_t budgetBytes) {
+  const int64_t byBytes = std::max<int64_t>(budgetBytes, 1) / std::max<int64_t>(lineBytes, 1);
   return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(2 * GetThreadCount(), byBytes), 1, 32));
 }
 

@@ -115,8 +115,10 @@ public:
   virtual int32_t GetThreadCount();
   // Lines a job of a stage that computes blocks of whole lines, each line
   // costing lineBytes of output and window: two lines a thread, 1 to 32,
-  // and no more than about 2 MiB (the block and the window's extra lines).
-  int32_t BlockLinesFor(int64_t lineBytes);
+  // and no more than about budgetBytes (the block and the window's extra
+  // lines; 2 MiB unless the stage gives more).
+  static constexpr int64_t kBlockBytes = int64_t{2} << 20;
+  int32_t BlockLinesFor(int64_t lineBytes, int64_t budgetBytes = kBlockBytes);
   virtual int16_t SetSplitMode(int32_t mode);
   virtual int32_t GetSplitMode();
 
