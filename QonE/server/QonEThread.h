@@ -20,6 +20,10 @@
 //                the pixels before it (all of them with one thread)
 // ForEachPixel gives a kernel the pixels of its part under the mode.
 //
+// A block of fewer lines than there are parts is given to the pulling
+// thread and as many workers as it has further lines; the others wait at
+// their gates.
+//
 // Hand-over: the first job of a rectangle wakes each worker through its
 // one-shot thread's semaphores; a worker then stays in that job and takes
 // the rectangle's further lines through an atomic gate word of its own,
@@ -213,6 +217,9 @@ private:
   int32_t jobLength_ = 0;
   int32_t itemCount_ = 0;
   int32_t splitPoint_ = 0;
+  // The parts the current job was given to (a block of few lines goes to
+  // fewer parts than the count).
+  int32_t postedParts_ = 1;
   // The current job's items are claimed from the cursors (LEFT_RIGHT lines
   // and every block).
   bool claimed_ = false;
