@@ -936,7 +936,7 @@ int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vert
 }
 
 int32_t QonEISDevelopDemosaicMV16::GetLinesPerJob(int32_t width) {
-  return BlockLinesFor(int64_t{width} * int64_t{sizeof(_QONEMV1xPIXEL) + sizeof(_QONEMV16PPIXEL)});
+  return BlockLinesFor(int64_t{width} * int64_t{sizeof(_QONEMV1xPIXEL) + sizeof(_QONEMV16PPIXEL)}, kBlockBudget);
 }
 
 int16_t QonEISDevelopDemosaicMV16::EndDevelop() {

@@ -38,8 +38,13 @@ public:
   int32_t GetClassId() override { return kClassId; }
   // Any count: pixels are independent of the split.
   int32_t GetMaxThreadCount() override { return kMaxThreads; }
-  // Blocks of two lines a thread (BlockLinesFor).
+  // Blocks of two lines a thread (BlockLinesFor) within kBlockBudget.
   int32_t GetLinesPerJob(int32_t width) override;
+  // The chain waits on this stage: with the common 2 MiB a block of a wide
+  // picture held fewer lines than there were threads (6 at 12,248 pixels),
+  // so each block waited for its slowest line; 6 MiB gives 19 there and 30
+  // (two a thread on 15) at 6,000.
+  static constexpr int64_t kBlockBudget = int64_t{6} << 20;
   // 3 and 3; allocates the worker's line for ODD_EVEN.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
   // The pixels of part under the split mode, each through DevelopPixel.

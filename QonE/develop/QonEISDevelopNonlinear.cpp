@@ -213,7 +213,9 @@ int16_t QonEISDevelopNonlinear::ReadLine(void* line) {
       w[0] = tb[std::min<uint32_t>(w[0], nb)];
       w[1] = tg[std::min<uint32_t>(w[1], ng)];
       w[2] = tr[std::min<uint32_t>(w[2], nr)];
-      if (repair_) RepairPixel(w, L, a_, b_, c_);
+      // The repair leaves a pixel with no channel above L as it is: most
+      // pixels skip the call.
+      if (repair_ && (w[0] > L || w[1] > L || w[2] > L)) RepairPixel(w, L, a_, b_, c_);
     }
   } else {
     return -1;

@@ -86,7 +86,12 @@ void Kernel(const BackEnd& b, uint16_t* px, int32_t count, int32_t row) {
     } else {
       for (int c = 0; c < 3; ++c) v[c] = (kFine && kHighlight) ? b.f * px[c] : px[c];
     }
-    if constexpr (kHighlight) Highlight(b, v);
+    // Highlight leaves values within 0..limit as they are: most pixels
+    // skip the call.
+    if constexpr (kHighlight) {
+      const int64_t lim = b.limit;
+      if (v[0] < 0 || v[1] < 0 || v[2] < 0 || v[0] > lim || v[1] > lim || v[2] > lim) Highlight(b, v);
+    }
     const int64_t d = dither[i & 3];
     for (int c = 0; c < 3; ++c) {
       if constexpr (!kFine) {

@@ -114,6 +114,17 @@ void Convert16To32(const uint16_t* in, uint8_t* out, int32_t count, uint64_t sou
   for (int c = 0; c < 3; ++c) same = same && g_table32.maxima[c] == src[c] && g_table32.maxima[3 + c] == dst[c];
   if (!same) BuildTable32(src, dst);
   const bool inTable[3] = {src[0] < kTable32Size, src[1] < kTable32Size, src[2] < kTable32Size};
+  if (inTable[0] && inTable[1] && inTable[2] && !convertAlpha) {
+    // The usual case (every channel from the table, alpha the target's
+    // maximum): one 4-byte store a pixel, no test per channel.
+    const uint8_t(*e)[4] = g_table32.entries;
+    for (int32_t i = 0; i < count; ++i, in += kSrcStride, out += 4) {
+      const uint8_t pixel[4] = {e[std::min<uint32_t>(in[0], src[0])][0], e[std::min<uint32_t>(in[1], src[1])][1],
+                                e[std::min<uint32_t>(in[2], src[2])][2], alphaByte};
+      std::memcpy(out, pixel, 4);
+    }
+    return;
+  }
   for (int32_t i = 0; i < count; ++i, in += kSrcStride, out += 4) {
     for (int c = 0; c < 3; ++c)
       out[c] = inTable[c] ? g_table32.entries[std::min<uint32_t>(in[c], src[c])][c] : rc[c].Apply(in[c]);

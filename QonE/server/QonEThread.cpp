@@ -178,15 +178,19 @@ int16_t QonEThread::StartItems(int32_t items, int32_t lineLength, bool block) {
   splitPoint_ = lineLength / 2;
   cursors_.store(Pack(0, items - 1), std::memory_order_release);
   int16_t st = 1;
+  // A block of fewer lines than parts is given to as many parts as it has
+  // lines: a worker woken for it would find nothing left to claim.
   const int32_t parts = threadCount_ >= 2 ? PartsFor(threadCount_) : 1;
+  const int32_t posted = block ? std::clamp(items, 1, parts) : parts;
+  postedParts_ = posted;
   if (parts >= 2) {
     st = 0;
     // Every worker must be able to take the line before any is given it.
-    for (int32_t p = 1; p < parts; ++p) {
+    for (int32_t p = 1; p < posted; ++p) {
       const QonYOneShotThread* t = WorkerThread(p);
       if (!slots_[p].runOpen && (t == nullptr || !t->IsRunning() || t->IsJobPending())) st = kFail;
     }
-    for (int32_t p = 1; p < parts && st == 0; ++p) {
+    for (int32_t p = 1; p < posted && st == 0; ++p) {
       Slot& s = slots_[p];
       if (s.runOpen) {
         // The worker waits at the gate after its last line: the store
@@ -215,7 +219,7 @@ int16_t QonEThread::FinishJob() {
   jobCount_.fetch_add(1, std::memory_order_relaxed);
   jobTime_[0].fetch_add(TicksToMicroseconds(endStamp_ - startStamp_), std::memory_order_relaxed);
   if (threadCount_ < 2) return 1;
-  const int32_t parts = PartsFor(threadCount_);
+  const int32_t parts = std::min(PartsFor(threadCount_), postedParts_);
   int16_t result = 0;
   int64_t workTime = 0, delay = 0;
   bool waited = false;
@@ -299,8 +303,8 @@ int16_t QonEThread::SetThreadCount(int32_t count, int32_t* result) {
 
 int32_t QonEThread::GetThreadCount() { return PartsFor(threadCount_); }
 
-int32_t QonEThread::BlockLinesFor(int64_t lineBytes) {
-  const int64_t byBytes = (int64_t{2} << 20) / std::max<int64_t>(lineBytes, 1);
+int32_t QonEThread::BlockLinesFor(int64_t lineBytes, int64_t budgetBytes) {
+  const int64_t byBytes = std::max<int64_t>(budgetBytes, 1) / std::max<int64_t>(lineBytes, 1);
   return static_cast<int32_t>(std::clamp<int64_t>(std::min<int64_t>(2 * GetThreadCount(), byBytes), 1, 32));
 }
 

@@ -20,6 +20,10 @@
 //                the pixels before it (all of them with one thread)
 // ForEachPixel gives a kernel the pixels of its part under the mode.
 //
+// A block of fewer lines than there are parts is given to the pulling
+// thread and as many workers as it has further lines; the others wait at
+// their gates.
+//
 // Hand-over: the first job of a rectangle wakes each worker through its
 // one-shot thread's semaphores; a worker then stays in that job and takes
 // the rectangle's further lines through an atomic gate word of its own,
@@ -115,8 +119,10 @@ public:
   virtual int32_t GetThreadCount();
   // Lines a job of a stage that computes blocks of whole lines, each line
   // costing lineBytes of output and window: two lines a thread, 1 to 32,
-  // and no more than about 2 MiB (the block and the window's extra lines).
-  int32_t BlockLinesFor(int64_t lineBytes);
+  // and no more than about budgetBytes (the block and the window's extra
+  // lines; 2 MiB unless the stage gives more).
+  static constexpr int64_t kBlockBytes = int64_t{2} << 20;
+  int32_t BlockLinesFor(int64_t lineBytes, int64_t budgetBytes = kBlockBytes);
   virtual int16_t SetSplitMode(int32_t mode);
   virtual int32_t GetSplitMode();
 
@@ -211,6 +217,9 @@ private:
   int32_t jobLength_ = 0;
   int32_t itemCount_ = 0;
   int32_t splitPoint_ = 0;
+  // The parts the current job was given to (a block of few lines goes to
+  // fewer parts than the count).
+  int32_t postedParts_ = 1;
   // The current job's items are claimed from the cursors (LEFT_RIGHT lines
   // and every block).
   bool claimed_ = false;

@@ -3,6 +3,7 @@
 // channel exchange of the swapped form.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <thread>
@@ -73,6 +74,37 @@ TEST(ConvertLine48To32, TableChannelsBeyondItsSize) {
   // A zero maximum gives 0 instead of dividing by it.
   ConvertLine48To32(in.data(), out.data(), 1, Max(0, 4095, 4095, 0), Max(255));
   EXPECT_EQ(out[0], 0);
+}
+
+TEST(ConvertLine48To32, TableMaximaPerChannelAgainstTheQuotient) {
+  // Every channel from the table, each with its own source and target
+  // maximum; samples run past the source maxima (limited to them) and the
+  // alpha byte is the target's maximum. Reference: (h + v t) / s with
+  // h = (s - 1) / 2, v limited to s; 0 for a zero source maximum.
+  struct Case {
+    uint16_t s[3], t[3], alpha;
+  };
+  const Case cases[] = {{{4095, 4095, 4095}, {255, 255, 255}, 255},
+                        {{4095, 1023, 4087}, {255, 127, 200}, 0},
+                        {{1, 4095, 0}, {255, 255, 255}, 17},
+                        {{3000, 2, 4095}, {1, 255, 254}, 128}};
+  std::mt19937 random(207);
+  for (const Case& c : cases) {
+    const int32_t count = 1001;
+    std::vector<uint16_t> in(3 * count);
+    for (int32_t i = 0; i < count; ++i)
+      for (int k = 0; k < 3; ++k) in[3 * i + k] = uint16_t(i < 3 ? (c.s[k] + i) : random() % (c.s[k] + 300u));
+    std::vector<uint8_t> out(4 * count, 0xEE);
+    ConvertLine48To32(in.data(), out.data(), count, Max(c.s[0], c.s[1], c.s[2], 9), Max(c.t[0], c.t[1], c.t[2], c.alpha));
+    for (int32_t i = 0; i < count; ++i) {
+      for (int k = 0; k < 3; ++k) {
+        const uint32_t s = c.s[k], v = std::min<uint32_t>(in[3 * i + k], s);
+        const uint32_t want = s == 0 ? 0 : ((s - 1) / 2 + v * c.t[k]) / s;
+        ASSERT_EQ(out[4 * i + k], want) << "pixel " << i << " channel " << k << " sample " << in[3 * i + k];
+      }
+      ASSERT_EQ(out[4 * i + 3], c.alpha) << "pixel " << i;
+    }
+  }
 }
 
 TEST(ConvertLine48To32, ThreadsWithDifferentMaximaTakeTurns) {

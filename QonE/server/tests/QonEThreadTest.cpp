@@ -2,6 +2,7 @@
 // hand-over between the pulling thread and the worker.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <vector>
 
@@ -21,6 +22,13 @@ public:
     return workerStatus;
   }
   void Part(int32_t part) {
+    if (blocks) {
+      ForEachItem(part, [&](int32_t j) {
+        hits[j].fetch_add(1, std::memory_order_relaxed);
+        owner[j].store(part, std::memory_order_relaxed);
+      });
+      return;
+    }
     ForEachPixel(part, GetThreadCount(), [&](int32_t x) {
       hits[x].fetch_add(1, std::memory_order_relaxed);
       owner[x].store(part, std::memory_order_relaxed);
@@ -32,6 +40,8 @@ public:
   }
 
   int32_t max_;
+  // Jobs are blocks of items (StartBlockJob).
+  bool blocks = false;
   int16_t workerStatus = 0;
   std::atomic<int32_t> workerLines{0};
   std::vector<std::atomic<int32_t>> hits;
@@ -124,6 +134,44 @@ TEST(QonEThread, EveryPixelOnceInEveryMode) {
       EXPECT_EQ(t.EndRectThreads(), 0);
       EXPECT_FALSE(t.IsRunning());
     }
+  }
+}
+
+// A block goes to the pulling thread and at most one worker per further
+// line: with fewer lines than parts the workers beyond them are not handed
+// the job (nor woken for it); every line is computed once whatever the
+// number of lines.
+TEST(QonEThread, BlocksOfFewLinesGoToAsManyParts) {
+  for (int32_t count : {2, 5, 16}) {
+    SCOPED_TRACE(testing::Message() << count << " threads");
+    CountingThread t(QonEThread::kMaxThreads);
+    t.blocks = true;
+    t.SetThreadCount(count, nullptr);
+    ASSERT_EQ(t.EnsureWorkerStarted(), 0);
+    int32_t handed = 0, jobs = 0;
+    for (int round = 0; round < 30; ++round) {
+      for (int32_t items : {1, 2, 3, count - 1, count, count + 1, 40}) {
+        if (items < 1) continue;
+        t.Reset(items);
+        ASSERT_EQ(t.StartBlockJob(items, 100), 0);
+        t.Part(0);
+        ASSERT_EQ(t.FinishJob(), 0);
+        ++jobs;
+        handed += std::min(items, count) - 1;
+        for (int32_t j = 0; j < items; ++j) {
+          ASSERT_EQ(t.hits[j].load(), 1) << items << " lines, line " << j;
+          ASSERT_LT(t.owner[j].load(), std::min(items, count)) << items << " lines, line " << j;
+        }
+      }
+    }
+    QonEThread::Statistics s;
+    t.GetStatistics(&s);
+    EXPECT_EQ(s.jobCount, jobs);
+    // Each handed block ran on its worker or was taken back from it.
+    EXPECT_EQ(t.workerLines.load() + s.takenBack, handed);
+    t.SetStopWorkerAfterRect(true);
+    EXPECT_EQ(t.EndRectThreads(), 0);
+    EXPECT_FALSE(t.IsRunning());
   }
 }
 
