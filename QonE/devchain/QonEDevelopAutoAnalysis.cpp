@@ -14,6 +14,7 @@
 #include "QonE/engine/QonEAutoWBCalc0.h"
 #include "QonE/engine/QonEISScanAuto.h"
 #include "QonE/server/QonEISThread.h"
+#include "QonE/server/QonEImageServerFilterCache.h"
 #include "QonE/server/QonEImageServer.h"
 
 namespace {
@@ -171,6 +172,9 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
       out->SetLocked(nullptr);
       return kFail;
     }
+    // An empty cache fills while the scan reads it: the decoding and the
+    // scan work side by side. Only the scan's own pull reads it meanwhile.
+    if (auto* cache = dynamic_cast<QonEImageServerFilterCache*>(node)) cache->SetFillWhileRead(true);
     if (node->GetPixelFormat() == 17) {
       auto* bl = new (std::nothrow) QonEISDevelopDemosaicBL();
       if (!bl) {
