@@ -221,9 +221,10 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
       }
     }
     // Row bins in 32-bit lanes while a zone's pixels of many lines stay
-    // below 65536 (16-bit samples) and no weight is negative, else the
-    // 64-bit row bins.
-    if (binOfLum_ && lumTableMin_ == 0) {
+    // below 65536 (16-bit samples), else the 64-bit row bins. With a
+    // negative weight the lanes give every negative luminance as 0, which
+    // is exact while the lowest limit lies above 0 (all of them below it).
+    if (binOfLum_ && (lumTableMin_ == 0 || low_ > 0)) {
       int32_t run = 0, longest = 0;
       const int32_t* col = columns_.GetData();
       for (int32_t i = 0; i < w; ++i) {
@@ -465,7 +466,8 @@ bool QonEISScanAuto::FlushState(QonEISScanAutoTmp* work, RowBinState& state) {
 int16_t QonEISScanAuto::ScanRowBinsLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work,
                                         RowBinState& state) {
   QonZZoneStat* zones = &work->zones[zoneRow];
-  const uint8_t* table = binOfLum_.get();
+  // The bin of luminance 0 first: the lanes give no negative luminance.
+  const uint8_t* table = binOfLum_.get() - lumTableMin_;
   if (state.used && (state.zone != zoneRow || state.lines >= rowBinsLineLimit_) && !FlushRowBins(work, state))
     return kFail;
   state.zone = zoneRow;
