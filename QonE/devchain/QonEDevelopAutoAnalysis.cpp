@@ -14,6 +14,7 @@
 #include "QonE/engine/QonEAutoWBCalc0.h"
 #include "QonE/engine/QonEISScanAuto.h"
 #include "QonE/server/QonEISThread.h"
+#include "QonE/server/QonEImageServerFilterCache.h"
 #include "QonE/server/QonEImageServer.h"
 
 namespace {
@@ -204,7 +205,13 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
     if (st == 0) {
       // The chain's nodes, shared with this manager's copies: one reader.
       QonEChainReadGuard read(*readLock_);
+      // An empty cache fills while the scan reads it: the decoding and the
+      // scan work side by side. Only the scan's own pull reads it meanwhile;
+      // a scan that never opened its pull leaves no request behind.
+      auto* cache = dynamic_cast<QonEImageServerFilterCache*>(node);
+      if (cache) cache->SetFillWhileRead(true);
       st = scan.Scan(nullptr, nullptr);
+      if (cache) cache->SetFillWhileRead(false);
     }
     QonZObjRef result;
     if (st == 0) st = scan.GetResult(&result, args[0], args[1]);

@@ -221,9 +221,10 @@ int16_t QonEISScanAuto::BeginScan(const QonZRect& rect, int32_t format) {
       }
     }
     // Row bins in 32-bit lanes while a zone's pixels of many lines stay
-    // below 65536 (16-bit samples) and no weight is negative, else the
-    // 64-bit row bins.
-    if (binOfLum_ && lumTableMin_ == 0) {
+    // below 65536 (16-bit samples), else the 64-bit row bins. With a
+    // negative weight the lanes give every negative luminance as 0, which
+    // is exact while the lowest limit lies above 0 (all of them below it).
+    if (binOfLum_ && (lumTableMin_ == 0 || low_ > 0)) {
       int32_t run = 0, longest = 0;
       const int32_t* col = columns_.GetData();
       for (int32_t i = 0; i < w; ++i) {
@@ -465,7 +466,8 @@ bool QonEISScanAuto::FlushState(QonEISScanAutoTmp* work, RowBinState& state) {
 int16_t QonEISScanAuto::ScanRowBinsLine(const uint8_t* p, int32_t w, size_t zoneRow, QonEISScanAutoTmp* work,
                                         RowBinState& state) {
   QonZZoneStat* zones = &work->zones[zoneRow];
-  const uint8_t* table = binOfLum_.get();
+  // The bin of luminance 0 first: the lanes give no negative luminance.
+  const uint8_t* table = binOfLum_.get() - lumTableMin_;
   if (state.used && (state.zone != zoneRow || state.lines >= rowBinsLineLimit_) && !FlushRowBins(work, state))
     return kFail;
   state.zone = zoneRow;
@@ -528,57 +530,25 @@ int16_t QonEISScanAuto::ScanWideLine(const uint8_t* p, int32_t w, size_t zoneRow
     int64_t s0 = 0, s1 = 0, s2 = 0, q0 = 0, q1 = 0, q2 = 0;
     int32_t j = i;
     while (j < w && col[j] == zc) ++j;  // the run is i .. j - 1
-    if (table) {
-      // Neighbouring pixels mostly share a bin: a bin's sums stay in
-      // registers while its run lasts; the zone's sums are those of its bins.
-      int32_t current = -1;
-      int64_t b0 = 0, b1 = 0, b2 = 0, bn = 0;
-      auto flush = [&] {
-        if (current < 0) return;
-        QonZColorHistogramBin& bin = bins[current];
-        bin.sum[0] += b0;
-        bin.sum[1] += b1;
-        bin.sum[2] += b2;
-        bin.count += bn;
-        s0 += b0;
-        s1 += b1;
-        s2 += b2;
-      };
-      for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
-        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
-        const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
-        const int32_t b = table[L - tableMin];
-        if (b != current) {
-          flush();
-          current = b;
-          b0 = b1 = b2 = bn = 0;
-        }
-        b0 += v0;
-        b1 += v1;
-        b2 += v2;
-        ++bn;
-        q0 += (v0 * v0) >> 8;
-        q1 += (v1 * v1) >> 8;
-        q2 += (v2 * v2) >> 8;
-      }
-      flush();
-    } else {
-      for (int32_t k = i; k < j; ++k, p += 6) {
-        const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
-        const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
-        const int32_t b = L < low_ ? 0 : L > high_ ? kBins + 1 : static_cast<int32_t>(1 + (L - low_) * kBins / span);
-        QonZColorHistogramBin& bin = bins[b];
-        bin.sum[0] += v0;
-        bin.sum[1] += v1;
-        bin.sum[2] += v2;
-        ++bin.count;
-        s0 += v0;
-        s1 += v1;
-        s2 += v2;
-        q0 += (v0 * v0) >> 8;
-        q1 += (v1 * v1) >> 8;
-        q2 += (v2 * v2) >> 8;
-      }
+    // Each pixel goes straight into its bin: no branch on whether it shares
+    // its neighbour's bin (in a photograph's fine texture that changes too
+    // often to be predicted).
+    for (const uint8_t* end = p + static_cast<size_t>(j - i) * 6; p < end; p += 6) {
+      const uint32_t v0 = Sample16(p), v1 = Sample16(p + 2), v2 = Sample16(p + 4);
+      const int64_t L = (w0 * v0 + w1 * v1 + w2 * v2) / 4096;
+      const int32_t b = table ? table[L - tableMin]
+                              : L < low_ ? 0 : L > high_ ? kBins + 1 : static_cast<int32_t>(1 + (L - low_) * kBins / span);
+      QonZColorHistogramBin& bin = bins[b];
+      bin.sum[0] += v0;
+      bin.sum[1] += v1;
+      bin.sum[2] += v2;
+      ++bin.count;
+      s0 += v0;
+      s1 += v1;
+      s2 += v2;
+      q0 += (v0 * v0) >> 8;
+      q1 += (v1 * v1) >> 8;
+      q2 += (v2 * v2) >> 8;
     }
     const int64_t n = j - i;
     z.sums[0] += s0;

@@ -4,7 +4,10 @@
 // and one multiply-add of 16-bit pairs with (w0 w1 w2 0 ...). That multiply
 // is signed, so each sample goes in as v - 32768 and 32768 (w0 + w1 + w2) is
 // added back; with the weights that fit, the true numerator stays below
-// 2^32, so the wrapping 32-bit sums are exact.
+// 2^32, so the wrapping 32-bit sums are exact. With a negative weight the
+// numerator lies within the signed 32-bit range instead, and a negative one
+// gives the luminance 0 (the caller's bins take every luminance at or below
+// 0 alike).
 //
 // Square sums in lanes: the samples of a run taken flat, eight pixels (24
 // samples, three registers) a step; lane i of the step holds channel i mod 3
@@ -31,12 +34,17 @@ inline uint32_t Sample(const uint8_t* p) {
 }
 
 void LuminanceTail(const uint8_t* p, int32_t from, int32_t n, const int32_t w[3], uint32_t* lum) {
-  const uint64_t u0 = static_cast<uint64_t>(w[0]), u1 = static_cast<uint64_t>(w[1]), u2 = static_cast<uint64_t>(w[2]);
+  const int64_t w0 = w[0], w1 = w[1], w2 = w[2];
   for (int32_t k = from; k < n; ++k) {
     const uint8_t* s = p + 6 * static_cast<size_t>(k);
-    lum[k] = static_cast<uint32_t>((u0 * Sample(s) + u1 * Sample(s + 2) + u2 * Sample(s + 4)) >> 12);
+    const int64_t x = w0 * Sample(s) + w1 * Sample(s + 2) + w2 * Sample(s + 4);
+    lum[k] = x < 0 ? 0 : static_cast<uint32_t>(x >> 12);
   }
 }
+
+// All ones when a weight is negative: the numerators are then signed and a
+// negative one is taken as 0.
+int32_t SignedMask(const int32_t w[3]) { return w[0] < 0 || w[1] < 0 || w[2] < 0 ? -1 : 0; }
 
 void SquaresTail(const uint8_t* p, int32_t n, uint64_t q[3]) {
   for (int32_t k = 0; k < n; ++k, p += 6)
@@ -129,14 +137,15 @@ uint32_t Bias(const int32_t w[3]) { return 32768u * static_cast<uint32_t>(w[0] +
 
 void LuminanceSse2(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum) {
   const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000)), wv = WeightLanes(w);
-  const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(Bias(w)));
+  const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(Bias(w))), sign = _mm_set1_epi32(SignedMask(w));
   int32_t k = 0;
   // Four pixels a step; the second load reads 16 bytes from pixel k + 2.
   for (; k + 5 <= n; k += 4) {
     const uint8_t* s = p + 6 * static_cast<size_t>(k);
     const __m128 a = _mm_castsi128_ps(PairSse2(s, flip, wv)), b = _mm_castsi128_ps(PairSse2(s + 12, flip, wv));
-    const __m128i l = _mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0)));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(lum + k), _mm_srli_epi32(_mm_add_epi32(l, bias), 12));
+    const __m128i l = _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(a, b, _MM_SHUFFLE(2, 0, 2, 0))), bias);
+    const __m128i kept = _mm_andnot_si128(_mm_and_si128(_mm_srai_epi32(l, 31), sign), l);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(lum + k), _mm_srli_epi32(kept, 12));
   }
   LuminanceTail(p, k, n, w, lum);
 }
@@ -195,7 +204,7 @@ void SquaresSse2(const uint8_t* p, int32_t n, int32_t avail, uint64_t q[3]) {
 __attribute__((target("sse4.1"))) void LuminanceSse41(const uint8_t* p, int32_t n, const int32_t w[3],
                                                       uint32_t* lum) {
   const __m128i flip = _mm_set1_epi16(static_cast<int16_t>(0x8000)), wv = WeightLanes(w);
-  const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(Bias(w)));
+  const __m128i bias = _mm_set1_epi32(static_cast<int32_t>(Bias(w))), sign = _mm_set1_epi32(SignedMask(w));
   const __m128i pair = _mm_setr_epi8(QON_PAIR_BYTES);
   auto lanes = [&](const uint8_t* s) __attribute__((target("sse4.1"))) {
     const __m128i y = _mm_xor_si128(_mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), pair), flip);
@@ -207,8 +216,10 @@ __attribute__((target("sse4.1"))) void LuminanceSse41(const uint8_t* p, int32_t 
   for (; k + 9 <= n; k += 8) {
     const uint8_t* s = p + 6 * static_cast<size_t>(k);
     for (int h = 0; h < 2; ++h, s += 24) {
-      const __m128i l = _mm_castps_si128(_mm_shuffle_ps(lanes(s), lanes(s + 12), _MM_SHUFFLE(2, 0, 2, 0)));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(lum + k + 4 * h), _mm_srli_epi32(_mm_add_epi32(l, bias), 12));
+      const __m128i l =
+          _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(lanes(s), lanes(s + 12), _MM_SHUFFLE(2, 0, 2, 0))), bias);
+      const __m128i kept = _mm_andnot_si128(_mm_and_si128(_mm_srai_epi32(l, 31), sign), l);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(lum + k + 4 * h), _mm_srli_epi32(kept, 12));
     }
   }
   LuminanceTail(p, k, n, w, lum);
@@ -222,7 +233,7 @@ __attribute__((target("sse4.1"))) void SquaresSse41(const uint8_t* p, int32_t n,
 __attribute__((target("avx2"))) void LuminanceAvx2(const uint8_t* p, int32_t n, const int32_t w[3], uint32_t* lum) {
   const __m256i flip = _mm256_set1_epi16(static_cast<int16_t>(0x8000));
   const __m256i wv = _mm256_broadcastsi128_si256(WeightLanes(w));
-  const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(Bias(w)));
+  const __m256i bias = _mm256_set1_epi32(static_cast<int32_t>(Bias(w))), sign = _mm256_set1_epi32(SignedMask(w));
   const __m256i pair = _mm256_setr_epi8(QON_PAIR_BYTES, QON_PAIR_BYTES);
   // Pixels k, k + 1 in the low half and k + 2, k + 3 in the high half.
   auto lanes = [&](const uint8_t* s) __attribute__((target("avx2"))) {
@@ -236,10 +247,13 @@ __attribute__((target("avx2"))) void LuminanceAvx2(const uint8_t* p, int32_t n, 
   for (; k + 9 <= n; k += 8) {
     const uint8_t* s = p + 6 * static_cast<size_t>(k);
     // (k, k+1, k+4, k+5 | k+2, k+3, k+6, k+7) put in order.
-    const __m256i l = _mm256_permute4x64_epi64(
-        _mm256_castps_si256(_mm256_shuffle_ps(lanes(s), lanes(s + 24), _MM_SHUFFLE(2, 0, 2, 0))),
-        _MM_SHUFFLE(3, 1, 2, 0));
-    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lum + k), _mm256_srli_epi32(_mm256_add_epi32(l, bias), 12));
+    const __m256i l = _mm256_add_epi32(
+        _mm256_permute4x64_epi64(
+            _mm256_castps_si256(_mm256_shuffle_ps(lanes(s), lanes(s + 24), _MM_SHUFFLE(2, 0, 2, 0))),
+            _MM_SHUFFLE(3, 1, 2, 0)),
+        bias);
+    const __m256i kept = _mm256_andnot_si256(_mm256_and_si256(_mm256_srai_epi32(l, 31), sign), l);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(lum + k), _mm256_srli_epi32(kept, 12));
   }
   LuminanceTail(p, k, n, w, lum);
 }
@@ -256,9 +270,14 @@ __attribute__((target("avx2"))) void SquaresAvx2(const uint8_t* p, int32_t n, in
 }  // namespace
 
 bool QonEScanLaneWeightsFit(const int32_t w[3]) {
-  for (int c = 0; c < 3; ++c)
-    if (w[c] < 0 || w[c] > 32767) return false;
-  return (int64_t{w[0]} + w[1] + w[2]) * 65535 <= int64_t{0xFFFFFFFF};
+  int64_t positive = 0, negative = 0;
+  for (int c = 0; c < 3; ++c) {
+    if (w[c] < -32768 || w[c] > 32767) return false;
+    (w[c] < 0 ? negative : positive) += w[c];
+  }
+  // Unsigned numerators below 2^32; with a negative weight, signed ones.
+  if (negative == 0) return positive * 65535 <= int64_t{0xFFFFFFFF};
+  return positive * 65535 <= int64_t{INT32_MAX} && -negative * 65535 <= int64_t{1} << 31;
 }
 
 bool QonEScanLaneFormRuns(QonEScanLaneForm form) {

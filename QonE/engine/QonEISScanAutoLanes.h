@@ -26,8 +26,9 @@ struct QonEScanLanes {
 constexpr int32_t kQonEScanBinWords = 16;
 
 // Whether the lane forms can take these weights: each in 0..32767 and the
-// luminance numerator of white below 2^32 (the scalar form takes any
-// non-negative weights).
+// luminance numerator of white below 2^32; or, with a negative weight, each
+// in -32768..32767 and every numerator within the signed 32-bit range (a
+// negative one gives the luminance 0). The scalar form takes any weights.
 bool QonEScanLaneWeightsFit(const int32_t w[3]);
 // Whether the processor runs the form.
 bool QonEScanLaneFormRuns(QonEScanLaneForm form);

@@ -1,11 +1,14 @@
 // Cache node over a tile image and its list of cached rectangles.
 #include "QonE/server/QonEImageServerFilterCache.h"
 
+#include <cstring>
+
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonE/server/QonEEngineObjects.h"
 
 QonEImageServerFilterCache::~QonEImageServerFilterCache() {
+  if (filling_ == FillingPull::kOpen) EndFillingPull(false);
   pullImage_.SetLocked(nullptr);
   lineReader_.Close();
   cacheImage_.SetLocked(nullptr);
@@ -109,9 +112,96 @@ int16_t QonEImageServerFilterCache::ReleaseTccb() {
   return 0;
 }
 
+int16_t QonEImageServerFilterCache::BeginFillingPull(const QonZRect& area, const QonZRect& pull, int32_t pixelSize,
+                                                     QonZProgress* progress) {
+  cached_.Clear();
+  cacheImage_.SetLocked(nullptr);
+  cachedPixelSize_ = 0;
+  QonZTccb* image = CreateEngineTccb(pixelSize);
+  if (image == nullptr) {
+    QonZSpinLockRelease(&busy_);
+    return kFail;
+  }
+  cacheImage_.SetLocked(image);
+  int16_t st = QonEImageServerFilter::BeginRect(&area, progress);
+  if (st != 0) {
+    cacheImage_.SetLocked(nullptr);
+    QonZSpinLockRelease(&busy_);
+    return st;
+  }
+  filling_ = FillingPull::kOpen;
+  fillArea_ = area;
+  fillPixelSize_ = pixelSize;
+  fillRow_ = area.top;
+  pullRect_ = pull;
+  pullRow_ = 0;
+  st = fillWriter_.Open(image, 1, true, &area);
+  const int64_t bytes = int64_t{fillWriter_.GetLineLength()} * pixelSize;
+  if (st == 0 && (bytes < 1 || bytes > INT32_MAX || fillLine_.Alloc(static_cast<int32_t>(bytes), true) == nullptr))
+    st = kFail;
+  if (st != 0) {
+    EndFillingPull(false);
+    return st;
+  }
+  return 0;
+}
+
+int16_t QonEImageServerFilterCache::ReadFillingLine(void* line) {
+  // The source's rows up to the pull's next one go into the image; after
+  // the pull's last row, the rest of the area as well.
+  const int32_t wanted = pullRow_ + pullRect_.top;
+  const int32_t last = wanted + 1 == pullRect_.bottom ? fillArea_.bottom : wanted + 1;
+  uint8_t* row = fillLine_.GetData();
+  int16_t st = 0;
+  while (st == 0 && fillRow_ < last) {
+    st = QonEImageServerFilter::ReadLine(row);
+    if (st == 0) st = fillWriter_.WriteLine(row);
+    if (st == 0 && fillRow_ == wanted && line)
+      std::memcpy(line, row + size_t(pullRect_.left - fillArea_.left) * size_t(fillPixelSize_),
+                  size_t(pullRect_.Width()) * size_t(fillPixelSize_));
+    ++fillRow_;
+  }
+  if (st != 0) {
+    EndFillingPull(false);
+    return st;
+  }
+  ++pullRow_;
+  if (fillRow_ == fillArea_.bottom) return EndFillingPull(true);
+  return 0;
+}
+
+int16_t QonEImageServerFilterCache::EndFillingPull(bool complete) {
+  filling_ = FillingPull::kDone;
+  const int16_t closed = fillWriter_.Close();
+  const int16_t ended = QonEImageServerFilter::EndRect();
+  if (complete && closed == 0 && ended == 0) {
+    cached_.AddTail(fillArea_);
+    cachedPixelSize_ = fillPixelSize_;
+  } else {
+    cached_.Clear();
+    cacheImage_.SetLocked(nullptr);
+  }
+  QonZSpinLockRelease(&busy_);
+  return closed != 0 ? closed : ended;
+}
+
 int16_t QonEImageServerFilterCache::BeginRect(const QonZRect* rect, QonZProgress* progress) {
   QonZRect r;
   ResolveRect(&r, rect, false);
+  // A pull opened again before its EndRect ends the one before.
+  if (filling_ != FillingPull::kNone) EndRect();
+  if (fillWhileRead_) {
+    fillWhileRead_ = false;
+    QonZSpinLockTake(&busy_);
+    QonZRect bounds;
+    GetBounds(&bounds);
+    const int32_t pixelSize = GetBytesPerPixel();
+    const bool empty = cached_.GetCount() == 0 || CacheImage() == nullptr || pixelSize != cachedPixelSize_;
+    lineReader_.Close();
+    pullImage_.SetLocked(nullptr);
+    if (empty && pixelSize > 0 && !r.IsEmpty()) return BeginFillingPull(bounds.GetUnionRect(r), r, pixelSize, progress);
+    QonZSpinLockRelease(&busy_);
+  }
   int16_t st = ReadRect(&r, progress);
   if (st != 0) return st;
   if (QonZTccb* image = GetTccb()) pullImage_.SetLocked(image->Clone(-1, 0, nullptr));
@@ -137,12 +227,22 @@ int16_t QonEImageServerFilterCache::BeginRect(const QonZRect* rect, QonZProgress
 }
 
 int16_t QonEImageServerFilterCache::ReadLine(void* line) {
+  if (filling_ == FillingPull::kOpen) return ReadFillingLine(line);
+  // Past the last line, or after a failed one.
+  if (filling_ == FillingPull::kDone) return kFail;
   const int16_t st = lineReader_.ReadLine(line ? line : skipLine_.GetData());
   if (st != 0) return st;
   return StepProgress(pullRow_++);
 }
 
 int16_t QonEImageServerFilterCache::EndRect() {
+  if (filling_ != FillingPull::kNone) {
+    // A pull that ends early: what its source gave so far is not kept.
+    const int16_t st = filling_ == FillingPull::kOpen ? EndFillingPull(false) : 0;
+    filling_ = FillingPull::kNone;
+    fillLine_.Alloc(0, true);
+    return st;
+  }
   const int16_t closed = lineReader_.Close();
   const int16_t st = EndProgress();
   pullImage_.SetLocked(nullptr);

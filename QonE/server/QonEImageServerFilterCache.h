@@ -9,11 +9,19 @@
 // in one pass of a costly one. A change of the source's pixel size empties
 // the cache at the next read.
 //
+// A pull asked to fill while it reads (SetFillWhileRead) fills an empty
+// cache as its lines pass instead: it takes each line from the source,
+// writes it into the cache image and hands it on, so that the source and
+// the reader work side by side. The cache counts as filled once the last
+// line has passed; a pull that ends before that leaves it empty.
+//
 // Threads: the busy byte serialises ReadRect ... ReleaseTccb, Invalidate and
 // TakeOverFrom (a display thread pulling while another thread invalidates
-// after a parameter change). Pulls read a copy-on-write duplicate of the
-// cache image, so they read their lines without the lock. Invalidate
-// refuses (0xFFFF) rather than waits while the cache is busy.
+// after a parameter change), and a pull that fills while it reads from its
+// BeginRect until its last line or EndRect, as long as a fill would hold
+// it. Other pulls read a copy-on-write duplicate of the cache image, so they
+// read their lines without the lock. Invalidate refuses (0xFFFF) rather
+// than waits while the cache is busy.
 #pragma once
 
 #include <cstdint>
@@ -57,12 +65,27 @@ public:
   // Invalidate for each rectangle (null list: everything). 0.
   virtual int16_t InvalidateList(QonZRectList* list);
   virtual bool HasCachedData();
+  // The next pull, when the cache is empty, fills the cache while it reads
+  // (above): the source's bounds and the pull's rectangle, row by row, the
+  // rows outside the pull's before its first line and after its last one;
+  // a cache that holds data serves the pull as usual. Applies to that one BeginRect. The
+  // puller must not open another read of this cache before its EndRect.
+  void SetFillWhileRead(bool on) { fillWhileRead_ = on; }
 
 private:
   // Fills a rectangle of the cache image from the source.
   int16_t Fill(const QonZRect& rect, int32_t pixelSize, QonZProgress* progress);
   QonZTccb* CacheImage();
   void TakeOverLocked(QonEImageServerFilterCache* old);
+  // BeginRect of a pull that fills while it reads, with the busy byte held;
+  // the byte is released when it fails.
+  int16_t BeginFillingPull(const QonZRect& area, const QonZRect& pull, int32_t pixelSize, QonZProgress* progress);
+  // The next line of such a pull: from the source into line and the image.
+  int16_t ReadFillingLine(void* line);
+  // Ends such a pull's fill (the pull itself stays open until EndRect): the
+  // image counts as filled when complete, else it is dropped; releases the
+  // busy byte. The writer's or the source's EndRect status.
+  int16_t EndFillingPull(bool complete);
 
   QonZRectList cached_;
   QonZObjRef cacheImage_;
@@ -73,4 +96,15 @@ private:
   QonZRect pullRect_;
   QonZBuffer<uint8_t> skipLine_;
   uint8_t busy_ = 0;
+  bool fillWhileRead_ = false;
+  // A pull that fills while it reads: its writer into the cache image, the
+  // area it fills (the pull's rectangle and the source's bounds), the
+  // source's next row and its line.
+  enum class FillingPull : uint8_t { kNone, kOpen, kDone };
+  FillingPull filling_ = FillingPull::kNone;
+  QonZTccbLineAccess fillWriter_;
+  QonZRect fillArea_;
+  int32_t fillRow_ = 0;
+  QonZBuffer<uint8_t> fillLine_;
+  int32_t fillPixelSize_ = 0;
 };

@@ -32,7 +32,9 @@ std::vector<uint8_t> RandomLine(int32_t n, uint32_t seed, bool allWhite = false)
 }
 
 TEST(QonEScanLanes, EveryFormGivesThePortableNumbers) {
-  const int32_t weights[][3] = {{1365, 1366, 1365}, {900, 2800, 396}, {32767, 32767, 3}, {0, 4096, 0}, {0, 0, 0}};
+  // With a negative weight too: every negative numerator gives 0.
+  const int32_t weights[][3] = {{1365, 1366, 1365}, {900, 2800, 396}, {32767, 32767, 3}, {0, 4096, 0}, {0, 0, 0},
+                                {-331, 1861, 2566}, {-32768, 32767, 0}, {4096, -3000, 100}};
   const QonEScanLanes scalar = QonEScanLanesOf(QonEScanLaneForm::kScalar);
   for (const QonEScanLaneForm form : kLaneForms) {
     if (!QonEScanLaneFormRuns(form)) {
@@ -117,8 +119,10 @@ TEST(QonEScanLanes, EveryFormGivesThePortableNumbers) {
 }
 
 TEST(QonEScanLanes, WeightsThatFit) {
-  const int32_t fit[][3] = {{1365, 1366, 1365}, {32767, 32767, 3}, {0, 0, 0}};
-  const int32_t unfit[][3] = {{-1, 4096, 1}, {32768, 0, 0}, {32767, 32767, 4}, {40000, 40000, 40000}};
+  const int32_t fit[][3] = {{1365, 1366, 1365}, {32767, 32767, 3}, {0, 0, 0}, {-1, 4096, 1}, {-32768, 32767, 0}};
+  // Too wide a lane, unsigned numerators past 2^32, signed ones past 2^31.
+  const int32_t unfit[][3] = {{32768, 0, 0},      {32767, 32767, 4},  {40000, 40000, 40000},
+                              {-32769, 0, 4096},  {-1, 32767, 2},     {-32768, -1, 32767}};
   for (const auto& w : fit) EXPECT_TRUE(QonEScanLaneWeightsFit(w)) << w[0] << "," << w[1] << "," << w[2];
   for (const auto& w : unfit) EXPECT_FALSE(QonEScanLaneWeightsFit(w)) << w[0] << "," << w[1] << "," << w[2];
 }

@@ -303,7 +303,8 @@ private:
 };
 
 // Noise (a new bin at nearly every pixel), a smooth ramp, odd sizes and
-// offsets, and weights with and without the luminance table; the grid rows
+// offsets, weights with and without the luminance table, a negative weight
+// in the 32-bit lanes and in the 64-bit row bins; the grid rows
 // scanned on worker threads and on the calling thread alone.
 TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
   struct Case {
@@ -313,13 +314,17 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
     bool noise;
     uint16_t white;
     int32_t pattern;
+    uint16_t blueBlack = 0;  // a raw black level of channel 0
   };
   const Case cases[] = {
       {613, 411, 0, 0, 48, {1365, 1366, 1365}, true, 65535, 0},
       {613, 411, 3, 1, 48, {1365, 1366, 1365}, false, 65535, 0},
       {7, 5, 1, 0, 48, {1365, 1366, 1365}, true, 40000, 0},
       {1201, 97, 0, 0, 48, {900, 2800, 396}, true, 65535, 0},
-      {300, 200, 0, 0, 48, {-100, 4000, 196}, true, 65535, 0},  // no table: a negative weight
+      {300, 200, 0, 0, 48, {-100, 4000, 196}, true, 65535, 0},  // a negative weight: luminance 0 and below alike
+      {300, 200, 0, 0, 48, {-100, 4000, 196}, false, 65535, 0},
+      // A negative weight and a lowest limit below 0: the 64-bit row bins.
+      {300, 200, 0, 0, 48, {-3000, 4000, 3096}, true, 65535, 0, 30000},
       {300, 200, 0, 0, 48, {40000, 40000, 40000}, false, 65535, 0},  // no table: too wide a range
       {333, 222, 1, 1, 17, {1365, 1366, 1365}, true, 65535, 1},
       {1000, 9, 0, 0, 17, {1365, 1366, 1365}, false, 65535, 3},
@@ -342,6 +347,14 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
       auto* src = new MemorySource(k.left + k.w, k.top + k.h, k.format);
       src->SetMax(k.white, k.white, k.white);
       src->pattern = k.pattern;
+      QonERawInfo raw;
+      QonEImageInfo info;
+      if (k.blueBlack) {
+        raw.blackLevelSet = 1;
+        raw.blackLevels[0] = k.blueBlack;
+        ASSERT_EQ(info.SetRawInfo(&raw), 0);
+        src->SetImageInfo(&info);
+      }
       uint32_t seed = 12345;
       const int32_t channels = k.format == 17 ? 1 : 3;
       for (int32_t y = 0; y < k.top + k.h; ++y)
@@ -355,6 +368,14 @@ TEST(QonEISScanAuto, ZonesAndBinsEqualADirectCount) {
       scan->Connect(QonZObjRef(src));
       const QonZRect rect(k.left, k.top, k.left + k.w, k.top + k.h);
       ASSERT_EQ(scan->Scan(&rect, nullptr), 0);
+      // The negative weight above a lowest limit over 0 takes the lanes;
+      // below it, the 64-bit row bins (no lane form).
+      if (!portable && k.weights[0] == -100) {
+        EXPECT_NE(scan->GetLaneForm(), QonEScanLaneForm::kScalar);
+      }
+      if (k.blueBlack) {
+        EXPECT_EQ(scan->GetLaneForm(), QonEScanLaneForm::kScalar);
+      }
       ExpectZonesOfDirectCount(*scan.get(), *src, rect, k.format);
     }
   }

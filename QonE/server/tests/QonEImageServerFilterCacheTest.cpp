@@ -1,6 +1,6 @@
 // The cache node: what it reads upstream, invalidation, hand-over to a new
-// chain's cache, and a display thread pulling while another thread
-// invalidates and takes over.
+// chain's cache, pulls that fill it while they read, and a display thread
+// pulling while another thread invalidates and takes over.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -164,6 +164,130 @@ TEST_F(QonEImageServerFilterCacheTest, NewPixelSizeDiscardsTheCache) {
   ASSERT_EQ(c.cache->ReadRect(nullptr, nullptr), 0);
   EXPECT_EQ(c.cache->GetTccb()->GetBytesPerPixel(), 8);
   c.cache->ReleaseTccb();
+}
+
+TEST_F(QonEImageServerFilterCacheTest, AFillingPullServesItsLinesAndLeavesTheWholeAreaCached) {
+  // The whole area, an inner rectangle, one touching the top, one the bottom.
+  const QonZRect pulls[] = {kBounds, QonZRect(12, 22, 30, 30), QonZRect(10, 20, 11, 21), QonZRect(40, 44, 50, 45)};
+  for (const QonZRect& r : pulls) {
+    SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+    Cached c = Make(40, 25);
+    c.cache->SetFillWhileRead(true);
+    ASSERT_TRUE(PullMatches(c.cache, c.source, r));
+    // One pass over the source's bounds, ended before the pull's EndRect.
+    ASSERT_EQ(c.source->rects.size(), 1u);
+    EXPECT_EQ(c.source->rects[0], kBounds);
+    EXPECT_EQ(c.source->ends, 1);
+    EXPECT_TRUE(c.cache->HasCachedData());
+    // The rows outside the pull are in the image too; the flag was used up.
+    c.cache->SetFillWhileRead(true);
+    ASSERT_TRUE(PullMatches(c.cache, c.source, kBounds));
+    ASSERT_TRUE(PullMatches(c.cache, c.source, QonZRect(11, 21, 49, 44)));
+    EXPECT_EQ(c.source->rects.size(), 1u);
+  }
+}
+
+TEST_F(QonEImageServerFilterCacheTest, AFillingPullHoldsTheCacheBusyUntilItsLastLine) {
+  Cached c = Make(40, 25), other = Make(40, 25);
+  c.cache->SetFillWhileRead(true);
+  const QonZRect r(10, 21, 50, 45);
+  ASSERT_EQ(c.cache->BeginRect(&r, nullptr), 0);
+  std::vector<uint8_t> line(40 * 6), expected(40 * 6);
+  for (int32_t y = r.top; y < r.bottom; ++y) {
+    EXPECT_EQ(c.cache->Invalidate(nullptr), -1) << y;
+    EXPECT_EQ(other.cache->TakeOverFrom(c.cache, 1), -1) << y;
+    // A skipped line fills the image as well.
+    ASSERT_EQ(c.cache->ReadLine(y % 5 == 0 ? nullptr : line.data()), 0) << y;
+    c.source->Row(y, 10, 50, expected.data());
+    if (y % 5) {
+      EXPECT_TRUE(line == expected) << y;
+    }
+  }
+  // Complete: free for the others before the pull's EndRect.
+  EXPECT_EQ(other.cache->TakeOverFrom(c.cache, 1), 0);
+  EXPECT_EQ(c.cache->ReadLine(line.data()), -1);
+  EXPECT_EQ(c.cache->EndRect(), 0);
+  ASSERT_TRUE(PullMatches(other.cache, other.source, kBounds));
+  EXPECT_TRUE(other.source->rects.empty());
+}
+
+TEST_F(QonEImageServerFilterCacheTest, AFillingPullThatEndsEarlyOrFailsKeepsNothing) {
+  struct Case {
+    const char* what;
+    int32_t endAfter;  // lines read before EndRect
+    int32_t failRow;   // the source's failing row (INT32_MIN: none)
+    bool reopen;       // BeginRect again instead of EndRect
+  };
+  const Case cases[] = {
+      {"ended before any line", 0, INT32_MIN, false},
+      {"ended half-way", 12, INT32_MIN, false},
+      {"ended before its last line", 18, INT32_MIN, false},
+      {"opened again half-way", 7, INT32_MIN, true},
+      {"source fails above the pull", 30, 21, false},
+      {"source fails in the pull", 30, 33, false},
+      {"source fails below the pull", 30, 43, false},
+  };
+  const QonZRect r(12, 23, 48, 42);
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Cached c = Make(40, 25);
+    c.source->failRow = k.failRow;
+    c.cache->SetFillWhileRead(true);
+    ASSERT_EQ(c.cache->BeginRect(&r, nullptr), 0);
+    std::vector<uint8_t> line(36 * 6);
+    int16_t st = 0;
+    for (int32_t i = 0; i < k.endAfter && i < r.Height() && st == 0; ++i) st = c.cache->ReadLine(line.data());
+    EXPECT_EQ(st, k.failRow == INT32_MIN ? 0 : -1);
+    // Nothing past a failure.
+    if (st != 0) {
+      EXPECT_EQ(c.cache->ReadLine(line.data()), -1);
+    }
+    if (k.reopen) {
+      c.source->failRow = INT32_MIN;
+      ASSERT_TRUE(PullMatches(c.cache, c.source, r));
+    } else {
+      EXPECT_EQ(c.cache->EndRect(), 0);
+      EXPECT_FALSE(c.cache->HasCachedData());
+      // Not busy, and the source's read ended.
+      EXPECT_EQ(c.cache->Invalidate(nullptr), 0);
+      EXPECT_EQ(c.source->ends, 1);
+      c.source->failRow = INT32_MIN;
+      ASSERT_TRUE(PullMatches(c.cache, c.source, r));
+    }
+    // The next pull filled the cache afresh from the whole bounds.
+    ASSERT_EQ(c.source->rects.size(), 2u);
+    EXPECT_EQ(c.source->rects[1], kBounds);
+    EXPECT_TRUE(c.cache->HasCachedData());
+  }
+}
+
+TEST_F(QonEImageServerFilterCacheStress, AFillingPullReadOnAnotherThreadWhileTakeOversWait) {
+  for (int round = 0; round < 20; ++round) {
+    Cached c = Make(40, 25), other = Make(40, 25);
+    c.cache->SetFillWhileRead(true);
+    ASSERT_EQ(c.cache->BeginRect(&kBounds, nullptr), 0);
+    std::atomic<bool> started{false};
+    std::thread reader([&] {
+      // The lines are taken on a thread of their own, as a pipelining node
+      // takes them.
+      std::vector<uint8_t> line(40 * 6), expected(40 * 6);
+      for (int32_t y = kBounds.top; y < kBounds.bottom; ++y) {
+        ASSERT_EQ(c.cache->ReadLine(line.data()), 0);
+        started = true;
+        c.source->Row(y, 10, 50, expected.data());
+        EXPECT_TRUE(line == expected);
+        if (y % 8 == 0) plat::YieldThread();
+      }
+    });
+    for (int w = 0; !started && w < 1000000; ++w) plat::YieldThread();
+    // Waits for the fill, then takes over the whole image.
+    EXPECT_EQ(other.cache->TakeOverFrom(c.cache, 0), 0);
+    reader.join();
+    EXPECT_EQ(c.cache->EndRect(), 0);
+    ASSERT_TRUE(other.cache->HasCachedData());
+    ASSERT_TRUE(PullMatches(other.cache, other.source, kBounds));
+    EXPECT_TRUE(other.source->rects.empty());
+  }
 }
 
 TEST_F(QonEImageServerFilterCacheStress, DisplayPullsWhileAnotherThreadInvalidatesAndTakesOver) {
