@@ -3,7 +3,26 @@
 
 #include "platform/Threads.h"
 
+namespace {
+// Tries a busy byte a few microseconds longer before the first sleep: most
+// holders keep a byte for a few instructions, and a 1 ms sleep there made
+// two threads that hand lines to each other wait out whole milliseconds.
+// Looks with a plain load, so a waiting thread does not take the byte's
+// cache line from its holder.
+bool SpinBriefly(uint8_t* lockByte) {
+  constexpr int kLooks = 256;
+  for (int i = 0; i < kLooks; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
+    if (qon::LockByte(lockByte).load(std::memory_order_relaxed) == 0 && QonZSpinLockTry(lockByte)) return true;
+  }
+  return false;
+}
+}  // namespace
+
 void QonZSpinLockTake(uint8_t* lockByte) {
+  if (QonZSpinLockTry(lockByte) || SpinBriefly(lockByte)) return;
   while (!QonZSpinLockTry(lockByte)) plat::SleepMs(1);
 }
 

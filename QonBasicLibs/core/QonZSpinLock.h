@@ -1,10 +1,11 @@
 // One-byte spin locks and their scope guards.
 //
 // A lock is a single byte beside the data it protects: 0 free, 1 held. Taking
-// it is an atomic exchange; a busy lock is retried after a 1 ms sleep, so a
-// waiting thread costs almost nothing. There are no time-outs. Two peer bytes
-// are taken together by the pair protocol (take the first, try the second,
-// on failure release the first and sleep), which cannot deadlock.
+// it is an atomic exchange; a busy lock is looked at for a few microseconds,
+// then retried after 1 ms sleeps, so a waiting thread costs almost nothing.
+// There are no time-outs. Two peer bytes are taken together by the pair
+// protocol (take the first, try the second, on failure release the first and
+// sleep), which cannot deadlock.
 #pragma once
 
 #include <atomic>
@@ -15,7 +16,7 @@ namespace qon {
 inline std::atomic_ref<uint8_t> LockByte(uint8_t* b) { return std::atomic_ref<uint8_t>(*b); }
 }  // namespace qon
 
-// Takes the byte, sleeping 1 ms between tries.
+// Takes the byte: a few microseconds of looking, then 1 ms sleeps between tries.
 void QonZSpinLockTake(uint8_t* lockByte);
 // One exchange: true when the byte was free and is now held by the caller.
 inline bool QonZSpinLockTry(uint8_t* lockByte) {

@@ -52,6 +52,29 @@ TEST(SpinLockStress, PairInOppositeOrdersNeverDeadlocks) {
   EXPECT_EQ(b, 0);
 }
 
+// Short holds by four threads at once: each take waits in the brief look
+// or in the sleeps, and no two threads are ever inside together.
+TEST(SpinLockStress, ShortHoldsByManyThreadsExcludeEachOther) {
+  uint8_t b = 0;
+  int counter = 0, inside = 0, overlaps = 0;
+  auto work = [&] {
+    for (int i = 0; i < 20000; ++i) {
+      QonZSpinLockGuard g(&b);
+      if (++inside != 1) ++overlaps;
+      ++counter;
+      --inside;
+    }
+  };
+  std::thread t1(work), t2(work), t3(work), t4(work);
+  t1.join();
+  t2.join();
+  t3.join();
+  t4.join();
+  EXPECT_EQ(counter, 80000);
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(b, 0);
+}
+
 TEST(SpinLock, RecursiveLockCountsDepthPerOwner) {
   QonZRecursiveSpinLock l;
   EXPECT_EQ(l.TryLock(), 1);
