@@ -533,12 +533,17 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   const __m128i room = _mm_sub_epi32(_mm_set1_epi32(511), Abs32(mean8));
   __m128i te = _mm_set1_epi32(t1);
   if (s > 0) {
-    // s * room / 511 and q * 4095 / 255 through floats: every operand and
-    // product below 2^24, so the truncated quotients are the integer ones
-    // (as in GradientWeights).
-    const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(
-        _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(room), _mm_set1_ps(float(s))), _mm_set1_ps(511.0f))));
-    const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, _mm_set1_ps(4095.0f)), _mm_set1_ps(255.0f)));
+    // q = s * room / 511 and q * 4095 / 255 in integers without a division,
+    // for the lanes that use them (0 < room <= 511, s a strength byte): the
+    // product n = s * room is at most 130305 (the 16-bit room times s, one
+    // multiply-add), and for every such n, n / 511 is
+    // (n + (n >> 9) + 1) >> 9; q is at most 255, and q * 4095 / 255 is
+    // 16 q + q / 17 with q / 17 = (q * 241) >> 12 (all checked exhaustively
+    // over those ranges).
+    const __m128i n = _mm_madd_epi16(room, _mm_set1_epi32(s));
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(n, _mm_srli_epi32(n, 9)), _mm_set1_epi32(1)), 9);
+    const __m128i add =
+        _mm_add_epi32(_mm_slli_epi32(q, 4), _mm_srli_epi32(_mm_mullo_epi16(q, _mm_set1_epi32(241)), 12));
     te = Ops::Select(_mm_cmpgt_epi32(room, z), _mm_add_epi32(te, add), te);
   }
   const __m128i agree = _mm_cmpgt_epi32(te, _mm_sub_epi32(hi, lo));
@@ -563,28 +568,21 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   const int32_t level = std::max(base, 64);
 #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; i += 2) Ops::Scale(d[i], d[i + 1], b[i], b[i + 1], level, &e[i], &e[i + 1]);
+  // The six's smallest and largest, and the four middle values' extremes:
+  // the six's second smallest and second largest (the smallest again when
+  // it occurs twice), kept as running pairs over the six (the two leaving
+  // ones held at the far end of the range).
   const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
-  __m128i sum6 = z, min6 = big, max6 = small;
+  __m128i sum6 = z, min6 = big, max6 = small, lo4 = big, hi4 = small;
 #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     sum6 = _mm_add_epi32(sum6, _mm_andnot_si128(x[i], e[i]));
-    min6 = Ops::Min(min6, Ops::Select(x[i], big, e[i]));
-    max6 = Ops::Max(max6, Ops::Select(x[i], small, e[i]));
+    const __m128i up = Ops::Select(x[i], big, e[i]), down = Ops::Select(x[i], small, e[i]);
+    lo4 = Ops::Min(lo4, Ops::Max(min6, up));
+    min6 = Ops::Min(min6, up);
+    hi4 = Ops::Max(hi4, Ops::Min(max6, down));
+    max6 = Ops::Max(max6, down);
   }
-  // The four middle values' extremes: the six's second smallest and second
-  // largest (the smallest again when it occurs twice, else the least value
-  // above it).
-  __m128i nLo = z, nHi = z, next = big, prev = small;
-#pragma GCC unroll 8
-  for (int32_t i = 0; i < 8; ++i) {
-    nLo = _mm_sub_epi32(nLo, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], min6)));
-    nHi = _mm_sub_epi32(nHi, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], max6)));
-    next = Ops::Min(next, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(e[i], min6)), e[i], big));
-    prev = Ops::Max(prev, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(max6, e[i])), e[i], small));
-  }
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i lo4 = Ops::Select(_mm_cmpgt_epi32(nLo, one), min6, next);
-  const __m128i hi4 = Ops::Select(_mm_cmpgt_epi32(nHi, one), max6, prev);
   const __m128i sum4 = _mm_sub_epi32(_mm_sub_epi32(sum6, min6), max6);
   const __m128i mid2 = _mm_sub_epi32(_mm_sub_epi32(sum4, hi4), lo4);
   // sum6 / 6 through doubles (exact for 32-bit sums), the others by shifts
