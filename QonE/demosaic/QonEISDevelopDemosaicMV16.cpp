@@ -512,6 +512,20 @@ struct WideOps {
   }
 };
 
+// v / 6 truncated toward zero in every lane, for any 32-bit v: the
+// magnitude (below 2^32 as unsigned, INT32_MIN included) times
+// 0xAAAAAAAB shifted right by 34 is its unsigned quotient by 6 (the
+// compilers' own reciprocal for a 32-bit division by 6), then the sign.
+inline __m128i SixthsTowardZero(__m128i v) {
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  const __m128i a = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+  const __m128i m = _mm_set1_epi32(int32_t(0xAAAAAAABu));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, m), 34);
+  const __m128i odd = _mm_slli_epi64(_mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), m), 34), 32);
+  const __m128i q = _mm_or_si128(even, odd);
+  return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+}
+
 template <class Ops>
 inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int32_t t1) {
   const __m128i z = _mm_setzero_si128();
@@ -585,11 +599,8 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   }
   const __m128i sum4 = _mm_sub_epi32(_mm_sub_epi32(sum6, min6), max6);
   const __m128i mid2 = _mm_sub_epi32(_mm_sub_epi32(sum4, hi4), lo4);
-  // sum6 / 6 through doubles (exact for 32-bit sums), the others by shifts
-  // toward zero.
-  const __m128d six = _mm_set1_pd(6.0);
-  const __m128i r6 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(sum6), six)),
-                                        _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sum6, 8)), six)));
+  // sum6 / 6 and the others toward zero, by a multiplication and by shifts.
+  const __m128i r6 = SixthsTowardZero(sum6);
   const __m128i r4 = _mm_srai_epi32(_mm_add_epi32(sum4, _mm_and_si128(_mm_srai_epi32(sum4, 31), _mm_set1_epi32(3))), 2);
   const __m128i r2 = _mm_srai_epi32(_mm_add_epi32(mid2, _mm_srli_epi32(mid2, 31)), 1);
   const __m128i trimmed = Ops::Select(_mm_cmpgt_epi32(te, _mm_sub_epi32(max6, min6)), r6,
