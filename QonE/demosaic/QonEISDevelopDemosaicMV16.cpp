@@ -466,9 +466,10 @@ inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int3
 }
 
 // The colour-difference estimate: the row set's mean blended with the
-// column set's by h.
+// column set's by h. Out of line: taken only for bases outside the 16-bit
+// words, it stays out of the kernels' hot code.
 template <int32_t CA, int32_t CB>
-inline int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+__attribute__((noinline)) int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
                                       const Params& prm) {
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
@@ -636,9 +637,12 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, 
 
 // The gated value xsel (gradient gx) blended with the colour-difference
 // estimate, which cd computes only when needed.
+// The gated value's share (of 256) in the blend; from 256 on it stands alone.
+inline int64_t GatedShare(int64_t gx, int32_t s) { return s < 192 ? (1184 - gx) / 4 - s : 0; }
+
 template <class Cd>
 inline int64_t FinalBlend(int64_t xsel, int64_t gx, int32_t s, Cd&& cd) {
-  const int64_t a = s < 192 ? (1184 - gx) / 4 - s : 0;
+  const int64_t a = GatedShare(gx, s);
   if (a >= 256) return xsel;
   int64_t x = cd();
   if (a > 0) x = ((256 - a) * x + xsel * a) / 256;
@@ -730,14 +734,13 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
   constexpr int32_t kRow = 2 - Column;
   const Candidate gc = GreenGated(a, 1, 0, kDiagonalsAlongLine, s, prm);
   const Candidate gr = GreenGated(a, 0, 1, kDiagonalsAlongColumn, s, prm);
+  // The means once, when either colour's blend takes them (one copy of the
+  // robust means in the code).
   __m128i means = _mm_setzero_si128();
-  bool have = false;
+  if (GatedShare(gc.g, s) < 256 || GatedShare(gr.g, s) < 256)
+    means = GreenSiteMeans<Column, Ops>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
   const auto blend = [&](const Candidate& g, int32_t lane) {
     return FinalBlend(g.v, g.g, s, [&] {
-      if (!have) {
-        means = GreenSiteMeans<Column, Ops>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
-        have = true;
-      }
       alignas(16) int32_t m[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(m), means);
       const int64_t eh = m[lane], ev = m[lane + 1];
