@@ -466,9 +466,10 @@ inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int3
 }
 
 // The colour-difference estimate: the row set's mean blended with the
-// column set's by h.
+// column set's by h. Out of line: taken only for bases outside the 16-bit
+// words, it stays out of the kernels' hot code.
 template <int32_t CA, int32_t CB>
-inline int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
+__attribute__((noinline)) int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
                                       const Params& prm) {
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
@@ -512,6 +513,20 @@ struct WideOps {
   }
 };
 
+// v / 6 truncated toward zero in every lane, for any 32-bit v: the
+// magnitude (below 2^32 as unsigned, INT32_MIN included) times
+// 0xAAAAAAAB shifted right by 34 is its unsigned quotient by 6 (the
+// compilers' own reciprocal for a 32-bit division by 6), then the sign.
+inline __m128i SixthsTowardZero(__m128i v) {
+  const __m128i sign = _mm_srai_epi32(v, 31);
+  const __m128i a = _mm_sub_epi32(_mm_xor_si128(v, sign), sign);
+  const __m128i m = _mm_set1_epi32(int32_t(0xAAAAAAABu));
+  const __m128i even = _mm_srli_epi64(_mm_mul_epu32(a, m), 34);
+  const __m128i odd = _mm_slli_epi64(_mm_srli_epi64(_mm_mul_epu32(_mm_srli_epi64(a, 32), m), 34), 32);
+  const __m128i q = _mm_or_si128(even, odd);
+  return _mm_sub_epi32(_mm_xor_si128(q, sign), sign);
+}
+
 template <class Ops>
 inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int32_t t1) {
   const __m128i z = _mm_setzero_si128();
@@ -533,12 +548,17 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   const __m128i room = _mm_sub_epi32(_mm_set1_epi32(511), Abs32(mean8));
   __m128i te = _mm_set1_epi32(t1);
   if (s > 0) {
-    // s * room / 511 and q * 4095 / 255 through floats: every operand and
-    // product below 2^24, so the truncated quotients are the integer ones
-    // (as in GradientWeights).
-    const __m128 q = _mm_cvtepi32_ps(_mm_cvttps_epi32(
-        _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(room), _mm_set1_ps(float(s))), _mm_set1_ps(511.0f))));
-    const __m128i add = _mm_cvttps_epi32(_mm_div_ps(_mm_mul_ps(q, _mm_set1_ps(4095.0f)), _mm_set1_ps(255.0f)));
+    // q = s * room / 511 and q * 4095 / 255 in integers without a division,
+    // for the lanes that use them (0 < room <= 511, s a strength byte): the
+    // product n = s * room is at most 130305 (the 16-bit room times s, one
+    // multiply-add), and for every such n, n / 511 is
+    // (n + (n >> 9) + 1) >> 9; q is at most 255, and q * 4095 / 255 is
+    // 16 q + q / 17 with q / 17 = (q * 241) >> 12 (all checked exhaustively
+    // over those ranges).
+    const __m128i n = _mm_madd_epi16(room, _mm_set1_epi32(s));
+    const __m128i q = _mm_srli_epi32(_mm_add_epi32(_mm_add_epi32(n, _mm_srli_epi32(n, 9)), _mm_set1_epi32(1)), 9);
+    const __m128i add =
+        _mm_add_epi32(_mm_slli_epi32(q, 4), _mm_srli_epi32(_mm_mullo_epi16(q, _mm_set1_epi32(241)), 12));
     te = Ops::Select(_mm_cmpgt_epi32(room, z), _mm_add_epi32(te, add), te);
   }
   const __m128i agree = _mm_cmpgt_epi32(te, _mm_sub_epi32(hi, lo));
@@ -563,35 +583,25 @@ inline __m128i RobustMeans4(const __m128i (&p)[8], int32_t base, int32_t s, int3
   const int32_t level = std::max(base, 64);
 #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; i += 2) Ops::Scale(d[i], d[i + 1], b[i], b[i + 1], level, &e[i], &e[i + 1]);
+  // The six's smallest and largest, and the four middle values' extremes:
+  // the six's second smallest and second largest (the smallest again when
+  // it occurs twice), kept as running pairs over the six (the two leaving
+  // ones held at the far end of the range).
   const __m128i big = _mm_set1_epi32(INT32_MAX), small = _mm_set1_epi32(INT32_MIN);
-  __m128i sum6 = z, min6 = big, max6 = small;
+  __m128i sum6 = z, min6 = big, max6 = small, lo4 = big, hi4 = small;
 #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     sum6 = _mm_add_epi32(sum6, _mm_andnot_si128(x[i], e[i]));
-    min6 = Ops::Min(min6, Ops::Select(x[i], big, e[i]));
-    max6 = Ops::Max(max6, Ops::Select(x[i], small, e[i]));
+    const __m128i up = Ops::Select(x[i], big, e[i]), down = Ops::Select(x[i], small, e[i]);
+    lo4 = Ops::Min(lo4, Ops::Max(min6, up));
+    min6 = Ops::Min(min6, up);
+    hi4 = Ops::Max(hi4, Ops::Min(max6, down));
+    max6 = Ops::Max(max6, down);
   }
-  // The four middle values' extremes: the six's second smallest and second
-  // largest (the smallest again when it occurs twice, else the least value
-  // above it).
-  __m128i nLo = z, nHi = z, next = big, prev = small;
-#pragma GCC unroll 8
-  for (int32_t i = 0; i < 8; ++i) {
-    nLo = _mm_sub_epi32(nLo, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], min6)));
-    nHi = _mm_sub_epi32(nHi, _mm_andnot_si128(x[i], _mm_cmpeq_epi32(e[i], max6)));
-    next = Ops::Min(next, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(e[i], min6)), e[i], big));
-    prev = Ops::Max(prev, Ops::Select(_mm_andnot_si128(x[i], _mm_cmpgt_epi32(max6, e[i])), e[i], small));
-  }
-  const __m128i one = _mm_set1_epi32(1);
-  const __m128i lo4 = Ops::Select(_mm_cmpgt_epi32(nLo, one), min6, next);
-  const __m128i hi4 = Ops::Select(_mm_cmpgt_epi32(nHi, one), max6, prev);
   const __m128i sum4 = _mm_sub_epi32(_mm_sub_epi32(sum6, min6), max6);
   const __m128i mid2 = _mm_sub_epi32(_mm_sub_epi32(sum4, hi4), lo4);
-  // sum6 / 6 through doubles (exact for 32-bit sums), the others by shifts
-  // toward zero.
-  const __m128d six = _mm_set1_pd(6.0);
-  const __m128i r6 = _mm_unpacklo_epi64(_mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(sum6), six)),
-                                        _mm_cvttpd_epi32(_mm_div_pd(_mm_cvtepi32_pd(_mm_srli_si128(sum6, 8)), six)));
+  // sum6 / 6 and the others toward zero, by a multiplication and by shifts.
+  const __m128i r6 = SixthsTowardZero(sum6);
   const __m128i r4 = _mm_srai_epi32(_mm_add_epi32(sum4, _mm_and_si128(_mm_srai_epi32(sum4, 31), _mm_set1_epi32(3))), 2);
   const __m128i r2 = _mm_srai_epi32(_mm_add_epi32(mid2, _mm_srli_epi32(mid2, 31)), 1);
   const __m128i trimmed = Ops::Select(_mm_cmpgt_epi32(te, _mm_sub_epi32(max6, min6)), r6,
@@ -627,9 +637,12 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, 
 
 // The gated value xsel (gradient gx) blended with the colour-difference
 // estimate, which cd computes only when needed.
+// The gated value's share (of 256) in the blend; from 256 on it stands alone.
+inline int64_t GatedShare(int64_t gx, int32_t s) { return s < 192 ? (1184 - gx) / 4 - s : 0; }
+
 template <class Cd>
 inline int64_t FinalBlend(int64_t xsel, int64_t gx, int32_t s, Cd&& cd) {
-  const int64_t a = s < 192 ? (1184 - gx) / 4 - s : 0;
+  const int64_t a = GatedShare(gx, s);
   if (a >= 256) return xsel;
   int64_t x = cd();
   if (a > 0) x = ((256 - a) * x + xsel * a) / 256;
@@ -721,14 +734,13 @@ void GreenSite(const Around& a, int32_t s, int32_t h, const Params& prm, _QONEMV
   constexpr int32_t kRow = 2 - Column;
   const Candidate gc = GreenGated(a, 1, 0, kDiagonalsAlongLine, s, prm);
   const Candidate gr = GreenGated(a, 0, 1, kDiagonalsAlongColumn, s, prm);
+  // The means once, when either colour's blend takes them (one copy of the
+  // robust means in the code).
   __m128i means = _mm_setzero_si128();
-  bool have = false;
+  if (GatedShare(gc.g, s) < 256 || GatedShare(gr.g, s) < 256)
+    means = GreenSiteMeans<Column, Ops>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
   const auto blend = [&](const Candidate& g, int32_t lane) {
     return FinalBlend(g.v, g.g, s, [&] {
-      if (!have) {
-        means = GreenSiteMeans<Column, Ops>(a, a.At(0, 0).green, s, prm.t1, std::make_index_sequence<8>());
-        have = true;
-      }
       alignas(16) int32_t m[4];
       _mm_store_si128(reinterpret_cast<__m128i*>(m), means);
       const int64_t eh = m[lane], ev = m[lane + 1];
