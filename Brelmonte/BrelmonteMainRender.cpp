@@ -367,8 +367,10 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
   QonGLayer* layer = record->GetErrorLayer();
   if (layer == nullptr) return QON_FD_FAIL;
   const bool band = displayType_ == 2 || displayType_ == 3 || displayType_ == 5;
+  constexpr double kGridScale = 2.0;
+  const QonZPoint gridAt(20, 1020);
   QonZScaleOffset placement;
-  if (placement.SetIntOffset(band ? 1.5 : 2.0, band ? QonZPoint(1050, 50) : QonZPoint(20, 1020)) != 0)
+  if (placement.SetIntOffset(band ? 1.5 : kGridScale, band ? QonZPoint(1050, 50) : gridAt) != 0)
     placement = QonZScaleOffset();
   // A text left from another layout would keep its place there.
   layer->AppendText(nullptr, &placement, nullptr, 0);
@@ -384,7 +386,7 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
     placed->GetPlacedRect(&r, nullptr);
     const int32_t over = r.bottom - (GetUnitHeight() - kBottomMargin);
     QonZScaleOffset raised;
-    if (over > 0 && raised.SetIntOffset(2.0, QonZPoint(20, std::max(0, 1020 - over))) == 0)
+    if (over > 0 && raised.SetIntOffset(kGridScale, QonZPoint(gridAt.x, std::max(0, gridAt.y - over))) == 0)
       placed->SetPlacement(raised, nullptr);
   }
   if (status == 0) status = AppendMarkLayer(layer, record, false, true);

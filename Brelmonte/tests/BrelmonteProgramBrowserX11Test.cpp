@@ -189,6 +189,12 @@ double CoreShare(pid_t pid, std::chrono::seconds span) {
   return double(after - before) / double(::sysconf(_SC_CLK_TCK)) / seconds;
 }
 
+// Settled: the process spends under 5 % of a core over a second, within
+// a minute and a half.
+bool Settles(pid_t pid) {
+  return WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90));
+}
+
 // The process of the program started on that folder (its command line
 // names it), -1 when none.
 pid_t ProgramPid(const std::string& folder) {
@@ -589,7 +595,7 @@ TEST_F(BrelmonteProgramBrowserX11, FramesBelowTheScreenAreMadeInTheBackground) {
   ASSERT_TRUE(WaitFor([&] { return Shown(progtest::Grab(display_, w), cells) == 25; }, std::chrono::seconds(60)))
       << Stderr();
   // Settled: the process idle over a second.
-  ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
+  ASSERT_TRUE(Settles(pid));
 
   const long before = ReadChars(pid);
   // Seven rows down: the current frame 36, the screen rows 4 to 8.
@@ -639,7 +645,7 @@ TEST_P(BrelmonteProgramBrowserSideFilesX11, BrowsingLeavesTheSideFilesAsTheyAre)
     const std::vector<Box> cells = Cells(w, 25, 3);
     ASSERT_EQ(cells.size(), 3u) << "no preview area in the window tree";
     ASSERT_TRUE(WaitFor([&] { return Shown(progtest::Grab(display_, w), cells) == 3; }, std::chrono::seconds(60)));
-    ASSERT_TRUE(WaitFor([&] { return CoreShare(pid, std::chrono::seconds(1)) < 0.05; }, std::chrono::seconds(90)));
+    ASSERT_TRUE(Settles(pid));
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
     if (pass == 0) {

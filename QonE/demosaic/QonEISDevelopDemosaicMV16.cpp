@@ -469,8 +469,8 @@ inline int64_t SetMean(const Around& a, const Diff (&set)[8], int64_t base, int3
 // column set's by h. Out of line: taken only for bases outside the 16-bit
 // words, it stays out of the kernels' hot code.
 template <int32_t CA, int32_t CB>
-__attribute__((noinline)) int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s, int32_t h,
-                                      const Params& prm) {
+__attribute__((noinline)) int64_t ColourDifferenceBySets(const Around& a, const Table& tb, int64_t base, int32_t s,
+                                                         int32_t h, const Params& prm) {
   const int64_t eh = SetMean<CA, CB>(a, tb.h, base, s, prm);
   if (h == 0) return eh;
   const int64_t ev = SetMean<CA, CB>(a, tb.v, base, s, prm);
@@ -635,11 +635,11 @@ inline int64_t ColourDifference(const Around& a, const Table& tb, int64_t base, 
   return ColourDifference<CA, CB, Ops>(a, tb, base, s, h, prm, std::make_index_sequence<8>());
 }
 
-// The gated value xsel (gradient gx) blended with the colour-difference
-// estimate, which cd computes only when needed.
 // The gated value's share (of 256) in the blend; from 256 on it stands alone.
 inline int64_t GatedShare(int64_t gx, int32_t s) { return s < 192 ? (1184 - gx) / 4 - s : 0; }
 
+// The gated value xsel (gradient gx) blended with the colour-difference
+// estimate, which cd computes only when needed.
 template <class Cd>
 inline int64_t FinalBlend(int64_t xsel, int64_t gx, int32_t s, Cd&& cd) {
   const int64_t a = GatedShare(gx, s);

@@ -68,8 +68,9 @@ public:
   // The next pull, when the cache is empty, fills the cache while it reads
   // (above): the source's bounds and the pull's rectangle, row by row, the
   // rows outside the pull's before its first line and after its last one;
-  // a cache that holds data serves the pull as usual. Applies to that one BeginRect. The
-  // puller must not open another read of this cache before its EndRect.
+  // a cache that holds data serves the pull as usual. Applies to that one
+  // BeginRect. The puller must not open another read of this cache before
+  // its EndRect.
   void SetFillWhileRead(bool on) { fillWhileRead_ = on; }
 
 private:
