@@ -204,6 +204,15 @@ TEST(BrelmonteRenameBase, NumbersDatesAndTheFileTime) {
   ASSERT_TRUE(MakeJpeg(dir + "/r.jpg", 3, "'-DateTimeOriginal#=    :  :     :  :  '"));
   ASSERT_TRUE(MakeJpeg(dir + "/s.jpg", 4, "'-DateTimeOriginal#=2004/../.. 12:00:00'"));
   ASSERT_TRUE(MakeJpeg(dir + "/u.jpg", 5, "'-DateTimeOriginal#=20../../.. 12:00:00'"));
+  // The frames without a usable date take the earlier of the file's birth and write
+  // times. Each write time is set well before the birth, so the write time is the
+  // one taken (a birth and a write in different seconds made the oracle flaky).
+  for (const char* n : {"q.jpg", "r.jpg", "s.jpg", "u.jpg"}) {
+    ASSERT_EQ(brelfiles::Run(QON_TEST_PYTHON
+                             " -c 'import os,sys; os.utime(sys.argv[1], (1262347199, 1262347199))' " +
+                             brelfiles::Quote(dir + "/" + n) + " && echo ok"),
+              "ok\n");
+  }
   for (const char* n : {"p.jpg", "q.jpg", "r.jpg", "s.jpg", "u.jpg"}) Add(n);
   Engine e(&items, Options(3, 6, 3), "");
   e.ApplyOptions();
