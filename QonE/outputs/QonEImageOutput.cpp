@@ -16,6 +16,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbLineAccess.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
+#include "QonE/outputs/QonEThumbnailRows.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServerFilterBackEnd.h"
@@ -91,18 +92,22 @@ bool PlanReduced(const QonZRect& imageRect, const QonZRect* rect, int32_t width,
   return true;
 }
 
-// The reduced image of a plan: black, opaque, wherever the picture does not
-// reach (the bands of a letter-boxed box, the edge a truncated size leaves),
-// the picture render puts into the plan's rectangle, turned by the plan's
-// orientation. Null on any failure.
-QonZTccb* RenderReduced(const ReducedPlan& plan, const std::function<int16_t(QonZTccb*)>& render, QonZRect* placed) {
+// The box of a plan, black, for the picture to be rendered into; null on
+// failure.
+QonZTccb* ReducedCanvas(const ReducedPlan& plan) {
   QonZTccb* image = CreateEngineTccb(4);
   if (image == nullptr) return nullptr;
   const uint8_t black[4] = {0, 0, 0, 255};
-  if (TccbFillRect(image, plan.box, black) != 0 || (!plan.at.IsEmpty() && render(image) != 0)) {
+  if (TccbFillRect(image, plan.box, black) != 0) {
     DeleteOutputTccb(image);
     return nullptr;
   }
+  return image;
+}
+
+// The canvas of a plan, rendered, turned by the plan's orientation (the
+// canvas is taken).
+QonZTccb* TurnReduced(const ReducedPlan& plan, QonZTccb* image, QonZRect* placed) {
   if (placed) *placed = plan.at;
   if (plan.orientation != 1) {
     QonZTccb* turned = CreateEngineTccb(4);
@@ -116,6 +121,20 @@ QonZTccb* RenderReduced(const ReducedPlan& plan, const std::function<int16_t(Qon
     image = turned;
   }
   return image;
+}
+
+// The reduced image of a plan: black, opaque, wherever the picture does not
+// reach (the bands of a letter-boxed box, the edge a truncated size leaves),
+// the picture render puts into the plan's rectangle, turned by the plan's
+// orientation. Null on any failure.
+QonZTccb* RenderReduced(const ReducedPlan& plan, const std::function<int16_t(QonZTccb*)>& render, QonZRect* placed) {
+  QonZTccb* image = ReducedCanvas(plan);
+  if (image == nullptr) return nullptr;
+  if (!plan.at.IsEmpty() && render(image) != 0) {
+    DeleteOutputTccb(image);
+    return nullptr;
+  }
+  return TurnReduced(plan, image, placed);
 }
 
 // The built-in area-average reduction of the thumbnail renderer, fed with
@@ -465,7 +484,8 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
   const bool wantPreview = previewMode_ != 0;
   // The rows go to the writer as they are developed when nothing needs the
   // whole image first: no preview and 8-bit pixels. The thumbnail of the
-  // built-in renderer is fed by the rows; that of an installed renderer is
+  // built-in renderer is fed by the rows, as is that of an installed
+  // renderer with a row zoom (on the zoom's thread); that of any other is
   // made from a tile copy of the rows once they have all passed.
   if (!wantPreview && !r.IsEmpty() && WritesRows() && source_->GetBitsPerPixel() == 32 &&
       source_->GetBytesPerPixel() == 4) {
@@ -522,11 +542,34 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
   ReducedPlan plan;
   RowReducer reducer;
   int32_t orientation = 1;
-  // An installed renderer reduces a whole image: the rows are kept in a
-  // tile image as they pass, and the thumbnail is made from it at the end,
-  // as the whole-image road makes it.
-  const bool keepRows = wantThumbnail && GetJpegZoomRenderer() != &JpegZoomByAreaAverage;
-  if (wantThumbnail && !keepRows &&
+  // An installed renderer reduces a whole image. The zoom that stands for
+  // it, where there is one, reduces the rows beside the write as they pass;
+  // otherwise they are kept in a tile image and the thumbnail is made from
+  // it at the end, as the whole-image road makes it.
+  const JpegZoomRenderer renderer = GetJpegZoomRenderer();
+  const bool installed = wantThumbnail && renderer != &JpegZoomByAreaAverage;
+  // The zoom's canvas outlives its run, which writes into it.
+  QonZTccb* canvas = nullptr;
+  struct Canvas {
+    QonZTccb*& image;
+    ~Canvas() { DeleteOutputTccb(image); }
+  } canvasImage{canvas};
+  QonEThumbnailRowZoomRun zoomRun;
+  bool zoomRows = false;
+  if (installed) {
+    ReducedPlan p;
+    int32_t o = orientation;
+    const QonEThumbnailRowZoom* zoom = nullptr;
+    if (PlanReduced(r, &r, thumbnailWidth_, thumbnailHeight_, &o, &p) && !p.at.IsEmpty())
+      zoom = GetThumbnailRowZoom(renderer, p.transform);
+    if (zoom && (canvas = ReducedCanvas(p)) != nullptr && zoomRun.Start(*zoom, r, canvas, p.transform, p.at)) {
+      plan = p;
+      orientation = o;
+      zoomRows = true;
+    }
+  }
+  const bool keepRows = installed && !zoomRows;
+  if (wantThumbnail && !installed &&
       (!PlanReduced(r, &r, thumbnailWidth_, thumbnailHeight_, &orientation, &plan) || !reducer.Start(plan)))
     return kFail;
   QonZTccb* kept = nullptr;
@@ -562,6 +605,9 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
     if (keepRows) {
       pulled = keptRows.WriteLine(row);
       if (pulled != 0) return pulled;
+    } else if (zoomRows) {
+      pulled = zoomRun.Take(row);
+      if (pulled != 0) return pulled;
     } else if (wantThumbnail) {
       reducer.Take(y, row);
     }
@@ -584,6 +630,12 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
       kept->DeleteSelf();
       kept = nullptr;
       thumbnail = MakeReducedImage(&whole, &r, thumbnailWidth_, thumbnailHeight_, nullptr, &orientation);
+      if (thumbnail == nullptr) return kFail;
+      if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
+    } else if (zoomRows) {
+      if (zoomRun.Finish() != 0) return kFail;
+      thumbnail = TurnReduced(plan, canvas, nullptr);
+      canvas = nullptr;
       if (thumbnail == nullptr) return kFail;
       if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
     } else if (wantThumbnail) {

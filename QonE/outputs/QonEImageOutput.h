@@ -207,7 +207,8 @@ public:
 protected:
   // Write by rows: the source's rows go to the writer and, as they pass, to
   // the thumbnail; no copy of the whole image is made, unless an installed
-  // renderer makes the thumbnail (it reduces a tile copy of the rows).
+  // renderer without a row zoom that takes the transform makes the
+  // thumbnail (it reduces a tile copy of the rows).
   int16_t WriteRows(const QonZRect& r, QonZProgress* progress, bool wantThumbnail);
 
   QonZStorage* storage_ = nullptr;

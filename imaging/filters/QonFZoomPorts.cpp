@@ -8,6 +8,7 @@
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/tiles/TccbImageFiles.h"
 #include "QonE/inputs/QonEZoomTccbRect.h"
+#include "QonE/outputs/QonEThumbnailRows.h"
 #include "codecs/jpeg/JpegThumbnailRender.h"
 #include "imaging/elements/RotateTccb.h"
 #include "imaging/filters/ZoomedRendering.h"
@@ -119,7 +120,15 @@ int16_t ZoomPortJpegZoom(QonZTccb* source, QonZTccb* destination, const QonZScal
   return st == kZoomNot4Bytes ? QON_JPEG_RENDER_PIXEL_SIZE : st;
 }
 
+int16_t ZoomPortJpegZoomRows(const QonZRect& rows, QonEThumbnailRowFeed feed, void* context, QonZTccb* destination,
+                             const QonZScaleOffset& transform, const QonZRect& destinationRect) {
+  const int16_t st = RenderRowsZoomed(rows, feed, context, destination, destinationRect, transform, 3);
+  return st == kZoomNot4Bytes ? QON_JPEG_RENDER_PIXEL_SIZE : st;
+}
+
 namespace {
+
+bool JpegZoomTakesRows(const QonZScaleOffset& transform) { return ZoomsThroughFilter(&transform, 3); }
 
 // A turn that lands the centre of the source rectangle on the centre of the
 // destination rectangle (quarter turns fill the destination exactly).
@@ -152,6 +161,7 @@ void RegisterZoomFilterPorts() {
   SetRenderTccbZoomed(&ZoomPortRenderTccbZoomed);
   SetEngineZoomTccbRect(&ZoomTccbRect);
   SetJpegThumbnailRenderers(&ZoomPortJpegZoom, &ZoomPortJpegRotate);
+  SetThumbnailRowZoom({&ZoomPortJpegZoom, &JpegZoomTakesRows, &ZoomPortJpegZoomRows});
   SetTccbRotateAreaHook(&ZoomPortRotateArea);
 }
 
@@ -161,5 +171,6 @@ void UnregisterZoomFilterPorts() {
   SetRenderTccbZoomed(nullptr);
   if (GetEngineZoomTccbRect() == &ZoomTccbRect) SetEngineZoomTccbRect(nullptr);
   if (GetJpegZoomRenderer() == &ZoomPortJpegZoom) SetJpegThumbnailRenderers(nullptr, nullptr);
+  SetThumbnailRowZoom({});
   SetTccbRotateAreaHook(nullptr);
 }

@@ -61,14 +61,21 @@ int16_t ZoomPortRenderTccbZoomed(QonZTccb* source, QonZTccb* destination, const 
                                  int32_t zoom);
 int16_t ZoomPortJpegZoom(QonZTccb* source, QonZTccb* destination, const QonZScaleOffset& transform,
                          const QonZRect& destinationRect);
+// The thumbnail encoder's zoom over the rows of an image as they come,
+// where the zoom resamples (not for an unscaled transform): what
+// ZoomPortJpegZoom makes of a tile image holding those rows alone.
+int16_t ZoomPortJpegZoomRows(const QonZRect& rows, int16_t (*feed)(void* context, const uint8_t** row),
+                             void* context, QonZTccb* destination, const QonZScaleOffset& transform,
+                             const QonZRect& destinationRect);
 uint8_t ZoomPortJpegRotate(QonZTccb* source, QonZTccb* destination, const QonZRect& destinationRect, double angle);
 int16_t ZoomPortRotateArea(QonZTccb* src, const QonZRect& srcRect, QonZTccb* dst, const QonZRect& dstRect,
                            double angle, int32_t flag);
 
 // The start-up call: registers both zoom adapters (the engine's own plain
 // zoom gives way to it) and installs the zoomed transfer of the surfaces,
-// the engine's ZoomTccbRect, the thumbnail encoder's renderers and the tile
-// store's turn.
+// the engine's ZoomTccbRect, the thumbnail encoder's renderers (with the
+// zoom of a written image's rows that stands for the zoom renderer) and the
+// tile store's turn.
 void RegisterZoomFilterPorts();
 // Removes them where they are still the registered ones (the installed
 // services go back to none or the built-in ones).

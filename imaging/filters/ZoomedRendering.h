@@ -26,8 +26,13 @@ inline constexpr int16_t kZoomNoMemory = int16_t(-10003);
 // buffer drops it): 0, or -10409 when the reader gives none.
 int16_t CopyNextTccbLine(QonZTccbSequential* reader, void* buffer, int32_t bytes);
 
-// Feeds a QonFZoom from a tiled image, one source line at a time. Lives on
-// its caller's stack for one run.
+// The next row of a run of rows handed over in order, top to bottom, each
+// once (4-byte pixels, the run's width; the pointer valid until the next
+// call): 0, or a status that stops the zoom.
+using ZoomRowFeed = int16_t (*)(void* context, const uint8_t** row);
+
+// Feeds a QonFZoom from a tiled image, or from rows handed over one at a
+// time, one source line at a time. Lives on its caller's stack for one run.
 class ZoomLineSource {
 public:
   ZoomLineSource() = default;
@@ -43,6 +48,11 @@ public:
   // 1 (mode 2) or 3 pixels, steps 1 / scale and the origin of destRect's
   // first pixel inside it.
   bool BeginTransformed(QonZTccb* source, const QonZRect& destRect, const QonZScaleOffset& placement, int32_t mode);
+  // The same over a source whose rows of rowsRect feed hands over and whose
+  // every other pixel is 0, as a fresh 4-byte tile image written over
+  // rowsRect alone reads: rows above the fetched area are taken and dropped.
+  bool BeginTransformedRows(const QonZRect& rowsRect, ZoomRowFeed feed, void* context, const QonZRect& destRect,
+                            const QonZScaleOffset& placement, int32_t mode);
   // Closes the reader, ends and resets the zoom run.
   void End();
   // The zoom's line reader: lineBytes bytes of the next source line; 0, or
@@ -56,8 +66,15 @@ public:
 
 private:
   // The run description and the parameters both starts share.
-  bool Prepare(QonZTccb* source, const QonZRect& fetch, const QonZRect& destRect, int32_t mode);
+  bool Prepare(int32_t bytesPerPixel, const QonZRect& fetch, const QonZRect& destRect, int32_t mode);
+  // The source area and the steps and origin of a transformed start.
+  bool PrepareTransformed(int32_t bytesPerPixel, const QonZRect& destRect, const QonZScaleOffset& placement,
+                          int32_t mode, QonZRect* fetch);
   bool Start(QonZTccb* source, const QonZRect& fetch);
+  // Starts the zoom once the line source is set.
+  bool Run(const QonZRect& fetch);
+  // The next fetched line from the fed rows.
+  int16_t FeedLine(void* buffer);
 
   QonZTccb* source_ = nullptr;
   QonZTccbSequential* reader_ = nullptr;
@@ -68,7 +85,16 @@ private:
   AreaParam params_{};
   int32_t lineBytes_ = 0;
   QonZRect fetched_;
+  ZoomRowFeed feed_ = nullptr;
+  void* feedContext_ = nullptr;
+  QonZRect rows_;
+  int64_t nextFed_ = 0;      // the row the feed hands over next
+  int64_t nextFetched_ = 0;  // the fetched line the zoom reads next
 };
+
+// Whether RenderTccbZoomed resamples through the zoom filter for this
+// placement and mode (otherwise it takes the point-sampled transfer).
+bool ZoomsThroughFilter(const QonZScaleOffset* placement, int32_t mode);
 
 // Copies destRect of dest from source under placement (source to
 // destination). An empty rectangle: 0, nothing touched. No placement, a
@@ -79,6 +105,16 @@ private:
 // destination's valid rectangle grows over the lines written.
 int16_t RenderTccbZoomed(QonZTccb* source, QonZTccb* dest, const QonZRect& destRect, const QonZScaleOffset* placement,
                          int32_t blend, int32_t mode, const LookUpTableSet* table);
+
+// RenderTccbZoomed with blend 0 and no table, for a placement and mode that
+// resample through the zoom filter, of a source whose rows of rowsRect feed
+// hands over as they come (each once; those the zoom needs no more are
+// left untaken) and whose every other pixel is 0: the pixels a fresh 4-byte
+// tile image written over rowsRect gives. -10402 for a destination of
+// another pixel size, -10409 for a placement or mode outside the zoom
+// filter, a feed that fails or a run that cannot start.
+int16_t RenderRowsZoomed(const QonZRect& rowsRect, ZoomRowFeed feed, void* context, QonZTccb* dest,
+                         const QonZRect& destRect, const QonZScaleOffset& placement, int32_t mode);
 
 // Zooms sourceRect of source onto destRect of dest (same pixel size): bands
 // of 32 lines go to callback once the writing is more than 64 lines past the

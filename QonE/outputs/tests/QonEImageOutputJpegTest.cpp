@@ -1,7 +1,11 @@
 // The JPEG writer, checked with a marker walk in Python, ImageMagick, djpeg
 // and exiftool.
+#include <algorithm>
+#include <atomic>
+
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
+#include "QonE/outputs/QonEThumbnailRows.h"
 #include "QonE/outputs/tests/OutputTestSupport.h"
 #include "codecs/jpeg/JpegThumbnailRender.h"
 #include "codecs/jpeg/QonBHJPEGEncoder.h"
@@ -85,6 +89,31 @@ protected:
     return out;
   }
   static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
+  // A 32-bit RGBA test image of w x h with the tagged record.
+  void Fill(QonEImageServerTccb* source, int32_t w, int32_t h) {
+    QonEImageInfo info;
+    info.SetTiffExif(tagged_.get());
+    info.ReadFromTiffExif();
+    source->SetImageInfo(&info);
+    QonZTccb* image = MakeImage(4, w, h, Rgba8);
+    const int32_t format = 32, bayer = 0;
+    source->SetTccb(image, nullptr, nullptr, nullptr, &format, &bayer);
+    DeleteOutputTccb(image);
+  }
+  // Writes rect (empty: all) of source with a thumbnail in a 160 x 120 box;
+  // the first failing status.
+  static int16_t WriteFrom(QonEImageServerTccb* source, const std::string& path, int32_t format, int32_t exifKind,
+                           int32_t thumbnail, const QonZRect& rect) {
+    QonEImageOutputJpeg output;
+    output.SetSource(source);
+    output.SetOutputFormat(format);
+    output.SetExifKind(exifKind);
+    output.SetThumbnail(thumbnail, 160, 120);
+    int16_t st = output.OpenPath(path.c_str());
+    if (st == 0) st = output.Write(rect.IsEmpty() ? nullptr : &rect, nullptr);
+    const int16_t closed = output.Close();
+    return st != 0 ? st : closed;
+  }
 
   std::unique_ptr<QonEImageServerTccb> source_;
   std::string script_;
@@ -289,12 +318,58 @@ int16_t InvertedAreaAverage(QonZTccb* source, QonZTccb* destination, const QonZS
   }
   return 0;
 }
+// A zoom of the rows standing for InvertedAreaAverage: the rows it is fed
+// into a tile image, reduced by the renderer. It takes only the first
+// takeOnly rows when that is 0 or more, and fails with failWith when that
+// is not 0.
+struct RowZoomOfInverted {
+  static inline int32_t takeOnly = -1;
+  static inline int16_t failWith = 0;
+  static inline std::atomic<int32_t> runs{0};
+  static bool Takes(const QonZScaleOffset&) { return true; }
+  static int16_t Zoom(const QonZRect& rows, QonEThumbnailRowFeed feed, void* context, QonZTccb* destination,
+                      const QonZScaleOffset& transform, const QonZRect& at) {
+    ++runs;
+    QonZTccb* image = CreateEngineTccb(4);
+    if (image == nullptr) return -1;
+    QonZTccbLineAccess writer;
+    int16_t st = writer.Open(image, 1, true, &rows);
+    const int32_t count = takeOnly >= 0 ? std::min(takeOnly, rows.Height()) : rows.Height();
+    for (int32_t y = 0; st == 0 && y < count; ++y) {
+      const uint8_t* row = nullptr;
+      st = feed(context, &row);
+      if (st == 0) st = writer.WriteLine(row);
+    }
+    const int16_t closed = writer.Close();
+    if (st == 0) st = closed;
+    if (st == 0) st = failWith;
+    if (st == 0) st = InvertedAreaAverage(image, destination, transform, at);
+    DeleteOutputTccb(image);
+    return st;
+  }
+};
+
+// A tile-image node whose line failAt fails with 77.
+class FailingSource : public QonEImageServerTccb {
+public:
+  int16_t BeginRect(const QonZRect* rect, QonZProgress* progress) override {
+    lines = 0;
+    return QonEImageServerTccb::BeginRect(rect, progress);
+  }
+  int16_t ReadLine(void* line) override {
+    if (lines++ == failAt) return 77;
+    return QonEImageServerTccb::ReadLine(line);
+  }
+  int32_t failAt = -1;
+  int32_t lines = 0;
+};
 }  // namespace
 
 // An Exif JPEG is written from the source's rows as they come, the
 // thumbnail reduced from them on the way (by an installed renderer: from a
-// copy of them once all have passed); the file is the one the whole-image
-// road writes, byte for byte, at sizes the thumbnail box and the MCUs cut
+// copy of them once all have passed, or beside the write by the zoom of the
+// rows that stands for it); the file is the one the whole-image road
+// writes, byte for byte, at sizes the thumbnail box and the MCUs cut
 // unevenly, tall and wide, with the box's own orientation and a rectangle of
 // the source.
 TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
@@ -306,40 +381,26 @@ TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
       {161, 121, 30, 2, 2, {}},        {37, 500, 29, 3, 2, {}},       {2001, 9, 29, 3, 2, {}},
       {300, 200, -2, 3, 0, {}},        {300, 200, 29, 3, 4, {}},      {333, 222, 28, 3, 2, {5, 7, 301, 190}},
   };
-  std::vector<uint8_t> builtIn;
+  std::vector<uint8_t> builtIn, installedFile;
   const int32_t caseCount = int32_t(std::size(cases));
-  for (int32_t pass = 0; pass < 2 * caseCount; ++pass) {
-    const bool installed = pass >= caseCount;
+  for (int32_t pass = 0; pass < 3 * caseCount; ++pass) {
+    const bool installed = pass >= caseCount, rowZoom = pass >= 2 * caseCount;
     const Case& c = cases[pass % caseCount];
     SCOPED_TRACE(testing::Message() << c.w << " x " << c.h << ", format " << c.format << ", Exif kind "
                                     << c.exifKind << ", thumbnail " << c.thumbnail
-                                    << (installed ? ", installed renderer" : ""));
+                                    << (installed ? ", installed renderer" : "") << (rowZoom ? " and its row zoom" : ""));
     SetJpegThumbnailRenderers(installed ? &InvertedAreaAverage : nullptr, nullptr);
+    if (rowZoom) SetThumbnailRowZoom({&InvertedAreaAverage, &RowZoomOfInverted::Takes, &RowZoomOfInverted::Zoom});
+    const int32_t runsBefore = RowZoomOfInverted::runs;
     auto source = std::make_unique<CountingSource>();
-    {
-      QonEImageInfo info;
-      info.SetTiffExif(tagged_.get());
-      info.ReadFromTiffExif();
-      source->SetImageInfo(&info);
-      QonZTccb* image = MakeImage(4, c.w, c.h, Rgba8);
-      const int32_t format = 32, bayer = 0;
-      source->SetTccb(image, nullptr, nullptr, nullptr, &format, &bayer);
-      DeleteOutputTccb(image);
-    }
+    Fill(source.get(), c.w, c.h);
     auto write = [&](const std::string& path) {
-      QonEImageOutputJpeg output;
-      output.SetSource(source.get());
-      output.SetOutputFormat(c.format);
-      output.SetExifKind(c.exifKind);
-      output.SetThumbnail(c.thumbnail, 160, 120);
-      int16_t st = output.OpenPath(path.c_str());
-      if (st == 0) st = output.Write(c.rect.IsEmpty() ? nullptr : &c.rect, nullptr);
-      const int16_t closed = output.Close();
-      return st != 0 ? st : closed;
+      return WriteFrom(source.get(), path, c.format, c.exifKind, c.thumbnail, c.rect);
     };
     ASSERT_TRUE(GetJpegEncodeBands());
     ASSERT_EQ(write(Path("rows.jpg")), 0);
     EXPECT_EQ(source->wholeReads, 0) << "the rows road reads no whole image";
+    SetThumbnailRowZoom({});
     SetJpegEncodeBands(false);
     const int16_t whole = write(Path("whole.jpg"));
     SetJpegEncodeBands(true);
@@ -359,6 +420,56 @@ TEST_F(QonEImageOutputJpegTest, RowsWriteTheFileTheWholeImageWrites) {
         EXPECT_FALSE(rows == builtIn);
       else
         builtIn = rows;
+      if (installed && !rowZoom) installedFile = rows;
+      if (rowZoom) {
+        EXPECT_EQ(RowZoomOfInverted::runs - runsBefore, 1);
+        EXPECT_TRUE(rows == installedFile);
+      }
     }
   }
+}
+
+// The zoom of the rows beside the write: a zoom that fails fails the write
+// and leaves no file; one that ends before the last row lets the write end
+// (the rest of the rows are dropped); a source that fails on the way ends
+// the zoom waiting for rows, and the write gives the source's status; a
+// zoom that does not take the transform leaves the thumbnail to the
+// renderer over a copy of the rows.
+TEST_F(QonEImageOutputJpegTest, RowZoomBesideTheWriteEndsWithTheWrite) {
+  auto source = std::make_unique<FailingSource>();
+  Fill(source.get(), 600, 500);
+  auto write = [&](const std::string& path) { return WriteFrom(source.get(), path, 29, 3, 2, QonZRect()); };
+  auto declines = [](const QonZScaleOffset&) { return false; };
+  const struct {
+    int32_t takeOnly, failAt;
+    int16_t failWith;
+    bool takes;
+    int16_t status;
+  } table[] = {
+      {-1, -1, -5, true, -1}, {3, -1, 0, true, 0}, {-1, 0, 0, true, 77}, {-1, 250, 0, true, 77},
+      {-1, 499, 0, true, 77}, {-1, -1, 0, false, 0},
+  };
+  SetJpegThumbnailRenderers(&InvertedAreaAverage, nullptr);
+  for (const auto& t : table) {
+    SCOPED_TRACE(testing::Message() << "zoom takes " << t.takeOnly << " rows, source fails at " << t.failAt
+                                    << ", zoom fails with " << t.failWith << (t.takes ? "" : ", transform declined"));
+    RowZoomOfInverted::takeOnly = t.takeOnly;
+    RowZoomOfInverted::failWith = t.failWith;
+    source->failAt = t.failAt;
+    const int32_t runsBefore = RowZoomOfInverted::runs;
+    SetThumbnailRowZoom({&InvertedAreaAverage, t.takes ? &RowZoomOfInverted::Takes : +declines,
+                         &RowZoomOfInverted::Zoom});
+    const std::string path = Path("zoomed.jpg");
+    EXPECT_EQ(write(path), t.status);
+    EXPECT_EQ(std::filesystem::exists(path), t.status == 0);
+    EXPECT_EQ(RowZoomOfInverted::runs - runsBefore, t.takes ? 1 : 0);
+    if (t.status == 0) {
+      EXPECT_EQ(Exec({"djpeg", "-outfile", "/dev/null", path}), 0);
+    }
+    std::filesystem::remove(path);
+  }
+  RowZoomOfInverted::takeOnly = -1;
+  RowZoomOfInverted::failWith = 0;
+  SetThumbnailRowZoom({});
+  SetJpegThumbnailRenderers(nullptr, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "QonBasicLibs/tiles/TccbRectTransfer.h"
@@ -254,6 +255,82 @@ TEST_F(ZoomLineSourceTest, LineBufferThatCannotBeAllocatedIsReported) {
       else EXPECT_EQ(RectOf(dest), to);
     }
   }
+}
+
+// Rows handed over one at a time, as a writer hands them on.
+struct RowFeed {
+  const std::vector<uint32_t>* pixels = nullptr;
+  int32_t width = 0, height = 0;
+  int32_t taken = 0;
+  int32_t failAt = -1;  // the row whose hand-over fails
+  static int16_t Next(void* context, const uint8_t** row) {
+    auto* f = static_cast<RowFeed*>(context);
+    if (f->taken == f->failAt || f->taken >= f->height) return -7;
+    *row = reinterpret_cast<const uint8_t*>(f->pixels->data() + size_t(f->taken++) * size_t(f->width));
+    return 0;
+  }
+};
+
+// The zoom over rows as they come gives, pixel for pixel and over the same
+// valid rectangle, what the zoom over a tile image holding those rows alone
+// gives, into a destination that holds a picture already: reductions to a
+// thumbnail's size, rows away from the origin, enlargements whose source
+// area reaches past the rows on every side, a strip one line high. A feed
+// that fails stops the zoom; a placement the zoom filter does not resample
+// is refused before any row is taken.
+TEST_F(ZoomLineSourceTest, RowsZoomEqualsTheZoomOfATileImageOfTheRows) {
+  const struct {
+    QonZRect rows;
+    double scale, ox, oy;
+    int32_t mode;
+    QonZRect dest;
+  } table[] = {
+      {{0, 0, 96, 72}, 0.125, 0, 0, 3, {0, 0, 12, 9}},
+      {{5, 7, 101, 63}, 0.37, 1.2, -0.7, 3, {3, 2, 37, 23}},
+      {{0, 0, 48, 40}, 0.5, 3.25, -1.5, 2, {2, 0, 20, 17}},
+      {{3, 2, 40, 30}, 1.7, -4.6, 2.2, 3, {-3, -5, 70, 61}},
+      {{0, 0, 300, 9}, 0.06, 0, 0.2, 3, {0, 0, 18, 1}},
+  };
+  for (const auto& t : table) {
+    SCOPED_TRACE(testing::Message() << "scale " << t.scale << ", mode " << t.mode);
+    const int32_t w = t.rows.Width(), h = t.rows.Height();
+    std::mt19937 rng(uint32_t(w * 31 + h));
+    std::vector<uint32_t> px(size_t(w) * size_t(h));
+    for (uint32_t& v : px) {
+      v = uint32_t(rng());
+      if ((v >> 24) < 40) v &= 0x00FFFFFFu;
+      else if ((v >> 24) > 128) v |= 0xFF000000u;
+    }
+    QonZTccb* image = tccbpixels::Put(Fresh(), px, w, h, t.rows.left, t.rows.top);
+    const QonZScaleOffset placement(t.scale, QonZVector2(t.ox, t.oy));
+    const QonZRect around(t.dest.left - 4, t.dest.top - 4, t.dest.right + 4, t.dest.bottom + 4);
+    QonZTccb* fromImage = Random(around.right, around.bottom, 11);
+    QonZTccb* fromRows = Random(around.right, around.bottom, 11);
+    ASSERT_EQ(RenderTccbZoomed(image, fromImage, t.dest, &placement, 0, t.mode, nullptr), 0);
+    RowFeed feed{&px, w, h};
+    ASSERT_EQ(RenderRowsZoomed(t.rows, &RowFeed::Next, &feed, fromRows, t.dest, placement, t.mode), 0);
+    EXPECT_TRUE(Read(fromRows, around) == Read(fromImage, around));
+    EXPECT_EQ(RectOf(fromRows), RectOf(fromImage));
+    EXPECT_GT(feed.taken, 0);
+
+    RowFeed failing{&px, w, h};
+    failing.failAt = h / 2;
+    EXPECT_EQ(RenderRowsZoomed(t.rows, &RowFeed::Next, &failing, Fresh(), t.dest, placement, t.mode),
+              kZoomRunFailed);
+    EXPECT_EQ(failing.taken, h / 2);
+  }
+  std::vector<uint32_t> px(16 * 16, 0xFF102030u);
+  RowFeed feed{&px, 16, 16};
+  QonZTccb* dest = Fresh();
+  for (const auto& [scale, mode] : {std::pair{1.0, 3}, std::pair{0.5, 1}})
+    EXPECT_EQ(RenderRowsZoomed(QonZRect(0, 0, 16, 16), &RowFeed::Next, &feed, dest, QonZRect(0, 0, 8, 8),
+                               QonZScaleOffset(scale, QonZVector2(0, 0)), mode),
+              kZoomRunFailed);
+  EXPECT_EQ(feed.taken, 0);
+  EXPECT_TRUE(RectOf(dest).IsEmpty());
+  EXPECT_EQ(RenderRowsZoomed(QonZRect(0, 0, 16, 16), &RowFeed::Next, &feed, Fresh(3), QonZRect(0, 0, 8, 8),
+                             QonZScaleOffset(0.5, QonZVector2(0, 0)), 3),
+            kZoomNot4Bytes);
 }
 
 TEST_F(ZoomLineSourceTest, SecondStartIsRefused) {
