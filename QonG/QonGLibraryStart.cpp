@@ -123,8 +123,9 @@ std::string FormatVersion(const QonZStringEx2& format, const QonZStringEx2& text
 // more than it saves.
 constexpr int32_t kDefinitionsPerReader = 4;
 // More readers than this gain nothing: they wait on one another's memory
-// (measured: 4 and 8 readers both about halve the time of one).
-constexpr int32_t kMaxDefinitionReaders = 4;
+// (measured on 15 processors, paired: 6 readers take 0.82 and 8 readers
+// 0.73 of the time of 4, 12 readers no less than 8).
+constexpr int32_t kMaxDefinitionReaders = 8;
 
 // Every definition file of the folder into its place of the list, in name
 // order. The files are independent of one another, so they are read by up
