@@ -34,6 +34,14 @@ std::mutex gLock;
 std::function<bool(std::vector<uint8_t>*)> gReader;
 std::string gWritten;
 
+// The last file written goes when the process ends normally (each file is
+// named after the process, so one left behind is never used again).
+void RemoveWrittenAtExit() {
+  std::lock_guard<std::mutex> hold(gLock);
+  if (!gWritten.empty()) ::unlink(gWritten.c_str());
+  gWritten.clear();
+}
+
 bool ReadFromServer(std::vector<uint8_t>* out) {
   const char* display = std::getenv("DISPLAY");
   if (display == nullptr || *display == '\0') return false;
@@ -126,6 +134,8 @@ std::string CDlgMainMonitorProfile::GetProfilePath() {
       ::unlink(path.c_str());
       return std::string();
     }
+    static const bool removalRegistered = std::atexit(RemoveWrittenAtExit) == 0;
+    (void)removalRegistered;
     gWritten = path;
     return path;
   }

@@ -21,7 +21,8 @@ public:
   // Replaces how the bytes are read (null: the X server's root window).
   static void SetReader(std::function<bool(std::vector<uint8_t>*)> reader);
   // The profile file of the monitor ("" when there is none); the file
-  // written by the call before is removed.
+  // written by the call before is removed, the last one when the process
+  // exits.
   static std::string GetProfilePath();
   // The profile's description ("desc" tag) text, "" when it has none.
   static std::string DescriptionOf(const std::string& path);

@@ -3,6 +3,10 @@
 // text without a profile; clicks stored in the copy only; the main
 // dialog's installation of the profile and its reset.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -91,6 +95,37 @@ TEST_F(CDlgDispSetting, TheStaticShowsTheDescriptionElseThePathElseTheTemplateTe
   EXPECT_EQ(ProfileText(nullptr), ::CDlgDispSetting::kNoProfileText);
   // The last file written goes when the next profile is asked for.
   EXPECT_FALSE(fs::exists(shown));
+}
+
+TEST_F(CDlgDispSetting, TheLastProfileFileGoesWhenTheProcessExits) {
+  int pipeEnds[2];
+  ASSERT_EQ(::pipe(pipeEnds), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    CDlgMainMonitorProfile::SetReader([](std::vector<uint8_t>* out) {
+      *out = std::vector<uint8_t>(200, 7);
+      return true;
+    });
+    const std::string path = CDlgMainMonitorProfile::GetProfilePath();
+    const bool written = !path.empty() && fs::exists(path);
+    const std::string told = (written ? "" : "!") + path;
+    if (::write(pipeEnds[1], told.data(), told.size()) != ssize_t(told.size())) _exit(3);
+    ::close(pipeEnds[1]);
+    std::exit(0);  // a normal exit: the exit handlers run
+  }
+  ::close(pipeEnds[1]);
+  std::string told;
+  char buf[512];
+  for (ssize_t n; (n = ::read(pipeEnds[0], buf, sizeof buf)) > 0;) told.append(buf, size_t(n));
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  ASSERT_FALSE(told.empty());
+  ASSERT_NE(told[0], '!') << "the child wrote no profile file: " << told;
+  EXPECT_FALSE(fs::exists(told)) << told;
 }
 
 TEST_F(CDlgDispSetting, ClicksGoToTheCopyAndCancelLeavesTheCallersSettings) {
