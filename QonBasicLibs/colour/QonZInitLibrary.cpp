@@ -3,6 +3,7 @@
 
 #include <clocale>
 #include <cstring>
+#include <mutex>
 
 #include "QonBasicLibs/colour/QonZColorLookupTables.h"
 #include "QonBasicLibs/colour/QonZPlanckianLocus.h"
@@ -24,10 +25,21 @@ int16_t QonZInitLibrary() {
   InitPlanckianLocusTables();
   QonZStringRef::SharedEmpty();
 
-  std::setlocale(LC_ALL, "");
-  // The names the program has always tried first, then the "C" locale, which
-  // every system has: numbers must always format and scan with ".".
-  for (const char* name : {"us", "jpn", "australian", "uk", "C"})
-    if (SetNumericLocale(name)) return 0;
-  return -1;
+  // The locale is set by the first call only: setting it again would reload
+  // the locale files at every start-up step, and would race with threads of
+  // a later caller that already format or scan numbers.
+  static std::once_flag once;
+  static int16_t status = -1;
+  std::call_once(once, [] {
+    std::setlocale(LC_ALL, "");
+    // The names the program has always tried first, then the "C" locale, which
+    // every system has: numbers must always format and scan with ".".
+    for (const char* name : {"us", "jpn", "australian", "uk", "C"}) {
+      if (SetNumericLocale(name)) {
+        status = 0;
+        return;
+      }
+    }
+  });
+  return status;
 }

@@ -11,5 +11,6 @@
 // Builds the colour lookup and blend tables, the Planckian-locus tables and
 // the shared empty string element; sets every locale category to the user's
 // default and then the numeric category to one that writes and reads numbers
-// with ".". Returns 0, or -1 when no such numeric locale is accepted.
+// with "." (the locale only at the first call; later calls return its
+// status). Returns 0, or -1 when no such numeric locale is accepted.
 int16_t QonZInitLibrary();
