@@ -198,9 +198,12 @@ int16_t QonEISDevelopDCPreprocess::SetParam(uint8_t smoothingOnly) {
 namespace {
 // A block's line costs its output and its window line.
 int64_t DcLineBytes(int32_t width) { return int64_t{width} * 2 * int64_t{sizeof(_QONEMV1xPIXEL)}; }
+// Blocks within 4 MiB: at 100 MP the common 2 MiB gave blocks of six lines
+// for fifteen threads, each block waiting for its slowest part.
+constexpr int64_t kDcBlockBudget = int64_t{4} << 20;
 }  // namespace
 
-int32_t QonEISDevelopDCPreprocess::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
+int32_t QonEISDevelopDCPreprocess::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width), kDcBlockBudget); }
 
 int16_t QonEISDevelopDCPreprocess::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table,
                                                int32_t width, int32_t phase, uint32_t*, int32_t part,
@@ -211,7 +214,7 @@ int16_t QonEISDevelopDCPreprocess::DevelopLine(_QONEMV1xPIXEL* output, const _QO
   return 0;
 }
 
-int32_t QonEISDevelopDC::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
+int32_t QonEISDevelopDC::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width), kDcBlockBudget); }
 
 int16_t QonEISDevelopDC::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
   *horizontal = 2;
