@@ -198,12 +198,14 @@ int16_t QonEISDevelopDCPreprocess::SetParam(uint8_t smoothingOnly) {
 namespace {
 // A block's line costs its output and its window line.
 int64_t DcLineBytes(int32_t width) { return int64_t{width} * 2 * int64_t{sizeof(_QONEMV1xPIXEL)}; }
-// Blocks within 4 MiB: at 100 MP the common 2 MiB gave blocks of six lines
-// for fifteen threads, each block waiting for its slowest part.
+// The column pass's blocks within 4 MiB: at 100 MP the common 2 MiB gave
+// blocks of six lines for fifteen threads, each block waiting for its
+// slowest part. (The row pass keeps 2 MiB: the pair's windows at 4 MiB took
+// the 100 MP develop's peak memory to its limit.)
 constexpr int64_t kDcBlockBudget = int64_t{4} << 20;
 }  // namespace
 
-int32_t QonEISDevelopDCPreprocess::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width), kDcBlockBudget); }
+int32_t QonEISDevelopDCPreprocess::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
 
 int16_t QonEISDevelopDCPreprocess::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV1xPIXEL* const* table,
                                                int32_t width, int32_t phase, uint32_t*, int32_t part,
