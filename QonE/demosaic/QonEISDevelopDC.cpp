@@ -3,7 +3,10 @@
 #include "QonE/demosaic/QonEISDevelopDC.h"
 
 #include <algorithm>
+#include <bit>
 #include <climits>
+#include <cstddef>
+#include <cstring>
 
 #include "QonE/demosaic/QonEDirectionJudge.h"
 
@@ -56,19 +59,36 @@ constexpr Ops kDiagonalOps[4] = {{2, {{kBlue, false}, {kGreen, true}}},
                                  {0, {{0, false}, {0, false}}},
                                  {2, {{kGreen, true}, {kRed, false}}}};
 
-// Applies the corrections of the phase (none outside 0..3); true when any
-// word changed.
-inline bool Correct(const Ops* table, int32_t phase, const Run& r, int64_t t, Px* out) {
-  if (phase < 0 || phase > 3) return false;
+// One correction with its word known at compile time: true when it changed
+// the word.
+template <int32_t K, bool Smooth>
+inline bool CorrectWord(const Run& r, int64_t t, Px* out) {
+  if (r.Gap(K) <= t) return false;
+  WordRef(*out, K) = static_cast<uint16_t>(Smooth ? r.Smoothed(K) : (Word(*r.m, K) + Word(*r.p, K)) / 2);
+  return true;
+}
+
+// The corrections of one phase of a table, each word fixed at compile time.
+template <const Ops* Table, int32_t Phase>
+inline bool CorrectPhase(const Run& r, int64_t t, Px* out) {
+  constexpr Ops ops = Table[Phase];
   bool corrected = false;
-  const Ops& ops = table[phase];
-  for (int32_t i = 0; i < ops.n; ++i) {
-    const int32_t k = ops.op[i].ch;
-    if (r.Gap(k) <= t) continue;
-    WordRef(*out, k) = static_cast<uint16_t>(ops.op[i].smooth ? r.Smoothed(k) : (Word(*r.m, k) + Word(*r.p, k)) / 2);
-    corrected = true;
-  }
+  if constexpr (ops.n > 0) corrected = CorrectWord<ops.op[0].ch, ops.op[0].smooth>(r, t, out);
+  if constexpr (ops.n > 1) corrected = CorrectWord<ops.op[1].ch, ops.op[1].smooth>(r, t, out) || corrected;
   return corrected;
+}
+
+// Applies the corrections of the phase (none outside 0..3), in the table's
+// order; true when any word changed.
+template <const Ops* Table>
+inline bool Correct(int32_t phase, const Run& r, int64_t t, Px* out) {
+  switch (phase) {
+    case 0: return CorrectPhase<Table, 0>(r, t, out);
+    case 1: return CorrectPhase<Table, 1>(r, t, out);
+    case 2: return CorrectPhase<Table, 2>(r, t, out);
+    case 3: return CorrectPhase<Table, 3>(r, t, out);
+    default: return false;
+  }
 }
 
 // Moves each word the fraction w / 255 of the way to its target, the step
@@ -90,11 +110,24 @@ inline void DCBlendToward(const Px& target, int64_t w, Px* out) {
 
 inline bool Marked(const Px& p) { return (p.marks[0] | p.marks[1] | p.marks[2] | p.marks[3]) != 0; }
 
+// flat != 0, a mark, or hvWeight >= 128, read as one word: the bytes from
+// flat to the last mark, little-endian (flat lowest, hvWeight third, the
+// marks the high four).
+static_assert(offsetof(Px, strength) == offsetof(Px, flat) + 1 && offsetof(Px, hvWeight) == offsetof(Px, flat) + 2 &&
+              offsetof(Px, diagWeight) == offsetof(Px, flat) + 3 && offsetof(Px, marks) == offsetof(Px, flat) + 4);
+inline bool FlatMarkedOrAcross(const Px& p) {
+  uint64_t w;
+  std::memcpy(&w, &p.flat, sizeof w);
+  if constexpr (std::endian::native == std::endian::little) return (w & 0xFFFFFFFF008000FFull) != 0;
+  return p.flat != 0 || Marked(p) || p.hvWeight >= 128;
+}
+
 // A directional correction on run r (threshold t) whose result blends
 // toward the all-words smoothing of the run, or back toward the input
 // words, by four times the strength.
-inline bool CorrectAndBlend(const Ops* table, int32_t phase, const Run& r, int64_t t, const Px& in, Px* out) {
-  if (!Correct(table, phase, r, t, out)) return false;
+template <const Ops* Table>
+inline bool CorrectAndBlend(int32_t phase, const Run& r, int64_t t, const Px& in, Px* out) {
+  if (!Correct<Table>(phase, r, t, out)) return false;
   if (in.strength != 0) {
     Px target = in;
     if (r.DCZipperGapSum() > t) r.SmoothAll(&target);
@@ -107,7 +140,7 @@ void DCRowPass(int64_t t, int32_t phase, Px* out, const Px* in, int32_t width, b
   for (int32_t x = 0; x < width; ++x) {
     const Px& p = in[x];
     out[x] = p;
-    if (p.flat != 0 || Marked(p) || p.hvWeight >= 128) continue;
+    if (FlatMarkedOrAcross(p)) continue;
     const Run r{&in[x - 1], &in[x], &in[x + 1], &in[x + 2]};
     bool changed = false;
     if (smoothingOnly || p.strength >= 64) {
@@ -116,7 +149,7 @@ void DCRowPass(int64_t t, int32_t phase, Px* out, const Px* in, int32_t width, b
         changed = true;
       }
     } else {
-      changed = Correct(kRowOps, QonEDevelopPhaseAt(phase, x), r, t, &out[x]);
+      changed = Correct<kRowOps>(QonEDevelopPhaseAt(phase, x), r, t, &out[x]);
     }
     out[x].marks[0] = changed ? 1 : 0;
   }
@@ -165,7 +198,7 @@ void DCColumnPass(int64_t t1, int64_t t2, int32_t phase, Px* out, const Px* cons
       continue;
     }
     if (!Marked(p) && p.hvWeight >= 129) {
-      out[x].marks[1] = CorrectAndBlend(kColumnOps, ph, Vertical(table, x), t1, p, &out[x]) ? 1 : 0;
+      out[x].marks[1] = CorrectAndBlend<kColumnOps>(ph, Vertical(table, x), t1, p, &out[x]) ? 1 : 0;
       continue;
     }
     if (green) {
@@ -175,9 +208,9 @@ void DCColumnPass(int64_t t1, int64_t t2, int32_t phase, Px* out, const Px* cons
       tA = gA >= 1 ? tA + 4 * int64_t(gA) : decay(tA);
     } else if (ph == 0 || ph == 3) {
       if (diagFree && p.diagWeight >= 129)
-        out[x].marks[3] = CorrectAndBlend(kDiagonalOps, ph, MainDiagonal(table, x), tM, p, &out[x]) ? 1 : 0;
+        out[x].marks[3] = CorrectAndBlend<kDiagonalOps>(ph, MainDiagonal(table, x), tM, p, &out[x]) ? 1 : 0;
       else if (diagFree && p.diagWeight <= 127)
-        out[x].marks[2] = CorrectAndBlend(kDiagonalOps, ph, OtherDiagonal(table, x), tA, p, &out[x]) ? 1 : 0;
+        out[x].marks[2] = CorrectAndBlend<kDiagonalOps>(ph, OtherDiagonal(table, x), tA, p, &out[x]) ? 1 : 0;
     }
   }
 }
@@ -198,6 +231,11 @@ int16_t QonEISDevelopDCPreprocess::SetParam(uint8_t smoothingOnly) {
 namespace {
 // A block's line costs its output and its window line.
 int64_t DcLineBytes(int32_t width) { return int64_t{width} * 2 * int64_t{sizeof(_QONEMV1xPIXEL)}; }
+// The column pass's blocks within 4 MiB: at 100 MP the common 2 MiB gave
+// blocks of six lines for fifteen threads, each block waiting for its
+// slowest part. (The row pass keeps 2 MiB: the pair's windows at 4 MiB took
+// the 100 MP develop's peak memory to its limit.)
+constexpr int64_t kDcBlockBudget = int64_t{4} << 20;
 }  // namespace
 
 int32_t QonEISDevelopDCPreprocess::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
@@ -211,7 +249,7 @@ int16_t QonEISDevelopDCPreprocess::DevelopLine(_QONEMV1xPIXEL* output, const _QO
   return 0;
 }
 
-int32_t QonEISDevelopDC::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width)); }
+int32_t QonEISDevelopDC::GetLinesPerJob(int32_t width) { return BlockLinesFor(DcLineBytes(width), kDcBlockBudget); }
 
 int16_t QonEISDevelopDC::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
   *horizontal = 2;

@@ -25,9 +25,14 @@ class QonEISDevelopDCPreprocess
 public:
   static constexpr int32_t kClassId = 531;
   static constexpr int32_t kThreshold = 15;
+  // A line of the pair's passes costs about what waking a worker does: a
+  // worker is woken for two lines of a row-pass block or more, for three of
+  // a column-pass block.
+  static constexpr int32_t kLeastLinesPerPart = 2;
 
   int32_t GetClassId() override { return kClassId; }
   int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int32_t GetLeastLinesPerPart() override { return kLeastLinesPerPart; }
   int32_t GetLinesPerJob(int32_t width) override;
   // 2 and 0; allocates nothing.
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;
@@ -48,11 +53,13 @@ class QonEISDevelopDC : public QonEISDevelopDemosaicBaseT<_QONEMV1xPIXEL, kForma
 public:
   static constexpr int32_t kClassId = 532;
   static constexpr int32_t kThreshold = 15;
+  static constexpr int32_t kLeastLinesPerPart = 3;
 
   ~QonEISDevelopDC() override { QuitWorker(); }
 
   int32_t GetClassId() override { return kClassId; }
   int32_t GetMaxThreadCount() override { return kMaxThreads; }
+  int32_t GetLeastLinesPerPart() override { return kLeastLinesPerPart; }
   int32_t GetLinesPerJob(int32_t width) override;
   // 2 and 2; allocates a work line a thread (0xFFFF when it cannot).
   int16_t GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) override;

@@ -19,6 +19,8 @@
 
 namespace {
 constexpr int16_t kFail = static_cast<int16_t>(0xFFFF);
+// The queue of the pipelining node after the raw source, in lines.
+constexpr int32_t kBayerQueueLines = 32;
 
 QonEImageServer* NodeOf(const QonZObjRef& h) { return static_cast<QonEImageServer*>(h.object); }
 
@@ -133,7 +135,14 @@ int16_t QonEDevelopChainBuild::PlaceStage(int32_t slot, std::shared_ptr<const Qo
 
 int16_t QonEDevelopChainBuild::ThreadPoint(int32_t point, bool attach) {
   if (point < 0 || point >= 11) return kFail;
-  return AttachThreadNode(&tail_, &upstreamChanged_, &threadNodes_[point], attach);
+  const void* held = threadNodes_[point].object;
+  const int16_t st = AttachThreadNode(&tail_, &upstreamChanged_, &threadNodes_[point], attach);
+  // The raw source makes lines far faster than the demosaic takes them: its
+  // queue stays full, so a deep one only holds memory. Set on a new node
+  // only: a held one may be serving a pull.
+  if (st == 0 && point == kAfterBayerInput && threadNodes_[point].object != held)
+    if (auto* node = dynamic_cast<QonEISThread*>(NodeOf(threadNodes_[point]))) node->SetFifoDepth(kBayerQueueLines);
+  return st;
 }
 
 int16_t QonEDevelopChainBuild::PlaceCache(int32_t k) {

@@ -179,9 +179,11 @@ int16_t QonEThread::StartItems(int32_t items, int32_t lineLength, bool block) {
   cursors_.store(Pack(0, items - 1), std::memory_order_release);
   int16_t st = 1;
   // A block of fewer lines than parts is given to as many parts as it has
-  // lines: a worker woken for it would find nothing left to claim.
+  // lines (or lines per part, for a stage that asks for several): a worker
+  // woken for it would find nothing left to claim.
   const int32_t parts = threadCount_ >= 2 ? PartsFor(threadCount_) : 1;
-  const int32_t posted = block ? std::clamp(items, 1, parts) : parts;
+  const int32_t per = std::max(GetLeastLinesPerPart(), 1);
+  const int32_t posted = block ? std::clamp((items + per - 1) / per, 1, parts) : parts;
   postedParts_ = posted;
   if (parts >= 2) {
     st = 0;

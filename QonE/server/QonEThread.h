@@ -21,8 +21,9 @@
 // ForEachPixel gives a kernel the pixels of its part under the mode.
 //
 // A block of fewer lines than there are parts is given to the pulling
-// thread and as many workers as it has further lines; the others wait at
-// their gates.
+// thread and as many workers as it has further lines (a stage may ask for
+// several lines a part: GetLeastLinesPerPart); the others wait at their
+// gates.
 //
 // Hand-over: the first job of a rectangle wakes each worker through its
 // one-shot thread's semaphores; a worker then stays in that job and takes
@@ -112,6 +113,10 @@ public:
   // 1; a stage whose kernel computes parts answers how many it can take (2
   // when its arithmetic depends on the split boundary).
   virtual int32_t GetMaxThreadCount();
+  // The fewest lines of a block a part is woken for (1): a stage whose
+  // lines cost less than a wake-up asks for more, and a block then goes to
+  // ceil(lines / that) parts (every line still whole on one thread).
+  virtual int32_t GetLeastLinesPerPart() { return 1; }
   // Below 1: 1; else limited to GetMaxThreadCount and kMaxThreads. The
   // count is also written to result when given. 0.
   virtual int16_t SetThreadCount(int32_t count, int32_t* result);

@@ -9,7 +9,7 @@ namespace {
 constexpr int16_t kFail = -1;
 }
 
-void QonZFIFOPixelLine::MoveHead(LockedList& from, LockedList& to) {
+void QonZFIFOPixelLine::MoveHeadToFront(LockedList& from, LockedList& to) {
   QonZListElement* e;
   {
     QonZSpinLockGuard g(&from.lock);
@@ -17,7 +17,7 @@ void QonZFIFOPixelLine::MoveHead(LockedList& from, LockedList& to) {
   }
   if (e == nullptr) return;
   QonZSpinLockGuard g(&to.lock);
-  to.list.AddTail(e);
+  to.list.AddHead(e);
 }
 
 void QonZFIFOPixelLine::DeleteAll(LockedList& l) {
@@ -117,7 +117,10 @@ int16_t QonZFIFOPixelLine::Release(int32_t n) {
     QonZSpinLockGuard lg(&filled_.lock);
     if (filled_.list.GetCount() < n) return kFail;
   }
-  for (int32_t i = 0; i < n; ++i) MoveHead(filled_, free_);
+  // A released buffer is the next one handed out: while the consumer keeps
+  // up, the same few buffers go round and the rest are never touched (their
+  // pages are never brought in).
+  for (int32_t i = 0; i < n; ++i) MoveHeadToFront(filled_, free_);
   return 0;
 }
 

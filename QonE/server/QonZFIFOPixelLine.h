@@ -1,6 +1,7 @@
 // A queue of line buffers in three lists: filled lines (oldest first), free
 // buffers, and buffers handed out for filling. Lines move between the lists
-// and are never copied. The line-buffered filter keeps its window of source
+// and are never copied (free buffers handed out most recently released
+// first). The line-buffered filter keeps its window of source
 // lines in one; the pipelining node shares one between a producer and a
 // consumer thread.
 //
@@ -73,7 +74,8 @@ private:
     QonZList list;
     uint8_t lock = 0;
   };
-  static void MoveHead(LockedList& from, LockedList& to);
+  // Moves from's head to the head of to.
+  static void MoveHeadToFront(LockedList& from, LockedList& to);
   static void DeleteAll(LockedList& l);
 
   LockedList filled_;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 #include <vector>
 
 #include "EngineTestSupport.h"
@@ -179,6 +180,31 @@ TEST(QonEImageServerFilterBuffer, SourceFailureStopsTheWindow) {
   EXPECT_EQ(w.ReadLine(line), QonZFIFOPixelLine::kStopped);
   EXPECT_EQ(w.EndRect(), 0);
   keep.Detach(nullptr);
+}
+
+TEST(QonZFIFOPixelLine, AConsumerThatKeepsUpReusesTheSameFewBuffers) {
+  // A queue of 16 buffers of which at most two hold lines at a time: the
+  // buffers handed out are the ones released last, so the others are never
+  // written (their pages never brought in).
+  QonZFIFOPixelLine f;
+  ASSERT_EQ(f.Allocate(16, 64), 0);
+  std::set<uint8_t*> used;
+  for (int32_t line = 0; line < 200; ++line) {
+    uint8_t* b = nullptr;
+    ASSERT_EQ(f.GetFree(&b), 0);
+    used.insert(b);
+    ASSERT_EQ(f.Put(b), 0);
+    if (f.GetFilledCount() == 2) {
+      ASSERT_EQ(f.Release(line % 3 == 0 ? 2 : 1), 0);
+    }
+  }
+  EXPECT_LE(used.size(), 3u);
+  // A producer running ahead still gets every free buffer, each once.
+  const int32_t before = f.GetFilledCount();
+  std::set<uint8_t*> ahead;
+  for (uint8_t* b = nullptr; f.GetFree(&b) == 0; f.Put(b)) EXPECT_TRUE(ahead.insert(b).second);
+  EXPECT_EQ(static_cast<int32_t>(ahead.size()) + before, 16);
+  EXPECT_EQ(f.GetFilledCount(), 16);
 }
 
 TEST(QonZFIFOPixelLine, ListsAndStatus) {

@@ -16,6 +16,7 @@ public:
   explicit CountingThread(int32_t max = 2) : max_(max) {}
   ~CountingThread() override { QuitWorker(); }
   int32_t GetMaxThreadCount() override { return max_; }
+  int32_t GetLeastLinesPerPart() override { return least; }
   int16_t DoWorkerPart(int32_t part) override {
     workerLines.fetch_add(1, std::memory_order_relaxed);
     Part(part);
@@ -42,6 +43,7 @@ public:
   int32_t max_;
   // Jobs are blocks of items (StartBlockJob).
   bool blocks = false;
+  int32_t least = 1;
   int16_t workerStatus = 0;
   std::atomic<int32_t> workerLines{0};
   std::vector<std::atomic<int32_t>> hits;
@@ -142,25 +144,33 @@ TEST(QonEThread, EveryPixelOnceInEveryMode) {
 // the job (nor woken for it); every line is computed once whatever the
 // number of lines.
 TEST(QonEThread, BlocksOfFewLinesGoToAsManyParts) {
-  for (int32_t count : {2, 5, 16}) {
-    SCOPED_TRACE(testing::Message() << count << " threads");
+  // Parts woken for a block of `items` lines, at least `least` lines each.
+  struct Case {
+    int32_t count, least;
+  };
+  for (const Case c : {Case{2, 1}, Case{5, 1}, Case{16, 1}, Case{5, 3}, Case{16, 3}, Case{16, 0}}) {
+    const int32_t count = c.count;
+    SCOPED_TRACE(testing::Message() << count << " threads, " << c.least << " lines a part");
     CountingThread t(QonEThread::kMaxThreads);
     t.blocks = true;
+    t.least = c.least;
+    const int32_t least = std::max(c.least, 1);
     t.SetThreadCount(count, nullptr);
     ASSERT_EQ(t.EnsureWorkerStarted(), 0);
     int32_t handed = 0, jobs = 0;
     for (int round = 0; round < 30; ++round) {
-      for (int32_t items : {1, 2, 3, count - 1, count, count + 1, 40}) {
+      for (int32_t items : {1, 2, 3, 4, 7, count - 1, count, count + 1, 3 * count - 1, 40}) {
         if (items < 1) continue;
         t.Reset(items);
         ASSERT_EQ(t.StartBlockJob(items, 100), 0);
         t.Part(0);
         ASSERT_EQ(t.FinishJob(), 0);
         ++jobs;
-        handed += std::min(items, count) - 1;
+        const int32_t woken = std::min((items + least - 1) / least, count);
+        handed += woken - 1;
         for (int32_t j = 0; j < items; ++j) {
           ASSERT_EQ(t.hits[j].load(), 1) << items << " lines, line " << j;
-          ASSERT_LT(t.owner[j].load(), std::min(items, count)) << items << " lines, line " << j;
+          ASSERT_LT(t.owner[j].load(), woken) << items << " lines, line " << j;
         }
       }
     }
