@@ -937,6 +937,8 @@ bool QonEMV16UseWideLanes(bool on) {
   return gWideLanes;
 }
 
+bool QonEMV16WideLanesInUse() { return gWideLanes.load(std::memory_order_relaxed); }
+
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
 
 int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
