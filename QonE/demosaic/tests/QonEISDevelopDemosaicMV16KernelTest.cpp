@@ -18,6 +18,7 @@
 
 #include "DemosaicTestSupport.h"
 #include "Mv16ScalarKernel.h"
+#include "Mv16TestSupport.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
@@ -50,20 +51,6 @@ protected:
   }
 };
 
-// The pre-pass's pixels of the mosaic at flatness threshold t.
-std::vector<_QONEMV16PPIXEL> PrePass(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code,
-                                     int32_t t) {
-  QonZObjRef s(new ArraySource(m, w, h, 17, code));
-  auto* pre = new ::QonEISDevelopDemosaicMV16Preprocess();
-  QonZObjRef hp(pre);
-  EXPECT_EQ(pre->Connect(s), 0);
-  EXPECT_EQ(pre->SetParam(t), 0);
-  int16_t st = -2;
-  std::vector<_QONEMV16PPIXEL> px = qontest::PullPixels<_QONEMV16PPIXEL>(pre, &st);
-  EXPECT_EQ(st, 0);
-  return px;
-}
-
 // The pre-pass with 256-bit lanes gives the bytes of its scalar form, at
 // thresholds from the lowest to beyond the lanes' range.
 void CheckPrePass(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code) {
@@ -71,9 +58,9 @@ void CheckPrePass(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t 
   if (!wideByDefault) return;
   for (int32_t t : {16, 150, 2000, 32767, 40000}) {
     QonEMV16UseWideLanes(false);
-    const std::vector<_QONEMV16PPIXEL> want = PrePass(m, w, h, code, t);
+    const std::vector<_QONEMV16PPIXEL> want = qontest::Mv16PrePass(m, w, h, code, t);
     QonEMV16UseWideLanes(true);
-    const std::vector<_QONEMV16PPIXEL> got = PrePass(m, w, h, code, t);
+    const std::vector<_QONEMV16PPIXEL> got = qontest::Mv16PrePass(m, w, h, code, t);
     ASSERT_EQ(got.size(), want.size());
     for (size_t i = 0; i < got.size(); ++i)
       if (std::memcmp(&got[i], &want[i], sizeof got[i]) != 0) {
