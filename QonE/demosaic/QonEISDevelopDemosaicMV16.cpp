@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include <cstddef>
@@ -831,7 +832,9 @@ struct RunAnalysis {
                       ds[kRun + 24] = {};
   alignas(32) uint32_t lo[kRun + 24] = {}, hi[kRun + 24] = {}, result[kRun + 16] = {};
 };
-thread_local RunAnalysis tRun;
+// Allocated by the threads that run the stage only: a thread-local object
+// of its size would take its pages in every thread of the process.
+thread_local std::unique_ptr<RunAnalysis> tRun;
 
 #define QON_AVX2 __attribute__((target("avx2")))
 
@@ -930,9 +933,9 @@ QON_AVX2 void Analyse8(RunAnalysis* ra, int32_t e) {
 }
 
 // The run of the line of table (width >= 8 pixels, margins of 3) around
-// pixel x into tRun.
+// pixel x into *tRun.
 QON_AVX2 void AnalyseRun(const In* const* table, int32_t width, int32_t x, uint32_t line) {
-  RunAnalysis& ra = tRun;
+  RunAnalysis& ra = *tRun;
   constexpr int32_t kRun = RunAnalysis::kRun;
   ra.begin = std::max(0, std::min(x / kRun * kRun, width - kRun));
   ra.end = std::min(ra.begin + kRun, width);
@@ -972,7 +975,7 @@ struct SmoothColumns {
     last = width + 2;
     if (++line == 0) {
       std::fill(groupLine, groupLine + kGroups, 0u);
-      tRun.line = 0;
+      if (tRun) tRun->line = 0;
       line = 1;
     }
   }
@@ -1152,7 +1155,8 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
     // The wide kernels: a run of the line's pixels at once.
     const int32_t width = columns.last - 2;
     if (width >= 8 && gWideLanes.load(std::memory_order_relaxed)) {
-      const RunAnalysis& ra = tRun;
+      if (!tRun) tRun = std::make_unique<RunAnalysis>();
+      const RunAnalysis& ra = *tRun;
       if (ra.line != columns.line || x < ra.begin || x >= ra.end) AnalyseRun(table, width, x, columns.line);
       const uint32_t r = ra.result[x - ra.begin];
       out->hvWeight = static_cast<uint8_t>(r);
