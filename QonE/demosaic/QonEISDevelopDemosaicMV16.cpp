@@ -6,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstdlib>
+#include <memory>
 #include <utility>
 
 #include <cstddef>
@@ -814,6 +815,143 @@ inline ColumnSums SumColumns(const In* const* table, int32_t c0) {
   return c;
 }
 
+// SmoothAnalysis's results for a run of pixels of the line, eight pixels at
+// a time in 256-bit lanes (for the wide kernels): first the analysis bytes
+// summed down each column (as SumColumns), then each pixel's 5 x 5 and
+// 4 x 4 windows from five and four columns' sums, the weights' quotients by
+// 14 and the strength. The run is the kRun pixels around the one asked for
+// (all of a shorter line); result[x - begin] holds pixel x's hvWeight,
+// diagWeight and strength in its low three bytes.
+struct RunAnalysis {
+  static constexpr int32_t kRun = 256;
+  uint32_t line = 0;  // SmoothColumns::line of the run
+  int32_t begin = 0, end = 0;
+  // Column c at entry c - (begin - 2): columns begin - 2 .. end + 1, and
+  // what the last group of eight pixels reads beyond them.
+  alignas(32) int32_t all[kRun + 24] = {}, n[kRun + 24] = {}, strong[kRun + 24] = {}, hs[kRun + 24] = {},
+                      ds[kRun + 24] = {};
+  alignas(32) uint32_t lo[kRun + 24] = {}, hi[kRun + 24] = {}, result[kRun + 16] = {};
+};
+// Allocated by the threads that run the stage only: a thread-local object
+// of its size would take its pages in every thread of the process.
+thread_local std::unique_ptr<RunAnalysis> tRun;
+
+#define QON_AVX2 __attribute__((target("avx2")))
+
+// The analysis words (flat, gap, hv, diag) of pixels c .. c + 7 of a line:
+// word 3 k + 2 of the 24 from pixel c for pixel k.
+QON_AVX2 inline __m256i AnalysisWords8(const In* row) {
+  static_assert(sizeof(In) == 12 && offsetof(In, flat) == 8);
+  const int32_t* w = reinterpret_cast<const int32_t*>(row);
+  const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+  const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 8));
+  const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w + 16));
+  const __m256i pa = _mm256_permutevar8x32_epi32(a, _mm256_setr_epi32(2, 5, 0, 0, 0, 0, 0, 0));
+  const __m256i pb = _mm256_permutevar8x32_epi32(b, _mm256_setr_epi32(0, 0, 0, 3, 6, 0, 0, 0));
+  const __m256i pc = _mm256_permutevar8x32_epi32(c, _mm256_setr_epi32(0, 0, 0, 0, 0, 1, 4, 7));
+  return _mm256_blend_epi32(_mm256_blend_epi32(pa, pb, 0x1C), pc, 0xE0);
+}
+
+QON_AVX2 inline void Store8(void* p, __m256i v) { _mm256_storeu_si256(static_cast<__m256i*>(p), v); }
+QON_AVX2 inline __m256i Load8(const void* p) { return _mm256_loadu_si256(static_cast<const __m256i*>(p)); }
+
+// The column sums of columns c .. c + 7 into entries e ...
+QON_AVX2 void SumColumns8(const In* const* table, int32_t c, int32_t e, RunAnalysis* ra) {
+  const __m256i byte = _mm256_set1_epi32(255), forty = _mm256_set1_epi32(40);
+  __m256i all = _mm256_setzero_si256(), n = all, strong = all, hs = all, ds = all;
+  __m256i lo = _mm256_set1_epi32(-1), hi = _mm256_setzero_si256();
+  for (int32_t dy = -2; dy <= 2; ++dy) {
+    const __m256i v = AnalysisWords8(table[dy] + c);
+    const __m256i g = _mm256_and_si256(_mm256_srli_epi32(v, 8), byte);
+    const __m256i big = _mm256_cmpgt_epi32(g, forty);
+    all = _mm256_add_epi32(all, g);
+    n = _mm256_sub_epi32(n, big);
+    strong = _mm256_add_epi32(strong, _mm256_and_si256(g, big));
+    if (dy < -1) continue;
+    hs = _mm256_add_epi32(hs, _mm256_and_si256(_mm256_srli_epi32(v, 16), byte));
+    ds = _mm256_add_epi32(ds, _mm256_srli_epi32(v, 24));
+    lo = _mm256_min_epu8(lo, v);
+    hi = _mm256_max_epu8(hi, v);
+  }
+  Store8(ra->all + e, all);
+  Store8(ra->n + e, n);
+  Store8(ra->strong + e, strong);
+  Store8(ra->hs + e, hs);
+  Store8(ra->ds + e, ds);
+  Store8(ra->lo + e, lo);
+  Store8(ra->hi + e, hi);
+}
+
+// Entries e .. e + 4 (the window's five columns) summed, and e + 1 .. e + 4.
+QON_AVX2 inline __m256i Sum4At(const int32_t* v, int32_t e) {
+  return _mm256_add_epi32(_mm256_add_epi32(Load8(v + e + 1), Load8(v + e + 2)),
+                          _mm256_add_epi32(Load8(v + e + 3), Load8(v + e + 4)));
+}
+QON_AVX2 inline __m256i Sum5At(const int32_t* v, int32_t e) { return _mm256_add_epi32(Sum4At(v, e), Load8(v + e)); }
+
+// v / d truncated for 0 <= v < 2^15 (d = 14: (v 4682) >> 16, exact below
+// 5461; d = 25: (v 5243) >> 17, exact below 43690).
+template <int32_t M, int32_t S>
+QON_AVX2 inline __m256i DivideBy(__m256i v) {
+  return _mm256_srli_epi32(_mm256_mullo_epi32(v, _mm256_set1_epi32(M)), S);
+}
+
+// SmoothAnalysis's results for the eight pixels whose windows start at
+// entry e, into result[e].
+QON_AVX2 void Analyse8(RunAnalysis* ra, int32_t e) {
+  const __m256i all = Sum5At(ra->all, e), n = Sum5At(ra->n, e), strong = Sum5At(ra->strong, e);
+  const __m256i hs = Sum4At(ra->hs, e), ds = Sum4At(ra->ds, e);
+  const __m256i lo = _mm256_min_epu8(_mm256_min_epu8(Load8(ra->lo + e + 1), Load8(ra->lo + e + 2)),
+                                     _mm256_min_epu8(Load8(ra->lo + e + 3), Load8(ra->lo + e + 4)));
+  const __m256i hi = _mm256_max_epu8(_mm256_max_epu8(Load8(ra->hi + e + 1), Load8(ra->hi + e + 2)),
+                                     _mm256_max_epu8(Load8(ra->hi + e + 3), Load8(ra->hi + e + 4)));
+  const __m256i byte = _mm256_set1_epi32(255), b128 = _mm256_set1_epi32(128);
+  const __m256i hlo = _mm256_and_si256(_mm256_srli_epi32(lo, 16), byte), dlo = _mm256_srli_epi32(lo, 24);
+  const __m256i hhi = _mm256_and_si256(_mm256_srli_epi32(hi, 16), byte), dhi = _mm256_srli_epi32(hi, 24);
+  // The means of the fourteen values between each weight's extremes; the
+  // one nearer 128 becomes 128.
+  __m256i hv = DivideBy<4682, 16>(_mm256_sub_epi32(_mm256_sub_epi32(hs, hlo), hhi));
+  __m256i dg = DivideBy<4682, 16>(_mm256_sub_epi32(_mm256_sub_epi32(ds, dlo), dhi));
+  const __m256i hvAway = _mm256_abs_epi32(_mm256_sub_epi32(hv, b128));
+  const __m256i dgAway = _mm256_abs_epi32(_mm256_sub_epi32(dg, b128));
+  const __m256i dgNearer = _mm256_cmpgt_epi32(_mm256_add_epi32(hvAway, _mm256_set1_epi32(1)), dgAway);
+  dg = _mm256_blendv_epi8(dg, b128, dgNearer);
+  hv = _mm256_blendv_epi8(b128, hv, dgNearer);
+  // The strength (QonEMVStrengthOf); strong / n in floats, exact: both are
+  // below 2^13, so the quotient never rounds up to the next integer.
+  const __m256i ofStrong = _mm256_cvttps_epi32(
+      _mm256_div_ps(_mm256_cvtepi32_ps(strong), _mm256_cvtepi32_ps(_mm256_max_epi32(n, _mm256_set1_epi32(1)))));
+  const __m256i mixed = _mm256_srli_epi32(
+      _mm256_add_epi32(DivideBy<5243, 17>(_mm256_mullo_epi32(_mm256_sub_epi32(_mm256_set1_epi32(9), n), all)),
+                       _mm256_mullo_epi32(_mm256_sub_epi32(n, _mm256_set1_epi32(5)), ofStrong)),
+      2);
+  const __m256i few = _mm256_cmpgt_epi32(_mm256_set1_epi32(6), n), some = _mm256_cmpgt_epi32(_mm256_set1_epi32(9), n);
+  const __m256i strength =
+      _mm256_blendv_epi8(_mm256_blendv_epi8(ofStrong, mixed, some), DivideBy<5243, 17>(all), few);
+  Store8(ra->result + e, _mm256_or_si256(_mm256_or_si256(hv, _mm256_slli_epi32(dg, 8)),
+                                         _mm256_slli_epi32(_mm256_and_si256(strength, byte), 16)));
+}
+
+// The run of the line of table (width >= 8 pixels, margins of 3) around
+// pixel x into *tRun.
+QON_AVX2 void AnalyseRun(const In* const* table, int32_t width, int32_t x, uint32_t line) {
+  RunAnalysis& ra = *tRun;
+  constexpr int32_t kRun = RunAnalysis::kRun;
+  ra.begin = std::max(0, std::min(x / kRun * kRun, width - kRun));
+  ra.end = std::min(ra.begin + kRun, width);
+  // Columns begin - 2 .. end + 1 by eights, none past the margin (width + 2):
+  // the last group starts further left when it would.
+  const int32_t first = ra.begin - 2;
+  for (int32_t c = first; c < ra.end + 2; c += 8) {
+    const int32_t start = std::min(c, width - 5);
+    SumColumns8(table, start, start - first, &ra);
+  }
+  for (int32_t e = 0; e < ra.end - ra.begin; e += 8) Analyse8(&ra, e);
+  ra.line = line;
+}
+
+#undef QON_AVX2
+
 // The analysis bytes of SmoothAnalysis summed down the columns, for the
 // line a thread is computing: a pixel's 5 x 5 and 4 x 4 windows then take
 // five columns' sums instead of twenty-five pixels. Column c of the line is
@@ -837,6 +975,7 @@ struct SmoothColumns {
     last = width + 2;
     if (++line == 0) {
       std::fill(groupLine, groupLine + kGroups, 0u);
+      if (tRun) tRun->line = 0;
       line = 1;
     }
   }
@@ -937,6 +1076,8 @@ bool QonEMV16UseWideLanes(bool on) {
   return gWideLanes;
 }
 
+bool QonEMV16WideLanesInUse() { return gWideLanes.load(std::memory_order_relaxed); }
+
 QonEISDevelopDemosaicMV16::QonEISDevelopDemosaicMV16() { SetSplitMode(ODD_EVEN); }
 
 int16_t QonEISDevelopDemosaicMV16::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t width) {
@@ -1011,6 +1152,18 @@ void QonEISDevelopDemosaicMV16::SmoothAnalysis(const _QONEMV16PPIXEL* const* tab
   uint32_t lo = 0, hi = 0;
   SmoothColumns& columns = tColumns;
   if (columns.table == table && x + 2 < columns.last) {
+    // The wide kernels: a run of the line's pixels at once.
+    const int32_t width = columns.last - 2;
+    if (width >= 8 && gWideLanes.load(std::memory_order_relaxed)) {
+      if (!tRun) tRun = std::make_unique<RunAnalysis>();
+      const RunAnalysis& ra = *tRun;
+      if (ra.line != columns.line || x < ra.begin || x >= ra.end) AnalyseRun(table, width, x, columns.line);
+      const uint32_t r = ra.result[x - ra.begin];
+      out->hvWeight = static_cast<uint8_t>(r);
+      out->diagWeight = static_cast<uint8_t>(r >> 8);
+      out->strength = static_cast<uint8_t>(r >> 16);
+      return;
+    }
     columns.Analyse(x, &all, &n, &strong, &hs, &ds, &lo, &hi);
   } else {
     SmoothWindow(table, x, &all, &n, &strong, &hs, &ds, &lo, &hi);

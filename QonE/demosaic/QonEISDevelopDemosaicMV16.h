@@ -96,3 +96,5 @@ void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base
 // processor runs them) or the 128-bit ones; true when the wide forms are now
 // in use. For the tests, which compare the two; not while stages run.
 bool QonEMV16UseWideLanes(bool on);
+// Whether they are in use (the pre-pass's lanes follow the same setting).
+bool QonEMV16WideLanesInUse();

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 
 namespace {
 
@@ -129,6 +134,159 @@ void GreenSite(const Nine& n, int32_t t, _QONEMV16PPIXEL* p, uint16_t* row, uint
     p->hvWeight = Below(gTB);
 }
 
+
+// The pass over eight pixels at once in 256-bit lanes, lane k for column
+// x0 + k (x0 even): the steps above for every lane, each lane keeping what
+// its own site's branches give. Lines of phases 0..3 and thresholds up to
+// kMostLaneThreshold (T v below 2^31) only.
+constexpr int32_t kMostLaneThreshold = 32767;
+
+#define QON_AVX2 __attribute__((target("avx2")))
+
+QON_AVX2 inline __m256i Min8(__m256i a, __m256i b) { return _mm256_min_epi32(a, b); }
+QON_AVX2 inline __m256i Max8(__m256i a, __m256i b) { return _mm256_max_epi32(a, b); }
+QON_AVX2 inline __m256i Sub8(__m256i a, __m256i b) { return _mm256_sub_epi32(a, b); }
+QON_AVX2 inline __m256i Set8(int32_t v) { return _mm256_set1_epi32(v); }
+// a where m, else b.
+QON_AVX2 inline __m256i Sel8(__m256i m, __m256i a, __m256i b) { return _mm256_blendv_epi8(b, a, m); }
+QON_AVX2 inline __m256i AtLeast8(__m256i v, int32_t k) { return _mm256_cmpgt_epi32(v, Set8(k - 1)); }
+QON_AVX2 inline __m256i AtMost8(__m256i v, int32_t k) { return _mm256_cmpgt_epi32(Set8(k + 1), v); }
+QON_AVX2 inline __m256i Gap8(__m256i a, __m256i b, __m256i c, __m256i d) {
+  return Max8(Sub8(Min8(a, b), Max8(c, d)), Sub8(Min8(c, d), Max8(a, b)));
+}
+QON_AVX2 inline __m256i Overhang8(__m256i a, __m256i b, __m256i c, __m256i d) {
+  return Min8(Sub8(Max8(c, d), Max8(a, b)), Sub8(Min8(a, b), Min8(c, d)));
+}
+QON_AVX2 inline __m256i Overhang38(__m256i a, __m256i b, __m256i e, __m256i c, __m256i d) {
+  return Min8(Sub8(Max8(c, d), Max8(Max8(a, b), e)), Sub8(Min8(Min8(a, b), e), Min8(c, d)));
+}
+QON_AVX2 inline __m256i Above8(__m256i v) { return Min8(_mm256_add_epi32(Set8(128), v), Set8(255)); }
+QON_AVX2 inline __m256i Below8(__m256i v) { return Max8(Sub8(Set8(128), v), Set8(1)); }
+QON_AVX2 inline __m256i Range8(__m256i a, __m256i b, __m256i c, __m256i d) {
+  return Sub8(Max8(Max8(a, b), Max8(c, d)), Min8(Min8(a, b), Min8(c, d)));
+}
+// |a - b| <= tol, for tol >= 0.
+QON_AVX2 inline __m256i Near8(__m256i a, __m256i b, __m256i tol) {
+  return _mm256_cmpgt_epi32(_mm256_add_epi32(tol, Set8(1)), _mm256_abs_epi32(Sub8(a, b)));
+}
+// Tolerance in every lane: t v / 4095 for 0 <= t v < 2^31 is
+// (t v * 2148008065) >> 43 (that multiplier is 2^43 / 4095 rounded up, 3967
+// over, and 3967 t v < 2^43), an unsigned 32 x 32-bit product a lane pair.
+QON_AVX2 inline __m256i Tolerance8(__m256i t, __m256i v, __m256i quarter) {
+  const __m256i n = _mm256_mullo_epi32(t, v), m = Set8(int32_t(2148008065u));
+  const __m256i even = _mm256_srli_epi64(_mm256_mul_epu32(n, m), 43);
+  const __m256i odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(n, 32), m), 43), 32);
+  return _mm256_add_epi32(_mm256_or_si256(even, odd), quarter);
+}
+
+// Eight samples from p on.
+QON_AVX2 inline __m256i Load8(const uint16_t* p) {
+  return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+
+// The first rule of a chain that holds sets hv or diag in the lanes not yet
+// done.
+struct Chain8 {
+  __m256i done, hv, diag;
+  QON_AVX2 void Take(__m256i when, __m256i value, bool toHv) {
+    const __m256i m = _mm256_andnot_si256(done, when);
+    (toHv ? hv : diag) = Sel8(m, value, toHv ? hv : diag);
+    done = _mm256_or_si256(done, when);
+  }
+};
+
+QON_AVX2 void EightPixels(const uint16_t* up, const uint16_t* cur, const uint16_t* down, int32_t x0, __m256i phase,
+                          int32_t t, _QONEMV16PPIXEL* out) {
+  const __m256i s = Load8(cur + x0), u = Load8(up + x0), d = Load8(down + x0), l = Load8(cur + x0 - 1),
+                r = Load8(cur + x0 + 1);
+  const __m256i ul = Load8(up + x0 - 1), ur = Load8(up + x0 + 1), dl = Load8(down + x0 - 1),
+                dr = Load8(down + x0 + 1);
+  const __m256i tv = Set8(t), quarter = Set8(t / 4);
+  const __m256i isRed = _mm256_cmpeq_epi32(phase, Set8(0)), isBlue = _mm256_cmpeq_epi32(phase, Set8(3));
+  const __m256i greenOfRedRow = _mm256_cmpeq_epi32(phase, Set8(1));
+  const __m256i colour = _mm256_or_si256(isRed, isBlue);
+  // Flatness.
+  const __m256i diagonalsFlat = AtMost8(Sub8(Range8(ul, ur, dl, dr), Tolerance8(tv, ul, quarter)), 0);
+  const __m256i tu = Tolerance8(tv, u, quarter);
+  const __m256i crossFlat = AtMost8(Sub8(Range8(u, d, l, r), tu), 0);
+  const __m256i slack = _mm256_add_epi32(Tolerance8(tv, s, quarter), _mm256_srli_epi32(_mm256_abs_epi32(Sub8(u, l)), 2));
+  const __m256i greenFlat = _mm256_and_si256(
+      _mm256_and_si256(Near8(u, d, tu), Near8(l, r, Tolerance8(tv, l, quarter))), Near8(ul, s, slack));
+  const __m256i flat = _mm256_and_si256(diagonalsFlat, Sel8(colour, crossFlat, greenFlat));
+  // The primary split: the cross's gap at a colour site, the centre's
+  // distance from the diagonals at a green one.
+  const __m256i lo = Min8(Min8(ul, ur), Min8(dl, dr)), hi = Max8(Max8(ul, ur), Max8(dl, dr));
+  const __m256i g = Sel8(colour, Gap8(u, d, l, r), Max8(Sub8(lo, s), Sub8(s, hi)));
+  const __m256i split = _mm256_andnot_si256(flat, AtLeast8(g, 1));
+  const __m256i rest = _mm256_andnot_si256(_mm256_or_si256(flat, split), Set8(-1));
+  const __m256i gLR = Gap8(ul, dl, ur, dr), gTB = Gap8(ul, ur, dl, dr);
+  const __m256i o1 = Overhang8(ul, dr, ur, dl), o2 = Overhang8(ur, dl, ul, dr);
+  const __m256i gD = Gap8(ul, dr, ur, dl);
+  Chain8 c{_mm256_andnot_si256(_mm256_and_si256(split, AtMost8(g, 64)), Set8(-1)), Set8(128), Set8(128)};
+  // DiagonalDecision, up to 64 and above.
+  c.Take(AtLeast8(gLR, 1), Above8(gLR), true);
+  c.Take(AtLeast8(gTB, 1), Below8(gTB), true);
+  c.Take(AtLeast8(o1, 1), Above8(o1), false);
+  c.Take(AtLeast8(o2, 1), Below8(o2), false);
+  c.done = _mm256_andnot_si256(_mm256_and_si256(split, AtLeast8(g, 65)), Set8(-1));
+  const __m256i noLR = AtMost8(gLR, 0), noLRTB = _mm256_and_si256(noLR, AtMost8(gTB, 0));
+  c.Take(AtLeast8(gLR, 64), Above8(gLR), true);
+  c.Take(_mm256_and_si256(noLR, AtLeast8(gTB, 64)), Below8(gTB), true);
+  c.Take(_mm256_and_si256(noLRTB, AtLeast8(o1, 64)), Above8(o1), false);
+  c.Take(_mm256_and_si256(_mm256_and_si256(noLRTB, AtMost8(o1, 0)), AtLeast8(o2, 64)), Below8(o2), false);
+  const __m256i across = Sub8(_mm256_abs_epi32(Sub8(_mm256_add_epi32(ul, dl), _mm256_add_epi32(ur, dr))),
+                              _mm256_abs_epi32(Sub8(_mm256_add_epi32(ul, ur), _mm256_add_epi32(dl, dr))));
+  c.Take(Set8(-1), Min8(Max8(_mm256_add_epi32(Set8(128), across), Set8(65)), Set8(191)), true);
+  // No primary split: a colour site's rules, then a green site's.
+  c.done = _mm256_andnot_si256(_mm256_and_si256(rest, colour), Set8(-1));
+  const __m256i o3 = Overhang8(u, d, l, r), o4 = Overhang8(l, r, u, d), gA = Gap8(u, r, l, d), gB = Gap8(u, l, r, d);
+  c.Take(AtLeast8(o3, 1), Above8(o3), true);
+  c.Take(AtLeast8(o4, 1), Below8(o4), true);
+  c.Take(AtLeast8(gA, 1), Above8(gA), false);
+  c.Take(AtLeast8(gB, 1), Below8(gB), false);
+  c.done = _mm256_andnot_si256(_mm256_andnot_si256(colour, rest), Set8(-1));
+  const __m256i oM = Overhang38(ul, s, dr, ur, dl), oA = Overhang38(ur, s, dl, ul, dr);
+  c.Take(AtLeast8(oM, 1), Above8(oM), false);
+  c.Take(AtLeast8(oA, 1), Below8(oA), false);
+  c.Take(AtLeast8(gLR, 1), Above8(gLR), true);
+  c.Take(AtLeast8(gTB, 1), Below8(gTB), true);
+  const __m256i gap = Min8(Sel8(split, g, _mm256_and_si256(_mm256_and_si256(rest, AtLeast8(gD, 1)), gD)), Set8(255));
+  // The words: a colour site's cross and diagonal means, a green site's
+  // row and column means (and its smoothed green when flat).
+  const __m256i cross = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(u, d), _mm256_add_epi32(l, r)), 2);
+  const __m256i diagonal = _mm256_add_epi32(_mm256_add_epi32(ul, ur), _mm256_add_epi32(dl, dr));
+  const __m256i xw = _mm256_srli_epi32(diagonal, 2);
+  const __m256i row = _mm256_srli_epi32(_mm256_add_epi32(l, r), 1), column = _mm256_srli_epi32(_mm256_add_epi32(u, d), 1);
+  const __m256i smooth = _mm256_srli_epi32(_mm256_add_epi32(_mm256_slli_epi32(s, 2), diagonal), 3);
+  const __m256i blue = Sel8(isRed, xw, Sel8(isBlue, s, Sel8(greenOfRedRow, column, row)));
+  const __m256i red = Sel8(isRed, s, Sel8(isBlue, xw, Sel8(greenOfRedRow, row, column)));
+  const __m256i green = Sel8(colour, cross, Sel8(flat, smooth, s));
+  const __m256i w0 = _mm256_or_si256(blue, _mm256_slli_epi32(green, 16));
+  const __m256i w1 = _mm256_or_si256(red, _mm256_slli_epi32(s, 16));
+  const __m256i w2 = _mm256_or_si256(
+      _mm256_or_si256(_mm256_and_si256(flat, Set8(1)), _mm256_slli_epi32(gap, 8)),
+      _mm256_or_si256(_mm256_slli_epi32(c.hv, 16), _mm256_slli_epi32(c.diag, 24)));
+  alignas(32) uint32_t v0[8], v1[8], v2[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v0), w0);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v1), w1);
+  _mm256_store_si256(reinterpret_cast<__m256i*>(v2), w2);
+  for (int32_t k = 0; k < 8; ++k) {
+    const uint32_t words[3] = {v0[k], v1[k], v2[k]};
+    std::memcpy(&out[x0 + k], words, sizeof words);
+  }
+}
+
+// The pixels 0 .. 8 n - 1 of a line through EightPixels; returns 8 n.
+QON_AVX2 int32_t LanePixels(const uint16_t* up, const uint16_t* cur, const uint16_t* down, int32_t width,
+                            int32_t phase, int32_t t, _QONEMV16PPIXEL* out) {
+  const int32_t odd = phase ^ 1;
+  const __m256i ph = _mm256_setr_epi32(phase, odd, phase, odd, phase, odd, phase, odd);
+  int32_t x = 0;
+  for (; x + 8 <= width; x += 8) EightPixels(up, cur, down, x, ph, t, out);
+  return x;
+}
+
+#undef QON_AVX2
 }  // namespace
 
 int16_t QonEISDevelopDemosaicMV16Preprocess::GetMargins(int32_t* horizontal, int32_t* vertical, int32_t) {
@@ -153,7 +311,10 @@ int16_t QonEISDevelopDemosaicMV16Preprocess::DevelopLine(_QONEMV16PPIXEL* output
   if (threadCount > 1 && part != 0) return 0;
   const uint16_t *up = table[-1], *cur = table[0], *down = table[1];
   const int32_t t = threshold_;
-  for (int32_t x = 0; x < width; ++x) {
+  int32_t x = 0;
+  if (phase >= 0 && phase <= 3 && t <= kMostLaneThreshold && QonEMV16WideLanesInUse())
+    x = LanePixels(up, cur, down, width, phase, t, output);
+  for (; x < width; ++x) {
     const Nine n = {cur[x],    up[x],       down[x],       cur[x - 1], cur[x + 1],
                     up[x - 1], up[x + 1], down[x - 1], down[x + 1]};
     const uint16_t s = cur[x];

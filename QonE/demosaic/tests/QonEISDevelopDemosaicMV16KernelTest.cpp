@@ -18,6 +18,7 @@
 
 #include "DemosaicTestSupport.h"
 #include "Mv16ScalarKernel.h"
+#include "Mv16TestSupport.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
@@ -50,10 +51,31 @@ protected:
   }
 };
 
+// The pre-pass with 256-bit lanes gives the bytes of its scalar form, at
+// thresholds from the lowest to beyond the lanes' range.
+void CheckPrePass(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code) {
+  const bool wideByDefault = QonEMV16UseWideLanes(true);
+  if (!wideByDefault) return;
+  for (int32_t t : {16, 150, 2000, 32767, 40000}) {
+    QonEMV16UseWideLanes(false);
+    const std::vector<_QONEMV16PPIXEL> want = qontest::Mv16PrePass(m, w, h, code, t);
+    QonEMV16UseWideLanes(true);
+    const std::vector<_QONEMV16PPIXEL> got = qontest::Mv16PrePass(m, w, h, code, t);
+    ASSERT_EQ(got.size(), want.size());
+    for (size_t i = 0; i < got.size(); ++i)
+      if (std::memcmp(&got[i], &want[i], sizeof got[i]) != 0) {
+        ADD_FAILURE() << "pre-pass, threshold " << t << ": first difference at x " << i % size_t(w) << " y "
+                      << i / size_t(w) << " of " << w << " x " << h << " code " << code;
+        break;
+      }
+  }
+}
+
 // Runs the mosaic through the pre-pass and the checked stage in every
 // thread and split setting, both kernel widths; failures name the case.
 void CheckMosaic(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code, int32_t t1 = 200,
                  int32_t t2 = 100) {
+  CheckPrePass(m, w, h, code);
   const bool wideByDefault = QonEMV16UseWideLanes(true);
   struct Setting {
     int32_t threads, mode;

@@ -12,6 +12,7 @@
 
 #include "DemosaicTestSupport.h"
 #include "Mv16ScalarKernel.h"
+#include "Mv16TestSupport.h"
 #include "QonE/demosaic/QonEISDevelopDC.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16.h"
 #include "QonE/demosaic/QonEISDevelopDemosaicMV16Preprocess.h"
@@ -33,19 +34,7 @@ class QonEISDevelopDemosaicMV16Preprocess : public qontest::EngineTest {};
 class QonEISDevelopDemosaicMV16 : public qontest::EngineTest {};
 class QonEISDevelopDemosaicMV16Thread : public qontest::EngineTest {};
 
-// The pre-pass pixels of a mosaic.
-std::vector<_QONEMV16PPIXEL> PrePass(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t code,
-                                     int32_t t = 150) {
-  QonZObjRef s(new ArraySource(m, w, h, 17, code));
-  auto* pre = new Pre();
-  QonZObjRef hold(pre);
-  EXPECT_EQ(pre->Connect(s), 0);
-  EXPECT_EQ(pre->SetParam(t), 0);
-  int16_t st = -2;
-  std::vector<_QONEMV16PPIXEL> px = qontest::PullPixels<_QONEMV16PPIXEL>(pre, &st);
-  EXPECT_EQ(st, 0);
-  return px;
-}
+using qontest::Mv16PrePass;
 
 // ---- pre-pass -------------------------------------------------------------------
 
@@ -89,7 +78,7 @@ TEST_F(QonEISDevelopDemosaicMV16Preprocess, AnalysisOfHandMadeNeighbourhoods) {
     SCOPED_TRACE(c.what);
     std::vector<uint16_t> m;
     for (const auto& row : c.v) m.insert(m.end(), row, row + 3);
-    const std::vector<_QONEMV16PPIXEL> px = PrePass(m, 3, 3, c.code, c.t);
+    const std::vector<_QONEMV16PPIXEL> px = Mv16PrePass(m, 3, 3, c.code, c.t);
     ASSERT_EQ(px.size(), 9u);
     const _QONEMV16PPIXEL& p = px[4];
     EXPECT_EQ(p.flat, c.flat);
@@ -107,13 +96,13 @@ TEST_F(QonEISDevelopDemosaicMV16Preprocess, EqualSamplesAndOtherPhases) {
   // All nine equal: flat everywhere, every word the sample.
   for (int32_t code = 0; code < 4; ++code) {
     SCOPED_TRACE(code);
-    for (const _QONEMV16PPIXEL& p : PrePass(std::vector<uint16_t>(20, 3333), 5, 4, code))
+    for (const _QONEMV16PPIXEL& p : Mv16PrePass(std::vector<uint16_t>(20, 3333), 5, 4, code))
       ASSERT_TRUE(p.blue == 3333 && p.green == 3333 && p.red == 3333 && p.sample == 3333 && p.flat == 1 &&
                   p.gap == 0 && p.hvWeight == 128 && p.diagWeight == 128);
   }
   // No Bayer phase: the sample in all three words, flat, neutral.
   const std::vector<uint16_t> m = qontest::RandomMosaic(6, 4, 5);
-  const std::vector<_QONEMV16PPIXEL> px = PrePass(m, 6, 4, 6);
+  const std::vector<_QONEMV16PPIXEL> px = Mv16PrePass(m, 6, 4, 6);
   ASSERT_EQ(px.size(), m.size());
   for (size_t i = 0; i < px.size(); ++i)
     ASSERT_TRUE(px[i].blue == m[i] && px[i].green == m[i] && px[i].red == m[i] && px[i].sample == m[i] &&
@@ -270,7 +259,7 @@ TEST_F(QonEISDevelopDemosaicMV16, ParametersAndRefusals) {
 TEST_F(QonEISDevelopDemosaicMV16, DiagnosticImagesHoldTheAnalysis) {
   const qontest::Scene sc = qontest::MakeScene(64, 40);
   const std::vector<uint16_t> m = qontest::MakeMosaic(sc, 1);
-  const std::vector<_QONEMV16PPIXEL> in = PrePass(m, sc.width, sc.height, 1);
+  const std::vector<_QONEMV16PPIXEL> in = Mv16PrePass(m, sc.width, sc.height, 1);
   QonZObjRef s(new ArraySource(m, sc.width, sc.height, 17, 1));
   auto* pre = new Pre();
   QonZObjRef hp(pre);
