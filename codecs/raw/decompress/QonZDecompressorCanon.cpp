@@ -104,6 +104,21 @@ bool QonZDecompressorCanon::StartRows(int32_t width, int32_t height) {
 }
 
 void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
+  // The bases and the column in locals (the compiler kept the members in
+  // memory, a store and a load per value); written back on every way out.
+  uint32_t even = base_[0], odd = base_[1];
+  int32_t column = column_;
+  struct WriteBack {
+    QonZDecompressorCanon& d;
+    uint32_t& even;
+    uint32_t& odd;
+    int32_t& column;
+    ~WriteBack() {
+      d.base_[0] = even;
+      d.base_[1] = odd;
+      d.column_ = column;
+    }
+  } writeBack{*this, even, odd, column};
   uint16_t* out = rowBuffer_.GetData();
   for (int32_t b = 0; b < blocks; ++b, out += 64) {
     // Once the data have ended, or a stop request came, the blocks left
@@ -141,11 +156,15 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
     // The first difference runs on from block to block.
     carry_ += uint32_t(diff[0]);
     diff[0] = int32_t(carry_);
-    for (int i = 0; i < 64; ++i) {
-      if (column_ == 0) base_[0] = base_[1] = 512;
-      if (++column_ == width_) column_ = 0;
-      base_[i & 1] += uint32_t(diff[i]);
-      out[i] = uint16_t(base_[i & 1]);
+    for (int i = 0; i < 64; i += 2) {
+      if (column == 0) even = odd = 512;
+      if (++column == width_) column = 0;
+      even += uint32_t(diff[i]);
+      out[i] = uint16_t(even);
+      if (column == 0) even = odd = 512;
+      if (++column == width_) column = 0;
+      odd += uint32_t(diff[i + 1]);
+      out[i + 1] = uint16_t(odd);
     }
   }
 }
