@@ -44,6 +44,7 @@ int16_t QonZDecompressorCanon::Begin(QonZStorage* storage, const CrwDecodeParam*
   damage_ = 0;
   QonZFillShortLookahead(firstTable_, firstTree_);
   QonZFillShortLookahead(secondTable_, secondTree_);
+  JoinDifferences();
   if (!bits_.Allocate()) damage_ |= QON_RAW_DAMAGE_NO_MEMORY;
   return 0;
 }
@@ -53,6 +54,26 @@ int16_t QonZDecompressorCanon::End() {
   storage_ = nullptr;
   started_ = false;
   return 0;
+}
+
+void QonZDecompressorCanon::JoinDifferences() {
+  for (uint32_t i = 0; i < uint32_t(QON_SHORT_LOOKAHEAD_SIZE); ++i) {
+    const uint32_t e = secondTable_[i];
+    const int32_t codeBits = int32_t(e >> 8), s = int32_t(e & 0xFF), length = s & 15;
+    if (e == 0 || s == 0xFF || codeBits + length > QON_SHORT_LOOKAHEAD_BITS) {
+      secondJoined_[i] = e;
+      continue;
+    }
+    // The difference as QonZReadDifference reads it from the bits after
+    // the code.
+    int32_t d = 0;
+    if (length > 0) {
+      d = int32_t(i >> (QON_SHORT_LOOKAHEAD_BITS - codeBits - length)) & ((1 << length) - 1);
+      d -= ((d >> (length - 1)) - 1) & ((1 << length) - 1);
+    }
+    secondJoined_[i] = uint32_t(uint16_t(int16_t(d))) << 16 | kWithDifference | uint32_t(codeBits + length) << 8 |
+                       uint32_t(s);
+  }
 }
 
 bool QonZDecompressorCanon::DecideLowBits() {
@@ -136,8 +157,15 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
     int32_t diff[64] = {};
     for (int i = 0; i < 64;) {
       if (bits_.Count() < 32) bits_.Fill<true>();
-      int32_t s = i == 0 ? QonZDecodeSymbolShort<true>(bits_, firstTable_, firstTree_)
-                         : QonZDecodeSymbolShort<true>(bits_, secondTable_, secondTree_);
+      const uint32_t e = i == 0 ? 0 : secondJoined_[bits_.Peek(QON_SHORT_LOOKAHEAD_BITS)];
+      int32_t s;
+      if (e & kWithDifference) {
+        bits_.Drop(int((e >> 8) & 31));
+        s = int32_t(e & 0xFF);
+      } else {
+        s = i == 0 ? QonZDecodeSymbolShort<true>(bits_, firstTable_, firstTree_)
+                   : QonZDecodeSymbolShort<true>(bits_, secondTable_, secondTree_);
+      }
       // A code no symbol owns ends the block like an end-of-block symbol.
       if (s < 0 || s > 0xFF) {
         damage_ |= QON_RAW_DAMAGE_UNKNOWN_CODE;
@@ -149,7 +177,7 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
         continue;
       }
       i += s >> 4;
-      int32_t d = QonZReadDifference(bits_, s & 15);
+      const int32_t d = e & kWithDifference ? int32_t(int16_t(uint16_t(e >> 16))) : QonZReadDifference(bits_, s & 15);
       if (i < 64) diff[i] = d;
       ++i;
     }
