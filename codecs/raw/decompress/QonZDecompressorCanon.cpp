@@ -44,6 +44,7 @@ int16_t QonZDecompressorCanon::Begin(QonZStorage* storage, const CrwDecodeParam*
   damage_ = 0;
   QonZFillShortLookahead(firstTable_, firstTree_);
   QonZFillShortLookahead(secondTable_, secondTree_);
+  JoinDifferences();
   if (!bits_.Allocate()) damage_ |= QON_RAW_DAMAGE_NO_MEMORY;
   return 0;
 }
@@ -53,6 +54,26 @@ int16_t QonZDecompressorCanon::End() {
   storage_ = nullptr;
   started_ = false;
   return 0;
+}
+
+void QonZDecompressorCanon::JoinDifferences() {
+  for (uint32_t i = 0; i < uint32_t(QON_SHORT_LOOKAHEAD_SIZE); ++i) {
+    const uint32_t e = secondTable_[i];
+    const int32_t codeBits = int32_t(e >> 8), s = int32_t(e & 0xFF), length = s & 15;
+    if (e == 0 || s == 0xFF || codeBits + length > QON_SHORT_LOOKAHEAD_BITS) {
+      secondJoined_[i] = e;
+      continue;
+    }
+    // The difference as QonZReadDifference reads it from the bits after
+    // the code.
+    int32_t d = 0;
+    if (length > 0) {
+      d = int32_t(i >> (QON_SHORT_LOOKAHEAD_BITS - codeBits - length)) & ((1 << length) - 1);
+      d -= ((d >> (length - 1)) - 1) & ((1 << length) - 1);
+    }
+    secondJoined_[i] = uint32_t(uint16_t(int16_t(d))) << 16 | kWithDifference | uint32_t(codeBits + length) << 8 |
+                       uint32_t(s);
+  }
 }
 
 bool QonZDecompressorCanon::DecideLowBits() {
@@ -104,6 +125,21 @@ bool QonZDecompressorCanon::StartRows(int32_t width, int32_t height) {
 }
 
 void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
+  // The bases and the column in locals (the compiler kept the members in
+  // memory, a store and a load per value); written back on every way out.
+  uint32_t even = base_[0], odd = base_[1];
+  int32_t column = column_;
+  struct WriteBack {
+    QonZDecompressorCanon& d;
+    uint32_t& even;
+    uint32_t& odd;
+    int32_t& column;
+    ~WriteBack() {
+      d.base_[0] = even;
+      d.base_[1] = odd;
+      d.column_ = column;
+    }
+  } writeBack{*this, even, odd, column};
   uint16_t* out = rowBuffer_.GetData();
   for (int32_t b = 0; b < blocks; ++b, out += 64) {
     // Once the data have ended, or a stop request came, the blocks left
@@ -121,8 +157,15 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
     int32_t diff[64] = {};
     for (int i = 0; i < 64;) {
       if (bits_.Count() < 32) bits_.Fill<true>();
-      int32_t s = i == 0 ? QonZDecodeSymbolShort<true>(bits_, firstTable_, firstTree_)
-                         : QonZDecodeSymbolShort<true>(bits_, secondTable_, secondTree_);
+      const uint32_t e = i == 0 ? 0 : secondJoined_[bits_.Peek(QON_SHORT_LOOKAHEAD_BITS)];
+      int32_t s;
+      if (e & kWithDifference) {
+        bits_.Drop(int((e >> 8) & 31));
+        s = int32_t(e & 0xFF);
+      } else {
+        s = i == 0 ? QonZDecodeSymbolShort<true>(bits_, firstTable_, firstTree_)
+                   : QonZDecodeSymbolShort<true>(bits_, secondTable_, secondTree_);
+      }
       // A code no symbol owns ends the block like an end-of-block symbol.
       if (s < 0 || s > 0xFF) {
         damage_ |= QON_RAW_DAMAGE_UNKNOWN_CODE;
@@ -134,18 +177,22 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
         continue;
       }
       i += s >> 4;
-      int32_t d = QonZReadDifference(bits_, s & 15);
+      const int32_t d = e & kWithDifference ? int32_t(int16_t(uint16_t(e >> 16))) : QonZReadDifference(bits_, s & 15);
       if (i < 64) diff[i] = d;
       ++i;
     }
     // The first difference runs on from block to block.
     carry_ += uint32_t(diff[0]);
     diff[0] = int32_t(carry_);
-    for (int i = 0; i < 64; ++i) {
-      if (column_ == 0) base_[0] = base_[1] = 512;
-      if (++column_ == width_) column_ = 0;
-      base_[i & 1] += uint32_t(diff[i]);
-      out[i] = uint16_t(base_[i & 1]);
+    for (int i = 0; i < 64; i += 2) {
+      if (column == 0) even = odd = 512;
+      if (++column == width_) column = 0;
+      even += uint32_t(diff[i]);
+      out[i] = uint16_t(even);
+      if (column == 0) even = odd = 512;
+      if (++column == width_) column = 0;
+      odd += uint32_t(diff[i + 1]);
+      out[i + 1] = uint16_t(odd);
     }
   }
 }

@@ -62,6 +62,7 @@ private:
   bool DecideLowBits();
   bool StartRows(int32_t width, int32_t height);
   void DecodeBlocks(int32_t blocks);
+  void JoinDifferences();
   void AddLowBits();
 
   QonZStorage* storage_ = nullptr;
@@ -83,5 +84,11 @@ private:
   // where 16-bit ones (1 MB) missed it at nearly every symbol.
   uint16_t firstTable_[QON_SHORT_LOOKAHEAD_SIZE];
   uint16_t secondTable_[QON_SHORT_LOOKAHEAD_SIZE];
+  // The second lookahead with the difference that follows the code where
+  // both fit in the 12 bits (most symbols): the symbol in bits 0..7, the bits
+  // to take in 8..12, kWithDifference, the difference in 16..31; 0 where
+  // the tree is walked. One lookup in place of two on the decode's chain.
+  static constexpr uint32_t kWithDifference = 1u << 13;
+  uint32_t secondJoined_[QON_SHORT_LOOKAHEAD_SIZE];
   uint32_t damage_ = 0;
 };

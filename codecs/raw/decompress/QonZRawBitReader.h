@@ -7,7 +7,9 @@
 // decoder can tell afterwards whether any bit it used was one of those.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstring>
 #include <cstdint>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -51,6 +53,25 @@ public:
   // byte that follows each 0xFF.
   template <bool kStuffed>
   void Fill() {
+    // Eight buffered bytes at once when none of those taken is 0xFF: the
+    // same bits and the same count as the loop below, which takes the rest.
+    if (count_ <= 56 && pos_ + 8 <= have_) {
+      uint64_t w;
+      std::memcpy(&w, readBuffer_.GetData() + pos_, 8);
+      if constexpr (std::endian::native == std::endian::little) w = __builtin_bswap64(w);
+      const int32_t take = (64 - count_) >> 3;  // 1..8
+      const uint64_t mask = take == 8 ? ~uint64_t(0) : ~(~uint64_t(0) >> (8 * take));
+      // A byte of ~w that is zero sets its top bit here (bytes above it may
+      // be set too, which only sends such a fill down the byte loop).
+      const uint64_t inv = ~w;
+      const uint64_t ff = (inv - 0x0101010101010101u) & ~inv & 0x8080808080808080u;
+      if (!kStuffed || (ff & mask) == 0) {
+        bits_ |= (w & mask) >> count_;
+        count_ += 8 * take;
+        pos_ += take;
+        return;
+      }
+    }
     while (count_ <= 56) {
       uint8_t b = NextByte();
       if (ended_) padBits_ += 8;
