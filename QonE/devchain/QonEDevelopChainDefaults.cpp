@@ -41,6 +41,11 @@ void SetStagePointDefaults() {
   // it was the longest part of the critical path after the demosaic pair.
   stagePointDefaults[kAfterDc].store(1, kRelaxed);
   stagePointDefaults[kAfterCnrH].store(1, kRelaxed);
+  // The stages behind the sharpening (the residual gains, the back end and
+  // the 48 -> 32 conversion) on a thread of their own: with the demosaic
+  // split over every processor the one thread that ran them beside the
+  // sharpening was the critical path.
+  stagePointDefaults[kAfterSharp].store(1, kRelaxed);
 }
 
 void SetSingleThreadDefaults() {

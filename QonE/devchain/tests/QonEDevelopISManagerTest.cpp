@@ -503,9 +503,9 @@ TEST_F(QonEDevelopISManagerTest, StagePointAndTimedStageNamesAndDefaults) {
     EXPECT_EQ(multi.GetSplitMode(k), modes[k]) << k;
   }
   // After the Bayer input, the demosaic preprocess, the demosaic, the
-  // distortion pair and CNRH.
+  // distortion pair, CNRH and the sharpening.
   for (int i = 0; i < kStagePointCount; ++i)
-    EXPECT_EQ(multi.GetStagePoint(i), i == 0 || i == 3 || i == 4 || i == 5 || i == 7) << i;
+    EXPECT_EQ(multi.GetStagePoint(i), i == 0 || i == 3 || i == 4 || i == 5 || i == 7 || i == 9) << i;
   EXPECT_EQ(multi.GetThreadCount(10), -1);
   EXPECT_EQ(multi.GetThreadCount(-1), -1);
   EXPECT_EQ(multi.GetSplitMode(10), -1);
