@@ -25,18 +25,27 @@ QonZIniFileIO& QonZIniFileIO::operator=(const QonZIniFileIO& other) {
 }
 
 namespace {
-std::string FoldName(const char* name) {
-  std::string f = name;
-  for (char& c : f)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return f;
-}
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
+
+size_t QonZIniFileIO::FoldedHash::operator()(std::string_view s) const {
+  // FNV-1a over the folded bytes.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+bool QonZIniFileIO::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
 
 void QonZIniFileIO::IndexSection(QonZIniFileIOSection* s) {
   const char* name = s->GetName().GetString();
   exact_.emplace(name, s);
-  folded_.emplace(FoldName(name), s);
+  folded_.emplace(name, s);
 }
 
 QonZIniFileIOSection* QonZIniFileIO::AppendSection(const QonZIniFileIOSection& s) {
@@ -73,11 +82,16 @@ QonZIniFileIOSection* QonZIniFileIO::FindSection(const char* name, int32_t* inde
       IndexSection(&static_cast<Element*>(e)->value);
     indexValid_ = true;
   }
-  auto& map = ignoreCase ? folded_ : exact_;
-  auto found = map.find(ignoreCase ? FoldName(name) : std::string(name));
-  if (found == map.end()) return nullptr;
-  if (index) *index = IndexOf(found->second);
-  return found->second;
+  QonZIniFileIOSection* found = nullptr;
+  if (ignoreCase) {
+    auto at = folded_.find(std::string_view(name));
+    if (at != folded_.end()) found = at->second;
+  } else {
+    auto at = exact_.find(std::string_view(name));
+    if (at != exact_.end()) found = at->second;
+  }
+  if (found && index) *index = IndexOf(found);
+  return found;
 }
 
 int16_t QonZIniFileIO::GetValue(const char* section, const char* key, QonZStringEx2* value, int32_t* sectionIndex,

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
@@ -71,7 +74,20 @@ private:
   // First section of each exact name and of each name with ASCII case
   // folded, beside the list, so that reading stays linear. Rebuilt after
   // insertions inside the list and deletions.
+  // Both are looked up by the name as given, without a copy.
+  struct ExactHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+  };
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
   bool indexValid_ = true;
-  std::unordered_map<std::string, QonZIniFileIOSection*> exact_;
-  std::unordered_map<std::string, QonZIniFileIOSection*> folded_;
+  std::unordered_map<std::string, QonZIniFileIOSection*, ExactHash, std::equal_to<>> exact_;
+  std::unordered_map<std::string, QonZIniFileIOSection*, FoldedHash, FoldedEqual> folded_;
 };

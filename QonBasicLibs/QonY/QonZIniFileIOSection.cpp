@@ -203,7 +203,7 @@ int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, i
   if (value) value->Empty();
   if (index) *index = -1;
   if (!key || items_.IsEmpty()) return -1;
-  auto found = index_.find(key);
+  auto found = index_.find(std::string_view(key));
   if (found == index_.end()) return -1;
   _ITEM* it = found->second;
   if (value) *value = it->value;
@@ -231,9 +231,15 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
   return SetValueText(key, value ? std::string_view(value) : std::string_view(), index, create);
 }
 
+const char* QonZIniFileIOSection::ValueText(const char* key) const {
+  if (!key) return nullptr;
+  auto found = index_.find(std::string_view(key));
+  return found == index_.end() ? nullptr : found->second->value.GetString();
+}
+
 int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view value, int32_t index, bool create) {
   if (!key || !*key) return -1;
-  auto found = index_.find(key);
+  auto found = index_.find(std::string_view(key));
   if (found != index_.end()) {
     // A replaced key keeps its place.
     found->second->value.SetBuffer(value.data(), static_cast<int>(value.size()));
@@ -253,7 +259,7 @@ int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view val
     if (st != 0) return st;
     e = items_.GetAt(index);
   }
-  index_[key] = &e->value;
+  index_[e->value.key.GetString()] = &e->value;
   return 0;
 }
 
@@ -262,14 +268,14 @@ namespace {
 // number, then the next after each comma. read(at, &value) answers false
 // when no number can be read there, which ends the list.
 template <class T, class F>
-int32_t ReadList(const std::string& text, T* out, int32_t n, F read) {
+int32_t ReadList(const char* text, T* out, int32_t n, F read) {
   int32_t count = 0;
-  for (size_t p = 0;;) {
+  for (const char* p = text;;) {
     T v{};
-    if (!read(text.c_str() + p, &v)) break;
+    if (!read(p, &v)) break;
     out[count++] = v;
-    size_t comma = text.find(',', p);
-    if (count >= n || comma == std::string::npos) break;
+    const char* comma = std::strchr(p, ',');
+    if (count >= n || !comma) break;
     p = comma + 1;
   }
   return count;
@@ -277,10 +283,10 @@ int32_t ReadList(const std::string& text, T* out, int32_t n, F read) {
 }  // namespace
 
 int32_t QonZIniFileIOSection::GetIntArray(const char* key, int32_t* out, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  const char* v = n >= 1 && out ? ValueText(key) : nullptr;
+  if (!v) return 0;
   // Decimal: 0 where there are no digits, saturated to 32 bits.
-  return ReadList(std::string(v.GetString()), out, n, [](const char* at, int32_t* x) {
+  return ReadList(v, out, n, [](const char* at, int32_t* x) {
     long long r = strtoll(at, nullptr, 10);
     *x = r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : static_cast<int32_t>(r);
     return true;
@@ -288,10 +294,10 @@ int32_t QonZIniFileIOSection::GetIntArray(const char* key, int32_t* out, int32_t
 }
 
 int32_t QonZIniFileIOSection::GetHexArray(const char* key, uint32_t* out, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  const char* v = n >= 1 && out ? ValueText(key) : nullptr;
+  if (!v) return 0;
   // Hexadecimal: the list ends where no digit can be read.
-  return ReadList(std::string(v.GetString()), out, n, [](const char* at, uint32_t* x) {
+  return ReadList(v, out, n, [](const char* at, uint32_t* x) {
     char* end = nullptr;
     *x = static_cast<uint32_t>(strtoull(at, &end, 16));
     return end != at;
@@ -299,18 +305,18 @@ int32_t QonZIniFileIOSection::GetHexArray(const char* key, uint32_t* out, int32_
 }
 
 int32_t QonZIniFileIOSection::GetDoubleArray(const char* key, double* out, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
-  return ReadList(std::string(v.GetString()), out, n, [](const char* at, double* x) {
+  const char* v = n >= 1 && out ? ValueText(key) : nullptr;
+  if (!v) return 0;
+  return ReadList(v, out, n, [](const char* at, double* x) {
     *x = strtod_l(at, nullptr, CLocale());
     return true;
   });
 }
 
 int32_t QonZIniFileIOSection::GetEnum(const char* key, uint8_t* out, const QonZIniEnumName* table, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || !table || FindValue(key, &v, nullptr) != 0) return 0;
-  std::string rest(v.GetString());
+  const char* v = n >= 1 && out && table ? ValueText(key) : nullptr;
+  if (!v) return 0;
+  std::string rest(v);
   int32_t count = 0;
   while (count < n) {
     size_t cut = rest.find_first_of(" \t,");

@@ -111,6 +111,11 @@ private:
   QonZStringEx2 name_;
   uint8_t nameHash_ = 0;
   QonZListTemplate<_ITEM> items_;
+  // The item's value text for the key, or null; no copy is made.
+  const char* ValueText(const char* key) const;
+
   // Key -> item, beside the list, so that lookups and reading stay linear.
-  std::unordered_map<std::string, _ITEM*> index_;
+  // The keys view the items' own key texts, which never change while the
+  // item is listed.
+  std::unordered_map<std::string_view, _ITEM*> index_;
 };
