@@ -163,7 +163,7 @@ QonZIniFileIOSection& QonZIniFileIOSection::operator=(const QonZIniFileIOSection
   auto& src = const_cast<QonZListTemplate<_ITEM>&>(other.items_);
   for (int32_t i = 0; i < src.GetCount(); ++i) {
     auto* e = items_.AddTail(*src.GetValueAt(i));
-    if (e) index_[e->value.key.GetString()] = &e->value;
+    if (e) Remember(&e->value);
   }
   return *this;
 }
@@ -203,9 +203,8 @@ int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, i
   if (value) value->Empty();
   if (index) *index = -1;
   if (!key || items_.IsEmpty()) return -1;
-  auto found = index_.find(std::string_view(key));
-  if (found == index_.end()) return -1;
-  _ITEM* it = found->second;
+  _ITEM* it = Lookup(key);
+  if (!it) return -1;
   if (value) *value = it->value;
   if (index) {
     int32_t i = 0;
@@ -231,18 +230,43 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
   return SetValueText(key, value ? std::string_view(value) : std::string_view(), index, create);
 }
 
+QonZIniFileIOSection::_ITEM* QonZIniFileIOSection::Lookup(const char* key) const {
+  if (!index_.empty()) {
+    auto found = index_.find(std::string_view(key));
+    return found == index_.end() ? nullptr : found->second;
+  }
+  const uint8_t hash = HashName(key);
+  using Element = QonZListTemplate<_ITEM>::Element;
+  for (QonZListElement* e = items_.GetHead(); e && e != items_.End(); e = e->next) {
+    _ITEM* item = &static_cast<Element*>(e)->value;
+    if (item->keyHash == hash && std::strcmp(item->key.GetString(), key) == 0) return item;
+  }
+  return nullptr;
+}
+
+void QonZIniFileIOSection::Remember(_ITEM* item) {
+  if (!index_.empty()) {
+    index_.emplace(item->key.GetString(), item);
+  } else if (items_.GetCount() > kWalkedItems) {
+    using Element = QonZListTemplate<_ITEM>::Element;
+    for (QonZListElement* e = items_.GetHead(); e && e != items_.End(); e = e->next) {
+      _ITEM* listed = &static_cast<Element*>(e)->value;
+      index_.emplace(listed->key.GetString(), listed);
+    }
+  }
+}
+
 const char* QonZIniFileIOSection::ValueText(const char* key) const {
   if (!key) return nullptr;
-  auto found = index_.find(std::string_view(key));
-  return found == index_.end() ? nullptr : found->second->value.GetString();
+  const _ITEM* item = Lookup(key);
+  return item ? item->value.GetString() : nullptr;
 }
 
 int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view value, int32_t index, bool create) {
   if (!key || !*key) return -1;
-  auto found = index_.find(std::string_view(key));
-  if (found != index_.end()) {
+  if (_ITEM* found = Lookup(key)) {
     // A replaced key keeps its place.
-    found->second->value.SetBuffer(value.data(), static_cast<int>(value.size()));
+    found->value.SetBuffer(value.data(), static_cast<int>(value.size()));
     return 0;
   }
   if (!create) return 0;
@@ -259,7 +283,7 @@ int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view val
     if (st != 0) return st;
     e = items_.GetAt(index);
   }
-  index_[e->value.key.GetString()] = &e->value;
+  Remember(&e->value);
   return 0;
 }
 
