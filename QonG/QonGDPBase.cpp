@@ -12,8 +12,10 @@ int16_t QonGDPBase::ReadTitle(QonGDPBase* item, QonZIniFileIO* ini, const char* 
 
 QonZIniFileIOSection* QonGDPBase::BeginReadPreset(QonZIniFileIO* ini, const char* subSection, int16_t* result) {
   valid = 0;
-  ReadTitle(this, ini, subSection);
   QonZIniFileIOSection* section = (ini && subSection) ? ini->FindSection(subSection, nullptr, false, true) : nullptr;
+  // The title as ReadTitle reads it, from the section just found.
+  QonZStringEx2 text;
+  if (section && section->FindValue("Title", &text, nullptr) == 0) title = text;
   if (result) *result = section ? 0 : QON_DP_ERR_MANDATORY;
   return section;
 }

@@ -1,6 +1,7 @@
 // INI texts in memory.
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -43,9 +44,7 @@ bool QonZIniFileIO::FoldedEqual::operator()(std::string_view a, std::string_view
 }
 
 void QonZIniFileIO::IndexSection(QonZIniFileIOSection* s) {
-  const char* name = s->GetName().GetString();
-  exact_.emplace(name, s);
-  folded_.emplace(name, s);
+  folded_.emplace(s->GetName().GetString(), s);
 }
 
 QonZIniFileIOSection* QonZIniFileIO::AppendSection(const QonZIniFileIOSection& s) {
@@ -87,8 +86,19 @@ QonZIniFileIOSection* QonZIniFileIO::FindSection(const char* name, int32_t* inde
     auto at = folded_.find(std::string_view(name));
     if (at != folded_.end()) found = at->second;
   } else {
-    auto at = exact_.find(std::string_view(name));
-    if (at != exact_.end()) found = at->second;
+    // The first section of the folded name is the first of the exact one
+    // when it is spelt so; otherwise a section spelt so comes later.
+    auto at = folded_.find(std::string_view(name));
+    if (at != folded_.end()) {
+      if (std::strcmp(at->second->GetName().GetString(), name) == 0) {
+        found = at->second;
+      } else {
+        using Element = QonZListTemplate<QonZIniFileIOSection>::Element;
+        for (QonZListElement* e = sections_.GetHead(); e && e != sections_.End() && !found; e = e->next)
+          if (std::strcmp(static_cast<Element*>(e)->value.GetName().GetString(), name) == 0)
+            found = &static_cast<Element*>(e)->value;
+      }
+    }
   }
   if (found && index) *index = IndexOf(found);
   return found;
@@ -179,8 +189,7 @@ int16_t QonZIniFileIO::ReadStorage(QonZStorage* storage) {
     bool read = fresh->Read(&rb) == 0;
     QonZIniFileIOSection* old = nullptr;
     if (read) {
-      QonZStringEx2 name(fresh->GetName());
-      old = FindSection(name.GetString(), nullptr, false, false);
+      old = FindSection(fresh->GetName().GetString(), nullptr, false, false);
       // A repeated name replaces the earlier section in its place.
       if (old && old != fresh) *old = *fresh;
     }

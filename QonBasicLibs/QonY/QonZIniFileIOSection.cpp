@@ -471,7 +471,11 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
         break;
       }
       size_t close = line.find(']');
-      SetName(std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)).c_str());
+      const std::string_view name =
+          line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+      name_.SetBuffer(name.data(), static_cast<int>(name.size()));
+      nameHash_ = 0;
+      for (char c : name) nameHash_ ^= static_cast<uint8_t>(FoldAscii(c));
       result = 0;
       continue;
     }
