@@ -230,12 +230,11 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
   return SetValueText(key, value ? std::string_view(value) : std::string_view(), index, create);
 }
 
-QonZIniFileIOSection::_ITEM* QonZIniFileIOSection::Lookup(const char* key) const {
+QonZIniFileIOSection::_ITEM* QonZIniFileIOSection::Lookup(const char* key, uint8_t hash) const {
   if (!index_.empty()) {
     auto found = index_.find(std::string_view(key));
     return found == index_.end() ? nullptr : found->second;
   }
-  const uint8_t hash = HashName(key);
   using Element = QonZListTemplate<_ITEM>::Element;
   for (QonZListElement* e = items_.GetHead(); e && e != items_.End(); e = e->next) {
     _ITEM* item = &static_cast<Element*>(e)->value;
@@ -264,7 +263,8 @@ const char* QonZIniFileIOSection::ValueText(const char* key) const {
 
 int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view value, int32_t index, bool create) {
   if (!key || !*key) return -1;
-  if (_ITEM* found = Lookup(key)) {
+  const uint8_t hash = HashName(key);
+  if (_ITEM* found = Lookup(key, hash)) {
     // A replaced key keeps its place.
     found->value.SetBuffer(value.data(), static_cast<int>(value.size()));
     return 0;
@@ -274,11 +274,11 @@ int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view val
   QonZListTemplate<_ITEM>::Element* e = nullptr;
   if (index == -1) {
     // Built in its node: a read of many keys makes no copies.
-    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, HashName(key), value);
+    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, hash, value);
     if (!e) return QON_STORAGE_ERR_MEMORY;
     items_.AddTail(e);
   } else {
-    _ITEM item(key, HashName(key), value);
+    _ITEM item(key, hash, value);
     int16_t st = items_.InsertAt(index, item);
     if (st != 0) return st;
     e = items_.GetAt(index);

@@ -111,8 +111,9 @@ private:
   QonZStringEx2 name_;
   uint8_t nameHash_ = 0;
   QonZListTemplate<_ITEM> items_;
-  // The item of the key, or null.
-  _ITEM* Lookup(const char* key) const;
+  // The item of the key (whose HashName is hash), or null.
+  _ITEM* Lookup(const char* key) const { return Lookup(key, HashName(key)); }
+  _ITEM* Lookup(const char* key, uint8_t hash) const;
   // Records an item just listed in the index, once there are enough items
   // for one to pay.
   void Remember(_ITEM* item);
