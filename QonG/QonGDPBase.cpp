@@ -3,8 +3,7 @@
 
 int16_t QonGDPBase::ReadTitle(QonGDPBase* item, QonZIniFileIO* ini, const char* subSection) {
   if (!item || !ini || !subSection) return 0;
-  int32_t index = -1;
-  QonZIniFileIOSection* section = ini->FindSection(subSection, &index, false, true);
+  QonZIniFileIOSection* section = ini->FindSection(subSection, nullptr, false, true);
   if (!section) return 0;
   QonZStringEx2 text;
   if (section->FindValue("Title", &text, nullptr) == 0) item->title = text;
@@ -13,9 +12,10 @@ int16_t QonGDPBase::ReadTitle(QonGDPBase* item, QonZIniFileIO* ini, const char* 
 
 QonZIniFileIOSection* QonGDPBase::BeginReadPreset(QonZIniFileIO* ini, const char* subSection, int16_t* result) {
   valid = 0;
-  ReadTitle(this, ini, subSection);
-  int32_t index = -1;
-  QonZIniFileIOSection* section = (ini && subSection) ? ini->FindSection(subSection, &index, false, true) : nullptr;
+  QonZIniFileIOSection* section = (ini && subSection) ? ini->FindSection(subSection, nullptr, false, true) : nullptr;
+  // The title as ReadTitle reads it, from the section just found.
+  QonZStringEx2 text;
+  if (section && section->FindValue("Title", &text, nullptr) == 0) title = text;
   if (result) *result = section ? 0 : QON_DP_ERR_MANDATORY;
   return section;
 }

@@ -22,6 +22,7 @@
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
+#include "QonBasicLibs/core/QonZStringReplace.h"
 #include "QonG/QonGDPCM.h"
 #include "QonG/QonGDPDA.h"
 #include "QonG/QonGDPDist.h"
@@ -255,8 +256,10 @@ public:
   // "#include=" directives are refused (the read fails, nothing changes)
   // unless installationDefinition is set, which only the library start
   // passes for the definitions of the installation; even then they stay
-  // inside the file's folder tree.
-  int16_t ReadFile(const QonYPathSpecA& path, bool installationDefinition = false);
+  // inside the file's folder tree. With a share, included files are taken
+  // from it (see QonZStringReplaceShare); the result is the same.
+  int16_t ReadFile(const QonYPathSpecA& path, bool installationDefinition = false,
+                   QonZStringReplaceShare* share = nullptr);
 
   // --- Conversion -------------------------------------------------------------
 

@@ -345,7 +345,8 @@ int16_t QonGDevelopParam::ReadStorage(QonZStorage* storage) {
   return r;
 }
 
-int16_t QonGDevelopParam::ReadFile(const QonYPathSpecA& path, bool installationDefinition) {
+int16_t QonGDevelopParam::ReadFile(const QonYPathSpecA& path, bool installationDefinition,
+                                   QonZStringReplaceShare* share) {
   if (!path.IsValid()) return -1;
   std::string file = path.GetFullPathText();
   if (file.empty()) return -1;
@@ -362,6 +363,7 @@ int16_t QonGDevelopParam::ReadFile(const QonYPathSpecA& path, bool installationD
   table.Define(GetEngineVersion() == 15 ? "VER20" : "VER10", "");
   // A frame's file is outside data: it may not pull other files in.
   table.SetIncludesAllowed(installationDefinition);
+  table.SetShare(share);
 
   QonZStorageMemoryWrite text;
   text.SetGrowStep(kGrowStep);

@@ -146,6 +146,8 @@ int16_t ReadDefinitions(QonGGlobal* g) {
   std::vector<const QonYPathSpecA*> paths(static_cast<size_t>(n));
   for (int32_t k = 0; k < n; ++k) paths[static_cast<size_t>(k)] = files.GetValueAt(k);
   std::vector<int16_t> results(static_cast<size_t>(n), 0);
+  // The files every definition includes are read and resolved once.
+  QonZStringReplaceShare share;
   std::atomic<int32_t> next{0};
   // What a reader threw (memory that ran out) goes on from this thread, as
   // it would have from a reading in turn.
@@ -154,7 +156,7 @@ int16_t ReadDefinitions(QonGGlobal* g) {
   auto read = [&] {
     try {
       for (int32_t k; (k = next.fetch_add(1, std::memory_order_relaxed)) < n;)
-        results[static_cast<size_t>(k)] = g->definitions.At(k)->ReadFile(*paths[static_cast<size_t>(k)], true);
+        results[static_cast<size_t>(k)] = g->definitions.At(k)->ReadFile(*paths[static_cast<size_t>(k)], true, &share);
     } catch (...) {
       next.store(n);
       std::lock_guard<std::mutex> hold(thrownLock);

@@ -1,6 +1,7 @@
 // INI texts in memory.
 #include "QonBasicLibs/QonY/QonZIniFileIO.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 
@@ -25,18 +26,25 @@ QonZIniFileIO& QonZIniFileIO::operator=(const QonZIniFileIO& other) {
 }
 
 namespace {
-std::string FoldName(const char* name) {
-  std::string f = name;
-  for (char& c : f)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return f;
-}
+char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
 }  // namespace
 
+size_t QonZIniFileIO::FoldedHash::operator()(std::string_view s) const {
+  // FNV-1a over the folded bytes.
+  uint64_t h = 14695981039346656037ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+  return static_cast<size_t>(h);
+}
+
+bool QonZIniFileIO::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+  return true;
+}
+
 void QonZIniFileIO::IndexSection(QonZIniFileIOSection* s) {
-  const char* name = s->GetName().GetString();
-  exact_.emplace(name, s);
-  folded_.emplace(FoldName(name), s);
+  folded_.emplace(s->GetName().GetString(), s);
 }
 
 QonZIniFileIOSection* QonZIniFileIO::AppendSection(const QonZIniFileIOSection& s) {
@@ -73,11 +81,27 @@ QonZIniFileIOSection* QonZIniFileIO::FindSection(const char* name, int32_t* inde
       IndexSection(&static_cast<Element*>(e)->value);
     indexValid_ = true;
   }
-  auto& map = ignoreCase ? folded_ : exact_;
-  auto found = map.find(ignoreCase ? FoldName(name) : std::string(name));
-  if (found == map.end()) return nullptr;
-  if (index) *index = IndexOf(found->second);
-  return found->second;
+  QonZIniFileIOSection* found = nullptr;
+  if (ignoreCase) {
+    auto at = folded_.find(std::string_view(name));
+    if (at != folded_.end()) found = at->second;
+  } else {
+    // The first section of the folded name is the first of the exact one
+    // when it is spelt so; otherwise a section spelt so comes later.
+    auto at = folded_.find(std::string_view(name));
+    if (at != folded_.end()) {
+      if (std::strcmp(at->second->GetName().GetString(), name) == 0) {
+        found = at->second;
+      } else {
+        using Element = QonZListTemplate<QonZIniFileIOSection>::Element;
+        for (QonZListElement* e = sections_.GetHead(); e && e != sections_.End() && !found; e = e->next)
+          if (std::strcmp(static_cast<Element*>(e)->value.GetName().GetString(), name) == 0)
+            found = &static_cast<Element*>(e)->value;
+      }
+    }
+  }
+  if (found && index) *index = IndexOf(found);
+  return found;
 }
 
 int16_t QonZIniFileIO::GetValue(const char* section, const char* key, QonZStringEx2* value, int32_t* sectionIndex,
@@ -165,8 +189,7 @@ int16_t QonZIniFileIO::ReadStorage(QonZStorage* storage) {
     bool read = fresh->Read(&rb) == 0;
     QonZIniFileIOSection* old = nullptr;
     if (read) {
-      QonZStringEx2 name(fresh->GetName());
-      old = FindSection(name.GetString(), nullptr, false, false);
+      old = FindSection(fresh->GetName().GetString(), nullptr, false, false);
       // A repeated name replaces the earlier section in its place.
       if (old && old != fresh) *old = *fresh;
     }

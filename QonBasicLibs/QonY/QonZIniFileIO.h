@@ -6,7 +6,10 @@
 #pragma once
 
 #include <cstdint>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "QonBasicLibs/QonY/QonZIniFileIOSection.h"
@@ -60,7 +63,6 @@ public:
 private:
   void InvalidateIndex() {
     indexValid_ = false;
-    exact_.clear();
     folded_.clear();
   }
   void IndexSection(QonZIniFileIOSection* s);
@@ -68,10 +70,19 @@ private:
   int32_t IndexOf(const QonZIniFileIOSection* s);
 
   QonZListTemplate<QonZIniFileIOSection> sections_;
-  // First section of each exact name and of each name with ASCII case
-  // folded, beside the list, so that reading stays linear. Rebuilt after
-  // insertions inside the list and deletions.
+  // First section of each name with ASCII case folded, beside the list, so
+  // that reading stays linear; an exact name is looked up through it (the
+  // list is walked only when names differ in case alone). Rebuilt after
+  // insertions inside the list and deletions. Looked up by the name as
+  // given, without a copy.
+  struct FoldedHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const;
+  };
+  struct FoldedEqual {
+    using is_transparent = void;
+    bool operator()(std::string_view a, std::string_view b) const;
+  };
   bool indexValid_ = true;
-  std::unordered_map<std::string, QonZIniFileIOSection*> exact_;
-  std::unordered_map<std::string, QonZIniFileIOSection*> folded_;
+  std::unordered_map<std::string, QonZIniFileIOSection*, FoldedHash, FoldedEqual> folded_;
 };

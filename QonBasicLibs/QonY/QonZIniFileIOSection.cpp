@@ -163,7 +163,7 @@ QonZIniFileIOSection& QonZIniFileIOSection::operator=(const QonZIniFileIOSection
   auto& src = const_cast<QonZListTemplate<_ITEM>&>(other.items_);
   for (int32_t i = 0; i < src.GetCount(); ++i) {
     auto* e = items_.AddTail(*src.GetValueAt(i));
-    if (e) index_[e->value.key.GetString()] = &e->value;
+    if (e) Remember(&e->value);
   }
   return *this;
 }
@@ -203,9 +203,8 @@ int16_t QonZIniFileIOSection::FindValue(const char* key, QonZStringEx2* value, i
   if (value) value->Empty();
   if (index) *index = -1;
   if (!key || items_.IsEmpty()) return -1;
-  auto found = index_.find(key);
-  if (found == index_.end()) return -1;
-  _ITEM* it = found->second;
+  _ITEM* it = Lookup(key);
+  if (!it) return -1;
   if (value) *value = it->value;
   if (index) {
     int32_t i = 0;
@@ -231,12 +230,43 @@ int16_t QonZIniFileIOSection::SetValue(const char* key, const char* value, int32
   return SetValueText(key, value ? std::string_view(value) : std::string_view(), index, create);
 }
 
+QonZIniFileIOSection::_ITEM* QonZIniFileIOSection::Lookup(const char* key, uint8_t hash) const {
+  if (!index_.empty()) {
+    auto found = index_.find(std::string_view(key));
+    return found == index_.end() ? nullptr : found->second;
+  }
+  using Element = QonZListTemplate<_ITEM>::Element;
+  for (QonZListElement* e = items_.GetHead(); e && e != items_.End(); e = e->next) {
+    _ITEM* item = &static_cast<Element*>(e)->value;
+    if (item->keyHash == hash && std::strcmp(item->key.GetString(), key) == 0) return item;
+  }
+  return nullptr;
+}
+
+void QonZIniFileIOSection::Remember(_ITEM* item) {
+  if (!index_.empty()) {
+    index_.emplace(item->key.GetString(), item);
+  } else if (items_.GetCount() > kWalkedItems) {
+    using Element = QonZListTemplate<_ITEM>::Element;
+    for (QonZListElement* e = items_.GetHead(); e && e != items_.End(); e = e->next) {
+      _ITEM* listed = &static_cast<Element*>(e)->value;
+      index_.emplace(listed->key.GetString(), listed);
+    }
+  }
+}
+
+const char* QonZIniFileIOSection::ValueText(const char* key) const {
+  if (!key) return nullptr;
+  const _ITEM* item = Lookup(key);
+  return item ? item->value.GetString() : nullptr;
+}
+
 int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view value, int32_t index, bool create) {
   if (!key || !*key) return -1;
-  auto found = index_.find(key);
-  if (found != index_.end()) {
+  const uint8_t hash = HashName(key);
+  if (_ITEM* found = Lookup(key, hash)) {
     // A replaced key keeps its place.
-    found->second->value.SetBuffer(value.data(), static_cast<int>(value.size()));
+    found->value.SetBuffer(value.data(), static_cast<int>(value.size()));
     return 0;
   }
   if (!create) return 0;
@@ -244,16 +274,16 @@ int16_t QonZIniFileIOSection::SetValueText(const char* key, std::string_view val
   QonZListTemplate<_ITEM>::Element* e = nullptr;
   if (index == -1) {
     // Built in its node: a read of many keys makes no copies.
-    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, HashName(key), value);
+    e = new (std::nothrow) QonZListTemplate<_ITEM>::Element(std::in_place, key, hash, value);
     if (!e) return QON_STORAGE_ERR_MEMORY;
     items_.AddTail(e);
   } else {
-    _ITEM item(key, HashName(key), value);
+    _ITEM item(key, hash, value);
     int16_t st = items_.InsertAt(index, item);
     if (st != 0) return st;
     e = items_.GetAt(index);
   }
-  index_[key] = &e->value;
+  Remember(&e->value);
   return 0;
 }
 
@@ -262,14 +292,14 @@ namespace {
 // number, then the next after each comma. read(at, &value) answers false
 // when no number can be read there, which ends the list.
 template <class T, class F>
-int32_t ReadList(const std::string& text, T* out, int32_t n, F read) {
+int32_t ReadList(const char* text, T* out, int32_t n, F read) {
   int32_t count = 0;
-  for (size_t p = 0;;) {
+  for (const char* p = text;;) {
     T v{};
-    if (!read(text.c_str() + p, &v)) break;
+    if (!read(p, &v)) break;
     out[count++] = v;
-    size_t comma = text.find(',', p);
-    if (count >= n || comma == std::string::npos) break;
+    const char* comma = std::strchr(p, ',');
+    if (count >= n || !comma) break;
     p = comma + 1;
   }
   return count;
@@ -277,10 +307,10 @@ int32_t ReadList(const std::string& text, T* out, int32_t n, F read) {
 }  // namespace
 
 int32_t QonZIniFileIOSection::GetIntArray(const char* key, int32_t* out, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  const char* v = n >= 1 && out ? ValueText(key) : nullptr;
+  if (!v) return 0;
   // Decimal: 0 where there are no digits, saturated to 32 bits.
-  return ReadList(std::string(v.GetString()), out, n, [](const char* at, int32_t* x) {
+  return ReadList(v, out, n, [](const char* at, int32_t* x) {
     long long r = strtoll(at, nullptr, 10);
     *x = r > INT32_MAX ? INT32_MAX : r < INT32_MIN ? INT32_MIN : static_cast<int32_t>(r);
     return true;
@@ -288,10 +318,10 @@ int32_t QonZIniFileIOSection::GetIntArray(const char* key, int32_t* out, int32_t
 }
 
 int32_t QonZIniFileIOSection::GetHexArray(const char* key, uint32_t* out, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
+  const char* v = n >= 1 && out ? ValueText(key) : nullptr;
+  if (!v) return 0;
   // Hexadecimal: the list ends where no digit can be read.
-  return ReadList(std::string(v.GetString()), out, n, [](const char* at, uint32_t* x) {
+  return ReadList(v, out, n, [](const char* at, uint32_t* x) {
     char* end = nullptr;
     *x = static_cast<uint32_t>(strtoull(at, &end, 16));
     return end != at;
@@ -299,18 +329,18 @@ int32_t QonZIniFileIOSection::GetHexArray(const char* key, uint32_t* out, int32_
 }
 
 int32_t QonZIniFileIOSection::GetDoubleArray(const char* key, double* out, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || FindValue(key, &v, nullptr) != 0) return 0;
-  return ReadList(std::string(v.GetString()), out, n, [](const char* at, double* x) {
+  const char* v = n >= 1 && out ? ValueText(key) : nullptr;
+  if (!v) return 0;
+  return ReadList(v, out, n, [](const char* at, double* x) {
     *x = strtod_l(at, nullptr, CLocale());
     return true;
   });
 }
 
 int32_t QonZIniFileIOSection::GetEnum(const char* key, uint8_t* out, const QonZIniEnumName* table, int32_t n) {
-  QonZStringEx2 v;
-  if (n < 1 || !out || !table || FindValue(key, &v, nullptr) != 0) return 0;
-  std::string rest(v.GetString());
+  const char* v = n >= 1 && out && table ? ValueText(key) : nullptr;
+  if (!v) return 0;
+  std::string rest(v);
   int32_t count = 0;
   while (count < n) {
     size_t cut = rest.find_first_of(" \t,");
@@ -441,7 +471,11 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
         break;
       }
       size_t close = line.find(']');
-      SetName(std::string(line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1)).c_str());
+      const std::string_view name =
+          line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+      name_.SetBuffer(name.data(), static_cast<int>(name.size()));
+      nameHash_ = 0;
+      for (char c : name) nameHash_ ^= static_cast<uint8_t>(FoldAscii(c));
       result = 0;
       continue;
     }

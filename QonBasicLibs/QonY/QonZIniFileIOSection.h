@@ -111,6 +111,21 @@ private:
   QonZStringEx2 name_;
   uint8_t nameHash_ = 0;
   QonZListTemplate<_ITEM> items_;
-  // Key -> item, beside the list, so that lookups and reading stay linear.
-  std::unordered_map<std::string, _ITEM*> index_;
+  // The item of the key (whose HashName is hash), or null.
+  _ITEM* Lookup(const char* key) const { return Lookup(key, HashName(key)); }
+  _ITEM* Lookup(const char* key, uint8_t hash) const;
+  // Records an item just listed in the index, once there are enough items
+  // for one to pay.
+  void Remember(_ITEM* item);
+  // The item's value text for the key, or null; no copy is made.
+  const char* ValueText(const char* key) const;
+
+  // Up to this many items are looked up by walking the list (their key
+  // hashes first), with no index to build and free.
+  static constexpr int32_t kWalkedItems = 12;
+  // Key -> item, beside the list, so that lookups and reading stay linear
+  // in long sections; empty while the section has kWalkedItems or fewer.
+  // The keys view the items' own key texts, which never change while the
+  // item is listed.
+  std::unordered_map<std::string_view, _ITEM*> index_;
 };

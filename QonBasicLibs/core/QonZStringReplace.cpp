@@ -11,6 +11,7 @@
 #include "QonBasicLibs/core/QonZHuffman.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageFile.h"
+#include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/core/QonZStrSJIS.h"
 
@@ -115,27 +116,81 @@ bool IncludePath(const char* current, const std::string& relative, std::string* 
   return true;
 }
 
+// realpath of the path through the share when there is one: true with the
+// resolved path, false with errno set.
+bool RealPath(const std::string& path, QonZStringReplaceShare* share, std::string* out) {
+  if (share) {
+    int error = 0;
+    if (share->Resolve(path, out, &error)) return true;
+    errno = error;
+    return false;
+  }
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) return false;
+  *out = real.get();
+  return true;
+}
+
 // The folder holding path, with every link resolved; "" when it cannot be.
-std::string ResolvedFolderOf(const char* path) {
+std::string ResolvedFolderOf(const char* path, QonZStringReplaceShare* share) {
   std::string folder = path;
   size_t last = folder.rfind('/');
   folder = last == std::string::npos ? "." : last == 0 ? "/" : folder.substr(0, last);
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(folder.c_str(), nullptr), &std::free);
-  return real ? std::string(real.get()) : std::string();
+  std::string real;
+  return RealPath(folder, share, &real) ? real : std::string();
 }
 
 // True when the file, links resolved, lies below root; a file that does not
 // exist also passes, so that opening it reports it missing.
-bool ResolvesInside(const std::string& file, const char* root) {
-  std::unique_ptr<char, decltype(&std::free)> real(::realpath(file.c_str(), nullptr), &std::free);
-  if (!real) return errno == ENOENT;
+bool ResolvesInside(const std::string& file, const char* root, QonZStringReplaceShare* share) {
+  std::string real;
+  if (!RealPath(file, share, &real)) return errno == ENOENT;
   if (!root || !*root) return false;
   std::string r = root;
   if (r != "/") r += '/';
-  return std::strncmp(real.get(), r.c_str(), r.size()) == 0;
+  return real.compare(0, r.size(), r) == 0;
 }
 
 }  // namespace
+
+bool QonZStringReplaceShare::Resolve(const std::string& path, std::string* resolved, int* error) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto at = resolved_.find(path);
+  if (at != resolved_.end()) {
+    *resolved = at->second;
+    return true;
+  }
+  // A failure is not kept: a file that appears later is resolved (and so
+  // checked) when it is asked for again.
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) {
+    *error = errno;
+    return false;
+  }
+  *resolved = real.get();
+  resolved_.emplace(path, *resolved);
+  return true;
+}
+
+std::shared_ptr<const std::string> QonZStringReplaceShare::Bytes(const std::string& path) {
+  std::lock_guard<std::mutex> hold(lock_);
+  auto at = files_.find(path);
+  if (at != files_.end()) return at->second;
+  std::unique_ptr<QonZStorageFile> file(QonZOpenFileStorage(path.c_str()));
+  if (!file || file->Open(QON_FILE_READ) != 0) return nullptr;
+  const int32_t size = file->GetSize();
+  std::shared_ptr<std::string> bytes;
+  if (size >= 0 && size <= kMaxKeptBytes) {
+    bytes = std::make_shared<std::string>(static_cast<size_t>(size), '\0');
+    int32_t n = size;
+    if (size > 0 && (file->Read(bytes->data(), &n) != 0 || n != size)) bytes.reset();
+  }
+  file->Close();
+  // A file that could not be read whole is not kept: every expansion
+  // reads it itself and meets its error.
+  if (bytes) files_.emplace(path, bytes);
+  return bytes;
+}
 
 uint8_t QonZStringReplace::Hash(const char* name) {
   uint8_t h = 0;
@@ -220,7 +275,7 @@ int16_t QonZStringReplace::Process(const char* path, QonZStorage* output, QonZSt
   if (!path || !output) return -1;
   // Includes are confined to the top file's folder as resolved, so a linked
   // subfolder cannot lead them elsewhere.
-  std::string root = path ? ResolvedFolderOf(path) : std::string();
+  std::string root = path ? ResolvedFolderOf(path, table ? table->share_ : nullptr) : std::string();
   if (table) return ProcessFile(path, output, table, 0, root.c_str());
   QonZStringReplace local;
   return ProcessFile(path, output, &local, 0, root.c_str());
@@ -229,24 +284,37 @@ int16_t QonZStringReplace::Process(const char* path, QonZStorage* output, QonZSt
 int16_t QonZStringReplace::ProcessFile(const char* path, QonZStorage* output, QonZStringReplace* table,
                                        int32_t depth, const char* root) {
   if (depth > kMaxIncludeDepth) return QON_MACRO_ERR_INCLUDE_DEPTH;
+  // An included file comes from the share when there is one.
+  if (depth > 0 && table->share_) {
+    if (std::shared_ptr<const std::string> bytes = table->share_->Bytes(path)) {
+      QonZStorageMemBrowse memory(bytes->data(), static_cast<int32_t>(bytes->size()));
+      return ProcessInput(path, &memory, output, table, depth, root);
+    }
+  }
   std::unique_ptr<QonZStorageFile> file(QonZOpenFileStorage(path));
   if (!file) return -1;
   int16_t st = file->Open(QON_FILE_READ);
   if (st != 0) return st;
+  st = ProcessInput(path, file.get(), output, table, depth, root);
+  file->Close();
+  return st;
+}
 
+int16_t QonZStringReplace::ProcessInput(const char* path, QonZStorage* file, QonZStorage* output,
+                                        QonZStringReplace* table, int32_t depth, const char* root) {
   // A coded type-300 stream is expanded from its decoded bytes; anything
   // else is read as plain text.
   QonZStorageMemoryWrite decoded;
-  QonZStorage* input = file.get();
+  QonZStorage* input = file;
   {
     QonZHuffman coder;
     int32_t version = GetEngineVersion();
-    int16_t dst = coder.Decode(file.get(), &decoded, kCodedType, version == 15 ? 1 : 0, nullptr, nullptr);
+    int16_t dst = coder.Decode(file, &decoded, kCodedType, version == 15 ? 1 : 0, nullptr, nullptr);
     if (dst != 0 && version == 15) {
       decoded.SetSize(0);
       decoded.Seek(0, QON_SEEK_BEGIN);
       file->Seek(0, QON_SEEK_BEGIN);
-      dst = coder.Decode(file.get(), &decoded, kCodedType, 0, nullptr, nullptr);
+      dst = coder.Decode(file, &decoded, kCodedType, 0, nullptr, nullptr);
     }
     if (dst == 0) input = &decoded;
     input->Seek(0, QON_SEEK_BEGIN);
@@ -274,7 +342,7 @@ int16_t QonZStringReplace::ProcessFile(const char* path, QonZStorage* output, Qo
           result = QON_MACRO_ERR_INCLUDE_REFUSED;
           continue;
         }
-        result = IncludePath(path, Argument(line, n), &included) && ResolvesInside(included, root)
+        result = IncludePath(path, Argument(line, n), &included) && ResolvesInside(included, root, table->share_)
                      ? ProcessFile(included.c_str(), output, table, depth + 1, root)
                      : QON_MACRO_ERR_INCLUDE_PATH;
       } else if (QonZStrStartsWithNoCase(l, "#define=", &n) == 0) {
@@ -311,6 +379,5 @@ int16_t QonZStringReplace::ProcessFile(const char* path, QonZStorage* output, Qo
     result = QonZStorageWriteLine(output, ref.GetText());
   }
   if (result == 0) result = reader.Status();
-  file->Close();
   return result;
 }

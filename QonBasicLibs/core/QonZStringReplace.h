@@ -20,6 +20,10 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "QonBasicLibs/core/QonZList.h"
 #include "QonBasicLibs/core/QonZStringReplaceElement.h"
@@ -29,6 +33,31 @@ class QonZStorage;
 constexpr int16_t QON_MACRO_ERR_INCLUDE_PATH = -10002;   // absolute, "..", or empty
 constexpr int16_t QON_MACRO_ERR_INCLUDE_DEPTH = -10005;  // nested too deep
 constexpr int16_t QON_MACRO_ERR_INCLUDE_REFUSED = -10003;  // the table allows no includes
+
+// What the expansions of one batch of files (every definition of a start)
+// share: the bytes of each included file, read once, and each folder and
+// included file resolved through its links once. Only the files' bytes and
+// where their paths lead are shared: every expansion still runs on its own
+// table, so an include expands by the including file's macros as before.
+// Safe to use from several threads at once.
+class QonZStringReplaceShare {
+public:
+  // Files above this size are not kept: they are read as without a share.
+  static constexpr int32_t kMaxKeptBytes = 1 << 20;
+
+  // realpath of the path: true with the resolved path, or false with the
+  // error of the resolution (failures are resolved afresh each time).
+  bool Resolve(const std::string& path, std::string* resolved, int* error);
+  // The file's bytes as read the first time it was asked for; null when
+  // it cannot be read whole (the caller reads it itself and meets the
+  // error there).
+  std::shared_ptr<const std::string> Bytes(const std::string& path);
+
+private:
+  std::mutex lock_;
+  std::unordered_map<std::string, std::string> resolved_;
+  std::unordered_map<std::string, std::shared_ptr<const std::string>> files_;
+};
 
 class QonZStringReplace {
 public:
@@ -55,6 +84,10 @@ public:
   // refuses them, an "#include=" line in output fails the expansion with
   // QON_MACRO_ERR_INCLUDE_REFUSED.
   void SetIncludesAllowed(bool allowed) { includesAllowed_ = allowed; }
+  // Expansions through this table take included files' bytes and path
+  // resolutions from the share (null: each is read and resolved afresh).
+  // The share must outlive the expansions.
+  void SetShare(QonZStringReplaceShare* share) { share_ = share; }
 
   // The holder's text replaced by the value of the macro it names: 0, or 1
   // when it names none.
@@ -73,7 +106,11 @@ private:
   // include names must resolve inside it.
   static int16_t ProcessFile(const char* path, QonZStorage* output, QonZStringReplace* table, int32_t depth,
                              const char* root);
+  // Expands the opened input (file or shared bytes).
+  static int16_t ProcessInput(const char* path, QonZStorage* file, QonZStorage* output, QonZStringReplace* table,
+                              int32_t depth, const char* root);
 
   QonZList buckets_[kBuckets];
   bool includesAllowed_ = true;
+  QonZStringReplaceShare* share_ = nullptr;
 };

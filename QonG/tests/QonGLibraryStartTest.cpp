@@ -16,6 +16,8 @@
 
 #include "QonBasicLibs/colour/tests/Color3DMappingFixtures.h"
 #include "QonBasicLibs/core/QonZEngineVersion.h"
+#include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
+#include "QonBasicLibs/core/QonZStringReplace.h"
 #include "QonE/devchain/QonEDevelopChainDefaults.h"
 #include "QonE/devchain/QonERawKind.h"
 #include "QonE/engine/QonEEngineStartup.h"
@@ -459,6 +461,55 @@ TEST_F(QonGLibraryStart, AFramesSideFilesTakeTheirExtensionsAndTheSpellingFound)
     GetDevelopCacheFilePath(&out, frame);
     EXPECT_EQ(std::string(out.GetFullPathText()), tmp_.File(c.cache));
   }
+}
+
+TEST_F(QonGLibraryStart, EveryShippedDefinitionReadsTheSameWithTheIncludesShared) {
+  std::vector<std::string> files;
+  for (auto& e : fs::directory_iterator(SourceRoot() + "/resources/Default"))
+    if (e.path().extension() == ".mvd") files.push_back(e.path().string());
+  ASSERT_GE(files.size(), 2u);
+  struct Case {
+    int32_t engine, language;
+  } cases[] = {{10, 0}, {10, 1}, {15, 0}, {15, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "engine " << c.engine << " language " << c.language);
+    QonZSetEngineVersion(c.engine);
+    SetLanguage(c.language);
+    // One share for the whole pass, as at the library start.
+    QonZStringReplaceShare share;
+    size_t included = 0;
+    for (const std::string& file : files) {
+      SCOPED_TRACE(file);
+      // The expanded texts are the same bytes...
+      QonZStorageMemoryWrite alone, shared;
+      QonZStringReplace aloneTable, sharedTable;
+      sharedTable.SetShare(&share);
+      ASSERT_EQ(QonZStringReplace::Process(file.c_str(), &alone, &aloneTable), 0);
+      ASSERT_EQ(QonZStringReplace::Process(file.c_str(), &shared, &sharedTable), 0);
+      const std::string text(reinterpret_cast<const char*>(alone.GetData()), static_cast<size_t>(alone.GetSize()));
+      EXPECT_EQ(text, std::string(reinterpret_cast<const char*>(shared.GetData()),
+                                  static_cast<size_t>(shared.GetSize())));
+      if (text.find("[SHARP_PRESET_NONE]") != std::string::npos) ++included;
+      // ...and the definitions read from them equal.
+      QonYPathSpecA path;
+      ASSERT_EQ(path.SetPath(file.c_str()), 0);
+      QonGDevelopParam without, with;
+      ASSERT_EQ(without.ReadFile(path, true), 0);
+      ASSERT_EQ(with.ReadFile(path, true, &share), 0);
+      EXPECT_EQ(without.Compare(with), 0u);
+      // Written out again (titles and all), the two are the same text.
+      QonZStorageMemoryWrite withoutText, withText;
+      ASSERT_EQ(without.WriteStorage(&withoutText, false), 0);
+      ASSERT_EQ(with.WriteStorage(&withText, false), 0);
+      EXPECT_GT(withoutText.GetSize(), 0);
+      EXPECT_EQ(std::string(reinterpret_cast<const char*>(withoutText.GetData()),
+                            static_cast<size_t>(withoutText.GetSize())),
+                std::string(reinterpret_cast<const char*>(withText.GetData()), static_cast<size_t>(withText.GetSize())));
+    }
+    // The shared files are the ones every definition includes.
+    EXPECT_EQ(included, files.size());
+  }
+  QonZSetEngineVersion(-1);
 }
 
 TEST_F(QonGLibraryStart, TheShippedResourcesStartAndTheSamplesCameraPicksItsDefinition) {

@@ -147,11 +147,22 @@ TEST(QonZIniFileIO, ReadingRules) {
       {"line ends", "[A]\ra=1\nb=2\r\nc=3\n\rd=4\r\re=5", "[A]a=1|b=2|c=3|d=4|e=5|"},
       {"repeated section replaces in place", "[A]\nk=1\n[B]\nk=2\n[A]\nj=3\n", "[A]j=3|[B]k=2|"},
       {"case differs: two sections", "[A]\nk=1\n[a]\nk=2\n", "[A]k=1|[a]k=2|"},
+      {"case differs, then repeated", "[A]\nk=1\n[a]\nk=2\n[B]\n[a]\nj=3\n[A]\ni=4\n", "[A]i=4|[a]j=3|[B]"},
       {"repeated key keeps its place", "[A]\nk=1\nj=2\nk=3\n", "[A]k=3|j=2|"},
       {"keys differ by case", "[A]\nK=1\nk=2\n", "[A]K=1|k=2|"},
       {"broken quotes read plainly", "[A]\na=\"x\nb=\"y\" z\nc=\"\"\n", "[A]a=\"x|b=\"y\" z|c=|"},
   };
-  for (const Case& c : cases) {
+  // Long sections (keys found through an index) follow the same rules as
+  // short ones: a repeated key keeps its first place, case counts.
+  std::string longText = "[L]\n", longDump = "[L]";
+  for (int i = 0; i < 40; ++i) {
+    longText += "k" + std::to_string(i) + "=" + std::to_string(i) + "\nK" + std::to_string(i) + "=x\n";
+    longDump += "k" + std::to_string(i) + "=" + (i % 7 == 3 ? "new" : std::to_string(i)) + "|K" + std::to_string(i) + "=x|";
+  }
+  for (int i = 3; i < 40; i += 7) longText += "k" + std::to_string(i) + "=new\n";
+  std::vector<Case> all(std::begin(cases), std::end(cases));
+  all.push_back({"long section", longText, longDump});
+  for (const Case& c : all) {
     QonZIniFileIO ini, chunked;
     EXPECT_EQ(Parse(ini, c.text), 0) << c.what;
     EXPECT_EQ(Dump(ini), c.dump) << c.what;

@@ -37,6 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   table.Define("VER10", "");
   QonZStorageMemoryWrite out;
   QonZStringReplace::Process(path.c_str(), &out, &table);
+  // Again with the included file's bytes shared, as the library start reads.
+  QonZStringReplaceShare share;
+  QonZStringReplace sharedTable;
+  sharedTable.Define("ENGLISH", "");
+  sharedTable.SetShare(&share);
+  QonZStorageMemoryWrite sharedOut;
+  QonZStringReplace::Process(path.c_str(), &sharedOut, &sharedTable);
   unlink(path.c_str());
   return 0;
 }

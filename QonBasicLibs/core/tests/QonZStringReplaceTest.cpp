@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -31,9 +32,10 @@ struct Expanded {
 
 // Expands a file holding text with the macros given as NAME or NAME=VALUE.
 Expanded Expand(const qon_test::TempFolder& dir, const std::string& text, std::vector<std::string> defines = {},
-           const std::string& name = "top.txt") {
+           const std::string& name = "top.txt", QonZStringReplaceShare* share = nullptr) {
   WriteFile(dir.File(name), text);
   QonZStringReplace table;
+  table.SetShare(share);
   for (const std::string& d : defines) {
     size_t eq = d.find('=');
     table.Define(d.substr(0, eq).c_str(), eq == std::string::npos ? "" : d.substr(eq + 1).c_str());
@@ -142,40 +144,70 @@ TEST(QonZStringReplace, IncludesStayInsideTheirTree) {
   ASSERT_EQ(symlink(dir.File("elsewhere").c_str(), dir.File("defs/out").c_str()), 0);
   ASSERT_EQ(symlink(dir.File("defs/sub").c_str(), dir.File("defs/in").c_str()), 0);
 
-  // Definitions made by included files stay in the shared table; the
-  // includer's output flag is its own.
-  Expanded r = Expand(dir, "#ifdef=NONE\n#include=sub/inc.txt\n#endif\nx\n#include=sub\\inc.txt\nafter=%V%\n", {},
-                 "defs/top.txt");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(r.out, "x\r\ninner=2\r\nleaf\r\nafter=2\r\n");
+  // The same without and with a share of included files' bytes and paths.
+  QonZStringReplaceShare share;
+  for (QonZStringReplaceShare* with : {static_cast<QonZStringReplaceShare*>(nullptr), &share}) {
+    SCOPED_TRACE(with ? "shared" : "alone");
+    // Definitions made by included files stay in the shared table; the
+    // includer's output flag is its own.
+    Expanded r = Expand(dir, "#ifdef=NONE\n#include=sub/inc.txt\n#endif\nx\n#include=sub\\inc.txt\nafter=%V%\n", {},
+                   "defs/top.txt", with);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.out, "x\r\ninner=2\r\nleaf\r\nafter=2\r\n");
 
-  struct Case {
-    const char* include;
-    int16_t status;
-  } cases[] = {
-      {"../outside.txt", QON_MACRO_ERR_INCLUDE_PATH},
-      {"sub/../../outside.txt", QON_MACRO_ERR_INCLUDE_PATH},
-      {"..\\outside.txt", QON_MACRO_ERR_INCLUDE_PATH},
-      {"/etc/passwd", QON_MACRO_ERR_INCLUDE_PATH},
-      {"C:/x.txt", QON_MACRO_ERR_INCLUDE_PATH},
-      {"", QON_MACRO_ERR_INCLUDE_PATH},
-      {"sub/", QON_MACRO_ERR_INCLUDE_PATH},
-      {"missing.txt", -10504},
-      {"out/secret.txt", QON_MACRO_ERR_INCLUDE_PATH},
-      {"out/missing.txt", -10504},
-  };
-  for (const Case& c : cases) {
-    Expanded bad = Expand(dir, std::string("a\n#include=") + c.include + "\nb\n", {}, "defs/top.txt");
-    EXPECT_EQ(bad.status, c.status) << c.include;
-    EXPECT_EQ(bad.out, "a\r\n") << c.include;
+    struct Case {
+      const char* include;
+      int16_t status;
+    } cases[] = {
+        {"../outside.txt", QON_MACRO_ERR_INCLUDE_PATH},
+        {"sub/../../outside.txt", QON_MACRO_ERR_INCLUDE_PATH},
+        {"..\\outside.txt", QON_MACRO_ERR_INCLUDE_PATH},
+        {"/etc/passwd", QON_MACRO_ERR_INCLUDE_PATH},
+        {"C:/x.txt", QON_MACRO_ERR_INCLUDE_PATH},
+        {"", QON_MACRO_ERR_INCLUDE_PATH},
+        {"sub/", QON_MACRO_ERR_INCLUDE_PATH},
+        {"missing.txt", -10504},
+        {"out/secret.txt", QON_MACRO_ERR_INCLUDE_PATH},
+        {"out/missing.txt", -10504},
+    };
+    for (const Case& c : cases) {
+      Expanded bad = Expand(dir, std::string("a\n#include=") + c.include + "\nb\n", {}, "defs/top.txt", with);
+      EXPECT_EQ(bad.status, c.status) << c.include;
+      EXPECT_EQ(bad.out, "a\r\n") << c.include;
+    }
+    Expanded linked = Expand(dir, "#include=in/leaf.txt\n", {}, "defs/top.txt", with);
+    EXPECT_EQ(linked.status, 0);
+    EXPECT_EQ(linked.out, "leaf\r\n");
   }
-  Expanded linked = Expand(dir, "#include=in/leaf.txt\n", {}, "defs/top.txt");
-  EXPECT_EQ(linked.status, 0);
-  EXPECT_EQ(linked.out, "leaf\r\n");
   QonZStorageMemoryWrite out;
   EXPECT_EQ(QonZStringReplace::Process(dir.File("defs/self.txt").c_str(), &out, nullptr),
             QON_MACRO_ERR_INCLUDE_DEPTH);
   EXPECT_EQ(QonZStringReplace::Process(dir.File("nofile.txt").c_str(), &out, nullptr), -10504);
+}
+
+TEST(QonZStringReplace, ASharedIncludeIsReadOnceAndExpandsByEachIncludersMacros) {
+  qon_test::TempFolder dir;
+  ASSERT_TRUE(dir.Ok());
+  ASSERT_EQ(mkdir(dir.File("Include").c_str(), 0700), 0);
+  WriteFile(dir.File("Include/looks.txt"), "#ifdef=ENGLISH\nTitle=Low\n#else\nTitle=Bas\n#endif\nv=%V%\n#define=SEEN,1\n");
+  const std::string top = "#define=V,%L%\n[A]\n#include=Include/looks.txt\n#ifdef=SEEN\nseen=yes\n#endif\n";
+  QonZStringReplaceShare share;
+  Expanded english = Expand(dir, top, {"ENGLISH", "L=e"}, "one.txt", &share);
+  Expanded other = Expand(dir, top, {"L=j"}, "two.txt", &share);
+  EXPECT_EQ(english.status, 0);
+  EXPECT_EQ(english.out, "[A]\r\nTitle=Low\r\nv=e\r\nseen=yes\r\n");
+  EXPECT_EQ(other.out, "[A]\r\nTitle=Bas\r\nv=j\r\nseen=yes\r\n");
+  // The bytes came from the first reading: a later change is seen only
+  // without the share (or with a new one).
+  WriteFile(dir.File("Include/looks.txt"), "changed\n");
+  EXPECT_EQ(Expand(dir, top, {"L=j"}, "two.txt", &share).out, other.out);
+  EXPECT_EQ(Expand(dir, top, {"L=j"}, "two.txt").out, "[A]\r\nchanged\r\n");
+  // A file that cannot be read is not kept: once it is there, it is read.
+  ASSERT_EQ(std::remove(dir.File("Include/looks.txt").c_str()), 0);
+  QonZStringReplaceShare fresh;
+  EXPECT_EQ(Expand(dir, top, {}, "one.txt", &fresh).status, -10504);
+  WriteFile(dir.File("Include/looks.txt"), "back\n");
+  EXPECT_EQ(Expand(dir, top, {}, "one.txt", &fresh).out, "[A]\r\nback\r\n");
 }
 
 TEST(QonZStringReplace, CodedStreamsExpandLikeTheirText) {
