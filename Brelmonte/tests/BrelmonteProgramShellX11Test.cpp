@@ -10,7 +10,9 @@
 // on standard error, its summary inside it; the batch develop's progress
 // box shows the target's name and its bar moves (its pixels read from the
 // server while it runs); the folder picker starts at the open folder and
-// is titled by its use.
+// is titled by its use; the monitor profile the display settings dialog
+// writes into the private work folder goes with the next one and when the
+// program ends (1600 x 1000 and 800 x 600).
 // Skipped, saying so, without Xvfb, xdotool or openbox (that case only).
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -40,6 +42,7 @@
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include <X11/Xatom.h>
 #include "platform/tests/RequiredTool.h"
 
 namespace fs = std::filesystem;
@@ -478,6 +481,62 @@ TEST_F(BrelmonteProgramShellX11, TheFolderPickerStartsAtTheOpenFolderAndIsTitled
   ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramShellX11, TheMonitorProfileFileGoesWithTheNextOneAndWhenTheProgramEnds) {
+  // The monitor's profile on the root window, as a colour-managed desktop
+  // sets it; the display settings dialog writes it into the private work
+  // folder to show its description.
+  std::vector<unsigned char> profile(300);
+  for (size_t i = 0; i < profile.size(); ++i) profile[i] = static_cast<unsigned char>(i * 7 + 1);
+  for (const auto& [width, height] : {std::pair{1600, 1000}, std::pair{800, 600}}) {
+    if (!StartServer(width, height)) GTEST_SKIP() << missing;
+    const Atom icc = XInternAtom(display_, "_ICC_PROFILE", False);
+    XChangeProperty(display_, DefaultRootWindow(display_), icc, XA_CARDINAL, 8, PropModeReplace, profile.data(),
+                    int(profile.size()));
+    XSync(display_, False);
+    const std::string work = home.Folder("tmp") + "qon-" + std::to_string(::geteuid());
+    const auto written = [&] {
+      std::vector<std::string> files;
+      std::error_code ec;
+      for (const auto& e : fs::directory_iterator(work, ec))
+        if (e.path().filename().string().rfind("monitor-", 0) == 0) files.push_back(e.path().string());
+      return files;
+    };
+    const std::string folder = home.Folder("raws");
+    fs::copy_file(QON_RESOURCES_DIR "/sample/canon_powershot_g2_CRW_0304.CRW", folder + "IMG_0001.CRW",
+                  fs::copy_options::overwrite_existing);
+    env.push_back("BRELMONTE_MESSAGES=stderr");
+    Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    ASSERT_TRUE(app.Running());
+    Window w = 0;
+    ASSERT_TRUE(WaitFor([&] { return (w = FindMainWindow()) != 0; }, std::chrono::seconds(30))) << Stderr();
+    ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/1"); },
+                        std::chrono::seconds(20)));
+    const auto shown = [&] {
+      return !Capture(X() + "search --onlyvisible --name '^表示設定$' 2>/dev/null").empty();
+    };
+    std::string first;
+    for (int round = 0; round < 2; ++round) {
+      // 設定 > 表示設定: one file of the root's bytes while the dialog shows.
+      ASSERT_TRUE(Keys(w, "alt+o"));
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+      ASSERT_EQ(std::system((X() + "key d").c_str()), 0);
+      ASSERT_TRUE(WaitFor(shown, std::chrono::seconds(10))) << width << "x" << height << " " << Stderr();
+      const std::vector<std::string> files = written();
+      ASSERT_EQ(files.size(), 1u) << width << "x" << height << " round " << round;
+      const std::string bytes = apptest::ReadFile(files[0]);
+      EXPECT_EQ(bytes, std::string(profile.begin(), profile.end()));
+      if (round == 0) first = files[0];
+      else EXPECT_NE(files[0], first) << "the second opening wrote no new file";
+      ASSERT_EQ(std::system((X() + "key Escape").c_str()), 0);
+      ASSERT_TRUE(WaitFor([&] { return !shown(); }, std::chrono::seconds(10)));
+    }
+    progtest::Close(display_, w);
+    ASSERT_EQ(app.Wait(std::chrono::seconds(15)), 0) << Stderr();
+    EXPECT_TRUE(written().empty()) << width << "x" << height << ": " << written()[0];
+    TearDown();
+  }
 }
 
 #endif  // QON_HAVE_X11_BACKEND
