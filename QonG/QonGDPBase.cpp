@@ -1,12 +1,17 @@
 // Title reading and the common start of the preset readers.
 #include "QonG/QonGDPBase.h"
 
+namespace {
+// The section's "Title", when it has one, as the item's title.
+void TakeTitle(QonGDPBase* item, QonZIniFileIOSection* section) {
+  QonZStringEx2 text;
+  if (section && section->FindValue("Title", &text, nullptr) == 0) item->title = text;
+}
+}  // namespace
+
 int16_t QonGDPBase::ReadTitle(QonGDPBase* item, QonZIniFileIO* ini, const char* subSection) {
   if (!item || !ini || !subSection) return 0;
-  QonZIniFileIOSection* section = ini->FindSection(subSection, nullptr, false, true);
-  if (!section) return 0;
-  QonZStringEx2 text;
-  if (section->FindValue("Title", &text, nullptr) == 0) item->title = text;
+  TakeTitle(item, ini->FindSection(subSection, nullptr, false, true));
   return 0;
 }
 
@@ -14,8 +19,7 @@ QonZIniFileIOSection* QonGDPBase::BeginReadPreset(QonZIniFileIO* ini, const char
   valid = 0;
   QonZIniFileIOSection* section = (ini && subSection) ? ini->FindSection(subSection, nullptr, false, true) : nullptr;
   // The title as ReadTitle reads it, from the section just found.
-  QonZStringEx2 text;
-  if (section && section->FindValue("Title", &text, nullptr) == 0) title = text;
+  TakeTitle(this, section);
   if (result) *result = section ? 0 : QON_DP_ERR_MANDATORY;
   return section;
 }

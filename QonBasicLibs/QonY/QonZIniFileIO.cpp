@@ -25,21 +25,17 @@ QonZIniFileIO& QonZIniFileIO::operator=(const QonZIniFileIO& other) {
   return *this;
 }
 
-namespace {
-char FoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-}  // namespace
-
 size_t QonZIniFileIO::FoldedHash::operator()(std::string_view s) const {
   // FNV-1a over the folded bytes.
   uint64_t h = 14695981039346656037ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(FoldAscii(c))) * 1099511628211ull;
+  for (char c : s) h = (h ^ static_cast<unsigned char>(QonZIniFoldAscii(c))) * 1099511628211ull;
   return static_cast<size_t>(h);
 }
 
 bool QonZIniFileIO::FoldedEqual::operator()(std::string_view a, std::string_view b) const {
   if (a.size() != b.size()) return false;
   for (size_t i = 0; i < a.size(); ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (QonZIniFoldAscii(a[i]) != QonZIniFoldAscii(b[i])) return false;
   return true;
 }
 

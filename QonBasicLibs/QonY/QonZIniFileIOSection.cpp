@@ -18,11 +18,9 @@ namespace {
 
 constexpr int32_t kChunk = 128;
 
-char FoldAscii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 bool EqualNoCase(const char* a, const char* b, size_t n) {
   for (size_t i = 0; i < n; ++i)
-    if (FoldAscii(a[i]) != FoldAscii(b[i])) return false;
+    if (QonZIniFoldAscii(a[i]) != QonZIniFoldAscii(b[i])) return false;
   return true;
 }
 
@@ -169,9 +167,12 @@ QonZIniFileIOSection& QonZIniFileIOSection::operator=(const QonZIniFileIOSection
 }
 
 uint8_t QonZIniFileIOSection::HashName(const char* text) {
+  return text ? HashName(std::string_view(text)) : uint8_t{0};
+}
+
+uint8_t QonZIniFileIOSection::HashName(std::string_view text) {
   uint8_t h = 0;
-  if (text)
-    for (const char* p = text; *p; ++p) h ^= static_cast<uint8_t>(FoldAscii(*p));
+  for (char c : text) h ^= static_cast<uint8_t>(QonZIniFoldAscii(c));
   return h;
 }
 
@@ -474,8 +475,7 @@ int16_t QonZIniFileIOSection::Read(QonZStorageReadBuffer* buffer) {
       const std::string_view name =
           line.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
       name_.SetBuffer(name.data(), static_cast<int>(name.size()));
-      nameHash_ = 0;
-      for (char c : name) nameHash_ ^= static_cast<uint8_t>(FoldAscii(c));
+      nameHash_ = HashName(name);
       result = 0;
       continue;
     }

@@ -24,6 +24,10 @@
 constexpr int16_t QON_INI_ERR_NO_SECTION = static_cast<int16_t>(0x9E56);
 constexpr int16_t QON_INI_ERR_ENUM_RANGE = static_cast<int16_t>(0x9E57);
 
+// a-z as A-Z, every other byte as it is: how the INI texts compare names
+// when case is ignored.
+inline char QonZIniFoldAscii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
 // Empty mix-in carrying the INI classes' constants.
 class QonZInitFileIOTypeDefine {};
 
@@ -55,6 +59,7 @@ public:
 
   // XOR of the bytes with a-z folded to A-Z; 0 for a null or empty text.
   static uint8_t HashName(const char* text);
+  static uint8_t HashName(std::string_view text);
 
   void SetName(const char* text);
   const QonZStringEx2& GetName() const { return name_; }

@@ -114,7 +114,8 @@ inline bool Marked(const Px& p) { return (p.marks[0] | p.marks[1] | p.marks[2] |
 // flat to the last mark, little-endian (flat lowest, hvWeight third, the
 // marks the high four).
 static_assert(offsetof(Px, strength) == offsetof(Px, flat) + 1 && offsetof(Px, hvWeight) == offsetof(Px, flat) + 2 &&
-              offsetof(Px, diagWeight) == offsetof(Px, flat) + 3 && offsetof(Px, marks) == offsetof(Px, flat) + 4);
+              offsetof(Px, diagWeight) == offsetof(Px, flat) + 3 && offsetof(Px, marks) == offsetof(Px, flat) + 4 &&
+              sizeof(Px::marks) == 4);
 inline bool FlatMarkedOrAcross(const Px& p) {
   uint64_t w;
   std::memcpy(&w, &p.flat, sizeof w);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -549,11 +550,7 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
   const JpegZoomRenderer renderer = GetJpegZoomRenderer();
   const bool installed = wantThumbnail && renderer != &JpegZoomByAreaAverage;
   // The zoom's canvas outlives its run, which writes into it.
-  QonZTccb* canvas = nullptr;
-  struct Canvas {
-    QonZTccb*& image;
-    ~Canvas() { DeleteOutputTccb(image); }
-  } canvasImage{canvas};
+  std::unique_ptr<QonZTccb, decltype(&DeleteOutputTccb)> canvas(nullptr, &DeleteOutputTccb);
   QonEThumbnailRowZoomRun zoomRun;
   bool zoomRows = false;
   if (installed) {
@@ -562,7 +559,8 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
     const QonEThumbnailRowZoom* zoom = nullptr;
     if (PlanReduced(r, &r, thumbnailWidth_, thumbnailHeight_, &o, &p) && !p.at.IsEmpty())
       zoom = GetThumbnailRowZoom(renderer, p.transform);
-    if (zoom && (canvas = ReducedCanvas(p)) != nullptr && zoomRun.Start(*zoom, r, canvas, p.transform, p.at)) {
+    if (zoom) canvas.reset(ReducedCanvas(p));
+    if (canvas && zoomRun.Start(*zoom, r, canvas.get(), p.transform, p.at)) {
       plan = p;
       orientation = o;
       zoomRows = true;
@@ -634,8 +632,7 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
       if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
     } else if (zoomRows) {
       if (zoomRun.Finish() != 0) return kFail;
-      thumbnail = TurnReduced(plan, canvas, nullptr);
-      canvas = nullptr;
+      thumbnail = TurnReduced(plan, canvas.release(), nullptr);
       if (thumbnail == nullptr) return kFail;
       if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
     } else if (wantThumbnail) {
