@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -15,6 +16,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "imaging/QonFDevelop.h"
 
@@ -75,14 +78,28 @@ inline QonFDevelopParam PlainParam(int32_t f = 1) {
 
 inline std::string Python() { return QON_TEST_PYTHON; }
 inline std::string ModelScript() { return std::string(QON_IMAGING_SOURCE_DIR) + "/tests/develop_model.py"; }
+// A fresh folder under $QON_TEST_TMP (or /tmp); every folder made is removed
+// with its contents when the test program exits, whatever the test did.
 inline std::string TempDir() {
+  struct Made {
+    std::vector<std::string> dirs;
+    ~Made() {
+      std::error_code ec;
+      for (const std::string& d : dirs) std::filesystem::remove_all(d, ec);
+    }
+  };
+  static Made made;
   const char* t = std::getenv("QON_TEST_TMP");
   std::string base = t && *t ? t : "/tmp";
   std::filesystem::create_directories(base);
   std::string dir = base + "/qon-develop-XXXXXX";
   std::vector<char> buf(dir.begin(), dir.end());
   buf.push_back(0);
-  if (!mkdtemp(buf.data())) return "";
+  if (!mkdtemp(buf.data())) {
+    ADD_FAILURE() << "no folder under " << base << ": " << std::strerror(errno);
+    return "";
+  }
+  made.dirs.push_back(buf.data());
   return buf.data();
 }
 

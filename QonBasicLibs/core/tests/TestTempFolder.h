@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include <cstdint>
 #include <filesystem>
 #include <string>
@@ -16,7 +19,7 @@ protected:
     std::string base = root && *root ? root : "/tmp";
     std::filesystem::create_directories(base);
     std::string templ = base + "/qonXXXXXX";
-    ASSERT_NE(mkdtemp(templ.data()), nullptr);
+    ASSERT_NE(mkdtemp(templ.data()), nullptr) << "no folder under " << base << ": " << std::strerror(errno);
     dir = templ;
   }
   void TearDown() override { std::filesystem::remove_all(dir); }
