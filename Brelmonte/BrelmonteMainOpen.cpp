@@ -15,6 +15,7 @@
 #include "QonBasicLibs/core/QonZComparePath.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGHistoryList.h"
+#include "QonG/QonGLayerDisp.h"
 #include "QonG/QonGPanelEdits.h"
 
 using Trace = BrelmonteMainTrace;
@@ -450,6 +451,11 @@ int32_t BrelmonteMain::SetDevelopParamToDialogResolveAuto(QonGDevelopParam* set)
 
 void BrelmonteMain::ChangeSelectedItem(int32_t left, int32_t entered, bool write) {
   Trace t("BrelmonteMain::ChangeSelectedItem", __LINE__);
+  // The display thread may still be rendering the frame left: stopping it
+  // drops its request and the areas it queued, so that none of them is
+  // drawn over the frame entered.
+  const bool displayActive = GetLayerDisp().IsActive();
+  if (displayActive) SetLayerDispActive(false);
   const int32_t n = files_.GetCount();
   std::vector<uint8_t> keepBits(size_t(n), 0);
   const int32_t group = GetListGroup(displayType_);
@@ -512,6 +518,7 @@ void BrelmonteMain::ChangeSelectedItem(int32_t left, int32_t entered, bool write
   }
   ClearHistory();
   UpdateThreadJobPriprity();
+  if (displayActive) SetLayerDispActive(true);
   InvalidateKoma(-1);
 }
 

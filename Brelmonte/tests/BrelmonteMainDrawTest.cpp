@@ -1,13 +1,19 @@
 // Painting the preview area: the flat fills round the cells, cells with and
-// without layers, the preview layer, re-entry turned into invalidation, and
-// golden pictures of a 5 x 5 window and of bands.
+// without layers, the preview layer, re-entry turned into invalidation,
+// golden pictures of a 5 x 5 window and of bands, and the display thread's
+// areas across a change of frame.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
+#include "QonE/server/QonEImageServerTccb.h"
+#include "QonG/QonGLayerDisp.h"
+#include "platform/Threads.h"
 #include "ui/tests/GoldenImage.h"
 
 namespace {
@@ -17,6 +23,38 @@ using breldraw::CellLayer;
 using breldraw::DrawController;
 
 constexpr plat::ColorRef kSentinel = 0x00FF00FF;  // magenta: never painted by the controller
+
+// A develop preview of one colour over a w x h image, as the develop chain
+// gives one: its level is an image node.
+QonEBSPreview* SolidPreview(int32_t w, int32_t h, uint32_t argb) {
+  QonZTccb* image = breldraw::MakeImage(w, h, [=](int32_t, int32_t) { return argb; });
+  if (image == nullptr) return nullptr;
+  QonZObjRef node(new QonEImageServerTccb());
+  auto* server = static_cast<QonEImageServerTccb*>(node.object);
+  const int16_t st = server->SetTccb(image, nullptr, nullptr, nullptr, nullptr, nullptr);
+  image->DeleteSelf();
+  if (st != 0) return nullptr;
+  auto* preview = new QonEBSPreview();
+  preview->SetImageServer(server);
+  return preview;
+}
+
+// The window's area-ready callback that delivers nothing: what the thread
+// renders stays queued until the test draws it.
+class HeldAreas : public QonGLayerDispThreadCallBack {
+public:
+  bool CanDelete() override { return true; }
+  void OnAreaReady() override {}
+};
+
+bool WaitUntil(const std::function<bool()>& ready) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!ready()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    plat::SleepMs(2);
+  }
+  return true;
+}
 
 class BrelmonteMainDraw : public ::testing::Test {
 protected:
@@ -248,6 +286,57 @@ TEST_F(BrelmonteMainDraw, ACellDrawGivesTheDisplayItsPlacementBack) {
   // An empty cell is not painted by DrawKoma.
   EXPECT_EQ(0, m.DrawKoma(d.dc.get(), 14, QonZRect(0, 0, 500, 400)));
   EXPECT_EQ(0, d.CountOther(QonZRect(0, 0, 500, 400), kSentinel));
+}
+
+// The display thread has rendered areas of frame 0 and queued them (their
+// callback not yet delivered) when frame 1 becomes current: none of them
+// is drawn over frame 1 afterwards, and frame 1's own areas come from the
+// thread, which runs again.
+TEST_F(BrelmonteMainDraw, AreasQueuedForTheFrameLeftAreNotDrawnOverTheFrameEntered) {
+  m.OpenFrames(2);
+  const uint32_t colours[2] = {0xFFE02020, 0xFF2040E0};
+  m.build = [&] {
+    auto* layer = new QonGLayer();
+    QonZObjRef preview(SolidPreview(400, 300, colours[m.GetCurrentFileData()->fileIndex]));
+    layer->SetPreviewElement(&preview);
+    return layer;
+  };
+  m.ShowPreview(200, 150);
+  ASSERT_NE(nullptr, m.GetPreviewLayer());
+  QonGLayerDisp& display = m.GetLayerDisp();
+  display.SetRenderArea(QonZRect(10, 20, 210, 170));
+  QonZObjRef held(new HeldAreas);
+  display.SetCallBack(&held);
+  m.SetLayerDispActive(true);
+  struct Stop {
+    BrelmonteMain& m;
+    ~Stop() {
+      m.SetLayerDispActive(false);
+      m.GetLayerDisp().SetCallBack(nullptr);
+    }
+  } stop{m};
+
+  Canvas first(220, 180, kSentinel);
+  ASSERT_EQ(0, m.DrawPreview(first.dc.get(), QonZRect(0, 0, 220, 180)));
+  ASSERT_TRUE(WaitUntil([&] { return display.GetQueuedCount() > 0; })) << "frame 0 was not rendered";
+
+  m.SelectFileIndex(1, false, true, true, 0);
+  ASSERT_EQ(1, m.GetCurrentFileData()->fileIndex);
+  EXPECT_TRUE(display.IsActive());
+  Canvas late(220, 180, kSentinel);
+  ASSERT_EQ(0, display.RedrawFromThread(late.dc.get()));
+  EXPECT_EQ(0, late.CountOther(QonZRect(0, 0, 220, 180), kSentinel)) << "an area of frame 0 was drawn";
+
+  // Frame 1's layer: what the thread renders for it is frame 1.
+  ASSERT_EQ(0, m.RequestCreateLayer(true));
+  const uint32_t passes = display.GetFinishedPasses();
+  Canvas next(220, 180, kSentinel);
+  ASSERT_EQ(0, m.DrawPreview(next.dc.get(), QonZRect(0, 0, 220, 180)));
+  ASSERT_TRUE(WaitUntil([&] { return display.GetFinishedPasses() > passes; })) << "frame 1 was not rendered";
+  ASSERT_EQ(0, display.RedrawFromThread(next.dc.get()));
+  EXPECT_EQ(plat::Rgb(0x20, 0x40, 0xE0), next.At(110, 95));
+  EXPECT_EQ(220 * 180, next.CountOther(QonZRect(0, 0, 220, 180), plat::Rgb(0xE0, 0x20, 0x20)))
+      << "frame 0's colour shows";
 }
 
 }  // namespace
