@@ -21,6 +21,8 @@ namespace {
 constexpr int16_t kFail = -1;
 constexpr double kNoExposure = 100.0;
 constexpr double kNoGain = -1.0;
+// The raw lines the pre-scan reads ahead of its demosaic.
+constexpr int32_t kScanReadAheadLines = 96;
 
 // Row i of m times v.
 double RowTimes(const QonZMatrix3& m, int i, const double v[3]) {
@@ -183,8 +185,19 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
       node->GetMaxPixel(white);
       bl->SetClipMode(white, 0.999);
       QonZRect area;
-      if (node->GetRect(&area) == 0 && int64_t{area.Width()} * area.Height() >= QonEISScanAuto::ThreadedPixels())
+      if (node->GetRect(&area) == 0 && int64_t{area.Width()} * area.Height() >= QonEISScanAuto::ThreadedPixels()) {
         bl->SetThreadCount(MultiThreadCount(), nullptr);
+        // A large frame read straight from the raw source: its lines are
+        // read (and linearised) on a thread of their own ahead of the
+        // demosaic, whose pulling thread otherwise did both. A cache that
+        // fills while the scan reads it is left to the scan's own pull.
+        if (source.object == source_.object) {
+          if (auto* ahead = new (std::nothrow) QonEISThread()) {
+            QonZObjRef read(ahead);
+            if (ahead->SetFifoDepth(kScanReadAheadLines) == 0 && ahead->Connect(source) == 0) source = read;
+          }
+        }
+      }
       if (bl->Connect(source) != 0) {
         out->SetLocked(nullptr);
         return kFail;

@@ -5,6 +5,7 @@
 #include <new>
 
 #include "QonE/server/QonEEngineObjects.h"
+#include "platform/BinarySemaphore.h"
 #include "platform/Clock.h"
 
 namespace {
@@ -98,15 +99,22 @@ void QonEThread::AwaitLineDone(Slot& s) {
 }
 
 void QonEThread::CloseRun() {
+  // Every run is told to end before any is waited for: the workers leave
+  // together, not one after the other.
+  bool open[kMaxThreads] = {};
   for (int32_t p = 1; p < kMaxThreads; ++p) {
     Slot& s = slots_[p];
     if (!s.runOpen) continue;
     s.runOpen = false;
+    open[p] = true;
     AwaitLineDone(s);
     s.gate.store(kGateLeave, std::memory_order_release);
     s.gate.notify_one();
+  }
+  for (int32_t p = 1; p < kMaxThreads; ++p) {
+    if (!open[p]) continue;
     WorkerThread(p)->WaitJob();
-    s.gate.store(kGateParked, std::memory_order_relaxed);
+    slots_[p].gate.store(kGateParked, std::memory_order_relaxed);
   }
 }
 
@@ -276,10 +284,20 @@ int16_t QonEThread::RequestWorkerQuit() {
 int16_t QonEThread::QuitWorker() {
   CloseRun();
   if (threadCount_ < 2) return 1;
+  const bool running = IsRunning();
+  // Every worker is told before any is waited for: the threads end together.
+  // Workers RequestWorkerQuit told already are only waited for.
+  if (!quitRequested_) {
+    for (int32_t p = 2; p < kMaxThreads; ++p)
+      if (helpers_[p - 2]) helpers_[p - 2]->RequestQuit();
+    RequestQuit();
+  }
   quitRequested_ = false;
   for (int32_t p = 2; p < kMaxThreads; ++p)
-    if (helpers_[p - 2]) helpers_[p - 2]->Quit();
-  return Quit() == 0 ? 0 : kFail;
+    if (helpers_[p - 2]) helpers_[p - 2]->Wait(plat::kInfinite);
+  if (!running) return kFail;
+  Wait(plat::kInfinite);
+  return 0;
 }
 
 int16_t QonEThread::SetStopWorkerAfterRect(bool stop) {

@@ -12,6 +12,7 @@
 #include "QonE/devchain/QonEDevelopChainStages.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/devchain/tests/DevchainTestSupport.h"
+#include "QonE/engine/QonEISScanAuto.h"
 
 namespace {
 
@@ -102,6 +103,50 @@ TEST_F(DevelopAutoAnalysis, WhiteBalanceGivesBackTheCastAndResultsStayCached) {
   ASSERT_EQ(manager_.ClearAnalysisResults(), 0);
   ASSERT_EQ(manager_.RunAnalysisScan(&again), 0);
   EXPECT_NE(first.object, again.object);
+}
+
+// A frame scanned on threads (its raw lines read ahead on a thread of their
+// own, the demosaic split) gives the one-thread scan's answers exactly.
+TEST_F(DevelopAutoAnalysis, ThreadedScanGivesTheOneThreadAnswers) {
+  struct Restore {
+    ~Restore() { QonEISScanAuto::SetThreadedPixels(QonEISScanAuto::kThreadedPixels); }
+  } restore;
+  struct Case {
+    const char* name;
+    const char* args;
+  };
+  const Case cases[] = {
+      {"zigzag.dng", "--width 640 --height 480 --white 4095 --zigzag 16 --gradient 900:2600:1700"},
+      {"patches.dng", "--width 333 --height 211 --white 4095 --patches 3000:200:1200"},
+  };
+  struct Answer {
+    int16_t exposureStatus = -1, balanceStatus = -1;
+    double exposure = 0, red = 0, blue = 0;
+  };
+  auto scan = [&](const std::string& name, int64_t threadedPixels) {
+    QonEISScanAuto::SetThreadedPixels(threadedPixels);
+    Answer a;
+    if (!Open(name)) return a;
+    manager_.SetScanContext(Calculator(), kIdentity, kVector, 8, 160);
+    manager_.ClearAnalysisResults();
+    a.exposureStatus = manager_.CalcAutoExposure(&a.exposure, -2.0, 5.0, 0);
+    manager_.ClearAnalysisResults();
+    a.balanceStatus = manager_.CalcAutoWhiteBalance(&a.red, &a.blue, 0.1, 9.9);
+    return a;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(MakeDng(c.name, c.args));
+    const Answer one = scan(c.name, QonEISScanAuto::kThreadedPixels);
+    const Answer threaded = scan(c.name, 1);
+    ASSERT_EQ(one.exposureStatus, 0);
+    ASSERT_EQ(one.balanceStatus, 0);
+    EXPECT_EQ(threaded.exposureStatus, 0);
+    EXPECT_EQ(threaded.balanceStatus, 0);
+    EXPECT_EQ(threaded.exposure, one.exposure);
+    EXPECT_EQ(threaded.red, one.red);
+    EXPECT_EQ(threaded.blue, one.blue);
+  }
 }
 
 TEST(DevelopAutoAnalysisWeights, WeightsSumTo4096) {
