@@ -5,7 +5,6 @@
 #include <new>
 
 #include "QonE/server/QonEEngineObjects.h"
-#include "platform/BinarySemaphore.h"
 #include "platform/Clock.h"
 
 namespace {
