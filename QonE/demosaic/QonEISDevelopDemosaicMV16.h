@@ -79,6 +79,12 @@ protected:
   int32_t t2_ = kDefaultGradientThreshold;
 
 private:
+  // The pixels first, first + step, ... below end of a line (width
+  // pixels), pixel x into output[x >> shift], eight of a site kind at a
+  // time through the 256-bit kernel.
+  void DevelopGroups(_QONEMV1xPIXEL* output, int32_t shift, const _QONEMV16PPIXEL* const* table, int32_t width,
+                     int32_t phase, int32_t first, int32_t end, int32_t step);
+
   QonEOddEvenWorkerLine<_QONEMV1xPIXEL> workerLine_;
 };
 
