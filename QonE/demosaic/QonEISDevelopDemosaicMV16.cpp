@@ -807,7 +807,24 @@ struct LanePlanes {
     end = std::min(first + kColumns, width + 3);
     for (int32_t dy = -3; dy <= 3; ++dy) {
       const In* row = table[dy];
-      for (int32_t c = first; c < end; ++c) {
+      // Eight columns at a time: the four words of every other pixel
+      // transposed into four entries of each word's array.
+      int32_t c = first;
+      for (; c + 8 <= end; c += 8) {
+        const int32_t j = (c - first) >> 1;
+        for (int32_t q = 0; q < 2; ++q) {
+          const auto words = [&](int32_t i) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&row[c + q + i]));
+          };
+          const __m128i a = _mm_unpacklo_epi16(words(0), words(2)), b = _mm_unpacklo_epi16(words(4), words(6));
+          const __m128i lo = _mm_unpacklo_epi32(a, b), hi = _mm_unpackhi_epi32(a, b);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][0][q][j]), lo);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][1][q][j]), _mm_srli_si128(lo, 8));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][2][q][j]), hi);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][3][q][j]), _mm_srli_si128(hi, 8));
+        }
+      }
+      for (; c < end; ++c) {
         const int32_t r = c - first, q = r & 1, j = r >> 1;
         const In& p = row[c];
         v[dy + 3][0][q][j] = p.blue;
@@ -890,6 +907,7 @@ struct Gated8 {
 template <int32_t N>
 QON_AVX2 inline Gated8 GatedMean8(const V8 (&g)[N], const V8 (&v)[N], int32_t k, V8 t2) {
   V8 cnt = _mm256_setzero_si256(), sv = cnt, sg = cnt, gmin = g[0];
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < N; ++i) {
     const V8 acc = Le8(g[i], t2);
     cnt = _mm256_sub_epi32(cnt, acc);
@@ -901,6 +919,7 @@ QON_AVX2 inline Gated8 GatedMean8(const V8 (&g)[N], const V8 (&v)[N], int32_t k,
   Gated8 r{DivCount8(sv, cnt), DivCount8(sg, cnt), cnt};
   if (Bits8(enough) != 255) {
     V8 sw = _mm256_setzero_si256(), swv = sw;
+    #pragma GCC unroll 8
     for (int32_t i = 0; i < N; ++i) {
       const V8 w = Weights8(g[i], t2);
       sw = _mm256_add_epi32(sw, w);
@@ -921,6 +940,7 @@ QON_AVX2 inline void Toward8(const Lanes8& l, int32_t py, int32_t px, int32_t ay
 
 QON_AVX2 inline Gated8 Four8(const Lanes8& l, const int32_t (&dirs)[4][2], V8 t2) {
   V8 g[4], v[4];
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < 4; ++i) Toward8(l, 0, 0, dirs[i][0], dirs[i][1], &g[i], &v[i]);
   return GatedMean8(g, v, 3, t2);
 }
@@ -934,6 +954,7 @@ QON_AVX2 inline Gated8 Pair8(const Lanes8& l, int32_t py, int32_t px, int32_t ay
 // RatioValue in lanes, gc the centre's green of each lane.
 QON_AVX2 inline V8 Ratio8(const Lanes8& l, const Position (&pos)[4], V8 gc, V8 t2, V8* gm) {
   V8 xs[4], ps[4], gs[4], ok[4], n = _mm256_setzero_si256();
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < 4; ++i) {
     const Gated8 gp = Pair8(l, pos[i].py, pos[i].px, pos[i].ay, pos[i].ax, 1, t2);
     xs[i] = gp.value;
@@ -944,6 +965,7 @@ QON_AVX2 inline V8 Ratio8(const Lanes8& l, const Position (&pos)[4], V8 gc, V8 t
   }
   const V8 many = _mm256_cmpgt_epi32(n, Set8(2));
   V8 sx = _mm256_setzero_si256(), sp = sx, sg = sx;
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < 4; ++i) {
     sx = _mm256_add_epi32(sx, _mm256_and_si256(ok[i], xs[i]));
     sp = _mm256_add_epi32(sp, _mm256_and_si256(ok[i], ps[i]));
@@ -952,6 +974,7 @@ QON_AVX2 inline V8 Ratio8(const Lanes8& l, const Position (&pos)[4], V8 gc, V8 t
   V8 xm = DivCount8(sx, n), pm = DivCount8(sp, n), g = DivCount8(sg, n);
   if (Bits8(many) != 255) {
     V8 sw = _mm256_setzero_si256(), wx = sw, wp = sw, gmin = gs[0];
+    #pragma GCC unroll 8
     for (int32_t i = 0; i < 4; ++i) {
       const V8 w = Weights8(gs[i], t2);
       sw = _mm256_add_epi32(sw, w);
@@ -983,8 +1006,10 @@ QON_AVX2 inline V8 Sixths8(V8 v) {
 // a[i] - b[i] around each lane's base (0..65535) at its strength s.
 QON_AVX2 __attribute__((noinline)) V8 RobustMean8(const V8 (&a)[8], const V8 (&b)[8], V8 base, V8 s, int32_t t1) {
   V8 d[8];
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) d[i] = _mm256_sub_epi32(a[i], b[i]);
   V8 lo = d[0], hi = d[0], sum = d[0];
+  #pragma GCC unroll 8
   for (int32_t i = 1; i < 8; ++i) {
     lo = _mm256_min_epi32(lo, d[i]);
     hi = _mm256_max_epi32(hi, d[i]);
@@ -1004,6 +1029,7 @@ QON_AVX2 __attribute__((noinline)) V8 RobustMean8(const V8 (&a)[8], const V8 (&b
   V8 seenLo = _mm256_and_si256(_mm256_cmpeq_epi32(d[0], lo), _mm256_cmpgt_epi32(d[1], d[0]));
   V8 seenHi = _mm256_cmpeq_epi32(d[0], hi);
   x[0] = _mm256_or_si256(seenLo, seenHi);
+  #pragma GCC unroll 8
   for (int32_t i = 1; i < 8; ++i) {
     const V8 mLo = _mm256_andnot_si256(seenLo, _mm256_cmpeq_epi32(d[i], lo));
     const V8 mHi = _mm256_andnot_si256(seenHi, _mm256_cmpeq_epi32(d[i], hi));
@@ -1015,6 +1041,7 @@ QON_AVX2 __attribute__((noinline)) V8 RobustMean8(const V8 (&a)[8], const V8 (&b
   const V8 level = _mm256_max_epi32(base, Set8(64));
   const V8 big = Set8(INT32_MAX), small = Set8(INT32_MIN);
   V8 sum6 = z, min6 = big, max6 = small, lo4 = big, hi4 = small;
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     const V8 e = ScaledQuotient8(d[i], level, _mm256_max_epi32(b[i], Set8(64)));
     sum6 = _mm256_add_epi32(sum6, _mm256_andnot_si256(x[i], e));
@@ -1036,6 +1063,7 @@ QON_AVX2 __attribute__((noinline)) V8 RobustMean8(const V8 (&a)[8], const V8 (&b
 QON_AVX2 inline V8 SetMean8(const Lanes8& l, const Diff (&set)[8], int32_t ca, int32_t cb, V8 base, V8 s,
                              int32_t t1) {
   V8 a[8], b[8];
+  #pragma GCC unroll 8
   for (int32_t i = 0; i < 8; ++i) {
     a[i] = l.W(ca, set[i].ay, set[i].ax);
     b[i] = l.W(cb, set[i].by, set[i].bx);
