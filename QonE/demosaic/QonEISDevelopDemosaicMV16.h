@@ -13,7 +13,9 @@
 // the thread keeps the line's analysis bytes summed down the columns for
 // SmoothAnalysis. DevelopPixel is the per-pixel kernel: a
 // demosaic that keeps this stage's margins, setter and threading but
-// computes its pixels differently overrides it.
+// computes its pixels differently overrides it. This stage itself, on the
+// 256-bit processors, computes eight pixels of one site kind at once (the
+// same bytes).
 #pragma once
 
 #include <cstdint>
