@@ -773,14 +773,6 @@ __attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_
                                               int32_t phase, _QONEMV1xPIXEL* out) {
   EstimateColoursWith<NarrowOps>(a, s, h, prm, phase, out);
 }
-// The same code compiled for the 256-bit processors: three-operand forms of
-// the same integer operations, and their native minima, maxima and blends
-// in the robust means of the green sites.
-__attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& a, int32_t s, int32_t h,
-                                                                   const Params& prm, int32_t phase,
-                                                                   _QONEMV1xPIXEL* out) {
-  EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
-}
 
 // The kernel across pixels: eight pixels of one site kind (columns x, x + 2,
 // ... x + 14 of a line) in the lanes of 256-bit registers, each lane running
@@ -1503,6 +1495,33 @@ void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base
   for (int32_t k = 0; k < 4; ++k) out[k] = m[k];
 }
 
+namespace {
+
+__attribute__((target("avx2"))) void RobustMeans8Avx2(const int32_t a[8][8], const int32_t b[8][8],
+                                                      const int32_t base[8], const int32_t s[8], int32_t t1,
+                                                      int64_t out[8]) {
+  V8 va[8], vb[8];
+  for (int32_t j = 0; j < 8; ++j) {
+    va[j] = _mm256_setr_epi32(a[0][j], a[1][j], a[2][j], a[3][j], a[4][j], a[5][j], a[6][j], a[7][j]);
+    vb[j] = _mm256_setr_epi32(b[0][j], b[1][j], b[2][j], b[3][j], b[4][j], b[5][j], b[6][j], b[7][j]);
+  }
+  alignas(32) int32_t m[8];
+  StoreLanes(m, RobustMean8(va, vb, _mm256_loadu_si256(reinterpret_cast<const V8*>(base)),
+                            _mm256_loadu_si256(reinterpret_cast<const V8*>(s)), t1));
+  for (int32_t k = 0; k < 8; ++k) out[k] = m[k];
+}
+
+}  // namespace
+
+void MV16RobustMeans8(const int32_t a[8][8], const int32_t b[8][8], const int32_t base[8], const int32_t s[8],
+                      int32_t t1, int64_t out[8]) {
+  if (gWideLanes.load(std::memory_order_relaxed)) {
+    RobustMeans8Avx2(a, b, base, s, t1, out);
+    return;
+  }
+  for (int32_t k = 0; k < 8; ++k) out[k] = MV16RobustMean(a[k], b[k], base[k], s[k], t1);
+}
+
 bool QonEMV16UseWideLanes(bool on) {
   gWideLanes = on && plat::CpuHasAvx2();
   return gWideLanes;
@@ -1622,7 +1641,7 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   const Around a{table, x};
   const bool wide = gWideLanes.load(std::memory_order_relaxed);
   const Params prm{t1_, t2_, wide ? TrimmedMeanAvx2 : TrimmedMeanLanes};
-  (wide ? EstimateColoursAvx2 : EstimateColours)(a, out->strength, out->hvWeight, prm, phase, out);
+  EstimateColours(a, out->strength, out->hvWeight, prm, phase, out);
 }
 
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
@@ -1712,7 +1731,7 @@ void QonEISDevelopDemosaicMV16::DevelopGroups(_QONEMV1xPIXEL* output, int32_t sh
       if ((live >> k & 1) == 0) continue;
       _QONEMV1xPIXEL* o = outs[k];
       if ((r.fallback >> k & 1) != 0) {
-        EstimateColoursAvx2(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, o);
+        EstimateColours(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, o);
         continue;
       }
       if (est[0]) o->blue = uint16_t(w[0][k]);

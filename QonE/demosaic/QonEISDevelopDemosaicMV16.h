@@ -100,6 +100,12 @@ int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int
 // Exposed for the tests.
 void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base, int32_t s, int32_t t1,
                       int64_t out[4]);
+// Eight robust means at once, set k of a[k] - b[k] (16-bit words) around
+// base[k] (0..65535) at strength s[k], one set a lane as the stage's
+// 256-bit kernel takes eight pixels (each through MV16RobustMean without
+// the wide lanes). Exposed for the tests.
+void MV16RobustMeans8(const int32_t a[8][8], const int32_t b[8][8], const int32_t base[8], const int32_t s[8],
+                      int32_t t1, int64_t out[8]);
 // Whether the kernels use their 256-bit forms (the default where the
 // processor runs them) or the 128-bit ones; true when the wide forms are now
 // in use. For the tests, which compare the two; not while stages run.

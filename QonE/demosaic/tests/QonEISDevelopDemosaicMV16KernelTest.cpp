@@ -4,7 +4,9 @@
 // Test-made mosaics (random, step edges, saturated, flat, tiny and odd
 // sizes) go through the pre-pass and the stage on one and two threads in
 // every split mode, with the 128-bit and the 256-bit kernels; the corpus
-// raws' mosaics (LibRaw's unprocessed_raw) go through them too.
+// raws' mosaics (LibRaw's unprocessed_raw) go through them too. The stage
+// itself, which computes eight pixels at once with the 256-bit kernels,
+// gives the bytes of the checked stage, which computes them one by one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
