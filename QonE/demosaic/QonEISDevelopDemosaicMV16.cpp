@@ -773,6 +773,14 @@ __attribute__((flatten)) void EstimateColours(const Around& a, int32_t s, int32_
                                               int32_t phase, _QONEMV1xPIXEL* out) {
   EstimateColoursWith<NarrowOps>(a, s, h, prm, phase, out);
 }
+// The same code compiled for the 256-bit processors: three-operand forms of
+// the same integer operations, and their native minima, maxima and blends
+// in the robust means of the green sites.
+__attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& a, int32_t s, int32_t h,
+                                                                   const Params& prm, int32_t phase,
+                                                                   _QONEMV1xPIXEL* out) {
+  EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
+}
 
 // The kernel across pixels: eight pixels of one site kind (columns x, x + 2,
 // ... x + 14 of a line) in the lanes of 256-bit registers, each lane running
@@ -1101,6 +1109,10 @@ constexpr int32_t kDiagonalDirs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
 // The results of a group: the two estimated words of each lane (in the
 // order of the pixel's blue, green, red, the site's own colour left as it
 // is), and the lanes left to the per-pixel kernel.
+// A group of fewer pixels that are not flat goes pixel by pixel: the lanes
+// cost about as much as four pixels by themselves.
+constexpr int32_t kFewestLanes = 4;
+
 struct Group8 {
   alignas(32) int32_t w[3][8];
   int32_t fallback;
@@ -1641,7 +1653,7 @@ void QonEISDevelopDemosaicMV16::DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV1
   const Around a{table, x};
   const bool wide = gWideLanes.load(std::memory_order_relaxed);
   const Params prm{t1_, t2_, wide ? TrimmedMeanAvx2 : TrimmedMeanLanes};
-  EstimateColours(a, out->strength, out->hvWeight, prm, phase, out);
+  (wide ? EstimateColoursAvx2 : EstimateColours)(a, out->strength, out->hvWeight, prm, phase, out);
 }
 
 int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QONEMV16PPIXEL* const* table,
@@ -1721,6 +1733,13 @@ void QonEISDevelopDemosaicMV16::DevelopGroups(_QONEMV1xPIXEL* output, int32_t sh
       live |= 1 << k;
     }
     if (live == 0) return;
+    // Among flat pixels (every lane costs the same, flat or not) the few
+    // others go one by one.
+    if (__builtin_popcount(uint32_t(live)) < kFewestLanes) {
+      for (int32_t k = 0; k < 8; ++k)
+        if ((live >> k & 1) != 0) EstimateColoursAvx2(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, outs[k]);
+      return;
+    }
     planes.Hold(table, width, xg - 3, xg + 18);
     Group8 r{};
     EstimateColours8(Lanes8{&planes, xg - planes.first}, s, h, t1_, t2_, ph, &r);
@@ -1731,7 +1750,7 @@ void QonEISDevelopDemosaicMV16::DevelopGroups(_QONEMV1xPIXEL* output, int32_t sh
       if ((live >> k & 1) == 0) continue;
       _QONEMV1xPIXEL* o = outs[k];
       if ((r.fallback >> k & 1) != 0) {
-        EstimateColours(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, o);
+        EstimateColoursAvx2(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, o);
         continue;
       }
       if (est[0]) o->blue = uint16_t(w[0][k]);

@@ -144,8 +144,8 @@ void BM_DemosaicMV16Noise(benchmark::State& state) {
 }
 BENCHMARK(BM_DemosaicMV16Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// The stage as a derived demosaic runs it, pixel by pixel (the 128-bit
-// kernel, which also takes the rare pixels the eight lanes leave).
+// The stage as a derived demosaic runs it, pixel by pixel: the kernel
+// that takes the pixels the eight lanes leave.
 class PixelByPixelMV16 : public QonEISDevelopDemosaicMV16 {
 protected:
   void DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase) override {
