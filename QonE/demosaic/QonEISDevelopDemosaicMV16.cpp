@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdlib>
 #include <memory>
+#include <typeinfo>
 #include <utility>
 
 #include <cstddef>
@@ -781,6 +782,441 @@ __attribute__((target("avx2"), flatten)) void EstimateColoursAvx2(const Around& 
   EstimateColoursWith<WideOps>(a, s, h, prm, phase, out);
 }
 
+// The kernel across pixels: eight pixels of one site kind (columns x, x + 2,
+// ... x + 14 of a line) in the lanes of 256-bit registers, each lane running
+// its own pixel's estimate. Every branch a lane may take is computed where
+// any lane takes it, and each lane keeps its own; the quotients are the
+// per-pixel kernel's own operations (the same float and double divisions of
+// the same operands), and the integer divisions are exact multiply-shifts.
+// A lane whose values leave the ranges below (a base outside the 16-bit
+// words, a blend term of 2^22 or more) is left to the per-pixel kernel.
+#define QON_AVX2 __attribute__((target("avx2")))
+
+// The words (blue, green, red, sample) of lines -3..3 of a window of the
+// line's columns, each word and column parity an array of its own: the
+// eight lanes at one offset are then eight neighbouring 16-bit entries.
+struct LanePlanes {
+  static constexpr int32_t kColumns = 264;
+  int32_t first = 0, end = 0;  // columns held: first .. end - 1
+  alignas(32) uint16_t v[7][4][2][kColumns / 2 + 8];
+
+  // Holds columns lo .. hi - 1 (within the margins) of table.
+  void Hold(const In* const* table, int32_t width, int32_t lo, int32_t hi) {
+    if (lo >= first && hi <= end) return;
+    first = std::max(lo, -3);
+    end = std::min(first + kColumns, width + 3);
+    for (int32_t dy = -3; dy <= 3; ++dy) {
+      const In* row = table[dy];
+      // Eight columns at a time: the four words of every other pixel
+      // transposed into four entries of each word's array.
+      int32_t c = first;
+      for (; c + 8 <= end; c += 8) {
+        const int32_t j = (c - first) >> 1;
+        for (int32_t q = 0; q < 2; ++q) {
+          const auto words = [&](int32_t i) {
+            return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&row[c + q + i]));
+          };
+          const __m128i a = _mm_unpacklo_epi16(words(0), words(2)), b = _mm_unpacklo_epi16(words(4), words(6));
+          const __m128i lo = _mm_unpacklo_epi32(a, b), hi = _mm_unpackhi_epi32(a, b);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][0][q][j]), lo);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][1][q][j]), _mm_srli_si128(lo, 8));
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][2][q][j]), hi);
+          _mm_storel_epi64(reinterpret_cast<__m128i*>(&v[dy + 3][3][q][j]), _mm_srli_si128(hi, 8));
+        }
+      }
+      for (; c < end; ++c) {
+        const int32_t r = c - first, q = r & 1, j = r >> 1;
+        const In& p = row[c];
+        v[dy + 3][0][q][j] = p.blue;
+        v[dy + 3][1][q][j] = p.green;
+        v[dy + 3][2][q][j] = p.red;
+        v[dy + 3][3][q][j] = p.sample;
+      }
+    }
+  }
+};
+
+using V8 = __m256i;
+constexpr int32_t kSample = 3;
+
+// The eight lanes of one word at (dy, dx) from the group's first pixel, r0
+// columns into the planes.
+struct Lanes8 {
+  const LanePlanes* p;
+  int32_t r0;
+  QON_AVX2 V8 W(int32_t f, int32_t dy, int32_t dx) const {
+    const int32_t r = r0 + dx;
+    return _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(&p->v[dy + 3][f][r & 1][r >> 1])));
+  }
+  QON_AVX2 V8 S(int32_t dy, int32_t dx) const { return W(kSample, dy, dx); }
+};
+
+QON_AVX2 inline V8 Set8(int32_t v) { return _mm256_set1_epi32(v); }
+QON_AVX2 inline V8 Sel8(V8 m, V8 a, V8 b) { return _mm256_blendv_epi8(b, a, m); }
+QON_AVX2 inline V8 Le8(V8 a, V8 b) { return _mm256_xor_si256(_mm256_cmpgt_epi32(a, b), Set8(-1)); }
+QON_AVX2 inline int32_t Bits8(V8 m) { return _mm256_movemask_ps(_mm256_castsi256_ps(m)); }
+
+// v / n for 0 <= v < 2^31 and n = 1..4 a lane (DivCount): v / 3 as the
+// unsigned product by 0xAAAAAAAB shifted right by 33 (exact for every
+// 32-bit v), else shifts.
+QON_AVX2 inline V8 DivCount8(V8 v, V8 n) {
+  const V8 m = Set8(int32_t(0xAAAAAAABu));
+  const V8 even = _mm256_srli_epi64(_mm256_mul_epu32(v, m), 33);
+  const V8 odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(v, 32), m), 33), 32);
+  const V8 shifted = _mm256_srlv_epi32(v, _mm256_srli_epi32(n, 1));
+  return Sel8(_mm256_cmpeq_epi32(n, Set8(3)), _mm256_or_si256(even, odd), shifted);
+}
+
+// v / 2^k toward zero.
+template <int32_t K>
+QON_AVX2 inline V8 ShiftTowardZero8(V8 v) {
+  return _mm256_srai_epi32(_mm256_add_epi32(v, _mm256_and_si256(_mm256_srai_epi32(v, 31), Set8((1 << K) - 1))), K);
+}
+
+// GradientWeights in eight lanes: the same float quotient.
+QON_AVX2 inline V8 Weights8(V8 g, V8 t2) {
+  const V8 m = _mm256_min_epi32(_mm256_max_epi32(g, t2), Set8(16385));
+  const V8 q = _mm256_cvttps_epi32(_mm256_div_ps(_mm256_set1_ps(16384.0f), _mm256_cvtepi32_ps(m)));
+  return Sel8(_mm256_cmpgt_epi32(Set8(2), q), Set8(1), q);
+}
+
+// Quotient in lanes for 0 <= n < 2^31, d > 0: the same double division.
+QON_AVX2 inline __m128i Quotient4(__m128i n, __m128i d) {
+  return _mm256_cvttpd_epi32(_mm256_div_pd(_mm256_cvtepi32_pd(n), _mm256_cvtepi32_pd(d)));
+}
+QON_AVX2 inline V8 Quotient8(V8 n, V8 d) {
+  return _mm256_set_m128i(Quotient4(_mm256_extracti128_si256(n, 1), _mm256_extracti128_si256(d, 1)),
+                          Quotient4(_mm256_castsi256_si128(n), _mm256_castsi256_si128(d)));
+}
+// x * a / b truncated, the product exact in doubles.
+QON_AVX2 inline __m128i ScaledQuotient4(__m128i x, __m128i a, __m128i b) {
+  return _mm256_cvttpd_epi32(
+      _mm256_div_pd(_mm256_mul_pd(_mm256_cvtepi32_pd(x), _mm256_cvtepi32_pd(a)), _mm256_cvtepi32_pd(b)));
+}
+QON_AVX2 inline V8 ScaledQuotient8(V8 x, V8 a, V8 b) {
+  return _mm256_set_m128i(
+      ScaledQuotient4(_mm256_extracti128_si256(x, 1), _mm256_extracti128_si256(a, 1), _mm256_extracti128_si256(b, 1)),
+      ScaledQuotient4(_mm256_castsi256_si128(x), _mm256_castsi256_si128(a), _mm256_castsi256_si128(b)));
+}
+
+struct Gated8 {
+  V8 value, grad, accepted;
+};
+
+// GatedMean over n candidates (gradients g, values v) needing k.
+template <int32_t N>
+QON_AVX2 inline Gated8 GatedMean8(const V8 (&g)[N], const V8 (&v)[N], int32_t k, V8 t2) {
+  V8 cnt = _mm256_setzero_si256(), sv = cnt, sg = cnt, gmin = g[0];
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < N; ++i) {
+    const V8 acc = Le8(g[i], t2);
+    cnt = _mm256_sub_epi32(cnt, acc);
+    sv = _mm256_add_epi32(sv, _mm256_and_si256(acc, v[i]));
+    sg = _mm256_add_epi32(sg, _mm256_and_si256(acc, g[i]));
+    gmin = _mm256_min_epi32(gmin, g[i]);
+  }
+  const V8 enough = _mm256_cmpgt_epi32(cnt, Set8(k - 1));
+  Gated8 r{DivCount8(sv, cnt), DivCount8(sg, cnt), cnt};
+  if (Bits8(enough) != 255) {
+    V8 sw = _mm256_setzero_si256(), swv = sw;
+    #pragma GCC unroll 8
+    for (int32_t i = 0; i < N; ++i) {
+      const V8 w = Weights8(g[i], t2);
+      sw = _mm256_add_epi32(sw, w);
+      swv = _mm256_add_epi32(swv, _mm256_mullo_epi32(w, v[i]));
+    }
+    r.value = Sel8(enough, r.value, Quotient8(swv, sw));
+    r.grad = Sel8(enough, r.grad, gmin);
+  }
+  return r;
+}
+
+// Toward in lanes: the candidate of (py, px) toward its neighbour (ay, ax).
+QON_AVX2 inline void Toward8(const Lanes8& l, int32_t py, int32_t px, int32_t ay, int32_t ax, V8* g, V8* v) {
+  const V8 p = l.S(py, px), n = l.S(py + ay, px + ax), o = l.S(py - ay, px - ax), f = l.S(py + 2 * ay, px + 2 * ax);
+  *g = _mm256_add_epi32(_mm256_abs_epi32(_mm256_sub_epi32(p, f)), _mm256_abs_epi32(_mm256_sub_epi32(n, o)));
+  *v = n;
+}
+
+QON_AVX2 inline Gated8 Four8(const Lanes8& l, const int32_t (&dirs)[4][2], V8 t2) {
+  V8 g[4], v[4];
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < 4; ++i) Toward8(l, 0, 0, dirs[i][0], dirs[i][1], &g[i], &v[i]);
+  return GatedMean8(g, v, 3, t2);
+}
+QON_AVX2 inline Gated8 Pair8(const Lanes8& l, int32_t py, int32_t px, int32_t ay, int32_t ax, int32_t k, V8 t2) {
+  V8 g[2], v[2];
+  Toward8(l, py, px, -ay, -ax, &g[0], &v[0]);
+  Toward8(l, py, px, ay, ax, &g[1], &v[1]);
+  return GatedMean8(g, v, k, t2);
+}
+
+// RatioValue in lanes, gc the centre's green of each lane.
+QON_AVX2 inline V8 Ratio8(const Lanes8& l, const Position (&pos)[4], V8 gc, V8 t2, V8* gm) {
+  V8 xs[4], ps[4], gs[4], ok[4], n = _mm256_setzero_si256();
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < 4; ++i) {
+    const Gated8 gp = Pair8(l, pos[i].py, pos[i].px, pos[i].ay, pos[i].ax, 1, t2);
+    xs[i] = gp.value;
+    ps[i] = l.S(pos[i].py, pos[i].px);
+    gs[i] = _mm256_add_epi32(gp.grad, _mm256_abs_epi32(_mm256_sub_epi32(gc, ps[i])));
+    ok[i] = _mm256_and_si256(_mm256_cmpgt_epi32(gp.accepted, _mm256_setzero_si256()), Le8(gs[i], t2));
+    n = _mm256_sub_epi32(n, ok[i]);
+  }
+  const V8 many = _mm256_cmpgt_epi32(n, Set8(2));
+  V8 sx = _mm256_setzero_si256(), sp = sx, sg = sx;
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < 4; ++i) {
+    sx = _mm256_add_epi32(sx, _mm256_and_si256(ok[i], xs[i]));
+    sp = _mm256_add_epi32(sp, _mm256_and_si256(ok[i], ps[i]));
+    sg = _mm256_add_epi32(sg, _mm256_and_si256(ok[i], gs[i]));
+  }
+  V8 xm = DivCount8(sx, n), pm = DivCount8(sp, n), g = DivCount8(sg, n);
+  if (Bits8(many) != 255) {
+    V8 sw = _mm256_setzero_si256(), wx = sw, wp = sw, gmin = gs[0];
+    #pragma GCC unroll 8
+    for (int32_t i = 0; i < 4; ++i) {
+      const V8 w = Weights8(gs[i], t2);
+      sw = _mm256_add_epi32(sw, w);
+      wx = _mm256_add_epi32(wx, _mm256_mullo_epi32(w, xs[i]));
+      wp = _mm256_add_epi32(wp, _mm256_mullo_epi32(w, ps[i]));
+      gmin = _mm256_min_epi32(gmin, gs[i]);
+    }
+    xm = Sel8(many, xm, Quotient8(wx, sw));
+    pm = Sel8(many, pm, Quotient8(wp, sw));
+    g = Sel8(many, g, gmin);
+  }
+  *gm = g;
+  // xm * max(gc, 64) / max(pm, 64): the product exact in doubles.
+  return ScaledQuotient8(xm, _mm256_max_epi32(gc, Set8(64)), _mm256_max_epi32(pm, Set8(64)));
+}
+
+// SixthsTowardZero in eight lanes.
+QON_AVX2 inline V8 Sixths8(V8 v) {
+  const V8 sign = _mm256_srai_epi32(v, 31);
+  const V8 a = _mm256_sub_epi32(_mm256_xor_si256(v, sign), sign);
+  const V8 m = Set8(int32_t(0xAAAAAAABu));
+  const V8 even = _mm256_srli_epi64(_mm256_mul_epu32(a, m), 34);
+  const V8 odd = _mm256_slli_epi64(_mm256_srli_epi64(_mm256_mul_epu32(_mm256_srli_epi64(a, 32), m), 34), 32);
+  const V8 q = _mm256_or_si256(even, odd);
+  return _mm256_sub_epi32(_mm256_xor_si256(q, sign), sign);
+}
+
+// RobustMeans4's steps with a pixel a lane: the robust means of the sets
+// a[i] - b[i] around each lane's base (0..65535) at its strength s.
+QON_AVX2 __attribute__((noinline)) V8 RobustMean8(const V8 (&a)[8], const V8 (&b)[8], V8 base, V8 s, int32_t t1) {
+  V8 d[8];
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; ++i) d[i] = _mm256_sub_epi32(a[i], b[i]);
+  V8 lo = d[0], hi = d[0], sum = d[0];
+  #pragma GCC unroll 8
+  for (int32_t i = 1; i < 8; ++i) {
+    lo = _mm256_min_epi32(lo, d[i]);
+    hi = _mm256_max_epi32(hi, d[i]);
+    sum = _mm256_add_epi32(sum, d[i]);
+  }
+  const V8 z = _mm256_setzero_si256();
+  const V8 mean8 = ShiftTowardZero8<3>(sum);
+  const V8 room = _mm256_sub_epi32(Set8(511), _mm256_abs_epi32(mean8));
+  // s * room / 511 and its * 4095 / 255 as in RobustMeans4 (s 0..255).
+  const V8 n = _mm256_mullo_epi32(room, s);
+  const V8 q = _mm256_srli_epi32(_mm256_add_epi32(_mm256_add_epi32(n, _mm256_srli_epi32(n, 9)), Set8(1)), 9);
+  const V8 add = _mm256_add_epi32(_mm256_slli_epi32(q, 4), _mm256_srli_epi32(_mm256_mullo_epi32(q, Set8(241)), 12));
+  const V8 te = Sel8(_mm256_cmpgt_epi32(room, z), _mm256_add_epi32(Set8(t1), add), Set8(t1));
+  const V8 agree = _mm256_cmpgt_epi32(te, _mm256_sub_epi32(hi, lo));
+  if (Bits8(agree) == 255) return _mm256_add_epi32(base, mean8);
+  V8 x[8];
+  V8 seenLo = _mm256_and_si256(_mm256_cmpeq_epi32(d[0], lo), _mm256_cmpgt_epi32(d[1], d[0]));
+  V8 seenHi = _mm256_cmpeq_epi32(d[0], hi);
+  x[0] = _mm256_or_si256(seenLo, seenHi);
+  #pragma GCC unroll 8
+  for (int32_t i = 1; i < 8; ++i) {
+    const V8 mLo = _mm256_andnot_si256(seenLo, _mm256_cmpeq_epi32(d[i], lo));
+    const V8 mHi = _mm256_andnot_si256(seenHi, _mm256_cmpeq_epi32(d[i], hi));
+    seenLo = _mm256_or_si256(seenLo, mLo);
+    seenHi = _mm256_or_si256(seenHi, mHi);
+    x[i] = _mm256_or_si256(mLo, mHi);
+  }
+  // Scaled to each lane's level, as WideOps::Scale.
+  const V8 level = _mm256_max_epi32(base, Set8(64));
+  const V8 big = Set8(INT32_MAX), small = Set8(INT32_MIN);
+  V8 sum6 = z, min6 = big, max6 = small, lo4 = big, hi4 = small;
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; ++i) {
+    const V8 e = ScaledQuotient8(d[i], level, _mm256_max_epi32(b[i], Set8(64)));
+    sum6 = _mm256_add_epi32(sum6, _mm256_andnot_si256(x[i], e));
+    const V8 up = Sel8(x[i], big, e), down = Sel8(x[i], small, e);
+    lo4 = _mm256_min_epi32(lo4, _mm256_max_epi32(min6, up));
+    min6 = _mm256_min_epi32(min6, up);
+    hi4 = _mm256_max_epi32(hi4, _mm256_min_epi32(max6, down));
+    max6 = _mm256_max_epi32(max6, down);
+  }
+  const V8 sum4 = _mm256_sub_epi32(_mm256_sub_epi32(sum6, min6), max6);
+  const V8 mid2 = _mm256_sub_epi32(_mm256_sub_epi32(sum4, hi4), lo4);
+  const V8 r6 = Sixths8(sum6), r4 = ShiftTowardZero8<2>(sum4), r2 = ShiftTowardZero8<1>(mid2);
+  const V8 trimmed = Sel8(_mm256_cmpgt_epi32(te, _mm256_sub_epi32(max6, min6)), r6,
+                          Sel8(_mm256_cmpgt_epi32(te, _mm256_sub_epi32(hi4, lo4)), r4, r2));
+  return _mm256_add_epi32(base, Sel8(agree, mean8, trimmed));
+}
+
+// The words ca of a set's minuends and cb of its subtrahends, in lanes.
+QON_AVX2 inline V8 SetMean8(const Lanes8& l, const Diff (&set)[8], int32_t ca, int32_t cb, V8 base, V8 s,
+                             int32_t t1) {
+  V8 a[8], b[8];
+  #pragma GCC unroll 8
+  for (int32_t i = 0; i < 8; ++i) {
+    a[i] = l.W(ca, set[i].ay, set[i].ax);
+    b[i] = l.W(cb, set[i].by, set[i].bx);
+  }
+  return RobustMean8(a, b, base, s, t1);
+}
+
+// Lanes whose blend terms may leave 32 bits: 2^22 or more in size.
+QON_AVX2 inline V8 Large8(V8 v) { return _mm256_cmpgt_epi32(_mm256_abs_epi32(v), Set8((1 << 22) - 1)); }
+
+// The row set's mean blended with the column set's by h (the column set
+// only where some lane's h is not 0); *wide marks lanes out of range.
+QON_AVX2 inline V8 Cd8(const Lanes8& l, V8 eh, const Diff (&vs)[8], int32_t ca, int32_t cb, V8 base, V8 s, V8 h,
+                       int32_t t1, V8* wide) {
+  if (_mm256_testz_si256(h, h)) return eh;
+  const V8 ev = SetMean8(l, vs, ca, cb, base, s, t1);
+  *wide = _mm256_or_si256(*wide, _mm256_or_si256(Large8(eh), Large8(ev)));
+  const V8 v = _mm256_add_epi32(_mm256_mullo_epi32(eh, _mm256_sub_epi32(Set8(256), h)), _mm256_mullo_epi32(ev, h));
+  return ShiftTowardZero8<8>(v);
+}
+
+// GatedShare in lanes: (1184 - gx) / 4 - s below strength 192, else 0.
+QON_AVX2 inline V8 Share8(V8 gx, V8 s) {
+  const V8 a = _mm256_sub_epi32(ShiftTowardZero8<2>(_mm256_sub_epi32(Set8(1184), gx)), s);
+  return _mm256_andnot_si256(_mm256_cmpgt_epi32(s, Set8(191)), a);
+}
+
+// FinalBlend of the gated xsel with the colour-difference estimate x at
+// share a; *wide marks lanes whose blend terms are out of range.
+QON_AVX2 inline V8 Blend8(V8 xsel, V8 x, V8 a, V8* wide) {
+  const V8 mixes = _mm256_and_si256(_mm256_cmpgt_epi32(a, _mm256_setzero_si256()), _mm256_cmpgt_epi32(Set8(256), a));
+  *wide = _mm256_or_si256(*wide, _mm256_and_si256(mixes, _mm256_or_si256(Large8(x), Large8(xsel))));
+  const V8 m = ShiftTowardZero8<8>(
+      _mm256_add_epi32(_mm256_mullo_epi32(_mm256_sub_epi32(Set8(256), a), x), _mm256_mullo_epi32(xsel, a)));
+  return Sel8(_mm256_cmpgt_epi32(a, Set8(255)), xsel, Sel8(mixes, m, x));
+}
+
+QON_AVX2 inline V8 Clamp8(V8 v) { return _mm256_min_epi32(_mm256_max_epi32(v, _mm256_setzero_si256()), Set8(65535)); }
+
+constexpr int32_t kCrossDirs[4][2] = {{-1, 0}, {0, -1}, {0, 1}, {1, 0}};
+constexpr int32_t kDiagonalDirs[4][2] = {{-1, -1}, {-1, 1}, {1, 1}, {1, -1}};
+
+// The results of a group: the two estimated words of each lane (in the
+// order of the pixel's blue, green, red, the site's own colour left as it
+// is), and the lanes left to the per-pixel kernel.
+// A group of fewer pixels that are not flat goes pixel by pixel: the lanes
+// cost about as much as four pixels by themselves.
+constexpr int32_t kFewestLanes = 4;
+
+struct Group8 {
+  alignas(32) int32_t w[3][8];
+  int32_t fallback;
+};
+QON_AVX2 inline void StoreLanes(int32_t* p, V8 v) { _mm256_store_si256(reinterpret_cast<V8*>(p), v); }
+
+// Red (own = red) or blue site.
+template <int32_t Own>
+QON_AVX2 void ColourSites8(const Lanes8& l, V8 s, V8 h, int32_t t1, int32_t t2, Group8* r) {
+  constexpr int32_t kOther = 2 - Own;
+  const V8 t2v = Set8(t2);
+  V8 wide = _mm256_setzero_si256();
+  const Gated8 g = Four8(l, kCrossDirs, t2v);
+  const V8 base = l.W(Own, 0, 0);
+  const V8 aG = Share8(g.grad, s);
+  V8 green = g.value;
+  if (Bits8(_mm256_cmpgt_epi32(Set8(256), aG)) != 0) {
+    const V8 eh = SetMean8(l, kRedGreen.h, kGreen, Own, base, s, t1);
+    green = Blend8(g.value, Cd8(l, eh, kRedGreen.v, kGreen, Own, base, s, h, t1, &wide), aG, &wide);
+  }
+  const Gated8 d = Four8(l, kDiagonalDirs, t2v);
+  V8 xsel = d.value, gX = d.grad;
+  const V8 few = _mm256_andnot_si256(_mm256_cmpgt_epi32(s, Set8(191)), _mm256_cmpgt_epi32(Set8(3), d.accepted));
+  if (Bits8(few) != 0) {
+    V8 gm;
+    const V8 ratio = Ratio8(l, kCrossPositions, g.value, t2v, &gm);
+    const V8 gmG = _mm256_add_epi32(gm, g.grad);
+    const V8 take = _mm256_and_si256(few, _mm256_cmpgt_epi32(_mm256_add_epi32(gX, _mm256_slli_epi32(s, 2)), gmG));
+    xsel = Sel8(take, ratio, xsel);
+    gX = Sel8(take, gmG, gX);
+  }
+  const V8 aX = Share8(gX, s);
+  V8 x = xsel;
+  const V8 cdUsed = _mm256_cmpgt_epi32(Set8(256), aX);
+  if (Bits8(cdUsed) != 0) {
+    // The base of these sets is the estimated green: outside the 16-bit
+    // words the per-pixel kernel takes the lane.
+    const V8 outside = _mm256_or_si256(_mm256_cmpgt_epi32(_mm256_setzero_si256(), green),
+                                       _mm256_cmpgt_epi32(green, Set8(65535)));
+    wide = _mm256_or_si256(wide, _mm256_and_si256(cdUsed, outside));
+    const V8 eh = SetMean8(l, kRedBlue.h, kOther, kGreen, green, s, t1);
+    x = Blend8(xsel, Cd8(l, eh, kRedBlue.v, kOther, kGreen, green, s, h, t1, &wide), aX, &wide);
+  }
+  StoreLanes(r->w[kGreen], Clamp8(green));
+  StoreLanes(r->w[kOther], Clamp8(x));
+  r->fallback = Bits8(wide);
+}
+
+// GreenGated in lanes.
+QON_AVX2 inline void GreenGated8(const Lanes8& l, int32_t ay, int32_t ax, const Position (&pos)[4], V8 s, V8 t2,
+                                 V8* xsel, V8* gX) {
+  const Gated8 g = Pair8(l, 0, 0, ay, ax, 2, t2);
+  *xsel = g.value;
+  *gX = g.grad;
+  const V8 few = _mm256_andnot_si256(_mm256_cmpgt_epi32(s, Set8(191)), _mm256_cmpgt_epi32(Set8(2), g.accepted));
+  if (Bits8(few) == 0) return;
+  V8 gm;
+  const V8 ratio = Ratio8(l, pos, l.S(0, 0), t2, &gm);
+  const V8 take = _mm256_and_si256(few, _mm256_cmpgt_epi32(_mm256_add_epi32(*gX, _mm256_slli_epi32(s, 2)), gm));
+  *xsel = Sel8(take, ratio, *xsel);
+  *gX = Sel8(take, gm, *gX);
+}
+
+// Green site; column is the colour of the lines above and below.
+template <int32_t Column>
+QON_AVX2 void GreenSites8(const Lanes8& l, V8 s, V8 h, int32_t t1, int32_t t2, Group8* r) {
+  constexpr int32_t kRow = 2 - Column;
+  const V8 t2v = Set8(t2);
+  V8 wide = _mm256_setzero_si256();
+  V8 xc, gc, xr, gr;
+  GreenGated8(l, 1, 0, kDiagonalsAlongLine, s, t2v, &xc, &gc);
+  GreenGated8(l, 0, 1, kDiagonalsAlongColumn, s, t2v, &xr, &gr);
+  const V8 aC = Share8(gc, s), aR = Share8(gr, s);
+  const V8 base = l.W(kGreen, 0, 0);
+  V8 vc = xc, vr = xr;
+  if (Bits8(_mm256_cmpgt_epi32(Set8(256), aC)) != 0) {
+    const V8 eh = SetMean8(l, kGreenColumn.h, Column, kGreen, base, s, t1);
+    vc = Blend8(xc, Cd8(l, eh, kGreenColumn.v, Column, kGreen, base, s, h, t1, &wide), aC, &wide);
+  }
+  if (Bits8(_mm256_cmpgt_epi32(Set8(256), aR)) != 0) {
+    const V8 eh = SetMean8(l, kGreenRow.h, kRow, kGreen, base, s, t1);
+    vr = Blend8(xr, Cd8(l, eh, kGreenRow.v, kRow, kGreen, base, s, h, t1, &wide), aR, &wide);
+  }
+  StoreLanes(r->w[Column], Clamp8(vc));
+  StoreLanes(r->w[kRow], Clamp8(vr));
+  r->fallback = Bits8(wide);
+}
+
+// The estimates of the group of eight pixels at lanes l of the given phase,
+// strengths s[] and weights h[].
+QON_AVX2 __attribute__((noinline)) void EstimateColours8(const Lanes8& l, const int32_t* s, const int32_t* h,
+                                                          int32_t t1, int32_t t2, int32_t phase, Group8* r) {
+  const V8 sv = _mm256_loadu_si256(reinterpret_cast<const V8*>(s));
+  const V8 hv = _mm256_loadu_si256(reinterpret_cast<const V8*>(h));
+  switch (phase) {
+    case 0: ColourSites8<kRed>(l, sv, hv, t1, t2, r); break;
+    case 3: ColourSites8<kBlue>(l, sv, hv, t1, t2, r); break;
+    case 1: GreenSites8<kBlue>(l, sv, hv, t1, t2, r); break;
+    default: GreenSites8<kRed>(l, sv, hv, t1, t2, r); break;
+  }
+}
+
+#undef QON_AVX2
+
 // The analysis bytes of columns c0 .. c0 + 3 summed down the lines, one
 // column a lane: the gaps of lines -2..2 (their sum, how many are above 40
 // and the sum of those), the hv and diagonal weights of lines -1..2 and the
@@ -1071,6 +1507,33 @@ void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base
   for (int32_t k = 0; k < 4; ++k) out[k] = m[k];
 }
 
+namespace {
+
+__attribute__((target("avx2"))) void RobustMeans8Avx2(const int32_t a[8][8], const int32_t b[8][8],
+                                                      const int32_t base[8], const int32_t s[8], int32_t t1,
+                                                      int64_t out[8]) {
+  V8 va[8], vb[8];
+  for (int32_t j = 0; j < 8; ++j) {
+    va[j] = _mm256_setr_epi32(a[0][j], a[1][j], a[2][j], a[3][j], a[4][j], a[5][j], a[6][j], a[7][j]);
+    vb[j] = _mm256_setr_epi32(b[0][j], b[1][j], b[2][j], b[3][j], b[4][j], b[5][j], b[6][j], b[7][j]);
+  }
+  alignas(32) int32_t m[8];
+  StoreLanes(m, RobustMean8(va, vb, _mm256_loadu_si256(reinterpret_cast<const V8*>(base)),
+                            _mm256_loadu_si256(reinterpret_cast<const V8*>(s)), t1));
+  for (int32_t k = 0; k < 8; ++k) out[k] = m[k];
+}
+
+}  // namespace
+
+void MV16RobustMeans8(const int32_t a[8][8], const int32_t b[8][8], const int32_t base[8], const int32_t s[8],
+                      int32_t t1, int64_t out[8]) {
+  if (gWideLanes.load(std::memory_order_relaxed)) {
+    RobustMeans8Avx2(a, b, base, s, t1, out);
+    return;
+  }
+  for (int32_t k = 0; k < 8; ++k) out[k] = MV16RobustMean(a[k], b[k], base[k], s[k], t1);
+}
+
 bool QonEMV16UseWideLanes(bool on) {
   gWideLanes = on && plat::CpuHasAvx2();
   return gWideLanes;
@@ -1197,6 +1660,10 @@ int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QO
                                                int32_t width, int32_t phase, uint32_t*, int32_t part,
                                                int32_t threadCount) {
   const SmoothColumnsInUse columns(table, width);
+  // This stage's own kernel on the 256-bit processors: the pixels of a
+  // run eight of one site kind at a time (a stage that overrides
+  // DevelopPixel keeps it pixel by pixel).
+  const bool groups = gWideLanes.load(std::memory_order_relaxed) && typeid(*this) == typeid(QonEISDevelopDemosaicMV16);
   // Under ODD_EVEN the worker's pixels 1, 3, 5 ... go packed into a line
   // of its own: half the bytes of a strided line cross between the cores,
   // and the two threads never write one cache line. LEFT_RIGHT claims
@@ -1205,13 +1672,95 @@ int16_t QonEISDevelopDemosaicMV16::DevelopLine(_QONEMV1xPIXEL* output, const _QO
   if (part == 1 && threadCount == 2 && GetSplitMode() == ODD_EVEN) {
     if (_QONEMV1xPIXEL* packed = workerLine_.Take()) {
       const int32_t n = GetJobLength();
+      if (groups) {
+        DevelopGroups(packed, 1, table, width, phase, 1, n, 2);
+        return 0;
+      }
       for (int32_t x = 1; x < n; x += 2) DevelopPixel(&packed[x >> 1], table, x, QonEDevelopPhaseAt(phase, x));
       return 0;
     }
   }
+  if (groups) {
+    ForEachRun(part, threadCount, [&](int32_t first, int32_t end, int32_t step) {
+      DevelopGroups(output, 0, table, width, phase, first, end, step);
+    });
+    return 0;
+  }
   ForEachPixel(part, threadCount,
                [&](int32_t x) { DevelopPixel(&output[x], table, x, QonEDevelopPhaseAt(phase, x)); });
   return 0;
+}
+
+void QonEISDevelopDemosaicMV16::DevelopGroups(_QONEMV1xPIXEL* output, int32_t shift,
+                                              const _QONEMV16PPIXEL* const* table, int32_t width, int32_t phase,
+                                              int32_t first, int32_t end, int32_t step) {
+  const auto single = [&](int32_t x) { DevelopPixel(&output[x >> shift], table, x, QonEDevelopPhaseAt(phase, x)); };
+  const int32_t firstPhase = QonEDevelopPhaseAt(phase, first);
+  if ((step != 1 && step != 2) || firstPhase < 0 || firstPhase > 3) {
+    for (int32_t x = first; x < end; x += step) single(x);
+    return;
+  }
+  // The run's pixels of each site kind: x = start[k] + 2 j, j < count[k].
+  const int32_t kinds = step == 1 ? 2 : 1;
+  int32_t start[2] = {first, first + 1}, count[2] = {0, 0};
+  for (int32_t k = 0; k < kinds; ++k) {
+    count[k] = std::max(0, (end - start[k] + 1) / 2);
+    // Fewer than eight: one at a time.
+    if (count[k] < 8) {
+      for (int32_t j = 0; j < count[k]; ++j) single(start[k] + 2 * j);
+      count[k] = 0;
+    }
+  }
+  LanePlanes planes;
+  const Params prm{t1_, t2_, TrimmedMeanAvx2};
+  // Group of the eight pixels from xg: the run's last group of a kind
+  // starts eight pixels before its end and computes some pixels again.
+  const auto group = [&](int32_t xg) {
+    const int32_t ph = QonEDevelopPhaseAt(phase, xg);
+    alignas(32) int32_t s[8], h[8];
+    _QONEMV1xPIXEL* outs[8];
+    int32_t live = 0;
+    for (int32_t k = 0; k < 8; ++k) {
+      const int32_t x = xg + 2 * k;
+      _QONEMV1xPIXEL* o = outs[k] = &output[x >> shift];
+      const In& in = table[0][x];
+      CopyInput(in, o);
+      s[k] = h[k] = 0;
+      if (in.flat != 0) continue;
+      SmoothAnalysis(table, x, o);
+      s[k] = o->strength;
+      h[k] = o->hvWeight;
+      live |= 1 << k;
+    }
+    if (live == 0) return;
+    // Among flat pixels (every lane costs the same, flat or not) the few
+    // others go one by one.
+    if (__builtin_popcount(uint32_t(live)) < kFewestLanes) {
+      for (int32_t k = 0; k < 8; ++k)
+        if ((live >> k & 1) != 0) EstimateColoursAvx2(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, outs[k]);
+      return;
+    }
+    planes.Hold(table, width, xg - 3, xg + 18);
+    Group8 r{};
+    EstimateColours8(Lanes8{&planes, xg - planes.first}, s, h, t1_, t2_, ph, &r);
+    const auto& w = r.w;
+    // The words the phase estimates: not its own colour.
+    const bool est[3] = {ph != 3, ph == 0 || ph == 3, ph != 0};
+    for (int32_t k = 0; k < 8; ++k) {
+      if ((live >> k & 1) == 0) continue;
+      _QONEMV1xPIXEL* o = outs[k];
+      if ((r.fallback >> k & 1) != 0) {
+        EstimateColoursAvx2(Around{table, xg + 2 * k}, s[k], h[k], prm, ph, o);
+        continue;
+      }
+      if (est[0]) o->blue = uint16_t(w[0][k]);
+      if (est[1]) o->green = uint16_t(w[1][k]);
+      if (est[2]) o->red = uint16_t(w[2][k]);
+    }
+  };
+  for (int32_t j = 0; j < std::max(count[0], count[1]); j += 8)
+    for (int32_t k = 0; k < kinds; ++k)
+      if (j < count[k]) group(start[k] + 2 * std::min(j, count[k] - 8));
 }
 
 int16_t QonEISDevelopDemosaicMV16::CompleteLine(_QONEMV1xPIXEL* output, int32_t width, uint32_t* keep) {

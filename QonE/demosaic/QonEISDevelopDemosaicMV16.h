@@ -13,7 +13,9 @@
 // the thread keeps the line's analysis bytes summed down the columns for
 // SmoothAnalysis. DevelopPixel is the per-pixel kernel: a
 // demosaic that keeps this stage's margins, setter and threading but
-// computes its pixels differently overrides it.
+// computes its pixels differently overrides it. This stage itself, on the
+// 256-bit processors, computes eight pixels of one site kind at once (the
+// same bytes).
 #pragma once
 
 #include <cstdint>
@@ -79,6 +81,12 @@ protected:
   int32_t t2_ = kDefaultGradientThreshold;
 
 private:
+  // The pixels first, first + step, ... below end of a line (width
+  // pixels), pixel x into output[x >> shift], eight of a site kind at a
+  // time through the 256-bit kernel.
+  void DevelopGroups(_QONEMV1xPIXEL* output, int32_t shift, const _QONEMV16PPIXEL* const* table, int32_t width,
+                     int32_t phase, int32_t first, int32_t end, int32_t step);
+
   QonEOddEvenWorkerLine<_QONEMV1xPIXEL> workerLine_;
 };
 
@@ -92,6 +100,12 @@ int64_t MV16RobustMean(const int32_t a[8], const int32_t b[8], int64_t base, int
 // Exposed for the tests.
 void MV16RobustMeans4(const int32_t a[4][8], const int32_t b[4][8], int32_t base, int32_t s, int32_t t1,
                       int64_t out[4]);
+// Eight robust means at once, set k of a[k] - b[k] (16-bit words) around
+// base[k] (0..65535) at strength s[k], one set a lane as the stage's
+// 256-bit kernel takes eight pixels (each through MV16RobustMean without
+// the wide lanes). Exposed for the tests.
+void MV16RobustMeans8(const int32_t a[8][8], const int32_t b[8][8], const int32_t base[8], const int32_t s[8],
+                      int32_t t1, int64_t out[8]);
 // Whether the kernels use their 256-bit forms (the default where the
 // processor runs them) or the 128-bit ones; true when the wide forms are now
 // in use. For the tests, which compare the two; not while stages run.

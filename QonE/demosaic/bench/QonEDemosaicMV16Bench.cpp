@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <random>
+#include <string>
 #include <vector>
 
 #include "QonE/demosaic/QonEISDevelopDC.h"
@@ -142,6 +143,36 @@ void BM_DemosaicMV16Noise(benchmark::State& state) {
   state.counters["flat"] = FlatShareOf(NoiseMv16pBand());
 }
 BENCHMARK(BM_DemosaicMV16Noise)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The stage as a derived demosaic runs it, pixel by pixel: the kernel
+// that takes the pixels the eight lanes leave.
+class PixelByPixelMV16 : public QonEISDevelopDemosaicMV16 {
+protected:
+  void DevelopPixel(_QONEMV1xPIXEL* out, const _QONEMV16PPIXEL* const* table, int32_t x, int32_t phase) override {
+    QonEISDevelopDemosaicMV16::DevelopPixel(out, table, x, phase);
+  }
+};
+
+// One thread, the photo-like (0) or the noise band (1), eight pixels at
+// once (0) or pixel by pixel (1): run with
+// --benchmark_enable_random_interleaving and repetitions to compare.
+void BM_DemosaicMV16Kernel(benchmark::State& state) {
+  auto* stage = state.range(1) == 0 ? new QonEISDevelopDemosaicMV16() : new PixelByPixelMV16();
+  QonZObjRef hold(stage);
+  const std::vector<uint8_t>& band = state.range(0) == 0 ? Mv16pBand() : NoiseMv16pBand();
+  stage->Connect(QonZObjRef(new BandSource(band.data(), kBand, kFormatMV16P, 12)));
+  stage->SetThreadCount(1, nullptr);
+  state.SetLabel(std::string(state.range(0) == 0 ? "photo" : "noise") +
+                 (state.range(1) == 0 ? ", eight at once" : ", pixel by pixel"));
+  Run(state, stage);
+}
+BENCHMARK(BM_DemosaicMV16Kernel)
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 void BM_DCPair(benchmark::State& state) {
   QonZObjRef src(new BandSource(Mv1xBand().data(), kBand, kFormatMV1x, 14));

@@ -4,7 +4,9 @@
 // Test-made mosaics (random, step edges, saturated, flat, tiny and odd
 // sizes) go through the pre-pass and the stage on one and two threads in
 // every split mode, with the 128-bit and the 256-bit kernels; the corpus
-// raws' mosaics (LibRaw's unprocessed_raw) go through them too.
+// raws' mosaics (LibRaw's unprocessed_raw) go through them too. The stage
+// itself, which computes eight pixels at once with the 256-bit kernels,
+// gives the bytes of the checked stage, which computes them one by one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -86,22 +88,39 @@ void CheckMosaic(const std::vector<uint16_t>& m, int32_t w, int32_t h, int32_t c
                         Setting{2, QonEThread::LEFT_RIGHT}, Setting{2, QonEThread::MTDA_SIMPLE}}) {
       SCOPED_TRACE(::testing::Message() << w << " x " << h << " code " << code << (wide ? " wide" : " narrow")
                                         << " threads " << set.threads << " mode " << set.mode);
-      QonZObjRef s(new ArraySource(m, w, h, 17, code));
-      auto* pre = new ::QonEISDevelopDemosaicMV16Preprocess();
-      QonZObjRef hp(pre);
-      ASSERT_EQ(pre->Connect(s), 0);
-      auto* mv = new CheckedMv16();
-      QonZObjRef hm(mv);
-      ASSERT_EQ(mv->Connect(hp), 0);
-      ASSERT_EQ(mv->SetParam(t1, t2), 0);
-      mv->SetThreadCount(set.threads, nullptr);
-      mv->SetSplitMode(set.mode);
-      int16_t st = -2;
-      const std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
-      ASSERT_EQ(st, 0);
-      ASSERT_EQ(px.size(), m.size());
-      EXPECT_GE(mv->pixels.load(), int64_t(m.size()));
-      EXPECT_EQ(mv->wrong.load(), 0) << "first: " << mv->first;
+      // The stage itself (with the 256-bit kernels eight pixels at once)
+      // and the stage pixel by pixel, each pixel checked.
+      const auto develop = [&](::QonEISDevelopDemosaicMV16* mv) {
+        QonZObjRef s(new ArraySource(m, w, h, 17, code));
+        auto* pre = new ::QonEISDevelopDemosaicMV16Preprocess();
+        QonZObjRef hp(pre);
+        EXPECT_EQ(pre->Connect(s), 0);
+        EXPECT_EQ(mv->Connect(hp), 0);
+        EXPECT_EQ(mv->SetParam(t1, t2), 0);
+        mv->SetThreadCount(set.threads, nullptr);
+        mv->SetSplitMode(set.mode);
+        int16_t st = -2;
+        std::vector<_QONEMV1xPIXEL> px = qontest::PullPixels<_QONEMV1xPIXEL>(mv, &st);
+        EXPECT_EQ(st, 0);
+        EXPECT_EQ(px.size(), m.size());
+        return px;
+      };
+      auto* checked = new CheckedMv16();
+      QonZObjRef hc(checked);
+      const std::vector<_QONEMV1xPIXEL> want = develop(checked);
+      EXPECT_GE(checked->pixels.load(), int64_t(m.size()));
+      EXPECT_EQ(checked->wrong.load(), 0) << "first: " << checked->first;
+      auto* plain = new ::QonEISDevelopDemosaicMV16();
+      QonZObjRef hplain(plain);
+      const std::vector<_QONEMV1xPIXEL> got = develop(plain);
+      ASSERT_EQ(got.size(), want.size());
+      for (size_t i = 0; i < got.size(); ++i)
+        if (std::memcmp(&got[i], &want[i], sizeof got[i]) != 0) {
+          ADD_FAILURE() << "stage: first difference at x " << i % size_t(w) << " y " << i / size_t(w) << ": blue "
+                        << got[i].blue << "/" << want[i].blue << " green " << got[i].green << "/" << want[i].green
+                        << " red " << got[i].red << "/" << want[i].red;
+          break;
+        }
     }
   }
   QonEMV16UseWideLanes(wideByDefault);

@@ -462,6 +462,35 @@ void KernelMatchesTheScalarCopyOnce(bool wide) {
     }
   }
   EXPECT_EQ(wrongMeans, 0);
+  // Eight sets at once, each around its own base at its own strength, as
+  // the stage's lanes take eight pixels: sets of tied differences of
+  // unequal words (which of the tied ones leaves then shows) beside sets of
+  // any words, bases from black to the top of the words.
+  for (int32_t i = 0; i < 30000; ++i) {
+    int32_t a[8][8], b[8][8], bs[8], s[8];
+    int64_t got[8];
+    const int32_t t1 = i % 2 ? 200 : threshold(gen);
+    for (int32_t k = 0; k < 8; ++k) {
+      const bool any = (i + k) % 3 == 0;
+      bs[k] = (i + k) % 5 ? base16(gen) : int32_t(step(gen)) * 20;
+      s[k] = (i + k) % 3 ? 0 : strength(gen);
+      for (int32_t j = 0; j < 8; ++j) {
+        b[k][j] = any ? word(gen) : step(gen) * 20;
+        a[k][j] = any ? word(gen) : b[k][j] + step(gen) * 300;
+      }
+    }
+    MV16RobustMeans8(a, b, bs, s, t1, got);
+    for (int32_t k = 0; k < 8; ++k) {
+      int64_t a64[8], b64[8];
+      for (int32_t j = 0; j < 8; ++j) {
+        a64[j] = a[k][j];
+        b64[j] = b[k][j];
+      }
+      if (got[k] != mv16scalar::Kernel::Robust(a64, b64, bs[k], s[k], t1) && ++wrongMeans <= 5)
+        ADD_FAILURE() << "eight robust means, case " << i << " lane " << k;
+    }
+  }
+  EXPECT_EQ(wrongMeans, 0);
   struct Case {
     const char* what;
     uint32_t lo, hi;     // words and samples
