@@ -1,7 +1,8 @@
 // Painting the preview area: the flat fills round the cells, cells with and
 // without layers, the preview layer, re-entry turned into invalidation,
-// golden pictures of a 5 x 5 window and of bands, and the display thread's
-// areas across a change of frame.
+// golden pictures of a 5 x 5 window and of bands, and the display thread
+// across a change of frame: its areas of the frame left, and its tile being
+// read, which the change does not wait for.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -11,6 +12,7 @@
 
 #include "Brelmonte/tests/BrelmonteFakeOps.h"
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
+#include "QonE/preview/tests/SlowLineSource.h"
 #include "QonE/server/QonEImageServerTccb.h"
 #include "QonG/QonGLayerDisp.h"
 #include "platform/Threads.h"
@@ -72,10 +74,32 @@ protected:
     m.SetStartListIndex(0, type, false);
     m.TakeInvalidated();
   }
+  // Two frames whose layers hold the preview made for each frame index, the
+  // preview shown at 200 x 150 and the display thread running over it with
+  // a callback that delivers nothing (what it renders stays queued).
+  void StartDisplay(const std::function<QonEBSPreview*(int32_t)>& previewOf) {
+    m.OpenFrames(2);
+    m.build = [this, previewOf] {
+      auto* layer = new QonGLayer();
+      QonZObjRef preview(previewOf(m.GetCurrentFileData()->fileIndex));
+      layer->SetPreviewElement(&preview);
+      return layer;
+    };
+    m.ShowPreview(200, 150);
+    ASSERT_NE(nullptr, m.GetPreviewLayer());
+    m.GetLayerDisp().SetRenderArea(QonZRect(10, 20, 210, 170));
+    m.GetLayerDisp().SetCallBack(&held);
+    m.SetLayerDispActive(true);
+  }
+  void TearDown() override {
+    m.SetLayerDispActive(false);
+    m.GetLayerDisp().SetCallBack(nullptr);
+  }
   brelpreview::TileStore store;
   breldraw::Painter painter;
   brelfake::Scope fakes;
   DrawController m;
+  QonZObjRef held{new HeldAreas};
 };
 
 // The 5 x 5 window: cells 0, 1, 7 and 24 with coloured layers, cell 3 with
@@ -293,28 +317,9 @@ TEST_F(BrelmonteMainDraw, ACellDrawGivesTheDisplayItsPlacementBack) {
 // is drawn over frame 1 afterwards, and frame 1's own areas come from the
 // thread, which runs again.
 TEST_F(BrelmonteMainDraw, AreasQueuedForTheFrameLeftAreNotDrawnOverTheFrameEntered) {
-  m.OpenFrames(2);
   const uint32_t colours[2] = {0xFFE02020, 0xFF2040E0};
-  m.build = [&] {
-    auto* layer = new QonGLayer();
-    QonZObjRef preview(SolidPreview(400, 300, colours[m.GetCurrentFileData()->fileIndex]));
-    layer->SetPreviewElement(&preview);
-    return layer;
-  };
-  m.ShowPreview(200, 150);
-  ASSERT_NE(nullptr, m.GetPreviewLayer());
+  ASSERT_NO_FATAL_FAILURE(StartDisplay([&](int32_t frame) { return SolidPreview(400, 300, colours[frame]); }));
   QonGLayerDisp& display = m.GetLayerDisp();
-  display.SetRenderArea(QonZRect(10, 20, 210, 170));
-  QonZObjRef held(new HeldAreas);
-  display.SetCallBack(&held);
-  m.SetLayerDispActive(true);
-  struct Stop {
-    BrelmonteMain& m;
-    ~Stop() {
-      m.SetLayerDispActive(false);
-      m.GetLayerDisp().SetCallBack(nullptr);
-    }
-  } stop{m};
 
   Canvas first(220, 180, kSentinel);
   ASSERT_EQ(0, m.DrawPreview(first.dc.get(), QonZRect(0, 0, 220, 180)));
@@ -337,6 +342,32 @@ TEST_F(BrelmonteMainDraw, AreasQueuedForTheFrameLeftAreNotDrawnOverTheFrameEnter
   EXPECT_EQ(plat::Rgb(0x20, 0x40, 0xE0), next.At(110, 95));
   EXPECT_EQ(220 * 180, next.CountOther(QonZRect(0, 0, 220, 180), plat::Rgb(0xE0, 0x20, 0x20)))
       << "frame 0's colour shows";
+}
+
+// Frame 0's picture comes from a slow develop chain (a read of about six
+// seconds) that the display thread is reading when frame 1 is chosen: the
+// change does not wait for the read, which is given up.
+TEST_F(BrelmonteMainDraw, AFrameChangeDoesNotWaitForTheTileBeingRendered) {
+  QonZObjRef slowRef(new qontest::SlowLineSource(400, 300, 20));
+  auto* slow = static_cast<qontest::SlowLineSource*>(slowRef.object);
+  ASSERT_NO_FATAL_FAILURE(StartDisplay([&](int32_t frame) {
+    if (frame != 0) return SolidPreview(400, 300, 0xFF2040E0);
+    QonEBSPreview* p = CreateBrowserPreviewObject();
+    if (p) p->SetImageServers(&slowRef, 1);
+    return p;
+  }));
+  Canvas first(220, 180, kSentinel);
+  ASSERT_EQ(0, m.DrawPreview(first.dc.get(), QonZRect(0, 0, 220, 180)));
+  ASSERT_TRUE(WaitUntil([&] { return slow->linesRead.load() > 0; })) << "frame 0 was not being rendered";
+
+  const auto t0 = std::chrono::steady_clock::now();
+  m.SelectFileIndex(1, false, true, true, 0);
+  const auto waited =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+  ASSERT_EQ(1, m.GetCurrentFileData()->fileIndex);
+  EXPECT_LT(waited, 2000) << "the frame change waited for the tile";
+  EXPECT_LT(slow->linesRead.load(), 300) << "the read ran to its end";
+  EXPECT_TRUE(m.GetLayerDisp().IsActive());
 }
 
 }  // namespace

@@ -181,7 +181,7 @@ int16_t QonZBSPreviewBase::GetLookupKey(const QonZScaleOffset&, QonZScaleOffset*
 
 int16_t QonZBSPreviewBase::GetRenderKey(const QonZScaleOffset&, QonZScaleOffset*) { return -1; }
 
-QonZTccb* QonZBSPreviewBase::RenderSource(const QonZRect&, QonZRect*, void*) { return nullptr; }
+QonZTccb* QonZBSPreviewBase::RenderSource(const QonZRect&, QonZRect*, QonZProgress*) { return nullptr; }
 
 int16_t QonZBSPreviewBase::OnRenderingDone() { return -1; }
 
@@ -196,7 +196,8 @@ int16_t QonZBSPreviewBase::OnRenderingDone() { return -1; }
 // image. That cache takes the key at once, so the later cells of the same
 // walk add to it: one cache per key.
 int16_t QonZBSPreviewBase::MakeValid(QonZObjRef* holder, const QonZScaleOffset& placement, const QonZScaleOffset& key,
-                                     QonZRectList* region, uint8_t* lacking, QonZRectList* drawn, void* extra) {
+                                     QonZRectList* region, uint8_t* lacking, QonZRectList* drawn,
+                                     QonZProgress* progress) {
   if (lacking) *lacking = 0;
   if (drawn) drawn->Clear();
   QonZRect source;
@@ -224,7 +225,7 @@ int16_t QonZBSPreviewBase::MakeValid(QonZObjRef* holder, const QonZScaleOffset& 
         const QonZRect m = missing.GetAt(0);
         const QonZRect v = Grow(m, kMargin) & s;
         QonZRect d;
-        QonZTccb* image = RenderSource(v, &d, extra);
+        QonZTccb* image = RenderSource(v, &d, progress);
         if (!image) {
           status = -1;
           break;
@@ -253,7 +254,7 @@ int16_t QonZBSPreviewBase::MakeValid(QonZObjRef* holder, const QonZScaleOffset& 
       }
       const QonZRect v = Grow(e, kMargin) & s;
       QonZRect d;
-      QonZTccb* image = RenderSource(v, &d, extra);
+      QonZTccb* image = RenderSource(v, &d, progress);
       if (!image) return -1;
       d = Grow(d, -kMargin);
       if (d.IsEmpty()) d = QonZRect();
@@ -409,7 +410,7 @@ int16_t QonZBSPreviewBase::EndRender() {
 // ---- preparation ahead of display ----
 
 int16_t QonZBSPreviewBase::PrepareRendering(QonZRectList* region, const QonZScaleOffset* outer, QonZRectList* out,
-                                            void* extra, int32_t /*mode*/) {
+                                            QonZProgress* progress, int32_t /*mode*/) {
   if (!cacheOnly_) return -1;
   QonZRect placed;
   GetPlacedRect(&placed, outer);
@@ -435,7 +436,7 @@ int16_t QonZBSPreviewBase::PrepareRendering(QonZRectList* region, const QonZScal
       QonZBSPreviewBaseCache* c = pair->Get(found);
       QonZObjRef probe(c);
       uint8_t lacking = 0;
-      if (MakeValid(&probe, where, key, &clipped, &lacking, nullptr, extra) == 0 && !lacking) {
+      if (MakeValid(&probe, where, key, &clipped, &lacking, nullptr, progress) == 0 && !lacking) {
         status = 1;  // nothing to draw
       } else if (QonZTccb* copy = c->GetRendering()->Clone(-1, 0, nullptr)) {
         auto* w = new QonZBSPreviewBaseCache;
@@ -448,7 +449,7 @@ int16_t QonZBSPreviewBase::PrepareRendering(QonZRectList* region, const QonZScal
       }
     }
   }
-  if (status == 0) status = MakeValid(&work, where, key, &clipped, nullptr, out, extra);
+  if (status == 0) status = MakeValid(&work, where, key, &clipped, nullptr, out, progress);
   if (status == 0) {
     PairLock g(pair);
     const int32_t found = FindAt(pair, key);
@@ -457,6 +458,8 @@ int16_t QonZBSPreviewBase::PrepareRendering(QonZRectList* region, const QonZScal
   qon::RefDrop(pair, true);
   OnRenderingDone();
   if (status == 1) return 0;
+  // A failed or cancelled drawing keeps nothing, so nothing was drawn.
+  if (status != 0 && out) out->Clear();
   if (status == 0 && out) {
     QonZScaleOffset own;
     GetPlacement(&own, nullptr);

@@ -25,6 +25,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 
+class QonZProgress;
 class QonZTccb;
 
 // One ready rendering: the image (held through its QonZObjContents part;
@@ -117,9 +118,11 @@ public:
   // (when given) receives what was drawn, in the coordinates of the
   // object's layer (its own placement, not the outer one). -1 when not in
   // cache-only mode; 0 without drawing when the region is valid already.
-  // extra goes to RenderSource; mode is not used here.
-  virtual int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset* outer, QonZRectList* out, void* extra,
-                                   int32_t mode);
+  // progress (or null) goes to RenderSource: a drawing it cancels fails,
+  // and then nothing of this call is kept, not even cells drawn before it.
+  // mode is not used here.
+  virtual int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset* outer, QonZRectList* out,
+                                   QonZProgress* progress, int32_t mode);
   // The valid rectangles of the rendering that matches the outer placement,
   // in outer coordinates and clipped to the placed rectangle; empty when no
   // cache matches. 0.
@@ -137,8 +140,9 @@ public:
   virtual int16_t GetRenderKey(const QonZScaleOffset& placement, QonZScaleOffset* key);
   // Draws the image over rect (rendering pixels) into a tiled image whose
   // pixel coordinates are rendering pixels, and sets out to the part that
-  // holds the drawing. The image stays the derived class's; null here.
-  virtual QonZTccb* RenderSource(const QonZRect& rect, QonZRect* out, void* extra);
+  // holds the drawing. The image stays the derived class's; null here, and
+  // null when progress (null: none) cancels the drawing.
+  virtual QonZTccb* RenderSource(const QonZRect& rect, QonZRect* out, QonZProgress* progress);
   // Told when a rendering or a preparation is over: -1 here (not used).
   virtual int16_t OnRenderingDone();
 
@@ -151,7 +155,7 @@ private:
   // Makes the rendering in holder valid over the region (see the source);
   // with lacking given only asks whether any cell lacks valid pixels.
   int16_t MakeValid(QonZObjRef* holder, const QonZScaleOffset& placement, const QonZScaleOffset& key,
-                    QonZRectList* region, uint8_t* lacking, QonZRectList* drawn, void* extra);
+                    QonZRectList* region, uint8_t* lacking, QonZRectList* drawn, QonZProgress* progress);
   // Holds the image for the open rendering; false when all holders are in
   // use and it is not held yet.
   bool Hold(QonZTccb* image);

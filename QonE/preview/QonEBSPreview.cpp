@@ -152,7 +152,8 @@ int16_t QonEBSPreview::GetRenderKey(const QonZScaleOffset& placement, QonZScaleO
   return ChooseLevelAndKeep(placement.GetScale(), key) >= 0 ? 0 : -1;
 }
 
-QonZTccb* QonEBSPreview::GetTileImage(const QonZRect& rect, QonZRect* outRect, int32_t /*readOption*/) {
+QonZTccb* QonEBSPreview::GetTileImage(const QonZRect& rect, QonZRect* outRect, int32_t /*readOption*/,
+                                      QonZProgress* progress) {
   if (rect.IsEmpty()) return nullptr;
   QonZObjRef ref = GetLevelServer(current_);
   QonEImageServer* server = ServerOf(ref);
@@ -162,7 +163,7 @@ QonZTccb* QonEBSPreview::GetTileImage(const QonZRect& rect, QonZRect* outRect, i
   if (outRect && server->IsCostlySource()) {
     if (server->GetRect(&r) != 0 || r.IsEmpty()) return nullptr;
   }
-  if (server->ReadRect(&r, nullptr) != 0) return nullptr;
+  if (server->ReadRect(&r, progress) != 0) return nullptr;
   QonZTccb* image = server->GetTccb();
   if (!image) {
     server->ReleaseTccb();
@@ -183,8 +184,8 @@ int16_t QonEBSPreview::ReleaseTileImage() {
   return st;
 }
 
-QonZTccb* QonEBSPreview::RenderSource(const QonZRect& rect, QonZRect* out, void* /*extra*/) {
-  return GetTileImage(rect, out, 0);
+QonZTccb* QonEBSPreview::RenderSource(const QonZRect& rect, QonZRect* out, QonZProgress* progress) {
+  return GetTileImage(rect, out, 0, progress);
 }
 
 int16_t QonEBSPreview::OnRenderingDone() { return ReleaseTileImage(); }

@@ -23,6 +23,7 @@
 
 class QonBRawReadParam;
 class QonEImageServer;
+class QonZProgress;
 class QonYPathSpecA;
 class QonZTccb;
 
@@ -52,8 +53,8 @@ public:
   int16_t GetLookupKey(const QonZScaleOffset& placement, QonZScaleOffset* key) override;
   // The same, keeping the level for the tile images that follow.
   int16_t GetRenderKey(const QonZScaleOffset& placement, QonZScaleOffset* key) override;
-  // GetTileImage of the rectangle (level pixels).
-  QonZTccb* RenderSource(const QonZRect& rect, QonZRect* out, void* extra) override;
+  // GetTileImage of the rectangle (level pixels), read with the progress.
+  QonZTccb* RenderSource(const QonZRect& rect, QonZRect* out, QonZProgress* progress) override;
   // ReleaseTileImage.
   int16_t OnRenderingDone() override;
 
@@ -69,8 +70,11 @@ public:
   // The current level's tile image of the rectangle, read with the read
   // option (a costly source is read whole when outRect is given); it stays
   // the server's. A tile image still held is released first. Null for an
-  // empty rectangle, a level without server or a failed read.
-  virtual QonZTccb* GetTileImage(const QonZRect& rect, QonZRect* outRect, int32_t readOption);
+  // empty rectangle, a level without server or a failed read, and for a
+  // read that the progress (null: none) cancels: the server keeps no part
+  // of it.
+  virtual QonZTccb* GetTileImage(const QonZRect& rect, QonZRect* outRect, int32_t readOption,
+                                 QonZProgress* progress = nullptr);
   // 0 when nothing is held; else the server's status (-1 without server).
   virtual int16_t ReleaseTileImage();
 

@@ -121,7 +121,7 @@ public:
     recorder_->GetCached(GetLevelThreshold(), out);
     return 0;
   }
-  int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset*, QonZRectList* out, void*,
+  int16_t PrepareRendering(QonZRectList* region, const QonZScaleOffset*, QonZRectList* out, QonZProgress*,
                            int32_t) override {
     if (!IsCacheOnly()) return -1;
     recorder_->AddTile(GetLevelThreshold(), region);

@@ -21,6 +21,8 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonG/QonGLayerDisp.h"
 #include "QonG/tests/FakePreview.h"
+#include "QonE/preview/QonEBSPreview.h"
+#include "QonE/preview/tests/SlowLineSource.h"
 #include "display/tests/DisplayTestSupport.h"
 #include "ui/MessageQueue.h"
 #include "ui/tests/WindowTestUtil.h"
@@ -228,6 +230,82 @@ TEST_F(QonGLayerDispTest, NewDrawInterruptsAtTheNextTileAndCancelDropsThePass) {
     EXPECT_EQ(d.EnableThread(false), 0);
     recorder->SetTileHook(nullptr);
     recorder->SetPassSource(nullptr);
+  }
+}
+
+// With the engine's tile store, for elements that read image nodes.
+class QonGLayerDispEngineTest : public QonGLayerDispTest {
+protected:
+  struct Store : qontest::EngineTest {
+    using EngineTest::SetUpTestSuite;
+    using EngineTest::TearDownTestSuite;
+  };
+  static void SetUpTestSuite() { Store::SetUpTestSuite(); }
+  static void TearDownTestSuite() { Store::TearDownTestSuite(); }
+};
+
+// A tile being read from a slow develop chain is given up when the thread
+// is told to stop or its work is dropped: the stop does not wait for the
+// read, the cancelled tile is not kept as rendered, and the next pass
+// renders the area whole.
+TEST_F(QonGLayerDispEngineTest, StoppingGivesUpTheTileBeingReadAndTheNextPassRendersItWhole) {
+  // 200 lines of 30 ms: a read of six seconds.
+  constexpr int32_t kLineMs = 30;
+  const QonZRect area(0, 0, 240, 200);
+  struct Case {
+    const char* name;
+    bool stop;  // else the work is dropped
+  } cases[] = {{"stop", true}, {"drop", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QonZObjRef src(new qontest::SlowLineSource(area.Width(), area.Height(), kLineMs));
+    auto* source = static_cast<qontest::SlowLineSource*>(src.object);
+    auto* preview = CreateBrowserPreviewObject();
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->SetImageServers(&src, 1), 0);
+    QonZObjRef slowRef(new QonZLayer);
+    auto* slow = static_cast<QonZLayer*>(slowRef.object);
+    ASSERT_EQ(slow->InsertElement(preview, -2, nullptr, nullptr, true, 0), 0);
+    QonGLayerDisp d(&painter);
+    d.SetRenderArea(area);
+    d.SetCallBack(&cbRef);
+    QonZRectList region(area);
+    ASSERT_EQ(d.EnableThread(true), 0);
+    ASSERT_EQ(d.Draw(screen.get(), &region, slow), 0);
+    ASSERT_TRUE(WaitFor([&] { return source->linesRead.load() > 0; })) << "the tile was not started";
+
+    const auto t0 = Clock::now();
+    if (c.stop) {
+      ASSERT_EQ(d.EnableThread(false), 0);
+    } else {
+      ASSERT_EQ(d.CancelRendering(), 0);
+      ASSERT_TRUE(WaitPasses(d, 1));
+    }
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - t0).count();
+    EXPECT_LT(waited, 2000) << "waited for the tile";
+    EXPECT_LT(source->linesRead.load(), area.Height());
+    QonZRectList valid;
+    preview->GetValidRects(&valid, nullptr);
+    EXPECT_EQ(valid.GetCount(), 0) << "a part of the cancelled tile is kept";
+    EXPECT_EQ(d.GetQueuedCount(), 0);
+
+    source->lineMs.store(0);
+    const uint32_t passes = d.GetFinishedPasses();
+    ASSERT_EQ(d.EnableThread(true), 0);
+    ASSERT_EQ(d.Draw(screen.get(), &region, slow), 0);
+    ASSERT_TRUE(WaitPasses(d, passes + 1));
+    ASSERT_EQ(d.EnableThread(false), 0);
+    preview->GetValidRects(&valid, nullptr);
+    QonZRectList missing(area);
+    missing.ExcludeList(&valid);
+    EXPECT_EQ(missing.GetCount(), 0) << "the next pass left a part";
+    for (int32_t y = area.top; y < area.bottom; y += 37) {
+      for (int32_t x = area.left; x < area.right; x += 29) {
+        uint8_t px[4];
+        ASSERT_EQ(preview->GetCachedPixel(px, x, y), 0) << x << "," << y;
+        ASSERT_EQ(std::vector<uint8_t>(px, px + 4), source->Pixel(x, y)) << x << "," << y;
+      }
+    }
   }
 }
 

@@ -52,7 +52,7 @@ public:
   }
   // Draws the pattern over the rectangle; the 8-pixel margins away from the
   // image's edges come out spoiled, as an edge-sensitive filter's would.
-  QonZTccb* RenderSource(const QonZRect& r, QonZRect* out, void*) override {
+  QonZTccb* RenderSource(const QonZRect& r, QonZRect* out, QonZProgress*) override {
     renders.fetch_add(1);
     {
       std::lock_guard<std::mutex> g(requestsLock);

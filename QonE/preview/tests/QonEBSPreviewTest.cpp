@@ -16,12 +16,15 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/front/tests/FrontTestSupport.h"
+#include "QonE/preview/tests/SlowLineSource.h"
 #include "QonE/server/QonEImageServerTccb.h"
 #include "platform/tests/RequiredTool.h"
 
 namespace {
 
+using qontest::CancelAtProgress;
 using qontest::PatternSource;
+using qontest::SlowLineSource;
 using qontest::RunTool;
 
 // A pattern source that counts the tile images it gives back.
@@ -257,6 +260,62 @@ TEST_F(QonEBSPreviewTest, RenderingsDrawnThroughTheBaseAnswerCachedPixels) {
   ASSERT_EQ(Of(p)->GetCachedPixel(px, 25, 26), 0);
   EXPECT_EQ(std::vector<uint8_t>(px, px + 4), level0->Pixel(51, 53));
   EXPECT_EQ(Of(p)->GetCachedPixel(px, 40, 40), -1);  // outside the image
+}
+
+// Drawing ahead of display reads the source with the caller's progress. A
+// read it cancels fails the call and keeps nothing of it, not even a cell
+// read whole before the cancelled one; the next call draws all of it.
+TEST_F(QonEBSPreviewTest, ACancelledPreparationKeepsNoPartOfItsDrawing) {
+  struct Case {
+    const char* name;
+    std::vector<QonZRect> region;
+    int32_t cancelAt;  // lines into a read; -1: no progress
+  } cases[] = {
+      {"no progress", {QonZRect(10, 10, 50, 50)}, -1},
+      {"cancelled in the first read", {QonZRect(10, 10, 50, 50)}, 5},
+      // Cells 0..128 and 128..256 read 136 and 144 lines with their margins.
+      {"cancelled in the second read", {QonZRect(10, 10, 50, 50), QonZRect(200, 200, 240, 240)}, 140},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    QonZObjRef src(new SlowLineSource(300, 300, 0));
+    auto* source = static_cast<SlowLineSource*>(src.object);
+    QonZObjRef p(CreateBrowserPreviewObject());
+    ASSERT_EQ(Of(p)->SetImageServers(&src, 1), 0);
+    ASSERT_EQ(Of(p)->SetCacheOnly(1), 0);
+    QonZRectList region;
+    for (const QonZRect& r : c.region) region.AddTail(r);
+    CancelAtProgress cancel(c.cancelAt);
+    QonZRectList drawn, valid;
+
+    const int16_t st = Of(p)->PrepareRendering(&region, nullptr, &drawn, c.cancelAt < 0 ? nullptr : &cancel, 1);
+    Of(p)->GetValidRects(&valid, nullptr);
+    EXPECT_FALSE(Of(p)->IsTileImageOpen());
+    EXPECT_EQ(source->begins, source->ends);
+    if (c.cancelAt >= 0) {
+      EXPECT_NE(st, 0);
+      EXPECT_EQ(valid.GetCount(), 0) << "a cancelled drawing was kept";
+      EXPECT_EQ(drawn.GetCount(), 0);
+      EXPECT_LT(source->linesRead.load(), 136 + 144) << "the read ran on";
+      EXPECT_EQ(source->GetTccb(), nullptr);
+      // Drawn again without a progress: the whole region.
+      ASSERT_EQ(Of(p)->PrepareRendering(&region, nullptr, &drawn, nullptr, 1), 0);
+      Of(p)->GetValidRects(&valid, nullptr);
+    } else {
+      ASSERT_EQ(st, 0);
+    }
+    EXPECT_GT(drawn.GetCount(), 0);
+    for (const QonZRect& r : c.region) {
+      QonZRectList missing(r);
+      missing.ExcludeList(&valid);
+      EXPECT_EQ(missing.GetCount(), 0) << "not valid in " << r.left << "," << r.top;
+      for (const QonZPoint& at : {QonZPoint(r.left, r.top), QonZPoint(r.right - 1, r.bottom - 1)}) {
+        uint8_t px[4];
+        ASSERT_EQ(Of(p)->GetCachedPixel(px, at.x, at.y), 0);
+        EXPECT_EQ(std::vector<uint8_t>(px, px + 4), source->Pixel(at.x, at.y));
+      }
+    }
+  }
 }
 
 TEST_F(QonEBSPreviewTest, LayersArePlacedOverTheFirstAboutItsCentre) {
