@@ -23,12 +23,20 @@
 //
 // A stage whose kernel depends only on the line it computes and the window
 // may answer more than one line from GetLinesPerJob. With more than one
-// thread and no keep output, the window then holds that many lines more
-// below its centre, and one job computes the block of lines from the
-// requested one on: each line whole on one thread (DevelopLine gets thread
+// thread and no keep output, the window then reaches two such blocks
+// further (above and below its centre), and one job computes the block of
+// lines from the requested one on: each line whole on one thread (DevelopLine gets thread
 // count 1 and the thread's index as part), the lines shared by the split
 // mode; the following requests are served from the block, each through
 // CompleteLine. The workers are woken once a block, not once a line.
+// Blocks are double-buffered: once a block is ready the workers are given
+// the next one (the second block of the window), and they compute
+// it while the pulling thread hands this block's lines on and pulls the
+// input lines behind them; the pulling thread claims what is left of it
+// when its first line is asked for. Each line is still computed once, by
+// one thread, from the same window lines. A kernel of such a stage reads
+// only its arguments and what it owns per part: the current line moves on
+// while the workers compute.
 #pragma once
 
 #include <algorithm>
@@ -144,19 +152,24 @@ public:
     mv_ = 0;
     int16_t st = GetMargins(&mh_, &mv_, width);
     if (st != 0) return st;
+    // A block left running by a rectangle that did not end.
+    DropPendingBlock();
     blockLines_ = 1;
     blockFirst_ = blockEnd_ = 0;
     // Blocks only save hand-offs to the workers: one thread keeps lines.
     if (!(mh_ == 0 && mv_ == 0) && !this->diagnosticMode_ && GetThreadCount() > 1) {
       const int32_t lines = std::min(GetLinesPerJob(width), work_.Height());
       const int64_t pixels = int64_t{width} * lines;
-      if (lines > 1 && width > 0 && pixels <= INT32_MAX / static_cast<int64_t>(sizeof(OutPixel)) &&
-          mv_ <= INT32_MAX / 2 - lines && block_.Alloc(static_cast<int32_t>(pixels), true) != nullptr &&
-          blockStatus_.Alloc(lines, true) != nullptr)
-        blockLines_ = lines;
+      bool ok = lines > 1 && width > 0 && pixels <= INT32_MAX / static_cast<int64_t>(sizeof(OutPixel)) &&
+                mv_ <= INT32_MAX / 4 - 2 * lines;
+      for (int32_t b = 0; b < 2 && ok; ++b)
+        ok = block_[b].Alloc(static_cast<int32_t>(pixels), true) != nullptr &&
+             blockStatus_[b].Alloc(lines, true) != nullptr;
+      if (ok) blockLines_ = lines;
     }
-    // A block's lower lines need the window to reach further down.
-    st = this->SetMargins(mh_, mv_ + blockLines_ - 1);
+    // The lines of a block and of the one after it need the window to
+    // reach two blocks further down.
+    st = this->SetMargins(mh_, mv_ + (blockLines_ > 1 ? 2 * blockLines_ - 1 : 0));
     if (st != 0) return st;
     if (mh_ == 0 && mv_ == 0) {
       if (width < 1 || ownLine_.Alloc(width, true) == nullptr) {
@@ -170,7 +183,10 @@ public:
       this->ReleaseDiagnosticImage();
       return st;
     }
-    if (!(mh_ == 0 && mv_ == 0) && tableStore_.Alloc(2 * this->GetMarginY() + 5, true) == nullptr) {
+    bool tables = tableStore_.Alloc(2 * this->GetMarginY() + 5, true) != nullptr;
+    for (int32_t b = 0; b < 2 && tables && blockLines_ > 1; ++b)
+      tables = blockTable_[b].Alloc(2 * this->GetMarginY() + 5, true) != nullptr;
+    if (!(mh_ == 0 && mv_ == 0) && !tables) {
       Base::EndRect();
       ownLine_.Alloc(0, true);
       this->ReleaseDiagnosticImage();
@@ -206,6 +222,8 @@ public:
   int16_t ReadLine(void* output) override {
     const int32_t width = work_.Width();
     if (output == nullptr) {
+      // The window may move past the lines a block being computed reads.
+      DropPendingBlock();
       const int16_t st = Base::ReadLine(nullptr);
       if (st != 0) return st;
       if (uint32_t* keep = keepLine_.GetData()) {
@@ -254,14 +272,18 @@ public:
   }
 
   int16_t EndRect() override {
+    DropPendingBlock();
     const int16_t st = Base::EndRect();
     EndDevelop();
     line_ = 0;
     ownLine_.Alloc(0, true);
     tableStore_.Alloc(0, true);
     keepLine_.Alloc(0, true);
-    block_.Alloc(0, true);
-    blockStatus_.Alloc(0, true);
+    for (int32_t b = 0; b < 2; ++b) {
+      block_[b].Alloc(0, true);
+      blockStatus_[b].Alloc(0, true);
+      blockTable_[b].Alloc(0, true);
+    }
     blockLines_ = 1;
     blockFirst_ = blockEnd_ = 0;
     // Closing the writer makes the kept lines part of the image, which stays
@@ -304,42 +326,81 @@ protected:
   }
 
   // The line at the current row from the block, computing the block from
-  // this row on first when the row lies outside it.
+  // this row on first when the row lies outside it, and giving the workers
+  // the block after it.
   int16_t ServeFromBlock(OutPixel* output, const InPixel* const* table, int32_t width) {
     int16_t st = 0;
     if (line_ < blockFirst_ || line_ >= blockEnd_) {
-      const int32_t lines = std::min(blockLines_, work_.bottom - line_);
       blockFirst_ = blockEnd_ = line_;
-      if (lines < 1) return kFail;
-      argTable_ = table;
-      argWidth_ = width;
-      st = StartBlockJob(lines, width);
-      if (st != 0 && st != 1) return st;
-      DevelopBlockPart(0);
-      st = FinishJob();
+      if (!pending_ || jobFirst_ != line_) {
+        DropPendingBlock();
+        st = PostBlock(line_, table, 0, width);
+        if (st != 0 && st != 1) return st;
+      }
+      st = CompletePendingBlock();
       if (st != 0 && st != 1) {
         RequestWorkerQuit();
         return st;
       }
-      blockEnd_ = line_ + lines;
+      serving_ = jobBuffer_;
+      blockEnd_ = line_ + jobLines_;
+      // The next block, while this one's lines are handed on. A block the
+      // workers cannot take now is computed when its first line is asked
+      // for, as the first one was.
+      if (blockEnd_ < work_.bottom) {
+        st = PostBlock(blockEnd_, table, blockEnd_ - line_, width);
+        if (st != 0 && st != 1) pending_ = false;
+      }
     }
     const int32_t j = line_ - blockFirst_;
-    st = blockStatus_.GetData()[j];
+    st = blockStatus_[serving_].GetData()[j];
     if (st != 0) {
       RequestWorkerQuit();
       return st;
     }
-    std::memcpy(output, block_.GetData() + int64_t{j} * width, sizeof(OutPixel) * static_cast<size_t>(width));
+    std::memcpy(output, block_[serving_].GetData() + int64_t{j} * width,
+                sizeof(OutPixel) * static_cast<size_t>(width));
     return CompleteLine(output, width, nullptr);
   }
 
-  // The block's lines that belong to part under the split mode, each whole.
+  // Gives the workers the block from row first, whose first line is entry
+  // offset of table (the window's table at the current line, copied for
+  // the job), into the buffer not being served: StartBlockJob's status.
+  int16_t PostBlock(int32_t first, const InPixel* const* table, int32_t offset, int32_t width) {
+    const int32_t half = this->GetMarginY() + 2;
+    jobBuffer_ = 1 - serving_;
+    const InPixel** copy = blockTable_[jobBuffer_].GetData() + half;
+    for (int32_t k = -half; k <= half; ++k) copy[k] = table[k];
+    jobTable_ = copy + offset;
+    jobFirst_ = first;
+    jobLines_ = std::min(blockLines_, work_.bottom - first);
+    jobWidth_ = width;
+    const int16_t st = StartBlockJob(jobLines_, width);
+    pending_ = st == 0 || st == 1;
+    return st;
+  }
+
+  // Part 0 takes what the workers left of the pending block and waits for
+  // them: FinishJob's status.
+  int16_t CompletePendingBlock() {
+    pending_ = false;
+    DevelopBlockPart(0);
+    return FinishJob();
+  }
+
+  // Waits for a pending block whose lines will not be served.
+  void DropPendingBlock() {
+    if (pending_) CompletePendingBlock();
+  }
+
+  // The pending block's lines that belong to part under the split mode,
+  // each whole.
   void DevelopBlockPart(int32_t part) {
+    OutPixel* out = block_[jobBuffer_].GetData();
+    int16_t* status = blockStatus_[jobBuffer_].GetData();
     ForEachItem(part, [&](int32_t j) {
-      const int32_t row = blockFirst_ + j;
-      blockStatus_.GetData()[j] =
-          DevelopLine(block_.GetData() + int64_t{j} * argWidth_, argTable_ + j, argWidth_,
-                      QonEDevelopPhase(code_, work_.left, row), nullptr, part, 1);
+      status[j] = DevelopLine(out + int64_t{j} * jobWidth_, jobTable_ + j, jobWidth_,
+                              QonEDevelopPhase(code_, work_.left, jobFirst_ + j), nullptr, part, 1);
     });
   }
 
@@ -361,11 +422,23 @@ private:
   int32_t argWidth_ = 0;
   int32_t argPhase_ = 0;
   uint32_t* argKeep_ = nullptr;
-  // Lines per job in this rectangle, and the block computed last: rows
-  // [blockFirst_, blockEnd_) and their statuses.
+  // Lines per job in this rectangle, and the block being served: rows
+  // [blockFirst_, blockEnd_) in buffer serving_.
   int32_t blockLines_ = 1;
   int32_t blockFirst_ = 0;
   int32_t blockEnd_ = 0;
-  QonZBuffer<OutPixel> block_;
-  QonZBuffer<int16_t> blockStatus_;
+  int32_t serving_ = 0;
+  // Two blocks of lines, their statuses, and the tables their jobs read.
+  QonZBuffer<OutPixel> block_[2];
+  QonZBuffer<int16_t> blockStatus_[2];
+  QonZBuffer<const InPixel*> blockTable_[2];
+  // The block job last given out, written before StartBlockJob and left
+  // alone until its FinishJob: rows [jobFirst_, jobFirst_ + jobLines_) into
+  // buffer jobBuffer_; pending_ while the workers may still be on it.
+  int32_t jobBuffer_ = 0;
+  int32_t jobFirst_ = 0;
+  int32_t jobLines_ = 0;
+  int32_t jobWidth_ = 0;
+  const InPixel* const* jobTable_ = nullptr;
+  bool pending_ = false;
 };

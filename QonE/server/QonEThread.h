@@ -125,7 +125,8 @@ public:
   // Lines a job of a stage that computes blocks of whole lines, each line
   // costing lineBytes of output and window: two lines a thread, 1 to 32,
   // and no more than about budgetBytes (the block and the window's extra
-  // lines; 2 MiB unless the stage gives more).
+  // lines; 2 MiB unless the stage gives more). A demosaic stage holds two
+  // such blocks and a window two blocks deep: about twice the budget.
   static constexpr int64_t kBlockBytes = int64_t{2} << 20;
   int32_t BlockLinesFor(int64_t lineBytes, int64_t budgetBytes = kBlockBytes);
   virtual int16_t SetSplitMode(int32_t mode);

@@ -228,6 +228,123 @@ TEST_F(QonEISDevelopDemosaicBaseTThread, TwoThreadsGiveTheBytesOfOne) {
   }
 }
 
+// A window-sum kernel that reads nothing but its arguments, computing
+// blocks of `lines` lines on up to eight threads; a line whose centre
+// sample at column 0 is kFailSample fails with 0x1234.
+constexpr uint16_t kFailSample = 0xFA11;
+class BlockSumStage : public qontest::ProbeStage {
+public:
+  BlockSumStage(int32_t margin, int32_t threads, int32_t lines, int32_t mode)
+      : ProbeStage(margin, false, 1, mode), lines_(lines) {
+    SetThreadCount(threads, nullptr);
+  }
+  int32_t GetMaxThreadCount() override { return 8; }
+  int32_t GetLinesPerJob(int32_t) override { return lines_; }
+  int16_t DevelopLine(ProbePixel* out, const uint16_t* const* t, int32_t, int32_t phase, uint32_t*, int32_t part,
+                      int32_t threadCount) override {
+    if (t[0][0] == kFailSample) return 0x1234;
+    ++calls[part == 0 ? 0 : 1];
+    ForEachPixel(part, threadCount, [&](int32_t x) {
+      uint32_t sum = 0;
+      for (int32_t dy = -margin_; dy <= margin_; ++dy)
+        for (int32_t dx = -margin_; dx <= margin_; ++dx) sum = sum * 31 + t[dy][x + dx] * uint32_t(3 + dx + 2 * dy);
+      out[x] = {{uint16_t(x), t[0][x], uint16_t(QonEDevelopPhaseAt(phase, x)), uint16_t(sum ^ (sum >> 16))}};
+    });
+    return 0;
+  }
+  int32_t lines_;
+};
+
+// Blocks of lines computed ahead on the workers give every served line the
+// pixels the window model gives, whatever the block size, thread count and
+// split mode, in a rectangle inside the source or reaching its edges, with
+// skipped lines, and when a rectangle is left before its end.
+TEST_F(QonEISDevelopDemosaicBaseTThread, BlocksComputedAheadGiveTheWindowsPixels) {
+  struct Case {
+    int32_t margin, lines, threads, mode;
+    QonZRect rect;
+    bool skips;
+    int32_t stopAfter;  // lines read before the rectangle is left, 0: all
+  };
+  const Case cases[] = {
+      {2, 4, 3, 1, QonZRect(0, 0, 40, 37), false, 0},   // last block partial
+      {3, 6, 8, 0, QonZRect(5, 3, 33, 30), false, 0},   // inside the source
+      {1, 32, 8, 2, QonZRect(0, 0, 40, 37), false, 0},  // block taller than the rectangle
+      {2, 5, 4, 1, QonZRect(0, 2, 40, 35), true, 0},    // skipped lines drop the block ahead
+      {2, 4, 8, 0, QonZRect(0, 0, 40, 37), false, 9},   // left with a block being computed
+      {2, 7, 2, 1, QonZRect(1, 1, 39, 36), false, 0},
+  };
+  const int32_t w = 40, h = 37;
+  QonZObjRef src = RawSource(w, h, 2, 11);
+  auto* a = static_cast<ArraySource*>(src.object);
+  const auto sample = [&](int32_t x, int32_t y) {
+    uint16_t v;
+    std::memcpy(&v, a->Pixel(Edge(x, 0, w), Edge(y, 0, h)), 2);
+    return v;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "lines " << c.lines << " threads " << c.threads << " mode " << c.mode
+                                    << " top " << c.rect.top << " stop " << c.stopAfter);
+    for (int32_t round = 0; round < 2; ++round) {
+      QonZObjRef node(new BlockSumStage(c.margin, c.threads, c.lines, c.mode));
+      auto* stage = static_cast<BlockSumStage*>(node.object);
+      ASSERT_EQ(stage->Connect(src), 0);
+      const QonZRect& r = c.rect;
+      // A rectangle left early, then the whole one on the same stage.
+      if (c.stopAfter > 0 && round == 0) {
+        ASSERT_EQ(stage->BeginRect(&r, nullptr), 0);
+        std::vector<ProbePixel> line(size_t(r.Width()));
+        for (int32_t y = 0; y < c.stopAfter; ++y) ASSERT_EQ(stage->ReadLine(line.data()), 0);
+        ASSERT_EQ(stage->EndRect(), 0);
+      }
+      std::vector<bool> skip(size_t(r.Height()));
+      for (size_t i = 0; i < skip.size(); ++i) skip[i] = c.skips && (i % 7 == 2 || i % 7 == 3);
+      std::vector<uint8_t> out;
+      ASSERT_EQ(qontest::PullRect(stage, &r, &out, &skip), 0);
+      const ProbePixel* p = Px(out);
+      for (int32_t y = r.top; y < r.bottom; ++y) {
+        if (skip[size_t(y - r.top)]) continue;
+        for (int32_t x = r.left; x < r.right; ++x) {
+          uint32_t sum = 0;
+          for (int32_t dy = -c.margin; dy <= c.margin; ++dy)
+            for (int32_t dx = -c.margin; dx <= c.margin; ++dx)
+              sum = sum * 31 + sample(x + dx, y + dy) * uint32_t(3 + dx + 2 * dy);
+          const ProbePixel& q = p[(y - r.top) * r.Width() + (x - r.left)];
+          ASSERT_EQ(q.v[1], sample(x, y)) << x << "," << y;
+          ASSERT_EQ(q.v[2], QonEDevelopPhase(2, x, y)) << x << "," << y;
+          ASSERT_EQ(q.v[3], static_cast<uint16_t>(sum ^ (sum >> 16))) << x << "," << y;
+        }
+      }
+    }
+  }
+}
+
+// A failing line of a block computed ahead fails the read at that line;
+// the lines before it are served.
+TEST_F(QonEISDevelopDemosaicBaseTThread, FailingLineOfABlockAheadFailsAtItsRow) {
+  const int32_t w = 24, h = 30;
+  for (int32_t bad : {3, 9, 29}) {
+    SCOPED_TRACE(bad);
+    QonZObjRef src = RawSource(w, h, 0, 5);
+    auto* a = static_cast<ArraySource*>(src.object);
+    for (int32_t y = 0; y < h; ++y) {
+      const uint16_t v = y == bad ? kFailSample : uint16_t(y);
+      std::memcpy(a->Pixel(0, y), &v, 2);
+    }
+    QonZObjRef node(new BlockSumStage(1, 4, 4, 1));
+    auto* stage = static_cast<BlockSumStage*>(node.object);
+    ASSERT_EQ(stage->Connect(src), 0);
+    ASSERT_EQ(stage->BeginRect(nullptr, nullptr), 0);
+    std::vector<ProbePixel> line(static_cast<size_t>(w));
+    for (int32_t y = 0; y < bad; ++y) {
+      ASSERT_EQ(stage->ReadLine(line.data()), 0) << y;
+      ASSERT_EQ(line[0].v[1], y);
+    }
+    EXPECT_EQ(stage->ReadLine(line.data()), 0x1234);
+    stage->EndRect();
+  }
+}
+
 // The parts are disjoint and cover the line under each split mode.
 TEST_F(QonEISDevelopDemosaicBaseTThread, PartsSplitTheLineByMode) {
   const int32_t w = 301;
