@@ -100,6 +100,7 @@ protected:
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
+  void PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg();
   std::string Stderr() const { return apptest::ReadFile(errPath); }
   int Run(const std::string& command) const { return std::system((x + command).c_str()); }
   int Click(Window w, int cx, int cy, int repeat = 1) const {
@@ -145,7 +146,9 @@ protected:
 
 }  // namespace
 
-TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg) {
+// The workflow on the screen the suite started: a panel edit reaches the
+// preview, the parameter file, undo and the saved JPEG.
+void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg() {
   const fs::path corpus = QON_TEST_CORPUS_DIR;
   const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
   if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
@@ -387,6 +390,21 @@ TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAn
 
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+TEST_F(BrelmonteProgramPanelX11, PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg) {
+  PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg();
+}
+
+// The same on the smallest screen, where the develop panel takes half the
+// window.
+class BrelmonteProgramPanelSmallX11 : public BrelmonteProgramPanelX11 {
+protected:
+  static void SetUpTestSuite() { StartServer(800, 600); }
+};
+
+TEST_F(BrelmonteProgramPanelSmallX11, PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg) {
+  PanelEditsReachThePreviewTheParameterFileUndoAndTheSavedJpeg();
 }
 
 namespace {
