@@ -412,6 +412,24 @@ int32_t QonZCRW::GetScreennailOffset() { return RootOffset(0x2007); }
 int32_t QonZCRW::GetThumbnailOffset() { return RootOffset(0x2008); }
 int32_t QonZCRW::GetRawDataOffset() { return RootOffset(0x2005); }
 
+bool QonZCRW::RawDataOverlapsOtherRecords() const {
+  const QonZCiffTag* raw = root.Find(0x2005);
+  if (!raw) return false;
+  const uint64_t start = raw->offset, end = uint64_t{raw->offset} + raw->size;
+  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End();
+       e = NextNode(e, root.tags)) {
+    const QonZCiffTag& other = e->value;
+    // Records of 0x4000 and above hold their values in the table itself.
+    if (&other == raw || other.tagWord >= 0x4000 || other.size == 0) continue;
+    // Records may nest (a writer's raw record may hold the others), but
+    // two that share some bytes and not all cannot both be whole.
+    const uint64_t otherStart = other.offset, otherEnd = otherStart + other.size;
+    const bool nested = (start <= otherStart && otherEnd <= end) || (otherStart <= start && end <= otherEnd);
+    if (start < otherEnd && otherStart < end && !nested) return true;
+  }
+  return false;
+}
+
 int32_t QonZCRW::GetSensorWidth() {
   QonZCiffTag t;
   if (FindAnyTag(&t, 0x1031) != 0 || t.data.GetCount() < 6) return -1;

@@ -91,6 +91,10 @@ public:
   virtual int32_t GetScreennailOffset();
   virtual int32_t GetThumbnailOffset();
   virtual int32_t GetRawDataOffset();
+  // Whether the raw data record's bytes run into another record of the
+  // root heap without holding it or lying in it (its offset moved into the
+  // data before it or after it).
+  bool RawDataOverlapsOtherRecords() const;
   virtual int32_t GetSensorWidth();
   virtual int32_t GetSensorHeight();
   virtual int16_t GetDecoderTable(QonZBuffer<uint8_t>* out);

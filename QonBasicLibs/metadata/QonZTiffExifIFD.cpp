@@ -45,6 +45,13 @@ void QonZTiffExifIFD::CopyFrom(const QonZTiffExifIFD& other) {
     ++tagCount_;
   }
   ifdOffset_ = other.ifdOffset_;
+  unkept_ = other.unkept_;
+}
+
+bool QonZTiffExifIFD::HadUnkeptEntry(uint16_t id) const {
+  for (uint16_t unkept : unkept_)
+    if (unkept == id) return true;
+  return false;
 }
 
 // ---- reading ---------------------------------------------------------------
@@ -74,12 +81,18 @@ int16_t QonZTiffExifIFD::ReadFrom(QonZStorage* storage, bool bigEndian, int32_t 
   for (uint32_t i = 0; i < n; ++i) {
     st = tag.ReadEntry(entries.At(static_cast<int32_t>(12 * i)), entriesPos + 12 * i, bigEndian);
     if (st != 0) {
-      if (skipBadEntries) continue;
+      if (skipBadEntries) {
+        unkept_.push_back(ReadUInt16(entries.At(static_cast<int32_t>(12 * i)), bigEndian));
+        continue;
+      }
       return st;
     }
     // An entry without values cannot be written again (the writer refuses
     // it), so it is not kept: a rewrite of this IFD must stay possible.
-    if (tag.GetCount() == 0) continue;
+    if (tag.GetCount() == 0) {
+      unkept_.push_back(tag.GetId());
+      continue;
+    }
     // The list is sorted here: walking back from the tail past the greater
     // ids finds the place of -2 in one step for the usual sorted file.
     int32_t index = tagCount_;
@@ -260,6 +273,7 @@ int16_t QonZTiffExifIFD::DeleteTagAt(int32_t index) {
 int16_t QonZTiffExifIFD::DeleteAllTags() {
   tags_.DeleteAll();
   tagCount_ = 0;
+  unkept_.clear();
   return 0;
 }
 

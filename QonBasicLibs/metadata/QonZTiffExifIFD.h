@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "QonBasicLibs/core/QonZBuffer.h"
 #include "QonBasicLibs/core/QonZListTemplate.h"
@@ -39,6 +40,11 @@ public:
   // ends the read. Value areas are checked against the storage's size. The
   // storage is left after the entry table, at the next-IFD offset.
   int16_t ReadFrom(QonZStorage* storage, bool bigEndian, int32_t headerPos, bool skipBadEntries);
+  // Whether the last read met an entry of the id that it did not keep: one
+  // without values (count 0) or one skipped as refused (a type no reader
+  // knows, a count whose values no tag can hold). A reader that needs the
+  // tag can so tell a damaged entry from an absent one.
+  bool HadUnkeptEntry(uint16_t id) const;
   // 6 + 12 x count + the padded value areas over 4 bytes.
   int32_t GetWriteSize() const;
   // Writes the IFD at the storage's position; the next-IFD offset is 0 when
@@ -136,4 +142,5 @@ private:
   uint16_t tagCount_ = 0;
   QonZListTemplate<QonZTiffExifTag> tags_;
   uint32_t ifdOffset_ = 0;
+  std::vector<uint16_t> unkept_;  // ids of the entries the read did not keep
 };

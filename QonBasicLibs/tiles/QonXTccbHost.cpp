@@ -2,6 +2,7 @@
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -186,9 +187,13 @@ int16_t QonXTccbHost::Init(int64_t requestedReal, uint64_t initialVirtual, const
     g_state.instanceName = NameOf(n);
     g_state.lockPath = SetPath(".lck");
     if (!g_state.lock.Create(g_state.lockPath.c_str())) continue;
+    errno = 0;
     g_state.section = g_manager.CreateSection(virtualBytes, g_state.instanceName.c_str(),
                                               g_state.swapFolder.c_str(), nullptr, kMaxVirtualBytes);
+    const int error = errno;
     if (!g_state.section) g_state.lock.Remove();
+    // A full disk or a file-size limit fails every further number alike.
+    if (!g_state.section && (error == ENOSPC || error == EFBIG || error == EDQUOT)) break;
   }
   if (!g_state.section) return FailStart(kNoInstance);
 

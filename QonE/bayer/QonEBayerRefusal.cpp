@@ -22,6 +22,15 @@ const char* QonEBayerRefusalText(int16_t status) {
       return "the DNG's black level pattern does not fit the 2 x 2 colour filter cell";
     case kBayerRefusedUncompressedTiles:
       return "the DNG's uncompressed tiles are not supported (uncompressed data are read in strips)";
+    case kBayerDamagedFilterPattern:
+      return "the raw file is damaged: its colour filter pattern is not a 2 x 2 red, green and blue cell";
+    case kBayerDamagedTable:
+      return "the raw file is damaged: a table's count runs past the file or past what its tag holds "
+             "(linearisation table, colour matrix, balance or levels)";
+    case kBayerDamagedCrop:
+      return "the raw file is damaged: its crop or active area lies outside the sensor";
+    case kBayerDamagedDataOffset:
+      return "the raw file is damaged: its raw data begin inside the file's header or another of its parts";
     default:
       return nullptr;
   }

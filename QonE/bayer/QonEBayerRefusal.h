@@ -33,6 +33,21 @@ enum QonEBayerRefusal : int16_t {
   // Compressed data that end before the frame does or hold codes no table
   // owns: the file is cut short or damaged.
   kBayerDamagedData = -27109,
+  // A colour filter pattern that is there but damaged: CFARepeatPatternDim
+  // without CFAPattern or the other way round, sides outside 1..16, fewer
+  // pattern values than the sides give, a value no colour has, or (where
+  // the format knows only a 2 x 2 Bayer cell) any other pattern.
+  kBayerDamagedFilterPattern = -27121,
+  // A table or matrix tag whose count runs past the file or past what the
+  // tag holds: a linearisation table longer than the sample values, a
+  // colour matrix or calibration without its nine values, a balance
+  // without three, an entry the read could not keep.
+  kBayerDamagedTable = -27122,
+  // A crop or active area that does not lie inside the sensor's frame.
+  kBayerDamagedCrop = -27123,
+  // Raw data that begin inside the file's header or run into its other
+  // parts (a directory, another record or image).
+  kBayerDamagedDataOffset = -27124,
 };
 
 // The text of a refusal, e.g. "this camera's four-colour sensor is not

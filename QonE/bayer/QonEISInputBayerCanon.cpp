@@ -140,11 +140,22 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   // samples takes two codes of a bit at least.
   if ((st = CheckFrameSize(width, height, storage->GetSize() - offset, 2)) != 0) return st;
   dataOffset_ = static_cast<uint32_t>(offset);
+  if (exif->HasCiff()) {
+    QonZObjRef ciff;
+    exif->GetCiff(&ciff);
+    const auto* heap = static_cast<const QonZCRW*>(ciff.object);
+    if (heap && heap->RawDataOverlapsOtherRecords()) return kBayerDamagedDataOffset;
+  }
 
   QonZRect raw(0, 0, width, height);
   uint16_t sensor[16];
   if (exif->GetCensorProperty(sensor) == 0) {
     visibleRect_ = QonZRect(sensor[4], sensor[5], int32_t(sensor[6]) + 1, int32_t(sensor[7]) + 1);
+    // The file's own crop lies on its sensor; one past its edge is damage
+    // (clamped, it would show the masked border as a black band).
+    if (visibleRect_.left > visibleRect_.right || visibleRect_.top > visibleRect_.bottom ||
+        visibleRect_.right > raw.right || visibleRect_.bottom > raw.bottom)
+      return kBayerDamagedCrop;
   } else {
     int32_t left = 0, top = 0;
     for (const auto& g : kGeometry) {

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 
 #include "QonBasicLibs/colour/QonZColorSpace.h"
 #include "QonBasicLibs/colour/QonZPlanckianLocus.h"
@@ -61,16 +62,32 @@ Mat Inverse(const Mat& m, double det) {
   return r;
 }
 
-// Nine values of a tag, row-major; false when absent or of another count.
-bool ReadNine(QonZTiffExifIFD* ifd, uint16_t id, Mat* out) {
+// Nine values of a tag, row-major; false when absent. A tag of another
+// count, or with a value that is no number, is damaged (*damaged set).
+bool ReadNine(QonZTiffExifIFD* ifd, uint16_t id, Mat* out, bool* damaged) {
   QonZTiffExifTag tag;
-  if (ifd == nullptr || ifd->FindTag(&tag, id, nullptr) != 0 || tag.GetCount() != 9) return false;
+  if (ifd == nullptr || ifd->FindTag(&tag, id, nullptr) != 0) return false;
+  if (tag.GetCount() != 9) {
+    *damaged = true;
+    return false;
+  }
   for (uint32_t i = 0; i < 9; ++i) {
     double v = 0;
-    if (tag.GetDoubleAt(&v, i) != 0 || !std::isfinite(v)) return false;
+    if (tag.GetDoubleAt(&v, i) != 0 || !std::isfinite(v)) {
+      *damaged = true;
+      return false;
+    }
     out->a[i / 3][i % 3] = v;
   }
   return true;
+}
+
+// Whether an entry of one of the ids was in the IFD but could not be kept
+// (no values, or a count no tag can hold).
+bool HadUnkept(QonZTiffExifIFD* ifd, std::initializer_list<uint16_t> ids) {
+  for (uint16_t id : ids)
+    if (ifd->HadUnkeptEntry(id)) return true;
+  return false;
 }
 
 // The standard illuminant index of a calibration illuminant code.
@@ -316,6 +333,56 @@ int16_t QonEISInputBayerDNG::FindRawIfd(QonZTiffExif* exif, QonZTiffExifIFD** ra
   return kBayerRefusedNoRawImage;
 }
 
+int16_t QonEISInputBayerDNG::ReadFilterPattern(QonZTiffExifIFD* raw, int32_t* code) {
+  *code = -1;
+  QonZTiffExifTag dim, pattern;
+  const bool haveDim = raw->FindTag(&dim, 33421, nullptr) == 0;
+  const bool havePattern = raw->FindTag(&pattern, 33422, nullptr) == 0;
+  if (raw->HadUnkeptEntry(33421) || raw->HadUnkeptEntry(33422)) return kBayerDamagedFilterPattern;
+  if (!haveDim && !havePattern) return 0;
+  if (!haveDim || !havePattern) return kBayerDamagedFilterPattern;
+  int32_t rows = 0, columns = 0;
+  if (dim.GetType() != QON_TIFF_SHORT || dim.GetCount() != 2 || dim.GetIntegerAt(&rows, 0) != 0 ||
+      dim.GetIntegerAt(&columns, 1) != 0 || rows < 1 || rows > 16 || columns < 1 || columns > 16)
+    return kBayerDamagedFilterPattern;
+  const uint32_t cells = uint32_t(rows * columns);
+  if (pattern.GetType() != QON_TIFF_BYTE || pattern.GetCount() < cells || pattern.GetDataSize() < int32_t(cells))
+    return kBayerDamagedFilterPattern;
+  bool fourColour = false;
+  for (uint32_t i = 0; i < cells; ++i) {
+    const uint8_t c = pattern.GetData()[i];
+    if (c > 6) return kBayerDamagedFilterPattern;
+    fourColour = fourColour || c > 2;
+  }
+  *code = raw->GetCFAPatternCode();
+  if (*code >= 0) return 0;
+  return fourColour ? kBayerRefusedFourColour : kBayerRefusedFilterPattern;
+}
+
+QonEISInputBayerDNG::FileParts::FileParts(QonZTiffExif* exif, QonZTiffExifIFD* raw)
+    : header_(exif->GetTiffHeaderOffset()) {
+  std::vector<QonZTiffExifIFD*> images;
+  ListImageIfds(exif, &images);
+  uint32_t hp = 0;
+  if (QonZTiffExifIFD* ifd0 = exif->GetIfdPointer(0, &hp)) images.push_back(ifd0);
+  QonZBuffer<uint32_t> offsets;
+  for (QonZTiffExifIFD* ifd : images) {
+    if (ifd->GetIfdOffset() > 0) starts_.push_back(header_ + ifd->GetIfdOffset());
+    if (ifd == raw) continue;
+    for (int kind = 0; kind < 2; ++kind) {
+      if ((kind == 0 ? ifd->GetStripOffsets(&offsets) : ifd->GetTileOffsets(&offsets)) != 0) continue;
+      for (int32_t i = 0; i < offsets.GetCount(); ++i) starts_.push_back(header_ + int64_t{*offsets.At(i)});
+    }
+  }
+  std::sort(starts_.begin(), starts_.end());
+}
+
+bool QonEISInputBayerDNG::FileParts::Overlaps(int64_t start, int64_t end) const {
+  if (start < header_ + 8 && end > header_) return true;
+  const auto first = std::lower_bound(starts_.begin(), starts_.end(), start);
+  return first != starts_.end() && *first < end;
+}
+
 int16_t QonEISInputBayerDNG::GetDngKind(QonZTiffExif* exif, int32_t* linear) {
   QonZTiffExifIFD* raw = nullptr;
   const int16_t st = FindRawIfd(exif, &raw, nullptr);
@@ -441,10 +508,13 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     const int64_t strips = (int64_t{length} + rowsPerStrip_ - 1) / rowsPerStrip_;
     if (stripOffsets_.GetCount() < strips || stripByteCounts_.GetCount() < strips) return kBayerRefusedDamaged;
     const int64_t rowBytes = bits_ == 16 ? int64_t{width} * 2 * spp : (int64_t{bits_} * width * spp + 7) / 8;
+    const FileParts parts(exif, raw);
     for (int32_t k = 0; k < strips; ++k) {
       const int64_t rows = std::min<int64_t>(rowsPerStrip_, length - int64_t{k} * rowsPerStrip_);
       if (*stripByteCounts_.At(k) < rows * rowBytes || !inside(*stripOffsets_.At(k), rows * rowBytes))
         return kBayerRefusedDamaged;
+      const int64_t at = offsetBase_ + *stripOffsets_.At(k);
+      if (parts.Overlaps(at, at + rows * rowBytes)) return kBayerDamagedDataOffset;
     }
     tiled_ = 0;
   } else if (compression_ == 7) {
@@ -460,44 +530,46 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     const int64_t tiles = ((int64_t{width} + tileWidth_ - 1) / tileWidth_) *
                           ((int64_t{length} + tileLength_ - 1) / tileLength_);
     if (tileOffsets_.GetCount() < tiles || tileByteCounts_.GetCount() < tiles) return kBayerRefusedDamaged;
-    for (int32_t k = 0; k < tiles; ++k)
+    const FileParts parts(exif, raw);
+    for (int32_t k = 0; k < tiles; ++k) {
       if (*tileByteCounts_.At(k) < 2 || !inside(*tileOffsets_.At(k), *tileByteCounts_.At(k)))
         return kBayerRefusedDamaged;
+      const int64_t at = offsetBase_ + *tileOffsets_.At(k);
+      if (parts.Overlaps(at, at + *tileByteCounts_.At(k))) return kBayerDamagedDataOffset;
+    }
     tiled_ = 1;
   } else {
     return kBayerRefusedCompression;
   }
 
+  // The tables and matrices the develop takes, and the crop: an entry of
+  // theirs the read could not keep is damage, not an absent tag.
+  if (HadUnkept(raw, {50712, 50713, 50714, 50715, 50716, 50717}) ||
+      HadUnkept(ifd0, {50721, 50722, 50723, 50724, 50727, 50728, 50730}))
+    return kBayerDamagedTable;
+  if (HadUnkept(raw, {50719, 50720, 50829})) return kBayerDamagedCrop;
+
   // ActiveArea (top, left, bottom, right): the corner the default crop
   // counts from, and the visible area when there is no default crop.
   int32_t area[4] = {0, 0, length, width};
   QonZTiffExifTag areaTag;
-  if (raw->FindTag(&areaTag, 50829, nullptr) == 0 && areaTag.GetCount() == 4) {
+  if (raw->FindTag(&areaTag, 50829, nullptr) == 0) {
     int32_t v[4] = {0, 0, 0, 0};
-    bool ok = true;
-    for (uint32_t i = 0; i < 4; ++i) ok = ok && areaTag.GetIntegerAt(&v[i], i) == 0;
+    bool ok = areaTag.GetCount() == 4;
+    for (uint32_t i = 0; ok && i < 4; ++i) ok = areaTag.GetIntegerAt(&v[i], i) == 0;
     if (!ok || v[0] < 0 || v[1] < 0 || v[0] >= v[2] || v[1] >= v[3] || v[2] > length || v[3] > width)
-      return kBayerRefusedDamaged;
+      return kBayerDamagedCrop;
     std::copy(v, v + 4, area);
   }
   const int32_t areaTop = area[0], areaLeft = area[1];
 
   // The layout code; a pattern the develop cannot read is refused rather
-  // than taken for red, green and blue.
+  // than taken for red, green and blue, a damaged one as damaged.
   int32_t cfaCode = 0;
   if (cfa) {
-    cfaCode = raw->GetCFAPatternCode();
-    if (cfaCode < 0) {
-      QonZTiffExifTag pattern;
-      if (raw->FindTag(&pattern, 33422, nullptr) != 0) return kBayerRefusedFilterPattern;
-      // Colours past blue (cyan, magenta, yellow, white, emerald) make a
-      // four-colour sensor.
-      for (uint32_t i = 0; i < pattern.GetCount() && i < 64; ++i) {
-        int32_t c = 0;
-        if (pattern.GetIntegerAt(&c, i) == 0 && c > 2) return kBayerRefusedFourColour;
-      }
-      return kBayerRefusedFilterPattern;
-    }
+    if ((st = ReadFilterPattern(raw, &cfaCode)) != 0) return st;
+    if (cfaCode < 0) return kBayerRefusedFilterPattern;
+    // Colours past blue (cyan, magenta, yellow) make a four-colour sensor.
     if (cfaCode > 3) return kBayerRefusedFourColour;
   }
   layout_ = cfaCode;
@@ -544,6 +616,8 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   }
   QonZBuffer<uint16_t> lin;
   const bool haveTable = raw->GetLinearizationTable(&lin) == 0 && lin.GetCount() > 0;
+  // One entry for each sample value at most.
+  if (haveTable && lin.GetCount() > 65536) return kBayerDamagedTable;
   const int32_t tableCount = format == 48 ? 3 : 1;
   for (int32_t k = 0; k < tableCount; ++k) {
     const int64_t n = haveTable ? lin.GetCount() : int64_t{1} << bits_;
@@ -570,10 +644,10 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
   const int64_t left = int64_t{areaLeft} + cropX, top = int64_t{areaTop} + cropY;
   const int64_t right = left + cropW, bottom = top + cropH;
   if (left < INT32_MIN || right > INT32_MAX || top < INT32_MIN || bottom > INT32_MAX) return kBayerRefusedDamaged;
+  // The crop lies on the sensor: one beyond its edge would show what is
+  // not the picture (or nothing).
+  if (left < 0 || top < 0 || right > width || bottom > length) return kBayerDamagedCrop;
   visibleRect_ = QonZRect(int32_t(left), int32_t(top), int32_t(right), int32_t(bottom));
-  if (left < 0 || top < 0 || left >= width || top >= length || right - 1 >= width || bottom - 1 >= length ||
-      right - 1 < 0 || bottom - 1 < 0)
-    visibleRect_ = visibleRect_ & rawRect_;
 
   QonERawInfo record;
   double exposure = 0;
@@ -582,8 +656,9 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     record.asShotBrightness.set = 1;
   }
   QonZBuffer<double> neutral;
-  if (ifd0->GetAsShotNeutral(&neutral) == 0 && neutral.GetCount() == 3 && *neutral.At(0) > 0 &&
-      *neutral.At(2) > 0) {
+  const bool haveNeutral = ifd0->GetAsShotNeutral(&neutral) == 0;
+  if (haveNeutral && neutral.GetCount() != 3) return kBayerDamagedTable;
+  if (haveNeutral && *neutral.At(0) > 0 && *neutral.At(2) > 0) {
     for (QonERawBalanceItem* item : {&record.asShotWB, &record.asShotWB2}) {
       item->redGain = *neutral.At(1) / *neutral.At(0);
       item->blueGain = *neutral.At(1) / *neutral.At(2);
@@ -597,17 +672,22 @@ int16_t QonEISInputBayerDNG::ReadHeader(QonZStorage* storage, int32_t pixelForma
     Mat ab = Identity();
     QonZBuffer<double> balance;
     if (ifd0->GetAnalogBalance(&balance) == 0) {
-      if (balance.GetCount() != 3) return kFail;
+      if (balance.GetCount() != 3) return kBayerDamagedTable;
       for (int i = 0; i < 3; ++i) ab.a[i][i] = *balance.At(i);
     }
     Mat cm{}, cc = Identity();
-    if (ReadNine(ifd0, 50721, &cm)) {
-      if (!ReadNine(ifd0, 50723, &cc)) cc = Identity();
+    // A matrix or calibration there is nine numbers.
+    bool damaged = false;
+    Mat unused;
+    for (uint16_t id : {50721, 50722, 50723, 50724}) ReadNine(ifd0, id, &unused, &damaged);
+    if (damaged) return kBayerDamagedTable;
+    if (ReadNine(ifd0, 50721, &cm, &damaged)) {
+      if (!ReadNine(ifd0, 50723, &cc, &damaged)) cc = Identity();
       if (Calibrate(&record.calibration1Matrix, &record.calibration1WB, cm, cc, ab,
                     ifd0->GetCalibrationIlluminant1()) != 0)
         return kFail;
-      if (ReadNine(ifd0, 50722, &cm)) {
-        if (!ReadNine(ifd0, 50724, &cc)) cc = Identity();
+      if (ReadNine(ifd0, 50722, &cm, &damaged)) {
+        if (!ReadNine(ifd0, 50724, &cc, &damaged)) cc = Identity();
         if (Calibrate(&record.calibration2Matrix, &record.calibration2WB, cm, cc, ab,
                       ifd0->GetCalibrationIlluminant2()) != 0)
           return kFail;

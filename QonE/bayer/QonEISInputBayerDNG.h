@@ -79,6 +79,30 @@ public:
   // The DNG kind probe: 0 for colour filter array data, 1 for linear raw
   // data into *linear; kBayerRefusedNoRawImage when there is no raw IFD.
   static int16_t GetDngKind(QonZTiffExif* exif, int32_t* linear);
+  // The colour filter pattern of a raw IFD (CFARepeatPatternDim and
+  // CFAPattern, TIFF/EP colours 0 red .. 6 white): its code 0-11
+  // (QonZTiffExifIFD::GetCFAPatternCode) into *code, or -1 when neither tag
+  // is there. kBayerDamagedFilterPattern when the tags are there but
+  // damaged (one without the other, an entry the read could not keep, a
+  // type other than SHORT and BYTE, sides outside 1..16, fewer values than
+  // the sides give, a value no colour has); kBayerRefusedFourColour for a
+  // pattern with colours past blue and kBayerRefusedFilterPattern for
+  // another pattern of red, green and blue, neither with a code.
+  static int16_t ReadFilterPattern(QonZTiffExifIFD* raw, int32_t* code);
+  // The places of the file its raw data cannot hold: the TIFF header, the
+  // directories of its image IFDs and the first bytes of every other
+  // image's strips and tiles (data there would develop the file's other
+  // parts as the picture). Overlaps tells whether the bytes [start, end)
+  // take one.
+  class FileParts {
+  public:
+    FileParts(QonZTiffExif* exif, QonZTiffExifIFD* raw);
+    bool Overlaps(int64_t start, int64_t end) const;
+
+  private:
+    int64_t header_ = 0;
+    std::vector<int64_t> starts_;  // sorted
+  };
 
 private:
   struct Tile {

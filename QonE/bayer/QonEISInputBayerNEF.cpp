@@ -216,7 +216,10 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
     if (rowsPerStrip_ < 1) return kFail;
   }
 
-  const int32_t pattern = raw->GetCFAPatternCode();
+  // The format's pattern is a 2 x 2 cell: tags that give another, or are
+  // damaged, make the file damaged; without them the camera's layout holds.
+  int32_t pattern = -1;
+  if (QonEISInputBayerDNG::ReadFilterPattern(raw, &pattern) != 0) return kBayerDamagedFilterPattern;
   layout_ = pattern >= 0 && pattern <= 3 ? pattern : (code >= 102 && code <= 105 ? 3 : 0);
 
   int32_t seeds[4] = {0, 0, 0, 0};

@@ -5,6 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "QonBasicLibs/core/QonZProgress.h"
+#include "QonBasicLibs/core/QonZStopRequest.h"
+
 int16_t QonEISScan::BeginRect(const QonZRect* rect, QonZProgress* progress) {
   QonZRect r;
   int16_t st = ResolveRect(&r, rect, false);
@@ -59,7 +62,14 @@ int16_t QonEISScan::Scan(const QonZRect* rect, QonZProgress* progress) {
   const int64_t bytes = int64_t{GetBytesPerPixel()} * r.Width();
   uint8_t* buffer = bytes > 0 ? new (std::nothrow) uint8_t[static_cast<size_t>(bytes)] : nullptr;
   if (!buffer) st = kFail;
-  for (int32_t y = r.top; st == 0 && y < r.bottom; ++y) st = ReadLine(buffer);
+  for (int32_t y = r.top; st == 0 && y < r.bottom; ++y) {
+    // A line of the largest frames takes well under a millisecond.
+    if (QonZStopRequested() || (progress && progress->IsCancelled())) {
+      st = kCancelled;
+      break;
+    }
+    st = ReadLine(buffer);
+  }
   const int16_t endSt = EndRect();
   (void)endSt;
   delete[] buffer;

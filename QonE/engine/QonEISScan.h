@@ -39,9 +39,10 @@ public:
   virtual int16_t ScanLine(const void* pixels, const QonZRect& rect, int32_t row, int32_t format);
   virtual int16_t EndScan(const QonZRect& rect, int32_t format);
   // Pulls the rectangle (null: GetRect) through the node line by line,
-  // stopping at the first failing line; EndRect always follows a successful
-  // BeginRect. The first failing status, 0xFFFF when no line buffer can be
-  // had, else 0.
+  // stopping at the first failing line, or with kCancelled once a stop is
+  // asked (QonZStopRequested, or the progress's cancel), looked at before
+  // every line; EndRect always follows a successful BeginRect. The first
+  // failing status, 0xFFFF when no line buffer can be had, else 0.
   virtual int16_t Scan(const QonZRect* rect, QonZProgress* progress);
 
 protected:

@@ -448,7 +448,8 @@ public:
   // non-raw record (nothing else happens) or without parameters; a
   // negative status of WriteDevelopParam; 0xFFFF for a missing output
   // folder or a refused target; the raw-read block's status when the set
-  // cannot fill it; else the engine's status. managerHolder (may be null)
+  // cannot fill it; 1 when the progress was cancelled during the automatic
+  // scan; else the engine's status. managerHolder (may be null)
   // receives the engine's manager; target (two int32, may be null).
   int16_t WriteDevelopedImage(const QonYPathSpecA& out, const QonGEnvironment& settings, QonZObjRef* managerHolder,
                               QonZProgress* progress, const int32_t* target);

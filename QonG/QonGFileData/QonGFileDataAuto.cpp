@@ -4,6 +4,7 @@
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
+#include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/engine/QonEProfilerScope.h"
 #include "QonE/server/QonEImageInfo.h"
@@ -60,7 +61,8 @@ int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t forc
       r->brightness.SetAt(1, &preset);
     }
     double red = 0.0, blue = 0.0;
-    if ((needWB || force) && wb && qonfd::CalcAutoWhiteBalance(m, 0.1, 9.9, &red, &blue) == 0) {
+    // A stop asked during the exposure's scan leaves the balance's alone.
+    if ((needWB || force) && wb && !QonZStopRequested() && qonfd::CalcAutoWhiteBalance(m, 0.1, 9.9, &red, &blue) == 0) {
       red = QonZLimitValue(0.0, 9.9, red);
       blue = QonZLimitValue(0.0, 9.9, blue);
       QonGDPWB preset(*wb);

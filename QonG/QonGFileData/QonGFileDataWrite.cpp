@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 
+#include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZBuffer.h"
@@ -215,6 +216,12 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
   [&] {
     QonGDevelopParam* p = GetDevelopParam();
     if (p && p->NeedsAutoScan()) ResolveAutoDevelopParam(1, 0, 8, 160);
+    // A stop asked during the automatic scan ends the write before the
+    // develop's own stages begin.
+    if (progress && progress->IsCancelled()) {
+      result = 1;
+      return;
+    }
     const int16_t written = WriteDevelopParam();
     if (written < 0) {
       result = written;

@@ -19,7 +19,8 @@
 // file has a short name of its own; those of killed runs in the output
 // folder, and the settings folders of killed runs, are removed by the next
 // run. Refusals name their cause, a damaged or cut-short raw file as such;
-// exit status 1.
+// exit status 1. A write past the file-size limit (SIGXFSZ is ignored)
+// fails as on a full disk.
 #include <signal.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -87,6 +88,11 @@ extern "C" void OnStopSignal(int signal) {
   QonZRequestStop();
 }
 
+// Set once a write met the file-size limit (SIGXFSZ).
+volatile sig_atomic_t g_fileSizeLimitMet = 0;
+
+extern "C" void OnFileSizeLimit(int) { g_fileSizeLimitMet = 1; }
+
 constexpr int kStopSignals[] = {SIGTERM, SIGINT, SIGHUP};
 
 void CatchStopSignals() {
@@ -96,6 +102,14 @@ void CatchStopSignals() {
   // No restart: a call that blocks ends with EINTR, so the signal is seen.
   sa.sa_flags = 0;
   for (int s : kStopSignals) ::sigaction(s, &sa, nullptr);
+  // A write past the file-size limit (ulimit -f, the way a quota ends a
+  // write) then fails with EFBIG as a full disk fails, instead of ending
+  // the program with nothing cleaned up; the handler only notes it.
+  struct sigaction noted {};
+  noted.sa_handler = OnFileSizeLimit;
+  sigemptyset(&noted.sa_mask);
+  noted.sa_flags = SA_RESTART;
+  ::sigaction(SIGXFSZ, &noted, nullptr);
 }
 
 // The develop's progress: cancelled once a stop signal came.
@@ -208,6 +222,9 @@ private:
   std::string path_;
 };
 
+// The tile swap file's first size in the work folder.
+constexpr int64_t kFirstSwapBytes = 10 * QonXTccbHost::kMB;
+
 // The starts of the application, each once, in its order: tile store,
 // image readers and writers, the parameter library (which sets the raw-kind
 // switches and starts the develop engine). Ends them in reverse.
@@ -228,8 +245,9 @@ public:
     constexpr int64_t kMB = QonXTccbHost::kMB;
     constexpr int64_t kTileBudget = 40 * kMB;
     for (int64_t reservation = 512 * kMB;; reservation /= 2) {
-      st = QonXTccbHost::Init(kTileBudget, 10 * kMB, nullptr, false, false, reservation, 0x10000);
-      if (st == 0 || reservation <= 32 * kMB) break;
+      st = QonXTccbHost::Init(kTileBudget, kFirstSwapBytes, nullptr, false, false, reservation, 0x10000);
+      // A smaller reservation does not help a swap file past the file-size limit.
+      if (st == 0 || reservation <= 32 * kMB || g_fileSizeLimitMet) break;
     }
     if (st != 0) return st;
     store_ = true;
@@ -338,6 +356,13 @@ std::string MemoryLimitText() {
   return "; memory is limited to " + std::to_string(limit.rlim_cur >> 20) + " MiB";
 }
 
+// The file-size limit of the process in bytes (ulimit -f), 0 for none.
+uint64_t FileSizeLimit() {
+  struct rlimit limit {};
+  if (::getrlimit(RLIMIT_FSIZE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY) return 0;
+  return limit.rlim_cur;
+}
+
 // Why a develop that began failed, with the engine's status.
 std::string DevelopFailure(const std::string& raw, const FileIdentity& before, const std::string& out,
                            const std::string& workFolder, int16_t status) {
@@ -355,6 +380,11 @@ std::string DevelopFailure(const std::string& raw, const FileIdentity& before, c
     return "the disk of the output folder " + folder + " is full (" + SizeText(free) + " free)";
   const std::string why = WhyNotWritable(out);
   if (!why.empty()) return "the output folder " + folder + " is not writable: " + why;
+  // A write met the file-size limit: the output's, or the tile swap file's
+  // as the develop grew it; either way the output could not be had.
+  if (g_fileSizeLimitMet)
+    return "the output " + out + " could not be written: a write reached the file-size limit of " +
+           SizeText(FileSizeLimit()) + " (ulimit -f), as on a full disk (status " + std::to_string(status) + ")";
   // A thread that cannot start found no memory for its stack.
   if (status == QONY_ERR_THREAD_CREATE || status == QON_STORAGE_ERR_MEMORY)
     return "not enough memory for the develop" + MemoryLimitText() + " (status " + std::to_string(status) + ")";
@@ -446,6 +476,10 @@ int Develop(int argc, char** argv) {
     if (st != 0) {
       const std::string work = WorkFolderTrouble(workFolder);
       if (!work.empty()) return Fail(workFolder, work, st);
+      if (g_fileSizeLimitMet)
+        return Fail(workFolder, "the tile swap file cannot take its first " + SizeText(kFirstSwapBytes) +
+                                    ": the file-size limit is " + SizeText(FileSizeLimit()) +
+                                    " (ulimit -f), as on a full disk", st);
       return Fail(installFolder, "the develop library did not start" + MemoryLimitText(), st);
     }
 

@@ -216,6 +216,33 @@ TEST(QonZTiffExifIFDTest, LookupsOfImageAndDngTags) {
   EXPECT_EQ(257.0, *black.At(1));
 }
 
+// Entries a read does not keep are remembered by id, so that a reader can
+// tell a damaged tag from an absent one: no values, a type no reader knows,
+// a count whose values no tag can hold. A copy keeps what its source read
+// lacked; the next read forgets the last one's.
+TEST(QonZTiffExifIFDTest, EntriesNotKeptAreRememberedById) {
+  for (bool big : {false, true}) {
+    SCOPED_TRACE(big ? "MM" : "II");
+    Bytes file = RawIfd({RawEntry(256, 3, 1, big ? 0x00050000 : 5, big), RawEntry(33421, 3, 0, 0, big),
+                         RawEntry(33422, 14, 4, 0, big), RawEntry(50712, 3, 0x80000000u, 8, big),
+                         RawEntry(50721, 10, 0xFFFFFFFFu, 8, big)},
+                        0, big);
+    QonZStorageMemBrowse s(file.data(), int32_t(file.size()));
+    QonZTiffExifIFD ifd;
+    ASSERT_EQ(0, ifd.ReadFrom(&s, big, 0, true));
+    EXPECT_EQ((std::vector<uint16_t>{256}), Ids(ifd));
+    for (uint16_t id : {33421, 33422, 50712, 50721}) EXPECT_TRUE(ifd.HadUnkeptEntry(id)) << id;
+    for (uint16_t id : {256, 257}) EXPECT_FALSE(ifd.HadUnkeptEntry(id)) << id;
+    const QonZTiffExifIFD copy(ifd);
+    EXPECT_TRUE(copy.HadUnkeptEntry(50712));
+
+    Bytes sound = RawIfd({RawEntry(256, 3, 1, big ? 0x00050000 : 5, big)}, 0, big);
+    QonZStorageMemBrowse t(sound.data(), int32_t(sound.size()));
+    ASSERT_EQ(0, ifd.ReadFrom(&t, big, 0, true));
+    EXPECT_FALSE(ifd.HadUnkeptEntry(50712));
+  }
+}
+
 TEST(QonZTiffExifIFDTest, BadEntriesAndValueAreasOutsideTheData) {
   const bool big = true;
   // 256 SHORT inline, 300 of type 14, 273 LONG[4] whose values lie past the end.
