@@ -25,6 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   crw.GetScreennailOffset();
   crw.GetThumbnailOffset();
   crw.GetRawDataOffset();
+  crw.RawDataOverlapsOtherRecords();
   crw.GetSensorWidth();
   crw.GetSensorHeight();
   QonZBuffer<uint8_t> table;

@@ -32,6 +32,7 @@ void Exercise(QonZTiffExifIFD& ifd, bool big) {
   double m[3][3];
   ifd.GetColorMatrix1(m);
   ifd.GetCFAPatternCode();
+  ifd.HadUnkeptEntry(33421);
   QonZBuffer<uint8_t> out;
   if (ifd.WriteToBuffer(&out, !big, 0, true, 0) == 0) {
     QonZStorageMemBrowse again(out.GetData(), out.GetCount());

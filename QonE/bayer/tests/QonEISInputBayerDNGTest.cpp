@@ -522,8 +522,9 @@ TEST_F(QonEISInputBayerDNGTest, CameraDngWithoutPreviewGivesNone) {
 // cause: four-colour and unreadable filter patterns, black-level patterns off
 // the 2 x 2 cell, other compressions and depths, and tags that contradict
 // the data (lists of strips or tiles that miss some, byte counts past the
-// file's end, a stream deeper than BitsPerSample). Nothing is read past the
-// file's end.
+// file's end, a stream deeper than BitsPerSample, a pattern value no colour
+// has, a crop or active area past the sensor's edge). Nothing is read past
+// the file's end.
 TEST_F(QonEISInputBayerDNGTest, RefusalsNameTheirCause) {
   struct Case {
     const char* args;
@@ -533,6 +534,9 @@ TEST_F(QonEISInputBayerDNGTest, RefusalsNameTheirCause) {
       {"--width 34 --height 24 --pattern 3,4,5,1", kBayerRefusedFourColour},  // cyan, magenta, yellow, green
       {"--width 34 --height 24 --pattern 0,1,3,2", kBayerRefusedFourColour},  // a fourth colour in a green's place
       {"--width 34 --height 24 --pattern 0,0,1,2", kBayerRefusedFilterPattern},
+      {"--width 34 --height 24 --pattern 0,1,128,2", kBayerDamagedFilterPattern},  // no colour's code
+      {"--width 34 --height 24 --crop 0,0,40,24", kBayerDamagedCrop},             // past the sensor's edge
+      {"--width 34 --height 24 --active 0,0,24,40", kBayerDamagedCrop},
       {"--width 34 --height 24 --black-dim 3,3 --black 1,2,3,4,5,6,7,8,9", kBayerRefusedBlackLevel},
       {"--width 34 --height 24 --black-dim 2,2 --black 1,2,3", kBayerRefusedBlackLevel},
       {"--width 34 --height 24 --bits 12 --linear", kBayerRefusedSampleLayout},

@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/metadata/QonZTiffExifIFD.h"
 #include "QonBasicLibs/metadata/QonZTiffExifNikon.h"
+#include "QonE/bayer/QonEBayerRefusal.h"
 #include "QonE/bayer/tests/BayerTestSupport.h"
 #include "QonE/bayer/tests/QonEISInputBayerPackedTestFiles.h"
 #include "QonE/chain/QonERawInfo.h"
@@ -340,6 +342,57 @@ TEST_F(QonEISInputBayerNEFTest, OrderAndVersion) {
 }
 
 // Refusals: another pixel format, strips short of their rows.
+// The raw IFD's CFARepeatPatternDim and CFAPattern give the layout when
+// they hold a 2 x 2 red, green and blue cell; tags that are there but hold
+// anything else make the file damaged (not the camera's layout with a
+// magenta cast). Without both tags the camera's layout holds.
+TEST_F(QonEISInputBayerNEFTest, FilterPatternTagsGiveTheLayoutOrMarkTheFileDamaged) {
+  NefLayout f = MakeNef(1, false, 40, 24);
+  f.cfaPhase = 2;
+  const std::vector<uint8_t> sound = WriteNefLayout(f);
+  // The big-endian entries: tag, type, count.
+  auto entry = [&](const std::vector<uint8_t>& b, uint16_t tag) {
+    const uint8_t head[] = {uint8_t(tag >> 8), uint8_t(tag), 0, uint8_t(tag == 33421 ? 3 : 1), 0, 0, 0};
+    for (size_t i = 8; i + 12 <= b.size(); i += 2)
+      if (std::equal(head, head + 7, b.begin() + ptrdiff_t(i))) return i;
+    return size_t{0};
+  };
+  ASSERT_NE(entry(sound, 33421), 0u);
+  ASSERT_NE(entry(sound, 33422), 0u);
+  struct Case {
+    const char* damage;
+    void (*apply)(std::vector<uint8_t>&, size_t dim, size_t pattern);
+    int16_t status;
+    int32_t layout;
+  };
+  const Case cases[] = {
+      {"none", [](std::vector<uint8_t>&, size_t, size_t) {}, 0, 2},
+      {"both tags renamed away", [](std::vector<uint8_t>& b, size_t d, size_t p) { b[d] = b[p] = 0x90; }, 0, 0},
+      {"pattern byte 0x80", [](std::vector<uint8_t>& b, size_t, size_t p) { b[p + 8] = 0x80; },
+       kBayerDamagedFilterPattern, -1},
+      {"pattern count 0", [](std::vector<uint8_t>& b, size_t, size_t p) { b[p + 7] = 0; },
+       kBayerDamagedFilterPattern, -1},
+      {"dimensions 0xFFFF", [](std::vector<uint8_t>& b, size_t d, size_t) { b[d + 8] = b[d + 9] = 0xFF; },
+       kBayerDamagedFilterPattern, -1},
+      {"dimensions renamed away", [](std::vector<uint8_t>& b, size_t d, size_t) { b[d] = 0x90; },
+       kBayerDamagedFilterPattern, -1},
+      {"a 2 x 2 cell of red, red, green, blue", [](std::vector<uint8_t>& b, size_t, size_t p) {
+         b[p + 8] = 0, b[p + 9] = 0, b[p + 10] = 1, b[p + 11] = 2; },
+       kBayerDamagedFilterPattern, -1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.damage);
+    std::vector<uint8_t> file = sound;
+    c.apply(file, entry(sound, 33421), entry(sound, 33422));
+    QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+    QonEISInputBayerNEF input;
+    EXPECT_EQ(input.Attach(&storage, -2), c.status);
+    if (c.status == 0) {
+      EXPECT_EQ(input.GetBayerPattern(), c.layout);
+    }
+  }
+}
+
 TEST_F(QonEISInputBayerNEFTest, Refusals) {
   for (int compression : {1, 34713}) {
     NefLayout f = MakeNef(compression, compression == 34713, 40, 24);
