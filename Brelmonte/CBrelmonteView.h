@@ -203,6 +203,9 @@ public:
   void PostOpenCollectedNames() override;
   int32_t TranslateKey(uint32_t message, plat::WParam vk, plat::LParam data) override;
   bool IsViewAlive() override { return IsAlive(); }
+  // A changed set of the selected frame: a shown histogram window takes
+  // the frame's histogram anew.
+  void SetHistogramParams(const QonGDevelopParam* set) override;
   // The mark dialog over the selected frames; the program's install folder.
   bool AskMarks(int32_t* bits, int32_t* mask) override;
   std::string GetInstallFolder() override;

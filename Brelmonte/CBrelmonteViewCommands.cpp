@@ -266,6 +266,10 @@ void CBrelmonteView::UpdateHistogram() {
   if (data.object != nullptr) histogram_.SetHistogramData(data);
 }
 
+void CBrelmonteView::SetHistogramParams(const QonGDevelopParam* /*set*/) {
+  if (IsHistogramShown()) UpdateHistogram();
+}
+
 void CBrelmonteView::ToggleHistogram() {
   if (!histogram_.IsAlive()) return;
   if (histogram_.IsVisible()) {
