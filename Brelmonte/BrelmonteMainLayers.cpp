@@ -212,7 +212,9 @@ int16_t BrelmonteMain::SwitchLayer(bool on, bool redraw) {
   if (previewLayer_ == nullptr) return -1;
   BrelmonteAreaSelect* area = GetAreaSelectLayer();
   const int16_t s = previewLayer_->SetLevelWarning(on, area != nullptr && area->IsSelectionVisible());
-  if (s == 0 && redraw) InvalidateKoma(-1);
+  // Only the picture changes: in the preview its cell is painted once more,
+  // not the whole dialog twice (the warning blinks once a second).
+  if (s == 0 && redraw) InvalidateKoma(displayType_ == 1 ? 0 : -1);
   return s;
 }
 

@@ -104,6 +104,10 @@ public:
   // --- the histogram window ---
   // Shown (after its data is brought up to date) while hidden, else hidden.
   void ToggleHistogram();
+  // Where the histogram window shows: its saved place, or the first time
+  // without one the main dialog's bottom right corner, kept inside the
+  // work area.
+  void PlaceHistogram();
   bool IsHistogramShown() const;
   // The current frame's histogram into the window.
   void UpdateHistogram();
@@ -203,6 +207,9 @@ public:
   void PostOpenCollectedNames() override;
   int32_t TranslateKey(uint32_t message, plat::WParam vk, plat::LParam data) override;
   bool IsViewAlive() override { return IsAlive(); }
+  // A changed set of the selected frame: a shown histogram window takes
+  // the frame's histogram anew.
+  void SetHistogramParams(const QonGDevelopParam* set) override;
   // The mark dialog over the selected frames; the program's install folder.
   bool AskMarks(int32_t* bits, int32_t* mask) override;
   std::string GetInstallFolder() override;
@@ -218,6 +225,8 @@ private:
   std::unique_ptr<CMainFrameDialog> link_;
   std::unique_ptr<QonNDropFilename> drop_;
   CDlgHistogram histogram_;
+  // Whether the histogram window has been placed once in this run.
+  bool histogramPlaced_ = false;
   bool detailed_ = true;
   bool panelRight_ = true;
   int32_t panelWidth_ = kPanelWidth;

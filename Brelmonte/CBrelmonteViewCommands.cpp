@@ -266,6 +266,10 @@ void CBrelmonteView::UpdateHistogram() {
   if (data.object != nullptr) histogram_.SetHistogramData(data);
 }
 
+void CBrelmonteView::SetHistogramParams(const QonGDevelopParam* /*set*/) {
+  if (IsHistogramShown()) UpdateHistogram();
+}
+
 void CBrelmonteView::ToggleHistogram() {
   if (!histogram_.IsAlive()) return;
   if (histogram_.IsVisible()) {
@@ -273,7 +277,31 @@ void CBrelmonteView::ToggleHistogram() {
     return;
   }
   UpdateHistogram();
+  PlaceHistogram();
   histogram_.ShowWindow(plat::kSwShow);
+}
+
+void CBrelmonteView::PlaceHistogram() {
+  plat::Rect r = histogram_.GetWindowRect();
+  const int32_t w = r.Width(), h = r.Height();
+  if (!histogramPlaced_) {
+    histogramPlaced_ = true;
+    const QonGGlobal* g = GetQonGGlobal();
+    const bool saved = g != nullptr && g->environment.RectHistgramDialog.left >= 1 &&
+                       g->environment.RectHistgramDialog.top >= 1;
+    if (!saved && dialog_ != nullptr && dialog_->IsAlive()) {
+      // The bottom right corner of the picture's side, clear of the frame's
+      // menu and toolbar and of the develop panel.
+      const plat::Rect side = dialog_->GetWindowRect();
+      r = plat::Rect{side.right - w - 8, side.bottom - h - 8, side.right - 8, side.bottom - 8};
+    }
+  }
+  const plat::Rect area = plat::GetWorkArea();
+  const int32_t left = std::max(area.left, std::min(r.left, area.right - w));
+  const int32_t top = std::max(area.top, std::min(r.top, area.bottom - h));
+  if (left != histogram_.GetWindowRect().left || top != histogram_.GetWindowRect().top)
+    histogram_.SetWindowPos(plat::WindowHandle{}, left, top, w, h,
+                            plat::kSwpNoZOrder | plat::kSwpNoSize | plat::kSwpNoActivate);
 }
 
 // ---- the detailed panel -------------------------------------------------------------------

@@ -376,6 +376,12 @@ BrelmonteControl* CDlgMain::ActivePanel() const { return controlsShown_ != 0 ? d
 
 int16_t CDlgMain::SetDevelopParamToDialog(QonGDevelopParam* set) {
   if (BrelmonteControl* panel = ActivePanel()) panel->SetDevelopParam(set);
+  ShowExposure(set);
+  SetDevelopParamToPanel(nullptr);
+  return 0;
+}
+
+void CDlgMain::ShowExposure(const QonGDevelopParam* set) {
   exposureEnabled_ = 0;
   double ev = 0.0;
   if (set != nullptr) {
@@ -397,8 +403,6 @@ int16_t CDlgMain::SetDevelopParamToDialog(QonGDevelopParam* set) {
   if (plat::Window* s = Item(kIdExposureSlider)) s->EnableWindow(exposureEnabled_ != 0);
   if (plat::Window* c = Item(kIdExposureCombo)) c->EnableWindow(exposureEnabled_ != 0);
   if (IsAlive()) MembersToControls();
-  SetDevelopParamToPanel(nullptr);
-  return 0;
 }
 
 void CDlgMain::OnExposureScroll(uint32_t code) {
@@ -447,6 +451,11 @@ void CDlgMain::SetDevelopParamToPanel(QonGDevelopParam* /*set*/) {
     host_->RefreshPanels(0);
     if (BrelmonteFileData* r = GetSingleSelectedFileData()) host_->SetHistogramParams(GetDevelopParam(r));
   }
+  // The dialog's exposure box follows the panel after its edits too (a
+  // final change refreshes the panel through here).
+  BrelmonteControl* panel = ActivePanel();
+  if (GetSingleSelectedFileData() != nullptr && panel != nullptr)
+    if (const QonGDevelopParam* shown = panel->GetDevelopParam()) ShowExposure(shown);
 }
 
 void CDlgMain::ToggleToneCurveWindow() {

@@ -97,6 +97,9 @@ public:
   void UpdateDialogControls() override;
   // Exposure shown on the dialog: 0.
   int16_t SetDevelopParamToDialog(QonGDevelopParam* set);
+  // The dialog's exposure box and slider show the set's exposure (greyed
+  // without one).
+  void ShowExposure(const QonGDevelopParam* set);
   int16_t ShowFileInfoOnPanel(QonGDevelopParam* set, BrelmonteFileData* record);
   QonGDevelopParam* GetDevelopParamFromPanel();
   void SetHighlightWarning(int32_t mode);

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 #include <random>
 
 #include "Brelmonte/BrelmonteFileData.h"
@@ -89,7 +90,12 @@ bool CDlgMainDevelopSave::AskSavePath(const std::string& folder, const std::stri
   dialog.m_caption = message && *message ? std::string(kTitle) + " - " + message : kTitle;
   if (dialog.DoModal() != plat::kIdOk || dialog.GetResultPath().empty()) return false;
   *path = dialog.GetResultPath();
-  SetGlobalEnvironment(*dialog.CopySettingsOut());
+  // The format chosen in the dialog is the one written: the controller's
+  // copy of the settings follows the published one.
+  const std::unique_ptr<QonGEnvironment> chosen = dialog.CopySettingsOut();
+  if (chosen == nullptr) return false;
+  SetGlobalEnvironment(*chosen);
+  SetEnvironment(*chosen);
   return true;
 }
 

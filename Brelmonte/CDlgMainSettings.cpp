@@ -53,6 +53,9 @@ void CDlgMain::ShowSettingDialog(int32_t kind) {
   const bool warningsChanged = kind == 2 && (copy.HilightWarningLevel != g->environment.HilightWarningLevel ||
                                              copy.ShadowWarningLevel != g->environment.ShadowWarningLevel);
   SetGlobalEnvironment(copy);
+  // The controller works from its own copy (the save dialog's format, the
+  // warning levels): it takes the published settings.
+  SetEnvironment(copy);
   if (warningsChanged) ReleaseAllImageCaches();
   UpdateEnvironment();
 }

@@ -148,7 +148,9 @@ int16_t QonGLayer::SetLevelWarning(bool show, bool withArea) {
     p->SetDrawFlag(1);
     LookUpTableSet* s = tables();
     if (!s) return 0;
-    s->BuildTables(withArea ? 0x18002 : 0x8002);
+    // Built once per kind: the warning is switched on and off each second.
+    const uint32_t kind = withArea ? 0x18002 : 0x8002;
+    if (s->GetType() != kind) s->BuildTables(kind);
     const uint8_t up = upper_ <= 255 ? static_cast<uint8_t>(upper_ - 1) : 255;
     for (uint8_t& u : s->upperLimits) u = up;
     // The mark just above the lower level, held at 255 for levels from 255

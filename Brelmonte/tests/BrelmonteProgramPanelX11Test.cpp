@@ -49,6 +49,7 @@ using progtest::Capture;
 using progtest::Clock;
 using progtest::FindNode;
 using progtest::kPainterBackground;
+using progtest::LoadAverage;
 using progtest::PainterBox;
 using progtest::Pixels;
 using progtest::Started;
@@ -73,13 +74,6 @@ Colour MeanOf(const Pixels& p, const Box& box) {
     }
   if (c.n) c.r /= 255.0 * double(c.n), c.g /= 255.0 * double(c.n), c.b /= 255.0 * double(c.n);
   return c;
-}
-
-double LoadAverage() {
-  std::ifstream f("/proc/loadavg");
-  double one = 0;
-  f >> one;
-  return one;
 }
 
 class BrelmonteProgramPanelX11 : public progtest::ServerSuite {

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <string>
@@ -81,6 +82,7 @@ public:
   Started(const Started&) = delete;
   Started& operator=(const Started&) = delete;
   bool Running() const { return pid_ > 0; }
+  pid_t Pid() const { return pid_; }
   // The exit code (128 + signal when killed); -1 when it did not end in time.
   int Wait(std::chrono::milliseconds limit) {
     int code = -1;
@@ -238,6 +240,50 @@ inline Pixels Grab(Display* d, Window w) {
       p.rgb[size_t(y) * size_t(a.width) + size_t(x)] = uint32_t(XGetPixel(image, x, y)) & 0xFFFFFF;
   XDestroyImage(image);
   return p;
+}
+
+// The one-minute load average.
+inline double LoadAverage() {
+  std::ifstream f("/proc/loadavg");
+  double one = 0;
+  f >> one;
+  return one;
+}
+
+// User and system CPU ticks of a process so far (-1: unreadable).
+inline long CpuTicks(pid_t pid) {
+  std::ifstream f("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  std::getline(f, line);
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::vector<std::string> fields;
+  std::string field;
+  for (size_t i = close + 2; i <= line.size(); ++i)
+    if (i == line.size() || line[i] == ' ') {
+      fields.push_back(field);
+      field.clear();
+    } else {
+      field += line[i];
+    }
+  // utime and stime are the 14th and 15th fields, the 12th and 13th after
+  // the command.
+  return fields.size() > 12 ? std::stol(fields[11]) + std::stol(fields[12]) : -1;
+}
+
+// Mean (0..1 over the three channels) of a box's pixels other than the
+// painter's background; -1 with 1000 or fewer of them.
+inline double MeanBrightness(const Pixels& p, const Box& b) {
+  double sum = 0;
+  long n = 0;
+  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
+    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
+      const uint32_t c = p.At(x, y);
+      if (c == kPainterBackground) continue;
+      sum += double((c >> 16) & 0xFF) + double((c >> 8) & 0xFF) + double(c & 0xFF);
+      ++n;
+    }
+  return n > 1000 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
 }
 
 }  // namespace progtest

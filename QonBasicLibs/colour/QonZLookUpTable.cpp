@@ -148,7 +148,9 @@ void LookUpTableSet::EnsureAlphaFactors() {
   for (uint32_t k = 0; k < 256; ++k) a[k] = k * kStep;
 }
 
-bool LookUpTableSet::BuildTables(uint32_t type) {
+bool LookUpTableSet::BuildTables(uint32_t type) { return MakeTables(type, true); }
+
+bool LookUpTableSet::MakeTables(uint32_t type, bool computeBlend) {
   type_ = type;
   if (type == kTypeNone) return true;
   if (t_[0].EnsureSize(kBlendBytes)) {
@@ -162,7 +164,7 @@ bool LookUpTableSet::BuildTables(uint32_t type) {
     b_[1].SetAlias(a_[0].GetData(), kChannelBytes);
     b_[2].SetAlias(a_[0].GetData(), kChannelBytes);
   }
-  t_[0].BuildBlendTable(type, nullptr);
+  if (computeBlend) t_[0].BuildBlendTable(type, nullptr);
   EnsureAlphaFactors();
   if (curveWord != 0) {
     curveWord = 0;
@@ -231,7 +233,7 @@ int16_t LookUpTableSet::ReadFrom(QonZFileFormat* stream) {
 
 void LookUpTableSet::Assign(const LookUpTableSet& other) {
   if (this == &other) return;
-  BuildTables(other.type_);
+  MakeTables(other.type_, false);
   t_[0].CopyFrom(other.t_[0]);
   alpha_.CopyFrom(other.alpha_);
   for (int c = 1; c < 3; ++c) {

@@ -138,6 +138,9 @@ public:
   uint32_t furtherWord = 0x80808080u;
 
 private:
+  // BuildTables' work; without computeBlend the blend table is only sized
+  // (Assign copies it over).
+  bool MakeTables(uint32_t type, bool computeBlend);
   void EnsureAlphaFactors();
   uint32_t Factor(uint8_t alpha) const;
   bool Composite(const uint8_t* s, uint8_t* d, uint32_t mode) const;

@@ -361,7 +361,13 @@ int16_t QonZBSPreviewBase::Render(QonZList* results, const QonZRect& update, voi
   GetPlacement(&where, outer);
 
   QonZObjRef rendering;
-  if (IsTransparent()) {
+  // With its draw flag set and a table set made, the preview is drawn
+  // through its tables (the level warning, a selection's shading): it is
+  // laid over what lies beneath, as a transparent one is, since only a
+  // layer above another reaches the painter with its tables.
+  LookUpTableHolder* tables = GetLookUpTableHolder();
+  const bool throughTables = GetDrawFlag() != 0 && tables != nullptr && tables->GetSet() != nullptr;
+  if (IsTransparent() || throughTables) {
     QonZList local;
     int16_t st = PassDown(&local, area, display, mode);
     if (st != 0) {

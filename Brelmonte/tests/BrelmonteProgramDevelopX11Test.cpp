@@ -1,0 +1,394 @@
+// The develop side of the desktop program on a private Xvfb of 1600 x 1000
+// under openbox, in one program start on a folder holding the bundled
+// sample and a corpus raw, with a throwaway home. The window is widened so
+// that the main dialog's controls are all in view; the frame is opened by
+// a double click. Then, driven by XTest (xdotool):
+// - develop and save (Ctrl+S, the save dialog's button clicked) writes a
+//   JPEG; "Exif-TIFF" chosen in the output settings (the Settings menu's
+//   entry, its radio button and OK clicked) is what the save dialog then
+//   offers and writes: tiffinfo reads a TIFF of 8 bits whose pixels match
+//   the JPEG's (ImageMagick compares them); "TIFF16" chosen through the
+//   save dialog's own settings button writes 16 bits;
+// - an exposure typed into the develop panel brightens the preview and
+//   brings the dialog's own exposure box into use;
+// - the histogram window (its shortcut Ctrl+H) opens inside the work
+//   area, clear of the menu bar, follows a raised exposure and moves when
+//   its title bar is dragged;
+// - at +2 EV the highlight warning (the "HighL" button) marks the clipped
+//   area of the preview, as the server's pixels show, and the idle program
+//   blinking it stays under 1 % of a core.
+// Skipped, saying so, without Xvfb, xdotool, openbox, ImageMagick, djpeg,
+// tiffinfo or the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/tests/RequiredTool.h"
+#include "ui/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::Clock;
+using progtest::CpuTicks;
+using progtest::FindNode;
+using progtest::LoadAverage;
+using progtest::MeanBrightness;
+using progtest::kPainterBackground;
+using progtest::PainterBox;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::TreeNode;
+using progtest::WaitFor;
+
+bool White(uint32_t c) { return ((c >> 16) & 0xFF) >= 250 && ((c >> 8) & 0xFF) >= 250 && (c & 0xFF) >= 250; }
+bool Dark(uint32_t c) { return ((c >> 16) & 0xFF) < 60 && ((c >> 8) & 0xFF) < 60 && (c & 0xFF) < 60; }
+
+// The screen rectangle of a top-level window's client area.
+Box ScreenBoxOf(Display* d, Window w) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, w, &a)) return Box{};
+  int x = 0, y = 0;
+  Window child = 0;
+  XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+  return Box{x, y, x + a.width, y + a.height};
+}
+
+class BrelmonteProgramDevelopX11 : public progtest::ServerSuite {
+protected:
+  static void SetUpTestSuite() { StartServer(1600, 1000); }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    for (const auto& [tool, package] :
+         {std::pair{"xdotool", "xdotool"}, std::pair{"openbox", "openbox"}, std::pair{"compare", "imagemagick"},
+          std::pair{"identify", "imagemagick"}, std::pair{"djpeg", "libjpeg-turbo-progs"},
+          std::pair{"tiffinfo", "libtiff-tools"}, std::pair{"xprop", "x11-utils"}})
+      if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    wm_ = progtest::StartWindowManager(plat_test::FindOnPath("openbox"), server_->Display(), env,
+                                       home.Path() + "/openbox.txt");
+    ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  int Run(const std::string& command) const { return std::system((x + command).c_str()); }
+  int Click(Window w, int cx, int cy, int repeat = 1) const {
+    return Run("mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " + std::to_string(cy) +
+               " click --repeat " + std::to_string(repeat) + " --delay 80 1");
+  }
+  int ClickIn(Window w, const TreeNode& n) const {
+    return Click(w, (n.rect.left + n.rect.right) / 2, (n.rect.top + n.rect.bottom) / 2);
+  }
+  // The program's top-level window of that title (0 when none within 10 s).
+  static Window WindowTitled(const std::string& title) {
+    Window found = 0;
+    WaitFor([&] {
+      for (Window w : progtest::ProgramWindows(display_))
+        if (progtest::Title(server_->Display(), w) == title) return (found = w) != 0;
+      return false;
+    }, std::chrono::seconds(10));
+    return found;
+  }
+  static bool Gone(Window w) {
+    return WaitFor([&] {
+      const std::vector<Window> shown = progtest::ProgramWindows(display_);
+      return std::find(shown.begin(), shown.end(), w) == shown.end();
+    }, std::chrono::seconds(10));
+  }
+  // The control of that id, shown, in a window's tree (null when none).
+  static std::vector<TreeNode> tree_;
+  static const TreeNode* Control(Window w, int id) {
+    tree_ = progtest::WindowTree(display_, w);
+    return FindNode(tree_, [id](const TreeNode& n) { return n.id == id && n.visible; });
+  }
+  // Ctrl+S, the offered name checked, "保存" clicked, optionally after the
+  // dialog's own settings chose a radio button; the written file's path.
+  std::string DevelopAndSave(Window main, const std::string& folder, const std::string& extension,
+                             int formatRadio = 0, const std::string& name = "") {
+    if (Run("windowfocus --sync " + std::to_string(main) + " key ctrl+s") != 0) return "";
+    const Window save = WindowTitled("現像と保存");
+    if (save == 0) return "";
+    if (formatRadio != 0) {
+      const TreeNode* settings = Control(save, 1250);
+      if (settings == nullptr || ClickIn(save, *settings) != 0) return "";
+      const Window format = WindowTitled("現像結果保存設定");
+      if (format == 0) return "";
+      const TreeNode* radio = Control(format, formatRadio);
+      if (radio == nullptr || ClickIn(format, *radio) != 0) return "";
+      const TreeNode* ok = Control(format, 1);
+      if (ok == nullptr || ClickIn(format, *ok) != 0 || !Gone(format)) return "";
+    }
+    const TreeNode* edit = Control(save, 1113);
+    if (edit == nullptr) return "";
+    std::string offered = edit->text;
+    EXPECT_TRUE(offered.size() > extension.size() &&
+                offered.compare(offered.size() - extension.size(), extension.size(), extension) == 0)
+        << "the save dialog offers " << offered;
+    if (!name.empty()) {
+      if (ClickIn(save, *edit) != 0 || Run("key End shift+Home type '" + name + "'") != 0) return "";
+      offered = name;
+    }
+    const TreeNode* button = Control(save, 1);
+    if (button == nullptr || ClickIn(save, *button) != 0 || !Gone(save)) return "";
+    return folder + offered;
+  }
+
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath;
+  std::string x;
+  std::unique_ptr<Started> wm_;
+};
+
+std::vector<TreeNode> BrelmonteProgramDevelopX11::tree_;
+
+}  // namespace
+
+TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndTheHistogramFollows) {
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  const fs::path corpusRaw = fs::path(QON_TEST_CORPUS_DIR) / "CRW" / "digicam_corpus_G2_CRW_0313.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  if (!fs::exists(corpusRaw)) GTEST_SKIP() << "the corpus raw is missing: " << corpusRaw;
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  fs::copy_file(corpusRaw, folder + corpusRaw.filename().string());
+  const std::string base = folder + bundled.stem().string();
+
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  const auto titled = [&](const std::string& end) {
+    return WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, end); }, std::chrono::seconds(20));
+  };
+  ASSERT_TRUE(titled("   1/2")) << progtest::Title(server_->Display(), w);
+  // Wide enough for every control of the main dialog.
+  ASSERT_EQ(Run("windowsize --sync " + std::to_string(w) + " 1500 900 windowmove --sync " + std::to_string(w) +
+                " 20 40"),
+            0);
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    return p.width == 1500 && !(cells = PainterBox(p)).Empty();
+  }, std::chrono::seconds(30))) << Stderr();
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(titled("%)   1/2")) << progtest::Title(server_->Display(), w);
+
+  Box preview;
+  double mean = -1;
+  const auto grabPreview = [&] {
+    const Pixels p = progtest::Grab(display_, w);
+    preview = PainterBox(p);
+    mean = preview.Empty() ? -1.0 : MeanBrightness(p, preview);
+    return p;
+  };
+  const auto settle = [&] {
+    double last = -2;
+    return WaitFor([&] {
+      grabPreview();
+      const bool same = mean >= 0 && std::abs(mean - last) < 0.002;
+      last = mean;
+      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(280));
+      return same;
+    }, std::chrono::seconds(30));
+  };
+  ASSERT_TRUE(settle()) << Stderr();
+  const double shownMean = mean;
+
+  // --- single-frame saves: the JPEG, then the output settings' Exif-TIFF,
+  // then TIFF16 from the save dialog's own settings.
+  const std::string jpeg = DevelopAndSave(w, folder, ".jpg");
+  ASSERT_EQ(jpeg, base + ".jpg") << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return Capture("djpeg -outfile /dev/null '" + jpeg + "' 2>&1 && echo ok") == "ok\n"; },
+                      std::chrono::seconds(60)))
+      << Stderr();
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key alt+o e"), 0);
+  const Window output = WindowTitled("現像結果保存設定");
+  ASSERT_NE(output, 0u) << "the output settings did not open";
+  const TreeNode* exifTiff = Control(output, 1086);
+  ASSERT_NE(exifTiff, nullptr);
+  ASSERT_EQ(ClickIn(output, *exifTiff), 0);
+  const TreeNode* ok = Control(output, 1);
+  ASSERT_NE(ok, nullptr);
+  ASSERT_EQ(ClickIn(output, *ok), 0);
+  ASSERT_TRUE(Gone(output));
+  const std::string tiff = DevelopAndSave(w, folder, ".tif");
+  ASSERT_EQ(tiff, base + ".tif") << Stderr();
+  std::string info;
+  ASSERT_TRUE(WaitFor([&] {
+    info = Capture("tiffinfo '" + tiff + "' 2>&1");
+    return info.find("Image Width:") != std::string::npos &&
+           Capture("identify -format ok '" + tiff + "[0]' 2>/dev/null") == "ok";
+  }, std::chrono::seconds(60))) << info << Stderr();
+  EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
+  EXPECT_NE(info.find("EXIF"), std::string::npos) << info;
+  // The same picture as the JPEG (the file's first page; the second is its
+  // thumbnail): a small root-mean-square difference
+  // (JPEG's loss), and the preview's brightness.
+  const std::string rmse = Capture("compare -metric RMSE '" + tiff + "[0]' '" + jpeg + "' null: 2>&1");
+  const size_t open = rmse.find('(');
+  ASSERT_NE(open, std::string::npos) << rmse;
+  const double difference = std::stod(rmse.substr(open + 1));
+  const double tiffMean = std::stod(Capture("identify -format '%[fx:mean]' '" + tiff + "[0]'"));
+  std::printf("[ figure ] TIFF against JPEG: RMSE %.4f; TIFF mean %.4f, preview %.4f\n", difference, tiffMean,
+              shownMean);
+  EXPECT_LT(difference, 0.03);
+  const std::string sixteen = DevelopAndSave(w, folder, ".tif", 1088, "sixteen.tif");
+  ASSERT_EQ(sixteen, folder + "sixteen.tif") << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return Capture("identify -format ok '" + sixteen + "[0]' 2>/dev/null") == "ok"; },
+                      std::chrono::seconds(60)))
+      << Stderr();
+  info = Capture("tiffinfo '" + sixteen + "' 2>&1");
+  EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
+  EXPECT_NEAR(std::stod(Capture("identify -format '%[fx:mean]' '" + sixteen + "[0]'")), tiffMean, 0.01);
+
+  // --- an exposure typed into the panel reaches the dialog's exposure box.
+  const auto typeExposure = [&](const char* value) {
+    tree_ = progtest::WindowTree(display_, w);
+    const TreeNode* slider =
+        FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
+    if (slider == nullptr) return false;
+    const TreeNode* edit = FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.visible; },
+                                    slider->handle);
+    return edit != nullptr && ClickIn(w, *edit) == 0 &&
+           Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace type ") + value) == 0 &&
+           Run("key Return") == 0;
+  };
+  ASSERT_TRUE(typeExposure("1.0"));
+  const double before = shownMean;
+  EXPECT_TRUE(WaitFor([&] { return grabPreview(), mean > before + 0.03; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(settle());
+  // (Greyed before while the frame's automatic exposure was unresolved.)
+  const TreeNode* box = nullptr;
+  EXPECT_TRUE(WaitFor([&] { return (box = Control(w, 1051)) != nullptr && box->enabled; }, std::chrono::seconds(5)))
+      << "the dialog's exposure box stayed greyed";
+
+  // --- the histogram window: inside the work area and clear of the menu
+  // bar, it follows a raised exposure and moves by its title bar.
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+h"), 0);
+  const Window histogram = WindowTitled("ヒストグラム");
+  ASSERT_NE(histogram, 0u) << "the histogram window did not open";
+  Box placed;
+  ASSERT_TRUE(WaitFor([&] { return !(placed = ScreenBoxOf(display_, histogram)).Empty(); },
+                      std::chrono::seconds(5)));
+  const std::string workArea = Capture("xprop -display '" + server_->Display() + "' -root _NET_WORKAREA");
+  int wl = 0, wt = 0, ww = 0, wh = 0;
+  ASSERT_EQ(std::sscanf(workArea.c_str() + std::min(workArea.find('='), workArea.size()) + 1, "%d, %d, %d, %d", &wl,
+                        &wt, &ww, &wh),
+            4)
+      << workArea;
+  const Box main = ScreenBoxOf(display_, w);
+  EXPECT_TRUE(placed.left >= wl && placed.top >= wt && placed.right <= wl + ww && placed.bottom <= wt + wh)
+      << "histogram at " << placed.left << "," << placed.top << "-" << placed.right << "," << placed.bottom;
+  // Below the main window's menu bar and toolbar (its top 60 pixels).
+  EXPECT_TRUE(placed.top >= main.top + 60 || placed.left >= main.right || placed.bottom <= main.top)
+      << "the histogram window covers the menu bar";
+  const Pixels first = progtest::Grab(display_, histogram);
+  ASSERT_GT(first.width, 0);
+  ASSERT_TRUE(typeExposure("2.0"));
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels now = progtest::Grab(display_, histogram);
+    long differ = 0;
+    if (now.width == first.width && now.height == first.height)
+      for (size_t i = 0; i < now.rgb.size(); ++i) differ += now.rgb[i] != first.rgb[i] ? 1 : 0;
+    return differ > 200;
+  }, std::chrono::seconds(20))) << "the histogram window did not follow the exposure";
+  const int grabX = (placed.left + placed.right) / 2, grabY = placed.top - 8;
+  ASSERT_EQ(Run("mousemove " + std::to_string(grabX) + " " + std::to_string(grabY) +
+                " sleep 0.2 mousedown 1 sleep 0.2 mousemove " + std::to_string(grabX - 150) + " " +
+                std::to_string(grabY + 60) + " sleep 0.2 mousemove " + std::to_string(grabX - 300) + " " +
+                std::to_string(grabY + 120) + " sleep 0.2 mouseup 1"),
+            0);
+  EXPECT_TRUE(WaitFor([&] {
+    const Box moved = ScreenBoxOf(display_, histogram);
+    return std::abs(moved.left - (placed.left - 300)) <= 4 && std::abs(moved.top - (placed.top + 120)) <= 4;
+  }, std::chrono::seconds(5))) << "the histogram window did not move";
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+h"), 0);
+  ASSERT_TRUE(Gone(histogram));
+
+  // --- the highlight warning at +2 EV: the clipped pixels are marked (the
+  // warning blinks once a second), and the idle program stays under 1 %.
+  ASSERT_TRUE(settle());
+  Pixels plain = grabPreview();
+  const Box picture = preview;
+  std::vector<size_t> clipped;
+  for (int y = picture.top; y < picture.bottom; ++y)
+    for (int x2 = picture.left; x2 < picture.right; ++x2)
+      if (White(plain.At(x2, y))) clipped.push_back(size_t(y) * size_t(plain.width) + size_t(x2));
+  std::printf("[ figure ] %zu clipped pixels at +2 EV\n", clipped.size());
+  ASSERT_GT(clipped.size(), 20000u);
+  const TreeNode* highlight = Control(w, 1058);
+  ASSERT_NE(highlight, nullptr);
+  ASSERT_EQ(ClickIn(w, *highlight), 0);
+  // Moved off the preview: the pixel readout would keep the program busy.
+  ASSERT_EQ(Run("mousemove --window " + std::to_string(w) + " " + std::to_string(highlight->rect.right + 40) + " " +
+                std::to_string(highlight->rect.top)),
+            0);
+  size_t marked = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    marked = 0;
+    for (size_t i : clipped) marked += Dark(p.rgb[i]) ? 1 : 0;
+    return marked > clipped.size() * 9 / 10;
+  }, std::chrono::seconds(5))) << marked << " of " << clipped.size() << " clipped pixels marked";
+  // Pixels with no channel near clipping are left as they were.
+  const Pixels shown = progtest::Grab(display_, w);
+  long changed = 0, kept = 0;
+  for (int y = picture.top; y < picture.bottom; y += 3)
+    for (int x2 = picture.left; x2 < picture.right; x2 += 3) {
+      const uint32_t c = plain.At(x2, y);
+      if (c == kPainterBackground || ((c >> 16) & 0xFF) >= 240 || ((c >> 8) & 0xFF) >= 240 || (c & 0xFF) >= 240)
+        continue;
+      (shown.At(x2, y) == c ? kept : changed) += 1;
+    }
+  EXPECT_GT(kept, changed * 20) << changed << " unclipped pixels changed, " << kept << " kept";
+  std::this_thread::sleep_for(std::chrono::seconds(2));
+  const long ticks0 = CpuTicks(app.Pid());
+  std::this_thread::sleep_for(std::chrono::seconds(10));
+  const long ticks = CpuTicks(app.Pid()) - ticks0;
+  const double load = LoadAverage();
+  std::printf("[ figure ] idle with the highlight warning on: %ld ticks of %ld per second in 10 s (load %.1f)\n",
+              ticks, ::sysconf(_SC_CLK_TCK), load);
+  // 1 % of a core; a machine loaded beyond its cores stretches every paint.
+  const bool loaded = load > double(std::thread::hardware_concurrency());
+  EXPECT_LT(ticks, ::sysconf(_SC_CLK_TCK) / 10 * (loaded ? 3 : 1));
+  // Off again: the clipped area shows white for good.
+  highlight = Control(w, 1058);
+  ASSERT_NE(highlight, nullptr);
+  ASSERT_EQ(ClickIn(w, *highlight), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+  const Pixels after = progtest::Grab(display_, w);
+  size_t white = 0;
+  for (size_t i : clipped) white += White(after.rgb[i]) ? 1 : 0;
+  EXPECT_GT(white, clipped.size() * 9 / 10);
+
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+#endif  // QON_HAVE_X11_BACKEND
