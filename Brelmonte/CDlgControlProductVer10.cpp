@@ -1,6 +1,7 @@
 // The develop control panel beside the preview.
 #include "Brelmonte/CDlgControlProductVer10.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -1177,7 +1178,24 @@ CDlgControlProductWindow* CDlgControlProductVer10::EnsureToolWindow(QonZObjRef& 
     holder.SetLocked(nullptr);
     return nullptr;
   }
+  KeepClearOfTheMenu(kind, w->GetPanelWindow());
   return w;
+}
+
+void CDlgControlProductVer10::KeepClearOfTheMenu(int32_t kind, plat::Window* window) {
+  plat::Window* main = GetTopLevel();
+  if (window == nullptr || main == nullptr || main == this || !IsAlive()) return;
+  const plat::Rect r = window->GetWindowRect();
+  const plat::Rect client = main->GetClientRect();
+  const plat::Point origin = main->ClientToScreen({0, 0});
+  const int32_t panelTop = GetWindowRect().top;
+  const plat::Rect band{origin.x, origin.y, origin.x + client.right, panelTop};
+  if (band.IsEmpty() || r.right <= band.left || r.left >= band.right || r.bottom <= band.top || r.top >= band.bottom)
+    return;
+  const bool left = kind == kToneCurve || kind == kToneCurveRGB;
+  const int32_t x = left ? band.left : std::max(band.left, band.right - r.Width());
+  window->SetWindowPos(plat::WindowHandle{}, x, panelTop, 0, 0,
+                       plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
 }
 
 void CDlgControlProductVer10::ToggleToneCurveWindow() {
@@ -1185,6 +1203,12 @@ void CDlgControlProductVer10::ToggleToneCurveWindow() {
   if (w == nullptr || w->GetPanelWindow() == nullptr) return;
   m_toneDlgShow = m_toneDlgShow == plat::kSwShow ? plat::kSwHide : plat::kSwShow;
   if (m_toneDlgShow == plat::kSwShow) w->SetUserToneSet(BrelmonteControl::GetDevelopParamUserTone());
+  // Made with the panel, before the main window was laid out: placed at
+  // its first show.
+  if (m_toneDlgShow == plat::kSwShow && !m_toneDlgPlaced) {
+    KeepClearOfTheMenu(kToneCurve, w->GetPanelWindow());
+    m_toneDlgPlaced = true;
+  }
   w->GetPanelWindow()->ShowWindow(m_toneDlgShow);
 }
 

@@ -783,8 +783,13 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
       ui.Enable(true);
       ui.SetCheck(d->IsToolWindowShown(id));
       return;
-    case 32945: case 32952: case 32953: case 32962: case 32974: case 32975:
+    case 32945: case 32952:
       ui.SetCheck(d->IsToolWindowShown(id));
+      return;
+    // No panel has windows behind these: greyed rather than doing nothing.
+    case 32953: case 32962: case 32974: case 32975:
+      ui.Enable(false);
+      ui.SetCheck(false);
       return;
     case 32883: case 32884: case 32927: case 32870: case 57670: case 32894: ui.Enable(true); return;
     // The key settings have no dialog of their own.

@@ -120,6 +120,9 @@ public:
   int32_t ItemFromPoint(Point screen) const;
   // An item's rectangle in client coordinates.
   Rect ItemRect(int32_t index) const;
+  // The items (id: the command id, a submenu's position; separators left
+  // out).
+  std::vector<DrawnPart> DrawnParts() const override;
   int32_t Selected() const { return selected_; }
   void Select(int32_t index);
 

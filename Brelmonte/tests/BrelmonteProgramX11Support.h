@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -430,5 +431,33 @@ protected:
   static inline plat_test::XvfbServer* server_ = nullptr;
   static inline Display* display_ = nullptr;
 };
+
+}  // namespace progtest
+
+namespace progtest {
+
+// The environment of a program started in a throwaway home (its run and
+// temporary folders made there), messages on standard error.
+inline std::vector<std::string> ProgramEnvironment(const std::string& display, const std::string& home) {
+  for (const char* sub : {"/run", "/tmp"}) ::mkdir((home + sub).c_str(), 0700);
+  return {"DISPLAY=" + display, "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+          "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home + "/run", "TMPDIR=" + home + "/tmp",
+          "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+}
+
+// Mean (0..1 over the three channels) of a box's pixels other than the
+// painter's background; -1 when fewer than minimum of them.
+inline double PictureMean(const Pixels& p, const Box& box, long minimum = 1) {
+  double sum = 0;
+  long n = 0;
+  for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
+    for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
+      const uint32_t v = p.At(x, y);
+      if (v == kPainterBackground) continue;
+      sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
+      ++n;
+    }
+  return n >= minimum && n > 0 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
+}
 
 }  // namespace progtest

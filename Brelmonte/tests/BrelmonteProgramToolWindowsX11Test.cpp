@@ -1,0 +1,385 @@
+// The desktop program's tool windows on a private Xvfb, as a photographer
+// meets them: a folder of two corpus raws, the first frame opened by a
+// double click. Each window of 表示 > ツールウィンドウ (tone curve, RGB tone
+// curve, Exif information, highlight controller, hot-pixel removal) is
+// opened by mouse clicks on the menu bar, the submenu and its item (their
+// places from the program's window tree), appears with its title and its
+// menu item checked, and goes again when the item is chosen once more; the
+// tone curve also opens by Ctrl+M and closes by its close box. A point
+// dragged up on the tone curve brightens the preview, the next frame's
+// curve is its own (straight) and coming back shows the raised one again;
+// the Exif window follows the frame change. The items without a window
+// behind them are greyed. On an 800 x 600 screen without
+// a window manager and at 1600 x 1000 under openbox, in one program start
+// each. Nothing on standard error. Skipped, saying so, without Xvfb,
+// xdotool, openbox (that screen only) or the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "platform/tests/RequiredTool.h"
+#include "ui/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::FindNode;
+using progtest::PainterBox;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::TreeNode;
+using progtest::WaitFor;
+
+struct ScreenSetup {
+  const char* name;
+  int width, height;
+  bool windowManager;
+};
+const ScreenSetup kSmall{"Small", 800, 600, false};
+const ScreenSetup kManaged{"Openbox", 1600, 1000, true};
+void PrintTo(const ScreenSetup& s, std::ostream* os) { *os << s.name; }
+std::string ScreenName(const ::testing::TestParamInfo<ScreenSetup>& info) { return info.param.name; }
+
+// A tool window: its menu command, its title and its shortcut (none: "").
+struct ToolWindow {
+  int command;
+  const char* title;
+  const char* key;
+};
+const ToolWindow kToolWindows[] = {
+    {32859, "トーンカーブ", "ctrl+m"},
+    {32948, "トーンカーブ(RGB)", ""},
+    {32949, "Exif 情報", ""},
+    {32945, "ハイライトコントローラ", ""},
+    {32952, "ホットピクセル除去", ""},
+};
+
+// A part of a grab.
+Pixels Crop(const Pixels& p, const Box& b) {
+  Pixels out;
+  if (b.left < 0 || b.top < 0 || b.right > p.width || b.bottom > p.height || b.Empty()) return out;
+  out.width = b.Width(), out.height = b.Height();
+  for (int y = b.top; y < b.bottom; ++y)
+    for (int x = b.left; x < b.right; ++x) out.rgb.push_back(p.At(x, y));
+  return out;
+}
+
+// The share of pixels that differ between two grabs of one size.
+double Differing(const Pixels& a, const Pixels& b) {
+  if (a.width != b.width || a.height != b.height || a.rgb.empty()) return 1.0;
+  long n = 0;
+  for (size_t i = 0; i < a.rgb.size(); ++i) n += a.rgb[i] != b.rgb[i];
+  return double(n) / double(a.rgb.size());
+}
+
+class BrelmonteProgramToolWindowsX11 : public progtest::ServerSuite,
+                                       public ::testing::WithParamInterface<ScreenSetup> {
+protected:
+  static void UseServer(int width, int height) {
+    if (server_ != nullptr && size_ == std::make_pair(width, height)) return;
+    TearDownTestSuite();
+    StartServer(width, height);
+    size_ = {width, height};
+  }
+  void SetUp() override {
+    UseServer(GetParam().width, GetParam().height);
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    ASSERT_FALSE(home.Path().empty());
+    env = progtest::ProgramEnvironment(server_->Display(), home.Path());
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    if (GetParam().windowManager) {
+      const std::string openbox = plat_test::FindOnPath("openbox");
+      if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
+      wm_ = progtest::StartWindowManager(openbox, server_->Display(), env, home.Path() + "/openbox.txt");
+      ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
+    }
+  }
+  void TearDown() override { wm_.reset(); }
+
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+  int Run(const std::string& command) const { return std::system((x + command + " >/dev/null 2>&1").c_str()); }
+  int ClickAt(Window w, int cx, int cy) const {
+    return Run("mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " + std::to_string(cy) +
+               " sleep 0.1 click 1");
+  }
+  int ClickIn(Window w, const Box& r) const { return ClickAt(w, (r.left + r.right) / 2, (r.top + r.bottom) / 2); }
+
+  // The program's mapped menu popup other than those in before (0: none).
+  Window NewMenuPopup(const std::vector<Window>& before) const {
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    Window found = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
+    for (unsigned int i = 0; i < count && found == 0; ++i) {
+      XWindowAttributes a;
+      if (std::find(before.begin(), before.end(), children[i]) != before.end() ||
+          !XGetWindowAttributes(display_, children[i], &a) || a.map_state != IsViewable || !a.override_redirect)
+        continue;
+      // The program's popups carry no class hint; the window manager's
+      // windows do.
+      XClassHint hint{};
+      bool others = false;
+      if (XGetClassHint(display_, children[i], &hint)) {
+        others = !(hint.res_name && std::string(hint.res_name) == "brelmonte");
+        XFree(hint.res_name);
+        XFree(hint.res_class);
+      }
+      if (others) continue;
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, children[i], std::chrono::seconds(2));
+      if (!tree.empty() && tree[0].type == "plat::PopupMenuWindow") found = children[i];
+    }
+    if (children) XFree(children);
+    return found;
+  }
+  // A menu item of a popup's tree by its command id (a submenu by its
+  // label).
+  static const TreeNode* Item(const std::vector<TreeNode>& tree, int id, const std::string& label = "") {
+    return FindNode(tree, [&](const TreeNode& n) {
+      return n.type == "plat::DrawnPart" && (label.empty() ? n.id == id : n.text == label);
+    });
+  }
+  // 表示 > ツールウィンドウ opened by mouse; the submenu's window and tree.
+  bool OpenToolMenu(Window main, Window* sub, std::vector<TreeNode>* subTree) {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, main);
+    const TreeNode* view = Item(tree, 0, "表示(&V)");
+    if (view == nullptr || ClickIn(main, view->rect) != 0) {
+      ADD_FAILURE() << "no menu bar item 表示(&V) in the window tree";
+      return false;
+    }
+    Window menu = 0;
+    if (!WaitFor([&] { return (menu = NewMenuPopup({})) != 0; }, std::chrono::seconds(5))) {
+      ADD_FAILURE() << "the menu did not open";
+      return false;
+    }
+    const std::vector<TreeNode> menuTree = progtest::WindowTree(display_, menu);
+    const TreeNode* tools = Item(menuTree, 0, "ツールウィンドウ");
+    if (tools == nullptr || ClickIn(menu, tools->rect) != 0) {
+      ADD_FAILURE() << "no submenu ツールウィンドウ";
+      return false;
+    }
+    return WaitFor([&] {
+      if ((*sub = NewMenuPopup({menu})) == 0) return false;
+      *subTree = progtest::WindowTree(display_, *sub);
+      return !subTree->empty();
+    }, std::chrono::seconds(5));
+  }
+  // Chooses the tool window's item from the menu; whether it was checked.
+  bool ChooseFromMenu(Window main, int command, bool* checked) {
+    Window sub = 0;
+    std::vector<TreeNode> tree;
+    if (!OpenToolMenu(main, &sub, &tree)) return false;
+    const TreeNode* item = Item(tree, command);
+    if (item == nullptr || !item->enabled) {
+      ADD_FAILURE() << "item " << command << (item ? " greyed" : " missing");
+      Run("key Escape Escape");
+      return false;
+    }
+    *checked = CheckDrawn(sub, item->rect);
+    return ClickIn(sub, item->rect) == 0;
+  }
+  // A check mark: pixels unlike the item's background in its left column
+  // (the label starts right of it), selected or not.
+  bool CheckDrawn(Window popup, const Box& item) const {
+    const Pixels p = progtest::Grab(display_, popup);
+    if (item.left + 18 >= p.width || item.bottom > p.height) return false;
+    const uint32_t back = p.At(item.left + 1, item.top + 1);
+    int marked = 0;
+    for (int y = item.top; y < item.bottom; ++y)
+      for (int cx = item.left + 2; cx < item.left + 18; ++cx) marked += p.At(cx, y) != back;
+    return marked >= 4;
+  }
+  // The program's shown window of exactly that title (0: none).
+  Window Shown(const std::string& title) const {
+    for (Window w : progtest::ProgramWindows(display_))
+      if (progtest::Title(server_->Display(), w) == title) return w;
+    return 0;
+  }
+  bool Appears(const std::string& title, Window* w) const {
+    return WaitFor([&] { return (*w = Shown(title)) != 0; }, std::chrono::seconds(10));
+  }
+  bool Goes(const std::string& title) const {
+    return WaitFor([&] { return Shown(title) == 0; }, std::chrono::seconds(10));
+  }
+
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath;
+  std::string x;
+  std::unique_ptr<Started> wm_;
+  static inline std::pair<int, int> size_{0, 0};
+};
+
+}  // namespace
+
+TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowTheFrameAndClose) {
+  const fs::path corpus = QON_TEST_CORPUS_DIR;
+  const fs::path raws[] = {corpus / "CRW" / "digicam_corpus_G2_CRW_0313.CRW",
+                           corpus / "NEF" / "immich-edit_Nikon_D2H_lossy.nef"};
+  for (const fs::path& r : raws)
+    if (!fs::exists(r)) GTEST_SKIP() << "the corpus is missing " << r;
+  const std::string folder = home.Folder("shots");
+  fs::copy_file(raws[0], folder + "IMG_0001.CRW");
+  fs::copy_file(raws[1], folder + "IMG_0002.NEF");
+
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  Window w = 0;
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  const auto titled = [&](const std::string& end) {
+    return WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, end); }, std::chrono::seconds(20));
+  };
+  ASSERT_TRUE(titled("   1/2")) << progtest::Title(server_->Display(), w);
+  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10)));
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)))
+      << Stderr();
+  ASSERT_EQ(Run("mousemove --window " + std::to_string(w) + " " +
+                std::to_string(cells.left + std::min(40, cells.Width() / 2)) + " " +
+                std::to_string(cells.top + cells.Height() / 2) + " click --repeat 2 --delay 80 1"),
+            0);
+  ASSERT_TRUE(titled("%)   1/2")) << progtest::Title(server_->Display(), w);
+
+  // The preview's mean once two grabs 300 ms apart agree.
+  double shown = -1;
+  const auto settle = [&] {
+    double last = -2;
+    return WaitFor([&] {
+      const Pixels p = progtest::Grab(display_, w);
+      shown = progtest::PictureMean(p, PainterBox(p), 1000);
+      const bool same = shown >= 0 && std::abs(shown - last) < 0.002;
+      last = shown;
+      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(280));
+      return same;
+    }, std::chrono::seconds(30));
+  };
+  ASSERT_TRUE(settle()) << Stderr();
+  const double original = shown;
+
+  // Each window: opened from the menu, its item then checked; chosen again,
+  // it goes and the item is no longer checked.
+  for (const ToolWindow& t : kToolWindows) {
+    SCOPED_TRACE(t.title);
+    bool checked = true;
+    ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked)) << Stderr();
+    EXPECT_FALSE(checked);
+    Window tool = 0;
+    EXPECT_TRUE(Appears(t.title, &tool)) << Stderr();
+    ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
+    EXPECT_TRUE(checked);
+    EXPECT_TRUE(Goes(t.title));
+    // By its shortcut, closed by its close box.
+    if (*t.key) {
+      ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key " + t.key), 0);
+      EXPECT_TRUE(Appears(t.title, &tool)) << Stderr();
+      progtest::Close(display_, tool);
+      EXPECT_TRUE(Goes(t.title));
+    }
+  }
+
+  // The white-balance targets, the colour matching and the pixel
+  // information have no window behind them: greyed.
+  {
+    Window sub = 0;
+    std::vector<TreeNode> tree;
+    ASSERT_TRUE(OpenToolMenu(w, &sub, &tree));
+    for (int command : {32953, 32962, 32974, 32975}) {
+      const TreeNode* item = Item(tree, command);
+      ASSERT_NE(item, nullptr) << command;
+      EXPECT_FALSE(item->enabled) << item->text;
+    }
+    ASSERT_EQ(Run("key Escape Escape"), 0);
+    ASSERT_TRUE(WaitFor([&] { return NewMenuPopup({}) == 0; }, std::chrono::seconds(5)));
+  }
+
+  // The tone curve: a point pressed on the middle of the straight curve and
+  // dragged up brightens the preview.
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+m"), 0);
+  Window tone = 0;
+  ASSERT_TRUE(Appears("トーンカーブ", &tone));
+  const TreeNode* curve = nullptr;
+  std::vector<TreeNode> toneTree;
+  ASSERT_TRUE(WaitFor([&] {
+    toneTree = progtest::WindowTree(display_, tone);
+    curve = FindNode(toneTree, [](const TreeNode& n) { return n.id == 1223 && n.visible; });
+    return curve != nullptr && curve->rect.Width() > 40 && curve->rect.Height() > 40;
+  }, std::chrono::seconds(10)));
+  const Box c = curve->rect;
+  // The preview with the window beside it (it may cover a part of it).
+  ASSERT_TRUE(settle());
+  const double before = shown;
+  const auto curvePixels = [&] { return Crop(progtest::Grab(display_, tone), c); };
+  const Pixels flat = curvePixels();
+  const int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
+  std::string drag = "mousemove --window " + std::to_string(tone) + " " + std::to_string(cx) + " " +
+                     std::to_string(cy) + " sleep 0.2 mousedown 1 sleep 0.2";
+  for (int i = 1; i <= 5; ++i)
+    drag += " mousemove --window " + std::to_string(tone) + " " + std::to_string(cx) + " " +
+            std::to_string(cy - c.Height() * i / 20) + " sleep 0.1";
+  ASSERT_EQ(Run(drag + " mouseup 1"), 0);
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    return progtest::PictureMean(p, PainterBox(p), 1000) > before + 0.02;
+  }, std::chrono::seconds(20))) << "the curve edit did not brighten the preview";
+  ASSERT_TRUE(settle());
+  std::printf("[ figure ] preview mean %.4f (at first %.4f), after the curve edit %.4f\n", before, original, shown);
+  const Pixels edited = curvePixels();
+  EXPECT_GT(Differing(flat, edited), 0.002) << "the curve window shows no raised curve";
+
+  // The Exif window beside it; the next frame: the curve window shows that
+  // frame's straight curve and the Exif window its data; back again, the
+  // raised curve and the brighter picture.
+  bool checked = true;
+  ASSERT_TRUE(ChooseFromMenu(w, 32949, &checked));
+  Window exif = 0;
+  ASSERT_TRUE(Appears("Exif 情報", &exif));
+  ASSERT_TRUE(settle());
+  const double raised = shown;
+  const Pixels firstExif = progtest::Grab(display_, exif);
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key F12"), 0);
+  ASSERT_TRUE(titled("%)   2/2"));
+  ASSERT_TRUE(settle());
+  EXPECT_TRUE(WaitFor([&] { return Differing(curvePixels(), flat) < 0.002; },
+                      std::chrono::seconds(10)))
+      << "the next frame's curve is not its own";
+  EXPECT_TRUE(WaitFor([&] { return Differing(progtest::Grab(display_, exif), firstExif) > 0.002; },
+                      std::chrono::seconds(10)))
+      << "the Exif window did not follow the frame";
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key F11"), 0);
+  ASSERT_TRUE(titled("%)   1/2"));
+  EXPECT_TRUE(WaitFor([&] { return Differing(curvePixels(), edited) < 0.002; },
+                      std::chrono::seconds(10)))
+      << "the raised curve did not come back with its frame";
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    return std::abs(progtest::PictureMean(p, PainterBox(p), 1000) - raised) < 0.01;
+  }, std::chrono::seconds(30)));
+
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_EQ(Stderr(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Screens, BrelmonteProgramToolWindowsX11, ::testing::Values(kSmall, kManaged), ScreenName);
+
+#endif  // QON_HAVE_X11_BACKEND
