@@ -15,24 +15,142 @@
 #include <cerrno>
 #include <cstring>
 #include <fstream>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace plat {
 
 namespace {
 constexpr char kTempPrefix[] = ".qon-";
+
+// Opens the path with the flags and takes the lock of the share rule;
+// -1 with the errno value in *error.
+int OpenLocked(const char* path, int flags, mode_t mode, FileShare share, struct stat* st, int* error) {
+  int fd = ::open(path, flags, mode);
+  if (fd < 0) {
+    *error = errno;
+    return -1;
+  }
+  int statError = ::fstat(fd, st) != 0 ? errno : (S_ISDIR(st->st_mode) ? EISDIR : 0);
+  if (statError == 0 && share != FileShare::DenyNone &&
+      ::flock(fd, (share == FileShare::DenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB) != 0)
+    statError = errno;
+  if (statError != 0) {
+    *error = statError;
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
 }  // namespace
+
+// A read-only file's descriptor in the shared set: -1 while closed, with
+// what opens it again and tells whether the path still names that file.
+struct File::Reader {
+  std::string path;
+  int flags = 0;
+  FileShare share = FileShare::DenyNone;
+  FileHint hint = FileHint::Normal;
+  dev_t device = 0;
+  ino_t inode = 0;
+  int fd = -1;
+  int users = 0;
+  uint64_t lastUse = 0;
+};
+
+namespace {
+// The read-only files of the process, under one lock.
+struct Readers {
+  std::mutex mutex;
+  std::set<File::Reader*>* all = new std::set<File::Reader*>();  // never freed: used until the end
+  int held = 0;
+  uint64_t clock = 0;
+};
+Readers& TheReaders() {
+  static Readers* r = new Readers();
+  return *r;
+}
+
+// Closes descriptors not in use, those used longest ago first, until
+// fewer than kMostHeldReaders are held (room for one more). Under the lock.
+void MakeRoomLocked(Readers& all) {
+  while (all.held >= kMostHeldReaders) {
+    File::Reader* oldest = nullptr;
+    for (auto* r : *all.all)
+      if (r->fd >= 0 && r->users == 0 && (oldest == nullptr || r->lastUse < oldest->lastUse)) oldest = r;
+    if (oldest == nullptr) return;
+    ::close(oldest->fd);
+    oldest->fd = -1;
+    --all.held;
+  }
+}
+}  // namespace
+
+int HeldReaderDescriptors() {
+  Readers& all = TheReaders();
+  std::lock_guard<std::mutex> g(all.mutex);
+  return all.held;
+}
+
+int File::Acquire() const {
+  if (reader_ == nullptr) return fd_;
+  Readers& all = TheReaders();
+  std::lock_guard<std::mutex> g(all.mutex);
+  Reader* r = reader_;
+  if (r->fd < 0) {
+    MakeRoomLocked(all);
+    struct stat st;
+    int error = 0;
+    const int fd = OpenLocked(r->path.c_str(), r->flags, 0, r->share, &st, &error);
+    if (fd >= 0 && (st.st_dev != r->device || st.st_ino != r->inode)) {
+      // Another file stands at the path now: this one is gone.
+      ::close(fd);
+      error_ = ESTALE;
+      return -1;
+    }
+    if (fd < 0) {
+      error_ = error;
+      return -1;
+    }
+    if (r->hint != FileHint::Normal)
+      ::posix_fadvise(fd, 0, 0, r->hint == FileHint::Random ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
+    r->fd = fd;
+    ++all.held;
+  }
+  ++r->users;
+  r->lastUse = ++all.clock;
+  return r->fd;
+}
+
+void File::Release() const {
+  if (reader_ == nullptr) return;
+  Readers& all = TheReaders();
+  std::lock_guard<std::mutex> g(all.mutex);
+  --reader_->users;
+}
+
+File::DescriptorUse::DescriptorUse(const File& file) : file_(file), fd_(file.Acquire()) {}
+
+File::DescriptorUse::~DescriptorUse() {
+  if (fd_ >= 0) file_.Release();
+}
 
 File::~File() { Close(); }
 
-File::File(File&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+File::File(File&& other) noexcept : fd_(other.fd_), reader_(other.reader_), error_(other.error_) {
+  other.fd_ = -1;
+  other.reader_ = nullptr;
+}
 
 File& File::operator=(File&& other) noexcept {
   if (this != &other) {
     Close();
     fd_ = other.fd_;
+    reader_ = other.reader_;
     error_ = other.error_;
     other.fd_ = -1;
+    other.reader_ = nullptr;
   }
   return *this;
 }
@@ -59,26 +177,9 @@ bool File::Open(const char* path, FileAccess access, FileDisposition disposition
     case FileDisposition::OpenOrCreate: flags |= O_CREAT; break;
   }
   if (privateFile) flags |= O_NOFOLLOW;
-  int fd = ::open(path, flags, privateFile ? 0600 : 0666);
-  if (fd < 0) {
-    error_ = errno;
-    return false;
-  }
   struct stat st;
-  int statError = ::fstat(fd, &st) != 0 ? errno : (S_ISDIR(st.st_mode) ? EISDIR : 0);
-  if (statError != 0) {
-    error_ = statError;
-    ::close(fd);
-    return false;
-  }
-  if (share != FileShare::DenyNone) {
-    int op = (share == FileShare::DenyWrite ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    if (::flock(fd, op) != 0) {
-      error_ = errno;
-      ::close(fd);
-      return false;
-    }
-  }
+  int fd = OpenLocked(path, flags, privateFile ? 0600 : 0666, share, &st, &error_);
+  if (fd < 0) return false;
   // Emptying waits for the lock, so a file another opener holds is never cut.
   if (truncate && access != FileAccess::Read && ::ftruncate(fd, 0) != 0) {
     error_ = errno;
@@ -87,7 +188,19 @@ bool File::Open(const char* path, FileAccess access, FileDisposition disposition
   }
   if (hint != FileHint::Normal)
     ::posix_fadvise(fd, 0, 0, hint == FileHint::Random ? POSIX_FADV_RANDOM : POSIX_FADV_SEQUENTIAL);
-  fd_ = fd;
+  // Only a file named by an absolute path can be opened again as it was.
+  if (access != FileAccess::Read || privateFile || share == FileShare::DenyReadWrite || path[0] != '/') {
+    fd_ = fd;
+    return true;
+  }
+  auto* r = new Reader{path, flags & ~O_CREAT, share, hint, st.st_dev, st.st_ino, fd, 0, 0};
+  Readers& all = TheReaders();
+  std::lock_guard<std::mutex> g(all.mutex);
+  MakeRoomLocked(all);
+  all.all->insert(r);
+  ++all.held;
+  r->lastUse = ++all.clock;
+  reader_ = r;
   return true;
 }
 
@@ -96,9 +209,24 @@ void File::Close() {
     ::close(fd_);  // also drops the lock
     fd_ = -1;
   }
+  if (reader_ != nullptr) {
+    Readers& all = TheReaders();
+    std::lock_guard<std::mutex> g(all.mutex);
+    all.all->erase(reader_);
+    if (reader_->fd >= 0) {
+      ::close(reader_->fd);
+      --all.held;
+    }
+    delete reader_;
+    reader_ = nullptr;
+  }
 }
 
 bool File::CloseChecked() {
+  if (reader_ != nullptr) {
+    Close();
+    return true;
+  }
   if (fd_ < 0) return false;
   int fd = fd_;
   fd_ = -1;
@@ -111,22 +239,25 @@ bool File::CloseChecked() {
 
 File File::Duplicate() const {
   File copy;
-  if (fd_ >= 0) {
-    copy.fd_ = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  DescriptorUse use(*this);
+  if (use.Get() >= 0) {
+    copy.fd_ = ::fcntl(use.Get(), F_DUPFD_CLOEXEC, 0);
     if (copy.fd_ < 0) copy.error_ = errno;
   }
   return copy;
 }
 
 int64_t File::ReadAt(int64_t offset, void* dst, int64_t n) const {
-  if (fd_ < 0 || offset < 0 || n < 0 || (n > 0 && !dst)) {
+  if (!IsOpen() || offset < 0 || n < 0 || (n > 0 && !dst)) {
     error_ = EBADF;
     return -1;
   }
+  DescriptorUse use(*this);
+  if (use.Get() < 0) return -1;
   auto* p = static_cast<uint8_t*>(dst);
   int64_t done = 0;
   while (done < n) {
-    ssize_t r = ::pread(fd_, p + done, static_cast<size_t>(n - done), offset + done);
+    ssize_t r = ::pread(use.Get(), p + done, static_cast<size_t>(n - done), offset + done);
     if (r < 0) {
       if (errno == EINTR) continue;
       error_ = errno;
@@ -167,8 +298,10 @@ int64_t File::WriteAt(int64_t offset, const void* src, int64_t n) {
 
 int64_t File::Size() const {
   struct stat st;
-  if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
-    error_ = fd_ < 0 ? EBADF : errno;
+  DescriptorUse use(*this);
+  if (use.Get() < 0 || ::fstat(use.Get(), &st) != 0) {
+    if (use.Get() >= 0) error_ = errno;
+    else if (reader_ == nullptr) error_ = EBADF;
     return -1;
   }
   return static_cast<int64_t>(st.st_size);
@@ -176,7 +309,8 @@ int64_t File::Size() const {
 
 bool File::NamesSameFile(const char* path) const {
   struct stat held, named;
-  return fd_ >= 0 && path && ::fstat(fd_, &held) == 0 && ::stat(path, &named) == 0 &&
+  DescriptorUse use(*this);
+  return use.Get() >= 0 && path && ::fstat(use.Get(), &held) == 0 && ::stat(path, &named) == 0 &&
          held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
@@ -196,7 +330,8 @@ bool File::Sync() {
 
 bool File::GetModifiedSeconds(int64_t* seconds) const {
   struct stat st;
-  if (fd_ < 0 || !seconds || ::fstat(fd_, &st) != 0) return false;
+  DescriptorUse use(*this);
+  if (use.Get() < 0 || !seconds || ::fstat(use.Get(), &st) != 0) return false;
   *seconds = static_cast<int64_t>(st.st_mtim.tv_sec);
   return true;
 }

@@ -5,6 +5,13 @@
 // Share rules become advisory whole-file locks (flock): a reader that denies
 // writers holds a shared lock, a writer that denies everyone an exclusive
 // one. Locks are tried once; a file held against us fails to open.
+//
+// A file opened only for reading may be held open for a long time (an image
+// reader per frame of a large folder). Such files share a bounded set of
+// descriptors: beyond kMostHeldReaders of them, the descriptor of the one
+// used longest ago (and not in use now) is closed, and that file opens
+// its path again at its next use, refusing it (ESTALE) when the path no
+// longer names the same file. Its lock is given up while it is closed.
 #pragma once
 
 #include <cstdint>
@@ -32,6 +39,12 @@ enum class FileHint { Normal, Sequential, Random };
 class File;
 bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
 
+// The most descriptors read-only files hold at once (more only while more
+// than that are in use at the same moment).
+constexpr int kMostHeldReaders = 32;
+// Descriptors the read-only files hold now.
+int HeldReaderDescriptors();
+
 class File {
 public:
   File() = default;
@@ -52,12 +65,29 @@ public:
   // Closes; false when closing reported an error (some file systems report
   // a failed write only there) or nothing was open.
   bool CloseChecked();
-  bool IsOpen() const { return fd_ >= 0; }
+  bool IsOpen() const { return fd_ >= 0 || reader_ != nullptr; }
   // A second descriptor of the same open file (sharing its lock), for a
   // reader that may outlive this object. Invalid when it cannot be made.
   File Duplicate() const;
+  // The descriptor, for the holder's lifetime: a read-only file's is not
+  // closed while a holder has it. -1 when the file cannot be used.
+  class DescriptorUse {
+  public:
+    explicit DescriptorUse(const File& file);
+    ~DescriptorUse();
+    DescriptorUse(const DescriptorUse&) = delete;
+    DescriptorUse& operator=(const DescriptorUse&) = delete;
+    int Get() const { return fd_; }
+
+  private:
+    const File& file_;
+    int fd_;
+  };
+  // The descriptor of a file opened for writing; -1 for a read-only file
+  // (whose descriptor may change: DescriptorUse).
   int Descriptor() const { return fd_; }
   int LastError() const { return error_; }
+  struct Reader;  // a read-only file's shared descriptor
 
   // Positioned transfers that do not move any shared file position and
   // may run on several threads at once. They loop over partial transfers
@@ -80,8 +110,12 @@ public:
 
 private:
   friend bool CreateTempFileBeside(const char* path, std::string* tempPath, File* file);
+  // A use of the descriptor (opened again when it was closed), and its end.
+  int Acquire() const;
+  void Release() const;
 
   int fd_ = -1;
+  Reader* reader_ = nullptr;  // a read-only file's shared descriptor
   mutable int error_ = 0;
 };
 

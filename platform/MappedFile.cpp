@@ -42,8 +42,10 @@ bool MappedView::Map(const File& file, int64_t offset, int64_t length) {
   int64_t size = file.Size();
   // Pages beyond the end of the file would raise SIGBUS when touched.
   if (size < 0 || offset > size || length > size - offset) return false;
-  void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, file.Descriptor(),
-                   static_cast<off_t>(offset));
+  // The mapping outlives the descriptor, which the file may close later.
+  File::DescriptorUse use(file);
+  if (use.Get() < 0) return false;
+  void* p = ::mmap(nullptr, static_cast<size_t>(length), PROT_READ, MAP_SHARED, use.Get(), static_cast<off_t>(offset));
   if (p == MAP_FAILED) return false;
   data_ = static_cast<const uint8_t*>(p);
   offset_ = offset;

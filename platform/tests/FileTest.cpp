@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/AsyncFileRead.h"
@@ -255,3 +257,69 @@ TEST(PlatformFile, SaveTargetsAndTheLinksASaveFollows) {
 }
 
 }  // namespace
+
+namespace {
+int OpenDescriptors() {
+  int n = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) ++n;
+  return n;
+}
+}  // namespace
+
+// Many files held open for reading share a bounded set of descriptors: each
+// reads its own bytes whenever it is used, a mapping of one whose descriptor
+// was closed works, four threads reading them at once all read right, and a
+// file whose path came to name another file while its descriptor was closed
+// refuses to be read rather than read the other one.
+TEST(PlatformFile, ReadersShareABoundedSetOfDescriptors) {
+  TempFolder tmp;
+  ASSERT_TRUE(tmp.Ok());
+  constexpr int kFiles = 200;
+  const int before = OpenDescriptors();
+  std::vector<plat::File> files(kFiles);
+  for (int i = 0; i < kFiles; ++i) {
+    const std::string p = tmp.File(("r" + std::to_string(i)).c_str());
+    std::vector<uint8_t> bytes(size_t(plat::AllocationGranularity()) + 16, uint8_t(i));
+    WriteBytes(p, bytes);
+    ASSERT_TRUE(files[i].Open(p.c_str(), FileAccess::Read, FileDisposition::OpenExisting, FileShare::DenyWrite)) << i;
+  }
+  EXPECT_LE(OpenDescriptors() - before, plat::kMostHeldReaders);
+  EXPECT_EQ(plat::HeldReaderDescriptors(), plat::kMostHeldReaders);
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < kFiles; ++i) {
+      uint8_t b[4] = {};
+      ASSERT_EQ(files[i].ReadAt(i, b, 4), 4) << i;
+      EXPECT_EQ(b[0], uint8_t(i));
+      EXPECT_EQ(b[3], uint8_t(i));
+    }
+  plat::MappedView view;
+  ASSERT_TRUE(view.Map(files[0], 0, 16));
+  EXPECT_EQ(view.Data()[5], 0);
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 4; ++t)
+    threads.emplace_back([&, t] {
+      for (int k = 0; k < 3 * kFiles; ++k) {
+        const int i = (k * 7 + t * 13) % kFiles;
+        uint8_t b = 0xEE;
+        if (files[i].ReadAt(8, &b, 1) != 1 || b != uint8_t(i)) ++wrong;
+      }
+    });
+  for (auto& t : threads) t.join();
+  EXPECT_EQ(wrong.load(), 0);
+  EXPECT_LE(OpenDescriptors() - before, plat::kMostHeldReaders);
+
+  // Files 1.. were used after file 0, whose descriptor went first: a new
+  // file renamed over its path is not read through it.
+  for (int i = 1; i < kFiles; ++i) files[i].Size();
+  const std::string p0 = tmp.File("r0"), other = tmp.File("other");
+  WriteBytes(other, {9, 9, 9, 9});
+  ASSERT_TRUE(plat::RenameFile(other.c_str(), p0.c_str()));
+  uint8_t b = 0;
+  EXPECT_EQ(files[0].ReadAt(0, &b, 1), -1);
+  EXPECT_EQ(files[0].LastError(), ESTALE);
+  EXPECT_EQ(view.Data()[5], 0);  // the mapping keeps the first file
+  files.clear();
+  EXPECT_EQ(plat::HeldReaderDescriptors(), 0);
+  EXPECT_EQ(OpenDescriptors(), before);
+}
