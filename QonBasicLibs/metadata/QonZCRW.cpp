@@ -412,6 +412,11 @@ int32_t QonZCRW::GetScreennailOffset() { return RootOffset(0x2007); }
 int32_t QonZCRW::GetThumbnailOffset() { return RootOffset(0x2008); }
 int32_t QonZCRW::GetRawDataOffset() { return RootOffset(0x2005); }
 
+int64_t QonZCRW::GetRawDataLength() {
+  const QonZCiffTag* t = root.Find(0x2005);
+  return t ? int64_t{t->size} : -1;
+}
+
 int32_t QonZCRW::GetSensorWidth() {
   QonZCiffTag t;
   if (FindAnyTag(&t, 0x1031) != 0 || t.data.GetCount() < 6) return -1;

@@ -91,6 +91,8 @@ public:
   virtual int32_t GetScreennailOffset();
   virtual int32_t GetThumbnailOffset();
   virtual int32_t GetRawDataOffset();
+  // The raw data record's length in bytes, -1 without the record.
+  int64_t GetRawDataLength();
   virtual int32_t GetSensorWidth();
   virtual int32_t GetSensorHeight();
   virtual int16_t GetDecoderTable(QonZBuffer<uint8_t>* out);

@@ -30,10 +30,17 @@ enum QonEBayerRefusal : int16_t {
   kBayerRefusedBlackLevel = -27107,
   // Uncompressed data in tiles (only strips are read uncompressed).
   kBayerRefusedUncompressedTiles = -27108,
-  // Compressed data that end before the frame does or hold codes no table
-  // owns: the file is cut short or damaged.
+  // Compressed data that end before the frame does, run past their length,
+  // end far short of it, or hold codes no table owns or undamaged data
+  // cannot hold: the file is cut short or damaged.
   kBayerDamagedData = -27109,
 };
+
+// kBayerDamagedData, noted process-wide as an input returns it: a chain that
+// runs the input on a thread of its own hands its consumer the thread's
+// stop status instead, and the caller asks here why the develop failed.
+int16_t QonEBayerDamaged();
+bool QonEBayerDamageNoted();
 
 // The text of a refusal, e.g. "this camera's four-colour sensor is not
 // supported"; null for any other status.
