@@ -140,11 +140,6 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   // samples takes two codes of a bit at least.
   if ((st = CheckFrameSize(width, height, storage->GetSize() - offset, 2)) != 0) return st;
   dataOffset_ = static_cast<uint32_t>(offset);
-  // A CRW's raw data record gives the coded data's end; a record said to
-  // run past the file's end ends with the file.
-  dataEnd_ = -1;
-  const int64_t length = exif->HasCiff() && !ReadsFourthIfd(model) ? exif->GetRawDataLength() : -1;
-  if (length >= 0 && offset + length <= storage->GetSize()) dataEnd_ = offset + length;
 
   QonZRect raw(0, 0, width, height);
   uint16_t sensor[16];
@@ -195,6 +190,12 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   st = info->SetRawInfo(record.get());
   if (st != 0) return st;
   record.reset();
+
+  // A CRW's raw data record gives the coded data's end; a record said to
+  // run past the file's end ends with the file.
+  dataEnd_ = -1;
+  const int64_t length = exif->HasCiff() && !ReadsFourthIfd(model) ? exif->GetRawDataLength() : -1;
+  if (length >= 0 && offset + length <= storage->GetSize()) dataEnd_ = offset + length;
 
   // Without a line buffer no line could be served: the load fails.
   if (lineBuffer_.Alloc(raw.Width(), true) == nullptr) return kFail;

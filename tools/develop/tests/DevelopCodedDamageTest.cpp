@@ -13,21 +13,21 @@
 #include <string>
 #include <vector>
 
-#include "DevelopDamageSupport.h"
+#include "DevelopChildRun.h"
 #include "DevelopTestSupport.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-using developdamage::ChildRun;
-using developdamage::Develop;
-using developdamage::Get;
-using developdamage::Ifd;
-using developdamage::ReadBytes;
-using developdamage::RunOptions;
-using developdamage::WalkIfds;
-using developdamage::WriteBytes;
+using developtest::ChildRun;
+using developtest::Develop;
+using developtest::Get;
+using developtest::Ifd;
 using developtest::kSanitized;
+using developtest::ReadBytes;
+using developtest::RunOptions;
+using developtest::WalkIfds;
+using developtest::WriteBytes;
 
 // Where a file's coded stream lies: its first byte and its length, as the
 // container gives them.

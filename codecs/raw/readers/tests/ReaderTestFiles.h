@@ -173,8 +173,8 @@ inline std::vector<uint8_t> WriteMrw(const MrwFile& f) {
 // ---------------------------------------------------------------- CRW
 
 // A CRW of the decompressor tests' writer with a capture time (0x180e) and
-// a RawData record (0x2005) from the heap's first byte to the coded data's
-// end, as camera files have them.
+// a RawData record (0x2005) naming the heap's first byte, as camera files
+// have them.
 inline std::vector<uint8_t> WriteCrwWithRawData(CrwFile f) {
   std::vector<uint8_t> time(12, 0);
   Put32(time, 0, 1100000000u, false);
@@ -188,10 +188,7 @@ inline std::vector<uint8_t> WriteCrwWithRawData(CrwFile f) {
     size_t p = tableAt + 2 + 10 * i;
     const uint32_t tag = b[p] | b[p + 1] << 8;
     if (tag == 0x2005) {
-      const size_t lowSize = f.lowBits ? size_t(f.width) * size_t(f.height) / 4 : 0;
-      const size_t dataEnd = size_t(kCrwDataOffset) + lowSize +
-                             EncodeCrwData(f.values, f.width, f.height, f.tableSet).size() + 2;  // and FF 00
-      Put32(b, p + 2, uint32_t(std::min(dataEnd, tableAt - kCrwHeapStart)), false);
+      Put32(b, p + 2, uint32_t(tableAt - kCrwHeapStart), false);
       Put32(b, p + 6, 0, false);
     }
     // Records of the 0x4000 kind hold their (up to 8) bytes in the entry.
