@@ -457,6 +457,21 @@ int16_t QonZCRW::GetDecoderTable(QonZBuffer<uint8_t>* out) {
   return 0;
 }
 
+int64_t QonZCRW::GetRawDataLength() {
+  const QonZCiffTag* raw = root.Find(0x2005);
+  if (!raw) return -1;
+  // A record that holds others ends, as the coded data do, where the first
+  // of them begins.
+  uint64_t end = uint64_t{raw->offset} + raw->size;
+  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End();
+       e = NextNode(e, root.tags)) {
+    const QonZCiffTag& other = e->value;
+    if (&other == raw || other.tagWord >= 0x4000 || other.size == 0) continue;
+    if (other.offset > raw->offset && other.offset < end) end = other.offset;
+  }
+  return int64_t(end - raw->offset);
+}
+
 QonZStringEx2 QonZCRW::GetMaker() {
   QonZCiffTag t;
   if (FindAnyTag(&t, 0x080a) != 0 || t.data.GetCount() < 1) return QonZStringEx2();

@@ -98,6 +98,9 @@ public:
   virtual int32_t GetSensorWidth();
   virtual int32_t GetSensorHeight();
   virtual int16_t GetDecoderTable(QonZBuffer<uint8_t>* out);
+  // The raw data record's length in bytes, up to the first record of the
+  // root heap that begins inside it; -1 without the record.
+  int64_t GetRawDataLength();
   virtual QonZStringEx2 GetMaker();
   virtual QonZStringEx2 GetModel();
 

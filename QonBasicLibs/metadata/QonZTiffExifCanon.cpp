@@ -388,6 +388,11 @@ int32_t QonZTiffExifCanon::GetRawDataOffset() {
   return GetMakerNoteIntegerTag(&v, 0, kRawOffsetTag) == 0 ? v : -1;
 }
 
+int64_t QonZTiffExifCanon::GetRawDataLength() const {
+  QonZCRW* h = Heap();
+  return h ? h->GetRawDataLength() : -1;
+}
+
 int32_t QonZTiffExifCanon::GetSensorWidth() {
   if (QonZCRW* h = Heap()) return h->GetSensorWidth();
   return GetPixelXDimension();

@@ -100,6 +100,9 @@ public:
   virtual int32_t GetThumbnailJpegOffset();
   virtual int32_t GetScreennailJpegOffset();
   virtual int32_t GetRawDataOffset();
+  // A CRW's raw data record length, -1 for other files (their maker note
+  // gives none).
+  int64_t GetRawDataLength() const;
   // The heap's sensor size, else the Exif pixel dimensions (0x80000000
   // when absent).
   virtual int32_t GetSensorWidth();

@@ -30,8 +30,9 @@ enum QonEBayerRefusal : int16_t {
   kBayerRefusedBlackLevel = -27107,
   // Uncompressed data in tiles (only strips are read uncompressed).
   kBayerRefusedUncompressedTiles = -27108,
-  // Compressed data that end before the frame does or hold codes no table
-  // owns: the file is cut short or damaged.
+  // Compressed data that end before the frame does, run past their length,
+  // end far short of it, or hold codes no table owns or undamaged data
+  // cannot hold: the file is cut short or damaged.
   kBayerDamagedData = -27109,
   // A colour filter pattern that is there but damaged: CFARepeatPatternDim
   // without CFAPattern or the other way round, sides outside 1..16, fewer
@@ -49,6 +50,12 @@ enum QonEBayerRefusal : int16_t {
   // parts (a directory, another record or image).
   kBayerDamagedDataOffset = -27124,
 };
+
+// kBayerDamagedData, noted process-wide as an input returns it: a chain that
+// runs the input on a thread of its own hands its consumer the thread's
+// stop status instead, and the caller asks here why the develop failed.
+int16_t QonEBayerDamaged();
+bool QonEBayerDamageNoted();
 
 // The text of a refusal, e.g. "this camera's four-colour sensor is not
 // supported"; null for any other status.

@@ -202,6 +202,12 @@ int16_t QonEISInputBayerCRW::ReadHeader(QonZStorage* storage, int32_t pixelForma
   if (st != 0) return st;
   record.reset();
 
+  // A CRW's raw data record gives the coded data's end; a record said to
+  // run past the file's end ends with the file.
+  dataEnd_ = -1;
+  const int64_t length = exif->HasCiff() && !ReadsFourthIfd(model) ? exif->GetRawDataLength() : -1;
+  if (length >= 0 && offset + length <= storage->GetSize()) dataEnd_ = offset + length;
+
   // Without a line buffer no line could be served: the load fails.
   if (lineBuffer_.Alloc(raw.Width(), true) == nullptr) return kFail;
   QonZBuffer<uint8_t> table;
@@ -246,6 +252,7 @@ int16_t QonEISInputBayerCRW::BeginRect(const QonZRect* rect, QonZProgress* progr
   }
   nextLine_ = 0;
   dec->cameraModelId = cameraModel_[0];
+  dec->SetDataEnd(dataEnd_);
   // The rows as ReadFormatLine would ask the decoder for them; without the
   // thread it asks the decoder itself.
   const int32_t width = imageRect_.Width(), height = imageRect_.Height();
@@ -270,7 +277,7 @@ int16_t QonEISInputBayerCRW::ReadFormatLine(QonZStorage*, void* buffer, int32_t,
   // not the picture: the file is damaged.
   auto failure = [&](uint32_t damage) -> int16_t {
     if (damage & QON_RAW_DAMAGE_STOPPED) return kCancelled;
-    return damage != 0 ? int16_t(kBayerDamagedData) : int16_t(0);
+    return damage != 0 ? QonEBayerDamaged() : int16_t(0);
   };
   // The next row and the decoder's damage after it.
   auto next = [&]() -> uint32_t {

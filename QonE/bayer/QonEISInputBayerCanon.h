@@ -77,6 +77,7 @@ protected:
   QonZRowsAhead ahead_;
   int32_t nextLine_ = 0;
   uint32_t dataOffset_ = 0;
+  int64_t dataEnd_ = -1;  // the coded data's end, -1 when not known
   uint32_t cameraModel_[2] = {0, 0};
   double sampleMaximum_ = 4096.0;
 

@@ -24,6 +24,11 @@ namespace {
 
 // Largest decoded tile (samples) the input keeps; larger tiles are refused.
 constexpr int64_t kMaxTileSamples = int64_t{1} << 26;
+// Whole bytes a tile's stream may hold between its last code and the
+// end-of-image marker (the codes end in the last byte before it), and bytes
+// after the marker (a writer may pad a tile to a word or a block).
+constexpr int64_t kBeforeImageEndSlack = 0;
+constexpr int64_t kAfterImageEndSlack = 64;
 
 // 3x3 matrices in column-vector notation (y = M x), row-major.
 struct Mat {
@@ -856,28 +861,45 @@ int16_t QonEISInputBayerDNG::DecodeTile(QonZStorage* storage, int32_t index, Til
   tile->samples.clear();
   tile->samples.reserve(size_t(std::min<int64_t>(wanted, int64_t{1} << 20)));
   const int32_t shift = decoder.entropy->PointTransform();
+  // Every sample or-ed together: none of an undamaged stream is deeper than
+  // its precision.
+  uint32_t values = 0;
   int64_t at = 0;
   try {
     for (int32_t y = 0; y < frameHeight && at < wanted; ++y) {
       const uint32_t* rows[4] = {};
-      if (!decoder.entropy->DecodeRow(rows)) return kBayerRefusedDamaged;
+      if (!decoder.entropy->DecodeRow(rows)) return QonEBayerDamaged();
       for (int32_t c = 0; c < components; ++c)
-        if (rows[c] == nullptr) return kBayerRefusedDamaged;
+        if (rows[c] == nullptr) return QonEBayerDamaged();
       // The frame's samples run column by column, components together, and
       // fill the tile row by row.
       const int64_t take = std::min<int64_t>(rowSamples, wanted - at);
       tile->samples.resize(size_t(at + take));
       uint16_t* dst = tile->samples.data() + at;
       if (components == 1) {
-        for (int64_t j = 0; j < take; ++j) dst[j] = static_cast<uint16_t>(rows[0][j] << shift);
+        for (int64_t j = 0; j < take; ++j) {
+          values |= rows[0][j];
+          dst[j] = static_cast<uint16_t>(rows[0][j] << shift);
+        }
       } else {
-        for (int64_t j = 0; j < take; ++j)
-          dst[j] = static_cast<uint16_t>(rows[j % components][j / components] << shift);
+        for (int64_t j = 0; j < take; ++j) {
+          const uint32_t v = rows[j % components][j / components];
+          values |= v;
+          dst[j] = static_cast<uint16_t>(v << shift);
+        }
       }
       at += take;
     }
+    if (values >> (decoder.info.samplePrecision - shift)) return QonEBayerDamaged();
+    // A stream decoded in step with its codes ends at its end-of-image
+    // marker, and that marker at the tile's end.
+    if (at == rowSamples * frameHeight) {
+      const int64_t before = decoder.entropy->BytesBeforeImageEnd();
+      if (before < 0 || before > kBeforeImageEndSlack || decoder.entropy->reader->Buffered() > kAfterImageEndSlack)
+        return QonEBayerDamaged();
+    }
   } catch (const QonBHError&) {
-    return kBayerRefusedDamaged;
+    return QonEBayerDamaged();
   }
   decoder.Detach();
   return 0;

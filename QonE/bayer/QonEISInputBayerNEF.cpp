@@ -275,6 +275,8 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
   for (int k = 0; k < 4; ++k) decodeParam_.seeds[k] = curve_.values[k];
   decodeParam_.curve = curve_.curve.GetData();
   decodeParam_.curveLength = curve_.curve.GetCount();
+  decodeParam_.dataBytes = compression_ == 34713 ? int64_t{*counts.At(0)} : -1;
+  decodeParam_.rows = h;
   return 0;
 }
 
@@ -333,7 +335,7 @@ int16_t QonEISInputBayerNEF::ReadFormatLine(QonZStorage* storage, void* buffer, 
         if (st != 0) return st == QON_RAW_STATUS_STOPPED ? kCancelled : st;
         // Rows decoded past the data's end or through a code no table
         // owns are not the picture: the file is damaged.
-        if (d->GetDamage() != 0) return kBayerDamagedData;
+        if (d->GetDamage() != 0) return QonEBayerDamaged();
         ++decodedLines_;
       }
       std::memcpy(out, decoded + x0, size_t(n) * 2);

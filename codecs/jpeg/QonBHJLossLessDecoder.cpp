@@ -297,6 +297,34 @@ bool QonBHJLosslessHaffmanDecoder::DecodeRow(const uint32_t** rows) {
   return ok;
 }
 
+int64_t QonBHJLosslessHaffmanDecoder::BytesBeforeImageEnd() {
+  QonBHJReadBitBuffer& br = bitReader;
+  if (br.bitCount < 0) return -1;
+  int64_t left = br.bitCount / 8;
+  uint32_t marker = br.pendingMarker;
+  try {
+    // The bytes up to the next marker; a stuffed 0xFF counts as one.
+    while (marker == 0) {
+      uint32_t b = reader->ReadByte();
+      if (b != 0xFF) {
+        ++left;
+        continue;
+      }
+      do {
+        b = reader->ReadByte();
+      } while (b == 0xFF);
+      if (b != 0) {
+        marker = b;
+      } else {
+        ++left;
+      }
+    }
+  } catch (const QonBHError&) {
+    return -1;
+  }
+  return marker == kJpegEoi ? left : -1;
+}
+
 // ---- Decoder ----
 
 QonBHJLossLessDecoder::~QonBHJLossLessDecoder() { DropEntropy(); }

@@ -44,6 +44,12 @@ public:
   // past the last row, for a bad precision, or when the row met damage
   // (the row is still handed out).
   bool DecodeRow(const uint32_t** rows);
+  // After the last row: the bytes between the last code and the
+  // end-of-image marker (undamaged data leave a partial byte at most), or
+  // -1 when the next marker is another one, the data end without one or
+  // more bits were taken than the data held. The bytes after the marker
+  // are then the reader's Buffered().
+  int64_t BytesBeforeImageEnd();
   // Decoded rows so far.
   int32_t RowIndex() const { return rowIndex; }
   int32_t PointTransform() const { return pt; }

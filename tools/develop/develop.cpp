@@ -519,6 +519,9 @@ int Develop(int argc, char** argv) {
       // A refusal of the raw input names what the file lacks.
       const char* why = QonEBayerRefusalText(st);
       if (why) return Fail(raw, why, st);
+      // The raw input met damage in the coded data; the chain may have
+      // handed up another status for it.
+      if (QonEBayerDamageNoted()) return Fail(raw, QonEBayerRefusalText(kBayerDamagedData), st);
       if (st == QON_G_ERR_NO_CAMERA_DEFAULTS || st == QON_G_ERR_NO_DEFAULTS)
         return Fail(raw, "no develop parameters for " + CameraOf(record), st);
       return Fail(raw, DevelopFailure(raw, input, out, workFolder, st));

@@ -146,6 +146,8 @@ TEST_F(QonEDevelopISManager, CanonFilesDevelopThroughTheWholeChainToFormat32) {
   qon_rawtest::CrwFile f;
   f.width = 128;
   f.height = 24;
+  // The model's data carry low bits.
+  f.lowBits = true;
   for (int i = 0; i < 128 * 24; ++i) {
     f.values.push_back(uint16_t(300 + i % 400));
     f.low.push_back(uint8_t(i & 3));

@@ -297,6 +297,44 @@ TEST_F(QonBHJLossLessDecoderTest, CutStreamsGiveAStatus) {
   }
 }
 
+TEST_F(QonBHJLossLessDecoderTest, AfterTheLastRowTheBytesUpToTheEndOfImageAreCounted) {
+  const Stream s = Make({40, 7, 2, 12, 1, 0, 0});
+  ASSERT_GE(s.data.size(), 2u);
+  ASSERT_EQ(s.data[s.data.size() - 2], 0xFF);
+  ASSERT_EQ(s.data.back(), 0xD9);
+  const Bytes codes(s.data.begin(), s.data.end() - 2);
+  auto with = [&](const Bytes& between, const Bytes& marker) {
+    Bytes b = codes;
+    b.insert(b.end(), between.begin(), between.end());
+    b.insert(b.end(), marker.begin(), marker.end());
+    return b;
+  };
+  const struct {
+    const char* name;
+    Bytes data;
+    int64_t expected;
+  } cases[] = {
+      {"the stream as written", s.data, 0},
+      {"five bytes before the marker", with({0x5A, 0x5A, 0x00, 0xFF, 0x00}, {0xFF, 0xD9}), 4},
+      {"fill bytes before the marker", with({}, {0xFF, 0xFF, 0xFF, 0xD9}), 0},
+      {"another marker", with({}, {0xFF, 0xC4}), -1},
+      {"no marker", codes, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    QonZStorageMemBrowse storage(c.data.data(), static_cast<int32_t>(c.data.size()));
+    QonBHJLossLessDecoder d;
+    ASSERT_TRUE(d.AttachWithMode(&storage, QON_LOSSLESS_ANY, 1));
+    ASSERT_NE(d.entropy, nullptr);
+    for (int y = 0; y < 7; ++y) {
+      const uint32_t* rows[4] = {};
+      EXPECT_TRUE(d.entropy->DecodeRow(rows)) << y;
+    }
+    EXPECT_EQ(d.entropy->BytesBeforeImageEnd(), c.expected);
+    d.Detach();
+  }
+}
+
 TEST_F(QonBHJLossLessDecoderTest, DngWrapAgreesWithDcrawAndLibRaw) {
   if (!HaveTool("dcraw") || !HaveTool("unprocessed_raw"))
     QON_SKIP_WITHOUT_TOOL("unprocessed_raw or dcraw", "libraw-bin dcraw");

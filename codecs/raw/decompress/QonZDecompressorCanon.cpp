@@ -36,6 +36,8 @@ int16_t QonZDecompressorCanon::Begin(QonZStorage* storage, const CrwDecodeParam*
   column_ = 0;
   base_[0] = base_[1] = 512;
   dataStart_ = int64_t(basePosition_) + param->dataOffset;
+  dataEnd_ = -1;
+  height_ = 0;
   rowBuffer_.Free();
   started_ = false;
   width_ = 0;
@@ -101,6 +103,7 @@ bool QonZDecompressorCanon::DecideLowBits() {
 
 bool QonZDecompressorCanon::StartRows(int32_t width, int32_t height) {
   width_ = width;
+  height_ = height;
   rowCounter_ = 0;
   if (!storage_ || !treesBuilt_) {
     damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
@@ -115,8 +118,11 @@ bool QonZDecompressorCanon::StartRows(int32_t width, int32_t height) {
   lowBits_ = DecideLowBits();
   int64_t start = dataStart_;
   if (lowBits_) start += int64_t(width) * std::max(height, 0) / 4;
-  if (start >= 0 && start <= INT32_MAX && storage_->Seek(int32_t(start), QON_SEEK_BEGIN) == 0) {
-    bits_.Start(storage_);
+  if (dataEnd_ >= 0 && start > dataEnd_) {
+    damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+    bits_.Start(nullptr);
+  } else if (start >= 0 && start <= INT32_MAX && storage_->Seek(int32_t(start), QON_SEEK_BEGIN) == 0) {
+    bits_.Start(storage_, dataEnd_ >= 0 ? dataEnd_ - start : -1);
   } else {
     bits_.Start(nullptr);
   }
@@ -129,17 +135,23 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
   // memory, a store and a load per value); written back on every way out.
   uint32_t even = base_[0], odd = base_[1];
   int32_t column = column_;
+  // Every value of the blocks or-ed together: a 10-bit sample never sets a
+  // higher bit (a negative one sets them all).
+  uint32_t values = 0;
   struct WriteBack {
     QonZDecompressorCanon& d;
     uint32_t& even;
     uint32_t& odd;
     int32_t& column;
+    uint32_t& values;
     ~WriteBack() {
+      // Values made from the padding after the data's end are that damage.
+      if ((values >> 10) && !d.bits_.Overran()) d.damage_ |= QON_RAW_DAMAGE_IMPOSSIBLE;
       d.base_[0] = even;
       d.base_[1] = odd;
       d.column_ = column;
     }
-  } writeBack{*this, even, odd, column};
+  } writeBack{*this, even, odd, column, values};
   uint16_t* out = rowBuffer_.GetData();
   for (int32_t b = 0; b < blocks; ++b, out += 64) {
     // Once the data have ended, or a stop request came, the blocks left
@@ -188,10 +200,12 @@ void QonZDecompressorCanon::DecodeBlocks(int32_t blocks) {
       if (column == 0) even = odd = 512;
       if (++column == width_) column = 0;
       even += uint32_t(diff[i]);
+      values |= even;
       out[i] = uint16_t(even);
       if (column == 0) even = odd = 512;
       if (++column == width_) column = 0;
       odd += uint32_t(diff[i + 1]);
+      values |= odd;
       out[i + 1] = uint16_t(odd);
     }
   }
@@ -239,7 +253,13 @@ int16_t QonZDecompressorCanon::ReadLine(uint16_t* row, int32_t width, int32_t he
   if (rowCounter_ % 8 == 0) {
     DecodeBlocks(width_ / 8);
     if (lowBits_) AddLowBits();
-    if (bits_.Overran()) damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+    if (bits_.Overran()) {
+      damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+    } else if (rowCounter_ + 8 >= height_ && bits_.LeftOfLength() > QON_RAW_END_SLACK &&
+               !bits_.RestIsPadding()) {
+      // The last rows' codes end far short of the data's length.
+      damage_ |= QON_RAW_DAMAGE_ENDED_SHORT;
+    }
   }
   if (damage_ & QON_RAW_DAMAGE_STOPPED) return QON_RAW_STATUS_STOPPED;
   const uint16_t* src = buffer + size_t(rowCounter_ % 8) * size_t(width_);

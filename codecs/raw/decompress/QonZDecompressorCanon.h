@@ -46,6 +46,10 @@ public:
   virtual int16_t ReadLine(uint16_t* row, int32_t width, int32_t height);
   // Frees the row buffer and forgets the storage; Begin may follow. 0.
   virtual int16_t End();
+  // The storage position where the data end (the raw data record's end),
+  // set between Begin and the first ReadLine: codes past it are damage, and
+  // so is a last row that ends far short of it. Below 0: not known.
+  void SetDataEnd(int64_t end) { dataEnd_ = end; }
 
   // QON_RAW_DAMAGE_... bits met since Begin.
   uint32_t GetDamage() const { return damage_; }
@@ -68,6 +72,8 @@ private:
   QonZStorage* storage_ = nullptr;
   int32_t basePosition_ = 0;
   int64_t dataStart_ = 0;
+  int64_t dataEnd_ = -1;
+  int32_t height_ = 0;
   bool lowBits_ = false;
   QonZDecodeNode firstTree_[kFirstNodes];
   QonZDecodeNode secondTree_[kSecondNodes];

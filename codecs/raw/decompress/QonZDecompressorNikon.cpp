@@ -20,7 +20,8 @@ int16_t QonZDecompressorNikon::Begin(QonZStorage* storage, const NefDecodeParam*
   std::fill(std::begin(vertical_), std::end(vertical_), 0u);
   horizontal_[0] = horizontal_[1] = 0;
   storage_ = storage;
-  bits_.Start(storage);
+  rows_ = param && param->rows > 0 ? uint32_t(param->rows) : 0;
+  bits_.Start(storage, param ? param->dataBytes : -1);
   bits_.Fill<false>();
   curve_ = nullptr;
   if (param && param->curve) {
@@ -49,6 +50,9 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
   int32_t curveLength = curve_ ? curve_->curveLength : 0;
   if (curveLength < 1) curve = nullptr;
   uint32_t* vertical = vertical_ + 2 * (rowCounter_ & 1);
+  // Every value of the row or-ed together: a 12-bit sample never sets a
+  // higher bit (a negative one sets them all).
+  uint32_t values = 0;
   for (int32_t col = 0; col < width; ++col) {
     // Once the data have ended the rest of the image is zeros: nothing is
     // decoded from the padding. A stop request ends the row undecoded.
@@ -76,10 +80,19 @@ int16_t QonZDecompressorNikon::ReadLine(uint16_t* row, int32_t width) {
     } else {
       horizontal_[col & 1] += diff;
     }
+    values |= horizontal_[col & 1];
     int32_t v = std::max(int32_t(horizontal_[col & 1]), 0);
     row[col] = curve ? curve[std::min(v, curveLength - 1)] : uint16_t(uint32_t(v) * 4);
   }
-  if (bits_.Overran()) damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+  if (bits_.Overran()) {
+    damage_ |= QON_RAW_DAMAGE_DATA_ENDED;
+  } else if (values >> 12) {
+    damage_ |= QON_RAW_DAMAGE_IMPOSSIBLE;
+  } else if (rowCounter_ + 1 == rows_ && bits_.LeftOfLength() > QON_RAW_END_SLACK &&
+               !bits_.RestIsPadding()) {
+    // The last row's codes end far short of the strip's end.
+    damage_ |= QON_RAW_DAMAGE_ENDED_SHORT;
+  }
   ++rowCounter_;
   return 0;
 }

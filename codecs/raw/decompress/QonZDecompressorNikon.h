@@ -7,7 +7,8 @@
 //
 // The caller owns the storage and stands it at the first byte of the data
 // before Begin. Rows come out whatever the data hold: GetDamage says
-// afterwards whether the data ran out.
+// afterwards whether the data ran out or held what no camera writes (a
+// value outside 0..4095).
 #pragma once
 
 #include <cstddef>
@@ -27,6 +28,11 @@ struct NefDecodeParam {
   int32_t seeds[4] = {0, 0, 0, 0};  // vertical predictors: even row pair, odd row pair
   const uint16_t* curve = nullptr;
   int32_t curveLength = 0;
+  // The strip's byte count and the frame's rows, where the container gives
+  // them: codes past the strip are damage, and so is a last row that ends
+  // far short of it. Below 0 and 0: not known.
+  int64_t dataBytes = -1;
+  int32_t rows = 0;
 };
 
 class QonZDecompressorNikon : public QonZObjContents {
@@ -66,5 +72,6 @@ private:
   uint32_t vertical_[4] = {0, 0, 0, 0};
   uint32_t horizontal_[2] = {0, 0};
   uint32_t rowCounter_ = 0;
+  uint32_t rows_ = 0;
   uint32_t damage_ = 0;
 };

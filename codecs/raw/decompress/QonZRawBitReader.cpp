@@ -37,11 +37,14 @@ int16_t QonZBuildTree(const uint8_t* table, size_t tableSize, QonZDecodeNode* no
 
 uint8_t QonZRawBitReader::Reload() {
   if (!ended_) {
-    int32_t n = kReadSize;
-    int16_t st = storage_->Read(readBuffer_.GetData(), &n);
+    const int32_t want = left_ < 0 ? kReadSize : int32_t(std::min<int64_t>(left_, kReadSize));
+    int32_t n = want;
+    int16_t st = want > 0 ? storage_->Read(readBuffer_.GetData(), &n) : int16_t(QON_STORAGE_ERR_END);
     // A read cut at the end still delivers its bytes; a failure with none
-    // (or a storage that answers nothing) ends the data.
-    if (n > 0 && n <= kReadSize && (st == 0 || st == QON_STORAGE_ERR_END)) {
+    // (or a storage that answers nothing) ends the data, as does the end of
+    // the stream's length.
+    if (want > 0 && n > 0 && n <= want && (st == 0 || st == QON_STORAGE_ERR_END)) {
+      if (left_ >= 0) left_ -= n;
       have_ = n;
       pos_ = 1;
       return readBuffer_.GetData()[0];

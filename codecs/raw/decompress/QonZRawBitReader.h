@@ -7,6 +7,7 @@
 // decoder can tell afterwards whether any bit it used was one of those.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstring>
@@ -40,8 +41,11 @@ public:
   void Free() { readBuffer_.Free(); }
 
   // Starts on the storage at its position: no bytes or bits held, not ended.
-  void Start(QonZStorage* storage) {
+  // A length of 0 or more ends the data after that many bytes (the stream's
+  // length its container gives); below 0 they run to the storage's end.
+  void Start(QonZStorage* storage, int64_t length = -1) {
     storage_ = storage;
+    left_ = length;
     pos_ = have_ = 0;
     bits_ = 0;
     count_ = 0;
@@ -91,8 +95,22 @@ public:
 
   // True once a bit fed after the end of the data has been taken.
   bool Overran() const { return padBits_ > count_; }
+  // Bytes of a stream of given length left after the next bit to take; -1
+  // without a length.
+  int64_t LeftOfLength() const { return left_ < 0 ? -1 : left_ + (have_ - pos_) + HeldBytes(); }
+
+  // Reads the rest of the data past the bits held: true when every byte of
+  // it is 0x00 or 0xFF (padding and fill bytes, not codes the decoder lost
+  // step with).
+  bool RestIsPadding() {
+    for (uint8_t b = NextByte(); !ended_; b = NextByte())
+      if (b != 0 && b != 0xFF) return false;
+    return true;
+  }
 
 private:
+  // Whole bytes of the data held in the bit buffer (not the padding).
+  int64_t HeldBytes() const { return (count_ - std::min<int64_t>(padBits_, count_)) / 8; }
   uint8_t NextByte() {
     if (pos_ < have_) return readBuffer_.GetData()[pos_++];
     return Reload();
@@ -106,6 +124,7 @@ private:
   uint64_t bits_ = 0;  // left-aligned
   int32_t count_ = 0;
   int64_t padBits_ = 0;
+  int64_t left_ = -1;   // bytes of the stream not yet loaded; -1 without a length
   bool ended_ = true;
 };
 

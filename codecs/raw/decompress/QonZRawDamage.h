@@ -19,6 +19,19 @@ constexpr uint32_t QON_RAW_DAMAGE_NO_MEMORY = 0x08;
 // rows from then on were not decoded.
 constexpr uint32_t QON_RAW_DAMAGE_STOPPED = 0x10;
 
+// A value undamaged data cannot hold: outside the range of the sensor's
+// samples.
+constexpr uint32_t QON_RAW_DAMAGE_IMPOSSIBLE = 0x20;
+// The last row's codes ended far short of the data's length, with more
+// than padding bytes (0x00, 0xFF) after them (the stream was decoded out of step with
+// its codes).
+constexpr uint32_t QON_RAW_DAMAGE_ENDED_SHORT = 0x40;
+
+// Bytes a stream of known length may leave after its last code: a camera
+// pads the data to a word or a block (undamaged files end 1 to 3 bytes
+// short of it).
+constexpr int64_t QON_RAW_END_SLACK = 16;
+
 // ReadLine's answer once a stop request came: the row was not decoded.
 constexpr int16_t QON_RAW_STATUS_STOPPED = 1;
 

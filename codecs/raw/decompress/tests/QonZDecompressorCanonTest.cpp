@@ -43,7 +43,7 @@ CrwFile MakeCrw(int width, int height, int set, bool lowBits, uint32_t seed) {
 // The rows we decode from the file, the camera model id set before the first
 // row; damage answered through *damage.
 std::vector<uint16_t> Decode(const std::vector<uint8_t>& file, int width, int height, int set, uint32_t modelId,
-                             uint32_t* damage = nullptr, bool* lowBits = nullptr) {
+                             uint32_t* damage = nullptr, bool* lowBits = nullptr, int64_t dataEnd = -1) {
   QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
   storage.Seek(int32_t(qon_rawtest::kCrwHeapStart), QON_SEEK_BEGIN);
   QonZDecompressorCanon dec;
@@ -52,6 +52,7 @@ std::vector<uint16_t> Decode(const std::vector<uint8_t>& file, int width, int he
   param.dataOffset = qon_rawtest::kCrwDataOffset;
   EXPECT_EQ(dec.Begin(&storage, &param, sizeof param), 0);
   dec.cameraModelId = modelId;
+  dec.SetDataEnd(dataEnd);
   std::vector<uint16_t> out(size_t(width) * size_t(height));
   for (int y = 0; y < height; ++y) EXPECT_EQ(dec.ReadLine(out.data() + size_t(y) * size_t(width), width, height), 0);
   if (damage) *damage = dec.GetDamage();
@@ -64,6 +65,42 @@ std::vector<uint16_t> Expected(const CrwFile& f) {
   std::vector<uint16_t> e;
   for (size_t i = 0; i < f.values.size(); ++i) e.push_back(uint16_t(f.values[i] * 4 + (f.lowBits ? f.low[i] : 0)));
   return e;
+}
+
+TEST(QonZDecompressorCanon, TheRecordsEndBoundsTheStreamAndValuesStayInTenBits) {
+  struct Case {
+    const char* name;
+    int64_t endFromCodes;  // the record's end from the codes' end
+    uint8_t between;       // the bytes from the codes' end to the record's end
+    bool outOfRange;       // one value above 1023
+    uint32_t damage;
+  };
+  const Case cases[] = {
+      {"the codes exactly", 0, 0, false, 0},
+      {"zero bytes after the codes", 200, 0x00, false, 0},
+      {"fill bytes after the codes", 200, 0xFF, false, 0},
+      {"a few bytes after the codes", 12, 0x5A, false, 0},
+      {"codes after the codes", 200, 0x5A, false, QON_RAW_DAMAGE_ENDED_SHORT},
+      {"a record short of the codes", -8, 0, false, QON_RAW_DAMAGE_DATA_ENDED},
+      {"a value above 1023", 0, 0, true, QON_RAW_DAMAGE_IMPOSSIBLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CrwFile f = MakeCrw(128, 24, 1, true, 5);
+    if (c.outOfRange) f.values[700] = 1100;
+    std::vector<uint8_t> file = qon_rawtest::WriteCrw(f);
+    const size_t codesEnd = qon_rawtest::kCrwHeapStart + size_t(qon_rawtest::kCrwDataOffset) + 128 * 24 / 4 +
+                            qon_rawtest::EncodeCrwData(f.values, 128, 24, 1).size();
+    const int64_t end = int64_t(codesEnd) + c.endFromCodes;
+    ASSERT_LT(size_t(end) + 64, file.size());
+    for (int64_t i = int64_t(codesEnd); i < end; ++i) file[size_t(i)] = c.between;
+    uint32_t damage = 7;
+    const std::vector<uint16_t> out = Decode(file, 128, 24, 1, 0, &damage, nullptr, end);
+    EXPECT_EQ(damage, c.damage);
+    if (c.damage == 0) {
+      EXPECT_EQ(out, Expected(f));
+    }
+  }
 }
 
 TEST(QonZDecompressorCanon, MatchesDcrawAndLibRawForEveryTableSet) {

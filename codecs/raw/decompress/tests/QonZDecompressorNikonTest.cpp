@@ -170,6 +170,49 @@ TEST(QonZDecompressorNikon, TruncatedDataReportDamage) {
   EXPECT_EQ(dec.GetDamage(), QON_RAW_DAMAGE_DATA_ENDED);
 }
 
+TEST(QonZDecompressorNikon, TheStripsLengthBoundsTheStreamAndValuesStayInTwelveBits) {
+  NefFile f = MakeNef(64, 16, 4096, 12);
+  const std::vector<uint8_t> data = qon_rawtest::EncodeNefData(f.values, 64, 16, f.seeds);
+  const std::vector<uint8_t> codes(200, 0x5A);
+  std::vector<uint8_t> padding(300, 0);
+  std::fill(padding.begin() + 150, padding.end(), uint8_t(0xFF));
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> after;  // bytes after the codes, inside the length
+    int64_t shorter;             // the length given short of the codes by this
+    int32_t seedShift;           // the predictors decoded off by this
+    uint32_t damage;
+  };
+  const Case cases[] = {
+      {"the codes exactly", {}, 0, 0, 0},
+      {"a little more than the codes", std::vector<uint8_t>(codes.begin(), codes.begin() + 12), 0, 0, 0},
+      {"zero and fill bytes after the codes", padding, 0, 0, 0},
+      {"codes after the codes", codes, 0, 0, QON_RAW_DAMAGE_ENDED_SHORT},
+      {"a length short of the codes", {}, 8, 0, QON_RAW_DAMAGE_DATA_ENDED},
+      {"values above 4095", {}, 0, 4096, QON_RAW_DAMAGE_IMPOSSIBLE},
+      {"values below 0", {}, 0, -4096, QON_RAW_DAMAGE_IMPOSSIBLE},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<uint8_t> stream = data;
+    stream.insert(stream.end(), c.after.begin(), c.after.end());
+    // What follows the length in the storage is not the stream's.
+    stream.insert(stream.end(), codes.begin(), codes.end());
+    NefDecodeParam p = ParamOf(f);
+    for (int32_t& s : p.seeds) s += c.seedShift;
+    p.dataBytes = int64_t(data.size() + c.after.size()) - c.shorter;
+    p.rows = 16;
+    uint32_t damage = 0;
+    const std::vector<uint16_t> out = DecodeStream(stream, 64, 16, &p, &damage);
+    EXPECT_EQ(damage, c.damage);
+    if (c.damage == 0) {
+      std::vector<uint16_t> expected;
+      for (uint16_t v : f.values) expected.push_back(f.curve[v]);
+      EXPECT_EQ(out, expected);
+    }
+  }
+}
+
 TEST(QonZDecompressorNikon, RowsPastTheDataAreZerosAndAStopRequestEndsTheRows) {
   // A frame far wider than its data: once they end, the rows are zeros,
   // not values decoded from padding.
