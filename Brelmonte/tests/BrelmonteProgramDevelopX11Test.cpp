@@ -3,6 +3,8 @@
 // sample and a corpus raw, with a throwaway home. The window is widened so
 // that the main dialog's controls are all in view; the frame is opened by
 // a double click. Then, driven by XTest (xdotool):
+// - the panel's exposure is the frame's automatic one, and one step up
+//   brightens the preview;
 // - develop and save (Ctrl+S, the save dialog's button clicked) writes a
 //   JPEG; "Exif-TIFF" chosen in the output settings (the Settings menu's
 //   entry, its radio button and OK clicked) is what the save dialog then
@@ -218,6 +220,31 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
     }, std::chrono::seconds(30));
   };
   ASSERT_TRUE(settle()) << Stderr();
+
+  // --- at first start the panel's exposure is the frame's automatic one,
+  // which the picture is developed with: one step up brightens it.
+  const auto exposureControl = [&](const std::string& type, int id) -> const TreeNode* {
+    tree_ = progtest::WindowTree(display_, w);
+    const TreeNode* slider =
+        FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
+    if (slider == nullptr) return nullptr;
+    return FindNode(tree_, [&](const TreeNode& n) { return n.type == type && n.visible && (id < 0 || n.id == id); },
+                    slider->handle);
+  };
+  std::string automatic;
+  EXPECT_TRUE(WaitFor([&] {
+    const TreeNode* edit = exposureControl("CBrelEdit", -1);
+    automatic = edit != nullptr ? edit->text : "";
+    return automatic.find_first_not_of(" 0.+-") != std::string::npos;
+  }, std::chrono::seconds(15))) << "the panel shows \"" << automatic << "\"";
+  std::printf("[ figure ] the panel's exposure at first start: %s\n", automatic.c_str());
+  const double opened = mean;
+  const TreeNode* up = exposureControl("CBrelTccbButton", 1002);
+  ASSERT_NE(up, nullptr);
+  ASSERT_EQ(ClickIn(w, *up), 0);
+  EXPECT_TRUE(WaitFor([&] { return grabPreview(), mean > opened + 0.003; }, std::chrono::seconds(20)))
+      << "one step up did not brighten the preview (" << opened << " to " << mean << ")";
+  ASSERT_TRUE(settle());
   const double shownMean = mean;
 
   // --- single-frame saves: the JPEG, then the output settings' Exif-TIFF,
@@ -269,12 +296,7 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
 
   // --- an exposure typed into the panel reaches the dialog's exposure box.
   const auto typeExposure = [&](const char* value) {
-    tree_ = progtest::WindowTree(display_, w);
-    const TreeNode* slider =
-        FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
-    if (slider == nullptr) return false;
-    const TreeNode* edit = FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.visible; },
-                                    slider->handle);
+    const TreeNode* edit = exposureControl("CBrelEdit", -1);
     return edit != nullptr && ClickIn(w, *edit) == 0 &&
            Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace type ") + value) == 0 &&
            Run("key Return") == 0;
