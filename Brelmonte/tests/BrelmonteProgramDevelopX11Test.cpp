@@ -11,6 +11,8 @@
 //   offers and writes: tiffinfo reads a TIFF of 8 bits whose pixels match
 //   the JPEG's (ImageMagick compares them); "TIFF16" chosen through the
 //   save dialog's own settings button writes 16 bits;
+// - the tone presets "ローキー" and "ハイキー" darken and brighten the
+//   preview;
 // - an exposure typed into the develop panel brightens the preview and
 //   brings the dialog's own exposure box into use;
 // - the histogram window (its shortcut Ctrl+H) opens inside the work
@@ -209,18 +211,19 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
     mean = preview.Empty() ? -1.0 : MeanBrightness(p, preview);
     return p;
   };
+  // Settled: the same picture for 1.5 s (a frame shows its quick picture
+  // first, then its develop, coarse and then refined).
   const auto settle = [&] {
     double last = -2;
+    int same = 0;
     return WaitFor([&] {
       grabPreview();
-      const bool same = mean >= 0 && std::abs(mean - last) < 0.002;
+      same = mean >= 0 && std::abs(mean - last) < 0.002 ? same + 1 : 0;
       last = mean;
-      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(280));
-      return same;
-    }, std::chrono::seconds(30));
+      if (same < 5) std::this_thread::sleep_for(std::chrono::milliseconds(280));
+      return same >= 5;
+    }, std::chrono::seconds(40));
   };
-  ASSERT_TRUE(settle()) << Stderr();
-
   // --- at first start the panel's exposure is the frame's automatic one,
   // which the picture is developed with: one step up brightens it.
   const auto exposureControl = [&](const std::string& type, int id) -> const TreeNode* {
@@ -238,6 +241,7 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
     return automatic.find_first_not_of(" 0.+-") != std::string::npos;
   }, std::chrono::seconds(15))) << "the panel shows \"" << automatic << "\"";
   std::printf("[ figure ] the panel's exposure at first start: %s\n", automatic.c_str());
+  ASSERT_TRUE(settle()) << Stderr();
   const double opened = mean;
   const TreeNode* up = exposureControl("CBrelTccbButton", 1002);
   ASSERT_NE(up, nullptr);
@@ -275,8 +279,8 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
   EXPECT_NE(info.find("EXIF"), std::string::npos) << info;
   // The same picture as the JPEG (the file's first page; the second is its
-  // thumbnail): a small root-mean-square difference
-  // (JPEG's loss), and the preview's brightness.
+  // thumbnail): a small root-mean-square difference (JPEG's loss), and the
+  // preview's brightness.
   const std::string rmse = Capture("compare -metric RMSE '" + tiff + "[0]' '" + jpeg + "' null: 2>&1");
   const size_t open = rmse.find('(');
   ASSERT_NE(open, std::string::npos) << rmse;
@@ -285,6 +289,7 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   std::printf("[ figure ] TIFF against JPEG: RMSE %.4f; TIFF mean %.4f, preview %.4f\n", difference, tiffMean,
               shownMean);
   EXPECT_LT(difference, 0.03);
+  EXPECT_NEAR(tiffMean, shownMean, 0.02);
   const std::string sixteen = DevelopAndSave(w, folder, ".tif", 1088, "sixteen.tif");
   ASSERT_EQ(sixteen, folder + "sixteen.tif") << Stderr();
   ASSERT_TRUE(WaitFor([&] { return Capture("identify -format ok '" + sixteen + "[0]' 2>/dev/null") == "ok"; },
@@ -293,6 +298,32 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   info = Capture("tiffinfo '" + sixteen + "' 2>&1");
   EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
   EXPECT_NEAR(std::stod(Capture("identify -format '%[fx:mean]' '" + sixteen + "[0]'")), tiffMean, 0.01);
+
+  // --- the tone presets of the panel's "調子" list (ローコントラスト,
+  // 標準, ハイコントラスト, ローキー, ハイキー): low key darkens the
+  // picture, high key brightens it.
+  const auto chooseTone = [&](int item) {
+    const TreeNode* tone = Control(w, 1174);
+    if (tone == nullptr || ClickIn(w, *tone) != 0) return false;
+    Window list = 0;
+    if (!WaitFor([&] { return (list = progtest::DroppedList(display_, w)) != 0; }, std::chrono::seconds(5)))
+      return false;
+    XWindowAttributes la;
+    if (!XGetWindowAttributes(display_, list, &la)) return false;
+    const int row = la.height / 5;
+    return Click(list, la.width / 2, row * item + row / 2) == 0 && settle();
+  };
+  ASSERT_TRUE(chooseTone(3));
+  const double lowKey = mean;
+  ASSERT_TRUE(chooseTone(4));
+  const double highKey = mean;
+  ASSERT_TRUE(chooseTone(1));
+  const double standard = mean;
+  std::printf("[ figure ] preview mean: low key %.4f, standard %.4f (before %.4f), high key %.4f\n", lowKey,
+              standard, shownMean, highKey);
+  EXPECT_LT(lowKey, standard - 0.01);
+  EXPECT_GT(highKey, standard + 0.01);
+  EXPECT_NEAR(standard, shownMean, 0.01);
 
   // --- an exposure typed into the panel reaches the dialog's exposure box.
   const auto typeExposure = [&](const char* value) {

@@ -114,23 +114,7 @@ protected:
                  std::to_string(fromY + (toY - fromY) * i / 5) + " sleep 0.05";
     return Run(command + " mouseup 1");
   }
-  // The top-level override-redirect window of the program that is widest
-  // (a dropped list), 0 when none.
-  static Window DroppedList(Window main) {
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    int widest = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      if (children[i] == main || !XGetWindowAttributes(display_, children[i], &a)) continue;
-      if (a.map_state == IsViewable && a.override_redirect && a.height > 40 && a.width > widest)
-        found = children[i], widest = a.width;
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  static Window DroppedList(Window main) { return progtest::DroppedList(display_, main); }
 
   apptest::Scratch home;
   std::vector<std::string> env;
