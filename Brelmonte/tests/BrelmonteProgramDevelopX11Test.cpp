@@ -79,7 +79,10 @@ Box ScreenBoxOf(Display* d, Window w) {
 
 class BrelmonteProgramDevelopX11 : public progtest::ServerSuite {
 protected:
-  static void SetUpTestSuite() { StartServer(1600, 1000); }
+  static void SetUpTestSuite() {
+    StartServer(1600, 1000);
+    managed_ = true;
+  }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
       QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
@@ -94,6 +97,7 @@ protected:
            "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    if (!managed_) return;
     wm_ = progtest::StartWindowManager(plat_test::FindOnPath("openbox"), server_->Display(), env,
                                        home.Path() + "/openbox.txt");
     ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
@@ -166,9 +170,19 @@ protected:
   std::string errPath;
   std::string x;
   std::unique_ptr<Started> wm_;
+  static inline bool managed_ = false;
 };
 
 std::vector<TreeNode> BrelmonteProgramDevelopX11::tree_;
+
+// The smallest screen, without a window manager.
+class BrelmonteProgramDevelopSmallX11 : public BrelmonteProgramDevelopX11 {
+protected:
+  static void SetUpTestSuite() {
+    StartServer(800, 600);
+    managed_ = false;
+  }
+};
 
 }  // namespace
 
@@ -440,6 +454,49 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   for (size_t i : clipped) white += White(after.rgb[i]) ? 1 : 0;
   EXPECT_GT(white, clipped.size() * 9 / 10);
 
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+// On an 800 x 600 screen without a window manager, where the main window
+// fills the screen: the histogram window (Ctrl+H) opens inside the screen,
+// clear of the menu bar and toolbar, and shows the frame's histogram.
+TEST_F(BrelmonteProgramDevelopSmallX11, TheHistogramWindowOpensInsideTheScreenBelowTheMenus) {
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/1"); },
+                      std::chrono::seconds(20)));
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)));
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "%)   1/1"); },
+                      std::chrono::seconds(20)));
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+h"), 0);
+  const Window histogram = WindowTitled("ヒストグラム");
+  ASSERT_NE(histogram, 0u) << "the histogram window did not open";
+  const Box placed = ScreenBoxOf(display_, histogram);
+  const Box main = ScreenBoxOf(display_, w);
+  EXPECT_TRUE(placed.left >= 0 && placed.top >= 0 && placed.right <= 800 && placed.bottom <= 600)
+      << "histogram at " << placed.left << "," << placed.top << "-" << placed.right << "," << placed.bottom;
+  EXPECT_GE(placed.top, main.top + 60) << "the histogram window covers the menu bar";
+  // Its plot shows colour (the three channels' curves).
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, histogram);
+    long coloured = 0;
+    for (uint32_t c : p.rgb) {
+      const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100 ? 1 : 0;
+    }
+    return coloured > 500;
+  }, std::chrono::seconds(20))) << "the histogram window shows no histogram";
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
