@@ -460,8 +460,9 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
 
 // On an 800 x 600 screen without a window manager, where the main window
 // fills the screen: the histogram window (Ctrl+H) opens inside the screen,
-// clear of the menu bar and toolbar, and shows the frame's histogram.
-TEST_F(BrelmonteProgramDevelopSmallX11, TheHistogramWindowOpensInsideTheScreenBelowTheMenus) {
+// clear of the menu bar and toolbar, shows the frame's histogram and moves
+// when dragged by its background.
+TEST_F(BrelmonteProgramDevelopSmallX11, TheHistogramWindowOpensInsideTheScreenBelowTheMenusAndMoves) {
   const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
   if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
   const std::string folder = home.Folder("raws");
@@ -497,6 +498,28 @@ TEST_F(BrelmonteProgramDevelopSmallX11, TheHistogramWindowOpensInsideTheScreenBe
     }
     return coloured > 500;
   }, std::chrono::seconds(20))) << "the histogram window shows no histogram";
+  // Without a title bar it moves by a drag on its own background: a point
+  // of its client area that no control covers, clear of the sizing edges.
+  const std::vector<TreeNode> parts = progtest::WindowTree(display_, histogram);
+  ASSERT_FALSE(parts.empty());
+  int fx = -1, fy = -1;
+  for (int y = 8; y < parts.front().rect.Height() - 8 && fx < 0; y += 2)
+    for (int x2 = 8; x2 < parts.front().rect.Width() - 8 && fx < 0; x2 += 2)
+      if (!FindNode(parts, [&](const TreeNode& n) {
+            return n.depth >= 1 && n.visible && x2 >= n.rect.left - 2 && x2 < n.rect.right + 2 &&
+                   y >= n.rect.top - 2 && y < n.rect.bottom + 2;
+          }))
+        fx = x2, fy = y;
+  ASSERT_GE(fx, 0) << "no free background in the histogram window";
+  const int sx = placed.left + fx, sy = placed.top + fy;
+  ASSERT_EQ(Run("mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " sleep 0.2 mousedown 1 sleep 0.2 " +
+                "mousemove " + std::to_string(sx - 60) + " " + std::to_string(sy + 40) + " sleep 0.2 mousemove " +
+                std::to_string(sx - 120) + " " + std::to_string(sy + 80) + " sleep 0.2 mouseup 1"),
+            0);
+  EXPECT_TRUE(WaitFor([&] {
+    const Box moved = ScreenBoxOf(display_, histogram);
+    return std::abs(moved.left - (placed.left - 120)) <= 2 && std::abs(moved.top - (placed.top + 80)) <= 2;
+  }, std::chrono::seconds(5))) << "the histogram window did not move; pressed at " << fx << "," << fy;
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
