@@ -22,6 +22,7 @@
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "display/QonXLayerDisp.h"
+#include "ui/Cursor.h"
 #include "ui/DataExchange.h"
 #include "ui/DeviceContext.h"
 #include "ui/Font.h"
@@ -582,6 +583,36 @@ void CDlgHistogram::OnDestroy() {
 
 plat::LResult CDlgHistogram::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {
   switch (message) {
+    // A press on the frame's own background (beside its buttons and
+    // slider) drags the window: it moves without a window manager's title
+    // bar too.
+    case plat::kWmLButtonDown:
+      m_dragOffset = plat::Point{plat::XFromLParam(l), plat::YFromLParam(l)};
+      m_dragging = true;
+      plat::SetCapture(Handle());
+      return 0;
+    case plat::kWmMouseMove:
+      if (m_dragging) {
+        const plat::Point at = plat::GetCursorPos();
+        const plat::Point origin = ClientToScreen(plat::Point{0, 0});
+        const plat::Rect r = GetWindowRect();
+        // The window's corner keeps its distance from the client's.
+        SetWindowPos(plat::WindowHandle{}, at.x - m_dragOffset.x - (origin.x - r.left),
+                     at.y - m_dragOffset.y - (origin.y - r.top), 0, 0,
+                     plat::kSwpNoZOrder | plat::kSwpNoSize | plat::kSwpNoActivate);
+        return 0;
+      }
+      break;
+    case plat::kWmLButtonUp:
+      if (m_dragging) {
+        m_dragging = false;
+        plat::ReleaseCapture();
+        return 0;
+      }
+      break;
+    case plat::kWmCaptureChanged:
+      m_dragging = false;
+      break;
     case plat::kWmSize:
       if (m_child.IsAlive()) {
         const int32_t cx = plat::LoWord(uintptr_t(l)), cy = plat::HiWord(uintptr_t(l));

@@ -167,6 +167,9 @@ public:
   plat::Point m_placeholderOrigin{0, 0};
   int32_t m_minWidth = kMinimumWidth;
   int32_t m_minHeight = 0;
+  // A drag of the window by its background: the press's client point.
+  bool m_dragging = false;
+  plat::Point m_dragOffset{0, 0};
 
 protected:
   bool OnInitDialog() override;

@@ -3,12 +3,16 @@
 // sample and a corpus raw, with a throwaway home. The window is widened so
 // that the main dialog's controls are all in view; the frame is opened by
 // a double click. Then, driven by XTest (xdotool):
+// - the panel's exposure is the frame's automatic one, and one step up
+//   brightens the preview;
 // - develop and save (Ctrl+S, the save dialog's button clicked) writes a
 //   JPEG; "Exif-TIFF" chosen in the output settings (the Settings menu's
 //   entry, its radio button and OK clicked) is what the save dialog then
 //   offers and writes: tiffinfo reads a TIFF of 8 bits whose pixels match
 //   the JPEG's (ImageMagick compares them); "TIFF16" chosen through the
 //   save dialog's own settings button writes 16 bits;
+// - the tone presets "ローキー" and "ハイキー" darken and brighten the
+//   preview;
 // - an exposure typed into the develop panel brightens the preview and
 //   brings the dialog's own exposure box into use;
 // - the histogram window (its shortcut Ctrl+H) opens inside the work
@@ -75,7 +79,10 @@ Box ScreenBoxOf(Display* d, Window w) {
 
 class BrelmonteProgramDevelopX11 : public progtest::ServerSuite {
 protected:
-  static void SetUpTestSuite() { StartServer(1600, 1000); }
+  static void SetUpTestSuite() {
+    StartServer(1600, 1000);
+    managed_ = true;
+  }
   void SetUp() override {
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
       QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
@@ -90,6 +97,7 @@ protected:
            "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    if (!managed_) return;
     wm_ = progtest::StartWindowManager(plat_test::FindOnPath("openbox"), server_->Display(), env,
                                        home.Path() + "/openbox.txt");
     ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
@@ -162,9 +170,19 @@ protected:
   std::string errPath;
   std::string x;
   std::unique_ptr<Started> wm_;
+  static inline bool managed_ = false;
 };
 
 std::vector<TreeNode> BrelmonteProgramDevelopX11::tree_;
+
+// The smallest screen, without a window manager.
+class BrelmonteProgramDevelopSmallX11 : public BrelmonteProgramDevelopX11 {
+protected:
+  static void SetUpTestSuite() {
+    StartServer(800, 600);
+    managed_ = false;
+  }
+};
 
 }  // namespace
 
@@ -207,17 +225,44 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
     mean = preview.Empty() ? -1.0 : MeanBrightness(p, preview);
     return p;
   };
+  // Settled: the same picture for 1.5 s (a frame shows its quick picture
+  // first, then its develop, coarse and then refined).
   const auto settle = [&] {
     double last = -2;
+    int same = 0;
     return WaitFor([&] {
       grabPreview();
-      const bool same = mean >= 0 && std::abs(mean - last) < 0.002;
+      same = mean >= 0 && std::abs(mean - last) < 0.002 ? same + 1 : 0;
       last = mean;
-      if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(280));
-      return same;
-    }, std::chrono::seconds(30));
+      if (same < 5) std::this_thread::sleep_for(std::chrono::milliseconds(280));
+      return same >= 5;
+    }, std::chrono::seconds(40));
   };
+  // --- at first start the panel's exposure is the frame's automatic one,
+  // which the picture is developed with: one step up brightens it.
+  const auto exposureControl = [&](const std::string& type, int id) -> const TreeNode* {
+    tree_ = progtest::WindowTree(display_, w);
+    const TreeNode* slider =
+        FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
+    if (slider == nullptr) return nullptr;
+    return FindNode(tree_, [&](const TreeNode& n) { return n.type == type && n.visible && (id < 0 || n.id == id); },
+                    slider->handle);
+  };
+  std::string automatic;
+  EXPECT_TRUE(WaitFor([&] {
+    const TreeNode* edit = exposureControl("CBrelEdit", -1);
+    automatic = edit != nullptr ? edit->text : "";
+    return automatic.find_first_not_of(" 0.+-") != std::string::npos;
+  }, std::chrono::seconds(15))) << "the panel shows \"" << automatic << "\"";
+  std::printf("[ figure ] the panel's exposure at first start: %s\n", automatic.c_str());
   ASSERT_TRUE(settle()) << Stderr();
+  const double opened = mean;
+  const TreeNode* up = exposureControl("CBrelTccbButton", 1002);
+  ASSERT_NE(up, nullptr);
+  ASSERT_EQ(ClickIn(w, *up), 0);
+  EXPECT_TRUE(WaitFor([&] { return grabPreview(), mean > opened + 0.003; }, std::chrono::seconds(20)))
+      << "one step up did not brighten the preview (" << opened << " to " << mean << ")";
+  ASSERT_TRUE(settle());
   const double shownMean = mean;
 
   // --- single-frame saves: the JPEG, then the output settings' Exif-TIFF,
@@ -248,8 +293,8 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   EXPECT_NE(info.find("Bits/Sample: 8"), std::string::npos) << info;
   EXPECT_NE(info.find("EXIF"), std::string::npos) << info;
   // The same picture as the JPEG (the file's first page; the second is its
-  // thumbnail): a small root-mean-square difference
-  // (JPEG's loss), and the preview's brightness.
+  // thumbnail): a small root-mean-square difference (JPEG's loss), and the
+  // preview's brightness.
   const std::string rmse = Capture("compare -metric RMSE '" + tiff + "[0]' '" + jpeg + "' null: 2>&1");
   const size_t open = rmse.find('(');
   ASSERT_NE(open, std::string::npos) << rmse;
@@ -258,6 +303,7 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   std::printf("[ figure ] TIFF against JPEG: RMSE %.4f; TIFF mean %.4f, preview %.4f\n", difference, tiffMean,
               shownMean);
   EXPECT_LT(difference, 0.03);
+  EXPECT_NEAR(tiffMean, shownMean, 0.02);
   const std::string sixteen = DevelopAndSave(w, folder, ".tif", 1088, "sixteen.tif");
   ASSERT_EQ(sixteen, folder + "sixteen.tif") << Stderr();
   ASSERT_TRUE(WaitFor([&] { return Capture("identify -format ok '" + sixteen + "[0]' 2>/dev/null") == "ok"; },
@@ -267,14 +313,35 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   EXPECT_NE(info.find("Bits/Sample: 16"), std::string::npos) << info;
   EXPECT_NEAR(std::stod(Capture("identify -format '%[fx:mean]' '" + sixteen + "[0]'")), tiffMean, 0.01);
 
+  // --- the tone presets of the panel's "調子" list (ローコントラスト,
+  // 標準, ハイコントラスト, ローキー, ハイキー): low key darkens the
+  // picture, high key brightens it.
+  const auto chooseTone = [&](int item) {
+    const TreeNode* tone = Control(w, 1174);
+    if (tone == nullptr || ClickIn(w, *tone) != 0) return false;
+    Window list = 0;
+    if (!WaitFor([&] { return (list = progtest::DroppedList(display_, w)) != 0; }, std::chrono::seconds(5)))
+      return false;
+    XWindowAttributes la;
+    if (!XGetWindowAttributes(display_, list, &la)) return false;
+    const int row = la.height / 5;
+    return Click(list, la.width / 2, row * item + row / 2) == 0 && settle();
+  };
+  ASSERT_TRUE(chooseTone(3));
+  const double lowKey = mean;
+  ASSERT_TRUE(chooseTone(4));
+  const double highKey = mean;
+  ASSERT_TRUE(chooseTone(1));
+  const double standard = mean;
+  std::printf("[ figure ] preview mean: low key %.4f, standard %.4f (before %.4f), high key %.4f\n", lowKey,
+              standard, shownMean, highKey);
+  EXPECT_LT(lowKey, standard - 0.01);
+  EXPECT_GT(highKey, standard + 0.01);
+  EXPECT_NEAR(standard, shownMean, 0.01);
+
   // --- an exposure typed into the panel reaches the dialog's exposure box.
   const auto typeExposure = [&](const char* value) {
-    tree_ = progtest::WindowTree(display_, w);
-    const TreeNode* slider =
-        FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
-    if (slider == nullptr) return false;
-    const TreeNode* edit = FindNode(tree_, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.visible; },
-                                    slider->handle);
+    const TreeNode* edit = exposureControl("CBrelEdit", -1);
     return edit != nullptr && ClickIn(w, *edit) == 0 &&
            Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace BackSpace type ") + value) == 0 &&
            Run("key Return") == 0;
@@ -387,6 +454,72 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
   for (size_t i : clipped) white += White(after.rgb[i]) ? 1 : 0;
   EXPECT_GT(white, clipped.size() * 9 / 10);
 
+  progtest::Close(display_, w);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+// On an 800 x 600 screen without a window manager, where the main window
+// fills the screen: the histogram window (Ctrl+H) opens inside the screen,
+// clear of the menu bar and toolbar, shows the frame's histogram and moves
+// when dragged by its background.
+TEST_F(BrelmonteProgramDevelopSmallX11, TheHistogramWindowOpensInsideTheScreenBelowTheMenusAndMoves) {
+  const fs::path bundled = fs::path(QON_RESOURCES_DIR) / "sample" / "canon_powershot_g2_CRW_0304.CRW";
+  if (!fs::exists(bundled)) GTEST_SKIP() << "the bundled sample is missing";
+  const std::string folder = home.Folder("raws");
+  fs::copy_file(bundled, folder + bundled.filename().string());
+  Window w = 0;
+  Started app({QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "   1/1"); },
+                      std::chrono::seconds(20)));
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = PainterBox(progtest::Grab(display_, w))).Empty(); },
+                      std::chrono::seconds(30)));
+  ASSERT_EQ(Click(w, cells.left + std::min(40, cells.Width() / 2), cells.top + cells.Height() / 2, 2), 0);
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "%)   1/1"); },
+                      std::chrono::seconds(20)));
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+h"), 0);
+  const Window histogram = WindowTitled("ヒストグラム");
+  ASSERT_NE(histogram, 0u) << "the histogram window did not open";
+  const Box placed = ScreenBoxOf(display_, histogram);
+  const Box main = ScreenBoxOf(display_, w);
+  EXPECT_TRUE(placed.left >= 0 && placed.top >= 0 && placed.right <= 800 && placed.bottom <= 600)
+      << "histogram at " << placed.left << "," << placed.top << "-" << placed.right << "," << placed.bottom;
+  EXPECT_GE(placed.top, main.top + 60) << "the histogram window covers the menu bar";
+  // Its plot shows colour (the three channels' curves).
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, histogram);
+    long coloured = 0;
+    for (uint32_t c : p.rgb) {
+      const int r = int((c >> 16) & 0xFF), g = int((c >> 8) & 0xFF), b = int(c & 0xFF);
+      coloured += std::max({r, g, b}) - std::min({r, g, b}) > 100 ? 1 : 0;
+    }
+    return coloured > 500;
+  }, std::chrono::seconds(20))) << "the histogram window shows no histogram";
+  // Without a title bar it moves by a drag on its own background: a point
+  // of its client area that no control covers, clear of the sizing edges.
+  const std::vector<TreeNode> parts = progtest::WindowTree(display_, histogram);
+  ASSERT_FALSE(parts.empty());
+  int fx = -1, fy = -1;
+  for (int y = 8; y < parts.front().rect.Height() - 8 && fx < 0; y += 2)
+    for (int x2 = 8; x2 < parts.front().rect.Width() - 8 && fx < 0; x2 += 2)
+      if (!FindNode(parts, [&](const TreeNode& n) {
+            return n.depth >= 1 && n.visible && x2 >= n.rect.left - 2 && x2 < n.rect.right + 2 &&
+                   y >= n.rect.top - 2 && y < n.rect.bottom + 2;
+          }))
+        fx = x2, fy = y;
+  ASSERT_GE(fx, 0) << "no free background in the histogram window";
+  const int sx = placed.left + fx, sy = placed.top + fy;
+  ASSERT_EQ(Run("mousemove " + std::to_string(sx) + " " + std::to_string(sy) + " sleep 0.2 mousedown 1 sleep 0.2 " +
+                "mousemove " + std::to_string(sx - 60) + " " + std::to_string(sy + 40) + " sleep 0.2 mousemove " +
+                std::to_string(sx - 120) + " " + std::to_string(sy + 80) + " sleep 0.2 mouseup 1"),
+            0);
+  EXPECT_TRUE(WaitFor([&] {
+    const Box moved = ScreenBoxOf(display_, histogram);
+    return std::abs(moved.left - (placed.left - 120)) <= 2 && std::abs(moved.top - (placed.top + 80)) <= 2;
+  }, std::chrono::seconds(5))) << "the histogram window did not move; pressed at " << fx << "," << fy;
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
 }

@@ -114,23 +114,7 @@ protected:
                  std::to_string(fromY + (toY - fromY) * i / 5) + " sleep 0.05";
     return Run(command + " mouseup 1");
   }
-  // The top-level override-redirect window of the program that is widest
-  // (a dropped list), 0 when none.
-  static Window DroppedList(Window main) {
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    Window found = 0;
-    int widest = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return 0;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      if (children[i] == main || !XGetWindowAttributes(display_, children[i], &a)) continue;
-      if (a.map_state == IsViewable && a.override_redirect && a.height > 40 && a.width > widest)
-        found = children[i], widest = a.width;
-    }
-    if (children) XFree(children);
-    return found;
-  }
+  static Window DroppedList(Window main) { return progtest::DroppedList(display_, main); }
 
   apptest::Scratch home;
   std::vector<std::string> env;
@@ -232,12 +216,19 @@ void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndT
     return shown;
   };
 
-  // The arrow: three steps up.
+  // The arrow: three steps up from the frame's automatic exposure, which
+  // the panel shows once it is resolved (+0.14 for the sample).
+  std::string automatic;
+  EXPECT_TRUE(WaitFor([&] { return (automatic = editText()) != "0" && automatic != "?"; },
+                      std::chrono::seconds(15)))
+      << automatic;
+  ASSERT_TRUE(settle());
+  const Colour resolved = shown;
   const TreeNode* up = part("CBrelTccbButton", 1002);
   ASSERT_NE(up, nullptr);
   ASSERT_EQ(Click(w, (up->rect.left + up->rect.right) / 2, (up->rect.top + up->rect.bottom) / 2, 3), 0);
-  const Colour byArrow = brightens("arrow", original.Mean());
-  EXPECT_EQ(editText(), "+0.3");
+  const Colour byArrow = brightens("arrow", resolved.Mean());
+  EXPECT_NEAR(std::stod(editText()), std::stod(automatic) + 0.3, 1e-9) << editText() << " from " << automatic;
 
   // The edit: a typed value and Enter.
   const TreeNode* edit = part("CBrelEdit", 1004);

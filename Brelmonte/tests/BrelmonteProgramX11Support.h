@@ -287,6 +287,24 @@ inline double MeanBrightness(const Pixels& p, const Box& b) {
   return n > 1000 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
 }
 
+// The widest override-redirect top-level window other than main taller
+// than 40 pixels (a dropped list), 0 when none.
+inline Window DroppedList(Display* d, Window main) {
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  Window found = 0;
+  int widest = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return 0;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (children[i] == main || !XGetWindowAttributes(d, children[i], &a)) continue;
+    if (a.map_state == IsViewable && a.override_redirect && a.height > 40 && a.width > widest)
+      found = children[i], widest = a.width;
+  }
+  if (children) XFree(children);
+  return found;
+}
+
 }  // namespace progtest
 
 namespace progtest {
