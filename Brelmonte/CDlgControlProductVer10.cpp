@@ -1178,24 +1178,33 @@ CDlgControlProductWindow* CDlgControlProductVer10::EnsureToolWindow(QonZObjRef& 
     holder.SetLocked(nullptr);
     return nullptr;
   }
-  KeepClearOfTheMenu(kind, w->GetPanelWindow());
+  PlaceToolWindow(kind, w->GetPanelWindow());
   return w;
 }
 
-void CDlgControlProductVer10::KeepClearOfTheMenu(int32_t kind, plat::Window* window) {
+void CDlgControlProductVer10::PlaceToolWindow(int32_t kind, plat::Window* window) {
   plat::Window* main = GetTopLevel();
   if (window == nullptr || main == nullptr || main == this || !IsAlive()) return;
   const plat::Rect r = window->GetWindowRect();
   const plat::Rect client = main->GetClientRect();
   const plat::Point origin = main->ClientToScreen({0, 0});
+  const plat::Rect area{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
   const int32_t panelTop = GetWindowRect().top;
-  const plat::Rect band{origin.x, origin.y, origin.x + client.right, panelTop};
-  if (band.IsEmpty() || r.right <= band.left || r.left >= band.right || r.bottom <= band.top || r.top >= band.bottom)
-    return;
-  const bool left = kind == kToneCurve || kind == kToneCurveRGB;
-  const int32_t x = left ? band.left : std::max(band.left, band.right - r.Width());
-  window->SetWindowPos(plat::WindowHandle{}, x, panelTop, 0, 0,
-                       plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+  const plat::Rect band{area.left, area.top, area.right, panelTop};
+  int32_t x = r.left, y = r.top;
+  if (!band.IsEmpty() && r.right > band.left && r.left < band.right && r.bottom > band.top && r.top < band.bottom) {
+    const bool left = kind == kToneCurve || kind == kToneCurveRGB;
+    x = left ? band.left : band.right - r.Width();
+    y = panelTop;
+  }
+  // Inside the screen's work area, as far as it fits.
+  const plat::Rect work = plat::GetWorkArea();
+  if (!work.IsEmpty()) {
+    x = std::max(std::min(x, work.right - r.Width()), work.left);
+    y = std::max(std::min(y, work.bottom - r.Height()), work.top);
+  }
+  if (x != r.left || y != r.top)
+    window->SetWindowPos(plat::WindowHandle{}, x, y, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
 }
 
 void CDlgControlProductVer10::ToggleToneCurveWindow() {
@@ -1206,7 +1215,7 @@ void CDlgControlProductVer10::ToggleToneCurveWindow() {
   // Made with the panel, before the main window was laid out: placed at
   // its first show.
   if (m_toneDlgShow == plat::kSwShow && !m_toneDlgPlaced) {
-    KeepClearOfTheMenu(kToneCurve, w->GetPanelWindow());
+    PlaceToolWindow(kToneCurve, w->GetPanelWindow());
     m_toneDlgPlaced = true;
   }
   w->GetPanelWindow()->ShowWindow(m_toneDlgShow);

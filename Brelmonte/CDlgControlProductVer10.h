@@ -232,8 +232,10 @@ private:
   // A new tool window that lies over the main window's menu bar and
   // toolbar (where one without a saved place opens) moves down to the top
   // of the panel, at the main window's left edge (the curve windows) or
-  // its right edge (the others), so that the menu stays in reach.
-  void KeepClearOfTheMenu(int32_t kind, plat::Window* window);
+  // its right edge (the others), so that the menu stays in reach; one that
+  // reaches past an edge of the screen's work area moves back inside (as
+  // far as it fits).
+  void PlaceToolWindow(int32_t kind, plat::Window* window);
   bool m_toneDlgPlaced = false;
   // The current record for the Exif window (null with none or several selected).
   BrelmonteFileData* ExifRecord() const;

@@ -3,12 +3,14 @@
 // double click. Each window of 表示 > ツールウィンドウ (tone curve, RGB tone
 // curve, Exif information, highlight controller, hot-pixel removal) is
 // opened by mouse clicks on the menu bar, the submenu and its item (their
-// places from the program's window tree), appears with its title and its
-// menu item checked, and goes again when the item is chosen once more; the
+// places from the program's window tree), appears with its title inside
+// the screen and clear of the menu bar, its menu item checked, and goes
+// again when the item is chosen once more; the
 // tone curve also opens by Ctrl+M and closes by its close box. A point
 // dragged up on the tone curve brightens the preview, the next frame's
 // curve is its own (straight) and coming back shows the raised one again;
-// the Exif window follows the frame change. The items without a window
+// the Exif window follows the frame change; a point dragged down on the
+// RGB tone curve darkens the preview. The items without a window
 // behind them are greyed. On an 800 x 600 screen without
 // a window manager and at 1600 x 1000 under openbox, in one program start
 // each. Nothing on standard error. Skipped, saying so, without Xvfb,
@@ -207,6 +209,28 @@ protected:
       for (int cx = item.left + 2; cx < item.left + 18; ++cx) marked += p.At(cx, y) != back;
     return marked >= 4;
   }
+  // A window's rectangle on the screen.
+  static Box OnScreen(Window w) {
+    XWindowAttributes a;
+    int x = 0, y = 0;
+    Window child = 0;
+    if (!XGetWindowAttributes(display_, w, &a) ||
+        !XTranslateCoordinates(display_, w, DefaultRootWindow(display_), 0, 0, &x, &y, &child))
+      return Box{};
+    return Box{x, y, x + a.width, y + a.height};
+  }
+  // Where a tool window lies: inside the screen and clear of the main
+  // window's menu bar; empty when so.
+  std::string Misplaced(Window tool, Window main) const {
+    const Box r = OnScreen(tool), m = OnScreen(main);
+    if (r.Empty() || r.left < 0 || r.top < 0 || r.right > GetParam().width || r.bottom > GetParam().height)
+      return "outside the screen";
+    for (const TreeNode& n : progtest::WindowTree(display_, main))
+      if (n.type == "plat::DrawnPart" && r.left < m.left + n.rect.right && r.right > m.left + n.rect.left &&
+          r.top < m.top + n.rect.bottom && r.bottom > m.top + n.rect.top)
+        return "over the menu bar's " + n.text;
+    return "";
+  }
   // The program's shown window of exactly that title (0: none).
   Window Shown(const std::string& title) const {
     for (Window w : progtest::ProgramWindows(display_))
@@ -260,13 +284,32 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
             0);
   ASSERT_TRUE(titled("%)   1/2")) << progtest::Title(server_->Display(), w);
 
+  // The preview's place, once it shows, before any tool window covers it.
+  Box area;
+  ASSERT_TRUE(WaitFor([&] {
+    const Pixels p = progtest::Grab(display_, w);
+    area = PainterBox(p);
+    return progtest::PictureMean(p, area, 1000) >= 0;
+  }, std::chrono::seconds(30)));
+  // The mean of the preview's picture where no tool window covers it.
+  const auto previewMean = [&] {
+    Pixels p = progtest::Grab(display_, w);
+    const Box m = OnScreen(w);
+    for (Window tool : progtest::ProgramWindows(display_)) {
+      if (tool == w) continue;
+      const Box t = OnScreen(tool);
+      for (int y = std::max(0, t.top - m.top); y < std::min(p.height, t.bottom - m.top); ++y)
+        for (int x = std::max(0, t.left - m.left); x < std::min(p.width, t.right - m.left); ++x)
+          p.rgb[size_t(y) * size_t(p.width) + size_t(x)] = progtest::kPainterBackground;
+    }
+    return progtest::PictureMean(p, area, 1000);
+  };
   // The preview's mean once two grabs 300 ms apart agree.
   double shown = -1;
   const auto settle = [&] {
     double last = -2;
     return WaitFor([&] {
-      const Pixels p = progtest::Grab(display_, w);
-      shown = progtest::PictureMean(p, PainterBox(p), 1000);
+      shown = previewMean();
       const bool same = shown >= 0 && std::abs(shown - last) < 0.002;
       last = shown;
       if (!same) std::this_thread::sleep_for(std::chrono::milliseconds(280));
@@ -285,6 +328,7 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     EXPECT_FALSE(checked);
     Window tool = 0;
     EXPECT_TRUE(Appears(t.title, &tool)) << Stderr();
+    EXPECT_EQ(Misplaced(tool, w), "");
     ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Goes(t.title));
@@ -317,29 +361,38 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+m"), 0);
   Window tone = 0;
   ASSERT_TRUE(Appears("トーンカーブ", &tone));
-  const TreeNode* curve = nullptr;
-  std::vector<TreeNode> toneTree;
-  ASSERT_TRUE(WaitFor([&] {
-    toneTree = progtest::WindowTree(display_, tone);
-    curve = FindNode(toneTree, [](const TreeNode& n) { return n.id == 1223 && n.visible; });
-    return curve != nullptr && curve->rect.Width() > 40 && curve->rect.Height() > 40;
-  }, std::chrono::seconds(10)));
-  const Box c = curve->rect;
-  // The preview with the window beside it (it may cover a part of it).
+  // A curve window's curve (control 1223) in its window.
+  const auto curveOf = [&](Window dialog) {
+    Box found;
+    WaitFor([&] {
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, dialog);
+      const TreeNode* n = FindNode(tree, [](const TreeNode& m) { return m.id == 1223 && m.visible; });
+      if (n && n->rect.Width() > 40 && n->rect.Height() > 40) found = n->rect;
+      return !found.Empty();
+    }, std::chrono::seconds(10));
+    return found;
+  };
+  // Pressed on the middle of the straight curve and dragged by a tenth of
+  // its height (up when up).
+  const auto dragMiddle = [&](Window dialog, const Box& at, bool up) {
+    const int cx = (at.left + at.right) / 2, cy = (at.top + at.bottom) / 2;
+    const std::string id = std::to_string(dialog);
+    std::string drag = "mousemove --window " + id + " " + std::to_string(cx) + " " + std::to_string(cy) +
+                       " sleep 0.2 mousedown 1 sleep 0.2";
+    for (int i = 1; i <= 5; ++i)
+      drag += " mousemove --window " + id + " " + std::to_string(cx) + " " +
+              std::to_string(cy + (up ? -1 : 1) * at.Height() * i / 50) + " sleep 0.1";
+    return Run(drag + " mouseup 1");
+  };
+  const Box c = curveOf(tone);
+  ASSERT_FALSE(c.Empty());
   ASSERT_TRUE(settle());
   const double before = shown;
   const auto curvePixels = [&] { return Crop(progtest::Grab(display_, tone), c); };
   const Pixels flat = curvePixels();
-  const int cx = (c.left + c.right) / 2, cy = (c.top + c.bottom) / 2;
-  std::string drag = "mousemove --window " + std::to_string(tone) + " " + std::to_string(cx) + " " +
-                     std::to_string(cy) + " sleep 0.2 mousedown 1 sleep 0.2";
-  for (int i = 1; i <= 5; ++i)
-    drag += " mousemove --window " + std::to_string(tone) + " " + std::to_string(cx) + " " +
-            std::to_string(cy - c.Height() * i / 20) + " sleep 0.1";
-  ASSERT_EQ(Run(drag + " mouseup 1"), 0);
+  ASSERT_EQ(dragMiddle(tone, c, true), 0);
   EXPECT_TRUE(WaitFor([&] {
-    const Pixels p = progtest::Grab(display_, w);
-    return progtest::PictureMean(p, PainterBox(p), 1000) > before + 0.02;
+    return previewMean() > before + 0.02;
   }, std::chrono::seconds(20))) << "the curve edit did not brighten the preview";
   ASSERT_TRUE(settle());
   std::printf("[ figure ] preview mean %.4f (at first %.4f), after the curve edit %.4f\n", before, original, shown);
@@ -371,9 +424,41 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
                       std::chrono::seconds(10)))
       << "the raised curve did not come back with its frame";
   EXPECT_TRUE(WaitFor([&] {
-    const Pixels p = progtest::Grab(display_, w);
-    return std::abs(progtest::PictureMean(p, PainterBox(p), 1000) - raised) < 0.01;
+    return std::abs(previewMean() - raised) < 0.01;
   }, std::chrono::seconds(30)));
+
+  // The RGB tone curve in its place: it shows the raised master curve;
+  // "初期化" straightens it and a point dragged down on it, each darkens the
+  // preview.
+  ASSERT_TRUE(settle());
+  const double back = shown;
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key ctrl+m"), 0);
+  ASSERT_TRUE(Goes("トーンカーブ"));
+  ASSERT_TRUE(ChooseFromMenu(w, 32949, &checked));
+  ASSERT_TRUE(Goes("Exif 情報"));
+  ASSERT_TRUE(ChooseFromMenu(w, 32948, &checked));
+  Window rgb = 0;
+  ASSERT_TRUE(Appears("トーンカーブ(RGB)", &rgb));
+  const Box rc = curveOf(rgb);
+  ASSERT_FALSE(rc.Empty());
+  ASSERT_TRUE(settle());
+  const double beforeRgb = shown;
+  const auto darkens = [&](const char* how, double than) {
+    EXPECT_TRUE(WaitFor([&] {
+      return previewMean() < than - 0.02;
+    }, std::chrono::seconds(20))) << how << " did not darken the preview";
+    EXPECT_TRUE(settle());
+    return shown;
+  };
+  const std::vector<TreeNode> rgbTree = progtest::WindowTree(display_, rgb);
+  const TreeNode* reset = FindNode(rgbTree, [](const TreeNode& n) { return n.id == 1224 && n.visible; });
+  ASSERT_NE(reset, nullptr);
+  ASSERT_EQ(ClickIn(rgb, reset->rect), 0);
+  const double straight = darkens("初期化", beforeRgb);
+  ASSERT_EQ(dragMiddle(rgb, rc, false), 0);
+  const double lowered = darkens("the RGB curve dragged down", straight);
+  std::printf("[ figure ] back on the first frame %.4f, RGB window open %.4f, straightened %.4f, lowered %.4f\n",
+              back, beforeRgb, straight, lowered);
 
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
