@@ -448,6 +448,9 @@ void BrelmonteMain::StartBackgroundThumbnails() {
     copy->GetAutoState();
     QonZObjRef layer;
     GetBrelmonteRecordOps().getDisplayBS(copy, &layer, level, &frame, nullptr);
+    // The images stay for the pool; the develop chains the making built
+    // (the frame's decoded raw) go.
+    copy->ClearImages();
   };
   const auto copy = [](BrelmonteFileData* record) {
     auto* c = new BrelmonteFileData(*record);
@@ -462,16 +465,23 @@ void BrelmonteMain::StartBackgroundThumbnails() {
 void BrelmonteMain::PlanBackgroundThumbnails() {
   if (!pool_ || !IsListType(displayType_) || layerCreationSuspended_) return;
   const int32_t size = GetDisplayOrderCount(displayType_);
-  const int32_t s = std::max(0, GetStartListIndex(displayType_));
+  const int32_t s = std::clamp(GetStartListIndex(displayType_), 0, std::max(0, size - 1));
+  const int32_t visible = std::clamp(GetVisibleKomaCount(displayType_), 0, std::max(0, size - s));
+  // The frames on screen, then those after and before it in turn, nearest
+  // first, as many as the pool keeps.
   std::vector<BrelmonteFileData*> order;
-  order.reserve(size_t(std::max(0, size)));
-  for (int32_t k = 0; k < size; ++k) order.push_back(GetListData((s + k) % size, displayType_));
+  const int32_t most = int32_t(std::min<size_t>(size_t(std::max(0, size)), BrelmonteThumbnailPool::KeptFor(visible)));
+  order.reserve(size_t(most));
+  for (int32_t k = 0; k < visible && int32_t(order.size()) < most; ++k) order.push_back(GetListData(s + k, displayType_));
+  for (int32_t j = 0; int32_t(order.size()) < most && (s + visible + j < size || s - 1 - j >= 0); ++j) {
+    if (s + visible + j < size) order.push_back(GetListData(s + visible + j, displayType_));
+    if (s - 1 - j >= 0 && int32_t(order.size()) < most) order.push_back(GetListData(s - 1 - j, displayType_));
+  }
   // The empty cells on screen, which the render thread will ask for.
   std::vector<int32_t> screen;
-  const int32_t visible = std::clamp(GetVisibleKomaCount(displayType_), 0, std::max(0, size - s));
   for (int32_t k = 0; k < visible; ++k)
     if (order[size_t(k)] != nullptr && !CellHasContent(k)) screen.push_back(order[size_t(k)]->RecordId);
-  pool_->Plan(order, screen);
+  pool_->Plan(order, screen, BrelmonteThumbnailPool::DevelopedFor(visible));
 }
 
 void BrelmonteMain::UpdateThreadJobPriprity() {

@@ -48,7 +48,9 @@ void BrelmonteThumbnailPool::Stop() {
   threads_.clear();
 }
 
-void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records, const std::vector<int32_t>& screen) {
+void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records, const std::vector<int32_t>& screen,
+                                  size_t developed) {
+  developed = std::min(developed, kMostDeveloped);
   std::vector<BrelmonteFileData*> wanted(records.begin(),
                                          records.begin() + long(std::min(records.size(), kMostKept)));
   // Copies of the frames not known yet, made outside the lock.
@@ -78,12 +80,18 @@ void BrelmonteThumbnailPool::Plan(const std::vector<BrelmonteFileData*>& records
       auto it = entries_.find(id);
       if (it != entries_.end() && it->second.stage < 1) screenWaiting_.insert(id);
     }
-    for (BrelmonteFileData* r : wanted) {
+    for (size_t k = 0; k < wanted.size(); ++k) {
+      BrelmonteFileData* r = wanted[k];
       if (r == nullptr || !named.insert(r->RecordId).second) continue;
       auto it = entries_.find(r->RecordId);
       if (it == entries_.end()) continue;
       if (it->second.stage < 1 && it->second.running != 1) thumbnails_.push_back(r->RecordId);
-      if (it->second.stage < 2 && it->second.running != 4) developed_.push_back(r->RecordId);
+      if (k < developed && it->second.stage < 2 && it->second.running != 4) developed_.push_back(r->RecordId);
+      // Farther from the view, a developed rendering is dropped.
+      if (k >= developed && it->second.developed.object) {
+        it->second.developed.SetLocked(nullptr);
+        if (it->second.stage >= 2) it->second.stage = 1;
+      }
     }
     for (auto it = entries_.begin(); it != entries_.end();) {
       if (named.count(it->first) == 0 && it->second.running == 0)

@@ -46,15 +46,17 @@ public:
   static int32_t WorkersFor(int32_t processors) { return std::clamp(processors - 1, 1, kMostWorkers); }
   static constexpr int32_t kMostWorkers = 8;
 
-  // The frames in the order they are wanted: the thumbnails of all of them
-  // first, then the developed renderings of the ready ones. Frames not
-  // planned before are copied; frames not named any more are dropped once
-  // no worker is on them. At most kMostKept frames are planned.
+  // The frames in the order they are wanted, nearest the view first: the
+  // thumbnails of all of them first, then the developed renderings of the
+  // ready ones among the first kMostDeveloped. Frames not planned before
+  // are copied; frames not named any more are dropped (with their images)
+  // once no worker is on them. At most kMostKept frames are planned.
   // The frames of `screen` are empty cells on screen: until each of them
   // whose thumbnail is not made yet has been shown (Shown), for at most
   // kScreenHold, the workers make nothing else, so that showing them does
   // not contend with the rest of the folder.
-  void Plan(const std::vector<BrelmonteFileData*>& records, const std::vector<int32_t>& screen = {});
+  void Plan(const std::vector<BrelmonteFileData*>& records, const std::vector<int32_t>& screen = {},
+            size_t developed = kMostDeveloped);
   static constexpr std::chrono::milliseconds kScreenHold{1500};
   // An item that has not read its develop set takes the one the frame's
   // copy read, unchanged (the same file). The images made for the item's
@@ -85,7 +87,20 @@ public:
   int32_t MadeCount();
   int32_t WaitingCount();
 
-  static constexpr size_t kMostKept = 1000;
+  // What the pool holds at most: the thumbnails of kMostKept frames near
+  // the view (a 160-pixel picture each, and the developed one of a frame
+  // whose cache file gave it), the developed renderings (320 pixels and
+  // more) of kMostDeveloped of them. No frame's develop chain is kept.
+  static constexpr size_t kMostKept = 300;
+  static constexpr size_t kMostDeveloped = 100;
+  // The frames planned for a screen of that many cells: the screen and the
+  // two after and before it in thumbnails, the screen and the next one in
+  // developed renderings, within the limits above (a folder's worth of
+  // background work is never done ahead of the photographer).
+  static size_t KeptFor(int32_t visible) { return std::clamp<size_t>(size_t(std::max(visible, 25)) * 3, 75, kMostKept); }
+  static size_t DevelopedFor(int32_t visible) {
+    return std::clamp<size_t>(size_t(std::max(visible, 25)) * 2, 50, kMostDeveloped);
+  }
 
 private:
   struct Entry {

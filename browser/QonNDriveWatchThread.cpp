@@ -1,20 +1,24 @@
 // The folder tree's drive watch thread.
 #include "browser/QonNDriveWatchThread.h"
 
+#include <chrono>
+
 #include "platform/Threads.h"
 
 namespace {
 
-// Waits until done answers true: a few yields first (a run ends within
-// microseconds once signalled), then 1 ms sleeps.
+// Waits until done answers true or the deadline passes: a few yields
+// first (a run ends within microseconds once signalled), then 1 ms sleeps.
 template <class Done>
-void WaitUntil(Done done) {
+bool WaitUntil(Done done, std::chrono::steady_clock::time_point deadline) {
   for (int i = 0; !done(); ++i) {
+    if (std::chrono::steady_clock::now() >= deadline) return false;
     if (i < 200)
       plat::YieldThread();
     else
       plat::SleepMs(1);
   }
+  return true;
 }
 
 }  // namespace
@@ -36,26 +40,33 @@ void QonNDriveWatchThread::SetTree(QonNFileTreeBase* tree) {
 
 bool QonNDriveWatchThread::BeginRun() {
   if (!IsStarted() || !HasThread()) return false;
-  StopRun();
+  if (!StopRun()) return false;
   stop_.store(0);
   // The release pairs with the run's acquire: the slots the tree wrote
   // before are what the run copies.
-  armed_.store(1, std::memory_order_release);
+  armed_.store(kArmed, std::memory_order_release);
   WakeUp();
   return true;
 }
 
-void QonNDriveWatchThread::StopRun() {
-  if (!InRun()) return;
+bool QonNDriveWatchThread::StopRun() {
+  // A run the thread has not begun yet is taken back at once.
+  int32_t armed = kArmed;
+  if (armed_.compare_exchange_strong(armed, kIdle, std::memory_order_acq_rel)) return true;
+  if (!InRun()) return true;
   stop_.store(1);
+  const auto deadline = std::chrono::steady_clock::now() + kStopLimit;
   // The stop event is signalled only once the run has reset it.
-  WaitUntil([this] { return ready_.load() != 0 || !InRun(); });
+  WaitUntil([this] { return ready_.load() != 0 || !InRun(); }, deadline);
   if (ready_.load()) stopEvent_.Set();
   // Raised for the rest of the run (recorded; the loop restores it).
   SetBreak(true);
-  WaitUntil([this] { return !InRun(); });
+  const bool left = WaitUntil([this] { return !InRun(); }, deadline);
   SetBreak(false);
-  stop_.store(0);
+  // A run that does not end in time is left to end by itself (its stop
+  // stays asked); its watches must outlive it.
+  if (left) stop_.store(0);
+  return left;
 }
 
 void QonNDriveWatchThread::ChangePriority(int32_t priority) {
@@ -64,8 +75,10 @@ void QonNDriveWatchThread::ChangePriority(int32_t priority) {
 }
 
 int QonNDriveWatchThread::DoWork() {
-  // A wake without an armed run (the thread's first wake, its end) is no run.
-  if (armed_.load(std::memory_order_acquire) == 0) return 0;
+  // A wake without an armed run (the thread's first wake, its end, a run
+  // taken back) is no run.
+  int32_t armed = kArmed;
+  if (!armed_.compare_exchange_strong(armed, kRunning, std::memory_order_acq_rel)) return 0;
   applied_.store(QonNApplyThreadPriority(GetPriority()));
   QonNFileTreeBase* tree = tree_.load();
   waitList_.clear();
@@ -107,6 +120,6 @@ int QonNDriveWatchThread::DoWork() {
   ready_.store(0);
   stop_.store(0);
   runs_.fetch_add(1);
-  armed_.store(0, std::memory_order_release);
+  armed_.store(kIdle, std::memory_order_release);
   return 0;
 }

@@ -4,11 +4,12 @@
 // pause rounds and re-arms that watch, until the tree stops the run.
 //
 // The tree arms a run with BeginRun (the slots must not change until the
-// run is over) and ends it with StopRun, which returns only once the thread
-// has left the run; every flag the two threads share is atomic.
+// run is over) and ends it with StopRun, which waits a bounded time for the
+// thread to leave the run; every flag the two threads share is atomic.
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <vector>
 
@@ -26,13 +27,17 @@ public:
   void SetTree(QonNFileTreeBase* tree);
 
   // Owner side. Wakes the idle thread for one watch run; false without a
-  // thread (nothing is armed then).
+  // thread, or while a run that did not stop is still on (nothing is armed
+  // then).
   bool BeginRun();
-  // Ends the run in progress or about to begin and waits until the thread
-  // is outside it; nothing when no run is armed.
-  void StopRun();
+  // Ends the run in progress or about to begin: one not begun yet is taken
+  // back, one in progress is waited for up to kStopLimit. True when the
+  // thread is outside the run; false when it did not leave in time: it
+  // leaves by itself later, and until then the slots it waits on must stay.
+  bool StopRun();
+  static constexpr std::chrono::milliseconds kStopLimit{2000};
   // A run is armed or in progress: the slots are in use.
-  bool InRun() const { return armed_.load(std::memory_order_acquire) != 0; }
+  bool InRun() const { return armed_.load(std::memory_order_acquire) != kIdle; }
   // The run has made its wait list and stop event.
   bool IsReady() const { return ready_.load() != 0; }
 
@@ -51,6 +56,7 @@ public:
   int DoWork() override;
 
 private:
+  enum : int32_t { kIdle = 0, kArmed = 1, kRunning = 2 };
   std::atomic<QonNFileTreeBase*> tree_{nullptr};
   std::atomic<int32_t> stop_{0};
   std::atomic<int32_t> ready_{0};

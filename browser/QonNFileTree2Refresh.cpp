@@ -136,10 +136,17 @@ void QonNFileTree2::StartDriveWatch(const std::string& given) {
 void QonNFileTree2::StopDriveWatch(bool stopThread) {
   // Watches are closed only while no run waits on them: a run in progress
   // is stopped first, whatever the caller asked.
-  if (stopThread || thread_.InRun()) thread_.StopRun();
+  bool stopped = true;
+  if (stopThread || thread_.InRun()) stopped = thread_.StopRun();
   for (size_t i = 0; i < slots_.size(); ++i) {
     slots_[i] = QonNWatchSlot{};
-    if (i < watches_.size()) watches_[i].reset();
+    if (i >= watches_.size()) continue;
+    // A run that did not stop in time may still wait on its watches: they
+    // are left to it (a few objects) rather than closed under it.
+    if (stopped)
+      watches_[i].reset();
+    else
+      (void)watches_[i].release();
   }
 }
 

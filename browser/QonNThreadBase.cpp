@@ -47,6 +47,7 @@ int QonNThreadBase::Start(int32_t) {
   wake_->Reset();
   break_->Reset();
   stop_.Reset();
+  stopping_.store(0);
   idle_->Set();
   done_.Reset();
   auto thread = std::make_unique<plat::ThreadHandle>();
@@ -58,10 +59,13 @@ int QonNThreadBase::Start(int32_t) {
 
 void QonNThreadBase::Stop() {
   if (started_.exchange(0) == 0) return;
+  stopping_.store(1);
   stop_.Set();
   SetBreak(true);
   WakeUp();
 }
+
+bool QonNThreadBase::Stopping() { return stopping_.load() != 0 || stop_.Wait(0); }
 
 void QonNThreadBase::WaitForEnd() {
   if (!thread_) return;
@@ -127,12 +131,15 @@ uint32_t QonNThreadBase::GetForegroundThread() {
 
 int QonNThreadBase::Run() {
   int result = 0;
-  if (stop_.Wait(0)) return 0;
+  if (Stopping()) return 0;
   for (;;) {
-    if (wake_->Wait(-1)) {
+    // Without its event (no descriptor was left when it was made) the
+    // thread looks for a wake every few milliseconds instead of spinning.
+    const bool woke = wake_->IsValid() ? wake_->Wait(-1) : (plat::SleepMs(kWakePollMs), woken_.exchange(0) != 0);
+    if (woke) {
       recordedPriority_.store(QonNApplyThreadPriority(priority_.load()));
       plat::YieldThread();
-      if (stop_.Wait(0)) return result;
+      if (Stopping()) return result;
       idle_->Reset();
       result = DoWork();
       recordedPriority_.store(QonNApplyThreadPriority(priority_.load()));
@@ -140,7 +147,7 @@ int QonNThreadBase::Run() {
       idle_->Set();
       if (endOnResult_.load() && result != 0) return result;
     }
-    if (stop_.Wait(0)) return result;
+    if (Stopping()) return result;
   }
 }
 

@@ -91,6 +91,10 @@ private:
 
   std::unique_ptr<plat::ThreadHandle> thread_;
   std::atomic<int32_t> woken_{0};
+  static constexpr uint32_t kWakePollMs = 10;
+  // Stop was asked (also when the stop event has no descriptor).
+  std::atomic<int32_t> stopping_{0};
+  bool Stopping();
   std::atomic<int32_t> started_{0};
   std::atomic<int32_t> priority_{-1};
   std::unique_ptr<plat::Event> wake_;

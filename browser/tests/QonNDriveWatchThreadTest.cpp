@@ -6,6 +6,11 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <time.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -129,6 +134,43 @@ TEST(QonNDriveWatchThread, WithNothingWatchableTheRunWaitsForItsStop) {
   s.thread.StopRun();
   EXPECT_FALSE(s.thread.InRun());
   EXPECT_TRUE(s.tree.posted.empty());
+}
+
+// CPU seconds of the whole process so far.
+double ProcessCpuSeconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) / 1e9;
+}
+
+// What the child below checks, as bits of its exit code: the run was not
+// taken back (1) or not in time (2), the idle thread spun (4).
+int WatchWithoutDescriptors() {
+  rlimit low{64, 64};
+  setrlimit(RLIMIT_NOFILE, &low);
+  std::vector<int> taken;
+  for (int fd; (fd = ::open("/dev/null", O_RDONLY)) >= 0;) taken.push_back(fd);
+  int code = 0;
+  QonNDriveWatchThread thread;
+  thread.BeginRun();
+  const auto start = Clock::now();
+  const bool stopped = thread.StopRun();
+  if (!stopped || thread.InRun()) code |= 1;
+  if (Clock::now() - start > QonNDriveWatchThread::kStopLimit + std::chrono::milliseconds(500)) code |= 2;
+  thread.BeginRun();
+  const double before = ProcessCpuSeconds();
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  if (ProcessCpuSeconds() - before > 0.2) code |= 4;
+  thread.StopRun();
+  return code;
+}
+
+// A process out of descriptors makes the thread's events without any: its
+// run is then taken back, never waited for without end, and the idle
+// thread does not spin (in a child process, whose descriptors run out).
+TEST(QonNDriveWatchThread, WithoutDescriptorsTheThreadNeitherSpinsNorHoldsItsStop) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(std::_Exit(WatchWithoutDescriptors()), ::testing::ExitedWithCode(0), "");
 }
 
 struct IndexTree : QonNFileTree2 {

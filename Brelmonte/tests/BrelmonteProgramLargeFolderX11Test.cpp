@@ -1,0 +1,393 @@
+// A folder far larger than a screen, as the real program meets it on a
+// private Xvfb: 2,000 frames (the corpus's three raws under distinct names,
+// hard links made on the fly; those the steps show, and those near them,
+// with the thumbnail cache file a first start of the program wrote for
+// their raw, the 1,800 between with their raws alone) opened with 256
+// descriptors allowed. The window works, the copy dialog lists the
+// folders, the open dialog opens, the program holds under 100 descriptors
+// (/proc); End, Home, PgDn and End again each draw the cells a 200-frame
+// folder holding the same names (every frame cached) draws at the same
+// steps (the pixels compared cell by cell); the resident memory after
+// paging stays under the budget the README states (/proc). A second open
+// of the 200 frames, after a first that settled, costs under 5 CPU-seconds.
+// Skipped, saying so, without Xvfb, xdotool or the corpus.
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "ui/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::WaitFor;
+
+constexpr const char* kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
+                                 "DNG/twelvemonkeys_test_BMPCC.dng"};
+constexpr const char* kExtensions[] = {".CRW", ".NEF", ".DNG"};
+
+// Frame i (from 1) of every folder here: its name and the raw it links.
+std::string FrameName(int i) {
+  char name[32];
+  std::snprintf(name, sizeof name, "IMG_%05d%s", i, kExtensions[(i - 1) % 3]);
+  return name;
+}
+
+// A line of /proc/PID/status ("VmRSS:") in kB, -1 when missing.
+long StatusKb(pid_t pid, const std::string& key) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(in, line);)
+    if (line.rfind(key, 0) == 0) return std::atol(line.c_str() + key.size());
+  return -1;
+}
+
+long OpenDescriptors(pid_t pid) {
+  long n = 0;
+  std::error_code ec;
+  for (fs::directory_iterator it("/proc/" + std::to_string(pid) + "/fd", ec), end; !ec && it != end; it.increment(ec))
+    ++n;
+  return n;
+}
+
+// CPU seconds (user and system) a process has spent.
+double CpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string s((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const size_t close = s.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream rest(s.substr(close + 2));
+  std::string field;
+  long ticks = 0;
+  for (int i = 3; i <= 15 && rest >> field; ++i)
+    if (i == 14 || i == 15) ticks += std::atol(field.c_str());
+  return double(ticks) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// The number in the README's sentence on the browsing budget ("... under
+// N MB resident ..."), -1 when it says none.
+long ReadmeBudgetMb() {
+  std::ifstream in(std::string(QON_RESOURCES_DIR) + "/../README.md");
+  for (std::string line; std::getline(in, line);) {
+    const size_t at = line.find(" MB resident");
+    if (at == std::string::npos) continue;
+    size_t from = at;
+    while (from > 0 && (std::isdigit(static_cast<unsigned char>(line[from - 1])) || line[from - 1] == ',')) --from;
+    std::string digits;
+    for (size_t k = from; k < at; ++k)
+      if (line[k] != ',') digits += line[k];
+    if (!digits.empty()) return std::atol(digits.c_str());
+  }
+  return -1;
+}
+
+// The share of a cell's pixels that differ between two pictures of the
+// same window size by more than a little in any channel.
+double Differing(const Pixels& a, const Pixels& b, const Box& cell) {
+  long n = 0, differ = 0;
+  for (int y = cell.top; y < cell.bottom && y < a.height && y < b.height; ++y)
+    for (int x = cell.left; x < cell.right && x < a.width && x < b.width; ++x) {
+      const uint32_t p = a.At(x, y), q = b.At(x, y);
+      int most = 0;
+      for (int shift : {0, 8, 16}) most = std::max(most, std::abs(int((p >> shift) & 0xFF) - int((q >> shift) & 0xFF)));
+      ++n;
+      differ += most > 24 ? 1 : 0;
+    }
+  return n == 0 ? 1.0 : double(differ) / double(n);
+}
+
+class BrelmonteProgramLargeFolderX11 : public progtest::ServerSuite {
+protected:
+  static void SetUpTestSuite() { StartServer(1600, 1000); }
+  void SetUp() override {
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    corpus_ = QON_TEST_CORPUS_DIR;
+    for (const char* f : kRaws)
+      if (!fs::exists(corpus_ + "/" + f)) GTEST_SKIP() << "the corpus is missing " << f;
+    ASSERT_FALSE(home.Path().empty());
+    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
+           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
+           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+  }
+
+  // A folder of the frames named by the numbers, each a hard link of its
+  // raw.
+  std::string MakeFolder(const std::string& name, const std::vector<int>& numbers) {
+    const std::string folder = home.Folder(name);
+    for (int i : numbers) fs::create_hard_link(corpus_ + "/" + kRaws[(i - 1) % 3], folder + FrameName(i));
+    return folder;
+  }
+  // Beside those of its frames that `cached` picks, the cache file made for
+  // their raw (the file of the same raw: hard links share its time).
+  void AddCaches(const std::string& folder, const std::vector<int>& numbers, const std::map<int, std::string>& caches,
+                 const std::function<bool(int)>& cached) {
+    for (int i : numbers)
+      if (cached(i))
+        fs::copy_file(caches.at((i - 1) % 3), folder + fs::path(FrameName(i)).stem().string() + ".mvi",
+                      fs::copy_options::overwrite_existing);
+  }
+  // Waits until the process spends no CPU over a second (a minute at most).
+  static void Settle(pid_t pid) {
+    WaitFor([&] {
+      const double before = CpuSeconds(pid);
+      std::this_thread::sleep_for(std::chrono::seconds(1));
+      return CpuSeconds(pid) - before < 0.05;
+    }, std::chrono::seconds(60));
+  }
+
+  // The program on a folder with the descriptors it may open limited, once
+  // its main window is 1500 x 950, its title counts the frames and the
+  // splash has gone (0 when any of that did not come).
+  Window Start(std::unique_ptr<Started>* app, const std::string& folder, int frames, rlim_t descriptors = 0) {
+    rlimit was{};
+    ::getrlimit(RLIMIT_NOFILE, &was);
+    if (descriptors != 0) {
+      rlimit low{descriptors, std::min(was.rlim_max, descriptors)};
+      ::setrlimit(RLIMIT_NOFILE, &low);
+    }
+    *app = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder}, env, errPath);
+    if (descriptors != 0) ::setrlimit(RLIMIT_NOFILE, &was);
+    Window w = 0;
+    if (!(*app)->Running() ||
+        !WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
+      return 0;
+    XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
+    XSync(display_, False);
+    const std::string count = "/" + std::to_string(frames);
+    if (!WaitFor([&] {
+          XWindowAttributes a;
+          return XGetWindowAttributes(display_, w, &a) && a.width == 1500 && a.height == 950 &&
+                 progtest::TitleEndsWith(server_->Display(), w, count) && !progtest::SplashShown(display_);
+        }, std::chrono::seconds(30)))
+      return 0;
+    return w;
+  }
+  // The process of the program started on that folder (its command line
+  // names it), -1 when none.
+  pid_t Pid(const std::string& folder) {
+    pid_t found = -1;
+    for (const auto& e : fs::directory_iterator("/proc")) {
+      const pid_t pid = std::atoi(e.path().filename().c_str());
+      if (pid <= 0) continue;
+      std::ifstream in(e.path() / "cmdline");
+      std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      if (line == std::string(QON_BRELMONTE_PROGRAM) + '\0' + folder + '\0') found = pid;
+    }
+    return found;
+  }
+  // The 25 cells of the 5 x 5 grid where the window tree lays them out.
+  std::vector<Box> Cells(Window w) {
+    Box area, last{-1, -1, -1, -1};
+    WaitFor([&] {
+      area = progtest::PreviewArea(progtest::WindowTree(display_, w));
+      const bool same = !area.Empty() && area.left == last.left && area.right == last.right &&
+                        area.top == last.top && area.bottom == last.bottom;
+      last = area;
+      return same;
+    }, std::chrono::seconds(10));
+    std::vector<Box> cells;
+    for (int k = 0; k < 25 && !area.Empty(); ++k) cells.push_back(progtest::CellOf(area, 25, k));
+    return cells;
+  }
+  bool Key(Window w, const std::string& keys) {
+    return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
+  }
+  // Waits until the pictures stop changing (two grabs 400 ms apart agree
+  // on every cell), within a limit; the last grab.
+  Pixels Steady(Window w, const std::vector<Box>& cells, std::chrono::seconds limit) {
+    Pixels last = progtest::Grab(display_, w), now;
+    WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(400));
+      now = progtest::Grab(display_, w);
+      bool same = now.width == last.width;
+      for (const Box& c : cells) same = same && Differing(now, last, c) == 0.0;
+      last = now;
+      return same;
+    }, limit);
+    return last;
+  }
+  // A top-level window of the program with this exact title, or 0.
+  Window Dialog(const std::string& title, std::chrono::seconds limit) {
+    std::string id;
+    WaitFor([&] { return !(id = Capture(x + "search --onlyvisible --name '^" + title + "$' 2>/dev/null")).empty(); },
+            limit);
+    return id.empty() ? 0 : Window(std::stoul(id.substr(0, id.find('\n'))));
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+
+  std::string corpus_;
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath, x;
+};
+
+// The keys walked through, in one start of each program, and the frame
+// shown in the first cell after each.
+struct Step {
+  const char* key;
+  int first;  // of the 2,000
+};
+
+TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAndStayWithinTheirBudget) {
+  const long budgetMb = ReadmeBudgetMb();
+  ASSERT_GT(budgetMb, 0) << "the README states no browsing budget";
+  // The cache files: what a first start writes for the three raws.
+  std::map<int, std::string> caches;
+  {
+    const std::string three = MakeFolder("three", {1, 2, 3});
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, three, 3);
+    ASSERT_NE(w, 0u) << Stderr();
+    for (int k = 0; k < 3; ++k) caches[k] = three + fs::path(FrameName(k + 1)).stem().string() + ".mvi";
+    ASSERT_TRUE(WaitFor([&] {
+      for (const auto& [k, path] : caches)
+        if (!fs::exists(path)) return false;
+      return true;
+    }, std::chrono::seconds(60))) << Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+  const std::vector<Step> steps = {{"End", 1976}, {"Home", 1}, {"Next", 26}, {"Next", 51}, {"End", 1976}};
+  // The frames the 2,000's screens show, and enough others to make 200.
+  std::vector<int> small;
+  for (int i = 1; i <= 175; ++i) small.push_back(i);
+  for (int i = 1976; i <= 2000; ++i) small.push_back(i);
+  std::vector<int> all;
+  for (int i = 1; i <= 2000; ++i) all.push_back(i);
+
+  // The 200 frames: a first open makes what it makes and settles; a second
+  // open costs little; a third, every frame cached, draws the screens of
+  // the steps.
+  std::vector<Pixels> expected;
+  std::vector<Box> cells;
+  const std::string reference = MakeFolder("two-hundred", small);
+  for (int open = 1; open <= 3; ++open) {
+    SCOPED_TRACE("open " + std::to_string(open) + " of the 200 frames");
+    if (open == 3) AddCaches(reference, small, caches, [](int) { return true; });
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, reference, 200);
+    ASSERT_NE(w, 0u) << Stderr();
+    const pid_t pid = Pid(reference);
+    ASSERT_GT(pid, 0);
+    cells = Cells(w);
+    ASSERT_EQ(cells.size(), 25u) << "no preview area in the window tree";
+    Steady(w, cells, std::chrono::seconds(30));
+    Settle(pid);
+    const double cpu = CpuSeconds(pid);
+    std::printf("[ figure ] open %d of 200 frames: %.2f CPU-seconds, %ld kB resident\n", open, cpu,
+                StatusKb(pid, "VmRSS:"));
+    if (open == 2) {
+      EXPECT_LT(cpu, 5.0);
+    }
+    for (const Step& s : steps) {
+      if (open != 3) break;
+      ASSERT_TRUE(Key(w, s.key));
+      expected.push_back(Steady(w, cells, std::chrono::seconds(20)));
+    }
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+  }
+
+  // The 2,000, cached where the steps show them and near there; the 1,800
+  // frames between have only their raws, which a program that opened every
+  // raw would run out of descriptors on.
+  const std::string folder = MakeFolder("two-thousand", all);
+  AddCaches(folder, all, caches, [](int i) { return i <= 100 || i > 1900; });
+  std::unique_ptr<Started> app;
+  const Window w = Start(&app, folder, 2000, 256);
+  ASSERT_NE(w, 0u) << Stderr();
+  const pid_t pid = Pid(folder);
+  ASSERT_GT(pid, 0);
+  ASSERT_EQ(Cells(w).size(), 25u);
+  Steady(w, cells, std::chrono::seconds(30));
+  long mostDescriptors = OpenDescriptors(pid);
+  for (size_t k = 0; k < steps.size(); ++k) {
+    SCOPED_TRACE(std::string(steps[k].key) + " to frame " + std::to_string(steps[k].first));
+    ASSERT_TRUE(Key(w, steps[k].key));
+    Pixels now;
+    std::vector<int> wrong;
+    WaitFor([&] {
+      now = progtest::Grab(display_, w);
+      wrong.clear();
+      for (int c = 0; c < 25; ++c)
+        if (Differing(now, expected[k], cells[size_t(c)]) > 0.02) wrong.push_back(steps[k].first + c);
+      return wrong.empty();
+    }, std::chrono::seconds(30));
+    std::string names;
+    for (int i : wrong) names += " " + FrameName(i);
+    EXPECT_TRUE(wrong.empty()) << "cells not as the 200-frame folder draws them:" << names;
+    mostDescriptors = std::max(mostDescriptors, OpenDescriptors(pid));
+  }
+  const long rssKb = StatusKb(pid, "VmRSS:");
+  std::printf("[ figure ] 2,000 frames paged: %ld kB resident (%ld kB at most), %ld descriptors at most\n", rssKb,
+              StatusKb(pid, "VmHWM:"), mostDescriptors);
+  EXPECT_LT(rssKb, budgetMb * 1024);
+  EXPECT_LT(mostDescriptors, 100);
+
+  // The copy dialog lists the folders (its tree holds the home folder's
+  // ones), and the open dialog opens.
+  ASSERT_TRUE(Key(w, "alt+f"));
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  ASSERT_EQ(std::system((x + "key --delay 40 Down Down Down Down Down Down Down Down Return").c_str()), 0);
+  const Window copy = Dialog("コピー先フォルダの選択", std::chrono::seconds(10));
+  ASSERT_NE(copy, 0u) << Stderr();
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  const std::vector<progtest::TreeNode> tree = progtest::WindowTree(display_, copy);
+  const progtest::TreeNode* folders =
+      progtest::FindNode(tree, [](const progtest::TreeNode& n) { return n.type == "QonFolderTreeCtrl" && n.visible; });
+  ASSERT_NE(folders, nullptr);
+  // Its lines of text: runs of rows holding dark ink.
+  const Pixels shown = progtest::Grab(display_, copy);
+  int lines = 0, run = 0;
+  for (int y = folders->rect.top + 2; y < folders->rect.bottom - 2 && y < shown.height; ++y) {
+    bool ink = false;
+    for (int px = folders->rect.left + 2; px < folders->rect.right - 18 && px < shown.width && !ink; ++px) {
+      const uint32_t c = shown.At(px, y);
+      ink = ((c >> 16) & 0xFF) < 90 && ((c >> 8) & 0xFF) < 90 && (c & 0xFF) < 90;
+    }
+    run = ink ? run + 1 : 0;
+    lines += run == 4 ? 1 : 0;
+  }
+  EXPECT_GE(lines, 3) << "the folder tree lists nothing below its first item";
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(copy) + " key Escape").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return Dialog("コピー先フォルダの選択", std::chrono::seconds(0)) == 0; },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(Key(w, "ctrl+o"));
+  const Window open = Dialog("ファイルを開く", std::chrono::seconds(10));
+  EXPECT_NE(open, 0u) << Stderr();
+  if (open != 0) std::system((x + "windowfocus --sync " + std::to_string(open) + " key Escape").c_str());
+  EXPECT_LT(OpenDescriptors(pid), 100);
+  progtest::Close(display_, w);
+  EXPECT_EQ(app->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
+}  // namespace
+#endif
