@@ -4,7 +4,8 @@
 // a child folder with one more raw and a grandchild with another, in a home
 // without pictures or documents folder; driven by XTest (xdotool), its
 // pixels read back from the server.
-// - The three captions are drawn at one size, each its own text.
+// - The three captions are drawn at one size, each its own text; the status
+//   bar's busy picture goes when the frames are made.
 // - A frame renamed from its context menu shows its new name: renamed to the
 //   name another frame had, its caption is that frame's caption of before,
 //   pixel for pixel; the batch rename (its defaults name the frames
@@ -197,11 +198,13 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/4"); }, std::chrono::seconds(20)))
       << progtest::Title(server_->Display(), w) << "\n" << Stderr();
   ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10)));
+  std::vector<TreeNode> mainTree;
   ASSERT_TRUE(WaitFor([&] {
     XWindowAttributes a;
     if (!XGetWindowAttributes(display_, w, &a) || a.width != 1500) return false;
     const Box last = area;
-    area = progtest::PreviewArea(progtest::WindowTree(display_, w));
+    mainTree = progtest::WindowTree(display_, w);
+    area = progtest::PreviewArea(mainTree);
     return !area.Empty() && area.left == last.left && area.top == last.top && area.right == last.right &&
            area.bottom == last.bottom;
   }, std::chrono::seconds(15)));
@@ -223,6 +226,21 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return same;
   }, std::chrono::seconds(20)));
+
+  // The status bar's busy picture (its last pane, orange) goes once the
+  // frames are made, with no input to the program meanwhile.
+  Box busy;
+  for (const TreeNode& n : mainTree)
+    if (n.visible && n.type.find("QonExpIconStatic") != std::string::npos && n.rect.left > busy.left) busy = n.rect;
+  ASSERT_FALSE(busy.Empty()) << "no busy picture in the status bar";
+  const auto orange = [](uint32_t c) {
+    const uint32_t r = (c >> 16) & 0xFF, g = (c >> 8) & 0xFF, b = c & 0xFF;
+    return r > 200 && g > 90 && g < 180 && b < 80;
+  };
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<uint32_t> now = PixelsOf(progtest::Grab(display_, w), busy);
+    return std::none_of(now.begin(), now.end(), orange);
+  }, std::chrono::seconds(20))) << "the busy picture stays after the work";
 
   // Single renames from the context menu (its last but one entry): the
   // first frame to "x", then the second to the name the first had.
