@@ -10,7 +10,8 @@
 //   name another frame had, its caption is that frame's caption of before,
 //   pixel for pixel; the batch rename (its defaults name the frames
 //   IMG00001 ... again) gives the captions of the start back. The error
-//   cell, drawn again meanwhile, stays as it was.
+//   cell, drawn again meanwhile and after the window was made smaller and
+//   given its size back, stays as it was.
 // - The move dialog starts in the home folder, not at the file system's
 //   root: its OK moves the frames there; one click on its selected folder
 //   starts no rename, a slow second click does.
@@ -226,6 +227,31 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     return same;
   }, std::chrono::seconds(20)));
+
+  // The window made smaller and given its size back: the cells are laid
+  // out and drawn anew twice; the error cell comes back as it was.
+  const Box startArea = area;
+  const auto resize = [&](int width, int height) {
+    XMoveResizeWindow(display_, w, 0, 0, unsigned(width), unsigned(height));
+    XSync(display_, False);
+    return WaitFor([&] {
+      XWindowAttributes a;
+      if (!XGetWindowAttributes(display_, w, &a) || a.width != width) return false;
+      const Box now = progtest::PreviewArea(progtest::WindowTree(display_, w));
+      const bool same = now.left == area.left && now.top == area.top && now.right == area.right &&
+                        now.bottom == area.bottom && !now.Empty();
+      area = now;
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      return same;
+    }, std::chrono::seconds(15));
+  };
+  ASSERT_TRUE(resize(1200, 800));
+  ASSERT_TRUE(resize(1500, 950));
+  ASSERT_EQ(area.Width(), startArea.Width());
+  ASSERT_EQ(area.Height(), startArea.Height());
+  EXPECT_TRUE(WaitFor([&] { return PixelsOf(progtest::Grab(display_, w), errorCell) == errorBefore; },
+                      std::chrono::seconds(15)))
+      << "the error cell is not as it was after two layouts";
 
   // The status bar's busy picture (its last pane, orange) goes once the
   // frames are made, with no input to the program meanwhile.
