@@ -379,6 +379,9 @@ public:
   // The five image-information lines appended; 4 without a layer, -999
   // without Exif data or caption texts.
   virtual int16_t AppendImageInfoLayer(QonZObjContents* object, BrelmonteFileData* record);
+  // After a rename: the record's kept caption is dropped and the cell that
+  // shows it (if any) takes the caption of its name now.
+  void RefreshCaption(BrelmonteFileData* record);
   // Installs a copy of the layer object (null: empties the cell) in the
   // cell of a list index; 3 when that index is not visible, else 0.
   virtual int16_t SetLayer(int32_t listIndex, QonZObjContents* object, bool failed);
@@ -468,9 +471,14 @@ public:
   // failure closes the list again and is returned.
   virtual int16_t SelectNewFile(const QonYPathSpecA& path, const QonGDevelopParam* params);
   // Closes the list, then opens every file of the folder (and of its
-  // subfolders, never through a link) whose extension the file-kind
+  // subfolders down to depth levels below it, every level at
+  // kAllSubfolders, never through a link) whose extension the file-kind
   // filter holds, grouped into frames. The collection's status.
-  virtual int16_t SelectNewFolder(const QonYPathSpecDirA& folder, bool withSubfolders);
+  static constexpr int32_t kAllSubfolders = -1;
+  virtual int16_t SelectNewFolder(const QonYPathSpecDirA& folder, int32_t depth);
+  // The depth below a folder that the folder dialog's search choice
+  // (0 only the folder, 1 its children, 2 its grandchildren, 3 all) asks.
+  static int32_t SearchDepthOfChoice(int32_t choice);
   void InitNewMultiFiles(const QonYPathSpecDirA& folder);
   // Files dropped on an open list: a file of a frame already listed joins
   // that frame (or is dropped), the others become frames of a new append
@@ -902,7 +910,9 @@ public:
   virtual void UpdateZoomText() = 0;
   virtual bool ShowDevelopSettingDialog() = 0;
   virtual int16_t ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const BrelmonteFileKindList& kinds) = 0;
-  virtual int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out) = 0;
+  // The folder chosen, and how deep below it frames are searched (a
+  // depth of SelectNewFolder).
+  virtual int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out, int32_t* depth) = 0;
   virtual void LoadPanelRegister() = 0;
   virtual void RestartTimer() = 0;
   virtual int32_t DragLoopLeft(int32_t x, int32_t y) = 0;

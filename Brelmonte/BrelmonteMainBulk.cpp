@@ -283,7 +283,11 @@ int16_t BrelmonteMain::CreateAllMvi() {
     // developed thumbnail; a set not read yet would refuse every frame
     // but the ones already shown.
     record->GetDevelopParam();
+    // The frame's own develop may cancel but not take over the bar, which
+    // counts frames.
+    if (progress != nullptr) progress->Suspend();
     record->WriteDevelopedThumbnail(1, 0, progress);
+    if (progress != nullptr) progress->Resume();
   }
   if (progress != nullptr) progress->End();
   layerCreationSuspended_ = 0;

@@ -121,14 +121,17 @@ int16_t BrelmonteMain::DrawPreview(plat::DeviceContext* dc, const QonZRect& clip
     if (used.bottom > clip.top && used.bottom < clip.bottom)
       Fill(dc, QonZRect(clip.left, used.bottom, clip.right, clip.bottom), backgroundColour_);
   }
+  // A cell of a partly shown row ends at the preview area's edge: what lies
+  // beyond (the status bar's place) is not the cells'.
+  const QonZRect inside = clip & previewRect_;
   const int32_t visible = GetVisibleKomaCount(displayType_);
   for (int32_t k = 0; k < visible; ++k) {
     if (k < GetCellCount() && GetCellLayer(k) != nullptr) {
-      DrawKoma(dc, k, clip);
+      DrawKoma(dc, k, inside);
     } else {
       QonZRect cell;
       GetKomaRect(&cell, k);
-      Fill(dc, cell & clip, emptyCellColour_);
+      Fill(dc, cell & inside, emptyCellColour_);
     }
   }
   return 0;
@@ -206,11 +209,14 @@ int32_t BrelmonteMain::DrawKoma(plat::DeviceContext* dc, int32_t k, const QonZRe
 void BrelmonteMain::DrawKomaNow(int32_t k) {
   QonZRect cell;
   GetKomaRect(&cell, k);
+  // Nothing outside the cell changes, nor outside the preview area: only
+  // the cell's part there is shown again.
+  cell = cell & previewRect_;
+  if (cell.IsEmpty()) return;
   plat::DeviceContext* dc = GetCellDrawDC(cell);
-  // Nothing outside the cell changes: only the cell is shown again.
   const int saved = dc != nullptr ? dc->SaveDC() : 0;
   if (dc != nullptr) dc->IntersectClipRect(plat::Rect{cell.left, cell.top, cell.right, cell.bottom});
-  DrawKoma(dc, k);
+  DrawKoma(dc, k, cell);
   if (dc != nullptr) dc->RestoreDC(saved);
   ReleaseDrawDC(dc);
 }

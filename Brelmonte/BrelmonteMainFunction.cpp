@@ -268,7 +268,8 @@ int16_t BrelmonteMain::Dispatch(int32_t id, int32_t a, int32_t b, int32_t c) {
     }
     case kFnOpenFolder: {
       QonYPathSpecDirA folder;
-      if (ShowOpenFolderDialog(&folder) == 0) SelectNewFolder(folder, false);
+      int32_t depth = 0;
+      if (ShowOpenFolderDialog(&folder, &depth) == 0) SelectNewFolder(folder, depth);
       UpdateDialogControls();
       return 0;
     }

@@ -127,6 +127,30 @@ int16_t BrelmonteMain::AppendFileNameLayer(QonZObjContents* object, BrelmonteFil
   return s;
 }
 
+void BrelmonteMain::RefreshCaption(BrelmonteFileData* record) {
+  LayerTrace t("BrelmonteMain::RefreshCaption", __LINE__);
+  if (record == nullptr) return;
+  record->captionText.SetLocked(nullptr);
+  if (displayType_ == 1) return;
+  const int32_t list = GetVisibleListIndex(record->fileIndex);
+  const int32_t cell = list < 0 ? -1 : list - GetStartListIndex(displayType_);
+  QonGLayer* layer = GetCellLayer(cell);
+  if (layer == nullptr) return;
+  // An error picture is made again with its text; a picture keeps its
+  // image and takes the new caption.
+  if (record->GetRenderState() == BrelmonteFileData::kRenderFailed) {
+    SetErrorImage(record, -1, list);
+  } else {
+    const QonZScaleOffset none;
+    layer->AppendText(nullptr, &none, nullptr, 0);
+    if (displayType_ == 25 || displayType_ == 100 || displayType_ == 1000)
+      AppendFileNameLayer(layer, record, displayType_ == 1000);
+    else
+      AppendImageInfoLayer(layer, record);
+  }
+  if (CellLayerHasContent(cell)) DrawKomaNow(cell);
+}
+
 int16_t BrelmonteMain::AppendImageInfoLayer(QonZObjContents* object, BrelmonteFileData* record) {
   LayerTrace t("BrelmonteMain::AppendImageInfoLayer", __LINE__);
   if (record == nullptr) return kNoRecord;

@@ -71,6 +71,13 @@ int16_t BrelmonteMain::AppendMarkLayer(QonZObjContents* object, BrelmonteFileDat
   // that is no failure of the frame.
   if (GetMarkImageCount() == 0) return 0;
   if (GetMarkImageCount() != kMarkImageCount) return -1;
+  // The icons are the record's as they stand now: those of an earlier call
+  // (a layer kept by the record, as its error picture is) go first, or
+  // they would be drawn again over themselves, each time one more.
+  for (int32_t i = layer->GetCount() - 1; i >= 0; --i) {
+    QonZBSBase* e = layer->GetElement(i);
+    if (e != nullptr && IsIconName(e->GetName())) layer->DeleteElement(i, nullptr, nullptr);
+  }
   const int32_t m = record->GetUserMark();
   int32_t x = 4;
   int16_t status = 0;
@@ -104,13 +111,7 @@ int16_t BrelmonteMain::UpdateMark(BrelmonteFileData* record, bool skipCell) {
   if (!skipCell) {
     const int32_t listIndex = GetVisibleListIndex(record->fileIndex);
     const int32_t cell = listIndex < 0 ? -1 : listIndex - GetStartListIndex(displayType_);
-    if (QonGLayer* layer = cell >= 0 ? GetCellLayer(cell) : nullptr) {
-      for (int32_t i = layer->GetCount() - 1; i >= 0; --i) {
-        QonZBSBase* e = layer->GetElement(i);
-        if (e != nullptr && IsIconName(e->GetName())) layer->DeleteElement(i, nullptr, nullptr);
-      }
-      status = AppendMarkLayer(layer, record, false, false);
-    }
+    if (QonGLayer* layer = cell >= 0 ? GetCellLayer(cell) : nullptr) status = AppendMarkLayer(layer, record, false, false);
   }
   if (record == GetCurrentFileData() && BrelmonteSelectedCount.load() > 1) {
     ClearMarkLayer();

@@ -182,18 +182,22 @@ int16_t BrelmonteMain::SelectNewFile(const QonYPathSpecA& path, const QonGDevelo
   return status;
 }
 
-int16_t BrelmonteMain::SelectNewFolder(const QonYPathSpecDirA& folder, bool withSubfolders) {
+int32_t BrelmonteMain::SearchDepthOfChoice(int32_t choice) {
+  return choice >= 3 ? kAllSubfolders : std::max(choice, 0);
+}
+
+int16_t BrelmonteMain::SelectNewFolder(const QonYPathSpecDirA& folder, int32_t depth) {
   Trace t("BrelmonteMain::SelectNewFolder", __LINE__);
   CloseFiles();
   AddFolderHistory(ini_, folder);
   QonYPathList files;
   QonYFolderList visited;
   const int16_t status = CollectFilesByKind(files, folder, kindFilter_.data(), int(kindFilter_.size()),
-                                            withSubfolders ? -1 : 0, &visited);
+                                            depth < 0 ? kAllSubfolders : depth, &visited);
   if (status >= 0) AddFileDataInternal(files);
   InitNewMultiFiles(folder);
   AddFolderToList(folder);
-  if (withSubfolders)
+  if (depth != 0)
     for (int32_t i = 0; i < visited.GetCount(); ++i)
       if (const QonYPathSpecDirA* f = visited.GetValueAt(i)) AddFolderToList(*f);
   UpdateDialogControls();

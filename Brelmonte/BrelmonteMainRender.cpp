@@ -361,16 +361,17 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
   QonZStringEx2 text = main.GetFileName();
   text.Append(QonZStringEx2("\r\nError画像"));
   record->errorText = text;
-  // The text on the record's error layer: in the grids at twice its size
-  // in the caption under the cell's 1000-unit frame, in the bands where the
-  // information box beside the picture square shows its text.
+  // The text on the record's error layer: in the grids at the size of the
+  // other cells' captions in the caption under the cell's 1000-unit frame,
+  // in the bands where the information box beside the picture square shows
+  // its text.
   QonGLayer* layer = record->GetErrorLayer();
   if (layer == nullptr) return QON_FD_FAIL;
   const bool band = displayType_ == 2 || displayType_ == 3 || displayType_ == 5;
-  constexpr double kGridScale = 2.0;
+  const double gridScale = textScale_;
   const QonZPoint gridAt(20, 1020);
   QonZScaleOffset placement;
-  if (placement.SetIntOffset(band ? 1.5 : kGridScale, band ? QonZPoint(1050, 50) : gridAt) != 0)
+  if (placement.SetIntOffset(band ? 1.5 : gridScale, band ? QonZPoint(1050, 50) : gridAt) != 0)
     placement = QonZScaleOffset();
   // A text left from another layout would keep its place there.
   layer->AppendText(nullptr, &placement, nullptr, 0);
@@ -386,7 +387,7 @@ int16_t BrelmonteMain::SetErrorImage(BrelmonteFileData* record, int16_t code, in
     placed->GetPlacedRect(&r, nullptr);
     const int32_t over = r.bottom - (GetUnitHeight() - kBottomMargin);
     QonZScaleOffset raised;
-    if (over > 0 && raised.SetIntOffset(kGridScale, QonZPoint(gridAt.x, std::max(0, gridAt.y - over))) == 0)
+    if (over > 0 && raised.SetIntOffset(gridScale, QonZPoint(gridAt.x, std::max(0, gridAt.y - over))) == 0)
       placed->SetPlacement(raised, nullptr);
   }
   if (status == 0) status = AppendMarkLayer(layer, record, false, true);

@@ -95,7 +95,9 @@ bool BrelmonteMain::SetPreviewRect(int32_t left, int32_t top, int32_t right, int
   if (zoomType_ == 0) FitLayer(QonZRect(), false, false);
   // The icons over the cells follow the new cell size.
   if (displayType_ != 1) ResizeMarkLayer();
-  if (displayType_ == 1000) {
+  // Every cell's caption takes the new scale, not only those made from now
+  // on: the captions of one screen are of one size.
+  if (displayType_ == 25 || displayType_ == 100 || displayType_ == 1000) {
     for (int32_t k = 0; k < GetCellCount(); ++k)
       if (CellLayerHasContent(k)) GetCellLayer(k)->SetTextScale(textScale_);
   }

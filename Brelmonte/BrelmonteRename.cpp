@@ -507,5 +507,8 @@ int16_t BrelmonteMain::RenameItemInternal(int32_t index, const QonZStringEx2& ne
   }
   const int16_t status = int16_t(r->SetPathList(paths.data(), int32_t(paths.size())));
   r->displayRef.SetLocked(nullptr);
+  // The frame's caption names it by its new name: the kept caption goes,
+  // and a cell that shows the frame takes the new one at once.
+  if (status == 0) RefreshCaption(r);
   return status;
 }

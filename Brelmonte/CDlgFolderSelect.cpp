@@ -215,12 +215,14 @@ bool CDlgFolderSelect::OnInitDialog() {
     }
   if (!selected && current_) selected = tree_->SelectItemIDList(current_) == 1;
   if (!selected && !pathText_.empty()) selected = SelectPathText(pathText_) == 1;
-  for (plat::SpecialFolder f : {plat::SpecialFolder::Pictures, plat::SpecialFolder::Documents}) {
+  // Then the pictures, the documents and the home folder; never the file
+  // system's root, where New would make a folder for everyone.
+  for (plat::SpecialFolder f :
+       {plat::SpecialFolder::Pictures, plat::SpecialFolder::Documents, plat::SpecialFolder::Home}) {
     if (selected) break;
     const std::string p = plat::SpecialFolderPath(f);
-    selected = IsDir(p) && SelectPathText(p) == 1;
+    selected = IsDir(p) && p != "/" && SelectPathText(p) == 1;
   }
-  if (!selected) SelectPathText("/");
 
   // Resizing.
   auto attach = [this](int32_t id, uint16_t anchor) {

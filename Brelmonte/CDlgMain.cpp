@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Brelmonte/BrelmonteControl.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/CDlgMainMenu.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonG/QonGDevelopParam.h"
@@ -528,6 +529,11 @@ bool CDlgMain::IsShiftKeyDown() { return (plat::GetKeyState(plat::kVkShift) & 0x
 
 bool CDlgMain::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) {
   if (OnSettingButtons(id, code)) return true;
+  // The File and Folder buttons open the open dialogs.
+  if ((id == kIdFile || id == kIdFolder) && code == plat::kBnClicked) {
+    Function(id == kIdFile ? kFnOpenFile : kFnOpenFolder, -1, -1, 0);
+    return true;
+  }
   if (id == kCmdColorMatching || id == kCmdAutoColorMatching) {
     if (id == kCmdColorMatching)
       ShowColorMatching();

@@ -180,7 +180,7 @@ public:
   void UpdateZoomText() override;
   bool ShowDevelopSettingDialog() override;
   int16_t ShowOpenFileDialog(std::vector<QonYPathSpecA>* out, const BrelmonteFileKindList& kinds) override;
-  int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out) override;
+  int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out, int32_t* depth) override;
   void LoadPanelRegister() override;
   void RestartTimer() override;
   int32_t DragLoopLeft(int32_t, int32_t) override { return 0; }
@@ -242,7 +242,7 @@ public:
   // file that fails shows "Fileの読込に失敗しました" (a folder's failure is
   // the controller's to show).
   int16_t SelectNewFile(const QonYPathSpecA& path, const QonGDevelopParam* params) override;
-  int16_t SelectNewFolder(const QonYPathSpecDirA& folder, bool withSubfolders) override;
+  int16_t SelectNewFolder(const QonYPathSpecDirA& folder, int32_t depth) override;
   // Function 86 asks with OK and Cancel while it is enabled (-1 unless OK);
   // everything else goes to the controller unchanged.
   static constexpr int32_t kClearAccessHistory = 86;

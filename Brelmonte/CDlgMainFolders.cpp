@@ -24,7 +24,7 @@ const QonGEnvironment& GlobalSettings() {
 int32_t CDlgMain::RunFolderPicker(CDlgFolderSelect& picker) { return picker.DoModal(); }
 int32_t CDlgMain::RunDevelopSettings(CDlgDevelop& dialog) { return dialog.DoModal(); }
 
-int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA* out) {
+int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA* out, int32_t* depth) {
   if (!out) return -1;
   const QonGEnvironment& global = GlobalSettings();
   // Opening a folder of images: the search depth is offered.
@@ -41,6 +41,7 @@ int16_t CDlgMain::ShowOpenFolderDialog(QonYPathSpecDirA* out) {
   QonYPathSpecDirA chosen = picker.GetSelectedFolder();
   if (!chosen.IsValid()) return 1;
   *out = chosen;
+  if (depth) *depth = SearchDepthOfChoice(CDlgFolderSelect::GetSearchDepth());
   return 0;
 }
 

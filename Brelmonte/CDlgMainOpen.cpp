@@ -71,7 +71,7 @@ int32_t CDlgMainOpen::ProcessPending() {
     main_->CloseFiles();
     if (oneFolder) {
       QonYPathSpecDirA folder;
-      const int16_t r = folder.SetFolderText(names[0].c_str()) == 0 ? main_->SelectNewFolder(folder, false) : -1;
+      const int16_t r = folder.SetFolderText(names[0].c_str()) == 0 ? main_->SelectNewFolder(folder, 0) : -1;
       if (r == 1) ShowMessage(kNoTargetFilesText);
       else if (r != 0) ShowMessage(kUnknownErrorText);
     } else if (names.size() == 1) {
@@ -159,8 +159,8 @@ int16_t CDlgMain::SelectNewFile(const QonYPathSpecA& path, const QonGDevelopPara
   return code;
 }
 
-int16_t CDlgMain::SelectNewFolder(const QonYPathSpecDirA& folder, bool withSubfolders) {
-  const int16_t code = BrelmonteMain::SelectNewFolder(folder, withSubfolders);
+int16_t CDlgMain::SelectNewFolder(const QonYPathSpecDirA& folder, int32_t depth) {
+  const int16_t code = BrelmonteMain::SelectNewFolder(folder, depth);
   if (code == 0) UpdateFrameMenus();
   return code;
 }

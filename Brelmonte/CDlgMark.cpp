@@ -16,17 +16,18 @@ const char* const CDlgMark::kRowTexts[kRows] = {"現像予約",           "コ�
                                                 "ユーザーマーク1[青]", "ユーザーマーク2[緑]", "ユーザーマーク3[赤]"};
 
 plat::DialogTemplate CDlgMark::Template433() {
-  plat::DialogTemplateBuilder b("予約・マークの設定", 186, 130,
+  plat::DialogTemplateBuilder b("予約・マークの設定", 186, 134,
                                 plat::kWsPopup | plat::kWsCaption | plat::kWsSysMenu | plat::kDsModalFrame |
                                     plat::kDsCenter);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.Label(plat::kNoControlId, "複数選択されているコマの予約・マークの設定を行います。", 7, 7, 172, 18);
-  b.Control("CheckListBox", kIdList, "", 7, 27, 172, 78,
+  // Two lines of text: the label is as high as they need.
+  b.Label(plat::kNoControlId, "複数選択されているコマの予約・マークの設定を行います。", 7, 7, 172, 22);
+  b.Control("CheckListBox", kIdList, "", 7, 31, 172, 78,
             plat::kWsVisible | plat::kWsTabStop | plat::kWsBorder | plat::kWsVScroll | plat::kLbsNotify |
                 plat::kLbsExtendedSel);
-  b.PushButton(kIdReset, "初期化", 7, 110, 50, 14, plat::kWsTabStop);
-  b.DefPushButton(plat::kIdOk, "決定", 75, 110, 50, 14, plat::kWsTabStop);
-  b.PushButton(plat::kIdCancel, "ｷｬﾝｾﾙ", 129, 110, 50, 14, plat::kWsTabStop);
+  b.PushButton(kIdReset, "初期化", 7, 114, 50, 14, plat::kWsTabStop);
+  b.DefPushButton(plat::kIdOk, "決定", 75, 114, 50, 14, plat::kWsTabStop);
+  b.PushButton(plat::kIdCancel, "ｷｬﾝｾﾙ", 129, 114, 50, 14, plat::kWsTabStop);
   return b.Build();
 }
 
@@ -168,16 +169,16 @@ uint32_t CDlgParamCopy::GroupsOf(const std::array<uint8_t, kRows>& selection) {
 }
 
 plat::DialogTemplate CDlgParamCopy::Template167() {
-  plat::DialogTemplateBuilder b("現像パラメータの部分貼り付け", 186, 176,
+  plat::DialogTemplateBuilder b("現像パラメータの部分貼り付け", 186, 180,
                                 plat::kWsPopup | plat::kWsCaption | plat::kWsSysMenu | plat::kDsModalFrame |
                                     plat::kDsCenter);
   b.Font("ＭＳ Ｐゴシック", 9);
-  b.Label(plat::kNoControlId, "以下のパラメータ項目の中で、チェックされている項目のみがコピーされます。", 7, 7, 172, 18);
-  b.Control("CheckListBox", kIdList, "", 7, 27, 172, 124,
+  b.Label(plat::kNoControlId, "以下のパラメータ項目の中で、チェックされている項目のみがコピーされます。", 7, 7, 172, 22);
+  b.Control("CheckListBox", kIdList, "", 7, 31, 172, 124,
             plat::kWsVisible | plat::kWsTabStop | plat::kWsBorder | plat::kWsVScroll | plat::kLbsNotify |
                 plat::kLbsExtendedSel);
-  b.DefPushButton(plat::kIdOk, "開始", 75, 156, 50, 14, plat::kWsTabStop);
-  b.PushButton(plat::kIdCancel, "ｷｬﾝｾﾙ", 129, 156, 50, 14, plat::kWsTabStop);
+  b.DefPushButton(plat::kIdOk, "開始", 75, 160, 50, 14, plat::kWsTabStop);
+  b.PushButton(plat::kIdCancel, "ｷｬﾝｾﾙ", 129, 160, 50, 14, plat::kWsTabStop);
   return b.Build();
 }
 

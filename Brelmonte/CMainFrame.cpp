@@ -420,6 +420,10 @@ void CMainFrame::UpdateStatusIcons() {
   if (busyIcon_ && busyIcon_->IsAlive() && busy != busyIcon_->Busy()) {
     busyIcon_->SetBusy(busy);
     busyIcon_->RedrawWindow(nullptr, nullptr, plat::kRdwInvalidate | plat::kRdwUpdateNow);
+    if (busy)
+      SetTimer(kBusyTimer, 300);
+    else
+      KillTimer(kBusyTimer);
   }
   // The pane's picture begins kPartGap inside the pane: the pane is that
   // much wider than the icons.
@@ -919,6 +923,12 @@ plat::LResult CMainFrame::WindowProc(uint32_t message, plat::WParam w, plat::LPa
     case plat::kWmMouseWheel:
       if (g_dialog) g_dialog->OnMouseWheel(w, l);
       return 0;
+    case plat::kWmTimer:
+      if (w == kBusyTimer) {
+        UpdateStatusIcons();
+        return 0;
+      }
+      break;
     case plat::kWmCommand:
       if (plat::ControlOfLParam(l) && plat::ControlOfLParam(l) != toolBar_.Handle()) break;
       if (OnCommand(plat::LoWord(w))) return 0;

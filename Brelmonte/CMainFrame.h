@@ -162,6 +162,9 @@ private:
   QonExpColorStatic* colorBox_ = nullptr;
   uint8_t ownsColorBox_ = 0;
   QonExpIconStatic* busyIcon_ = nullptr;
+  // While the busy picture shows, a timer looks again: the work can end
+  // after the last message, when nothing else would take the picture down.
+  static constexpr uintptr_t kBusyTimer = 0x7781;
   uint8_t ownsBusyIcon_ = 0;
   QonExpIconStatic* markIcon_ = nullptr;
   uint8_t ownsMarkIcon_ = 0;

@@ -22,7 +22,7 @@ int16_t BrelmonteMainFrameLink::SelectNewFolder(const std::string& folder) {
   if (!main_) return -1;
   QonYPathSpecDirA f;
   if (f.SetFolderText(folder.c_str()) != 0) return -1;
-  return main_->SelectNewFolder(f, false);
+  return main_->SelectNewFolder(f, 0);
 }
 
 int32_t BrelmonteMainFrameLink::GetZoomType() { return main_ ? main_->GetZoomType() : 0; }

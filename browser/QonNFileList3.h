@@ -291,7 +291,7 @@ public:
   // link, delete, rename, properties) at the screen point.
   void OnItemContextMenu(int32_t item, plat::Point screen);
   static constexpr uint32_t kPasteCommand = 0x18;
-  static constexpr const char* kNewFolderName = "新しいフォルダ";
+  static constexpr const char* kNewFolderName = "新しいﾌｫﾙﾀﾞ";
   static constexpr const char* kOpenExecutableQuestion = "このファイルはプログラムです。開きますか？";
 
   // Auto-scroll while something is dragged over the list: a drag-over at a

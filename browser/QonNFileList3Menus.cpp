@@ -151,7 +151,7 @@ bool QonNFileList3::ExecuteBackgroundCommand(uint32_t command) {
     return FindItemByPath(made) >= 0;
   }
   if (command != kFirstOwnCommand || virtualFolder_ || folder_.empty()) return false;
-  // A new folder under the first free name: "新しいフォルダ", then " (2)", ...
+  // A new folder under the first free name: "新しいﾌｫﾙﾀﾞ", then " (2)", ...
   std::string path;
   for (int32_t n = 1; n < 1000 && path.empty(); ++n) {
     const std::string name = n == 1 ? kNewFolderName : std::string(kNewFolderName) + " (" + std::to_string(n) + ")";

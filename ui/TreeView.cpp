@@ -122,6 +122,8 @@ void TreeView::DeleteSubtree(TreeItem item) {
   if (caret_ == item) caret_ = 0;
   if (dropHilite_ == item) dropHilite_ = 0;
   if (pressed_ == item) pressed_ = 0;
+  if (clicked_ == item) clicked_ = 0;
+  if (editPending_ == item) editPending_ = 0;
   nodes_.erase(item);
 }
 
@@ -452,6 +454,9 @@ bool TreeView::SelectCaret(TreeItem item, uint32_t action) {
   if (NotifyTree(kTvnSelChanging, action, caret_, item) != 0 || !IsWindow(self)) return false;
   if (item && !Find(item)) return false;
   TreeItem old = caret_;
+  // A caret moved by anything but a click is not a first click.
+  if (action != kTvcByMouse) clicked_ = 0;
+  editPending_ = 0;
   if (Node* o = Find(old)) o->state &= ~kTvisSelected;
   InvalidateItem(old);
   caret_ = item;
@@ -1072,8 +1077,12 @@ LResult TreeView::WindowProc(uint32_t message, WParam w, LParam l) {
       }
       if (!(hit.flags & kTvhtOnItem)) return 0;
       pressed_ = item;
-      pressOnSelectedLabel_ = !pressRight_ && hadFocus && item == caret_ && (hit.flags & kTvhtOnItemLabel) &&
-                              (Style() & kTvsEditLabels);
+      // A rename takes a second click on the label of the item the
+      // previous click selected; a first click on an item selected
+      // otherwise (by the program, by keys) only selects.
+      pressOnSelectedLabel_ = !pressRight_ && hadFocus && item == caret_ && item == clicked_ &&
+                              (hit.flags & kTvhtOnItemLabel) && (Style() & kTvsEditLabels);
+      editPending_ = 0;
       if (!pressRight_) SelectCaret(item, kTvcByMouse);
       if (IsWindow(self) && pressed_) SetCapture(self);
       return 0;
@@ -1106,7 +1115,14 @@ LResult TreeView::WindowProc(uint32_t message, WParam w, LParam l) {
       NotifyHeader h;
       if (message == kWmLButtonUp) {
         NotifyParent(h, kNmClick);
-        if (edit && IsWindow(self) && Find(item)) EditLabel(item);
+        if (!IsWindow(self)) return 0;
+        clicked_ = item != 0 && item == caret_ ? item : 0;
+        // The rename waits out the double-click time: a double click is
+        // no rename.
+        if (edit && Find(item)) {
+          editPending_ = item;
+          SetTimer(kEditTimer, GetDoubleClickTime());
+        }
         return 0;
       }
       // The right-clicked item is marked while the parent handles the click.
@@ -1117,6 +1133,8 @@ LResult TreeView::WindowProc(uint32_t message, WParam w, LParam l) {
       return 0;
     }
     case kWmLButtonDblClk: {
+      editPending_ = 0;
+      KillTimer(kEditTimer);
       TvHitTestInfo hit;
       hit.point = {XFromLParam(l), YFromLParam(l)};
       TreeItem item = HitTest(&hit);
@@ -1133,6 +1151,15 @@ LResult TreeView::WindowProc(uint32_t message, WParam w, LParam l) {
     case kWmCaptureChanged:
       pressed_ = 0;
       return 0;
+    case kWmTimer:
+      if (w == kEditTimer) {
+        KillTimer(kEditTimer);
+        const TreeItem item = editPending_;
+        editPending_ = 0;
+        if (item && item == caret_ && Find(item) && !edit_) EditLabel(item);
+        return 0;
+      }
+      break;
     case kWmKeyDown: {
       WindowHandle self = Handle();
       TvKeyDown kd;

@@ -378,6 +378,11 @@ private:
   bool pressRight_ = false;
   bool pressOnSelectedLabel_ = false;
   bool dragStarted_ = false;
+  static constexpr uintptr_t kEditTimer = 0x7742;
+  // The item the last left click selected or fell on (0 once the caret
+  // moved otherwise): only a later, slow click on it renames it.
+  TreeItem clicked_ = 0;
+  TreeItem editPending_ = 0;  // the item a waiting rename timer will edit
   std::u32string typed_;
   uint64_t typedAt_ = 0;
   int32_t wheelRest_ = 0;

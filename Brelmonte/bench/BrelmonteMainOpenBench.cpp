@@ -60,7 +60,7 @@ void BM_OpenFolderOf10000Files(benchmark::State& state) {
   BrelmonteMainHeadless m;
   int32_t frames = 0;
   for (auto _ : state) {
-    m.SelectNewFolder(FolderSpec(), false);
+    m.SelectNewFolder(FolderSpec(), 0);
     frames = m.GetFileCount();
   }
   state.counters["files"] = 2.0 * kShots;
@@ -76,7 +76,7 @@ void BM_ScrollThumbnailListByAPage(benchmark::State& state) {
   brelfake::Scope fakes;
   BrelmonteMainHeadless m;
   m.SetPreviewRect(0, 0, 1200, 900, 0);  // cells 200 x 245: four rows, 24 cells
-  m.SelectNewFolder(FolderSpec(), false);
+  m.SelectNewFolder(FolderSpec(), 0);
   m.SetDisplayType(1000, true, false);
   m.SetStartListIndex(0, 1000, false);
   const int32_t page = m.GetVisibleKomaCount(1000) - m.GetKomaColumns(1000);

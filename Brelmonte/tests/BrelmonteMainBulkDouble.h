@@ -46,12 +46,14 @@ public:
   struct Counts {
     int32_t ended = 0;  // reports of 100 %
     int32_t deleted = 0;
+    std::vector<int32_t> percents;  // every report, in order
   };
   struct ScriptedProgress : QonZProgress {
     ScriptedProgress(Counts* c, std::function<bool()> when) : counts(c), cancelWhen(std::move(when)) {}
     ~ScriptedProgress() override { ++counts->deleted; }
     bool IsCancelled() override { return cancelWhen && cancelWhen(); }
     void OnProgress(int32_t percent) override {
+      counts->percents.push_back(percent);
       if (percent == 100) ++counts->ended;
     }
     Counts* counts;

@@ -245,6 +245,17 @@ TEST_F(BrelmonteMainBulk, CreatingAllThumbnailsStopsAtTheFirstCancel) {
   for (const std::string& p : mvi) EXPECT_TRUE(std::filesystem::exists(p)) << p;
 }
 
+// The progress of creating all thumbnails counts the frames: it climbs by
+// frame, whatever each frame's own develop reports, and reaches 100 % once,
+// at the end.
+TEST_F(BrelmonteMainBulk, CreatingAllThumbnailsShowsTheShareOfFramesDone) {
+  Controller m;
+  OpenDngs(m, {"a.dng", "b.dng", "c.dng", "d.dng"});
+  m.offerProgress = true;
+  EXPECT_EQ(m.CreateAllMvi(), 0);
+  EXPECT_EQ(m.progressCounts.percents, (std::vector<int32_t>{0, 25, 50, 75, 99, 100}));
+}
+
 // Orientation code 1 changes nothing wherever the turn would go.
 TEST_F(BrelmonteMainBulk, OrientationCodeOneDoesNothing) {
   MakeJpeg("a.jpg", {"-Orientation=6"});

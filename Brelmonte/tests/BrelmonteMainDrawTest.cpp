@@ -177,6 +177,28 @@ TEST_F(BrelmonteMainDraw, FillsOnlyTheClipsBandsOutsideTheCells) {
   }
 }
 
+// A cell shown again by itself (a thumbnail that arrived) in the partly
+// shown last row of the thumbnail list is cut at the preview area's bottom:
+// the status bar's place below stays as it was.
+TEST_F(BrelmonteMainDraw, ACellDrawnAloneEndsAtThePreviewAreasEdge) {
+  Layout(1000, 40, 603, 400);  // cells 100 x 145: the third row ends at 435
+  ASSERT_GE(m.GetCellCount(), 18);
+  plat::DeviceContext* dc = m.GetDrawDC();
+  dc->FillRect(plat::Rect{0, 0, 640, 480}, plat::SolidBrush(kSentinel));
+  m.ReleaseDrawDC(dc);
+  for (int32_t k = 0; k < m.GetCellCount(); ++k) {
+    ASSERT_TRUE(m.SetCellLayer(k, CellLayer(0xFF2040C0)));
+    m.DrawKomaNow(k);
+  }
+  const auto& b = *m.DrawnBitmap();
+  int32_t inside = 0, below = 0;
+  for (int32_t y = 0; y < 480; ++y)
+    for (int32_t x = 0; x < 600; ++x)
+      if ((b.GetPixel(x, y) & 0xFFFFFF) != kSentinel) ++(y < 400 ? inside : below);
+  EXPECT_EQ(inside, 600 * 400);
+  EXPECT_EQ(below, 0);
+}
+
 TEST_F(BrelmonteMainDraw, TypeFiveFillsOnlyTheRemainderBelowItsBands) {
   Layout(5, 8, 320, 203);
   QonZRect used;

@@ -89,7 +89,7 @@ TEST(BrelmonteMainDrawTiming, TwoHundredRawsInTheFiveByFiveWindow) {
     QonYPathSpecDirA folder;
     ASSERT_EQ(0, folder.SetFolderText((dir + "/raws/").c_str()));
     const Clock::time_point start = Clock::now();
-    ASSERT_EQ(0, m.SelectNewFolder(folder, false));
+    ASSERT_EQ(0, m.SelectNewFolder(folder, 0));
     ASSERT_EQ(kFiles, m.GetFileCount());
     ASSERT_EQ(25, m.GetDisplayType());
     std::set<int32_t> window;

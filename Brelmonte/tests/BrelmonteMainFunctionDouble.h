@@ -52,7 +52,7 @@ public:
     if (out) out->clear();
     return 1;
   }
-  int16_t ShowOpenFolderDialog(QonYPathSpecDirA*) override {
+  int16_t ShowOpenFolderDialog(QonYPathSpecDirA*, int32_t*) override {
     ++openDialogs;
     return 1;
   }

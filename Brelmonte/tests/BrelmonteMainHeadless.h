@@ -172,6 +172,8 @@ public:
   void ReleaseDrawDC(plat::DeviceContext* dc) override {
     if (dc == dc_.get()) dc_.reset();
   }
+  // What the drawing contexts lent draw into (640 x 480).
+  const std::shared_ptr<plat::Bitmap>& DrawnBitmap() const { return bitmap_; }
   void InvalidateKoma(int32_t cell) override { invalidated.push_back(cell); }
   void UpdateDialogControls() override { ++controlUpdates; }
   int16_t GetApplicationFolder(int32_t kind, QonYPathSpecDirA* out) override {
@@ -208,9 +210,10 @@ public:
     }
     return out->empty() ? int16_t(1) : int16_t(0);
   }
-  int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out) override {
+  int16_t ShowOpenFolderDialog(QonYPathSpecDirA* out, int32_t* depth) override {
     if (out == nullptr || folderAnswer.empty()) return 1;
-    return out->SetText(folderAnswer.c_str());
+    if (depth != nullptr) *depth = folderDepthAnswer;
+    return out->SetFolderText(folderAnswer.c_str());
   }
   void LoadPanelRegister() override { ++panelHandOffs; }
   void RestartTimer() override { ++timerRestarts; }
@@ -240,6 +243,7 @@ public:
   std::string saveAnswer;
   std::vector<std::string> openAnswer;
   std::string folderAnswer;
+  int32_t folderDepthAnswer = 0;
   bool settingsAnswer = true;
   bool panelQuery = false;
   uint32_t copyGroupsAnswer = 0;

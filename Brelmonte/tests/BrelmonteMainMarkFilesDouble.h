@@ -24,7 +24,7 @@ public:
     folder = dir;
     QonYPathSpecDirA f;
     f.SetFolderText(dir.c_str());
-    return SelectNewFolder(f, false);
+    return SelectNewFolder(f, 0);
   }
   // The record whose main file has this name; null.
   BrelmonteFileData* Frame(const std::string& name) {

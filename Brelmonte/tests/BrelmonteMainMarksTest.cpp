@@ -364,7 +364,7 @@ TEST(BrelmonteMainMarksOpen, ALargeFolderOpensWithEachFramesStoredMarks) {
     folder.SetFolderText(dir.c_str());
     {
       BrelmonteMainHeadless h;
-      ASSERT_EQ(0, h.SelectNewFolder(folder, false));
+      ASSERT_EQ(0, h.SelectNewFolder(folder, 0));
       ASSERT_EQ(kFrames, h.GetFileCount());
       for (int i = 0; i < kFrames; ++i) {
         BrelmonteFileData* r = h.GetListData(i, 25);
@@ -374,7 +374,7 @@ TEST(BrelmonteMainMarksOpen, ALargeFolderOpensWithEachFramesStoredMarks) {
       }
     }
     BrelmonteMainHeadless h;
-    ASSERT_EQ(0, h.SelectNewFolder(folder, false));
+    ASSERT_EQ(0, h.SelectNewFolder(folder, 0));
     ASSERT_EQ(kFrames, h.GetFileCount());
     int32_t counts[6] = {};
     for (int i = 0; i < kFrames; ++i) {

@@ -204,7 +204,8 @@ TEST_F(BrelmonteMainRender, FailingThumbnailIsRetriedDevelopedThenShowsTheErrorP
   EXPECT_EQ(text, "brelmonte-render-2.jpg\r\nError画像");
   EXPECT_EQ(R(2)->error, 0);
   // The error layer's text element: the same text, its typeface and size,
-  // twice the size at (20, 1020).
+  // at the scale of the captions (2.0 before a window lays the cells out)
+  // at (20, 1020).
   QonGLayer* layer = dynamic_cast<QonGLayer*>(R(2)->errorLayer.object);
   ASSERT_NE(layer, nullptr);
   brelfake::Text* element = brelfake::TextOf(layer);

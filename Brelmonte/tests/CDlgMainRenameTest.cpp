@@ -62,7 +62,7 @@ protected:
     ASSERT_TRUE(d.Create(top.Handle(), &host));
     QonYPathSpecDirA folder;
     folder.SetFolderText(frames.c_str());
-    ASSERT_EQ(d.SelectNewFolder(folder, false), 0);
+    ASSERT_EQ(d.SelectNewFolder(folder, 0), 0);
     d.SetDisplayType(25, true, false);
     ASSERT_EQ(d.GetFileCount(), 3);
     plat::ClearRecordedMessages();

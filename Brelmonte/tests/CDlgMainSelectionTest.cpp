@@ -217,7 +217,7 @@ TEST_F(CDlgMainSelectionDialog, AFileThatCannotBeOpenedIsReportedOnceAndAFolderN
   gAsked.clear();
   QonYPathSpecDirA folder;
   folder.SetFolderText("/nonexistent/brelmonte-folder");
-  d.SelectNewFolder(folder, false);
+  d.SelectNewFolder(folder, 0);
   for (const plat::MessageBoxRequest& r : gAsked) EXPECT_STRNE(r.text, "Fileの読込に失敗しました");
   d.DestroyWindow();
   top.DestroyWindow();
@@ -240,7 +240,7 @@ TEST_F(CDlgMainSelectionDialog, TheDialogsDeleteCommandTrashesTheMarkedFramesFil
   ASSERT_TRUE(d.Create(top.Handle(), &host));
   QonYPathSpecDirA folder;
   folder.SetFolderText(frames.c_str());
-  ASSERT_EQ(d.SelectNewFolder(folder, false), 0);
+  ASSERT_EQ(d.SelectNewFolder(folder, 0), 0);
   ASSERT_EQ(d.GetFileCount(), 2);
   for (int32_t i = 0; i < d.GetFileCount(); ++i) {
     QonYPathSpecA p;

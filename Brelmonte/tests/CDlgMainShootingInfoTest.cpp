@@ -168,7 +168,7 @@ TEST(CDlgMainShootingInfo, PaneOneShowsTheSingleSelectedFramePaneTwoIsCleared) {
   ASSERT_TRUE(h.created);
   QonYPathSpecDirA folder;
   folder.SetFolderText(dir.Path().c_str());
-  ASSERT_EQ(h.d.SelectNewFolder(folder, false), 0);
+  ASSERT_EQ(h.d.SelectNewFolder(folder, 0), 0);
   h.d.SetDisplayType(25, true, false);
   struct Case {
     std::vector<int32_t> selected;

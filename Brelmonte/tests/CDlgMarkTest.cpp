@@ -234,6 +234,41 @@ TEST_F(CDlgParamCopy, CtrlASelectsEveryRowWithoutCheckingAndTheChoiceSurvivesReo
   EXPECT_EQ(::CDlgParamCopy::Selection()[3], 0);
 }
 
+// The text above each dialog's list shows whole: wrapped at its width in
+// its font, every line lies inside the label.
+TEST(CDlgMarkAndParamCopy, TheTextAboveTheListShowsWhole) {
+  plat_test::DialogScope scope;
+  BrelmonteMainHeadless m;
+  const auto measure = [](plat::Dialog& s, const std::string& text, int32_t* needed, int32_t* room) {
+    for (plat::WindowHandle h : s.Children()) {
+      plat::Window* c = plat::Window::FromHandle(h);
+      if (c == nullptr || c->Text() != text) continue;
+      const plat::Rect r = c->GetClientRect();
+      auto dc = c->GetDC();
+      if (c->WindowFont()) dc->SelectFont(c->WindowFont());
+      plat::Rect calc{0, 0, r.Width(), 0};
+      dc->DrawText(text, &calc, plat::kDtWordBreak | plat::kDtCalcRect | plat::kDtNoPrefix);
+      c->ReleaseDC(std::move(dc));
+      *needed = calc.Height();
+      *room = r.Height();
+    }
+  };
+  const auto expectWhole = [&](auto& dialog, const std::string& text) {
+    int32_t needed = -1, room = -1;
+    dialog.steps = {[&](auto& s) {
+      measure(s, text, &needed, &room);
+      s.Click(plat::kIdCancel);
+    }};
+    dialog.DoModal();
+    EXPECT_GT(needed, 0) << "no label of that text: " << text;
+    EXPECT_LE(needed, room) << text;
+  };
+  MarkDlg mark(&m, {});
+  expectWhole(mark, "複数選択されているコマの予約・マークの設定を行います。");
+  CopyDlg copy;
+  expectWhole(copy, "以下のパラメータ項目の中で、チェックされている項目のみがコピーされます。");
+}
+
 // Run alone in a fresh process by the test below.
 TEST_F(CDlgParamCopy, FreshRunStartsAllChecked) {
   if (!getenv("QON_PARAMCOPY_FRESH_RUN")) GTEST_SKIP() << "run by RestartForgetsTheChoice";

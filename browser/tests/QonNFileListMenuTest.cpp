@@ -110,7 +110,7 @@ TEST(QonNFileListCommands, RefreshListsAgainAndANewFolderShowsUpInLabelEdit) {
   Pump();
   EXPECT_GT(s.parent.counts.size(), listings);
   EXPECT_GE(s.Item("late.jpg"), 0);
-  for (const char* expected : {"新しいフォルダ", "新しいフォルダ (2)"}) {
+  for (const char* expected : {"新しいﾌｫﾙﾀﾞ", "新しいﾌｫﾙﾀﾞ (2)"}) {
     ASSERT_TRUE(s.list.ExecuteBackgroundCommand(QonNFileList3::kFirstOwnCommand));
     Pump();
     EXPECT_TRUE(fs::is_directory(dir.File(expected))) << expected;
@@ -242,7 +242,7 @@ TEST(QonNFileListCommands, RightClicksOpenTheItemMenuOrTheBackgroundMenu) {
   RightClick(s.list, {client.right - 40, client.bottom - 30});
   Keys({'W', 'F'});
   Pump();
-  EXPECT_TRUE(fs::is_directory(dir.File("新しいフォルダ")));
+  EXPECT_TRUE(fs::is_directory(dir.File("新しいﾌｫﾙﾀﾞ")));
   ASSERT_NE(s.list.List().GetEditControl(), nullptr);
   // While a label is edited a right click shows nothing.
   RightClick(s.list, {client.right - 40, client.bottom - 30});

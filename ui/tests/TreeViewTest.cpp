@@ -356,15 +356,57 @@ TEST(TreeView, LabelEditEnterTakesTheTextAndEscapeCancels) {
   Type("Other");
   Press(kVkReturn);
   EXPECT_EQ(t.tree.ItemText(item), "Beach");
-  // A press on the selected item's label starts editing (F2 as well).
-  Point p = t.LabelPoint(item);
-  t.scope.layer.clock.Advance(2000);
-  ClickAt(t.tree, p.x, p.y);
-  ASSERT_NE(t.tree.EditControl(), nullptr);
-  t.tree.SendMessage(kTvmEndEditLabelNow, 1);
+  // F2 edits the selected item.
   Press(kVkF1 + 1);
   EXPECT_NE(t.tree.EditControl(), nullptr);
   t.tree.EndEditLabelNow(true);
+}
+
+TEST(TreeView, OnlyASlowSecondClickOnTheClickedItemRenamesIt) {
+  Tree t;
+  TreeItem a = t.Add(kTviRoot, "a");
+  TreeItem b = t.Add(kTviRoot, "b");
+  const uint32_t wait = GetDoubleClickTime() + 10;
+  // One step: a click on an item's label (after the pause given), or a
+  // move of the selection by the program or by a key.
+  struct Step {
+    char what;  // 'a', 'b': click; 's': the program selects a; 'k': Up
+    uint32_t pauseBefore;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    bool edits;  // whether, the double-click time past, a's label is edited
+  };
+  const Case cases[] = {
+      {"one click on the item the program selected", {{'s', 0}, {'a', 2000}}, false},
+      {"one click on the item the keys selected", {{'b', 2000}, {'k', 0}, {'a', 2000}}, false},
+      {"a click, then a slow second click", {{'a', 2000}, {'a', 2000}}, true},
+      {"a double click", {{'a', 2000}, {'a', 0}}, false},
+      {"a click elsewhere between", {{'a', 2000}, {'b', 2000}, {'a', 2000}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    t.tree.SelectItem(b, kTvgnCaret);
+    SetFocus(t.tree.Handle());
+    for (const Step& s : c.steps) {
+      t.scope.layer.clock.Advance(s.pauseBefore);
+      if (s.what == 's') {
+        t.tree.SelectItem(a, kTvgnCaret);
+      } else if (s.what == 'k') {
+        Press(kVkUp);
+      } else {
+        const Point p = t.LabelPoint(s.what == 'a' ? a : b);
+        ClickAt(t.tree, p.x, p.y);
+      }
+      EXPECT_EQ(t.tree.EditControl(), nullptr) << "at once";
+    }
+    t.scope.layer.clock.Advance(wait);
+    Pump();
+    EXPECT_EQ(t.tree.EditControl() != nullptr, c.edits);
+    t.tree.EndEditLabelNow(true);
+    Pump();
+  }
 }
 
 TEST(TreeView, CallbackTextLongerThanItsBufferIsCutNeverOverrun) {
