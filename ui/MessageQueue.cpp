@@ -669,19 +669,15 @@ bool Scrolls(const Window& w) {
   return false;
 }
 
-// Where a wheel turn goes: the focus window when the pointer is over it
-// (or over a window inside it); otherwise the first window from the one
-// under the pointer up that scrolls, so that a panel scrolls under the
-// pointer without the controls it passes over taking the turn; else the
-// focus as before.
+// Where a wheel turn goes: from the window under the pointer up, the
+// first that has the focus or scrolls, so that a focused control under the
+// pointer keeps the turn and a panel scrolls under the pointer without the
+// controls it passes over taking it; else the focus as before.
 WindowHandle WheelTarget(Point screen) {
   const WindowHandle focus = GetFocus();
   const WindowHandle under = MouseTarget(screen);
-  if (!under) return focus;
   for (Window* w = Window::FromHandle(under); w; w = w->IsChild() ? Window::FromHandle(w->GetParent()) : nullptr)
-    if (w->Handle() == focus) return focus;
-  for (Window* w = Window::FromHandle(under); w; w = w->IsChild() ? Window::FromHandle(w->GetParent()) : nullptr)
-    if (Scrolls(*w)) return w->Handle();
+    if (w->Handle() == focus || Scrolls(*w)) return w->Handle();
   return focus ? focus : under;
 }
 

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -33,6 +34,7 @@
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "platform/tests/RequiredTool.h"
+#include "ui/SystemColors.h"
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
 #include "Brelmonte/tests/BrelmonteProgramX11Support.h"
@@ -250,6 +252,28 @@ TEST_F(BrelmonteProgramDialogsX11, ControlsFieldsDialogsToolsAndTheSlowDevelopSw
       ClickAt(w, bar->rect.left + 4, (bar->rect.top + bar->rect.bottom) / 2);
     }
 
+    // The wheel over the panel scrolls it; the slider under the pointer,
+    // which has not the focus, keeps its value.
+    {
+      const auto lpf = [&]() -> const TreeNode* {
+        tree = Tree(w);
+        return FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEditSliderCtrl" && n.id == 429; });
+      };
+      const TreeNode* slider = lpf();
+      ASSERT_NE(slider, nullptr);
+      const int top = slider->rect.top;
+      const TreeNode* value = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEdit"; }, slider->handle);
+      ASSERT_NE(value, nullptr);
+      const std::string shown = value->text;
+      ASSERT_EQ(ClickAt(w, (slider->rect.left + slider->rect.right) / 2, slider->rect.bottom - 8, 5, 3), 0);
+      EXPECT_TRUE(WaitFor([&] { return (slider = lpf()) != nullptr && slider->rect.top < top; },
+                          std::chrono::seconds(5)));
+      ASSERT_NE(slider = lpf(), nullptr);
+      value = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEdit"; }, slider->handle);
+      EXPECT_EQ(value ? value->text : "?", shown);
+      ASSERT_EQ(ClickAt(w, (slider->rect.left + slider->rect.right) / 2, slider->rect.bottom - 8, 4, 3), 0);
+    }
+
     // The exposure field's own keys, each case from the text the one
     // before left and ended with Enter.
     struct Case {
@@ -339,6 +363,29 @@ TEST_F(BrelmonteProgramDialogsX11, ControlsFieldsDialogsToolsAndTheSlowDevelopSw
       const TreeNode* e = combo ? EditBelow(t, combo->handle) : nullptr;
       return e ? e->text : "?";
     };
+    // Its back, up, new-folder and view buttons show pictures: across the
+    // toolbar, at least four runs of columns hold pixels far from the
+    // button face.
+    {
+      const std::vector<TreeNode> t = Tree(open);
+      const TreeNode* bar = FindNode(t, [](const TreeNode& n) { return n.id == 0x1236 && n.type == "plat::ToolBar"; });
+      ASSERT_NE(bar, nullptr);
+      const progtest::Pixels p = progtest::Grab(display_, open);
+      const plat::ColorRef face = plat::GetSysColor(plat::kColorButtonFace);
+      int runs = 0, gap = 2;
+      for (int x = bar->rect.left; x < std::min(bar->rect.right, p.width); ++x) {
+        bool marked = false;
+        for (int y = bar->rect.top; y < std::min(bar->rect.bottom, p.height) && !marked; ++y) {
+          const uint32_t v = p.At(x, y);
+          marked = std::max({std::abs(int(v >> 16 & 0xFF) - int(plat::RedOf(face))),
+                             std::abs(int(v >> 8 & 0xFF) - int(plat::GreenOf(face))),
+                             std::abs(int(v & 0xFF) - int(plat::BlueOf(face)))}) > 40;
+        }
+        if (marked && gap >= 2) ++runs;
+        gap = marked ? 0 : gap + 1;
+      }
+      EXPECT_GE(runs, 4) << "pictures on the toolbar";
+    }
     const std::string folder = raws.substr(0, raws.size() - 1);
     EXPECT_TRUE(WaitFor([&] { return location() == folder; }, std::chrono::seconds(5))) << location();
     {
