@@ -12,6 +12,7 @@
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonG/QonGDevelopParam.h"
+#include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGPanelEdits.h"
 #include "display/QonGLayer.h"
@@ -303,6 +304,13 @@ int16_t BrelmonteMain::CreateAllMvi() {
 
 void BrelmonteMain::UpdateEnvironment() {
   BulkTrace t("BrelmonteMain::UpdateEnvironment()", __LINE__);
+  // The changed settings are the published ones: the controller's copy
+  // follows them first (else the slow-develop switch below would put the
+  // value of the copy taken at start back into them).
+  {
+    QonGLibraryLockGuard guard;
+    if (const QonGGlobal* g = guard.Get()) settings_.Assign(g->environment);
+  }
   for (int32_t i = 0, n = GetFileCount(); i < n; ++i) {
     BrelmonteFileData* record = GetFileData(i);
     if (record == nullptr) continue;

@@ -36,9 +36,10 @@ plat::DialogTemplate ExposureSliderTemplate() {
   b.Control("EDIT", 1000, "", 77, 0, 38, 14, plat::kWsTabStop | plat::kEsAutoHScroll);
   b.Control("msctls_trackbar32", 1004, "Slider1", 16, 15, 82, 12,
             plat::kWsVisible | plat::kWsTabStop | plat::kTbsNoTicks);
-  b.Control("STATIC", plat::kNoControlId, "露出補正", 0, 2, 28, 8, plat::kWsVisible | plat::kSsLeft);
-  b.Control("STATIC", plat::kNoControlId, "-2.00", 0, 17, 16, 8, plat::kWsVisible | plat::kSsLeft);
-  b.Control("STATIC", plat::kNoControlId, "+2.00", 98, 17, 18, 8, plat::kWsVisible | plat::kSsLeft);
+  // The texts a line high, so that no glyph's foot is cut.
+  b.Control("STATIC", plat::kNoControlId, "露出補正", 0, 2, 28, 10, plat::kWsVisible | plat::kSsLeft);
+  b.Control("STATIC", plat::kNoControlId, "-2.00", 0, 17, 16, 10, plat::kWsVisible | plat::kSsLeft);
+  b.Control("STATIC", plat::kNoControlId, "+2.00", 98, 17, 18, 10, plat::kWsVisible | plat::kSsLeft);
   b.Control("BUTTON", 1248, "▼", 68, 0, 10, 13, plat::kBsPushButton);
   b.Control("STATIC", 1249, "", 29, 0, 25, 13, plat::kWsVisible | plat::kSsRight | plat::kSsSunken);
   return b.Build();

@@ -187,6 +187,8 @@ bool CDlgControlProductVer10::OnInitDialog() {
     m_lpfSlider.SetPageStep(25.0);
     m_lpfSlider.SetValue(128.0);
     m_lpfSlider.Edit().m_defaultValue = 80.0;
+    // The slider's name: the false-colour suppression it sets.
+    if (plat::Window* caption = plat::Window::FromHandle(m_lpfSlider.GetCaptionStatic())) caption->SetText("偽色抑制");
   }
   // The exposure slider.
   plat::Window* exposurePlace = plat::Window::FromHandle(GetDlgItem(kIdExposurePlace));

@@ -1,6 +1,8 @@
 // The batch-develop dialog (template 154, "一括現像処理").
 #include "Brelmonte/CDlgDevelop.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -10,6 +12,7 @@
 #include "QonG/QonGHistoryList.h"
 #include "platform/CodePage.h"
 #include "platform/MessageBox.h"
+#include "platform/SpecialFolders.h"
 #include "ui/ControlDrawing.h"
 #include "ui/DataExchange.h"
 
@@ -57,7 +60,7 @@ plat::DialogTemplate CDlgDevelop::Template154() {
   b.RadioButton(kIdFolderModeFirst + 1, "RAW画像の存在するフォルダにサブフォルダを作成する", 14, 28, 240, 10);
   b.Edit(kIdSubfolder, 26, 40, 120, 12, kEsAutoHScroll | kWsBorder | tab);
   b.RadioButton(kIdFolderModeFirst + 2, "指定したフォルダに保存する", 14, 55, 240, 10);
-  b.Edit(kIdFolder, 26, 67, 180, 12, kEsAutoHScroll | kEsReadOnly | kWsBorder | kWsGroup);
+  b.Edit(kIdFolder, 26, 67, 180, 12, kEsAutoHScroll | kWsBorder | kWsGroup | tab);
   b.PushButton(kIdBrowse, "参照", 210, 66, 44, 14, tab);
   b.GroupBox(kNoControlId, "同名ファイルが存在する場合", 7, 90, 254, 38, kWsGroup);
   b.RadioButton(kIdCollisionFirst, "自動拡張する", 14, 101, 110, 10, kWsGroup | tab);
@@ -105,7 +108,53 @@ void CDlgDevelop::ShowFolder() {
   const int32_t charWidth = std::max(1, BaseUnits().x);
   folder_.GetText(text, std::max(3, edit->GetClientRect().Width() / charWidth));
   // Through the message, so that the edit's own text changes.
+  settingFolderText_ = true;
   edit->SendMessage(plat::kWmSetText, 0, plat::LParam(text.GetString() ? text.GetString() : ""));
+  settingFolderText_ = false;
+  folderTyped_ = false;
+}
+
+void CDlgDevelop::OnFolderEdit(uint32_t code) {
+  plat::Window* edit = Control(kIdFolder);
+  if (!edit) return;
+  if (code == plat::kEnSetFocus && !folderTyped_) {
+    // To be typed over: the whole path, not the shortened one.
+    const char* whole = folder_.IsValid() ? folder_.GetFolderText() : nullptr;
+    std::string text = whole ? whole : "";
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    settingFolderText_ = true;
+    edit->SendMessage(plat::kWmSetText, 0, plat::LParam(text.c_str()));
+    edit->SendMessage(plat::kEmSetSel, 0, plat::LParam(-1));
+    settingFolderText_ = false;
+  } else if (code == plat::kEnChange && !settingFolderText_) {
+    folderTyped_ = true;
+    // Typing a folder chooses it as the target.
+    if (folderMode_ != 2 && UpdateData(true)) {
+      folderMode_ = 2;
+      UpdateData(false);
+    }
+  }
+}
+
+bool CDlgDevelop::TakeTypedFolder() {
+  if (!folderTyped_) return true;
+  plat::Window* edit = Control(kIdFolder);
+  std::string text = edit ? edit->Text() : "";
+  while (!text.empty() && text.back() == ' ') text.pop_back();
+  while (!text.empty() && text.front() == ' ') text.erase(0, 1);
+  if (text == "~" || text.rfind("~/", 0) == 0) text = plat::HomeFolder() + text.substr(1);
+  struct stat st;
+  QonYPathSpecDirA typed;
+  const bool folder = !text.empty() && text[0] == '/' && ::stat(text.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (folder && text.back() != '/') text += '/';
+  if (!folder || typed.SetFolderText(text.c_str()) != 0 || !typed.IsValid()) {
+    // Only a folder that exists, given from the root (or the home folder).
+    plat::ShowMessageBox(kNoFolder, Text().c_str(), plat::MessageIcon::None, plat::kAnswerOk);
+    if (edit) GotoControl(edit->Handle());
+    return false;
+  }
+  folder_ = typed;
+  return true;
 }
 
 void CDlgDevelop::ShowDescription() {
@@ -180,11 +229,16 @@ bool CDlgDevelop::OnCommand(int32_t id, uint32_t code, plat::WindowHandle contro
     OnFormatSettings();
     return true;
   }
+  if (id == kIdFolder && (code == plat::kEnChange || code == plat::kEnSetFocus)) {
+    OnFolderEdit(code);
+    return true;
+  }
   return QonNResizeDialog::OnCommand(id, code, control);
 }
 
 void CDlgDevelop::OnOK() {
   if (!UpdateData(true)) return;
+  if ((folderMode_ == 2 || folderTyped_) && !TakeTypedFolder()) return;
   settings_.AutoExpAWB = Checked(kIdAutoExposure);
   if (folderMode_ >= 0) settings_.ResultFolderType = folderMode_;
   if (collision_ >= 0) settings_.ResultAutoRename = collision_;

@@ -70,12 +70,18 @@ private:
   void ShowFolder();
   void ShowDescription();
   bool Checked(int32_t id) const;
+  void OnFolderEdit(uint32_t code);
+  // The folder typed into the box, when it was typed (true); false with a
+  // message when it names no folder.
+  bool TakeTypedFolder();
 
   plat::WindowHandle parent_;
   QonGEnvironment settings_;
   QonYPathSpecDirA folder_;
   int32_t collision_ = -1;
   int32_t folderMode_ = -1;
+  bool folderTyped_ = false;     // the box's text is the user's
+  bool settingFolderText_ = false;
 };
 
 // UTF-8 of a description the settings give in code page 932.

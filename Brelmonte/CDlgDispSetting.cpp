@@ -13,8 +13,9 @@ plat::DialogTemplate CDlgDispSetting::Template410() {
   b.Font("ＭＳ Ｐゴシック", 9);
   b.GroupBox(plat::kNoControlId, "カラーマネージメント", 7, 7, 236, 46);
   b.CheckBox(kIdColorManagement, "カラーマネージメントを有効にする", 14, 19, 200, 10, plat::kWsTabStop);
-  b.Label(plat::kNoControlId, "モニタプロファイル:", 14, 35, 60, 10);
-  b.Label(kIdProfile, kNoProfileText, 76, 35, 162, 10);
+  // The label as wide as its text needs, the profile's name after it.
+  b.Label(plat::kNoControlId, "モニタプロファイル:", 14, 35, 66, 10);
+  b.Label(kIdProfile, kNoProfileText, 82, 35, 156, 10);
   b.GroupBox(plat::kNoControlId, "レイアウト", 7, 57, 236, 38);
   b.RadioButton(kIdPanelLeft, "パラメータ・コントロールをウィンドウの左に配置", 14, 68, 220, 10,
                 plat::kWsGroup | plat::kWsTabStop);

@@ -25,6 +25,7 @@
 #include "ui/PopupMenu.h"
 #include "platform/ShellItemList.h"
 #include "ui/SystemColors.h"
+#include "platform/SpecialFolders.h"
 #include "platform/Threads.h"
 
 namespace {
@@ -69,6 +70,55 @@ bool Exists(const std::string& path) {
 bool IsFolder(const std::string& path) {
   struct stat st;
   return !path.empty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The characters the name box refuses: those of the file-name rule but the
+// folder separator, so that a path can be typed.
+std::string NameBoxRefusedChars() {
+  std::string refused = kQonNFileNameRefusedChars;
+  refused.erase(std::remove(refused.begin(), refused.end(), '/'), refused.end());
+  return refused;
+}
+
+// The four toolbar pictures (back, up one level, new folder, view menu),
+// 16 x 16 each side by side on magenta, which is left undrawn.
+std::shared_ptr<plat::Bitmap> ToolbarPictures() {
+  auto strip = plat::Bitmap::CreateSection(64, 16, 32);
+  if (!strip) return nullptr;
+  const plat::ColorRef clear = plat::Rgb(255, 0, 255), dark = plat::Rgb(40, 40, 40), green = plat::Rgb(30, 140, 60),
+                       yellow = plat::Rgb(232, 196, 88), white = plat::Rgb(250, 250, 250), blue = plat::Rgb(50, 90, 190);
+  const auto fill = [&](int32_t x0, int32_t y0, int32_t x1, int32_t y1, plat::ColorRef c) {
+    for (int32_t y = y0; y <= y1; ++y)
+      for (int32_t x = x0; x <= x1; ++x) strip->SetPixel(x, y, c);
+  };
+  fill(0, 0, 63, 15, clear);
+  // Back: an arrow pointing left.
+  for (int32_t i = 0; i < 6; ++i) fill(1 + i, 7 - i, 1 + i, 8 + i, green);
+  fill(7, 6, 14, 9, green);
+  // A folder (at x0) for the next two.
+  const auto folder = [&](int32_t x0) {
+    fill(x0 + 1, 3, x0 + 6, 4, dark);
+    fill(x0 + 1, 5, x0 + 14, 13, dark);
+    fill(x0 + 2, 6, x0 + 13, 12, yellow);
+  };
+  // Up one level: the folder with an arrow up.
+  folder(16);
+  for (int32_t i = 0; i < 4; ++i) fill(16 + 7 - i, 6 + i, 16 + 8 + i, 6 + i, dark);
+  fill(16 + 7, 9, 16 + 8, 12, dark);
+  // New folder: the folder with a star.
+  folder(32);
+  fill(32 + 11, 0, 32 + 11, 6, blue);
+  fill(32 + 8, 3, 32 + 14, 3, blue);
+  fill(32 + 9, 1, 32 + 13, 5, blue);
+  fill(32 + 10, 2, 32 + 12, 4, white);
+  // View menu: a page of rows.
+  fill(48 + 1, 2, 48 + 14, 13, dark);
+  fill(48 + 2, 3, 48 + 13, 12, white);
+  for (int32_t y = 4; y <= 10; y += 3) {
+    fill(48 + 3, y, 48 + 4, y + 1, blue);
+    fill(48 + 6, y, 48 + 12, y + 1, dark);
+  }
+  return strip;
 }
 
 }  // namespace
@@ -169,7 +219,11 @@ void CDlgFileSelect::SetFileKinds(const BrelmonteFileKindList& kinds) { m_kinds 
 std::string CDlgFileSelect::NameText() const { return m_nameEdit.IsAlive() ? m_nameEdit.Text() : ""; }
 
 void CDlgFileSelect::SetNameText(const std::string& text) {
-  m_nameEdit.plat::Edit::SetText(text);
+  // Through the message: the edit's own text (and the caret) follows; the
+  // change is the dialog's, not typing, so the list's selection stays.
+  m_settingName = true;
+  m_nameEdit.SendMessage(plat::kWmSetText, 0, plat::LParam(text.c_str()));
+  m_settingName = false;
   const plat::LParam end = plat::LParam(m_nameEdit.Text().size());
   m_nameEdit.SendMessage(plat::kEmSetSel, plat::WParam(end), end);
   m_nameEdit.SendMessage(plat::kEmScrollCaret);
@@ -252,7 +306,7 @@ bool CDlgFileSelect::OnInitDialog() {
   m_list.Create(cbrel::RectInParent(m_placeholder), Handle(), kIdFileList);
   m_list.SetViewMode(m_viewMode);
 
-  m_nameEdit.SetRefusedChars(kQonNFileNameRefusedChars);
+  m_nameEdit.SetRefusedChars(NameBoxRefusedChars().c_str());
   if (!m_initialFile.empty()) SetNameText(FileNameOf(m_initialFile));
 
   // The look-in box and the toolbar beside it.
@@ -260,19 +314,24 @@ bool CDlgFileSelect::OnInitDialog() {
   const plat::Rect label = cbrel::RectInParent(m_lookInLabel);
   const plat::Rect comboRect{edit.left, label.top, edit.right - 50, label.top + 8 * edit.Height()};
   m_folderCombo.SetTreeSource(m_treeSource);
-  m_folderCombo.Create(plat::kWsChild | plat::kWsVisible | plat::kWsVScroll | plat::kWsTabStop, comboRect, Handle(),
-                       kIdFolderCombo);
+  // With an edit: a folder can be typed in (Enter goes there).
+  m_folderCombo.Create(plat::kWsChild | plat::kWsVisible | plat::kWsVScroll | plat::kWsTabStop | plat::kCbsDropDown,
+                       comboRect, Handle(), kIdFolderCombo);
   m_toolBar.Create(plat::kWsChild | plat::kWsVisible | plat::kTbStyleFlat | plat::kTbStyleTooltips, Handle(),
                    kIdToolBar);
   m_toolBar.SetExtendedStyle(plat::kTbStyleExDrawDdArrows);
-  m_toolBar.AddButtons({{-1, kCmdBack}, {-1, kCmdUp}, {-1, kCmdNewFolder}, {-1, kCmdViewMenu,
-                                                                          plat::kTbStateEnabled, plat::kBtnsDropDown}});
+  m_toolBar.SetImageStrip(ToolbarPictures(), plat::Size{16, 16}, plat::Rgb(255, 0, 255));
+  m_toolBar.AddButtons({{0, kCmdBack}, {1, kCmdUp}, {2, kCmdNewFolder}, {3, kCmdViewMenu,
+                                                                       plat::kTbStateEnabled, plat::kBtnsDropDown}});
   const plat::Rect combo = cbrel::RectInParent(m_folderCombo);
   const plat::Rect client = GetClientRect();
   m_toolBar.MoveWindow(combo.right + 5, combo.top - 5, client.right - 16 - (combo.right + 5), 27);
 
-  // The start folder: the desktop when it is not a folder.
-  uint8_t* start = IsFolder(m_startFolder) ? plat::ItemListFromPath(m_startFolder.c_str()) : nullptr;
+  // The start folder: the home folder when it is not a folder (this
+  // desktop's own folder of icons is no place to open or save files).
+  const std::string home = plat::HomeFolder();
+  const std::string& folder = IsFolder(m_startFolder) ? m_startFolder : home;
+  uint8_t* start = IsFolder(folder) ? plat::ItemListFromPath(folder.c_str()) : nullptr;
   if (!start) start = MakeVirtualItemIDList(kQonNVirtualDesktop);
   m_folderCombo.SetFolder(start, true);  // a new tree: the first one's report of the desktop never comes
   FreeItemIDList(start);
@@ -296,7 +355,18 @@ bool CDlgFileSelect::OnInitDialog() {
   m_freeText.Attach(0x0102, this, false);
 
   uint32_t flags = plat::kSwpNoZOrder;
-  if (m_left < 0 || m_top < 0) flags |= plat::kSwpNoMove;
+  if (m_left < 0 || m_top < 0) {
+    // No place kept: centred over the owner (the layer keeps it inside
+    // the screen's work area).
+    flags |= plat::kSwpNoMove;
+    if (plat::Window* owner = plat::Window::FromHandle(m_parent)) {
+      const plat::Rect o = (owner->GetTopLevel() ? owner->GetTopLevel() : owner)->GetWindowRect();
+      const plat::Rect me = GetWindowRect();
+      const int32_t w = me.Width() + std::max(0, m_extraWidth), h = me.Height() + std::max(0, m_extraHeight);
+      plat::Window::SetWindowPos({}, o.left + (o.Width() - w) / 2, o.top + (o.Height() - h) / 2, 0, 0,
+                                 plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+    }
+  }
   if (m_extraWidth <= 0 && m_extraHeight <= 0) flags |= plat::kSwpNoSize;
   if ((flags & (plat::kSwpNoMove | plat::kSwpNoSize)) != (plat::kSwpNoMove | plat::kSwpNoSize))
     plat::Window::SetWindowPos({}, m_left, m_top, m_minWidth + m_extraWidth, m_minHeight + m_extraHeight, flags);
@@ -496,7 +566,7 @@ void CDlgFileSelect::OnSelchangeFileType() {
 }
 
 void CDlgFileSelect::OnChangeFileName() {
-  if (!m_list.IsAlive()) return;
+  if (!m_list.IsAlive() || m_settingName) return;
   const std::string text = NameText();
   if (!m_saveMode) {
     m_typing = true;
@@ -514,7 +584,62 @@ void CDlgFileSelect::OnChangeFileName() {
   }
 }
 
+std::string CDlgFileSelect::TypedPath(const std::string& text) const {
+  if (text.empty()) return "";
+  std::filesystem::path p;
+  if (text[0] == '/') p = text;
+  else if (text == "~" || text.rfind("~/", 0) == 0) p = plat::HomeFolder() + text.substr(1);
+  else p = std::filesystem::path(m_currentFolder.empty() ? plat::HomeFolder() : m_currentFolder) / text;
+  std::string out = p.lexically_normal().string();
+  while (out.size() > 1 && out.back() == '/') out.pop_back();
+  return out;
+}
+
+bool CDlgFileSelect::EnterFolder(const std::string& path) {
+  if (!IsFolder(path)) return false;
+  uint8_t* id = plat::ItemListFromPath(path.c_str());
+  if (!id) return false;
+  m_folderCombo.SetFolder(id, true);
+  plat::ItemListFree(id);
+  EnableToolbar();
+  return true;
+}
+
+bool CDlgFileSelect::TakeTypedFolder() {
+  const std::string text = NameText();
+  // A name of the list goes its own way (a folder selected is entered by
+  // OnOK); a typed path or ".." that names a folder is entered here.
+  if (text.empty() || (text.find('/') == std::string::npos && text != ".." && text != "~")) return false;
+  if (!EnterFolder(TypedPath(text))) return false;
+  SetNameText("");
+  return true;
+}
+
+void CDlgFileSelect::TakeTypedLocation() {
+  plat::Edit* edit = m_folderCombo.IsAlive() ? m_folderCombo.EditControlOf() : nullptr;
+  if (!edit) return;
+  const std::string text = edit->Text();
+  const std::string path = TypedPath(text);
+  if (EnterFolder(path)) {
+    m_list.SetListFocus();
+    return;
+  }
+  // A file (or, to save, a new name in a folder): its folder is shown and
+  // its name goes to the name box.
+  struct stat st;
+  const bool file = !path.empty() && ::stat(path.c_str(), &st) == 0;
+  const std::string parent = path.substr(0, std::max<size_t>(path.rfind('/'), 1));
+  if ((file || m_saveMode) && EnterFolder(parent)) {
+    SetNameText(FileNameOf(path));
+    plat::SetFocus(m_nameEdit.Handle());
+    return;
+  }
+  // Nothing there: said so, the text kept for mending.
+  plat::ShowMessageBox((text + " が見つかりません。").c_str(), Text().c_str(), plat::MessageIcon::Warning);
+}
+
 void CDlgFileSelect::OnFileNameEnter() {
+  if (TakeTypedFolder()) return;
   if (!m_saveMode) {
     OnOK();
     return;
@@ -538,12 +663,29 @@ bool CDlgFileSelect::ResolveResult(std::string* path, bool* exists) {
     return false;
   }
   if (items.empty()) {
-    if (!m_saveMode) return false;
     std::string name = NameText();
     if (name.empty()) return false;
+    if (TakeTypedFolder()) return false;
+    const bool typedPath = name.find('/') != std::string::npos;
+    if (!m_saveMode) {
+      // A typed path of a file opens it.
+      struct stat st;
+      const std::string typed = TypedPath(name);
+      if (!typedPath || ::stat(typed.c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+      *path = typed;
+      *exists = true;
+      return true;
+    }
     const std::string e = ExtensionOf(name);
     if ((e.empty() || !IsCurrentExtension(e)) && !m_currentExtensions.empty()) name += "." + m_currentExtensions[0];
-    *path = m_currentFolder + "/" + name;
+    *path = typedPath ? TypedPath(name) : m_currentFolder + "/" + name;
+    if (typedPath) {
+      const std::string folder = path->substr(0, std::max<size_t>(path->rfind('/'), 1));
+      if (!IsFolder(folder)) {
+        plat::ShowMessageBox((folder + " が見つかりません。").c_str(), Text().c_str(), plat::MessageIcon::Warning);
+        return false;
+      }
+    }
     *exists = Exists(*path);
   } else {
     *path = items[0];
@@ -565,6 +707,12 @@ void CDlgFileSelect::Accept(const std::string& path) {
 }
 
 void CDlgFileSelect::OnOK() {
+  // Enter in the look-in box's edit: the typed folder.
+  const plat::Edit* location = m_folderCombo.IsAlive() ? m_folderCombo.EditControlOf() : nullptr;
+  if (location && plat::GetFocus() == location->Handle()) {
+    TakeTypedLocation();
+    return;
+  }
   std::string path;
   bool exists = false;
   if (!ResolveResult(&path, &exists)) return;

@@ -199,6 +199,17 @@ protected:
   void OnThumbnailReady(plat::LParam data);
   void OnRequestFinished(plat::LParam data);
   bool IsCurrentExtension(const std::string& extension) const;
+  // A typed path made absolute: from "/", from the home folder for "~",
+  // else from the current folder; normalised, no trailing "/".
+  std::string TypedPath(const std::string& text) const;
+  // Shows a folder; false when the path is none.
+  bool EnterFolder(const std::string& path);
+  // The name box's text when it is a path (or "..") naming a folder: the
+  // folder is shown and the box emptied (true).
+  bool TakeTypedFolder();
+  // Enter in the look-in box: a typed folder is shown; a typed file's
+  // folder is shown and its name put in the name box.
+  void TakeTypedLocation();
   std::string NameText() const;
   void SetNameText(const std::string& text);
 
@@ -215,6 +226,7 @@ protected:
   bool m_folderInFileSystem = false;
   bool m_folderSelected = false;
   bool m_typing = false;
+  bool m_settingName = false;  // SetNameText at work
   bool m_previewWanted = false;
   int32_t m_addOpenState = 0;
   uintptr_t m_timer = 0;

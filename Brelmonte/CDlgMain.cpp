@@ -216,9 +216,75 @@ void CDlgMain::FitFileInfoBox() {
     box->SetWindowPos({}, at.x, at.y, r.Width(), height, plat::kSwpNoZOrder | plat::kSwpNoActivate);
 }
 
+void CDlgMain::LayOutControlRow(const plat::Rect& client) {
+  if (rowItems_.empty()) {
+    for (plat::WindowHandle h : Children()) {
+      plat::Window* c = plat::Window::FromHandle(h);
+      if (c == nullptr || c == rowScroll_.get()) continue;
+      switch (c->Id()) {
+        case kIdNarrow: case kIdNarrowMarked: case kIdWiden: case kIdVScroll: case kIdHScroll: continue;
+        default: break;
+      }
+      const plat::Rect r = c->GetWindowRect();
+      const plat::Point at = ScreenToClient(plat::Point{r.left, r.top});
+      if (at.y - client.top >= kPreviewTop) continue;
+      rowItems_.emplace_back(h, at.x);
+      rowWidth_ = std::max(rowWidth_, at.x + r.Width() + 5);
+    }
+  }
+  const int32_t width = client.Width();
+  const bool needed = controlsShown_ != 0 && rowWidth_ > width;
+  if (!rowScroll_ && needed) {
+    rowScroll_ = std::make_unique<plat::ScrollBar>();
+    if (!rowScroll_->Create(0, "", plat::kWsChild | plat::kSbsHorz, plat::Rect{0, 0, 10, 10}, Handle(),
+                            kIdControlRowScroll))
+      rowScroll_.reset();
+  }
+  rowOffset_ = needed ? std::clamp(rowOffset_, 0, rowWidth_ - width) : 0;
+  if (rowScroll_) {
+    const int32_t h = std::max(8, plat::GetSystemMetrics(plat::kSmCyHScroll));
+    plat::ScrollInfo info;
+    info.min = 0;
+    info.max = std::max(0, rowWidth_ - 1);
+    info.page = uint32_t(std::max(1, width));
+    info.pos = rowOffset_;
+    rowScroll_->SetScrollInfo(info, true);
+    rowScroll_->SetWindowPos({}, client.left, client.top + kPreviewTop - h - 1, width, h,
+                             plat::kSwpNoZOrder | plat::kSwpNoActivate);
+    rowScroll_->ShowWindow(needed ? plat::kSwShow : plat::kSwHide);
+  }
+  for (const auto& [h, left] : rowItems_) {
+    plat::Window* c = plat::Window::FromHandle(h);
+    if (c == nullptr) continue;
+    const plat::Rect r = c->GetWindowRect();
+    const plat::Point at = ScreenToClient(plat::Point{r.left, r.top});
+    if (at.x != left - rowOffset_)
+      c->SetWindowPos({}, left - rowOffset_, at.y, 0, 0, plat::kSwpNoSize | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+  }
+}
+
+void CDlgMain::OnControlRowScroll(uint32_t code, int32_t pos) {
+  const int32_t width = GetClientRect().Width();
+  const int32_t line = std::max(8, width / 10), page = std::max(line, width * 4 / 5);
+  switch (code) {
+    case 0: rowOffset_ -= line; break;  // a line left
+    case 1: rowOffset_ += line; break;
+    case 2: rowOffset_ -= page; break;  // a page left
+    case 3: rowOffset_ += page; break;
+    case plat::kSbThumbPosition:
+    case plat::kSbThumbTrack: rowOffset_ = pos; break;
+    case 6: rowOffset_ = 0; break;
+    case 7: rowOffset_ = rowWidth_; break;
+    default: return;
+  }
+  LayOutControlRow(GetClientRect());
+  InvalidateRect(nullptr, true);
+}
+
 bool CDlgMain::Relayout(bool notify) {
   if (initialised_ == 0) return false;
   const plat::Rect client = GetClientRect();
+  LayOutControlRow(client);
   plat::Rect area{client.left + 5, client.top + 5, client.right - 5, client.bottom - 5};
   if (controlsShown_ != 0) {
     plat::Window* narrow = Item(kIdNarrow);
@@ -623,8 +689,13 @@ plat::LResult CDlgMain::WindowProc(uint32_t message, plat::WParam w, plat::LPara
       return 0;
     case kWmMouseWheel:
       return OnMouseWheel(uint32_t(LoWord(w)), WheelDeltaFromWParam(w)) ? 1 : 0;
-    case kWmVScroll:
     case kWmHScroll:
+      if (rowScroll_ && ControlOfLParam(l) == rowScroll_->Handle()) {
+        OnControlRowScroll(uint32_t(LoWord(w)), int32_t(int16_t(HiWord(w))));
+        return 0;
+      }
+      [[fallthrough]];
+    case kWmVScroll:
       OnScroll(message == kWmVScroll, uint32_t(LoWord(w)), int32_t(int16_t(HiWord(w))), ControlOfLParam(l));
       return 0;
     case kWmTimer:

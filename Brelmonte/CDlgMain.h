@@ -27,6 +27,7 @@
 #include "ui/Dialog.h"
 #include "ui/Menu.h"
 #include "ui/Region.h"
+#include "ui/ScrollBar.h"
 
 class BrelmonteControl;
 class CDlgDevelop;
@@ -46,6 +47,9 @@ public:
     kIdHighlight = 1058, kIdToolZoom = 1066, kIdToolSpuit = 1067, kIdToolLupe = 1068, kIdZoomFit = 1069,
     kIdZoomFree = 1075, kIdToolGray = 1076, kIdToolWhite = 1077, kIdZoomText = 1081, kIdFileInfo = 1082,
     kIdVScroll = 1083, kIdPixelInfo = 1084, kIdExposureSlider = 1116, kIdHScroll = 1156,
+    // The scroll bar of the row of controls above the preview, shown while
+    // the dialog is narrower than the row.
+    kIdControlRowScroll = 1199,
   };
   // Timers.
   static constexpr uintptr_t kBlinkTimer = 0x1234;
@@ -94,6 +98,11 @@ public:
   bool IsInitialised() const { return initialised_ != 0; }
   bool Relayout(bool notify);
   void FitFileInfoBox();
+  // The controls above the preview: where the dialog is narrower than
+  // their row, a scroll bar under them moves them sideways, so each can be
+  // brought into view.
+  void LayOutControlRow(const plat::Rect& client);
+  void OnControlRowScroll(uint32_t code, int32_t pos);
   void UpdateDialogControls() override;
   // Exposure shown on the dialog: 0.
   int16_t SetDevelopParamToDialog(QonGDevelopParam* set);
@@ -344,6 +353,10 @@ private:
   CDlgMainHost* host_ = &noHost_;
   int32_t initialised_ = 0;
   int32_t controlsShown_ = 1;
+  std::unique_ptr<plat::ScrollBar> rowScroll_;
+  std::vector<std::pair<plat::WindowHandle, int32_t>> rowItems_;  // the row's controls and their own left
+  int32_t rowWidth_ = 0;   // the row's extent, its margin included
+  int32_t rowOffset_ = 0;  // how far it is scrolled
   BrelmonteControl* detailedPanel_ = nullptr;
   BrelmonteControl* standardPanel_ = nullptr;
   uint8_t hBarShown_ = 0;

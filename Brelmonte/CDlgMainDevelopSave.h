@@ -152,6 +152,11 @@ private:
   // settings, written back (with the parameter folder when asked) on OK
   // only: the chosen path, "" when cancelled.
   std::string RunFileDialog(ParamFileChoice* choice, bool keepParamFolder);
+  // The folder of the current frame's file with a trailing "/" ("" for
+  // none): where a file dialog starts when nothing was used before.
+  std::string CurrentFrameFolder();
+  // The current frame's file ("" for none).
+  std::string CurrentFramePath();
   std::string lastSaveFolder_;
   std::map<std::string, bool> writable_;
 };

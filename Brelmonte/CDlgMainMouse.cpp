@@ -211,6 +211,16 @@ int32_t CDlgMain::TrackContextMenu(const plat::MenuPtr& menu, int32_t x, int32_t
 }
 
 void CDlgMain::OnContextMenuRequest(uint32_t /*keys*/, int32_t x, int32_t y) {
+  // A picking tool (exposure, grey balance, skin colour, shadow, centre,
+  // tone-curve point, rotation line) is ended by the right button, as the
+  // manual tells: the mode before it comes back and no menu opens.
+  switch (GetLayerMode()) {
+    case 3: case 4: case 9: case 10: case 11: case 13: case 14:
+      SetLayerMode(GetPreviousLayerMode(), true);
+      UpdateCursor(false, x, y);
+      return;
+    default: break;
+  }
   const int32_t index = GetImageIndex(x, y);
   if (index < 0) return;
   BrelmonteFileData* record = GetFileData(index);

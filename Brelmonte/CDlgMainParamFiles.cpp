@@ -38,6 +38,20 @@ void Warn(const char* text) { plat::ShowMessageBox(text, "", plat::MessageIcon::
 
 }  // namespace
 
+std::string CDlgMainDevelopSave::CurrentFramePath() {
+  BrelmonteFileData* record = GetFileData(GetCurrentIndex());
+  if (record == nullptr) return "";
+  QonYPathSpecA main;
+  record->GetMainPathA(&main);
+  return main.IsValid() && main.GetFullPathText() ? main.GetFullPathText() : "";
+}
+
+std::string CDlgMainDevelopSave::CurrentFrameFolder() {
+  const std::string text = CurrentFramePath();
+  const size_t slash = text.rfind('/');
+  return slash == std::string::npos ? std::string() : text.substr(0, slash + 1);
+}
+
 int32_t CDlgMainDevelopSave::ListViewOfCode(int32_t code) {
   switch (code) {
     case 0: return 2;
@@ -123,6 +137,7 @@ std::string CDlgMainDevelopSave::RunParamFileDialog(bool save) {
     const size_t slash = text.rfind('/');
     if (slash != std::string::npos) choice.folder = text.substr(0, slash + 1);
   }
+  if (choice.folder.empty()) choice.folder = CurrentFrameFolder();
   return RunFileDialog(&choice, true);
 }
 

@@ -276,7 +276,7 @@ void CMainFrame::LoadToolBarImages(const std::string& installFolder) {
 bool CMainFrame::CreateStatusBar() {
   if (!statusBar_.Create(plat::kWsChild | plat::kWsVisible, Handle(), kStatusBarId)) return false;
   LayOutPanes();
-  statusBar_.SetPartText(0, "レディ", plat::kSbtNoBorders);
+  statusBar_.SetPartText(0, "Ready", plat::kSbtNoBorders);
   return true;
 }
 

@@ -22,7 +22,9 @@ bool QonNFolderComboBox::MakeTree() {
 }
 
 bool QonNFolderComboBox::Create(uint32_t style, const plat::Rect& rect, plat::WindowHandle parent, int32_t id) {
-  if (!plat::ComboBoxEx::Create(0, "", style | plat::kCbsDropDownList, rect, parent, id)) return false;
+  // A drop-down with an edit when asked (a folder typed in), else a list.
+  const uint32_t kind = (style & plat::kCbsTypeMask) == plat::kCbsDropDown ? 0u : uint32_t(plat::kCbsDropDownList);
+  if (!plat::ComboBoxEx::Create(0, "", style | kind, rect, parent, id)) return false;
   SendMessage(plat::kCbSetItemHeight, plat::WParam(-1), 16);
   control_ = std::make_unique<plat::TreeView>();
   return MakeTree();
@@ -114,6 +116,22 @@ void QonNFolderComboBox::OnSelChange() {
   e.item = intptr_t(index);
   if (!GetItem(&e)) return;
   tree_->SelectItem(plat::TreeItem(e.param), true);
+  ShowPathInEdit();
+}
+
+void QonNFolderComboBox::ShowPathInEdit() {
+  // An edit shows the folder's whole path, ready to be typed over.
+  plat::Edit* edit = EditControlOf();
+  if (edit && !report_.path.empty() && report_.path[0] == '/' && edit->Text() != report_.path) {
+    edit->SendMessage(plat::kWmSetText, 0, plat::LParam(report_.path.c_str()));
+    edit->SendMessage(plat::kEmSetSel, 0, plat::LParam(-1));
+  }
+}
+
+plat::Edit* QonNFolderComboBox::EditControlOf() const {
+  return dynamic_cast<plat::Edit*>(
+      plat::Window::FromHandle(plat::WindowHandle{uint64_t(const_cast<QonNFolderComboBox*>(this)->SendMessage(
+          plat::kCbemGetEditControl, 0, 0))}));
 }
 
 bool QonNFolderComboBox::OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) {
@@ -133,6 +151,7 @@ plat::LResult QonNFolderComboBox::OnNotifyMessage(plat::WParam code, plat::LPara
   QonNMFolderUpdate copy;
   if (!tree_->CopyReport(uint64_t(data), &copy)) return 0;
   report_.Set(&copy);
+  ShowPathInEdit();
   plat::SendMessage(GetParent(), QonNNotifyMessage(), 0, plat::LParam(&report_));
   return 0;
 }

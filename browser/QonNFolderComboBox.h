@@ -1,4 +1,5 @@
-// The look-in box: an extended combo box in drop-down-list style listing
+// The look-in box: an extended combo box in drop-down-list style (or
+// drop-down style, with an edit, when created so) listing
 // the folders on the way from the desktop to the current folder, indented
 // by depth, with the folder tree's icons. It owns a hidden folder tree that
 // finds and selects the folders, copies the tree's remaining items into its
@@ -15,6 +16,7 @@
 #include "browser/QonNMFolderUpdate.h"
 #include "browser/QonNResizer.h"
 #include "ui/ComboBoxEx.h"
+#include "ui/Edit.h"
 #include "ui/TreeView.h"
 
 class QonNFolderComboBox : public plat::ComboBoxEx, public QonNResizer {
@@ -40,6 +42,8 @@ public:
   virtual plat::LResult OnNotifyMessage(plat::WParam code, plat::LParam data);
 
   QonNFileTree2* Tree() { return tree_.get(); }
+  // The edit of a drop-down-style box (null for a list).
+  plat::Edit* EditControlOf() const;
   plat::TreeItem CurrentTreeItem() const { return currentItem_; }
   int32_t CurrentEntry() const { return currentEntry_; }
   bool OnChildNotify(uint32_t message, plat::WParam w, plat::LParam l, plat::LResult* result) override;
@@ -54,6 +58,7 @@ private:
   bool AddTree(plat::TreeItem item, int32_t indent);
   bool AddItem(plat::TreeItem item, int32_t indent);
   void OnSelChange();
+  void ShowPathInEdit();
 
   QonNFileTreeSource source_;
   std::unique_ptr<plat::TreeView> control_;

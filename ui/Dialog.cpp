@@ -181,8 +181,19 @@ bool Dialog::Build(const DialogTemplate& t, WindowHandle parent, bool modal) {
     if (Window::FromHandle(firstHandle)) GotoControl(firstHandle);
   }
   if (!IsWindow(self)) return false;
+  if (!child) MoveIntoWorkArea();
   if (t.style & kWsVisible) ShowWindow(child ? kSwShowNA : kSwShow);
   return IsWindow(self);
+}
+
+void Dialog::MoveIntoWorkArea() {
+  const Rect area = GetWorkArea(), r = GetWindowRect();
+  if (area.IsEmpty() || r.IsEmpty()) return;
+  // A dialog larger than the area keeps its top-left corner (its caption
+  // and first controls) inside.
+  const int32_t x = std::max(area.left, std::min(r.left, area.right - r.Width()));
+  const int32_t y = std::max(area.top, std::min(r.top, area.bottom - r.Height()));
+  if (x != r.left || y != r.top) SetWindowPos({}, x, y, 0, 0, kSwpNoSize | kSwpNoZOrder | kSwpNoActivate);
 }
 
 std::unique_ptr<Window> Dialog::CreateControl(const DialogControlTemplate& c) { return MakeControlOfClass(c.className); }

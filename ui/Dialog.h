@@ -9,7 +9,9 @@
 // one-pixel border when it has kWsBorder (kWsCaption has it); a top-level
 // dialog sits at its position in units from its owner's client origin (the
 // screen's without owner), or centred on the owner (the screen) with
-// kDsCenter (see kMaxDialogPixels). The controls are created in template
+// kDsCenter (see kMaxDialogPixels); once initialised (WM_INITDIALOG may
+// move or grow it) it is moved into the work area as far as its size
+// allows (MoveIntoWorkArea). The controls are created in template
 // order, each with the dialog's font; one that lies outside the dialog's client area or has no
 // size, or whose class is unknown, is created all the same and reported
 // once in the layer's trace. Then WM_INITDIALOG (wParam: the first
@@ -94,6 +96,9 @@ public:
   void SetDefaultId(int32_t id);
   // Whether focus cues show (a dialog key was used).
   bool KeyboardCues() const;
+  // Moves a top-level dialog, not resizing it, to lie inside the screen's
+  // work area (its top-left corner inside when it is larger).
+  void MoveIntoWorkArea();
 
   // UpdateData: DoDataExchange in one direction; false (and the focus back
   // on the control) when a value was refused.

@@ -322,6 +322,35 @@ void Edit::PaintEdit(DeviceContext& dc) {
   if (CaretShown()) dc.FillRect(Intersect(caret, c), SolidBrush(dc.GetTextColor()));
 }
 
+bool Edit::IsEditingKey(int32_t vk, bool shift, bool control, bool alt) {
+  if (alt) return false;
+  switch (vk) {
+    case kVkLeft:
+    case kVkRight:
+    case kVkHome:
+    case kVkEnd:
+    case kVkDelete:
+    case kVkBack: return true;
+    case kVkInsert: return shift || control;
+    case 'A':
+    case 'C':
+    case 'V':
+    case 'X': return control && !shift;
+    default: return false;
+  }
+}
+
+bool Edit::PreTranslateMessage(Message& m) {
+  if (m.message != kWmKeyDown || m.window != Handle() || !IsWindowEnabled()) return Window::PreTranslateMessage(m);
+  if (!IsEditingKey(int32_t(m.wParam), Down(kVkShift), Down(kVkControl), Down(kVkMenu)))
+    return Window::PreTranslateMessage(m);
+  // Handled here, as the queue would (its characters follow), but no
+  // parent and no accelerator takes it first.
+  TranslateMessage(m);
+  SendMessage(m.message, m.wParam, m.lParam);
+  return true;
+}
+
 LResult Edit::WindowProc(uint32_t message, WParam w, LParam l) {
   switch (message) {
     case kWmCreate: {
@@ -406,6 +435,13 @@ LResult Edit::WindowProc(uint32_t message, WParam w, LParam l) {
         case kVkRight:
           if (!shift && caret_ != anchor_ && !ctrl) MoveCaret(size_t(SelectionEnd()), false);
           else MoveCaret(ctrl ? WordRight(caret_) : caret_ + 1, shift);
+          return 0;
+        case 'A':
+          if (!ctrl) break;
+          anchor_ = 0;
+          caret_ = text_.size();
+          ScrollToCaret();
+          InvalidateRect(nullptr, true);
           return 0;
         case kVkHome: MoveCaret(0, shift); return 0;
         case kVkEnd: MoveCaret(text_.size(), shift); return 0;

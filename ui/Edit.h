@@ -32,8 +32,12 @@
 //
 // Keys: Left, Right, Home, End (with Shift they extend the selection,
 // with Control they move by words), Delete (Shift+Delete cuts),
-// Control+Insert copies, Shift+Insert pastes; characters: Backspace,
-// Control+C, V, X, Z, the printable characters. Mouse: a press places the
+// Control+Insert copies, Shift+Insert pastes, Control+A selects the whole
+// text; characters: Backspace, Control+C, V, X, Z, the printable
+// characters. While the edit has the focus these keys of its own (the
+// editing keys, IsEditingKey) go to it before any parent's pre-translation
+// or the accelerators see them, so a key that a window above assigns to a
+// command (Delete, End, Ctrl+A...) edits the text instead. Mouse: a press places the
 // caret (Shift extends), a drag selects (scrolling at the edges), a double
 // click selects a word. Notifications (WM_COMMAND to the parent):
 // EN_UPDATE then EN_CHANGE after each change of the text (WM_SETTEXT
@@ -65,6 +69,12 @@ public:
 
   Edit();
   ~Edit() override;
+
+  // Whether a key-down is one of the edit's own editing keys (moving the
+  // caret left and right, Home, End, Delete, Backspace, Insert with Shift
+  // or Control, Control with A, C, V or X; none with Alt held).
+  static bool IsEditingKey(int32_t virtualKey, bool shift, bool control, bool alt);
+  bool PreTranslateMessage(Message& m) override;
 
   const std::u32string& CodePoints() const { return text_; }
   int32_t SelectionStart() const { return int32_t(std::min(caret_, anchor_)); }

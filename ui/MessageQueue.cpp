@@ -14,6 +14,7 @@
 #include "platform/Threads.h"
 #include "ui/Cursor.h"
 #include "ui/KeyState.h"
+#include "ui/ScrollBar.h"
 #include "ui/WindowInternal.h"
 
 namespace plat {
@@ -657,10 +658,34 @@ void InjectMouseButtonAt(Point screen, int32_t button, bool down, const uint32_t
   QueueFor(t, msg, CurrentMouseKeyFlags(), ClientLParam(t, screen));
 }
 
+namespace {
+
+// Whether a window scrolls: it has a scroll bar of its own (a style bit)
+// or a shown scroll-bar child.
+bool Scrolls(const Window& w) {
+  if (w.Style() & (kWsVScroll | kWsHScroll)) return true;
+  for (WindowHandle h : w.Children())
+    if (const auto* bar = dynamic_cast<const ScrollBar*>(Window::FromHandle(h)); bar && bar->IsShown()) return true;
+  return false;
+}
+
+// Where a wheel turn goes: from the window under the pointer up, the
+// first that has the focus or scrolls, so that a focused control under the
+// pointer keeps the turn and a panel scrolls under the pointer without the
+// controls it passes over taking it; else the focus as before.
+WindowHandle WheelTarget(Point screen) {
+  const WindowHandle focus = GetFocus();
+  const WindowHandle under = MouseTarget(screen);
+  for (Window* w = Window::FromHandle(under); w; w = w->IsChild() ? Window::FromHandle(w->GetParent()) : nullptr)
+    if (w->Handle() == focus || Scrolls(*w)) return w->Handle();
+  return focus ? focus : under;
+}
+
+}  // namespace
+
 void InjectMouseWheel(Point screen, int32_t delta) {
   SetCursorPos(screen);
-  WindowHandle t = GetFocus();
-  if (!t) t = MouseTarget(screen);
+  const WindowHandle t = WheelTarget(screen);
   if (!t) return;
   QueueFor(t, kWmMouseWheel, MakeWParam(CurrentMouseKeyFlags(), uint32_t(delta)),
            MakeLParam(uint32_t(screen.x), uint32_t(screen.y)));

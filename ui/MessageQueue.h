@@ -201,6 +201,9 @@ void InjectMouseButton(Point screen, int32_t button, bool down);
 // judged by when both presses carry one; null for none.
 void InjectMouseButtonAt(Point screen, int32_t button, bool down, const uint32_t* eventMs);
 // delta in wheel units (kWheelDelta per notch, positive away from the user).
+// The turn goes to the first window from the one under the pointer up that
+// has the focus or scrolls (a scroll-bar style or a shown scroll-bar
+// child), else to the focus.
 void InjectMouseWheel(Point screen, int32_t delta);
 // WM_KEYDOWN / WM_KEYUP (WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down),
 // lParam: repeat count 1, bit 29 Alt, bit 30 the key was down before (a
