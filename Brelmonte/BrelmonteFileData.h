@@ -99,6 +99,31 @@ private:
   uint32_t serial = 0;
 };
 
+// A record's large-image state held over a merge of a worker's copy. The
+// copy was taken when its job was asked for; the frame may have been left
+// since (its large images released) or entered (kept): whether the record
+// keeps them stays the controller's. A left frame gets no images back; a kept
+// one keeps its own unless the copy brings some.
+class BrelmonteKeptImages {
+public:
+  explicit BrelmonteKeptImages(BrelmonteFileData* record)
+      : record_(record), keeps_(record->keepsImages), large_(record->ImageCache2),
+        largeExtra_(record->ImageCache2Extra) {}
+  void Restore() {
+    record_->keepsImages = keeps_;
+    if (keeps_ == 0 || record_->ImageCache2.object == nullptr) {
+      record_->ImageCache2 = large_;
+      record_->ImageCache2Extra = largeExtra_;
+    }
+  }
+
+private:
+  BrelmonteFileData* record_;
+  uint8_t keeps_;
+  QonZObjRef large_;
+  QonZObjRef largeExtra_;
+};
+
 // false: a flag of 1 becomes 0 and lowers the count; true: a flag other
 // than 1 becomes 1 and raises it.
 void SetItemSelected(BrelmonteFileData* record, bool on);

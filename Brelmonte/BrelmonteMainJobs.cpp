@@ -150,7 +150,11 @@ void BrelmonteMain::ResumeAutoThreadJob(BrelmonteFileData* copy, int16_t result)
   if (copy == nullptr) return;
   BrelmonteFileData* record = GetFileData(copy->fileIndex);
   if (record == nullptr || record->RecordId != copy->RecordId) return;
-  if (result == 0) record->CopyAutoResultsIfUnresolved(copy);
+  if (result == 0) {
+    BrelmonteKeptImages kept(record);
+    record->CopyAutoResultsIfUnresolved(copy);
+    kept.Restore();
+  }
   const int32_t state = result == kCancelled ? BrelmonteFileData::kAutoUnresolved
                         : result == 0        ? BrelmonteFileData::kAutoResolved
                                              : BrelmonteFileData::kAutoFailed;

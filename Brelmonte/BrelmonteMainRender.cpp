@@ -286,8 +286,10 @@ void BrelmonteMain::ResumeThreadJob(QonZObjRef* holder, int16_t code) {
     }
     // The record keeps its own place in the list.
     const int32_t ownIndex = source->fileIndex;
+    BrelmonteKeptImages kept(source);
     const int16_t s = source->UpdateFromCopy(head);
     source->fileIndex = ownIndex;
+    kept.Restore();
     if (s < 0) {
       result = SetErrorImage(source, kCancelled, imageIndex);
     } else {
