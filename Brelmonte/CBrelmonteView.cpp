@@ -23,7 +23,13 @@ namespace {
 // view's opener.
 class ViewFrameLink : public BrelmonteMainFrameLink {
 public:
-  ViewFrameLink(BrelmonteMain* main, CDlgMainOpen* opener) : BrelmonteMainFrameLink(main), opener_(opener) {}
+  ViewFrameLink(BrelmonteMain* main, CDlgMainOpen* opener, std::function<void()> displayChanged)
+      : BrelmonteMainFrameLink(main), opener_(opener), displayChanged_(std::move(displayChanged)) {}
+  // The panel's side follows the display settings too.
+  void DisplaySettingsChanged() override {
+    BrelmonteMainFrameLink::DisplaySettingsChanged();
+    if (displayChanged_) displayChanged_();
+  }
   void AcceptHandedOverFiles(const std::vector<std::string>& names) override {
     opener_->AcceptHandedOverFiles(names);
   }
@@ -31,6 +37,7 @@ public:
 
 private:
   CDlgMainOpen* opener_;
+  std::function<void()> displayChanged_;
 };
 
 int32_t XOf(plat::LParam l) { return int16_t(plat::LoWord(uintptr_t(l))); }
@@ -49,7 +56,9 @@ private:
 
 CBrelmonteView::CBrelmonteView()
     : dialog_(std::make_unique<CDlgMainDevelopSave>()), opener_(std::make_unique<CDlgMainOpen>(dialog_.get())) {
-  link_ = std::make_unique<ViewFrameLink>(dialog_.get(), opener_.get());
+  link_ = std::make_unique<ViewFrameLink>(dialog_.get(), opener_.get(), [this] {
+    if (const QonGGlobal* g = GetQonGGlobal()) SetPanelOnRight(g->environment.DisplayType != 0);
+  });
   dialog_->toggleHistogram = [this] { ToggleHistogram(); };
   openInEditor = [](const std::string& path) { return plat::OpenWithDesktop(path); };
 }
@@ -105,6 +114,8 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
   if (QonGGlobal* g = GetQonGGlobal()) {
     dialog_->SetEnvironment(g->environment);
     dialog_->SetSettingsFile(&g->settings);
+    // The panel's side: "DisplayType" (0 left, else right).
+    panelRight_ = g->environment.DisplayType != 0;
   }
   // The frame's -4 (posted at the end of the dialog's initialisation)
   // finds the link in place.

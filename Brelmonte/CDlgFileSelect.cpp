@@ -327,10 +327,13 @@ bool CDlgFileSelect::OnInitDialog() {
   const plat::Rect client = GetClientRect();
   m_toolBar.MoveWindow(combo.right + 5, combo.top - 5, client.right - 16 - (combo.right + 5), 27);
 
-  // The start folder: the home folder when it is not a folder (this
-  // desktop's own folder of icons is no place to open or save files).
-  const std::string home = plat::HomeFolder();
-  const std::string& folder = IsFolder(m_startFolder) ? m_startFolder : home;
+  // The start folder; when it is none, the desktop's folder, and where
+  // that does not exist the caller's second choice (the frame's folder) or
+  // the home folder.
+  const std::string desktop = m_treeSource.desktopFolder.empty() ? plat::SpecialFolderPath(plat::SpecialFolder::Desktop)
+                                                                 : m_treeSource.desktopFolder;
+  std::string folder = m_startFolder;
+  if (!IsFolder(folder) && !IsFolder(desktop)) folder = IsFolder(m_fallbackFolder) ? m_fallbackFolder : plat::HomeFolder();
   uint8_t* start = IsFolder(folder) ? plat::ItemListFromPath(folder.c_str()) : nullptr;
   if (!start) start = MakeVirtualItemIDList(kQonNVirtualDesktop);
   m_folderCombo.SetFolder(start, true);  // a new tree: the first one's report of the desktop never comes

@@ -111,6 +111,9 @@ public:
 
   // What the caller sets before DoModal.
   std::string m_startFolder;
+  // Where to start when the start folder is none and the desktop's folder
+  // does not exist (else the home folder).
+  std::string m_fallbackFolder;
   std::string m_initialFile;
   std::string m_caption;
   int32_t m_viewMode = 4;  // 2 icons, 4 list, 5 details

@@ -309,7 +309,6 @@ int16_t CDlgMainDevelopSave::ShowOpenFileDialog(std::vector<QonYPathSpecA>* out,
       choice.name = text.substr(slash + 1);
     }
   }
-  if (choice.folder.empty()) choice.folder = CurrentFrameFolder();
   const std::string chosen = RunFileDialog(&choice, false);
   if (chosen.empty()) return 1;
   QonYPathSpecA path;

@@ -74,6 +74,7 @@ bool CDlgMainDevelopSave::AskParamFile(ParamFileChoice* choice) {
   CDlgFileSelect dialog(choice->save ? 1 : 0, IsAlive() ? Handle() : plat::WindowHandle{}, choice->save ? 0 : 1);
   if (choice->kinds != nullptr) dialog.SetFileKinds(*choice->kinds);
   dialog.m_startFolder = choice->folder;
+  dialog.m_fallbackFolder = CurrentFrameFolder();
   dialog.m_initialFile = choice->name;
   dialog.m_viewMode = choice->view;
   dialog.m_left = choice->left;
@@ -137,7 +138,6 @@ std::string CDlgMainDevelopSave::RunParamFileDialog(bool save) {
     const size_t slash = text.rfind('/');
     if (slash != std::string::npos) choice.folder = text.substr(0, slash + 1);
   }
-  if (choice.folder.empty()) choice.folder = CurrentFrameFolder();
   return RunFileDialog(&choice, true);
 }
 

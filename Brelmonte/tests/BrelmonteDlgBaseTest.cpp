@@ -28,7 +28,7 @@ struct Link : BrelmonteControl {
   explicit Link(BrelmonteMain* owner) : BrelmonteControl(owner) {}
 };
 
-constexpr int32_t kEditId = 1000;
+constexpr int32_t kEditId = 1000, kButtonId = 1001;
 
 class ToolDialog : public BrelmonteDlgBase {
 public:
@@ -37,6 +37,7 @@ public:
     plat::DialogTemplateBuilder b("", 120, 60, plat::kWsPopup | plat::kWsVisible | plat::kWsThickFrame);
     b.Font("ＭＳ Ｐゴシック", 9);
     b.Edit(kEditId, 4, 4, 80, 14);
+    b.PushButton(kButtonId, "Go", 4, 24, 40, 14, plat::kWsTabStop);
     return CreateFromTemplate(b.Build(), plat::WindowHandle{});
   }
   plat::LResult Send(uint32_t m, plat::WParam w, plat::LParam l) { return WindowProc(m, w, l); }
@@ -102,11 +103,18 @@ TEST(BrelmonteDlgBase, KeysReachTheControllerUnlessReservedOrRepeated) {
   controller.keys.clear();
   EXPECT_EQ(d.Send(plat::kWmKeyDown, plat::kVkDelete, 1), 0);
   EXPECT_EQ(controller.keys, std::vector<int32_t>{63});
-  // Without the reserve, Delete goes to the controller in pre-translation.
+  // Without the reserve, Delete goes to the controller in pre-translation,
+  // but not from a field that has the focus: there it edits the text.
   controller.keys.clear();
   d.m_reserveArrows = 0;
   plat_test::Press(plat::kVkDelete);
+  EXPECT_TRUE(controller.keys.empty());
+  plat::SetFocus(d.GetDlgItem(kButtonId));
+  plat_test::Pump();
+  plat_test::Press(plat::kVkDelete);
   EXPECT_EQ(controller.keys, std::vector<int32_t>{63});
+  plat::SetFocus(edit->Handle());
+  plat_test::Pump();
   // Without a link nothing is forwarded.
   d.m_control = nullptr;
   controller.keys.clear();

@@ -12,9 +12,10 @@
 // frame's name and saves where a full path typed into its name box says
 // (djpeg decodes the file); the batch dialog develops into a folder typed
 // into its folder box; a right click with the grey-balance tool active ends
-// the tool instead of opening the menu; the slow-develop switch ticked in
-// its dialog is in the settings file after the program ends and after a
-// second start. Skipped, saying so, without Xvfb, xdotool, djpeg, openbox
+// the tool instead of opening the menu; the wheel over the panel scrolls it;
+// the slow-develop switch ticked in its dialog is in the settings file after
+// the program ends and after a second start; the display settings move the
+// panel to the side they name. Skipped, saying so, without Xvfb, xdotool, djpeg, openbox
 // or the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
@@ -525,7 +526,8 @@ TEST_F(BrelmonteProgramDialogsX11, ControlsFieldsDialogsToolsAndTheSlowDevelopSw
   EXPECT_TRUE(WaitSettingsKey("bSlowDevelopment", "TRUE"));
 }
 
-// Under a window manager on a large screen: the dialogs lie inside it.
+// Under a window manager on a large screen: the dialogs lie inside it, and
+// the display settings' panel side is the one shown.
 TEST_F(BrelmonteProgramDialogsWmX11, OpenSaveSettingsAndBatchDialogsLieInsideTheScreen) {
   const std::string openbox = plat_test::FindOnPath("openbox");
   if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
@@ -566,8 +568,34 @@ TEST_F(BrelmonteProgramDialogsWmX11, OpenSaveSettingsAndBatchDialogsLieInsideThe
   ExpectInsideScreen(batch, "the batch dialog");
   ASSERT_EQ(Run("windowfocus --sync " + std::to_string(batch) + " key Escape"), 0);
   ASSERT_TRUE(Gone(batch));
+
+  // The display settings tell the panel's side as it stands (on the
+  // right); choosing the left moves it there.
+  const auto panelLeftOfDialog = [&] {
+    const std::vector<TreeNode> t = Tree(w);
+    const TreeNode* panel =
+        FindNode(t, [](const TreeNode& n) { return n.type.find("CDlgControlProduct") != std::string::npos; });
+    const TreeNode* file = FileButton(t);
+    return panel && file ? int(panel->rect.right <= file->rect.left) : -1;
+  };
+  EXPECT_EQ(panelLeftOfDialog(), 0);
+  ASSERT_EQ(Run("windowfocus --sync " + std::to_string(w) + " key alt+o sleep 0.3 key d"), 0);
+  Window display = Dialog("表示設定");
+  ASSERT_NE(display, 0u) << Stderr();
+  ExpectInsideScreen(display, "the display settings");
+  {
+    const std::vector<TreeNode> t = Tree(display);
+    const TreeNode* left = Node(t, 1008);
+    const TreeNode* ok = Node(t, 1);
+    ASSERT_TRUE(left != nullptr && ok != nullptr);
+    ASSERT_EQ(ClickIn(display, *left), 0);
+    ASSERT_EQ(ClickIn(display, *ok), 0);
+  }
+  ASSERT_TRUE(Gone(display));
+  EXPECT_TRUE(WaitFor([&] { return panelLeftOfDialog() == 1; }, std::chrono::seconds(5)));
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
+  EXPECT_TRUE(WaitSettingsKey("DisplayType", "0"));
 }
 
 #endif  // QON_HAVE_X11_BACKEND

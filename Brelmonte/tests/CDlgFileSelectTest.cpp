@@ -130,6 +130,50 @@ TEST_F(CDlgFileSelect, OkAppendsTheTypesExtensionToAnotherOne) {
   }
 }
 
+// A path typed into the name box (as typing sets it: through the edit's
+// text message): absolute or relative to the shown folder; a folder is
+// entered, a file's folder must exist.
+TEST_F(CDlgFileSelect, APathTypedIntoTheNameBoxSavesOpensOrEntersWhereItSays) {
+  struct Case {
+    int32_t save;
+    std::string typed;
+    std::string result;  // "" the dialog stays open
+    std::string folder;  // the folder shown after OK
+    int32_t messages;
+  };
+  const std::vector<Case> cases = {
+      {1, work + "/sub/x", work + "/sub/x.mvd", "", 0},
+      {1, "sub/y.mvd", work + "/sub/y.mvd", "", 0},
+      {1, "sub/../z", work + "/z.mvd", "", 0},
+      {1, "/no-such-folder-of-the-test/x", "", work, 1},
+      {1, "sub/", "", work + "/sub", 0},
+      {0, work + "/b.jpg", work + "/b.jpg", "", 0},
+      {0, "..", "", fs::path(work).parent_path().string(), 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    plat::ClearRecordedMessages();
+    Dlg d(c.save, {}, 0);
+    Prepare(d, c.save ? BrelmonteFileKindList{Kind("パラメータ(*.mvd)", {".mvd"})} : BrelmonteFileKindList{});
+    std::string shown;
+    d.steps = {[&](Dlg& s) {
+                 s.Control(::CDlgFileSelect::kIdName)->SendMessage(plat::kWmSetText, 0, plat::LParam(c.typed.c_str()));
+                 s.Ok();
+               },
+               [&](Dlg& s) {
+                 shown = s.CurrentFolder();
+                 s.EndDialog(plat::kIdCancel);
+               }};
+    const int32_t r = d.DoModal();
+    EXPECT_EQ(r, c.result.empty() ? plat::kIdCancel : plat::kIdOk);
+    EXPECT_EQ(d.GetResultPath(), c.result);
+    if (c.result.empty()) {
+      EXPECT_EQ(shown, c.folder);
+    }
+    EXPECT_EQ(plat::RecordedMessageCount(), c.messages);
+  }
+}
+
 TEST_F(CDlgFileSelect, AnExistingFileIsAskedForAndCancelKeepsTheDialogOpen) {
   for (const bool selected : {false, true}) {
     plat::ClearRecordedMessages();
