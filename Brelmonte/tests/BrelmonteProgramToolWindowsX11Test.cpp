@@ -4,7 +4,8 @@
 // curve, Exif information, highlight controller, hot-pixel removal) is
 // opened by mouse clicks on the menu bar, the submenu and its item (their
 // places from the program's window tree), appears with its title inside
-// the screen and clear of the menu bar, its menu item checked, and goes
+// the screen and clear of the menu bar, no control cut by its parent, its
+// menu item checked, and goes
 // again when the item is chosen once more; the
 // tone curve also opens by Ctrl+M and closes by its close box. A point
 // dragged up on the tone curve brightens the preview, the next frame's
@@ -231,6 +232,21 @@ protected:
         return "over the menu bar's " + n.text;
     return "";
   }
+  // A shown control of a window that its parent cuts (it reaches past the
+  // parent's rectangle; a top-level's own controls past its client
+  // area); empty when none.
+  static std::string CutControl(Window w) {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    for (const TreeNode& n : tree) {
+      if (&n == &tree.front() || !n.visible || n.type == "plat::DrawnPart" || n.rect.Empty()) continue;
+      const TreeNode* parent = FindNode(tree, [&](const TreeNode& m) { return m.handle == n.parent; });
+      if (parent == nullptr) continue;
+      const Box& p = parent->rect;
+      if (n.rect.left < p.left || n.rect.top < p.top || n.rect.right > p.right || n.rect.bottom > p.bottom)
+        return n.type + " " + std::to_string(n.id) + " \"" + n.text + "\" past " + parent->type;
+    }
+    return tree.empty() ? "no window tree" : "";
+  }
   // The program's shown window of exactly that title (0: none).
   Window Shown(const std::string& title) const {
     for (Window w : progtest::ProgramWindows(display_))
@@ -329,6 +345,7 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     Window tool = 0;
     EXPECT_TRUE(Appears(t.title, &tool)) << Stderr();
     EXPECT_EQ(Misplaced(tool, w), "");
+    EXPECT_EQ(CutControl(tool), "");
     ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Goes(t.title));
