@@ -1184,9 +1184,44 @@ CDlgControlProductWindow* CDlgControlProductVer10::EnsureToolWindow(QonZObjRef& 
   return w;
 }
 
+namespace {
+
+// How far the children of a window reach (right, bottom) in its client
+// coordinates.
+plat::Point ReachOfChildren(const plat::Window& w) {
+  plat::Point reach{0, 0};
+  for (plat::WindowHandle h : w.Children())
+    if (const plat::Window* c = plat::Window::FromHandle(h)) {
+      const plat::Rect r = cbrel::RectInParent(*c);
+      reach.x = std::max(reach.x, r.right), reach.y = std::max(reach.y, r.bottom);
+    }
+  return reach;
+}
+
+// A window grown (its top-left kept) so that its client area holds what
+// its children reach, with a margin.
+void GrowToHold(plat::Window& w, plat::Point reach, int32_t margin) {
+  const plat::Rect inside = w.GetClientRect();
+  const int32_t dx = std::max(0, reach.x + margin - inside.right), dy = std::max(0, reach.y + margin - inside.bottom);
+  if (dx == 0 && dy == 0) return;
+  const plat::Rect now = w.GetWindowRect();
+  w.SetWindowPos(plat::WindowHandle{}, 0, 0, now.Width() + dx, now.Height() + dy,
+                 plat::kSwpNoMove | plat::kSwpNoZOrder | plat::kSwpNoActivate);
+}
+
+}  // namespace
+
 void CDlgControlProductVer10::PlaceToolWindow(int32_t kind, plat::Window* window) {
   plat::Window* main = GetTopLevel();
   if (window == nullptr || main == nullptr || main == this || !IsAlive()) return;
+  // A composite laid out larger than the place it was given (the fonts
+  // here are wider than the templates' units assume: the sliders, the
+  // curve windows' button column) grows to its controls, and the window
+  // to its composites.
+  for (plat::WindowHandle h : window->Children())
+    if (plat::Window* c = plat::Window::FromHandle(h); c && !c->Children().empty())
+      GrowToHold(*c, ReachOfChildren(*c), 0);
+  GrowToHold(*window, ReachOfChildren(*window), 4);
   const plat::Rect r = window->GetWindowRect();
   const plat::Rect client = main->GetClientRect();
   const plat::Point origin = main->ClientToScreen({0, 0});

@@ -229,7 +229,8 @@ private:
   void ApplyExposureRecord();
   // Makes a tool window on first use into its holder; null when none exists.
   CDlgControlProductWindow* EnsureToolWindow(QonZObjRef& holder, int32_t kind, bool withParent);
-  // A new tool window that lies over the main window's menu bar and
+  // A new tool window grows to hold its controls. One that lies over the
+  // main window's menu bar and
   // toolbar (where one without a saved place opens) moves down to the top
   // of the panel, at the main window's left edge (the curve windows) or
   // its right edge (the others), so that the menu stays in reach; one that

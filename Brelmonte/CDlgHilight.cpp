@@ -62,9 +62,11 @@ bool CDlgHilight::IsReady() {
 
 void CDlgHilight::ShowLevels() {
   if (!IsAlive()) return;
-  const bool given = Held() != nullptr;
+  // A set with fewer than two valid presets takes no edit (GetCLSet leaves
+  // it as it is): its sliders are greyed rather than moving for nothing.
+  const bool editable = IsReady();
   for (CBrelEditSliderCtrl* s : {&m_slider1, &m_slider2, &m_slider3})
-    if (s->IsAlive()) s->EnableControl(given);
+    if (s->IsAlive()) s->EnableControl(editable);
   if (!IsReady()) return;
   const QonGDPCL* p = Held()->GetAt(1);
   if (m_slider1.IsAlive()) m_slider1.SetValue(p->LuminanceFact);

@@ -4,12 +4,14 @@
 // curve, Exif information, highlight controller, hot-pixel removal) is
 // opened by mouse clicks on the menu bar, the submenu and its item (their
 // places from the program's window tree), appears with its title inside
-// the screen and clear of the menu bar, its menu item checked, and goes
+// the screen and clear of the menu bar, no control cut by its parent, its
+// menu item checked, and goes
 // again when the item is chosen once more; the
 // tone curve also opens by Ctrl+M and closes by its close box. A point
 // dragged up on the tone curve brightens the preview, the next frame's
 // curve is its own (straight) and coming back shows the raised one again;
-// the Exif window follows the frame change; a point dragged down on the
+// a value typed into the highlight controller reaches the frame's
+// parameter file; the Exif window follows the frame change; a point dragged down on the
 // RGB tone curve darkens the preview. The items without a window
 // behind them are greyed. On an 800 x 600 screen without
 // a window manager and at 1600 x 1000 under openbox, in one program start
@@ -30,6 +32,9 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonG/QonGDPDist.h"
+#include "QonG/QonGDevelopParam.h"
 #include "platform/tests/RequiredTool.h"
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
@@ -231,6 +236,21 @@ protected:
         return "over the menu bar's " + n.text;
     return "";
   }
+  // A shown control of a window that its parent cuts (it reaches past the
+  // parent's rectangle; a top-level's own controls past its client
+  // area); empty when none.
+  static std::string CutControl(Window w) {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    for (const TreeNode& n : tree) {
+      if (&n == &tree.front() || !n.visible || n.type == "plat::DrawnPart" || n.rect.Empty()) continue;
+      const TreeNode* parent = FindNode(tree, [&](const TreeNode& m) { return m.handle == n.parent; });
+      if (parent == nullptr) continue;
+      const Box& p = parent->rect;
+      if (n.rect.left < p.left || n.rect.top < p.top || n.rect.right > p.right || n.rect.bottom > p.bottom)
+        return n.type + " " + std::to_string(n.id) + " \"" + n.text + "\" past " + parent->type;
+    }
+    return tree.empty() ? "no window tree" : "";
+  }
   // The program's shown window of exactly that title (0: none).
   Window Shown(const std::string& title) const {
     for (Window w : progtest::ProgramWindows(display_))
@@ -329,6 +349,7 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     Window tool = 0;
     EXPECT_TRUE(Appears(t.title, &tool)) << Stderr();
     EXPECT_EQ(Misplaced(tool, w), "");
+    EXPECT_EQ(CutControl(tool), "");
     ASSERT_TRUE(ChooseFromMenu(w, t.command, &checked));
     EXPECT_TRUE(checked);
     EXPECT_TRUE(Goes(t.title));
@@ -354,6 +375,37 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     }
     ASSERT_EQ(Run("key Escape Escape"), 0);
     ASSERT_TRUE(WaitFor([&] { return NewMenuPopup({}) == 0; }, std::chrono::seconds(5)));
+  }
+
+  // The highlight controller: a value typed into its 明部補償 edit goes
+  // into the frame's develop parameters (read back from its parameter
+  // file at the end) when the frame's set takes edits (two valid
+  // presets); otherwise the edit is greyed.
+  bool highlightEditable = false;
+  {
+    bool wasChecked = true;
+    ASSERT_TRUE(ChooseFromMenu(w, 32945, &wasChecked));
+    Window hilight = 0;
+    ASSERT_TRUE(Appears("ハイライトコントローラ", &hilight));
+    const TreeNode* edit = nullptr;
+    std::vector<TreeNode> tree;
+    ASSERT_TRUE(WaitFor([&] {
+      tree = progtest::WindowTree(display_, hilight);
+      const TreeNode* slider = FindNode(tree, [](const TreeNode& n) { return n.id == 1265 && n.visible; });
+      edit = slider ? FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.visible; },
+                               slider->handle)
+                    : nullptr;
+      return edit != nullptr;
+    }, std::chrono::seconds(10)));
+    highlightEditable = edit->takesInput;
+    if (highlightEditable) {
+      ASSERT_EQ(ClickIn(hilight, edit->rect), 0);
+      ASSERT_EQ(Run("key End BackSpace BackSpace BackSpace BackSpace BackSpace type 200"), 0);
+      ASSERT_EQ(Run("key Return"), 0);
+    }
+    ASSERT_TRUE(ChooseFromMenu(w, 32945, &wasChecked));
+    EXPECT_TRUE(wasChecked);
+    EXPECT_TRUE(Goes("ハイライトコントローラ"));
   }
 
   // The tone curve: a point pressed on the middle of the straight curve and
@@ -463,6 +515,17 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(Stderr(), "");
+  QonGDevelopParam stored;
+  QonYPathSpecA mvd;
+  ASSERT_EQ(mvd.SetText((folder + "IMG_0001.mvd").c_str()), 0);
+  ASSERT_EQ(stored.ReadFile(mvd), 0);
+  EXPECT_EQ(highlightEditable, stored.cl.HasSeveralValidPresets());
+  if (highlightEditable) {
+    EXPECT_EQ(stored.cl.GetMethod(), 1);
+    ASSERT_NE(stored.cl.GetAt(1), nullptr);
+    EXPECT_EQ(stored.cl.GetAt(1)->HighestFact, 200);
+  }
+  std::printf("[ figure ] highlight controller %s on the first frame\n", highlightEditable ? "editable" : "greyed");
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BrelmonteProgramToolWindowsX11, ::testing::Values(kSmall, kManaged), ScreenName);

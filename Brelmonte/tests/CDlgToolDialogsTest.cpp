@@ -116,6 +116,7 @@ TEST_F(CDlgHilight, SliderChangesWritePresetOneAndSetTheMethod) {
   QonGDPSetCL set = ClSet(3);
   d.SetCLSet(&set);
   EXPECT_EQ(d.m_slider3.Edit().GetValue(true), 128.0);
+  EXPECT_TRUE(d.m_slider3.Edit().IsWindowEnabled());
   auto change = [&](CBrelEditSliderCtrl& s, uint32_t id, double value) {
     s.SetValue(value);
     return d.SendMessage(CDlgProductBase::kSliderChanged, id, 0);
@@ -137,6 +138,9 @@ TEST_F(CDlgHilight, SliderChangesWritePresetOneAndSetTheMethod) {
   // Fewer than two valid presets: nothing written back.
   QonGDPSetCL thin;  // only its default preset is valid
   d.SetCLSet(&thin);
+  // Greyed: an edit could not be kept.
+  for (CBrelEditSliderCtrl* s : {&d.m_slider1, &d.m_slider2, &d.m_slider3})
+    EXPECT_FALSE(s->Edit().IsWindowEnabled());
   const int32_t before = thin.GetAt(1)->HighestFact;
   change(d.m_slider3, brelwin::CDlgHilight::kSlider3, 17);
   EXPECT_EQ(d.GetCLSet()->GetAt(1)->HighestFact, before);
