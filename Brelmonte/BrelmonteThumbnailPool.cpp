@@ -10,6 +10,7 @@
 #include "Brelmonte/BrelmonteFileData.h"
 #include "QonG/QonGDevelopParam.h"
 #include "platform/ThreadPriority.h"
+#include "platform/WorkingSet.h"
 
 namespace {
 QonGDevelopParam* Settings(const QonZObjRef& ref) { return static_cast<QonGDevelopParam*>(ref.object); }
@@ -176,7 +177,18 @@ void BrelmonteThumbnailPool::Work() {
   plat::SetCurrentThreadPriority(plat::kPriorityLowest);
   std::unique_lock<std::mutex> g(mutex_);
   for (;;) {
+    // The last worker to find nothing to do hands the memory the makings
+    // freed back to the system: developing leaves tens of megabytes freed
+    // in each worker thread's heap, resident until then.
+    if (!stop_ && thumbnails_.empty() && developed_.empty() && running_ == 0 && !trimmed_) {
+      trimmed_ = true;
+      g.unlock();
+      plat::ReturnFreeHeapMemory();
+      g.lock();
+      continue;
+    }
     wake_.wait(g, [this] { return stop_ || !thumbnails_.empty() || !developed_.empty(); });
+    trimmed_ = false;
     if (stop_) return;
     if (HeldForScreen()) {
       wake_.wait_until(g, holdUntil_, [this] { return stop_ || !HeldForScreen(); });

@@ -129,6 +129,7 @@ private:
   std::deque<int32_t> thumbnails_, developed_;
   int32_t running_ = 0;
   bool stop_ = false;
+  bool trimmed_ = true;  // the freed memory was handed back since the last work
   // Frames on screen whose thumbnail has not been shown yet, and until
   // when the rest waits for them.
   std::set<int32_t> screenWaiting_;

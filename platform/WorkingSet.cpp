@@ -1,6 +1,7 @@
 // Recorded working-set limits, seeded from /proc/self/statm.
 #include "platform/WorkingSet.h"
 
+#include <malloc.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -43,6 +44,21 @@ bool SetWorkingSetLimits(int64_t minimum, int64_t maximum) {
   std::lock_guard<std::mutex> guard(g_lock);
   g_minimum = minimum;
   return true;
+}
+
+int64_t ReturnFreeHeapMemory() {
+  const auto resident = [] {
+    long pages = 0, rss = 0;
+    if (FILE* f = std::fopen("/proc/self/statm", "r")) {
+      if (std::fscanf(f, "%ld %ld", &pages, &rss) != 2) rss = 0;
+      std::fclose(f);
+    }
+    return int64_t(rss) * int64_t(::sysconf(_SC_PAGESIZE));
+  };
+  const int64_t before = resident();
+  ::malloc_trim(0);
+  const int64_t after = resident();
+  return before > after ? before - after : 0;
 }
 
 }  // namespace plat

@@ -14,4 +14,10 @@ int64_t MinimumWorkingSet();
 // above the maximum, or the maximum exceeds the physical memory.
 bool SetWorkingSetLimits(int64_t minimum, int64_t maximum);
 
+// Hands the pages of freed heap memory back to the system (those of every
+// thread's heap): after a burst of short-lived allocations spread over
+// several threads, the freed pages otherwise stay resident between the
+// blocks that live on. The bytes resident before minus after, or 0.
+int64_t ReturnFreeHeapMemory();
+
 }  // namespace plat

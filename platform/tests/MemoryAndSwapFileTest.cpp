@@ -7,12 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 #include <vector>
 
 #include "platform/MemoryStatus.h"
 #include "platform/File.h"
 #include "platform/PrivateWorkFolder.h"
 #include "platform/VirtualMemory.h"
+#include "platform/WorkingSet.h"
 
 namespace {
 
@@ -71,6 +73,29 @@ TEST(VirtualMemory, PoolReservationAlignedAndLazyDecommitKeepsPagesUsable) {
   EXPECT_EQ(p[page], 7);
   EXPECT_EQ(p[bytes - 1], 0x5A);
   EXPECT_TRUE(plat::ReleaseAddressSpace(p, bytes));
+}
+
+// Blocks a thread allocated and freed stay resident in its heap (here
+// between blocks that live on) until the freed pages are handed back.
+TEST(WorkingSet, FreedHeapPagesGoBackToTheSystem) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "the sanitizer's allocator keeps its own heap";
+#endif
+  std::vector<void*> kept;
+  std::thread([&] {
+    std::vector<void*> blocks;
+    for (int i = 0; i < 400; ++i) {
+      auto* b = static_cast<char*>(std::malloc(60000));
+      ASSERT_NE(b, nullptr);
+      std::memset(b, 1, 60000);
+      blocks.push_back(b);
+      kept.push_back(std::malloc(64));
+    }
+    for (void* b : blocks) std::free(b);
+  }).join();
+  EXPECT_GT(plat::ReturnFreeHeapMemory(), int64_t(8) << 20);
+  EXPECT_EQ(plat::ReturnFreeHeapMemory(), 0);
+  for (void* k : kept) std::free(k);
 }
 
 TEST(MemoryStatus, MeminfoLinesAndKernelFigures) {
