@@ -257,6 +257,12 @@ int16_t QonEISInputBayerNEF::ReadHeader(QonZStorage* storage, int32_t pixelForma
     const int64_t rowBytes = compression_ == 1 ? PairRowBytes(w) : GroupRowBytes(w);
     if (CheckStrips(storage, stripOffsets_, IsCompact() || !haveCounts ? nullptr : &counts, rows, rowBytes) != 0)
       return kFail;
+    // Rows that begin in the header or run into a directory or the
+    // preview's data would develop the file's other parts.
+    const QonEISInputBayerDNG::FileParts parts(exif, raw);
+    for (size_t s = 0; s < rows.size(); ++s)
+      if (rows[s] > 0 && parts.Overlaps(stripOffsets_[s], stripOffsets_[s] + rows[s] * rowBytes))
+        return kBayerDamagedDataOffset;
   }
 
   try {

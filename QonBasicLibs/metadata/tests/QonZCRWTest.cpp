@@ -174,6 +174,37 @@ TEST_F(QonZCRWTest, OffsetGettersLookAtTheRootOnly) {
   EXPECT_EQ(crw.GetMaker().GetLength(), 0);
 }
 
+// The raw data record runs into another record of the root heap when the
+// two share bytes and neither holds the other: its offset moved by one
+// byte does, a record laid out after it or held inside it does not.
+TEST_F(QonZCRWTest, RawDataRunningIntoAnotherRecordIsTold) {
+  ciff::Writer w;
+  Heap root;
+  root.records.push_back({0x2007, Bytes(16, 2), nullptr});
+  root.records.push_back({0x2005, Bytes(16, 1), nullptr});
+  root.records.push_back({0x2008, Bytes(16, 3), nullptr});
+  QonZCRW crw;
+  ASSERT_EQ(Read(crw, w.File(root)), 0);
+  QonZCiffTag* raw = nullptr;
+  for (int32_t i = 0; i < crw.root.tagCount; ++i)
+    if (crw.root.TagAt(i)->tagWord == 0x2005) raw = crw.root.TagAt(i);
+  ASSERT_NE(raw, nullptr);
+  EXPECT_FALSE(crw.RawDataOverlapsOtherRecords());
+  const uint32_t offset = raw->offset, size = raw->size;
+  struct Case {
+    int32_t shift;
+    uint32_t size;
+    bool overlaps;
+  };
+  ASSERT_EQ(offset, 16u);
+  for (const Case& c : {Case{1, size, true}, Case{-1, size, true}, Case{-16, 3 * size, false}, Case{1, 0, false}}) {
+    SCOPED_TRACE(c.shift);
+    raw->offset = uint32_t(int64_t{offset} + c.shift);
+    raw->size = c.size;
+    EXPECT_EQ(crw.RawDataOverlapsOtherRecords(), c.overlaps);
+  }
+}
+
 TEST_F(QonZCRWTest, DamagedFilesGiveAStatus) {
   ciff::Writer w;
   Bytes good = w.File(MakeTree(w, 0x1100000));

@@ -393,6 +393,34 @@ TEST_F(QonEISInputBayerNEFTest, FilterPatternTagsGiveTheLayoutOrMarkTheFileDamag
   }
 }
 
+// Rows whose strip begins in the TIFF header, or runs into a directory, are
+// the file's other parts, not the picture: damaged (packed pairs, and the
+// padded 12-bit groups of the lossless form).
+TEST_F(QonEISInputBayerNEFTest, StripsInTheHeaderOrOverADirectoryAreDamaged) {
+  for (int compression : {1, 34713}) {
+    SCOPED_TRACE(compression);
+    NefLayout f = MakeNef(compression, compression == 34713, 40, 24);
+    const std::vector<uint8_t> sound = WriteNefLayout(f);
+    // The raw IFD's StripOffsets: the last entry 273 of type LONG.
+    size_t at = 0;
+    for (size_t i = 8; i + 12 <= sound.size(); i += 2)
+      if (sound[i] == 0x01 && sound[i + 1] == 0x11 && sound[i + 2] == 0 && sound[i + 3] == 4) at = i;
+    ASSERT_NE(at, 0u);
+    const uint32_t count = uint32_t(sound[at + 4]) << 24 | sound[at + 5] << 16 | sound[at + 6] << 8 | sound[at + 7];
+    const size_t first = count == 1 ? at + 8
+                                    : size_t(sound[at + 8]) << 24 | sound[at + 9] << 16 | sound[at + 10] << 8 |
+                                          sound[at + 11];
+    for (uint32_t offset : {1u, 8u}) {
+      SCOPED_TRACE(offset);
+      std::vector<uint8_t> file = sound;
+      for (int k = 0; k < 4; ++k) file[first + size_t(k)] = uint8_t(offset >> (24 - 8 * k));
+      QonZStorageMemBrowse storage(file.data(), int32_t(file.size()));
+      QonEISInputBayerNEF input;
+      EXPECT_EQ(input.Attach(&storage, -2), kBayerDamagedDataOffset);
+    }
+  }
+}
+
 TEST_F(QonEISInputBayerNEFTest, Refusals) {
   for (int compression : {1, 34713}) {
     NefLayout f = MakeNef(compression, compression == 34713, 40, 24);
