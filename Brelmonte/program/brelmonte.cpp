@@ -1,6 +1,7 @@
 // brelmonte [FILES or FOLDER]: the desktop program. Opens the X display,
 // runs the application object and ends with its exit code.
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -33,6 +34,10 @@ int32_t ShowMessage(const plat::MessageBoxRequest& request) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // A write past the file-size limit (ulimit -f, a quota) fails with EFBIG
+  // like a write to a full disk, and the save says so, instead of the
+  // program being ended by the signal with the folder's work half done.
+  std::signal(SIGXFSZ, SIG_IGN);
   const char* messages = std::getenv("BRELMONTE_MESSAGES");
   g_boxes = !(messages && std::string(messages) == "stderr");
   plat::SetMessageBoxRequestHandler(&ShowMessage);
