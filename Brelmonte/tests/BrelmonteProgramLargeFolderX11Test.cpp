@@ -5,9 +5,10 @@
 // their raw, the 1,800 between with their raws alone) opened with 256
 // descriptors allowed. The window works, the copy dialog lists the
 // folders, the open dialog opens, the program holds under 100 descriptors
-// (/proc); End, Home, PgDn and End again each draw the cells a 200-frame
-// folder holding the same names (every frame cached) draws at the same
-// steps (the pixels compared cell by cell); the resident memory after
+// (/proc); End, Home, PgDn, PgUp, a click on the scroll bar's arrow and End
+// again each draw the cells a 200-frame folder holding the same names
+// (every frame cached) draws at the same steps (the pixels compared cell
+// by cell); the resident memory after
 // paging stays under the budget the README states (/proc). A second open
 // of the 200 frames, after a first that settled, costs under 5 CPU-seconds.
 // Skipped, saying so, without Xvfb, xdotool or the corpus.
@@ -119,6 +120,14 @@ double Differing(const Pixels& a, const Pixels& b, const Box& cell) {
   return n == 0 ? 1.0 : double(differ) / double(n);
 }
 
+// The keys walked through, in one start of each program, and the frame
+// shown in the first cell after each.
+struct Step {
+  const char* key;  // a key, or kScrollArrow: a click on the scroll bar's down arrow
+  int first;        // of the 2,000
+};
+constexpr const char* kScrollArrow = "the scroll bar's down arrow";
+
 class BrelmonteProgramLargeFolderX11 : public progtest::ServerSuite {
 protected:
   static void SetUpTestSuite() { StartServer(1600, 1000); }
@@ -219,6 +228,19 @@ protected:
   bool Key(Window w, const std::string& keys) {
     return std::system((x + "windowfocus --sync " + std::to_string(w) + " key --delay 60 " + keys).c_str()) == 0;
   }
+  // A step: its key, or a click on the vertical scroll bar's down arrow
+  // (the bar where the window tree places it).
+  bool Do(Window w, const char* step) {
+    if (step != kScrollArrow) return Key(w, step);
+    constexpr int kVScroll = 1083;
+    const std::vector<progtest::TreeNode> tree = progtest::WindowTree(display_, w);
+    const progtest::TreeNode* bar =
+        progtest::FindNode(tree, [](const progtest::TreeNode& n) { return n.id == kVScroll && n.visible; });
+    if (bar == nullptr) return false;
+    const int px = (bar->rect.left + bar->rect.right) / 2, py = bar->rect.bottom - bar->rect.Width() / 2;
+    return std::system((x + "mousemove --window " + std::to_string(w) + " " + std::to_string(px) + " " +
+                        std::to_string(py) + " click 1").c_str()) == 0;
+  }
   // Waits until the pictures stop changing (two grabs 400 ms apart agree
   // on every cell), within a limit; the last grab.
   Pixels Steady(Window w, const std::vector<Box>& cells, std::chrono::seconds limit) {
@@ -248,12 +270,6 @@ protected:
   std::string errPath, x;
 };
 
-// The keys walked through, in one start of each program, and the frame
-// shown in the first cell after each.
-struct Step {
-  const char* key;
-  int first;  // of the 2,000
-};
 
 TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAndStayWithinTheirBudget) {
   const long budgetMb = ReadmeBudgetMb();
@@ -275,7 +291,8 @@ TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
   }
-  const std::vector<Step> steps = {{"End", 1976}, {"Home", 1}, {"Next", 26}, {"Next", 51}, {"End", 1976}};
+  const std::vector<Step> steps = {{"End", 1976},  {"Home", 1},          {"Next", 26}, {"Next", 51},
+                                   {"Prior", 26}, {kScrollArrow, 31}, {"End", 1976}};
   // The frames the 2,000's screens show, and enough others to make 200.
   std::vector<int> small;
   for (int i = 1; i <= 175; ++i) small.push_back(i);
@@ -309,8 +326,16 @@ TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
     }
     for (const Step& s : steps) {
       if (open != 3) break;
-      ASSERT_TRUE(Key(w, s.key));
+      ASSERT_TRUE(Do(w, s.key));
       expected.push_back(Steady(w, cells, std::chrono::seconds(20)));
+      // Every step moves the view: its captions are not the last step's.
+      if (expected.size() > 1) {
+        int moved = 0;
+        for (const Box& c : cells)
+          moved += Differing(expected.back(), expected[expected.size() - 2],
+                             Box{c.left, c.top + c.Height() * 1000 / 1111, c.right, c.bottom}) > 0.0 ? 1 : 0;
+        EXPECT_GT(moved, 12) << s.key << " did not move the view";
+      }
     }
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
@@ -331,7 +356,7 @@ TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   long mostDescriptors = OpenDescriptors(pid);
   for (size_t k = 0; k < steps.size(); ++k) {
     SCOPED_TRACE(std::string(steps[k].key) + " to frame " + std::to_string(steps[k].first));
-    ASSERT_TRUE(Key(w, steps[k].key));
+    ASSERT_TRUE(Do(w, steps[k].key));
     Pixels now;
     std::vector<int> wrong;
     WaitFor([&] {

@@ -263,8 +263,17 @@ QonGDevelopParam* QonGFileData::GetDevelopParamFastRead() {
     GetMainPathA(&main);
     QonZObjRef made(new (std::nothrow) QonGDevelopParam());
     auto* n = Held<QonGDevelopParam>(made);
-    if (n && LoadDevelopParamFile(n, main, nullptr, nullptr, nullptr) == 0) {
-      FastReadParam.Assign(made);
+    uint8_t defaultsUsed = 0;
+    if (n && LoadDevelopParamFile(n, main, nullptr, nullptr, &defaultsUsed) == 0) {
+      // Without a parameter file the read gives the reset set, the same for
+      // every record: they share one (a set holds tens of kilobytes of
+      // presets, a large folder thousands of frames without a file).
+      static QonZObjRef* const reset = [] {
+        auto* holder = new QonZObjRef(new (std::nothrow) QonGDevelopParam());
+        if (auto* set = Held<QonGDevelopParam>(*holder)) set->Reset();
+        return holder;
+      }();
+      FastReadParam.Assign(defaultsUsed != 0 && reset->object != nullptr ? *reset : made);
     } else {
       FastReadParam.SetLocked(new (std::nothrow) QonGDevelopParam());
     }
