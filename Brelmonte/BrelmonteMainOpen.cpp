@@ -516,10 +516,6 @@ void BrelmonteMain::ChangeSelectedItem(int32_t left, int32_t entered, bool write
     QonGDevelopParam* set = GetDevelopParam(e);
     SetDevelopParamToDialogResolveAuto(set);
     SetFileInfoToPanel(GetDevelopParam(e), e);
-    // The frame's automatic values (exposure, white balance), which its
-    // picture is developed with, are resolved in the background; the job's
-    // end shows them on the panel, so that a first step starts from them.
-    if (e->GetAutoState() == BrelmonteFileData::kAutoUnresolved) RequestAutoResolve(entered);
   } else {
     SetDevelopParamToDialogResolveAuto(nullptr);
     SetFileInfoToPanel(nullptr, nullptr);

@@ -715,12 +715,22 @@ void ComposeInto(Window& w, DeviceContext& dst, int32_t ox, int32_t oy, const Re
   if (visible.IsEmpty()) return;
   Region region(visible);
   dst.SelectClipRegion(&region);
-  if (w.Style() & kWsBorder) {
-    dst.FillRect(whole, SolidBrush(GetSysColor(kColorWindowFrame)));
-  }
   int32_t b = (w.Style() & kWsBorder) ? 1 : 0;
   Rect client = w.GetClientRect();
   Rect clientOnDst{ox + b, oy + b, ox + b + client.Width(), oy + b + client.Height()};
+  if (b != 0) {
+    // The frame line; a client bitmap covers the inside, which is filled
+    // only without one.
+    const Brush frame = SolidBrush(GetSysColor(kColorWindowFrame));
+    if (!w.ClientBitmap()) {
+      dst.FillRect(whole, frame);
+    } else {
+      dst.FillRect(Rect{whole.left, whole.top, whole.right, clientOnDst.top}, frame);
+      dst.FillRect(Rect{whole.left, clientOnDst.bottom, whole.right, whole.bottom}, frame);
+      dst.FillRect(Rect{whole.left, clientOnDst.top, clientOnDst.left, clientOnDst.bottom}, frame);
+      dst.FillRect(Rect{clientOnDst.right, clientOnDst.top, whole.right, clientOnDst.bottom}, frame);
+    }
+  }
   if (w.ClientBitmap()) {
     auto src = DeviceContext::CreateMemory();
     src->SelectBitmap(w.ClientBitmap());

@@ -216,19 +216,12 @@ void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndT
     return shown;
   };
 
-  // The arrow: three steps up from the frame's automatic exposure, which
-  // the panel shows once it is resolved (+0.14 for the sample).
-  std::string automatic;
-  EXPECT_TRUE(WaitFor([&] { return (automatic = editText()) != "0" && automatic != "?"; },
-                      std::chrono::seconds(15)))
-      << automatic;
-  ASSERT_TRUE(settle());
-  const Colour resolved = shown;
+  // The arrow: three steps up.
   const TreeNode* up = part("CBrelTccbButton", 1002);
   ASSERT_NE(up, nullptr);
   ASSERT_EQ(Click(w, (up->rect.left + up->rect.right) / 2, (up->rect.top + up->rect.bottom) / 2, 3), 0);
-  const Colour byArrow = brightens("arrow", resolved.Mean());
-  EXPECT_NEAR(std::stod(editText()), std::stod(automatic) + 0.3, 1e-9) << editText() << " from " << automatic;
+  const Colour byArrow = brightens("arrow", original.Mean());
+  EXPECT_EQ(editText(), "+0.3");
 
   // The edit: a typed value and Enter.
   const TreeNode* edit = part("CBrelEdit", 1004);
