@@ -23,8 +23,10 @@ namespace {
 // (Last changed with the panels' presets in the definitions: the sample's
 // default sharpness became the "no sharpening" preset, its tone and colour
 // the standard presets; with the Exif data that tells only the shot; and
-// with every Exif time stamp blanked, not only the file time.)
-constexpr char kSampleJpegDigest[] = "8e4cb38ba1fd82a6590e1028274fc7728a0eb7716780577c2d791c081f32d509";
+// with every Exif time stamp blanked, not only the file time; and with the
+// low-key and high-key tone presets' gammas swapped, which the parameter set
+// stored in the file carries: the pixels stayed.)
+constexpr char kSampleJpegDigest[] = "ccb160d8d00d9320f10a74c541d4f5d6a3df7680b5d0409bb63f9e1649d7354f";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.
