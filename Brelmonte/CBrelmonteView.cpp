@@ -23,13 +23,27 @@ namespace {
 // view's opener.
 class ViewFrameLink : public BrelmonteMainFrameLink {
 public:
-  ViewFrameLink(BrelmonteMain* main, CDlgMainOpen* opener) : BrelmonteMainFrameLink(main), opener_(opener) {}
+  ViewFrameLink(CDlgMain* dialog, CDlgMainOpen* opener)
+      : BrelmonteMainFrameLink(dialog), dialog_(dialog), opener_(opener) {}
   void AcceptHandedOverFiles(const std::vector<std::string>& names) override {
     opener_->AcceptHandedOverFiles(names);
   }
   bool IsBusy() override { return opener_->IsPending() || BrelmonteMainFrameLink::IsBusy(); }
+  void ShowHelp() override { dialog_->ShowHelp(); }
+  int32_t GetWarningMode() override { return dialog_->GetWarningFlags(); }
+  void SetHighlightWarning(int32_t mode) override {
+    if (mode >= 0 && mode <= 3) dialog_->SetHighlightWarning(mode);
+  }
+  // For the keyboard: the pointer's place in the dialog, the cursor left
+  // alone while the pointer is outside it.
+  void UpdateCursor() override {
+    if (!dialog_->IsAlive()) return;
+    const plat::Point p = dialog_->ScreenToClient(plat::GetCursorPos());
+    dialog_->UpdateCursor(true, p.x, p.y);
+  }
 
 private:
+  CDlgMain* dialog_;
   CDlgMainOpen* opener_;
 };
 

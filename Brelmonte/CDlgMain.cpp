@@ -10,6 +10,7 @@
 #include <random>
 
 #include "Brelmonte/BrelmonteControl.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/CDlgMainMenu.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
 #include "QonG/QonGDevelopParam.h"
@@ -524,6 +525,11 @@ bool CDlgMain::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) 
       ShowColorMatching();
     else
       AutoColorMatching();
+    return true;
+  }
+  // File and Folder open as the File menu's items and their keys do.
+  if (id == kIdFile || id == kIdFolder) {
+    Function(id == kIdFile ? kFnOpenFile : kFnOpenFolder, -1, -1, 0);
     return true;
   }
   if (id == kIdRowBack || id == kIdRowOn) {
