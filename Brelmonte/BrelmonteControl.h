@@ -76,6 +76,9 @@ public:
   virtual void OnMonitorProfileChanged() {}
   virtual void OnControlChanged() {}
   virtual int16_t OnToolPicked(int32_t /*toolCode*/) { return -1; }
+  // A white-balance target colour picked on the preview (red, green,
+  // blue); the standard panel has no target window and ignores it.
+  virtual void SetWBTargetColor(const double* /*colour*/) {}
   // colour: three bytes, blue, green, red.
   virtual void SetToneCurveMarker(const uint8_t* /*colour*/, bool /*valid*/) {}
   virtual void AddToneCurveMarkerPoints() {}

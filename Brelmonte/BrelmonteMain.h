@@ -516,6 +516,13 @@ public:
   int32_t GetCacheModeSecond();
   int16_t SetCacheModeFirst(int32_t mode);
   int16_t SetCacheModeSecond(int32_t mode);
+  // The develop-gain and white-balance methods of the current record's
+  // chains (0 before demosaic, 1 at the final stage, 2 automatic): set only
+  // while exactly one frame is selected; read as 2 otherwise.
+  int16_t SetGainMethod(int32_t method) { return SetCacheModeFirst(method); }
+  int32_t GetGainMethod() { return GetCacheModeFirst(); }
+  int16_t SetWBMethod(int32_t method) { return SetCacheModeSecond(method); }
+  int32_t GetWBMethod() { return GetCacheModeSecond(); }
   int32_t GetDisplayOrderCount(int32_t type) const;
   // Display order 0 by CompareListItems, options 0, ascending.
   void SortItem();

@@ -23,8 +23,8 @@ namespace {
 // view's opener.
 class ViewFrameLink : public BrelmonteMainFrameLink {
 public:
-  ViewFrameLink(BrelmonteMain* main, CDlgMainOpen* opener, std::function<void()> displayChanged)
-      : BrelmonteMainFrameLink(main), opener_(opener), displayChanged_(std::move(displayChanged)) {}
+  ViewFrameLink(CDlgMain* dialog, CDlgMainOpen* opener, std::function<void()> displayChanged)
+      : BrelmonteMainFrameLink(dialog), dialog_(dialog), opener_(opener), displayChanged_(std::move(displayChanged)) {}
   // The panel's side follows the display settings too.
   void DisplaySettingsChanged() override {
     BrelmonteMainFrameLink::DisplaySettingsChanged();
@@ -34,8 +34,21 @@ public:
     opener_->AcceptHandedOverFiles(names);
   }
   bool IsBusy() override { return opener_->IsPending() || BrelmonteMainFrameLink::IsBusy(); }
+  void ShowHelp() override { dialog_->ShowHelp(); }
+  int32_t GetWarningMode() override { return dialog_->GetWarningFlags(); }
+  void SetHighlightWarning(int32_t mode) override {
+    if (mode >= 0 && mode <= 3) dialog_->SetHighlightWarning(mode);
+  }
+  // For the keyboard: the pointer's place in the dialog, the cursor left
+  // alone while the pointer is outside it.
+  void UpdateCursor() override {
+    if (!dialog_->IsAlive()) return;
+    const plat::Point p = dialog_->ScreenToClient(plat::GetCursorPos());
+    dialog_->UpdateCursor(true, p.x, p.y);
+  }
 
 private:
+  CDlgMain* dialog_;
   CDlgMainOpen* opener_;
   std::function<void()> displayChanged_;
 };

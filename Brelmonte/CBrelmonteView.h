@@ -54,6 +54,11 @@ public:
   // Automatic exposure (average metering) of the selected frames.
   static constexpr uint32_t kAutoExposureCommand = 32955;
   static constexpr const char* kAutoExposureFailedText = "自動露出補正に失敗しました。";
+  // The menu's two further meterings, without an operation (greyed).
+  static constexpr uint32_t kCenterWeightedExposureCommand = 32956;
+  static constexpr uint32_t kEvaluativeExposureCommand = 32957;
+  static constexpr const char* kReliabilityPassedText = "RAW 現像信頼性テストは、合格です。";
+  static constexpr const char* kReliabilityFailedText = "RAW 現像信頼性テストは、不合格です。";
   // The view's own commands.
   enum : uint32_t {
     kHistogramCommand = 32841,
@@ -100,6 +105,10 @@ public:
   // The menu state of a command that reaches the view (as
   // ForwardedCommandState); false for others.
   bool CommandState(uint32_t command, bool* enabled, int32_t* checked);
+  // The standard panel is the one in the panel's place.
+  bool StandardPanelShown() const;
+  // The standard panel's set into temporary register slot (1..4).
+  void RegisterTemporary(int32_t slot) override;
 
   // --- the histogram window ---
   // Shown (after its data is brought up to date) while hidden, else hidden.

@@ -18,6 +18,7 @@
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/CBrelmonteView.h"
+#include "Brelmonte/CDlgControlProductVer10.h"
 #include "Brelmonte/CDlgMark.h"
 #include "Brelmonte/CMainFrame.h"
 #include "Brelmonte/CProgressDlg.h"
@@ -28,83 +29,186 @@
 #include "QonE/server/QonEImageServer.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGGlobal.h"
+#include "QonG/QonGFileData/QonGFileData.h"
+#include "QonG/QonGLibraryFront.h"
 #include "QonG/QonGLibraryStart.h"
+#include "Brelmonte/BrelmonteFunctionIds.h"
 #include "platform/MessageBox.h"
 #include "ui/Cursor.h"
 #include "ui/WindowMessages.h"
 
 namespace {
 
-enum : uint8_t { kEnabled = 1, kChecked = 2 };
+enum : uint8_t { kAlways = 0, kEnabled = 1, kChecked = 2 };
 
-struct Forwarded {
+// What a command does. The first group needs only the controller; the
+// second the view (its panel, windows and settings).
+enum class Act : uint8_t {
+  Function,       // the controller's function a with option b
+  CloseFiles,     // every open frame closed
+  AutoExposure,   // average metering on the current frame
+  ExportTiff,     // debug: the current non-RAW frame copied as TIFF
+  ExportJpeg,     // ... as JPEG
+  ExportLinear,   // debug: the current RAW frame as a linear 16-bit TIFF
+  Dump,           // debug: the frame's Tiff/Exif/Ciff text (a: mapping)
+  SubImage,       // debug: the RAW frame's embedded JPEG extracted
+  Reliability,    // debug: the RAW develop self-test with the panel's set
+  Orientation,    // debug: user orientation a
+  NewEngine,      // debug: the library's new-engine switch toggled
+  Cache,          // debug: the library's cache switch toggled
+  GainMethod,     // debug: develop-gain method a
+  WBMethod,       // debug: white-balance method a
+  SplitThread,    // debug: split-thread develop toggled
+  Inert,          // an entry without an operation: always greyed
+  // --- the view's ---
+  PanelApply,     // the standard panel's set applied to the preview
+  PanelSave,      // the standard panel's parameter file saved
+  PanelRegister,  // the standard panel's set into temporary register a
+  Histogram,
+  DetailedPanel,
+  FileList,
+  GenericFormat,
+  ColorMatching,  // the main dialog's own command
+  Timing,         // timing mode a toggled
+  DevelopReport,  // develop-time report at reduction a, b repeats
+  ThreadTest,
+  ResetSettings,
+};
+
+struct Command {
   uint32_t command;
-  int32_t function;
-  int32_t option;
-  int32_t stateOf;
-  uint8_t update;
-  bool wait;
+  Act act;
+  int32_t a, b;
+  int32_t stateOf;       // Function rows: the function whose state the item takes
+  uint8_t update;        // Function rows: kAlways enabled, kEnabled from the state, or kChecked as well
+  bool wait;             // a wait cursor while it runs
   int32_t confirmation;  // 0 none, else 1..3
 };
 
-constexpr Forwarded kForwarded[] = {
-    {32814, 1, 0, 1, kEnabled, false, 0},
-    {32813, 2, 0, 2, kEnabled, false, 0},
-    {32920, 4, 0, 4, kEnabled, true, 0},
-    {32921, 5, 0, 5, kEnabled, true, 0},
-    {32819, 7, 0, 7, kChecked, false, 0},
-    {32820, 8, 0, 8, kChecked, false, 0},
-    {32918, 9, 0, 9, kChecked, false, 0},
-    {32836, 10, 0, 10, kEnabled, false, 0},
-    {32837, 11, 0, 11, kEnabled, false, 0},
-    {32822, 19, 0, 19, kChecked, false, 0},
-    {32967, 19, 0, 19, kChecked, false, 0},
-    {32823, 20, 0, 20, kChecked, false, 0},
-    {32968, 20, 0, 20, kChecked, false, 0},
-    {32824, 21, 0, 21, kChecked, false, 0},
-    {32969, 21, 0, 21, kChecked, false, 0},
-    {32825, 22, 0, 22, kChecked, false, 0},
-    {32970, 22, 0, 22, kChecked, false, 0},
-    {32826, 23, 0, 23, kChecked, false, 0},
-    {32971, 23, 0, 23, kChecked, false, 0},
-    {32972, 24, 0, 24, kChecked, false, 0},
-    {32821, 25, 0, 25, kChecked, false, 0},
-    {32827, 26, 0, 26, kChecked, false, 0},
-    {32868, 30, 0, 30, kEnabled, true, 0},
-    {32874, 31, 0, 31, kEnabled, true, 1},
-    {32872, 32, 0, 32, kEnabled, true, 2},
-    {32931, 44, 0, 44, kEnabled, false, 0},
-    {32811, 45, 0, 45, kEnabled, true, 0},
-    {32829, 46, 0, 46, kEnabled, true, 0},
-    {32867, 47, 0, 47, kChecked, false, 0},
-    {32928, 47, 3, 47, kChecked, false, 0},
-    {32866, 48, 0, 1, kEnabled, false, 0},
-    {32861, 49, 0, 49, kEnabled, false, 0},
-    {32932, 51, 0, 51, kEnabled, false, 0},
-    {32933, 52, 0, 52, kEnabled, false, 0},
-    {32934, 53, 0, 53, kEnabled, false, 0},
-    {32935, 54, 0, 54, kEnabled, false, 0},
-    {32936, 55, 0, 55, kEnabled, false, 0},
-    {32937, 56, 0, 56, kEnabled, false, 0},
-    {32816, 58, 0, 58, kChecked, false, 0},
-    {32817, 59, 0, 59, kChecked, false, 0},
-    {32879, 67, 0, 67, kChecked, false, 0},
-    {32880, 68, 0, 68, kChecked, false, 0},
-    {32881, 69, 0, 69, kChecked, false, 0},
-    {32882, 70, 0, 70, kChecked, false, 0},
-    {32946, 71, 0, 71, kEnabled, false, 0},
-    {32929, 72, 0, 72, kEnabled, false, 3},
-    {32947, 73, 0, 73, kChecked, false, 0},
-    {32950, 76, 0, 76, kEnabled, false, 0},
-    {32960, 77, 0, 77, kEnabled, false, 0},
-    {32966, 79, 0, 79, kEnabled, false, 0},
-    {32973, 80, 0, 80, kEnabled, false, 0},
-    {32977, 82, 0, 82, kChecked, false, 0},
+constexpr Command F(uint32_t command, int32_t function, uint8_t update, int32_t option = 0, int32_t stateOf = -1,
+                    bool wait = false, int32_t confirmation = 0) {
+  return Command{command, Act::Function, function, option, stateOf < 0 ? function : stateOf, update, wait,
+                 confirmation};
+}
+constexpr Command A(uint32_t command, Act act, int32_t a = 0, int32_t b = 0, bool wait = false,
+                    int32_t confirmation = 0) {
+  return Command{command, act, a, b, -1, 0, wait, confirmation};
+}
+
+// Every command of the menus and the toolbar that reaches the view: the
+// menu, its key (through the same function where it has one) and the
+// toolbar button all run the row of their command.
+constexpr Command kCommands[] = {
+    F(32808, 15, kAlways),
+    F(32809, 16, kAlways),
+    A(32924, Act::CloseFiles),
+    F(32814, 1, kEnabled),
+    F(32813, 2, kEnabled),
+    F(32920, 4, kEnabled, 0, -1, true),
+    F(32921, 5, kEnabled, 0, -1, true),
+    F(32819, 7, kChecked),
+    F(32820, 8, kChecked),
+    F(32918, 9, kChecked),
+    F(32836, 10, kEnabled),
+    F(32837, 11, kEnabled),
+    F(32822, 19, kChecked),
+    F(32967, 19, kChecked),
+    F(32823, 20, kChecked),
+    F(32968, 20, kChecked),
+    F(32824, 21, kChecked),
+    F(32969, 21, kChecked),
+    F(32825, 22, kChecked),
+    F(32970, 22, kChecked),
+    F(32826, 23, kChecked),
+    F(32971, 23, kChecked),
+    F(32972, 24, kChecked),
+    F(32821, 25, kChecked),
+    F(32827, 26, kChecked),
+    F(32868, 30, kEnabled, 0, -1, true),
+    F(32874, 31, kEnabled, 0, -1, true, 1),
+    F(32872, 32, kEnabled, 0, -1, true, 2),
+    F(32931, 44, kEnabled),
+    F(32811, 45, kEnabled, 0, -1, true),
+    F(32829, 46, kEnabled, 0, -1, true),
+    F(32867, 47, kChecked),
+    F(32928, 47, kChecked, 3),
+    F(32866, 48, kEnabled, 0, 1),
+    F(32861, 49, kEnabled),
+    F(32932, 51, kEnabled),
+    F(32933, 52, kEnabled),
+    F(32934, 53, kEnabled),
+    F(32935, 54, kEnabled),
+    F(32936, 55, kEnabled),
+    F(32937, 56, kEnabled),
+    F(32816, 58, kChecked),
+    F(32817, 59, kChecked),
+    F(32879, 67, kChecked),
+    F(32880, 68, kChecked),
+    F(32881, 69, kChecked),
+    F(32882, 70, kChecked),
+    F(32946, 71, kEnabled),
+    F(32929, 72, kEnabled, 0, -1, false, 3),
+    F(32947, 73, kChecked),
+    F(32950, 76, kEnabled),
+    F(32960, 77, kEnabled),
+    F(32966, 79, kEnabled),
+    F(32973, 80, kEnabled),
+    F(32977, 82, kChecked),
+    A(CBrelmonteView::kAutoExposureCommand, Act::AutoExposure, 0, 0, true),
+    A(CBrelmonteView::kCenterWeightedExposureCommand, Act::Inert),
+    A(CBrelmonteView::kEvaluativeExposureCommand, Act::Inert),
+    A(32775, Act::ExportTiff),
+    A(32776, Act::ExportJpeg),
+    A(32961, Act::ExportLinear, 0, 0, true),
+    A(32976, Act::Inert),
+    A(32959, Act::Inert),
+    A(32779, Act::Dump, 0),
+    A(32780, Act::Dump, 1),
+    A(32835, Act::SubImage, 0, 0, true),
+    A(32806, Act::Reliability, 0, 0, true),
+    A(32784, Act::Orientation, 1),
+    A(32785, Act::Orientation, 2),
+    A(32786, Act::Orientation, 3),
+    A(32787, Act::Orientation, 4),
+    A(32788, Act::Orientation, 5),
+    A(32789, Act::Orientation, 6),
+    A(32790, Act::Orientation, 7),
+    A(32791, Act::Orientation, 8),
+    A(32792, Act::NewEngine),
+    A(32794, Act::Cache),
+    A(32796, Act::GainMethod, 0),
+    A(32797, Act::GainMethod, 2),
+    A(32798, Act::GainMethod, 1),
+    A(32799, Act::WBMethod, 0),
+    A(32800, Act::WBMethod, 2),
+    A(32801, Act::WBMethod, 1),
+    A(32804, Act::SplitThread),
+    A(32815, Act::PanelApply),
+    A(32862, Act::PanelSave),
+    A(32875, Act::PanelRegister, 0),
+    A(32876, Act::PanelRegister, 1),
+    A(32877, Act::PanelRegister, 2),
+    A(32878, Act::PanelRegister, 3),
+    A(CBrelmonteView::kHistogramCommand, Act::Histogram),
+    A(CBrelmonteView::kDetailedPanelCommand, Act::DetailedPanel),
+    A(CBrelmonteView::kFileListCommand, Act::FileList),
+    A(CBrelmonteView::kGenericFormatCommand, Act::GenericFormat),
+    A(uint32_t(CDlgMain::kCmdColorMatching), Act::ColorMatching),
+    A(uint32_t(CDlgMain::kCmdAutoColorMatching), Act::ColorMatching),
+    A(CBrelmonteView::kTimingReportCommand, Act::Timing, 1),
+    A(CBrelmonteView::kTimingMeasureCommand, Act::Timing, 4),
+    A(CBrelmonteView::kDevelopFullCommand, Act::DevelopReport, 1, 1),
+    A(CBrelmonteView::kDevelopHalfCommand, Act::DevelopReport, 2, 5),
+    A(CBrelmonteView::kDevelopQuarterCommand, Act::DevelopReport, 4, 10),
+    A(CBrelmonteView::kThreadTestCommand, Act::ThreadTest),
+    A(CBrelmonteView::kResetSettingsCommand, Act::ResetSettings),
 };
 
-const Forwarded* Find(uint32_t command) {
-  for (const Forwarded& f : kForwarded)
-    if (f.command == command) return &f;
+bool NeedsView(Act act) { return act >= Act::PanelApply; }
+
+const Command* Find(uint32_t command) {
+  for (const Command& c : kCommands)
+    if (c.command == command) return &c;
   return nullptr;
 }
 
@@ -123,92 +227,209 @@ bool Confirm(int32_t which) {
   return plat::ShowMessageBox(r) == plat::kAnswerYes;
 }
 
+bool NewEngineOn() { return GetFileDataUseNewEngine() != 0; }
+
+bool CacheOn() {
+  const QonGGlobal* g = GetQonGGlobal();
+  return g != nullptr && g->developCache != 0;
+}
+
+// The controller's part of a row; false for a row of the view.
+bool RunOnController(BrelmonteMain& main, const Command& c) {
+  switch (c.act) {
+    case Act::Function: {
+      const int16_t result = main.Function(c.a, -1, -1, c.b);
+      if (c.a == 2 && result != 0 && result != 5)
+        plat::ShowMessageBox(CBrelmonteView::kBatchDevelopErrorText, "", plat::MessageIcon::Stop);
+      return true;
+    }
+    case Act::CloseFiles: main.CloseFiles(); return true;
+    case Act::AutoExposure:
+      if (main.ExecuteAutoExposure() < 0)
+        plat::ShowMessageBox(CBrelmonteView::kAutoExposureFailedText, "", plat::MessageIcon::Stop);
+      return true;
+    // The exports, the dump and the extraction say what they did.
+    case Act::ExportTiff: main.ExportCopyTiff(); return true;
+    case Act::ExportJpeg: main.ExportCopyJpeg(); return true;
+    case Act::ExportLinear: main.ExportLinearTiff(); return true;
+    case Act::Dump: main.DumpTiffExif(c.a != 0); return true;
+    case Act::SubImage: main.ExtractSubImage(); return true;
+    case Act::Reliability: {
+      QonGDevelopParam* set = main.GetPanelDevelopParam();
+      if (set == nullptr) {
+        plat::ShowMessageBox(CBrelmonteView::kCannotDevelopText, "", plat::MessageIcon::Warning);
+        return true;
+      }
+      const bool passed = main.TestRawDevelopReliability(set) == 0;
+      plat::ShowMessageBox(passed ? CBrelmonteView::kReliabilityPassedText : CBrelmonteView::kReliabilityFailedText,
+                           "", passed ? plat::MessageIcon::Information : plat::MessageIcon::Stop);
+      return true;
+    }
+    case Act::Orientation: main.AddUserOrientation(c.a, -1); return true;
+    case Act::NewEngine:
+      SetFileDataUseNewEngine(NewEngineOn() ? 0 : 1);
+      main.RefreshLayer();
+      return true;
+    case Act::Cache: {
+      const bool on = !CacheOn();
+      SetDevelopChainCache(on);
+      main.SetCache(on);
+      main.RefreshLayer();
+      return true;
+    }
+    case Act::GainMethod:
+      SetDevelopChainModeA(c.a);
+      main.SetGainMethod(c.a);
+      main.RefreshLayer();
+      return true;
+    case Act::WBMethod:
+      SetDevelopChainModeB(c.a);
+      main.SetWBMethod(c.a);
+      main.RefreshLayer();
+      return true;
+    case Act::SplitThread: SetSplitThreadDevelop(!GetSplitThreadDevelop()); return true;
+    case Act::Inert: return true;
+    default: return false;
+  }
+}
+
+// The controller's part of a row's state; false for a row of the view.
+bool StateOnController(BrelmonteMain& main, const Command& c, bool* enabled, int32_t* checked) {
+  bool e = true;
+  int32_t k = -1;
+  switch (c.act) {
+    case Act::Function: {
+      uint8_t on = 0;
+      e = c.update == kAlways || main.GetFunctionState(c.stateOf, &on);
+      if (c.update == kChecked) k = on != 0 ? 1 : 0;
+      break;
+    }
+    case Act::CloseFiles: e = main.GetFileCount() > 0; break;
+    case Act::AutoExposure: {
+      // Enabled with the current frame's set; checked while its
+      // brightness is automatic.
+      const QonGDevelopParam* set = main.GetDevelopParam(main.GetCurrentIndex());
+      e = set != nullptr;
+      k = set != nullptr && int32_t(set->brightness.GetMethod()) == 1 ? 1 : 0;
+      break;
+    }
+    case Act::ExportTiff:
+    case Act::ExportJpeg:
+    case Act::ExportLinear:
+    case Act::Dump:
+    case Act::SubImage:
+    case Act::Orientation:
+    case Act::Reliability:
+      // What the operations need: one frame selected and a current frame.
+      e = BrelmonteSelectedCount.load() == 1 && main.GetCurrentFileData() != nullptr;
+      break;
+    case Act::NewEngine: k = NewEngineOn() ? 1 : 0; break;
+    case Act::Cache:
+      e = NewEngineOn();
+      k = CacheOn() ? 1 : 0;
+      break;
+    case Act::GainMethod:
+      e = NewEngineOn();
+      k = main.GetGainMethod() == c.a ? 1 : 0;
+      break;
+    case Act::WBMethod:
+      e = NewEngineOn();
+      k = main.GetWBMethod() == c.a ? 1 : 0;
+      break;
+    case Act::SplitThread:
+      e = NewEngineOn();
+      k = GetSplitThreadDevelop() ? 1 : 0;
+      break;
+    case Act::Inert: e = false; break;
+    default: return false;
+  }
+  if (enabled) *enabled = e;
+  if (checked) *checked = k;
+  return true;
+}
+
 }  // namespace
 
 bool CBrelmonteView::ForwardCommand(BrelmonteMain& main, uint32_t command) {
-  if (command == kAutoExposureCommand) {
-    plat::SetCursor(plat::CursorShape::Wait);
-    const int16_t result = main.ExecuteAutoExposure();
-    plat::SetCursor(plat::CursorShape::Arrow);
-    if (result < 0) plat::ShowMessageBox(kAutoExposureFailedText, "", plat::MessageIcon::Stop);
-    return true;
-  }
-  const Forwarded* f = Find(command);
-  if (f == nullptr) return false;
-  if (f->confirmation != 0 && !Confirm(f->confirmation)) return true;
-  if (f->wait) plat::SetCursor(plat::CursorShape::Wait);
-  const int16_t result = main.Function(f->function, -1, -1, f->option);
-  if (f->wait) plat::SetCursor(plat::CursorShape::Arrow);
-  if (f->function == 2 && result != 0 && result != 5)
-    plat::ShowMessageBox(kBatchDevelopErrorText, "", plat::MessageIcon::Stop);
+  const Command* c = Find(command);
+  if (c == nullptr || NeedsView(c->act)) return false;
+  if (c->confirmation != 0 && !Confirm(c->confirmation)) return true;
+  if (c->wait) plat::SetCursor(plat::CursorShape::Wait);
+  RunOnController(main, *c);
+  if (c->wait) plat::SetCursor(plat::CursorShape::Arrow);
   return true;
 }
 
 bool CBrelmonteView::ForwardedCommandState(BrelmonteMain& main, uint32_t command, bool* enabled, int32_t* checked) {
-  if (command == kAutoExposureCommand) {
-    // Enabled with the current frame's set; checked while its brightness
-    // is automatic.
-    const QonGDevelopParam* set = main.GetDevelopParam(main.GetCurrentIndex());
-    if (enabled) *enabled = set != nullptr;
-    if (checked) *checked = set != nullptr && int32_t(set->brightness.GetMethod()) == 1 ? 1 : 0;
-    return true;
-  }
-  const Forwarded* f = Find(command);
-  if (f == nullptr) return false;
-  uint8_t on = 0;
-  const bool e = main.GetFunctionState(f->stateOf, &on);
-  if (enabled) *enabled = e;
-  if (checked) *checked = f->update == kChecked ? (on != 0 ? 1 : 0) : -1;
-  return true;
+  const Command* c = Find(command);
+  return c != nullptr && !NeedsView(c->act) && StateOnController(main, *c, enabled, checked);
 }
 
 bool CBrelmonteView::OnCommand(uint32_t command) {
-  if (command == kResetSettingsCommand) {
-    ResetSettings();
-    return true;
-  }
-  switch (command) {
-    case kHistogramCommand:
-      ToggleHistogram();
+  const Command* c = Find(command);
+  if (c == nullptr) return false;
+  if (!NeedsView(c->act)) return ForwardCommand(*dialog_, command);
+  switch (c->act) {
+    case Act::PanelApply:
+      if (StandardPanelShown()) panel_->ApplyChanges();
       return true;
-    case kDetailedPanelCommand:
-      SetDetailedPanelShown(!detailed_);
+    case Act::PanelSave:
+      if (StandardPanelShown()) panel_->SaveParamFile();
       return true;
-    case kFileListCommand: {
+    case Act::PanelRegister: RegisterTemporary(c->a + 1); return true;
+    case Act::Histogram: ToggleHistogram(); return true;
+    case Act::DetailedPanel: SetDetailedPanelShown(!detailed_); return true;
+    case Act::FileList: {
       const QonGGlobal* g = GetQonGGlobal();
       const char* folder = g != nullptr ? g->userFolder.GetFolderText() : nullptr;
       WriteFileInformationList(folder != nullptr ? folder : "");
       return true;
     }
-    case kGenericFormatCommand:
-      dialog_->OpenGenericFormat();
+    case Act::GenericFormat: dialog_->OpenGenericFormat(); return true;
+    case Act::ColorMatching: dialog_->SendMessage(plat::kWmCommand, plat::WParam(command), 0); return true;
+    case Act::Timing:
+      BrelmonteDevelopTimingMode = BrelmonteDevelopTimingMode.load() == c->a ? 0 : c->a;
       return true;
-    case kTimingReportCommand:
-    case kTimingMeasureCommand: {
-      const int32_t mode = command == kTimingReportCommand ? 1 : 4;
-      BrelmonteDevelopTimingMode = BrelmonteDevelopTimingMode.load() == mode ? 0 : mode;
+    case Act::DevelopReport:
+      if (BrelmonteDevelopTimingMode.load() != 0) RunDevelopTimeReport(c->a, c->b);
       return true;
-    }
-    case kDevelopFullCommand:
-    case kDevelopHalfCommand:
-    case kDevelopQuarterCommand:
-      if (BrelmonteDevelopTimingMode.load() == 0) return true;
-      if (command == kDevelopFullCommand) RunDevelopTimeReport(1, 1);
-      else if (command == kDevelopHalfCommand) RunDevelopTimeReport(2, 5);
-      else RunDevelopTimeReport(4, 10);
-      return true;
-    case kThreadTestCommand:
+    case Act::ThreadTest:
       if (BrelmonteDevelopTimingMode.load() != 0) RunTimedDevelop();
       return true;
-    default:
+    case Act::ResetSettings: ResetSettings(); return true;
+    default: return false;
+  }
+}
+
+void CBrelmonteView::RegisterTemporary(int32_t slot) {
+  if (StandardPanelShown() && slot >= 1 && slot <= 4) panel_->StoreReserveParam(slot - 1);
+}
+
+bool CBrelmonteView::StandardPanelShown() const { return panel_ && panel_->IsAlive() && panel_->IsVisible(); }
+
+bool CBrelmonteView::CommandState(uint32_t command, bool* enabled, int32_t* checked) {
+  const Command* c = Find(command);
+  if (c == nullptr) return false;
+  if (!NeedsView(c->act)) return StateOnController(*dialog_, *c, enabled, checked);
+  bool e = true;
+  int32_t k = -1;
+  const int32_t mode = BrelmonteDevelopTimingMode.load();
+  switch (c->act) {
+    case Act::PanelApply:
+      e = StandardPanelShown() && dialog_->IsSingleSelectionReady() && panel_->IsDevelopParamChanged();
       break;
+    case Act::PanelSave:
+    case Act::PanelRegister: e = StandardPanelShown() && dialog_->GetFunctionState(1, nullptr); break;
+    case Act::Histogram: k = IsHistogramShown() ? 1 : 0; break;
+    case Act::DetailedPanel: k = detailed_ ? 1 : 0; break;
+    case Act::Timing: k = mode == c->a ? 1 : 0; break;
+    case Act::DevelopReport:
+    case Act::ThreadTest: e = mode != 0; break;
+    default: break;
   }
-  // The colour-matching commands are the main dialog's own.
-  if (command == uint32_t(CDlgMain::kCmdColorMatching) || command == uint32_t(CDlgMain::kCmdAutoColorMatching)) {
-    dialog_->SendMessage(plat::kWmCommand, plat::WParam(command), 0);
-    return true;
-  }
-  return ForwardCommand(*dialog_, command);
+  if (enabled) *enabled = e;
+  if (checked) *checked = k;
+  return true;
 }
 
 bool CBrelmonteView::AskMarks(int32_t* bits, int32_t* mask) {
@@ -230,29 +451,6 @@ bool CBrelmonteView::ResetSettings() {
   // The main window (the frame the view sits in) closes.
   if (plat::Window* top = IsAlive() ? GetTopLevel() : nullptr) top->PostMessage(plat::kWmClose);
   return true;
-}
-
-bool CBrelmonteView::CommandState(uint32_t command, bool* enabled, int32_t* checked) {
-  const auto answer = [&](bool e, int32_t c) {
-    if (enabled) *enabled = e;
-    if (checked) *checked = c;
-    return true;
-  };
-  const int32_t mode = BrelmonteDevelopTimingMode.load();
-  switch (command) {
-    case kHistogramCommand: return answer(true, IsHistogramShown() ? 1 : 0);
-    case kDetailedPanelCommand: return answer(true, detailed_ ? 1 : 0);
-    case kFileListCommand:
-    case kGenericFormatCommand:
-    case kResetSettingsCommand: return answer(true, -1);
-    case kTimingReportCommand: return answer(true, mode == 1 ? 1 : 0);
-    case kTimingMeasureCommand: return answer(true, mode == 4 ? 1 : 0);
-    case kDevelopFullCommand:
-    case kDevelopHalfCommand:
-    case kDevelopQuarterCommand:
-    case kThreadTestCommand: return answer(mode != 0, -1);
-    default: return ForwardedCommandState(*dialog_, command, enabled, checked);
-  }
 }
 
 // ---- the histogram window ------------------------------------------------------------------

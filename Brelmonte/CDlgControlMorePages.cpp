@@ -608,10 +608,12 @@ QonGDPSetUserTone* CDlgControl5::GetUserToneFromControls() {
     QonGDPUserTone copy(*tone->GetAt(1));
     if (m_black <= 100) {
       copy.BkLevel = uint16_t(m_black);
-      // Only the RGB curve is shown and written: R, G and B stay as they were.
+      // The page edits the RGB curve only: R, G and B become straight lines.
       const std::vector<QonZVector2>& points = m_curve.Points();
       copy.curves[QonGDPUserTone::kRGB].SetPoints(points.data(), int32_t(points.size()), true);
       copy.types[QonGDPUserTone::kRGB] = m_curve.Kind();
+      for (int32_t channel : {QonGDPUserTone::kR, QonGDPUserTone::kG, QonGDPUserTone::kB})
+        copy.SetLinearCurve(channel);
     }
     tone->SetAt(1, &copy);
   }

@@ -607,6 +607,11 @@ bool CDlgMain::OnCommand(int32_t id, uint32_t code, plat::WindowHandle control) 
       AutoColorMatching();
     return true;
   }
+  // File and Folder open as the File menu's items and their keys do.
+  if (id == kIdFile || id == kIdFolder) {
+    Function(id == kIdFile ? kFnOpenFile : kFnOpenFolder, -1, -1, 0);
+    return true;
+  }
   if (id == kIdRowBack || id == kIdRowOn) {
     const int32_t type = GetDisplayType();
     const int32_t step = type == 25 ? 5 : type == 100 ? 10 : type == 1000 ? 6 : 1;

@@ -384,9 +384,11 @@ void CDlgMain::ExecuteContextMenuItem(int32_t index, int32_t itemId, int32_t x, 
       plat::DeviceContext* dc = GetDrawDC();
       const int16_t status = GetTargetColor(colour, dc, x, y, 0);
       ReleaseDrawDC(dc);
-      (void)status;
+      if (status == 0 && (GetEnvironment().uDebugFlag & 2) != 0 && standardPanel_ != nullptr)
+        standardPanel_->SetWBTargetColor(colour);
       return;
     }
+    case 69: ShowTestInfo(); return;
     case 61: ShowPlainMessage("実装されていません！"); return;
     case 71: SetDisplayType(1, true, false); return;
     case 72: SetDisplayType(1000, true, false); return;

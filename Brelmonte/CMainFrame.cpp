@@ -441,6 +441,29 @@ void CMainFrame::UpdateStatusIcons() {
 void CMainFrame::OnIdleUpdate() {
   UpdateStatusIcons();
   UpdateModeButton();
+  UpdateToolBarButtons();
+}
+
+void CMainFrame::UpdateToolBarButtons() {
+  if (!g_dialog || !toolBar_.IsAlive()) return;
+  plat::MenuPtr items = plat::Menu::Create();
+  for (int32_t i = 0; i < toolBar_.ButtonCount(); ++i) {
+    const plat::TbButton& b = toolBar_.Button(i);
+    if ((b.style & plat::kBtnsSep) == 0 && b.command != 32838)
+      items->AppendMenu(plat::kMfString, uint32_t(b.command), "");
+  }
+  for (int32_t i = 0; i < items->GetMenuItemCount(); ++i) {
+    plat::CommandUi ui(*items, i);
+    OnUpdateCommandUi(ui);
+    const int32_t command = items->GetMenuItemID(i);
+    const uint32_t menuState = items->GetMenuState(uint32_t(i), plat::kMfByPosition);
+    const int32_t state = toolBar_.GetState(command);
+    if (state < 0) continue;
+    uint8_t next = uint8_t(state) & uint8_t(~(plat::kTbStateEnabled | plat::kTbStateChecked));
+    if ((menuState & (plat::kMfGrayed | plat::kMfDisabled)) == 0) next |= plat::kTbStateEnabled;
+    if ((menuState & plat::kMfChecked) != 0) next |= plat::kTbStateChecked;
+    if (next != uint8_t(state)) toolBar_.SetState(command, next);
+  }
 }
 
 void CMainFrame::UpdateModeButton() {
@@ -776,6 +799,10 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
       ui.Enable(true);
       ui.SetCheck(d->GetWarningMode() == int32_t(id - 32938));
       return;
+    case 32840:
+      ui.Enable(true);
+      ui.SetCheck(d->GetWarningMode() != 0);
+      return;
     case 32895: state(25, true); return;
     case 32888: state(26, true); return;
     case 32891: state(27, true); return;
@@ -798,7 +825,10 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
     case 32883: case 32884: case 32927: case 32870: case 57670: case 32894: ui.Enable(true); return;
     // The key settings have no dialog of their own.
     case 32963: ui.Enable(false); return;
-    case 32964: ui.Enable(d->CanPrint()); return;
+    // Printing has no operation behind it (the controller's print only
+    // traces): the item stays greyed rather than offer a click that does
+    // nothing.
+    case 32964: ui.Enable(false); return;
     default: break;
   }
   if (id >= 32842 && id <= 32853) {

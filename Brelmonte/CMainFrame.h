@@ -99,6 +99,9 @@ public:
   // The update of the operation-mode button (its image and enabled
   // state); the idle pass runs it.
   void UpdateModeButton();
+  // Every other button takes the enabled and checked state its command's
+  // menu item would have (the same update pass).
+  void UpdateToolBarButtons();
   // What the idle pass runs: the icons and the mode button.
   void OnIdleUpdate();
 

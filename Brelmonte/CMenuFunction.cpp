@@ -161,10 +161,18 @@ plat::MenuPtr CMenuFunction::CreateMenuBar() {
                                  {32917, nullptr}, {0, nullptr}});
   view->AppendPopup(plat::kMfString, zoom, "プレビューの操作モード");
   view->AppendSeparator();
-  for (uint32_t id : {32811u, 32829u, 0u, 32819u, 32820u, 32918u, 32959u, 0u}) {
+  for (uint32_t id : {32811u, 32829u, 0u, 32819u, 32820u, 32918u}) {
     if (id == 0) view->AppendSeparator();
     else view->AppendMenu(plat::kMfString, id, TableText(id));
   }
+  // Automatic exposure of the current frame beside the exposure tools;
+  // only the average metering has an operation, the other two stay greyed.
+  view->AppendPopup(plat::kMfString,
+                    MakeMenu({{32955, "自動露出(平均測光)"}, {32956, "自動露出(中央重点平均測光)"},
+                              {32957, "自動露出(評価測光)"}}),
+                    "自動露出");
+  view->AppendMenu(plat::kMfString, 32959, TableText(32959));
+  view->AppendSeparator();
   view->AppendPopup(plat::kMfString, warning, "ハイライト/シャドー警告");
   view->AppendPopup(plat::kMfString, tools, "ツールウィンドウ");
   view->AppendSeparator();
@@ -191,9 +199,25 @@ plat::MenuPtr CMenuFunction::CreateMenuBar() {
                                   {32780, "マッピングダンプ作成"}, {0, nullptr}});
   debug->AppendPopup(plat::kMfString, orientation, "ユーザー回転情報");
   debug->AppendSeparator();
-  for (const Item& i : {Item{32792, "NEW エンジン使用"}, Item{32794, "キャッシュ使用"},
-                        Item{32804, "スレッド分割現像"}, Item{32951, "ファイル情報リストの作成"},
-                        Item{32960, nullptr}, Item{32959, nullptr}})
+  // The engine's switches, with the develop-gain and white-balance methods
+  // of the chains, and the self-tests each in a submenu: the menu fits
+  // under the bar of an 800 x 600 screen.
+  static const char* const kMethods[3] = {"デモザイク前", "オート", "最終段"};
+  plat::MenuPtr gain = plat::Menu::Create(), wb = plat::Menu::Create();
+  for (uint32_t i = 0; i < 3; ++i) {
+    gain->AppendMenu(plat::kMfString, 32796 + i, kMethods[i]);
+    wb->AppendMenu(plat::kMfString, 32799 + i, kMethods[i]);
+  }
+  plat::MenuPtr engine = MakeMenu({{32792, "NEW エンジン使用"}, {32794, "キャッシュ使用"}});
+  engine->AppendPopup(plat::kMfString, gain, "現像ゲイン方式");
+  engine->AppendPopup(plat::kMfString, wb, "ホワイトバランス方式");
+  engine->AppendMenu(plat::kMfString, 32804, "スレッド分割現像");
+  plat::MenuPtr tests = MakeMenu({{32806, "RAW 現像信頼性テスト"}, {32835, "サブイメージの取り出し"}, {0, nullptr},
+                                  {32795, "リニアマトリックス生成"}, {32919, "自動リニアマトリックス生成"}});
+  debug->AppendPopup(plat::kMfString, engine, "現像エンジン");
+  debug->AppendPopup(plat::kMfString, tests, "テスト機能");
+  debug->AppendSeparator();
+  for (const Item& i : {Item{32951, "ファイル情報リストの作成"}, Item{32960, nullptr}, Item{32959, nullptr}})
     debug->AppendMenu(plat::kMfString, i.id, i.text ? i.text : TableText(i.id));
 
   plat::MenuPtr bar = plat::Menu::Create();

@@ -97,6 +97,13 @@ int16_t QonGDPUserTone::SetValue(uint16_t blackLevel, const QonZSplineCurve* rgb
   return 0;
 }
 
+int16_t QonGDPUserTone::SetLinearCurve(int32_t channel) {
+  if (channel < 0 || channel >= kChannels) return -1;
+  CopyOrStraight(curves[channel], nullptr);
+  types[channel] = 1;
+  return 0;
+}
+
 int16_t QonGDPUserTone::SetBlackLevel(int32_t level) {
   if (level < 0 || level > 100) return -1;
   BkLevel = static_cast<uint16_t>(level);

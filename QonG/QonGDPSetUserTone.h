@@ -33,6 +33,9 @@ public:
   int16_t SetValue(uint16_t blackLevel, const QonZSplineCurve* rgb, int32_t typeRGB, const QonZSplineCurve* b,
                    int32_t typeB, const QonZSplineCurve* g, int32_t typeG, const QonZSplineCurve* r, int32_t typeR);
   int16_t SetBlackLevel(int32_t level);
+  // Channel's curve becomes the straight line, type 1 (-1 for a channel
+  // outside 0..3).
+  int16_t SetLinearCurve(int32_t channel);
 
   // "BkLevel", then per channel "CNVPOLYNUM_x", "CNVPOLY_x", "CNVPOLYTYPE_x".
   // A curve is taken only when its count lies in 2..65536 and the list holds

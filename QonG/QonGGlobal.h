@@ -48,6 +48,7 @@ public:
   uint8_t shellOption = 1;          // a view option of the shell; the library leaves it alone
   uint8_t developCache = 1;         // new chains use their caches in automatic mode
   uint8_t useNewEngine = 1;         // raw files develop through the file records' managers
+  uint8_t splitThreadDevelop = 1;   // new chains pipeline their stages and split them over threads
   uint8_t writeSettingsAtExit = 1;  // the shell's settings reset clears it
   uint8_t ready = 0;                // 1 after a successful start
   QonYPathSpecA sRGBProfilePath;

@@ -200,6 +200,21 @@ bool GetUseMultiThread() {
   return guard.Get() && guard.Get()->environment.UseMultiThread;
 }
 
+int16_t SetSplitThreadDevelop(bool on) {
+  {
+    QonGLibraryLockGuard guard;
+    if (!guard.Get()) return -1;
+    guard.Get()->splitThreadDevelop = on ? 1 : 0;
+  }
+  ApplyThreadDefaults(on);
+  return 0;
+}
+
+bool GetSplitThreadDevelop() {
+  QonGLibraryLockGuard guard;
+  return guard.Get() && guard.Get()->splitThreadDevelop != 0;
+}
+
 int16_t SetFileAccessMethod(int32_t method) { return SetFileAccessMethod(GetQonGGlobal(), method); }
 
 int16_t SetSlowDevelopment(bool on) { return SetSlowDevelopment(GetQonGGlobal(), on); }

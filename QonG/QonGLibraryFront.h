@@ -81,6 +81,12 @@ int16_t SetDevelopChainModeB(int32_t mode);
 // none and one thread when off; stored as the setting UseMultiThread. 0.
 int16_t SetUseMultiThread(bool on);
 bool GetUseMultiThread();
+// The split-thread develop switch of the library alone (the settings keep
+// their UseMultiThread): new chains get the pipelining stage points and the
+// multi-thread defaults when on, none and one thread when off. 0, -1
+// without the library.
+int16_t SetSplitThreadDevelop(bool on);
+bool GetSplitThreadDevelop();
 // Method 0..3 stored as the setting FileAccessMethod and published to the
 // image server. 0, -1 without the library.
 int16_t SetFileAccessMethod(int32_t method);

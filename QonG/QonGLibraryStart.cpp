@@ -277,7 +277,8 @@ int16_t RunStart(QonGGlobal* g, const QonYPathSpecDirA& installFolder, const Qon
     if (st != 0) return st;
   }
   SetDevelopCacheEnabled(g, g->developCache != 0);
-  if (g->environment.UseMultiThread && !g->environment.bSlowDevelopment) {
+  g->splitThreadDevelop = g->environment.UseMultiThread && !g->environment.bSlowDevelopment ? 1 : 0;
+  if (g->splitThreadDevelop != 0) {
     SetStagePointDefaults();
     SetMultiThreadDefaults();
   } else {

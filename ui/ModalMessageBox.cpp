@@ -51,6 +51,16 @@ public:
     return Rect{x, c.bottom - kMargin / 2 - kButtonH, x + kButtonW, c.bottom - kMargin / 2};
   }
   int32_t Focused() const { return focused_; }
+  std::vector<ModalMessageBoxPart> Parts() const {
+    std::vector<ModalMessageBoxPart> parts{{0, Rect{kMargin, kMargin, GetClientRect().right - kMargin,
+                                                   GetClientRect().bottom - kMargin - kButtonH},
+                                            text_}};
+    for (int32_t i = 1; i <= count_; ++i) {
+      const int32_t answer = AnswerOfButton(buttons_, i);
+      parts.push_back({answer, ButtonRect(i), ButtonText(answer)});
+    }
+    return parts;
+  }
 
 protected:
   LResult WindowProc(uint32_t message, WParam w, LParam l) override {
@@ -150,6 +160,11 @@ void SetModalMessageBoxesSuppressed(bool suppressed) { g_suppressed.store(suppre
 
 WindowHandle CurrentModalMessageBox() { return IsWindow(t_box) ? t_box : WindowHandle{}; }
 
+std::vector<ModalMessageBoxPart> ModalMessageBoxParts(WindowHandle box) {
+  const auto* w = dynamic_cast<const BoxWindow*>(Window::FromHandle(box));
+  return w ? w->Parts() : std::vector<ModalMessageBoxPart>{};
+}
+
 int32_t RunModalMessageBox(const char* text, const char* caption, MessageIcon icon, int32_t defaultAnswer) {
   MessageQueue* q = CurrentQueueIfAny();
   if (g_suppressed.load() || !q || q->Internal().windows.empty()) return defaultAnswer;
@@ -172,6 +187,10 @@ int32_t RunModalMessageBoxRequest(const MessageBoxRequest& request) {
   int32_t w = std::max({measure.Width() + iconW + 2 * kMargin, kMinWidth,
                         count * kButtonW + (count - 1) * kButtonGap + 2 * kMargin}) + 2;
   int32_t h = std::max(measure.Height(), request.icon == MessageIcon::None ? 0 : kIconSize) + 2 * kMargin + kButtonH + 2;
+  // Never larger than the screen: a long text is cut, the buttons stay in
+  // reach.
+  w = std::min(w, std::max(kMinWidth, GetSystemMetrics(kSmCxScreen)));
+  h = std::min(h, std::max(kMargin * 2 + kButtonH, GetSystemMetrics(kSmCyScreen)));
   int32_t x = (GetSystemMetrics(kSmCxScreen) - w) / 2, y = (GetSystemMetrics(kSmCyScreen) - h) / 2;
   WindowHandle before = GetActiveWindow();
   if (!box.Create(kWsExTopmost | kWsExDlgModalFrame, request.caption ? request.caption : "",

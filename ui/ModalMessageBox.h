@@ -15,6 +15,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "platform/MessageBox.h"
 #include "ui/Window.h"
@@ -29,5 +31,15 @@ void SetModalMessageBoxesSuppressed(bool suppressed);
 // The box shown now on the calling thread (a test presses its keys), none
 // when no box runs.
 WindowHandle CurrentModalMessageBox();
+
+// What a shown box draws, for the window tree tests read: its text (id 0,
+// the text's rectangle), then its buttons (id the button's answer, its
+// rectangle and label), client coordinates. Empty for any other window.
+struct ModalMessageBoxPart {
+  int32_t id;
+  Rect rect;
+  std::string text;
+};
+std::vector<ModalMessageBoxPart> ModalMessageBoxParts(WindowHandle box);
 
 }  // namespace plat

@@ -498,7 +498,8 @@ TEST_F(BrelmonteProgramX11, TheDebugMenuTimesTheFramesDevelopAndOpensARawFileWit
   ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key alt+f").c_str()), 0);
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
   std::string downs;
-  for (int i = 0; i < 12; ++i) downs += " Down";
+  // (The greyed shading-test entry is passed over.)
+  for (int i = 0; i < 11; ++i) downs += " Down";
   ASSERT_EQ(std::system((x + "key Left" + downs + " Return").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return !Capture(x + "search --onlyvisible --name 'all Files|ファイル' 2>/dev/null").empty(); },
                       std::chrono::seconds(10)))

@@ -169,10 +169,26 @@ TEST(CBrelmonteView, EveryForwardedCommandSendsItsFunctionAndTakesItsState) {
     EXPECT_EQ(checked, r.check ? int32_t(on != 0) : -1) << r.command;
   }
   plat::SetMessageBoxRequestHandler(nullptr);
-  // Commands outside the table are not the table's.
-  for (uint32_t other : {32808u, 32809u, 32930u, 1u}) {
+  // Commands outside the table, and the view's own, are not the
+  // controller's.
+  for (uint32_t other : {32930u, 32841u, 32815u, 1u}) {
     EXPECT_FALSE(CBrelmonteView::ForwardCommand(main, other)) << other;
     EXPECT_FALSE(CBrelmonteView::ForwardedCommandState(main, other, nullptr, nullptr)) << other;
+  }
+}
+
+TEST(CBrelmonteView, OpenFileAndFolderRunTheFunctionsOfTheirKeysAndAreAlwaysEnabled) {
+  ViewCommandsDouble main;
+  for (const auto& [command, function] : {std::pair<uint32_t, int32_t>{32808, 15}, {32809, 16}}) {
+    main.calls.clear();
+    EXPECT_TRUE(CBrelmonteView::ForwardCommand(main, command));
+    ASSERT_EQ(main.calls.size(), 1u) << command;
+    EXPECT_EQ(main.calls[0].id, function) << command;
+    bool enabled = false;
+    int32_t checked = -2;
+    ASSERT_TRUE(CBrelmonteView::ForwardedCommandState(main, command, &enabled, &checked));
+    EXPECT_TRUE(enabled) << command;
+    EXPECT_EQ(checked, -1) << command;
   }
 }
 

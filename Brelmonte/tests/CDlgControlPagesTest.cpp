@@ -401,7 +401,7 @@ TEST_F(CDlgControl5, HighlightReadsBackWithMethodOneAndTypingMovesNoSlider) {
   EXPECT_EQ(held->cl.GetAt(1)->HueFact, 17);
 }
 
-TEST_F(CDlgControl5, TheToneCurveWritesOnlyTheRgbCurveAndResetGivesTheStraightLine) {
+TEST_F(CDlgControl5, TheToneCurveWritesTheRgbCurveStraightensTheOthersAndResetGivesTheStraightLine) {
   auto set = Set();
   QonGDPUserTone t(*set->userTone.GetAt(1));
   const QonZVector2 red[3] = {{0, 0}, {0.4, 0.6}, {1, 1}};
@@ -418,9 +418,16 @@ TEST_F(CDlgControl5, TheToneCurveWritesOnlyTheRgbCurveAndResetGivesTheStraightLi
   const QonGDPUserTone* back = dlg->GetDevelopParam()->userTone.GetAt(1);
   EXPECT_EQ(back->curves[QonGDPUserTone::kRGB].GetCount(), 3);
   EXPECT_EQ(back->types[QonGDPUserTone::kRGB], 0);
-  EXPECT_TRUE(back->curves[QonGDPUserTone::kR].IsEqual(t.curves[QonGDPUserTone::kR]));
-  EXPECT_EQ(back->types[QonGDPUserTone::kR], 0);
-  EXPECT_TRUE(back->curves[QonGDPUserTone::kG].IsEqual(t.curves[QonGDPUserTone::kG]));
+  // The R, G and B curves the page does not show become straight lines of
+  // type 1 (the red one held a bend before).
+  for (int32_t channel : {QonGDPUserTone::kR, QonGDPUserTone::kG, QonGDPUserTone::kB}) {
+    ASSERT_EQ(back->curves[channel].GetCount(), 2) << channel;
+    EXPECT_EQ(back->curves[channel].GetPoints()[0].x, 0.0) << channel;
+    EXPECT_EQ(back->curves[channel].GetPoints()[0].y, 0.0) << channel;
+    EXPECT_EQ(back->curves[channel].GetPoints()[1].x, 1.0) << channel;
+    EXPECT_EQ(back->curves[channel].GetPoints()[1].y, 1.0) << channel;
+    EXPECT_EQ(back->types[channel], 1) << channel;
+  }
   // Reset: the straight line of kind 1.
   Click(*p, brelwin::CDlgControl5::kIdReset);
   back = dlg->GetDevelopParam()->userTone.GetAt(1);

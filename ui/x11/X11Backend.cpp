@@ -6,6 +6,10 @@
 // otherwise reach them.
 #include "ui/DeviceContext.h"
 #include "ui/Font.h"
+#include "ui/FrameWindow.h"
+#include "ui/ModalMessageBox.h"
+#include "ui/PopupMenu.h"
+#include "ui/ToolBar.h"
 #include "ui/KeyState.h"
 #include "ui/InputMethod.h"
 #include "platform/Locale.h"
@@ -110,6 +114,54 @@ int32_t TextWidthOf(const Window& w) {
   return dc->GetTextExtent(w.Text()).cx;
 }
 
+// The menu items a window draws itself, as lines of the tree below it
+// (handle 0, id the command id, 0 for a frame's bar items and for a
+// submenu item): a frame's menu bar items (type
+// "MenuBarItem") and an open popup level's items ("MenuItem",
+// "MenuItemChecked" with its check mark, "MenuPopup" for a submenu) and
+// a toolbar's shown buttons ("ToolButton", "ToolButtonChecked"; id the
+// command), and a message box's text ("MessageText", id 0) and buttons
+// ("MessageButton", id the answer); separators are left out.
+void AppendMenuParts(const Window& w, const Point& origin, int depth, std::string* out) {
+  const auto line = [&](int32_t id, const char* type, bool enabled, Rect r, const std::string& label) {
+    const Point c = w.ClientToScreen({0, 0});
+    r = Rect{r.left + c.x - origin.x, r.top + c.y - origin.y, r.right + c.x - origin.x, r.bottom + c.y - origin.y};
+    std::string text = label;
+    for (char& ch : text)
+      if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
+    *out += "0\t" + std::to_string(w.Handle().value) + '\t' + std::to_string(depth) + '\t' + std::to_string(id) +
+            '\t' + type + "\t1\t" + (enabled ? '1' : '0') + "\t0\t" + std::to_string(r.left) + '\t' +
+            std::to_string(r.top) + '\t' + std::to_string(r.right) + '\t' + std::to_string(r.bottom) + "\t0\t" +
+            text + '\n';
+  };
+  if (const auto* frame = dynamic_cast<const FrameWindow*>(&w)) {
+    if (!frame->GetMenu()) return;
+    const std::vector<MenuItem>& items = frame->GetMenu()->Items();
+    for (size_t i = 0; i < items.size(); ++i)
+      if (!items[i].IsSeparator())
+        line(0, "MenuBarItem", items[i].IsEnabled(), frame->MenuBarItemRect(int32_t(i)), items[i].text);
+  } else if (const auto* bar = dynamic_cast<const ToolBar*>(&w)) {
+    for (int32_t i = 0; i < bar->ButtonCount(); ++i) {
+      const TbButton& b = bar->Button(i);
+      if ((b.style & kBtnsSep) != 0 || (b.state & kTbStateHidden) != 0) continue;
+      line(b.command, (b.state & kTbStateChecked) != 0 ? "ToolButtonChecked" : "ToolButton",
+           (b.state & kTbStateEnabled) != 0, bar->GetItemRect(i), std::string());
+    }
+  } else if (std::vector<ModalMessageBoxPart> parts = ModalMessageBoxParts(w.Handle()); !parts.empty()) {
+    for (const ModalMessageBoxPart& part : parts)
+      line(part.id, part.id == 0 ? "MessageText" : "MessageButton", true, part.rect, part.text);
+  } else if (const auto* popup = dynamic_cast<const PopupMenuWindow*>(&w)) {
+    if (!popup->GetMenu()) return;
+    const std::vector<MenuItem>& items = popup->GetMenu()->Items();
+    for (size_t i = 0; i < items.size(); ++i) {
+      const MenuItem& it = items[i];
+      if (it.IsSeparator()) continue;
+      const char* type = it.IsPopup() ? "MenuPopup" : (it.flags & kMfChecked) != 0 ? "MenuItemChecked" : "MenuItem";
+      line(it.IsPopup() ? 0 : int32_t(it.id), type, it.IsEnabled(), popup->ItemRect(int32_t(i)), it.text);
+    }
+  }
+}
+
 // One line per window of a top-level window's tree, depth first in window
 // order: handle, parent handle, depth, control id, class, visible (this
 // and every parent), enabled (its own state), takes input, the window's
@@ -149,6 +201,7 @@ void AppendWindowTree(const Window& w, const Point& origin, int depth, std::stri
             std::to_string(p.rect.left + dx) + '\t' + std::to_string(p.rect.top + dy) + '\t' +
             std::to_string(p.rect.right + dx) + '\t' + std::to_string(p.rect.bottom + dy) + "\t0\t" + label + '\n';
   }
+  AppendMenuParts(w, origin, depth + 1, out);
   for (WindowHandle child : w.Children())
     if (const Window* c = Window::FromHandle(child)) AppendWindowTree(*c, origin, depth + 1, out);
 }

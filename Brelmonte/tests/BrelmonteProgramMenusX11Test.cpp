@@ -1,0 +1,759 @@
+// Every menu item and toolbar button of the desktop program clicked with
+// the mouse (XTest, through xdotool) in one program start on a private
+// Xvfb, the debug menu on: the items and buttons are found in the
+// program's window tree (the bar's items, each open menu level's items
+// and the toolbar's buttons with their enabled and checked states), and
+// each click's effect is checked as a user sees it: a dialog of the right
+// title, a message box with the right words, a file on disk, the check
+// mark, the title, the preview's pixels, the manual's opener (a recording
+// opener first on PATH). The rows of one table walk three states: a folder
+// of two test-made frames (a small DNG and a JPEG), a frame in the preview,
+// nothing open. The bar's items the table leaves out are only the tool
+// windows' (their own suite covers them) and the recent entries. Nothing
+// may be printed on standard error. At 800 x 600 without a window manager
+// and at 1600 x 1000 under openbox.
+// Skipped, saying so, without Xvfb, xdotool, ImageMagick or openbox (that
+// screen only).
+#if QON_HAVE_X11_BACKEND
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "Brelmonte/CMenuFunction.h"
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "ui/Menu.h"
+#include "ui/x11/tests/XvfbServer.h"
+// Last: it brings in Xlib, whose macros would clash with the project's names.
+#include "Brelmonte/tests/BrelmonteProgramX11Support.h"
+#include "platform/tests/RequiredTool.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using progtest::Box;
+using progtest::Capture;
+using progtest::FindNode;
+using progtest::Pixels;
+using progtest::Started;
+using progtest::TreeNode;
+using progtest::WaitFor;
+
+// What a click shows.
+enum class Fx : uint8_t {
+  Dialog,   // a window titled with arg (a prefix) opens; closed by its Cancel
+  Box,      // a message box holding the words arg; answered by its No or OK
+  File,     // the file arg (relative to the frames' folder) appears
+  Toggle,   // the item's check mark turns over; a second click turns it back
+  Checked,  // the item is checked afterwards
+  Greyed,   // the item is greyed in this state (not clicked)
+  Opener,   // the desktop's opener is called with an argument ending in arg
+  Title,    // the main window's title comes to end in arg
+  Preview,  // the main window's picture changes
+  Swap,     // the preview's picture turns a quarter (its width and height swap)
+  Enables,  // the item other becomes enabled
+  Popup,    // (a toolbar button) a menu opens and its item other is clicked; then arg: "" nothing
+            // more (the next row looks), "*" a dialog, "/..." the opener, else a window's title
+  Gone,     // the frame's file arg leaves the folder
+};
+
+enum State : uint8_t { kFolder, kFrame, kEmpty };
+
+struct Row {
+  State state;
+  uint32_t command;
+  Fx fx;
+  const char* arg = "";
+  uint32_t other = 0;
+  bool toolbar = false;  // the toolbar's button, not the menu item
+};
+
+constexpr bool kTool = true;
+
+// The walk, in order (each row may rely on the ones before it). The
+// frames: A.dng (a raw frame, first) and B.jpg.
+const Row kRows[] = {
+    // --- a folder open, the frames' cells shown, the first selected ---
+    {kFolder, 32861, Fx::Dialog, "ファイルを開く"},
+    {kFolder, 32814, Fx::Dialog, "現像と保存"},
+    {kFolder, 32813, Fx::Greyed},
+    {kFolder, 32863, Fx::Greyed},
+    {kFolder, 32864, Fx::Greyed},
+    {kFolder, 32865, Fx::Greyed},
+    {kFolder, 32943, Fx::Dialog, ""},
+    {kFolder, 32944, Fx::Dialog, ""},
+    {kFolder, 32960, Fx::Dialog, ""},
+    {kFolder, 32964, Fx::Greyed},
+    {kFolder, 32932, Fx::Greyed},
+    {kFolder, 32933, Fx::Greyed},
+    {kFolder, 32934, Fx::Greyed},
+    {kFolder, 32935, Fx::Greyed},
+    {kFolder, 32936, Fx::Greyed},
+    {kFolder, 32937, Fx::Greyed},
+    {kFolder, 32817, Fx::Checked},
+    {kFolder, 32874, Fx::Box, "初期状態に戻します"},
+    {kFolder, 32883, Fx::Dialog, ""},
+    {kFolder, 32884, Fx::Dialog, ""},
+    {kFolder, 32927, Fx::Dialog, ""},
+    {kFolder, 32870, Fx::Dialog, ""},
+    {kFolder, 32963, Fx::Greyed},
+    {kFolder, 32946, Fx::Enables, "", 32931},
+    {kFolder, 32929, Fx::Box, "トラブル・シューティング"},
+    {kFolder, 32930, Fx::Box, "トラブル・シューティング"},
+    {kFolder, 57670, Fx::Opener, "/Manual/index.html"},
+    {kFolder, 32894, Fx::Dialog, "MORVELIN Vantor"},
+    {kFolder, 32841, Fx::Toggle},
+    {kFolder, 32951, Fx::Opener, "/MVDFileList.txt"},
+    {kFolder, 32805, Fx::Dialog, ""},
+    {kFolder, 32773, Fx::Toggle},
+    {kFolder, 32774, Fx::Toggle},
+    {kFolder, 32771, Fx::Greyed},
+    {kFolder, 32792, Fx::Toggle},
+    {kFolder, 32804, Fx::Toggle},
+    {kFolder, 32794, Fx::Toggle},
+    {kFolder, 32976, Fx::Greyed},
+    {kFolder, 32959, Fx::Greyed},
+    {kFolder, 32956, Fx::Greyed},
+    {kFolder, 32957, Fx::Greyed},
+    // Toolbar buttons with the folder.
+    {kFolder, 32808, Fx::Dialog, "", 0, kTool},
+    {kFolder, 32809, Fx::Dialog, "", 0, kTool},
+    {kFolder, 32778, Fx::Popup, "*", 4, kTool},
+    {kFolder, 32841, Fx::Toggle, "", 0, kTool},
+    {kFolder, 32814, Fx::Dialog, "現像と保存", 0, kTool},
+    {kFolder, 57664, Fx::Popup, "MORVELIN Vantor", 1, kTool},
+    {kFolder, 57664, Fx::Popup, "/Manual/index.html", 2, kTool},
+    {kFolder, 32813, Fx::Greyed, "", 0, kTool},
+    // Reservations and selections.
+    {kFolder, 32920, Fx::Enables, "", 32813},
+    {kFolder, 32937, Fx::Enables, "", 32931},
+    {kFolder, 32813, Fx::Dialog, "一括現像", 0, kTool},
+    {kFolder, 32813, Fx::Dialog, "一括現像"},
+    {kFolder, 32872, Fx::Box, "全てのコマに設定"},
+    {kFolder, 32921, Fx::Enables, "", 32931},
+    {kFolder, 32966, Fx::Dialog, "一括現像"},
+    {kFolder, 32950, Fx::Preview},
+    {kFolder, 32931, Fx::Preview},
+
+    // --- the first frame (A.dng) in the preview ---
+    {kFrame, 32816, Fx::Checked},
+    {kFrame, 32917, Fx::Title, "2/2"},
+    {kFrame, 32775, Fx::File, "B.jpg.copy.tif"},
+    {kFrame, 32776, Fx::File, "B.jpg.copy.jpg"},
+    {kFrame, 32961, Fx::Box, "RAW ファイル以外に対して"},
+    {kFrame, 32916, Fx::Title, "1/2"},
+    {kFrame, 32775, Fx::Box, "RAW ファイルに対して"},
+    {kFrame, 32961, Fx::File, "A.dng.copy.tif"},
+    {kFrame, 32779, Fx::File, "A.dng.dmp.txt"},
+    {kFrame, 32780, Fx::File, "A.dng.map.txt"},
+    {kFrame, 32835, Fx::File, "ExtractedSubImage/A.jpg"},
+    {kFrame, 32773, Fx::Toggle},
+    {kFrame, 32773, Fx::Enables, "", 32771},
+    {kFrame, 32771, Fx::Box, "現像処理時間"},
+    {kFrame, 32793, Fx::Box, "現像処理時間"},
+    {kFrame, 32772, Fx::Box, "現像処理時間"},
+    {kFrame, 32802, Fx::Box, "TIME="},
+    {kFrame, 32773, Fx::Toggle},
+    {kFrame, 32811, Fx::Swap},
+    {kFrame, 32829, Fx::Swap},
+    // The user orientations add to the frame's: 1 is none, 2-4 keep the
+    // width, 5-8 turn it a quarter.
+    {kFrame, 32788, Fx::Swap},
+    {kFrame, 32784, Fx::Enables, "", 32814},
+    {kFrame, 32785, Fx::Preview},
+    {kFrame, 32786, Fx::Preview},
+    {kFrame, 32787, Fx::Preview},
+    {kFrame, 32789, Fx::Swap},
+    {kFrame, 32790, Fx::Swap},
+    {kFrame, 32791, Fx::Swap},
+    {kFrame, 32797, Fx::Checked},
+    {kFrame, 32796, Fx::Checked},
+    {kFrame, 32798, Fx::Checked},
+    {kFrame, 32797, Fx::Checked},
+    {kFrame, 32800, Fx::Checked},
+    {kFrame, 32799, Fx::Checked},
+    {kFrame, 32801, Fx::Checked},
+    {kFrame, 32800, Fx::Checked},
+    {kFrame, 32955, Fx::Preview},
+    {kFrame, 32868, Fx::Enables, "", 32814},
+    {kFrame, 32866, Fx::Enables, "", 32867},
+    {kFrame, 32867, Fx::Checked},
+    {kFrame, 32928, Fx::Dialog, ""},
+    {kFrame, 32875, Fx::Enables, "", 32879},
+    {kFrame, 32876, Fx::Enables, "", 32880},
+    {kFrame, 32877, Fx::Enables, "", 32881},
+    {kFrame, 32878, Fx::Enables, "", 32882},
+    {kFrame, 32879, Fx::Checked},
+    {kFrame, 32880, Fx::Checked},
+    {kFrame, 32881, Fx::Checked},
+    {kFrame, 32882, Fx::Checked},
+    {kFrame, 32862, Fx::Dialog, ""},
+    {kFrame, 32819, Fx::Toggle},
+    {kFrame, 32820, Fx::Toggle},
+    {kFrame, 32918, Fx::Toggle},
+    {kFrame, 32888, Fx::Checked},
+    {kFrame, 32889, Fx::Checked},
+    {kFrame, 32890, Fx::Checked},
+    {kFrame, 32891, Fx::Checked},
+    {kFrame, 32895, Fx::Checked},
+    {kFrame, 32967, Fx::Checked},
+    {kFrame, 32968, Fx::Checked},
+    {kFrame, 32969, Fx::Checked},
+    {kFrame, 32970, Fx::Checked},
+    {kFrame, 32971, Fx::Checked},
+    {kFrame, 32972, Fx::Checked},
+    {kFrame, 32895, Fx::Checked},
+    {kFrame, 32939, Fx::Checked},
+    {kFrame, 32940, Fx::Checked},
+    {kFrame, 32941, Fx::Checked},
+    {kFrame, 32938, Fx::Checked},
+    // Toolbar buttons with the frame.
+    {kFrame, 32829, Fx::Swap, "", 0, kTool},
+    {kFrame, 32811, Fx::Swap, "", 0, kTool},
+    {kFrame, 32819, Fx::Toggle, "", 0, kTool},
+    {kFrame, 32820, Fx::Toggle, "", 0, kTool},
+    {kFrame, 32840, Fx::Popup, "", 2, kTool},
+    {kFrame, 32939, Fx::Checked},
+    {kFrame, 32840, Fx::Popup, "", 1, kTool},
+    {kFrame, 32938, Fx::Checked},
+    {kFrame, 32838, Fx::Popup, "", 3, kTool},
+    {kFrame, 32968, Fx::Checked},
+    {kFrame, 32838, Fx::Popup, "", 1, kTool},
+    {kFrame, 32895, Fx::Checked},
+    {kFrame, 32917, Fx::Title, "2/2", 0, kTool},
+    {kFrame, 32916, Fx::Title, "1/2", 0, kTool},
+    {kFrame, 32815, Fx::Greyed, "", 0, kTool},
+    {kFrame, 32817, Fx::Title, "   1/2", 0, kTool},
+    {kFrame, 32816, Fx::Title, "%)   1/2", 0, kTool},
+    {kFrame, 32807, Fx::Toggle},
+    {kFrame, 32973, Fx::Enables, "", 32814},
+    {kFrame, 32942, Fx::Enables, "", 32924},
+    {kFrame, 32924, Fx::Title, "example/)"},
+
+    // --- nothing open ---
+    {kEmpty, 32924, Fx::Greyed},
+    {kEmpty, 32814, Fx::Greyed},
+    {kEmpty, 32808, Fx::Dialog, ""},
+    {kEmpty, 32809, Fx::Dialog, ""},
+};
+
+// The bar's commands the table leaves out: the tool windows (their own
+// suite), the exit (the walk's end), the web page (no browser here) and the
+// RAW reliability test (ten thousand develops of the frame: more than the
+// walk may spend), undo and redo (the walk's own changes record no undo
+// step; the panel suite undoes an edit) and the two colour-matching
+// commands (their dialogs have their own tests).
+const std::set<uint32_t> kLeftOut = {32859, 32948, 32949, 32945, 32952, 32953, 32962,
+                                     32974, 32975, 57665, 32885, 32806, 32836, 32837, 32795, 32919};
+
+// Where a command sits in the bar: the bar item's text and the texts of
+// the submenu items down to its level.
+struct Place {
+  std::vector<std::string> path;
+};
+bool FindPlace(const plat::Menu& m, uint32_t command, std::vector<std::string>* path) {
+  for (const plat::MenuItem& it : m.Items()) {
+    if (it.IsPopup()) {
+      path->push_back(it.text);
+      if (FindPlace(*it.submenu, command, path)) return true;
+      path->pop_back();
+    } else if (!it.IsSeparator() && it.id == command) {
+      return true;
+    }
+  }
+  return false;
+}
+void Commands(const plat::Menu& m, std::set<uint32_t>* out) {
+  for (const plat::MenuItem& it : m.Items()) {
+    if (it.IsPopup()) Commands(*it.submenu, out);
+    else if (!it.IsSeparator()) out->insert(it.id);
+  }
+}
+
+class BrelmonteProgramMenusX11 : public ::testing::Test {
+protected:
+  static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+  void TearDown() override {
+    if (display_) XCloseDisplay(display_);
+    display_ = nullptr;
+    wm_.reset();
+    server_.reset();
+  }
+  void Walk(int width, int height, bool withWindowManager);
+
+  std::string Stderr() const { return apptest::ReadFile(errPath_); }
+  int Run(const std::string& command) const { return std::system((x_ + command).c_str()); }
+  int ClickAt(Window w, int cx, int cy, int repeat = 1) const {
+    return Run("mousemove --window " + std::to_string(w) + " " + std::to_string(cx) + " " + std::to_string(cy) +
+               " click --repeat " + std::to_string(repeat) + " --delay 80 1");
+  }
+  int ClickIn(Window w, const Box& b) const { return ClickAt(w, (b.left + b.right) / 2, (b.top + b.bottom) / 2); }
+
+  // The program's open menu levels (override-redirect windows whose tree
+  // holds menu items), first opened first.
+  std::vector<Window> MenuWindows() const {
+    std::vector<Window> out;
+    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return out;
+    for (unsigned int i = 0; i < count; ++i) {
+      XWindowAttributes a;
+      if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
+          a.width > 20 && a.height > 10)
+        out.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return out;
+  }
+  // The menu level just opened: a new menu window whose tree shows items.
+  Window AwaitLevel(const std::vector<Window>& before, std::vector<TreeNode>* items) const {
+    Window found = 0;
+    WaitFor([&] {
+      for (Window w : MenuWindows()) {
+        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+        *items = progtest::WindowTree(display_, w, std::chrono::milliseconds(1500));
+        if (FindNode(*items, [](const TreeNode& n) { return n.type.rfind("Menu", 0) == 0; })) {
+          found = w;
+          return true;
+        }
+      }
+      return false;
+    }, std::chrono::seconds(5));
+    return found;
+  }
+  void CloseMenus() const {
+    if (!MenuWindows().empty()) Run("key Escape Escape Escape");
+    WaitFor([&] { return MenuWindows().empty(); }, std::chrono::seconds(3));
+  }
+  // Opens the menus down to the level holding command; its node there.
+  bool OpenDownTo(uint32_t command, Window* level, TreeNode* item) {
+    std::vector<std::string> path;
+    if (!FindPlace(*bar_, command, &path)) return false;
+    CloseMenus();
+    std::vector<TreeNode> tree = progtest::WindowTree(display_, main_);
+    const TreeNode* top = FindNode(tree, [&](const TreeNode& n) { return n.type == "MenuBarItem" && n.text == path[0]; });
+    if (top == nullptr) return false;
+    std::vector<Window> before = MenuWindows();
+    ClickIn(main_, top->rect);
+    std::vector<TreeNode> items;
+    Window w = AwaitLevel(before, &items);
+    for (size_t i = 1; w != 0 && i < path.size(); ++i) {
+      const TreeNode* sub = FindNode(items, [&](const TreeNode& n) { return n.type == "MenuPopup" && n.text == path[i]; });
+      if (sub == nullptr) return false;
+      before = MenuWindows();
+      ClickIn(w, sub->rect);
+      w = AwaitLevel(before, &items);
+    }
+    if (w == 0) return false;
+    const TreeNode* n = FindNode(items, [&](const TreeNode& t) {
+      return t.type.rfind("MenuItem", 0) == 0 && t.id == int(command);
+    });
+    if (n == nullptr) return false;
+    *level = w;
+    *item = *n;
+    return true;
+  }
+  // The toolbar button's node in the main window's tree (waits for the
+  // idle update to give it the state wanted, when one is).
+  bool ToolButton(uint32_t command, TreeNode* out) const {
+    std::vector<TreeNode> tree = progtest::WindowTree(display_, main_);
+    const TreeNode* n = FindNode(tree, [&](const TreeNode& t) {
+      return t.type.rfind("ToolButton", 0) == 0 && t.id == int(command);
+    });
+    if (n) *out = *n;
+    return n != nullptr;
+  }
+  bool ItemState(uint32_t command, bool toolbar, bool* enabled, bool* checked) {
+    TreeNode n;
+    Window level = 0;
+    const bool found = toolbar ? ToolButton(command, &n) : OpenDownTo(command, &level, &n);
+    if (!toolbar) CloseMenus();
+    if (!found) return false;
+    *enabled = n.enabled;
+    *checked = n.type == "MenuItemChecked" || n.type == "ToolButtonChecked";
+    return true;
+  }
+  // The program's managed windows other than the main one.
+  std::vector<Window> Others() const {
+    std::vector<Window> out;
+    for (Window w : progtest::ProgramWindows(display_))
+      if (w != main_) out.push_back(w);
+    return out;
+  }
+  // Answers a dialog or message box with its Cancel, No or OK button (in
+  // that order of choice), by a click.
+  bool Dismiss(Window w) const {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    const TreeNode* b = nullptr;
+    for (int id : {2, 7, 1}) {
+      b = FindNode(tree, [&](const TreeNode& n) { return n.id == id && n.visible && n.type.find("Button") != std::string::npos; });
+      if (b) break;
+    }
+    if (b) ClickIn(w, b->rect);
+    else Run("windowfocus --sync " + std::to_string(w) + " key Escape");
+    return WaitFor([&] {
+      const std::vector<Window> ours = progtest::ProgramWindows(display_);
+      return std::find(ours.begin(), ours.end(), w) == ours.end();
+    }, std::chrono::seconds(10));
+  }
+  std::string TreeText(Window w) const {
+    std::string text;
+    for (const TreeNode& n : progtest::WindowTree(display_, w)) text += n.text + "\n";
+    return text;
+  }
+  // The picture's box in the main window, and a fingerprint of its pixels.
+  Box PictureBox(uint64_t* print = nullptr) const {
+    const Pixels p = progtest::Grab(display_, main_);
+    const Box b = progtest::PainterBox(p);
+    if (print) {
+      uint64_t h = 1469598103934665603ull;
+      for (int y = b.top; y < b.bottom; y += 3)
+        for (int x = b.left; x < b.right; x += 3) h = (h ^ p.At(x, y)) * 1099511628211ull;
+      *print = h;
+    }
+    return b;
+  }
+  // The box of the picture itself inside the preview (pixels other than
+  // the painter's background).
+  Box ImageBox() const {
+    const Pixels p = progtest::Grab(display_, main_);
+    const Box area = progtest::PainterBox(p);
+    Box b{area.right, area.bottom, area.left, area.top};
+    for (int y = area.top; y < area.bottom; ++y)
+      for (int x = area.left; x < area.right; ++x)
+        if (p.At(x, y) != progtest::kPainterBackground) {
+          b.left = std::min(b.left, x), b.top = std::min(b.top, y);
+          b.right = std::max(b.right, x + 1), b.bottom = std::max(b.bottom, y + 1);
+        }
+    return b.Empty() ? Box{} : b;
+  }
+  void CheckRow(const Row& r);
+
+  std::unique_ptr<plat_test::XvfbServer> server_;
+  std::unique_ptr<Started> wm_;
+  Display* display_ = nullptr;
+  apptest::Scratch home_;
+  std::vector<std::string> env_;
+  std::string errPath_, x_, folder_, opened_;
+  Window main_ = 0;
+  int width_ = 0, height_ = 0;
+  plat::MenuPtr bar_;
+};
+
+std::string Describe(const Row& r) {
+  return std::string(r.toolbar ? "button " : "item ") + std::to_string(r.command) +
+         (r.other ? " (" + std::to_string(r.other) + ")" : std::string());
+}
+
+void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
+  SCOPED_TRACE(Describe(r));
+  const auto title = [&] { return progtest::Title(server_->Display(), main_); };
+  bool enabled = false, checked = false, menuEnabled = false;
+  if (!ItemState(r.command, r.toolbar, &enabled, &checked)) {
+    ADD_FAILURE() << "not found";
+    return;
+  }
+  // A button's check mark is its menu item's (the buttons take no check).
+  const bool checks = r.fx == Fx::Toggle || r.fx == Fx::Checked;
+  if (checks && r.toolbar && !ItemState(r.command, false, &menuEnabled, &checked)) {
+    ADD_FAILURE() << "no menu item";
+    return;
+  }
+  // An item that waits for the frame (its develop, its selection) is
+  // given a moment.
+  if (!enabled && r.fx != Fx::Greyed)
+    WaitFor([&] { return ItemState(r.command, r.toolbar, &enabled, &menuEnabled) && enabled; },
+            std::chrono::seconds(8));
+  if (r.fx == Fx::Greyed || !enabled) {
+    EXPECT_EQ(enabled, r.fx != Fx::Greyed);
+    return;
+  }
+  // What the click should change, as it was before.
+  uint64_t printBefore = 0;
+  const Box imageBefore = r.fx == Fx::Swap ? ImageBox() : Box{};
+  if (r.fx == Fx::Preview) PictureBox(&printBefore);
+  const std::vector<Window> othersBefore = Others();
+  const size_t errBefore = Stderr().size();
+  fs::remove(opened_);
+  const auto click = [&] {
+    if (r.toolbar) {
+      TreeNode b;
+      ASSERT_TRUE(ToolButton(r.command, &b));
+      // A drop-down button's own part, left of its arrow.
+      const bool dropDown = r.command == 32808 || r.command == 32809;
+      ASSERT_EQ(ClickAt(main_, dropDown ? b.rect.left + 8 : (b.rect.left + b.rect.right) / 2,
+                        (b.rect.top + b.rect.bottom) / 2), 0);
+      return;
+    }
+    Window level = 0;
+    TreeNode item;
+    ASSERT_TRUE(OpenDownTo(r.command, &level, &item));
+    ASSERT_EQ(ClickIn(level, item.rect), 0);
+  };
+  if (r.fx == Fx::Popup) {
+    const std::vector<Window> before = MenuWindows();
+    click();
+    std::vector<TreeNode> items;
+    const Window level = AwaitLevel(before, &items);
+    ASSERT_NE(level, 0u) << "no menu";
+    const TreeNode* item = FindNode(items, [&](const TreeNode& n) { return n.id == int(r.other); });
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(ClickIn(level, item->rect), 0);
+  } else {
+    click();
+  }
+  const auto newWindow = [&](const std::function<bool(Window)>& match,
+                             std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+    Window found = 0;
+    WaitFor([&] {
+      for (Window w : Others())
+        if (std::find(othersBefore.begin(), othersBefore.end(), w) == othersBefore.end() && match(w)) {
+          found = w;
+          return true;
+        }
+      return false;
+    }, limit);
+    return found;
+  };
+  const std::string arg = r.arg;
+  switch (r.fx) {
+    case Fx::Popup:
+      if (arg.empty()) {
+        break;
+      } else if (arg == "*") {
+        // A settings dialog opened from the menu.
+        const Window w = newWindow([](Window) { return true; });
+        EXPECT_NE(w, 0u) << "no dialog";
+        if (w) {
+          EXPECT_TRUE(Dismiss(w));
+        }
+      } else if (arg[0] == '/') {
+        EXPECT_TRUE(WaitFor([&] { return apptest::ReadFile(opened_).find(arg + "\n") != std::string::npos; },
+                            std::chrono::seconds(10)));
+      } else {
+        const Window w = newWindow([&](Window c) { return progtest::Title(server_->Display(), c).rfind(arg, 0) == 0; });
+        EXPECT_NE(w, 0u) << "no window titled " << arg;
+        if (w) {
+          EXPECT_TRUE(Dismiss(w));
+        }
+      }
+      break;
+    case Fx::Dialog: {
+      const Window w = newWindow([&](Window c) {
+        const std::string t = progtest::Title(server_->Display(), c);
+        return !t.empty() && t.rfind(arg, 0) == 0;
+      });
+      EXPECT_NE(w, 0u) << "no window titled " << arg;
+      if (w) {
+          EXPECT_TRUE(Dismiss(w));
+        }
+      break;
+    }
+    case Fx::Box: {
+      const Window w = newWindow([&](Window c) { return TreeText(c).find(arg) != std::string::npos; },
+                                 std::chrono::seconds(90));
+      EXPECT_NE(w, 0u) << "no box saying " << arg;
+      if (w) {
+          EXPECT_TRUE(Dismiss(w));
+        }
+      break;
+    }
+    case Fx::File: {
+      EXPECT_TRUE(WaitFor([&] { return fs::exists(folder_ + arg) && fs::file_size(folder_ + arg) > 0; },
+                          std::chrono::seconds(20)));
+      // The operation says what it made.
+      const Window w = newWindow([](Window) { return true; });
+      EXPECT_NE(w, 0u) << "no report";
+      if (w) {
+          EXPECT_TRUE(Dismiss(w));
+        }
+      break;
+    }
+    case Fx::Toggle:
+    case Fx::Checked: {
+      bool e = false, now = false;
+      // A window the item shows is moved aside (as a user drags it off the
+      // menu bar and the toolbar it may cover).
+      const Window shown = newWindow([](Window) { return true; }, std::chrono::milliseconds(1500));
+      if (shown) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(display_, shown, &a))
+          Run("windowmove " + std::to_string(shown) + " " + std::to_string(width_ - a.width) + " " +
+              std::to_string(height_ - a.height));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      }
+      // The toolbar's state follows at the next idle moment.
+      EXPECT_TRUE(WaitFor([&] {
+        return ItemState(r.command, false, &e, &now) && now == (r.fx == Fx::Checked ? true : !checked);
+      }, std::chrono::seconds(5))) << "the check mark stayed " << now;
+      // A window the toggle showed goes again with the second click.
+      if (r.fx == Fx::Toggle) {
+        click();
+        EXPECT_TRUE(WaitFor([&] { return ItemState(r.command, false, &e, &now) && now == checked; },
+                            std::chrono::seconds(5)))
+            << "the second click left it " << now;
+      }
+      break;
+    }
+    case Fx::Opener:
+      EXPECT_TRUE(WaitFor([&] { return apptest::ReadFile(opened_).find(arg + "\n") != std::string::npos; },
+                          std::chrono::seconds(10)))
+          << apptest::ReadFile(opened_);
+      break;
+    case Fx::Title:
+      EXPECT_TRUE(WaitFor([&] {
+        const std::string t = title();
+        return t.size() >= arg.size() && t.compare(t.size() - arg.size(), arg.size(), arg) == 0;
+      }, std::chrono::seconds(20))) << title();
+      break;
+    case Fx::Preview:
+      EXPECT_TRUE(WaitFor([&] {
+        uint64_t now = 0;
+        PictureBox(&now);
+        return now != printBefore;
+      }, std::chrono::seconds(20)));
+      break;
+    case Fx::Swap:
+      EXPECT_TRUE(WaitFor([&] {
+        const Box b = ImageBox();
+        return !b.Empty() && !imageBefore.Empty() && std::abs(b.Width() - imageBefore.Height()) <= 2 &&
+               std::abs(b.Height() - imageBefore.Width()) <= 2;
+      }, std::chrono::seconds(20))) << imageBefore.Width() << " x " << imageBefore.Height();
+      break;
+    case Fx::Enables: {
+      bool e = false, c = false;
+      EXPECT_TRUE(WaitFor([&] { return ItemState(r.other, false, &e, &c) && e; }, std::chrono::seconds(5)));
+      break;
+    }
+    case Fx::Gone:
+      EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder_ + arg); }, std::chrono::seconds(20)));
+      break;
+    case Fx::Greyed: break;
+  }
+  // Standard error holds only the program's echo of the message a row
+  // shows (every box's text goes there too), nothing else.
+  {
+    const std::string added = Stderr().substr(errBefore);
+    const bool says = r.fx == Fx::Box || r.fx == Fx::File;
+    EXPECT_TRUE(added.empty() || (says && added.rfind("brelmonte: ", 0) == 0)) << added;
+  }
+  // Whatever opened is answered before the next row.
+  CloseMenus();
+  for (Window w : Others())
+    if (std::find(othersBefore.begin(), othersBefore.end(), w) == othersBefore.end()) {
+      ADD_FAILURE() << "left open: " << progtest::Title(server_->Display(), w) << " " << TreeText(w);
+      Dismiss(w);
+    }
+}
+
+void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
+  if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+  if (plat_test::FindOnPath("convert").empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
+  if (withWindowManager && plat_test::FindOnPath("openbox").empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
+  width_ = width, height_ = height;
+  server_ = std::make_unique<plat_test::XvfbServer>(width, height);
+  if (server_->Display().empty()) QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+  XSetErrorHandler(&IgnoreXError);
+  display_ = XOpenDisplay(server_->Display().c_str());
+  ASSERT_NE(display_, nullptr);
+  const std::string home = home_.Path();
+  env_ = {"DISPLAY=" + server_->Display(), "HOME=" + home, "XDG_DATA_HOME=" + home + "/data",
+          "XDG_CONFIG_HOME=" + home + "/config", "XDG_RUNTIME_DIR=" + home_.Folder("run"),
+          "TMPDIR=" + home_.Folder("tmp"), "PATH=" + home_.Folder("bin") + ":/usr/bin:/bin"};
+  errPath_ = home + "/stderr.txt";
+  x_ = "DISPLAY='" + server_->Display() + "' xdotool ";
+  if (withWindowManager) {
+    wm_ = progtest::StartWindowManager(plat_test::FindOnPath("openbox"), server_->Display(), env_, home + "/wm.txt");
+    ASSERT_NE(wm_, nullptr) << "openbox did not start";
+  }
+  // The recording opener, and the debug switch of the user's settings.
+  opened_ = home + "/opened";
+  ASSERT_TRUE(apptest::WriteFile(home_.Folder("bin") + "xdg-open",
+                                 "#!/bin/sh\nprintf '%s\\n' \"$@\" >> '" + opened_ + "'\n"));
+  ASSERT_EQ(::chmod((home_.Folder("bin") + "xdg-open").c_str(), 0755), 0);
+  const std::string user = home + "/data/QON/MORVELIN Vantor 1.0";
+  fs::create_directories(user);
+  std::ofstream(user + "/MVDUser0.ini") << "[ENVIRONMENT]\nuDebugFlag=2\n";
+  // The frames: a small DNG with a JPEG preview, and a JPEG; a gradient
+  // each, wider than high, so that turns show.
+  folder_ = home_.Folder("frames");
+  const std::string preview = home + "/preview.jpg";
+  ASSERT_EQ(std::system(("convert -size 96x64 gradient:red-blue '" + preview + "'").c_str()), 0);
+  const std::string writer = fs::path(QON_RESOURCES_DIR).parent_path().string() + "/QonE/bayer/tests/dng_write.py";
+  ASSERT_EQ(std::system(("python3 '" + writer + "' '" + folder_ + "A.dng' --width 192 --height 128 --gradient "
+                         "60000:30000:10000 --jpeg-preview '" + preview + "' >/dev/null")
+                            .c_str()),
+            0);
+  ASSERT_EQ(std::system(("convert -size 120x80 gradient:yellow-navy '" + folder_ + "B.jpg'").c_str()), 0);
+
+  bar_ = CMenuFunction::CreateMenuBar();
+  ASSERT_TRUE(bar_);
+  // Every command of the bar has a row, or is one the walk leaves out.
+  {
+    std::set<uint32_t> all, walked;
+    Commands(*bar_, &all);
+    for (const Row& r : kRows) walked.insert(r.command);
+    for (uint32_t c : all)
+      if (!walked.count(c) && !kLeftOut.count(c)) ADD_FAILURE() << "no row for " << c;
+  }
+  // The debug menu's entry the frame adds.
+  {
+    plat::Menu* debug = nullptr;
+    int32_t at = -1;
+    ASSERT_TRUE(bar_->Find(32780, plat::kMfByCommand, &debug, &at));
+    debug->InsertMenu(uint32_t(at + 1), plat::kMfByPosition | plat::kMfString, 32805, "汎用ﾌｫｰﾏｯﾄを開く");
+  }
+
+  Started app({QON_BRELMONTE_PROGRAM, folder_}, env_, errPath_);
+  ASSERT_TRUE(app.Running());
+  ASSERT_TRUE(WaitFor([&] { return (main_ = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(30)))
+      << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, "   1/2"); },
+                      std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(20)));
+  EXPECT_EQ(Stderr(), "");
+  State state = kFolder;
+  for (const Row& r : kRows) {
+    if (r.state == kFrame && state == kFolder) {
+      // The first frame selected by a click on its cell, then shown by the
+      // View menu's preview display.
+      Box cells;
+      ASSERT_TRUE(WaitFor([&] { return !(cells = progtest::PainterBox(progtest::Grab(display_, main_))).Empty(); },
+                          std::chrono::seconds(30)));
+      ASSERT_EQ(ClickAt(main_, cells.left + std::min(20, cells.Width() / 4), cells.top + cells.Height() / 2), 0);
+      std::this_thread::sleep_for(std::chrono::milliseconds(500));
+      CheckRow(Row{kFrame, 32816, Fx::Title, "%)   1/2"});
+      ASSERT_TRUE(WaitFor([&] { return !ImageBox().Empty(); }, std::chrono::seconds(30)));
+    }
+    state = r.state;
+    CheckRow(r);
+    if (HasFatalFailure()) break;
+  }
+  // The exit item ends the program.
+  Window level = 0;
+  TreeNode item;
+  ASSERT_TRUE(OpenDownTo(57665, &level, &item));
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0);
+}
+
+}  // namespace
+
+TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt800x600WithoutAWindowManager) { Walk(800, 600, false); }
+
+TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt1600x1000UnderOpenbox) { Walk(1600, 1000, true); }
+
+#endif  // QON_HAVE_X11_BACKEND
