@@ -244,6 +244,15 @@ bool CMainFrame::CreateToolBar(const CMainFrameSetup& setup) {
   if (!toolBar_.Create(uint32_t(plat::kWsChild) | uint32_t(plat::kTbStyleFlat) | uint32_t(plat::kTbStyleTooltips), Handle(), kToolBarId))
     return false;
   toolBar_.SetExtendedStyle(toolBar_.ExtendedStyle() | plat::kTbStyleExDrawDdArrows);
+  // The buttons' names show in the thread's tooltip; one is made when the
+  // thread has none.
+  if (plat::ThreadToolTip() == nullptr) {
+    auto tip = std::make_unique<plat::ToolTipControl>();
+    if (tip->Create(Handle(), 0)) {
+      ownTip_ = tip.get();
+      plat::ExchangeThreadToolTip(std::move(tip));
+    }
+  }
   std::vector<plat::TbButton> buttons;
   for (const ToolButton& b : kButtons) {
     plat::TbButton t;
@@ -942,6 +951,11 @@ plat::LResult CMainFrame::WindowProc(uint32_t message, plat::WParam w, plat::LPa
       return 0;
     case plat::kWmDestroy:
       ready_ = 0;
+      if (ownTip_ != nullptr && plat::ThreadToolTip() == ownTip_) {
+        std::unique_ptr<plat::ToolTipControl> tip = plat::ExchangeThreadToolTip(nullptr);
+        if (tip && tip->IsAlive()) tip->DestroyWindow();
+      }
+      ownTip_ = nullptr;
       if (quitOnDestroy_) plat::MessageQueue::Current().PostQuit(0);
       break;
     case plat::kWmSize: {

@@ -26,6 +26,7 @@
 #include "ui/FrameWindow.h"
 #include "ui/StatusBar.h"
 #include "ui/ToolBar.h"
+#include "ui/ToolTipControl.h"
 
 class QonExpColorStatic;
 class QonExpIconStatic;
@@ -161,6 +162,9 @@ private:
 
   plat::StatusBar statusBar_;
   plat::ToolBar toolBar_;
+  // The thread's tooltip the toolbar's buttons show their names in, when
+  // the frame made it (given back at destruction).
+  plat::ToolTipControl* ownTip_ = nullptr;
   std::string pathText_;
   QonExpColorStatic* colorBox_ = nullptr;
   uint8_t ownsColorBox_ = 0;

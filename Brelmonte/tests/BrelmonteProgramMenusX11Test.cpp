@@ -6,7 +6,8 @@
 // each click's effect is checked as a user sees it: a dialog of the right
 // title, a message box with the right words, a file on disk, the check
 // mark, the title, the preview's pixels, the manual's opener (a recording
-// opener first on PATH). The rows of one table walk three states: a folder
+// opener first on PATH); a toolbar button shows its tooltip. The rows of
+// one table walk three states: a folder
 // of two test-made frames (a small DNG and a JPEG), a frame in the preview,
 // nothing open. The bar's items the table leaves out are only the tool
 // windows' (their own suite covers them) and the recent entries. Nothing
@@ -725,6 +726,30 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
                       std::chrono::seconds(30)));
   ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(20)));
   EXPECT_EQ(Stderr(), "");
+  // A toolbar button names itself: resting on ⓘ shows a tip window just
+  // below it.
+  {
+    TreeNode info;
+    ASSERT_TRUE(ToolButton(57664, &info));
+    const int cx = (info.rect.left + info.rect.right) / 2, cy = (info.rect.top + info.rect.bottom) / 2;
+    ASSERT_EQ(Run("mousemove --window " + std::to_string(main_) + " " + std::to_string(cx - 2) + " " +
+                  std::to_string(cy) + " sleep 0.2 mousemove --window " + std::to_string(main_) + " " +
+                  std::to_string(cx) + " " + std::to_string(cy)),
+              0);
+    EXPECT_TRUE(WaitFor([&] {
+      for (Window w : MenuWindows()) {
+        XWindowAttributes a;
+        int x = 0, y = 0;
+        Window child = 0;
+        if (!XGetWindowAttributes(display_, w, &a) || a.height > 40) continue;
+        XTranslateCoordinates(display_, main_, DefaultRootWindow(display_), info.rect.left, info.rect.bottom, &x, &y,
+                              &child);
+        if (a.y >= y && a.y <= y + 40 && std::abs(a.x - x) <= info.rect.Width() + 40) return true;
+      }
+      return false;
+    }, std::chrono::seconds(5))) << "no tooltip under the button";
+    ASSERT_EQ(Run("mousemove --window " + std::to_string(main_) + " 5 " + std::to_string(height_ / 2)), 0);
+  }
   State state = kFolder;
   for (const Row& r : kRows) {
     if (r.state == kFrame && state == kFolder) {
