@@ -203,8 +203,8 @@ std::string Downs(int n) {
   for (int i = 0; i < n; ++i) k += i ? " Down" : "Down";
   return k;
 }
-std::string CopySelected(int selected) { return Downs(selected == 1 ? 8 : 7) + " Return"; }
-std::string MoveSelected(int selected) { return Downs(selected == 1 ? 9 : 8) + " Return"; }
+std::string CopySelected(int selected) { return Downs(selected == 1 ? 8 : 6) + " Return"; }
+std::string MoveSelected(int selected) { return Downs(selected == 1 ? 9 : 7) + " Return"; }
 const std::string kMoveReserved = "m";
 
 }  // namespace

@@ -321,7 +321,7 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   // the home folder, where its OK moves them.
   ASSERT_TRUE(Run("windowfocus --sync " + Id(w) + " key alt+f"));
   std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(Run("key --delay 40 Down Down Down Down Down Down Down Down Return"));
+  ASSERT_TRUE(Run("key --delay 40 Down Down Down Down Down Down Down Return"));
   const Window move = Dialog("移動先フォルダの選択");
   ASSERT_NE(move, 0u) << Stderr();
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
