@@ -412,22 +412,34 @@ int32_t QonZCRW::GetScreennailOffset() { return RootOffset(0x2007); }
 int32_t QonZCRW::GetThumbnailOffset() { return RootOffset(0x2008); }
 int32_t QonZCRW::GetRawDataOffset() { return RootOffset(0x2005); }
 
+namespace {
+
+// Calls f with each record of the heap other than skip whose bytes lie in the
+// file (records of 0x4000 and above hold their values in the table itself).
+template <typename F>
+void ForOtherRecordsWithBytes(const QonZCiffIFD& heap, const QonZCiffTag* skip, F f) {
+  for (auto* e = static_cast<const QonZCiffIFD::Node*>(heap.tags.GetHead()); e && e != heap.tags.End();
+       e = NextNode(e, heap.tags)) {
+    const QonZCiffTag& other = e->value;
+    if (&other != skip && other.tagWord < 0x4000 && other.size != 0) f(other);
+  }
+}
+
+}  // namespace
+
 bool QonZCRW::RawDataOverlapsOtherRecords() const {
   const QonZCiffTag* raw = root.Find(0x2005);
   if (!raw) return false;
   const uint64_t start = raw->offset, end = uint64_t{raw->offset} + raw->size;
-  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End();
-       e = NextNode(e, root.tags)) {
-    const QonZCiffTag& other = e->value;
-    // Records of 0x4000 and above hold their values in the table itself.
-    if (&other == raw || other.tagWord >= 0x4000 || other.size == 0) continue;
+  bool overlaps = false;
+  ForOtherRecordsWithBytes(root, raw, [&](const QonZCiffTag& other) {
     // Records may nest (a writer's raw record may hold the others), but
     // two that share some bytes and not all cannot both be whole.
     const uint64_t otherStart = other.offset, otherEnd = otherStart + other.size;
     const bool nested = (start <= otherStart && otherEnd <= end) || (otherStart <= start && end <= otherEnd);
-    if (start < otherEnd && otherStart < end && !nested) return true;
-  }
-  return false;
+    if (start < otherEnd && otherStart < end && !nested) overlaps = true;
+  });
+  return overlaps;
 }
 
 int32_t QonZCRW::GetSensorWidth() {
@@ -463,12 +475,9 @@ int64_t QonZCRW::GetRawDataLength() {
   // A record that holds others ends, as the coded data do, where the first
   // of them begins.
   uint64_t end = uint64_t{raw->offset} + raw->size;
-  for (auto* e = static_cast<const QonZCiffIFD::Node*>(root.tags.GetHead()); e && e != root.tags.End();
-       e = NextNode(e, root.tags)) {
-    const QonZCiffTag& other = e->value;
-    if (&other == raw || other.tagWord >= 0x4000 || other.size == 0) continue;
+  ForOtherRecordsWithBytes(root, raw, [&](const QonZCiffTag& other) {
     if (other.offset > raw->offset && other.offset < end) end = other.offset;
-  }
+  });
   return int64_t(end - raw->offset);
 }
 
