@@ -170,6 +170,10 @@ public:
   // --- job threads ----------------------------------------------------------------
   int16_t RequestAutoResolve(int32_t index);
   void ResumeAutoThreadJob(BrelmonteFileData* copy, int16_t result);
+  // A resolve asked for from the main loop (PostAutoResolveRequest): runs
+  // only while the record at the index still has the id, is the current
+  // record selected alone and is unresolved.
+  int16_t ResumeAutoResolveRequest(int32_t index, int32_t recordId);
   int16_t RequestScreennailThreadJob(bool develop);
   void ResumeScreenThreadJob(BrelmonteFileData* copy, QonZObjContents* image, int16_t code);
   int16_t GetScreennailState() const { return screennailState_; }
@@ -943,6 +947,9 @@ public:
   virtual bool NotifyAutoJobDone(BrelmonteFileData* copy, int16_t result) = 0;
   virtual bool NotifyScreennailJobDone(BrelmonteFileData* copy, QonZObjContents* image, int16_t code) = 0;
   virtual void PostScreennailRequest() {}
+  // Queues ResumeAutoResolveRequest for the record on the window's own
+  // message loop, never inside a wait that pumps the threads' reports.
+  virtual void PostAutoResolveRequest(int32_t /*index*/, int32_t /*recordId*/) {}
   virtual void PumpThreadMessages() {}
 
 protected:
@@ -982,6 +989,10 @@ protected:
   uint8_t layerCreationSuspended_ = 0;
   BrelmonteAutoThread autoThread_;
   BrelmonteScreennailThread screenThread_;
+  // The record of the last automatic-parameter job started (its cancelled
+  // report names none); -1 when none is out.
+  int32_t autoJobIndex_ = -1;
+  int32_t autoJobId_ = -1;
   std::vector<BrelmonteTrimData> trimList_;
   BrelmonteTrimData trimDefault_;
   uint8_t trimFitOnToggle_ = 0;

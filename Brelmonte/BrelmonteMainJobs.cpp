@@ -134,6 +134,8 @@ int16_t BrelmonteMain::RequestAutoResolve(int32_t index) {
   }
   int16_t status = autoThread_.RequestJob(record);
   if (status == 0) status = autoThread_.Start(100);
+  autoJobIndex_ = status == 0 ? index : -1;
+  autoJobId_ = status == 0 ? id : -1;
   if (status != 0) {
     record->autoState = BrelmonteFileData::kAutoFailed;
     if (headMarked) {
@@ -146,10 +148,29 @@ int16_t BrelmonteMain::RequestAutoResolve(int32_t index) {
   return status;
 }
 
+int16_t BrelmonteMain::ResumeAutoResolveRequest(int32_t index, int32_t recordId) {
+  BrelmonteFileData* record = GetFileData(index);
+  if (record == nullptr || record->RecordId != recordId || index != current_ ||
+      BrelmonteSelectedCount.load() != 1 || record->GetAutoState() != BrelmonteFileData::kAutoUnresolved)
+    return -1;
+  return RequestAutoResolve(index);
+}
+
 void BrelmonteMain::ResumeAutoThreadJob(BrelmonteFileData* copy, int16_t result) {
-  if (copy == nullptr) return;
-  BrelmonteFileData* record = GetFileData(copy->fileIndex);
-  if (record == nullptr || record->RecordId != copy->RecordId) return;
+  // A cancelled job's report names no record: it is the one started last,
+  // which goes back to unresolved. When it is the current record a new
+  // resolve is queued on the window's loop (a report is taken inside the
+  // waits that pump, where no job may be waited for).
+  const int32_t index = copy != nullptr ? copy->fileIndex : result == kCancelled ? autoJobIndex_ : -1;
+  const int32_t id = copy != nullptr ? copy->RecordId : autoJobId_;
+  if (index == autoJobIndex_ && id == autoJobId_) autoJobIndex_ = autoJobId_ = -1;
+  if (index < 0) return;
+  BrelmonteFileData* record = GetFileData(index);
+  if (record == nullptr || record->RecordId != id) return;
+  if (copy == nullptr) {
+    if (record->autoState != BrelmonteFileData::kAutoRequested) return;
+    result = kCancelled;
+  }
   if (result == 0) {
     BrelmonteKeptImages kept(record);
     record->CopyAutoResultsIfUnresolved(copy);
@@ -169,10 +190,11 @@ void BrelmonteMain::ResumeAutoThreadJob(BrelmonteFileData* copy, int16_t result)
       head->autoState = state;
     }
   }
-  if (result == 0 && copy->fileIndex == current_) {
+  if (result == 0 && index == current_) {
     SetExposureText(record->GetDevelopParam());
     UpdateDialogControls();
   }
+  if (result == kCancelled && index == current_ && exit_ == 0) PostAutoResolveRequest(index, id);
 }
 
 int16_t BrelmonteMain::RequestScreennailThreadJob(bool develop) {

@@ -516,6 +516,11 @@ void BrelmonteMain::ChangeSelectedItem(int32_t left, int32_t entered, bool write
     QonGDevelopParam* set = GetDevelopParam(e);
     SetDevelopParamToDialogResolveAuto(set);
     SetFileInfoToPanel(GetDevelopParam(e), e);
+    // The frame's automatic values (exposure, white balance), which its
+    // picture is developed with, are resolved in the background, asked for
+    // from the window's loop; the job's end shows them, so that a first
+    // step starts from them.
+    if (e->GetAutoState() == BrelmonteFileData::kAutoUnresolved) PostAutoResolveRequest(entered, e->RecordId);
   } else {
     SetDevelopParamToDialogResolveAuto(nullptr);
     SetFileInfoToPanel(nullptr, nullptr);

@@ -13,7 +13,7 @@ int16_t OwnDisplayBS(QonGFileData* r, QonZObjRef* out, int32_t level, const QonZ
 int16_t OwnScreennail(QonGFileData* r, QonZObjRef* out, int32_t* selector, bool develop, QonZProgress* p) {
   return r->GetScreennail(out, selector, develop, p);
 }
-int16_t OwnPrepareAuto(QonGFileData* r, QonZProgress* /*progress*/) { return r->PrepareAutoDevelopParam(1); }
+int16_t OwnPrepareAuto(QonGFileData* r, QonZProgress* progress) { return r->PrepareAutoDevelopParam(1, progress); }
 
 BrelmonteRecordOps OwnOps() {
   BrelmonteRecordOps ops;

@@ -213,6 +213,10 @@ public:
   bool NotifyAutoJobDone(BrelmonteFileData* copy, int16_t result) override;
   bool NotifyScreennailJobDone(BrelmonteFileData* copy, QonZObjContents* image, int16_t code) override;
   void PostScreennailRequest() override;
+  // Posted as kBrelmonteMessageBase + kAutoResolveLater (outside the
+  // reports 0..9 that the waits pump): taken by the window's own loop.
+  void PostAutoResolveRequest(int32_t index, int32_t recordId) override;
+  static constexpr uint32_t kAutoResolveLater = 13;
   void PumpThreadMessages() override;
   void OnAreaReady() override;
   int16_t FitLayer(const QonZRect& rect, bool testOnly, bool redraw) override;

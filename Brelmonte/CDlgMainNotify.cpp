@@ -71,6 +71,12 @@ void CDlgMain::PostScreennailRequest() {
   if (h) plat::PostMessage(h, kBrelmonteMessageBase + 19, 0, 0);
 }
 
+void CDlgMain::PostAutoResolveRequest(int32_t index, int32_t recordId) {
+  const plat::WindowHandle h = Target(target_);
+  if (h) plat::PostMessage(h, kBrelmonteMessageBase + kAutoResolveLater, plat::WParam(intptr_t(index)),
+                           plat::LParam(recordId));
+}
+
 void CDlgMain::OnAreaReady() {
   InFlight counted(sendsInFlight_);
   const plat::WindowHandle h = Target(target_);
@@ -113,6 +119,9 @@ plat::LResult CDlgMain::OnApplicationMessage(uint32_t n, plat::WParam w, plat::L
       return 0;
     case 12: return OnExecuteFunction(w, l);
     case 14: return OnDeferredKomaRedraw(w, l);
+    case kAutoResolveLater:
+      ResumeAutoResolveRequest(int32_t(intptr_t(w)), int32_t(l));
+      return 0;
     case 19: return OnScreennailRequest(w, l);
     default:
       // 20 and the unused numbers: consumed, nothing done.

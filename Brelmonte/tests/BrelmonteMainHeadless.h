@@ -11,6 +11,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "Brelmonte/BrelmonteMain.h"
@@ -156,6 +157,10 @@ public:
     return plat::SendMessage(window.Handle(), kBrelmonteMessageBase + 4, plat::WParam(copy), plat::LParam(code)) !=
            0;
   }
+  // Kept for the test to take (it calls ResumeAutoResolveRequest itself).
+  void PostAutoResolveRequest(int32_t index, int32_t recordId) override {
+    autoResolvePosts.push_back({index, recordId});
+  }
   void PostScreennailRequest() override {
     ++screennailPosts;
     plat::PostMessage(window.Handle(), kBrelmonteMessageBase + 19, 0, 0);
@@ -260,6 +265,7 @@ public:
   int32_t exposureTexts = 0;
   int32_t drawDCs = 0;
   int32_t screennailPosts = 0;
+  std::vector<std::pair<int32_t, int32_t>> autoResolvePosts;
   std::atomic<int32_t> pumpCalls{0};
   // Off: PumpThreadMessages does nothing, so only the controller's own
   // waits deliver the threads' sends.

@@ -91,6 +91,50 @@ TEST_F(BrelmonteMainJobs, SecondResolveCancelsTheFirstThenRuns) {
   }
 }
 
+// A job cancelled from outside (the render queue's cancel, as the bulk
+// operations ask it) reports without a record: the record it worked on is
+// unresolved again, and when that is the current record a new resolve is
+// queued for the window's loop, which runs it only while the record is
+// still current, alone selected and unresolved.
+TEST_F(BrelmonteMainJobs, CancelledJobGivesItsRecordBackAndTheCurrentOneIsAskedForAgain) {
+  for (int32_t current : {1, 2}) {
+    SCOPED_TRACE(current);
+    MakeCurrent(current);
+    m.autoResolvePosts.clear();
+    m.routed.clear();
+    m.GetFileData(1)->autoState = 0;
+    brelfake::S().block = true;
+    ASSERT_EQ(m.RequestAutoResolve(1), 0);
+    ASSERT_TRUE(m.PumpUntil([] { return brelfake::S().running.load() == 1; }));
+    m.RequestCancelThread(true);
+    EXPECT_FALSE(m.GetAutoThread().IsThreadWorking());
+    EXPECT_TRUE(brelfake::S().sawCancel.load());
+    brelfake::S().block = false;
+    EXPECT_EQ(CountRouted(1, BrelmonteMain::kCancelled), 1);
+    EXPECT_EQ(m.GetFileData(1)->autoState, 0);
+    if (current != 1) {
+      EXPECT_TRUE(m.autoResolvePosts.empty());
+      continue;
+    }
+    ASSERT_EQ(m.autoResolvePosts.size(), 1u);
+    const auto [index, id] = m.autoResolvePosts.front();
+    EXPECT_EQ(index, 1);
+    EXPECT_EQ(m.ResumeAutoResolveRequest(index, id + 1), -1);  // another record's id
+    MakeCurrent(2);
+    EXPECT_EQ(m.ResumeAutoResolveRequest(index, id), -1);  // no longer current
+    MakeCurrent(1);
+    ASSERT_EQ(m.ResumeAutoResolveRequest(index, id), 0);
+    EXPECT_EQ(m.GetFileData(1)->autoState, 1);
+    ASSERT_TRUE(AutoIdle());
+    EXPECT_EQ(m.GetFileData(1)->autoState, 3);
+    EXPECT_EQ(m.ResumeAutoResolveRequest(index, id), -1);  // resolved: nothing more
+  }
+  // A cancelled report of no job this controller started changes nothing.
+  m.GetFileData(0)->autoState = 1;
+  m.ResumeAutoThreadJob(nullptr, BrelmonteMain::kCancelled);
+  EXPECT_EQ(m.GetFileData(0)->autoState, 1);
+}
+
 TEST_F(BrelmonteMainJobs, ResultForAMovedRecordIsDroppedById) {
   brelfake::S().block = true;
   ASSERT_EQ(m.RequestAutoResolve(0), 0);

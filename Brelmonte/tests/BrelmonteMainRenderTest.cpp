@@ -236,7 +236,7 @@ TEST_F(BrelmonteMainRender, CancelWithWaitReturnsWhenEveryThreadIsIdle) {
   EXPECT_FALSE(m.GetScreennailThread().IsThreadWorking());
   EXPECT_EQ(R(1)->GetRenderState(), 0);
   EXPECT_EQ(R(2)->GetRenderState(), 0);
-  EXPECT_EQ(R(3)->autoState, 1);  // a cancelled resolve reports no record
+  EXPECT_EQ(R(3)->autoState, 0);  // the cancelled resolve gives its record back unresolved
   EXPECT_EQ(brelfake::S().running.load(), 0);
 }
 

@@ -3,6 +3,9 @@
 // sample and a corpus raw, with a throwaway home. The window is widened so
 // that the main dialog's controls are all in view; the frame is opened by
 // a double click. Then, driven by XTest (xdotool):
+// - the panel's exposure and the main dialog's exposure box are the
+//   frame's automatic one, one step up brightens the preview and one down
+//   gives the opened picture back;
 // - develop and save (Ctrl+S, the save dialog's button clicked) writes a
 //   JPEG; "Exif-TIFF" chosen in the output settings (the Settings menu's
 //   entry, its radio button and OK clicked) is what the save dialog then
@@ -244,7 +247,37 @@ TEST_F(BrelmonteProgramDevelopX11, SavesTiffAsChosenShowsTheHighlightWarningAndT
     return FindNode(tree_, [&](const TreeNode& n) { return n.type == type && n.visible && (id < 0 || n.id == id); },
                     slider->handle);
   };
+  // --- at first start the panel and the main dialog's exposure box show
+  // the frame's automatic exposure, which the picture is developed with:
+  // one step up brightens it, one step down gives the opened picture back.
+  progtest::ShownExposure atStart;
+  EXPECT_TRUE(WaitFor([&] {
+    atStart = progtest::ExposureShown(progtest::WindowTree(display_, w));
+    const double v = progtest::ShownValue(atStart.panel);
+    return !std::isnan(v) && v != 0.0;
+  }, std::chrono::seconds(20))) << "the panel shows \"" << atStart.panel << "\"";
+  std::printf("[ figure ] exposure at first start: panel %s, box %s\n", atStart.panel.c_str(), atStart.box.c_str());
+  const double automatic = progtest::ShownValue(atStart.panel);
+  EXPECT_TRUE(atStart.boxEnabled);
+  EXPECT_NEAR(progtest::ShownValue(atStart.box), automatic, 1e-9) << atStart.box;
   ASSERT_TRUE(settle()) << Stderr();
+  const double opened = mean;
+  for (const int arrow : {1002, 1003}) {
+    const double before = mean;
+    const TreeNode* button = exposureControl("CBrelTccbButton", arrow);
+    ASSERT_NE(button, nullptr);
+    ASSERT_EQ(ClickIn(w, *button), 0);
+    EXPECT_TRUE(WaitFor([&] {
+      grabPreview();
+      return arrow == 1002 ? mean > before + 0.003 : mean < before - 0.003;
+    }, std::chrono::seconds(20))) << "the step by " << arrow << " left the preview at " << mean;
+    ASSERT_TRUE(settle());
+    const double expected = automatic + (arrow == 1002 ? 0.1 : 0.0);
+    const progtest::ShownExposure now = progtest::ExposureShown(progtest::WindowTree(display_, w));
+    EXPECT_NEAR(progtest::ShownValue(now.panel), expected, 1e-9) << now.panel;
+    EXPECT_NEAR(progtest::ShownValue(now.box), expected, 1e-9) << now.box;
+  }
+  EXPECT_NEAR(mean, opened, 0.002) << "one step down from one up is not the opened picture";
   const double shownMean = mean;
 
   // --- single-frame saves: the JPEG, then the output settings' Exif-TIFF,

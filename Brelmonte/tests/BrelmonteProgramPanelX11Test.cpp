@@ -3,7 +3,10 @@
 // folder holding copies of the corpus raws and the bundled sample, and the
 // window at the size it opens with without a window manager. The frame is
 // opened by a double click; the develop panel's controls are found in the
-// program's window tree and driven by XTest (xdotool): the exposure
+// program's window tree and driven by XTest (xdotool): at first start the
+// panel and the main dialog's exposure box show the frame's automatic
+// exposure, the one its picture is developed with (one step up brightens
+// it, one step down gives the opened picture back); the exposure
 // slider's arrow, its edit (a typed value and Enter) and its thumb dragged
 // each brighten the preview's pixels; the white-balance preset "白熱電球"
 // makes it bluer; Ctrl+Z takes that back; the next frame and back again
@@ -216,12 +219,45 @@ void BrelmonteProgramPanelX11::PanelEditsReachThePreviewTheParameterFileUndoAndT
     return shown;
   };
 
-  // The arrow: three steps up.
+  // At first start the panel and the main dialog's exposure box show the
+  // frame's automatic exposure, the one its picture is developed with:
+  // one step up by the arrow brightens the picture, one step down gives
+  // the opened picture back.
+  std::string automatic;
+  EXPECT_TRUE(WaitFor([&] {
+    automatic = editText();
+    return !std::isnan(progtest::ShownValue(automatic)) && progtest::ShownValue(automatic) != 0.0;
+  }, std::chrono::seconds(20))) << "the panel shows \"" << automatic << "\"";
+  const double resolved = progtest::ShownValue(automatic);
+  const progtest::ShownExposure atStart = progtest::ExposureShown(tree);
+  std::printf("[ figure ] exposure at first start: panel %s, box %s\n", automatic.c_str(), atStart.box.c_str());
+  EXPECT_TRUE(atStart.boxEnabled);
+  EXPECT_NEAR(progtest::ShownValue(atStart.box), resolved, 1e-9) << atStart.box;
+  ASSERT_TRUE(settle());
+  const Colour opened = shown;
+  EXPECT_NEAR(opened.Mean(), original.Mean(), 0.003);
   const TreeNode* up = part("CBrelTccbButton", 1002);
   ASSERT_NE(up, nullptr);
-  ASSERT_EQ(Click(w, (up->rect.left + up->rect.right) / 2, (up->rect.top + up->rect.bottom) / 2, 3), 0);
-  const Colour byArrow = brightens("arrow", original.Mean());
-  EXPECT_EQ(editText(), "+0.3");
+  const int upX = (up->rect.left + up->rect.right) / 2, upY = (up->rect.top + up->rect.bottom) / 2;
+  ASSERT_EQ(Click(w, upX, upY), 0);
+  EXPECT_TRUE(WaitFor([&] { return grabPreview().Mean() > opened.Mean() + 0.003; }, std::chrono::seconds(20)))
+      << "one step up did not brighten the preview (" << opened.Mean() << " to " << shown.Mean() << ")";
+  ASSERT_TRUE(settle());
+  const Colour stepped = shown;
+  EXPECT_NEAR(progtest::ShownValue(editText()), resolved + 0.1, 1e-9) << editText();
+  EXPECT_NEAR(progtest::ShownValue(progtest::ExposureShown(tree).box), resolved + 0.1, 1e-9);
+  const TreeNode* stepDown = part("CBrelTccbButton", 1003);
+  ASSERT_NE(stepDown, nullptr);
+  ASSERT_EQ(ClickIn(w, *stepDown), 0);
+  EXPECT_TRUE(WaitFor([&] { return grabPreview().Mean() < stepped.Mean() - 0.003; }, std::chrono::seconds(20)));
+  ASSERT_TRUE(settle());
+  EXPECT_NEAR(shown.Mean(), opened.Mean(), 0.002) << "one step down from one up is not the opened picture";
+  EXPECT_NEAR(progtest::ShownValue(editText()), resolved, 1e-9) << editText();
+
+  // The arrow: three steps up.
+  ASSERT_EQ(Click(w, upX, upY, 3), 0);
+  const Colour byArrow = brightens("arrow", opened.Mean());
+  EXPECT_NEAR(progtest::ShownValue(editText()), resolved + 0.3, 1e-9) << editText();
 
   // The edit: a typed value and Enter.
   const TreeNode* edit = part("CBrelEdit", 1004);

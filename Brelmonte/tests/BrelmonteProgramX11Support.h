@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -395,6 +397,43 @@ inline const TreeNode* FindNode(const std::vector<TreeNode>& tree, const std::fu
   for (const TreeNode& n : tree)
     if (match(n) && below(n)) return &n;
   return nullptr;
+}
+
+// The exposure shown by the develop panel (the edit of its exposure
+// slider) and by the main dialog's own exposure box (1051), with whether
+// that box is in use, from the main window's tree; "" where absent.
+struct ShownExposure {
+  std::string panel, box;
+  bool boxEnabled = false;
+};
+inline ShownExposure ExposureShown(const std::vector<TreeNode>& tree) {
+  ShownExposure s;
+  const TreeNode* slider =
+      FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl" && n.visible; });
+  const TreeNode* edit =
+      slider == nullptr
+          ? nullptr
+          : FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.visible; }, slider->handle);
+  if (edit != nullptr) s.panel = edit->text;
+  // The dialog's own box lies nearest the top (a panel page has a control
+  // of the same number).
+  const TreeNode* box = nullptr;
+  for (const TreeNode& n : tree)
+    if (n.id == 1051 && n.visible && (box == nullptr || n.depth < box->depth)) box = &n;
+  if (box != nullptr) {
+    // A drop-down's text is its edit's (1001).
+    const TreeNode* field =
+        FindNode(tree, [](const TreeNode& n) { return n.id == 1001 && n.visible; }, box->handle);
+    s.box = field != nullptr ? field->text : box->text;
+    s.boxEnabled = box->enabled;
+  }
+  return s;
+}
+// The value of a shown number, NaN when the text is none.
+inline double ShownValue(const std::string& text) {
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  return end != text.c_str() && *end == '\0' ? v : std::nan("");
 }
 
 // The main window's preview area, where the frame cells lie, from its

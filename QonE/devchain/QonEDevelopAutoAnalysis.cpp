@@ -142,7 +142,7 @@ int16_t QonEDevelopISManager::ClearAnalysisResults() {
   return 0;
 }
 
-int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
+int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out, QonZProgress* progress) {
   if (!out) return kFail;
   QonZObjRef held;
   {
@@ -223,7 +223,7 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
       // a scan that never opened its pull leaves no request behind.
       auto* cache = dynamic_cast<QonEImageServerFilterCache*>(node);
       if (cache) cache->SetFillWhileRead(true);
-      st = scan.Scan(nullptr, nullptr);
+      st = scan.Scan(nullptr, progress);
       if (cache) cache->SetFillWhileRead(false);
     }
     QonZObjRef result;
@@ -241,13 +241,15 @@ int16_t QonEDevelopISManager::RunAnalysisScan(QonZObjRef* out) {
   return 0;
 }
 
-int16_t QonEDevelopISManager::CalcAutoExposure(double* out, double lower, double upper, int32_t method) {
-  if (method == 0) return CalcAutoExposureByGrid(out, lower, upper);
-  if (method == 10) return CalcAutoExposureByCalculator(out, lower, upper);
+int16_t QonEDevelopISManager::CalcAutoExposure(double* out, double lower, double upper, int32_t method,
+                                               QonZProgress* progress) {
+  if (method == 0) return CalcAutoExposureByGrid(out, lower, upper, progress);
+  if (method == 10) return CalcAutoExposureByCalculator(out, lower, upper, progress);
   return kFail;
 }
 
-int16_t QonEDevelopISManager::CalcAutoExposureByGrid(double* out, double lower, double upper) {
+int16_t QonEDevelopISManager::CalcAutoExposureByGrid(double* out, double lower, double upper,
+                                                     QonZProgress* progress) {
   if (!out) return kFail;
   {
     QonZRecursiveLockGuard g(&lock_);
@@ -257,7 +259,7 @@ int16_t QonEDevelopISManager::CalcAutoExposureByGrid(double* out, double lower, 
     }
   }
   QonZObjRef result;
-  const int16_t st = RunAnalysisScan(&result);
+  const int16_t st = RunAnalysisScan(&result, progress);
   if (st != 0) return st;
   QonZObjRef context;
   QonZMatrix3 matrix;
@@ -278,7 +280,8 @@ int16_t QonEDevelopISManager::CalcAutoExposureByGrid(double* out, double lower, 
   return 0;
 }
 
-int16_t QonEDevelopISManager::CalcAutoExposureByCalculator(double* out, double lower, double upper) {
+int16_t QonEDevelopISManager::CalcAutoExposureByCalculator(double* out, double lower, double upper,
+                                                           QonZProgress* progress) {
   if (!out) return kFail;
   {
     QonZRecursiveLockGuard g(&lock_);
@@ -288,10 +291,10 @@ int16_t QonEDevelopISManager::CalcAutoExposureByCalculator(double* out, double l
     }
   }
   QonZObjRef calc;
-  int16_t st = GetAutoExposureCalc(&calc);
+  int16_t st = GetAutoExposureCalc(&calc, progress);
   if (st != 0) return st;
   QonZObjRef result;
-  if ((st = RunAnalysisScan(&result)) != 0) return st;
+  if ((st = RunAnalysisScan(&result, progress)) != 0) return st;
   double e = 0.0;
   st = static_cast<QonEAutoExposureCalc0*>(calc.object)
            ->CalcAE(&e, *static_cast<const QonEISScanAutoResult*>(result.object), nullptr, lower, upper);
@@ -302,10 +305,10 @@ int16_t QonEDevelopISManager::CalcAutoExposureByCalculator(double* out, double l
   return 0;
 }
 
-int16_t QonEDevelopISManager::GetAutoExposureCalc(QonZObjRef* out) {
+int16_t QonEDevelopISManager::GetAutoExposureCalc(QonZObjRef* out, QonZProgress* progress) {
   if (!out) return kFail;
   double red = 1.0, blue = 1.0;
-  int16_t st = CalcAutoWhiteBalance(&red, &blue, 0.1, 9.9);
+  int16_t st = CalcAutoWhiteBalance(&red, &blue, 0.1, 9.9, progress);
   if (st != 0) return st;
   auto* calc = new (std::nothrow) QonEAutoExposureCalc0();
   if (!calc) return kFail;
@@ -320,7 +323,8 @@ int16_t QonEDevelopISManager::GetAutoExposureCalc(QonZObjRef* out) {
   return 0;
 }
 
-int16_t QonEDevelopISManager::CalcAutoWhiteBalance(double* redGain, double* blueGain, double lower, double upper) {
+int16_t QonEDevelopISManager::CalcAutoWhiteBalance(double* redGain, double* blueGain, double lower, double upper,
+                                                   QonZProgress* progress) {
   if (!redGain || !blueGain) return kFail;
   {
     QonZRecursiveLockGuard g(&lock_);
@@ -334,7 +338,7 @@ int16_t QonEDevelopISManager::CalcAutoWhiteBalance(double* redGain, double* blue
   int16_t st = GetAutoWBCalc(&calc);
   if (st != 0) return st;
   QonZObjRef result;
-  if ((st = RunAnalysisScan(&result)) != 0) return st;
+  if ((st = RunAnalysisScan(&result, progress)) != 0) return st;
   double red = 1.0, blue = 1.0;
   st = static_cast<QonEAutoWBCalc0*>(calc.object)
            ->CalcAWB(&red, &blue, *static_cast<const QonEISScanAutoResult*>(result.object), nullptr, lower, upper);

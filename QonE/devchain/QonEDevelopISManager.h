@@ -43,6 +43,8 @@
 #include "QonE/server/QonEThread.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
+class QonZProgress;
+
 class QonEImageInfo;
 class QonEImageServer;
 class QonEISInputBayerBase;
@@ -185,16 +187,19 @@ public:
   // Drops the scan result and the cached answers. 0.
   int16_t ClearAnalysisResults();
   // The scan result into out, scanning first when there is none; 0, else
-  // the failure (out emptied).
-  int16_t RunAnalysisScan(QonZObjRef* out);
+  // the failure (out emptied). A progress whose cancel is asked ends the
+  // scan between two lines with the cancelled status; nothing is kept.
+  int16_t RunAnalysisScan(QonZObjRef* out, QonZProgress* progress = nullptr);
   // Method 0: from the scan grid; 10: by the exposure calculator; -1 for
   // any other method.
-  int16_t CalcAutoExposure(double* out, double lower, double upper, int32_t method);
-  int16_t CalcAutoExposureByGrid(double* out, double lower, double upper);
-  int16_t CalcAutoExposureByCalculator(double* out, double lower, double upper);
-  int16_t GetAutoExposureCalc(QonZObjRef* out);
+  int16_t CalcAutoExposure(double* out, double lower, double upper, int32_t method,
+                           QonZProgress* progress = nullptr);
+  int16_t CalcAutoExposureByGrid(double* out, double lower, double upper, QonZProgress* progress = nullptr);
+  int16_t CalcAutoExposureByCalculator(double* out, double lower, double upper, QonZProgress* progress = nullptr);
+  int16_t GetAutoExposureCalc(QonZObjRef* out, QonZProgress* progress = nullptr);
   // Red and blue gains (green 1) within the limits; cached.
-  int16_t CalcAutoWhiteBalance(double* redGain, double* blueGain, double lower, double upper);
+  int16_t CalcAutoWhiteBalance(double* redGain, double* blueGain, double lower, double upper,
+                               QonZProgress* progress = nullptr);
   int16_t CalcAutoWhiteBalanceForFile(double* redGain, double* blueGain, double lower, double upper);
   int16_t GetAutoWBCalc(QonZObjRef* out);
 

@@ -150,9 +150,12 @@ public:
   // receives the new set; copied (may be null) the bits of the groups taken.
   int16_t ImportDevelopParam(const QonGDevelopParam* source, const uint8_t* options, uint8_t noApply, QonZObjRef* out,
                              uint32_t* copied);
-  // Resolves the automatic brightness and white-balance presets.
-  int16_t ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t force, int32_t reduction, int32_t size);
-  int16_t PrepareAutoDevelopParam(uint8_t releaseAfter);
+  // Resolves the automatic brightness and white-balance presets. A
+  // progress whose cancel is asked ends the scan early: 1, and the record's
+  // parameters stay as they were.
+  int16_t ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t force, int32_t reduction, int32_t size,
+                                  QonZProgress* progress = nullptr);
+  int16_t PrepareAutoDevelopParam(uint8_t releaseAfter, QonZProgress* progress = nullptr);
   // 1 nothing to do, 0 or more written or equal, negative write failure.
   int16_t WriteDevelopParam();
   QonGDevelopParam* GetDevelopParamFastRead();

@@ -4,6 +4,7 @@
 
 #include "QonBasicLibs/QonY/QonYPerformanceProfiler.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
+#include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZStopRequest.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/engine/QonEProfilerScope.h"
@@ -19,17 +20,20 @@ namespace qonfd {
 // The manager's analysis: the exposure by its calculator (method 10) within
 // -2 .. 5 EV, the white balance within the given limits, and dropping the
 // earlier results. The scan runs with the manager's own scan context.
-int16_t CalcAutoExposure(QonEDevelopISManager* m, double* ev) {
-  return m ? m->CalcAutoExposure(ev, -2.0, 5.0, 10) : QON_FD_FAIL;
+int16_t CalcAutoExposure(QonEDevelopISManager* m, double* ev, QonZProgress* progress) {
+  return m ? m->CalcAutoExposure(ev, -2.0, 5.0, 10, progress) : QON_FD_FAIL;
 }
-int16_t CalcAutoWhiteBalance(QonEDevelopISManager* m, double lower, double upper, double* red, double* blue) {
-  return m ? m->CalcAutoWhiteBalance(red, blue, lower, upper) : QON_FD_FAIL;
+int16_t CalcAutoWhiteBalance(QonEDevelopISManager* m, double lower, double upper, double* red, double* blue,
+                             QonZProgress* progress) {
+  return m ? m->CalcAutoWhiteBalance(red, blue, lower, upper, progress) : QON_FD_FAIL;
 }
+bool Cancelled(QonZProgress* progress) { return progress && progress->IsCancelled(); }
 int16_t ClearAnalysisResults(QonEDevelopISManager* m) { return m ? m->ClearAnalysisResults() : QON_FD_FAIL; }
 
 }  // namespace qonfd
 
-int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t force, int32_t reduction, int32_t size) {
+int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t force, int32_t reduction, int32_t size,
+                                              QonZProgress* progress) {
   QonGDevelopParam* p = GetDevelopParam();
   if (!p) return QON_FD_FAIL;
   const QonGDPBrightness* bright = p->brightness.GetAt(1);
@@ -50,7 +54,7 @@ int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t forc
     QonEDevelopISManager* m = Held<QonEDevelopISManager>(AnalysisISMan);
     if (force) qonfd::ClearAnalysisResults(m);
     double ev = 0.0;
-    if ((needExposure || force) && bright && qonfd::CalcAutoExposure(m, &ev) == 0) {
+    if ((needExposure || force) && bright && qonfd::CalcAutoExposure(m, &ev, progress) == 0) {
       QonEImageInfo* info = m->GetImageInfo();
       const double scale = info ? info->GetScaleFactor() : 1.0;
       if (scale > 0.0) ev -= std::log2(scale);
@@ -62,7 +66,8 @@ int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t forc
     }
     double red = 0.0, blue = 0.0;
     // A stop asked during the exposure's scan leaves the balance's alone.
-    if ((needWB || force) && wb && !QonZStopRequested() && qonfd::CalcAutoWhiteBalance(m, 0.1, 9.9, &red, &blue) == 0) {
+    if ((needWB || force) && wb && !QonZStopRequested() && !qonfd::Cancelled(progress) &&
+        qonfd::CalcAutoWhiteBalance(m, 0.1, 9.9, &red, &blue, progress) == 0) {
       red = QonZLimitValue(0.0, 9.9, red);
       blue = QonZLimitValue(0.0, 9.9, blue);
       QonGDPWB preset(*wb);
@@ -73,7 +78,8 @@ int16_t QonGFileData::ResolveAutoDevelopParam(uint8_t releaseAfter, uint8_t forc
       r->wb.SetAt(QonGDPSetWB::kAuto, &preset);
     }
   }
-  const int16_t result = SetDevelopParam(r);
+  // A cancelled job leaves the record's parameters as they were.
+  const int16_t result = qonfd::Cancelled(progress) ? int16_t(1) : SetDevelopParam(r);
   if (!hadManagers && releaseAfter && !IsCurrentRecord()) ClearImages();
   return result;
 }

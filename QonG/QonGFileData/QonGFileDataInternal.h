@@ -12,6 +12,7 @@
 class QonBRawReadParam;
 class QonERawInfo;
 class QonGDevelopParam;
+class QonZProgress;
 class QonGDevelopParamAppendix;
 class QonZTiffExif;
 class QonZStringEx2;
@@ -63,8 +64,9 @@ namespace qonfd {
 // The automatic exposure (EV) and white balance (red and blue gains within
 // the limits) of a manager's analysis: 0, or a failure status while the
 // manager offers no analysis.
-int16_t CalcAutoExposure(QonEDevelopISManager* manager, double* ev);
-int16_t CalcAutoWhiteBalance(QonEDevelopISManager* manager, double lower, double upper, double* red, double* blue);
+int16_t CalcAutoExposure(QonEDevelopISManager* manager, double* ev, QonZProgress* progress = nullptr);
+int16_t CalcAutoWhiteBalance(QonEDevelopISManager* manager, double lower, double upper, double* red, double* blue,
+                             QonZProgress* progress = nullptr);
 // Drops the analysis results the manager holds.
 int16_t ClearAnalysisResults(QonEDevelopISManager* manager);
 

@@ -148,11 +148,11 @@ int16_t QonGFileData::ImportDevelopParam(const QonGDevelopParam* source, const u
   return r;
 }
 
-int16_t QonGFileData::PrepareAutoDevelopParam(uint8_t releaseAfter) {
+int16_t QonGFileData::PrepareAutoDevelopParam(uint8_t releaseAfter, QonZProgress* progress) {
   QonGDevelopParam* p = GetDevelopParam();
   if (!p) return QON_FD_FAIL;
   if (!p->NeedsAutoScan()) return 1;
-  return ResolveAutoDevelopParam(releaseAfter, 0, 8, 160);
+  return ResolveAutoDevelopParam(releaseAfter, 0, 8, 160, progress);
 }
 
 int16_t QonGFileData::ResetDevelopParam(QonGDevelopParam** out) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "QonBasicLibs/core/QonZHuffman.h"
+#include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZStorageMemBrowse.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonG/QonGDevelopParam.h"
@@ -93,6 +94,22 @@ TEST_F(QonGFileDataParam, AutomaticPresets) {
   // the colour-matrix set's white-balance calculator); the analysis manager
   // goes with the record that is not current.
   ASSERT_TRUE(p->IsAutoPresetUnresolved());
+  // A cancel asked before the scan or during it (the progress answers yes
+  // from its n-th look on) ends the work with 1: the parameters stay
+  // unresolved and the analysis manager goes all the same.
+  struct StopAt : QonZProgress {
+    explicit StopAt(int n) : at(n) {}
+    bool IsCancelled() override { return ++looks >= at; }
+    int looks = 0, at;
+  };
+  for (int at : {1, 20}) {
+    SCOPED_TRACE(at);
+    StopAt stop(at);
+    EXPECT_EQ(record.ResolveAutoDevelopParam(1, 0, 8, 160, &stop), 1);
+    EXPECT_GE(stop.looks, at);
+    EXPECT_TRUE(record.GetDevelopParam()->IsAutoPresetUnresolved());
+    EXPECT_EQ(record.AnalysisISMan.object, nullptr);
+  }
   EXPECT_EQ(record.ResolveAutoDevelopParam(1, 0, 8, 160), 0);
   EXPECT_FALSE(record.GetDevelopParam()->IsAutoPresetUnresolved());
   EXPECT_EQ(record.AnalysisISMan.object, nullptr);
