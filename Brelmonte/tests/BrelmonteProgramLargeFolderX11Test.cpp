@@ -260,6 +260,35 @@ protected:
             limit);
     return id.empty() ? 0 : Window(std::stoul(id.substr(0, id.find('\n'))));
   }
+  // The cache files a first start of the program writes for the three
+  // raws (by raw, from 0), made once for the suite: the same on every
+  // screen.
+  void MakeCaches() {
+    if (!caches_.empty()) return;
+    const std::string three = MakeFolder("three", {1, 2, 3});
+    std::unique_ptr<Started> app;
+    const Window w = Start(&app, three, 3);
+    ASSERT_NE(w, 0u) << Stderr();
+    const auto cacheOf = [](const std::string& folder, int k) {
+      return folder + fs::path(FrameName(k + 1)).stem().string() + ".mvi";
+    };
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(cacheOf(three, 0)) && fs::exists(cacheOf(three, 1)) &&
+                                     fs::exists(cacheOf(three, 2)); },
+                        std::chrono::seconds(60))) << Stderr();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    progtest::Close(display_, w);
+    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    kept_ = std::make_unique<apptest::Scratch>();
+    for (int k = 0; k < 3; ++k) {
+      fs::copy_file(cacheOf(three, k), cacheOf(kept_->Path() + "/", k));
+      caches_[k] = cacheOf(kept_->Path() + "/", k);
+    }
+  }
+  static void TearDownTestSuite() {
+    caches_.clear();
+    kept_.reset();
+    progtest::ScreenSuite::TearDownTestSuite();
+  }
   // Clicks the command's menu item in the main window (false: not found
   // or greyed).
   bool ClickItem(Window w, uint32_t command) {
@@ -268,6 +297,8 @@ protected:
 
   std::string corpus_;
   const plat::MenuPtr bar_ = CMenuFunction::CreateMenuBar();
+  static inline std::unique_ptr<apptest::Scratch> kept_;
+  static inline std::map<int, std::string> caches_;
 };
 INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramLargeFolderX11, ::testing::ValuesIn(progtest::kScreens),
                          progtest::ScreenName);
@@ -276,23 +307,9 @@ INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramLargeFolderX11, ::testing::ValuesIn(p
 TEST_P(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAndStayWithinTheirBudget) {
   const long budgetMb = ReadmeBudgetMb();
   ASSERT_GT(budgetMb, 0) << "the README states no browsing budget";
-  // The cache files: what a first start writes for the three raws.
-  std::map<int, std::string> caches;
-  {
-    const std::string three = MakeFolder("three", {1, 2, 3});
-    std::unique_ptr<Started> app;
-    const Window w = Start(&app, three, 3);
-    ASSERT_NE(w, 0u) << Stderr();
-    for (int k = 0; k < 3; ++k) caches[k] = three + fs::path(FrameName(k + 1)).stem().string() + ".mvi";
-    ASSERT_TRUE(WaitFor([&] {
-      for (const auto& [k, path] : caches)
-        if (!fs::exists(path)) return false;
-      return true;
-    }, std::chrono::seconds(60))) << Stderr();
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    progtest::Close(display_, w);
-    EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
-  }
+  MakeCaches();
+  ASSERT_EQ(caches_.size(), 3u);
+  const std::map<int, std::string>& caches = caches_;
   const std::vector<Step> steps = {{"End", 1976},  {"Home", 1},          {"Next", 26}, {"Next", 51},
                                    {"Prior", 26}, {kScrollArrow, 31}, {"End", 1976}};
   // The frames the 2,000's screens show, and enough others to make 200.
