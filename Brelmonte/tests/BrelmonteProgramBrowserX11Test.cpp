@@ -212,55 +212,21 @@ pid_t ProgramPid(const std::string& folder) {
   return found;
 }
 
-// The screens the browser is tried on: 1600 x 1000 without a window
-// manager, the main window set to 1500 x 950; 800 x 600 without one, the
-// window as it opens (the screen's size); 1600 x 1000 under openbox, the
-// window asked for 1500 x 950 through the manager, which frames it. The
-// idle checks (10 s each) run where they show something new: in the grid
-// and the preview on the first, in the grid under the manager (its
-// events).
-struct ScreenSetup {
-  const char* name;
-  int width, height;
-  bool windowManager, resize, idleGrid, idlePreview;
-};
-const ScreenSetup kWide{"Wide", 1600, 1000, false, true, true, true};
-const ScreenSetup kSmall{"Small", 800, 600, false, false, false, false};
-const ScreenSetup kManaged{"Openbox", 1600, 1000, true, true, true, false};
-void PrintTo(const ScreenSetup& s, std::ostream* os) { *os << s.name; }
-std::string ScreenName(const ::testing::TestParamInfo<ScreenSetup>& info) { return info.param.name; }
+using progtest::kScreens;
+using progtest::kSmall;
+using progtest::kWide;
+using progtest::ScreenName;
+using progtest::ScreenSetup;
 
-class BrelmonteProgramBrowserX11 : public progtest::ServerSuite {
+class BrelmonteProgramBrowserX11 : public progtest::ScreenSuite {
 protected:
-  virtual ScreenSetup On() const { return kWide; }
-  // One server at a time, of the size the current case wants.
-  static void UseServer(int width, int height) {
-    if (server_ != nullptr && serverSize_ == std::make_pair(width, height)) return;
-    TearDownTestSuite();
-    StartServer(width, height);
-    serverSize_ = {width, height};
-  }
   void SetUp() override {
-    UseServer(On().width, On().height);
-    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
-    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    progtest::ScreenSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     if (plat_test::FindOnPath("convert").empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
     corpus_ = QON_TEST_CORPUS_DIR;
     for (const char* f : kRaws)
       if (!fs::exists(corpus_ + "/" + f)) GTEST_SKIP() << "the corpus is missing " << f;
-    ASSERT_FALSE(home.Path().empty());
-    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
-           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
-           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
-    errPath = home.Path() + "/stderr.txt";
-    x = "DISPLAY='" + server_->Display() + "' xdotool ";
-    if (On().windowManager) {
-      const std::string openbox = plat_test::FindOnPath("openbox");
-      if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
-      wm_ = progtest::StartWindowManager(openbox, server_->Display(), env, home.Path() + "/openbox.txt");
-      ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
-    }
   }
 
   // A folder of the corpus raws under new names, and with damaged true a
@@ -304,16 +270,7 @@ protected:
     if (!(*app)->Running()) return 0;
     Window w = 0;
     if (!WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20))) return 0;
-    if (On().resize) {
-      XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
-      XSync(display_, False);
-      // Under a window manager the size comes when the manager grants it.
-      if (!WaitFor([&] {
-            XWindowAttributes a;
-            return XGetWindowAttributes(display_, w, &a) && a.width == 1500 && a.height == 950;
-          }, std::chrono::seconds(10)))
-        return 0;
-    }
+    if (!FitWindow(w)) return 0;
     if (!WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, count); }, std::chrono::seconds(15)))
       return 0;
     // The splash goes by itself; on a small screen it stands over the cells.
@@ -359,15 +316,9 @@ protected:
   void Key(Window w, const std::string& key) {
     ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(w) + " key " + key).c_str()), 0);
   }
-  std::string Stderr() const { return apptest::ReadFile(errPath); }
-
   static constexpr const char* kRaws[] = {"CRW/digicam_corpus_G2_CRW_0313.CRW", "NEF/immich-edit_Nikon_D2H_lossy.nef",
                                           "DNG/twelvemonkeys_test_BMPCC.dng"};
-  static inline std::pair<int, int> serverSize_;
-  apptest::Scratch home;
-  std::vector<std::string> env;
-  std::string errPath, corpus_, x;
-  std::unique_ptr<Started> wm_;
+  std::string corpus_;
 };
 
 // The workflows tried on every screen.
@@ -376,7 +327,7 @@ class BrelmonteProgramBrowserScreensX11 : public BrelmonteProgramBrowserX11,
 protected:
   ScreenSetup On() const override { return GetParam(); }
 };
-INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramBrowserScreensX11, ::testing::Values(kWide, kSmall, kManaged), ScreenName);
+INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramBrowserScreensX11, ::testing::ValuesIn(kScreens), ScreenName);
 
 // The side files over two starts: on the large and the small screen (the
 // window manager adds nothing to what the program writes).

@@ -3,15 +3,20 @@
 // hard links made on the fly; those the steps show, and those near them,
 // with the thumbnail cache file a first start of the program wrote for
 // their raw, the 1,800 between with their raws alone) opened with 256
-// descriptors allowed. The window works, the copy dialog lists the
-// folders, the open dialog opens, the program holds under 100 descriptors
-// (/proc); End, Home, PgDn, PgUp, a click on the scroll bar's arrow and End
-// again each draw the cells a 200-frame folder holding the same names
-// (every frame cached) draws at the same steps (the pixels compared cell
-// by cell); the resident memory after
-// paging stays under the budget the README states (/proc). A second open
-// of the 200 frames, after a first that settled, costs under 5 CPU-seconds.
-// Skipped, saying so, without Xvfb, xdotool or the corpus.
+// descriptors allowed. The program holds under 100 descriptors (/proc);
+// End, Home, PgDn, PgUp, a click on the scroll bar's arrow and End again
+// each draw the cells a 200-frame folder holding the same names (every
+// frame cached) draws at the same steps (the pixels compared cell by
+// cell); the resident memory after paging stays under the budget the
+// README states (/proc). Their menu items clicked, the copy dialog lists
+// the folders, the move dialog starts in a folder other than the file
+// system's root, the open dialog opens. On a 1600 x 1000 screen, an
+// 800 x 600 one and under a window manager (openbox). On the first only
+// (the costly part, the same on every screen): the 200 frames opened
+// uncached first, and a second open of them, after a first that settled,
+// costs under 5 CPU-seconds.
+// Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
+// the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -31,6 +36,7 @@
 #include <thread>
 #include <vector>
 
+#include "Brelmonte/CMenuFunction.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
@@ -128,22 +134,18 @@ struct Step {
 };
 constexpr const char* kScrollArrow = "the scroll bar's down arrow";
 
-class BrelmonteProgramLargeFolderX11 : public progtest::ServerSuite {
+class BrelmonteProgramLargeFolderX11 : public progtest::ScreenSuite,
+                                       public ::testing::WithParamInterface<progtest::ScreenSetup> {
 protected:
-  static void SetUpTestSuite() { StartServer(1600, 1000); }
+  progtest::ScreenSetup On() const override { return GetParam(); }
+  // Whether this screen runs the costly part too.
+  bool Measures() const { return std::string(On().name) == progtest::kWide.name; }
   void SetUp() override {
-    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
-    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    progtest::ScreenSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     corpus_ = QON_TEST_CORPUS_DIR;
     for (const char* f : kRaws)
       if (!fs::exists(corpus_ + "/" + f)) GTEST_SKIP() << "the corpus is missing " << f;
-    ASSERT_FALSE(home.Path().empty());
-    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
-           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
-           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
-    errPath = home.Path() + "/stderr.txt";
-    x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
 
   // A folder of the frames named by the numbers, each a hard link of its
@@ -172,8 +174,8 @@ protected:
   }
 
   // The program on a folder with the descriptors it may open limited, once
-  // its main window is 1500 x 950, its title counts the frames and the
-  // splash has gone (0 when any of that did not come).
+  // its main window has the size the screen gives it, its title counts the
+  // frames and the splash has gone (0 when any of that did not come).
   Window Start(std::unique_ptr<Started>* app, const std::string& folder, int frames, rlim_t descriptors = 0) {
     rlimit was{};
     ::getrlimit(RLIMIT_NOFILE, &was);
@@ -187,13 +189,9 @@ protected:
     if (!(*app)->Running() ||
         !WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)))
       return 0;
-    XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
-    XSync(display_, False);
     const std::string count = "/" + std::to_string(frames);
-    if (!WaitFor([&] {
-          XWindowAttributes a;
-          return XGetWindowAttributes(display_, w, &a) && a.width == 1500 && a.height == 950 &&
-                 progtest::TitleEndsWith(server_->Display(), w, count) && !progtest::SplashShown(display_);
+    if (!FitWindow(w) || !WaitFor([&] {
+          return progtest::TitleEndsWith(server_->Display(), w, count) && !progtest::SplashShown(display_);
         }, std::chrono::seconds(30)))
       return 0;
     return w;
@@ -262,35 +260,56 @@ protected:
             limit);
     return id.empty() ? 0 : Window(std::stoul(id.substr(0, id.find('\n'))));
   }
-  std::string Stderr() const { return apptest::ReadFile(errPath); }
-
-  std::string corpus_;
-  apptest::Scratch home;
-  std::vector<std::string> env;
-  std::string errPath, x;
-};
-
-
-TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAndStayWithinTheirBudget) {
-  const long budgetMb = ReadmeBudgetMb();
-  ASSERT_GT(budgetMb, 0) << "the README states no browsing budget";
-  // The cache files: what a first start writes for the three raws.
-  std::map<int, std::string> caches;
-  {
+  // The cache files a first start of the program writes for the three
+  // raws (by raw, from 0), made once for the suite: the same on every
+  // screen.
+  void MakeCaches() {
+    if (!caches_.empty()) return;
     const std::string three = MakeFolder("three", {1, 2, 3});
     std::unique_ptr<Started> app;
     const Window w = Start(&app, three, 3);
     ASSERT_NE(w, 0u) << Stderr();
-    for (int k = 0; k < 3; ++k) caches[k] = three + fs::path(FrameName(k + 1)).stem().string() + ".mvi";
-    ASSERT_TRUE(WaitFor([&] {
-      for (const auto& [k, path] : caches)
-        if (!fs::exists(path)) return false;
-      return true;
-    }, std::chrono::seconds(60))) << Stderr();
+    const auto cacheOf = [](const std::string& folder, int k) {
+      return folder + fs::path(FrameName(k + 1)).stem().string() + ".mvi";
+    };
+    ASSERT_TRUE(WaitFor([&] { return fs::exists(cacheOf(three, 0)) && fs::exists(cacheOf(three, 1)) &&
+                                     fs::exists(cacheOf(three, 2)); },
+                        std::chrono::seconds(60))) << Stderr();
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
     progtest::Close(display_, w);
     EXPECT_EQ(app->Wait(std::chrono::seconds(15)), 0) << Stderr();
+    kept_ = std::make_unique<apptest::Scratch>();
+    for (int k = 0; k < 3; ++k) {
+      fs::copy_file(cacheOf(three, k), cacheOf(kept_->Path() + "/", k));
+      caches_[k] = cacheOf(kept_->Path() + "/", k);
+    }
   }
+  static void TearDownTestSuite() {
+    caches_.clear();
+    kept_.reset();
+    progtest::ScreenSuite::TearDownTestSuite();
+  }
+  // Clicks the command's menu item in the main window (false: not found
+  // or greyed).
+  bool ClickItem(Window w, uint32_t command) {
+    return progtest::ClickMenuItem(display_, x, w, *bar_, command);
+  }
+
+  std::string corpus_;
+  const plat::MenuPtr bar_ = CMenuFunction::CreateMenuBar();
+  static inline std::unique_ptr<apptest::Scratch> kept_;
+  static inline std::map<int, std::string> caches_;
+};
+INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramLargeFolderX11, ::testing::ValuesIn(progtest::kScreens),
+                         progtest::ScreenName);
+
+
+TEST_P(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAndStayWithinTheirBudget) {
+  const long budgetMb = ReadmeBudgetMb();
+  ASSERT_GT(budgetMb, 0) << "the README states no browsing budget";
+  MakeCaches();
+  ASSERT_EQ(caches_.size(), 3u);
+  const std::map<int, std::string>& caches = caches_;
   const std::vector<Step> steps = {{"End", 1976},  {"Home", 1},          {"Next", 26}, {"Next", 51},
                                    {"Prior", 26}, {kScrollArrow, 31}, {"End", 1976}};
   // The frames the 2,000's screens show, and enough others to make 200.
@@ -306,7 +325,7 @@ TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   std::vector<Pixels> expected;
   std::vector<Box> cells;
   const std::string reference = MakeFolder("two-hundred", small);
-  for (int open = 1; open <= 3; ++open) {
+  for (int open = Measures() ? 1 : 3; open <= 3; ++open) {
     SCOPED_TRACE("open " + std::to_string(open) + " of the 200 frames");
     if (open == 3) AddCaches(reference, small, caches, [](int) { return true; });
     std::unique_ptr<Started> app;
@@ -377,11 +396,10 @@ TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   EXPECT_LT(rssKb, budgetMb * 1024);
   EXPECT_LT(mostDescriptors, 100);
 
-  // The copy dialog lists the folders (its tree holds the home folder's
-  // ones), and the open dialog opens.
-  ASSERT_TRUE(Key(w, "alt+f"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
-  ASSERT_EQ(std::system((x + "key --delay 40 Down Down Down Down Down Down Down Down Return").c_str()), 0);
+  // The copy dialog (its menu item clicked) lists the folders: its tree
+  // holds the home folder's ones.
+  constexpr uint32_t kCopyItem = 32943, kMoveItem = 32944, kOpenItem = 32861;
+  ASSERT_TRUE(ClickItem(w, kCopyItem)) << "no copy item to click";
   const Window copy = Dialog("コピー先フォルダの選択", std::chrono::seconds(10));
   ASSERT_NE(copy, 0u) << Stderr();
   std::this_thread::sleep_for(std::chrono::milliseconds(800));
@@ -405,7 +423,27 @@ TEST_F(BrelmonteProgramLargeFolderX11, TwoThousandFramesWithFewDescriptorsPageAn
   ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(copy) + " key Escape").c_str()), 0);
   ASSERT_TRUE(WaitFor([&] { return Dialog("コピー先フォルダの選択", std::chrono::seconds(0)) == 0; },
                       std::chrono::seconds(10)));
-  ASSERT_TRUE(Key(w, "ctrl+o"));
+  // The move dialog starts in a folder, not at the file system's root: its
+  // list of folders chosen before shows the folder selected.
+  ASSERT_TRUE(ClickItem(w, kMoveItem)) << "no move item to click";
+  const Window move = Dialog("移動先フォルダの選択", std::chrono::seconds(10));
+  ASSERT_NE(move, 0u) << Stderr();
+  std::string start;
+  WaitFor([&] {
+    constexpr int kChosenBefore = 1085;
+    const std::vector<progtest::TreeNode> t = progtest::WindowTree(display_, move);
+    const progtest::TreeNode* n =
+        progtest::FindNode(t, [](const progtest::TreeNode& m) { return m.id == kChosenBefore && m.visible; });
+    start = n ? n->text : "";
+    return !start.empty();
+  }, std::chrono::seconds(10));
+  EXPECT_FALSE(start.empty()) << "the move dialog shows no folder";
+  EXPECT_NE(start, "/") << "the move dialog starts at the root";
+  EXPECT_TRUE(start.rfind(home.Path(), 0) == 0) << start << " is not below " << home.Path();
+  ASSERT_EQ(std::system((x + "windowfocus --sync " + std::to_string(move) + " key Escape").c_str()), 0);
+  ASSERT_TRUE(WaitFor([&] { return Dialog("移動先フォルダの選択", std::chrono::seconds(0)) == 0; },
+                      std::chrono::seconds(10)));
+  ASSERT_TRUE(ClickItem(w, kOpenItem)) << "no open item to click";
   const Window open = Dialog("ファイルを開く", std::chrono::seconds(10));
   EXPECT_NE(open, 0u) << Stderr();
   if (open != 0) std::system((x + "windowfocus --sync " + std::to_string(open) + " key Escape").c_str());

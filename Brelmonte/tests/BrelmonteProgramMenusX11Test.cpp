@@ -260,23 +260,6 @@ const Row kRows[] = {
 const std::set<uint32_t> kLeftOut = {32859, 32948, 32949, 32945, 32952, 32953, 32962,
                                      32974, 32975, 57665, 32885, 32806, 32836, 32837, 32795, 32919};
 
-// Where a command sits in the bar: the bar item's text and the texts of
-// the submenu items down to its level.
-struct Place {
-  std::vector<std::string> path;
-};
-bool FindPlace(const plat::Menu& m, uint32_t command, std::vector<std::string>* path) {
-  for (const plat::MenuItem& it : m.Items()) {
-    if (it.IsPopup()) {
-      path->push_back(it.text);
-      if (FindPlace(*it.submenu, command, path)) return true;
-      path->pop_back();
-    } else if (!it.IsSeparator() && it.id == command) {
-      return true;
-    }
-  }
-  return false;
-}
 void Commands(const plat::Menu& m, std::set<uint32_t>* out) {
   for (const plat::MenuItem& it : m.Items()) {
     if (it.IsPopup()) Commands(*it.submenu, out);
@@ -303,69 +286,14 @@ protected:
   }
   int ClickIn(Window w, const Box& b) const { return ClickAt(w, (b.left + b.right) / 2, (b.top + b.bottom) / 2); }
 
-  // The program's open menu levels (override-redirect windows whose tree
-  // holds menu items), first opened first.
-  std::vector<Window> MenuWindows() const {
-    std::vector<Window> out;
-    Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display_, root, &root, &parent, &children, &count)) return out;
-    for (unsigned int i = 0; i < count; ++i) {
-      XWindowAttributes a;
-      if (XGetWindowAttributes(display_, children[i], &a) && a.map_state == IsViewable && a.override_redirect &&
-          a.width > 20 && a.height > 10)
-        out.push_back(children[i]);
-    }
-    if (children) XFree(children);
-    return out;
-  }
-  // The menu level just opened: a new menu window whose tree shows items.
+  std::vector<Window> MenuWindows() const { return progtest::MenuWindows(display_); }
   Window AwaitLevel(const std::vector<Window>& before, std::vector<TreeNode>* items) const {
-    Window found = 0;
-    WaitFor([&] {
-      for (Window w : MenuWindows()) {
-        if (std::find(before.begin(), before.end(), w) != before.end()) continue;
-        *items = progtest::WindowTree(display_, w, std::chrono::milliseconds(1500));
-        if (FindNode(*items, [](const TreeNode& n) { return n.type.rfind("Menu", 0) == 0; })) {
-          found = w;
-          return true;
-        }
-      }
-      return false;
-    }, std::chrono::seconds(5));
-    return found;
+    return progtest::AwaitMenuLevel(display_, before, items);
   }
-  void CloseMenus() const {
-    if (!MenuWindows().empty()) Run("key Escape Escape Escape");
-    WaitFor([&] { return MenuWindows().empty(); }, std::chrono::seconds(3));
-  }
+  void CloseMenus() const { progtest::CloseMenus(display_, x_); }
   // Opens the menus down to the level holding command; its node there.
   bool OpenDownTo(uint32_t command, Window* level, TreeNode* item) {
-    std::vector<std::string> path;
-    if (!FindPlace(*bar_, command, &path)) return false;
-    CloseMenus();
-    std::vector<TreeNode> tree = progtest::WindowTree(display_, main_);
-    const TreeNode* top = FindNode(tree, [&](const TreeNode& n) { return n.type == "MenuBarItem" && n.text == path[0]; });
-    if (top == nullptr) return false;
-    std::vector<Window> before = MenuWindows();
-    ClickIn(main_, top->rect);
-    std::vector<TreeNode> items;
-    Window w = AwaitLevel(before, &items);
-    for (size_t i = 1; w != 0 && i < path.size(); ++i) {
-      const TreeNode* sub = FindNode(items, [&](const TreeNode& n) { return n.type == "MenuPopup" && n.text == path[i]; });
-      if (sub == nullptr) return false;
-      before = MenuWindows();
-      ClickIn(w, sub->rect);
-      w = AwaitLevel(before, &items);
-    }
-    if (w == 0) return false;
-    const TreeNode* n = FindNode(items, [&](const TreeNode& t) {
-      return t.type.rfind("MenuItem", 0) == 0 && t.id == int(command);
-    });
-    if (n == nullptr) return false;
-    *level = w;
-    *item = *n;
-    return true;
+    return progtest::OpenMenuDownTo(display_, x_, main_, *bar_, command, level, item);
   }
   // The toolbar button's node in the main window's tree (waits for the
   // idle update to give it the state wanted, when one is).

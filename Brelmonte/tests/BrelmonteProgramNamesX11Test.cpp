@@ -12,12 +12,16 @@
 //   IMG00001 ... again) gives the captions of the start back. The error
 //   cell, drawn again meanwhile and after the window was made smaller and
 //   given its size back, stays as it was.
-// - The move dialog starts in the home folder, not at the file system's
-//   root: its OK moves the frames there; one click on its selected folder
-//   starts no rename, a slow second click does.
+// - The move dialog (its menu item clicked) starts in the home folder, not
+//   at the file system's root: its list of folders chosen before shows the
+//   home folder, its OK moves the frames there; one click on its selected
+//   folder starts no rename, a slow second click does.
 // - The folder dialog's "１段下の子フォルダまで参照" opens the frames of the
 //   folder and of its children, not of its grandchildren.
-// Skipped, saying so, without Xvfb, xdotool or the corpus.
+// On a 1600 x 1000 screen, an 800 x 600 one and under a window manager
+// (openbox), the window's sizes those the screen gives it.
+// Skipped, saying so, without Xvfb, xdotool, openbox (that screen only) or
+// the corpus.
 #if QON_HAVE_X11_BACKEND
 #include <gtest/gtest.h>
 
@@ -32,6 +36,7 @@
 #include <tuple>
 #include <vector>
 
+#include "Brelmonte/CMenuFunction.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "ui/SystemColors.h"
 #include "ui/x11/tests/XvfbServer.h"
@@ -97,23 +102,16 @@ std::vector<uint32_t> PixelsOf(const Pixels& p, const Box& b) {
 
 Box Middle(const Box& b) { return Box{(b.left + b.right) / 2, (b.top + b.bottom) / 2, 0, 0}; }
 
-class BrelmonteProgramNamesX11 : public progtest::ServerSuite {
+class BrelmonteProgramNamesX11 : public progtest::ScreenSuite,
+                                 public ::testing::WithParamInterface<progtest::ScreenSetup> {
 protected:
-  static void SetUpTestSuite() { StartServer(1600, 1000); }
+  progtest::ScreenSetup On() const override { return GetParam(); }
   void SetUp() override {
-    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
-      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
-    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    progtest::ScreenSuite::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
     raw = std::string(QON_TEST_CORPUS_DIR) + "/" + kRaw;
     if (!fs::exists(raw)) GTEST_SKIP() << "corpus raw missing: " << kRaw;
-    ASSERT_FALSE(home.Path().empty());
-    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
-           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
-           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
-    errPath = home.Path() + "/stderr.txt";
-    x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
-  std::string Stderr() const { return apptest::ReadFile(errPath); }
   bool Run(const std::string& command) { return std::system((x + command).c_str()) == 0; }
   std::string Id(Window w) const { return std::to_string(w); }
   // A click (button 1 or 3) at a point of a window, ctrl held when asked.
@@ -169,15 +167,15 @@ protected:
     return folders != nullptr && progtest::FindNode(tree, edit, folders->handle) != nullptr;
   }
 
-  apptest::Scratch home;
-  std::vector<std::string> env;
-  std::string errPath, x, raw;
+  std::string raw;
   Box area;
+  const plat::MenuPtr bar_ = CMenuFunction::CreateMenuBar();
 };
+INSTANTIATE_TEST_SUITE_P(, BrelmonteProgramNamesX11, ::testing::ValuesIn(progtest::kScreens), progtest::ScreenName);
 
 }  // namespace
 
-TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHomeAndSearchTheChosenDepth) {
+TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHomeAndSearchTheChosenDepth) {
   const std::string shots = home.Folder("shots");
   for (const char* n : {"IMG00001.CRW", "IMG00002.CRW", "IMG00003.CRW"}) fs::create_hard_link(raw, shots + n);
   {
@@ -194,15 +192,17 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   ASSERT_TRUE(app.Running());
   Window w = 0;
   ASSERT_TRUE(WaitFor([&] { return (w = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(20)));
-  XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
-  XSync(display_, False);
+  ASSERT_TRUE(FitWindow(w));
+  XWindowAttributes fitted;
+  ASSERT_TRUE(XGetWindowAttributes(display_, w, &fitted));
+  const int width = fitted.width, height = fitted.height;
   ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), w, "/4"); }, std::chrono::seconds(20)))
       << progtest::Title(server_->Display(), w) << "\n" << Stderr();
   ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(10)));
   std::vector<TreeNode> mainTree;
   ASSERT_TRUE(WaitFor([&] {
     XWindowAttributes a;
-    if (!XGetWindowAttributes(display_, w, &a) || a.width != 1500) return false;
+    if (!XGetWindowAttributes(display_, w, &a) || a.width != width) return false;
     const Box last = area;
     mainTree = progtest::WindowTree(display_, w);
     area = progtest::PreviewArea(mainTree);
@@ -217,7 +217,7 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   ASSERT_EQ(start.size(), 3u) << Stderr();
   EXPECT_EQ(start[0].InkHeight(), start[1].InkHeight());
   EXPECT_EQ(start[0].InkHeight(), start[2].InkHeight());
-  EXPECT_GT(start[0].InkHeight(), 4);
+  EXPECT_GE(start[0].InkHeight(), 4);  // glyphs, not a line (about 4 rows on the small screen)
   const Box errorCell = progtest::CellOf(area, 25, 3);
   std::vector<uint32_t> errorBefore;
   ASSERT_TRUE(WaitFor([&] {
@@ -231,12 +231,12 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   // The window made smaller and given its size back: the cells are laid
   // out and drawn anew twice; the error cell comes back as it was.
   const Box startArea = area;
-  const auto resize = [&](int width, int height) {
-    XMoveResizeWindow(display_, w, 0, 0, unsigned(width), unsigned(height));
+  const auto resize = [&](int wide, int high) {
+    XMoveResizeWindow(display_, w, 0, 0, unsigned(wide), unsigned(high));
     XSync(display_, False);
     return WaitFor([&] {
       XWindowAttributes a;
-      if (!XGetWindowAttributes(display_, w, &a) || a.width != width) return false;
+      if (!XGetWindowAttributes(display_, w, &a) || a.width != wide || a.height != high) return false;
       const Box now = progtest::PreviewArea(progtest::WindowTree(display_, w));
       const bool same = now.left == area.left && now.top == area.top && now.right == area.right &&
                         now.bottom == area.bottom && !now.Empty();
@@ -245,8 +245,8 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
       return same;
     }, std::chrono::seconds(15));
   };
-  ASSERT_TRUE(resize(1200, 800));
-  ASSERT_TRUE(resize(1500, 950));
+  ASSERT_TRUE(resize(width * 4 / 5, height * 4 / 5));
+  ASSERT_TRUE(resize(width, height));
   ASSERT_EQ(area.Width(), startArea.Width());
   ASSERT_EQ(area.Height(), startArea.Height());
   EXPECT_TRUE(WaitFor([&] { return PixelsOf(progtest::Grab(display_, w), errorCell) == errorBefore; },
@@ -317,13 +317,27 @@ TEST_F(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   EXPECT_TRUE(PixelsOf(progtest::Grab(display_, w), errorCell) == errorBefore)
       << "the error cell changed over its redraws";
 
-  // The move of the selected frames (three): its folder dialog starts in
-  // the home folder, where its OK moves them.
-  ASSERT_TRUE(Run("windowfocus --sync " + Id(w) + " key alt+f"));
-  std::this_thread::sleep_for(std::chrono::milliseconds(200));
-  ASSERT_TRUE(Run("key --delay 40 Down Down Down Down Down Down Down Return"));
+  // The move of the selected frames (three), its menu item clicked: its
+  // folder dialog starts in the home folder (its list of folders chosen
+  // before shows it), where its OK moves them.
+  constexpr uint32_t kMoveItem = 32944;
+  constexpr int kChosenBefore = 1085;
+  ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar_, kMoveItem)) << "no move item to click";
   const Window move = Dialog("移動先フォルダの選択");
   ASSERT_NE(move, 0u) << Stderr();
+  std::string startFolder;
+  WaitFor([&] {
+    const std::vector<TreeNode> now = progtest::WindowTree(display_, move);
+    const TreeNode* chosen = ById(now, kChosenBefore);
+    startFolder = chosen ? chosen->text : "";
+    return !startFolder.empty();
+  }, std::chrono::seconds(10));
+  EXPECT_NE(startFolder, "/") << "the move dialog starts at the root";
+  const auto trimmed = [](std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+  };
+  EXPECT_EQ(trimmed(startFolder), trimmed(home.Path())) << "the move dialog does not start in the home folder";
   std::this_thread::sleep_for(std::chrono::milliseconds(600));
   std::vector<TreeNode> tree = progtest::WindowTree(display_, move);
   // One click on the selected folder's label, then a slow second one.

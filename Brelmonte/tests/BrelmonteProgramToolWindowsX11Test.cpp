@@ -53,15 +53,10 @@ using progtest::Started;
 using progtest::TreeNode;
 using progtest::WaitFor;
 
-struct ScreenSetup {
-  const char* name;
-  int width, height;
-  bool windowManager;
-};
-const ScreenSetup kSmall{"Small", 800, 600, false};
-const ScreenSetup kManaged{"Openbox", 1600, 1000, true};
-void PrintTo(const ScreenSetup& s, std::ostream* os) { *os << s.name; }
-std::string ScreenName(const ::testing::TestParamInfo<ScreenSetup>& info) { return info.param.name; }
+using progtest::kManaged;
+using progtest::kSmall;
+using progtest::ScreenName;
+using progtest::ScreenSetup;
 
 // A tool window: its menu command, its title and its shortcut (none: "").
 struct ToolWindow {
@@ -98,12 +93,6 @@ double Differing(const Pixels& a, const Pixels& b) {
 class BrelmonteProgramToolWindowsX11 : public progtest::ServerSuite,
                                        public ::testing::WithParamInterface<ScreenSetup> {
 protected:
-  static void UseServer(int width, int height) {
-    if (server_ != nullptr && size_ == std::make_pair(width, height)) return;
-    TearDownTestSuite();
-    StartServer(width, height);
-    size_ = {width, height};
-  }
   void SetUp() override {
     UseServer(GetParam().width, GetParam().height);
     if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
@@ -269,7 +258,6 @@ protected:
   std::string errPath;
   std::string x;
   std::unique_ptr<Started> wm_;
-  static inline std::pair<int, int> size_{0, 0};
 };
 
 }  // namespace

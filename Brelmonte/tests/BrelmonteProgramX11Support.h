@@ -27,8 +27,11 @@
 
 #include <gtest/gtest.h>
 
+#include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "display/QonXTccbDisp.h"
+#include "platform/tests/RequiredTool.h"
 #include "ui/DrawingTypes.h"
+#include "ui/Menu.h"
 #include "ui/x11/tests/XvfbServer.h"
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -485,8 +488,16 @@ protected:
     delete server_;
     server_ = nullptr;
   }
+  // One server at a time, of the size the current case wants.
+  static void UseServer(int width, int height) {
+    if (server_ != nullptr && serverSize_ == std::make_pair(width, height)) return;
+    TearDownTestSuite();
+    StartServer(width, height);
+    serverSize_ = {width, height};
+  }
   static inline plat_test::XvfbServer* server_ = nullptr;
   static inline Display* display_ = nullptr;
+  static inline std::pair<int, int> serverSize_;
 };
 
 }  // namespace progtest
@@ -515,6 +526,179 @@ inline double PictureMean(const Pixels& p, const Box& box, long minimum = 1) {
       ++n;
     }
   return n >= minimum && n > 0 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
+}
+
+}  // namespace progtest
+
+namespace progtest {
+
+// The screens the desktop program is tried on: 1600 x 1000 without a
+// window manager, the main window set to 1500 x 950; 800 x 600 without
+// one, the window as it opens (the screen's size); 1600 x 1000 under
+// openbox, the window asked for 1500 x 950 through the manager, which
+// frames it. The browser's idle checks (10 s each) run where they show
+// something new: in the grid and the preview on the first, in the grid
+// under the manager (its events).
+struct ScreenSetup {
+  const char* name;
+  int width, height;
+  bool windowManager, resize, idleGrid, idlePreview;
+};
+inline constexpr ScreenSetup kWide{"Wide", 1600, 1000, false, true, true, true};
+inline constexpr ScreenSetup kSmall{"Small", 800, 600, false, false, false, false};
+inline constexpr ScreenSetup kManaged{"Openbox", 1600, 1000, true, true, true, false};
+inline constexpr ScreenSetup kScreens[] = {kWide, kSmall, kManaged};
+inline void PrintTo(const ScreenSetup& s, std::ostream* os) { *os << s.name; }
+inline std::string ScreenName(const ::testing::TestParamInfo<ScreenSetup>& info) { return info.param.name; }
+
+// A suite of program tests on the screen its case names (one server at
+// a time, a window manager started for the case where the screen has
+// one), each case in a throwaway home. A suite tried on every screen
+// derives with ::testing::WithParamInterface<ScreenSetup> and returns
+// GetParam() from On().
+class ScreenSuite : public ServerSuite {
+protected:
+  virtual ScreenSetup On() const { return kWide; }
+  void SetUp() override {
+    UseServer(On().width, On().height);
+    if (server_ == nullptr || server_->Display().empty() || display_ == nullptr)
+      QON_SKIP_WITHOUT_TOOL("Xvfb", "xvfb");
+    if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
+    ASSERT_FALSE(home.Path().empty());
+    env = ProgramEnvironment(server_->Display(), home.Path());
+    errPath = home.Path() + "/stderr.txt";
+    x = "DISPLAY='" + server_->Display() + "' xdotool ";
+    if (On().windowManager) {
+      const std::string openbox = plat_test::FindOnPath("openbox");
+      if (openbox.empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
+      wm_ = StartWindowManager(openbox, server_->Display(), env, home.Path() + "/openbox.txt");
+      ASSERT_TRUE(wm_) << apptest::ReadFile(home.Path() + "/openbox.txt");
+    }
+  }
+  // The size the screen gives the main window: 1500 x 950 where it asks
+  // for it (false when that did not come within 10 s; under a window
+  // manager the size comes when the manager grants it), else the window's
+  // size as it opened.
+  bool FitWindow(Window w) {
+    if (!On().resize) return true;
+    XMoveResizeWindow(display_, w, 0, 0, 1500, 950);
+    XSync(display_, False);
+    return WaitFor([&] {
+      XWindowAttributes a;
+      return XGetWindowAttributes(display_, w, &a) && a.width == 1500 && a.height == 950;
+    }, std::chrono::seconds(10));
+  }
+  std::string Stderr() const { return apptest::ReadFile(errPath); }
+
+  apptest::Scratch home;
+  std::vector<std::string> env;
+  std::string errPath, x;  // x: the xdotool command on the server
+  std::unique_ptr<Started> wm_;
+};
+
+// A click of button 1 in the middle of a box of a window (xdotool: the
+// command on the server).
+inline bool ClickIn(const std::string& xdotool, Window w, const Box& b) {
+  return std::system((xdotool + "mousemove --window " + std::to_string(w) + " " + std::to_string((b.left + b.right) / 2) +
+                      " " + std::to_string((b.top + b.bottom) / 2) + " click 1").c_str()) == 0;
+}
+
+// The program's open menu levels (mapped override-redirect windows on the
+// root), first opened first.
+inline std::vector<Window> MenuWindows(Display* d) {
+  std::vector<Window> out;
+  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+  unsigned int count = 0;
+  if (!XQueryTree(d, root, &root, &parent, &children, &count)) return out;
+  for (unsigned int i = 0; i < count; ++i) {
+    XWindowAttributes a;
+    if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable && a.override_redirect && a.width > 20 &&
+        a.height > 10)
+      out.push_back(children[i]);
+  }
+  if (children) XFree(children);
+  return out;
+}
+
+// The menu level just opened: a menu window not among those before whose
+// tree shows menu items (0 when none within 5 s).
+inline Window AwaitMenuLevel(Display* d, const std::vector<Window>& before, std::vector<TreeNode>* items) {
+  Window found = 0;
+  WaitFor([&] {
+    for (Window w : MenuWindows(d)) {
+      if (std::find(before.begin(), before.end(), w) != before.end()) continue;
+      *items = WindowTree(d, w, std::chrono::milliseconds(1500));
+      if (FindNode(*items, [](const TreeNode& n) { return n.type.rfind("Menu", 0) == 0; })) {
+        found = w;
+        return true;
+      }
+    }
+    return false;
+  }, std::chrono::seconds(5));
+  return found;
+}
+
+inline void CloseMenus(Display* d, const std::string& xdotool) {
+  if (!MenuWindows(d).empty()) std::system((xdotool + "key Escape Escape Escape").c_str());
+  WaitFor([&] { return MenuWindows(d).empty(); }, std::chrono::seconds(3));
+}
+
+// Where a command sits in a menu bar: the bar item's text and the texts
+// of the submenu items down to its level.
+inline bool FindMenuPlace(const plat::Menu& m, uint32_t command, std::vector<std::string>* path) {
+  for (const plat::MenuItem& it : m.Items()) {
+    if (it.IsPopup()) {
+      path->push_back(it.text);
+      if (FindMenuPlace(*it.submenu, command, path)) return true;
+      path->pop_back();
+    } else if (!it.IsSeparator() && it.id == command) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Opens the main window's menus by clicks, down to the level of bar that
+// holds command; that level's window and the command's item there.
+inline bool OpenMenuDownTo(Display* d, const std::string& xdotool, Window main, const plat::Menu& bar,
+                           uint32_t command, Window* level, TreeNode* item) {
+  std::vector<std::string> path;
+  if (!FindMenuPlace(bar, command, &path)) return false;
+  CloseMenus(d, xdotool);
+  const std::vector<TreeNode> tree = WindowTree(d, main);
+  const TreeNode* top = FindNode(tree, [&](const TreeNode& n) { return n.type == "MenuBarItem" && n.text == path[0]; });
+  if (top == nullptr) return false;
+  std::vector<Window> before = MenuWindows(d);
+  ClickIn(xdotool, main, top->rect);
+  std::vector<TreeNode> items;
+  Window w = AwaitMenuLevel(d, before, &items);
+  for (size_t i = 1; w != 0 && i < path.size(); ++i) {
+    const TreeNode* sub = FindNode(items, [&](const TreeNode& n) { return n.type == "MenuPopup" && n.text == path[i]; });
+    if (sub == nullptr) return false;
+    before = MenuWindows(d);
+    ClickIn(xdotool, w, sub->rect);
+    w = AwaitMenuLevel(d, before, &items);
+  }
+  if (w == 0) return false;
+  const TreeNode* n =
+      FindNode(items, [&](const TreeNode& t) { return t.type.rfind("MenuItem", 0) == 0 && t.id == int(command); });
+  if (n == nullptr) return false;
+  *level = w;
+  *item = *n;
+  return true;
+}
+
+// Clicks the command's menu item (the menus opened by clicks); false when
+// it is not found or greyed.
+inline bool ClickMenuItem(Display* d, const std::string& xdotool, Window main, const plat::Menu& bar,
+                          uint32_t command) {
+  Window level = 0;
+  TreeNode item;
+  if (!OpenMenuDownTo(d, xdotool, main, bar, command, &level, &item) || !item.enabled) {
+    CloseMenus(d, xdotool);
+    return false;
+  }
+  return ClickIn(xdotool, level, item.rect);
 }
 
 }  // namespace progtest

@@ -4,6 +4,7 @@
 
 // Our headers before Xlib's, whose macros (None, True, Status...) would
 // otherwise reach them.
+#include "ui/ComboBox.h"
 #include "ui/DeviceContext.h"
 #include "ui/Font.h"
 #include "ui/FrameWindow.h"
@@ -179,6 +180,10 @@ void AppendWindowTree(const Window& w, const Point& origin, int depth, std::stri
     r = Rect{r.left - origin.x, r.top - origin.y, r.right - origin.x, r.bottom - origin.y};
   }
   std::string text = w.Text();
+  // A drop-down list reads as the row its field shows (what its window
+  // text answers).
+  if (const auto* combo = dynamic_cast<const ComboBox*>(&w); combo && !combo->EditControl() && combo->List())
+    if (const ListBox::Item* shown = combo->List()->ItemAt(combo->CurSel())) text = shown->text;
   for (char& ch : text)
     if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
   *out += std::to_string(w.Handle().value) + '\t' + std::to_string(w.GetParent().value) + '\t' +

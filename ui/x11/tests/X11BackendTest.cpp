@@ -14,6 +14,7 @@
 #include <regex>
 #include <thread>
 
+#include "ui/ComboBox.h"
 #include "ui/KeyState.h"
 #include "ui/MessageQueue.h"
 #include "ui/ModalLoop.h"
@@ -508,6 +509,12 @@ TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAnd
   ASSERT_TRUE(child.Create(0, "inner", plat::kWsChild | plat::kWsVisible, Rect{10, 20, 110, 70}, main.Handle(), 7));
   ASSERT_TRUE(grandchild.Create(0, "deep", plat::kWsChild | plat::kWsVisible | plat::kWsDisabled, Rect{5, 5, 25, 15},
                                 child.Handle(), 9));
+  // A drop-down list: read as the row it shows.
+  plat::ComboBox list;
+  ASSERT_TRUE(list.Create(0, "", plat::kWsChild | plat::kWsVisible | plat::kCbsDropDownList, Rect{150, 20, 250, 120},
+                          main.Handle(), 11));
+  for (const char* row : {"first row", "/home/shown row"}) list.SendMessage(plat::kCbAddString, 0, plat::LParam(row));
+  list.SendMessage(plat::kCbSetCurSel, 1);
   Pump();
   // Another client asks, as a test program or a checker would.
   Display* other = XOpenDisplay(server_->Display().c_str());
@@ -543,4 +550,5 @@ TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAnd
   EXPECT_TRUE(has(child, line(&main, 1, 7, "1\\t1\\t1", "10\\t20\\t110\\t70"), "inner"));
   // Disabled: its own state off and no input.
   EXPECT_TRUE(has(grandchild, line(&child, 2, 9, "1\\t0\\t0", "15\\t25\\t35\\t35"), "deep"));
+  EXPECT_TRUE(has(list, "\\t" + std::to_string(main.Handle().value) + "\\t1\\t11\\t", "/home/shown row"));
 }
