@@ -1,6 +1,10 @@
 // Templates of the panel controls and the subclassing of template controls.
 #include "Brelmonte/CBrelDialogSupport.h"
 
+#include <algorithm>
+
+#include "ui/ControlMessages.h"
+
 namespace cbrel {
 
 namespace {
@@ -75,6 +79,24 @@ bool SubclassChild(plat::Window& dialog, plat::WindowHandle placeholder, plat::W
 
 bool SubclassDlgItem(plat::Window& dialog, int32_t id, plat::Window& member) {
   return SubclassChild(dialog, dialog.GetDlgItem(id), member);
+}
+
+bool ScrolledPosition(const plat::ScrollState& s, uint32_t code, int32_t* pos) {
+  const int32_t line = 20, page = std::max<int32_t>(int32_t(s.Page()) - line, line);
+  int32_t p = s.Pos();
+  switch (code) {
+    case plat::kSbLineUp: p -= line; break;
+    case plat::kSbLineDown: p += line; break;
+    case plat::kSbPageUp: p -= page; break;
+    case plat::kSbPageDown: p += page; break;
+    case plat::kSbThumbTrack:
+    case plat::kSbThumbPosition: p = s.TrackPos(); break;
+    case plat::kSbTop: p = 0; break;
+    case plat::kSbBottom: p = s.MaxPos(); break;
+    default: return false;
+  }
+  *pos = p;
+  return true;
 }
 
 }  // namespace cbrel

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "ui/DialogTemplate.h"
+#include "ui/ScrollBar.h"
 #include "ui/Window.h"
 
 namespace cbrel {
@@ -24,5 +25,10 @@ bool SubclassDlgItem(plat::Window& dialog, int32_t id, plat::Window& member);
 
 // The child's window rectangle in the client coordinates of its parent.
 plat::Rect RectInParent(const plat::Window& child);
+
+// Where a scroll bar's notification code takes its position (a line is 20
+// pixels, a page the bar's page less a line): false for the codes that
+// move nothing.
+bool ScrolledPosition(const plat::ScrollState& s, uint32_t code, int32_t* pos);
 
 }  // namespace cbrel

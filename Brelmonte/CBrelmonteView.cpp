@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "Brelmonte/CDlgControl.h"
 #include "Brelmonte/CDlgControlProductVer10.h"
 #include "Brelmonte/CDlgMainDevelopSave.h"
 #include "Brelmonte/CMainFrame.h"
@@ -81,14 +82,19 @@ CBrelmonteView::~CBrelmonteView() {
   drop_.reset();
   if (CMainFrame::MainDialog() == link_.get()) CMainFrame::SetMainDialog(nullptr);
   dialog_->toggleHistogram = nullptr;
+  dialog_->showFileInfo = nullptr;
   if (histogram_.IsAlive()) histogram_.DestroyWindow();
   if (dialog_->IsAlive()) dialog_->DestroyWindow();
   if (panel_ && panel_->IsAlive()) panel_->DestroyWindow();
+  if (detail_) detail_->ShowWithPages(plat::kSwHide);
+  if (detail_ && detail_->IsAlive()) detail_->DestroyWindow();
+  if (detailPlace_.IsAlive()) detailPlace_.DestroyWindow();
   if (IsAlive()) DestroyWindow();
   // The dialog (with the controller and its threads) goes before the
-  // panel it may still call.
+  // panels it may still call.
   dialog_.reset();
   panel_.reset();
+  detail_.reset();
 }
 
 int32_t CBrelmonteView::StopSplitter(int32_t x, int32_t width) {
@@ -113,13 +119,26 @@ bool CBrelmonteView::CreateView(CMainFrame* frame, TccbResMgr* resources, bool w
     panel_ = std::make_unique<brelwin::CDlgControlProductVer10>(dialog_.get());
     if (!panel_->Create(Handle(), resources)) panel_.reset();
   }
-  // The detailed panel (the one built) starts at its own width; an empty
-  // slot at the standard one.
-  panelWidth_ = panel_ ? kDetailedPanelWidth : kPanelWidth;
+  // The detailed develop dialog beside it, hidden until asked for.
   if (panel_) {
-    dialog_->SetDetailedPanel(panel_.get());
-    dialog_->SetStandardPanel(panel_.get());
+    detail_ = std::make_unique<brelwin::CDlgControl>(dialog_.get());
+    detail_->m_resourceFolder = GetInstallFolder();
+    if (!detailPlace_.Create(Handle(), detail_.get())) {
+      if (detailPlace_.IsAlive()) detailPlace_.DestroyWindow();
+      detail_.reset();
+    }
   }
+  if (detail_)
+    dialog_->showFileInfo = [this](QonGDevelopParam* set, BrelmonteFileData* record) {
+      detail_->UpdateInfoList(set, record);
+    };
+  // The standard panel starts at the width its columns were laid out for;
+  // an empty slot at the default one.
+  panelWidth_ = panel_ ? kDetailedPanelWidth : kPanelWidth;
+  standardWidth_ = panelWidth_;
+  standardOpenType_ = dialog_->GetMultiFileDisplayType();
+  if (panel_) dialog_->SetStandardPanel(panel_.get());
+  dialog_->SetDetailedPanel(nullptr);
   // The controller starts from the settings in force (the dialog's
   // initialisation publishes its copy again)
   // and keeps its histories (recent files and folders, copy and move
@@ -199,6 +218,8 @@ void CBrelmonteView::LayOut() {
   if (!IsAlive()) return;
   const plat::Rect c = GetClientRect();
   const int32_t w = c.Width(), h = c.Height();
+  // The detailed dialog's column is never narrower than its controls.
+  if (detailed_ && detailPlace_.IsAlive()) panelWidth_ = std::max(panelWidth_, detailPlace_.WidthFor(h));
   // The panel keeps its width while the view allows it.
   const int32_t split = StopSplitter(panelRight_ ? w - panelWidth_ - kSplitterWidth : panelWidth_, w);
   if (panelRight_) {
@@ -214,6 +235,11 @@ void CBrelmonteView::LayOut() {
   if (panel_ && panel_->IsAlive())
     panel_->SetWindowPos({}, panelRect_.left, panelRect_.top, panelRect_.Width(), panelRect_.Height(),
                          plat::kSwpNoZOrder);
+  if (detailPlace_.IsAlive()) {
+    detailPlace_.SetWindowPos({}, panelRect_.left, panelRect_.top, panelRect_.Width(), panelRect_.Height(),
+                              plat::kSwpNoZOrder);
+    detailPlace_.LayOut();
+  }
 }
 
 plat::LResult CBrelmonteView::WindowProc(uint32_t message, plat::WParam w, plat::LParam l) {

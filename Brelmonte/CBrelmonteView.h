@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "Brelmonte/CDlgControlScroller.h"
 #include "Brelmonte/CDlgHistogram.h"
 #include "Brelmonte/CDlgMain.h"
 #include "Brelmonte/CDlgMainDevelopSave.h"
@@ -28,6 +29,7 @@ class CMainFrame;
 class QonNDropFilename;
 class TccbResMgr;
 namespace brelwin {
+class CDlgControl;
 class CDlgControlProductVer10;
 }
 
@@ -88,6 +90,8 @@ public:
   CDlgMain& Dialog() { return *dialog_; }
   CDlgMainDevelopSave& MainDialog() { return *dialog_; }
   brelwin::CDlgControlProductVer10* Panel() const { return panel_.get(); }
+  // The detailed develop dialog (null without a panel).
+  brelwin::CDlgControl* DetailedDialog() const { return detail_.get(); }
   CDlgMainOpen& Opener() { return *opener_; }
   CMainFrameDialog* FrameLink() const { return link_.get(); }
 
@@ -123,9 +127,12 @@ public:
   CDlgHistogram& Histogram() { return histogram_; }
 
   // --- the detailed panel ---
-  // The detailed panel is 320 pixels wide and frames open several at a
-  // time in the 5 x 5 grid; the standard one keeps the saved width and
-  // opens them as the free list.
+  // Shows the detailed develop dialog (with its pages) or the standard
+  // panel in the panel's place; the one hidden hands its set to the one
+  // shown, and the main dialog is told which of them is shown. The
+  // detailed dialog's column is 320 pixels wide, the tool bar hidden and
+  // frames open several at a time in the 5 x 5 grid; going back brings the
+  // standard panel's width, the tool bar and the way of opening again.
   void SetDetailedPanelShown(bool detailed);
   bool DetailedPanelShown() const { return detailed_; }
 
@@ -230,13 +237,18 @@ private:
   CMainFrame* frame_ = nullptr;
   std::unique_ptr<CDlgMainDevelopSave> dialog_;
   std::unique_ptr<brelwin::CDlgControlProductVer10> panel_;
+  std::unique_ptr<brelwin::CDlgControl> detail_;
+  CDlgControlScroller detailPlace_;
   std::unique_ptr<CDlgMainOpen> opener_;
   std::unique_ptr<CMainFrameDialog> link_;
   std::unique_ptr<QonNDropFilename> drop_;
   CDlgHistogram histogram_;
   // Whether the histogram window has been placed once in this run.
   bool histogramPlaced_ = false;
-  bool detailed_ = true;
+  bool detailed_ = false;
+  // What the standard panel had before the detailed dialog was shown.
+  int32_t standardWidth_ = kPanelWidth;
+  int32_t standardOpenType_ = 25;
   bool panelRight_ = true;
   int32_t panelWidth_ = kPanelWidth;
   bool dragging_ = false;

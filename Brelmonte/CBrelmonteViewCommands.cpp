@@ -18,6 +18,7 @@
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/CBrelmonteApp.h"
 #include "Brelmonte/CBrelmonteView.h"
+#include "Brelmonte/CDlgControl.h"
 #include "Brelmonte/CDlgControlProductVer10.h"
 #include "Brelmonte/CDlgMark.h"
 #include "Brelmonte/CMainFrame.h"
@@ -505,15 +506,39 @@ void CBrelmonteView::PlaceHistogram() {
 // ---- the detailed panel -------------------------------------------------------------------
 
 void CBrelmonteView::SetDetailedPanelShown(bool detailed) {
+  if (detailed == detailed_) return;
   detailed_ = detailed;
-  int32_t width = kDetailedPanelWidth;
-  if (!detailed) {
-    const QonGGlobal* g = GetQonGGlobal();
-    const QonZRect r = g != nullptr ? g->environment.RectMainDialog : QonZRect(-1, -1, 0, 0);
-    width = InitialPanelWidth(r.left, r.top, r.right, r.bottom, false);
+  if (detailed) {
+    standardWidth_ = panelWidth_;
+    standardOpenType_ = dialog_->GetMultiFileDisplayType();
   }
-  panelWidth_ = width;
-  dialog_->SetMultiFileDisplayType(detailed ? 25 : 1000);
+  if (!detail_ || !panel_) {
+    // Without the two panels only the width and the way of opening follow.
+    panelWidth_ = detailed ? kDetailedPanelWidth : standardWidth_;
+    dialog_->SetMultiFileDisplayType(detailed ? 25 : standardOpenType_);
+    LayOut();
+    return;
+  }
+  if (detailed) {
+    detail_->SetDevelopParam(panel_->GetDevelopParam());
+    dialog_->SetStandardPanel(nullptr);
+    dialog_->SetDetailedPanel(detail_.get());
+    panel_->ShowWindow(plat::kSwHide);
+    panel_->EnableWindow(false);
+    detailPlace_.ShowWindow(plat::kSwShow);
+    detail_->ShowWithPages(plat::kSwShow);
+    panelWidth_ = kDetailedPanelWidth;
+  } else {
+    panel_->SetDevelopParam(detail_->GetDevelopParam());
+    dialog_->SetDetailedPanel(nullptr);
+    dialog_->SetStandardPanel(panel_.get());
+    detail_->ShowWithPages(plat::kSwHide);
+    detailPlace_.ShowWindow(plat::kSwHide);
+    panel_->EnableWindow(true);
+    panel_->ShowWindow(plat::kSwShow);
+    panelWidth_ = standardWidth_;
+  }
+  dialog_->SetMultiFileDisplayType(detailed ? 25 : standardOpenType_);
   // The tool bar goes with the standard panel.
   if (frame_ != nullptr && frame_->IsAlive()) frame_->ShowToolBar(!detailed);
   LayOut();

@@ -140,6 +140,9 @@ public:
 
   // The dialog (187 x 484 units, no caption, a child window).
   static plat::DialogTemplate DialogTemplate();
+  // The extent, in dialog units, of the controls of the dialog and of all
+  // its pages (the place they need), with a margin.
+  static plat::Rect ContentUnits();
 
   explicit CDlgControl(BrelmonteMain* owner);
   ~CDlgControl() override;

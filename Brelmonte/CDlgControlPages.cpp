@@ -5,6 +5,7 @@
 #include "Brelmonte/CBrelDialogSupport.h"
 #include "Brelmonte/CDlgControlSupport.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -31,6 +32,19 @@ CDlgControlPage* CDlgControl::MakeDefaultPage(CDlgControl* owner, int32_t page) 
     case 5: return new CDlgControl6(owner);
     default: return nullptr;
   }
+}
+
+plat::Rect CDlgControl::ContentUnits() {
+  // Every control of the dialog and of its pages, with a margin of 4 units.
+  int32_t right = 0, bottom = 0;
+  for (const plat::DialogTemplate& t : {DialogTemplate(), CDlgControl2::Template134(), CDlgControl3::Template135(),
+                                        CDlgControl4::Template136(), CDlgControl5::Template137(),
+                                        CDlgControl6::Template145()})
+    for (const plat::DialogControlTemplate& c : t.controls) {
+      right = std::max<int32_t>(right, c.x + c.cx);
+      bottom = std::max<int32_t>(bottom, c.y + c.cy);
+    }
+  return plat::Rect{0, 0, right + 4, bottom + 4};
 }
 
 // ---- exposure and white balance -------------------------------------------------------------------

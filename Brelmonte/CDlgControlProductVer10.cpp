@@ -311,21 +311,8 @@ void CDlgControlProductVer10::ScrollContentTo(int32_t x, int32_t y) {
 }
 
 void CDlgControlProductVer10::OnScroll(bool vertical, uint32_t code) {
-  plat::ScrollBar& b = vertical ? m_vScroll : m_hScroll;
-  const plat::ScrollState& s = b.State();
-  const int32_t line = 20, page = std::max<int32_t>(int32_t(s.Page()) - line, line);
-  int32_t pos = s.Pos();
-  switch (code) {
-    case plat::kSbLineUp: pos -= line; break;
-    case plat::kSbLineDown: pos += line; break;
-    case plat::kSbPageUp: pos -= page; break;
-    case plat::kSbPageDown: pos += page; break;
-    case plat::kSbThumbTrack:
-    case plat::kSbThumbPosition: pos = s.TrackPos(); break;
-    case plat::kSbTop: pos = 0; break;
-    case plat::kSbBottom: pos = s.MaxPos(); break;
-    default: return;
-  }
+  int32_t pos = 0;
+  if (!cbrel::ScrolledPosition((vertical ? m_vScroll : m_hScroll).State(), code, &pos)) return;
   if (vertical) ScrollContentTo(m_scrollX, pos);
   else ScrollContentTo(pos, m_scrollY);
 }

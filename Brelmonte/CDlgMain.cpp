@@ -439,7 +439,11 @@ void CDlgMain::MembersToControls() { UpdateData(false); }
 
 // ---- exposure and panels --------------------------------------------------------------------
 
-BrelmonteControl* CDlgMain::ActivePanel() const { return controlsShown_ != 0 ? detailedPanel_ : standardPanel_; }
+// The detailed panel while it is linked (the view links one panel at a
+// time), else the standard one.
+BrelmonteControl* CDlgMain::ActivePanel() const {
+  return controlsShown_ != 0 && detailedPanel_ != nullptr ? detailedPanel_ : standardPanel_;
+}
 
 int16_t CDlgMain::SetDevelopParamToDialog(QonGDevelopParam* set) {
   if (BrelmonteControl* panel = ActivePanel()) panel->SetDevelopParam(set);
@@ -502,8 +506,7 @@ void CDlgMain::OnExposureComboChange() {
 
 int16_t CDlgMain::ShowFileInfoOnPanel(QonGDevelopParam* set, BrelmonteFileData* record) {
   if (controlsShown_ == 0 || detailedPanel_ == nullptr) return -1;
-  (void)set;
-  (void)record;
+  if (showFileInfo) showFileInfo(set, record);
   detailedPanel_->UpdateFunctionState();
   return 0;
 }

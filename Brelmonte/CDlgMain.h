@@ -14,6 +14,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -81,6 +82,10 @@ public:
   bool GetControlsShown() const { return controlsShown_ != 0; }
   void SetDetailedPanel(BrelmonteControl* panel) { detailedPanel_ = panel; }
   void SetStandardPanel(BrelmonteControl* panel) { standardPanel_ = panel; }
+  // The detailed panel's information display (set by the view): the
+  // frame's set and record after a change of the selection, two nulls
+  // when not one frame is selected.
+  std::function<void(QonGDevelopParam*, BrelmonteFileData*)> showFileInfo;
   void ShowChildControls();
   // Windows refreshed after every control refresh and trimming change.
   void AddRefreshedWindow(plat::WindowHandle w) { refreshed_.push_back(w); }

@@ -21,12 +21,16 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -35,6 +39,9 @@
 
 #include "Brelmonte/CMenuFunction.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
+#include "QonBasicLibs/QonY/QonYAbsolutePath.h"
+#include "QonG/QonGDPSetBrightness.h"
+#include "QonG/QonGDevelopParam.h"
 #include "ui/Menu.h"
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.
@@ -69,6 +76,7 @@ enum class Fx : uint8_t {
   Popup,    // (a toolbar button) a menu opens and its item other is clicked; then arg: "" nothing
             // more (the next row looks), "*" a dialog, "/..." the opener, else a window's title
   Gone,     // the frame's file arg leaves the folder
+  Panels,   // as Toggle, and the detailed develop dialog takes the panel's place until the second click
 };
 
 enum State : uint8_t { kFolder, kFrame, kEmpty };
@@ -239,7 +247,7 @@ const Row kRows[] = {
     {kFrame, 32815, Fx::Greyed, "", 0, kTool},
     {kFrame, 32817, Fx::Title, "   1/2", 0, kTool},
     {kFrame, 32816, Fx::Title, "%)   1/2", 0, kTool},
-    {kFrame, 32807, Fx::Toggle},
+    {kFrame, 32807, Fx::Panels},
     {kFrame, 32973, Fx::Enables, "", 32814},
     {kFrame, 32942, Fx::Enables, "", 32924},
     {kFrame, 32924, Fx::Title, "example/)"},
@@ -271,11 +279,19 @@ class BrelmonteProgramMenusX11 : public ::testing::Test {
 protected:
   static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
   void TearDown() override {
+    app_.reset();
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
     wm_.reset();
     server_.reset();
   }
+  // The private screen (with openbox when asked), the throwaway home with
+  // the debug menu switched on, the recording opener, an empty frames'
+  // folder and the menu bar's model.
+  void StartScreen(int width, int height, bool withWindowManager);
+  void StartProgram(int count);
+  void ShowFirstFrame(int count);
+  void Exit();
   void Walk(int width, int height, bool withWindowManager);
 
   std::string Stderr() const { return apptest::ReadFile(errPath_); }
@@ -370,9 +386,23 @@ protected:
     return b.Empty() ? Box{} : b;
   }
   void CheckRow(const Row& r);
+  // Which develop panel the main window shows: "standard", "detailed" (the
+  // detailed develop dialog or one of its pages), "both" or "none".
+  std::string ShownPanel(std::vector<TreeNode>* tree = nullptr) const {
+    std::vector<TreeNode> t = progtest::WindowTree(display_, main_);
+    const bool standard = FindNode(t, [](const TreeNode& n) {
+      return n.visible && n.type == "brelwin::CDlgControlProductVer10";
+    }) != nullptr;
+    const bool detailed = FindNode(t, [](const TreeNode& n) {
+      return n.visible && n.type.rfind("brelwin::CDlgControl", 0) == 0 && n.type != "brelwin::CDlgControlProductVer10";
+    }) != nullptr;
+    if (tree) *tree = std::move(t);
+    return standard && detailed ? "both" : standard ? "standard" : detailed ? "detailed" : "none";
+  }
 
   std::unique_ptr<plat_test::XvfbServer> server_;
   std::unique_ptr<Started> wm_;
+  std::unique_ptr<Started> app_;
   Display* display_ = nullptr;
   apptest::Scratch home_;
   std::vector<std::string> env_;
@@ -396,7 +426,7 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
     return;
   }
   // A button's check mark is its menu item's (the buttons take no check).
-  const bool checks = r.fx == Fx::Toggle || r.fx == Fx::Checked;
+  const bool checks = r.fx == Fx::Toggle || r.fx == Fx::Checked || r.fx == Fx::Panels;
   if (checks && r.toolbar && !ItemState(r.command, false, &menuEnabled, &checked)) {
     ADD_FAILURE() << "no menu item";
     return;
@@ -512,8 +542,12 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
       break;
     }
     case Fx::Toggle:
+    case Fx::Panels:
     case Fx::Checked: {
       bool e = false, now = false;
+      if (r.fx == Fx::Panels) {
+        EXPECT_TRUE(WaitFor([&] { return ShownPanel() == "detailed"; }, std::chrono::seconds(5))) << ShownPanel();
+      }
       // A window the item shows is moved aside (as a user drags it off the
       // menu bar and the toolbar it may cover).
       const Window shown = newWindow([](Window) { return true; }, std::chrono::milliseconds(1500));
@@ -529,11 +563,14 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
         return ItemState(r.command, false, &e, &now) && now == (r.fx == Fx::Checked ? true : !checked);
       }, std::chrono::seconds(5))) << "the check mark stayed " << now;
       // A window the toggle showed goes again with the second click.
-      if (r.fx == Fx::Toggle) {
+      if (r.fx == Fx::Toggle || r.fx == Fx::Panels) {
         click();
         EXPECT_TRUE(WaitFor([&] { return ItemState(r.command, false, &e, &now) && now == checked; },
                             std::chrono::seconds(5)))
             << "the second click left it " << now;
+      }
+      if (r.fx == Fx::Panels) {
+        EXPECT_TRUE(WaitFor([&] { return ShownPanel() == "standard"; }, std::chrono::seconds(5))) << ShownPanel();
       }
       break;
     }
@@ -588,7 +625,7 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
     }
 }
 
-void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
+void BrelmonteProgramMenusX11::StartScreen(int width, int height, bool withWindowManager) {
   if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
   if (plat_test::FindOnPath("convert").empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   if (withWindowManager && plat_test::FindOnPath("openbox").empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
@@ -616,9 +653,52 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
   const std::string user = home + "/data/QON/MORVELIN Vantor 1.0";
   fs::create_directories(user);
   std::ofstream(user + "/MVDUser0.ini") << "[ENVIRONMENT]\nuDebugFlag=2\n";
+  folder_ = home_.Folder("frames");
+  bar_ = CMenuFunction::CreateMenuBar();
+  ASSERT_TRUE(bar_);
+}
+
+// Starts the program on the frames' folder: its main window titled with
+// the first of count frames, the splash gone, nothing on standard error.
+void BrelmonteProgramMenusX11::StartProgram(int count) {
+  app_ = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder_}, env_, errPath_);
+  ASSERT_TRUE(app_->Running());
+  ASSERT_TRUE(WaitFor([&] { return (main_ = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(30)))
+      << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, "   1/" + std::to_string(count)); },
+                      std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(20)));
+  EXPECT_EQ(Stderr(), "");
+}
+
+// The first frame selected by a click on its cell, then shown by the View
+// menu's preview display.
+void BrelmonteProgramMenusX11::ShowFirstFrame(int count) {
+  Box cells;
+  ASSERT_TRUE(WaitFor([&] { return !(cells = progtest::PainterBox(progtest::Grab(display_, main_))).Empty(); },
+                      std::chrono::seconds(30)));
+  ASSERT_EQ(ClickAt(main_, cells.left + std::min(20, cells.Width() / 4), cells.top + cells.Height() / 2), 0);
+  std::this_thread::sleep_for(std::chrono::milliseconds(500));
+  const std::string end = "%)   1/" + std::to_string(count);
+  CheckRow(Row{kFrame, 32816, Fx::Title, end.c_str()});
+  ASSERT_TRUE(WaitFor([&] { return !ImageBox().Empty(); }, std::chrono::seconds(30)));
+}
+
+// The exit item ends the program.
+void BrelmonteProgramMenusX11::Exit() {
+  Window level = 0;
+  TreeNode item;
+  ASSERT_TRUE(OpenDownTo(57665, &level, &item));
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0);
+}
+
+void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
+  StartScreen(width, height, withWindowManager);
+  if (HasFatalFailure() || IsSkipped()) return;
   // The frames: a small DNG with a JPEG preview, and a JPEG; a gradient
   // each, wider than high, so that turns show.
-  folder_ = home_.Folder("frames");
+  const std::string home = home_.Path();
   const std::string preview = home + "/preview.jpg";
   ASSERT_EQ(std::system(("convert -size 96x64 gradient:red-blue '" + preview + "'").c_str()), 0);
   const std::string writer = fs::path(QON_RESOURCES_DIR).parent_path().string() + "/QonE/bayer/tests/dng_write.py";
@@ -628,8 +708,6 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
             0);
   ASSERT_EQ(std::system(("convert -size 120x80 gradient:yellow-navy '" + folder_ + "B.jpg'").c_str()), 0);
 
-  bar_ = CMenuFunction::CreateMenuBar();
-  ASSERT_TRUE(bar_);
   // Every command of the bar has a row, or is one the walk leaves out.
   {
     std::set<uint32_t> all, walked;
@@ -646,14 +724,8 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
     debug->InsertMenu(uint32_t(at + 1), plat::kMfByPosition | plat::kMfString, 32805, "汎用ﾌｫｰﾏｯﾄを開く");
   }
 
-  Started app({QON_BRELMONTE_PROGRAM, folder_}, env_, errPath_);
-  ASSERT_TRUE(app.Running());
-  ASSERT_TRUE(WaitFor([&] { return (main_ = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(30)))
-      << Stderr();
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, "   1/2"); },
-                      std::chrono::seconds(30)));
-  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(20)));
-  EXPECT_EQ(Stderr(), "");
+  StartProgram(2);
+  if (HasFatalFailure()) return;
   // A toolbar button names itself: resting on ⓘ shows a tip window just
   // below it.
   {
@@ -681,26 +753,14 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
   State state = kFolder;
   for (const Row& r : kRows) {
     if (r.state == kFrame && state == kFolder) {
-      // The first frame selected by a click on its cell, then shown by the
-      // View menu's preview display.
-      Box cells;
-      ASSERT_TRUE(WaitFor([&] { return !(cells = progtest::PainterBox(progtest::Grab(display_, main_))).Empty(); },
-                          std::chrono::seconds(30)));
-      ASSERT_EQ(ClickAt(main_, cells.left + std::min(20, cells.Width() / 4), cells.top + cells.Height() / 2), 0);
-      std::this_thread::sleep_for(std::chrono::milliseconds(500));
-      CheckRow(Row{kFrame, 32816, Fx::Title, "%)   1/2"});
-      ASSERT_TRUE(WaitFor([&] { return !ImageBox().Empty(); }, std::chrono::seconds(30)));
+      ShowFirstFrame(2);
+      if (HasFatalFailure()) break;
     }
     state = r.state;
     CheckRow(r);
     if (HasFatalFailure()) break;
   }
-  // The exit item ends the program.
-  Window level = 0;
-  TreeNode item;
-  ASSERT_TRUE(OpenDownTo(57665, &level, &item));
-  ASSERT_EQ(ClickIn(level, item.rect), 0);
-  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0);
+  Exit();
 }
 
 }  // namespace
@@ -708,5 +768,359 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt800x600WithoutAWindowManager) { Walk(800, 600, false); }
 
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt1600x1000UnderOpenbox) { Walk(1600, 1000, true); }
+
+namespace {
+
+// The detailed develop dialog (the debug menu's 詳細ＵＩ使用) on a real raw
+// of the corpus, on the screen of each test: the item, clicked, puts the
+// dialog in the panel's place; each of its six pages, chosen by its
+// button, shows every control within the column (scrolled by its bar where
+// the column is short); one edit on each page (a click on a radio button
+// or a slider's track) changes the preview's pixels and the frame's
+// parameter file; the item clicked again brings the standard panel back
+// with the same picture and the exposure the dialog set; Undo (Edit menu)
+// brings the look before the last edit back. Nothing on standard error.
+class BrelmonteProgramDetailedX11 : public BrelmonteProgramMenusX11 {
+protected:
+  // The preview's pixels.
+  struct Look {
+    Box box;
+    std::vector<uint32_t> px;
+  };
+  Look LookNow() const {
+    const Pixels p = progtest::Grab(display_, main_);
+    Look l;
+    l.box = progtest::PainterBox(p);
+    for (int y = l.box.top; y < l.box.bottom; y += 2)
+      for (int x = l.box.left; x < l.box.right; x += 2) l.px.push_back(p.At(x, y));
+    return l;
+  }
+  // Mean difference in levels (0..255) over the channels; large when the
+  // boxes differ.
+  static double Difference(const Look& a, const Look& b) {
+    if (a.px.empty() || a.px.size() != b.px.size()) return 1e9;
+    double sum = 0;
+    for (size_t i = 0; i < a.px.size(); ++i)
+      for (int s = 0; s < 24; s += 8) sum += std::abs(int((a.px[i] >> s) & 0xFF) - int((b.px[i] >> s) & 0xFF));
+    return sum / (3.0 * double(a.px.size()));
+  }
+  // The share of pixels of which a channel moved by more than 6 levels.
+  static double Share(const Look& a, const Look& b) {
+    if (a.px.empty() || a.px.size() != b.px.size()) return 1.0;
+    size_t moved = 0;
+    for (size_t i = 0; i < a.px.size(); ++i)
+      for (int s = 0; s < 24; s += 8)
+        if (std::abs(int((a.px[i] >> s) & 0xFF) - int((b.px[i] >> s) & 0xFF)) > 6) {
+          ++moved;
+          break;
+        }
+    return double(moved) / double(a.px.size());
+  }
+  // The mean of each channel (0..255) over the middle ninth of the
+  // preview (the picture's middle, whatever the zoom that fits it).
+  std::array<double, 3> MiddleMeans() const {
+    const Pixels p = progtest::Grab(display_, main_);
+    const Box b = progtest::PainterBox(p);
+    std::array<double, 3> m{};
+    long n = 0;
+    for (int y = b.top + b.Height() / 3; y < b.bottom - b.Height() / 3; ++y)
+      for (int x = b.left + b.Width() / 3; x < b.right - b.Width() / 3; ++x, ++n)
+        for (int c = 0; c < 3; ++c) m[size_t(c)] += double((p.At(x, y) >> (16 - 8 * c)) & 0xFF);
+    for (double& v : m) v /= double(std::max<long>(1, n));
+    return m;
+  }
+  // Two grabs 300 ms apart that agree.
+  Look Settled() const {
+    Look last = LookNow(), now;
+    WaitFor([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(300));
+      now = LookNow();
+      const bool same = !now.px.empty() && Difference(now, last) < 0.05;
+      last = now;
+      return same;
+    }, std::chrono::seconds(30));
+    return now;
+  }
+  // The column the dialog shows in, its bar (null while not needed) and
+  // the page shown (the dialog itself or one of its pages).
+  struct Column {
+    std::vector<TreeNode> tree;
+    const TreeNode* place = nullptr;
+    const TreeNode* bar = nullptr;
+    const TreeNode* page = nullptr;
+  };
+  Column ColumnNow(const std::string& pageType) const {
+    Column c;
+    c.tree = progtest::WindowTree(display_, main_);
+    c.place = FindNode(c.tree, [](const TreeNode& n) { return n.visible && n.type == "CDlgControlScroller"; });
+    if (c.place == nullptr) return c;
+    c.bar = FindNode(c.tree, [](const TreeNode& n) { return n.visible && n.type == "plat::ScrollBar" && n.id == 1902; },
+                     c.place->handle);
+    c.page = FindNode(c.tree, [&](const TreeNode& n) { return n.visible && n.type == pageType; }, c.place->handle);
+    return c;
+  }
+  // The right edge the controls must keep to.
+  static int RightOf(const Column& c) { return c.bar ? c.bar->rect.left : c.place->rect.right; }
+  static bool InView(const Column& c, const TreeNode& n) {
+    return n.rect.top >= c.place->rect.top && n.rect.bottom <= c.place->rect.bottom;
+  }
+  // A page up (or down) by a click on the bar's track.
+  void Page(const Column& c, bool up) const {
+    if (c.bar) ClickAt(main_, (c.bar->rect.left + c.bar->rect.right) / 2, up ? c.bar->rect.top + 20 : c.bar->rect.bottom - 20);
+  }
+  void ToTop(const std::string& pageType) const {
+    for (int i = 0; i < 10; ++i) {
+      const Column c = ColumnNow(pageType);
+      if (c.bar == nullptr || c.page == nullptr || c.page->rect.top >= c.place->rect.top) return;
+      Page(c, true);
+    }
+  }
+  // From the top down, page by page: calls each(column) at every place.
+  void Scan(const std::string& pageType, const std::function<bool(const Column&)>& each) const {
+    ToTop(pageType);
+    int lastTop = INT32_MIN;
+    for (int i = 0; i < 12; ++i) {
+      const Column c = ColumnNow(pageType);
+      if (c.place == nullptr || c.page == nullptr) return;
+      if (c.page->rect.top == lastTop || each(c) || c.bar == nullptr) return;
+      lastTop = c.page->rect.top;
+      Page(c, false);
+    }
+  }
+  void CheckPages(int width, int height, bool withWindowManager);
+};
+
+struct PageEdit {
+  const char* button;  // the page's button
+  const char* type;    // the page's window class
+  std::vector<std::string> labels;  // radio buttons to click, the first enabled that changes the picture
+  int slider = 0;      // else the slider whose track is clicked at its right end
+  bool mayBeGreyed = false;  // the raw may carry none of the page's groups (every control greyed)
+};
+const PageEdit kPageEdits[] = {
+    {"1", "brelwin::CDlgControl", {"ニアレストネイバー", "バイリニア", "ベイヤー"}},
+    {"2", "brelwin::CDlgControl2", {}, 1042},
+    {"3", "brelwin::CDlgControl3", {"マニュアル指定", "オート", "なし"}},
+    {"4", "brelwin::CDlgControl4", {"なし(RAWダイレクト)", "リニアマトリックス指定"}},
+    {"5", "brelwin::CDlgControl5", {"モノクロ", "なし(RAWダイレクト)"}},
+    {"6", "brelwin::CDlgControl6", {"マニュアル指定(cos^4)", "なし(RAWダイレクト)", "マニュアル指定"}, 0, true},
+};
+
+std::string Describe(const TreeNode& n) {
+  return n.type + " " + std::to_string(n.id) + " \"" + n.text + "\" at " + std::to_string(n.rect.left) + "," +
+         std::to_string(n.rect.top) + "-" + std::to_string(n.rect.right) + "," + std::to_string(n.rect.bottom);
+}
+
+}  // namespace
+
+void BrelmonteProgramDetailedX11::CheckPages(int width, int height, bool withWindowManager) {
+  StartScreen(width, height, withWindowManager);
+  if (HasFatalFailure() || IsSkipped()) return;
+  fs::path raw;
+  const fs::path crw = fs::path(QON_TEST_CORPUS_DIR) / "CRW";
+  if (fs::is_directory(crw))
+    for (const auto& e : fs::directory_iterator(crw))
+      if (e.is_regular_file()) raw = e.path();
+  if (raw.empty()) GTEST_SKIP() << "no CRW in the corpus (" << crw << ")";
+  fs::copy_file(raw, folder_ + raw.filename().string());
+  const std::string mvd = folder_ + raw.stem().string() + ".mvd";
+  StartProgram(1);
+  if (HasFatalFailure()) return;
+  // The window as large as the screen lets it be, its frame included (as
+  // the user makes it).
+  const int wantW = withWindowManager ? width - 20 : width, wantH = withWindowManager ? height - 60 : height;
+  XMoveResizeWindow(display_, main_, 0, 0, unsigned(wantW), unsigned(wantH));
+  XSync(display_, False);
+  ASSERT_TRUE(WaitFor([&] {
+    XWindowAttributes a;
+    return XGetWindowAttributes(display_, main_, &a) && a.width == wantW && a.height == wantH;
+  }, std::chrono::seconds(10)));
+  ShowFirstFrame(1);
+  if (HasFatalFailure()) return;
+  std::vector<TreeNode> tree;
+  ASSERT_EQ(ShownPanel(&tree), "standard");
+  const TreeNode* standard =
+      FindNode(tree, [](const TreeNode& n) { return n.visible && n.type == "brelwin::CDlgControlProductVer10"; });
+  ASSERT_NE(standard, nullptr);
+  const Box panelBox = standard->rect;
+  const Box client = tree[0].rect;
+
+  // The item puts the dialog in the panel's place.
+  Window level = 0;
+  TreeNode item;
+  ASSERT_TRUE(OpenDownTo(32807, &level, &item));
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  ASSERT_TRUE(WaitFor([&] { return ShownPanel() == "detailed"; }, std::chrono::seconds(5))) << ShownPanel();
+  bool enabled = false, checked = false;
+  EXPECT_TRUE(ItemState(32807, false, &enabled, &checked) && checked);
+  Column c = ColumnNow(kPageEdits[0].type);
+  ASSERT_NE(c.place, nullptr);
+  ASSERT_NE(c.page, nullptr);
+  std::printf("[ figure ] %dx%d: panel %d..%d, detailed column %d..%d x %d..%d, bar %s\n", width, height,
+              panelBox.left, panelBox.right, c.place->rect.left, c.place->rect.right, c.place->rect.top,
+              c.place->rect.bottom, c.bar ? "shown" : "none");
+  // On the panel's side, inside the window.
+  EXPECT_EQ(c.place->rect.right, panelBox.right);
+  EXPECT_TRUE(c.place->rect.left >= client.left && c.place->rect.right <= client.right &&
+              c.place->rect.top >= client.top && c.place->rect.bottom <= client.bottom);
+  // Every edit previews at once.
+  const TreeNode* preview = FindNode(c.tree, [](const TreeNode& n) { return n.visible && n.id == 1157; }, c.page->handle);
+  ASSERT_NE(preview, nullptr);
+  ASSERT_EQ(ClickIn(main_, preview->rect), 0);
+  EXPECT_EQ(Stderr(), "");
+
+  Look before = Settled(), lastBefore;
+  ASSERT_FALSE(before.px.empty());
+  std::string stored = apptest::ReadFile(mvd);
+  for (const PageEdit& e : kPageEdits) {
+    SCOPED_TRACE(std::string("page ") + e.button);
+    if (e.button != std::string("1")) {
+      ToTop(kPageEdits[0].type);
+      c = ColumnNow(kPageEdits[0].type);
+      const TreeNode* shown = nullptr;
+      for (const PageEdit& p : kPageEdits)
+        if ((shown = FindNode(c.tree, [&](const TreeNode& n) { return n.visible && n.type == p.type; })) != nullptr) break;
+      ASSERT_NE(shown, nullptr);
+      const TreeNode* button = FindNode(c.tree, [&](const TreeNode& n) {
+        return n.visible && n.type == "plat::Button" && n.text == e.button;
+      }, shown->handle);
+      ASSERT_NE(button, nullptr);
+      ASSERT_EQ(ClickIn(main_, button->rect), 0);
+      ASSERT_TRUE(WaitFor([&] { return ColumnNow(e.type).page != nullptr; }, std::chrono::seconds(5)));
+    }
+    // Every control within the column's width, its top and bottom each in
+    // view at some place of the bar.
+    std::map<uint64_t, std::string> unseenTop, unseenBottom;
+    std::vector<std::string> wide;
+    bool first = true;
+    Scan(e.type, [&](const Column& col) {
+      for (const TreeNode& n : col.tree) {
+        if (!n.visible || n.handle == col.page->handle ||
+            !FindNode(col.tree, [&](const TreeNode& m) { return &m == &n; }, col.page->handle))
+          continue;
+        if (first) {
+          unseenTop[n.handle] = unseenBottom[n.handle] = Describe(n);
+          if (n.rect.left < col.place->rect.left || n.rect.right > RightOf(col)) wide.push_back(Describe(n));
+        }
+        if (n.rect.top >= col.place->rect.top && n.rect.top < col.place->rect.bottom) unseenTop.erase(n.handle);
+        if (n.rect.bottom > col.place->rect.top && n.rect.bottom <= col.place->rect.bottom)
+          unseenBottom.erase(n.handle);
+      }
+      first = false;
+      return false;
+    });
+    EXPECT_TRUE(wide.empty()) << wide.size() << " controls wider than the column, first " << wide.front();
+    EXPECT_TRUE(unseenTop.empty() && unseenBottom.empty())
+        << unseenTop.size() + unseenBottom.size() << " ends never in view, first "
+        << (unseenTop.empty() ? unseenBottom.begin()->second : unseenTop.begin()->second);
+    EXPECT_EQ(Stderr(), "");
+
+    // The edit: the preview and the parameter file change.
+    bool changed = false, greyed = true;
+    std::vector<std::string> tried;
+    const auto edit = [&](const std::function<bool(const TreeNode&)>& which, bool atRight) {
+      bool clicked = false;
+      Scan(e.type, [&](const Column& col) {
+        const TreeNode* n = FindNode(col.tree, [&](const TreeNode& t) { return t.visible && which(t); }, col.page->handle);
+        if (n == nullptr || !InView(col, *n)) return false;
+        tried.push_back(Describe(*n) + (n->enabled ? "" : " (greyed)"));
+        if (!n->enabled) return true;
+        greyed = false;
+        ClickAt(main_, atRight ? n->rect.right - 3 : n->rect.left + 6, (n->rect.top + n->rect.bottom) / 2);
+        clicked = true;
+        return true;
+      });
+      if (!clicked) return false;
+      // The picture it comes to (a quick one may show first).
+      WaitFor([&] { return Share(LookNow(), before) > 0.002; }, std::chrono::seconds(10));
+      return Share(Settled(), before) > 0.002;
+    };
+    if (e.slider != 0) {
+      changed = edit([&](const TreeNode& t) { return t.id == e.slider; }, true);
+    } else {
+      for (const std::string& label : e.labels)
+        if ((changed = edit([&](const TreeNode& t) { return t.text == label; }, false))) break;
+    }
+    std::string all;
+    for (const std::string& t : tried) all += t + "; ";
+    if (greyed && e.mayBeGreyed) {
+      std::printf("[ figure ] page %s: every group greyed for this raw (%s)\n", e.button, all.c_str());
+      continue;
+    }
+    EXPECT_TRUE(changed) << "the preview did not change; tried " << all;
+    lastBefore = before;
+    before = Settled();
+    std::printf("[ figure ] page %s: %.2f %% of the preview's pixels changed, by %.2f levels on average (%s)\n",
+                e.button, 100.0 * Share(before, lastBefore), Difference(before, lastBefore), all.c_str());
+    if (!changed) {
+      const Column col = ColumnNow(e.type);
+      std::string usable;
+      for (const TreeNode& n : col.tree)
+        if (n.visible && n.enabled && col.page && FindNode(col.tree, [&](const TreeNode& m) { return &m == &n; }, col.page->handle))
+          usable += Describe(n) + "\n";
+      ADD_FAILURE() << "enabled on the page:\n" << usable;
+    }
+    EXPECT_TRUE(WaitFor([&] { return apptest::ReadFile(mvd) != stored; }, std::chrono::seconds(10)))
+        << "the parameter file stayed";
+    stored = apptest::ReadFile(mvd);
+    EXPECT_EQ(Stderr(), "");
+  }
+  // The exposure the second page set, as the file holds it.
+  QonGDevelopParam set;
+  QonYPathSpecA path;
+  ASSERT_EQ(path.SetText(mvd.c_str()), 0);
+  ASSERT_EQ(set.ReadFile(path), 0);
+  const QonGDPBrightness* bias = set.brightness.GetAt(set.brightness.GetMethod());
+  ASSERT_NE(bias, nullptr);
+
+  // Undo (the dialog still shown): the look before the last edit.
+  ASSERT_TRUE(OpenDownTo(32836, &level, &item));
+  EXPECT_TRUE(item.enabled);
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  EXPECT_TRUE(WaitFor([&] { return Share(LookNow(), lastBefore) < 0.002; }, std::chrono::seconds(20)))
+      << "undo left " << 100.0 * Share(LookNow(), lastBefore) << " % of the pixels unlike the look before";
+  before = Settled();
+  EXPECT_EQ(Stderr(), "");
+
+  // Back to the standard panel: the same picture (the tool bar back above
+  // it, so compared by its colours), its exposure the dialog's.
+  stored = apptest::ReadFile(mvd);
+  const std::array<double, 3> was = MiddleMeans();
+  ASSERT_TRUE(OpenDownTo(32807, &level, &item));
+  ASSERT_EQ(ClickIn(level, item.rect), 0);
+  ASSERT_TRUE(WaitFor([&] { return ShownPanel(&tree) == "standard"; }, std::chrono::seconds(5))) << ShownPanel();
+  EXPECT_TRUE(ItemState(32807, false, &enabled, &checked) && !checked);
+  standard = FindNode(tree, [](const TreeNode& n) { return n.visible && n.type == "brelwin::CDlgControlProductVer10"; });
+  ASSERT_NE(standard, nullptr);
+  EXPECT_EQ(standard->rect.left, panelBox.left);
+  EXPECT_EQ(standard->rect.right, panelBox.right);
+  std::this_thread::sleep_for(std::chrono::milliseconds(800));
+  Settled();
+  const std::array<double, 3> now = MiddleMeans();
+  std::printf("[ figure ] the picture's middle: r %.1f g %.1f b %.1f with the dialog, %.1f %.1f %.1f with the panel\n",
+              was[0], was[1], was[2], now[0], now[1], now[2]);
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_NEAR(now[size_t(i)], was[size_t(i)], 3.0) << "channel " << i << ": the picture changed with the panel";
+  }
+  EXPECT_EQ(apptest::ReadFile(mvd), stored);
+  const TreeNode* exposure = FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelExposureEditSliderCtrl"; });
+  ASSERT_NE(exposure, nullptr);
+  const TreeNode* text =
+      FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.id == 1004 && n.visible; }, exposure->handle);
+  ASSERT_NE(text, nullptr);
+  std::printf("[ figure ] exposure: file %+.2f EV, panel \"%s\"\n", bias->BiasEV, text->text.c_str());
+  EXPECT_GT(std::abs(bias->BiasEV), 0.05) << "the second page's slider left the exposure at 0";
+  EXPECT_NEAR(std::atof(text->text.c_str()), bias->BiasEV, 0.051) << text->text;
+  EXPECT_EQ(Stderr(), "");
+  Exit();
+}
+
+TEST_F(BrelmonteProgramDetailedX11, EveryPageFitsAndItsEditReachesThePreviewAndTheFileAt800x600WithoutAWindowManager) {
+  CheckPages(800, 600, false);
+}
+
+TEST_F(BrelmonteProgramDetailedX11, EveryPageFitsAndItsEditReachesThePreviewAndTheFileAt1600x1000UnderOpenbox) {
+  CheckPages(1600, 1000, true);
+}
 
 #endif  // QON_HAVE_X11_BACKEND

@@ -389,15 +389,17 @@ TEST(CBrelmonteView, TimingModesToggleAndEnableTheTimedDevelopsAndThePanelSwitch
     }
   }
   BrelmonteDevelopTimingMode = saved;
-  // The panel switch: 320 and the 5 x 5 grid, else the saved width (none
-  // saved: 215) and the free list.
-  EXPECT_EQ(state(CBrelmonteView::kDetailedPanelCommand, &enabled), view.DetailedPanelShown() ? 1 : 0);
-  const bool before = view.DetailedPanelShown();
+  // The panel switch (the standard panel at start): 320 and the 5 x 5
+  // grid, then back to the standard panel's width and way of opening.
+  EXPECT_FALSE(view.DetailedPanelShown());
+  EXPECT_EQ(state(CBrelmonteView::kDetailedPanelCommand, &enabled), 0);
+  view.MainDialog().SetMultiFileDisplayType(1000);
+  const int32_t width = view.PanelWidth();
   for (int32_t i = 0; i < 2; ++i) {
     EXPECT_TRUE(view.OnCommand(CBrelmonteView::kDetailedPanelCommand));
     const bool detailed = view.DetailedPanelShown();
-    EXPECT_EQ(detailed, i == 0 ? !before : before);
-    EXPECT_EQ(view.PanelWidth(), detailed ? 320 : 215);
+    EXPECT_EQ(detailed, i == 0);
+    EXPECT_EQ(view.PanelWidth(), detailed ? 320 : width);
     EXPECT_EQ(view.MainDialog().GetMultiFileDisplayType(), detailed ? 25 : 1000);
     EXPECT_EQ(state(CBrelmonteView::kDetailedPanelCommand, &enabled), detailed ? 1 : 0);
   }
