@@ -288,12 +288,17 @@ class BrelmonteProgramMenusX11 : public ::testing::Test {
 protected:
   static int IgnoreXError(Display*, XErrorEvent*) { return 0; }
   void TearDown() override {
+    app_.reset();
     if (display_) XCloseDisplay(display_);
     display_ = nullptr;
     wm_.reset();
     server_.reset();
   }
+  // The private server, the user's settings, the frames' folder and the
+  // program started on it, its main window found.
+  void Start(int width, int height, bool withWindowManager);
   void Walk(int width, int height, bool withWindowManager);
+  void FolderMenus(int width, int height, bool withWindowManager);
 
   std::string Stderr() const { return apptest::ReadFile(errPath_); }
   int Run(const std::string& command) const { return std::system((x_ + command).c_str()); }
@@ -443,8 +448,15 @@ protected:
   }
   void CheckRow(const Row& r);
 
+  // The folders of the open dialog's list, its context menu opened on a
+  // folder there (right click) and an item chosen down the path of texts
+  // (or "#id"); false when an item is missing or greyed.
+  bool ListItem(Window dialog, const std::string& name, TreeNode* out) const;
+  bool ChooseOn(Window dialog, const std::string& name, const std::vector<std::string>& path, bool* greyed = nullptr);
+
   std::unique_ptr<plat_test::XvfbServer> server_;
-  std::unique_ptr<Started> wm_;
+  std::unique_ptr<Started> wm_, app_;
+  std::function<void()> prepare_;  // more files, before the start
   Display* display_ = nullptr;
   apptest::Scratch home_;
   std::vector<std::string> env_;
@@ -660,7 +672,7 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
     }
 }
 
-void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
+void BrelmonteProgramMenusX11::Start(int width, int height, bool withWindowManager) {
   if (plat_test::FindOnPath("xdotool").empty()) QON_SKIP_WITHOUT_TOOL("xdotool", "xdotool");
   if (plat_test::FindOnPath("convert").empty()) QON_SKIP_WITHOUT_TOOL("convert", "imagemagick");
   if (withWindowManager && plat_test::FindOnPath("openbox").empty()) QON_SKIP_WITHOUT_TOOL("openbox", "openbox");
@@ -699,7 +711,19 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
                             .c_str()),
             0);
   ASSERT_EQ(std::system(("convert -size 120x80 gradient:yellow-navy '" + folder_ + "B.jpg'").c_str()), 0);
+  if (prepare_) prepare_();
 
+  app_ = std::make_unique<Started>(std::vector<std::string>{QON_BRELMONTE_PROGRAM, folder_}, env_, errPath_);
+  ASSERT_TRUE(app_->Running());
+  ASSERT_TRUE(WaitFor([&] { return (main_ = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(30)))
+      << Stderr();
+  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, "   1/2"); },
+                      std::chrono::seconds(30)));
+  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(20)));
+  EXPECT_EQ(Stderr(), "");
+}
+
+void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
   bar_ = CMenuFunction::CreateMenuBar();
   ASSERT_TRUE(bar_);
   // Every command of the bar has a row, or is one the walk leaves out.
@@ -717,15 +741,8 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
     ASSERT_TRUE(bar_->Find(32780, plat::kMfByCommand, &debug, &at));
     debug->InsertMenu(uint32_t(at + 1), plat::kMfByPosition | plat::kMfString, 32805, "汎用ﾌｫｰﾏｯﾄを開く");
   }
-
-  Started app({QON_BRELMONTE_PROGRAM, folder_}, env_, errPath_);
-  ASSERT_TRUE(app.Running());
-  ASSERT_TRUE(WaitFor([&] { return (main_ = progtest::FindMainWindow(display_)) != 0; }, std::chrono::seconds(30)))
-      << Stderr();
-  ASSERT_TRUE(WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, "   1/2"); },
-                      std::chrono::seconds(30)));
-  ASSERT_TRUE(WaitFor([&] { return !progtest::SplashShown(display_); }, std::chrono::seconds(20)));
-  EXPECT_EQ(Stderr(), "");
+  Start(width, height, withWindowManager);
+  if (IsSkipped() || HasFatalFailure()) return;
   // A toolbar button names itself: resting on ⓘ shows a tip window just
   // below it.
   {
@@ -772,7 +789,170 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
   TreeNode item;
   ASSERT_TRUE(OpenDownTo(57665, &level, &item));
   ASSERT_EQ(ClickIn(level, item.rect), 0);
-  EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0);
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0);
+}
+
+bool BrelmonteProgramMenusX11::ListItem(Window dialog, const std::string& name, TreeNode* out) const {
+  return WaitFor([&] {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, dialog);
+    const TreeNode* n = FindNode(tree, [&](const TreeNode& t) { return t.type == "ListItem" && t.text == name; });
+    if (n) *out = *n;
+    return n != nullptr;
+  }, std::chrono::seconds(10));
+}
+
+bool BrelmonteProgramMenusX11::ChooseOn(Window dialog, const std::string& name, const std::vector<std::string>& path,
+                                        bool* greyed) {
+  CloseMenus();
+  TreeNode item;
+  if (!ListItem(dialog, name, &item)) {
+    ADD_FAILURE() << "no item " << name << " in the list";
+    return false;
+  }
+  // A click selects the folder, the right click opens its menu.
+  const int cx = item.rect.left + std::min(10, item.rect.Width() / 2), cy = (item.rect.top + item.rect.bottom) / 2;
+  std::vector<Window> before = MenuWindows();
+  Run("mousemove --window " + std::to_string(dialog) + " " + std::to_string(cx) + " " + std::to_string(cy) +
+      " click 1 sleep 0.3 click 3");
+  std::vector<TreeNode> items;
+  Window level = AwaitLevel(before, &items);
+  for (size_t i = 0; level != 0 && i < path.size(); ++i) {
+    const std::string& want = path[i];
+    const TreeNode* n = FindNode(items, [&](const TreeNode& t) {
+      if (t.type.rfind("Menu", 0) != 0) return false;
+      return want[0] == '#' ? t.type != "MenuPopup" && t.id == std::stoi(want.substr(1)) : t.text == want;
+    });
+    if (n == nullptr) {
+      std::string listed;
+      for (const TreeNode& t : items) listed += " [" + t.text + "]";
+      ADD_FAILURE() << "no " << want << " in the menu:" << listed;
+      return false;
+    }
+    if (greyed) *greyed = !n->enabled;
+    if (!n->enabled) {
+      CloseMenus();
+      return false;
+    }
+    before = MenuWindows();
+    ClickIn(level, n->rect);
+    if (n->type == "MenuPopup") level = AwaitLevel(before, &items);
+  }
+  if (level == 0) ADD_FAILURE() << "no menu on " << name;
+  return level != 0;
+}
+
+// The open dialog's file list: the context menu of a folder, every item
+// clicked, its effect read on disk and in the list.
+void BrelmonteProgramMenusX11::FolderMenus(int width, int height, bool withWindowManager) {
+  const std::string desktop = home_.Folder("Desktop"), sendTo = home_.Path() + "/data/MorvelinVantor/SendTo/";
+  prepare_ = [&] {
+    for (const char* f : {"Sea/Deep", "Cut", "Into"}) fs::create_directories(desktop + f);
+    std::ofstream(desktop + "Sea/a.txt") << "sea\n";
+    std::ofstream(desktop + "Cut/b.txt") << "cut\n";
+    ASSERT_EQ(std::system(("convert -size 40x30 xc:teal '" + desktop + "Sea/wave.jpg'").c_str()), 0);
+    fs::create_directories(sendTo + "Box");
+  };
+  bar_ = CMenuFunction::CreateMenuBar();
+  ASSERT_TRUE(bar_);
+  Start(width, height, withWindowManager);
+  if (IsSkipped() || HasFatalFailure()) return;
+  Window level = 0;
+  TreeNode open;
+  ASSERT_TRUE(OpenDownTo(32861, &level, &open));
+  const std::vector<Window> before = Others();
+  ASSERT_EQ(ClickIn(level, open.rect), 0);
+  Window dialog = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (Window w : Others())
+      if (std::find(before.begin(), before.end(), w) == before.end() &&
+          progtest::Title(server_->Display(), w) == "ファイルを開く")
+        dialog = w;
+    return dialog != 0;
+  }, std::chrono::seconds(20)));
+  const auto exists = [](const std::string& path) {
+    return WaitFor([&] { return fs::exists(fs::symlink_status(path)); }, std::chrono::seconds(10));
+  };
+  const auto gone = [](const std::string& path) {
+    return WaitFor([&] { return !fs::exists(fs::symlink_status(path)); }, std::chrono::seconds(10));
+  };
+  const auto quiet = [&](size_t from) {
+    const std::string added = Stderr().substr(from);
+    EXPECT_TRUE(added.empty()) << added;
+  };
+  size_t err = Stderr().size();
+
+  // 送る > Box: the folder is copied into the Send To folder's Box.
+  ASSERT_TRUE(ChooseOn(dialog, "Sea", {"送る(&N)", "#4096"}));
+  EXPECT_TRUE(exists(sendTo + "Box/Sea/a.txt"));
+  EXPECT_EQ(apptest::ReadFile(sendTo + "Box/Sea/a.txt"), "sea\n");
+  EXPECT_TRUE(fs::exists(desktop + "Sea/a.txt"));
+  // コピー, then 貼り付け on another folder: a copy inside it.
+  ASSERT_TRUE(ChooseOn(dialog, "Sea", {"コピー(&C)"}));
+  ASSERT_TRUE(ChooseOn(dialog, "Into", {"貼り付け(&P)"}));
+  EXPECT_TRUE(exists(desktop + "Into/Sea/wave.jpg"));
+  EXPECT_TRUE(fs::exists(desktop + "Sea/wave.jpg"));
+  // 切り取り, then 貼り付け: the folder moves.
+  ASSERT_TRUE(ChooseOn(dialog, "Cut", {"切り取り(&T)"}));
+  ASSERT_TRUE(ChooseOn(dialog, "Into", {"貼り付け(&P)"}));
+  EXPECT_TRUE(exists(desktop + "Into/Cut/b.txt"));
+  EXPECT_TRUE(gone(desktop + "Cut"));
+  // ショートカットの作成: a link to the folder beside it, in the list.
+  ASSERT_TRUE(ChooseOn(dialog, "Sea", {"ショートカットの作成(&S)"}));
+  const std::string link = desktop + "Seaへのｼｮｰﾄｶｯﾄ.lnk";
+  ASSERT_TRUE(exists(link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::canonical(link), fs::canonical(desktop + "Sea"));
+  quiet(err);
+  // プロパティ: a box naming the folder's type.
+  err = Stderr().size();
+  {
+    const std::vector<Window> shown = Others();
+    ASSERT_TRUE(ChooseOn(dialog, "Sea", {"プロパティ(&R)"}));
+    Window box = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      for (Window w : Others())
+        if (std::find(shown.begin(), shown.end(), w) == shown.end() &&
+            TreeText(w).find("ファイル フォルダ") != std::string::npos)
+          box = w;
+      return box != 0;
+    }, std::chrono::seconds(10)));
+    if (box) {
+      EXPECT_TRUE(Dismiss(box));
+    }
+  }
+  err = Stderr().size();
+  // 削除: the folder goes to the trash, and out of the list.
+  ASSERT_TRUE(ChooseOn(dialog, "Into", {"削除(&D)"}));
+  EXPECT_TRUE(gone(desktop + "Into"));
+  EXPECT_TRUE(exists(home_.Path() + "/data/Trash/files/Into/Cut/b.txt"));
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, dialog);
+    return FindNode(tree, [](const TreeNode& t) { return t.type == "ListItem" && t.text == "Into"; }) == nullptr;
+  }, std::chrono::seconds(10)));
+  // 名前の変更: the name edited in place.
+  bool greyed = false;
+  if (ChooseOn(dialog, "Sea", {"名前の変更(&M)"}, &greyed)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Run("type --delay 60 Sky");
+    Run("key Return");
+    EXPECT_TRUE(exists(desktop + "Sky/a.txt"));
+    EXPECT_TRUE(gone(desktop + "Sea"));
+  } else {
+    EXPECT_TRUE(greyed);
+  }
+  const std::string opened = fs::exists(desktop + "Sky") ? "Sky" : "Sea";
+  // 開く: the list shows what the folder holds.
+  ASSERT_TRUE(ChooseOn(dialog, opened, {"開く(&O)"}));
+  TreeNode inside;
+  EXPECT_TRUE(ListItem(dialog, "Deep", &inside)) << [&] {
+    std::string listed;
+    for (const TreeNode& t : progtest::WindowTree(display_, dialog)) listed += " [" + t.type + ":" + t.text + "]";
+    return listed;
+  }();
+  quiet(err);
+  EXPECT_TRUE(Dismiss(dialog));
+  progtest::Close(display_, main_);
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
 }
 
 }  // namespace
@@ -780,5 +960,13 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt800x600WithoutAWindowManager) { Walk(800, 600, false); }
 
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt1600x1000UnderOpenbox) { Walk(1600, 1000, true); }
+
+TEST_F(BrelmonteProgramMenusX11, AFoldersContextMenuInTheOpenDialogDoesEachItemsWorkAt800x600WithoutAWindowManager) {
+  FolderMenus(800, 600, false);
+}
+
+TEST_F(BrelmonteProgramMenusX11, AFoldersContextMenuInTheOpenDialogDoesEachItemsWorkAt1600x1000UnderOpenbox) {
+  FolderMenus(1600, 1000, true);
+}
 
 #endif  // QON_HAVE_X11_BACKEND
