@@ -69,6 +69,10 @@ enum class Fx : uint8_t {
   Popup,    // (a toolbar button) a menu opens and its item other is clicked; then arg: "" nothing
             // more (the next row looks), "*" a dialog, "/..." the opener, else a window's title
   Gone,     // the frame's file arg leaves the folder
+  Cancel,   // a progress window titled arg opens and goes with its Cancel; a box that may
+            // follow does not report success
+  Steps,    // arg "words|title": a message box holding the words (answered by OK), then a dialog
+            // of the title (closed by its Cancel)
 };
 
 enum State : uint8_t { kFolder, kFrame, kEmpty };
@@ -161,6 +165,7 @@ const Row kRows[] = {
     {kFrame, 32779, Fx::File, "A.dng.dmp.txt"},
     {kFrame, 32780, Fx::File, "A.dng.map.txt"},
     {kFrame, 32835, Fx::File, "ExtractedSubImage/A.jpg"},
+    {kFrame, 32806, Fx::Cancel, "RAW 現像信頼性テスト"},
     {kFrame, 32773, Fx::Toggle},
     {kFrame, 32773, Fx::Enables, "", 32771},
     {kFrame, 32771, Fx::Box, "現像処理時間"},
@@ -239,6 +244,10 @@ const Row kRows[] = {
     {kFrame, 32815, Fx::Greyed, "", 0, kTool},
     {kFrame, 32817, Fx::Title, "   1/2", 0, kTool},
     {kFrame, 32816, Fx::Title, "%)   1/2", 0, kTool},
+    // Colour matching: the chart's four points, then its settings
+    // (cancelled); the automatic one finds no chart reference data here.
+    {kFrame, 32795, Fx::Steps, "[3]：[|ﾀﾞｲｱﾛｸﾞ"},
+    {kFrame, 32919, Fx::Box, "カラーマッチングに失敗しました。"},
     {kFrame, 32807, Fx::Toggle},
     {kFrame, 32973, Fx::Enables, "", 32814},
     {kFrame, 32942, Fx::Enables, "", 32924},
@@ -252,13 +261,11 @@ const Row kRows[] = {
 };
 
 // The bar's commands the table leaves out: the tool windows (their own
-// suite), the exit (the walk's end), the web page (no browser here) and the
-// RAW reliability test (ten thousand develops of the frame: more than the
-// walk may spend), undo and redo (the walk's own changes record no undo
-// step; the panel suite undoes an edit) and the two colour-matching
-// commands (their dialogs have their own tests).
+// suite), the exit (the walk's end), the web page (no browser here), undo
+// and redo (the walk's own changes record no undo
+// step; the panel suite undoes an edit).
 const std::set<uint32_t> kLeftOut = {32859, 32948, 32949, 32945, 32952, 32953, 32962,
-                                     32974, 32975, 57665, 32885, 32806, 32836, 32837, 32795, 32919};
+                                     32974, 32975, 57665, 32885, 32836, 32837};
 
 // Where a command sits in the bar: the bar item's text and the texts of
 // the submenu items down to its level.
@@ -651,6 +658,31 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
       EXPECT_TRUE(WaitFor([&] { return ItemState(r.other, false, &e, &c) && e; }, std::chrono::seconds(5)));
       break;
     }
+    case Fx::Cancel: {
+      const Window w = newWindow([&](Window c) { return progtest::Title(server_->Display(), c) == arg; });
+      EXPECT_NE(w, 0u) << "no window titled " << arg;
+      if (w == 0) break;
+      EXPECT_TRUE(Dismiss(w));
+      const Window box = newWindow([&](Window c) { return c != w; }, std::chrono::seconds(10));
+      if (box) {
+        EXPECT_EQ(TreeText(box).find("は、合格です"), std::string::npos) << TreeText(box);
+        EXPECT_TRUE(Dismiss(box));
+      }
+      break;
+    }
+    case Fx::Steps: {
+      const std::string words = arg.substr(0, arg.find('|')), caption = arg.substr(arg.find('|') + 1);
+      const Window box = newWindow([&](Window c) { return TreeText(c).find(words) != std::string::npos; });
+      EXPECT_NE(box, 0u) << "no box saying " << words;
+      if (box == 0) break;
+      EXPECT_TRUE(Dismiss(box));
+      const Window w = newWindow([&](Window c) { return c != box && progtest::Title(server_->Display(), c) == caption; });
+      EXPECT_NE(w, 0u) << "no window titled " << caption;
+      if (w) {
+        EXPECT_TRUE(Dismiss(w));
+      }
+      break;
+    }
     case Fx::Gone:
       EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder_ + arg); }, std::chrono::seconds(20)));
       break;
@@ -660,7 +692,7 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
   // shows (every box's text goes there too), nothing else.
   {
     const std::string added = Stderr().substr(errBefore);
-    const bool says = r.fx == Fx::Box || r.fx == Fx::File;
+    const bool says = r.fx == Fx::Box || r.fx == Fx::File || r.fx == Fx::Steps || r.fx == Fx::Cancel;
     EXPECT_TRUE(added.empty() || (says && added.rfind("brelmonte: ", 0) == 0)) << added;
   }
   // Whatever opened is answered before the next row.
