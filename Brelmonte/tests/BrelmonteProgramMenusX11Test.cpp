@@ -71,6 +71,8 @@ enum class Fx : uint8_t {
   Gone,     // the frame's file arg leaves the folder
   Cancel,   // a progress window titled arg opens and goes with its Cancel; a box that may
             // follow does not report success
+  Confirm,  // arg "words|file": a box holding the words, answered by its OK or Yes; then the
+            // frames' file leaves the folder for the trash
   Steps,    // arg "words|title": a message box holding the words (answered by OK), then a dialog
             // of the title (closed by its Cancel)
 };
@@ -250,7 +252,11 @@ const Row kRows[] = {
     {kFrame, 32919, Fx::Box, "カラーマッチングに失敗しました。"},
     {kFrame, 32807, Fx::Toggle},
     {kFrame, 32973, Fx::Enables, "", 32814},
-    {kFrame, 32942, Fx::Enables, "", 32924},
+    // Deleting the selected frames is the list's: greyed in the preview;
+    // in the list, confirmed, the frame's files go to the trash.
+    {kFrame, 32942, Fx::Greyed},
+    {kFrame, 32817, Fx::Title, "   1/2"},
+    {kFrame, 32942, Fx::Confirm, "ゴミ箱へ移動します|A.dng"},
     {kFrame, 32924, Fx::Title, "example/)"},
 
     // --- nothing open ---
@@ -670,6 +676,22 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
       }
       break;
     }
+    case Fx::Confirm: {
+      const std::string words = arg.substr(0, arg.find('|')), file = arg.substr(arg.find('|') + 1);
+      const Window box = newWindow([&](Window c) { return TreeText(c).find(words) != std::string::npos; });
+      EXPECT_NE(box, 0u) << "no box saying " << words;
+      if (box == 0) break;
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, box);
+      const TreeNode* yes = FindNode(tree, [](const TreeNode& n) {
+        return (n.id == 1 || n.id == 6) && n.type.find("Button") != std::string::npos;
+      });
+      ASSERT_NE(yes, nullptr) << TreeText(box);
+      ClickIn(box, yes->rect);
+      EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder_ + file); }, std::chrono::seconds(20)));
+      EXPECT_TRUE(fs::exists(home_.Path() + "/data/Trash/files/" + file));
+      EXPECT_TRUE(fs::exists(home_.Path() + "/data/Trash/info/" + file + ".trashinfo"));
+      break;
+    }
     case Fx::Steps: {
       const std::string words = arg.substr(0, arg.find('|')), caption = arg.substr(arg.find('|') + 1);
       const Window box = newWindow([&](Window c) { return TreeText(c).find(words) != std::string::npos; });
@@ -692,7 +714,8 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
   // shows (every box's text goes there too), nothing else.
   {
     const std::string added = Stderr().substr(errBefore);
-    const bool says = r.fx == Fx::Box || r.fx == Fx::File || r.fx == Fx::Steps || r.fx == Fx::Cancel;
+    const bool says =
+        r.fx == Fx::Box || r.fx == Fx::File || r.fx == Fx::Steps || r.fx == Fx::Cancel || r.fx == Fx::Confirm;
     EXPECT_TRUE(added.empty() || (says && added.rfind("brelmonte: ", 0) == 0)) << added;
   }
   // Whatever opened is answered before the next row.
