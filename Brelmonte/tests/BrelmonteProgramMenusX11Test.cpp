@@ -13,6 +13,9 @@
 // windows' (their own suite covers them) and the recent entries. Nothing
 // may be printed on standard error. At 800 x 600 without a window manager
 // and at 1600 x 1000 under openbox.
+// A second test, on the same two screens, right-clicks a test-made folder
+// in the open dialog's file list and clicks every item of its context menu
+// (its Send To submenu too), each effect read on disk and in the list.
 // Skipped, saying so, without Xvfb, xdotool, ImageMagick or openbox (that
 // screen only).
 #if QON_HAVE_X11_BACKEND
@@ -268,8 +271,8 @@ const Row kRows[] = {
 
 // The bar's commands the table leaves out: the tool windows (their own
 // suite), the exit (the walk's end), the web page (no browser here), undo
-// and redo (the walk's own changes record no undo
-// step; the panel suite undoes an edit).
+// and redo (the walk's own changes record no undo step; the panel suite
+// undoes an edit).
 const std::set<uint32_t> kLeftOut = {32859, 32948, 32949, 32945, 32952, 32953, 32962,
                                      32974, 32975, 57665, 32885, 32836, 32837};
 
