@@ -850,7 +850,8 @@ public:
   // it (the folder made when missing).
   int16_t ExtractSubImage();
   // The engine self-tests: on the current raw frame (-1 otherwise), and the
-  // tile-image test that needs no frame. 0 passed.
+  // tile-image test that needs no frame. 0 passed; the develop test shows
+  // its rounds and stops on Cancel (kQonETestCancelled).
   int16_t TestRawDevelopReliability(QonGDevelopParam* set);
   int16_t TestImageServerThreadSafety(QonGDevelopParam* set);
   int16_t TestTccbThreadSafety();
@@ -1199,6 +1200,9 @@ public:
   // owned by the caller afterwards; null for any other kind, and by default
   // (the work then runs without progress).
   virtual QonZProgress* CreateAllThumbnailFiles(int32_t /*kind*/) { return nullptr; }
+  // A progress window (with Cancel) of a long operation, owned by the
+  // caller; null by default (the work then runs without one).
+  virtual QonZProgress* CreateProgressWindow(const char* /*caption*/) { return nullptr; }
 
 protected:
   uint8_t trimAvailable_ = 1;

@@ -1,12 +1,14 @@
 // Main controller: the debug menu's test exports, dumps, the sub-image
 // extraction, the engine self-tests and the frames' information list.
 #include <filesystem>
+#include <memory>
 #include <new>
 #include <string>
 #include <system_error>
 
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
+#include "QonBasicLibs/core/QonZProgress.h"
 #include "QonBasicLibs/core/QonZStorage.h"
 #include "QonBasicLibs/core/QonZStorageMemoryWrite.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
@@ -243,7 +245,8 @@ int16_t BrelmonteMain::TestRawDevelopReliability(QonGDevelopParam* set) {
   Trace t("BrelmonteMain::TestRawDevelopReliability", __LINE__);
   BrelmonteFileData* record = GetFileData(current_);
   if (!record || !record->GetKindFlag()) return -1;
-  return record->RunDevelopReliabilityTest(set, selfTestRounds_[0]);
+  std::unique_ptr<QonZProgress> progress(CreateProgressWindow("RAW 現像信頼性テスト"));
+  return record->RunDevelopReliabilityTest(set, selfTestRounds_[0], progress.get());
 }
 
 int16_t BrelmonteMain::TestImageServerThreadSafety(QonGDevelopParam* set) {

@@ -26,6 +26,7 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZStringEx2.h"
 #include "QonE/devchain/QonEDevelopChainDefaults.h"
+#include "QonE/QonETest/QonETest.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
 #include "QonE/server/QonEImageServer.h"
 #include "QonG/QonGDevelopParam.h"
@@ -261,7 +262,9 @@ bool RunOnController(BrelmonteMain& main, const Command& c) {
         plat::ShowMessageBox(CBrelmonteView::kCannotDevelopText, "", plat::MessageIcon::Warning);
         return true;
       }
-      const bool passed = main.TestRawDevelopReliability(set) == 0;
+      const int16_t status = main.TestRawDevelopReliability(set);
+      if (status == kQonETestCancelled) return true;  // cancelled: no verdict
+      const bool passed = status == 0;
       plat::ShowMessageBox(passed ? CBrelmonteView::kReliabilityPassedText : CBrelmonteView::kReliabilityFailedText,
                            "", passed ? plat::MessageIcon::Information : plat::MessageIcon::Stop);
       return true;

@@ -273,6 +273,7 @@ public:
   // (with Cancel); the controller drives and deletes it. Null for another
   // kind or when it cannot be made.
   QonZProgress* CreateAllThumbnailFiles(int32_t kind) override;
+  QonZProgress* CreateProgressWindow(const char* caption) override;
   // The batch rename of the selection; the engine's code.
   int16_t RenameSelectedItems() override;
   // The test information of the single selected frame in a message box.

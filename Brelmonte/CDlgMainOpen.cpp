@@ -189,9 +189,13 @@ int16_t CDlgMain::ShowParamCopyDialog(QonGDevelopParam*, uint32_t* groups) {
 
 QonZProgress* CDlgMain::CreateAllThumbnailFiles(int32_t kind) {
   if (kind != 0) return nullptr;
+  return CreateProgressWindow("全処理対象画像のサムネイルファイル(mvi)の作成");
+}
+
+QonZProgress* CDlgMain::CreateProgressWindow(const char* caption) {
   auto* dialog = new (std::nothrow) CBrelSProgressDlg();
   if (dialog == nullptr) return nullptr;
-  dialog->SetCaption("全処理対象画像のサムネイルファイル(mvi)の作成");
+  dialog->SetCaption(caption != nullptr ? caption : "");
   plat::Window* top = IsAlive() ? GetTopLevel() : nullptr;
   if (!dialog->Create(top != nullptr ? top->Handle() : plat::WindowHandle{})) {
     delete dialog;

@@ -845,7 +845,7 @@ void CMainFrame::OnUpdateCommandUi(plat::CommandUi& ui) {
     return;
   }
   if (CBrelmonteApp* app = CBrelmonteApp::Current()) {
-    if (id == 32885 || (id >= 32863 && id <= 32865) || id == 32943 || id == 32944) {
+    if (id == 32885 || (id >= 32863 && id <= 32865) || (id >= 32942 && id <= 32944)) {
       ui.Enable(app->IsCommandEnabled(id));
       return;
     }

@@ -13,6 +13,9 @@
 // windows' (their own suite covers them) and the recent entries. Nothing
 // may be printed on standard error. At 800 x 600 without a window manager
 // and at 1600 x 1000 under openbox.
+// A second test, on the same two screens, right-clicks a test-made folder
+// in the open dialog's file list and clicks every item of its context menu
+// (its Send To submenu too), each effect read on disk and in the list.
 // Skipped, saying so, without Xvfb, xdotool, ImageMagick or openbox (that
 // screen only).
 #if QON_HAVE_X11_BACKEND
@@ -77,6 +80,12 @@ enum class Fx : uint8_t {
             // more (the next row looks), "*" a dialog, "/..." the opener, else a window's title
   Gone,     // the frame's file arg leaves the folder
   Panels,   // as Toggle, and the detailed develop dialog takes the panel's place until the second click
+  Cancel,   // a progress window titled arg opens and goes with its Cancel; a box that may
+            // follow does not report success
+  Confirm,  // arg "words|file": a box holding the words, answered by its OK or Yes; then the
+            // frames' file leaves the folder for the trash
+  Steps,    // arg "words|title": a message box holding the words (answered by OK), then a dialog
+            // of the title (closed by its Cancel)
 };
 
 enum State : uint8_t { kFolder, kFrame, kEmpty };
@@ -169,6 +178,7 @@ const Row kRows[] = {
     {kFrame, 32779, Fx::File, "A.dng.dmp.txt"},
     {kFrame, 32780, Fx::File, "A.dng.map.txt"},
     {kFrame, 32835, Fx::File, "ExtractedSubImage/A.jpg"},
+    {kFrame, 32806, Fx::Cancel, "RAW 現像信頼性テスト"},
     {kFrame, 32773, Fx::Toggle},
     {kFrame, 32773, Fx::Enables, "", 32771},
     {kFrame, 32771, Fx::Box, "現像処理時間"},
@@ -247,9 +257,17 @@ const Row kRows[] = {
     {kFrame, 32815, Fx::Greyed, "", 0, kTool},
     {kFrame, 32817, Fx::Title, "   1/2", 0, kTool},
     {kFrame, 32816, Fx::Title, "%)   1/2", 0, kTool},
+    // Colour matching: the chart's four points, then its settings
+    // (cancelled); the automatic one finds no chart reference data here.
+    {kFrame, 32795, Fx::Steps, "[3]：[|ﾀﾞｲｱﾛｸﾞ"},
+    {kFrame, 32919, Fx::Box, "カラーマッチングに失敗しました。"},
     {kFrame, 32807, Fx::Panels},
     {kFrame, 32973, Fx::Enables, "", 32814},
-    {kFrame, 32942, Fx::Enables, "", 32924},
+    // Deleting the selected frames is the list's: greyed in the preview;
+    // in the list, confirmed, the frame's files go to the trash.
+    {kFrame, 32942, Fx::Greyed},
+    {kFrame, 32817, Fx::Title, "   1/2"},
+    {kFrame, 32942, Fx::Confirm, "ゴミ箱へ移動します|A.dng"},
     {kFrame, 32924, Fx::Title, "example/)"},
 
     // --- nothing open ---
@@ -260,13 +278,11 @@ const Row kRows[] = {
 };
 
 // The bar's commands the table leaves out: the tool windows (their own
-// suite), the exit (the walk's end), the web page (no browser here) and the
-// RAW reliability test (ten thousand develops of the frame: more than the
-// walk may spend), undo and redo (the walk's own changes record no undo
-// step; the panel suite undoes an edit) and the two colour-matching
-// commands (their dialogs have their own tests).
+// suite), the exit (the walk's end), the web page (no browser here), undo
+// and redo (the walk's own changes record no undo step; the panel suite
+// undoes an edit).
 const std::set<uint32_t> kLeftOut = {32859, 32948, 32949, 32945, 32952, 32953, 32962,
-                                     32974, 32975, 57665, 32885, 32806, 32836, 32837, 32795, 32919};
+                                     32974, 32975, 57665, 32885, 32836, 32837};
 
 void Commands(const plat::Menu& m, std::set<uint32_t>* out) {
   for (const plat::MenuItem& it : m.Items()) {
@@ -289,10 +305,12 @@ protected:
   // the debug menu switched on, the recording opener, an empty frames'
   // folder and the menu bar's model.
   void StartScreen(int width, int height, bool withWindowManager);
+  void MakeFrames();
   void StartProgram(int count);
   void ShowFirstFrame(int count);
   void Exit();
   void Walk(int width, int height, bool withWindowManager);
+  void FolderMenus(int width, int height, bool withWindowManager);
 
   std::string Stderr() const { return apptest::ReadFile(errPath_); }
   int Run(const std::string& command) const { return std::system((x_ + command).c_str()); }
@@ -400,9 +418,16 @@ protected:
     return standard && detailed ? "both" : standard ? "standard" : detailed ? "detailed" : "none";
   }
 
+  // The folders of the open dialog's list, its context menu opened on a
+  // folder there (right click) and an item chosen down the path of texts
+  // (or "#id"); false when an item is missing or greyed.
+  bool ListItem(Window dialog, const std::string& name, TreeNode* out) const;
+  bool ChooseOn(Window dialog, const std::string& name, const std::vector<std::string>& path, bool* greyed = nullptr);
+
   std::unique_ptr<plat_test::XvfbServer> server_;
   std::unique_ptr<Started> wm_;
   std::unique_ptr<Started> app_;
+  std::function<void()> prepare_;  // more files, before the start
   Display* display_ = nullptr;
   apptest::Scratch home_;
   std::vector<std::string> env_;
@@ -604,6 +629,47 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
       EXPECT_TRUE(WaitFor([&] { return ItemState(r.other, false, &e, &c) && e; }, std::chrono::seconds(5)));
       break;
     }
+    case Fx::Cancel: {
+      const Window w = newWindow([&](Window c) { return progtest::Title(server_->Display(), c) == arg; });
+      EXPECT_NE(w, 0u) << "no window titled " << arg;
+      if (w == 0) break;
+      EXPECT_TRUE(Dismiss(w));
+      const Window box = newWindow([&](Window c) { return c != w; }, std::chrono::seconds(10));
+      if (box) {
+        EXPECT_EQ(TreeText(box).find("は、合格です"), std::string::npos) << TreeText(box);
+        EXPECT_TRUE(Dismiss(box));
+      }
+      break;
+    }
+    case Fx::Confirm: {
+      const std::string words = arg.substr(0, arg.find('|')), file = arg.substr(arg.find('|') + 1);
+      const Window box = newWindow([&](Window c) { return TreeText(c).find(words) != std::string::npos; });
+      EXPECT_NE(box, 0u) << "no box saying " << words;
+      if (box == 0) break;
+      const std::vector<TreeNode> tree = progtest::WindowTree(display_, box);
+      const TreeNode* yes = FindNode(tree, [](const TreeNode& n) {
+        return (n.id == 1 || n.id == 6) && n.type.find("Button") != std::string::npos;
+      });
+      ASSERT_NE(yes, nullptr) << TreeText(box);
+      ClickIn(box, yes->rect);
+      EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder_ + file); }, std::chrono::seconds(20)));
+      EXPECT_TRUE(fs::exists(home_.Path() + "/data/Trash/files/" + file));
+      EXPECT_TRUE(fs::exists(home_.Path() + "/data/Trash/info/" + file + ".trashinfo"));
+      break;
+    }
+    case Fx::Steps: {
+      const std::string words = arg.substr(0, arg.find('|')), caption = arg.substr(arg.find('|') + 1);
+      const Window box = newWindow([&](Window c) { return TreeText(c).find(words) != std::string::npos; });
+      EXPECT_NE(box, 0u) << "no box saying " << words;
+      if (box == 0) break;
+      EXPECT_TRUE(Dismiss(box));
+      const Window w = newWindow([&](Window c) { return c != box && progtest::Title(server_->Display(), c) == caption; });
+      EXPECT_NE(w, 0u) << "no window titled " << caption;
+      if (w) {
+        EXPECT_TRUE(Dismiss(w));
+      }
+      break;
+    }
     case Fx::Gone:
       EXPECT_TRUE(WaitFor([&] { return !fs::exists(folder_ + arg); }, std::chrono::seconds(20)));
       break;
@@ -613,7 +679,8 @@ void BrelmonteProgramMenusX11::CheckRow(const Row& r) {
   // shows (every box's text goes there too), nothing else.
   {
     const std::string added = Stderr().substr(errBefore);
-    const bool says = r.fx == Fx::Box || r.fx == Fx::File;
+    const bool says =
+        r.fx == Fx::Box || r.fx == Fx::File || r.fx == Fx::Steps || r.fx == Fx::Cancel || r.fx == Fx::Confirm;
     EXPECT_TRUE(added.empty() || (says && added.rfind("brelmonte: ", 0) == 0)) << added;
   }
   // Whatever opened is answered before the next row.
@@ -693,11 +760,9 @@ void BrelmonteProgramMenusX11::Exit() {
   EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0);
 }
 
-void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
-  StartScreen(width, height, withWindowManager);
-  if (HasFatalFailure() || IsSkipped()) return;
-  // The frames: a small DNG with a JPEG preview, and a JPEG; a gradient
-  // each, wider than high, so that turns show.
+// The frames: a small DNG with a JPEG preview, and a JPEG; a gradient
+// each, wider than high, so that turns show. Then the suite's own files.
+void BrelmonteProgramMenusX11::MakeFrames() {
   const std::string home = home_.Path();
   const std::string preview = home + "/preview.jpg";
   ASSERT_EQ(std::system(("convert -size 96x64 gradient:red-blue '" + preview + "'").c_str()), 0);
@@ -707,6 +772,14 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
                             .c_str()),
             0);
   ASSERT_EQ(std::system(("convert -size 120x80 gradient:yellow-navy '" + folder_ + "B.jpg'").c_str()), 0);
+  if (prepare_) prepare_();
+}
+
+void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManager) {
+  StartScreen(width, height, withWindowManager);
+  if (HasFatalFailure() || IsSkipped()) return;
+  MakeFrames();
+  if (HasFatalFailure()) return;
 
   // Every command of the bar has a row, or is one the walk leaves out.
   {
@@ -763,11 +836,184 @@ void BrelmonteProgramMenusX11::Walk(int width, int height, bool withWindowManage
   Exit();
 }
 
+bool BrelmonteProgramMenusX11::ListItem(Window dialog, const std::string& name, TreeNode* out) const {
+  return WaitFor([&] {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, dialog);
+    const TreeNode* n = FindNode(tree, [&](const TreeNode& t) { return t.type == "ListItem" && t.text == name; });
+    if (n) *out = *n;
+    return n != nullptr;
+  }, std::chrono::seconds(10));
+}
+
+bool BrelmonteProgramMenusX11::ChooseOn(Window dialog, const std::string& name, const std::vector<std::string>& path,
+                                        bool* greyed) {
+  CloseMenus();
+  TreeNode item;
+  if (!ListItem(dialog, name, &item)) {
+    ADD_FAILURE() << "no item " << name << " in the list";
+    return false;
+  }
+  // A click selects the folder, the right click opens its menu.
+  const int cx = item.rect.left + std::min(10, item.rect.Width() / 2), cy = (item.rect.top + item.rect.bottom) / 2;
+  std::vector<Window> before = MenuWindows();
+  Run("mousemove --window " + std::to_string(dialog) + " " + std::to_string(cx) + " " + std::to_string(cy) +
+      " click 1 sleep 0.3 click 3");
+  std::vector<TreeNode> items;
+  Window level = AwaitLevel(before, &items);
+  for (size_t i = 0; level != 0 && i < path.size(); ++i) {
+    const std::string& want = path[i];
+    const TreeNode* n = FindNode(items, [&](const TreeNode& t) {
+      if (t.type.rfind("Menu", 0) != 0) return false;
+      return want[0] == '#' ? t.type != "MenuPopup" && t.id == std::stoi(want.substr(1)) : t.text == want;
+    });
+    if (n == nullptr) {
+      std::string listed;
+      for (const TreeNode& t : items) listed += " [" + t.text + "]";
+      ADD_FAILURE() << "no " << want << " in the menu:" << listed;
+      return false;
+    }
+    if (greyed) *greyed = !n->enabled;
+    if (!n->enabled) {
+      CloseMenus();
+      return false;
+    }
+    before = MenuWindows();
+    ClickIn(level, n->rect);
+    if (n->type == "MenuPopup") level = AwaitLevel(before, &items);
+  }
+  if (level == 0) ADD_FAILURE() << "no menu on " << name;
+  return level != 0;
+}
+
+// The open dialog's file list: the context menu of a folder, every item
+// clicked, its effect read on disk and in the list.
+void BrelmonteProgramMenusX11::FolderMenus(int width, int height, bool withWindowManager) {
+  const std::string desktop = home_.Folder("Desktop"), sendTo = home_.Path() + "/data/MorvelinVantor/SendTo/";
+  prepare_ = [&] {
+    for (const char* f : {"Sea/Deep", "Cut", "Into"}) fs::create_directories(desktop + f);
+    std::ofstream(desktop + "Sea/a.txt") << "sea\n";
+    std::ofstream(desktop + "Cut/b.txt") << "cut\n";
+    ASSERT_EQ(std::system(("convert -size 40x30 xc:teal '" + desktop + "Sea/wave.jpg'").c_str()), 0);
+    fs::create_directories(sendTo + "Box");
+  };
+  StartScreen(width, height, withWindowManager);
+  if (IsSkipped() || HasFatalFailure()) return;
+  MakeFrames();
+  if (HasFatalFailure()) return;
+  StartProgram(2);
+  if (HasFatalFailure()) return;
+  Window level = 0;
+  TreeNode open;
+  ASSERT_TRUE(OpenDownTo(32861, &level, &open));
+  const std::vector<Window> before = Others();
+  ASSERT_EQ(ClickIn(level, open.rect), 0);
+  Window dialog = 0;
+  ASSERT_TRUE(WaitFor([&] {
+    for (Window w : Others())
+      if (std::find(before.begin(), before.end(), w) == before.end() &&
+          progtest::Title(server_->Display(), w) == "ファイルを開く")
+        dialog = w;
+    return dialog != 0;
+  }, std::chrono::seconds(20)));
+  const auto exists = [](const std::string& path) {
+    return WaitFor([&] { return fs::exists(fs::symlink_status(path)); }, std::chrono::seconds(10));
+  };
+  const auto gone = [](const std::string& path) {
+    return WaitFor([&] { return !fs::exists(fs::symlink_status(path)); }, std::chrono::seconds(10));
+  };
+  const auto quiet = [&](size_t from) {
+    const std::string added = Stderr().substr(from);
+    EXPECT_TRUE(added.empty()) << added;
+  };
+  size_t err = Stderr().size();
+
+  // 送る > Box: the folder is copied into the Send To folder's Box.
+  ASSERT_TRUE(ChooseOn(dialog, "Sea", {"送る(&N)", "#4096"}));
+  EXPECT_TRUE(exists(sendTo + "Box/Sea/a.txt"));
+  EXPECT_EQ(apptest::ReadFile(sendTo + "Box/Sea/a.txt"), "sea\n");
+  EXPECT_TRUE(fs::exists(desktop + "Sea/a.txt"));
+  // コピー, then 貼り付け on another folder: a copy inside it.
+  ASSERT_TRUE(ChooseOn(dialog, "Sea", {"コピー(&C)"}));
+  ASSERT_TRUE(ChooseOn(dialog, "Into", {"貼り付け(&P)"}));
+  EXPECT_TRUE(exists(desktop + "Into/Sea/wave.jpg"));
+  EXPECT_TRUE(fs::exists(desktop + "Sea/wave.jpg"));
+  // 切り取り, then 貼り付け: the folder moves.
+  ASSERT_TRUE(ChooseOn(dialog, "Cut", {"切り取り(&T)"}));
+  ASSERT_TRUE(ChooseOn(dialog, "Into", {"貼り付け(&P)"}));
+  EXPECT_TRUE(exists(desktop + "Into/Cut/b.txt"));
+  EXPECT_TRUE(gone(desktop + "Cut"));
+  // ショートカットの作成: a link to the folder beside it, in the list.
+  ASSERT_TRUE(ChooseOn(dialog, "Sea", {"ショートカットの作成(&S)"}));
+  const std::string link = desktop + "Seaへのｼｮｰﾄｶｯﾄ.lnk";
+  ASSERT_TRUE(exists(link));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(fs::canonical(link), fs::canonical(desktop + "Sea"));
+  quiet(err);
+  // プロパティ: a box naming the folder's type.
+  err = Stderr().size();
+  {
+    const std::vector<Window> shown = Others();
+    ASSERT_TRUE(ChooseOn(dialog, "Sea", {"プロパティ(&R)"}));
+    Window box = 0;
+    EXPECT_TRUE(WaitFor([&] {
+      for (Window w : Others())
+        if (std::find(shown.begin(), shown.end(), w) == shown.end() &&
+            TreeText(w).find("ファイル フォルダ") != std::string::npos)
+          box = w;
+      return box != 0;
+    }, std::chrono::seconds(10)));
+    if (box) {
+      EXPECT_TRUE(Dismiss(box));
+    }
+  }
+  err = Stderr().size();
+  // 削除: the folder goes to the trash, and out of the list.
+  ASSERT_TRUE(ChooseOn(dialog, "Into", {"削除(&D)"}));
+  EXPECT_TRUE(gone(desktop + "Into"));
+  EXPECT_TRUE(exists(home_.Path() + "/data/Trash/files/Into/Cut/b.txt"));
+  EXPECT_TRUE(WaitFor([&] {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, dialog);
+    return FindNode(tree, [](const TreeNode& t) { return t.type == "ListItem" && t.text == "Into"; }) == nullptr;
+  }, std::chrono::seconds(10)));
+  // 名前の変更: the name edited in place.
+  bool greyed = false;
+  if (ChooseOn(dialog, "Sea", {"名前の変更(&M)"}, &greyed)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    Run("type --delay 60 Sky");
+    Run("key Return");
+    EXPECT_TRUE(exists(desktop + "Sky/a.txt"));
+    EXPECT_TRUE(gone(desktop + "Sea"));
+  } else {
+    EXPECT_TRUE(greyed);
+  }
+  const std::string opened = fs::exists(desktop + "Sky") ? "Sky" : "Sea";
+  // 開く: the list shows what the folder holds.
+  ASSERT_TRUE(ChooseOn(dialog, opened, {"開く(&O)"}));
+  TreeNode inside;
+  EXPECT_TRUE(ListItem(dialog, "Deep", &inside)) << [&] {
+    std::string listed;
+    for (const TreeNode& t : progtest::WindowTree(display_, dialog)) listed += " [" + t.type + ":" + t.text + "]";
+    return listed;
+  }();
+  quiet(err);
+  EXPECT_TRUE(Dismiss(dialog));
+  progtest::Close(display_, main_);
+  EXPECT_EQ(app_->Wait(std::chrono::seconds(20)), 0) << Stderr();
+}
+
 }  // namespace
 
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt800x600WithoutAWindowManager) { Walk(800, 600, false); }
 
 TEST_F(BrelmonteProgramMenusX11, EveryItemAndButtonDoesItsWorkAt1600x1000UnderOpenbox) { Walk(1600, 1000, true); }
+
+TEST_F(BrelmonteProgramMenusX11, AFoldersContextMenuInTheOpenDialogDoesEachItemsWorkAt800x600WithoutAWindowManager) {
+  FolderMenus(800, 600, false);
+}
+
+TEST_F(BrelmonteProgramMenusX11, AFoldersContextMenuInTheOpenDialogDoesEachItemsWorkAt1600x1000UnderOpenbox) {
+  FolderMenus(1600, 1000, true);
+}
 
 namespace {
 

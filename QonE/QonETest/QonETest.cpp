@@ -1,6 +1,8 @@
 // Self-tests of the develop engine.
 #include "QonE/QonETest/QonETest.h"
 
+#include "QonBasicLibs/core/QonZProgress.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -447,7 +449,7 @@ constexpr Develop kDevelops[6] = {
 }  // namespace
 
 int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* block, bool useImageOrientation,
-                                  int32_t orientation, bool trimming, int32_t iterations) {
+                                  int32_t orientation, bool trimming, int32_t iterations, QonZProgress* progress) {
   QonBRawReadParam working;
   if (block) working = *block;
   const QonBRawReadParam reference = working;
@@ -466,7 +468,13 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
   QonZObjRef first;
   Statistics stats;
   int16_t last = kFail;
+  if (progress) progress->Begin(iterations);
   for (int32_t i = 0; i < iterations; ++i) {
+    if (progress && progress->IsCancelled()) {
+      last = kQonETestCancelled;
+      break;
+    }
+    if (progress) progress->SetPos(i, false);
     last = kFail;
     QonZTime now;
     now.SetCurrent();
@@ -559,6 +567,7 @@ int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* b
       break;
     }
   }
+  if (progress) progress->End();
   QonZDebugFlush();
   return last;
 }

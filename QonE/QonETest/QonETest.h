@@ -22,6 +22,8 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZRect.h"
 
+class QonZProgress;
+
 class QonBRawReadParam;
 class QonEImageServer;
 class QonYPathSpecA;
@@ -103,8 +105,12 @@ int16_t DevelopTestImage(QonZObjRef* result, QonYPathSpecA& path, const QonBRawR
 
 // --- the tests -----------------------------------------------------------------
 
+// A progress, when given, counts the rounds and may cancel between them
+// (kQonETestCancelled).
+constexpr int16_t kQonETestCancelled = 2;
 int16_t RunDevelopReliabilityTest(QonYPathSpecA& path, const QonBRawReadParam* block, bool useImageOrientation,
-                                  int32_t orientation, bool trimming, int32_t iterations);
+                                  int32_t orientation, bool trimming, int32_t iterations,
+                                  QonZProgress* progress = nullptr);
 int16_t RunTccbMultiThreadTest(int32_t iterations);
 int16_t RunISMultiThreadTest(QonYPathSpecA& path, const QonBRawReadParam* block, int32_t iterations);
 

@@ -478,6 +478,6 @@ public:
   // with a raw-read block from set (null: the record's own set). -1 for a
   // record that is not raw or without a set; else the test's status, 0
   // passed.
-  int16_t RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds = 10000);
+  int16_t RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds = 10000, QonZProgress* progress = nullptr);
   int16_t RunConcurrentReadTest(const QonGDevelopParam* set, int32_t rounds = 1000);
 };

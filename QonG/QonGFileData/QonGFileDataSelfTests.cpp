@@ -20,7 +20,7 @@ int16_t FillBlock(QonGFileData& record, const QonGDevelopParam* set, QonBRawRead
 
 }  // namespace
 
-int16_t QonGFileData::RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds) {
+int16_t QonGFileData::RunDevelopReliabilityTest(const QonGDevelopParam* set, int32_t rounds, QonZProgress* progress) {
   QonZObjRef holder(new (std::nothrow) QonBRawReadParam());
   auto* block = static_cast<QonBRawReadParam*>(holder.object);
   if (!block) return -1;
@@ -28,7 +28,7 @@ int16_t QonGFileData::RunDevelopReliabilityTest(const QonGDevelopParam* set, int
   if (st != 0) return st;
   QonYPathSpecA mainPath;
   GetMainPathA(&mainPath);
-  return ::RunDevelopReliabilityTest(mainPath, block, true, GetUserOrientation(), false, rounds);
+  return ::RunDevelopReliabilityTest(mainPath, block, true, GetUserOrientation(), false, rounds, progress);
 }
 
 int16_t QonGFileData::RunConcurrentReadTest(const QonGDevelopParam* set, int32_t rounds) {

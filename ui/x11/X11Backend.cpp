@@ -8,6 +8,7 @@
 #include "ui/DeviceContext.h"
 #include "ui/Font.h"
 #include "ui/FrameWindow.h"
+#include "ui/ListView.h"
 #include "ui/ModalMessageBox.h"
 #include "ui/PopupMenu.h"
 #include "ui/ToolBar.h"
@@ -121,7 +122,8 @@ int32_t TextWidthOf(const Window& w) {
 // "MenuBarItem") and an open popup level's items ("MenuItem",
 // "MenuItemChecked" with its check mark, "MenuPopup" for a submenu) and
 // a toolbar's shown buttons ("ToolButton", "ToolButtonChecked"; id the
-// command), and a message box's text ("MessageText", id 0) and buttons
+// command), a list view's items in its view area ("ListItem", id the
+// item's index, the rectangle its icon and label), and a message box's text ("MessageText", id 0) and buttons
 // ("MessageButton", id the answer); separators are left out.
 void AppendMenuParts(const Window& w, const Point& origin, int depth, std::string* out) {
   const auto line = [&](int32_t id, const char* type, bool enabled, Rect r, const std::string& label) {
@@ -147,6 +149,15 @@ void AppendMenuParts(const Window& w, const Point& origin, int depth, std::strin
       if ((b.style & kBtnsSep) != 0 || (b.state & kTbStateHidden) != 0) continue;
       line(b.command, (b.state & kTbStateChecked) != 0 ? "ToolButtonChecked" : "ToolButton",
            (b.state & kTbStateEnabled) != 0, bar->GetItemRect(i), std::string());
+    }
+  } else if (const auto* list = dynamic_cast<const ListView*>(&w)) {
+    // The geometry and callback texts are computed on demand.
+    auto* view = const_cast<ListView*>(list);
+    const Rect area = view->GetClientRect();
+    for (int32_t i = 0; i < view->GetItemCount(); ++i) {
+      Rect r;
+      if (!view->GetItemRect(i, &r, kLvirSelectBounds) || Intersect(r, area).IsEmpty()) continue;
+      line(i, "ListItem", true, r, view->GetItemText(i, 0));
     }
   } else if (std::vector<ModalMessageBoxPart> parts = ModalMessageBoxParts(w.Handle()); !parts.empty()) {
     for (const ModalMessageBoxPart& part : parts)

@@ -4,6 +4,7 @@
 // tests over a manager whose chain is a small generated chart, with the
 // log they write.
 #include "QonE/QonETest/QonETest.h"
+#include "QonBasicLibs/core/QonZProgress.h"
 
 #include <gtest/gtest.h>
 
@@ -328,6 +329,28 @@ TEST_F(QonETest, ReliabilityTestLogsEveryStepInOrder) {
     if (l.find("Developing") == std::string::npos) got.push_back(Normal(l));
   for (std::string& l : want) l = Normal(l);
   EXPECT_EQ(got, want);
+}
+
+// A progress counts the rounds (asked for a Cancel before each); a Cancel
+// before the third round stops the test there with the cancel status.
+TEST_F(QonETest, ReliabilityTestCountsItsRoundsAndStopsOnCancel) {
+  struct Counting : QonZProgress {
+    std::vector<int32_t> seen;
+    int32_t asked = 0, cancelAfter = 0;
+    void OnProgress(int32_t percent) override { seen.push_back(percent); }
+    bool IsCancelled() override { return ++asked > cancelAfter && cancelAfter > 0; }
+  };
+  QonYPathSpecA path = PathSpec("chart.dng");
+  Counting whole;
+  ASSERT_EQ(RunDevelopReliabilityTest(path, nullptr, true, 1, false, 4, &whole), 0);
+  EXPECT_EQ(gDevelops.load(), 24);
+  EXPECT_EQ(whole.asked, 4);
+  EXPECT_EQ(whole.seen, (std::vector<int32_t>{0, 25, 50, 75, 100}));
+  gDevelops = 0;
+  Counting stopped;
+  stopped.cancelAfter = 2;
+  EXPECT_EQ(RunDevelopReliabilityTest(path, nullptr, true, 1, false, 10000, &stopped), kQonETestCancelled);
+  EXPECT_EQ(gDevelops.load(), 12);
 }
 
 TEST_F(QonETest, ReliabilityTestRedevelopsWhenAResultDiffers) {
