@@ -176,8 +176,11 @@ void BrelmonteMain::ResumeAutoThreadJob(BrelmonteFileData* copy, int16_t result)
     record->CopyAutoResultsIfUnresolved(copy);
     kept.Restore();
   }
+  // 1: the job found the values resolved already (a render's result merged
+  // into the record meanwhile carries them): resolved, shown below.
+  const bool resolved = result == 0 || result == 1;
   const int32_t state = result == kCancelled ? BrelmonteFileData::kAutoUnresolved
-                        : result == 0        ? BrelmonteFileData::kAutoResolved
+                        : resolved           ? BrelmonteFileData::kAutoResolved
                                              : BrelmonteFileData::kAutoFailed;
   record->autoState = state;
   {
@@ -190,7 +193,7 @@ void BrelmonteMain::ResumeAutoThreadJob(BrelmonteFileData* copy, int16_t result)
       head->autoState = state;
     }
   }
-  if (result == 0 && index == current_) {
+  if (resolved && index == current_) {
     SetExposureText(record->GetDevelopParam());
     UpdateDialogControls();
   }

@@ -54,15 +54,18 @@ TEST_F(BrelmonteMainJobs, ResolvedRecordStartsNothing) {
   EXPECT_EQ(m.RequestAutoResolve(3), QON_FD_FAIL);
 }
 
+// 1: the job found the record's automatic values resolved already (a
+// render's result merged meanwhile carries them): resolved, not failed,
+// so that they are shown and never asked for again.
 TEST_F(BrelmonteMainJobs, ResolveReportsAndTheRecordIsResolvedOrFailed) {
-  for (int16_t result : {int16_t(0), int16_t(-7)}) {
+  for (int16_t result : {int16_t(0), int16_t(1), int16_t(-7)}) {
     SCOPED_TRACE(result);
     m.GetFileData(1)->autoState = 0;
     brelfake::S().result = result;
     ASSERT_EQ(m.RequestAutoResolve(1), 0);
     EXPECT_EQ(m.GetFileData(1)->autoState, 1);
     ASSERT_TRUE(AutoIdle());
-    EXPECT_EQ(m.GetFileData(1)->autoState, result == 0 ? 3 : 4);
+    EXPECT_EQ(m.GetFileData(1)->autoState, result == -7 ? 4 : 3);
     EXPECT_EQ(CountRouted(1, result), 1);
   }
 }

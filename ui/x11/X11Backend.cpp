@@ -123,7 +123,7 @@ int32_t TextWidthOf(const Window& w) {
 // "MenuItemChecked" with its check mark, "MenuPopup" for a submenu) and
 // a toolbar's shown buttons ("ToolButton", "ToolButtonChecked"; id the
 // command), a list view's items in its view area ("ListItem", id the
-// item's index, the rectangle its icon and label), and a message box's text ("MessageText", id 0) and buttons
+// item's index, the rectangle the shown part of its icon and label), and a message box's text ("MessageText", id 0) and buttons
 // ("MessageButton", id the answer); separators are left out.
 void AppendMenuParts(const Window& w, const Point& origin, int depth, std::string* out) {
   const auto line = [&](int32_t id, const char* type, bool enabled, Rect r, const std::string& label) {
@@ -156,8 +156,11 @@ void AppendMenuParts(const Window& w, const Point& origin, int depth, std::strin
     const Rect area = view->GetClientRect();
     for (int32_t i = 0; i < view->GetItemCount(); ++i) {
       Rect r;
-      if (!view->GetItemRect(i, &r, kLvirSelectBounds) || Intersect(r, area).IsEmpty()) continue;
-      line(i, "ListItem", true, r, view->GetItemText(i, 0));
+      if (!view->GetItemRect(i, &r, kLvirSelectBounds)) continue;
+      // A row the view cuts at its edge is listed with the part shown.
+      const Rect shown = Intersect(r, area);
+      if (shown.IsEmpty()) continue;
+      line(i, "ListItem", true, shown, view->GetItemText(i, 0));
     }
   } else if (std::vector<ModalMessageBoxPart> parts = ModalMessageBoxParts(w.Handle()); !parts.empty()) {
     for (const ModalMessageBoxPart& part : parts)
