@@ -601,13 +601,14 @@ public:
   bool AnyMarkedItem();
   int32_t GetAnchorIndex() const { return anchor_; }
 
-  // Operations of parts not built yet, called by the ones above: each does
-  // nothing.
-  // Rebuilds the record's icons in its cell (unless skip cell) and, for the
-  // current record, the preview mark layer.
+  // The mark icons, kept in step by the selection above.
+  // Rebuilds the record's mark icons in its cell's layer (unless skip cell)
+  // and, for the current record, the preview's mark layer (in pixel units;
+  // cleared instead while several frames are selected). 0, or the status of
+  // adding an icon.
   virtual int16_t UpdateMark(BrelmonteFileData* record, bool skipCell);
-  // The current frame's mark icons (the status bar's) go: several frames
-  // are selected, and no one frame's marks stand for them.
+  // Drops the preview's mark layer (the current frame's icons): several
+  // frames are selected, and no one frame's marks stand for them.
   virtual void ClearMarkLayer();
 
   // --- key table, mark status and other services --------------------------------------

@@ -145,7 +145,7 @@ function(qon_library target)
     list(APPEND bsrcs ${b})
   endforeach()
   if(NOT srcs)
-    # A library whose folders hold no sources yet is skipped.
+    # A library whose folders hold no sources is skipped.
     return()
   endif()
   qon_sanitizer_ci_parts(fuzz_ci tsrcs_ci "${Q_SANITIZER_CI}" "${Q_SUBDIRS}")

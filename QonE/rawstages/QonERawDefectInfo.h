@@ -1,5 +1,5 @@
 // The camera's defect pixel list as the raw information record carries it.
-// The shared record (QonE/chain/QonERawInfo.h) holds no defect list yet, so
+// The shared record (QonE/chain/QonERawInfo.h) holds no defect list, so
 // this record extends it with the list and the byte that marks it present;
 // a Bayer input that reads a maker-note list hands on this record, and
 // QonERawDefectListOf finds the list in whichever record it is given.

@@ -1,13 +1,13 @@
-// The parameter class of each filter id. A class whose filter is not built
-// yet creates no filter, so its GetParam answers kParamNoStorage until the
-// filter lands. Classes with operations of their own are declared beside
-// their filter (QonFCMY3ParamClass in QonFCMY3.h, QonFPGE7ParamClass in
-// QonFPGE7.h).
+// The parameter class of each filter id, each creating its filter. Classes
+// with operations of their own are declared beside their filter
+// (QonFCMY3ParamClass in QonFCMY3.h, QonFPGE7ParamClass in QonFPGE7.h).
 #pragma once
 
 #include "imaging/filters/QonFBaseParamClass.h"
 
-// A parameter class of a fixed id and block size.
+// A parameter class of a fixed id and block size. It creates no filter
+// unless the class overrides CreateFilter (its GetParam then answers
+// kParamNoStorage).
 template <int32_t Id, int32_t Size>
 class QonFFixedParamClass : public QonFBaseParamClass {
 public:

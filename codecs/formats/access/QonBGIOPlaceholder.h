@@ -1,7 +1,6 @@
-// Stand-ins for the built-in readers and writers whose formats have not
-// been built yet: each answers its class text, default extension and
-// filter text, so the chooser lists keep their indices and finding by
-// extension works, and fails to open (-1).
+// A reader and a writer that name a format without reading or writing it:
+// each answers its class text, default extension and filter text, and fails
+// to open (-1). The loader's test plug-ins are built on the reader.
 #pragma once
 
 #include <string>

@@ -18,8 +18,8 @@
 
 namespace {
 
-// Every raw kind code the dispatcher knows, with its reader class. The reader
-// classes are added to this library one by one; each fills its row's creator.
+// Every raw kind code the dispatcher knows, with its reader class and its
+// creator.
 QonBRawReaderFactory::Row gRows[] = {
     {0, nullptr, nullptr},
     {10, nullptr, nullptr},

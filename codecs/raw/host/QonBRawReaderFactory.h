@@ -1,11 +1,11 @@
 // The reader factory of the raw-kind dispatcher: one row per raw kind code
 // with the reader class built for it.
 //
-// A row whose reader class has not been built into this library holds no
-// creator; Create then answers null and the dispatcher refuses the kind as
-// one without a reader. Creators are installed once at start-up (or by
-// tests, which put fakes in and restore the previous creator afterwards);
-// the table is not locked against concurrent changes.
+// The rows of kinds 0, 10 and 20 name no reader class and hold no creator;
+// Create then answers null and the dispatcher refuses the kind as one
+// without a reader. Every other row holds its reader's creator; tests put
+// fakes in (SetCreator) and restore the previous creator afterwards; the
+// table is not locked against concurrent changes.
 //
 // The row of kind 1000 is the RGB reader; its creator also hands the reader
 // its fixed size 352 x 287 and the scale 1.0.
@@ -22,7 +22,7 @@ public:
   struct Row {
     int32_t kind;
     const char* readerClass;  // null: the kind builds no reader
-    Creator create;           // null until the reader class exists
+    Creator create;           // null without a reader class
   };
 
   // A new reader for the kind, or null (no row, no reader class, no creator

@@ -70,8 +70,8 @@ struct STParam {
   QonZVector2 points[3][kMaxPoints] = {};
 };
 
-// Stand-in for the hot-pixel list of the maker notes until that type exists:
-// only its counts and limits, no storage.
+// The counts and limits of the maker notes' hot-pixel list, without its
+// pixels (the develop parameters hold no pixel storage).
 struct QonFDevelopHotPixels {
   int32_t count = 0;
   int32_t capacity = 0;
