@@ -16,7 +16,7 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
-#include "display/QonXDispLayer.h"
+#include "display/ui/QonXDispLayer.h"
 
 class BrelmonteMain;
 class QonZRectList;

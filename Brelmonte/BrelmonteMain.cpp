@@ -6,7 +6,7 @@
 
 #include "Brelmonte/BrelmonteMainTrace.h"
 #include "QonBasicLibs/QonY/QonYDebugLog.h"
-#include "QonG/QonGTccbPicView.h"
+#include "QonG/ui/QonGTccbPicView.h"
 #include "display/QonGLayer.h"
 #include "QonBasicLibs/metadata/QonZTiffExifCanon.h"
 #include "QonE/front/QonEEngineFront.h"

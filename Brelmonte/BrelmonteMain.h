@@ -31,7 +31,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGKeyAssign.h"
-#include "QonG/QonGLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
 #include "display/QonGLayer.h"
 #include "ui/Window.h"
 

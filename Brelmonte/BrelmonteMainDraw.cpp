@@ -15,7 +15,7 @@
 #include "ui/DeviceContext.h"
 #include "ui/Font.h"
 #include "ui/SystemColors.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 
 namespace {
 

@@ -19,9 +19,9 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonG/QonGDevelopParam.h"
-#include "QonG/QonGTccbPicView.h"
+#include "QonG/ui/QonGTccbPicView.h"
 #include "display/QonGLayer.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 
 namespace {
 

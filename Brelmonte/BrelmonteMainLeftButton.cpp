@@ -14,7 +14,7 @@
 #include "QonBasicLibs/core/ui/QonZAsyncKeyState.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGPanelEdits.h"
-#include "QonG/QonGTccbPicView.h"
+#include "QonG/ui/QonGTccbPicView.h"
 #include "display/QonGLayer.h"
 #include "platform/MessageBox.h"
 

@@ -11,8 +11,8 @@
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "display/QonGLayer.h"
-#include "display/QonXLayerDisp.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXLayerDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 
 namespace {
 

@@ -15,8 +15,8 @@
 #include "QonBasicLibs/core/QonZComparePath.h"
 #include "QonG/QonGDevelopParam.h"
 #include "QonG/QonGHistoryList.h"
-#include "QonG/QonGLayerDisp.h"
 #include "QonG/QonGPanelEdits.h"
+#include "QonG/ui/QonGLayerDisp.h"
 
 using Trace = BrelmonteMainTrace;
 

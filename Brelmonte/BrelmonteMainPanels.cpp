@@ -15,7 +15,7 @@
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonE/engine/QonEISScan.h"
 #include "QonG/QonGDevelopParam.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 #include "ui/DeviceContext.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "Brelmonte/BrelmonteFunctionIds.h"
 #include "Brelmonte/BrelmonteMain.h"
 #include "Brelmonte/BrelmonteMainTrace.h"
-#include "QonG/QonGTccbPicView.h"
+#include "QonG/ui/QonGTccbPicView.h"
 #include "display/QonGLayer.h"
-#include "display/QonXLayerDisp.h"
-#include "display/QonXPicView.h"
+#include "display/ui/QonXLayerDisp.h"
+#include "display/ui/QonXPicView.h"
 
 namespace {
 

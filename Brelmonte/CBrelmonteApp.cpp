@@ -35,7 +35,7 @@
 #include "browser/QonNImageFileIOInstall.h"
 #include "browser/QonNResizer.h"
 #include "codecs/raw/host/QonBRawDevelopPipeline.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "imaging/QonFDevelop.h"
 #include "imaging/elements/ImagingServices.h"
 #include "imaging/filters/QonFZoomPorts.h"

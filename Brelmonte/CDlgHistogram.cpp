@@ -21,7 +21,7 @@
 #include "QonG/QonGEnvironment.h"
 #include "QonG/QonGGlobal.h"
 #include "QonG/QonGLibraryFront.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 #include "ui/Cursor.h"
 #include "ui/DataExchange.h"
 #include "ui/DeviceContext.h"

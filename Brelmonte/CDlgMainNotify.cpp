@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "Brelmonte/CDlgMain.h"
-#include "QonG/QonGLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
 #include "ui/DeviceContext.h"
 #include "ui/MessageQueue.h"
 

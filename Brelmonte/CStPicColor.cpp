@@ -7,7 +7,7 @@
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "display/QonXPickColor.h"
+#include "display/ui/QonXPickColor.h"
 #include "ui/ControlMessages.h"
 #include "ui/DeviceContext.h"
 #include "ui/WindowMessages.h"

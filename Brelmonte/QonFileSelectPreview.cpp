@@ -13,8 +13,8 @@
 #include "QonBasicLibs/drawing/QonZLayer.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "browser/QonNBrowserDefs.h"
-#include "display/QonXLayerDisp.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXLayerDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/BitmapInfo.h"
 #include "ui/SystemColors.h"
 

@@ -521,9 +521,28 @@ void PlainKernels(QonXKernelClass c, QonXKernelTable* t) {
     t->workToDisplay = mmx ? WorkPlain<D, true> : WorkPlain<D, false>;
 }
 
+const uint8_t kDither2x2[16] = {1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};
+
+// One row per level, 1 where the value drops one step.
+const uint8_t kThreshold[8][16] = {
+    {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 0},
+    {0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1},
+    {1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1},
+    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+};
+
 }  // namespace
 
 QonXDispTables& QonXGetDispTables() { return g_tables; }
+
+void QonXFillDitherTables() {
+  QonXDispTables& t = QonXGetDispTables();
+  std::memcpy(t.dither2x2, kDither2x2, 16);
+  for (int p = 0; p < 16; ++p)
+    for (int level = 0; level < 8; ++level) t.threshold[p][level] = kThreshold[level][p];
+  for (int i = 0; i < 64; ++i)
+    for (int n = 0; n < 64; ++n) t.product[i][n] = uint8_t((i * n) >> 4);
+}
 
 LookUpTableSet& QonXGetLookUpCopy() {
   static LookUpTableSet copy;

@@ -82,6 +82,10 @@ struct QonXDispTables {
 
 QonXDispTables& QonXGetDispTables();
 
+// The dither, threshold and product tables (the same on every call; the
+// 15-bit generator is left alone).
+void QonXFillDitherTables();
+
 // Debug builds check that every painting call comes from one thread (the
 // first that painted); the shared tables take no lock.
 void QonXAssertPaintThread();

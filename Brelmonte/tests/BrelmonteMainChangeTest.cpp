@@ -13,8 +13,8 @@
 #include "Brelmonte/tests/BrelmonteMainChangeDouble.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
-#include "QonG/QonGLayerDisp.h"
-#include "display/QonXTccbDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/ThreadPriority.h"
 #include "platform/Threads.h"
 

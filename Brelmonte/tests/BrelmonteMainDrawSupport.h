@@ -16,7 +16,7 @@
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
 #include "QonE/engine/QonEISScan.h"
 #include "display/QonGLayer.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "ui/Bitmap.h"
 #include "ui/DeviceContext.h"
 

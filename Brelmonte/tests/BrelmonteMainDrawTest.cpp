@@ -14,7 +14,7 @@
 #include "Brelmonte/tests/BrelmonteMainDrawSupport.h"
 #include "QonE/preview/tests/SlowLineSource.h"
 #include "QonE/server/QonEImageServerTccb.h"
-#include "QonG/QonGLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
 #include "platform/Threads.h"
 #include "ui/tests/GoldenImage.h"
 

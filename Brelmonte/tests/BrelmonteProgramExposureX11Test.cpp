@@ -25,7 +25,7 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "ui/SystemColors.h"
 #include "ui/x11/tests/XvfbServer.h"
 // Last: it brings in Xlib, whose macros would clash with the project's names.

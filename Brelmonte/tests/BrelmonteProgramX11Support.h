@@ -28,7 +28,7 @@
 #include <gtest/gtest.h>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/tests/RequiredTool.h"
 #include "ui/DrawingTypes.h"
 #include "ui/Menu.h"

@@ -36,7 +36,7 @@
 #include <vector>
 
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "ui/Dialog.h"
 #include "ui/DialogUnits.h"
 #include "ui/Font.h"

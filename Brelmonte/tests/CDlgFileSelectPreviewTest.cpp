@@ -26,7 +26,7 @@
 #include "browser/QonNBrowserDefs.h"
 #include "browser/QonNThreadBase.h"
 #include "browser/tests/FileTreeTestScene.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 #include "platform/Threads.h"
 #include "ui/Bitmap.h"
 #include "ui/SystemColors.h"

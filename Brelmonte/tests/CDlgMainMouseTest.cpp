@@ -10,7 +10,7 @@
 #include "Brelmonte/CDlgMainCursors.h"
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "display/QonGLayer.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 #include "ui/KeyState.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include "Brelmonte/tests/CDlgMainTestSupport.h"
 #include "display/QonGLayer.h"
-#include "QonG/QonGLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
 #include "ui/Bitmap.h"
 
 namespace {

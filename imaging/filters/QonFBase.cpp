@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "display/QonXTccbDisp.h"
+#include "display/QonXPixelKernels.h"
 
 void FilterRunDescription::Init() {
   std::memset(static_cast<void*>(this), 0, sizeof *this);
@@ -34,5 +34,5 @@ void PrepareFilterTables() {
   // only need the tables to exist, so they fill them once and leave the
   // generator alone.
   static std::once_flag once;
-  std::call_once(once, [] { QonXTccbDisp::FillDitherTables(); });
+  std::call_once(once, [] { QonXFillDitherTables(); });
 }

@@ -15,7 +15,7 @@
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/drawing/QonZBSPreviewBase.h"
 #include "QonE/preview/QonEBSPreview.h"
-#include "QonG/QonGLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
 
 namespace qon_test {
 

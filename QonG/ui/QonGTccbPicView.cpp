@@ -1,5 +1,5 @@
 // The mouse and zoom logic of a picture window over a layer display.
-#include "QonG/QonGTccbPicView.h"
+#include "QonG/ui/QonGTccbPicView.h"
 
 #include <algorithm>
 #include <chrono>
@@ -10,9 +10,9 @@
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
-#include "QonG/QonGLayerDisp.h"
-#include "display/QonXDispLayer.h"
-#include "display/QonXLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
+#include "display/ui/QonXDispLayer.h"
+#include "display/ui/QonXLayerDisp.h"
 #include "platform/Clock.h"
 #include "ui/Cursor.h"
 #include "ui/MessageQueue.h"

@@ -12,7 +12,7 @@
 
 #include "QonBasicLibs/core/QonZMemVirtual.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
-#include "display/tests/DisplayTestSupport.h"
+#include "display/ui/tests/DisplayTestSupport.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The layer display of the develop preview.
-#include "QonG/QonGLayerDisp.h"
+#include "QonG/ui/QonGLayerDisp.h"
 
 #include <cmath>
 #include <new>

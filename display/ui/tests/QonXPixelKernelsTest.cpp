@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "display/QonXPixelKernels.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/Random15.h"
 #include "platform/tests/TempFolder.h"
 #include "platform/tests/RequiredTool.h"

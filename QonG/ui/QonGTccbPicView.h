@@ -11,7 +11,7 @@
 
 #include "QonBasicLibs/core/QonZPoint.h"
 #include "QonBasicLibs/core/QonZRect.h"
-#include "display/QonXPicView.h"
+#include "display/ui/QonXPicView.h"
 #include "ui/Window.h"
 
 class QonXLayerDisp;

@@ -1,5 +1,5 @@
 // The core of a picture view.
-#include "display/QonXPicView.h"
+#include "display/ui/QonXPicView.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/TccbDefaultSection.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 
 namespace {
 

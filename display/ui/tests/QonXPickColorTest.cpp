@@ -6,9 +6,9 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
-#include "display/QonXLayerDisp.h"
-#include "display/QonXPickColor.h"
-#include "display/tests/DisplayTestSupport.h"
+#include "display/ui/QonXLayerDisp.h"
+#include "display/ui/QonXPickColor.h"
+#include "display/ui/tests/DisplayTestSupport.h"
 
 namespace {
 

@@ -29,7 +29,7 @@
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/core/QonZSuspendSemaphore.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 #include "ui/Window.h"
 
 class QonGLayerDisp;

@@ -13,7 +13,7 @@
 #include "QonBasicLibs/core/QonZSpinLock.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Set-up, release and blits of the tile painter; its tables.
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -18,16 +18,6 @@ namespace {
 bool g_overrideWord = false;
 uint32_t g_word = 0;
 int32_t g_failStep = 0;
-
-const uint8_t kDither2x2[16] = {1, 1, 1, 0, 1, 0, 0, 0, 0, 1, 0, 1, 0, 0, 0, 0};
-
-// One row per level, 1 where the value drops one step.
-const uint8_t kThreshold[8][16] = {
-    {0, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0, 1, 1, 1, 1, 1}, {0, 1, 1, 1, 1, 1, 0, 1, 1, 0, 1, 1, 1, 1, 1, 0},
-    {0, 1, 1, 1, 1, 0, 0, 1, 1, 0, 1, 0, 1, 1, 1, 0}, {1, 0, 1, 0, 0, 1, 0, 1, 1, 0, 1, 0, 0, 1, 0, 1},
-    {1, 0, 0, 0, 0, 1, 1, 0, 0, 1, 0, 1, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0, 0, 0, 0, 0, 1},
-    {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
-};
 
 // The smallest multiple of the block size not below the request (the
 // quotient of a negative request cut toward zero), clamped to 0..512.
@@ -328,17 +318,8 @@ void QonXTccbDisp::BuildDisplayPalette(double gammaBlue, double gammaGreen, doub
 const uint8_t (*QonXTccbDisp::GetDisplayPalette())[4] { return QonXGetDispTables().palette; }
 
 void QonXTccbDisp::InitDitherTables() {
-  FillDitherTables();
+  QonXFillDitherTables();
   plat::SeedRandom15(0);
-}
-
-void QonXTccbDisp::FillDitherTables() {
-  QonXDispTables& t = QonXGetDispTables();
-  std::memcpy(t.dither2x2, kDither2x2, 16);
-  for (int p = 0; p < 16; ++p)
-    for (int level = 0; level < 8; ++level) t.threshold[p][level] = kThreshold[level][p];
-  for (int i = 0; i < 64; ++i)
-    for (int n = 0; n < 64; ++n) t.product[i][n] = uint8_t((i * n) >> 4);
 }
 
 void QonXTccbDisp::OverrideCapabilityWord(bool on, uint32_t word) {

@@ -1,5 +1,5 @@
 // The colour a layer display shows at a window point.
-#include "display/QonXPickColor.h"
+#include "display/ui/QonXPickColor.h"
 
 #include <cmath>
 
@@ -7,7 +7,7 @@
 #include "QonBasicLibs/core/QonZScaleOffset.h"
 #include "QonBasicLibs/core/QonZVector2.h"
 #include "QonBasicLibs/tiles/QonZTccb.h"
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 
 int16_t PickDisplayedColor(const QonZScaleOffset& view, uint8_t out[4], int32_t x, int32_t y, QonZTccb* image) {
   if (image == nullptr || out == nullptr) return QON_XPICK_ERR_NO_IMAGE;

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "display/QonXPixelKernels.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/Random15.h"
 
 namespace {

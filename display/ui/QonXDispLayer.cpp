@@ -1,6 +1,6 @@
 // Overlay display layers: tiled images centred on image positions and
 // polygon outlines with handles.
-#include "display/QonXDispLayer.h"
+#include "display/ui/QonXDispLayer.h"
 
 #include <algorithm>
 #include <cmath>

@@ -12,7 +12,7 @@
 
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "ui/DeviceContext.h"
 
 class DisplayTest : public TccbTest {

@@ -11,7 +11,7 @@
 #include "QonBasicLibs/tiles/QonXTccbHost.h"
 #include "QonBasicLibs/tiles/QonYTccbSection.h"
 #include "QonBasicLibs/tiles/tests/TccbTestFixture.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/CpuFeatures.h"
 #include "ui/DeviceContext.h"
 

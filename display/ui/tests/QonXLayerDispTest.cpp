@@ -14,9 +14,9 @@
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZBSRenderingResultElement.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
-#include "display/QonXDispLayer.h"
-#include "display/QonXLayerDisp.h"
-#include "display/tests/DisplayTestSupport.h"
+#include "display/ui/QonXDispLayer.h"
+#include "display/ui/QonXLayerDisp.h"
+#include "display/ui/tests/DisplayTestSupport.h"
 
 namespace {
 

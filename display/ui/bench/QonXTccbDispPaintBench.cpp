@@ -16,7 +16,7 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbManager.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "ui/DeviceContext.h"
 
 namespace {

@@ -87,11 +87,9 @@ public:
   static void BuildDisplayPalette(double gammaBlue, double gammaGreen, double gammaRed);
   // 256 entries of blue, green, red, 0.
   static const uint8_t (*GetDisplayPalette())[4];
-  // The dither, threshold and product tables; seeds the 15-bit generator 0.
+  // The dither, threshold and product tables (QonXFillDitherTables); seeds
+  // the 15-bit generator 0.
   static void InitDitherTables();
-  // The same tables without touching the generator (they are the same on
-  // every call).
-  static void FillDitherTables();
 
   void GetBandSize(int32_t* width, int32_t* height) const {
     *width = bandWidth_;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "display/QonXPixelKernels.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "platform/CpuFeatures.h"
 
 namespace {

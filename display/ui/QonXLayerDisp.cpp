@@ -1,5 +1,5 @@
 // The layer display: rendering, band painting with overlays, scrolling.
-#include "display/QonXLayerDisp.h"
+#include "display/ui/QonXLayerDisp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,8 +18,8 @@
 #include "QonBasicLibs/tiles/QonZTccb.h"
 #include "QonBasicLibs/tiles/QonZTccbSection.h"
 #include "QonBasicLibs/tiles/ui/TccbLayerPaint.h"
-#include "display/QonXDispLayer.h"
-#include "display/QonXTccbDisp.h"
+#include "display/ui/QonXDispLayer.h"
+#include "display/ui/QonXTccbDisp.h"
 #include "ui/Bitmap.h"
 #include "ui/DeviceContext.h"
 

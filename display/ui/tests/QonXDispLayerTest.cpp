@@ -8,8 +8,8 @@
 
 #include "QonBasicLibs/core/QonZRectList.h"
 #include "QonBasicLibs/core/QonZScaleOffset.h"
-#include "display/QonXDispLayer.h"
-#include "display/tests/DisplayTestSupport.h"
+#include "display/ui/QonXDispLayer.h"
+#include "display/ui/tests/DisplayTestSupport.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "QonBasicLibs/drawing/QonZBSBase.h"
 #include "QonBasicLibs/drawing/QonZBSBitmap.h"
 #include "QonBasicLibs/drawing/QonZLayer.h"
-#include "display/QonXLayerDisp.h"
-#include "display/QonXPicView.h"
-#include "display/tests/DisplayTestSupport.h"
+#include "display/ui/QonXLayerDisp.h"
+#include "display/ui/QonXPicView.h"
+#include "display/ui/tests/DisplayTestSupport.h"
 
 namespace {
 
