@@ -178,7 +178,9 @@ protected:
     request.exifVersion = 544;
     request.reduction = 1;
     request.useManager = true;
-    return DevelopAndWriteImage(request, nullptr, cb, ctx);
+    request.callback = cb;
+    request.callbackContext = ctx;
+    return DevelopAndWriteImage(request);
   }
   QonEDevelopISManagerMaker previous_ = nullptr;
   std::vector<uint16_t> dump_;
@@ -351,7 +353,7 @@ TEST_F(QonEEngineFrontDevelop, PriorityComesBackUnprivileged) {
       request.exifVersion = 544;
       request.reduction = 1;
       request.useManager = true;
-      if (DevelopAndWriteImage(request, nullptr, nullptr, nullptr) != -1)
+      if (DevelopAndWriteImage(request) != -1)
         code |= 1;
       if (sched_getscheduler(0) != SCHED_OTHER) code |= 2;
       errno = 0;
