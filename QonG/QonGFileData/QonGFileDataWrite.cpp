@@ -81,7 +81,9 @@ QonGFileData::OutputKind QonGFileData::GetOutputKind(int32_t fileType, bool exif
     case QonGEnvironment::EXIF_JPEG420:
       k.family = kImageOutputJpeg, k.code = kOutputFormatJpeg420, exif = true, k.sampling = 1;
       break;
-    case QonGEnvironment::JFIF444: k.family = kImageOutputJpeg, k.code = kOutputFormatJpeg444, exif = exifForJfif; break;
+    case QonGEnvironment::JFIF444:
+      k.family = kImageOutputJpeg, k.code = kOutputFormatJpeg444, exif = exifForJfif;
+      break;
     default: break;
   }
   if (exif) {
