@@ -164,7 +164,7 @@ bool SetUpRecord(QonGFileData* record, const std::string& path) {
   QonYPathSpecA spec;
   if (spec.SetPath(path.c_str()) != 0) return false;
   record->NoWrite = 1;
-  return record->ClearCaches(&spec, 1, 0) == 0;
+  return record->SelectFile(spec) == 0;
 }
 
 // The image size of a frame as the develop record knows it: its main

@@ -90,7 +90,7 @@ protected:
     QonYPathSpecA path;
     if (path.SetPath(f.c_str()) != 0) return false;
     record = std::make_unique<BrelmonteFileData>(&path, 1, 0);
-    return record->ClearCaches(&path, 1, 0) == 0;
+    return record->SelectFile(path) == 0;
   }
   plat::ListView& List() { return *dlg->List(); }
   std::string dir = TempFolder();

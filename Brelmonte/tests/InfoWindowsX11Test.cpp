@@ -189,7 +189,7 @@ TEST_F(InfoWindowsX11, ExifWindowOpensDrawsItsRowsAndCloses) {
       QonYPathSpecA path;
       ASSERT_EQ(path.SetPath(f.c_str()), 0);
       record = std::make_unique<BrelmonteFileData>(&path, 1, 0);
-      ASSERT_EQ(record->ClearCaches(&path, 1, 0), 0);
+      ASSERT_EQ(record->SelectFile(path), 0);
       dlg->SetFileData(record.get());
       bool model = false;
       for (int32_t r = 0; r < dlg->List()->GetItemCount(); ++r) model = model || dlg->List()->GetItemText(r, 1) == "ModelX";

@@ -47,21 +47,21 @@ QonEISInputBayerBase* Make() {
   return new (std::nothrow) Input();
 }
 std::mutex gMakerMutex;
-MakerRow gMakers[] = {{120, Make<QonEISInputBayerDNG>},
-                      {121, Make<QonEISInputBayerDNG>},
-                      {202, Make<QonEISInputBayerCRW>},
-                      {203, Make<QonEISInputBayerCanonRawTiff>},
-                      {204, Make<QonEISInputBayerCR2>},
-                      {212, Make<QonEISInputBayerNEF>},
-                      {222, Make<QonEISInputBayerORF>},
-                      {232, Make<QonEISInputBayerMRW>},
-                      {242, Make<QonEISInputBayerPEF>},
-                      {252, Make<QonEISInputBayerRAF>},
-                      {272, Make<QonEISInputBayerDCR>},
-                      {282, Make<QonEISInputBayerMEF>},
-                      {283, Make<QonEISInputBayerMEF>},
-                      {302, Make<QonEISInputBayerERF>},
-                      {312, Make<QonEISInputBayerPanaRAW>}};
+MakerRow gMakers[] = {{kRawKindDng, Make<QonEISInputBayerDNG>},
+                      {kRawKindLinearDng, Make<QonEISInputBayerDNG>},
+                      {kRawKindCRW, Make<QonEISInputBayerCRW>},
+                      {kRawKindCanonRawTiff, Make<QonEISInputBayerCanonRawTiff>},
+                      {kRawKindCR2, Make<QonEISInputBayerCR2>},
+                      {kRawKindNEF, Make<QonEISInputBayerNEF>},
+                      {kRawKindORF, Make<QonEISInputBayerORF>},
+                      {kRawKindMRW, Make<QonEISInputBayerMRW>},
+                      {kRawKindPEF, Make<QonEISInputBayerPEF>},
+                      {kRawKindRAF, Make<QonEISInputBayerRAF>},
+                      {kRawKindDCR, Make<QonEISInputBayerDCR>},
+                      {kRawKindMEF, Make<QonEISInputBayerMEF>},
+                      {kRawKindMamiyaPRV, Make<QonEISInputBayerMEF>},
+                      {kRawKindERF, Make<QonEISInputBayerERF>},
+                      {kRawKindPanaRAW, Make<QonEISInputBayerPanaRAW>}};
 
 QonEDevelopISManager::BayerInputMaker MakerOf(int32_t kind) {
   std::lock_guard<std::mutex> g(gMakerMutex);
@@ -434,7 +434,7 @@ int16_t QonEDevelopISManager::CreateBayerInputOfKind(QonZObjRef* holder, int32_t
   if (!holder) return kFail;
   if (!IsRawKindEnabled(kind)) return static_cast<int16_t>(0xFFFF);
   QonEISInputBayerBase* input = nullptr;
-  if (kind == 110) {
+  if (kind == kRawKindPlain) {
     if (param) input = MakeGP(*param);
   } else if (BayerInputMaker make = MakerOf(kind)) {
     input = make();

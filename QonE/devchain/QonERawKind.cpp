@@ -14,19 +14,19 @@ std::atomic<uint8_t> gSwitches[kCount] = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}
 
 int SwitchOf(int32_t kind) {
   switch (kind) {
-    case 222: return kORF;
-    case 242: return kPEF;
-    case 212: return kNEF;
-    case 232: return kMRW;
-    case 202: return kCRW;
-    case 203: return kCanonRawTiff;
-    case 282: case 283: return kMEF;
-    case 302: return kERF;
-    case 272: return kDCR;
-    case 312: return kPanaRAW;
-    case 204: return kCR2;
-    case 120: case 121: return kDNG;
-    case 252: return kRAF;
+    case kRawKindORF: return kORF;
+    case kRawKindPEF: return kPEF;
+    case kRawKindNEF: return kNEF;
+    case kRawKindMRW: return kMRW;
+    case kRawKindCRW: return kCRW;
+    case kRawKindCanonRawTiff: return kCanonRawTiff;
+    case kRawKindMEF: case kRawKindMamiyaPRV: return kMEF;
+    case kRawKindERF: return kERF;
+    case kRawKindDCR: return kDCR;
+    case kRawKindPanaRAW: return kPanaRAW;
+    case kRawKindCR2: return kCR2;
+    case kRawKindDng: case kRawKindLinearDng: return kDNG;
+    case kRawKindRAF: return kRAF;
     default: return -1;
   }
 }
@@ -48,12 +48,12 @@ int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force) {
 }
 
 bool IsRawKindEnabled(int32_t kind) {
-  if (kind == 110) return true;
+  if (kind == kRawKindPlain) return true;
   const int s = SwitchOf(kind);
   return s >= 0 && gSwitches[s].load(std::memory_order_relaxed) != 0;
 }
 
-bool IsRawKindCode(int32_t kind) { return kind == 110 || SwitchOf(kind) >= 0; }
+bool IsRawKindCode(int32_t kind) { return kind == kRawKindPlain || SwitchOf(kind) >= 0; }
 
 int16_t SetRawKindSwitches(bool dng, bool dcr, bool mef) {
   for (int s = 0; s < kCount; ++s) gSwitches[s].store(1, std::memory_order_relaxed);

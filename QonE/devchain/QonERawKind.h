@@ -12,6 +12,28 @@
 
 class QonYPathSpecA;
 
+// The RAW kind codes the engine develops.
+enum QonERawKindCode : int32_t {
+  // ".raw" whose metadata names no maker: developed always.
+  kRawKindPlain = 110,
+  kRawKindDng = 120,
+  kRawKindLinearDng = 121,
+  kRawKindCRW = 202,
+  kRawKindCanonRawTiff = 203,
+  kRawKindCR2 = 204,
+  kRawKindNEF = 212,
+  kRawKindORF = 222,
+  kRawKindMRW = 232,
+  kRawKindPEF = 242,
+  kRawKindRAF = 252,
+  kRawKindDCR = 272,
+  kRawKindMEF = 282,
+  kRawKindMamiyaPRV = 283,
+  kRawKindERF = 302,
+  // ".raw" with Panasonic metadata.
+  kRawKindPanaRAW = 312,
+};
+
 // The file's RAW kind code (0 or -1 when the extension names none), also
 // stored into the path object.
 int32_t DetectAndSetRawKind(QonYPathSpecA& path, bool force);

@@ -24,6 +24,7 @@
 #include "QonBasicLibs/core/QonZObjRef.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonE/devchain/QonERawKind.h"
+#include "QonE/outputs/QonEOutputCodes.h"
 
 class QonBRawReadParam;
 class QonEDevelopISManager;
@@ -168,13 +169,15 @@ struct QonEImageOutputRequest {
   QonYPathSpecA outputPath;
   int32_t kind = -1;
   int32_t outputFormat = -1;
-  int32_t exifKind = 0;
+  int32_t exifKind = kExifKindNone;
   int32_t thumbnailMode = 0;
   int32_t jpegForced = 1;
   int32_t jpegQuality = 0;
   int32_t jpegMode = 2;
   int32_t previewMode = 0;
   int32_t exifVersion = 0x0221;
+  // Which ICC profile the file carries (QonEIccProfileMode).
+  int32_t iccProfileMode = kIccProfileOfSource;
   // The rectangle written (hasRect), else the whole image.
   bool hasRect = false;
   QonZRect rect = QonZRect();
@@ -185,6 +188,10 @@ struct QonEImageOutputRequest {
 // Creates the output of the request's kind (-1 for any other kind), writes
 // source into the file at the output path and closes it.
 int16_t CreateImageOutput(const QonEImageOutputRequest& request, QonEImageServer* source);
+
+// Called with the tile-image node of the developed result before it is
+// written; a non-zero answer stops the write and is returned.
+using QonEDevelopWriteCallback = int16_t (*)(void* context, QonZObjRef* result);
 
 // One develop-and-write: the RAW file, how it is developed, and the output
 // the result goes to.
@@ -199,15 +206,15 @@ struct QonEDevelopRequest : QonEImageOutputRequest {
   // Handed to the source's image information as its output option.
   int32_t sourceOutputOption = 0;
   bool writeOrientation = false;
+  // Receives the develop-chain manager on the manager's road (may be null).
+  QonZObjRef* managerHolder = nullptr;
+  // Sees the result first, with its context (may be null).
+  QonEDevelopWriteCallback callback = nullptr;
+  void* callbackContext = nullptr;
 };
 
-// Called with the tile-image node of the developed result before it is
-// written; a non-zero answer stops the write and is returned.
-using QonEDevelopWriteCallback = int16_t (*)(void* context, QonZObjRef* result);
 // Develops a RAW file (110 or an accepted RAW kind; others -1) and writes
-// it. managerHolder (may be null) receives the develop-chain manager on
-// the manager's road; callback (may be null) sees the result first. While
-// it runs the calling thread may be lowered by the develop thread priority
-// code; it is given back what it had on return.
-int16_t DevelopAndWriteImage(const QonEDevelopRequest& request, QonZObjRef* managerHolder,
-                             QonEDevelopWriteCallback callback, void* callbackContext);
+// it as the request says. While it runs the calling thread may be lowered
+// by the develop thread priority code; it is given back what it had on
+// return.
+int16_t DevelopAndWriteImage(const QonEDevelopRequest& request);

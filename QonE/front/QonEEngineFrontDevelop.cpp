@@ -14,12 +14,14 @@
 #include "QonE/inputs/QonEImageServerFilterRotateMirror.h"
 #include "QonE/inputs/QonEImageServerInput.h"
 #include "QonE/inputs/QonEImageServerInputStorage.h"
+#include "QonE/outputs/QonEImageOutput.h"
 #include "QonE/outputs/QonEImageOutputJpeg.h"
 #include "QonE/outputs/QonEImageOutputTiff.h"
 #include "QonE/server/QonEEngineObjects.h"
 #include "QonE/server/QonEISThread.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonE/server/QonEImageServerFilter.h"
+#include "QonE/server/QonEImageTypeDefine.h"
 #include "codecs/raw/param/QonBRawReadParam.h"
 
 namespace {
@@ -293,7 +295,7 @@ int16_t CreateImageOutput(const QonEImageOutputRequest& request, QonEImageServer
   output->SetExifKind(request.exifKind);
   output->SetThumbnail(request.thumbnailMode, 160, 120);
   output->SetPreview(request.previewMode, 640, 480);
-  output->SetIccProfile(GetOutputIccProfileMode(), nullptr, 0);
+  output->SetIccProfile(request.iccProfileMode, nullptr, 0);
   output->SetExifVersion(request.exifVersion);
   if (output->OpenPath(request.outputPath.GetFullPathText()) != 0) return kFail;
   const int16_t st = output->Write(request.hasRect ? &request.rect : nullptr, request.progress);
@@ -302,20 +304,21 @@ int16_t CreateImageOutput(const QonEImageOutputRequest& request, QonEImageServer
   return st != 0 ? st : closed;
 }
 
-int16_t DevelopAndWriteImage(const QonEDevelopRequest& request, QonZObjRef* managerHolder,
-                             QonEDevelopWriteCallback callback, void* callbackContext) {
+int16_t DevelopAndWriteImage(const QonEDevelopRequest& request) {
+  QonZObjRef* const managerHolder = request.managerHolder;
+  const QonEDevelopWriteCallback callback = request.callback;
   const CallerPriority priority(GetDevelopThreadPriority());
   QonYPathSpecA sourcePath(request.sourcePath);
   // Detected once; every step of the develop is handed the kind.
   const int32_t code = DetectAndSetRawKind(sourcePath, false);
   if (!IsRawKindEnabled(code)) return kFail;
   const int32_t kind = request.kind;
-  int32_t format = 32;
+  int32_t format = QonEImageTypeDefine::kFormatRGBA32;
   if (kind == kImageOutputTiff) {
-    if (request.outputFormat == 25) {
-      format = 32;
-    } else if (request.outputFormat == 49) {
-      format = 64;
+    if (request.outputFormat == kOutputFormatTiffRgb8) {
+      format = QonEImageTypeDefine::kFormatRGBA32;
+    } else if (request.outputFormat == kOutputFormatTiffRgb16) {
+      format = QonEImageTypeDefine::kFormatRGBA64;
     } else {
       return kFail;
     }
@@ -364,7 +367,7 @@ int16_t DevelopAndWriteImage(const QonEDevelopRequest& request, QonZObjRef* mana
   QonZObjRef ownRef(own);
   st = own->Connect(result);
   if (st == 0) st = own->SetImageInfo(node->GetImageInfo());
-  if (st == 0) st = callback(callbackContext, &ownRef);
+  if (st == 0) st = callback(request.callbackContext, &ownRef);
   if (st != 0) return st;
   const QonZObjRef ahead = ComputedAhead(ownRef);
   return CreateImageOutput(request, Node(ahead));

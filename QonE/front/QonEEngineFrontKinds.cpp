@@ -18,6 +18,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifPentax.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
 #include "QonE/bayer/QonEISInputBayerDNG.h"
+#include "QonE/devchain/QonERawKind.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/front/QonEImageServerInputRawDevelop.h"
 #include "QonE/inputs/QonEImageServerInputJpeg.h"
@@ -52,7 +53,7 @@ int32_t DetectTiffOrJpeg(QonYPathSpecA& path, int32_t extensionCode) {
     const int32_t rawOffset = exif.GetLosslessJpegRawOffset();
     if (exif.GetModelText() == QonZStringEx2("Canon EOS-1D") && rawOffset != static_cast<int32_t>(0x80000000) &&
         rawOffset >= 1 && exif.GetBitsPerSample(0) == 16)
-      return 203;
+      return kRawKindCanonRawTiff;
   }
   switch (st == 0 ? MakerNoteSignature(exif) : 0) {
     case 1: return tiff ? 400 : 401;
@@ -67,7 +68,7 @@ int32_t DetectDng(QonYPathSpecA& path) {
   if (exif.ReadFromFile(path.GetFullPathText()) != 0) return -1;
   int32_t linear = 0;
   if (QonEISInputBayerDNG::GetDngKind(&exif, &linear) != 0) return -1;
-  return linear ? 121 : 120;
+  return linear ? kRawKindLinearDng : kRawKindDng;
 }
 }  // namespace
 
@@ -79,27 +80,27 @@ int32_t DetectRawKind(QonYPathSpecA& path, bool force) {
     case 101: return DetectTiffOrJpeg(path, code);
     case 102:
     case 150:
-    case 202:
-    case 204:
-    case 212:
-    case 222:
-    case 232:
-    case 242:
-    case 252:
-    case 272:
-    case 302:
+    case kRawKindCRW:
+    case kRawKindCR2:
+    case kRawKindNEF:
+    case kRawKindORF:
+    case kRawKindMRW:
+    case kRawKindPEF:
+    case kRawKindRAF:
+    case kRawKindDCR:
+    case kRawKindERF:
     case 500:
     case 501:
     case 502:
     case 503:
     case 510: return code;
-    case 282:
-    case 283: return 282;
-    case 110: {
+    case kRawKindMEF:
+    case kRawKindMamiyaPRV: return kRawKindMEF;
+    case kRawKindPlain: {
       QonZTiffExifPanasonic exif;
-      return exif.ReadFromFile(path.GetFullPathText()) == 0 ? 312 : 110;
+      return exif.ReadFromFile(path.GetFullPathText()) == 0 ? kRawKindPanaRAW : kRawKindPlain;
     }
-    case 120: return DetectDng(path);
+    case kRawKindDng: return DetectDng(path);
     default: return -1;
   }
 }
@@ -118,9 +119,19 @@ int16_t GetSupportedFileKinds(QonZListTemplate<QonYPathSpecFileKind>& list, uint
   if (flags & 1) append(101);
   if (flags & 0x100) {
     // Each switch in its order; the ".raw" extension stands for PanaRAW.
-    static const int32_t kRaw[][2] = {{222, 222}, {242, 242}, {212, 212}, {232, 232}, {252, 252}, {202, 202},
-                                      {282, 282}, {283, 283}, {302, 302}, {272, 272}, {312, 110}, {204, 204},
-                                      {120, 120}};
+    static const int32_t kRaw[][2] = {{kRawKindORF, kRawKindORF},
+                                      {kRawKindPEF, kRawKindPEF},
+                                      {kRawKindNEF, kRawKindNEF},
+                                      {kRawKindMRW, kRawKindMRW},
+                                      {kRawKindRAF, kRawKindRAF},
+                                      {kRawKindCRW, kRawKindCRW},
+                                      {kRawKindMEF, kRawKindMEF},
+                                      {kRawKindMamiyaPRV, kRawKindMamiyaPRV},
+                                      {kRawKindERF, kRawKindERF},
+                                      {kRawKindDCR, kRawKindDCR},
+                                      {kRawKindPanaRAW, kRawKindPlain},
+                                      {kRawKindCR2, kRawKindCR2},
+                                      {kRawKindDng, kRawKindDng}};
     for (const auto& k : kRaw)
       if (IsRawKindEnabled(k[0])) append(k[1]);
   }
@@ -161,20 +172,20 @@ int16_t CreateMakerTiffExif(QonZObjRef* holder, int32_t code) {
 }
 
 int16_t CreateRawDevelopInput(QonZObjRef* holder, int32_t code, const QonBRawReadParam* rawParam) {
-  if (!holder || code == 110 || !IsRawKindEnabled(code)) return kFail;
+  if (!holder || code == kRawKindPlain || !IsRawKindEnabled(code)) return kFail;
   QonEImageServerInputRawDevelop* input = nullptr;
   switch (code) {
-    case 202: input = new (std::nothrow) QonEImageServerInputCRW(); break;
-    case 203: input = new (std::nothrow) QonEImageServerInputCanonRawTiff(); break;
-    case 204: input = new (std::nothrow) QonEImageServerInputCR2(); break;
-    case 212: input = new (std::nothrow) QonEImageServerInputNEF(); break;
-    case 222: input = new (std::nothrow) QonEImageServerInputORF(); break;
-    case 232: input = new (std::nothrow) QonEImageServerInputMRW(); break;
-    case 242: input = new (std::nothrow) QonEImageServerInputPEF(); break;
-    case 252: input = new (std::nothrow) QonEImageServerInputRAF(); break;
-    case 282:
-    case 283: input = new (std::nothrow) QonEImageServerInputMEF(); break;
-    case 312: input = new (std::nothrow) QonEImageServerInputPanaRAW(); break;
+    case kRawKindCRW: input = new (std::nothrow) QonEImageServerInputCRW(); break;
+    case kRawKindCanonRawTiff: input = new (std::nothrow) QonEImageServerInputCanonRawTiff(); break;
+    case kRawKindCR2: input = new (std::nothrow) QonEImageServerInputCR2(); break;
+    case kRawKindNEF: input = new (std::nothrow) QonEImageServerInputNEF(); break;
+    case kRawKindORF: input = new (std::nothrow) QonEImageServerInputORF(); break;
+    case kRawKindMRW: input = new (std::nothrow) QonEImageServerInputMRW(); break;
+    case kRawKindPEF: input = new (std::nothrow) QonEImageServerInputPEF(); break;
+    case kRawKindRAF: input = new (std::nothrow) QonEImageServerInputRAF(); break;
+    case kRawKindMEF:
+    case kRawKindMamiyaPRV: input = new (std::nothrow) QonEImageServerInputMEF(); break;
+    case kRawKindPanaRAW: input = new (std::nothrow) QonEImageServerInputPanaRAW(); break;
     default: return kFail;
   }
   if (!input) return kFail;

@@ -351,9 +351,9 @@ const QonZBuffer<uint8_t>* QonEImageOutput::GetIccProfile(const QonZTiffExif* ex
   const QonZBuffer<uint8_t>* own = icc_.GetData() != nullptr && icc_.GetCount() > 0 ? &icc_ : nullptr;
   const QonZBuffer<uint8_t>* held = exif ? exif->GetIccProfile() : nullptr;
   switch (iccMode_) {
-    case 1: return held;
-    case 2: return own;
-    case 3: return held ? held : own;
+    case kIccProfileOfSource: return held;
+    case kIccProfileGiven: return own;
+    case kIccProfileOfSourceElseGiven: return held ? held : own;
     default: return nullptr;
   }
 }
@@ -389,7 +389,7 @@ int16_t QonEImageOutput::SetPreview(int32_t mode, int32_t width, int32_t height)
 
 int16_t QonEImageOutput::SetIccProfile(int32_t mode, const uint8_t* data, int32_t size) {
   iccMode_ = mode;
-  if (mode != 2 && mode != 3) return 0;
+  if (mode != kIccProfileGiven && mode != kIccProfileOfSourceElseGiven) return 0;
   if (data == icc_.GetData()) return size == icc_.GetCount() ? 0 : kFail;
   if (data == nullptr || size <= 0) {
     icc_.Free();
@@ -514,7 +514,7 @@ int16_t QonEImageOutputStorage::Write(const QonZRect* rect, QonZProgress* progre
     preview = MakeReducedImage(&node, &r, previewWidth_, previewHeight_, &placed, nullptr);
     if (preview == nullptr) st = kFail;
   }
-  if (st == 0 && (exifKind_ == 2 || exifKind_ == 3)) {
+  if (st == 0 && IsExifKindWithExif(exifKind_)) {
     // Only IFD0 and the thumbnail's IFD1 go on into the written metadata.
     QonEImageInfo* info = node.GetImageInfo();
     if (QonZTiffExif* exif = info ? info->GetTiffExif() : nullptr)
@@ -640,7 +640,7 @@ int16_t QonEImageOutputStorage::WriteRows(const QonZRect& r, QonZProgress* progr
       if (thumbnail == nullptr) return kFail;
       if (QonEImageInfo* info = node.GetImageInfo()) info->SetOrientation(orientation);
     }
-    if (exifKind_ == 2 || exifKind_ == 3) {
+    if (IsExifKindWithExif(exifKind_)) {
       // Only IFD0 and the thumbnail's IFD1 go on into the written metadata.
       QonEImageInfo* info = node.GetImageInfo();
       if (QonZTiffExif* exif = info ? info->GetTiffExif() : nullptr)

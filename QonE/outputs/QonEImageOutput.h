@@ -29,6 +29,7 @@
 #include "QonBasicLibs/core/QonZObjContents.h"
 #include "QonBasicLibs/core/QonZRect.h"
 #include "QonBasicLibs/core/QonZStorage.h"
+#include "QonE/outputs/QonEOutputCodes.h"
 #include "QonE/server/QonEImageTypeDefine.h"
 #include "platform/File.h"
 
@@ -38,16 +39,6 @@ class QonZProgress;
 class QonZTccb;
 class QonZTiffExif;
 class QonZTiffExifDNGWriteInfo;
-
-// Output format codes shared by the writers.
-constexpr int32_t kOutputFormatFromSource = -3;
-constexpr int32_t kOutputFormatAuto = -2;
-constexpr int32_t kOutputFormatTiffMono16 = 17;
-constexpr int32_t kOutputFormatTiffRgb8 = 25;
-constexpr int32_t kOutputFormatJpeg420 = 28;
-constexpr int32_t kOutputFormatJpeg422 = 29;
-constexpr int32_t kOutputFormatJpeg444 = 30;
-constexpr int32_t kOutputFormatTiffRgb16 = 49;
 
 // A byte storage over a temporary file made beside a target path. Bytes go
 // through the descriptor that created the file; Commit syncs it, closes it and
@@ -133,11 +124,11 @@ public:
   int32_t GetExifVersion() const { return exifVersion_; }
 
 protected:
-  int32_t iccMode_ = 1;
+  int32_t iccMode_ = kIccProfileOfSource;
   QonZBuffer<uint8_t> icc_;
   QonEImageServer* source_ = nullptr;
   int32_t outputFormat_ = -1;
-  int32_t exifKind_ = 3;
+  int32_t exifKind_ = kExifKindSource;
   int32_t thumbnailMode_ = 2;
   int32_t thumbnailWidth_ = 160;
   int32_t thumbnailHeight_ = 120;

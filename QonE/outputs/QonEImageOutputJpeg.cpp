@@ -39,12 +39,12 @@ int16_t QonEImageOutputJpeg::SetQuality(int32_t quality, int32_t forced) {
   return 0;
 }
 
-int32_t QonEImageOutputJpeg::ChromaMode(int32_t code, bool exifOn) {
+QonBHJChromaMode QonEImageOutputJpeg::ChromaMode(int32_t code, bool exifOn) {
   switch (code) {
-    case kOutputFormatJpeg420: return exifOn ? 16 : 0;
-    case kOutputFormatJpeg422: return exifOn ? 4 : 1;
-    case kOutputFormatJpeg444: return exifOn ? 32 : 2;
-    default: return 4;
+    case kOutputFormatJpeg420: return exifOn ? kJpegChroma420Exif : kJpegChroma420Jfif;
+    case kOutputFormatJpeg422: return exifOn ? kJpegChroma422Exif : kJpegChroma422Jfif;
+    case kOutputFormatJpeg444: return exifOn ? kJpegChroma444Exif : kJpegChroma444Jfif;
+    default: return kJpegChroma422Exif;
   }
 }
 
@@ -54,7 +54,7 @@ int16_t QonEImageOutputJpeg::CheckFormat(QonZStorage* /*storage*/, QonEImageServ
   if (code != kOutputFormatAuto && code != kOutputFormatJpeg420 && code != kOutputFormatJpeg422 &&
       code != kOutputFormatJpeg444)
     return kFail;
-  return source->GetPixelFormat() == 32 ? 0 : kFail;
+  return source->GetPixelFormat() == kFormatRGBA32 ? 0 : kFail;
 }
 
 JpegEncodeParams QonEImageOutputJpeg::EncodeParams(QonEImageServerTccb* node) {
@@ -79,7 +79,7 @@ int16_t QonEImageOutputJpeg::MakeLayout(QonEImageServerTccb* node, const QonZRec
   int16_t st = MakeOutputThumbnail(thumbnailMode, true, meta, thumbnail, &thumb);
   if (st != 0) return st;
 
-  const bool exifOn = exifKind == 2 || exifKind == 3;
+  const bool exifOn = IsExifKindWithExif(exifKind);
   const int32_t mode = ChromaMode(ResolveCode(node, code), exifOn);
   // The profile the file carries, also given to a fresh metadata object; a
   // copy, since the chosen one may be the source metadata's own buffer.
@@ -102,11 +102,11 @@ int16_t QonEImageOutputJpeg::MakeLayout(QonEImageServerTccb* node, const QonZRec
   };
   bool built = true;
   switch (exifKind) {
-    case 1:
+    case kExifKindSourceNoExif:
       if (meta && meta->GetIfdCount() >= 1) built = build(meta, false);
       break;
-    case 2: built = buildFresh(); break;
-    case 3: built = meta ? build(meta, true) : buildFresh(); break;
+    case kExifKindFresh: built = buildFresh(); break;
+    case kExifKindSource: built = meta ? build(meta, true) : buildFresh(); break;
     default: break;
   }
   if (!built) return kFail;
@@ -134,7 +134,7 @@ int16_t QonEImageOutputJpeg::MakeLayout(QonEImageServerTccb* node, const QonZRec
     return st;
   }
   // The Exif layout carries application segments only with an Exif block.
-  if (mode == 0 || mode == 1 || mode == 2) {
+  if (IsJfifChromaMode(mode)) {
     segments.SetIptcAppSegment(meta);
     segments.SetIccAppSegment(meta);
   }
@@ -168,13 +168,13 @@ int16_t QonEImageOutputJpeg::WriteToStorage(QonZStorage* storage, QonEImageServe
 }
 
 bool QonEImageOutputJpeg::WritesRows() {
-  return (exifKind_ == 2 || exifKind_ == 3) && previewMode_ == 0 && JpegEncodesRows();
+  return IsExifKindWithExif(exifKind_) && previewMode_ == 0 && JpegEncodesRows();
 }
 
 int16_t QonEImageOutputJpeg::WriteRowsToStorage(QonZStorage* storage, QonEImageServerTccb* node,
                                                 const QonZRect& rect, int32_t code, int32_t exifKind,
                                                 int32_t thumbnailMode, const RowSource& rows) {
-  if (storage == nullptr || node == nullptr || (exifKind != 2 && exifKind != 3)) return kFail;
+  if (storage == nullptr || node == nullptr || !IsExifKindWithExif(exifKind)) return kFail;
   // The encoder's settings come from the record as it stands before the
   // develop; the segments from the record the develop leaves, with the
   // thumbnail of its rows. A develop that changed the settings on the way

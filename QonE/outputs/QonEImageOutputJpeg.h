@@ -15,6 +15,7 @@
 
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
 #include "QonE/outputs/QonEImageOutput.h"
+#include "codecs/jpeg/JpegChromaMode.h"
 #include "codecs/jpeg/JpegEncodeParams.h"
 
 class QonEImageOutputJpeg : public QonEImageOutputStorage {
@@ -48,7 +49,7 @@ public:
                              int32_t exifKind, int32_t thumbnailMode, const RowSource& rows) override;
 
   // The encoder's chroma mode for a code and Exif on or off.
-  static int32_t ChromaMode(int32_t code, bool exifOn);
+  static QonBHJChromaMode ChromaMode(int32_t code, bool exifOn);
 
 private:
   // What the file is written with apart from the pixels.

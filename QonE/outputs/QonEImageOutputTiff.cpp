@@ -36,26 +36,26 @@ struct BuildChoice {
 };
 
 bool ChooseBuild(int32_t dngKind, int32_t exifKind, bool haveSource, BuildChoice* c) {
-  if (exifKind < 0 || exifKind > 3) return false;
+  if (exifKind < kExifKindNone || exifKind > kExifKindSource) return false;
   if (dngKind == 0) {
     c->dng = false;
-    c->exifFlag = exifKind >= 2;
-    c->fromSource = haveSource && (exifKind == 1 || exifKind == 3);
+    c->exifFlag = IsExifKindWithExif(exifKind);
+    c->fromSource = haveSource && (exifKind == kExifKindSourceNoExif || exifKind == kExifKindSource);
     return true;
   }
   c->dng = true;
   if (dngKind == 2) {
     switch (exifKind) {
-      case 0: c->fromSource = false; c->exifFlag = false; return true;
-      case 1: c->fromSource = false; c->exifFlag = false; return !haveSource;
-      case 3: c->fromSource = true; c->exifFlag = true; return haveSource;
+      case kExifKindNone: c->fromSource = false; c->exifFlag = false; return true;
+      case kExifKindSourceNoExif: c->fromSource = false; c->exifFlag = false; return !haveSource;
+      case kExifKindSource: c->fromSource = true; c->exifFlag = true; return haveSource;
       default: return false;
     }
   }
   if (dngKind == 10) {
     c->fromSource = true;
     c->exifFlag = true;
-    return exifKind == 3 && haveSource;
+    return exifKind == kExifKindSource && haveSource;
   }
   return false;
 }

@@ -9,6 +9,7 @@
 #include "QonBasicLibs/colour/QonZHsvConversion.h"
 #include "QonBasicLibs/colour/QonZcmsTransform.h"
 #include "QonBasicLibs/core/QonZDoubleMath.h"
+#include "QonE/devchain/QonERawKind.h"
 #include "QonE/develop/QonEISFilterCmsTransform.h"
 #include "QonE/develop/QonEISFilterWarning.h"
 #include "QonE/front/QonEEngineFront.h"
@@ -111,7 +112,7 @@ int16_t BuildDisplayPreview(QonZObjRef* holder, QonYPathSpecA& path, uint32_t ma
   if (auto* input = dynamic_cast<QonEImageServerInput*>(static_cast<QonEImageServer*>(source.object))) {
     const char* text = path.GetFullPathText();
     QonZObjRef tmp;
-    if ((mask & 0x100) && kind == 242) {
+    if ((mask & 0x100) && kind == kRawKindPEF) {
       input->OpenEmbeddedFromPath(&tmp, text, 0x1000, -1);
       addLayer(tmp);
     }

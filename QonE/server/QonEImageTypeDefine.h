@@ -8,13 +8,15 @@ class QonEImageTypeDefine {
 public:
   // Pixel formats. Colour samples lie in memory as blue, green, red (then
   // alpha for 32 and 64).
-  static constexpr int32_t kFormatRawSensor = 16;  // a further raw sensor format
-  static constexpr int32_t kFormatRaw16 = 17;      // one 16-bit sample a photosite
-  static constexpr int32_t kFormatRGB24 = 24;
-  static constexpr int32_t kFormatRGBA32 = 32;
-  static constexpr int32_t kFormatRGB48 = 48;
-  static constexpr int32_t kFormatRGBA64 = 64;
-  static constexpr int32_t kFormatRGB48Alt = 304;  // a 6-byte variant handled like 48
+  enum PixelFormat : int32_t {
+    kFormatRawSensor = 16,  // a further raw sensor format
+    kFormatRaw16 = 17,      // one 16-bit sample a photosite
+    kFormatRGB24 = 24,
+    kFormatRGBA32 = 32,
+    kFormatRGB48 = 48,
+    kFormatRGBA64 = 64,
+    kFormatRGB48Alt = 304,  // a 6-byte variant handled like 48
+  };
 
   // Status words: success, the general failure (0xFFFF), and the answer of
   // ReadLine when the user cancelled through the progress object.

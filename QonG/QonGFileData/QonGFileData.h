@@ -116,6 +116,10 @@ public:
   // Replaces the files and drops what was derived from the old ones; 0, or
   // 0xFFFF for a negative count (after the caches were dropped).
   int16_t ClearCaches(const QonYPathSpecA* paths, int32_t count, uint8_t acceptAnyKind);
+  // The record's files become the one file, of a kind the record accepts
+  // by default (ClearCaches with the path, 1 and 0): how a record is given a
+  // single raw file to develop or to read.
+  int16_t SelectFile(const QonYPathSpecA& path) { return ClearCaches(&path, 1, 0); }
   // Copies the path list into out (reallocated, out's owns flag kept). 0.
   int16_t GetPaths(QonZBuffer<QonYPathSpecA>* out) const;
   bool IsImageCacheValid(int32_t index) const;
@@ -404,13 +408,13 @@ public:
   int16_t BuildThumbnailTrailer(QonZStorage* storage);
 
   // --- developed outputs ----------------------------------------------------------
-  // The output of a FileType: family 0 TIFF, 1 JPEG, -1 none; output code;
-  // the two Exif values handed to the engine (3 and 2 with Exif data, else
-  // 0 and 0); the sampling value.
+  // The output of a FileType: family 0 TIFF, 1 JPEG, -1 none; output format
+  // code (QonEOutputFormat); the Exif kind and thumbnail mode handed to the
+  // engine (3 and 2 with Exif data, else 0 and 0); the sampling value.
   struct OutputKind {
     int32_t family = -1;
     int32_t code = -1;
-    int32_t exifKind = 0;
+    int32_t exifKind = kExifKindNone;
     int32_t thumbnailMode = 0;
     int32_t sampling = 2;
   };
@@ -426,14 +430,10 @@ public:
   // image). 0xFFFF for a target side below 1 or an empty rectangle to scale.
   static int16_t FitTargetSize(const QonZRect* trim, const QonZRect& validRect, int32_t tw, int32_t th,
                                double* scale, QonZRect* outputRect);
-  // Everything one develop-and-write hands to the engine: the request and
-  // DevelopAndWriteImage's other arguments.
+  // Everything one develop-and-write hands to the engine: its request,
+  // with the manager holder, the callback and its context.
   using DevelopWriteCallback = QonEDevelopWriteCallback;
-  struct DevelopWriteCall : QonEDevelopRequest {
-    QonZObjRef* managerHolder = nullptr;
-    DevelopWriteCallback callback = nullptr;
-    void* callbackContext = nullptr;
-  };
+  using DevelopWriteCall = QonEDevelopRequest;
   // The engine's develop-and-write behind one seam; a replacement (tests)
   // sees every argument. Null puts the engine's back. Returns the previous.
   using DevelopWriteFunction = int16_t (*)(const DevelopWriteCall& call);

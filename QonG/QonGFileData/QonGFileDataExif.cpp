@@ -11,6 +11,7 @@
 #include "QonBasicLibs/metadata/QonZExifOrientation.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonBasicLibs/metadata/QonZTiffExifQON.h"
+#include "QonE/devchain/QonERawKind.h"
 #include "QonE/front/QonEEngineFront.h"
 #include "QonE/server/QonEImageInfo.h"
 #include "QonG/QonGDevelopParam.h"
@@ -23,7 +24,7 @@ using qonfd::TraceScope;
 
 namespace {
 
-bool IsDngKind(int32_t kind) { return kind == 120 || kind == 121; }
+bool IsDngKind(int32_t kind) { return kind == kRawKindDng || kind == kRawKindLinearDng; }
 
 // Makers whose cameras write Adobe RGB files with the colour space tag
 // uncalibrated.

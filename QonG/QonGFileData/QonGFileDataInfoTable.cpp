@@ -11,6 +11,7 @@
 #include "QonBasicLibs/metadata/QonZTiffExifTag.h"
 #include "QonBasicLibs/core/QonZObjContents.h"
 #include "QonE/devchain/QonEDevelopISManager.h"
+#include "QonE/devchain/QonERawKind.h"
 #include "QonE/engine/QonEAutoExposureCalc0.h"
 #include "QonE/engine/QonEISScan.h"
 #include "QonE/engine/QonEISScanAuto.h"
@@ -104,7 +105,7 @@ void QonGFileData::GetInfoTableRow(QonZStringEx2* text, int32_t row) {
   AppendExposureColumns(text);
   // DNG white levels: those of the first IFD, else of the raw image's IFD.
   const int32_t kind = MainPath.GetKindCode();
-  exif = (kind == 120 || kind == 121) ? GetMainTiffExif(false, false) : nullptr;
+  exif = (kind == kRawKindDng || kind == kRawKindLinearDng) ? GetMainTiffExif(false, false) : nullptr;
   if (exif) {
     QonZTiffExifTag tag;
     if (exif->GetIfdTag(&tag, 0, 50717, nullptr) == 0 || exif->GetSubIfdTag(&tag, 0, 50717, nullptr) == 0) {

@@ -40,9 +40,7 @@ constexpr int16_t kFail = static_cast<int16_t>(0xFFFF);
 constexpr int32_t kExifVersion = 0x0221;
 constexpr int32_t kMaxParamTextBytes = 0xA000;
 
-int16_t EngineDevelopWrite(const QonGFileData::DevelopWriteCall& call);
-
-QonGFileData::DevelopWriteFunction g_developWrite = EngineDevelopWrite;
+QonGFileData::DevelopWriteFunction g_developWrite = DevelopAndWriteImage;
 
 int32_t RoundToInt32(double v) {
   const double r = std::floor(v + 0.5);
@@ -74,16 +72,22 @@ QonGFileData::OutputKind QonGFileData::GetOutputKind(int32_t fileType, bool exif
   OutputKind k;
   bool exif = false;
   switch (fileType) {
-    case QonGEnvironment::EXIF_TIFFRGB: k.family = kImageOutputTiff, k.code = 25, exif = true; break;
-    case QonGEnvironment::TIFFRGB8: k.family = kImageOutputTiff, k.code = 25, exif = false; break;
-    case QonGEnvironment::TIFFRGB16: k.family = kImageOutputTiff, k.code = 49, exif = exifForTiff; break;
-    case QonGEnvironment::EXIF_JPEG422: k.family = kImageOutputJpeg, k.code = 29, exif = true; break;
-    case QonGEnvironment::EXIF_JPEG420: k.family = kImageOutputJpeg, k.code = 28, exif = true, k.sampling = 1; break;
-    case QonGEnvironment::JFIF444: k.family = kImageOutputJpeg, k.code = 30, exif = exifForJfif; break;
+    case QonGEnvironment::EXIF_TIFFRGB: k.family = kImageOutputTiff, k.code = kOutputFormatTiffRgb8, exif = true; break;
+    case QonGEnvironment::TIFFRGB8: k.family = kImageOutputTiff, k.code = kOutputFormatTiffRgb8, exif = false; break;
+    case QonGEnvironment::TIFFRGB16:
+      k.family = kImageOutputTiff, k.code = kOutputFormatTiffRgb16, exif = exifForTiff;
+      break;
+    case QonGEnvironment::EXIF_JPEG422: k.family = kImageOutputJpeg, k.code = kOutputFormatJpeg422, exif = true; break;
+    case QonGEnvironment::EXIF_JPEG420:
+      k.family = kImageOutputJpeg, k.code = kOutputFormatJpeg420, exif = true, k.sampling = 1;
+      break;
+    case QonGEnvironment::JFIF444:
+      k.family = kImageOutputJpeg, k.code = kOutputFormatJpeg444, exif = exifForJfif;
+      break;
     default: break;
   }
   if (exif) {
-    k.exifKind = 3;
+    k.exifKind = kExifKindSource;
     k.thumbnailMode = 2;
   }
   return k;
@@ -127,7 +131,7 @@ int16_t QonGFileData::FitTargetSize(const QonZRect* trim, const QonZRect& validR
 
 QonGFileData::DevelopWriteFunction QonGFileData::SetDevelopWriteFunction(DevelopWriteFunction fn) {
   DevelopWriteFunction previous = g_developWrite;
-  g_developWrite = fn ? fn : EngineDevelopWrite;
+  g_developWrite = fn ? fn : DevelopAndWriteImage;
   return previous;
 }
 
@@ -257,7 +261,10 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
     // A set that cannot fill the block would develop with an empty one.
     result = colourSet.SetToRawReadParam(b, GetMainRawReadParam(false));
     if (result != 0) return;
-    SetOutputIccProfileMode(settings.EnbeddingICC ? 1 : 0);
+    call.iccProfileMode = settings.EnbeddingICC ? kIccProfileOfSource : kIccProfileNone;
+    // The process's last chosen mode, which the extraction of an embedded
+    // image writes with.
+    SetOutputIccProfileMode(call.iccProfileMode);
 
     if (!OutputFolderExists(out)) {
       result = kFail;
@@ -296,14 +303,6 @@ int16_t QonGFileData::WriteDevelopedImage(const QonYPathSpecA& out, const QonGEn
   section.Stop();
   return result;
 }
-
-namespace {
-
-int16_t EngineDevelopWrite(const QonGFileData::DevelopWriteCall& call) {
-  return DevelopAndWriteImage(call, call.managerHolder, call.callback, call.callbackContext);
-}
-
-}  // namespace
 
 int16_t QonGFileData::WriteDevelopedImageISModifier(QonGFileData* record, QonZObjRef* outputServer) {
   qonfd::TraceScope trace("WriteDevelopedImageISModifier()", __FILE__, __LINE__);
@@ -388,9 +387,10 @@ int16_t QonGFileData::WriteExtractedSubImage(const QonYPathSpecA& out, int32_t r
       }
     }
     // The output writer replaces its file only when the write completes.
-    return CreateImageOutput({.outputPath = out, .kind = kImageOutputJpeg, .outputFormat = 29, .exifKind = 3,
-                              .thumbnailMode = 2, .jpegForced = 0, .jpegQuality = 93, .jpegMode = 2,
-                              .previewMode = 0, .exifVersion = kExifVersion},
+    return CreateImageOutput({.outputPath = out, .kind = kImageOutputJpeg, .outputFormat = kOutputFormatJpeg422,
+                              .exifKind = kExifKindSource, .thumbnailMode = 2, .jpegForced = 0, .jpegQuality = 93,
+                              .jpegMode = 2, .previewMode = 0, .exifVersion = kExifVersion,
+                              .iccProfileMode = GetOutputIccProfileMode()},
                              server);
   }();
 

@@ -33,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QonYPathSpecA spec;
   if (spec.SetPath(path.c_str()) != 0) return 0;
   QonGFileData record;
-  if (record.ClearCaches(&spec, 1, 0) != 0) return 0;
+  if (record.SelectFile(spec) != 0) return 0;
   // A file whose metadata do not read is read again on every ask (the
   // record keeps no failure); the metadata reader has fuzz targets of its
   // own, so only files that read go on.

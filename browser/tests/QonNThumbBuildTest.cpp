@@ -378,7 +378,7 @@ TEST_F(QonNThumbBuildDevelop, CorpusRawsThroughTheDevelopRecord) {
       QonYPathSpecA spec;
       ASSERT_EQ(spec.SetPath(path.c_str()), 0);
       record.NoWrite = 1;
-      EXPECT_FALSE(record.ClearCaches(&spec, 1, 0) == 0 && record.GetKindFlag()) << "a raw kind without thumbnail";
+      EXPECT_FALSE(record.SelectFile(spec) == 0 && record.GetKindFlag()) << "a raw kind without thumbnail";
       continue;
     }
     const QonZRect got = Rect(r->thumbnail);

@@ -22,7 +22,8 @@ constexpr int32_t kCopyChunk = 65536;
 bool ValidScript(int32_t script) { return script == 1 || script == 2 || script == 4; }
 
 bool RefusedArguments(QonZTccb* tccb, int32_t mode, int32_t script, int32_t restartRows) {
-  return tccb == nullptr || mode == -1 || mode == 8 || !ValidScript(script) || restartRows < 0;
+  return tccb == nullptr || mode == kJpegChromaKept || mode == kJpegChroma422Bare || !ValidScript(script) ||
+         restartRows < 0;
 }
 
 // The encoder's outcome as a status: a failure never reads as success.
@@ -135,8 +136,8 @@ uint16_t EncodeRowsToJpegWithSegments(int32_t width, int32_t height, const std::
                                       QonZStorage* storage, const JpegEncodeParams* params, int32_t mode,
                                       const JpegAppSegments* segments, const std::function<int16_t()>& complete,
                                       int32_t restartRows, bool averageChroma, int32_t density) {
-  if (!JpegEncodesRows() || width < 1 || height < 1 || !pull || storage == nullptr || mode == -1 || mode == 8 ||
-      restartRows < 0)
+  if (!JpegEncodesRows() || width < 1 || height < 1 || !pull || storage == nullptr || mode == kJpegChromaKept ||
+      mode == kJpegChroma422Bare || restartRows < 0)
     return QON_JPEG_REFUSED;
   std::unique_ptr<QonBHJRowReader> source;
   try {
@@ -202,7 +203,8 @@ uint16_t EncodeTccbToBareJpeg(QonZTccb* tccb, QonZStorage* storage, int32_t qual
     writer.Finish();
     return QON_JPEG_FAILED;
   }
-  const bool ok = writer.Encode(&params, 1, true, 0, 8, nullptr, nullptr, averageChroma, standardTables);
+  const bool ok =
+      writer.Encode(&params, 1, true, 0, kJpegChroma422Bare, nullptr, nullptr, averageChroma, standardTables);
   source->ReleaseBlock();
   writer.Finish();
   return Outcome(ok, writer);

@@ -30,7 +30,8 @@ int32_t IccChunkCount(int32_t entrySize) { return (entrySize - kIccHeaderSize + 
 
 bool ValidMode(int32_t mode) {
   switch (mode) {
-    case -1: case 0: case 1: case 2: case 4: case 8: case 16: case 32:
+    case kJpegChromaKept: case kJpegChroma420Jfif: case kJpegChroma422Jfif: case kJpegChroma444Jfif:
+    case kJpegChroma422Exif: case kJpegChroma422Bare: case kJpegChroma420Exif: case kJpegChroma444Exif:
       return true;
     default:
       return false;
@@ -40,8 +41,8 @@ bool ValidMode(int32_t mode) {
 // Chroma divisors of a mode.
 void ModeDivisors(int32_t mode, int32_t* h, int32_t* v) {
   switch (mode) {
-    case 0: case 16: *h = 2; *v = 2; break;
-    case 1: case 4: case 8: *h = 2; *v = 1; break;
+    case kJpegChroma420Jfif: case kJpegChroma420Exif: *h = 2; *v = 2; break;
+    case kJpegChroma422Jfif: case kJpegChroma422Exif: case kJpegChroma422Bare: *h = 2; *v = 1; break;
     default: *h = 1; *v = 1; break;
   }
 }
@@ -269,7 +270,7 @@ bool QonBHJPEGEncoder::Setup(const JpegEncodeParams* params, int32_t script, int
   }
   mode_ = mode;
   exifOrder_ = false;
-  bareOrder_ = mode == 8;
+  bareOrder_ = mode == kJpegChroma422Bare;
   standardTables_ = standardTables;
   ownedSegments_.reset();
   segments_ = appSegments;
@@ -283,7 +284,7 @@ bool QonBHJPEGEncoder::Setup(const JpegEncodeParams* params, int32_t script, int
     error_ = QON_JPEG_ENC_PARAMS;
     return false;
   }
-  if (mode != -1 && frame_.colourKind == QON_JPEG_COLOUR_YCBCR && frame_.componentCount == 3) {
+  if (mode != kJpegChromaKept && frame_.colourKind == QON_JPEG_COLOUR_YCBCR && frame_.componentCount == 3) {
     int32_t h, v;
     ModeDivisors(mode, &h, &v);
     frame_.components[0].hRatio = frame_.components[0].vRatio = 1;
@@ -291,7 +292,7 @@ bool QonBHJPEGEncoder::Setup(const JpegEncodeParams* params, int32_t script, int
       frame_.components[c].hRatio = h;
       frame_.components[c].vRatio = v;
     }
-    exifOrder_ = mode == 4 || mode == 16 || mode == 32;
+    exifOrder_ = IsExifChromaMode(mode);
   }
   // The frame's size must fit the 16-bit fields of the frame header.
   if (frame_.width < 1 || frame_.width > 65535 || frame_.height < 1 || frame_.height > 65535) {

@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "QonBasicLibs/metadata/JpegAppSegments.h"
+#include "codecs/jpeg/JpegChromaMode.h"
 #include "codecs/jpeg/JpegEncodeParams.h"
 #include "codecs/jpeg/QonBHJFDCT.h"
 #include "codecs/jpeg/QonBHJHuffmanEncoder.h"

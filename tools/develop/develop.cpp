@@ -487,7 +487,7 @@ int Develop(int argc, char** argv) {
     if (QonGGlobal* global = GetQonGGlobal()) global->writeSettingsAtExit = 0;
 
     QonGFileData record;
-    st = record.ClearCaches(&rawPath, 1, 0);
+    st = record.SelectFile(rawPath);
     if (g_stopSignal) return -1;
     if (st != 0) {
       if (const char* why = QonEBayerRefusalText(st)) return Fail(raw, why, st);

@@ -14,6 +14,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <cstring>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -161,8 +162,9 @@ protected:
   }
   // DevelopAndWriteImage of a file with the manager and the usual options.
   int16_t Develop(const std::string& out, int32_t kind, int32_t format, QonEDevelopWriteCallback cb = nullptr,
-                  void* ctx = nullptr, const char* source = "a.dng") {
+                  void* ctx = nullptr, const char* source = "a.dng", int32_t iccMode = kIccProfileOfSource) {
     QonEDevelopRequest request;
+    request.iccProfileMode = iccMode;
     request.sourcePath = PathSpec(source);
     request.outputPath = PathSpec(out);
     request.applyOrientation = true;
@@ -178,7 +180,9 @@ protected:
     request.exifVersion = 544;
     request.reduction = 1;
     request.useManager = true;
-    return DevelopAndWriteImage(request, nullptr, cb, ctx);
+    request.callback = cb;
+    request.callbackContext = ctx;
+    return DevelopAndWriteImage(request);
   }
   QonEDevelopISManagerMaker previous_ = nullptr;
   std::vector<uint16_t> dump_;
@@ -258,6 +262,47 @@ TEST_F(QonEEngineFrontDevelop, EachOutputKindWritesItsNode) {
     for (size_t i = 0; i < want->size(); i += 4) rgb.insert(rgb.end(), {(*want)[i + 2], (*want)[i + 1], (*want)[i]});
     EXPECT_TRUE(img.samples == rgb);
   }
+}
+
+// Whether the TIFF file carries an ICC profile (tag 34675).
+bool TiffHasIccProfile(const std::string& path) {
+  TIFF* t = TIFFOpen(path.c_str(), "r");
+  if (!t) return false;
+  uint32_t size = 0;
+  void* data = nullptr;
+  const bool has = TIFFGetField(t, TIFFTAG_ICCPROFILE, &size, &data) == 1 && size > 0;
+  TIFFClose(t);
+  return has;
+}
+
+// Gives the result's record a small ICC profile, then lets the write go on.
+int16_t GiveProfile(void*, QonZObjRef* result) {
+  QonEImageInfo* info = static_cast<QonEImageServer*>(result->object)->GetImageInfo();
+  if (!info) return 1;
+  QonZBuffer<uint8_t> profile;
+  static const uint8_t kBytes[] = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'I', 'C', 'C'};
+  if (!profile.Alloc(int32_t(sizeof kBytes), true)) return 2;
+  std::memcpy(profile.GetData(), kBytes, sizeof kBytes);
+  return info->SetIccProfile(&profile);
+}
+
+// The request's ICC choice decides whether the source's profile is
+// written, whatever the process-wide mode says.
+TEST_F(QonEEngineFrontDevelop, TheRequestChoosesTheIccProfile) {
+  const int32_t before = GetOutputIccProfileMode();
+  struct Case {
+    int32_t global, request;
+    bool profile;
+  };
+  for (const Case& c :
+       {Case{kIccProfileNone, kIccProfileOfSource, true}, Case{kIccProfileOfSource, kIccProfileNone, false}}) {
+    SCOPED_TRACE(testing::Message() << "request " << c.request);
+    SetOutputIccProfileMode(c.global);
+    ASSERT_EQ(Develop("icc.tif", kImageOutputTiff, kOutputFormatTiffRgb8, GiveProfile, nullptr, "a.dng", c.request),
+              0);
+    EXPECT_EQ(TiffHasIccProfile(Path("icc.tif")), c.profile);
+  }
+  SetOutputIccProfileMode(before);
 }
 
 std::atomic<int32_t> gDetections{0};
@@ -351,7 +396,7 @@ TEST_F(QonEEngineFrontDevelop, PriorityComesBackUnprivileged) {
       request.exifVersion = 544;
       request.reduction = 1;
       request.useManager = true;
-      if (DevelopAndWriteImage(request, nullptr, nullptr, nullptr) != -1)
+      if (DevelopAndWriteImage(request) != -1)
         code |= 1;
       if (sched_getscheduler(0) != SCHED_OTHER) code |= 2;
       errno = 0;

@@ -48,7 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   QonYPathSpecA path;
   if (path.SetPath(folder.file.c_str()) != 0) return 0;
   QonGFileData record;
-  if (record.ClearCaches(&path, 1, 0) != 0) return 0;
+  if (record.SelectFile(path) != 0) return 0;
   QonZStringEx2 row;
   record.GetInfoTableRow(&row, 2);
   QonGFileDataCaption caption;

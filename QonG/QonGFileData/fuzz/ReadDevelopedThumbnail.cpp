@@ -42,7 +42,7 @@ struct Frame {
     const utimbuf times{static_cast<time_t>(kFileTime), static_cast<time_t>(kFileTime)};
     if (utime(raw.c_str(), &times) != 0) abort();
     QonYPathSpecA path;
-    if (path.SetPath(raw.c_str()) != 0 || record.ClearCaches(&path, 1, 0) != 0 || record.GetKindFlag() != 1) abort();
+    if (path.SetPath(raw.c_str()) != 0 || record.SelectFile(path) != 0 || record.GetKindFlag() != 1) abort();
   }
   ~Frame() {
     record.ReleaseAllImages();

@@ -289,6 +289,7 @@ TEST_F(QonGFileDataWrite, RawRecordHandsItsFrameToTheEngine) {
   EXPECT_EQ(c.managerHolder, &managers);
   EXPECT_EQ(c.callbackContext, &rec);
   EXPECT_NE(c.callback, nullptr);
+  EXPECT_EQ(c.iccProfileMode, kIccProfileOfSource);
   EXPECT_EQ(GetOutputIccProfileMode(), 1);
   // The run made managers of its own only: none stays behind.
   EXPECT_EQ(rec.ISMan.object, nullptr);
@@ -307,9 +308,15 @@ TEST_F(QonGFileDataWrite, RecordTurnsItsTrimmingBackForAnUnturnedOutput) {
   const QonZRect expected = QonGFileData::RotateRect(QonZRect(4, 8, 36, 56), image, 8);
   QonGEnvironment env;
   env.RotateOnDevelop = false;
+  env.EnbeddingICC = false;
   ASSERT_EQ(rec.WriteDevelopedImage(PathOf("out.tif"), env, nullptr, nullptr, nullptr), 0);
   ASSERT_EQ(g_calls.size(), 1u);
   const Call& c = g_calls[0].call;
+  // No profile asked for: none in the request, and the process's mode
+  // follows (the extraction of an embedded image writes with it).
+  EXPECT_EQ(c.iccProfileMode, kIccProfileNone);
+  EXPECT_EQ(GetOutputIccProfileMode(), kIccProfileNone);
+  SetOutputIccProfileMode(kIccProfileOfSource);
   EXPECT_EQ(std::vector<int32_t>({c.rect.left, c.rect.top, c.rect.right, c.rect.bottom}),
             std::vector<int32_t>({expected.left, expected.top, expected.right, expected.bottom}));
   EXPECT_EQ(std::vector<int32_t>({c.applyOrientation, c.orientation}), std::vector<int32_t>({0, 6}));
