@@ -217,15 +217,22 @@ TEST_F(QonNGroupData, ARewriteWithinTheRecordedSecondMovesTheTimeTwoSecondsOn) {
   ASSERT_EQ(data.Commit(true), 0);
   EXPECT_EQ(qon_test::ModifiedSeconds(GroupFile()), ahead + 2);
 
-  // The same second: tried until the clock does not tick in between.
+  // The same second: tried until the clock does not tick in between. The
+  // fine clock, not time(): a file's time may be finer than time()'s coarse
+  // second, never ahead of the fine clock.
+  const auto fineSeconds = [] {
+    struct timespec t{};
+    ::clock_gettime(CLOCK_REALTIME, &t);
+    return static_cast<int64_t>(t.tv_sec);
+  };
   bool sameSecond = false;
   for (int attempt = 0; attempt < 5 && !sameSecond; ++attempt) {
-    const int64_t now = static_cast<int64_t>(std::time(nullptr));
+    const int64_t now = fineSeconds();
     qon_test::SetModifiedSeconds(GroupFile(), now);
     ASSERT_EQ(data.BeginUpdate(), 0);
     ASSERT_EQ(data.SetFlag("a.jpg", 0x200 + static_cast<uint32_t>(attempt)), 0);
     ASSERT_EQ(data.Commit(true), 0);
-    if (static_cast<int64_t>(std::time(nullptr)) != now) continue;
+    if (fineSeconds() != now) continue;
     sameSecond = true;
     EXPECT_EQ(qon_test::ModifiedSeconds(GroupFile()), now + 2);
   }
