@@ -72,9 +72,7 @@ protected:
     for (const char* r : kRaws)
       if (!fs::exists(std::string(QON_TEST_CORPUS_DIR) + "/" + r)) GTEST_SKIP() << "corpus raw missing: " << r;
     ASSERT_FALSE(home.Path().empty());
-    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
-           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
-           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    env = progtest::ProgramEnvironment(server_->Display(), home.Path());
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
     raws = home.Folder("raws");
@@ -166,6 +164,14 @@ protected:
   // The node of a control id (below ancestor when given).
   static const TreeNode* Node(const std::vector<TreeNode>& tree, int id, uint64_t ancestor = 0) {
     return FindNode(tree, [id](const TreeNode& n) { return n.id == id && n.visible; }, ancestor);
+  }
+  // A click on the dialog's control, then on its OK; false when either is
+  // missing or a click fails.
+  bool ClickThenOk(Window dialog, int control) const {
+    const std::vector<TreeNode> t = Tree(dialog);
+    const TreeNode* c = Node(t, control);
+    const TreeNode* ok = Node(t, 1);
+    return c != nullptr && ok != nullptr && ClickIn(dialog, *c) == 0 && ClickIn(dialog, *ok) == 0;
   }
   static const TreeNode* EditBelow(const std::vector<TreeNode>& tree, uint64_t ancestor) {
     return FindNode(tree, [](const TreeNode& n) { return n.type.find("Edit") != std::string::npos && n.visible; },
@@ -502,14 +508,7 @@ TEST_F(BrelmonteProgramDialogsX11, ControlsFieldsDialogsToolsAndTheSlowDevelopSw
     Window trouble = Dialog("トラブル・シューティング設定");
     ASSERT_NE(trouble, 0u) << Stderr();
     ExpectInsideScreen(trouble, "the trouble-shooting settings");
-    {
-      const std::vector<TreeNode> t = Tree(trouble);
-      const TreeNode* slow = Node(t, 1032);
-      const TreeNode* ok = Node(t, 1);
-      ASSERT_TRUE(slow != nullptr && ok != nullptr);
-      ASSERT_EQ(ClickIn(trouble, *slow), 0);
-      ASSERT_EQ(ClickIn(trouble, *ok), 0);
-    }
+    ASSERT_TRUE(ClickThenOk(trouble, 1032));
     ASSERT_TRUE(Gone(trouble));
     progtest::Close(display_, w);
     EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
@@ -583,14 +582,7 @@ TEST_F(BrelmonteProgramDialogsWmX11, OpenSaveSettingsAndBatchDialogsLieInsideThe
   Window display = Dialog("表示設定");
   ASSERT_NE(display, 0u) << Stderr();
   ExpectInsideScreen(display, "the display settings");
-  {
-    const std::vector<TreeNode> t = Tree(display);
-    const TreeNode* left = Node(t, 1008);
-    const TreeNode* ok = Node(t, 1);
-    ASSERT_TRUE(left != nullptr && ok != nullptr);
-    ASSERT_EQ(ClickIn(display, *left), 0);
-    ASSERT_EQ(ClickIn(display, *ok), 0);
-  }
+  ASSERT_TRUE(ClickThenOk(display, 1008));
   ASSERT_TRUE(Gone(display));
   EXPECT_TRUE(WaitFor([&] { return panelLeftOfDialog() == 1; }, std::chrono::seconds(5)));
   progtest::Close(display_, w);

@@ -47,24 +47,6 @@ using progtest::Clock;
 
 uint32_t Rgb24(plat::ColorRef c) { return (plat::RedOf(c) << 16) | (plat::GreenOf(c) << 8) | plat::BlueOf(c); }
 
-// Mean (0..1 over the three channels) of a box's pixels other than the
-// painter's background, and how many there were.
-double MeanOf(const Pixels& p, const Box& b, long* count) {
-  double sum = 0;
-  long n = 0;
-  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
-    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
-      const uint32_t c = p.At(x, y);
-      if (c == kPainterBackground) continue;
-      sum += double((c >> 16) & 0xFF) + double((c >> 8) & 0xFF) + double(c & 0xFF);
-      ++n;
-    }
-  *count = n;
-  return n ? sum / (3.0 * 255.0 * double(n)) : 0.0;
-}
-
-// The bounding box of the painter's background (the cells with pictures).
-
 // The longest run of pixels that are not the dialog face across the middle
 // row, left of limit, and down its middle: the preview area.
 Box PreviewBox(const Pixels& p, int limit) {
@@ -144,9 +126,7 @@ protected:
           std::pair{"djpeg", "libjpeg-turbo-progs"}})
       if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
     ASSERT_FALSE(home.Path().empty());
-    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
-           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
-           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    env = progtest::ProgramEnvironment(server_->Display(), home.Path());
     errPath = home.Path() + "/stderr.txt";
     x = "DISPLAY='" + server_->Display() + "' xdotool ";
   }
@@ -234,10 +214,9 @@ TEST_F(BrelmonteProgramExposureX11, DraggingTheExposureFineAdjustmentBrightensTh
     return WaitFor([&] {
       const Pixels shown = Grab(w);
       const Box area = PreviewBox(shown, split);
-      long n = 0;
-      mean = area.Empty() ? -1 : MeanOf(shown, area, &n);
-      const bool same = n > 1000 && std::abs(mean - last) < 0.002;
-      last = n > 1000 ? mean : -2;
+      mean = area.Empty() ? -1 : progtest::PictureMean(shown, area, 1001);
+      const bool same = mean >= 0 && std::abs(mean - last) < 0.002;
+      last = mean >= 0 ? mean : -2;
       return same;
     }, std::chrono::seconds(20));
   };
@@ -266,8 +245,7 @@ TEST_F(BrelmonteProgramExposureX11, DraggingTheExposureFineAdjustmentBrightensTh
   ASSERT_TRUE(WaitFor([&] {
     const Pixels shown = Grab(w);
     const Box area = PreviewBox(shown, split);
-    long n = 0;
-    return !area.Empty() && MeanOf(shown, area, &n) > before + 0.03;
+    return !area.Empty() && progtest::PictureMean(shown, area) > before + 0.03;
   }, std::chrono::seconds(20))) << "the preview did not follow the drag";
   ASSERT_TRUE(settled());
   const double brighter = mean;

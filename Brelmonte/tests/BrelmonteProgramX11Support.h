@@ -278,19 +278,22 @@ inline long CpuTicks(pid_t pid) {
 }
 
 // Mean (0..1 over the three channels) of a box's pixels other than the
-// painter's background; -1 with 1000 or fewer of them.
-inline double MeanBrightness(const Pixels& p, const Box& b) {
+// painter's background; -1 when fewer than minimum of them.
+inline double PictureMean(const Pixels& p, const Box& box, long minimum = 1) {
   double sum = 0;
   long n = 0;
-  for (int y = std::max(0, b.top); y < std::min(p.height, b.bottom); ++y)
-    for (int x = std::max(0, b.left); x < std::min(p.width, b.right); ++x) {
-      const uint32_t c = p.At(x, y);
-      if (c == kPainterBackground) continue;
-      sum += double((c >> 16) & 0xFF) + double((c >> 8) & 0xFF) + double(c & 0xFF);
+  for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
+    for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
+      const uint32_t v = p.At(x, y);
+      if (v == kPainterBackground) continue;
+      sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
       ++n;
     }
-  return n > 1000 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
+  return n >= minimum && n > 0 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
 }
+
+// The same; -1 with 1000 or fewer of them.
+inline double MeanBrightness(const Pixels& p, const Box& b) { return PictureMean(p, b, 1001); }
 
 // The widest override-redirect top-level window other than main taller
 // than 40 pixels (a dropped list), 0 when none.
@@ -513,20 +516,6 @@ inline std::vector<std::string> ProgramEnvironment(const std::string& display, c
           "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
 }
 
-// Mean (0..1 over the three channels) of a box's pixels other than the
-// painter's background; -1 when fewer than minimum of them.
-inline double PictureMean(const Pixels& p, const Box& box, long minimum = 1) {
-  double sum = 0;
-  long n = 0;
-  for (int y = std::max(0, box.top); y < std::min(p.height, box.bottom); ++y)
-    for (int x = std::max(0, box.left); x < std::min(p.width, box.right); ++x) {
-      const uint32_t v = p.At(x, y);
-      if (v == kPainterBackground) continue;
-      sum += double((v >> 16) & 0xFF) + double((v >> 8) & 0xFF) + double(v & 0xFF);
-      ++n;
-    }
-  return n >= minimum && n > 0 ? sum / (3.0 * 255.0 * double(n)) : -1.0;
-}
 
 }  // namespace progtest
 

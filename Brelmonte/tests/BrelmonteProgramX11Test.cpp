@@ -154,9 +154,7 @@ protected:
       if (plat_test::FindOnPath(tool).empty()) QON_SKIP_WITHOUT_TOOL(tool, package);
     if (Python().empty()) QON_SKIP_WITHOUT_TOOL("python3", "python3");
     ASSERT_FALSE(home.Path().empty());
-    env = {"DISPLAY=" + server_->Display(), "HOME=" + home.Path(), "XDG_DATA_HOME=" + home.Path() + "/data",
-           "XDG_CONFIG_HOME=" + home.Path() + "/config", "XDG_RUNTIME_DIR=" + home.Folder("run"),
-           "TMPDIR=" + home.Folder("tmp"), "BRELMONTE_MESSAGES=stderr", "PATH=/usr/bin:/bin"};
+    env = progtest::ProgramEnvironment(server_->Display(), home.Path());
     errPath = home.Path() + "/stderr.txt";
   }
   static Window FindMainWindow() { return progtest::FindMainWindow(display_); }
