@@ -111,16 +111,6 @@ int32_t FrameWindow::MenuBarItemFromPoint(Point client) const {
   return -1;
 }
 
-std::vector<Window::DrawnPart> FrameWindow::DrawnParts() const {
-  std::vector<DrawnPart> parts;
-  if (!menu_) return parts;
-  const auto& items = menu_->Items();
-  for (size_t i = 0; i < barItems_.size() && i < items.size(); ++i)
-    if (!items[i].IsSeparator())
-      parts.push_back(DrawnPart{barItems_[i], int32_t(i), std::string(MenuLabelOf(items[i].text)), items[i].IsEnabled()});
-  return parts;
-}
-
 void FrameWindow::RecalcLayout() {
   if (!IsAlive()) return;
   Rect c = GetClientRect();

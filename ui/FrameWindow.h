@@ -86,7 +86,6 @@ public:
   Rect MenuBarItemRect(int32_t index) const;
   int32_t MenuBarItemFromPoint(Point client) const;
   // The bar's items (id: the item's position; separators left out).
-  std::vector<DrawnPart> DrawnParts() const override;
   Rect ViewRect() const { return viewRect_; }
   // The bar item drawn open (-1: none).
   int32_t OpenBarItem() const { return openItem_; }

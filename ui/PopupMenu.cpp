@@ -105,16 +105,6 @@ Rect PopupMenuWindow::ItemRect(int32_t index) const {
   return rects_[size_t(index)];
 }
 
-std::vector<Window::DrawnPart> PopupMenuWindow::DrawnParts() const {
-  std::vector<DrawnPart> parts;
-  const auto& items = menu_->Items();
-  for (size_t i = 0; i < rects_.size() && i < items.size(); ++i)
-    if (!items[i].IsSeparator())
-      parts.push_back(DrawnPart{rects_[i], items[i].IsPopup() ? int32_t(i) : int32_t(items[i].id),
-                                std::string(MenuLabelOf(items[i].text)), items[i].IsEnabled()});
-  return parts;
-}
-
 void PopupMenuWindow::Select(int32_t index) {
   if (index == selected_) return;
   Rect old = ItemRect(selected_), now = ItemRect(index);

@@ -122,7 +122,6 @@ public:
   Rect ItemRect(int32_t index) const;
   // The items (id: the command id, a submenu's position; separators left
   // out).
-  std::vector<DrawnPart> DrawnParts() const override;
   int32_t Selected() const { return selected_; }
   void Select(int32_t index);
 

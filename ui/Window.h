@@ -158,17 +158,6 @@ public:
   // client coordinates and its text. The default: the whole client area
   // with the window's text when that is not empty.
   virtual int32_t OnToolHitTest(Point client, Rect* toolRect, std::string* text) const;
-  // The parts a window draws itself that take clicks (menu items, bar
-  // items): each one's rectangle in client coordinates, command id, label
-  // and enabled state. The window tree that tests and accessibility checks
-  // read lists them below the window. None by default.
-  struct DrawnPart {
-    Rect rect;
-    int32_t id = 0;
-    std::string text;
-    bool enabled = true;
-  };
-  virtual std::vector<DrawnPart> DrawnParts() const { return {}; }
 
   // Parent of a child, else the owner.
   WindowHandle GetParent() const { return parent_; }

@@ -150,7 +150,7 @@ protected:
   // label).
   static const TreeNode* Item(const std::vector<TreeNode>& tree, int id, const std::string& label = "") {
     return FindNode(tree, [&](const TreeNode& n) {
-      return n.type == "plat::DrawnPart" && (label.empty() ? n.id == id : n.text == label);
+      return n.type.rfind("Menu", 0) == 0 && (label.empty() ? n.id == id : n.text == label);
     });
   }
   // 表示 > ツールウィンドウ opened by mouse; the submenu's window and tree.
@@ -220,7 +220,7 @@ protected:
     if (r.Empty() || r.left < 0 || r.top < 0 || r.right > GetParam().width || r.bottom > GetParam().height)
       return "outside the screen";
     for (const TreeNode& n : progtest::WindowTree(display_, main))
-      if (n.type == "plat::DrawnPart" && r.left < m.left + n.rect.right && r.right > m.left + n.rect.left &&
+      if (n.type == "MenuBarItem" && r.left < m.left + n.rect.right && r.right > m.left + n.rect.left &&
           r.top < m.top + n.rect.bottom && r.bottom > m.top + n.rect.top)
         return "over the menu bar's " + n.text;
     return "";
@@ -231,7 +231,8 @@ protected:
   static std::string CutControl(Window w) {
     const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
     for (const TreeNode& n : tree) {
-      if (&n == &tree.front() || !n.visible || n.type == "plat::DrawnPart" || n.rect.Empty()) continue;
+      // The parts a window draws itself (handle 0) are no controls.
+      if (&n == &tree.front() || !n.visible || n.handle == 0 || n.rect.Empty()) continue;
       const TreeNode* parent = FindNode(tree, [&](const TreeNode& m) { return m.handle == n.parent; });
       if (parent == nullptr) continue;
       const Box& p = parent->rect;

@@ -206,20 +206,6 @@ void AppendWindowTree(const Window& w, const Point& origin, int depth, std::stri
           (w.TakesInput() ? '1' : '0') + '\t' + std::to_string(r.left) + '\t' + std::to_string(r.top) + '\t' +
           std::to_string(r.right) + '\t' + std::to_string(r.bottom) + '\t' + std::to_string(TextWidthOf(w)) + '\t' +
           text + '\n';
-  // The parts it draws itself, as windows of type "plat::DrawnPart" with
-  // the handle 0 below it.
-  const Point client = w.ClientToScreen({0, 0});
-  for (const Window::DrawnPart& p : w.DrawnParts()) {
-    std::string label = p.text;
-    for (char& ch : label)
-      if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
-    const int32_t dx = client.x - origin.x, dy = client.y - origin.y;
-    *out += "0\t" + std::to_string(w.Handle().value) + '\t' + std::to_string(depth + 1) + '\t' +
-            std::to_string(p.id) + "\tplat::DrawnPart\t" + (w.IsVisible() ? '1' : '0') + '\t' +
-            (p.enabled ? '1' : '0') + '\t' + (p.enabled && w.TakesInput() ? '1' : '0') + '\t' +
-            std::to_string(p.rect.left + dx) + '\t' + std::to_string(p.rect.top + dy) + '\t' +
-            std::to_string(p.rect.right + dx) + '\t' + std::to_string(p.rect.bottom + dy) + "\t0\t" + label + '\n';
-  }
   AppendMenuParts(w, origin, depth + 1, out);
   for (WindowHandle child : w.Children())
     if (const Window* c = Window::FromHandle(child)) AppendWindowTree(*c, origin, depth + 1, out);
