@@ -176,7 +176,6 @@ plat::MenuPtr CMenuFunction::CreateMenuBar() {
   view->AppendPopup(plat::kMfString, warning, "ハイライト/シャドー警告");
   view->AppendPopup(plat::kMfString, tools, "ツールウィンドウ");
   view->AppendSeparator();
-  view->AppendMenu(plat::kMfString, 32807, "詳細ＵＩ使用");
   view->AppendMenu(plat::kMfString, 32870, TableText(32870));
 
   plat::MenuPtr settings = MakeMenu({{32883, nullptr}, {32870, nullptr}, {32884, nullptr}, {32927, nullptr},
@@ -217,7 +216,9 @@ plat::MenuPtr CMenuFunction::CreateMenuBar() {
   debug->AppendPopup(plat::kMfString, engine, "現像エンジン");
   debug->AppendPopup(plat::kMfString, tests, "テスト機能");
   debug->AppendSeparator();
-  for (const Item& i : {Item{32951, "ファイル情報リストの作成"}, Item{32960, nullptr}, Item{32959, nullptr}})
+  // The detailed develop dialog in the panel's place, then the file list.
+  for (const Item& i : {Item{32807, "詳細ＵＩ使用"}, Item{32951, "ファイル情報リストの作成"}, Item{32960, nullptr},
+                        Item{32959, nullptr}})
     debug->AppendMenu(plat::kMfString, i.id, i.text ? i.text : TableText(i.id));
 
   plat::MenuPtr bar = plat::Menu::Create();

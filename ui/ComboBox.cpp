@@ -96,7 +96,19 @@ Rect ComboBox::DroppedRect() const {
   int32_t rows = std::max(1, std::min(Count(), (room - 2) / std::max(rowH, 1)));
   int32_t h = rows * rowH + 2;
   int32_t y = w.bottom;
-  if (y + h > GetSystemMetrics(kSmCyScreen) && w.top - h >= 0) y = w.top - h;
+  const int32_t screen = GetSystemMetrics(kSmCyScreen);
+  if (y + h > screen) {
+    // Above the field when it fits there; else on the larger side with the
+    // rows that fit (the list scrolls to the others).
+    const int32_t below = screen - w.bottom, above = w.top;
+    if (above >= h) {
+      y = w.top - h;
+    } else {
+      rows = std::max(1, ((below >= above ? below : above) - 2) / std::max(rowH, 1));
+      h = rows * rowH + 2;
+      y = below >= above ? w.bottom : w.top - h;
+    }
+  }
   return Rect{w.left, y, w.right, y + h};
 }
 

@@ -15,6 +15,8 @@ namespace {
 
 using G = MenuGeometry;
 constexpr uintptr_t kHoverTimer = 0x7711;
+constexpr uintptr_t kScrollTimer = 0x7712;
+constexpr int32_t kWheelItems = 3;  // items a wheel notch scrolls
 
 const std::shared_ptr<Font>& BoldMenuFont() {
   static std::shared_ptr<Font> bold = [] {
@@ -82,35 +84,106 @@ Size PopupMenuWindow::Measure() {
     rects_[i] = Rect{G::kMenuBorder, y, G::kMenuBorder + inner, y + heights[i]};
     y += heights[i];
   }
-  return Size{inner + 2 * G::kMenuBorder, y + G::kMenuBorder};
+  full_ = Size{inner + 2 * G::kMenuBorder, y + G::kMenuBorder};
+  return full_;
 }
 
-bool PopupMenuWindow::CreateAt(Point topLeft) {
-  Size s = Measure();
+bool PopupMenuWindow::CreateAt(Point topLeft, int32_t maxHeight) {
+  if (full_.cy == 0) Measure();
+  Size s = full_;
+  // A cut level keeps room for its two arrow bands and a little more.
+  const int32_t least = 2 * (G::kMenuBorder + G::kScrollBand) + G::kSeparatorHeight * 2;
+  scrolls_ = maxHeight > 0 && s.cy > maxHeight;
+  if (scrolls_) s.cy = std::max(maxHeight, least);
+  height_ = s.cy;
+  offset_ = 0;
   SetBackgroundColor(GetSysColor(kColorMenu));
   return Create(kWsExTopmost | kWsExToolWindow | kWsExNoActivate, "", kWsPopup,
                 Rect{topLeft.x, topLeft.y, topLeft.x + s.cx, topLeft.y + s.cy}, owner_);
 }
 
+Rect PopupMenuWindow::ViewRect() const {
+  const int32_t band = scrolls_ ? G::kScrollBand : 0;
+  return Rect{G::kMenuBorder, G::kMenuBorder + band, full_.cx - G::kMenuBorder, height_ - G::kMenuBorder - band};
+}
+
+int32_t PopupMenuWindow::MaxOffset() const {
+  return scrolls_ ? std::max(0, full_.cy - 2 * G::kMenuBorder - ViewRect().Height()) : 0;
+}
+
 int32_t PopupMenuWindow::ItemFromPoint(Point screen) const {
   if (!IsAlive()) return -1;
   Point p = ScreenToClient(screen);
+  if (scrolls_ && !ViewRect().Contains(p.x, p.y)) return -1;
   for (size_t i = 0; i < rects_.size(); ++i)
-    if (rects_[i].Contains(p.x, p.y)) return menu_->Items()[i].IsSeparator() ? -1 : int32_t(i);
+    if (ItemRect(int32_t(i)).Contains(p.x, p.y)) return menu_->Items()[i].IsSeparator() ? -1 : int32_t(i);
   return -1;
 }
 
 Rect PopupMenuWindow::ItemRect(int32_t index) const {
   if (index < 0 || size_t(index) >= rects_.size()) return Rect{};
-  return rects_[size_t(index)];
+  Rect r = rects_[size_t(index)];
+  if (scrolls_) {
+    const int32_t dy = G::kScrollBand - offset_;
+    r.top += dy;
+    r.bottom += dy;
+  }
+  return r;
+}
+
+bool PopupMenuWindow::ItemShown(int32_t index) const {
+  if (index < 0 || size_t(index) >= rects_.size()) return false;
+  const Rect r = ItemRect(index), view = ViewRect();
+  return !scrolls_ || (r.top >= view.top && r.bottom <= view.bottom);
 }
 
 void PopupMenuWindow::Select(int32_t index) {
   if (index == selected_) return;
-  Rect old = ItemRect(selected_), now = ItemRect(index);
+  Rect old = ItemRect(selected_);
   selected_ = index;
   if (!old.IsEmpty()) InvalidateRect(&old, true);
+  if (index >= 0 && scrolls_) {
+    const Rect r = ItemRect(index), view = ViewRect();
+    if (r.top < view.top) ScrollTo(offset_ - (view.top - r.top));
+    else if (r.bottom > view.bottom) ScrollTo(offset_ + (r.bottom - view.bottom));
+  }
+  Rect now = ItemRect(index);
   if (!now.IsEmpty()) InvalidateRect(&now, true);
+}
+
+void PopupMenuWindow::ScrollTo(int32_t offset) {
+  offset = std::clamp(offset, 0, MaxOffset());
+  if (offset == offset_) return;
+  offset_ = offset;
+  if (IsAlive()) InvalidateRect(nullptr, true);
+}
+
+int32_t PopupMenuWindow::ArrowAt(Point screen) const {
+  if (!scrolls_ || !IsAlive()) return 0;
+  const Point p = ScreenToClient(screen);
+  if (p.x < 0 || p.x >= full_.cx || p.y < 0 || p.y >= height_) return 0;
+  const Rect view = ViewRect();
+  return p.y < view.top ? -1 : p.y >= view.bottom ? 1 : 0;
+}
+
+bool PopupMenuWindow::ScrollItems(int32_t count) {
+  const int32_t before = offset_;
+  int32_t offset = offset_;
+  // Each step lands on the top of the next (or the previous) item.
+  for (int32_t k = 0; k < std::abs(count); ++k) {
+    int32_t next = count > 0 ? MaxOffset() : 0;
+    for (const Rect& r : rects_) {
+      const int32_t top = r.top - G::kMenuBorder;
+      if (count > 0 && top > offset) {
+        next = std::min(next, top);
+        break;
+      }
+      if (count < 0 && top < offset) next = top;
+    }
+    offset = std::clamp(next, 0, MaxOffset());
+  }
+  ScrollTo(offset);
+  return offset_ != before;
 }
 
 namespace {
@@ -136,6 +209,16 @@ void DrawArrow(DeviceContext& dc, const Rect& r, ColorRef c) {
   for (int32_t i = 0; i < 4; ++i) dc.FillSolidRect(Rect{x + i, cy - 3 + i, x + i + 1, cy + 4 - i}, c);
 }
 
+// A scrolling level's arrow in the middle of its band: pointing up (dir
+// -1) or down.
+void DrawScrollArrow(DeviceContext& dc, const Rect& band, int32_t dir, ColorRef c) {
+  const int32_t cx = (band.left + band.right) / 2, cy = (band.top + band.bottom) / 2;
+  for (int32_t i = 0; i < 5; ++i) {
+    const int32_t y = dir < 0 ? cy - 2 + i : cy + 2 - i;
+    dc.FillSolidRect(Rect{cx - i, y, cx + i + 1, y + 1}, c);
+  }
+}
+
 }  // namespace
 
 void PopupMenuWindow::Paint(DeviceContext& dc) {
@@ -145,10 +228,21 @@ void PopupMenuWindow::Paint(DeviceContext& dc) {
   dc.SelectPen(SolidPen(GetSysColor(kColorButtonShadow)));
   dc.Rectangle(c.left, c.top, c.right, c.bottom);
   dc.SetBkMode(kTransparent);
+  const Rect view = ViewRect();
+  int32_t saved = 0;
+  if (scrolls_) {
+    DrawScrollArrow(dc, Rect{view.left, G::kMenuBorder, view.right, view.top}, -1,
+                    GetSysColor(CanScroll(-1) ? kColorMenuText : kColorGrayText));
+    DrawScrollArrow(dc, Rect{view.left, view.bottom, view.right, height_ - G::kMenuBorder}, 1,
+                    GetSysColor(CanScroll(1) ? kColorMenuText : kColorGrayText));
+    saved = dc.SaveDC();
+    dc.IntersectClipRect(view);
+  }
   const auto& items = menu_->Items();
   for (size_t i = 0; i < items.size() && i < rects_.size(); ++i) {
     const MenuItem& it = items[i];
-    const Rect& r = rects_[i];
+    const Rect r = ItemRect(int32_t(i));
+    if (r.bottom <= view.top || r.top >= view.bottom) continue;
     bool sel = int32_t(i) == selected_;
     if (it.IsSeparator()) {
       int32_t y = (r.top + r.bottom) / 2;
@@ -193,6 +287,7 @@ void PopupMenuWindow::Paint(DeviceContext& dc) {
     dc.SelectFont(nullptr);
     if (it.IsPopup()) DrawArrow(dc, r, text);
   }
+  if (saved) dc.RestoreDC(saved);
 }
 
 namespace {
@@ -200,6 +295,7 @@ namespace {
 struct Level {
   std::unique_ptr<PopupMenuWindow> window;
   int32_t parentItem = -1;  // the item of the level before that opened it
+  bool scrollTimer = false;  // its arrow-band timer runs
 };
 
 class Tracker {
@@ -216,15 +312,21 @@ public:
     if (!IsWindow(owner_) || menu->GetMenuItemCount() == 0) return false;
     auto w = std::make_unique<PopupMenuWindow>(menu, owner_);
     Size s = w->Measure();
-    Point p = Place(s, at, avoid, vertical, levels_.empty());
-    if (!w->CreateAt(p)) return false;
+    Point p = Place(&s, at, avoid, vertical, levels_.empty());
+    if (!w->CreateAt(p, s.cy)) return false;
     w->ShowWindow(kSwShowNA);
     levels_.push_back(Level{std::move(w), -1});
     return true;
   }
 
-  Point Place(Size s, Point at, const Rect* avoid, bool vertical, bool first) const {
+  // Where a level of size *size goes; a level taller than its room is cut
+  // to it (*size's height): the screen, or beside a rectangle to keep
+  // clear above or below (kTpmVertical, a menu bar's item), the larger side.
+  Point Place(Size* size, Point at, const Rect* avoid, bool vertical, bool first) const {
     const int32_t sw = GetSystemMetrics(kSmCxScreen), sh = GetSystemMetrics(kSmCyScreen);
+    Size& s = *size;
+    const bool aboveOrBelow = avoid && !avoid->IsEmpty() && vertical;
+    if (!aboveOrBelow) s.cy = std::min(s.cy, sh);
     int32_t x = at.x, y = at.y;
     if (first && !bar_) {
       if (flags_ & kTpmCenterAlign) x -= s.cx / 2;
@@ -234,7 +336,17 @@ public:
     }
     if (avoid && !avoid->IsEmpty()) {
       if (vertical) {
-        if (y + s.cy > sh && avoid->top - s.cy >= 0) y = avoid->top - s.cy;
+        if (y + s.cy > sh) {
+          const int32_t below = sh - std::max(y, 0), above = std::min(avoid->top, sh);
+          if (avoid->top - s.cy >= 0) {
+            y = avoid->top - s.cy;
+          } else if (below >= above) {
+            s.cy = below;
+          } else {
+            s.cy = above;
+            y = above - s.cy;
+          }
+        }
       } else if (x + s.cx > sw && avoid->left - s.cx >= 0) {
         x = avoid->left - s.cx;
       }
@@ -341,9 +453,51 @@ public:
     return -1;
   }
 
-  void OnMouse(uint32_t msg, Point p) {
+  // Scrolls a level by count items; its submenu closes.
+  void ScrollLevel(size_t level, int32_t count) {
+    if (!levels_[level].window->ScrollItems(count)) return;
+    CloseTo(level + 1);
+  }
+
+  void OnWheel(Point p, int32_t delta) {
+    if (levels_.empty() || delta == 0) return;
     int32_t item = -1;
     int32_t level = LevelAt(p, &item);
+    if (level < 0) level = int32_t(levels_.size()) - 1;
+    // A wheel turned away from the user scrolls towards the first items.
+    const int32_t notches = std::max(1, std::abs(delta) / kWheelDelta);
+    ScrollLevel(size_t(level), (delta > 0 ? -1 : 1) * notches * kWheelItems);
+  }
+
+  void OnScrollTimer(size_t level) {
+    PopupMenuWindow& w = *levels_[level].window;
+    const int32_t dir = w.ArrowAt(pointer_);
+    if (dir != 0 && w.CanScroll(dir)) {
+      ScrollLevel(level, dir);
+      return;
+    }
+    w.KillTimer(kScrollTimer);
+    levels_[level].scrollTimer = false;
+  }
+
+  void OnMouse(uint32_t msg, Point p) {
+    pointer_ = p;
+    int32_t item = -1;
+    int32_t level = LevelAt(p, &item);
+    const int32_t arrow = level >= 0 ? levels_[size_t(level)].window->ArrowAt(p) : 0;
+    if (msg == kWmMouseMove && arrow != 0) {
+      // Resting on an arrow band scrolls the level step by step.
+      Level& l = levels_[size_t(level)];
+      if (!l.scrollTimer && l.window->CanScroll(arrow)) {
+        l.window->SetTimer(kScrollTimer, kMenuScrollDelayMs);
+        l.scrollTimer = true;
+      }
+      return;
+    }
+    if (arrow != 0) {
+      if (msg == kWmLButtonDown || msg == kWmRButtonDown || msg == kWmMButtonDown) ScrollLevel(size_t(level), arrow);
+      return;
+    }
     if (msg == kWmMouseMove) {
       if (level < 0) {
         int32_t b = BarItemAt(p);
@@ -395,6 +549,10 @@ public:
       case kVkUp:
       case kVkDown:
         SelectIn(d, Step(w, w.Selected(), vk == kVkDown ? 1 : -1));
+        return;
+      case kVkHome:
+      case kVkEnd:
+        SelectIn(d, Step(w, -1, vk == kVkHome ? 1 : -1));
         return;
       case kVkRight: {
         int32_t s = w.Selected();
@@ -533,11 +691,17 @@ public:
     }
     if ((msg >= kWmKeyFirst && msg <= kWmKeyLast)) return;  // releases and characters are the menu's too
     if (msg >= kWmMouseFirst && msg <= kWmMouseLast) {
-      if (msg != kWmMouseWheel) OnMouse(msg, m.pt);
+      if (msg == kWmMouseWheel) OnWheel(Point{XFromLParam(m.lParam), YFromLParam(m.lParam)}, WheelDeltaFromWParam(m.wParam));
+      else OnMouse(msg, m.pt);
       return;
     }
     if (msg == kWmTimer && m.wParam == kHoverTimer) {
       OnTimer(m.window);
+      return;
+    }
+    if (msg == kWmTimer && m.wParam == kScrollTimer) {
+      for (size_t i = 0; i < levels_.size(); ++i)
+        if (levels_[i].window->Handle() == m.window) OnScrollTimer(i);
       return;
     }
     MessageQueue::Current().Dispatch(m);
@@ -554,6 +718,7 @@ public:
   const MenuBarLink* bar_;
   int32_t barIndex_ = -1;
   std::vector<Level> levels_;
+  Point pointer_{-1, -1};  // where the last mouse message put the pointer
   bool done_ = false;
   uint32_t result_ = 0;
   WindowHandle captured_;

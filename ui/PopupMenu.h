@@ -12,7 +12,8 @@
 //   opens it at once; releasing the left button (or the right one with
 //   kTpmRightButton) over an enabled command item chooses it; a press
 //   outside every open level cancels (a menu bar's own items excepted);
-// - keys: Up / Down move through the items (separators skipped), Right or
+// - keys: Up / Down move through the items (separators skipped), Home /
+//   End to the first and the last, Right or
 //   Enter opens a submenu, Left or Escape closes one (Escape in the first
 //   level cancels), Enter chooses, a mnemonic chooses its item (or opens
 //   it; several items with one mnemonic are selected in turn), Alt and F10
@@ -34,7 +35,15 @@
 // kTpmVCenterAlign / kTpmBottomAlign the top, the middle or the bottom at
 // y. A menu that would leave the screen is flipped to the other side of
 // the point (and then kept inside the screen); a submenu opens to the
-// right of its item, else to the left of its parent level.
+// right of its item, else to the left of its parent level; a menu bar's
+// menu opens below its bar item, else above it.
+//
+// A level taller than the room it is given (the screen; for a menu bar's
+// menu the larger side of its bar item) is cut to that height and
+// scrolls: an arrow band at its top and bottom scrolls it one item at a
+// time while the pointer rests there (and at once on a press), the wheel
+// scrolls it three items a notch, and the item Up / Down (or Home / End)
+// select is scrolled into view.
 #pragma once
 
 #include <cstdint>
@@ -100,7 +109,12 @@ struct MenuGeometry {
   static constexpr int32_t kAccelGap = 20;
   static constexpr int32_t kArrowWidth = 16;
   static constexpr int32_t kTextRightPad = 6;
+  static constexpr int32_t kScrollBand = 16;  // the height of a scrolling level's arrow bands
 };
+
+// The pause between two steps of a scrolling level while the pointer
+// rests on one of its arrow bands.
+constexpr uint32_t kMenuScrollDelayMs = 100;
 
 // One level of a tracked menu: lays its items out, asks the owner to
 // measure and draw owner-drawn ones, paints selection and states.
@@ -112,28 +126,48 @@ public:
   // Measures the items (WM_MEASUREITEM to the owner for owner-drawn ones)
   // and gives the size of the whole popup.
   Size Measure();
-  // Creates it hidden at a screen point with the measured size.
-  bool CreateAt(Point topLeft);
+  // Creates it hidden at a screen point with the measured size, cut to
+  // maxHeight (0: no limit) when taller: then it scrolls.
+  bool CreateAt(Point topLeft, int32_t maxHeight = 0);
 
   const MenuPtr& GetMenu() const { return menu_; }
-  // The item under a screen point, -1 for none (separators count as none).
+  // The item under a screen point, -1 for none (separators, the arrow
+  // bands and the parts scrolled out count as none).
   int32_t ItemFromPoint(Point screen) const;
-  // An item's rectangle in client coordinates.
+  // An item's rectangle in client coordinates (where the scrolling puts
+  // it: outside the view when scrolled out).
   Rect ItemRect(int32_t index) const;
-  // The items (id: the command id, a submenu's position; separators left
-  // out).
+  // Whether the whole item is in view.
+  bool ItemShown(int32_t index) const;
   int32_t Selected() const { return selected_; }
+  // Selects an item (-1: none) and scrolls it into view.
   void Select(int32_t index);
+
+  // Scrolling: whether the level is cut; the arrow band under a screen
+  // point (-1 the top one, 1 the bottom one, 0 none); a scroll by items
+  // (negative: up), false when it is at that end already.
+  bool Scrolls() const { return scrolls_; }
+  int32_t ArrowAt(Point screen) const;
+  bool ScrollItems(int32_t count);
+  bool CanScroll(int32_t dir) const { return dir < 0 ? offset_ > 0 : offset_ < MaxOffset(); }
 
 protected:
   LResult WindowProc(uint32_t message, WParam w, LParam l) override;
 
 private:
   void Paint(DeviceContext& dc);
+  // The client rectangle the items are shown in (between the arrow bands).
+  Rect ViewRect() const;
+  int32_t MaxOffset() const;
+  void ScrollTo(int32_t offset);
 
   MenuPtr menu_;
   WindowHandle owner_;
-  std::vector<Rect> rects_;
+  std::vector<Rect> rects_;  // laid out unscrolled, the first at kMenuBorder
+  Size full_{0, 0};           // the whole popup's size, unscrolled
+  bool scrolls_ = false;
+  int32_t height_ = 0;        // the window's height
+  int32_t offset_ = 0;        // how far the items are scrolled up
   int32_t selected_ = -1;
   int32_t labelWidth_ = 0;
 };

@@ -1369,4 +1369,126 @@ TEST_F(BrelmonteProgramDetailedX11, EveryPageFitsAndItsEditReachesThePreviewAndT
   CheckPages(1600, 1000, true);
 }
 
+namespace {
+
+// The preview's context menu on a frame, the debug switch on (its two
+// debug items in it): opened by a right click on the picture it lies
+// wholly on the screen; on 800 x 600 without a window manager it is taller
+// than the screen, cut to it and scrolled, on 1600 x 1000 under openbox it
+// fits whole. Its last item, 次のコマへ, is brought into view by the wheel
+// and then clicked: the next frame shows (the title's 2/2); resting on the
+// bottom arrow band brings it into view too (on the small screen, where
+// 前のコマへ above it is clicked, 次のコマへ being greyed on the last frame);
+// Up from nothing highlights the last enabled item, scrolled into view,
+// and Enter chooses it.
+class BrelmonteProgramContextMenuX11 : public BrelmonteProgramMenusX11 {
+protected:
+  // The menu opened by a right click on the picture; its items.
+  Window OpenOnPicture(std::vector<TreeNode>* items) {
+    const Box image = ImageBox();
+    if (image.Empty()) return 0;
+    const std::vector<Window> before = MenuWindows();
+    Run("mousemove --window " + std::to_string(main_) + " " + std::to_string(image.left + image.Width() / 3) + " " +
+        std::to_string(image.top + image.Height() / 3) + " click 3");
+    return AwaitLevel(before, items);
+  }
+  // The item of a context-menu id on the level, read again.
+  TreeNode ItemOf(Window level, int id) const {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, level);
+    const TreeNode* n = FindNode(tree, [&](const TreeNode& t) { return t.type.rfind("MenuItem", 0) == 0 && t.id == id; });
+    return n ? *n : TreeNode{};
+  }
+  // The level's place on the root window.
+  Box Placed(Window level) const {
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(display_, level, &a)) return Box{};
+    return Box{a.x, a.y, a.x + a.width, a.y + a.height};
+  }
+  void Check(int width, int height, bool withWindowManager);
+};
+
+constexpr int kPreviousFrame = 51, kNextFrame = 52;
+
+void BrelmonteProgramContextMenuX11::Check(int width, int height, bool withWindowManager) {
+  StartScreen(width, height, withWindowManager);
+  if (HasFatalFailure() || IsSkipped()) return;
+  MakeFrames();
+  if (HasFatalFailure()) return;
+  StartProgram(2);
+  if (HasFatalFailure()) return;
+  ShowFirstFrame(2);
+  if (HasFatalFailure()) return;
+  const auto titled = [&](const std::string& end) {
+    return WaitFor([&] { return progtest::TitleEndsWith(server_->Display(), main_, end); }, std::chrono::seconds(20));
+  };
+  const bool small = height < 700;
+
+  // The wheel, then a click on the last item.
+  std::vector<TreeNode> items;
+  Window level = OpenOnPicture(&items);
+  ASSERT_NE(level, 0u) << "no context menu";
+  const Box placed = Placed(level);
+  std::printf("[ figure ] context menu at %d x %d: %d x %d at (%d, %d)\n", width, height, placed.Width(),
+              placed.Height(), placed.left, placed.top);
+  EXPECT_TRUE(placed.left >= 0 && placed.top >= 0 && placed.right <= width && placed.bottom <= height)
+      << placed.left << "," << placed.top << " " << placed.right << "," << placed.bottom;
+  TreeNode next = ItemOf(level, kNextFrame);
+  ASSERT_FALSE(next.text.empty()) << "no 次のコマへ";
+  EXPECT_NE(next.text.find("次のコマへ"), std::string::npos) << next.text;
+  EXPECT_TRUE(next.enabled);
+  EXPECT_EQ(next.visible, !small) << "the small screen's menu shows its last item before it scrolls";
+  EXPECT_TRUE(WaitFor([&] {
+    if ((next = ItemOf(level, kNextFrame)).visible) return true;
+    Run("mousemove --window " + std::to_string(level) + " 30 " + std::to_string(placed.Height() / 2) + " click 5");
+    return false;
+  }, std::chrono::seconds(20))) << "the wheel left 次のコマへ out of view";
+  ASSERT_TRUE(next.rect.top >= 0 && next.rect.bottom <= placed.Height()) << next.rect.top << " " << next.rect.bottom;
+  ASSERT_EQ(ClickIn(level, next.rect), 0);
+  EXPECT_TRUE(titled("2/2")) << progtest::Title(server_->Display(), main_);
+  EXPECT_TRUE(WaitFor([&] { return MenuWindows().empty(); }, std::chrono::seconds(5)));
+
+  // Resting on the bottom arrow band scrolls to the end (on the small
+  // screen); the last item is greyed on the last frame, the one above it
+  // clicked.
+  if (small) {
+    level = OpenOnPicture(&items);
+    ASSERT_NE(level, 0u) << "no context menu";
+    EXPECT_FALSE(ItemOf(level, kPreviousFrame).visible);
+    Run("mousemove --window " + std::to_string(level) + " 30 " + std::to_string(placed.Height() - 6));
+    TreeNode previous;
+    EXPECT_TRUE(WaitFor([&] { return (previous = ItemOf(level, kPreviousFrame)).visible && ItemOf(level, kNextFrame).visible; },
+                        std::chrono::seconds(20)))
+        << "the arrow band left the last items out of view";
+    EXPECT_FALSE(ItemOf(level, kNextFrame).enabled);
+    ASSERT_EQ(ClickIn(level, previous.rect), 0);
+    EXPECT_TRUE(titled("1/2")) << progtest::Title(server_->Display(), main_);
+    EXPECT_TRUE(WaitFor([&] { return MenuWindows().empty(); }, std::chrono::seconds(5)));
+  }
+
+  // The keys: Up from nothing is the last enabled item (次のコマへ on the
+  // first frame, 前のコマへ on the last), shown; Enter chooses it.
+  const bool first = small;
+  level = OpenOnPicture(&items);
+  ASSERT_NE(level, 0u) << "no context menu";
+  ASSERT_EQ(Run("mousemove 0 " + std::to_string(height - 1) + " sleep 0.2 key Up"), 0);
+  EXPECT_TRUE(WaitFor([&] { return ItemOf(level, first ? kNextFrame : kPreviousFrame).visible; },
+                      std::chrono::seconds(10)))
+      << "Up left the last item out of view";
+  ASSERT_EQ(Run("key Return"), 0);
+  EXPECT_TRUE(titled(first ? "2/2" : "1/2")) << progtest::Title(server_->Display(), main_);
+  EXPECT_TRUE(WaitFor([&] { return MenuWindows().empty(); }, std::chrono::seconds(5)));
+  EXPECT_EQ(Stderr(), "");
+  Exit();
+}
+
+}  // namespace
+
+TEST_F(BrelmonteProgramContextMenuX11, ThePreviewsMenuFitsAndItsLastItemWorksAt800x600WithoutAWindowManager) {
+  Check(800, 600, false);
+}
+
+TEST_F(BrelmonteProgramContextMenuX11, ThePreviewsMenuFitsAndItsLastItemWorksAt1600x1000UnderOpenbox) {
+  Check(1600, 1000, true);
+}
+
 #endif  // QON_HAVE_X11_BACKEND

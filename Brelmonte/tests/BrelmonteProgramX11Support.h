@@ -647,8 +647,26 @@ inline bool FindMenuPlace(const plat::Menu& m, uint32_t command, std::vector<std
   return false;
 }
 
+// Scrolls a menu level by the wheel (over its middle, up when up) until the
+// item which picks is in view; *items the level's items then. False when
+// it did not come into view within 10 s.
+inline bool ScrollMenuTo(Display* d, const std::string& xdotool, Window level, std::vector<TreeNode>* items,
+                         const std::function<bool(const TreeNode&)>& which, bool up) {
+  XWindowAttributes a;
+  if (!XGetWindowAttributes(d, level, &a)) return false;
+  return WaitFor([&] {
+    const TreeNode* n = FindNode(*items, which);
+    if (n && n->visible) return true;
+    std::system((xdotool + "mousemove --window " + std::to_string(level) + " 20 " + std::to_string(a.height / 2) +
+                 " click " + (up ? "4" : "5")).c_str());
+    *items = WindowTree(d, level);
+    return false;
+  }, std::chrono::seconds(10));
+}
+
 // Opens the main window's menus by clicks, down to the level of bar that
-// holds command; that level's window and the command's item there.
+// holds command; that level's window and the command's item there (a
+// level cut to the screen scrolled by the wheel to show it).
 inline bool OpenMenuDownTo(Display* d, const std::string& xdotool, Window main, const plat::Menu& bar,
                            uint32_t command, Window* level, TreeNode* item) {
   std::vector<std::string> path;
@@ -662,16 +680,21 @@ inline bool OpenMenuDownTo(Display* d, const std::string& xdotool, Window main, 
   std::vector<TreeNode> items;
   Window w = AwaitMenuLevel(d, before, &items);
   for (size_t i = 1; w != 0 && i < path.size(); ++i) {
-    const TreeNode* sub = FindNode(items, [&](const TreeNode& n) { return n.type == "MenuPopup" && n.text == path[i]; });
+    const auto isSub = [&](const TreeNode& n) { return n.type == "MenuPopup" && n.text == path[i]; };
+    const TreeNode* sub = FindNode(items, isSub);
     if (sub == nullptr) return false;
+    if (!sub->visible && (!ScrollMenuTo(d, xdotool, w, &items, isSub, false) || !(sub = FindNode(items, isSub))))
+      return false;
     before = MenuWindows(d);
     ClickIn(xdotool, w, sub->rect);
     w = AwaitMenuLevel(d, before, &items);
   }
   if (w == 0) return false;
-  const TreeNode* n =
-      FindNode(items, [&](const TreeNode& t) { return t.type.rfind("MenuItem", 0) == 0 && t.id == int(command); });
+  const auto isCommand = [&](const TreeNode& t) { return t.type.rfind("MenuItem", 0) == 0 && t.id == int(command); };
+  const TreeNode* n = FindNode(items, isCommand);
   if (n == nullptr) return false;
+  if (!n->visible && (!ScrollMenuTo(d, xdotool, w, &items, isCommand, false) || !(n = FindNode(items, isCommand))))
+    return false;
   *level = w;
   *item = *n;
   return true;

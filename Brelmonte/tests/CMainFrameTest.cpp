@@ -77,7 +77,7 @@ TEST(CMainFrame, WithoutDebugModeTheBarEndsWithHelpAndNoDebugCommandRemains) {
     const std::string last = bar->GetMenuString(uint32_t(bar->GetMenuItemCount() - 1), plat::kMfByPosition);
     EXPECT_EQ(last, debug ? "デバッグ・テスト機能" : "ヘルプ(&H)");
     EXPECT_EQ(bar->GetMenuString(0, plat::kMfByPosition), "ファイル(&F)");
-    for (uint32_t id : {32959u, 32960u, 32805u}) EXPECT_EQ(HasAnywhere(*bar, id), debug) << id;
+    for (uint32_t id : {32959u, 32960u, 32805u, 32807u}) EXPECT_EQ(HasAnywhere(*bar, id), debug) << id;
     // The debug menu opens raw files without header after its dumps.
     if (debug) {
       plat::Menu* holder = nullptr;

@@ -182,3 +182,35 @@ TEST(ComboBox, ClosedAndDroppedMatchTheirGoldens) {
 }
 
 }  // namespace
+
+namespace {
+
+// A drop-down list asked for more rows than the screen holds is cut to
+// the room below its field (the list scrolls to the others) and its last
+// row is reached by the keys, scrolled into view.
+TEST(ComboBox, ATallListStaysOnTheScreen) {
+  DialogScope scope;
+  RecordingDialog d;
+  ASSERT_TRUE(d.CreateFromTemplate(DialogTemplateBuilder("combo", 200, 1500, kWsPopup | kWsVisible)
+                                       .ComboBox(1051, 10, 10, 80, 1400, kCbsDropDownList)
+                                       .Build(),
+                                   {}));
+  auto* cb = dynamic_cast<ComboBox*>(d.Control(1051));
+  ASSERT_NE(cb, nullptr);
+  for (int32_t i = 0; i < 300; ++i) cb->SendMessage(kCbAddString, 0, LParam(("row " + std::to_string(i)).c_str()));
+  SetFocus(cb->Handle());
+  cb->ShowDropDown(true);
+  Pump();
+  const Rect list = cb->List()->GetWindowRect();
+  EXPECT_EQ(list.top, cb->GetWindowRect().bottom);
+  EXPECT_LE(list.bottom, GetSystemMetrics(kSmCyScreen));
+  EXPECT_GT(list.Height(), GetSystemMetrics(kSmCyScreen) / 2);
+  for (int32_t i = 0; i < 300; ++i) Press(kVkDown);
+  const Rect last = cb->List()->ItemRect(299), shown = cb->List()->GetClientRect();
+  EXPECT_TRUE(last.top >= shown.top && last.bottom <= shown.bottom) << last.top << " " << last.bottom;
+  Press(kVkReturn);
+  EXPECT_FALSE(cb->IsDropped());
+  EXPECT_EQ(cb->CurSel(), 299);
+}
+
+}  // namespace

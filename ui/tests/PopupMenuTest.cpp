@@ -391,3 +391,200 @@ TEST(PopupMenu, GoldenImageOfAnOpenMenu) {
 }
 
 }  // namespace
+
+namespace {
+
+// A menu taller than any screen here: items 1..count, a separator after
+// every tenth, item 5 greyed.
+MenuPtr TallMenu(int32_t count) {
+  MenuPtr m = Menu::Create();
+  for (int32_t i = 1; i <= count; ++i) {
+    m->AppendMenu(i == 5 ? uint32_t(kMfGrayed) : uint32_t(kMfString), uint32_t(i), "Item " + std::to_string(i));
+    if (i % 10 == 0 && i < count) m->AppendSeparator();
+  }
+  return m;
+}
+
+PopupMenuWindow* Level(size_t level) {
+  return static_cast<PopupMenuWindow*>(Window::FromHandle(OpenMenuWindows().at(level)));
+}
+
+// The position in the menu of the item with a command id.
+int32_t PositionOf(const PopupMenuWindow& w, uint32_t id) {
+  const auto& items = w.GetMenu()->Items();
+  for (size_t i = 0; i < items.size(); ++i)
+    if (!items[i].IsSeparator() && items[i].id == id) return int32_t(i);
+  return -1;
+}
+
+bool OnScreen(const Rect& r) {
+  return r.left >= 0 && r.top >= 0 && r.right <= GetSystemMetrics(kSmCxScreen) &&
+         r.bottom <= GetSystemMetrics(kSmCyScreen);
+}
+
+}  // namespace
+
+// A menu taller than the screen is cut to it and scrolls: Up and Down walk
+// every enabled item, each scrolled into view as it is selected, Home and
+// End jump to the ends, Enter chooses the one shown.
+TEST(PopupMenu, TallMenuFitsTheScreenAndKeysReachEveryItem) {
+  const int32_t count = 60;
+  {
+  Owner o;
+  Rect placed;
+  bool cut = false, firstShown = false, lastShown = true;
+  std::vector<int32_t> walked, hidden;
+  o.steps.push_back([&] {
+    PopupMenuWindow* w = Level(0);
+    placed = w->GetWindowRect();
+    cut = w->Scrolls();
+    firstShown = w->ItemShown(PositionOf(*w, 1));
+    lastShown = w->ItemShown(PositionOf(*w, count));
+  });
+  // Down from nothing selects the first item; then every enabled one in
+  // turn down to the last, and Up back to the first.
+  for (int32_t k = 0; k < 2 * (count - 1) - 1; ++k)
+    o.steps.push_back([&, k] {
+      if (k > 0) {
+        PopupMenuWindow* w = Level(0);
+        walked.push_back(int32_t(w->GetMenu()->Items()[size_t(w->Selected())].id));
+        if (!w->ItemShown(w->Selected())) hidden.push_back(walked.back());
+      }
+      Key(k < count - 1 ? kVkDown : kVkUp);
+    });
+  o.steps.push_back([&] { Key(kVkReturn); });
+  EXPECT_EQ(TrackPopupMenu(TallMenu(count), kTpmReturnCmd, 40, 200, o.window.Handle()), 1);
+  EXPECT_TRUE(cut);
+  EXPECT_TRUE(OnScreen(placed)) << placed.top << " " << placed.bottom;
+  EXPECT_EQ(placed.Height(), GetSystemMetrics(kSmCyScreen));
+  EXPECT_TRUE(firstShown);
+  EXPECT_FALSE(lastShown);
+  std::vector<int32_t> want;
+  for (int32_t i = 1; i <= count; ++i)
+    if (i != 5) want.push_back(i);
+  for (int32_t i = count - 1; i >= 2; --i)
+    if (i != 5) want.push_back(i);
+  EXPECT_EQ(walked, want);
+  EXPECT_TRUE(hidden.empty()) << hidden.size() << " selected out of view";
+  }
+
+  struct Case {
+    std::vector<int32_t> keys;
+    int32_t result;
+  } cases[] = {
+      {{kVkEnd, kVkReturn}, count},
+      {{kVkUp, kVkReturn}, count},  // from nothing, up is the last
+      {{kVkEnd, kVkUp, kVkReturn}, count - 1},
+      {{kVkEnd, kVkHome, kVkReturn}, 1},
+      {{kVkEnd, kVkDown, kVkReturn}, 1},  // wraps to the first
+  };
+  for (const Case& c : cases) {
+    Owner p;
+    bool shown = false;
+    for (int32_t k : c.keys) p.steps.push_back([k] { Key(k); });
+    p.steps.insert(p.steps.end() - 1, [&] { shown = Level(0)->ItemShown(Level(0)->Selected()); });
+    EXPECT_EQ(TrackPopupMenu(TallMenu(count), kTpmReturnCmd, 40, 200, p.window.Handle()), c.result) << c.keys.size();
+    EXPECT_TRUE(shown) << c.result;
+  }
+}
+
+// The mouse reaches every item of a cut menu: the wheel scrolls it three
+// items a notch (towards the end when turned towards the user), resting on
+// the bottom band scrolls it one item every kMenuScrollDelayMs of the
+// message clock until the end, a press on the top band scrolls back one;
+// a click chooses what is shown. The bands choose nothing.
+TEST(PopupMenu, TallMenuScrollsByTheWheelAndItsArrowBands) {
+  const int32_t count = 60;
+  struct Case {
+    const char* name;
+    std::function<void(Owner&)> scroll;  // steps that bring the last item into view
+  } cases[] = {
+      {"wheel",
+       [](Owner& o) {
+         for (int32_t k = 0; k < 30; ++k)
+           o.steps.push_back([] {
+             const Rect r = Level(0)->GetWindowRect();
+             InjectMouseWheel(Point{r.left + 20, (r.top + r.bottom) / 2}, -kWheelDelta);
+           });
+       }},
+      {"band",
+       [](Owner& o) {
+         o.steps.push_back([] {
+           const Rect r = Level(0)->GetWindowRect();
+           InjectMouseMove(Point{r.left + 20, r.bottom - MenuGeometry::kMenuBorder - 4});
+         });
+         for (int32_t k = 0; k < 90; ++k)
+           o.steps.push_back([&o] { o.scope.clock.Advance(kMenuScrollDelayMs); });
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Owner o;
+    bool shownBefore = true, shownAfter = false, scrolledBack = false;
+    int32_t underBand = 0;
+    o.steps.push_back([&] { shownBefore = Level(0)->ItemShown(PositionOf(*Level(0), count)); });
+    c.scroll(o);
+    o.steps.push_back([&] {
+      PopupMenuWindow* w = Level(0);
+      shownAfter = w->ItemShown(PositionOf(*w, count));
+      // A click on the top band scrolls one item back and chooses nothing.
+      const Rect r = w->GetWindowRect();
+      const Point top{r.left + 20, r.top + MenuGeometry::kMenuBorder + 4};
+      underBand = w->ItemFromPoint(top);
+      Click(top);
+    });
+    o.steps.push_back([&] {
+      PopupMenuWindow* w = Level(0);
+      scrolledBack = !w->ItemShown(PositionOf(*w, count));
+      w->ScrollItems(1);
+    });
+    o.steps.push_back([&] {
+      // Away from the band, then the last item clicked.
+      PopupMenuWindow* w = Level(0);
+      InjectMouseMove(Centre(ItemOnScreen(0, PositionOf(*w, count - 3))));
+    });
+    o.steps.push_back([&] { Click(Centre(ItemOnScreen(0, PositionOf(*Level(0), count)))); });
+    EXPECT_EQ(TrackPopupMenu(TallMenu(count), kTpmReturnCmd, 40, 200, o.window.Handle()), count);
+    EXPECT_FALSE(shownBefore);
+    EXPECT_TRUE(shownAfter);
+    EXPECT_EQ(underBand, -1);
+    EXPECT_TRUE(scrolledBack);
+  }
+}
+
+// A menu bar's tall menu opens below its item, cut to the room there; a
+// tall submenu is cut to the screen; a menu that fits is not cut.
+TEST(PopupMenu, TallMenusAreCutToTheRoomBesideTheirItem) {
+  const int32_t sh = GetSystemMetrics(kSmCyScreen);
+  {
+    Owner o;
+    Rect got;
+    bool cut = false;
+    o.steps = {[&] {
+      got = Level(0)->GetWindowRect();
+      cut = Level(0)->Scrolls();
+    }};
+    TrackPopupParams params{Rect{100, 100, 160, 120}};
+    TrackPopupMenuEx(TallMenu(60), kTpmVertical | kTpmReturnCmd, 100, 120, o.window.Handle(), &params);
+    EXPECT_TRUE(cut);
+    EXPECT_EQ(got.top, 120);
+    EXPECT_EQ(got.bottom, sh);
+  }
+  {
+    Owner o;
+    MenuPtr m = TestMenu();
+    m->AppendPopup(kMfString, TallMenu(60), "&Tall");
+    Rect sub;
+    bool cut = true, subCut = false;
+    o.steps = {[&] { Key(kVkUp); Key(kVkRight); },
+               [&] {
+                 cut = Level(0)->Scrolls();
+                 sub = Level(1)->GetWindowRect();
+                 subCut = Level(1)->Scrolls();
+               }};
+    TrackPopupMenu(m, kTpmReturnCmd, 50, 50, o.window.Handle());
+    EXPECT_FALSE(cut);
+    EXPECT_TRUE(subCut);
+    EXPECT_TRUE(OnScreen(sub)) << sub.top << " " << sub.bottom;
+  }
+}

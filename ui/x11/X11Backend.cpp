@@ -120,20 +120,23 @@ int32_t TextWidthOf(const Window& w) {
 // (handle 0, id the command id, 0 for a frame's bar items and for a
 // submenu item): a frame's menu bar items (type
 // "MenuBarItem") and an open popup level's items ("MenuItem",
-// "MenuItemChecked" with its check mark, "MenuPopup" for a submenu) and
+// "MenuItemChecked" with its check mark, "MenuPopup" for a submenu; an
+// item a scrolling level has out of view listed as not visible) and
 // a toolbar's shown buttons ("ToolButton", "ToolButtonChecked"; id the
 // command), a list view's items in its view area ("ListItem", id the
 // item's index, the rectangle the shown part of its icon and label), and a message box's text ("MessageText", id 0) and buttons
 // ("MessageButton", id the answer); separators are left out.
 void AppendMenuParts(const Window& w, const Point& origin, int depth, std::string* out) {
-  const auto line = [&](int32_t id, const char* type, bool enabled, Rect r, const std::string& label) {
+  const auto line = [&](int32_t id, const char* type, bool enabled, Rect r, const std::string& label,
+                        bool shown = true) {
     const Point c = w.ClientToScreen({0, 0});
     r = Rect{r.left + c.x - origin.x, r.top + c.y - origin.y, r.right + c.x - origin.x, r.bottom + c.y - origin.y};
     std::string text = label;
     for (char& ch : text)
       if (ch == '\t' || ch == '\n' || ch == '\r') ch = ' ';
     *out += "0\t" + std::to_string(w.Handle().value) + '\t' + std::to_string(depth) + '\t' + std::to_string(id) +
-            '\t' + type + "\t1\t" + (enabled ? '1' : '0') + "\t0\t" + std::to_string(r.left) + '\t' +
+            '\t' + type + '\t' + (shown ? '1' : '0') + '\t' + (enabled ? '1' : '0') + "\t0\t" +
+            std::to_string(r.left) + '\t' +
             std::to_string(r.top) + '\t' + std::to_string(r.right) + '\t' + std::to_string(r.bottom) + "\t0\t" +
             text + '\n';
   };
@@ -172,7 +175,8 @@ void AppendMenuParts(const Window& w, const Point& origin, int depth, std::strin
       const MenuItem& it = items[i];
       if (it.IsSeparator()) continue;
       const char* type = it.IsPopup() ? "MenuPopup" : (it.flags & kMfChecked) != 0 ? "MenuItemChecked" : "MenuItem";
-      line(it.IsPopup() ? 0 : int32_t(it.id), type, it.IsEnabled(), popup->ItemRect(int32_t(i)), it.text);
+      line(it.IsPopup() ? 0 : int32_t(it.id), type, it.IsEnabled(), popup->ItemRect(int32_t(i)), it.text,
+           popup->ItemShown(int32_t(i)));
     }
   }
 }
