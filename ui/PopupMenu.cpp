@@ -137,12 +137,12 @@ bool PopupMenuWindow::ItemShown(int32_t index) const {
   return !scrolls_ || (r.top >= view.top && r.bottom <= view.bottom);
 }
 
-void PopupMenuWindow::Select(int32_t index) {
+void PopupMenuWindow::Select(int32_t index, bool reveal) {
   if (index == selected_) return;
   Rect old = ItemRect(selected_);
   selected_ = index;
   if (!old.IsEmpty()) InvalidateRect(&old, true);
-  if (index >= 0 && scrolls_) {
+  if (index >= 0 && scrolls_ && reveal) {
     const Rect r = ItemRect(index), view = ViewRect();
     if (r.top < view.top) ScrollTo(offset_ - (view.top - r.top));
     else if (r.bottom > view.bottom) ScrollTo(offset_ + (r.bottom - view.bottom));
@@ -371,11 +371,13 @@ public:
     if (!levels_.empty()) levels_.back().window->KillTimer(kHoverTimer);
   }
 
-  void SelectIn(size_t level, int32_t index) {
+  // Selects an item of a level; reveal: scrolled into view (the keys'
+  // selection; the pointer's is in view already).
+  void SelectIn(size_t level, int32_t index, bool reveal = true) {
     PopupMenuWindow& w = *levels_[level].window;
     if (level + 1 < levels_.size() && levels_[level + 1].parentItem != index) CloseTo(level + 1);
     if (w.Selected() == index) return;
-    w.Select(index);
+    w.Select(index, reveal);
     w.KillTimer(kHoverTimer);
     if (index < 0) return;
     const MenuItem& it = w.GetMenu()->Items()[size_t(index)];
@@ -505,7 +507,7 @@ public:
         else if (!levels_.empty() && levels_.size() == 1) levels_.back().window->Select(-1);
         return;
       }
-      SelectIn(size_t(level), item);
+      SelectIn(size_t(level), item, false);
       if (item >= 0 && levels_[size_t(level)].window->GetMenu()->Items()[size_t(item)].IsPopup() &&
           !(size_t(level) + 1 < levels_.size()))
         levels_[size_t(level)].window->SetTimer(kHoverTimer, kSubmenuDelayMs);
@@ -521,7 +523,7 @@ public:
         return;
       }
       if (item >= 0 && levels_[size_t(level)].window->GetMenu()->Items()[size_t(item)].IsPopup()) {
-        SelectIn(size_t(level), item);
+        SelectIn(size_t(level), item, false);
         OpenSub(size_t(level), false);
       }
       return;
@@ -691,8 +693,10 @@ public:
     }
     if ((msg >= kWmKeyFirst && msg <= kWmKeyLast)) return;  // releases and characters are the menu's too
     if (msg >= kWmMouseFirst && msg <= kWmMouseLast) {
-      if (msg == kWmMouseWheel) OnWheel(Point{XFromLParam(m.lParam), YFromLParam(m.lParam)}, WheelDeltaFromWParam(m.wParam));
-      else OnMouse(msg, m.pt);
+      if (msg == kWmMouseWheel)
+        OnWheel(Point{XFromLParam(m.lParam), YFromLParam(m.lParam)}, WheelDeltaFromWParam(m.wParam));
+      else
+        OnMouse(msg, m.pt);
       return;
     }
     if (msg == kWmTimer && m.wParam == kHoverTimer) {

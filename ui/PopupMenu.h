@@ -140,8 +140,8 @@ public:
   // Whether the whole item is in view.
   bool ItemShown(int32_t index) const;
   int32_t Selected() const { return selected_; }
-  // Selects an item (-1: none) and scrolls it into view.
-  void Select(int32_t index);
+  // Selects an item (-1: none); reveal: scrolls it into view.
+  void Select(int32_t index, bool reveal = true);
 
   // Scrolling: whether the level is cut; the arrow band under a screen
   // point (-1 the top one, 1 the bottom one, 0 none); a scroll by items

@@ -1395,7 +1395,8 @@ protected:
   // The item of a context-menu id on the level, read again.
   TreeNode ItemOf(Window level, int id) const {
     const std::vector<TreeNode> tree = progtest::WindowTree(display_, level);
-    const TreeNode* n = FindNode(tree, [&](const TreeNode& t) { return t.type.rfind("MenuItem", 0) == 0 && t.id == id; });
+    const TreeNode* n =
+        FindNode(tree, [&](const TreeNode& t) { return t.type.rfind("MenuItem", 0) == 0 && t.id == id; });
     return n ? *n : TreeNode{};
   }
   // The level's place on the root window.
@@ -1456,8 +1457,9 @@ void BrelmonteProgramContextMenuX11::Check(int width, int height, bool withWindo
     EXPECT_FALSE(ItemOf(level, kPreviousFrame).visible);
     Run("mousemove --window " + std::to_string(level) + " 30 " + std::to_string(placed.Height() - 6));
     TreeNode previous;
-    EXPECT_TRUE(WaitFor([&] { return (previous = ItemOf(level, kPreviousFrame)).visible && ItemOf(level, kNextFrame).visible; },
-                        std::chrono::seconds(20)))
+    EXPECT_TRUE(WaitFor([&] {
+      return (previous = ItemOf(level, kPreviousFrame)).visible && ItemOf(level, kNextFrame).visible;
+    }, std::chrono::seconds(20)))
         << "the arrow band left the last items out of view";
     EXPECT_FALSE(ItemOf(level, kNextFrame).enabled);
     ASSERT_EQ(ClickIn(level, previous.rect), 0);

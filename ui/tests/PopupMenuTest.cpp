@@ -430,42 +430,42 @@ bool OnScreen(const Rect& r) {
 TEST(PopupMenu, TallMenuFitsTheScreenAndKeysReachEveryItem) {
   const int32_t count = 60;
   {
-  Owner o;
-  Rect placed;
-  bool cut = false, firstShown = false, lastShown = true;
-  std::vector<int32_t> walked, hidden;
-  o.steps.push_back([&] {
-    PopupMenuWindow* w = Level(0);
-    placed = w->GetWindowRect();
-    cut = w->Scrolls();
-    firstShown = w->ItemShown(PositionOf(*w, 1));
-    lastShown = w->ItemShown(PositionOf(*w, count));
-  });
-  // Down from nothing selects the first item; then every enabled one in
-  // turn down to the last, and Up back to the first.
-  for (int32_t k = 0; k < 2 * (count - 1) - 1; ++k)
-    o.steps.push_back([&, k] {
-      if (k > 0) {
-        PopupMenuWindow* w = Level(0);
-        walked.push_back(int32_t(w->GetMenu()->Items()[size_t(w->Selected())].id));
-        if (!w->ItemShown(w->Selected())) hidden.push_back(walked.back());
-      }
-      Key(k < count - 1 ? kVkDown : kVkUp);
+    Owner o;
+    Rect placed;
+    bool cut = false, firstShown = false, lastShown = true;
+    std::vector<int32_t> walked, hidden;
+    o.steps.push_back([&] {
+      PopupMenuWindow* w = Level(0);
+      placed = w->GetWindowRect();
+      cut = w->Scrolls();
+      firstShown = w->ItemShown(PositionOf(*w, 1));
+      lastShown = w->ItemShown(PositionOf(*w, count));
     });
-  o.steps.push_back([&] { Key(kVkReturn); });
-  EXPECT_EQ(TrackPopupMenu(TallMenu(count), kTpmReturnCmd, 40, 200, o.window.Handle()), 1);
-  EXPECT_TRUE(cut);
-  EXPECT_TRUE(OnScreen(placed)) << placed.top << " " << placed.bottom;
-  EXPECT_EQ(placed.Height(), GetSystemMetrics(kSmCyScreen));
-  EXPECT_TRUE(firstShown);
-  EXPECT_FALSE(lastShown);
-  std::vector<int32_t> want;
-  for (int32_t i = 1; i <= count; ++i)
-    if (i != 5) want.push_back(i);
-  for (int32_t i = count - 1; i >= 2; --i)
-    if (i != 5) want.push_back(i);
-  EXPECT_EQ(walked, want);
-  EXPECT_TRUE(hidden.empty()) << hidden.size() << " selected out of view";
+    // Down from nothing selects the first item; then every enabled one in
+    // turn down to the last, and Up back to the first.
+    for (int32_t k = 0; k < 2 * (count - 1) - 1; ++k)
+      o.steps.push_back([&, k] {
+        if (k > 0) {
+          PopupMenuWindow* w = Level(0);
+          walked.push_back(int32_t(w->GetMenu()->Items()[size_t(w->Selected())].id));
+          if (!w->ItemShown(w->Selected())) hidden.push_back(walked.back());
+        }
+        Key(k < count - 1 ? kVkDown : kVkUp);
+      });
+    o.steps.push_back([&] { Key(kVkReturn); });
+    EXPECT_EQ(TrackPopupMenu(TallMenu(count), kTpmReturnCmd, 40, 200, o.window.Handle()), 1);
+    EXPECT_TRUE(cut);
+    EXPECT_TRUE(OnScreen(placed)) << placed.top << " " << placed.bottom;
+    EXPECT_EQ(placed.Height(), GetSystemMetrics(kSmCyScreen));
+    EXPECT_TRUE(firstShown);
+    EXPECT_FALSE(lastShown);
+    std::vector<int32_t> want;
+    for (int32_t i = 1; i <= count; ++i)
+      if (i != 5) want.push_back(i);
+    for (int32_t i = count - 1; i >= 2; --i)
+      if (i != 5) want.push_back(i);
+    EXPECT_EQ(walked, want);
+    EXPECT_TRUE(hidden.empty()) << hidden.size() << " selected out of view";
   }
 
   struct Case {
