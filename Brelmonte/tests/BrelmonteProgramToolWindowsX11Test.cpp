@@ -1,6 +1,7 @@
 // The desktop program's tool windows on a private Xvfb, as a photographer
 // meets them: a folder of two corpus raws, the first frame opened by a
-// double click. Each window of 表示 > ツールウィンドウ (tone curve, RGB tone
+// double click; the row buttons ">" and "<" step the preview with the
+// title naming the frame shown. Each window of 表示 > ツールウィンドウ (tone curve, RGB tone
 // curve, Exif information, highlight controller, hot-pixel removal) is
 // opened by mouse clicks on the menu bar, the submenu and its item (their
 // places from the program's window tree), appears with its title inside
@@ -329,6 +330,17 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
                 std::to_string(cells.top + cells.Height() / 2) + " click --repeat 2 --delay 80 1"),
             0);
   ASSERT_TRUE(titled("%)   1/2")) << progtest::Title(server_->Display(), w);
+  // The main dialog's row buttons step the preview, and the title names the
+  // frame shown: ">" to the second, "<" back to the first.
+  for (const auto& [label, end] : {std::pair{">", "%)   2/2"}, std::pair{"<", "%)   1/2"}}) {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    const TreeNode* button = FindNode(tree, [&](const TreeNode& n) {
+      return n.type == "plat::Button" && n.text == label && n.visible && n.enabled;
+    });
+    ASSERT_NE(button, nullptr) << label;
+    ASSERT_EQ(ClickIn(w, button->rect), 0);
+    EXPECT_TRUE(titled(end)) << label << ": " << progtest::Title(server_->Display(), w);
+  }
 
   // The preview's place, once it shows, before any tool window covers it.
   Box area;
