@@ -394,6 +394,9 @@ public:
   int16_t RefreshLayer(int32_t fileIndex, bool recreate, const QonZScaleOffset* zoom);
   int16_t RefreshLayer();
   void CreateZoomDispLayer(bool redraw);
+  // No preview picture any more (and no failure message): the preview
+  // draws its background until a frame's layer is made.
+  void DropPreviewLayer();
   // The preview of a frame whose picture cannot be made: no picture (never
   // the previous frame's), the error icon and the message in its place.
   void ShowPreviewFailure(BrelmonteFileData* record);

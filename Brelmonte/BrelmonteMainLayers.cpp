@@ -348,10 +348,7 @@ int16_t BrelmonteMain::SetLayer(int32_t listIndex, QonZObjContents* object, bool
     if (layer != nullptr) {
       CreateZoomDispLayer(true);
     } else {
-      if (ownsPreviewLayer_) delete previewLayer_;
-      previewLayer_ = nullptr;
-      ownsPreviewLayer_ = 0;
-      previewFailure_.clear();
+      DropPreviewLayer();
     }
   } else if (BrelmonteFileData* record = GetListData(listIndex, displayType_)) {
     record->SetRenderState(state);
@@ -463,11 +460,16 @@ void BrelmonteMain::CreateZoomDispLayer(bool redraw) {
   if (redraw) InvalidateKoma(-1);
 }
 
-void BrelmonteMain::ShowPreviewFailure(BrelmonteFileData* record) {
-  LayerTrace t("BrelmonteMain::ShowPreviewFailure", __LINE__);
+void BrelmonteMain::DropPreviewLayer() {
   if (ownsPreviewLayer_) delete previewLayer_;
   previewLayer_ = nullptr;
   ownsPreviewLayer_ = 0;
+  previewFailure_.clear();
+}
+
+void BrelmonteMain::ShowPreviewFailure(BrelmonteFileData* record) {
+  LayerTrace t("BrelmonteMain::ShowPreviewFailure", __LINE__);
+  DropPreviewLayer();
   QonYPathSpecA main;
   if (record != nullptr) {
     record->GetMainPathA(&main);

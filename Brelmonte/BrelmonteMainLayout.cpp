@@ -337,6 +337,8 @@ void BrelmonteMain::UpdateStartListIndex(int32_t delta) {
   RequestWindowLayers(false);
   if (zoomSaved && previewLayer_ != nullptr) UpdateLayerMap(zoom, reference, trimming);
   UpdateDialogControls();
+  // The title names the frame the step selected.
+  UpdateZoomText();
   InvalidateKoma(-1);
 }
 

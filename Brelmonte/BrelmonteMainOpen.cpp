@@ -313,6 +313,8 @@ int16_t BrelmonteMain::CloseFiles() {
   folderList_.DeleteAll();
   RequestCancelThread(true);
   DeleteLayer();
+  // The preview shows no closed frame's picture.
+  DropPreviewLayer();
   SelectFileIndex(-1, true, true, true, true);
   DeleteFileData();
   appendGeneration_ = 0;
@@ -320,6 +322,8 @@ int16_t BrelmonteMain::CloseFiles() {
   SetDisplayType(1, true, false);
   openMode_ = -1;
   UpdateDialogControls();
+  UpdateZoomText();
+  InvalidateKoma(-1);
   return 0;
 }
 

@@ -62,11 +62,12 @@ bool CDlgHilight::IsReady() {
 
 void CDlgHilight::ShowLevels() {
   if (!IsAlive()) return;
-  // A set with fewer than two valid presets takes no edit (GetCLSet leaves
-  // it as it is): its sliders are greyed rather than moving for nothing.
-  const bool editable = IsReady();
+  // The sliders take input whenever a set is held; a set with fewer than
+  // two valid presets keeps what they showed and takes no edit (GetCLSet
+  // leaves it as it is).
+  const bool held = Held() != nullptr;
   for (CBrelEditSliderCtrl* s : {&m_slider1, &m_slider2, &m_slider3})
-    if (s->IsAlive()) s->EnableControl(editable);
+    if (s->IsAlive()) s->EnableControl(held);
   if (!IsReady()) return;
   const QonGDPCL* p = Held()->GetAt(1);
   if (m_slider1.IsAlive()) m_slider1.SetValue(p->LuminanceFact);

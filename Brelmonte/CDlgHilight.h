@@ -27,8 +27,8 @@ public:
   ~CDlgHilight() override;
 
   // The held set becomes a duplicate of set (none for null); the sliders
-  // show preset 1's levels when at least two presets are valid, and are
-  // greyed otherwise.
+  // are enabled while a set is held and show preset 1's levels when at
+  // least two presets are valid.
   void SetCLSet(QonGDPSetCL* set) override;
   // The sliders into preset 1 (each level only within 0..256); a change
   // makes preset 1 the method. The held set, or null.

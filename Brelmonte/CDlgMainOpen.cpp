@@ -270,7 +270,11 @@ int16_t CDlgMain::RenameSelectedItems() {
     }
   }
   layerCreationSuspended_ = suspended;
-  if (changed > 0) UpdateShootingInfo();
+  if (changed > 0) {
+    // The status bar and the file information box name the new names.
+    UpdateShootingInfo();
+    UpdateDialogControls();
+  }
   RequestCreateLayer(false);
   return code;
 }

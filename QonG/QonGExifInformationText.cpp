@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <span>
+#include <string>
 
 #include "QonBasicLibs/QonY/QonYAbsoluteFolder.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
@@ -769,7 +770,12 @@ int16_t QonGTiffExifData::GetInformationText(QonZStringEx2 key, QonZStringEx2* o
     record->GetMainPathA(&main);
     QonYPathSpecDirA folder;
     main.GetFolder(folder);
-    folder.GetText(*out);
+    // The file-system text whether the folder is held as a text or (for a
+    // path found by listing a folder) as an item-ID list, without a
+    // trailing "/" except for the root.
+    std::string text = folder.GetFolderText();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    *out = text.c_str();
     return 0;
   }
   if (Is(key, "FileUpdateTime")) {

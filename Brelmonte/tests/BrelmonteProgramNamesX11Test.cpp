@@ -9,7 +9,8 @@
 // - A frame renamed from its context menu shows its new name: renamed to the
 //   name another frame had, its caption is that frame's caption of before,
 //   pixel for pixel; the batch rename (its defaults name the frames
-//   IMG00001 ... again) gives the captions of the start back. The error
+//   IMG00001 ... again) gives the captions of the start back and the file
+//   information box the current frame's new name. The error
 //   cell, drawn again meanwhile and after the window was made smaller and
 //   given its size back, stays as it was.
 // - The move dialog (its menu item clicked) starts in the home folder, not
@@ -155,6 +156,14 @@ protected:
     }, std::chrono::seconds(30));
     return ok ? now : std::vector<Caption>{};
   }
+  // The file name the main dialog's file information box (1082) starts
+  // with ("" when none is shown).
+  std::string InfoBoxName(Window w) const {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    const TreeNode* box = ById(tree, 1082);
+    if (box == nullptr) return "";
+    return box->text.substr(0, box->text.find(' '));
+  }
   static const TreeNode* ById(const std::vector<TreeNode>& tree, int id) {
     return progtest::FindNode(tree, [id](const TreeNode& n) { return n.id == id && n.visible; });
   }
@@ -289,11 +298,14 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   EXPECT_NE(renamed[0], start[0]) << "the first frame still shows its old name";
   EXPECT_EQ(renamed[2], start[2]);
 
-  // The batch rename of the three (selected by clicks), its defaults:
-  // IMG00001 ... IMG00003 again, so the captions of the start come back.
+  // The batch rename of the three (selected by clicks, the first frame
+  // without Ctrl, so that it is the current one and the file information
+  // box names it), its defaults: IMG00001 ... IMG00003 again, so the
+  // captions of the start come back.
   ASSERT_TRUE(ClickCell(w, 0));
   ASSERT_TRUE(ClickCell(w, 1, 1, true));
   ASSERT_TRUE(ClickCell(w, 2, 1, true));
+  EXPECT_TRUE(WaitFor([&] { return InfoBoxName(w) == "x.CRW"; }, std::chrono::seconds(10))) << InfoBoxName(w);
   ASSERT_TRUE(ClickCell(w, 0, 3));
   ASSERT_TRUE(Run("key --delay 80 Up Return"));
   const Window batch = Dialog("複数ファイルの一括リネーム");
@@ -313,6 +325,12 @@ TEST_P(BrelmonteProgramNamesX11, CaptionsFollowRenamesAndFolderDialogsStartAtHom
   const std::vector<Caption> back = SettledCaptions(
       w, 3, [&](const std::vector<Caption>& c) { return std::multiset<Caption>(c.begin(), c.end()) == wanted; });
   EXPECT_EQ(back.size(), 3u) << "the batch-renamed frames do not show their new names";
+  // The file information box names the current frame by its new name.
+  std::string boxed;
+  EXPECT_TRUE(WaitFor([&] {
+    boxed = InfoBoxName(w);
+    return boxed != "x.CRW" && boxed.rfind("IMG0000", 0) == 0 && exists(boxed);
+  }, std::chrono::seconds(10))) << "the file information box shows " << boxed;
   // The error cell, drawn again with the list, is as it was.
   EXPECT_TRUE(PixelsOf(progtest::Grab(display_, w), errorCell) == errorBefore)
       << "the error cell changed over its redraws";

@@ -1,6 +1,7 @@
 // The desktop program's tool windows on a private Xvfb, as a photographer
 // meets them: a folder of two corpus raws, the first frame opened by a
-// double click. Each window of 表示 > ツールウィンドウ (tone curve, RGB tone
+// double click; the row buttons ">" and "<" step the preview with the
+// title naming the frame shown. Each window of 表示 > ツールウィンドウ (tone curve, RGB tone
 // curve, Exif information, highlight controller, hot-pixel removal) is
 // opened by mouse clicks on the menu bar, the submenu and its item (their
 // places from the program's window tree), appears with its title inside
@@ -10,9 +11,13 @@
 // tone curve also opens by Ctrl+M and closes by its close box. A point
 // dragged up on the tone curve brightens the preview, the next frame's
 // curve is its own (straight) and coming back shows the raised one again;
-// a value typed into the highlight controller reaches the frame's
-// parameter file; the Exif window follows the frame change; a point dragged down on the
-// RGB tone curve darkens the preview. The items without a window
+// the highlight controller's sliders take input on a frame whose set is
+// ready, a typed value moves its slider, changes the preview and reaches
+// the frame's parameter file; the Exif window's folder row holds the
+// frame's folder in both views, and the window follows the frame change;
+// a point dragged down on the
+// RGB tone curve darkens the preview; ファイル > 閉じる leaves no picture in
+// the preview and no frame count in the title. The items without a window
 // behind them are greyed. On an 800 x 600 screen without
 // a window manager and at 1600 x 1000 under openbox, in one program start
 // each. Nothing on standard error. Skipped, saying so, without Xvfb,
@@ -26,11 +31,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "Brelmonte/CMenuFunction.h"
 #include "Brelmonte/tests/CBrelmonteAppTestSupport.h"
 #include "QonBasicLibs/QonY/QonYAbsolutePath.h"
 #include "QonG/QonGDPDist.h"
@@ -81,6 +88,9 @@ Pixels Crop(const Pixels& p, const Box& b) {
     for (int x = b.left; x < b.right; ++x) out.rgb.push_back(p.At(x, y));
   return out;
 }
+
+// A pixel value no grab holds (grabs are 0xRRGGBB).
+constexpr uint32_t kCovered = 0x1000000;
 
 // The share of pixels that differ between two grabs of one size.
 double Differing(const Pixels& a, const Pixels& b) {
@@ -253,6 +263,34 @@ protected:
   bool Goes(const std::string& title) const {
     return WaitFor([&] { return Shown(title) == 0; }, std::chrono::seconds(10));
   }
+  // A grab of the main window in which the pixels that the program's other
+  // windows cover hold cover.
+  static Pixels Uncovered(Window main, uint32_t cover) {
+    Pixels p = progtest::Grab(display_, main);
+    const Box m = OnScreen(main);
+    for (Window tool : progtest::ProgramWindows(display_)) {
+      if (tool == main) continue;
+      const Box t = OnScreen(tool);
+      for (int y = std::max(0, t.top - m.top); y < std::min(p.height, t.bottom - m.top); ++y)
+        for (int x = std::max(0, t.left - m.left); x < std::min(p.width, t.right - m.left); ++x)
+          p.rgb[size_t(y) * size_t(p.width) + size_t(x)] = cover;
+    }
+    return p;
+  }
+  // The text of the Exif window's フォルダ row in its value column (the
+  // row's last cell); "" when the row or the cell is not shown.
+  static std::string FolderRow(Window exif) {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, exif);
+    const TreeNode* label = FindNode(tree, [](const TreeNode& n) {
+      return n.type == "ListItem" && n.text.find_first_not_of(' ') != std::string::npos &&
+             n.text.substr(n.text.find_first_not_of(' ')) == "フォルダ";
+    });
+    if (label == nullptr) return "";
+    const TreeNode* value = nullptr;
+    for (const TreeNode& n : tree)
+      if (n.type == "ListSubItem" && n.id == label->id) value = &n;
+    return value != nullptr ? value->text : "";
+  }
 
   apptest::Scratch home;
   std::vector<std::string> env;
@@ -292,6 +330,17 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
                 std::to_string(cells.top + cells.Height() / 2) + " click --repeat 2 --delay 80 1"),
             0);
   ASSERT_TRUE(titled("%)   1/2")) << progtest::Title(server_->Display(), w);
+  // The main dialog's row buttons step the preview, and the title names the
+  // frame shown: ">" to the second, "<" back to the first.
+  for (const auto& [label, end] : {std::pair{">", "%)   2/2"}, std::pair{"<", "%)   1/2"}}) {
+    const std::vector<TreeNode> tree = progtest::WindowTree(display_, w);
+    const TreeNode* button = FindNode(tree, [&](const TreeNode& n) {
+      return n.type == "plat::Button" && n.text == label && n.visible && n.enabled;
+    });
+    ASSERT_NE(button, nullptr) << label;
+    ASSERT_EQ(ClickIn(w, button->rect), 0);
+    EXPECT_TRUE(titled(end)) << label << ": " << progtest::Title(server_->Display(), w);
+  }
 
   // The preview's place, once it shows, before any tool window covers it.
   Box area;
@@ -302,16 +351,7 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   }, std::chrono::seconds(30)));
   // The mean of the preview's picture where no tool window covers it.
   const auto previewMean = [&] {
-    Pixels p = progtest::Grab(display_, w);
-    const Box m = OnScreen(w);
-    for (Window tool : progtest::ProgramWindows(display_)) {
-      if (tool == w) continue;
-      const Box t = OnScreen(tool);
-      for (int y = std::max(0, t.top - m.top); y < std::min(p.height, t.bottom - m.top); ++y)
-        for (int x = std::max(0, t.left - m.left); x < std::min(p.width, t.right - m.left); ++x)
-          p.rgb[size_t(y) * size_t(p.width) + size_t(x)] = progtest::kPainterBackground;
-    }
-    return progtest::PictureMean(p, area, 1000);
+    return progtest::PictureMean(Uncovered(w, progtest::kPainterBackground), area, 1000);
   };
   // The preview's mean once two grabs 300 ms apart agree.
   double shown = -1;
@@ -366,32 +406,69 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
     ASSERT_TRUE(WaitFor([&] { return NewMenuPopup({}) == 0; }, std::chrono::seconds(5)));
   }
 
-  // The highlight controller: a value typed into its 明部補償 edit goes
-  // into the frame's develop parameters (read back from its parameter
-  // file at the end) when the frame's set takes edits (two valid
-  // presets); otherwise the edit is greyed.
-  bool highlightEditable = false;
+  // The highlight controller on the first frame, whose set is ready (the
+  // camera's definition holds several hue-save presets): its three sliders
+  // take input; 256 typed into 輝度重視 (slider 1) moves that slider and
+  // changes the preview; 200 typed into 明部補償 (slider 3) moves it and
+  // goes into the frame's develop parameters (read back from its parameter
+  // file at the end).
   {
     bool wasChecked = true;
     ASSERT_TRUE(ChooseFromMenu(w, 32945, &wasChecked));
     Window hilight = 0;
     ASSERT_TRUE(Appears("ハイライトコントローラ", &hilight));
-    const TreeNode* edit = nullptr;
+    // A slider's edit and its track, under the composite of that id.
+    const auto partOf = [&](const std::vector<TreeNode>& tree, int id, bool edit) -> const TreeNode* {
+      const TreeNode* slider = FindNode(tree, [id](const TreeNode& n) { return n.id == id && n.visible; });
+      if (slider == nullptr) return nullptr;
+      return FindNode(tree, [edit](const TreeNode& n) {
+        return n.visible && (edit ? n.type == "CBrelEdit" : n.type == "CBrelSliderCtrl");
+      }, slider->handle);
+    };
     std::vector<TreeNode> tree;
     ASSERT_TRUE(WaitFor([&] {
       tree = progtest::WindowTree(display_, hilight);
-      const TreeNode* slider = FindNode(tree, [](const TreeNode& n) { return n.id == 1265 && n.visible; });
-      edit = slider ? FindNode(tree, [](const TreeNode& n) { return n.type == "CBrelEdit" && n.visible; },
-                               slider->handle)
-                    : nullptr;
-      return edit != nullptr;
+      for (int id : {1263, 1264, 1265})
+        if (partOf(tree, id, true) == nullptr || partOf(tree, id, false) == nullptr) return false;
+      return true;
     }, std::chrono::seconds(10)));
-    highlightEditable = edit->takesInput;
-    if (highlightEditable) {
-      ASSERT_EQ(ClickIn(hilight, edit->rect), 0);
-      ASSERT_EQ(Run("key End BackSpace BackSpace BackSpace BackSpace BackSpace type 200"), 0);
-      ASSERT_EQ(Run("key Return"), 0);
-    }
+    for (int id : {1263, 1264, 1265}) EXPECT_TRUE(partOf(tree, id, true)->takesInput) << "slider " << id << " greyed";
+    // The preview's pixels where no tool window covers them.
+    const auto previewPixels = [&] { return Crop(Uncovered(w, progtest::kPainterBackground), area); };
+    // A value typed into a slider's edit and taken by Return: the edit shows
+    // it and the slider's track is drawn anew.
+    const auto typeInto = [&](int id, const char* value) {
+      const TreeNode* edit = partOf(tree, id, true);
+      const TreeNode* track = partOf(tree, id, false);
+      const Box trackBox = track->rect;
+      const Pixels trackBefore = Crop(progtest::Grab(display_, hilight), trackBox);
+      if (ClickIn(hilight, edit->rect) != 0 ||
+          Run(std::string("key End BackSpace BackSpace BackSpace BackSpace BackSpace type ") + value) != 0 ||
+          Run("key Return") != 0)
+        return false;
+      const bool shown = WaitFor([&] {
+        const std::vector<TreeNode> nowTree = progtest::WindowTree(display_, hilight);
+        const TreeNode* now = partOf(nowTree, id, true);
+        return now != nullptr && now->text == value;
+      }, std::chrono::seconds(10));
+      EXPECT_TRUE(shown) << "slider " << id << " does not show " << value;
+      const bool moved = WaitFor([&] {
+        return Differing(Crop(progtest::Grab(display_, hilight), trackBox), trackBefore) > 0.01;
+      }, std::chrono::seconds(10));
+      EXPECT_TRUE(moved) << "slider " << id << " did not move";
+      return shown && moved;
+    };
+    ASSERT_TRUE(settle());
+    const Pixels before = previewPixels();
+    ASSERT_TRUE(typeInto(1263, "256"));
+    double changed = 0;
+    EXPECT_TRUE(WaitFor([&] { return (changed = Differing(previewPixels(), before)) > 0.001; },
+                        std::chrono::seconds(30)))
+        << "the highlight edit left the preview as it was";
+    ASSERT_TRUE(settle());
+    std::printf("[ figure ] the highlight edit changed %.4f of the preview's pixels\n",
+                Differing(previewPixels(), before));
+    ASSERT_TRUE(typeInto(1265, "200"));
     ASSERT_TRUE(ChooseFromMenu(w, 32945, &wasChecked));
     EXPECT_TRUE(wasChecked);
     EXPECT_TRUE(Goes("ハイライトコントローラ"));
@@ -447,6 +524,23 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   ASSERT_TRUE(ChooseFromMenu(w, 32949, &checked));
   Window exif = 0;
   ASSERT_TRUE(Appears("Exif 情報", &exif));
+  // Its フォルダ row holds the frame's folder, in the simple view and in the
+  // detailed one (its radio clicked), then the simple one again.
+  std::string shotsFolder = folder;
+  while (shotsFolder.size() > 1 && shotsFolder.back() == '/') shotsFolder.pop_back();
+  for (int view : {1006, 1005}) {
+    SCOPED_TRACE(view == 1006 ? "detailed view" : "simple view");
+    std::string shownFolder;
+    EXPECT_TRUE(WaitFor([&] {
+      shownFolder = FolderRow(exif);
+      return shownFolder == shotsFolder;
+    }, std::chrono::seconds(10))) << "the folder row shows \"" << shownFolder << "\"";
+    const std::vector<TreeNode> exifTree = progtest::WindowTree(display_, exif);
+    const TreeNode* radio = FindNode(exifTree, [&](const TreeNode& n) { return n.id == view && n.visible; });
+    ASSERT_NE(radio, nullptr);
+    ASSERT_EQ(ClickIn(exif, radio->rect), 0);
+  }
+  EXPECT_TRUE(WaitFor([&] { return FolderRow(exif) == shotsFolder; }, std::chrono::seconds(10)));
   ASSERT_TRUE(settle());
   const double raised = shown;
   const Pixels firstExif = progtest::Grab(display_, exif);
@@ -501,6 +595,28 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   std::printf("[ figure ] back on the first frame %.4f, RGB window open %.4f, straightened %.4f, lowered %.4f\n",
               back, beforeRgb, straight, lowered);
 
+  // ファイル > 閉じる in the preview: no picture of the closed frame stays
+  // (the preview area shows one colour where no tool window covers it) and
+  // the title no longer counts frames.
+  const plat::MenuPtr bar = CMenuFunction::CreateMenuBar();
+  ASSERT_TRUE(progtest::ClickMenuItem(display_, x, w, *bar, 32924));
+  EXPECT_TRUE(WaitFor([&] { return !progtest::TitleEndsWith(server_->Display(), w, "/2"); },
+                      std::chrono::seconds(10)))
+      << progtest::Title(server_->Display(), w);
+  double blank = 0;
+  EXPECT_TRUE(WaitFor([&] {
+    const Pixels p = Crop(Uncovered(w, kCovered), area);
+    std::map<uint32_t, long> colours;
+    long open = 0;
+    for (uint32_t c : p.rgb)
+      if (c != kCovered) ++colours[c], ++open;
+    long most = 0;
+    for (const auto& [c, n] : colours) most = std::max(most, n);
+    blank = open > 0 ? double(most) / double(open) : 0;
+    return open > 1000 && blank > 0.99;
+  }, std::chrono::seconds(10)))
+      << "the closed frame's picture stays in the preview (" << blank << " of it one colour)";
+
   progtest::Close(display_, w);
   EXPECT_EQ(app.Wait(std::chrono::seconds(20)), 0) << Stderr();
   EXPECT_EQ(Stderr(), "");
@@ -508,13 +624,11 @@ TEST_P(BrelmonteProgramToolWindowsX11, OpenFromMenuAndKeyEditThePreviewFollowThe
   QonYPathSpecA mvd;
   ASSERT_EQ(mvd.SetText((folder + "IMG_0001.mvd").c_str()), 0);
   ASSERT_EQ(stored.ReadFile(mvd), 0);
-  EXPECT_EQ(highlightEditable, stored.cl.HasSeveralValidPresets());
-  if (highlightEditable) {
-    EXPECT_EQ(stored.cl.GetMethod(), 1);
-    ASSERT_NE(stored.cl.GetAt(1), nullptr);
-    EXPECT_EQ(stored.cl.GetAt(1)->HighestFact, 200);
-  }
-  std::printf("[ figure ] highlight controller %s on the first frame\n", highlightEditable ? "editable" : "greyed");
+  EXPECT_TRUE(stored.cl.HasSeveralValidPresets());
+  EXPECT_EQ(stored.cl.GetMethod(), 1);
+  ASSERT_NE(stored.cl.GetAt(1), nullptr);
+  EXPECT_EQ(stored.cl.GetAt(1)->LuminanceFact, 256);
+  EXPECT_EQ(stored.cl.GetAt(1)->HighestFact, 200);
 }
 
 INSTANTIATE_TEST_SUITE_P(Screens, BrelmonteProgramToolWindowsX11, ::testing::Values(kSmall, kManaged), ScreenName);

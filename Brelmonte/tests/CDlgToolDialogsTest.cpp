@@ -135,18 +135,21 @@ TEST_F(CDlgHilight, SliderChangesWritePresetOneAndSetTheMethod) {
   change(d.m_slider2, brelwin::CDlgHilight::kSlider2, -1);
   EXPECT_EQ(d.GetCLSet()->GetAt(1)->HueFact, 128);
   EXPECT_EQ(panel.calls, std::vector<std::string>(4, "changed"));
-  // Fewer than two valid presets: nothing written back.
+  // Fewer than two valid presets: the sliders stay enabled (a set was
+  // given) and keep what they showed; nothing is written back.
   QonGDPSetCL thin;  // only its default preset is valid
   d.SetCLSet(&thin);
-  // Greyed: an edit could not be kept.
   for (CBrelEditSliderCtrl* s : {&d.m_slider1, &d.m_slider2, &d.m_slider3})
-    EXPECT_FALSE(s->Edit().IsWindowEnabled());
+    EXPECT_TRUE(s->Edit().IsWindowEnabled());
   const int32_t before = thin.GetAt(1)->HighestFact;
   change(d.m_slider3, brelwin::CDlgHilight::kSlider3, 17);
   EXPECT_EQ(d.GetCLSet()->GetAt(1)->HighestFact, before);
   EXPECT_EQ(int32_t(d.GetCLSet()->GetMethod()), int32_t(thin.GetMethod()));
+  // No set: greyed, and a change reports none.
   d.SetCLSet(nullptr);
   EXPECT_EQ(d.GetCLSet(), nullptr);
+  for (CBrelEditSliderCtrl* s : {&d.m_slider1, &d.m_slider2, &d.m_slider3})
+    EXPECT_FALSE(s->Edit().IsWindowEnabled());
   EXPECT_EQ(change(d.m_slider3, brelwin::CDlgHilight::kSlider3, 17), 0);
   d.DestroyWindow();
 }

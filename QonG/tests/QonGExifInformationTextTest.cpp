@@ -8,10 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "QonBasicLibs/QonY/QonYshShellItemIDList.h"
 #include "QonBasicLibs/metadata/QonZTiffExif.h"
 #include "QonG/QonGFileData/QonGFileData.h"
 #include "QonG/QonGFileData/tests/FileDataTestSupport.h"
@@ -392,6 +394,21 @@ TEST_F(QonGExifInformationText, FileItems) {
   std::string folder = Path("");
   folder.pop_back();
   EXPECT_EQ(Text(data, "FilePath"), folder);
+  // A path found by listing its folder holds the file's item-ID list, and so
+  // does its folder part: the row names the same folder.
+  {
+    std::unique_ptr<QonYshShellItemIDList> item(
+        QonYshShellItemIDList::CreateFromPath(Path("base.jpg").c_str(), nullptr));
+    ASSERT_NE(item, nullptr);
+    QonYPathSpecA listed;
+    ASSERT_EQ(listed.SetItemIDList(item.get()), 0);
+    QonGFileData found;
+    ASSERT_EQ(found.ClearCaches(&listed, 1, 0), 0);
+    ::QonGTiffExifData shown;
+    shown.SetFileData(&found);
+    EXPECT_EQ(Text(shown, "FilePath"), folder);
+    EXPECT_EQ(Text(shown, "FileName"), "base.jpg");
+  }
   std::string date = Tool({"date", "-r", Path("base.jpg"), "+%Y/%m/%d %H:%M:%S"});
   while (!date.empty() && date.back() == '\n') date.pop_back();
   EXPECT_EQ(Text(data, "FileUpdateTime"), date);

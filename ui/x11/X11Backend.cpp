@@ -124,7 +124,9 @@ int32_t TextWidthOf(const Window& w) {
 // item a scrolling level has out of view listed as not visible) and
 // a toolbar's shown buttons ("ToolButton", "ToolButtonChecked"; id the
 // command), a list view's items in its view area ("ListItem", id the
-// item's index, the rectangle the shown part of its icon and label), and a message box's text ("MessageText", id 0) and buttons
+// item's index, the rectangle the shown part of its icon and label; in the
+// report view also "ListSubItem" for each shown cell of the further
+// columns, id the item's index), and a message box's text ("MessageText", id 0) and buttons
 // ("MessageButton", id the answer); separators are left out.
 void AppendMenuParts(const Window& w, const Point& origin, int depth, std::string* out) {
   const auto line = [&](int32_t id, const char* type, bool enabled, Rect r, const std::string& label,
@@ -164,6 +166,15 @@ void AppendMenuParts(const Window& w, const Point& origin, int depth, std::strin
       const Rect shown = Intersect(r, area);
       if (shown.IsEmpty()) continue;
       line(i, "ListItem", true, shown, view->GetItemText(i, 0));
+      // In the report view, each further column's cell of the row.
+      if ((view->Style() & kLvsTypeMask) != kLvsReport || !view->GetItemRect(i, &r, kLvirBounds)) continue;
+      int32_t left = r.left;
+      for (int32_t c = 0; c < view->ColumnCount(); ++c) {
+        const int32_t right = left + view->GetColumnWidth(c);
+        const Rect cell = Intersect(Rect{left, r.top, right, r.bottom}, area);
+        if (c > 0 && !cell.IsEmpty()) line(i, "ListSubItem", true, cell, view->GetItemText(i, c));
+        left = right;
+      }
     }
   } else if (std::vector<ModalMessageBoxPart> parts = ModalMessageBoxParts(w.Handle()); !parts.empty()) {
     for (const ModalMessageBoxPart& part : parts)

@@ -25,8 +25,10 @@ namespace {
 // the standard presets; with the Exif data that tells only the shot; and
 // with every Exif time stamp blanked, not only the file time; and with the
 // low-key and high-key tone presets' gammas swapped in the definitions: the
-// pixels stay, the parameters written into the maker note change.)
-constexpr char kSampleJpegDigest[] = "ccb160d8d00d9320f10a74c541d4f5d6a3df7680b5d0409bb63f9e1649d7354f";
+// pixels stay, the parameters written into the maker note change; and with
+// the hue-save group's NONE and SET presets in the definitions, its method
+// read by its own key: the pixels stay.)
+constexpr char kSampleJpegDigest[] = "7a1c42d7abadeaa69de02ac0f2ec81ac5db6ace21fb4e2f76812261958284cc0";
 
 // Runs a shell command line built only from the test's own paths; its
 // standard output, or "" when it fails.

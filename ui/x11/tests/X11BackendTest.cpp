@@ -9,12 +9,14 @@
 #include <chrono>
 #include <functional>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <thread>
 
 #include "ui/ComboBox.h"
+#include "ui/ListView.h"
 #include "ui/KeyState.h"
 #include "ui/MessageQueue.h"
 #include "ui/ModalLoop.h"
@@ -515,6 +517,21 @@ TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAnd
                           main.Handle(), 11));
   for (const char* row : {"first row", "/home/shown row"}) list.SendMessage(plat::kCbAddString, 0, plat::LParam(row));
   list.SendMessage(plat::kCbSetCurSel, 1);
+  // A report view of two columns: its row as the first cell, then the
+  // second cell.
+  plat::ListView report;
+  ASSERT_TRUE(report.Create(0, "", plat::kWsChild | plat::kWsVisible | plat::kLvsReport, Rect{10, 100, 300, 190},
+                            main.Handle(), 12));
+  for (int32_t c = 0; c < 2; ++c) {
+    plat::LvColumn col;
+    col.mask = plat::kLvcfText | plat::kLvcfWidth | plat::kLvcfSubItem;
+    col.text = c == 0 ? "label" : "value";
+    col.width = 120;
+    col.subItem = c;
+    report.InsertColumn(c, col);
+  }
+  report.InsertItem(0, "folder row");
+  report.SetItemText(0, 1, "/home/shots");
   Pump();
   // Another client asks, as a test program or a checker would.
   Display* other = XOpenDisplay(server_->Display().c_str());
@@ -551,4 +568,11 @@ TEST_F(X11Backend, WindowTreeRequestIsAnsweredInAPropertyWithEachWindowsPlaceAnd
   // Disabled: its own state off and no input.
   EXPECT_TRUE(has(grandchild, line(&child, 2, 9, "1\\t0\\t0", "15\\t25\\t35\\t35"), "deep"));
   EXPECT_TRUE(has(list, "\\t" + std::to_string(main.Handle().value) + "\\t1\\t11\\t", "/home/shown row"));
+  // The report's parts: handle 0, the view as their parent, the row's index.
+  const std::string part = "0\\t" + std::to_string(report.Handle().value) + "\\t2\\t0\\t";
+  EXPECT_NE(text.find(part + "ListItem\\t"), std::string::npos);
+  const size_t sub = text.find(part + "ListSubItem\\t");
+  ASSERT_NE(sub, std::string::npos);
+  EXPECT_EQ(text.substr(text.find("\\n", sub) - std::strlen("\\t/home/shots"), std::strlen("\\t/home/shots")),
+            "\\t/home/shots");
 }
