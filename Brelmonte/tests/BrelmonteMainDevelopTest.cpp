@@ -24,6 +24,7 @@ using brelchange::Controller;
 namespace fs = std::filesystem;
 
 constexpr const char* kImageWriteFailed = "現像結果の書き込みに失敗しました。";
+constexpr const char* kDiskFull = "保存先の空き容量が足りません。";
 constexpr const char* kConflict = "一括現像処理：　保存先に同一名のファイルが存在します。保存先を決定してください。";
 
 std::set<std::string> Listing(const std::string& dir) {
@@ -362,8 +363,11 @@ TEST_F(BrelmonteMainDevelop, FullDiskLeavesNoPartialOutput) {
   ASSERT_EQ(waitpid(pid, &status, 0), pid);
   ASSERT_TRUE(WIFEXITED(status)) << status;
   EXPECT_EQ(WEXITSTATUS(status), 0);
+  // The write failure names the target and the full disk.
   const std::string messages = ReadBytes(Path("messages.txt"));
-  EXPECT_NE(messages.find(kImageWriteFailed), std::string::npos) << messages;
+  EXPECT_NE(messages.find(std::string(kImageWriteFailed) + "\n" + Path("out.tif") + "\n" + kDiskFull + "\n"),
+            std::string::npos)
+      << messages;
   EXPECT_EQ(ReadBytes(Path("out.tif")), older);
   EXPECT_EQ(Sha(Path("IMG_0001.dng")), rawSha);
   EXPECT_EQ(Sha(Path("IMG_0001.mvd")), mvdSha);
