@@ -48,6 +48,18 @@ protected:
     return r;
   }
   std::string Sha(const std::string& path) { return Tool({"sha256sum", path}).substr(0, 64); }
+  // Waits for the child half of a full-disk test; the messages it showed,
+  // one a line.
+  std::string ChildMessages(pid_t pid) {
+    int status = 0;
+    EXPECT_EQ(waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    return ReadBytes(Path("messages.txt"));
+  }
+  // The message of a save whose write met a full disk.
+  static std::string DiskFullMessage(const std::string& target) {
+    return std::string(kImageWriteFailed) + "\n" + target + "\n" + kDiskFull + "\n";
+  }
 };
 
 // ---- output names -------------------------------------------------------------------
@@ -364,15 +376,9 @@ TEST_F(BrelmonteMainDevelop, FullDiskLeavesNoPartialOutput) {
     execl("/proc/self/exe", "child", filter.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
   // The write failure names the target and the full disk.
-  const std::string messages = ReadBytes(Path("messages.txt"));
-  EXPECT_NE(messages.find(std::string(kImageWriteFailed) + "\n" + Path("out.tif") + "\n" + kDiskFull + "\n"),
-            std::string::npos)
-      << messages;
+  const std::string messages = ChildMessages(pid);
+  EXPECT_NE(messages.find(DiskFullMessage(Path("out.tif"))), std::string::npos) << messages;
   EXPECT_EQ(ReadBytes(Path("out.tif")), older);
   EXPECT_EQ(Sha(Path("IMG_0001.dng")), rawSha);
   EXPECT_EQ(Sha(Path("IMG_0001.mvd")), mvdSha);
@@ -417,14 +423,8 @@ TEST_F(BrelmonteMainDevelop, ASaveOntoAFullDiskSaysTheDiskIsFull) {
            disk.c_str(), self.c_str(), filter.c_str(), left.c_str(), static_cast<char*>(nullptr));
     _exit(127);
   }
-  int status = 0;
-  ASSERT_EQ(waitpid(pid, &status, 0), pid);
-  ASSERT_TRUE(WIFEXITED(status)) << status;
-  EXPECT_EQ(WEXITSTATUS(status), 0);
-  const std::string messages = ReadBytes(Path("messages.txt"));
-  EXPECT_NE(messages.find(std::string(kImageWriteFailed) + "\n" + disk + "/out.tif\n" + kDiskFull + "\n"),
-            std::string::npos)
-      << messages;
+  const std::string messages = ChildMessages(pid);
+  EXPECT_NE(messages.find(DiskFullMessage(disk + "/out.tif")), std::string::npos) << messages;
   EXPECT_EQ(ReadBytes(left), "") << "the full disk holds nothing after";
   EXPECT_TRUE(fs::exists(left));
 }
